@@ -1,0 +1,2 @@
+/* Keeps the object library non-empty while its folder has no other sources. */
+typedef int resource_anchor_unused;

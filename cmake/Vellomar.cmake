@@ -45,20 +45,34 @@ function(vlmr_test name)
     ENVIRONMENT "VLMR_BUILD_DIR=${CMAKE_BINARY_DIR};VLMR_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 
-# vlmr_bundle(name SOURCE file.rc [DEPENDS ...])
-# Compiles a resource source into lib/vellomar/<name>.vrb with rescomp.
+# vlmr_bundle(name SOURCE file.rc [OUTPUT_DIR dir] [INCLUDES dir ...] [DEPENDS ...])
+# Compiles a resource source into <OUTPUT_DIR>/<name in lower case>.vrb
+# (default lib/vellomar/) with rescomp. #include looks beside the source, in
+# INCLUDES, then in res/ids/ and include/; rescomp lists every file it read
+# (includes, embedded files) in a depfile, so editing any of them rebuilds.
 function(vlmr_bundle name)
-  cmake_parse_arguments(A "" "SOURCE" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "" "SOURCE;OUTPUT_DIR" "DEPENDS;INCLUDES" ${ARGN})
   string(TOLOWER ${name} lower)
-  set(out ${VLMR_PLUGIN_DIR}/${lower}.vrb)
+  if(NOT A_OUTPUT_DIR)
+    set(A_OUTPUT_DIR ${VLMR_PLUGIN_DIR})
+  endif()
+  set(out ${A_OUTPUT_DIR}/${lower}.vrb)
+  set(depfile ${CMAKE_CURRENT_BINARY_DIR}/${lower}.vrb.d)
   get_filename_component(src ${A_SOURCE} ABSOLUTE)
+  set(include_args)
+  foreach(dir ${A_INCLUDES} ${CMAKE_SOURCE_DIR}/res/ids ${CMAKE_SOURCE_DIR}/include)
+    list(APPEND include_args -I ${dir})
+  endforeach()
   add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${VLMR_PLUGIN_DIR}
-    COMMAND rescomp -o ${out} ${src}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${A_OUTPUT_DIR}
+    COMMAND rescomp -o ${out} -d ${depfile} ${include_args} ${src}
     DEPENDS rescomp ${src} ${A_DEPENDS}
-    COMMENT "Compiling resource bundle ${name}")
+    DEPFILE ${depfile}
+    COMMENT "Compiling resource bundle ${name}"
+    VERBATIM)
   add_custom_target(bundle_${lower} ALL DEPENDS ${out})
   set_property(GLOBAL APPEND PROPERTY VLMR_BUNDLE_SOURCES ${src})
+  set_property(GLOBAL APPEND PROPERTY VLMR_BUNDLE_TARGETS bundle_${lower})
 endfunction()
 
 # vlmr_tests_from_glob(prefix LIBS ... [LABELS ...])

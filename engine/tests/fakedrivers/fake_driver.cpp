@@ -1,0 +1,149 @@
+// A configurable fake data-source driver for the engine's binding tests.
+// FAKE_TYPES types with codes FAKE_TYPE_CODE, +1, ...; FAKE_FUNCVEC chooses
+// GetFuncVec or named slot exports; FAKE_INIT_FAILS makes InitDB fail;
+// FAKE_VERSION_MINOR sets the stamped file version 9.<minor>.
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "driver_interface.h"
+#include "platform/version_stamp.h"
+
+#ifndef FAKE_VERSION_MINOR
+#define FAKE_VERSION_MINOR 5
+#endif
+#ifndef FAKE_INIT_FAILS
+#define FAKE_INIT_FAILS 0
+#endif
+
+VELLOMAR_VERSION_STAMP(9, FAKE_VERSION_MINOR, 0, 7);
+
+#define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+struct FakeTable {
+    TableHandle head;
+    FieldDescriptor fields[2];
+};
+
+struct Counters {
+    int dbInfoStart = 0;
+    int dbInfoDescribe = 0;
+    int initDb = 0;
+    int exitDb = 0;
+    int readNext = 0;
+    int lockedAnswers = 0;  // ReadNext answers -3 while this is nonzero (-1: always)
+} g_counters;
+
+int InitDB() {
+    ++g_counters.initDb;
+    return FAKE_INIT_FAILS ? -1 : 0;
+}
+
+[[maybe_unused]] int ExitDB(HMODULE) {
+    ++g_counters.exitDb;
+    return 0;
+}
+
+[[maybe_unused]] int ExecEnd() { return 0; }
+
+int OpenTable(SlotWord, const char* name, TableHandle** handleVar, SlotWord*, HMODULE) {
+    auto* t = new (std::nothrow) FakeTable{};
+    if (!t) return -1000;
+    std::snprintf(t->head.tableName, sizeof t->head.tableName, "%s", name ? name : "");
+    t->head.fieldCount = 2;
+    t->head.fields = t->fields;
+    t->head.recordSize = 64;
+    t->head.recordIdSize = 4;
+    t->fields[0] = FieldDescriptor{1, 10, 0, "NAME", 0, 0, 0, 0, 0};
+    t->fields[1] = FieldDescriptor{9, 3, 0, "RAW", 1, 1, 0, 0, 0};
+    *handleVar = &t->head;
+    return 0;
+}
+
+int CloseTable(TableHandle* h) {
+    delete reinterpret_cast<FakeTable*>(h);
+    return 0;
+}
+
+[[maybe_unused]] int ReadNext(TableHandle*, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord) {
+    ++g_counters.readNext;
+    if (g_counters.lockedAnswers != 0) {
+        if (g_counters.lockedAnswers > 0) --g_counters.lockedAnswers;
+        return -3;
+    }
+    return 0;
+}
+
+[[maybe_unused]] int IsSameTable(TableHandle*, TableHandle*) { return 1; }
+
+[[maybe_unused]] int RecordSize(TableHandle*, uint32_t* size) {
+    *size = 4321;
+    return 0;
+}
+
+[[maybe_unused]] int GetTableProperty(TableHandle*, SlotWord, SlotWord* value) {
+    *value = 0;
+    return 0;
+}
+
+void Describe(DataSourceTypeRecord* r, uint32_t number) {
+    for (TypeCapability& c : r->capabilities) c = TypeCapability{0xffff, 0xffff, 0xffff, 32, 1, 1, 0};
+    r->typeCode = FAKE_TYPE_CODE + number - 1;
+    std::snprintf(r->displayName, sizeof r->displayName, "Fake %u of %d", number, FAKE_TYPES);
+    std::snprintf(r->inlineExtension, sizeof r->inlineExtension, "fk%u", number);
+    r->extensions = r->inlineExtension;
+    r->maxFields = 100 + number;
+    std::snprintf(r->openFilter, sizeof r->openFilter, "Fake (*.FK%u)|*.FK%u|", number, number);
+}
+
+#if FAKE_FUNCVEC
+DriverFunctionVector MakeVector() {
+    DriverFunctionVector v{};
+    v.slots[kSlotInitDB] = reinterpret_cast<DriverSlot>(&InitDB);
+    v.slots[kSlotExitDB] = reinterpret_cast<DriverSlot>(&ExitDB);
+    v.slots[kSlotExecEnd] = reinterpret_cast<DriverSlot>(&ExecEnd);
+    v.slots[kSlotOpenTable] = reinterpret_cast<DriverSlot>(&OpenTable);
+    v.slots[kSlotCloseTable] = reinterpret_cast<DriverSlot>(&CloseTable);
+    v.slots[kSlotReadNext] = reinterpret_cast<DriverSlot>(&ReadNext);
+    v.slots[kSlotIsSameTable] = reinterpret_cast<DriverSlot>(&IsSameTable);
+    v.slots[kSlotRecordSize] = reinterpret_cast<DriverSlot>(&RecordSize);
+    v.slots[kSlotGetTableProperty] = reinterpret_cast<DriverSlot>(&GetTableProperty);
+    v.slots[kSlotTransaction + 1] = reinterpret_cast<DriverSlot>(&ExecEnd);  // slot 130
+    return v;
+}
+const DriverFunctionVector g_vector = MakeVector();
+#endif
+
+}  // namespace
+
+FAKE_EXPORT int DBInfo(DataSourceTypeRecord* record, HMODULE, const HostCallbackTable*, int, uint32_t* number,
+                       const char*) {
+    if (!record) {
+        ++g_counters.dbInfoStart;
+    } else {
+        ++g_counters.dbInfoDescribe;
+        Describe(record, *number);
+    }
+    *number = FAKE_TYPES;
+    return 0;
+}
+
+#if FAKE_FUNCVEC
+FAKE_EXPORT const DriverFunctionVector* GetFuncVec() { return &g_vector; }
+// Named as well; only the vector may be used.
+FAKE_EXPORT int ReadPrev() { return 0; }
+#else
+FAKE_EXPORT int InitDB_export() __asm__("InitDB");
+FAKE_EXPORT int InitDB_export() { return InitDB(); }
+FAKE_EXPORT int OpenTable_export(SlotWord c, const char* n, TableHandle** h, SlotWord* b, HMODULE m) __asm__("OpenTable");
+FAKE_EXPORT int OpenTable_export(SlotWord c, const char* n, TableHandle** h, SlotWord* b, HMODULE m) {
+    return OpenTable(c, n, h, b, m);
+}
+FAKE_EXPORT int CloseTable_export(TableHandle* h) __asm__("CloseTable");
+FAKE_EXPORT int CloseTable_export(TableHandle* h) { return CloseTable(h); }
+#endif
+
+// Test controls.
+FAKE_EXPORT int* FakeCounters() { return &g_counters.dbInfoStart; }

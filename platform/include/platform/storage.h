@@ -87,15 +87,7 @@ enum STGC {
 enum STGMOVE { STGMOVE_MOVE = 0, STGMOVE_COPY = 1 };
 
 // ---- Basic structures -----------------------------------------------------
-// LARGE_INTEGER comes with the file functions.
-union ULARGE_INTEGER {
-    struct {
-        DWORD LowPart;
-        DWORD HighPart;
-    } u;
-    ULONGLONG QuadPart;
-};
-
+// LARGE_INTEGER and ULARGE_INTEGER come with the base types.
 struct GUID {
     DWORD Data1;
     WORD Data2;

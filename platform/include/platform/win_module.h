@@ -19,7 +19,6 @@ using FARPROC = void (*)();
 using PUINT = UINT*;
 
 #define LOAD_LIBRARY_AS_DATAFILE 0x00000002u
-#define ERROR_BAD_EXE_FORMAT 193L
 
 struct VS_FIXEDFILEINFO {
     DWORD dwSignature;  // 0xFEEF04BD

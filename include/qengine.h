@@ -123,6 +123,18 @@ VLMR_EXPORT const char* XTableName(TableHandle* h);
 VLMR_EXPORT uint32_t XFieldSize(const FieldDescriptor* field);
 VLMR_EXPORT int XExecEnd(void);
 
+// Number checks for typed text. XValidNum returns 1 and stores the number (and
+// the conversion's error flag in *status) when the text is acceptable for the
+// field (any number when field is null), else 0.
+VLMR_EXPORT int XValidNum(const FieldDescriptor* field, const char* text, double* number, int* status);
+VLMR_EXPORT int XvalidFixed(int length, int decimals, const char* text, int negative);
+VLMR_EXPORT int XvalidPrec(int precision, const char* text);
+// Scans signs, blanks, percent, parentheses and the currency text from *cursor;
+// leaves the cursor on the first other character and returns 1, or 0 when a
+// mark repeats or ")" has no "(". The flags carry over between calls.
+VLMR_EXPORT int XValidNumXtra(const char** cursor, int* currency, int* percent, int* open, int* close,
+                              int* minus, int currencyLength);
+
 // --- record buffers ---
 VLMR_EXPORT uint16_t DataBuffInit(uint32_t fieldCount, uint32_t recordIdSize, RecordBuffer* buffer);
 VLMR_EXPORT uint32_t DataBuffRecSize(const TableHandle* table);

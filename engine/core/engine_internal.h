@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <set>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ using DriverRow = std::array<DriverSlot, kDriverRowEntries>;
 struct EngineState {
     std::vector<DataSourceTypeRecord> types;
     std::vector<DriverRow> rows;
+    // Types taken from the driver list that their library, once loaded, does
+    // not offer: they stay unloadable until the list is rebuilt.
+    std::set<size_t> unservedTypes;
     HostCallbackTable host{};
     char languageCode[3] = "EN";
     std::string languageSuffix;        // the caller's code upper-cased + ".DLL"

@@ -72,6 +72,7 @@ VLMR_EXPORT int XRecordSize(TableHandle* h, uint32_t* size) {
 }
 
 VLMR_EXPORT int XChkFldName(int typeIndex, SlotWord a1, SlotWord convert, char* name, SlotWord a4, SlotWord a5) {
+    if (!ValidTypeIndex(typeIndex)) return kEngineNotSupported;
     int status;
     if (DriverSlot fn = TypeSlot(typeIndex, kSlotChkFldName, &status))
         return CallSlot(fn, TypeCode(typeIndex), a1, convert, name, a4, a5);
@@ -86,6 +87,7 @@ VLMR_EXPORT int XChkFldName(int typeIndex, SlotWord a1, SlotWord convert, char* 
 }
 
 VLMR_EXPORT int XCmpFldNm(int typeIndex, SlotWord a1, const char* name1, const char* name2) {
+    if (!ValidTypeIndex(typeIndex)) return kEngineNotSupported;
     int status;
     if (DriverSlot fn = TypeSlot(typeIndex, kSlotCmpFldNm, &status))
         return CallSlot(fn, TypeCode(typeIndex), a1, name1, name2);
@@ -94,6 +96,7 @@ VLMR_EXPORT int XCmpFldNm(int typeIndex, SlotWord a1, const char* name1, const c
 }
 
 VLMR_EXPORT int XFldNmConvert(int typeIndex, SlotWord a1, char* name) {
+    if (!ValidTypeIndex(typeIndex)) return kEngineNotSupported;
     int status;
     if (DriverSlot fn = TypeSlot(typeIndex, kSlotFldNmConvert, &status))
         return CallSlot(fn, TypeCode(typeIndex), a1, name);
@@ -110,6 +113,7 @@ VLMR_EXPORT int XFldNmConvert(int typeIndex, SlotWord a1, char* name) {
 }
 
 VLMR_EXPORT int XIsFieldTypeModifiable(int typeIndex, SlotWord a1, SlotWord a2, SlotWord a3) {
+    if (!ValidTypeIndex(typeIndex)) return kEngineNotSupported;
     int status;
     if (DriverSlot fn = TypeSlot(typeIndex, kSlotIsFieldTypeModifiable, &status))
         return CallSlot(fn, a1, a2, a3);

@@ -29,8 +29,8 @@ int WrapInCache(TableHandle* source, TableHandle** handleVar, OpenParameterBlock
     cache.words[4] = reinterpret_cast<SlotWord>(source);
     const int r = XCreateCache(source->fieldCount, source->fields, &cache, handleVar, block);
     if (r != 0) {
-        *handleVar = source;
         XCloseTable(source);
+        *handleVar = nullptr;  // nothing usable is left to the caller
     }
     return r;
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "../dispatch/slot_call.h"
+#include "driver_list.h"
 #include "platform/win_module.h"
 
 namespace qengine {
@@ -82,6 +83,20 @@ void FreeLibraryOf(DataSourceTypeRecord& type) {
     type.library = 0;
 }
 
+// A library's first type and the further types that follow it.
+size_t TypesOfLibrary(int first) {
+    const auto& types = Engine().types;
+    size_t count = 1;
+    while (first + count < types.size() && types[first + count].libraryName[0] == '\0' &&
+           types[first + count].library == static_cast<uintptr_t>(first))
+        ++count;
+    return count;
+}
+
+// The list no longer describes the folder: remove it so that the next start
+// registers every driver anew and writes it again.
+void ForgetDriverList() { DeleteFileA((Engine().folder + kDriverListName).c_str()); }
+
 }  // namespace
 
 void SetSlotBitmap(DataSourceTypeRecord& record, const DriverRow& row) {
@@ -104,12 +119,15 @@ std::string DriverPath(const char* fileName) {
     return FileExists(inPlugins) ? inPlugins : folder + fileName;
 }
 
-int LoadDriver(int typeIndex) {
+int LoadDriver(int typeIndex, bool fromList) {
     EngineState& e = Engine();
+    if (e.unservedTypes.count(static_cast<size_t>(typeIndex))) return kEngineDriverNotLoadable;
     if (e.types[typeIndex].libraryName[0] == '\0') {
         const auto first = static_cast<int>(e.types[typeIndex].library);
         if (first < 0 || first >= typeIndex) return kEngineDriverNotLoadable;
-        return LoadDriver(first);
+        const int r = LoadDriver(first, fromList);
+        if (r == 0 && e.types[typeIndex].driverRow == kNoDriverRow) return kEngineDriverNotLoadable;
+        return r;
     }
     CurrentFolder folder(e.folder);
     HMODULE library = LoadLibraryA(DriverPath(e.types[typeIndex].libraryName).c_str());
@@ -135,18 +153,24 @@ int LoadDriver(int typeIndex) {
     if (DriverSlot init = e.rows[rowIndex][kSlotInitDB]) {
         if ((r = CallSlot(init)) != 0) return fail(r);
     }
-    for (size_t i = typeIndex; i < e.types.size(); ++i) {
-        if (i != static_cast<size_t>(typeIndex) && e.types[i].libraryName[0] != '\0') break;
-        e.types[i].driverRow = rowIndex;
-        e.types[i].openCount = 0;
-        SetSlotBitmap(e.types[i], e.rows[rowIndex]);
+    const size_t listed = TypesOfLibrary(typeIndex);
+    for (size_t i = 0; i < listed; ++i) {
+        DataSourceTypeRecord& type = e.types[typeIndex + i];
+        if (fromList && i >= number) {
+            e.unservedTypes.insert(typeIndex + i);
+            continue;
+        }
+        type.driverRow = rowIndex;
+        type.openCount = 0;
+        SetSlotBitmap(type, e.rows[rowIndex]);
     }
+    if (fromList && listed != number) ForgetDriverList();
     return 0;
 }
 
 int EnsureDriverLoaded(int typeIndex) {
     if (Engine().types[typeIndex].driverRow != kNoDriverRow) return 0;
-    return LoadDriver(typeIndex);
+    return LoadDriver(typeIndex, true);
 }
 
 int RegisterDriverFile(const WIN32_FIND_DATAA& file, const std::string&, uint32_t versionMs, uint32_t versionLs) {
@@ -162,7 +186,7 @@ int RegisterDriverFile(const WIN32_FIND_DATAA& file, const std::string&, uint32_
     record.librarySize = file.nFileSizeLow;
     if (AppendTypeRecords(1) != 0) return 0;
     e.types.back() = record;
-    if (LoadDriver(first) != 0) {
+    if (LoadDriver(first, false) != 0) {
         e.types.pop_back();
         return 0;
     }

@@ -10,7 +10,10 @@ namespace qengine {
 
 // Loads the library of a type (or of its first type), starts it and gives all
 // its types their driver row. 0, -1000, -3002 or the driver's own code.
-int LoadDriver(int typeIndex);
+// For types taken from the driver list, a library that offers a different
+// number of types than the list holds makes the list be rebuilt at the next
+// start, and the listed types it does not offer stay unloaded.
+int LoadDriver(int typeIndex, bool fromList);
 
 // Registers a driver file found in the scan: one record per type the library
 // describes. Returns the number of types added.

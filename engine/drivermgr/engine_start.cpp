@@ -124,6 +124,7 @@ int ReuseCachedTypes(const DriverList& list, size_t first) {
         r.furtherText = cached.furtherText.empty() ? nullptr : CopyText(cached.furtherText);
         r.library = i == 0 ? 0 : firstIndex;
         r.driverRow = kNoDriverRow;
+        r.openCount = 0;
         if (AppendTypeRecords(1) != 0) throw std::bad_alloc();
         e.types.back() = r;
         if (r.extensions == r.inlineExtension) e.types.back().extensions = e.types.back().inlineExtension;
@@ -208,6 +209,7 @@ void FreeTypeTexts(DataSourceTypeRecord& type) {
 void ForgetTypes() {
     for (DataSourceTypeRecord& t : Engine().types) FreeTypeTexts(t);
     Engine().types.clear();
+    Engine().unservedTypes.clear();
 }
 
 // Steps 6 to 10 of the start: the type table from the list and the folder.

@@ -178,6 +178,75 @@ TEST_F(Binding, FlippedByteOrOtherLanguageInvalidatesTheList) {
     EXPECT_TRUE(ReadList("DE").read);
 }
 
+TEST_F(Binding, GarbageListFilesAreReplaced) {
+    box_->AddDriver("one", "lqone.so");
+    ASSERT_EQ(Start(), 0);
+    const std::vector<uint8_t> good = box_->ReadList();
+    std::vector<uint8_t> hugeCount(good.begin(), good.begin() + 14);
+    hugeCount[10] = hugeCount[11] = 0xFF;
+    std::vector<uint8_t> noise(3000);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 37 + 11);
+    const std::vector<std::vector<uint8_t>> damaged = {
+        {}, {0xFE, 0xF2}, hugeCount, noise, std::vector<uint8_t>(good.begin(), good.end() - 700),
+    };
+    for (const std::vector<uint8_t>& bytes : damaged) {
+        box_->WriteList(bytes);
+        ASSERT_EQ(Start(), 0);
+        EXPECT_EQ(count_, 1u);
+        EXPECT_TRUE(box_->DriverLoaded("lqone.so")) << "registered anew";
+        EXPECT_EQ(box_->ReadList(), good);
+    }
+}
+
+// A list that passes every check of the format but lists a different number
+// of types for a library than the library offers: found when the library is
+// first used, and the list is rebuilt at the next start.
+TEST_F(Binding, ListedTypesTheLibraryDoesNotOfferAreNotServed) {
+    box_->AddDriver("one", "lqone.so");
+    ASSERT_EQ(Start(), 0);
+    DriverList list = ReadList();
+    ASSERT_EQ(list.records.size(), 1u);
+    std::vector<DataSourceTypeRecord> forged = {list.records[0].record, list.records[0].record};
+    forged[1].libraryName[0] = '\0';
+    forged[1].library = 0;
+    forged[1].typeCode = 2;
+    for (DataSourceTypeRecord& r : forged) r.extensions = r.inlineExtension;
+    box_->WriteList(EncodeDriverList(forged, "EN", list.probes));
+
+    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(count_, 2u);  // taken from the list as it stands
+    EXPECT_FALSE(box_->DriverLoaded("lqone.so"));
+    TableHandle* h = nullptr;
+    OpenParameterBlock block{};
+    EXPECT_EQ(box_->api.openTable(1, 0, "ghost", &h, &block), -3002);
+    EXPECT_EQ(box_->api.isSupported(1, kSlotOpenTable), 0);
+    ASSERT_EQ(box_->api.openTable(0, 0, "real", &h, &block), 0);
+    EXPECT_EQ(box_->api.closeTable(h), 0);
+    EXPECT_FALSE(std::filesystem::exists(box_->ListPath()));
+
+    ASSERT_EQ(Start(), 0);
+    EXPECT_EQ(count_, 1u);
+    EXPECT_EQ(ReadList().records.size(), 1u);
+}
+
+TEST_F(Binding, ListThatLacksTypesOfALibraryIsRebuilt) {
+    box_->AddDriver("four", "lqfour.so");
+    ASSERT_EQ(Start(), 0);
+    std::vector<uint8_t> file = box_->ReadList();
+    file.resize(14 + 2 * 1495);  // the head and one further type
+    file[10] = 2;
+    box_->WriteList(file);
+    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(count_, 2u);
+    TableHandle* h = nullptr;
+    OpenParameterBlock block{};
+    ASSERT_EQ(box_->api.openTable(1, 0, "t", &h, &block), 0);
+    EXPECT_EQ(box_->api.closeTable(h), 0);
+    EXPECT_FALSE(std::filesystem::exists(box_->ListPath()));
+    ASSERT_EQ(Start(), 0);
+    EXPECT_EQ(count_, 4u);
+}
+
 TEST_F(Binding, FailingOrWronglyVersionedDriversAreLeftOut) {
     box_->AddDriver("initfail", "lqbad.so");
     box_->AddDriver("oldversion", "lqold.so");

@@ -18,6 +18,8 @@ DataSourceTypeRecord Sample(const char* library, uint32_t code) {
     std::strcpy(r.displayName, "dBASE III+");
     r.slotBitmap[0] = 0x80;
     r.writeTimeLow = 0x11223344;
+    r.libraryKind = kLibraryKindDriver;
+    r.versionMs = (9u << 16) | 5u;
     return r;
 }
 
@@ -67,6 +69,54 @@ TEST(DriverList, DamagedImagesAreIgnoredAsAWhole) {
     EXPECT_FALSE(DecodeDriverList(shortImage, "EN").read);
     std::vector<uint8_t> noProbes(good.begin(), good.begin() + 14 + 1495);
     EXPECT_TRUE(DecodeDriverList(noProbes, "EN").read);
+}
+
+// Damage inside the record that its checksum does not see: the checksum only
+// reflects the last 32 bytes, so the reader checks the record's own fields.
+TEST(DriverList, RecordsTheEngineCannotHaveWrittenAreRejected) {
+    std::vector<DataSourceTypeRecord> types = {Sample("lqdbf.so", 1)};
+    types[0].extensions = types[0].inlineExtension;
+    const std::vector<uint8_t> good = EncodeDriverList(types, "EN", {});
+    ASSERT_TRUE(DecodeDriverList(good, "EN").read);
+    constexpr size_t kRecord = 14 + 12;  // the first record's type image
+    struct Case { const char* what; size_t at; std::vector<uint8_t> bytes; };
+    const Case cases[] = {
+        {"library name unterminated", kRecord + 409, std::vector<uint8_t>(13, 'a')},
+        {"display name unterminated", kRecord + 422, std::vector<uint8_t>(64, 'a')},
+        {"open filter unterminated", kRecord + 502, std::vector<uint8_t>(80, 'a')},
+        {"index filter unterminated", kRecord + 586, std::vector<uint8_t>(64, 'a')},
+        {"extension text unterminated", kRecord + 715, std::vector<uint8_t>(256, 'a')},
+        {"further text unterminated", kRecord + 715 + 512, std::vector<uint8_t>(256, 'a')},
+        {"library kind of a built-in source", kRecord + 348, {2, 0, 0, 0}},
+        {"library kind 4 without code 352", kRecord + 348, {4, 0, 0, 0}},
+        {"version 9.4", kRecord + 654, {4, 0, 9, 0}},
+        {"slot 74 bit", kRecord + 678 + 9, {0x20}},
+        {"slot bit beyond the vector", kRecord + 678 + 20, {0x01}},
+        {"header size below 14", 8, {13, 0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bad = good;
+        std::copy(c.bytes.begin(), c.bytes.end(), bad.begin() + static_cast<long>(c.at));
+        const uint32_t sum = ImageChecksum(bad.data() + kRecord, kTypeRecordImageSize);
+        for (int i = 0; i < 4; ++i) bad[14 + i] = static_cast<uint8_t>(sum >> (8 * i));
+        EXPECT_FALSE(DecodeDriverList(bad, "EN").read) << c.what;
+    }
+}
+
+TEST(DriverList, CountsBeyondTheFileAreIgnoredSafely) {
+    std::vector<DataSourceTypeRecord> types = {Sample("lqdbf.so", 1)};
+    types[0].extensions = types[0].inlineExtension;
+    std::vector<uint8_t> image = EncodeDriverList(types, "EN", {});
+    image[10] = 0xFF;  // 65535 records announced
+    image[11] = 0xFF;
+    EXPECT_FALSE(DecodeDriverList(image, "EN").read);
+    image[10] = 1;
+    image[11] = 0;
+    image[8] = 0xFF;  // header size far beyond the file
+    image[9] = 0xFF;
+    EXPECT_FALSE(DecodeDriverList(image, "EN").read);
+    EXPECT_FALSE(DecodeDriverList({}, "EN").read);
+    EXPECT_FALSE(DecodeDriverList(std::vector<uint8_t>(14, 0), "EN").read);
 }
 
 }  // namespace

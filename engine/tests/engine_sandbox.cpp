@@ -76,13 +76,23 @@ bool EngineSandbox::DriverLoaded(const std::string& name) const {
 }
 
 int* EngineSandbox::Counters(const std::string& name) {
-    // Only a driver the engine holds; the pointer stays valid while it does.
-    void* h = dlopen((folder_ + "/vellomar/" + name).c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (!h) throw std::runtime_error(name + " is not loaded");
-    auto counters = reinterpret_cast<int* (*)()>(dlsym(h, "FakeCounters"));
-    int* values = counters();
+    return reinterpret_cast<int* (*)()>(DriverExport(name, "FakeCounters"))();
+}
+
+void* EngineSandbox::DriverExport(const std::string& driver, const char* name) const {
+    // Only a driver the engine holds; the address stays valid while it does.
+    void* h = dlopen((folder_ + "/vellomar/" + driver).c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!h) throw std::runtime_error(driver + " is not loaded");
+    void* symbol = dlsym(h, name);
     dlclose(h);
-    return values;
+    if (!symbol) throw std::runtime_error(driver + " has no " + name);
+    return symbol;
+}
+
+void* EngineSandbox::Symbol(const char* name) const {
+    void* symbol = dlsym(engine_, name);
+    if (!symbol) throw std::runtime_error(std::string("missing export ") + name);
+    return symbol;
 }
 
 std::vector<uint8_t> EngineSandbox::ReadList() const {

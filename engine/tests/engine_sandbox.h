@@ -39,7 +39,17 @@ public:
 
     EngineApi api{};
 
+    // Any export of the sandbox's engine, by name (throws when it is missing).
+    template <typename Fn>
+    Fn Export(const char* name) const {
+        return reinterpret_cast<Fn>(Symbol(name));
+    }
+    // Any export of a fake driver the engine has loaded.
+    void* DriverExport(const std::string& driver, const char* name) const;
+
 private:
+    void* Symbol(const char* name) const;
+
     std::string build_;
     std::string folder_;
     void* engine_ = nullptr;
@@ -47,4 +57,6 @@ private:
 };
 
 // Counter indexes of the fake driver.
-enum FakeCounter { kDbInfoStart, kDbInfoDescribe, kInitDb, kExitDb, kReadNext, kLockedAnswers };
+enum FakeCounter {
+    kDbInfoStart, kDbInfoDescribe, kInitDb, kExitDb, kReadNext, kLockedAnswers, kCreateTable, kCloseTable,
+};

@@ -1,7 +1,10 @@
 // A configurable fake data-source driver for the engine's binding tests.
 // FAKE_TYPES types with codes FAKE_TYPE_CODE, +1, ...; FAKE_FUNCVEC chooses
 // GetFuncVec or named slot exports; FAKE_INIT_FAILS makes InitDB fail;
-// FAKE_VERSION_MINOR sets the stamped file version 9.<minor>.
+// FAKE_VERSION_MINOR sets the stamped file version 9.<minor>; FAKE_NEEDS_CACHE
+// makes its tables answer table property 11 (and its opens leave 0x400 in the
+// parameter block); a type code of 16 answers property 8 and records the cache
+// source block its CreateTable receives.
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -14,6 +17,9 @@
 #endif
 #ifndef FAKE_INIT_FAILS
 #define FAKE_INIT_FAILS 0
+#endif
+#ifndef FAKE_NEEDS_CACHE
+#define FAKE_NEEDS_CACHE 0
 #endif
 
 VELLOMAR_VERSION_STAMP(9, FAKE_VERSION_MINOR, 0, 7);
@@ -34,7 +40,20 @@ struct Counters {
     int exitDb = 0;
     int readNext = 0;
     int lockedAnswers = 0;  // ReadNext answers -3 while this is nonzero (-1: always)
+    int createTable = 0;
+    int closeTable = 0;
 } g_counters;
+
+// What the last CreateTable of a cache received.
+struct CacheRequest {
+    SlotWord source[15];
+    SlotWord fieldCount;
+    const FieldDescriptor* fields;
+} g_lastCache;
+
+constexpr int kPropertyCacheReports8 = 8;
+constexpr int kPropertyNeedsCache = 11;
+constexpr SlotWord kCacheOfSource = 0x100;
 
 int InitDB() {
     ++g_counters.initDb;
@@ -48,9 +67,9 @@ int InitDB() {
 
 [[maybe_unused]] int ExecEnd() { return 0; }
 
-int OpenTable(SlotWord, const char* name, TableHandle** handleVar, SlotWord*, HMODULE) {
+TableHandle* NewTable(const char* name) {
     auto* t = new (std::nothrow) FakeTable{};
-    if (!t) return -1000;
+    if (!t) return nullptr;
     std::snprintf(t->head.tableName, sizeof t->head.tableName, "%s", name ? name : "");
     t->head.fieldCount = 2;
     t->head.fields = t->fields;
@@ -58,14 +77,36 @@ int OpenTable(SlotWord, const char* name, TableHandle** handleVar, SlotWord*, HM
     t->head.recordIdSize = 4;
     t->fields[0] = FieldDescriptor{1, 10, 0, "NAME", 0, 0, 0, 0, 0};
     t->fields[1] = FieldDescriptor{9, 3, 0, "RAW", 1, 1, 0, 0, 0};
-    *handleVar = &t->head;
+    return &t->head;
+}
+
+int OpenTable(SlotWord, const char* name, TableHandle** handleVar, SlotWord* block, HMODULE) {
+    *handleVar = NewTable(name);
+    if (!*handleVar) return -1000;
+    if (FAKE_NEEDS_CACHE) block[0] |= 0x400;
     return 0;
 }
 
+[[maybe_unused]] int CreateTable(SlotWord, const char* name, SlotWord fieldCount, SlotWord fields,
+                                 TableHandle** handleVar, SlotWord* block, HMODULE) {
+    ++g_counters.createTable;
+    if (block[0] & kCacheOfSource) {
+        std::memcpy(g_lastCache.source, reinterpret_cast<const SlotWord*>(block[1]), sizeof g_lastCache.source);
+        g_lastCache.fieldCount = fieldCount;
+        g_lastCache.fields = reinterpret_cast<const FieldDescriptor*>(fields);
+    }
+    *handleVar = NewTable(name);
+    return *handleVar ? 0 : -1000;
+}
+
 int CloseTable(TableHandle* h) {
+    ++g_counters.closeTable;
     delete reinterpret_cast<FakeTable*>(h);
     return 0;
 }
+
+[[maybe_unused]] int DeleteTable(TableHandle*) { return 0; }
+[[maybe_unused]] int AlterTable(TableHandle**, SlotWord, SlotWord) { return 0; }
 
 [[maybe_unused]] int ReadNext(TableHandle*, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord) {
     ++g_counters.readNext;
@@ -83,8 +124,10 @@ int CloseTable(TableHandle* h) {
     return 0;
 }
 
-[[maybe_unused]] int GetTableProperty(TableHandle*, SlotWord, SlotWord* value) {
-    *value = 0;
+[[maybe_unused]] int GetTableProperty(TableHandle*, SlotWord property, SlotWord* value) {
+    const bool scratch = FAKE_TYPE_CODE == 16;
+    *value = (FAKE_NEEDS_CACHE && property == kPropertyNeedsCache) ||
+             (scratch && property == kPropertyCacheReports8);
     return 0;
 }
 
@@ -105,7 +148,10 @@ DriverFunctionVector MakeVector() {
     v.slots[kSlotExitDB] = reinterpret_cast<DriverSlot>(&ExitDB);
     v.slots[kSlotExecEnd] = reinterpret_cast<DriverSlot>(&ExecEnd);
     v.slots[kSlotOpenTable] = reinterpret_cast<DriverSlot>(&OpenTable);
+    v.slots[kSlotCreateTable] = reinterpret_cast<DriverSlot>(&CreateTable);
     v.slots[kSlotCloseTable] = reinterpret_cast<DriverSlot>(&CloseTable);
+    v.slots[kSlotDeleteTable] = reinterpret_cast<DriverSlot>(&DeleteTable);
+    v.slots[kSlotAlterTable] = reinterpret_cast<DriverSlot>(&AlterTable);
     v.slots[kSlotReadNext] = reinterpret_cast<DriverSlot>(&ReadNext);
     v.slots[kSlotIsSameTable] = reinterpret_cast<DriverSlot>(&IsSameTable);
     v.slots[kSlotRecordSize] = reinterpret_cast<DriverSlot>(&RecordSize);
@@ -147,3 +193,4 @@ FAKE_EXPORT int CloseTable_export(TableHandle* h) { return CloseTable(h); }
 
 // Test controls.
 FAKE_EXPORT int* FakeCounters() { return &g_counters.dbInfoStart; }
+FAKE_EXPORT const CacheRequest* FakeLastCache() { return &g_lastCache; }

@@ -1,0 +1,389 @@
+// The external merge sort: records collect in a run buffer, each full
+// buffer is sorted (stably) and compacted into one run block of groups,
+// runs are merged two at a time through two run files, and the final pass
+// delivers into a sort file or a new index.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "core/engine_internal.h"
+#include "expr_types.h"
+#include "index/byte_order.h"
+#include "index/key_compare.h"
+#include "platform/win_system.h"
+#include "sort/sort_state.h"
+
+namespace qengine {
+namespace {
+
+uint64_t g_memoryCap = 64ull << 20;
+
+uint64_t AvailableMemory() {
+    MEMORYSTATUS status{};
+    status.dwLength = sizeof status;
+    GlobalMemoryStatus(&status);
+    const uint64_t total = status.dwTotalPhys;
+    const uint64_t mib8 = 0x800000, mib12 = 0xC00000;
+    const uint64_t floor = total <= mib8 ? 32768 : total <= mib12 ? 32768 + (total - mib8) / 20 : (total - mib12) / 3;
+    return std::min<uint64_t>(std::max<uint64_t>(status.dwAvailPhys, floor), g_memoryCap);
+}
+
+uint32_t KeyBytes(const SortKeyRules& k, const void* key) {
+    if (k.kind == static_cast<int32_t>(kValueText)) return StoredKeyLength(kIndexKeyText, k.keyLength, key);
+    return k.keyLength;
+}
+
+int CompareSortKeys(const SortKeyRules& k, const uint8_t* a, const uint8_t* b) {
+    if (k.kind == kSortKeyRaw) {
+        const int r = std::memcmp(a, b, k.keyLength);
+        return r;
+    }
+    if (k.kind == kSortKeyList) return CompareKeys(kIndexKeyList, k.keyLength, k.list, a, b);
+    return CompareKeys(k.kind, k.keyLength, nullptr, a, b);
+}
+
+int Tick() {
+    const HostCallbackTable& host = Engine().host;
+    return host.progressStep && host.progressStep() != 0 ? -999 : 0;
+}
+
+// --- run blocks ----------------------------------------------------------
+
+struct BlockView {
+    const uint8_t* p;
+    uint32_t size;
+    uint32_t Groups() const { return Get32(p); }
+    bool Continues() const { return Get32(p + 4) == 1; }
+    uint32_t Offset(uint32_t g) const { return Get32(p + kRunBlockHead + kRunDirEntry * g); }
+    uint32_t Count(uint32_t g) const { return Get32(p + kRunBlockHead + kRunDirEntry * g + 4); }
+    uint32_t End(uint32_t g) const { return g == 0 ? size : Offset(g - 1); }
+};
+
+// Packs groups into blocks of B bytes; full blocks go to a callback.
+class BlockWriter {
+public:
+    BlockWriter(uint32_t size, uint32_t dataLength) : block_(size), D_(dataLength) { Reset(); }
+
+    template <typename Flush>
+    int Put(const uint8_t* key, uint32_t keyBytes, const uint8_t* data, uint32_t count, bool continuation, Flush flush) {
+        while (count > 0) {
+            if (continuation && groups_ > 0) {
+                const uint32_t room = Free() / D_;
+                const uint32_t n = std::min(room, count);
+                if (n > 0) AppendToLast(data, n);
+                data += n * D_;
+                count -= n;
+            } else if (Free() >= keyBytes + D_ + kRunDirEntry) {
+                if (groups_ == 0) Put32(block_.data() + 4, continuation ? 1 : 0);
+                NewGroup(key, keyBytes);
+                continuation = true;
+                continue;
+            }
+            if (count == 0) break;
+            const int r = Flush1(flush);
+            if (r != 0) return r;
+        }
+        return 0;
+    }
+
+    template <typename Flush>
+    int Finish(Flush flush) { return groups_ > 0 ? Flush1(flush) : 0; }
+
+private:
+    uint32_t Free() const { return low_ - kRunBlockHead - kRunDirEntry * groups_; }
+    void Reset() {
+        std::fill(block_.begin(), block_.begin() + 8, 0);
+        groups_ = 0;
+        low_ = static_cast<uint32_t>(block_.size());
+    }
+    void NewGroup(const uint8_t* key, uint32_t keyBytes) {
+        low_ -= keyBytes;
+        std::memcpy(block_.data() + low_, key, keyBytes);
+        uint8_t* dir = block_.data() + kRunBlockHead + kRunDirEntry * groups_;
+        Put32(dir, low_);
+        Put32(dir + 4, 0);
+        ++groups_;
+        Put32(block_.data(), groups_);
+    }
+    // The last group moves down to take n more data parts at its end.
+    void AppendToLast(const uint8_t* data, uint32_t n) {
+        uint8_t* dir = block_.data() + kRunBlockHead + kRunDirEntry * (groups_ - 1);
+        const uint32_t end = groups_ == 1 ? static_cast<uint32_t>(block_.size()) : Get32(dir - kRunDirEntry);
+        const uint32_t size = end - low_;
+        const uint32_t bytes = n * D_;
+        std::memmove(block_.data() + low_ - bytes, block_.data() + low_, size);
+        low_ -= bytes;
+        std::memcpy(block_.data() + low_ + size, data, bytes);
+        Put32(dir, low_);
+        Put32(dir + 4, Get32(dir + 4) + n);
+    }
+    template <typename Flush>
+    int Flush1(Flush flush) {
+        const int r = flush(block_.data());
+        Reset();
+        return r;
+    }
+
+    std::vector<uint8_t> block_;
+    uint32_t D_;
+    uint32_t groups_ = 0;
+    uint32_t low_ = 0;
+};
+
+// Reads the groups of one run: one in-memory block, or consecutive blocks
+// of a run file.
+class RunReader {
+public:
+    RunReader(const ExternalSort& s, HANDLE file, uint64_t firstBlock, uint32_t blocks, const uint8_t* memory)
+        : s_(s), file_(file), next_(firstBlock), left_(blocks), buffer_(memory ? 0 : s.blockSize) {
+        if (memory) { view_ = {memory, s.blockSize}; left_ = 0; loaded_ = true; }
+    }
+    // Loads the next group; false at the run's end.
+    int Advance(bool& more) {
+        for (;;) {
+            if (loaded_ && static_cast<uint32_t>(++group_) < view_.Groups()) { more = true; return 0; }
+            if (left_ == 0) { more = false; return 0; }
+            if (!ReadAt(file_, next_ * s_.blockSize, buffer_.data(), s_.blockSize)) return -1015;
+            view_ = {buffer_.data(), s_.blockSize};
+            ++next_;
+            --left_;
+            loaded_ = true;
+            group_ = -1;
+        }
+    }
+    const uint8_t* Key() const { return view_.p + view_.Offset(group_); }
+    uint32_t Count() const { return view_.Count(group_); }
+    uint32_t KeyBytes() const { return view_.End(group_) - view_.Offset(group_) - Count() * s_.dataLength; }
+    const uint8_t* Data() const { return Key() + KeyBytes(); }
+
+private:
+    const ExternalSort& s_;
+    HANDLE file_;
+    uint64_t next_;
+    uint32_t left_;
+    std::vector<uint8_t> buffer_;
+    BlockView view_{nullptr, 0};
+    bool loaded_ = false;
+    int32_t group_ = -1;
+};
+
+// Emits groups in key order, marking those that carry on the last key.
+class Emitter {
+public:
+    explicit Emitter(const ExternalSort& s) : s_(s) {}
+    template <typename Put>
+    int Emit(const RunReader& r, Put put) {
+        const bool continuation = has_ && CompareSortKeys(s_.key, last_.data(), r.Key()) == 0;
+        if (!continuation) {
+            last_.assign(r.Key(), r.Key() + r.KeyBytes());
+            has_ = true;
+        }
+        return put(r.Key(), r.KeyBytes(), r.Data(), r.Count(), continuation);
+    }
+
+private:
+    const ExternalSort& s_;
+    std::vector<uint8_t> last_;
+    bool has_ = false;
+};
+
+template <typename Put>
+int MergeRuns(ExternalSort& s, RunReader& a, RunReader* b, Put put) {
+    Emitter emitter(s);
+    bool moreA = false, moreB = false;
+    int r = a.Advance(moreA);
+    if (r == 0 && b) r = b->Advance(moreB);
+    while (r == 0 && (moreA || moreB)) {
+        const bool takeA = moreA && (!moreB || CompareSortKeys(s.key, a.Key(), b->Key()) <= 0);
+        RunReader& from = takeA ? a : *b;
+        if ((r = emitter.Emit(from, put)) != 0) break;
+        r = from.Advance(takeA ? moreA : moreB);
+    }
+    return r;
+}
+
+// --- in-memory run ---------------------------------------------------------
+
+void SortRunInto(ExternalSort& s, uint8_t* out) {
+    const uint8_t* base = s.records.data();
+    const SortKeyRules& k = s.key;
+    auto less = [&](uint64_t x, uint64_t y) { return CompareSortKeys(k, base + (x >> 16), base + (y >> 16)) < 0; };
+    std::stable_sort(s.directory.begin(), s.directory.end(), less);
+    BlockWriter writer(s.blockSize, s.dataLength);
+    const uint8_t* lastKey = nullptr;
+    for (uint64_t e : s.directory) {
+        const uint8_t* key = base + (e >> 16);
+        const uint32_t keyBytes = static_cast<uint32_t>(e & 0xFFFF);
+        const bool continuation = lastKey && CompareSortKeys(k, lastKey, key) == 0;
+        if (!continuation) lastKey = key;
+        writer.Put(key, keyBytes, key + keyBytes, 1, continuation, [&](const uint8_t*) { return 0; });
+    }
+    writer.Finish([&](const uint8_t* block) {
+        std::memcpy(out, block, s.blockSize);
+        return 0;
+    });
+    if (s.directory.empty()) std::memset(out, 0, kRunBlockHead);
+    s.records.clear();
+    s.directory.clear();
+    s.runBytes = kRunBlockHead;
+}
+
+int Spill(ExternalSort& s) {
+    if (s.directory.empty()) return 0;
+    if (s.runFiles[0].handle == INVALID_HANDLE_VALUE) {
+        const int r = MakeTempFile(s.runFiles[0]);
+        if (r != 0) return r;
+    }
+    SortRunInto(s, s.block.data());
+    const uint64_t at = static_cast<uint64_t>(s.runLengths.size()) * s.blockSize;
+    if (!WriteAt(s.runFiles[0].handle, at, s.block.data(), s.blockSize)) return -1017;
+    s.runLengths.push_back(1);
+    return 0;
+}
+
+// --- budget ------------------------------------------------------------------
+
+void SizeBuffers(ExternalSort& s) {
+    const uint64_t A = AvailableMemory();
+    const uint64_t R = s.recordLength;
+    const uint64_t L = s.indexFile ? s.indexFile->leafSize : 0;
+    if (s.expected >= 0 && A > 10000) {
+        const uint64_t f = static_cast<uint64_t>(s.expected) * (R + 8) + 8;
+        if (f < 0xFFFFFFF8ull && std::max(L, f) + f < A - 10000) {
+            s.blockSize = static_cast<uint32_t>(std::max<uint64_t>(f, 2 * R + 24));
+            return;
+        }
+    }
+    const uint64_t g = std::max<uint64_t>(A / 3, 10 * R + 88);
+    s.blockSize = static_cast<uint32_t>(std::min<uint64_t>(std::max(g, L), 0x7FFF0000ull));
+}
+
+// --- final destinations ----------------------------------------------------------
+
+int PutResult(ExternalSort& s, const uint8_t* data, uint32_t count) {
+    const uint64_t bytes = static_cast<uint64_t>(count) * s.dataLength;
+    if (s.resultInFile) {
+        if (!WriteAt(s.resultFile.handle, s.resultBytes, data, static_cast<uint32_t>(bytes))) return -1017;
+    } else {
+        std::memcpy(s.result.data() + s.resultBytes, data, bytes);
+    }
+    s.resultBytes += bytes;
+    return 0;
+}
+
+int StartResult(ExternalSort& s) {
+    if (s.added > 0) {
+        try {
+            s.result.resize((static_cast<uint64_t>(s.added) + 10) * s.dataLength);
+            return 0;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    s.resultInFile = true;
+    return MakeTempFile(s.resultFile);
+}
+
+}  // namespace
+
+uint64_t SetMemoryCap(uint64_t bytes) {
+    const uint64_t old = g_memoryCap;
+    g_memoryCap = bytes;
+    return old;
+}
+
+int AddRecord(ExternalSort& s, const uint8_t* key, const uint8_t* data) {
+    const uint32_t keyBytes = KeyBytes(s.key, key);
+    const uint32_t need = keyBytes + s.dataLength + kRunDirEntry;
+    if (s.runBytes + need > s.blockSize) {
+        const int r = Spill(s);
+        if (r != 0) return r;
+    }
+    const uint64_t at = s.records.size();
+    s.records.resize(at + keyBytes + s.dataLength);
+    uint8_t* p = s.records.data() + at;
+    const bool typedFixed = s.key.kind >= 0 && s.key.kind != kSortKeyRaw && s.key.kind != static_cast<int32_t>(kValueText);
+    if (typedFixed && (key[0] & kValueBlankFlag)) {
+        std::memset(p, 0, keyBytes);  // a blank typed key is its flag byte alone
+        p[0] = key[0];
+    } else {
+        std::memcpy(p, key, keyBytes);
+    }
+    std::memcpy(p + keyBytes, data, s.dataLength);
+    s.directory.push_back(at << 16 | keyBytes);
+    s.runBytes += need;
+    ++s.added;
+    return 0;
+}
+
+int RunMerge(ExternalSort& s) {
+    int r = 0;
+    if (s.runFiles[0].handle != INVALID_HANDLE_VALUE) {
+        r = Spill(s);
+    } else {
+        SortRunInto(s, s.block.data());
+        s.memoryRun = s.added > 0;
+    }
+    if (r != 0) return r;
+
+    GroupSink* sink = s.builder ? AsSink(s.builder.get()) : nullptr;
+    if (!sink && (r = StartResult(s)) != 0) return r;
+    auto put = [&](const uint8_t* key, uint32_t keyBytes, const uint8_t* data, uint32_t count, bool continuation) {
+        return sink ? sink->Put(key, keyBytes, data, count, continuation) : PutResult(s, data, count);
+    };
+
+    if (s.memoryRun) {
+        RunReader only(s, INVALID_HANDLE_VALUE, 0, 1, s.block.data());
+        r = MergeRuns(s, only, nullptr, put);
+    } else if (!s.runLengths.empty()) {
+        if ((r = MakeTempFile(s.runFiles[1])) != 0) return r;
+        int in = 0;
+        uint32_t tick = 0;
+        while (s.runLengths.size() >= 3) {
+            std::vector<uint32_t> written;
+            uint64_t inBlock = 0, outBlock = 0;
+            for (size_t d = 0; d < s.runLengths.size(); d += 2) {
+                const uint32_t lenA = s.runLengths[d];
+                const uint32_t lenB = d + 1 < s.runLengths.size() ? s.runLengths[d + 1] : 0;
+                RunReader a(s, s.runFiles[in].handle, inBlock, lenA, nullptr);
+                RunReader b(s, s.runFiles[in].handle, inBlock + lenA, lenB, nullptr);
+                inBlock += lenA + lenB;
+                BlockWriter writer(s.blockSize, s.dataLength);
+                uint32_t blocks = 0;
+                auto flush = [&](const uint8_t* block) {
+                    if (!WriteAt(s.runFiles[1 - in].handle, (outBlock + blocks) * s.blockSize, block, s.blockSize))
+                        return -1017;
+                    ++blocks;
+                    return 0;
+                };
+                r = MergeRuns(s, a, &b, [&](const uint8_t* k, uint32_t kb, const uint8_t* dp, uint32_t n, bool c) {
+                    return writer.Put(k, kb, dp, n, c, flush);
+                });
+                if (r == 0) r = writer.Finish(flush);
+                if (r != 0) return r;
+                outBlock += blocks;
+                written.push_back(blocks);
+                if ((tick += 2 * static_cast<uint32_t>(d / 2)) > 50) {
+                    tick = 0;
+                    if ((r = Tick()) != 0) return r;
+                }
+            }
+            s.runLengths = std::move(written);
+            in = 1 - in;
+        }
+        RunReader a(s, s.runFiles[in].handle, 0, s.runLengths[0], nullptr);
+        const uint32_t lenB = s.runLengths.size() > 1 ? s.runLengths[1] : 0;
+        RunReader b(s, s.runFiles[in].handle, s.runLengths[0], lenB, nullptr);
+        r = MergeRuns(s, a, &b, put);
+    }
+    if (r != 0) return r;
+    if (sink && sink->Finish() != 0) return 1;
+    return 0;
+}
+
+void SizeSortBuffers(ExternalSort& s) {
+    SizeBuffers(s);
+    s.block.assign(s.blockSize, 0);
+    s.runBytes = kRunBlockHead;
+}
+
+}  // namespace qengine

@@ -1,0 +1,69 @@
+// The state of one external sort and the pieces its merge uses.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "qengine_sort.h"
+#include "sort/temp_files.h"
+
+namespace qengine {
+
+constexpr uint32_t kRunBlockHead = 8;
+constexpr uint32_t kRunDirEntry = 8;
+
+// Receives the groups of the final pass in key order. `continuation` is set
+// when the group carries on the key of the group before it.
+class GroupSink {
+public:
+    virtual ~GroupSink() = default;
+    virtual int Put(const uint8_t* key, uint32_t keyBytes, const uint8_t* data, uint32_t count, bool continuation) = 0;
+    virtual int Finish() = 0;
+};
+
+struct SortKeyRules {
+    int32_t kind;              // -1 list, 9 raw, else a value type
+    uint32_t keyLength;
+    const ExpressionList* list;
+};
+
+// Builds a whole index from the final pass (leaves, then node levels).
+class IndexBuilder;
+struct IndexBuilderDeleter {
+    void operator()(IndexBuilder* builder) const;
+};
+using IndexBuilderPtr = std::unique_ptr<IndexBuilder, IndexBuilderDeleter>;
+IndexBuilderPtr MakeIndexBuilder(IndexFileDescription* file, const SortKeyRules& rules,
+                                               uint32_t dataLength);
+GroupSink* AsSink(IndexBuilder* builder);
+int32_t BuiltRoot(const IndexBuilder* builder);
+
+}  // namespace qengine
+
+struct ExternalSort {
+    int mode;                         // 0 sort file, 1 index
+    qengine::SortKeyRules key;
+    int32_t keySource;
+    uint32_t recordLength, dataLength;
+    int32_t expected;
+    uint32_t added = 0;
+    uint32_t blockSize = 0;           // B
+    // Run buffer: records packed from the front, directory beside.
+    std::vector<uint8_t> records;
+    std::vector<uint64_t> directory;  // offset << 16 | key bytes
+    uint64_t runBytes = 0;            // bytes the run would take in a block
+    std::vector<uint8_t> block;       // one compacted run block
+    qengine::TempFile runFiles[2];
+    std::vector<uint32_t> runLengths; // blocks per run of the pass being read
+    bool memoryRun = false;
+    // Mode 0 result.
+    std::vector<uint8_t> result;
+    qengine::TempFile resultFile;
+    uint64_t resultBytes = 0;
+    bool resultInFile = false;
+    // Index mode.
+    IndexFileDescription* indexFile = nullptr;
+    qengine::IndexBuilderPtr builder;
+    bool sorted = false;
+};

@@ -10,6 +10,8 @@
 #include "language_library.h"
 #include "platform/win_resources.h"
 #include "string_block.h"
+#include "text_slots.h"
+#include "value_stack.h"
 #include "vlmrexpr.h"
 
 namespace expr {
@@ -206,6 +208,8 @@ VLMR_EXPORT int ExprInit(HMODULE callerLibrary, ExpressionSettingsRecord** setti
     s->languageLibrary = lib;
 
     Areas() = areas;
+    ResetTextSlots();
+    ResetValueStack();
     SetSettings(s);
     SetCallbacks(callbacks);
     if (settingsOut) *settingsOut = s;

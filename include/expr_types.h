@@ -156,3 +156,87 @@ struct ExpressionCallbackTable {
     ExprCalcFieldCodeFn calcFieldCode;
     char separators[kFormatLetterCount];  // first character of language strings 1 to 19
 };
+
+// --- Formulas ----------------------------------------------------------------
+
+// Resolves a name of a formula (qualifier null when none; double-quoted names
+// keep their quotes); 0 when the name is a field.
+using ExprNameResolverFn = int (*)(const char* qualifier, const char* name, uint32_t* fieldId, uint32_t* valueType,
+                                   uint32_t* length, uint32_t* caseSensitive, void* userValue);
+
+// Supplies the value of field `fieldId` (see exprEval); 0 on success.
+using ExprFieldFn = int (*)(uint32_t fieldId, void* destination, uint32_t* blank, void* userData);
+
+// Answers whether a field's texts compare case-sensitively.
+using ExprCaseQueryFn = int (*)(uint32_t fieldId, uint32_t* caseSensitive, void* userValue);
+
+// The value exprEval hands back.
+struct ExprResult {
+    uint32_t length;  // 8 number, text length, 4 date or time, 2 boolean, 0 blank
+    uint32_t type;    // ValueType
+    const void* value;
+    uint32_t blank;
+};
+
+// Text and length of a memo value, as a field callback fills it.
+struct ExprMemoValue {
+    char* text;
+    uint32_t length;
+};
+
+// --- Type inference, display, field references and expression lists ---------
+
+// Called for each field reference of byte code with the reference's operands
+// (type byte, u32 field id, u16 length, unaligned); nonzero stops the walk.
+using ExprFieldRefFn = int (*)(uint8_t* operands, void* userData);
+
+// Writes the display name of a field (NUL-terminated) at `buffer`; `size`
+// holds the room there and may be lowered by what was written. 0 on success.
+using ExprFieldNameFn = int (*)(uint32_t fieldId, uint32_t* size, char* buffer, void* userData);
+
+// Logical structure of a condition for editors: comparisons, and, or as
+// operator nodes; everything else as text leaves.
+enum ExpressionTreeKind : uint32_t {
+    kTreeText = 0,
+    kTreeOr = 1,
+    kTreeAnd = 2,
+    kTreeEqual = 3,
+    kTreeNotEqual = 4,
+    kTreeGreater = 5,
+    kTreeGreaterEqual = 6,
+    kTreeLess = 7,
+    kTreeLessEqual = 8,
+};
+
+struct __attribute__((visibility("default"))) ExpressionTree {
+    virtual ~ExpressionTree();  // frees the children first, then the text
+    uint32_t kind = kTreeText;
+    char* text = nullptr;       // owned; for operator nodes the operator as shown
+    ExpressionTree* left = nullptr;
+    ExpressionTree* right = nullptr;
+};
+
+// An expression list is one movable, locked memory block with a fixed
+// little-endian layout (it is stored in documents as it stands); callers only
+// hold its address. Offsets of the block:
+inline constexpr uint32_t kListHandleOffset = 0;     // u32 the block's own handle
+inline constexpr uint32_t kListSizeOffset = 4;       // u32 total size
+inline constexpr uint32_t kListCarriedOffset = 8;    // u16 carried from the compact layout
+inline constexpr uint32_t kListCountOffset = 10;     // u32 part count
+inline constexpr uint32_t kListPartsOffset = 14;     // 20 bytes per part:
+inline constexpr uint32_t kListPartSize = 20;        //   code offset, type, value length,
+                                                     //   code length, ascending flag (u32 each)
+struct ExpressionList;
+
+// The leading fields of the main program's document record that the
+// expression library reads.
+struct DocumentRecordHead {
+    char name[260];
+    uint16_t tableCount;
+};
+
+// Tables of a field id: the high 16 bits. Pseudo-tables of calculated fields.
+inline constexpr uint32_t kCalcFieldTable = 0x7fff;
+inline constexpr uint32_t kPlacedCalcFieldTable = 0x7ffd;
+inline constexpr uint32_t kAllTables = 0xAAAA;  // exprExtractS: copy every part
+inline constexpr int kExprNoKeyForm = -1038;    // exprType: a field type without a key form

@@ -56,3 +56,82 @@ VLMR_EXPORT uint32_t atodword(const char* text, int length);
 VLMR_EXPORT int ConvertVal(uint32_t sourceType, int sourceBlank, const void* source,
                            const ConversionTarget* target, int* error, void* destination);
 VLMR_EXPORT int exprGetValue(uint32_t type, BooleanTexts* texts);
+
+// --- Formulas ----------------------------------------------------------------
+// Compiles formula text into byte code. codeLength: in the capacity of `code`,
+// out the length used. summaryStateSize: null forbids summary functions.
+// errorPosition: characters of the longest correct beginning. Returns 0, a
+// negative code, or a positive message id for unbalanced text.
+VLMR_EXPORT int exprParse(const char* text, uint32_t* codeLength, uint8_t* code, ExprNameResolverFn resolver,
+                          uint32_t* summaryStateSize, uint32_t* errorPosition, void* userValue);
+// Runs byte code for one record; the result is written only on success.
+VLMR_EXPORT int exprEval(const uint8_t* code, ExprResult* result, ExprFieldFn fieldCallback, void* summaryState,
+                         void* userData);
+VLMR_EXPORT int exprIsCaseSens(const uint8_t* code);
+VLMR_EXPORT int exprSetCase(uint8_t* code, ExprCaseQueryFn callback, void* userValue);
+
+// --- Display formats -----------------------------------------------------------
+// bufferSize counts the NUL. Returns 0, -2003 (no valid date) or -2000.
+VLMR_EXPORT int DateFormat(const char* format, uint32_t dayNumber, int bufferSize, char* buffer);
+// Returns the output length + 1 (1 for an empty output). bufferSize counts
+// the NUL; an output that does not fit is written as stars.
+VLMR_EXPORT int NumFormat(const char* format, double value, char* buffer, int bufferSize);
+VLMR_EXPORT const char* NumFmtMaxDigit(const char* format, int* sectionLength);
+VLMR_EXPORT int ConvNumFmtFrm(char* format);
+VLMR_EXPORT int ConvDateFmtFrm(char* format);
+VLMR_EXPORT int exprFmtCvt(uint8_t* code, int convertNumberFormats);
+
+// --- Type inference, display and field references ------------------------------
+// Value type and key length of what the code yields; 0 or -1038.
+VLMR_EXPORT int exprType(const uint8_t* code, uint32_t* valueType, uint32_t* length);
+VLMR_EXPORT int exprUsesFld(const uint8_t* code, uint32_t fieldId);
+// Calls `callback` for each field reference in code order; its first nonzero
+// result stops the walk and is returned.
+VLMR_EXPORT int exprFindFld(uint8_t* code, ExprFieldRefFn callback, void* userData);
+// As exprFindFld, but returns the number of the first function met whose value
+// does not follow from the record alone (random, today, summaries, time, 85).
+VLMR_EXPORT int exprFindFldSpecial(uint8_t* code, ExprFieldRefFn callback, void* userData);
+// 0 and the field id when the code is one field reference, else -3001.
+VLMR_EXPORT int GetExprField(const uint8_t* code, uint32_t* fieldId);
+// Formula text of the code. size: in the room of `buffer` (NUL included), out
+// lowered by the characters written. 0, -2000, -2003 or the name callback's error.
+VLMR_EXPORT int exprDisplay(const uint8_t* code, uint32_t* size, char* buffer, ExprFieldNameFn nameCallback,
+                            void* userData);
+VLMR_EXPORT int exprCreateTree(const uint8_t* code, ExprFieldNameFn nameCallback, void* userData,
+                               ExpressionTree** tree);
+VLMR_EXPORT int exprDestroyTree(ExpressionTree* tree);
+
+// --- Expression lists ------------------------------------------------------------
+// Operations that may move a list take the address of the caller's pointer.
+VLMR_EXPORT int exprCreateS(ExpressionList** list);
+VLMR_EXPORT int exprAddS(const uint8_t* code, uint32_t codeLength, uint32_t valueType, uint32_t valueLength,
+                         uint32_t ascending, ExpressionList** list);
+VLMR_EXPORT int exprInsPartS(ExpressionList** list, uint32_t position, const uint8_t* code, uint32_t codeLength,
+                             uint32_t valueType, uint32_t valueLength, uint32_t ascending);
+VLMR_EXPORT int exprDelPartS(ExpressionList* list, uint32_t part);
+VLMR_EXPORT int exprDelS(ExpressionList* list);
+VLMR_EXPORT uint32_t exprSizeS(const ExpressionList* list);
+// Evaluates every part into the library's key work buffer (valid until the
+// next call); *key receives its address.
+VLMR_EXPORT int exprEvalS(const ExpressionList* list, ExprFieldFn fieldCallback, void* userData, uint8_t** key);
+// The order of two key buffers of `list`: -1, 0 or 1, part by part, blanks
+// first, descending parts reversed.
+VLMR_EXPORT int exprCmpValS(const void* keyA, const void* keyB, const ExpressionList* list);
+VLMR_EXPORT int exprConvertValS(const void* sourceKey, void* targetKey, const ExpressionList* sourceList,
+                                const ExpressionList* targetList);
+VLMR_EXPORT int exprIsBlankS(const ExpressionList* list, const void* key);
+VLMR_EXPORT int exprCmpS(const ExpressionList* a, const ExpressionList* b);  // 0 same, -1 different
+// The parts of `list` that a table can evaluate (see the callback table).
+// tableSet may be null; documentRecord begins with a DocumentRecordHead.
+VLMR_EXPORT int exprExtractS(const ExpressionList* list, uint32_t tableId, ExpressionList** newList,
+                             uint8_t** tableSet, const void* documentRecord);
+VLMR_EXPORT int exprUsesFldS(const ExpressionList* list, uint32_t fieldId);
+// Runs the callback over each part's field references, then infers and stores
+// each part's value type and length.
+VLMR_EXPORT int exprFindFldS(ExpressionList* list, ExprFieldRefFn callback, void* userData);
+VLMR_EXPORT int exprSetCaseS(ExpressionList** list, ExprCaseQueryFn callback, void* userValue);
+VLMR_EXPORT int GetSortField(const ExpressionList* list, uint32_t* fieldId, uint32_t* ascending, int part);
+// The compact layout of the dBASE index file: a block from dallocGFixed, or
+// null for an empty list or no memory.
+VLMR_EXPORT uint8_t* SortExprToSortExpr3(const ExpressionList* list);
+VLMR_EXPORT ExpressionList* exprConvertS_From302(const uint8_t* compact);

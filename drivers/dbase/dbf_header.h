@@ -1,0 +1,71 @@
+// The table file's header and field descriptors: reading them from bytes
+// (with every length checked against what was read) and writing them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dbf_table.h"
+
+namespace lqdbf {
+
+inline constexpr size_t kHeaderStartSize = 16;
+inline constexpr uint32_t kMaxHeaderLength = 0x7FFF;
+inline constexpr uint32_t kMaxRecordLength = 0x8000;   // refused from here on
+inline constexpr uint8_t kDescriptorEnd = 0x0D;
+inline constexpr uint8_t kEndOfData = 0x1A;
+inline constexpr uint8_t kPasswordMarker = 'L';
+
+struct DbfHeaderStart {
+    uint8_t version = 0;
+    uint8_t date[3] = {};
+    uint32_t recordCount = 0;
+    uint32_t headerLength = 0;
+    uint32_t recordLength = 0;    // as stored
+    uint8_t passwordMarker = 0;
+};
+
+// The first 16 bytes. 0, -18 (byte 15 neither 0 nor "L"), -1002 (short, or a
+// header length above 0x7FFF).
+int ParseHeaderStart(const uint8_t* bytes, size_t size, DbfHeaderStart* out);
+
+// Memo kind by version byte: the type code and whether the file has a memo.
+struct MemoKind {
+    bool hasMemo = false;
+    uint32_t typeCode = kTypeDbase3;
+    const char* extension = ".dbt";
+};
+MemoKind MemoKindOf(uint8_t version, uint32_t typeCode);
+
+// The descriptors of a whole header (header length bytes). Fills every
+// descriptor and the engine's field list. 0, -1002 (header shorter than a
+// descriptor needs), -1025 (no supported field), -1003 (record length too
+// large, or not the one the header states).
+struct DbfLayout {
+    std::vector<DbfField> all;
+    std::vector<FieldDescriptor> kept;
+    uint32_t recordLength = 0;
+    bool unsupported = false;
+};
+int ParseFieldDescriptors(const uint8_t* header, size_t size, uint32_t statedRecordLength, DbfLayout* out);
+
+// Field names of a new table: upper case, 10 characters, "TM9"/"PC9" suffixes,
+// numbers against duplicates.
+std::string DbfNameFor(const char* engineName, uint32_t valueType, const std::vector<std::string>& taken);
+
+// The descriptor a value type is stored with, or -1038. `length` and
+// `decimals` are the engine's.
+int DescriptorFor(uint32_t valueType, uint32_t length, uint32_t decimals, DbfField* out);
+
+// Header bytes of a new table: header, descriptors, 0x0D and 0x1A.
+std::vector<uint8_t> BuildHeader(const std::vector<DbfField>& fields, uint8_t version, uint32_t recordLength,
+                                 const uint8_t date[3]);
+
+void StoreU16(uint8_t* p, uint32_t v);
+void StoreU32(uint8_t* p, uint32_t v);
+uint32_t LoadU16(const uint8_t* p);
+uint32_t LoadU32(const uint8_t* p);
+
+}  // namespace lqdbf

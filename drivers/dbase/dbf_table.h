@@ -1,0 +1,147 @@
+// The dBASE driver's table handle and the field layout it keeps per table.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "driver_interface.h"
+#include "platform/win_types.h"
+
+namespace lqdbf {
+
+// Status codes the driver adds to the engine's shared ones.
+enum DriverStatus : int {
+    kStatusNoNetRead = -5,            // a read failed for another reason than a lock
+    kStatusBadPasswordMarker = -18,
+    kStatusNoIndexFile = -28,
+    kStatusNoSuchFile = -1001,
+    kStatusBadHeader = -1002,
+    kStatusBadRecordLength = -1003,
+    kStatusCloseFailed = -1004,
+    kStatusSeekFailed = -1006,
+    kStatusCannotCreate = -1010,
+    kStatusMemoCreateFailed = -1011,
+    kStatusNoTable = -1012,
+    kStatusNoRecord = -1013,
+    kStatusIndexUnusable = -1021,
+    kStatusNoSupportedField = -1025,
+    kStatusNoDbfForm = -1038,
+    kStatusBufferFull = -2000,
+    kStatusSharing = -5000,
+    kStatusNoSlot = -5002,
+    kStatusOpenFailed = -5009,
+    kStatusTooManyFiles = -5015,
+    kStatusTooManyFields = -26,
+};
+
+// Internal answers that never reach the engine.
+inline constexpr int kRecordDeleted = 1000;
+inline constexpr int kShortRead = 1000;
+
+inline constexpr uint32_t kNoSharing = 0xFFFF;
+enum LockScheme : uint32_t { kSchemeDbase3 = 0, kSchemeDbase4 = 1, kSchemeFox = 2, kSchemeFoxCdx = 3 };
+
+inline constexpr uint32_t kTypeDbase3 = 1;
+inline constexpr uint32_t kTypeDbase4 = 7;
+inline constexpr uint32_t kTypeFox = 9;
+inline constexpr uint32_t kTypeQuery = 10;
+
+inline constexpr int kLogCategoryCount = 6;
+
+// Value types of the expression library as the driver stores them.
+enum DbfValueType : uint32_t {
+    kValNumber = 0, kValText = 1, kValDate = 2, kValTime = 3, kValMemo = 4, kValBoolean = 5,
+    kValPicture = 6, kValX = 7, kValRaw = 9, kValUnsupported = 0xFFFFFFFF,
+};
+
+// One descriptor of the table file, kept or not.
+struct DbfField {
+    char name[11] = {};          // as stored, NUL-terminated
+    uint8_t typeChar = 0;
+    uint8_t width = 0;           // width byte of the descriptor
+    uint8_t decimals = 0;
+    uint32_t offset = 0;         // byte position in the record image (0 is the deletion flag)
+    uint32_t storedWidth = 0;    // bytes in the record (X fields: 8)
+    uint32_t valueType = kValUnsupported;
+};
+
+// Lock flags of a table.
+inline constexpr uint32_t kEditLockHeld = 1;
+inline constexpr uint32_t kAppendLockHeld = 2;
+
+struct DbfTable {
+    TableHandle head{};
+
+    // Sharing.
+    bool shared = false;
+    bool sharedAtOpen = false;
+    bool savedShared = false;
+    uint32_t lockedRecord = 0;
+
+    // Table file.
+    HANDLE file = INVALID_HANDLE_VALUE;
+    bool bulkAppendCached = false;
+    bool bulkInsertRunning = false;
+    int fileSlot = -1;
+    uint32_t lockFlags = 0;
+    int64_t recordCount = -1;    // -1 until read
+    uint32_t headerLength = 0;
+
+    // Own index file: kept closed until the index file support opens it.
+    int indexSlot = -1;
+    HANDLE indexFile = INVALID_HANDLE_VALUE;
+    bool indexUnusable = false;
+    bool indexMayCreate = true;
+    bool allIndexesLocked = false;
+    uint32_t indexCount = 0;
+
+    // Memo file.
+    int memoSlot = -1;
+    HANDLE memoFile = INVALID_HANDLE_VALUE;
+    uint32_t memoBlockSize = 0;
+    bool hasMemoFields = false;
+    bool memoMissing = false;
+    uint32_t typeCode = kTypeDbase3;
+    bool memoWritten = false;
+
+    // Fields and records.
+    bool hasUnsupportedFields = false;
+    uint32_t recordLength = 0;   // including the deletion flag byte
+    std::vector<DbfField> layout;            // every descriptor of the file
+    std::vector<FieldDescriptor> fields;     // the engine's view: supported fields only
+    std::vector<uint8_t> image;              // record length + 1
+    std::vector<uint8_t> oldImage;           // record length + 1
+
+    // Change and access flags.
+    bool writtenSinceExecEnd = false;
+    bool changedSinceOpen = false;
+    bool readOnly = false;
+    bool indexReadOnly = false;
+    bool memoReadOnly = false;
+    uint32_t lockScheme = kNoSharing;
+    bool indexTimeCheck = false;
+    bool ansiText = false;       // false: text stored in the OEM character set
+    bool temporary = false;
+    bool convertOldIndexInfo = false;
+
+    char baseName[261] = {};     // file name without folder and extension (property 7)
+
+    // Open list.
+    DbfTable* next = nullptr;
+    uint32_t openCount = 0;
+
+    int64_t bulkStartCount = -1;
+
+    // Table password.
+    uint8_t passwordTransform[2] = {};
+    bool passwordProtected = false;
+
+    // Diagnostic log.
+    HANDLE logFile = INVALID_HANDLE_VALUE;
+    bool logOn = false;
+    bool logCategories[kLogCategoryCount] = {};
+};
+
+inline DbfTable* AsTable(TableHandle* h) { return reinterpret_cast<DbfTable*>(h); }
+
+}  // namespace lqdbf

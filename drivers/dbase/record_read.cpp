@@ -1,0 +1,260 @@
+// Reading records in file order into the caller's record buffers.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "diag_log.h"
+#include "driver_state.h"
+#include "field_values.h"
+#include "locks.h"
+#include "qengine.h"
+#include "slots.h"
+
+namespace lqdbf {
+namespace {
+
+constexpr uint32_t kChunkBytes = 0xFFFE;
+
+uint8_t* Bytes(RecordBuffer* b) { return reinterpret_cast<uint8_t*>(b); }
+uint32_t BufferUsed(RecordBuffer* b) {
+    uint32_t used;
+    std::memcpy(&used, b, 4);
+    return used;
+}
+
+// The record id follows the value offsets and the status byte.
+void SetRecordId(DbfTable* t, RecordBuffer* b, uint32_t n) {
+    std::memcpy(Bytes(b) + 8 + 4 * t->head.fieldCount + 1, &n, 4);
+}
+
+// Reads record n into the table's image.
+int ReadDbfRecord(DbfTable* t, uint32_t n, bool lockWanted, bool lockHeld) {
+    if (!t) return kStatusNoTable;
+    const int64_t count = ReadRecordCount(t);
+    if (n == 0 || count < 0 || n > count) return kStatusNoRecord;
+    bool lockedHere = false;
+    if (t->shared && lockWanted && !lockHeld) {
+        const int r = dlockRec(n);
+        if (r != 0) return r;
+        lockedHere = true;
+    }
+    uint32_t got = 0;
+    const uint64_t at = t->headerLength + static_cast<uint64_t>(n - 1) * t->recordLength;
+    int r = ReadWithRetry(t->file, at, t->image.data(), t->recordLength, &got);
+    // A file that ends inside a record its header counts is damaged.
+    if (r == kShortRead) r = kStatusBadHeader;
+    if (r != 0) {
+        if (lockedHere) dunlockRec(n);
+        return r;
+    }
+    if (t->shared && !lockWanted && t->lockedRecord == n) dunlockRec(n);
+    return 0;
+}
+
+const void* ValuePointer(const DbfField& f, const FieldValue& v) {
+    if (v.blank) return nullptr;
+    switch (f.valueType) {
+        case kValNumber: return &v.number;
+        case kValText: return v.text.c_str();
+        case kValRaw: return v.text.data();
+        case kValBoolean: return &v.boolean;
+        default: return &v.word;
+    }
+}
+
+int RecordImageToBuffer(DbfTable* t, uint32_t space, RecordBuffer* buffer) {
+    if (t->image[0] == '*') return kRecordDeleted;
+    const uint32_t fieldCount = t->head.fieldCount;
+    if (space < t->head.recordIdSize + 4 * fieldCount + 9) return kStatusBufferFull;
+    DataBuffInit(fieldCount, t->head.recordIdSize, buffer);
+    uint32_t kept = 0;
+    for (const DbfField& f : t->layout) {
+        if (f.valueType == kValUnsupported) continue;
+        const FieldValue v = DbfFieldToValue(f, t->image.data() + f.offset, !t->ansiText);
+        if (DataBuffSetValue(&t->fields[kept++], buffer, space, ValuePointer(f, v)) != 0) return kStatusBufferFull;
+    }
+    return 0;
+}
+
+// Where the records of a run come from.
+struct RunSource {
+    const uint32_t* ids = nullptr;  // a list of ids, or stepping from `start`
+    uint32_t idCount = 0;
+    uint32_t start = 0;
+    int step = 1;
+};
+
+int FillRecords(DbfTable* t, const RunSource& source, int32_t* count, uint32_t space, RecordBuffer* buffers) {
+    const int32_t wanted = *count;
+    int32_t filled = 0;
+    auto* out = reinterpret_cast<uint8_t*>(buffers);
+    uint32_t position = 0;
+    for (int64_t n = source.start; filled < wanted; n += source.step) {
+        uint32_t record;
+        if (source.ids) {
+            if (position >= source.idCount) break;
+            record = source.ids[position++];
+        } else {
+            if (n <= 0 || n > 0xFFFFFFFF) break;
+            record = static_cast<uint32_t>(n);
+        }
+        int r = ReadDbfRecord(t, record, false, false);
+        if (r == kStatusNoRecord) break;
+        if (r != 0) {
+            *count = filled;
+            return r;
+        }
+        auto* buffer = reinterpret_cast<RecordBuffer*>(out);
+        r = RecordImageToBuffer(t, space, buffer);
+        if (r == kRecordDeleted) continue;
+        if (r == kStatusBufferFull) break;
+        SetRecordId(t, buffer, record);
+        const uint32_t used = BufferUsed(buffer);
+        out += used;
+        space -= used;
+        ++filled;
+    }
+    *count = filled;
+    return 0;
+}
+
+// File order only until the own index file exists: an index number names an
+// index the table does not have.
+bool IndexOrder(SlotWord index) { return index != 0; }
+
+int ReadRun(TableHandle* h, SlotWord index, uint32_t start, int step, int32_t* count, SlotWord space,
+            RecordBuffer* buffers) {
+    DbfTable* t = SelectTable(h);
+    if (*count <= 0) {
+        *count = 0;
+        return 0;
+    }
+    if (IndexOrder(index)) return kStatusIndexUnusable;
+    RunSource source;
+    source.start = start;
+    source.step = step;
+    return FillRecords(t, source, count, static_cast<uint32_t>(space), buffers);
+}
+
+uint32_t LastRecord(DbfTable* t) {
+    const int64_t n = ReadRecordCount(t);
+    return n > 0 ? static_cast<uint32_t>(n) : 0;
+}
+
+// Steps `distance` live records from `from`; *reached is the record landed on.
+int MoveInFileOrder(DbfTable* t, uint32_t from, int32_t distance, int32_t* moved, uint32_t* reached) {
+    const uint32_t last = LastRecord(t);
+    const int step = distance < 0 ? -1 : 1;
+    const uint32_t goal = static_cast<uint32_t>(distance < 0 ? -static_cast<int64_t>(distance) : distance);
+    const uint32_t perChunk = std::max<uint32_t>(1, kChunkBytes / t->recordLength);
+    std::vector<uint8_t> chunk(static_cast<size_t>(perChunk) * t->recordLength);
+    uint32_t steps = 0;
+    *reached = from;
+    int64_t n = static_cast<int64_t>(from) + step;
+    while (steps < goal && n >= 1 && n <= last) {
+        // The chunk covers records [low, low + k) in the direction of travel.
+        const uint32_t k = static_cast<uint32_t>(std::min<int64_t>(perChunk, step > 0 ? last - n + 1 : n));
+        const int64_t low = step > 0 ? n : n - k + 1;
+        uint32_t got = 0;
+        const uint64_t at = t->headerLength + static_cast<uint64_t>(low - 1) * t->recordLength;
+        const int r = ReadWithRetry(t->file, at, chunk.data(), k * t->recordLength, &got);
+        if (r != 0 && r != kShortRead) return r;
+        if (got < k * t->recordLength) return kStatusBadHeader;
+        for (uint32_t i = 0; i < k && steps < goal; ++i, n += step) {
+            const size_t index = static_cast<size_t>(n - low) * t->recordLength;
+            if (chunk[index] == '*') continue;
+            ++steps;
+            *reached = static_cast<uint32_t>(n);
+        }
+    }
+    *moved = static_cast<int32_t>(steps) * step;
+    return 0;
+}
+
+}  // namespace
+}  // namespace lqdbf
+
+using namespace lqdbf;
+
+VLMR_EXPORT int ReadRecord(TableHandle* h, const uint32_t* countBlock, const uint32_t* ids, SlotWord space,
+                           RecordBuffer* buffers, SlotWord lock) {
+    DbfTable* t = SelectTable(h);
+    const uint32_t count = lock ? std::min<uint32_t>(countBlock[0], 1) : countBlock[0];
+    auto* out = reinterpret_cast<uint8_t*>(buffers);
+    uint32_t left = static_cast<uint32_t>(space);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t n = ids[i];
+        const bool held = t->lockedRecord == n && n != 0;
+        const bool lockedHere = lock && t->shared && !held;
+        int r = ReadDbfRecord(t, n, lock != 0, held);
+        auto* buffer = reinterpret_cast<RecordBuffer*>(out);
+        if (r == 0) r = RecordImageToBuffer(t, left, buffer);
+        if (r == kRecordDeleted) r = kStatusNoRecord;
+        if (r == kStatusBufferFull) return 0;
+        if (r != 0) {
+            if (lockedHere && t->lockedRecord == n) dunlockRec(n);
+            return r;
+        }
+        SetRecordId(t, buffer, n);
+        const uint32_t used = BufferUsed(buffer);
+        out += used;
+        left -= used;
+    }
+    return 0;
+}
+
+VLMR_EXPORT int ReadFirst(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers) {
+    return ReadRun(h, index, 1, 1, count, space, buffers);
+}
+
+VLMR_EXPORT int ReadLast(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers) {
+    return ReadRun(h, index, LastRecord(SelectTable(h)), -1, count, space, buffers);
+}
+
+VLMR_EXPORT int ReadNext(TableHandle* h, SlotWord index, const void*, const uint32_t* id, int32_t* count,
+                         SlotWord space, RecordBuffer* buffers) {
+    const uint32_t from = id ? *id : 0;
+    return ReadRun(h, index, from + 1, 1, count, space, buffers);
+}
+
+VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void*, const uint32_t* id, int32_t* count,
+                         SlotWord space, RecordBuffer* buffers) {
+    const uint32_t from = id ? *id : LastRecord(SelectTable(h)) + 1;
+    if (from <= 1) {
+        *count = 0;
+        return 0;
+    }
+    return ReadRun(h, index, from - 1, -1, count, space, buffers);
+}
+
+VLMR_EXPORT int RelativeRead(TableHandle* h, SlotWord index, const void*, const uint32_t* id, int32_t* distance,
+                             int32_t* count, SlotWord space, RecordBuffer* buffers) {
+    DbfTable* t = SelectTable(h);
+    if (IndexOrder(index)) return kStatusIndexUnusable;
+    const uint32_t from = id && *id ? *id : 1;
+    const int64_t last = ReadRecordCount(t);
+    if (last < 0 || from > last) {
+        *count = 0;
+        *distance = 0;
+        return 0;
+    }
+    int32_t moved = 0;
+    uint32_t reached = from;
+    const int r = MoveInFileOrder(t, from, *distance, &moved, &reached);
+    if (r != 0) return r;
+    *distance = moved;
+    if (*count <= 0) {
+        *count = 0;
+        return 0;
+    }
+    RunSource source;
+    source.start = reached;
+    source.step = moved < 0 ? -1 : 1;
+    return FillRecords(t, source, count, static_cast<uint32_t>(space), buffers);
+}
+
+VLMR_EXPORT int UnlockRecord(TableHandle* h) {
+    DbfTable* t = SelectTable(h);
+    if (t->shared && t->lockedRecord != 0) dunlockRec(t->lockedRecord);
+    return 0;
+}

@@ -1,0 +1,50 @@
+// The driver's exports: DBInfo, GetFuncVec and the slot functions by name.
+#pragma once
+
+#include <cstdint>
+
+#include "driver_interface.h"
+#include "vlmr_export.h"
+
+struct RecordBuffer;
+
+VLMR_EXPORT int DBInfo(DataSourceTypeRecord* record, HMODULE engineLanguage, const HostCallbackTable* host,
+                       int flagWord, uint32_t* number, const char* languageCode);
+VLMR_EXPORT const DriverFunctionVector* GetFuncVec(void);
+
+// Frame.
+VLMR_EXPORT int InitDB(void);
+VLMR_EXPORT int ExitDB(HMODULE engineLanguage);
+VLMR_EXPORT int ExecEnd(void);
+VLMR_EXPORT int DBLogin(SlotWord typeCode, const char* method, SlotWord indexTimeFlag, SlotWord, SlotWord localSharing,
+                        SlotWord, SlotWord, SlotWord);
+VLMR_EXPORT int IsLocal(TableHandle* h);
+VLMR_EXPORT int GetTableProperty(TableHandle* h, SlotWord property, SlotWord* out);
+VLMR_EXPORT int SetTableProperty(TableHandle* h, SlotWord property, SlotWord value);
+VLMR_EXPORT int GetPKProperty(SlotWord typeCode, SlotWord property, SlotWord, SlotWord* out);
+VLMR_EXPORT int GetCaseSensitivity(TableHandle* h, int* out);
+VLMR_EXPORT int CmpFldNm(SlotWord, SlotWord, const char* name1, const char* name2);
+VLMR_EXPORT int ChkFldName(SlotWord typeCode, SlotWord, SlotWord, char* name, SlotWord kind, SlotWord);
+VLMR_EXPORT int GetExtIdx(TableHandle* h, SlotWord, SlotWord, SlotWord);
+VLMR_EXPORT int SetExtIdx(TableHandle* h, SlotWord);
+
+// Tables.
+VLMR_EXPORT int OpenTable(SlotWord, const char* name, TableHandle** handleVar, SlotWord* block, HMODULE);
+VLMR_EXPORT int CreateTable(SlotWord, const char* name, SlotWord fieldCount, const FieldDescriptor* fields,
+                            TableHandle** handleVar, SlotWord* block, HMODULE);
+VLMR_EXPORT int CloseTable(TableHandle* h);
+VLMR_EXPORT int RecordCount(TableHandle* h, int32_t* count, SlotWord flags);
+VLMR_EXPORT int IsSameTable(TableHandle* a, TableHandle* b);
+
+// Reading.
+VLMR_EXPORT int ReadRecord(TableHandle* h, const uint32_t* countBlock, const uint32_t* ids, SlotWord space,
+                           RecordBuffer* buffers, SlotWord lock);
+VLMR_EXPORT int ReadFirst(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers);
+VLMR_EXPORT int ReadLast(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers);
+VLMR_EXPORT int ReadNext(TableHandle* h, SlotWord index, const void* key, const uint32_t* id, int32_t* count,
+                         SlotWord space, RecordBuffer* buffers);
+VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void* key, const uint32_t* id, int32_t* count,
+                         SlotWord space, RecordBuffer* buffers);
+VLMR_EXPORT int RelativeRead(TableHandle* h, SlotWord index, const void* key, const uint32_t* id, int32_t* distance,
+                             int32_t* count, SlotWord space, RecordBuffer* buffers);
+VLMR_EXPORT int UnlockRecord(TableHandle* h);

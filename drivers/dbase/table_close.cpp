@@ -1,0 +1,127 @@
+// CloseTable and RecordCount.
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "dbf_header.h"
+#include "diag_log.h"
+#include "driver_state.h"
+#include "file_slot_pool.h"
+#include "locks.h"
+#include "platform/win_files.h"
+#include "platform/win_system.h"
+#include "slots.h"
+#include "table_files.h"
+#include "table_names.h"
+
+namespace lqdbf {
+namespace {
+
+constexpr uint32_t kChunkBytes = 0xFFFE;
+constexpr SlotWord kCountDeleted = 0x8000;
+
+// Renews the header date when the stored one is earlier than today.
+void RenewHeaderDate(DbfTable* t) {
+    uint8_t stored[3];
+    uint32_t got = 0;
+    if (ReadWithRetry(t->file, 1, stored, 3, &got) != 0) return;
+    uint8_t today[3];
+    TodayAsHeaderDate(today);
+    if (std::lexicographical_compare(stored, stored + 3, today, today + 3)) {
+        OVERLAPPED at{};
+        at.Offset = 1;
+        DWORD written = 0;
+        WriteFile(t->file, today, 3, &written, &at);
+    }
+}
+
+// Deleted records by their deletion flags, read in chunks of whole records.
+int CountDeleted(DbfTable* t, uint32_t records, uint32_t* deleted) {
+    const uint32_t perChunk = std::max<uint32_t>(1, kChunkBytes / t->recordLength);
+    std::vector<uint8_t> chunk(static_cast<size_t>(perChunk) * t->recordLength);
+    *deleted = 0;
+    for (uint32_t first = 0; first < records; first += perChunk) {
+        const uint32_t n = std::min(perChunk, records - first);
+        uint32_t got = 0;
+        const uint64_t at = t->headerLength + static_cast<uint64_t>(first) * t->recordLength;
+        const int r = ReadWithRetry(t->file, at, chunk.data(), n * t->recordLength, &got);
+        if (r != 0 && r != kShortRead) return r;
+        const uint32_t whole = got / t->recordLength;
+        for (uint32_t i = 0; i < whole; ++i)
+            if (chunk[static_cast<size_t>(i) * t->recordLength] == '*') ++*deleted;
+        if (whole < n) break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void TodayAsHeaderDate(uint8_t date[3]) {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    date[0] = static_cast<uint8_t>((now.wYear - 1900) % 256);
+    date[1] = static_cast<uint8_t>(now.wMonth);
+    date[2] = static_cast<uint8_t>(now.wDay);
+}
+
+int CloseDbfTable(DbfTable* t) {
+    if (t->changedSinceOpen) RenewHeaderDate(t);
+    const int r = Pool().Release(t->fileSlot);
+    LogClose(t);
+    Unlink(t);
+    if (Driver().current == t) Driver().current = nullptr;
+    return r;
+}
+
+namespace {
+
+void DeleteWithExtensions(const char* tableName, std::initializer_list<const char*> extensions) {
+    const UINT mode = SetErrorMode(SEM_FAILCRITICALERRORS);
+    for (const char* extension : extensions) DeleteFileA(WithExtension(tableName, extension).c_str());
+    SetErrorMode(mode);
+}
+
+}  // namespace
+
+void DeleteTableFiles(const char* tableName) {
+    DeleteWithExtensions(tableName, {".dbf", ".dbt", ".fpt", ".vdx", ".oyz"});
+}
+
+void DeleteIndexFiles(const char* tableName) { DeleteWithExtensions(tableName, {".vdx", ".oyz"}); }
+
+}  // namespace lqdbf
+
+using namespace lqdbf;
+
+VLMR_EXPORT int CloseTable(TableHandle* h) {
+    DbfTable* t = SelectTable(h);
+    if (t->openCount > 1) {
+        --t->openCount;
+        return 0;
+    }
+    const int r = CloseDbfTable(t);
+    LogWrite(t, kLogNoCategory, "Close");
+    LogClose(t);
+    if (t->temporary) DeleteTableFiles(t->head.tableName);
+    delete t;
+    return r;
+}
+
+VLMR_EXPORT int RecordCount(TableHandle* h, int32_t* count, SlotWord flags) {
+    DbfTable* t = SelectTable(h);
+    uint8_t bytes[8];
+    uint32_t got = 0;
+    const int r = ReadWithRetry(t->file, 4, bytes, sizeof bytes, &got);
+    if (r == kShortRead) return kStatusBadHeader;
+    if (r != 0) return r;
+    const uint32_t records = LoadU32(bytes);
+    t->recordCount = records;
+    uint32_t deleted = 0;
+    if (CountDeleted(t, records, &deleted) != 0) {
+        *count = static_cast<int32_t>(records);
+        return 0;
+    }
+    *count = static_cast<int32_t>((flags & kCountDeleted) ? deleted : records - deleted);
+    return 0;
+}

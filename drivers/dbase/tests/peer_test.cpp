@@ -1,0 +1,115 @@
+// Round trips with other programs: tables python3-dbf writes are read through
+// the engine; tables the engine creates are read by dbfdump and dbfread.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "dbf_fixture.h"
+#include "engine_walk.h"
+
+namespace {
+
+constexpr char kPython[] = "/usr/bin/python3";
+
+std::string RunCommand(const std::string& command, int* status) {
+    std::string out;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) {
+        *status = -1;
+        return out;
+    }
+    std::array<char, 512> chunk;
+    while (size_t n = fread(chunk.data(), 1, chunk.size(), pipe)) out.append(chunk.data(), n);
+    *status = pclose(pipe);
+    return out;
+}
+
+bool PythonHas(const char* module) {
+    if (!std::filesystem::exists(kPython)) return false;
+    int status = 0;
+    RunCommand(std::string(kPython) + " -c 'import " + module + "'", &status);
+    return status == 0;
+}
+
+// Writes a table with python3-dbf: kind db3 or fp (with a memo field).
+constexpr char kWriter[] = R"(
+import dbf, sys
+kind, path = sys.argv[1], sys.argv[2]
+spec = 'NAME C(10); AMOUNT N(10,2); WHEN D; OK L' + ('; NOTE M' if kind == 'fp' else '')
+t = dbf.Table(path, spec, dbf_type=kind, codepage='cp437')
+t.open(dbf.READ_WRITE)
+rows = [('Alice', 12.5, dbf.Date(2024, 2, 29), True), ('Bob', -0.25, None, False),
+        ('Gone', 1, dbf.Date(2000, 1, 1), True), ('Zed', 123456.78, dbf.Date(1999, 12, 31), False)]
+for r in rows:
+    t.append(r + (('memo of ' + r[0],) if kind == 'fp' else ()))
+dbf.delete(t[2])
+t.close()
+)";
+
+class Peer : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(box_.Start(&host_), 0); }
+    DbfEngineSandbox box_;
+    HostCallbackTable host_{};
+    TempFolder folder_;
+};
+
+}  // namespace
+
+TEST_F(Peer, TablesWrittenByPythonDbfReadThroughTheEngine) {
+    if (!PythonHas("dbf")) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
+    folder_.WriteText("writer.py", kWriter);
+    for (const char* kind : {"db3", "fp"}) {
+        const std::string table = folder_.File(std::string("peer_") + kind + ".dbf");
+        int status = 0;
+        const std::string out = RunCommand(std::string(kPython) + " " + folder_.File("writer.py") + " " + kind + " " + table, &status);
+        ASSERT_EQ(status, 0) << out;
+        OpenParameterBlock block{};
+        TableHandle* h = nullptr;
+        ASSERT_EQ(box_.Get<decltype(&XOpenTable)>("XOpenTable")(box_.TypeIndex(1), 0, table.c_str(), &h, &block), 0)
+            << kind;
+        const bool fox = std::string(kind) == "fp";
+        EXPECT_EQ(block.words[1], fox ? 9 : 1);
+        std::vector<std::string> rows = WalkRows(box_, h);
+        box_.Get<decltype(&XCloseTable)>("XCloseTable")(h);
+        ASSERT_EQ(rows.size(), 3u) << kind;
+        const std::vector<std::string> want = {"Alice|12.5|2024-02-29|T", "Bob|-0.25|-|F", "Zed|123456.78|1999-12-31|F"};
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(rows[i].substr(0, want[i].size()), want[i]) << kind;
+            if (fox) EXPECT_EQ(rows[i].substr(want[i].size(), 2), "|#") << rows[i];  // a memo block number
+        }
+    }
+}
+
+TEST_F(Peer, TablesCreatedThroughTheEngineReadInOtherPrograms) {
+    const bool haveDump = std::filesystem::exists("/usr/bin/dbfdump");
+    const bool haveDbfread = PythonHas("dbfread");
+    if (!haveDump && !haveDbfread) GTEST_SKIP() << "neither shapelib's dbfdump nor python3-dbfread is installed";
+    FieldDescriptor fields[4] = {};
+    fields[0] = FieldDescriptor{1, 12, 0, "Customer", 0, 0, 0, 0, 0};
+    fields[1] = FieldDescriptor{0, 6, 2, "Total", 1, 1, 0, 0, 0};
+    fields[2] = FieldDescriptor{2, 8, 0, "Due", 2, 2, 0, 0, 0};
+    fields[3] = FieldDescriptor{5, 1, 0, "Paid", 3, 3, 0, 0, 0};
+    OpenParameterBlock block{};
+    TableHandle* h = nullptr;
+    const std::string table = folder_.File("made.dbf");
+    ASSERT_EQ(box_.Get<decltype(&XCreateTable)>("XCreateTable")(box_.TypeIndex(1), 0, table.c_str(), 4,
+                                                                reinterpret_cast<SlotWord>(fields), &h, &block), 0);
+    box_.Get<decltype(&XCloseTable)>("XCloseTable")(h);
+    int status = 0;
+    if (haveDbfread) {
+        const std::string out = RunCommand(std::string(kPython) + " -c \"import dbfread; t = dbfread.DBF('" + table +
+                                        "'); print([(f.name, f.type, f.length, f.decimal_count) for f in t.fields], len(list(t)))\"",
+                                    &status);
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_EQ(out, "[('CUSTOMER', 'C', 12, 0), ('TOTAL', 'N', 9, 2), ('DUE', 'D', 8, 0), ('PAID', 'L', 1, 0)] 0\n");
+    }
+    if (haveDump) {
+        const std::string out = RunCommand("/usr/bin/dbfdump -h " + table, &status);
+        ASSERT_EQ(status, 0) << out;
+        for (const char* name : {"CUSTOMER", "TOTAL", "DUE", "PAID"}) EXPECT_NE(out.find(name), std::string::npos) << out;
+    }
+}

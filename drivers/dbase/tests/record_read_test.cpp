@@ -1,0 +1,123 @@
+// Reading records in file order: runs, deleted records, space, relative moves.
+#include "driver_fixture.h"
+#include "qengine.h"
+
+class RecordRead : public DriverTest {
+protected:
+    void SetUp() override {
+        DriverTest::SetUp();
+        image_.fields = {{"N", 'N', 4}, {"NAME", 'C', 6}};
+        for (int i = 1; i <= 20; ++i)
+            image_.records.push_back(Record(image_, {std::to_string(i), "r" + std::to_string(i)}, i == 12 || i == 13));
+        folder_.Write("walk.dbf", image_.Bytes());
+        ASSERT_EQ(Open("walk.dbf", &h_), 0);
+    }
+    void TearDown() override {
+        CloseTable(h_);
+        DriverTest::TearDown();
+    }
+    DbfImage image_;
+    TableHandle* h_ = nullptr;
+};
+
+TEST_F(RecordRead, RunsInBothDirectionsSkipDeletedRecords) {
+    const uint32_t room = h_->recordSize * 30;
+    int32_t count = 30;
+    space_.assign(room, 0);
+    ASSERT_EQ(ReadFirst(h_, 0, &count, room, Buffers()), 0);
+    ASSERT_EQ(count, 18);
+    std::vector<uint32_t> ids = Ids(h_, count, room);
+    EXPECT_EQ(ids[10], 11u);
+    EXPECT_EQ(ids[11], 14u);
+
+    // Values of record 14, the twelfth buffer.
+    uint8_t* p = space_.data();
+    for (int i = 0; i < 11; ++i) {
+        uint32_t used;
+        std::memcpy(&used, p, 4);
+        p += used;
+    }
+    auto* b = reinterpret_cast<RecordBuffer*>(p);
+    double n;
+    std::memcpy(&n, DataBuffGetValuePtr(&h_->fields[0], b), 8);
+    EXPECT_EQ(n, 14);
+    EXPECT_STREQ(static_cast<const char*>(DataBuffGetValuePtr(&h_->fields[1], b)), "r14");
+
+    count = 3;
+    const uint32_t from = 15;
+    ASSERT_EQ(ReadPrev(h_, 0, nullptr, &from, &count, room, Buffers()), 0);
+    EXPECT_EQ(Ids(h_, count, room), (std::vector<uint32_t>{14, 11, 10}));
+    count = 2;
+    ASSERT_EQ(ReadLast(h_, 0, &count, room, Buffers()), 0);
+    EXPECT_EQ(Ids(h_, count, room), (std::vector<uint32_t>{20, 19}));
+    count = 5;
+    const uint32_t last = 20;
+    ASSERT_EQ(ReadNext(h_, 0, nullptr, &last, &count, room, Buffers()), 0);
+    EXPECT_EQ(count, 0);
+    count = 1;
+    EXPECT_EQ(ReadFirst(h_, 1, &count, room, Buffers()), -1021);  // no such index
+}
+
+TEST_F(RecordRead, SpaceForTwoAndAHalfRecordsGivesTwo) {
+    int32_t count = 10;
+    space_.assign(h_->recordSize * 3, 0);
+    // A full buffer of this table uses recordSize minus nothing; measure one.
+    int32_t one = 1;
+    ASSERT_EQ(ReadFirst(h_, 0, &one, h_->recordSize, Buffers()), 0);
+    uint32_t used;
+    std::memcpy(&used, space_.data(), 4);
+    ASSERT_EQ(ReadFirst(h_, 0, &count, used * 5 / 2, Buffers()), 0);
+    EXPECT_EQ(count, 2);
+}
+
+TEST_F(RecordRead, ReadRecordById) {
+    const uint32_t room = h_->recordSize * 4;
+    space_.assign(room, 0);
+    const uint32_t ids[] = {3, 1, 20};
+    uint32_t block[] = {3};
+    ASSERT_EQ(ReadRecord(h_, block, ids, room, Buffers(), 0), 0);
+    EXPECT_EQ(Ids(h_, 3, room), (std::vector<uint32_t>{3, 1, 20}));
+    for (uint32_t bad : {12u, 0u, 21u}) {
+        const uint32_t id[] = {bad};
+        uint32_t one[] = {1};
+        EXPECT_EQ(ReadRecord(h_, one, id, room, Buffers(), 1), -1013) << bad;
+    }
+}
+
+TEST_F(RecordRead, RelativeMovesCountLiveRecords) {
+    struct Case { uint32_t from; int32_t distance; int32_t moved; uint32_t first; } cases[] = {
+        {10, 5, 5, 17}, {18, 5, 2, 20}, {17, -5, -5, 10}, {3, -10, -2, 1}, {11, 1, 1, 14}, {5, 0, 0, 5},
+    };
+    const uint32_t room = h_->recordSize * 2;
+    for (const Case& c : cases) {
+        space_.assign(room, 0);
+        int32_t distance = c.distance, count = 1;
+        ASSERT_EQ(RelativeRead(h_, 0, nullptr, &c.from, &distance, &count, room, Buffers()), 0);
+        EXPECT_EQ(distance, c.moved) << c.from << " " << c.distance;
+        ASSERT_EQ(count, 1);
+        EXPECT_EQ(Ids(h_, 1, room)[0], c.first) << c.from << " " << c.distance;
+    }
+    const uint32_t beyond = 25;
+    int32_t distance = 1, count = 1;
+    EXPECT_EQ(RelativeRead(h_, 0, nullptr, &beyond, &distance, &count, room, Buffers()), 0);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(RecordRead, AllDeletedTableReadsNothing) {
+    DbfImage gone;
+    gone.fields = {{"A", 'C', 2}};
+    gone.records = {Record(gone, {"a"}, true), Record(gone, {"b"}, true)};
+    folder_.Write("gone.dbf", gone.Bytes());
+    TableHandle* h = nullptr;
+    ASSERT_EQ(Open("gone.dbf", &h), 0);
+    int32_t count = 5;
+    space_.assign(h->recordSize * 5, 0);
+    EXPECT_EQ(ReadFirst(h, 0, &count, h->recordSize * 5, Buffers()), 0);
+    EXPECT_EQ(count, 0);
+    int32_t live = -1;
+    EXPECT_EQ(RecordCount(h, &live, 0), 0);
+    EXPECT_EQ(live, 0);
+    EXPECT_EQ(RecordCount(h, &live, 0x8000), 0);
+    EXPECT_EQ(live, 2);
+    CloseTable(h);
+}

@@ -107,7 +107,8 @@ void FillResult(const ValueCell& cell, ExprResult* result) {
 }
 
 int Run(const uint8_t* code, ExprResult* result, ExprFieldFn callback, void* summaryState, void* user, int depth) {
-    for (const uint8_t* p = code;; p += OpLength(p)) {
+    for (const uint8_t *p = code, *next = code;; p = next) {
+        next = p + OpLength(p);
         int status = kExprOk;
         switch (p[0]) {
             case kOpEnd:
@@ -132,7 +133,7 @@ int Run(const uint8_t* code, ExprResult* result, ExprFieldFn callback, void* sum
             case kOpDate:
             case kOpTime: status = PushLiteral(p); break;
             case kOpField: status = FetchField(p, callback, user); break;
-            case kOpSkip: p += ReadCode<uint16_t>(p + 1); break;
+            case kOpSkip: next += ReadCode<uint16_t>(p + 1); break;  // the length counts from the end of this op
             case kOpCaseSensitive: SetCaseSensitiveTexts(true); break;
             case kOpParentheses:
             case kOpNextArgument:

@@ -1,5 +1,7 @@
 #include "function_dispatch.h"
 
+#include "builtin_tables.h"
+
 #include "builtin_functions.h"
 #include "function_tables.h"
 #include "value_stack.h"
@@ -10,7 +12,7 @@ namespace {
 FunctionHandler FindHandler(int number) {
     for (size_t i = 0; i < kBuiltinFunctionTableSize; ++i)
         if (kBuiltinFunctionTable[i].number == number) return kBuiltinFunctionTable[i].handler;
-    return nullptr;
+    return FindFamilyHandler(number);
 }
 
 }  // namespace
@@ -20,7 +22,7 @@ int CallFunction(int number, int count, void* userData) {
     const int32_t expected = kArgumentCounts[number];
     if ((expected != -1 && expected != count) || StackDepth() < count) return kExprWrongArgumentCount;
     FunctionHandler handler = FindHandler(number);
-    if (!handler) return kExprNotSupported;
+    if (!handler) return kExprOk;  // numbers without an operation leave the stack as it was
     if (count == 0 && !PushCell()) return kExprStackOverflow;
     const int cells = count == 0 ? 1 : count;
     FunctionCall call{StackCell(StackDepth() - cells), count, userData};

@@ -334,7 +334,8 @@ using namespace expr;
 VLMR_EXPORT int NumFormat(const char* format, double value, char* buffer, int bufferSize) {
     if (!buffer || bufferSize <= 0) return 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(format ? format : "");
-    std::string text = FormatNumber(Bytes(bytes), value);
+    // An infinite or undefined value (a formula can overflow) has no digits to show.
+    std::string text = std::isfinite(value) ? FormatNumber(Bytes(bytes), value) : std::string(bufferSize, '*');
     if (text.size() + 1 > static_cast<size_t>(bufferSize)) text.assign(static_cast<size_t>(bufferSize) - 1, '*');
     std::memcpy(buffer, text.c_str(), text.size() + 1);
     return static_cast<int>(text.size()) + 1;

@@ -1,10 +1,9 @@
 // Values of running summaries as exprEval pushes them.
 #include "function_dispatch.h"
+#include "summaries.h"
 
 namespace expr {
 
-// The summary state and its updates belong with exprSumInit, exprSumInc and
-// exprSumDec; until they exist, a formula with a summary cannot be evaluated.
-int PushSummaryValue(int /*number*/, const uint8_t* /*state*/) { return kExprNotSupported; }
+int PushSummaryValue(int number, const uint8_t* state) { return PushRunningSummary(number, state); }
 
 }  // namespace expr

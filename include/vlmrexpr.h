@@ -135,3 +135,29 @@ VLMR_EXPORT int GetSortField(const ExpressionList* list, uint32_t* fieldId, uint
 // null for an empty list or no memory.
 VLMR_EXPORT uint8_t* SortExprToSortExpr3(const ExpressionList* list);
 VLMR_EXPORT ExpressionList* exprConvertS_From302(const uint8_t* compact);
+
+// --- Built-in text helpers and running summaries --------------------------------
+// 1 when `text` matches `pattern`: "*" any run, "?" one character, "\"
+// makes the next "*", "?" or "\" literal; in SQL mode "%" and "_" without
+// an escape.
+VLMR_EXPORT int cmpLike(const char* text, const char* pattern, int sqlMode, int caseSensitive);
+// No double-byte pattern match is provided: always 0.
+VLMR_EXPORT int cmpLikeJpn(const char* text, const char* pattern, int sqlMode, int caseSensitive);
+// 1 when `text` begins with `prefix`; both texts are left as they were.
+VLMR_EXPORT int CmpPrefix(const char* prefix, int prefixBlank, const char* text, int textBlank, int caseSensitive,
+                          int evaluatorFlag);
+// Lower-case, then upper-case every letter that follows a non-letter.
+VLMR_EXPORT char* Proper(char* text);
+// Lower-case, then upper-case the first letter.
+VLMR_EXPORT char* Lead(char* text);
+// Writes the sounds-like key of `text` (room for twice its length) and
+// returns the key's length + 1.
+VLMR_EXPORT int MakeSound(const char* text, char* key);
+// Resets the part of every summary in `code`; returns 0.
+VLMR_EXPORT int exprSumInit(const uint8_t* code, void* state);
+// Evaluate each summary's argument for the current record and add it to
+// (or remove it from) the state; 0 or an error code.
+VLMR_EXPORT int exprSumInc(const uint8_t* code, ExprFieldFn fieldCallback, void* state, void* userData);
+VLMR_EXPORT int exprSumDec(const uint8_t* code, ExprFieldFn fieldCallback, void* state, void* userData);
+// The number of the first summary function in `code`, or 0.
+VLMR_EXPORT int exprGetSummaryFunction(const uint8_t* code);

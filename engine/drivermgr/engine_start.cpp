@@ -9,6 +9,7 @@
 #include "builtin_sources.h"
 #include "driver_loader.h"
 #include "intl_settings.h"
+#include "qengine_sort.h"
 #include "vlmrexpr.h"
 #include "platform/keyio.h"
 #include "platform/win_module.h"
@@ -309,6 +310,7 @@ VLMR_EXPORT int XExit(void) {
     dfreeGFixed(e.intl);
     e.intl = nullptr;
     e.started = false;
+    ShutdownSort();
     if (e.types.empty()) return 0;
     UnloadDrivers();
     ForgetTypes();

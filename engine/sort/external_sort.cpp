@@ -33,11 +33,25 @@ uint32_t KeyBytes(const SortKeyRules& k, const void* key) {
     return k.keyLength;
 }
 
-int CompareSortKeys(const SortKeyRules& k, const uint8_t* a, const uint8_t* b) {
-    if (k.kind == kSortKeyRaw) {
-        const int r = std::memcmp(a, b, k.keyLength);
-        return r;
+// Big-endian 8-byte loads compare like unsigned bytes.
+uint64_t LoadPrefix(const uint8_t* p, uint32_t n) {
+    uint64_t v = 0;
+    std::memcpy(&v, p, n < 8 ? n : 8);
+    return __builtin_bswap64(v);
+}
+
+inline int CompareRaw(const uint8_t* a, const uint8_t* b, uint32_t n) {
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+        const uint64_t x = LoadPrefix(a, 8), y = LoadPrefix(b, 8);
+        if (x != y) return x < y ? -1 : 1;
     }
+    if (n == 0) return 0;
+    const uint64_t x = LoadPrefix(a, n), y = LoadPrefix(b, n);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+inline int CompareSortKeys(const SortKeyRules& k, const uint8_t* a, const uint8_t* b) {
+    if (k.kind == kSortKeyRaw) return CompareRaw(a, b, k.keyLength);
     if (k.kind == kSortKeyList) return CompareKeys(kIndexKeyList, k.keyLength, k.list, a, b);
     return CompareKeys(k.kind, k.keyLength, nullptr, a, b);
 }
@@ -62,7 +76,7 @@ struct BlockView {
 // Packs groups into blocks of B bytes; full blocks go to a callback.
 class BlockWriter {
 public:
-    BlockWriter(uint32_t size, uint32_t dataLength) : block_(size), D_(dataLength) { Reset(); }
+    BlockWriter(std::vector<uint8_t>& block, uint32_t dataLength) : block_(block), D_(dataLength) { Reset(); }
 
     template <typename Flush>
     int Put(const uint8_t* key, uint32_t keyBytes, const uint8_t* data, uint32_t count, bool continuation, Flush flush) {
@@ -124,7 +138,7 @@ private:
         return r;
     }
 
-    std::vector<uint8_t> block_;
+    std::vector<uint8_t>& block_;
     uint32_t D_;
     uint32_t groups_ = 0;
     uint32_t low_ = 0;
@@ -134,8 +148,10 @@ private:
 // of a run file.
 class RunReader {
 public:
-    RunReader(const ExternalSort& s, HANDLE file, uint64_t firstBlock, uint32_t blocks, const uint8_t* memory)
-        : s_(s), file_(file), next_(firstBlock), left_(blocks), buffer_(memory ? 0 : s.blockSize) {
+    // `buffer` (B bytes) receives the blocks read from the file.
+    RunReader(const ExternalSort& s, HANDLE file, uint64_t firstBlock, uint32_t blocks, const uint8_t* memory,
+              uint8_t* buffer = nullptr)
+        : s_(s), file_(file), next_(firstBlock), left_(blocks), buffer_(buffer) {
         if (memory) { view_ = {memory, s.blockSize}; left_ = 0; loaded_ = true; }
     }
     // Loads the next group; false at the run's end.
@@ -143,8 +159,8 @@ public:
         for (;;) {
             if (loaded_ && static_cast<uint32_t>(++group_) < view_.Groups()) { more = true; return 0; }
             if (left_ == 0) { more = false; return 0; }
-            if (!ReadAt(file_, next_ * s_.blockSize, buffer_.data(), s_.blockSize)) return -1015;
-            view_ = {buffer_.data(), s_.blockSize};
+            if (!ReadAt(file_, next_ * s_.blockSize, buffer_, s_.blockSize)) return -1015;
+            view_ = {buffer_, s_.blockSize};
             ++next_;
             --left_;
             loaded_ = true;
@@ -161,7 +177,7 @@ private:
     HANDLE file_;
     uint64_t next_;
     uint32_t left_;
-    std::vector<uint8_t> buffer_;
+    uint8_t* buffer_;
     BlockView view_{nullptr, 0};
     bool loaded_ = false;
     int32_t group_ = -1;
@@ -175,7 +191,8 @@ public:
     int Emit(const RunReader& r, Put put) {
         const bool continuation = has_ && CompareSortKeys(s_.key, last_.data(), r.Key()) == 0;
         if (!continuation) {
-            last_.assign(r.Key(), r.Key() + r.KeyBytes());
+            if (last_.size() < r.KeyBytes()) last_.resize(r.KeyBytes());
+            std::memcpy(last_.data(), r.Key(), r.KeyBytes());
             has_ = true;
         }
         return put(r.Key(), r.KeyBytes(), r.Data(), r.Count(), continuation);
@@ -204,12 +221,44 @@ int MergeRuns(ExternalSort& s, RunReader& a, RunReader* b, Put put) {
 
 // --- in-memory run ---------------------------------------------------------
 
-void SortRunInto(ExternalSort& s, uint8_t* out) {
+// Raw keys sort on a cached 8-byte prefix; the record offset breaks ties,
+// which keeps equal keys in arrival order.
+void SortRawDirectory(ExternalSort& s) {
+    struct Entry {
+        uint64_t prefix;
+        uint64_t directory;
+    };
+    const uint8_t* base = s.records.data();
+    const uint32_t length = s.key.keyLength;
+    std::vector<Entry> entries(s.directory.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        entries[i] = {LoadPrefix(base + (s.directory[i] >> 16), length), s.directory[i]};
+    std::sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) {
+        if (x.prefix != y.prefix) return x.prefix < y.prefix;
+        if (length > 8) {
+            const int c = CompareRaw(base + (x.directory >> 16) + 8, base + (y.directory >> 16) + 8, length - 8);
+            if (c != 0) return c < 0;
+        }
+        return x.directory < y.directory;
+    });
+    for (size_t i = 0; i < entries.size(); ++i) s.directory[i] = entries[i].directory;
+}
+
+void SortDirectory(ExternalSort& s) {
+    if (s.key.kind == kSortKeyRaw) return SortRawDirectory(s);
     const uint8_t* base = s.records.data();
     const SortKeyRules& k = s.key;
     auto less = [&](uint64_t x, uint64_t y) { return CompareSortKeys(k, base + (x >> 16), base + (y >> 16)) < 0; };
     std::stable_sort(s.directory.begin(), s.directory.end(), less);
-    BlockWriter writer(s.blockSize, s.dataLength);
+}
+
+// Sorts the run buffer's records into one run block in s.block.
+void SortRun(ExternalSort& s) {
+    const uint8_t* base = s.records.data();
+    const SortKeyRules& k = s.key;
+    SortDirectory(s);
+    BlockWriter writer(s.block, s.dataLength);  // a run always fits one block: no flush
+    std::memset(s.block.data(), 0, kRunBlockHead);
     const uint8_t* lastKey = nullptr;
     for (uint64_t e : s.directory) {
         const uint8_t* key = base + (e >> 16);
@@ -218,12 +267,7 @@ void SortRunInto(ExternalSort& s, uint8_t* out) {
         if (!continuation) lastKey = key;
         writer.Put(key, keyBytes, key + keyBytes, 1, continuation, [&](const uint8_t*) { return 0; });
     }
-    writer.Finish([&](const uint8_t* block) {
-        std::memcpy(out, block, s.blockSize);
-        return 0;
-    });
-    if (s.directory.empty()) std::memset(out, 0, kRunBlockHead);
-    s.records.clear();
+    s.recordBytes = 0;
     s.directory.clear();
     s.runBytes = kRunBlockHead;
 }
@@ -234,7 +278,7 @@ int Spill(ExternalSort& s) {
         const int r = MakeTempFile(s.runFiles[0]);
         if (r != 0) return r;
     }
-    SortRunInto(s, s.block.data());
+    SortRun(s);
     const uint64_t at = static_cast<uint64_t>(s.runLengths.size()) * s.blockSize;
     if (!WriteAt(s.runFiles[0].handle, at, s.block.data(), s.blockSize)) return -1017;
     s.runLengths.push_back(1);
@@ -298,8 +342,8 @@ int AddRecord(ExternalSort& s, const uint8_t* key, const uint8_t* data) {
         const int r = Spill(s);
         if (r != 0) return r;
     }
-    const uint64_t at = s.records.size();
-    s.records.resize(at + keyBytes + s.dataLength);
+    const uint64_t at = s.recordBytes;
+    s.recordBytes += keyBytes + s.dataLength;
     uint8_t* p = s.records.data() + at;
     const bool typedFixed = s.key.kind >= 0 && s.key.kind != kSortKeyRaw && s.key.kind != static_cast<int32_t>(kValueText);
     if (typedFixed && (key[0] & kValueBlankFlag)) {
@@ -320,7 +364,7 @@ int RunMerge(ExternalSort& s) {
     if (s.runFiles[0].handle != INVALID_HANDLE_VALUE) {
         r = Spill(s);
     } else {
-        SortRunInto(s, s.block.data());
+        SortRun(s);
         s.memoryRun = s.added > 0;
     }
     if (r != 0) return r;
@@ -336,6 +380,8 @@ int RunMerge(ExternalSort& s) {
         r = MergeRuns(s, only, nullptr, put);
     } else if (!s.runLengths.empty()) {
         if ((r = MakeTempFile(s.runFiles[1])) != 0) return r;
+        s.records.resize(s.blockSize);  // the run buffer and the sort buffer now read runs
+        if (s.runLengths.size() >= 3) s.output.assign(s.blockSize, 0);
         int in = 0;
         uint32_t tick = 0;
         while (s.runLengths.size() >= 3) {
@@ -344,10 +390,10 @@ int RunMerge(ExternalSort& s) {
             for (size_t d = 0; d < s.runLengths.size(); d += 2) {
                 const uint32_t lenA = s.runLengths[d];
                 const uint32_t lenB = d + 1 < s.runLengths.size() ? s.runLengths[d + 1] : 0;
-                RunReader a(s, s.runFiles[in].handle, inBlock, lenA, nullptr);
-                RunReader b(s, s.runFiles[in].handle, inBlock + lenA, lenB, nullptr);
+                RunReader a(s, s.runFiles[in].handle, inBlock, lenA, nullptr, s.block.data());
+                RunReader b(s, s.runFiles[in].handle, inBlock + lenA, lenB, nullptr, s.records.data());
                 inBlock += lenA + lenB;
-                BlockWriter writer(s.blockSize, s.dataLength);
+                BlockWriter writer(s.output, s.dataLength);
                 uint32_t blocks = 0;
                 auto flush = [&](const uint8_t* block) {
                     if (!WriteAt(s.runFiles[1 - in].handle, (outBlock + blocks) * s.blockSize, block, s.blockSize))
@@ -370,9 +416,9 @@ int RunMerge(ExternalSort& s) {
             s.runLengths = std::move(written);
             in = 1 - in;
         }
-        RunReader a(s, s.runFiles[in].handle, 0, s.runLengths[0], nullptr);
+        RunReader a(s, s.runFiles[in].handle, 0, s.runLengths[0], nullptr, s.block.data());
         const uint32_t lenB = s.runLengths.size() > 1 ? s.runLengths[1] : 0;
-        RunReader b(s, s.runFiles[in].handle, s.runLengths[0], lenB, nullptr);
+        RunReader b(s, s.runFiles[in].handle, s.runLengths[0], lenB, nullptr, s.records.data());
         r = MergeRuns(s, a, &b, put);
     }
     if (r != 0) return r;
@@ -383,6 +429,7 @@ int RunMerge(ExternalSort& s) {
 void SizeSortBuffers(ExternalSort& s) {
     SizeBuffers(s);
     s.block.assign(s.blockSize, 0);
+    s.records.resize(s.blockSize);
     s.runBytes = kRunBlockHead;
 }
 

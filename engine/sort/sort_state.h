@@ -50,10 +50,12 @@ struct ExternalSort {
     uint32_t added = 0;
     uint32_t blockSize = 0;           // B
     // Run buffer: records packed from the front, directory beside.
-    std::vector<uint8_t> records;
+    std::vector<uint8_t> records;     // B bytes; recordBytes in use
+    uint64_t recordBytes = 0;
     std::vector<uint64_t> directory;  // offset << 16 | key bytes
     uint64_t runBytes = 0;            // bytes the run would take in a block
     std::vector<uint8_t> block;       // one compacted run block
+    std::vector<uint8_t> output;      // merge output block (non-final passes)
     qengine::TempFile runFiles[2];
     std::vector<uint32_t> runLengths; // blocks per run of the pass being read
     bool memoryRun = false;

@@ -86,7 +86,7 @@ VLMR_EXPORT int usortDone(ExternalSort* sort, SortFileRecord* sortFile) {
         sortFile->file = sort->resultFile.handle;
         sortFile->tempNumber = sort->resultFile.number;
         sortFile->fileMade = 1;
-        sortFile->noWindow = 1;
+        sortFile->noWindow = 0;  // the window comes with the first read
         sort->resultFile = {};
     } else {
         const size_t bytes = sort->result.size();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win_files.h"
+#include "index_temp_folder.h"
 #include "qengine_index.h"
 
 inline int CompareRecordIds(const void* a, const void* b) {

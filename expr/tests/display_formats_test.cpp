@@ -1,4 +1,5 @@
 // Number and date display formats: compiling, formatting and the shown form.
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -72,6 +73,11 @@ TEST_F(DisplayFormats, NumberFormatHonoursTheBufferSize) {
     EXPECT_EQ(std::string(out), std::string(15, '*'));
     EXPECT_EQ(NumFormat(stored.c_str(), 42, out, sizeof out), 3);
     EXPECT_STREQ(out, "42");
+    // An overflowed formula result has no digits: stars, never a crash.
+    for (double v : {HUGE_VAL, -HUGE_VAL, std::nan("")}) {
+        EXPECT_EQ(NumFormat(stored.c_str(), v, out, sizeof out), 16);
+        EXPECT_EQ(std::string(out), std::string(15, '*'));
+    }
 }
 
 TEST_F(DisplayFormats, ShownFormGivesBackTheTypedText) {

@@ -102,7 +102,8 @@ TEST_F(Texts, TextsLongerThanTheTokenBuffer) {
 TEST_F(Texts, SoundsLike) {
     ExpectAll({
         {"SoundsLike('Smith', 'Smyth')", "bool 1"}, {"SoundsLike('Philips', 'Phillipps')", "bool 1"},
-        {"SoundsLike('Knight', 'Night')", "bool 1"}, {"SoundsLike('Smith', 'Jones')", "bool 0"},
+        {"SoundsLike('Knight', 'Night')", "bool 1"}, {"SoundsLike('Phillips', 'Filips')", "bool 1"},
+        {"SoundsLike('Cindy', 'Sindy')", "bool 1"}, {"SoundsLike('Psalm', 'Salm')", "bool 1"}, {"SoundsLike('Smith', 'Jones')", "bool 0"},
         {"SoundsLike('Room 12', 'Rum 12')", "bool 1"}, {"SoundsLike('Room 12', 'Rum 13')", "bool 0"},
         {"SoundsLike(s, 'a')", "blank bool"},
     });

@@ -76,7 +76,7 @@ TEST_F(ExprStart, SoundsLikeGroupsAreUpperCasedWithTheirCodes) {
     ASSERT_NE(s, nullptr);
     ASSERT_GT(s->soundsLikeCount, 10u);
     EXPECT_STREQ(s->soundsLikeGroups[0], "PH");
-    EXPECT_EQ(s->soundsLikeCodes[0], 'F');
+    EXPECT_EQ(s->soundsLikeCodes[0], 'B');  // PH sounds like F, which is in the B group
     for (unsigned i = 0; i < s->soundsLikeCount; ++i) {
         for (const char* p = s->soundsLikeGroups[i]; *p; ++p) EXPECT_FALSE(*p >= 'a' && *p <= 'z') << i;
         if (std::string(s->soundsLikeGroups[i]) == "GH") {

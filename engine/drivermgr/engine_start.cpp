@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "find/find_document.h"
 #include "driver_list.h"
 #include "builtin_sources.h"
 #include "driver_loader.h"
@@ -289,6 +290,7 @@ VLMR_EXPORT int XInit(DataSourceTypeRecord** typeTable, uint32_t* typeCount, voi
         return fail(kEngineGeneralFailure);
     callbacks->lastRecordTest = reinterpret_cast<ExprLastRecordTestFn>(exprCallback1);
     callbacks->tableReachTest = reinterpret_cast<ExprTableReachTestFn>(exprCallback2);
+    callbacks->calcFieldCode = FindCalcFieldCode;
 
     if (!e.intl) e.intl = static_cast<InternationalSettingsRecord*>(dallocGFixed(sizeof(InternationalSettingsRecord)));
     if (!e.intl || ReadIntlSettings(e.languageLibrary, *e.intl, settings) == 0) {

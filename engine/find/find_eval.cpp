@@ -1,0 +1,320 @@
+// Condition evaluation and FndEvalAll.
+#include "find/find_eval.h"
+
+#include <cstring>
+
+#include "find/find_document.h"
+#include "qengine.h"
+#include "vlmrexpr.h"
+
+extern "C" int cmpLike(const char* text, const char* pattern, int sqlMode, int caseSensitive);
+extern "C" int CmpPrefix(const char* prefix, int prefixBlank, const char* text, int textBlank, int caseSensitive,
+                         int evaluatorFlag);
+extern "C" int MakeSound(const char* text, char* key);
+
+namespace qengine::find {
+namespace {
+
+constexpr int kMaxCalcDepth = 32;
+constexpr uint32_t kMaxTextForTests = 257;
+constexpr size_t kMaxSoundText = 256;
+
+uint32_t ScalarSize(uint32_t type) {
+    switch (type) {
+        case kValueNumber: return 8;
+        case kValueBoolean: return 2;
+        default: return 4;
+    }
+}
+
+bool TextLike(uint32_t type) { return type == kValueText || type == kValueMemo; }
+
+void SetScalar(FetchedValue* v, uint32_t type, const void* source) {
+    v->type = type;
+    std::memcpy(v->bytes, source, ScalarSize(type));
+    v->value = v->bytes;
+    v->empty = false;
+}
+
+void SetText(FetchedValue* v, const char* text) {
+    v->type = kValueText;
+    v->text = text ? text : "";
+    v->value = v->text.c_str();
+    v->empty = v->text.empty();
+}
+
+// Converts a fetched value to `type`; a failure leaves it empty.
+void ConvertTo(FetchedValue* v, uint32_t type) {
+    if (v->type == type || (TextLike(v->type) && TextLike(type))) return;
+    if (v->empty) {
+        v->type = type;
+        return;
+    }
+    char out[kMaxTextForTests + 8] = {};
+    ConversionTarget target{type, TextLike(type) ? kMaxTextForTests : 0u, static_cast<uint32_t>(-1)};
+    int error = 0;
+    ConvertVal(v->type, 0, v->value, &target, &error, out);
+    if (error) {
+        v->type = type;
+        v->empty = true;
+        v->value = "";
+        return;
+    }
+    if (TextLike(type)) SetText(v, out);
+    else SetScalar(v, type, out);
+}
+
+}  // namespace
+
+void Evaluator::AsText(FetchedValue* v) {
+    if (!TextLike(v->type)) ConvertTo(v, kValueText);
+}
+
+int Evaluator::CaseSensitive(const FindPart& p) {
+    if (p.exactCase) return 1;
+    if (p.tableId != caseTable_) {
+        caseTable_ = p.tableId;
+        caseValue_ = TableCaseSensitive(doc_, p.tableId);
+    }
+    return caseValue_;
+}
+
+void Evaluator::RecordValue(uint16_t table, uint16_t index0, FetchedValue* out) {
+    const TableRecord* t = TableById(doc_, table);
+    RecordBuffer* record = records_ ? records_->Record(table) : nullptr;
+    if (!t || !record || !TableIsOpen(t) || index0 >= t->fieldCount) return;
+    const FieldRecord& f = t->fields[index0];
+    const TableHandle* h = t->engineTable;
+    if (f.engineFieldNumber >= h->fieldCount) return;
+    const FieldDescriptor* d = &h->fields[f.engineFieldNumber];
+    const void* value = DataBuffGetValuePtr(d, record);
+    if (!value) {
+        out->type = d->valueType == kValueMemo ? kValueText : d->valueType;
+        return;
+    }
+    if (TextLike(d->valueType)) SetText(out, static_cast<const char*>(value));
+    else SetScalar(out, d->valueType, value);
+}
+
+bool Evaluator::Evaluate(const uint8_t* code, FetchedValue* out) {
+    ExprResult result{};
+    if (++depth_ > kMaxCalcDepth || exprEval(code, &result, FormulaField, nullptr, this) != 0) {
+        --depth_;
+        return false;
+    }
+    --depth_;
+    out->type = result.type == kValueMemo ? kValueText : result.type;
+    if (result.blank || !result.value) {
+        out->empty = true;
+        out->value = "";
+        return true;
+    }
+    if (out->type == kValueText) {
+        out->text.assign(static_cast<const char*>(result.value), result.length);
+        out->value = out->text.c_str();
+        out->empty = out->text.empty();
+    } else {
+        SetScalar(out, out->type, result.value);
+    }
+    return true;
+}
+
+void Evaluator::CalcValue(uint32_t fieldId, FetchedValue* out, int) {
+    const uint8_t* code = CalcCode(doc_, fieldId);
+    if (!code || !Evaluate(code, out)) {
+        out->empty = true;
+        out->value = "";
+    }
+}
+
+void Evaluator::FieldValue(uint16_t table, uint16_t index0, FetchedValue* out) {
+    const uint32_t id = MakeFieldId(table, static_cast<uint16_t>(index0 + 1));
+    if (values_) {
+        char work[kMaxTextForTests + 8] = {};
+        const void* value = work;
+        int empty = 0;
+        const FieldRecord* f = FieldById(doc_, id);
+        const uint32_t type = f ? (f->dataType & 0xFFFF) : kValueText;
+        if (values_(id, &value, &empty, valuesContext_) != 0 || empty || !value) {
+            out->type = TextLike(type) ? kValueText : type;
+            return;
+        }
+        if (TextLike(type)) SetText(out, static_cast<const char*>(value));
+        else SetScalar(out, type, value);
+        return;
+    }
+    if (table == kTableCalculated || table == kTablePlacedCalc) CalcValue(ResolvePlaced(doc_, id), out, 0);
+    else RecordValue(table, index0, out);
+}
+
+void Evaluator::OperandValue(const FindOperand& o, FetchedValue* out) {
+    if (o.type == kOperandFormula) {
+        const uint32_t compared = FormulaWord(find_, o, 3);
+        if (!Evaluate(FormulaCodeOf(find_, o), out)) {
+            out->type = compared;
+            out->empty = true;
+            return;
+        }
+        ConvertTo(out, compared == kValueMemo ? kValueText : compared);
+        return;
+    }
+    if (TextLike(o.type)) {
+        SetText(out, OperandText(find_, o));
+        return;
+    }
+    if (o.empty == kOperandEmpty) {
+        out->type = o.type;
+        out->empty = true;
+        return;
+    }
+    SetScalar(out, o.type, o.value);
+}
+
+bool Evaluator::PartHolds(const FindPart& p) {
+    FetchedValue operand;
+    OperandValue(p.first, &operand);
+    if (p.op == kOpIf) {
+        if (operand.empty) return false;
+        ConvertTo(&operand, kValueBoolean);
+        int16_t b = 0;
+        std::memcpy(&b, operand.value, 2);
+        return !operand.empty && b != 0;
+    }
+    FetchedValue field;
+    FieldValue(p.tableId, p.fieldIndex, &field);
+    const int caseSensitive = CaseSensitive(p);
+    switch (p.op) {
+        case kOpBeginsWith:
+            AsText(&field);
+            AsText(&operand);
+            return CmpPrefix(static_cast<const char*>(operand.value), operand.empty,
+                             static_cast<const char*>(field.value), field.empty, caseSensitive, 0) != 0;
+        case kOpLike:
+            AsText(&field);
+            return cmpLike(field.empty ? "" : static_cast<const char*>(field.value),
+                           static_cast<const char*>(operand.value), 0, caseSensitive) != 0;
+        case kOpSoundsLike: {
+            AsText(&field);
+            if (field.empty) return operand.empty;
+            if (operand.empty || field.text.size() > kMaxSoundText || operand.text.size() > kMaxSoundText) return false;
+            std::string a(2 * field.text.size() + 2, '\0'), b(2 * operand.text.size() + 2, '\0');
+            const int la = MakeSound(field.text.c_str(), a.data());
+            const int lb = MakeSound(operand.text.c_str(), b.data());
+            return la == lb && std::memcmp(a.data(), b.data(), static_cast<size_t>(la)) == 0;
+        }
+        default:
+            break;
+    }
+    const uint32_t type = operand.type == kValueMemo ? kValueText : operand.type;
+    ConvertTo(&field, type);
+    const int c = CmpValues2(field.value, field.empty, operand.value, operand.empty, type, caseSensitive);
+    switch (p.op) {
+        case kOpGreaterEqual: return c >= 0;
+        case kOpGreater: return c > 0;
+        case kOpLessEqual: return c <= 0;
+        case kOpLess: return c < 0;
+        case kOpEqual: return c == 0;
+        case kOpNotEqual: return c != 0;
+        case kOpRange: {
+            if (c < 0) return false;
+            FetchedValue upper;
+            OperandValue(p.second, &upper);
+            ConvertTo(&upper, type);
+            return CmpValues2(field.value, field.empty, upper.value, upper.empty, type, caseSensitive) <= 0;
+        }
+        default: return false;
+    }
+}
+
+bool Evaluator::ChainHolds(uint32_t n, bool skipGuaranteed) {
+    const uint32_t count = PartCount(find_);
+    while (n < count) {
+        const FindPart* p = Part(find_, n);
+        if (skipGuaranteed && p->first.mark == kOperandGuaranteed) {
+            if (EndsChain(p->connector)) return true;
+            ++n;
+            continue;
+        }
+        if (PartHolds(*p)) {
+            while (Part(find_, n)->connector == kConnectOr && n + 1 < count) ++n;
+            if (EndsChain(Part(find_, n)->connector)) return true;
+        } else {
+            while (Part(find_, n)->connector == kConnectAnd && n + 1 < count) ++n;
+            if (Part(find_, n)->connector != kConnectOr) return false;
+        }
+        ++n;
+    }
+    return false;
+}
+
+bool Evaluator::Matches(uint16_t skipTable) {
+    for (uint32_t r = 0; r < RequestCount(find_); ++r) {
+        bool holds = true, any = false;
+        for (uint32_t row = 0; row < RowCount(find_) && holds; ++row) {
+            const uint16_t table = RowTable(find_, row);
+            if (table == kFreeRow || table == skipTable) continue;
+            const uint16_t first = RowSlot(find_, row, r);
+            if (first == kNoPart) continue;
+            any = true;
+            holds = ChainHolds(first, false);
+        }
+        if (holds && any) return true;
+    }
+    return false;
+}
+
+int Evaluator::FormulaField(uint32_t fieldId, void* destination, uint32_t* blank, void* user) {
+    auto* self = static_cast<Evaluator*>(user);
+    fieldId = ResolvePlaced(self->doc_, fieldId);
+    const FieldRecord* f = FieldById(self->doc_, fieldId);
+    if (!f) return 1;
+    const uint32_t type = f->dataType & 0xFFFF;
+    FetchedValue v;
+    const uint16_t table = FieldIdTable(fieldId);
+    if (table == kTableCalculated) {
+        if (f->formula && (FormulaFlags(f->formula) & kFormulaNotPerRecord)) v.empty = true;
+        else self->CalcValue(fieldId, &v, 0);
+    } else {
+        self->FieldValue(table, static_cast<uint16_t>(FieldIdIndex(fieldId) - 1), &v);
+    }
+    *blank = v.empty ? 1 : 0;
+    void* target = *static_cast<void**>(destination);
+    if (type == kValueMemo) {
+        // Memo values are handed over as text and length; the text must outlive the call.
+        static thread_local std::string memo;
+        memo = v.empty ? "" : v.text;
+        auto* pair = static_cast<ExprMemoValue*>(target);
+        pair->text = memo.data();
+        pair->length = static_cast<uint32_t>(memo.size());
+        return 0;
+    }
+    if (TextLike(type)) {
+        const size_t room = f->storageSize;
+        const std::string text = v.empty ? "" : v.text.substr(0, room);
+        std::memcpy(target, text.c_str(), text.size() + 1);
+        return 0;
+    }
+    if (!v.empty) {
+        ConvertTo(&v, type);
+        std::memcpy(target, v.value, ScalarSize(type));
+        *blank = v.empty ? 1 : 0;
+    }
+    return 0;
+}
+
+}  // namespace qengine::find
+
+using namespace qengine::find;
+
+// With a null callback the context's first word is the record context and
+// its third word the record being examined.
+VLMR_EXPORT int FndEvalAll(EngineFind* find, FindFieldValueFn values, void* context, int* matched,
+                           uint16_t skipTable, DocumentRecord* doc) {
+    *matched = 0;
+    if (!find || Kind(find) != kKindConditions) return 0;
+    const RecordContext* records = nullptr;
+    if (!values && context) records = static_cast<const RecordContext* const*>(context)[0];
+    Evaluator e(find, doc, values, context, records);
+    *matched = e.Matches(skipTable) ? 1 : 0;
+    return 0;
+}

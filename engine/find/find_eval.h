@@ -1,0 +1,71 @@
+// Matching records against a find: the walk over chains of condition parts
+// and the evaluation of one part.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "find/find_block.h"
+
+namespace qengine::find {
+
+// Current records of the tables taking part in an evaluation.
+struct RecordSlot {
+    uint16_t table;
+    RecordBuffer* buffer;  // null: no record (a missing related record)
+};
+
+struct RecordContext {
+    std::vector<RecordSlot> slots;
+    RecordBuffer* Record(uint16_t table) const {
+        for (const RecordSlot& s : slots)
+            if (s.table == table) return s.buffer;
+        return nullptr;
+    }
+};
+
+// A value fetched for a comparison.
+struct FetchedValue {
+    uint32_t type = kValueText;
+    const void* value = "";
+    bool empty = true;
+    std::string text;      // owned text, when the value had to be copied or converted
+    uint8_t bytes[8] = {}; // owned scalar
+};
+
+class Evaluator {
+public:
+    Evaluator(EngineFind* find, const DocumentRecord* doc, FindFieldValueFn values, void* valuesContext,
+              const RecordContext* records)
+        : find_(find), doc_(doc), values_(values), valuesContext_(valuesContext), records_(records) {}
+
+    // Whether some request holds for every table of the matrix but `skipTable`.
+    bool Matches(uint16_t skipTable);
+    // Whether the chain from part `first` holds.
+    bool ChainHolds(uint32_t first, bool skipGuaranteed);
+    bool PartHolds(const FindPart& p);
+
+    // Field access for formulas (the expression library's field callback).
+    static int FormulaField(uint32_t fieldId, void* destination, uint32_t* blank, void* user);
+
+private:
+    void FieldValue(uint16_t table, uint16_t index0, FetchedValue* out);
+    void RecordValue(uint16_t table, uint16_t index0, FetchedValue* out);
+    void CalcValue(uint32_t fieldId, FetchedValue* out, int depth);
+    void OperandValue(const FindOperand& o, FetchedValue* out);
+    bool Evaluate(const uint8_t* code, FetchedValue* out);
+    int CaseSensitive(const FindPart& p);
+    static void AsText(FetchedValue* v);
+
+    EngineFind* find_;
+    const DocumentRecord* doc_;
+    FindFieldValueFn values_;
+    void* valuesContext_;
+    const RecordContext* records_;
+    int depth_ = 0;
+    uint16_t caseTable_ = 0;
+    int caseValue_ = 0;
+};
+
+}  // namespace qengine::find

@@ -1,0 +1,155 @@
+// Scanning a table in batches of records, evaluating the find on each.
+#include "find/find_scan.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "core/engine_internal.h"
+#include "core/record_buffer_layout.h"
+#include "find/find_document.h"
+#include "find/find_eval.h"
+#include "qengine.h"
+#include "qengine_sort.h"
+#include "vlmrexpr.h"
+
+namespace qengine::find {
+namespace {
+
+constexpr uint32_t kBatchBytes = 65535;
+constexpr int32_t kProgressEvery = 50;
+
+class Scanner {
+public:
+    Scanner(const ScanRequest& r, TableHandle* table)
+        : r_(r), table_(table), evaluator_(r.find, r.doc, nullptr, nullptr, &records_) {
+        const uint32_t recordSize = std::max<uint32_t>(table->recordSize, 16);
+        perBatch_ = std::max<int32_t>(1, static_cast<int32_t>(kBatchBytes / recordSize));
+        batch_.resize(std::max<size_t>(kBatchBytes, recordSize));
+        records_.slots.push_back({r.table, nullptr});
+    }
+
+    int32_t found() const { return found_; }
+
+    void StartProgress() {
+        int32_t count = 0;
+        int32_t total = 50;
+        if (XRecordCount(table_, reinterpret_cast<SlotWord>(&count), 0) == 0 && count >= 0)
+            total = std::max<int32_t>(2, count / kProgressEvery);
+        if (Engine().host.progressSetTotal) Engine().host.progressSetTotal(total);
+    }
+
+    // Steps to the next found record; 0 found, 1 at the end, negative on failure.
+    int NextFound(const void** entry) {
+        for (;;) {
+            if (const int r = NextRecord(); r != 0) return r;
+            if (++read_ % kProgressEvery == 0 && Engine().host.progressStep && Engine().host.progressStep())
+                return kEngineCancelled;
+            if (r_.find && !evaluator_.Matches(kTableUnused)) continue;
+            ++found_;
+            const void* id = current_ + StatusOffset(table_->fieldCount) + 1;
+            *entry = id;
+            if (r_.recordFn) {
+                if (const int r = r_.recordFn(id, entry, r_.context); r != 0) return r;
+            }
+            return 0;
+        }
+    }
+
+    // Sort-source callback: key from the sort list, data the caller's entry.
+    static int Fetch(void* self, const void** key, const void** data) {
+        auto* s = static_cast<Scanner*>(self);
+        const int r = s->NextFound(data);
+        if (r != 0) return r;
+        *key = *data;  // arrival order: no key bytes are taken
+        if (s->r_.sortList) {
+            uint8_t* k = nullptr;
+            if (exprEvalS(s->r_.sortList, Evaluator::FormulaField, &s->evaluator_, &k) != 0 || !k)
+                return kEngineGeneralFailure;
+            s->key_.assign(k, k + exprSizeS(s->r_.sortList));
+            *key = s->key_.data();
+        }
+        return 0;
+    }
+
+private:
+    int ReadBatch() {
+        int32_t count = perBatch_;
+        const SlotWord space = static_cast<SlotWord>(batch_.size());
+        const SlotWord buffers = reinterpret_cast<SlotWord>(batch_.data());
+        int r;
+        if (!started_) {
+            r = XReadFirst(table_, 0, reinterpret_cast<SlotWord>(&count), space, buffers);
+            started_ = true;
+        } else {
+            r = XReadNext(table_, 0, 0, reinterpret_cast<SlotWord>(&lastId_), reinterpret_cast<SlotWord>(&count),
+                          space, buffers);
+        }
+        if (r != 0) return r;
+        left_ = count;
+        next_ = batch_.data();
+        return 0;
+    }
+
+    int NextRecord() {
+        if (left_ == 0) {
+            if (ended_) return 1;
+            if (const int r = ReadBatch(); r != 0) return r;
+            if (left_ == 0) {
+                ended_ = true;
+                return 1;
+            }
+        }
+        current_ = next_;
+        next_ += BufferUsed(current_);
+        --left_;
+        records_.slots[0].buffer = reinterpret_cast<RecordBuffer*>(current_);
+        std::memcpy(lastId_.data(), current_ + StatusOffset(table_->fieldCount) + 1,
+                    std::min<size_t>(table_->recordIdSize, lastId_.size()));
+        return 0;
+    }
+
+    const ScanRequest& r_;
+    TableHandle* table_;
+    RecordContext records_;
+    Evaluator evaluator_;
+    std::vector<uint8_t> batch_;
+    std::vector<uint8_t> key_;
+    std::array<uint8_t, 64> lastId_{};
+    uint8_t* next_ = nullptr;
+    uint8_t* current_ = nullptr;
+    int32_t perBatch_ = 1;
+    int32_t left_ = 0;
+    int32_t found_ = 0;
+    int32_t read_ = 0;
+    bool started_ = false;
+    bool ended_ = false;
+};
+
+}  // namespace
+
+int ScanTable(const ScanRequest& request, int32_t* found) {
+    *found = 0;
+    const TableRecord* t = TableById(request.doc, request.table);
+    if (!TableIsOpen(t)) return kEngineGeneralFailure;
+    Scanner scanner(request, t->engineTable);
+    scanner.StartProgress();
+    int r = 0;
+    if (!request.sortHandle) {
+        const void* entry = nullptr;
+        while ((r = scanner.NextFound(&entry)) == 0) {
+        }
+        r = r > 0 ? 0 : r;
+    } else if (request.sortList) {
+        r = Sort(Scanner::Fetch, &scanner, 0, exprSizeS(request.sortList), request.entrySize, request.sortHandle,
+                 request.sortList);
+        if (r == 0 && Engine().host.progressSetPhase) Engine().host.progressSetPhase(scanner.found() / 100, 2);
+    } else {
+        r = NoSort(Scanner::Fetch, &scanner, 0, 0, request.entrySize, request.sortHandle);
+    }
+    *found = scanner.found();
+    return r;
+}
+
+}  // namespace qengine::find

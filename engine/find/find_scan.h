@@ -1,0 +1,25 @@
+// The scan of every record of a table, evaluating the find in the engine.
+#pragma once
+
+#include <cstdint>
+
+#include "find/find_block.h"
+#include "find/find_result.h"
+
+namespace qengine::find {
+
+struct ScanRequest {
+    EngineFind* find;                 // null: every record is found
+    DocumentRecord* doc;
+    uint16_t table;
+    FindRecordFn recordFn;
+    void* context;
+    uint32_t entrySize;
+    uint32_t* sortHandle;             // null: the scan only counts
+    const ExpressionList* sortList;   // null: entries in file order
+};
+
+// Runs the scan; the number of found records goes to *found. 0, -999 or a failure.
+int ScanTable(const ScanRequest& request, int32_t* found);
+
+}  // namespace qengine::find

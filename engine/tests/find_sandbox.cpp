@@ -1,0 +1,179 @@
+#include "find_sandbox.h"
+
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+FindSandbox::FindSandbox() {
+    const char* build = getenv("VLMR_BUILD_DIR");
+    const std::string lib = std::string(build ? build : ".") + "/lib/";
+    std::string tmpl = (fs::temp_directory_path() / "qengine-find-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    folder_ = tmpl;
+    fs::create_directories(folder_ + "/vellomar");
+    fs::create_directories(folder_ + "/config");
+    setenv("VELLOMAR_CONFIG_DIR", (folder_ + "/config").c_str(), 1);
+    if (const char* tmp = getenv("TMPDIR")) oldTmp_ = tmp;
+    setenv("TMPDIR", folder_.c_str(), 1);
+    fs::copy_file(lib + "libqengine.so", folder_ + "/libqengine.so");
+    fs::copy_file(lib + "vellomar/lqdbf.so", folder_ + "/vellomar/lqdbf.so");
+    for (const char* dependency : {"libplatform_kernel.so", "libplatform_settings.so", "libvlmrexpr.so"}) {
+        void* h = dlopen((lib + dependency).c_str(), RTLD_NOW | RTLD_GLOBAL);
+        if (!h) throw std::runtime_error(dlerror());
+        opened_.push_back(h);
+    }
+    engine_ = dlopen((folder_ + "/libqengine.so").c_str(), RTLD_NOW | RTLD_GLOBAL);
+    if (!engine_) throw std::runtime_error(dlerror());
+    const auto resolve = [this](const char* name) {
+        void* s = dlsym(engine_, name);
+        if (!s) {
+            for (void* h : opened_)
+                if ((s = dlsym(h, name)) != nullptr) break;
+        }
+        if (!s) throw std::runtime_error(std::string("missing export ") + name);
+        return s;
+    };
+#define FIND_API_RESOLVE(name) api.name = reinterpret_cast<decltype(api.name)>(resolve(#name));
+    FIND_SANDBOX_EXPORTS(FIND_API_RESOLVE)
+#undef FIND_API_RESOLVE
+}
+
+FindSandbox::~FindSandbox() {
+    if (started_) api.XExit();
+    if (oldTmp_.empty()) unsetenv("TMPDIR");
+    else setenv("TMPDIR", oldTmp_.c_str(), 1);
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+}
+
+int FindSandbox::Start(const HostCallbackTable* host) {
+    DataSourceTypeRecord* types = nullptr;
+    uint32_t count = 0;
+    const int r = api.XInit(&types, &count, nullptr, nullptr, host, nullptr, nullptr, "EN", 0, 0);
+    started_ = r == 0;
+    for (uint32_t i = 0; started_ && i < count; ++i)
+        if (types[i].typeCode == kTypeCodeDbase3 && std::string(types[i].inlineExtension) == "dbf") {
+            dbaseType_ = static_cast<int>(i);
+            break;
+        }
+    return r;
+}
+
+TestDocument::TestDocument(FindApi& api) : api_(api) {
+    segment_ = api_.AllocSubSeg(0, 10240);
+    doc_ = static_cast<DocumentRecord*>(api_.SubAlloc(0x40, sizeof(DocumentRecord), segment_));
+    if (!doc_) throw std::runtime_error("no document memory");
+    std::strcpy(doc_->name, "test document");
+    doc_->segment = segment_;
+    doc_->totalRecordSize = 1;
+    doc_->calcTable = NewTable(kTableCalculated, "");
+    doc_->variableTable = NewTable(kTableVariable, "");
+}
+
+TestDocument::~TestDocument() {
+    for (TableRecord* t : tables_)
+        if (TableIsOpen(t)) api_.XCloseTable(t->engineTable);
+    api_.DisposeSubSeg(segment_);
+}
+
+TableRecord* TestDocument::NewTable(uint16_t id, const char* displayName) {
+    auto* t = static_cast<TableRecord*>(api_.SubAlloc(0x40, sizeof(TableRecord), segment_));
+    if (!t) throw std::runtime_error("no table memory");
+    t->tableId = id;
+    std::strncpy(t->displayName, displayName, sizeof t->displayName - 1);
+    t->dataSourceType = t->thirdEngineWord = kNoDataSource;
+    t->engineTable = kNoEngineTable;
+    t->recordCount = -1;
+    fieldArrays_.push_back(std::make_unique<FieldRecord[]>(1));
+    t->fields = fieldArrays_.back().get();
+    return t;
+}
+
+void TestDocument::AppendTable(TableRecord* t) {
+    tables_.push_back(t);
+    doc_->tables = tables_.data();
+    doc_->tableCount = static_cast<uint16_t>(tables_.size());
+}
+
+uint16_t TestDocument::AddDbfTable(const std::string& path, int typeIndex, const char* displayName) {
+    const uint16_t id = static_cast<uint16_t>(tables_.size() + 1);
+    TableRecord* t = NewTable(id, displayName);
+    OpenParameterBlock block{};
+    TableHandle* h = nullptr;
+    if (api_.XOpenTable(typeIndex, 0, path.c_str(), &h, &block) != 0 || !h)
+        throw std::runtime_error("cannot open " + path);
+    std::strncpy(t->fileName, path.c_str(), sizeof t->fileName - 1);
+    t->typeIndex = static_cast<uint32_t>(typeIndex);
+    t->dataSourceType = kTypeCodeDbase3;
+    t->engineTable = h;
+    t->recordSize = h->recordSize;
+    t->recordIdSizePlusOne = h->recordIdSize + 1;
+    fieldArrays_.push_back(std::make_unique<FieldRecord[]>(h->fieldCount));
+    t->fields = fieldArrays_.back().get();
+    t->fieldCount = static_cast<uint16_t>(h->fieldCount);
+    for (uint32_t i = 0; i < h->fieldCount; ++i) {
+        FieldRecord& f = t->fields[i];
+        f.dataType = h->fields[i].valueType;
+        f.width = h->fields[i].declaredLength;
+        f.decimals = static_cast<int32_t>(h->fields[i].decimals);
+        std::memcpy(f.name, h->fields[i].name, sizeof f.name);
+        f.engineFieldNumber = i;
+        f.storageSize = static_cast<uint16_t>(f.dataType == kValueText ? f.width : 8);
+        f.remapId = MakeFieldId(id, static_cast<uint16_t>(i + 1));
+    }
+    AppendTable(t);
+    return id;
+}
+
+uint16_t TestDocument::AddPlainTable(const std::vector<TestField>& fields, const char* displayName) {
+    const uint16_t id = static_cast<uint16_t>(tables_.size() + 1);
+    TableRecord* t = NewTable(id, displayName);
+    fieldArrays_.push_back(std::make_unique<FieldRecord[]>(fields.size()));
+    t->fields = fieldArrays_.back().get();
+    t->fieldCount = static_cast<uint16_t>(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        FieldRecord& f = t->fields[i];
+        f.dataType = fields[i].type;
+        std::strncpy(f.name, fields[i].name, 32);
+        f.engineFieldNumber = static_cast<uint32_t>(i);
+        f.storageSize = static_cast<uint16_t>(f.dataType == kValueText ? 254 : 8);
+        f.remapId = MakeFieldId(id, static_cast<uint16_t>(i + 1));
+    }
+    AppendTable(t);
+    return id;
+}
+
+void TestDocument::Join(uint16_t tableA, uint16_t fieldA, uint16_t tableB, uint16_t fieldB) {
+    auto join = std::make_unique<JoinRecord>();
+    *join = JoinRecord{};
+    join->pairCount = 1;
+    join->option2 = 1;
+    join->sideA.tableId = tableA;
+    join->sideB.tableId = tableB;
+    join->sideA.fieldIds = &join->inlineIds[0];
+    join->sideB.fieldIds = &join->inlineIds[4];
+    join->inlineIds[0] = MakeFieldId(tableA, static_cast<uint16_t>(fieldA + 1));
+    join->inlineIds[4] = MakeFieldId(tableB, static_cast<uint16_t>(fieldB + 1));
+    join->next = doc_->joins;
+    doc_->joins = join.get();
+    doc_->joinCount = static_cast<uint16_t>(doc_->joinCount + 1);
+    joins_.push_back(std::move(join));
+    // Direct joins only: [a][b] = a for each joined pair.
+    const uint16_t n = doc_->tableCount;
+    if (!doc_->joinMatrix)
+        doc_->joinMatrix = static_cast<uint16_t*>(api_.SubAlloc(0x40, 2u * n * n, segment_));
+    doc_->joinMatrix[(tableA - 1) * n + (tableB - 1)] = tableA;
+    doc_->joinMatrix[(tableB - 1) * n + (tableA - 1)] = tableB;
+}
+
+uint16_t TestDocument::FieldIndex(uint16_t table, const char* name) const {
+    const TableRecord* t = tables_.at(table - 1);
+    for (uint16_t i = 0; i < t->fieldCount; ++i)
+        if (strcasecmp(t->fields[i].name, name) == 0) return i;
+    throw std::runtime_error(std::string("no field ") + name);
+}

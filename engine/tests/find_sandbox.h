@@ -1,0 +1,78 @@
+// The query engine and the dBASE plug-in in a temporary installation folder,
+// with the find operations taken from the loaded engine; and a document
+// built in memory the way the main program builds one.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document_records.h"
+#include "qengine.h"
+#include "qengine_find.h"
+#include "qengine_sort.h"
+
+#define FIND_SANDBOX_EXPORTS(X)                                                                               \
+    X(XInit) X(XExit) X(XOpenTable) X(XCloseTable) X(AllocSubSeg) X(SubAlloc) X(DisposeSubSeg) X(FndAlloc)   \
+    X(FndAllocVal) X(FndAddExpr) X(FndAddTblPtr) X(FndGetExpr) X(FndGetTableId) X(FndTblChngId) X(FndDelUndef) \
+    X(FndCopyList) X(FndFree) X(FndFindField) X(FndParse) X(FndDisplay) X(FndEvalAll) X(FndExecStart)       \
+    X(FndExecMore) X(FndExecCount) X(FndResultFree) X(ReadSort) X(dsortFree)
+
+struct FindApi {
+#define FIND_API_MEMBER(name) decltype(&::name) name = nullptr;
+    FIND_SANDBOX_EXPORTS(FIND_API_MEMBER)
+#undef FIND_API_MEMBER
+};
+
+class FindSandbox {
+public:
+    FindSandbox();
+    ~FindSandbox();
+    // XInit with the given host table; the type index of dBASE III tables, or -1.
+    int Start(const HostCallbackTable* host);
+    int DbaseType() const { return dbaseType_; }
+    const std::string& folder() const { return folder_; }
+    std::string File(const std::string& name) const { return folder_ + "/" + name; }
+    FindApi api;
+
+private:
+    std::string folder_;
+    std::string oldTmp_;
+    void* engine_ = nullptr;
+    std::vector<void*> opened_;
+    int dbaseType_ = -1;
+    bool started_ = false;
+};
+
+// One field of a test table that has no data file.
+struct TestField {
+    const char* name;
+    uint32_t type;
+};
+
+// A document of tables (opened dBASE files or plain field lists), a join
+// between two tables and empty calculated and variable tables.
+class TestDocument {
+public:
+    explicit TestDocument(FindApi& api);
+    ~TestDocument();
+    // Table id of a new table over an open dBASE file.
+    uint16_t AddDbfTable(const std::string& path, int typeIndex, const char* displayName);
+    // Table id of a new table with fields only (not open).
+    uint16_t AddPlainTable(const std::vector<TestField>& fields, const char* displayName);
+    void Join(uint16_t tableA, uint16_t fieldA, uint16_t tableB, uint16_t fieldB);
+    DocumentRecord* doc() { return doc_; }
+    // Field index (from 0) of a field name in a table.
+    uint16_t FieldIndex(uint16_t table, const char* name) const;
+
+private:
+    TableRecord* NewTable(uint16_t id, const char* displayName);
+    void AppendTable(TableRecord* t);
+
+    FindApi& api_;
+    uint16_t segment_ = 0;
+    DocumentRecord* doc_ = nullptr;
+    std::vector<TableRecord*> tables_;
+    std::vector<std::unique_ptr<FieldRecord[]>> fieldArrays_;
+    std::vector<std::unique_ptr<JoinRecord>> joins_;
+};

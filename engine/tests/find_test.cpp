@@ -1,0 +1,507 @@
+// Finds: the find block, condition text and its display, and finds run over
+// dBASE tables written by python3-dbf, checked against the same filter
+// computed here.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "find/find_block.h"
+#include "find_sandbox.h"
+#include "vlmrexpr.h"
+
+using namespace qengine::find;
+
+namespace {
+
+constexpr char kPython[] = "/usr/bin/python3";
+
+// Describes each part: operator, connector, exact flag, operands.
+std::string Operand(const EngineFind* f, const FindOperand& o) {
+    if (o.type == kOperandNone) return "";
+    const bool empty = o.empty == kOperandEmpty;
+    char buffer[64];
+    switch (o.type) {
+        case kValueText: return std::string(" t:") + (OperandText(f, o)[0] || !empty ? OperandText(f, o) : "<empty>");
+        case kValueNumber:
+            if (empty) return " n:<empty>";
+            std::snprintf(buffer, sizeof buffer, " n:%g", OperandNumber(o));
+            return buffer;
+        case kValueDate: return empty ? " d:<empty>" : " d:" + std::to_string(OperandWord(o));
+        case kValueTime: return " tm:" + std::to_string(OperandWord(o));
+        case kValueBoolean: return std::string(" b:") + (o.value[0] ? "1" : "0");
+        case kOperandFormula: return " f";
+        default: return " ?";
+    }
+}
+
+std::vector<std::string> Describe(const EngineFind* f) {
+    std::vector<std::string> out;
+    for (uint32_t n = 0; n < PartCount(f); ++n) {
+        const FindPart* p = Part(f, n);
+        out.push_back(std::to_string(p->op) + " " + std::to_string(p->connector) + " " + std::to_string(p->exactCase) +
+                      Operand(f, p->first) + Operand(f, p->second));
+    }
+    return out;
+}
+
+// One engine for the whole process; its progress tick asks the current test.
+int (*g_progressStep)() = nullptr;
+int ProgressStep() { return g_progressStep ? g_progressStep() : 0; }
+
+FindSandbox& Box() {
+    static FindSandbox* box = [] {
+        static HostCallbackTable host{};
+        host.progressStep = ProgressStep;
+        auto* b = new FindSandbox;
+        if (b->Start(&host) != 0) throw std::runtime_error("the engine does not start");
+        return b;
+    }();
+    return *box;
+}
+
+class FindFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_progressStep = nullptr;
+        doc_ = std::make_unique<TestDocument>(box_.api);
+        plain_ = doc_->AddPlainTable({{"NAME", kValueText}, {"AMOUNT", kValueNumber}, {"BORN", kValueDate},
+                                      {"AT", kValueTime}, {"OK", kValueBoolean}},
+                                     "People");
+    }
+    // Parses one cell into a new find; the find's parts or the status.
+    int Parse(const char* text, uint16_t field, std::vector<std::string>* parts, uint16_t table = 0) {
+        EngineFind* f = api().FndAlloc(1, 1);
+        int first = -1;
+        const int r = api().FndParse(text, &f, table ? table : plain_, field, &first, doc_->doc());
+        if (r == 0) *parts = Describe(f);
+        api().FndFree(f);
+        return r;
+    }
+    FindApi& api() { return box_.api; }
+
+    static inline int steps_ = 0;
+    static int CountingStep() { return ++steps_ > 3 ? 1 : 0; }
+
+    FindSandbox& box_ = Box();
+    std::unique_ptr<TestDocument> doc_;
+    uint16_t plain_ = 0;
+};
+
+enum PlainField : uint16_t { kName, kAmount, kBorn, kAt, kOk };
+
+struct ParseCase {
+    const char* text;
+    uint16_t field;
+    int status;
+    std::vector<std::string> parts;
+};
+
+TEST_F(FindFixture, ConditionTextsBecomeParts) {
+    const std::string leapDay = " d:" + std::to_string(toDate(2024, 2, 29));
+    const std::string y2000 = " d:" + std::to_string(toDate(2000, 1, 1));
+    const std::string y2000end = " d:" + std::to_string(toDate(2000, 12, 31));
+    const std::string halfPast = " tm:" + std::to_string(toTime(12, 30, 0, 0));
+    const std::vector<ParseCase> cases = {
+        {"smith,jones", kName, 0, {"3 1 0 t:smith", "3 128 0 t:jones"}},
+        {">b & <d", kName, 0, {"2 0 0 t:b", "6 128 0 t:d"}},
+        {"'a,b'", kName, 0, {"3 128 0 t:a,b"}},
+        {"'it''s'", kName, 0, {"3 128 0 t:it's"}},
+        {"O''Neil", kName, 0, {"3 128 0 t:O'Neil"}},
+        {"'open", kName, 33010, {}},
+        {"=", kName, 0, {"7 128 0 t:<empty>"}},
+        {"<>", kName, 0, {"8 128 0 t:<empty>"}},
+        {"= smith", kName, 0, {"7 128 0 t:smith"}},
+        {"<", kName, 33014, {}},
+        {"sm*th", kName, 0, {"11 128 0 t:sm*th t:sm"}},
+        {"?x", kName, 0, {"11 128 0 t:?x t:<empty>"}},
+        {"'sm*th'", kName, 0, {"3 128 0 t:sm*th"}},
+        {"!Smith", kName, 0, {"3 128 1 t:Smith"}},
+        {"!Smith, jones", kName, 0, {"3 1 1 t:Smith", "3 128 0 t:jones"}},
+        {"~smyth", kName, 0, {"9 128 0 t:smyth"}},
+        {"a...m", kName, 0, {"4 128 0 t:a t:m"}},
+        {"abc   ", kName, 0, {"3 128 0 t:abc"}},
+        {"smith,", kName, 0, {"3 128 0 t:smith"}},
+        {">5...7", kName, -2012, {}},
+        {"IF AMOUNT > 5", kName, 0, {"10 128 0 f"}},
+        {"1...5", kAmount, 0, {"4 128 0 n:1 n:5"}},
+        {"1..5", kAmount, 0, {"4 128 0 n:1 n:5"}},
+        {"1,000", kAmount, 0, {"7 1 0 n:1", "7 128 0 n:0"}},
+        {"'1,000'", kAmount, 0, {"7 128 0 n:1000"}},
+        {"-12.5", kAmount, 0, {"7 128 0 n:-12.5"}},
+        {">= 10", kAmount, 0, {"1 128 0 n:10"}},
+        {"1.2.3", kAmount, 32979, {}},
+        {"abc", kAmount, 32979, {}},
+        {"1*", kAmount, 0, {"11 128 0 t:1* t:1"}},
+        {"=", kAmount, 0, {"7 128 0 n:<empty>"}},
+        {"2/29/2024", kBorn, 0, {"7 128 0" + leapDay}},
+        {"1/1/2000...12/31/2000", kBorn, 0, {"4 128 0" + y2000 + y2000end}},
+        {"31/31/2024", kBorn, 32980, {}},
+        {"12:30", kAt, 0, {"7 128 0" + halfPast}},
+        {"noon", kAt, 32981, {}},
+        {"Yes", kOk, 0, {"7 128 0 b:1"}},
+    };
+    for (const ParseCase& c : cases) {
+        std::vector<std::string> parts;
+        EXPECT_EQ(Parse(c.text, c.field, &parts), c.status) << c.text;
+        if (c.status == 0) {
+            EXPECT_EQ(parts, c.parts) << c.text;
+        }
+    }
+}
+
+TEST_F(FindFixture, VariableFieldsAndFreeTablesTakeNoConditions) {
+    EngineFind* f = api().FndAlloc(1, 1);
+    int first = 0;
+    EXPECT_EQ(api().FndParse("x", &f, kTableVariable, 0, &first, doc_->doc()), -2008);
+    EXPECT_EQ(api().FndParse("x", &f, kTableUnused, 0, &first, doc_->doc()), -2008);
+    api().FndFree(f);
+}
+
+// Parses, shows the text, and parses the text again: same parts.
+TEST_F(FindFixture, DisplayedTextParsesToTheSameParts) {
+    const struct {
+        const char* typed;
+        uint16_t field;
+        const char* shown;  // null: only the round trip is checked
+    } cases[] = {
+        {"smith,jones", kName, "smith, jones"},
+        {">b & <d", kName, "> b & < d"},
+        {"' lead'", kName, "' lead'"},
+        {"'trail '", kName, "'trail '"},
+        {"'a,b'", kName, "'a,b'"},
+        {"'it''s'", kName, "'it''s'"},
+        {"'<x'", kName, "'<x'"},
+        {"=", kName, "="},
+        {"<>", kName, "<> "},
+        {"= smith", kName, "= smith"},
+        {"sm*th", kName, "sm*th"},
+        {"'a b'*' c'", kName, nullptr},
+        {"!Smith", kName, "!Smith"},
+        {"~smyth", kName, "~smyth"},
+        {"a...m", kName, "a...m"},
+        {"1...5", kAmount, "1...5"},
+        {">= 10", kAmount, ">= 10"},
+        {"-12.5", kAmount, "-12.5"},
+        {"2/29/2024", kBorn, nullptr},
+        {"12:30", kAt, nullptr},
+        {"Yes", kOk, nullptr},
+        {"IF AMOUNT > 5", kName, nullptr},
+    };
+    for (const auto& c : cases) {
+        EngineFind* f = api().FndAlloc(1, 1);
+        int first = -1;
+        ASSERT_EQ(api().FndParse(c.typed, &f, plain_, c.field, &first, doc_->doc()), 0) << c.typed;
+        ASSERT_EQ(api().FndAddTblPtr(&f, 0, plain_, static_cast<uint16_t>(first)), 0);
+        char* shown = nullptr;
+        ASSERT_EQ(api().FndDisplay(f, 0, c.field, plain_, &shown, doc_->doc()), 0) << c.typed;
+        ASSERT_NE(shown, nullptr) << c.typed;
+        if (c.shown) {
+            EXPECT_STREQ(shown, c.shown);
+        }
+        std::vector<std::string> again;
+        EXPECT_EQ(Parse(shown, c.field, &again), 0) << shown;
+        EXPECT_EQ(again, Describe(f)) << c.typed << " shown as " << shown;
+        // Another field of the same request has no text.
+        char* none = reinterpret_cast<char*>(1);
+        EXPECT_EQ(api().FndDisplay(f, 0, c.field == kName ? kAmount : kName, plain_, &none, doc_->doc()), 0);
+        EXPECT_EQ(none, nullptr);
+        api().FndFree(f);
+    }
+}
+
+TEST_F(FindFixture, BlockLayoutAndGrowth) {
+    EngineFind* f = api().FndAlloc(1, 1);
+    EXPECT_EQ(U32(f, kOffSize), 1024u);
+    EXPECT_EQ(U32(f, kOffMatrix), 1020u);
+    EXPECT_EQ(U32(f, kOffLowMark), 1016u);
+    EXPECT_EQ(RowTable(f, 0), kFreeRow);
+    EXPECT_EQ(RowSlot(f, 0, 0), kNoPart);
+    api().FndFree(f);
+
+    // Six tables: five rows reserved, the sixth row grows the block by 4 x requests.
+    f = api().FndAlloc(3, 6);
+    EXPECT_EQ(RowCount(f), 5);
+    for (uint16_t t = 1; t <= 5; ++t) ASSERT_EQ(api().FndAddTblPtr(&f, 0, t, t), 0);
+    const uint32_t size = U32(f, kOffSize);
+    ASSERT_EQ(api().FndAddTblPtr(&f, 2, 6, 9), 0);
+    EXPECT_EQ(U32(f, kOffSize), size + 12);
+    EXPECT_EQ(RowCount(f), 6);
+    EXPECT_EQ(api().FndGetTableId(f, 5), 6);
+    EXPECT_EQ(api().FndGetTableId(f, 6), kFreeRow);
+    EXPECT_EQ(api().FndAddTblPtr(&f, 3, 6, 1), -1);
+    EXPECT_EQ(api().FndTblChngId(f, 6, 7), 0);
+    EXPECT_EQ(api().FndTblChngId(f, 6, 7), -1);
+    EXPECT_EQ(U16(f, kOffRowsTaken), 6);
+    api().FndFree(f);
+
+    // Parts added until the block grows: stored texts still read back.
+    f = api().FndAlloc(1, 1);
+    std::vector<std::string> typed;
+    for (int i = 0; i < 60; ++i) {
+        typed.push_back("name number " + std::to_string(i));
+        int first = -1;
+        ASSERT_EQ(api().FndParse(typed.back().c_str(), &f, plain_, kName, &first, doc_->doc()), 0);
+    }
+    EXPECT_GT(U32(f, kOffSize), 1024u);
+    EXPECT_EQ(U32(f, kOffSize) % 1024, 0u);
+    for (int i = 0; i < 60; ++i) EXPECT_STREQ(OperandText(f, Part(f, i)->first), typed[i].c_str());
+    EXPECT_EQ(U32(f, kOffMatrix) + 4, U32(f, kOffSize));
+    EngineFind* copy = api().FndCopyList(f);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(Describe(copy), Describe(f));
+    api().FndFree(copy);
+    api().FndFree(f);
+}
+
+TEST_F(FindFixture, UndefinedRequestsAreRemoved) {
+    EngineFind* f = api().FndAlloc(2, 1);
+    FindOperand none{};
+    none.type = kOperandNone;
+    int a = 0, b = 0;
+    ASSERT_EQ(api().FndAddExpr(&a, 0, plain_, 0, &none, &none, 0, &f), 0);
+    ASSERT_EQ(api().FndAddExpr(&b, 3, plain_, 0, &none, &none, 0, &f), 0);
+    api().FndAddTblPtr(&f, 0, plain_, static_cast<uint16_t>(a));
+    api().FndAddTblPtr(&f, 1, plain_, static_cast<uint16_t>(b));
+    api().FndDelUndef(&f);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(api().FndGetExpr(f, 0, plain_), nullptr);
+    EXPECT_NE(api().FndGetExpr(f, 1, plain_), nullptr);
+    Part(f, b)->op = 0;
+    api().FndDelUndef(&f);
+    EXPECT_EQ(f, nullptr);
+}
+
+// Chains of three parts over a record supplied by a field callback.
+TEST_F(FindFixture, ChainsAreWalkedLeftToRight) {
+    struct Case {
+        const char* text;
+        const char* value;
+        int matched;
+    } cases[] = {
+        {"a, b & c", "a", 0},   // A true skips B; C false: fails
+        {"a, b & a", "a", 1},   // A true skips B; C true: holds
+        {"a, b & c", "c", 0},   // A and B false: fails without reaching C
+        {"x & y, b", "b", 1},   // A false, B skipped, C true: holds
+        {"x & y, b", "y", 0},
+        {"b...d", "b", 1},
+        {"b...d", "d", 1},
+        {"b...d", "e", 0},
+        {"=", "", 1},
+        {"=", "q", 0},
+        {"<>", "", 0},
+        {"<>", "q", 1},
+    };
+    for (const Case& c : cases) {
+        EngineFind* f = api().FndAlloc(1, 1);
+        int first = -1;
+        ASSERT_EQ(api().FndParse(c.text, &f, plain_, kName, &first, doc_->doc()), 0);
+        api().FndAddTblPtr(&f, 0, plain_, static_cast<uint16_t>(first));
+        struct Value {
+            const char* text;
+        } value{c.value};
+        const auto fetch = [](uint32_t, const void** v, int* empty, void* context) {
+            const char* text = static_cast<Value*>(context)->text;
+            *v = text;
+            *empty = text[0] == 0;
+            return 0;
+        };
+        int matched = -1;
+        EXPECT_EQ(api().FndEvalAll(f, fetch, &value, &matched, kTableUnused, doc_->doc()), 0);
+        EXPECT_EQ(matched, c.matched) << c.text << " on '" << c.value << "'";
+        api().FndFree(f);
+    }
+}
+
+// --- finds over dBASE tables written by python3-dbf ---
+
+bool PythonHasDbf() {
+    return std::filesystem::exists(kPython) &&
+           std::system((std::string(kPython) + " -c 'import dbf' 2>/dev/null").c_str()) == 0;
+}
+
+constexpr char kWriter[] = R"(
+import dbf, sys, datetime
+path, count = sys.argv[1], int(sys.argv[2])
+cities = ['Berlin', 'bern', 'Paris', 'PARIS', 'Oslo', '']
+t = dbf.Table(path, 'NAME C(8); CITY C(10); AMOUNT N(10,2); BORN D; OK L', dbf_type='db3', codepage='cp1252')
+t.open(dbf.READ_WRITE)
+for i in range(1, count + 1):
+    born = None if i % 17 == 0 else datetime.date(2000, 1, 1) + datetime.timedelta(days=(i * 13) % 3650)
+    t.append(('N%05d' % i, cities[i % 6], ((i * 37) % 1000) - 200 + (i % 4) * 0.25, born, i % 3 == 0))
+t.close()
+)";
+
+struct Row {
+    int id;
+    std::string city;
+    double amount;
+    int bornOffset;  // days after 1 January 2000, -1 when blank
+    bool ok;
+};
+
+Row MakeRow(int i) {
+    static const char* cities[] = {"Berlin", "bern", "Paris", "PARIS", "Oslo", ""};
+    return {i, cities[i % 6], ((i * 37) % 1000) - 200 + (i % 4) * 0.25, i % 17 == 0 ? -1 : (i * 13) % 3650,
+            i % 3 == 0};
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+using Cell = std::pair<const char*, const char*>;  // field name, typed text
+using Request = std::vector<Cell>;
+
+class DbfFinds : public FindFixture {
+protected:
+    void SetUp() override {
+        FindFixture::SetUp();
+        if (!PythonHasDbf()) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
+        table_ = WriteTable("people.dbf", kRows);
+        main_ = doc_->AddDbfTable(table_, box_.DbaseType(), "people");
+    }
+    std::string WriteTable(const char* name, int rows) {
+        const std::string script = box_.File("writer.py");
+        std::ofstream(script) << kWriter;
+        const std::string path = box_.File(name);
+        const std::string command = std::string(kPython) + " " + script + " " + path + " " + std::to_string(rows);
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return path;
+    }
+    // Builds a find the way the main program compiles its find grid.
+    EngineFind* Compile(const std::vector<Request>& requests, uint16_t table) {
+        EngineFind* f = api().FndAlloc(static_cast<uint16_t>(requests.size()), doc_->doc()->tableCount + 2);
+        int last = -1;
+        for (size_t r = 0; r < requests.size(); ++r) {
+            int requestFirst = -1;
+            for (size_t c = 0; c < requests[r].size(); ++c) {
+                int first = -1;
+                const uint16_t field = doc_->FieldIndex(table, requests[r][c].first);
+                EXPECT_EQ(api().FndParse(requests[r][c].second, &f, table, field, &first, doc_->doc()), 0)
+                    << requests[r][c].second;
+                if (requestFirst < 0) requestFirst = first;
+                last = PartCount(f) - 1;
+                if (c + 1 < requests[r].size()) Part(f, last)->connector = kConnectNextCell;
+            }
+            if (requestFirst >= 0) api().FndAddTblPtr(&f, static_cast<uint32_t>(r), table, static_cast<uint16_t>(requestFirst));
+        }
+        if (last >= 0) Part(f, last)->connector = kConnectLastRequest;
+        return f;
+    }
+    // Runs a find; the found record ids in delivery order, or the status.
+    int Run(EngineFind* f, uint16_t table, std::vector<uint32_t>* ids, int* strategy) {
+        FindResult* result = nullptr;
+        uint32_t sortNumber = 0;
+        const int r = api().FndExecStart(&f, &result, nullptr, nullptr, 4, &sortNumber, nullptr, nullptr, nullptr,
+                                         strategy, table, doc_->doc());
+        if (r != 0) return r;
+        int32_t count = -1;
+        EXPECT_EQ(api().FndExecCount(nullptr, result, &count), 0);
+        EXPECT_EQ(api().FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr, doc_->doc()), kFindMoreDone);
+        for (int32_t n = 1; n <= count; ++n) {
+            uint32_t id = 0;
+            EXPECT_EQ(api().ReadSort(sortNumber, static_cast<uint32_t>(n), &id), 0);
+            ids->push_back(id);
+        }
+        api().dsortFree(sortNumber);
+        api().FndResultFree(result);
+        return 0;
+    }
+
+    static constexpr int kRows = 3000;
+    std::string table_;
+    uint16_t main_ = 0;
+};
+
+TEST_F(DbfFinds, FoundRecordsMatchTheFilter) {
+    const int y2005 = 1827;  // days from 1 January 2000 to 1 January 2005
+    const struct {
+        std::vector<Request> requests;
+        std::function<bool(const Row&)> want;
+    } cases[] = {
+        {{{{"CITY", "berlin"}}}, [](const Row& r) { return r.city == "Berlin"; }},
+        {{{{"CITY", "paris"}}}, [](const Row& r) { return Lower(r.city) == "paris"; }},
+        {{{{"CITY", "!PARIS"}}}, [](const Row& r) { return r.city == "PARIS"; }},
+        {{{{"CITY", "="}}}, [](const Row& r) { return r.city.empty(); }},
+        {{{{"CITY", "<>"}}}, [](const Row& r) { return !r.city.empty(); }},
+        {{{{"CITY", "b*n"}}}, [](const Row& r) { return Lower(r.city) == "berlin" || r.city == "bern"; }},
+        {{{{"CITY", "oslo, bern"}}}, [](const Row& r) { return r.city == "Oslo" || r.city == "bern"; }},
+        {{{{"AMOUNT", "100...500"}}}, [](const Row& r) { return r.amount >= 100 && r.amount <= 500; }},
+        {{{{"AMOUNT", ">100 & <200"}}}, [](const Row& r) { return r.amount > 100 && r.amount < 200; }},
+        {{{{"BORN", ">=1/1/2005"}}}, [&](const Row& r) { return r.bornOffset >= y2005; }},
+        {{{{"BORN", "="}}}, [](const Row& r) { return r.bornOffset < 0; }},
+        {{{{"OK", "Yes"}}}, [](const Row& r) { return r.ok; }},
+        {{{{"CITY", "paris"}, {"AMOUNT", "<0"}}},
+         [](const Row& r) { return Lower(r.city) == "paris" && r.amount < 0; }},
+        {{{{"CITY", "oslo"}}, {{"AMOUNT", "<-150"}}},
+         [](const Row& r) { return r.city == "Oslo" || r.amount < -150; }},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint32_t> want;
+        for (int i = 1; i <= kRows; ++i)
+            if (c.want(MakeRow(i))) want.push_back(static_cast<uint32_t>(i));
+        ASSERT_FALSE(want.empty());
+        EngineFind* f = Compile(c.requests, main_);
+        std::vector<uint32_t> got;
+        int strategy = -1;
+        ASSERT_EQ(Run(f, main_, &got, &strategy), 0) << c.requests[0][0].second;
+        EXPECT_EQ(strategy, kFindScan);
+        EXPECT_EQ(got, want) << c.requests[0][0].second;
+        api().FndFree(f);
+    }
+}
+
+TEST_F(DbfFinds, CancelFromTheProgressCallbackStopsTheRun) {
+    EngineFind* f = Compile({{{"CITY", "paris"}}}, main_);
+    FindResult* result = nullptr;
+    uint32_t sortNumber = 0;
+    steps_ = 0;
+    g_progressStep = CountingStep;
+    EXPECT_EQ(api().FndExecStart(&f, &result, nullptr, nullptr, 4, &sortNumber, nullptr, nullptr, nullptr, nullptr,
+                                 main_, doc_->doc()),
+              -999);
+    g_progressStep = nullptr;
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(steps_, 4);  // every 50 records; the fourth tick says stop
+    api().FndFree(f);
+}
+
+TEST_F(DbfFinds, RequestOnASecondTable) {
+    const std::string second = WriteTable("second.dbf", 200);
+    const uint16_t other = doc_->AddDbfTable(second, box_.DbaseType(), "second");
+    doc_->Join(main_, doc_->FieldIndex(main_, "NAME"), other, doc_->FieldIndex(other, "NAME"));
+    EngineFind* f = Compile({{{"AMOUNT", "<0"}}}, other);
+    std::vector<uint32_t> want, got;
+    for (int i = 1; i <= 200; ++i)
+        if (MakeRow(i).amount < 0) want.push_back(static_cast<uint32_t>(i));
+    int strategy = -1;
+    ASSERT_EQ(Run(f, other, &got, &strategy), 0);
+    EXPECT_EQ(strategy, kFindScan);
+    EXPECT_EQ(got, want);
+    // Run for the first table, the find on the second needs the joins: no
+    // records of the first table are delivered as if it were unrestricted.
+    got.clear();
+    EXPECT_NE(Run(f, main_, &got, &strategy), 0);
+    EXPECT_TRUE(got.empty());
+    api().FndFree(f);
+}
+
+TEST_F(DbfFinds, NoFindAndNoSortListGivesNoResult) {
+    FindResult* result = reinterpret_cast<FindResult*>(1);
+    EngineFind* none = nullptr;
+    EXPECT_EQ(api().FndExecStart(&none, &result, nullptr, nullptr, 4, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 main_, doc_->doc()),
+              0);
+    EXPECT_EQ(result, nullptr);
+}
+
+}  // namespace

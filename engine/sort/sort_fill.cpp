@@ -58,7 +58,7 @@ struct ArrivalBuilder {
         }
         uint8_t* at = buffer + static_cast<uint64_t>(entries) * stride;
         std::memcpy(at, data, entryLength);
-        std::memcpy(at + entryLength, key, trailing);
+        if (trailing > 0) std::memcpy(at + entryLength, key, trailing);  // key may be null when nothing trails
         ++entries;
         return 0;
     }

@@ -1,0 +1,124 @@
+// The headless backend: no display; windows keep their last image, and
+// events come only from InjectEvent.
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "injectable_backend.h"
+
+namespace platform::display {
+
+namespace {
+class Headless : public InjectableBackend {
+public:
+    Headless(int w, int h) : screenWidth_(w), screenHeight_(h) {}
+    const char* Name() const override { return "headless"; }
+
+    uint32_t OpenWindow(int, int, int width, int height, const std::string&) override {
+        std::lock_guard guard(lock_);
+        uint32_t id = next_++;
+        windows_[id] = Image{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, 0)};
+        return id;
+    }
+    void CloseWindow(uint32_t window) override {
+        std::lock_guard guard(lock_);
+        windows_.erase(window);
+    }
+    void ShowWindow(uint32_t, bool) override {}
+    void MoveWindow(uint32_t, int, int, int, int) override {}
+    void SetTitle(uint32_t, const std::string&) override {}
+
+    void Present(uint32_t window, const uint32_t* pixels, int width, int height, int stride) override {
+        std::lock_guard guard(lock_);
+        auto it = windows_.find(window);
+        if (it == windows_.end()) return;
+        Image& image = it->second;
+        image.width = width;
+        image.height = height;
+        image.pixels.resize(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(image.pixels.data() + static_cast<size_t>(y) * width,
+                        reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * stride, width * 4u);
+    }
+
+    bool ReadImage(uint32_t window, std::vector<uint32_t>& pixels, int& width, int& height) override {
+        std::lock_guard guard(lock_);
+        auto it = windows_.find(window);
+        if (it == windows_.end()) return false;
+        pixels = it->second.pixels;
+        width = it->second.width;
+        height = it->second.height;
+        return true;
+    }
+
+    void SetCursor(int cursorId) override { cursor_ = cursorId; }
+
+    bool NextEvent(Event& event, int timeoutMs) override {
+        std::unique_lock guard(lock_);
+        auto ready = [&] { return !events_.empty() || woken_; };
+        if (timeoutMs < 0)
+            wake_.wait(guard, ready);
+        else if (timeoutMs > 0)
+            wake_.wait_for(guard, std::chrono::milliseconds(timeoutMs), ready);
+        woken_ = false;
+        if (events_.empty()) return false;
+        event = events_.front();
+        events_.pop_front();
+        return true;
+    }
+
+    void Wake() override {
+        {
+            std::lock_guard guard(lock_);
+            woken_ = true;
+        }
+        wake_.notify_all();
+    }
+
+    void ScreenSize(int& width, int& height) override {
+        width = screenWidth_;
+        height = screenHeight_;
+    }
+    bool SetClipboardText(const std::string& utf8) override {
+        std::lock_guard guard(lock_);
+        clipboard_ = utf8;
+        return true;
+    }
+    bool GetClipboardText(std::string& utf8) override {
+        std::lock_guard guard(lock_);
+        utf8 = clipboard_;
+        return true;
+    }
+
+    void Inject(const Event& event) override {
+        {
+            std::lock_guard guard(lock_);
+            events_.push_back(event);
+        }
+        wake_.notify_all();
+    }
+
+private:
+    struct Image {
+        int width, height;
+        std::vector<uint32_t> pixels;
+    };
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::map<uint32_t, Image> windows_;
+    std::deque<Event> events_;
+    uint32_t next_ = 1;
+    bool woken_ = false;
+    int cursor_ = 0;
+    int screenWidth_, screenHeight_;
+    std::string clipboard_;
+};
+}  // namespace
+
+PLATFORM_API std::unique_ptr<Backend> MakeHeadlessBackend(int screenWidth, int screenHeight) {
+    return std::make_unique<Headless>(screenWidth, screenHeight);
+}
+
+}  // namespace platform::display

@@ -1,0 +1,304 @@
+// The SDL2 backend: one borderless SDL window per top-level window (we draw
+// the frame ourselves), software rendering, real keyboard, mouse, text
+// input, cursors, clipboard and dropped files.
+#include <SDL2/SDL.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "injectable_backend.h"
+
+namespace platform::display {
+
+namespace {
+struct KeyMap {
+    SDL_Keycode sdl;
+    int vk;
+};
+
+const KeyMap kKeys[] = {
+    {SDLK_RETURN, 0x0D},   {SDLK_ESCAPE, 0x1B},   {SDLK_BACKSPACE, 0x08}, {SDLK_TAB, 0x09},
+    {SDLK_SPACE, 0x20},    {SDLK_PAGEUP, 0x21},   {SDLK_PAGEDOWN, 0x22},  {SDLK_END, 0x23},
+    {SDLK_HOME, 0x24},     {SDLK_LEFT, 0x25},     {SDLK_UP, 0x26},        {SDLK_RIGHT, 0x27},
+    {SDLK_DOWN, 0x28},     {SDLK_INSERT, 0x2D},   {SDLK_DELETE, 0x2E},    {SDLK_LSHIFT, 0xA0},
+    {SDLK_RSHIFT, 0xA1},   {SDLK_LCTRL, 0xA2},    {SDLK_RCTRL, 0xA3},     {SDLK_LALT, 0xA4},
+    {SDLK_RALT, 0xA5},     {SDLK_CAPSLOCK, 0x14}, {SDLK_NUMLOCKCLEAR, 0x90}, {SDLK_KP_ENTER, 0x0D},
+    {SDLK_MINUS, 0xBD},    {SDLK_EQUALS, 0xBB},   {SDLK_COMMA, 0xBC},     {SDLK_PERIOD, 0xBE},
+    {SDLK_SLASH, 0xBF},    {SDLK_SEMICOLON, 0xBA}, {SDLK_QUOTE, 0xDE},    {SDLK_LEFTBRACKET, 0xDB},
+    {SDLK_RIGHTBRACKET, 0xDD}, {SDLK_BACKSLASH, 0xDC}, {SDLK_BACKQUOTE, 0xC0},
+};
+
+int VirtualKey(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return 0x70 + (key - SDLK_F1);
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return 0x61 + (key - SDLK_KP_1);
+    if (key == SDLK_KP_0) return 0x60;
+    for (const KeyMap& k : kKeys)
+        if (k.sdl == key) return k.vk;
+    return 0;
+}
+
+SDL_SystemCursor CursorShape(int id) {
+    switch (id) {
+    case 32513: return SDL_SYSTEM_CURSOR_IBEAM;
+    case 32514: return SDL_SYSTEM_CURSOR_WAIT;
+    case 32515: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case 32642: return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case 32643: return SDL_SYSTEM_CURSOR_SIZENESW;
+    case 32644: return SDL_SYSTEM_CURSOR_SIZEWE;
+    case 32645: return SDL_SYSTEM_CURSOR_SIZENS;
+    case 32646: return SDL_SYSTEM_CURSOR_SIZEALL;
+    case 32648: return SDL_SYSTEM_CURSOR_NO;
+    case 32649: return SDL_SYSTEM_CURSOR_HAND;
+    case 32650: return SDL_SYSTEM_CURSOR_WAITARROW;
+    default: return SDL_SYSTEM_CURSOR_ARROW;
+    }
+}
+
+class Sdl : public InjectableBackend {
+public:
+    bool Start() {
+        SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+        wakeEvent_ = SDL_RegisterEvents(1);
+        SDL_StartTextInput();
+        SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+        return true;
+    }
+
+    ~Sdl() override {
+        for (auto& [id, w] : windows_) Close(w);
+        for (auto& [id, c] : cursors_) SDL_FreeCursor(c);
+        SDL_Quit();
+    }
+
+    const char* Name() const override { return "sdl"; }
+
+    uint32_t OpenWindow(int x, int y, int width, int height, const std::string& title) override {
+        SDL_Window* window = SDL_CreateWindow(title.c_str(), x, y, std::max(1, width), std::max(1, height),
+                                              SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+        if (!window) return 0;
+        SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        uint32_t id = SDL_GetWindowID(window);
+        windows_[id] = Window{window, renderer, nullptr, 0, 0};
+        return id;
+    }
+
+    void CloseWindow(uint32_t id) override {
+        auto it = windows_.find(id);
+        if (it == windows_.end()) return;
+        Close(it->second);
+        windows_.erase(it);
+    }
+
+    void ShowWindow(uint32_t id, bool visible) override {
+        if (auto* w = Find(id)) visible ? SDL_ShowWindow(w->window) : SDL_HideWindow(w->window);
+    }
+
+    void MoveWindow(uint32_t id, int x, int y, int width, int height) override {
+        if (auto* w = Find(id)) {
+            SDL_SetWindowPosition(w->window, x, y);
+            SDL_SetWindowSize(w->window, std::max(1, width), std::max(1, height));
+        }
+    }
+
+    void SetTitle(uint32_t id, const std::string& title) override {
+        if (auto* w = Find(id)) SDL_SetWindowTitle(w->window, title.c_str());
+    }
+
+    void Present(uint32_t id, const uint32_t* pixels, int width, int height, int stride) override {
+        Window* w = Find(id);
+        if (!w || !w->renderer) return;
+        if (!w->texture || w->width != width || w->height != height) {
+            if (w->texture) SDL_DestroyTexture(w->texture);
+            w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+            w->width = width;
+            w->height = height;
+        }
+        SDL_UpdateTexture(w->texture, nullptr, pixels, stride);
+        Draw(*w);
+        SDL_RenderPresent(w->renderer);
+    }
+
+    // Renders the last image again and reads the renderer's pixels back.
+    bool ReadImage(uint32_t id, std::vector<uint32_t>& pixels, int& width, int& height) override {
+        Window* w = Find(id);
+        if (!w || !w->texture) return false;
+        Draw(*w);
+        width = w->width;
+        height = w->height;
+        pixels.assign(static_cast<size_t>(width) * height, 0);
+        bool ok = SDL_RenderReadPixels(w->renderer, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(), width * 4) == 0;
+        SDL_RenderPresent(w->renderer);
+        for (auto& p : pixels) p &= 0xffffff;
+        return ok;
+    }
+
+    void SetCursor(int id) override {
+        auto& cursor = cursors_[id];
+        if (!cursor) cursor = SDL_CreateSystemCursor(CursorShape(id));
+        if (cursor) SDL_SetCursor(cursor);
+    }
+
+    bool NextEvent(Event& event, int timeoutMs) override {
+        {
+            std::lock_guard guard(injectedLock_);
+            if (!injected_.empty()) {
+                event = injected_.front();
+                injected_.erase(injected_.begin());
+                return true;
+            }
+        }
+        SDL_Event e;
+        int got = timeoutMs < 0 ? SDL_WaitEvent(&e) : timeoutMs == 0 ? SDL_PollEvent(&e) : SDL_WaitEventTimeout(&e, timeoutMs);
+        while (got) {
+            if (Translate(e, event)) return true;
+            got = SDL_PollEvent(&e);
+        }
+        return false;
+    }
+
+    void Wake() override {
+        SDL_Event e{};
+        e.type = wakeEvent_;
+        SDL_PushEvent(&e);
+    }
+
+    void ScreenSize(int& width, int& height) override {
+        SDL_DisplayMode mode;
+        if (SDL_GetCurrentDisplayMode(0, &mode) == 0) {
+            width = mode.w;
+            height = mode.h;
+        } else {
+            width = 1024;
+            height = 768;
+        }
+    }
+
+    bool SetClipboardText(const std::string& utf8) override { return SDL_SetClipboardText(utf8.c_str()) == 0; }
+
+    bool GetClipboardText(std::string& utf8) override {
+        char* text = SDL_GetClipboardText();
+        if (!text) return false;
+        utf8 = text;
+        SDL_free(text);
+        return true;
+    }
+
+    void Inject(const Event& event) override {
+        {
+            std::lock_guard guard(injectedLock_);
+            injected_.push_back(event);
+        }
+        Wake();
+    }
+
+private:
+    struct Window {
+        SDL_Window* window;
+        SDL_Renderer* renderer;
+        SDL_Texture* texture;
+        int width, height;
+    };
+
+    Window* Find(uint32_t id) {
+        auto it = windows_.find(id);
+        return it == windows_.end() ? nullptr : &it->second;
+    }
+
+    static void Close(Window& w) {
+        if (w.texture) SDL_DestroyTexture(w.texture);
+        if (w.renderer) SDL_DestroyRenderer(w.renderer);
+        SDL_DestroyWindow(w.window);
+    }
+
+    static void Draw(Window& w) {
+        SDL_RenderClear(w.renderer);
+        SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+    }
+
+    bool Translate(const SDL_Event& e, Event& out) {
+        out = Event{};
+        switch (e.type) {
+        case SDL_MOUSEMOTION:
+            out.kind = Event::MouseMove;
+            out.window = e.motion.windowID;
+            out.x = lastX_ = e.motion.x;
+            out.y = lastY_ = e.motion.y;
+            return true;
+        case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP:
+            out.kind = e.type == SDL_MOUSEBUTTONDOWN ? Event::ButtonDown : Event::ButtonUp;
+            out.window = e.button.windowID;
+            out.x = lastX_ = e.button.x;
+            out.y = lastY_ = e.button.y;
+            out.button = e.button.button;
+            return out.button >= 1 && out.button <= 3;
+        case SDL_MOUSEWHEEL:
+            out.kind = Event::Wheel;
+            out.window = e.wheel.windowID;
+            out.x = lastX_;
+            out.y = lastY_;
+            out.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            return out.wheel != 0;
+        case SDL_KEYDOWN: case SDL_KEYUP:
+            out.kind = e.type == SDL_KEYDOWN ? Event::KeyDown : Event::KeyUp;
+            out.window = e.key.windowID;
+            out.virtualKey = VirtualKey(e.key.keysym.sym);
+            return out.virtualKey != 0;
+        case SDL_TEXTINPUT:
+            out.kind = Event::Text;
+            out.window = e.text.windowID;
+            out.text = e.text.text;
+            return true;
+        case SDL_DROPFILE:
+            out.kind = Event::FilesDropped;
+            out.window = e.drop.windowID;
+            out.x = lastX_;
+            out.y = lastY_;
+            if (e.drop.file) {
+                out.files.push_back(e.drop.file);
+                SDL_free(e.drop.file);
+            }
+            return true;
+        case SDL_WINDOWEVENT:
+            out.window = e.window.windowID;
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                out.kind = Event::Resized;
+                out.width = e.window.data1;
+                out.height = e.window.data2;
+                return true;
+            case SDL_WINDOWEVENT_CLOSE: out.kind = Event::CloseRequested; return true;
+            case SDL_WINDOWEVENT_EXPOSED: out.kind = Event::Exposed; return true;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: out.kind = Event::FocusGained; return true;
+            case SDL_WINDOWEVENT_FOCUS_LOST: out.kind = Event::FocusLost; return true;
+            default: return false;
+            }
+        default:
+            if (e.type == wakeEvent_) {
+                out.kind = Event::Wake;
+                return true;
+            }
+            return false;
+        }
+    }
+
+    std::map<uint32_t, Window> windows_;
+    std::map<int, SDL_Cursor*> cursors_;
+    uint32_t wakeEvent_ = 0;
+    int lastX_ = 0, lastY_ = 0;
+    std::mutex injectedLock_;
+    std::vector<Event> injected_;
+};
+}  // namespace
+
+PLATFORM_API std::unique_ptr<Backend> MakeSdlBackend() {
+    auto sdl = std::make_unique<Sdl>();
+    if (!sdl->Start()) return nullptr;
+    return sdl;
+}
+
+}  // namespace platform::display

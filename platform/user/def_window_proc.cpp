@@ -1,0 +1,167 @@
+// Default handling of messages.
+#include <cstring>
+
+#include "platform/display.h"
+#include "platform/text_edge.h"
+#include "window_internal.h"
+
+namespace platform::user {
+namespace {
+HBRUSH Background(const Window* w) {
+    HBRUSH brush = w->cls->background;
+    auto value = reinterpret_cast<uintptr_t>(brush);
+    // A system colour index plus one stands for that colour's brush.
+    if (value > 0 && value <= COLOR_INFOBK + 1) return GetSysColorBrush(static_cast<int>(value) - 1);
+    return brush;
+}
+
+HCURSOR BorderCursor(int hit) {
+    switch (hit) {
+    case HTLEFT: case HTRIGHT: return LoadCursorA(nullptr, IDC_SIZEWE);
+    case HTTOP: case HTBOTTOM: return LoadCursorA(nullptr, IDC_SIZENS);
+    case HTTOPLEFT: case HTBOTTOMRIGHT: return LoadCursorA(nullptr, IDC_SIZENWSE);
+    case HTTOPRIGHT: case HTBOTTOMLEFT: return LoadCursorA(nullptr, IDC_SIZENESW);
+    default: return LoadCursorA(nullptr, IDC_ARROW);
+    }
+}
+
+LRESULT CtlColor(UINT message, HDC dc) {
+    bool field = message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX;
+    SetTextColor(dc, GetSysColor(field ? COLOR_WINDOWTEXT : COLOR_BTNTEXT));
+    SetBkColor(dc, GetSysColor(field ? COLOR_WINDOW : COLOR_BTNFACE));
+    int brush = field ? COLOR_WINDOW : message == WM_CTLCOLORSCROLLBAR ? COLOR_SCROLLBAR : COLOR_BTNFACE;
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(brush));
+}
+}  // namespace
+}  // namespace platform::user
+
+using namespace platform::user;
+
+extern "C" PLATFORM_API LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window* w = Find(handle);
+    if (!w) return 0;
+    switch (message) {
+    case WM_NCCREATE:
+        for (ScrollBar& bar : w->scroll) bar.max = 100;
+        return TRUE;
+    case WM_NCCALCSIZE: {
+        auto* r = reinterpret_cast<RECT*>(lParam);
+        if (r) *r = DefaultClientRect(w, *r);
+        return 0;
+    }
+    case WM_NCHITTEST: return NcHitTest(w, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_NCPAINT: {
+        HDC dc = GetWindowDC(handle);
+        if (dc) {
+            NcPaint(w, dc);
+            ReleaseDC(handle, dc);
+        }
+        return 0;
+    }
+    case WM_NCACTIVATE:
+        w->ncActive = wParam != 0;
+        if (HasCaption(w->style) && Visible(w)) DrawFrameNow(w);
+        return TRUE;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE && !w->iconic) SetFocus(handle);
+        return 0;
+    case WM_MOUSEACTIVATE:
+        if (w->parent) {
+            LRESULT r = Send(w->parent, WM_MOUSEACTIVATE, wParam, lParam);
+            if (r) return r;
+        }
+        return MA_ACTIVATE;
+    case WM_SETCURSOR: {
+        if (w->parent && Send(w->parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
+        int hit = static_cast<short>(LOWORD(lParam));
+        if (hit == HTCLIENT) {
+            if (w->cls->cursor) SetCursor(w->cls->cursor);
+            return w->cls->cursor ? TRUE : FALSE;
+        }
+        SetCursor(BorderCursor(hit));
+        return TRUE;
+    }
+    case WM_ERASEBKGND: {
+        HBRUSH brush = Background(w);
+        if (!brush) return 0;
+        RECT r;
+        GetClientRect(handle, &r);
+        FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
+        return 1;
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(handle, &ps);
+        EndPaint(handle, &ps);
+        return 0;
+    }
+    case WM_SETTEXT: {
+        const char* text = reinterpret_cast<const char*>(lParam);
+        w->text = text ? text : "";
+        if (!w->parent && w->displayId) platform::display::CurrentBackend().SetTitle(w->displayId, platform::AnsiToUtf8(w->text));
+        if (HasCaption(w->style)) FrameChanged(w);
+        return TRUE;
+    }
+    case WM_GETTEXT: {
+        char* out = reinterpret_cast<char*>(lParam);
+        if (!out || wParam == 0) return 0;
+        size_t n = std::min(w->text.size(), static_cast<size_t>(wParam - 1));
+        std::memcpy(out, w->text.data(), n);
+        out[n] = 0;
+        return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+    case WM_CLOSE: DestroyWindow(handle); return 0;
+    case WM_SETREDRAW:
+        // Turning drawing back on does not repaint: callers invalidate.
+        w->redrawOff = !wParam;
+        return 0;
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
+            if (!(w->cls->style & CS_NOCLOSE)) Send(w, WM_CLOSE, 0, 0);
+            return 0;
+        case SC_MINIMIZE: ShowWindow(handle, SW_MINIMIZE); return 0;
+        case SC_MAXIMIZE: ShowWindow(handle, SW_MAXIMIZE); return 0;
+        case SC_RESTORE: ShowWindow(handle, SW_RESTORE); return 0;
+        default: return 0;
+        }
+    case WM_WINDOWPOSCHANGED: {
+        auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+        bool first = !w->sizeMoveSent;
+        w->sizeMoveSent = true;
+        if (first || !(pos->flags & SWP_NOSIZE)) {
+            WPARAM kind = w->iconic ? SIZE_MINIMIZED : w->zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED;
+            Send(w, WM_SIZE, kind, MAKELPARAM(w->client.right - w->client.left, w->client.bottom - w->client.top));
+            if (!(w = Find(handle))) return 0;
+        }
+        if (first || !(pos->flags & SWP_NOMOVE))
+            Send(w, WM_MOVE, 0, MAKELPARAM(w->rect.left + w->client.left, w->rect.top + w->client.top));
+        return 0;
+    }
+    case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC:
+        return CtlColor(message, reinterpret_cast<HDC>(wParam));
+    case WM_MOUSEWHEEL: case WM_CONTEXTMENU:
+        if (w->parent) return Send(w->parent, message, wParam, lParam);
+        return 0;
+    case WM_NCLBUTTONDOWN:
+        NcLeftButtonDown(w, static_cast<int>(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+    case WM_NCLBUTTONDBLCLK:
+        if (wParam == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
+            ShowWindow(handle, w->zoomed ? SW_RESTORE : SW_MAXIMIZE);
+        return 0;
+    case WM_SYSKEYDOWN:
+        if (wParam == VK_F4 && GetKeyState(VK_MENU) < 0 && !w->parent) {
+            PostMessageA(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        return 0;
+    case WM_CANCELMODE:
+        if (GetCapture() == handle) ReleaseCapture();
+        return 0;
+    case WM_QUERYENDSESSION: return TRUE;
+    case WM_VKEYTOITEM: case WM_CHARTOITEM: return -1;
+    default: return 0;
+    }
+}

@@ -1,0 +1,314 @@
+// The non-client area in a plain classic style: frames, caption, scroll
+// bars; hit testing; and the mouse tracking of caption, borders and bars.
+#include <cstring>
+
+#include "platform/text_edge.h"
+#include "window_internal.h"
+
+namespace platform::user {
+
+namespace {
+constexpr int kCaption = 18;
+constexpr int kBar = 16;
+
+struct Parts {
+    RECT window, caption, close, vbar, hbar, corner;
+    int frame;
+};
+
+// Geometry in window coordinates.
+Parts Layout(const Window* w) {
+    Parts p{};
+    p.window = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    p.frame = FrameThickness(w->style, w->exStyle & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE));
+    if (HasCaption(w->style)) {
+        p.caption = RECT{p.frame, p.frame, p.window.right - p.frame, p.frame + kCaption};
+        if (w->style & WS_SYSMENU)
+            p.close = RECT{p.caption.right - 18, p.caption.top + 2, p.caption.right - 2, p.caption.bottom - 2};
+    }
+    RECT c = w->client;
+    if (w->style & WS_VSCROLL) p.vbar = RECT{c.right, c.top, c.right + kBar, c.bottom};
+    if (w->style & WS_HSCROLL) p.hbar = RECT{c.left, c.bottom, c.right, c.bottom + kBar};
+    if ((w->style & WS_VSCROLL) && (w->style & WS_HSCROLL)) p.corner = RECT{c.right, c.bottom, c.right + kBar, c.bottom + kBar};
+    return p;
+}
+
+void Fill(HDC dc, RECT r, int color) { FillRect(dc, &r, GetSysColorBrush(color)); }
+
+void Triangle(HDC dc, const RECT& r, int direction) {
+    int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+    HBRUSH brush = GetSysColorBrush(COLOR_BTNTEXT);
+    for (int i = 0; i < 4; ++i) {
+        RECT line;
+        switch (direction) {
+        case 0: line = RECT{cx - i, cy - 2 + i, cx + i + 1, cy - 1 + i}; break;   // up
+        case 1: line = RECT{cx - 3 + i, cy - 1 + i, cx + 4 - i, cy + i}; break;   // down
+        case 2: line = RECT{cx - 2 + i, cy - i, cx - 1 + i, cy + i + 1}; break;   // left
+        default: line = RECT{cx - 1 + i, cy - 3 + i, cx + i, cy + 4 - i}; break;  // right
+        }
+        FillRect(dc, &line, brush);
+    }
+}
+
+void Button(HDC dc, RECT r) {
+    Fill(dc, r, COLOR_BTNFACE);
+    DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
+}
+
+// Track (between the arrows) and thumb of a scroll bar, along its length.
+struct Thumb {
+    int trackStart, trackLength, start, length;
+    bool shown;
+};
+
+Thumb ThumbOf(const ScrollBar& bar, int length) {
+    Thumb t{kBar, std::max(0, length - 2 * kBar), 0, 0, false};
+    int range = bar.max - bar.min + 1;
+    if (range <= 1 || t.trackLength < 8) return t;
+    t.length = bar.page > 0 ? std::max(8, t.trackLength * bar.page / range) : kBar;
+    t.length = std::min(t.length, t.trackLength);
+    int positions = bar.max - bar.min - std::max(bar.page - 1, 0);
+    if (positions <= 0) return t;
+    t.start = t.trackStart + (t.trackLength - t.length) * (bar.pos - bar.min) / positions;
+    t.shown = true;
+    return t;
+}
+
+void DrawBar(HDC dc, const RECT& r, const ScrollBar& bar, bool vertical) {
+    if (IsRectEmpty(&r)) return;
+    int length = vertical ? r.bottom - r.top : r.right - r.left;
+    Fill(dc, r, COLOR_SCROLLBAR);
+    RECT first = vertical ? RECT{r.left, r.top, r.right, r.top + kBar} : RECT{r.left, r.top, r.left + kBar, r.bottom};
+    RECT last = vertical ? RECT{r.left, r.bottom - kBar, r.right, r.bottom} : RECT{r.right - kBar, r.top, r.right, r.bottom};
+    Button(dc, first);
+    Button(dc, last);
+    Triangle(dc, first, vertical ? 0 : 2);
+    Triangle(dc, last, vertical ? 1 : 3);
+    Thumb t = ThumbOf(bar, length);
+    if (!t.shown) return;
+    RECT thumb = vertical ? RECT{r.left, r.top + t.start, r.right, r.top + t.start + t.length}
+                          : RECT{r.left + t.start, r.top, r.left + t.start + t.length, r.bottom};
+    Button(dc, thumb);
+}
+
+int ScrollPart(const Window* w, bool vertical, POINT local) {
+    Parts p = Layout(w);
+    RECT r = vertical ? p.vbar : p.hbar;
+    int along = vertical ? local.y - r.top : local.x - r.left;
+    int length = vertical ? r.bottom - r.top : r.right - r.left;
+    if (along < kBar) return SB_LINEUP;
+    if (along >= length - kBar) return SB_LINEDOWN;
+    Thumb t = ThumbOf(w->scroll[vertical ? 1 : 0], length);
+    if (!t.shown) return -1;
+    if (along < t.start) return SB_PAGEUP;
+    if (along >= t.start + t.length) return SB_PAGEDOWN;
+    return SB_THUMBTRACK;
+}
+
+POINT Local(const Window* w, POINT screen) {
+    POINT o = WindowOrigin(w);
+    return POINT{screen.x - o.x, screen.y - o.y};
+}
+
+// Runs messages until the left button comes up, calling `moved` with the
+// cursor's screen position on each mouse move.
+void Track(HWND handle, const std::function<void(POINT)>& moved) {
+    SetCapture(handle);
+    MSG msg;
+    while (GetCapture() == handle && GetMessageA(&msg, nullptr, 0, 0)) {
+        if (msg.message == WM_MOUSEMOVE && msg.hwnd == handle) {
+            POINT p;
+            GetCursorPos(&p);
+            moved(p);
+            continue;
+        }
+        if (msg.message == WM_LBUTTONUP && msg.hwnd == handle) break;
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) break;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    if (msg.message == WM_QUIT) PostQuitMessage(static_cast<int>(msg.wParam));
+    if (GetCapture() == handle) ReleaseCapture();
+}
+
+void TrackScroll(Window* w, bool vertical, POINT start) {
+    HWND handle = w->handle;
+    UINT message = vertical ? WM_VSCROLL : WM_HSCROLL;
+    int part = ScrollPart(w, vertical, Local(w, start));
+    if (part < 0) return;
+    if (part != SB_THUMBTRACK) {
+        Send(w, message, MAKEWPARAM(part, 0), 0);
+        Send(handle, message, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+        return;
+    }
+    ScrollBar bar = w->scroll[vertical ? 1 : 0];
+    Parts p = Layout(w);
+    RECT r = vertical ? p.vbar : p.hbar;
+    int length = vertical ? r.bottom - r.top : r.right - r.left;
+    Thumb t = ThumbOf(bar, length);
+    int positions = bar.max - bar.min - std::max(bar.page - 1, 0);
+    int travel = std::max(1, t.trackLength - t.length);
+    int position = bar.pos;
+    Track(handle, [&](POINT now) {
+        int delta = vertical ? now.y - start.y : now.x - start.x;
+        int offset = std::clamp(t.start - t.trackStart + delta, 0, travel);
+        position = bar.min + offset * positions / travel;
+        if (Window* x = Find(handle)) x->scroll[vertical ? 1 : 0].trackPos = position;
+        Send(handle, message, MAKEWPARAM(SB_THUMBTRACK, static_cast<WORD>(position)), 0);
+    });
+    Send(handle, message, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(position)), 0);
+    Send(handle, message, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+}
+
+void TrackMoveSize(Window* w, int hit, POINT start) {
+    HWND handle = w->handle;
+    RECT origin = w->rect;
+    Send(w, WM_ENTERSIZEMOVE, 0, 0);
+    Track(handle, [&](POINT now) {
+        int dx = now.x - start.x, dy = now.y - start.y;
+        RECT r = origin;
+        if (hit == HTCAPTION) OffsetRect(&r, dx, dy);
+        if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT) r.left += dx;
+        if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT) r.right += dx;
+        if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT) r.top += dy;
+        if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT) r.bottom += dy;
+        r.right = std::max(r.right, r.left + GetSystemMetrics(SM_CXMIN));
+        r.bottom = std::max(r.bottom, r.top + GetSystemMetrics(SM_CYMIN));
+        SetWindowPos(handle, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        platform::PumpPendingMessages();
+    });
+    Send(handle, WM_EXITSIZEMOVE, 0, 0);
+}
+}  // namespace
+
+void NcPaint(Window* w, HDC dc) {
+    Parts p = Layout(w);
+    RECT r = p.window;
+    if (p.frame == 1) {
+        FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+    } else if (p.frame > 1) {
+        Fill(dc, r, COLOR_ACTIVEBORDER);
+        DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
+    }
+    RECT inner = r;
+    InflateRect(&inner, -p.frame, -p.frame);
+    if (HasCaption(w->style)) inner.top += kCaption;
+    if (w->exStyle & WS_EX_CLIENTEDGE) DrawEdge(dc, &inner, EDGE_SUNKEN, BF_RECT);
+    else if (w->exStyle & WS_EX_STATICEDGE) DrawEdge(dc, &inner, BDR_SUNKENOUTER, BF_RECT);
+    if (!IsRectEmpty(&p.caption)) {
+        Fill(dc, p.caption, w->ncActive ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
+        HFONT font = CreateFont(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+        HGDIOBJ old = SelectObject(dc, font);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(w->ncActive ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+        RECT text = p.caption;
+        text.left += 4;
+        if (!IsRectEmpty(&p.close)) text.right = p.close.left - 2;
+        DrawTextA(dc, w->text.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+        SelectObject(dc, old);
+        DeleteObject(font);
+        if (!IsRectEmpty(&p.close)) {
+            Button(dc, p.close);
+            int cx = (p.close.left + p.close.right) / 2 - 1, cy = (p.close.top + p.close.bottom) / 2;
+            for (int i = -3; i <= 3; ++i) {
+                RECT a{cx + i, cy + i, cx + i + 2, cy + i + 1}, b{cx + i, cy - i, cx + i + 2, cy - i + 1};
+                FillRect(dc, &a, GetSysColorBrush(COLOR_BTNTEXT));
+                FillRect(dc, &b, GetSysColorBrush(COLOR_BTNTEXT));
+            }
+        }
+    }
+    DrawBar(dc, p.vbar, w->scroll[1], true);
+    DrawBar(dc, p.hbar, w->scroll[0], false);
+    if (!IsRectEmpty(&p.corner)) Fill(dc, p.corner, COLOR_BTNFACE);
+}
+
+LRESULT NcHitTest(Window* w, POINT screen) {
+    POINT local = Local(w, screen);
+    Parts p = Layout(w);
+    if (!PtInRect(&p.window, local)) return HTNOWHERE;
+    if (PtInRect(&w->client, local)) return HTCLIENT;
+    if (PtInRect(&p.close, local)) return HTCLOSE;
+    if (PtInRect(&p.caption, local)) return HTCAPTION;
+    if (PtInRect(&p.vbar, local)) return HTVSCROLL;
+    if (PtInRect(&p.hbar, local)) return HTHSCROLL;
+    if (PtInRect(&p.corner, local)) return (w->style & WS_THICKFRAME) ? HTBOTTOMRIGHT : HTNOWHERE;
+    if (w->style & WS_THICKFRAME) {
+        const int corner = 16;
+        bool left = local.x < p.frame, right = local.x >= p.window.right - p.frame;
+        bool top = local.y < p.frame, bottom = local.y >= p.window.bottom - p.frame;
+        bool nearLeft = local.x < corner, nearRight = local.x >= p.window.right - corner;
+        bool nearTop = local.y < corner, nearBottom = local.y >= p.window.bottom - corner;
+        if ((top && nearLeft) || (left && nearTop)) return HTTOPLEFT;
+        if ((top && nearRight) || (right && nearTop)) return HTTOPRIGHT;
+        if ((bottom && nearLeft) || (left && nearBottom)) return HTBOTTOMLEFT;
+        if ((bottom && nearRight) || (right && nearBottom)) return HTBOTTOMRIGHT;
+        if (left) return HTLEFT;
+        if (right) return HTRIGHT;
+        if (top) return HTTOP;
+        if (bottom) return HTBOTTOM;
+    }
+    return HTBORDER;
+}
+
+void NcLeftButtonDown(Window* w, int hit, POINT screen) {
+    switch (hit) {
+    case HTCLOSE: Send(w, WM_SYSCOMMAND, SC_CLOSE, MAKELPARAM(screen.x, screen.y)); break;
+    case HTVSCROLL: case HTHSCROLL: TrackScroll(w, hit == HTVSCROLL, screen); break;
+    case HTCAPTION: case HTLEFT: case HTRIGHT: case HTTOP: case HTBOTTOM: case HTTOPLEFT: case HTTOPRIGHT:
+    case HTBOTTOMLEFT: case HTBOTTOMRIGHT:
+        if (hit == HTCAPTION || (w->style & WS_THICKFRAME)) TrackMoveSize(w, hit, screen);
+        break;
+    default: break;
+    }
+}
+
+}  // namespace platform::user
+
+extern "C" PLATFORM_API BOOL DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT flags) {
+    if (!rect) return FALSE;
+    RECT r = *rect;
+    // Outer then inner ring: raised rings are light on the top-left.
+    struct Ring {
+        UINT raised, sunken;
+        int light, dark;
+    } rings[2] = {{BDR_RAISEDOUTER, BDR_SUNKENOUTER, COLOR_3DLIGHT, COLOR_3DDKSHADOW},
+                  {BDR_RAISEDINNER, BDR_SUNKENINNER, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW}};
+    for (const Ring& ring : rings) {
+        if (!(edge & (ring.raised | ring.sunken)) || r.right - r.left < 2 || r.bottom - r.top < 2) continue;
+        bool raised = edge & ring.raised;
+        int topLeft = raised ? ring.light : ring.dark, bottomRight = raised ? ring.dark : ring.light;
+        if (&ring == &rings[0] && !raised) topLeft = COLOR_BTNSHADOW, bottomRight = COLOR_BTNHIGHLIGHT;
+        if (&ring == &rings[1] && !raised) topLeft = COLOR_3DDKSHADOW, bottomRight = COLOR_3DLIGHT;
+        HBRUSH tl = GetSysColorBrush(topLeft), br = GetSysColorBrush(bottomRight);
+        RECT line;
+        if (flags & BF_TOP) FillRect(dc, &(line = RECT{r.left, r.top, r.right, r.top + 1}), tl);
+        if (flags & BF_LEFT) FillRect(dc, &(line = RECT{r.left, r.top, r.left + 1, r.bottom}), tl);
+        if (flags & BF_BOTTOM) FillRect(dc, &(line = RECT{r.left, r.bottom - 1, r.right, r.bottom}), br);
+        if (flags & BF_RIGHT) FillRect(dc, &(line = RECT{r.right - 1, r.top, r.right, r.bottom}), br);
+        if (flags & BF_LEFT) r.left++;
+        if (flags & BF_TOP) r.top++;
+        if (flags & BF_RIGHT) r.right--;
+        if (flags & BF_BOTTOM) r.bottom--;
+    }
+    if (flags & BF_ADJUST) *rect = r;
+    return TRUE;
+}
+
+extern "C" PLATFORM_API BOOL GrayStringA(HDC dc, HBRUSH, GRAYSTRINGPROC proc, LPARAM data, int count, int x, int y,
+                                         int, int) {
+    COLORREF oldColor = SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    int oldMode = SetBkMode(dc, TRANSPARENT);
+    BOOL ok;
+    if (proc) {
+        POINT old;
+        OffsetViewportOrgEx(dc, x, y, &old);
+        ok = proc(dc, data, count);
+        SetViewportOrgEx(dc, old.x, old.y, nullptr);
+    } else {
+        const char* text = reinterpret_cast<const char*>(data);
+        ok = text ? TextOutA(dc, x, y, text, count ? count : static_cast<int>(std::strlen(text))) : FALSE;
+    }
+    SetTextColor(dc, oldColor);
+    SetBkMode(dc, oldMode);
+    return ok;
+}

@@ -1,0 +1,45 @@
+// Services the window manager's files share.
+#pragma once
+
+#include <algorithm>
+
+#include "platform/display.h"
+#include "window.h"
+
+namespace platform::user {
+
+int& SendDepth();
+void FreeGraveyard();
+std::vector<HWND> AllWindows();
+void ForgetAllWindows();
+void ForgetClasses();
+ATOM AddAtomName(LPCSTR name);
+ATOM FindAtomName(LPCSTR name);
+
+// Queue.
+void KillWindowTimers(HWND window);
+void RemoveQueuedMessages(HWND window);
+void PostInput(const MSG& msg);
+void ForgetQueue();
+
+// Geometry.
+void FillMinMaxInfo(Window* w, MINMAXINFO& info);
+void RecalcClient(Window* w);
+void SendSizeMove(Window* w);
+
+// Painting.
+void DrawFrameNow(Window* w);
+void ForgetDcs();
+inline RECT NormalizedRectOf(const RECT& r) {
+    return RECT{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right), std::max(r.top, r.bottom)};
+}
+RECT ClientFor(DWORD style, DWORD exStyle, const RECT& windowRect);
+
+// Input state.
+void ForgetInputState();
+void CaretBeforePaint(Window* w);
+void CaretAfterPaint(Window* w);
+HCURSOR SystemCursor(int id);
+void DeliverDisplayEvent(const display::Event& event);
+
+}  // namespace platform::user

@@ -18,13 +18,20 @@ enum DriverStatus : int {
     kStatusBadHeader = -1002,
     kStatusBadRecordLength = -1003,
     kStatusCloseFailed = -1004,
+    kStatusCacheGap = -1005,
     kStatusSeekFailed = -1006,
+    kStatusWriteFailed = -1007,
+    kStatusNoCount = -1008,
+    kStatusAppendFailed = -1009,
     kStatusCannotCreate = -1010,
     kStatusMemoCreateFailed = -1011,
     kStatusNoTable = -1012,
     kStatusNoRecord = -1013,
     kStatusIndexUnusable = -1021,
     kStatusNoSupportedField = -1025,
+    kStatusMemoRead = -1035,
+    kStatusMemoWrite = -1036,
+    kStatusMemoOpen = -1037,
     kStatusNoDbfForm = -1038,
     kStatusBufferFull = -2000,
     kStatusSharing = -5000,
@@ -68,6 +75,16 @@ struct DbfField {
 // Lock flags of a table.
 inline constexpr uint32_t kEditLockHeld = 1;
 inline constexpr uint32_t kAppendLockHeld = 2;
+
+// The bulk-insert cache: one block of consecutive records.
+enum CacheState : uint32_t { kCacheEmpty = 0, kCacheRead = 1, kCacheWritten = 2 };
+struct BulkCache {
+    std::vector<uint8_t> records;   // perBlock x record length + 1
+    uint32_t perBlock = 0;
+    uint32_t first = 0;             // record numbers held: first..last
+    uint32_t last = 0;
+    uint32_t state = kCacheEmpty;
+};
 
 struct DbfTable {
     TableHandle head{};
@@ -131,6 +148,8 @@ struct DbfTable {
     uint32_t openCount = 0;
 
     int64_t bulkStartCount = -1;
+    int64_t bulkStoredCount = -1;   // the count the header holds during a cached bulk insert
+    BulkCache cache;
 
     // Table password.
     uint8_t passwordTransform[2] = {};

@@ -245,10 +245,12 @@ void ValueToDbfField(const DbfField& f, const void* value, bool oemText, uint8_t
             if (oemText) CharToOemBuffA(reinterpret_cast<char*>(out), reinterpret_cast<char*>(out), n);
             break;
         }
-        case kValNumber:
-            FormatDbfNumber(*static_cast<const double*>(value), NumberEngineLength(width, f.decimals), f.decimals,
-                            reinterpret_cast<char*>(out));
+        case kValNumber: {
+            double number;   // record buffer values need not be aligned
+            std::memcpy(&number, value, sizeof number);
+            FormatDbfNumber(number, NumberEngineLength(width, f.decimals), f.decimals, reinterpret_cast<char*>(out));
             break;
+        }
         case kValDate: {
             uint32_t day;
             std::memcpy(&day, value, 4);
@@ -270,7 +272,11 @@ void ValueToDbfField(const DbfField& f, const void* value, bool oemText, uint8_t
             break;
         }
         case kValBoolean:
-            if (width > 0) out[0] = *static_cast<const int16_t*>(value) ? 'T' : 'F';
+            if (width > 0) {
+                int16_t flag;
+                std::memcpy(&flag, value, sizeof flag);
+                out[0] = flag ? 'T' : 'F';
+            }
             break;
         case kValMemo: case kValPicture: {
             uint32_t block;

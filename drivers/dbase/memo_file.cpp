@@ -6,6 +6,7 @@
 
 #include "dbf_header.h"
 #include "dbf_table.h"
+#include "memo_layout.h"
 #include "platform/win_files.h"
 #include "platform/win_text.h"
 #include "table_names.h"
@@ -13,16 +14,8 @@
 namespace lqdbf {
 namespace {
 
-constexpr uint32_t kDbtBlockSize = 512;
 constexpr uint32_t kFptBlockSize = 64;
 constexpr uint32_t kFptHeaderSize = 512;
-
-void StoreBigEndian32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
-}
 
 std::vector<uint8_t> DbtHeader(const std::string& tableName) {
     std::vector<uint8_t> h(24, 0);

@@ -3,14 +3,42 @@
 #include <cstring>
 #include <vector>
 
+#include "bulk_insert.h"
 #include "diag_log.h"
 #include "driver_state.h"
 #include "field_values.h"
 #include "locks.h"
 #include "qengine.h"
+#include "record_io.h"
 #include "slots.h"
 
 namespace lqdbf {
+
+// Reads record n into the table's image.
+int ReadDbfRecord(DbfTable* t, uint32_t n, bool lockWanted, bool lockHeld) {
+    if (!t) return kStatusNoTable;
+    const int64_t count = ReadRecordCount(t);
+    if (n == 0 || count < 0 || n > count) return kStatusNoRecord;
+    bool lockedHere = false;
+    if (t->shared && lockWanted && !lockHeld) {
+        const int r = dlockRec(n);
+        if (r != 0) return r;
+        lockedHere = true;
+    }
+    if (CacheRead(t, n)) return 0;
+    uint32_t got = 0;
+    const uint64_t at = t->headerLength + static_cast<uint64_t>(n - 1) * t->recordLength;
+    int r = ReadWithRetry(t->file, at, t->image.data(), t->recordLength, &got);
+    // A file that ends inside a record its header counts is damaged.
+    if (r == kShortRead) r = kStatusBadHeader;
+    if (r != 0) {
+        if (lockedHere) dunlockRec(n);
+        return r;
+    }
+    if (t->shared && !lockWanted && t->lockedRecord == n) dunlockRec(n);
+    return 0;
+}
+
 namespace {
 
 constexpr uint32_t kChunkBytes = 0xFFFE;
@@ -25,30 +53,6 @@ uint32_t BufferUsed(RecordBuffer* b) {
 // The record id follows the value offsets and the status byte.
 void SetRecordId(DbfTable* t, RecordBuffer* b, uint32_t n) {
     std::memcpy(Bytes(b) + 8 + 4 * t->head.fieldCount + 1, &n, 4);
-}
-
-// Reads record n into the table's image.
-int ReadDbfRecord(DbfTable* t, uint32_t n, bool lockWanted, bool lockHeld) {
-    if (!t) return kStatusNoTable;
-    const int64_t count = ReadRecordCount(t);
-    if (n == 0 || count < 0 || n > count) return kStatusNoRecord;
-    bool lockedHere = false;
-    if (t->shared && lockWanted && !lockHeld) {
-        const int r = dlockRec(n);
-        if (r != 0) return r;
-        lockedHere = true;
-    }
-    uint32_t got = 0;
-    const uint64_t at = t->headerLength + static_cast<uint64_t>(n - 1) * t->recordLength;
-    int r = ReadWithRetry(t->file, at, t->image.data(), t->recordLength, &got);
-    // A file that ends inside a record its header counts is damaged.
-    if (r == kShortRead) r = kStatusBadHeader;
-    if (r != 0) {
-        if (lockedHere) dunlockRec(n);
-        return r;
-    }
-    if (t->shared && !lockWanted && t->lockedRecord == n) dunlockRec(n);
-    return 0;
 }
 
 const void* ValuePointer(const DbfField& f, const FieldValue& v) {
@@ -238,6 +242,7 @@ VLMR_EXPORT int RelativeRead(TableHandle* h, SlotWord index, const void*, const 
         *distance = 0;
         return 0;
     }
+    if (const int flushed = CacheFlush(t)) return flushed;
     int32_t moved = 0;
     uint32_t reached = from;
     const int r = MoveInFileOrder(t, from, *distance, &moved, &reached);

@@ -48,3 +48,16 @@ VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void* key, const 
 VLMR_EXPORT int RelativeRead(TableHandle* h, SlotWord index, const void* key, const uint32_t* id, int32_t* distance,
                              int32_t* count, SlotWord space, RecordBuffer* buffers);
 VLMR_EXPORT int UnlockRecord(TableHandle* h);
+
+// Writing.
+VLMR_EXPORT int InsertRecord(TableHandle* h, RecordBuffer* buffer, SlotWord);
+VLMR_EXPORT int ModifyRecord(TableHandle* h, RecordBuffer* buffer, SlotWord);
+VLMR_EXPORT int DeleteRecord(TableHandle* h, SlotWord count, const uint32_t* ids);
+VLMR_EXPORT int BeginInsert(TableHandle* h);
+VLMR_EXPORT int EndInsert(TableHandle* h);
+
+// Memo and picture values.
+VLMR_EXPORT int ReadMemo(TableHandle* h, uint32_t id, SlotWord fieldIndex, uint8_t* reference, uint32_t* length,
+                         uint8_t* buffer, uint32_t* needed, uint8_t* signature);
+VLMR_EXPORT int WriteMemo(TableHandle* h, uint32_t id, SlotWord fieldIndex, uint8_t* reference, uint32_t length,
+                          const uint8_t* data);

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "bulk_insert.h"
 #include "dbf_header.h"
 #include "diag_log.h"
 #include "driver_state.h"
@@ -66,6 +67,8 @@ void TodayAsHeaderDate(uint8_t date[3]) {
 }
 
 int CloseDbfTable(DbfTable* t) {
+    SelectTable(&t->head);
+    FinishBulkInsert(t);
     if (t->changedSinceOpen) RenewHeaderDate(t);
     const int r = Pool().Release(t->fileSlot);
     LogClose(t);
@@ -110,6 +113,7 @@ VLMR_EXPORT int CloseTable(TableHandle* h) {
 
 VLMR_EXPORT int RecordCount(TableHandle* h, int32_t* count, SlotWord flags) {
     DbfTable* t = SelectTable(h);
+    if (const int flushed = CacheFlush(t)) return flushed;
     uint8_t bytes[8];
     uint32_t got = 0;
     const int r = ReadWithRetry(t->file, 4, bytes, sizeof bytes, &got);

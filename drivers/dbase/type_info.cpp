@@ -116,6 +116,13 @@ DriverFunctionVector MakeVector() {
     LQDBF_SLOT(kSlotGetCaseSensitivity, GetCaseSensitivity);
     LQDBF_SLOT(kSlotGetTableProperty, GetTableProperty);
     LQDBF_SLOT(kSlotGetPKProperty, GetPKProperty);
+    LQDBF_SLOT(kSlotInsertRecord, InsertRecord);
+    LQDBF_SLOT(kSlotModifyRecord, ModifyRecord);
+    LQDBF_SLOT(kSlotDeleteRecord, DeleteRecord);
+    LQDBF_SLOT(kSlotBeginInsert, BeginInsert);
+    LQDBF_SLOT(kSlotEndInsert, EndInsert);
+    LQDBF_SLOT(kSlotReadMemo, ReadMemo);
+    LQDBF_SLOT(kSlotWriteMemo, WriteMemo);
     return v;
 }
 

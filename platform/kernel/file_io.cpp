@@ -9,6 +9,7 @@
 #include "file_errors.h"
 #include "file_handles.h"
 #include "lock_ranges.h"
+#include "platform/file_fault.h"
 #include "platform/win_files.h"
 
 using namespace platform::detail;
@@ -124,8 +125,9 @@ extern "C" BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesTo
     const auto* in = static_cast<const char*>(lpBuffer);
     DWORD total = 0;
     DWORD error = ERROR_SUCCESS;
-    while (total < nNumberOfBytesToWrite) {
-        const ssize_t n = ::pwrite(file->fd, in + total, nNumberOfBytesToWrite - total, static_cast<off_t>(start + total));
+    const auto allowed = static_cast<DWORD>(platform::detail::WriteAllowance(nNumberOfBytesToWrite));
+    while (total < allowed) {
+        const ssize_t n = ::pwrite(file->fd, in + total, allowed - total, static_cast<off_t>(start + total));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -134,6 +136,8 @@ extern "C" BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesTo
         }
         total += static_cast<DWORD>(n);
     }
+    if (error == ERROR_SUCCESS && total < nNumberOfBytesToWrite)
+        error = ERROR_DISK_FULL;
     file->position = start + total;
     if (lpNumberOfBytesWritten)
         *lpNumberOfBytesWritten = total;

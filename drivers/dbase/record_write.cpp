@@ -1,0 +1,267 @@
+// Appending, rewriting and deleting records, and the slots behind them.
+#include <cstring>
+
+#include "bulk_insert.h"
+#include "dbf_header.h"
+#include "diag_log.h"
+#include "driver_state.h"
+#include "field_values.h"
+#include "index_hooks.h"
+#include "locks.h"
+#include "memo_io.h"
+#include "platform/win_files.h"
+#include "platform/win_system.h"
+#include "qengine.h"
+#include "record_io.h"
+#include "slots.h"
+
+namespace lqdbf {
+namespace {
+
+uint8_t* IdPointer(DbfTable* t, RecordBuffer* b) {
+    return reinterpret_cast<uint8_t*>(b) + 8 + 4 * t->head.fieldCount + 1;
+}
+
+bool IsMemoField(const DbfField& f) { return f.valueType == kValMemo || f.valueType == kValPicture; }
+
+// Writes the image and the end mark as record n; on failure the file gets
+// its old end back.
+int WriteNewRecord(DbfTable* t, uint32_t n) {
+    const uint32_t count = n - 1;
+    t->image[t->recordLength] = kEndOfData;
+    if (!WriteAt(t->file, RecordOffset(t, n), t->image.data(), t->recordLength + 1)) {
+        RestoreTableEnd(t, count);
+        return kStatusAppendFailed;
+    }
+    // Until the header counts it the record is not there: a failed count
+    // write takes the record back off.
+    if (WriteHeaderCount(t, n) != 0) {
+        WriteHeaderCount(t, count);
+        RestoreTableEnd(t, count);
+        return kStatusAppendFailed;
+    }
+    t->recordCount = n;
+    t->writtenSinceExecEnd = t->changedSinceOpen = true;
+    return 0;
+}
+
+struct AppendLocks {
+    bool append = false;
+    uint32_t record = 0;
+    void Release(DbfTable* t) {
+        if (record) dunlockRec(record);
+        if (append) dulkappend();
+        IndexesEndWrite(t);
+        record = 0;
+        append = false;
+    }
+};
+
+}  // namespace
+
+// A write into a range another process holds for a moment (a header read
+// at open) is repeated, like a read, until the lock wait is over.
+bool WriteAt(HANDLE file, uint64_t offset, const void* bytes, uint32_t size) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD written = 0;
+        if (WriteFile(file, bytes, size, &written, &at) && written == size) return true;
+        if (GetLastError() != ERROR_LOCK_VIOLATION || written != 0 || GetTickCount() - start >= kLockWaitMs) return false;
+        SleepMs(1);
+    }
+}
+
+int WriteHeaderCount(DbfTable* t, uint32_t count) {
+    uint8_t bytes[4];
+    StoreU32(bytes, count);
+    return WriteAt(t->file, 4, bytes, 4) ? 0 : kStatusWriteFailed;
+}
+
+void RestoreTableEnd(DbfTable* t, uint32_t count) {
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(RecordOffset(t, count + 1));
+    if (!SetFilePointerEx(t->file, end, nullptr, FILE_BEGIN) || !SetEndOfFile(t->file)) return;
+    const uint8_t mark = kEndOfData;
+    WriteAt(t->file, static_cast<uint64_t>(end.QuadPart), &mark, 1);
+}
+
+void BufferToRecordImage(DbfTable* t, RecordBuffer* buffer) {
+    t->image[0] = ' ';
+    uint32_t kept = 0;
+    for (const DbfField& f : t->layout) {
+        if (f.valueType == kValUnsupported) continue;
+        const FieldDescriptor* d = &t->fields[kept++];
+        if (IsMemoField(f)) continue;
+        ValueToDbfField(f, DataBuffGetValuePtr(d, buffer), !t->ansiText, t->image.data() + f.offset);
+    }
+}
+
+int AppendDbfRecord(DbfTable* t, uint32_t* n) {
+    if (!t) return kStatusNoTable;
+    AppendLocks locks;
+    if (t->shared) {
+        const int r = dlkappend();
+        if (r != 0) return r;
+        locks.append = true;
+    }
+    int r = IndexesBeginWrite(t);
+    if (r != 0) {
+        locks.Release(t);
+        return r;
+    }
+    const int64_t count = ReadRecordCount(t);
+    if (count < 0 || count >= 0xFFFFFFFF) {
+        locks.Release(t);
+        return kStatusNoCount;
+    }
+    *n = static_cast<uint32_t>(count + 1);
+    if (CacheRunning(t)) {
+        r = CacheAppend(t, *n);
+    } else {
+        if (t->shared) {
+            r = dlockRec(*n);
+            if (r != 0) {
+                locks.Release(t);
+                return r;
+            }
+            locks.record = *n;
+        }
+        r = WriteNewRecord(t, *n);
+    }
+    if (r == 0) r = IndexesNoteAppend(t, *n, t->image.data());
+    locks.Release(t);
+    return r;
+}
+
+int WriteDbfRecord(DbfTable* t, uint32_t n, bool lockHeld, bool keepLock) {
+    if (!t) return kStatusNoTable;
+    const int64_t count = ReadRecordCount(t);
+    if (n == 0 || count < 0 || n > count) return kStatusNoRecord;
+    const bool lockedHere = t->shared && !lockHeld && t->lockedRecord != n;
+    if (lockedHere) {
+        const int r = dlockRec(n);
+        if (r != 0) return r;
+    }
+    auto fail = [&](int code) {
+        IndexesEndWrite(t);
+        if (lockedHere) dunlockRec(n);
+        return code;
+    };
+    int r = IndexesBeginWrite(t);
+    if (r != 0) return fail(r);
+    if (HasUsableIndexes(t)) {
+        t->oldImage = t->image;
+        r = ReadDbfRecord(t, n, true, true);
+        if (r == 0 && t->image[0] == '*') r = kStatusNoRecord;
+        if (r == 0) r = IndexesNoteRewrite(t, n, t->image.data(), t->oldImage.data());
+        std::swap(t->image, t->oldImage);
+        if (r != 0) return fail(r);
+    }
+    IndexesEndWrite(t);
+    if (CacheRunning(t)) r = CacheRewrite(t, n);
+    else r = WriteAt(t->file, RecordOffset(t, n), t->image.data(), t->recordLength) ? 0 : kStatusWriteFailed;
+    if (r != 0) return fail(r);
+    if (t->shared && !keepLock && t->lockedRecord == n) dunlockRec(n);
+    t->writtenSinceExecEnd = t->changedSinceOpen = true;
+    return 0;
+}
+
+namespace {
+
+// Gives back the memo values of the record in the image and zeroes the fields.
+int FreeMemoValues(DbfTable* t) {
+    if (!t->hasMemoFields || t->memoMissing) return 0;
+    if (OpenMemoFile(t) != 0 || t->memoReadOnly) return 0;
+    if (t->shared) {
+        const int r = dlockDB(false);
+        if (r != 0) return r;
+    }
+    int r = 0;
+    for (const DbfField& f : t->layout) {
+        if (!IsMemoField(f)) continue;
+        uint8_t* bytes = t->image.data() + f.offset;
+        const FieldValue v = DbfFieldToValue(f, bytes, false);
+        if (v.blank) continue;
+        uint32_t none = 0;
+        r = WriteMemoValue(t, v.word, &none, nullptr, 0, f.valueType == kValPicture);
+        if (r != 0) break;
+        std::memset(bytes, '0', f.storedWidth);
+    }
+    if (t->shared) dunlockDB();
+    return r;
+}
+
+}  // namespace
+
+int DeleteDbfRecord(DbfTable* t, uint32_t n, bool lockHeld) {
+    if (!t) return kStatusNoTable;
+    int r = ReadDbfRecord(t, n, true, lockHeld);
+    if (r != 0) return r;
+    const bool lockedHere = t->shared && !lockHeld;
+    if (t->image[0] == '*') r = kStatusNoRecord;
+    if (r == 0) r = FreeMemoValues(t);
+    if (r != 0) {
+        if (lockedHere) dunlockRec(n);
+        return r;
+    }
+    t->image[0] = '*';
+    return WriteDbfRecord(t, n, true, false);
+}
+
+}  // namespace lqdbf
+
+using namespace lqdbf;
+
+VLMR_EXPORT int InsertRecord(TableHandle* h, RecordBuffer* buffer, SlotWord) {
+    DbfTable* t = SelectTable(h);
+    if (t->readOnly) return kEngineAccessDenied;
+    std::fill(t->image.begin(), t->image.end(), ' ');
+    BufferToRecordImage(t, buffer);
+    uint32_t n = 0;
+    const int r = AppendDbfRecord(t, &n);
+    if (r != 0) {
+        LogWrite(t, kLogAppend, "InsertRecord error (%d)", r);
+        return r;
+    }
+    std::memcpy(IdPointer(t, buffer), &n, 4);
+    LogWrite(t, kLogAppend, "InsertRecord (%lu)", static_cast<unsigned long>(n));
+    return 0;
+}
+
+VLMR_EXPORT int ModifyRecord(TableHandle* h, RecordBuffer* buffer, SlotWord) {
+    DbfTable* t = SelectTable(h);
+    if (t->readOnly) return kEngineAccessDenied;
+    uint32_t n = 0;
+    std::memcpy(&n, IdPointer(t, buffer), 4);
+    const bool held = n != 0 && t->lockedRecord == n;
+    int r = ReadDbfRecord(t, n, true, held);
+    if (r == 0) {
+        BufferToRecordImage(t, buffer);
+        r = WriteDbfRecord(t, n, true, false);
+    }
+    if (r != 0) {
+        if (t->shared && t->lockedRecord == n && !held) dunlockRec(n);
+        LogWrite(t, kLogUpdate, "ModifyRecord error (%d)", r);
+        return r;
+    }
+    LogWrite(t, kLogUpdate, "ModifyRecord (%lu)", static_cast<unsigned long>(n));
+    return 0;
+}
+
+VLMR_EXPORT int DeleteRecord(TableHandle* h, SlotWord count, const uint32_t* ids) {
+    DbfTable* t = SelectTable(h);
+    if (t->readOnly) return kEngineAccessDenied;
+    for (SlotWord i = 0; i < count; ++i) {
+        const uint32_t n = ids[i];
+        const int r = DeleteDbfRecord(t, n, n != 0 && t->lockedRecord == n);
+        if (r != 0) {
+            LogWrite(t, kLogDelete, "DeleteRecord error (%d)", r);
+            return r;
+        }
+        LogWrite(t, kLogDelete, "DeleteRecord (%lu)", static_cast<unsigned long>(n));
+    }
+    return 0;
+}

@@ -1,0 +1,32 @@
+#include "platform/file_fault.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+std::mutex g_mutex;
+std::atomic<int64_t> g_room{-1};   // bytes still to be written; -1: no limit
+
+}  // namespace
+
+void SetWriteFaultAfter(int64_t bytes) {
+    std::lock_guard guard(g_mutex);
+    g_room = bytes < 0 ? -1 : bytes;
+}
+
+namespace detail {
+
+uint64_t WriteAllowance(uint64_t wanted) {
+    std::lock_guard guard(g_mutex);
+    const int64_t room = g_room.load();
+    if (room < 0) return wanted;
+    const uint64_t granted = std::min<uint64_t>(wanted, static_cast<uint64_t>(room));
+    g_room = room - static_cast<int64_t>(granted);
+    return granted;
+}
+
+}  // namespace detail
+}  // namespace platform

@@ -80,7 +80,9 @@ TEST_F(Frame, FieldNameRules) {
         char name[80];
         std::snprintf(name, sizeof name, "%s", c.in);
         EXPECT_EQ(ChkFldName(c.type, 0, 0, name, 0, 0), c.result) << c.in;
-        if (c.result == 0 && c.out) EXPECT_STREQ(name, c.out);
+        if (c.result == 0 && c.out) {
+            EXPECT_STREQ(name, c.out);
+        }
     }
     host_.checkTableName = [](char*, int, int typeIndex) { return typeIndex == 1 ? -5506 : 0; };
     uint32_t number = 1;

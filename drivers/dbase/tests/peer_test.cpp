@@ -79,7 +79,9 @@ TEST_F(Peer, TablesWrittenByPythonDbfReadThroughTheEngine) {
         const std::vector<std::string> want = {"Alice|12.5|2024-02-29|T", "Bob|-0.25|-|F", "Zed|123456.78|1999-12-31|F"};
         for (size_t i = 0; i < 3; ++i) {
             EXPECT_EQ(rows[i].substr(0, want[i].size()), want[i]) << kind;
-            if (fox) EXPECT_EQ(rows[i].substr(want[i].size(), 2), "|#") << rows[i];  // a memo block number
+            if (fox) {
+                EXPECT_EQ(rows[i].substr(want[i].size(), 2), "|#") << rows[i];  // a memo block number
+            }
         }
     }
 }

@@ -101,10 +101,10 @@ extern "C" HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFil
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    const std::string spec(lpFileName);
-    const auto cut = spec.find_last_of("/\\");
-    const std::string folder = cut == std::string::npos ? "." : (cut == 0 ? "/" : spec.substr(0, cut));
-    const std::string pattern = cut == std::string::npos ? spec : spec.substr(cut + 1);
+    const std::string request(lpFileName);
+    const auto cut = request.find_last_of("/\\");
+    const std::string folder = cut == std::string::npos ? "." : (cut == 0 ? "/" : request.substr(0, cut));
+    const std::string pattern = cut == std::string::npos ? request : request.substr(cut + 1);
     if (pattern.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;

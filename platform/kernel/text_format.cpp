@@ -11,7 +11,7 @@ namespace {
 
 constexpr size_t kMaxOutput = 1024;
 
-struct Spec {
+struct Conversion {
     bool left = false;
     bool zero = false;
     bool alternate = false;
@@ -23,7 +23,7 @@ struct Spec {
     char type = 0;
 };
 
-const char* ParseSpec(const char* p, Spec& s)
+const char* ParseConversion(const char* p, Conversion& s)
 {
     for (;; ++p) {
         if (*p == '-')
@@ -54,7 +54,7 @@ const char* ParseSpec(const char* p, Spec& s)
     return p;
 }
 
-void Pad(std::string& out, std::string body, const Spec& s, size_t signLength)
+void Pad(std::string& out, std::string body, const Conversion& s, size_t signLength)
 {
     const size_t width = static_cast<size_t>(s.width);
     if (body.size() >= width) {
@@ -81,7 +81,7 @@ std::string Digits(unsigned long long v, unsigned base, bool upper, int precisio
     return s;
 }
 
-void FormatInteger(std::string& out, const Spec& s, va_list& args)
+void FormatInteger(std::string& out, const Conversion& s, va_list& args)
 {
     std::string prefix;
     std::string body;
@@ -113,7 +113,7 @@ std::string WideToAnsi(const WCHAR* w, int limit)
     return s;
 }
 
-void FormatText(std::string& out, const Spec& s, va_list& args)
+void FormatText(std::string& out, const Conversion& s, va_list& args)
 {
     const bool wide = s.wide || s.type == 'S' || s.type == 'C';
     std::string body;
@@ -147,8 +147,8 @@ int wvsprintfA(LPSTR out, LPCSTR format, va_list args)
             text += *p;
             continue;
         }
-        Spec s;
-        p = ParseSpec(p + 1, s);
+        Conversion s;
+        p = ParseConversion(p + 1, s);
         switch (s.type) {
         case 'd': case 'i': case 'u': case 'x': case 'X': case 'p':
             FormatInteger(text, s, ap);

@@ -38,8 +38,8 @@ bool PythonHas(const char* module) {
 constexpr char kWriter[] = R"(
 import dbf, sys
 kind, path = sys.argv[1], sys.argv[2]
-spec = 'NAME C(10); AMOUNT N(10,2); WHEN D; OK L' + ('; NOTE M' if kind == 'fp' else '')
-t = dbf.Table(path, spec, dbf_type=kind, codepage='cp437')
+fields = 'NAME C(10); AMOUNT N(10,2); WHEN D; OK L' + ('; NOTE M' if kind == 'fp' else '')
+t = dbf.Table(path, fields, dbf_type=kind, codepage='cp437')
 t.open(dbf.READ_WRITE)
 rows = [('Alice', 12.5, dbf.Date(2024, 2, 29), True), ('Bob', -0.25, None, False),
         ('Gone', 1, dbf.Date(2000, 1, 1), True), ('Zed', 123456.78, dbf.Date(1999, 12, 31), False)]

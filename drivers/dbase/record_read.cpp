@@ -7,7 +7,11 @@
 #include "diag_log.h"
 #include "driver_state.h"
 #include "field_values.h"
+#include "index_order.h"
+#include "index_search.h"
+#include "index_write.h"
 #include "locks.h"
+#include "own_index.h"
 #include "qengine.h"
 #include "record_io.h"
 #include "slots.h"
@@ -122,9 +126,92 @@ int FillRecords(DbfTable* t, const RunSource& source, int32_t* count, uint32_t s
     return 0;
 }
 
-// File order only until the own index file exists: an index number names an
-// index the table does not have.
 bool IndexOrder(SlotWord index) { return index != 0; }
+
+// Whole records of the entries a search finds, one buffer after another.
+class RecordSink : public SearchSink {
+public:
+    RecordSink(DbfTable* t, uint32_t space, RecordBuffer* buffers)
+        : t_(t), left_(space), out_(reinterpret_cast<uint8_t*>(buffers)) {}
+    int Take(uint32_t record, const uint8_t*, uint32_t) override {
+        int r = ReadDbfRecord(t_, record, false, false);
+        if (r != 0) return r;
+        auto* buffer = reinterpret_cast<RecordBuffer*>(out_);
+        r = RecordImageToBuffer(t_, left_, buffer);
+        if (r == kRecordDeleted) return kStatusNoRecord;
+        if (r != 0) return r;
+        SetRecordId(t_, buffer, record);
+        const uint32_t used = BufferUsed(buffer);
+        out_ += used;
+        left_ -= used;
+        return 0;
+    }
+
+private:
+    DbfTable* t_;
+    uint32_t left_;
+    uint8_t* out_;
+};
+
+int PrepareSearch(DbfTable* t) {
+    int r = IndexesAtUse(t);
+    if (r == 0) r = didxChk(t);
+    return r == kStatusNoIndexFile ? kStatusIndexUnusable : r;
+}
+
+// Reads in the order of an index: ids are collected at most 100 at a time,
+// then read. An id beyond the table's end shows a stale index: it is reset
+// and the pass repeated once.
+int ReadIndexRun(TableHandle* h, IndexOrderRequest request, int32_t* distance, int32_t* count, SlotWord space,
+                 RecordBuffer* buffers) {
+    DbfTable* t = SelectTable(h);
+    const int32_t wanted = *count;
+    *count = 0;
+    if (t->shared) {
+        const int r = dlockEdit(true);
+        if (r != 0) return r;
+    }
+    int32_t filled = 0;
+    auto* out = reinterpret_cast<uint8_t*>(buffers);
+    uint32_t left = static_cast<uint32_t>(space);
+    std::vector<uint32_t> ids;
+    int r = 0;
+    for (int retry = 0; filled < wanted;) {
+        const uint32_t pass = static_cast<uint32_t>(std::min<int32_t>(wanted - filled, 100));
+        r = CollectIndexOrder(t, request, pass, &ids, distance);
+        if (r != 0 || ids.empty()) break;
+        const int64_t last = ReadRecordCount(t);
+        if (std::any_of(ids.begin(), ids.end(), [&](uint32_t n) { return n == 0 || n > last; })) {
+            if (retry++ > 0) {
+                r = kStatusIndexUnusable;
+                break;
+            }
+            ResetIndex(t, request.index);
+            continue;
+        }
+        RunSource source;
+        source.ids = ids.data();
+        source.idCount = static_cast<uint32_t>(ids.size());
+        int32_t got = static_cast<int32_t>(ids.size());
+        r = FillRecords(t, source, &got, left, reinterpret_cast<RecordBuffer*>(out));
+        for (int32_t i = 0; i < got; ++i) {
+            const uint32_t used = BufferUsed(reinterpret_cast<RecordBuffer*>(out));
+            out += used;
+            left -= used;
+        }
+        filled += got;
+        if (r != 0 || got < static_cast<int32_t>(ids.size())) break;
+        const bool forward = request.start == OrderStart::kFirst || request.start == OrderStart::kAfter ||
+                             (request.start == OrderStart::kAt && request.distance >= 0);
+        request.start = forward ? OrderStart::kAfter : OrderStart::kBefore;
+        request.key = nullptr;
+        request.record = ids.back();
+        distance = nullptr;
+    }
+    if (t->shared) dunlockEdit();
+    *count = filled;
+    return r;
+}
 
 int ReadRun(TableHandle* h, SlotWord index, uint32_t start, int step, int32_t* count, SlotWord space,
             RecordBuffer* buffers) {
@@ -208,21 +295,31 @@ VLMR_EXPORT int ReadRecord(TableHandle* h, const uint32_t* countBlock, const uin
 }
 
 VLMR_EXPORT int ReadFirst(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers) {
+    if (IndexOrder(index) && *count > 0)
+        return ReadIndexRun(h, {static_cast<uint32_t>(index), OrderStart::kFirst}, nullptr, count, space, buffers);
     return ReadRun(h, index, 1, 1, count, space, buffers);
 }
 
 VLMR_EXPORT int ReadLast(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers) {
+    if (IndexOrder(index) && *count > 0)
+        return ReadIndexRun(h, {static_cast<uint32_t>(index), OrderStart::kLast}, nullptr, count, space, buffers);
     return ReadRun(h, index, LastRecord(SelectTable(h)), -1, count, space, buffers);
 }
 
-VLMR_EXPORT int ReadNext(TableHandle* h, SlotWord index, const void*, const uint32_t* id, int32_t* count,
+VLMR_EXPORT int ReadNext(TableHandle* h, SlotWord index, const void* key, const uint32_t* id, int32_t* count,
                          SlotWord space, RecordBuffer* buffers) {
+    if (IndexOrder(index) && *count > 0)
+        return ReadIndexRun(h, {static_cast<uint32_t>(index), OrderStart::kAfter, key, id ? *id : 0}, nullptr, count,
+                            space, buffers);
     const uint32_t from = id ? *id : 0;
     return ReadRun(h, index, from + 1, 1, count, space, buffers);
 }
 
-VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void*, const uint32_t* id, int32_t* count,
+VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void* key, const uint32_t* id, int32_t* count,
                          SlotWord space, RecordBuffer* buffers) {
+    if (IndexOrder(index) && *count > 0)
+        return ReadIndexRun(h, {static_cast<uint32_t>(index), OrderStart::kBefore, key, id ? *id : 0}, nullptr, count,
+                            space, buffers);
     const uint32_t from = id ? *id : LastRecord(SelectTable(h)) + 1;
     if (from <= 1) {
         *count = 0;
@@ -231,10 +328,20 @@ VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void*, const uint
     return ReadRun(h, index, from - 1, -1, count, space, buffers);
 }
 
-VLMR_EXPORT int RelativeRead(TableHandle* h, SlotWord index, const void*, const uint32_t* id, int32_t* distance,
+VLMR_EXPORT int RelativeRead(TableHandle* h, SlotWord index, const void* key, const uint32_t* id, int32_t* distance,
                              int32_t* count, SlotWord space, RecordBuffer* buffers) {
     DbfTable* t = SelectTable(h);
-    if (IndexOrder(index)) return kStatusIndexUnusable;
+    if (IndexOrder(index)) {
+        IndexOrderRequest request{static_cast<uint32_t>(index), OrderStart::kAt, key, id ? *id : 0, *distance};
+        if (!id || *id == 0) request.start = *distance < 0 ? OrderStart::kLast : OrderStart::kFirst;
+        if (*count <= 0) {
+            std::vector<uint32_t> ignored;
+            const int r = CollectIndexOrder(t, request, 0, &ignored, distance);
+            *count = 0;
+            return r;
+        }
+        return ReadIndexRun(h, request, distance, count, space, buffers);
+    }
     const uint32_t from = id && *id ? *id : 1;
     const int64_t last = ReadRecordCount(t);
     if (last < 0 || from > last) {
@@ -256,6 +363,28 @@ VLMR_EXPORT int RelativeRead(TableHandle* h, SlotWord index, const void*, const 
     source.start = reached;
     source.step = moved < 0 ? -1 : 1;
     return FillRecords(t, source, count, static_cast<uint32_t>(space), buffers);
+}
+
+VLMR_EXPORT int Search(TableHandle* h, SlotWord index, const void* key, SlotWord mode, int32_t* count, SlotWord space,
+                       RecordBuffer* buffers) {
+    DbfTable* t = SelectTable(h);
+    if (*count <= 0) return 0;
+    const int r = PrepareSearch(t);
+    if (r != 0) return r;
+    RecordSink sink(t, static_cast<uint32_t>(space), buffers);
+    return didxSearch(t, static_cast<uint32_t>(index), key, static_cast<int>(mode), count, sink);
+}
+
+VLMR_EXPORT int SearchNext(TableHandle* h, SlotWord index, const void* key, const void* lastKey,
+                           const uint32_t* lastRecord, SlotWord mode, int32_t* count, SlotWord space,
+                           RecordBuffer* buffers) {
+    DbfTable* t = SelectTable(h);
+    if (*count <= 0) return 0;
+    const int r = PrepareSearch(t);
+    if (r != 0) return r;
+    RecordSink sink(t, static_cast<uint32_t>(space), buffers);
+    return didxSearchNext(t, static_cast<uint32_t>(index), key, lastKey, lastRecord ? *lastRecord : 0,
+                          static_cast<int>(mode), count, sink);
 }
 
 VLMR_EXPORT int UnlockRecord(TableHandle* h) {

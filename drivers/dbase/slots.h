@@ -48,6 +48,12 @@ VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void* key, const 
 VLMR_EXPORT int RelativeRead(TableHandle* h, SlotWord index, const void* key, const uint32_t* id, int32_t* distance,
                              int32_t* count, SlotWord space, RecordBuffer* buffers);
 VLMR_EXPORT int UnlockRecord(TableHandle* h);
+// Searches through an index: whole records (the record-number form is in index_slots.h).
+VLMR_EXPORT int Search(TableHandle* h, SlotWord index, const void* key, SlotWord mode, int32_t* count, SlotWord space,
+                       RecordBuffer* buffers);
+VLMR_EXPORT int SearchNext(TableHandle* h, SlotWord index, const void* key, const void* lastKey,
+                           const uint32_t* lastRecord, SlotWord mode, int32_t* count, SlotWord space,
+                           RecordBuffer* buffers);
 
 // Writing.
 VLMR_EXPORT int InsertRecord(TableHandle* h, RecordBuffer* buffer, SlotWord);

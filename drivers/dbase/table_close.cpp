@@ -12,6 +12,7 @@
 #include "locks.h"
 #include "platform/win_files.h"
 #include "platform/win_system.h"
+#include "own_index.h"
 #include "slots.h"
 #include "table_files.h"
 #include "table_names.h"
@@ -70,6 +71,7 @@ int CloseDbfTable(DbfTable* t) {
     SelectTable(&t->head);
     FinishBulkInsert(t);
     if (t->changedSinceOpen) RenewHeaderDate(t);
+    ForgetIndexes(t);
     const int r = Pool().Release(t->fileSlot);
     LogClose(t);
     Unlink(t);

@@ -8,6 +8,7 @@
 #include "platform/version_stamp.h"
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
+#include "index_slots.h"
 #include "slots.h"
 #include "vlmrexpr.h"
 
@@ -123,6 +124,24 @@ DriverFunctionVector MakeVector() {
     LQDBF_SLOT(kSlotEndInsert, EndInsert);
     LQDBF_SLOT(kSlotReadMemo, ReadMemo);
     LQDBF_SLOT(kSlotWriteMemo, WriteMemo);
+    LQDBF_SLOT(kSlotSearch, Search);
+    LQDBF_SLOT(kSlotSearchNext, SearchNext);
+    LQDBF_SLOT(kSlotIndex, Index);
+    LQDBF_SLOT(kSlotGetIndexes, GetIndexes);
+    LQDBF_SLOT(kSlotWriteSequence, WriteSequence);
+    LQDBF_SLOT(kSlotReadSequence, ReadSequence);
+    LQDBF_SLOT(kSlotGetSequence, GetSequence);
+    LQDBF_SLOT(kSlotDeleteSequence, DeleteSequence);
+    LQDBF_SLOT(kSlotFieldSequence, FieldSequence);
+    LQDBF_SLOT(kSlotSearchIdx, SearchIdx);
+    LQDBF_SLOT(kSlotSearchNextIdx, SearchNextIdx);
+    LQDBF_SLOT(kSlotDeleteIndex, DeleteIndex);
+    LQDBF_SLOT(kSlotList, List);
+    LQDBF_SLOT(kSlotListNext, ListNext);
+    LQDBF_SLOT(kSlotDirectInit, DirectInit);
+    LQDBF_SLOT(kSlotDirectClose, DirectClose);
+    LQDBF_SLOT(kSlotDirectInc, DirectInc);
+    LQDBF_SLOT(kSlotDirectConvFld, DirectConvFld);
     return v;
 }
 

@@ -1,0 +1,193 @@
+#include "index_slots.h"
+
+#include <cstring>
+#include <new>
+
+#include "direct_access.h"
+#include "driver_state.h"
+#include "field_values.h"
+#include "index_search.h"
+#include "index_write.h"
+#include "locks.h"
+#include "own_index.h"
+#include "sequences.h"
+
+using namespace lqdbf;
+
+namespace {
+
+// Opens the index file and runs the checks every index use starts with.
+int Prepare(DbfTable* t) {
+    int r = IndexesAtUse(t);
+    if (r != 0) return r;
+    if (t->shared && (r = LockAllIndexes()) != 0) return r;
+    r = didxChk(t);
+    if (t->shared) UnlockAllIndexes();
+    return r;
+}
+
+}  // namespace
+
+VLMR_EXPORT int Index(TableHandle* h, const ExpressionList* key, int32_t* indexNumber, SlotWord kind, SlotWord) {
+    DbfTable* t = SelectTable(h);
+    int r = Prepare(t);
+    if (r != 0) return r;
+    int32_t position = -1;
+    r = CreateIndex(t, key, static_cast<uint32_t>(kind), &position, nullptr);
+    if (r == 0 && indexNumber) *indexNumber = position + 1;
+    return r;
+}
+
+VLMR_EXPORT int GetIndexes(TableHandle* h, uint8_t* kinds) {
+    DbfTable* t = SelectTable(h);
+    std::memset(kinds, 0, t->fields.size());
+    const int r = Prepare(t);
+    if (r == kStatusNoIndexFile) return 0;
+    if (r != 0) return r;
+    for (const OwnIndex& s : IndexesOf(t).states)
+        if (s.status == kIdxValid && s.field >= 0) kinds[s.field] = static_cast<uint8_t>(s.kind);
+    return 0;
+}
+
+VLMR_EXPORT int DeleteIndex(TableHandle* h, SlotWord indexNumber) {
+    DbfTable* t = SelectTable(h);
+    int r = Prepare(t);
+    if (r != 0) return r;
+    TableIndexes& ti = IndexesOf(t);
+    if (indexNumber < 0 || static_cast<size_t>(indexNumber) > ti.states.size()) return kStatusIndexUnusable;
+    if (t->indexReadOnly) return kIdxReadOnly;
+    if (indexNumber == 0) {
+        if (t->shared && (r = LockAllIndexes()) != 0) return r;
+        r = IdxDelAll(t);
+        if (t->shared) UnlockAllIndexes();
+        return r;
+    }
+    OwnIndex& s = ti.states[static_cast<size_t>(indexNumber - 1)];
+    if (s.status != kIdxValid) return 0;
+    return didxDrop(t, &s);
+}
+
+VLMR_EXPORT int List(TableHandle* h, SlotWord index, const void* leading, int32_t* count, uint8_t* buffer) {
+    DbfTable* t = SelectTable(h);
+    if (*count <= 0) return 0;
+    const int r = Prepare(t);
+    if (r != 0) return r;
+    return ListValues(t, static_cast<uint32_t>(index), leading, nullptr, count, buffer);
+}
+
+VLMR_EXPORT int ListNext(TableHandle* h, SlotWord index, const void* leading, const void* last, int32_t* count,
+                         uint8_t* buffer) {
+    DbfTable* t = SelectTable(h);
+    if (*count <= 0) return 0;
+    const int r = Prepare(t);
+    if (r != 0) return r;
+    return ListValues(t, static_cast<uint32_t>(index), leading, last, count, buffer);
+}
+
+VLMR_EXPORT int WriteSequence(TableHandle* h, uint32_t* outField, SlotWord field, SlotWord next, SlotWord upper,
+                              SlotWord lower, SlotWord step, SlotWord wrap) {
+    DbfTable* t = SelectTable(h);
+    SequenceEntry e;
+    e.next = static_cast<int32_t>(next);
+    e.upper = static_cast<int32_t>(upper);
+    e.lower = static_cast<int32_t>(lower);
+    e.step = static_cast<int32_t>(step);
+    e.wrap = wrap ? 1 : 0;
+    const int r = SequenceWrite(t, static_cast<uint32_t>(field), e);
+    if (r == 0 && outField) *outField = static_cast<uint32_t>(field);
+    return r;
+}
+
+VLMR_EXPORT int ReadSequence(TableHandle* h, SlotWord field, int32_t* next, int32_t* upper, int32_t* lower,
+                             int32_t* step, int32_t* wrap, uint32_t* exhausted) {
+    SequenceEntry e;
+    const int r = SequenceRead(SelectTable(h), static_cast<uint32_t>(field), &e);
+    if (r != 0) return r;
+    if (next) *next = e.next;
+    if (upper) *upper = e.upper;
+    if (lower) *lower = e.lower;
+    if (step) *step = e.step;
+    if (wrap) *wrap = e.wrap;
+    if (exhausted) *exhausted = e.exhausted;
+    return 0;
+}
+
+VLMR_EXPORT int GetSequence(TableHandle* h, SlotWord field, int32_t* value) {
+    return SequenceGet(SelectTable(h), static_cast<uint32_t>(field), value);
+}
+
+VLMR_EXPORT int DeleteSequence(TableHandle* h, SlotWord field) {
+    return SequenceDelete(SelectTable(h), static_cast<uint32_t>(field));
+}
+
+VLMR_EXPORT int FieldSequence(TableHandle* h, SlotWord field, uint32_t* outField) {
+    SequenceEntry e;
+    const int r = SequenceRead(SelectTable(h), static_cast<uint32_t>(field), &e);
+    if (r == 0 && outField) *outField = e.field;
+    return r;
+}
+
+VLMR_EXPORT int DirectInit(TableHandle* h, void* state) {
+    auto* s = new (std::nothrow) DirectState;
+    if (!s) return kIdxOutOfMemory;
+    const int r = DirectInitState(SelectTable(h), s);
+    if (r != 0) {
+        delete s;
+        return r;
+    }
+    *static_cast<DirectState**>(state) = s;
+    return 0;
+}
+
+VLMR_EXPORT int DirectClose(TableHandle*, void* state) {
+    auto** s = static_cast<DirectState**>(state);
+    delete *s;
+    *s = nullptr;
+    return 0;
+}
+
+VLMR_EXPORT int DirectInc(TableHandle* h, void* state, const uint8_t** record, uint32_t* recordNumber) {
+    return DirectNext(SelectTable(h), *static_cast<DirectState**>(state), record, recordNumber);
+}
+
+VLMR_EXPORT int DirectConvFld(SlotWord, SlotWord xField, SlotWord valueType, SlotWord length, SlotWord decimals,
+                              const uint8_t* bytes, void* value, uint32_t* blank) {
+    DbfField f;
+    f.valueType = static_cast<uint32_t>(valueType);
+    f.typeChar = xField ? 'X' : 0;
+    f.width = static_cast<uint8_t>(length);
+    f.decimals = static_cast<uint8_t>(decimals);
+    f.storedWidth = xField ? 8 : static_cast<uint32_t>(length);
+    const FieldValue v = DbfFieldToValue(f, bytes, false);
+    *blank = v.blank ? 1 : 0;
+    if (v.blank) return 0;
+    switch (f.valueType) {
+        case kValNumber: case kValX: std::memcpy(value, &v.number, 8); break;
+        case kValText: std::memcpy(value, v.text.c_str(), v.text.size() + 1); break;
+        case kValRaw: std::memcpy(value, v.text.data(), v.text.size()); break;
+        case kValBoolean: std::memcpy(value, &v.boolean, 2); break;
+        default: std::memcpy(value, &v.word, 4); break;
+    }
+    return 0;
+}
+
+VLMR_EXPORT int SearchIdx(TableHandle* h, SlotWord index, const void* key, SlotWord mode, int32_t* count,
+                          uint8_t* buffer) {
+    DbfTable* t = SelectTable(h);
+    if (*count <= 0) return 0;
+    const int r = Prepare(t);
+    if (r != 0) return r;
+    IdSink sink(buffer);
+    return didxSearch(t, static_cast<uint32_t>(index), key, static_cast<int>(mode), count, sink);
+}
+
+VLMR_EXPORT int SearchNextIdx(TableHandle* h, SlotWord index, const void* key, const void* lastKey,
+                              const uint32_t* lastRecord, SlotWord mode, int32_t* count, uint8_t* buffer) {
+    DbfTable* t = SelectTable(h);
+    if (*count <= 0) return 0;
+    const int r = Prepare(t);
+    if (r != 0) return r;
+    IdSink sink(buffer);
+    return didxSearchNext(t, static_cast<uint32_t>(index), key, lastKey, lastRecord ? *lastRecord : 0,
+                          static_cast<int>(mode), count, sink);
+}

@@ -1,0 +1,154 @@
+// The indexes of one table in its own index file: the file's open state, the
+// index states the B-tree operations work on, and the workers over them.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "dbf_table.h"
+#include "own_index_layout.h"
+#include "qengine_index.h"
+
+struct ExpressionList;
+
+namespace lqdbf {
+
+enum IndexStateStatus : int { kIdxValid = 0, kIdxInvalid = 1, kIdxFreeState = 2, kIdxBuilding = 3 };
+inline constexpr uint32_t kKindKept = 1;      // rebuilt by the driver when found invalid
+inline constexpr uint32_t kKindOnDemand = 3;  // dropped for good when found invalid
+
+struct TableIndexes;
+
+// One index. Standard layout with the engine's state first, so that the
+// block callbacks find their index from the state they are given.
+struct OwnIndex {
+    IndexState bt;
+    TableIndexes* owner;
+    int status;
+    uint32_t kind;
+    int32_t field;               // engine field number, -1 for an expression key
+    ExpressionList* expr;        // expression keys only (owned)
+    uint32_t* path;              // search path the engine grows
+    uint32_t pathCapacity;
+    uint8_t* leaf;
+    uint8_t* node;
+    uint32_t lockMark;
+    bool treeChecked;            // the tree was found sound since the table's open
+};
+
+// Where the last search or index-order read of a table stopped.
+struct SearchPosition {
+    int32_t index = -1;              // index number, -1: none
+    uint32_t record = 0;
+    std::vector<uint8_t> key;        // the last entry's key
+    int mode = 0;
+    bool atEnd = false;
+    bool bufferFull = false;
+};
+
+struct TableIndexes {
+    DbfTable* table = nullptr;
+    std::string extension = ".LOO";   // in use once the file was opened
+    IndexFileHeader header;
+    IndexFileDescription desc{};
+    IndexTimeStamp seenDirectoryStamp{};
+    std::deque<OwnIndex> states;      // index number = position + 1
+    bool checkedAtOpen = false;
+    bool ansi = false;
+    bool probed = false;              // looked for an index file since the open
+    bool headerFresh = false;         // `header` is the file's (read or written through this handle)
+    SearchPosition search;
+};
+
+// The table's index record (made on first use), or null when none was made.
+TableIndexes& IndexesOf(DbfTable* t);
+TableIndexes* FindIndexes(DbfTable* t);
+// Frees a table's index states at its close.
+void ForgetIndexes(DbfTable* t);
+
+// File access.
+bool IdxReadAt(HANDLE f, uint64_t offset, void* buffer, uint32_t size);
+bool IdxWriteAt(HANDLE f, uint64_t offset, const void* buffer, uint32_t size);
+uint64_t IdxFileSize(HANDLE f);
+
+// Makes sure the own index file is open (creating it when missing):
+// 0, -28, -5006, -5010, -5015.
+int didxOpen(DbfTable* t);
+int didxCreate(DbfTable* t, const std::string& path);
+// The update stamp after a write through this driver (or a new file): the
+// later of "now" plus a second and the table file's last write plus a minute.
+IndexTimeStamp UpdateStampFor(DbfTable* t);
+// Reads and checks the header into ti.header: 0, -1032 or -1030.
+int ReadHeader(TableIndexes& ti);
+int WriteHeader(TableIndexes& ti);
+int ReadEntry(TableIndexes& ti, uint32_t entry, IndexDirectoryEntry* e);
+int WriteEntry(TableIndexes& ti, uint32_t entry, const IndexDirectoryEntry& e);
+int didxLoadDir(TableIndexes& ti);
+// Writes the state's directory entry (and stores its key expression once).
+int didxStoreEntry(IndexState* state);
+int didxFreeNode(IndexState* state, uint32_t* block, int kind);
+int didxDelNode(IndexState* state, uint32_t first, uint32_t count, int kind);
+
+// A table nobody else can write while it is open: the header and directory
+// held in memory stay the file's between our own reads and writes.
+inline bool Exclusive(const DbfTable* t) { return !t->shared && !t->sharedAtOpen; }
+inline bool HeaderTrusted(const TableIndexes& ti) {
+    return ti.headerFresh && Exclusive(ti.table) && ti.desc.file == ti.table->indexFile;
+}
+
+// The text list (own_index_texts.cpp). Reading: *needed gets used + 1; a
+// smaller *capacity reads nothing and becomes 0. Writing: -30 above the
+// area's capacity; texts beginning with the byte 1 are dropped.
+int didxReadTexts(DbfTable* t, uint32_t* capacity, uint32_t* needed, char* buffer);
+int didxWriteTexts(DbfTable* t, uint32_t length, const char* list);
+
+// The read lock of index `number` (1-based) on a shared table for the time
+// of one index walk; nothing on a table of one user.
+class IndexReadLock {
+public:
+    IndexReadLock(DbfTable* t, uint32_t number);
+    ~IndexReadLock();
+    int status() const { return status_; }
+    IndexReadLock(const IndexReadLock&) = delete;
+    IndexReadLock& operator=(const IndexReadLock&) = delete;
+
+private:
+    uint32_t index_ = 0;
+    int slot_ = 0;
+    int status_ = 0;
+    bool held_ = false;
+};
+
+// Checks run at each use.
+int didxChk(DbfTable* t);
+int didxRecChk(DbfTable* t);
+int didxChkFld(DbfTable* t);
+
+// Index states.
+OwnIndex* NewState(TableIndexes& ti);
+void FreeState(OwnIndex* s);
+uint32_t KeyWidthOf(uint32_t valueType, uint32_t declaredLength);
+// Field layout entry behind engine field i.
+const DbfField* LayoutField(const DbfTable* t, uint32_t engineField);
+
+// Maintenance (index_maintenance.cpp).
+int CreateIndex(DbfTable* t, const ExpressionList* key, uint32_t kind, int32_t* position, OwnIndex* rebuild);
+int didxValidate(DbfTable* t, OwnIndex* s, bool rebuild);
+int didxDelete(DbfTable* t, OwnIndex* s);
+int didxDrop(DbfTable* t, OwnIndex* s);
+int IdxDelAll(DbfTable* t);
+// Marks index `number` (1-based) invalid after it was found stale.
+void ResetIndex(DbfTable* t, uint32_t number);
+int didxAddRecord(DbfTable* t, uint32_t n, const uint8_t* image);
+int dupdateIndex(DbfTable* t, uint32_t n, const uint8_t* oldImage, const uint8_t* newImage);
+
+// Every node and leaf of the index's tree is well formed (index_tree_check.cpp).
+bool IndexTreeIsSound(TableIndexes& ti, const OwnIndex& s);
+
+// Keys (index_keys.cpp): the key of a record image, key length bytes.
+int BuildKey(DbfTable* t, const OwnIndex* s, const uint8_t* image, std::vector<uint8_t>* key);
+int CompareRecordNumbers(const void* a, const void* b);
+
+}  // namespace lqdbf

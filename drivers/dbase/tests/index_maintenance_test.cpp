@@ -1,0 +1,256 @@
+// Indexes kept current by the record writers, and dropped or rebuilt when
+// the table changes behind the driver's back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <tuple>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "driver_state.h"
+#include "index_fixture.h"
+#include "platform/win_files.h"
+#include "platform/win_system.h"
+
+using namespace lqdbf;
+
+namespace {
+
+struct Row {
+    double num;
+    std::string name;
+    bool deleted = false;
+};
+
+class IndexMaintenance : public IndexTest {
+protected:
+    void SetUp() override {
+        IndexTest::SetUp();
+        h_ = Create("keep.dbf", 1, {Field(0, 6, 0, "NUM"), Field(1, 8, 0, "NAME"), Field(4, 10, 0, "NOTE")});
+    }
+    void Add(double num, const std::string& name) {
+        rows_.push_back({num, name});
+        EXPECT_EQ(Insert(h_, {num, name}), rows_.size());
+    }
+    // The record numbers of the live rows in the order `less` gives, ties by record number.
+    template <typename Less>
+    std::vector<uint32_t> Expected(Less less) {
+        std::vector<uint32_t> ids;
+        for (uint32_t i = 0; i < rows_.size(); ++i)
+            if (!rows_[i].deleted) ids.push_back(i + 1);
+        std::stable_sort(ids.begin(), ids.end(), [&](uint32_t a, uint32_t b) { return less(rows_[a - 1], rows_[b - 1]); });
+        return ids;
+    }
+    void CheckAll(const std::string& step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(Walk(h_, byNum_), Expected([](const Row& a, const Row& b) { return a.num < b.num; }));
+        EXPECT_EQ(Walk(h_, byName_), Expected([](const Row& a, const Row& b) { return a.name < b.name; }));
+        EXPECT_EQ(Walk(h_, byExpr_), Expected([](const Row& a, const Row& b) {
+                      return std::make_tuple(b.name, a.num) < std::make_tuple(a.name, b.num);
+                  }));
+    }
+
+    TableHandle* h_ = nullptr;
+    std::vector<Row> rows_;
+    int32_t byNum_ = 0, byName_ = 0, byExpr_ = 0;
+};
+
+TEST_F(IndexMaintenance, RandomChangesKeepEveryIndexInOrder) {
+    std::mt19937 rng(12);
+    auto name = [&] { return std::string(1 + rng() % 3, static_cast<char>('A' + rng() % 6)); };
+    for (int i = 0; i < 40; ++i) Add(static_cast<double>(rng() % 50), name());
+    ASSERT_EQ(MakeIndex(h_, {{0, 0, 6}}, &byNum_), 0);
+    ASSERT_EQ(MakeIndex(h_, {{1, 1, 8}}, &byName_), 0);
+    ASSERT_EQ(MakeIndex(h_, {{1, 1, 8, false}, {0, 0, 6}}, &byExpr_), 0);
+    CheckAll("built");
+    for (int step = 0; step < 300; ++step) {
+        const uint32_t pick = 1 + rng() % rows_.size();
+        Row& row = rows_[pick - 1];
+        switch (rng() % 4) {
+            case 0: Add(static_cast<double>(rng() % 50), name()); break;
+            case 1:
+                if (row.deleted) continue;
+                row.num = static_cast<double>(rng() % 50);
+                ASSERT_EQ(Modify(h_, pick, {row.num, row.name}), 0);
+                break;
+            case 2:
+                if (row.deleted) continue;
+                row.name = name();   // the number stays: the number index is left alone
+                ASSERT_EQ(Modify(h_, pick, {row.num, row.name}), 0);
+                break;
+            default:
+                if (row.deleted) continue;
+                row.deleted = true;
+                ASSERT_EQ(DeleteRecord(h_, 1, &pick), 0);
+                break;
+        }
+        CheckAll("step " + std::to_string(step));
+        if (HasFailure()) return;
+    }
+    // The checksum the file keeps matches the table's records.
+    TableIndexes& ti = IndexesOf(AsTable(h_));
+    ASSERT_EQ(ReadHeader(ti), 0);
+    const RecordChecksum kept = ti.header.checksum;
+    const auto bytes = FileBytes("keep.dbf");
+    const uint32_t headerLength = bytes[8] | (bytes[9] << 8), recordLength = bytes[10] | (bytes[11] << 8);
+    RecordChecksum fresh{};
+    for (uint32_t n = 1; n <= rows_.size(); ++n) {
+        const uint8_t* record = bytes.data() + headerLength + (n - 1) * recordLength;
+        if (record[0] != '*') AddToChecksum(fresh, n, record, recordLength, +1);
+    }
+    EXPECT_EQ(kept, fresh);
+}
+
+TEST_F(IndexMaintenance, IndexesSurviveAReopenAndTheirNumbersStay) {
+    for (int i = 0; i < 10; ++i) Add(10 - i, "N" + std::to_string(i));
+    ASSERT_EQ(MakeIndex(h_, {{0, 0, 6}}, &byNum_), 0);
+    int32_t again = 0;
+    ASSERT_EQ(MakeIndex(h_, {{0, 0, 6}}, &again, 3), 0);
+    EXPECT_EQ(again, byNum_);
+    std::vector<uint8_t> kinds(3, 9);
+    ASSERT_EQ(GetIndexes(h_, kinds.data()), 0);
+    EXPECT_EQ(kinds, (std::vector<uint8_t>{1, 0, 0}));
+    h_ = Reopen(h_, "keep.dbf");
+    ASSERT_EQ(GetIndexes(h_, kinds.data()), 0);
+    EXPECT_EQ(kinds, (std::vector<uint8_t>{1, 0, 0}));
+    // A kind-3 index asked again as kind 1 is upgraded in place.
+    ASSERT_EQ(MakeIndex(h_, {{1, 1, 8}}, &byName_, 3), 0);
+    ASSERT_EQ(GetIndexes(h_, kinds.data()), 0);
+    EXPECT_EQ(kinds, (std::vector<uint8_t>{1, 3, 0}));
+    ASSERT_EQ(MakeIndex(h_, {{1, 1, 8}}, &again, 1), 0);
+    EXPECT_EQ(again, byName_);
+    ASSERT_EQ(GetIndexes(h_, kinds.data()), 0);
+    EXPECT_EQ(kinds, (std::vector<uint8_t>{1, 1, 0}));
+    Add(0, "Z");
+    EXPECT_EQ(Walk(h_, byNum_).front(), 11u);
+}
+
+TEST_F(IndexMaintenance, MemoKeysAndCancelledBuildsLeaveNoEntry) {
+    for (int i = 0; i < 30; ++i) Add(i, "X");
+    int32_t n = 0;
+    // A memo field read as text of length 10, alone and behind another part.
+    const auto memo = FieldCode(4, 2, 10);
+    ExpressionList* alone = KeyList({});
+    ASSERT_EQ(exprAddS(memo.data(), static_cast<uint32_t>(memo.size()), 1, 10, 1, &alone), 0);
+    lists_.back() = alone;
+    EXPECT_EQ(Index(h_, alone, &n, 1, 0), -1038);
+    ExpressionList* behind = KeyList({{1, 1, 8}});
+    ASSERT_EQ(exprAddS(memo.data(), static_cast<uint32_t>(memo.size()), 1, 10, 1, &behind), 0);
+    lists_.back() = behind;
+    EXPECT_EQ(Index(h_, behind, &n, 1, 0), -1038);
+    static int ticks = 0;
+    Driver().host.progressStep = [] { return ++ticks >= 2 ? 1 : 0; };
+    EXPECT_EQ(MakeIndex(h_, {{0, 0, 6}}, &n), -999);
+    EXPECT_EQ(ticks, 2);   // every tenth record: records 10 and 20
+    const auto bytes = FileBytes("keep.VDX");
+    for (size_t i = 0; i < 53 * 16; ++i) ASSERT_EQ(bytes[192 + i], 0) << i;
+    Driver().host.progressStep = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(IndexMaintenance, WithTheTimeCheckOnlyAnotherProgramsWriteDropsTheIndexes) {
+    DBLogin(1, "NONE", 1, 0, 0, 0, 0, 0);
+    h_ = Reopen(h_, "keep.dbf");
+    for (int i = 0; i < 5; ++i) Add(i, "T");
+    ASSERT_EQ(MakeIndex(h_, {{0, 0, 6}}, &byNum_, 3), 0);
+    Add(9, "U");
+    ASSERT_EQ(Modify(h_, 1, {7.0, std::string("T")}), 0);
+    h_ = Reopen(h_, "keep.dbf");
+    std::vector<uint8_t> kinds(3);
+    ASSERT_EQ(GetIndexes(h_, kinds.data()), 0);
+    EXPECT_EQ(kinds[0], 3);   // our own writes keep it
+    Close(h_);
+    // Another program writes the table an hour later.
+    HANDLE f = CreateFileA(folder_.File("keep.dbf").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER later;
+    later.LowPart = now.dwLowDateTime;
+    later.HighPart = now.dwHighDateTime;
+    later.QuadPart += 36000000000ull;
+    FILETIME hour{later.LowPart, later.HighPart};
+    ASSERT_TRUE(SetFileTime(f, nullptr, nullptr, &hour));
+    CloseHandle(f);
+    h_ = nullptr;
+    ASSERT_EQ(Open("keep.dbf", &h_), 0);
+    open_.push_back(h_);
+    ASSERT_EQ(GetIndexes(h_, kinds.data()), 0);
+    EXPECT_EQ(kinds[0], 0);
+    DBLogin(1, "NONE", 0, 0, 0, 0, 0, 0);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kSharedAppends = 40;
+
+int RetryAlways(const char*) { return 1; }
+
+// A second process: its own driver start, a shared open, the appends.
+int AppendShared(const std::string& path, int tag) {
+    HostCallbackTable host{};
+    host.askRetryLocked = RetryAlways;
+    uint32_t number = 1;
+    if (DBInfo(nullptr, nullptr, &host, 1, &number, "EN") != 0 || InitDB() != 0) return 10;
+    DBLogin(1, "DBASE3", 0, 0, 1, 0, 0, 0);
+    SlotWord block[5] = {0, 1};
+    TableHandle* h = nullptr;
+    if (OpenTable(0, path.c_str(), &h, block, nullptr) != 0) return 11;
+    for (int i = 0; i < kSharedAppends; ++i) {
+        std::vector<uint8_t> b(h->recordSize + 64, 0);
+        auto* rb = reinterpret_cast<RecordBuffer*>(b.data());
+        DataBuffInit(h->fieldCount, 4, rb);
+        const double value = tag * 1000 + (i * 7) % kSharedAppends;
+        DataBuffSetValue(&h->fields[0], rb, static_cast<uint32_t>(b.size()), &value);
+        int r;
+        while ((r = InsertRecord(h, rb, 0)) == -3) {
+        }
+        if (r != 0) return 12;
+    }
+    return CloseTable(h) == 0 ? 0 : 13;
+}
+
+TEST_F(IndexMaintenance, TwoProcessesAppendingToASharedTableKeepItsIndex) {
+    for (int i = 0; i < 3; ++i) Add(-i, "S");
+    ASSERT_EQ(MakeIndex(h_, {{0, 0, 6}}, &byNum_), 0);
+    Close(h_);
+    const std::string path = folder_.File("keep.dbf");
+    std::vector<pid_t> children;
+    for (int tag = 1; tag <= 2; ++tag) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) _exit(AppendShared(path, tag));
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    ASSERT_EQ(InitDB(), 0);
+    ASSERT_EQ(Open("keep.dbf", &h_), 0);
+    open_.push_back(h_);
+    // The index the children kept is still the first one built: never dropped.
+    std::vector<uint8_t> kinds(3);
+    ASSERT_EQ(GetIndexes(h_, kinds.data()), 0);
+    EXPECT_EQ(kinds[0], 1);
+    const std::vector<uint32_t> ids = Walk(h_, 1);
+    EXPECT_EQ(FileBytes("keep.VDX")[22], 1);   // last index id
+    ASSERT_EQ(ids.size(), 3u + 2 * kSharedAppends);
+    std::vector<double> keys;
+    for (uint32_t id : ids) keys.push_back(std::stod(Value(h_, id, 0)));
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    EXPECT_EQ(keys.front(), -2);
+    EXPECT_EQ(keys.back(), 2000 + kSharedAppends - 1);
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+// Searches, value lists and sequences over a table's own indexes.
+#include <gtest/gtest.h>
+
+#include "index_fixture.h"
+
+using namespace lqdbf;
+
+namespace {
+
+class IndexSearch : public IndexTest {
+protected:
+    // NAME C(10), CITY C(8), N N(5): records 1..8.
+    void SetUp() override {
+        IndexTest::SetUp();
+        h_ = Create("names.dbf", 1,
+                    {Field(1, 10, 0, "NAME"), Field(1, 8, 0, "CITY"), Field(0, 5, 0, "N")});
+        const std::vector<std::vector<std::string>> rows = {
+            {"Smith", "Oslo"}, {"smythe", "Bergen"}, {"Snow", "Oslo"},  {"Adams", "Oslo"},
+            {"Smith", "Oslo"}, {"Smith", "Bergen"},  {"Smith", "Oslo"}, {"Smith", "Bergen"}};
+        double n = 0;
+        for (const auto& r : rows) Insert(h_, {r[0], r[1], n++});
+        ASSERT_EQ(MakeIndex(h_, {{0, 1, 10}}, &name_), 0);
+    }
+
+    // Record numbers found by SearchIdx.
+    std::vector<uint32_t> Find(const std::vector<uint8_t>& key, int mode, int32_t count = 100) {
+        std::vector<uint8_t> out(4096);
+        EXPECT_EQ(SearchIdx(h_, name_, key.data(), mode, &count, out.data()), 0);
+        return Ids(out, count, 12);
+    }
+    static std::vector<uint32_t> Ids(const std::vector<uint8_t>& out, int32_t count, uint32_t keyLength) {
+        std::vector<uint32_t> ids;
+        for (int32_t i = 0; i < count; ++i) {
+            uint32_t n;
+            std::memcpy(&n, out.data() + static_cast<size_t>(i) * (4 + keyLength), 4);
+            ids.push_back(n);
+        }
+        return ids;
+    }
+
+    TableHandle* h_ = nullptr;
+    int32_t name_ = 0;
+};
+
+TEST_F(IndexSearch, ModesCollectTheirRanges) {
+    struct Case {
+        const char* key;
+        int mode;
+        std::vector<uint32_t> ids;
+    };
+    const std::vector<Case> cases = {
+        {"Smith", 0, {1, 5, 6, 7, 8}},
+        {"Smithy", 0, {}},
+        {"Smith", 18, {1, 5, 6, 7, 8}},
+        {"Smith", 1, {2, 3}},
+        {"Smith", 2, {1, 5, 6, 7, 8, 2, 3}},
+        {"Smith", 3, {4}},
+        {"Smith", 4, {4, 1, 5, 6, 7, 8}},
+        {"", 5, {4, 1, 5, 6, 7, 8, 2, 3}},
+        {"", 6, {3, 2, 8, 7, 6, 5, 1, 4}},
+        {"sm", 7, {1, 5, 6, 7, 8, 2}},
+        {"SN", 7, {3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " mode " + std::to_string(c.mode));
+        EXPECT_EQ(Find(TextKey(c.key, 12), c.mode), c.ids);
+    }
+    int32_t count = 5;
+    std::vector<uint8_t> out(256);
+    EXPECT_EQ(SearchIdx(h_, name_, TextKey("a", 12).data(), 8, &count, out.data()), -2008);
+    count = 5;
+    EXPECT_EQ(SearchIdx(h_, name_ + 1, TextKey("a", 12).data(), 0, &count, out.data()), -1021);
+}
+
+TEST_F(IndexSearch, NextContinuesWithoutDuplicatesInEveryMode) {
+    for (int mode : {0, 2, 5, 6, 7}) {
+        SCOPED_TRACE(mode);
+        const auto key = TextKey(mode == 7 ? "sm" : "Smith", 12);
+        const auto all = Find(key, mode);
+        std::vector<uint32_t> got;
+        std::vector<uint8_t> out(4096);
+        int32_t count = 2;
+        ASSERT_EQ(SearchIdx(h_, name_, key.data(), mode, &count, out.data()), 0);
+        while (count > 0) {
+            for (uint32_t n : Ids(out, count, 12)) got.push_back(n);
+            std::vector<uint8_t> lastKey(out.begin() + (count - 1) * 16 + 4, out.begin() + count * 16);
+            const uint32_t last = got.back();
+            count = 2;
+            ASSERT_EQ(SearchNextIdx(h_, name_, key.data(), lastKey.data(), &last, mode, &count, out.data()), 0);
+        }
+        EXPECT_EQ(got, all);
+    }
+}
+
+TEST_F(IndexSearch, NextAfterAChangeDescendsAgain) {
+    auto key = TextKey("Smith", 12);
+    std::vector<uint8_t> out(4096);
+    int32_t count = 2;
+    ASSERT_EQ(SearchIdx(h_, name_, key.data(), 0, &count, out.data()), 0);
+    ASSERT_EQ(Ids(out, count, 12), (std::vector<uint32_t>{1, 5}));
+    // Another Smith lands before the remembered place, one after it.
+    Modify(h_, 4, {std::string("Smith"), std::string("Oslo"), 3.0});
+    std::vector<uint8_t> lastKey(out.begin() + 20, out.begin() + 32);
+    const uint32_t last = 5;
+    count = 10;
+    ASSERT_EQ(SearchNextIdx(h_, name_, key.data(), lastKey.data(), &last, 0, &count, out.data()), 0);
+    EXPECT_EQ(Ids(out, count, 12), (std::vector<uint32_t>{6, 7, 8}));
+}
+
+TEST_F(IndexSearch, ValueListsAreDistinct) {
+    std::vector<uint8_t> out(1024);
+    int32_t count = 10;
+    ASSERT_EQ(List(h_, name_, nullptr, &count, out.data()), 0);
+    ASSERT_EQ(count, 4);
+    EXPECT_STREQ(reinterpret_cast<char*>(out.data() + 1), "Adams");
+    EXPECT_STREQ(reinterpret_cast<char*>(out.data() + 12 + 1), "Smith");
+    EXPECT_STREQ(reinterpret_cast<char*>(out.data() + 36 + 1), "Snow");
+    count = 10;
+    ASSERT_EQ(ListNext(h_, name_, nullptr, TextKey("Smith", 12).data(), &count, out.data()), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_STREQ(reinterpret_cast<char*>(out.data() + 1), "smythe");
+
+    // An index over (NAME, CITY): the cities of the Smiths only.
+    int32_t pair = 0;
+    ASSERT_EQ(MakeIndex(h_, {{0, 1, 10}, {1, 1, 8}}, &pair), 0);
+    const uint32_t keyLength = State(h_, pair).bt.keyLength;
+    std::vector<uint8_t> lead(keyLength, 0);
+    std::memcpy(lead.data() + 1, "Smith", 5);
+    count = 10;
+    ASSERT_EQ(List(h_, pair, lead.data(), &count, out.data()), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_STREQ(reinterpret_cast<char*>(out.data() + 1), "Bergen");
+    EXPECT_STREQ(reinterpret_cast<char*>(out.data() + 9 + 1), "Oslo");
+    std::vector<uint8_t> after(out.begin(), out.begin() + 9);
+    count = 10;
+    ASSERT_EQ(ListNext(h_, pair, lead.data(), after.data(), &count, out.data()), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(reinterpret_cast<char*>(out.data() + 1), "Oslo");
+}
+
+TEST_F(IndexSearch, SequencesHandOutNumbersByTheirRules) {
+    constexpr int32_t kNone = INT32_MIN, kNoLower = INT32_MAX;
+    struct Case {
+        int32_t next, upper, lower, step, wrap;
+        std::vector<int32_t> expected;   // -20: exhausted
+    };
+    const std::vector<Case> cases = {
+        {1, 4, kNoLower, 1, 0, {1, 2, 3, -20, -20}},
+        {1, 4, 0, 1, 1, {1, 2, 3, 0, 1, 2}},
+        {2, kNone, 0, -1, 0, {2, 1, -20}},
+        {INT32_MAX, kNone, kNoLower, 1, 0, {INT32_MAX, -20}},
+        {5, kNone, kNoLower, -3, 0, {5, 2, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.next);
+        uint32_t field = 9;
+        ASSERT_EQ(WriteSequence(h_, &field, 2, c.next, c.upper, c.lower, c.step, c.wrap), 0);
+        EXPECT_EQ(field, 2u);
+        std::vector<int32_t> got;
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            int32_t v = 0;
+            const int r = GetSequence(h_, 2, &v);
+            got.push_back(r == 0 ? v : r);
+        }
+        EXPECT_EQ(got, c.expected);
+    }
+    int32_t v = 0;
+    uint32_t field = 0;
+    EXPECT_EQ(FieldSequence(h_, 2, &field), 0);
+    EXPECT_EQ(DeleteSequence(h_, 2), 0);
+    EXPECT_EQ(GetSequence(h_, 2, &v), -19);
+    EXPECT_EQ(FieldSequence(h_, 1, &field), -19);
+    // The sequence lives in the file: a reopened table continues it.
+    ASSERT_EQ(WriteSequence(h_, &field, 0, 7, kNone, kNoLower, 1, 0), 0);
+    ASSERT_EQ(GetSequence(h_, 0, &v), 0);
+    h_ = Reopen(h_, "names.dbf");
+    ASSERT_EQ(GetSequence(h_, 0, &v), 0);
+    EXPECT_EQ(v, 8);
+}
+
+TEST_F(IndexSearch, DirectAccessSkipsDeletedRecords) {
+    const uint32_t gone[] = {2, 5};
+    ASSERT_EQ(DeleteRecord(h_, 2, gone), 0);
+    void* state = nullptr;
+    ASSERT_EQ(DirectInit(h_, &state), 0);
+    std::vector<uint32_t> seen;
+    for (;;) {
+        const uint8_t* record = nullptr;
+        uint32_t n = 0;
+        ASSERT_EQ(DirectInc(h_, &state, &record, &n), 0);
+        if (!record) break;
+        EXPECT_NE(record[0], '*');
+        seen.push_back(n);
+    }
+    EXPECT_EQ(DirectClose(h_, &state), 0);
+    EXPECT_EQ(seen, (std::vector<uint32_t>{1, 3, 4, 6, 7, 8}));
+}
+
+TEST(IndexSlots, TheVectorCarriesEverySlot) {
+    const DriverFunctionVector* v = GetFuncVec();
+    const std::vector<std::pair<int, DriverSlot>> slots = {
+        {kSlotSearch, reinterpret_cast<DriverSlot>(&Search)},
+        {kSlotSearchNext, reinterpret_cast<DriverSlot>(&SearchNext)},
+        {kSlotIndex, reinterpret_cast<DriverSlot>(&Index)},
+        {kSlotGetIndexes, reinterpret_cast<DriverSlot>(&GetIndexes)},
+        {kSlotWriteSequence, reinterpret_cast<DriverSlot>(&WriteSequence)},
+        {kSlotReadSequence, reinterpret_cast<DriverSlot>(&ReadSequence)},
+        {kSlotGetSequence, reinterpret_cast<DriverSlot>(&GetSequence)},
+        {kSlotDeleteSequence, reinterpret_cast<DriverSlot>(&DeleteSequence)},
+        {kSlotFieldSequence, reinterpret_cast<DriverSlot>(&FieldSequence)},
+        {kSlotSearchIdx, reinterpret_cast<DriverSlot>(&SearchIdx)},
+        {kSlotSearchNextIdx, reinterpret_cast<DriverSlot>(&SearchNextIdx)},
+        {kSlotDeleteIndex, reinterpret_cast<DriverSlot>(&DeleteIndex)},
+        {kSlotList, reinterpret_cast<DriverSlot>(&List)},
+        {kSlotListNext, reinterpret_cast<DriverSlot>(&ListNext)},
+        {kSlotDirectInit, reinterpret_cast<DriverSlot>(&DirectInit)},
+        {kSlotDirectClose, reinterpret_cast<DriverSlot>(&DirectClose)},
+        {kSlotDirectInc, reinterpret_cast<DriverSlot>(&DirectInc)},
+        {kSlotDirectConvFld, reinterpret_cast<DriverSlot>(&DirectConvFld)},
+    };
+    for (const auto& [index, fn] : slots) EXPECT_EQ(v->slots[index], fn) << index;
+}
+
+}  // namespace

@@ -86,6 +86,8 @@ std::shared_ptr<WindowClass> FindClass(LPCSTR name, HINSTANCE) {
         return nullptr;
     }
     auto it = Classes().find(Lower(name));
+    // The standard control classes come into being when first asked for.
+    if (it == Classes().end() && RegisterBuiltinClass(name)) it = Classes().find(Lower(name));
     return it == Classes().end() ? nullptr : it->second;
 }
 

@@ -193,6 +193,11 @@ void NcPaint(Window* w, HDC dc) {
     RECT inner = r;
     InflateRect(&inner, -p.frame, -p.frame);
     if (HasCaption(w->style)) inner.top += kCaption;
+    if (HasMenuBar(w)) {
+        RECT bar{inner.left, inner.top, inner.right, std::min(inner.bottom, inner.top + GetSystemMetrics(SM_CYMENU))};
+        PaintMenuBar(reinterpret_cast<HMENU>(w->id), dc, bar);
+        inner.top = bar.bottom;
+    }
     if (w->exStyle & WS_EX_CLIENTEDGE) DrawEdge(dc, &inner, EDGE_SUNKEN, BF_RECT);
     else if (w->exStyle & WS_EX_STATICEDGE) DrawEdge(dc, &inner, BDR_SUNKENOUTER, BF_RECT);
     if (!IsRectEmpty(&p.caption)) {

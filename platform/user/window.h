@@ -87,6 +87,11 @@ Region VisibleClientRegion(const Window* w);
 Region VisibleWindowRegion(const Window* w);  // window coordinates
 
 std::shared_ptr<WindowClass> FindClass(LPCSTR name, HINSTANCE instance);
+// Menu bars of top-level windows (the menu handle is kept in `id`).
+bool HasMenuBar(const Window* w);
+void PaintMenuBar(HMENU menu, HDC dc, const RECT& bar);
+// Registers the built-in class of that name (controls, dialogs); false for other names.
+bool RegisterBuiltinClass(LPCSTR name);
 
 // Non-client geometry: the client rectangle for a window rectangle.
 RECT DefaultClientRect(const Window* w, const RECT& windowRect);

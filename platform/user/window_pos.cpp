@@ -47,7 +47,11 @@ RECT ClientFor(DWORD style, DWORD exStyle, const RECT& r) {
     return c;
 }
 
-RECT DefaultClientRect(const Window* w, const RECT& r) { return ClientFor(w->style, w->exStyle, r); }
+RECT DefaultClientRect(const Window* w, const RECT& r) {
+    RECT c = ClientFor(w->style, w->exStyle, r);
+    if (HasMenuBar(w)) c.top = std::min(c.bottom, c.top + GetSystemMetrics(SM_CYMENU));
+    return c;
+}
 
 void RecalcClient(Window* w) {
     RECT r = w->rect;

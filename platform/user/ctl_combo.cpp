@@ -1,0 +1,347 @@
+// The combo box: simple (list always shown), drop-down (edit and a list that
+// drops down) and drop-down list (a face showing the choice). The items live
+// in a list box the combo creates: a child for simple combos, a hidden
+// pop-up owned by the combo for the others.
+#include <algorithm>
+#include <string>
+
+#include "control_state.h"
+#include "platform/win_dialogs.h"
+
+namespace platform::user {
+namespace {
+
+constexpr int kListId = 1000;
+constexpr int kEditId = 1001;
+
+struct Combo {
+    HWND edit = nullptr;
+    HWND list = nullptr;
+    int faceHeight = 0;
+    int droppedHeight = 0;
+    bool dropped = false;
+    int selectionWhenDropped = -1;
+    bool announced = false;  // CBN_SELCHANGE already sent during this drop-down
+    bool focused = false;
+    HFONT font = nullptr;
+};
+
+UINT Kind(HWND w) { return StyleOf(w) & 3; }
+bool HasEdit(HWND w) { return Kind(w) != CBS_DROPDOWNLIST; }
+LRESULT ToList(const Combo& c, UINT m, WPARAM wp = 0, LPARAM lp = 0) { return SendMessageA(c.list, m, wp, lp); }
+int Current(const Combo& c) { return static_cast<int>(ToList(c, LB_GETCURSEL)); }
+void Redraw(HWND w) { InvalidateRect(w, nullptr, TRUE); }
+
+std::string ItemText(const Combo& c, int index) {
+    LRESULT n = ToList(c, LB_GETTEXTLEN, static_cast<WPARAM>(index));
+    if (n < 0) return {};
+    std::string text(static_cast<size_t>(n) + 16, '\0');
+    ToList(c, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(n));
+    return text;
+}
+
+// Shows the current item in the edit (selected, as a user would see it).
+void ShowChoice(HWND w, Combo& c) {
+    if (c.edit) {
+        int index = Current(c);
+        SetWindowTextA(c.edit, index >= 0 ? ItemText(c, index).c_str() : "");
+        SendMessageA(c.edit, EM_SETSEL, 0, -1);
+    }
+    Redraw(w);
+}
+
+DWORD ListStyle(HWND w) {
+    DWORD style = StyleOf(w);
+    DWORD list = LBS_NOTIFY | WS_VSCROLL | WS_BORDER | (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE));
+    if (style & CBS_SORT) list |= LBS_SORT;
+    if (style & CBS_HASSTRINGS) list |= LBS_HASSTRINGS;
+    return list;
+}
+
+void Create(HWND w, Combo& c, const CREATESTRUCTA& cs) {
+    HWND parentForFont = GetParent(w);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageA(parentForFont, WM_GETFONT, 0, 0));
+    HDC dc = GetDC(w);
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    if (old) SelectObject(dc, old);
+    ReleaseDC(w, dc);
+    c.faceHeight = tm.tmHeight + 8;
+    c.droppedHeight = std::max(cs.cy - c.faceHeight, tm.tmHeight * 4);
+    auto id = [](int n) { return reinterpret_cast<HMENU>(static_cast<intptr_t>(n)); };
+    if (HasEdit(w))
+        c.edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 2, 2, cs.cx - 4 - (Kind(w) == CBS_SIMPLE ? 0 : c.faceHeight),
+                                 c.faceHeight - 4, w, id(kEditId), cs.hInstance, nullptr);
+    if (Kind(w) == CBS_SIMPLE) {
+        c.list = CreateWindowExA(0, "LISTBOX", "", ListStyle(w) | WS_CHILD | WS_VISIBLE, 0, c.faceHeight, cs.cx,
+                                 std::max(cs.cy - c.faceHeight, 0), w, id(kListId), cs.hInstance, nullptr);
+    } else {
+        c.list = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "LISTBOX", "", ListStyle(w) | WS_POPUP, 0, 0, cs.cx,
+                                 c.droppedHeight, w, nullptr, cs.hInstance, nullptr);
+        SetReportTarget(c.list, w);
+        SetWindowPos(w, nullptr, 0, 0, cs.cx, c.faceHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void Drop(HWND w, Combo& c, bool show) {
+    if (Kind(w) == CBS_SIMPLE || show == c.dropped) return;
+    if (show) {
+        NotifyParent(w, CBN_DROPDOWN);
+        RECT r;
+        GetWindowRect(w, &r);
+        c.selectionWhenDropped = Current(c);
+        c.announced = false;
+        SetWindowPos(c.list, HWND_TOPMOST, r.left, r.bottom, r.right - r.left, c.droppedHeight, SWP_NOACTIVATE);
+        ShowWindow(c.list, SW_SHOWNA);
+        c.dropped = true;
+    } else {
+        ShowWindow(c.list, SW_HIDE);
+        c.dropped = false;
+        NotifyParent(w, CBN_CLOSEUP);
+    }
+    Redraw(w);
+}
+
+// Ends a drop-down: Enter or a click keeps the choice, Esc restores it.
+void CloseUp(HWND w, Combo& c, bool accept) {
+    if (!c.dropped) return;
+    int before = c.selectionWhenDropped;
+    if (!accept) {
+        ToList(c, LB_SETCURSEL, static_cast<WPARAM>(before));
+        ShowChoice(w, c);
+    }
+    NotifyParent(w, accept ? CBN_SELENDOK : CBN_SELENDCANCEL);
+    Drop(w, c, false);
+    if (accept && Current(c) != before && !c.announced) NotifyParent(w, CBN_SELCHANGE);
+}
+
+void Step(HWND w, Combo& c, int to) {
+    int count = static_cast<int>(ToList(c, LB_GETCOUNT));
+    if (!count) return;
+    to = std::clamp(to, 0, count - 1);
+    if (to == Current(c)) return;
+    ToList(c, LB_SETCURSEL, static_cast<WPARAM>(to));
+    ShowChoice(w, c);
+    NotifyParent(w, CBN_SELCHANGE);
+    c.announced = c.dropped;
+}
+
+void KeyDown(HWND w, Combo& c, WPARAM key) {
+    int at = Current(c);
+    switch (key) {
+    case VK_F4: c.dropped ? CloseUp(w, c, true) : Drop(w, c, true); break;
+    case VK_DOWN:
+        if (GetKeyState(VK_MENU) < 0) Drop(w, c, true);
+        else Step(w, c, at + 1);
+        break;
+    case VK_UP: Step(w, c, at - 1); break;
+    case VK_HOME: Step(w, c, 0); break;
+    case VK_END: Step(w, c, static_cast<int>(ToList(c, LB_GETCOUNT)) - 1); break;
+    case VK_RETURN: CloseUp(w, c, true); break;
+    case VK_ESCAPE: CloseUp(w, c, false); break;
+    default: break;
+    }
+}
+
+// Notifications of our own list and edit, turned into the combo's own.
+void ChildCommand(HWND w, Combo& c, WPARAM wParam) {
+    WORD code = HIWORD(wParam);
+    if (LOWORD(wParam) == kEditId) {
+        if (code == EN_CHANGE) NotifyParent(w, CBN_EDITCHANGE);
+        if (code == EN_UPDATE) NotifyParent(w, CBN_EDITUPDATE);
+        return;
+    }
+    if (code == LBN_DBLCLK) NotifyParent(w, CBN_DBLCLK);
+    if (code != LBN_SELCHANGE) return;
+    ShowChoice(w, c);
+    if (c.dropped) {
+        CloseUp(w, c, true);  // a click in the list chooses and closes
+    } else {
+        NotifyParent(w, CBN_SELCHANGE);
+    }
+}
+
+// Owner-drawn items are drawn by the combo's parent as combo items.
+LRESULT ForwardItem(HWND w, UINT message, LPARAM lParam) {
+    UINT id = static_cast<UINT>(GetDlgCtrlID(w));
+    switch (message) {
+    case WM_DRAWITEM: {
+        auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        d->CtlType = ODT_COMBOBOX, d->CtlID = id, d->hwndItem = w;
+        break;
+    }
+    case WM_MEASUREITEM: {
+        auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        m->CtlType = ODT_COMBOBOX, m->CtlID = id;
+        break;
+    }
+    case WM_COMPAREITEM: {
+        auto* c = reinterpret_cast<COMPAREITEMSTRUCT*>(lParam);
+        c->CtlType = ODT_COMBOBOX, c->CtlID = id, c->hwndItem = w;
+        break;
+    }
+    case WM_DELETEITEM: {
+        auto* d = reinterpret_cast<DELETEITEMSTRUCT*>(lParam);
+        d->CtlType = ODT_COMBOBOX, d->CtlID = id, d->hwndItem = w;
+        break;
+    }
+    default: break;
+    }
+    return SendMessageA(GetParent(w), message, id, lParam);
+}
+
+void Paint(HWND w, const Combo& c) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(w, &ps);
+    RECT r;
+    GetClientRect(w, &r);
+    r.bottom = std::min<LONG>(r.bottom, c.faceHeight);
+    FillRect(dc, &r, ControlBrush(w, dc, WM_CTLCOLOREDIT));
+    DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
+    if (Kind(w) != CBS_SIMPLE) {
+        RECT arrow{r.right - c.faceHeight + 2, r.top + 2, r.right - 2, r.bottom - 2};
+        FillRect(dc, &arrow, GetSysColorBrush(COLOR_BTNFACE));
+        DrawEdge(dc, &arrow, c.dropped ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+    }
+    if (!HasEdit(w)) {
+        int index = static_cast<int>(SendMessageA(c.list, LB_GETCURSEL, 0, 0));
+        std::string text = index >= 0 ? ItemText(c, index) : "";
+        RECT face{r.left + 3, r.top + 2, r.right - c.faceHeight - 1, r.bottom - 2};
+        HGDIOBJ old = c.font ? SelectObject(dc, c.font) : nullptr;
+        if (c.focused && !c.dropped) {
+            FillRect(dc, &face, GetSysColorBrush(COLOR_HIGHLIGHT));
+            SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        } else if (!IsWindowEnabled(w)) {
+            SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+        }
+        SetBkMode(dc, TRANSPARENT);
+        DrawTextA(dc, text.c_str(), -1, &face, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        if (c.focused && !c.dropped) DrawFocusRect(dc, &face);
+        if (old) SelectObject(dc, old);
+    }
+    EndPaint(w, &ps);
+}
+
+LRESULT SetText(HWND w, Combo& c, const char* text) {
+    if (c.edit) return SetWindowTextA(c.edit, text);
+    LRESULT found = ToList(c, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text ? text : ""));
+    if (found == LB_ERR) return CB_ERR;
+    ToList(c, LB_SETCURSEL, static_cast<WPARAM>(found));
+    Redraw(w);
+    return TRUE;
+}
+
+LRESULT GetText(const Combo& c, WPARAM size, char* buffer) {
+    if (c.edit) return SendMessageA(c.edit, WM_GETTEXT, size, reinterpret_cast<LPARAM>(buffer));
+    if (!buffer || !size) return 0;
+    int index = Current(c);
+    std::string text = index >= 0 ? ItemText(c, index) : "";
+    size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
+    text.copy(buffer, n);
+    buffer[n] = 0;
+    return static_cast<LRESULT>(n);
+}
+
+LRESULT ComboMessage(HWND w, Combo& c, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case CB_ADDSTRING: return ToList(c, LB_ADDSTRING, wParam, lParam);
+    case CB_DIR: return ToList(c, LB_DIR, wParam, lParam);
+    case CB_INSERTSTRING: return ToList(c, LB_INSERTSTRING, wParam, lParam);
+    case CB_DELETESTRING: return ToList(c, LB_DELETESTRING, wParam, lParam);
+    case CB_RESETCONTENT:
+        ToList(c, LB_RESETCONTENT);
+        if (c.edit) SetWindowTextA(c.edit, "");
+        Redraw(w);
+        return CB_OKAY;
+    case CB_GETCOUNT: return ToList(c, LB_GETCOUNT);
+    case CB_GETCURSEL: return Current(c);
+    case CB_SETCURSEL: {
+        LRESULT r = ToList(c, LB_SETCURSEL, wParam);
+        ShowChoice(w, c);
+        return r;
+    }
+    case CB_GETLBTEXT: return ToList(c, LB_GETTEXT, wParam, lParam);
+    case CB_GETLBTEXTLEN: return ToList(c, LB_GETTEXTLEN, wParam);
+    case CB_GETITEMDATA: return ToList(c, LB_GETITEMDATA, wParam);
+    case CB_SETITEMDATA: return ToList(c, LB_SETITEMDATA, wParam, lParam);
+    case CB_FINDSTRING: return ToList(c, LB_FINDSTRING, wParam, lParam);
+    case CB_FINDSTRINGEXACT: return ToList(c, LB_FINDSTRINGEXACT, wParam, lParam);
+    case CB_SELECTSTRING: {
+        LRESULT r = ToList(c, LB_SELECTSTRING, wParam, lParam);
+        ShowChoice(w, c);
+        return r;
+    }
+    case CB_GETTOPINDEX: return ToList(c, LB_GETTOPINDEX);
+    case CB_SETTOPINDEX: return ToList(c, LB_SETTOPINDEX, wParam);
+    case CB_GETITEMHEIGHT: return static_cast<int>(wParam) == -1 ? c.faceHeight : ToList(c, LB_GETITEMHEIGHT, wParam);
+    case CB_SETITEMHEIGHT: return ToList(c, LB_SETITEMHEIGHT, wParam, lParam);
+    case CB_SHOWDROPDOWN: Drop(w, c, wParam != 0); return TRUE;
+    case CB_GETDROPPEDSTATE: return c.dropped;
+    case CB_GETDROPPEDCONTROLRECT: {
+        auto* r = reinterpret_cast<RECT*>(lParam);
+        if (!r) return CB_ERR;
+        GetWindowRect(w, r);
+        r->bottom = r->top + c.faceHeight + c.droppedHeight;
+        return CB_OKAY;
+    }
+    case CB_LIMITTEXT: return c.edit ? SendMessageA(c.edit, EM_LIMITTEXT, wParam, 0), TRUE : CB_ERR;
+    case CB_GETEDITSEL: return c.edit ? SendMessageA(c.edit, EM_GETSEL, wParam, lParam) : CB_ERR;
+    case CB_SETEDITSEL: return c.edit ? SendMessageA(c.edit, EM_SETSEL, LOWORD(lParam), static_cast<short>(HIWORD(lParam))), TRUE : CB_ERR;
+    default: return DefWindowProcA(w, message, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+LRESULT CALLBACK ComboBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+    Combo* c = TrackState<Combo>(w, message);
+    if (!c) return DefWindowProcA(w, message, wParam, lParam);
+    switch (message) {
+    case WM_CREATE: Create(w, *c, *reinterpret_cast<CREATESTRUCTA*>(lParam)); return 0;
+    case WM_DESTROY:
+        if (c->list && !(GetWindowLongA(c->list, GWL_STYLE) & WS_CHILD)) DestroyWindow(c->list);
+        return 0;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (c->dropped ? DLGC_WANTMESSAGE : 0);
+    case WM_COMMAND: ChildCommand(w, *c, wParam); return 0;
+    case WM_DRAWITEM: case WM_MEASUREITEM: case WM_COMPAREITEM: case WM_DELETEITEM: return ForwardItem(w, message, lParam);
+    case WM_KEYDOWN: KeyDown(w, *c, wParam); return 0;
+    case WM_LBUTTONDOWN:
+        if (GetFocus() != w && !c->edit) SetFocus(w);
+        else if (c->edit && GetFocus() != c->edit) SetFocus(c->edit);
+        if (Kind(w) != CBS_SIMPLE) c->dropped ? CloseUp(w, *c, false) : Drop(w, *c, true);
+        return 0;
+    case WM_SETFOCUS:
+        c->focused = true;
+        if (c->edit) SetFocus(c->edit);
+        Redraw(w);
+        NotifyParent(w, CBN_SETFOCUS);
+        return 0;
+    case WM_KILLFOCUS:
+        if (c->edit && reinterpret_cast<HWND>(wParam) == c->edit) return 0;
+        c->focused = false;
+        CloseUp(w, *c, false);
+        Redraw(w);
+        NotifyParent(w, CBN_KILLFOCUS);
+        return 0;
+    case WM_SETFONT:
+        c->font = reinterpret_cast<HFONT>(wParam);
+        if (c->edit) SendMessageA(c->edit, WM_SETFONT, wParam, lParam);
+        SendMessageA(c->list, WM_SETFONT, wParam, lParam);
+        if (lParam) Redraw(w);
+        return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(c->font);
+    case WM_SETTEXT: return SetText(w, *c, reinterpret_cast<const char*>(lParam));
+    case WM_GETTEXT: return GetText(*c, wParam, reinterpret_cast<char*>(lParam));
+    case WM_GETTEXTLENGTH: {
+        char buffer[1024];
+        return GetText(*c, sizeof buffer, buffer);
+    }
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: Paint(w, *c); return 0;
+    default: return ComboMessage(w, *c, message, wParam, lParam);
+    }
+}
+
+}  // namespace platform::user

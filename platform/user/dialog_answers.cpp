@@ -1,0 +1,126 @@
+// Scripted answers for modal dialogs (tests): steps registered per template
+// run against the real dialog and its controls.
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "dialog_internal.h"
+
+namespace platform::user {
+namespace {
+
+struct Answers {
+    std::map<std::string, std::vector<DialogStep>> steps;
+    std::vector<std::string> refused;
+    std::vector<std::string> shown;
+};
+
+Answers& Registry() {
+    static Answers answers;
+    return answers;
+}
+
+std::string Upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+std::string NumberKey(int id) { return "#" + std::to_string(id); }
+
+void SelectInControl(HWND control, int index) {
+    if (IsClass(control, "COMBOBOX")) {
+        SendMessageA(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        NotifyParent(control, CBN_SELCHANGE);
+        return;
+    }
+    SendMessageA(control, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    if (GetWindowLongA(control, GWL_STYLE) & LBS_NOTIFY) NotifyParent(control, LBN_SELCHANGE);
+}
+
+}  // namespace
+
+std::string DialogKey(LPCSTR name) {
+    if (!name) return {};
+    if (IS_INTRESOURCE(name)) return NumberKey(static_cast<int>(reinterpret_cast<uintptr_t>(name)));
+    return Upper(name);
+}
+
+bool DialogRefused(const std::string& key) {
+    auto& r = Registry().refused;
+    return std::find(r.begin(), r.end(), key) != r.end();
+}
+
+void NoteDialogShown(const std::string& key) { Registry().shown.push_back(key); }
+
+bool AnswerRegistered(const std::string& key) { return Registry().steps.count(key) != 0; }
+
+void RunAnswer(const std::string& key, HWND dialog) {
+    std::vector<DialogStep> steps = Registry().steps[key];  // a step may register answers itself
+    for (const DialogStep& step : steps) {
+        if (DialogEnded(dialog)) break;
+        step.apply(dialog);
+        PumpPendingMessages();
+    }
+}
+
+}  // namespace platform::user
+
+using namespace platform::user;
+
+namespace platform {
+
+DialogStep DialogStep::SetText(int id, std::string text) {
+    return {[id, text](HWND d) { SetDlgItemTextA(d, id, text.c_str()); }};
+}
+
+DialogStep DialogStep::Check(int id, UINT state) {
+    return {[id, state](HWND d) {
+        HWND control = GetDlgItem(d, id);
+        if (!control) return;
+        SendMessageA(control, BM_SETCHECK, state, 0);
+        NotifyParent(control, BN_CLICKED);
+    }};
+}
+
+DialogStep DialogStep::Select(int id, int index) {
+    return {[id, index](HWND d) {
+        if (HWND control = GetDlgItem(d, id)) SelectInControl(control, index);
+    }};
+}
+
+DialogStep DialogStep::Press(int id) {
+    return {[id](HWND d) {
+        HWND control = GetDlgItem(d, id);
+        if (control && IsWindowEnabled(control)) SendMessageA(control, BM_CLICK, 0, 0);
+    }};
+}
+
+DialogStep DialogStep::Key(int virtualKey) {
+    return {[virtualKey](HWND d) {
+        HWND focus = GetFocus();
+        HWND target = focus && IsChild(d, focus) ? focus : d;
+        MSG down{target, WM_KEYDOWN, static_cast<WPARAM>(virtualKey), 1, 0, {}};
+        IsDialogMessageA(d, &down);
+        if (DialogEnded(d) || GetFocus() != target) return;  // the key moved on or closed the dialog
+        MSG up{target, WM_KEYUP, static_cast<WPARAM>(virtualKey), static_cast<LPARAM>(0xC0000001u), 0, {}};
+        IsDialogMessageA(d, &up);
+    }};
+}
+
+DialogStep DialogStep::Run(std::function<void(HWND)> action) { return {std::move(action)}; }
+
+PLATFORM_API void AnswerDialog(int templateId, std::vector<DialogStep> steps) {
+    Registry().steps[NumberKey(templateId)] = std::move(steps);
+}
+
+PLATFORM_API void AnswerDialog(const char* templateName, std::vector<DialogStep> steps) {
+    Registry().steps[DialogKey(templateName)] = std::move(steps);
+}
+
+PLATFORM_API void RefuseDialog(int templateId) { Registry().refused.push_back(NumberKey(templateId)); }
+
+PLATFORM_API void ClearDialogAnswers() { Registry() = Answers{}; }
+
+PLATFORM_API std::vector<std::string> DialogsShown() { return Registry().shown; }
+
+}  // namespace platform

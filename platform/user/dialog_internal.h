@@ -1,0 +1,43 @@
+// What the dialog manager's files share: the state each dialog carries
+// beside its window bytes.
+#pragma once
+
+#include <string>
+
+#include "platform/win_dialogs.h"
+
+namespace platform::user {
+
+struct DialogState {
+    bool modal = false;
+    bool ended = false;
+    INT_PTR result = 0;
+    HFONT font = nullptr;
+    bool ownsFont = false;
+    int defaultId = 0;  // 0: none chosen yet, look for a BS_DEFPUSHBUTTON
+    HWND savedFocus = nullptr;
+};
+
+// Null when the window is not a dialog.
+DialogState* FindDialog(HWND dialog);
+DialogState& DialogStateOf(HWND dialog);  // creates it
+void ForgetDialog(HWND dialog);
+bool DialogEnded(HWND dialog);  // also true once the window is gone
+
+// Focus moves made by the dialog manager: selects an edit's text and keeps
+// the default push button in step with the focus.
+void DialogSetFocus(HWND dialog, HWND control);
+void NotifyParent(HWND control, WORD code);
+HWND ReportTarget(HWND control);
+HWND DefaultButton(HWND dialog);
+bool IsClass(HWND window, const char* className);
+
+// Scripted answers.
+std::string DialogKey(LPCSTR templateName);
+bool DialogRefused(const std::string& key);
+void NoteDialogShown(const std::string& key);
+// Runs the steps registered for `key`; false when none are registered.
+bool AnswerRegistered(const std::string& key);
+void RunAnswer(const std::string& key, HWND dialog);
+
+}  // namespace platform::user

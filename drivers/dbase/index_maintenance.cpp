@@ -170,19 +170,39 @@ void PrepareKey(DbfTable* t, OwnIndex* s, int32_t field, ExpressionList* expr) {
     }
 }
 
+// The position of an index state in its table's array: its lock number.
+uint32_t PositionOf(const TableIndexes& ti, const OwnIndex* s) {
+    for (size_t i = 0; i < ti.states.size(); ++i)
+        if (&ti.states[i] == s) return static_cast<uint32_t>(i);
+    return 0;
+}
+
 int UpgradeKind(DbfTable* t, TableIndexes& ti, OwnIndex* s) {
     if (t->indexReadOnly) return kIdxReadOnly;
-    IndexDirectoryEntry e;
-    const int r = ReadEntry(ti, static_cast<uint32_t>(s->bt.ownerEntry), &e);
-    if (r != 0) return r;
-    if (e.id != s->bt.ownerId) {
-        didxDrop(t, s);
-        return kStatusIndexUnusable;
+    // Nobody may use or change the index while its kind changes.
+    const bool lock = t->shared && !t->allIndexesLocked;
+    const uint32_t index = PositionOf(ti, s);
+    int slot = 0;
+    if (lock) {
+        const int l = LockIndex(index, true, &slot);
+        if (l != 0) return l;
+        s->lockMark = static_cast<uint32_t>(slot);
     }
-    s->kind = kKindKept;
-    const int w = didxStoreEntry(&s->bt);
-    if (w != 0) s->kind = kKindOnDemand;
-    return w;
+    IndexDirectoryEntry e;
+    int r = ReadEntry(ti, static_cast<uint32_t>(s->bt.ownerEntry), &e);
+    if (r == 0 && e.id != s->bt.ownerId) {
+        didxDrop(t, s);
+        r = kStatusIndexUnusable;
+    } else if (r == 0) {
+        s->kind = kKindKept;
+        r = didxStoreEntry(&s->bt);
+        if (r != 0) s->kind = kKindOnDemand;
+    }
+    if (lock) {
+        s->lockMark = 0;
+        UnlockIndex(index, slot);
+    }
+    return r;
 }
 
 // Inserts record n's key after the last equal key.
@@ -293,7 +313,19 @@ int didxDelete(DbfTable* t, OwnIndex* s) {
 }
 
 int didxDrop(DbfTable* t, OwnIndex* s) {
-    if (!t->indexReadOnly && t->indexFile != INVALID_HANDLE_VALUE) didxDelete(t, s);
+    if (!t->indexReadOnly && t->indexFile != INVALID_HANDLE_VALUE) {
+        // Under the all-indexes lock, or with this index's lock already held,
+        // nobody else can be in the index; otherwise its own lock keeps them out.
+        const bool lock = t->shared && !t->allIndexesLocked && s->lockMark == 0;
+        const uint32_t index = PositionOf(IndexesOf(t), s);
+        int slot = 0;
+        if (lock) {
+            const int r = LockIndex(index, true, &slot);
+            if (r != 0) return r;
+        }
+        didxDelete(t, s);
+        if (lock) UnlockIndex(index, slot);
+    }
     s->bt.ownerEntry = -1;
     s->bt.currentGroup = -1;
     s->status = kIdxInvalid;

@@ -88,10 +88,14 @@ int IndexesAtUse(DbfTable* t) {
     ti.probed = true;
     int r = didxOpen(t);
     if (r != 0 || ti.checkedAtOpen) return r;
+    // On a shared table nobody else may change the indexes while they are checked.
+    const bool lock = t->shared && !t->allIndexesLocked;
+    if (lock && (r = LockAllIndexes()) != 0) return r;
     r = didxChk(t);
     if (r == 0) r = LanguageCheck(t, ti);
     if (r == 0) r = FieldCheck(t, ti);
     if (r == 0 && t->indexFile != INVALID_HANDLE_VALUE) r = didxChk(t);
+    if (lock) UnlockAllIndexes();
     return r;
 }
 

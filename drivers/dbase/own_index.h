@@ -77,6 +77,11 @@ uint64_t IdxFileSize(HANDLE f);
 // 0, -28, -5006, -5010, -5015.
 int didxOpen(DbfTable* t);
 int didxCreate(DbfTable* t, const std::string& path);
+// The version check of the own index file at the table's open, without
+// opening the file for use: -5010 when the file the table would use is of a
+// newer version, else 0 (a missing, foreign or older file is dealt with on
+// first use).
+int didxVersionChk(const DbfTable* t);
 // The update stamp after a write through this driver (or a new file): the
 // later of "now" plus a second and the table file's last write plus a minute.
 IndexTimeStamp UpdateStampFor(DbfTable* t);

@@ -238,6 +238,21 @@ int didxCreate(DbfTable* t, const std::string& path) {
     return 0;
 }
 
+int didxVersionChk(const DbfTable* t) {
+    // The first of the two names that opens is the file didxOpen would judge.
+    for (const char* extension : {".OYZ", ".VDX"}) {
+        const std::string path = WithExtension(t->head.tableName, extension);
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) continue;
+        IndexFileHeader header;
+        const FileVerdict verdict = Judge(h, &header);
+        CloseHandle(h);
+        return verdict == FileVerdict::kNewer ? kIdxNewerVersion : 0;
+    }
+    return 0;
+}
+
 int didxOpen(DbfTable* t) {
     if (t->indexFile != INVALID_HANDLE_VALUE) {
         if (t->indexSlot >= 0) Pool().Touch(t->indexSlot);

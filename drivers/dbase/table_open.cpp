@@ -8,6 +8,7 @@
 #include "driver_state.h"
 #include "file_slot_pool.h"
 #include "locks.h"
+#include "own_index.h"
 #include "platform/win_files.h"
 #include "qengine.h"
 #include "platform/win_text.h"
@@ -122,6 +123,8 @@ int OpenDbfFile(DbfTable* t, bool readOnly) {
     r = ReadLayout(t);
     // A password lives in the own index file; without one it cannot be checked.
     if (r == 0 && t->passwordProtected) r = kStatusBadPasswordMarker;
+    // An own index file of a newer version refuses the table, not just its indexes.
+    if (r == 0) r = didxVersionChk(t);
     if (r == 0) {
         SetUpState(t);
         t->fileSlot = Pool().Acquire(t, kSlotTableFile, &t->file);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <tuple>
 
@@ -11,6 +12,7 @@
 
 #include "driver_state.h"
 #include "index_fixture.h"
+#include "locks.h"
 #include "platform/win_files.h"
 #include "platform/win_system.h"
 
@@ -56,6 +58,64 @@ protected:
     std::vector<Row> rows_;
     int32_t byNum_ = 0, byName_ = 0, byExpr_ = 0;
 };
+
+TEST_F(IndexMaintenance, ASharedTableLocksTheOneIndexItUpgradesOrDrops) {
+    for (int i = 0; i < 3; ++i) Add(i, "N" + std::to_string(i));
+    ASSERT_EQ(MakeIndex(h_, {{0, 0, 6}}, &byNum_, 3), 0);
+    ASSERT_EQ(MakeIndex(h_, {{1, 1, 8}}, &byName_, 3), 0);
+    ASSERT_EQ(byName_, 2);
+    DBLogin(1, "DBASE4", 0, 0, 1, 0, 0, 0);
+    folder_.WriteText("keep.log", "!LOCKUPR\r\n");
+    h_ = Reopen(h_, "keep.dbf");
+    int32_t again = 0;
+    ASSERT_EQ(MakeIndex(h_, {{1, 1, 8}}, &again, 1), 0);
+    EXPECT_EQ(again, byName_);
+    ASSERT_EQ(DeleteIndex(h_, byNum_), 0);
+    std::vector<uint8_t> kinds(3);
+    ASSERT_EQ(GetIndexes(h_, kinds.data()), 0);
+    EXPECT_EQ(kinds, (std::vector<uint8_t>{0, 1, 0}));
+    Close(h_);
+    // Each path holds its index's exclusive lock around its work, and releases it.
+    const std::string log = folder_.ReadText("keep.log");
+    const std::vector<std::vector<const char*>> orders = {
+        {"index #1 locked", "index #1 unlocked", "index #0 locked"},
+        {"index #0 locked", "Index Delete(", "index #0 unlocked"},
+    };
+    for (const auto& order : orders) {
+        size_t at = 0;
+        for (const char* text : order) {
+            SCOPED_TRACE(text);
+            at = log.find(text, at);
+            ASSERT_NE(at, std::string::npos) << log;
+        }
+    }
+    EXPECT_EQ(log.find("lock error"), std::string::npos) << log;
+}
+
+TEST_F(IndexMaintenance, TheFirstUseOfASharedTableChecksItsIndexesUnderTheAllIndexesLock) {
+    Add(1, "A");
+    ASSERT_EQ(MakeIndex(h_, {{0, 0, 6}}, &byNum_, 1), 0);
+    Close(h_);
+    std::vector<uint8_t> vdx = FileBytes("keep.VDX");
+    std::memcpy(vdx.data() + 84, "xyz", 3);   // a language the check rewrites
+    folder_.Write("keep.VDX", vdx);
+    const auto language = [&] { return std::string(reinterpret_cast<const char*>(FileBytes("keep.VDX").data()) + 84, 3); };
+    DBLogin(1, "DBASE4", 0, 0, 1, 0, 0, 0);
+    ASSERT_EQ(Open("keep.dbf", &h_), 0);
+    open_.push_back(h_);
+    HANDLE other = CreateFileA(folder_.File("keep.dbf").c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    const auto reader = static_cast<DWORD>(kAllIndexesOffset + kIndexLockBytes * 7 + 3);   // another's read lock
+    ASSERT_TRUE(LockFile(other, reader, 0, 1, 0));
+    std::vector<uint8_t> kinds(3);
+    EXPECT_EQ(GetIndexes(h_, kinds.data()), kEngineLocked);
+    EXPECT_EQ(language(), "xyz");
+    ASSERT_TRUE(UnlockFile(other, reader, 0, 1, 0));
+    CloseHandle(other);
+    EXPECT_EQ(GetIndexes(h_, kinds.data()), 0);
+    EXPECT_NE(language(), "xyz");
+}
 
 TEST_F(IndexMaintenance, RandomChangesKeepEveryIndexInOrder) {
     std::mt19937 rng(12);

@@ -87,6 +87,46 @@ TEST_F(OwnIndexFile, AForeignOrNewerFileIsLeftAlone) {
     }
 }
 
+TEST_F(OwnIndexFile, ANewerFileRefusesTheTableAtItsOpen) {
+    struct Case {
+        const char* name;
+        uint16_t version;
+        const char* magic;
+        int result;
+    };
+    TableHandle* first = People();
+    int32_t n = 0;
+    ASSERT_EQ(MakeIndex(first, {{1, 0, 5}}, &n), 0);
+    Close(first);
+    const std::vector<uint8_t> ours = FileBytes("people.VDX");
+    ASSERT_FALSE(ours.empty());
+    std::remove(folder_.File("people.VDX").c_str());
+    for (const Case& c : {Case{"people.VDX", 4, "VLMR", -5010}, Case{"people.OYZ", 4, "VLMR", -5010},
+                          Case{"people.VDX", 256, "VLMR", -5010}, Case{"people.VDX", 3, "VLMR", 0},
+                          Case{"people.VDX", 4, "XXXX", 0}, Case{"people.VDX", 300, "VLMR", 0},
+                          Case{"people.VDX", 1, "VLMR", 0}}) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.version) + " " + c.magic);
+        std::vector<uint8_t> bytes = ours;
+        bytes[0] = static_cast<uint8_t>(c.version);
+        bytes[1] = static_cast<uint8_t>(c.version >> 8);
+        std::memcpy(bytes.data() + 4, c.magic, 4);
+        folder_.Write(c.name, bytes);
+        TableHandle* h = nullptr;
+        EXPECT_EQ(Open("people.dbf", &h), c.result);
+        if (h) Close(h);
+        std::remove(folder_.File("people.OYZ").c_str());
+        std::remove(folder_.File("people.VDX").c_str());
+    }
+    // Beside a usable .OYZ a newer .VDX is never looked at.
+    folder_.Write("people.OYZ", ours);
+    std::vector<uint8_t> newer = ours;
+    newer[0] = 4;
+    folder_.Write("people.VDX", newer);
+    TableHandle* h = nullptr;
+    EXPECT_EQ(Open("people.dbf", &h), 0);
+    if (h) Close(h);
+}
+
 TEST_F(OwnIndexFile, DamagedFilesAreMadeAnewOnOpen) {
     // Each damage is applied to a file with one index; the reopened table
     // must read its records in index order again (rebuilt) without a crash.

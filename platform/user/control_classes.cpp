@@ -1,6 +1,7 @@
 // The built-in window classes: dialogs and the standard controls.
 #include <strings.h>
 
+#include "comctl_listview_internal.h"
 #include "control_state.h"
 #include "platform/win_commctrl.h"
 #include "platform/win_dialogs.h"
@@ -19,6 +20,16 @@ struct BuiltinClass {
     int background;  // system colour + 1, 0 for none
 };
 
+}  // namespace
+
+LRESULT CALLBACK TabControlProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ToolbarProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK TooltipProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK UpDownProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK TrackbarProc(HWND, UINT, WPARAM, LPARAM);
+
+namespace {
+
 LRESULT CALLBACK DialogClassProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefDlgProcA(w, m, wp, lp); }
 
 const BuiltinClass kClasses[] = {
@@ -32,6 +43,13 @@ const BuiltinClass kClasses[] = {
     {"SCROLLBAR", ScrollBarProc, kControlExtraBytes, CS_DBLCLKS | CS_PARENTDC, 32512, 0},
     {STATUSCLASSNAMEA, StatusBarProc, kControlExtraBytes, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 32512, 0},
     {PROGRESS_CLASSA, ProgressProc, kControlExtraBytes, CS_HREDRAW | CS_VREDRAW, 32512, 0},
+    {WC_TABCONTROLA, TabControlProc, kControlExtraBytes, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 32512, 0},
+    {TOOLBARCLASSNAMEA, ToolbarProc, kControlExtraBytes, CS_DBLCLKS, 32512, 0},
+    {TOOLTIPS_CLASSA, TooltipProc, kControlExtraBytes, CS_SAVEBITS, 32512, 0},
+    {UPDOWN_CLASSA, UpDownProc, kControlExtraBytes, CS_HREDRAW | CS_VREDRAW, 32512, 0},
+    {TRACKBAR_CLASSA, TrackbarProc, kControlExtraBytes, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 32512, 0},
+    {WC_HEADERA, HeaderProc, kControlExtraBytes, CS_DBLCLKS, 32512, 0},
+    {WC_LISTVIEWA, ListViewProc, kControlExtraBytes, CS_DBLCLKS, 32512, 0},
 };
 
 }  // namespace

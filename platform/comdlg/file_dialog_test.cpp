@@ -1,0 +1,340 @@
+// The open and save dialogs, answered through their controls.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/win_commdlg.h"
+#include "platform/win_error.h"
+#include "platform/win_module.h"
+#include "platform/win_resources.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::DialogStep;
+
+constexpr int kList = 1121, kName = 1152, kType = 1136, kReadOnly = 1040;
+
+class FileDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("VELLOMAR_DISPLAY", "headless", 1);
+        platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
+        char pattern[] = "/tmp/comdlg_test_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        for (const char* name : {"Alpha.TXT", "beta.txt", "gamma.dat", "Sub/inner.txt"}) {
+            fs::create_directories(fs::path(folder + "/" + name).parent_path());
+            std::ofstream(folder + "/" + name) << "x";
+        }
+        ofn.lStructSize = sizeof ofn;
+        ofn.lpstrFilter = filters;
+        ofn.nFilterIndex = 1;
+        ofn.lpstrFile = file;
+        ofn.nMaxFile = sizeof file;
+        ofn.lpstrFileTitle = title;
+        ofn.nMaxFileTitle = sizeof title;
+        ofn.lpstrInitialDir = folder.c_str();
+    }
+    void TearDown() override {
+        platform::ClearDialogAnswers();
+        platform::ResetWindowManager();
+        fs::remove_all(folder);
+    }
+    // The list's items as shown.
+    static std::vector<std::string> Items(HWND dialog) {
+        std::vector<std::string> out;
+        HWND list = GetDlgItem(dialog, kList);
+        LRESULT n = SendMessageA(list, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; ++i) {
+            char text[MAX_PATH];
+            SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            out.push_back(text);
+        }
+        return out;
+    }
+    static DialogStep Capture(std::vector<std::string>& into) {
+        return DialogStep::Run([&into](HWND d) { into = Items(d); });
+    }
+
+    std::string folder;
+    const char* filters = "Text files\0*.txt\0Data and text\0*.dat;*.TXT\0All files\0*.*\0";
+    char file[MAX_PATH] = "";
+    char title[MAX_PATH] = "";
+    OPENFILENAMEA ofn{};
+};
+
+TEST_F(FileDialogTest, ListsFoldersThenFilesMatchingTheChosenFilterWithoutRegardToCase) {
+    struct Case {
+        int filter;  // -1: the initial one
+        std::string typed;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {-1, "", {"[..]", "[Sub]", "Alpha.TXT", "beta.txt"}},
+        {1, "", {"[..]", "[Sub]", "Alpha.TXT", "beta.txt", "gamma.dat"}},
+        {2, "", {"[..]", "[Sub]", "Alpha.TXT", "beta.txt", "gamma.dat"}},
+        {-1, "G*", {"[..]", "[Sub]", "gamma.dat"}},
+        {-1, "Sub", {"[..]", "inner.txt"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> seen;
+        std::vector<DialogStep> steps;
+        if (c.filter >= 0) steps.push_back(DialogStep::Select(kType, c.filter));
+        if (!c.typed.empty()) {
+            steps.push_back(DialogStep::SetText(kName, c.typed));
+            steps.push_back(DialogStep::Press(IDOK));
+        }
+        steps.push_back(Capture(seen));
+        steps.push_back(DialogStep::Press(IDCANCEL));
+        platform::AnswerDialog(FILEOPENORD, steps);
+        EXPECT_FALSE(GetOpenFileNameA(&ofn)) << c.typed;
+        EXPECT_EQ(CommDlgExtendedError(), 0u);
+        EXPECT_EQ(seen, c.expected) << "filter " << c.filter << " typed " << c.typed;
+    }
+}
+
+TEST_F(FileDialogTest, OpenChecksTheNameAgainstTheFlags) {
+    struct Case {
+        std::string typed;
+        DWORD flags;
+        const char* defExt;
+        bool opened;
+        std::string path;  // relative to the folder
+        bool alerted;
+    };
+    const std::vector<Case> cases = {
+        {"beta.txt", OFN_FILEMUSTEXIST, nullptr, true, "beta.txt", false},
+        {"ALPHA.TXT", 0, nullptr, true, "ALPHA.TXT", false},
+        {"beta", OFN_FILEMUSTEXIST, "txt", true, "beta.txt", false},
+        {"missing.txt", OFN_FILEMUSTEXIST, nullptr, false, "", true},
+        {"missing.txt", 0, nullptr, true, "missing.txt", false},
+        {"nowhere/x.txt", OFN_PATHMUSTEXIST, nullptr, false, "", true},
+        {"Sub/inner.txt", OFN_FILEMUSTEXIST, nullptr, true, "Sub/inner.txt", false},
+        {"Sub/../gamma.dat", OFN_FILEMUSTEXIST, nullptr, true, "gamma.dat", false},
+    };
+    for (const Case& c : cases) {
+        bool alerted = false;
+        platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {DialogStep::Run([&](HWND) { alerted = true; }), DialogStep::Press(IDOK)});
+        platform::AnswerDialog(FILEOPENORD, {DialogStep::SetText(kName, c.typed), DialogStep::Press(IDOK)});
+        file[0] = '\0';
+        ofn.Flags = c.flags;
+        ofn.lpstrDefExt = c.defExt;
+        EXPECT_EQ(GetOpenFileNameA(&ofn) != FALSE, c.opened) << c.typed;
+        EXPECT_EQ(alerted, c.alerted) << c.typed;
+        EXPECT_EQ(CommDlgExtendedError(), 0u) << c.typed;
+        if (c.opened) {
+            std::string expected = folder + "/" + c.path;
+            EXPECT_EQ(std::string(file), expected);
+            EXPECT_EQ(std::string(file + ofn.nFileOffset), fs::path(expected).filename().string());
+            EXPECT_EQ(std::string(file + ofn.nFileExtension), fs::path(expected).extension().string().substr(1));
+            EXPECT_EQ(std::string(title), fs::path(expected).filename().string());
+        }
+    }
+}
+
+TEST_F(FileDialogTest, ChoosingInTheListFillsTheNameAndReportsFilterAndReadOnly) {
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::Select(kType, 2), DialogStep::Select(kList, 4),
+                                         DialogStep::Check(kReadOnly, BST_CHECKED), DialogStep::Press(IDOK)});
+    ASSERT_TRUE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(std::string(file), folder + "/gamma.dat");
+    EXPECT_EQ(ofn.nFilterIndex, 3u);
+    EXPECT_TRUE(ofn.Flags & OFN_READONLY);
+}
+
+TEST_F(FileDialogTest, MultipleSelectionGivesTheFolderThenEachName) {
+    ofn.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST;
+    platform::AnswerDialog(MULTIFILEOPENORD, {DialogStep::SetText(kName, "\"beta.txt\" \"Alpha.TXT\""), DialogStep::Press(IDOK)});
+    ASSERT_TRUE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(std::string(file), folder);
+    EXPECT_EQ(ofn.nFileOffset, folder.size() + 1);
+    EXPECT_EQ(std::string(file + ofn.nFileOffset), "beta.txt");
+    EXPECT_EQ(std::string(file + ofn.nFileOffset + 9), "Alpha.TXT");
+    EXPECT_EQ(file[ofn.nFileOffset + 9 + 10], '\0');
+}
+
+TEST_F(FileDialogTest, SaveAsksBeforeReplacing) {
+    struct Case {
+        int answer;
+        bool saved;
+    };
+    for (const Case& c : std::vector<Case>{{IDYES, true}, {IDNO, false}}) {
+        int asked = 0;
+        platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {DialogStep::Run([&](HWND) { ++asked; }), DialogStep::Press(c.answer)});
+        platform::AnswerDialog(FILEOPENORD, {DialogStep::SetText(kName, "beta"), DialogStep::Press(IDOK)});
+        ofn.Flags = OFN_OVERWRITEPROMPT;
+        ofn.lpstrDefExt = "txt";
+        EXPECT_EQ(GetSaveFileNameA(&ofn) != FALSE, c.saved);
+        EXPECT_EQ(asked, 1);
+    }
+}
+
+UINT_PTR CALLBACK RefusingHook(HWND, UINT message, WPARAM, LPARAM lp) {
+    static std::vector<std::string>* log = nullptr;
+    if (message == WM_INITDIALOG) {
+        auto* ofn = reinterpret_cast<OPENFILENAMEA*>(lp);
+        log = reinterpret_cast<std::vector<std::string>*>(ofn->lCustData);
+        log->push_back("init");
+        return TRUE;
+    }
+    if (message == RegisterWindowMessageA(FILEOKSTRINGA)) {
+        auto* ofn = reinterpret_cast<OPENFILENAMEA*>(lp);
+        log->push_back(std::string("ok ") + (ofn->lpstrFile + ofn->nFileOffset));
+        return std::string(ofn->lpstrFile).ends_with("beta.txt");  // refuses beta.txt
+    }
+    return 0;
+}
+
+TEST_F(FileDialogTest, HookSeesInitialisationAndMayRefuseTheName) {
+    std::vector<std::string> log;
+    ofn.Flags = OFN_ENABLEHOOK;
+    ofn.lpfnHook = RefusingHook;
+    ofn.lCustData = reinterpret_cast<LPARAM>(&log);
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::SetText(kName, "beta.txt"), DialogStep::Press(IDOK),
+                                         DialogStep::SetText(kName, "Alpha.TXT"), DialogStep::Press(IDOK)});
+    ASSERT_TRUE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(std::string(file), folder + "/Alpha.TXT");
+    EXPECT_EQ(log, (std::vector<std::string>{"init", "ok beta.txt", "ok Alpha.TXT"}));
+}
+
+struct ExplorerLog {
+    std::vector<std::string> events;
+    bool refuseFirst = true;
+};
+
+UINT_PTR CALLBACK ExplorerHook(HWND child, UINT message, WPARAM, LPARAM lp) {
+    static ExplorerLog* log = nullptr;
+    if (message == WM_INITDIALOG) {
+        log = reinterpret_cast<ExplorerLog*>(reinterpret_cast<OPENFILENAMEA*>(lp)->lCustData);
+        log->events.push_back(GetParent(child) ? "init in dialog" : "init alone");
+        return TRUE;
+    }
+    if (message != WM_NOTIFY) return 0;
+    auto* note = reinterpret_cast<OFNOTIFYA*>(lp);
+    char folder[MAX_PATH];
+    switch (note->hdr.code) {
+    case CDN_INITDONE:
+        SendMessageA(GetParent(child), CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder));
+        log->events.push_back(std::string("initdone ") + folder);
+        break;
+    case CDN_FOLDERCHANGE: log->events.push_back("folderchange"); break;
+    case CDN_TYPECHANGE: log->events.push_back("typechange"); break;
+    case CDN_SELCHANGE: log->events.push_back("selchange"); break;
+    case CDN_FILEOK:
+        log->events.push_back(std::string("fileok ") + (note->lpOFN->lpstrFile + note->lpOFN->nFileOffset));
+        SetWindowLongPtrA(child, DWLP_MSGRESULT, log->refuseFirst ? 1 : 0);
+        log->refuseFirst = false;
+        break;
+    default: break;
+    }
+    return 0;
+}
+
+TEST_F(FileDialogTest, ExplorerHookRunsInAChildAndGetsNotifications) {
+    ExplorerLog log;
+    ofn.Flags = OFN_EXPLORER | OFN_ENABLEHOOK;
+    ofn.lpfnHook = ExplorerHook;
+    ofn.lCustData = reinterpret_cast<LPARAM>(&log);
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::Select(kType, 2), DialogStep::Select(kList, 4), DialogStep::Press(IDOK),
+                                         DialogStep::SetText(kName, "Sub"), DialogStep::Press(IDOK),
+                                         DialogStep::SetText(kName, "inner.txt"), DialogStep::Press(IDOK)});
+    ASSERT_TRUE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(std::string(file), folder + "/Sub/inner.txt");
+    EXPECT_EQ(log.events, (std::vector<std::string>{"init in dialog", "initdone " + folder, "typechange", "selchange",
+                                                    "fileok gamma.dat", "folderchange", "fileok inner.txt"}));
+}
+
+struct ChildSeen {
+    HWND child = nullptr;
+    UINT extraChecked = 99;
+};
+
+UINT_PTR CALLBACK ChildTemplateHook(HWND child, UINT message, WPARAM, LPARAM lp) {
+    static ChildSeen* seen = nullptr;
+    if (message == WM_INITDIALOG) {
+        seen = reinterpret_cast<ChildSeen*>(reinterpret_cast<OPENFILENAMEA*>(lp)->lCustData);
+        seen->child = child;
+        return TRUE;
+    }
+    if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lp)->code == CDN_FILEOK)
+        seen->extraChecked = IsDlgButtonChecked(child, 2000);
+    return 0;
+}
+
+TEST_F(FileDialogTest, TheProgramsChildTemplateSitsBelowTheDialogsControls) {
+    HMODULE bundle = platform::LoadLanguageBundle(COMDLG_TESTDATA_DIR, "FDTEST", "EN");
+    ASSERT_NE(bundle, nullptr);
+    ChildSeen seen;
+    ofn.Flags = OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE;
+    ofn.hInstance = bundle;
+    ofn.lpTemplateName = MAKEINTRESOURCE(700);
+    ofn.lpfnHook = ChildTemplateHook;
+    ofn.lCustData = reinterpret_cast<LPARAM>(&seen);
+    bool below = false, inside = false;
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::Run([&](HWND d) {
+                                             RECT child, name, client;
+                                             GetWindowRect(seen.child, &child);
+                                             GetWindowRect(GetDlgItem(d, kName), &name);
+                                             GetClientRect(d, &client);
+                                             POINT bottom{0, client.bottom};
+                                             ClientToScreen(d, &bottom);
+                                             below = child.top >= name.bottom;
+                                             inside = child.bottom <= bottom.y;
+                                             SendMessageA(GetDlgItem(seen.child, 2000), BM_CLICK, 0, 0);
+                                         }),
+                                         DialogStep::SetText(kName, "beta.txt"), DialogStep::Press(IDOK)});
+    ASSERT_TRUE(GetOpenFileNameA(&ofn));
+    ASSERT_NE(seen.child, nullptr);
+    EXPECT_TRUE(below);
+    EXPECT_TRUE(inside);
+    EXPECT_EQ(seen.extraChecked, static_cast<UINT>(BST_CHECKED));
+    EXPECT_EQ(std::string(file), folder + "/beta.txt");
+    FreeLibrary(bundle);
+}
+
+TEST_F(FileDialogTest, Errors) {
+    struct Case {
+        const char* what;
+        DWORD structSize;
+        DWORD maxFile;
+        DWORD flags;
+        DWORD error;
+    };
+    const std::vector<Case> cases = {
+        {"structure size", 12, MAX_PATH, 0, CDERR_STRUCTSIZE},
+        {"no buffer", sizeof(OPENFILENAMEA), 0, 0, CDERR_INITIALIZATION},
+        {"hook flag without hook", sizeof(OPENFILENAMEA), MAX_PATH, OFN_ENABLEHOOK, CDERR_NOHOOK},
+        {"buffer too small", OPENFILENAME_SIZE_VERSION_400, 8, 0, FNERR_BUFFERTOOSMALL},
+    };
+    for (const Case& c : cases) {
+        platform::AnswerDialog(FILEOPENORD, {DialogStep::SetText(kName, "beta.txt"), DialogStep::Press(IDOK)});
+        ofn.lStructSize = c.structSize;
+        ofn.nMaxFile = c.maxFile;
+        ofn.Flags = c.flags;
+        ofn.lpfnHook = nullptr;
+        EXPECT_FALSE(GetOpenFileNameA(&ofn)) << c.what;
+        EXPECT_EQ(CommDlgExtendedError(), c.error) << c.what;
+    }
+    WORD needed;
+    std::memcpy(&needed, file, sizeof needed);
+    EXPECT_EQ(needed, folder.size() + 10);
+}
+
+TEST(FileTitle, NamePartOrSizeNeeded) {
+    char title[8];
+    EXPECT_EQ(GetFileTitleA("/a/b/name.txt", title, sizeof title), 9);
+    char big[32];
+    EXPECT_EQ(GetFileTitleA("/a/b/name.txt", big, sizeof big), 0);
+    EXPECT_STREQ(big, "name.txt");
+    EXPECT_LT(GetFileTitleA("/a/b/", big, sizeof big), 0);
+    EXPECT_LT(GetFileTitleA("/a/*.txt", big, sizeof big), 0);
+}
+
+}  // namespace

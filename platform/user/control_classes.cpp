@@ -5,6 +5,7 @@
 #include "control_state.h"
 #include "platform/win_commctrl.h"
 #include "platform/win_dialogs.h"
+#include "platform/win_mdi.h"
 #include "platform/win_menus.h"
 #include "window.h"
 
@@ -27,6 +28,7 @@ LRESULT CALLBACK ToolbarProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK TooltipProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK UpDownProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK TrackbarProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK MdiClientProc(HWND, UINT, WPARAM, LPARAM);
 
 namespace {
 
@@ -50,6 +52,7 @@ const BuiltinClass kClasses[] = {
     {TRACKBAR_CLASSA, TrackbarProc, kControlExtraBytes, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 32512, 0},
     {WC_HEADERA, HeaderProc, kControlExtraBytes, CS_DBLCLKS, 32512, 0},
     {WC_LISTVIEWA, ListViewProc, kControlExtraBytes, CS_DBLCLKS, 32512, 0},
+    {MDICLIENT_CLASS_NAME, MdiClientProc, kControlExtraBytes, 0, 32512, COLOR_APPWORKSPACE + 1},
 };
 
 }  // namespace

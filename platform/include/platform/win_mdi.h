@@ -1,0 +1,66 @@
+// Multiple-document windows: the "MDICLIENT" class, the frame and child
+// default procedures, the window-list menu and the Ctrl+F4 / Ctrl+F6 keys.
+#pragma once
+
+#include "platform/win_menus.h"
+#include "platform/win_user.h"
+
+#define MDICLIENT_CLASS_NAME "MDICLIENT"
+
+// WM_MDITILE and WM_MDICASCADE flags.
+#define MDITILE_VERTICAL 0x0000
+#define MDITILE_HORIZONTAL 0x0001
+#define MDITILE_SKIPDISABLED 0x0002
+#define MDITILE_ZORDER 0x0004
+
+// Client window style: scroll bars when children lie outside.
+#define MDIS_ALLCHILDSTYLES 0x0001
+
+#ifndef SC_NEXTWINDOW
+#define SC_NEXTWINDOW 0xF040
+#endif
+#ifndef SC_PREVWINDOW
+#define SC_PREVWINDOW 0xF050
+#endif
+#ifndef SC_KEYMENU
+#define SC_KEYMENU 0xF100
+#endif
+#ifndef VK_F6
+#define VK_F6 0x75
+#endif
+
+// lpCreateParams of the client's CREATESTRUCT.
+struct CLIENTCREATESTRUCT {
+    HMENU hWindowMenu;   // the popup that lists the children (may be null)
+    UINT idFirstChild;   // command id of the first child in that list
+};
+using LPCLIENTCREATESTRUCT = CLIENTCREATESTRUCT*;
+
+// lParam of WM_MDICREATE; the child's CREATESTRUCT carries it in lpCreateParams.
+struct MDICREATESTRUCTA {
+    LPCSTR szClass;
+    LPCSTR szTitle;
+    HANDLE hOwner;
+    int x;
+    int y;
+    int cx;
+    int cy;
+    DWORD style;
+    LPARAM lParam;
+};
+using MDICREATESTRUCT = MDICREATESTRUCTA;
+using LPMDICREATESTRUCTA = MDICREATESTRUCTA*;
+
+extern "C" {
+PLATFORM_API LRESULT DefFrameProcA(HWND frame, HWND client, UINT message, WPARAM wParam, LPARAM lParam);
+PLATFORM_API LRESULT DefMDIChildProcA(HWND child, UINT message, WPARAM wParam, LPARAM lParam);
+// Ctrl+F4 closes and Ctrl+F6 / Ctrl+Tab (with Shift: backwards) cycles the
+// children of `client`; TRUE when the key was one of those.
+PLATFORM_API BOOL TranslateMDISysAccel(HWND client, LPMSG msg);
+PLATFORM_API HWND CreateMDIWindowA(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height,
+                                   HWND client, HINSTANCE instance, LPARAM lParam);
+}
+
+#define DefFrameProc DefFrameProcA
+#define DefMDIChildProc DefMDIChildProcA
+#define CreateMDIWindow CreateMDIWindowA

@@ -68,15 +68,12 @@ PLATFORM_API BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init);
 
 // Notifications: WM_NOTIFY carries the sender's id in wParam and an NMHDR
 // (or a structure starting with one) in lParam.
-#ifndef PLATFORM_NMHDR_DEFINED
-#define PLATFORM_NMHDR_DEFINED
 struct NMHDR {
     HWND hwndFrom;
     UINT_PTR idFrom;
     UINT code;
 };
 using LPNMHDR = NMHDR*;
-#endif
 
 #define NM_FIRST (0U - 0U)
 #define NM_OUTOFMEMORY (NM_FIRST - 1)
@@ -556,6 +553,5 @@ struct NMUPDOWN {
 #define TB_BOTTOM 7
 #define TB_ENDTRACK 8
 
-#if __has_include("platform/win_listview.h")
+// Image lists, the header control and the list view.
 #include "platform/win_listview.h"
-#endif

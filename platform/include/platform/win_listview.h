@@ -5,28 +5,7 @@
 #include "platform/win_gdi.h"
 #include "platform/win_user.h"
 
-// The notification header every WM_NOTIFY carries.
-#ifndef PLATFORM_NMHDR_DEFINED
-#define PLATFORM_NMHDR_DEFINED
-struct NMHDR {
-    HWND hwndFrom;
-    UINT_PTR idFrom;
-    UINT code;
-};
-using LPNMHDR = NMHDR*;
-#endif
-
-#ifndef NM_FIRST
-#define NM_FIRST (0U - 0U)
-#define NM_OUTOFMEMORY (NM_FIRST - 1)
-#define NM_CLICK (NM_FIRST - 2)
-#define NM_DBLCLK (NM_FIRST - 3)
-#define NM_RETURN (NM_FIRST - 4)
-#define NM_RCLICK (NM_FIRST - 5)
-#define NM_RDBLCLK (NM_FIRST - 6)
-#define NM_SETFOCUS (NM_FIRST - 7)
-#define NM_KILLFOCUS (NM_FIRST - 8)
-#endif
+#include "platform/win_commctrl.h"  // NMHDR and the NM_ codes
 
 #ifndef CLR_NONE
 #define CLR_NONE 0xFFFFFFFFu

@@ -22,6 +22,7 @@ State* TrackState(HWND w, UINT message) {
     if (message == WM_NCDESTROY) {
         delete s;
         SetWindowLongPtrA(w, 0, 0);
+        return nullptr;  // gone: the last message goes to the default procedure
     }
     return s;
 }

@@ -283,19 +283,7 @@ TEST_F(IndexMaintenance, TwoProcessesAppendingToASharedTableKeepItsIndex) {
     ASSERT_EQ(MakeIndex(h_, {{0, 0, 6}}, &byNum_), 0);
     Close(h_);
     const std::string path = folder_.File("keep.dbf");
-    std::vector<pid_t> children;
-    for (int tag = 1; tag <= 2; ++tag) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) _exit(AppendShared(path, tag));
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-    }
+    RunInChildProcesses(2, [&](int tag) { return AppendShared(path, tag); });
     ASSERT_EQ(InitDB(), 0);
     ASSERT_EQ(Open("keep.dbf", &h_), 0);
     open_.push_back(h_);

@@ -2,7 +2,11 @@
 // from plain values.
 #pragma once
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -10,6 +14,24 @@
 #include "driver_fixture.h"
 #include "platform/file_fault.h"
 #include "qengine.h"
+
+// Runs `child(tag)` for tags 1..count in forked processes at once and checks
+// that each exits with 0.
+inline void RunInChildProcesses(int count, const std::function<int(int tag)>& child) {
+    std::vector<pid_t> children;
+    for (int tag = 1; tag <= count; ++tag) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) _exit(child(tag));
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+}
 
 using Cell = std::variant<std::monostate, double, std::string, uint32_t, int16_t>;  // none, number, text, date, logical
 

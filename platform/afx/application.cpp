@@ -2,12 +2,22 @@
 // pre-translation chain and start-up.
 #include "platform/afx/afxgdi.h"
 #include "platform/afx/afxmenu.h"
+#include "platform/afx/afxres.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_profile.h"
 #include "window_state.h"
 
 IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
 IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
+
+BEGIN_MESSAGE_MAP(CWinApp, CWinThread)
+    ON_COMMAND(ID_CONTEXT_HELP, OnContextHelp)
+END_MESSAGE_MAP()
+
+void CWinApp::OnContextHelp() {
+    CWnd* main = GetMainWnd();
+    if (main && main->m_hWnd && main->IsKindOf(RUNTIME_CLASS(CFrameWnd))) static_cast<CFrameWnd*>(main)->OnContextHelp();
+}
 
 namespace {
 CWinApp* g_app = nullptr;
@@ -47,6 +57,7 @@ BOOL CWinThread::PumpMessage() {
 }
 
 BOOL CWinThread::PreTranslateMessage(MSG* msg) {
+    CWnd::FilterToolTipMessage(msg);
     CWnd* main = GetMainWnd();
     return CWnd::WalkPreTranslateTree(main ? main->m_hWnd : nullptr, msg);
 }
@@ -87,6 +98,16 @@ LRESULT CWinThread::ProcessWndProcException(CException* e, const MSG* msg) {
 }
 
 BOOL CWinApp::OnIdle(LONG count) { return CWinThread::OnIdle(count); }
+
+void CWinApp::WinHelp(DWORD_PTR data, UINT command) {
+    m_dwLastHelpData = data;
+    m_nLastHelpCommand = command;
+    ++m_nHelpRequests;
+}
+
+void CWnd::WinHelp(DWORD_PTR data, UINT command) {
+    if (CWinApp* app = AfxGetApp()) app->WinHelp(data, command);
+}
 
 int CWinApp::ExitInstance() { return CWinThread::ExitInstance(); }
 

@@ -2,13 +2,20 @@
 #include <algorithm>
 
 #include "platform/afx/afxext.h"
+#include "platform/afx/afxres.h"
+#include "platform/win_commctrl.h"
 
 IMPLEMENT_DYNAMIC(CControlBar, CWnd)
 
 BEGIN_MESSAGE_MAP(CControlBar, CWnd)
     ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUIMessage)
+    ON_MESSAGE(WM_HELPHITTEST, OnHelpHitTest)
     ON_WM_PAINT()
     ON_WM_DESTROY()
+    ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    AFX_WINDOW_MESSAGE(WM_CANCELMODE, OnCancelMode)
 END_MESSAGE_MAP()
 
 CControlBar::~CControlBar() {
@@ -18,7 +25,7 @@ CControlBar::~CControlBar() {
 }
 
 BOOL CControlBar::CreateBar(CWnd* parent, DWORD style, UINT id) {
-    m_dwStyle = style & CBRS_ALL;
+    SetBarStyle(style & CBRS_ALL);
     const DWORD windowStyle = (style & ~CBRS_ALL) | WS_CHILD | WS_CLIPSIBLINGS;
     LPCSTR cls = AfxRegisterWndClass(0, LoadCursorA(nullptr, IDC_ARROW), GetSysColorBrush(COLOR_BTNFACE));
     if (!CWnd::CreateEx(0, cls, nullptr, windowStyle, 0, 0, 0, 0, parent ? parent->m_hWnd : nullptr,
@@ -62,6 +69,33 @@ LRESULT CControlBar::OnIdleUpdateCmdUIMessage(WPARAM wParam, LPARAM) {
     CFrameWnd* target = m_pDockSite ? m_pDockSite : GetParentFrame();
     if (target) OnUpdateCmdUI(target, static_cast<BOOL>(wParam));
     return 0;
+}
+
+BOOL CControlBar::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    // Tip texts come from the frame's command strings.
+    auto* header = reinterpret_cast<NMHDR*>(lParam);
+    if (header && header->code == TTN_NEEDTEXTA && m_pDockSite && m_pDockSite->m_hWnd)
+        return m_pDockSite->OnNotify(wParam, lParam, result);
+    return CWnd::OnNotify(wParam, lParam, result);
+}
+
+LRESULT CControlBar::OnHelpHitTest(WPARAM, LPARAM lParam) {
+    const int i = HitTestElement(CPoint(lParam));
+    return i < 0 ? 0 : static_cast<LRESULT>(HID_BASE_COMMAND + m_elements[static_cast<size_t>(i)].id);
+}
+
+void CControlBar::OnMouseMove(UINT flags, CPoint point) {
+    if (m_bDragging) return;
+    if ((m_dwStyle & CBRS_FLYBY) && m_pDockSite) {
+        // The status bar shows the prompt of the button under the mouse.
+        const int i = HitTestElement(point);
+        const INT_PTR id = i < 0 ? -1 : static_cast<INT_PTR>(m_elements[static_cast<size_t>(i)].id);
+        if (id != m_nFlyByLast) {
+            m_nFlyByLast = id;
+            m_pDockSite->SetMessageText(id < 0 ? static_cast<UINT>(AFX_IDS_IDLEMESSAGE) : static_cast<UINT>(id));
+        }
+    }
+    CWnd::OnMouseMove(flags, point);
 }
 
 void CControlBar::OnDestroy() {

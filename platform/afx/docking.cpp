@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/afx/afxext.h"
+#include "platform/win_menus.h"
 
 IMPLEMENT_DYNAMIC(CDockBar, CControlBar)
 IMPLEMENT_DYNAMIC(CMiniDockFrameWnd, CFrameWnd)
@@ -30,6 +31,12 @@ bool Horizontal(DWORD align) { return (align & CBRS_ORIENT_HORZ) != 0; }
 
 BOOL CDockBar::Create(CWnd* parent, DWORD style, UINT id) { return CreateBar(parent, style | WS_VISIBLE, id); }
 
+CSize CDockBar::BarSize(CControlBar* bar, bool horz) const {
+    // A floating bar keeps the row width it was last given.
+    if (m_bFloating) return bar->CalcDynamicLayout(0, LM_HORZ | LM_MRUWIDTH);
+    return bar->CalcFixedLayout(FALSE, horz);
+}
+
 int CDockBar::VisibleBarCount() const {
     return static_cast<int>(std::count_if(m_arrBars.begin(), m_arrBars.end(),
                                           [](CControlBar* b) { return b->m_hWnd && b->IsWindowVisible(); }));
@@ -39,7 +46,7 @@ CSize CDockBar::CalcFixedLayout(BOOL stretch, BOOL horz) {
     CSize size(0, 0);
     for (CControlBar* bar : m_arrBars) {
         if (!bar->m_hWnd || !bar->IsWindowVisible()) continue;
-        CSize s = bar->CalcFixedLayout(FALSE, horz || m_bFloating);
+        CSize s = BarSize(bar, horz);
         if (horz || m_bFloating) {
             size.cx += s.cx;
             size.cy = std::max<LONG>(size.cy, s.cy);
@@ -72,7 +79,7 @@ void CDockBar::LayoutBars() {
     int along = 0;
     for (CControlBar* bar : m_arrBars) {
         if (!bar->m_hWnd || !bar->IsWindowVisible()) continue;
-        CSize s = bar->CalcFixedLayout(FALSE, horz);
+        CSize s = BarSize(bar, horz);
         if (horz) bar->MoveWindow(along, 0, s.cx, s.cy);
         else bar->MoveWindow(0, along, s.cx, s.cy);
         along += horz ? s.cx : s.cy;
@@ -81,8 +88,13 @@ void CDockBar::LayoutBars() {
 
 // --- CMiniDockFrameWnd ------------------------------------------------------
 
+BEGIN_MESSAGE_MAP(CMiniDockFrameWnd, CFrameWnd)
+    ON_MESSAGE(WM_ENTERSIZEMOVE, OnEnterSizeMove)
+    ON_MESSAGE(WM_EXITSIZEMOVE, OnExitSizeMove)
+END_MESSAGE_MAP()
+
 BOOL CMiniDockFrameWnd::Create(CFrameWnd* owner, CPoint topLeft) {
-    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE;
     if (!CreateEx(WS_EX_TOOLWINDOW, nullptr, "", style, topLeft.x, topLeft.y, 10, 10, owner->m_hWnd, nullptr))
         return FALSE;
     m_pDockBar = new CDockBar(TRUE);
@@ -109,13 +121,28 @@ void CMiniDockFrameWnd::RecalcLayout(BOOL) {
     if (!m_pDockBar || !m_pDockBar->m_hWnd) return;
     CRect client;
     GetClientRect(client);
+    if (m_bSizing)
+        for (CControlBar* bar : m_pDockBar->m_arrBars) bar->CalcDynamicLayout(client.Width(), LM_HORZ | LM_COMMIT);
     m_pDockBar->MoveWindow(client);
     m_pDockBar->LayoutBars();
+}
+
+LRESULT CMiniDockFrameWnd::OnEnterSizeMove(WPARAM, LPARAM) {
+    m_bSizing = TRUE;
+    return Default();
+}
+
+LRESULT CMiniDockFrameWnd::OnExitSizeMove(WPARAM, LPARAM) {
+    m_bSizing = FALSE;
+    FitToBar();
+    return Default();
 }
 
 // --- the frame's side -------------------------------------------------------
 
 CFrameWnd::~CFrameWnd() {
+    // The window system leaves a window's menu alone when the window goes.
+    if (m_hMenuDefault && ::IsMenu(m_hMenuDefault)) ::DestroyMenu(m_hMenuDefault);
     for (POSITION p = m_listControlBars.GetHeadPosition(); p;)
         static_cast<CControlBar*>(m_listControlBars.GetNext(p))->m_pDockSite = nullptr;
 }

@@ -2,6 +2,9 @@
 // through the active view, the frame and the application.
 #include "platform/afx/afxgdi.h"
 #include "platform/afx/afxmenu.h"
+#include "platform/afx/afxres.h"
+#include "platform/win_commctrl.h"
+#include "platform/win_mdi.h"
 #include "platform/win_resources.h"
 #include "window_state.h"
 
@@ -16,6 +19,11 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUIMessage)
     ON_MESSAGE(WM_SYSCOLORCHANGE, OnSysColorChangeMessage)
     ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopupMessage)
+    ON_MESSAGE(WM_MENUSELECT, OnMenuSelectMessage)
+    ON_MESSAGE(WM_SETCURSOR, OnSetCursorMessage)
+    ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
+    ON_MESSAGE(WM_POPMESSAGESTRING, OnPopMessageString)
+    ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTA, 0, 0xFFFFFFFFu, OnToolTipText)
 END_MESSAGE_MAP()
 
 BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
@@ -27,14 +35,17 @@ BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
     return cs.lpszClass != nullptr;
 }
 
-BOOL CFrameWnd::Create(LPCSTR className, LPCSTR title, DWORD style, const RECT& rect, CWnd* parent, LPCSTR,
-                       DWORD exStyle, CCreateContext* context) {
+BOOL CFrameWnd::Create(LPCSTR className, LPCSTR title, DWORD style, const RECT& rect, CWnd* parent,
+                       LPCSTR menuName, DWORD exStyle, CCreateContext* context) {
     m_strTitle = title;
     if (style & FWS_ADDTOTITLE) m_bTitleDirty = TRUE;
+    if (menuName && !m_hMenuDefault) m_hMenuDefault = ::LoadMenuA(AfxGetResourceHandle(), menuName);
+    // A top-level frame gets its menu at creation, so the client it makes can find its window menu.
+    HMENU menu = (style & WS_CHILD) ? nullptr : m_hMenuDefault;
     const bool useDefault = rect.left == CW_USEDEFAULT;
     return CreateEx(exStyle, className, title, style, rect.left, useDefault ? CW_USEDEFAULT : rect.top,
                     useDefault ? CW_USEDEFAULT : rect.right - rect.left,
-                    useDefault ? CW_USEDEFAULT : rect.bottom - rect.top, parent ? parent->m_hWnd : nullptr, nullptr,
+                    useDefault ? CW_USEDEFAULT : rect.bottom - rect.top, parent ? parent->m_hWnd : nullptr, menu,
                     context);
 }
 
@@ -48,13 +59,10 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
     HINSTANCE resources = AfxGetResourceHandle();
     m_hAccelTable = ::LoadAcceleratorsA(resources, MAKEINTRESOURCE(resourceId));
     HMENU menu = ::LoadMenuA(resources, MAKEINTRESOURCE(resourceId));
+    m_hMenuDefault = menu;
     if (!Create(nullptr, title, style, rectDefault, parent, nullptr, 0, context)) {
         if (menu) ::DestroyMenu(menu);  // the frame object is gone; only the menu is left to free
         return FALSE;
-    }
-    if (menu) {
-        ::SetMenu(m_hWnd, menu);
-        m_hMenuDefault = menu;
     }
     OnUpdateFrameTitle(m_bAddToTitle);
     return TRUE;
@@ -62,7 +70,10 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
 
 int CFrameWnd::OnCreate(LPCREATESTRUCT cs) {
     if (CWnd::OnCreate(cs) == -1) return -1;
-    auto* context = static_cast<CCreateContext*>(cs->lpCreateParams);
+    // An MDI child's creation parameters are the MDI structure that carries the context.
+    auto* context = (cs->dwExStyle & WS_EX_MDICHILD) && cs->lpCreateParams
+                        ? reinterpret_cast<CCreateContext*>(static_cast<MDICREATESTRUCTA*>(cs->lpCreateParams)->lParam)
+                        : static_cast<CCreateContext*>(cs->lpCreateParams);
     if (!OnCreateClient(cs, context)) return -1;
     RecalcLayout();
     return 0;
@@ -86,10 +97,25 @@ BOOL CFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
     return TRUE;
 }
 
+namespace {
+// A status window (AFX_IDW_STATUS_BAR) takes the bottom line of `client`.
+void PlaceStatusBar(HWND frame, CRect& client) {
+    HWND status = ::GetDlgItem(frame, AFX_IDW_STATUS_BAR);
+    if (!status || !::IsWindowVisible(status)) return;
+    ::SendMessageA(status, WM_SIZE, 0, 0);  // a status control sizes itself to its font
+    CRect r;
+    ::GetWindowRect(status, r);
+    const int height = r.Height() > 0 ? r.Height() : 20;
+    client.bottom -= height;
+    ::MoveWindow(status, client.left, client.bottom, client.Width(), height, TRUE);
+}
+}  // namespace
+
 void CFrameWnd::RecalcLayout(BOOL) {
     if (!m_hWnd) return;
     CRect client;
     GetClientRect(client);
+    PlaceStatusBar(m_hWnd, client);
     PlaceDockBars(client);
     if (HWND pane = ::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST))
         ::MoveWindow(pane, client.left, client.top, client.Width(), client.Height(), TRUE);
@@ -112,8 +138,8 @@ void CFrameWnd::OnUpdateFrameTitle(BOOL) {
 }
 
 void CFrameWnd::OnIdleUpdateCmdUI() {
-    if (m_bTitleDirty) OnUpdateFrameTitle(m_bAddToTitle);
-    AfxUpdateMenuCmdUI(::GetMenu(m_hWnd), this, m_bAutoMenuEnable, TRUE);
+    FlushFrameTitle();
+    if (!(GetStyle() & WS_CHILD)) AfxUpdateMenuCmdUI(::GetMenu(m_hWnd), this, m_bAutoMenuEnable, TRUE);
     UpdateFloatingBars();
 }
 
@@ -141,6 +167,7 @@ BOOL CFrameWnd::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* han
 }
 
 BOOL CFrameWnd::PreTranslateMessage(MSG* msg) {
+    if (m_bHelpMode && ProcessHelpMsg(msg)) return TRUE;
     if (!m_hAccelTable || msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST) return FALSE;
     return ::TranslateAcceleratorA(m_hWnd, m_hAccelTable, msg);
 }

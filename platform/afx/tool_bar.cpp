@@ -1,5 +1,11 @@
-// CToolBar: buttons by command id, their layout, clicks and update states.
+// CToolBar: buttons by command id, their layout in rows or a column, the
+// image well, clicks, tips and update states.
+#include <algorithm>
+
 #include "platform/afx/afxext.h"
+#include "platform/afx/afxres.h"
+#include "platform/win_commctrl.h"
+#include "platform/win_resources.h"
 
 IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
 
@@ -30,23 +36,65 @@ private:
     }
     CToolBar* m_bar;
 };
+
+constexpr WORD kToolBarVersion = 1;
+const LPCSTR kRtToolBar = MAKEINTRESOURCE(241);
+
+WORD WordAt(const BYTE* data, size_t index) {
+    return static_cast<WORD>(data[2 * index] | (data[2 * index + 1] << 8));
+}
 }  // namespace
+
+CToolBar::~CToolBar() {
+    if (m_hbmImageWell) ::DeleteObject(m_hbmImageWell);
+}
 
 BOOL CToolBar::Create(CWnd* parent, DWORD style, UINT id) { return CreateBar(parent, style, id); }
 
 BOOL CToolBar::SetButtons(const UINT* ids, int count) {
     m_elements.clear();
+    int image = 0;
     for (int i = 0; i < count; ++i) {
-        UINT id = ids ? ids[i] : 0;
-        m_elements.push_back({id, id == ID_SEPARATOR ? static_cast<UINT>(TBBS_SEPARATOR) : TBBS_BUTTON});
+        const UINT id = ids ? ids[i] : 0;
+        if (id == ID_SEPARATOR) m_elements.push_back({id, TBBS_SEPARATOR, kSeparatorWidth});
+        else m_elements.push_back({id, TBBS_BUTTON, image++});
     }
     if (m_pDockSite) m_pDockSite->RecalcLayout();
+    return TRUE;
+}
+
+BOOL CToolBar::LoadToolBar(UINT id) { return LoadToolBar(MAKEINTRESOURCE(id)); }
+
+BOOL CToolBar::LoadToolBar(LPCSTR name) {
+    HINSTANCE resources = AfxGetResourceHandle();
+    HRSRC found = ::FindResourceA(resources, name, kRtToolBar);
+    HGLOBAL loaded = found ? ::LoadResource(resources, found) : nullptr;
+    const auto* data = static_cast<const BYTE*>(loaded ? ::LockResource(loaded) : nullptr);
+    const DWORD size = found ? ::SizeofResource(resources, found) : 0;
+    if (!data || size < 8 || WordAt(data, 0) != kToolBarVersion) return FALSE;
+    const WORD count = WordAt(data, 3);
+    if (size < 8u + 2u * count) return FALSE;  // a truncated list is refused, not read past
+    std::vector<UINT> ids(count);
+    for (WORD i = 0; i < count; ++i) ids[i] = WordAt(data, 4 + i);
+    const CSize image(WordAt(data, 1), WordAt(data, 2));
+    SetSizes(CSize(image.cx + 7, image.cy + 7), image);
+    SetButtons(ids.data(), count);
+    LoadBitmap(name);  // a bar without pictures is still a bar
+    return TRUE;
+}
+
+BOOL CToolBar::SetBitmap(HBITMAP bitmap) {
+    if (!bitmap) return FALSE;
+    if (m_hbmImageWell && m_hbmImageWell != bitmap) ::DeleteObject(m_hbmImageWell);
+    m_hbmImageWell = bitmap;
+    if (m_hWnd) Invalidate();
     return TRUE;
 }
 
 void CToolBar::SetSizes(SIZE button, SIZE image) {
     m_sizeButton = button;
     m_sizeImage = image;
+    if (m_pDockSite && m_hWnd) m_pDockSite->RecalcLayout();
 }
 
 UINT CToolBar::GetItemID(int index) const { return m_elements.at(static_cast<size_t>(index)).id; }
@@ -68,70 +116,174 @@ void CToolBar::SetButtonStyle(int index, UINT style) {
     }
 }
 
+void CToolBar::GetButtonInfo(int index, UINT& id, UINT& style, int& image) const {
+    const Element& e = m_elements.at(static_cast<size_t>(index));
+    id = e.id;
+    style = e.style;
+    image = e.image;
+}
+
+void CToolBar::SetButtonInfo(int index, UINT id, UINT style, int image) {
+    Element& e = m_elements.at(static_cast<size_t>(index));
+    const bool resized = ((e.style ^ style) & TBBS_SEPARATOR) || ((style & TBBS_SEPARATOR) && e.image != image);
+    e = Element{id, style, image};
+    if (!m_hWnd) return;
+    if (resized && m_pDockSite) m_pDockSite->RecalcLayout();
+    Invalidate();
+}
+
+// --- layout -----------------------------------------------------------------
+
+int CToolBar::ElementLength(const Element& e, bool horz) const {
+    if (e.style & TBBS_SEPARATOR) return e.image > 0 ? e.image : kSeparatorWidth;
+    return horz ? m_sizeButton.cx : m_sizeButton.cy;
+}
+
+CToolBar::Placement CToolBar::Place(bool horz, int wrapWidth) const {
+    Placement p;
+    int x = m_cxLeftBorder, y = m_cyTopBorder, right = x, bottom = y;
+    const int rowLimit = wrapWidth > 0 ? wrapWidth - m_cxRightBorder : 0;
+    for (const Element& e : m_elements) {
+        const int length = ElementLength(e, horz);
+        const bool separator = e.style & TBBS_SEPARATOR;
+        if (!horz) {
+            p.items.emplace_back(m_cxLeftBorder, y, m_cxLeftBorder + m_sizeButton.cx, y + length);
+            y += length;
+            right = m_cxLeftBorder + m_sizeButton.cx;
+            bottom = y;
+            continue;
+        }
+        if (rowLimit > 0 && x > m_cxLeftBorder && x + length > rowLimit) {
+            // A new row; a separator at the break is the break itself.
+            x = m_cxLeftBorder;
+            y += m_sizeButton.cy;
+            if (separator) {
+                p.items.emplace_back(x, y, x, y);
+                continue;
+            }
+        }
+        p.items.emplace_back(x, y, x + length, y + m_sizeButton.cy);
+        x += length;
+        right = std::max(right, x);
+        bottom = std::max(bottom, y + m_sizeButton.cy);
+    }
+    if (m_elements.empty()) bottom = horz ? y + m_sizeButton.cy : y;
+    p.size = CSize(right + m_cxRightBorder, bottom + m_cyBottomBorder);
+    return p;
+}
+
+CToolBar::Placement CToolBar::CurrentPlacement() const {
+    if (IsFloating()) return Place(true, m_nMRUWidth);
+    return Place(IsHorizontal() || !(m_dwStyle & CBRS_ORIENT_VERT), 0);
+}
+
 void CToolBar::GetItemRect(int index, LPRECT rect) const {
-    const bool horz = IsHorizontal() || IsFloating();
-    int along = horz ? m_cxLeftBorder : m_cyTopBorder;
-    for (int i = 0; i < index; ++i)
-        along += (m_elements.at(static_cast<size_t>(i)).style & TBBS_SEPARATOR)
-                     ? kSeparatorWidth
-                     : (horz ? m_sizeButton.cx : m_sizeButton.cy);
-    const bool separator = GetButtonStyle(index) & TBBS_SEPARATOR;
-    const int length = separator ? kSeparatorWidth : (horz ? m_sizeButton.cx : m_sizeButton.cy);
-    *rect = horz ? CRect(along, m_cyTopBorder, along + length, m_cyTopBorder + m_sizeButton.cy)
-                 : CRect(m_cxLeftBorder, along, m_cxLeftBorder + m_sizeButton.cx, along + length);
+    *rect = CurrentPlacement().items.at(static_cast<size_t>(index));
 }
 
 CSize CToolBar::CalcFixedLayout(BOOL stretch, BOOL horz) {
-    int length = 0;
-    for (const Element& e : m_elements)
-        length += (e.style & TBBS_SEPARATOR) ? kSeparatorWidth : (horz ? m_sizeButton.cx : m_sizeButton.cy);
-    CSize size = horz ? CSize(m_cxLeftBorder + length + m_cxRightBorder,
-                              m_cyTopBorder + m_sizeButton.cy + m_cyBottomBorder)
-                      : CSize(m_cxLeftBorder + m_sizeButton.cx + m_cxRightBorder,
-                              m_cyTopBorder + length + m_cyBottomBorder);
+    CSize size = Place(horz != FALSE, 0).size;
     if (stretch) (horz ? size.cx : size.cy) = 32767;
     return size;
 }
 
-CSize CToolBar::CalcDynamicLayout(int, DWORD mode) {
-    const BOOL horz = (mode & LM_VERTDOCK) ? FALSE : (mode & LM_HORZDOCK) ? TRUE : (mode & LM_HORZ) != 0;
-    return CalcFixedLayout((mode & LM_STRETCH) != 0, horz);
+CSize CToolBar::CalcDynamicLayout(int length, DWORD mode) {
+    if (mode & (LM_HORZDOCK | LM_VERTDOCK))
+        return CalcFixedLayout((mode & LM_STRETCH) != 0, (mode & LM_HORZDOCK) != 0);
+    int width;
+    if (mode & LM_MRUWIDTH) {
+        width = m_nMRUWidth;
+    } else if (mode & LM_LENGTHY) {
+        // The narrowest rows whose height fits `length`.
+        const int widest = Place(true, 0).size.cx;
+        width = widest;
+        for (int w = m_cxLeftBorder + m_sizeButton.cx + m_cxRightBorder; w < widest; w += m_sizeButton.cx / 2 + 1)
+            if (Place(true, w).size.cy <= length) {
+                width = w;
+                break;
+            }
+    } else {
+        width = length;
+    }
+    Placement p = Place(true, width);
+    if (mode & LM_COMMIT) m_nMRUWidth = p.size.cx;
+    return p.size;
+}
+
+// --- painting ---------------------------------------------------------------
+
+void CToolBar::DrawButton(CDC* dc, int index, const CRect& r) const {
+    const Element& e = m_elements[static_cast<size_t>(index)];
+    const COLORREF light = afxData.clrBtnHilite, dark = afxData.clrBtnShadow;
+    const bool down = e.style & (TBBS_CHECKED | TBBS_PRESSED);
+    CRect face = r;
+    dc->Draw3dRect(&face, down ? dark : light, down ? light : dark);
+    if (m_hbmImageWell && e.image >= 0 && !(e.style & TBBS_DISABLED)) {
+        CDC images;
+        images.CreateCompatibleDC(dc);
+        HGDIOBJ old = images.SelectObject(reinterpret_cast<HGDIOBJ>(m_hbmImageWell));
+        const int shift = down ? 1 : 0;
+        const int x = r.left + (r.Width() - m_sizeImage.cx) / 2 + shift;
+        const int y = r.top + (r.Height() - m_sizeImage.cy) / 2 + shift;
+        dc->BitBlt(x, y, m_sizeImage.cx, m_sizeImage.cy, &images, e.image * m_sizeImage.cx, 0, SRCCOPY);
+        images.SelectObject(old);
+    }
+    if (e.style & TBBS_DISABLED) {
+        face.DeflateRect(4, 4);
+        dc->Draw3dRect(&face, dark, dark);
+    }
 }
 
 void CToolBar::DoPaint(CDC* dc) {
     CControlBar::DoPaint(dc);
-    const COLORREF light = afxData.clrBtnHilite, dark = afxData.clrBtnShadow;
+    const Placement p = CurrentPlacement();
     for (int i = 0; i < GetCount(); ++i) {
-        const UINT style = GetButtonStyle(i);
-        if (style & TBBS_SEPARATOR) continue;
-        CRect r;
-        GetItemRect(i, r);
-        const bool down = style & (TBBS_CHECKED | TBBS_PRESSED);
-        dc->Draw3dRect(&r, down ? dark : light, down ? light : dark);
-        if (style & TBBS_DISABLED) {
-            r.DeflateRect(4, 4);
-            dc->Draw3dRect(&r, dark, dark);
-        }
+        const CRect& r = p.items[static_cast<size_t>(i)];
+        if (!(GetButtonStyle(i) & TBBS_SEPARATOR) && !r.IsRectEmpty()) DrawButton(dc, i, r);
     }
 }
 
-int CToolBar::HitTest(CPoint point) const {
-    for (int i = 0; i < GetCount(); ++i) {
-        CRect r;
-        GetItemRect(i, r);
-        if (r.PtInRect(point)) return (GetButtonStyle(i) & (TBBS_SEPARATOR | TBBS_DISABLED)) ? -1 : i;
-    }
+// --- input ------------------------------------------------------------------
+
+int CToolBar::HitTestElement(CPoint point) const {
+    const Placement p = CurrentPlacement();
+    for (size_t i = 0; i < p.items.size(); ++i)
+        if (p.items[i].PtInRect(point)) return (m_elements[i].style & TBBS_SEPARATOR) ? -1 : static_cast<int>(i);
     return -1;
 }
 
-void CToolBar::OnLButtonDown(UINT, CPoint point) {
+int CToolBar::HitTest(CPoint point) const {
+    const int i = HitTestElement(point);
+    return i >= 0 && !(GetButtonStyle(i) & TBBS_DISABLED) ? i : -1;
+}
+
+INT_PTR CToolBar::OnToolHitTest(CPoint point, TOOLINFOA* info) const {
+    const int i = HitTestElement(point);
+    if (i < 0) return -1;
+    if (info) {
+        info->hwnd = m_hWnd;
+        info->uId = GetItemID(i);
+        info->rect = CurrentPlacement().items[static_cast<size_t>(i)];
+        info->lpszText = LPSTR_TEXTCALLBACKA;
+    }
+    return GetItemID(i);
+}
+
+void CToolBar::OnLButtonDown(UINT flags, CPoint point) {
     m_iButtonCapture = HitTest(point);
-    if (m_iButtonCapture < 0) return;
+    if (m_iButtonCapture < 0) {
+        if (HitTestElement(point) < 0) CControlBar::OnLButtonDown(flags, point);  // the border: a drag
+        return;
+    }
     SetButtonStyle(m_iButtonCapture, GetButtonStyle(m_iButtonCapture) | TBBS_PRESSED);
     ::SetCapture(m_hWnd);
 }
 
-void CToolBar::OnLButtonUp(UINT, CPoint point) {
+void CToolBar::OnLButtonUp(UINT flags, CPoint point) {
+    if (IsDragging()) {
+        CControlBar::OnLButtonUp(flags, point);
+        return;
+    }
     const int pressed = m_iButtonCapture;
     m_iButtonCapture = -1;
     if (pressed < 0) return;

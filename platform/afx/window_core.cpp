@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "tool_tip_state.h"
 #include "window_state.h"
 
 using afx_internal::State;
@@ -20,6 +21,7 @@ namespace {
 // When this object's window dies: forget the handle, then let the object
 // dispose of itself. The main window's death ends the message loop.
 void FinishDestroyed(CWnd* wnd) {
+    afx_internal::ToolTipOwnerGone(wnd->m_hWnd);
     State().permanent.erase(wnd->m_hWnd);
     wnd->m_hWnd = nullptr;
     CWinApp* app = AfxGetApp();

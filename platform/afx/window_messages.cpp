@@ -2,6 +2,7 @@
 // pre-translation walk and the default message handlers.
 #include <vector>
 
+#include "platform/win_commctrl.h"
 #include "window_state.h"
 
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
@@ -25,6 +26,12 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     if (message == WM_COMMAND) {
         if (!OnCommand(wParam, lParam)) return FALSE;
         *result = 0;
+        return TRUE;
+    }
+    if (message == WM_NOTIFY) {
+        LRESULT notifyResult = 0;
+        if (!OnNotify(wParam, lParam, &notifyResult)) return FALSE;
+        *result = notifyResult;
         return TRUE;
     }
     const AFX_MSGMAP_ENTRY* entry = FindMessageEntry(message, 0, 0);
@@ -54,11 +61,32 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
     return OnCmdMsg(id, code, nullptr, nullptr);
 }
 
+BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
+    auto* header = reinterpret_cast<NMHDR*>(lParam);
+    if (!header) return FALSE;
+    if (CWnd* child = FromHandlePermanent(header->hwndFrom);
+        child && child->OnChildNotify(WM_NOTIFY, 0, lParam, result))
+        return TRUE;
+    AFX_NOTIFY notify{result, header};
+    const int code = static_cast<int>(MAKELONG(static_cast<WORD>(header->code), WM_NOTIFY));
+    return OnCmdMsg(static_cast<UINT>(header->idFrom), code, &notify, nullptr);
+}
+
 BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     return ReflectChildNotify(message, wParam, lParam, result);
 }
 
 BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (message == WM_NOTIFY) {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        const AFX_MSGMAP_ENTRY* entry =
+            FindMessageEntry(WM_REFLECT_BASE + WM_NOTIFY, static_cast<WORD>(header->code), 0);
+        if (!entry) return FALSE;
+        LRESULT ignored = 0;
+        AFX_NOTIFY notify{result ? result : &ignored, header};
+        AfxCall call{WM_REFLECT_BASE + WM_NOTIFY, wParam, reinterpret_cast<LPARAM>(&notify), 0, nullptr, 0};
+        return entry->pfn(this, call);
+    }
     const UINT code = message == WM_COMMAND ? HIWORD(wParam) : 0;
     const AFX_MSGMAP_ENTRY* entry = FindMessageEntry(WM_REFLECT_BASE + message, code, 0);
     if (!entry) return FALSE;
@@ -96,6 +124,23 @@ CFrameWnd* CWnd::GetParentFrame() const {
 }
 
 CWnd* CWnd::GetDlgItem(int id) const { return FromHandle(::GetDlgItem(m_hWnd, id)); }
+
+CWnd* CWnd::GetDescendantWindow(int id, BOOL onlyPermanent) const {
+    std::vector<HWND> level{m_hWnd};
+    while (!level.empty()) {
+        std::vector<HWND> next;
+        for (HWND parent : level)
+            for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+                if (::GetDlgCtrlID(child) == id) {
+                    CWnd* wnd = onlyPermanent ? FromHandlePermanent(child) : FromHandle(child);
+                    if (wnd) return wnd;
+                }
+                next.push_back(child);
+            }
+        level = std::move(next);
+    }
+    return nullptr;
+}
 
 BOOL CWnd::ModifyStyle(DWORD remove, DWORD add) {
     DWORD style = GetStyle();

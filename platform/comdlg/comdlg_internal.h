@@ -12,5 +12,8 @@ void SetExtendedError(DWORD code);
 HMODULE Bundle();
 // A string of the bundle, with "%s" replaced by `argument`.
 std::string BundleString(UINT id, const std::string& argument = {});
+// Whether another handle holds `path` open without sharing it (the file
+// cannot be opened now, whatever access is asked for).
+bool HeldWithoutSharing(const std::string& path);
 
 }  // namespace platform::comdlg

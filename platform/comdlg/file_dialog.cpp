@@ -11,6 +11,7 @@
 
 #include "COMDLG_ids.h"
 #include "comdlg_internal.h"
+#include "platform/win_listview.h"
 
 namespace platform::comdlg {
 namespace {
@@ -30,6 +31,7 @@ struct FileDialog {
     std::vector<std::string> entries;   // the list's items: folders first, flagged by kind
     std::vector<bool> isFolder;
     UINT fileOkMessage = 0;
+    UINT shareMessage = 0;
     bool created = false;  // WM_INITDIALOG seen
     bool explorer = false;  // the hook is a child dialog's procedure
     HWND child = nullptr;
@@ -145,17 +147,20 @@ void Refresh(FileDialog& fd, HWND dialog) {
     fd.entries.clear();
     fd.isFolder.clear();
     HWND list = GetDlgItem(dialog, IDC_FILE_LIST);
-    SendMessageA(list, LB_RESETCONTENT, 0, 0);
-    for (const std::string& f : folders) {
-        fd.entries.push_back(f);
-        fd.isFolder.push_back(true);
-        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("[" + f + "]").c_str()));
-    }
-    for (const std::string& f : files) {
-        fd.entries.push_back(f);
-        fd.isFolder.push_back(false);
-        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.c_str()));
-    }
+    SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
+    auto add = [&](const std::string& name, bool folder) {
+        std::string shown = folder ? "[" + name + "]" : name;
+        LVITEMA item{};
+        item.mask = LVIF_TEXT | LVIF_PARAM;
+        item.iItem = static_cast<int>(fd.entries.size());
+        item.pszText = shown.data();
+        item.lParam = static_cast<LPARAM>(fd.entries.size());
+        fd.entries.push_back(name);
+        fd.isFolder.push_back(folder);
+        SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    };
+    for (const std::string& f : folders) add(f, true);
+    for (const std::string& f : files) add(f, false);
     // "Look in": the folder and each folder above it.
     HWND lookIn = GetDlgItem(dialog, IDC_FILE_LOOKIN);
     SendMessageA(lookIn, CB_RESETCONTENT, 0, 0);
@@ -218,6 +223,20 @@ std::vector<std::string> TypedNames(const std::string& text, bool multi) {
     return names;
 }
 
+// A chosen file another program holds open without sharing: the hook may
+// accept it or refuse it quietly; otherwise the user is told and may choose
+// another file.
+bool AcceptInUse(FileDialog& fd, HWND dialog, const std::string& path) {
+    std::string name = path;  // the hook gets a writable copy of the full path
+    LONG_PTR answer = OFN_SHAREWARN;
+    if (fd.explorer) answer = Notify(fd, dialog, CDN_SHAREVIOLATION, name.data());
+    else if (fd.shareMessage && (fd.ofn->Flags & OFN_ENABLEHOOK))
+        answer = static_cast<LONG_PTR>(CallHook(fd, dialog, fd.shareMessage, 0, reinterpret_cast<LPARAM>(name.data())));
+    if (answer == OFN_SHAREFALLTHROUGH) return true;
+    if (answer != OFN_SHARENOWARN) Alert(dialog, IDS_FILE_IN_USE, NameOf(path));
+    return false;
+}
+
 // Checks one chosen path against the flags; false (after telling the user)
 // when the dialog must stay open.
 bool Acceptable(FileDialog& fd, HWND dialog, std::string& path) {
@@ -236,6 +255,8 @@ bool Acceptable(FileDialog& fd, HWND dialog, std::string& path) {
         Alert(dialog, IDS_FILE_NOT_FOUND, name);
         return false;
     }
+    if (!(flags & OFN_SHAREAWARE) && Exists(path) && !IsFolder(path) && HeldWithoutSharing(path) && !AcceptInUse(fd, dialog, path))
+        return false;
     if (fd.save && (flags & OFN_OVERWRITEPROMPT) && Exists(path)) {
         std::string caption(256, '\0');
         caption.resize(GetWindowTextA(dialog, caption.data(), static_cast<int>(caption.size())));
@@ -301,7 +322,7 @@ void OnOk(FileDialog& fd, HWND dialog) {
     std::vector<std::string> names = TypedNames(text, fd.multi);
     HWND list = GetDlgItem(dialog, IDC_FILE_LIST);
     if (names.empty()) {  // a folder chosen in the list opens
-        LRESULT at = fd.multi ? SendMessageA(list, LB_GETCARETINDEX, 0, 0) : SendMessageA(list, LB_GETCURSEL, 0, 0);
+        LRESULT at = SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), fd.multi ? LVNI_FOCUSED : LVNI_SELECTED);
         if (at >= 0 && static_cast<size_t>(at) < fd.entries.size() && fd.isFolder[at])
             Navigate(fd, dialog, Join(fd.folder, fd.entries[at]));
         return;
@@ -360,16 +381,9 @@ void OnOk(FileDialog& fd, HWND dialog) {
 void OnSelectionChange(FileDialog& fd, HWND dialog) {
     HWND list = GetDlgItem(dialog, IDC_FILE_LIST);
     std::vector<std::string> chosen;
-    if (fd.multi) {
-        LRESULT count = SendMessageA(list, LB_GETSELCOUNT, 0, 0);
-        std::vector<int> items(count > 0 ? static_cast<size_t>(count) : 0);
-        if (count > 0) SendMessageA(list, LB_GETSELITEMS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(items.data()));
-        for (int i : items)
-            if (static_cast<size_t>(i) < fd.entries.size() && !fd.isFolder[i]) chosen.push_back(fd.entries[i]);
-    } else {
-        LRESULT at = SendMessageA(list, LB_GETCURSEL, 0, 0);
-        if (at >= 0 && static_cast<size_t>(at) < fd.entries.size() && !fd.isFolder[at]) chosen.push_back(fd.entries[at]);
-    }
+    for (LRESULT at = SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED); at >= 0;
+         at = SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(at), LVNI_SELECTED))
+        if (static_cast<size_t>(at) < fd.entries.size() && !fd.isFolder[at]) chosen.push_back(fd.entries[at]);
     if (chosen.empty()) return;
     Notify(fd, dialog, CDN_SELCHANGE);
     std::string text;
@@ -377,6 +391,20 @@ void OnSelectionChange(FileDialog& fd, HWND dialog) {
     else
         for (const std::string& c : chosen) text += (text.empty() ? "\"" : " \"") + c + "\"";
     SetDlgItemTextA(dialog, IDC_FILE_NAME, text.c_str());
+}
+
+// The file list: a changed selection fills the name; a double click opens
+// a folder or chooses a file.
+void ListNotice(FileDialog& fd, HWND dialog, const NMHDR* n) {
+    if (n->code == LVN_ITEMCHANGED) {
+        auto* change = reinterpret_cast<const NMLISTVIEW*>(n);
+        if ((change->uChanged & LVIF_STATE) && ((change->uNewState ^ change->uOldState) & LVIS_SELECTED)) OnSelectionChange(fd, dialog);
+    } else if (n->code == NM_DBLCLK) {
+        int at = reinterpret_cast<const NMITEMACTIVATE*>(n)->iItem;
+        if (at < 0 || static_cast<size_t>(at) >= fd.entries.size()) return;
+        if (fd.isFolder[at]) Navigate(fd, dialog, Join(fd.folder, fd.entries[at]));
+        else OnOk(fd, dialog);
+    }
 }
 
 void OnInit(FileDialog& fd, HWND dialog) {
@@ -485,20 +513,14 @@ INT_PTR CALLBACK FileDialogProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp)
         GetDlgItemTextA(dialog, IDC_FILE_NAME, text, sizeof text);
         return Answer(dialog, wp, lp, message == CDM_GETSPEC ? std::string(text) : Join(fd.folder, text));
     }
+    if (message == WM_NOTIFY && wp == IDC_FILE_LIST) {
+        ListNotice(fd, dialog, reinterpret_cast<const NMHDR*>(lp));
+        return FALSE;  // the list's notices keep their default answers
+    }
     if (message != WM_COMMAND) return FALSE;
     switch (LOWORD(wp)) {
     case IDOK: OnOk(fd, dialog); return TRUE;
     case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
-    case IDC_FILE_LIST:
-        if (HIWORD(wp) == LBN_SELCHANGE) OnSelectionChange(fd, dialog);
-        if (HIWORD(wp) == LBN_DBLCLK) {
-            LRESULT at = SendDlgItemMessageA(dialog, IDC_FILE_LIST, LB_GETCARETINDEX, 0, 0);
-            if (at >= 0 && static_cast<size_t>(at) < fd.entries.size() && fd.isFolder[at])
-                Navigate(fd, dialog, Join(fd.folder, fd.entries[at]));
-            else
-                OnOk(fd, dialog);
-        }
-        return TRUE;
     case IDC_FILE_TYPE:
         if (HIWORD(wp) == CBN_SELCHANGE) {
             fd.typedPatterns.clear();
@@ -534,6 +556,7 @@ BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save) {
         SetExtendedError(CDERR_NOHOOK);
         return FALSE;
     }
+    platform::RegisterListViewClasses();
     HMODULE bundle = Bundle();
     if (!bundle) {
         SetExtendedError(CDERR_FINDRESFAILURE);
@@ -545,6 +568,7 @@ BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save) {
     fd.multi = !save && (ofn->Flags & OFN_ALLOWMULTISELECT);
     fd.filters = ParseFilters(ofn->lpstrFilter);
     fd.fileOkMessage = RegisterWindowMessageA(FILEOKSTRINGA);
+    fd.shareMessage = RegisterWindowMessageA(SHAREVISTRINGA);
     fd.explorer = (ofn->Flags & OFN_EXPLORER) && (ofn->Flags & (OFN_ENABLEHOOK | OFN_ENABLETEMPLATE));
     int templateId = fd.multi ? IDD_FILE_OPEN_MULTI : IDD_FILE_OPEN;
     INT_PTR result = DialogBoxParamA(bundle, MAKEINTRESOURCE(templateId), ofn->hwndOwner, FileDialogProc,

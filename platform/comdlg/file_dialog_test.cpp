@@ -12,6 +12,7 @@
 #include "platform/display.h"
 #include "platform/win_commdlg.h"
 #include "platform/win_error.h"
+#include "platform/win_listview.h"
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
 
@@ -52,13 +53,33 @@ protected:
     static std::vector<std::string> Items(HWND dialog) {
         std::vector<std::string> out;
         HWND list = GetDlgItem(dialog, kList);
-        LRESULT n = SendMessageA(list, LB_GETCOUNT, 0, 0);
+        LRESULT n = SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
         for (LRESULT i = 0; i < n; ++i) {
-            char text[MAX_PATH];
-            SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            char text[MAX_PATH] = "";
+            LVITEMA item{};
+            item.pszText = text;
+            item.cchTextMax = sizeof text;
+            SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
             out.push_back(text);
         }
         return out;
+    }
+    // A click on an item of the file list; a double click when `twice`.
+    static DialogStep Pick(int index, bool twice = false) {
+        return DialogStep::Run([index, twice](HWND d) {
+            HWND list = GetDlgItem(d, kList);
+            SendMessageA(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(index), FALSE);
+            RECT r{};
+            r.left = LVIR_LABEL;
+            SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+            LPARAM at = MAKELPARAM(r.left + 2, (r.top + r.bottom) / 2);
+            SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+            SendMessageA(list, WM_LBUTTONUP, 0, at);
+            if (twice) {
+                SendMessageA(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+                SendMessageA(list, WM_LBUTTONUP, 0, at);
+            }
+        });
     }
     static DialogStep Capture(std::vector<std::string>& into) {
         return DialogStep::Run([&into](HWND d) { into = Items(d); });
@@ -141,12 +162,61 @@ TEST_F(FileDialogTest, OpenChecksTheNameAgainstTheFlags) {
 }
 
 TEST_F(FileDialogTest, ChoosingInTheListFillsTheNameAndReportsFilterAndReadOnly) {
-    platform::AnswerDialog(FILEOPENORD, {DialogStep::Select(kType, 2), DialogStep::Select(kList, 4),
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::Select(kType, 2), Pick(4),
                                          DialogStep::Check(kReadOnly, BST_CHECKED), DialogStep::Press(IDOK)});
     ASSERT_TRUE(GetOpenFileNameA(&ofn));
     EXPECT_EQ(std::string(file), folder + "/gamma.dat");
     EXPECT_EQ(ofn.nFilterIndex, 3u);
     EXPECT_TRUE(ofn.Flags & OFN_READONLY);
+}
+
+TEST_F(FileDialogTest, TheListOpensFoldersAndChoosesFilesByMouseAndKeys) {
+    // Items: [..], [Sub], Alpha.TXT, beta.txt (the text filter).
+    struct Case {
+        const char* name;
+        std::vector<DialogStep> steps;
+        std::string chosen;  // relative to the folder
+    };
+    std::vector<Case> cases;
+    cases.push_back({"double click on a file", {Pick(3, true)}, "beta.txt"});
+    cases.push_back({"double click on a folder, then a file in it", {Pick(1, true), Pick(1, true)}, "Sub/inner.txt"});
+    cases.push_back({"typed letters find the file", {DialogStep::Run([](HWND d) {
+                                                         HWND list = GetDlgItem(d, kList);
+                                                         SetFocus(list);
+                                                         for (char c : std::string("al")) SendMessageA(list, WM_CHAR, static_cast<WPARAM>(c), 0);
+                                                     }),
+                                                     DialogStep::Press(IDOK)},
+                     "Alpha.TXT"});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        file[0] = '\0';
+        ofn.Flags = OFN_FILEMUSTEXIST;
+        platform::AnswerDialog(FILEOPENORD, c.steps);
+        ASSERT_TRUE(GetOpenFileNameA(&ofn));
+        EXPECT_EQ(std::string(file), folder + "/" + c.chosen);
+        platform::ClearDialogAnswers();
+    }
+
+    // Several files picked with Ctrl go into the name edit in quotes.
+    ofn.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST;
+    std::string typed;
+    platform::AnswerDialog(MULTIFILEOPENORD, {Pick(2), DialogStep::Run([](HWND d) {
+                                                  HWND list = GetDlgItem(d, kList);
+                                                  RECT r{};
+                                                  r.left = LVIR_LABEL;
+                                                  SendMessageA(list, LVM_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&r));
+                                                  SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(r.left + 2, r.top + 2));
+                                              }),
+                                              DialogStep::Run([&typed](HWND d) {
+                                                  char text[MAX_PATH] = "";
+                                                  GetDlgItemTextA(d, kName, text, sizeof text);
+                                                  typed = text;
+                                              }),
+                                              DialogStep::Press(IDOK)});
+    ASSERT_TRUE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(typed, "\"Alpha.TXT\" \"beta.txt\"");
+    EXPECT_EQ(std::string(file), folder);
+    EXPECT_EQ(std::string(file + ofn.nFileOffset), "Alpha.TXT");
 }
 
 TEST_F(FileDialogTest, MultipleSelectionGivesTheFolderThenEachName) {
@@ -242,7 +312,7 @@ TEST_F(FileDialogTest, ExplorerHookRunsInAChildAndGetsNotifications) {
     ofn.Flags = OFN_EXPLORER | OFN_ENABLEHOOK;
     ofn.lpfnHook = ExplorerHook;
     ofn.lCustData = reinterpret_cast<LPARAM>(&log);
-    platform::AnswerDialog(FILEOPENORD, {DialogStep::Select(kType, 2), DialogStep::Select(kList, 4), DialogStep::Press(IDOK),
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::Select(kType, 2), Pick(4), DialogStep::Press(IDOK),
                                          DialogStep::SetText(kName, "Sub"), DialogStep::Press(IDOK),
                                          DialogStep::SetText(kName, "inner.txt"), DialogStep::Press(IDOK)});
     ASSERT_TRUE(GetOpenFileNameA(&ofn));

@@ -15,6 +15,7 @@
 
 #include "platform/display.h"
 #include "platform/win_user.h"
+#include "xvfb_test_server.h"
 
 namespace {
 std::vector<UINT> clicks;
@@ -62,43 +63,8 @@ HWND OpenScene() {
     return w;
 }
 
-struct Xvfb {
-    pid_t pid = -1;
-    std::string display;
-    bool Start() {
-        for (int n = 57; n < 120; ++n) {
-            std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            struct stat st;
-            if (stat(lock.c_str(), &st) == 0 || stat(socket.c_str(), &st) == 0) continue;
-            display = ":" + std::to_string(n);
-            pid = fork();
-            if (pid == 0) {
-                execl("/usr/bin/Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                      static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            for (int i = 0; i < 100; ++i) {
-                if (stat(socket.c_str(), &st) == 0) return true;
-                int status;
-                if (waitpid(pid, &status, WNOHANG) == pid) break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            Stop();
-        }
-        return false;
-    }
-    void Stop() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-    ~Xvfb() { Stop(); }
-};
-
 TEST(SdlOnXvfb, SameImageAsHeadlessAndRealClicks) {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+    if (!platform::testing::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
     // Headless first: the reference image.
     setenv("VELLOMAR_DISPLAY", "headless", 1);
     platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
@@ -108,9 +74,9 @@ TEST(SdlOnXvfb, SameImageAsHeadlessAndRealClicks) {
     ASSERT_TRUE(platform::GetWindowImage(w, headless, hw, hh));
     platform::ResetWindowManager();
 
-    Xvfb server;
-    ASSERT_TRUE(server.Start()) << "Xvfb did not start";
-    setenv("DISPLAY", server.display.c_str(), 1);
+    platform::testing::XvfbServer server;
+    ASSERT_TRUE(server.Start(57, "800x600x24")) << "Xvfb did not start";
+    setenv("DISPLAY", server.Display().c_str(), 1);
     setenv("VELLOMAR_DISPLAY", "sdl", 1);
     auto sdl = platform::display::MakeSdlBackend();
     ASSERT_NE(sdl, nullptr);
@@ -150,7 +116,7 @@ TEST(SdlOnXvfb, SameImageAsHeadlessAndRealClicks) {
     clicks.clear();
     POINT p{50, 50};
     ClientToScreen(w, &p);
-    std::string command = "DISPLAY=" + server.display + " /usr/bin/xdotool mousemove " + std::to_string(p.x) + " " +
+    std::string command = "DISPLAY=" + server.Display() + " /usr/bin/xdotool mousemove " + std::to_string(p.x) + " " +
                           std::to_string(p.y) + " click 1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (int i = 0; i < 100 && clicks.size() < 2; ++i) {

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "rle_decode.h"
+
 namespace platform::gdi {
 
 int DibRowBytes(int width, int bitsPerPixel) { return ((width * bitsPerPixel + 31) / 32) * 4; }
@@ -32,16 +34,45 @@ uint8_t Channel(uint32_t value, uint32_t mask) {
 }
 }  // namespace
 
+namespace {
+// Large enough for any picture the program draws, small enough that a
+// damaged header cannot ask for gigabytes.
+constexpr int64_t kMaxDibPixels = int64_t{1} << 26;
+
+bool IsRle(const BITMAPINFOHEADER& h) { return h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4; }
+
+bool SupportedFormat(const BITMAPINFOHEADER& h) {
+    const int bpp = h.biBitCount;
+    if (h.biCompression == BI_RLE8) return bpp == 8 && h.biHeight > 0 && h.biSizeImage > 0;
+    if (h.biCompression == BI_RLE4) return bpp == 4 && h.biHeight > 0 && h.biSizeImage > 0;
+    if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS) return false;
+    return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
+}
+
+// Compressed bits expand to palette indexes; the decoder keeps every write
+// inside the image, and a damaged stream draws what it decoded.
+void RleToPixels(const BITMAPINFOHEADER& h, const void* bits, const std::vector<uint32_t>& palette,
+                 std::vector<uint32_t>& pixels, int width, int height) {
+    std::vector<uint8_t> indexes;
+    const std::span<const uint8_t> stream(static_cast<const uint8_t*>(bits), h.biSizeImage);
+    DecodeRle(stream, h.biBitCount, width, height, indexes);
+    for (int row = 0; row < height; ++row) {
+        uint32_t* dst = pixels.data() + static_cast<size_t>(height - 1 - row) * width;
+        const uint8_t* src = indexes.data() + static_cast<size_t>(row) * width;
+        for (int x = 0; x < width; ++x) dst[x] = palette[src[x]];
+    }
+}
+}  // namespace
+
 bool DibToPixels(const BITMAPINFO* info, const void* bits, UINT usage, std::vector<uint32_t>& pixels, int& width,
                  int& height) {
     if (!info || !bits) return false;
     const BITMAPINFOHEADER& h = info->bmiHeader;
     int bpp = h.biBitCount;
-    if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS) return false;
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+    if (!SupportedFormat(h)) return false;
     width = h.biWidth;
     height = std::abs(h.biHeight);
-    if (width <= 0 || height <= 0) return false;
+    if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxDibPixels) return false;
     bool bottomUp = h.biHeight > 0;
     const auto* colorTable = reinterpret_cast<const uint8_t*>(info) + h.biSize;
     std::vector<uint32_t> palette;
@@ -66,6 +97,10 @@ bool DibToPixels(const BITMAPINFO* info, const void* bits, UINT usage, std::vect
     if (h.biCompression == BI_BITFIELDS) std::memcpy(masks, colorTable, 12);
     int rowBytes = DibRowBytes(width, bpp);
     pixels.assign(static_cast<size_t>(width) * height, 0);
+    if (IsRle(h)) {
+        RleToPixels(h, bits, palette, pixels, width, height);
+        return true;
+    }
     for (int row = 0; row < height; ++row) {
         const uint8_t* src = static_cast<const uint8_t*>(bits) + static_cast<size_t>(row) * rowBytes;
         int y = bottomUp ? height - 1 - row : row;

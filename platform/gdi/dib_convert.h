@@ -8,8 +8,10 @@
 
 namespace platform::gdi {
 
-// Pixels of a DIB, top row first, as 0x00RRGGBB. False for formats we do not
-// read (compressed DIBs other than bit fields).
+// Pixels of a DIB, top row first, as 0x00RRGGBB. Reads uncompressed and bit
+// field DIBs, and run-length encoded ones (BI_RLE8/BI_RLE4, bottom-up, with
+// the stream's length in biSizeImage). False for other formats and for
+// sizes beyond reason.
 bool DibToPixels(const BITMAPINFO* info, const void* bits, UINT usage, std::vector<uint32_t>& pixels, int& width,
                  int& height);
 int DibRowBytes(int width, int bitsPerPixel);

@@ -3,9 +3,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <strings.h>
 
 #include "metafile_record.h"
 #include "platform/win_error.h"
+#include "printer_internal.h"
 
 namespace platform::gdi {
 
@@ -21,8 +23,11 @@ std::shared_ptr<Bitmap> Dc::Surface() const {
     if (informationOnly || type == OBJ_METADC) return nullptr;
     auto bitmap = FindBitmap(type == OBJ_MEMDC ? state.bitmap : target);
     if (bitmap) SyncFromDib(*bitmap);
+    if (bitmap && printer) printer->rasterDirty = true;
     return bitmap;
 }
+
+int Dc::Dpi() const { return printer ? printer->page.dpi : platform::kScreenDpi; }
 
 double Dc::ScaleX() const { return static_cast<double>(state.viewportExt.cx) / state.windowExt.cx; }
 double Dc::ScaleY() const { return static_cast<double>(state.viewportExt.cy) / state.windowExt.cy; }
@@ -93,13 +98,11 @@ void ReleaseSelections(Dc& dc) {
     }
 }
 
-namespace {
 void AddSelections(const DcState& s) {
     for (HGDIOBJ h : {reinterpret_cast<HGDIOBJ>(s.pen), reinterpret_cast<HGDIOBJ>(s.brush),
                       reinterpret_cast<HGDIOBJ>(s.font), reinterpret_cast<HGDIOBJ>(s.bitmap)})
         if (auto o = FindObject(h)) o->selections++;
 }
-}  // namespace
 
 RECT NormalizedRect(int left, int top, int right, int bottom) {
     return RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
@@ -169,7 +172,9 @@ PLATFORM_API HDC CreateCompatibleDC(HDC dc) {
     return AddDc(d);
 }
 
-PLATFORM_API HDC CreateICA(LPCSTR, LPCSTR, LPCSTR, const void*) {
+PLATFORM_API HDC CreateICA(LPCSTR driver, LPCSTR device, LPCSTR, const void* devmode) {
+    if (device && *device && !(driver && strcasecmp(driver, "DISPLAY") == 0))
+        return CreatePrinterDc(driver, device, static_cast<const DEVMODEA*>(devmode), true);
     auto d = std::make_shared<Dc>();
     d->type = OBJ_DC;
     d->informationOnly = true;
@@ -182,6 +187,7 @@ PLATFORM_API BOOL DeleteDC(HDC dc) {
     std::lock_guard guard(GdiLock());
     Dc* d = Need(dc);
     if (!d) return FALSE;
+    if (d->printer) EndPrinterDc(*d);
     ReleaseSelections(*d);
     RemoveObject(reinterpret_cast<HGDIOBJ>(dc));
     return TRUE;
@@ -221,6 +227,7 @@ PLATFORM_API BOOL RestoreDC(HDC dc, int saved) {
 PLATFORM_API int GetDeviceCaps(HDC dc, int index) {
     Dc* d = Need(dc);
     if (!d) return 0;
+    if (d->printer) return PrinterDeviceCaps(*d, index);
     auto bitmap = d->Surface();
     int width = bitmap ? bitmap->width : 1024, height = bitmap ? bitmap->height : 768;
     switch (index) {
@@ -264,7 +271,7 @@ PLATFORM_API int SetMapMode(HDC dc, int mode) {
         s.viewportExt = SIZE{1, 1};
     } else if (MetricExtent(mode, perInch)) {
         s.windowExt = SIZE{perInch, perInch};
-        s.viewportExt = SIZE{platform::kScreenDpi, -platform::kScreenDpi};
+        s.viewportExt = SIZE{d->Dpi(), -d->Dpi()};
     }
     s.mapMode = mode;
     FixIsotropic(s);

@@ -9,6 +9,7 @@
 namespace platform::gdi {
 
 class MetafileRecorder;
+struct PrintJob;
 
 struct DcState {
     int mapMode = MM_TEXT;
@@ -44,6 +45,7 @@ struct Dc : Object {
     DcState state;
     std::vector<DcState> saved;
     MetafileRecorder* recorder = nullptr;
+    std::shared_ptr<PrintJob> printer;  // printer DC or IC: its device and job
 
     // The bitmap drawing goes to; null for an information or metafile DC.
     std::shared_ptr<Bitmap> Surface() const;
@@ -54,6 +56,7 @@ struct Dc : Object {
     double ScaleX() const;  // device units per logical unit
     double ScaleY() const;
     int DeviceLength(int logical, bool vertical) const;
+    int Dpi() const;  // device pixels per inch
     // Effective clip in target coordinates: visible ∩ user clip ∩ bitmap.
     Region EffectiveClip() const;
 };
@@ -62,6 +65,7 @@ Dc* FindDc(HDC dc);
 HDC AddDc(std::shared_ptr<Dc> dc);
 void SelectDefaults(Dc& dc);
 void ReleaseSelections(Dc& dc);
+void AddSelections(const DcState& s);
 
 RECT NormalizedRect(int left, int top, int right, int bottom);
 // Converts a logical rectangle to device coordinates (target space), ordered.

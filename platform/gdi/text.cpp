@@ -1,11 +1,13 @@
 // Text metrics, measurement and output.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <strings.h>
 
 #include "font_cache.h"
 #include "metafile_record.h"
 #include "platform/win_error.h"
+#include "printer_internal.h"
 #include "raster.h"
 
 using namespace platform::gdi;
@@ -55,36 +57,107 @@ void FillTextMetrics(const Dc& dc, const DeviceFont& f, TEXTMETRICA& tm) {
     tm.tmCharSet = f.logfont.lfCharSet;
 }
 
-// Draws glyphs (and underline/strike-out) with their left baseline point at
-// target (x, y), clipped additionally to `clip` when given.
-void DrawGlyphs(Dc& dc, const DeviceFont& font, LPCSTR text, const std::vector<int>& advances, int x, int y,
+// Where a line of text goes: text space has u along the baseline and v
+// down across it; (originX, originY) is text-space (0,0) in the target and
+// the line turns counter-clockwise by `angle` radians (the font's
+// escapement) around it.
+struct Placement {
+    double originX = 0, originY = 0;
+    double angle = 0;
+    int left = 0, baseline = 0;  // text space
+    bool Rotated() const { return angle != 0; }
+    void ToTarget(double u, double v, double& x, double& y) const {
+        const double c = std::cos(angle), s = std::sin(angle);
+        x = originX + u * c + v * s;
+        y = originY - u * s + v * c;
+    }
+    // Cairo's user space becomes text space.
+    void Apply(cairo_t* cr) const {
+        cairo_translate(cr, originX, originY);
+        cairo_rotate(cr, -angle);
+    }
+    // Target box around a text-space rectangle, turned.
+    RECT Bounds(int left, int top, int right, int bottom) const {
+        double xs[4], ys[4];
+        ToTarget(left, top, xs[0], ys[0]);
+        ToTarget(right, top, xs[1], ys[1]);
+        ToTarget(left, bottom, xs[2], ys[2]);
+        ToTarget(right, bottom, xs[3], ys[3]);
+        RECT r{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        for (int i = 0; i < 4; ++i) {
+            r.left = std::min<LONG>(r.left, static_cast<LONG>(std::floor(xs[i])) - 1);
+            r.top = std::min<LONG>(r.top, static_cast<LONG>(std::floor(ys[i])) - 1);
+            r.right = std::max<LONG>(r.right, static_cast<LONG>(std::ceil(xs[i])) + 1);
+            r.bottom = std::max<LONG>(r.bottom, static_cast<LONG>(std::ceil(ys[i])) + 1);
+        }
+        return r;
+    }
+};
+
+double EscapementRadians(const LOGFONTA& lf) { return (lf.lfEscapement % 3600) * M_PI / 1800.0; }
+
+// The part of `box` worth drawing: inside `clip` when given and the target.
+bool DrawBox(const Dc& dc, RECT& box, const RECT* clip) {
+    if (clip && !IntersectRect(&box, &box, clip)) return false;
+    auto target = dc.Surface();
+    if (!target) return false;
+    RECT bounds{0, 0, target->width, target->height};
+    return IntersectRect(&box, &box, &bounds);
+}
+
+// Draws glyphs (and underline/strike-out) along the placement's baseline,
+// clipped additionally to `clip` when given.
+void DrawGlyphs(Dc& dc, const DeviceFont& font, LPCSTR text, const std::vector<int>& advances, const Placement& at,
                 const RECT* clip) {
+    if (dc.printer)
+        PrintGlyphs(dc, font, text, advances, [&](cairo_t* cr) { at.Apply(cr); }, at.left, at.baseline, clip);
     int width = 0;
     for (int a : advances) width += a;
-    RECT box{x - font.maxWidth, y - font.ascent - 2, x + width + font.maxWidth, y + font.descent + 2};
-    if (clip && !IntersectRect(&box, &box, clip)) return;
-    auto target = dc.Surface();
-    if (!target) return;
-    RECT bounds{0, 0, target->width, target->height};
-    if (!IntersectRect(&box, &box, &bounds)) return;
+    RECT box = at.Bounds(at.left - font.maxWidth, at.baseline - font.ascent - 2, at.left + width + font.maxWidth,
+                         at.baseline + font.descent + 2);
+    if (!DrawBox(dc, box, clip)) return;
     Mask mask(box);
     cairo_t* cr = mask.Context();
+    at.Apply(cr);
     cairo_set_scaled_font(cr, font.scaled);
     std::vector<cairo_glyph_t> glyphs;
-    int pen = x;
+    int pen = at.left;
     for (size_t i = 0; i < advances.size(); ++i) {
         glyphs.push_back(cairo_glyph_t{font.glyph[static_cast<unsigned char>(text[i])], static_cast<double>(pen),
-                                       static_cast<double>(y)});
+                                       static_cast<double>(at.baseline)});
         pen += advances[i];
     }
     cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
     int thickness = std::max(1, (font.ascent + font.descent) / 14);
-    if (font.underline) cairo_rectangle(cr, x, y + std::max(1, font.descent / 3), width, thickness);
-    if (font.strikeOut) cairo_rectangle(cr, x, y - font.ascent / 3, width, thickness);
+    if (font.underline) cairo_rectangle(cr, at.left, at.baseline + std::max(1, font.descent / 3), width, thickness);
+    if (font.strikeOut) cairo_rectangle(cr, at.left, at.baseline - font.ascent / 3, width, thickness);
     cairo_fill(cr);
     cairo_destroy(cr);
     cairo_surface_flush(mask.surface);
     PaintMask(dc, mask, PaintSource::Solid(dc, dc.state.textColor), R2_COPYPEN);
+    if (dc.printer) KeepPrintedText(dc, box);
+}
+
+// The background cell of an OPAQUE line of text, turned with the text.
+void DrawCell(Dc& dc, const DeviceFont& font, int width, const Placement& at, const RECT* clip) {
+    const int top = at.baseline - font.ascent, bottom = at.baseline + font.descent;
+    if (!at.Rotated()) {
+        RECT cell{at.left, top, at.left + width, bottom};
+        OffsetRect(&cell, static_cast<int>(at.originX), static_cast<int>(at.originY));
+        if (clip) IntersectRect(&cell, &cell, clip);
+        PaintRect(dc, cell, PaintSource::Solid(dc, dc.state.bkColor), R2_COPYPEN);
+        return;
+    }
+    RECT box = at.Bounds(at.left, top, at.left + width, bottom);
+    if (!DrawBox(dc, box, clip)) return;
+    Mask mask(box);
+    cairo_t* cr = mask.Context();
+    at.Apply(cr);
+    cairo_rectangle(cr, at.left, top, width, bottom - top);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(mask.surface);
+    PaintMask(dc, mask, PaintSource::Solid(dc, dc.state.bkColor), R2_COPYPEN);
 }
 
 BOOL TextOutCore(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, int count, const INT* dx) {
@@ -105,32 +178,33 @@ BOOL TextOutCore(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
     POINT p = d->ToDevice(logical.x, logical.y);
     p.x += d->origin.x;
     p.y += d->origin.y;
+    Placement at;
+    at.originX = p.x;
+    at.originY = p.y;
+    at.angle = EscapementRadians(font.logfont);
     UINT align = d->state.textAlign;
-    int left = p.x;
     if ((align & TA_CENTER) == TA_CENTER)
-        left = p.x - width / 2;
+        at.left = -width / 2;
     else if (align & TA_RIGHT)
-        left = p.x - width;
-    int baseline = p.y + font.ascent;
+        at.left = -width;
+    at.baseline = font.ascent;
     if ((align & TA_BASELINE) == TA_BASELINE)
-        baseline = p.y;
+        at.baseline = 0;
     else if (align & TA_BOTTOM)
-        baseline = p.y - font.descent;
-    if (updateCp) {
-        int logicalWidth = ToLogicalX(*d, width);
-        if ((align & TA_CENTER) != TA_CENTER)
-            d->state.position.x += (align & TA_RIGHT) ? -logicalWidth : logicalWidth;
+        at.baseline = -font.descent;
+    if (updateCp && (align & TA_CENTER) != TA_CENTER) {
+        // The current position moves along the baseline.
+        double along = (align & TA_RIGHT) ? -width : width;
+        d->state.position.x += ToLogicalX(*d, static_cast<int>(std::lround(along * std::cos(at.angle))));
+        d->state.position.y -= ToLogicalY(*d, static_cast<int>(std::lround(along * std::sin(at.angle))));
     }
     RECT target{};
     if (rect) target = DeviceRect(*d, rect->left, rect->top, rect->right, rect->bottom);
+    const RECT* clip = rect && (options & ETO_CLIPPED) ? &target : nullptr;
     if (rect && (options & ETO_OPAQUE))
         PaintRect(*d, target, PaintSource::Solid(*d, d->state.bkColor), R2_COPYPEN);
-    if (d->state.bkMode == OPAQUE && count > 0) {
-        RECT cell{left, baseline - font.ascent, left + width, baseline + font.descent};
-        if (rect && (options & ETO_CLIPPED)) IntersectRect(&cell, &cell, &target);
-        PaintRect(*d, cell, PaintSource::Solid(*d, d->state.bkColor), R2_COPYPEN);
-    }
-    if (count > 0) DrawGlyphs(*d, font, text, advances, left, baseline, rect && (options & ETO_CLIPPED) ? &target : nullptr);
+    if (d->state.bkMode == OPAQUE && count > 0) DrawCell(*d, font, width, at, clip);
+    if (count > 0) DrawGlyphs(*d, font, text, advances, at, clip);
     return TRUE;
 }
 }  // namespace

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/win_listview.h"
+#include "icon_objects.h"
+#include "platform/win_commctrl.h"
 
 struct PlatformImageList {
     int cx = 0, cy = 0;
@@ -214,5 +215,64 @@ PLATFORM_API BOOL ImageList_GetImageInfo(HIMAGELIST l, int index, IMAGEINFO* inf
 }
 
 PLATFORM_API HIMAGELIST ImageList_Duplicate(HIMAGELIST l) { return l ? new PlatformImageList(*l) : nullptr; }
+
+// An icon scaled to the cell; its masked pixels become transparent.
+PLATFORM_API int ImageList_ReplaceIcon(HIMAGELIST l, int index, HICON icon) {
+    auto found = platform::user::FindIcon(icon);
+    if (!l || !found || (index != -1 && !Valid(l, index))) return -1;
+    const platform::user::IconImage image = platform::user::ScaledIcon(*found, l->cx, l->cy);
+    std::vector<uint8_t> mask(image.mask.size(), 0);
+    if (l->flags & ILC_MASK) mask = image.mask;
+    if (index == -1) {
+        l->images.push_back(image.color);
+        l->masks.push_back(std::move(mask));
+        return static_cast<int>(l->images.size()) - 1;
+    }
+    l->images[static_cast<size_t>(index)] = image.color;
+    l->masks[static_cast<size_t>(index)] = std::move(mask);
+    return index;
+}
+
+PLATFORM_API HICON ImageList_GetIcon(HIMAGELIST l, int index, UINT) {
+    if (!Valid(l, index)) return nullptr;
+    platform::user::IconImage image;
+    image.width = l->cx;
+    image.height = l->cy;
+    image.hotspot = POINT{l->cx / 2, l->cy / 2};
+    image.color = l->images[static_cast<size_t>(index)];
+    image.mask = l->masks[static_cast<size_t>(index)];
+    for (size_t i = 0; i < image.color.size(); ++i)
+        if (image.mask[i]) image.color[i] = 0;
+    return platform::user::AddIcon(std::move(image));
+}
+
+PLATFORM_API HIMAGELIST ImageList_LoadImageA(HINSTANCE instance, LPCSTR name, int cx, int grow, COLORREF crMask,
+                                             UINT type, UINT flags) {
+    if (type != IMAGE_BITMAP && type != IMAGE_ICON) return nullptr;
+    HANDLE loaded = LoadImageA(instance, name, type, type == IMAGE_ICON ? cx : 0, type == IMAGE_ICON ? cx : 0, flags);
+    if (!loaded) return nullptr;
+    const UINT mask = crMask != CLR_NONE ? ILC_MASK : 0;
+    if (type == IMAGE_ICON) {
+        HICON icon = static_cast<HICON>(loaded);
+        auto image = platform::user::FindIcon(icon);
+        const int side = cx > 0 ? cx : image->width;
+        HIMAGELIST l = ImageList_Create(side, cx > 0 ? cx : image->height, ILC_COLOR32 | ILC_MASK, 1, grow);
+        ImageList_ReplaceIcon(l, -1, icon);
+        if (!(flags & LR_SHARED)) DestroyIcon(icon);
+        return l;
+    }
+    HBITMAP bitmap = static_cast<HBITMAP>(loaded);
+    int width = 0, height = 0, stride = 0;
+    uint32_t* pixels = platform::BitmapPixels(bitmap, &width, &height, &stride);
+    HIMAGELIST l = nullptr;
+    if (pixels && cx > 0 && width >= cx) {
+        l = ImageList_Create(cx, height, ILC_COLOR32 | mask, width / cx, grow);
+        // CLR_DEFAULT takes the top-left pixel as the transparent colour.
+        COLORREF key = crMask == CLR_DEFAULT ? ToColour(pixels[0] & 0xFFFFFF) : crMask;
+        AddCells(l, bitmap, nullptr, mask ? key : CLR_NONE, -1);
+    }
+    DeleteObject(bitmap);
+    return l;
+}
 
 }  // extern "C"

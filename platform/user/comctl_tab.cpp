@@ -34,6 +34,16 @@ struct Tabs {
     int rowHeight = 0;
 };
 
+// Room a tab's picture takes before its label (0 without one).
+SIZE ImageSize(const Tabs& t, const TabItem& item) {
+    int cx = 0, cy = 0;
+    if (!t.images || item.image < 0 || item.image >= ImageList_GetImageCount(t.images) ||
+        !ImageList_GetIconSize(t.images, &cx, &cy))
+        return SIZE{0, 0};
+    return SIZE{cx, cy};
+}
+constexpr int kImageGap = 3;
+
 HGDIOBJ UseFont(HDC dc, const Tabs& t) {
     return SelectObject(dc, t.font ? reinterpret_cast<HGDIOBJ>(t.font) : GetStockObject(DEFAULT_GUI_FONT));
 }
@@ -45,7 +55,9 @@ void Layout(HWND w, Tabs& t) {
     HGDIOBJ old = UseFont(dc, t);
     TEXTMETRICA tm{};
     GetTextMetricsA(dc, &tm);
-    t.rowHeight = t.fixedHeight ? t.fixedHeight : static_cast<int>(tm.tmHeight) + 2 * t.padY;
+    int contentHeight = static_cast<int>(tm.tmHeight);
+    for (const TabItem& item : t.items) contentHeight = std::max(contentHeight, static_cast<int>(ImageSize(t, item).cy));
+    t.rowHeight = t.fixedHeight ? t.fixedHeight : contentHeight + 2 * t.padY;
     DWORD style = StyleOf(w);
     int minWidth = t.minWidth >= 0 ? t.minWidth : 3 * static_cast<int>(tm.tmAveCharWidth) + 2 * t.padX;
     t.rects.clear();
@@ -58,7 +70,8 @@ void Layout(HWND w, Tabs& t) {
         } else {
             SIZE size{};
             GetTextExtentPoint32A(dc, item.text.c_str(), static_cast<int>(item.text.size()), &size);
-            width = std::max(static_cast<int>(size.cx) + 2 * t.padX, minWidth);
+            const int image = static_cast<int>(ImageSize(t, item).cx);
+            width = std::max(static_cast<int>(size.cx) + 2 * t.padX + (image ? image + kImageGap : 0), minWidth);
         }
         if ((style & TCS_MULTILINE) && x > 2 && x + width > limit) {
             x = 2;
@@ -138,6 +151,22 @@ void CopyIn(TabItem& item, const TCITEMA* in) {
     if (in->mask & TCIF_STATE) item.state = (item.state & ~in->dwStateMask) | (in->dwState & in->dwStateMask);
 }
 
+// The picture, then the text, centred together in the tab.
+void DrawLabel(HDC dc, const Tabs& t, const TabItem& item, RECT r) {
+    const SIZE image = ImageSize(t, item);
+    if (!image.cx) {
+        DrawTextA(dc, item.text.c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+        return;
+    }
+    SIZE text{};
+    GetTextExtentPoint32A(dc, item.text.c_str(), static_cast<int>(item.text.size()), &text);
+    const int content = image.cx + (item.text.empty() ? 0 : kImageGap + text.cx);
+    const int left = std::max(r.left + 2, (r.left + r.right - content) / 2);
+    ImageList_Draw(t.images, item.image, dc, left, (r.top + r.bottom - image.cy) / 2, ILD_TRANSPARENT);
+    RECT label{left + image.cx + kImageGap, r.top, r.right, r.bottom};
+    DrawTextA(dc, item.text.c_str(), -1, &label, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+}
+
 void Paint(HWND w, Tabs& t) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
@@ -175,7 +204,7 @@ void Paint(HWND w, Tabs& t) {
         }
         if (style & TCS_BUTTONS) DrawEdge(dc, &r, selected ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
         else DrawEdge(dc, &r, EDGE_RAISED, (style & TCS_BOTTOM) ? (BF_LEFT | BF_RIGHT | BF_BOTTOM) : (BF_LEFT | BF_RIGHT | BF_TOP));
-        DrawTextA(dc, t.items[i].text.c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+        DrawLabel(dc, t, t.items[i], r);
         if (selected && GetFocus() == w) {
             RECT f = r;
             InflateRect(&f, -3, -3);

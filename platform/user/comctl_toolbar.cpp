@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "comctl_notify.h"
+#include "icon_objects.h"
 #include "platform/win_resources.h"
 
 namespace platform::user {
@@ -19,6 +20,9 @@ struct Bitmap {
     UINT_PTR id = 0;
     int first = 0;
     int count = 0;
+    HBITMAP picture = nullptr;   // what is drawn: the caller's or our own copy
+    bool owned = false;          // loaded from a bundle or drawn by us
+    COLORREF key = CLR_INVALID;  // transparent colour of our standard strips
 };
 
 struct Button {
@@ -41,16 +45,6 @@ struct Bar {
 };
 
 HWND Owner(HWND w, const Bar& b) { return b.owner ? b.owner : GetParent(w); }
-
-// How many images a standard bitmap of the common controls holds.
-int StandardCount(UINT_PTR id) {
-    switch (id) {
-    case IDB_STD_SMALL_COLOR: case IDB_STD_LARGE_COLOR: return STD_PRINT + 1;
-    case IDB_VIEW_SMALL_COLOR: case IDB_VIEW_LARGE_COLOR: return VIEW_VIEWMENU + 1;
-    case IDB_HIST_SMALL_COLOR: case IDB_HIST_LARGE_COLOR: return 5;
-    default: return 0;
-    }
-}
 
 int IndexOf(const Bar& b, WPARAM command) {
     for (size_t i = 0; i < b.buttons.size(); ++i)
@@ -213,24 +207,76 @@ void Insert(HWND w, Bar& b, size_t at, const TBBUTTON* list, size_t count) {
     InvalidateRect(w, nullptr, TRUE);
 }
 
-// Draws image `index` from whichever added bitmap holds it. Only bitmaps
-// given by handle are drawn so far (no resource or standard artwork).
+// Copies one picture of a strip, leaving out its key colour; a disabled
+// button shows only the picture's dark outline, in the shadow colour.
+void DrawPicture(HDC dc, const Bar& b, const Bitmap& bm, int cell, int x, int y, bool enabled) {
+    int width = 0, height = 0, stride = 0;
+    const uint32_t* pixels = platform::BitmapPixels(bm.picture, &width, &height, &stride);
+    if (!pixels) return;
+    const uint32_t key = bm.key == CLR_INVALID ? 0xFFFFFFFF
+                                               : (GetRValue(bm.key) << 16) | (GetGValue(bm.key) << 8) | GetBValue(bm.key);
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+    for (int row = 0; row < std::min(b.bitmapH, height); ++row)
+        for (int col = 0; col < b.bitmapW; ++col) {
+            const int sx = cell * b.bitmapW + col;
+            if (sx >= width) break;
+            const uint32_t p = pixels[static_cast<size_t>(row) * static_cast<size_t>(stride / 4) + static_cast<size_t>(sx)] & 0xFFFFFF;
+            if (p == key) continue;
+            if (!enabled) {
+                const int light = static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF));
+                if (light < 384) SetPixel(dc, x + col, y + row, shadow);
+                continue;
+            }
+            SetPixel(dc, x + col, y + row, RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
+        }
+}
+
+// Draws image `index` from whichever added bitmap holds it.
 void DrawImage(HDC dc, const Bar& b, int index, int x, int y, bool enabled) {
     for (const Bitmap& bm : b.bitmaps) {
-        if (index < bm.first || index >= bm.first + bm.count || bm.module) continue;
-        HBITMAP source = reinterpret_cast<HBITMAP>(bm.id);
-        if (!source) return;
-        HDC mem = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(mem, source);
-        BitBlt(dc, x, y, b.bitmapW, b.bitmapH, mem, (index - bm.first) * b.bitmapW, 0, SRCCOPY);
-        SelectObject(mem, old);
-        DeleteDC(mem);
-        if (!enabled) {
-            RECT r{x, y, x + b.bitmapW, y + b.bitmapH};
-            FrameRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
-        }
+        if (index < bm.first || index >= bm.first + bm.count) continue;
+        if (bm.picture) DrawPicture(dc, b, bm, index - bm.first, x, y, enabled);
         return;
     }
+}
+
+// The pictures of TB_ADDBITMAP: a caller's bitmap, one from a bundle
+// (greys mapped to the 3-D colours) or one of our standard strips.
+bool LoadPicture(Bitmap& bm) {
+    if (bm.module == HINST_COMMCTRL) {
+        int count = 0;
+        bm.picture = platform::user::StandardToolbarBitmap(bm.id, count);
+        bm.count = count;
+        bm.key = platform::user::kStandardMaskColour;
+        bm.owned = true;
+        return bm.picture != nullptr;
+    }
+    if (!bm.module) {
+        bm.picture = reinterpret_cast<HBITMAP>(bm.id);
+        return true;
+    }
+    bm.picture = static_cast<HBITMAP>(
+        LoadImageA(bm.module, MAKEINTRESOURCE(bm.id), IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS));
+    bm.owned = true;
+    return bm.picture != nullptr;
+}
+
+LRESULT AddBitmap(Bar& b, HINSTANCE module, UINT_PTR id, int count) {
+    // The same bitmap added again yields its first image again.
+    for (const Bitmap& known : b.bitmaps)
+        if (known.module == module && known.id == id) return known.first;
+    Bitmap bm{module, id, b.images, count};
+    if (!LoadPicture(bm)) return -1;
+    b.bitmaps.push_back(bm);
+    b.images += bm.count;
+    return bm.first;
+}
+
+void FreePictures(Bar& b) {
+    for (Bitmap& bm : b.bitmaps)
+        if (bm.owned && bm.picture) DeleteObject(bm.picture);
+    b.bitmaps.clear();
+    b.images = 0;
 }
 
 void Paint(HWND w, Bar& b) {
@@ -310,6 +356,7 @@ LRESULT CALLBACK ToolbarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DESTROY:
         if (b->tips) DestroyWindow(b->tips);
         b->tips = nullptr;
+        FreePictures(*b);
         return 0;
     case TB_BUTTONSTRUCTSIZE: return 0;  // one layout only
     case TB_ENABLEBUTTON: return SetFlag(w, *b, wParam, TBSTATE_ENABLED, LOWORD(lParam) != 0);
@@ -343,18 +390,13 @@ LRESULT CALLBACK ToolbarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     case TB_ADDBITMAP: {
         auto* add = reinterpret_cast<const TBADDBITMAP*>(lParam);
         if (!add) return -1;
-        Bitmap bm{add->hInst, add->nID, b->images, static_cast<int>(wParam)};
-        if (add->hInst == HINST_COMMCTRL) {
-            bm.count = StandardCount(add->nID);
-            if (!bm.count) return -1;
-        }
-        // The same bitmap added again yields its first image again.
-        for (const Bitmap& known : b->bitmaps)
-            if (known.module == bm.module && known.id == bm.id) return known.first;
-        b->bitmaps.push_back(bm);
-        b->images += bm.count;
-        return bm.first;
+        return AddBitmap(*b, add->hInst, add->nID, static_cast<int>(wParam));
     }
+    case TB_LOADIMAGES:
+        if (reinterpret_cast<HINSTANCE>(lParam) != HINST_COMMCTRL) return 0;
+        AddBitmap(*b, HINST_COMMCTRL, wParam, 0);
+        InvalidateRect(w, nullptr, TRUE);
+        return b->images;
     case TB_ADDBUTTONSA:
         if (!lParam) return FALSE;
         Insert(w, *b, b->buttons.size(), reinterpret_cast<const TBBUTTON*>(lParam), wParam);

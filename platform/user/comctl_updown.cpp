@@ -1,5 +1,7 @@
 // The up-down control: a pair of arrows stepping a position through a
-// range, optionally shown in a buddy window's text.
+// range, optionally shown in a buddy window's text. A held arrow repeats,
+// faster the longer it is held; with UDS_ARROWKEYS the buddy's arrow keys
+// step it too.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 
 #include "comctl_notify.h"
 #include "platform/win_dialogs.h"
+#include "window.h"
 
 namespace platform::user {
 namespace {
@@ -17,9 +20,18 @@ struct UpDown {
     int pos = 0;
     int base = 10;
     HWND buddy = nullptr;
-    std::vector<UDACCEL> accel{UDACCEL{0, 1}};
+    std::vector<UDACCEL> accel{UDACCEL{0, 1}, UDACCEL{2, 5}, UDACCEL{5, 20}};
     bool held = false;
+    bool heldUp = false;
+    uint64_t heldSince = 0;
 };
+
+constexpr UINT_PTR kRepeatTimer = 1;
+constexpr UINT kFirstRepeatMs = 400;
+constexpr UINT kRepeatMs = 100;
+// A subclassed buddy keeps its own procedure and its up-down in properties.
+constexpr const char* kBuddyProcProp = "UpDownBuddyProc";
+constexpr const char* kBuddyOwnerProp = "UpDownBuddyOwner";
 
 bool Horizontal(HWND w) { return StyleOf(w) & UDS_HORZ; }
 
@@ -65,10 +77,19 @@ int Clamped(const UpDown& u, int value) {
     return std::clamp(value, std::min(u.lower, u.upper), std::max(u.lower, u.upper));
 }
 
+// The step for an arrow held `seconds` long: the last acceleration entry
+// whose time has come.
+int Increment(const UpDown& u, uint64_t seconds) {
+    int step = u.accel.empty() ? 1 : static_cast<int>(u.accel[0].nInc);
+    for (const UDACCEL& a : u.accel)
+        if (a.nSec <= seconds) step = static_cast<int>(a.nInc);
+    return step;
+}
+
 // One step towards `upper` (up) or `lower` (down), asked of the parent first.
-void Step(HWND w, UpDown& u, bool up) {
+void Step(HWND w, UpDown& u, bool up, uint64_t heldSeconds = 0) {
     ReadBuddy(w, u);
-    int delta = static_cast<int>(u.accel.empty() ? 1 : u.accel[0].nInc);
+    int delta = Increment(u, heldSeconds);
     if (up != (u.upper >= u.lower)) delta = -delta;
     NMUPDOWN n{};
     n.iPos = u.pos;
@@ -109,9 +130,50 @@ void Attach(HWND w, UpDown& u) {
     }
 }
 
+bool Vertical(HWND w) { return !Horizontal(w); }
+
+LRESULT CALLBACK BuddyProc(HWND buddy, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto proc = reinterpret_cast<WNDPROC>(GetPropA(buddy, kBuddyProcProp));
+    auto w = reinterpret_cast<HWND>(GetPropA(buddy, kBuddyOwnerProp));
+    UpDown* u = IsWindow(w) ? ControlState<UpDown>(w) : nullptr;
+    if (message == WM_KEYDOWN && u && u->buddy == buddy) {
+        bool up = Vertical(w) ? wParam == VK_UP : wParam == VK_RIGHT;
+        bool down = Vertical(w) ? wParam == VK_DOWN : wParam == VK_LEFT;
+        if (up || down) {
+            Step(w, *u, up);
+            return 0;
+        }
+    }
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrA(buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+        RemovePropA(buddy, kBuddyProcProp);
+        RemovePropA(buddy, kBuddyOwnerProp);
+    }
+    return proc ? CallWindowProcA(proc, buddy, message, wParam, lParam) : DefWindowProcA(buddy, message, wParam, lParam);
+}
+
+// UDS_ARROWKEYS: the buddy's arrow keys step the control.
+void HookBuddy(HWND w, HWND buddy) {
+    if (!buddy || !(StyleOf(w) & UDS_ARROWKEYS) || GetPropA(buddy, kBuddyProcProp)) return;
+    SetPropA(buddy, kBuddyOwnerProp, reinterpret_cast<HANDLE>(w));
+    LONG_PTR old = SetWindowLongPtrA(buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(BuddyProc));
+    SetPropA(buddy, kBuddyProcProp, reinterpret_cast<HANDLE>(old));
+}
+
+void UnhookBuddy(HWND w, HWND buddy) {
+    if (!buddy || !IsWindow(buddy) || reinterpret_cast<HWND>(GetPropA(buddy, kBuddyOwnerProp)) != w) return;
+    auto proc = reinterpret_cast<LONG_PTR>(GetPropA(buddy, kBuddyProcProp));
+    if (GetWindowLongPtrA(buddy, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(BuddyProc)) SetWindowLongPtrA(buddy, GWLP_WNDPROC, proc);
+    else return;  // subclassed again since: leave the chain alone
+    RemovePropA(buddy, kBuddyProcProp);
+    RemovePropA(buddy, kBuddyOwnerProp);
+}
+
 HWND SetBuddy(HWND w, UpDown& u, HWND buddy) {
     HWND old = u.buddy;
+    UnhookBuddy(w, old);
     u.buddy = buddy;
+    HookBuddy(w, buddy);
     Attach(w, u);
     ShowInBuddy(w, u);
     return old;
@@ -224,12 +286,29 @@ LRESULT CALLBACK UpDownProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
         bool up = Horizontal(w) ? x >= (c.left + c.right) / 2 : y < (c.top + c.bottom) / 2;
         SetCapture(w);
         u->held = true;
+        u->heldUp = up;
+        u->heldSince = Now();
         Step(w, *u, up);
+        // A press whose button is already up (sent by a program) steps once.
+        if (GetKeyState(VK_LBUTTON) < 0) SetTimer(w, kRepeatTimer, kFirstRepeatMs, nullptr);
         return 0;
     }
+    case WM_TIMER:
+        if (wParam != kRepeatTimer || !u->held) return 0;
+        SetTimer(w, kRepeatTimer, kRepeatMs, nullptr);
+        Step(w, *u, u->heldUp, (Now() - u->heldSince) / 1000);
+        return 0;
+    case WM_CAPTURECHANGED:
+        if (u->held) {
+            u->held = false;
+            KillTimer(w, kRepeatTimer);
+        }
+        return 0;
+    case WM_DESTROY: UnhookBuddy(w, u->buddy); return 0;
     case WM_LBUTTONUP:
         if (!u->held) return 0;
         u->held = false;
+        KillTimer(w, kRepeatTimer);
         if (GetCapture() == w) ReleaseCapture();
         SendMessageA(GetParent(w), Horizontal(w) ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, static_cast<WORD>(u->pos)),
                      reinterpret_cast<LPARAM>(w));

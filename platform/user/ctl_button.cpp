@@ -1,5 +1,6 @@
 // The button control: push buttons, check boxes, three-state boxes, radio
 // buttons, group boxes and owner-drawn buttons.
+#include "control_images.h"
 #include "control_state.h"
 #include "platform/win_dialogs.h"
 
@@ -70,6 +71,22 @@ void DrawLabel(HWND w, HDC dc, RECT r, UINT format) {
     DrawTextA(dc, text, -1, &r, format);
 }
 
+// BS_ICON and BS_BITMAP buttons show their image (BM_SETIMAGE) in place
+// of the text, centred unless BS_LEFT/BS_TOP say otherwise.
+bool DrawImage(HWND w, const Button& b, HDC dc, RECT r) {
+    const DWORD style = StyleOf(w);
+    const UINT type = (style & BS_ICON) ? IMAGE_ICON : (style & BS_BITMAP) ? IMAGE_BITMAP : 0xFFFF;
+    SIZE size{};
+    if (type == 0xFFFF || !ControlImageSize(b.image, type, size)) return false;
+    const bool centred = (style & BS_CENTER) != BS_LEFT;
+    DrawControlImage(dc, b.image, type, r, centred, IsWindowEnabled(w) != FALSE);
+    return true;
+}
+
+void DrawContent(HWND w, const Button& b, HDC dc, RECT r, UINT format) {
+    if (!DrawImage(w, b, dc, r)) DrawLabel(w, dc, r, format);
+}
+
 void DrawFocus(HDC dc, RECT r) {
     InflateRect(&r, -3, -3);
     DrawFocusRect(dc, &r);
@@ -85,7 +102,7 @@ void PaintPush(HWND w, const Button& b, HDC dc, RECT r) {
     DrawEdge(dc, &edge, b.pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
     RECT label = r;
     if (b.pushed) OffsetRect(&label, 1, 1);
-    DrawLabel(w, dc, label, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    DrawContent(w, b, dc, label, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     if (b.focused) DrawFocus(dc, r);
 }
 
@@ -116,7 +133,7 @@ void PaintCheck(HWND w, const Button& b, HDC dc, RECT r, HBRUSH background) {
     RECT label = r;
     if (left) label.right -= size + 4;
     else label.left += size + 4;
-    DrawLabel(w, dc, label, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    DrawContent(w, b, dc, label, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     if (b.focused) {
         RECT focus = label;
         InflateRect(&focus, 2, 0);

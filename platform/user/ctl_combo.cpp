@@ -3,16 +3,19 @@
 // in a list box the combo creates: a child for simple combos, a hidden
 // pop-up owned by the combo for the others.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "control_state.h"
 #include "platform/win_dialogs.h"
+#include "window.h"
 
 namespace platform::user {
 namespace {
 
 constexpr int kListId = 1000;
 constexpr int kEditId = 1001;
+constexpr uint64_t kTypeAheadMs = 1000;  // a pause longer than this starts a new prefix
 
 struct Combo {
     HWND edit = nullptr;
@@ -24,6 +27,11 @@ struct Combo {
     bool announced = false;  // CBN_SELCHANGE already sent during this drop-down
     bool focused = false;
     HFONT font = nullptr;
+    bool extendedUi = false;  // Down opens the list, F4 does nothing
+    int droppedWidth = 0;     // least width of the dropped list
+    WNDPROC editProc = nullptr;
+    std::string typed;        // type-ahead prefix of drop-down lists
+    uint64_t typedAt = 0;
 };
 
 UINT Kind(HWND w) { return StyleOf(w) & 3; }
@@ -59,6 +67,8 @@ DWORD ListStyle(HWND w) {
     return list;
 }
 
+LRESULT CALLBACK ComboEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam);
+
 void Create(HWND w, Combo& c, const CREATESTRUCTA& cs) {
     HWND parentForFont = GetParent(w);
     HFONT font = reinterpret_cast<HFONT>(SendMessageA(parentForFont, WM_GETFONT, 0, 0));
@@ -74,6 +84,8 @@ void Create(HWND w, Combo& c, const CREATESTRUCTA& cs) {
     if (HasEdit(w))
         c.edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 2, 2, cs.cx - 4 - (Kind(w) == CBS_SIMPLE ? 0 : c.faceHeight),
                                  c.faceHeight - 4, w, id(kEditId), cs.hInstance, nullptr);
+    if (c.edit && Kind(w) == CBS_DROPDOWN)
+        c.editProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(c.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ComboEditProc)));
     if (Kind(w) == CBS_SIMPLE) {
         c.list = CreateWindowExA(0, "LISTBOX", "", ListStyle(w) | WS_CHILD | WS_VISIBLE, 0, c.faceHeight, cs.cx,
                                  std::max(cs.cy - c.faceHeight, 0), w, id(kListId), cs.hInstance, nullptr);
@@ -93,7 +105,8 @@ void Drop(HWND w, Combo& c, bool show) {
         GetWindowRect(w, &r);
         c.selectionWhenDropped = Current(c);
         c.announced = false;
-        SetWindowPos(c.list, HWND_TOPMOST, r.left, r.bottom, r.right - r.left, c.droppedHeight, SWP_NOACTIVATE);
+        int width = std::max<int>(r.right - r.left, c.droppedWidth);
+        SetWindowPos(c.list, HWND_TOPMOST, r.left, r.bottom, width, c.droppedHeight, SWP_NOACTIVATE);
         ShowWindow(c.list, SW_SHOWNA);
         c.dropped = true;
     } else {
@@ -128,21 +141,75 @@ void Step(HWND w, Combo& c, int to) {
     c.announced = c.dropped;
 }
 
+void Toggle(HWND w, Combo& c) { c.dropped ? CloseUp(w, c, true) : Drop(w, c, true); }
+
 void KeyDown(HWND w, Combo& c, WPARAM key) {
     int at = Current(c);
+    bool alt = GetKeyState(VK_MENU) < 0;
     switch (key) {
-    case VK_F4: c.dropped ? CloseUp(w, c, true) : Drop(w, c, true); break;
+    case VK_F4:
+        if (!c.extendedUi) Toggle(w, c);
+        break;
     case VK_DOWN:
-        if (GetKeyState(VK_MENU) < 0) Drop(w, c, true);
+        if (alt) Toggle(w, c);
+        else if (c.extendedUi && !c.dropped && Kind(w) != CBS_SIMPLE) Drop(w, c, true);
         else Step(w, c, at + 1);
         break;
-    case VK_UP: Step(w, c, at - 1); break;
+    case VK_UP:
+        if (alt) Toggle(w, c);
+        else Step(w, c, at - 1);
+        break;
     case VK_HOME: Step(w, c, 0); break;
     case VK_END: Step(w, c, static_cast<int>(ToList(c, LB_GETCOUNT)) - 1); break;
     case VK_RETURN: CloseUp(w, c, true); break;
     case VK_ESCAPE: CloseUp(w, c, false); break;
     default: break;
     }
+}
+
+// Alt with Up or Down arrives as a system key; other system keys go on to
+// the default handling (menus).
+bool SystemKey(HWND w, Combo& c, WPARAM key) {
+    if (key != VK_DOWN && key != VK_UP) return false;
+    KeyDown(w, c, key);
+    return true;
+}
+
+// Drop-down lists: typed characters build a prefix (until a pause) and
+// choose the next item it starts; a prefix nothing matches starts over with
+// the last character.
+void TypeAhead(HWND w, Combo& c, WPARAM ch) {
+    if (Kind(w) != CBS_DROPDOWNLIST || ch < 0x20 || ch > 0xFF) return;
+    uint64_t now = Now();
+    if (now - c.typedAt > kTypeAheadMs) c.typed.clear();
+    c.typedAt = now;
+    c.typed += static_cast<char>(ch);
+    int from = Current(c);
+    auto find = [&](int after) {
+        return static_cast<int>(ToList(c, LB_FINDSTRING, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(c.typed.c_str())));
+    };
+    int found = find(c.typed.size() == 1 ? from : std::max(from - 1, -1));
+    if (found == LB_ERR && c.typed.size() > 1) {
+        c.typed.assign(1, static_cast<char>(ch));
+        found = find(from);
+    }
+    if (found != LB_ERR) Step(w, c, found);
+}
+
+// The edit of a drop-down combo hands the keys that work the list to the
+// combo.
+LRESULT CALLBACK ComboEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND combo = GetParent(edit);
+    Combo* c = ControlState<Combo>(combo);
+    if (!c || !c->editProc) return EditProc(edit, message, wParam, lParam);  // the combo is going: plain edit
+    bool listKey = wParam == VK_F4 || wParam == VK_UP || wParam == VK_DOWN ||
+                   (c->dropped && (wParam == VK_RETURN || wParam == VK_ESCAPE));
+    if (message == WM_KEYDOWN && listKey) {
+        KeyDown(combo, *c, wParam);
+        return 0;
+    }
+    if (message == WM_SYSKEYDOWN && SystemKey(combo, *c, wParam)) return 0;
+    return CallWindowProcA(c->editProc, edit, message, wParam, lParam);
 }
 
 // Notifications of our own list and edit, turned into the combo's own.
@@ -283,8 +350,19 @@ LRESULT ComboMessage(HWND w, Combo& c, UINT message, WPARAM wParam, LPARAM lPara
         auto* r = reinterpret_cast<RECT*>(lParam);
         if (!r) return CB_ERR;
         GetWindowRect(w, r);
+        r->right = std::max<LONG>(r->right, r->left + c.droppedWidth);
         r->bottom = r->top + c.faceHeight + c.droppedHeight;
         return CB_OKAY;
+    }
+    case CB_SETEXTENDEDUI: c.extendedUi = wParam != 0; return CB_OKAY;
+    case CB_GETEXTENDEDUI: return c.extendedUi;
+    case CB_SETDROPPEDWIDTH:
+        c.droppedWidth = static_cast<int>(wParam);
+        return ComboMessage(w, c, CB_GETDROPPEDWIDTH, 0, 0);
+    case CB_GETDROPPEDWIDTH: {
+        RECT r;
+        GetWindowRect(w, &r);
+        return std::max<LRESULT>(r.right - r.left, c.droppedWidth);
     }
     case CB_LIMITTEXT: return c.edit ? SendMessageA(c.edit, EM_LIMITTEXT, wParam, 0), TRUE : CB_ERR;
     case CB_GETEDITSEL: return c.edit ? SendMessageA(c.edit, EM_GETSEL, wParam, lParam) : CB_ERR;
@@ -307,6 +385,10 @@ LRESULT CALLBACK ComboBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
     case WM_COMMAND: ChildCommand(w, *c, wParam); return 0;
     case WM_DRAWITEM: case WM_MEASUREITEM: case WM_COMPAREITEM: case WM_DELETEITEM: return ForwardItem(w, message, lParam);
     case WM_KEYDOWN: KeyDown(w, *c, wParam); return 0;
+    case WM_SYSKEYDOWN:
+        if (SystemKey(w, *c, wParam)) return 0;
+        return DefWindowProcA(w, message, wParam, lParam);
+    case WM_CHAR: TypeAhead(w, *c, wParam); return 0;
     case WM_LBUTTONDOWN:
         if (GetFocus() != w && !c->edit) SetFocus(w);
         else if (c->edit && GetFocus() != c->edit) SetFocus(c->edit);

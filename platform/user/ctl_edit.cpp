@@ -1,50 +1,23 @@
-// The edit control: typing, selection, the clipboard, limits, one level of undo, read-only,
-// password, number-only and case-forcing styles; multi-line text keeps CR LF
-// line ends and is drawn with word breaks.
+// The edit control: typing, selection, the clipboard, limits, one level of
+// undo, read-only, password, number-only, OEM and case-forcing styles, the
+// caret keys and the mouse. Multi-line text keeps CR LF line ends; how it is
+// laid out and scrolled is in ctl_edit_view.cpp.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "control_state.h"
+#include "ctl_edit_internal.h"
 #include "platform/display.h"
 #include "platform/text_edge.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_system.h"
+#include "platform/win_text.h"
 
 namespace platform::user {
+namespace edit {
 namespace {
-
-constexpr size_t kDefaultLimit = 0x7FFFFFFE;
-
-struct Snapshot {
-    std::string text;
-    size_t anchor = 0, caret = 0;
-};
-
-struct Edit {
-    std::string text;
-    size_t anchor = 0, caret = 0;  // the selection runs between them
-    size_t limit = kDefaultLimit;
-    bool modified = false;
-    bool canUndo = false;
-    Snapshot undo;
-    char passwordChar = 0;
-    bool focused = false;
-    size_t firstVisible = 0;  // single-line horizontal scroll, in characters
-    HFONT font = nullptr;
-};
-
-bool Multiline(HWND w) { return StyleOf(w) & ES_MULTILINE; }
-size_t SelStart(const Edit& e) { return std::min(e.anchor, e.caret); }
-size_t SelEnd(const Edit& e) { return std::max(e.anchor, e.caret); }
-void Redraw(HWND w) { InvalidateRect(w, nullptr, TRUE); }
-
-void Changed(HWND w) {
-    NotifyParent(w, EN_UPDATE);
-    NotifyParent(w, EN_CHANGE);
-}
-
 std::string Filtered(HWND w, std::string text) {
     DWORD style = StyleOf(w);
     for (char& c : text) {
@@ -72,8 +45,38 @@ bool ReplaceSelection(HWND w, Edit& e, std::string insert, bool keepUndo) {
     e.text.replace(start, end - start, insert);
     e.anchor = e.caret = start + insert.size();
     e.modified = true;
+    e.goalX = -1;
+    LayoutChanged(w, e);
     Redraw(w);
     Changed(w);
+    return true;
+}
+
+// ES_OEMCONVERT: typed text keeps only what the OEM code page can hold
+// (the style is for names that end up in OEM files).
+std::string ThroughOem(HWND w, std::string text) {
+    if (!(StyleOf(w) & ES_OEMCONVERT) || text.empty()) return text;
+    std::string oem(text.size(), '\0');
+    CharToOemBuffA(text.data(), oem.data(), static_cast<DWORD>(text.size()));
+    OemToCharBuffA(oem.data(), text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+// What the user types into a multi-line edit that cannot scroll down must
+// fit in the lines it shows (EN_MAXTEXT otherwise).
+bool UserReplace(HWND w, Edit& e, std::string insert) {
+    insert = ThroughOem(w, std::move(insert));
+    if (Multiline(w) && !GrowsDown(w, e)) {
+        Edit trial = e;
+        trial.text.replace(SelStart(e), SelEnd(e) - SelStart(e), Filtered(w, insert));
+        trial.linesValid = false;
+        if (LineCount(w, trial) > VisibleLines(w, e)) {
+            NotifyParent(w, EN_MAXTEXT);
+            return false;
+        }
+    }
+    if (!ReplaceSelection(w, e, std::move(insert), true)) return false;
+    ScrollCaretIntoView(w, e);
     return true;
 }
 
@@ -85,6 +88,7 @@ void SetSelection(HWND w, Edit& e, long start, long end) {
         e.anchor = std::min(static_cast<size_t>(start), length);
         e.caret = end < 0 ? length : std::min(static_cast<size_t>(end), length);
     }
+    e.goalX = -1;
     Redraw(w);
 }
 
@@ -96,6 +100,7 @@ void Undo(HWND w, Edit& e) {
     e.caret = e.undo.caret;
     e.undo = now;  // a second undo redoes
     e.modified = true;
+    LayoutChanged(w, e);
     Redraw(w);
     Changed(w);
 }
@@ -108,7 +113,7 @@ void TypeChar(HWND w, Edit& e, char c) {
         MessageBeep(0);
         return;
     }
-    ReplaceSelection(w, e, std::string(1, c), true);
+    UserReplace(w, e, std::string(1, c));
 }
 
 void Backspace(HWND w, Edit& e) {
@@ -117,7 +122,7 @@ void Backspace(HWND w, Edit& e) {
         size_t back = e.caret >= 2 && e.text.compare(e.caret - 2, 2, "\r\n") == 0 ? 2 : 1;
         e.anchor = e.caret - back;
     }
-    ReplaceSelection(w, e, "", true);
+    if (ReplaceSelection(w, e, "", true)) ScrollCaretIntoView(w, e);
 }
 
 void Delete(HWND w, Edit& e) {
@@ -126,20 +131,19 @@ void Delete(HWND w, Edit& e) {
         size_t ahead = e.text.compare(e.caret, 2, "\r\n") == 0 ? 2 : 1;
         e.anchor = e.caret + ahead;
     }
-    ReplaceSelection(w, e, "", true);
+    if (ReplaceSelection(w, e, "", true)) ScrollCaretIntoView(w, e);
 }
 
 // The desktop clipboard holds UTF-8; a password is never copied out.
-void Copy(HWND w, const Edit& e) {
+void Copy(const Edit& e) {
     if (e.passwordChar || SelStart(e) == SelEnd(e)) return;
     std::string selected = e.text.substr(SelStart(e), SelEnd(e) - SelStart(e));
     display::CurrentBackend().SetClipboardText(AnsiToUtf8(selected));
-    (void)w;
 }
 
 void Cut(HWND w, Edit& e) {
     if (e.passwordChar || !Writable(w)) return;
-    Copy(w, e);
+    Copy(e);
     ReplaceSelection(w, e, "", true);
 }
 
@@ -151,21 +155,51 @@ void Paste(HWND w, Edit& e) {
         MessageBeep(0);
         return;
     }
-    ReplaceSelection(w, e, text, true);
+    UserReplace(w, e, text);
 }
 
-void MoveCaret(HWND w, Edit& e, size_t to) {
+// Moves the caret (extending the selection while Shift is down).
+void MoveCaret(HWND w, Edit& e, size_t to, bool keepGoal = false) {
     e.caret = std::min(to, e.text.size());
     if (GetKeyState(VK_SHIFT) >= 0) e.anchor = e.caret;
+    if (!keepGoal) e.goalX = -1;
+    ScrollCaretIntoView(w, e);
     Redraw(w);
 }
 
+// Up, Down and the page keys keep the pixel column the caret started from.
+void MoveLines(HWND w, Edit& e, int delta) {
+    int line = LineOf(w, e, e.caret);
+    int target = std::clamp(line + delta, 0, LineCount(w, e) - 1);
+    if (e.goalX < 0) e.goalX = ColumnX(w, e, e.caret);
+    int goal = e.goalX;
+    if (delta <= -2 || delta >= 2) ScrollTo(w, e, e.firstLine + (target - line), e.xOffset);
+    MoveCaret(w, e, CharAtX(w, e, target, goal), true);
+}
+
+size_t StepLeft(const Edit& e) {
+    if (e.caret >= 2 && e.text.compare(e.caret - 2, 2, "\r\n") == 0) return e.caret - 2;
+    return e.caret ? e.caret - 1 : 0;
+}
+
+size_t StepRight(const Edit& e) { return e.caret + (e.text.compare(e.caret, 2, "\r\n") == 0 ? 2 : 1); }
+
+size_t LineEndForCaret(HWND w, Edit& e) {
+    const Line& line = Lines(w, e)[static_cast<size_t>(LineOf(w, e, e.caret))];
+    return line.soft && line.end > line.start ? line.end - 1 : line.end;
+}
+
 void KeyDown(HWND w, Edit& e, WPARAM key) {
+    bool multi = Multiline(w), control = GetKeyState(VK_CONTROL) < 0;
     switch (key) {
-    case VK_LEFT: MoveCaret(w, e, e.caret ? e.caret - 1 : 0); break;
-    case VK_RIGHT: MoveCaret(w, e, e.caret + 1); break;
-    case VK_HOME: MoveCaret(w, e, 0); break;
-    case VK_END: MoveCaret(w, e, e.text.size()); break;
+    case VK_LEFT: MoveCaret(w, e, StepLeft(e)); break;
+    case VK_RIGHT: MoveCaret(w, e, StepRight(e)); break;
+    case VK_HOME: MoveCaret(w, e, multi && !control ? Lines(w, e)[static_cast<size_t>(LineOf(w, e, e.caret))].start : 0); break;
+    case VK_END: MoveCaret(w, e, multi && !control ? LineEndForCaret(w, e) : e.text.size()); break;
+    case VK_UP: if (multi) MoveLines(w, e, -1); break;
+    case VK_DOWN: if (multi) MoveLines(w, e, 1); break;
+    case VK_PRIOR: if (multi) MoveLines(w, e, -VisibleLines(w, e)); break;
+    case VK_NEXT: if (multi) MoveLines(w, e, VisibleLines(w, e)); break;
     case VK_DELETE: Delete(w, e); break;
     default: break;
     }
@@ -176,11 +210,11 @@ void Char(HWND w, Edit& e, WPARAM c) {
     case 8: Backspace(w, e); break;
     case 1: SetSelection(w, e, 0, -1); break;
     case 26: Undo(w, e); break;
-    case 3: Copy(w, e); break;
+    case 3: Copy(e); break;
     case 24: Cut(w, e); break;
     case 22: Paste(w, e); break;
     case '\r':
-        if (Multiline(w) && Writable(w)) ReplaceSelection(w, e, "\r\n", true);
+        if (Multiline(w) && Writable(w)) UserReplace(w, e, "\r\n");
         break;
     case '\t':
         if (Multiline(w)) TypeChar(w, e, '\t');
@@ -191,15 +225,15 @@ void Char(HWND w, Edit& e, WPARAM c) {
     }
 }
 
-std::string Shown(HWND w, const Edit& e) {
-    if (e.passwordChar && !Multiline(w)) return std::string(e.text.size(), e.passwordChar);
-    return e.text;
-}
-
-int TextWidth(HDC dc, const std::string& s, size_t from, size_t to) {
-    SIZE size{};
-    if (to > from) GetTextExtentPoint32A(dc, s.data() + from, static_cast<int>(to - from), &size);
-    return size.cx;
+void DrawSelected(HDC dc, const std::string& s, size_t from, size_t to, int x0, int y, int lead, const TabStops& tab) {
+    COLORREF oldText = SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    int right = lead + RunWidth(dc, s, from, to, tab);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    RECT band{x0 + lead, y, x0 + right, y + tm.tmHeight};
+    FillRect(dc, &band, GetSysColorBrush(COLOR_HIGHLIGHT));
+    DrawRun(dc, x0, y, s, from, to, lead, tab);
+    SetTextColor(dc, oldText);
 }
 
 void PaintSingleLine(HWND w, Edit& e, HDC dc, RECT r) {
@@ -225,6 +259,28 @@ void PaintSingleLine(HWND w, Edit& e, HDC dc, RECT r) {
     if (e.focused) SetCaretPos(x + TextWidth(dc, shown, from, e.caret), y);
 }
 
+void PaintMultiLine(HWND w, Edit& e, HDC dc) {
+    const std::vector<Line>& lines = Lines(w, e);
+    RECT r = FormatRect(w);
+    int height = LineHeight(dc);
+    TabStops tab = TabStopsFor(dc, e.tabStops);
+    int x0 = r.left - e.xOffset;
+    bool showSelection = e.focused || (StyleOf(w) & ES_NOHIDESEL);
+    size_t selStart = SelStart(e), selEnd = SelEnd(e);
+    for (int n = e.firstLine, y = r.top; n < static_cast<int>(lines.size()) && y < r.bottom; ++n, y += height) {
+        const Line& line = lines[static_cast<size_t>(n)];
+        size_t a = std::clamp(selStart, line.start, line.end), b = std::clamp(selEnd, line.start, line.end);
+        if (!showSelection) a = b = line.end;
+        DrawRun(dc, x0, y, e.text, line.start, a, 0, tab);
+        if (b > a) DrawSelected(dc, e.text, a, b, x0, y, RunWidth(dc, e.text, line.start, a, tab), tab);
+        DrawRun(dc, x0, y, e.text, b, line.end, RunWidth(dc, e.text, line.start, b, tab), tab);
+    }
+    if (!e.focused) return;
+    int caretLine = LineOf(w, e, e.caret);
+    int y = r.top + (caretLine - e.firstLine) * height;
+    SetCaretPos(x0 + ColumnX(w, e, e.caret), y);
+}
+
 void Paint(HWND w, Edit& e) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
@@ -236,13 +292,8 @@ void Paint(HWND w, Edit& e) {
     HGDIOBJ oldFont = e.font ? SelectObject(dc, e.font) : nullptr;
     SetBkMode(dc, TRANSPARENT);
     if (!IsWindowEnabled(w)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-    if (Multiline(w)) {
-        RECT text = r;
-        InflateRect(&text, -2, -1);
-        DrawTextA(dc, e.text.c_str(), static_cast<int>(e.text.size()), &text, DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
-    } else {
-        PaintSingleLine(w, e, dc, r);
-    }
+    if (Multiline(w)) PaintMultiLine(w, e, dc);
+    else PaintSingleLine(w, e, dc, r);
     if (oldFont) SelectObject(dc, oldFont);
     EndPaint(w, &ps);
 }
@@ -250,13 +301,8 @@ void Paint(HWND w, Edit& e) {
 void Focus(HWND w, Edit& e, bool gained) {
     e.focused = gained;
     if (gained) {
-        TEXTMETRICA tm{};
-        HDC dc = GetDC(w);
-        HGDIOBJ old = e.font ? SelectObject(dc, e.font) : nullptr;
-        GetTextMetricsA(dc, &tm);
-        if (old) SelectObject(dc, old);
-        ReleaseDC(w, dc);
-        CreateCaret(w, nullptr, 1, tm.tmHeight);
+        FontDc dc(w, e.font);
+        CreateCaret(w, nullptr, 1, LineHeight(dc.get()));
         ShowCaret(w);
     } else {
         DestroyCaret();
@@ -265,55 +311,76 @@ void Focus(HWND w, Edit& e, bool gained) {
     NotifyParent(w, gained ? EN_SETFOCUS : EN_KILLFOCUS);
 }
 
-// Lines of multi-line text end at CR LF.
-size_t LineStart(const std::string& text, long line) {
-    size_t at = 0;
-    for (long i = 0; i < line; ++i) {
-        size_t next = text.find("\r\n", at);
-        if (next == std::string::npos) return std::string::npos;
-        at = next + 2;
-    }
-    return at;
+void MouseDown(HWND w, Edit& e, WPARAM keys, LPARAM lParam) {
+    if (GetFocus() != w) SetFocus(w);
+    e.caret = CharFromPoint(w, e, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    if (!(keys & MK_SHIFT)) e.anchor = e.caret;
+    e.goalX = -1;
+    e.selecting = true;
+    SetCapture(w);
+    ScrollCaretIntoView(w, e);
+    Redraw(w);
 }
 
-size_t LineLengthAt(const std::string& text, size_t start) {
-    size_t end = text.find("\r\n", start);
-    return (end == std::string::npos ? text.size() : end) - start;
+void MouseMove(HWND w, Edit& e, LPARAM lParam) {
+    if (!e.selecting) return;
+    size_t at = CharFromPoint(w, e, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    if (at == e.caret) return;
+    e.caret = at;
+    ScrollCaretIntoView(w, e);
+    Redraw(w);
 }
 
-long LineOf(const std::string& text, size_t index) {
-    long line = 0;
-    for (size_t at = text.find("\r\n"); at != std::string::npos && at < index; at = text.find("\r\n", at + 2)) ++line;
-    return line;
-}
-
-LRESULT GetLine(const Edit& e, long line, char* buffer) {
-    size_t start = LineStart(e.text, line);
-    if (start == std::string::npos || !buffer) return 0;
-    WORD room;
-    std::memcpy(&room, buffer, sizeof room);
-    size_t n = std::min<size_t>(LineLengthAt(e.text, start), room);
-    std::memcpy(buffer, e.text.data() + start, n);
-    return static_cast<LRESULT>(n);
+void MouseUp(HWND w, Edit& e) {
+    if (!e.selecting) return;
+    e.selecting = false;
+    if (GetCapture() == w) ReleaseCapture();
 }
 
 LRESULT SetText(HWND w, Edit& e, const char* text) {
     e.text = Filtered(w, text ? text : "");
     e.anchor = e.caret = 0;
     e.firstVisible = 0;
+    e.firstLine = e.xOffset = 0;
     e.canUndo = false;
     e.modified = false;
+    LayoutChanged(w, e);
     Redraw(w);
     if (!Multiline(w)) Changed(w);
     return TRUE;
 }
 
-LRESULT GetText(const Edit& e, WPARAM size, char* buffer) {
+// The text as programs read it: with EM_FMTLINES on, each wrapped line
+// ends in CR CR LF.
+std::string Readable(HWND w, Edit& e) {
+    if (!e.softBreaks || !Multiline(w)) return e.text;
+    std::string out;
+    size_t from = 0;
+    for (const Line& line : Lines(w, e)) {
+        if (!line.soft) continue;
+        out.append(e.text, from, line.end - from);
+        out += "\r\r\n";
+        from = line.end;
+    }
+    out.append(e.text, from, std::string::npos);
+    return out;
+}
+
+LRESULT GetText(HWND w, Edit& e, WPARAM size, char* buffer) {
     if (!buffer || size == 0) return 0;
-    size_t n = std::min(e.text.size(), static_cast<size_t>(size) - 1);
-    std::memcpy(buffer, e.text.data(), n);
+    std::string text = Readable(w, e);
+    size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
+    std::memcpy(buffer, text.data(), n);
     buffer[n] = 0;
     return static_cast<LRESULT>(n);
+}
+
+LRESULT SetTabStops(HWND w, Edit& e, int count, const int* units) {
+    if (!Multiline(w) || count < 0 || (count > 0 && !units)) return FALSE;
+    e.tabStops.assign(units, units + count);
+    LayoutChanged(w, e);
+    Redraw(w);
+    return TRUE;
 }
 
 LRESULT EditMessage(HWND w, Edit& e, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -337,24 +404,32 @@ LRESULT EditMessage(HWND w, Edit& e, UINT message, WPARAM wParam, LPARAM lParam)
         return TRUE;
     case EM_SETPASSWORDCHAR: e.passwordChar = static_cast<char>(wParam); Redraw(w); return 0;
     case EM_GETPASSWORDCHAR: return static_cast<unsigned char>(e.passwordChar);
-    case EM_GETLINECOUNT: return LineOf(e.text, e.text.size()) + 1;
+    case EM_GETLINECOUNT: return LineCount(w, e);
     case EM_LINEINDEX: {
-        size_t start = LineStart(e.text, static_cast<int>(wParam) < 0 ? LineOf(e.text, e.caret) : static_cast<long>(wParam));
+        long line = static_cast<int>(wParam) < 0 ? LineOf(w, e, e.caret) : static_cast<long>(wParam);
+        size_t start = LineStartOf(w, e, line);
         return start == std::string::npos ? -1 : static_cast<LRESULT>(start);
     }
-    case EM_LINELENGTH: {
-        if (static_cast<int>(wParam) < 0) return static_cast<LRESULT>(e.text.size() - (SelEnd(e) - SelStart(e)));
-        size_t start = LineStart(e.text, LineOf(e.text, static_cast<size_t>(wParam)));
-        return static_cast<LRESULT>(LineLengthAt(e.text, start));
-    }
-    case EM_LINEFROMCHAR: return LineOf(e.text, static_cast<int>(wParam) < 0 ? e.caret : static_cast<size_t>(wParam));
-    case EM_GETLINE: return GetLine(e, static_cast<long>(wParam), reinterpret_cast<char*>(lParam));
-    case EM_SCROLLCARET: Redraw(w); return TRUE;
+    case EM_LINELENGTH: return LineLength(w, e, static_cast<int>(wParam));
+    case EM_LINEFROMCHAR: return LineOf(w, e, static_cast<int>(wParam) < 0 ? SelStart(e) : static_cast<size_t>(wParam));
+    case EM_GETLINE: return GetLine(w, e, static_cast<long>(wParam), reinterpret_cast<char*>(lParam));
+    case EM_SCROLLCARET: ScrollCaretIntoView(w, e); return TRUE;
+    case EM_GETFIRSTVISIBLELINE: return Multiline(w) ? e.firstLine : static_cast<LRESULT>(e.firstVisible);
+    case EM_LINESCROLL: return LineScroll(w, e, static_cast<int>(wParam), static_cast<int>(lParam));
+    case EM_SCROLL: return ScrollMessage(w, e, wParam);
+    case EM_SETTABSTOPS: return SetTabStops(w, e, static_cast<int>(wParam), reinterpret_cast<const int*>(lParam));
+    case EM_FMTLINES:
+        e.softBreaks = Multiline(w) && wParam != 0;
+        return wParam != 0;
     default: return DefWindowProcA(w, message, wParam, lParam);
     }
 }
 
 }  // namespace
+
+}  // namespace edit
+
+using namespace edit;
 
 LRESULT CALLBACK EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     Edit* e = TrackState<Edit>(w, message);
@@ -364,31 +439,40 @@ LRESULT CALLBACK EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
         auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
         if (cs && cs->lpszName) e->text = Filtered(w, cs->lpszName);
         if (StyleOf(w) & ES_PASSWORD) e->passwordChar = '*';
+        e->vscroll = Multiline(w) && (StyleOf(w) & WS_VSCROLL);
+        e->hscroll = Multiline(w) && (StyleOf(w) & WS_HSCROLL);
         return DefWindowProcA(w, message, wParam, lParam);
     }
+    case WM_CREATE: LayoutChanged(w, *e); return 0;
+    case WM_SIZE: LayoutChanged(w, *e); return 0;
     case WM_GETDLGCODE: {
         LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
         if (Multiline(w)) code |= DLGC_WANTALLKEYS;
         return code;
     }
     case WM_SETTEXT: return SetText(w, *e, reinterpret_cast<const char*>(lParam));
-    case WM_GETTEXT: return GetText(*e, wParam, reinterpret_cast<char*>(lParam));
-    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(e->text.size());
+    case WM_GETTEXT: return GetText(w, *e, wParam, reinterpret_cast<char*>(lParam));
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(Readable(w, *e).size());
     case WM_CHAR: Char(w, *e, wParam); return 0;
     case WM_KEYDOWN: KeyDown(w, *e, wParam); return 0;
-    case WM_COPY: Copy(w, *e); return 0;
+    case WM_COPY: Copy(*e); return 0;
     case WM_CUT: Cut(w, *e); return 0;
     case WM_PASTE: Paste(w, *e); return 0;
     case WM_CLEAR:
         if (Writable(w)) ReplaceSelection(w, *e, "", true);
         return 0;
-    case WM_LBUTTONDOWN:
-        if (GetFocus() != w) SetFocus(w);
-        return 0;
+    case WM_LBUTTONDOWN: MouseDown(w, *e, wParam, lParam); return 0;
+    case WM_MOUSEMOVE: MouseMove(w, *e, lParam); return 0;
+    case WM_LBUTTONUP: MouseUp(w, *e); return 0;
+    case WM_CAPTURECHANGED: e->selecting = false; return 0;
+    case WM_VSCROLL: VScroll(w, *e, LOWORD(wParam), static_cast<short>(HIWORD(wParam)), true); return 0;
+    case WM_HSCROLL: HScroll(w, *e, LOWORD(wParam), static_cast<short>(HIWORD(wParam))); return 0;
+    case WM_MOUSEWHEEL: Wheel(w, *e, wParam); return 0;
     case WM_SETFOCUS: Focus(w, *e, true); return 0;
     case WM_KILLFOCUS: Focus(w, *e, false); return 0;
     case WM_SETFONT:
         e->font = reinterpret_cast<HFONT>(wParam);
+        LayoutChanged(w, *e);
         if (lParam) Redraw(w);
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(e->font);

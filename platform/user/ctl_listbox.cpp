@@ -1,7 +1,9 @@
 // The list box: single, multiple and extended selection, sorted lists,
-// owner-drawn fixed and variable items, item data, searching, the keyboard
-// and the mouse, with LBN_ notifications to the parent.
+// owner-drawn fixed and variable items, item data, searching, type-ahead,
+// the keyboard, the mouse and the wheel, several columns, tab stops and
+// scroll bars, with LBN_ notifications to the parent.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +11,8 @@
 #include "control_state.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_text.h"
+#include "text_layout.h"
+#include "window.h"
 
 namespace platform::user {
 namespace {
@@ -29,16 +33,32 @@ struct ListBox {
     int itemHeight = 0;
     bool focused = false;
     HFONT font = nullptr;
-    std::vector<int> tabStops;
+    std::vector<int> tabStops;  // dialog units; empty: the default stops
+    int columnWidth = 0;        // several columns: pixels per column
+    int extent = 0;             // horizontal extent for the scroll bar
+    int xOffset = 0;            // pixels scrolled to the left
+    std::string typed;          // type-ahead prefix
+    uint64_t typedAt = 0;
+    bool vscroll = false, hscroll = false;  // created with scroll bars
+    bool updatingBars = false;
 };
+
+constexpr int kDefaultColumnChars = 15;
+constexpr uint64_t kTypeAheadMs = 1000;   // a pause longer than this starts a new prefix
+constexpr int kWheelLines = 3;
 
 DWORD Style(HWND w) { return StyleOf(w); }
 bool Multi(HWND w) { return Style(w) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL); }
 bool OwnerDraw(HWND w) { return Style(w) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE); }
 bool HasStrings(HWND w) { return !OwnerDraw(w) || (Style(w) & LBS_HASSTRINGS); }
+bool Columns(HWND w) { return Style(w) & LBS_MULTICOLUMN; }
 int Count(const ListBox& l) { return static_cast<int>(l.items.size()); }
 bool Valid(const ListBox& l, int i) { return i >= 0 && i < Count(l); }
-void Redraw(HWND w) { InvalidateRect(w, nullptr, TRUE); }
+void UpdateBars(HWND w, ListBox& l);
+void Redraw(HWND w) {
+    InvalidateRect(w, nullptr, TRUE);
+    if (ListBox* l = ControlState<ListBox>(w)) UpdateBars(w, *l);
+}
 
 void Notify(HWND w, WORD code) {
     if (Style(w) & LBS_NOTIFY) NotifyParent(w, code);
@@ -52,6 +72,16 @@ int FontHeight(HWND w, const ListBox& l) {
     if (old) SelectObject(dc, old);
     ReleaseDC(w, dc);
     return tm.tmHeight;
+}
+
+int AverageCharWidth(HWND w, const ListBox& l) {
+    HDC dc = GetDC(w);
+    HGDIOBJ old = l.font ? SelectObject(dc, l.font) : nullptr;
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    if (old) SelectObject(dc, old);
+    ReleaseDC(w, dc);
+    return std::max(1, static_cast<int>(tm.tmAveCharWidth));
 }
 
 int Measure(HWND w, ListBox& l, int index, ULONG_PTR data) {
@@ -114,9 +144,52 @@ bool IsSelected(HWND w, const ListBox& l, int i) {
     return Multi(w) ? l.items[static_cast<size_t>(i)].selected : l.current == i;
 }
 
-void EnsureVisible(HWND w, ListBox& l, int index) {
+RECT Client(HWND w) {
     RECT r;
     GetClientRect(w, &r);
+    return r;
+}
+
+// Several columns: whole rows per column, columns in view.
+int Rows(HWND w, const ListBox& l) { return std::max(1, static_cast<int>(Client(w).bottom / std::max(1, l.itemHeight))); }
+int ColumnWidth(HWND w, const ListBox& l) {
+    return l.columnWidth > 0 ? l.columnWidth : kDefaultColumnChars * AverageCharWidth(w, l);
+}
+int VisibleColumns(HWND w, const ListBox& l) { return std::max(1, static_cast<int>(Client(w).right / ColumnWidth(w, l))); }
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// The highest top index that still fills the view.
+int MaxTop(HWND w, const ListBox& l) {
+    if (l.items.empty()) return 0;
+    if (Columns(w)) {
+        int rows = Rows(w, l);
+        return std::max(0, (Count(l) - 1) / rows - VisibleColumns(w, l) + 1) * rows;
+    }
+    int room = Client(w).bottom, used = 0, i = Count(l) - 1;
+    for (; i >= 0; --i) {
+        used += HeightOf(l, i);
+        if (used > room) break;
+    }
+    return std::clamp(i + 1, 0, Count(l) - 1);
+}
+
+bool SetTop(HWND w, ListBox& l, int top) {
+    top = std::clamp(top, 0, MaxTop(w, l));
+    if (Columns(w)) top = top / Rows(w, l) * Rows(w, l);
+    if (top == l.top) return false;
+    l.top = top;
+    Redraw(w);
+    return true;
+}
+
+void EnsureVisible(HWND w, ListBox& l, int index) {
+    if (Columns(w)) {
+        int rows = Rows(w, l), column = FloorDiv(index - l.top, rows), visible = VisibleColumns(w, l);
+        if (column < 0) l.top = index / rows * rows;
+        else if (column >= visible) l.top = (index / rows - visible + 1) * rows;
+        return;
+    }
+    RECT r = Client(w);
     if (index < l.top) l.top = index;
     while (l.top < index) {
         int y = 0;
@@ -131,7 +204,13 @@ void SelectRange(ListBox& l, int from, int to, bool select) {
     for (int i = std::max(from, 0); i <= to && i < Count(l); ++i) l.items[static_cast<size_t>(i)].selected = select;
 }
 
-int ItemAt(const ListBox& l, int y) {
+int ItemAt(HWND w, const ListBox& l, int x, int y) {
+    if (Columns(w)) {
+        int rows = Rows(w, l), row = y / std::max(1, l.itemHeight), column = x / ColumnWidth(w, l);
+        if (x < 0 || y < 0 || row >= rows) return -1;
+        int i = l.top + column * rows + row;
+        return Valid(l, i) ? i : -1;
+    }
     int top = 0;
     for (int i = l.top; i < Count(l); ++i) {
         int bottom = top + HeightOf(l, i);
@@ -164,16 +243,30 @@ void Choose(HWND w, ListBox& l, int i, bool shift, bool control, bool toggle) {
 }
 
 int PageSize(HWND w, const ListBox& l) {
-    RECT r;
-    GetClientRect(w, &r);
-    return std::max(1, static_cast<int>(r.bottom / std::max(1, l.itemHeight)));
+    if (Columns(w)) return Rows(w, l) * VisibleColumns(w, l);
+    return std::max(1, static_cast<int>(Client(w).bottom / std::max(1, l.itemHeight)));
+}
+
+// Moves to item `to` as the keyboard does for the selection style.
+void KeyTo(HWND w, ListBox& l, int to) {
+    to = std::clamp(to, 0, Count(l) - 1);
+    if (Style(w) & LBS_MULTIPLESEL) {
+        l.caret = to;
+        EnsureVisible(w, l, to);
+        Redraw(w);
+        return;
+    }
+    Choose(w, l, to, GetKeyState(VK_SHIFT) < 0, false, false);
 }
 
 void KeyDown(HWND w, ListBox& l, WPARAM key) {
     if (l.items.empty()) return;
     int from = Multi(w) ? l.caret : std::max(l.current, 0);
+    bool columns = Columns(w);
     int to = from;
     switch (key) {
+    case VK_LEFT: to = columns ? from - Rows(w, l) : from - 1; break;
+    case VK_RIGHT: to = columns ? from + Rows(w, l) : from + 1; break;
     case VK_UP: to = from - 1; break;
     case VK_DOWN: to = l.current < 0 && !Multi(w) ? 0 : from + 1; break;
     case VK_PRIOR: to = from - PageSize(w, l); break;
@@ -185,19 +278,49 @@ void KeyDown(HWND w, ListBox& l, WPARAM key) {
         return;
     default: return;
     }
-    to = std::clamp(to, 0, Count(l) - 1);
-    if (Style(w) & LBS_MULTIPLESEL) {
-        l.caret = to;
-        EnsureVisible(w, l, to);
-        Redraw(w);
-        return;
+    KeyTo(w, l, to);
+}
+
+// LBS_WANTKEYBOARDINPUT: the owner sees keys first (WM_VKEYTOITEM, and
+// WM_CHARTOITEM for lists without strings). -2 means it handled the key,
+// -1 asks for the usual action, an index moves there.
+bool OwnerTakesKey(HWND w, ListBox& l, UINT message, WPARAM key) {
+    if (!(Style(w) & LBS_WANTKEYBOARDINPUT)) return false;
+    WPARAM wp = MAKEWPARAM(static_cast<WORD>(key), static_cast<WORD>(l.caret));
+    auto answer = static_cast<int>(SendMessageA(ReportTarget(w), message, wp, reinterpret_cast<LPARAM>(w)));
+    if (answer == -1) return false;
+    if (answer >= 0 && Valid(l, answer)) KeyTo(w, l, answer);
+    return true;
+}
+
+int Find(HWND w, const ListBox& l, int after, const char* text, bool exact);
+
+// Typed characters build a prefix (until a pause) and move to the next item
+// it starts; a prefix nothing matches starts over with the last character.
+void TypeAhead(HWND w, ListBox& l, char c) {
+    if (!HasStrings(w) || l.items.empty()) return;
+    uint64_t now = Now();
+    if (now - l.typedAt > kTypeAheadMs) l.typed.clear();
+    l.typedAt = now;
+    l.typed += c;
+    int from = Multi(w) ? l.caret : l.current;
+    int found = Find(w, l, l.typed.size() == 1 ? from : from - 1, l.typed.c_str(), false);
+    if (found == LB_ERR && l.typed.size() > 1) {
+        l.typed.assign(1, c);
+        found = Find(w, l, from, l.typed.c_str(), false);
     }
-    Choose(w, l, to, GetKeyState(VK_SHIFT) < 0, false, false);
+    if (found != LB_ERR) KeyTo(w, l, found);
+}
+
+void Character(HWND w, ListBox& l, WPARAM c) {
+    if (!HasStrings(w) && OwnerTakesKey(w, l, WM_CHARTOITEM, c)) return;
+    if (c < 0x20 || c > 0xFF || (c == ' ' && (Style(w) & LBS_MULTIPLESEL))) return;
+    TypeAhead(w, l, static_cast<char>(c));
 }
 
 void Click(HWND w, ListBox& l, WPARAM keys, LPARAM lParam) {
     if (GetFocus() != w) SetFocus(w);
-    int i = ItemAt(l, GET_Y_LPARAM(lParam));
+    int i = ItemAt(w, l, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     Choose(w, l, i, keys & MK_SHIFT, keys & MK_CONTROL, true);
 }
 
@@ -222,28 +345,110 @@ void DrawItem(HWND w, ListBox& l, HDC dc, int i, RECT r) {
     if (selected) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
     SetTextColor(dc, GetSysColor(!IsWindowEnabled(w) ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     RECT text = r;
-    text.left += 2;
-    DrawTextA(dc, item.text.c_str(), static_cast<int>(item.text.size()), &text,
-              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | ((Style(w) & LBS_USETABSTOPS) ? DT_EXPANDTABS : 0));
+    text.left += 2 - l.xOffset;
+    if (Style(w) & LBS_USETABSTOPS) {
+        TEXTMETRICA tm{};
+        GetTextMetricsA(dc, &tm);
+        int y = text.top + (text.bottom - text.top - tm.tmHeight) / 2;
+        DrawRun(dc, text.left, y, item.text, 0, item.text.size(), 0, TabStopsFor(dc, l.tabStops));
+    } else {
+        DrawTextA(dc, item.text.c_str(), static_cast<int>(item.text.size()), &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    }
     if (focus) DrawFocusRect(dc, &r);
+}
+
+// Where item `index` sits in the client area (above or left of it when
+// scrolled out of view).
+RECT ItemBox(HWND w, const ListBox& l, int index) {
+    RECT client = Client(w);
+    if (Columns(w)) {
+        int rows = Rows(w, l), width = ColumnWidth(w, l);
+        int column = FloorDiv(index - l.top, rows), row = index - l.top - column * rows;
+        return RECT{column * width, row * l.itemHeight, (column + 1) * width, (row + 1) * l.itemHeight};
+    }
+    int y = 0;
+    if (index >= l.top) for (int i = l.top; i < index; ++i) y += HeightOf(l, i);
+    else for (int i = index; i < l.top; ++i) y -= HeightOf(l, i);
+    return RECT{0, y, client.right, y + HeightOf(l, index)};
 }
 
 void Paint(HWND w, ListBox& l) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
-    RECT client;
-    GetClientRect(w, &client);
+    RECT client = Client(w);
     FillRect(dc, &client, ControlBrush(w, dc, WM_CTLCOLORLISTBOX));
     HGDIOBJ oldFont = l.font ? SelectObject(dc, l.font) : nullptr;
     SetBkMode(dc, TRANSPARENT);
-    int y = 0;
-    for (int i = l.top; i < Count(l) && y < client.bottom; ++i) {
-        RECT r{0, y, client.right, y + HeightOf(l, i)};
-        DrawItem(w, l, dc, i, r);
-        y = r.bottom;
+    for (int i = l.top; i < Count(l); ++i) {
+        RECT r = ItemBox(w, l, i);
+        if (r.left >= client.right || (!Columns(w) && r.top >= client.bottom)) break;
+        if (r.bottom <= client.bottom || !Columns(w)) DrawItem(w, l, dc, i, r);
     }
     if (oldFont) SelectObject(dc, oldFont);
     EndPaint(w, &ps);
+}
+
+void SetBar(HWND w, int bar, int max, int page, int pos) {
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, max, static_cast<UINT>(std::max(page, 0)), pos, 0};
+    SetScrollInfo(w, bar, &si, TRUE);
+}
+
+// Scroll bars appear when there is more than the view shows; a bar coming
+// or going resizes the client, so the other one is looked at again.
+void UpdateBars(HWND w, ListBox& l) {
+    if (l.updatingBars || (!l.vscroll && !l.hscroll)) return;
+    l.updatingBars = true;
+    for (int pass = 0; pass < 2; ++pass) {
+        RECT before = Client(w);
+        if (Columns(w)) {
+            int rows = Rows(w, l), columns = (Count(l) + rows - 1) / rows, visible = VisibleColumns(w, l);
+            if (l.hscroll) SetBar(w, SB_HORZ, columns > visible ? columns - 1 : 0, visible, l.top / rows);
+        } else {
+            int page = PageSize(w, l);
+            if (l.hscroll) SetBar(w, SB_HORZ, l.extent > before.right ? l.extent - 1 : 0, before.right, l.xOffset);
+            if (l.vscroll) SetBar(w, SB_VERT, MaxTop(w, l) > 0 ? Count(l) - 1 : 0, page, l.top);
+        }
+        RECT after = Client(w);
+        if (EqualRect(&before, &after)) break;
+    }
+    l.updatingBars = false;
+}
+
+int ScrollTarget(int code, int now, int line, int page, int last, int thumb) {
+    switch (code) {
+    case SB_LINEUP: return now - line;
+    case SB_LINEDOWN: return now + line;
+    case SB_PAGEUP: return now - page;
+    case SB_PAGEDOWN: return now + page;
+    case SB_TOP: return 0;
+    case SB_BOTTOM: return last;
+    case SB_THUMBTRACK: case SB_THUMBPOSITION: return thumb;
+    default: return now;
+    }
+}
+
+void VScroll(HWND w, ListBox& l, int code, int thumb) {
+    if (Columns(w)) return;
+    SetTop(w, l, ScrollTarget(code, l.top, 1, PageSize(w, l), Count(l), thumb));
+}
+
+void HScroll(HWND w, ListBox& l, int code, int thumb) {
+    if (Columns(w)) {
+        int rows = Rows(w, l);
+        SetTop(w, l, ScrollTarget(code, l.top / rows, 1, VisibleColumns(w, l), Count(l), thumb) * rows);
+        return;
+    }
+    int width = Client(w).right;
+    int to = ScrollTarget(code, l.xOffset, AverageCharWidth(w, l), width, l.extent, thumb);
+    to = std::clamp(to, 0, std::max(0, l.extent - width));
+    if (to == l.xOffset) return;
+    l.xOffset = to;
+    Redraw(w);
+}
+
+void Wheel(HWND w, ListBox& l, WPARAM wParam) {
+    int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
+    SetTop(w, l, l.top - notches * (Columns(w) ? Rows(w, l) : kWheelLines));
 }
 
 int Find(HWND w, const ListBox& l, int after, const char* text, bool exact) {
@@ -310,12 +515,7 @@ LRESULT GetSelItems(HWND w, const ListBox& l, int max, int* out) {
 
 LRESULT ItemRect(HWND w, const ListBox& l, int index, RECT* out) {
     if (!Valid(l, index) || !out) return LB_ERR;
-    RECT client;
-    GetClientRect(w, &client);
-    int y = 0;
-    if (index >= l.top) for (int i = l.top; i < index; ++i) y += HeightOf(l, i);
-    else for (int i = index; i < l.top; ++i) y -= HeightOf(l, i);
-    *out = RECT{0, y, client.right, y + HeightOf(l, index)};
+    *out = ItemBox(w, l, index);
     return LB_OKAY;
 }
 
@@ -378,8 +578,7 @@ LRESULT ListMessage(HWND w, ListBox& l, UINT message, WPARAM wParam, LPARAM lPar
     case LB_GETTOPINDEX: return l.top;
     case LB_SETTOPINDEX:
         if (!Valid(l, index) && !(index == 0 && l.items.empty())) return LB_ERR;
-        l.top = index;
-        Redraw(w);
+        SetTop(w, l, index);
         return LB_OKAY;
     case LB_GETITEMHEIGHT: return (Style(w) & LBS_OWNERDRAWVARIABLE) && Valid(l, index) ? HeightOf(l, index) : l.itemHeight;
     case LB_SETITEMHEIGHT:
@@ -398,13 +597,24 @@ LRESULT ListMessage(HWND w, ListBox& l, UINT message, WPARAM wParam, LPARAM lPar
     case LB_SETANCHORINDEX: if (!Valid(l, index)) return LB_ERR; l.anchor = index; return LB_OKAY;
     case LB_GETANCHORINDEX: return l.anchor;
     case LB_ITEMFROMPOINT: {
-        int i = ItemAt(l, GET_Y_LPARAM(lParam));
+        int i = ItemAt(w, l, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         return i < 0 ? MAKELRESULT(std::max(0, Count(l) - 1), 1) : MAKELRESULT(i, 0);
     }
     case LB_DIR: return ListDirectory(w, static_cast<UINT>(wParam), reinterpret_cast<const char*>(lParam));
     case LB_SETTABSTOPS:
         l.tabStops.assign(reinterpret_cast<const int*>(lParam), reinterpret_cast<const int*>(lParam) + (lParam ? index : 0));
+        Redraw(w);
         return TRUE;
+    case LB_SETCOLUMNWIDTH:
+        l.columnWidth = index;
+        Redraw(w);
+        return LB_OKAY;
+    case LB_SETHORIZONTALEXTENT:
+        l.extent = index;
+        l.xOffset = std::clamp(l.xOffset, 0, std::max(0, l.extent - Client(w).right));
+        Redraw(w);
+        return 0;
+    case LB_GETHORIZONTALEXTENT: return l.extent;
     default: return DefWindowProcA(w, message, wParam, lParam);
     }
 }
@@ -418,13 +628,23 @@ LRESULT CALLBACK ListBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CREATE:
         l->itemHeight = FontHeight(w, *l);
         if (Style(w) & LBS_OWNERDRAWFIXED) l->itemHeight = Measure(w, *l, 0, 0);
+        l->vscroll = Style(w) & WS_VSCROLL;
+        l->hscroll = Style(w) & WS_HSCROLL;
+        UpdateBars(w, *l);
         return 0;
+    case WM_SIZE: UpdateBars(w, *l); return 0;
+    case WM_VSCROLL: VScroll(w, *l, LOWORD(wParam), static_cast<short>(HIWORD(wParam))); return 0;
+    case WM_HSCROLL: HScroll(w, *l, LOWORD(wParam), static_cast<short>(HIWORD(wParam))); return 0;
+    case WM_MOUSEWHEEL: Wheel(w, *l, wParam); return 0;
+    case WM_CHAR: Character(w, *l, wParam); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_LBUTTONDOWN: Click(w, *l, wParam, lParam); return 0;
     case WM_LBUTTONDBLCLK:
         Notify(w, LBN_DBLCLK);
         return 0;
-    case WM_KEYDOWN: KeyDown(w, *l, wParam); return 0;
+    case WM_KEYDOWN:
+        if (!OwnerTakesKey(w, *l, WM_VKEYTOITEM, wParam)) KeyDown(w, *l, wParam);
+        return 0;
     case WM_SETFOCUS:
         l->focused = true;
         Redraw(w);

@@ -1,6 +1,9 @@
 // The scroll bar control: a range, a page and a position set through the
-// SBM_ messages (SetScrollInfo with SB_CTL arrives here), and clicks on the
-// arrows and the track reported to the parent as WM_HSCROLL / WM_VSCROLL.
+// SBM_ messages (SetScrollInfo with SB_CTL arrives here), reported to the
+// parent as WM_HSCROLL / WM_VSCROLL: arrow and track presses repeat while the
+// button is held, the thumb is dragged (Esc puts it back), and a focused bar
+// takes the arrow, page and Home/End keys. SBS_SIZEBOX / SBS_SIZEGRIP make
+// it a size box that resizes its top-level window.
 #include <algorithm>
 
 #include "control_state.h"
@@ -9,14 +12,28 @@
 namespace platform::user {
 namespace {
 
+constexpr UINT_PTR kRepeatTimer = 1;
+constexpr UINT kFirstRepeatMs = 400;
+constexpr UINT kRepeatMs = 50;
+
 struct Bar {
     int min = 0, max = 100, page = 0, pos = 0, trackPos = 0;
     UINT disabledArrows = 0;
+    int held = -1;  // the SB_ code of the arrow or track part being held
+    POINT mouse{};  // last pointer position while held
+    bool dragging = false;
+    int dragFrom = 0;     // the position when the drag began
+    int grabAt = 0;       // pointer coordinate along the bar at the press
+    int grabOffset = 0;   // thumb's offset into the track at the press
+    bool sizing = false;  // a size box being dragged
+    POINT sizeFrom{};     // screen point of the press
+    SIZE sizeStart{};     // the window's size then
 };
 
 constexpr DWORD kVertical = SBS_VERT;
 
 bool Vertical(HWND w) { return StyleOf(w) & kVertical; }
+bool SizeBox(HWND w) { return StyleOf(w) & (SBS_SIZEBOX | SBS_SIZEGRIP); }
 int MaxPos(const Bar& b) { return std::max(b.min, b.max - std::max(b.page - 1, 0)); }
 
 int SetPos(HWND w, Bar& b, int pos, bool redraw) {
@@ -42,7 +59,11 @@ void GetInfo(const Bar& b, SCROLLINFO& info) {
 
 struct Geometry {
     int length, arrow, thumbStart, thumbLength;
+    int Room() const { return std::max(0, length - 2 * arrow - thumbLength); }
 };
+
+// While the thumb is dragged it is drawn where the pointer put it.
+int ShownPos(const Bar& b) { return b.dragging ? b.trackPos : b.pos; }
 
 Geometry Measure(HWND w, const Bar& b) {
     RECT r;
@@ -52,30 +73,148 @@ Geometry Measure(HWND w, const Bar& b) {
     int track = std::max(0, length - 2 * arrow);
     int span = std::max(1, b.max - b.min + 1);
     int thumb = b.page ? std::max(8, track * b.page / span) : std::min(track, arrow);
+    thumb = std::min(thumb, track);
     int room = std::max(0, track - thumb);
     int range = std::max(1, MaxPos(b) - b.min);
-    return Geometry{length, arrow, arrow + room * (b.pos - b.min) / range, thumb};
+    return Geometry{length, arrow, arrow + room * (ShownPos(b) - b.min) / range, thumb};
 }
 
 void Report(HWND w, int code, int pos = 0) {
     HWND parent = GetParent(w);
-    SendMessageA(parent, Vertical(w) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, pos), reinterpret_cast<LPARAM>(w));
+    SendMessageA(parent, Vertical(w) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(pos)), reinterpret_cast<LPARAM>(w));
 }
 
-void Click(HWND w, const Bar& b, LPARAM lParam) {
-    int at = Vertical(w) ? GET_Y_LPARAM(lParam) : GET_X_LPARAM(lParam);
+int Along(HWND w, POINT p) { return Vertical(w) ? p.y : p.x; }
+
+// The SB_ code of the part under a point; SB_THUMBTRACK on the thumb.
+int PartAt(HWND w, const Bar& b, int at) {
     Geometry g = Measure(w, b);
-    int code = at < g.arrow                     ? SB_LINEUP
-             : at >= g.length - g.arrow         ? SB_LINEDOWN
-             : at < g.thumbStart                ? SB_PAGEUP
-             : at >= g.thumbStart + g.thumbLength ? SB_PAGEDOWN
-                                                : -1;
-    if (code < 0) return;  // on the thumb: dragging is not tracked
-    Report(w, code);
+    return at < g.arrow                          ? SB_LINEUP
+         : at >= g.length - g.arrow              ? SB_LINEDOWN
+         : at < g.thumbStart                     ? SB_PAGEUP
+         : at >= g.thumbStart + g.thumbLength    ? SB_PAGEDOWN
+                                                 : SB_THUMBTRACK;
+}
+
+void StartDrag(HWND w, Bar& b, int at) {
+    Geometry g = Measure(w, b);
+    b.dragging = true;
+    b.dragFrom = b.trackPos = b.pos;
+    b.grabAt = at;
+    b.grabOffset = g.thumbStart - g.arrow;
+    SetCapture(w);
+}
+
+void Drag(HWND w, Bar& b, int at) {
+    Geometry g = Measure(w, b);
+    int room = g.Room();
+    if (room <= 0) return;
+    int offset = std::clamp(b.grabOffset + at - b.grabAt, 0, room);
+    int range = MaxPos(b) - b.min;
+    int position = b.min + (offset * range + room / 2) / room;
+    if (position == b.trackPos) return;
+    b.trackPos = position;
+    InvalidateRect(w, nullptr, TRUE);
+    Report(w, SB_THUMBTRACK, position);
+}
+
+// Ends a drag: the position where the thumb was let go, or where it started
+// when the drag was cancelled.
+void EndDrag(HWND w, Bar& b, bool keep) {
+    if (!b.dragging) return;
+    b.dragging = false;
+    int position = keep ? b.trackPos : b.dragFrom;
+    b.trackPos = position;
+    if (GetCapture() == w) ReleaseCapture();
+    InvalidateRect(w, nullptr, TRUE);
+    Report(w, SB_THUMBPOSITION, position);
     Report(w, SB_ENDSCROLL);
 }
 
-void Key(HWND w, WPARAM key) {
+// EnableScrollBar: a disabled arrow ignores presses; both disabled, the bar
+// takes no input at all.
+bool Disabled(const Bar& b, int part) {
+    if ((b.disabledArrows & ESB_DISABLE_BOTH) == ESB_DISABLE_BOTH) return true;
+    return (part == SB_LINEUP && (b.disabledArrows & ESB_DISABLE_LTUP)) ||
+           (part == SB_LINEDOWN && (b.disabledArrows & ESB_DISABLE_RTDN));
+}
+
+void EndHold(HWND w, Bar& b) {
+    if (b.held < 0) return;
+    b.held = -1;
+    KillTimer(w, kRepeatTimer);
+    if (GetCapture() == w) ReleaseCapture();
+    Report(w, SB_ENDSCROLL);
+}
+
+// A size box drags the size of the top-level window it sits in.
+void StartSizing(HWND w, Bar& b, POINT client) {
+    RECT r;
+    GetWindowRect(GetAncestor(w, GA_ROOT), &r);
+    b.sizing = true;
+    b.sizeFrom = client;
+    ClientToScreen(w, &b.sizeFrom);
+    b.sizeStart = SIZE{r.right - r.left, r.bottom - r.top};
+    SetCapture(w);
+}
+
+void Resize(HWND w, const Bar& b, POINT client) {
+    POINT now = client;
+    ClientToScreen(w, &now);
+    int width = std::max<int>(b.sizeStart.cx + now.x - b.sizeFrom.x, GetSystemMetrics(SM_CXMIN));
+    int height = std::max<int>(b.sizeStart.cy + now.y - b.sizeFrom.y, GetSystemMetrics(SM_CYMIN));
+    SetWindowPos(GetAncestor(w, GA_ROOT), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A press on an arrow or the track scrolls once, then again on the timer
+// while the button stays down over the same part. A press whose button is
+// already up (a message sent by a program) scrolls once.
+void Press(HWND w, Bar& b, LPARAM lParam) {
+    POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    if (SizeBox(w)) {
+        if (GetKeyState(VK_LBUTTON) < 0) StartSizing(w, b, p);
+        return;
+    }
+    if ((StyleOf(w) & WS_TABSTOP) && GetFocus() != w) SetFocus(w);
+    int at = Along(w, p);
+    int part = PartAt(w, b, at);
+    if (Disabled(b, part)) return;
+    bool buttonDown = GetKeyState(VK_LBUTTON) < 0;
+    if (part == SB_THUMBTRACK) {
+        if (buttonDown) StartDrag(w, b, at);
+        return;
+    }
+    Report(w, part);
+    if (!buttonDown) {
+        Report(w, SB_ENDSCROLL);
+        return;
+    }
+    b.held = part;
+    b.mouse = p;
+    SetCapture(w);
+    SetTimer(w, kRepeatTimer, kFirstRepeatMs, nullptr);
+}
+
+void Repeat(HWND w, Bar& b) {
+    if (b.held < 0) return;
+    SetTimer(w, kRepeatTimer, kRepeatMs, nullptr);
+    // Paging stops once the thumb has reached the pointer.
+    if (PartAt(w, b, Along(w, b.mouse)) == b.held) Report(w, b.held);
+}
+
+void Move(HWND w, Bar& b, LPARAM lParam) {
+    POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    if (b.sizing) Resize(w, b, p);
+    else if (b.dragging) Drag(w, b, Along(w, p));
+    else if (b.held >= 0) b.mouse = p;
+}
+
+void Key(HWND w, Bar& b, WPARAM key) {
+    if (key == VK_ESCAPE) {
+        EndDrag(w, b, false);
+        return;
+    }
+    if (b.dragging || b.held >= 0) return;
     int code = key == VK_UP || key == VK_LEFT ? SB_LINEUP
              : key == VK_DOWN || key == VK_RIGHT ? SB_LINEDOWN
              : key == VK_PRIOR ? SB_PAGEUP
@@ -83,9 +222,30 @@ void Key(HWND w, WPARAM key) {
              : key == VK_HOME ? SB_TOP
              : key == VK_END ? SB_BOTTOM
                              : -1;
-    if (code < 0) return;
+    if (code < 0 || Disabled(b, code)) return;
     Report(w, code);
     Report(w, SB_ENDSCROLL);
+}
+
+void PaintSizeBox(HWND w, HDC dc, const RECT& r) {
+    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    if (!(StyleOf(w) & SBS_SIZEGRIP)) return;
+    // Three diagonal ridges in the bottom-right corner.
+    HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+    HPEN dark = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+    HGDIOBJ old = SelectObject(dc, dark);
+    for (int i = 0; i < 3; ++i) {
+        int d = 4 + 4 * i;
+        SelectObject(dc, dark);
+        MoveToEx(dc, r.right - d, r.bottom - 1, nullptr);
+        LineTo(dc, r.right, r.bottom - 1 - d);
+        SelectObject(dc, light);
+        MoveToEx(dc, r.right - d - 1, r.bottom - 1, nullptr);
+        LineTo(dc, r.right, r.bottom - 2 - d);
+    }
+    SelectObject(dc, old);
+    DeleteObject(light);
+    DeleteObject(dark);
 }
 
 void Paint(HWND w, const Bar& b) {
@@ -93,6 +253,11 @@ void Paint(HWND w, const Bar& b) {
     HDC dc = BeginPaint(w, &ps);
     RECT r;
     GetClientRect(w, &r);
+    if (SizeBox(w)) {
+        PaintSizeBox(w, dc, r);
+        EndPaint(w, &ps);
+        return;
+    }
     FillRect(dc, &r, ControlBrush(w, dc, WM_CTLCOLORSCROLLBAR));
     Geometry g = Measure(w, b);
     bool v = Vertical(w);
@@ -100,7 +265,8 @@ void Paint(HWND w, const Bar& b) {
     RECT parts[] = {part(0, g.arrow), part(g.length - g.arrow, g.length), part(g.thumbStart, g.thumbStart + g.thumbLength)};
     for (RECT& p : parts) {
         FillRect(dc, &p, GetSysColorBrush(COLOR_BTNFACE));
-        DrawEdge(dc, &p, EDGE_RAISED, BF_RECT);
+        DrawEdge(dc, &p, (b.held == SB_LINEUP && &p == &parts[0]) || (b.held == SB_LINEDOWN && &p == &parts[1]) ? EDGE_SUNKEN : EDGE_RAISED,
+                 BF_RECT);
     }
     EndPaint(w, &ps);
 }
@@ -131,8 +297,30 @@ LRESULT CALLBACK ScrollBarProc(HWND w, UINT message, WPARAM wParam, LPARAM lPara
         return TRUE;
     case SBM_ENABLE_ARROWS: b->disabledArrows = static_cast<UINT>(wParam); InvalidateRect(w, nullptr, TRUE); return TRUE;
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
-    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: Click(w, *b, lParam); return 0;
-    case WM_KEYDOWN: Key(w, wParam); return 0;
+    case WM_SETCURSOR:
+        if (SizeBox(w)) {
+            SetCursor(LoadCursorA(nullptr, IDC_SIZENWSE));
+            return TRUE;
+        }
+        return DefWindowProcA(w, message, wParam, lParam);
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: Press(w, *b, lParam); return 0;
+    case WM_MOUSEMOVE: Move(w, *b, lParam); return 0;
+    case WM_LBUTTONUP:
+        EndDrag(w, *b, true);
+        EndHold(w, *b);
+        if (b->sizing && GetCapture() == w) ReleaseCapture();
+        b->sizing = false;
+        return 0;
+    case WM_TIMER:
+        if (wParam == kRepeatTimer) Repeat(w, *b);
+        return 0;
+    case WM_CAPTURECHANGED: case WM_CANCELMODE:
+        // Losing the mouse to someone else cancels what the press began.
+        EndDrag(w, *b, false);
+        EndHold(w, *b);
+        b->sizing = false;
+        return 0;
+    case WM_KEYDOWN: Key(w, *b, wParam); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(w, *b); return 0;
     default: return DefWindowProcA(w, message, wParam, lParam);

@@ -1,6 +1,7 @@
-// The static control: text, icons and bitmaps (kept, drawn by owners),
-// rectangles, frames, etched lines and owner-drawn statics.
+// The static control: text, icons and bitmaps, rectangles, frames, etched
+// lines and owner-drawn statics.
 #include "control_state.h"
+#include "control_images.h"
 #include "platform/win_dialogs.h"
 
 namespace platform::user {
@@ -70,15 +71,31 @@ void Paint(HWND w, const Static& s) {
     UINT kind = Kind(w);
     if (kind == SS_OWNERDRAW) OwnerDraw(w, dc, r);
     else if (kind <= SS_RIGHT || kind == SS_SIMPLE || kind == SS_LEFTNOWORDWRAP) PaintText(w, s, dc, r);
-    else if (kind == SS_ICON || kind == SS_BITMAP) FillRect(dc, &r, ControlBrush(w, dc, WM_CTLCOLORSTATIC));
+    else if (kind == SS_ICON || kind == SS_BITMAP) {
+        FillRect(dc, &r, ControlBrush(w, dc, WM_CTLCOLORSTATIC));
+        const UINT type = kind == SS_ICON ? IMAGE_ICON : IMAGE_BITMAP;
+        DrawControlImage(dc, s.image, type, r, (StyleOf(w) & SS_CENTERIMAGE) != 0, IsWindowEnabled(w) != FALSE);
+    }
     else PaintShape(w, dc, r);
     if (StyleOf(w) & SS_SUNKEN) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
     EndPaint(w, &ps);
 }
 
+// An icon or bitmap static takes the size of its picture, unless it
+// centres the picture in the size it was given.
+void FitToImage(HWND w, HANDLE image) {
+    const UINT kind = Kind(w);
+    SIZE size{};
+    if ((kind != SS_ICON && kind != SS_BITMAP) || (StyleOf(w) & SS_CENTERIMAGE) ||
+        !ControlImageSize(image, kind == SS_ICON ? IMAGE_ICON : IMAGE_BITMAP, size))
+        return;
+    SetWindowPos(w, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 LRESULT SetImage(HWND w, Static& s, HANDLE image) {
     HANDLE old = s.image;
     s.image = image;
+    FitToImage(w, image);
     InvalidateRect(w, nullptr, TRUE);
     return reinterpret_cast<LRESULT>(old);
 }

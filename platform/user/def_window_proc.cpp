@@ -1,6 +1,8 @@
 // Default handling of messages.
+#include <cctype>
 #include <cstring>
 
+#include "menu_internal.h"
 #include "platform/display.h"
 #include "platform/text_edge.h"
 #include "window_internal.h"
@@ -23,6 +25,36 @@ HCURSOR BorderCursor(int hit) {
     case HTTOPRIGHT: case HTBOTTOMLEFT: return LoadCursorA(nullptr, IDC_SIZENESW);
     default: return LoadCursorA(nullptr, IDC_ARROW);
     }
+}
+
+// Alt or F10 pressed and released with no other key between selects the
+// menu bar.
+bool menuKeyAlone = false;
+
+bool IsLetterOrDigitKey(WPARAM vk) { return (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'); }
+
+void SystemKeyDown(HWND handle, Window* w, WPARAM vk, LPARAM lParam) {
+    bool repeat = lParam & (1 << 30);
+    // With Ctrl or Shift held the key is part of a combination.
+    bool menuKey = (vk == VK_MENU || vk == VK_F10) && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0;
+    if (!repeat || !menuKey) menuKeyAlone = menuKey;
+    if (vk == VK_F4 && GetKeyState(VK_MENU) < 0 && !w->parent) {
+        PostMessageA(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return;
+    }
+    // Alt+letter picks the bar item with that mnemonic; a WM_SYSCHAR already
+    // queued for the key does it instead.
+    MSG pending;
+    if (IsLetterOrDigitKey(vk) && GetKeyState(VK_MENU) < 0 && GetKeyState(VK_CONTROL) >= 0 &&
+        !PeekMessageA(&pending, handle, WM_SYSCHAR, WM_SYSCHAR, PM_NOREMOVE))
+        Send(w, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(std::tolower(static_cast<int>(vk))));
+}
+
+void SystemKeyUp(HWND handle, WPARAM vk) {
+    bool alone = menuKeyAlone;
+    menuKeyAlone = false;
+    if (alone && (vk == VK_MENU || vk == VK_F10))
+        SendMessageA(GetAncestor(handle, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
 }
 
 LRESULT CtlColor(UINT message, HDC dc) {
@@ -124,6 +156,8 @@ extern "C" PLATFORM_API LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM
         case SC_MINIMIZE: ShowWindow(handle, SW_MINIMIZE); return 0;
         case SC_MAXIMIZE: ShowWindow(handle, SW_MAXIMIZE); return 0;
         case SC_RESTORE: ShowWindow(handle, SW_RESTORE); return 0;
+        case SC_MOUSEMENU: TrackMenuBarMouse(handle, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;
+        case SC_KEYMENU: TrackMenuBarKey(handle, static_cast<char>(lParam)); return 0;
         default: return 0;
         }
     case WM_WINDOWPOSCHANGED: {
@@ -152,12 +186,14 @@ extern "C" PLATFORM_API LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM
         if (wParam == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
             ShowWindow(handle, w->zoomed ? SW_RESTORE : SW_MAXIMIZE);
         return 0;
-    case WM_SYSKEYDOWN:
-        if (wParam == VK_F4 && GetKeyState(VK_MENU) < 0 && !w->parent) {
-            PostMessageA(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
-        }
+    case WM_SYSKEYDOWN: SystemKeyDown(handle, w, wParam, lParam); return 0;
+    case WM_KEYDOWN: menuKeyAlone = false; return 0;
+    case WM_SYSKEYUP: SystemKeyUp(handle, wParam); return 0;
+    case WM_SYSCHAR:
+        if (wParam > ' ' && GetKeyState(VK_MENU) < 0) Send(w, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
         return 0;
     case WM_CANCELMODE:
+        EndMenuLoop();
         if (GetCapture() == handle) ReleaseCapture();
         return 0;
     case WM_QUERYENDSESSION: return TRUE;

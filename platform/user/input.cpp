@@ -418,17 +418,6 @@ PLATFORM_API BOOL GetKeyboardState(LPBYTE state) {
     return TRUE;
 }
 
-PLATFORM_API HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
-    // System shapes only; a module's own cursors are drawn as the arrow.
-    if (!IS_INTRESOURCE(name)) return SystemCursor(32512);
-    int id = static_cast<int>(reinterpret_cast<uintptr_t>(name));
-    return SystemCursor(instance ? 32512 : id);
-}
-
-PLATFORM_API HICON LoadIconA(HINSTANCE, LPCSTR name) {
-    return reinterpret_cast<HICON>(static_cast<uintptr_t>(IS_INTRESOURCE(name) ? reinterpret_cast<uintptr_t>(name) : 32512));
-}
-
 PLATFORM_API HCURSOR SetCursor(HCURSOR cursor) {
     InputState& s = S();
     HCURSOR old = s.currentCursor;

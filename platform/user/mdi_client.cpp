@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "control_state.h"
-#include "platform/win_mdi.h"
+#include "mdi_internal.h"
+#include "menu_internal.h"
 
 namespace platform::user {
 
@@ -25,9 +26,11 @@ struct MdiClient {
     bool listSeparator = false;  // a separator was added to the window menu
     int listed = 0;              // window-menu entries added
     int nextCascade = 0;
+    DWORD scrollBars = 0;        // WS_HSCROLL/WS_VSCROLL the client was created with
+    POINT scrolled{};            // how far the view has been scrolled
 };
 
-constexpr int kListedMax = 9;
+constexpr int kListedMax = MDI_MOREWINDOWSLIMIT;
 constexpr UINT kMergedButtons[] = {SC_MINIMIZE, SC_RESTORE, SC_CLOSE};
 
 MdiClient* StateOf(HWND client) {
@@ -81,6 +84,25 @@ void BuildList(MdiClient& c) {
         AppendMenuA(c.windowMenu, flags, c.firstId + static_cast<UINT>(i), label.c_str());
         ++c.listed;
     }
+    // Its command is the id the tenth child would have in the list.
+    if (c.children.size() > kListedMax) {
+        AppendMenuA(c.windowMenu, MF_STRING, c.firstId + kListedMax, "More Windows...");
+        ++c.listed;
+    }
+}
+
+// The active child always has a place among the listed ones: one from
+// further down the list changes places with the last listed.
+void KeepActiveListed(MdiClient& c) {
+    int index = IndexOf(c, c.active);
+    if (index < kListedMax) return;
+    std::swap(c.children[static_cast<size_t>(index)], c.children[kListedMax - 1]);
+    SetWindowLongPtrA(c.children[kListedMax - 1], GWL_ID, static_cast<LONG_PTR>(c.firstId + kListedMax - 1));
+    SetWindowLongPtrA(c.children[static_cast<size_t>(index)], GWL_ID, static_cast<LONG_PTR>(c.firstId + static_cast<UINT>(index)));
+}
+
+void UpdateScroll(HWND client, const MdiClient& c) {
+    UpdateMdiScrollBars(client, c.scrollBars, c.maximized != nullptr, c.scrolled);
 }
 
 void ShowFrameTitle(MdiClient& c) {
@@ -122,10 +144,13 @@ void Merge(MdiClient& c) {
     if (!bar) return;
     c.frameMenu = bar;
     c.childSysMenu = ChildSystemMenu();
-    InsertMenuA(bar, 0, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(c.childSysMenu), "-");
-    AppendMenuA(bar, MF_STRING | MF_RIGHTJUSTIFY, SC_MINIMIZE, "_");
-    AppendMenuA(bar, MF_STRING | MF_RIGHTJUSTIFY, SC_RESTORE, "R");
-    AppendMenuA(bar, MF_STRING | MF_RIGHTJUSTIFY, SC_CLOSE, "X");
+    MarkSystemMenu(c.childSysMenu, c.maximized);
+    auto picture = [](UINT_PTR id) { return reinterpret_cast<LPCSTR>(id); };
+    InsertMenuA(bar, 0, MF_BYPOSITION | MF_POPUP | MF_BITMAP, reinterpret_cast<UINT_PTR>(c.childSysMenu),
+                picture(HBMMENU_SYSTEM));
+    AppendMenuA(bar, MF_BITMAP | MF_RIGHTJUSTIFY, SC_MINIMIZE, picture(HBMMENU_MBAR_MINIMIZE));
+    AppendMenuA(bar, MF_BITMAP | MF_RIGHTJUSTIFY, SC_RESTORE, picture(HBMMENU_MBAR_RESTORE));
+    AppendMenuA(bar, MF_BITMAP | MF_RIGHTJUSTIFY, SC_CLOSE, picture(HBMMENU_MBAR_CLOSE));
     DrawMenuBar(c.frame);
 }
 
@@ -185,6 +210,7 @@ void Activate(HWND client, MdiClient& c, HWND child) {
     } else if (GetActiveWindow() == GetAncestor(client, GA_ROOT)) {
         SetFocus(client);
     }
+    KeepActiveListed(c);
     BuildList(c);
 }
 
@@ -227,7 +253,9 @@ void Forget(HWND client, MdiClient& c, HWND child) {
     c.children.erase(c.children.begin() + index);
     for (size_t i = static_cast<size_t>(index); i < c.children.size(); ++i)
         SetWindowLongPtrA(c.children[i], GWL_ID, static_cast<LONG_PTR>(c.firstId + i));
+    KeepActiveListed(c);
     BuildList(c);
+    UpdateScroll(client, c);
 }
 
 HWND CreateChild(HWND client, MdiClient& c, const MDICREATESTRUCTA* cs) {
@@ -365,6 +393,7 @@ void MdiChildSized(HWND child, WPARAM kind) {
         if (!(c = StateOf(client))) return;
         FitMaximized(client, child);
         if (!c->childSysMenu) Merge(*c);
+        MarkSystemMenu(c->childSysMenu, child);
         ShowFrameTitle(*c);
         if (c->active != child) Activate(client, *c, child);
     } else if (c->maximized == child) {
@@ -372,6 +401,14 @@ void MdiChildSized(HWND child, WPARAM kind) {
         Unmerge(*c);
         ShowFrameTitle(*c);
     }
+    if ((c = StateOf(client))) UpdateScroll(client, *c);
+}
+
+// A child moved or appeared: the scroll range follows.
+void MdiChildMoved(HWND child) {
+    HWND client = GetParent(child);
+    MdiClient* c = StateOf(client);
+    if (c && IndexOf(*c, child) >= 0) UpdateScroll(client, *c);
 }
 
 // Where a maximised child goes: its client area over the whole MDI client.
@@ -415,6 +452,15 @@ bool MdiFrameRetitled(HWND client, LPCSTR text) {
 bool MdiFrameCommand(HWND client, UINT id) {
     MdiClient* c = StateOf(client);
     if (!c) return false;
+    if (id == c->firstId + kListedMax && c->children.size() > kListedMax) {
+        std::vector<HWND> children = c->children;
+        HWND chosen = ChooseMdiChild(c->frame, children, c->active);
+        if (chosen && IsWindow(client)) {
+            if (IsIconic(chosen)) ShowWindow(chosen, SW_RESTORE);
+            SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(chosen), 0);
+        }
+        return true;
+    }
     if (id >= c->firstId && id < c->firstId + c->children.size()) {
         HWND child = c->children[id - c->firstId];
         if (IsIconic(child)) ShowWindow(child, SW_RESTORE);
@@ -440,8 +486,13 @@ LRESULT CALLBACK MdiClientProc(HWND w, UINT message, WPARAM wParam, LPARAM lPara
             c->firstId = ccs->idFirstChild;
         }
         c->frameTitle = TextOf(c->frame);
+        c->scrollBars = static_cast<DWORD>(GetWindowLongA(w, GWL_STYLE)) & (WS_HSCROLL | WS_VSCROLL);
+        UpdateScroll(w, *c);
         return 0;
     }
+    case WM_HSCROLL: case WM_VSCROLL:
+        ScrollMdiClient(w, message == WM_HSCROLL ? SB_HORZ : SB_VERT, wParam, c->scrollBars, c->scrolled);
+        return 0;
     case WM_MDICREATE: return reinterpret_cast<LRESULT>(CreateChild(w, *c, reinterpret_cast<MDICREATESTRUCTA*>(lParam)));
     case WM_MDIDESTROY: {
         HWND child = reinterpret_cast<HWND>(wParam);
@@ -484,6 +535,7 @@ LRESULT CALLBACK MdiClientProc(HWND w, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_SIZE:
         if (c->maximized) FitMaximized(w, c->maximized);
+        if ((c = StateOf(w))) UpdateScroll(w, *c);
         return DefWindowProcA(w, message, wParam, lParam);
     case WM_DESTROY:
         if (c->maximized) {

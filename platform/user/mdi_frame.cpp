@@ -10,6 +10,7 @@ void MdiChildActivate(HWND child);
 bool MdiMaximizedPlace(HWND child, RECT& place);
 void MdiChildGone(HWND child);
 void MdiChildRetitled(HWND child);
+void MdiChildMoved(HWND child);
 bool MdiFrameRetitled(HWND client, LPCSTR text);
 bool MdiFrameCommand(HWND client, UINT id);
 
@@ -86,6 +87,11 @@ PLATFORM_API LRESULT DefMDIChildProcA(HWND child, UINT message, WPARAM wParam, L
             pos->flags &= ~SWP_NOMOVE;
         }
         return DefWindowProcA(child, message, wParam, lParam);
+    }
+    case WM_WINDOWPOSCHANGED: {
+        LRESULT r = DefWindowProcA(child, message, wParam, lParam);
+        if (IsWindow(child)) MdiChildMoved(child);
+        return r;
     }
     case WM_CLOSE: SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(child), 0); return 0;
     case WM_DESTROY: MdiChildGone(child); return DefWindowProcA(child, message, wParam, lParam);

@@ -31,10 +31,13 @@ Menu* NeedMenu(HMENU menu) {
 
 MenuEntry MakeEntry(UINT flags, UINT_PTR idOrPopup, LPCSTR item) {
     MenuEntry e;
-    e.flags = flags & ~(MF_BYPOSITION | MF_CHANGE | MF_APPEND | MF_DELETE | MF_REMOVE);
+    // MF_APPEND, MF_CHANGE, MF_DELETE and MF_REMOVE share their bits with
+    // MF_OWNERDRAW, MF_HILITE, MFT_RADIOCHECK and MF_DEFAULT: only the
+    // position flag is not part of the item.
+    e.flags = flags & ~MF_BYPOSITION;
     if (flags & MF_POPUP) e.popup = reinterpret_cast<HMENU>(idOrPopup);
     else e.id = idOrPopup;
-    if (flags & MF_OWNERDRAW) e.data = reinterpret_cast<ULONG_PTR>(item);
+    if (flags & (MF_OWNERDRAW | MF_BITMAP)) e.data = reinterpret_cast<ULONG_PTR>(item);
     else if (!(flags & (MF_SEPARATOR | MF_BITMAP)) && item) e.text = item;
     return e;
 }
@@ -81,6 +84,10 @@ void AddTemplateItems(HMENU menu, const std::vector<MenuItem>& items) {
 Menu* FindMenu(HMENU menu) {
     auto it = Menus().find(reinterpret_cast<uintptr_t>(menu));
     return it == Menus().end() ? nullptr : &it->second;
+}
+
+void MarkSystemMenu(HMENU menu, HWND window) {
+    if (Menu* m = FindMenu(menu)) m->systemOf = window;
 }
 
 ItemRef FindItem(HMENU menu, UINT item, UINT flags) {
@@ -258,7 +265,7 @@ PLATFORM_API BOOL SetMenu(HWND window, HMENU menu) {
         return FALSE;
     }
     SetWindowLongPtrA(window, GWL_ID, reinterpret_cast<LONG_PTR>(menu));
-    return DrawMenuBar(window);
+    return DrawMenuBar(window);  // the previous menu stays the caller's
 }
 
 PLATFORM_API HMENU GetMenu(HWND window) {
@@ -266,7 +273,14 @@ PLATFORM_API HMENU GetMenu(HWND window) {
     return reinterpret_cast<HMENU>(GetWindowLongPtrA(window, GWL_ID));
 }
 
+// Measures the bar again and redraws the frame (the client area changes
+// when a bar comes or goes).
 PLATFORM_API BOOL DrawMenuBar(HWND window) {
+    if (!IsWindow(window)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (HMENU menu = GetMenu(window)) ForgetBarLayout(menu);
     return SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 

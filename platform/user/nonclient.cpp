@@ -2,6 +2,7 @@
 // bars; hit testing; and the mouse tracking of caption, borders and bars.
 #include <cstring>
 
+#include "menu_internal.h"
 #include "platform/text_edge.h"
 #include "window_internal.h"
 
@@ -12,7 +13,7 @@ constexpr int kCaption = 18;
 constexpr int kBar = 16;
 
 struct Parts {
-    RECT window, caption, close, vbar, hbar, corner;
+    RECT window, caption, close, bar, vbar, hbar, corner;
     int frame;
 };
 
@@ -25,6 +26,12 @@ Parts Layout(const Window* w) {
         p.caption = RECT{p.frame, p.frame, p.window.right - p.frame, p.frame + kCaption};
         if (w->style & WS_SYSMENU)
             p.close = RECT{p.caption.right - 18, p.caption.top + 2, p.caption.right - 2, p.caption.bottom - 2};
+    }
+    if (HasMenuBar(w)) {
+        RECT inner = p.window;
+        InflateRect(&inner, -p.frame, -p.frame);
+        if (HasCaption(w->style)) inner.top += kCaption;
+        p.bar = RECT{inner.left, inner.top, inner.right, std::min(inner.bottom, inner.top + GetSystemMetrics(SM_CYMENU))};
     }
     RECT c = w->client;
     if (w->style & WS_VSCROLL) p.vbar = RECT{c.right, c.top, c.right + kBar, c.bottom};
@@ -181,6 +188,8 @@ void TrackMoveSize(Window* w, int hit, POINT start) {
 }
 }  // namespace
 
+RECT MenuBarRect(const Window* w) { return Layout(w).bar; }
+
 void NcPaint(Window* w, HDC dc) {
     Parts p = Layout(w);
     RECT r = p.window;
@@ -193,10 +202,11 @@ void NcPaint(Window* w, HDC dc) {
     RECT inner = r;
     InflateRect(&inner, -p.frame, -p.frame);
     if (HasCaption(w->style)) inner.top += kCaption;
-    if (HasMenuBar(w)) {
-        RECT bar{inner.left, inner.top, inner.right, std::min(inner.bottom, inner.top + GetSystemMetrics(SM_CYMENU))};
-        PaintMenuBar(reinterpret_cast<HMENU>(w->id), dc, bar);
-        inner.top = bar.bottom;
+    if (!IsRectEmpty(&p.bar)) {
+        HWND handle = w->handle;
+        DrawMenuBarItems(handle, reinterpret_cast<HMENU>(w->id), dc, p.bar, ActiveBarItem(handle));
+        if (!(w = Find(handle))) return;
+        inner.top = p.bar.bottom;
     }
     if (w->exStyle & WS_EX_CLIENTEDGE) DrawEdge(dc, &inner, EDGE_SUNKEN, BF_RECT);
     else if (w->exStyle & WS_EX_STATICEDGE) DrawEdge(dc, &inner, BDR_SUNKENOUTER, BF_RECT);
@@ -233,6 +243,7 @@ LRESULT NcHitTest(Window* w, POINT screen) {
     if (!PtInRect(&p.window, local)) return HTNOWHERE;
     if (PtInRect(&w->client, local)) return HTCLIENT;
     if (PtInRect(&p.close, local)) return HTCLOSE;
+    if (PtInRect(&p.bar, local)) return HTMENU;
     if (PtInRect(&p.caption, local)) return HTCAPTION;
     if (PtInRect(&p.vbar, local)) return HTVSCROLL;
     if (PtInRect(&p.hbar, local)) return HTHSCROLL;
@@ -258,6 +269,7 @@ LRESULT NcHitTest(Window* w, POINT screen) {
 void NcLeftButtonDown(Window* w, int hit, POINT screen) {
     switch (hit) {
     case HTCLOSE: Send(w, WM_SYSCOMMAND, SC_CLOSE, MAKELPARAM(screen.x, screen.y)); break;
+    case HTMENU: Send(w, WM_SYSCOMMAND, SC_MOUSEMENU | HTMENU, MAKELPARAM(screen.x, screen.y)); break;
     case HTVSCROLL: case HTHSCROLL: TrackScroll(w, hit == HTVSCROLL, screen); break;
     case HTCAPTION: case HTLEFT: case HTRIGHT: case HTTOP: case HTBOTTOM: case HTTOPLEFT: case HTTOPRIGHT:
     case HTBOTTOMLEFT: case HTBOTTOMRIGHT:

@@ -102,6 +102,47 @@ HDC& ScreenDc() {
     static HDC dc = nullptr;
     return dc;
 }
+
+// LockWindowUpdate: what is invalidated in the locked window and its
+// children waits here, per window, until the lock is released.
+struct HeldUpdate {
+    Region area;
+    bool erase = false;
+    bool frame = false;
+};
+
+struct UpdateLock {
+    HWND window = nullptr;
+    std::unordered_map<HWND, HeldUpdate> held;
+};
+
+UpdateLock& Lock() {
+    static UpdateLock lock;
+    return lock;
+}
+
+HeldUpdate* HeldFor(const Window* w) {
+    UpdateLock& lock = Lock();
+    if (!lock.window) return nullptr;
+    const Window* locked = Find(lock.window);
+    if (!locked) {
+        lock = UpdateLock{};
+        return nullptr;
+    }
+    if (w != locked && !IsAncestor(locked, w)) return nullptr;
+    return &lock.held[w->handle];
+}
+
+void HoldPending(Window* w) {
+    if (!w->update.Empty()) {
+        HeldUpdate& h = Lock().held[w->handle];
+        h.area = Region::Combine(h.area, w->update, RGN_OR);
+        h.erase = h.erase || w->erase;
+        w->update = Region();
+        w->erase = false;
+    }
+    for (Window* c : w->children) HoldPending(c);
+}
 }  // namespace
 
 Region VisibleClientRegion(const Window* w) {
@@ -127,13 +168,19 @@ void InvalidateWindow(Window* w, const Region* clientArea, bool erase, bool chil
     Region whole(ClientBox(w));
     Region area = clientArea ? Region::Combine(*clientArea, whole, RGN_AND) : whole;
     if (area.Empty() && clientArea) return;
-    w->update = Region::Combine(w->update, area, RGN_OR);
-    w->erase = w->erase || erase;
+    if (HeldUpdate* held = HeldFor(w)) {
+        held->area = Region::Combine(held->area, area, RGN_OR);
+        held->erase = held->erase || erase;
+    } else {
+        w->update = Region::Combine(w->update, area, RGN_OR);
+        w->erase = w->erase || erase;
+    }
     if (children)
         for (Window* c : w->children) {
             if (!(c->style & WS_VISIBLE)) continue;
             if (!area.Intersects(c->rect)) continue;
-            c->frameDirty = true;
+            if (HeldUpdate* held = HeldFor(c)) held->frame = true;
+            else c->frameDirty = true;
             Region inChild = area;
             inChild.Offset(-(c->rect.left + c->client.left), -(c->rect.top + c->client.top));
             InvalidateWindow(c, &inChild, erase, true);
@@ -289,6 +336,28 @@ PLATFORM_API BOOL EndPaint(HWND handle, const PAINTSTRUCT* paint) {
     if (Window* w = Find(handle)) {
         MarkPresent(w);
         CaretAfterPaint(w);
+    }
+    return TRUE;
+}
+
+// One window at a time; unlocking paints what was invalidated meanwhile.
+PLATFORM_API BOOL LockWindowUpdate(HWND handle) {
+    UpdateLock& lock = Lock();
+    if (lock.window && !Find(lock.window)) lock = UpdateLock{};
+    if (handle) {
+        Window* w = Need(handle);
+        if (!w || lock.window) return FALSE;
+        lock.window = handle;
+        HoldPending(w);
+        return TRUE;
+    }
+    std::unordered_map<HWND, HeldUpdate> held = std::move(lock.held);
+    lock = UpdateLock{};
+    for (auto& [window, update] : held) {
+        Window* w = Find(window);
+        if (!w) continue;
+        if (update.frame) FrameChanged(w);
+        if (!update.area.Empty()) InvalidateWindow(w, &update.area, update.erase, false);
     }
     return TRUE;
 }

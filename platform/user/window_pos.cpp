@@ -488,6 +488,4 @@ PLATFORM_API BOOL SystemParametersInfoA(UINT action, UINT, PVOID data, UINT) {
     return FALSE;
 }
 
-PLATFORM_API BOOL LockWindowUpdate(HWND) { return TRUE; }
-
 }  // extern "C"

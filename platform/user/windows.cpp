@@ -6,6 +6,7 @@
 
 #include "platform/display.h"
 #include "platform/text_edge.h"
+#include "platform/win_menus.h"
 #include "platform/win_error.h"
 #include "window.h"
 #include "window_internal.h"
@@ -264,7 +265,15 @@ PLATFORM_API BOOL DestroyWindow(HWND handle) {
     if (!(w = Find(handle))) return TRUE;
     ForgetWindowInput(w);
     SendDestroy(handle);
-    if ((w = Find(handle))) Free(w);
+    // The menu a top-level window shows when it is gone (after
+    // WM_NCDESTROY; the record lasts until the graveyard is emptied) goes
+    // with it; one replaced earlier by SetMenu belongs to whoever replaced it.
+    HMENU menu = nullptr;
+    if ((w = Find(handle))) {
+        Free(w);
+        if (!(w->style & WS_CHILD)) menu = reinterpret_cast<HMENU>(w->id);
+    }
+    if (menu && IsMenu(menu)) DestroyMenu(menu);
     FreeGraveyard();
     return TRUE;
 }

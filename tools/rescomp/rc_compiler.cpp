@@ -37,6 +37,8 @@ private:
             Add(typeToken, ResId::Number(rt::kRtMenu), name, ParseMenu(ctx_));
         } else if (IsKeyword(typeToken, "ACCELERATORS")) {
             Add(typeToken, ResId::Number(rt::kRtAccelerator), name, ParseAccelerators(ctx_));
+        } else if (IsKeyword(typeToken, "TOOLBAR")) {
+            Add(typeToken, ResId::Number(kRtToolBar), name, ParseToolBar(ctx_));
         } else if (IsKeyword(typeToken, "RCDATA")) {
             Add(typeToken, ResId::Number(rt::kRtRcdata), name, DataBody());
         } else if (IsKeyword(typeToken, "BITMAP")) {

@@ -24,6 +24,9 @@ struct ControlKind {
     std::string_view className;
     uint32_t style;
     Form form;
+    // Style bits that form a choice (a combo box's kind): the statement's own
+    // value applies only when the written styles pick none.
+    uint32_t kindMask = 0;
 };
 
 constexpr ControlKind kControlKinds[] = {
@@ -42,7 +45,7 @@ constexpr ControlKind kControlKinds[] = {
     {"GROUPBOX", "BUTTON", 0x0007, Form::Text},
     {"EDITTEXT", "EDIT", 0x0000 | kBorder | kTabStop, Form::NoText},
     {"LISTBOX", "LISTBOX", 0x0001 | kBorder, Form::NoText},
-    {"COMBOBOX", "COMBOBOX", 0x0001 | kTabStop, Form::NoText},
+    {"COMBOBOX", "COMBOBOX", 0x0001 | kTabStop, Form::NoText, 0x0003},
     {"SCROLLBAR", "SCROLLBAR", 0x0000, Form::NoText},
     {"ICON", "STATIC", 0x0003, Form::Icon},
 };
@@ -123,7 +126,10 @@ DialogControl KnownControl(TokenCursor& c, const ControlKind& kind, bool extende
     } else {
         Rect(c, control);
     }
+    const uint32_t kindBits = kind.style & kind.kindMask;
+    control.style &= ~kindBits;
     TrailingStyles(c, control, extended);
+    if ((control.style & kind.kindMask) == 0) control.style |= kindBits;
     return control;
 }
 

@@ -41,6 +41,9 @@ uint16_t ResourceNumber(const Token& at, int64_t value, const char* what);
 std::vector<uint8_t> ParseDialog(ParseContext& ctx, bool extended);
 std::vector<uint8_t> ParseMenu(ParseContext& ctx);
 std::vector<uint8_t> ParseAccelerators(ParseContext& ctx);
+// The resource type number of tool bars.
+inline constexpr uint16_t kRtToolBar = 241;
+std::vector<uint8_t> ParseToolBar(ParseContext& ctx);
 
 // Images: a bitmap blob, or an icon/cursor group with its images.
 std::vector<uint8_t> BitmapResource(const Token& at, const std::vector<uint8_t>& file);

@@ -148,6 +148,9 @@ TEST_F(RescompTest, BadInputIsReportedWithItsLine)
         {"1 BITMAP \"test.rc\"\n", 1, "not a .bmp file"},
         {"1 MENUEX BEGIN END\n", 1, "not supported"},
         {"1 RCDATA BEGIN 1 $ END\n", 1, "unexpected character '$'"},
+        {"1 TOOLBAR 16 15\nBEGIN\nEND\n", 1, "expected ','"},
+        {"1 TOOLBAR 16, 15\nBEGIN\n BUTTON 0\nEND\n", 3, "button command id"},
+        {"1 TOOLBAR 16, 15\nBEGIN\n MENUITEM 5\nEND\n", 3, "expected BUTTON, SEPARATOR or END"},
     };
     for (const Case& c : cases) {
         const std::string error = ErrorOf(c.source);
@@ -194,6 +197,21 @@ TEST_F(RescompTest, NamesAndTypes)
     EXPECT_EQ(entries.at({ResId::Number(858), ResId::Number(26300)}), (Bytes{3, 0}));
     EXPECT_EQ(entries.at({ResId::Number(10), ResId::Number(5)}), (Bytes{0, 1, 0xFE, 0xFF}));
     EXPECT_EQ(entries.at({ResId::Number(10), ResId::Name("QUOTED")}), (Bytes{4, 0}));
+}
+
+TEST_F(RescompTest, ToolBarHoldsButtonSizeAndCommandIds)
+{
+    auto entries = Compile(
+        "#define ID_NEW 0xE100\n"
+        "128 TOOLBAR 16, 15\n"
+        "BEGIN\n"
+        "    BUTTON ID_NEW\n"
+        "    SEPARATOR\n"
+        "    BUTTON 600\n"
+        "END\n");
+    // version 1, 16 x 15, three entries: 0xE100, separator (0), 600.
+    EXPECT_EQ(entries.at({ResId::Number(241), ResId::Number(128)}),
+              (Bytes{1, 0, 16, 0, 15, 0, 3, 0, 0x00, 0xE1, 0, 0, 0x58, 0x02}));
 }
 
 TEST_F(RescompTest, DialogDefaultsAndStyleLists)

@@ -555,3 +555,21 @@ struct NMUPDOWN {
 
 // Image lists, the header control and the list view.
 #include "platform/win_listview.h"
+
+// Image lists from bundle bitmaps and icons.
+struct PlatformImageList;
+using HIMAGELIST = PlatformImageList*;
+extern "C" {
+// A list of `cx`-wide cells cut from a bitmap (or one icon); crMask names
+// the transparent colour (CLR_NONE: none, CLR_DEFAULT: the top-left pixel).
+PLATFORM_API HIMAGELIST ImageList_LoadImageA(HINSTANCE instance, LPCSTR name, int cx, int grow, COLORREF crMask,
+                                             UINT type, UINT flags);
+PLATFORM_API int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon);
+PLATFORM_API HICON ImageList_GetIcon(HIMAGELIST list, int index, UINT flags);
+}
+#define ImageList_AddIcon(list, icon) ImageList_ReplaceIcon(list, -1, icon)
+#define ImageList_ExtractIcon(instance, list, index) ImageList_GetIcon(list, index, 0)
+#define ImageList_LoadImage ImageList_LoadImageA
+#define TB_LOADIMAGES (WM_USER + 50)
+#define ImageList_LoadBitmap(instance, name, cx, grow, crMask) \
+    ImageList_LoadImageA(instance, name, cx, grow, crMask, IMAGE_BITMAP, 0)

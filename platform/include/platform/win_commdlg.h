@@ -268,6 +268,13 @@ using LPOFNOTIFY = LPOFNOTIFYA;
 #define FILEOKSTRING FILEOKSTRINGA
 #define SHAREVISTRING SHAREVISTRINGA
 
+// Answers to CDN_SHAREVIOLATION (DWLP_MSGRESULT) and to the SHAREVISTRING
+// message when the chosen file is held open without sharing: warn the user,
+// refuse the name silently, or accept the name all the same.
+#define OFN_SHAREWARN 0
+#define OFN_SHARENOWARN 1
+#define OFN_SHAREFALLTHROUGH 2
+
 // Extended errors (CommDlgExtendedError).
 #define CDERR_DIALOGFAILURE 0xFFFF
 #define CDERR_GENERALCODES 0x0000
@@ -334,3 +341,142 @@ PLATFORM_API DWORD CommDlgExtendedError(void);
 #define ChooseColor ChooseColorA
 #define ChooseFont ChooseFontA
 #define ReplaceText ReplaceTextA
+
+// The print, print set-up and page set-up dialogs. Printers, device modes
+// (DEVMODEA) and device names (DEVNAMES) are those of win_print.h; the
+// device mode and names travel in global memory handles, replaced or
+// reallocated by the dialogs.
+#include "platform/win_print.h"
+
+using LPPRINTHOOKPROC = UINT_PTR(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
+using LPSETUPHOOKPROC = UINT_PTR(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
+using LPPAGESETUPHOOK = UINT_PTR(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
+using LPPAGEPAINTHOOK = UINT_PTR(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
+
+struct PRINTDLGA {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HGLOBAL hDevMode;
+    HGLOBAL hDevNames;
+    HDC hDC;                  // out with PD_RETURNDC or PD_RETURNIC
+    DWORD Flags;
+    WORD nFromPage;
+    WORD nToPage;
+    WORD nMinPage;
+    WORD nMaxPage;
+    WORD nCopies;
+    HINSTANCE hInstance;      // holds the custom templates
+    LPARAM lCustData;
+    LPPRINTHOOKPROC lpfnPrintHook;
+    LPSETUPHOOKPROC lpfnSetupHook;
+    LPCSTR lpPrintTemplateName;
+    LPCSTR lpSetupTemplateName;
+    HGLOBAL hPrintTemplate;
+    HGLOBAL hSetupTemplate;
+};
+using LPPRINTDLGA = PRINTDLGA*;
+using PRINTDLG = PRINTDLGA;
+using LPPRINTDLG = LPPRINTDLGA;
+
+#define PD_ALLPAGES 0x00000000
+#define PD_SELECTION 0x00000001
+#define PD_PAGENUMS 0x00000002
+#define PD_NOSELECTION 0x00000004
+#define PD_NOPAGENUMS 0x00000008
+#define PD_COLLATE 0x00000010
+#define PD_PRINTTOFILE 0x00000020
+#define PD_PRINTSETUP 0x00000040
+#define PD_NOWARNING 0x00000080
+#define PD_RETURNDC 0x00000100
+#define PD_RETURNIC 0x00000200
+#define PD_RETURNDEFAULT 0x00000400
+#define PD_SHOWHELP 0x00000800
+#define PD_ENABLEPRINTHOOK 0x00001000
+#define PD_ENABLESETUPHOOK 0x00002000
+#define PD_ENABLEPRINTTEMPLATE 0x00004000
+#define PD_ENABLESETUPTEMPLATE 0x00008000
+#define PD_ENABLEPRINTTEMPLATEHANDLE 0x00010000
+#define PD_ENABLESETUPTEMPLATEHANDLE 0x00020000
+#define PD_USEDEVMODECOPIES 0x00040000
+#define PD_USEDEVMODECOPIESANDCOLLATE 0x00040000
+#define PD_DISABLEPRINTTOFILE 0x00080000
+#define PD_HIDEPRINTTOFILE 0x00100000
+#define PD_NONETWORKBUTTON 0x00200000
+
+struct PAGESETUPDLGA {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HGLOBAL hDevMode;
+    HGLOBAL hDevNames;
+    DWORD Flags;
+    POINT ptPaperSize;        // out, in the unit of the margins
+    RECT rtMinMargin;
+    RECT rtMargin;
+    HINSTANCE hInstance;
+    LPARAM lCustData;
+    LPPAGESETUPHOOK lpfnPageSetupHook;
+    LPPAGEPAINTHOOK lpfnPagePaintHook;
+    LPCSTR lpPageSetupTemplateName;
+    HGLOBAL hPageSetupTemplate;
+};
+using LPPAGESETUPDLGA = PAGESETUPDLGA*;
+using PAGESETUPDLG = PAGESETUPDLGA;
+using LPPAGESETUPDLG = LPPAGESETUPDLGA;
+
+#define PSD_DEFAULTMINMARGINS 0x00000000
+#define PSD_INWININIINTLMEASURE 0x00000000
+#define PSD_MINMARGINS 0x00000001
+#define PSD_MARGINS 0x00000002
+#define PSD_INTHOUSANDTHSOFINCHES 0x00000004
+#define PSD_INHUNDREDTHSOFMILLIMETERS 0x00000008
+#define PSD_DISABLEMARGINS 0x00000010
+#define PSD_DISABLEPRINTER 0x00000020
+#define PSD_NOWARNING 0x00000080
+#define PSD_DISABLEORIENTATION 0x00000100
+#define PSD_DISABLEPAPER 0x00000200
+#define PSD_RETURNDEFAULT 0x00000400
+#define PSD_SHOWHELP 0x00000800
+#define PSD_ENABLEPAGESETUPHOOK 0x00002000
+#define PSD_ENABLEPAGESETUPTEMPLATE 0x00008000
+#define PSD_ENABLEPAGESETUPTEMPLATEHANDLE 0x00020000
+#define PSD_ENABLEPAGEPAINTHOOK 0x00040000
+#define PSD_DISABLEPAGEPAINTING 0x00080000
+#define PSD_NONETWORKBUTTON 0x00200000
+
+// Templates (answer keys "#1538", "#1539", "#1546") and their controls.
+#define PRINTDLGORD 1538
+#define PRNSETUPDLGORD 1539
+#define PAGESETUPDLGORD 1546
+#define rad3 0x0422
+#define rad4 0x0423
+#define grp2 0x0431
+#define grp3 0x0432
+#define grp4 0x0433
+#define rct1 0x0438
+#define rct2 0x0439
+#define rct3 0x043a
+#define ico1 0x043c
+#define stc1 0x0440
+#define cmb4 0x0473
+#define edt3 0x0482
+#define edt4 0x0483
+#define edt5 0x0484
+#define edt6 0x0485
+#define edt7 0x0486
+#define psh3 0x0402
+
+extern "C" {
+// TRUE when confirmed (or with PD_RETURNDEFAULT, at once): hDevMode and
+// hDevNames name the chosen printer and its settings; in print mode also
+// the range flags, nFromPage/nToPage, nCopies and PD_PRINTTOFILE (the
+// device names then give "FILE:" as the output: the caller asks for the
+// file and passes it to StartDoc).
+PLATFORM_API BOOL PrintDlgA(LPPRINTDLGA pd);
+// TRUE when confirmed: paper and orientation in hDevMode, ptPaperSize and
+// rtMargin in the unit of the flags (thousandths of an inch or hundredths
+// of a millimetre; the locale's when neither is given, which sets its flag).
+PLATFORM_API BOOL PageSetupDlgA(LPPAGESETUPDLGA psd);
+}
+
+#define PrintDlg PrintDlgA
+#define PageSetupDlg PageSetupDlgA

@@ -320,3 +320,19 @@ struct DELETEITEMSTRUCT {
     HWND hwndItem;
     ULONG_PTR itemData;
 };
+
+// Scrolling of multi-line edits; the size box and grip of scroll bar controls;
+// extended interface and drop-down width of combo boxes.
+#define EM_SCROLL 0x00B5
+#define EM_LINESCROLL 0x00B6
+#define EM_GETFIRSTVISIBLELINE 0x00CE
+#define SBS_SIZEBOX 0x0008L
+#define SBS_SIZEGRIP 0x0010L
+#define CB_SETEXTENDEDUI 0x0155
+#define CB_GETEXTENDEDUI 0x0156
+#define CB_GETDROPPEDWIDTH 0x015F
+#define CB_SETDROPPEDWIDTH 0x0160
+#define EM_FMTLINES 0x00C8
+#define EM_SETTABSTOPS 0x00CB
+#define ESB_DISABLE_LTUP 0x0001
+#define ESB_DISABLE_RTDN 0x0002

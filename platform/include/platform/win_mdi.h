@@ -13,7 +13,9 @@
 #define MDITILE_SKIPDISABLED 0x0002
 #define MDITILE_ZORDER 0x0004
 
-// Client window style: scroll bars when children lie outside.
+// Client window style: children keep the styles they were created with.
+// (A client created with WS_HSCROLL/WS_VSCROLL shows those bars while
+// children lie outside its area.)
 #define MDIS_ALLCHILDSTYLES 0x0001
 
 #ifndef SC_NEXTWINDOW
@@ -28,6 +30,13 @@
 #ifndef VK_F6
 #define VK_F6 0x75
 #endif
+
+// The window menu lists this many children; with more, a final
+// "More Windows..." item opens a dialog listing them all. Tests answer that
+// dialog under MDI_MORE_WINDOWS_DIALOG; its list box is MDI_IDC_LISTBOX.
+#define MDI_MOREWINDOWSLIMIT 9
+#define MDI_MORE_WINDOWS_DIALOG "MDI_MOREWINDOWS"
+#define MDI_IDC_LISTBOX 100
 
 // lpCreateParams of the client's CREATESTRUCT.
 struct CLIENTCREATESTRUCT {

@@ -35,6 +35,35 @@
 #define MFT_RADIOCHECK 0x00000200u
 #define MENU_POPUP_CLASS_NAME "#32768"
 
+// The bar's own pictures for MF_BITMAP items (a maximised document's
+// system-menu icon and its minimise, restore and close buttons).
+#define HBMMENU_SYSTEM 1
+#define HBMMENU_MBAR_RESTORE 2
+#define HBMMENU_MBAR_MINIMIZE 3
+#define HBMMENU_MBAR_CLOSE 5
+#define HBMMENU_MBAR_CLOSE_D 6
+#define HBMMENU_MBAR_MINIMIZE_D 7
+
+// Menu-bar activation through WM_SYSCOMMAND; lParam of SC_KEYMENU is the
+// mnemonic character (0: the bar is only selected).
+#ifndef SC_MOUSEMENU
+#define SC_MOUSEMENU 0xF090
+#endif
+#ifndef SC_KEYMENU
+#define SC_KEYMENU 0xF100
+#endif
+
+// wParam of WM_ENTERIDLE while a menu loop waits for input.
+#ifndef MSGF_MENU
+#define MSGF_MENU 2
+#endif
+
+// WM_MENUCHAR answers, in the high word of the result.
+#define MNC_IGNORE 0
+#define MNC_CLOSE 1
+#define MNC_EXECUTE 2
+#define MNC_SELECT 3
+
 #define TPM_LEFTBUTTON 0x0000u
 #define TPM_RIGHTBUTTON 0x0002u
 #define TPM_LEFTALIGN 0x0000u
@@ -88,6 +117,12 @@ PLATFORM_API HMENU LoadMenuA(HINSTANCE instance, LPCSTR name);
 PLATFORM_API BOOL SetMenu(HWND window, HMENU menu);
 PLATFORM_API HMENU GetMenu(HWND window);
 PLATFORM_API BOOL DrawMenuBar(HWND window);
+// Width in the low word and height in the high word of the check mark.
+PLATFORM_API LONG GetMenuCheckMarkDimensions(void);
+// Ends the running menu loop (WM_CANCELMODE does the same).
+PLATFORM_API BOOL EndMenu(void);
+// Screen rectangle of an item of `window`'s bar or of an open pop-up.
+PLATFORM_API BOOL GetMenuItemRect(HWND window, HMENU menu, UINT item, LPRECT rect);
 // Runs the pop-up until an item is chosen or the menu is dismissed. With
 // TPM_RETURNCMD the chosen command (0 for none) is returned; otherwise it is
 // posted to `owner` as WM_COMMAND.

@@ -852,6 +852,80 @@ PLATFORM_API BOOL GrayStringA(HDC dc, HBRUSH brush, GRAYSTRINGPROC proc, LPARAM 
 #define DragQueryFile DragQueryFileA
 #define GrayString GrayStringA
 
+// ---- Bitmaps, icons and cursors from bundles, files and the system ----------
+#define IDI_HAND MAKEINTRESOURCE(32513)
+#define IDI_QUESTION MAKEINTRESOURCE(32514)
+#define IDI_EXCLAMATION MAKEINTRESOURCE(32515)
+#define IDI_ASTERISK MAKEINTRESOURCE(32516)
+#define IDI_WINLOGO MAKEINTRESOURCE(32517)
+#define IDI_ERROR IDI_HAND
+#define IDI_WARNING IDI_EXCLAMATION
+#define IDI_INFORMATION IDI_ASTERISK
+
+// System bitmaps (LoadBitmap with a null instance).
+#define OBM_LFARROWD 32740
+#define OBM_RGARROWD 32741
+#define OBM_DNARROWD 32742
+#define OBM_UPARROWD 32743
+#define OBM_MNARROW 32739
+#define OBM_COMBO 32738
+#define OBM_LFARROW 32750
+#define OBM_RGARROW 32751
+#define OBM_DNARROW 32752
+#define OBM_UPARROW 32753
+#define OBM_CLOSE 32754
+#define OBM_CHECK 32760
+
+#define IMAGE_BITMAP 0
+#define IMAGE_ICON 1
+#define IMAGE_CURSOR 2
+
+#define LR_DEFAULTCOLOR 0x00000000
+#define LR_MONOCHROME 0x00000001
+#define LR_LOADFROMFILE 0x00000010
+#define LR_LOADTRANSPARENT 0x00000020
+#define LR_DEFAULTSIZE 0x00000040
+#define LR_LOADMAP3DCOLORS 0x00001000
+#define LR_CREATEDIBSECTION 0x00002000
+#define LR_SHARED 0x00008000
+
+#define DI_MASK 0x0001
+#define DI_IMAGE 0x0002
+#define DI_NORMAL 0x0003
+#define DI_COMPAT 0x0004
+#define DI_DEFAULTSIZE 0x0008
+
+#define ERROR_INVALID_CURSOR_HANDLE 1402L
+#define ERROR_INVALID_ICON_HANDLE 1414L
+#ifndef ERROR_INVALID_DATA
+#define ERROR_INVALID_DATA 13L
+#endif
+
+struct ICONINFO {
+    BOOL fIcon;
+    DWORD xHotspot;
+    DWORD yHotspot;
+    HBITMAP hbmMask;
+    HBITMAP hbmColor;
+};
+using PICONINFO = ICONINFO*;
+
+extern "C" {
+PLATFORM_API HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
+PLATFORM_API HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags);
+PLATFORM_API HICON CreateIconIndirect(PICONINFO info);
+PLATFORM_API BOOL GetIconInfo(HICON icon, PICONINFO info);
+PLATFORM_API HICON CopyIcon(HICON icon);
+PLATFORM_API BOOL DestroyIcon(HICON icon);
+PLATFORM_API BOOL DestroyCursor(HCURSOR cursor);
+PLATFORM_API BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
+PLATFORM_API BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flickerFree,
+                             UINT flags);
+}
+
+#define LoadBitmap LoadBitmapA
+#define LoadImage LoadImageA
+
 // Window-manager services for the rest of the platform and for tests.
 namespace platform {
 // Replaces the clock timers and message times read (milliseconds); null

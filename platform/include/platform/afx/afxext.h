@@ -68,7 +68,11 @@ public:
 
     void EnableDocking(DWORD style) { m_dwDockStyle = style & CBRS_ALIGN_ANY; }
     DWORD GetBarStyle() const { return m_dwStyle; }
-    void SetBarStyle(DWORD style) { m_dwStyle = style; }
+    void SetBarStyle(DWORD style) {
+        m_dwStyle = style;
+        m_bToolTipsEnabled = (style & CBRS_TOOLTIPS) != 0;
+    }
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     BOOL IsFloating() const;
     BOOL IsHorizontal() const { return (m_dwStyle & CBRS_ORIENT_HORZ) != 0; }
     int GetCount() const { return static_cast<int>(m_elements.size()); }
@@ -80,15 +84,34 @@ public:
     int m_cxLeftBorder = 6, m_cxRightBorder = 2, m_cyTopBorder = 2, m_cyBottomBorder = 2;
 
     LRESULT OnIdleUpdateCmdUIMessage(WPARAM wParam, LPARAM);
+    LRESULT OnHelpHitTest(WPARAM wParam, LPARAM lParam);
     void OnPaint();
     void OnDestroy();
+    void OnMouseMove(UINT flags, CPoint point);
+    // Dragging the bar by its border: a drop over a side the frame and the
+    // bar allow docks it there, anywhere else floats it.
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnLButtonUp(UINT flags, CPoint point);
+    void OnCancelMode();
+    BOOL IsDragging() const { return m_bDragging; }
+    // Where a drop at `screenPoint` would put the bar: a dock bar id, or
+    // AFX_IDW_DOCKBAR_FLOAT.
+    UINT DropTarget(CPoint screenPoint) const;
 
 protected:
     BOOL CreateBar(CWnd* parent, DWORD style, UINT id);
-    // One entry per element (button, pane): its command id and style bits.
+    // The element under `point`, or -1; shared by clicks, tips and help.
+    virtual int HitTestElement(CPoint point) const { (void)point; return -1; }
+    void EndDrag(CPoint screenPoint, BOOL drop);
+    BOOL m_bDragging = FALSE;
+    CPoint m_ptDragStart;
+    INT_PTR m_nFlyByLast = -1;
+    // One entry per element (button, pane): its command id, style bits and
+    // image (or separator width).
     struct Element {
         UINT id;
         UINT style;
+        int image = -1;
     };
     std::vector<Element> m_elements;
     DECLARE_MESSAGE_MAP()
@@ -98,9 +121,22 @@ class PLATFORM_API CToolBar : public CControlBar {
     DECLARE_DYNAMIC(CToolBar)
 public:
     BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP, UINT id = AFX_IDW_TOOLBAR);
-    // Buttons by command id; ID_SEPARATOR makes a gap.
+    // Buttons by command id; ID_SEPARATOR makes a gap. Buttons take the
+    // images of the well in order.
     BOOL SetButtons(const UINT* ids, int count);
+    // The button size and ids of TOOLBAR resource `id`, and the bitmap of
+    // the same id when there is one.
+    BOOL LoadToolBar(UINT id);
+    BOOL LoadToolBar(LPCSTR name);
+    // The image well: one row of images of the image size.
+    BOOL LoadBitmap(UINT id);
+    BOOL LoadBitmap(LPCSTR name);
+    // Takes ownership of `bitmap`.
+    BOOL SetBitmap(HBITMAP bitmap);
     void SetSizes(SIZE button, SIZE image);
+    void GetButtonInfo(int index, UINT& id, UINT& style, int& image) const;
+    // A separator's `image` is its width.
+    void SetButtonInfo(int index, UINT id, UINT style, int image);
     UINT GetItemID(int index) const;
     int CommandToIndex(UINT id) const;
     UINT GetButtonStyle(int index) const;
@@ -111,15 +147,32 @@ public:
     CSize CalcDynamicLayout(int length, DWORD mode) override;
     void DoPaint(CDC* dc) override;
     void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;
+    INT_PTR OnToolHitTest(CPoint point, TOOLINFOA* info) const override;
 
     void OnLButtonDown(UINT flags, CPoint point);
     void OnLButtonUp(UINT flags, CPoint point);
+    ~CToolBar() override;
+
+    // Width of a floating bar's rows, kept from the last committed layout.
+    int m_nMRUWidth = 32767;
 
 protected:
     int HitTest(CPoint point) const;
+    int HitTestElement(CPoint point) const override;
+    // Places the elements in one row (horizontal), one column, or rows no
+    // wider than `wrapWidth` (> 0); the rectangles and the size they need.
+    struct Placement {
+        std::vector<CRect> items;
+        CSize size;
+    };
+    Placement Place(bool horz, int wrapWidth) const;
+    Placement CurrentPlacement() const;
+    int ElementLength(const Element& e, bool horz) const;
+    void DrawButton(CDC* dc, int index, const CRect& r) const;
     CSize m_sizeButton{23, 22};
     CSize m_sizeImage{16, 15};
     int m_iButtonCapture = -1;
+    HBITMAP m_hbmImageWell = nullptr;
     static constexpr int kSeparatorWidth = 8;
     DECLARE_MESSAGE_MAP()
 };
@@ -137,6 +190,7 @@ public:
     // Places the docked bars in a row (or column) inside the dock bar.
     void LayoutBars();
     int VisibleBarCount() const;
+    CSize BarSize(CControlBar* bar, bool horz) const;
 
     BOOL m_bFloating;
     std::vector<CControlBar*> m_arrBars;
@@ -153,5 +207,13 @@ public:
     // Sizes the frame around the bar it holds.
     void FitToBar();
     CDockBar* m_pDockBar = nullptr;
+    // While the user sizes the frame, its bars wrap to the new width; at the
+    // end the frame fits itself around the rows.
     void RecalcLayout(BOOL notify = TRUE) override;
+    LRESULT OnEnterSizeMove(WPARAM, LPARAM);
+    LRESULT OnExitSizeMove(WPARAM, LPARAM);
+
+protected:
+    BOOL m_bSizing = FALSE;
+    DECLARE_MESSAGE_MAP()
 };

@@ -60,6 +60,9 @@ public:
         return Attach(::CreateBitmap(w, h, planes, bits, data));
     }
     BOOL CreateCompatibleBitmap(HDC dc, int w, int h) { return Attach(::CreateCompatibleBitmap(dc, w, h)); }
+    // Bitmap resource `id` (or `name`) of the resource bundle.
+    BOOL LoadBitmap(UINT id) { return LoadBitmap(MAKEINTRESOURCE(id)); }
+    BOOL LoadBitmap(LPCSTR name) { return Attach(::LoadBitmapA(AfxGetResourceHandle(), name)); }
     int GetBitmap(BITMAP* out) const { return GetObject(sizeof(BITMAP), out); }
     operator HBITMAP() const { return reinterpret_cast<HBITMAP>(m_hObject); }
 };

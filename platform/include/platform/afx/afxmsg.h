@@ -27,6 +27,13 @@ class CWnd;
 // Sent at idle to frames so they refresh command-UI state.
 #define WM_IDLEUPDATECMDUI 0x0363
 
+struct NMHDR;
+// What a WM_NOTIFY handler is handed: the header and where its result goes.
+struct AFX_NOTIFY {
+    LRESULT* pResult;
+    NMHDR* pNMHDR;
+};
+
 // What a thunk sees of the message it answers.
 struct AfxCall {
     UINT message;
@@ -149,6 +156,29 @@ BOOL Message(CCmdTarget* t, AfxCall& c) {
     c.result = (Self<Fn>(t)->*Fn)(c.wParam, c.lParam);
     return TRUE;
 }
+inline AFX_NOTIFY* NotifyOf(AfxCall& c) { return reinterpret_cast<AFX_NOTIFY*>(c.lParam); }
+template <auto Fn>
+BOOL Notify(CCmdTarget* t, AfxCall& c) {
+    Expect<Fn, void(NMHDR*, LRESULT*)>();
+    (Self<Fn>(t)->*Fn)(NotifyOf(c)->pNMHDR, NotifyOf(c)->pResult);
+    return TRUE;
+}
+template <auto Fn>
+BOOL NotifyEx(CCmdTarget* t, AfxCall& c) {
+    Expect<Fn, BOOL(NMHDR*, LRESULT*)>();
+    return (Self<Fn>(t)->*Fn)(NotifyOf(c)->pNMHDR, NotifyOf(c)->pResult);
+}
+template <auto Fn>
+BOOL NotifyRange(CCmdTarget* t, AfxCall& c) {
+    Expect<Fn, void(UINT, NMHDR*, LRESULT*)>();
+    (Self<Fn>(t)->*Fn)(c.id, NotifyOf(c)->pNMHDR, NotifyOf(c)->pResult);
+    return TRUE;
+}
+template <auto Fn>
+BOOL NotifyRangeEx(CCmdTarget* t, AfxCall& c) {
+    Expect<Fn, BOOL(UINT, NMHDR*, LRESULT*)>();
+    return (Self<Fn>(t)->*Fn)(c.id, NotifyOf(c)->pNMHDR, NotifyOf(c)->pResult);
+}
 // Unpacks a window message for a handler of one of the usual shapes.
 template <auto Fn>
 BOOL WindowMessage(CCmdTarget* t, AfxCall& c);
@@ -189,6 +219,24 @@ protected:                                             \
 // The same notification reflected back to the control's own object.
 #define ON_CONTROL_REFLECT(code, fn) \
     AFX_ENTRY(WM_REFLECT_BASE + WM_COMMAND, code, 0, 0, &afx_detail::Command<&ThisClass::fn>)
+// WM_NOTIFY from control `id` with notification `code` (codes are kept as
+// their low word, the form they travel in through OnCmdMsg).
+#define AFX_NOTIFY_CODE(code) static_cast<WORD>(static_cast<UINT>(code))
+#define ON_NOTIFY(code, id, fn) \
+    AFX_ENTRY(WM_NOTIFY, AFX_NOTIFY_CODE(code), id, id, &afx_detail::Notify<&ThisClass::fn>)
+#define ON_NOTIFY_RANGE(code, first, last, fn) \
+    AFX_ENTRY(WM_NOTIFY, AFX_NOTIFY_CODE(code), first, last, &afx_detail::NotifyRange<&ThisClass::fn>)
+// The handler returns TRUE when it took the notification; FALSE lets routing go on.
+#define ON_NOTIFY_EX(code, id, fn) \
+    AFX_ENTRY(WM_NOTIFY, AFX_NOTIFY_CODE(code), id, id, &afx_detail::NotifyRangeEx<&ThisClass::fn>)
+#define ON_NOTIFY_EX_RANGE(code, first, last, fn) \
+    AFX_ENTRY(WM_NOTIFY, AFX_NOTIFY_CODE(code), first, last, &afx_detail::NotifyRangeEx<&ThisClass::fn>)
+// The notification reflected back to the control that sent it; the _EX
+// form's FALSE passes it on to the parent as well.
+#define ON_NOTIFY_REFLECT(code, fn) \
+    AFX_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, AFX_NOTIFY_CODE(code), 0, 0, &afx_detail::Notify<&ThisClass::fn>)
+#define ON_NOTIFY_REFLECT_EX(code, fn) \
+    AFX_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, AFX_NOTIFY_CODE(code), 0, 0, &afx_detail::NotifyEx<&ThisClass::fn>)
 #define ON_MESSAGE(message, fn) AFX_ENTRY(message, 0, 0, 0, &afx_detail::Message<&ThisClass::fn>)
 #define ON_REGISTERED_MESSAGE(idVariable, fn) \
     {0xC000, 0, 0, 0, &afx_detail::Message<&ThisClass::fn>, &idVariable},

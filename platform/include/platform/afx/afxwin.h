@@ -9,6 +9,7 @@
 class CControlBar;
 class CFrameWnd;
 class CWinApp;
+struct TOOLINFOA;
 
 // Ids of the framework's own child windows and bars.
 #define AFX_IDW_PANE_FIRST 0xE900
@@ -60,6 +61,8 @@ public:
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    // WM_NOTIFY: reflected to the sending control first, then this window's map.
+    virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
     // A control's notification to its parent, offered back to the control
     // first; TRUE when the control's own map took it.
     virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
@@ -74,6 +77,8 @@ public:
     CWnd* GetTopLevelParent() const;
     CFrameWnd* GetParentFrame() const;
     CWnd* GetDlgItem(int id) const;
+    // The descendant with control id `id`, searched breadth first.
+    CWnd* GetDescendantWindow(int id, BOOL onlyPermanent = FALSE) const;
     int GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
     DWORD GetStyle() const { return static_cast<DWORD>(::GetWindowLongA(m_hWnd, GWL_STYLE)); }
     DWORD GetExStyle() const { return static_cast<DWORD>(::GetWindowLongA(m_hWnd, GWL_EXSTYLE)); }
@@ -104,6 +109,18 @@ public:
     BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
     void ScreenToClient(LPPOINT p) const { ::ScreenToClient(m_hWnd, p); }
     void ClientToScreen(LPPOINT p) const { ::ClientToScreen(m_hWnd, p); }
+
+    // Tool tips: with them on, OnToolHitTest tells which tool is under the
+    // mouse; the framework keeps one tooltip control for all windows.
+    BOOL EnableToolTips(BOOL enable = TRUE);
+    // The tool at `point` (client coordinates), filling `info` (its window,
+    // id, rectangle, text); -1 for none. The base answers for child windows.
+    virtual INT_PTR OnToolHitTest(CPoint point, TOOLINFOA* info) const;
+    // Called by the message loop for mouse moves: updates the shared tool.
+    static void FilterToolTipMessage(MSG* msg);
+    // Help for `data` (HELP_CONTEXT: a help id), answered by the application.
+    void WinHelp(DWORD_PTR data, UINT command = 0x0001);
+    BOOL m_bToolTipsEnabled = FALSE;
 
     // Handlers of the usual window messages; each runs default processing.
     int OnCreate(LPCREATESTRUCT cs);
@@ -171,6 +188,10 @@ public:
     // Updates command-UI of the frame's bars (and title) now.
     virtual void OnIdleUpdateCmdUI();
     void DelayUpdateFrameTitle() { m_bTitleDirty = TRUE; }
+    // Runs a delayed title update now.
+    void FlushFrameTitle() {
+        if (m_bTitleDirty) OnUpdateFrameTitle(m_bAddToTitle);
+    }
 
     // Control bars: dock bars on the sides `dockStyle` allows (CBRS_ALIGN_*),
     // docking, floating, showing and the saved arrangement.
@@ -189,7 +210,25 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override;
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
 
+    // The status-bar prompt of command `id`: its string up to the newline.
+    virtual void GetMessageString(UINT id, CString& message) const;
+    // Shows `text` (or the prompt of string `id`) in the bar with id
+    // AFX_IDW_STATUS_BAR; id 0 shows the idle text.
+    void SetMessageText(LPCSTR text);
+    void SetMessageText(UINT id);
+    CWnd* GetMessageBar() const;
+    // Context help: the help cursor; the next click asks for help on what
+    // it hits (Escape or a right click leaves the mode).
+    void OnContextHelp();
+    BOOL IsHelpMode() const { return m_bHelpMode; }
+    void ExitHelpMode();
+    // The help id of what is at `screenPoint`: a tool's command, or a window.
+    DWORD_PTR HelpIdAt(POINT screenPoint) const;
+
     BOOL m_bAutoMenuEnable = TRUE;
+    UINT m_nIDHelp = 0;
+    UINT m_nIDTracking = 0;     // the prompt being shown
+    UINT m_nIDLastMessage = 0;
     CString m_strTitle;
     HACCEL m_hAccelTable = nullptr;
     HMENU m_hMenuDefault = nullptr;
@@ -201,6 +240,11 @@ public:
     LRESULT OnIdleUpdateCmdUIMessage(WPARAM, LPARAM);
     LRESULT OnSysColorChangeMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnInitMenuPopupMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMenuSelectMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSetCursorMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
+    LRESULT OnPopMessageString(WPARAM wParam, LPARAM lParam);
+    BOOL OnToolTipText(UINT id, NMHDR* header, LRESULT* result);
 
 protected:
     virtual BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context);
@@ -211,7 +255,10 @@ protected:
     // Floating bars are not descendants; they get their idle update here.
     void UpdateFloatingBars();
     void PostNcDestroy() override { delete this; }
+    // Help mode's handling of input; TRUE when `msg` was taken.
+    BOOL ProcessHelpMsg(MSG* msg);
     CWnd* m_pViewActive = nullptr;
+    BOOL m_bHelpMode = FALSE;
     BOOL m_bTitleDirty = TRUE;
     BOOL m_bAddToTitle = FALSE;
     DECLARE_MESSAGE_MAP()
@@ -259,9 +306,19 @@ public:
     BOOL WriteProfileInt(LPCSTR section, LPCSTR entry, int value);
     CString GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR defaultValue = nullptr);
     BOOL WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value);
+    // Help requests of every window end here. The window system has no help
+    // viewer: the request is kept for whoever shows help (and for tests).
+    virtual void WinHelp(DWORD_PTR data, UINT command = 0x0001);
+    // ID_CONTEXT_HELP: the main frame enters help mode.
+    void OnContextHelp();
+    DWORD_PTR m_dwLastHelpData = 0;
+    UINT m_nLastHelpCommand = 0;
+    int m_nHelpRequests = 0;
 
     LPCSTR m_pszAppName = nullptr;
     LPCSTR m_pszExeName = nullptr;
+    DECLARE_MESSAGE_MAP()
+public:
     LPCSTR m_pszHelpFilePath = nullptr;
     LPCSTR m_pszProfileName = nullptr;
     LPCSTR m_pszRegistryKey = nullptr;

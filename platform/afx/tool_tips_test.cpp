@@ -1,0 +1,161 @@
+// Tips and prompts from the command strings ("prompt\ntip"): tool-bar tips,
+// status-bar prompts for menus and buttons, and context-help mode.
+#include <string>
+
+#include "afx_test_support.h"
+#include "platform/afx/afxcmn.h"
+#include "platform/afx/afxext.h"
+#include "platform/afx/afxres.h"
+#include "platform/win_menus.h"
+#include "testdata/AFXTEST_ids.h"
+
+namespace {
+class TipFrame : public CFrameWnd {
+public:
+    void OnHandled() {}
+    CToolBar bar;
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(TipFrame, CFrameWnd)
+    ON_COMMAND(ID_FILE_NEW, OnHandled)
+    ON_COMMAND(ID_EDIT_COPY, OnHandled)
+END_MESSAGE_MAP()
+
+class TipTest : public HeadlessTest {
+protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        bundle = platform::LoadLanguageBundle(AFX_TESTDATA_DIR, "AFXTEST", "EN");
+        ASSERT_NE(bundle, nullptr);
+        AfxSetResourceHandle(bundle);
+        frame = new TipFrame;
+        ASSERT_TRUE(frame->Create(nullptr, "Tips", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 500, 400)));
+        app.m_pMainWnd = frame;
+        ASSERT_TRUE(frame->bar.Create(frame, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY));
+        ASSERT_TRUE(frame->bar.LoadToolBar(IDR_MDIFRAME));
+        frame->EnableDocking(CBRS_ALIGN_ANY);
+        frame->bar.EnableDocking(CBRS_ALIGN_ANY);
+        frame->DockControlBar(&frame->bar);
+        status = ::CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE, 0, 370, 500, 20, frame->m_hWnd,
+                                   reinterpret_cast<HMENU>(static_cast<UINT_PTR>(AFX_IDW_STATUS_BAR)), nullptr,
+                                   nullptr);
+        ASSERT_NE(status, nullptr);
+    }
+    void TearDown() override {
+        if (frame->m_hWnd) frame->DestroyWindow();
+        AfxSetResourceHandle(nullptr);
+        HeadlessTest::TearDown();
+    }
+    std::string StatusText() {
+        char text[128] = {};
+        ::GetWindowTextA(status, text, sizeof text);
+        return text;
+    }
+    CPoint ButtonCentre(int index) {
+        CRect r;
+        frame->bar.GetItemRect(index, r);
+        return r.CenterPoint();
+    }
+    void MoveOverBar(CPoint at) {
+        MSG msg{frame->bar.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y), 0, {0, 0}};
+        ASSERT_FALSE(app.PreTranslateMessage(&msg));
+        frame->bar.SendMessage(WM_MOUSEMOVE, 0, msg.lParam);
+    }
+    HMODULE bundle = nullptr;
+    CWinApp app{"TipTest"};
+    TipFrame* frame = nullptr;
+    HWND status = nullptr;
+};
+
+TEST_F(TipTest, ButtonTipsComeFromTheTextAfterTheNewline) {
+    NMTTDISPINFOA info{};
+    info.hdr = NMHDR{nullptr, ID_EDIT_COPY, TTN_NEEDTEXTA};
+    frame->bar.SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_STREQ(info.lpszText, "Copy");
+    info = NMTTDISPINFOA{};
+    info.hdr = NMHDR{nullptr, ID_SHEET_ONLY_APP, TTN_NEEDTEXTA};  // no string: no tip
+    frame->bar.SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.szText[0], '\0');
+
+    // Through the mouse: the shared tooltip learns the button and shows it.
+    MoveOverBar(ButtonCentre(2));
+    CToolTipCtrl* tips = AfxGetToolTipCtrl();
+    ASSERT_NE(tips, nullptr);
+    EXPECT_EQ(tips->GetToolCount(), 1);
+    tips->SendMessage(WM_TIMER, 1, 0);  // the initial delay is over
+    EXPECT_TRUE(tips->IsWindowVisible()) << "a tip with text is shown";
+    MoveOverBar(ButtonCentre(3));
+    EXPECT_EQ(tips->GetToolCount(), 1);  // the tool follows the mouse
+    MoveOverBar(CPoint(2, 1));           // the border: no tool
+    EXPECT_EQ(tips->GetToolCount(), 0);
+    EXPECT_FALSE(tips->IsWindowVisible());
+}
+
+TEST_F(TipTest, WindowsWithTipsNameTheirChildControls) {
+    HWND button = ::CreateWindowExA(0, "BUTTON", "New", WS_CHILD | WS_VISIBLE, 100, 200, 60, 20, frame->m_hWnd,
+                                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(ID_FILE_NEW)), nullptr, nullptr);
+    ASSERT_NE(button, nullptr);
+    MSG move{button, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5), 0, {0, 0}};
+    app.PreTranslateMessage(&move);
+    EXPECT_EQ(AfxGetToolTipCtrl(), nullptr) << "tips are off";
+    frame->EnableToolTips(TRUE);
+    TOOLINFOA info{};
+    EXPECT_EQ(frame->OnToolHitTest(CPoint(110, 210), &info), static_cast<INT_PTR>(ID_FILE_NEW));
+    EXPECT_EQ(info.uId, reinterpret_cast<UINT_PTR>(button));
+    EXPECT_TRUE(info.uFlags & TTF_IDISHWND);
+    EXPECT_EQ(frame->OnToolHitTest(CPoint(300, 210), &info), -1);
+
+    app.PreTranslateMessage(&move);
+    ASSERT_NE(AfxGetToolTipCtrl(), nullptr);
+    EXPECT_EQ(AfxGetToolTipCtrl()->GetToolCount(), 1);
+    NMTTDISPINFOA text{};
+    text.hdr = NMHDR{AfxGetToolTipCtrl()->m_hWnd, reinterpret_cast<UINT_PTR>(button), TTN_NEEDTEXTA};
+    text.uFlags = TTF_IDISHWND;
+    frame->SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&text));
+    EXPECT_STREQ(text.lpszText, "New");
+    frame->EnableToolTips(FALSE);
+    app.PreTranslateMessage(&move);
+    EXPECT_EQ(AfxGetToolTipCtrl()->GetToolCount(), 0);
+}
+
+TEST_F(TipTest, StatusBarPromptsForMenusAndButtons) {
+    frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(ID_FILE_NEW, 0), reinterpret_cast<LPARAM>(frame->m_hMenuDefault));
+    EXPECT_EQ(StatusText(), "Create a new sheet");
+    frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(0, MF_POPUP), 1);
+    EXPECT_EQ(StatusText(), "");
+    frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);  // closed
+    EXPECT_EQ(StatusText(), "Ready");
+
+    MoveOverBar(ButtonCentre(3));
+    EXPECT_EQ(StatusText(), "Add up the selected cells");
+    MoveOverBar(CPoint(2, 1));
+    EXPECT_EQ(StatusText(), "Ready");
+    frame->SendMessage(WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>("Working"));
+    EXPECT_EQ(StatusText(), "Working");
+    frame->SendMessage(WM_SETMESSAGESTRING, ID_EDIT_COPY, 0);
+    EXPECT_EQ(StatusText(), "Copy the selection");
+}
+
+TEST_F(TipTest, ContextHelpAsksForHelpOnWhatIsClicked) {
+    frame->SendMessage(WM_COMMAND, ID_CONTEXT_HELP, 0);  // answered by the application
+    ASSERT_TRUE(frame->IsHelpMode());
+    EXPECT_EQ(::GetCapture(), frame->m_hWnd);
+    // A click on the copy button, in the frame's coordinates (it has the mouse).
+    CPoint at = ButtonCentre(2);
+    ::MapWindowPoints(frame->bar.m_hWnd, frame->m_hWnd, &at, 1);
+    frame->PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    ASSERT_TRUE(app.PumpMessage());
+    EXPECT_FALSE(frame->IsHelpMode());
+    EXPECT_NE(::GetCapture(), frame->m_hWnd);
+    EXPECT_EQ(app.m_nHelpRequests, 1);
+    EXPECT_EQ(app.m_dwLastHelpData, HID_BASE_COMMAND + ID_EDIT_COPY);
+    EXPECT_EQ(app.m_nLastHelpCommand, static_cast<UINT>(HELP_CONTEXT));
+
+    // Escape leaves the mode without asking.
+    frame->OnContextHelp();
+    MSG key{frame->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0, 0, {0, 0}};
+    EXPECT_TRUE(app.PreTranslateMessage(&key));
+    EXPECT_FALSE(frame->IsHelpMode());
+    EXPECT_EQ(app.m_nHelpRequests, 1);
+}
+}  // namespace

@@ -1,0 +1,221 @@
+// Pages of a print job on a cairo PDF surface. Drawing calls paint the page
+// raster as on any other DC; before each text output and at the end of the
+// page the raster's marks go into the PDF as an image (white left out, so
+// earlier output shows through), and text goes in as text.
+#include <cairo-pdf.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+
+#include "platform/text_edge.h"
+#include "printer_internal.h"
+
+namespace platform::gdi {
+namespace {
+
+cairo_status_t WriteToFd(void* closure, const unsigned char* data, unsigned int length) {
+    auto* job = static_cast<PrintJob*>(closure);
+    while (length > 0) {
+        ssize_t n = write(job->fd, data, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            job->writeFailed = true;
+            return CAIRO_STATUS_WRITE_ERROR;
+        }
+        data += n;
+        length -= static_cast<unsigned int>(n);
+    }
+    return CAIRO_STATUS_SUCCESS;
+}
+
+constexpr uint32_t kWhite = 0xffffff;
+
+// Box of the pixels that differ from what the PDF shows; empty when none.
+RECT ChangedBox(const Bitmap& raster, const std::vector<uint32_t>& shown) {
+    RECT box{raster.width, raster.height, 0, 0};
+    const uint32_t* pixels = raster.Pixels();
+    int stride = raster.Stride();
+    for (int y = 0; y < raster.height; ++y) {
+        const uint32_t* row = pixels + static_cast<size_t>(y) * stride;
+        const uint32_t* was = shown.data() + static_cast<size_t>(y) * raster.width;
+        int x = 0;
+        while (x < raster.width && (row[x] & kWhite) == was[x]) ++x;
+        if (x == raster.width) continue;
+        int last = raster.width - 1;
+        while ((row[last] & kWhite) == was[last]) --last;
+        box.left = std::min<LONG>(box.left, x);
+        box.right = std::max<LONG>(box.right, last + 1);
+        box.top = std::min<LONG>(box.top, y);
+        box.bottom = y + 1;
+    }
+    return box;
+}
+
+void SetSourceColor(cairo_t* cr, COLORREF color) {
+    cairo_set_source_rgb(cr, (color & 0xff) / 255.0, ((color >> 8) & 0xff) / 255.0, ((color >> 16) & 0xff) / 255.0);
+}
+
+}  // namespace
+
+bool OpenPdf(PrintJob& job) {
+    job.pdf = cairo_pdf_surface_create_for_stream(WriteToFd, &job, job.page.widthPoints, job.page.heightPoints);
+    if (cairo_surface_status(job.pdf) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(job.pdf);
+        job.pdf = nullptr;
+        return false;
+    }
+    if (!job.docName.empty())
+        cairo_pdf_surface_set_metadata(job.pdf, CAIRO_PDF_METADATA_TITLE, AnsiToUtf8(job.docName).c_str());
+    cairo_pdf_surface_set_metadata(job.pdf, CAIRO_PDF_METADATA_CREATOR, "Vellomar");
+    job.cr = cairo_create(job.pdf);
+    return true;
+}
+
+bool BeginRasterPage(Dc& dc) {
+    PrintJob& job = *dc.printer;
+    auto raster = MakeBitmap(job.page.width, job.page.height, 32);
+    if (!raster) return false;
+    cairo_surface_flush(raster->surface);
+    uint32_t* pixels = raster->Pixels();
+    size_t count = static_cast<size_t>(raster->Stride()) * raster->height;
+    std::fill(pixels, pixels + count, kWhite);
+    cairo_surface_mark_dirty(raster->surface);
+    job.shown.assign(static_cast<size_t>(raster->width) * raster->height, kWhite);
+    job.raster = reinterpret_cast<HBITMAP>(AddObject(raster));
+    job.rasterDirty = false;
+    dc.target = job.raster;
+    cairo_pdf_surface_set_size(job.pdf, job.page.widthPoints, job.page.heightPoints);
+    return true;
+}
+
+void FlushRaster(PrintJob& job) {
+    if (!job.rasterDirty || !job.cr) return;
+    job.rasterDirty = false;
+    auto raster = FindBitmap(job.raster);
+    if (!raster) return;
+    cairo_surface_flush(raster->surface);
+    RECT box = ChangedBox(*raster, job.shown);
+    if (box.right <= box.left) return;
+    int width = box.right - box.left, height = box.bottom - box.top;
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    uint32_t* out = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image));
+    int outStride = cairo_image_surface_get_stride(image) / 4;
+    uint32_t* pixels = raster->Pixels();
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* row = pixels + static_cast<size_t>(y + box.top) * raster->Stride() + box.left;
+        uint32_t* was = job.shown.data() + static_cast<size_t>(y + box.top) * raster->width + box.left;
+        for (int x = 0; x < width; ++x) {
+            uint32_t p = row[x] & kWhite;
+            out[static_cast<size_t>(y) * outStride + x] = p == was[x] ? 0 : 0xff000000u | p;
+            was[x] = p;
+        }
+    }
+    cairo_surface_mark_dirty(image);
+    cairo_t* cr = job.cr;
+    cairo_save(cr);
+    cairo_scale(cr, 72.0 / job.page.dpi, 72.0 / job.page.dpi);
+    cairo_set_source_surface(cr, image, box.left, box.top);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr, box.left, box.top, width, height);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(image);
+}
+
+void DropRaster(Dc& dc) {
+    PrintJob& job = *dc.printer;
+    dc.target = nullptr;
+    if (job.raster) RemoveObject(reinterpret_cast<HGDIOBJ>(job.raster));
+    job.raster = nullptr;
+    job.rasterDirty = false;
+    job.shown.clear();
+    job.shown.shrink_to_fit();
+}
+
+bool FinishPage(Dc& dc) {
+    PrintJob& job = *dc.printer;
+    FlushRaster(job);
+    cairo_show_page(job.cr);
+    DropRaster(dc);
+    return cairo_status(job.cr) == CAIRO_STATUS_SUCCESS && !job.writeFailed;
+}
+
+bool ClosePdf(PrintJob& job) {
+    bool ok = true;
+    if (job.cr) {
+        ok = cairo_status(job.cr) == CAIRO_STATUS_SUCCESS;
+        cairo_destroy(job.cr);
+        job.cr = nullptr;
+    }
+    if (job.pdf) {
+        cairo_surface_finish(job.pdf);
+        ok = ok && cairo_surface_status(job.pdf) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(job.pdf);
+        job.pdf = nullptr;
+    }
+    if (job.fd >= 0) {
+        ok = ok && fsync(job.fd) == 0;
+        ok = close(job.fd) == 0 && ok;
+        job.fd = -1;
+    }
+    return ok && !job.writeFailed;
+}
+
+void PrintGlyphs(Dc& dc, const DeviceFont& font, const char* text, const std::vector<int>& advances,
+                 const std::function<void(cairo_t*)>& toTextSpace, int x, int y, const RECT* clip) {
+    PrintJob& job = *dc.printer;
+    if (!job.pageOpen || !job.cr || advances.empty()) return;
+    FlushRaster(job);
+    Region region = dc.EffectiveClip();
+    job.rasterDirty = false;  // measuring the clip touched nothing
+    if (clip) region = Region::Combine(region, Region(*clip), RGN_AND);
+    if (region.Empty()) return;
+    cairo_t* cr = job.cr;
+    cairo_save(cr);
+    cairo_scale(cr, 72.0 / job.page.dpi, 72.0 / job.page.dpi);
+    for (const RECT& r : region.Rects()) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    cairo_clip(cr);
+    toTextSpace(cr);
+    SetSourceColor(cr, ResolveColor(dc.state.textColor));
+    cairo_set_scaled_font(cr, font.scaled);
+    // One cluster per character, so that the text can be found and copied.
+    std::string utf8;
+    std::vector<cairo_glyph_t> glyphs;
+    std::vector<cairo_text_cluster_t> clusters;
+    int pen = x;
+    for (size_t i = 0; i < advances.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        std::string one = AnsiToUtf8(std::string_view(&text[i], 1));
+        utf8 += one;
+        clusters.push_back(cairo_text_cluster_t{static_cast<int>(one.size()), 1});
+        glyphs.push_back(cairo_glyph_t{font.glyph[c], static_cast<double>(pen), static_cast<double>(y)});
+        pen += advances[i];
+    }
+    cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),
+                           static_cast<int>(glyphs.size()), clusters.data(), static_cast<int>(clusters.size()),
+                           static_cast<cairo_text_cluster_flags_t>(0));
+    int width = pen - x;
+    int thickness = std::max(1, (font.ascent + font.descent) / 14);
+    if (font.underline) cairo_rectangle(cr, x, y + std::max(1, font.descent / 3), width, thickness);
+    if (font.strikeOut) cairo_rectangle(cr, x, y - font.ascent / 3, width, thickness);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+void KeepPrintedText(Dc& dc, const RECT& box) {
+    PrintJob& job = *dc.printer;
+    auto raster = FindBitmap(job.raster);
+    if (!raster || job.shown.empty()) return;
+    cairo_surface_flush(raster->surface);
+    RECT r{std::max<LONG>(box.left, 0), std::max<LONG>(box.top, 0), std::min<LONG>(box.right, raster->width),
+           std::min<LONG>(box.bottom, raster->height)};
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            job.shown[static_cast<size_t>(y) * raster->width + x] =
+                raster->Pixels()[static_cast<size_t>(y) * raster->Stride() + x] & kWhite;
+    // Everything else was shown by the flush before the text.
+    job.rasterDirty = false;
+}
+
+}  // namespace platform::gdi

@@ -1,0 +1,59 @@
+// Resource ids of the window-system demo's language bundle (PDEMO): its
+// menu, accelerators, strings and the dialog with every control kind.
+#pragma once
+
+#define IDM_PDEMO_MAIN 100
+#define IDA_PDEMO_MAIN 101
+#define IDD_PDEMO_CONTROLS 200
+
+// Menu commands.
+#define ID_FILE_NEW_CHILD 40001
+#define ID_FILE_OPEN_DIALOG 40002
+#define ID_FILE_OPEN_FILE 40003
+#define ID_FILE_EXIT 40004
+#define ID_WINDOW_CASCADE 40010
+#define ID_WINDOW_TILE 40011
+#define ID_WINDOW_ARRANGE 40012
+// Command id of the first child in the Window menu's list.
+#define ID_WINDOW_FIRST_CHILD 0xFF00
+
+// Strings.
+#define IDS_APP_TITLE 1000
+#define IDS_CHILD_TITLE 1001
+#define IDS_NOTHING_CHOSEN 1002
+#define IDS_DIALOG_CANCELLED 1003
+#define IDS_FILE_CHOSEN 1004
+#define IDS_FILE_FILTER 1005
+#define IDS_LIST_ITEMS 1010
+#define IDS_SIMPLE_ITEMS 1011
+#define IDS_DROPDOWN_ITEMS 1012
+#define IDS_DROPLIST_ITEMS 1013
+#define IDS_TAB_ITEMS 1014
+#define IDS_LISTVIEW_COLUMNS 1015
+#define IDS_LISTVIEW_ROWS 1016
+
+// Controls of the dialog.
+#define IDC_DEMO_NAME_LABEL 1101
+#define IDC_DEMO_NAME 1102
+#define IDC_DEMO_NOTES_LABEL 1103
+#define IDC_DEMO_NOTES 1104
+#define IDC_DEMO_BUTTONS_GROUP 1110
+#define IDC_DEMO_PUSH 1111
+#define IDC_DEMO_CHECK 1112
+#define IDC_DEMO_THREE_STATE 1113
+#define IDC_DEMO_RADIO_ONE 1114
+#define IDC_DEMO_RADIO_TWO 1115
+#define IDC_DEMO_SWATCH 1116
+#define IDC_DEMO_ICON 1120
+#define IDC_DEMO_FRAME 1121
+#define IDC_DEMO_LIST 1130
+#define IDC_DEMO_SIMPLE 1131
+#define IDC_DEMO_DROPDOWN 1132
+#define IDC_DEMO_DROPLIST 1133
+#define IDC_DEMO_SCROLL 1140
+#define IDC_DEMO_TAB 1141
+#define IDC_DEMO_LISTVIEW 1142
+#define IDC_DEMO_PROGRESS 1143
+#define IDC_DEMO_TRACKBAR 1144
+#define IDC_DEMO_COUNT 1145
+#define IDC_DEMO_UPDOWN 1146

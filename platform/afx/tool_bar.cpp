@@ -38,7 +38,7 @@ private:
 };
 
 constexpr WORD kToolBarVersion = 1;
-const LPCSTR kRtToolBar = MAKEINTRESOURCE(241);
+const LPCSTR kRtToolBar = RT_TOOLBAR;
 
 WORD WordAt(const BYTE* data, size_t index) {
     return static_cast<WORD>(data[2 * index] | (data[2 * index + 1] << 8));

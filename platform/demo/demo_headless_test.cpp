@@ -23,10 +23,6 @@
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
 
-#ifndef VK_F5
-#define VK_F5 0x74
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;

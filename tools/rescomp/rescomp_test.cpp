@@ -241,6 +241,27 @@ TEST_F(RescompTest, DialogDefaultsAndStyleLists)
     EXPECT_EQ(d.style, 0x80C80000u);  // CAPTION adds WS_CAPTION
 }
 
+// A combo box's kind is a choice, not a flag: the statement's simple kind
+// applies only when the written styles name none.
+TEST_F(RescompTest, ComboBoxKindFromWrittenStyles)
+{
+    auto entries = Compile(
+        "1 DIALOG 0, 0, 9, 9\n"
+        "BEGIN\n"
+        "  COMBOBOX 1, 0, 0, 1, 1\n"
+        "  COMBOBOX 2, 0, 0, 1, 1, CBS_DROPDOWN | WS_VSCROLL\n"
+        "  COMBOBOX 3, 0, 0, 1, 1, CBS_DROPDOWNLIST\n"
+        "  COMBOBOX 4, 0, 0, 1, 1, CBS_SORT\n"
+        "END\n");
+    platform::DialogTemplate d;
+    ASSERT_TRUE(platform::DecodeDialogTemplate(entries.at({ResId::Number(5), ResId::Number(1)}), d));
+    ASSERT_EQ(d.controls.size(), 4u);
+    const uint32_t kinds[] = {0x1, 0x2, 0x3, 0x1};
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(d.controls[i].style & 0x3u, kinds[i]) << "control " << i + 1;
+    EXPECT_EQ(d.controls[1].style, 0x50210002u);  // WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL
+    EXPECT_EQ(d.controls[3].style & 0x100u, 0x100u);
+}
+
 TEST_F(RescompTest, CursorFileSplitsIntoImagesAndGroup)
 {
     // One 2x2 cursor image with hot spot (1, 0).

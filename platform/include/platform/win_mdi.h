@@ -18,18 +18,6 @@
 // children lie outside its area.)
 #define MDIS_ALLCHILDSTYLES 0x0001
 
-#ifndef SC_NEXTWINDOW
-#define SC_NEXTWINDOW 0xF040
-#endif
-#ifndef SC_PREVWINDOW
-#define SC_PREVWINDOW 0xF050
-#endif
-#ifndef SC_KEYMENU
-#define SC_KEYMENU 0xF100
-#endif
-#ifndef VK_F6
-#define VK_F6 0x75
-#endif
 
 // The window menu lists this many children; with more, a final
 // "More Windows..." item opens a dialog listing them all. Tests answer that

@@ -44,14 +44,8 @@
 #define HBMMENU_MBAR_CLOSE_D 6
 #define HBMMENU_MBAR_MINIMIZE_D 7
 
-// Menu-bar activation through WM_SYSCOMMAND; lParam of SC_KEYMENU is the
-// mnemonic character (0: the bar is only selected).
-#ifndef SC_MOUSEMENU
-#define SC_MOUSEMENU 0xF090
-#endif
-#ifndef SC_KEYMENU
-#define SC_KEYMENU 0xF100
-#endif
+// Menu-bar activation goes through WM_SYSCOMMAND (SC_KEYMENU, SC_MOUSEMENU);
+// lParam of SC_KEYMENU is the mnemonic character (0: the bar is only selected).
 
 // wParam of WM_ENTERIDLE while a menu loop waits for input.
 #ifndef MSGF_MENU

@@ -206,14 +206,6 @@ using ABORTPROC = BOOL(CALLBACK*)(HDC, int);
 #define SP_OUTOFDISK (-4)
 #define SP_OUTOFMEMORY (-5)
 
-#define DT_RASPRINTER 2
-#define RC_BITBLT 0x0001
-#define RC_BANDING 0x0002
-#define RC_BITMAP64 0x0008
-#define RC_DI_BITMAP 0x0080
-#define RC_DIBTODEV 0x0200
-#define RC_STRETCHBLT 0x0800
-#define RC_STRETCHDIB 0x2000
 
 // Escapes.
 #define NEWFRAME 1
@@ -228,21 +220,6 @@ using ABORTPROC = BOOL(CALLBACK*)(HDC, int);
 #define QUERYESCSUPPORT 8
 #define GETSETPAPERMETRICS 4104
 
-#ifndef ERROR_INVALID_PRINTER_NAME
-#define ERROR_INVALID_PRINTER_NAME 1801L
-#endif
-#ifndef ERROR_INSUFFICIENT_BUFFER
-#define ERROR_INSUFFICIENT_BUFFER 122L
-#endif
-#ifndef ERROR_INVALID_LEVEL
-#define ERROR_INVALID_LEVEL 124L
-#endif
-#ifndef ERROR_NOT_SUPPORTED
-#define ERROR_NOT_SUPPORTED 50L
-#endif
-#ifndef ERROR_PRINT_CANCELLED
-#define ERROR_PRINT_CANCELLED 63L
-#endif
 
 extern "C" {
 // A printer DC ("WINSPOOL" or null driver and a printer name); the display

@@ -1,5 +1,6 @@
 // The application object: the message loop with its idle calls, the
 // pre-translation chain and start-up.
+#include "platform/afx/afxext.h"
 #include "platform/afx/afxgdi.h"
 #include "platform/afx/afxmenu.h"
 #include "platform/afx/afxres.h"
@@ -57,6 +58,7 @@ BOOL CWinThread::PumpMessage() {
 }
 
 BOOL CWinThread::PreTranslateMessage(MSG* msg) {
+    if (CControlBar::PreTranslateDragKey(msg)) return TRUE;
     CWnd::FilterToolTipMessage(msg);
     CWnd* main = GetMainWnd();
     return CWnd::WalkPreTranslateTree(main ? main->m_hWnd : nullptr, msg);

@@ -85,7 +85,11 @@ LRESULT CControlBar::OnHelpHitTest(WPARAM, LPARAM lParam) {
 }
 
 void CControlBar::OnMouseMove(UINT flags, CPoint point) {
-    if (m_bDragging) return;
+    if (m_bDragging) {
+        ClientToScreen(&point);
+        TrackDrag(point);
+        return;
+    }
     if ((m_dwStyle & CBRS_FLYBY) && m_pDockSite) {
         // The status bar shows the prompt of the button under the mouse.
         const int i = HitTestElement(point);
@@ -99,6 +103,7 @@ void CControlBar::OnMouseMove(UINT flags, CPoint point) {
 }
 
 void CControlBar::OnDestroy() {
+    CancelDrag();  // takes the outline off the frame
     if (m_pDockBar) m_pDockBar->RemoveControlBar(this);
     m_pDockBar = nullptr;
     CWnd::OnDestroy();

@@ -167,7 +167,6 @@ BOOL CFrameWnd::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* han
 }
 
 BOOL CFrameWnd::PreTranslateMessage(MSG* msg) {
-    if (m_bHelpMode && ProcessHelpMsg(msg)) return TRUE;
     if (!m_hAccelTable || msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST) return FALSE;
     return ::TranslateAcceleratorA(m_hWnd, m_hAccelTable, msg);
 }

@@ -16,7 +16,7 @@ CString CommandStringPart(UINT id, bool tip) {
     return tip ? text.Mid(newline + 1) : text.Left(newline);
 }
 
-const LPCSTR kHelpCursor = MAKEINTRESOURCE(32651);
+const LPCSTR kHelpCursor = IDC_HELP;
 
 HCURSOR HelpCursor() {
     HCURSOR cursor = ::LoadCursorA(nullptr, kHelpCursor);
@@ -90,12 +90,42 @@ BOOL CFrameWnd::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
 
 // --- context help -----------------------------------------------------------
 
+namespace {
+bool IsModifierKey(WPARAM key) { return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU; }
+}  // namespace
+
+// Help mode is a loop of its own: it keeps the mouse and the help cursor
+// until a click or a key ends it, then asks for help on what was hit.
 void CFrameWnd::OnContextHelp() {
-    if (m_bHelpMode) return;
+    if (m_bHelpMode || !m_hWnd) return;
     m_bHelpMode = TRUE;
     ::SetCursor(HelpCursor());
     ::SetCapture(m_hWnd);
     SetMessageText(AFX_IDS_HELPMODEMESSAGE);
+    DWORD_PTR context = 0;
+    bool ask = false;
+    MSG msg;
+    const HWND self = m_hWnd;
+    // A dispatched message may close the frame (and delete this object):
+    // the window is checked before any member is touched again.
+    while (::IsWindow(self) && m_bHelpMode && ::GetCapture() == self) {  // losing the mouse cancels
+        if (!::GetMessageA(&msg, nullptr, 0, 0)) {
+            ::PostQuitMessage(static_cast<int>(msg.wParam));  // the outer loop still has to see it
+            break;
+        }
+        if (ProcessHelpMsg(&msg, &context)) {
+            ask = context != 0;
+            break;
+        }
+    }
+    if (!::IsWindow(self)) {
+        if (::GetCapture() == self) ::ReleaseCapture();
+        return;
+    }
+    ExitHelpMode();
+    if (!ask) return;
+    // The window under the click may answer the help itself.
+    if (!::SendMessageA(m_hWnd, WM_COMMANDHELP, 0, static_cast<LPARAM>(context))) WinHelp(context, HELP_CONTEXT);
 }
 
 LRESULT CFrameWnd::OnSetCursorMessage(WPARAM, LPARAM) {
@@ -119,15 +149,21 @@ DWORD_PTR CFrameWnd::HelpIdAt(POINT screenPoint) const {
         ::ScreenToClient(w, &client);
         // A window that knows its parts (a tool bar's buttons) answers first.
         if (LRESULT id = ::SendMessageA(w, WM_HELPHITTEST, 0, MAKELPARAM(client.x, client.y))) return static_cast<DWORD_PTR>(id);
-        const int control = ::GetDlgCtrlID(w);
-        if ((::GetWindowLongA(w, GWL_STYLE) & WS_CHILD) && control > 0 && control < 0xE000)
-            return HID_BASE_COMMAND + static_cast<DWORD_PTR>(control);
+        if (DWORD_PTR id = WindowHelpId(w)) return id;
         if (w == m_hWnd) break;
     }
     return m_nIDHelp ? HID_BASE_RESOURCE + m_nIDHelp : 0;
 }
 
-BOOL CFrameWnd::ProcessHelpMsg(MSG* msg) {
+DWORD_PTR CFrameWnd::WindowHelpId(HWND window) {
+    const int control = ::GetDlgCtrlID(window);
+    if (!(::GetWindowLongA(window, GWL_STYLE) & WS_CHILD) || control <= 0) return 0;
+    // Framework windows (bars, panes) have ids from 0xE000 and no help of their own.
+    return control < 0xE000 ? HID_BASE_CONTROL + static_cast<DWORD_PTR>(control) : 0;
+}
+
+BOOL CFrameWnd::ProcessHelpMsg(MSG* msg, DWORD_PTR* context) {
+    *context = 0;
     switch (msg->message) {
     case WM_LBUTTONDOWN: case WM_NCLBUTTONDOWN: {
         POINT at = msg->pt;
@@ -135,19 +171,29 @@ BOOL CFrameWnd::ProcessHelpMsg(MSG* msg) {
             at = POINT{static_cast<SHORT>(LOWORD(msg->lParam)), static_cast<SHORT>(HIWORD(msg->lParam))};
             ::ClientToScreen(msg->hwnd, &at);
         }
-        const DWORD_PTR id = HelpIdAt(at);
-        ExitHelpMode();
-        // The window under the click may answer the help itself.
-        if (!::SendMessageA(m_hWnd, WM_COMMANDHELP, 0, static_cast<LPARAM>(id)))
-            WinHelp(id, id ? HELP_CONTEXT : HELP_FINDER);
+        *context = HelpIdAt(at);
         return TRUE;
     }
-    case WM_RBUTTONDOWN: case WM_NCRBUTTONDOWN: ExitHelpMode(); return TRUE;
-    case WM_KEYDOWN:
-        if (msg->wParam == VK_ESCAPE) ExitHelpMode();
-        return TRUE;
-    case WM_MOUSEMOVE: case WM_SETCURSOR: case WM_LBUTTONUP: case WM_RBUTTONUP: case WM_CHAR: case WM_KEYUP:
-        return TRUE;  // the help cursor stays; nothing else reacts
-    default: return FALSE;
+    case WM_RBUTTONDOWN: case WM_NCRBUTTONDOWN: case WM_CANCELMODE: return TRUE;
+    case WM_KEYDOWN: case WM_SYSKEYDOWN:
+        if (IsModifierKey(msg->wParam)) return FALSE;  // still held from Shift+F1
+        if (msg->wParam == VK_F1) {
+            // F1 asks about the window with the focus.
+            HWND focus = ::GetFocus();
+            *context = focus ? WindowHelpId(focus) : 0;
+            if (!*context && m_nIDHelp) *context = HID_BASE_RESOURCE + m_nIDHelp;
+        }
+        return TRUE;  // any other key ends the mode, Escape among them
+    case WM_MOUSEMOVE: case WM_NCMOUSEMOVE: case WM_SETCURSOR:
+        ::SetCursor(HelpCursor());
+        return FALSE;
+    case WM_LBUTTONUP: case WM_RBUTTONUP: case WM_LBUTTONDBLCLK: case WM_RBUTTONDBLCLK:
+    case WM_CHAR: case WM_SYSCHAR: case WM_KEYUP: case WM_SYSKEYUP:
+        return FALSE;  // eaten: nothing else reacts while the mode lasts
+    default:
+        // Painting, timers and posted work go on as usual.
+        ::TranslateMessage(msg);
+        ::DispatchMessageA(msg);
+        return FALSE;
     }
 }

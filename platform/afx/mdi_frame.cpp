@@ -114,7 +114,6 @@ BOOL CMDIFrameWnd::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* 
 }
 
 BOOL CMDIFrameWnd::PreTranslateMessage(MSG* msg) {
-    if (m_bHelpMode) return CFrameWnd::PreTranslateMessage(msg);
     if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST) {
         if (::TranslateMDISysAccel(m_hWndMDIClient, msg)) return TRUE;
         CMDIChildWnd* child = MDIGetActive();

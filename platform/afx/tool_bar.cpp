@@ -5,6 +5,7 @@
 #include "platform/afx/afxext.h"
 #include "platform/afx/afxres.h"
 #include "platform/win_commctrl.h"
+#include "platform/win_gdi.h"
 #include "platform/win_resources.h"
 
 IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
@@ -218,20 +219,41 @@ void CToolBar::DrawButton(CDC* dc, int index, const CRect& r) const {
     const bool down = e.style & (TBBS_CHECKED | TBBS_PRESSED);
     CRect face = r;
     dc->Draw3dRect(&face, down ? dark : light, down ? light : dark);
-    if (m_hbmImageWell && e.image >= 0 && !(e.style & TBBS_DISABLED)) {
-        CDC images;
-        images.CreateCompatibleDC(dc);
-        HGDIOBJ old = images.SelectObject(reinterpret_cast<HGDIOBJ>(m_hbmImageWell));
-        const int shift = down ? 1 : 0;
-        const int x = r.left + (r.Width() - m_sizeImage.cx) / 2 + shift;
-        const int y = r.top + (r.Height() - m_sizeImage.cy) / 2 + shift;
-        dc->BitBlt(x, y, m_sizeImage.cx, m_sizeImage.cy, &images, e.image * m_sizeImage.cx, 0, SRCCOPY);
-        images.SelectObject(old);
-    }
+    if (!m_hbmImageWell || e.image < 0) return;
+    const int shift = down ? 1 : 0;
+    const CPoint at(r.left + (r.Width() - m_sizeImage.cx) / 2 + shift, r.top + (r.Height() - m_sizeImage.cy) / 2 + shift);
     if (e.style & TBBS_DISABLED) {
-        face.DeflateRect(4, 4);
-        dc->Draw3dRect(&face, dark, dark);
+        DrawEmbossedImage(dc, e.image, at);
+        return;
     }
+    CDC images;
+    images.CreateCompatibleDC(dc);
+    HGDIOBJ old = images.SelectObject(reinterpret_cast<HGDIOBJ>(m_hbmImageWell));
+    dc->BitBlt(at.x, at.y, m_sizeImage.cx, m_sizeImage.cy, &images, e.image * m_sizeImage.cx, 0, SRCCOPY);
+    images.SelectObject(old);
+}
+
+// A disabled button's picture: its dark half (the outline and the ink, not
+// the face-coloured background or light fills) in the highlight colour one
+// pixel down and right, then in the shadow colour on top, so the picture
+// looks pressed into the face.
+void CToolBar::DrawEmbossedImage(CDC* dc, int image, CPoint at) const {
+    int width = 0, height = 0, stride = 0;
+    const uint32_t* pixels = platform::BitmapPixels(m_hbmImageWell, &width, &height, &stride);
+    if (!pixels) return;
+    const COLORREF face = afxData.clrBtnFace;
+    std::vector<CPoint> ink;
+    for (int row = 0; row < std::min<int>(m_sizeImage.cy, height); ++row)
+        for (int col = 0; col < m_sizeImage.cx; ++col) {
+            const int x = image * m_sizeImage.cx + col;
+            if (x >= width) break;
+            const uint32_t p = pixels[static_cast<size_t>(row) * static_cast<size_t>(stride / 4) + static_cast<size_t>(x)];
+            const COLORREF colour = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+            const int lightness = GetRValue(colour) + GetGValue(colour) + GetBValue(colour);
+            if (colour != face && lightness < 384) ink.emplace_back(col, row);
+        }
+    for (const CPoint& p : ink) ::SetPixel(dc->m_hDC, at.x + p.x + 1, at.y + p.y + 1, afxData.clrBtnHilite);
+    for (const CPoint& p : ink) ::SetPixel(dc->m_hDC, at.x + p.x, at.y + p.y, afxData.clrBtnShadow);
 }
 
 void CToolBar::DoPaint(CDC* dc) {

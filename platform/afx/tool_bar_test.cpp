@@ -68,6 +68,38 @@ protected:
         bar.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(screen.x, screen.y));
         EXPECT_FALSE(bar.IsDragging());
         EXPECT_NE(::GetCapture(), bar.m_hWnd);
+        EXPECT_EQ(bar.GetDragOutline(), 0);
+    }
+    // The frame's image once all pending painting is done.
+    struct Image {
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)] & 0xFFFFFF; }
+    };
+    Image Snapshot() {
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&msg);
+        Image image;
+        EXPECT_TRUE(platform::GetWindowImage(frame->m_hWnd, image.pixels, image.width, image.height));
+        return image;
+    }
+    // The pixels that differ from `before`; each must be its inverse.
+    std::vector<CPoint> Inverted(const Image& before, const Image& after) {
+        std::vector<CPoint> changed;
+        for (int y = 0; y < before.height; ++y)
+            for (int x = 0; x < before.width; ++x) {
+                if (before.At(x, y) == after.At(x, y)) continue;
+                EXPECT_EQ(after.At(x, y), before.At(x, y) ^ 0xFFFFFFu) << x << "," << y;
+                changed.emplace_back(x, y);
+            }
+        return changed;
+    }
+    // Screen rectangle `r` in the frame window's coordinates.
+    CRect InFrameWindow(CRect r) {
+        CRect window;
+        frame->GetWindowRect(window);
+        r.OffsetRect(-window.left, -window.top);
+        return r;
     }
     CPoint FrameClientToScreen(int x, int y) {
         CPoint p(x, y);
@@ -131,8 +163,15 @@ TEST_F(ToolBarTest, PaintingShowsPicturesAndButtonStates) {
         {checked.TopLeft(), dark, "sunken edge"},
         {CPoint(checked.left + 3, checked.top + 3), afxData.clrBtnFace, "picture moved by one"},
         {CPoint(checked.left + 4, checked.top + 4), kGreen, "picture moved by one"},
-        {CPoint(disabled.left + 4, disabled.top + 4), dark, "disabled mark"},
-        {disabled.CenterPoint(), afxData.clrBtnFace, "no picture when disabled"},
+        // Disabled: the 16 x 15 picture at (3, 3) in shadow, its highlight
+        // copy showing one pixel below and to the right.
+        {CPoint(disabled.left + 4, disabled.top + 4), dark, "greyed picture"},
+        {disabled.CenterPoint(), dark, "greyed picture, not its colour"},
+        {CPoint(disabled.left + 3 + 16, disabled.top + 3 + 15), light, "embossed highlight corner"},
+        {CPoint(disabled.left + 3 + 16, disabled.top + 4), light, "embossed highlight right"},
+        {CPoint(disabled.left + 4, disabled.top + 3 + 15), light, "embossed highlight below"},
+        {CPoint(disabled.left + 3, disabled.top + 3 + 15), afxData.clrBtnFace, "highlight starts one right"},
+        {CPoint(disabled.left + 2, disabled.top + 3), afxData.clrBtnFace, "nothing left of the picture"},
     };
     for (const Case& c : cases) EXPECT_EQ(::GetPixel(p.dc, c.at.x, c.at.y), c.want) << c.what;
     bar.SetButtonStyle(3, TBBS_BUTTON | TBBS_PRESSED);
@@ -213,5 +252,58 @@ TEST_F(ToolBarTest, DraggingFloatsAndDocksOnAnotherSide) {
     bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(button.x, button.y));
     EXPECT_FALSE(bar.IsDragging());
     bar.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(button.x, button.y));
+}
+TEST_F(ToolBarTest, DragShowsAnOutlineUntilEscape) {
+    CToolBar& bar = frame->bar;
+    CRect docked;
+    bar.GetWindowRect(docked);
+    const Image before = Snapshot();
+    bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 1));
+    ASSERT_TRUE(bar.IsDragging());
+    EXPECT_EQ(bar.GetDragOutline(), 1);  // where it is now, it would stay docked: thin
+    EXPECT_EQ(bar.GetDragRect().TopLeft(), docked.TopLeft());
+
+    // Over the middle the bar would float: a thick outline under the mouse,
+    // and the thin one is gone.
+    CRect client;
+    frame->GetClientRect(client);
+    CPoint middle = FrameClientToScreen(client.Width() / 2, client.Height() / 2);
+    CPoint at = middle;
+    bar.ScreenToClient(&at);
+    bar.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    ASSERT_EQ(bar.GetDragOutline(), 3);
+    const CRect floating = bar.GetDragRect();
+    EXPECT_EQ(floating.TopLeft(), middle - CSize(2, 1));
+    const std::vector<CPoint> thick = Inverted(before, Snapshot());
+    const CRect r = InFrameWindow(floating);
+    EXPECT_EQ(thick.size(), static_cast<size_t>(2 * 3 * r.Width() + 2 * 3 * (r.Height() - 6)));
+    for (const CPoint& p : thick) {
+        EXPECT_TRUE(r.PtInRect(p)) << p.x << "," << p.y;
+        CRect inside = r;
+        inside.DeflateRect(3, 3);
+        EXPECT_FALSE(inside.PtInRect(p)) << p.x << "," << p.y;
+    }
+
+    // Near the left side it would dock there: a thin, upright outline.
+    at = FrameClientToScreen(3, client.Height() / 2);
+    bar.ScreenToClient(&at);
+    bar.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    EXPECT_EQ(bar.GetDragOutline(), 1);
+    EXPECT_GT(bar.GetDragRect().Height(), bar.GetDragRect().Width());
+    const CRect upright = InFrameWindow(bar.GetDragRect());
+    EXPECT_EQ(Inverted(before, Snapshot()).size(),
+              static_cast<size_t>(2 * upright.Width() + 2 * (upright.Height() - 2)));
+
+    // Escape, whatever window the key is for, ends the drag where it began.
+    MSG key{frame->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0, 0, {0, 0}};
+    EXPECT_TRUE(app.PreTranslateMessage(&key));
+    EXPECT_FALSE(bar.IsDragging());
+    EXPECT_NE(::GetCapture(), bar.m_hWnd);
+    EXPECT_EQ(bar.GetDragOutline(), 0);
+    EXPECT_FALSE(bar.IsFloating());
+    EXPECT_EQ(bar.m_pDockBar->GetDlgCtrlID(), AFX_IDW_DOCKBAR_TOP);
+    EXPECT_TRUE(Inverted(before, Snapshot()).empty());
+    // Without a drag, Escape is left to the windows.
+    EXPECT_FALSE(app.PreTranslateMessage(&key));
 }
 }  // namespace

@@ -42,7 +42,7 @@ protected:
         ASSERT_NE(status, nullptr);
     }
     void TearDown() override {
-        if (frame->m_hWnd) frame->DestroyWindow();
+        if (frame && frame->m_hWnd) frame->DestroyWindow();
         AfxSetResourceHandle(nullptr);
         HeadlessTest::TearDown();
     }
@@ -136,26 +136,104 @@ TEST_F(TipTest, StatusBarPromptsForMenusAndButtons) {
     EXPECT_EQ(StatusText(), "Copy the selection");
 }
 
+// Looks at the frame while help mode runs its own loop: a posted message
+// reaches it between the queued input.
+class HelpModeProbe {
+public:
+    explicit HelpModeProbe(CFrameWnd* frame) : m_frame(frame) {
+        m_window = ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        ::SetWindowLongPtrA(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        m_old = reinterpret_cast<WNDPROC>(
+            ::SetWindowLongPtrA(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HelpModeProbe::Proc)));
+    }
+    ~HelpModeProbe() { ::DestroyWindow(m_window); }
+    void Post() { ::PostMessageA(m_window, WM_APP, 0, 0); }
+    bool sawHelpMode = false, sawCapture = false;
+
+private:
+    static LRESULT CALLBACK Proc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* self = reinterpret_cast<HelpModeProbe*>(::GetWindowLongPtrA(w, GWLP_USERDATA));
+        if (message == WM_APP) {
+            self->sawHelpMode = self->m_frame->IsHelpMode();
+            self->sawCapture = ::GetCapture() == self->m_frame->m_hWnd;
+            return 0;
+        }
+        return ::CallWindowProcA(self->m_old, w, message, wParam, lParam);
+    }
+    CFrameWnd* m_frame;
+    HWND m_window = nullptr;
+    WNDPROC m_old = nullptr;
+};
+
 TEST_F(TipTest, ContextHelpAsksForHelpOnWhatIsClicked) {
-    frame->SendMessage(WM_COMMAND, ID_CONTEXT_HELP, 0);  // answered by the application
-    ASSERT_TRUE(frame->IsHelpMode());
-    EXPECT_EQ(::GetCapture(), frame->m_hWnd);
-    // A click on the copy button, in the frame's coordinates (it has the mouse).
+    HelpModeProbe probe(frame);
+    // The mode runs its own loop: the click waits in the queue behind the probe.
     CPoint at = ButtonCentre(2);
     ::MapWindowPoints(frame->bar.m_hWnd, frame->m_hWnd, &at, 1);
+    probe.Post();
+    frame->PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
     frame->PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-    ASSERT_TRUE(app.PumpMessage());
+    frame->SendMessage(WM_COMMAND, ID_CONTEXT_HELP, 0);  // answered by the application
+    EXPECT_TRUE(probe.sawHelpMode);
+    EXPECT_TRUE(probe.sawCapture);
     EXPECT_FALSE(frame->IsHelpMode());
     EXPECT_NE(::GetCapture(), frame->m_hWnd);
+    EXPECT_EQ(StatusText(), "Ready");
     EXPECT_EQ(app.m_nHelpRequests, 1);
     EXPECT_EQ(app.m_dwLastHelpData, HID_BASE_COMMAND + ID_EDIT_COPY);
     EXPECT_EQ(app.m_nLastHelpCommand, static_cast<UINT>(HELP_CONTEXT));
+}
 
-    // Escape leaves the mode without asking.
+TEST_F(TipTest, ContextHelpOnAControlUsesTheWindowRange) {
+    HWND edit = ::CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 100, 200, 80, 20, frame->m_hWnd,
+                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(321)), nullptr, nullptr);
+    ASSERT_NE(edit, nullptr);
+    frame->PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(110, 210));
     frame->OnContextHelp();
-    MSG key{frame->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0, 0, {0, 0}};
-    EXPECT_TRUE(app.PreTranslateMessage(&key));
+    EXPECT_EQ(app.m_dwLastHelpData, 0x20000u + 321);
+    // F1 asks about the window with the focus.
+    ::SetFocus(edit);
+    frame->PostMessage(WM_KEYDOWN, VK_SHIFT, 0);  // still held from Shift+F1: ignored
+    frame->PostMessage(WM_KEYDOWN, VK_F1, 0);
+    frame->OnContextHelp();
+    EXPECT_EQ(app.m_nHelpRequests, 2);
+    EXPECT_EQ(app.m_dwLastHelpData, 0x20000u + 321);
+}
+
+TEST_F(TipTest, ContextHelpCancels) {
+    struct Case {
+        UINT message;
+        WPARAM wParam;
+        const char* what;
+    } cases[] = {{WM_KEYDOWN, VK_ESCAPE, "Escape"}, {WM_RBUTTONDOWN, MK_RBUTTON, "right click"},
+                 {WM_KEYDOWN, 'A', "another key"}};
+    for (const Case& c : cases) {
+        frame->PostMessage(c.message, c.wParam, MAKELPARAM(10, 10));
+        frame->OnContextHelp();
+        EXPECT_FALSE(frame->IsHelpMode()) << c.what;
+        EXPECT_NE(::GetCapture(), frame->m_hWnd) << c.what;
+        EXPECT_EQ(app.m_nHelpRequests, 0) << c.what;
+    }
+    // Something else taking the mouse ends the mode too.
+    HelpModeProbe probe(frame);
+    probe.Post();
+    frame->PostMessage(WM_CANCELMODE, 0, 0);
+    frame->OnContextHelp();
+    EXPECT_TRUE(probe.sawHelpMode);
     EXPECT_FALSE(frame->IsHelpMode());
-    EXPECT_EQ(app.m_nHelpRequests, 1);
+    EXPECT_EQ(app.m_nHelpRequests, 0);
+}
+TEST_F(TipTest, ClosingTheFrameDuringHelpModeIsSafe) {
+    app.m_pMainWnd = nullptr;
+    const HWND window = frame->m_hWnd;
+    frame->PostMessage(WM_CLOSE, 0, 0);
+    frame->OnContextHelp();  // the frame and its object are gone when this returns
+    frame = nullptr;
+    EXPECT_FALSE(::IsWindow(window));
+    EXPECT_EQ(::GetCapture(), nullptr);
+    EXPECT_EQ(app.m_nHelpRequests, 0);
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
 }
 }  // namespace

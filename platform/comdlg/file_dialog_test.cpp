@@ -162,7 +162,7 @@ TEST_F(FileDialogTest, OpenChecksTheNameAgainstTheFlags) {
 }
 
 TEST_F(FileDialogTest, ChoosingInTheListFillsTheNameAndReportsFilterAndReadOnly) {
-    platform::AnswerDialog(FILEOPENORD, {DialogStep::Select(kType, 2), Pick(4),
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::Select(kType, 2), DialogStep::Select(kList, 4),
                                          DialogStep::Check(kReadOnly, BST_CHECKED), DialogStep::Press(IDOK)});
     ASSERT_TRUE(GetOpenFileNameA(&ofn));
     EXPECT_EQ(std::string(file), folder + "/gamma.dat");
@@ -312,7 +312,7 @@ TEST_F(FileDialogTest, ExplorerHookRunsInAChildAndGetsNotifications) {
     ofn.Flags = OFN_EXPLORER | OFN_ENABLEHOOK;
     ofn.lpfnHook = ExplorerHook;
     ofn.lCustData = reinterpret_cast<LPARAM>(&log);
-    platform::AnswerDialog(FILEOPENORD, {DialogStep::Select(kType, 2), Pick(4), DialogStep::Press(IDOK),
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::Select(kType, 2), DialogStep::Select(kList, 4), DialogStep::Press(IDOK),
                                          DialogStep::SetText(kName, "Sub"), DialogStep::Press(IDOK),
                                          DialogStep::SetText(kName, "inner.txt"), DialogStep::Press(IDOK)});
     ASSERT_TRUE(GetOpenFileNameA(&ofn));

@@ -9,6 +9,7 @@
 #include "COMDLG_ids.h"
 #include "platform/win_profile.h"
 #include "print_devices.h"
+#include "print_page_sample.h"
 
 namespace platform::comdlg {
 namespace {
@@ -19,6 +20,7 @@ struct PageSetup {
     PaperList papers;
     bool metric = false;  // hundredths of a millimetre
     RECT minimum{};
+    SampleSheet sheet;  // what the sample page shows
     bool created = false;
 };
 
@@ -83,6 +85,27 @@ void ShowPaper(PageSetup& ps, HWND dialog) {
     CheckRadioButton(dialog, IDC_SETUP_PORTRAIT, IDC_SETUP_LANDSCAPE, landscape ? IDC_SETUP_LANDSCAPE : IDC_SETUP_PORTRAIT);
 }
 
+HelpRequest Help(PAGESETUPDLGA& psd) {
+    return HelpRequest{(psd.Flags & PSD_SHOWHELP) != 0, psd.hwndOwner, reinterpret_cast<LPARAM>(&psd)};
+}
+
+// The sample follows the paper, the orientation and the margins as typed
+// (a margin that does not read as a number keeps its last value).
+void UpdateSample(PageSetup& ps, HWND dialog) {
+    SampleSheet& s = ps.sheet;
+    s.psd = ps.psd;
+    s.paperCode = static_cast<WORD>(ps.working.mode.dmPaperSize);
+    s.landscape = ps.working.mode.dmOrientation == DMORIENT_LANDSCAPE;
+    s.paper = PaperSize(ps);
+    s.minimum = ps.minimum;
+    for (int i = 0; i < 4; ++i) {
+        LONG value = 0;
+        if (GetDlgItem(dialog, kMarginEdits[i]) && ParseMargin(dialog, kMarginEdits[i], ps.metric, value))
+            *Side(s.margins, i) = value;
+    }
+    RefreshSamplePage(dialog);
+}
+
 void OnInit(PageSetup& ps, HWND dialog) {
     const DWORD flags = ps.psd->Flags;
     ShowPaper(ps, dialog);
@@ -97,7 +120,10 @@ void OnInit(PageSetup& ps, HWND dialog) {
     Enable(dialog, IDC_SETUP_PAPER, !(flags & PSD_DISABLEPAPER));
     Enable(dialog, IDC_SETUP_SOURCE, !(flags & PSD_DISABLEPAPER));
     Enable(dialog, IDC_PAGE_PRINTER_BUTTON, !(flags & PSD_DISABLEPRINTER));
-    if (!(flags & PSD_SHOWHELP)) ShowWindow(GetDlgItem(dialog, IDC_PRINT_HELP), SW_HIDE);
+    ShowHelpButton(Help(*ps.psd), dialog);
+    ps.sheet.margins = ps.psd->rtMargin;
+    UpdateSample(ps, dialog);
+    AttachSamplePage(dialog, &ps.sheet);
 }
 
 // Paper and orientation from the controls into the working choice.
@@ -163,12 +189,35 @@ INT_PTR CALLBACK PageSetupProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp) 
         if (Accept(ps, dialog)) EndDialog(dialog, IDOK);
         return TRUE;
     case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
+    case IDC_PRINT_HELP: SendHelp(Help(*ps.psd), dialog); return TRUE;
     case IDC_PAGE_PRINTER_BUTTON: {
         TakePaper(ps, dialog);
         bool failed = false;
-        if (RunSetupDialog(dialog, ps.working, TemplateChoice{}, nullptr, 0, failed)) ShowPaper(ps, dialog);
+        if (RunSetupDialog(dialog, ps.working, TemplateChoice{}, nullptr, 0, failed, Help(*ps.psd))) {
+            ShowPaper(ps, dialog);
+            UpdateSample(ps, dialog);
+        }
         return TRUE;
     }
+    case IDC_SETUP_PAPER:
+        if (HIWORD(wp) == CBN_SELCHANGE) {
+            TakePaper(ps, dialog);
+            UpdateSample(ps, dialog);
+        }
+        return TRUE;
+    case IDC_SETUP_PORTRAIT:
+    case IDC_SETUP_LANDSCAPE:
+        if (HIWORD(wp) == BN_CLICKED) {
+            TakePaper(ps, dialog);
+            UpdateSample(ps, dialog);
+        }
+        return FALSE;
+    case IDC_PAGE_LEFT:
+    case IDC_PAGE_TOP:
+    case IDC_PAGE_RIGHT:
+    case IDC_PAGE_BOTTOM:
+        if (HIWORD(wp) == EN_CHANGE) UpdateSample(ps, dialog);
+        return TRUE;
     default: return FALSE;
     }
 }

@@ -193,4 +193,12 @@ int ComboSelection(HWND dialog, int id) {
     return static_cast<int>(SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0));
 }
 
+void SendHelp(const HelpRequest& help, HWND dialog) {
+    if (help.shown && help.owner) SendMessageA(help.owner, RegisterWindowMessageA(HELPMSGSTRINGA), reinterpret_cast<WPARAM>(dialog), help.data);
+}
+
+void ShowHelpButton(const HelpRequest& help, HWND dialog) {
+    if (HWND button = GetDlgItem(dialog, IDC_PRINT_HELP)) ShowWindow(button, help.shown ? SW_SHOW : SW_HIDE);
+}
+
 }  // namespace platform::comdlg

@@ -50,10 +50,20 @@ INT_PTR RunPrintTemplate(const TemplateChoice& choice, int bundleId, HWND owner,
 // CDERR_NOHINSTANCE / CDERR_NOTEMPLATE for an incomplete custom template.
 DWORD CheckTemplate(const TemplateChoice& choice);
 
+// The Help button: shown on the caller's request, it sends HELPMSGSTRING to
+// `owner` with the dialog and the caller's structure.
+struct HelpRequest {
+    bool shown = false;
+    HWND owner = nullptr;
+    LPARAM data = 0;
+};
+void SendHelp(const HelpRequest& help, HWND dialog);
+void ShowHelpButton(const HelpRequest& help, HWND dialog);
+
 using HookProc = UINT_PTR(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
 // The print set-up dialog over `choice`; true when confirmed.
 bool RunSetupDialog(HWND owner, PrinterChoice& choice, const TemplateChoice& templ, HookProc hook, LPARAM hookData,
-                    bool& failed);
+                    bool& failed, const HelpRequest& help = {});
 
 // Combo helpers.
 void FillCombo(HWND dialog, int id, const std::vector<std::string>& items, int selected);

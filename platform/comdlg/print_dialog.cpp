@@ -42,6 +42,10 @@ TemplateChoice SetupTemplate(const PRINTDLGA& pd) {
 
 HookProc SetupHook(const PRINTDLGA& pd) { return (pd.Flags & PD_ENABLESETUPHOOK) ? pd.lpfnSetupHook : nullptr; }
 
+HelpRequest Help(PRINTDLGA& pd) {
+    return HelpRequest{(pd.Flags & PD_SHOWHELP) != 0, pd.hwndOwner, reinterpret_cast<LPARAM>(&pd)};
+}
+
 UINT_PTR CallHook(const PrintDialog& p, HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
     if (!(p.pd->Flags & PD_ENABLEPRINTHOOK) || !p.pd->lpfnPrintHook) return 0;
     return p.pd->lpfnPrintHook(dialog, message, wp, lp);
@@ -75,7 +79,7 @@ void OnInit(PrintDialog& p, HWND dialog) {
     CheckDlgButton(dialog, IDC_PRINT_TO_FILE, (pd.Flags & PD_PRINTTOFILE) ? BST_CHECKED : BST_UNCHECKED);
     Enable(dialog, IDC_PRINT_TO_FILE, !(pd.Flags & PD_DISABLEPRINTTOFILE));
     if (pd.Flags & PD_HIDEPRINTTOFILE) ShowWindow(GetDlgItem(dialog, IDC_PRINT_TO_FILE), SW_HIDE);
-    if (!(pd.Flags & PD_SHOWHELP)) ShowWindow(GetDlgItem(dialog, IDC_PRINT_HELP), SW_HIDE);
+    ShowHelpButton(Help(*p.pd), dialog);
 }
 
 void Warn(HWND dialog, const std::string& text, int focus) {
@@ -163,10 +167,12 @@ INT_PTR CALLBACK PrintProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
     case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
     case IDC_PRINT_SETUP_BUTTON: {
         bool failed = false;
-        if (RunSetupDialog(dialog, p.working, SetupTemplate(*p.pd), SetupHook(*p.pd), reinterpret_cast<LPARAM>(p.pd), failed))
+        if (RunSetupDialog(dialog, p.working, SetupTemplate(*p.pd), SetupHook(*p.pd), reinterpret_cast<LPARAM>(p.pd), failed,
+                           Help(*p.pd)))
             ShowPrinter(p, dialog);
         return TRUE;
     }
+    case IDC_PRINT_HELP: SendHelp(Help(*p.pd), dialog); return TRUE;
     case IDC_PRINT_PRINTER:
         if (HIWORD(wp) == CBN_SELCHANGE) {
             int at = ComboSelection(dialog, IDC_PRINT_PRINTER);
@@ -239,7 +245,7 @@ extern "C" PLATFORM_API BOOL PrintDlgA(LPPRINTDLGA pd) {
         bool confirmed = false, failed = false;
         if (pd->Flags & PD_PRINTSETUP) {
             confirmed = RunSetupDialog(pd->hwndOwner, choice, SetupTemplate(*pd), SetupHook(*pd),
-                                       reinterpret_cast<LPARAM>(pd), failed);
+                                       reinterpret_cast<LPARAM>(pd), failed, Help(*pd));
         } else {
             PrintDialog p;
             p.pd = pd;

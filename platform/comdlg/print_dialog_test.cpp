@@ -301,4 +301,101 @@ TEST_F(PrintDialogTest, TheProgramsOwnTemplate) {
     EXPECT_EQ(platform::DialogsShown(), std::vector<std::string>{"#800"});
 }
 
+// An owner window that counts the help messages it is sent.
+struct HelpLog {
+    int count = 0;
+    HWND dialog = nullptr;
+    LPARAM data = 0;
+};
+HelpLog* helpLog = nullptr;
+
+LRESULT CALLBACK HelpOwnerProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
+    if (helpLog && message == RegisterWindowMessageA(HELPMSGSTRING)) {
+        ++helpLog->count;
+        helpLog->dialog = reinterpret_cast<HWND>(wp);
+        helpLog->data = lp;
+        return 0;
+    }
+    return DefWindowProcA(window, message, wp, lp);
+}
+
+HWND HelpOwner() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = HelpOwnerProc;
+    wc.lpszClassName = "PrintHelpOwner";
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, "PrintHelpOwner", "owner", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+}
+
+TEST_F(PrintDialogTest, HelpButtonsTellTheOwner) {
+    struct Case {
+        const char* what;
+        DWORD flags;
+        std::vector<int> templates;  // the dialog whose Help is pressed comes last
+        bool shown;
+    };
+    const Case cases[] = {
+        {"print", PD_SHOWHELP, {PRINTDLGORD}, true},
+        {"print set-up", PD_PRINTSETUP | PD_SHOWHELP, {PRNSETUPDLGORD}, true},
+        {"set-up from the print dialog", PD_SHOWHELP, {PRINTDLGORD, PRNSETUPDLGORD}, true},
+        {"print without help", 0, {PRINTDLGORD}, false},
+        {"set-up without help", PD_PRINTSETUP, {PRNSETUPDLGORD}, false},
+    };
+    HWND owner = HelpOwner();
+    ASSERT_NE(owner, nullptr);
+    for (const Case& c : cases) {
+        HelpLog log;
+        helpLog = &log;
+        pd.hwndOwner = owner;
+        pd.Flags = c.flags;
+        HWND helpDialog = nullptr;
+        bool visible = !c.shown;
+        std::vector<DialogStep> last{DialogStep::Run([&](HWND d) {
+                                         helpDialog = d;
+                                         visible = IsWindowVisible(GetDlgItem(d, 1038));
+                                     }),
+                                     DialogStep::Press(1038), DialogStep::Press(IDCANCEL)};
+        platform::AnswerDialog(c.templates.back(), last);
+        if (c.templates.size() == 2) platform::AnswerDialog(c.templates[0], {DialogStep::Press(kSetup), DialogStep::Press(IDCANCEL)});
+        EXPECT_FALSE(PrintDlgA(&pd)) << c.what;
+        EXPECT_EQ(visible, c.shown) << c.what;
+        EXPECT_EQ(log.count, c.shown ? 1 : 0) << c.what;
+        if (c.shown) {
+            EXPECT_EQ(log.dialog, helpDialog) << c.what;
+            EXPECT_EQ(log.data, reinterpret_cast<LPARAM>(&pd)) << c.what;
+        }
+        platform::ClearDialogAnswers();
+    }
+
+    // The page set-up dialog's Help, and that of the set-up dialog its
+    // Printer button opens, give the page set-up record.
+    for (bool fromPrinterButton : {false, true}) {
+        HelpLog log;
+        helpLog = &log;
+        PAGESETUPDLGA psd{};
+        psd.lStructSize = sizeof psd;
+        psd.hwndOwner = owner;
+        psd.Flags = PSD_SHOWHELP;
+        HWND helpDialog = nullptr;
+        std::vector<DialogStep> help{DialogStep::Run([&](HWND d) { helpDialog = d; }), DialogStep::Press(1038),
+                                     DialogStep::Press(IDCANCEL)};
+        if (fromPrinterButton) {
+            platform::AnswerDialog(PRNSETUPDLGORD, help);
+            platform::AnswerDialog(PAGESETUPDLGORD, {DialogStep::Press(1026), DialogStep::Press(IDCANCEL)});
+        } else {
+            platform::AnswerDialog(PAGESETUPDLGORD, help);
+        }
+        EXPECT_FALSE(PageSetupDlgA(&psd));
+        EXPECT_EQ(log.count, 1) << fromPrinterButton;
+        EXPECT_EQ(log.dialog, helpDialog) << fromPrinterButton;
+        EXPECT_EQ(log.data, reinterpret_cast<LPARAM>(&psd)) << fromPrinterButton;
+        if (psd.hDevMode) GlobalFree(psd.hDevMode);
+        if (psd.hDevNames) GlobalFree(psd.hDevNames);
+        platform::ClearDialogAnswers();
+    }
+    helpLog = nullptr;
+    DestroyWindow(owner);
+}
+
 }  // namespace
+

@@ -16,6 +16,7 @@ struct SetupDialog {
     std::vector<std::string> printers;
     std::string defaultPrinter;
     PaperList papers;
+    HelpRequest help;
     bool created = false;
 };
 
@@ -43,6 +44,7 @@ void OnInit(SetupDialog& sd, HWND dialog) {
     CheckRadioButton(dialog, IDC_SETUP_PORTRAIT, IDC_SETUP_LANDSCAPE, landscape ? IDC_SETUP_LANDSCAPE : IDC_SETUP_PORTRAIT);
     ShowPapers(sd, dialog);
     FillCombo(dialog, IDC_SETUP_SOURCE, {BundleString(IDS_PRINT_SOURCE_AUTO)}, 0);
+    ShowHelpButton(sd.help, dialog);
 }
 
 std::string ChosenPrinter(const SetupDialog& sd, HWND dialog) {
@@ -95,6 +97,7 @@ INT_PTR CALLBACK SetupProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
         EndDialog(dialog, IDOK);
         return TRUE;
     case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
+    case IDC_PRINT_HELP: SendHelp(sd.help, dialog); return TRUE;
     case IDC_SETUP_PRINTERS:
         if (HIWORD(wp) == CBN_SELCHANGE) {
             CheckRadioButton(dialog, IDC_SETUP_DEFAULT, IDC_SETUP_SPECIFIC, IDC_SETUP_SPECIFIC);
@@ -109,8 +112,9 @@ INT_PTR CALLBACK SetupProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 bool RunSetupDialog(HWND owner, PrinterChoice& choice, const TemplateChoice& templ, HookProc hook, LPARAM hookData,
-                    bool& failed) {
+                    bool& failed, const HelpRequest& help) {
     SetupDialog sd;
+    sd.help = help;
     sd.working = choice;
     sd.hook = hook;
     sd.hookData = hookData;

@@ -28,7 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-constexpr auto kWait = std::chrono::seconds(5);
+// Generous: a loaded machine can take seconds to start a program on X; waits
+// end as soon as the awaited line arrives.
+constexpr auto kWait = std::chrono::seconds(20);
 
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int stdoutFd = -1) {
     pid_t pid = fork();
@@ -148,11 +150,6 @@ public:
         }
         return false;
     }
-    // No window manager runs here to give a newly shown window the keyboard
-    // focus (or to hand it back when a dialog closes): xdotool does its job.
-    bool Focus(const std::string& title) {
-        return Tool({"search", "--onlyvisible", "--name", "^" + title + "$", "windowfocus", "--sync"}) == 0;
-    }
     int Click(long x, long y) { return Tool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}); }
 
     platform::testing::XvfbServer server;
@@ -193,12 +190,10 @@ TEST_F(DemoOnXvfb, RealKeysAndClicksFillTheDialogAndExitCleanly) {
     ASSERT_TRUE(demo.Start(server.Display(), home));
     ASSERT_TRUE(demo.WaitLine("frame ready", kWait)) << "the frame did not come up";
     ASSERT_TRUE(WaitVisible("Platform Demo"));
-    ASSERT_TRUE(Focus("Platform Demo"));
     ASSERT_TRUE(PressUntil(*this, demo, {"ctrl+d"}, "dialog ready")) << "the accelerator did not open the dialog";
     std::map<int, Rect> controls = ControlRects(demo.seen());
     ASSERT_TRUE(controls.count(IDC_DEMO_NAME) && controls.count(IDC_DEMO_CHECK));
     ASSERT_TRUE(WaitVisible("Every control"));
-    ASSERT_TRUE(Focus("Every control"));
 
     const Rect& name = controls[IDC_DEMO_NAME];
     ASSERT_EQ(Click(name.cx(), name.cy()), 0);
@@ -218,14 +213,12 @@ TEST_F(DemoOnXvfb, RealKeysAndClicksFillTheDialogAndExitCleanly) {
     // Through the menu bar by keyboard this time: Alt+F opens File, D its
     // "Open dialog" item; Escape cancels the dialog. A repeat starts with
     // Escape to close a menu the first try may have left open.
-    ASSERT_TRUE(Focus("Platform Demo"));
     ASSERT_TRUE(PressUntil(*this, demo, {"Escape", "alt+f", "d"}, "dialog ready")) << "the menu did not open the dialog";
     ASSERT_TRUE(WaitVisible("Every control"));
-    ASSERT_TRUE(Focus("Every control"));
     ASSERT_TRUE(PressUntil(*this, demo, {"Escape"}, "dialog cancelled"));
 
-    // The frame takes the keys again once the dialog is gone.
-    ASSERT_TRUE(Focus("Platform Demo"));
+    // The frame takes the keys again once the dialog is gone: no window
+    // manager runs here, the program hands the focus back itself.
     std::optional<int> code;
     for (auto end = Clock::now() + 2 * kWait; Clock::now() < end && !code;) {
         ASSERT_EQ(Tool({"key", "ctrl+q"}), 0);

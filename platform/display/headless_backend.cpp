@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "cursor_pictures.h"
 #include "injectable_backend.h"
 
 namespace platform::display {
@@ -25,6 +26,7 @@ public:
     void CloseWindow(uint32_t window) override {
         std::lock_guard guard(lock_);
         windows_.erase(window);
+        if (active_ == window) active_ = 0;
     }
     void ShowWindow(uint32_t, bool) override {}
     void MoveWindow(uint32_t, int, int, int, int) override {}
@@ -53,7 +55,40 @@ public:
         return true;
     }
 
-    void SetCursor(int cursorId) override { cursor_ = cursorId; }
+    void ActivateWindow(uint32_t window) override {
+        std::lock_guard guard(lock_);
+        active_ = window;
+    }
+    uint32_t ActivatedWindow() const override {
+        std::lock_guard guard(lock_);
+        return active_;
+    }
+
+    void SetCursor(int cursorId) override {
+        std::lock_guard guard(lock_);
+        cursor_ = cursorId;
+    }
+    int CurrentCursor() const override {
+        std::lock_guard guard(lock_);
+        return cursor_;
+    }
+    int CreateCursor(const uint32_t* argb, int width, int height, int hotX, int hotY) override {
+        std::lock_guard guard(lock_);
+        return cursors_.Add(argb, width, height, hotX, hotY);
+    }
+    void DestroyCursor(int cursorId) override {
+        std::lock_guard guard(lock_);
+        if (cursors_.Remove(cursorId) && cursor_ == cursorId) cursor_ = kArrowCursor;
+    }
+    bool CursorPicture(int cursorId, std::vector<uint32_t>& argb, int& width, int& height) const override {
+        std::lock_guard guard(lock_);
+        const auto* picture = cursors_.Find(cursorId);
+        if (!picture) return false;
+        argb = picture->argb;
+        width = picture->width;
+        height = picture->height;
+        return true;
+    }
 
     bool NextEvent(Event& event, int timeoutMs) override {
         std::unique_lock guard(lock_);
@@ -105,13 +140,15 @@ private:
         int width, height;
         std::vector<uint32_t> pixels;
     };
-    std::mutex lock_;
+    mutable std::mutex lock_;
     std::condition_variable wake_;
     std::map<uint32_t, Image> windows_;
     std::deque<Event> events_;
     uint32_t next_ = 1;
     bool woken_ = false;
     int cursor_ = 0;
+    uint32_t active_ = 0;
+    CursorPictures cursors_;
     int screenWidth_, screenHeight_;
     std::string clipboard_;
 };

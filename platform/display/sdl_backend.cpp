@@ -1,13 +1,20 @@
 // The SDL2 backend: one borderless SDL window per top-level window (we draw
 // the frame ourselves), software rendering, real keyboard, mouse, text
-// input, cursors, clipboard and dropped files.
+// input, cursors, clipboard and dropped files. SIGTERM and SIGINT close the
+// shown windows as their close buttons would.
 #include <SDL2/SDL.h>
 
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
 
+#include "cursor_pictures.h"
 #include "injectable_backend.h"
+#include "signal_watch.h"
 
 namespace platform::display {
 
@@ -57,19 +64,27 @@ SDL_SystemCursor CursorShape(int id) {
     }
 }
 
+constexpr int kWaitSliceMs = 100;
+
 class Sdl : public InjectableBackend {
 public:
     bool Start() {
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        // Closing windows is the window system's business, and the signals
+        // are ours (SDL would turn them into quit events nobody asked for).
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
         wakeEvent_ = SDL_RegisterEvents(1);
+        signals_.Start([this](int signal) { PushSignal(signal); });
         SDL_StartTextInput();
         SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
         return true;
     }
 
     ~Sdl() override {
+        signals_.Stop();
         for (auto& [id, w] : windows_) Close(w);
         for (auto& [id, c] : cursors_) SDL_FreeCursor(c);
         SDL_Quit();
@@ -92,11 +107,27 @@ public:
         if (it == windows_.end()) return;
         Close(it->second);
         windows_.erase(it);
+        if (active_ == id) active_ = 0;
+        if (desktopFocus_ == id) desktopFocus_ = 0;
     }
 
     void ShowWindow(uint32_t id, bool visible) override {
-        if (auto* w = Find(id)) visible ? SDL_ShowWindow(w->window) : SDL_HideWindow(w->window);
+        Window* w = Find(id);
+        if (!w) return;
+        visible ? SDL_ShowWindow(w->window) : SDL_HideWindow(w->window);
+        if (visible && id == active_) Focus(*w);
     }
+
+    // An activation that follows the desktop's own focus change needs no
+    // raise: answering it would echo focus events back and forth between
+    // windows whenever the desktop's events run late.
+    void ActivateWindow(uint32_t id) override {
+        active_ = id;
+        if (id == desktopFocus_) return;
+        if (Window* w = Find(id)) Focus(*w);
+    }
+
+    uint32_t ActivatedWindow() const override { return active_; }
 
     void MoveWindow(uint32_t id, int x, int y, int width, int height) override {
         if (auto* w = Find(id)) {
@@ -138,9 +169,41 @@ public:
     }
 
     void SetCursor(int id) override {
+        if (id >= kFirstPictureCursor && !cursors_.count(id)) id = kArrowCursor;
         auto& cursor = cursors_[id];
-        if (!cursor) cursor = SDL_CreateSystemCursor(CursorShape(id));
+        if (!cursor) cursor = id == kHelpCursor ? HelpCursor() : SDL_CreateSystemCursor(CursorShape(id));
         if (cursor) SDL_SetCursor(cursor);
+        current_ = id;
+    }
+
+    int CurrentCursor() const override { return current_; }
+
+    int CreateCursor(const uint32_t* argb, int width, int height, int hotX, int hotY) override {
+        int id = pictures_.Add(argb, width, height, hotX, hotY);
+        if (!id) return 0;
+        SDL_Cursor* cursor = ColourCursor(pictures_.Find(id)->argb.data(), width, height, hotX, hotY);
+        if (!cursor) {
+            pictures_.Remove(id);
+            return 0;
+        }
+        cursors_[id] = cursor;
+        return id;
+    }
+
+    void DestroyCursor(int id) override {
+        if (id < kFirstPictureCursor || !pictures_.Remove(id)) return;
+        if (current_ == id) SetCursor(kArrowCursor);
+        SDL_FreeCursor(cursors_[id]);
+        cursors_.erase(id);
+    }
+
+    bool CursorPicture(int id, std::vector<uint32_t>& argb, int& width, int& height) const override {
+        const auto* picture = pictures_.Find(id);
+        if (!picture) return false;
+        argb = picture->argb;
+        width = picture->width;
+        height = picture->height;
+        return true;
     }
 
     bool NextEvent(Event& event, int timeoutMs) override {
@@ -152,13 +215,21 @@ public:
                 return true;
             }
         }
-        SDL_Event e;
-        int got = timeoutMs < 0 ? SDL_WaitEvent(&e) : timeoutMs == 0 ? SDL_PollEvent(&e) : SDL_WaitEventTimeout(&e, timeoutMs);
-        while (got) {
-            if (Translate(e, event)) return true;
-            got = SDL_PollEvent(&e);
+        const Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(std::max(0, timeoutMs));
+        for (;;) {
+            if (int signal = pendingSignal_.exchange(0); signal && CloseOnSignal(signal, event)) return true;
+            // Waits in slices: a wake-up pushed from another thread can be
+            // missed by a wait that is just starting, and a signal must not be.
+            Uint64 now = SDL_GetTicks64();
+            int slice = timeoutMs < 0 ? kWaitSliceMs : static_cast<int>(std::min<Uint64>(end - std::min(end, now), kWaitSliceMs));
+            SDL_Event e;
+            int got = slice == 0 ? SDL_PollEvent(&e) : SDL_WaitEventTimeout(&e, slice);
+            while (got) {
+                if (Translate(e, event)) return true;
+                got = SDL_PollEvent(&e);
+            }
+            if (timeoutMs >= 0 && SDL_GetTicks64() >= end) return false;
         }
-        return false;
     }
 
     void Wake() override {
@@ -213,6 +284,58 @@ private:
         if (w.texture) SDL_DestroyTexture(w.texture);
         if (w.renderer) SDL_DestroyRenderer(w.renderer);
         SDL_DestroyWindow(w.window);
+    }
+
+    void Focus(Window& w) {
+        if (!(SDL_GetWindowFlags(w.window) & SDL_WINDOW_SHOWN)) return;
+        desktopFocus_ = 0;
+        SDL_RaiseWindow(w.window);
+        SDL_SetWindowInputFocus(w.window);
+    }
+
+    static SDL_Cursor* ColourCursor(const uint32_t* argb, int width, int height, int hotX, int hotY) {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32,
+                                                                  width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (!surface) return nullptr;
+        SDL_Cursor* cursor = SDL_CreateColorCursor(surface, hotX, hotY);
+        SDL_FreeSurface(surface);
+        return cursor;
+    }
+
+    static SDL_Cursor* HelpCursor() {
+        int width, height, hotX, hotY;
+        std::vector<uint32_t> pixels = HelpCursorPicture(width, height, hotX, hotY);
+        return ColourCursor(pixels.data(), width, height, hotX, hotY);
+    }
+
+    // Runs on the signal watch thread.
+    void PushSignal(int signal) {
+        pendingSignal_.store(signal);
+        Wake();
+    }
+
+    // The first signal asks each shown window to close; the program ends
+    // when its main window goes, as after a click on its close box. A second
+    // signal, or one with no window to close, takes the default action.
+    bool CloseOnSignal(int signal, Event& out) {
+        signals_.Release();
+        std::vector<uint32_t> shown;
+        for (auto& [id, w] : windows_)
+            if (SDL_GetWindowFlags(w.window) & SDL_WINDOW_SHOWN) shown.push_back(id);
+        if (shown.empty()) {
+            raise(signal);
+            return false;
+        }
+        for (size_t i = 1; i < shown.size(); ++i) {
+            Event close;
+            close.kind = Event::CloseRequested;
+            close.window = shown[i];
+            std::lock_guard guard(injectedLock_);
+            injected_.push_back(close);
+        }
+        out.kind = Event::CloseRequested;
+        out.window = shown[0];
+        return true;
     }
 
     static void Draw(Window& w) {
@@ -273,8 +396,14 @@ private:
                 return true;
             case SDL_WINDOWEVENT_CLOSE: out.kind = Event::CloseRequested; return true;
             case SDL_WINDOWEVENT_EXPOSED: out.kind = Event::Exposed; return true;
-            case SDL_WINDOWEVENT_FOCUS_GAINED: out.kind = Event::FocusGained; return true;
-            case SDL_WINDOWEVENT_FOCUS_LOST: out.kind = Event::FocusLost; return true;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                out.kind = Event::FocusGained;
+                desktopFocus_ = out.window;
+                return true;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                out.kind = Event::FocusLost;
+                if (desktopFocus_ == out.window) desktopFocus_ = 0;
+                return true;
             default: return false;
             }
         default:
@@ -287,8 +416,14 @@ private:
     }
 
     std::map<uint32_t, Window> windows_;
-    std::map<int, SDL_Cursor*> cursors_;
+    std::map<int, SDL_Cursor*> cursors_;  // system shapes by IDC_* id, and pictures
+    CursorPictures pictures_;
+    int current_ = 0;
+    uint32_t active_ = 0;
+    uint32_t desktopFocus_ = 0;  // the window the last focus event gave the keyboard
     uint32_t wakeEvent_ = 0;
+    std::atomic<int> pendingSignal_{0};
+    SignalWatch signals_;
     int lastX_ = 0, lastY_ = 0;
     std::mutex injectedLock_;
     std::vector<Event> injected_;

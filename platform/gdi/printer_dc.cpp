@@ -111,6 +111,8 @@ HDC CreatePrinterDc(LPCSTR, LPCSTR device, const DEVMODEA* devmode, bool informa
         return nullptr;
     }
     job->page = GeometryOf(job->devmode);
+    if (auto margins = PrinterMargins(*name, job->devmode))
+        ApplyMargins(*margins, job->devmode.dmOrientation == DMORIENT_LANDSCAPE, job->page);
     job->copies = job->page.copies;
     auto d = std::make_shared<Dc>();
     d->type = OBJ_DC;
@@ -131,11 +133,14 @@ int PrinterDeviceCaps(const Dc& dc, int index) {
     auto millimetres = [&](int pixels) { return static_cast<int>(std::lround(pixels * 25.4 / page.dpi)); };
     switch (index) {
     case TECHNOLOGY: return DT_RASPRINTER;
-    case HORZRES: case PHYSICALWIDTH: return page.width;
-    case VERTRES: case PHYSICALHEIGHT: return page.height;
-    case PHYSICALOFFSETX: case PHYSICALOFFSETY: return 0;
-    case HORZSIZE: return millimetres(page.width);
-    case VERTSIZE: return millimetres(page.height);
+    case HORZRES: return page.printableWidth;
+    case VERTRES: return page.printableHeight;
+    case PHYSICALWIDTH: return page.width;
+    case PHYSICALHEIGHT: return page.height;
+    case PHYSICALOFFSETX: return page.offsetX;
+    case PHYSICALOFFSETY: return page.offsetY;
+    case HORZSIZE: return millimetres(page.printableWidth);
+    case VERTSIZE: return millimetres(page.printableHeight);
     case LOGPIXELSX: case LOGPIXELSY: return page.dpi;
     case BITSPIXEL: return 24;
     case PLANES: return 1;
@@ -287,7 +292,7 @@ PLATFORM_API int Escape(HDC dc, int escape, int inSize, LPCSTR in, LPVOID out) {
         if (out) *static_cast<POINT*>(out) = POINT{job.page.width, job.page.height};
         return 1;
     case GETPRINTINGOFFSET:
-        if (out) *static_cast<POINT*>(out) = POINT{0, 0};
+        if (out) *static_cast<POINT*>(out) = POINT{job.page.offsetX, job.page.offsetY};
         return 1;
     case SETCOPYCOUNT: {
         if (!in || inSize < static_cast<int>(sizeof(int))) return SP_ERROR;
@@ -307,7 +312,7 @@ PLATFORM_API int Escape(HDC dc, int escape, int inSize, LPCSTR in, LPVOID out) {
         }
         if (!job.bandGiven) {
             job.bandGiven = true;
-            *band = RECT{0, 0, job.page.width, job.page.height};
+            *band = RECT{0, 0, job.page.printableWidth, job.page.printableHeight};
             return 1;
         }
         // The whole page was one band: an empty one ends the page.

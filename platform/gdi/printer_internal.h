@@ -55,9 +55,29 @@ struct PageGeometry {
     int dpi = kDefaultDpi;
     int width = 0, height = 0;  // pixels, with the orientation applied
     double widthPoints = 0, heightPoints = 0;
+    // The part of the paper the printer can mark: device (0,0) is its top
+    // left corner, `offsetX/Y` pixels in from the paper's.
+    int offsetX = 0, offsetY = 0;
+    int printableWidth = 0, printableHeight = 0;
     int copies = 1;
 };
 PageGeometry GeometryOf(const DEVMODEA& devmode);
+
+// --- hardware margins (printer_margins.cpp) ---
+// Margins of the paper, in points, as a PPD gives them.
+struct PaperMargins {
+    double left = 0, bottom = 0, right = 0, top = 0;
+};
+// The margins the printer's PPD (in CUPS's folder) states for the device
+// mode's paper; nothing for the PDF printer, a missing or unreadable PPD,
+// or values that make no sense.
+std::optional<PaperMargins> PrinterMargins(const std::string& printer, const DEVMODEA& devmode);
+// The PPD's margins for `ppdPaper` ("A4", "Letter"; empty: a custom size),
+// on paper of the given size in points.
+std::optional<PaperMargins> MarginsFromPpd(const std::string& ppd, const std::string& ppdPaper, double widthPoints,
+                                           double heightPoints);
+// The page with the margins taken off, turned with the orientation.
+void ApplyMargins(const PaperMargins& margins, bool landscape, PageGeometry& page);
 
 // --- the print job of a printer DC (printer_dc.cpp, printer_page.cpp) ---
 struct PrintJob {

@@ -2,7 +2,7 @@
 #include <sstream>
 
 #include "platform/paths.h"
-#include "platform/win_profile.h"
+#include "platform/profile_defaults.h"
 #include "printer_internal.h"
 
 namespace platform::gdi {
@@ -86,9 +86,8 @@ PLATFORM_API std::vector<std::string> PrinterNames() {
 }
 
 PLATFORM_API std::string DefaultPrinterName() {
-    char entry[260] = "";
-    GetProfileStringA("windows", "device", "", entry, sizeof entry);
-    std::string device = entry;
+    // The stored entry only: the computed one is made from this function.
+    std::string device = StoredProfileString("windows", "device").value_or("");
     device = device.substr(0, device.find(','));
     if (!device.empty())
         if (auto found = gdi::FindPrinter(device)) return *found;
@@ -99,3 +98,20 @@ PLATFORM_API std::string DefaultPrinterName() {
 }
 
 }  // namespace platform
+
+namespace {
+
+// WIN.INI [windows] device= names the default printer; on a machine where
+// nobody chose one it is answered from the printer list.
+struct DefaultDeviceEntry {
+    DefaultDeviceEntry() {
+        platform::SetProfileDefault("windows", "device", []() -> std::optional<std::string> {
+            std::string name = platform::DefaultPrinterName();
+            return name + ",winspool," + platform::gdi::PrinterPort(name);
+        });
+    }
+    ~DefaultDeviceEntry() { platform::SetProfileDefault("windows", "device", nullptr); }
+};
+const DefaultDeviceEntry defaultDeviceEntry;
+
+}  // namespace

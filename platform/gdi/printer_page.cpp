@@ -56,6 +56,12 @@ void SetSourceColor(cairo_t* cr, COLORREF color) {
     cairo_set_source_rgb(cr, (color & 0xff) / 255.0, ((color >> 8) & 0xff) / 255.0, ((color >> 16) & 0xff) / 255.0);
 }
 
+// PDF points to device pixels, (0,0) at the printable area's corner.
+void ToPrintableArea(cairo_t* cr, const PageGeometry& page) {
+    cairo_scale(cr, 72.0 / page.dpi, 72.0 / page.dpi);
+    cairo_translate(cr, page.offsetX, page.offsetY);
+}
+
 }  // namespace
 
 bool OpenPdf(PrintJob& job) {
@@ -74,7 +80,7 @@ bool OpenPdf(PrintJob& job) {
 
 bool BeginRasterPage(Dc& dc) {
     PrintJob& job = *dc.printer;
-    auto raster = MakeBitmap(job.page.width, job.page.height, 32);
+    auto raster = MakeBitmap(job.page.printableWidth, job.page.printableHeight, 32);
     if (!raster) return false;
     cairo_surface_flush(raster->surface);
     uint32_t* pixels = raster->Pixels();
@@ -114,7 +120,7 @@ void FlushRaster(PrintJob& job) {
     cairo_surface_mark_dirty(image);
     cairo_t* cr = job.cr;
     cairo_save(cr);
-    cairo_scale(cr, 72.0 / job.page.dpi, 72.0 / job.page.dpi);
+    ToPrintableArea(cr, job.page);
     cairo_set_source_surface(cr, image, box.left, box.top);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_rectangle(cr, box.left, box.top, width, height);
@@ -173,7 +179,7 @@ void PrintGlyphs(Dc& dc, const DeviceFont& font, const char* text, const std::ve
     if (region.Empty()) return;
     cairo_t* cr = job.cr;
     cairo_save(cr);
-    cairo_scale(cr, 72.0 / job.page.dpi, 72.0 / job.page.dpi);
+    ToPrintableArea(cr, job.page);
     for (const RECT& r : region.Rects()) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
     cairo_clip(cr);
     toTextSpace(cr);

@@ -100,6 +100,8 @@ PageGeometry GeometryOf(const DEVMODEA& dm) {
     g.heightPoints = height * 72.0 / 254.0;
     g.width = static_cast<int>(std::lround(width * g.dpi / 254.0));
     g.height = static_cast<int>(std::lround(height * g.dpi / 254.0));
+    g.printableWidth = g.width;
+    g.printableHeight = g.height;
     g.copies = (dm.dmFields & DM_COPIES) && dm.dmCopies > 1 ? dm.dmCopies : 1;
     return g;
 }

@@ -1,6 +1,7 @@
 // Printed documents read back by poppler's pdfinfo and pdftotext.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <regex>
@@ -27,9 +28,10 @@ protected:
         PrinterTest::SetUp();
     }
     // Prints one text line per page, one inch from the top left, in twips.
-    std::string PrintPages(const DEVMODEA& mode, const std::vector<std::string>& lines) {
+    std::string PrintPages(const DEVMODEA& mode, const std::vector<std::string>& lines,
+                           const char* printer = platform::kPdfPrinterName) {
         std::string output = root + "/out/doc.pdf";
-        HDC dc = CreateDCA("WINSPOOL", platform::kPdfPrinterName, nullptr, &mode);
+        HDC dc = CreateDCA("WINSPOOL", printer, nullptr, &mode);
         EXPECT_NE(dc, nullptr);
         DOCINFOA doc{sizeof doc, "Peer check", output.c_str(), nullptr, 0};
         EXPECT_GT(StartDocA(dc, &doc), 0);
@@ -97,4 +99,51 @@ TEST_F(PdfPeer, PagesSizesAndTextAsPopplerReadsThem) {
     }
 }
 
+// The first dark pixel's column and row, from row `top` down, of a page
+// rendered at 300 dpi.
+POINT FirstDarkPixel(const std::string& pdf, const std::string& stem, int top) {
+    Output("/usr/bin/pdftoppm -gray -r 300 -f 1 -l 1 '" + pdf + "' '" + stem + "'");
+    std::string image;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(stem).parent_path()))
+        if (e.path().extension() == ".pgm") image = e.path().string();
+    std::ifstream in(image, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maximum = 0;
+    in >> magic >> width >> height >> maximum;
+    in.get();
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height);
+    in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    POINT first{width, height};
+    for (int y = top; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (pixels[static_cast<size_t>(y) * width + x] < 64) {
+                first.x = std::min<LONG>(first.x, x);
+                first.y = std::min<LONG>(first.y, y);
+            }
+    return first;
+}
+
+TEST_F(PdfPeer, PrinterMarginsMoveTheDrawingOnThePaper) {
+    if (access("/usr/bin/pdftoppm", X_OK) != 0) GTEST_SKIP() << "pdftoppm is not installed";
+    std::filesystem::create_directory(root + "/cups/ppd");
+    std::ofstream(root + "/cups/ppd/office-laser.ppd") << "*ImageableArea Letter/US Letter: \"18 36 594 756\"\n";
+    setenv("CUPS_SERVERROOT", (root + "/cups").c_str(), 1);
+    InstallFakeCups({"office-laser"});
+    std::string pdf = PrintPages(Mode(DMPAPER_LETTER, DMORIENT_PORTRAIT), {"Margins"}, "office-laser");
+    unsetenv("CUPS_SERVERROOT");
+    EXPECT_NE(Output("/usr/bin/pdfinfo '" + pdf + "'").find("612 x 792 pts"), std::string::npos) << "the whole paper";
+    // Text one inch from device (0,0): one inch from the printable area.
+    std::string words = Output("/usr/bin/pdftotext -bbox '" + pdf + "' -");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(words, m, std::regex("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>Margins<"))) << words;
+    EXPECT_NEAR(std::stod(m[1]), 72.0 + 18, 2.0);
+    EXPECT_NEAR(std::stod(m[2]), 72.0 + 36, 6.0);
+    // The drawing (the rectangle's frame, 2 inches down, below the text)
+    // moves with it.
+    POINT dark = FirstDarkPixel(pdf, root + "/out/page", 625);
+    EXPECT_NEAR(dark.x, 300 + 75, 2);
+    EXPECT_NEAR(dark.y, 600 + 150, 2);
+}
+
 }  // namespace
+

@@ -67,6 +67,50 @@ TEST_F(PrinterTest, DeviceCapsFollowPaperOrientationAndResolution) {
     }
 }
 
+TEST_F(PrinterTest, PpdMarginsGiveThePrintableArea) {
+    std::filesystem::create_directory(root + "/cups/ppd");
+    std::ofstream(root + "/cups/ppd/office-laser.ppd")
+        << "*PPD-Adobe: \"4.3\"\n*ImageableAreaX Letter: \"0 0 1 1\"\n"
+           "*ImageableArea Letter/US Letter: \"18 36 594 756\"\n*ImageableArea A4/A4: \"a b c d\"\n"
+           "*ImageableArea Legal/US Legal: \"0 0 10 10\"\n*HWMargins: 12 12 12 12\n";
+    setenv("CUPS_SERVERROOT", (root + "/cups").c_str(), 1);
+    InstallFakeCups({"office-laser", "no-ppd"});
+    DEVMODEA custom = Mode(DMPAPER_USER, DMORIENT_PORTRAIT);
+    custom.dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
+    custom.dmPaperWidth = 1000;
+    custom.dmPaperLength = 2000;
+    struct Case {
+        const char* what;
+        const char* printer;
+        DEVMODEA mode;
+        int offsetX, offsetY, width, height;
+    };
+    const Case cases[] = {
+        {"Letter", "office-laser", Mode(DMPAPER_LETTER, DMORIENT_PORTRAIT), 75, 150, 2400, 3000},
+        {"Letter turned", "office-laser", Mode(DMPAPER_LETTER, DMORIENT_LANDSCAPE), 150, 75, 3000, 2400},
+        {"custom size: hardware margins", "office-laser", custom, 50, 50, 1081, 2262},
+        {"unreadable numbers", "office-laser", Mode(DMPAPER_A4, DMORIENT_PORTRAIT), 0, 0, 2480, 3508},
+        {"margins past a third of the paper", "office-laser", Mode(DMPAPER_LEGAL, DMORIENT_PORTRAIT), 0, 0, 2550, 4200},
+        {"no PPD", "no-ppd", Mode(DMPAPER_LETTER, DMORIENT_PORTRAIT), 0, 0, 2550, 3300},
+        {"the PDF printer", platform::kPdfPrinterName, Mode(DMPAPER_LETTER, DMORIENT_PORTRAIT), 0, 0, 2550, 3300},
+    };
+    for (const Case& c : cases) {
+        HDC dc = CreateDCA("WINSPOOL", c.printer, nullptr, &c.mode);
+        ASSERT_NE(dc, nullptr) << c.what;
+        EXPECT_EQ(GetDeviceCaps(dc, PHYSICALOFFSETX), c.offsetX) << c.what;
+        EXPECT_EQ(GetDeviceCaps(dc, PHYSICALOFFSETY), c.offsetY) << c.what;
+        EXPECT_EQ(GetDeviceCaps(dc, HORZRES), c.width) << c.what;
+        EXPECT_EQ(GetDeviceCaps(dc, VERTRES), c.height) << c.what;
+        EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), c.width + (c.offsetX ? 2 * c.offsetX : 0)) << c.what;
+        POINT offset{-1, -1};
+        EXPECT_EQ(Escape(dc, GETPRINTINGOFFSET, 0, nullptr, &offset), 1) << c.what;
+        EXPECT_EQ(offset.x, c.offsetX) << c.what;
+        EXPECT_EQ(offset.y, c.offsetY) << c.what;
+        EXPECT_TRUE(DeleteDC(dc));
+    }
+    unsetenv("CUPS_SERVERROOT");
+}
+
 TEST_F(PrinterTest, TwipMappingReachesDevicePixels) {
     HDC dc = CreateDCA("WINSPOOL", platform::kPdfPrinterName, nullptr, nullptr);
     ASSERT_NE(dc, nullptr);
@@ -112,6 +156,42 @@ TEST_F(PrinterTest, PrinterListComesFromLpstatAndRefusesUnsafeNames) {
     EXPECT_STREQ(name, "office-laser");
     ASSERT_TRUE(WriteProfileStringA("windows", "device", "gone,winspool,CUPS:gone"));
     EXPECT_EQ(platform::DefaultPrinterName(), "Lab_2.color");
+}
+
+TEST_F(PrinterTest, MissingDeviceEntryNamesTheDefaultPrinter) {
+    auto device = [] {
+        char entry[128] = "";
+        GetProfileStringA("windows", "device", "", entry, sizeof entry);
+        return std::string(entry);
+    };
+    EXPECT_EQ(device(), "PDF file,winspool,FILE:");
+    InstallFakeCups({"office-laser", "Lab_2.color"}, "Lab_2.color");
+    EXPECT_EQ(device(), "Lab_2.color,winspool,CUPS:Lab_2.color");
+    EXPECT_FALSE(std::filesystem::exists(root + "/config/WIN.INI")) << "reading writes nothing";
+    // The stored entry wins, even one naming a printer that has gone.
+    ASSERT_TRUE(WriteProfileStringA("windows", "device", "gone,winspool,CUPS:gone"));
+    EXPECT_EQ(device(), "gone,winspool,CUPS:gone");
+    EXPECT_EQ(platform::DefaultPrinterName(), "Lab_2.color");
+    ASSERT_TRUE(WriteProfileStringA("windows", "device", nullptr));
+    EXPECT_EQ(device(), "Lab_2.color,winspool,CUPS:Lab_2.color");
+}
+
+TEST_F(PrinterTest, TextMetricsUseThePrinterResolution) {
+    DEVMODEA fine = Mode(DMPAPER_A4, DMORIENT_PORTRAIT, 600);
+    HDC dc = CreateDCA("WINSPOOL", platform::kPdfPrinterName, nullptr, &fine);
+    ASSERT_NE(dc, nullptr);
+    TEXTMETRICA tm{};
+    ASSERT_TRUE(GetTextMetricsA(dc, &tm));
+    EXPECT_EQ(tm.tmDigitizedAspectX, 600);
+    EXPECT_EQ(tm.tmDigitizedAspectY, 600);
+    // Enumerated fonts come at a size readable on this device: 12 points.
+    LONG height = 0;
+    EnumFontsA(dc, "Arial", [](const LOGFONTA* lf, const TEXTMETRICA*, DWORD, LPARAM data) {
+        *reinterpret_cast<LONG*>(data) = lf->lfHeight;
+        return 0;
+    }, reinterpret_cast<LPARAM>(&height));
+    EXPECT_EQ(height, 100);
+    EXPECT_TRUE(DeleteDC(dc));
 }
 
 TEST_F(PrinterTest, EnumeratesPrintersAtEveryLevel) {

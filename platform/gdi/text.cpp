@@ -42,8 +42,9 @@ void FillTextMetrics(const Dc& dc, const DeviceFont& f, TEXTMETRICA& tm) {
     tm.tmAveCharWidth = ToLogicalX(dc, f.averageWidth);
     tm.tmMaxCharWidth = ToLogicalX(dc, f.maxWidth);
     tm.tmWeight = f.bold ? FW_BOLD : FW_NORMAL;
-    tm.tmDigitizedAspectX = platform::kScreenDpi;
-    tm.tmDigitizedAspectY = platform::kScreenDpi;
+    // The resolution the glyphs were scaled for: the printer's on a printer DC.
+    tm.tmDigitizedAspectX = dc.Dpi();
+    tm.tmDigitizedAspectY = dc.Dpi();
     tm.tmFirstChar = 0x20;
     tm.tmLastChar = 0xff;
     tm.tmDefaultChar = 0x1f;
@@ -292,7 +293,8 @@ int Enumerate(HDC dc, LPCSTR family, FONTENUMPROCA proc, LPARAM data, bool allSt
         for (int s = 0; s < styles; ++s) {
             ENUMLOGFONTA elf{};
             LOGFONTA& lf = elf.elfLogFont;
-            lf.lfHeight = 16;
+            // 12 points at the device's resolution.
+            lf.lfHeight = static_cast<LONG>(std::lround(12.0 * d->Dpi() / 72.0));
             lf.lfWeight = kStyles[s].weight;
             lf.lfItalic = kStyles[s].italic;
             lf.lfCharSet = ANSI_CHARSET;

@@ -30,8 +30,11 @@ bool IsSystemFile(const std::string& hostPath, const char* name)
 // Values a missing entry of the system's own files is answered with.
 std::optional<std::string> BuiltinValue(const std::string& hostPath, std::string_view section, std::string_view key)
 {
-    if (EqualNoCase(section, "intl") && IsSystemFile(hostPath, kWinIni))
-        return IntlValueFromLocale(key);
+    if (IsSystemFile(hostPath, kWinIni)) {
+        if (EqualNoCase(section, "intl"))
+            return IntlValueFromLocale(key);
+        return ComputedWinIniValue(section, key);
+    }
     if (IsSystemFile(hostPath, kSystemIni)) {
         if (EqualNoCase(section, "boot") && EqualNoCase(key, "wincodepage"))
             return "1252";
@@ -50,7 +53,7 @@ std::string EntryValue(const IniEntry& entry)
     return std::string(value);
 }
 
-std::optional<std::string> LookUp(const std::string& hostPath, std::string_view section, std::string_view key)
+std::optional<std::string> LookUpStored(const std::string& hostPath, std::string_view section, std::string_view key)
 {
     std::optional<std::string> found;
     ReadSettingsFile(hostPath, [&](const IniDocument& doc) {
@@ -59,9 +62,14 @@ std::optional<std::string> LookUp(const std::string& hostPath, std::string_view 
         if (at >= 0)
             found = EntryValue(*ParseEntry(s->lines[static_cast<size_t>(at)].text));
     });
-    if (!found)
-        found = BuiltinValue(hostPath, section, key);
     return found;
+}
+
+std::optional<std::string> LookUp(const std::string& hostPath, std::string_view section, std::string_view key)
+{
+    if (auto stored = LookUpStored(hostPath, section, key))
+        return stored;
+    return BuiltinValue(hostPath, section, key);
 }
 
 DWORD CopyText(std::string_view text, LPSTR buffer, DWORD size)
@@ -178,6 +186,15 @@ std::optional<std::string> platform::settings::ProfileValue(const char* fileName
     if (!ProfileFilePath(fileName, hostPath))
         return std::nullopt;
     return LookUp(hostPath, section, key);
+}
+
+std::optional<std::string> platform::settings::StoredProfileValue(const char* fileName, std::string_view section,
+                                                                  std::string_view key)
+{
+    std::string hostPath;
+    if (!ProfileFilePath(fileName, hostPath))
+        return std::nullopt;
+    return LookUpStored(hostPath, section, key);
 }
 
 extern "C" {

@@ -2,6 +2,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/profile_defaults.h"
 #include "platform/win_profile.h"
 #include "settings_fixture.h"
 
@@ -134,6 +135,42 @@ TEST_F(ProfileTest, CorruptFileGivesDefaults)
     EXPECT_EQ(GetPrivateProfileIntA("X", "y", 5, "TEST.INI"), 5u);
     EXPECT_TRUE(WritePrivateProfileStringA("New", "k", "v", "TEST.INI"));
     EXPECT_EQ(Get("New", "k"), "v");
+}
+
+TEST_F(ProfileTest, ComputedWinIniEntriesAnswerOnlyWhatIsNotStored)
+{
+    int asked = 0;
+    platform::SetProfileDefault("Windows", "Device", [&]() -> std::optional<std::string> {
+        ++asked;
+        // A provider may read the profile itself without locking it up.
+        char spooler[16];
+        GetProfileStringA("windows", "spooler", "yes", spooler, sizeof spooler);
+        return "Computed," + std::string(spooler) + ",FILE:";
+    });
+    platform::SetProfileDefault("windows", "nothing", [] { return std::optional<std::string>(); });
+    char buffer[64];
+    EXPECT_EQ(GetProfileStringA("WINDOWS", "device", "", buffer, sizeof buffer), 18u);
+    EXPECT_STREQ(buffer, "Computed,yes,FILE:");
+    EXPECT_EQ(platform::StoredProfileString("windows", "device"), std::nullopt);
+    EXPECT_EQ(GetProfileStringA("windows", "nothing", "fallback", buffer, sizeof buffer), 8u);
+    EXPECT_STREQ(buffer, "fallback");
+    // Only WIN.INI has computed entries.
+    EXPECT_EQ(Get("windows", "device", "other file"), "other file");
+    const int askedBeforeWrite = asked;
+
+    ASSERT_TRUE(WriteProfileStringA("windows", "device", "Stored,winspool,LPT1:"));
+    GetProfileStringA("windows", "device", "", buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "Stored,winspool,LPT1:");
+    EXPECT_EQ(platform::StoredProfileString("windows", "DEVICE"), "Stored,winspool,LPT1:");
+    EXPECT_EQ(asked, askedBeforeWrite);
+    EXPECT_EQ(ReadFile("WIN.INI"), "[windows]\ndevice=Stored,winspool,LPT1:\n");
+
+    // Removed providers answer no more.
+    ASSERT_TRUE(WriteProfileStringA("windows", "device", nullptr));
+    platform::SetProfileDefault("windows", "device", nullptr);
+    platform::SetProfileDefault("windows", "nothing", nullptr);
+    EXPECT_EQ(GetProfileStringA("windows", "device", "none", buffer, sizeof buffer), 4u);
+    EXPECT_EQ(asked, askedBeforeWrite);
 }
 
 }  // namespace

@@ -12,6 +12,10 @@
 
 namespace platform::user::lv {
 
+// The view's extent and origin (comctl_listview_layout.cpp).
+LRESULT ViewRect(HWND w, ListView& l, RECT* r);
+LRESULT Origin(HWND w, ListView& l, POINT* p);
+
 // ---- Item data ------------------------------------------------------------
 
 namespace {
@@ -298,6 +302,8 @@ LRESULT ItemMessage(HWND w, ListView& l, UINT message, WPARAM wParam, LPARAM lPa
     case LVM_ENSUREVISIBLE: return EnsureVisible(w, l, index, lParam != 0);
     case LVM_SCROLL: return ScrollBy(w, l, index, static_cast<int>(lParam));
     case LVM_GETTOPINDEX: return TopIndex(w, l);
+    case LVM_GETVIEWRECT: return ViewRect(w, l, reinterpret_cast<RECT*>(lParam));
+    case LVM_GETORIGIN: return Origin(w, l, reinterpret_cast<POINT*>(lParam));
     case LVM_GETCOUNTPERPAGE: return CountPerPage(w, l);
     case LVM_GETSELECTEDCOUNT: return SelectedCount(l);
     case LVM_EDITLABELA: return reinterpret_cast<LRESULT>(BeginEdit(w, l, index));

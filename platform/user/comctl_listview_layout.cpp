@@ -386,4 +386,32 @@ LRESULT ItemRect(HWND w, ListView& l, int index, RECT* r) {
     return TRUE;
 }
 
+// The box around all items in client coordinates, so it moves as the view
+// scrolls; empty without items.
+LRESULT ViewRect(HWND w, ListView& l, RECT* r) {
+    if (!r) return FALSE;
+    *r = RECT{0, 0, 0, 0};
+    int last = Count(l) - 1;
+    if (last < 0) return TRUE;
+    // The first item, the last, and the ends of the first line and column
+    // between them reach every edge of the layout.
+    int endOfFirstLine = std::min(last, PerLine(w, l) - 1);
+    *r = Bounds(w, l, 0);
+    for (int index : {endOfFirstLine, last}) {
+        RECT b = Bounds(w, l, index);
+        UnionRect(r, r, &b);
+    }
+    return TRUE;
+}
+
+// Where the client area's top-left lies in the layout of the items. Only
+// the icon views have an origin (TRUE); the point is filled in every view.
+LRESULT Origin(HWND w, ListView& l, POINT* p) {
+    if (!p) return FALSE;
+    bool icons = View(w) == LVS_ICON || View(w) == LVS_SMALLICON;
+    int cell = View(w) == LVS_LIST ? CellWidth(w, l) : CellHeight(w, l);
+    *p = View(w) == LVS_LIST ? POINT{l.top * cell, 0} : POINT{l.xOffset, l.top * cell};
+    return icons ? TRUE : FALSE;
+}
+
 }  // namespace platform::user::lv

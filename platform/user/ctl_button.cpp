@@ -227,6 +227,10 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
     if (!b) return DefWindowProcA(w, message, wParam, lParam);
     switch (message) {
     case WM_GETDLGCODE: return DialogCode(w);
+    case WM_NCHITTEST:
+        // A group box only frames its controls: clicks go to what lies under it.
+        if (Kind(w) == BS_GROUPBOX) return HTTRANSPARENT;
+        return DefWindowProcA(w, message, wParam, lParam);
     case BM_GETCHECK: return b->check;
     case BM_SETCHECK: SetCheck(w, *b, wParam); return 0;
     case BM_GETSTATE: return b->check | (b->pushed ? BST_PUSHED : 0) | (b->focused ? BST_FOCUS : 0);

@@ -62,8 +62,20 @@ std::string ThroughOem(HWND w, std::string text) {
     return text;
 }
 
+// Whether the text with the selection replaced by `insert` fits the width of
+// a single-line edit.
+bool FitsBox(HWND w, const Edit& e, const std::string& insert) {
+    Edit trial = e;
+    trial.text.replace(SelStart(e), SelEnd(e) - SelStart(e), Filtered(w, insert));
+    std::string shown = Shown(w, trial);
+    RECT r = FormatRect(w, e);
+    FontDc dc(w, e.font);
+    return TextWidth(dc.get(), shown, 0, shown.size()) <= r.right - r.left;
+}
+
 // What the user types into a multi-line edit that cannot scroll down must
-// fit in the lines it shows (EN_MAXTEXT otherwise).
+// fit in the lines it shows (EN_MAXTEXT otherwise); a single-line edit
+// without ES_AUTOHSCROLL takes no more than its box shows.
 bool UserReplace(HWND w, Edit& e, std::string insert) {
     insert = ThroughOem(w, std::move(insert));
     if (Multiline(w) && !GrowsDown(w, e)) {
@@ -74,6 +86,10 @@ bool UserReplace(HWND w, Edit& e, std::string insert) {
             NotifyParent(w, EN_MAXTEXT);
             return false;
         }
+    }
+    if (!Multiline(w) && !ScrollsSideways(w, e) && !FitsBox(w, e, insert)) {
+        NotifyParent(w, EN_MAXTEXT);
+        return false;
     }
     if (!ReplaceSelection(w, e, std::move(insert), true)) return false;
     ScrollCaretIntoView(w, e);
@@ -184,6 +200,63 @@ size_t StepLeft(const Edit& e) {
 
 size_t StepRight(const Edit& e) { return e.caret + (e.text.compare(e.caret, 2, "\r\n") == 0 ? 2 : 1); }
 
+// Words are runs of anything but blanks and line ends; Ctrl+Right goes to
+// the start of the next word, Ctrl+Left to the start of this or the last
+// one, and a line end counts as a word of its own.
+bool Blank(char c) { return c == ' ' || c == '\t'; }
+bool LineEnd(char c) { return c == '\r' || c == '\n'; }
+bool WordChar(char c) { return !Blank(c) && !LineEnd(c); }
+
+size_t NextWord(const std::string& s, size_t i) {
+    if (i >= s.size()) return s.size();
+    if (LineEnd(s[i])) {
+        while (i < s.size() && LineEnd(s[i])) ++i;
+        return i;
+    }
+    while (i < s.size() && WordChar(s[i])) ++i;
+    while (i < s.size() && Blank(s[i])) ++i;
+    return i;
+}
+
+size_t PreviousWord(const std::string& s, size_t i) {
+    i = std::min(i, s.size());
+    if (i > 0 && LineEnd(s[i - 1])) {
+        while (i > 0 && LineEnd(s[i - 1])) --i;
+        return i;
+    }
+    while (i > 0 && Blank(s[i - 1])) --i;
+    while (i > 0 && WordChar(s[i - 1])) --i;
+    return i;
+}
+
+// A double click selects the word under the pointer with the blanks after
+// it, or a run of blanks.
+void SelectWordAt(HWND w, Edit& e, size_t at) {
+    const std::string& s = e.text;
+    size_t start = at, end = at;
+    if (at < s.size() && WordChar(s[at])) {
+        while (start > 0 && WordChar(s[start - 1])) --start;
+        end = NextWord(s, at);
+    } else if (at < s.size() && Blank(s[at])) {
+        while (start > 0 && Blank(s[start - 1])) --start;
+        while (end < s.size() && Blank(s[end])) ++end;
+    }
+    e.anchor = start;
+    e.caret = end;
+    e.goalX = -1;
+    ScrollCaretIntoView(w, e);
+    Redraw(w);
+}
+
+// Ctrl+Backspace and Ctrl+Delete take out the word before or after the
+// caret (or the selection, when there is one).
+void DeleteWord(HWND w, Edit& e, bool forward) {
+    if (!Writable(w)) return;
+    std::string shown = Shown(w, e);  // a password is one word
+    if (e.anchor == e.caret) e.anchor = forward ? NextWord(shown, e.caret) : PreviousWord(shown, e.caret);
+    if (ReplaceSelection(w, e, "", true)) ScrollCaretIntoView(w, e);
+}
+
 size_t LineEndForCaret(HWND w, Edit& e) {
     const Line& line = Lines(w, e)[static_cast<size_t>(LineOf(w, e, e.caret))];
     return line.soft && line.end > line.start ? line.end - 1 : line.end;
@@ -192,22 +265,29 @@ size_t LineEndForCaret(HWND w, Edit& e) {
 void KeyDown(HWND w, Edit& e, WPARAM key) {
     bool multi = Multiline(w), control = GetKeyState(VK_CONTROL) < 0;
     switch (key) {
-    case VK_LEFT: MoveCaret(w, e, StepLeft(e)); break;
-    case VK_RIGHT: MoveCaret(w, e, StepRight(e)); break;
+    case VK_LEFT: MoveCaret(w, e, control ? PreviousWord(Shown(w, e), e.caret) : StepLeft(e)); break;
+    case VK_RIGHT: MoveCaret(w, e, control ? NextWord(Shown(w, e), e.caret) : StepRight(e)); break;
     case VK_HOME: MoveCaret(w, e, multi && !control ? Lines(w, e)[static_cast<size_t>(LineOf(w, e, e.caret))].start : 0); break;
     case VK_END: MoveCaret(w, e, multi && !control ? LineEndForCaret(w, e) : e.text.size()); break;
     case VK_UP: if (multi) MoveLines(w, e, -1); break;
     case VK_DOWN: if (multi) MoveLines(w, e, 1); break;
     case VK_PRIOR: if (multi) MoveLines(w, e, -VisibleLines(w, e)); break;
     case VK_NEXT: if (multi) MoveLines(w, e, VisibleLines(w, e)); break;
-    case VK_DELETE: Delete(w, e); break;
+    case VK_DELETE:
+        if (control) DeleteWord(w, e, true);
+        else Delete(w, e);
+        break;
     default: break;
     }
 }
 
 void Char(HWND w, Edit& e, WPARAM c) {
     switch (c) {
-    case 8: Backspace(w, e); break;
+    case 8:
+        if (GetKeyState(VK_CONTROL) < 0) DeleteWord(w, e, false);
+        else Backspace(w, e);
+        break;
+    case 0x7F: DeleteWord(w, e, false); break;  // Ctrl+Backspace as some keyboards send it
     case 1: SetSelection(w, e, 0, -1); break;
     case 26: Undo(w, e); break;
     case 3: Copy(e); break;
@@ -220,7 +300,7 @@ void Char(HWND w, Edit& e, WPARAM c) {
         if (Multiline(w)) TypeChar(w, e, '\t');
         break;
     default:
-        if (c >= 0x20 && c <= 0xFF) TypeChar(w, e, static_cast<char>(c));
+        if (c >= 0x20 && c <= 0xFF && c != 0x7F) TypeChar(w, e, static_cast<char>(c));
         break;
     }
 }
@@ -236,12 +316,13 @@ void DrawSelected(HDC dc, const std::string& s, size_t from, size_t to, int x0, 
     SetTextColor(dc, oldText);
 }
 
-void PaintSingleLine(HWND w, Edit& e, HDC dc, RECT r) {
+void PaintSingleLine(HWND w, Edit& e, HDC dc) {
     std::string shown = Shown(w, e);
-    int width = r.right - r.left - 4;
+    RECT r = FormatRect(w, e);
+    int width = r.right - r.left;
     if (e.caret < e.firstVisible) e.firstVisible = e.caret;
     while (e.firstVisible < e.caret && TextWidth(dc, shown, e.firstVisible, e.caret) > width) ++e.firstVisible;
-    int x = r.left + 2, y = r.top + 1;
+    int x = r.left, y = r.top;
     size_t from = e.firstVisible, start = std::max(SelStart(e), from), end = std::max(SelEnd(e), from);
     TextOutA(dc, x, y, shown.data() + from, static_cast<int>(start - from));
     if (end > start && (e.focused || (StyleOf(w) & ES_NOHIDESEL))) {
@@ -261,7 +342,7 @@ void PaintSingleLine(HWND w, Edit& e, HDC dc, RECT r) {
 
 void PaintMultiLine(HWND w, Edit& e, HDC dc) {
     const std::vector<Line>& lines = Lines(w, e);
-    RECT r = FormatRect(w);
+    RECT r = FormatRect(w, e);
     int height = LineHeight(dc);
     TabStops tab = TabStopsFor(dc, e.tabStops);
     int x0 = r.left - e.xOffset;
@@ -292,8 +373,13 @@ void Paint(HWND w, Edit& e) {
     HGDIOBJ oldFont = e.font ? SelectObject(dc, e.font) : nullptr;
     SetBkMode(dc, TRANSPARENT);
     if (!IsWindowEnabled(w)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    // Text stays inside the formatting rectangle.
+    int saved = SaveDC(dc);
+    RECT text = FormatRect(w, e);
+    IntersectClipRect(dc, text.left, text.top, Multiline(w) ? text.right : r.right, text.bottom + (Multiline(w) ? 0 : kMarginY));
     if (Multiline(w)) PaintMultiLine(w, e, dc);
-    else PaintSingleLine(w, e, dc, r);
+    else PaintSingleLine(w, e, dc);
+    RestoreDC(dc, saved);
     if (oldFont) SelectObject(dc, oldFont);
     EndPaint(w, &ps);
 }
@@ -418,6 +504,14 @@ LRESULT EditMessage(HWND w, Edit& e, UINT message, WPARAM wParam, LPARAM lParam)
     case EM_LINESCROLL: return LineScroll(w, e, static_cast<int>(wParam), static_cast<int>(lParam));
     case EM_SCROLL: return ScrollMessage(w, e, wParam);
     case EM_SETTABSTOPS: return SetTabStops(w, e, static_cast<int>(wParam), reinterpret_cast<const int*>(lParam));
+    case EM_GETRECT:
+        if (lParam) *reinterpret_cast<RECT*>(lParam) = FormatRect(w, e);
+        return 0;
+    case EM_SETRECT: case EM_SETRECTNP:
+        SetFormatRect(w, e, reinterpret_cast<const RECT*>(lParam), wParam != 0, message == EM_SETRECT);
+        return 0;
+    case EM_POSFROMCHAR: return PosFromChar(w, e, static_cast<size_t>(wParam));
+    case EM_CHARFROMPOS: return CharFromPos(w, e, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     case EM_FMTLINES:
         e.softBreaks = Multiline(w) && wParam != 0;
         return wParam != 0;
@@ -444,7 +538,10 @@ LRESULT CALLBACK EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
         return DefWindowProcA(w, message, wParam, lParam);
     }
     case WM_CREATE: LayoutChanged(w, *e); return 0;
-    case WM_SIZE: LayoutChanged(w, *e); return 0;
+    case WM_SIZE:
+        e->customRect = false;  // a new size brings back the default formatting rectangle
+        LayoutChanged(w, *e);
+        return 0;
     case WM_GETDLGCODE: {
         LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
         if (Multiline(w)) code |= DLGC_WANTALLKEYS;
@@ -462,6 +559,7 @@ LRESULT CALLBACK EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
         if (Writable(w)) ReplaceSelection(w, *e, "", true);
         return 0;
     case WM_LBUTTONDOWN: MouseDown(w, *e, wParam, lParam); return 0;
+    case WM_LBUTTONDBLCLK: SelectWordAt(w, *e, CharFromPoint(w, *e, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))); return 0;
     case WM_MOUSEMOVE: MouseMove(w, *e, lParam); return 0;
     case WM_LBUTTONUP: MouseUp(w, *e); return 0;
     case WM_CAPTURECHANGED: e->selecting = false; return 0;

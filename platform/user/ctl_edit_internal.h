@@ -41,6 +41,8 @@ struct Edit {
     int xOffset = 0;       // pixels scrolled to the left
     int goalX = -1;        // pixel column Up and Down keep, -1 when none
     bool vscroll = false, hscroll = false;  // created with scroll bars
+    bool customRect = false;  // EM_SETRECT set the formatting rectangle
+    RECT formatRect{};        // client coordinates, while customRect
     bool updatingBars = false;
     bool selecting = false;  // the mouse is extending the selection
     std::vector<int> tabStops;  // dialog units; empty: the default stops
@@ -86,7 +88,10 @@ inline std::string Shown(HWND w, const Edit& e) {
 // The view (ctl_edit_view.cpp): display lines, scrolling, the scroll bars.
 int TextWidth(HDC dc, const std::string& s, size_t from, size_t to);
 int LineHeight(HDC dc);
-RECT FormatRect(HWND w);
+RECT FormatRect(HWND w, const Edit& e);
+void SetFormatRect(HWND w, Edit& e, const RECT* r, bool relative, bool redraw);
+LRESULT PosFromChar(HWND w, Edit& e, size_t index);
+LRESULT CharFromPos(HWND w, Edit& e, int x, int y);
 const std::vector<Line>& Lines(HWND w, Edit& e);
 int LineCount(HWND w, Edit& e);
 int LineOf(HWND w, Edit& e, size_t index);  // the display line holding a character

@@ -19,20 +19,43 @@ int LineHeight(HDC dc) {
     return std::max(1, static_cast<int>(tm.tmHeight));
 }
 
-RECT FormatRect(HWND w) {
+// The rectangle the text is laid out and drawn in: the client area inside
+// the margins unless EM_SETRECT gave another.
+RECT FormatRect(HWND w, const Edit& e) {
     RECT r;
-    GetClientRect(w, &r);
-    InflateRect(&r, -kMarginX, -kMarginY);
+    if (e.customRect) {
+        r = e.formatRect;
+    } else {
+        GetClientRect(w, &r);
+        InflateRect(&r, -kMarginX, -kMarginY);
+    }
     r.right = std::max(r.right, r.left + 1);
     r.bottom = std::max(r.bottom, r.top + 1);
     return r;
+}
+
+// EM_SETRECT / EM_SETRECTNP: a null rectangle goes back to the default;
+// `relative` moves each edge of the current one by the given amounts.
+void SetFormatRect(HWND w, Edit& e, const RECT* r, bool relative, bool redraw) {
+    if (!r) {
+        e.customRect = false;
+    } else {
+        RECT now = FormatRect(w, e);
+        RECT to = *r;
+        if (relative) to = RECT{now.left + r->left, now.top + r->top, now.right + r->right, now.bottom + r->bottom};
+        e.formatRect = to;
+        e.customRect = true;
+    }
+    LayoutChanged(w, e);
+    if (Multiline(w)) ScrollCaretIntoView(w, e);
+    if (redraw) Redraw(w);
 }
 
 const std::vector<Line>& Lines(HWND w, Edit& e) {
     if (e.linesValid) return e.lines;
     FontDc dc(w, e.font);
     TabStops tabs = TabStopsFor(dc.get(), e.tabStops);
-    RECT r = FormatRect(w);
+    RECT r = FormatRect(w, e);
     e.lines = LayOutLines(dc.get(), e.text, Wraps(w, e) ? r.right - r.left : 0, tabs);
     e.widest = 0;
     for (const Line& l : e.lines) e.widest = std::max(e.widest, RunWidth(dc.get(), e.text, l.start, l.end, tabs));
@@ -51,7 +74,7 @@ int LineOf(HWND w, Edit& e, size_t index) {
 
 int VisibleLines(HWND w, Edit& e) {
     FontDc dc(w, e.font);
-    RECT r = FormatRect(w);
+    RECT r = FormatRect(w, e);
     return std::max(1, static_cast<int>((r.bottom - r.top) / LineHeight(dc.get())));
 }
 
@@ -81,23 +104,29 @@ size_t CharAtX(HWND w, Edit& e, int n, int x) {
 }
 
 static void SetBar(HWND w, int bar, int max, int page, int pos) {
-    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, max, static_cast<UINT>(page), pos, 0};
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, max, static_cast<UINT>(page), pos, 0};
     SetScrollInfo(w, bar, &si, TRUE);
 }
 
-// The bars stay shown (without a thumb) while everything fits, so the
-// client width and with it the wrapping do not change under the text.
+// The bars the edit was created with stay shown and are disabled while
+// everything fits. Should the client size change all the same (a bar shown
+// or hidden from outside), the text is laid out once more, and no further.
 static void UpdateBars(HWND w, Edit& e) {
-    if (!Multiline(w) || e.updatingBars) return;
+    if (!Multiline(w) || e.updatingBars || !(e.vscroll || e.hscroll)) return;
     e.updatingBars = true;
-    if (e.vscroll) {
-        int visible = VisibleLines(w, e);
-        SetBar(w, SB_VERT, std::max({LineCount(w, e), visible, 2}) - 1, visible, e.firstLine);
-    }
-    if (e.hscroll) {
-        RECT r = FormatRect(w);
-        int width = r.right - r.left;
-        SetBar(w, SB_HORZ, std::max({e.widest + 1, width, 2}) - 1, width, e.xOffset);
+    for (int pass = 0; pass < 2; ++pass) {
+        RECT before;
+        GetClientRect(w, &before);
+        if (e.vscroll) SetBar(w, SB_VERT, LineCount(w, e) - 1, VisibleLines(w, e), e.firstLine);
+        if (e.hscroll) {
+            RECT r = FormatRect(w, e);
+            SetBar(w, SB_HORZ, std::max(e.widest, 0), r.right - r.left, e.xOffset);
+        }
+        RECT after;
+        GetClientRect(w, &after);
+        if (EqualRect(&before, &after)) break;
+        e.linesValid = false;
+        e.firstLine = std::clamp(e.firstLine, 0, MaxFirstLine(w, e));
     }
     e.updatingBars = false;
 }
@@ -112,7 +141,7 @@ void LayoutChanged(HWND w, Edit& e) {
 // Moves the view; true when it moved.
 bool ScrollTo(HWND w, Edit& e, int firstLine, int xOffset) {
     firstLine = std::clamp(firstLine, 0, MaxFirstLine(w, e));
-    RECT r = FormatRect(w);
+    RECT r = FormatRect(w, e);
     xOffset = ScrollsSideways(w, e) ? std::clamp(xOffset, 0, std::max(0, e.widest - (r.right - r.left) + 1)) : 0;
     if (firstLine == e.firstLine && xOffset == e.xOffset) return false;
     e.firstLine = firstLine;
@@ -130,7 +159,7 @@ void ScrollCaretIntoView(HWND w, Edit& e) {
     int line = LineOf(w, e, e.caret), visible = VisibleLines(w, e);
     int first = std::clamp(e.firstLine, line - visible + 1, line);
     int x = ColumnX(w, e, e.caret), xOffset = e.xOffset;
-    RECT r = FormatRect(w);
+    RECT r = FormatRect(w, e);
     int width = r.right - r.left;
     if (x < xOffset) xOffset = std::max(0, x - width / 4);
     else if (x >= xOffset + width) xOffset = x - width + width / 4;
@@ -141,19 +170,51 @@ void ScrollCaretIntoView(HWND w, Edit& e) {
 size_t CharFromPoint(HWND w, Edit& e, int x, int y) {
     if (Multiline(w)) {
         FontDc dc(w, e.font);
-        RECT r = FormatRect(w);
+        RECT r = FormatRect(w, e);
         int row = y < r.top ? -1 : (y - r.top) / LineHeight(dc.get());
         return CharAtX(w, e, e.firstLine + row, x - r.left + e.xOffset);
     }
     std::string shown = Shown(w, e);
     FontDc dc(w, e.font);
-    int left = 0, at = x - kMarginX - 2;
+    int left = 0, at = x - FormatRect(w, e).left;
     for (size_t i = e.firstVisible; i < shown.size(); ++i) {
         int right = TextWidth(dc.get(), shown, e.firstVisible, i + 1);
         if (2 * at <= left + right) return i;
         left = right;
     }
     return shown.size();
+}
+
+// EM_POSFROMCHAR: the client point of a character's top-left; -1 past the
+// last character.
+LRESULT PosFromChar(HWND w, Edit& e, size_t index) {
+    if (index >= e.text.size()) return -1;
+    RECT r = FormatRect(w, e);
+    FontDc dc(w, e.font);
+    int x, y = r.top;
+    if (Multiline(w)) {
+        x = r.left + ColumnX(w, e, index) - e.xOffset;
+        y += (LineOf(w, e, index) - e.firstLine) * LineHeight(dc.get());
+    } else {
+        std::string shown = Shown(w, e);
+        size_t from = std::min(e.firstVisible, shown.size());
+        x = r.left + (index >= from ? TextWidth(dc.get(), shown, from, index) : -TextWidth(dc.get(), shown, index, from));
+    }
+    return MAKELRESULT(static_cast<WORD>(static_cast<short>(x)), static_cast<WORD>(static_cast<short>(y)));
+}
+
+// EM_CHARFROMPOS: the character nearest a client point in the low word, its
+// display line in the high word.
+LRESULT CharFromPos(HWND w, Edit& e, int x, int y) {
+    size_t index = CharFromPoint(w, e, x, y);
+    int line = 0;
+    if (Multiline(w)) {
+        FontDc dc(w, e.font);
+        RECT r = FormatRect(w, e);
+        int row = y < r.top ? -1 : (y - r.top) / LineHeight(dc.get());
+        line = std::clamp(e.firstLine + row, 0, LineCount(w, e) - 1);
+    }
+    return MAKELRESULT(static_cast<WORD>(std::min<size_t>(index, 0xFFFF)), static_cast<WORD>(line));
 }
 
 // Display lines for the line messages; single-line edits hold one line.
@@ -210,7 +271,7 @@ void HScroll(HWND w, Edit& e, int code, int thumb) {
     FontDc dc(w, e.font);
     TEXTMETRICA tm{};
     GetTextMetricsA(dc.get(), &tm);
-    RECT r = FormatRect(w);
+    RECT r = FormatRect(w, e);
     int step = std::max(1, static_cast<int>(tm.tmAveCharWidth)), page = r.right - r.left;
     int to = code == SB_LINEUP ? e.xOffset - step
            : code == SB_LINEDOWN ? e.xOffset + step

@@ -388,8 +388,10 @@ void Paint(HWND w, ListBox& l) {
     EndPaint(w, &ps);
 }
 
+// LBS_DISABLENOSCROLL keeps a bar with nothing to scroll, disabled.
 void SetBar(HWND w, int bar, int max, int page, int pos) {
-    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, max, static_cast<UINT>(std::max(page, 0)), pos, 0};
+    UINT mask = SIF_RANGE | SIF_PAGE | SIF_POS | ((Style(w) & LBS_DISABLENOSCROLL) ? SIF_DISABLENOSCROLL : 0);
+    SCROLLINFO si{sizeof si, mask, 0, max, static_cast<UINT>(std::max(page, 0)), pos, 0};
     SetScrollInfo(w, bar, &si, TRUE);
 }
 

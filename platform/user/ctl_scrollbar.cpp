@@ -2,11 +2,14 @@
 // SBM_ messages (SetScrollInfo with SB_CTL arrives here), reported to the
 // parent as WM_HSCROLL / WM_VSCROLL: arrow and track presses repeat while the
 // button is held, the thumb is dragged (Esc puts it back), and a focused bar
-// takes the arrow, page and Home/End keys. SBS_SIZEBOX / SBS_SIZEGRIP make
+// takes the arrow, page and Home/End keys. Arrows show the system arrow
+// pictures, greyed when EnableScrollBar disables them. SBS_SIZEBOX / SBS_SIZEGRIP make
 // it a size box that resizes its top-level window.
 #include <algorithm>
+#include <utility>
 
 #include "control_state.h"
+#include "scroll_arrows.h"
 #include "platform/win_dialogs.h"
 
 namespace platform::user {
@@ -248,6 +251,40 @@ void PaintSizeBox(HWND w, HDC dc, const RECT& r) {
     DeleteObject(dark);
 }
 
+// The system arrow picture for the first (up/left) or last arrow.
+int ArrowPicture(bool vertical, bool first, bool pressed) {
+    if (vertical) return first ? (pressed ? OBM_UPARROWD : OBM_UPARROW) : (pressed ? OBM_DNARROWD : OBM_DNARROW);
+    return first ? (pressed ? OBM_LFARROWD : OBM_LFARROW) : (pressed ? OBM_RGARROWD : OBM_RGARROW);
+}
+
+constexpr int kGlyph = 10;  // the glyph in the middle of a 16-pixel arrow picture
+
+// Copies the glyph of an arrow picture into the middle of `box`; a
+// disabled arrow is embossed in the highlight and shadow colours instead.
+void DrawGlyph(HDC dc, const RECT& box, int picture, bool disabled) {
+    HBITMAP bitmap = LoadBitmapA(nullptr, MAKEINTRESOURCE(picture));
+    if (!bitmap) return;
+    BITMAP info{};
+    GetObjectA(bitmap, sizeof info, &info);
+    HDC source = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(source, bitmap);
+    int side = std::min({kGlyph, static_cast<int>(box.right - box.left), static_cast<int>(box.bottom - box.top)});
+    int sx = (info.bmWidth - side) / 2, sy = (info.bmHeight - side) / 2;
+    int dx = (box.left + box.right - side) / 2, dy = (box.top + box.bottom - side) / 2;
+    if (!disabled) {
+        BitBlt(dc, dx, dy, side, side, source, sx, sy, SRCCOPY);
+    } else {
+        COLORREF ink = GetSysColor(COLOR_BTNTEXT);
+        for (auto [shift, colour] : {std::pair{1, COLOR_BTNHIGHLIGHT}, std::pair{0, COLOR_BTNSHADOW}})
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x)
+                    if (GetPixel(source, sx + x, sy + y) == ink) SetPixel(dc, dx + x + shift, dy + y + shift, GetSysColor(colour));
+    }
+    SelectObject(source, old);
+    DeleteDC(source);
+    DeleteObject(bitmap);
+}
+
 void Paint(HWND w, const Bar& b) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
@@ -261,17 +298,30 @@ void Paint(HWND w, const Bar& b) {
     FillRect(dc, &r, ControlBrush(w, dc, WM_CTLCOLORSCROLLBAR));
     Geometry g = Measure(w, b);
     bool v = Vertical(w);
+    bool enabled = IsWindowEnabled(w);
     auto part = [&](int from, int to) { return v ? RECT{0, from, r.right, to} : RECT{from, 0, to, r.bottom}; };
-    RECT parts[] = {part(0, g.arrow), part(g.length - g.arrow, g.length), part(g.thumbStart, g.thumbStart + g.thumbLength)};
-    for (RECT& p : parts) {
-        FillRect(dc, &p, GetSysColorBrush(COLOR_BTNFACE));
-        DrawEdge(dc, &p, (b.held == SB_LINEUP && &p == &parts[0]) || (b.held == SB_LINEDOWN && &p == &parts[1]) ? EDGE_SUNKEN : EDGE_RAISED,
-                 BF_RECT);
+    RECT arrows[] = {part(0, g.arrow), part(g.length - g.arrow, g.length)};
+    for (int i = 0; i < 2; ++i) {
+        int code = i == 0 ? SB_LINEUP : SB_LINEDOWN;
+        DrawScrollArrow(dc, arrows[i], v, i == 0, b.held == code, !enabled || Disabled(b, code));
+    }
+    // A bar that takes no input shows no thumb.
+    if (enabled && (b.disabledArrows & ESB_DISABLE_BOTH) != ESB_DISABLE_BOTH && g.thumbLength > 0) {
+        RECT thumb = part(g.thumbStart, g.thumbStart + g.thumbLength);
+        FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
+        DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT);
     }
     EndPaint(w, &ps);
 }
 
 }  // namespace
+
+void DrawScrollArrow(HDC dc, const RECT& box, bool vertical, bool first, bool pressed, bool disabled) {
+    RECT face = box;
+    FillRect(dc, &face, GetSysColorBrush(COLOR_BTNFACE));
+    DrawEdge(dc, &face, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+    DrawGlyph(dc, box, ArrowPicture(vertical, first, pressed), disabled);
+}
 
 LRESULT CALLBACK ScrollBarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     Bar* b = TrackState<Bar>(w, message);
@@ -295,7 +345,13 @@ LRESULT CALLBACK ScrollBarProc(HWND w, UINT message, WPARAM wParam, LPARAM lPara
     case SBM_GETSCROLLINFO:
         if (lParam) GetInfo(*b, *reinterpret_cast<SCROLLINFO*>(lParam));
         return TRUE;
-    case SBM_ENABLE_ARROWS: b->disabledArrows = static_cast<UINT>(wParam); InvalidateRect(w, nullptr, TRUE); return TRUE;
+    case SBM_ENABLE_ARROWS: {
+        UINT arrows = static_cast<UINT>(wParam) & ESB_DISABLE_BOTH;
+        if (arrows == b->disabledArrows) return FALSE;  // already so
+        b->disabledArrows = arrows;
+        InvalidateRect(w, nullptr, TRUE);
+        return TRUE;
+    }
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
     case WM_SETCURSOR:
         if (SizeBox(w)) {
@@ -321,6 +377,7 @@ LRESULT CALLBACK ScrollBarProc(HWND w, UINT message, WPARAM wParam, LPARAM lPara
         b->sizing = false;
         return 0;
     case WM_KEYDOWN: Key(w, *b, wParam); return 0;
+    case WM_ENABLE: InvalidateRect(w, nullptr, TRUE); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(w, *b); return 0;
     default: return DefWindowProcA(w, message, wParam, lParam);

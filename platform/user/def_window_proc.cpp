@@ -31,8 +31,6 @@ HCURSOR BorderCursor(int hit) {
 // menu bar.
 bool menuKeyAlone = false;
 
-bool IsLetterOrDigitKey(WPARAM vk) { return (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'); }
-
 void SystemKeyDown(HWND handle, Window* w, WPARAM vk, LPARAM lParam) {
     bool repeat = lParam & (1 << 30);
     // With Ctrl or Shift held the key is part of a combination.
@@ -42,12 +40,16 @@ void SystemKeyDown(HWND handle, Window* w, WPARAM vk, LPARAM lParam) {
         PostMessageA(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
         return;
     }
-    // Alt+letter picks the bar item with that mnemonic; a WM_SYSCHAR already
-    // queued for the key does it instead.
-    MSG pending;
-    if (IsLetterOrDigitKey(vk) && GetKeyState(VK_MENU) < 0 && GetKeyState(VK_CONTROL) >= 0 &&
-        !PeekMessageA(&pending, handle, WM_SYSCHAR, WM_SYSCHAR, PM_NOREMOVE))
-        Send(w, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(std::tolower(static_cast<int>(vk))));
+}
+
+// Alt+character picks the bar item with that mnemonic; Alt+Space opens the
+// system menu of the top-level window, so a child passes it up.
+void SystemChar(HWND handle, Window* w, WPARAM ch) {
+    if (ch < ' ' || GetKeyState(VK_MENU) >= 0) return;
+    if (ch == ' ' && w->parent)
+        SendMessageA(w->parent->handle, WM_SYSCHAR, ch, 0);
+    else
+        SendMessageA(handle, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(ch));
 }
 
 void SystemKeyUp(HWND handle, WPARAM vk) {
@@ -156,8 +158,14 @@ extern "C" PLATFORM_API LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM
         case SC_MINIMIZE: ShowWindow(handle, SW_MINIMIZE); return 0;
         case SC_MAXIMIZE: ShowWindow(handle, SW_MAXIMIZE); return 0;
         case SC_RESTORE: ShowWindow(handle, SW_RESTORE); return 0;
-        case SC_MOUSEMENU: TrackMenuBarMouse(handle, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;
-        case SC_KEYMENU: TrackMenuBarKey(handle, static_cast<char>(lParam)); return 0;
+        case SC_MOVE: case SC_SIZE: RunKeyboardMoveSize(handle, (wParam & 0xFFF0) == SC_SIZE); return 0;
+        case SC_MOUSEMENU:
+            if ((wParam & 0x0F) == HTSYSMENU) OpenSystemMenu(handle, false);
+            else TrackMenuBarMouse(handle, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return 0;
+        case SC_KEYMENU:
+            if (!SystemMenuKey(handle, static_cast<char>(lParam))) TrackMenuBarKey(handle, static_cast<char>(lParam));
+            return 0;
         default: return 0;
         }
     case WM_WINDOWPOSCHANGED: {
@@ -183,15 +191,14 @@ extern "C" PLATFORM_API LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM
         NcLeftButtonDown(w, static_cast<int>(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
     case WM_NCLBUTTONDBLCLK:
-        if (wParam == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
+        if (wParam == HTSYSMENU) Send(w, WM_SYSCOMMAND, SC_CLOSE, lParam);
+        else if (wParam == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
             ShowWindow(handle, w->zoomed ? SW_RESTORE : SW_MAXIMIZE);
         return 0;
     case WM_SYSKEYDOWN: SystemKeyDown(handle, w, wParam, lParam); return 0;
     case WM_KEYDOWN: menuKeyAlone = false; return 0;
     case WM_SYSKEYUP: SystemKeyUp(handle, wParam); return 0;
-    case WM_SYSCHAR:
-        if (wParam > ' ' && GetKeyState(VK_MENU) < 0) Send(w, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
-        return 0;
+    case WM_SYSCHAR: SystemChar(handle, w, wParam); return 0;
     case WM_CANCELMODE:
         EndMenuLoop();
         if (GetCapture() == handle) ReleaseCapture();

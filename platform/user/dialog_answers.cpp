@@ -5,6 +5,7 @@
 #include <map>
 
 #include "dialog_internal.h"
+#include "platform/win_listview.h"
 
 namespace platform::user {
 namespace {
@@ -27,7 +28,41 @@ std::string Upper(std::string s) {
 
 std::string NumberKey(int id) { return "#" + std::to_string(id); }
 
+void SetListViewState(HWND list, int index, UINT state, UINT mask) {
+    LVITEMA item{};
+    item.state = state;
+    item.stateMask = mask;
+    SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+}
+
+// As a plain click on the item: focus to the list, the others deselected,
+// the item selected and focused (LVN_ITEMCHANGING/LVN_ITEMCHANGED), NM_CLICK.
+void SelectInListView(HWND list, int index) {
+    SetFocus(list);
+    SendMessageA(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(index), FALSE);
+    if (!(GetWindowLongA(list, GWL_STYLE) & LVS_SINGLESEL)) SetListViewState(list, -1, 0, LVIS_SELECTED);
+    SetListViewState(list, index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    RECT label{};
+    label.left = LVIR_LABEL;
+    SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&label));
+    NMITEMACTIVATE click{};
+    click.hdr.hwndFrom = list;
+    click.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(list));
+    click.hdr.code = NM_CLICK;
+    click.iItem = index;
+    click.ptAction = POINT{label.left, (label.top + label.bottom) / 2};
+    LVITEMA data{};
+    data.mask = LVIF_PARAM;
+    data.iItem = index;
+    if (SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&data))) click.lParam = data.lParam;
+    SendMessageA(GetParent(list), WM_NOTIFY, click.hdr.idFrom, reinterpret_cast<LPARAM>(&click));
+}
+
 void SelectInControl(HWND control, int index) {
+    if (IsClass(control, WC_LISTVIEWA)) {
+        SelectInListView(control, index);
+        return;
+    }
     if (IsClass(control, "COMBOBOX")) {
         SendMessageA(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
         NotifyParent(control, CBN_SELCHANGE);

@@ -24,6 +24,19 @@ ButtonSet ButtonsFor(UINT type) {
     }
 }
 
+// The system icon shown for the box's icon type; null for none.
+LPCSTR IconFor(UINT type) {
+    switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: return IDI_HAND;
+    case MB_ICONQUESTION: return IDI_QUESTION;
+    case MB_ICONEXCLAMATION: return IDI_EXCLAMATION;
+    case MB_ICONASTERISK: return IDI_ASTERISK;
+    default: return nullptr;
+    }
+}
+
+constexpr int kIconId = 20;
+
 SIZE TextSize(const char* text) {
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
@@ -50,7 +63,7 @@ DialogTemplate Layout(const char* text, const char* caption, UINT type, const Bu
     int bx = std::max(1, static_cast<int>(LOWORD(units))), by = std::max(1, static_cast<int>(HIWORD(units)));
     SIZE size = TextSize(text);
     int textCx = size.cx * 4 / bx + 2, textCy = std::max(size.cy * 8 / by + 1, 8);
-    bool icon = (type & MB_ICONMASK) != 0;
+    bool icon = IconFor(type) != nullptr;
     int textX = icon ? 37 : 10;
     int buttonCount = static_cast<int>(set.buttons.size());
     int buttonsCx = buttonCount * 50 + (buttonCount - 1) * 6;
@@ -61,7 +74,7 @@ DialogTemplate Layout(const char* text, const char* caption, UINT type, const Bu
     t.cx = static_cast<int16_t>(cx);
     t.cy = static_cast<int16_t>(buttonY + 14 + 7);
     t.caption = caption ? caption : "Error";
-    if (icon) t.controls.push_back(Item("STATIC", "", 20, SS_ICON, 10, 10, 20, 20));
+    if (icon) t.controls.push_back(Item("STATIC", "", kIconId, SS_ICON, 10, 10, 20, 20));
     t.controls.push_back(Item("STATIC", text, 0xFFFF, SS_LEFT | SS_NOPREFIX, textX, 10, textCx, textCy));
     size_t defaultIndex = std::min<size_t>((type & MB_DEFMASK) >> 8, set.buttons.size() - 1);
     int x = (cx - buttonsCx) / 2;
@@ -76,12 +89,15 @@ DialogTemplate Layout(const char* text, const char* caption, UINT type, const Bu
 struct BoxContext {
     int escape;
     int defaultId;
+    LPCSTR icon;
 };
 
 INT_PTR CALLBACK MessageBoxProc(HWND d, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         auto* box = reinterpret_cast<BoxContext*>(lParam);
         SetWindowLongPtrA(d, DWLP_USER, static_cast<LONG_PTR>(box->escape));
+        if (box->icon)
+            SendDlgItemMessageA(d, kIconId, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconA(nullptr, box->icon)), 0);
         HWND button = GetDlgItem(d, box->defaultId);
         SendMessageA(d, DM_SETDEFID, static_cast<WPARAM>(box->defaultId), 0);
         SendMessageA(d, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button), TRUE);
@@ -106,7 +122,7 @@ extern "C" PLATFORM_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption,
     ButtonSet set = ButtonsFor(type);
     platform::DialogTemplate t = Layout(text ? text : "", caption, type, set);
     size_t defaultIndex = std::min<size_t>((type & MB_DEFMASK) >> 8, set.buttons.size() - 1);
-    BoxContext box{set.escape, set.buttons[defaultIndex].first};
+    BoxContext box{set.escape, set.buttons[defaultIndex].first, IconFor(type)};
     INT_PTR r = platform::RunDialogFromTemplate(t, nullptr, owner, MessageBoxProc, reinterpret_cast<LPARAM>(&box),
                                                 MESSAGE_BOX_ANSWER_KEY);
     return r < 0 ? 0 : static_cast<int>(r);

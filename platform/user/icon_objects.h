@@ -25,6 +25,10 @@ HICON AddIcon(IconImage image, bool shared = false);
 // The image behind a handle, including the system icons and cursors (small
 // ids such as IDI_APPLICATION); null for an unknown handle.
 std::shared_ptr<const IconImage> FindIcon(HICON icon);
+// The display backend's cursor for a handle (made on first use, freed with
+// the handle): system cursors keep their IDC_* ids, unknown handles show
+// the arrow.
+int DisplayCursorOf(HCURSOR cursor);
 // Nearest-neighbour resize of colour and mask.
 IconImage ScaledIcon(const IconImage& image, int width, int height);
 

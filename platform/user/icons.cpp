@@ -5,18 +5,27 @@
 #include <mutex>
 
 #include "icon_objects.h"
+#include "platform/display.h"
 
 namespace platform::user {
 namespace {
 
-// Handles keep the arrow's id in their low word, which is what a display
-// backend shows for a cursor it cannot draw; they stay below 2^31 so that
-// they fit the 32-bit class words.
+// Handles keep the arrow's id in their low word (older code reads a cursor
+// shape from it); they stay below 2^31 so that they fit the 32-bit class
+// words.
 constexpr uintptr_t kFirstSerial = 0x4000, kLastSerial = 0x7FFF, kShapeWord = 32512;
+
+// A picture cursor made by a display backend, valid while that backend is
+// the current one.
+struct DisplayCursor {
+    const display::Backend* backend = nullptr;
+    int id = 0;
+};
 
 struct Entry {
     std::shared_ptr<const IconImage> image;
     bool shared = false;
+    DisplayCursor cursor;
 };
 
 struct Table {
@@ -39,7 +48,46 @@ bool IsSystemId(uintptr_t value) {
     return (value & ~(kSystemIconBit | 0xFFFF)) == 0 && id >= 32512 && id <= 32767;
 }
 
+// Opaque where the mask keeps the colour, clear where black lets the screen
+// through; pixels that would invert the screen show black, as they do over
+// the usual light window colour.
+std::vector<uint32_t> CursorPixels(const IconImage& image) {
+    std::vector<uint32_t> argb(image.color.size(), 0);
+    for (size_t i = 0; i < argb.size(); ++i) {
+        const uint32_t colour = image.color[i] & 0xFFFFFF;
+        if (!image.mask[i]) argb[i] = 0xFF000000 | colour;
+        else if (colour) argb[i] = 0xFF000000;
+    }
+    return argb;
+}
+
+int MakeDisplayCursor(const IconImage& image) {
+    if (image.color.empty() || image.mask.size() != image.color.size()) return display::kArrowCursor;
+    std::vector<uint32_t> argb = CursorPixels(image);
+    int id = display::CurrentBackend().CreateCursor(argb.data(), image.width, image.height, image.hotspot.x,
+                                                    image.hotspot.y);
+    return id ? id : display::kArrowCursor;
+}
+
+void FreeDisplayCursor(const DisplayCursor& cursor) {
+    if (cursor.id >= display::kFirstPictureCursor && cursor.backend == &display::CurrentBackend())
+        display::CurrentBackend().DestroyCursor(cursor.id);
+}
+
 }  // namespace
+
+int DisplayCursorOf(HCURSOR cursor) {
+    const auto value = reinterpret_cast<uintptr_t>(cursor);
+    if (IsSystemId(value)) return static_cast<int>(value & 0xFFFF);
+    Table& t = Icons();
+    std::lock_guard guard(t.lock);
+    auto it = t.icons.find(value);
+    if (it == t.icons.end()) return display::kArrowCursor;
+    DisplayCursor& made = it->second.cursor;
+    const display::Backend* backend = &display::CurrentBackend();
+    if (made.backend != backend) made = DisplayCursor{backend, MakeDisplayCursor(*it->second.image)};
+    return made.id;
+}
 
 HICON AddIcon(IconImage image, bool shared) {
     Table& t = Icons();
@@ -48,7 +96,7 @@ HICON AddIcon(IconImage image, bool shared) {
         uintptr_t handle = (t.next << 16) | kShapeWord;
         t.next = t.next == kLastSerial ? kFirstSerial : t.next + 1;
         if (t.icons.count(handle)) continue;
-        t.icons[handle] = Entry{std::make_shared<const IconImage>(std::move(image)), shared};
+        t.icons[handle] = Entry{std::make_shared<const IconImage>(std::move(image)), shared, DisplayCursor{}};
         return reinterpret_cast<HICON>(handle);
     }
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -189,7 +237,10 @@ BOOL Destroy(HICON icon, DWORD badHandleError) {
         SetLastError(badHandleError);
         return FALSE;
     }
-    if (!it->second.shared) t.icons.erase(it);
+    if (!it->second.shared) {
+        FreeDisplayCursor(it->second.cursor);
+        t.icons.erase(it);
+    }
     return TRUE;
 }
 

@@ -1,10 +1,13 @@
 // Input: focus and activation, capture, keyboard state, the mouse with
 // double clicks, cursors, and display events turned into messages.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/text_edge.h"
 #include "platform/win_error.h"
 #include "platform/win_memory.h"
+#include "icon_objects.h"
 #include "window_internal.h"
 
 namespace platform::user {
@@ -41,16 +44,27 @@ WPARAM MouseKeys() {
     return flags;
 }
 
-void SetKey(int vk, bool down) {
+// A side-neutral code stands for its left key, so that the neutral and the
+// sided states agree whichever code was sent.
+int SidedKey(int vk) {
+    switch (vk) {
+    case VK_SHIFT: return VK_LSHIFT;
+    case VK_CONTROL: return VK_LCONTROL;
+    case VK_MENU: return VK_LMENU;
+    default: return vk;
+    }
+}
+
+void SetOne(int vk, bool down) {
     BYTE& k = S().keys[vk & 0xff];
     if (down && !(k & 0x80)) k ^= 1;  // toggle on each press
     k = static_cast<BYTE>(down ? (k | 0x80) : (k & ~0x80));
+}
+
+void SetKey(int vk, bool down) {
+    SetOne(SidedKey(vk), down);
     // The side-neutral keys follow either side.
-    auto pair = [](int a, int b, int both) {
-        BYTE& k = S().keys[both];
-        bool down = (S().keys[a] & 0x80) || (S().keys[b] & 0x80);
-        k = static_cast<BYTE>(down ? (k | 0x80) : (k & ~0x80));
-    };
+    auto pair = [](int a, int b, int both) { SetOne(both, (S().keys[a] & 0x80) || (S().keys[b] & 0x80)); };
     pair(VK_LSHIFT, VK_RSHIFT, VK_SHIFT);
     pair(VK_LCONTROL, VK_RCONTROL, VK_CONTROL);
     pair(VK_LMENU, VK_RMENU, VK_MENU);
@@ -66,21 +80,35 @@ void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     PostInput(MSG{hwnd, message, wParam, lParam, static_cast<DWORD>(Now()), S().cursor});
 }
 
+// Deepest visible, enabled window at a screen point inside `w`, leaving out
+// the windows in `skip` and everything inside them.
+Window* DeepestAt(Window* w, POINT screen, const std::vector<Window*>& skip) {
+    POINT origin = ClientOrigin(w);
+    POINT local{screen.x - origin.x, screen.y - origin.y};
+    for (Window* child : w->children)
+        if ((child->style & WS_VISIBLE) && !(child->style & WS_DISABLED) && PtInRect(&child->rect, local) &&
+            std::find(skip.begin(), skip.end(), child) == skip.end())
+            return DeepestAt(child, screen, skip);
+    return w;
+}
+
 // Window under a screen point inside one top-level window, asking each
-// candidate's hit test so that transparent windows pass the mouse on.
+// candidate's hit test: a transparent one passes the mouse to what lies
+// under it, a lower sibling at that point or else its parent.
 Window* Target(Window* top, POINT screen, int& hit) {
     HWND capture = S().capture;
     if (Window* c = Find(capture)) {
         hit = HTCLIENT;
         return c;
     }
-    HWND under = WindowFromPoint(screen);
-    Window* w = Find(under);
+    Window* w = Find(WindowFromPoint(screen));
     if (!w || TopLevelOf(w) != top) w = top;
+    std::vector<Window*> transparent;
     for (;;) {
         hit = static_cast<int>(Send(w, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)));
-        if (hit != HTTRANSPARENT || !w->parent) break;
-        w = w->parent;
+        if (hit != HTTRANSPARENT || w == top) break;
+        transparent.push_back(w);
+        w = DeepestAt(top, screen, transparent);
     }
     return w;
 }
@@ -170,6 +198,11 @@ void Key(int vk, bool down) {
 void Text(const std::string& utf8) {
     HWND target = S().focus;
     if (!target) return;
+    // Alt+letter is a menu or dialog mnemonic: its character comes as
+    // WM_SYSCHAR from TranslateMessage, never as typed text. Ctrl+Alt is
+    // AltGr and does type.
+    const BYTE* keys = S().keys;
+    if ((keys[VK_MENU] & 0x80) && !(keys[VK_CONTROL] & 0x80)) return;
     // Character by character: one with no 1252 form cannot be typed into
     // the system's text and is left out.
     size_t i = 0;
@@ -371,6 +404,7 @@ PLATFORM_API HWND SetActiveWindow(HWND handle) {
     }
     Send(handle, WM_NCACTIVATE, TRUE, 0);
     Send(handle, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), reinterpret_cast<LPARAM>(old));
+    if (Window* t = Find(handle); t && t->displayId) platform::display::CurrentBackend().ActivateWindow(t->displayId);
     return old;
 }
 
@@ -423,7 +457,7 @@ PLATFORM_API HCURSOR SetCursor(HCURSOR cursor) {
     HCURSOR old = s.currentCursor;
     s.currentCursor = cursor;
     if (cursor && cursor != old)
-        platform::display::CurrentBackend().SetCursor(static_cast<int>(reinterpret_cast<uintptr_t>(cursor) & 0xffff));
+        platform::display::CurrentBackend().SetCursor(DisplayCursorOf(cursor));
     return old;
 }
 

@@ -101,7 +101,51 @@ void DrawTextItem(HDC dc, const RECT& r, const MenuEntry& e, bool hot) {
     DrawTextA(dc, e.text.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
 }
 
+void PlaceBarItems(Menu& m, const std::vector<int>& widths, int width) {
+    int height = GetSystemMetrics(SM_CYMENU);
+    size_t count = m.items.size();
+    m.barRects.assign(count, RECT{});
+    size_t right = count;
+    for (size_t i = 0; i < count; ++i)
+        if (m.items[i].flags & MF_RIGHTJUSTIFY) {
+            right = i;
+            break;
+        }
+    int end = width - kBarLeft;
+    int x = kBarLeft, y = 0;
+    auto fits = [&](int w, UINT flags) {
+        bool forced = flags & (MF_MENUBREAK | MF_MENUBARBREAK);
+        if (x == kBarLeft || (!forced && x + w <= end)) return;
+        x = kBarLeft;
+        y += height;
+    };
+    for (size_t i = 0; i < right; ++i) {
+        fits(widths[i], m.items[i].flags);
+        m.barRects[i] = RECT{x, y, x + widths[i], y + height};
+        x += widths[i];
+    }
+    int rightWidth = 0;
+    for (size_t i = right; i < count; ++i) rightWidth += widths[i];
+    if (right < count) fits(rightWidth, 0);
+    for (size_t i = count; i-- > right;) {
+        int left = std::max(x, end - widths[i]);
+        m.barRects[i] = RECT{left, y, left + widths[i], y + height};
+        end = left;
+    }
+    m.barLines = y / height + 1;
+}
+
 }  // namespace
+
+int BarLineCount(HWND owner, HMENU menu, int width) {
+    BarItemRects(owner, menu, width);
+    const Menu* m = FindMenu(menu);
+    return m ? m->barLines : 1;
+}
+
+int MenuBarHeight(const Window* w, int width) {
+    return GetSystemMetrics(SM_CYMENU) * BarLineCount(w->handle, reinterpret_cast<HMENU>(w->id), width);
+}
 
 bool HasMenuBar(const Window* w) {
     return !(w->style & WS_CHILD) && w->id && FindMenu(reinterpret_cast<HMENU>(w->id));
@@ -111,8 +155,9 @@ void ForgetBarLayout(HMENU menu) {
     if (Menu* m = FindMenu(menu)) m->measuredWidth = -1;
 }
 
-// Items flow from the left; from the first right-justified item on they
-// line up against the right end.
+// Items flow from the left and wrap onto a new line where the next one does
+// not fit (or has a break flag); from the first right-justified item on they
+// line up against the right end of the last line.
 const std::vector<RECT>& BarItemRects(HWND owner, HMENU handle, int width) {
     static const std::vector<RECT> none;
     Menu* m = FindMenu(handle);
@@ -130,25 +175,7 @@ const std::vector<RECT>& BarItemRects(HWND owner, HMENU handle, int width) {
     ReleaseMeasuringDc(dc, oldFont);
     if (!m) return none;
     widths.resize(m->items.size(), 0);
-    int height = GetSystemMetrics(SM_CYMENU);
-    m->barRects.assign(m->items.size(), RECT{});
-    size_t right = m->items.size();
-    for (size_t i = 0; i < m->items.size(); ++i)
-        if (m->items[i].flags & MF_RIGHTJUSTIFY) {
-            right = i;
-            break;
-        }
-    int x = kBarLeft;
-    for (size_t i = 0; i < right; ++i) {
-        m->barRects[i] = RECT{x, 0, x + widths[i], height};
-        x += widths[i];
-    }
-    int end = width - kBarLeft;
-    for (size_t i = m->items.size(); i-- > right;) {
-        int left = std::max(x, end - widths[i]);
-        m->barRects[i] = RECT{left, 0, left + widths[i], height};
-        end = left;
-    }
+    PlaceBarItems(*m, widths, width);
     return m->barRects;
 }
 

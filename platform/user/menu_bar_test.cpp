@@ -5,6 +5,7 @@
 
 #include "menu_test_support.h"
 #include "platform/win_controls.h"
+#include "platform/win_sysmenu.h"
 
 namespace {
 
@@ -297,7 +298,10 @@ TEST_F(MenuBarTest, CascadesOpenBesideTheirItem) {
 }
 
 TEST_F(MenuBarTest, MouseHoverOpensCascades) {
+    uint64_t now = 1000;
+    platform::SetMessageClock([&] { return now; });
     MenuScript().push_back([&] { QueueMouse(platform::display::Event::MouseMove, MenuItemCenter(top, file, 2)); });
+    MenuScript().push_back([&] { now += MENU_HOVER_DELAY_MS; });
     MenuScript().push_back([&] { QueueClick(MenuItemCenter(top, recent, 1)); });
     QueueMouse(platform::display::Event::ButtonDown, MenuItemCenter(top, bar, 0));
     platform::PumpPendingMessages();

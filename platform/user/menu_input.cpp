@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "menu_loop.h"
+#include "platform/win_sysmenu.h"
 
 namespace platform::user::menu_loop {
 namespace {
@@ -45,7 +46,10 @@ int ItemInNextColumn(const Level& level, int direction) {
     return best;
 }
 
+void CancelHover();
+
 void Key(WPARAM vk) {
+    CancelHover();
     bool inPopup = !active->levels.empty();
     size_t li = inPopup ? active->levels.size() - 1 : 0;
     int hot = inPopup ? active->levels[li].hot : -1;
@@ -153,10 +157,74 @@ Mouse KindOf(UINT message) {
     }
 }
 
+constexpr UINT_PTR kHoverTimerId = 0x4D48;
+
+void CancelHover() {
+    if (active->hoverTimer) KillTimer(active->hoverTimer, kHoverTimerId);
+    active->hoverTimer = nullptr;
+}
+
+// The cascade that level `li` shows now agrees with its selected item.
+bool CascadeMatches(size_t li) {
+    const MenuEntry* e = Entry(active->levels[li].menu, active->levels[li].hot);
+    HMENU shown = active->levels.size() > li + 1 ? active->levels[li + 1].menu : nullptr;
+    HMENU wanted = e && e->popup && !IsDisabled(*e) ? e->popup : nullptr;
+    return shown == wanted;
+}
+
+void ArmHover(size_t li) {
+    CancelHover();
+    if (CascadeMatches(li)) return;
+    HWND window = active->levels[li].window;
+    if (!SetTimer(window, kHoverTimerId, MENU_HOVER_DELAY_MS, nullptr)) return;
+    active->hoverTimer = window;
+    active->hoverLevel = li;
+}
+
+void HoverElapsed() {
+    size_t li = active->hoverLevel;
+    bool current = li < active->levels.size() && active->levels[li].window == active->hoverTimer;
+    CancelHover();
+    if (!current || CascadeMatches(li)) return;
+    const MenuEntry* e = Entry(active->levels[li].menu, active->levels[li].hot);
+    if (e && e->popup) OpenCascade(li, false);
+    else CloseLevels(li + 1);
+}
+
+// Highlights without closing the cascade that is open: the hover delay does.
+void Highlight(size_t li, int index) {
+    Level& level = active->levels[li];
+    if (level.hot == index) return;
+    level.hot = index;
+    InvalidateRect(level.window, nullptr, TRUE);
+    SendSelect(level.menu, index, true);
+}
+
+// The mouse inside a cascade keeps its parent item selected.
+void KeepParentSelected(size_t li) {
+    if (li == 0) return;
+    const Menu* parent = MenuOf(active->levels[li - 1].menu);
+    if (!parent) return;
+    for (size_t i = 0; i < parent->items.size(); ++i)
+        if (parent->items[i].popup == active->levels[li].menu) {
+            Highlight(li - 1, static_cast<int>(i));
+            if (active->hoverTimer && active->hoverLevel == li - 1) CancelHover();
+            return;
+        }
+}
+
 void MouseOnLevel(size_t li, POINT screen, Mouse kind) {
+    KeepParentSelected(li);
+    if (li >= active->levels.size()) return;
     int index = ItemAt(active->levels[li], screen);
     const MenuEntry* e = Entry(active->levels[li].menu, index);
     if (!e || IsSeparator(*e)) return;
+    if (kind == Mouse::Move) {
+        Highlight(li, index);
+        if (li < active->levels.size()) ArmHover(li);
+        return;
+    }
+    CancelHover();
     if (kind == Mouse::Up && !e->popup) {
         Finish(active->levels[li].menu, *e);
         return;
@@ -210,6 +278,10 @@ bool IsMouseMessage(UINT m) {
 
 bool HandleMenuInput(const MSG& msg) {
     switch (msg.message) {
+    case WM_TIMER:
+        if (msg.wParam != kHoverTimerId || !msg.hwnd || msg.hwnd != active->hoverTimer) return false;
+        HoverElapsed();
+        return true;
     case WM_KEYDOWN: case WM_SYSKEYDOWN:
         active->echo = 0;
         // Alt+letter inside the loop picks that letter's item.

@@ -28,6 +28,7 @@ struct Menu {
     // to the bar's top-left, for a bar of `measuredWidth`.
     std::vector<RECT> barRects;
     int measuredWidth = -1;
+    int barLines = 1;
 };
 
 Menu* FindMenu(HMENU menu);
@@ -52,7 +53,11 @@ void MarkSystemMenu(HMENU menu, HWND window);
 // Bar geometry, window coordinates. The bar rectangle is empty when the
 // window shows no menu bar.
 RECT MenuBarRect(const Window* w);
+// Items that do not fit the width wrap onto further lines of the bar.
 const std::vector<RECT>& BarItemRects(HWND owner, HMENU menu, int width);
+int BarLineCount(HWND owner, HMENU menu, int width);
+// Height of the window's bar for a frame `width` pixels wide inside its borders.
+int MenuBarHeight(const Window* w, int width);
 void ForgetBarLayout(HMENU menu);
 // Item of the bar under a screen point, or -1.
 int BarItemAt(HWND owner, POINT screen);
@@ -73,6 +78,21 @@ void DrawPopupItems(HWND owner, HMENU menu, const PopupLayout& layout, HDC dc, i
 // the keyboard (key 0: the bar is selected; else the item with that mnemonic).
 void TrackMenuBarMouse(HWND owner, POINT screen);
 void TrackMenuBarKey(HWND owner, char key);
+// The bar with its item `index` open, as if chosen from the keyboard.
+void TrackMenuBarItem(HWND owner, int index);
+// The system menu of `window` opened at `at` (screen); from the keyboard its
+// first item is selected.
+void TrackSystemMenu(HWND window, HMENU menu, POINT at, bool byKeyboard);
+
+// System menus (system_menu.cpp). Items are enabled by the window's state.
+void UpdateSystemMenu(HWND window, HMENU menu);
+bool OpenSystemMenu(HWND window, bool byKeyboard);
+// Alt+Space (the top-level window's menu) and Alt+'-' (the document
+// window's); false for other keys.
+bool SystemMenuKey(HWND window, char key);
+void RunKeyboardMoveSize(HWND window, bool size);
+// Screen rectangle of the caption icon; empty when the window shows none.
+RECT CaptionIconRect(HWND window);
 bool EndMenuLoop();
 bool MenuItemScreenRect(HWND window, HMENU menu, UINT item, RECT& rect);
 // Bar item highlighted by a running loop in that window, or -1.

@@ -27,6 +27,10 @@ struct Tracker {
     bool done = false;
     UINT_PTR chosen = 0;
     HWND systemTarget = nullptr;
+    // A mouse resting on a pop-up item: after the hover delay the item's
+    // cascade opens, or the cascade of the item the mouse left closes.
+    HWND hoverTimer = nullptr;  // the level window that runs the timer
+    size_t hoverLevel = 0;
 };
 
 extern Tracker* active;  // one menu loop runs at a time

@@ -270,6 +270,30 @@ void TrackMenuBarKey(HWND window, char key) {
     active = nullptr;
 }
 
+void TrackMenuBarItem(HWND window, int index) {
+    Tracker t;
+    if (!StartBar(t, BarOwner(window))) return;
+    SetBarHot(index, false);
+    ChooseBarItem(index, true);
+    RunLoop();
+    EndLoop(false, true);
+    active = nullptr;
+}
+
+void TrackSystemMenu(HWND window, HMENU menu, POINT at, bool byKeyboard) {
+    if (active || !IsWindow(window)) return;
+    Tracker t;
+    t.owner = window;
+    t.byMouse = !byKeyboard;
+    active = &t;
+    SendMessageA(window, WM_ENTERMENULOOP, FALSE, 0);
+    SendMessageA(window, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+    bool shown = IsWindow(window) && IsMenu(menu) && OpenLevel(menu, 0, Anchor::Point, RECT{at.x, at.y, at.x, at.y}, byKeyboard);
+    if (shown) RunLoop();
+    EndLoop(false, true);
+    active = nullptr;
+}
+
 bool EndMenuLoop() {
     if (!active) return false;
     active->done = true;

@@ -122,6 +122,25 @@ bool Retrieve(MSG& msg, HWND filter, UINT first, UINT last, bool remove) {
     if (TakePaint(msg, filter, first, last)) return true;
     return TakeTimer(msg, filter, first, last, remove);
 }
+
+// The character of a key pressed with Alt: letters as the Shift key makes
+// them, digits, space (the system menu) and '-' (a document's system menu).
+int AltKeyCharacter(int vk) {
+    if (vk >= 'A' && vk <= 'Z') return GetKeyState(VK_SHIFT) < 0 ? vk : vk - 'A' + 'a';
+    if ((vk >= '0' && vk <= '9') || vk == VK_SPACE) return vk;
+    if (vk == VK_OEM_MINUS || vk == VK_SUBTRACT) return '-';
+    return 0;
+}
+
+int ControlCharacter(int vk, bool control) {
+    switch (vk) {
+    case VK_RETURN: return '\r';
+    case VK_ESCAPE: return 27;
+    case VK_BACK: return 8;
+    case VK_TAB: return '\t';
+    default: return control && vk >= 'A' && vk <= 'Z' ? vk - 'A' + 1 : 0;
+    }
+}
 }  // namespace
 
 uint64_t Now() {
@@ -265,16 +284,14 @@ PLATFORM_API BOOL WaitMessage(void) {
 
 PLATFORM_API BOOL TranslateMessage(const MSG* msg) {
     if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
-    // Printable characters arrive as text input; keys that stand for a
-    // control character produce it here.
+    // Printable characters arrive as text input, except with Alt held: those
+    // are mnemonics, made here. Keys that stand for a control character
+    // produce it here too.
     int vk = static_cast<int>(msg->wParam);
-    int ch = 0;
     bool control = GetKeyState(VK_CONTROL) < 0;
-    if (vk == VK_RETURN) ch = '\r';
-    else if (vk == VK_ESCAPE) ch = 27;
-    else if (vk == VK_BACK) ch = 8;
-    else if (vk == VK_TAB) ch = '\t';
-    else if (control && vk >= 'A' && vk <= 'Z') ch = vk - 'A' + 1;
+    bool alt = msg->message == WM_SYSKEYDOWN && !control && GetKeyState(VK_MENU) < 0;
+    int ch = alt ? AltKeyCharacter(vk) : 0;
+    if (!ch) ch = ControlCharacter(vk, control);
     if (!ch) return FALSE;
     UINT message = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     PostInput(MSG{msg->hwnd, message, static_cast<WPARAM>(ch), msg->lParam, msg->time, msg->pt});

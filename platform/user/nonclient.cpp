@@ -4,6 +4,7 @@
 
 #include "menu_internal.h"
 #include "platform/text_edge.h"
+#include "platform/win_sysmenu.h"
 #include "window_internal.h"
 
 namespace platform::user {
@@ -11,9 +12,18 @@ namespace platform::user {
 namespace {
 constexpr int kCaption = 18;
 constexpr int kBar = 16;
+constexpr int kIcon = 16;
+
+// Windows with a system menu show its icon at the caption's left end;
+// dialog and tool frames show none.
+bool ShowsCaptionIcon(const Window* w) {
+    if (!HasCaption(w->style) || !(w->style & WS_SYSMENU)) return false;
+    if (w->exStyle & (WS_EX_DLGMODALFRAME | WS_EX_TOOLWINDOW)) return false;
+    return w->cls->icon || w->cls->iconSmall;
+}
 
 struct Parts {
-    RECT window, caption, close, bar, vbar, hbar, corner;
+    RECT window, caption, icon, close, bar, vbar, hbar, corner;
     int frame;
 };
 
@@ -26,12 +36,14 @@ Parts Layout(const Window* w) {
         p.caption = RECT{p.frame, p.frame, p.window.right - p.frame, p.frame + kCaption};
         if (w->style & WS_SYSMENU)
             p.close = RECT{p.caption.right - 18, p.caption.top + 2, p.caption.right - 2, p.caption.bottom - 2};
+        if (ShowsCaptionIcon(w))
+            p.icon = RECT{p.caption.left + 1, p.caption.top + 1, p.caption.left + 1 + kIcon, p.caption.top + 1 + kIcon};
     }
     if (HasMenuBar(w)) {
         RECT inner = p.window;
         InflateRect(&inner, -p.frame, -p.frame);
         if (HasCaption(w->style)) inner.top += kCaption;
-        p.bar = RECT{inner.left, inner.top, inner.right, std::min(inner.bottom, inner.top + GetSystemMetrics(SM_CYMENU))};
+        p.bar = RECT{inner.left, inner.top, inner.right, std::min(inner.bottom, inner.top + MenuBarHeight(w, inner.right - inner.left))};
     }
     RECT c = w->client;
     if (w->style & WS_VSCROLL) p.vbar = RECT{c.right, c.top, c.right + kBar, c.bottom};
@@ -190,6 +202,26 @@ void TrackMoveSize(Window* w, int hit, POINT start) {
 
 RECT MenuBarRect(const Window* w) { return Layout(w).bar; }
 
+RECT CaptionIconRect(HWND window) {
+    const Window* w = Find(window);
+    if (!w) return RECT{};
+    RECT r = Layout(w).icon;
+    POINT origin = WindowOrigin(w);
+    OffsetRect(&r, origin.x, origin.y);
+    return r;
+}
+
+namespace {
+// The small icon the window names, else its class's.
+HICON CaptionIcon(Window* w) {
+    HWND handle = w->handle;
+    auto icon = reinterpret_cast<HICON>(Send(w, WM_GETICON, ICON_SMALL, 0));
+    if (!icon) icon = reinterpret_cast<HICON>(Send(handle, WM_GETICON, ICON_BIG, 0));
+    if (!(w = Find(handle))) return nullptr;
+    return icon ? icon : w->cls->iconSmall ? w->cls->iconSmall : w->cls->icon;
+}
+}  // namespace
+
 void NcPaint(Window* w, HDC dc) {
     Parts p = Layout(w);
     RECT r = p.window;
@@ -217,11 +249,17 @@ void NcPaint(Window* w, HDC dc) {
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(w->ncActive ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
         RECT text = p.caption;
-        text.left += 4;
+        text.left += IsRectEmpty(&p.icon) ? 4 : p.icon.right + 3 - p.caption.left;
         if (!IsRectEmpty(&p.close)) text.right = p.close.left - 2;
         DrawTextA(dc, w->text.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
         SelectObject(dc, old);
         DeleteObject(font);
+        if (!IsRectEmpty(&p.icon)) {
+            HWND handle = w->handle;
+            if (HICON icon = CaptionIcon(w))
+                DrawIconEx(dc, p.icon.left, p.icon.top, icon, kIcon, kIcon, 0, nullptr, DI_NORMAL);
+            if (!(w = Find(handle))) return;
+        }
         if (!IsRectEmpty(&p.close)) {
             Button(dc, p.close);
             int cx = (p.close.left + p.close.right) / 2 - 1, cy = (p.close.top + p.close.bottom) / 2;
@@ -243,6 +281,7 @@ LRESULT NcHitTest(Window* w, POINT screen) {
     if (!PtInRect(&p.window, local)) return HTNOWHERE;
     if (PtInRect(&w->client, local)) return HTCLIENT;
     if (PtInRect(&p.close, local)) return HTCLOSE;
+    if (PtInRect(&p.icon, local)) return HTSYSMENU;
     if (PtInRect(&p.bar, local)) return HTMENU;
     if (PtInRect(&p.caption, local)) return HTCAPTION;
     if (PtInRect(&p.vbar, local)) return HTVSCROLL;
@@ -270,6 +309,7 @@ void NcLeftButtonDown(Window* w, int hit, POINT screen) {
     switch (hit) {
     case HTCLOSE: Send(w, WM_SYSCOMMAND, SC_CLOSE, MAKELPARAM(screen.x, screen.y)); break;
     case HTMENU: Send(w, WM_SYSCOMMAND, SC_MOUSEMENU | HTMENU, MAKELPARAM(screen.x, screen.y)); break;
+    case HTSYSMENU: Send(w, WM_SYSCOMMAND, SC_MOUSEMENU | HTSYSMENU, MAKELPARAM(screen.x, screen.y)); break;
     case HTVSCROLL: case HTHSCROLL: TrackScroll(w, hit == HTVSCROLL, screen); break;
     case HTCAPTION: case HTLEFT: case HTRIGHT: case HTTOP: case HTBOTTOM: case HTTOPLEFT: case HTTOPRIGHT:
     case HTBOTTOMLEFT: case HTBOTTOMRIGHT:

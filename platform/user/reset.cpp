@@ -1,4 +1,5 @@
 // Starting over between tests.
+#include "platform/win_clipboard.h"
 #include "window_internal.h"
 
 namespace platform::user {
@@ -7,6 +8,7 @@ void ForgetCaret();
 
 namespace platform {
 PLATFORM_API void ResetWindowManager() {
+    ResetClipboard();
     user::ForgetAllWindows();
     user::ForgetDcs();
     user::ForgetQueue();

@@ -13,15 +13,28 @@ void Clamp(ScrollBar& bar) {
 
 DWORD StyleBit(int bar) { return bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL; }
 
-// A bar whose range is empty disappears, changing the client area.
-void ShowIfNeeded(Window* w, int bar, bool redraw) {
-    const ScrollBar& b = w->scroll[bar];
-    bool wanted = b.max > b.min;
+// Something lies out of view only when the page is smaller than the range.
+bool Scrollable(const ScrollBar& b) { return b.max > b.min && b.page <= b.max - b.min; }
+
+void Reframe(HWND handle) {
+    SetWindowPos(handle, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A bar with nothing to scroll disappears, changing the client area, or
+// with SIF_DISABLENOSCROLL stays and is disabled; one with something to
+// scroll is shown with both arrows enabled again.
+void ShowIfNeeded(Window* w, int bar, bool keepDisabled, bool redraw) {
+    ScrollBar& b = w->scroll[bar];
+    bool scrollable = Scrollable(b);
+    bool wanted = scrollable || keepDisabled;
+    UINT arrows = scrollable ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH;
+    bool arrowsChanged = wanted && b.disabledArrows != arrows;
+    if (wanted) b.disabledArrows = arrows;
     bool shown = w->style & StyleBit(bar);
     if (wanted != shown) {
         w->style ^= StyleBit(bar);
-        SetWindowPos(w->handle, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    } else if (redraw && shown) {
+        Reframe(w->handle);
+    } else if ((redraw || arrowsChanged) && shown) {
         FrameChanged(w);
     }
 }
@@ -46,7 +59,8 @@ PLATFORM_API int SetScrollInfo(HWND handle, int bar, const SCROLLINFO* info, BOO
     if (info->fMask & SIF_POS) b.pos = info->nPos;
     Clamp(b);
     int pos = b.pos;
-    if (info->fMask & (SIF_RANGE | SIF_PAGE)) ShowIfNeeded(w, bar, redraw);
+    if (info->fMask & (SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL))
+        ShowIfNeeded(w, bar, info->fMask & SIF_DISABLENOSCROLL, redraw);
     else if (redraw) FrameChanged(w);
     return pos;
 }
@@ -105,19 +119,25 @@ PLATFORM_API BOOL ShowScrollBar(HWND handle, int bar, BOOL show) {
     DWORD style = show ? (w->style | bits) : (w->style & ~bits);
     if (style != w->style) {
         w->style = style;
-        SetWindowPos(handle, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        Reframe(handle);
     }
     return TRUE;
 }
 
+// FALSE when the arrows already were as asked.
 PLATFORM_API BOOL EnableScrollBar(HWND handle, UINT bar, UINT arrows) {
     if (bar == SB_CTL) return SendMessageA(handle, SBM_ENABLE_ARROWS, arrows, 0) ? TRUE : FALSE;
     Window* w = Need(handle);
-    if (!w) return FALSE;
-    for (int b = 0; b < 2; ++b)
-        if (bar == SB_BOTH || static_cast<int>(bar) == b) w->scroll[b].disabledArrows = arrows;
-    FrameChanged(w);
-    return TRUE;
+    if (!w || (bar != SB_HORZ && bar != SB_VERT && bar != SB_BOTH)) return FALSE;
+    arrows &= ESB_DISABLE_BOTH;
+    bool changed = false;
+    for (int b = 0; b < 2; ++b) {
+        if (bar != SB_BOTH && static_cast<int>(bar) != b) continue;
+        changed |= w->scroll[b].disabledArrows != arrows;
+        w->scroll[b].disabledArrows = arrows;
+    }
+    if (changed) FrameChanged(w);
+    return changed ? TRUE : FALSE;
 }
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 // system metrics.
 #include "platform/display.h"
 #include "platform/win_error.h"
+#include "menu_internal.h"
 #include "window_internal.h"
 
 namespace platform::user {
@@ -49,7 +50,7 @@ RECT ClientFor(DWORD style, DWORD exStyle, const RECT& r) {
 
 RECT DefaultClientRect(const Window* w, const RECT& r) {
     RECT c = ClientFor(w->style, w->exStyle, r);
-    if (HasMenuBar(w)) c.top = std::min(c.bottom, c.top + GetSystemMetrics(SM_CYMENU));
+    if (HasMenuBar(w)) c.top = std::min(c.bottom, c.top + MenuBarHeight(w, c.right - c.left));
     return c;
 }
 

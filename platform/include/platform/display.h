@@ -43,7 +43,11 @@ struct Event {
     std::vector<std::string> files;  // FilesDropped: UTF-8 paths
 };
 
-// System cursor shapes, by their Windows resource ids (IDC_ARROW ...).
+// System cursor shapes go by their Windows resource ids (IDC_ARROW ...).
+constexpr int kArrowCursor = 32512, kHelpCursor = 32651;
+// Cursors made from pictures get ids from here on.
+constexpr int kFirstPictureCursor = 0x10000;
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -58,7 +62,22 @@ public:
     virtual void Present(uint32_t window, const uint32_t* pixels, int width, int height, int strideBytes) = 0;
     // Reads back what the window shows now; false when it cannot.
     virtual bool ReadImage(uint32_t window, std::vector<uint32_t>& pixels, int& width, int& height) = 0;
+    // Gives a top-level window the keyboard focus and raises it (a hidden
+    // window gets it when it is shown).
+    virtual void ActivateWindow(uint32_t window) = 0;
+    // The window ActivateWindow was given last; 0 before any.
+    virtual uint32_t ActivatedWindow() const = 0;
+    // Shows a system cursor (IDC_* id) or one made by CreateCursor.
     virtual void SetCursor(int cursorId) = 0;
+    // The cursor SetCursor showed last; 0 before any.
+    virtual int CurrentCursor() const = 0;
+    // A cursor drawn from 0xAARRGGBB pixels (top row first) with its hot
+    // spot; its id is above every system id. 0 when it cannot be made.
+    virtual int CreateCursor(const uint32_t* argb, int width, int height, int hotX, int hotY) = 0;
+    // Frees a cursor from CreateCursor; the arrow shows if it was current.
+    virtual void DestroyCursor(int cursorId) = 0;
+    // The picture of a cursor from CreateCursor; false for other ids.
+    virtual bool CursorPicture(int cursorId, std::vector<uint32_t>& argb, int& width, int& height) const = 0;
     // Next pending event; with timeoutMs > 0 waits up to that long, with -1
     // waits until one arrives. False when none.
     virtual bool NextEvent(Event& event, int timeoutMs) = 0;
@@ -76,7 +95,12 @@ PLATFORM_API Backend& CurrentBackend();
 PLATFORM_API void UseBackend(std::unique_ptr<Backend> backend);
 PLATFORM_API std::unique_ptr<Backend> MakeHeadlessBackend(int screenWidth = 1024, int screenHeight = 768);
 // Null when SDL cannot open a display.
+// SIGTERM and SIGINT close its visible windows (as the desktop's close
+// button does); a second signal, or one when no window is shown, ends the
+// process with the signal's default action.
 PLATFORM_API std::unique_ptr<Backend> MakeSdlBackend();
+// The help cursor's picture (an arrow with a question mark), 0xAARRGGBB.
+PLATFORM_API std::vector<uint32_t> HelpCursorPicture(int& width, int& height, int& hotX, int& hotY);
 // Queues an event on the current backend, as if it came from the desktop
 // (headless only; the sdl backend takes real input).
 PLATFORM_API bool InjectEvent(const Event& event);

@@ -443,6 +443,22 @@ using LPPAGESETUPDLG = LPPAGESETUPDLGA;
 #define PSD_DISABLEPAGEPAINTING 0x00080000
 #define PSD_NONETWORKBUTTON 0x00200000
 
+// The page-paint hook's messages while the sample page is drawn: wParam of
+// the first is MAKELONG(paper code, kind), of the others the sample's DC,
+// lParam a RECT* in the sample's client coordinates.
+#define WM_PSD_PAGESETUPDLG (WM_USER)
+#define WM_PSD_FULLPAGERECT (WM_USER + 1)
+#define WM_PSD_MINMARGINRECT (WM_USER + 2)
+#define WM_PSD_MARGINRECT (WM_USER + 3)
+#define WM_PSD_GREEKTEXTRECT (WM_USER + 4)
+#define WM_PSD_ENVSTAMPRECT (WM_USER + 5)
+#define WM_PSD_YAFULLPAGERECT (WM_USER + 6)
+
+// Help buttons send this registered message to the owner: wParam the
+// dialog, lParam the caller's PRINTDLGA or PAGESETUPDLGA.
+#define HELPMSGSTRINGA "commdlg_help"
+#define HELPMSGSTRING HELPMSGSTRINGA
+
 // Templates (answer keys "#1538", "#1539", "#1546") and their controls.
 #define PRINTDLGORD 1538
 #define PRNSETUPDLGORD 1539

@@ -479,6 +479,8 @@ PLATFORM_API HFONT CreateFontA(int height, int width, int escapement, int orient
 PLATFORM_API HPALETTE CreatePalette(const LOGPALETTE* palette);
 PLATFORM_API HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL background);
 PLATFORM_API UINT RealizePalette(HDC dc);
+// True-colour surfaces keep exact colours, so there is nothing to remap.
+PLATFORM_API BOOL UpdateColors(HDC dc);
 
 // Bitmaps and DIBs.
 PLATFORM_API HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);

@@ -76,6 +76,8 @@ PLATFORM_API ULONGLONG GetTickCount64(void);
 PLATFORM_API void Sleep(DWORD milliseconds);
 PLATFORM_API BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
 PLATFORM_API BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
+// a * b / c with a 64-bit product, rounded; -1 on overflow or c == 0.
+PLATFORM_API int MulDiv(int number, int numerator, int denominator);
 
 PLATFORM_API void GetLocalTime(LPSYSTEMTIME time);
 PLATFORM_API void GetSystemTime(LPSYSTEMTIME time);

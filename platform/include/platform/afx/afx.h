@@ -4,6 +4,7 @@
 #include "platform/afx/afxcoll.h"
 #include "platform/afx/afxctl.h"
 #include "platform/afx/afxdlg.h"
+#include "platform/afx/afxdlgs.h"
 #include "platform/afx/afxext.h"
 #include "platform/afx/afxgdi.h"
 #include "platform/afx/afxmdi.h"

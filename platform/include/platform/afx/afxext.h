@@ -97,12 +97,26 @@ public:
     // Where a drop at `screenPoint` would put the bar: a dock bar id, or
     // AFX_IDW_DOCKBAR_FLOAT.
     UINT DropTarget(CPoint screenPoint) const;
+    // Ends a drag without moving the bar.
+    void CancelDrag();
+    // Escape cancels a drag whatever window the key was for; other keys are
+    // swallowed while a bar has the mouse. TRUE when `msg` was taken.
+    static BOOL PreTranslateDragKey(const MSG* msg);
+    // The drag outline on the dock site's window (screen coordinates) and
+    // its thickness, 0 when none is shown.
+    CRect GetDragRect() const { return m_rectDragShown; }
+    int GetDragOutline() const { return m_nDragOutline; }
 
 protected:
     BOOL CreateBar(CWnd* parent, DWORD style, UINT id);
     // The element under `point`, or -1; shared by clicks, tips and help.
     virtual int HitTestElement(CPoint point) const { (void)point; return -1; }
     void EndDrag(CPoint screenPoint, BOOL drop);
+    void TrackDrag(CPoint screenPoint);
+    CRect DragRect(CPoint screenPoint, UINT target);
+    void ShowDragRect(const CRect& screenRect, int thickness);
+    CRect m_rectDragShown;
+    int m_nDragOutline = 0;
     BOOL m_bDragging = FALSE;
     CPoint m_ptDragStart;
     INT_PTR m_nFlyByLast = -1;
@@ -169,6 +183,7 @@ protected:
     Placement CurrentPlacement() const;
     int ElementLength(const Element& e, bool horz) const;
     void DrawButton(CDC* dc, int index, const CRect& r) const;
+    void DrawEmbossedImage(CDC* dc, int image, CPoint at) const;
     CSize m_sizeButton{23, 22};
     CSize m_sizeImage{16, 15};
     int m_iButtonCapture = -1;

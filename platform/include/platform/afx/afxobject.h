@@ -5,6 +5,8 @@
 #include "platform/win_types.h"
 
 class CObject;
+class CArchive;
+class CDumpContext;
 
 // One record per class that declares itself dynamic; records of classes with
 // a creator can make objects by name.
@@ -33,7 +35,11 @@ public:
     virtual CRuntimeClass* GetRuntimeClass() const;
     virtual ~CObject();
     BOOL IsKindOf(const CRuntimeClass* cls) const;
+    // Slots a class overrides to store itself or describe itself; the root
+    // does nothing.
+    virtual void Serialize(CArchive& archive) { (void)archive; }
     virtual void AssertValid() const {}
+    virtual void Dump(CDumpContext& context) const { (void)context; }
     BOOL IsSerializable() const { return GetRuntimeClass()->m_wSchema != 0xffff; }
 
 protected:

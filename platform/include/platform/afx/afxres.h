@@ -32,6 +32,8 @@
 #define WM_POPMESSAGESTRING 0x0375
 #define WM_HELPHITTEST 0x0366       // lParam: client point; result: help id or 0
 #define WM_COMMANDHELP 0x0365       // lParam: help id; TRUE when handled
+#define WM_INITIALUPDATE 0x0364     // sent to a new frame's windows before it is first shown
+#define WM_ACTIVATETOPLEVEL 0x036E  // wParam as WM_ACTIVATEAPP; to the frames when the application's activation changes
 
 // WinHelp commands.
 #define HELP_CONTEXT 0x0001
@@ -43,3 +45,5 @@
 // Help ids: command ids offset into their own range.
 #define HID_BASE_COMMAND 0x00010000UL
 #define HID_BASE_RESOURCE 0x00020000UL
+#define HID_BASE_CONTROL 0x00020000UL  // controls and windows share the resource range
+#define HID_BASE_PROMPT 0x00030000UL   // message boxes by their string id

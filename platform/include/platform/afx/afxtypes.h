@@ -11,6 +11,8 @@ public:
     CSize(int cx, int cy) : SIZE{cx, cy} {}
     CSize(SIZE s) : SIZE(s) {}  // NOLINT
     bool operator==(const SIZE& o) const { return cx == o.cx && cy == o.cy; }
+    CSize operator+(SIZE s) const { return CSize(cx + s.cx, cy + s.cy); }
+    CSize operator-(SIZE s) const { return CSize(cx - s.cx, cy - s.cy); }
 };
 
 class CPoint : public POINT {
@@ -60,6 +62,8 @@ public:
     bool operator==(const RECT& o) const {
         return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
     }
+    CRect operator+(SIZE s) const { return CRect(left + s.cx, top + s.cy, right + s.cx, bottom + s.cy); }
+    CRect operator-(SIZE s) const { return CRect(left - s.cx, top - s.cy, right - s.cx, bottom - s.cy); }
     operator LPRECT() { return this; }
     operator LPCRECT() const { return this; }
 };

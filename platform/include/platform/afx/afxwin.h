@@ -156,6 +156,10 @@ protected:
 PLATFORM_API LRESULT CALLBACK AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Registers (once per distinct set of values) a class running AfxWndProc and
 // returns its name, valid for the life of the process.
+// A message box for the application (see CWinApp::DoMessageBox); the
+// button pressed, 0 when it cannot be shown (a missing string too).
+PLATFORM_API int AfxMessageBox(LPCSTR text, UINT type = 0, UINT helpId = 0);
+PLATFORM_API int AfxMessageBox(UINT promptId, UINT type = 0, UINT helpId = static_cast<UINT>(-1));
 PLATFORM_API LPCSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr, HBRUSH background = nullptr,
                                         HICON icon = nullptr);
 
@@ -217,8 +221,9 @@ public:
     void SetMessageText(LPCSTR text);
     void SetMessageText(UINT id);
     CWnd* GetMessageBar() const;
-    // Context help: the help cursor; the next click asks for help on what
-    // it hits (Escape or a right click leaves the mode).
+    // Context help (Shift+F1): runs its own loop with the help cursor until
+    // the next click or key; a click asks WinHelp(HELP_CONTEXT) about what
+    // it hits, F1 about the focus window, Escape or a right click cancels.
     void OnContextHelp();
     BOOL IsHelpMode() const { return m_bHelpMode; }
     void ExitHelpMode();
@@ -255,8 +260,12 @@ protected:
     // Floating bars are not descendants; they get their idle update here.
     void UpdateFloatingBars();
     void PostNcDestroy() override { delete this; }
-    // Help mode's handling of input; TRUE when `msg` was taken.
-    BOOL ProcessHelpMsg(MSG* msg);
+    // One message of help mode: TRUE when it ends the mode, with the help
+    // id to ask for in `context` (0: cancelled). Other messages are
+    // dispatched or, for input, dropped.
+    BOOL ProcessHelpMsg(MSG* msg, DWORD_PTR* context);
+    // The help id of a control (HID_BASE_CONTROL + its id), or 0.
+    static DWORD_PTR WindowHelpId(HWND window);
     CWnd* m_pViewActive = nullptr;
     BOOL m_bHelpMode = FALSE;
     BOOL m_bTitleDirty = TRUE;
@@ -311,6 +320,11 @@ public:
     virtual void WinHelp(DWORD_PTR data, UINT command = 0x0001);
     // ID_CONTEXT_HELP: the main frame enters help mode.
     void OnContextHelp();
+    // The message boxes of AfxMessageBox: the application's name as the
+    // caption, the main window as the owner, an exclamation mark when the
+    // type gives no icon. `helpId` is kept for help on the box.
+    virtual int DoMessageBox(LPCSTR prompt, UINT type, UINT helpId);
+    DWORD m_dwPromptContext = 0;  // the help id of the message box being shown
     DWORD_PTR m_dwLastHelpData = 0;
     UINT m_nLastHelpCommand = 0;
     int m_nHelpRequests = 0;

@@ -1,0 +1,201 @@
+// The sdl backend on a private Xvfb server: SIGTERM and SIGINT close a
+// program's windows the normal way, and activating a window gives it the X
+// keyboard focus with no window manager running.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/display.h"
+#include "platform/win_user.h"
+#include "xvfb_test_server.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum class Program { ClosesOnRequest, RefusesToClose, NoWindow };
+constexpr int kCleanExit = 7;
+
+bool refuseClose = false;
+
+LRESULT CALLBACK MainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_CLOSE && refuseClose) return 0;
+    if (m == WM_DESTROY) PostQuitMessage(kCleanExit);
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+// The child: an sdl program with a main window (or none) in its message loop.
+[[noreturn]] void RunProgram(Program program, int readyFd) {
+    auto sdl = platform::display::MakeSdlBackend();
+    if (!sdl) _exit(90);
+    platform::display::UseBackend(std::move(sdl));
+    refuseClose = program == Program::RefusesToClose;
+    if (program != Program::NoWindow) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = MainProc;
+        wc.lpszClassName = "Main";
+        RegisterClassA(&wc);
+        CreateWindowExA(0, "Main", "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 120, nullptr, nullptr,
+                        nullptr, nullptr);
+    }
+    platform::PumpPendingMessages();
+    if (write(readyFd, "r", 1) != 1) _exit(91);
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    _exit(static_cast<int>(msg.wParam));
+}
+
+// The exit status, or 128 + the signal that ended it; nothing while it runs.
+std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds limit) {
+    for (auto end = Clock::now() + limit;;) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (Clock::now() > end) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+class SdlOnXvfb : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = new platform::testing::XvfbServer;
+        if (platform::testing::XvfbInstalled() && server->Start(67, "640x480x24")) {
+            setenv("DISPLAY", server->Display().c_str(), 1);
+            setenv("VELLOMAR_DISPLAY", "sdl", 1);
+        }
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        if (!platform::testing::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_FALSE(server->Display().empty()) << "Xvfb did not start";
+    }
+    // Starts the program and waits until its loop runs.
+    pid_t Start(Program program) {
+        int fds[2];
+        if (pipe(fds) != 0) return -1;
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            RunProgram(program, fds[1]);
+        }
+        close(fds[1]);
+        pollfd p{fds[0], POLLIN, 0};
+        char c = 0;
+        bool ready = poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1;
+        close(fds[0]);
+        if (!ready && pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            return -1;
+        }
+        return pid;
+    }
+    static platform::testing::XvfbServer* server;
+};
+platform::testing::XvfbServer* SdlOnXvfb::server = nullptr;
+
+TEST_F(SdlOnXvfb, SignalsCloseTheWindowsOrTakeTheDefaultAction) {
+    const struct {
+        Program program;
+        int signal;
+        int expected;
+    } cases[] = {
+        {Program::ClosesOnRequest, SIGTERM, kCleanExit},
+        {Program::ClosesOnRequest, SIGINT, kCleanExit},
+        {Program::NoWindow, SIGTERM, 128 + SIGTERM},
+        {Program::NoWindow, SIGINT, 128 + SIGINT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "signal " << c.signal << ", program " << static_cast<int>(c.program));
+        pid_t pid = Start(c.program);
+        ASSERT_GT(pid, 0) << "the program did not start";
+        kill(pid, c.signal);
+        auto status = WaitFor(pid, std::chrono::seconds(1));
+        if (!status) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        EXPECT_EQ(status, std::optional<int>(c.expected));
+    }
+}
+
+TEST_F(SdlOnXvfb, ASecondSignalEndsAProgramThatKeepsItsWindow) {
+    pid_t pid = Start(Program::RefusesToClose);
+    ASSERT_GT(pid, 0) << "the program did not start";
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitFor(pid, std::chrono::milliseconds(300)), std::nullopt) << "the refused close ended the program";
+    kill(pid, SIGTERM);
+    auto status = WaitFor(pid, std::chrono::seconds(1));
+    if (!status) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    EXPECT_EQ(status, std::optional<int>(128 + SIGTERM));
+}
+
+// The name of the window that has the X keyboard focus.
+std::string FocusedWindowName(const std::string& display) {
+    std::string command = "DISPLAY=" + display + " /usr/bin/xdotool getwindowfocus getwindowname 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {};
+    char line[256] = {};
+    std::string name = std::fgets(line, sizeof line, pipe) ? line : "";
+    pclose(pipe);
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+}
+
+// Runs the queue until the focus settles on `name` (or a second passes).
+std::string FocusAfterPumping(const std::string& display, const std::string& name) {
+    std::string focused;
+    for (auto end = Clock::now() + std::chrono::seconds(1); Clock::now() < end;) {
+        platform::PumpPendingMessages();
+        if ((focused = FocusedWindowName(display)) == name) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return focused;
+}
+
+// In this process (the signal tests run theirs in children): last.
+TEST_F(SdlOnXvfb, ActivationMovesTheKeyboardFocus) {
+    if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+    auto sdl = platform::display::MakeSdlBackend();
+    ASSERT_NE(sdl, nullptr);
+    platform::display::UseBackend(std::move(sdl));
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "Plain";
+    RegisterClassA(&wc);
+    auto open = [](const char* title, int x) {
+        return CreateWindowExA(0, "Plain", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, 10, 200, 120, nullptr, nullptr,
+                               nullptr, nullptr);
+    };
+    HWND first = open("First", 10);
+    HWND second = open("Second", 300);
+    const std::string display = server->Display();
+    EXPECT_EQ(FocusAfterPumping(display, "Second"), "Second");
+    SetActiveWindow(first);
+    EXPECT_EQ(FocusAfterPumping(display, "First"), "First");
+    // Hiding the active window hands the focus to the other one.
+    ShowWindow(first, SW_HIDE);
+    EXPECT_EQ(FocusAfterPumping(display, "Second"), "Second");
+    DestroyWindow(first);
+    DestroyWindow(second);
+    platform::ResetWindowManager();
+    platform::display::UseBackend(nullptr);
+}
+
+}  // namespace

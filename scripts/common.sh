@@ -21,6 +21,8 @@ install_packages() {
 configure_and_build() {
   local dir=$1; shift
   export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+  # Paths relative to the checkout, so a fresh clone reuses the cache.
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT}
   cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
   cmake --build "$dir" -j "$(nproc)"
 }

@@ -169,7 +169,9 @@ bool PressUntil(DemoOnXvfb& t, Demo& demo, const std::vector<std::string>& keys,
         std::vector<std::string> args{"key", "--delay", "20"};
         args.insert(args.end(), keys.begin(), keys.end());
         if (t.Tool(args) != 0) return false;
-        if (demo.WaitLine(line, std::chrono::seconds(1))) return true;
+        // Long enough for a slow (sanitizer) build to answer, so a repeat
+        // does not land on a dialog that is still opening.
+        if (demo.WaitLine(line, std::chrono::seconds(4))) return true;
     }
     return false;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "clipboard_internal.h"
 #include "platform/display.h"
 #include "platform/text_edge.h"
 #include "platform/win_clipboard.h"
@@ -347,6 +348,15 @@ PLATFORM_API HWND GetOpenClipboardWindow(void) {
 }
 
 }  // extern "C"
+
+namespace platform::user {
+bool ClipboardAwaitsRendering(HWND owner) {
+    Clipboard& board = Board();
+    std::lock_guard guard(board.lock);
+    if (!owner || board.owner != owner) return false;
+    return std::any_of(board.entries.begin(), board.entries.end(), [](const Entry& e) { return !e.data; });
+}
+}  // namespace platform::user
 
 namespace platform {
 PLATFORM_API void ResetClipboard() {

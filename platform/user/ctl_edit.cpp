@@ -11,7 +11,9 @@
 #include "ctl_edit_internal.h"
 #include "platform/display.h"
 #include "platform/text_edge.h"
+#include "platform/win_clipboard.h"
 #include "platform/win_dialogs.h"
+#include "platform/win_memory.h"
 #include "platform/win_system.h"
 #include "platform/win_text.h"
 
@@ -150,28 +152,59 @@ void Delete(HWND w, Edit& e) {
     if (ReplaceSelection(w, e, "", true)) ScrollCaretIntoView(w, e);
 }
 
-// The desktop clipboard holds UTF-8; a password is never copied out.
-void Copy(const Edit& e) {
-    if (e.passwordChar || SelStart(e) == SelEnd(e)) return;
+// A password is never copied out. The selection goes to the clipboard as
+// CF_TEXT; false when nothing was copied.
+bool Copy(HWND w, const Edit& e) {
+    if (e.passwordChar || SelStart(e) == SelEnd(e)) return false;
     std::string selected = e.text.substr(SelStart(e), SelEnd(e) - SelStart(e));
-    display::CurrentBackend().SetClipboardText(AnsiToUtf8(selected));
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, selected.size() + 1);
+    char* p = static_cast<char*>(GlobalLock(block));
+    if (!p) return false;
+    std::memcpy(p, selected.c_str(), selected.size() + 1);
+    GlobalUnlock(block);
+    if (!OpenClipboard(w)) {
+        GlobalFree(block);
+        return false;
+    }
+    bool copied = EmptyClipboard() && SetClipboardData(CF_TEXT, reinterpret_cast<HANDLE>(block));
+    if (!copied) GlobalFree(block);
+    CloseClipboard();
+    return copied;
 }
 
+// The text is only taken out once it is safely on the clipboard.
 void Cut(HWND w, Edit& e) {
     if (e.passwordChar || !Writable(w)) return;
-    Copy(e);
-    ReplaceSelection(w, e, "", true);
+    if (Copy(w, e)) ReplaceSelection(w, e, "", true);
 }
 
-// Text with characters outside the code page is refused whole.
+// Desktop text with characters outside the code page is refused whole rather
+// than pasted with stand-ins.
+bool DesktopTextFitsCodePage() {
+    std::string utf8, ansi;
+    return !display::CurrentBackend().GetClipboardText(utf8) || Utf8ToAnsi(utf8, ansi);
+}
+
+std::string ClipboardText(HWND w) {
+    if (!OpenClipboard(w)) return {};
+    std::string text;
+    HGLOBAL block = reinterpret_cast<HGLOBAL>(GetClipboardData(CF_TEXT));
+    if (const char* p = block ? static_cast<const char*>(GlobalLock(block)) : nullptr) {
+        text.assign(p, strnlen(p, GlobalSize(block)));
+        GlobalUnlock(block);
+    }
+    CloseClipboard();
+    return text;
+}
+
 void Paste(HWND w, Edit& e) {
-    std::string utf8, text;
-    if (!Writable(w) || !display::CurrentBackend().GetClipboardText(utf8)) return;
-    if (!Utf8ToAnsi(utf8, text)) {
+    if (!Writable(w) || !IsClipboardFormatAvailable(CF_TEXT)) return;
+    if (!DesktopTextFitsCodePage()) {
         MessageBeep(0);
         return;
     }
-    UserReplace(w, e, text);
+    std::string text = ClipboardText(w);
+    if (!text.empty()) UserReplace(w, e, text);
 }
 
 // Moves the caret (extending the selection while Shift is down).
@@ -290,7 +323,7 @@ void Char(HWND w, Edit& e, WPARAM c) {
     case 0x7F: DeleteWord(w, e, false); break;  // Ctrl+Backspace as some keyboards send it
     case 1: SetSelection(w, e, 0, -1); break;
     case 26: Undo(w, e); break;
-    case 3: Copy(e); break;
+    case 3: Copy(w, e); break;
     case 24: Cut(w, e); break;
     case 22: Paste(w, e); break;
     case '\r':
@@ -552,7 +585,7 @@ LRESULT CALLBACK EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(Readable(w, *e).size());
     case WM_CHAR: Char(w, *e, wParam); return 0;
     case WM_KEYDOWN: KeyDown(w, *e, wParam); return 0;
-    case WM_COPY: Copy(*e); return 0;
+    case WM_COPY: Copy(w, *e); return 0;
     case WM_CUT: Cut(w, *e); return 0;
     case WM_PASTE: Paste(w, *e); return 0;
     case WM_CLEAR:

@@ -1,10 +1,12 @@
 // Default handling of messages.
 #include <cctype>
 #include <cstring>
+#include <unordered_map>
 
 #include "menu_internal.h"
 #include "platform/display.h"
 #include "platform/text_edge.h"
+#include "platform/win_sysmenu.h"
 #include "window_internal.h"
 
 namespace platform::user {
@@ -66,6 +68,43 @@ LRESULT CtlColor(UINT message, HDC dc) {
     int brush = field ? COLOR_WINDOW : message == WM_CTLCOLORSCROLLBAR ? COLOR_SCROLLBAR : COLOR_BTNFACE;
     return reinterpret_cast<LRESULT>(GetSysColorBrush(brush));
 }
+
+// The icons WM_SETICON gave each window, until its WM_NCDESTROY.
+struct WindowIcons {
+    HICON small = nullptr, big = nullptr;
+};
+
+std::unordered_map<HWND, WindowIcons>& IconsByWindow() {
+    static std::unordered_map<HWND, WindowIcons> icons;
+    return icons;
+}
+
+HICON* IconSlot(HWND handle, WPARAM which) {
+    if (which != ICON_SMALL && which != ICON_BIG) return nullptr;
+    WindowIcons& icons = IconsByWindow()[handle];
+    return which == ICON_SMALL ? &icons.small : &icons.big;
+}
+
+LRESULT SetIcon(HWND handle, WPARAM which, HICON icon) {
+    HICON* slot = IconSlot(handle, which);
+    if (!slot) return 0;
+    HICON previous = *slot;
+    *slot = icon;
+    if (previous != icon) RedrawWindow(handle, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+    return reinterpret_cast<LRESULT>(previous);
+}
+
+LRESULT GetIcon(HWND handle, WPARAM which) {
+    auto it = IconsByWindow().find(handle);
+    if (it == IconsByWindow().end() || (which != ICON_SMALL && which != ICON_BIG)) return 0;
+    return reinterpret_cast<LRESULT>(which == ICON_SMALL ? it->second.small : it->second.big);
+}
+
+// What the window keeps outside its record goes with it.
+void ReleaseWindowExtras(HWND handle) {
+    GetSystemMenu(handle, TRUE);
+    IconsByWindow().erase(handle);
+}
 }  // namespace
 }  // namespace platform::user
 
@@ -77,7 +116,11 @@ extern "C" PLATFORM_API LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM
     switch (message) {
     case WM_NCCREATE:
         for (ScrollBar& bar : w->scroll) bar.max = 100;
+        IconsByWindow().erase(handle);  // in case a window that had this handle never saw WM_NCDESTROY here
         return TRUE;
+    case WM_NCDESTROY: ReleaseWindowExtras(handle); return 0;
+    case WM_SETICON: return SetIcon(handle, wParam, reinterpret_cast<HICON>(lParam));
+    case WM_GETICON: return GetIcon(handle, wParam);
     case WM_NCCALCSIZE: {
         auto* r = reinterpret_cast<RECT*>(lParam);
         if (r) *r = DefaultClientRect(w, *r);

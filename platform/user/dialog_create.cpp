@@ -5,6 +5,7 @@
 
 #include "dialog_internal.h"
 #include "platform/win_error.h"
+#include "platform/win_hook_types.h"
 #include "platform/win_menus.h"
 #include "platform/win_resources.h"
 
@@ -146,6 +147,7 @@ void RunModalLoop(HWND dialog) {
             EndDialog(dialog, -1);
             break;
         }
+        if (platform::CallHookChain(WH_MSGFILTER, MSGF_DIALOGBOX, 0, reinterpret_cast<LPARAM>(&msg))) continue;
         if (!IsDialogMessageA(dialog, &msg)) {
             TranslateMessage(&msg);
             DispatchMessageA(&msg);

@@ -6,6 +6,8 @@
 
 #include "platform/text_edge.h"
 #include "platform/win_error.h"
+#include "platform/win_cursor_clip.h"
+#include "platform/win_hook_types.h"
 #include "platform/win_memory.h"
 #include "icon_objects.h"
 #include "window_internal.h"
@@ -26,6 +28,7 @@ struct InputState {
     uint64_t clickTime = 0;
     POINT clickPoint{0, 0};
     bool clickWasDouble = false;
+    bool activatingByMouse = false;  // told to the CBT hook
 };
 
 InputState& S() {
@@ -80,6 +83,13 @@ void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     PostInput(MSG{hwnd, message, wParam, lParam, static_cast<DWORD>(Now()), S().cursor});
 }
 
+// Mouse input goes out unless a WH_MOUSE hook drops it.
+void PostMouse(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, int hit) {
+    MOUSEHOOKSTRUCT info{S().cursor, hwnd, static_cast<UINT>(hit), 0};
+    if (platform::CallHookChain(WH_MOUSE, HC_ACTION, message, reinterpret_cast<LPARAM>(&info))) return;
+    Post(hwnd, message, wParam, lParam);
+}
+
 // Deepest visible, enabled window at a screen point inside `w`, leaving out
 // the windows in `skip` and everything inside them.
 Window* DeepestAt(Window* w, POINT screen, const std::vector<Window*>& skip) {
@@ -123,9 +133,9 @@ void MouseMove(Window* top, POINT screen) {
     Window* w = Target(top, screen, hit);
     if (!S().capture) Send(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w->handle), MAKELPARAM(hit, WM_MOUSEMOVE));
     if (hit == HTCLIENT || S().capture)
-        Post(w->handle, WM_MOUSEMOVE, MouseKeys(), ClientPoint(w, screen));
+        PostMouse(w->handle, WM_MOUSEMOVE, MouseKeys(), ClientPoint(w, screen), hit);
     else
-        Post(w->handle, WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y));
+        PostMouse(w->handle, WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y), hit);
 }
 
 const UINT kDown[3] = {WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};
@@ -145,7 +155,11 @@ void Button(Window* top, POINT screen, int button, bool down) {
         Window* root = TopLevelOf(w);
         if (root->handle != s.active && !(root->style & WS_DISABLED)) {
             LRESULT how = Send(w, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(root->handle), MAKELPARAM(hit, kDown[index]));
-            if (how == MA_ACTIVATE || how == MA_ACTIVATEANDEAT) SetActiveWindow(root->handle);
+            if (how == MA_ACTIVATE || how == MA_ACTIVATEANDEAT) {
+                s.activatingByMouse = true;
+                SetActiveWindow(root->handle);
+                s.activatingByMouse = false;
+            }
             if (how == MA_ACTIVATEANDEAT || how == MA_NOACTIVATEANDEAT) return;
             if (!(w = Find(handle))) return;
         }
@@ -165,16 +179,16 @@ void Button(Window* top, POINT screen, int button, bool down) {
         s.clickWasDouble = dbl;
         if (dbl) message += 2;  // ...DOWN + 2 is ...DBLCLK
         if (client)
-            Post(handle, message, MouseKeys(), ClientPoint(w, screen));
+            PostMouse(handle, message, MouseKeys(), ClientPoint(w, screen), hit);
         else
-            Post(handle, message, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y));
+            PostMouse(handle, message, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y), hit);
         return;
     }
     if (client)
-        Post(handle, kUp[index], MouseKeys(), ClientPoint(w, screen));
+        PostMouse(handle, kUp[index], MouseKeys(), ClientPoint(w, screen), hit);
     else
-        Post(handle, kUp[index] - WM_LBUTTONDOWN + WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit),
-             MAKELPARAM(screen.x, screen.y));
+        PostMouse(handle, kUp[index] - WM_LBUTTONDOWN + WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit),
+                  MAKELPARAM(screen.x, screen.y), hit);
 }
 
 void Key(int vk, bool down) {
@@ -192,6 +206,7 @@ void Key(int vk, bool down) {
     LPARAM lParam = 1 | (static_cast<LPARAM>(vk & 0xff) << 16);
     if (wasDown) lParam |= 1 << 30;
     if (!down) lParam |= (1 << 30) | (static_cast<LPARAM>(1) << 31);
+    if (platform::CallHookChain(WH_KEYBOARD, HC_ACTION, static_cast<WPARAM>(neutral), lParam)) return;
     Post(target, message, static_cast<WPARAM>(neutral), lParam);
 }
 
@@ -249,6 +264,7 @@ void DeliverDisplayEvent(const display::Event& e) {
     using display::Event;
     Window* top = DisplayWindow(e.window);
     POINT screen = top ? POINT{top->rect.left + e.x, top->rect.top + e.y} : POINT{e.x, e.y};
+    platform::ClampToCursorClip(screen);
     switch (e.kind) {
     case Event::MouseMove:
         S().cursor = screen;
@@ -261,8 +277,8 @@ void DeliverDisplayEvent(const display::Event& e) {
     case Event::Wheel: {
         HWND target = S().focus ? S().focus : top ? top->handle : nullptr;
         if (target)
-            Post(target, WM_MOUSEWHEEL, MAKEWPARAM(MouseKeys(), static_cast<WORD>(e.wheel * WHEEL_DELTA)),
-                 MAKELPARAM(screen.x, screen.y));
+            PostMouse(target, WM_MOUSEWHEEL, MAKEWPARAM(MouseKeys(), static_cast<WORD>(e.wheel * WHEEL_DELTA)),
+                      MAKELPARAM(screen.x, screen.y), HTCLIENT);
         break;
     }
     case Event::KeyDown: case Event::KeyUp: Key(e.virtualKey, e.kind == Event::KeyDown); break;
@@ -345,6 +361,10 @@ PLATFORM_API HWND SetFocus(HWND handle) {
     HWND old = s.focus;
     if (handle == old) return old;
     Window* w = nullptr;
+    if (handle && !Need(handle)) return nullptr;
+    if (platform::CallHookChain(WH_CBT, HCBT_SETFOCUS, reinterpret_cast<WPARAM>(handle),
+                                reinterpret_cast<LPARAM>(old)))
+        return nullptr;
     if (handle) {
         w = Need(handle);
         if (!w) return nullptr;
@@ -373,6 +393,13 @@ PLATFORM_API HWND SetActiveWindow(HWND handle) {
     if (w) {
         w = TopLevelOf(w);
         handle = w->handle;
+        if (handle == old) return old;
+        CBTACTIVATESTRUCT how{s.activatingByMouse, old};
+        if (platform::CallHookChain(WH_CBT, HCBT_ACTIVATE, reinterpret_cast<WPARAM>(handle),
+                                    reinterpret_cast<LPARAM>(&how)))
+            return nullptr;
+        if (!Find(handle)) return nullptr;
+        old = s.active;
         if (handle == old) return old;
     }
     if (Find(old)) {
@@ -472,7 +499,9 @@ PLATFORM_API BOOL GetCursorPos(LPPOINT point) {
 }
 
 PLATFORM_API BOOL SetCursorPos(int x, int y) {
-    S().cursor = POINT{x, y};
+    POINT at{x, y};
+    platform::ClampToCursorClip(at);
+    S().cursor = at;
     return TRUE;
 }
 

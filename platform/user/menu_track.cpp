@@ -5,6 +5,7 @@
 
 #include "menu_loop.h"
 #include "platform/win_error.h"
+#include "platform/win_hook_types.h"
 #include "window_internal.h"
 
 namespace platform::user::menu_loop {
@@ -196,6 +197,7 @@ void RunLoop() {
             PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
+        if (platform::CallHookChain(WH_MSGFILTER, MSGF_MENU, 0, reinterpret_cast<LPARAM>(&msg))) continue;
         if (!HandleMenuInput(msg)) DispatchMessageA(&msg);
     }
 }

@@ -5,6 +5,7 @@
 
 #include "platform/display.h"
 #include "platform/win_error.h"
+#include "platform/win_hook_types.h"
 #include "platform/win_system.h"
 #include "window_internal.h"
 
@@ -248,6 +249,7 @@ PLATFORM_API BOOL PeekMessageA(LPMSG msg, HWND window, UINT first, UINT last, UI
     if (!msg) return FALSE;
     FreeGraveyard();
     if (Retrieve(*msg, window, first, last, remove & PM_REMOVE)) {
+        if (remove & PM_REMOVE) platform::CallHookChain(WH_GETMESSAGE, HC_ACTION, PM_REMOVE, reinterpret_cast<LPARAM>(msg));
         Q().last = *msg;
         return TRUE;
     }
@@ -264,6 +266,7 @@ PLATFORM_API BOOL GetMessageA(LPMSG msg, HWND window, UINT first, UINT last) {
     FreeGraveyard();
     for (;;) {
         if (Retrieve(*msg, window, first, last, true)) {
+            platform::CallHookChain(WH_GETMESSAGE, HC_ACTION, PM_REMOVE, reinterpret_cast<LPARAM>(msg));
             Q().last = *msg;
             return msg->message == WM_QUIT ? FALSE : TRUE;
         }

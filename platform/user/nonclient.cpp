@@ -5,6 +5,7 @@
 #include "menu_internal.h"
 #include "platform/text_edge.h"
 #include "platform/win_sysmenu.h"
+#include "scroll_arrows.h"
 #include "window_internal.h"
 
 namespace platform::user {
@@ -54,21 +55,6 @@ Parts Layout(const Window* w) {
 
 void Fill(HDC dc, RECT r, int color) { FillRect(dc, &r, GetSysColorBrush(color)); }
 
-void Triangle(HDC dc, const RECT& r, int direction) {
-    int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
-    HBRUSH brush = GetSysColorBrush(COLOR_BTNTEXT);
-    for (int i = 0; i < 4; ++i) {
-        RECT line;
-        switch (direction) {
-        case 0: line = RECT{cx - i, cy - 2 + i, cx + i + 1, cy - 1 + i}; break;   // up
-        case 1: line = RECT{cx - 3 + i, cy - 1 + i, cx + 4 - i, cy + i}; break;   // down
-        case 2: line = RECT{cx - 2 + i, cy - i, cx - 1 + i, cy + i + 1}; break;   // left
-        default: line = RECT{cx - 1 + i, cy - 3 + i, cx + i, cy + 4 - i}; break;  // right
-        }
-        FillRect(dc, &line, brush);
-    }
-}
-
 void Button(HDC dc, RECT r) {
     Fill(dc, r, COLOR_BTNFACE);
     DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
@@ -99,12 +85,11 @@ void DrawBar(HDC dc, const RECT& r, const ScrollBar& bar, bool vertical) {
     Fill(dc, r, COLOR_SCROLLBAR);
     RECT first = vertical ? RECT{r.left, r.top, r.right, r.top + kBar} : RECT{r.left, r.top, r.left + kBar, r.bottom};
     RECT last = vertical ? RECT{r.left, r.bottom - kBar, r.right, r.bottom} : RECT{r.right - kBar, r.top, r.right, r.bottom};
-    Button(dc, first);
-    Button(dc, last);
-    Triangle(dc, first, vertical ? 0 : 2);
-    Triangle(dc, last, vertical ? 1 : 3);
+    DrawScrollArrow(dc, first, vertical, true, false, bar.disabledArrows & ESB_DISABLE_LTUP);
+    DrawScrollArrow(dc, last, vertical, false, false, bar.disabledArrows & ESB_DISABLE_RTDN);
     Thumb t = ThumbOf(bar, length);
-    if (!t.shown) return;
+    // A bar disabled both ways takes no input and shows no thumb.
+    if (!t.shown || (bar.disabledArrows & ESB_DISABLE_BOTH) == ESB_DISABLE_BOTH) return;
     RECT thumb = vertical ? RECT{r.left, r.top + t.start, r.right, r.top + t.start + t.length}
                           : RECT{r.left + t.start, r.top, r.left + t.start + t.length, r.bottom};
     Button(dc, thumb);
@@ -115,9 +100,12 @@ int ScrollPart(const Window* w, bool vertical, POINT local) {
     RECT r = vertical ? p.vbar : p.hbar;
     int along = vertical ? local.y - r.top : local.x - r.left;
     int length = vertical ? r.bottom - r.top : r.right - r.left;
-    if (along < kBar) return SB_LINEUP;
-    if (along >= length - kBar) return SB_LINEDOWN;
-    Thumb t = ThumbOf(w->scroll[vertical ? 1 : 0], length);
+    const ScrollBar& bar = w->scroll[vertical ? 1 : 0];
+    // Disabled arrows, and the whole of a bar disabled both ways, ignore clicks.
+    if ((bar.disabledArrows & ESB_DISABLE_BOTH) == ESB_DISABLE_BOTH) return -1;
+    if (along < kBar) return bar.disabledArrows & ESB_DISABLE_LTUP ? -1 : SB_LINEUP;
+    if (along >= length - kBar) return bar.disabledArrows & ESB_DISABLE_RTDN ? -1 : SB_LINEDOWN;
+    Thumb t = ThumbOf(bar, length);
     if (!t.shown) return -1;
     if (along < t.start) return SB_PAGEUP;
     if (along >= t.start + t.length) return SB_PAGEDOWN;

@@ -4,10 +4,13 @@
 #include <strings.h>
 #include <unordered_map>
 
+#include "clipboard_internal.h"
 #include "platform/display.h"
 #include "platform/text_edge.h"
+#include "platform/win_clipboard.h"
 #include "platform/win_menus.h"
 #include "platform/win_error.h"
+#include "platform/win_hook_types.h"
 #include "window.h"
 #include "window_internal.h"
 
@@ -216,6 +219,14 @@ PLATFORM_API HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR window
 
     CREATESTRUCTA cs{param, instance, menu, parentHandle, height, width, y, x, static_cast<LONG>(style),
                      windowName, className, exStyle};
+    CBT_CREATEWNDA cbt{&cs, HWND_TOP};
+    if (platform::CallHookChain(WH_CBT, HCBT_CREATEWND, reinterpret_cast<WPARAM>(handle),
+                                reinterpret_cast<LPARAM>(&cbt))) {
+        if (Find(handle)) Free(w);
+        FreeGraveyard();
+        return nullptr;
+    }
+    if (!(w = Find(handle))) return nullptr;
     if (!parent && (style & (WS_CAPTION | WS_THICKFRAME))) {
         MINMAXINFO info{};
         FillMinMaxInfo(w, info);
@@ -248,15 +259,32 @@ PLATFORM_API HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR window
     return Find(handle) ? handle : nullptr;
 }
 
+}  // extern "C"
+
+namespace {
+// A clipboard owner about to go (itself or as a child of `handle`) puts in
+// the formats it promised, so they outlive it.
+void RenderClipboardBeforeDestroy(HWND handle) {
+    HWND owner = GetClipboardOwner();
+    if (owner && (owner == handle || IsChild(handle, owner)) && platform::user::ClipboardAwaitsRendering(owner))
+        SendMessageA(owner, WM_RENDERALLFORMATS, 0, 0);
+}
+}  // namespace
+
+extern "C" {
+
 PLATFORM_API BOOL DestroyWindow(HWND handle) {
     Window* w = Need(handle);
     if (!w) return FALSE;
     if (w->destroying) return TRUE;
+    if (platform::CallHookChain(WH_CBT, HCBT_DESTROYWND, reinterpret_cast<WPARAM>(handle), 0)) return FALSE;
+    if (!(w = Find(handle)) || w->destroying) return TRUE;
     w->destroying = true;
     std::vector<HWND> owned;
     for (Window* t : TopLevels())
         if (t->owner == handle) owned.push_back(t->handle);
     for (HWND o : owned) DestroyWindow(o);
+    RenderClipboardBeforeDestroy(handle);
     if (!(w = Find(handle))) return TRUE;
     SendParentNotify(w, WM_DESTROY);
     if ((w = Find(handle)) && (w->style & WS_VISIBLE))

@@ -5,10 +5,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "index/byte_order.h"
+#include "byte_order.h"
 #include "qengine_index.h"
 
 namespace qengine {
+
+using bytes::Get16;
+using bytes::Get32;
+using bytes::Put16;
+using bytes::Put32;
 
 constexpr uint32_t kNodeHead = 4;
 constexpr uint32_t kLeafHead = 12;

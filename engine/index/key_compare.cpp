@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "expr_types.h"
-#include "index/byte_order.h"
+#include "byte_order.h"
 #include "qengine_index.h"
 #include "vlmrexpr.h"
 

@@ -8,13 +8,16 @@
 
 #include "core/engine_internal.h"
 #include "expr_types.h"
-#include "index/byte_order.h"
+#include "byte_order.h"
 #include "index/key_compare.h"
 #include "platform/win_system.h"
 #include "sort/sort_state.h"
 
 namespace qengine {
 namespace {
+
+using bytes::Get32;
+using bytes::Put32;
 
 uint64_t g_memoryCap = 64ull << 20;
 

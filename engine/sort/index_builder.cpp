@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "index/byte_order.h"
+#include "byte_order.h"
 #include "index/index_layout.h"
 #include "sort/sort_state.h"
 

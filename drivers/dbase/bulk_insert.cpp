@@ -77,6 +77,7 @@ int CacheFlush(DbfTable* t) {
     const bool reachesEnd = c.last == t->recordCount;
     uint32_t size = records * t->recordLength;
     if (reachesEnd) c.records[size++] = kEndOfData;
+    ++t->ownWrites;
     if (!WriteAt(t->file, RecordOffset(t, c.first), c.records.data(), size) ||
         (reachesEnd && WriteHeaderCount(t, c.last) != 0)) {
         // The header still counts what was there before; the file keeps that end.
@@ -140,6 +141,7 @@ int FinishBulkInsert(DbfTable* t) {
         IndexesNoteBulkAppend(t, static_cast<uint32_t>(t->recordCount - t->bulkStartCount));
         r = WriteHeaderCount(t, static_cast<uint32_t>(t->recordCount));
         t->writtenSinceExecEnd = t->changedSinceOpen = true;
+        ++t->ownWrites;
     }
     if (t->shared) ReleaseBulkLocks(t);
     return r;

@@ -78,8 +78,30 @@ void StoreU32(uint8_t* p, uint32_t v) {
 uint32_t LoadU16(const uint8_t* p) { return p[0] | (static_cast<uint32_t>(p[1]) << 8); }
 uint32_t LoadU32(const uint8_t* p) { return LoadU16(p) | (LoadU16(p + 2) << 16); }
 
+bool IsVisualFoxVersion(uint8_t version) { return version >= 0x30 && version <= 0x32; }
+
+bool LanguageIsAnsi(uint8_t language) {
+    switch (language) {
+        case 0x03:                          // Windows ANSI
+        case 0x57: case 0x58: case 0x59:    // ANSI, Western European ANSI, Spanish ANSI
+        case 0x13: case 0x7B:               // Japanese (932)
+        case 0x4D: case 0x7A:               // Chinese (936)
+        case 0x4E: case 0x79:               // Korean (949)
+        case 0x4F: case 0x78:               // Chinese (950)
+        case 0x50: case 0x7C:               // Thai (874)
+        case 0x7D: case 0x7E:               // Hebrew, Arabic Windows
+        case 0xC8: case 0xC9: case 0xCA: case 0xCB: case 0xCC:   // Windows 1250, 1251, 1254, 1253, 1257
+            return true;
+        default:
+            return false;
+    }
+}
+
+uint8_t OemLanguageByte(uint32_t oemCodePage) { return oemCodePage == 850 ? 0x02 : 0x01; }
+
 int ParseHeaderStart(const uint8_t* bytes, size_t size, DbfHeaderStart* out) {
     if (size < kHeaderStartSize) return kStatusBadHeader;
+    if (IsVisualFoxVersion(bytes[0])) return kStatusForeignVersion;
     out->version = bytes[0];
     std::memcpy(out->date, bytes + 1, 3);
     out->recordCount = LoadU32(bytes + 4);
@@ -119,6 +141,7 @@ int ParseFieldDescriptors(const uint8_t* header, size_t size, uint32_t statedRec
         size_t n = 0;
         while (n < kNameBytes && d[n] != 0) ++n;
         while (n > 0 && d[n - 1] == ' ') --n;
+        static_assert(sizeof f.name > kNameBytes, "room for the terminator");
         std::memcpy(f.name, d, n);
         f.typeChar = d[11];
         f.width = d[16];
@@ -230,7 +253,7 @@ int DescriptorFor(uint32_t valueType, uint32_t length, uint32_t decimals, DbfFie
 }
 
 std::vector<uint8_t> BuildHeader(const std::vector<DbfField>& fields, uint8_t version, uint32_t recordLength,
-                                 const uint8_t date[3]) {
+                                 const uint8_t date[3], uint8_t language) {
     const size_t n = fields.size();
     std::vector<uint8_t> bytes(kDescriptorSize * (n + 1) + 2, 0);
     bytes[0] = version;
@@ -238,6 +261,7 @@ std::vector<uint8_t> BuildHeader(const std::vector<DbfField>& fields, uint8_t ve
     StoreU32(&bytes[4], 0);
     StoreU16(&bytes[8], static_cast<uint32_t>(kDescriptorSize * n + 33));
     StoreU16(&bytes[10], recordLength);
+    bytes[kLanguageByte] = language;
     for (size_t i = 0; i < n; ++i) {
         uint8_t* d = &bytes[kDescriptorSize * (i + 1)];
         std::memcpy(d, fields[i].name, std::min<size_t>(std::strlen(fields[i].name), kMaxDbfName));

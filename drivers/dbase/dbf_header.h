@@ -17,6 +17,15 @@ inline constexpr uint32_t kMaxRecordLength = 0x8000;   // refused from here on
 inline constexpr uint8_t kDescriptorEnd = 0x0D;
 inline constexpr uint8_t kEndOfData = 0x1A;
 inline constexpr uint8_t kPasswordMarker = 'L';
+inline constexpr size_t kLanguageByte = 29;
+
+bool IsVisualFoxVersion(uint8_t version);
+
+// Whether the header's language byte names a Windows (ANSI) code page; any
+// other value (0, the DOS pages) keeps the text in the OEM character set.
+bool LanguageIsAnsi(uint8_t language);
+// The language byte that names the OEM code page the text is written in.
+uint8_t OemLanguageByte(uint32_t oemCodePage);
 
 struct DbfHeaderStart {
     uint8_t version = 0;
@@ -28,7 +37,8 @@ struct DbfHeaderStart {
 };
 
 // The first 16 bytes. 0, -18 (byte 15 neither 0 nor "L"), -1002 (short, or a
-// header length above 0x7FFF).
+// header length above 0x7FFF), -1039 (a Visual FoxPro table: version byte
+// 0x30, 0x31 or 0x32, with field types and memos of its own).
 int ParseHeaderStart(const uint8_t* bytes, size_t size, DbfHeaderStart* out);
 
 // Memo kind by version byte: the type code and whether the file has a memo.
@@ -61,7 +71,7 @@ int DescriptorFor(uint32_t valueType, uint32_t length, uint32_t decimals, DbfFie
 
 // Header bytes of a new table: header, descriptors, 0x0D and 0x1A.
 std::vector<uint8_t> BuildHeader(const std::vector<DbfField>& fields, uint8_t version, uint32_t recordLength,
-                                 const uint8_t date[3]);
+                                 const uint8_t date[3], uint8_t language);
 
 void StoreU16(uint8_t* p, uint32_t v);
 void StoreU32(uint8_t* p, uint32_t v);

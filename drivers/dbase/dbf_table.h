@@ -33,6 +33,7 @@ enum DriverStatus : int {
     kStatusMemoWrite = -1036,
     kStatusMemoOpen = -1037,
     kStatusNoDbfForm = -1038,
+    kStatusForeignVersion = -1039,   // a table of another program's format (Visual FoxPro)
     kStatusBufferFull = -2000,
     kStatusSharing = -5000,
     kStatusNoSlot = -5002,
@@ -63,7 +64,7 @@ enum DbfValueType : uint32_t {
 
 // One descriptor of the table file, kept or not.
 struct DbfField {
-    char name[11] = {};          // as stored, NUL-terminated
+    char name[12] = {};          // as stored (up to 11 bytes), always NUL-terminated
     uint8_t typeChar = 0;
     uint8_t width = 0;           // width byte of the descriptor
     uint8_t decimals = 0;
@@ -131,6 +132,7 @@ struct DbfTable {
 
     // Change and access flags.
     bool writtenSinceExecEnd = false;
+    uint32_t ownWrites = 0;              // counts this driver's writes to the table file
     bool changedSinceOpen = false;
     bool readOnly = false;
     bool indexReadOnly = false;

@@ -1,5 +1,6 @@
 #include "field_values.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -83,9 +84,10 @@ void ReadTime(const uint8_t* bytes, uint32_t width, FieldValue* v) {
     v->blank = false;
 }
 
+// "?", a blank and NUL are the unknown value other programs write.
 void ReadBoolean(const uint8_t* bytes, uint32_t width, FieldValue* v) {
-    if (width == 0 || bytes[0] == ' ') return;
-    v->boolean = std::strchr("0FNfn", bytes[0]) && bytes[0] != 0 ? 0 : 1;
+    if (width == 0 || bytes[0] == ' ' || bytes[0] == '?' || bytes[0] == 0) return;
+    v->boolean = std::strchr("0FNfn", bytes[0]) ? 0 : 1;
     v->blank = false;
 }
 
@@ -117,6 +119,28 @@ void WriteDigitsRight(uint8_t* out, uint32_t width, uint32_t number) {
     std::memcpy(out + width - n, digits, n);
 }
 
+// A number in exponent form ("  1.500E+03"), as floating fields may hold
+// it: the whole text with its exponent, or false when the field has none.
+bool ParseExponentForm(const uint8_t* text, uint32_t width, double* out) {
+    uint32_t end = 0;
+    while (end < width && text[end] != 0) ++end;
+    const auto* first = reinterpret_cast<const char*>(text);
+    const char* mark = nullptr;
+    for (uint32_t i = 0; i < end; ++i)
+        if (first[i] == 'E' || first[i] == 'e') mark = first + i;
+    if (!mark) return false;
+    const char* begin = first;
+    const char* last = first + end;
+    while (begin < mark && *begin == ' ') ++begin;
+    while (last > mark && last[-1] == ' ') --last;
+    if (begin < mark && *begin == '+') ++begin;
+    double value = 0;
+    const auto [stop, error] = std::from_chars(begin, last, value);
+    if (error != std::errc() || stop != last) return false;
+    *out = value;
+    return true;
+}
+
 }  // namespace
 
 uint32_t NumberEngineLength(uint32_t width, uint32_t decimals) {
@@ -125,6 +149,11 @@ uint32_t NumberEngineLength(uint32_t width, uint32_t decimals) {
 }
 
 double ParseDbfNumber(const uint8_t* text, uint32_t width, uint32_t decimals, bool* blank) {
+    double scientific = 0;
+    if (ParseExponentForm(text, width, &scientific)) {
+        *blank = false;
+        return scientific;
+    }
     bool negative = false, inFraction = false, sawZero = false;
     uint32_t decimalsLeft = decimals, leadingFractionZeros = 0, i = 0;
     for (; i < width && text[i] != 0 && !(text[i] >= '1' && text[i] <= '9'); ++i) {

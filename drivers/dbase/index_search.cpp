@@ -149,8 +149,9 @@ int Collect(OwnIndex* s, const void* key, int mode, int32_t wanted, void* data, 
             c->lastKey = std::move(current);
             return 0;
         }
-        if (r != 0) return r;
-        ++c->delivered;
+        if (r != 0 && r != kRecordDeleted) return r;
+        // A record another program deleted is passed over, not delivered.
+        if (r == 0) ++c->delivered;
         c->lastRecord = n;
         c->lastKey = std::move(current);
         if (c->delivered >= wanted) return 0;

@@ -18,6 +18,7 @@ enum SearchMode : int {
 class SearchSink {
 public:
     virtual ~SearchSink() = default;
+    // 0, kRecordDeleted (the record is passed over) or an error, which ends the search.
     virtual int Take(uint32_t record, const uint8_t* key, uint32_t keyLength) = 0;
 };
 

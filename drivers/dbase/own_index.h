@@ -59,6 +59,11 @@ struct TableIndexes {
     bool ansi = false;
     bool probed = false;              // looked for an index file since the open
     bool headerFresh = false;         // `header` is the file's (read or written through this handle)
+    // The table file's last-write time at the last index check, and the
+    // table's own write count then.
+    FILETIME seenWrite{};
+    uint32_t seenOwnWrites = 0;
+    bool seenValid = false;
     SearchPosition search;
 };
 

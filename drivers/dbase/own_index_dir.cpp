@@ -326,8 +326,19 @@ int didxChk(DbfTable* t) {
     if (t->indexCount > 0 && t->indexTimeCheck && t->file != INVALID_HANDLE_VALUE) {
         FILETIME written{}, stamp{};
         const SYSTEMTIME st = SystemTimeFromStamp(ti.header.updateStamp);
-        if (GetFileTime(t->file, nullptr, nullptr, &written) && SystemTimeToFileTime(&st, &stamp) &&
-            CompareFileTime(&stamp, &written) < 0) {
+        if (!GetFileTime(t->file, nullptr, nullptr, &written)) return 0;
+        bool foreign = SystemTimeToFileTime(&st, &stamp) && CompareFileTime(&stamp, &written) < 0;
+        // The stamp's margin covers file times that lag behind; it must not
+        // hide a write inside it. On a table this handle alone has open, a
+        // last-write time that moved while the driver wrote nothing is
+        // another program's write.
+        if (!foreign && !t->shared && ti.seenValid && ti.seenOwnWrites == t->ownWrites &&
+            CompareFileTime(&written, &ti.seenWrite) != 0)
+            foreign = true;
+        ti.seenWrite = written;
+        ti.seenOwnWrites = t->ownWrites;
+        ti.seenValid = true;
+        if (foreign) {
             LogWrite(t, kLogNoCategory, "didxChk failed");
             return IdxDelAll(t);
         }

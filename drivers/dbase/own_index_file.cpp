@@ -82,10 +82,11 @@ void Carry(SYSTEMTIME& st) {
 
 }  // namespace
 
-// Only a later write by another program looks newer than the indexes.
+// Only a later write by another program looks newer than the indexes. The
+// stamp is in UTC, like the file times it is compared with.
 IndexTimeStamp UpdateStampFor(DbfTable* t) {
     SYSTEMTIME now;
-    GetLocalTime(&now);
+    GetSystemTime(&now);
     ++now.wSecond;
     now.wMilliseconds = 0;
     Carry(now);

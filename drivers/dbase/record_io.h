@@ -14,8 +14,9 @@ namespace lqdbf {
 int ReadDbfRecord(DbfTable* t, uint32_t n, bool lockWanted, bool lockHeld);
 
 // Fills the image from a record buffer; memo and picture fields keep the
-// bytes the image has.
-void BufferToRecordImage(DbfTable* t, RecordBuffer* buffer);
+// bytes the image has. `keepUnchanged` (the image holds the stored record):
+// fields whose value did not change keep their stored bytes.
+void BufferToRecordImage(DbfTable* t, RecordBuffer* buffer, bool keepUnchanged);
 
 // Appends the image as record count + 1; *n gets its number.
 int AppendDbfRecord(DbfTable* t, uint32_t* n);

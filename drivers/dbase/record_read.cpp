@@ -92,11 +92,19 @@ struct RunSource {
     int step = 1;
 };
 
-int FillRecords(DbfTable* t, const RunSource& source, int32_t* count, uint32_t space, RecordBuffer* buffers) {
+// Fills up to *count buffers; *count gets the number filled. `idsUsed`
+// (optional) gets how many ids of a list were taken, deleted ones included.
+int FillRecords(DbfTable* t, const RunSource& source, int32_t* count, uint32_t space, RecordBuffer* buffers,
+                uint32_t* idsUsed = nullptr) {
     const int32_t wanted = *count;
     int32_t filled = 0;
     auto* out = reinterpret_cast<uint8_t*>(buffers);
     uint32_t position = 0;
+    auto finish = [&](int status) {
+        *count = filled;
+        if (idsUsed) *idsUsed = position;
+        return status;
+    };
     for (int64_t n = source.start; filled < wanted; n += source.step) {
         uint32_t record;
         if (source.ids) {
@@ -108,22 +116,21 @@ int FillRecords(DbfTable* t, const RunSource& source, int32_t* count, uint32_t s
         }
         int r = ReadDbfRecord(t, record, false, false);
         if (r == kStatusNoRecord) break;
-        if (r != 0) {
-            *count = filled;
-            return r;
-        }
+        if (r != 0) return finish(r);
         auto* buffer = reinterpret_cast<RecordBuffer*>(out);
         r = RecordImageToBuffer(t, space, buffer);
         if (r == kRecordDeleted) continue;
-        if (r == kStatusBufferFull) break;
+        if (r == kStatusBufferFull) {
+            if (source.ids) --position;   // not taken: the next run starts with it
+            break;
+        }
         SetRecordId(t, buffer, record);
         const uint32_t used = BufferUsed(buffer);
         out += used;
         space -= used;
         ++filled;
     }
-    *count = filled;
-    return 0;
+    return finish(0);
 }
 
 bool IndexOrder(SlotWord index) { return index != 0; }
@@ -138,7 +145,6 @@ public:
         if (r != 0) return r;
         auto* buffer = reinterpret_cast<RecordBuffer*>(out_);
         r = RecordImageToBuffer(t_, left_, buffer);
-        if (r == kRecordDeleted) return kStatusNoRecord;
         if (r != 0) return r;
         SetRecordId(t_, buffer, record);
         const uint32_t used = BufferUsed(buffer);
@@ -193,14 +199,17 @@ int ReadIndexRun(TableHandle* h, IndexOrderRequest request, int32_t* distance, i
         source.ids = ids.data();
         source.idCount = static_cast<uint32_t>(ids.size());
         int32_t got = static_cast<int32_t>(ids.size());
-        r = FillRecords(t, source, &got, left, reinterpret_cast<RecordBuffer*>(out));
+        uint32_t taken = 0;
+        r = FillRecords(t, source, &got, left, reinterpret_cast<RecordBuffer*>(out), &taken);
         for (int32_t i = 0; i < got; ++i) {
             const uint32_t used = BufferUsed(reinterpret_cast<RecordBuffer*>(out));
             out += used;
             left -= used;
         }
         filled += got;
-        if (r != 0 || got < static_cast<int32_t>(ids.size())) break;
+        // A record deleted by another program is passed over; only a full
+        // buffer or an error ends the run early.
+        if (r != 0 || taken < ids.size()) break;
         const bool forward = request.start == OrderStart::kFirst || request.start == OrderStart::kAfter ||
                              (request.start == OrderStart::kAt && request.distance >= 0);
         request.start = forward ? OrderStart::kAfter : OrderStart::kBefore;

@@ -1,5 +1,6 @@
 // Appending, rewriting and deleting records, and the slots behind them.
 #include <cstring>
+#include <vector>
 
 #include "bulk_insert.h"
 #include "dbf_header.h"
@@ -42,6 +43,7 @@ int WriteNewRecord(DbfTable* t, uint32_t n) {
     }
     t->recordCount = n;
     t->writtenSinceExecEnd = t->changedSinceOpen = true;
+    ++t->ownWrites;
     return 0;
 }
 
@@ -77,25 +79,50 @@ bool WriteAt(HANDLE file, uint64_t offset, const void* bytes, uint32_t size) {
 int WriteHeaderCount(DbfTable* t, uint32_t count) {
     uint8_t bytes[4];
     StoreU32(bytes, count);
+    ++t->ownWrites;
     return WriteAt(t->file, 4, bytes, 4) ? 0 : kStatusWriteFailed;
 }
 
 void RestoreTableEnd(DbfTable* t, uint32_t count) {
     LARGE_INTEGER end{};
     end.QuadPart = static_cast<LONGLONG>(RecordOffset(t, count + 1));
+    ++t->ownWrites;
     if (!SetFilePointerEx(t->file, end, nullptr, FILE_BEGIN) || !SetEndOfFile(t->file)) return;
     const uint8_t mark = kEndOfData;
     WriteAt(t->file, static_cast<uint64_t>(end.QuadPart), &mark, 1);
 }
 
-void BufferToRecordImage(DbfTable* t, RecordBuffer* buffer) {
+namespace {
+
+bool SameValue(const FieldValue& a, const FieldValue& b) {
+    if (a.blank || b.blank) return a.blank == b.blank;
+    return a.number == b.number && a.word == b.word && (a.boolean != 0) == (b.boolean != 0) && a.text == b.text;
+}
+
+}  // namespace
+
+void BufferToRecordImage(DbfTable* t, RecordBuffer* buffer, bool keepUnchanged) {
     t->image[0] = ' ';
+    const bool oem = !t->ansiText;
+    std::vector<uint8_t> encoded;
     uint32_t kept = 0;
     for (const DbfField& f : t->layout) {
         if (f.valueType == kValUnsupported) continue;
         const FieldDescriptor* d = &t->fields[kept++];
         if (IsMemoField(f)) continue;
-        ValueToDbfField(f, DataBuffGetValuePtr(d, buffer), !t->ansiText, t->image.data() + f.offset);
+        uint8_t* stored = t->image.data() + f.offset;
+        const void* value = DataBuffGetValuePtr(d, buffer);
+        if (!keepUnchanged) {
+            ValueToDbfField(f, value, oem, stored);
+            continue;
+        }
+        // A field whose value is the one it holds keeps its bytes: another
+        // program's spelling of a number or logical and text the character
+        // set conversion cannot take back stay as they were.
+        encoded.resize(f.storedWidth);
+        ValueToDbfField(f, value, oem, encoded.data());
+        if (!SameValue(DbfFieldToValue(f, encoded.data(), oem), DbfFieldToValue(f, stored, oem)))
+            std::memcpy(stored, encoded.data(), f.storedWidth);
     }
 }
 
@@ -166,6 +193,7 @@ int WriteDbfRecord(DbfTable* t, uint32_t n, bool lockHeld, bool keepLock) {
     if (r != 0) return fail(r);
     if (t->shared && !keepLock && t->lockedRecord == n) dunlockRec(n);
     t->writtenSinceExecEnd = t->changedSinceOpen = true;
+    ++t->ownWrites;
     return 0;
 }
 
@@ -219,7 +247,7 @@ VLMR_EXPORT int InsertRecord(TableHandle* h, RecordBuffer* buffer, SlotWord) {
     DbfTable* t = SelectTable(h);
     if (t->readOnly) return kEngineAccessDenied;
     std::fill(t->image.begin(), t->image.end(), ' ');
-    BufferToRecordImage(t, buffer);
+    BufferToRecordImage(t, buffer, false);
     uint32_t n = 0;
     const int r = AppendDbfRecord(t, &n);
     if (r != 0) {
@@ -239,7 +267,7 @@ VLMR_EXPORT int ModifyRecord(TableHandle* h, RecordBuffer* buffer, SlotWord) {
     const bool held = n != 0 && t->lockedRecord == n;
     int r = ReadDbfRecord(t, n, true, held);
     if (r == 0) {
-        BufferToRecordImage(t, buffer);
+        BufferToRecordImage(t, buffer, true);
         r = WriteDbfRecord(t, n, true, false);
     }
     if (r != 0) {

@@ -11,6 +11,7 @@
 #include "memo_file.h"
 #include "platform/win_files.h"
 #include "platform/win_system.h"
+#include "platform/win_text.h"
 #include "slots.h"
 #include "table_files.h"
 #include "table_names.h"
@@ -90,7 +91,8 @@ int CreateDbfFile(DbfTable* t, const FieldDescriptor* fields, uint32_t count) {
     DeleteIndexFiles(name.c_str());
     uint8_t today[3];
     TodayAsHeaderDate(today);
-    r = WriteNewFile(name, BuildHeader(layout, VersionByte(hasMemo, t->typeCode), recordLength, today));
+    r = WriteNewFile(name, BuildHeader(layout, VersionByte(hasMemo, t->typeCode), recordLength, today,
+                                             OemLanguageByte(platform::GetOemCodePage())));
     if (r != 0) return r;
     if (hasMemo) r = CreateMemoFile(name, t->typeCode);
     if (r == 0) r = OpenDbfFile(t, false);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "LQDBF_ids.h"
 #include "dbf_header.h"
 #include "diag_log.h"
 #include "driver_state.h"
@@ -10,6 +11,7 @@
 #include "locks.h"
 #include "own_index.h"
 #include "platform/win_files.h"
+#include "platform/win_resources.h"
 #include "qengine.h"
 #include "platform/win_text.h"
 #include "slots.h"
@@ -80,6 +82,8 @@ int ReadLayout(DbfTable* t) {
     r = ReadHeaderBytes(t, whole.data(), header.headerLength, &got);
     if (r != 0) return r;
     if (got < header.headerLength) return kStatusBadHeader;
+    // The language byte tells the character set other programs wrote the text in.
+    t->ansiText = header.headerLength > kLanguageByte && LanguageIsAnsi(whole[kLanguageByte]);
     DbfLayout layout;
     r = ParseFieldDescriptors(whole.data(), whole.size(), header.recordLength, &layout);
     if (r != 0) return r;
@@ -102,10 +106,18 @@ void SetUpState(DbfTable* t) {
     t->oldImage.assign(t->recordLength + 1, ' ');
 }
 
-// A table without its own index file keeps its names and text in OEM.
+// A table whose header does not name an ANSI code page keeps its names and
+// text in OEM.
 void UseOemNames(DbfTable* t) {
-    t->ansiText = false;
+    if (t->ansiText) return;
     for (FieldDescriptor& f : t->fields) OemToCharA(f.name, f.name);
+}
+
+void LogRefusal(DbfTable* t, int status) {
+    if (status != kStatusForeignVersion) return;
+    char text[200] = {};
+    LoadStringA(Driver().languageLibrary, IDS_FOREIGN_VERSION, text, sizeof text);
+    LogWrite(t, kLogNoCategory, "Open refused (%d): %s", status, text);
 }
 
 }  // namespace
@@ -131,6 +143,7 @@ int OpenDbfFile(DbfTable* t, bool readOnly) {
         if (t->fileSlot < 0) r = t->fileSlot;
     }
     if (r != 0) {
+        LogRefusal(t, r);
         LogClose(t);
         CloseHandle(t->file);
         t->file = INVALID_HANDLE_VALUE;

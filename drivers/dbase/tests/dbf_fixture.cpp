@@ -31,6 +31,7 @@ std::vector<uint8_t> DbfImage::Bytes() const {
     std::memcpy(&b[8], &header, 2);
     std::memcpy(&b[10], &record, 2);
     b[15] = byte15;
+    b[29] = language;
     for (size_t i = 0; i < fields.size(); ++i) {
         uint8_t* d = &b[32 * (i + 1)];
         std::memcpy(d, fields[i].name.data(), std::min<size_t>(fields[i].name.size(), 10));

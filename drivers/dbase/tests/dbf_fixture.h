@@ -19,6 +19,7 @@ struct DbfImage {
     std::vector<FieldSpec> fields;
     std::vector<std::string> records;   // each with its deletion flag byte first
     uint8_t byte15 = 0;
+    uint8_t language = 0;                // byte 29: the code page the text is in
 
     uint32_t RecordLength() const;
     uint32_t HeaderLength() const;

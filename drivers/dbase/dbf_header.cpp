@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "byte_order.h"
 #include "field_values.h"
 
 namespace lqdbf {
@@ -67,17 +68,6 @@ void Classify(DbfField* f, FieldDescriptor* d) {
 
 }  // namespace
 
-void StoreU16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void StoreU32(uint8_t* p, uint32_t v) {
-    StoreU16(p, v);
-    StoreU16(p + 2, v >> 16);
-}
-uint32_t LoadU16(const uint8_t* p) { return p[0] | (static_cast<uint32_t>(p[1]) << 8); }
-uint32_t LoadU32(const uint8_t* p) { return LoadU16(p) | (LoadU16(p + 2) << 16); }
-
 bool IsVisualFoxVersion(uint8_t version) { return version >= 0x30 && version <= 0x32; }
 
 bool LanguageIsAnsi(uint8_t language) {
@@ -104,9 +94,9 @@ int ParseHeaderStart(const uint8_t* bytes, size_t size, DbfHeaderStart* out) {
     if (IsVisualFoxVersion(bytes[0])) return kStatusForeignVersion;
     out->version = bytes[0];
     std::memcpy(out->date, bytes + 1, 3);
-    out->recordCount = LoadU32(bytes + 4);
-    out->headerLength = LoadU16(bytes + 8);
-    out->recordLength = LoadU16(bytes + 10);
+    out->recordCount = bytes::Get32(bytes + 4);
+    out->headerLength = bytes::Get16(bytes + 8);
+    out->recordLength = bytes::Get16(bytes + 10);
     out->passwordMarker = bytes[15];
     if (out->passwordMarker != 0 && out->passwordMarker != kPasswordMarker) return kStatusBadPasswordMarker;
     if (out->headerLength > kMaxHeaderLength) return kStatusBadHeader;
@@ -258,9 +248,9 @@ std::vector<uint8_t> BuildHeader(const std::vector<DbfField>& fields, uint8_t ve
     std::vector<uint8_t> bytes(kDescriptorSize * (n + 1) + 2, 0);
     bytes[0] = version;
     std::memcpy(&bytes[1], date, 3);
-    StoreU32(&bytes[4], 0);
-    StoreU16(&bytes[8], static_cast<uint32_t>(kDescriptorSize * n + 33));
-    StoreU16(&bytes[10], recordLength);
+    bytes::Put32(&bytes[4], 0);
+    bytes::Put16(&bytes[8], static_cast<uint32_t>(kDescriptorSize * n + 33));
+    bytes::Put16(&bytes[10], recordLength);
     bytes[kLanguageByte] = language;
     for (size_t i = 0; i < n; ++i) {
         uint8_t* d = &bytes[kDescriptorSize * (i + 1)];

@@ -73,9 +73,4 @@ int DescriptorFor(uint32_t valueType, uint32_t length, uint32_t decimals, DbfFie
 std::vector<uint8_t> BuildHeader(const std::vector<DbfField>& fields, uint8_t version, uint32_t recordLength,
                                  const uint8_t date[3], uint8_t language);
 
-void StoreU16(uint8_t* p, uint32_t v);
-void StoreU32(uint8_t* p, uint32_t v);
-uint32_t LoadU16(const uint8_t* p);
-uint32_t LoadU32(const uint8_t* p);
-
 }  // namespace lqdbf

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "byte_order.h"
 #include "locks.h"
 
 namespace lqdbf {
@@ -13,9 +14,9 @@ int DirectInitState(DbfTable* t, DirectState* s) {
     if (r < 0) return r;
     if (r != 0 || read != sizeof head) return kStatusNoNetRead;
     *s = DirectState{};
-    s->recordCount = head[4] | (head[5] << 8) | (head[6] << 16) | (static_cast<uint32_t>(head[7]) << 24);
-    s->headerLength = static_cast<uint16_t>(head[8] | (head[9] << 8));
-    s->recordLength = static_cast<uint16_t>(head[10] | (head[11] << 8));
+    s->recordCount = bytes::Get32(head + 4);
+    s->headerLength = bytes::Get16(head + 8);
+    s->recordLength = bytes::Get16(head + 10);
     if (s->recordLength == 0) return kStatusNoNetRead;
     s->capacity = static_cast<uint16_t>(std::max(1, 65535 / s->recordLength));
     try {

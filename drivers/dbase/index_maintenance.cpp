@@ -3,6 +3,7 @@
 #include <set>
 
 #include "diag_log.h"
+#include "byte_order.h"
 #include "direct_access.h"
 #include "driver_state.h"
 #include "locks.h"
@@ -224,7 +225,7 @@ int FreeNodes(TableIndexes& ti, OwnIndex* s, uint32_t block, uint32_t height, st
     if (!IdxReadAt(ti.table->indexFile, static_cast<uint64_t>(block) * ti.desc.nodeSize, node.data(),
                    ti.desc.nodeSize))
         return kIdxReadFailed;
-    const uint32_t count = node[0] | (node[1] << 8);
+    const uint32_t count = bytes::Get16(node.data());
     const uint32_t stride = s->bt.keyType == kIndexKeyText ? 6 : s->bt.keyLength + 4;
     const uint32_t childAt = s->bt.keyType == kIndexKeyText ? 2 : s->bt.keyLength;
     if (4 + static_cast<uint64_t>(count) * stride > ti.desc.nodeSize) return kStatusIndexUnusable;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "byte_order.h"
 #include "own_index.h"
 
 namespace lqdbf {
@@ -12,8 +13,6 @@ namespace {
 
 constexpr uint32_t kMaxDepth = 40;
 
-uint32_t U16(const uint8_t* p) { return p[0] | (p[1] << 8); }
-uint32_t U32(const uint8_t* p) { return U16(p) | (U16(p + 2) << 16); }
 
 struct TreeCheck {
     TableIndexes& ti;
@@ -46,17 +45,17 @@ struct TreeCheck {
         if (!leaves.insert(block).second) return true;
         std::vector<uint8_t> leaf(ti.desc.leafSize);
         if (!Read(block, leaf)) return false;
-        const uint32_t groups = U16(leaf.data()), L = ti.desc.leafSize, D = s.bt.dataLength;
+        const uint32_t groups = bytes::Get16(leaf.data()), L = ti.desc.leafSize, D = s.bt.dataLength;
         if (12 + 4ull * groups > L) return false;
         uint32_t end = L;
         for (uint32_t g = 0; g < groups; ++g) {
-            const uint32_t count = U16(leaf.data() + 12 + 4 * g), offset = U16(leaf.data() + 14 + 4 * g);
+            const uint32_t count = bytes::Get16(leaf.data() + 12 + 4 * g), offset = bytes::Get16(leaf.data() + 14 + 4 * g);
             if (offset < 12 + 4 * groups || offset >= end) return false;
             const uint64_t size = end - offset, data = static_cast<uint64_t>(count) * D;
             if (size <= data || !KeyOk(leaf.data() + offset, static_cast<uint32_t>(size - data))) return false;
             end = offset;
         }
-        for (uint32_t link : {U32(leaf.data() + 4), U32(leaf.data() + 8)})
+        for (uint32_t link : {bytes::Get32(leaf.data() + 4), bytes::Get32(leaf.data() + 8)})
             if (link != kIdxNone && !InFile(link, perLeaf)) return false;
         return true;
     }
@@ -65,7 +64,7 @@ struct TreeCheck {
         if (depth > kMaxDepth || !InFile(block, 1) || !nodes.insert(block).second) return false;
         std::vector<uint8_t> node(ti.desc.nodeSize);
         if (!Read(block, node)) return false;
-        const uint32_t count = U16(node.data()), leavesBelow = U16(node.data() + 2), N = ti.desc.nodeSize;
+        const uint32_t count = bytes::Get16(node.data()), leavesBelow = bytes::Get16(node.data() + 2), N = ti.desc.nodeSize;
         const uint32_t stride = TextKeys() ? 6 : s.bt.keyLength + 4;
         if (count == 0 || leavesBelow > 1 || 4 + static_cast<uint64_t>(count) * stride > N) return false;
         std::vector<uint32_t> children;
@@ -73,12 +72,12 @@ struct TreeCheck {
         for (uint32_t i = 0; i < count; ++i) {
             const uint8_t* e = node.data() + 4 + i * stride;
             if (TextKeys()) {
-                const uint32_t offset = U16(e);
+                const uint32_t offset = bytes::Get16(e);
                 if (offset < 4 + 6 * count || offset >= end || !KeyOk(node.data() + offset, end - offset)) return false;
                 end = offset;
-                children.push_back(U32(e + 2));
+                children.push_back(bytes::Get32(e + 2));
             } else {
-                children.push_back(U32(e + s.bt.keyLength));
+                children.push_back(bytes::Get32(e + s.bt.keyLength));
             }
         }
         for (size_t i = 0; i < children.size(); ++i) {
@@ -100,7 +99,7 @@ struct TreeCheck {
             if (seen > ti.desc.blockCount || !Leaf(leaf)) return false;
             uint8_t head[12];
             if (!IdxReadAt(ti.table->indexFile, static_cast<uint64_t>(leaf) * ti.desc.nodeSize, head, 12)) return false;
-            leaf = U32(head + 8);
+            leaf = bytes::Get32(head + 8);
         }
         return true;
     }

@@ -1,5 +1,6 @@
 #include "locks.h"
 
+#include "byte_order.h"
 #include "diag_log.h"
 #include "driver_state.h"
 #include "platform/win_files.h"
@@ -342,7 +343,7 @@ int64_t ReadRecordCount(DbfTable* t) {
         const auto ask = Driver().host.askRetryLocked;
         if (r != kEngineLocked || !ask || !ask(t->head.tableName)) return -1;
     }
-    t->recordCount = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<int64_t>(bytes[3]) << 24);
+    t->recordCount = bytes::Get32(bytes);
     return t->recordCount;
 }
 

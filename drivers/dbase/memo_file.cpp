@@ -4,6 +4,7 @@
 #include <cctype>
 #include <vector>
 
+#include "byte_order.h"
 #include "dbf_header.h"
 #include "dbf_table.h"
 #include "memo_layout.h"
@@ -19,18 +20,18 @@ constexpr uint32_t kFptHeaderSize = 512;
 
 std::vector<uint8_t> DbtHeader(const std::string& tableName) {
     std::vector<uint8_t> h(24, 0);
-    StoreU32(&h[0], 1);
+    bytes::Put32(&h[0], 1);
     std::string base = BaseName(tableName.c_str()).substr(0, 8);
     CharToOemBuffA(base.data(), base.data(), static_cast<DWORD>(base.size()));
     std::copy(base.begin(), base.end(), h.begin() + 8);
-    StoreU16(&h[18], 258);
-    StoreU16(&h[20], kDbtBlockSize);
+    bytes::Put16(&h[18], 258);
+    bytes::Put16(&h[20], kDbtBlockSize);
     return h;
 }
 
 std::vector<uint8_t> FptHeader() {
     std::vector<uint8_t> h(kFptHeaderSize, 0);
-    StoreBigEndian32(&h[0], kFptHeaderSize / kFptBlockSize);
+    bytes::PutBE32(&h[0], kFptHeaderSize / kFptBlockSize);
     h[6] = 0;
     h[7] = kFptBlockSize;
     return h;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "byte_order.h"
 #include "dbf_header.h"
 #include "file_slot_pool.h"
 #include "platform/vlmrsup.h"
@@ -87,13 +88,13 @@ BlockHeader ReadBlockHeader(DbfTable* t, uint32_t block) {
     BlockHeader b;
     if (!ReadAt(t->memoFile, BlockOffset(t, block), h, sizeof h)) return b;
     if (MemoKindOfTable(t) == MemoLayout::Fox) {
-        b.valid = LoadBigEndian32(h) == 1;
-        b.length = LoadBigEndian32(h + 4);
+        b.valid = bytes::GetBE32(h) == 1;
+        b.length = bytes::GetBE32(h + 4);
         return b;
     }
-    if (LoadU16(h) != 0xFFFF) VlmrSupInternalError();
-    b.headerSize = std::max<uint32_t>(LoadU16(h + 2), kBlockHeaderSize);
-    b.length = LoadU32(h + 4);
+    if (bytes::Get16(h) != 0xFFFF) VlmrSupInternalError();
+    b.headerSize = std::max<uint32_t>(bytes::Get16(h + 2), kBlockHeaderSize);
+    b.length = bytes::Get32(h + 4);
     b.valid = true;
     return b;
 }
@@ -121,13 +122,13 @@ int ReadText(DbfTable* t, uint32_t block, MemoValue* out) {
 uint32_t HeaderNextFree(DbfTable* t) {
     uint8_t b[4];
     if (!ReadAt(t->memoFile, 0, b, 4)) return 0;
-    return MemoKindOfTable(t) == MemoLayout::Fox ? LoadBigEndian32(b) : LoadU32(b);
+    return MemoKindOfTable(t) == MemoLayout::Fox ? bytes::GetBE32(b) : bytes::Get32(b);
 }
 
 bool WriteNextFree(DbfTable* t, uint64_t offset, uint32_t block) {
     uint8_t b[4];
-    if (MemoKindOfTable(t) == MemoLayout::Fox) StoreBigEndian32(b, block);
-    else StoreU32(b, block);
+    if (MemoKindOfTable(t) == MemoLayout::Fox) bytes::PutBE32(b, block);
+    else bytes::Put32(b, block);
     return WriteAt(t->memoFile, offset, b, 4);
 }
 
@@ -139,15 +140,15 @@ struct FreeRun {
 bool ReadRun(DbfTable* t, uint32_t block, FreeRun* run) {
     uint8_t b[8];
     if (block == 0 || !ReadAt(t->memoFile, BlockOffset(t, block), b, 8)) return false;
-    run->next = LoadU32(b);
-    run->blocks = LoadU32(b + 4);
+    run->next = bytes::Get32(b);
+    run->blocks = bytes::Get32(b + 4);
     return true;
 }
 
 bool WriteRun(DbfTable* t, uint32_t block, FreeRun run) {
     uint8_t b[8];
-    StoreU32(b, run.next);
-    StoreU32(b + 4, run.blocks);
+    bytes::Put32(b, run.next);
+    bytes::Put32(b + 4, run.blocks);
     return WriteAt(t->memoFile, BlockOffset(t, block), b, 8);
 }
 
@@ -209,13 +210,13 @@ std::vector<uint8_t> StoredBytes(DbfTable* t, uint32_t block, uint32_t blocks, c
     std::vector<uint8_t> out;
     uint8_t h[kBlockHeaderSize];
     if (kind == MemoLayout::Dbase4) {
-        StoreU16(h, 0xFFFF);
-        StoreU16(h + 2, kBlockHeaderSize);
-        StoreU32(h + 4, picture ? kDbase4PictureLength : static_cast<uint32_t>(broken.size()) + kBlockHeaderSize);
+        bytes::Put16(h, 0xFFFF);
+        bytes::Put16(h + 2, kBlockHeaderSize);
+        bytes::Put32(h + 4, picture ? kDbase4PictureLength : static_cast<uint32_t>(broken.size()) + kBlockHeaderSize);
         out.insert(out.end(), h, h + 8);
     } else if (kind == MemoLayout::Fox) {
-        StoreBigEndian32(h, 1);
-        StoreBigEndian32(h + 4, picture ? kFoxPictureLength : length);
+        bytes::PutBE32(h, 1);
+        bytes::PutBE32(h + 4, picture ? kFoxPictureLength : length);
         out.insert(out.end(), h, h + 8);
     }
     if (picture) {
@@ -370,16 +371,16 @@ int OpenMemoFile(DbfTable* t) {
     uint32_t blockSize = kDbtBlockSize;
     bool usable = true;
     if (kind == MemoLayout::Dbase4) {
-        usable = ReadAt(file, 0, header, kDbtHeaderSize) && LoadU32(header) != 0;
-        blockSize = LoadU16(header + 20);
+        usable = ReadAt(file, 0, header, kDbtHeaderSize) && bytes::Get32(header) != 0;
+        blockSize = bytes::Get16(header + 20);
         // A dBASE IV file without a block size is a dBASE III+ one.
         if (usable && blockSize == 0) {
             t->typeCode = kTypeDbase3;
             blockSize = kDbtBlockSize;
         }
     } else if (kind == MemoLayout::Fox) {
-        usable = ReadAt(file, 0, header, 8) && LoadBigEndian32(header) != 0;
-        blockSize = (static_cast<uint32_t>(header[6]) << 8) | header[7];
+        usable = ReadAt(file, 0, header, 8) && bytes::GetBE32(header) != 0;
+        blockSize = bytes::GetBE16(header + 6);
         usable = usable && blockSize != 0;   // refused rather than divided by
     }
     if (!usable) {

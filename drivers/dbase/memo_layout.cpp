@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "byte_order.h"
 #include "dbf_header.h"
 #include "platform/win_system.h"
 
@@ -89,40 +90,28 @@ std::array<uint8_t, kPictureHeaderSize> BuildPictureHeader(uint32_t block, uint3
     std::array<uint8_t, kPictureHeaderSize> h{};
     std::memcpy(h.data(), kPictureTag, kTagLength);
     h[16] = kMemoEnd;
-    StoreU32(&h[52], block);
-    StoreU32(&h[56], length);
-    StoreU32(&h[60], blocks);
+    bytes::Put32(&h[52], block);
+    bytes::Put32(&h[56], length);
+    bytes::Put32(&h[60], blocks);
     SYSTEMTIME now{};
     GetLocalTime(&now);
     FILETIME when{};
     SystemTimeToFileTime(&now, &when);
-    StoreU32(&h[64], when.dwLowDateTime);
-    StoreU32(&h[68], when.dwHighDateTime);
-    StoreU32(&h[72], NextMix());
+    bytes::Put32(&h[64], when.dwLowDateTime);
+    bytes::Put32(&h[68], when.dwHighDateTime);
+    bytes::Put32(&h[72], NextMix());
     return h;
 }
 
 bool ParsePictureHeader(const uint8_t* bytes, MemoLayout kind, uint32_t block, PictureHeader* out) {
     if (std::memcmp(bytes, kPictureTag, kTagLength) != 0) return false;
     if (kind != MemoLayout::Fox && bytes[16] != kMemoEnd) return false;
-    if (LoadU32(bytes + 52) != block) return false;
+    if (bytes::Get32(bytes + 52) != block) return false;
     out->block = block;
-    out->length = LoadU32(bytes + 56);
-    out->blocks = LoadU32(bytes + 60);
+    out->length = bytes::Get32(bytes + 56);
+    out->blocks = bytes::Get32(bytes + 60);
     std::memcpy(out->signature.data(), bytes + 64, out->signature.size());
     return true;
-}
-
-void StoreBigEndian32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
-}
-
-uint32_t LoadBigEndian32(const uint8_t* p) {
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
 
 }  // namespace lqdbf

@@ -45,7 +45,5 @@ std::array<uint8_t, kPictureHeaderSize> BuildPictureHeader(uint32_t block, uint3
 // True when the tag (with the 0x1A unless FoxPro) and the block number match.
 bool ParsePictureHeader(const uint8_t* bytes, MemoLayout kind, uint32_t block, PictureHeader* out);
 
-void StoreBigEndian32(uint8_t* p, uint32_t v);
-uint32_t LoadBigEndian32(const uint8_t* p);
 
 }  // namespace lqdbf

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dbf_header.h"
+#include "byte_order.h"
 #include "driver_state.h"
 #include "field_values.h"
 #include "locks.h"
@@ -32,7 +33,7 @@ const DbfField* MemoField(DbfTable* t, SlotWord index) {
 void SetReference(uint8_t* reference, uint32_t block) {
     if (!reference) return;
     reference[0] = block ? 0 : kNoValueFlag;
-    StoreU32(reference + 1, block);
+    bytes::Put32(reference + 1, block);
 }
 
 uint32_t BlockInImage(DbfTable* t, const DbfField& f) {
@@ -45,7 +46,7 @@ int CurrentBlock(DbfTable* t, uint32_t id, const DbfField& f, uint8_t* reference
     const bool lockedByUs = t->shared && id != 0 && t->lockedRecord == id;
     if (!t->shared || lockedByUs) {
         if (lockedByUs) dunlockRec(id);
-        *block = reference[0] & kNoValueFlag ? 0 : LoadU32(reference + 1);
+        *block = reference[0] & kNoValueFlag ? 0 : bytes::Get32(reference + 1);
         return 0;
     }
     const int r = ReadDbfRecord(t, id, false, false);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "byte_order.h"
 #include "own_index.h"
 #include "platform/win_files.h"
 #include "table_names.h"
@@ -12,8 +13,6 @@ namespace {
 
 constexpr uint32_t kOldFieldEntrySize = 47;
 constexpr uint32_t kOldMaxEntries = 256;
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 HANDLE OpenForReading(const std::string& path) {
     return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -28,7 +27,7 @@ void CarrySequences(DbfTable* t, const std::vector<uint8_t>& entries, const std:
     for (uint32_t i = 0; i < F && i < oldCount; ++i) {
         const uint8_t* e = entries.data() + kOldFieldEntrySize * i;
         const FieldDescriptor& d = t->fields[i];
-        if (U16(e) != d.valueType || U16(e + 2) != d.declaredLength || U16(e + 4) != d.decimals) continue;
+        if (bytes::Get16(e) != d.valueType || bytes::Get16(e + 2) != d.declaredLength || bytes::Get16(e + 4) != d.decimals) continue;
         out->sequences[i] = ReadSequenceEntry(sequences.data() + kIdxSequenceSize * i);
     }
 }
@@ -56,10 +55,10 @@ int didxReadOldInfo(DbfTable* t, OldIndexInfo* out) {
     HANDLE f = OpenForReading(WithExtension(table, ext.c_str()));
     if (f != INVALID_HANDLE_VALUE) {
         uint8_t head[97];
-        if (IdxReadAt(f, 0, head, sizeof head) && U16(head) == 1 && U16(head + 95) >= 1 &&
-            U16(head + 95) <= kOldMaxEntries) {
-            count = U16(head + 95);
-            entryOffset = U16(head + 18);
+        if (IdxReadAt(f, 0, head, sizeof head) && bytes::Get16(head) == 1 && bytes::Get16(head + 95) >= 1 &&
+            bytes::Get16(head + 95) <= kOldMaxEntries) {
+            count = bytes::Get16(head + 95);
+            entryOffset = bytes::Get16(head + 18);
             std::memcpy(out->readOnlyPassword, head + 42, 17);
             std::memcpy(out->password, head + 59, 17);
             out->passwordsFound = true;
@@ -76,8 +75,8 @@ int didxReadOldInfo(DbfTable* t, OldIndexInfo* out) {
         if (f == INVALID_HANDLE_VALUE) return 0;
         uint8_t word[2];
         uint16_t at = 0;
-        const bool ok = IdxReadAt(f, 6, word, 2) && (at = U16(word), IdxReadAt(f, at, word, 2));
-        count = ok ? U16(word) : 0;
+        const bool ok = IdxReadAt(f, 6, word, 2) && (at = bytes::Get16(word), IdxReadAt(f, at, word, 2));
+        count = ok ? bytes::Get16(word) : 0;
         if (count == 0 || count > kOldMaxEntries) {
             CloseHandle(f);
             return 0;

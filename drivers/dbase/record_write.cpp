@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "bulk_insert.h"
+#include "byte_order.h"
 #include "dbf_header.h"
 #include "diag_log.h"
 #include "driver_state.h"
@@ -78,7 +79,7 @@ bool WriteAt(HANDLE file, uint64_t offset, const void* bytes, uint32_t size) {
 
 int WriteHeaderCount(DbfTable* t, uint32_t count) {
     uint8_t bytes[4];
-    StoreU32(bytes, count);
+    bytes::Put32(bytes, count);
     ++t->ownWrites;
     return WriteAt(t->file, 4, bytes, 4) ? 0 : kStatusWriteFailed;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bulk_insert.h"
+#include "byte_order.h"
 #include "dbf_header.h"
 #include "diag_log.h"
 #include "driver_state.h"
@@ -121,7 +122,7 @@ VLMR_EXPORT int RecordCount(TableHandle* h, int32_t* count, SlotWord flags) {
     const int r = ReadWithRetry(t->file, 4, bytes, sizeof bytes, &got);
     if (r == kShortRead) return kStatusBadHeader;
     if (r != 0) return r;
-    const uint32_t records = LoadU32(bytes);
+    const uint32_t records = bytes::Get32(bytes);
     t->recordCount = records;
     uint32_t deleted = 0;
     if (CountDeleted(t, records, &deleted) != 0) {

@@ -86,7 +86,7 @@ TEST(FieldText, DatesTimesBooleansMemosAndText) {
 
     for (const char* no : {"F", "f", "N", "n", "0"}) EXPECT_EQ(Read(Field(kValBoolean, 'L', 1), no).boolean, 0) << no;
     EXPECT_EQ(Read(Field(kValBoolean, 'L', 1), "T").boolean, 1);
-    EXPECT_EQ(Read(Field(kValBoolean, 'L', 1), "?").boolean, 1);
+    EXPECT_TRUE(Read(Field(kValBoolean, 'L', 1), "?").blank);   // unknown, as other programs write it
     EXPECT_TRUE(Read(Field(kValBoolean, 'L', 1), " ").blank);
 
     EXPECT_EQ(Read(Field(kValMemo, 'M', 10), "        42").word, 42u);

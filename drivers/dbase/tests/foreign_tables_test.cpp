@@ -26,24 +26,6 @@ protected:
         return h;
     }
 
-    // Rewrites record id with the values read from it, field `changed` set to `value`.
-    int ModifyOneField(TableHandle* h, uint32_t id, uint32_t changed, const Cell& value) {
-        std::vector<uint8_t> read(h->recordSize + 512);
-        const uint32_t count = 1;
-        int r = ReadRecord(h, &count, &id, static_cast<SlotWord>(read.size()), reinterpret_cast<RecordBuffer*>(read.data()), 0);
-        if (r != 0) return r;
-        std::vector<Cell> cells(changed + 1);
-        cells[changed] = value;
-        const std::vector<uint8_t> fresh = Buffer(h, cells);
-        std::vector<uint8_t> b = Buffer(h, {}, id);
-        for (uint32_t f = 0; f < h->fieldCount; ++f) {
-            const auto* source = reinterpret_cast<const RecordBuffer*>(f == changed ? fresh.data() : read.data());
-            const void* v = DataBuffGetValuePtr(&h->fields[f], const_cast<RecordBuffer*>(source));
-            DataBuffSetValue(&h->fields[f], reinterpret_cast<RecordBuffer*>(b.data()), static_cast<uint32_t>(b.size()), v);
-        }
-        return ModifyRecord(h, reinterpret_cast<RecordBuffer*>(b.data()), 0);
-    }
-
     std::string RecordBytes(const std::string& name, const DbfImage& image, uint32_t id) {
         const std::vector<uint8_t> file = folder_.Read(name);
         const size_t at = image.HeaderLength() + (id - 1) * image.RecordLength();
@@ -77,7 +59,7 @@ TEST_F(ForeignTables, ModifyKeepsTheBytesOfUnchangedFields) {
         const std::string name = c.field.name + ".dbf";
         TableHandle* h = OpenImage(image, name);
         ASSERT_NE(h, nullptr);
-        ASSERT_EQ(ModifyOneField(h, 1, 1, 2.5), 0);
+        ASSERT_EQ(ModifyField(h, 1, 1, 2.5), 0);
         Close(h);
         EXPECT_EQ(RecordBytes(name, image, 1), Record(image, {c.stored, "  2.5"}));
     }

@@ -1,5 +1,7 @@
-// A table changed by another program: python3-dbf appends records and
-// rewrites one; the driver notices it and rebuilds its index.
+// Tables changed by another program: python3-dbf appends records and
+// rewrites one, the driver notices it and rebuilds its index; records it
+// deletes are passed over in index order; its cp1252 tables are edited so
+// that python3-dbf and dbfread still read them.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -27,7 +29,96 @@ constexpr char kAppend[] =
     "for name, n in (('Bob', 5), ('Al', 9), ('Cy', 1)): t.append((name, n))\n"
     "t.close()\n";
 
-class IndexPeer : public IndexTest {};
+class IndexPeer : public IndexTest {
+protected:
+    bool HavePython(const char* module) {
+        std::string probe;
+        return std::filesystem::exists(kPython) && RunPython(std::string("import ") + module, "", &probe) == 0;
+    }
+    std::vector<uint8_t> RecordBytes(const std::string& name, uint32_t id) {
+        const std::vector<uint8_t> file = folder_.Read(name);
+        const uint32_t header = file[8] | file[9] << 8, record = file[10] | file[11] << 8;
+        const auto at = file.begin() + header + static_cast<long>(id - 1) * record;
+        return std::vector<uint8_t>(at, at + record);
+    }
+};
+
+constexpr char kWriteCp1252[] =
+    "import dbf, sys\n"
+    "t = dbf.Table(sys.argv[1], 'NAME C(10); AMOUNT N(8,2); OK L', dbf_type='db3', codepage='cp1252')\n"
+    "t.open(dbf.READ_WRITE)\n"
+    "for row in (('M\\xfcller', 12.5, None), ('\\xc6r\\xf8', 3, True), ('Zo\\xeb', 7.25, False)): t.append(row)\n"
+    "t.close()\n";
+
+constexpr char kReadBoth[] =
+    "import dbf, dbfread, sys\n"
+    "print([tuple(r.values()) for r in dbfread.DBF(sys.argv[1])])\n"
+    "t = dbf.Table(sys.argv[1]); t.open(dbf.READ_ONLY)\n"
+    "print([(r[0].strip(), r[1], r[2]) for r in t])\n"
+    "t.close()\n";
+
+TEST_F(IndexPeer, Cp1252TableEditedThroughTheDriverReadsInBothPeers) {
+    if (!HavePython("dbf") || !HavePython("dbfread")) GTEST_SKIP() << "python3-dbf and python3-dbfread";
+    std::string out;
+    ASSERT_EQ(RunPython(kWriteCp1252, folder_.File("ansi.dbf"), &out), 0) << out;
+    ASSERT_EQ(folder_.Read("ansi.dbf")[29], 0x03);
+    const std::vector<uint8_t> before = RecordBytes("ansi.dbf", 1);
+    TableHandle* h = nullptr;
+    ASSERT_EQ(Open("ansi.dbf", &h), 0);
+    open_.push_back(h);
+    EXPECT_EQ(Value(h, 1, 0) + "|" + Value(h, 2, 0) + "|" + Value(h, 3, 0), "M\xFCller|\xC6r\xF8|Zo\xEB");
+    EXPECT_EQ(Value(h, 1, 2), "-");   // python3-dbf's "?"
+    ASSERT_EQ(ModifyField(h, 1, 1, 99.75), 0);
+    EXPECT_EQ(Insert(h, {std::string("J\xFCrgen"), 1.0, int16_t{1}}), 4u);
+    Close(h);
+    // Only the amount's bytes (1 + 10 .. 1 + 10 + 8) changed.
+    std::vector<uint8_t> after = RecordBytes("ansi.dbf", 1);
+    EXPECT_EQ(std::string(after.begin() + 11, after.begin() + 19), "   99.75");
+    std::copy(before.begin() + 11, before.begin() + 19, after.begin() + 11);
+    EXPECT_EQ(after, before);
+    out.clear();
+    ASSERT_EQ(RunPython(kReadBoth, folder_.File("ansi.dbf"), &out), 0) << out;
+    EXPECT_EQ(out,
+              "[('M\xC3\xBCller', 99.75, None), ('\xC3\x86r\xC3\xB8', 3.0, True), ('Zo\xC3\xAB', 7.25, False), "
+              "('J\xC3\xBCrgen', 1.0, True)]\n"
+              "[('M\xC3\xBCller', 99.75, None), ('\xC3\x86r\xC3\xB8', 3.0, True), ('Zo\xC3\xAB', 7.25, False), "
+              "('J\xC3\xBCrgen', 1.0, True)]\n");
+}
+
+constexpr char kWriteMany[] =
+    "import dbf, sys\n"
+    "t = dbf.Table(sys.argv[1], 'NAME C(8); N N(4,0)', dbf_type='db3')\n"
+    "t.open(dbf.READ_WRITE)\n"
+    "for i in range(1, 251): t.append(('r%d' % i, 251 - i))\n"
+    "t.close()\n";
+
+constexpr char kDeleteSome[] =
+    "import dbf, sys\n"
+    "t = dbf.Table(sys.argv[1]); t.open(dbf.READ_WRITE)\n"
+    "for i, r in enumerate(t):\n"
+    "    if (i + 1) % 7 == 3: dbf.delete(r)\n"
+    "t.close()\n";
+
+TEST_F(IndexPeer, RecordsDeletedByPythonDbfArePassedOverInIndexOrder) {
+    if (!HavePython("dbf")) GTEST_SKIP() << "python3-dbf";
+    std::string out;
+    ASSERT_EQ(RunPython(kWriteMany, folder_.File("many.dbf"), &out), 0) << out;
+    TableHandle* h = nullptr;
+    ASSERT_EQ(Open("many.dbf", &h), 0);
+    int32_t byN = 0;
+    ASSERT_EQ(MakeIndex(h, {{1, 0, 4}}, &byN), 0);
+    CloseTable(h);
+    ASSERT_EQ(RunPython(kDeleteSome, folder_.File("many.dbf"), &out), 0) << out;
+    ASSERT_EQ(Open("many.dbf", &h), 0);
+    open_.push_back(h);
+    std::vector<uint32_t> live;
+    for (uint32_t n = 250; n >= 1; --n)
+        if (n % 7 != 3) live.push_back(n);
+    space_.assign(1 << 16, 0);
+    int32_t count = 1000;
+    ASSERT_EQ(ReadFirst(h, byN, &count, static_cast<SlotWord>(space_.size()), Buffers()), 0);
+    EXPECT_EQ(Ids(h, count, 0), live);
+}
 
 TEST_F(IndexPeer, RecordsAppendedByAnotherProgramAreIndexedAfterARebuild) {
     std::string probe;

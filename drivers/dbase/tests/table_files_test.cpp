@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "dbf_header.h"
+#include "byte_order.h"
 #include "driver_fixture.h"
 
 using namespace lqdbf;
@@ -108,8 +109,8 @@ TEST_F(TableFiles, CreateWritesTheHeaderOtherProgramsRead) {
     const std::vector<uint8_t> bytes = folder_.Read("made.dbf");
     ASSERT_EQ(bytes.size(), 32u + 32 * 5 + 2);
     EXPECT_EQ(bytes[0], 0xF5);
-    EXPECT_EQ(LoadU16(&bytes[8]), 32u * 5 + 33);
-    EXPECT_EQ(LoadU16(&bytes[10]), 1u + 12 + 6 + 8 + 8 + 10);
+    EXPECT_EQ(bytes::Get16(&bytes[8]), 32u * 5 + 33);
+    EXPECT_EQ(bytes::Get16(&bytes[10]), 1u + 12 + 6 + 8 + 8 + 10);
     EXPECT_EQ(bytes[15], 0);
     const char* names[] = {"AMOUNT", "AMOUNT2", "AMOUNT3", "VERY_LOTM9", "NOTE"};
     for (int i = 0; i < 5; ++i) EXPECT_STREQ(reinterpret_cast<const char*>(&bytes[32 * (i + 1)]), names[i]);

@@ -107,6 +107,24 @@ protected:
         return ModifyRecord(h, reinterpret_cast<RecordBuffer*>(b.data()), 0);
     }
 
+    // Rewrites record id with the values read from it, field `changed` set to `value`.
+    int ModifyField(TableHandle* h, uint32_t id, uint32_t changed, const Cell& value) {
+        std::vector<uint8_t> read(h->recordSize + 512);
+        const uint32_t count = 1;
+        int r = ReadRecord(h, &count, &id, static_cast<SlotWord>(read.size()), reinterpret_cast<RecordBuffer*>(read.data()), 0);
+        if (r != 0) return r;
+        std::vector<Cell> cells(changed + 1);
+        cells[changed] = value;
+        const std::vector<uint8_t> fresh = Buffer(h, cells);
+        std::vector<uint8_t> b = Buffer(h, {}, id);
+        for (uint32_t f = 0; f < h->fieldCount; ++f) {
+            const auto* source = reinterpret_cast<const RecordBuffer*>(f == changed ? fresh.data() : read.data());
+            const void* v = DataBuffGetValuePtr(&h->fields[f], const_cast<RecordBuffer*>(source));
+            DataBuffSetValue(&h->fields[f], reinterpret_cast<RecordBuffer*>(b.data()), static_cast<uint32_t>(b.size()), v);
+        }
+        return ModifyRecord(h, reinterpret_cast<RecordBuffer*>(b.data()), 0);
+    }
+
     // Field f of record id as text ("-" without a value), or "error N".
     std::string Value(TableHandle* h, uint32_t id, uint32_t f) {
         std::vector<uint8_t> space(h->recordSize + 512);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "byte_order.h"
 #include "locks.h"
 #include "own_index.h"
 #include "vlmrexpr.h"
@@ -10,6 +11,7 @@ namespace lqdbf {
 namespace {
 
 constexpr int kCmpEqual = 0, kCmpKeySmaller = 1, kCmpKeyGreater = 2;
+constexpr uint32_t kLeafGroupDirectory = 12;   // leaf head: count, flags, links; then 4 bytes a group
 
 int Group(int mode) {
     switch (mode) {
@@ -54,10 +56,21 @@ int Step(OwnIndex* s, int mode, void** data) {
     return mode == kSearchAllBackward ? dprev_index(&s->bt, data) : dnext_index(&s->bt, data);
 }
 
+// An exact hit is the key's first entry unless its group continues one the
+// previous leaf began: the leaf's first group in a leaf marked as continued.
+bool FirstOfItsKey(const OwnIndex* s) {
+    const uint8_t* leaf = s->bt.leafBuffer;
+    const int32_t g = s->bt.currentGroup;
+    if (!leaf || g < 0 || s->bt.currentData != 0) return false;
+    if (bytes::Get16(leaf + kLeafGroupDirectory + 4 * static_cast<uint32_t>(g)) == 0) return false;  // no entries left
+    return g > 0 || (bytes::Get16(leaf + 2) & kLeafContinuesPrev) == 0;
+}
+
 // The first entry whose key is not less than `key`; 1 when there is none.
 int SeekNotLess(OwnIndex* s, const void* key, void** data) {
     int r = dseek(&s->bt, key, data);
     if (r == kIndexNoPosition || r == 2) return 1;
+    if (r == 0 && FirstOfItsKey(s)) return 0;
     if (r == 0) {
         // A group that spans leaves: go back to its first data part.
         void* before = nullptr;

@@ -36,13 +36,15 @@ void CloseIndexFile(DbfTable* t) {
     t->indexFile = INVALID_HANDLE_VALUE;
 }
 
-HANDLE OpenShared(const std::string& path, bool* readOnly) {
+// The index file is shared exactly when the table is: an unshared table's
+// index file has no other user to make room for.
+HANDLE OpenIndexFile(const DbfTable* t, const std::string& path, bool* readOnly) {
     *readOnly = false;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD share = t->shared || t->sharedAtOpen ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
-        h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        h = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         *readOnly = h != INVALID_HANDLE_VALUE;
     }
     return h;
@@ -270,11 +272,11 @@ int didxOpen(DbfTable* t) {
     const std::string vdx = WithExtension(t->head.tableName, ".VDX");
     std::string path = ti.extension == ".LOO" ? oyz : WithExtension(t->head.tableName, ti.extension.c_str());
     bool readOnly = false;
-    HANDLE h = OpenShared(path, &readOnly);
+    HANDLE h = OpenIndexFile(t, path, &readOnly);
     if (h == INVALID_HANDLE_VALUE && ti.extension == ".LOO") {
         if (GetLastError() == ERROR_TOO_MANY_OPEN_FILES) return Fail(t, kStatusTooManyFiles);
         path = vdx;
-        h = OpenShared(path, &readOnly);
+        h = OpenIndexFile(t, path, &readOnly);
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (h == INVALID_HANDLE_VALUE) {
@@ -286,7 +288,7 @@ int didxOpen(DbfTable* t) {
                 t->indexUnusable = true;
                 return Fail(t, r);
             }
-            h = OpenShared(path, &readOnly);
+            h = OpenIndexFile(t, path, &readOnly);
             if (h == INVALID_HANDLE_VALUE) return Fail(t, kStatusNoIndexFile);
         }
         IndexFileHeader header;
@@ -325,7 +327,7 @@ int didxOpen(DbfTable* t) {
                 t->indexUnusable = true;
                 return Fail(t, r);
             }
-            h = OpenShared(path, &readOnly);
+            h = OpenIndexFile(t, path, &readOnly);
             if (h == INVALID_HANDLE_VALUE) return Fail(t, kStatusNoIndexFile);
             continue;
         }

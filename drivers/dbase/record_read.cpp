@@ -70,18 +70,22 @@ const void* ValuePointer(const DbfField& f, const FieldValue& v) {
     }
 }
 
-int RecordImageToBuffer(DbfTable* t, uint32_t space, RecordBuffer* buffer) {
-    if (t->image[0] == '*') return kRecordDeleted;
+int RecordImageToBuffer(DbfTable* t, const uint8_t* image, uint32_t space, RecordBuffer* buffer) {
+    if (image[0] == '*') return kRecordDeleted;
     const uint32_t fieldCount = t->head.fieldCount;
     if (space < t->head.recordIdSize + 4 * fieldCount + 9) return kStatusBufferFull;
     DataBuffInit(fieldCount, t->head.recordIdSize, buffer);
     uint32_t kept = 0;
     for (const DbfField& f : t->layout) {
         if (f.valueType == kValUnsupported) continue;
-        const FieldValue v = DbfFieldToValue(f, t->image.data() + f.offset, !t->ansiText);
+        const FieldValue v = DbfFieldToValue(f, image + f.offset, !t->ansiText);
         if (DataBuffSetValue(&t->fields[kept++], buffer, space, ValuePointer(f, v)) != 0) return kStatusBufferFull;
     }
     return 0;
+}
+
+int RecordImageToBuffer(DbfTable* t, uint32_t space, RecordBuffer* buffer) {
+    return RecordImageToBuffer(t, t->image.data(), space, buffer);
 }
 
 // Where the records of a run come from.
@@ -92,10 +96,89 @@ struct RunSource {
     int step = 1;
 };
 
+// Consecutive records read with one call and converted from the bytes read.
+// A chunk lives for one fill only, so it holds nothing older than the
+// record-by-record reads it replaces: those take no lock either, and the
+// record count is read again for every chunk.
+class RecordChunk {
+public:
+    explicit RecordChunk(DbfTable* t) : t_(t) {}
+
+    // Reads up to `wanted` records from `first` on in the direction of
+    // `step`; false when none is there. *status gets a read error.
+    bool Load(int64_t first, int step, uint32_t wanted, int* status) {
+        *status = 0;
+        const int64_t last = ReadRecordCount(t_);
+        if (last < 0 || first < 1 || first > last) return false;
+        const uint32_t perChunk = std::max<uint32_t>(1, kChunkBytes / t_->recordLength);
+        const int64_t room = step > 0 ? last - first + 1 : first;
+        const uint32_t k = static_cast<uint32_t>(std::min<int64_t>({perChunk, room, std::max<uint32_t>(wanted, 1)}));
+        low_ = step > 0 ? first : first - k + 1;
+        bytes_.resize(static_cast<size_t>(k) * t_->recordLength);
+        uint32_t got = 0;
+        const int r = ReadWithRetry(t_->file, RecordOffset(t_, static_cast<uint32_t>(low_)), bytes_.data(),
+                                    static_cast<uint32_t>(bytes_.size()), &got);
+        if (r != 0 && r != kShortRead) {
+            *status = r;
+            return false;
+        }
+        count_ = got / t_->recordLength;
+        // A file that ends inside a record its header counts is damaged.
+        if (count_ == 0) *status = kStatusBadHeader;
+        short_ = count_ < k;
+        return count_ > 0;
+    }
+    bool Holds(int64_t n) const { return n >= low_ && n < low_ + count_; }
+    const uint8_t* Record(int64_t n) const { return bytes_.data() + static_cast<size_t>(n - low_) * t_->recordLength; }
+    // The chunk ended early: the file is shorter than its header says.
+    bool ShortAfter(int64_t n) const { return short_ && !Holds(n); }
+
+private:
+    DbfTable* t_;
+    std::vector<uint8_t> bytes_;
+    int64_t low_ = 0;
+    uint32_t count_ = 0;
+    bool short_ = false;
+};
+
+// Whether a run in file order may read by chunks: not while the bulk-insert
+// cache holds records the file lacks, nor while this handle holds a record
+// lock (a read of that record gives it up).
+bool ChunkedReads(const DbfTable* t) { return !CacheRunning(t) && !(t->shared && t->lockedRecord != 0); }
+
+int FillInFileOrder(DbfTable* t, const RunSource& source, int32_t* count, uint32_t space, RecordBuffer* buffers) {
+    const int32_t wanted = *count;
+    int32_t filled = 0;
+    auto* out = reinterpret_cast<uint8_t*>(buffers);
+    RecordChunk chunk(t);
+    for (int64_t n = source.start; filled < wanted && n >= 1 && n <= 0xFFFFFFFF; n += source.step) {
+        if (!chunk.Holds(n)) {
+            int r = 0;
+            const bool shortened = chunk.ShortAfter(n);
+            if (!chunk.Load(n, source.step, static_cast<uint32_t>(wanted - filled), &r)) {
+                *count = filled;
+                return shortened && r == 0 ? kStatusBadHeader : r;
+            }
+        }
+        auto* buffer = reinterpret_cast<RecordBuffer*>(out);
+        const int r = RecordImageToBuffer(t, chunk.Record(n), space, buffer);
+        if (r == kRecordDeleted) continue;
+        if (r == kStatusBufferFull) break;
+        SetRecordId(t, buffer, static_cast<uint32_t>(n));
+        const uint32_t used = BufferUsed(buffer);
+        out += used;
+        space -= used;
+        ++filled;
+    }
+    *count = filled;
+    return 0;
+}
+
 // Fills up to *count buffers; *count gets the number filled. `idsUsed`
 // (optional) gets how many ids of a list were taken, deleted ones included.
 int FillRecords(DbfTable* t, const RunSource& source, int32_t* count, uint32_t space, RecordBuffer* buffers,
                 uint32_t* idsUsed = nullptr) {
+    if (!source.ids && ChunkedReads(t)) return FillInFileOrder(t, source, count, space, buffers);
     const int32_t wanted = *count;
     int32_t filled = 0;
     auto* out = reinterpret_cast<uint8_t*>(buffers);

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -45,9 +46,78 @@ int AppendAsProcess(const std::string& path, int tag) {
     return 0;
 }
 
+// A reader beside the appender: reads the whole table in file order, in
+// batches, until it has seen every append. Each record must be whole (its
+// sequence number is its record number less one) and none may go missing.
+int ReadAsProcess(const std::string& path) {
+    HostCallbackTable host{};
+    host.askRetryLocked = AlwaysRetry;
+    uint32_t number = 1;
+    if (DBInfo(nullptr, nullptr, &host, 1, &number, "EN") != 0 || InitDB() != 0) return 20;
+    DBLogin(1, "DBASE3", 0, 0, 1, 0, 0, 0);
+    SlotWord block[5] = {0, 1};
+    TableHandle* h = nullptr;
+    if (OpenTable(0, path.c_str(), &h, block, nullptr) != 0) return 21;
+    std::vector<uint8_t> space(1 << 14);
+    auto* buffers = reinterpret_cast<RecordBuffer*>(space.data());
+    uint32_t seen = 0;
+    for (int pass = 0; pass < 100000 && seen < kAppendsPerProcess; ++pass) {
+        uint32_t last = 0, inPass = 0;
+        bool aborted = false;
+        for (bool first = true;; first = false) {
+            int32_t count = 200;
+            const int r = first ? ReadFirst(h, 0, &count, static_cast<SlotWord>(space.size()), buffers)
+                                : ReadNext(h, 0, nullptr, &last, &count, static_cast<SlotWord>(space.size()), buffers);
+            if (r == -3) {   // locked for a moment: start the pass again
+                aborted = true;
+                break;
+            }
+            if (r != 0) return 22;
+            if (count == 0) break;
+            const uint8_t* p = space.data();
+            for (int32_t i = 0; i < count; ++i) {
+                auto* b = const_cast<RecordBuffer*>(reinterpret_cast<const RecordBuffer*>(p));
+                uint32_t used, id;
+                std::memcpy(&used, p, 4);
+                std::memcpy(&id, p + 8 + 4 * h->fieldCount + 1, 4);
+                const void* who = DataBuffGetValuePtr(&h->fields[0], b);
+                const void* seq = DataBuffGetValuePtr(&h->fields[1], b);
+                double w = 0, q = -1;
+                if (who) std::memcpy(&w, who, 8);
+                if (seq) std::memcpy(&q, seq, 8);
+                if (w != 1 || q != id - 1.0 || id != last + 1) {
+                    std::fprintf(stderr, "record %u after %u: who %g seq %g\n", id, last, w, q);
+                    return 23;
+                }
+                last = id;
+                ++inPass;
+                p += used;
+            }
+        }
+        if (aborted) continue;
+        if (inPass < seen) {
+            std::fprintf(stderr, "a pass saw %u records after %u\n", inPass, seen);
+            return 24;
+        }
+        seen = inPass;
+    }
+    CloseTable(h);
+    ExitDB(nullptr);
+    return seen == kAppendsPerProcess ? 0 : 25;
+}
+
 }  // namespace
 
 class SharedAppend : public WriteTest {};
+
+TEST_F(SharedAppend, ReadsInBatchesBesideAnAppendingProcessSeeWholeRecords) {
+    TableHandle* h = Create("batches.dbf", 1, {Field(0, 2, 0, "WHO"), Field(0, 6, 0, "SEQ")});
+    Close(h);
+    ExitDB(nullptr);
+    const std::string path = folder_.File("batches.dbf");
+    RunInChildProcesses(2, [&](int tag) { return tag == 1 ? AppendAsProcess(path, 1) : ReadAsProcess(path); });
+    ASSERT_EQ(InitDB(), 0);
+}
 
 TEST_F(SharedAppend, TwoProcessesLoseNoRecord) {
     TableHandle* h = Create("shared.dbf", 1, {Field(0, 2, 0, "WHO"), Field(0, 6, 0, "SEQ")});

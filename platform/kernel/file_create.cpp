@@ -128,6 +128,7 @@ extern "C" HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dw
     file->canWrite = rights.write;
     file->lockableForWrite = opened.writable;
     file->deleteOnClose = (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
+    file->exclusive = (dwShareMode & (FILE_SHARE_READ | FILE_SHARE_WRITE)) == 0;
     file->hostPath = path;
     HANDLE handle = RegisterHandle(std::move(file));
     const bool reportsExisting =

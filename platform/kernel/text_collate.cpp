@@ -1,4 +1,5 @@
 // Comparison in the fixed 1252 order (see text_tables.cpp for the order).
+#include <cstring>
 #include <string_view>
 
 #include "platform/win_error.h"
@@ -22,43 +23,59 @@ std::string_view Counted(LPCSTR s, int count)
 {
     if (s == nullptr)
         return {};
-    std::string_view text(s, count < 0 ? std::char_traits<char>::length(s) : static_cast<size_t>(count));
-    return text.substr(0, text.find('\0'));
-}
-
-bool Skipped(unsigned char c, const Options& o)
-{
-    const uint16_t w = Ansi().collation[c];
-    return o.ignoreSymbols && w >= platform::detail::kWeightSymbol && w < platform::detail::kWeightDigit;
+    if (count < 0)
+        return std::string_view(s);
+    const auto* end = static_cast<const char*>(std::memchr(s, '\0', static_cast<size_t>(count)));
+    return std::string_view(s, end ? static_cast<size_t>(end - s) : static_cast<size_t>(count));
 }
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
 // Weights decide first over the whole strings; only then does case (lower
-// before upper) at the first place the strings differ.
+// before upper) at the first place the strings differ. The tables are fetched
+// once per comparison; a common run of identical bytes is passed over at once
+// (equal bytes have equal weights, case and skipping).
 int Compare(std::string_view a, std::string_view b, const Options& o)
 {
-    const auto& weights = o.ignoreAccents ? Ansi().primary : Ansi().collation;
+    const platform::detail::AnsiTables& tables = Ansi();
+    const uint16_t* weights = o.ignoreAccents ? tables.primary.data() : tables.collation.data();
+    const uint16_t* collation = tables.collation.data();
+    const uint16_t* ctype = tables.ctype.data();
+    const auto* pa = reinterpret_cast<const unsigned char*>(a.data());
+    const auto* pb = reinterpret_cast<const unsigned char*>(b.data());
+    const size_t na = a.size(), nb = b.size();
+    size_t i = 0;
+    const size_t common = na < nb ? na : nb;
+    while (i < common && pa[i] == pb[i])
+        ++i;
+    size_t j = i;
+    const auto skipped = [&](unsigned char c) {
+        const uint16_t w = collation[c];
+        return w >= platform::detail::kWeightSymbol && w < platform::detail::kWeightDigit;
+    };
     int caseOrder = 0;
-    size_t i = 0, j = 0;
     for (;;) {
-        while (i < a.size() && Skipped(static_cast<unsigned char>(a[i]), o))
-            ++i;
-        while (j < b.size() && Skipped(static_cast<unsigned char>(b[j]), o))
-            ++j;
-        if (i == a.size() || j == b.size())
+        if (o.ignoreSymbols) {
+            while (i < na && skipped(pa[i]))
+                ++i;
+            while (j < nb && skipped(pb[j]))
+                ++j;
+        }
+        if (i == na || j == nb)
             break;
-        const auto ca = static_cast<unsigned char>(a[i++]);
-        const auto cb = static_cast<unsigned char>(b[j++]);
+        const unsigned char ca = pa[i++];
+        const unsigned char cb = pb[j++];
+        if (ca == cb)
+            continue;
         if (weights[ca] != weights[cb])
             return Sign(weights[ca] - weights[cb]);
-        const bool upperA = (Ansi().ctype[ca] & C1_UPPER) != 0;
-        if (caseOrder == 0 && upperA != ((Ansi().ctype[cb] & C1_UPPER) != 0))
+        const bool upperA = (ctype[ca] & C1_UPPER) != 0;
+        if (caseOrder == 0 && upperA != ((ctype[cb] & C1_UPPER) != 0))
             caseOrder = upperA ? 1 : -1;
     }
-    if (i < a.size())
+    if (i < na)
         return 1;
-    if (j < b.size())
+    if (j < nb)
         return -1;
     return o.ignoreCase ? 0 : caseOrder;
 }

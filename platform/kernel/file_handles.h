@@ -38,6 +38,7 @@ struct FileObject : HandleObject {
     // Opened sharing neither reading nor writing: no other handle that could
     // lock a range can exist, so reads and writes skip the lock test.
     bool exclusive = false;
+    uint64_t serial = 0;  // unique to this open (see platform/file_identity.h)
     std::string hostPath;
 
     std::mutex mutex;  // guards position and locks

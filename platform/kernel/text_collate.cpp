@@ -1,6 +1,5 @@
 // Comparison in the fixed 1252 order (see text_tables.cpp for the order).
-#include <cstring>
-#include <string_view>
+#include <cstdint>
 
 #include "platform/win_error.h"
 #include "platform/win_text.h"
@@ -19,34 +18,26 @@ struct Options {
     bool ignoreSymbols = false;
 };
 
-std::string_view Counted(LPCSTR s, int count)
-{
-    if (s == nullptr)
-        return {};
-    if (count < 0)
-        return std::string_view(s);
-    const auto* end = static_cast<const char*>(std::memchr(s, '\0', static_cast<size_t>(count)));
-    return std::string_view(s, end ? static_cast<size_t>(end - s) : static_cast<size_t>(count));
-}
-
 int Sign(int v) { return (v > 0) - (v < 0); }
 
 // Weights decide first over the whole strings; only then does case (lower
-// before upper) at the first place the strings differ. The tables are fetched
-// once per comparison; a common run of identical bytes is passed over at once
-// (equal bytes have equal weights, case and skipping).
-int Compare(std::string_view a, std::string_view b, const Options& o)
+// before upper) at the first place the strings differ. A string ends at its
+// length or at a NUL, whichever comes first, so NUL-terminated strings are
+// compared without being measured (a length of SIZE_MAX). The tables are
+// fetched once per comparison; a common run of identical bytes is passed
+// over at once (equal bytes have equal weights, case and skipping).
+int Compare(const char* textA, size_t na, const char* textB, size_t nb, const Options& o)
 {
-    const platform::detail::AnsiTables& tables = Ansi();
+    static const platform::detail::AnsiTables& tables = Ansi();  // built once, fetched here once
     const uint16_t* weights = o.ignoreAccents ? tables.primary.data() : tables.collation.data();
     const uint16_t* collation = tables.collation.data();
     const uint16_t* ctype = tables.ctype.data();
-    const auto* pa = reinterpret_cast<const unsigned char*>(a.data());
-    const auto* pb = reinterpret_cast<const unsigned char*>(b.data());
-    const size_t na = a.size(), nb = b.size();
+    const auto* pa = reinterpret_cast<const unsigned char*>(textA);
+    const auto* pb = reinterpret_cast<const unsigned char*>(textB);
+    const auto endA = [&](size_t k) { return k >= na || pa[k] == 0; };
+    const auto endB = [&](size_t k) { return k >= nb || pb[k] == 0; };
     size_t i = 0;
-    const size_t common = na < nb ? na : nb;
-    while (i < common && pa[i] == pb[i])
+    while (!endA(i) && !endB(i) && pa[i] == pb[i])
         ++i;
     size_t j = i;
     const auto skipped = [&](unsigned char c) {
@@ -56,12 +47,12 @@ int Compare(std::string_view a, std::string_view b, const Options& o)
     int caseOrder = 0;
     for (;;) {
         if (o.ignoreSymbols) {
-            while (i < na && skipped(pa[i]))
+            while (!endA(i) && skipped(pa[i]))
                 ++i;
-            while (j < nb && skipped(pb[j]))
+            while (!endB(j) && skipped(pb[j]))
                 ++j;
         }
-        if (i == na || j == nb)
+        if (endA(i) || endB(j))
             break;
         const unsigned char ca = pa[i++];
         const unsigned char cb = pb[j++];
@@ -73,9 +64,9 @@ int Compare(std::string_view a, std::string_view b, const Options& o)
         if (caseOrder == 0 && upperA != ((ctype[cb] & C1_UPPER) != 0))
             caseOrder = upperA ? 1 : -1;
     }
-    if (i < na)
+    if (!endA(i))
         return 1;
-    if (j < nb)
+    if (!endB(j))
         return -1;
     return o.ignoreCase ? 0 : caseOrder;
 }
@@ -84,7 +75,7 @@ int CompareNullable(LPCSTR a, LPCSTR b, const Options& o)
 {
     if (a == nullptr || b == nullptr)
         return (a != nullptr) - (b != nullptr);
-    return Compare(Counted(a, -1), Counted(b, -1), o);
+    return Compare(a, SIZE_MAX, b, SIZE_MAX, o);
 }
 
 }  // namespace
@@ -107,7 +98,9 @@ int CompareStringA(LCID, DWORD flags, LPCSTR a, int countA, LPCSTR b, int countB
     const Options o{.ignoreCase = (flags & NORM_IGNORECASE) != 0,
                     .ignoreAccents = (flags & NORM_IGNORENONSPACE) != 0,
                     .ignoreSymbols = (flags & NORM_IGNORESYMBOLS) != 0};
-    return Compare(Counted(a, countA), Counted(b, countB), o) + CSTR_EQUAL;
+    const size_t na = countA < 0 ? SIZE_MAX : static_cast<size_t>(countA);
+    const size_t nb = countB < 0 ? SIZE_MAX : static_cast<size_t>(countB);
+    return Compare(a, na, b, nb, o) + CSTR_EQUAL;
 }
 
 }  // extern "C"

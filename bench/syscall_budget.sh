@@ -25,6 +25,12 @@ check() {
     }'
 }
 
+# Where tracing is not allowed (some containers) there is nothing to count.
+if ! "$strace" -f -c -o "$work/probe" true >/dev/null 2>&1; then
+    echo "strace cannot trace here: skipped"
+    exit 77
+fi
+
 status=0
 # 20,000 records per find; 5,000 keyed reads.
 check "find, per record" "$find_bench" prepare find 20000 1.5 || status=1

@@ -1,8 +1,8 @@
 // A find with two conditions over a dBASE table beside SQLite's
-// SELECT rowid ... WHERE over the same rows (sqlite3 from Debian), in the
-// same run; the ratio is printed. Small size with --small (CI).
-#include <benchmark/benchmark.h>
-
+// SELECT rowid ... WHERE over the same rows (the sqlite3 library from Debian,
+// in this process); min and median over several runs and their ratios are
+// printed. Small size with --small (CI); --syscalls for strace -c.
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_runs.h"
 #include "find/find_block.h"
 #include "find_sandbox.h"
 
@@ -69,41 +70,41 @@ void WriteDbf(const std::string& path, uint32_t rows) {
     out.put(0x1A);
 }
 
-void WriteCsv(const std::string& path, uint32_t rows) {
-    std::ofstream out(path);
-    for (uint32_t i = 1; i <= rows; ++i) {
-        const Row r = MakeRow(i);
-        out << r.name << ',' << r.city << ',' << r.amount << '\n';
+// SQLite in this process on the same rows, from a file database as ours.
+struct SqliteRun {
+    sqlite3* db = nullptr;
+    ~SqliteRun() { sqlite3_close(db); }
+
+    bool Prepare(const std::string& folder, uint32_t rows) {
+        std::filesystem::remove(folder + "/rows.db");
+        if (sqlite3_open((folder + "/rows.db").c_str(), &db) != SQLITE_OK) return false;
+        sqlite3_exec(db, "CREATE TABLE t(name TEXT, city TEXT, amount REAL); BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?, ?, ?)", -1, &insert, nullptr);
+        for (uint32_t i = 1; i <= rows; ++i) {
+            const Row r = MakeRow(i);
+            sqlite3_bind_text(insert, 1, r.name.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 2, r.city.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_double(insert, 3, r.amount);
+            if (sqlite3_step(insert) != SQLITE_DONE) return false;
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
-}
 
-double Seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The query time sqlite3 reports, or -1.
-double SqliteSeconds(const std::string& folder, uint32_t rows, uint32_t* found) {
-    const std::string db = folder + "/rows.db", csv = folder + "/rows.csv", script = folder + "/load.sql";
-    WriteCsv(csv, rows);
-    std::ofstream(script) << "CREATE TABLE t(name TEXT, city TEXT, amount REAL);\n.mode csv\n.import " << csv
-                          << " t\n";
-    if (std::system(("sqlite3 " + db + " < " + script).c_str()) != 0) return -1;
-    const std::string query = folder + "/query.sql";
-    std::ofstream(query) << ".timer on\n.output " << folder << "/ids.txt\n"
-                         << "SELECT rowid FROM t WHERE city LIKE 'paris%' AND amount > 100;\n";
-    FILE* p = popen(("sqlite3 " + db + " < " + query + " 2>&1").c_str(), "r");
-    if (!p) return -1;
-    char line[256];
-    double real = -1;
-    while (std::fgets(line, sizeof line, p))
-        if (std::sscanf(line, "Run Time: real %lf", &real) == 1) break;
-    pclose(p);
-    std::ifstream ids(folder + "/ids.txt");
-    std::string id;
-    *found = 0;
-    while (std::getline(ids, id)) ++*found;
-    return real;
-}
+    double Once(uint32_t* found) {
+        const auto start = std::chrono::steady_clock::now();
+        sqlite3_stmt* query = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT rowid FROM t WHERE city LIKE 'paris%' AND amount > 100", -1, &query,
+                               nullptr) != SQLITE_OK)
+            return -1;
+        *found = 0;
+        while (sqlite3_step(query) == SQLITE_ROW) ++*found;
+        sqlite3_finalize(query);
+        return bench::Seconds(start);
+    }
+};
 
 struct FindRun {
     FindSandbox box;
@@ -135,7 +136,7 @@ struct FindRun {
         if (box.api.FndExecStart(&find, &result, nullptr, nullptr, 4, &sortNumber, nullptr, nullptr, nullptr,
                                  nullptr, table, doc->doc()) != 0)
             return -1;
-        const double s = Seconds(start);
+        const double s = bench::Seconds(start);
         int32_t count = 0;
         box.api.FndExecCount(nullptr, result, &count);
         *found = static_cast<uint32_t>(count);
@@ -145,27 +146,11 @@ struct FindRun {
     }
 };
 
-FindRun* g_run = nullptr;
-
-void BM_FindTwoConditions(benchmark::State& state) {
-    uint32_t found = 0;
-    for (auto _ : state) {
-        const double s = g_run->Once(&found);
-        if (s < 0) state.SkipWithError("the find failed");
-        state.SetIterationTime(s);
-    }
-    state.counters["found"] = found;
-    state.counters["rows"] = g_rows;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--small") == 0) g_rows = 20'000;
-        else args.push_back(argv[i]);
-    }
+    const bench::Options options(argc, argv);
+    if (options.small) g_rows = 20'000;
     if (!getenv("VLMR_BUILD_DIR")) {
         // bin/bench/find_bench -> the build tree.
         const std::string exe = std::filesystem::canonical("/proc/self/exe").string();
@@ -176,21 +161,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the find could not be prepared\n");
         return 1;
     }
-    g_run = &run;
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    benchmark::RegisterBenchmark("FindTwoConditions", BM_FindTwoConditions)->UseManualTime()->Iterations(3)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
+    uint32_t engineFound = 0;
+    // Under strace -c: "prepare" stops here, "find" adds one find; the
+    // difference is the find's own system calls.
+    if (!options.syscalls.empty()) return options.syscalls == "find" && run.Once(&engineFound) < 0 ? 1 : 0;
 
-    uint32_t engineFound = 0, sqliteFound = 0;
-    const double engine = run.Once(&engineFound);
-    const double sqlite = SqliteSeconds(run.box.folder(), g_rows, &sqliteFound);
-    if (sqlite <= 0) {
-        std::printf("sqlite3 not available: engine %.3f s for %u rows\n", engine, g_rows);
-        return engine < 0 ? 1 : 0;
+    const bench::Figures engine = bench::Repeat(options.runs, [&] { return run.Once(&engineFound); });
+    SqliteRun sqlite;
+    uint32_t sqliteFound = 0;
+    if (!sqlite.Prepare(run.box.folder(), g_rows)) {
+        std::fprintf(stderr, "sqlite3 could not load the rows\n");
+        return 1;
     }
-    std::printf("rows %u: engine find %.3f s (%u found), sqlite3 %.3f s (%u found), ratio %.2f\n", g_rows, engine,
-                engineFound, sqlite, sqliteFound, engine / sqlite);
-    return engine < 0 || engineFound != sqliteFound ? 1 : 0;
+    const bench::Figures peer = bench::Repeat(options.runs, [&] { return sqlite.Once(&sqliteFound); });
+    std::printf("rows %u, %d runs; found %u (engine) and %u (sqlite3)\n", g_rows, options.runs, engineFound,
+                sqliteFound);
+    bench::PrintLine("find, two conditions", engine, "sqlite3 SELECT rowid WHERE", peer);
+    return engine.ok() && peer.ok() && engineFound == sqliteFound ? 0 : 1;
 }

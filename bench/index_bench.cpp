@@ -1,9 +1,9 @@
 // The dBASE driver's own index: an index built over a table and keyed reads
 // through it, beside SQLite's CREATE INDEX and indexed lookups of the same
-// rows (sqlite3 from Debian) in the same run; the ratios are printed.
-// Small size with --small (CI).
-#include <benchmark/benchmark.h>
-
+// rows (the sqlite3 library from Debian, in this process); min and median
+// over several runs and their ratios are printed. Small size with --small
+// (CI); --syscalls for strace -c.
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_runs.h"
 #include "index_slots.h"
 #include "platform/win_module.h"
 #include "slots.h"
@@ -73,10 +74,6 @@ std::vector<std::string> ReadKeys() {
     return keys;
 }
 
-double Seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 struct EngineRun {
     std::string folder;
     TableHandle* table = nullptr;
@@ -109,7 +106,7 @@ struct EngineRun {
         exprAddS(code, sizeof code, 1, 8, 1, &list);
         const auto start = std::chrono::steady_clock::now();
         const int r = Index(table, list, &index, 1, 0);
-        const double s = Seconds(start);
+        const double s = bench::Seconds(start);
         exprDelS(list);
         return r == 0 ? s : -1;
     }
@@ -124,114 +121,121 @@ struct EngineRun {
             if (SearchIdx(table, index, key.data(), 0, &count, out.data()) != 0) return -1;
             found += static_cast<uint32_t>(count);
         }
-        return Seconds(start);
+        return bench::Seconds(start);
     }
 };
 
-// SQLite's times from its own timer: index creation, then the same keyed
-// reads as one join against a table of the keys.
-bool SqliteSeconds(const std::string& folder, const std::vector<std::string>& keys, double* build, double* reads,
-                   uint32_t* found) {
-    const std::string db = folder + "/rows.db";
-    {
-        std::ofstream rows(folder + "/rows.csv"), k(folder + "/keys.csv");
-        for (uint32_t i = 1; i <= g_rows; ++i) rows << NameOf(i) << ',' << (i % 1000) * 0.25 << '\n';
-        for (const std::string& key : keys) k << key << '\n';
-        std::ofstream(folder + "/load.sql") << "CREATE TABLE t(name TEXT, amount REAL);\nCREATE TABLE k(name TEXT);\n"
-                                            << ".mode csv\n.import " << folder << "/rows.csv t\n.import " << folder
-                                            << "/keys.csv k\n";
-    }
-    std::filesystem::remove(db);
-    if (std::system(("sqlite3 " + db + " < " + folder + "/load.sql").c_str()) != 0) return false;
-    std::ofstream(folder + "/query.sql") << ".timer on\nCREATE INDEX i ON t(name);\n"
-                                         << "SELECT count(t.rowid) FROM k JOIN t ON t.name = k.name;\n";
-    FILE* p = popen(("sqlite3 " + db + " < " + folder + "/query.sql 2>&1").c_str(), "r");
-    if (!p) return false;
-    char line[256];
-    std::vector<double> times;
-    double t = 0;
-    unsigned count = 0;
-    while (std::fgets(line, sizeof line, p)) {
-        if (std::sscanf(line, "Run Time: real %lf", &t) == 1) times.push_back(t);
-        else std::sscanf(line, "%u", &count);
-    }
-    pclose(p);
-    if (times.size() != 2) return false;
-    *build = times[0];
-    *reads = times[1];
-    *found = count;
-    return true;
-}
+// SQLite in this process on the same rows, from a file database as ours:
+// CREATE INDEX, the keyed reads as one join against a table of the keys, and
+// the same reads one prepared statement call per key.
+struct SqliteRun {
+    sqlite3* db = nullptr;
+    ~SqliteRun() { sqlite3_close(db); }
 
-EngineRun* g_run = nullptr;
-std::vector<std::string>* g_keys = nullptr;
+    bool Exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
-void BM_IndexBuild(benchmark::State& state) {
-    for (auto _ : state) {
-        const double s = g_run->Build();
-        if (s < 0) state.SkipWithError("the index build failed");
-        state.SetIterationTime(s);
+    bool Prepare(const std::string& folder, const std::vector<std::string>& keys) {
+        std::filesystem::remove(folder + "/rows.db");
+        if (sqlite3_open((folder + "/rows.db").c_str(), &db) != SQLITE_OK) return false;
+        if (!Exec("CREATE TABLE t(name TEXT, amount REAL); CREATE TABLE k(name TEXT); BEGIN")) return false;
+        sqlite3_stmt* row = nullptr;
+        sqlite3_stmt* key = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?, ?)", -1, &row, nullptr);
+        sqlite3_prepare_v2(db, "INSERT INTO k VALUES(?)", -1, &key, nullptr);
+        bool ok = row && key;
+        for (uint32_t i = 1; ok && i <= g_rows; ++i) {
+            const std::string name = NameOf(i);
+            sqlite3_bind_text(row, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_double(row, 2, (i % 1000) * 0.25);
+            ok = sqlite3_step(row) == SQLITE_DONE;
+            sqlite3_reset(row);
+        }
+        for (size_t i = 0; ok && i < keys.size(); ++i) {
+            sqlite3_bind_text(key, 1, keys[i].c_str(), -1, SQLITE_STATIC);
+            ok = sqlite3_step(key) == SQLITE_DONE;
+            sqlite3_reset(key);
+        }
+        sqlite3_finalize(row);
+        sqlite3_finalize(key);
+        return ok && Exec("COMMIT");
     }
-    state.counters["rows"] = g_rows;
-}
-
-void BM_KeyedReads(benchmark::State& state) {
-    for (auto _ : state) {
-        const double s = g_run->Reads(*g_keys);
-        if (s < 0) state.SkipWithError("a search failed");
-        state.SetIterationTime(s);
+    // A fresh index each time.
+    double Build() {
+        Exec("DROP INDEX IF EXISTS i");
+        const auto start = std::chrono::steady_clock::now();
+        return Exec("CREATE INDEX i ON t(name)") ? bench::Seconds(start) : -1;
     }
-    state.counters["reads"] = g_reads;
-}
+    double Join(uint32_t* found) {
+        const auto start = std::chrono::steady_clock::now();
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(t.rowid) FROM k JOIN t ON t.name = k.name", -1, &q, nullptr) !=
+                SQLITE_OK ||
+            sqlite3_step(q) != SQLITE_ROW)
+            return -1;
+        *found = static_cast<uint32_t>(sqlite3_column_int64(q, 0));
+        sqlite3_finalize(q);
+        return bench::Seconds(start);
+    }
+    double PerCall(const std::vector<std::string>& keys, uint32_t* found) {
+        const auto start = std::chrono::steady_clock::now();
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT rowid FROM t WHERE name = ?", -1, &q, nullptr) != SQLITE_OK) return -1;
+        *found = 0;
+        for (const std::string& k : keys) {
+            sqlite3_bind_text(q, 1, k.c_str(), static_cast<int>(k.size()), SQLITE_STATIC);
+            while (sqlite3_step(q) == SQLITE_ROW) ++*found;
+            sqlite3_reset(q);
+        }
+        sqlite3_finalize(q);
+        return bench::Seconds(start);
+    }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--small") == 0) {
-            g_rows = 20'000;
-            g_reads = 5'000;
-        } else {
-            args.push_back(argv[i]);
-        }
+    const bench::Options options(argc, argv);
+    if (options.small) {
+        g_rows = 20'000;
+        g_reads = 5'000;
     }
-    char pattern[] = "/tmp/index_bench.XXXXXX";
     const char* tmp = std::getenv("TMPDIR");
     std::string folderPattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/index_bench.XXXXXX";
     std::vector<char> buffer(folderPattern.begin(), folderPattern.end());
     buffer.push_back(0);
-    if (!mkdtemp(buffer.data()) && !mkdtemp(pattern)) return 1;
+    if (!mkdtemp(buffer.data())) return 1;
     EngineRun run;
     run.folder = buffer.data();
+    const std::vector<std::string> keys = ReadKeys();
+    int status = 0;
     if (!run.Prepare()) {
         std::fprintf(stderr, "the table could not be prepared\n");
-        return 1;
-    }
-    std::vector<std::string> keys = ReadKeys();
-    g_run = &run;
-    g_keys = &keys;
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    benchmark::RegisterBenchmark("IndexBuild", BM_IndexBuild)->UseManualTime()->Iterations(2)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("KeyedReads", BM_KeyedReads)->UseManualTime()->Iterations(3)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
-
-    const double build = run.Build(), reads = run.Reads(keys);
-    double sqlBuild = 0, sqlReads = 0;
-    uint32_t sqlFound = 0;
-    int status = build < 0 || reads < 0 || run.found != g_reads ? 1 : 0;
-    if (!SqliteSeconds(run.folder, keys, &sqlBuild, &sqlReads, &sqlFound)) {
-        std::printf("sqlite3 not available: build %.3f s, %u reads %.3f s over %u rows\n", build, g_reads, reads,
-                    g_rows);
+        status = 1;
+    } else if (!options.syscalls.empty()) {
+        // Under strace -c: "prepare" opens the table and builds the index,
+        // "reads" adds the keyed reads; the difference is theirs.
+        status = run.Build() < 0 || (options.syscalls == "reads" && run.Reads(keys) < 0) ? 1 : 0;
     } else {
-        std::printf("rows %u: index build %.3f s, sqlite3 CREATE INDEX %.3f s, ratio %.2f\n", g_rows, build, sqlBuild,
-                    build / sqlBuild);
-        std::printf("reads %u: keyed reads %.3f s (%u found), sqlite3 %.3f s (%u found), ratio %.2f\n", g_reads,
-                    reads, run.found, sqlReads, sqlFound, reads / sqlReads);
-        if (sqlFound != run.found) status = 1;
+        const bench::Figures build = bench::Repeat(options.runs, [&] { return run.Build(); });
+        const bench::Figures reads = bench::Repeat(options.runs, [&] { return run.Reads(keys); });
+        SqliteRun sqlite;
+        uint32_t joinFound = 0, callFound = 0;
+        if (!sqlite.Prepare(run.folder, keys)) {
+            std::fprintf(stderr, "sqlite3 could not load the rows\n");
+            status = 1;
+        } else {
+            const bench::Figures peerBuild = bench::Repeat(options.runs, [&] { return sqlite.Build(); });
+            const bench::Figures join = bench::Repeat(options.runs, [&] { return sqlite.Join(&joinFound); });
+            const bench::Figures perCall = bench::Repeat(options.runs, [&] { return sqlite.PerCall(keys, &callFound); });
+            std::printf("rows %u, reads %u, %d runs; found %u (engine), %u (sqlite3 join), %u (sqlite3 per call)\n",
+                        g_rows, g_reads, options.runs, run.found, joinFound, callFound);
+            bench::PrintLine("index build", build, "sqlite3 CREATE INDEX", peerBuild);
+            bench::PrintLine("keyed reads", reads, "sqlite3 one join", join);
+            bench::PrintLine("keyed reads", reads, "sqlite3 a call per key", perCall);
+            if (!build.ok() || !reads.ok() || !peerBuild.ok() || !join.ok() || !perCall.ok() ||
+                run.found != g_reads || joinFound != run.found || callFound != run.found)
+                status = 1;
+        }
     }
     if (run.table) CloseTable(run.table);
     std::filesystem::remove_all(run.folder);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_runs.h"
 #include "platform/win_files.h"
 #include "qengine_sort.h"
 
@@ -28,10 +29,6 @@ std::vector<char> RandomKeys(uint32_t count) {
     return keys;
 }
 
-double Seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 double ExternalSortSeconds(const std::vector<char>& keys, uint32_t count) {
     const auto start = std::chrono::steady_clock::now();
     SortFileRecord file{};
@@ -39,7 +36,7 @@ double ExternalSortSeconds(const std::vector<char>& keys, uint32_t count) {
     if (usortInit(&file, kKeyLength, kKeyLength + 4, -1, nullptr, -1, kSortKeyRaw, &sort, nullptr) != 0) return -1;
     for (uint32_t i = 0; i < count; ++i) usortAdd(sort, keys.data() + static_cast<size_t>(i) * kKeyLength, &i);
     if (usort_it(sort) != 0 || usortDone(sort, &file) != 0) return -1;
-    const double s = Seconds(start);
+    const double s = bench::Seconds(start);
     std::free(file.memory);
     if (file.state == kSortFileInFile) CloseHandle(file.file);
     return s;
@@ -57,7 +54,7 @@ double GnuSortSeconds(const std::vector<char>& keys, uint32_t count, const std::
     const std::string cmd = "LC_ALL=C sort --parallel=1 -S 64M -T '" + folder + "' -o '" + out + "' '" + in + "'";
     const auto start = std::chrono::steady_clock::now();
     const int r = std::system(cmd.c_str());
-    const double s = Seconds(start);
+    const double s = bench::Seconds(start);
     std::filesystem::remove(in);
     std::filesystem::remove(out);
     return r == 0 ? s : -1;
@@ -102,19 +99,19 @@ BENCHMARK(BM_IndexBuildAndLookups)->Unit(benchmark::kMillisecond)->Iterations(1)
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--small") == 0) {
-            g_sortCount = 100'000;
-            g_indexCount = 20'000;
-            g_lookups = 2'000;
-        }
+    const bench::Options options(argc, argv);
+    if (options.small) {
+        g_sortCount = 100'000;
+        g_indexCount = 20'000;
+        g_lookups = 2'000;
+    }
     const std::vector<char> keys = RandomKeys(g_sortCount);
     const std::string folder = std::filesystem::temp_directory_path();
-    const double ours = ExternalSortSeconds(keys, g_sortCount);
-    const double gnu = GnuSortSeconds(keys, g_sortCount, folder);
-    std::printf("external sort of %u keys: %.3f s; GNU sort: %.3f s; ratio %.2f\n", g_sortCount, ours, gnu,
-                gnu > 0 ? ours / gnu : 0.0);
-    if (ours < 0) return 1;
+    const bench::Figures ours = bench::Repeat(options.runs, [&] { return ExternalSortSeconds(keys, g_sortCount); });
+    const bench::Figures gnu = bench::Repeat(options.runs, [&] { return GnuSortSeconds(keys, g_sortCount, folder); });
+    std::printf("%u keys, %d runs\n", g_sortCount, options.runs);
+    bench::PrintLine("external sort", ours, "GNU sort", gnu);
+    if (!ours.ok()) return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

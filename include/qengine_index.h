@@ -107,5 +107,10 @@ VLMR_EXPORT int IndexAllocBlock(IndexState* state, uint32_t* block, int kind);
 VLMR_EXPORT int IndexFreeBlocks(IndexState* state, uint32_t first, uint32_t count, int kind);
 VLMR_EXPORT int IndexRootChanged(IndexState* state);
 
+// The engine keeps blocks of index files opened sharing neither reading nor
+// writing. Whoever writes or truncates such a file other than through the
+// engine, closes it, or finds it changed from outside, calls this first.
+VLMR_EXPORT void IndexCacheForget(HANDLE file);
+
 // The leaf block reached by the last dseek of the process.
 VLMR_EXPORT int32_t dlastSeekLeaf(void);

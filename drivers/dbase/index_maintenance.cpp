@@ -359,6 +359,7 @@ int IdxDelAll(DbfTable* t) {
         return kIdxWriteFailed;
     LONG high = 0;
     SetFilePointer(t->indexFile, static_cast<LONG>(h.firstNode * h.nodeSize), &high, FILE_BEGIN);
+    IndexCacheForget(t->indexFile);
     SetEndOfFile(t->indexFile);
     h.freeNodeHead = h.freeLeafHead = kIdxNone;
     h.blockCount = h.firstNode;

@@ -61,6 +61,7 @@ int FieldCheck(DbfTable* t, TableIndexes& ti) {
     for (OwnIndex& s : ti.states) FreeState(&s);
     ti.states.clear();
     t->indexCount = 0;
+    IndexCacheForget(t->indexFile);
     Pool().Release(t->indexSlot);
     t->indexSlot = -1;
     t->indexFile = INVALID_HANDLE_VALUE;

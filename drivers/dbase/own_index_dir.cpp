@@ -316,6 +316,7 @@ int didxChk(DbfTable* t) {
     const int r = HeaderTrusted(ti) && ti.checkedAtOpen ? 0 : ReadHeader(ti);
     if (r != 0) return r;
     if (CompareStamps(ti.header.directoryStamp, ti.seenDirectoryStamp) != 0 || !ti.checkedAtOpen) {
+        IndexCacheForget(t->indexFile);  // changed from outside: kept blocks are stale
         ti.seenDirectoryStamp = ti.header.directoryStamp;
         ti.checkedAtOpen = true;
         for (OwnIndex& s : ti.states)

@@ -27,6 +27,7 @@ std::map<DbfTable*, std::unique_ptr<TableIndexes>>& Registry() {
 
 
 void CloseIndexFile(DbfTable* t) {
+    IndexCacheForget(t->indexFile);
     if (t->indexSlot >= 0) {
         Pool().Release(t->indexSlot);
     } else if (t->indexFile != INVALID_HANDLE_VALUE) {
@@ -136,6 +137,7 @@ bool IdxReadAt(HANDLE f, uint64_t offset, void* buffer, uint32_t size) {
 }
 
 bool IdxWriteAt(HANDLE f, uint64_t offset, const void* buffer, uint32_t size) {
+    IndexCacheForget(f);
     LONG high = static_cast<LONG>(offset >> 32);
     if (SetFilePointer(f, static_cast<LONG>(offset & 0xFFFFFFFF), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
         GetLastError() != 0)

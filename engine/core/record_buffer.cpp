@@ -39,10 +39,17 @@ int CompareText(const char* a, const char* b, bool oem) {
         const int r = lstrcmpiA(a, b);
         return r < 0 ? -1 : (r > 0 ? 1 : 0);
     }
-    std::vector<char> oa(std::strlen(a) + 1), ob(std::strlen(b) + 1);
-    CharToOemA(a, oa.data());
-    CharToOemA(b, ob.data());
-    const int r = std::strcmp(oa.data(), ob.data());  // strcmp compares as unsigned bytes
+    // Byte by byte in the OEM code page (unsigned, as strcmp compares).
+    char ca[2] = {}, cb[2] = {}, oa[2] = {}, ob[2] = {};
+    int r = 0;
+    for (size_t i = 0;; ++i) {
+        ca[0] = a[i];
+        cb[0] = b[i];
+        CharToOemA(ca, oa);
+        CharToOemA(cb, ob);
+        r = static_cast<unsigned char>(oa[0]) - static_cast<unsigned char>(ob[0]);
+        if (r != 0 || oa[0] == 0 || a[i] == 0 || b[i] == 0) break;
+    }
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
@@ -105,17 +112,29 @@ VLMR_EXPORT uint32_t DataBuffSetValue(const FieldDescriptor* field, RecordBuffer
     const uint32_t size = DataBuffValueSz(field, value);
     const uint32_t needed = BufferUsed(b) + size - current;
     if (needed > capacity) return needed;
-    // The value may lie inside this very buffer; take a copy before moving bytes.
-    std::vector<uint8_t> copy(static_cast<const uint8_t*>(value), static_cast<const uint8_t*>(value) + size);
+    // A value inside this very buffer is copied first, since bytes are about
+    // to move; a value from elsewhere (the usual case) is taken as it is.
+    const auto* source = static_cast<const uint8_t*>(value);
+    uint8_t small[256];
+    std::vector<uint8_t> large;
+    if (source + size > b && source < b + BufferUsed(b)) {
+        if (size <= sizeof small) {
+            std::memcpy(small, source, size);
+            source = small;
+        } else {
+            large.assign(source, source + size);
+            source = large.data();
+        }
+    }
     if (size > current) {
         if (offset) RemoveBytes(b, offset, current);
         const uint32_t end = BufferUsed(b);
         SetValueOffset(b, slot, end);
         SetBufferUsed(b, end + size);
-        std::memcpy(b + end, copy.data(), size);
+        std::memcpy(b + end, source, size);
     } else {
         if (size < current) RemoveBytes(b, offset + size, current - size);
-        if (offset) std::memcpy(b + offset, copy.data(), size);
+        if (offset) std::memcpy(b + offset, source, size);
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "index/block_cache.h"
 #include "index/index_internal.h"
 #include "platform/win_files.h"
 
@@ -36,15 +37,21 @@ constexpr uint32_t kPathGrowth = 5;
 }  // namespace
 
 bool ReadBytesAt(IndexState* s, uint64_t offset, void* buffer, uint32_t length) {
+    HANDLE file = s->file->file;
+    if (CachedRead(file, offset, buffer, length)) return true;
     OVERLAPPED o = At(offset);
     DWORD done = 0;
-    return ReadFile(s->file->file, buffer, length, &done, &o) && done == length;
+    if (!ReadFile(file, buffer, length, &done, &o) || done != length) return false;
+    CacheRead(file, offset, buffer, length);
+    return true;
 }
 
 bool WriteBytesAt(IndexState* s, uint64_t offset, const void* buffer, uint32_t length) {
     OVERLAPPED o = At(offset);
     DWORD done = 0;
-    return WriteFile(s->file->file, buffer, length, &done, &o) && done == length;
+    const bool written = WriteFile(s->file->file, buffer, length, &done, &o) && done == length;
+    CacheWrite(s->file->file, offset, buffer, length, written);
+    return written;
 }
 
 bool WriteWordAt(IndexState* s, uint64_t offset, uint32_t value) {

@@ -79,7 +79,7 @@ struct BlockView {
 // Packs groups into blocks of B bytes; full blocks go to a callback.
 class BlockWriter {
 public:
-    BlockWriter(std::vector<uint8_t>& block, uint32_t dataLength) : block_(block), D_(dataLength) { Reset(); }
+    BlockWriter(SortBytes& block, uint32_t dataLength) : block_(block), D_(dataLength) { Reset(); }
 
     template <typename Flush>
     int Put(const uint8_t* key, uint32_t keyBytes, const uint8_t* data, uint32_t count, bool continuation, Flush flush) {
@@ -141,7 +141,7 @@ private:
         return r;
     }
 
-    std::vector<uint8_t>& block_;
+    SortBytes& block_;
     uint32_t D_;
     uint32_t groups_ = 0;
     uint32_t low_ = 0;
@@ -347,6 +347,13 @@ int AddRecord(ExternalSort& s, const uint8_t* key, const uint8_t* data) {
     }
     const uint64_t at = s.recordBytes;
     s.recordBytes += keyBytes + s.dataLength;
+    if (s.recordBytes > s.records.size()) {
+        // Grown by doubling up to the block size, so a sort of few records
+        // never takes (or touches) a buffer sized for many.
+        constexpr uint64_t kFirstRecordsBuffer = 1 << 16;
+        const uint64_t grown = std::max({s.recordBytes, 2 * static_cast<uint64_t>(s.records.size()), kFirstRecordsBuffer});
+        s.records.resize(std::min<uint64_t>(grown, std::max<uint64_t>(s.blockSize, s.recordBytes)));
+    }
     uint8_t* p = s.records.data() + at;
     const bool typedFixed = s.key.kind >= 0 && s.key.kind != kSortKeyRaw && s.key.kind != static_cast<int32_t>(kValueText);
     if (typedFixed && (key[0] & kValueBlankFlag)) {
@@ -384,7 +391,7 @@ int RunMerge(ExternalSort& s) {
     } else if (!s.runLengths.empty()) {
         if ((r = MakeTempFile(s.runFiles[1])) != 0) return r;
         s.records.resize(s.blockSize);  // the run buffer and the sort buffer now read runs
-        if (s.runLengths.size() >= 3) s.output.assign(s.blockSize, 0);
+        if (s.runLengths.size() >= 3) s.output.resize(s.blockSize);
         int in = 0;
         uint32_t tick = 0;
         while (s.runLengths.size() >= 3) {
@@ -431,8 +438,8 @@ int RunMerge(ExternalSort& s) {
 
 void SizeSortBuffers(ExternalSort& s) {
     SizeBuffers(s);
-    s.block.assign(s.blockSize, 0);
-    s.records.resize(s.blockSize);
+    s.block.resize(s.blockSize);
+    s.records.clear();
     s.runBytes = kRunBlockHead;
 }
 

@@ -6,10 +6,21 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "index/block_cache.h"
 #include "index/index_layout.h"
 #include "sort/sort_state.h"
 
 namespace qengine {
+namespace {
+
+// Index blocks pass the block cache, as every write to an index file does.
+bool WriteIndexBlock(HANDLE file, uint64_t offset, const void* bytes, uint32_t length) {
+    const bool written = WriteAt(file, offset, bytes, length);
+    CacheWrite(file, offset, bytes, length, written);
+    return written;
+}
+
+}  // namespace
 
 class IndexBuilder : public GroupSink {
 public:
@@ -93,7 +104,7 @@ private:
         }
         LeafImage image{flags_, prevLeaf_, next, std::move(groups_)};
         EncodeLeaf(image, file_->leafSize, D_, leaf_.data());
-        if (!WriteAt(file_->file, static_cast<uint64_t>(leafBlock_) * file_->nodeSize, leaf_.data(), file_->leafSize))
+        if (!WriteIndexBlock(file_->file, static_cast<uint64_t>(leafBlock_) * file_->nodeSize, leaf_.data(), file_->leafSize))
             return -1017;
         const bool onlyContinuation = image.groups.size() == 1 && (image.flags & kLeafContinuesPrev);
         if (!onlyContinuation) {
@@ -121,7 +132,7 @@ private:
         if (r != 0) return r;
         std::vector<uint8_t> bytes(file_->nodeSize);
         EncodeNode(node, file_->nodeSize, rules_.keyLength, TextKeys(), bytes.data());
-        return WriteAt(file_->file, static_cast<uint64_t>(block) * file_->nodeSize, bytes.data(), file_->nodeSize) ? 0 : -1017;
+        return WriteIndexBlock(file_->file, static_cast<uint64_t>(block) * file_->nodeSize, bytes.data(), file_->nodeSize) ? 0 : -1017;
     }
 
     int AddToLevel(size_t level, const std::vector<uint8_t>& key, uint32_t child) {

@@ -3,12 +3,36 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "qengine_sort.h"
 #include "sort/temp_files.h"
 
 namespace qengine {
+
+// A byte vector whose growth leaves the new bytes as they come: the sort's
+// big buffers are written before they are read, and zero-filling them (or
+// touching pages a small sort never uses) was a tenth of an index build.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <typename U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using SortBytes = std::vector<uint8_t, UninitializedAllocator<uint8_t>>;
 
 constexpr uint32_t kRunBlockHead = 8;
 constexpr uint32_t kRunDirEntry = 8;
@@ -50,12 +74,12 @@ struct ExternalSort {
     uint32_t added = 0;
     uint32_t blockSize = 0;           // B
     // Run buffer: records packed from the front, directory beside.
-    std::vector<uint8_t> records;     // B bytes; recordBytes in use
+    qengine::SortBytes records;       // up to B bytes, grown as records come; recordBytes in use
     uint64_t recordBytes = 0;
     std::vector<uint64_t> directory;  // offset << 16 | key bytes
     uint64_t runBytes = 0;            // bytes the run would take in a block
-    std::vector<uint8_t> block;       // one compacted run block
-    std::vector<uint8_t> output;      // merge output block (non-final passes)
+    qengine::SortBytes block;         // one compacted run block
+    qengine::SortBytes output;        // merge output block (non-final passes)
     qengine::TempFile runFiles[2];
     std::vector<uint32_t> runLengths; // blocks per run of the pass being read
     bool memoryRun = false;

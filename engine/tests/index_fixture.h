@@ -23,12 +23,12 @@ inline int CompareRecordIds(const void* a, const void* b) {
 
 class IndexFile {
 public:
-    IndexFile(int32_t keyType, uint32_t keyLength, uint32_t nodeSize, uint32_t leafSize) {
+    IndexFile(int32_t keyType, uint32_t keyLength, uint32_t nodeSize, uint32_t leafSize, DWORD share = 0) {
         folder_ = std::filesystem::temp_directory_path() / ("qengine-index-" + std::to_string(::getpid()) + "-" +
                                                             std::to_string(counter_++));
         std::filesystem::create_directories(folder_);
         path_ = (folder_ / "test.idx").string();
-        handle_ = CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+        handle_ = CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
         file_ = {1, kIndexNoBlock, kIndexNoBlock, nodeSize, leafSize, handle_};  // block 0: the owner's header
         leaf_.resize(leafSize);
@@ -62,6 +62,7 @@ public:
 
     IndexState* state() { return &state_; }
     IndexFileDescription* file() { return &file_; }
+    HANDLE handle() const { return handle_; }
 
     // The owner's insert: find where it belongs, then add.
     int Insert(const void* key, uint32_t id) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "platform/win_text.h"
 
 #include "qengine.h"
 
@@ -60,6 +63,42 @@ TEST(RecordBuffer, LongerTextMovesToTheEndAndNullFreesItsBytes) {
     EXPECT_EQ(DataBuffGetValuePtr(&note, b.rb()), nullptr);
     EXPECT_EQ(b.used(), before - 3);
     EXPECT_STREQ(static_cast<char*>(DataBuffGetValuePtr(&name, b.rb())), "ab");
+}
+
+TEST(RecordBuffer, AValueTakenFromTheSameBufferSurvivesTheMove) {
+    Buffer b(3, 4, 1024);
+    const FieldDescriptor first = Field(1, 0, 400), second = Field(1, 1, 400), third = Field(1, 2, 400);
+    const std::string longText(300, 'L');  // beyond the small copy kept on the stack
+    ASSERT_EQ(DataBuffSetValue(&first, b.rb(), 1024, "ab"), 0u);
+    ASSERT_EQ(DataBuffSetValue(&second, b.rb(), 1024, "a middle value"), 0u);
+    ASSERT_EQ(DataBuffSetValue(&third, b.rb(), 1024, longText.c_str()), 0u);
+    // Longer than the current value: the old bytes go, the copy lands at the end.
+    ASSERT_EQ(DataBuffSetValue(&first, b.rb(), 1024, DataBuffGetValuePtr(&second, b.rb())), 0u);
+    EXPECT_STREQ(static_cast<char*>(DataBuffGetValuePtr(&first, b.rb())), "a middle value");
+    ASSERT_EQ(DataBuffSetValue(&second, b.rb(), 1024, DataBuffGetValuePtr(&third, b.rb())), 0u);
+    EXPECT_EQ(static_cast<char*>(DataBuffGetValuePtr(&second, b.rb())), longText);
+    EXPECT_EQ(static_cast<char*>(DataBuffGetValuePtr(&third, b.rb())), longText);
+    // Shorter: in place, from a value that moves down as the bytes close up.
+    ASSERT_EQ(DataBuffSetValue(&third, b.rb(), 1024, DataBuffGetValuePtr(&first, b.rb())), 0u);
+    EXPECT_STREQ(static_cast<char*>(DataBuffGetValuePtr(&third, b.rb())), "a middle value");
+    EXPECT_EQ(static_cast<char*>(DataBuffGetValuePtr(&second, b.rb())), longText);
+}
+
+TEST(RecordBuffer, OemTextComparesAsConvertedBytes) {
+    const FieldDescriptor text = Field(1, 0);
+    const struct { const char *a, *b; int expected; } cases[] = {
+        {"abc", "abc", 0}, {"abc", "abcd", -1}, {"abcd", "abc", 1}, {"", "", 0}, {"", "a", -1},
+        {"Z", "a", -1}, {"\xe9", "e", 1}, {"x\xe9", "x\xe8", -1},  // é is 0x82 in 437, è 0x8A
+    };
+    for (const auto& c : cases) {
+        std::vector<char> oa(std::strlen(c.a) + 1), ob(std::strlen(c.b) + 1);
+        CharToOemA(c.a, oa.data());
+        CharToOemA(c.b, ob.data());
+        const int r = std::strcmp(oa.data(), ob.data());
+        const int converted = (r > 0) - (r < 0);
+        EXPECT_EQ(DataBuffCmpValues(&text, c.a, c.b, 1), converted) << c.a << " vs " << c.b;
+        EXPECT_EQ(converted, c.expected) << c.a << " vs " << c.b;
+    }
 }
 
 TEST(RecordBuffer, TooSmallCapacityAnswersTheSizeNeededAndChangesNothing) {

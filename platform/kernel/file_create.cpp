@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "file_errors.h"
 #include "file_handles.h"
 #include "file_share.h"
+#include "platform/file_identity.h"
 #include "platform/win_files.h"
 
 #if __has_include("kernel_object.h")
@@ -18,6 +20,8 @@
 using namespace platform::detail;
 
 namespace {
+
+std::atomic<uint64_t> g_nextOpenSerial{0};
 
 struct OpenedFile {
     int fd = -1;
@@ -128,12 +132,25 @@ extern "C" HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dw
     file->canWrite = rights.write;
     file->lockableForWrite = opened.writable;
     file->deleteOnClose = (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
+    file->exclusive = (dwShareMode & (FILE_SHARE_READ | FILE_SHARE_WRITE)) == 0;
+    file->serial = g_nextOpenSerial.fetch_add(1) + 1;
     file->hostPath = path;
     HANDLE handle = RegisterHandle(std::move(file));
     const bool reportsExisting =
         opened.existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS);
     SetLastError(reportsExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return handle;
+}
+
+uint64_t platform::ExclusiveOpenSerial(HANDLE file)
+{
+    const DWORD error = GetLastError();
+    const auto object = FindHandle(file, HandleKind::File);
+    SetLastError(error);  // a question, not a failing call
+    if (!object)
+        return 0;
+    const auto& opened = static_cast<const FileObject&>(*object);
+    return opened.exclusive ? opened.serial : 0;
 }
 
 extern "C" BOOL CloseHandle(HANDLE hObject)

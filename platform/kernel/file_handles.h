@@ -35,6 +35,10 @@ struct FileObject : HandleObject {
     bool canWrite = false;
     bool lockableForWrite = false;  // descriptor open for writing, so it can hold write locks
     bool deleteOnClose = false;
+    // Opened sharing neither reading nor writing: no other handle that could
+    // lock a range can exist, so reads and writes skip the lock test.
+    bool exclusive = false;
+    uint64_t serial = 0;  // unique to this open (see platform/file_identity.h)
     std::string hostPath;
 
     std::mutex mutex;  // guards position and locks

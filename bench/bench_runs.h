@@ -1,0 +1,60 @@
+// Repeated timing for the benchmarks: each measurement runs several times
+// and is reported as min and median, ours beside the peer's.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct Figures {
+    double min = -1, median = -1;
+    bool ok() const { return min >= 0; }
+};
+
+inline double Seconds(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs `once` (seconds of one run, negative on failure) `runs` times.
+template <typename F>
+Figures Repeat(int runs, F once) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const double s = once();
+        if (s < 0) return {};
+        times.push_back(s);
+    }
+    std::sort(times.begin(), times.end());
+    return {times.front(), times[times.size() / 2]};
+}
+
+inline void PrintLine(const char* what, const Figures& ours, const char* peer, const Figures& theirs) {
+    std::printf("%-28s min %8.4f s  median %8.4f s | %-28s min %8.4f s  median %8.4f s | ratio min %.2f median %.2f\n",
+                what, ours.min, ours.median, peer, theirs.min, theirs.median,
+                theirs.min > 0 ? ours.min / theirs.min : 0.0, theirs.median > 0 ? ours.median / theirs.median : 0.0);
+}
+
+// Command-line options every benchmark takes: --small (CI size), --runs N,
+// --syscalls PHASE (do only that much of our side, once, for strace -c).
+struct Options {
+    bool small = false;
+    int runs = 5;
+    std::string syscalls;
+
+    Options(int argc, char** argv) {
+        for (int i = 1; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--small") == 0) small = true;
+            else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+            else if (std::strcmp(argv[i], "--syscalls") == 0 && i + 1 < argc) syscalls = argv[++i];
+            // --benchmark_* and other options are accepted and ignored
+        }
+    }
+};
+
+}  // namespace bench

@@ -1,0 +1,38 @@
+#!/bin/sh
+# System calls of a find per record and of a keyed read per lookup, each the
+# difference between a run that only prepares and one that also does the
+# work, counted by strace -c at the benchmarks' small size.
+# usage: syscall_budget.sh STRACE FIND_BENCH INDEX_BENCH
+set -u
+strace=$1 find_bench=$2 index_bench=$3
+work=$(mktemp -d) || exit 1
+trap 'rm -rf "$work"' EXIT
+
+# calls BENCH PHASE: total system calls of the whole run
+calls() {
+    "$strace" -f -c -o "$work/summary" "$1" --small --syscalls "$2" >/dev/null 2>&1 || return 1
+    awk '$NF == "total" { print $4 }' "$work/summary"
+}
+
+# check WHAT BENCH BASE PHASE UNITS LIMIT: fails when calls per unit exceed LIMIT
+check() {
+    base=$(calls "$2" "$3") || { echo "$1: the benchmark failed"; return 1; }
+    full=$(calls "$2" "$4") || { echo "$1: the benchmark failed"; return 1; }
+    awk -v what="$1" -v base="$base" -v full="$full" -v units="$5" -v limit="$6" 'BEGIN {
+        per = (full - base) / units
+        printf "%s: %d system calls, %.3f per unit (limit %s)\n", what, full - base, per, limit
+        exit per > limit ? 1 : 0
+    }'
+}
+
+# Where tracing is not allowed (some containers) there is nothing to count.
+if ! "$strace" -f -c -o "$work/probe" true >/dev/null 2>&1; then
+    echo "strace cannot trace here: skipped"
+    exit 77
+fi
+
+status=0
+# 20,000 records per find; 5,000 keyed reads.
+check "find, per record" "$find_bench" prepare find 20000 1.5 || status=1
+check "keyed read, per lookup" "$index_bench" prepare reads 5000 16 || status=1
+exit $status

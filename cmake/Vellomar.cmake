@@ -1,5 +1,131 @@
 # Helpers shared by every folder of the tree.
 
+# --- Build speed -----------------------------------------------------------
+# CI must fit a two-core machine with an empty compiler cache. Every target
+# gets the following without its author doing anything:
+#
+# * Precompiled standard headers (VELLOMAR_PCH, on): cmake/pch/std.h is
+#   compiled once for libraries, once for programs, and with GoogleTest
+#   (cmake/pch/test.h) once for the tests, and every C++ target reuses the
+#   one of its kind (vlmr_precompile_all(), called at the end of the
+#   top-level CMakeLists.txt). It only adds standard headers in front of
+#   each source. A target with compiler options of its own (COMPILE_OPTIONS)
+#   is left alone, as GCC cannot use a header compiled with other options.
+#   Opt-outs, one line after the target is made:
+#     set_target_properties(t PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
+#     set_source_files_properties(x.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+#   or NO_PCH in vlmr_test(). (If the compiler still finds the header
+#   unusable it says so with -Winvalid-pch and reads the sources as before.)
+# * VELLOMAR_DEBUG_INFO=none|lines|full replaces the build type's -g. CI
+#   builds without debug information (half of a test's compile time), and
+#   its sanitizer build with line tables only (file:line in the reports).
+# * The sanitizer build leaves out the benchmarks and the demonstration
+#   programs (VELLOMAR_BENCH, VELLOMAR_DEMOS): the normal build builds and
+#   runs them; the code under them is run by the sanitized tests.
+# * Unity builds (VELLOMAR_UNITY, off): each target's sources are compiled
+#   VELLOMAR_UNITY_BATCH at a time as one translation unit. Off because
+#   names at file scope (static functions, anonymous namespaces) of sources
+#   that land in one batch meet, and a new file shifts every later batch, so
+#   a landing could break files it never touched. A source or target that
+#   must stay out when it is on:
+#     set_source_files_properties(x.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+#     set_target_properties(t PROPERTIES UNITY_BUILD OFF)
+
+option(VELLOMAR_PCH "Reuse precompiled standard headers in every target" ON)
+option(VELLOMAR_UNITY "Compile each target's sources in batches (unity build)" OFF)
+set(VELLOMAR_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+set(CMAKE_UNITY_BUILD ${VELLOMAR_UNITY})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VELLOMAR_UNITY_BATCH})
+
+set(VELLOMAR_DEBUG_INFO "" CACHE STRING
+  "Debug information: full (-g), lines (-g1) or none; empty keeps the build type's")
+if(VELLOMAR_DEBUG_INFO)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" _vlmr_config)
+  foreach(_lang C CXX)
+    foreach(_var CMAKE_${_lang}_FLAGS CMAKE_${_lang}_FLAGS_${_vlmr_config})
+      string(REGEX REPLACE "(^| )-g[0-9]*( |$)" " " ${_var} "${${_var}}")
+    endforeach()
+  endforeach()
+  if(VELLOMAR_DEBUG_INFO STREQUAL "full")
+    add_compile_options(-g)
+  elseif(VELLOMAR_DEBUG_INFO STREQUAL "lines")
+    add_compile_options(-g1)
+  elseif(NOT VELLOMAR_DEBUG_INFO STREQUAL "none")
+    message(FATAL_ERROR "VELLOMAR_DEBUG_INFO is full, lines or none, not ${VELLOMAR_DEBUG_INFO}")
+  endif()
+endif()
+
+if(VELLOMAR_SANITIZE)
+  set(_vlmr_extras_default OFF)
+else()
+  set(_vlmr_extras_default ON)
+endif()
+option(VELLOMAR_BENCH "Build the benchmarks" ${_vlmr_extras_default})
+option(VELLOMAR_DEMOS "Build the demonstration programs and their Xvfb tests" ${_vlmr_extras_default})
+
+# The targets whose precompiled headers the others reuse: one per kind, as a
+# header compiled for a shared library (-fPIC) does not serve a program
+# (-fPIE). Made in the top folder, so that they carry no definitions of
+# their own and any target built with the common options can use them.
+function(vlmr_pch_donors)
+  if(NOT VELLOMAR_PCH)
+    return()
+  endif()
+  set(dir ${PROJECT_SOURCE_DIR}/cmake/pch)
+  add_library(vlmr_pch_lib OBJECT ${dir}/donor.cpp)
+  target_precompile_headers(vlmr_pch_lib PRIVATE ${dir}/std.h)
+  add_executable(vlmr_pch_exe EXCLUDE_FROM_ALL ${dir}/donor_main.cpp)
+  target_precompile_headers(vlmr_pch_exe PRIVATE ${dir}/std.h)
+  if(VELLOMAR_TESTS)
+    add_executable(vlmr_pch_test EXCLUDE_FROM_ALL ${dir}/donor.cpp)
+    target_link_libraries(vlmr_pch_test PRIVATE GTest::gtest GTest::gtest_main pthread)
+    target_precompile_headers(vlmr_pch_test PRIVATE ${dir}/test.h)
+  endif()
+endfunction()
+
+# Every C++ target of the tree below dir that has no precompiled header yet
+# reuses the one of its kind. Called once, after all folders are added.
+function(vlmr_precompile_all dir)
+  if(NOT VELLOMAR_PCH)
+    return()
+  endif()
+  get_target_property(common vlmr_pch_lib COMPILE_OPTIONS)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      set(donor vlmr_pch_exe)
+    elseif(type MATCHES "^(SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|STATIC_LIBRARY)$")
+      set(donor vlmr_pch_lib)
+    else()
+      continue()
+    endif()
+    get_target_property(own ${t} PRECOMPILE_HEADERS)
+    get_target_property(reuse ${t} PRECOMPILE_HEADERS_REUSE_FROM)
+    get_target_property(options ${t} COMPILE_OPTIONS)
+    get_target_property(pic ${t} POSITION_INDEPENDENT_CODE)
+    get_target_property(sources ${t} SOURCES)
+    if(own OR reuse OR NOT "${options}" STREQUAL "${common}" OR pic STREQUAL "OFF"
+       OR t MATCHES "^vlmr_pch_")
+      continue()
+    endif()
+    # Only targets made of C++ sources (the headers are C++).
+    set(cxx TRUE)
+    foreach(src ${sources})
+      if(src MATCHES "\\.c$")
+        set(cxx FALSE)
+      endif()
+    endforeach()
+    if(cxx)
+      target_precompile_headers(${t} REUSE_FROM ${donor})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    vlmr_precompile_all(${sub})
+  endforeach()
+endfunction()
+
 # vlmr_shared_library(name SOURCES ... [LIBS ...] [PLUGIN])
 # A deliverable or platform library. PLUGIN puts it in lib/vellomar/ without
 # the "lib" prefix (lqdbf.so), as the engine looks plug-ins up by name.
@@ -18,15 +144,22 @@ function(vlmr_shared_library name)
   endif()
 endfunction()
 
-# vlmr_test(name SOURCES ... [LIBS ...] [LABELS unit|integration|gui|peer ...])
+# vlmr_test(name SOURCES ... [LIBS ...] [LABELS unit|integration|gui|peer ...]
+#           [INCLUDES ...] [DEPENDS ...] [TIMEOUT s] [NO_PCH])
 # One GoogleTest binary registered with CTest; it runs from the build tree's
 # bin/ folder so that relative lookups (lib/, lib/vellomar/) work as installed.
+# NO_PCH: compile without the tests' precompiled header (see above).
 function(vlmr_test name)
   if(NOT VELLOMAR_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS;INCLUDES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "NO_PCH" "TIMEOUT" "SOURCES;LIBS;LABELS;INCLUDES;DEPENDS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  if(VELLOMAR_PCH AND NOT A_NO_PCH)
+    target_precompile_headers(${name} REUSE_FROM vlmr_pch_test)
+  elseif(A_NO_PCH)
+    set_target_properties(${name} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
+  endif()
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main pthread)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${A_INCLUDES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VLMR_BIN_DIR}/tests

@@ -4,18 +4,17 @@
 # CI must fit a two-core machine with an empty compiler cache. Every target
 # gets the following without its author doing anything:
 #
-# * Precompiled standard headers (VELLOMAR_PCH, on): cmake/pch/std.h is
-#   compiled once for libraries, once for programs, and with GoogleTest
-#   (cmake/pch/test.h) once for the tests, and every C++ target reuses the
-#   one of its kind (vlmr_precompile_all(), called at the end of the
-#   top-level CMakeLists.txt). It only adds standard headers in front of
-#   each source. A target with compiler options of its own (COMPILE_OPTIONS)
-#   is left alone, as GCC cannot use a header compiled with other options.
-#   Opt-outs, one line after the target is made:
+# * Test binaries reuse one precompiled header (VELLOMAR_PCH, on): GoogleTest
+#   and the standard headers (cmake/pch/test.h), compiled once by the target
+#   vlmr_pch_test and reused by every vlmr_test(). It only adds those headers
+#   in front of each test source. Opt-outs, one line after the target is made:
 #     set_target_properties(t PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
 #     set_source_files_properties(x.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-#   or NO_PCH in vlmr_test(). (If the compiler still finds the header
-#   unusable it says so with -Winvalid-pch and reads the sources as before.)
+#   or NO_PCH in vlmr_test(). A test given compiler options of its own
+#   (target_compile_options) should opt out: GCC cannot use a header compiled
+#   with other options, says so (-Winvalid-pch) and reads the text instead.
+#   Libraries do not use one: their sources are small, and loading the
+#   header cost them more than parsing the few headers each includes.
 # * VELLOMAR_DEBUG_INFO=none|lines|full replaces the build type's -g. CI
 #   builds without debug information (half of a test's compile time), and
 #   its sanitizer build with line tables only (file:line in the reports).
@@ -31,7 +30,7 @@
 #     set_source_files_properties(x.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 #     set_target_properties(t PROPERTIES UNITY_BUILD OFF)
 
-option(VELLOMAR_PCH "Reuse precompiled standard headers in every target" ON)
+option(VELLOMAR_PCH "Test binaries reuse one precompiled header" ON)
 option(VELLOMAR_UNITY "Compile each target's sources in batches (unity build)" OFF)
 set(VELLOMAR_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 set(CMAKE_UNITY_BUILD ${VELLOMAR_UNITY})
@@ -63,67 +62,16 @@ endif()
 option(VELLOMAR_BENCH "Build the benchmarks" ${_vlmr_extras_default})
 option(VELLOMAR_DEMOS "Build the demonstration programs and their Xvfb tests" ${_vlmr_extras_default})
 
-# The targets whose precompiled headers the others reuse: one per kind, as a
-# header compiled for a shared library (-fPIC) does not serve a program
-# (-fPIE). Made in the top folder, so that they carry no definitions of
-# their own and any target built with the common options can use them.
+# The target whose precompiled header every test reuses. It is an
+# executable, so that it is compiled with the tests' -fPIE, and it is made in
+# the top folder, so that it carries no definitions the tests lack.
 function(vlmr_pch_donors)
-  if(NOT VELLOMAR_PCH)
+  if(NOT VELLOMAR_PCH OR NOT VELLOMAR_TESTS)
     return()
   endif()
-  set(dir ${PROJECT_SOURCE_DIR}/cmake/pch)
-  add_library(vlmr_pch_lib OBJECT ${dir}/donor.cpp)
-  target_precompile_headers(vlmr_pch_lib PRIVATE ${dir}/std.h)
-  add_executable(vlmr_pch_exe EXCLUDE_FROM_ALL ${dir}/donor_main.cpp)
-  target_precompile_headers(vlmr_pch_exe PRIVATE ${dir}/std.h)
-  if(VELLOMAR_TESTS)
-    add_executable(vlmr_pch_test EXCLUDE_FROM_ALL ${dir}/donor.cpp)
-    target_link_libraries(vlmr_pch_test PRIVATE GTest::gtest GTest::gtest_main pthread)
-    target_precompile_headers(vlmr_pch_test PRIVATE ${dir}/test.h)
-  endif()
-endfunction()
-
-# Every C++ target of the tree below dir that has no precompiled header yet
-# reuses the one of its kind. Called once, after all folders are added.
-function(vlmr_precompile_all dir)
-  if(NOT VELLOMAR_PCH)
-    return()
-  endif()
-  get_target_property(common vlmr_pch_lib COMPILE_OPTIONS)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(t ${targets})
-    get_target_property(type ${t} TYPE)
-    if(type STREQUAL "EXECUTABLE")
-      set(donor vlmr_pch_exe)
-    elseif(type MATCHES "^(SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|STATIC_LIBRARY)$")
-      set(donor vlmr_pch_lib)
-    else()
-      continue()
-    endif()
-    get_target_property(own ${t} PRECOMPILE_HEADERS)
-    get_target_property(reuse ${t} PRECOMPILE_HEADERS_REUSE_FROM)
-    get_target_property(options ${t} COMPILE_OPTIONS)
-    get_target_property(pic ${t} POSITION_INDEPENDENT_CODE)
-    get_target_property(sources ${t} SOURCES)
-    if(own OR reuse OR NOT "${options}" STREQUAL "${common}" OR pic STREQUAL "OFF"
-       OR t MATCHES "^vlmr_pch_")
-      continue()
-    endif()
-    # Only targets made of C++ sources (the headers are C++).
-    set(cxx TRUE)
-    foreach(src ${sources})
-      if(src MATCHES "\\.c$")
-        set(cxx FALSE)
-      endif()
-    endforeach()
-    if(cxx)
-      target_precompile_headers(${t} REUSE_FROM ${donor})
-    endif()
-  endforeach()
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub ${subdirs})
-    vlmr_precompile_all(${sub})
-  endforeach()
+  add_executable(vlmr_pch_test EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/pch/donor.cpp)
+  target_link_libraries(vlmr_pch_test PRIVATE GTest::gtest GTest::gtest_main pthread)
+  target_precompile_headers(vlmr_pch_test PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/test.h)
 endfunction()
 
 # vlmr_shared_library(name SOURCES ... [LIBS ...] [PLUGIN])

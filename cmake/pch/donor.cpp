@@ -1,1 +1,1 @@
-// Compiled only to produce a precompiled header (see cmake/Vellomar.cmake).
+// Compiled only to produce the tests' precompiled header (cmake/Vellomar.cmake).

@@ -1,14 +1,13 @@
-// Standard headers nearly every source reads, precompiled once per kind of
-// target (library, program, test) and reused by all of them. Only outside
-// headers belong here: the project's own change too often, and a change here
-// rebuilds everything.
+// Standard headers nearly every test reads, part of the tests' precompiled
+// header (test.h). Only outside headers belong here: the project's own change
+// too often, and a change here rebuilds every test.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>

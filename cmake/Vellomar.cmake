@@ -1,5 +1,79 @@
 # Helpers shared by every folder of the tree.
 
+# --- Build speed -----------------------------------------------------------
+# CI must fit a two-core machine with an empty compiler cache. Every target
+# gets the following without its author doing anything:
+#
+# * Test binaries reuse one precompiled header (VELLOMAR_PCH, on): GoogleTest
+#   and the standard headers (cmake/pch/test.h), compiled once by the target
+#   vlmr_pch_test and reused by every vlmr_test(). It only adds those headers
+#   in front of each test source. Opt-outs, one line after the target is made:
+#     set_target_properties(t PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
+#     set_source_files_properties(x.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+#   or NO_PCH in vlmr_test(). A test given compiler options of its own
+#   (target_compile_options) should opt out: GCC cannot use a header compiled
+#   with other options, says so (-Winvalid-pch) and reads the text instead.
+#   Libraries do not use one: their sources are small, and loading the
+#   header cost them more than parsing the few headers each includes.
+# * VELLOMAR_DEBUG_INFO=none|lines|full replaces the build type's -g. CI
+#   builds without debug information (half of a test's compile time), and
+#   its sanitizer build with line tables only (file:line in the reports).
+# * The sanitizer build leaves out the benchmarks and the demonstration
+#   programs (VELLOMAR_BENCH, VELLOMAR_DEMOS): the normal build builds and
+#   runs them; the code under them is run by the sanitized tests.
+# * Unity builds (VELLOMAR_UNITY, off): each target's sources are compiled
+#   VELLOMAR_UNITY_BATCH at a time as one translation unit. Off because
+#   names at file scope (static functions, anonymous namespaces) of sources
+#   that land in one batch meet, and a new file shifts every later batch, so
+#   a landing could break files it never touched. A source or target that
+#   must stay out when it is on:
+#     set_source_files_properties(x.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+#     set_target_properties(t PROPERTIES UNITY_BUILD OFF)
+
+option(VELLOMAR_PCH "Test binaries reuse one precompiled header" ON)
+option(VELLOMAR_UNITY "Compile each target's sources in batches (unity build)" OFF)
+set(VELLOMAR_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+set(CMAKE_UNITY_BUILD ${VELLOMAR_UNITY})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VELLOMAR_UNITY_BATCH})
+
+set(VELLOMAR_DEBUG_INFO "" CACHE STRING
+  "Debug information: full (-g), lines (-g1) or none; empty keeps the build type's")
+if(VELLOMAR_DEBUG_INFO)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" _vlmr_config)
+  foreach(_lang C CXX)
+    foreach(_var CMAKE_${_lang}_FLAGS CMAKE_${_lang}_FLAGS_${_vlmr_config})
+      string(REGEX REPLACE "(^| )-g[0-9]*( |$)" " " ${_var} "${${_var}}")
+    endforeach()
+  endforeach()
+  if(VELLOMAR_DEBUG_INFO STREQUAL "full")
+    add_compile_options(-g)
+  elseif(VELLOMAR_DEBUG_INFO STREQUAL "lines")
+    add_compile_options(-g1)
+  elseif(NOT VELLOMAR_DEBUG_INFO STREQUAL "none")
+    message(FATAL_ERROR "VELLOMAR_DEBUG_INFO is full, lines or none, not ${VELLOMAR_DEBUG_INFO}")
+  endif()
+endif()
+
+if(VELLOMAR_SANITIZE)
+  set(_vlmr_extras_default OFF)
+else()
+  set(_vlmr_extras_default ON)
+endif()
+option(VELLOMAR_BENCH "Build the benchmarks" ${_vlmr_extras_default})
+option(VELLOMAR_DEMOS "Build the demonstration programs and their Xvfb tests" ${_vlmr_extras_default})
+
+# The target whose precompiled header every test reuses. It is an
+# executable, so that it is compiled with the tests' -fPIE, and it is made in
+# the top folder, so that it carries no definitions the tests lack.
+function(vlmr_pch_donors)
+  if(NOT VELLOMAR_PCH OR NOT VELLOMAR_TESTS)
+    return()
+  endif()
+  add_executable(vlmr_pch_test EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/pch/donor.cpp)
+  target_link_libraries(vlmr_pch_test PRIVATE GTest::gtest GTest::gtest_main pthread)
+  target_precompile_headers(vlmr_pch_test PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/test.h)
+endfunction()
+
 # vlmr_shared_library(name SOURCES ... [LIBS ...] [PLUGIN])
 # A deliverable or platform library. PLUGIN puts it in lib/vellomar/ without
 # the "lib" prefix (lqdbf.so), as the engine looks plug-ins up by name.
@@ -18,15 +92,22 @@ function(vlmr_shared_library name)
   endif()
 endfunction()
 
-# vlmr_test(name SOURCES ... [LIBS ...] [LABELS unit|integration|gui|peer ...])
+# vlmr_test(name SOURCES ... [LIBS ...] [LABELS unit|integration|gui|peer ...]
+#           [INCLUDES ...] [DEPENDS ...] [TIMEOUT s] [NO_PCH])
 # One GoogleTest binary registered with CTest; it runs from the build tree's
 # bin/ folder so that relative lookups (lib/, lib/vellomar/) work as installed.
+# NO_PCH: compile without the tests' precompiled header (see above).
 function(vlmr_test name)
   if(NOT VELLOMAR_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS;INCLUDES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "NO_PCH" "TIMEOUT" "SOURCES;LIBS;LABELS;INCLUDES;DEPENDS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  if(VELLOMAR_PCH AND NOT A_NO_PCH)
+    target_precompile_headers(${name} REUSE_FROM vlmr_pch_test)
+  elseif(A_NO_PCH)
+    set_target_properties(${name} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
+  endif()
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main pthread)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${A_INCLUDES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VLMR_BIN_DIR}/tests

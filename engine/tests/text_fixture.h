@@ -58,6 +58,7 @@ protected:
                                  uint32_t startColumn = 0);
     static FixedLengthFieldRecord Layout(const char* name, uint32_t type, uint32_t start, uint32_t width);
 
+    static DataSourceTypeRecord* types_;
     static int textType_;
     static int fixedType_;
     static TextApi api_;

@@ -29,6 +29,36 @@ TEST_F(TextSources, TypesAreRegisteredWithTheirSlots) {
         for (int slot : {3, 4, 5, 6, 9, 11, 13, 19, 21, 107}) EXPECT_EQ(api_.XIsSupported(type, slot), 1) << slot;
         for (int slot : {10, 12, 17, 18, 22, 31}) EXPECT_EQ(api_.XIsSupported(type, slot), 0) << slot;
     }
+    struct Expected {
+        int type;
+        uint32_t code, fileKind;
+        const char *display, *filter;
+    };
+    for (const Expected& e : {Expected{textType_, 4, 2, "Delimited Text", "Text - Delimited (*.TXT)|*.TXT|"},
+                              Expected{fixedType_, 13, 1, "Fixed Length Text", "Text - Fixed-Length (*.TXT)|*.TXT|"}}) {
+        const DataSourceTypeRecord& r = types_[e.type];
+        SCOPED_TRACE(e.display);
+        EXPECT_EQ(r.typeCode, e.code);
+        EXPECT_EQ(r.textFileKind, e.fileKind);
+        EXPECT_STREQ(r.displayName, e.display);
+        EXPECT_STREQ(r.openFilter, e.filter);
+        EXPECT_STREQ(r.libraryName, "ascii");
+        EXPECT_STREQ(r.extensions, "txt");
+        EXPECT_EQ(r.library, kBuiltInLibrary);
+        EXPECT_EQ(r.libraryKind, kLibraryKindBuiltIn);
+        EXPECT_EQ(r.openCount, 0u);
+        EXPECT_EQ(r.maxFields, 0xFFFFu);
+        EXPECT_EQ(r.extensionCheck, 0u);
+        const uint32_t maxLengths[8] = {30, 255, 80, 80, 32768, 1, 0xFFFF, 0xFFFF};
+        for (int v = 0; v < 8; ++v) {
+            EXPECT_EQ(r.capabilities[v].maxLength, maxLengths[v]) << v;
+            EXPECT_EQ(r.capabilities[v].defineLimit, 255u) << v;
+            EXPECT_EQ(r.capabilities[v].storable, v == 6 ? 0u : 1u) << v;
+        }
+        EXPECT_EQ(r.capabilities[0].maxDecimals, 7u);
+        EXPECT_EQ(r.capabilities[2].maxDecimals, 0u);
+        EXPECT_EQ(r.capabilities[1].maxDecimals, 0xFFFFu);
+    }
 }
 
 TEST_F(TextSources, PropertyTwentySixIsTheOnlyOneAnswered) {

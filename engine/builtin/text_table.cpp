@@ -87,12 +87,12 @@ void DeleteQuietly(const char* name) {
 }
 
 uint8_t NextChar(TextStream& s) {
+    if (s.endSeen) return kEndMark;  // nothing follows the end mark, also one inside the file
     if (s.used < s.filled) {
         const uint8_t c = s.buffer[s.used++];
         if (c == kEndMark) s.endSeen = true;
         return c;
     }
-    if (s.endSeen) return kEndMark;  // nothing follows the end mark
     s.bufferOffset = s.nextOffset;
     DWORD got = 0;
     if (!ReadFile(s.file, s.buffer, s.size, &got, nullptr)) {

@@ -87,6 +87,8 @@ TEST_F(TextSources, DelimitedFilesReadAsTheirFieldsAndRecords) {
         {"last line without line end", ',', false, "a\r\nb", {"Field1"}, {{C("a")}, {C("b")}}},
         {"final line end adds no record", ',', false, "a\r\nb\r\n", {"Field1"}, {{C("a")}, {C("b")}}},
         {"Ctrl-Z ends the data", ',', false, "a\r\nb\r\n\x1a" "c\r\n", {"Field1"}, {{C("a")}, {C("b")}}},
+        {"Ctrl-Z inside a line ends it too", ',', false, "a,b\x1a" ",c\r\nd\r\n", {"Field1", "Field2"},
+         {{C("a"), C("b")}}},
         {"empty line inside is an empty record", ',', false, "a\r\n\r\nb\r\n", {"Field1"},
          {{C("a")}, {kAbsent}, {C("b")}}},
         {"LF-only lines and a quoted line break", ';', true, "n1;n2\n\"x\r\ny\";2\n3;4\n", {"n1", "n2"},

@@ -333,15 +333,18 @@ TEST_F(TextSources, LayoutIsProposedFromTheFirstLine) {
     const char* names[] = {"NAME", "CITY", "AGE"};
     for (int k = 0; k < 3; ++k) {
         EXPECT_STREQ(layout[k].name, names[k]);
-        EXPECT_EQ(layout[k].valueType, kValueText);
-        EXPECT_EQ(layout[k].startColumn, 1u + 10u * k);
-        EXPECT_EQ(layout[k].width, 10u);
+        // Packed fields are copied out before gtest takes references to them.
+        const uint32_t type = layout[k].valueType, start = layout[k].startColumn, width = layout[k].width;
+        EXPECT_EQ(type, kValueText);
+        EXPECT_EQ(start, 1u + 10u * k);
+        EXPECT_EQ(width, 10u);
     }
     // The layout grows and keeps what it held.
     layout = api_.ReAllocFixedLengthFieldInfo(layout, 5);
     ASSERT_NE(layout, nullptr);
     EXPECT_STREQ(layout[2].name, "AGE");
-    EXPECT_EQ(layout[4].width, 0u);
+    const uint32_t addedWidth = layout[4].width;
+    EXPECT_EQ(addedWidth, 0u);
     EXPECT_EQ(api_.FreeFixedLengthFieldInfo(layout), 0);
     EXPECT_EQ(api_.FreeFixedLengthFieldInfo(nullptr), 0);
     EXPECT_EQ(api_.AllocFixedLengthFieldInfo(0), nullptr);

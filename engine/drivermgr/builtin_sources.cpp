@@ -2,21 +2,19 @@
 
 #include <cstring>
 
+#include "../builtin/builtin_types.h"
 #include "../core/engine_internal.h"
+#include "vlmrexpr.h"
 
 namespace qengine {
 
-std::vector<BuiltInSource>& BuiltInSources() {
-    static std::vector<BuiltInSource> sources;
-    return sources;
-}
-
 int RegisterBuiltInSources() {
     EngineState& e = Engine();
-    for (const BuiltInSource& source : BuiltInSources()) {
+    for (const BuiltInTypeDescriptor& source : BuiltInTypeDescriptors()) {
+        if (source.slots.empty()) continue;  // a source not served yet
         DataSourceTypeRecord record{};
-        if (source.setUp(record) != 0) continue;
-        std::strncpy(record.libraryName, source.group, sizeof record.libraryName - 1);
+        if (DescribeBuiltInType(source, record) != 0) continue;
+        std::strncpy(record.libraryName, source.libraryName, sizeof record.libraryName - 1);
         record.library = kBuiltInLibrary;
         record.openCount = 0;
         record.libraryKind = kLibraryKindBuiltIn;
@@ -27,7 +25,12 @@ int RegisterBuiltInSources() {
         for (const auto& [slot, fn] : source.slots) row[slot] = fn;
         record.driverRow = static_cast<uint32_t>(e.rows.size() - 1);
         SetSlotBitmap(record, row);
-        if (AppendTypeRecords(1) != 0) return kEngineOutOfMemory;
+        if (AppendTypeRecords(1) != 0) {
+            e.rows.pop_back();
+            if (record.extensions != record.inlineExtension) dfreeGFixed(record.extensions);
+            dfreeGFixed(record.saveFilter);
+            return kEngineOutOfMemory;
+        }
         e.types.back() = record;
         if (record.extensions == record.inlineExtension) e.types.back().extensions = e.types.back().inlineExtension;
     }

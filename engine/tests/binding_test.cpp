@@ -42,7 +42,12 @@ protected:
         box_->api.exit();
         types_ = nullptr;
         count_ = 0;
-        return box_->api.init(&types_, &count_, nullptr, nullptr, &host_, nullptr, nullptr, language, 0, 0);
+        const int r = box_->api.init(&types_, &count_, nullptr, nullptr, &host_, nullptr, nullptr, language, 0, 0);
+        // The engine's own sources follow the drivers' types; count_ keeps to the drivers'.
+        builtIn_ = 0;
+        while (builtIn_ < count_ && types_[count_ - 1 - builtIn_].libraryKind == kLibraryKindBuiltIn) ++builtIn_;
+        count_ -= builtIn_;
+        return r;
     }
 
     int IndexOf(const char* library) const {
@@ -57,12 +62,14 @@ protected:
     HostCallbackTable host_{};
     DataSourceTypeRecord* types_ = nullptr;
     uint32_t count_ = 0;
+    uint32_t builtIn_ = 0;
 };
 std::unique_ptr<EngineSandbox> Binding::box_;
 
 TEST_F(Binding, EmptyFolderRegistersNothingAndWritesNoList) {
     ASSERT_EQ(Start(), 0);
     EXPECT_EQ(count_, 0u);
+    EXPECT_EQ(builtIn_, 2u);  // delimited and fixed-length text
     EXPECT_FALSE(std::filesystem::exists(box_->ListPath()));
 }
 

@@ -37,3 +37,15 @@
 #define IDS_FIND_EXACT_CASE 9987
 #define IDS_FIND_SOUNDS_LIKE 9988
 #define IDS_FIND_IF 9989
+
+// The built-in sources: open and save dialog filters of their types, the
+// default field name of delimited text, and the Field Names dialog.
+#define IDS_FILTER_FIXED_TEXT 255
+#define IDS_FILTER_DELIMITED_TEXT 267
+#define IDS_FILTER_WORKSHEET 268
+#define IDS_FILTER_WORKBOOK 269
+#define IDS_TEXT_FIELD_NAME 271
+#define IDS_FILTER_WORKSHEET_SAVE 39100
+#define IDD_FIELD_NAMES 26394
+#define IDC_FIRST_ROW_NAMES 100
+#define IDC_FIELD_NAMES_HELP 11

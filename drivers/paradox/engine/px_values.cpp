@@ -129,9 +129,12 @@ bool GetTimestampField(const uint8_t* p, double* ms) {
 bool GetBcdField(const uint8_t* p, std::string* text) {
     constexpr size_t kWidth = 17;
     if (AllZero(p, kWidth)) return false;
+    // Byte 0: sign bit (set for positive values) and the number of decimal
+    // places; then 32 digit nibbles, inverted for a negative value.
     uint8_t b[kWidth];
     const bool negative = (p[0] & 0x80) == 0;
-    for (size_t i = 0; i < kWidth; ++i) b[i] = negative ? static_cast<uint8_t>(~p[i]) : p[i];
+    b[0] = p[0];
+    for (size_t i = 1; i < kWidth; ++i) b[i] = negative ? static_cast<uint8_t>(~p[i]) : p[i];
     const int decimals = b[0] & 0x3F;
     if (decimals > 32) return false;
     std::string digits;

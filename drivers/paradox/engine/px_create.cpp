@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "byte_order.h"
+#include "px_cipher.h"
 #include "px_collate.h"
 #include "px_files.h"
 #include "px_memory.h"
@@ -218,6 +219,16 @@ int PxCreateTableFile(const PxCreateRequest& r) {
         bytes::Put16(head + 81, static_cast<uint32_t>(2 * descriptors.size() + 171));
     }
 
+    if (!r.password.empty()) {
+        uint16_t second = 0, first = 0;
+        status = PxPasswordWords(r.password, &second, &first);
+        if (status != kPxOk) {
+            PxFree(head);
+            return status;
+        }
+        bytes::Put32(head + (old ? hdr::kOldProtection : hdr::kNewProtection),
+                     static_cast<uint32_t>(first) | static_cast<uint32_t>(second) << 16);
+    }
     if (headerSize == 0) {
         PxFree(head);
         return PxFail(16325, kPxBadArgument);

@@ -25,6 +25,7 @@ struct PxCreateRequest {
     std::vector<int> keyList;    // source 0: its first element is the key field count
     bool newForm = true;         // source 0: version 9 (new network form) or 3 (old)
     int sortOption = 0;          // 0 ASCII, 1 INTL, 2 NORDAN, 3 SWEDFIN
+    std::string password;        // nonempty: the file is protected under it
 };
 
 // Parses one type text into its code and descriptor size; -12 or -2.

@@ -7,6 +7,7 @@ extern "C" {
 #include <paradox.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -213,4 +214,67 @@ TEST(PxPeer, ProtectedTablesOfPxlib) {
     EXPECT_EQ(OurRecords(path), records);
     options.password = "other";
     EXPECT_EQ(PxOpenContext(path, options, &ctx), kPxWrongPassword);
+}
+
+TEST(PxPeer, PasswordCheckWordsMatchPxlib) {
+    PxTempFolder folder;
+    for (const std::string password : {"x", "Q", "fifteen-chars-!", "Vellomar"}) {
+        const std::string path = folder.File("W.DB");
+        ASSERT_TRUE(PeerWriteTable(path, kAllTypes, {AllTypesRecord(1)}, password));
+        const std::vector<uint8_t> f = folder.Read("W.DB");
+        uint16_t second = 0, first = 0;
+        ASSERT_EQ(PxPasswordWords(password, &second, &first), 0);
+        EXPECT_EQ(bytes::Get16(&f[hdr::kNewProtection]), first) << password;
+        EXPECT_EQ(bytes::Get16(&f[hdr::kNewProtection + 2]), second) << password;
+    }
+    uint16_t second = 0, first = 0;
+    EXPECT_EQ(PxPasswordWords("sixteen-chars-!!", &second, &first), kPxBadArgument);
+}
+
+TEST(PxPeer, ProtectedTablesWeCreateAreReadByPxlib) {
+    for (bool newForm : {true, false}) {
+        PxTempFolder folder;
+        const std::string path = folder.File("LOCKED.DB");
+        PxCreateRequest r;
+        r.kindWord = kKindUnkeyed;
+        r.path = path;
+        r.fields = {{"Name", "A40"}, {"Amount", "N"}};
+        r.count = 2;
+        r.newForm = newForm;
+        r.password = "open sesame";
+        ASSERT_EQ(PxCreateTableFile(r), 0);
+        PxOpenOptions options;
+        options.cacheSize = 3;
+        options.checkPassword = true;
+        options.password = "open sesame";
+        PxFileContext* ctx = nullptr;
+        ASSERT_EQ(PxOpenContext(path, options, &ctx), 0);
+        ASSERT_TRUE(ctx->encrypted);
+        std::vector<std::string> written;
+        for (int i = 0; i < 120; ++i) {
+            // Every record the same: blocks 1 and 2 hold the same plain bytes.
+            std::string row(48, '\0');
+            PutTextField("same", 40, reinterpret_cast<uint8_t*>(row.data()));
+            PutNumberField(1.0, reinterpret_cast<uint8_t*>(row.data()) + 40);
+            ASSERT_EQ(PxAppendRecord(ctx, reinterpret_cast<const uint8_t*>(row.data())), 0);
+            written.push_back(row);
+        }
+        const size_t headerSize = ctx->h.headerSize, blockSize = ctx->h.BlockSize();
+        ASSERT_EQ(PxCloseContext(ctx), 0);
+        const std::vector<uint8_t> f = folder.Read("LOCKED.DB");
+        ASSERT_GE(f.size(), headerSize + 2 * blockSize);
+        EXPECT_EQ(std::search(f.begin(), f.end(), std::begin("same"), std::end("same") - 1), f.end())
+            << "no plain text on disk";
+        EXPECT_FALSE(std::equal(f.begin() + static_cast<long>(headerSize + 256),
+                                f.begin() + static_cast<long>(headerSize + 512),
+                                f.begin() + static_cast<long>(headerSize + blockSize + 256)))
+            << "the same contents differ as block 1 and block 2";
+        std::vector<PeerField> fields;
+        std::vector<std::string> theirs;
+        ASSERT_TRUE(PeerReadTable(path, &fields, &theirs));
+        EXPECT_EQ(theirs, written) << (newForm ? "version 9" : "version 3");
+        EXPECT_EQ(OurRecords(path), written);
+        options.password = "open sesamE";
+        EXPECT_EQ(PxOpenContext(path, options, &ctx), kPxWrongPassword);
+    }
 }

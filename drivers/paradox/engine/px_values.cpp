@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/win_text.h"
+
 namespace lqpdx {
 
 namespace {
@@ -79,6 +81,22 @@ std::string GetTextField(const uint8_t* p, size_t width) {
     size_t n = 0;
     while (n < width && p[n] != 0) ++n;
     return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+void PutAlphaValue(const std::string& text, size_t width, bool ansiTable, uint8_t* p) {
+    if (ansiTable || text.empty()) {
+        PutTextField(text, width, p);
+        return;
+    }
+    std::string oem(text.size(), '\0');
+    CharToOemBuffA(text.data(), oem.data(), static_cast<DWORD>(text.size()));
+    PutTextField(oem, width, p);
+}
+
+std::string GetAlphaValue(const uint8_t* p, size_t width, bool ansiTable) {
+    std::string text = GetTextField(p, width);
+    if (!ansiTable && !text.empty()) OemToCharBuffA(text.data(), text.data(), static_cast<DWORD>(text.size()));
+    return text;
 }
 
 std::string FormatTimeText(uint32_t hundredths) {

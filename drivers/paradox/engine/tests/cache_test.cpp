@@ -214,3 +214,59 @@ TEST(PxCache, BrokenChainsEndWithAStatus) {
     ctx->readOnly = true;
     PxCloseContext(ctx);
 }
+
+TEST(PxCache, IndexBlocksAndTheirFreeList) {
+    PxTempFolder folder;
+    PxFileContext* table = CreateAndOpen(folder.File("K.DB"), {{"Key", "A10"}, {"N", "N"}}, kKindKeyed);
+    PxCreateRequest r;
+    r.source = 1;
+    r.kindWord = kKindPrimaryIndex;
+    r.path = folder.File("K.PX");
+    r.count = 1;
+    r.table = &table->h;
+    ASSERT_EQ(PxCreateTableFile(r), 0);
+    PxCloseContext(table);
+    PxOpenOptions options;
+    options.cacheSize = 4;
+    PxFileContext* index = nullptr;
+    ASSERT_EQ(PxOpenContext(folder.File("K.PX"), options, &index), 0);
+    ASSERT_TRUE(index->h.IsIndex());
+    EXPECT_EQ(index->h.IndexKeyLength(), 10);
+    PxBlockDesc* root = nullptr;
+    ASSERT_EQ(PxReadIndexBlock(index, &index->path_[0], 1, &root), 0);
+    EXPECT_EQ(root->count, 0);  // past the end of the file: an empty block
+    const uint8_t key[10] = {'m', 'i', 'd'};
+    PxWriteIndexEntry(index->h, key, 1, 12, root->buffer + kBlockHeaderSize);
+    root->count = 1;
+    bytes::Put16(root->buffer + 4, 0);
+    root->state |= kBlockDirty;
+    index->h.totalBlocks = 2;
+    index->h.recordCount = 12;
+    index->headerDirty = true;
+    PxBlockDesc* second = nullptr;
+    PxPathEntry entry;
+    ASSERT_EQ(PxReadIndexBlock(index, &entry, 2, &second), 0);
+    ASSERT_EQ(PxFreeIndexBlock(index, 2, second), 0);
+    ASSERT_EQ(PxFreeIndexBlock(index, 1, root), 0);  // the root is never freed
+    EXPECT_EQ(index->h.firstFree, 2);
+    ASSERT_EQ(PxCloseContext(index), 0);
+
+    ASSERT_EQ(PxOpenContext(folder.File("K.PX"), options, &index), 0);
+    EXPECT_EQ(index->h.firstFree, 2);
+    EXPECT_EQ(index->h.rootBlock, 1);
+    ASSERT_EQ(PxReadIndexBlock(index, &index->path_[0], 1, &root), 0);
+    ASSERT_EQ(root->count, 1);
+    PxIndexEntry e;
+    ASSERT_EQ(PxReadIndexEntry(root->buffer, index->h.BlockSize(), index->h, 0, &e), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(e.key)), "mid");
+    EXPECT_EQ(e.child, 1);
+    EXPECT_EQ(e.count, 12u);
+    PxBlockDesc* taken = nullptr;
+    ASSERT_EQ(PxTakeFreeIndexBlock(index, &taken), 0);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->block, 2);
+    EXPECT_EQ(index->h.firstFree, 0);
+    ASSERT_EQ(PxTakeFreeIndexBlock(index, &taken), 0);
+    EXPECT_EQ(taken, nullptr);  // the list is empty
+    PxCloseContext(index);
+}

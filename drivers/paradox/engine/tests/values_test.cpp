@@ -127,3 +127,15 @@ TEST(PxValues, OwnWidthTypes) {
     uint8_t bad[17] = {0xC2, 0xAB};
     EXPECT_FALSE(GetBcdField(bad, &text));
 }
+
+TEST(PxValues, AlphaValuesInTheOemCodePage) {
+    uint8_t p[12] = {};
+    const std::string text = "M\xFCller \xE9t\xE9";  // "Müller été" in the ANSI code page
+    PutAlphaValue(text, sizeof p, false, p);
+    EXPECT_EQ(p[1], 0x81);  // ü in code page 437
+    EXPECT_EQ(p[7], 0x82);  // é
+    EXPECT_EQ(GetAlphaValue(p, sizeof p, false), text);
+    PutAlphaValue(text, sizeof p, true, p);  // a table marked as ANSI text
+    EXPECT_EQ(p[1], 0xFC);
+    EXPECT_EQ(GetAlphaValue(p, sizeof p, true), text);
+}

@@ -1,0 +1,47 @@
+// Fixed-seed mutations of a small valid table through the header, block and
+// index-entry readers: nothing may crash, loop or read past a buffer (run it
+// under the sanitizers to see the latter).
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "byte_order.h"
+#include "px_fixture.h"
+#include "px_fuzz_entry.h"
+#include "px_values.h"
+
+TEST(PxFuzzSmoke, MutatedTablesNeverCrash) {
+    PxTempFolder folder;
+    setenv("TMPDIR", folder.path().c_str(), 1);
+    lqpdx::PxFileContext* ctx =
+        CreateAndOpen(folder.File("S.DB"), {{"Name", "A40"}, {"N", "N"}, {"D", "D"}, {"Id", "+"}}, lqpdx::kKindUnkeyed);
+    std::vector<uint8_t> row(ctx->RecordSize(), 0);
+    for (int i = 0; i < 90; ++i) {
+        lqpdx::PutTextField("row " + std::to_string(i), 40, row.data());
+        lqpdx::PutNumberField(i * 1.5, row.data() + 40);
+        ASSERT_EQ(lqpdx::PxAppendRecord(ctx, row.data()), 0);
+    }
+    ASSERT_EQ(lqpdx::PxCloseContext(ctx), 0);
+    const std::vector<uint8_t> seed = folder.Read("S.DB");
+    std::mt19937 random(20261213);
+    int inputs = 0;
+    for (; inputs < 600; ++inputs) {
+        std::vector<uint8_t> bytes = seed;
+        const int edits = 1 + static_cast<int>(random() % 6);
+        for (int e = 0; e < edits && !bytes.empty(); ++e) {
+            switch (random() % 5) {
+                case 0: bytes[random() % bytes.size()] = static_cast<uint8_t>(random()); break;
+                case 1: bytes.resize(random() % (bytes.size() + 1)); break;
+                case 2: if (bytes.size() > 130) bytes[random() % 130] = static_cast<uint8_t>(random()); break;
+                case 3: {  // a block link or count
+                    const size_t block = 2048 + 2048 * (random() % 3) + 2 * (random() % 3);
+                    if (block + 2 <= bytes.size()) bytes::Put16(&bytes[block], static_cast<uint32_t>(random()));
+                    break;
+                }
+                default: if (bytes.size() > 20) bytes::Put16(&bytes[10 + 2 * (random() % 4)], static_cast<uint32_t>(random() % 8)); break;
+            }
+        }
+        PxFuzzOne(bytes.data(), bytes.size());
+    }
+    EXPECT_EQ(inputs, 600);
+}

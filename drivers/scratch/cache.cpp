@@ -347,7 +347,7 @@ VLMR_EXPORT int ReadDirect(TableHandle* h, uint8_t* id, SlotWord space, RecordBu
     if ((position & kUnresolvedBits) == kUnresolvedBits) {
         const int r = ReadStoredRecord(t, position & kPositionMask, 0, false);
         if (r != 0 && r != kEngineCancelled) return r;
-        std::memcpy(id, t->image.data() + t->sourceIdAt, t->sourceIdSize);
+        std::memcpy(id, ImageSourceId(t), t->sourceIdSize);
     }
     int r = XReadRecord(t->source, 1, W(id), space, W(buffer), 1);
     if (r != 0) {

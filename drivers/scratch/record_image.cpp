@@ -32,6 +32,9 @@ uint32_t ImageNext(const ScratchTable* t) { return bytes::Get32(t->image.data())
 uint32_t ImagePrev(const ScratchTable* t) { return bytes::Get32(t->image.data() + 4); }
 uint32_t ImageLength(const ScratchTable* t) { return bytes::Get32(t->image.data() + 8); }
 bool ImageIsRow(const ScratchTable* t) { return bytes::Get16(t->image.data() + 12) == 1; }
+const uint8_t* ImageSourceId(const ScratchTable* t) {
+    return t->image.data() + (ImageIsRow(t) ? kHeaderSize : t->sourceIdAt);
+}
 
 uint32_t MemoWord(const ScratchTable* t, uint32_t field) {
     return bytes::Get32(t->image.data() + t->fields[field].driverWord1);
@@ -128,7 +131,7 @@ int UnpackRecord(ScratchTable* t, RecordBuffer* b, uint32_t space) {
         }
         if (value && DataBuffSetValue(&f, b, space, value) != 0) return kStatusBufferSmall;
     }
-    if (t->cache && t->sourceIdSize) std::memcpy(BufferRecordId(t, b), image + t->sourceIdAt, t->sourceIdSize);
+    if (t->cache && t->sourceIdSize) std::memcpy(BufferRecordId(t, b), ImageSourceId(t), t->sourceIdSize);
     return 0;
 }
 

@@ -26,7 +26,7 @@ int ResolveRecordId(ScratchTable* t, uint8_t* id) {
     if (!t->cache || (position & kUnresolvedBits) != kUnresolvedBits) return 0;
     const int r = ReadStoredRecord(t, position & kPositionMask, 0, false);
     if (r != 0 && r != kEngineCancelled) return r;
-    std::memcpy(id, t->image.data() + t->sourceIdAt, t->sourceIdSize);
+    std::memcpy(id, ImageSourceId(t), t->sourceIdSize);
     bytes::Put32(id + t->sourceIdSize, position & kPositionMask);
     return 0;
 }

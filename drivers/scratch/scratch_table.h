@@ -25,7 +25,9 @@ inline constexpr uint32_t kPositionMask = 0x3FFFFFFFu;
 inline constexpr uint32_t kMemoAtSource = 0x12345678u;
 inline constexpr uint32_t kNoMemo = 0xFFFFFFFFu;
 inline constexpr uint32_t kHeaderSize = 14;
-inline constexpr uint32_t kMinFreeBlock = 17;
+// The smallest room listed as a free block: its 16-byte head and the 5-byte
+// boundary tag at its end must not overlap.
+inline constexpr uint32_t kMinFreeBlock = 21;
 inline constexpr uint32_t kTypeCode = 16;
 inline constexpr int kBatchBuffers = 10;
 
@@ -153,6 +155,7 @@ uint32_t ImageLength(const ScratchTable* t);
 uint32_t ImageNext(const ScratchTable* t);
 uint32_t ImagePrev(const ScratchTable* t);
 bool ImageIsRow(const ScratchTable* t);
+const uint8_t* ImageSourceId(const ScratchTable* t);
 bool IsChainEnd(const ScratchTable* t, uint32_t position);
 void ResetStorage(ScratchTable* t);
 

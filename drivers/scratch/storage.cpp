@@ -132,12 +132,17 @@ int ReadStoredRecord(ScratchTable* t, uint32_t position, uint32_t length, bool h
     uint32_t got = 0;
     if (headerOnly) {
         if (!ReadAt(s->data, position, t->image.data(), kHeaderSize, &got)) return got < kHeaderSize ? kStatusNoRecord : kStatusIo;
-    } else if (length != 0) {
-        if (length > t->image.size()) return kStatusNoRecord;
-        if (!ReadAt(s->data, position, t->image.data(), length, &got)) return kStatusNoRecord;
     } else {
-        ReadAt(s->data, position, t->image.data(), t->maxRecord, &got);
-        if (got < kHeaderSize || got < ImageLength(t) || ImageLength(t) > t->image.size()) return kStatusNoRecord;
+        if (length == 0) {
+            // The stored length is in the header; rooms may be larger than
+            // the longest record.
+            if (!ReadAt(s->data, position, t->image.data(), kHeaderSize, &got)) return kStatusNoRecord;
+            length = ImageLength(t);
+            if (length < kHeaderSize || position + static_cast<uint64_t>(length) > s->endOfData) return kStatusNoRecord;
+        }
+        if (length > t->image.size()) t->image.resize(length);
+        if (!ReadAt(s->data, position, t->image.data(), length, &got) || ImageLength(t) != length)
+            return kStatusNoRecord;
     }
     return cancelled ? kEngineCancelled : 0;
 }
@@ -179,8 +184,12 @@ int FreeSpace(ScratchTable* t, uint32_t position, uint32_t size) {
     const bool hasBefore = FreeBlockBefore(s, position, &beforeAt, &before);
     if (ReadFree(s, position + size, &following)) {
         if (hasBefore) {
-            before.size += size + following.size;
-            if (Unlink(s, following) && WriteFree(s, beforeAt, before)) return 0;
+            // Unlinking may rewrite the links of the block before: read it again.
+            const uint32_t grown = before.size + size + following.size;
+            if (Unlink(s, following) && ReadFree(s, beforeAt, &before)) {
+                before.size = grown;
+                if (WriteFree(s, beforeAt, before)) return 0;
+            }
         } else {
             FreeHeader merged{following.next, following.prev, size + following.size};
             bool ok = WriteFree(s, position, merged);
@@ -258,10 +267,14 @@ int InsertLocal(ScratchTable* t, RecordBuffer* b) {
 
 int InsertRow(ScratchTable* t, const uint8_t* sourceId, uint32_t* position, uint32_t* length) {
     uint8_t* image = t->image.data();
-    const uint32_t rowLength = kHeaderSize + t->sourceIdSize;
+    // A row ends with a zero byte after its source record id, as every full
+    // record does, so that byte 127 before a freed room always means a free
+    // block: a source record id may itself end with 127.
+    const uint32_t rowLength = kHeaderSize + t->sourceIdSize + 1;
     bytes::Put16(image + 12, 1);
     bytes::Put32(image + 8, rowLength);
     std::memcpy(image + kHeaderSize, sourceId, t->sourceIdSize);
+    image[rowLength - 1] = 0;
     return StoreNewImage(t, rowLength, position, length);
 }
 

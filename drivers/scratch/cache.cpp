@@ -29,6 +29,8 @@ int InsertFromSource(ScratchTable* t, int32_t count, std::vector<uint32_t>* posi
     for (int32_t i = 0; i < count && r == 0; ++i) {
         const auto* src = reinterpret_cast<const RecordBuffer*>(at);
         DataBuffCopyBuff(t->sourceIdSize, src, t->head.recordIdSize, static_cast<uint32_t>(work.size()), dest);
+        // The copy leaves the record id empty: the source's id leads ours.
+        std::memcpy(BufferRecordId(t, dest), at + 8 + 4 * t->head.fieldCount + 1, t->sourceIdSize);
         r = InsertLocal(t, dest);
         if (r == 0 && positions) positions->push_back(IdPosition(t, BufferRecordId(t, dest)));
         at += BufferUsedBytes(src);

@@ -6,10 +6,14 @@
 
 #include "byte_order.h"
 #include "platform/win_files.h"
+#include "platform/version_stamp.h"
 #include "platform/win_text.h"
 #include "scratch_table.h"
 #include "slots.h"
 #include "vlmrexpr.h"
+
+// Driver files carry the file version the engine binds.
+VELLOMAR_VERSION_STAMP(9, 5, 0, 1);
 
 namespace lqzdb {
 namespace {

@@ -76,6 +76,12 @@ void CloseSourceRead(ScratchTable* t) {
     t->readCursor = 0;
 }
 
+void CloseSourceSearch(ScratchTable* t) {
+    if (t->searchOpen && t->source) XSeqClose(t->source, t->searchCursor);
+    t->searchOpen = false;
+    t->searchCursor = 0;
+}
+
 // One more batch from the source: 0 when records came, 1 at the end.
 int FetchMore(ScratchTable* t) {
     if (!CanFetch(t)) return 1;
@@ -133,16 +139,21 @@ int SearchAtSource(ScratchTable* t, SlotWord index, const void* key, SlotWord ty
                    RecordBuffer* buffers, bool more) {
     if (type == 18 || type == 21) return kEngineNotSupported;  // related-record searches: no companion tables here
     if (type == 19 && more) return kEngineBadArgument;
-    static thread_local SlotWord searchCursor = 0;
     int32_t n = type == 19 ? 1 : (*count > 0 && *count < kBatchBuffers ? *count : -1);
     int r;
     if (!more) {
-        r = XSeqSearchStart(t->source, W(&searchCursor), index, W(key), type, W(&n), t->sourceBufferSize,
+        CloseSourceSearch(t);
+        r = XSeqSearchStart(t->source, W(&t->searchCursor), index, W(key), type, W(&n), t->sourceBufferSize,
                             W(t->sourceBuffers.data()));
+        t->searchOpen = r == 0 || r == kEngineCancelled;
     } else {
-        r = XSeqReadMore(t->source, searchCursor, W(&n), t->sourceBufferSize, W(t->sourceBuffers.data()));
+        if (!t->searchOpen) {
+            *count = 0;
+            return 0;
+        }
+        r = XSeqReadMore(t->source, t->searchCursor, W(&n), t->sourceBufferSize, W(t->sourceBuffers.data()));
     }
-    if (type == 19) XSeqClose(t->source, searchCursor);
+    if (type == 19 || (r != 0 && r != kEngineCancelled) || n <= 0) CloseSourceSearch(t);
     if (r != 0 && r != kEngineCancelled) return r;
     if (n <= 0) {
         *count = 0;
@@ -351,12 +362,18 @@ VLMR_EXPORT int ReadDirect(TableHandle* h, uint8_t* id, SlotWord space, RecordBu
         if (r != 0 && r != kEngineCancelled) return r;
         std::memcpy(id, ImageSourceId(t), t->sourceIdSize);
     }
-    int r = XReadRecord(t->source, 1, W(id), space, W(buffer), 1);
+    // The source fills a buffer of its own layout; ours has the longer id.
+    std::vector<uint8_t> fetched(t->head.recordSize + 64);
+    int r = XReadRecord(t->source, 1, W(id), static_cast<SlotWord>(fetched.size()), W(fetched.data()), 1);
+    if (r == 0 && DataBuffCopyBuff(t->sourceIdSize, reinterpret_cast<RecordBuffer*>(fetched.data()),
+                                   t->head.recordIdSize, static_cast<uint32_t>(space), buffer) != 0)
+        r = kStatusBufferSmall;
     if (r != 0) {
         std::memcpy(id, saved.data(), saved.size());
         return r;
     }
     uint8_t* bufferId = BufferRecordId(t, buffer);
+    std::memcpy(bufferId, id, t->sourceIdSize);
     std::memcpy(bufferId + t->sourceIdSize, saved.data() + t->sourceIdSize, 8);
     bytes::Put32(bufferId + t->sourceIdSize, IdPosition(t, saved.data()) & kPositionMask);
     if (store) {
@@ -367,7 +384,8 @@ VLMR_EXPORT int ReadDirect(TableHandle* h, uint8_t* id, SlotWord space, RecordBu
         t->memosReread = false;
         t->copyingIn = copying;
     }
-    std::memcpy(bufferId, saved.data(), saved.size());
+    // A rewritten copy may have moved: the buffer keeps its new place.
+    if (!store) std::memcpy(bufferId + t->sourceIdSize, saved.data() + t->sourceIdSize, 8);
     std::memcpy(id, saved.data(), saved.size());
     return r;
 }

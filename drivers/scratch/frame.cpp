@@ -308,6 +308,7 @@ VLMR_EXPORT int CloseTable(TableHandle* h) {
     if (Attached(t)) {
         Flush(h, 4);
         CloseSourceRead(t);
+        CloseSourceSearch(t);
         XCloseTable(t->source);
     }
     FreeTable(t);

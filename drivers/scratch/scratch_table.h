@@ -105,6 +105,8 @@ struct ScratchTable {
     uint32_t sourceBufferSize = 0;
     SlotWord readCursor = 0;
     bool readOpen = false;
+    SlotWord searchCursor = 0;  // the source search of Search and SearchNext
+    bool searchOpen = false;
     int32_t lastFullRead = 0;  // -1 chain order, 0 none, else the source index
     bool memosReread = false;
     std::unique_ptr<Storage> held;  // contents before a source transaction
@@ -193,6 +195,7 @@ bool CanFetch(const ScratchTable* t);
 int FetchMore(ScratchTable* t);
 int FillCache(ScratchTable* t);
 void CloseSourceRead(ScratchTable* t);
+void CloseSourceSearch(ScratchTable* t);
 void ForgetContentsAfterRollback(ScratchTable* t);
 
 }  // namespace lqzdb

@@ -316,6 +316,60 @@ TEST_F(CacheTest, MemoIsFetchedOnFirstReadOnly) {
     EXPECT_EQ(length, 21u);  // "the memo of record 1" and its NUL
 }
 
+TEST_F(CacheTest, RefetchReadsTheSourceAgainAndKeepsTheCopy) {
+    ASSERT_NE(Open(), nullptr);
+    const auto recs = ReadAll();
+    box_->Source<void (*)(uint32_t, const char*)>("SlowRename")(bytes::Get32(recs[3].id.data()), "renamed");
+    EXPECT_EQ(ReadAll()[3].name, "name 04");  // the cache still holds the old copy
+    std::vector<uint8_t> out(h_->recordSize + 64);
+    auto readRecord = box_->Engine<decltype(&XReadRecord)>("XReadRecord");
+    ASSERT_EQ(readRecord(h_, 1, reinterpret_cast<SlotWord>(recs[3].id.data()), static_cast<SlotWord>(out.size()),
+                         reinterpret_cast<SlotWord>(out.data()), 1), 0);
+    std::vector<Rec> got;
+    Split(out, 1, &got);
+    EXPECT_EQ(got[0].name, "renamed");
+    EXPECT_EQ(got[0].id, recs[3].id);
+    EXPECT_EQ(Counter(kReadRecord), 1);
+    EXPECT_EQ(Contents(ReadAll()), SourceContents());
+    // Without the flag the local copy answers.
+    ASSERT_EQ(readRecord(h_, 1, reinterpret_cast<SlotWord>(recs[5].id.data()), static_cast<SlotWord>(out.size()),
+                         reinterpret_cast<SlotWord>(out.data()), 0), 0);
+    EXPECT_EQ(Counter(kReadRecord), 1);
+}
+
+TEST_F(CacheTest, SearchesRunAtTheSource) {
+    ASSERT_NE(Open(), nullptr);
+    auto search = box_->Engine<decltype(&XSearch)>("XSearch");
+    auto searchNext = box_->Engine<decltype(&XSearchNext)>("XSearchNext");
+    std::vector<uint8_t> key(22, 0);
+    std::memcpy(key.data() + 1, "name 1", 6);
+    std::vector<uint8_t> out(static_cast<size_t>(h_->recordSize) * 10);
+    int32_t count = 4;
+    ASSERT_EQ(search(h_, 1, reinterpret_cast<SlotWord>(key.data()), 2, reinterpret_cast<SlotWord>(&count),
+                     static_cast<SlotWord>(out.size()), reinterpret_cast<SlotWord>(out.data())), 0);
+    std::vector<Rec> found;
+    Split(out, count, &found);
+    ASSERT_EQ(count, 4);
+    EXPECT_EQ(found[0].name, "name 10");
+    EXPECT_EQ(found[3].name, "name 13");
+    count = 10;
+    ASSERT_EQ(searchNext(h_, 1, reinterpret_cast<SlotWord>(key.data()), 0,
+                         reinterpret_cast<SlotWord>(found.back().id.data()), 2, reinterpret_cast<SlotWord>(&count),
+                         static_cast<SlotWord>(out.size()), reinterpret_cast<SlotWord>(out.data())), 0);
+    Split(out, count, &found);
+    ASSERT_EQ(found.size(), 10u);
+    EXPECT_EQ(found[9].name, "name 19");
+    // A found record is a local copy that can be changed.
+    ASSERT_EQ(Modify(found[9], "nineteen", 19), 0);
+    count = 10;
+    ASSERT_EQ(searchNext(h_, 1, reinterpret_cast<SlotWord>(key.data()), 0,
+                         reinterpret_cast<SlotWord>(found.back().id.data()), 2, reinterpret_cast<SlotWord>(&count),
+                         static_cast<SlotWord>(out.size()), reinterpret_cast<SlotWord>(out.data())), 0);
+    EXPECT_EQ(count, 0);
+    // A full read afterwards starts again and shows the source as it is.
+    EXPECT_EQ(Contents(ReadAll()), SourceContents());
+}
+
 // Random changes through the cache; after every step the cache reads as the
 // source, and reading it again asks the source nothing.
 TEST_F(CacheTest, RandomChangesKeepCacheAndSourceAlike) {

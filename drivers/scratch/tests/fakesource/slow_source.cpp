@@ -48,6 +48,7 @@ struct SlowTable {
 
 struct ReadCursor {
     uint32_t after = 0;  // the last id delivered
+    std::string prefix;  // a search: names that begin with it
 };
 
 void Reset(int count) {
@@ -87,6 +88,7 @@ int Deliver(TableHandle* h, ReadCursor* c, int32_t* count, uint32_t space, Recor
     auto* at = reinterpret_cast<uint8_t*>(buffers);
     int32_t n = 0;
     for (auto it = g_records.upper_bound(c->after); it != g_records.end() && n < wanted; ++it) {
+        if (it->second.name.compare(0, c->prefix.size(), c->prefix) != 0) continue;
         auto* b = reinterpret_cast<RecordBuffer*>(at);
         if (!Fill(h, it->first, it->second, b, space)) break;
         const uint32_t used = bytes::Get32(at);
@@ -151,6 +153,16 @@ int SetTableProperty(TableHandle* h, SlotWord property, SlotWord value) {
 int SeqReadStart(TableHandle* h, SlotWord* cursor, SlotWord, int32_t* count, SlotWord space, RecordBuffer* buffers) {
     ++g_counters.seqStart;
     auto* c = new ReadCursor{};
+    *cursor = reinterpret_cast<SlotWord>(c);
+    return Deliver(h, c, count, static_cast<uint32_t>(space), buffers);
+}
+
+// Searches for names that begin with the key's text, whatever the type.
+int SeqSearchStart(TableHandle* h, SlotWord* cursor, SlotWord, const uint8_t* key, SlotWord, int32_t* count,
+                   SlotWord space, RecordBuffer* buffers) {
+    ++g_counters.seqStart;
+    auto* c = new ReadCursor{};
+    c->prefix = reinterpret_cast<const char*>(key + 1);
     *cursor = reinterpret_cast<SlotWord>(c);
     return Deliver(h, c, count, static_cast<uint32_t>(space), buffers);
 }
@@ -269,6 +281,7 @@ DriverFunctionVector MakeVector() {
     v.slots[kSlotSetTableProperty] = S(&SetTableProperty);
     v.slots[kSlotSeqReadStart] = S(&SeqReadStart);
     v.slots[kSlotSeqReadMore] = S(&SeqReadMore);
+    v.slots[kSlotSeqSearchStart] = S(&SeqSearchStart);
     v.slots[kSlotSeqClose] = S(&SeqClose);
     v.slots[kSlotReadRecord] = S(&ReadRecord);
     v.slots[kSlotInsertRecord] = S(&InsertRecord);
@@ -309,6 +322,8 @@ SLOW_EXPORT int* SlowCounters() { return &g_counters.seqStart; }
 SLOW_EXPORT void SlowReset(int records) { Reset(records); }
 SLOW_EXPORT int SlowRecordCount() { return static_cast<int>(g_records.size()); }
 SLOW_EXPORT void SlowRefuseHold(int refuse) { g_refuseHold = refuse != 0; }
+// Changes a record behind the cache's back.
+SLOW_EXPORT void SlowRename(uint32_t id, const char* name) { g_records[id].name = name; }
 // "name=amount;" for every record in the source's order.
 SLOW_EXPORT int SlowContents(char* out, int size) {
     std::string text;

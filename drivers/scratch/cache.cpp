@@ -17,28 +17,6 @@ namespace {
 
 SlotWord W(const void* p) { return reinterpret_cast<SlotWord>(p); }
 
-// Stores `count` source buffers (back to back at their used lengths) as
-// local records; `positions` receives where each went.
-int InsertFromSource(ScratchTable* t, int32_t count, std::vector<uint32_t>* positions) {
-    std::vector<uint8_t> work(t->head.recordSize + 64);
-    auto* dest = reinterpret_cast<RecordBuffer*>(work.data());
-    const uint8_t* at = t->sourceBuffers.data();
-    const bool copying = t->copyingIn;
-    t->copyingIn = true;
-    int r = 0;
-    for (int32_t i = 0; i < count && r == 0; ++i) {
-        const auto* src = reinterpret_cast<const RecordBuffer*>(at);
-        DataBuffCopyBuff(t->sourceIdSize, src, t->head.recordIdSize, static_cast<uint32_t>(work.size()), dest);
-        // The copy leaves the record id empty: the source's id leads ours.
-        std::memcpy(BufferRecordId(t, dest), at + 8 + 4 * t->head.fieldCount + 1, t->sourceIdSize);
-        r = InsertLocal(t, dest);
-        if (r == 0 && positions) positions->push_back(IdPosition(t, BufferRecordId(t, dest)));
-        at += BufferUsedBytes(src);
-    }
-    t->copyingIn = copying;
-    return r;
-}
-
 void ForgetContents(ScratchTable* t) {
     CloseSourceRead(t);
     ResetStorage(t);
@@ -58,11 +36,34 @@ int StartRead(ScratchTable* t, int32_t index, int32_t wanted) {
         t->exhausted = true;
         return r;
     }
-    const int s = InsertFromSource(t, count, nullptr);
+    const int s = InsertFromSource(t, t, count, nullptr);
     return s != 0 ? s : r;
 }
 
 }  // namespace
+
+// Stores `count` source buffers of `from` (back to back at their used
+// lengths) as local records of `target`; `positions` receives where each went.
+int InsertFromSource(ScratchTable* target, const ScratchTable* from, int32_t count, std::vector<uint32_t>* positions) {
+    ScratchTable* t = target;
+    std::vector<uint8_t> work(t->head.recordSize + 64);
+    auto* dest = reinterpret_cast<RecordBuffer*>(work.data());
+    const uint8_t* at = from->sourceBuffers.data();
+    const bool copying = t->copyingIn;
+    t->copyingIn = true;
+    int r = 0;
+    for (int32_t i = 0; i < count && r == 0; ++i) {
+        const auto* src = reinterpret_cast<const RecordBuffer*>(at);
+        DataBuffCopyBuff(t->sourceIdSize, src, t->head.recordIdSize, static_cast<uint32_t>(work.size()), dest);
+        // The copy leaves the record id empty: the source's id leads ours.
+        std::memcpy(BufferRecordId(t, dest), at + 8 + 4 * t->head.fieldCount + 1, t->sourceIdSize);
+        r = InsertLocal(t, dest);
+        if (r == 0 && positions) positions->push_back(IdPosition(t, BufferRecordId(t, dest)));
+        at += BufferUsedBytes(src);
+    }
+    t->copyingIn = copying;
+    return r;
+}
 
 // After a roll back over a cache that had not read its whole source, the
 // copy is dropped: the source, rolled back too, is read again on demand.
@@ -99,7 +100,7 @@ int FetchMore(ScratchTable* t) {
         t->exhausted = true;
         return 1;
     }
-    const int s = InsertFromSource(t, count, nullptr);
+    const int s = InsertFromSource(t, t, count, nullptr);
     return s != 0 ? s : r;
 }
 
@@ -137,7 +138,26 @@ int DeliverPositions(ScratchTable* t, const std::vector<uint32_t>& positions, in
 
 int SearchAtSource(ScratchTable* t, SlotWord index, const void* key, SlotWord type, int32_t* count, SlotWord space,
                    RecordBuffer* buffers, bool more) {
-    if (type == 18 || type == 21) return kEngineNotSupported;  // related-record searches: no companion tables here
+    if (type == 18 || type == 21) {
+        if (more) return SearchLocalRecords(t, index, key, 18, count, space, buffers, nullptr, nullptr);
+        ScratchTable* c = nullptr;
+        int32_t local = 0;
+        const int r = CompanionSearch(t, static_cast<int32_t>(index), key, type == 21, &c, &local);
+        if (r == 1000) {
+            *count = 0;
+            return 0;
+        }
+        if (r != 0) return r;
+        const int s = SearchLocalRecords(c, local, key, 18, count, space, buffers, nullptr, nullptr);
+        // The found records live in the companion table.
+        uint8_t* at = reinterpret_cast<uint8_t*>(buffers);
+        for (int32_t i = 0; s == 0 && i < *count; ++i) {
+            uint8_t* id = BufferRecordId(t, reinterpret_cast<RecordBuffer*>(at));
+            bytes::Put32(id + t->sourceIdSize, IdPosition(t, id) | kCompanionBit);
+            at += BufferUsedBytes(reinterpret_cast<RecordBuffer*>(at));
+        }
+        return s;
+    }
     if (type == 19 && more) return kEngineBadArgument;
     int32_t n = type == 19 ? 1 : (*count > 0 && *count < kBatchBuffers ? *count : -1);
     int r;
@@ -164,7 +184,7 @@ int SearchAtSource(ScratchTable* t, SlotWord index, const void* key, SlotWord ty
     CloseSourceRead(t);
     t->lastFullRead = 0;
     std::vector<uint32_t> positions;
-    const int s = InsertFromSource(t, n, &positions);
+    const int s = InsertFromSource(t, t, n, &positions);
     if (s != 0) return s;
     return DeliverPositions(t, positions, count, space, buffers);
 }
@@ -231,7 +251,7 @@ VLMR_EXPORT int Index(TableHandle* h, const ExpressionList* key, int32_t* indexN
                 k.expr = copy;
                 return 0;
             }
-        t->keys.push_back({*indexNumber, copy});
+        t->keys.push_back({*indexNumber, 0, copy});
         return 0;
     }
     if (CanFetch(t)) {
@@ -246,6 +266,7 @@ VLMR_EXPORT int DeleteIndex(TableHandle* h, SlotWord indexNumber) {
     if (Attached(t)) {
         const int r = XDeleteIndex(t->source, indexNumber);
         if (r != 0) return r;
+        if (indexNumber == 0 && t->companion) DeleteIndex(&t->companion->head, 0);
         for (auto it = t->keys.begin(); it != t->keys.end();) {
             if (indexNumber == 0 || it->number == indexNumber) {
                 if (it->expr) exprDelS(it->expr);
@@ -295,7 +316,13 @@ VLMR_EXPORT int ListNext(TableHandle* h, SlotWord index, const void* key, const 
 VLMR_EXPORT int Hold(TableHandle* h, SlotWord mode) {
     ScratchTable* t = AsTable(h);
     if (!Attached(t)) return 0;
-    if (mode == 2) return Flush(h, 5);
+    if (mode == 2) {
+        Flush(h, 5);
+        t->pendingCompanion = t->companion;
+        t->companion = nullptr;
+        ClearLocalKeys(t);
+        return 0;
+    }
     if (mode != 1) return kEngineBadArgument;
     Flush(h, 4);
     std::unique_ptr<Storage> fresh;
@@ -328,7 +355,20 @@ VLMR_EXPORT int Hold(TableHandle* h, SlotWord mode) {
 VLMR_EXPORT int Flush(TableHandle* h, SlotWord mode) {
     ScratchTable* t = AsTable(h);
     if (mode < 2 || mode > 5) return kEngineBadArgument;
-    if (!Attached(t) || !t->holding) return 0;
+    if (!Attached(t)) return 0;
+    if (mode == 3) {
+        if (!t->pendingCompanion) return 0;
+        CloseCompanion(&t->companion);
+        t->companion = t->pendingCompanion;
+        t->pendingCompanion = nullptr;
+        ClearLocalKeys(t);
+        return 0;
+    }
+    if (mode == 5) {
+        CloseCompanion(&t->pendingCompanion);
+        return 0;
+    }
+    if (!t->holding) return 0;
     if (mode == 2) {
         const int r = XFlush(t->source, 2);
         if (r != 0) return r;

@@ -106,6 +106,8 @@ int NormaliseName(char* name) {
 void FreeTable(ScratchTable* t) {
     if (t->st) CloseStorage(t->st.get(), true);
     if (t->held) CloseStorage(t->held.get(), true);
+    CloseCompanion(&t->companion);
+    CloseCompanion(&t->pendingCompanion);
     for (KeyEntry& k : t->keys)
         if (k.expr) exprDelS(k.expr);
     UnlinkOpen(t);
@@ -307,6 +309,8 @@ VLMR_EXPORT int CloseTable(TableHandle* h) {
     if (--t->openCount > 0) return 0;
     if (Attached(t)) {
         Flush(h, 4);
+        Flush(h, 5);
+        CloseCompanion(&t->companion);
         CloseSourceRead(t);
         CloseSourceSearch(t);
         XCloseTable(t->source);
@@ -372,10 +376,10 @@ VLMR_EXPORT int GetCaseSensitivity(TableHandle* h, int* out) {
     return 0;
 }
 
-VLMR_EXPORT int GetRecordProperty(TableHandle*, SlotWord property, const uint8_t*, SlotWord* out) {
-    // Only the companion flag is answered; this driver keeps no companion tables.
+VLMR_EXPORT int GetRecordProperty(TableHandle* h, SlotWord property, const uint8_t* id, SlotWord* out) {
+    ScratchTable* t = AsTable(h);
     if (property != 2) return kEngineNotSupported;
-    *out = 0;
+    *out = id && t->companion && IsCompanionId(IdPosition(t, id)) ? 1 : 0;
     return 0;
 }
 

@@ -396,6 +396,22 @@ VLMR_EXPORT int ReadRecord(TableHandle* h, SlotWord count, const uint8_t* ids, S
                            SlotWord refetch) {
     ScratchTable* t = AsTable(h);
     if (count == 0) return 0;
+    if (t->companion && IsCompanionId(IdPosition(t, ids))) {
+        // Records of the companion table keep the flag in their ids.
+        std::vector<uint8_t> own(ids, ids + static_cast<size_t>(count) * t->head.recordIdSize);
+        for (SlotWord i = 0; i < count; ++i) {
+            uint8_t* id = own.data() + i * t->head.recordIdSize;
+            bytes::Put32(id + t->sourceIdSize, IdPosition(t, id) & ~kCompanionBit);
+        }
+        const int r = ReadRecord(&t->companion->head, count, own.data(), space, buffers, refetch);
+        uint8_t* at = reinterpret_cast<uint8_t*>(buffers);
+        for (SlotWord i = 0; r == 0 && i < count; ++i) {
+            uint8_t* id = BufferRecordId(t, reinterpret_cast<RecordBuffer*>(at));
+            bytes::Put32(id + t->sourceIdSize, IdPosition(t, id) | kCompanionBit);
+            at += BufferUsedBytes(reinterpret_cast<RecordBuffer*>(at));
+        }
+        return r;
+    }
     Output out{reinterpret_cast<uint8_t*>(buffers), static_cast<uint32_t>(space)};
     for (SlotWord i = 0; i < count; ++i) {
         const uint8_t* id = ids + i * t->head.recordIdSize;

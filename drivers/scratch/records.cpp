@@ -53,6 +53,13 @@ VLMR_EXPORT int InsertRecord(TableHandle* h, RecordBuffer* buffer, SlotWord size
 VLMR_EXPORT int ModifyRecord(TableHandle* h, RecordBuffer* buffer, SlotWord size) {
     ScratchTable* t = AsTable(h);
     uint8_t* id = BufferRecordId(t, buffer);
+    if (t->companion && IsCompanionId(IdPosition(t, id))) {
+        // A record of the companion table: it changes there (and at the source).
+        bytes::Put32(id + t->sourceIdSize, IdPosition(t, id) & ~kCompanionBit);
+        const int r = ModifyRecord(&t->companion->head, buffer, size);
+        bytes::Put32(id + t->sourceIdSize, IdPosition(t, id) | kCompanionBit);
+        return r;
+    }
     const uint32_t flags = IdPosition(t, id) & ~kPositionMask;
     int r = ResolveRecordId(t, id);
     if (r != 0) return r;
@@ -73,6 +80,14 @@ VLMR_EXPORT int ModifyRecord(TableHandle* h, RecordBuffer* buffer, SlotWord size
 VLMR_EXPORT int DeleteRecord(TableHandle* h, SlotWord count, const uint8_t* ids) {
     ScratchTable* t = AsTable(h);
     const uint32_t idSize = t->head.recordIdSize;
+    if (count > 0 && t->companion && IsCompanionId(IdPosition(t, ids))) {
+        std::vector<uint8_t> own(ids, ids + static_cast<size_t>(count) * idSize);
+        for (SlotWord i = 0; i < count; ++i) {
+            uint8_t* id = own.data() + i * idSize;
+            bytes::Put32(id + t->sourceIdSize, IdPosition(t, id) & ~kCompanionBit);
+        }
+        return DeleteRecord(&t->companion->head, count, own.data());
+    }
     std::vector<uint8_t> resolved(ids, ids + static_cast<size_t>(count) * idSize);
     for (SlotWord i = 0; i < count; ++i) {
         const int r = ResolveRecordId(t, resolved.data() + i * idSize);
@@ -104,6 +119,11 @@ VLMR_EXPORT int WriteMemo(TableHandle* h, const uint8_t* id, SlotWord field, uin
     ScratchTable* t = AsTable(h);
     if (field < 0 || static_cast<size_t>(field) >= t->fields.size() || !IsMemoType(t->fields[field].valueType))
         return kEngineBadArgument;
+    if (t->companion && IsCompanionId(IdPosition(t, id))) {
+        std::vector<uint8_t> own(id, id + t->head.recordIdSize);
+        bytes::Put32(own.data() + t->sourceIdSize, IdPosition(t, id) & ~kCompanionBit);
+        return WriteMemo(&t->companion->head, own.data(), field, reference, data, length);
+    }
     std::vector<uint8_t> ownId(id, id + t->head.recordIdSize);
     int r = ResolveRecordId(t, ownId.data());
     if (r != 0) return r;
@@ -141,6 +161,11 @@ VLMR_EXPORT int ReadMemo(TableHandle* h, const uint8_t* id, SlotWord field, cons
                          uint8_t* buffer, uint32_t* length, uint8_t* extra) {
     ScratchTable* t = AsTable(h);
     if (field < 0 || static_cast<size_t>(field) >= t->fields.size()) return kEngineBadArgument;
+    if (id && t->companion && IsCompanionId(IdPosition(t, id))) {
+        std::vector<uint8_t> own(id, id + t->head.recordIdSize);
+        bytes::Put32(own.data() + t->sourceIdSize, IdPosition(t, id) & ~kCompanionBit);
+        return ReadMemo(&t->companion->head, own.data(), field, reference, size, buffer, length, extra);
+    }
     const bool picture = t->fields[field].valueType == kPicture;
     if (reference && reference[0] == 0x80) {
         *size = 0;

@@ -85,6 +85,7 @@ struct Storage {
 // For each index number the source gave out, its key expression.
 struct KeyEntry {
     int32_t number = 0;
+    int32_t local = 0;  // the index built for it in the companion table
     ExpressionList* expr = nullptr;
 };
 
@@ -113,6 +114,8 @@ struct ScratchTable {
     bool holding = false;
     bool heldExhausted = false;
     std::vector<KeyEntry> keys;
+    ScratchTable* companion = nullptr;         // records found by related-record searches
+    ScratchTable* pendingCompanion = nullptr;  // set aside by Hold 2
 
     ScratchTable* next = nullptr;
     int openCount = 0;
@@ -197,5 +200,15 @@ int FillCache(ScratchTable* t);
 void CloseSourceRead(ScratchTable* t);
 void CloseSourceSearch(ScratchTable* t);
 void ForgetContentsAfterRollback(ScratchTable* t);
+int InsertFromSource(ScratchTable* target, const ScratchTable* from, int32_t count, std::vector<uint32_t>* positions);
+
+// Companion tables.
+inline bool IsCompanionId(uint32_t position) { return (position & kUnresolvedBits) == kCompanionBit; }
+// The related-record search of types 18 and 21: 0 with the companion table
+// and its index, 1000 when nothing was found, or a failure.
+int CompanionSearch(ScratchTable* t, int32_t index, const void* key, bool firstBatchOnly, ScratchTable** companion,
+                    int32_t* localIndex);
+void CloseCompanion(ScratchTable** companion);
+void ClearLocalKeys(ScratchTable* t);
 
 }  // namespace lqzdb

@@ -2,6 +2,8 @@
 // the query engine as the main program uses it.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -368,6 +370,81 @@ TEST_F(CacheTest, SearchesRunAtTheSource) {
     EXPECT_EQ(count, 0);
     // A full read afterwards starts again and shows the source as it is.
     EXPECT_EQ(Contents(ReadAll()), SourceContents());
+}
+
+// Related-record searches fill the companion table once per key.
+TEST_F(CacheTest, RelatedRecordsComeFromTheCompanionTable) {
+    ASSERT_NE(Open(), nullptr);
+    auto rename = box_->Source<void (*)(uint32_t, const char*)>("SlowRename");
+    for (uint32_t id : {3u, 9u, 17u}) rename(id, "twin");
+    // An index at the source on NAME: the cache keeps its expression.
+    using CreateFn = int (*)(void**);
+    using AddFn = int (*)(const uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t, void**);
+    auto create = reinterpret_cast<CreateFn>(dlsym(RTLD_DEFAULT, "exprCreateS"));
+    auto add = reinterpret_cast<AddFn>(dlsym(RTLD_DEFAULT, "exprAddS"));
+    ASSERT_TRUE(create && add);
+    void* list = nullptr;
+    ASSERT_EQ(create(&list), 0);
+    const uint8_t code[10] = {25, 21, 1, 0, 0, 0, 0, 20, 0, 0};
+    ASSERT_EQ(add(code, sizeof code, 1, 20, 1, &list), 0);
+    int32_t number = 0;
+    ASSERT_EQ(box_->Engine<decltype(&XIndex)>("XIndex")(h_, reinterpret_cast<SlotWord>(list),
+                                                         reinterpret_cast<SlotWord>(&number), 1, 0), 0);
+    EXPECT_EQ(number, 1);
+
+    auto search = [&](const char* text, int type, std::vector<Rec>* found) {
+        std::vector<uint8_t> key(22, 0);
+        std::memcpy(key.data() + 1, text, std::strlen(text));
+        std::vector<uint8_t> out(static_cast<size_t>(h_->recordSize) * 20);
+        int32_t count = 20;
+        const int r = box_->Engine<decltype(&XSearch)>("XSearch")(
+            h_, number, reinterpret_cast<SlotWord>(key.data()), type, reinterpret_cast<SlotWord>(&count),
+            static_cast<SlotWord>(out.size()), reinterpret_cast<SlotWord>(out.data()));
+        found->clear();
+        if (r == 0) Split(out, count, found);
+        return r;
+    };
+    std::vector<Rec> found;
+    ASSERT_EQ(search("twin", 18, &found), 0);
+    ASSERT_EQ(found.size(), 3u);
+    const int starts = Counter(kSeqStart);
+    for (const Rec& r : found) {
+        EXPECT_EQ(r.name, "twin");
+        EXPECT_EQ(bytes::Get32(r.id.data() + 4) & 0xC0000000u, 0x80000000u);  // the companion flag
+        SlotWord companion = 0;
+        EXPECT_EQ(box_->Engine<decltype(&XGetRecordProperty)>("XGetRecordProperty")(
+                      h_, 2, reinterpret_cast<SlotWord>(r.id.data()), reinterpret_cast<SlotWord>(&companion)), 0);
+        EXPECT_EQ(companion, 1);
+    }
+    // Asked again: the companion table answers.
+    ASSERT_EQ(search("twin", 18, &found), 0);
+    EXPECT_EQ(found.size(), 3u);
+    EXPECT_EQ(Counter(kSeqStart), starts);
+
+    // A companion id changes the companion's copy and the source.
+    ASSERT_EQ(Modify(found[1], "twin", 42), 0);
+    ASSERT_EQ(search("twin", 18, &found), 0);
+    EXPECT_EQ(found[1].amount, 42);
+    EXPECT_EQ(Counter(kSeqStart), starts);
+    EXPECT_NE(SourceContents().find("twin=42;"), std::string::npos);
+
+    // Set aside, the source is asked again; Flush 3 brings the old companion back.
+    ASSERT_EQ(Hold(2), 0);
+    ASSERT_EQ(search("twin", 18, &found), 0);
+    EXPECT_EQ(found.size(), 3u);
+    EXPECT_EQ(Counter(kSeqStart), starts + 1);
+    ASSERT_EQ(Flush(3), 0);
+    ASSERT_EQ(search("twin", 18, &found), 0);
+    EXPECT_EQ(found.size(), 3u);
+    EXPECT_EQ(Counter(kSeqStart), starts + 1);  // the old companion still holds the twins
+
+    // Type 21 takes the first batch only.
+    for (uint32_t id : {1u, 2u, 4u, 5u, 18u, 19u, 20u, 21u, 22u, 23u, 24u, 25u}) rename(id, "many");
+    ASSERT_EQ(search("many", 21, &found), 0);
+    EXPECT_EQ(found.size(), 10u);
+    ASSERT_EQ(search("nothing", 18, &found), 0);
+    EXPECT_TRUE(found.empty());
+    reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "exprDelS"))(list);
 }
 
 // Random changes through the cache; after every step the cache reads as the

@@ -264,6 +264,11 @@ int Flush(TableHandle*, SlotWord mode) {
     return 0;
 }
 
+int Index(TableHandle*, const void*, int32_t* number, SlotWord, SlotWord) {
+    *number = 1;  // one index, on the name
+    return 0;
+}
+
 int IsSameTable(TableHandle* a, TableHandle* b) { return std::strcmp(a->tableName, b->tableName) == 0 ? 1 : 0; }
 
 template <typename F>
@@ -293,6 +298,7 @@ DriverFunctionVector MakeVector() {
     v.slots[kSlotHold] = S(&Hold);
     v.slots[kSlotFlush] = S(&Flush);
     v.slots[kSlotIsSameTable] = S(&IsSameTable);
+    v.slots[kSlotIndex] = S(&Index);
     return v;
 }
 

@@ -189,6 +189,31 @@ int SearchAtSource(ScratchTable* t, SlotWord index, const void* key, SlotWord ty
     return DeliverPositions(t, positions, count, space, buffers);
 }
 
+// The distinct keys of a local index, whole keys one after another (key
+// length apart), from the start or after `last`.
+int ListLocal(ScratchTable* t, SlotWord index, const void* last, int32_t* count, uint8_t* out) {
+    IndexSlot* s = nullptr;
+    int r = MakeIndexCurrent(t, static_cast<int32_t>(index), true, &s);
+    if (r != 0) return r;
+    const int32_t wanted = *count;
+    *count = 0;
+    void* data = nullptr;
+    if (last) {
+        r = dseek(&s->bt, last, &data);
+        while (r == 0 || r == 2) r = dnextUniq_index(&s->bt, &data) == 0 ? dcmp_index(&s->bt, last) : kStatusEnd;
+    } else {
+        r = dtop_index(&s->bt, &data);
+    }
+    while (r >= 0 && *count < wanted) {
+        std::memset(out, 0, s->bt.keyLength);
+        dgetCurKey(&s->bt, out);
+        out += s->bt.keyLength;
+        ++*count;
+        r = dnextUniq_index(&s->bt, &data);
+    }
+    return r < 0 && r != kStatusEnd ? r : 0;
+}
+
 }  // namespace
 
 VLMR_EXPORT int ReadFirst(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers) {
@@ -303,14 +328,14 @@ VLMR_EXPORT int GetIndexes(TableHandle* h, uint8_t* out) {
 VLMR_EXPORT int List(TableHandle* h, SlotWord index, const void* key, int32_t* count, uint8_t* out) {
     ScratchTable* t = AsTable(h);
     if (t->cache && t->source) return XList(t->source, index, W(key), W(count), W(out));
-    return kEngineNotSupported;
+    return ListLocal(t, index, nullptr, count, out);
 }
 
 VLMR_EXPORT int ListNext(TableHandle* h, SlotWord index, const void* key, const void* last, int32_t* count,
                          uint8_t* out) {
     ScratchTable* t = AsTable(h);
     if (t->cache && t->source) return XListNext(t->source, index, W(key), W(last), W(count), W(out));
-    return kEngineNotSupported;
+    return ListLocal(t, index, last, count, out);
 }
 
 VLMR_EXPORT int Hold(TableHandle* h, SlotWord mode) {

@@ -178,6 +178,28 @@ TEST_F(IndexTest, IndexRulesAndList) {
               lqzdb::kStatusNoIndex);
 }
 
+TEST_F(IndexTest, ListGivesDistinctKeys) {
+    TableHandle* h = Make(TestFields());
+    for (const char* name : {"pear", "apple", "pear", "fig", "apple", "kiwi"}) Insert(h, {name, {}, {}, {}});
+    const int32_t n = NameIndex(h);
+    std::vector<uint8_t> out(42 * 10);
+    int32_t count = 2;
+    ASSERT_EQ(List(h, n, nullptr, &count, out.data()), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_STREQ(reinterpret_cast<char*>(out.data() + 1), "apple");
+    EXPECT_STREQ(reinterpret_cast<char*>(out.data() + 42 + 1), "fig");
+    const std::vector<uint8_t> last(out.begin() + 42, out.begin() + 84);
+    count = 10;
+    ASSERT_EQ(ListNext(h, n, nullptr, last.data(), &count, out.data()), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_STREQ(reinterpret_cast<char*>(out.data() + 1), "kiwi");
+    EXPECT_STREQ(reinterpret_cast<char*>(out.data() + 42 + 1), "pear");
+    count = 10;
+    const auto pear = TextKey("pear");
+    ASSERT_EQ(ListNext(h, n, nullptr, pear.data(), &count, out.data()), 0);
+    EXPECT_EQ(count, 0);
+}
+
 // An index kept through random changes always reads in key order.
 TEST_F(IndexTest, RandomChangesKeepTheIndexInOrder) {
     TableHandle* h = Make(TestFields(false, 30));

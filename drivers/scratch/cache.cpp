@@ -374,6 +374,7 @@ VLMR_EXPORT int Hold(TableHandle* h, SlotWord mode) {
         return r;
     }
     t->heldExhausted = exhausted;
+    t->heldLastFullRead = lastFullRead;
     return 0;
 }
 
@@ -403,7 +404,7 @@ VLMR_EXPORT int Flush(TableHandle* h, SlotWord mode) {
         t->holding = false;
         std::snprintf(t->head.tableName, sizeof t->head.tableName, "%s", t->st->path.c_str());
         t->exhausted = t->heldExhausted;
-        t->lastFullRead = t->exhausted ? -1 : 0;
+        t->lastFullRead = t->exhausted ? t->heldLastFullRead : 0;
         if (!t->exhausted) ForgetContentsAfterRollback(t);
         return 0;
     }

@@ -113,6 +113,7 @@ struct ScratchTable {
     std::unique_ptr<Storage> held;  // contents before a source transaction
     bool holding = false;
     bool heldExhausted = false;
+    int32_t heldLastFullRead = 0;
     std::vector<KeyEntry> keys;
     ScratchTable* companion = nullptr;         // records found by related-record searches
     ScratchTable* pendingCompanion = nullptr;  // set aside by Hold 2

@@ -1,0 +1,523 @@
+// Scratch tables as caches of a source table: fetching on demand, restarting
+// the source read, searches at the source, transactions with a held copy,
+// and the operations passed on to the source.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "byte_order.h"
+#include "index_keys.h"
+#include "reads.h"
+#include "scratch_table.h"
+#include "slots.h"
+#include "vlmrexpr.h"
+
+namespace lqzdb {
+namespace {
+
+SlotWord W(const void* p) { return reinterpret_cast<SlotWord>(p); }
+
+void ForgetContents(ScratchTable* t) {
+    CloseSourceRead(t);
+    ResetStorage(t);
+    t->exhausted = false;
+    t->lastFullRead = 0;
+}
+
+int StartRead(ScratchTable* t, int32_t index, int32_t wanted) {
+    ForgetContents(t);
+    int32_t count = wanted > 0 && wanted < kBatchBuffers ? wanted : -1;
+    int r = XSeqReadStart(t->source, W(&t->readCursor), index, W(&count), t->sourceBufferSize,
+                          W(t->sourceBuffers.data()));
+    if (r != 0 && r != kEngineCancelled) return r;
+    t->readOpen = true;
+    t->lastFullRead = index == 0 ? -1 : index;
+    if (count <= 0) {
+        t->exhausted = true;
+        return r;
+    }
+    const int s = InsertFromSource(t, t, count, nullptr);
+    return s != 0 ? s : r;
+}
+
+}  // namespace
+
+// Stores `count` source buffers of `from` (back to back at their used
+// lengths) as local records of `target`; `positions` receives where each went.
+int InsertFromSource(ScratchTable* target, const ScratchTable* from, int32_t count, std::vector<uint32_t>* positions) {
+    ScratchTable* t = target;
+    std::vector<uint8_t> work(t->head.recordSize + 64);
+    auto* dest = reinterpret_cast<RecordBuffer*>(work.data());
+    const uint8_t* at = from->sourceBuffers.data();
+    const bool copying = t->copyingIn;
+    t->copyingIn = true;
+    int r = 0;
+    for (int32_t i = 0; i < count && r == 0; ++i) {
+        const auto* src = reinterpret_cast<const RecordBuffer*>(at);
+        DataBuffCopyBuff(t->sourceIdSize, src, t->head.recordIdSize, static_cast<uint32_t>(work.size()), dest);
+        // The copy leaves the record id empty: the source's id leads ours.
+        std::memcpy(BufferRecordId(t, dest), at + 8 + 4 * t->head.fieldCount + 1, t->sourceIdSize);
+        r = InsertLocal(t, dest);
+        if (r == 0 && positions) positions->push_back(IdPosition(t, BufferRecordId(t, dest)));
+        at += BufferUsedBytes(src);
+    }
+    t->copyingIn = copying;
+    return r;
+}
+
+// After a roll back over a cache that had not read its whole source, the
+// copy is dropped: the source, rolled back too, is read again on demand.
+void ForgetContentsAfterRollback(ScratchTable* t) { ForgetContents(t); }
+
+bool CanFetch(const ScratchTable* t) { return Attached(t) && !t->exhausted; }
+
+void CloseSourceRead(ScratchTable* t) {
+    if (t->readOpen && t->source) XSeqClose(t->source, t->readCursor);
+    t->readOpen = false;
+    t->readCursor = 0;
+}
+
+void CloseSourceSearch(ScratchTable* t) {
+    if (t->searchOpen && t->source) XSeqClose(t->source, t->searchCursor);
+    t->searchOpen = false;
+    t->searchCursor = 0;
+}
+
+// One more batch from the source: 0 when records came, 1 at the end.
+int FetchMore(ScratchTable* t) {
+    if (!CanFetch(t)) return 1;
+    if (!t->readOpen) {
+        // What the cache holds is not the beginning of the source's order.
+        if (t->st->count > 0) return 1;
+        const int r = StartRead(t, 0, -1);
+        if (r < 0 && r != kEngineCancelled) return r;
+        return t->exhausted ? 1 : r;
+    }
+    int32_t count = -1;
+    int r = XSeqReadMore(t->source, t->readCursor, W(&count), t->sourceBufferSize, W(t->sourceBuffers.data()));
+    if (r != 0 && r != kEngineCancelled) return r;
+    if (count <= 0) {
+        t->exhausted = true;
+        return 1;
+    }
+    const int s = InsertFromSource(t, t, count, nullptr);
+    return s != 0 ? s : r;
+}
+
+int FillCache(ScratchTable* t) {
+    if (Attached(t) && !t->readOpen && !t->exhausted) {
+        const int r = StartRead(t, 0, -1);
+        if (r < 0 && r != kEngineCancelled) return r;
+    }
+    int status = 0;
+    for (;;) {
+        const int r = FetchMore(t);
+        if (r > 0) return status;
+        if (r == kEngineCancelled) status = r;
+        else if (r < 0) return r;
+    }
+}
+
+}  // namespace lqzdb
+
+using namespace lqzdb;
+
+namespace {
+
+// Reads the local copies at `positions` into the caller's buffers.
+int DeliverPositions(ScratchTable* t, const std::vector<uint32_t>& positions, int32_t* count, SlotWord space,
+                     RecordBuffer* buffers) {
+    std::vector<uint8_t> ids(positions.size() * t->head.recordIdSize, 0);
+    for (size_t i = 0; i < positions.size(); ++i) SetIdPlace(t, ids.data() + i * t->head.recordIdSize, positions[i], 0);
+    int32_t n = static_cast<int32_t>(positions.size());
+    if (n > *count) n = *count;
+    const int r = ReadRecord(&t->head, n, ids.data(), space, buffers, 0);
+    *count = r == 0 ? n : 0;
+    return r;
+}
+
+int SearchAtSource(ScratchTable* t, SlotWord index, const void* key, SlotWord type, int32_t* count, SlotWord space,
+                   RecordBuffer* buffers, bool more) {
+    if (type == 18 || type == 21) {
+        if (more) return SearchLocalRecords(t, index, key, 18, count, space, buffers, nullptr, nullptr);
+        ScratchTable* c = nullptr;
+        int32_t local = 0;
+        const int r = CompanionSearch(t, static_cast<int32_t>(index), key, type == 21, &c, &local);
+        if (r == 1000) {
+            *count = 0;
+            return 0;
+        }
+        if (r != 0) return r;
+        const int s = SearchLocalRecords(c, local, key, 18, count, space, buffers, nullptr, nullptr);
+        // The found records live in the companion table.
+        uint8_t* at = reinterpret_cast<uint8_t*>(buffers);
+        for (int32_t i = 0; s == 0 && i < *count; ++i) {
+            uint8_t* id = BufferRecordId(t, reinterpret_cast<RecordBuffer*>(at));
+            bytes::Put32(id + t->sourceIdSize, IdPosition(t, id) | kCompanionBit);
+            at += BufferUsedBytes(reinterpret_cast<RecordBuffer*>(at));
+        }
+        return s;
+    }
+    if (type == 19 && more) return kEngineBadArgument;
+    int32_t n = type == 19 ? 1 : (*count > 0 && *count < kBatchBuffers ? *count : -1);
+    int r;
+    if (!more) {
+        CloseSourceSearch(t);
+        r = XSeqSearchStart(t->source, W(&t->searchCursor), index, W(key), type, W(&n), t->sourceBufferSize,
+                            W(t->sourceBuffers.data()));
+        t->searchOpen = r == 0 || r == kEngineCancelled;
+    } else {
+        if (!t->searchOpen) {
+            *count = 0;
+            return 0;
+        }
+        r = XSeqReadMore(t->source, t->searchCursor, W(&n), t->sourceBufferSize, W(t->sourceBuffers.data()));
+    }
+    if (type == 19 || (r != 0 && r != kEngineCancelled) || n <= 0) CloseSourceSearch(t);
+    if (r != 0 && r != kEngineCancelled) return r;
+    if (n <= 0) {
+        *count = 0;
+        return 0;
+    }
+    // The local copies no longer follow the source's order: the next full
+    // read starts again.
+    CloseSourceRead(t);
+    t->lastFullRead = 0;
+    std::vector<uint32_t> positions;
+    const int s = InsertFromSource(t, t, n, &positions);
+    if (s != 0) return s;
+    return DeliverPositions(t, positions, count, space, buffers);
+}
+
+// The distinct keys of a local index, whole keys one after another (key
+// length apart), from the start or after `last`.
+int ListLocal(ScratchTable* t, SlotWord index, const void* last, int32_t* count, uint8_t* out) {
+    IndexSlot* s = nullptr;
+    int r = MakeIndexCurrent(t, static_cast<int32_t>(index), true, &s);
+    if (r != 0) return r;
+    const int32_t wanted = *count;
+    *count = 0;
+    void* data = nullptr;
+    if (last) {
+        r = dseek(&s->bt, last, &data);
+        while (r == 0 || r == 2) r = dnextUniq_index(&s->bt, &data) == 0 ? dcmp_index(&s->bt, last) : kStatusEnd;
+    } else {
+        r = dtop_index(&s->bt, &data);
+    }
+    while (r >= 0 && *count < wanted) {
+        std::memset(out, 0, s->bt.keyLength);
+        dgetCurKey(&s->bt, out);
+        out += s->bt.keyLength;
+        ++*count;
+        r = dnextUniq_index(&s->bt, &data);
+    }
+    return r < 0 && r != kStatusEnd ? r : 0;
+}
+
+}  // namespace
+
+VLMR_EXPORT int ReadFirst(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers) {
+    ScratchTable* t = AsTable(h);
+    if (*count == 0) return 0;
+    if (Attached(t)) {
+        const int32_t wanted = index == 0 ? -1 : static_cast<int32_t>(index);
+        if (t->lastFullRead != wanted) {
+            const int r = StartRead(t, static_cast<int32_t>(index), *count);
+            if (r < 0 && r != kEngineCancelled) return r;
+        }
+        // The chain holds the source's order.
+        return ReadFirstLocal(t, 0, count, space, buffers);
+    }
+    return ReadFirstLocal(t, index, count, space, buffers);
+}
+
+VLMR_EXPORT int Search(TableHandle* h, SlotWord index, const void* key, SlotWord type, int32_t* count, SlotWord space,
+                       RecordBuffer* buffers) {
+    ScratchTable* t = AsTable(h);
+    if (Attached(t)) return SearchAtSource(t, index, key, type, count, space, buffers, false);
+    return SearchLocalRecords(t, index, key, type, count, space, buffers, nullptr, nullptr);
+}
+
+VLMR_EXPORT int SearchNext(TableHandle* h, SlotWord index, const void* key, const void* currentKey,
+                           const uint8_t* current, SlotWord type, int32_t* count, SlotWord space,
+                           RecordBuffer* buffers) {
+    ScratchTable* t = AsTable(h);
+    if (type == 19) return kEngineBadArgument;
+    if (Attached(t)) return SearchAtSource(t, index, key, type, count, space, buffers, true);
+    return SearchLocalRecords(t, index, key, type, count, space, buffers, current, currentKey);
+}
+
+VLMR_EXPORT int SearchIdx(TableHandle* h, SlotWord index, const void* key, SlotWord type, int32_t* count,
+                          uint8_t* out) {
+    ScratchTable* t = AsTable(h);
+    if (Attached(t)) return kEngineNotSupported;
+    return SearchLocalIds(t, index, key, type, count, out, nullptr, nullptr);
+}
+
+VLMR_EXPORT int SearchNextIdx(TableHandle* h, SlotWord index, const void* key, const void* currentKey,
+                              const uint8_t* current, SlotWord type, int32_t* count, uint8_t* out) {
+    ScratchTable* t = AsTable(h);
+    if (type == 19) return kEngineBadArgument;
+    if (Attached(t)) return kEngineNotSupported;
+    return SearchLocalIds(t, index, key, type, count, out, current, currentKey);
+}
+
+VLMR_EXPORT int Index(TableHandle* h, const ExpressionList* key, int32_t* indexNumber, SlotWord keep, SlotWord a4) {
+    ScratchTable* t = AsTable(h);
+    if (Attached(t)) {
+        const int r = XIndex(t->source, W(key), W(indexNumber), keep, a4);
+        if (r != 0) return r;
+        uint8_t* compact = SortExprToSortExpr3(key);
+        ExpressionList* copy = compact ? exprConvertS_From302(compact) : nullptr;
+        dfreeGFixed(compact);
+        for (KeyEntry& k : t->keys)
+            if (k.number == *indexNumber) {
+                if (k.expr) exprDelS(k.expr);
+                k.expr = copy;
+                return 0;
+            }
+        t->keys.push_back({*indexNumber, 0, copy});
+        return 0;
+    }
+    if (CanFetch(t)) {
+        const int r = FillCache(t);
+        if (r != 0 && r != kEngineCancelled) return r;
+    }
+    return BuildIndex(t, key, static_cast<int>(keep), indexNumber);
+}
+
+VLMR_EXPORT int DeleteIndex(TableHandle* h, SlotWord indexNumber) {
+    ScratchTable* t = AsTable(h);
+    if (Attached(t)) {
+        const int r = XDeleteIndex(t->source, indexNumber);
+        if (r != 0) return r;
+        if (indexNumber == 0 && t->companion) DeleteIndex(&t->companion->head, 0);
+        for (auto it = t->keys.begin(); it != t->keys.end();) {
+            if (indexNumber == 0 || it->number == indexNumber) {
+                if (it->expr) exprDelS(it->expr);
+                it = t->keys.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return 0;
+    }
+    Storage* st = t->st.get();
+    if (indexNumber == 0) {
+        ResetIndexFile(t);
+        FreeIndexSlots(st);
+        return 0;
+    }
+    IndexSlot* s = SlotOf(t, static_cast<int32_t>(indexNumber));
+    if (!s) return kStatusNoIndex;
+    // The slot's nodes stay in the file until the file is reset.
+    if (s->state == IndexSlot::kValid) s->state = IndexSlot::kRebuild;
+    return 0;
+}
+
+VLMR_EXPORT int GetIndexes(TableHandle* h, uint8_t* out) {
+    ScratchTable* t = AsTable(h);
+    if (Attached(t)) return XGetIndexes(t->source, W(out));
+    std::memset(out, 0, t->fields.size());
+    for (const auto& s : t->st->slots)
+        if (s->state == IndexSlot::kValid && s->bt.keySource >= 0)
+            out[s->bt.keySource] = static_cast<uint8_t>(s->keep);
+    return 0;
+}
+
+VLMR_EXPORT int List(TableHandle* h, SlotWord index, const void* key, int32_t* count, uint8_t* out) {
+    ScratchTable* t = AsTable(h);
+    if (t->cache && t->source) return XList(t->source, index, W(key), W(count), W(out));
+    return ListLocal(t, index, nullptr, count, out);
+}
+
+VLMR_EXPORT int ListNext(TableHandle* h, SlotWord index, const void* key, const void* last, int32_t* count,
+                         uint8_t* out) {
+    ScratchTable* t = AsTable(h);
+    if (t->cache && t->source) return XListNext(t->source, index, W(key), W(last), W(count), W(out));
+    return ListLocal(t, index, last, count, out);
+}
+
+VLMR_EXPORT int Hold(TableHandle* h, SlotWord mode) {
+    ScratchTable* t = AsTable(h);
+    if (!Attached(t)) return 0;
+    if (mode == 2) {
+        Flush(h, 5);
+        t->pendingCompanion = t->companion;
+        t->companion = nullptr;
+        ClearLocalKeys(t);
+        return 0;
+    }
+    if (mode != 1) return kEngineBadArgument;
+    Flush(h, 4);
+    std::unique_ptr<Storage> fresh;
+    int r = NewStorage(t, &fresh);
+    if (r != 0) return r;
+    const bool exhausted = t->exhausted;
+    const int32_t lastFullRead = t->lastFullRead;
+    CloseSourceRead(t);
+    t->held = std::move(t->st);
+    t->st = std::move(fresh);
+    t->holding = true;
+    t->exhausted = false;
+    t->lastFullRead = 0;
+    std::snprintf(t->head.tableName, sizeof t->head.tableName, "%s", t->st->path.c_str());
+    r = XHold(t->source, 1);
+    if (r != 0) {
+        CloseStorage(t->st.get(), true);
+        t->st = std::move(t->held);
+        t->holding = false;
+        t->exhausted = exhausted;
+        t->lastFullRead = lastFullRead == -1 && !exhausted ? 0 : lastFullRead;
+        std::snprintf(t->head.tableName, sizeof t->head.tableName, "%s", t->st->path.c_str());
+        if (!exhausted) ForgetContentsAfterRollback(t);
+        return r;
+    }
+    t->heldExhausted = exhausted;
+    t->heldLastFullRead = lastFullRead;
+    return 0;
+}
+
+VLMR_EXPORT int Flush(TableHandle* h, SlotWord mode) {
+    ScratchTable* t = AsTable(h);
+    if (mode < 2 || mode > 5) return kEngineBadArgument;
+    if (!Attached(t)) return 0;
+    if (mode == 3) {
+        if (!t->pendingCompanion) return 0;
+        CloseCompanion(&t->companion);
+        t->companion = t->pendingCompanion;
+        t->pendingCompanion = nullptr;
+        ClearLocalKeys(t);
+        return 0;
+    }
+    if (mode == 5) {
+        CloseCompanion(&t->pendingCompanion);
+        return 0;
+    }
+    if (!t->holding) return 0;
+    if (mode == 2) {
+        const int r = XFlush(t->source, 2);
+        if (r != 0) return r;
+        CloseSourceRead(t);
+        CloseStorage(t->st.get(), true);
+        t->st = std::move(t->held);
+        t->holding = false;
+        std::snprintf(t->head.tableName, sizeof t->head.tableName, "%s", t->st->path.c_str());
+        t->exhausted = t->heldExhausted;
+        t->lastFullRead = t->exhausted ? t->heldLastFullRead : 0;
+        if (!t->exhausted) ForgetContentsAfterRollback(t);
+        return 0;
+    }
+    if (mode == 4) {
+        const int r = XFlush(t->source, 4);
+        if (r != 0) return r;
+        CloseStorage(t->held.get(), true);
+        t->held.reset();
+        t->holding = false;
+    }
+    return 0;
+}
+
+VLMR_EXPORT int ReadDirect(TableHandle* h, uint8_t* id, SlotWord space, RecordBuffer* buffer, SlotWord store) {
+    ScratchTable* t = AsTable(h);
+    if (!t->cache || !Attached(t)) return 0;
+    std::vector<uint8_t> saved(id, id + t->head.recordIdSize);
+    const uint32_t position = IdPosition(t, id);
+    if ((position & kUnresolvedBits) == kUnresolvedBits) {
+        const int r = ReadStoredRecord(t, position & kPositionMask, 0, false);
+        if (r != 0 && r != kEngineCancelled) return r;
+        std::memcpy(id, ImageSourceId(t), t->sourceIdSize);
+    }
+    // The source fills a buffer of its own layout; ours has the longer id.
+    std::vector<uint8_t> fetched(t->head.recordSize + 64);
+    int r = XReadRecord(t->source, 1, W(id), static_cast<SlotWord>(fetched.size()), W(fetched.data()), 1);
+    if (r == 0 && DataBuffCopyBuff(t->sourceIdSize, reinterpret_cast<RecordBuffer*>(fetched.data()),
+                                   t->head.recordIdSize, static_cast<uint32_t>(space), buffer) != 0)
+        r = kStatusBufferSmall;
+    if (r != 0) {
+        std::memcpy(id, saved.data(), saved.size());
+        return r;
+    }
+    uint8_t* bufferId = BufferRecordId(t, buffer);
+    std::memcpy(bufferId, id, t->sourceIdSize);
+    std::memcpy(bufferId + t->sourceIdSize, saved.data() + t->sourceIdSize, 8);
+    bytes::Put32(bufferId + t->sourceIdSize, IdPosition(t, saved.data()) & kPositionMask);
+    if (store) {
+        const bool copying = t->copyingIn;
+        t->copyingIn = true;
+        t->memosReread = t->hasMemos;
+        r = ModifyRecord(h, buffer, space);
+        t->memosReread = false;
+        t->copyingIn = copying;
+    }
+    // A rewritten copy may have moved: the buffer keeps its new place.
+    if (!store) std::memcpy(bufferId + t->sourceIdSize, saved.data() + t->sourceIdSize, 8);
+    std::memcpy(id, saved.data(), saved.size());
+    return r;
+}
+
+VLMR_EXPORT int UnlockRecord(TableHandle* h) {
+    ScratchTable* t = AsTable(h);
+    return Attached(t) ? XUnlockRecord(t->source) : 0;
+}
+
+VLMR_EXPORT int DeleteTable(TableHandle* h) {
+    ScratchTable* t = AsTable(h);
+    if (!Attached(t)) return kEngineNotSupported;
+    Flush(h, 4);
+    Flush(h, 5);
+    CloseSourceRead(t);
+    const int r = XDeleteTable(t->source);
+    t->detached = true;
+    const int c = XCloseTable(h);
+    return r != 0 ? r : c;
+}
+
+VLMR_EXPORT int AlterTable(TableHandle**, SlotWord, SlotWord) { return kEngineNotSupported; }
+
+VLMR_EXPORT int IsKeyField(TableHandle* h, SlotWord field) {
+    ScratchTable* t = AsTable(h);
+    return Attached(t) ? XIsKeyField(t->source, field) : kEngineNotSupported;
+}
+
+VLMR_EXPORT int SearchCount(TableHandle* h, SlotWord a1, SlotWord a2, SlotWord a3) {
+    ScratchTable* t = AsTable(h);
+    return Attached(t) ? XSearchCount(t->source, a1, a2, a3) : kEngineNotSupported;
+}
+
+VLMR_EXPORT int ExtCreate(TableHandle* h, SlotWord a1, SlotWord a2, SlotWord a3, SlotWord a4) {
+    ScratchTable* t = AsTable(h);
+    return Attached(t) ? XExtCreate(t->source, a1, a2, a3, a4) : kEngineNotSupported;
+}
+
+VLMR_EXPORT int ExtAddExpr(TableHandle* h, SlotWord a1, SlotWord a2) {
+    ScratchTable* t = AsTable(h);
+    return Attached(t) ? XExtAddExpr(t->source, a1, a2) : kEngineNotSupported;
+}
+
+VLMR_EXPORT int ExtAddJoin(TableHandle* h, SlotWord a1, SlotWord a2, SlotWord a3, SlotWord a4, SlotWord a5) {
+    ScratchTable* t = AsTable(h);
+    return Attached(t) ? XExtAddJoin(t->source, a1, a2, a3, a4, a5) : kEngineNotSupported;
+}
+
+VLMR_EXPORT int ExtJoinTrue(TableHandle* h, TableHandle* other) {
+    ScratchTable* t = AsTable(h);
+    ScratchTable* o = AsTable(other);
+    if (!Attached(t) || !Attached(o)) return 0;
+    return XExtJoinTrue(t->source, o->source);
+}
+
+VLMR_EXPORT int ExtCombine(TableHandle* h, SlotWord a1, SlotWord a2) {
+    ScratchTable* t = AsTable(h);
+    return Attached(t) ? XExtCombine(t->source, a1, a2) : kEngineNotSupported;
+}
+
+VLMR_EXPORT int ExtAddGroupBy(TableHandle* h, SlotWord a1, SlotWord a2, SlotWord a3, SlotWord a4) {
+    ScratchTable* t = AsTable(h);
+    return Attached(t) ? XExtAddGroupBy(t->source, a1, a2, a3, a4) : kEngineNotSupported;
+}
+
+VLMR_EXPORT int ExtAddSummary(TableHandle* h, SlotWord a1, SlotWord a2, SlotWord a3, SlotWord a4) {
+    ScratchTable* t = AsTable(h);
+    return Attached(t) ? XExtAddSummary(t->source, a1, a2, a3, a4) : kEngineNotSupported;
+}

@@ -1,0 +1,16 @@
+// Local index slots: keys of stored images, building and the current index.
+#pragma once
+
+#include <vector>
+
+#include "scratch_table.h"
+
+namespace lqzdb {
+
+const void* ImageValue(const ScratchTable* t, const uint8_t* image, uint32_t field, int16_t* boolean);
+int RecordKey(const ScratchTable* t, const IndexSlot* s, const uint8_t* image, std::vector<uint8_t>* key);
+IndexSlot* SlotOf(ScratchTable* t, int32_t number);
+int MakeIndexCurrent(ScratchTable* t, int32_t number, bool rebuild, IndexSlot** out);
+int BuildIndex(ScratchTable* t, const ExpressionList* key, int keep, int32_t* number);
+
+}  // namespace lqzdb

@@ -1,0 +1,474 @@
+// A slow source read and changed through its scratch-table cache, by way of
+// the query engine as the main program uses it.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "byte_order.h"
+#include "cache_sandbox.h"
+
+namespace {
+
+constexpr uint32_t kSlowType = 230;
+
+enum SlowCounter {
+    kSeqStart, kSeqMore, kRecordsDelivered, kEmptyBatches, kReadRecord, kInsert, kModify, kRemove, kReadMemo,
+    kWriteMemo, kCount, kHold, kFlush, kSetProperty1, kClose,
+};
+
+struct Rec {
+    std::string name;
+    double amount = 0;
+    std::vector<uint8_t> id;
+};
+
+// One installation for the whole suite: a plug-in binds to the first engine
+// library loaded in the process.
+class CacheTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        box_ = new CacheSandbox;
+        ASSERT_EQ(box_->Start(), 0);
+    }
+    static void TearDownTestSuite() {
+        delete box_;
+        box_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(box_, nullptr);
+        type_ = box_->TypeIndex(kSlowType);
+        ASSERT_GE(type_, 0);
+        ASSERT_GE(box_->TypeIndex(16), 0);
+        getValue_ = box_->Engine<decltype(&DataBuffGetValuePtr)>("DataBuffGetValuePtr");
+        setValue_ = box_->Engine<decltype(&DataBuffSetValue)>("DataBuffSetValue");
+        init_ = box_->Engine<decltype(&DataBuffInit)>("DataBuffInit");
+    }
+    void TearDown() override {
+        if (h_) box_->Engine<decltype(&XCloseTable)>("XCloseTable")(h_);
+        // Closing the cache deleted its files.
+        EXPECT_TRUE(std::filesystem::is_empty(box_->folder() + "/tmp"));
+    }
+    TableHandle* Open(SlotWord flags = 0) {
+        OpenParameterBlock block{};
+        block.words[0] = flags;
+        const int r = box_->Engine<decltype(&XOpenTable)>("XOpenTable")(type_, 0, "orders.slw", &h_, &block);
+        EXPECT_EQ(r, 0);
+        openBlock_ = block;
+        if (r == 0) {
+            box_->Source<void (*)(int)>("SlowReset")(25);
+        }
+        return h_;
+    }
+    int Counter(SlowCounter c) { return box_->Source<int* (*)()>("SlowCounters")()[c]; }
+    int SourceCalls() {
+        int sum = 0;
+        for (int c = kSeqStart; c <= kFlush; ++c)
+            if (c != kRecordsDelivered && c != kEmptyBatches) sum += Counter(static_cast<SlowCounter>(c));
+        return sum;
+    }
+    std::string SourceContents() {
+        std::vector<char> text(1 << 16);
+        box_->Source<int (*)(char*, int)>("SlowContents")(text.data(), static_cast<int>(text.size()));
+        return text.data();
+    }
+    static std::string Contents(const std::vector<Rec>& recs) {
+        std::string text;
+        for (const Rec& r : recs) {
+            char line[96];
+            std::snprintf(line, sizeof line, "%s=%g;", r.name.c_str(), r.amount);
+            text += line;
+        }
+        return text;
+    }
+
+    uint8_t* IdPlace(uint8_t* buffer) const { return buffer + 8 + 4 * h_->fieldCount + 1; }
+    void Split(std::vector<uint8_t>& out, int32_t count, std::vector<Rec>* recs) const {
+        uint8_t* at = out.data();
+        for (int32_t i = 0; i < count; ++i) {
+            auto* b = reinterpret_cast<RecordBuffer*>(at);
+            Rec r;
+            if (auto* v = getValue_(&h_->fields[0], b)) r.name = static_cast<const char*>(v);
+            if (auto* v = getValue_(&h_->fields[1], b)) std::memcpy(&r.amount, v, 8);
+            r.id.assign(IdPlace(at), IdPlace(at) + h_->recordIdSize);
+            recs->push_back(r);
+            at += bytes::Get32(at);
+        }
+    }
+    int ReadBatch(bool first, bool forward, const std::vector<uint8_t>* from, int32_t* count, std::vector<Rec>* recs) {
+        std::vector<uint8_t> out(static_cast<size_t>(h_->recordSize) * 10);
+        auto* rb = reinterpret_cast<RecordBuffer*>(out.data());
+        const auto size = static_cast<SlotWord>(out.size());
+        const auto p = reinterpret_cast<SlotWord>(rb);
+        const auto c = reinterpret_cast<SlotWord>(count);
+        int r;
+        if (first && forward) r = box_->Engine<decltype(&XReadFirst)>("XReadFirst")(h_, 0, c, size, p);
+        else if (first) r = box_->Engine<decltype(&XReadLast)>("XReadLast")(h_, 0, c, size, p);
+        else if (forward)
+            r = box_->Engine<decltype(&XReadNext)>("XReadNext")(h_, 0, 0, reinterpret_cast<SlotWord>(from->data()), c,
+                                                               size, p);
+        else
+            r = box_->Engine<decltype(&XReadPrev)>("XReadPrev")(h_, 0, 0, reinterpret_cast<SlotWord>(from->data()), c,
+                                                               size, p);
+        if (r == 0) Split(out, *count, recs);
+        return r;
+    }
+    std::vector<Rec> ReadAll(bool forward = true) {
+        std::vector<Rec> recs;
+        int32_t count = 10;
+        EXPECT_EQ(ReadBatch(true, forward, nullptr, &count, &recs), 0);
+        while (count > 0) {
+            const auto last = recs.back().id;
+            count = 10;
+            EXPECT_EQ(ReadBatch(false, forward, &last, &count, &recs), 0);
+        }
+        return recs;
+    }
+    std::vector<uint8_t> Buffer(const std::string& name, double amount, const std::vector<uint8_t>* id = nullptr) {
+        std::vector<uint8_t> b(h_->recordSize + 64, 0);
+        auto* rb = reinterpret_cast<RecordBuffer*>(b.data());
+        init_(h_->fieldCount, h_->recordIdSize, rb);
+        setValue_(&h_->fields[0], rb, static_cast<uint32_t>(b.size()), name.c_str());
+        setValue_(&h_->fields[1], rb, static_cast<uint32_t>(b.size()), &amount);
+        if (id) std::memcpy(IdPlace(b.data()), id->data(), id->size());
+        return b;
+    }
+    int Insert(const std::string& name, double amount) {
+        auto b = Buffer(name, amount);
+        return box_->Engine<decltype(&XInsertRecord)>("XInsertRecord")(h_, reinterpret_cast<SlotWord>(b.data()),
+                                                                      static_cast<SlotWord>(b.size()));
+    }
+    int Modify(const Rec& r, const std::string& name, double amount) {
+        auto b = Buffer(name, amount, &r.id);
+        return box_->Engine<decltype(&XModifyRecord)>("XModifyRecord")(h_, reinterpret_cast<SlotWord>(b.data()),
+                                                                      static_cast<SlotWord>(b.size()));
+    }
+    int Delete(const Rec& r) {
+        return box_->Engine<decltype(&XDeleteRecord)>("XDeleteRecord")(h_, 1, reinterpret_cast<SlotWord>(r.id.data()));
+    }
+    int Hold(int mode) { return box_->Engine<decltype(&XHold)>("XHold")(h_, mode); }
+    int Flush(int mode) { return box_->Engine<decltype(&XFlush)>("XFlush")(h_, mode); }
+
+    static CacheSandbox* box_;
+    int type_ = -1;
+    TableHandle* h_ = nullptr;
+    OpenParameterBlock openBlock_{};
+    decltype(&DataBuffGetValuePtr) getValue_ = nullptr;
+    decltype(&DataBuffSetValue) setValue_ = nullptr;
+    decltype(&DataBuffInit) init_ = nullptr;
+};
+
+CacheSandbox* CacheTest::box_ = nullptr;
+
+TEST_F(CacheTest, OpeningWrapsTheSourceInACache) {
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(box_->Engine<decltype(&XGetType)>("XGetType")(h_), box_->TypeIndex(16));
+    EXPECT_EQ(h_->recordIdSize, 12u);  // the source's 4 bytes and the local place
+    EXPECT_EQ(openBlock_.words[1], 16);
+    SlotWord value = -1;
+    auto property = box_->Engine<decltype(&XGetTableProperty)>("XGetTableProperty");
+    EXPECT_EQ(property(h_, 14, reinterpret_cast<SlotWord>(&value)), 0);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(property(h_, 16, reinterpret_cast<SlotWord>(&value)), 0);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(property(h_, 8, reinterpret_cast<SlotWord>(&value)), 0);
+    EXPECT_EQ(value, 0);
+    TableHandle* source = nullptr;
+    EXPECT_EQ(property(h_, 2, reinterpret_cast<SlotWord>(&source)), 0);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(property(source, 1, reinterpret_cast<SlotWord>(&value)), 0);
+    EXPECT_EQ(value, 8);  // the cache told its source
+    // Opening the cache by name is refused: it belongs to its source.
+    OpenParameterBlock block{};
+    TableHandle* again = nullptr;
+    EXPECT_EQ(box_->Engine<decltype(&XOpenTable)>("XOpenTable")(box_->TypeIndex(16), 0, h_->tableName, &again, &block),
+              kEngineNotSupported);
+}
+
+TEST_F(CacheTest, ReadingForwardFetchesThreeBatches) {
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(Counter(kRecordsDelivered), 0);  // nothing is fetched before the first read
+    std::vector<Rec> recs;
+    int32_t count = 10;
+    ASSERT_EQ(ReadBatch(true, true, nullptr, &count, &recs), 0);
+    ASSERT_EQ(count, 10);
+    EXPECT_EQ(Counter(kRecordsDelivered), 10);
+    std::vector<int32_t> counts;
+    while (count > 0) {
+        const auto last = recs.back().id;
+        count = 10;
+        ASSERT_EQ(ReadBatch(false, true, &last, &count, &recs), 0);
+        counts.push_back(count);
+    }
+    EXPECT_EQ(counts, (std::vector<int32_t>{10, 5, 0}));
+    EXPECT_EQ(Contents(recs), SourceContents());
+    EXPECT_EQ(Counter(kRecordsDelivered), 25);
+    EXPECT_EQ(Counter(kSeqStart) + Counter(kSeqMore) - Counter(kEmptyBatches), 3);
+    EXPECT_EQ(Counter(kSeqStart), 1);
+
+    // Read again, in both directions: the cache answers alone.
+    const int calls = SourceCalls();
+    EXPECT_EQ(Contents(ReadAll()), SourceContents());
+    auto backward = ReadAll(false);
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(Contents(backward), SourceContents());
+    EXPECT_EQ(SourceCalls(), calls);
+}
+
+TEST_F(CacheTest, ReadLastRightAfterCreationLoadsEverything) {
+    ASSERT_NE(Open(), nullptr);
+    std::vector<Rec> recs;
+    int32_t count = 3;
+    ASSERT_EQ(ReadBatch(true, false, nullptr, &count, &recs), 0);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(recs[0].name, "name 25");
+    EXPECT_EQ(recs[2].name, "name 23");
+    EXPECT_EQ(Counter(kRecordsDelivered), 25);
+}
+
+TEST_F(CacheTest, ReadOnlyCacheRefusesChanges) {
+    ASSERT_NE(Open(kOpenReadOnly), nullptr);
+    EXPECT_EQ(openBlock_.words[0], 1);
+    EXPECT_EQ(Insert("new", 1), kEngineAccessDenied);
+    EXPECT_EQ(Counter(kInsert), 0);
+    const auto recs = ReadAll();
+    ASSERT_EQ(recs.size(), 25u);
+    EXPECT_EQ(Modify(recs[0], "x", 1), kEngineAccessDenied);
+    EXPECT_EQ(Delete(recs[0]), kEngineAccessDenied);
+    EXPECT_EQ(Counter(kModify) + Counter(kRemove), 0);
+    EXPECT_EQ(ReadAll().size(), 25u);
+}
+
+TEST_F(CacheTest, ChangesGoToTheSourceFirst) {
+    ASSERT_NE(Open(), nullptr);
+    auto recs = ReadAll();
+    ASSERT_EQ(Insert("added", 99), 0);
+    EXPECT_EQ(Counter(kInsert), 1);
+    ASSERT_EQ(Modify(recs[2], "changed", 7), 0);
+    ASSERT_EQ(Delete(recs[4]), 0);
+    EXPECT_EQ(Counter(kModify), 1);
+    EXPECT_EQ(Counter(kRemove), 1);
+    const int calls = SourceCalls();
+    EXPECT_EQ(Contents(ReadAll()), SourceContents());
+    EXPECT_EQ(SourceCalls(), calls);
+    int32_t n = -1;
+    ASSERT_EQ(box_->Engine<decltype(&XRecordCount)>("XRecordCount")(h_, reinterpret_cast<SlotWord>(&n), 1), 0);
+    EXPECT_EQ(n, 25);
+}
+
+TEST_F(CacheTest, HoldAndFlushRestoreOrKeepTheContents) {
+    ASSERT_NE(Open(), nullptr);
+    const std::string before = Contents(ReadAll());
+    ASSERT_EQ(Hold(1), 0);
+    ASSERT_EQ(Insert("first new", 1), 0);
+    ASSERT_EQ(Insert("second new", 2), 0);
+    EXPECT_EQ(Contents(ReadAll()), SourceContents());
+    ASSERT_EQ(Flush(2), 0);
+    EXPECT_EQ(Contents(ReadAll()), before);
+    EXPECT_EQ(SourceContents(), before);
+
+    ASSERT_EQ(Hold(1), 0);
+    ASSERT_EQ(Insert("first new", 1), 0);
+    ASSERT_EQ(Insert("second new", 2), 0);
+    ASSERT_EQ(Flush(4), 0);
+    const auto after = ReadAll();
+    EXPECT_EQ(after.size(), 27u);
+    EXPECT_EQ(Contents(after), SourceContents());
+
+    // A transaction the source refuses leaves the cache as it was.
+    box_->Source<void (*)(int)>("SlowRefuseHold")(1);
+    EXPECT_NE(Hold(1), 0);
+    box_->Source<void (*)(int)>("SlowRefuseHold")(0);
+    EXPECT_EQ(Contents(ReadAll()), Contents(after));
+    EXPECT_EQ(Hold(3), kEngineBadArgument);
+    EXPECT_EQ(Flush(6), kEngineBadArgument);
+    EXPECT_EQ(Flush(3), 0);
+}
+
+TEST_F(CacheTest, MemoIsFetchedOnFirstReadOnly) {
+    ASSERT_NE(Open(), nullptr);
+    const auto recs = ReadAll();
+    auto readMemo = box_->Engine<decltype(&XReadMemo)>("XReadMemo");
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i : {size_t{0}, size_t{7}}) {
+            std::vector<char> text(256);
+            uint32_t size = 256, length = 0;
+            uint8_t reference[5] = {0, 0x78, 0x56, 0x34, 0x12};
+            ASSERT_EQ(readMemo(h_, reinterpret_cast<SlotWord>(recs[i].id.data()), 2,
+                               reinterpret_cast<SlotWord>(reference), reinterpret_cast<SlotWord>(&size),
+                               reinterpret_cast<SlotWord>(text.data()), reinterpret_cast<SlotWord>(&length), 0),
+                      0);
+            EXPECT_EQ(std::string(text.data()), "the memo of record " + std::to_string(i + 1));
+            EXPECT_EQ(length, std::string(text.data()).size() + 1);
+        }
+        EXPECT_EQ(Counter(kReadMemo), 2) << "round " << round;
+    }
+    // A buffer that is too small gets the size needed.
+    std::vector<char> text(4);
+    uint32_t size = 4, length = 0;
+    ASSERT_EQ(readMemo(h_, reinterpret_cast<SlotWord>(recs[0].id.data()), 2, 0, reinterpret_cast<SlotWord>(&size),
+                       reinterpret_cast<SlotWord>(text.data()), reinterpret_cast<SlotWord>(&length), 0),
+              0);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(length, 21u);  // "the memo of record 1" and its NUL
+}
+
+TEST_F(CacheTest, RefetchReadsTheSourceAgainAndKeepsTheCopy) {
+    ASSERT_NE(Open(), nullptr);
+    const auto recs = ReadAll();
+    box_->Source<void (*)(uint32_t, const char*)>("SlowRename")(bytes::Get32(recs[3].id.data()), "renamed");
+    EXPECT_EQ(ReadAll()[3].name, "name 04");  // the cache still holds the old copy
+    std::vector<uint8_t> out(h_->recordSize + 64);
+    auto readRecord = box_->Engine<decltype(&XReadRecord)>("XReadRecord");
+    ASSERT_EQ(readRecord(h_, 1, reinterpret_cast<SlotWord>(recs[3].id.data()), static_cast<SlotWord>(out.size()),
+                         reinterpret_cast<SlotWord>(out.data()), 1), 0);
+    std::vector<Rec> got;
+    Split(out, 1, &got);
+    EXPECT_EQ(got[0].name, "renamed");
+    EXPECT_EQ(got[0].id, recs[3].id);
+    EXPECT_EQ(Counter(kReadRecord), 1);
+    EXPECT_EQ(Contents(ReadAll()), SourceContents());
+    // Without the flag the local copy answers.
+    ASSERT_EQ(readRecord(h_, 1, reinterpret_cast<SlotWord>(recs[5].id.data()), static_cast<SlotWord>(out.size()),
+                         reinterpret_cast<SlotWord>(out.data()), 0), 0);
+    EXPECT_EQ(Counter(kReadRecord), 1);
+}
+
+TEST_F(CacheTest, SearchesRunAtTheSource) {
+    ASSERT_NE(Open(), nullptr);
+    auto search = box_->Engine<decltype(&XSearch)>("XSearch");
+    auto searchNext = box_->Engine<decltype(&XSearchNext)>("XSearchNext");
+    std::vector<uint8_t> key(22, 0);
+    std::memcpy(key.data() + 1, "name 1", 6);
+    std::vector<uint8_t> out(static_cast<size_t>(h_->recordSize) * 10);
+    int32_t count = 4;
+    ASSERT_EQ(search(h_, 1, reinterpret_cast<SlotWord>(key.data()), 2, reinterpret_cast<SlotWord>(&count),
+                     static_cast<SlotWord>(out.size()), reinterpret_cast<SlotWord>(out.data())), 0);
+    std::vector<Rec> found;
+    Split(out, count, &found);
+    ASSERT_EQ(count, 4);
+    EXPECT_EQ(found[0].name, "name 10");
+    EXPECT_EQ(found[3].name, "name 13");
+    count = 10;
+    ASSERT_EQ(searchNext(h_, 1, reinterpret_cast<SlotWord>(key.data()), 0,
+                         reinterpret_cast<SlotWord>(found.back().id.data()), 2, reinterpret_cast<SlotWord>(&count),
+                         static_cast<SlotWord>(out.size()), reinterpret_cast<SlotWord>(out.data())), 0);
+    Split(out, count, &found);
+    ASSERT_EQ(found.size(), 10u);
+    EXPECT_EQ(found[9].name, "name 19");
+    // A found record is a local copy that can be changed.
+    ASSERT_EQ(Modify(found[9], "nineteen", 19), 0);
+    count = 10;
+    ASSERT_EQ(searchNext(h_, 1, reinterpret_cast<SlotWord>(key.data()), 0,
+                         reinterpret_cast<SlotWord>(found.back().id.data()), 2, reinterpret_cast<SlotWord>(&count),
+                         static_cast<SlotWord>(out.size()), reinterpret_cast<SlotWord>(out.data())), 0);
+    EXPECT_EQ(count, 0);
+    // A full read afterwards starts again and shows the source as it is.
+    EXPECT_EQ(Contents(ReadAll()), SourceContents());
+}
+
+// Related-record searches fill the companion table once per key.
+TEST_F(CacheTest, RelatedRecordsComeFromTheCompanionTable) {
+    ASSERT_NE(Open(), nullptr);
+    auto rename = box_->Source<void (*)(uint32_t, const char*)>("SlowRename");
+    for (uint32_t id : {3u, 9u, 17u}) rename(id, "twin");
+    // An index at the source on NAME: the cache keeps its expression.
+    using CreateFn = int (*)(void**);
+    using AddFn = int (*)(const uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t, void**);
+    auto create = reinterpret_cast<CreateFn>(dlsym(RTLD_DEFAULT, "exprCreateS"));
+    auto add = reinterpret_cast<AddFn>(dlsym(RTLD_DEFAULT, "exprAddS"));
+    ASSERT_TRUE(create && add);
+    void* list = nullptr;
+    ASSERT_EQ(create(&list), 0);
+    const uint8_t code[10] = {25, 21, 1, 0, 0, 0, 0, 20, 0, 0};
+    ASSERT_EQ(add(code, sizeof code, 1, 20, 1, &list), 0);
+    int32_t number = 0;
+    ASSERT_EQ(box_->Engine<decltype(&XIndex)>("XIndex")(h_, reinterpret_cast<SlotWord>(list),
+                                                         reinterpret_cast<SlotWord>(&number), 1, 0), 0);
+    EXPECT_EQ(number, 1);
+
+    auto search = [&](const char* text, int type, std::vector<Rec>* found) {
+        std::vector<uint8_t> key(22, 0);
+        std::memcpy(key.data() + 1, text, std::strlen(text));
+        std::vector<uint8_t> out(static_cast<size_t>(h_->recordSize) * 20);
+        int32_t count = 20;
+        const int r = box_->Engine<decltype(&XSearch)>("XSearch")(
+            h_, number, reinterpret_cast<SlotWord>(key.data()), type, reinterpret_cast<SlotWord>(&count),
+            static_cast<SlotWord>(out.size()), reinterpret_cast<SlotWord>(out.data()));
+        found->clear();
+        if (r == 0) Split(out, count, found);
+        return r;
+    };
+    std::vector<Rec> found;
+    ASSERT_EQ(search("twin", 18, &found), 0);
+    ASSERT_EQ(found.size(), 3u);
+    const int starts = Counter(kSeqStart);
+    for (const Rec& r : found) {
+        EXPECT_EQ(r.name, "twin");
+        EXPECT_EQ(bytes::Get32(r.id.data() + 4) & 0xC0000000u, 0x80000000u);  // the companion flag
+        SlotWord companion = 0;
+        EXPECT_EQ(box_->Engine<decltype(&XGetRecordProperty)>("XGetRecordProperty")(
+                      h_, 2, reinterpret_cast<SlotWord>(r.id.data()), reinterpret_cast<SlotWord>(&companion)), 0);
+        EXPECT_EQ(companion, 1);
+    }
+    // Asked again: the companion table answers.
+    ASSERT_EQ(search("twin", 18, &found), 0);
+    EXPECT_EQ(found.size(), 3u);
+    EXPECT_EQ(Counter(kSeqStart), starts);
+
+    // A companion id changes the companion's copy and the source.
+    ASSERT_EQ(Modify(found[1], "twin", 42), 0);
+    ASSERT_EQ(search("twin", 18, &found), 0);
+    EXPECT_EQ(found[1].amount, 42);
+    EXPECT_EQ(Counter(kSeqStart), starts);
+    EXPECT_NE(SourceContents().find("twin=42;"), std::string::npos);
+
+    // Set aside, the source is asked again; Flush 3 brings the old companion back.
+    ASSERT_EQ(Hold(2), 0);
+    ASSERT_EQ(search("twin", 18, &found), 0);
+    EXPECT_EQ(found.size(), 3u);
+    EXPECT_EQ(Counter(kSeqStart), starts + 1);
+    ASSERT_EQ(Flush(3), 0);
+    ASSERT_EQ(search("twin", 18, &found), 0);
+    EXPECT_EQ(found.size(), 3u);
+    EXPECT_EQ(Counter(kSeqStart), starts + 1);  // the old companion still holds the twins
+
+    // Type 21 takes the first batch only.
+    for (uint32_t id : {1u, 2u, 4u, 5u, 18u, 19u, 20u, 21u, 22u, 23u, 24u, 25u}) rename(id, "many");
+    ASSERT_EQ(search("many", 21, &found), 0);
+    EXPECT_EQ(found.size(), 10u);
+    ASSERT_EQ(search("nothing", 18, &found), 0);
+    EXPECT_TRUE(found.empty());
+    reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "exprDelS"))(list);
+}
+
+// Random changes through the cache; after every step the cache reads as the
+// source, and reading it again asks the source nothing.
+TEST_F(CacheTest, RandomChangesKeepCacheAndSourceAlike) {
+    ASSERT_NE(Open(), nullptr);
+    std::mt19937 random(4711);
+    auto recs = ReadAll();
+    for (int step = 0; step < 120; ++step) {
+        const uint32_t op = random() % 3;
+        const std::string name = "r" + std::to_string(random() % 1000);
+        const double amount = static_cast<double>(random() % 500);
+        if (op == 0 || recs.empty()) {
+            ASSERT_EQ(Insert(name, amount), 0);
+        } else if (op == 1) {
+            ASSERT_EQ(Modify(recs[random() % recs.size()], name, amount), 0);
+        } else {
+            ASSERT_EQ(Delete(recs[random() % recs.size()]), 0);
+        }
+        const int calls = SourceCalls();
+        recs = ReadAll();
+        ASSERT_EQ(Contents(recs), SourceContents()) << "step " << step;
+        ASSERT_EQ(SourceCalls(), calls) << "step " << step;
+    }
+}
+
+}  // namespace

@@ -205,6 +205,8 @@ const Present kRows[] = {
     {-1036, -1036, 0x11, kNeedsTableName, "sd", {kTableNameOrPath, kStatus}, {}},
     {-1009, -1009, 0x11, kNeedsTableName, "sd", {kTableNameOrPath, kStatus}, {}},
     {-6110, -6110, 0x11, kNeedsTableName, "sd", {kTableNameOrPath, kStatus}, {}},
+    // -6110 is shown with the text of -6109, so -6109 takes the same form.
+    {-6109, -6109, 0x11, kNeedsTableName, "sd", {kTableNameOrPath, kStatus}, {}},
     {-9973, -9973, 0x11, kNeedsField, "s", {kFieldName}, {}},
     {-4005, -4005, 0x11, kNeedsField, "s", {kFieldName}, {}},
     {32979, 32983, 0x11, kNeedsField, "s", {kFieldName}, {}},

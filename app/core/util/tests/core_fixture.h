@@ -19,15 +19,13 @@
 #include "preferences.h"
 #include "view_context.h"
 
+// A message as ShowMessageId received it; text arguments are copied, as the
+// reporter's buffers end with the call.
 struct ShownMessage {
     int id;
     UINT style;
-    app::MsgArgs args;
-    std::vector<std::string> ArgTexts() const {
-        std::vector<std::string> out;
-        for (const app::MsgArg& a : args) out.push_back(a.Describe());
-        return out;
-    }
+    std::vector<std::string> args;
+    const std::vector<std::string>& ArgTexts() const { return args; }
 };
 
 class CoreTest : public ::testing::Test {
@@ -49,7 +47,11 @@ protected:
         ASSERT_EQ(app::FatalMessageBox(1), 0);
         platform::ClearDialogAnswers();
         app::SetMessageObserver(
-            [this](int id, UINT style, const app::MsgArgs& args) { shown.push_back({id, style, args}); });
+            [this](int id, UINT style, const app::MsgArgs& args) {
+                std::vector<std::string> texts;
+                for (const app::MsgArg& a : args) texts.push_back(a.Describe());
+                shown.push_back({id, style, texts});
+            });
     }
 
     void TearDown() override {

@@ -175,6 +175,43 @@ void DrawGrayText(HDC dc, COLORREF background, const char* text, int count, cons
     DeleteObject(brush);
 }
 
+void DrawTransparentBitmap(HDC dc, HBITMAP bitmap, int x, int y, int width, int height, COLORREF transparent,
+                           int srcX, int srcY, int srcWidth, int srcHeight) {
+    BITMAP info{};
+    if (!dc || !bitmap || !GetObjectA(bitmap, sizeof info, &info)) return;
+    const int bw = info.bmWidth, bh = info.bmHeight;
+    const int saved = SaveDC(dc);
+    HDC image = CreateCompatibleDC(dc);
+    SetMapMode(image, GetMapMode(dc));
+    HGDIOBJ oldImage = SelectObject(image, bitmap);
+    // Monochrome mask: 1 where the bitmap has the transparent colour.
+    HDC mask = CreateCompatibleDC(dc);
+    HBITMAP maskBitmap = CreateBitmap(bw, bh, 1, 1, nullptr);
+    HGDIOBJ oldMask = SelectObject(mask, maskBitmap);
+    SetBkColor(image, transparent);
+    BitBlt(mask, 0, 0, bw, bh, image, 0, 0, SRCCOPY);
+    // Black out the transparent pixels of the bitmap: mask bits of 1 become
+    // the background colour (black), bits of 0 the text colour (white).
+    SetBkColor(image, RGB(0, 0, 0));
+    SetTextColor(image, RGB(255, 255, 255));
+    BitBlt(image, 0, 0, bw, bh, mask, 0, 0, SRCAND);
+    // The mask keeps the target where it is white; the bitmap paints the rest.
+    SetBkColor(dc, RGB(255, 255, 255));
+    SetTextColor(dc, RGB(0, 0, 0));
+    StretchBlt(dc, x, y, width, height, mask, srcX, srcY, srcWidth, srcHeight, SRCAND);
+    StretchBlt(dc, x, y, width, height, image, srcX, srcY, srcWidth, srcHeight, SRCPAINT);
+    // Give the bitmap its transparent pixels back from the mask.
+    SetBkColor(image, transparent);
+    SetTextColor(image, RGB(0, 0, 0));
+    BitBlt(image, 0, 0, bw, bh, mask, 0, 0, SRCPAINT);
+    SelectObject(mask, oldMask);
+    DeleteObject(maskBitmap);
+    DeleteDC(mask);
+    SelectObject(image, oldImage);
+    DeleteDC(image);
+    RestoreDC(dc, saved);
+}
+
 void UtilNoOp(HWND, HWND) {}
 
 intptr_t UtilIdentity(intptr_t value) { return value; }

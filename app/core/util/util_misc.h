@@ -38,6 +38,9 @@ void WndMoveDeferredRect(HDWP* deferral, HWND window, HWND after, const RECT& re
 HWND WndFindChildEdit(HWND window);
 
 void DrawGrayText(HDC dc, COLORREF background, const char* text, int count, const RECT& rect);
+// Draws the bitmap stretched, leaving the pixels of `transparent` unpainted.
+void DrawTransparentBitmap(HDC dc, HBITMAP bitmap, int x, int y, int width, int height, COLORREF transparent,
+                           int srcX, int srcY, int srcWidth, int srcHeight);
 
 void UtilNoOp(HWND = nullptr, HWND = nullptr);
 intptr_t UtilIdentity(intptr_t value);

@@ -11,6 +11,8 @@
 #include "document_records.h"
 #include "handle_list.h"
 #include "ole_helpers.h"
+#include "platform/win_gdi.h"
+#include "util_misc.h"
 #include "platform/win_memory.h"
 #include "VLMRES_ids.h"
 
@@ -410,6 +412,41 @@ TEST_F(ContextTest, SmallServices) {
     GlobalFree(copy);
     GlobalFree(block);
     EXPECT_EQ(GlobalDupBlock(nullptr), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ContextTest, TransparentBitmapLeavesItsKeyColourUnpainted) {
+    HDC screen = GetDC(nullptr);
+    HDC source = CreateCompatibleDC(screen);
+    HBITMAP picture = CreateCompatibleBitmap(screen, 4, 4);
+    HGDIOBJ oldSource = SelectObject(source, picture);
+    const COLORREF key = RGB(255, 0, 255), ink = RGB(0, 0, 200);
+    for (int yy = 0; yy < 4; ++yy)
+        for (int xx = 0; xx < 4; ++xx) SetPixel(source, xx, yy, xx < 2 ? key : ink);
+    SelectObject(source, oldSource);
+
+    HDC target = CreateCompatibleDC(screen);
+    HBITMAP canvas = CreateCompatibleBitmap(screen, 8, 8);
+    HGDIOBJ oldTarget = SelectObject(target, canvas);
+    const COLORREF paper = RGB(10, 200, 10);
+    for (int yy = 0; yy < 8; ++yy)
+        for (int xx = 0; xx < 8; ++xx) SetPixel(target, xx, yy, paper);
+    DrawTransparentBitmap(target, picture, 0, 0, 8, 8, key, 0, 0, 4, 4);
+    EXPECT_EQ(GetPixel(target, 1, 1), paper);  // stretched key pixels: unpainted
+    EXPECT_EQ(GetPixel(target, 6, 6), ink);
+    SelectObject(source, picture);
+    EXPECT_EQ(GetPixel(source, 0, 0), key);  // the bitmap is given back unchanged
+    EXPECT_EQ(GetPixel(source, 3, 3), ink);
+    SelectObject(source, oldSource);
+    SelectObject(target, oldTarget);
+    DeleteObject(canvas);
+    DeleteObject(picture);
+    DeleteDC(target);
+    DeleteDC(source);
+    ReleaseDC(nullptr, screen);
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+// Positions in the table of the 35 integer atoms that name window properties
+// throughout the program (position i holds the integer atom i + 1).
+#pragma once
+
+#include "platform/win_types.h"
+
+namespace app {
+
+enum PropAtom : int {
+    kAtomMessageBoxFont = 0,     // font of the message box's text strip
+    kAtomBeepCounter = 5,        // BeepThenShowMessage's call count on a window
+    kAtomFrameClosing = 10,      // set on the frame while it closes
+    kAtomHelpContext = 12,       // current help context / modal dialog template
+    kAtomFrameSetting = 13,      // frame setting from preference 840
+    kAtomMessageBoxIcon = 16,    // icon shown by the message box
+    kAtomMessageBoxHelpId = 17,  // help id of the message box
+    kAtomWaitCursorMarker = 33,  // another component drives the wait cursor
+    kPropAtomCount = 35,
+};
+
+struct PropAtomTable {
+    ATOM atoms[kPropAtomCount];
+};
+
+// Fills a new table with GlobalAddAtom of the integer atoms 1..35; null when
+// out of memory. AppDeleteAtoms deletes them and frees the table.
+PropAtomTable* AppAddPropAtoms();
+void AppDeleteAtoms(PropAtomTable* table);
+
+// The property name of a table position (MAKEINTATOM of the atom; the
+// integer atom itself when no table is installed).
+LPCSTR PropName(int position);
+
+}  // namespace app

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "cursor_pictures.h"
 #include "injectable_backend.h"
@@ -71,6 +72,9 @@ public:
     bool Start() {
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        // We draw in software: loading the GL stack for the window surfaces
+        // only slows the first window down.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         // Closing windows is the window system's business, and the signals
         // are ours (SDL would turn them into quit events nobody asked for).
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -107,6 +111,7 @@ public:
         if (it == windows_.end()) return;
         Close(it->second);
         windows_.erase(it);
+        passive_.erase(id);
         if (active_ == id) active_ = 0;
         if (desktopFocus_ == id) desktopFocus_ = 0;
     }
@@ -114,8 +119,20 @@ public:
     void ShowWindow(uint32_t id, bool visible) override {
         Window* w = Find(id);
         if (!w) return;
+        if (visible) passive_.erase(id);
         visible ? SDL_ShowWindow(w->window) : SDL_HideWindow(w->window);
         if (visible && id == active_) Focus(*w);
+    }
+
+    // Without a window manager SDL hands the keyboard to every window it
+    // maps (and a manager may do the same): the active window takes it
+    // back at once, and the focus events of the pop-up are not reported.
+    void ShowInactive(uint32_t id) override {
+        Window* w = Find(id);
+        if (!w) return;
+        passive_.insert(id);
+        SDL_ShowWindow(w->window);
+        KeepKeyboardOnActive(id);
     }
 
     // An activation that follows the desktop's own focus change needs no
@@ -286,6 +303,22 @@ private:
         SDL_DestroyWindow(w.window);
     }
 
+    bool Shown(const Window& w) const { return SDL_GetWindowFlags(w.window) & SDL_WINDOW_SHOWN; }
+
+    void KeepKeyboardOnActive(uint32_t notHere) {
+        Window* a = Find(active_);
+        if (a && active_ != notHere && Shown(*a)) SDL_SetWindowInputFocus(a->window);
+    }
+
+    // A focus change between the active window and one of its pop-ups is no
+    // change for the window system: the keyboard stays with the active one.
+    bool FocusStaysWithUs(uint32_t losing) const {
+        SDL_Window* now = SDL_GetKeyboardFocus();
+        if (!now) return false;
+        uint32_t id = SDL_GetWindowID(now);
+        return id == losing || passive_.count(id);
+    }
+
     void Focus(Window& w) {
         if (!(SDL_GetWindowFlags(w.window) & SDL_WINDOW_SHOWN)) return;
         desktopFocus_ = 0;
@@ -397,10 +430,15 @@ private:
             case SDL_WINDOWEVENT_CLOSE: out.kind = Event::CloseRequested; return true;
             case SDL_WINDOWEVENT_EXPOSED: out.kind = Event::Exposed; return true;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
+                if (passive_.count(out.window)) {
+                    KeepKeyboardOnActive(out.window);
+                    return false;
+                }
                 out.kind = Event::FocusGained;
                 desktopFocus_ = out.window;
                 return true;
             case SDL_WINDOWEVENT_FOCUS_LOST:
+                if (passive_.count(out.window) || FocusStaysWithUs(out.window)) return false;
                 out.kind = Event::FocusLost;
                 if (desktopFocus_ == out.window) desktopFocus_ = 0;
                 return true;
@@ -416,6 +454,7 @@ private:
     }
 
     std::map<uint32_t, Window> windows_;
+    std::set<uint32_t> passive_;  // shown by ShowInactive: never given the keyboard
     std::map<int, SDL_Cursor*> cursors_;  // system shapes by IDC_* id, and pictures
     CursorPictures pictures_;
     int current_ = 0;

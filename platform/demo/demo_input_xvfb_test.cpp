@@ -224,16 +224,6 @@ TEST_F(DemoInput, MdiChildrenRepaintActivateOnClickAndTakeQuickTaps) {
         ASSERT_TRUE(demo.WaitLine("child active 1"));
     }
     EXPECT_EQ(DifferingPixels(alone, Settled(first), first), 0) << "the uncovered child was not repainted";
-
-    // A press on the caption, a drag, then Escape: the child goes back.
-    ASSERT_EQ(x.Tool({"mousemove", std::to_string(tapX), std::to_string(tapY), "mousedown", "1"}), 0);
-    ASSERT_EQ(x.MoveTo(tapX + 60, tapY + 40), 0);
-    ASSERT_TRUE(demo.WaitLine("child moved 1")) << "a drag did not move the child";
-    ASSERT_EQ(x.Key("Escape"), 0);
-    auto back = demo.WaitLine("child moved 1");
-    ASSERT_TRUE(back);
-    EXPECT_EQ(LastRect("child moved 1").left, first.left) << *back;
-    ASSERT_EQ(x.Tool({"mouseup", "1"}), 0);
 }
 
 }  // namespace

@@ -126,11 +126,12 @@ TEST_F(DemoInput, DropDownListsOpenWithoutTakingActivationOrErasingTheDialog) {
 
     // The drop-down list combo: by mouse, then F4 and Alt+Down.
     const ScreenRect drop = controls[IDC_DEMO_DROPLIST];
-    const long dropX = drop.left + 6, dropY = drop.bottom + 8;
-    const uint32_t dropUnder = x.Pixel(dropX, dropY);
-    ASSERT_NE(dropUnder, kWindowWhite);
-    auto shown = [&] { return Await([&] { return x.Pixel(dropX, dropY) == kWindowWhite; }); };
-    auto gone = [&] { return Await([&] { return x.Pixel(dropX, dropY) == dropUnder; }); };
+    // The strip below the field: covered by the list while it is down.
+    const ScreenRect below{drop.left, drop.bottom + 2, drop.right, drop.bottom + 30};
+    const std::vector<uint32_t> bare = x.Grab(below);
+    auto covered = [&] { return DifferingPixels(bare, x.Grab(below), below) > below.width() * below.height() / 4; };
+    auto shown = [&] { return Await(covered); };
+    auto gone = [&] { return Await([&] { return DifferingPixels(bare, x.Grab(below), below) == 0; }); };
     ASSERT_EQ(x.Click(drop.cx(), drop.cy()), 0);
     ASSERT_TRUE(shown()) << "a click did not drop the list";
     ASSERT_TRUE(AwaitFocusLine(IDC_DEMO_DROPLIST));
@@ -143,13 +144,26 @@ TEST_F(DemoInput, DropDownListsOpenWithoutTakingActivationOrErasingTheDialog) {
     ASSERT_EQ(x.Key("alt+Down"), 0);
     ASSERT_TRUE(shown()) << "Alt+Down did not drop the list";
     EXPECT_TRUE(x.FocusOn("Every control"));
+    // An arrow key moves in the open list and leaves it open; Enter closes
+    // the list only.
+    std::vector<uint32_t> face = x.Grab(drop);
+    ASSERT_EQ(x.Key("Down"), 0);
+    ASSERT_TRUE(Await([&] { return x.Grab(drop) != face; })) << "Down did not move in the list";
+    EXPECT_TRUE(covered()) << "Down closed the list";
+    ASSERT_EQ(x.Key("Return"), 0);
+    ASSERT_TRUE(gone()) << "Enter did not close the list";
+    EXPECT_TRUE(x.FocusOn("Every control")) << "Enter closed the dialog";
+    ASSERT_EQ(x.Key("F4"), 0);
+    ASSERT_TRUE(shown());
     ASSERT_EQ(x.Key("Escape"), 0);
     ASSERT_TRUE(gone());
     std::vector<uint32_t> after = Settled(dialog);
     EXPECT_EQ(DifferingPixels(before, after, dialog, {combo, drop, name}), 0) << "parts of the dialog stayed erased";
 
     ASSERT_EQ(x.Key("Escape"), 0);
-    EXPECT_TRUE(demo.WaitLine("dialog cancelled")) << "Escape did not reach the dialog";
+    auto end = demo.WaitLine("dialog ");
+    ASSERT_TRUE(end);
+    EXPECT_EQ(*end, "dialog cancelled");
 }
 
 // Tab and Shift+Tab leave a multi-line edit in a dialog; a filled memo
@@ -224,6 +238,32 @@ TEST_F(DemoInput, MdiChildrenRepaintActivateOnClickAndTakeQuickTaps) {
         ASSERT_TRUE(demo.WaitLine("child active 1"));
     }
     EXPECT_EQ(DifferingPixels(alone, Settled(first), first), 0) << "the uncovered child was not repainted";
+}
+
+// Alt+letter opens its menu every time, and Alt+Space the system menu.
+TEST_F(DemoInput, MenuKeysWorkEveryTime) {
+    // The menus drop over the top left of the frame's client area.
+    ScreenRect area{frame.left + 4, frame.top + 44, frame.left + 120, frame.top + 120};
+    std::vector<uint32_t> plain = Settled(area);
+    auto opened = [&] { return Await([&] { return DifferingPixels(plain, x.Grab(area), area) > 200; }); };
+    auto closed = [&] { return Await([&] { return DifferingPixels(plain, x.Grab(area), area) == 0; }); };
+    for (int round = 1; round <= 2; ++round) {
+        ASSERT_EQ(x.Key("alt+f"), 0);
+        ASSERT_TRUE(opened()) << "Alt+F did not open the File menu, round " << round;
+        ASSERT_EQ(x.Key("Escape"), 0);
+        ASSERT_TRUE(closed()) << "Escape did not close the menu, round " << round;
+        ASSERT_EQ(x.Key("Escape"), 0);  // leaves the menu bar (the next Alt+F shows it did)
+    }
+    ScreenRect corner{frame.left + 4, frame.top + 24, frame.left + 120, frame.top + 120};
+    std::vector<uint32_t> before = Settled(corner);
+    ASSERT_EQ(x.Key("alt+space"), 0);
+    ASSERT_TRUE(Await([&] { return DifferingPixels(before, x.Grab(corner), corner) > 200; }))
+        << "Alt+Space did not open the system menu";
+    ASSERT_EQ(x.Key("Escape"), 0);
+    ASSERT_TRUE(Await([&] { return DifferingPixels(before, x.Grab(corner), corner) == 0; }));
+    ASSERT_EQ(x.Key("Escape"), 0);
+    ASSERT_EQ(x.Key("ctrl+q"), 0);
+    EXPECT_EQ(demo.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "cursor_pictures.h"
 #include "injectable_backend.h"
 #include "signal_watch.h"
+#include "x11_popup.h"
 
 namespace platform::display {
 
@@ -131,9 +132,10 @@ public:
         Window* w = Find(id);
         if (!w) return;
         passive_.insert(id);
-        SDL_ShowWindow(w->window);
+        if (!MapPopupWithoutFocus(w->window)) SDL_ShowWindow(w->window);
         KeepKeyboardOnActive(id);
     }
+
 
     // An activation that follows the desktop's own focus change needs no
     // raise: answering it would echo focus events back and forth between
@@ -371,6 +373,19 @@ private:
         return true;
     }
 
+    // When a window gets the keyboard back SDL replays the keys it finds
+    // held: a press of a key that is already down and is no auto-repeat is
+    // such a replay, and would read as a second press (a held Alt ending
+    // the menu it opened).
+    bool TrackKey(const SDL_KeyboardEvent& key) {
+        SDL_Scancode code = key.keysym.scancode;
+        if (key.type == SDL_KEYUP) {
+            keysDown_.erase(code);
+            return true;
+        }
+        return keysDown_.insert(code).second || key.repeat;
+    }
+
     static void Draw(Window& w) {
         SDL_RenderClear(w.renderer);
         SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
@@ -400,6 +415,7 @@ private:
             out.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
             return out.wheel != 0;
         case SDL_KEYDOWN: case SDL_KEYUP:
+            if (!TrackKey(e.key)) return false;
             out.kind = e.type == SDL_KEYDOWN ? Event::KeyDown : Event::KeyUp;
             out.window = e.key.windowID;
             out.virtualKey = VirtualKey(e.key.keysym.sym);
@@ -454,6 +470,7 @@ private:
     }
 
     std::map<uint32_t, Window> windows_;
+    std::set<SDL_Scancode> keysDown_;
     std::set<uint32_t> passive_;  // shown by ShowInactive: never given the keyboard
     std::map<int, SDL_Cursor*> cursors_;  // system shapes by IDC_* id, and pictures
     CursorPictures pictures_;

@@ -44,15 +44,16 @@ public:
         if (!home.empty()) fs::remove_all(home, ignored);
     }
 
-    // The screen in `r` once two reads in a row agree (painting has settled).
+    // The screen in `r` once three reads in a row agree (painting has settled).
     std::vector<uint32_t> Settled(const ScreenRect& r) {
         std::vector<uint32_t> last = x.Grab(r), now;
+        int same = 0;
         Await([&] {
-            std::this_thread::sleep_for(milliseconds(40));
+            std::this_thread::sleep_for(milliseconds(50));
             now = x.Grab(r);
-            bool same = now == last;
+            same = now == last ? same + 1 : 0;
             last = now;
-            return same;
+            return same >= 2;
         });
         return last;
     }
@@ -103,6 +104,9 @@ TEST_F(DemoInput, DropDownListsOpenWithoutTakingActivationOrErasingTheDialog) {
     ASSERT_GT(dialog.width(), 0);
     std::map<int, ScreenRect> controls = Controls();
     ASSERT_TRUE(controls.count(IDC_DEMO_DROPDOWN) && controls.count(IDC_DEMO_DROPLIST));
+    // The tab control under the combo boxes is drawn last of what the test looks at.
+    const ScreenRect tabs = controls[IDC_DEMO_TAB];
+    ASSERT_TRUE(Await([&] { return x.Pixel(tabs.left + 4, tabs.cy()) != kWindowWhite; })) << "the dialog was not drawn";
     std::vector<uint32_t> before = Settled(dialog);
     // The name field holds the focus (and its caret) at first.
     const ScreenRect name = controls[IDC_DEMO_NAME];

@@ -120,6 +120,7 @@ public:
     void ShowWindow(uint32_t id, bool visible) override {
         Window* w = Find(id);
         if (!w) return;
+        if (!visible && passive_.count(id) && UnmapPopup(w->window)) return;
         if (visible) passive_.erase(id);
         visible ? SDL_ShowWindow(w->window) : SDL_HideWindow(w->window);
         if (visible && id == active_) Focus(*w);

@@ -10,5 +10,8 @@ namespace platform::display {
 // Maps the window override-redirect (no window manager frames or focuses
 // it) and raised; false when it is no X window (SDL shows it instead).
 bool MapPopupWithoutFocus(SDL_Window* window);
+// Unmaps a window mapped so (SDL may not have seen it shown yet, and would
+// not hide it); false when it is no X window.
+bool UnmapPopup(SDL_Window* window);
 
 }  // namespace platform::display

@@ -208,7 +208,10 @@ LRESULT CALLBACK ComboEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lP
         KeyDown(combo, *c, wParam);
         return 0;
     }
-    if (message == WM_SYSKEYDOWN && SystemKey(combo, *c, wParam)) return 0;
+    if (message == WM_SYSKEYDOWN && SystemKey(combo, *c, wParam)) {
+        DefWindowProcA(edit, message, wParam, lParam);  // Alt was part of a combination: no menu on release
+        return 0;
+    }
     // While the list is down, Enter and Escape close it rather than the dialog.
     if (message == WM_GETDLGCODE && c->dropped)
         return CallWindowProcA(c->editProc, edit, message, wParam, lParam) | DLGC_WANTMESSAGE;
@@ -406,7 +409,9 @@ LRESULT CALLBACK ComboBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
     case WM_DRAWITEM: case WM_MEASUREITEM: case WM_COMPAREITEM: case WM_DELETEITEM: return ForwardItem(w, message, lParam);
     case WM_KEYDOWN: KeyDown(w, *c, wParam); return 0;
     case WM_SYSKEYDOWN:
-        if (SystemKey(w, *c, wParam)) return 0;
+        // Alt+Up and Alt+Down work the list; the default handling still
+        // hears the key, so that releasing Alt opens no menu.
+        SystemKey(w, *c, wParam);
         return DefWindowProcA(w, message, wParam, lParam);
     case WM_CHAR: TypeAhead(w, *c, wParam); return 0;
     case WM_LBUTTONDOWN:

@@ -242,6 +242,37 @@ TEST_F(DemoInput, MdiChildrenRepaintActivateOnClickAndTakeQuickTaps) {
         ASSERT_TRUE(demo.WaitLine("child active 1"));
     }
     EXPECT_EQ(DifferingPixels(alone, Settled(first), first), 0) << "the uncovered child was not repainted";
+
+    // A press on the caption and a drag move the child; Escape puts it back.
+    ASSERT_EQ(x.Tool({"mousemove", std::to_string(tapX), std::to_string(tapY), "mousedown", "1"}), 0);
+    ASSERT_EQ(x.MoveTo(tapX + 60, tapY + 40), 0);
+    auto moved = demo.WaitLine("child moved 1");
+    ASSERT_TRUE(moved) << "a drag did not move the child";
+    EXPECT_NE(LastRect("child moved 1").left, first.left);
+    ASSERT_EQ(x.Key("Escape"), 0);
+    ASSERT_TRUE(demo.WaitLine("child moved 1")) << "Escape did not put the child back";
+    EXPECT_EQ(LastRect("child moved 1").left, first.left);
+    EXPECT_EQ(LastRect("child moved 1").top, first.top);
+    ASSERT_EQ(x.Tool({"mouseup", "1"}), 0);
+}
+
+// A modal dialog over the frame takes activation, and the frame keeps
+// every pixel outside its caption; once the dialog goes the frame looks
+// exactly as before.
+TEST_F(DemoInput, ANestedDialogLeavesItsOwnerDrawn) {
+    std::vector<uint32_t> before = Settled(frame);
+    ASSERT_EQ(x.Key("ctrl+o"), 0);
+    ASSERT_TRUE(x.AwaitFocus("Open")) << "Ctrl+O did not open the file dialog";
+    auto dialog = x.WindowRect("Open");
+    ASSERT_TRUE(dialog);
+    ScreenRect caption{frame.left, frame.top, frame.right, frame.top + 24};
+    std::vector<uint32_t> under = Settled(frame);
+    EXPECT_EQ(DifferingPixels(before, under, frame, {*dialog, caption}), 0) << "the owner was erased";
+    ASSERT_EQ(x.Key("Escape"), 0);
+    ASSERT_TRUE(demo.WaitLine("file cancelled"));
+    ASSERT_TRUE(x.AwaitFocus("Platform Demo"));
+    EXPECT_TRUE(Await([&] { return DifferingPixels(before, x.Grab(frame), frame) == 0; }))
+        << "the owner was not drawn as before";
 }
 
 // Alt+letter opens its menu every time, and Alt+Space the system menu.

@@ -173,6 +173,30 @@ public:
         if (children) XFree(children);
         return found;
     }
+    // Rectangles of the mapped top-level windows, bottom first.
+    std::vector<ScreenRect> Mapped() {
+        std::vector<ScreenRect> out;
+        Window root = DefaultRootWindow(x_), parent, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(x_, root, &root, &parent, &children, &count)) return out;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(x_, children[i], &a) && a.map_state == IsViewable && a.width > 1)
+                out.push_back(ScreenRect{a.x, a.y, a.x + a.width, a.y + a.height});
+        }
+        if (children) XFree(children);
+        return out;
+    }
+    // The screen rectangle of the mapped top-level window of that title.
+    std::optional<ScreenRect> WindowRect(const std::string& title) {
+        Window w = Named(title);
+        XWindowAttributes a;
+        if (!w || !XGetWindowAttributes(x_, w, &a)) return std::nullopt;
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(x_, w, DefaultRootWindow(x_), 0, 0, &x, &y, &child);
+        return ScreenRect{x, y, x + a.width, y + a.height};
+    }
     // True when the keyboard goes to the window of that title.
     bool FocusOn(const std::string& title) {
         Window focus = 0;

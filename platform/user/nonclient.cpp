@@ -177,6 +177,14 @@ void TrackScroll(Window* w, bool vertical, POINT start) {
     Send(handle, message, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
 }
 
+// Paints what a move uncovered and shows it, leaving the input (a
+// button-up, Escape) queued for the move loop.
+void PaintNow() {
+    MSG msg;
+    for (int i = 0; i < 10000 && PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) DispatchMessageA(&msg);
+    platform::PresentWindows();
+}
+
 void TrackMoveSize(Window* w, int hit, POINT start) {
     HWND handle = w->handle;
     RECT origin = w->rect;
@@ -192,7 +200,7 @@ void TrackMoveSize(Window* w, int hit, POINT start) {
         r.right = std::max(r.right, r.left + GetSystemMetrics(SM_CXMIN));
         r.bottom = std::max(r.bottom, r.top + GetSystemMetrics(SM_CYMIN));
         SetWindowPos(handle, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
-        platform::PumpPendingMessages();
+        PaintNow();
     });
     if (!kept && IsWindow(handle))  // Escape puts the window back
         SetWindowPos(handle, nullptr, origin.left, origin.top, origin.right - origin.left, origin.bottom - origin.top,

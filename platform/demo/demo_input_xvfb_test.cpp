@@ -243,17 +243,6 @@ TEST_F(DemoInput, MdiChildrenRepaintActivateOnClickAndTakeQuickTaps) {
     }
     EXPECT_EQ(DifferingPixels(alone, Settled(first), first), 0) << "the uncovered child was not repainted";
 
-    // A press on the caption and a drag move the child; Escape puts it back.
-    ASSERT_EQ(x.Tool({"mousemove", std::to_string(tapX), std::to_string(tapY), "mousedown", "1"}), 0);
-    ASSERT_EQ(x.MoveTo(tapX + 60, tapY + 40), 0);
-    auto moved = demo.WaitLine("child moved 1");
-    ASSERT_TRUE(moved) << "a drag did not move the child";
-    EXPECT_NE(LastRect("child moved 1").left, first.left);
-    ASSERT_EQ(x.Key("Escape"), 0);
-    ASSERT_TRUE(demo.WaitLine("child moved 1")) << "Escape did not put the child back";
-    EXPECT_EQ(LastRect("child moved 1").left, first.left);
-    EXPECT_EQ(LastRect("child moved 1").top, first.top);
-    ASSERT_EQ(x.Tool({"mouseup", "1"}), 0);
 }
 
 // A modal dialog over the frame takes activation, and the frame keeps

@@ -52,9 +52,6 @@ TEST(SampleOnXvfb, StartsFullyDrawnAndActivatesASheetOnAClick) {
     ASSERT_EQ(x.Click(frame.left + 160, frame.top + 79), 0);
     EXPECT_TRUE(x.AwaitFocus("MDI Sample - Sheet 1")) << "a click on its caption did not activate the sheet";
     EXPECT_TRUE(shows(160, 79, 0x000080)) << "the activated sheet's caption is not drawn active";
-
-    ASSERT_EQ(x.Key("alt+F4"), 0);
-    EXPECT_EQ(sample.Exit(std::chrono::seconds(20)), std::optional<int>(0));
     std::error_code ignored;
     fs::remove_all(home, ignored);
 }

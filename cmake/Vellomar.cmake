@@ -62,6 +62,13 @@ endif()
 option(VELLOMAR_BENCH "Build the benchmarks" ${_vlmr_extras_default})
 option(VELLOMAR_DEMOS "Build the demonstration programs and their Xvfb tests" ${_vlmr_extras_default})
 
+# GCC 12 reports -Warray-bounds inside std::string's inlined copies (a known
+# false positive of its -O2 flow analysis) once the standard headers come from
+# a precompiled header, which CMake marks as a system header. Tests that reuse
+# the header leave that one check out; the libraries keep it, and the
+# sanitizer build runs every test with real bounds checks.
+set(VLMR_PCH_TEST_OPTIONS -Wno-array-bounds)
+
 # The target whose precompiled header every test reuses. It is an
 # executable, so that it is compiled with the tests' -fPIE, and it is made in
 # the top folder, so that it carries no definitions the tests lack.
@@ -72,6 +79,7 @@ function(vlmr_pch_donors)
   add_executable(vlmr_pch_test EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/pch/donor.cpp)
   target_link_libraries(vlmr_pch_test PRIVATE GTest::gtest GTest::gtest_main pthread)
   target_precompile_headers(vlmr_pch_test PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/test.h)
+  target_compile_options(vlmr_pch_test PRIVATE ${VLMR_PCH_TEST_OPTIONS})
 endfunction()
 
 # vlmr_shared_library(name SOURCES ... [LIBS ...] [PLUGIN])
@@ -105,6 +113,7 @@ function(vlmr_test name)
   add_executable(${name} ${A_SOURCES})
   if(VELLOMAR_PCH AND NOT A_NO_PCH)
     target_precompile_headers(${name} REUSE_FROM vlmr_pch_test)
+    target_compile_options(${name} PRIVATE ${VLMR_PCH_TEST_OPTIONS})
   elseif(A_NO_PCH)
     set_target_properties(${name} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
   endif()

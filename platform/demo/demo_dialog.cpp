@@ -184,6 +184,10 @@ void DrawSwatch(const DRAWITEMSTRUCT& item, COLORREF colour) {
 }
 
 void PrintLayout(HWND d, FILE* out) {
+    RECT box;
+    GetWindowRect(d, &box);
+    std::fprintf(out, "dialog at %ld %ld %ld %ld\n", static_cast<long>(box.left), static_cast<long>(box.top),
+                 static_cast<long>(box.right), static_cast<long>(box.bottom));
     for (HWND c = GetWindow(d, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         RECT r;
         GetWindowRect(c, &r);

@@ -9,6 +9,7 @@
 #include "demo_strings.h"
 #include "platform/win_commdlg.h"
 #include "platform/win_gdi.h"
+#include "platform/win_hooks.h"
 #include "platform/win_mdi.h"
 #include "platform/win_menus.h"
 
@@ -32,6 +33,7 @@ struct DemoState {
     HWND frame = nullptr;
     HWND client = nullptr;
     HACCEL accelerators = nullptr;
+    HHOOK focusWatch = nullptr;
     int childrenMade = 0;
     std::map<HWND, ChildState> children;
     std::string lastReport;
@@ -52,6 +54,16 @@ void Report(const std::string& line) {
     }
 }
 
+void Layout(const char* what, int number, HWND w) {
+    FILE* out = S().options.layout;
+    if (!out) return;
+    RECT r;
+    GetWindowRect(w, &r);
+    std::fprintf(out, "%s %d %ld %ld %ld %ld\n", what, number, static_cast<long>(r.left), static_cast<long>(r.top),
+                 static_cast<long>(r.right), static_cast<long>(r.bottom));
+    std::fflush(out);
+}
+
 HWND NewChild() {
     DemoState& s = S();
     int number = ++s.childrenMade;
@@ -60,6 +72,9 @@ HWND NewChild() {
                                   CW_USEDEFAULT, s.client, s.bundle, 0);
     // Painting waits for the queue, so the state is there before it is drawn.
     if (child) s.children[child] = ChildState{number, BundleString(s.bundle, IDS_NOTHING_CHOSEN)};
+    // Its activation came before it was listed here.
+    if (child && reinterpret_cast<HWND>(SendMessageA(s.client, WM_MDIGETACTIVE, 0, 0)) == child)
+        Layout("child active", number, child);
     return child;
 }
 
@@ -116,6 +131,16 @@ bool OnCommand(WORD id) {
     case ID_WINDOW_ARRANGE: SendMessageA(client, WM_MDIICONARRANGE, 0, 0); return true;
     default: return false;
     }
+}
+
+// With --layout every focus change is written as "focus <control id>", so
+// that a driver can tell where its next key goes.
+LRESULT CALLBACK FocusWatch(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_SETFOCUS && wParam && S().options.layout) {
+        std::fprintf(S().options.layout, "focus %d\n", GetDlgCtrlID(reinterpret_cast<HWND>(wParam)));
+        std::fflush(S().options.layout);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 void AnnounceFrame(HWND frame) {
@@ -180,6 +205,13 @@ LRESULT CALLBACK ChildProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         break;
+    case WM_MDIACTIVATE:
+        if (reinterpret_cast<HWND>(lParam) == w)
+            if (auto it = children.find(w); it != children.end()) Layout("child active", it->second.number, w);
+        break;
+    case WM_MOVE:
+        if (auto it = children.find(w); it != children.end()) Layout("child moved", it->second.number, w);
+        break;
     case WM_NCDESTROY: children.erase(w); break;
     default: break;
     }
@@ -235,6 +267,7 @@ HWND StartDemo(HINSTANCE bundle, const Options& options) {
         StopDemo();
         return nullptr;
     }
+    if (options.layout) s.focusWatch = SetWindowsHookExA(WH_CBT, FocusWatch, nullptr, 0);
     NewChild();
     if (options.layout) PostMessageA(s.frame, kAnnounceFrame, 0, 0);
     return s.frame;
@@ -244,6 +277,8 @@ void StopDemo() {
     DemoState& s = S();
     if (s.frame && IsWindow(s.frame)) DestroyWindow(s.frame);
     if (s.accelerators) DestroyAcceleratorTable(s.accelerators);
+    if (s.focusWatch) UnhookWindowsHookEx(s.focusWatch);
+    s.focusWatch = nullptr;
     s.accelerators = nullptr;
     s.frame = s.client = nullptr;
 }

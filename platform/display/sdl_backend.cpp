@@ -11,10 +11,12 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "cursor_pictures.h"
 #include "injectable_backend.h"
 #include "signal_watch.h"
+#include "x11_popup.h"
 
 namespace platform::display {
 
@@ -71,6 +73,9 @@ public:
     bool Start() {
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        // We draw in software: loading the GL stack for the window surfaces
+        // only slows the first window down.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         // Closing windows is the window system's business, and the signals
         // are ours (SDL would turn them into quit events nobody asked for).
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -107,6 +112,7 @@ public:
         if (it == windows_.end()) return;
         Close(it->second);
         windows_.erase(it);
+        passive_.erase(id);
         if (active_ == id) active_ = 0;
         if (desktopFocus_ == id) desktopFocus_ = 0;
     }
@@ -114,9 +120,23 @@ public:
     void ShowWindow(uint32_t id, bool visible) override {
         Window* w = Find(id);
         if (!w) return;
+        if (!visible && passive_.count(id) && UnmapPopup(w->window)) return;
+        if (visible) passive_.erase(id);
         visible ? SDL_ShowWindow(w->window) : SDL_HideWindow(w->window);
         if (visible && id == active_) Focus(*w);
     }
+
+    // Without a window manager SDL hands the keyboard to every window it
+    // maps (and a manager may do the same): the active window takes it
+    // back at once, and the focus events of the pop-up are not reported.
+    void ShowInactive(uint32_t id) override {
+        Window* w = Find(id);
+        if (!w) return;
+        passive_.insert(id);
+        if (!MapPopupWithoutFocus(w->window)) SDL_ShowWindow(w->window);
+        KeepKeyboardOnActive(id);
+    }
+
 
     // An activation that follows the desktop's own focus change needs no
     // raise: answering it would echo focus events back and forth between
@@ -286,6 +306,22 @@ private:
         SDL_DestroyWindow(w.window);
     }
 
+    bool Shown(const Window& w) const { return SDL_GetWindowFlags(w.window) & SDL_WINDOW_SHOWN; }
+
+    void KeepKeyboardOnActive(uint32_t notHere) {
+        Window* a = Find(active_);
+        if (a && active_ != notHere && Shown(*a)) SDL_SetWindowInputFocus(a->window);
+    }
+
+    // A focus change between the active window and one of its pop-ups is no
+    // change for the window system: the keyboard stays with the active one.
+    bool FocusStaysWithUs(uint32_t losing) const {
+        SDL_Window* now = SDL_GetKeyboardFocus();
+        if (!now) return false;
+        uint32_t id = SDL_GetWindowID(now);
+        return id == losing || passive_.count(id);
+    }
+
     void Focus(Window& w) {
         if (!(SDL_GetWindowFlags(w.window) & SDL_WINDOW_SHOWN)) return;
         desktopFocus_ = 0;
@@ -338,6 +374,19 @@ private:
         return true;
     }
 
+    // When a window gets the keyboard back SDL replays the keys it finds
+    // held: a press of a key that is already down and is no auto-repeat is
+    // such a replay, and would read as a second press (a held Alt ending
+    // the menu it opened).
+    bool TrackKey(const SDL_KeyboardEvent& key) {
+        SDL_Scancode code = key.keysym.scancode;
+        if (key.type == SDL_KEYUP) {
+            keysDown_.erase(code);
+            return true;
+        }
+        return keysDown_.insert(code).second || key.repeat;
+    }
+
     static void Draw(Window& w) {
         SDL_RenderClear(w.renderer);
         SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
@@ -367,6 +416,7 @@ private:
             out.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
             return out.wheel != 0;
         case SDL_KEYDOWN: case SDL_KEYUP:
+            if (!TrackKey(e.key)) return false;
             out.kind = e.type == SDL_KEYDOWN ? Event::KeyDown : Event::KeyUp;
             out.window = e.key.windowID;
             out.virtualKey = VirtualKey(e.key.keysym.sym);
@@ -397,10 +447,15 @@ private:
             case SDL_WINDOWEVENT_CLOSE: out.kind = Event::CloseRequested; return true;
             case SDL_WINDOWEVENT_EXPOSED: out.kind = Event::Exposed; return true;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
+                if (passive_.count(out.window)) {
+                    KeepKeyboardOnActive(out.window);
+                    return false;
+                }
                 out.kind = Event::FocusGained;
                 desktopFocus_ = out.window;
                 return true;
             case SDL_WINDOWEVENT_FOCUS_LOST:
+                if (passive_.count(out.window) || FocusStaysWithUs(out.window)) return false;
                 out.kind = Event::FocusLost;
                 if (desktopFocus_ == out.window) desktopFocus_ = 0;
                 return true;
@@ -416,6 +471,8 @@ private:
     }
 
     std::map<uint32_t, Window> windows_;
+    std::set<SDL_Scancode> keysDown_;
+    std::set<uint32_t> passive_;  // shown by ShowInactive: never given the keyboard
     std::map<int, SDL_Cursor*> cursors_;  // system shapes by IDC_* id, and pictures
     CursorPictures pictures_;
     int current_ = 0;

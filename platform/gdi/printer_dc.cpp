@@ -1,6 +1,7 @@
 // Printer device contexts and print jobs: a document is a PDF written to the
 // job's output file, or to a temporary file handed to `lp` at its end.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -50,6 +51,13 @@ bool CreateSpoolFile(PrintJob& job) {
     if (fd < 0) {
         platform::SetLastErrorFromErrno(errno);
         return false;
+    }
+    // A file the user printed to is theirs, made as any new file (the
+    // spool for a printer stays private).
+    if (!job.finalPath.empty()) {
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
     }
     job.fd = fd;
     job.pdfPath = name.data();

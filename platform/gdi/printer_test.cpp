@@ -1,4 +1,7 @@
 // Printer DCs, print jobs and the spooler functions, with fake CUPS programs.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "platform/win_error.h"
@@ -403,6 +406,26 @@ TEST_F(PrinterTest, StartDocErrors) {
     DeleteDC(ic);
     DeleteDC(pdf);
     EXPECT_EQ(CreateDCA("DISPLAY", nullptr, nullptr, nullptr), nullptr);
+}
+
+// A PDF printed to a file is made as any new file of the user's: the
+// permissions follow the umask.
+TEST_F(PrinterTest, PrintedFilesFollowTheUmask) {
+    for (mode_t mask : {mode_t{022}, mode_t{077}}) {
+        std::string output = root + "/out/mode.pdf";
+        mode_t old = umask(mask);
+        HDC dc = CreateDCA("WINSPOOL", platform::kPdfPrinterName, nullptr, nullptr);
+        DOCINFOA doc{sizeof doc, "mode", output.c_str(), nullptr, 0};
+        ASSERT_GT(StartDocA(dc, &doc), 0);
+        EXPECT_EQ(Pages(dc, 1), 1);
+        EXPECT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+        umask(old);
+        struct stat st {};
+        ASSERT_EQ(stat(output.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
+        unlink(output.c_str());
+    }
 }
 
 TEST_F(PrinterTest, BandLoopHandsOutTheWholePageOnce) {

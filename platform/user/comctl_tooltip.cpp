@@ -264,6 +264,7 @@ LRESULT CALLBACK TooltipProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NCCREATE:
         // Always a pop-up, whatever the caller asked for.
         SetWindowLongA(w, GWL_STYLE, static_cast<LONG>((StyleOf(w) & ~WS_CHILD) | WS_POPUP));
+        SetWindowLongA(w, GWL_EXSTYLE, GetWindowLongA(w, GWL_EXSTYLE) | WS_EX_NOACTIVATE);
         return DefWindowProcA(w, message, wParam, lParam);
     case WM_DESTROY:
         while (!t->tools.empty()) Forget(w, *t, static_cast<int>(t->tools.size()) - 1);

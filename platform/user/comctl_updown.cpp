@@ -191,18 +191,19 @@ void Paint(HWND w, const UpDown& u) {
         FillRect(dc, r, GetSysColorBrush(COLOR_BTNFACE));
         DrawEdge(dc, r, EDGE_RAISED, BF_RECT);
     }
-    // Arrow marks: a small triangle in each half.
+    // Arrow marks: a small triangle in each half, its tip towards the
+    // half's end (up and left first, then down and right).
     HGDIOBJ old = SelectObject(dc, GetStockObject(BLACK_PEN));
     for (int half = 0; half < 2; ++half) {
         const RECT& r = half ? second : first;
         int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
         for (int i = 0; i < 3; ++i) {
             if (Horizontal(w)) {
-                int x = half ? cx - 1 + i : cx + 1 - i;
+                int x = half ? cx + 1 - i : cx - 1 + i;
                 MoveToEx(dc, x, cy - i, nullptr);
                 LineTo(dc, x, cy + i + 1);
             } else {
-                int y = half ? cy - 1 + i : cy + 1 - i;
+                int y = half ? cy + 1 - i : cy - 1 + i;
                 MoveToEx(dc, cx - i, y, nullptr);
                 LineTo(dc, cx + i + 1, y);
             }

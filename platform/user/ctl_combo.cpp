@@ -90,7 +90,7 @@ void Create(HWND w, Combo& c, const CREATESTRUCTA& cs) {
         c.list = CreateWindowExA(0, "LISTBOX", "", ListStyle(w) | WS_CHILD | WS_VISIBLE, 0, c.faceHeight, cs.cx,
                                  std::max(cs.cy - c.faceHeight, 0), w, id(kListId), cs.hInstance, nullptr);
     } else {
-        c.list = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "LISTBOX", "", ListStyle(w) | WS_POPUP, 0, 0, cs.cx,
+        c.list = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, "LISTBOX", "", ListStyle(w) | WS_POPUP, 0, 0, cs.cx,
                                  c.droppedHeight, w, nullptr, cs.hInstance, nullptr);
         SetReportTarget(c.list, w);
         SetWindowPos(w, nullptr, 0, 0, cs.cx, c.faceHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -208,7 +208,13 @@ LRESULT CALLBACK ComboEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lP
         KeyDown(combo, *c, wParam);
         return 0;
     }
-    if (message == WM_SYSKEYDOWN && SystemKey(combo, *c, wParam)) return 0;
+    if (message == WM_SYSKEYDOWN && SystemKey(combo, *c, wParam)) {
+        DefWindowProcA(edit, message, wParam, lParam);  // Alt was part of a combination: no menu on release
+        return 0;
+    }
+    // While the list is down, Enter and Escape close it rather than the dialog.
+    if (message == WM_GETDLGCODE && c->dropped)
+        return CallWindowProcA(c->editProc, edit, message, wParam, lParam) | DLGC_WANTMESSAGE;
     return CallWindowProcA(c->editProc, edit, message, wParam, lParam);
 }
 
@@ -259,6 +265,18 @@ LRESULT ForwardItem(HWND w, UINT message, LPARAM lParam) {
     return SendMessageA(GetParent(w), message, id, lParam);
 }
 
+// A small black triangle pointing down, centred on the button (one pixel
+// lower and righter while pressed).
+void DrawDownArrow(HDC dc, RECT button, bool pressed) {
+    int cx = (button.left + button.right) / 2 + (pressed ? 1 : 0);
+    int top = (button.top + button.bottom) / 2 - 2 + (pressed ? 1 : 0);
+    HBRUSH ink = GetSysColorBrush(COLOR_BTNTEXT);
+    for (int row = 0; row < 4; ++row) {
+        RECT line{cx - 3 + row, top + row, cx + 4 - row, top + row + 1};
+        FillRect(dc, &line, ink);
+    }
+}
+
 void Paint(HWND w, const Combo& c) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
@@ -271,6 +289,7 @@ void Paint(HWND w, const Combo& c) {
         RECT arrow{r.right - c.faceHeight + 2, r.top + 2, r.right - 2, r.bottom - 2};
         FillRect(dc, &arrow, GetSysColorBrush(COLOR_BTNFACE));
         DrawEdge(dc, &arrow, c.dropped ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+        DrawDownArrow(dc, arrow, c.dropped);
     }
     if (!HasEdit(w)) {
         int index = static_cast<int>(SendMessageA(c.list, LB_GETCURSEL, 0, 0));
@@ -377,6 +396,10 @@ LRESULT CALLBACK ComboBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
     Combo* c = TrackState<Combo>(w, message);
     if (!c) return DefWindowProcA(w, message, wParam, lParam);
     switch (message) {
+    case WM_NCCREATE:
+        // The scroll bar styles are the list's: the combo itself shows none.
+        SetWindowLongA(w, GWL_STYLE, static_cast<LONG>(StyleOf(w) & ~(WS_VSCROLL | WS_HSCROLL)));
+        return DefWindowProcA(w, message, wParam, lParam);
     case WM_CREATE: Create(w, *c, *reinterpret_cast<CREATESTRUCTA*>(lParam)); return 0;
     case WM_DESTROY:
         if (c->list && !(GetWindowLongA(c->list, GWL_STYLE) & WS_CHILD)) DestroyWindow(c->list);
@@ -386,7 +409,9 @@ LRESULT CALLBACK ComboBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
     case WM_DRAWITEM: case WM_MEASUREITEM: case WM_COMPAREITEM: case WM_DELETEITEM: return ForwardItem(w, message, lParam);
     case WM_KEYDOWN: KeyDown(w, *c, wParam); return 0;
     case WM_SYSKEYDOWN:
-        if (SystemKey(w, *c, wParam)) return 0;
+        // Alt+Up and Alt+Down work the list; the default handling still
+        // hears the key, so that releasing Alt opens no menu.
+        SystemKey(w, *c, wParam);
         return DefWindowProcA(w, message, wParam, lParam);
     case WM_CHAR: TypeAhead(w, *c, wParam); return 0;
     case WM_LBUTTONDOWN:

@@ -552,6 +552,21 @@ LRESULT EditMessage(HWND w, Edit& e, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+// In a dialog a multi-line edit keeps the keys that edit text and leaves
+// Tab and Shift+Tab (next and previous control), Escape (cancel) and,
+// without ES_WANTRETURN, Enter (the default button) to the dialog. Ctrl+Tab
+// and Ctrl+Enter type a tab and a line break.
+bool DialogTakesKey(HWND w, const MSG* msg) {
+    if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_CHAR)) return false;
+    bool control = GetKeyState(VK_CONTROL) < 0;
+    bool key = msg->message == WM_KEYDOWN;
+    WPARAM k = msg->wParam;
+    if (key ? k == VK_TAB : k == '\t') return !control;
+    if (key ? k == VK_ESCAPE : k == 27) return true;
+    if (key ? k == VK_RETURN : k == '\r') return !control && !(StyleOf(w) & ES_WANTRETURN);
+    return false;
+}
+
 }  // namespace
 
 }  // namespace edit
@@ -577,7 +592,7 @@ LRESULT CALLBACK EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_GETDLGCODE: {
         LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-        if (Multiline(w)) code |= DLGC_WANTALLKEYS;
+        if (Multiline(w) && !DialogTakesKey(w, reinterpret_cast<const MSG*>(lParam))) code |= DLGC_WANTALLKEYS;
         return code;
     }
     case WM_SETTEXT: return SetText(w, *e, reinterpret_cast<const char*>(lParam));

@@ -319,7 +319,8 @@ void Character(HWND w, ListBox& l, WPARAM c) {
 }
 
 void Click(HWND w, ListBox& l, WPARAM keys, LPARAM lParam) {
-    if (GetFocus() != w) SetFocus(w);
+    // A combo's dropped list leaves the keyboard with the combo.
+    if (GetFocus() != w && !(GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_NOACTIVATE)) SetFocus(w);
     int i = ItemAt(w, l, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     Choose(w, l, i, keys & MK_SHIFT, keys & MK_CONTROL, true);
 }

@@ -138,6 +138,14 @@ void MouseMove(Window* top, POINT screen) {
         PostMouse(w->handle, WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y), hit);
 }
 
+// True inside an MDI child (or on it) that its client does not show as active.
+bool InInactiveMdiChild(Window* w) {
+    for (; w && w->parent; w = w->parent)
+        if (w->exStyle & WS_EX_MDICHILD)
+            return reinterpret_cast<HWND>(Send(w->parent, WM_MDIGETACTIVE, 0, 0)) != w->handle;
+    return false;
+}
+
 const UINT kDown[3] = {WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};
 const UINT kUp[3] = {WM_LBUTTONUP, WM_MBUTTONUP, WM_RBUTTONUP};
 const int kButtonKey[3] = {VK_LBUTTON, VK_MBUTTON, VK_RBUTTON};
@@ -151,9 +159,13 @@ void Button(Window* top, POINT screen, int button, bool down) {
     HWND handle = w->handle;
     bool client = hit == HTCLIENT || s.capture;
     if (down) {
-        // Clicking an inactive window activates it first.
+        // Clicking an inactive window, or inside an MDI child that is not
+        // the active one, activates it first. Pop-ups that never activate
+        // (lists, menus, tips) take the click as it comes.
         Window* root = TopLevelOf(w);
-        if (root->handle != s.active && !(root->style & WS_DISABLED)) {
+        if (root->exStyle & WS_EX_NOACTIVATE) {
+            // nothing to activate
+        } else if ((root->handle != s.active || InInactiveMdiChild(w)) && !(root->style & WS_DISABLED)) {
             LRESULT how = Send(w, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(root->handle), MAKELPARAM(hit, kDown[index]));
             if (how == MA_ACTIVATE || how == MA_ACTIVATEANDEAT) {
                 s.activatingByMouse = true;

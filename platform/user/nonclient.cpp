@@ -117,25 +117,35 @@ POINT Local(const Window* w, POINT screen) {
     return POINT{screen.x - o.x, screen.y - o.y};
 }
 
-// Runs messages until the left button comes up, calling `moved` with the
-// cursor's screen position on each mouse move.
-void Track(HWND handle, const std::function<void(POINT)>& moved) {
+bool LeftButtonDown() { return GetKeyState(VK_LBUTTON) < 0; }
+
+// Runs messages while the left button is down, calling `moved` with the
+// cursor's screen position on each mouse move. The button's real state ends
+// it: a quick tap can come up before the loop starts, its button-up queued
+// for the window under the cursor rather than for the capture. False when
+// Escape cancelled it.
+bool Track(HWND handle, const std::function<void(POINT)>& moved) {
     SetCapture(handle);
-    MSG msg;
-    while (GetCapture() == handle && GetMessageA(&msg, nullptr, 0, 0)) {
+    MSG msg{};
+    bool cancelled = false;
+    while (GetCapture() == handle && LeftButtonDown() && GetMessageA(&msg, nullptr, 0, 0)) {
         if (msg.message == WM_MOUSEMOVE && msg.hwnd == handle) {
             POINT p;
             GetCursorPos(&p);
             moved(p);
             continue;
         }
-        if (msg.message == WM_LBUTTONUP && msg.hwnd == handle) break;
-        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) break;
+        if (msg.message == WM_LBUTTONUP || msg.message == WM_NCLBUTTONUP) break;
+        if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && msg.wParam == VK_ESCAPE) {
+            cancelled = true;
+            break;
+        }
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
     if (msg.message == WM_QUIT) PostQuitMessage(static_cast<int>(msg.wParam));
     if (GetCapture() == handle) ReleaseCapture();
+    return !cancelled;
 }
 
 void TrackScroll(Window* w, bool vertical, POINT start) {
@@ -167,11 +177,19 @@ void TrackScroll(Window* w, bool vertical, POINT start) {
     Send(handle, message, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
 }
 
+// Paints what a move uncovered and shows it, leaving the input (a
+// button-up, Escape) queued for the move loop.
+void PaintNow() {
+    MSG msg;
+    for (int i = 0; i < 10000 && PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) DispatchMessageA(&msg);
+    platform::PresentWindows();
+}
+
 void TrackMoveSize(Window* w, int hit, POINT start) {
     HWND handle = w->handle;
     RECT origin = w->rect;
     Send(w, WM_ENTERSIZEMOVE, 0, 0);
-    Track(handle, [&](POINT now) {
+    bool kept = Track(handle, [&](POINT now) {
         int dx = now.x - start.x, dy = now.y - start.y;
         RECT r = origin;
         if (hit == HTCAPTION) OffsetRect(&r, dx, dy);
@@ -182,8 +200,11 @@ void TrackMoveSize(Window* w, int hit, POINT start) {
         r.right = std::max(r.right, r.left + GetSystemMetrics(SM_CXMIN));
         r.bottom = std::max(r.bottom, r.top + GetSystemMetrics(SM_CYMIN));
         SetWindowPos(handle, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
-        platform::PumpPendingMessages();
+        PaintNow();
     });
+    if (!kept && IsWindow(handle))  // Escape puts the window back
+        SetWindowPos(handle, nullptr, origin.left, origin.top, origin.right - origin.left, origin.bottom - origin.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
     Send(handle, WM_EXITSIZEMOVE, 0, 0);
 }
 }  // namespace
@@ -213,6 +234,9 @@ HICON CaptionIcon(Window* w) {
 void NcPaint(Window* w, HDC dc) {
     Parts p = Layout(w);
     RECT r = p.window;
+    // The frame only: the client area and its children keep their pixels
+    // (an activation change repaints the caption, nothing inside).
+    ExcludeClipRect(dc, w->client.left, w->client.top, w->client.right, w->client.bottom);
     if (p.frame == 1) {
         FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
     } else if (p.frame > 1) {

@@ -172,7 +172,16 @@ PLATFORM_API BOOL SetWindowPos(HWND handle, HWND after, int x, int y, int cx, in
         RecalcClient(w);
         if (!(w = Find(handle))) return FALSE;
     }
-    if (!(flags & SWP_NOZORDER)) Restack(w, pos.hwndInsertAfter);
+    bool raisedOrLowered = false;
+    if (!(flags & SWP_NOZORDER)) {
+        auto& siblings = w->parent ? w->parent->children : TopLevels();
+        auto before = std::find(siblings.begin(), siblings.end(), w) - siblings.begin();
+        Restack(w, pos.hwndInsertAfter);
+        raisedOrLowered = std::find(siblings.begin(), siblings.end(), w) - siblings.begin() != before;
+    }
+    // A child brought up shows what its siblings covered; one sent down
+    // uncovers them.
+    if (raisedOrLowered && w->parent && wasVisible && !(flags & SWP_NOREDRAW)) ExposeBehind(w, next);
     if (showing) w->style |= WS_VISIBLE;
     if (hiding) w->style &= ~WS_VISIBLE;
     if (!w->parent) {
@@ -180,14 +189,16 @@ PLATFORM_API BOOL SetWindowPos(HWND handle, HWND after, int x, int y, int cx, in
         if (sized) ResizeSurface(w);
         if ((moved || sized) && w->displayId)
             backend.MoveWindow(w->displayId, next.left, next.top, Width(next), Height(next));
-        if ((showing || hiding) && w->displayId) backend.ShowWindow(w->displayId, showing);
+        bool passive = (flags & SWP_NOACTIVATE) || (w->exStyle & WS_EX_NOACTIVATE);
+        if (showing && passive && w->displayId) backend.ShowInactive(w->displayId);
+        else if ((showing || hiding) && w->displayId) backend.ShowWindow(w->displayId, showing);
     }
     if ((w->style & WS_VISIBLE) && (showing || sized || moved || (flags & SWP_FRAMECHANGED)) &&
         !(flags & SWP_NOREDRAW)) {
         w->frameDirty = true;
         InvalidateWindow(w, nullptr, true, true);
     }
-    if (showing && !w->parent && !(flags & SWP_NOACTIVATE)) {
+    if (showing && !w->parent && !(flags & SWP_NOACTIVATE) && !(w->exStyle & WS_EX_NOACTIVATE)) {
         SetActiveWindow(handle);
         if (!(w = Find(handle))) return FALSE;
     }

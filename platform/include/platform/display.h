@@ -56,6 +56,9 @@ public:
     virtual uint32_t OpenWindow(int x, int y, int width, int height, const std::string& titleUtf8) = 0;
     virtual void CloseWindow(uint32_t window) = 0;
     virtual void ShowWindow(uint32_t window, bool visible) = 0;
+    // Shows a window that never takes the keyboard from the active one (a
+    // drop-down list, a menu, a tool tip).
+    virtual void ShowInactive(uint32_t window) { ShowWindow(window, true); }
     virtual void MoveWindow(uint32_t window, int x, int y, int width, int height) = 0;
     virtual void SetTitle(uint32_t window, const std::string& titleUtf8) = 0;
     // Shows the window's image (0x00RRGGBB words, stride in bytes).

@@ -1,0 +1,250 @@
+// Driving a program on a private Xvfb server the way a user does: real X
+// input through xdotool, the program's --layout lines read from a pipe, and
+// the screen read back through Xlib to compare what it shows. Every wait
+// polls with a bound and ends as soon as its condition holds.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform::testing {
+
+using Clock = std::chrono::steady_clock;
+// Generous: a loaded machine can take seconds to start a program on X.
+constexpr auto kXWait = std::chrono::seconds(20);
+
+inline pid_t SpawnProgram(const std::vector<std::string>& args, const std::vector<std::string>& env, int stdoutFd = -1) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    if (stdoutFd >= 0) dup2(stdoutFd, STDOUT_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+inline std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds limit) {
+    auto end = Clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (Clock::now() > end) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Polls `done` until it holds or the time is up.
+inline bool Await(const std::function<bool()>& done, std::chrono::milliseconds limit = kXWait) {
+    for (auto end = Clock::now() + limit;;) {
+        if (done()) return true;
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+struct ScreenRect {
+    long left = 0, top = 0, right = 0, bottom = 0;
+    long cx() const { return (left + right) / 2; }
+    long cy() const { return (top + bottom) / 2; }
+    long width() const { return right - left; }
+    long height() const { return bottom - top; }
+    bool Contains(long x, long y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+inline ScreenRect ParseRect(std::istringstream& in) {
+    ScreenRect r;
+    in >> r.left >> r.top >> r.right >> r.bottom;
+    return r;
+}
+
+// A program with its stdout on a pipe, read line by line.
+class DrivenProgram {
+public:
+    bool Start(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        pid_ = SpawnProgram(args, env, fds[1]);
+        close(fds[1]);
+        out_ = fds[0];
+        return pid_ > 0;
+    }
+    // The next line that starts with `prefix`; the lines before it are kept in seen().
+    std::optional<std::string> WaitLine(const std::string& prefix, std::chrono::milliseconds limit = kXWait) {
+        auto end = Clock::now() + limit;
+        for (;;) {
+            for (size_t at; (at = buffer_.find('\n')) != std::string::npos;) {
+                std::string line = buffer_.substr(0, at);
+                buffer_.erase(0, at + 1);
+                seen_.push_back(line);
+                if (line.starts_with(prefix)) return line;
+            }
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            if (left <= 0) return std::nullopt;
+            pollfd p{out_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+            char chunk[4096];
+            ssize_t n = read(out_, chunk, sizeof chunk);
+            if (n <= 0) return std::nullopt;
+            buffer_.append(chunk, static_cast<size_t>(n));
+        }
+    }
+    // Reads what has arrived so far without waiting.
+    void Drain() { WaitLine("\x01", std::chrono::milliseconds(1)); }
+    const std::vector<std::string>& seen() const { return seen_; }
+    std::optional<int> Exit(std::chrono::milliseconds limit) {
+        auto code = WaitExit(pid_, limit);
+        if (code) pid_ = -1;
+        return code;
+    }
+    ~DrivenProgram() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) close(out_);
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string buffer_;
+    std::vector<std::string> seen_;
+};
+
+// The X side: input through xdotool, windows, focus and pixels through Xlib.
+class XSide {
+public:
+    bool Open(const std::string& display) {
+        display_ = display;
+        x_ = XOpenDisplay(display.c_str());
+        return x_ != nullptr;
+    }
+    ~XSide() {
+        if (x_) XCloseDisplay(x_);
+    }
+
+    int Tool(std::vector<std::string> args) {
+        args.insert(args.begin(), "/usr/bin/xdotool");
+        int quiet = open("/dev/null", O_WRONLY);
+        pid_t pid = SpawnProgram(args, {"DISPLAY=" + display_}, quiet);
+        close(quiet);
+        auto code = WaitExit(pid, kXWait);
+        if (!code) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        return code.value_or(-1);
+    }
+    int Key(const std::string& key) { return Tool({"key", key}); }
+    int Click(long x, long y) { return Tool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}); }
+    int MoveTo(long x, long y) { return Tool({"mousemove", std::to_string(x), std::to_string(y)}); }
+
+    // The mapped top-level window of that exact title; 0 when none.
+    Window Named(const std::string& title) {
+        Window root = DefaultRootWindow(x_), parent, *children = nullptr;
+        unsigned count = 0;
+        Window found = 0;
+        if (!XQueryTree(x_, root, &root, &parent, &children, &count)) return 0;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(x_, children[i], &a) || a.map_state != IsViewable) continue;
+            char* name = nullptr;
+            if (XFetchName(x_, children[i], &name) && name) {
+                if (title == name) found = children[i];
+                XFree(name);
+            }
+        }
+        if (children) XFree(children);
+        return found;
+    }
+    // Rectangles of the mapped top-level windows, bottom first.
+    std::vector<ScreenRect> Mapped() {
+        std::vector<ScreenRect> out;
+        Window root = DefaultRootWindow(x_), parent, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(x_, root, &root, &parent, &children, &count)) return out;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(x_, children[i], &a) && a.map_state == IsViewable && a.width > 1)
+                out.push_back(ScreenRect{a.x, a.y, a.x + a.width, a.y + a.height});
+        }
+        if (children) XFree(children);
+        return out;
+    }
+    // The screen rectangle of the mapped top-level window of that title.
+    std::optional<ScreenRect> WindowRect(const std::string& title) {
+        Window w = Named(title);
+        XWindowAttributes a;
+        if (!w || !XGetWindowAttributes(x_, w, &a)) return std::nullopt;
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(x_, w, DefaultRootWindow(x_), 0, 0, &x, &y, &child);
+        return ScreenRect{x, y, x + a.width, y + a.height};
+    }
+    // True when the keyboard goes to the window of that title.
+    bool FocusOn(const std::string& title) {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(x_, &focus, &revert);
+        Window named = Named(title);
+        return named && focus == named;
+    }
+    bool AwaitFocus(const std::string& title) { return Await([&] { return FocusOn(title); }); }
+
+    // The screen's pixels in a rectangle, 0x00RRGGBB, row by row.
+    std::vector<uint32_t> Grab(const ScreenRect& r) {
+        std::vector<uint32_t> out;
+        XImage* image = XGetImage(x_, DefaultRootWindow(x_), static_cast<int>(r.left), static_cast<int>(r.top),
+                                  static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()), AllPlanes, ZPixmap);
+        if (!image) return out;
+        out.reserve(static_cast<size_t>(r.width() * r.height()));
+        for (long y = 0; y < r.height(); ++y)
+            for (long x = 0; x < r.width(); ++x)
+                out.push_back(static_cast<uint32_t>(XGetPixel(image, static_cast<int>(x), static_cast<int>(y)) & 0xffffff));
+        XDestroyImage(image);
+        return out;
+    }
+    uint32_t Pixel(long x, long y) {
+        auto p = Grab(ScreenRect{x, y, x + 1, y + 1});
+        return p.empty() ? 0xff000000u : p[0];
+    }
+
+private:
+    std::string display_;
+    Display* x_ = nullptr;
+};
+
+// Pixels of `a` and `b` (same rectangle `r`) that differ outside the
+// rectangles in `skip`.
+inline long DifferingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, const ScreenRect& r,
+                            const std::vector<ScreenRect>& skip = {}) {
+    if (a.size() != b.size()) return -1;
+    long differing = 0;
+    for (long y = 0; y < r.height(); ++y)
+        for (long x = 0; x < r.width(); ++x) {
+            size_t i = static_cast<size_t>(y * r.width() + x);
+            if (a[i] == b[i]) continue;
+            bool skipped = false;
+            for (const ScreenRect& s : skip) skipped = skipped || s.Contains(r.left + x, r.top + y);
+            if (!skipped) ++differing;
+        }
+    return differing;
+}
+
+}  // namespace platform::testing

@@ -1,0 +1,217 @@
+// Faults first met driving the window system with real input, pinned
+// headless: an activation change leaves the client area alone, pop-ups that
+// never activate, a tap on a caption, combo boxes and their scroll bar
+// styles, MDI children raised and clicked, and multi-line edits in dialogs.
+#include <vector>
+
+#include "platform/win_controls.h"
+#include "platform/win_dialogs.h"
+#include "platform/win_commctrl.h"
+#include "platform/win_mdi.h"
+#include "user_test_support.h"
+
+namespace {
+
+using Kind = platform::display::Event::Kind;
+
+constexpr COLORREF kMarker = RGB(12, 200, 34);
+
+LRESULT CALLBACK MarkerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(w, &ps);
+        RECT r;
+        GetClientRect(w, &r);
+        HBRUSH b = CreateSolidBrush(kMarker);
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+        EndPaint(w, &ps);
+        return 0;
+    }
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+class WindowFaultsTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = MarkerProc;
+        wc.lpszClassName = "Marker";
+        ASSERT_NE(RegisterClassA(&wc), 0);
+    }
+    // The colour of a screen point inside the top-level window `top`.
+    uint32_t PixelAt(HWND top, POINT screen) {
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        if (!platform::GetWindowImage(top, pixels, width, height)) return 0xff000000u;
+        RECT r;
+        GetWindowRect(top, &r);
+        long x = screen.x - r.left, y = screen.y - r.top;
+        if (x < 0 || y < 0 || x >= width || y >= height) return 0xff000000u;
+        return pixels[static_cast<size_t>(y * width + x)];
+    }
+    static uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+    POINT CentreOf(HWND w) {
+        RECT r;
+        GetWindowRect(w, &r);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    void Mouse(HWND top, Kind kind, POINT screen) {
+        RECT frame;
+        GetWindowRect(top, &frame);
+        platform::display::Event e{};
+        e.kind = kind;
+        e.button = 1;
+        e.x = screen.x - frame.left;
+        e.y = screen.y - frame.top;
+        e.window = platform::DisplayWindowId(top);
+        platform::display::InjectEvent(e);
+    }
+};
+
+// Deactivating a window (a dialog without WS_CLIPCHILDREN) repaints its
+// caption, not its client area: the children keep their pixels.
+TEST_F(WindowFaultsTest, DeactivationKeepsTheChildrenDrawn) {
+    HWND owner = Top(WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, "Owner");
+    HWND marker = CreateWindowExA(0, "Marker", "", WS_CHILD | WS_VISIBLE, 10, 10, 60, 40, owner, nullptr, nullptr, nullptr);
+    platform::PumpPendingMessages();
+    POINT inside = CentreOf(marker);
+    ASSERT_EQ(PixelAt(owner, inside), Rgb(kMarker));
+    HWND other = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, "Other");
+    ASSERT_EQ(GetActiveWindow(), other);
+    platform::PumpPendingMessages();
+    EXPECT_EQ(PixelAt(owner, inside), Rgb(kMarker)) << "deactivation erased the child";
+    SetActiveWindow(owner);
+    platform::PumpPendingMessages();
+    EXPECT_EQ(PixelAt(owner, inside), Rgb(kMarker)) << "activation erased the child";
+}
+
+// A drop-down list takes neither activation nor the focus, shown or clicked.
+TEST_F(WindowFaultsTest, DroppedListsLeaveActivationAndFocusWithTheCombo) {
+    HWND top = Top();
+    for (DWORD kind : {static_cast<DWORD>(CBS_DROPDOWNLIST), static_cast<DWORD>(CBS_DROPDOWN)}) {
+        HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | kind, 10, 10, 120, 100,
+                                     top, nullptr, nullptr, nullptr);
+        ASSERT_NE(combo, nullptr);
+        EXPECT_FALSE(GetWindowLongA(combo, GWL_STYLE) & WS_VSCROLL) << "the scroll bar style belongs to the list";
+        for (const char* item : {"Small", "Medium", "Large"})
+            SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+        // On the button (a drop-down combo's field is its edit).
+        RECT face;
+        GetWindowRect(combo, &face);
+        POINT button{face.right - 5, (face.top + face.bottom) / 2};
+        Mouse(top, Kind::ButtonDown, button);
+        Mouse(top, Kind::ButtonUp, button);
+        platform::PumpPendingMessages();
+        ASSERT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0)) << "a click did not drop the list of kind " << kind;
+        EXPECT_EQ(GetActiveWindow(), top);
+        HWND focus = GetFocus();
+        EXPECT_TRUE(focus == combo || IsChild(combo, focus));
+        // A click on the second item chooses it and closes the list.
+        RECT box;
+        SendMessageA(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&box));
+        int itemHeight = static_cast<int>(SendMessageA(combo, CB_GETITEMHEIGHT, 0, 0));
+        POINT second{face.left + 10, face.bottom + itemHeight + itemHeight / 2};
+        HWND list = WindowFromPoint(second);
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(GetAncestor(list, GA_ROOT), top);
+        Mouse(list, Kind::ButtonDown, second);
+        Mouse(list, Kind::ButtonUp, second);
+        platform::PumpPendingMessages();
+        EXPECT_EQ(GetActiveWindow(), top) << "the list took activation";
+        EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1);
+        EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+        DestroyWindow(combo);
+    }
+}
+
+// Press and release on a caption, both queued before the press is handled:
+// the move loop ends at once and later mouse moves move nothing.
+TEST_F(WindowFaultsTest, AQuickTapOnACaptionStartsNoMove) {
+    HWND top = Top();
+    platform::PumpPendingMessages();
+    RECT before;
+    GetWindowRect(top, &before);
+    POINT caption{before.left + 60, before.top + 10};
+    ASSERT_EQ(SendMessageA(top, WM_NCHITTEST, 0, MAKELPARAM(caption.x, caption.y)), HTCAPTION);
+    Mouse(top, Kind::ButtonDown, caption);
+    Mouse(top, Kind::ButtonUp, caption);
+    platform::PumpPendingMessages();
+    EXPECT_EQ(GetCapture(), nullptr);
+    Mouse(top, Kind::MouseMove, POINT{caption.x + 50, caption.y + 40});
+    platform::PumpPendingMessages();
+    RECT after;
+    GetWindowRect(top, &after);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+}
+
+// In a dialog a multi-line edit leaves Tab, Shift+Tab and Escape (and Enter
+// without ES_WANTRETURN) to the dialog and keeps the keys that edit text.
+TEST_F(WindowFaultsTest, MultiLineEditsLeaveDialogKeysToTheDialog) {
+    HWND top = Top();
+    HWND memo = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 100, 60, top, nullptr,
+                                nullptr, nullptr);
+    HWND wantsReturn = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_WANTRETURN, 0, 70,
+                                       100, 60, top, nullptr, nullptr, nullptr);
+    auto code = [](HWND edit, UINT message, WPARAM key) {
+        MSG msg{edit, message, key, 0, 0, {0, 0}};
+        return SendMessageA(edit, WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(&msg)) & DLGC_WANTALLKEYS;
+    };
+    struct Case {
+        UINT message;
+        WPARAM key;
+        bool memoWants, wantsReturnWants;
+    } cases[] = {
+        {WM_KEYDOWN, VK_TAB, false, false},   {WM_CHAR, '\t', false, false},     {WM_KEYDOWN, VK_ESCAPE, false, false},
+        {WM_CHAR, 27, false, false},          {WM_KEYDOWN, VK_RETURN, false, true}, {WM_CHAR, '\r', false, true},
+        {WM_KEYDOWN, 'A', true, true},        {WM_CHAR, 'a', true, true},        {WM_KEYDOWN, VK_DELETE, true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(code(memo, c.message, c.key) != 0, c.memoWants) << c.message << " " << c.key;
+        EXPECT_EQ(code(wantsReturn, c.message, c.key) != 0, c.wantsReturnWants) << c.message << " " << c.key;
+    }
+    // Without a message the edit still asks for every key (as callers expect).
+    EXPECT_TRUE(SendMessageA(memo, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS);
+}
+
+// Bringing an MDI child up repaints the parts its siblings covered.
+TEST_F(WindowFaultsTest, ARaisedChildRepaintsWhatWasCovered) {
+    HWND top = Top(WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, "Frame");
+    HWND lower = CreateWindowExA(0, "Marker", "", WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE, 10, 10, 100, 80, top,
+                                 nullptr, nullptr, nullptr);
+    HWND upper = CreateWindowExA(0, "TestWindow", "", WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE, 40, 30, 100, 80, top,
+                                 nullptr, nullptr, nullptr);
+    SetWindowPos(upper, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    platform::PumpPendingMessages();
+    RECT r;
+    GetWindowRect(upper, &r);
+    POINT covered{r.left + 20, r.top + 20};
+    ASSERT_NE(PixelAt(top, covered), Rgb(kMarker));
+    SetWindowPos(lower, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    platform::PumpPendingMessages();
+    EXPECT_EQ(PixelAt(top, covered), Rgb(kMarker)) << "the raised child was not repainted";
+}
+
+// The up arrow points up in the upper half, the down arrow down.
+TEST_F(WindowFaultsTest, UpDownArrowsPointTheirWay) {
+    InitCommonControls();
+    HWND top = Top();
+    HWND spin = CreateWindowExA(0, UPDOWN_CLASSA, "", WS_CHILD | WS_VISIBLE, 20, 20, 16, 40, top, nullptr, nullptr,
+                                nullptr);
+    ASSERT_NE(spin, nullptr);
+    platform::PumpPendingMessages();
+    RECT r;
+    GetWindowRect(spin, &r);
+    auto blackIn = [&](long y) {
+        int n = 0;
+        for (long x = r.left; x < r.right; ++x) n += PixelAt(top, POINT{static_cast<LONG>(x), static_cast<LONG>(y)}) == 0;
+        return n;
+    };
+    long upMiddle = r.top + 10, downMiddle = r.top + 30;
+    EXPECT_LT(blackIn(upMiddle - 1), blackIn(upMiddle + 1)) << "the up arrow points down";
+    EXPECT_GT(blackIn(downMiddle - 1), blackIn(downMiddle + 1)) << "the down arrow points up";
+}
+
+}  // namespace

@@ -4,7 +4,9 @@
 # CI must fit a two-core machine with an empty compiler cache. Every target
 # gets the following without its author doing anything:
 #
-# * Test binaries reuse one precompiled header (VELLOMAR_PCH, on): GoogleTest
+# * Test binaries can reuse one precompiled header (VELLOMAR_PCH, off until
+#   GCC 12's false -Wstringop-* and -Warray-bounds reports through it are
+#   settled; see VLMR_PCH_TEST_OPTIONS below): GoogleTest
 #   and the standard headers (cmake/pch/test.h), compiled once by the target
 #   vlmr_pch_test and reused by every vlmr_test(). It only adds those headers
 #   in front of each test source. Opt-outs, one line after the target is made:
@@ -30,7 +32,7 @@
 #     set_source_files_properties(x.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 #     set_target_properties(t PROPERTIES UNITY_BUILD OFF)
 
-option(VELLOMAR_PCH "Test binaries reuse one precompiled header" ON)
+option(VELLOMAR_PCH "Test binaries reuse one precompiled header" OFF)
 option(VELLOMAR_UNITY "Compile each target's sources in batches (unity build)" OFF)
 set(VELLOMAR_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 set(CMAKE_UNITY_BUILD ${VELLOMAR_UNITY})

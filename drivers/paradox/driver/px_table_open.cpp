@@ -86,16 +86,16 @@ int OpenContexts(PxTableHandle* t, const std::string& stem, bool readOnly) {
     PxOpenOptions options;
     options.cacheSize = kCacheBlocks;
     options.readOnly = readOnly;
-    options.checkPassword = true;  // an empty password opens only unprotected tables
     int r = PxOpenContext(Member(stem, ".DB", ".db"), options, &t->data);
-    if (r == kPxWrongPassword) return kErrPassword;
     if (r == kPxNotFound) return kErrNotFound;
     if (r != 0) return r == kPxBadFile ? kErrBadFile : PxMapStatus(r);
+    // A protected table needs its password; the prompt that asks for it is
+    // not built yet, so it is refused as after a wrong password.
+    if (t->data->encrypted) return kErrPassword;
     if (t->data->h.kind != kKindKeyed) return kErrUnkeyed;
     // A keyed table whose primary index is missing or unusable is refused and
     // left as it is; it never loses its key here.
     const std::string index = Member(stem, ".PX", ".px");
-    options.checkPassword = false;
     r = PxOpenContext(index, options, &t->primary);
     if (r != 0) return kErrUnkeyed;
     if (t->primary->h.kind != kKindPrimaryIndex) return kErrUnkeyed;

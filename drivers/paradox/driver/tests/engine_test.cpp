@@ -179,6 +179,15 @@ TEST_F(ThroughEngine, RefusalsLeaveTheFilesAsTheyWere) {
     EXPECT_EQ(Open(folder.File("MISSING.DB"), &h), -1001);
 }
 
+// Until the password prompt lands a protected table is refused as after a
+// wrong password, never opened without one.
+TEST_F(ThroughEngine, ProtectedTableNeedsItsPassword) {
+    PxTempFolder folder;
+    ASSERT_TRUE(WriteKeyedTable(folder.File("SECRET"), kFields, 1, MakeRecords(20), true, true, "swordfish"));
+    TableHandle* h = nullptr;
+    EXPECT_EQ(Open(folder.File("SECRET.DB"), &h), -18);
+}
+
 TEST_F(ThroughEngine, EmptyKeyedTableReadsNothing) {
     PxTempFolder folder;
     ASSERT_TRUE(WriteKeyedTable(folder.File("E"), kFields, 1, {}, true));

@@ -27,9 +27,11 @@ bool PatchToVersion9(const std::string& path) {
     return std::fclose(f) == 0 && ok;
 }
 
-bool WritePrimaryIndex(const std::string& stem) {
+bool WritePrimaryIndex(const std::string& stem, const std::string& password) {
     lqpdx::PxOpenOptions options;
     options.readOnly = true;
+    options.checkPassword = !password.empty();
+    options.password = password;
     lqpdx::PxFileContext* table = nullptr;
     if (lqpdx::PxOpenContext(stem + ".DB", options, &table) != 0) return false;
     lqpdx::PxCreateRequest request;
@@ -46,7 +48,7 @@ bool WritePrimaryIndex(const std::string& stem) {
 }  // namespace
 
 bool WriteKeyedTable(const std::string& stem, const std::vector<KeyedField>& fields, int keyFields,
-                     const std::vector<std::string>& records, bool version9, bool withIndex) {
+                     const std::vector<std::string>& records, bool version9, bool withIndex, const std::string& password) {
     PX_boot();
     pxdoc_t* doc = PX_new2(Quiet, nullptr, nullptr, nullptr);
     auto* pf = static_cast<pxfield_t*>(std::calloc(fields.size(), sizeof(pxfield_t)));
@@ -62,6 +64,7 @@ bool WriteKeyedTable(const std::string& stem, const std::vector<KeyedField>& fie
     }
     PX_set_value(doc, "numprimkeys", static_cast<float>(keyFields));
     if (version9) doc->px_head->px_fileversion = 40;
+    if (!password.empty()) PX_set_parameter(doc, "password", password.c_str());
     bool ok = true;
     for (const std::string& r : records) {
         std::string copy = r;
@@ -70,7 +73,7 @@ bool WriteKeyedTable(const std::string& stem, const std::vector<KeyedField>& fie
     PX_close(doc);
     PX_delete(doc);
     if (ok && version9) ok = PatchToVersion9(path);
-    if (ok && withIndex) ok = WritePrimaryIndex(stem);
+    if (ok && withIndex) ok = WritePrimaryIndex(stem, password);
     return ok;
 }
 

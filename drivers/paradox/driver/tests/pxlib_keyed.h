@@ -15,6 +15,6 @@ struct KeyedField {
 // Writes `stem`.DB (pxlib) and `stem`.PX; `version9` rewrites pxlib's
 // version-12 header as version 9. False when a step fails.
 bool WriteKeyedTable(const std::string& stem, const std::vector<KeyedField>& fields, int keyFields,
-                     const std::vector<std::string>& records, bool version9, bool withIndex = true);
+                     const std::vector<std::string>& records, bool version9, bool withIndex = true, const std::string& password = "");
 // pxlib's reading: every record's bytes.
 bool PxlibRecords(const std::string& path, std::vector<std::string>* records);

@@ -1,0 +1,38 @@
+// The driver's exports: DBInfo, GetFuncVec and the slot functions by name.
+#pragma once
+
+#include <cstdint>
+
+#include "driver_interface.h"
+#include "vlmr_export.h"
+
+struct RecordBuffer;
+
+VLMR_EXPORT int DBInfo(DataSourceTypeRecord* record, HMODULE clientKey, const HostCallbackTable* host,
+                       int localAsShared, uint32_t* number, const char* languageCode);
+VLMR_EXPORT const DriverFunctionVector* GetFuncVec(void);
+
+// Frame.
+VLMR_EXPORT int InitDB(void);
+VLMR_EXPORT int ExitDB(HMODULE clientKey);
+VLMR_EXPORT int ExecEnd(void);
+VLMR_EXPORT int DBLogin(SlotWord typeCode, const char* user, SlotWord, const char* directory, SlotWord,
+                        SlotWord format, SlotWord, SlotWord);
+VLMR_EXPORT int IsLocal(TableHandle* h);
+VLMR_EXPORT int GetCaseSensitivity(TableHandle* h, int* out);
+VLMR_EXPORT int IsFieldTypeModifiable(SlotWord, SlotWord valueType, SlotWord);
+VLMR_EXPORT int GetPKProperty(SlotWord typeCode, SlotWord property, SlotWord, int* out);
+
+// Tables.
+VLMR_EXPORT int OpenTable(SlotWord, const char* name, TableHandle** handleVar, SlotWord* block, HMODULE engineModule);
+VLMR_EXPORT int CloseTable(TableHandle* h);
+VLMR_EXPORT int RecordCount(TableHandle* h, int32_t* count, SlotWord);
+VLMR_EXPORT int IsSameTable(TableHandle* a, TableHandle* b);
+
+// Reading in primary-key order (the order of the data chain).
+VLMR_EXPORT int ReadFirst(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers);
+VLMR_EXPORT int ReadLast(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers);
+VLMR_EXPORT int ReadNext(TableHandle* h, SlotWord index, const void* key, const uint8_t* id, int32_t* count,
+                         SlotWord space, RecordBuffer* buffers);
+VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void* key, const uint8_t* id, int32_t* count,
+                         SlotWord space, RecordBuffer* buffers);

@@ -1,0 +1,73 @@
+// The Paradox driver's table handle: the engine's TableHandle head, then the
+// slot layer's state of one open keyed table, and the column mapping onto
+// the engine's value types.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver_interface.h"
+#include "px_cache.h"
+
+namespace lqpdx {
+
+// FieldDescriptor driver words: word 8 marks floating (-1) and short (-2)
+// number columns; 45 position; 53 offset in the stored record; 57 subtype.
+enum PxSubtype : uint32_t {
+    kSubNone = 0, kSubShort = 1, kSubMoney = 2, kSubGraphic = 3, kSubOle = 4, kSubMemo = 5, kSubFormatted = 6,
+    kSubBinary = 7,
+};
+
+// Where the last read left the walk: a data block and the record in it.
+struct PxCursor {
+    uint16_t block = 0;
+    int slot = -1;
+};
+
+struct PxColumn {
+    uint8_t type = 0;   // the file's type code
+    int width = 0;      // stored width
+    int offset = 0;     // in the stored record
+};
+
+struct PxTableHandle {
+    TableHandle head{};
+    std::vector<FieldDescriptor> fields;
+    std::vector<PxColumn> columns;
+    PxFileContext* data = nullptr;
+    PxFileContext* primary = nullptr;
+    PxCursor cursor;
+    uint16_t keyFieldCount = 0;
+    uint16_t memoMode = 2;
+    bool readOnly = false;
+    bool shared = false;
+    bool ansiText = false;
+    bool caseInsensitive = false;
+    bool hasMemo = false;
+    bool changed = false;
+    int sortOrder = 0;
+    int openCount = 1;
+    dev_t device = 0;
+    ino_t inode = 0;
+    PxTableHandle* next = nullptr;
+
+    uint32_t RecordIdSize() const { return head.recordIdSize; }
+};
+
+inline PxTableHandle* AsPx(TableHandle* h) { return reinterpret_cast<PxTableHandle*>(h); }
+
+// The engine's value type, width and subtype of a column (`name` loses a
+// matched suffix).
+void PxMapFieldType(const PxField& column, FieldDescriptor* d, bool* hasMemo, bool* readOnlyType);
+// Bytes of a packed value in a RecordBuffer.
+uint32_t PxValueSize(const FieldDescriptor& d);
+uint32_t PxRecordBufferSize(const PxTableHandle& t);
+
+// Decodes one stored record into a RecordBuffer of `space` bytes; false when
+// it does not fit.
+bool PxRecordToBuffer(const PxTableHandle& t, const uint8_t* record, uint32_t space, uint8_t* buffer);
+
+}  // namespace lqpdx

@@ -1,0 +1,224 @@
+// OpenTable, CloseTable, RecordCount and IsSameTable: a keyed table file and
+// its primary index opened into engine contexts and described to the engine.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "px_driver_state.h"
+#include "px_format.h"
+#include "px_slots.h"
+#include "px_status.h"
+#include "px_table.h"
+
+namespace lqpdx {
+namespace {
+
+constexpr int kCacheBlocks = 16;
+constexpr SlotWord kOpenReadOnlyFlag = 1;
+constexpr int kErrBlobKey = -3005;
+constexpr int kErrPassword = -18;
+
+// The table's path with the extension ".DB" (an extension given is replaced).
+std::string TablePath(const char* name) {
+    std::string path = name;
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path.resize(dot);
+    return path + ".DB";
+}
+
+// The member file beside the table: an existing file whose extension matches
+// in either case, else the upper-case name.
+std::string Member(const std::string& stem, const char* upper, const char* lower) {
+    struct stat st;
+    const std::string a = stem + upper, b = stem + lower;
+    if (stat(a.c_str(), &st) == 0) return a;
+    if (stat(b.c_str(), &st) == 0) return b;
+    return a;
+}
+
+// The table's sort order from its header code; an unknown code takes the
+// driver's default.
+int SortOrderOfCode(uint8_t code, int fallback) {
+    switch (code) {
+        case kSortAscii: return 0;
+        case kSortIntl: return 1;
+        case kSortNordan: return 2;
+        case kSortSwedfin: return 3;
+        default: return fallback;
+    }
+}
+
+PxTableHandle* FindOpenTable(dev_t device, ino_t inode) {
+    for (PxTableHandle* t = Driver().openTables; t; t = t->next)
+        if (t->device == device && t->inode == inode) return t;
+    return nullptr;
+}
+
+void Unlink(PxTableHandle* t) {
+    for (PxTableHandle** p = &Driver().openTables; *p; p = &(*p)->next)
+        if (*p == t) {
+            *p = t->next;
+            return;
+        }
+}
+
+void CloseContexts(PxTableHandle* t) {
+    if (t->primary) PxCloseContext(t->primary);
+    if (t->data) PxCloseContext(t->data);
+    t->primary = t->data = nullptr;
+}
+
+// The version and kind checks of the probe, as engine codes.
+int CheckProbe(int flags) {
+    if (flags == kPxNotFound) return kErrNotFound;
+    if (flags < 0 && flags != kPxAccessDenied) return PxMapStatus(flags);
+    if (flags < 0) return 0;
+    if (flags & kProbeNew) return kErrNewVersion;
+    if (Driver().compatibility && (flags & kProbeMiddle)) return kErrOldFormatOnly;
+    if (flags & kProbeUnkeyed) return kErrUnkeyed;
+    return 0;
+}
+
+int OpenContexts(PxTableHandle* t, const std::string& stem, bool readOnly) {
+    PxOpenOptions options;
+    options.cacheSize = kCacheBlocks;
+    options.readOnly = readOnly;
+    int r = PxOpenContext(Member(stem, ".DB", ".db"), options, &t->data);
+    if (r == kPxNotFound) return kErrNotFound;
+    if (r != 0) return r == kPxBadFile ? kErrBadFile : PxMapStatus(r);
+    // A protected table needs its password; the prompt that asks for it is
+    // not built yet, so it is refused as after a wrong password.
+    if (t->data->encrypted) return kErrPassword;
+    if (t->data->h.kind != kKindKeyed) return kErrUnkeyed;
+    // A keyed table whose primary index is missing or unusable is refused and
+    // left as it is; it never loses its key here.
+    const std::string index = Member(stem, ".PX", ".px");
+    r = PxOpenContext(index, options, &t->primary);
+    if (r != 0) return kErrUnkeyed;
+    if (t->primary->h.kind != kKindPrimaryIndex) return kErrUnkeyed;
+    return 0;
+}
+
+int BuildFieldArray(PxTableHandle* t, bool* readOnlyType) {
+    const PxHeader& h = t->data->h;
+    t->keyFieldCount = h.keyFieldCount;
+    t->fields.assign(h.fields.size(), FieldDescriptor{});
+    t->columns.assign(h.fields.size(), PxColumn{});
+    uint32_t idSize = 0;
+    for (size_t i = 0; i < h.fields.size(); ++i) {
+        const PxField& f = h.fields[i];
+        FieldDescriptor& d = t->fields[i];
+        PxMapFieldType(f, &d, &t->hasMemo, readOnlyType);
+        d.nativePosition = d.valueSlot = static_cast<uint32_t>(i);
+        d.driverWord1 = static_cast<uint32_t>(f.offset);
+        t->columns[i] = PxColumn{f.type, f.width, f.offset};
+        if (i < h.keyFieldCount) {
+            if (d.valueType == 4 || d.valueType == 6) return kErrBlobKey;
+            idSize += static_cast<uint32_t>(f.width);
+        }
+    }
+    t->head.fieldCount = static_cast<uint32_t>(t->fields.size());
+    t->head.fields = t->fields.data();
+    t->head.recordIdSize = idSize;
+    t->head.recordSize = PxRecordBufferSize(*t);
+    return 0;
+}
+
+}  // namespace
+}  // namespace lqpdx
+
+using namespace lqpdx;
+
+VLMR_EXPORT int OpenTable(SlotWord, const char* name, TableHandle** handleVar, SlotWord* block, HMODULE engineModule) {
+    PxDriverState& d = Driver();
+    if (!name || !handleVar) return kErrGeneral;
+    const std::string path = TablePath(name);
+    const std::string stem = path.substr(0, path.size() - 3);
+    const std::string file = Member(stem, ".DB", ".db");
+    struct stat st;
+    if (stat(file.c_str(), &st) == 0) {
+        if (PxTableHandle* open = FindOpenTable(st.st_dev, st.st_ino)) {
+            ++open->openCount;
+            ++d.openCount;
+            if (block) {
+                block[0] = open->readOnly ? 1 : 0;
+                block[1] = 2;
+            }
+            *handleVar = &open->head;
+            return 0;
+        }
+    }
+    const int probe = CheckProbe(PxProbeTableFile(file.substr(0, file.size() - 3)));
+    if (probe != 0) return probe;
+    const bool readOnlyWanted = block && (block[0] & kOpenReadOnlyFlag);
+    if (block) block[0] = 0;
+    auto* t = new PxTableHandle;
+    t->head.engineModule = engineModule;
+    std::snprintf(t->head.tableName, sizeof t->head.tableName, "%s", file.c_str());
+    t->device = st.st_dev;
+    t->inode = st.st_ino;
+    t->sortOrder = d.defaultSort;
+    bool readOnlyType = false;
+    int r = OpenContexts(t, file.substr(0, file.size() - 3), readOnlyWanted);
+    if (r == 0) {
+        t->memoMode = t->data->h.IsNew() ? 2 : 1;
+        t->caseInsensitive = t->memoMode == 2 && d.currentSort == 0 && SettingsReadNumber("ParadoxCaseSensitive", 0) == 0;
+        t->sortOrder = SortOrderOfCode(t->data->h.sortOrder, d.defaultSort);
+        r = BuildFieldArray(t, &readOnlyType);
+    }
+    if (r != 0) {
+        CloseContexts(t);
+        delete t;
+        return r;
+    }
+    t->readOnly = readOnlyWanted || readOnlyType;
+    t->next = d.openTables;
+    d.openTables = t;
+    ++d.openCount;
+    if (block) block[1] = 2;
+    *handleVar = &t->head;
+    return 0;
+}
+
+VLMR_EXPORT int CloseTable(TableHandle* h) {
+    PxDriverState& d = Driver();
+    PxTableHandle* t = AsPx(h);
+    if (t->openCount > 1) {
+        --t->openCount;
+        --d.openCount;
+        return 0;
+    }
+    int kept = 0;
+    if (t->primary && PxCloseContext(t->primary) != 0) kept = kErrGeneral;
+    if (t->data) {
+        const int r = PxCloseContext(t->data);
+        if (r != 0) kept = PxMapStatus(r);
+    }
+    t->primary = t->data = nullptr;
+    --d.openCount;
+    Unlink(t);
+    delete t;
+    return kept;
+}
+
+VLMR_EXPORT int RecordCount(TableHandle* h, int32_t* count, SlotWord) {
+    PxTableHandle* t = AsPx(h);
+    if (t->shared) {
+        const int r = PxRefreshTableHeader(t->data, false);
+        if (r < 0) return PxMapStatus(r);
+    }
+    *count = t->data->h.recordCount;
+    return 0;
+}
+
+// The same file by device and inode: two path forms of one table agree, and
+// nothing is written into the user's folder to find out.
+VLMR_EXPORT int IsSameTable(TableHandle* a, TableHandle* b) {
+    if (!a || !b) return 0;
+    const PxTableHandle* x = AsPx(a);
+    const PxTableHandle* y = AsPx(b);
+    return x->device == y->device && x->inode == y->inode ? 1 : 0;
+}

@@ -1,0 +1,201 @@
+// End to end: the engine loads lqpdx from a sandbox installation, opens
+// keyed tables pxlib wrote and walks them; every value reads as pxlib reads it.
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <paradox.h>
+}
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "px_fixture.h"
+#include "px_sandbox.h"
+#include "px_values.h"
+#include "pxlib_keyed.h"
+#include "pxlib_peer.h"
+
+namespace {
+
+const std::vector<KeyedField> kFields = {{"ID", pxfLong, 4},    {"NAME", pxfAlpha, 12}, {"AMOUNT", pxfNumber, 8},
+                                         {"DAY", pxfDate, 4},   {"QTY", pxfShort, 2},   {"OK", pxfLogical, 1}};
+
+// Record i in key order; some fields blank.
+std::string MakeRecord(int i) {
+    std::string r(4 + 12 + 8 + 4 + 2 + 1, '\0');
+    auto* p = reinterpret_cast<uint8_t*>(r.data());
+    lqpdx::PutLongField(i * 3 - 100, p);
+    if (i % 7 != 0) lqpdx::PutAlphaValue("name " + std::to_string(i), 12, false, p + 4);
+    if (i % 5 != 0) lqpdx::PutNumberField(i * 1.25 - 10, p + 16);
+    if (i % 6 != 0) lqpdx::PutKeyInt32(730000 + i, p + 24);
+    lqpdx::PutShortField(i - 30, p + 28);
+    if (i % 4 != 3) lqpdx::PutLogicalField(i % 2 == 1, p + 30);
+    return r;
+}
+
+std::vector<std::string> MakeRecords(int n) {
+    std::vector<std::string> records;
+    for (int i = 0; i < n; ++i) records.push_back(MakeRecord(i));
+    return records;
+}
+
+// A value out of a RecordBuffer in pxlib's text form for the column's type.
+std::string OurText(const FieldDescriptor& d, char pxType, const uint8_t* buffer) {
+    uint32_t offset;
+    std::memcpy(&offset, buffer + 8 + 4 * d.valueSlot, 4);
+    if (offset == 0) return "<blank>";
+    const uint8_t* v = buffer + offset;
+    char text[128];
+    double x;
+    uint32_t w;
+    int16_t b;
+    switch (pxType) {
+        case pxfAlpha: return reinterpret_cast<const char*>(v);
+        case pxfDate: std::memcpy(&w, v, 4); std::snprintf(text, sizeof text, "%u", w); break;
+        case pxfLong: std::memcpy(&x, v, 8); std::snprintf(text, sizeof text, "%.0f", x); break;
+        case pxfShort: std::memcpy(&x, v, 8); std::snprintf(text, sizeof text, "%.0f", x); break;
+        case pxfNumber: std::memcpy(&x, v, 8); std::snprintf(text, sizeof text, "%.17g", x); break;
+        case pxfLogical: std::memcpy(&b, v, 2); std::snprintf(text, sizeof text, "%d", b ? 1 : 0); break;
+        default: return "?";
+    }
+    return text;
+}
+
+class ThroughEngine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(box_.Start(&host_), 0);
+        type_ = box_.TypeIndex(2);
+        ASSERT_GE(type_, 0);
+    }
+    int Open(const std::string& path, TableHandle** h) {
+        OpenParameterBlock block{};
+        return box_.Get<decltype(&XOpenTable)>("XOpenTable")(type_, 0, path.c_str(), h, &block);
+    }
+    int Close(TableHandle* h) { return box_.Get<decltype(&XCloseTable)>("XCloseTable")(h); }
+
+    // Every record, walking with a read of `batch` records per call from the
+    // first (forward) or the last (backward); rows as pxlib-form texts.
+    std::vector<std::vector<std::string>> Walk(TableHandle* h, int batch, bool forward) {
+        auto first = box_.Get<decltype(&XReadFirst)>(forward ? "XReadFirst" : "XReadLast");
+        auto next = box_.Get<decltype(&XReadNext)>(forward ? "XReadNext" : "XReadPrev");
+        std::vector<std::vector<std::string>> rows;
+        std::vector<uint8_t> space(h->recordSize * batch);
+        std::vector<uint8_t> id(h->recordIdSize);
+        const uint32_t idAt = 8 + 4 * h->fieldCount + 1;
+        for (bool start = true;; start = false) {
+            int32_t count = batch;
+            const SlotWord room = static_cast<SlotWord>(space.size());
+            const SlotWord buffers = reinterpret_cast<SlotWord>(space.data());
+            const int r = start ? first(h, 0, reinterpret_cast<SlotWord>(&count), room, buffers)
+                                : next(h, 0, 0, reinterpret_cast<SlotWord>(id.data()),
+                                       reinterpret_cast<SlotWord>(&count), room, buffers);
+            EXPECT_EQ(r, 0);
+            if (r != 0 || count == 0 || rows.size() > 100000) return rows;
+            const uint8_t* p = space.data();
+            for (int32_t i = 0; i < count; ++i) {
+                std::vector<std::string> row;
+                for (uint32_t f = 0; f < h->fieldCount; ++f) row.push_back(OurText(h->fields[f], kFields[f].type, p));
+                rows.push_back(row);
+                std::memcpy(id.data(), p + idAt, id.size());
+                uint32_t used;
+                std::memcpy(&used, p, 4);
+                p += used;
+            }
+        }
+    }
+
+    PxEngineSandbox box_;
+    HostCallbackTable host_{};
+    int type_ = -1;
+};
+
+TEST_F(ThroughEngine, KeyedPxlibTableReadsAsPxlibReadsIt) {
+    PxTempFolder folder;
+    const std::string stem = folder.File("PEOPLE");
+    const int n = 260;  // several 2 KB blocks
+    ASSERT_TRUE(WriteKeyedTable(stem, kFields, 1, MakeRecords(n), true));
+    std::vector<std::string> stored;
+    ASSERT_TRUE(PxlibRecords(stem + ".DB", &stored));
+    ASSERT_EQ(stored.size(), static_cast<size_t>(n));
+
+    // pxlib's decoding of each stored value.
+    std::vector<std::vector<std::string>> want;
+    for (const std::string& r : stored) {
+        std::vector<std::string> row;
+        size_t at = 0;
+        for (const KeyedField& f : kFields) {
+            std::string text = PeerValueText(stem + ".DB", f.type, f.length, 0, r.substr(at, f.length));
+            // pxlib reads blank long and date fields as the smallest 32-bit number.
+            if ((f.type == pxfDate || f.type == pxfLong) && text == "-2147483648") text = "<blank>";
+            row.push_back(text);
+            at += f.length;
+        }
+        want.push_back(row);
+    }
+
+    TableHandle* h = nullptr;
+    ASSERT_EQ(Open(stem + ".db", &h), 0);
+    ASSERT_EQ(h->fieldCount, kFields.size());
+    EXPECT_EQ(h->recordIdSize, 4u);
+    for (size_t f = 0; f < kFields.size(); ++f) EXPECT_STREQ(h->fields[f].name, kFields[f].name.c_str());
+    int32_t count = -1;
+    EXPECT_EQ(box_.Get<decltype(&XRecordCount)>("XRecordCount")(h, reinterpret_cast<SlotWord>(&count), 0), 0);
+    EXPECT_EQ(count, n);
+
+    for (int batch : {1, 7, 64}) EXPECT_EQ(Walk(h, batch, true), want) << "batch " << batch;
+    std::vector<std::vector<std::string>> backward(want.rbegin(), want.rend());
+    EXPECT_EQ(Walk(h, 5, false), backward);
+    EXPECT_EQ(Close(h), 0);
+}
+
+TEST_F(ThroughEngine, OneHandleServesTwoPathForms) {
+    PxTempFolder folder;
+    const std::string stem = folder.File("T");
+    ASSERT_TRUE(WriteKeyedTable(stem, kFields, 1, MakeRecords(3), true));
+    TableHandle *a = nullptr, *b = nullptr;
+    ASSERT_EQ(Open(stem + ".DB", &a), 0);
+    ASSERT_EQ(Open(folder.path() + "/./T", &b), 0);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(box_.Get<decltype(&XIsSameTable)>("XIsSameTable")(a, b), 1);
+    EXPECT_EQ(Close(b), 0);
+    EXPECT_EQ(Close(a), 0);
+}
+
+TEST_F(ThroughEngine, RefusalsLeaveTheFilesAsTheyWere) {
+    PxTempFolder folder;
+    // pxlib's own version 12 is beyond what the driver serves.
+    ASSERT_TRUE(WriteKeyedTable(folder.File("NEW"), kFields, 1, MakeRecords(3), false));
+    TableHandle* h = nullptr;
+    EXPECT_EQ(Open(folder.File("NEW.DB"), &h), -1053);
+    // A keyed table without its primary index keeps its key and its bytes.
+    ASSERT_TRUE(WriteKeyedTable(folder.File("NOPX"), kFields, 1, MakeRecords(3), true, false));
+    const std::vector<uint8_t> before = folder.Read("NOPX.DB");
+    EXPECT_EQ(Open(folder.File("NOPX.DB"), &h), -3003);
+    EXPECT_EQ(folder.Read("NOPX.DB"), before);
+    EXPECT_EQ(Open(folder.File("MISSING.DB"), &h), -1001);
+}
+
+// Until the password prompt lands a protected table is refused as after a
+// wrong password, never opened without one.
+TEST_F(ThroughEngine, ProtectedTableNeedsItsPassword) {
+    PxTempFolder folder;
+    ASSERT_TRUE(WriteKeyedTable(folder.File("SECRET"), kFields, 1, MakeRecords(20), true, true, "swordfish"));
+    TableHandle* h = nullptr;
+    EXPECT_EQ(Open(folder.File("SECRET.DB"), &h), -18);
+}
+
+TEST_F(ThroughEngine, EmptyKeyedTableReadsNothing) {
+    PxTempFolder folder;
+    ASSERT_TRUE(WriteKeyedTable(folder.File("E"), kFields, 1, {}, true));
+    TableHandle* h = nullptr;
+    ASSERT_EQ(Open(folder.File("E.DB"), &h), 0);
+    EXPECT_TRUE(Walk(h, 4, true).empty());
+    EXPECT_TRUE(Walk(h, 4, false).empty());
+    EXPECT_EQ(Close(h), 0);
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+#include "pxlib_keyed.h"
+
+extern "C" {
+#include <paradox.h>
+}
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "px_cache.h"
+#include "px_create.h"
+
+namespace {
+
+void Quiet(pxdoc_t*, int, const char*, void*) {}
+
+// pxlib writes version 12 only; written with file version 40 it keeps the
+// 79-byte names area, and the version byte and the four bytes at 88 then
+// make the version-9 header both readers accept.
+bool PatchToVersion9(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "r+b");
+    if (!f) return false;
+    const unsigned char version = 9, marks[4] = {9, 1, 9, 1};
+    const bool ok = std::fseek(f, 57, SEEK_SET) == 0 && std::fwrite(&version, 1, 1, f) == 1 &&
+                    std::fseek(f, 88, SEEK_SET) == 0 && std::fwrite(marks, 1, 4, f) == 4;
+    return std::fclose(f) == 0 && ok;
+}
+
+bool WritePrimaryIndex(const std::string& stem, const std::string& password) {
+    lqpdx::PxOpenOptions options;
+    options.readOnly = true;
+    options.checkPassword = !password.empty();
+    options.password = password;
+    lqpdx::PxFileContext* table = nullptr;
+    if (lqpdx::PxOpenContext(stem + ".DB", options, &table) != 0) return false;
+    lqpdx::PxCreateRequest request;
+    request.source = 1;
+    request.kindWord = lqpdx::kKindPrimaryIndex;
+    request.path = stem + ".PX";
+    request.count = table->h.keyFieldCount;
+    request.table = &table->h;
+    const int r = lqpdx::PxCreateTableFile(request);
+    lqpdx::PxCloseContext(table);
+    return r == 0;
+}
+
+}  // namespace
+
+bool WriteKeyedTable(const std::string& stem, const std::vector<KeyedField>& fields, int keyFields,
+                     const std::vector<std::string>& records, bool version9, bool withIndex, const std::string& password) {
+    PX_boot();
+    pxdoc_t* doc = PX_new2(Quiet, nullptr, nullptr, nullptr);
+    auto* pf = static_cast<pxfield_t*>(std::calloc(fields.size(), sizeof(pxfield_t)));
+    for (size_t i = 0; i < fields.size(); ++i) {
+        pf[i].px_fname = strdup(fields[i].name.c_str());
+        pf[i].px_ftype = fields[i].type;
+        pf[i].px_flen = fields[i].length;
+    }
+    const std::string path = stem + ".DB";
+    if (PX_create_file(doc, pf, static_cast<int>(fields.size()), path.c_str(), pxfFileTypIndexDB) < 0) {
+        PX_delete(doc);
+        return false;
+    }
+    PX_set_value(doc, "numprimkeys", static_cast<float>(keyFields));
+    if (version9) doc->px_head->px_fileversion = 40;
+    if (!password.empty()) PX_set_parameter(doc, "password", password.c_str());
+    bool ok = true;
+    for (const std::string& r : records) {
+        std::string copy = r;
+        if (PX_put_record(doc, copy.data()) < 0) ok = false;
+    }
+    PX_close(doc);
+    PX_delete(doc);
+    if (ok && version9) ok = PatchToVersion9(path);
+    if (ok && withIndex) ok = WritePrimaryIndex(stem, password);
+    return ok;
+}
+
+bool PxlibRecords(const std::string& path, std::vector<std::string>* records) {
+    PX_boot();
+    pxdoc_t* doc = PX_new2(Quiet, nullptr, nullptr, nullptr);
+    if (PX_open_file(doc, path.c_str()) < 0) {
+        PX_delete(doc);
+        return false;
+    }
+    std::string buffer(static_cast<size_t>(PX_get_recordsize(doc)), '\0');
+    const int n = PX_get_num_records(doc);
+    for (int i = 0; i < n; ++i) {
+        if (PX_get_record(doc, i, buffer.data()) == nullptr) break;
+        records->push_back(buffer);
+    }
+    PX_close(doc);
+    PX_delete(doc);
+    return true;
+}

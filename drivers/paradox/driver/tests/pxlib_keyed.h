@@ -1,0 +1,20 @@
+// Keyed Paradox tables written by pxlib for the driver's tests: the data
+// file by pxlib (records given in key order), the primary index by our
+// engine, and optionally the version-9 header layout.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct KeyedField {
+    std::string name;
+    char type;   // pxlib type code
+    int length;
+};
+
+// Writes `stem`.DB (pxlib) and `stem`.PX; `version9` rewrites pxlib's
+// version-12 header as version 9. False when a step fails.
+bool WriteKeyedTable(const std::string& stem, const std::vector<KeyedField>& fields, int keyFields,
+                     const std::vector<std::string>& records, bool version9, bool withIndex = true, const std::string& password = "");
+// pxlib's reading: every record's bytes.
+bool PxlibRecords(const std::string& path, std::vector<std::string>* records);

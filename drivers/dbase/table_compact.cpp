@@ -80,12 +80,12 @@ int CopyMemoValues(DbfTable* t, CompactTarget* target, uint8_t* record) {
         const uint32_t block = v.blank ? 0 : v.word;
         if (block == 0) continue;
         MemoValue value;
-        int r = ReadMemoValue(t, block, f.valueType == kValPicture, &value);
+        int r = ReadMemoValue(t, block, f.valueType == kValPicture, &value, true);
         if (r != 0) return r;
         uint32_t newBlock = 0;
         if (value.present && !value.bytes.empty()) {
             r = WriteMemoValue(&target->memo, 0, &newBlock, value.bytes.data(),
-                               static_cast<uint32_t>(value.bytes.size()), f.valueType == kValPicture);
+                               static_cast<uint32_t>(value.bytes.size()), f.valueType == kValPicture, true);
             if (r != 0) return r == kEngineAccessDenied ? kStatusMemoWrite : r;
         }
         ValueToDbfField(f, newBlock ? &newBlock : nullptr, false, record + f.offset);

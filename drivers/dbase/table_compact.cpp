@@ -169,7 +169,8 @@ int ReplaceFiles(DbfTable* t, CompactTarget* target) {
 }
 
 int Compact(DbfTable* t) {
-    if (const int r = CacheFlush(t)) return r;
+    // A bulk insert ends here, so that the header holds every record.
+    if (const int r = FinishBulkInsert(t)) return r;
     if (t->recordLength >= kChunkLimit) return kEngineOutOfMemory;
     uint32_t records = 0;
     int r = RecordsInHeader(t, &records);

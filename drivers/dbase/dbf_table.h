@@ -12,6 +12,9 @@ namespace lqdbf {
 // Status codes the driver adds to the engine's shared ones.
 enum DriverStatus : int {
     kStatusNoNetRead = -5,            // a read failed for another reason than a lock
+    kStatusMoveFailed = -5,           // the table file could not be moved or deleted
+    kStatusReadOnlyTable = -6,
+    kStatusDeleteFailed = -25,        // the table file could not be deleted
     kStatusBadPasswordMarker = -18,
     kStatusNoIndexFile = -28,
     kStatusNoSuchFile = -1001,

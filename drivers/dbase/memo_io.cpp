@@ -99,7 +99,7 @@ BlockHeader ReadBlockHeader(DbfTable* t, uint32_t block) {
     return b;
 }
 
-int ReadText(DbfTable* t, uint32_t block, MemoValue* out) {
+int ReadText(DbfTable* t, uint32_t block, MemoValue* out, bool asStored) {
     int r = 0;
     const MemoLayout kind = MemoKindOfTable(t);
     if (kind == MemoLayout::Dbase3) {
@@ -112,7 +112,7 @@ int ReadText(DbfTable* t, uint32_t block, MemoValue* out) {
     }
     if (r != 0) return r;
     AddToSignature(&out->signature, out->bytes.data(), out->bytes.size());
-    if (kind != MemoLayout::Fox) RemoveSoftBreaks(&out->bytes);
+    if (kind != MemoLayout::Fox && !asStored) RemoveSoftBreaks(&out->bytes);
     out->present = true;
     return 0;
 }
@@ -399,13 +399,13 @@ int OpenMemoFile(DbfTable* t) {
     return 0;
 }
 
-int ReadMemoValue(DbfTable* t, uint32_t block, bool picture, MemoValue* out) {
+int ReadMemoValue(DbfTable* t, uint32_t block, bool picture, MemoValue* out, bool asStored) {
     *out = MemoValue{};
     if (block == 0) return 0;
     int r = OpenMemoFile(t);
     if (r != 0) return r;
     if (BlockOffset(t, block) >= FileSizeOf(t->memoFile)) return ReadFailure();
-    if (!picture) return ReadText(t, block, out);
+    if (!picture) return ReadText(t, block, out, asStored);
     const MemoLayout kind = MemoKindOfTable(t);
     if (kind == MemoLayout::Dbase3) return ReadPicture(t, BlockOffset(t, block), block, out);
     const BlockHeader h = ReadBlockHeader(t, block);
@@ -415,14 +415,15 @@ int ReadMemoValue(DbfTable* t, uint32_t block, bool picture, MemoValue* out) {
 }
 
 int WriteMemoValue(DbfTable* t, uint32_t oldBlock, uint32_t* newBlock, const uint8_t* data, uint32_t length,
-                   bool picture) {
+                   bool picture, bool asStored) {
     if (t->memoReadOnly) return kEngineAccessDenied;
     int r = OpenMemoFile(t);
     if (r != 0) return r;
     if (t->memoReadOnly) return kEngineAccessDenied;
     const MemoLayout kind = MemoKindOfTable(t);
     std::vector<uint8_t> broken;
-    if (!picture && kind != MemoLayout::Fox) broken = InsertSoftBreaks(data, length);
+    if (!picture && kind != MemoLayout::Fox)
+        broken = asStored ? std::vector<uint8_t>(data, data + length) : InsertSoftBreaks(data, length);
     const uint32_t stored = picture || kind == MemoLayout::Fox ? length : static_cast<uint32_t>(broken.size());
     const uint32_t needed = BlocksNeeded(kind, t->memoBlockSize, stored, picture);
     t->memoWritten = true;

@@ -22,11 +22,13 @@ struct MemoValue {
     std::vector<uint8_t> bytes;
     MemoSignature signature{};
 };
-int ReadMemoValue(DbfTable* t, uint32_t block, bool picture, MemoValue* out);
+// `asStored`: dBASE text keeps its soft line breaks (a copy of the value as stored).
+int ReadMemoValue(DbfTable* t, uint32_t block, bool picture, MemoValue* out, bool asStored = false);
 
 // Writes a value (length 0: none) in place of the one at `oldBlock`;
 // *newBlock gets where it went (0: no value).
+// `asStored`: dBASE text is written as given, without new soft line breaks.
 int WriteMemoValue(DbfTable* t, uint32_t oldBlock, uint32_t* newBlock, const uint8_t* data, uint32_t length,
-                   bool picture);
+                   bool picture, bool asStored = false);
 
 }  // namespace lqdbf

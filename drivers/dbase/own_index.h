@@ -87,6 +87,9 @@ int didxCreate(DbfTable* t, const std::string& path);
 // newer version, else 0 (a missing, foreign or older file is dealt with on
 // first use).
 int didxVersionChk(const DbfTable* t);
+// The path of the table's own index file (.OYZ, or a .VDX of ours), or ""
+// when there is none; another product's .VDX is never named.
+std::string OwnIndexFileInUse(DbfTable* t);
 // The update stamp after a write through this driver (or a new file): the
 // later of "now" plus a second and the table file's last write plus a minute.
 IndexTimeStamp UpdateStampFor(DbfTable* t);

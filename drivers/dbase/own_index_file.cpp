@@ -258,6 +258,21 @@ int didxVersionChk(const DbfTable* t) {
     return 0;
 }
 
+std::string OwnIndexFileInUse(DbfTable* t) {
+    if (const TableIndexes* ti = FindIndexes(t); ti && ti->extension != ".LOO")
+        return WithExtension(t->head.tableName, ti->extension.c_str());
+    const std::string oyz = WithExtension(t->head.tableName, ".OYZ");
+    if (FileExists(oyz)) return oyz;
+    const std::string vdx = WithExtension(t->head.tableName, ".VDX");
+    HANDLE h = CreateFileA(vdx.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return "";
+    IndexFileHeader header;
+    const FileVerdict verdict = Judge(h, &header);
+    CloseHandle(h);
+    return verdict == FileVerdict::kForeign ? "" : vdx;
+}
+
 int didxOpen(DbfTable* t) {
     if (t->indexFile != INVALID_HANDLE_VALUE) {
         if (t->indexSlot >= 0) Pool().Touch(t->indexSlot);

@@ -35,6 +35,11 @@ VLMR_EXPORT int CreateTable(SlotWord, const char* name, SlotWord fieldCount, con
 VLMR_EXPORT int CloseTable(TableHandle* h);
 VLMR_EXPORT int RecordCount(TableHandle* h, int32_t* count, SlotWord flags);
 VLMR_EXPORT int IsSameTable(TableHandle* a, TableHandle* b);
+// The table moved or removed with its memo file and own index file.
+VLMR_EXPORT int DeleteTable(TableHandle* h);
+VLMR_EXPORT int RenameTable(TableHandle* h, const char* newPath);
+// The table rewritten without its deleted records, with a fresh memo file.
+VLMR_EXPORT int CompactTable(TableHandle* h);
 
 // Reading.
 VLMR_EXPORT int ReadRecord(TableHandle* h, const uint32_t* countBlock, const uint32_t* ids, SlotWord space,

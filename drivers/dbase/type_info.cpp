@@ -98,6 +98,9 @@ DriverFunctionVector MakeVector() {
     LQDBF_SLOT(kSlotOpenTable, OpenTable);
     LQDBF_SLOT(kSlotCreateTable, CreateTable);
     LQDBF_SLOT(kSlotCloseTable, CloseTable);
+    LQDBF_SLOT(kSlotDeleteTable, DeleteTable);
+    LQDBF_SLOT(kSlotRenameTable, RenameTable);
+    LQDBF_SLOT(kSlotCompactTable, CompactTable);
     LQDBF_SLOT(kSlotReadRecord, ReadRecord);
     LQDBF_SLOT(kSlotReadFirst, ReadFirst);
     LQDBF_SLOT(kSlotReadLast, ReadLast);

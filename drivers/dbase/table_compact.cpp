@@ -1,0 +1,219 @@
+// CompactTable: the table rewritten without its deleted records and with a
+// fresh memo file holding only the values the kept records refer to. The new
+// files are written beside the table and moved over it only when complete.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bulk_insert.h"
+#include "byte_order.h"
+#include "diag_log.h"
+#include "driver_state.h"
+#include "field_values.h"
+#include "file_slot_pool.h"
+#include "locks.h"
+#include "memo_file.h"
+#include "memo_io.h"
+#include "own_index.h"
+#include "platform/win_files.h"
+#include "record_io.h"
+#include "slots.h"
+#include "table_files.h"
+#include "table_manage.h"
+#include "table_names.h"
+
+namespace lqdbf {
+namespace {
+
+constexpr uint32_t kChunkLimit = 65535;
+constexpr uint8_t kEndOfFile = 0x1A;
+
+bool IsMemoField(const DbfField& f) { return f.valueType == kValMemo || f.valueType == kValPicture; }
+
+// A new file "dbfNNNN.dbf" beside the table, made exclusively.
+std::string NewTemporaryDbf(const std::string& tableName, HANDLE* file) {
+    const size_t slash = tableName.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? std::string() : tableName.substr(0, slash + 1);
+    for (unsigned n = 1; n < 0x10000; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "dbf%04X.dbf", n);
+        const std::string path = folder + name;
+        // The memo name must be free too, so that its creation cannot meet another table's file.
+        if (FileExists(WithExtension(path, ".dbt")) || FileExists(WithExtension(path, ".fpt"))) continue;
+        *file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+        if (*file != INVALID_HANDLE_VALUE) return path;
+    }
+    return "";
+}
+
+// The new files while they are written; removed unless handed over.
+struct CompactTarget {
+    std::string dbf;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    DbfTable memo;   // stands for the new table where memo values are written
+    bool memoCreated = false;
+
+    ~CompactTarget() {
+        CloseFiles();
+        if (!dbf.empty()) {
+            DeleteQuietly(dbf);
+            if (memoCreated) DeleteQuietly(WithExtension(dbf, MemoExtension(&memo)));
+        }
+    }
+    void CloseFiles() {
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        file = INVALID_HANDLE_VALUE;
+        if (memo.memoSlot >= 0) Pool().Release(memo.memoSlot);
+        memo.memoSlot = -1;
+        memo.memoFile = INVALID_HANDLE_VALUE;
+    }
+};
+
+// Copies each memo value a kept record refers to into the new memo file and
+// points the field at its new place.
+int CopyMemoValues(DbfTable* t, CompactTarget* target, uint8_t* record) {
+    for (const DbfField& f : t->layout) {
+        if (!IsMemoField(f)) continue;
+        const FieldValue v = DbfFieldToValue(f, record + f.offset, false);
+        const uint32_t block = v.blank ? 0 : v.word;
+        if (block == 0) continue;
+        MemoValue value;
+        int r = ReadMemoValue(t, block, f.valueType == kValPicture, &value, true);
+        if (r != 0) return r;
+        uint32_t newBlock = 0;
+        if (value.present && !value.bytes.empty()) {
+            r = WriteMemoValue(&target->memo, 0, &newBlock, value.bytes.data(),
+                               static_cast<uint32_t>(value.bytes.size()), f.valueType == kValPicture, true);
+            if (r != 0) return r == kEngineAccessDenied ? kStatusMemoWrite : r;
+        }
+        ValueToDbfField(f, newBlock ? &newBlock : nullptr, false, record + f.offset);
+    }
+    return 0;
+}
+
+// Copies the header and the kept records; *kept gets their count.
+int WriteCompacted(DbfTable* t, CompactTarget* target, uint32_t records, uint32_t* kept) {
+    std::vector<uint8_t> header(t->headerLength);
+    uint32_t got = 0;
+    int r = ReadWithRetry(t->file, 0, header.data(), t->headerLength, &got);
+    if (r != 0 || got != t->headerLength) return kStatusBadHeader;
+    if (!WriteAt(target->file, 0, header.data(), t->headerLength)) return kStatusWriteFailed;
+
+    const uint32_t length = t->recordLength;
+    const uint32_t perChunk = kChunkLimit / length;
+    std::vector<uint8_t> chunk(static_cast<size_t>(perChunk) * length);
+    uint64_t writeAt = t->headerLength;
+    *kept = 0;
+    for (uint32_t first = 0; first < records; first += perChunk) {
+        const uint32_t n = std::min(perChunk, records - first);
+        r = ReadWithRetry(t->file, t->headerLength + static_cast<uint64_t>(first) * length, chunk.data(), n * length,
+                          &got);
+        if (r != 0 && r != kShortRead) return r;
+        const uint32_t whole = got / length;
+        uint32_t moved = 0;
+        for (uint32_t i = 0; i < whole; ++i) {
+            uint8_t* record = chunk.data() + static_cast<size_t>(i) * length;
+            if (record[0] == '*') continue;
+            record[0] = ' ';
+            if (target->memoCreated && (r = CopyMemoValues(t, target, record)) != 0) return r;
+            std::copy(record, record + length, chunk.data() + static_cast<size_t>(moved) * length);
+            ++moved;
+        }
+        if (moved && !WriteAt(target->file, writeAt, chunk.data(), moved * length)) return kStatusWriteFailed;
+        writeAt += static_cast<uint64_t>(moved) * length;
+        *kept += moved;
+        if (whole < n) break;
+    }
+    if (!WriteAt(target->file, writeAt, &kEndOfFile, 1)) return kStatusWriteFailed;
+    uint8_t stamp[7];
+    TodayAsHeaderDate(stamp);
+    bytes::Put32(stamp + 3, *kept);
+    return WriteAt(target->file, 1, stamp, sizeof stamp) ? 0 : kStatusWriteFailed;
+}
+
+int RecordsInHeader(DbfTable* t, uint32_t* records) {
+    uint8_t count[4];
+    uint32_t got = 0;
+    const int r = ReadWithRetry(t->file, 4, count, sizeof count, &got);
+    if (r != 0 || got != sizeof count) return kStatusBadHeader;
+    *records = bytes::Get32(count);
+    return 0;
+}
+
+// Moves the finished files over the table's; the table's files are closed.
+// The old memo file waits under a spare name until the new table file is in
+// place, so that a failed move leaves the old pair as it was.
+int ReplaceFiles(DbfTable* t, CompactTarget* target) {
+    target->CloseFiles();
+    CloseFilesKeepHandle(t);
+    const std::string memo = WithExtension(t->head.tableName, MemoExtension(t));
+    const std::string newMemo = WithExtension(target->dbf, MemoExtension(t));
+    const std::string spare = WithExtension(target->dbf, ".old");
+    const bool memoKept = target->memoCreated && FileExists(memo);
+    if (memoKept && !MoveFileA(memo.c_str(), spare.c_str())) return kStatusMemoWrite;
+    if (target->memoCreated && !MoveFileA(newMemo.c_str(), memo.c_str())) {
+        if (memoKept) MoveFileA(spare.c_str(), memo.c_str());
+        return kStatusMemoWrite;
+    }
+    if (!MoveFileExA(target->dbf.c_str(), t->head.tableName, MOVEFILE_REPLACE_EXISTING)) {
+        if (target->memoCreated) MoveFileA(memo.c_str(), newMemo.c_str());
+        if (memoKept) MoveFileA(spare.c_str(), memo.c_str());
+        return kStatusMoveFailed;
+    }
+    target->dbf.clear();   // handed over
+    if (memoKept) DeleteQuietly(spare);
+    if (target->memoCreated && t->typeCode != kTypeFox) WriteMemoBaseName(memo, t->head.tableName);
+    return 0;
+}
+
+int Compact(DbfTable* t) {
+    // A bulk insert ends here, so that the header holds every record.
+    if (const int r = FinishBulkInsert(t)) return r;
+    if (t->recordLength >= kChunkLimit) return kEngineOutOfMemory;
+    uint32_t records = 0;
+    int r = RecordsInHeader(t, &records);
+    if (r != 0) return r;
+
+    CompactTarget target;
+    target.dbf = NewTemporaryDbf(t->head.tableName, &target.file);
+    if (target.dbf.empty()) return kStatusCannotCreate;
+    target.memo.typeCode = t->typeCode;
+    target.memo.ansiText = t->ansiText;
+    std::snprintf(target.memo.head.tableName, sizeof target.memo.head.tableName, "%s", target.dbf.c_str());
+    if (t->hasMemoFields && !t->memoMissing && !t->hasUnsupportedFields) {
+        r = CreateMemoFile(target.dbf, t->typeCode);
+        if (r != 0) return r;
+        target.memoCreated = true;
+    }
+    uint32_t kept = 0;
+    r = WriteCompacted(t, &target, records, &kept);
+    if (r != 0) return r;
+    if (!FlushFileBuffers(target.file)) return kStatusWriteFailed;
+
+    r = ReplaceFiles(t, &target);
+    const int reopened = Reopen(t);
+    if (r != 0) return r;
+    if (reopened != 0) return reopened;
+    t->recordCount = kept;
+    t->changedSinceOpen = true;
+    // Record numbers changed: no index survives.
+    IdxDelAll(t);
+    return 0;
+}
+
+}  // namespace
+}  // namespace lqdbf
+
+using namespace lqdbf;
+
+VLMR_EXPORT int CompactTable(TableHandle* h) {
+    DbfTable* t = SelectTable(h);
+    if (t->readOnly) return kStatusReadOnlyTable;
+    // Another user of a shared table could write between the copy and the move.
+    if (t->openCount > 1 || t->shared) return kStatusSharing;
+    const int r = Compact(t);
+    LogWrite(t, kLogNoCategory, "Compact: %d", r);
+    return r;
+}

@@ -23,6 +23,9 @@ configure_and_build() {
   export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
   # Paths relative to the checkout, so a fresh clone reuses the cache.
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT}
+  # With debug information ccache also hashes the build folder unless told
+  # not to; a clone elsewhere then misses every entry.
+  export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
   cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
   cmake --build "$dir" -j "$(nproc)"
 }

@@ -1,6 +1,8 @@
 // Scratch tables as caches of a source table: fetching on demand, restarting
 // the source read, searches at the source, transactions with a held copy,
 // and the operations passed on to the source.
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -14,6 +16,20 @@
 
 namespace lqzdb {
 namespace {
+
+// The engine's XFlush has the name of an Xlib call, and Xlib comes into the
+// process with the window system ahead of the engine, so a plain call would
+// reach Xlib. The engine's entry is taken from the engine's own handle.
+int EngineFlush(TableHandle* table, int mode) {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&XCloseTable), &info) || !info.dli_fname) return -3001;
+    void* engine = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    if (!engine) return -3001;
+    const auto flush = reinterpret_cast<decltype(&XFlush)>(dlsym(engine, "XFlush"));
+    const int r = flush ? flush(table, mode) : -3001;
+    dlclose(engine);
+    return r;
+}
 
 SlotWord W(const void* p) { return reinterpret_cast<SlotWord>(p); }
 
@@ -396,7 +412,7 @@ VLMR_EXPORT int Flush(TableHandle* h, SlotWord mode) {
     }
     if (!t->holding) return 0;
     if (mode == 2) {
-        const int r = XFlush(t->source, 2);
+        const int r = EngineFlush(t->source, 2);
         if (r != 0) return r;
         CloseSourceRead(t);
         CloseStorage(t->st.get(), true);
@@ -409,7 +425,7 @@ VLMR_EXPORT int Flush(TableHandle* h, SlotWord mode) {
         return 0;
     }
     if (mode == 4) {
-        const int r = XFlush(t->source, 4);
+        const int r = EngineFlush(t->source, 4);
         if (r != 0) return r;
         CloseStorage(t->held.get(), true);
         t->held.reset();

@@ -148,9 +148,10 @@ std::vector<uint32_t> ScanWidths(TextTableHandle* t) {
 std::string DefaultName(uint32_t i) {
     char prefix[27] = "Field";
     if (Engine().languageLibrary) {
-        char loaded[64] = {};
+        // Loaded straight into the prefix: a longer text is cut to fit.
+        char loaded[sizeof prefix] = {};
         if (LoadStringA(Engine().languageLibrary, IDS_TEXT_FIELD_NAME, loaded, sizeof loaded) > 0)
-            std::snprintf(prefix, sizeof prefix, "%s", loaded);
+            std::memcpy(prefix, loaded, sizeof prefix);
     }
     return std::string(prefix) + std::to_string(i + 1);
 }

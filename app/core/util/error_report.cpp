@@ -5,7 +5,7 @@
 
 #include "app_state.h"
 #include "document_records.h"
-#include "later_parts.h"
+#include "pending_services.h"
 #include "message_box.h"
 #include "preferences.h"
 #include "str_helpers.h"

@@ -6,7 +6,7 @@
 #include "app_state.h"
 #include "document_records.h"
 #include "handle_list.h"
-#include "later_parts.h"
+#include "pending_services.h"
 #include "message_box.h"
 #include "neighbours.h"
 #include "platform/win_mdi.h"

@@ -1,4 +1,4 @@
-#include "later_parts.h"
+#include "pending_services.h"
 
 #include "app_state.h"
 

@@ -64,11 +64,12 @@ endif()
 option(VELLOMAR_BENCH "Build the benchmarks" ${_vlmr_extras_default})
 option(VELLOMAR_DEMOS "Build the demonstration programs and their Xvfb tests" ${_vlmr_extras_default})
 
-# GCC 12 reports -Warray-bounds and -Wstringop-overflow inside std::string's inlined copies (a known
-# false positive of its -O2 flow analysis) once the standard headers come from
-# a precompiled header, which CMake marks as a system header. Tests that reuse
-# the header leave that one check out; the libraries keep it, and the
-# sanitizer build runs every test with real bounds checks.
+# GCC 12 reports -Warray-bounds and -Wstringop-overflow inside std::string's
+# inlined copies (false positives of its -O2 flow analysis) once the standard
+# headers come from a precompiled header, which CMake marks as a system
+# header. Tests that reuse the header leave those two checks out; the
+# libraries keep them, and the sanitizer build runs every test with real
+# bounds checks.
 set(VLMR_PCH_TEST_OPTIONS -Wno-array-bounds -Wno-stringop-overflow)
 
 # The target whose precompiled header every test reuses. It is an

@@ -22,7 +22,7 @@ std::string MsgArg::Describe() const {
 namespace {
 
 struct Placeholder {
-    std::string spec;  // "%-5" etc. without the conversion letter and size
+    std::string format;  // "%-5" etc. without the conversion letter and size
     bool isLong = false;
     char conversion = 0;
     const char* end = nullptr;
@@ -32,14 +32,14 @@ struct Placeholder {
 // not one this formatter knows (the text is then copied as it stands).
 Placeholder Parse(const char* p) {
     Placeholder ph;
-    ph.spec = "%";
-    while (*p == '-' || *p == '#' || *p == '0' || *p == '+' || *p == ' ') ph.spec += *p++;
+    ph.format = "%";
+    while (*p == '-' || *p == '#' || *p == '0' || *p == '+' || *p == ' ') ph.format += *p++;
     int digits = 0;
-    while (*p >= '0' && *p <= '9' && digits < 4) ph.spec += *p++, ++digits;
+    while (*p >= '0' && *p <= '9' && digits < 4) ph.format += *p++, ++digits;
     if (*p == '.') {
-        ph.spec += *p++;
+        ph.format += *p++;
         digits = 0;
-        while (*p >= '0' && *p <= '9' && digits < 4) ph.spec += *p++, ++digits;
+        while (*p >= '0' && *p <= '9' && digits < 4) ph.format += *p++, ++digits;
     }
     if (*p == 'l' || *p == 'h') ph.isLong = *p++ == 'l';
     if (*p && std::strchr("sScdiuxX", *p)) ph.conversion = *p++ == 'S' ? 's' : p[-1];
@@ -81,16 +81,16 @@ size_t FormatMessageText(char* out, size_t size, const char* format, const MsgAr
         } else if (KindOf(ph.conversion) == 's' || arg.kind == MsgArg::kText) {
             // A text placeholder, or a text met by a number placeholder.
             std::string text = arg.kind == MsgArg::kText ? (arg.text ? arg.text : "") : std::to_string(arg.number);
-            std::snprintf(piece, sizeof piece, (ph.spec + "s").c_str(), text.c_str());
+            std::snprintf(piece, sizeof piece, (ph.format + "s").c_str(), text.c_str());
         } else if (ph.conversion == 'c') {
-            std::snprintf(piece, sizeof piece, (ph.spec + "c").c_str(), static_cast<int>(arg.number));
+            std::snprintf(piece, sizeof piece, (ph.format + "c").c_str(), static_cast<int>(arg.number));
         } else {
-            std::string spec = ph.spec + "ll" + (ph.conversion == 'i' ? 'd' : ph.conversion);
+            std::string full = ph.format + "ll" + (ph.conversion == 'i' ? 'd' : ph.conversion);
             long long v = arg.number;
             // 32-bit conversions as the message's C text meant them.
             if (ph.conversion == 'd' || ph.conversion == 'i') v = static_cast<int32_t>(arg.number);
             else v = static_cast<uint32_t>(arg.number);
-            std::snprintf(piece, sizeof piece, spec.c_str(), v);
+            std::snprintf(piece, sizeof piece, full.c_str(), v);
         }
         result += piece;
         if (result.size() >= size) break;

@@ -1,4 +1,5 @@
 #include "code_ops.h"
+#include "vlmrexpr.h"
 
 #include "function_tables.h"
 
@@ -24,3 +25,21 @@ size_t OpLength(const uint8_t* op) {
 }
 
 }  // namespace expr
+
+using namespace expr;
+
+VLMR_EXPORT int exprCodeFits(const uint8_t* code, uint32_t length) {
+    if (!code) return 0;
+    size_t at = 0;
+    while (at < length) {
+        const uint8_t op = code[at];
+        if (op == kOpEnd) return 1;
+        // The length of a function operation depends on its number (2 bytes).
+        if (op == kOpFunction && length - at < 3) return 0;
+        if ((op == kOpText || op == kOpNumberFormat || op == kOpDateFormat) && length - at < 2) return 0;
+        const size_t n = OpLength(code + at);
+        if (n > length - at) return 0;
+        at += n;
+    }
+    return 0;
+}

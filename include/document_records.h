@@ -14,6 +14,7 @@ struct RecordBuffer;
 struct TableRecord;
 struct FieldRecord;
 struct JoinRecord;
+struct DocDirectoryEntry;  // a section directory entry (document file)
 
 // Table ids (the high word of a FieldId).
 inline constexpr uint16_t kTableNone = 0;
@@ -55,6 +56,17 @@ inline constexpr uint8_t kFormulaAsWhole = 0x01;
 inline uint16_t FormulaBaseTable(const uint8_t* block) { return static_cast<uint16_t>(block[0] | (block[1] << 8)); }
 inline uint8_t FormulaFlags(const uint8_t* block) { return block[2]; }
 inline const uint8_t* FormulaCode(const uint8_t* block) { return block + kFormulaHeadSize; }
+// Words of the head (little-endian): the flags word (its low byte is the
+// flags byte above), the result size and type, the value buffer (0 in a block
+// just read), the extra bytes' count and offset (code length + 22, 0 without
+// extra bytes) and the code length.
+inline constexpr uint32_t kFormulaFlagsWordAt = 2;
+inline constexpr uint32_t kFormulaResultSizeAt = 4;
+inline constexpr uint32_t kFormulaResultTypeAt = 8;
+inline constexpr uint32_t kFormulaValueBufferAt = 12;
+inline constexpr uint32_t kFormulaExtraLengthAt = 16;
+inline constexpr uint32_t kFormulaExtraOffsetAt = 18;
+inline constexpr uint32_t kFormulaCodeLengthAt = 20;
 
 struct FieldRecord {
     uint32_t dataType;             // ValueType in the low word
@@ -198,6 +210,16 @@ struct DocumentRecord {
     uint8_t unused2[4];
     void* privileges;
     uint32_t formatVersion;
+    // Document file stamps (saves and shared use).
+    uint32_t saveRevision;           // REVISION of the file the document came from
+    uint32_t sharedRevision;         // MAREVISION
+    struct DocDirectoryEntry* keptViewDirectory;  // as read at load or rebuilt after a save
+    uint16_t keptViewCount;
+    struct DocDirectoryEntry* keptCalcDirectory;
+    uint16_t keptCalcCount;
+    uint8_t knownOnDisk;             // 1 once loaded from or saved to its file
+    uint8_t forceFullSave;           // the next save writes every section anew
+    uint16_t forceFullSaveWord;
 };
 
 inline constexpr uint16_t kDocTemporaryTables = 0x0200;

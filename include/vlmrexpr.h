@@ -80,6 +80,9 @@ VLMR_EXPORT const char* NumFmtMaxDigit(const char* format, int* sectionLength);
 VLMR_EXPORT int ConvNumFmtFrm(char* format);
 VLMR_EXPORT int ConvDateFmtFrm(char* format);
 VLMR_EXPORT int exprFmtCvt(uint8_t* code, int convertNumberFormats);
+// Whether `length` bytes of code from outside (a file) hold whole operations
+// up to and including an end operation, so that the walks above stay inside.
+VLMR_EXPORT int exprCodeFits(const uint8_t* code, uint32_t length);
 
 // --- Type inference, display and field references ------------------------------
 // Value type and key length of what the code yields; 0 or -1038.

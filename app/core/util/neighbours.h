@@ -34,6 +34,9 @@ public:
     virtual void DrawResetGdiCache() {}
     // Ends the menu help shown in the main window's caption.
     virtual void EndMenuHelp() {}
+    // Clears the changed flag of every view of the document (the single
+    // view in single-view mode) after it was loaded or saved.
+    virtual void ClearViewsChanged(DocumentRecord*) {}
 };
 
 // Worksheet and crosstab grids.
@@ -57,6 +60,9 @@ public:
     virtual void CenterDialog(HWND dialog, HWND over);
     // Whether an encoded password matches the document's design password.
     virtual bool PasswordCheckDesign(DocumentRecord*, const uint8_t* /*encoded17*/) { return false; }
+    // The modal dialog that edits a users-and-privileges working copy; its
+    // end code (-1 when it cannot be shown).
+    virtual INT_PTR PrivilegesDialog(HWND /*owner*/, class APrivileges* /*list*/, LPARAM /*arg*/) { return -1; }
     // Set while DlgDefDialogProc runs default processing.
     bool defaultProcessing = false;
 };
@@ -107,6 +113,12 @@ public:
     // The entered password's 17-byte stored form in a pool block (the caller
     // wipes and frees it), or null.
     virtual uint8_t* PasswordDialogGetEncoded() { return nullptr; }
+    // The 17-byte stored form of a typed password in a pool block (the
+    // caller wipes and frees it with MemFree), or null.
+    virtual uint8_t* AccessEncodePassword(const char* /*text*/) { return nullptr; }
+    // Asks the user to type the password again; false on a mismatch (the
+    // files subsystem shows message 32943) or without that subsystem.
+    virtual bool PasswordDialogVerify(const char* /*expected*/) { return false; }
 };
 
 // Users and privileges of a document (the schema group of the document

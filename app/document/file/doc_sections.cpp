@@ -251,9 +251,9 @@ int DocReadSectionDirectory(const char* name, uint16_t* count, DocDirectoryEntry
 int DocOpenRecordStream(uint32_t id) {
     DocFileContext& c = DocContext();
     if (!c.section) return kDocReadError;
+    SetRecordStream(nullptr);
     IStream* stream = nullptr;
     if (FAILED(c.section->OpenStream(IdName(id).c_str(), nullptr, kReadMode, 0, &stream))) return kDocReadError;
-    SetRecordStream(nullptr);
     // Reads come from a copy in memory; without one, from the stream itself.
     STATSTG st{};
     IStream* memory = nullptr;
@@ -315,6 +315,7 @@ int DocDeleteRecord(uint32_t id) {
     if (at < 0) return kDocOk;
     d.entries.erase(d.entries.begin() + at);
     if (StoreCurrentDirectory(d) != kDocOk) return kDocWriteError;
+    SetRecordStream(nullptr);
     DocContext().section->DestroyElement(IdName(id).c_str());
     return kDocOk;
 }
@@ -324,6 +325,7 @@ int DocRewriteRecord(uint32_t id, uint32_t* changeCount) {
     if (LoadCurrentDirectory(d) != kDocOk) return kDocWriteError;
     const int at = FindEntry(d, id);
     if (at < 0) return kDocWriteError;
+    SetRecordStream(nullptr);
     IStream* stream = nullptr;
     if (FAILED(DocContext().section->OpenStream(IdName(id).c_str(), nullptr, kWriteMode, 0, &stream)))
         return kDocWriteError;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "doc_file.h"
+#include "document_records.h"
 #include "privileges.h"
 #include "revision.h"
 

@@ -12,6 +12,7 @@
 #include "platform/win_types.h"
 
 struct DocumentRecord;
+class APrivileges;
 
 namespace app {
 
@@ -62,7 +63,7 @@ public:
     virtual bool PasswordCheckDesign(DocumentRecord*, const uint8_t* /*encoded17*/) { return false; }
     // The modal dialog that edits a users-and-privileges working copy; its
     // end code (-1 when it cannot be shown).
-    virtual INT_PTR PrivilegesDialog(HWND /*owner*/, class APrivileges* /*list*/, LPARAM /*arg*/) { return -1; }
+    virtual INT_PTR PrivilegesDialog(HWND /*owner*/, ::APrivileges* /*list*/, LPARAM /*arg*/) { return -1; }
     // Set while DlgDefDialogProc runs default processing.
     bool defaultProcessing = false;
 };

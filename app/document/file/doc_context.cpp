@@ -1,5 +1,6 @@
 // The process-wide document file context, opening and creating the file,
 // VERSION, and the outside reporting of record length faults.
+#include <cstdio>
 #include <cstring>
 
 #include "byte_order.h"
@@ -66,6 +67,7 @@ void DocResetContext() {
     c.flatFile = nullptr;
     c.remaining = 0;
     c.fileVersion = docfile::kVersionCurrent;
+    c.documentPath[0] = 0;
 }
 
 uint32_t DocReadVersion(IStorage* root) {
@@ -116,5 +118,23 @@ int DocCreateFile(const char* path) {
     }
     context.root = root;
     context.fileVersion = docfile::kVersionCurrent;
+    std::snprintf(context.documentPath, sizeof context.documentPath, "%s", path ? path : "");
+    return kDocOk;
+}
+
+int DocCreateFileInMemory(const char* path) {
+    if (int s = DocCreateFile(path)) return s;
+    ILockBytes* bytes = nullptr;
+    IStorage* memory = nullptr;
+    if (FAILED(AnsCreateILockBytesOnHGlobal(nullptr, TRUE, &bytes)) ||
+        FAILED(AnsStgCreateDocfileOnILockBytes(bytes, STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, 0,
+                                               &memory))) {
+        if (bytes) bytes->Release();
+        return kDocNoMemory;
+    }
+    bytes->Release();
+    AnsWriteClassStg(memory, kDocumentClassId);
+    context.fileStorage = context.root;
+    context.root = memory;
     return kDocOk;
 }

@@ -53,6 +53,7 @@ struct DocFileContext {
     uint32_t fileVersion = docfile::kVersionCurrent;
     IStorage* snapshot = nullptr;     // memory copy of the file the document was opened from
     char snapshotPath[260] = {};
+    char documentPath[260] = {};      // the file being written (removed when its save fails)
 };
 
 DocFileContext& DocContext();
@@ -72,6 +73,9 @@ void DocSetRecordReporter(DocRecordReporter reporter);
 int DocOpenFile(const char* path, bool write);
 // A new compound file with the document class id; the context's root.
 int DocCreateFile(const char* path);
+// As DocCreateFile, but the document is composed in a memory storage (the
+// root) and copied into the file by DocCloseFile.
+int DocCreateFileInMemory(const char* path);
 // The product's document class identifier.
 extern const CLSID kDocumentClassId;
 // VERSION of a root storage (0x80000001 when missing or shorter than 4 bytes).

@@ -390,6 +390,12 @@ int DocCloseFile(int status, const char* tempName) {
         c.flatFile = nullptr;
     }
     c.remaining = 0;
-    if (status != 0 && tempName && tempName[0]) DeleteFileA(tempName);
+    // A failed write leaves no half-written file: the temporary file, or
+    // with an empty name the document's own new file.
+    if (status != 0 && tempName) {
+        const char* doomed = tempName[0] ? tempName : c.documentPath;
+        if (doomed[0]) DeleteFileA(doomed);
+    }
+    c.documentPath[0] = 0;
     return status;
 }

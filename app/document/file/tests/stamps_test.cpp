@@ -200,4 +200,36 @@ TEST_F(Stamps, KeptDirectoriesAndTheSharedState) {
     EXPECT_EQ(doc.keptViewDirectory, nullptr);
 }
 
+TEST_F(Stamps, CompositionInMemoryReachesTheFileAtClose) {
+    ASSERT_EQ(DocCreateFileInMemory(path_.c_str()), 0);
+    ASSERT_NE(DocContext().fileStorage, nullptr);
+    ASSERT_EQ(WriteSkeleton(path_.c_str()), 0);
+    ASSERT_EQ(DocCloseFile(0, nullptr), 0);
+    ASSERT_EQ(DocOpenFile(path_.c_str(), false), 0);
+    EXPECT_EQ(DocContext().fileVersion, kVersionCurrent);
+    CLSID cls{};
+    ASSERT_EQ(ReadClassStg(DocContext().root, &cls), S_OK);
+    EXPECT_TRUE(cls == kDocumentClassId);
+    uint16_t count = 0;
+    ASSERT_EQ(DocReadSectionDirectory(kFont, &count, nullptr), 0);
+    EXPECT_EQ(count, 1);
+    DocResetContext();
+}
+
+TEST_F(Stamps, AFailedCloseRemovesTheNewFile) {
+    const std::string temp = dir_ + "/save.tmp";
+    ASSERT_EQ(DocCreateFile(temp.c_str()), 0);
+    ASSERT_EQ(CreateSectionStorages(), 0);
+    ASSERT_EQ(DocOpenSectionStorage(kFind), 0);
+    uint32_t id = 0;
+    ASSERT_EQ(DocAddDirEntry(&id, 0), 0);
+    ASSERT_EQ(DocBeginRecord(8, kRecFind), 0);
+    ASSERT_EQ(DocWriteU32(1), 0);  // 4 bytes short
+    EXPECT_EQ(DocCloseFile(0, ""), kDocLengthError);
+    EXPECT_FALSE(std::filesystem::exists(temp));
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].id, kMsgRecordShort);
+    EXPECT_EQ(reported[0].count, 4u);
+}
+
 }  // namespace

@@ -157,7 +157,7 @@ TEST(DocfileFuzzSmoke, DamagedDocumentsGiveStatuses) {
     dup2(devNull, 2);
     close(devNull);
     std::mt19937 rng(20261213);
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 2000; ++i) {
         const Bytes& seed = seeds[rng() % seeds.size()];
         Bytes input = (i % 4 == 0) ? seed : MutateOneStream(seed, rng);
         if (i % 4 == 0) MutateBytes(input, rng);

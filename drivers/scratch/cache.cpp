@@ -85,7 +85,10 @@ int InsertFromSource(ScratchTable* target, const ScratchTable* from, int32_t cou
 // copy is dropped: the source, rolled back too, is read again on demand.
 void ForgetContentsAfterRollback(ScratchTable* t) { ForgetContents(t); }
 
-bool CanFetch(const ScratchTable* t) { return Attached(t) && !t->exhausted; }
+bool CanFetch(const ScratchTable* t) {
+    if (t->exhausted) return false;
+    return Attached(t) || (CallbackSource(t) && t->block.words[5] != 0);
+}
 
 void CloseSourceRead(ScratchTable* t) {
     if (t->readOpen && t->source) XSeqClose(t->source, t->readCursor);
@@ -102,6 +105,7 @@ void CloseSourceSearch(ScratchTable* t) {
 // One more batch from the source: 0 when records came, 1 at the end.
 int FetchMore(ScratchTable* t) {
     if (!CanFetch(t)) return 1;
+    if (CallbackSource(t)) return FetchFromCallback(t);
     if (!t->readOpen) {
         // What the cache holds is not the beginning of the source's order.
         if (t->st->count > 0) return 1;
@@ -434,9 +438,12 @@ VLMR_EXPORT int Flush(TableHandle* h, SlotWord mode) {
     return 0;
 }
 
-VLMR_EXPORT int ReadDirect(TableHandle* h, uint8_t* id, SlotWord space, RecordBuffer* buffer, SlotWord store) {
-    ScratchTable* t = AsTable(h);
-    if (!t->cache || !Attached(t)) return 0;
+namespace lqzdb {
+
+// Reads a record again from the source (a source table, or the read-direct
+// callback with the refetch flag) into `buffer`; with `store` the local copy
+// is rewritten with what came. The caller's id is left as it was given.
+int ReReadRecord(ScratchTable* t, uint8_t* id, uint32_t space, RecordBuffer* buffer, bool store, bool refetch) {
     std::vector<uint8_t> saved(id, id + t->head.recordIdSize);
     const uint32_t position = IdPosition(t, id);
     if ((position & kUnresolvedBits) == kUnresolvedBits) {
@@ -444,37 +451,57 @@ VLMR_EXPORT int ReadDirect(TableHandle* h, uint8_t* id, SlotWord space, RecordBu
         if (r != 0 && r != kEngineCancelled) return r;
         std::memcpy(id, ImageSourceId(t), t->sourceIdSize);
     }
-    // The source fills a buffer of its own layout; ours has the longer id.
-    std::vector<uint8_t> fetched(t->head.recordSize + 64);
-    int r = XReadRecord(t->source, 1, W(id), static_cast<SlotWord>(fetched.size()), W(fetched.data()), 1);
-    if (r == 0 && DataBuffCopyBuff(t->sourceIdSize, reinterpret_cast<RecordBuffer*>(fetched.data()),
-                                   t->head.recordIdSize, static_cast<uint32_t>(space), buffer) != 0)
-        r = kStatusBufferSmall;
+    int r = 0;
+    if (Attached(t)) {
+        // The source fills a buffer of its own layout; ours has the longer id.
+        std::vector<uint8_t> fetched(t->head.recordSize + 64);
+        r = XReadRecord(t->source, 1, W(id), static_cast<SlotWord>(fetched.size()), W(fetched.data()), 1);
+        if (r == 0 && DataBuffCopyBuff(t->sourceIdSize, reinterpret_cast<RecordBuffer*>(fetched.data()),
+                                       t->head.recordIdSize, space, buffer) != 0)
+            r = kStatusBufferSmall;
+    } else {
+        bool delivered = false;
+        r = CallbackReRead(t, id, refetch, space, buffer, &delivered);
+        if (r == 0 && !delivered) {
+            std::memcpy(id, saved.data(), saved.size());
+            return 0;
+        }
+    }
     if (r != 0) {
         std::memcpy(id, saved.data(), saved.size());
         return r;
     }
     uint8_t* bufferId = BufferRecordId(t, buffer);
     std::memcpy(bufferId, id, t->sourceIdSize);
-    std::memcpy(bufferId + t->sourceIdSize, saved.data() + t->sourceIdSize, 8);
-    bytes::Put32(bufferId + t->sourceIdSize, IdPosition(t, saved.data()) & kPositionMask);
+    SetIdPlace(t, bufferId, IdPosition(t, saved.data()) & kPositionMask, IdLength(t, saved.data()));
     if (store) {
         const bool copying = t->copyingIn;
         t->copyingIn = true;
-        t->memosReread = t->hasMemos;
-        r = ModifyRecord(h, buffer, space);
+        t->memosReread = t->hasMemos && Attached(t);
+        r = ModifyRecord(&t->head, buffer, space);
         t->memosReread = false;
+        if (r == 0 && !Attached(t)) r = CopyMemosFromBuffer(t, buffer);
         t->copyingIn = copying;
     }
-    // A rewritten copy may have moved: the buffer keeps its new place.
+    // Without a store the buffer names the record as the caller did; a
+    // rewritten copy may have moved and the buffer keeps its new place.
     if (!store) std::memcpy(bufferId + t->sourceIdSize, saved.data() + t->sourceIdSize, 8);
     std::memcpy(id, saved.data(), saved.size());
     return r;
 }
 
+}  // namespace lqzdb
+
+VLMR_EXPORT int ReadDirect(TableHandle* h, uint8_t* id, SlotWord space, RecordBuffer* buffer, SlotWord store) {
+    ScratchTable* t = AsTable(h);
+    if (!Attached(t) && !HasCallback(t, 6)) return 0;
+    return ReReadRecord(t, id, static_cast<uint32_t>(space), buffer, store != 0, false);
+}
+
 VLMR_EXPORT int UnlockRecord(TableHandle* h) {
     ScratchTable* t = AsTable(h);
-    return Attached(t) ? XUnlockRecord(t->source) : 0;
+    if (Attached(t)) return XUnlockRecord(t->source);
+    return CallbackSource(t) ? CallbackUnlock(t) : 0;
 }
 
 VLMR_EXPORT int DeleteTable(TableHandle* h) {

@@ -314,6 +314,8 @@ VLMR_EXPORT int CloseTable(TableHandle* h) {
         CloseSourceRead(t);
         CloseSourceSearch(t);
         XCloseTable(t->source);
+    } else if (!(t->cache && !t->detached && CallbackClose(t))) {
+        CloseCompanion(&t->companion);
     }
     FreeTable(t);
     return 0;
@@ -394,10 +396,12 @@ VLMR_EXPORT int IsSameTable(TableHandle* a, TableHandle* b) {
 VLMR_EXPORT int RecordCount(TableHandle* h, int32_t* count, SlotWord exact) {
     ScratchTable* t = AsTable(h);
     if (Attached(t)) return XRecordCount(t->source, reinterpret_cast<SlotWord>(count), exact);
-    if (t->cache && !t->source && !t->exhausted) {
+    if (CallbackSource(t) && !t->exhausted) {
+        const int r = CallbackCount(t, count, exact);
+        if (r != kEngineBadArgument) return r;
         if (!exact) return kEngineBadArgument;
-        const int r = FillCache(t);
-        if (r != 0) return r;
+        const int f = FillCache(t);
+        if (f != 0) return f;
     }
     *count = static_cast<int32_t>(t->st->count);
     return 0;

@@ -416,8 +416,8 @@ VLMR_EXPORT int ReadRecord(TableHandle* h, SlotWord count, const uint8_t* ids, S
     for (SlotWord i = 0; i < count; ++i) {
         const uint8_t* id = ids + i * t->head.recordIdSize;
         auto* buffer = reinterpret_cast<RecordBuffer*>(out.at);
-        if (refetch && t->cache && Attached(t)) {
-            int r = ReadDirect(h, const_cast<uint8_t*>(id), out.left, buffer, 1);
+        if (refetch && (Attached(t) || HasCallback(t, 6))) {
+            int r = ReReadRecord(t, const_cast<uint8_t*>(id), out.left, buffer, true, true);
             if (r != 0) return r;
         } else {
             const uint32_t position = IdPosition(t, id) & kPositionMask;

@@ -203,6 +203,20 @@ void CloseSourceSearch(ScratchTable* t);
 void ForgetContentsAfterRollback(ScratchTable* t);
 int InsertFromSource(ScratchTable* target, const ScratchTable* from, int32_t count, std::vector<uint32_t>* positions);
 
+// Caches fed by callbacks.
+bool CallbackSource(const ScratchTable* t);
+bool HasCallback(const ScratchTable* t, int word);
+int FetchFromCallback(ScratchTable* t);
+int CopyMemosFromBuffer(ScratchTable* t, RecordBuffer* b);
+// Re-reads a record through the read-direct callback; `delivered` is false
+// when the cache has none.
+int CallbackReRead(ScratchTable* t, const uint8_t* id, bool refetch, uint32_t space, RecordBuffer* buffer,
+                   bool* delivered);
+int ReReadRecord(ScratchTable* t, uint8_t* id, uint32_t space, RecordBuffer* buffer, bool store, bool refetch);
+int CallbackCount(ScratchTable* t, int32_t* count, SlotWord exact);
+int CallbackUnlock(ScratchTable* t);
+bool CallbackClose(ScratchTable* t);
+
 // Companion tables.
 inline bool IsCompanionId(uint32_t position) { return (position & kUnresolvedBits) == kCompanionBit; }
 // The related-record search of types 18 and 21: 0 with the companion table

@@ -380,6 +380,19 @@ VLMR_EXPORT int GetCaseSensitivity(TableHandle* h, int* out) {
 
 VLMR_EXPORT int GetRecordProperty(TableHandle* h, SlotWord property, const uint8_t* id, SlotWord* out) {
     ScratchTable* t = AsTable(h);
+    if (property == 1) {
+        // The record id of the local copy of the source record `id` names;
+        // the output is record-id size bytes.
+        auto* place = reinterpret_cast<uint8_t*>(out);
+        std::memset(place, 0, t->head.recordIdSize);
+        if (!t->cache || t->sourceIdSize == 0) return kEngineNotSupported;
+        uint32_t position = 0, length = 0;
+        const int r = FindBySourceId(t, id, &position, &length);
+        if (r != 0) return r;
+        std::memcpy(place, id, t->sourceIdSize);
+        SetIdPlace(t, place, position, length);
+        return 0;
+    }
     if (property != 2) return kEngineNotSupported;
     *out = id && t->companion && IsCompanionId(IdPosition(t, id)) ? 1 : 0;
     return 0;

@@ -75,6 +75,7 @@ VLMR_EXPORT int ModifyRecord(TableHandle* h, RecordBuffer* buffer, SlotWord size
     const uint32_t flags = IdPosition(t, id) & ~kPositionMask;
     int r = ResolveRecordId(t, id);
     if (r != 0) return r;
+    const std::vector<uint8_t> oldSourceId(id, id + t->sourceIdSize);
     switch (ChangeRoute(t, true, kModify)) {
         case Route::kRefuse: return kEngineAccessDenied;
         case Route::kSource:
@@ -89,6 +90,7 @@ VLMR_EXPORT int ModifyRecord(TableHandle* h, RecordBuffer* buffer, SlotWord size
     }
     bytes::Put32(id + t->sourceIdSize, IdPosition(t, id) & kPositionMask);
     r = ModifyLocal(t, buffer, t->memosReread && t->copyingIn);
+    if (r == 0) r = UpdateSiblingCopies(t, oldSourceId.data(), buffer);
     bytes::Put32(id + t->sourceIdSize, IdPosition(t, id) | (flags & kCompanionBit));
     return r;
 }
@@ -132,7 +134,7 @@ VLMR_EXPORT int DeleteRecord(TableHandle* h, SlotWord count, const uint8_t* ids)
         const int r = DeleteStoredRecord(t, IdPosition(t, id), IdLength(t, id));
         if (r != 0) return r;
     }
-    return 0;
+    return DropSiblingCopies(t, count, resolved.data(), idSize);
 }
 
 VLMR_EXPORT int WriteMemo(TableHandle* h, const uint8_t* id, SlotWord field, uint8_t* reference, const uint8_t* data,

@@ -191,6 +191,11 @@ int AddRecordKeys(ScratchTable* t, uint32_t position, uint32_t length);
 int ReplaceRecordKeys(ScratchTable* t, uint32_t oldPosition, uint32_t oldLength, bool deleting, uint32_t newPosition,
                       uint32_t newLength);
 void ResetIndexFile(ScratchTable* t);
+inline constexpr int32_t kRecordIdKey = -2;  // the key source of the source-record-id index
+// The index on the source record ids of a cache, built on first use.
+int BuildIdIndex(ScratchTable* t, int32_t* number);
+// Where the copy of a source record is kept; kStatusNoRecord when none.
+int FindBySourceId(ScratchTable* t, const uint8_t* sourceId, uint32_t* position, uint32_t* length);
 void FreeIndexSlots(Storage* s);
 
 // Cache steps.
@@ -202,6 +207,10 @@ void CloseSourceRead(ScratchTable* t);
 void CloseSourceSearch(ScratchTable* t);
 void ForgetContentsAfterRollback(ScratchTable* t);
 int InsertFromSource(ScratchTable* target, const ScratchTable* from, int32_t count, std::vector<uint32_t>* positions);
+
+// Sibling caches of the same source table.
+int DropSiblingCopies(ScratchTable* t, SlotWord count, const uint8_t* sourceIds, uint32_t stride);
+int UpdateSiblingCopies(ScratchTable* t, const uint8_t* oldSourceId, RecordBuffer* buffer);
 
 // Caches fed by callbacks.
 bool CallbackSource(const ScratchTable* t);

@@ -472,3 +472,45 @@ TEST_F(CacheTest, RandomChangesKeepCacheAndSourceAlike) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two caches of the same source table: a change through one reaches the
+// copy the other holds, without asking the source again.
+TEST_F(CacheTest, SiblingCachesFollowEachOthersChanges) {
+    ASSERT_NE(Open(), nullptr);
+    OpenParameterBlock block{};
+    TableHandle* other = nullptr;
+    ASSERT_EQ(box_->Engine<decltype(&XOpenTable)>("XOpenTable")(type_, 0, "orders.slw", &other, &block), 0);
+    TableHandle* mine = h_;
+    const std::vector<Rec> before = ReadAll();
+    h_ = other;
+    const std::vector<Rec> theirs = ReadAll();
+    ASSERT_EQ(theirs.size(), 25u);
+    h_ = mine;
+    ASSERT_EQ(Modify(before[2], "renamed", 99), 0);
+    ASSERT_EQ(Delete(before[4]), 0);
+    const int calls = SourceCalls();
+    h_ = other;
+    const std::vector<Rec> after = ReadAll();
+    ASSERT_EQ(after.size(), 24u);
+    EXPECT_EQ(after[2].name, "renamed");
+    EXPECT_EQ(after[2].amount, 99);
+    EXPECT_EQ(after[4].name, before[5].name);
+    EXPECT_EQ(Contents(after), SourceContents());
+    EXPECT_EQ(SourceCalls(), calls);
+    // Record property 1: the local copy of a source record, by its source id.
+    std::vector<uint8_t> local(other->recordIdSize, 0xEE);
+    auto property = box_->Engine<decltype(&XGetRecordProperty)>("XGetRecordProperty");
+    ASSERT_EQ(property(other, 1, reinterpret_cast<SlotWord>(theirs[6].id.data()), reinterpret_cast<SlotWord>(local.data())),
+              0);
+    EXPECT_EQ(local, after[5].id);
+    std::vector<uint8_t> gone = theirs[4].id;
+    EXPECT_EQ(property(other, 1, reinterpret_cast<SlotWord>(gone.data()), reinterpret_cast<SlotWord>(local.data())),
+              -1013);
+    EXPECT_EQ(local, std::vector<uint8_t>(other->recordIdSize, 0));
+    h_ = mine;
+    box_->Engine<decltype(&XCloseTable)>("XCloseTable")(other);
+}
+
+}  // namespace

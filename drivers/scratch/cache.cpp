@@ -270,7 +270,7 @@ VLMR_EXPORT int SearchNext(TableHandle* h, SlotWord index, const void* key, cons
 VLMR_EXPORT int SearchIdx(TableHandle* h, SlotWord index, const void* key, SlotWord type, int32_t* count,
                           uint8_t* out) {
     ScratchTable* t = AsTable(h);
-    if (Attached(t)) return kEngineNotSupported;
+    if (Attached(t)) return SearchIdsAtSource(t, index, key, type, count, out, false, nullptr, nullptr);
     return SearchLocalIds(t, index, key, type, count, out, nullptr, nullptr);
 }
 
@@ -278,7 +278,7 @@ VLMR_EXPORT int SearchNextIdx(TableHandle* h, SlotWord index, const void* key, c
                               const uint8_t* current, SlotWord type, int32_t* count, uint8_t* out) {
     ScratchTable* t = AsTable(h);
     if (type == 19) return kEngineBadArgument;
-    if (Attached(t)) return kEngineNotSupported;
+    if (Attached(t)) return SearchIdsAtSource(t, index, key, type, count, out, true, current, currentKey);
     return SearchLocalIds(t, index, key, type, count, out, current, currentKey);
 }
 

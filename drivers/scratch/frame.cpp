@@ -313,6 +313,7 @@ VLMR_EXPORT int CloseTable(TableHandle* h) {
         CloseCompanion(&t->companion);
         CloseSourceRead(t);
         CloseSourceSearch(t);
+        CloseIdSearches(t);
         XCloseTable(t->source);
     } else if (!(t->cache && !t->detached && CallbackClose(t))) {
         CloseCompanion(&t->companion);

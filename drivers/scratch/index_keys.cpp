@@ -47,6 +47,22 @@ int FieldCallback(uint32_t fieldId, void* destination, uint32_t* blank, void* us
     return 0;
 }
 
+struct BufferSource {
+    const ScratchTable* t;
+    RecordBuffer* buffer;
+};
+
+int BufferFieldCallback(uint32_t fieldId, void* destination, uint32_t* blank, void* userData) {
+    const auto* src = static_cast<const BufferSource*>(userData);
+    const uint32_t field = fieldId & 0xFFFF;
+    if (field >= src->t->fields.size()) return kEngineBadArgument;
+    const FieldDescriptor& f = src->t->fields[field];
+    const void* v = IsMemoType(f.valueType) ? nullptr : DataBuffGetValuePtr(&f, src->buffer);
+    *blank = v ? 0 : 1;
+    if (v) std::memcpy(*static_cast<void**>(destination), v, DataBuffValueSz(&f, v));
+    return 0;
+}
+
 int RefuseMemoFields(uint8_t* operands, void*) {
     return operands[0] == kMemo || operands[0] == kPicture ? kStatusMemoKey : 0;
 }
@@ -188,6 +204,17 @@ int RecordKey(const ScratchTable* t, const IndexSlot* s, const uint8_t* image, s
     const int r = exprEvalS(s->expr, FieldCallback, &src, &result);
     if (r != 0) return r;
     std::memcpy(key->data(), result, s->bt.keyLength);
+    return 0;
+}
+
+uint32_t ExpressionKeyLength(const ExpressionList* expr) { return expr ? exprSizeS(expr) : 0; }
+
+int BufferKey(const ScratchTable* t, const ExpressionList* expr, RecordBuffer* b, uint8_t* out) {
+    BufferSource src{t, b};
+    uint8_t* result = nullptr;
+    const int r = exprEvalS(expr, BufferFieldCallback, &src, &result);
+    if (r != 0) return r;
+    std::memcpy(out, result, exprSizeS(expr));
     return 0;
 }
 

@@ -33,9 +33,17 @@ struct Output {
 
 // Reads the stored record at `c` into the next buffer; kStatusBufferSmall
 // when it does not fit.
-int Deliver(ScratchTable* t, Cursor c, Output* out, uint32_t flags = 0) {
+int Deliver(ScratchTable* t, Cursor& c, Output* out, uint32_t flags = 0) {
     int r = ReadStoredRecord(t, c.position, c.length, false);
     if (r != 0 && r != kEngineCancelled) return r;
+    if (ImageIsRow(t)) {
+        // A reference row is completed from the source on its first read
+        // (it may move); the rows after it come along in the same read.
+        const int s = CompleteRowsFrom(t, c.position, &c.position, &c.length);
+        if (s != 0) return s;
+        r = ReadStoredRecord(t, c.position, c.length, false);
+        if (r != 0 && r != kEngineCancelled) return r;
+    }
     auto* buffer = reinterpret_cast<RecordBuffer*>(out->at);
     const int u = UnpackRecord(t, buffer, out->left);
     if (u != 0) return u;
@@ -223,7 +231,7 @@ int ReadFound(ScratchTable* t, IndexSlot* s, int type, const void* key, int resu
     int r = result;
     while (r >= 0 && filled < wanted) {
         if (!Accepts(s, type, r, key)) break;
-        const Cursor c = FromData(data);
+        Cursor c = FromData(data);
         if (idsWithKeys) {
             std::memset(o.at, 0, t->head.recordIdSize);
             SetIdPlace(t, o.at, c.position | kUnresolvedBits, c.length);
@@ -420,10 +428,15 @@ VLMR_EXPORT int ReadRecord(TableHandle* h, SlotWord count, const uint8_t* ids, S
             int r = ReReadRecord(t, const_cast<uint8_t*>(id), out.left, buffer, true, true);
             if (r != 0) return r;
         } else {
-            const uint32_t position = IdPosition(t, id) & kPositionMask;
-            const uint32_t length = IdLength(t, id);
+            uint32_t position = IdPosition(t, id) & kPositionMask;
+            uint32_t length = IdLength(t, id);
             int r = ReadStoredRecord(t, position, length, false);
             if (r != 0 && r != kEngineCancelled) return r;
+            if (ImageIsRow(t)) {
+                r = CompleteRowsFrom(t, position, &position, &length);
+                if (r == 0) r = ReadStoredRecord(t, position, length, false);
+                if (r != 0 && r != kEngineCancelled) return r;
+            }
             if (length != 0 && length != ImageLength(t)) return kStatusNoRecord;
             const int u = UnpackRecord(t, buffer, out.left);
             if (u != 0) return u;

@@ -115,6 +115,13 @@ struct ScratchTable {
     bool heldExhausted = false;
     int32_t heldLastFullRead = 0;
     std::vector<KeyEntry> keys;
+    // Source cursors of searches that deliver record ids (types 17 and 20),
+    // each with the index number it serves.
+    struct IdSearch {
+        SlotWord cursor = 0;
+        int32_t index = 0;  // 0: free entry
+    };
+    std::vector<IdSearch> idSearches;
     ScratchTable* companion = nullptr;         // records found by related-record searches
     ScratchTable* pendingCompanion = nullptr;  // set aside by Hold 2
 
@@ -207,6 +214,19 @@ void CloseSourceRead(ScratchTable* t);
 void CloseSourceSearch(ScratchTable* t);
 void ForgetContentsAfterRollback(ScratchTable* t);
 int InsertFromSource(ScratchTable* target, const ScratchTable* from, int32_t count, std::vector<uint32_t>* positions);
+
+// Reference rows: the row at `position` and the rows after it along the
+// chain (ten in all at most) become full records read from the source; the
+// first one's new place is returned. -1005 when the source no longer has one.
+int CompleteRowsFrom(ScratchTable* t, uint32_t position, uint32_t* newPosition, uint32_t* newLength);
+// The rows named by `count` record ids (`stride` bytes apart) are completed;
+// each id receives its record's new place.
+int CompleteRowsAt(ScratchTable* t, uint8_t* ids, int32_t count, uint32_t stride);
+
+// SearchIdx and SearchNextIdx (with the current record) on an attached cache.
+int SearchIdsAtSource(ScratchTable* t, SlotWord index, const void* key, SlotWord type, int32_t* count, uint8_t* out,
+                      bool more, const uint8_t* current, const void* currentKey);
+void CloseIdSearches(ScratchTable* t);
 
 // Sibling caches of the same source table.
 int DropSiblingCopies(ScratchTable* t, SlotWord count, const uint8_t* sourceIds, uint32_t stride);

@@ -39,6 +39,9 @@ std::map<uint32_t, Record> g_saved;  // the state before a transaction
 bool g_inTransaction = false;
 uint32_t g_nextId = 1;
 bool g_refuseHold = false;
+SlotWord g_property13 = 2;
+uint32_t g_ghostId = 0;
+uint32_t g_idSize = 0;  // an id the next id search delivers though no record has it
 
 struct SlowTable {
     TableHandle head;
@@ -52,6 +55,8 @@ struct ReadCursor {
 };
 
 void Reset(int count) {
+    g_property13 = 2;
+    g_ghostId = 0;
     g_records.clear();
     g_saved.clear();
     g_inTransaction = false;
@@ -139,6 +144,7 @@ int GetTableProperty(TableHandle* h, SlotWord property, SlotWord* out) {
         case 11: *out = 1; return 0;
         case 9: *out = 0; return 0;
         case 1: *out = reinterpret_cast<SlowTable*>(h)->property1; return 0;
+        case 13: *out = g_property13; return 0;
         default: return -3001;
     }
 }
@@ -170,6 +176,46 @@ int SeqSearchStart(TableHandle* h, SlotWord* cursor, SlotWord, const uint8_t* ke
 int SeqReadMore(TableHandle* h, SlotWord cursor, int32_t* count, SlotWord space, RecordBuffer* buffers) {
     ++g_counters.seqMore;
     return Deliver(h, reinterpret_cast<ReadCursor*>(cursor), count, static_cast<uint32_t>(space), buffers);
+}
+
+// Record ids of the names that begin with the key's text, `idSize` bytes
+// apart; the first entry says how far apart after its source id.
+int DeliverIds(ReadCursor* c, int32_t* count, uint8_t* out, uint32_t idSize) {
+    const int32_t wanted = *count < 0 || *count > kBatch ? kBatch : *count;
+    int32_t n = 0;
+    if (g_ghostId && wanted > 0) {
+        std::memset(out, 0, idSize);
+        bytes::Put32(out, g_ghostId);
+        g_ghostId = 0;
+        ++n;
+    }
+    for (auto it = g_records.upper_bound(c->after); it != g_records.end() && n < wanted; ++it) {
+        if (it->second.name.compare(0, c->prefix.size(), c->prefix) != 0) continue;
+        uint8_t* entry = out + static_cast<size_t>(n) * idSize;
+        std::memset(entry, 0, idSize);
+        bytes::Put32(entry, it->first);
+        c->after = it->first;
+        ++n;
+    }
+    if (n > 0) bytes::Put32(out + 4, idSize);
+    *count = n;
+    g_counters.recordsDelivered += n;
+    return 0;
+}
+
+int SeqSearchIdx(TableHandle*, const uint8_t* key, int32_t* count, uint8_t* out, SlotWord* cursor, SlotWord idSize) {
+    ++g_counters.seqStart;
+    auto* c = new ReadCursor{};
+    c->prefix = reinterpret_cast<const char*>(key + 1);
+    c->after = 0;
+    *cursor = reinterpret_cast<SlotWord>(c);
+    g_idSize = static_cast<uint32_t>(idSize);
+    return DeliverIds(c, count, out, g_idSize);
+}
+
+int SeqMoreIdx(TableHandle*, SlotWord cursor, int32_t* count, uint8_t* out, SlotWord) {
+    ++g_counters.seqMore;
+    return DeliverIds(reinterpret_cast<ReadCursor*>(cursor), count, out, g_idSize);
 }
 
 int SeqClose(TableHandle*, SlotWord cursor) {
@@ -288,6 +334,8 @@ DriverFunctionVector MakeVector() {
     v.slots[kSlotSeqReadMore] = S(&SeqReadMore);
     v.slots[kSlotSeqSearchStart] = S(&SeqSearchStart);
     v.slots[kSlotSeqClose] = S(&SeqClose);
+    v.slots[kSlotSeqSearchIdx] = S(&SeqSearchIdx);
+    v.slots[kSlotSeqMoreIdx] = S(&SeqMoreIdx);
     v.slots[kSlotReadRecord] = S(&ReadRecord);
     v.slots[kSlotInsertRecord] = S(&InsertRecord);
     v.slots[kSlotModifyRecord] = S(&ModifyRecord);
@@ -328,6 +376,8 @@ SLOW_EXPORT int* SlowCounters() { return &g_counters.seqStart; }
 SLOW_EXPORT void SlowReset(int records) { Reset(records); }
 SLOW_EXPORT int SlowRecordCount() { return static_cast<int>(g_records.size()); }
 SLOW_EXPORT void SlowRefuseHold(int refuse) { g_refuseHold = refuse != 0; }
+SLOW_EXPORT void SlowSetProperty13(int value) { g_property13 = value; }
+SLOW_EXPORT void SlowGhostId(uint32_t id) { g_ghostId = id; }
 // Changes a record behind the cache's back.
 SLOW_EXPORT void SlowRename(uint32_t id, const char* name) { g_records[id].name = name; }
 // "name=amount;" for every record in the source's order.

@@ -156,6 +156,30 @@ int DeliverPositions(ScratchTable* t, const std::vector<uint32_t>& positions, in
     return r;
 }
 
+// The fetched buffers handed over as they are, without local copies (their
+// ids name no local record).
+int DeliverUnstored(ScratchTable* t, int32_t fetched, int32_t* count, SlotWord space, RecordBuffer* buffers) {
+    const uint8_t* from = t->sourceBuffers.data();
+    auto* to = reinterpret_cast<uint8_t*>(buffers);
+    uint32_t left = static_cast<uint32_t>(space);
+    int32_t n = 0;
+    for (; n < fetched && n < *count; ++n) {
+        auto* dest = reinterpret_cast<RecordBuffer*>(to);
+        if (DataBuffCopyBuff(t->sourceIdSize, reinterpret_cast<const RecordBuffer*>(from), t->head.recordIdSize, left,
+                             dest) != 0)
+            break;
+        uint8_t* id = BufferRecordId(t, dest);
+        std::memcpy(id, from + 8 + 4 * t->head.fieldCount + 1, t->sourceIdSize);
+        SetIdPlace(t, id, kNone, 0);
+        const uint32_t used = BufferUsedBytes(dest);
+        to += used;
+        left -= used;
+        from += BufferUsedBytes(reinterpret_cast<const RecordBuffer*>(from));
+    }
+    *count = n;
+    return 0;
+}
+
 int SearchAtSource(ScratchTable* t, SlotWord index, const void* key, SlotWord type, int32_t* count, SlotWord space,
                    RecordBuffer* buffers, bool more) {
     if (type == 18 || type == 21) {
@@ -199,6 +223,8 @@ int SearchAtSource(ScratchTable* t, SlotWord index, const void* key, SlotWord ty
         *count = 0;
         return 0;
     }
+    // The search that ends a print run hands its records over unstored.
+    if (!more && doneprint != 0) return DeliverUnstored(t, n, count, space, buffers);
     // The local copies no longer follow the source's order: the next full
     // read starts again.
     CloseSourceRead(t);
@@ -516,7 +542,41 @@ VLMR_EXPORT int DeleteTable(TableHandle* h) {
     return r != 0 ? r : c;
 }
 
-VLMR_EXPORT int AlterTable(TableHandle**, SlotWord, SlotWord) { return kEngineNotSupported; }
+VLMR_EXPORT int AlterTable(TableHandle** handleVar, SlotWord fieldCount, SlotWord fields) {
+    ScratchTable* t = AsTable(*handleVar);
+    if (!Attached(t)) return kEngineNotSupported;
+    // The source changes inside a transaction of the cache, which ends with
+    // a commit when the change succeeded and a roll back when it failed.
+    int r = XHold(&t->head, 1);
+    if (r != 0) return r;
+    TableHandle* source = t->source;
+    const int altered = XAlterTable(&source, fieldCount, fields);
+    r = EngineFlush(&t->head, altered == 0 ? 4 : 2);
+    if (r != 0) return r;
+    t->source = source;
+    // The copies have the old fields: a new cache takes the cache's place.
+    CacheSourceBlock block{};
+    block.words[1] = source->recordIdSize;
+    block.words[2] = t->readOnly ? 1 : 0;
+    block.words[3] = 1;
+    block.words[4] = reinterpret_cast<SlotWord>(source);
+    TableHandle* fresh = nullptr;
+    r = XCreateCache(source->fieldCount, source->fields, &block, &fresh, nullptr);
+    if (r != 0) {
+        XCloseTable(&t->head);
+        *handleVar = nullptr;
+        return r;
+    }
+    // The old cache goes without its source, which the new one now holds.
+    CloseSourceRead(t);
+    CloseSourceSearch(t);
+    CloseIdSearches(t);
+    t->detached = true;
+    t->openCount = 1;
+    CloseTable(&t->head);
+    *handleVar = fresh;
+    return altered;
+}
 
 VLMR_EXPORT int IsKeyField(TableHandle* h, SlotWord field) {
     ScratchTable* t = AsTable(h);

@@ -657,3 +657,63 @@ TEST_F(CacheIdSearchTest, DeliveredIdsBecomeLocalRecordsReadTenAtATime) {
 }
 
 }  // namespace
+
+namespace {
+
+// Altering the source through its cache: a transaction around the change,
+// then a new cache over the altered source takes the old one's place.
+TEST_F(CacheTest, AlterTableGivesANewCacheOverTheAlteredSource) {
+    ASSERT_NE(Open(), nullptr);
+    const std::vector<Rec> before = ReadAll();
+    std::vector<FieldDescriptor> fields(h_->fields, h_->fields + h_->fieldCount);
+    fields.push_back(FieldDescriptor{0, 10, 2, "EXTRA", 3, 3, 0, 0, 0});
+    TableHandle* old = h_;
+    const int holds = Counter(kHold), flushes = Counter(kFlush);
+    ASSERT_EQ(box_->Engine<decltype(&XAlterTable)>("XAlterTable")(&h_, 4, reinterpret_cast<SlotWord>(fields.data())),
+              0);
+    ASSERT_NE(h_, nullptr);
+    EXPECT_NE(h_, old);
+    EXPECT_EQ(h_->fieldCount, 4u);
+    EXPECT_EQ(std::string(h_->fields[3].name), "EXTRA");
+    EXPECT_EQ(Counter(kHold), holds + 1);
+    EXPECT_EQ(Counter(kFlush), flushes + 1);
+    EXPECT_EQ(Contents(ReadAll()), Contents(before));
+    ASSERT_EQ(Insert("after", 7), 0);
+    EXPECT_EQ(Contents(ReadAll()), SourceContents());
+    // A refused change leaves a cache all the same, and says why.
+    EXPECT_EQ(box_->Engine<decltype(&XAlterTable)>("XAlterTable")(&h_, 2, reinterpret_cast<SlotWord>(fields.data())),
+              -2008);
+    ASSERT_NE(h_, nullptr);
+    EXPECT_EQ(Contents(ReadAll()), SourceContents());
+}
+
+// The search that ends a print run hands its records over without keeping
+// them.
+TEST_F(CacheTest, SearchEndingAPrintRunStoresNothing) {
+    ASSERT_NE(Open(), nullptr);
+    int* done = box_->Engine<int*>("doneprint");
+    ASSERT_NE(done, nullptr);
+    std::vector<uint8_t> key(22, 0);
+    std::memcpy(key.data() + 1, "name 2", 6);
+    std::vector<uint8_t> out(static_cast<size_t>(h_->recordSize) * 10);
+    int32_t count = 10;
+    *done = 1;
+    const int r = box_->Engine<decltype(&XSearch)>("XSearch")(h_, 1, reinterpret_cast<SlotWord>(key.data()), 2,
+                                                              reinterpret_cast<SlotWord>(&count),
+                                                              static_cast<SlotWord>(out.size()),
+                                                              reinterpret_cast<SlotWord>(out.data()));
+    *done = 0;
+    ASSERT_EQ(r, 0);
+    std::vector<Rec> found;
+    Split(out, count, &found);
+    ASSERT_EQ(found.size(), 6u);
+    EXPECT_EQ(found[5].name, "name 25");
+    EXPECT_EQ(bytes::Get32(found[0].id.data() + 4), 0x3FFFFFFFu);  // no local copy
+    // Nothing was stored: the cache holds no copy of a found record.
+    std::vector<uint8_t> local(h_->recordIdSize);
+    EXPECT_EQ(box_->Engine<decltype(&XGetRecordProperty)>("XGetRecordProperty")(
+                  h_, 1, reinterpret_cast<SlotWord>(found[0].id.data()), reinterpret_cast<SlotWord>(local.data())),
+              -1013);
+}
+
+}  // namespace

@@ -45,7 +45,7 @@ uint32_t g_idSize = 0;  // an id the next id search delivers though no record ha
 
 struct SlowTable {
     TableHandle head;
-    FieldDescriptor fields[3];
+    FieldDescriptor fields[4];
     SlotWord property1 = 0;
 };
 
@@ -315,6 +315,16 @@ int Index(TableHandle*, const void*, int32_t* number, SlotWord, SlotWord) {
     return 0;
 }
 
+// A new field list (at most four fields; the first three keep their meaning).
+int AlterTable(TableHandle** handleVar, SlotWord fieldCount, const FieldDescriptor* fields) {
+    auto* t = reinterpret_cast<SlowTable*>(*handleVar);
+    if (fieldCount < 3 || fieldCount > 4) return -2008;
+    for (SlotWord i = 0; i < fieldCount; ++i) t->fields[i] = fields[i];
+    t->head.fieldCount = static_cast<uint32_t>(fieldCount);
+    t->head.recordSize = DataBuffRecSize(&t->head);
+    return 0;
+}
+
 int IsSameTable(TableHandle* a, TableHandle* b) { return std::strcmp(a->tableName, b->tableName) == 0 ? 1 : 0; }
 
 template <typename F>
@@ -347,6 +357,7 @@ DriverFunctionVector MakeVector() {
     v.slots[kSlotFlush] = S(&Flush);
     v.slots[kSlotIsSameTable] = S(&IsSameTable);
     v.slots[kSlotIndex] = S(&Index);
+    v.slots[kSlotAlterTable] = S(&AlterTable);
     return v;
 }
 

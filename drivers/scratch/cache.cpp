@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "expr_types.h"
 #include "index_keys.h"
 #include "reads.h"
 #include "scratch_table.h"
@@ -235,12 +236,65 @@ int SearchAtSource(ScratchTable* t, SlotWord index, const void* key, SlotWord ty
     return DeliverPositions(t, positions, count, space, buffers);
 }
 
+// Part count and the key-buffer length of part i of an expression list
+// (the list's fixed layout).
+uint32_t PartCount(const ExpressionList* list) { return bytes::Get32(reinterpret_cast<const uint8_t*>(list) + 10); }
+uint32_t PartLength(const ExpressionList* list, uint32_t i) {
+    return bytes::Get32(reinterpret_cast<const uint8_t*>(list) + 22 + 20 * i);
+}
+
+// The distinct values of the last part of a multi-part index among the
+// entries whose leading parts equal those of `key`, from the first such
+// entry or after the value `last`. Values stand last-part length + 1 apart.
+int ListLastParts(IndexSlot* s, const void* key, const void* last, int32_t* count, uint8_t* out) {
+    const ExpressionList* list = s->expr;
+    const uint32_t parts = PartCount(list);
+    const uint32_t valueLength = PartLength(list, parts - 1) + 1;
+    const uint32_t keyLength = s->bt.keyLength;
+    if (valueLength > keyLength) return kEngineBadArgument;
+    // The leading parts compare under a copy of the list with one part fewer.
+    const uint32_t listSize = bytes::Get32(reinterpret_cast<const uint8_t*>(list) + 4);
+    std::vector<uint8_t> leading(reinterpret_cast<const uint8_t*>(list),
+                                 reinterpret_cast<const uint8_t*>(list) + listSize);
+    bytes::Put32(leading.data() + 10, parts - 1);
+    const auto* lead = reinterpret_cast<const ExpressionList*>(leading.data());
+    std::vector<uint8_t> wanted(static_cast<const uint8_t*>(key), static_cast<const uint8_t*>(key) + keyLength);
+    uint8_t* tail = wanted.data() + keyLength - valueLength;
+    if (last) {
+        std::memcpy(tail, last, valueLength);
+    } else {
+        std::memset(tail, 0, valueLength);
+        tail[0] = kValueBlankFlag;
+    }
+    void* data = nullptr;
+    int r = dseek(&s->bt, wanted.data(), &data);
+    if (last) {
+        while (r == 0 || r == 2) r = dseek_next(&s->bt, wanted.data(), &data);
+    } else {
+        while (r == 2) r = dseek_next(&s->bt, wanted.data(), &data);
+    }
+    const int32_t limit = *count;
+    *count = 0;
+    while (r >= 0 && *count < limit) {
+        const auto* current = static_cast<const uint8_t*>(dgetCurKeyPtr(&s->bt));
+        if (!current || exprCmpValS(current, wanted.data(), lead) != 0) break;
+        std::memcpy(out, current + keyLength - valueLength, valueLength);
+        out += valueLength;
+        ++*count;
+        r = dnextUniq_index(&s->bt, &data);
+    }
+    return r < 0 && r != kStatusEnd ? r : 0;
+}
+
 // The distinct keys of a local index, whole keys one after another (key
-// length apart), from the start or after `last`.
-int ListLocal(ScratchTable* t, SlotWord index, const void* last, int32_t* count, uint8_t* out) {
+// length apart), from the start or after `last`. With a key, an index of
+// several parts lists the last parts under the key's leading parts.
+int ListLocal(ScratchTable* t, SlotWord index, const void* key, const void* last, int32_t* count, uint8_t* out) {
     IndexSlot* s = nullptr;
     int r = MakeIndexCurrent(t, static_cast<int32_t>(index), true, &s);
     if (r != 0) return r;
+    if (key && s->bt.keySource == -1 && s->expr && PartCount(s->expr) > 1)
+        return ListLastParts(s, key, last, count, out);
     const int32_t wanted = *count;
     *count = 0;
     void* data = nullptr;
@@ -374,14 +428,14 @@ VLMR_EXPORT int GetIndexes(TableHandle* h, uint8_t* out) {
 VLMR_EXPORT int List(TableHandle* h, SlotWord index, const void* key, int32_t* count, uint8_t* out) {
     ScratchTable* t = AsTable(h);
     if (t->cache && t->source) return XList(t->source, index, W(key), W(count), W(out));
-    return ListLocal(t, index, nullptr, count, out);
+    return ListLocal(t, index, key, nullptr, count, out);
 }
 
 VLMR_EXPORT int ListNext(TableHandle* h, SlotWord index, const void* key, const void* last, int32_t* count,
                          uint8_t* out) {
     ScratchTable* t = AsTable(h);
     if (t->cache && t->source) return XListNext(t->source, index, W(key), W(last), W(count), W(out));
-    return ListLocal(t, index, last, count, out);
+    return ListLocal(t, index, key, last, count, out);
 }
 
 VLMR_EXPORT int Hold(TableHandle* h, SlotWord mode) {

@@ -56,10 +56,14 @@ int Deliver(ScratchTable* t, Cursor& c, Output* out, uint32_t flags = 0) {
 
 // The chain neighbour of the record at `position`; a cache fetches more
 // when the chain ends there.
-int ChainStep(ScratchTable* t, uint32_t position, bool forward, Cursor* next) {
-    int r = ReadStoredRecord(t, position, 0, true);
-    if (r != 0 && r != kEngineCancelled) return r;
-    uint32_t n = forward ? ImageNext(t) : ImagePrev(t);
+int ChainStep(ScratchTable* t, uint32_t position, bool forward, Cursor* next, uint32_t knownLink = kNone) {
+    uint32_t n = knownLink;
+    if (n == kNone || (forward && IsChainEnd(t, n))) {
+        const int r = ReadStoredRecord(t, position, 0, true);
+        if (r != 0 && r != kEngineCancelled) return r;
+        n = forward ? ImageNext(t) : ImagePrev(t);
+    }
+    int r = 0;
     while (forward && IsChainEnd(t, n) && CanFetch(t)) {
         r = FetchMore(t);
         if (r < 0 && r != kEngineCancelled) return r;
@@ -100,7 +104,9 @@ int ReadBatch(ScratchTable* t, IndexSlot* s, Cursor start, bool forward, int32_t
         }
         ++filled;
         if (filled == wanted) break;
-        r = s ? IndexStep(s, forward, &c) : ChainStep(t, c.position, forward, &c);
+        // The delivered record's image is still at hand: its link leads on.
+        const uint32_t link = forward ? ImageNext(t) : ImagePrev(t);
+        r = s ? IndexStep(s, forward, &c) : ChainStep(t, c.position, forward, &c, link);
         if (IsEnd(r)) break;
         if (r < 0 && r != kEngineCancelled) {
             *count = filled;

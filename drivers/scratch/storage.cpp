@@ -1,5 +1,6 @@
 // The .ZZZ record heap: records chained in insertion order, a first-fit
 // free list with boundary tags, and the local record operations.
+#include <algorithm>
 #include <cstring>
 
 #include "byte_order.h"
@@ -134,11 +135,15 @@ int ReadStoredRecord(ScratchTable* t, uint32_t position, uint32_t length, bool h
         if (!ReadAt(s->data, position, t->image.data(), kHeaderSize, &got)) return got < kHeaderSize ? kStatusNoRecord : kStatusIo;
     } else {
         if (length == 0) {
-            // The stored length is in the header; rooms may be larger than
-            // the longest record.
-            if (!ReadAt(s->data, position, t->image.data(), kHeaderSize, &got)) return kStatusNoRecord;
+            // One read of as much as a record can take; the stored length in
+            // its header says how much of it is the record (rooms may be a
+            // little larger than the longest record).
+            const uint32_t room = std::min<uint32_t>(static_cast<uint32_t>(t->image.size()), s->endOfData - position);
+            ReadAt(s->data, position, t->image.data(), room, &got);
+            if (got < kHeaderSize) return kStatusNoRecord;
             length = ImageLength(t);
             if (length < kHeaderSize || position + static_cast<uint64_t>(length) > s->endOfData) return kStatusNoRecord;
+            if (length <= got) return cancelled ? kEngineCancelled : 0;
         }
         if (length > t->image.size()) t->image.resize(length);
         if (!ReadAt(s->data, position, t->image.data(), length, &got) || ImageLength(t) != length)

@@ -2,6 +2,8 @@
 // scratch-table cache (table property 11) and are read through the
 // sequential slots in batches of at most ten records. It counts every call
 // the cache makes, so that the tests can tell what reached the source.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -41,7 +43,8 @@ uint32_t g_nextId = 1;
 bool g_refuseHold = false;
 SlotWord g_property13 = 2;
 uint32_t g_ghostId = 0;
-uint32_t g_idSize = 0;  // an id the next id search delivers though no record has it
+uint32_t g_idSize = 0;
+unsigned g_latency = 0;  // microseconds each read call waits, as a remote source would  // an id the next id search delivers though no record has it
 
 struct SlowTable {
     TableHandle head;
@@ -88,7 +91,12 @@ bool Fill(const TableHandle* h, uint32_t id, const Record& r, RecordBuffer* b, u
     return true;
 }
 
+void Wait() {
+    if (g_latency) usleep(g_latency);
+}
+
 int Deliver(TableHandle* h, ReadCursor* c, int32_t* count, uint32_t space, RecordBuffer* buffers) {
+    Wait();
     const int32_t wanted = *count < 0 || *count > kBatch ? kBatch : *count;
     auto* at = reinterpret_cast<uint8_t*>(buffers);
     int32_t n = 0;
@@ -225,6 +233,7 @@ int SeqClose(TableHandle*, SlotWord cursor) {
 
 int ReadRecord(TableHandle* h, SlotWord count, const uint8_t* ids, SlotWord space, RecordBuffer* buffers, SlotWord) {
     ++g_counters.readRecord;
+    Wait();
     auto* at = reinterpret_cast<uint8_t*>(buffers);
     for (SlotWord i = 0; i < count; ++i) {
         const auto it = g_records.find(bytes::Get32(ids + 4 * i));
@@ -389,6 +398,7 @@ SLOW_EXPORT int SlowRecordCount() { return static_cast<int>(g_records.size()); }
 SLOW_EXPORT void SlowRefuseHold(int refuse) { g_refuseHold = refuse != 0; }
 SLOW_EXPORT void SlowSetProperty13(int value) { g_property13 = value; }
 SLOW_EXPORT void SlowGhostId(uint32_t id) { g_ghostId = id; }
+SLOW_EXPORT void SlowSetLatency(unsigned microseconds) { g_latency = microseconds; }
 // Changes a record behind the cache's back.
 SLOW_EXPORT void SlowRename(uint32_t id, const char* name) { g_records[id].name = name; }
 // "name=amount;" for every record in the source's order.

@@ -362,22 +362,45 @@ VLMR_EXPORT int SearchNextIdx(TableHandle* h, SlotWord index, const void* key, c
     return SearchLocalIds(t, index, key, type, count, out, current, currentKey);
 }
 
+namespace {
+
+// Field ids of an engine query count fields from 1; the local records count
+// from 0.
+int MoveFieldDown(uint8_t* operands, void*) {
+    const uint32_t id = bytes::Get32(operands + 1);
+    if ((id & 0xFFFF) == 0) return kEngineBadArgument;
+    bytes::Put32(operands + 1, id - 1);
+    return 0;
+}
+
+// Remembers the key expression of an index number the source gave out.
+int KeepKeyEntry(ScratchTable* t, int32_t number, const ExpressionList* key, bool moveFieldsDown) {
+    uint8_t* compact = SortExprToSortExpr3(key);
+    ExpressionList* copy = compact ? exprConvertS_From302(compact) : nullptr;
+    dfreeGFixed(compact);
+    if (copy && moveFieldsDown && exprFindFldS(copy, MoveFieldDown, nullptr) != 0) {
+        exprDelS(copy);
+        copy = nullptr;
+    }
+    for (KeyEntry& k : t->keys)
+        if (k.number == number) {
+            if (k.expr) exprDelS(k.expr);
+            k.expr = copy;
+            k.local = 0;
+            return 0;
+        }
+    t->keys.push_back({number, 0, copy});
+    return 0;
+}
+
+}  // namespace
+
 VLMR_EXPORT int Index(TableHandle* h, const ExpressionList* key, int32_t* indexNumber, SlotWord keep, SlotWord a4) {
     ScratchTable* t = AsTable(h);
     if (Attached(t)) {
         const int r = XIndex(t->source, W(key), W(indexNumber), keep, a4);
         if (r != 0) return r;
-        uint8_t* compact = SortExprToSortExpr3(key);
-        ExpressionList* copy = compact ? exprConvertS_From302(compact) : nullptr;
-        dfreeGFixed(compact);
-        for (KeyEntry& k : t->keys)
-            if (k.number == *indexNumber) {
-                if (k.expr) exprDelS(k.expr);
-                k.expr = copy;
-                return 0;
-            }
-        t->keys.push_back({*indexNumber, 0, copy});
-        return 0;
+        return KeepKeyEntry(t, *indexNumber, key, false);
     }
     if (CanFetch(t)) {
         const int r = FillCache(t);
@@ -642,9 +665,13 @@ VLMR_EXPORT int SearchCount(TableHandle* h, SlotWord a1, SlotWord a2, SlotWord a
     return Attached(t) ? XSearchCount(t->source, a1, a2, a3) : kEngineNotSupported;
 }
 
+// (sort list or null, out index handle, field-to-table callback, ...)
 VLMR_EXPORT int ExtCreate(TableHandle* h, SlotWord a1, SlotWord a2, SlotWord a3, SlotWord a4) {
     ScratchTable* t = AsTable(h);
-    return Attached(t) ? XExtCreate(t->source, a1, a2, a3, a4) : kEngineNotSupported;
+    if (!Attached(t)) return kEngineNotSupported;
+    const int r = XExtCreate(t->source, a1, a2, a3, a4);
+    if (r != 0 || !a1 || !a2) return r;
+    return KeepKeyEntry(t, *reinterpret_cast<int32_t*>(a2), reinterpret_cast<const ExpressionList*>(a1), true);
 }
 
 VLMR_EXPORT int ExtAddExpr(TableHandle* h, SlotWord a1, SlotWord a2) {

@@ -631,6 +631,35 @@ TEST_F(CacheIdSearchTest, RelatedRecordIdsNameTheCompanionTable) {
     EXPECT_EQ(bytes::Get32(found[0].id.data()), 8u);
 }
 
+// An extended query's sort list counts fields from 1; the cache keeps it
+// counted from 0, so that related records are keyed on the right field.
+TEST_F(CacheIdSearchTest, ExtendedQueryKeysCountFieldsFromOne) {
+    using CreateFn = int (*)(void**);
+    using AddFn = int (*)(const uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t, void**);
+    auto create = reinterpret_cast<CreateFn>(dlsym(RTLD_DEFAULT, "exprCreateS"));
+    auto add = reinterpret_cast<AddFn>(dlsym(RTLD_DEFAULT, "exprAddS"));
+    void* sortList = nullptr;
+    ASSERT_EQ(create(&sortList), 0);
+    const uint8_t code[10] = {25, 21, 1, 1, 0, 0, 0, 20, 0, 0};  // NAME as field 1
+    ASSERT_EQ(add(code, sizeof code, 1, 20, 1, &sortList), 0);
+    int32_t handle = 0;
+    ASSERT_EQ(box_->Engine<decltype(&XExtCreate)>("XExtCreate")(h_, reinterpret_cast<SlotWord>(sortList),
+                                                                 reinterpret_cast<SlotWord>(&handle), 0, 0),
+              0);
+    reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "exprDelS"))(sortList);
+    ASSERT_EQ(handle, 7);
+    box_->Source<void (*)(uint32_t, const char*)>("SlowRename")(6, "single");
+    number_ = handle;
+    std::vector<Entry> found;
+    ASSERT_EQ(SearchIds("single", 18, 10, &found), 0);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].key, "single");
+    EXPECT_EQ(NameAt(found[0].id), "single");
+    // Without a sort list the source answers alone.
+    int32_t none = 0;
+    EXPECT_EQ(box_->Engine<decltype(&XExtCreate)>("XExtCreate")(h_, 0, reinterpret_cast<SlotWord>(&none), 0, 0), 0);
+}
+
 TEST_F(CacheIdSearchTest, DeliveredIdsBecomeLocalRecordsReadTenAtATime) {
     box_->Source<void (*)(int)>("SlowSetProperty13")(1);
     const int reads = Counter(kReadRecord);

@@ -334,6 +334,12 @@ int AlterTable(TableHandle** handleVar, SlotWord fieldCount, const FieldDescript
     return 0;
 }
 
+// An extended query: handle 7 whatever is asked.
+int ExtCreate(TableHandle*, const void*, int32_t* handle, SlotWord, SlotWord) {
+    *handle = 7;
+    return 0;
+}
+
 int IsSameTable(TableHandle* a, TableHandle* b) { return std::strcmp(a->tableName, b->tableName) == 0 ? 1 : 0; }
 
 template <typename F>
@@ -367,6 +373,7 @@ DriverFunctionVector MakeVector() {
     v.slots[kSlotIsSameTable] = S(&IsSameTable);
     v.slots[kSlotIndex] = S(&Index);
     v.slots[kSlotAlterTable] = S(&AlterTable);
+    v.slots[kSlotExtCreate] = S(&ExtCreate);
     return v;
 }
 

@@ -71,6 +71,9 @@ struct Storage {
     HANDLE data = INVALID_HANDLE_VALUE;
     uint32_t first = kNone, firstLength = 0, last = kNone, lastLength = 0;
     uint32_t endOfData = 0, freeHead = kNone, count = 0;
+    // The next link the last record carries in the file, when known.
+    uint32_t lastNext = kNone;
+    bool lastNextKnown = false;
     std::vector<std::unique_ptr<IndexSlot>> slots;
     IndexFileDescription indexFile{};
     int indexPoolSlot = -1;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "expr_types.h"
 #include "index_keys.h"
 #include "reads.h"
 #include "scratch_table.h"
@@ -85,7 +86,10 @@ int InsertFromSource(ScratchTable* target, const ScratchTable* from, int32_t cou
 // copy is dropped: the source, rolled back too, is read again on demand.
 void ForgetContentsAfterRollback(ScratchTable* t) { ForgetContents(t); }
 
-bool CanFetch(const ScratchTable* t) { return Attached(t) && !t->exhausted; }
+bool CanFetch(const ScratchTable* t) {
+    if (t->exhausted) return false;
+    return Attached(t) || (CallbackSource(t) && t->block.words[5] != 0);
+}
 
 void CloseSourceRead(ScratchTable* t) {
     if (t->readOpen && t->source) XSeqClose(t->source, t->readCursor);
@@ -102,6 +106,7 @@ void CloseSourceSearch(ScratchTable* t) {
 // One more batch from the source: 0 when records came, 1 at the end.
 int FetchMore(ScratchTable* t) {
     if (!CanFetch(t)) return 1;
+    if (CallbackSource(t)) return FetchFromCallback(t);
     if (!t->readOpen) {
         // What the cache holds is not the beginning of the source's order.
         if (t->st->count > 0) return 1;
@@ -152,6 +157,30 @@ int DeliverPositions(ScratchTable* t, const std::vector<uint32_t>& positions, in
     return r;
 }
 
+// The fetched buffers handed over as they are, without local copies (their
+// ids name no local record).
+int DeliverUnstored(ScratchTable* t, int32_t fetched, int32_t* count, SlotWord space, RecordBuffer* buffers) {
+    const uint8_t* from = t->sourceBuffers.data();
+    auto* to = reinterpret_cast<uint8_t*>(buffers);
+    uint32_t left = static_cast<uint32_t>(space);
+    int32_t n = 0;
+    for (; n < fetched && n < *count; ++n) {
+        auto* dest = reinterpret_cast<RecordBuffer*>(to);
+        if (DataBuffCopyBuff(t->sourceIdSize, reinterpret_cast<const RecordBuffer*>(from), t->head.recordIdSize, left,
+                             dest) != 0)
+            break;
+        uint8_t* id = BufferRecordId(t, dest);
+        std::memcpy(id, from + 8 + 4 * t->head.fieldCount + 1, t->sourceIdSize);
+        SetIdPlace(t, id, kNone, 0);
+        const uint32_t used = BufferUsedBytes(dest);
+        to += used;
+        left -= used;
+        from += BufferUsedBytes(reinterpret_cast<const RecordBuffer*>(from));
+    }
+    *count = n;
+    return 0;
+}
+
 int SearchAtSource(ScratchTable* t, SlotWord index, const void* key, SlotWord type, int32_t* count, SlotWord space,
                    RecordBuffer* buffers, bool more) {
     if (type == 18 || type == 21) {
@@ -195,6 +224,8 @@ int SearchAtSource(ScratchTable* t, SlotWord index, const void* key, SlotWord ty
         *count = 0;
         return 0;
     }
+    // The search that ends a print run hands its records over unstored.
+    if (!more && doneprint != 0) return DeliverUnstored(t, n, count, space, buffers);
     // The local copies no longer follow the source's order: the next full
     // read starts again.
     CloseSourceRead(t);
@@ -205,12 +236,65 @@ int SearchAtSource(ScratchTable* t, SlotWord index, const void* key, SlotWord ty
     return DeliverPositions(t, positions, count, space, buffers);
 }
 
+// Part count and the key-buffer length of part i of an expression list
+// (the list's fixed layout).
+uint32_t PartCount(const ExpressionList* list) { return bytes::Get32(reinterpret_cast<const uint8_t*>(list) + 10); }
+uint32_t PartLength(const ExpressionList* list, uint32_t i) {
+    return bytes::Get32(reinterpret_cast<const uint8_t*>(list) + 22 + 20 * i);
+}
+
+// The distinct values of the last part of a multi-part index among the
+// entries whose leading parts equal those of `key`, from the first such
+// entry or after the value `last`. Values stand last-part length + 1 apart.
+int ListLastParts(IndexSlot* s, const void* key, const void* last, int32_t* count, uint8_t* out) {
+    const ExpressionList* list = s->expr;
+    const uint32_t parts = PartCount(list);
+    const uint32_t valueLength = PartLength(list, parts - 1) + 1;
+    const uint32_t keyLength = s->bt.keyLength;
+    if (valueLength > keyLength) return kEngineBadArgument;
+    // The leading parts compare under a copy of the list with one part fewer.
+    const uint32_t listSize = bytes::Get32(reinterpret_cast<const uint8_t*>(list) + 4);
+    std::vector<uint8_t> leading(reinterpret_cast<const uint8_t*>(list),
+                                 reinterpret_cast<const uint8_t*>(list) + listSize);
+    bytes::Put32(leading.data() + 10, parts - 1);
+    const auto* lead = reinterpret_cast<const ExpressionList*>(leading.data());
+    std::vector<uint8_t> wanted(static_cast<const uint8_t*>(key), static_cast<const uint8_t*>(key) + keyLength);
+    uint8_t* tail = wanted.data() + keyLength - valueLength;
+    if (last) {
+        std::memcpy(tail, last, valueLength);
+    } else {
+        std::memset(tail, 0, valueLength);
+        tail[0] = kValueBlankFlag;
+    }
+    void* data = nullptr;
+    int r = dseek(&s->bt, wanted.data(), &data);
+    if (last) {
+        while (r == 0 || r == 2) r = dseek_next(&s->bt, wanted.data(), &data);
+    } else {
+        while (r == 2) r = dseek_next(&s->bt, wanted.data(), &data);
+    }
+    const int32_t limit = *count;
+    *count = 0;
+    while (r >= 0 && *count < limit) {
+        const auto* current = static_cast<const uint8_t*>(dgetCurKeyPtr(&s->bt));
+        if (!current || exprCmpValS(current, wanted.data(), lead) != 0) break;
+        std::memcpy(out, current + keyLength - valueLength, valueLength);
+        out += valueLength;
+        ++*count;
+        r = dnextUniq_index(&s->bt, &data);
+    }
+    return r < 0 && r != kStatusEnd ? r : 0;
+}
+
 // The distinct keys of a local index, whole keys one after another (key
-// length apart), from the start or after `last`.
-int ListLocal(ScratchTable* t, SlotWord index, const void* last, int32_t* count, uint8_t* out) {
+// length apart), from the start or after `last`. With a key, an index of
+// several parts lists the last parts under the key's leading parts.
+int ListLocal(ScratchTable* t, SlotWord index, const void* key, const void* last, int32_t* count, uint8_t* out) {
     IndexSlot* s = nullptr;
     int r = MakeIndexCurrent(t, static_cast<int32_t>(index), true, &s);
     if (r != 0) return r;
+    if (key && s->bt.keySource == -1 && s->expr && PartCount(s->expr) > 1)
+        return ListLastParts(s, key, last, count, out);
     const int32_t wanted = *count;
     *count = 0;
     void* data = nullptr;
@@ -266,7 +350,7 @@ VLMR_EXPORT int SearchNext(TableHandle* h, SlotWord index, const void* key, cons
 VLMR_EXPORT int SearchIdx(TableHandle* h, SlotWord index, const void* key, SlotWord type, int32_t* count,
                           uint8_t* out) {
     ScratchTable* t = AsTable(h);
-    if (Attached(t)) return kEngineNotSupported;
+    if (Attached(t)) return SearchIdsAtSource(t, index, key, type, count, out, false, nullptr, nullptr);
     return SearchLocalIds(t, index, key, type, count, out, nullptr, nullptr);
 }
 
@@ -274,26 +358,49 @@ VLMR_EXPORT int SearchNextIdx(TableHandle* h, SlotWord index, const void* key, c
                               const uint8_t* current, SlotWord type, int32_t* count, uint8_t* out) {
     ScratchTable* t = AsTable(h);
     if (type == 19) return kEngineBadArgument;
-    if (Attached(t)) return kEngineNotSupported;
+    if (Attached(t)) return SearchIdsAtSource(t, index, key, type, count, out, true, current, currentKey);
     return SearchLocalIds(t, index, key, type, count, out, current, currentKey);
 }
+
+namespace {
+
+// Field ids of an engine query count fields from 1; the local records count
+// from 0.
+int MoveFieldDown(uint8_t* operands, void*) {
+    const uint32_t id = bytes::Get32(operands + 1);
+    if ((id & 0xFFFF) == 0) return kEngineBadArgument;
+    bytes::Put32(operands + 1, id - 1);
+    return 0;
+}
+
+// Remembers the key expression of an index number the source gave out.
+int KeepKeyEntry(ScratchTable* t, int32_t number, const ExpressionList* key, bool moveFieldsDown) {
+    uint8_t* compact = SortExprToSortExpr3(key);
+    ExpressionList* copy = compact ? exprConvertS_From302(compact) : nullptr;
+    dfreeGFixed(compact);
+    if (copy && moveFieldsDown && exprFindFldS(copy, MoveFieldDown, nullptr) != 0) {
+        exprDelS(copy);
+        copy = nullptr;
+    }
+    for (KeyEntry& k : t->keys)
+        if (k.number == number) {
+            if (k.expr) exprDelS(k.expr);
+            k.expr = copy;
+            k.local = 0;
+            return 0;
+        }
+    t->keys.push_back({number, 0, copy});
+    return 0;
+}
+
+}  // namespace
 
 VLMR_EXPORT int Index(TableHandle* h, const ExpressionList* key, int32_t* indexNumber, SlotWord keep, SlotWord a4) {
     ScratchTable* t = AsTable(h);
     if (Attached(t)) {
         const int r = XIndex(t->source, W(key), W(indexNumber), keep, a4);
         if (r != 0) return r;
-        uint8_t* compact = SortExprToSortExpr3(key);
-        ExpressionList* copy = compact ? exprConvertS_From302(compact) : nullptr;
-        dfreeGFixed(compact);
-        for (KeyEntry& k : t->keys)
-            if (k.number == *indexNumber) {
-                if (k.expr) exprDelS(k.expr);
-                k.expr = copy;
-                return 0;
-            }
-        t->keys.push_back({*indexNumber, 0, copy});
-        return 0;
+        return KeepKeyEntry(t, *indexNumber, key, false);
     }
     if (CanFetch(t)) {
         const int r = FillCache(t);
@@ -344,14 +451,14 @@ VLMR_EXPORT int GetIndexes(TableHandle* h, uint8_t* out) {
 VLMR_EXPORT int List(TableHandle* h, SlotWord index, const void* key, int32_t* count, uint8_t* out) {
     ScratchTable* t = AsTable(h);
     if (t->cache && t->source) return XList(t->source, index, W(key), W(count), W(out));
-    return ListLocal(t, index, nullptr, count, out);
+    return ListLocal(t, index, key, nullptr, count, out);
 }
 
 VLMR_EXPORT int ListNext(TableHandle* h, SlotWord index, const void* key, const void* last, int32_t* count,
                          uint8_t* out) {
     ScratchTable* t = AsTable(h);
     if (t->cache && t->source) return XListNext(t->source, index, W(key), W(last), W(count), W(out));
-    return ListLocal(t, index, last, count, out);
+    return ListLocal(t, index, key, last, count, out);
 }
 
 VLMR_EXPORT int Hold(TableHandle* h, SlotWord mode) {
@@ -434,9 +541,12 @@ VLMR_EXPORT int Flush(TableHandle* h, SlotWord mode) {
     return 0;
 }
 
-VLMR_EXPORT int ReadDirect(TableHandle* h, uint8_t* id, SlotWord space, RecordBuffer* buffer, SlotWord store) {
-    ScratchTable* t = AsTable(h);
-    if (!t->cache || !Attached(t)) return 0;
+namespace lqzdb {
+
+// Reads a record again from the source (a source table, or the read-direct
+// callback with the refetch flag) into `buffer`; with `store` the local copy
+// is rewritten with what came. The caller's id is left as it was given.
+int ReReadRecord(ScratchTable* t, uint8_t* id, uint32_t space, RecordBuffer* buffer, bool store, bool refetch) {
     std::vector<uint8_t> saved(id, id + t->head.recordIdSize);
     const uint32_t position = IdPosition(t, id);
     if ((position & kUnresolvedBits) == kUnresolvedBits) {
@@ -444,37 +554,57 @@ VLMR_EXPORT int ReadDirect(TableHandle* h, uint8_t* id, SlotWord space, RecordBu
         if (r != 0 && r != kEngineCancelled) return r;
         std::memcpy(id, ImageSourceId(t), t->sourceIdSize);
     }
-    // The source fills a buffer of its own layout; ours has the longer id.
-    std::vector<uint8_t> fetched(t->head.recordSize + 64);
-    int r = XReadRecord(t->source, 1, W(id), static_cast<SlotWord>(fetched.size()), W(fetched.data()), 1);
-    if (r == 0 && DataBuffCopyBuff(t->sourceIdSize, reinterpret_cast<RecordBuffer*>(fetched.data()),
-                                   t->head.recordIdSize, static_cast<uint32_t>(space), buffer) != 0)
-        r = kStatusBufferSmall;
+    int r = 0;
+    if (Attached(t)) {
+        // The source fills a buffer of its own layout; ours has the longer id.
+        std::vector<uint8_t> fetched(t->head.recordSize + 64);
+        r = XReadRecord(t->source, 1, W(id), static_cast<SlotWord>(fetched.size()), W(fetched.data()), 1);
+        if (r == 0 && DataBuffCopyBuff(t->sourceIdSize, reinterpret_cast<RecordBuffer*>(fetched.data()),
+                                       t->head.recordIdSize, space, buffer) != 0)
+            r = kStatusBufferSmall;
+    } else {
+        bool delivered = false;
+        r = CallbackReRead(t, id, refetch, space, buffer, &delivered);
+        if (r == 0 && !delivered) {
+            std::memcpy(id, saved.data(), saved.size());
+            return 0;
+        }
+    }
     if (r != 0) {
         std::memcpy(id, saved.data(), saved.size());
         return r;
     }
     uint8_t* bufferId = BufferRecordId(t, buffer);
     std::memcpy(bufferId, id, t->sourceIdSize);
-    std::memcpy(bufferId + t->sourceIdSize, saved.data() + t->sourceIdSize, 8);
-    bytes::Put32(bufferId + t->sourceIdSize, IdPosition(t, saved.data()) & kPositionMask);
+    SetIdPlace(t, bufferId, IdPosition(t, saved.data()) & kPositionMask, IdLength(t, saved.data()));
     if (store) {
         const bool copying = t->copyingIn;
         t->copyingIn = true;
-        t->memosReread = t->hasMemos;
-        r = ModifyRecord(h, buffer, space);
+        t->memosReread = t->hasMemos && Attached(t);
+        r = ModifyRecord(&t->head, buffer, space);
         t->memosReread = false;
+        if (r == 0 && !Attached(t)) r = CopyMemosFromBuffer(t, buffer);
         t->copyingIn = copying;
     }
-    // A rewritten copy may have moved: the buffer keeps its new place.
+    // Without a store the buffer names the record as the caller did; a
+    // rewritten copy may have moved and the buffer keeps its new place.
     if (!store) std::memcpy(bufferId + t->sourceIdSize, saved.data() + t->sourceIdSize, 8);
     std::memcpy(id, saved.data(), saved.size());
     return r;
 }
 
+}  // namespace lqzdb
+
+VLMR_EXPORT int ReadDirect(TableHandle* h, uint8_t* id, SlotWord space, RecordBuffer* buffer, SlotWord store) {
+    ScratchTable* t = AsTable(h);
+    if (!Attached(t) && !HasCallback(t, 6)) return 0;
+    return ReReadRecord(t, id, static_cast<uint32_t>(space), buffer, store != 0, false);
+}
+
 VLMR_EXPORT int UnlockRecord(TableHandle* h) {
     ScratchTable* t = AsTable(h);
-    return Attached(t) ? XUnlockRecord(t->source) : 0;
+    if (Attached(t)) return XUnlockRecord(t->source);
+    return CallbackSource(t) ? CallbackUnlock(t) : 0;
 }
 
 VLMR_EXPORT int DeleteTable(TableHandle* h) {
@@ -489,7 +619,41 @@ VLMR_EXPORT int DeleteTable(TableHandle* h) {
     return r != 0 ? r : c;
 }
 
-VLMR_EXPORT int AlterTable(TableHandle**, SlotWord, SlotWord) { return kEngineNotSupported; }
+VLMR_EXPORT int AlterTable(TableHandle** handleVar, SlotWord fieldCount, SlotWord fields) {
+    ScratchTable* t = AsTable(*handleVar);
+    if (!Attached(t)) return kEngineNotSupported;
+    // The source changes inside a transaction of the cache, which ends with
+    // a commit when the change succeeded and a roll back when it failed.
+    int r = XHold(&t->head, 1);
+    if (r != 0) return r;
+    TableHandle* source = t->source;
+    const int altered = XAlterTable(&source, fieldCount, fields);
+    r = EngineFlush(&t->head, altered == 0 ? 4 : 2);
+    if (r != 0) return r;
+    t->source = source;
+    // The copies have the old fields: a new cache takes the cache's place.
+    CacheSourceBlock block{};
+    block.words[1] = source->recordIdSize;
+    block.words[2] = t->readOnly ? 1 : 0;
+    block.words[3] = 1;
+    block.words[4] = reinterpret_cast<SlotWord>(source);
+    TableHandle* fresh = nullptr;
+    r = XCreateCache(source->fieldCount, source->fields, &block, &fresh, nullptr);
+    if (r != 0) {
+        XCloseTable(&t->head);
+        *handleVar = nullptr;
+        return r;
+    }
+    // The old cache goes without its source, which the new one now holds.
+    CloseSourceRead(t);
+    CloseSourceSearch(t);
+    CloseIdSearches(t);
+    t->detached = true;
+    t->openCount = 1;
+    CloseTable(&t->head);
+    *handleVar = fresh;
+    return altered;
+}
 
 VLMR_EXPORT int IsKeyField(TableHandle* h, SlotWord field) {
     ScratchTable* t = AsTable(h);
@@ -501,9 +665,13 @@ VLMR_EXPORT int SearchCount(TableHandle* h, SlotWord a1, SlotWord a2, SlotWord a
     return Attached(t) ? XSearchCount(t->source, a1, a2, a3) : kEngineNotSupported;
 }
 
+// (sort list or null, out index handle, field-to-table callback, ...)
 VLMR_EXPORT int ExtCreate(TableHandle* h, SlotWord a1, SlotWord a2, SlotWord a3, SlotWord a4) {
     ScratchTable* t = AsTable(h);
-    return Attached(t) ? XExtCreate(t->source, a1, a2, a3, a4) : kEngineNotSupported;
+    if (!Attached(t)) return kEngineNotSupported;
+    const int r = XExtCreate(t->source, a1, a2, a3, a4);
+    if (r != 0 || !a1 || !a2) return r;
+    return KeepKeyEntry(t, *reinterpret_cast<int32_t*>(a2), reinterpret_cast<const ExpressionList*>(a1), true);
 }
 
 VLMR_EXPORT int ExtAddExpr(TableHandle* h, SlotWord a1, SlotWord a2) {

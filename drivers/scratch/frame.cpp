@@ -313,7 +313,10 @@ VLMR_EXPORT int CloseTable(TableHandle* h) {
         CloseCompanion(&t->companion);
         CloseSourceRead(t);
         CloseSourceSearch(t);
+        CloseIdSearches(t);
         XCloseTable(t->source);
+    } else if (!(t->cache && !t->detached && CallbackClose(t))) {
+        CloseCompanion(&t->companion);
     }
     FreeTable(t);
     return 0;
@@ -378,6 +381,19 @@ VLMR_EXPORT int GetCaseSensitivity(TableHandle* h, int* out) {
 
 VLMR_EXPORT int GetRecordProperty(TableHandle* h, SlotWord property, const uint8_t* id, SlotWord* out) {
     ScratchTable* t = AsTable(h);
+    if (property == 1) {
+        // The record id of the local copy of the source record `id` names;
+        // the output is record-id size bytes.
+        auto* place = reinterpret_cast<uint8_t*>(out);
+        std::memset(place, 0, t->head.recordIdSize);
+        if (!t->cache || t->sourceIdSize == 0) return kEngineNotSupported;
+        uint32_t position = 0, length = 0;
+        const int r = FindBySourceId(t, id, &position, &length);
+        if (r != 0) return r;
+        std::memcpy(place, id, t->sourceIdSize);
+        SetIdPlace(t, place, position, length);
+        return 0;
+    }
     if (property != 2) return kEngineNotSupported;
     *out = id && t->companion && IsCompanionId(IdPosition(t, id)) ? 1 : 0;
     return 0;
@@ -394,10 +410,12 @@ VLMR_EXPORT int IsSameTable(TableHandle* a, TableHandle* b) {
 VLMR_EXPORT int RecordCount(TableHandle* h, int32_t* count, SlotWord exact) {
     ScratchTable* t = AsTable(h);
     if (Attached(t)) return XRecordCount(t->source, reinterpret_cast<SlotWord>(count), exact);
-    if (t->cache && !t->source && !t->exhausted) {
+    if (CallbackSource(t) && !t->exhausted) {
+        const int r = CallbackCount(t, count, exact);
+        if (r != kEngineBadArgument) return r;
         if (!exact) return kEngineBadArgument;
-        const int r = FillCache(t);
-        if (r != 0) return r;
+        const int f = FillCache(t);
+        if (f != 0) return f;
     }
     *count = static_cast<int32_t>(t->st->count);
     return 0;

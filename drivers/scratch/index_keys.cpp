@@ -47,6 +47,22 @@ int FieldCallback(uint32_t fieldId, void* destination, uint32_t* blank, void* us
     return 0;
 }
 
+struct BufferSource {
+    const ScratchTable* t;
+    RecordBuffer* buffer;
+};
+
+int BufferFieldCallback(uint32_t fieldId, void* destination, uint32_t* blank, void* userData) {
+    const auto* src = static_cast<const BufferSource*>(userData);
+    const uint32_t field = fieldId & 0xFFFF;
+    if (field >= src->t->fields.size()) return kEngineBadArgument;
+    const FieldDescriptor& f = src->t->fields[field];
+    const void* v = IsMemoType(f.valueType) ? nullptr : DataBuffGetValuePtr(&f, src->buffer);
+    *blank = v ? 0 : 1;
+    if (v) std::memcpy(*static_cast<void**>(destination), v, DataBuffValueSz(&f, v));
+    return 0;
+}
+
 int RefuseMemoFields(uint8_t* operands, void*) {
     return operands[0] == kMemo || operands[0] == kPicture ? kStatusMemoKey : 0;
 }
@@ -100,8 +116,10 @@ int BuildInto(ScratchTable* t, IndexSlot* s) {
     SetUpSlot(t, s);
     ExternalSort* sort = nullptr;
     const int32_t keySource = s->bt.keySource;
+    // The record-id key sorts as raw bytes.
+    const bool idKey = keySource == kRecordIdKey;
     r = usortInit(nullptr, s->bt.keyLength, s->bt.keyLength + 8, static_cast<int32_t>(std::max<uint32_t>(1, st->count)),
-                  s->expr, keySource, s->bt.keyType, &sort, &st->indexFile);
+                  s->expr, idKey ? -1 : keySource, idKey ? kIndexKeyRaw : s->bt.keyType, &sort, &st->indexFile);
     if (r != 0) return r;
     std::vector<uint8_t> key;
     for (uint32_t at = st->first; !IsChainEnd(t, at);) {
@@ -162,6 +180,10 @@ const void* ImageValue(const ScratchTable* t, const uint8_t* image, uint32_t fie
 
 int RecordKey(const ScratchTable* t, const IndexSlot* s, const uint8_t* image, std::vector<uint8_t>* key) {
     key->assign(s->bt.keyLength, 0);
+    if (s->bt.keySource == kRecordIdKey) {
+        std::memcpy(key->data(), image + t->sourceIdAt, t->sourceIdSize);
+        return 0;
+    }
     if (s->bt.keySource >= 0) {
         const uint32_t field = static_cast<uint32_t>(s->bt.keySource);
         int16_t boolean = 0;
@@ -182,6 +204,17 @@ int RecordKey(const ScratchTable* t, const IndexSlot* s, const uint8_t* image, s
     const int r = exprEvalS(s->expr, FieldCallback, &src, &result);
     if (r != 0) return r;
     std::memcpy(key->data(), result, s->bt.keyLength);
+    return 0;
+}
+
+uint32_t ExpressionKeyLength(const ExpressionList* expr) { return expr ? exprSizeS(expr) : 0; }
+
+int BufferKey(const ScratchTable* t, const ExpressionList* expr, RecordBuffer* b, uint8_t* out) {
+    BufferSource src{t, b};
+    uint8_t* result = nullptr;
+    const int r = exprEvalS(expr, BufferFieldCallback, &src, &result);
+    if (r != 0) return r;
+    std::memcpy(out, result, exprSizeS(expr));
     return 0;
 }
 
@@ -263,6 +296,52 @@ int BuildIndex(ScratchTable* t, const ExpressionList* key, int keep, int32_t* nu
     return 0;
 }
 
+int BuildIdIndex(ScratchTable* t, int32_t* number) {
+    Storage* st = t->st.get();
+    size_t at = st->slots.size();
+    for (size_t i = 0; i < st->slots.size(); ++i) {
+        IndexSlot* s = st->slots[i].get();
+        if (s->bt.keySource == kRecordIdKey && s->state != IndexSlot::kFree) {
+            s->keep = 1;
+            *number = static_cast<int32_t>(i + 1);
+            if (s->state == IndexSlot::kValid) return 0;
+            IndexSlot* current = nullptr;
+            return MakeIndexCurrent(t, *number, true, &current);
+        }
+        if (s->state == IndexSlot::kFree && at == st->slots.size()) at = i;
+    }
+    if (t->sourceIdSize == 0) return kEngineNotSupported;
+    if (at == st->slots.size()) st->slots.push_back(std::make_unique<IndexSlot>());
+    IndexSlot* s = st->slots[at].get();
+    s->expr = nullptr;
+    s->keep = 1;
+    s->bt.keySource = kRecordIdKey;
+    s->bt.keyType = kIndexKeyRaw;
+    s->bt.keyLength = t->sourceIdSize;
+    const int r = BuildInto(t, s);
+    if (r != 0) {
+        ReleaseSlot(s);
+        return r;
+    }
+    *number = static_cast<int32_t>(at + 1);
+    return 0;
+}
+
+int FindBySourceId(ScratchTable* t, const uint8_t* sourceId, uint32_t* position, uint32_t* length) {
+    int32_t number = 0;
+    int r = BuildIdIndex(t, &number);
+    IndexSlot* s = nullptr;
+    if (r == 0) r = MakeIndexCurrent(t, number, true, &s);
+    if (r != 0) return r;
+    void* data = nullptr;
+    r = dseek(&s->bt, sourceId, &data);
+    if (r != 0) return r < 0 && r != kStatusEnd ? r : kStatusNoRecord;
+    const auto* d = static_cast<const uint8_t*>(data);
+    *position = bytes::Get32(d) & kPositionMask;
+    *length = bytes::Get32(d + 4);
+    return 0;
+}
+
 // Adds the key of the record in the current image to every valid index.
 int AddRecordKeys(ScratchTable* t, uint32_t position, uint32_t length) {
     Storage* st = t->st.get();
@@ -300,13 +379,16 @@ int ReplaceRecordKeys(ScratchTable* t, uint32_t oldPosition, uint32_t oldLength,
             s->state = IndexSlot::kRebuild;
             continue;
         }
+        // A reference row has no keys: a completed row only gains them.
+        const bool oldWasRow = bytes::Get16(t->spare.data() + 12) == 1;
+        if (oldWasRow && deleting) continue;
         int r = RecordKey(t, s, t->spare.data(), &oldKey);
         if (r == 0 && !deleting) r = RecordKey(t, s, t->image.data(), &newKey);
-        if (r == 0 && !deleting && oldKey == newKey && oldPosition == newPosition) continue;
+        if (r == 0 && !deleting && !oldWasRow && oldKey == newKey && oldPosition == newPosition) continue;
         uint8_t data[8];
         bytes::Put32(data, oldPosition);
         bytes::Put32(data + 4, oldLength);
-        if (r == 0) {
+        if (r == 0 && !oldWasRow) {
             r = dfindExact(&s->bt, oldKey.data(), data);
             if (r == kStatusEnd) {
                 // The index no longer matches the table: start all indexes again.

@@ -33,9 +33,17 @@ struct Output {
 
 // Reads the stored record at `c` into the next buffer; kStatusBufferSmall
 // when it does not fit.
-int Deliver(ScratchTable* t, Cursor c, Output* out, uint32_t flags = 0) {
+int Deliver(ScratchTable* t, Cursor& c, Output* out, uint32_t flags = 0) {
     int r = ReadStoredRecord(t, c.position, c.length, false);
     if (r != 0 && r != kEngineCancelled) return r;
+    if (ImageIsRow(t)) {
+        // A reference row is completed from the source on its first read
+        // (it may move); the rows after it come along in the same read.
+        const int s = CompleteRowsFrom(t, c.position, &c.position, &c.length);
+        if (s != 0) return s;
+        r = ReadStoredRecord(t, c.position, c.length, false);
+        if (r != 0 && r != kEngineCancelled) return r;
+    }
     auto* buffer = reinterpret_cast<RecordBuffer*>(out->at);
     const int u = UnpackRecord(t, buffer, out->left);
     if (u != 0) return u;
@@ -48,10 +56,14 @@ int Deliver(ScratchTable* t, Cursor c, Output* out, uint32_t flags = 0) {
 
 // The chain neighbour of the record at `position`; a cache fetches more
 // when the chain ends there.
-int ChainStep(ScratchTable* t, uint32_t position, bool forward, Cursor* next) {
-    int r = ReadStoredRecord(t, position, 0, true);
-    if (r != 0 && r != kEngineCancelled) return r;
-    uint32_t n = forward ? ImageNext(t) : ImagePrev(t);
+int ChainStep(ScratchTable* t, uint32_t position, bool forward, Cursor* next, uint32_t knownLink = kNone) {
+    uint32_t n = knownLink;
+    if (n == kNone || (forward && IsChainEnd(t, n))) {
+        const int r = ReadStoredRecord(t, position, 0, true);
+        if (r != 0 && r != kEngineCancelled) return r;
+        n = forward ? ImageNext(t) : ImagePrev(t);
+    }
+    int r = 0;
     while (forward && IsChainEnd(t, n) && CanFetch(t)) {
         r = FetchMore(t);
         if (r < 0 && r != kEngineCancelled) return r;
@@ -92,7 +104,9 @@ int ReadBatch(ScratchTable* t, IndexSlot* s, Cursor start, bool forward, int32_t
         }
         ++filled;
         if (filled == wanted) break;
-        r = s ? IndexStep(s, forward, &c) : ChainStep(t, c.position, forward, &c);
+        // The delivered record's image is still at hand: its link leads on.
+        const uint32_t link = forward ? ImageNext(t) : ImagePrev(t);
+        r = s ? IndexStep(s, forward, &c) : ChainStep(t, c.position, forward, &c, link);
         if (IsEnd(r)) break;
         if (r < 0 && r != kEngineCancelled) {
             *count = filled;
@@ -223,7 +237,7 @@ int ReadFound(ScratchTable* t, IndexSlot* s, int type, const void* key, int resu
     int r = result;
     while (r >= 0 && filled < wanted) {
         if (!Accepts(s, type, r, key)) break;
-        const Cursor c = FromData(data);
+        Cursor c = FromData(data);
         if (idsWithKeys) {
             std::memset(o.at, 0, t->head.recordIdSize);
             SetIdPlace(t, o.at, c.position | kUnresolvedBits, c.length);
@@ -416,14 +430,19 @@ VLMR_EXPORT int ReadRecord(TableHandle* h, SlotWord count, const uint8_t* ids, S
     for (SlotWord i = 0; i < count; ++i) {
         const uint8_t* id = ids + i * t->head.recordIdSize;
         auto* buffer = reinterpret_cast<RecordBuffer*>(out.at);
-        if (refetch && t->cache && Attached(t)) {
-            int r = ReadDirect(h, const_cast<uint8_t*>(id), out.left, buffer, 1);
+        if (refetch && (Attached(t) || HasCallback(t, 6))) {
+            int r = ReReadRecord(t, const_cast<uint8_t*>(id), out.left, buffer, true, true);
             if (r != 0) return r;
         } else {
-            const uint32_t position = IdPosition(t, id) & kPositionMask;
-            const uint32_t length = IdLength(t, id);
+            uint32_t position = IdPosition(t, id) & kPositionMask;
+            uint32_t length = IdLength(t, id);
             int r = ReadStoredRecord(t, position, length, false);
             if (r != 0 && r != kEngineCancelled) return r;
+            if (ImageIsRow(t)) {
+                r = CompleteRowsFrom(t, position, &position, &length);
+                if (r == 0) r = ReadStoredRecord(t, position, length, false);
+                if (r != 0 && r != kEngineCancelled) return r;
+            }
             if (length != 0 && length != ImageLength(t)) return kStatusNoRecord;
             const int u = UnpackRecord(t, buffer, out.left);
             if (u != 0) return u;

@@ -4,21 +4,28 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "cache_callbacks.h"
 #include "scratch_table.h"
 #include "slots.h"
 
 namespace lqzdb {
 namespace {
 
-// The change is refused, passed to the source table, or kept local.
-enum class Route { kRefuse, kSource, kLocal };
+using namespace cache_source;
 
-Route ChangeRoute(const ScratchTable* t, bool sourceEvenDetached) {
+// The change is refused, passed to the source table or to the select's
+// callback, or kept local.
+enum class Route { kRefuse, kSource, kCallback, kLocal };
+
+Route ChangeRoute(const ScratchTable* t, bool sourceEvenDetached, Word callback) {
     if (!t->cache || t->copyingIn) return Route::kLocal;
     if (t->readOnly) return Route::kRefuse;
     if (t->source) return (sourceEvenDetached || !t->detached) ? Route::kSource : Route::kLocal;
-    return Route::kRefuse;  // select callbacks are not offered by this driver
+    if (t->detached) return Route::kLocal;
+    return t->block.words[callback] ? Route::kCallback : Route::kRefuse;
 }
+
+SlotWord Context(const ScratchTable* t) { return t->block.words[kContext]; }
 
 // Fills in the source part of an id made from an index entry.
 int ResolveRecordId(ScratchTable* t, uint8_t* id) {
@@ -38,10 +45,15 @@ using namespace lqzdb;
 
 VLMR_EXPORT int InsertRecord(TableHandle* h, RecordBuffer* buffer, SlotWord size) {
     ScratchTable* t = AsTable(h);
-    switch (ChangeRoute(t, false)) {
+    switch (ChangeRoute(t, false, kInsert)) {
         case Route::kRefuse: return kEngineAccessDenied;
         case Route::kSource: {
             const int r = XInsertRecord(t->source, reinterpret_cast<SlotWord>(buffer), size);
+            if (r != 0) return r;
+            break;
+        }
+        case Route::kCallback: {
+            const int r = Callback<InsertFn>(t->block, kInsert)(h, Context(t), buffer);
             if (r != 0) return r;
             break;
         }
@@ -63,16 +75,22 @@ VLMR_EXPORT int ModifyRecord(TableHandle* h, RecordBuffer* buffer, SlotWord size
     const uint32_t flags = IdPosition(t, id) & ~kPositionMask;
     int r = ResolveRecordId(t, id);
     if (r != 0) return r;
-    switch (ChangeRoute(t, true)) {
+    const std::vector<uint8_t> oldSourceId(id, id + t->sourceIdSize);
+    switch (ChangeRoute(t, true, kModify)) {
         case Route::kRefuse: return kEngineAccessDenied;
         case Route::kSource:
             r = XModifyRecord(t->source, reinterpret_cast<SlotWord>(buffer), size);
+            if (r != 0) return r;
+            break;
+        case Route::kCallback:
+            r = Callback<ModifyFn>(t->block, kModify)(h, Context(t), buffer, size);
             if (r != 0) return r;
             break;
         case Route::kLocal: break;
     }
     bytes::Put32(id + t->sourceIdSize, IdPosition(t, id) & kPositionMask);
     r = ModifyLocal(t, buffer, t->memosReread && t->copyingIn);
+    if (r == 0) r = UpdateSiblingCopies(t, oldSourceId.data(), buffer);
     bytes::Put32(id + t->sourceIdSize, IdPosition(t, id) | (flags & kCompanionBit));
     return r;
 }
@@ -93,8 +111,13 @@ VLMR_EXPORT int DeleteRecord(TableHandle* h, SlotWord count, const uint8_t* ids)
         const int r = ResolveRecordId(t, resolved.data() + i * idSize);
         if (r != 0) return r;
     }
-    switch (ChangeRoute(t, true)) {
+    switch (ChangeRoute(t, true, kDelete)) {
         case Route::kRefuse: return kEngineAccessDenied;
+        case Route::kCallback: {
+            const int r = Callback<DeleteFn>(t->block, kDelete)(h, Context(t), count, resolved.data());
+            if (r != 0) return r;
+            break;
+        }
         case Route::kSource: {
             std::vector<uint8_t> sourceIds;
             for (SlotWord i = 0; i < count; ++i)
@@ -111,7 +134,7 @@ VLMR_EXPORT int DeleteRecord(TableHandle* h, SlotWord count, const uint8_t* ids)
         const int r = DeleteStoredRecord(t, IdPosition(t, id), IdLength(t, id));
         if (r != 0) return r;
     }
-    return 0;
+    return DropSiblingCopies(t, count, resolved.data(), idSize);
 }
 
 VLMR_EXPORT int WriteMemo(TableHandle* h, const uint8_t* id, SlotWord field, uint8_t* reference, const uint8_t* data,
@@ -127,8 +150,12 @@ VLMR_EXPORT int WriteMemo(TableHandle* h, const uint8_t* id, SlotWord field, uin
     std::vector<uint8_t> ownId(id, id + t->head.recordIdSize);
     int r = ResolveRecordId(t, ownId.data());
     if (r != 0) return r;
-    switch (ChangeRoute(t, false)) {
+    switch (ChangeRoute(t, false, kWriteMemo)) {
         case Route::kRefuse: return kEngineAccessDenied;
+        case Route::kCallback:
+            r = Callback<WriteMemoFn>(t->block, kWriteMemo)(h, Context(t), ownId.data(), field, data, length);
+            if (r != 0) return r;
+            break;
         case Route::kSource:
             r = XWriteMemo(t->source, reinterpret_cast<SlotWord>(ownId.data()), field,
                            reinterpret_cast<SlotWord>(reference), reinterpret_cast<SlotWord>(data), length);

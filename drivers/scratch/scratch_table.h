@@ -71,6 +71,9 @@ struct Storage {
     HANDLE data = INVALID_HANDLE_VALUE;
     uint32_t first = kNone, firstLength = 0, last = kNone, lastLength = 0;
     uint32_t endOfData = 0, freeHead = kNone, count = 0;
+    // The next link the last record carries in the file, when known.
+    uint32_t lastNext = kNone;
+    bool lastNextKnown = false;
     std::vector<std::unique_ptr<IndexSlot>> slots;
     IndexFileDescription indexFile{};
     int indexPoolSlot = -1;
@@ -115,6 +118,13 @@ struct ScratchTable {
     bool heldExhausted = false;
     int32_t heldLastFullRead = 0;
     std::vector<KeyEntry> keys;
+    // Source cursors of searches that deliver record ids (types 17 and 20),
+    // each with the index number it serves.
+    struct IdSearch {
+        SlotWord cursor = 0;
+        int32_t index = 0;  // 0: free entry
+    };
+    std::vector<IdSearch> idSearches;
     ScratchTable* companion = nullptr;         // records found by related-record searches
     ScratchTable* pendingCompanion = nullptr;  // set aside by Hold 2
 
@@ -191,6 +201,11 @@ int AddRecordKeys(ScratchTable* t, uint32_t position, uint32_t length);
 int ReplaceRecordKeys(ScratchTable* t, uint32_t oldPosition, uint32_t oldLength, bool deleting, uint32_t newPosition,
                       uint32_t newLength);
 void ResetIndexFile(ScratchTable* t);
+inline constexpr int32_t kRecordIdKey = -2;  // the key source of the source-record-id index
+// The index on the source record ids of a cache, built on first use.
+int BuildIdIndex(ScratchTable* t, int32_t* number);
+// Where the copy of a source record is kept; kStatusNoRecord when none.
+int FindBySourceId(ScratchTable* t, const uint8_t* sourceId, uint32_t* position, uint32_t* length);
 void FreeIndexSlots(Storage* s);
 
 // Cache steps.
@@ -202,6 +217,37 @@ void CloseSourceRead(ScratchTable* t);
 void CloseSourceSearch(ScratchTable* t);
 void ForgetContentsAfterRollback(ScratchTable* t);
 int InsertFromSource(ScratchTable* target, const ScratchTable* from, int32_t count, std::vector<uint32_t>* positions);
+
+// Reference rows: the row at `position` and the rows after it along the
+// chain (ten in all at most) become full records read from the source; the
+// first one's new place is returned. -1005 when the source no longer has one.
+int CompleteRowsFrom(ScratchTable* t, uint32_t position, uint32_t* newPosition, uint32_t* newLength);
+// The rows named by `count` record ids (`stride` bytes apart) are completed;
+// each id receives its record's new place.
+int CompleteRowsAt(ScratchTable* t, uint8_t* ids, int32_t count, uint32_t stride);
+
+// SearchIdx and SearchNextIdx (with the current record) on an attached cache.
+int SearchIdsAtSource(ScratchTable* t, SlotWord index, const void* key, SlotWord type, int32_t* count, uint8_t* out,
+                      bool more, const uint8_t* current, const void* currentKey);
+void CloseIdSearches(ScratchTable* t);
+
+// Sibling caches of the same source table.
+int DropSiblingCopies(ScratchTable* t, SlotWord count, const uint8_t* sourceIds, uint32_t stride);
+int UpdateSiblingCopies(ScratchTable* t, const uint8_t* oldSourceId, RecordBuffer* buffer);
+
+// Caches fed by callbacks.
+bool CallbackSource(const ScratchTable* t);
+bool HasCallback(const ScratchTable* t, int word);
+int FetchFromCallback(ScratchTable* t);
+int CopyMemosFromBuffer(ScratchTable* t, RecordBuffer* b);
+// Re-reads a record through the read-direct callback; `delivered` is false
+// when the cache has none.
+int CallbackReRead(ScratchTable* t, const uint8_t* id, bool refetch, uint32_t space, RecordBuffer* buffer,
+                   bool* delivered);
+int ReReadRecord(ScratchTable* t, uint8_t* id, uint32_t space, RecordBuffer* buffer, bool store, bool refetch);
+int CallbackCount(ScratchTable* t, int32_t* count, SlotWord exact);
+int CallbackUnlock(ScratchTable* t);
+bool CallbackClose(ScratchTable* t);
 
 // Companion tables.
 inline bool IsCompanionId(uint32_t position) { return (position & kUnresolvedBits) == kCompanionBit; }

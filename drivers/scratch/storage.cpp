@@ -1,5 +1,6 @@
 // The .ZZZ record heap: records chained in insertion order, a first-fit
 // free list with boundary tags, and the local record operations.
+#include <algorithm>
 #include <cstring>
 
 #include "byte_order.h"
@@ -78,6 +79,7 @@ int ListAlone(Storage* s, uint32_t position, uint32_t size) {
 // Writes the next (which 0) or previous (which 1) link of a record, or moves
 // the first or last record when `record` is none.
 int SetRecordLink(ScratchTable* t, uint32_t record, uint32_t value, uint32_t length, int which) {
+    t->st->lastNextKnown = false;
     Storage* s = t->st.get();
     if (record == kNone) {
         if (which == 0) {
@@ -134,11 +136,15 @@ int ReadStoredRecord(ScratchTable* t, uint32_t position, uint32_t length, bool h
         if (!ReadAt(s->data, position, t->image.data(), kHeaderSize, &got)) return got < kHeaderSize ? kStatusNoRecord : kStatusIo;
     } else {
         if (length == 0) {
-            // The stored length is in the header; rooms may be larger than
-            // the longest record.
-            if (!ReadAt(s->data, position, t->image.data(), kHeaderSize, &got)) return kStatusNoRecord;
+            // One read of as much as a record can take; the stored length in
+            // its header says how much of it is the record (rooms may be a
+            // little larger than the longest record).
+            const uint32_t room = std::min<uint32_t>(static_cast<uint32_t>(t->image.size()), s->endOfData - position);
+            ReadAt(s->data, position, t->image.data(), room, &got);
+            if (got < kHeaderSize) return kStatusNoRecord;
             length = ImageLength(t);
             if (length < kHeaderSize || position + static_cast<uint64_t>(length) > s->endOfData) return kStatusNoRecord;
+            if (length <= got) return cancelled ? kEngineCancelled : 0;
         }
         if (length > t->image.size()) t->image.resize(length);
         if (!ReadAt(s->data, position, t->image.data(), length, &got) || ImageLength(t) != length)
@@ -174,6 +180,7 @@ int AllocateSpace(ScratchTable* t, uint32_t* length, uint32_t* position) {
 }
 
 int FreeSpace(ScratchTable* t, uint32_t position, uint32_t size) {
+    t->st->lastNextKnown = false;
     Storage* s = t->st.get();
     if (position + size >= s->endOfData) {
         s->endOfData = position;
@@ -235,7 +242,10 @@ int StoreNewImage(ScratchTable* t, uint32_t length, uint32_t* position, uint32_t
         FreeSpace(t, at, room);
         return kStatusInsertWrite;
     }
-    if (s->last != kNone) {
+    // The last record's link already names the new place when the record
+    // went to the end of the data right after it.
+    const bool linked = s->lastNextKnown && s->lastNext == at;
+    if (s->last != kNone && !linked) {
         r = SetRecordLink(t, s->last, at, room, 0);
         if (r != 0) {
             FreeSpace(t, at, room);
@@ -249,6 +259,8 @@ int StoreNewImage(ScratchTable* t, uint32_t length, uint32_t* position, uint32_t
         s->first = at;
         s->firstLength = room;
     }
+    s->lastNext = s->endOfData;
+    s->lastNextKnown = true;
     *position = at;
     *stored = room;
     return 0;
@@ -280,6 +292,7 @@ int InsertRow(ScratchTable* t, const uint8_t* sourceId, uint32_t* position, uint
 
 // Writes the image (length newLength) over the record the id names.
 int RewriteRecord(ScratchTable* t, uint8_t* id, uint32_t newLength) {
+    t->st->lastNextKnown = false;
     Storage* s = t->st.get();
     const uint32_t position = IdPosition(t, id) & kPositionMask;
     uint32_t oldLength = IdLength(t, id);
@@ -361,6 +374,7 @@ int ModifyLocal(ScratchTable* t, RecordBuffer* b, bool memosAtSource) {
 }
 
 int DeleteStoredRecord(ScratchTable* t, uint32_t position, uint32_t length) {
+    t->st->lastNextKnown = false;
     Storage* s = t->st.get();
     position &= kPositionMask;
     int r = ReadStoredRecord(t, position, t->hasMemos ? length : 0, !t->hasMemos);
@@ -412,6 +426,7 @@ int DeleteStoredRecord(ScratchTable* t, uint32_t position, uint32_t length) {
 }
 
 void ResetStorage(ScratchTable* t) {
+    t->st->lastNextKnown = false;
     Storage* s = t->st.get();
     s->first = s->last = kNone;
     s->firstLength = s->lastLength = 0;

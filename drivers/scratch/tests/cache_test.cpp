@@ -28,17 +28,20 @@ struct Rec {
     std::vector<uint8_t> id;
 };
 
-// One installation for the whole suite: a plug-in binds to the first engine
-// library loaded in the process.
+// One installation for the whole program (every suite of it): a plug-in
+// binds to the first engine library loaded in the process.
 class CacheTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        box_ = new CacheSandbox;
-        ASSERT_EQ(box_->Start(), 0);
-    }
-    static void TearDownTestSuite() {
+public:
+    static void EndSandbox() {
         delete box_;
         box_ = nullptr;
+    }
+
+protected:
+    static void SetUpTestSuite() {
+        if (box_) return;
+        box_ = new CacheSandbox;
+        ASSERT_EQ(box_->Start(), 0);
     }
     void SetUp() override {
         ASSERT_NE(box_, nullptr);
@@ -164,6 +167,12 @@ protected:
 };
 
 CacheSandbox* CacheTest::box_ = nullptr;
+
+class SandboxEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { CacheTest::EndSandbox(); }
+};
+::testing::Environment* const g_sandboxEnvironment = ::testing::AddGlobalTestEnvironment(new SandboxEnvironment);
 
 TEST_F(CacheTest, OpeningWrapsTheSourceInACache) {
     ASSERT_NE(Open(), nullptr);
@@ -469,6 +478,271 @@ TEST_F(CacheTest, RandomChangesKeepCacheAndSourceAlike) {
         ASSERT_EQ(Contents(recs), SourceContents()) << "step " << step;
         ASSERT_EQ(SourceCalls(), calls) << "step " << step;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Two caches of the same source table: a change through one reaches the
+// copy the other holds, without asking the source again.
+TEST_F(CacheTest, SiblingCachesFollowEachOthersChanges) {
+    ASSERT_NE(Open(), nullptr);
+    OpenParameterBlock block{};
+    TableHandle* other = nullptr;
+    ASSERT_EQ(box_->Engine<decltype(&XOpenTable)>("XOpenTable")(type_, 0, "orders.slw", &other, &block), 0);
+    TableHandle* mine = h_;
+    const std::vector<Rec> before = ReadAll();
+    h_ = other;
+    const std::vector<Rec> theirs = ReadAll();
+    ASSERT_EQ(theirs.size(), 25u);
+    h_ = mine;
+    ASSERT_EQ(Modify(before[2], "renamed", 99), 0);
+    ASSERT_EQ(Delete(before[4]), 0);
+    const int calls = SourceCalls();
+    h_ = other;
+    const std::vector<Rec> after = ReadAll();
+    ASSERT_EQ(after.size(), 24u);
+    EXPECT_EQ(after[2].name, "renamed");
+    EXPECT_EQ(after[2].amount, 99);
+    EXPECT_EQ(after[4].name, before[5].name);
+    EXPECT_EQ(Contents(after), SourceContents());
+    EXPECT_EQ(SourceCalls(), calls);
+    // Record property 1: the local copy of a source record, by its source id.
+    std::vector<uint8_t> local(other->recordIdSize, 0xEE);
+    auto property = box_->Engine<decltype(&XGetRecordProperty)>("XGetRecordProperty");
+    ASSERT_EQ(property(other, 1, reinterpret_cast<SlotWord>(theirs[6].id.data()), reinterpret_cast<SlotWord>(local.data())),
+              0);
+    EXPECT_EQ(local, after[5].id);
+    std::vector<uint8_t> gone = theirs[4].id;
+    EXPECT_EQ(property(other, 1, reinterpret_cast<SlotWord>(gone.data()), reinterpret_cast<SlotWord>(local.data())),
+              -1013);
+    EXPECT_EQ(local, std::vector<uint8_t>(other->recordIdSize, 0));
+    h_ = mine;
+    box_->Engine<decltype(&XCloseTable)>("XCloseTable")(other);
+}
+
+}  // namespace
+
+namespace {
+
+// SearchIdx on a cache: ids with keys for searches run at the source,
+// existence checks, related records, and ids the source delivers itself.
+class CacheIdSearchTest : public CacheTest {
+protected:
+    void SetUp() override {
+        CacheTest::SetUp();
+        ASSERT_NE(Open(), nullptr);
+        using CreateFn = int (*)(void**);
+        using AddFn = int (*)(const uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t, void**);
+        auto create = reinterpret_cast<CreateFn>(dlsym(RTLD_DEFAULT, "exprCreateS"));
+        auto add = reinterpret_cast<AddFn>(dlsym(RTLD_DEFAULT, "exprAddS"));
+        ASSERT_TRUE(create && add);
+        ASSERT_EQ(create(&list_), 0);
+        const uint8_t code[10] = {25, 21, 1, 0, 0, 0, 0, 20, 0, 0};
+        ASSERT_EQ(add(code, sizeof code, 1, 20, 1, &list_), 0);
+        ASSERT_EQ(box_->Engine<decltype(&XIndex)>("XIndex")(h_, reinterpret_cast<SlotWord>(list_),
+                                                             reinterpret_cast<SlotWord>(&number_), 1, 0), 0);
+    }
+    void TearDown() override {
+        if (list_) reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "exprDelS"))(list_);
+        CacheTest::TearDown();
+    }
+    struct Entry {
+        std::vector<uint8_t> id;
+        std::string key;
+    };
+    int SearchIds(const char* text, int type, int32_t count, std::vector<Entry>* found, uint32_t keyLength = 21,
+                  const std::vector<uint8_t>* current = nullptr) {
+        std::vector<uint8_t> key(22, 0);
+        std::memcpy(key.data() + 1, text, std::strlen(text));
+        const uint32_t stride = h_->recordIdSize + keyLength;
+        std::vector<uint8_t> out(stride * 40, 0);
+        int r;
+        if (current)
+            r = box_->Engine<decltype(&XSearchNextIdx)>("XSearchNextIdx")(
+                h_, number_, reinterpret_cast<SlotWord>(key.data()), 0, reinterpret_cast<SlotWord>(current->data()),
+                type, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(out.data()));
+        else
+            r = box_->Engine<decltype(&XSearchIdx)>("XSearchIdx")(h_, number_, reinterpret_cast<SlotWord>(key.data()),
+                                                                   type, reinterpret_cast<SlotWord>(&count),
+                                                                   reinterpret_cast<SlotWord>(out.data()));
+        found->clear();
+        for (int32_t i = 0; r == 0 && i < count; ++i) {
+            const uint8_t* e = out.data() + static_cast<size_t>(i) * stride;
+            found->push_back({{e, e + h_->recordIdSize},
+                              keyLength ? std::string(reinterpret_cast<const char*>(e + h_->recordIdSize + 1)) : ""});
+        }
+        return r;
+    }
+    std::string NameAt(const std::vector<uint8_t>& id) {
+        std::vector<uint8_t> out(h_->recordSize + 64);
+        const int r = box_->Engine<decltype(&XReadRecord)>("XReadRecord")(
+            h_, 1, reinterpret_cast<SlotWord>(id.data()), static_cast<SlotWord>(out.size()),
+            reinterpret_cast<SlotWord>(out.data()), 0);
+        if (r != 0) return "error " + std::to_string(r);
+        std::vector<Rec> recs;
+        Split(out, 1, &recs);
+        return recs[0].name;
+    }
+    void* list_ = nullptr;
+    int32_t number_ = 0;
+};
+
+TEST_F(CacheIdSearchTest, SearchesAtTheSourceGiveLocalIdsWithKeys) {
+    std::vector<Entry> found;
+    ASSERT_EQ(SearchIds("name 1", 2, 4, &found), 0);
+    ASSERT_EQ(found.size(), 4u);
+    EXPECT_EQ(found[0].key, "name 10");
+    EXPECT_EQ(found[3].key, "name 13");
+    EXPECT_EQ(bytes::Get32(found[2].id.data()), 12u);  // the source's id leads
+    const int calls = SourceCalls();
+    EXPECT_EQ(NameAt(found[2].id), "name 12");  // a local copy
+    EXPECT_EQ(SourceCalls(), calls);
+    ASSERT_EQ(SearchIds("name 1", 2, 10, &found, 21, &found.back().id), 0);
+    ASSERT_EQ(found.size(), 6u);
+    EXPECT_EQ(found[5].key, "name 19");
+}
+
+TEST_F(CacheIdSearchTest, ExistenceChecksFillInCachedPlacesOnly) {
+    std::vector<Rec> first;
+    int32_t count = 5;
+    ASSERT_EQ(ReadBatch(true, true, nullptr, &count, &first), 0);  // records 1 to 5 cached
+    std::vector<Entry> found;
+    ASSERT_EQ(SearchIds("name 0", 19, 20, &found), 0);
+    ASSERT_EQ(found.size(), 9u);
+    EXPECT_EQ(found[2].key, "name 03");
+    EXPECT_EQ(found[2].id, first[2].id);  // cached: its local place
+    EXPECT_EQ(bytes::Get32(found[7].id.data() + 4), 0x3FFFFFFFu);  // not cached: none
+    EXPECT_EQ(SearchIds("name 0", 19, 20, &found, 21, &first[0].id), kEngineBadArgument);
+}
+
+TEST_F(CacheIdSearchTest, RelatedRecordIdsNameTheCompanionTable) {
+    auto rename = box_->Source<void (*)(uint32_t, const char*)>("SlowRename");
+    for (uint32_t id : {4u, 8u}) rename(id, "pair");
+    std::vector<Entry> found;
+    ASSERT_EQ(SearchIds("pair", 18, 10, &found), 0);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(bytes::Get32(found[1].id.data()), 8u);
+    EXPECT_EQ(bytes::Get32(found[1].id.data() + 4) & 0xC0000000u, 0x80000000u);
+    EXPECT_EQ(NameAt(found[1].id), "pair");
+    ASSERT_EQ(SearchIds("pair", 18, 10, &found, 21, &found[0].id), 0);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(bytes::Get32(found[0].id.data()), 8u);
+}
+
+// An extended query's sort list counts fields from 1; the cache keeps it
+// counted from 0, so that related records are keyed on the right field.
+TEST_F(CacheIdSearchTest, ExtendedQueryKeysCountFieldsFromOne) {
+    using CreateFn = int (*)(void**);
+    using AddFn = int (*)(const uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t, void**);
+    auto create = reinterpret_cast<CreateFn>(dlsym(RTLD_DEFAULT, "exprCreateS"));
+    auto add = reinterpret_cast<AddFn>(dlsym(RTLD_DEFAULT, "exprAddS"));
+    void* sortList = nullptr;
+    ASSERT_EQ(create(&sortList), 0);
+    const uint8_t code[10] = {25, 21, 1, 1, 0, 0, 0, 20, 0, 0};  // NAME as field 1
+    ASSERT_EQ(add(code, sizeof code, 1, 20, 1, &sortList), 0);
+    int32_t handle = 0;
+    ASSERT_EQ(box_->Engine<decltype(&XExtCreate)>("XExtCreate")(h_, reinterpret_cast<SlotWord>(sortList),
+                                                                 reinterpret_cast<SlotWord>(&handle), 0, 0),
+              0);
+    reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "exprDelS"))(sortList);
+    ASSERT_EQ(handle, 7);
+    box_->Source<void (*)(uint32_t, const char*)>("SlowRename")(6, "single");
+    number_ = handle;
+    std::vector<Entry> found;
+    ASSERT_EQ(SearchIds("single", 18, 10, &found), 0);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].key, "single");
+    EXPECT_EQ(NameAt(found[0].id), "single");
+    // Without a sort list the source answers alone.
+    int32_t none = 0;
+    EXPECT_EQ(box_->Engine<decltype(&XExtCreate)>("XExtCreate")(h_, 0, reinterpret_cast<SlotWord>(&none), 0, 0), 0);
+}
+
+TEST_F(CacheIdSearchTest, DeliveredIdsBecomeLocalRecordsReadTenAtATime) {
+    box_->Source<void (*)(int)>("SlowSetProperty13")(1);
+    const int reads = Counter(kReadRecord);
+    std::vector<Entry> found;
+    ASSERT_EQ(SearchIds("name", 20, 12, &found, 0), 0);
+    ASSERT_EQ(found.size(), 10u);  // one batch of the source
+    EXPECT_EQ(Counter(kReadRecord), reads + 1);  // completed in one read
+    const int calls = SourceCalls();
+    EXPECT_EQ(NameAt(found[0].id), "name 01");
+    EXPECT_EQ(NameAt(found[9].id), "name 10");
+    EXPECT_EQ(SourceCalls(), calls);
+    ASSERT_EQ(SearchIds("name", 20, 12, &found, 0, &found.back().id), 0);
+    ASSERT_EQ(found.size(), 10u);
+    EXPECT_EQ(NameAt(found[0].id), "name 11");
+    // Without the conversion the source's ids come through as they are.
+    box_->Source<void (*)(int)>("SlowSetProperty13")(2);
+    ASSERT_EQ(SearchIds("name 2", 17, 12, &found, 0), 0);
+    ASSERT_EQ(found.size(), 6u);
+    EXPECT_EQ(bytes::Get32(found[0].id.data()), 20u);
+    // A delivered id whose record the source no longer has: -1005.
+    box_->Source<void (*)(int)>("SlowSetProperty13")(1);
+    box_->Source<void (*)(uint32_t)>("SlowGhostId")(999);
+    EXPECT_EQ(SearchIds("name", 20, 5, &found, 0), -1005);
+}
+
+}  // namespace
+
+namespace {
+
+// Altering the source through its cache: a transaction around the change,
+// then a new cache over the altered source takes the old one's place.
+TEST_F(CacheTest, AlterTableGivesANewCacheOverTheAlteredSource) {
+    ASSERT_NE(Open(), nullptr);
+    const std::vector<Rec> before = ReadAll();
+    std::vector<FieldDescriptor> fields(h_->fields, h_->fields + h_->fieldCount);
+    fields.push_back(FieldDescriptor{0, 10, 2, "EXTRA", 3, 3, 0, 0, 0});
+    TableHandle* old = h_;
+    const int holds = Counter(kHold), flushes = Counter(kFlush);
+    ASSERT_EQ(box_->Engine<decltype(&XAlterTable)>("XAlterTable")(&h_, 4, reinterpret_cast<SlotWord>(fields.data())),
+              0);
+    ASSERT_NE(h_, nullptr);
+    EXPECT_NE(h_, old);
+    EXPECT_EQ(h_->fieldCount, 4u);
+    EXPECT_EQ(std::string(h_->fields[3].name), "EXTRA");
+    EXPECT_EQ(Counter(kHold), holds + 1);
+    EXPECT_EQ(Counter(kFlush), flushes + 1);
+    EXPECT_EQ(Contents(ReadAll()), Contents(before));
+    ASSERT_EQ(Insert("after", 7), 0);
+    EXPECT_EQ(Contents(ReadAll()), SourceContents());
+    // A refused change leaves a cache all the same, and says why.
+    EXPECT_EQ(box_->Engine<decltype(&XAlterTable)>("XAlterTable")(&h_, 2, reinterpret_cast<SlotWord>(fields.data())),
+              -2008);
+    ASSERT_NE(h_, nullptr);
+    EXPECT_EQ(Contents(ReadAll()), SourceContents());
+}
+
+// The search that ends a print run hands its records over without keeping
+// them.
+TEST_F(CacheTest, SearchEndingAPrintRunStoresNothing) {
+    ASSERT_NE(Open(), nullptr);
+    int* done = box_->Engine<int*>("doneprint");
+    ASSERT_NE(done, nullptr);
+    std::vector<uint8_t> key(22, 0);
+    std::memcpy(key.data() + 1, "name 2", 6);
+    std::vector<uint8_t> out(static_cast<size_t>(h_->recordSize) * 10);
+    int32_t count = 10;
+    *done = 1;
+    const int r = box_->Engine<decltype(&XSearch)>("XSearch")(h_, 1, reinterpret_cast<SlotWord>(key.data()), 2,
+                                                              reinterpret_cast<SlotWord>(&count),
+                                                              static_cast<SlotWord>(out.size()),
+                                                              reinterpret_cast<SlotWord>(out.data()));
+    *done = 0;
+    ASSERT_EQ(r, 0);
+    std::vector<Rec> found;
+    Split(out, count, &found);
+    ASSERT_EQ(found.size(), 6u);
+    EXPECT_EQ(found[5].name, "name 25");
+    EXPECT_EQ(bytes::Get32(found[0].id.data() + 4), 0x3FFFFFFFu);  // no local copy
+    // Nothing was stored: the cache holds no copy of a found record.
+    std::vector<uint8_t> local(h_->recordIdSize);
+    EXPECT_EQ(box_->Engine<decltype(&XGetRecordProperty)>("XGetRecordProperty")(
+                  h_, 1, reinterpret_cast<SlotWord>(found[0].id.data()), reinterpret_cast<SlotWord>(local.data())),
+              -1013);
 }
 
 }  // namespace

@@ -200,6 +200,52 @@ TEST_F(IndexTest, ListGivesDistinctKeys) {
     EXPECT_EQ(count, 0);
 }
 
+// On an index of two parts, a key lists the second parts under its first.
+TEST_F(IndexTest, ListWithALeadingKeyGivesTheLastParts) {
+    TableHandle* h = Make(TestFields());
+    const std::vector<std::pair<const char*, double>> rows = {
+        {"Smith", 2}, {"Smith", 1}, {"Jones", 5}, {"Smith", 2}, {"smith", 3}, {"Smithers", 4}, {"Adams", 1}};
+    for (const auto& [name, amount] : rows) Insert(h, {name, amount, {}, {}});
+    ExpressionList* list = KeyList(0, 1, 40);
+    const auto amountCode = FieldCode(0, 1, 8);
+    ASSERT_EQ(exprAddS(amountCode.data(), static_cast<uint32_t>(amountCode.size()), 0, 8, 1, &list), 0);
+    lists_.back() = list;
+    int32_t n = 0;
+    ASSERT_EQ(Index(h, list, &n, 1, 0), 0);
+    const uint32_t keyLength = exprSizeS(list);
+    ASSERT_EQ(keyLength, 41u + 9u);
+    auto key = TextKey("Smith", keyLength);
+    std::vector<uint8_t> out(9 * 10);
+    auto amounts = [&](int32_t count) {
+        std::vector<double> v;
+        for (int32_t i = 0; i < count; ++i) {
+            EXPECT_EQ(out[static_cast<size_t>(i) * 9], 0);
+            double d;
+            std::memcpy(&d, out.data() + i * 9 + 1, 8);
+            v.push_back(d);
+        }
+        return v;
+    };
+    int32_t count = 10;
+    ASSERT_EQ(List(h, n, key.data(), &count, out.data()), 0);
+    EXPECT_EQ(amounts(count), (std::vector<double>{1, 2, 3}));  // Smith and smith, not Smithers
+    count = 1;
+    ASSERT_EQ(List(h, n, key.data(), &count, out.data()), 0);
+    EXPECT_EQ(amounts(count), (std::vector<double>{1}));
+    const std::vector<uint8_t> last(out.begin(), out.begin() + 9);
+    count = 10;
+    ASSERT_EQ(ListNext(h, n, key.data(), last.data(), &count, out.data()), 0);
+    EXPECT_EQ(amounts(count), (std::vector<double>{2, 3}));
+    key = TextKey("Jones", keyLength);
+    count = 10;
+    ASSERT_EQ(List(h, n, key.data(), &count, out.data()), 0);
+    EXPECT_EQ(amounts(count), (std::vector<double>{5}));
+    key = TextKey("Brown", keyLength);
+    count = 10;
+    ASSERT_EQ(List(h, n, key.data(), &count, out.data()), 0);
+    EXPECT_EQ(count, 0);
+}
+
 // An index kept through random changes always reads in key order.
 TEST_F(IndexTest, RandomChangesKeepTheIndexInOrder) {
     TableHandle* h = Make(TestFields(false, 30));

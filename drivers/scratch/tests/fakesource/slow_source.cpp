@@ -2,6 +2,8 @@
 // scratch-table cache (table property 11) and are read through the
 // sequential slots in batches of at most ten records. It counts every call
 // the cache makes, so that the tests can tell what reached the source.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -39,10 +41,14 @@ std::map<uint32_t, Record> g_saved;  // the state before a transaction
 bool g_inTransaction = false;
 uint32_t g_nextId = 1;
 bool g_refuseHold = false;
+SlotWord g_property13 = 2;
+uint32_t g_ghostId = 0;
+uint32_t g_idSize = 0;
+unsigned g_latency = 0;  // microseconds each read call waits, as a remote source would  // an id the next id search delivers though no record has it
 
 struct SlowTable {
     TableHandle head;
-    FieldDescriptor fields[3];
+    FieldDescriptor fields[4];
     SlotWord property1 = 0;
 };
 
@@ -52,6 +58,8 @@ struct ReadCursor {
 };
 
 void Reset(int count) {
+    g_property13 = 2;
+    g_ghostId = 0;
     g_records.clear();
     g_saved.clear();
     g_inTransaction = false;
@@ -83,7 +91,12 @@ bool Fill(const TableHandle* h, uint32_t id, const Record& r, RecordBuffer* b, u
     return true;
 }
 
+void Wait() {
+    if (g_latency) usleep(g_latency);
+}
+
 int Deliver(TableHandle* h, ReadCursor* c, int32_t* count, uint32_t space, RecordBuffer* buffers) {
+    Wait();
     const int32_t wanted = *count < 0 || *count > kBatch ? kBatch : *count;
     auto* at = reinterpret_cast<uint8_t*>(buffers);
     int32_t n = 0;
@@ -139,6 +152,7 @@ int GetTableProperty(TableHandle* h, SlotWord property, SlotWord* out) {
         case 11: *out = 1; return 0;
         case 9: *out = 0; return 0;
         case 1: *out = reinterpret_cast<SlowTable*>(h)->property1; return 0;
+        case 13: *out = g_property13; return 0;
         default: return -3001;
     }
 }
@@ -172,6 +186,46 @@ int SeqReadMore(TableHandle* h, SlotWord cursor, int32_t* count, SlotWord space,
     return Deliver(h, reinterpret_cast<ReadCursor*>(cursor), count, static_cast<uint32_t>(space), buffers);
 }
 
+// Record ids of the names that begin with the key's text, `idSize` bytes
+// apart; the first entry says how far apart after its source id.
+int DeliverIds(ReadCursor* c, int32_t* count, uint8_t* out, uint32_t idSize) {
+    const int32_t wanted = *count < 0 || *count > kBatch ? kBatch : *count;
+    int32_t n = 0;
+    if (g_ghostId && wanted > 0) {
+        std::memset(out, 0, idSize);
+        bytes::Put32(out, g_ghostId);
+        g_ghostId = 0;
+        ++n;
+    }
+    for (auto it = g_records.upper_bound(c->after); it != g_records.end() && n < wanted; ++it) {
+        if (it->second.name.compare(0, c->prefix.size(), c->prefix) != 0) continue;
+        uint8_t* entry = out + static_cast<size_t>(n) * idSize;
+        std::memset(entry, 0, idSize);
+        bytes::Put32(entry, it->first);
+        c->after = it->first;
+        ++n;
+    }
+    if (n > 0) bytes::Put32(out + 4, idSize);
+    *count = n;
+    g_counters.recordsDelivered += n;
+    return 0;
+}
+
+int SeqSearchIdx(TableHandle*, const uint8_t* key, int32_t* count, uint8_t* out, SlotWord* cursor, SlotWord idSize) {
+    ++g_counters.seqStart;
+    auto* c = new ReadCursor{};
+    c->prefix = reinterpret_cast<const char*>(key + 1);
+    c->after = 0;
+    *cursor = reinterpret_cast<SlotWord>(c);
+    g_idSize = static_cast<uint32_t>(idSize);
+    return DeliverIds(c, count, out, g_idSize);
+}
+
+int SeqMoreIdx(TableHandle*, SlotWord cursor, int32_t* count, uint8_t* out, SlotWord) {
+    ++g_counters.seqMore;
+    return DeliverIds(reinterpret_cast<ReadCursor*>(cursor), count, out, g_idSize);
+}
+
 int SeqClose(TableHandle*, SlotWord cursor) {
     delete reinterpret_cast<ReadCursor*>(cursor);
     return 0;
@@ -179,6 +233,7 @@ int SeqClose(TableHandle*, SlotWord cursor) {
 
 int ReadRecord(TableHandle* h, SlotWord count, const uint8_t* ids, SlotWord space, RecordBuffer* buffers, SlotWord) {
     ++g_counters.readRecord;
+    Wait();
     auto* at = reinterpret_cast<uint8_t*>(buffers);
     for (SlotWord i = 0; i < count; ++i) {
         const auto it = g_records.find(bytes::Get32(ids + 4 * i));
@@ -269,6 +324,22 @@ int Index(TableHandle*, const void*, int32_t* number, SlotWord, SlotWord) {
     return 0;
 }
 
+// A new field list (at most four fields; the first three keep their meaning).
+int AlterTable(TableHandle** handleVar, SlotWord fieldCount, const FieldDescriptor* fields) {
+    auto* t = reinterpret_cast<SlowTable*>(*handleVar);
+    if (fieldCount < 3 || fieldCount > 4) return -2008;
+    for (SlotWord i = 0; i < fieldCount; ++i) t->fields[i] = fields[i];
+    t->head.fieldCount = static_cast<uint32_t>(fieldCount);
+    t->head.recordSize = DataBuffRecSize(&t->head);
+    return 0;
+}
+
+// An extended query: handle 7 whatever is asked.
+int ExtCreate(TableHandle*, const void*, int32_t* handle, SlotWord, SlotWord) {
+    *handle = 7;
+    return 0;
+}
+
 int IsSameTable(TableHandle* a, TableHandle* b) { return std::strcmp(a->tableName, b->tableName) == 0 ? 1 : 0; }
 
 template <typename F>
@@ -288,6 +359,8 @@ DriverFunctionVector MakeVector() {
     v.slots[kSlotSeqReadMore] = S(&SeqReadMore);
     v.slots[kSlotSeqSearchStart] = S(&SeqSearchStart);
     v.slots[kSlotSeqClose] = S(&SeqClose);
+    v.slots[kSlotSeqSearchIdx] = S(&SeqSearchIdx);
+    v.slots[kSlotSeqMoreIdx] = S(&SeqMoreIdx);
     v.slots[kSlotReadRecord] = S(&ReadRecord);
     v.slots[kSlotInsertRecord] = S(&InsertRecord);
     v.slots[kSlotModifyRecord] = S(&ModifyRecord);
@@ -299,6 +372,8 @@ DriverFunctionVector MakeVector() {
     v.slots[kSlotFlush] = S(&Flush);
     v.slots[kSlotIsSameTable] = S(&IsSameTable);
     v.slots[kSlotIndex] = S(&Index);
+    v.slots[kSlotAlterTable] = S(&AlterTable);
+    v.slots[kSlotExtCreate] = S(&ExtCreate);
     return v;
 }
 
@@ -328,6 +403,9 @@ SLOW_EXPORT int* SlowCounters() { return &g_counters.seqStart; }
 SLOW_EXPORT void SlowReset(int records) { Reset(records); }
 SLOW_EXPORT int SlowRecordCount() { return static_cast<int>(g_records.size()); }
 SLOW_EXPORT void SlowRefuseHold(int refuse) { g_refuseHold = refuse != 0; }
+SLOW_EXPORT void SlowSetProperty13(int value) { g_property13 = value; }
+SLOW_EXPORT void SlowGhostId(uint32_t id) { g_ghostId = id; }
+SLOW_EXPORT void SlowSetLatency(unsigned microseconds) { g_latency = microseconds; }
 // Changes a record behind the cache's back.
 SLOW_EXPORT void SlowRename(uint32_t id, const char* name) { g_records[id].name = name; }
 // "name=amount;" for every record in the source's order.

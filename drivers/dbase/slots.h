@@ -40,6 +40,8 @@ VLMR_EXPORT int DeleteTable(TableHandle* h);
 VLMR_EXPORT int RenameTable(TableHandle* h, const char* newPath);
 // The table rewritten without its deleted records, with a fresh memo file.
 VLMR_EXPORT int CompactTable(TableHandle* h);
+// The field list changed and the data converted; the handle is reopened on the changed table.
+VLMR_EXPORT int AlterTable(TableHandle** handleVar, SlotWord count, const FieldDescriptor* changes);
 
 // Reading.
 VLMR_EXPORT int ReadRecord(TableHandle* h, const uint32_t* countBlock, const uint32_t* ids, SlotWord space,

@@ -427,3 +427,42 @@ TEST_F(AlterTest, AFailureAtAnyFileOperationLeavesOneWholeTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shared table is reopened for this handle alone for the change and shared
+// again afterwards; another user holding it open refuses the change.
+TEST_F(AlterTest, SharedTablesAreChangedAloneAndSharedAgain) {
+    DBLogin(1, "DBASE4", 0, 0, 1, 0, 0, 0);
+    TableHandle* h = Create("shared.dbf", 1, {Field(1, 8, 0, "NAME"), Field(0, 4, 0, "N"), Field(4, 10, 0, "NOTE")});
+    ASSERT_NE(h, nullptr);
+    for (int i = 1; i <= 3; ++i) {
+        const uint32_t id = Insert(h, {"r" + std::to_string(i), static_cast<double>(i)});
+        ASSERT_EQ(PutMemo(h, id, 2, "note " + std::to_string(i)), 0);
+    }
+    const uint32_t gone = 2;
+    ASSERT_EQ(DeleteRecord(h, 1, &gone), 0);
+    ASSERT_TRUE(lqdbf::AsTable(h)->shared);
+
+    HANDLE other = CreateFileA(folder_.File("shared.dbf").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CompactTable(h), lqdbf::kStatusSharing);
+    EXPECT_EQ(Alter(&h, {Change(1, 1, 4, 0, "N")}), lqdbf::kStatusSharing);
+    CloseHandle(other);
+    EXPECT_TRUE(lqdbf::AsTable(h)->shared);
+    EXPECT_EQ(Value(h, 3, 0), "r3");
+
+    ASSERT_EQ(CompactTable(h), 0);
+    EXPECT_TRUE(lqdbf::AsTable(h)->shared);
+    EXPECT_EQ(Value(h, 2, 0), "r3");
+    EXPECT_EQ(Memo(h, 2, 2), "note 3");
+    ASSERT_EQ(Alter(&h, {Change(1, 1, 4, 0, "N")}), 0);
+    EXPECT_TRUE(lqdbf::AsTable(h)->shared);
+    EXPECT_EQ(Value(h, 2, 1), "3");
+    EXPECT_EQ(Memo(h, 1, 2), "note 1");
+    Insert(h, {std::string("r4"), std::string("4")});
+    EXPECT_EQ(Value(h, 3, 0), "r4");
+}
+
+}  // namespace

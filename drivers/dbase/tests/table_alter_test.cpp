@@ -20,7 +20,7 @@
 #include "sequences.h"
 #include "table_names.h"
 #include "vlmrexpr.h"
-#include "write_fixture.h"
+#include "index_fixture.h"
 
 namespace {
 
@@ -45,16 +45,11 @@ std::string Convert(uint32_t kind, const DbfField& from, const std::string& in, 
     return out;
 }
 
-class AlterTest : public WriteTest {
+class AlterTest : public IndexTest {
 protected:
-    static void SetUpTestSuite() {
-        ExpressionSettingsRecord* s = nullptr;
-        ExpressionCallbackTable* c = nullptr;
-        ASSERT_EQ(ExprInit(LoadLibraryA("QENGRSEN.DLL"), &s, &c, 1, "EN"), 0);
-    }
     void TearDown() override {
         platform::SetFileOpFaultAt(-1);
-        WriteTest::TearDown();
+        IndexTest::TearDown();
     }
 
     static FieldDescriptor Change(int32_t field, uint32_t type, uint32_t length, uint32_t decimals, const char* name) {
@@ -191,8 +186,12 @@ TEST_F(AlterTest, DatesAndTimesGoThroughNumbersAndTextAndBack) {
 TEST_F(AlterTest, RenamingOnlyRewritesTheHeaderInPlace) {
     TableHandle* h = Create("ren.dbf", 1, {Field(1, 8, 0, "NAME"), Field(0, 5, 2, "AMOUNT"), Field(3, 8, 0, "WHEN")});
     ASSERT_NE(h, nullptr);
-    Insert(h, {std::string("first"), 12.5});
-    Insert(h, {std::string("second"), 3.25});
+    Insert(h, {std::string("zeta"), 12.5});
+    Insert(h, {std::string("alpha"), 3.25});
+    Insert(h, {std::string("mid"), 7.0});
+    int32_t index = 0;
+    ASSERT_EQ(MakeIndex(h, {{0, 1, 8}}, &index), 0);
+    ASSERT_EQ(Walk(h, index), (std::vector<uint32_t>{2, 3, 1}));
     lqdbf::SequenceEntry seq;
     seq.field = 1;
     seq.next = 100;
@@ -213,13 +212,37 @@ TEST_F(AlterTest, RenamingOnlyRewritesTheHeaderInPlace) {
 
     h = Reopen(h, "ren.dbf");
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(Value(h, 2, 0), "second");
+    EXPECT_EQ(Value(h, 2, 0), "alpha");
     ASSERT_EQ(lqdbf::IndexesAtUse(lqdbf::AsTable(h)), 0);   // display names come from the own index file
     lqdbf::SequenceEntry kept;
     ASSERT_EQ(lqdbf::SequenceRead(lqdbf::AsTable(h), 1, &kept), 0);
     EXPECT_EQ(kept.next, 100);
     EXPECT_STREQ(h->fields[0].name, "Customer name") << "the display name is kept in the own index file";
     EXPECT_STREQ(h->fields[2].name, "Arrival");
+    EXPECT_EQ(lqdbf::IndexesOf(lqdbf::AsTable(h)).states.size(), 1u) << "the index survives";
+    EXPECT_EQ(Walk(h, index), (std::vector<uint32_t>{2, 3, 1}));
+}
+
+// Ours is the .OYZ beside another product's .VDX: the new own index file
+// takes the .OYZ's place and the .VDX stays as it was.
+TEST_F(AlterTest, TheOwnIndexFileInUseIsReplacedAndAForeignOneLeftAlone) {
+    const std::vector<uint8_t> foreign(512, 'F');
+    TableHandle* h = Create("beside.dbf", 1, {Field(1, 8, 0, "Long display name"), Field(0, 4, 0, "N")});
+    ASSERT_NE(h, nullptr);
+    folder_.Write("beside.VDX", foreign);
+    Insert(h, {std::string("one"), 1.0});
+    ASSERT_EQ(lqdbf::didxOpen(lqdbf::AsTable(h)), 0);
+    ASSERT_TRUE(Exists("beside.OYZ"));
+    ASSERT_EQ(Alter(&h, {Change(1, 1, 3, 0, "N as text")}), 0);
+    EXPECT_EQ(folder_.Read("beside.VDX"), foreign);
+    EXPECT_TRUE(Exists("beside.OYZ"));
+    EXPECT_EQ(Leftovers(true), 0);
+    h = Reopen(h, "beside.dbf");
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(lqdbf::IndexesAtUse(lqdbf::AsTable(h)), 0);
+    EXPECT_EQ(lqdbf::IndexesOf(lqdbf::AsTable(h)).extension, ".OYZ");
+    EXPECT_STREQ(h->fields[0].name, "Long display name");
+    EXPECT_EQ(Value(h, 1, 1), "1");
 }
 
 // One table of every kind of change: conversions, a dropped field, a new

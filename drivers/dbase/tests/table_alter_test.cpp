@@ -375,6 +375,23 @@ TEST_F(AlterTest, RefusalsLeaveTheTableAsItWas) {
     CloseTable(again);
     EXPECT_EQ(folder_.Read("ref.dbf"), before);
     EXPECT_EQ(Value(h, 1, 0), "kept");
+
+    Close(h);
+    TableHandle* readOnly = nullptr;
+    ASSERT_EQ(Open("ref.dbf", &readOnly, 0x01), 0);
+    open_.push_back(readOnly);
+    EXPECT_EQ(Alter(&readOnly, {Drop(1)}), lqdbf::kStatusReadOnlyTable);
+    Close(readOnly);
+
+    // A field of a type the driver does not know (a general field).
+    std::vector<uint8_t> general = before;
+    general[32 + 32 + 11] = 'G';
+    folder_.Write("general.dbf", general);
+    TableHandle* g = nullptr;
+    ASSERT_EQ(Open("general.dbf", &g), 0);
+    open_.push_back(g);
+    EXPECT_EQ(Alter(&g, {Drop(0)}), -37);
+    EXPECT_EQ(folder_.Read("general.dbf"), general);
     EXPECT_EQ(Leftovers(true), 0);
 }
 

@@ -18,6 +18,8 @@
 #include "field_values.h"
 #include "index_write.h"
 #include "locks.h"
+#include "file_slot_pool.h"
+#include "memo_file.h"
 #include "memo_io.h"
 #include "own_index.h"
 #include "platform/win_files.h"
@@ -205,6 +207,9 @@ int CreateNewTable(DbfTable* t, const Plan& plan, NewTable* fresh) {
     SelectTable(&t->head);
     if (r != 0) return r;
     fresh->table = AsTable(h);
+    // New memo values go into the table's own memo file (below); the new table's goes.
+    if (fresh->table->hasMemoFields && !DeleteQuietly(WithExtension(path, MemoExtension(fresh->table))))
+        return kStatusCannotCreate;
     // The new table keeps the old one's character set.
     uint8_t language = 0;
     uint32_t got = 0;
@@ -216,23 +221,6 @@ int CreateNewTable(DbfTable* t, const Plan& plan, NewTable* fresh) {
 }
 
 const DbfField& NewField(const DbfTable* n, uint32_t i) { return *LayoutField(n, i); }
-
-// Copies a memo or picture value into the new table's memo file.
-int CopyMemo(DbfTable* t, DbfTable* n, const DbfField& from, const uint8_t* in, const DbfField& to, uint8_t* out) {
-    std::memset(out, ' ', to.storedWidth);
-    const FieldValue v = DbfFieldToValue(from, in, false);
-    if (v.blank || v.word == 0) return 0;
-    MemoValue value;
-    const bool picture = from.valueType == kValPicture;
-    int r = ReadMemoValue(t, v.word, picture, &value, true);
-    if (r != 0) return r;
-    if (!value.present || value.bytes.empty()) return 0;
-    uint32_t block = 0;
-    r = WriteMemoValue(n, 0, &block, value.bytes.data(), static_cast<uint32_t>(value.bytes.size()), picture, true);
-    if (r != 0) return r == kEngineAccessDenied ? kStatusMemoWrite : r;
-    if (block) ValueToDbfField(to, &block, false, out);
-    return 0;
-}
 
 // The text of a memo value for a conversion (at most 255 characters).
 int MemoText(DbfTable* t, const DbfField& from, const uint8_t* in, std::string* text) {
@@ -257,9 +245,7 @@ int ConvertRecord(DbfTable* t, DbfTable* n, const Plan& plan, const uint8_t* rec
         const uint8_t* in = record + from->offset;
         uint8_t* out = image + to.offset;
         int r = 0;
-        if (s.kind == kConvCopy && IsMemoType(from->valueType)) {
-            r = CopyMemo(t, n, *from, in, to, out);
-        } else if (ReadsMemoText(s.kind)) {
+        if (ReadsMemoText(s.kind)) {
             std::string text;
             r = MemoText(t, *from, in, &text);
             if (r == 0)
@@ -271,7 +257,7 @@ int ConvertRecord(DbfTable* t, DbfTable* n, const Plan& plan, const uint8_t* rec
             std::memset(out, ' ', to.storedWidth);
             if (!text.empty()) {
                 uint32_t block = 0;
-                r = WriteMemoValue(n, 0, &block, reinterpret_cast<const uint8_t*>(text.data()),
+                r = WriteMemoValue(t, 0, &block, reinterpret_cast<const uint8_t*>(text.data()),
                                    static_cast<uint32_t>(text.size()), false);
                 if (r == kEngineAccessDenied) r = kStatusMemoWrite;
                 if (r == 0 && block) ValueToDbfField(to, &block, false, out);
@@ -322,29 +308,49 @@ int CopyRecords(DbfTable* t, DbfTable* n, const Plan& plan) {
     return FlushFileBuffers(n->file) ? 0 : kStatusWriteFailed;
 }
 
-// The new files in place of the old ones; both tables' files are closed.
+bool NeedsMemo(const Plan& plan) {
+    return std::any_of(plan.fields.begin(), plan.fields.end(),
+                       [](const FieldDescriptor& f) { return IsMemoType(f.valueType); });
+}
+
+// A memo file made under the table's name for the new table's values; it
+// goes again unless the new table takes it.
+struct MadeMemo {
+    DbfTable* table = nullptr;
+    std::string path;
+
+    ~MadeMemo() {
+        if (path.empty()) return;
+        if (table->memoSlot >= 0) Pool().Release(table->memoSlot);
+        table->memoSlot = -1;
+        table->memoFile = INVALID_HANDLE_VALUE;
+        DeleteQuietly(path);
+    }
+};
+
+// The new files in place of the old ones. The new table shares the table's
+// memo file, so the table file's replacement in one step is the moment the
+// new table takes over: until then the old table file with its memo file and
+// all the values it refers to is untouched. The own index file moves first;
+// its data is the one thing a crash between the two moves can cost, as a file
+// that does not fit the table file is made anew on use.
 int PutInPlace(DbfTable* t, NewTable* fresh, const std::string& oldOwnIndex) {
-    DbfTable* n = fresh->table;
-    const bool newMemo = n->hasMemoFields;
-    const std::string newIndex = OwnIndexFileInUse(n);
+    const std::string newIndex = OwnIndexFileInUse(fresh->table);
     fresh->Close();
     SelectTable(&t->head);
+    if (t->memoFile != INVALID_HANDLE_VALUE && !FlushFileBuffers(t->memoFile)) return kStatusMemoWrite;
     CloseFilesKeepHandle(t);
 
     std::vector<FileSwap> swaps;
-    const std::string memo = WithExtension(t->head.tableName, MemoExtension(t));
-    if (newMemo) swaps.push_back({WithExtension(fresh->path, MemoExtension(t)), memo});
-    else if (t->hasMemoFields) swaps.push_back({"", memo});
     std::string indexTarget = oldOwnIndex;
     if (indexTarget.empty())
         indexTarget = WithExtension(t->head.tableName, FileExists(WithExtension(t->head.tableName, ".VDX")) ? ".OYZ" : ".VDX");
     if (!newIndex.empty()) swaps.push_back({newIndex, indexTarget});
     else if (!oldOwnIndex.empty()) swaps.push_back({"", oldOwnIndex});
-    swaps.push_back({fresh->path, t->head.tableName});
+    swaps.push_back({fresh->path, t->head.tableName, true});
     const int r = SwapInFiles(swaps, fresh->path);
     if (r != 0) return r;
     fresh->path.clear();   // handed over
-    if (newMemo && t->typeCode != kTypeFox) WriteMemoBaseName(memo, t->head.tableName);
     return 0;
 }
 
@@ -356,13 +362,25 @@ int Restructure(DbfTable* t, uint32_t count, const FieldDescriptor* changes) {
     // The old own index file is read now, so that display names, sequences and texts can be carried.
     if ((r = IndexesAtUse(t)) != 0) return r;
     const std::string oldOwnIndex = OwnIndexFileInUse(t);
+    const std::string memo = WithExtension(t->head.tableName, MemoExtension(t));
+    const bool oldMemo = FileExists(memo);
 
+    MadeMemo made;
+    if (NeedsMemo(plan) && !oldMemo) {
+        if ((r = CreateMemoFile(t->head.tableName, t->typeCode)) != 0) return r;
+        made = MadeMemo{t, memo};
+        t->memoMissing = false;
+    }
     NewTable fresh;
     if ((r = CreateNewTable(t, plan, &fresh)) != 0) return r;
     if ((r = CopyRecords(t, fresh.table, plan)) != 0) return r;
     if ((r = didxCopyFile(t, fresh.table, plan.fieldMap)) != 0) return r;
     SelectTable(&t->head);
-    return PutInPlace(t, &fresh, oldOwnIndex);
+    if ((r = PutInPlace(t, &fresh, oldOwnIndex)) != 0) return r;
+    made.path.clear();   // the new table's memo file now
+    // A memo file no field refers to any more goes after the new table took over.
+    if (oldMemo && !NeedsMemo(plan)) DeleteQuietly(memo);
+    return 0;
 }
 
 // The table's file reopened for this handle alone, or -5000.

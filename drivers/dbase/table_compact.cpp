@@ -132,7 +132,7 @@ int ReplaceFiles(DbfTable* t, CompactTarget* target) {
     const std::string memo = WithExtension(t->head.tableName, MemoExtension(t));
     std::vector<FileSwap> swaps;
     if (target->memoCreated) swaps.push_back({WithExtension(target->dbf, MemoExtension(t)), memo});
-    swaps.push_back({target->dbf, t->head.tableName});
+    swaps.push_back({target->dbf, t->head.tableName, true});
     const int r = SwapInFiles(swaps, target->dbf);
     if (r != 0) return r;
     target->dbf.clear();   // handed over

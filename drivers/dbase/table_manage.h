@@ -25,10 +25,13 @@ void WriteMemoBaseName(const std::string& memoPath, const char* tableName);
 int WithTableAlone(DbfTable* t, int (*work)(DbfTable*, const void*), const void* context);
 
 // A table file and the finished file that takes its place (`fresh` empty:
-// the table's file goes without a successor).
+// the table's file goes without a successor). `inOneStep`: the new file
+// replaces the old one in a single move, without a spare; only the last
+// swap of a list may ask for it, as its move is the one that cannot be undone.
 struct FileSwap {
     std::string fresh;
     std::string target;
+    bool inOneStep = false;
 };
 // Puts finished files in place of a closed table's, all or nothing: the
 // table's files step aside under spare names (`spareStem` with .o0, .o1 ...),

@@ -27,7 +27,7 @@ int SwapInFiles(const std::vector<FileSwap>& swaps, const std::string& spareStem
     std::vector<Move> done;
     std::vector<std::string> spares;
     for (size_t i = 0; i < swaps.size(); ++i) {
-        if (!FileExists(swaps[i].target)) continue;
+        if (swaps[i].inOneStep || !FileExists(swaps[i].target)) continue;
         const std::string spare = WithExtension(spareStem, (".o" + std::to_string(i)).c_str());
         if (!MoveFileA(swaps[i].target.c_str(), spare.c_str())) {
             Undo(done);
@@ -38,7 +38,8 @@ int SwapInFiles(const std::vector<FileSwap>& swaps, const std::string& spareStem
     }
     for (const FileSwap& s : swaps) {
         if (s.fresh.empty()) continue;
-        if (!MoveFileA(s.fresh.c_str(), s.target.c_str())) {
+        const DWORD flags = MOVEFILE_COPY_ALLOWED | (s.inOneStep ? MOVEFILE_REPLACE_EXISTING : 0);
+        if (!MoveFileExA(s.fresh.c_str(), s.target.c_str(), flags)) {
             Undo(done);
             return kStatusMoveFailed;
         }

@@ -506,3 +506,60 @@ TEST_F(AlterTest, SharedTablesAreChangedAloneAndSharedAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A restructure stopped dead at every file operation (that one and all after
+// it fail, clean-up included): the table on disk is the old one or the new
+// one, each with every value and memo value.
+TEST_F(AlterTest, StoppedDeadAtAnyFileOperationLeavesOneWholeTable) {
+    auto make = [&](const std::string& name) {
+        TableHandle* h = Create(name, 9, {Field(1, 8, 0, "NAME"), Field(0, 5, 2, "AMOUNT"), Field(4, 10, 0, "NOTE")});
+        for (int i = 1; h && i <= 3; ++i) {
+            const uint32_t id = Insert(h, {"r" + std::to_string(i), 1.25 * i});
+            EXPECT_EQ(PutMemo(h, id, 2, "memo " + std::to_string(i)), 0);
+        }
+        return h;
+    };
+    // The amount narrowed, the name made a memo value: old and new memo values share the file.
+    const std::vector<FieldDescriptor> changes = {Change(1, 0, 3, 1, "AMOUNT"), Change(0, 4, 10, 0, "NAME")};
+    TableHandle* h = make("count.dbf");
+    ASSERT_NE(h, nullptr);
+    platform::SetFileOpFaultAt(-1);
+    ASSERT_EQ(Alter(&h, changes), 0);
+    const int64_t operations = platform::FileOpsCounted();
+    Close(h);
+
+    int oldOnes = 0, newOnes = 0;
+    for (int64_t k = 0; k <= operations; ++k) {
+        SCOPED_TRACE(k);
+        const std::string name = "k" + std::to_string(k) + ".dbf";
+        h = make(name);
+        ASSERT_NE(h, nullptr);
+        platform::SetFileOpsFailFrom(k);
+        const int r = Alter(&h, changes);
+        platform::SetFileOpFaultAt(-1);
+        Close(h);
+        TableHandle* back = nullptr;
+        ASSERT_EQ(Open(name, &back), 0);
+        open_.push_back(back);
+        ASSERT_EQ(back->fieldCount, 3u);
+        const bool converted = back->fields[0].valueType == 4;
+        ++(converted ? newOnes : oldOnes);
+        for (uint32_t id = 1; id <= 3; ++id) {
+            const std::string n = std::to_string(id);
+            EXPECT_EQ(converted ? Memo(back, id, 0) : Value(back, id, 0), "r" + n);
+            EXPECT_EQ(Memo(back, id, 2), "memo " + n);
+        }
+        EXPECT_EQ(Raw(name, 2, "AMOUNT"), converted ? "  2.5" : "    2.50");
+        if (r == 0) { EXPECT_TRUE(converted); }
+        Close(back);
+        // What a stopped restructure leaves behind is cleared, so that every run makes the same calls.
+        for (const char* ext : {".dbf", ".dbt", ".fpt", ".VDX", ".OYZ", ".o0", ".o1"})
+            DeleteFileA(folder_.File(std::string("dbf0001") + ext).c_str());
+    }
+    EXPECT_GT(oldOnes, 0);
+    EXPECT_GT(newOnes, 0);
+}
+
+}  // namespace

@@ -18,7 +18,10 @@ PLATFORM_API void SetWriteFaultAfter(int64_t bytes);
 // call on; the one numbered `n` (from 0) fails once with ERROR_ACCESS_DENIED,
 // the others go on as usual. A negative `n` only counts.
 PLATFORM_API void SetFileOpFaultAt(int64_t n);
-// File operations counted since the last SetFileOpFaultAt.
+// Like SetFileOpFaultAt, but the operation numbered `n` and every one after
+// it fail, as if the process had died there, until SetFileOpFaultAt is called.
+PLATFORM_API void SetFileOpsFailFrom(int64_t n);
+// File operations counted since the last SetFileOpFaultAt or SetFileOpsFailFrom.
 PLATFORM_API int64_t FileOpsCounted();
 
 namespace detail {

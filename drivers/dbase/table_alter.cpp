@@ -368,7 +368,8 @@ int Restructure(DbfTable* t, uint32_t count, const FieldDescriptor* changes) {
     MadeMemo made;
     if (NeedsMemo(plan) && !oldMemo) {
         if ((r = CreateMemoFile(t->head.tableName, t->typeCode)) != 0) return r;
-        made = MadeMemo{t, memo};
+        made.table = t;
+        made.path = memo;
         t->memoMissing = false;
     }
     NewTable fresh;

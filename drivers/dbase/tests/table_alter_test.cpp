@@ -323,6 +323,37 @@ TEST_F(AlterTest, MemoValuesMoveIntoTheNewMemoFile) {
     }
 }
 
+// A table without a memo file gets one under its name for its first memo
+// field; a failed restructure takes it away again.
+TEST_F(AlterTest, ATableWithoutMemoFileGetsOneForItsFirstMemoField) {
+    for (uint32_t typeCode : {1u, 7u, 9u}) {
+        SCOPED_TRACE(typeCode);
+        const std::string base = "nomemo" + std::to_string(typeCode);
+        const std::string memoName = base + (typeCode == 9 ? ".fpt" : ".dbt");
+        TableHandle* h = Create(base + ".dbf", typeCode, {Field(1, 20, 0, "TITLE")});
+        ASSERT_NE(h, nullptr);
+        Insert(h, {std::string("first title")});
+        Insert(h, {std::string("")});
+        ASSERT_FALSE(Exists(memoName));
+        platform::SetWriteFaultAfter(600);   // the new memo file's header fits, its first value does not
+        EXPECT_NE(Alter(&h, {Change(0, 4, 10, 0, "TITLE")}), 0);
+        platform::SetWriteFaultAfter(-1);
+        EXPECT_FALSE(Exists(memoName)) << "the memo file made for the failed change goes again";
+        EXPECT_EQ(Value(h, 1, 0), "first title");
+
+        ASSERT_EQ(Alter(&h, {Change(0, 4, 10, 0, "TITLE")}), 0);
+        EXPECT_TRUE(Exists(memoName));
+        EXPECT_EQ(Memo(h, 1, 0), "first title");
+        EXPECT_EQ(Memo(h, 2, 0), "-");
+        h = Reopen(h, base + ".dbf");
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(Memo(h, 1, 0), "first title");
+        EXPECT_EQ(PutMemo(h, 2, 0, "second value"), 0);
+        EXPECT_EQ(Memo(h, 2, 0), "second value");
+        Close(h);
+    }
+}
+
 TEST_F(AlterTest, DisplayNamesSequencesAndTextsAreCarriedOver) {
     TableHandle* h = Create("carry.dbf", 1,
                             {Field(0, 6, 0, "Order number"), Field(1, 10, 0, "Customer name"), Field(0, 4, 0, "Serial")});

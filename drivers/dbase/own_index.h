@@ -117,6 +117,16 @@ inline bool HeaderTrusted(const TableIndexes& ti) {
 int didxReadTexts(DbfTable* t, uint32_t* capacity, uint32_t* needed, char* buffer);
 int didxWriteTexts(DbfTable* t, uint32_t length, const char* list);
 
+// Restructure (own_index_copy.cpp). Carries the character-set flag, the
+// passwords, the text list and the sequences into another table's own index
+// file; `fieldMap` gives per old field its new index, or 0xFFFF when the
+// field was dropped or converted (its sequence goes). Nothing is carried
+// from a read-only file; a read-only target file is refused (-6).
+int didxCopyFile(DbfTable* from, DbfTable* to, const std::vector<uint32_t>& fieldMap);
+// Rewrites the field table's display names and the name table from the
+// table's fields after they were renamed in place.
+int didxRewriteFieldNames(DbfTable* t);
+
 // The read lock of index `number` (1-based) on a shared table for the time
 // of one index walk; nothing on a table of one user.
 class IndexReadLock {

@@ -40,6 +40,12 @@ VLMR_EXPORT int DeleteTable(TableHandle* h);
 VLMR_EXPORT int RenameTable(TableHandle* h, const char* newPath);
 // The table rewritten without its deleted records, with a fresh memo file.
 VLMR_EXPORT int CompactTable(TableHandle* h);
+// The field list changed and the data converted; the handle is reopened on the changed table.
+VLMR_EXPORT int AlterTable(TableHandle** handleVar, SlotWord count, const FieldDescriptor* changes);
+
+// Table passwords: which 1 = read-only password, 2 = table password; 17-byte values.
+VLMR_EXPORT int SetPassword(TableHandle* h, SlotWord which, const uint8_t* value, SlotWord);
+VLMR_EXPORT int GetPassword(TableHandle* h, SlotWord which, uint8_t* value);
 
 // Reading.
 VLMR_EXPORT int ReadRecord(TableHandle* h, const uint32_t* countBlock, const uint32_t* ids, SlotWord space,

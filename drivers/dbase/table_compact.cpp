@@ -31,23 +31,6 @@ constexpr uint8_t kEndOfFile = 0x1A;
 
 bool IsMemoField(const DbfField& f) { return f.valueType == kValMemo || f.valueType == kValPicture; }
 
-// A new file "dbfNNNN.dbf" beside the table, made exclusively.
-std::string NewTemporaryDbf(const std::string& tableName, HANDLE* file) {
-    const size_t slash = tableName.find_last_of("/\\");
-    const std::string folder = slash == std::string::npos ? std::string() : tableName.substr(0, slash + 1);
-    for (unsigned n = 1; n < 0x10000; ++n) {
-        char name[16];
-        std::snprintf(name, sizeof name, "dbf%04X.dbf", n);
-        const std::string path = folder + name;
-        // The memo name must be free too, so that its creation cannot meet another table's file.
-        if (FileExists(WithExtension(path, ".dbt")) || FileExists(WithExtension(path, ".fpt"))) continue;
-        *file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
-        if (*file != INVALID_HANDLE_VALUE) return path;
-    }
-    return "";
-}
-
 // The new files while they are written; removed unless handed over.
 struct CompactTarget {
     std::string dbf;
@@ -142,28 +125,17 @@ int RecordsInHeader(DbfTable* t, uint32_t* records) {
     return 0;
 }
 
-// Moves the finished files over the table's; the table's files are closed.
-// The old memo file waits under a spare name until the new table file is in
-// place, so that a failed move leaves the old pair as it was.
+// Moves the finished files over the table's (all or nothing).
 int ReplaceFiles(DbfTable* t, CompactTarget* target) {
     target->CloseFiles();
     CloseFilesKeepHandle(t);
     const std::string memo = WithExtension(t->head.tableName, MemoExtension(t));
-    const std::string newMemo = WithExtension(target->dbf, MemoExtension(t));
-    const std::string spare = WithExtension(target->dbf, ".old");
-    const bool memoKept = target->memoCreated && FileExists(memo);
-    if (memoKept && !MoveFileA(memo.c_str(), spare.c_str())) return kStatusMemoWrite;
-    if (target->memoCreated && !MoveFileA(newMemo.c_str(), memo.c_str())) {
-        if (memoKept) MoveFileA(spare.c_str(), memo.c_str());
-        return kStatusMemoWrite;
-    }
-    if (!MoveFileExA(target->dbf.c_str(), t->head.tableName, MOVEFILE_REPLACE_EXISTING)) {
-        if (target->memoCreated) MoveFileA(memo.c_str(), newMemo.c_str());
-        if (memoKept) MoveFileA(spare.c_str(), memo.c_str());
-        return kStatusMoveFailed;
-    }
+    std::vector<FileSwap> swaps;
+    if (target->memoCreated) swaps.push_back({WithExtension(target->dbf, MemoExtension(t)), memo});
+    swaps.push_back({target->dbf, t->head.tableName, true});
+    const int r = SwapInFiles(swaps, target->dbf);
+    if (r != 0) return r;
     target->dbf.clear();   // handed over
-    if (memoKept) DeleteQuietly(spare);
     if (target->memoCreated && t->typeCode != kTypeFox) WriteMemoBaseName(memo, t->head.tableName);
     return 0;
 }
@@ -211,9 +183,8 @@ using namespace lqdbf;
 VLMR_EXPORT int CompactTable(TableHandle* h) {
     DbfTable* t = SelectTable(h);
     if (t->readOnly) return kStatusReadOnlyTable;
-    // Another user of a shared table could write between the copy and the move.
-    if (t->openCount > 1 || t->shared) return kStatusSharing;
-    const int r = Compact(t);
+    if (t->openCount > 1) return kStatusSharing;
+    const int r = WithTableAlone(t, [](DbfTable* table, const void*) { return Compact(table); }, nullptr);
     LogWrite(t, kLogNoCategory, "Compact: %d", r);
     return r;
 }

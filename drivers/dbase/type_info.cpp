@@ -101,6 +101,9 @@ DriverFunctionVector MakeVector() {
     LQDBF_SLOT(kSlotDeleteTable, DeleteTable);
     LQDBF_SLOT(kSlotRenameTable, RenameTable);
     LQDBF_SLOT(kSlotCompactTable, CompactTable);
+    LQDBF_SLOT(kSlotAlterTable, AlterTable);
+    LQDBF_SLOT(kSlotSetPassword, SetPassword);
+    LQDBF_SLOT(kSlotGetPassword, GetPassword);
     LQDBF_SLOT(kSlotReadRecord, ReadRecord);
     LQDBF_SLOT(kSlotReadFirst, ReadFirst);
     LQDBF_SLOT(kSlotReadLast, ReadLast);

@@ -9,6 +9,7 @@
 #include "file_errors.h"
 #include "file_handles.h"
 #include "file_share.h"
+#include "platform/file_fault.h"
 #include "platform/file_identity.h"
 #include "platform/win_files.h"
 
@@ -94,6 +95,10 @@ extern "C" HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dw
                               LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
                               HANDLE)
 {
+    if (platform::detail::FileOpFails()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
     const AccessRights rights = RightsOf(dwDesiredAccess, dwFlagsAndAttributes);
     if (dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING ||
         (dwCreationDisposition == TRUNCATE_EXISTING && !rights.write)) {

@@ -110,6 +110,8 @@ extern "C" BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRe
 extern "C" BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                           LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped)
 {
+    if (platform::detail::FileOpFails())
+        return Fail(ERROR_ACCESS_DENIED);
     if (lpNumberOfBytesWritten)
         *lpNumberOfBytesWritten = 0;
     auto file = FindFile(hFile);

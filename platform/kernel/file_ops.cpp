@@ -11,6 +11,7 @@
 #include "file_errors.h"
 #include "file_handles.h"
 #include "file_share.h"
+#include "platform/file_fault.h"
 #include "platform/paths.h"
 #include "platform/text_edge.h"
 #include "platform/win_files.h"
@@ -157,6 +158,8 @@ extern "C" BOOL SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes)
 
 extern "C" BOOL DeleteFileA(LPCSTR lpFileName)
 {
+    if (platform::detail::FileOpFails())
+        return Fail(ERROR_ACCESS_DENIED);
     std::string path;
     if (!ToHostPath(lpFileName, path))
         return FALSE;
@@ -174,6 +177,8 @@ extern "C" BOOL DeleteFileA(LPCSTR lpFileName)
 
 extern "C" BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
 {
+    if (platform::detail::FileOpFails())
+        return Fail(ERROR_ACCESS_DENIED);
     std::string from, to;
     if (!ToHostPath(lpExistingFileName, from) || !TargetPath(lpNewFileName, from, to))
         return FALSE;

@@ -15,3 +15,8 @@
 #define IDS_QUERY_FILTER 267
 // Messages.
 #define IDS_FOREIGN_VERSION 280
+
+// Table password dialog: the table's path and the password typed.
+#define IDD_TABLE_PASSWORD 32703
+#define IDC_PASSWORD_TEXT 101
+#define IDC_PASSWORD_PATH 102

@@ -155,7 +155,7 @@ protected:
     // Files in the folder whose names start with "dbf" (temporary files left behind).
     int Leftovers() {
         int n = 0;
-        for (const char* ext : {".dbf", ".dbt", ".fpt", ".old"})
+        for (const char* ext : {".dbf", ".dbt", ".fpt", ".o0", ".o1"})
             for (unsigned i = 1; i < 16; ++i) {
                 char name[16];
                 std::snprintf(name, sizeof name, "dbf%04X%s", i, ext);
@@ -279,6 +279,60 @@ TEST_F(TableCompact, AFullDiskAtAnyPointLeavesOneWholeTable) {
     }
     EXPECT_GE(failed, 5);   // the limits reach into every stage of the copy
     EXPECT_GE(done, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// One failing file operation at every point of the compaction, the move of
+// the new files over the old ones included.
+TEST_F(TableCompact, AFailureAtAnyFileOperationLeavesOneWholeTable) {
+    auto make = [&](const std::string& name) {
+        TableHandle* h = Create(name, 9, {Field(1, 8, 0, "NAME"), Field(4, 10, 0, "NOTE")});
+        for (int i = 1; h && i <= 3; ++i) {
+            const uint32_t id = Insert(h, {"r" + std::to_string(i)});
+            EXPECT_EQ(PutMemo(h, id, 1, "memo " + std::to_string(i)), 0);
+        }
+        const uint32_t gone = 1;
+        if (h) { EXPECT_EQ(DeleteRecord(h, 1, &gone), 0); }
+        return h;
+    };
+    TableHandle* h = make("count.dbf");
+    ASSERT_NE(h, nullptr);
+    platform::SetFileOpFaultAt(-1);
+    ASSERT_EQ(CompactTable(h), 0);
+    const int64_t operations = platform::FileOpsCounted();
+    Close(h);
+    int failed = 0;
+    for (int64_t k = 0; k < operations; ++k) {
+        SCOPED_TRACE(k);
+        const std::string name = "o" + std::to_string(k) + ".dbf";
+        h = make(name);
+        ASSERT_NE(h, nullptr);
+        platform::SetFileOpFaultAt(k);
+        const int r = CompactTable(h);
+        platform::SetFileOpFaultAt(-1);
+        failed += r != 0;
+        h = Reopen(h, name);
+        ASSERT_NE(h, nullptr);
+        int32_t total = 0, deleted = 0;
+        ASSERT_EQ(RecordCount(h, &total, 0), 0);
+        ASSERT_EQ(RecordCount(h, &deleted, 0x8000), 0);
+        EXPECT_EQ(total, 2);
+        if (r == 0) { EXPECT_EQ(deleted, 0); }
+        const uint32_t first = deleted ? 2 : 1;
+        EXPECT_EQ(Value(h, first, 0), "r2");
+        EXPECT_EQ(Memo(h, first, 1), "memo 2");
+        EXPECT_EQ(Memo(h, first + 1, 1), "memo 3");
+        Close(h);
+        for (const char* spare : {"dbf0001.o0", "dbf0001.o1"}) {
+            if (r != 0) { EXPECT_FALSE(Exists(spare)); }
+            DeleteFileA(folder_.File(spare).c_str());
+        }
+        EXPECT_EQ(Leftovers(), 0);
+    }
+    EXPECT_GT(failed, 0);
 }
 
 }  // namespace

@@ -1,0 +1,230 @@
+// Table passwords: the password value, the password block, the byte
+// transform, the two slots on a table without a table password, the check of
+// a stored password and the password dialog answered through the platform.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "LQDBF_ids.h"
+#include "own_index.h"
+#include "password_dialog.h"
+#include "platform/display.h"
+#include "platform/win_dialogs.h"
+#include "platform/win_user.h"
+#include "table_password.h"
+#include "table_password_slots.h"
+#include "write_fixture.h"
+
+namespace {
+
+using lqdbf::MakePasswordValue;
+using lqdbf::PasswordValue;
+using platform::DialogStep;
+
+TEST(PasswordValue, CaseIsIgnoredAndUnsetNeverOpens) {
+    const PasswordValue secret = MakePasswordValue("Secret");
+    EXPECT_EQ(secret[0], 6);
+    EXPECT_NE(secret[1], 'S') << "characters are not stored as typed";
+    EXPECT_TRUE(lqdbf::PasswordsEqual(secret, MakePasswordValue("SECRET")));
+    EXPECT_TRUE(lqdbf::PasswordsEqual(secret, MakePasswordValue("secret")));
+    EXPECT_FALSE(lqdbf::PasswordsEqual(secret, MakePasswordValue("secre")));
+    EXPECT_FALSE(lqdbf::PasswordsEqual(secret, MakePasswordValue("secreT!")));
+    const PasswordValue empty = MakePasswordValue(""), unset{};
+    EXPECT_EQ(empty[0], 255);
+    EXPECT_FALSE(lqdbf::PasswordsEqual(empty, unset));
+    EXPECT_FALSE(lqdbf::PasswordOpens(unset, unset)) << "an unset password opens nothing";
+    EXPECT_FALSE(lqdbf::PasswordOpens(unset, empty));
+    EXPECT_TRUE(lqdbf::PasswordOpens(secret, MakePasswordValue("sEcReT")));
+    EXPECT_EQ(MakePasswordValue(std::string(20, 'x'))[0], 16) << "at most 16 characters";
+}
+
+TEST(PasswordBlock, RoundTripsAndRejectsDamage) {
+    lqdbf::TablePasswords p;
+    p.table = MakePasswordValue("owner");
+    p.readOnly = MakePasswordValue("reader");
+    uint8_t block[lqdbf::kPasswordBlockSize];
+    lqdbf::BuildPasswordBlock(p, block);
+    lqdbf::TablePasswords back = lqdbf::ParsePasswordBlock(block);
+    EXPECT_EQ(back.table, p.table);
+    EXPECT_EQ(back.readOnly, p.readOnly);
+
+    uint8_t damaged[lqdbf::kPasswordBlockSize];
+    std::memcpy(damaged, block, sizeof block);
+    damaged[64 + 2] ^= 1;   // a character of the table password, its check value unchanged
+    back = lqdbf::ParsePasswordBlock(damaged);
+    EXPECT_EQ(back.table[0], 0) << "a value that fails its check reads as unset";
+    EXPECT_EQ(back.readOnly, p.readOnly);
+    std::memcpy(damaged, block, sizeof block);
+    damaged[0] ^= 0xFF;
+    back = lqdbf::ParsePasswordBlock(damaged);
+    EXPECT_EQ(back.table[0], 0) << "no marker, no passwords";
+    EXPECT_EQ(back.readOnly[0], 0);
+}
+
+TEST(PasswordScrambling, EveryByteComesBackAndKeysFollowThePassword) {
+    std::set<std::pair<int, int>> keys;
+    for (const char* password : {"a", "b", "owner", "OWNER1", "a much longer one"}) {
+        SCOPED_TRACE(password);
+        const lqdbf::ScrambleKey key = lqdbf::ScrambleKeyFor(MakePasswordValue(password));
+        EXPECT_GE(key.rotation, 1);
+        EXPECT_LE(key.rotation, 7);
+        const lqdbf::ScrambleKey again = lqdbf::ScrambleKeyFor(MakePasswordValue(password));
+        EXPECT_EQ(again.mask, key.mask);
+        EXPECT_EQ(again.rotation, key.rotation);
+        keys.insert({key.mask, key.rotation});
+        uint8_t bytes[256];
+        for (int i = 0; i < 256; ++i) bytes[i] = static_cast<uint8_t>(i);
+        lqdbf::Scramble(key, bytes, sizeof bytes);
+        int same = 0;
+        for (int i = 0; i < 256; ++i) same += bytes[i] == i;
+        EXPECT_LT(same, 16);
+        lqdbf::Unscramble(key, bytes, sizeof bytes);
+        for (int i = 0; i < 256; ++i) ASSERT_EQ(bytes[i], i);
+    }
+    EXPECT_GE(keys.size(), 4u);
+    EXPECT_EQ(lqdbf::ScrambleKeyFor(PasswordValue{}).rotation, 0) << "no password, no transform";
+}
+
+TEST(PasswordDisplay, PathsAndTextsAreShortenedToFit) {
+    EXPECT_EQ(lqdbf::ShortPathForDisplay("C:\\data\\t.dbf"), "C:\\data\\t.dbf");
+    EXPECT_EQ(lqdbf::ShortPathForDisplay("C:\\data\\tables\\customers\\2024\\orders.dbf"), "C:\\...\\2024\\orders.dbf");
+    EXPECT_EQ(lqdbf::ShortPathForDisplay("/home/someone/tables/customers/2024/orders.dbf"), "/.../2024/orders.dbf");
+
+    std::string path(300, 'p');
+    for (size_t i = 0; i < path.size(); ++i) path[i] = static_cast<char>('a' + i % 26);
+    const auto always = [](const std::string&) { return true; };
+    EXPECT_EQ(lqdbf::FitForDisplay(path, always), path.substr(0, 126) + "..." + path.substr(300 - 126));
+    std::vector<size_t> tried;
+    const std::string fitted = lqdbf::FitForDisplay(path, [&](const std::string& t) {
+        tried.push_back(t.size());
+        return t.size() <= 40;
+    });
+    EXPECT_LE(fitted.size(), 40u);
+    EXPECT_EQ(fitted.substr(0, 5), path.substr(0, 5));
+    EXPECT_EQ(fitted.substr(fitted.size() - 5), path.substr(295));
+    ASSERT_GE(tried.size(), 2u);
+    EXPECT_EQ(tried[0], 255u);
+    EXPECT_EQ(tried[1], 249u) << "n lowered by 3 before each try";
+    EXPECT_EQ(lqdbf::FitForDisplay("abcdefghij", [](const std::string&) { return false; }), "...")
+        << "the shortening ends at n = 0";
+}
+
+class PasswordTest : public WriteTest {
+protected:
+    static void SetUpTestSuite() {
+        setenv("VELLOMAR_DISPLAY", "headless", 1);
+        platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
+    }
+    static void TearDownTestSuite() { platform::ResetWindowManager(); }
+    void TearDown() override {
+        platform::ClearDialogAnswers();
+        WriteTest::TearDown();
+    }
+    static PasswordValue Get(TableHandle* h, int which) {
+        PasswordValue v;
+        v.fill(0xEE);
+        EXPECT_EQ(GetPassword(h, which, v.data()), 0);
+        return v;
+    }
+    // A table whose own index file carries a table password (as older versions wrote it).
+    TableHandle* WithStoredPasswords(const std::string& name, const char* table, const char* readOnly) {
+        TableHandle* h = Create(name, 1, {Field(1, 8, 0, "NAME")});
+        if (!h) return h;
+        lqdbf::DbfTable* t = lqdbf::AsTable(h);
+        EXPECT_EQ(lqdbf::didxOpen(t), 0);
+        lqdbf::TableIndexes& ti = lqdbf::IndexesOf(t);
+        EXPECT_EQ(lqdbf::ReadHeader(ti), 0);
+        const PasswordValue p = MakePasswordValue(table), r = readOnly ? MakePasswordValue(readOnly) : PasswordValue{};
+        std::memcpy(ti.header.password, p.data(), 17);
+        std::memcpy(ti.header.readOnlyPassword, r.data(), 17);
+        EXPECT_EQ(lqdbf::WriteHeader(ti), 0);
+        return h;
+    }
+};
+
+TEST_F(PasswordTest, TableWithoutPasswordsTakesOnlyEmptyValues) {
+    TableHandle* h = Create("plain.dbf", 1, {Field(1, 8, 0, "NAME")});
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(Get(h, 1)[0], 0);
+    EXPECT_EQ(Get(h, 2), PasswordValue{});
+    uint8_t out[17];
+    EXPECT_EQ(GetPassword(h, 3, out), -2008);
+    const PasswordValue reader = MakePasswordValue("reader"), empty = MakePasswordValue("");
+    EXPECT_EQ(SetPassword(h, 1, reader.data(), 0), -2008) << "a read-only password needs a table password";
+    EXPECT_EQ(SetPassword(h, 0, empty.data(), 0), -2008);
+    EXPECT_EQ(SetPassword(h, 1, empty.data(), 0), 0);
+    EXPECT_EQ(Get(h, 1)[0], 255);
+    const std::vector<uint8_t> before = folder_.Read("plain.dbf");
+    const PasswordValue owner = MakePasswordValue("owner");
+    EXPECT_EQ(SetPassword(h, 2, owner.data(), 0), kEngineNotSupported);
+    EXPECT_EQ(folder_.Read("plain.dbf"), before);
+    EXPECT_EQ(Get(h, 2)[0], 0);
+    h = Reopen(h, "plain.dbf");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(Get(h, 1)[0], 255) << "kept in the own index file";
+}
+
+TEST_F(PasswordTest, TheDialogGivesTheTypedValueOrCancels) {
+    const std::string path = folder_.File("some table.dbf");
+    std::string shown;
+    platform::AnswerDialog(IDD_TABLE_PASSWORD,
+                           {DialogStep::Run([&](HWND d) {
+                                char text[300] = {};
+                                GetDlgItemTextA(d, IDC_PASSWORD_PATH, text, sizeof text);
+                                shown = text;
+                            }),
+                            DialogStep::SetText(IDC_PASSWORD_TEXT, "Owner"), DialogStep::Press(IDOK)});
+    PasswordValue typed{};
+    ASSERT_EQ(lqdbf::didxPasswordDialog(path.c_str(), &typed), 0);
+    EXPECT_TRUE(lqdbf::PasswordsEqual(typed, MakePasswordValue("OWNER")));
+    EXPECT_FALSE(shown.empty());
+    EXPECT_NE(shown.find("some table.dbf"), std::string::npos) << shown;
+
+    platform::AnswerDialog(IDD_TABLE_PASSWORD, {DialogStep::Press(IDOK)});
+    ASSERT_EQ(lqdbf::didxPasswordDialog(path.c_str(), &typed), 0);
+    EXPECT_EQ(typed[0], 255) << "nothing typed is an empty entry";
+    platform::AnswerDialog(IDD_TABLE_PASSWORD, {DialogStep::SetText(IDC_PASSWORD_TEXT, "x"), DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(lqdbf::didxPasswordDialog(path.c_str(), &typed), -999);
+    platform::RefuseDialog(IDD_TABLE_PASSWORD);
+    EXPECT_EQ(lqdbf::didxPasswordDialog(path.c_str(), &typed), -1000);
+}
+
+TEST_F(PasswordTest, StoredPasswordIsCheckedWithTheCallersValueThenTheDialog) {
+    TableHandle* h = WithStoredPasswords("guarded.dbf", "Owner", "Reader");
+    ASSERT_NE(h, nullptr);
+    lqdbf::DbfTable* t = lqdbf::AsTable(h);
+    bool readOnly = true;
+    const PasswordValue owner = MakePasswordValue("owner"), reader = MakePasswordValue("READER");
+    EXPECT_EQ(lqdbf::didxCheckPassword(t, &owner, &readOnly), 0);
+    EXPECT_FALSE(readOnly);
+    EXPECT_NE(t->passwordTransform[1], 0) << "the transform follows the table password";
+    EXPECT_EQ(lqdbf::didxCheckPassword(t, &reader, &readOnly), 0);
+    EXPECT_TRUE(readOnly);
+    EXPECT_TRUE(platform::DialogsShown().empty()) << "a fitting value asks nothing";
+
+    const PasswordValue wrong = MakePasswordValue("wrong");
+    platform::AnswerDialog(IDD_TABLE_PASSWORD, {DialogStep::SetText(IDC_PASSWORD_TEXT, "OWNER"), DialogStep::Press(IDOK)});
+    EXPECT_EQ(lqdbf::didxCheckPassword(t, &wrong, &readOnly), 0);
+    EXPECT_FALSE(readOnly);
+    platform::AnswerDialog(IDD_TABLE_PASSWORD, {DialogStep::SetText(IDC_PASSWORD_TEXT, "nope"), DialogStep::Press(IDOK)});
+    EXPECT_EQ(lqdbf::didxCheckPassword(t, nullptr, &readOnly), lqdbf::kStatusReadOnlyTable);
+    platform::AnswerDialog(IDD_TABLE_PASSWORD, {DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(lqdbf::didxCheckPassword(t, nullptr, &readOnly), -999);
+}
+
+TEST_F(PasswordTest, AnUnsetReadOnlyPasswordIsNeverMet) {
+    TableHandle* h = WithStoredPasswords("owneronly.dbf", "Owner", nullptr);
+    ASSERT_NE(h, nullptr);
+    lqdbf::DbfTable* t = lqdbf::AsTable(h);
+    bool readOnly = false;
+    const PasswordValue unset{}, empty = MakePasswordValue("");
+    platform::AnswerDialog(IDD_TABLE_PASSWORD, {DialogStep::Press(IDOK)});
+    EXPECT_EQ(lqdbf::didxCheckPassword(t, &unset, &readOnly), lqdbf::kStatusReadOnlyTable);
+    platform::AnswerDialog(IDD_TABLE_PASSWORD, {DialogStep::Press(IDOK)});
+    EXPECT_EQ(lqdbf::didxCheckPassword(t, &empty, &readOnly), lqdbf::kStatusReadOnlyTable);
+    EXPECT_FALSE(readOnly);
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "px_slots.h"
 #include "px_status.h"
 #include "px_table.h"
+#include "px_tree.h"
 
 namespace lqpdx {
 namespace {
@@ -127,6 +128,16 @@ int BuildFieldArray(PxTableHandle* t, bool* readOnlyType) {
     return 0;
 }
 
+// Finds descend the .PX only when it describes this table: the entry size
+// fits the key and the root's counts add up to the record count. Otherwise
+// the data chain answers (slower, but every record is still found).
+bool TreeAgrees(PxTableHandle* t) {
+    if (!PxIndexMatchesTable(t->primary->h, t->data->h)) return false;
+    int64_t total = 0;
+    if (PxIndexRecordTotal(t->primary, &total) != 0) return false;
+    return total == t->data->h.recordCount;
+}
+
 }  // namespace
 }  // namespace lqpdx
 
@@ -168,6 +179,10 @@ VLMR_EXPORT int OpenTable(SlotWord, const char* name, TableHandle** handleVar, S
         t->caseInsensitive = t->memoMode == 2 && d.currentSort == 0 && SettingsReadNumber("ParadoxCaseSensitive", 0) == 0;
         t->sortOrder = SortOrderOfCode(t->data->h.sortOrder, d.defaultSort);
         r = BuildFieldArray(t, &readOnlyType);
+    }
+    if (r == 0) {
+        t->order = PxKeyOrderOf(t->data->h);
+        t->treeUsable = TreeAgrees(t);
     }
     if (r != 0) {
         CloseContexts(t);

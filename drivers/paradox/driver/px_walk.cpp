@@ -20,7 +20,9 @@ int ScanForKey(PxTableHandle* t, const uint8_t* key, PxCursor* c) {
     for (int64_t seen = 0; seen <= t->data->h.recordCount; ++seen) {
         const int r = PxStep(t, &at, 1);
         if (r != 0) return r;
-        const int cmp = t->order.Compare(key, PxAt(t, at));
+        const uint8_t* record = PxAt(t, at);
+        if (!record) return kPxBadFile;
+        const int cmp = t->order.Compare(key, record);
         if (cmp <= 0) {
             *c = at;
             return cmp == 0 ? 0 : kPxNotFound;
@@ -43,15 +45,22 @@ int TreeFind(PxTableHandle* t, const uint8_t* key, PxCursor* c) {
         *c = PxCursor{block, slot};
         return 0;
     }
-    if (slot + 1 < d->count) {
-        *c = PxCursor{block, slot + 1};
-        return kPxNotFound;
+    PxCursor at{block, slot + 1};
+    if (slot + 1 >= d->count) {
+        // Above every record of the block: the next record of the chain.
+        at = PxCursor{block, slot};
+        if ((r = PxStep(t, &at, 1)) != 0) return r;
     }
-    // Above every record of the block: the next record of the chain.
-    PxCursor next{block, slot};
-    r = PxStep(t, &next, 1);
-    if (r != 0) return r;
-    *c = next;
+    // A tree that led to the wrong block shows here: the position must be
+    // the first record above the key.
+    const uint8_t* above = PxAt(t, at);
+    if (!above || t->order.Compare(key, above) >= 0) return kPxBadFile;
+    PxCursor before = at;
+    r = PxStep(t, &before, -1);
+    const uint8_t* below = r == 0 ? PxAt(t, before) : nullptr;
+    if (r == 0 && (!below || t->order.Compare(key, below) <= 0)) return kPxBadFile;
+    if (r < 0) return r;
+    *c = at;
     return kPxNotFound;
 }
 

@@ -8,6 +8,7 @@ extern "C" {
 #include <paradox.h>
 }
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -371,6 +372,78 @@ TEST_F(PxReadSlots, DamagedTreesFallBackToTheChain) {
         EXPECT_EQ(Ids(count), (std::vector<int>{402, 404, 406})) << d.what;
         CloseTable(h_);
         h_ = nullptr;
+    }
+}
+
+namespace {
+
+void Quiet(pxdoc_t*, int, const char*, void*) {}
+
+// pxlib's reading of our .PX: the bottom entries it finds (level 1) and
+// whether, with the index added, it reads every record as without it.
+void PxlibReadsIndex(const std::string& stem, bool throughIndex, std::vector<uint16_t>* bottom, long* total) {
+    std::vector<std::string> plain;
+    ASSERT_TRUE(PxlibRecords(stem + ".DB", &plain));
+    PX_boot();
+    pxdoc_t* index = PX_new2(Quiet, nullptr, nullptr, nullptr);
+    ASSERT_GE(PX_open_file(index, (stem + ".PX").c_str()), 0);
+    ASSERT_GE(PX_read_primary_index(index), 0);
+    const auto* entries = static_cast<const pxpindex_t*>(index->px_data);
+    *total = 0;
+    for (int i = 0; i < index->px_datalen; ++i) {
+        if (entries[i].level != 1) continue;
+        bottom->push_back(static_cast<uint16_t>(entries[i].blocknumber));
+        *total += entries[i].numrecords;
+    }
+    if (!throughIndex) {
+        PX_close(index);
+        PX_delete(index);
+        return;
+    }
+    pxdoc_t* doc = PX_new2(Quiet, nullptr, nullptr, nullptr);
+    ASSERT_GE(PX_open_file(doc, (stem + ".DB").c_str()), 0);
+    ASSERT_GE(PX_add_primary_index(doc, index), 0);
+    std::string buffer(static_cast<size_t>(PX_get_recordsize(doc)), '\0');
+    for (size_t i = 0; i < plain.size(); i += 97) {
+        ASSERT_NE(PX_get_record(doc, static_cast<int>(i), buffer.data()), nullptr) << i;
+        EXPECT_EQ(buffer, plain[i]) << i;
+    }
+    PX_close(doc);
+    PX_delete(doc);
+    PX_close(index);
+    PX_delete(index);
+}
+
+}  // namespace
+
+// pxlib reads the tree we write. Over one level its entries name the data
+// blocks in chain order with counts that add up to the table, and pxlib
+// reads every record through it. Over several levels pxlib's reader guesses
+// the levels from the first block only (it knows two), so it reads the file
+// but cannot use it.
+TEST_F(PxReadSlots, PxlibReadsTheTreeWeWrite) {
+    for (int fanOut : {0, 6}) {
+        Write(kRecords, fanOut);
+        Open();
+        std::vector<uint16_t> chain;
+        for (uint16_t b = t_->data->h.firstBlock; b != 0;) {
+            chain.push_back(b);
+            ASSERT_EQ(PxReadDataBlock(t_->data, kOrdinalUnknown, b, 0), 0);
+            b = PxReadBlockHead(PxCurrentDesc(t_->data)->buffer).next;
+        }
+        const int levels = t_->primary->h.indexLevels;
+        CloseTable(h_);
+        h_ = nullptr;
+        std::vector<uint16_t> bottom;
+        long total = 0;
+        PxlibReadsIndex(stem_, fanOut == 0, &bottom, &total);
+        if (fanOut == 0) {
+            ASSERT_EQ(levels, 1);
+            EXPECT_EQ(bottom, chain);
+            EXPECT_EQ(total, kRecords);
+        } else {
+            EXPECT_GE(levels, 2);
+        }
     }
 }
 

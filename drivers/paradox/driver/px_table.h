@@ -45,6 +45,7 @@ struct PxTableHandle {
     bool treeUsable = false;    // the .PX agrees with the table: finds descend it
     bool recordLocked = false;  // a locking ReadRecord holds the key in lockedKey
     std::vector<uint8_t> lockedKey;
+    char typedPassword[17] = {};  // the Paradox password typed for this table
     uint16_t keyFieldCount = 0;
     uint16_t memoMode = 2;
     bool readOnly = false;

@@ -458,6 +458,31 @@ int PxTakeFreeIndexBlock(PxFileContext* ctx, PxBlockDesc** out) {
     return kPxOk;
 }
 
+int PxNewIndexBlock(PxFileContext* ctx, PxBlockDesc** out) {
+    if (!Valid(ctx)) return PxFail(16100, kPxInvalidContext);
+    PxBlockDesc* d = nullptr;
+    int status = PxTakeFreeIndexBlock(ctx, &d);
+    if (status != kPxOk) return status;
+    if (d == nullptr) {
+        if (ctx->h.totalBlocks == 0xFFFF) return PxFail(16102, kPxDiskFull);
+        const uint16_t number = static_cast<uint16_t>(ctx->h.totalBlocks + 1);
+        int victim;
+        if (TakeVictim(ctx, number, 16101, &victim) != kPxOk) return PxFail(16101, kPxIoError);
+        ctx->h.totalBlocks = number;
+        d = &ctx->descs[victim];
+        d->block = number;
+    }
+    std::memset(d->buffer, 0, ctx->h.BlockSize());
+    bytes::Put16(d->buffer + 4, static_cast<uint16_t>(-static_cast<int>(ctx->h.recordSize)));
+    d->count = 0;
+    d->firstOrdinal = kOrdinalUnknown;
+    d->state = kBlockValid | kBlockDirty;
+    ++ctx->h.blocksInUse;
+    ctx->headerDirty = true;
+    *out = d;
+    return kPxOk;
+}
+
 int PxInsertIntoBlock(PxFileContext* ctx, int target, const uint8_t* record, int position, PxInsertReport* report) {
     if (!Valid(ctx)) return PxFail(17800, kPxInvalidContext);
     PxHeader& h = ctx->h;

@@ -108,6 +108,8 @@ int OpenContexts(PxTableHandle* t, const std::string& stem, bool readOnly, bool 
     r = PxOpenContext(index, options, &t->primary);
     if (r != 0) return kErrUnkeyed;
     if (t->primary->h.kind != kKindPrimaryIndex) return kErrUnkeyed;
+    // An index sorted under another order than its table would misplace keys.
+    if (t->primary->h.sortOrder != t->data->h.sortOrder) return kErrBadVersion;
     return 0;
 }
 

@@ -179,6 +179,9 @@ int PxReadBlock(PxFileContext* ctx, uint32_t block, uint8_t* buffer) {
     uint8_t* target = ctx->encrypted ? ctx->cipherBuffer : buffer;
     const int64_t got = PxReadAt(ctx->file, ctx->h.BlockOffset(block), target, static_cast<uint32_t>(size));
     if (got < 0) return kPxIoError;
+    // Blocks are written whole: a block the file ends inside was cut off
+    // by another program, and reading zeros for it would walk for ever.
+    if (got > 0 && static_cast<size_t>(got) < size) return PxFail(17205, kPxBadFile);
     std::memset(target + got, 0, size - static_cast<size_t>(got));
     if (got <= static_cast<int64_t>(kBlockHeaderSize)) {
         std::memset(buffer, 0, kBlockHeaderSize);

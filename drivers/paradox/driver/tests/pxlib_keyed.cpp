@@ -42,6 +42,14 @@ bool WritePrimaryIndex(const std::string& stem, const std::string& password, int
     request.count = table->h.keyFieldCount;
     request.table = &table->h;
     int r = lqpdx::PxCreateTableFile(request);
+    // pxlib records a sort-order byte of its own (98) that names none of the
+    // four orders; the index takes the table's byte, as an index must.
+    if (r == 0) {
+        FILE* f = std::fopen(request.path.c_str(), "r+b");
+        const unsigned char code = table->h.sortOrder;
+        if (!f || std::fseek(f, 41, SEEK_SET) != 0 || std::fwrite(&code, 1, 1, f) != 1) r = -1;
+        if (f) std::fclose(f);
+    }
     if (r == 0) {
         lqpdx::PxOpenOptions write = options;
         write.readOnly = false;

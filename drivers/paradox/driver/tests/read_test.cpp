@@ -9,6 +9,8 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -444,6 +446,46 @@ TEST_F(PxReadSlots, PxlibReadsTheTreeWeWrite) {
         } else {
             EXPECT_GE(levels, 2);
         }
+    }
+}
+
+// An index sorted under another order than its table is refused; a table
+// shortened by another program while open reads what is left and ends,
+// never crashing or walking for ever.
+TEST_F(PxReadSlots, ForeignSortOrderAndShortenedTable) {
+    Write(kRecords, 0);
+    std::vector<uint8_t> px = folder_.Read("T.PX");
+    const std::vector<uint8_t> good = px;
+    px[41] = static_cast<uint8_t>(px[41] ^ 0x80);
+    folder_.Write("T.PX", px);
+    SlotWord block[2] = {0, 0};
+    TableHandle* h = nullptr;
+    EXPECT_EQ(OpenTable(0, (stem_ + ".DB").c_str(), &h, block, nullptr), -1052);
+    folder_.Write("T.PX", good);
+    Open();
+    const std::vector<uint8_t> db = folder_.Read("T.DB");
+    const size_t headerSize = db[2] | db[3] << 8, blockSize = size_t{db[5]} * 1024;
+    ASSERT_EQ(truncate((stem_ + ".DB").c_str(), static_cast<off_t>(headerSize + 3 * blockSize + 100)), 0);
+    int32_t walked = 0;
+    std::vector<uint8_t> id;
+    for (int call = 0; call < 1000; ++call) {
+        int32_t count = 16;
+        const int r = call == 0 ? ReadFirst(h_, 0, &count, Space(), Out())
+                                : ReadNext(h_, 0, nullptr, id.data(), &count, Space(), Out());
+        ASSERT_TRUE(r == 0 || r == -1002 || r == -3) << r;
+        if (r != 0 || count == 0) break;
+        walked += count;
+        const uint8_t* p = space_.data();
+        for (int32_t i = 0; i + 1 < count; ++i) p += *reinterpret_cast<const uint32_t*>(p);
+        const uint32_t idAt = 8 + 4 * h_->fieldCount + 1;
+        id.assign(p + idAt, p + idAt + h_->recordIdSize);
+    }
+    EXPECT_LT(walked, kRecords);
+    for (int k : {2, 4000, 6000}) {
+        const std::vector<uint8_t> key = Key(k);
+        int32_t count = 1;
+        const int r = ReadRecord(h_, &count, key.data(), Space(), Out(), 0);
+        EXPECT_TRUE(r == 0 || r == -1013 || r == -1002 || r == -3) << k << " " << r;
     }
 }
 

@@ -134,7 +134,7 @@ int PxParseHeader(const uint8_t* d, size_t size, PxHeader* out) {
             size_t n = 0;
             while (at + n < end && d[at + n] != 0) ++n;
             if (at + n >= end) return PxFail(12010, kPxBadFile);
-            if (n > kMaxFieldName) return PxFail(12011, kPxBadFile);
+            if (n > kMaxFieldName) return PxFail(12011, kPxBadName);
             f.name.assign(reinterpret_cast<const char*>(d + at), n);
             at += n + 1;
         }

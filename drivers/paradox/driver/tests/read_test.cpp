@@ -489,6 +489,29 @@ TEST_F(PxReadSlots, ForeignSortOrderAndShortenedTable) {
     }
 }
 
+// A field name of 25 characters opens; one of 26 is refused with -2.
+TEST_F(PxReadSlots, FieldNamesOfTwentyFiveCharactersAtMost) {
+    for (const std::string name : {"ABCDEFGHIJKLMNOPQRSTUVWXY", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"}) {
+        const std::string stem = folder_.File(name.size() == 25 ? "OK25" : "BAD26");
+        std::string record(4 + 10, '\0');
+        PutLongField(1, reinterpret_cast<uint8_t*>(record.data()));
+        // Our engine refuses to read the long name, so that table gets no
+        // primary index: the data file's open decides.
+        ASSERT_TRUE(WriteKeyedTable(stem, {{"ID", pxfLong, 4}, {name, pxfAlpha, 10}}, 1, {record}, true,
+                                    name.size() == 25)) << name;
+        SlotWord block[2] = {0, 0};
+        TableHandle* h = nullptr;
+        const int r = OpenTable(0, (stem + ".DB").c_str(), &h, block, nullptr);
+        if (name.size() == 25) {
+            ASSERT_EQ(r, 0);
+            EXPECT_EQ(std::string(h->fields[1].name), name);
+            CloseTable(h);
+        } else {
+            EXPECT_EQ(r, -2);
+        }
+    }
+}
+
 // Entry counts above 65535 keep their high word where the index file has
 // one (header size 173 or more) and only the low word where it has not.
 TEST(PxIndexEntries, CountsAboveSixtyFiveThousand) {

@@ -92,7 +92,6 @@ TEST(PxFormat, BadHeadersGiveAStatus) {
     patched("kind", hdr::kKind, 9);
     patched("record larger than a block", hdr::kRecordSize + 1, 0x20);
     std::vector<uint8_t> longName = Header(9, {{kTypeAlpha, 10}}, 10, {std::string(26, 'n')});
-    cases.push_back({"name of 26 characters", longName});
     std::vector<uint8_t> unterminated = good;
     std::fill(unterminated.begin() + 200, unterminated.end(), 'z');
     cases.push_back({"names past the header", unterminated});
@@ -101,6 +100,7 @@ TEST(PxFormat, BadHeadersGiveAStatus) {
         EXPECT_EQ(PxParseHeader(c.bytes.data(), c.bytes.size(), &h), kPxBadFile) << c.what;
     }
     PxHeader h;
+    EXPECT_EQ(PxParseHeader(longName.data(), longName.size(), &h), kPxBadName);  // a name of 26 characters
     EXPECT_EQ(PxParseHeader(good.data(), good.size(), &h), 0);
 }
 

@@ -512,6 +512,21 @@ TEST_F(PxReadSlots, FieldNamesOfTwentyFiveCharactersAtMost) {
     }
 }
 
+// The record id is the stored key: the widths of the key columns.
+TEST_F(PxReadSlots, RecordIdSizeIsTheKeyWidth) {
+    std::string record(8 + 4 + 8, '\0');
+    PutAlphaValue("abc", 8, false, reinterpret_cast<uint8_t*>(record.data()));
+    PutLongField(5, reinterpret_cast<uint8_t*>(record.data()) + 8);
+    ASSERT_TRUE(WriteKeyedTable(stem_, {{"CODE", pxfAlpha, 8}, {"N", pxfLong, 4}, {"V", pxfNumber, 8}}, 2, {record},
+                                true));
+    Open();
+    EXPECT_EQ(h_->recordIdSize, 12u);
+    int32_t count = 1;
+    ASSERT_EQ(ReadFirst(h_, 0, &count, Space(), Out()), 0);
+    const uint32_t idAt = 8 + 4 * h_->fieldCount + 1;
+    EXPECT_EQ(std::memcmp(space_.data() + idAt, record.data(), 12), 0);
+}
+
 // Entry counts above 65535 keep their high word where the index file has
 // one (header size 173 or more) and only the low word where it has not.
 TEST(PxIndexEntries, CountsAboveSixtyFiveThousand) {

@@ -263,4 +263,19 @@ TEST_F(TreeModel, EmptiedTableKeepsOneRootEntry) {
     CheckAll({{7, 1}});
 }
 
+// Adds are refused without a change when the auto-increment values are
+// used up (-42) or the table is read-only (-15).
+TEST_F(TreeModel, RefusedAddsChangeNothing) {
+    ASSERT_EQ(PxInsertKeyed(index_, table_, Record(1, 1).data()), 0);
+    table_->readOnly = true;
+    EXPECT_EQ(PxInsertKeyed(index_, table_, Record(2, 2).data()), -15);
+    EXPECT_EQ(PxDeleteKeyed(index_, table_, Record(1, 0).data()), -15);
+    table_->readOnly = false;
+    table_->h.autoIncField = 1;  // as if V were the table's auto-increment field
+    table_->lastAutoInc = 2147483647;
+    EXPECT_EQ(PxInsertKeyed(index_, table_, Record(3, 3).data()), -42);
+    table_->h.autoIncField = -1;
+    CheckAll({{1, 1}});
+}
+
 }  // namespace

@@ -107,6 +107,11 @@ const uint8_t* PxAt(PxTableHandle* t, const PxCursor& c) {
 
 int PxFindRecord(PxTableHandle* t, const uint8_t* key, PxCursor* c) {
     if (t->data->h.recordCount == 0) return kWalkEnd;
+    // A walk continues from the record the last batch ended on.
+    if (const uint8_t* last = PxAt(t, t->cursor); last && t->order.Compare(key, last) == 0) {
+        *c = t->cursor;
+        return 0;
+    }
     if (t->treeUsable) {
         const int r = TreeFind(t, key, c);
         if (r != kPxBadFile) return r;

@@ -263,6 +263,27 @@ TEST_F(TreeModel, EmptiedTableKeepsOneRootEntry) {
     CheckAll({{7, 1}});
 }
 
+// The first split of a full root of one level gives a root of two entries
+// whose counts add up to the table's records.
+TEST_F(TreeModel, RootSplitGrowsALevel) {
+    int k = 0;
+    for (; index_->h.indexLevels == 1 && k < 1000; ++k) {
+        ASSERT_EQ(PxInsertKeyed(index_, table_, Record(k, k + 1).data()), 0);
+    }
+    ASSERT_EQ(index_->h.indexLevels, 2);
+    PxPathEntry path;
+    PxBlockDesc* root = nullptr;
+    ASSERT_EQ(PxReadIndexBlock(index_, &path, index_->h.rootBlock, &root), 0);
+    ASSERT_EQ(root->count, 2);
+    PxIndexEntry a, b;
+    ASSERT_EQ(PxReadIndexEntry(root->buffer, index_->h.BlockSize(), index_->h, 0, &a), 0);
+    ASSERT_EQ(PxReadIndexEntry(root->buffer, index_->h.BlockSize(), index_->h, 1, &b), 0);
+    EXPECT_EQ(static_cast<int64_t>(a.count) + b.count, table_->h.recordCount);
+    std::map<int, double> model;
+    for (int i = 0; i < k; ++i) model[i] = i + 1;
+    CheckAll(model);
+}
+
 // Adds are refused without a change when the auto-increment values are
 // used up (-42) or the table is read-only (-15).
 TEST_F(TreeModel, RefusedAddsChangeNothing) {

@@ -74,7 +74,11 @@ struct Run {
             if (r != 0) return -1;
             if (count == 0) break;
             const uint8_t* p = space.data();
-            for (int32_t i = 0; i + 1 < count; ++i) p += *reinterpret_cast<const uint32_t*>(p);
+            for (int32_t i = 0; i + 1 < count; ++i) {
+            uint32_t used;
+            std::memcpy(&used, p, 4);
+            p += used;
+        }
             std::memcpy(id.data(), p + idAt, id.size());
             walked += static_cast<uint64_t>(count);
         }

@@ -476,7 +476,11 @@ TEST_F(PxReadSlots, ForeignSortOrderAndShortenedTable) {
         if (r != 0 || count == 0) break;
         walked += count;
         const uint8_t* p = space_.data();
-        for (int32_t i = 0; i + 1 < count; ++i) p += *reinterpret_cast<const uint32_t*>(p);
+        for (int32_t i = 0; i + 1 < count; ++i) {
+            uint32_t used;
+            std::memcpy(&used, p, 4);
+            p += used;
+        }
         const uint32_t idAt = 8 + 4 * h_->fieldCount + 1;
         id.assign(p + idAt, p + idAt + h_->recordIdSize);
     }

@@ -100,6 +100,15 @@ DriverFunctionVector MakeVector() {
     LQPDX_SLOT(kSlotReadLast, ReadLast);
     LQPDX_SLOT(kSlotReadNext, ReadNext);
     LQPDX_SLOT(kSlotReadPrev, ReadPrev);
+    LQPDX_SLOT(kSlotReadRecord, ReadRecord);
+    LQPDX_SLOT(kSlotUnlockRecord, UnlockRecord);
+    LQPDX_SLOT(kSlotRelativeRead, RelativeRead);
+    LQPDX_SLOT(kSlotSearch, Search);
+    LQPDX_SLOT(kSlotSearchNext, SearchNext);
+    LQPDX_SLOT(kSlotSearchIdx, SearchIdx);
+    LQPDX_SLOT(kSlotSearchNextIdx, SearchNextIdx);
+    LQPDX_SLOT(kSlotList, List);
+    LQPDX_SLOT(kSlotListNext, ListNext);
     LQPDX_SLOT(kSlotDBLogin, DBLogin);
     LQPDX_SLOT(kSlotRecordCount, RecordCount);
     LQPDX_SLOT(kSlotIsLocal, IsLocal);

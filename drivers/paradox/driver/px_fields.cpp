@@ -1,5 +1,6 @@
 // Column mapping onto the engine's value types and the decoding of stored
 // records into RecordBuffers.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -220,6 +221,76 @@ bool PxRecordToBuffer(const PxTableHandle& t, const uint8_t* record, uint32_t sp
     }
     bytes::Put32(buffer, used);
     return true;
+}
+
+}  // namespace lqpdx
+
+namespace lqpdx {
+
+uint32_t PxPackColumn(const PxTableHandle& t, size_t i, const uint8_t* record, uint8_t* out) {
+    const FieldDescriptor& d = t.fields[i];
+    const uint32_t size = PxValueSize(d);
+    std::memset(out, 0, 1 + size);
+    const Value v = Decode(t, d, t.columns[i], record + t.columns[i].offset);
+    if (v.blank) {
+        out[0] = 128;
+        return 1 + size;
+    }
+    uint8_t* p = out + 1;
+    switch (d.valueType) {
+        case kNumber: std::memcpy(p, &v.number, 8); break;
+        case kText: std::memcpy(p, v.text.data(), std::min<size_t>(v.text.size(), size - 1)); break;
+        case kBoolean: std::memcpy(p, &v.boolean, 2); break;
+        case kValueTypeRaw: std::memcpy(p, v.text.data(), std::min<size_t>(v.text.size(), size)); break;
+        default: std::memcpy(p, &v.word, 4); break;
+    }
+    return 1 + size;
+}
+
+int PxComparePacked(const PxTableHandle& t, size_t i, const uint8_t* a, const uint8_t* b) {
+    const bool blankA = (a[0] & 0x80) != 0, blankB = (b[0] & 0x80) != 0;
+    if (blankA || blankB) return blankA == blankB ? 0 : blankA ? -1 : 1;
+    const FieldDescriptor& d = t.fields[i];
+    const uint8_t* x = a + 1;
+    const uint8_t* y = b + 1;
+    const auto order = [](auto u, auto v) { return u < v ? -1 : u > v ? 1 : 0; };
+    switch (d.valueType) {
+        case kNumber: {
+            double u, v;
+            std::memcpy(&u, x, 8);
+            std::memcpy(&v, y, 8);
+            return order(u, v);
+        }
+        case kText: {
+            const size_t n = PxValueSize(d);
+            for (size_t k = 0; k < n; ++k) {
+                uint8_t u = x[k], v = y[k];
+                if (t.caseInsensitive) {
+                    if (u >= 'a' && u <= 'z') u = static_cast<uint8_t>(u - 32);
+                    if (v >= 'a' && v <= 'z') v = static_cast<uint8_t>(v - 32);
+                }
+                if (u != v) return u < v ? -1 : 1;
+                if (u == 0) return 0;
+            }
+            return 0;
+        }
+        case kBoolean: {
+            int16_t u, v;
+            std::memcpy(&u, x, 2);
+            std::memcpy(&v, y, 2);
+            return order(u != 0, v != 0);
+        }
+        case kValueTypeRaw: {
+            const int r = std::memcmp(x, y, PxValueSize(d));
+            return r < 0 ? -1 : r > 0 ? 1 : 0;
+        }
+        default: {
+            uint32_t u, v;
+            std::memcpy(&u, x, 4);
+            std::memcpy(&v, y, 4);
+            return order(u, v);
+        }
+    }
 }
 
 }  // namespace lqpdx

@@ -1,102 +1,50 @@
-// ReadFirst, ReadLast, ReadNext and ReadPrev in primary-key order: the data
-// blocks of a keyed table are chained in key order, so the walk follows the
-// chain through the block cache and fills as many records per call as the
-// caller asked for and the space holds.
+// Reading records in primary-key order: first, last, next and previous with
+// counts, by record id, by a relative distance, and the searches whose types
+// the primary order serves. The data chain of a keyed table is in key order,
+// so a batch follows the chain through the block cache; the caller's current
+// record is found again through the primary index tree.
 #include <cstring>
 
 #include "px_driver_state.h"
+#include "px_index_rules.h"
 #include "px_slots.h"
 #include "px_status.h"
 #include "px_table.h"
+#include "px_walk.h"
 
 namespace lqpdx {
 namespace {
 
-// Makes `block` current; its record count through `count`.
-int Load(PxTableHandle* t, uint16_t block, const PxBlockDesc** desc) {
-    const int r = PxReadDataBlock(t->data, kOrdinalUnknown, block, 0);
-    if (r != 0) return r;
-    *desc = PxCurrentDesc(t->data);
-    return *desc ? 0 : kPxBadFile;
-}
-
-// Moves the cursor one record in `step` direction (+1 or -1), across empty
-// blocks; 1 at the end of the chain. A chain longer than the file's blocks
-// is damaged (-3), never walked for ever.
-int Step(PxTableHandle* t, PxCursor* c, int step) {
-    const PxHeader& h = t->data->h;
-    const PxBlockDesc* d = nullptr;
-    if (c->block == 0) {
-        // Before the first or after the last record.
-        c->block = step > 0 ? h.firstBlock : h.lastBlock;
-        if (h.recordCount == 0 || c->block == 0) return 1;
-        int r = Load(t, c->block, &d);
-        if (r != 0) return r;
-        c->slot = step > 0 ? -1 : d->count;
-    } else {
-        int r = Load(t, c->block, &d);
-        if (r != 0) return r;
-    }
-    for (uint32_t hops = 0;; ++hops) {
-        const int slot = c->slot + step;
-        if (slot >= 0 && slot < d->count) {
-            c->slot = slot;
-            return 0;
-        }
-        if (hops > h.totalBlocks) return kPxBadFile;
-        const PxBlockHead head = PxReadBlockHead(d->buffer);
-        const uint16_t next = step > 0 ? head.next : head.prev;
-        if (next == 0) return 1;
-        const int r = Load(t, next, &d);
-        if (r != 0) return r;
-        c->block = next;
-        c->slot = step > 0 ? -1 : d->count;
-    }
-}
-
-const uint8_t* At(PxTableHandle* t, const PxCursor& c) {
-    const PxBlockDesc* d = nullptr;
-    if (c.block == 0 || Load(t, c.block, &d) != 0 || c.slot < 0 || c.slot >= d->count) return nullptr;
-    return t->data->Record(*d, c.slot);
-}
-
-// The cursor of the record whose key is `id`: the last read record when it
-// still holds that key, else found along the chain. 1 when no record has it.
-int Locate(PxTableHandle* t, const uint8_t* id, PxCursor* out) {
-    const uint32_t n = t->RecordIdSize();
-    if (const uint8_t* r = At(t, t->cursor); r && std::memcmp(r, id, n) == 0) {
-        *out = t->cursor;
-        return 0;
-    }
-    PxCursor c;
-    for (int32_t seen = 0; seen <= t->data->h.recordCount; ++seen) {
-        const int r = Step(t, &c, 1);
-        if (r != 0) return r;
-        if (std::memcmp(At(t, c), id, n) == 0) {
-            *out = c;
-            return 0;
-        }
-    }
-    return kPxBadFile;
-}
-
-int Fill(PxTableHandle* t, PxCursor c, int step, int32_t* count, SlotWord space, RecordBuffer* buffers) {
+// Appends records from `c` on (with `includeStart` the record under `c`
+// first, else the one after it) until the count is reached, an end is met
+// or the next buffer does not fit: all three end with 0 and the count
+// delivered; a damaged chain gives its mapped status.
+int Fill(PxTableHandle* t, PxCursor c, bool includeStart, int step, int32_t* count, SlotWord space,
+         RecordBuffer* buffers) {
     const int32_t wanted = *count;
     *count = 0;
     if (wanted <= 0) return 0;
     auto* out = reinterpret_cast<uint8_t*>(buffers);
     uint32_t room = static_cast<uint32_t>(space);
     int32_t filled = 0;
+    bool first = true;
     while (filled < wanted) {
         PxCursor next = c;
-        const int r = Step(t, &next, step);
-        if (r == 1) break;
-        if (r != 0) {
-            *count = filled;
-            return PxMapStatus(r == kPxBadFile ? kPxBadFile : r);
+        if (!(first && includeStart)) {
+            const int r = PxStep(t, &next, step);
+            if (r == kWalkEnd) break;
+            if (r != 0) {
+                *count = filled;
+                return PxMapStatus(r);
+            }
         }
-        const uint8_t* record = At(t, next);
-        if (!record || !PxRecordToBuffer(*t, record, room, out)) break;
+        first = false;
+        const uint8_t* record = PxAt(t, next);
+        if (!record) {
+            *count = filled;
+            return PxMapStatus(kPxBadFile);
+        }
+        if (!PxRecordToBuffer(*t, record, room, out)) break;
         uint32_t used;
         std::memcpy(&used, out, 4);
         out += used;
@@ -109,19 +57,22 @@ int Fill(PxTableHandle* t, PxCursor c, int step, int32_t* count, SlotWord space,
     return 0;
 }
 
-int FromKey(TableHandle* h, SlotWord index, const uint8_t* id, int step, int32_t* count, SlotWord space,
-            RecordBuffer* buffers) {
-    PxTableHandle* t = AsPx(h);
-    if (index != 0) return kErrNotSupported;
-    if (!id) return Fill(t, PxCursor{}, step, count, space, buffers);
+// Continues after (step +1) or before (step -1) the record `id`; a vanished
+// record continues with the one that followed it (forward) or the one
+// before that (backward).
+int FromRecord(PxTableHandle* t, const uint8_t* id, int step, int32_t* count, SlotWord space, RecordBuffer* buffers) {
+    if (*count <= 0) return *count = 0, 0;
+    if (!id) return Fill(t, PxCursor{}, false, step, count, space, buffers);
     PxCursor at;
-    const int r = Locate(t, id, &at);
-    if (r == 1) {
-        *count = 0;
-        return kErrNoMoreRecords;
+    const int r = PxFindRecord(t, id, &at);
+    if (r == kWalkEnd) {
+        // Every record is below the id: nothing follows, the last precedes.
+        if (step > 0) return *count = 0, 0;
+        return Fill(t, PxCursor{}, false, -1, count, space, buffers);
     }
-    if (r != 0) return PxMapStatus(r);
-    return Fill(t, at, step, count, space, buffers);
+    if (r == kPxNotFound) return Fill(t, at, step > 0, step, count, space, buffers);
+    if (r != 0) return *count = 0, PxMapStatus(r);
+    return Fill(t, at, false, step, count, space, buffers);
 }
 
 }  // namespace
@@ -129,22 +80,129 @@ int FromKey(TableHandle* h, SlotWord index, const uint8_t* id, int step, int32_t
 
 using namespace lqpdx;
 
+VLMR_EXPORT int ReadRecord(TableHandle* h, int32_t* count, const uint8_t* id, SlotWord space, RecordBuffer* buffers,
+                           SlotWord lock) {
+    PxTableHandle* t = AsPx(h);
+    if (*count <= 0) return *count = 0, 0;
+    *count = 0;
+    // Record locks live in the lock file of a shared table; an unshared
+    // table is this user's alone, so a locking read only notes the key.
+    if (lock && t->shared) UnlockRecord(h);
+    PxCursor at;
+    const int r = PxFindRecord(t, id, &at);
+    if (r != 0) {
+        t->cursor = PxCursor{};
+        return PxMapStatus(r == kWalkEnd ? kPxNotFound : r);
+    }
+    if (lock && t->shared) {
+        t->lockedKey.assign(id, id + t->RecordIdSize());
+        t->recordLocked = true;
+    }
+    t->cursor = at;
+    if (!PxRecordToBuffer(*t, PxAt(t, at), static_cast<uint32_t>(space), reinterpret_cast<uint8_t*>(buffers)))
+        return kErrBufferFull;
+    *count = 1;
+    return 0;
+}
+
+VLMR_EXPORT int UnlockRecord(TableHandle* h) {
+    PxTableHandle* t = AsPx(h);
+    t->recordLocked = false;
+    t->lockedKey.clear();
+    return 0;
+}
+
 VLMR_EXPORT int ReadFirst(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers) {
-    if (index != 0) return kErrNotSupported;
-    return Fill(AsPx(h), PxCursor{}, 1, count, space, buffers);
+    if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
+    return Fill(AsPx(h), PxCursor{}, false, 1, count, space, buffers);
 }
 
 VLMR_EXPORT int ReadLast(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers) {
-    if (index != 0) return kErrNotSupported;
-    return Fill(AsPx(h), PxCursor{}, -1, count, space, buffers);
+    if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
+    return Fill(AsPx(h), PxCursor{}, false, -1, count, space, buffers);
 }
 
 VLMR_EXPORT int ReadNext(TableHandle* h, SlotWord index, const void*, const uint8_t* id, int32_t* count,
                          SlotWord space, RecordBuffer* buffers) {
-    return FromKey(h, index, id, 1, count, space, buffers);
+    if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
+    return FromRecord(AsPx(h), id, 1, count, space, buffers);
 }
 
 VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void*, const uint8_t* id, int32_t* count,
                          SlotWord space, RecordBuffer* buffers) {
-    return FromKey(h, index, id, -1, count, space, buffers);
+    if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
+    return FromRecord(AsPx(h), id, -1, count, space, buffers);
+}
+
+VLMR_EXPORT int RelativeRead(TableHandle* h, SlotWord index, const void*, const uint8_t* id, int32_t* distance,
+                             int32_t* count, SlotWord space, RecordBuffer* buffers) {
+    PxTableHandle* t = AsPx(h);
+    if (const int r = PxCheckIndexNumber(t, index)) return r;
+    if (*count <= 0) return *count = 0, 0;
+    const int32_t wanted = *distance;
+    const int step = wanted < 0 ? -1 : 1;
+    const int32_t goal = wanted < 0 ? -wanted : wanted;
+    PxCursor at;
+    int32_t reached = 0;
+    bool ranOff = false;
+    int r = 0;
+    if (!id) {
+        r = PxStep(t, &at, step);
+    } else {
+        r = PxFindRecord(t, id, &at);
+        if (r == kPxNotFound) {
+            // On the record that followed the vanished one: one step forward,
+            // and backward the record before it is one step away too.
+            reached = 1;
+            r = step < 0 ? PxStep(t, &at, -1) : 0;
+        } else if (r == kWalkEnd) {
+            // Every record lies below the id: forward runs off at once onto
+            // the last record, backward the last record is one step away.
+            at = PxCursor{};
+            r = PxStep(t, &at, -1);
+            ranOff = step > 0;
+            reached = step > 0 ? 0 : 1;
+        }
+    }
+    if (r == kWalkEnd) return *count = 0, *distance = 0, 0;
+    if (r != 0) return *count = 0, PxMapStatus(r);
+    while (!ranOff && reached < goal) {
+        PxCursor next = at;
+        r = PxStep(t, &next, step);
+        if (r == kWalkEnd) {
+            ranOff = true;
+            break;
+        }
+        if (r != 0) return *count = 0, PxMapStatus(r);
+        at = next;
+        ++reached;
+    }
+    const int32_t moved = ranOff ? reached + 1 : reached;
+    *distance = wanted < 0 ? -moved : moved;
+    return Fill(t, at, true, 1, count, space, buffers);
+}
+
+VLMR_EXPORT int Search(TableHandle* h, SlotWord index, const void*, SlotWord type, int32_t* count, SlotWord space,
+                       RecordBuffer* buffers) {
+    if (*count <= 0) return *count = 0, 0;
+    if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
+    const int kind = PxSearchType(type, false);
+    if (kind < 0) return kind;
+    if (kind == kSearchFirst) return ReadFirst(h, index, count, space, buffers);
+    if (kind == kSearchLast) return ReadLast(h, index, count, space, buffers);
+    // The comparing types need a secondary index; index 0 is refused.
+    return kErrBadIndex;
+}
+
+VLMR_EXPORT int SearchNext(TableHandle* h, SlotWord index, const void*, const void* current, const uint8_t* id,
+                           SlotWord type, int32_t* count, SlotWord space, RecordBuffer* buffers) {
+    if (*count <= 0) return *count = 0, 0;
+    if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
+    const int kind = PxSearchType(type, false);
+    if (kind < 0) return kind;
+    if (kind == kSearchGreater || kind == kSearchGreaterEqual || kind == kSearchFirst)
+        return ReadNext(h, index, current, id, count, space, buffers);
+    if (kind == kSearchLast) return ReadPrev(h, index, current, id, count, space, buffers);
+    // The comparing types need a secondary index; index 0 is refused.
+    return kErrBadIndex;
 }

@@ -30,9 +30,27 @@ VLMR_EXPORT int RecordCount(TableHandle* h, int32_t* count, SlotWord);
 VLMR_EXPORT int IsSameTable(TableHandle* a, TableHandle* b);
 
 // Reading in primary-key order (the order of the data chain).
+VLMR_EXPORT int ReadRecord(TableHandle* h, int32_t* count, const uint8_t* id, SlotWord space, RecordBuffer* buffers,
+                           SlotWord lock);
+VLMR_EXPORT int UnlockRecord(TableHandle* h);
 VLMR_EXPORT int ReadFirst(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers);
 VLMR_EXPORT int ReadLast(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers);
 VLMR_EXPORT int ReadNext(TableHandle* h, SlotWord index, const void* key, const uint8_t* id, int32_t* count,
                          SlotWord space, RecordBuffer* buffers);
 VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void* key, const uint8_t* id, int32_t* count,
                          SlotWord space, RecordBuffer* buffers);
+VLMR_EXPORT int RelativeRead(TableHandle* h, SlotWord index, const void* key, const uint8_t* id, int32_t* distance,
+                             int32_t* count, SlotWord space, RecordBuffer* buffers);
+VLMR_EXPORT int Search(TableHandle* h, SlotWord index, const void* key, SlotWord type, int32_t* count, SlotWord space,
+                       RecordBuffer* buffers);
+VLMR_EXPORT int SearchNext(TableHandle* h, SlotWord index, const void* key, const void* current, const uint8_t* id,
+                           SlotWord type, int32_t* count, SlotWord space, RecordBuffer* buffers);
+
+// Value lists and index entries.
+VLMR_EXPORT int List(TableHandle* h, SlotWord index, const void* leading, int32_t* count, uint8_t* buffer);
+VLMR_EXPORT int ListNext(TableHandle* h, SlotWord index, const void* leading, const void* last, int32_t* count,
+                         uint8_t* buffer);
+VLMR_EXPORT int SearchIdx(TableHandle* h, SlotWord index, const void* key, SlotWord type, int32_t* count,
+                          uint8_t* buffer);
+VLMR_EXPORT int SearchNextIdx(TableHandle* h, SlotWord index, const void* key, const void* current,
+                              const uint8_t* id, SlotWord type, int32_t* count, uint8_t* buffer);

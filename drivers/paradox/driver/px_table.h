@@ -11,6 +11,7 @@
 
 #include "driver_interface.h"
 #include "px_cache.h"
+#include "px_tree.h"
 
 namespace lqpdx {
 
@@ -40,6 +41,11 @@ struct PxTableHandle {
     PxFileContext* data = nullptr;
     PxFileContext* primary = nullptr;
     PxCursor cursor;
+    PxKeyOrder order;           // how stored primary keys compare
+    bool treeUsable = false;    // the .PX agrees with the table: finds descend it
+    bool recordLocked = false;  // a locking ReadRecord holds the key in lockedKey
+    std::vector<uint8_t> lockedKey;
+    char typedPassword[17] = {};  // the Paradox password typed for this table
     uint16_t keyFieldCount = 0;
     uint16_t memoMode = 2;
     bool readOnly = false;
@@ -69,5 +75,15 @@ uint32_t PxRecordBufferSize(const PxTableHandle& t);
 // Decodes one stored record into a RecordBuffer of `space` bytes; false when
 // it does not fit.
 bool PxRecordToBuffer(const PxTableHandle& t, const uint8_t* record, uint32_t space, uint8_t* buffer);
+
+// Column `i` of a stored record as a search-key part: the flag byte (128
+// blank, else 0) and the packed value, PxValueSize bytes, zero-filled.
+// Returns the bytes written.
+uint32_t PxPackColumn(const PxTableHandle& t, size_t i, const uint8_t* record, uint8_t* out);
+// Compares two search-key parts of column `i`: a blank is below every value
+// and equal to a blank; numbers numerically, texts bytewise (A to Z without
+// case on a case-insensitive table), booleans false first, dates, times and
+// references as unsigned words.
+int PxComparePacked(const PxTableHandle& t, size_t i, const uint8_t* a, const uint8_t* b);
 
 }  // namespace lqpdx

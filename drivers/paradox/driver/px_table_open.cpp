@@ -7,10 +7,13 @@
 #include <string>
 
 #include "px_driver_state.h"
+#include "px_files.h"
 #include "px_format.h"
+#include "px_password.h"
 #include "px_slots.h"
 #include "px_status.h"
 #include "px_table.h"
+#include "px_tree.h"
 
 namespace lqpdx {
 namespace {
@@ -82,24 +85,43 @@ int CheckProbe(int flags) {
     return 0;
 }
 
-int OpenContexts(PxTableHandle* t, const std::string& stem, bool readOnly) {
+// Opens the table file and its primary index. A protected table opens with
+// the password typed for it, else the engine password; without the right
+// one it answers -18 (the caller may prompt), or -3003 when there is no
+// primary index beside it to offer.
+int OpenContexts(PxTableHandle* t, const std::string& stem, bool readOnly, bool encrypted) {
     PxOpenOptions options;
     options.cacheSize = kCacheBlocks;
     options.readOnly = readOnly;
+    options.checkPassword = true;
+    options.password = t->typedPassword[0] ? std::string(t->typedPassword) : PxEnginePassword();
+    const std::string index = Member(stem, ".PX", ".px");
+    const int refused = PxFileExists(index) ? kErrPassword : kErrUnkeyed;
+    if (encrypted && options.password.empty()) return refused;
     int r = PxOpenContext(Member(stem, ".DB", ".db"), options, &t->data);
     if (r == kPxNotFound) return kErrNotFound;
+    if (r == kPxWrongPassword || (r == kPxBadDefinition && options.password.empty())) return refused;
     if (r != 0) return r == kPxBadFile ? kErrBadFile : PxMapStatus(r);
-    // A protected table needs its password; the prompt that asks for it is
-    // not built yet, so it is refused as after a wrong password.
-    if (t->data->encrypted) return kErrPassword;
     if (t->data->h.kind != kKindKeyed) return kErrUnkeyed;
     // A keyed table whose primary index is missing or unusable is refused and
     // left as it is; it never loses its key here.
-    const std::string index = Member(stem, ".PX", ".px");
     r = PxOpenContext(index, options, &t->primary);
     if (r != 0) return kErrUnkeyed;
     if (t->primary->h.kind != kKindPrimaryIndex) return kErrUnkeyed;
+    // An index sorted under another order than its table would misplace keys.
+    if (t->primary->h.sortOrder != t->data->h.sortOrder) return kErrBadVersion;
     return 0;
+}
+
+// Opens the contexts, asking once for the password of a protected table;
+// a second refusal answers -18, a cancelled prompt -999.
+int OpenWithPrompt(PxTableHandle* t, const std::string& stem, bool readOnly, bool encrypted) {
+    int r = OpenContexts(t, stem, readOnly, encrypted);
+    if (r != kErrPassword) return r;
+    CloseContexts(t);
+    r = PromptTablePassword(t);
+    if (r != 0) return r;
+    return OpenContexts(t, stem, readOnly, encrypted);
 }
 
 int BuildFieldArray(PxTableHandle* t, bool* readOnlyType) {
@@ -127,6 +149,16 @@ int BuildFieldArray(PxTableHandle* t, bool* readOnlyType) {
     return 0;
 }
 
+// Finds descend the .PX only when it describes this table: the entry size
+// fits the key and the root's counts add up to the record count. Otherwise
+// the data chain answers (slower, but every record is still found).
+bool TreeAgrees(PxTableHandle* t) {
+    if (!PxIndexMatchesTable(t->primary->h, t->data->h)) return false;
+    int64_t total = 0;
+    if (PxIndexRecordTotal(t->primary, &total) != 0) return false;
+    return total == t->data->h.recordCount;
+}
+
 }  // namespace
 }  // namespace lqpdx
 
@@ -151,8 +183,10 @@ VLMR_EXPORT int OpenTable(SlotWord, const char* name, TableHandle** handleVar, S
             return 0;
         }
     }
-    const int probe = CheckProbe(PxProbeTableFile(file.substr(0, file.size() - 3)));
+    const int flags = PxProbeTableFile(file.substr(0, file.size() - 3));
+    const int probe = CheckProbe(flags);
     if (probe != 0) return probe;
+    const bool encrypted = flags > 0 && (flags & kProbeEncrypted) != 0;
     const bool readOnlyWanted = block && (block[0] & kOpenReadOnlyFlag);
     if (block) block[0] = 0;
     auto* t = new PxTableHandle;
@@ -162,12 +196,16 @@ VLMR_EXPORT int OpenTable(SlotWord, const char* name, TableHandle** handleVar, S
     t->inode = st.st_ino;
     t->sortOrder = d.defaultSort;
     bool readOnlyType = false;
-    int r = OpenContexts(t, file.substr(0, file.size() - 3), readOnlyWanted);
+    int r = OpenWithPrompt(t, file.substr(0, file.size() - 3), readOnlyWanted, encrypted);
     if (r == 0) {
         t->memoMode = t->data->h.IsNew() ? 2 : 1;
         t->caseInsensitive = t->memoMode == 2 && d.currentSort == 0 && SettingsReadNumber("ParadoxCaseSensitive", 0) == 0;
         t->sortOrder = SortOrderOfCode(t->data->h.sortOrder, d.defaultSort);
         r = BuildFieldArray(t, &readOnlyType);
+    }
+    if (r == 0) {
+        t->order = PxKeyOrderOf(t->data->h);
+        t->treeUsable = TreeAgrees(t);
     }
     if (r != 0) {
         CloseContexts(t);

@@ -179,6 +179,9 @@ int PxReadBlock(PxFileContext* ctx, uint32_t block, uint8_t* buffer) {
     uint8_t* target = ctx->encrypted ? ctx->cipherBuffer : buffer;
     const int64_t got = PxReadAt(ctx->file, ctx->h.BlockOffset(block), target, static_cast<uint32_t>(size));
     if (got < 0) return kPxIoError;
+    // Blocks are written whole: a block the file ends inside was cut off
+    // by another program, and reading zeros for it would walk for ever.
+    if (got > 0 && static_cast<size_t>(got) < size) return PxFail(17205, kPxBadFile);
     std::memset(target + got, 0, size - static_cast<size_t>(got));
     if (got <= static_cast<int64_t>(kBlockHeaderSize)) {
         std::memset(buffer, 0, kBlockHeaderSize);
@@ -453,6 +456,31 @@ int PxTakeFreeIndexBlock(PxFileContext* ctx, PxBlockDesc** out) {
     d->count = 0;
     bytes::Put16(d->buffer + 4, static_cast<uint16_t>(-static_cast<int>(ctx->h.recordSize)));
     d->state |= kBlockDirty;
+    ctx->headerDirty = true;
+    *out = d;
+    return kPxOk;
+}
+
+int PxNewIndexBlock(PxFileContext* ctx, PxBlockDesc** out) {
+    if (!Valid(ctx)) return PxFail(16100, kPxInvalidContext);
+    PxBlockDesc* d = nullptr;
+    int status = PxTakeFreeIndexBlock(ctx, &d);
+    if (status != kPxOk) return status;
+    if (d == nullptr) {
+        if (ctx->h.totalBlocks == 0xFFFF) return PxFail(16102, kPxDiskFull);
+        const uint16_t number = static_cast<uint16_t>(ctx->h.totalBlocks + 1);
+        int victim;
+        if (TakeVictim(ctx, number, 16101, &victim) != kPxOk) return PxFail(16101, kPxIoError);
+        ctx->h.totalBlocks = number;
+        d = &ctx->descs[victim];
+        d->block = number;
+    }
+    std::memset(d->buffer, 0, ctx->h.BlockSize());
+    bytes::Put16(d->buffer + 4, static_cast<uint16_t>(-static_cast<int>(ctx->h.recordSize)));
+    d->count = 0;
+    d->firstOrdinal = kOrdinalUnknown;
+    d->state = kBlockValid | kBlockDirty;
+    ++ctx->h.blocksInUse;
     ctx->headerDirty = true;
     *out = d;
     return kPxOk;

@@ -127,6 +127,10 @@ int PxDeleteFromBlock(PxFileContext* ctx, int desc, int position, PxDeleteReport
 int PxFreeDataBlock(PxFileContext* ctx, uint16_t block, PxBlockDesc* desc);
 int PxFreeIndexBlock(PxFileContext* ctx, uint16_t block, PxBlockDesc* desc);
 int PxTakeFreeIndexBlock(PxFileContext* ctx, PxBlockDesc** out);
+// A fresh, empty index block: from the free list, else the block after the
+// last (a dirty buffer it replaces is written back first). Blocks in use
+// grows by one.
+int PxNewIndexBlock(PxFileContext* ctx, PxBlockDesc** out);
 
 // Appends a record at the end of a table's chain (the entry order of an
 // unkeyed table): fetch the last block and insert after its last record.

@@ -226,7 +226,7 @@ int PxCreateTableFile(const PxCreateRequest& r) {
             PxFree(head);
             return status;
         }
-        bytes::Put32(head + (old ? hdr::kOldProtection : hdr::kNewProtection),
+        bytes::Put32(head + PxProtectionOffset(head),
                      static_cast<uint32_t>(first) | static_cast<uint32_t>(second) << 16);
     }
     if (headerSize == 0) {

@@ -63,6 +63,12 @@ size_t PxDescriptorOffset(const uint8_t* head) {
     return head[hdr::kVersion] < 5 ? hdr::kFixedSize : hdr::kFixedSize + bytes::Get16(head + hdr::kExtLength);
 }
 
+size_t PxProtectionOffset(const uint8_t* head) {
+    const bool extended = head[hdr::kVersion] >= 5 &&
+                          bytes::Get16(head + hdr::kExtLength) >= hdr::kNewProtection + 4 - hdr::kFixedSize;
+    return extended ? hdr::kNewProtection : hdr::kOldProtection;
+}
+
 int PxParseHeader(const uint8_t* d, size_t size, PxHeader* out) {
     PxHeader h;
     if (size < hdr::kFixedSize) return PxFail(12001, kPxBadFile);
@@ -94,7 +100,7 @@ int PxParseHeader(const uint8_t* d, size_t size, PxHeader* out) {
         if (size < hdr::kRefreshSize) return PxFail(12006, kPxBadFile);
         h.caseInsensitive = d[hdr::kCaseInsensitive];
         h.extLength = bytes::Get16(d + hdr::kExtLength);
-        h.protection = bytes::Get32(d + hdr::kNewProtection);
+        h.protection = bytes::Get32(d + PxProtectionOffset(d));
         h.secondCounter = bytes::Get32(d + hdr::kSecondCounter);
         h.changeCounter = bytes::Get32(d + hdr::kChangeCounter);
     } else {
@@ -128,7 +134,7 @@ int PxParseHeader(const uint8_t* d, size_t size, PxHeader* out) {
             size_t n = 0;
             while (at + n < end && d[at + n] != 0) ++n;
             if (at + n >= end) return PxFail(12010, kPxBadFile);
-            if (n > kMaxFieldName) return PxFail(12011, kPxBadFile);
+            if (n > kMaxFieldName) return PxFail(12011, kPxBadName);
             f.name.assign(reinterpret_cast<const char*>(d + at), n);
             at += n + 1;
         }
@@ -215,7 +221,7 @@ int PxProbeTableFile(const std::string& table) {
     }
     const uint8_t version = head[hdr::kVersion];
     flags |= version < 5 ? kProbeOld : version <= 10 ? kProbeMiddle : kProbeNew;
-    if (bytes::Get32(head + (version < 5 ? hdr::kOldProtection : hdr::kNewProtection)) != 0) flags |= kProbeEncrypted;
+    if (bytes::Get32(head + PxProtectionOffset(head)) != 0) flags |= kProbeEncrypted;
     if (head[hdr::kWriteProtected] != 0 || retried) flags |= kProbeReadOnly;
     PxCloseFile(file);
     return flags;

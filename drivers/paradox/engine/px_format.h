@@ -91,6 +91,12 @@ struct PxHeader {
     bool IndexHasHighCount() const { return headerSize >= 173; }
 };
 
+// Where the protection word of a header stands: offset 92 when the header
+// extension of version 5 and above covers it, else offset 37 (old files and
+// index files, whose headers have no extension: their bytes from 88 on are
+// the descriptors and the file name).
+size_t PxProtectionOffset(const uint8_t* head);
+
 // Where the field descriptors start: 88 below version 5, else 88 + the
 // extension length.
 size_t PxDescriptorOffset(const uint8_t* head);

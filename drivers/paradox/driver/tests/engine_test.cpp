@@ -12,6 +12,8 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "platform/display.h"
+#include "platform/win_dialogs.h"
 #include "px_fixture.h"
 #include "px_sandbox.h"
 #include "px_values.h"
@@ -179,13 +181,34 @@ TEST_F(ThroughEngine, RefusalsLeaveTheFilesAsTheyWere) {
     EXPECT_EQ(Open(folder.File("MISSING.DB"), &h), -1001);
 }
 
-// Until the password prompt lands a protected table is refused as after a
-// wrong password, never opened without one.
-TEST_F(ThroughEngine, ProtectedTableNeedsItsPassword) {
+// A protected table opens through the answered prompt and reads as its
+// unprotected twin (whose values equal pxlib's, above); a wrong password is
+// refused after one prompt, a cancelled prompt answers -999.
+TEST_F(ThroughEngine, ProtectedTableOpensThroughThePrompt) {
+    setenv("VELLOMAR_DISPLAY", "headless", 1);
+    platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
     PxTempFolder folder;
     ASSERT_TRUE(WriteKeyedTable(folder.File("SECRET"), kFields, 1, MakeRecords(20), true, true, "swordfish"));
+    ASSERT_TRUE(WriteKeyedTable(folder.File("PLAIN"), kFields, 1, MakeRecords(20), true));
+    const auto answer = [](const char* typed, int button) {
+        platform::ClearDialogAnswers();
+        platform::AnswerDialog(20000, {platform::DialogStep::SetText(101, typed), platform::DialogStep::Press(button)});
+    };
     TableHandle* h = nullptr;
+    answer("wrong", IDOK);
     EXPECT_EQ(Open(folder.File("SECRET.DB"), &h), -18);
+    answer("swordfish", IDCANCEL);
+    EXPECT_EQ(Open(folder.File("SECRET.DB"), &h), -999);
+    answer("swordfish", IDOK);
+    ASSERT_EQ(Open(folder.File("SECRET.DB"), &h), 0);
+    TableHandle* plain = nullptr;
+    ASSERT_EQ(Open(folder.File("PLAIN.DB"), &plain), 0);
+    const auto rows = Walk(h, 7, true);
+    EXPECT_EQ(rows.size(), 20u);
+    EXPECT_EQ(rows, Walk(plain, 7, true));
+    EXPECT_EQ(Close(plain), 0);
+    EXPECT_EQ(Close(h), 0);
+    platform::ClearDialogAnswers();
 }
 
 TEST_F(ThroughEngine, EmptyKeyedTableReadsNothing) {

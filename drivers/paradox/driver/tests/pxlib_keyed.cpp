@@ -10,6 +10,7 @@ extern "C" {
 
 #include "px_cache.h"
 #include "px_create.h"
+#include "px_tree.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ bool PatchToVersion9(const std::string& path) {
     return std::fclose(f) == 0 && ok;
 }
 
-bool WritePrimaryIndex(const std::string& stem, const std::string& password) {
+bool WritePrimaryIndex(const std::string& stem, const std::string& password, int fanOut) {
     lqpdx::PxOpenOptions options;
     options.readOnly = true;
     options.checkPassword = !password.empty();
@@ -40,7 +41,25 @@ bool WritePrimaryIndex(const std::string& stem, const std::string& password) {
     request.path = stem + ".PX";
     request.count = table->h.keyFieldCount;
     request.table = &table->h;
-    const int r = lqpdx::PxCreateTableFile(request);
+    int r = lqpdx::PxCreateTableFile(request);
+    // pxlib records a sort-order byte of its own (98) that names none of the
+    // four orders; the index takes the table's byte, as an index must.
+    if (r == 0) {
+        FILE* f = std::fopen(request.path.c_str(), "r+b");
+        const unsigned char code = table->h.sortOrder;
+        if (!f || std::fseek(f, 41, SEEK_SET) != 0 || std::fwrite(&code, 1, 1, f) != 1) r = -1;
+        if (f) std::fclose(f);
+    }
+    if (r == 0) {
+        lqpdx::PxOpenOptions write = options;
+        write.readOnly = false;
+        lqpdx::PxFileContext* index = nullptr;
+        r = lqpdx::PxOpenContext(request.path, write, &index);
+        if (r == 0) {
+            r = lqpdx::PxWritePrimaryTree(index, table, fanOut);
+            if (lqpdx::PxCloseContext(index) != 0) r = -1;
+        }
+    }
     lqpdx::PxCloseContext(table);
     return r == 0;
 }
@@ -48,7 +67,8 @@ bool WritePrimaryIndex(const std::string& stem, const std::string& password) {
 }  // namespace
 
 bool WriteKeyedTable(const std::string& stem, const std::vector<KeyedField>& fields, int keyFields,
-                     const std::vector<std::string>& records, bool version9, bool withIndex, const std::string& password) {
+                     const std::vector<std::string>& records, bool version9, bool withIndex, const std::string& password,
+                     int fanOut) {
     PX_boot();
     pxdoc_t* doc = PX_new2(Quiet, nullptr, nullptr, nullptr);
     auto* pf = static_cast<pxfield_t*>(std::calloc(fields.size(), sizeof(pxfield_t)));
@@ -73,7 +93,7 @@ bool WriteKeyedTable(const std::string& stem, const std::vector<KeyedField>& fie
     PX_close(doc);
     PX_delete(doc);
     if (ok && version9) ok = PatchToVersion9(path);
-    if (ok && withIndex) ok = WritePrimaryIndex(stem, password);
+    if (ok && withIndex) ok = WritePrimaryIndex(stem, password, fanOut);
     return ok;
 }
 

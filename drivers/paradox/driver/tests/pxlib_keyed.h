@@ -12,9 +12,11 @@ struct KeyedField {
     int length;
 };
 
-// Writes `stem`.DB (pxlib) and `stem`.PX; `version9` rewrites pxlib's
-// version-12 header as version 9. False when a step fails.
+// Writes `stem`.DB (pxlib) and `stem`.PX with a tree over the data blocks
+// (index blocks of `fanOut` entries at most, 0 for full blocks); `version9`
+// rewrites pxlib's version-12 header as version 9. False when a step fails.
 bool WriteKeyedTable(const std::string& stem, const std::vector<KeyedField>& fields, int keyFields,
-                     const std::vector<std::string>& records, bool version9, bool withIndex = true, const std::string& password = "");
+                     const std::vector<std::string>& records, bool version9, bool withIndex = true,
+                     const std::string& password = "", int fanOut = 0);
 // pxlib's reading: every record's bytes.
 bool PxlibRecords(const std::string& path, std::vector<std::string>* records);

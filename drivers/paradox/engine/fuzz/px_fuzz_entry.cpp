@@ -5,9 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "px_cache.h"
+#include "px_create.h"
 #include "px_format.h"
+#include "px_tree.h"
+#include "px_tree_update.h"
+#include "px_values.h"
 
 using namespace lqpdx;
 
@@ -34,7 +39,119 @@ void ReadIndexEntries(const uint8_t* data, size_t size, const PxHeader& h) {
     }
 }
 
+constexpr int kKeyedRecords = 120;
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return bytes;
+    uint8_t chunk[4096];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(in);
+    return bytes;
+}
+
+void WriteAll(const std::string& path, const uint8_t* data, size_t size) {
+    if (FILE* out = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(data, 1, size, out);
+        std::fclose(out);
+    }
+}
+
+std::vector<uint8_t> KeyOf(int k) {
+    std::vector<uint8_t> key(8);
+    PutNumberField(k * 2.0, key.data());
+    return key;
+}
+
+// A keyed table of 120 records (key N, value A200) and a three-level tree
+// over it, made once: the table every index input is paired with.
+struct KeyedPair {
+    std::vector<uint8_t> table, index;
+};
+
+const KeyedPair& Keyed() {
+    static const KeyedPair pair = [] {
+        KeyedPair made;
+        const std::string stem = FuzzPath() + "k";
+        PxCreateRequest r;
+        r.kindWord = kKindKeyed;
+        r.path = stem + ".DB";
+        r.count = 2;
+        r.fields = {{"K", "N"}, {"V", "A200"}};
+        r.keyList = {1};
+        if (PxCreateTableFile(r) != 0) return made;
+        PxFileContext* table = nullptr;
+        if (PxOpenContext(r.path, PxOpenOptions{}, &table) != 0) return made;
+        std::vector<uint8_t> row(table->RecordSize(), 0);
+        for (int k = 0; k < kKeyedRecords; ++k) {
+            PutNumberField(k * 2.0, row.data());
+            PutTextField("value " + std::to_string(k), 200, row.data() + 8);
+            PxAppendRecord(table, row.data());
+        }
+        PxFlushTable(table);
+        PxCreateRequest i;
+        i.source = 1;
+        i.kindWord = kKindPrimaryIndex;
+        i.path = stem + ".PX";
+        i.count = 1;
+        i.table = &table->h;
+        PxFileContext* index = nullptr;
+        if (PxCreateTableFile(i) == 0 && PxOpenContext(i.path, PxOpenOptions{}, &index) == 0) {
+            PxWritePrimaryTree(index, table, 3);
+            PxCloseContext(index);
+        }
+        PxCloseContext(table);
+        made.table = ReadAll(r.path);
+        made.index = ReadAll(i.path);
+        std::remove(r.path.c_str());
+        std::remove(i.path.c_str());
+        return made;
+    }();
+    return pair;
+}
+
+// An index input beside the fixed table: opened as the driver opens a keyed
+// table, searched for every key, and changed by a delete and an add when it
+// describes the table.
+void FuzzIndex(const uint8_t* data, size_t size) {
+    const KeyedPair& pair = Keyed();
+    if (pair.table.empty()) return;
+    const std::string stem = FuzzPath() + "i";
+    WriteAll(stem + ".DB", pair.table.data(), pair.table.size());
+    WriteAll(stem + ".PX", data, size);
+    PxOpenOptions options;
+    options.cacheSize = 4;
+    PxFileContext* table = nullptr;
+    PxFileContext* index = nullptr;
+    if (PxOpenContext(stem + ".DB", options, &table) == 0 && PxOpenContext(stem + ".PX", options, &index) == 0 &&
+        PxIndexMatchesTable(index->h, table->h)) {
+        const PxKeyOrder order = PxKeyOrderOf(table->h);
+        int64_t total = 0;
+        PxIndexRecordTotal(index, &total);
+        for (int k = -1; k <= kKeyedRecords; k += 7) {
+            uint16_t block = 0;
+            int64_t counted = 0;
+            const std::vector<uint8_t> key = KeyOf(k);
+            PxSearchIndex(index, table, order, key.data(), k % 2 == 0, &block, &counted);
+        }
+        if (total == table->h.recordCount) {
+            std::vector<uint8_t> row(table->RecordSize(), 0);
+            PutNumberField(31 * 2.0, row.data());
+            PxDeleteKeyed(index, table, row.data());
+            PutNumberField(31 * 2.0 + 1, row.data());
+            PxInsertKeyed(index, table, row.data());
+        }
+    }
+    if (index) PxCloseContext(index);
+    if (table) PxCloseContext(table);
+    std::remove((stem + ".DB").c_str());
+    std::remove((stem + ".PX").c_str());
+}
+
 }  // namespace
+
+std::vector<uint8_t> PxFuzzIndexSeed() { return Keyed().index; }
 
 int PxFuzzOne(const uint8_t* data, size_t size) {
     PxHeader h;
@@ -44,6 +161,10 @@ int PxFuzzOne(const uint8_t* data, size_t size) {
             PxLookupField(h, i, &f);
         }
         ReadIndexEntries(data, size, h);
+    }
+    if (size > hdr::kKind && data[hdr::kKind] == kKindPrimaryIndex) {
+        FuzzIndex(data, size);
+        return 0;
     }
     const std::string path = FuzzPath();
     FILE* out = std::fopen(path.c_str(), "wb");

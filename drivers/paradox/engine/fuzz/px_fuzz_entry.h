@@ -1,9 +1,14 @@
 // One fuzz input: the bytes become a table file whose header is parsed, whose
 // blocks are read as index blocks and which is opened and walked through the
-// block cache.
+// block cache. A primary index file (kind 1) is instead paired with a fixed
+// keyed table, searched and changed through its tree.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include <vector>
+
 int PxFuzzOne(const uint8_t* data, size_t size);
+// A valid three-level primary index of the fixed keyed table: a seed.
+std::vector<uint8_t> PxFuzzIndexSeed();

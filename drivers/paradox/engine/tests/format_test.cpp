@@ -92,7 +92,6 @@ TEST(PxFormat, BadHeadersGiveAStatus) {
     patched("kind", hdr::kKind, 9);
     patched("record larger than a block", hdr::kRecordSize + 1, 0x20);
     std::vector<uint8_t> longName = Header(9, {{kTypeAlpha, 10}}, 10, {std::string(26, 'n')});
-    cases.push_back({"name of 26 characters", longName});
     std::vector<uint8_t> unterminated = good;
     std::fill(unterminated.begin() + 200, unterminated.end(), 'z');
     cases.push_back({"names past the header", unterminated});
@@ -101,6 +100,7 @@ TEST(PxFormat, BadHeadersGiveAStatus) {
         EXPECT_EQ(PxParseHeader(c.bytes.data(), c.bytes.size(), &h), kPxBadFile) << c.what;
     }
     PxHeader h;
+    EXPECT_EQ(PxParseHeader(longName.data(), longName.size(), &h), kPxBadName);  // a name of 26 characters
     EXPECT_EQ(PxParseHeader(good.data(), good.size(), &h), 0);
 }
 
@@ -163,4 +163,43 @@ TEST(PxFormat, Probe) {
     EXPECT_EQ(PxProbeTableFile(folder.File("T")), kPxBadFile);
     EXPECT_EQ(PxLastDetail(), 1353);
     EXPECT_EQ(PxProbeTableFile(folder.File("none")), kPxNotFound);
+}
+
+// A primary index of version 5 and above has no header extension: its bytes
+// from 88 on are descriptors and the file name, never a protection word.
+TEST(PxFormat, IndexHeadersKeepTheirProtectionAt37) {
+    PxTempFolder folder;
+    PxCreateRequest r;
+    r.kindWord = kKindKeyed;
+    r.path = folder.File("T.DB");
+    r.count = 1;
+    r.fields = {{"A", "A10"}};
+    r.keyList = {1};
+    ASSERT_EQ(PxCreateTableFile(r), 0);
+    PxFileContext* table = nullptr;
+    ASSERT_EQ(PxOpenContext(r.path, PxOpenOptions{}, &table), 0);
+    PxCreateRequest index;
+    index.source = 1;
+    index.kindWord = kKindPrimaryIndex;
+    index.path = folder.File("T.PX");
+    index.count = 1;
+    index.table = &table->h;
+    ASSERT_EQ(PxCreateTableFile(index), 0);
+    index.path = folder.File("P.PX");
+    index.password = "secret";
+    ASSERT_EQ(PxCreateTableFile(index), 0);
+    PxCloseContext(table);
+
+    const std::vector<uint8_t> plain = folder.Read("T.PX");
+    ASSERT_NE(bytes::Get32(&plain[hdr::kNewProtection]), 0u);  // the file name's bytes
+    EXPECT_EQ(PxProtectionOffset(plain.data()), hdr::kOldProtection);
+    PxHeader h;
+    ASSERT_EQ(PxParseHeader(plain.data(), plain.size(), &h), 0);
+    EXPECT_EQ(h.protection, 0u);
+    const std::vector<uint8_t> secret = folder.Read("P.PX");
+    ASSERT_EQ(PxParseHeader(secret.data(), secret.size(), &h), 0);
+    EXPECT_NE(h.protection, 0u);
+    // The descriptor and the start of the name stay as in the plain index.
+    EXPECT_EQ(std::vector<uint8_t>(secret.begin() + 88, secret.begin() + 100),
+              std::vector<uint8_t>(plain.begin() + 88, plain.begin() + 100));
 }

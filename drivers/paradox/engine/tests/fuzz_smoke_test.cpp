@@ -45,3 +45,42 @@ TEST(PxFuzzSmoke, MutatedTablesNeverCrash) {
     }
     EXPECT_EQ(inputs, 600);
 }
+
+// Mutated primary indexes beside a valid keyed table: roots, levels, child
+// links and counts out of range or looping never crash, loop or overrun.
+TEST(PxFuzzSmoke, MutatedIndexTreesNeverCrash) {
+    PxTempFolder folder;
+    setenv("TMPDIR", folder.path().c_str(), 1);
+    const std::vector<uint8_t> seed = PxFuzzIndexSeed();
+    ASSERT_GT(seed.size(), 2048u);
+    ASSERT_EQ(seed[lqpdx::hdr::kKind], lqpdx::kKindPrimaryIndex);
+    ASSERT_EQ(seed[lqpdx::hdr::kIndexLevels], 3);
+    PxFuzzOne(seed.data(), seed.size());
+    const size_t headerSize = bytes::Get16(&seed[2]), blockSize = size_t{seed[5]} * 1024;
+    std::mt19937 random(7);
+    for (int input = 0; input < 400; ++input) {
+        std::vector<uint8_t> bytes = seed;
+        const int edits = 1 + static_cast<int>(random() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const size_t block = headerSize + blockSize * (random() % 6);
+            switch (random() % 5) {
+                case 0:  // root, levels, entry count
+                    bytes[std::vector<size_t>{30, 31, 32, 6, 12}[random() % 5]] = static_cast<uint8_t>(random());
+                    break;
+                case 1:  // a child link or a count of an entry (key 8 bytes, then child and counts)
+                    if (block + 6 + 14 * 3 <= bytes.size())
+                        bytes::Put16(&bytes[block + 6 + 14 * (random() % 3) + 8 + 2 * (random() % 3)],
+                                     static_cast<uint32_t>(random() % 12));
+                    break;
+                case 2:  // a block's last offset
+                    if (block + 6 <= bytes.size()) bytes::Put16(&bytes[block + 4], static_cast<uint32_t>(random()));
+                    break;
+                case 3: bytes.resize(random() % (bytes.size() + 1)); break;
+                default: bytes[random() % bytes.size()] = static_cast<uint8_t>(random()); break;
+            }
+            if (bytes.size() <= lqpdx::hdr::kKind) break;
+        }
+        if (bytes.size() > lqpdx::hdr::kKind) bytes[lqpdx::hdr::kKind] = lqpdx::kKindPrimaryIndex;
+        PxFuzzOne(bytes.data(), bytes.size());
+    }
+}

@@ -1,0 +1,219 @@
+// The Paradox driver's reads: every record of one keyed table walked in key
+// order through the driver's slots (batches through the block cache) beside
+// pxlib reading the same file record by record, and keyed reads through the
+// primary index tree beside SQLite's indexed lookups of the same rows (the
+// sqlite3 library from Debian, in this process); min and median over several
+// runs and their ratios are printed. Small size with --small (CI).
+extern "C" {
+#include <paradox.h>
+}
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench_runs.h"
+#include "px_driver_state.h"
+#include "px_slots.h"
+#include "px_values.h"
+#include "pxlib_keyed.h"
+
+namespace {
+
+uint32_t g_rows = 1'000'000;
+uint32_t g_reads = 100'000;
+
+std::string Row(uint32_t id) {
+    std::string r(4 + 12 + 8, '\0');
+    auto* p = reinterpret_cast<uint8_t*>(r.data());
+    lqpdx::PutLongField(static_cast<int32_t>(id), p);
+    char name[16];
+    std::snprintf(name, sizeof name, "N%07u", id);
+    lqpdx::PutAlphaValue(name, 12, false, p + 4);
+    lqpdx::PutNumberField((id % 1000) * 0.25, p + 16);
+    return r;
+}
+
+void Quiet(pxdoc_t*, int, const char*, void*) {}
+
+struct Run {
+    std::string stem;
+    TableHandle* table = nullptr;
+    std::vector<uint8_t> space;
+    uint64_t walked = 0, found = 0;
+
+    bool Prepare() {
+        std::vector<std::string> rows;
+        rows.reserve(g_rows);
+        for (uint32_t i = 1; i <= g_rows; ++i) rows.push_back(Row(i));
+        if (!WriteKeyedTable(stem, {{"ID", pxfLong, 4}, {"NAME", pxfAlpha, 12}, {"AMT", pxfNumber, 8}}, 1, rows, true))
+            return false;
+        SlotWord block[2] = {0, 0};
+        if (OpenTable(0, (stem + ".DB").c_str(), &table, block, nullptr) != 0) return false;
+        space.assign(table->recordSize * 256, 0);
+        return true;
+    }
+    // ReadFirst, then ReadNext from the last record of each batch.
+    double Walk() {
+        const auto start = std::chrono::steady_clock::now();
+        walked = 0;
+        const uint32_t idAt = 8 + 4 * table->fieldCount + 1;
+        std::vector<uint8_t> id(table->recordIdSize);
+        auto* out = reinterpret_cast<RecordBuffer*>(space.data());
+        for (bool first = true;; first = false) {
+            int32_t count = 256;
+            const int r = first ? ReadFirst(table, 0, &count, static_cast<SlotWord>(space.size()), out)
+                                : ReadNext(table, 0, nullptr, id.data(), &count, static_cast<SlotWord>(space.size()), out);
+            if (r != 0) return -1;
+            if (count == 0) break;
+            const uint8_t* p = space.data();
+            for (int32_t i = 0; i + 1 < count; ++i) {
+            uint32_t used;
+            std::memcpy(&used, p, 4);
+            p += used;
+        }
+            std::memcpy(id.data(), p + idAt, id.size());
+            walked += static_cast<uint64_t>(count);
+        }
+        return bench::Seconds(start);
+    }
+    double Reads(const std::vector<uint32_t>& keys) {
+        const auto start = std::chrono::steady_clock::now();
+        found = 0;
+        uint8_t id[4];
+        for (uint32_t k : keys) {
+            lqpdx::PutLongField(static_cast<int32_t>(k), id);
+            int32_t count = 1;
+            if (ReadRecord(table, &count, id, static_cast<SlotWord>(space.size()),
+                           reinterpret_cast<RecordBuffer*>(space.data()), 0) != 0)
+                return -1;
+            found += static_cast<uint64_t>(count);
+        }
+        return bench::Seconds(start);
+    }
+};
+
+// pxlib's reading of every record of the same file.
+double PxlibWalk(const std::string& path, uint64_t* read) {
+    const auto start = std::chrono::steady_clock::now();
+    pxdoc_t* doc = PX_new2(Quiet, nullptr, nullptr, nullptr);
+    if (PX_open_file(doc, path.c_str()) < 0) return -1;
+    std::vector<char> buffer(static_cast<size_t>(PX_get_recordsize(doc)));
+    const int n = PX_get_num_records(doc);
+    *read = 0;
+    for (int i = 0; i < n; ++i)
+        if (PX_get_record(doc, i, buffer.data())) ++*read;
+    PX_close(doc);
+    PX_delete(doc);
+    return bench::Seconds(start);
+}
+
+struct SqliteRun {
+    sqlite3* db = nullptr;
+    uint64_t found = 0;
+    ~SqliteRun() { sqlite3_close(db); }
+    bool Prepare(const std::string& folder) {
+        std::filesystem::remove(folder + "/rows.db");
+        if (sqlite3_open((folder + "/rows.db").c_str(), &db) != SQLITE_OK) return false;
+        if (sqlite3_exec(db, "CREATE TABLE t(id INTEGER, name TEXT, amt REAL); BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return false;
+        sqlite3_stmt* row = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?, ?, ?)", -1, &row, nullptr);
+        bool ok = row != nullptr;
+        for (uint32_t i = 1; ok && i <= g_rows; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "N%07u", i);
+            sqlite3_bind_int(row, 1, static_cast<int>(i));
+            sqlite3_bind_text(row, 2, name, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_double(row, 3, (i % 1000) * 0.25);
+            ok = sqlite3_step(row) == SQLITE_DONE;
+            sqlite3_reset(row);
+        }
+        sqlite3_finalize(row);
+        return ok && sqlite3_exec(db, "COMMIT; CREATE INDEX i ON t(id)", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    double Reads(const std::vector<uint32_t>& keys) {
+        const auto start = std::chrono::steady_clock::now();
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT id, name, amt FROM t WHERE id = ?", -1, &q, nullptr) != SQLITE_OK) return -1;
+        found = 0;
+        for (uint32_t k : keys) {
+            sqlite3_bind_int(q, 1, static_cast<int>(k));
+            while (sqlite3_step(q) == SQLITE_ROW) ++found;
+            sqlite3_reset(q);
+        }
+        sqlite3_finalize(q);
+        return bench::Seconds(start);
+    }
+    double Walk(uint64_t* read) {
+        const auto start = std::chrono::steady_clock::now();
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT id, name, amt FROM t ORDER BY id", -1, &q, nullptr) != SQLITE_OK) return -1;
+        *read = 0;
+        while (sqlite3_step(q) == SQLITE_ROW) ++*read;
+        sqlite3_finalize(q);
+        return bench::Seconds(start);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bench::Options options(argc, argv);
+    if (options.small) {
+        g_rows = 20'000;
+        g_reads = 5'000;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/paradox_bench.XXXXXX";
+    std::vector<char> folder(pattern.begin(), pattern.end());
+    folder.push_back(0);
+    if (!mkdtemp(folder.data())) return 1;
+    PX_boot();
+    Run run;
+    run.stem = std::string(folder.data()) + "/ROWS";
+    std::mt19937 rng(42);
+    std::vector<uint32_t> keys(g_reads);
+    for (uint32_t& k : keys) k = 1 + static_cast<uint32_t>(rng() % g_rows);
+    int status = 0;
+    if (!run.Prepare()) {
+        std::fprintf(stderr, "the table could not be prepared\n");
+        status = 1;
+    } else {
+        const bench::Figures walk = bench::Repeat(options.runs, [&] { return run.Walk(); });
+        const bench::Figures reads = bench::Repeat(options.runs, [&] { return run.Reads(keys); });
+        uint64_t pxlibRead = 0, sqliteWalked = 0;
+        const bench::Figures peerWalk = bench::Repeat(options.runs, [&] { return PxlibWalk(run.stem + ".DB", &pxlibRead); });
+        SqliteRun sqlite;
+        if (!sqlite.Prepare(folder.data())) {
+            std::fprintf(stderr, "sqlite3 could not load the rows\n");
+            status = 1;
+        } else {
+            const bench::Figures peerReads = bench::Repeat(options.runs, [&] { return sqlite.Reads(keys); });
+            const bench::Figures sqliteWalk = bench::Repeat(options.runs, [&] { return sqlite.Walk(&sqliteWalked); });
+            std::printf("rows %u, keyed reads %u, %d runs; walked %llu (driver), %llu (pxlib), %llu (sqlite3); "
+                        "found %llu (driver), %llu (sqlite3)\n",
+                        g_rows, g_reads, options.runs, static_cast<unsigned long long>(run.walked),
+                        static_cast<unsigned long long>(pxlibRead), static_cast<unsigned long long>(sqliteWalked),
+                        static_cast<unsigned long long>(run.found), static_cast<unsigned long long>(sqlite.found));
+            bench::PrintLine("walk in key order", walk, "pxlib record by record", peerWalk);
+            bench::PrintLine("walk in key order", walk, "sqlite3 ORDER BY id", sqliteWalk);
+            bench::PrintLine("keyed reads", reads, "sqlite3 indexed lookups", peerReads);
+            if (!walk.ok() || !reads.ok() || !peerWalk.ok() || !peerReads.ok() || run.walked != g_rows ||
+                pxlibRead != g_rows || run.found != g_reads || sqlite.found != g_reads)
+                status = 1;
+        }
+    }
+    if (run.table) CloseTable(run.table);
+    lqpdx::PxResetDriverForTests();
+    std::error_code ec;
+    std::filesystem::remove_all(folder.data(), ec);
+    return status;
+}

@@ -165,6 +165,12 @@ int main(int argc, char** argv) {
     // Under strace -c: "prepare" stops here, "find" adds one find; the
     // difference is the find's own system calls.
     if (!options.syscalls.empty()) return options.syscalls == "find" && run.Once(&engineFound) < 0 ? 1 : 0;
+    // For a profiler: only our finds, --runs times.
+    if (options.profile) {
+        for (int i = 0; i < options.runs; ++i)
+            if (run.Once(&engineFound) < 0) return 1;
+        return 0;
+    }
 
     const bench::Figures engine = bench::Repeat(options.runs, [&] { return run.Once(&engineFound); });
     SqliteRun sqlite;

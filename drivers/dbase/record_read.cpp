@@ -59,27 +59,17 @@ void SetRecordId(DbfTable* t, RecordBuffer* b, uint32_t n) {
     std::memcpy(Bytes(b) + 8 + 4 * t->head.fieldCount + 1, &n, 4);
 }
 
-const void* ValuePointer(const DbfField& f, const FieldValue& v) {
-    if (v.blank) return nullptr;
-    switch (f.valueType) {
-        case kValNumber: return &v.number;
-        case kValText: return v.text.c_str();
-        case kValRaw: return v.text.data();
-        case kValBoolean: return &v.boolean;
-        default: return &v.word;
-    }
-}
-
 int RecordImageToBuffer(DbfTable* t, const uint8_t* image, uint32_t space, RecordBuffer* buffer) {
     if (image[0] == '*') return kRecordDeleted;
     const uint32_t fieldCount = t->head.fieldCount;
     if (space < t->head.recordIdSize + 4 * fieldCount + 9) return kStatusBufferFull;
     DataBuffInit(fieldCount, t->head.recordIdSize, buffer);
     uint32_t kept = 0;
+    FieldScratch scratch;
     for (const DbfField& f : t->layout) {
         if (f.valueType == kValUnsupported) continue;
-        const FieldValue v = DbfFieldToValue(f, image + f.offset, !t->ansiText);
-        if (DataBuffSetValue(&t->fields[kept++], buffer, space, ValuePointer(f, v)) != 0) return kStatusBufferFull;
+        const void* value = DbfFieldValuePointer(f, image + f.offset, !t->ansiText, &scratch);
+        if (DataBuffSetValue(&t->fields[kept++], buffer, space, value) != 0) return kStatusBufferFull;
     }
     return 0;
 }

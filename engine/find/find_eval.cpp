@@ -36,6 +36,13 @@ void SetScalar(FetchedValue* v, uint32_t type, const void* source) {
     v->empty = false;
 }
 
+// Text that stays where it is while the record is evaluated.
+void BorrowText(FetchedValue* v, const char* text) {
+    v->type = kValueText;
+    v->value = text ? text : "";
+    v->empty = *static_cast<const char*>(v->value) == 0;
+}
+
 void SetText(FetchedValue* v, const char* text) {
     v->type = kValueText;
     v->text = text ? text : "";
@@ -92,7 +99,7 @@ void Evaluator::RecordValue(uint16_t table, uint16_t index0, FetchedValue* out) 
         out->type = d->valueType == kValueMemo ? kValueText : d->valueType;
         return;
     }
-    if (TextLike(d->valueType)) SetText(out, static_cast<const char*>(value));
+    if (TextLike(d->valueType)) BorrowText(out, static_cast<const char*>(value));
     else SetScalar(out, d->valueType, value);
 }
 
@@ -159,7 +166,7 @@ void Evaluator::OperandValue(const FindOperand& o, FetchedValue* out) {
         return;
     }
     if (TextLike(o.type)) {
-        SetText(out, OperandText(find_, o));
+        BorrowText(out, OperandText(find_, o));
         return;
     }
     if (o.empty == kOperandEmpty) {
@@ -196,10 +203,11 @@ bool Evaluator::PartHolds(const FindPart& p) {
         case kOpSoundsLike: {
             AsText(&field);
             if (field.empty) return operand.empty;
-            if (operand.empty || field.text.size() > kMaxSoundText || operand.text.size() > kMaxSoundText) return false;
-            std::string a(2 * field.text.size() + 2, '\0'), b(2 * operand.text.size() + 2, '\0');
-            const int la = MakeSound(field.text.c_str(), a.data());
-            const int lb = MakeSound(operand.text.c_str(), b.data());
+            const std::string_view fieldText = field.Text(), operandText = operand.Text();
+            if (operand.empty || fieldText.size() > kMaxSoundText || operandText.size() > kMaxSoundText) return false;
+            std::string a(2 * fieldText.size() + 2, '\0'), b(2 * operandText.size() + 2, '\0');
+            const int la = MakeSound(static_cast<const char*>(field.value), a.data());
+            const int lb = MakeSound(static_cast<const char*>(operand.value), b.data());
             return la == lb && std::memcmp(a.data(), b.data(), static_cast<size_t>(la)) == 0;
         }
         default:
@@ -282,7 +290,7 @@ int Evaluator::FormulaField(uint32_t fieldId, void* destination, uint32_t* blank
     if (type == kValueMemo) {
         // Memo values are handed over as text and length; the text must outlive the call.
         static thread_local std::string memo;
-        memo = v.empty ? "" : v.text;
+        memo = v.empty ? std::string_view() : v.Text();
         auto* pair = static_cast<ExprMemoValue*>(target);
         pair->text = memo.data();
         pair->length = static_cast<uint32_t>(memo.size());
@@ -290,7 +298,7 @@ int Evaluator::FormulaField(uint32_t fieldId, void* destination, uint32_t* blank
     }
     if (TextLike(type)) {
         const size_t room = f->storageSize;
-        const std::string text = v.empty ? "" : v.text.substr(0, room);
+        const std::string text(v.empty ? std::string_view() : v.Text().substr(0, room));
         std::memcpy(target, text.c_str(), text.size() + 1);
         return 0;
     }

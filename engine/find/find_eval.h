@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "find/find_block.h"
@@ -25,13 +26,20 @@ struct RecordContext {
     }
 };
 
-// A value fetched for a comparison.
+// A value fetched for a comparison. Text is either owned (`text`) or
+// borrowed from memory that outlives the evaluation of one record (the
+// record buffer, the find block).
 struct FetchedValue {
     uint32_t type = kValueText;
     const void* value = "";
     bool empty = true;
     std::string text;      // owned text, when the value had to be copied or converted
     uint8_t bytes[8] = {}; // owned scalar
+
+    std::string_view Text() const {
+        if (value == text.c_str()) return text;
+        return static_cast<const char*>(value);
+    }
 };
 
 class Evaluator {

@@ -66,8 +66,14 @@ int RecordImageToBuffer(DbfTable* t, const uint8_t* image, uint32_t space, Recor
     DataBuffInit(fieldCount, t->head.recordIdSize, buffer);
     uint32_t kept = 0;
     FieldScratch scratch;
+    const bool someFields = t->readFields.size() == t->fields.size();
     for (const DbfField& f : t->layout) {
         if (f.valueType == kValUnsupported) continue;
+        // A field the reader asked to leave out stays blank (no value).
+        if (someFields && !t->readFields[kept]) {
+            ++kept;
+            continue;
+        }
         const void* value = DbfFieldValuePointer(f, image + f.offset, !t->ansiText, &scratch);
         if (DataBuffSetValue(&t->fields[kept++], buffer, space, value) != 0) return kStatusBufferFull;
     }

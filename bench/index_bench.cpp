@@ -211,6 +211,10 @@ int main(int argc, char** argv) {
     if (!run.Prepare()) {
         std::fprintf(stderr, "the table could not be prepared\n");
         status = 1;
+    } else if (options.profile) {
+        // For a profiler: index builds, then keyed reads, ours only.
+        for (int i = 0; i < options.runs && status == 0; ++i) status = run.Build() < 0 ? 1 : 0;
+        for (int i = 0; i < options.runs && status == 0; ++i) status = run.Reads(keys) < 0 ? 1 : 0;
     } else if (!options.syscalls.empty()) {
         // Under strace -c: "prepare" opens the table and builds the index,
         // "reads" adds the keyed reads; the difference is theirs.

@@ -10,6 +10,7 @@
 #include "expr_types.h"
 #include "byte_order.h"
 #include "index/key_compare.h"
+#include "sort/text_prefix.h"
 #include "platform/win_system.h"
 #include "sort/sort_state.h"
 
@@ -224,31 +225,51 @@ int MergeRuns(ExternalSort& s, RunReader& a, RunReader* b, Put put) {
 
 // --- in-memory run ---------------------------------------------------------
 
-// Raw keys sort on a cached 8-byte prefix; the record offset breaks ties,
-// which keeps equal keys in arrival order.
-void SortRawDirectory(ExternalSort& s) {
+// Sorts the directory on an 8-byte prefix per record that orders as the key
+// order does where prefixes differ (`prefixOf`); equal prefixes fall back to
+// `rest` (the full comparison), then to the record offset, which keeps equal
+// keys in arrival order as a stable sort would.
+template <typename Prefix, typename Rest>
+void SortOnPrefixes(ExternalSort& s, Prefix prefixOf, Rest rest) {
     struct Entry {
         uint64_t prefix;
         uint64_t directory;
     };
     const uint8_t* base = s.records.data();
-    const uint32_t length = s.key.keyLength;
     std::vector<Entry> entries(s.directory.size());
-    for (size_t i = 0; i < entries.size(); ++i)
-        entries[i] = {LoadPrefix(base + (s.directory[i] >> 16), length), s.directory[i]};
+    for (size_t i = 0; i < entries.size(); ++i) entries[i] = {prefixOf(base + (s.directory[i] >> 16)), s.directory[i]};
     std::sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) {
         if (x.prefix != y.prefix) return x.prefix < y.prefix;
-        if (length > 8) {
-            const int c = CompareRaw(base + (x.directory >> 16) + 8, base + (y.directory >> 16) + 8, length - 8);
-            if (c != 0) return c < 0;
-        }
+        const int c = rest(base + (x.directory >> 16), base + (y.directory >> 16));
+        if (c != 0) return c < 0;
         return x.directory < y.directory;
     });
     for (size_t i = 0; i < entries.size(); ++i) s.directory[i] = entries[i].directory;
 }
 
+// Raw keys: their first 8 bytes, the rest compared only on a tie.
+void SortRawDirectory(ExternalSort& s) {
+    const uint32_t length = s.key.keyLength;
+    SortOnPrefixes(
+        s, [&](const uint8_t* key) { return LoadPrefix(key, length); },
+        [&](const uint8_t* a, const uint8_t* b) { return length > 8 ? CompareRaw(a + 8, b + 8, length - 8) : 0; });
+}
+
+// Text keys (flag byte, text, NUL) compare blanks first, then as lstrcmpiA
+// does: character by character on the collation's weights, a shorter text
+// before a longer one. The prefix is a blank/not-blank byte and the weight
+// ranks of the first seven characters (0 after the end).
+void SortTextDirectory(ExternalSort& s) {
+    const CollationRanks& ranks = TextCollationRanks();
+    const SortKeyRules& k = s.key;
+    SortOnPrefixes(
+        s, [&](const uint8_t* key) { return TextKeyPrefix(ranks, key); },
+        [&](const uint8_t* a, const uint8_t* b) { return CompareSortKeys(k, a, b); });
+}
+
 void SortDirectory(ExternalSort& s) {
     if (s.key.kind == kSortKeyRaw) return SortRawDirectory(s);
+    if (s.key.kind == static_cast<int32_t>(kValueText) && TextCollationRanks().usable) return SortTextDirectory(s);
     const uint8_t* base = s.records.data();
     const SortKeyRules& k = s.key;
     auto less = [&](uint64_t x, uint64_t y) { return CompareSortKeys(k, base + (x >> 16), base + (y >> 16)) < 0; };
@@ -349,10 +370,13 @@ int AddRecord(ExternalSort& s, const uint8_t* key, const uint8_t* data) {
     s.recordBytes += keyBytes + s.dataLength;
     if (s.recordBytes > s.records.size()) {
         // Grown by doubling up to the block size, so a sort of few records
-        // never takes (or touches) a buffer sized for many.
+        // never takes (or touches) a buffer sized for many. The records so
+        // far move with one copy (a resize would construct byte by byte).
         constexpr uint64_t kFirstRecordsBuffer = 1 << 16;
         const uint64_t grown = std::max({s.recordBytes, 2 * static_cast<uint64_t>(s.records.size()), kFirstRecordsBuffer});
-        s.records.resize(std::min<uint64_t>(grown, std::max<uint64_t>(s.blockSize, s.recordBytes)));
+        SortBytes larger(std::min<uint64_t>(grown, std::max<uint64_t>(s.blockSize, s.recordBytes)));
+        if (at > 0) std::memcpy(larger.data(), s.records.data(), at);
+        s.records.swap(larger);
     }
     uint8_t* p = s.records.data() + at;
     const bool typedFixed = s.key.kind >= 0 && s.key.kind != kSortKeyRaw && s.key.kind != static_cast<int32_t>(kValueText);

@@ -372,8 +372,13 @@ int AddRecord(ExternalSort& s, const uint8_t* key, const uint8_t* data) {
         // Grown by doubling up to the block size, so a sort of few records
         // never takes (or touches) a buffer sized for many. The records so
         // far move with one copy (a resize would construct byte by byte).
+        // With a count of records expected, the first buffer is sized for
+        // them: its pages are not touched before records arrive.
         constexpr uint64_t kFirstRecordsBuffer = 1 << 16;
-        const uint64_t grown = std::max({s.recordBytes, 2 * static_cast<uint64_t>(s.records.size()), kFirstRecordsBuffer});
+        const uint64_t forExpected =
+            s.records.empty() && s.expected > 0 ? static_cast<uint64_t>(s.expected) * (keyBytes + s.dataLength) : 0;
+        const uint64_t grown = std::max(
+            {s.recordBytes, 2 * static_cast<uint64_t>(s.records.size()), kFirstRecordsBuffer, forExpected});
         SortBytes larger(std::min<uint64_t>(grown, std::max<uint64_t>(s.blockSize, s.recordBytes)));
         if (at > 0) std::memcpy(larger.data(), s.records.data(), at);
         s.records.swap(larger);
@@ -387,6 +392,8 @@ int AddRecord(ExternalSort& s, const uint8_t* key, const uint8_t* data) {
         std::memcpy(p, key, keyBytes);
     }
     std::memcpy(p + keyBytes, data, s.dataLength);
+    if (s.directory.empty() && s.expected > 0)
+        s.directory.reserve(std::min<uint64_t>(static_cast<uint64_t>(s.expected), s.blockSize / need));
     s.directory.push_back(at << 16 | keyBytes);
     s.runBytes += need;
     ++s.added;

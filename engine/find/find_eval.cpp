@@ -177,7 +177,81 @@ void Evaluator::OperandValue(const FindOperand& o, FetchedValue* out) {
     SetScalar(out, o.type, o.value);
 }
 
+void Evaluator::PrepareForScan(uint16_t table) {
+    scanTable_ = table;
+    plans_ = !values_ && records_;
+    partPlans_.assign(plans_ ? PartCount(find_) : 0, PartPlan{});
+}
+
+// A part qualifies when the general path would neither convert nor evaluate
+// anything: a plain operand (and upper bound) of the field's own type, a
+// non-memo field of the scanned table, a comparison or "begins with".
+const Evaluator::PartPlan& Evaluator::PlanFor(const FindPart& p) {
+    static const PartPlan kGeneralPlan{PartPlan::kGeneral};
+    const uint32_t n = PartNumber(find_, &p);
+    if (n >= partPlans_.size() || Part(find_, n) != &p) return kGeneralPlan;  // not a part of this block
+    PartPlan& plan = partPlans_[n];
+    if (plan.state != PartPlan::kUnknown) return plan;
+    plan.state = PartPlan::kGeneral;
+    const bool comparison = p.op >= kOpGreaterEqual && p.op <= kOpNotEqual;
+    if (!comparison || p.tableId != scanTable_ || p.first.type == kOperandFormula) return plan;
+    const TableRecord* t = TableById(doc_, p.tableId);
+    if (!TableIsOpen(t) || p.fieldIndex >= t->fieldCount) return plan;
+    const TableHandle* h = t->engineTable;
+    const uint32_t engineField = t->fields[p.fieldIndex].engineFieldNumber;
+    if (engineField >= h->fieldCount) return plan;
+    const FieldDescriptor* d = &h->fields[engineField];
+    const uint32_t type = p.first.type == kValueMemo ? static_cast<uint32_t>(kValueText) : p.first.type;
+    const auto sameType = [&](uint32_t operandType) {
+        return operandType != kOperandFormula && operandType != kOperandNone &&
+               (operandType == kValueMemo ? static_cast<uint32_t>(kValueText) : operandType) == type;
+    };
+    if (d->valueType == kValueMemo || d->valueType != type) return plan;
+    if (p.op == kOpBeginsWith && type != kValueText) return plan;
+    if (p.op == kOpRange && !sameType(p.second.type)) return plan;
+    plan.state = PartPlan::kPlain;
+    plan.field = d;
+    plan.type = type;
+    plan.caseSensitive = CaseSensitive(p);
+    return plan;
+}
+
+bool Evaluator::PlainHolds(const FindPart& p, const PartPlan& plan) {
+    RecordBuffer* record = records_->Record(scanTable_);
+    const void* value = record ? DataBuffGetValuePtr(plan.field, record) : nullptr;
+    FetchedValue field;
+    if (value) {
+        if (plan.type == kValueText) BorrowText(&field, static_cast<const char*>(value));
+        else SetScalar(&field, plan.type, value);
+    }
+    FetchedValue operand;
+    OperandValue(p.first, &operand);
+    if (p.op == kOpBeginsWith)
+        return CmpPrefix(static_cast<const char*>(operand.value), operand.empty,
+                         static_cast<const char*>(field.value), field.empty, plan.caseSensitive, 0) != 0;
+    const int c = CmpValues2(field.value, field.empty, operand.value, operand.empty, plan.type, plan.caseSensitive);
+    switch (p.op) {
+        case kOpGreaterEqual: return c >= 0;
+        case kOpGreater: return c > 0;
+        case kOpLessEqual: return c <= 0;
+        case kOpLess: return c < 0;
+        case kOpEqual: return c == 0;
+        case kOpNotEqual: return c != 0;
+        case kOpRange: {
+            if (c < 0) return false;
+            FetchedValue upper;
+            OperandValue(p.second, &upper);
+            return CmpValues2(field.value, field.empty, upper.value, upper.empty, plan.type, plan.caseSensitive) <= 0;
+        }
+        default: return false;
+    }
+}
+
 bool Evaluator::PartHolds(const FindPart& p) {
+    if (plans_) {
+        const PartPlan& plan = PlanFor(p);
+        if (plan.state == PartPlan::kPlain) return PlainHolds(p, plan);
+    }
     FetchedValue operand;
     OperandValue(p.first, &operand);
     if (p.op == kOpIf) {

@@ -28,6 +28,7 @@ public:
         perBatch_ = std::max<int32_t>(1, static_cast<int32_t>(kBatchBytes / recordSize));
         batch_.resize(std::max<size_t>(kBatchBytes, recordSize));
         records_.slots.push_back({r.table, nullptr});
+        if (r.find) evaluator_.PrepareForScan(r.table);
         ChooseReadFields();
     }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -32,6 +33,23 @@ Figures Repeat(int runs, F once) {
     }
     std::sort(times.begin(), times.end());
     return {times.front(), times[times.size() / 2]};
+}
+
+// Runs `ours` and `theirs` in turn, `runs` times each, so that both sides
+// see the same load on a shared machine.
+template <typename A, typename B>
+std::pair<Figures, Figures> RepeatInTurn(int runs, A ours, B theirs) {
+    std::vector<double> a, b;
+    for (int i = 0; i < runs; ++i) {
+        const double x = ours();
+        const double y = theirs();
+        if (x < 0 || y < 0) return {};
+        a.push_back(x);
+        b.push_back(y);
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {{a.front(), a[a.size() / 2]}, {b.front(), b[b.size() / 2]}};
 }
 
 inline void PrintLine(const char* what, const Figures& ours, const char* peer, const Figures& theirs) {

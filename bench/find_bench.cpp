@@ -172,14 +172,14 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const bench::Figures engine = bench::Repeat(options.runs, [&] { return run.Once(&engineFound); });
     SqliteRun sqlite;
     uint32_t sqliteFound = 0;
     if (!sqlite.Prepare(run.box.folder(), g_rows)) {
         std::fprintf(stderr, "sqlite3 could not load the rows\n");
         return 1;
     }
-    const bench::Figures peer = bench::Repeat(options.runs, [&] { return sqlite.Once(&sqliteFound); });
+    const auto [engine, peer] = bench::RepeatInTurn(
+        options.runs, [&] { return run.Once(&engineFound); }, [&] { return sqlite.Once(&sqliteFound); });
     std::printf("rows %u, %d runs; found %u (engine) and %u (sqlite3)\n", g_rows, options.runs, engineFound,
                 sqliteFound);
     bench::PrintLine("find, two conditions", engine, "sqlite3 SELECT rowid WHERE", peer);

@@ -220,16 +220,17 @@ int main(int argc, char** argv) {
         // "reads" adds the keyed reads; the difference is theirs.
         status = run.Build() < 0 || (options.syscalls == "reads" && run.Reads(keys) < 0) ? 1 : 0;
     } else {
-        const bench::Figures build = bench::Repeat(options.runs, [&] { return run.Build(); });
-        const bench::Figures reads = bench::Repeat(options.runs, [&] { return run.Reads(keys); });
         SqliteRun sqlite;
         uint32_t joinFound = 0, callFound = 0;
         if (!sqlite.Prepare(run.folder, keys)) {
             std::fprintf(stderr, "sqlite3 could not load the rows\n");
             status = 1;
         } else {
-            const bench::Figures peerBuild = bench::Repeat(options.runs, [&] { return sqlite.Build(); });
-            const bench::Figures join = bench::Repeat(options.runs, [&] { return sqlite.Join(&joinFound); });
+            // Each side in turn, so that both see the same load.
+            const auto [build, peerBuild] =
+                bench::RepeatInTurn(options.runs, [&] { return run.Build(); }, [&] { return sqlite.Build(); });
+            const auto [reads, join] = bench::RepeatInTurn(
+                options.runs, [&] { return run.Reads(keys); }, [&] { return sqlite.Join(&joinFound); });
             const bench::Figures perCall = bench::Repeat(options.runs, [&] { return sqlite.PerCall(keys, &callFound); });
             std::printf("rows %u, reads %u, %d runs; found %u (engine), %u (sqlite3 join), %u (sqlite3 per call)\n",
                         g_rows, g_reads, options.runs, run.found, joinFound, callFound);

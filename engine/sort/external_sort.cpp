@@ -60,6 +60,17 @@ inline int CompareSortKeys(const SortKeyRules& k, const uint8_t* a, const uint8_
     return CompareKeys(k.kind, k.keyLength, nullptr, a, b);
 }
 
+bool PrefixedText(const SortKeyRules& k) {
+    return k.kind == static_cast<int32_t>(kValueText) && TextCollationRanks().usable;
+}
+
+// Whether two keys are equal; text keys whose weight prefixes differ are
+// known to differ without the full comparison.
+inline bool SameKey(const SortKeyRules& k, bool prefixed, const uint8_t* a, const uint8_t* b) {
+    if (prefixed && TextKeyPrefix(TextCollationRanks(), a) != TextKeyPrefix(TextCollationRanks(), b)) return false;
+    return CompareSortKeys(k, a, b) == 0;
+}
+
 int Tick() {
     const HostCallbackTable& host = Engine().host;
     return host.progressStep && host.progressStep() != 0 ? -999 : 0;
@@ -190,10 +201,10 @@ private:
 // Emits groups in key order, marking those that carry on the last key.
 class Emitter {
 public:
-    explicit Emitter(const ExternalSort& s) : s_(s) {}
+    explicit Emitter(const ExternalSort& s) : s_(s), prefixed_(PrefixedText(s.key)) {}
     template <typename Put>
     int Emit(const RunReader& r, Put put) {
-        const bool continuation = has_ && CompareSortKeys(s_.key, last_.data(), r.Key()) == 0;
+        const bool continuation = has_ && SameKey(s_.key, prefixed_, last_.data(), r.Key());
         if (!continuation) {
             if (last_.size() < r.KeyBytes()) last_.resize(r.KeyBytes());
             std::memcpy(last_.data(), r.Key(), r.KeyBytes());
@@ -206,6 +217,7 @@ private:
     const ExternalSort& s_;
     std::vector<uint8_t> last_;
     bool has_ = false;
+    bool prefixed_;
 };
 
 template <typename Put>
@@ -236,7 +248,7 @@ void SortOnPrefixes(ExternalSort& s, Prefix prefixOf, Rest rest) {
         uint64_t directory;
     };
     const uint8_t* base = s.records.data();
-    std::vector<Entry> entries(s.directory.size());
+    std::vector<Entry, UninitializedAllocator<Entry>> entries(s.directory.size());
     for (size_t i = 0; i < entries.size(); ++i) entries[i] = {prefixOf(base + (s.directory[i] >> 16)), s.directory[i]};
     std::sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) {
         if (x.prefix != y.prefix) return x.prefix < y.prefix;
@@ -257,8 +269,8 @@ void SortRawDirectory(ExternalSort& s) {
 
 // Text keys (flag byte, text, NUL) compare blanks first, then as lstrcmpiA
 // does: character by character on the collation's weights, a shorter text
-// before a longer one. The prefix is a blank/not-blank byte and the weight
-// ranks of the first seven characters (0 after the end).
+// before a longer one; the prefix holds the weight ranks of the first eight
+// characters (TextKeyPrefix).
 void SortTextDirectory(ExternalSort& s) {
     const CollationRanks& ranks = TextCollationRanks();
     const SortKeyRules& k = s.key;
@@ -269,7 +281,7 @@ void SortTextDirectory(ExternalSort& s) {
 
 void SortDirectory(ExternalSort& s) {
     if (s.key.kind == kSortKeyRaw) return SortRawDirectory(s);
-    if (s.key.kind == static_cast<int32_t>(kValueText) && TextCollationRanks().usable) return SortTextDirectory(s);
+    if (PrefixedText(s.key)) return SortTextDirectory(s);
     const uint8_t* base = s.records.data();
     const SortKeyRules& k = s.key;
     auto less = [&](uint64_t x, uint64_t y) { return CompareSortKeys(k, base + (x >> 16), base + (y >> 16)) < 0; };
@@ -284,10 +296,11 @@ void SortRun(ExternalSort& s) {
     BlockWriter writer(s.block, s.dataLength);  // a run always fits one block: no flush
     std::memset(s.block.data(), 0, kRunBlockHead);
     const uint8_t* lastKey = nullptr;
+    const bool prefixed = PrefixedText(k);
     for (uint64_t e : s.directory) {
         const uint8_t* key = base + (e >> 16);
         const uint32_t keyBytes = static_cast<uint32_t>(e & 0xFFFF);
-        const bool continuation = lastKey && CompareSortKeys(k, lastKey, key) == 0;
+        const bool continuation = lastKey && SameKey(k, prefixed, lastKey, key);
         if (!continuation) lastKey = key;
         writer.Put(key, keyBytes, key + keyBytes, 1, continuation, [&](const uint8_t*) { return 0; });
     }

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
+#include "platform/large_blocks.h"
 #include "qengine_sort.h"
 #include "sort/temp_files.h"
 
@@ -31,7 +33,23 @@ struct UninitializedAllocator : std::allocator<T> {
     void construct(U* p, Args&&... args) {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
+    // Big buffers come from the system in whole (large where it can) pages:
+    // their first filling then takes far fewer page faults.
+    static constexpr size_t kLargeBytes = size_t{1} << 20;
+    T* allocate(size_t n) {
+        if (n * sizeof(T) < kLargeBytes) return std::allocator<T>::allocate(n);
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        void* p = platform::AllocateLargeBlock(n * sizeof(T));
+        if (!p) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t n) {
+        if (n * sizeof(T) < kLargeBytes) return std::allocator<T>::deallocate(p, n);
+        platform::FreeLargeBlock(p, n * sizeof(T));
+    }
 };
+template <typename T, typename U>
+bool operator==(const UninitializedAllocator<T>&, const UninitializedAllocator<U>&) { return true; }
 using SortBytes = std::vector<uint8_t, UninitializedAllocator<uint8_t>>;
 
 constexpr uint32_t kRunBlockHead = 8;
@@ -76,7 +94,7 @@ struct ExternalSort {
     // Run buffer: records packed from the front, directory beside.
     qengine::SortBytes records;       // up to B bytes, grown as records come; recordBytes in use
     uint64_t recordBytes = 0;
-    std::vector<uint64_t> directory;  // offset << 16 | key bytes
+    std::vector<uint64_t, qengine::UninitializedAllocator<uint64_t>> directory;  // offset << 16 | key bytes
     uint64_t runBytes = 0;            // bytes the run would take in a block
     qengine::SortBytes block;         // one compacted run block
     qengine::SortBytes output;        // merge output block (non-final passes)

@@ -25,7 +25,7 @@ CollationRanks BuildRanks() {
         if (i == 0 || CompareOne(bytes[i - 1], bytes[i]) != 0) ++rank;
         r.rank[bytes[i]] = static_cast<uint8_t>(rank);
     }
-    r.usable = rank <= 255;
+    r.usable = rank <= 254;  // the first character takes rank + 1 (1: an empty text)
     return r;
 }
 
@@ -38,10 +38,11 @@ const CollationRanks& TextCollationRanks() {
 
 uint64_t TextKeyPrefix(const CollationRanks& ranks, const uint8_t* key) {
     if (key[0] & kValueBlankFlag) return 0;
-    uint64_t prefix = 1;
     const uint8_t* text = key + 1;
+    if (text[0] == 0) return uint64_t{1} << 56;
+    uint64_t prefix = ranks.rank[text[0]] + 1u;
     bool ended = false;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 1; i < 8; ++i) {
         ended = ended || text[i] == 0;
         prefix = prefix << 8 | (ended ? 0 : ranks.rank[text[i]]);
     }

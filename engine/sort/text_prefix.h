@@ -16,8 +16,9 @@ struct CollationRanks {
 
 const CollationRanks& TextCollationRanks();
 
-// Prefix of a text key (flag byte, text, NUL): 0 for a blank key, else 1 in
-// the top byte and the ranks of the first seven characters below it.
+// Prefix of a text key (flag byte, text, NUL): 0 for a blank key; else the
+// first character's rank + 1 in the top byte (1 for an empty text) and the
+// ranks of the next seven characters below it (0 past the end).
 uint64_t TextKeyPrefix(const CollationRanks& ranks, const uint8_t* key);
 
 }  // namespace qengine

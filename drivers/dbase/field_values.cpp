@@ -302,11 +302,18 @@ FieldValue DbfFieldToValue(const DbfField& f, const uint8_t* bytes, bool oemText
 const void* DbfFieldValuePointer(const DbfField& f, const uint8_t* bytes, bool oemText, FieldScratch* s) {
     const uint32_t width = f.storedWidth;
     if (f.valueType == kValText && width < sizeof s->text) {
-        const uint32_t n = TextLength(bytes, width);
+        // One pass: copy up to a NUL, note the end of the last non-blank
+        // and whether any byte is outside ASCII.
+        uint32_t n = 0;
+        uint8_t high = 0;
+        for (uint32_t i = 0; i < width && bytes[i] != 0; ++i) {
+            s->text[i] = static_cast<char>(bytes[i]);
+            high |= bytes[i];
+            if (bytes[i] != ' ') n = i + 1;
+        }
         if (n == 0) return nullptr;
-        std::memcpy(s->text, bytes, n);
         s->text[n] = 0;
-        if (oemText) OemToAnsi(s->text, n);
+        if (oemText && (high & 0x80)) OemToCharBuffA(s->text, s->text, n);
         return s->text;
     }
     if (f.valueType == kValNumber && f.typeChar != 'X') {

@@ -187,7 +187,11 @@ void Evaluator::PrepareForScan(uint16_t table) {
 // anything: a plain operand (and upper bound) of the field's own type, a
 // non-memo field of the scanned table, a comparison or "begins with".
 const Evaluator::PartPlan& Evaluator::PlanFor(const FindPart& p) {
-    static const PartPlan kGeneralPlan{PartPlan::kGeneral};
+    static const PartPlan kGeneralPlan = [] {
+        PartPlan general;
+        general.state = PartPlan::kGeneral;
+        return general;
+    }();
     const uint32_t n = PartNumber(find_, &p);
     if (n >= partPlans_.size() || Part(find_, n) != &p) return kGeneralPlan;  // not a part of this block
     PartPlan& plan = partPlans_[n];
@@ -213,6 +217,10 @@ const Evaluator::PartPlan& Evaluator::PlanFor(const FindPart& p) {
     plan.field = d;
     plan.type = type;
     plan.caseSensitive = CaseSensitive(p);
+    // Filled in place: a scalar's value points into the plan's own bytes,
+    // and the plans do not move while the scan runs.
+    OperandValue(p.first, &plan.operand);
+    if (p.op == kOpRange) OperandValue(p.second, &plan.upper);
     return plan;
 }
 
@@ -224,8 +232,7 @@ bool Evaluator::PlainHolds(const FindPart& p, const PartPlan& plan) {
         if (plan.type == kValueText) BorrowText(&field, static_cast<const char*>(value));
         else SetScalar(&field, plan.type, value);
     }
-    FetchedValue operand;
-    OperandValue(p.first, &operand);
+    const FetchedValue& operand = plan.operand;
     if (p.op == kOpBeginsWith)
         return CmpPrefix(static_cast<const char*>(operand.value), operand.empty,
                          static_cast<const char*>(field.value), field.empty, plan.caseSensitive, 0) != 0;
@@ -239,8 +246,7 @@ bool Evaluator::PlainHolds(const FindPart& p, const PartPlan& plan) {
         case kOpNotEqual: return c != 0;
         case kOpRange: {
             if (c < 0) return false;
-            FetchedValue upper;
-            OperandValue(p.second, &upper);
+            const FetchedValue& upper = plan.upper;
             return CmpValues2(field.value, field.empty, upper.value, upper.empty, plan.type, plan.caseSensitive) <= 0;
         }
         default: return false;

@@ -69,6 +69,7 @@ private:
         const FieldDescriptor* field = nullptr;
         uint32_t type = 0;
         int caseSensitive = 0;
+        FetchedValue operand, upper;  // plain values: fetched once (text stays in the find block)
     };
     const PartPlan& PlanFor(const FindPart& p);
     bool PlainHolds(const FindPart& p, const PartPlan& plan);

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -52,6 +55,10 @@ std::pair<Figures, Figures> RepeatInTurn(int runs, A ours, B theirs) {
     return {{a.front(), a[a.size() / 2]}, {b.front(), b[b.size() / 2]}};
 }
 
+// C++ allocations made so far in this process (counted by the benchmark's
+// own operator new, see BENCH_COUNT_ALLOCATIONS).
+inline std::atomic<uint64_t> g_allocations{0};
+
 inline void PrintLine(const char* what, const Figures& ours, const char* peer, const Figures& theirs) {
     std::printf("%-28s min %8.4f s  median %8.4f s | %-28s min %8.4f s  median %8.4f s | ratio min %.2f median %.2f\n",
                 what, ours.min, ours.median, peer, theirs.min, theirs.median,
@@ -78,3 +85,14 @@ struct Options {
 };
 
 }  // namespace bench
+
+// Put once in a benchmark's main file: every operator new of the process
+// (the engine's and the drivers' included) is counted in g_allocations.
+#define BENCH_COUNT_ALLOCATIONS                                                      \
+    void* operator new(std::size_t n) {                                              \
+        bench::g_allocations.fetch_add(1, std::memory_order_relaxed);                \
+        if (void* p = std::malloc(n ? n : 1)) return p;                              \
+        throw std::bad_alloc();                                                      \
+    }                                                                                \
+    void operator delete(void* p) noexcept { std::free(p); }                         \
+    void operator delete(void* p, std::size_t) noexcept { std::free(p); }

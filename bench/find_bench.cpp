@@ -18,6 +18,8 @@
 #include "find/find_block.h"
 #include "find_sandbox.h"
 
+BENCH_COUNT_ALLOCATIONS
+
 namespace {
 
 uint32_t g_rows = 1'000'000;
@@ -172,6 +174,11 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Allocations of one find, per record read.
+    const uint64_t allocationsBefore = bench::g_allocations.load();
+    if (run.Once(&engineFound) < 0) return 1;
+    const uint64_t allocations = bench::g_allocations.load() - allocationsBefore;
+
     SqliteRun sqlite;
     uint32_t sqliteFound = 0;
     if (!sqlite.Prepare(run.box.folder(), g_rows)) {
@@ -183,5 +190,7 @@ int main(int argc, char** argv) {
     std::printf("rows %u, %d runs; found %u (engine) and %u (sqlite3)\n", g_rows, options.runs, engineFound,
                 sqliteFound);
     bench::PrintLine("find, two conditions", engine, "sqlite3 SELECT rowid WHERE", peer);
+    std::printf("allocations of one find: %llu, %.4f per record\n", static_cast<unsigned long long>(allocations),
+                static_cast<double>(allocations) / g_rows);
     return engine.ok() && peer.ok() && engineFound == sqliteFound ? 0 : 1;
 }

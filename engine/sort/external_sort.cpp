@@ -91,7 +91,7 @@ struct BlockView {
 // Packs groups into blocks of B bytes; full blocks go to a callback.
 class BlockWriter {
 public:
-    BlockWriter(SortBytes& block, uint32_t dataLength) : block_(block), D_(dataLength) { Reset(); }
+    BlockWriter(RunBlockBytes& block, uint32_t dataLength) : block_(block), D_(dataLength) { Reset(); }
 
     template <typename Flush>
     int Put(const uint8_t* key, uint32_t keyBytes, const uint8_t* data, uint32_t count, bool continuation, Flush flush) {
@@ -153,7 +153,7 @@ private:
         return r;
     }
 
-    SortBytes& block_;
+    RunBlockBytes& block_;
     uint32_t D_;
     uint32_t groups_ = 0;
     uint32_t low_ = 0;

@@ -52,6 +52,32 @@ template <typename T, typename U>
 bool operator==(const UninitializedAllocator<T>&, const UninitializedAllocator<U>&) { return true; }
 using SortBytes = std::vector<uint8_t, UninitializedAllocator<uint8_t>>;
 
+// The same without large pages, for buffers sized by the memory budget that
+// a small sort touches only at their start: a large page is placed (and may
+// first be compacted for) on its first touch, which costs a small sort far
+// more than the few small pages it uses.
+template <typename T>
+struct SmallPageAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = SmallPageAllocator<U>;
+    };
+    SmallPageAllocator() = default;
+    template <typename U>
+    SmallPageAllocator(const SmallPageAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <typename T, typename U>
+bool operator==(const SmallPageAllocator<T>&, const SmallPageAllocator<U>&) { return true; }
+using RunBlockBytes = std::vector<uint8_t, SmallPageAllocator<uint8_t>>;
+
 constexpr uint32_t kRunBlockHead = 8;
 constexpr uint32_t kRunDirEntry = 8;
 
@@ -96,8 +122,8 @@ struct ExternalSort {
     uint64_t recordBytes = 0;
     std::vector<uint64_t, qengine::UninitializedAllocator<uint64_t>> directory;  // offset << 16 | key bytes
     uint64_t runBytes = 0;            // bytes the run would take in a block
-    qengine::SortBytes block;         // one compacted run block
-    qengine::SortBytes output;        // merge output block (non-final passes)
+    qengine::RunBlockBytes block;     // one compacted run block
+    qengine::RunBlockBytes output;    // merge output block (non-final passes)
     qengine::TempFile runFiles[2];
     std::vector<uint32_t> runLengths; // blocks per run of the pass being read
     bool memoryRun = false;

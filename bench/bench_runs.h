@@ -3,11 +3,15 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -34,6 +38,27 @@ Figures Repeat(int runs, F once) {
     return {times.front(), times[times.size() / 2]};
 }
 
+// Runs `ours` and `theirs` in turn, `runs` times each, so that both sides
+// see the same load on a shared machine.
+template <typename A, typename B>
+std::pair<Figures, Figures> RepeatInTurn(int runs, A ours, B theirs) {
+    std::vector<double> a, b;
+    for (int i = 0; i < runs; ++i) {
+        const double x = ours();
+        const double y = theirs();
+        if (x < 0 || y < 0) return {};
+        a.push_back(x);
+        b.push_back(y);
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {{a.front(), a[a.size() / 2]}, {b.front(), b[b.size() / 2]}};
+}
+
+// C++ allocations made so far in this process (counted by the benchmark's
+// own operator new, see BENCH_COUNT_ALLOCATIONS).
+inline std::atomic<uint64_t> g_allocations{0};
+
 inline void PrintLine(const char* what, const Figures& ours, const char* peer, const Figures& theirs) {
     std::printf("%-28s min %8.4f s  median %8.4f s | %-28s min %8.4f s  median %8.4f s | ratio min %.2f median %.2f\n",
                 what, ours.min, ours.median, peer, theirs.min, theirs.median,
@@ -46,11 +71,13 @@ struct Options {
     bool small = false;
     int runs = 5;
     std::string syscalls;
+    bool profile = false;  // only our side, --runs times (for perf)
 
     Options(int argc, char** argv) {
         for (int i = 1; i < argc; ++i) {
             if (std::strcmp(argv[i], "--small") == 0) small = true;
             else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+            else if (std::strcmp(argv[i], "--profile") == 0) profile = true;
             else if (std::strcmp(argv[i], "--syscalls") == 0 && i + 1 < argc) syscalls = argv[++i];
             // --benchmark_* and other options are accepted and ignored
         }
@@ -58,3 +85,14 @@ struct Options {
 };
 
 }  // namespace bench
+
+// Put once in a benchmark's main file: every operator new of the process
+// (the engine's and the drivers' included) is counted in g_allocations.
+#define BENCH_COUNT_ALLOCATIONS                                                      \
+    void* operator new(std::size_t n) {                                              \
+        bench::g_allocations.fetch_add(1, std::memory_order_relaxed);                \
+        if (void* p = std::malloc(n ? n : 1)) return p;                              \
+        throw std::bad_alloc();                                                      \
+    }                                                                                \
+    void operator delete(void* p) noexcept { std::free(p); }                         \
+    void operator delete(void* p, std::size_t) noexcept { std::free(p); }

@@ -18,6 +18,8 @@
 #include "find/find_block.h"
 #include "find_sandbox.h"
 
+BENCH_COUNT_ALLOCATIONS
+
 namespace {
 
 uint32_t g_rows = 1'000'000;
@@ -165,17 +167,30 @@ int main(int argc, char** argv) {
     // Under strace -c: "prepare" stops here, "find" adds one find; the
     // difference is the find's own system calls.
     if (!options.syscalls.empty()) return options.syscalls == "find" && run.Once(&engineFound) < 0 ? 1 : 0;
+    // For a profiler: only our finds, --runs times.
+    if (options.profile) {
+        for (int i = 0; i < options.runs; ++i)
+            if (run.Once(&engineFound) < 0) return 1;
+        return 0;
+    }
 
-    const bench::Figures engine = bench::Repeat(options.runs, [&] { return run.Once(&engineFound); });
+    // Allocations of one find, per record read.
+    const uint64_t allocationsBefore = bench::g_allocations.load();
+    if (run.Once(&engineFound) < 0) return 1;
+    const uint64_t allocations = bench::g_allocations.load() - allocationsBefore;
+
     SqliteRun sqlite;
     uint32_t sqliteFound = 0;
     if (!sqlite.Prepare(run.box.folder(), g_rows)) {
         std::fprintf(stderr, "sqlite3 could not load the rows\n");
         return 1;
     }
-    const bench::Figures peer = bench::Repeat(options.runs, [&] { return sqlite.Once(&sqliteFound); });
+    const auto [engine, peer] = bench::RepeatInTurn(
+        options.runs, [&] { return run.Once(&engineFound); }, [&] { return sqlite.Once(&sqliteFound); });
     std::printf("rows %u, %d runs; found %u (engine) and %u (sqlite3)\n", g_rows, options.runs, engineFound,
                 sqliteFound);
     bench::PrintLine("find, two conditions", engine, "sqlite3 SELECT rowid WHERE", peer);
+    std::printf("allocations of one find: %llu, %.4f per record\n", static_cast<unsigned long long>(allocations),
+                static_cast<double>(allocations) / g_rows);
     return engine.ok() && peer.ok() && engineFound == sqliteFound ? 0 : 1;
 }

@@ -22,6 +22,8 @@
 #include "slots.h"
 #include "vlmrexpr.h"
 
+BENCH_COUNT_ALLOCATIONS
+
 namespace {
 
 uint32_t g_rows = 1'000'000;
@@ -211,27 +213,41 @@ int main(int argc, char** argv) {
     if (!run.Prepare()) {
         std::fprintf(stderr, "the table could not be prepared\n");
         status = 1;
+    } else if (options.profile) {
+        // For a profiler: index builds, then keyed reads, ours only.
+        for (int i = 0; i < options.runs && status == 0; ++i) status = run.Build() < 0 ? 1 : 0;
+        for (int i = 0; i < options.runs && status == 0; ++i) status = run.Reads(keys) < 0 ? 1 : 0;
     } else if (!options.syscalls.empty()) {
         // Under strace -c: "prepare" opens the table and builds the index,
         // "reads" adds the keyed reads; the difference is theirs.
         status = run.Build() < 0 || (options.syscalls == "reads" && run.Reads(keys) < 0) ? 1 : 0;
     } else {
-        const bench::Figures build = bench::Repeat(options.runs, [&] { return run.Build(); });
-        const bench::Figures reads = bench::Repeat(options.runs, [&] { return run.Reads(keys); });
         SqliteRun sqlite;
         uint32_t joinFound = 0, callFound = 0;
         if (!sqlite.Prepare(run.folder, keys)) {
             std::fprintf(stderr, "sqlite3 could not load the rows\n");
             status = 1;
         } else {
-            const bench::Figures peerBuild = bench::Repeat(options.runs, [&] { return sqlite.Build(); });
-            const bench::Figures join = bench::Repeat(options.runs, [&] { return sqlite.Join(&joinFound); });
+            // Each side in turn, so that both see the same load.
+            const auto [build, peerBuild] =
+                bench::RepeatInTurn(options.runs, [&] { return run.Build(); }, [&] { return sqlite.Build(); });
+            const auto [reads, join] = bench::RepeatInTurn(
+                options.runs, [&] { return run.Reads(keys); }, [&] { return sqlite.Join(&joinFound); });
+            // Allocations of one build and of the keyed reads, per key.
+            uint64_t mark = bench::g_allocations.load();
+            if (run.Build() < 0) status = 1;
+            const uint64_t buildAllocations = bench::g_allocations.load() - mark;
+            mark = bench::g_allocations.load();
+            if (run.Reads(keys) < 0) status = 1;
+            const uint64_t readAllocations = bench::g_allocations.load() - mark;
             const bench::Figures perCall = bench::Repeat(options.runs, [&] { return sqlite.PerCall(keys, &callFound); });
             std::printf("rows %u, reads %u, %d runs; found %u (engine), %u (sqlite3 join), %u (sqlite3 per call)\n",
                         g_rows, g_reads, options.runs, run.found, joinFound, callFound);
             bench::PrintLine("index build", build, "sqlite3 CREATE INDEX", peerBuild);
             bench::PrintLine("keyed reads", reads, "sqlite3 one join", join);
             bench::PrintLine("keyed reads", reads, "sqlite3 a call per key", perCall);
+            std::printf("allocations: index build %.4f per key, keyed reads %.4f per lookup\n",
+                        static_cast<double>(buildAllocations) / g_rows, static_cast<double>(readAllocations) / g_reads);
             if (!build.ok() || !reads.ok() || !peerBuild.ok() || !join.ok() || !perCall.ok() ||
                 run.found != g_reads || joinFound != run.found || callFound != run.found)
                 status = 1;

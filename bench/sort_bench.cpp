@@ -107,8 +107,10 @@ int main(int argc, char** argv) {
     }
     const std::vector<char> keys = RandomKeys(g_sortCount);
     const std::string folder = std::filesystem::temp_directory_path();
-    const bench::Figures ours = bench::Repeat(options.runs, [&] { return ExternalSortSeconds(keys, g_sortCount); });
-    const bench::Figures gnu = bench::Repeat(options.runs, [&] { return GnuSortSeconds(keys, g_sortCount, folder); });
+    // Each side in turn, so that both see the same load.
+    const auto [ours, gnu] = bench::RepeatInTurn(
+        options.runs, [&] { return ExternalSortSeconds(keys, g_sortCount); },
+        [&] { return GnuSortSeconds(keys, g_sortCount, folder); });
     std::printf("%u keys, %d runs\n", g_sortCount, options.runs);
     bench::PrintLine("external sort", ours, "GNU sort", gnu);
     if (!ours.ok()) return 1;

@@ -32,7 +32,10 @@ if ! "$strace" -f -c -o "$work/probe" true >/dev/null 2>&1; then
 fi
 
 status=0
-# 20,000 records per find; 5,000 keyed reads.
-check "find, per record" "$find_bench" prepare find 20000 1.5 || status=1
-check "keyed read, per lookup" "$index_bench" prepare reads 5000 16 || status=1
+# 20,000 records per find; 5,000 keyed reads. Today a find reads in chunks
+# (about 0.001 calls per record) and keyed reads of an unshared table come
+# from the block cache (about 0.02 per lookup): a read, seek or lock test
+# per record or per lookup coming back fails these limits.
+check "find, per record" "$find_bench" prepare find 20000 0.05 || status=1
+check "keyed read, per lookup" "$index_bench" prepare reads 5000 0.5 || status=1
 exit $status

@@ -297,6 +297,13 @@ struct FieldDescriptor {
 
 inline constexpr uint32_t kValueTypeRaw = 9;
 
+// Table property (XSetTableProperty) the engine sets around its own batch
+// reads of a scan: the value points to one byte per field of the handle
+// (nonzero: the read fills that field; a field left out reads as blank), and
+// 0 asks for every field again. A driver may ignore it (-3001): filling every
+// field is always right.
+inline constexpr SlotWord kTablePropertyReadFields = 0x5646;
+
 // The common head of every table, key-table and select handle; the driver's own
 // state follows it.
 struct TableHandle {

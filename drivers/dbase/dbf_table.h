@@ -130,6 +130,7 @@ struct DbfTable {
     uint32_t recordLength = 0;   // including the deletion flag byte
     std::vector<DbfField> layout;            // every descriptor of the file
     std::vector<FieldDescriptor> fields;     // the engine's view: supported fields only
+    std::vector<uint8_t> readFields;         // per engine field, 1: reads fill it; empty: all
     std::vector<uint8_t> image;              // record length + 1
     std::vector<uint8_t> oldImage;           // record length + 1
 

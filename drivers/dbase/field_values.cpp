@@ -51,14 +51,57 @@ bool ParseUnsigned(const uint8_t* bytes, uint32_t width, uint32_t* out) {
     return true;
 }
 
-void ReadText(const uint8_t* bytes, uint32_t width, bool oem, FieldValue* v) {
+// Length of a text field's value: up to a NUL, without trailing blanks.
+uint32_t TextLength(const uint8_t* bytes, uint32_t width) {
     uint32_t n = 0;
     while (n < width && bytes[n] != 0) ++n;
     while (n > 0 && bytes[n - 1] == ' ') --n;
+    return n;
+}
+
+// OEM text to ANSI in place; plain ASCII is the same in both.
+void OemToAnsi(char* text, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) {
+        if (static_cast<uint8_t>(text[i]) >= 0x80) {
+            OemToCharBuffA(text + i, text + i, n - i);
+            return;
+        }
+    }
+}
+
+void ReadText(const uint8_t* bytes, uint32_t width, bool oem, FieldValue* v) {
+    const uint32_t n = TextLength(bytes, width);
     if (n == 0) return;
     v->text.assign(reinterpret_cast<const char*>(bytes), n);
-    if (oem) OemToCharBuffA(v->text.data(), v->text.data(), n);
+    if (oem) OemToAnsi(v->text.data(), n);
     v->blank = false;
+}
+
+// The usual form of a number field, "  -123.45" (blanks, a sign, up to nine
+// digits, a point and up to nine decimals within the field's decimals, then
+// blanks), with the same arithmetic as the general parse below. False for
+// any other form, which the general parse then reads.
+bool ParsePlainNumber(const uint8_t* text, uint32_t width, uint32_t decimals, double* out) {
+    uint32_t i = 0;
+    while (i < width && text[i] == ' ') ++i;
+    const bool negative = i < width && text[i] == '-';
+    if (negative) ++i;
+    uint32_t whole = 0, wholeDigits = 0;
+    for (; i < width && IsDigit(text[i]); ++i, ++wholeDigits) whole = whole * 10 + (text[i] - '0');
+    if (wholeDigits == 0 || wholeDigits > 9) return false;
+    uint32_t fraction = 0, fractionDigits = 0;
+    if (i < width && text[i] == '.') {
+        ++i;
+        for (; i < width && IsDigit(text[i]); ++i, ++fractionDigits) fraction = fraction * 10 + (text[i] - '0');
+        if (fractionDigits == 0 || fractionDigits > 9 || fractionDigits > decimals) return false;
+    }
+    for (; i < width; ++i)
+        if (text[i] != ' ') return false;
+    double value = static_cast<double>(whole);
+    if (fractionDigits > 0) value += static_cast<double>(fraction) / kPowersOfTen[fractionDigits];
+    // An all-zero field reads as zero, never as minus zero.
+    *out = negative && value != 0 ? -value : value;
+    return true;
 }
 
 void ReadDate(const uint8_t* bytes, uint32_t width, FieldValue* v) {
@@ -149,6 +192,11 @@ uint32_t NumberEngineLength(uint32_t width, uint32_t decimals) {
 }
 
 double ParseDbfNumber(const uint8_t* text, uint32_t width, uint32_t decimals, bool* blank) {
+    double plain = 0;
+    if (ParsePlainNumber(text, width, decimals, &plain)) {
+        *blank = false;
+        return plain;
+    }
     double scientific = 0;
     if (ParseExponentForm(text, width, &scientific)) {
         *blank = false;
@@ -249,6 +297,38 @@ FieldValue DbfFieldToValue(const DbfField& f, const uint8_t* bytes, bool oemText
         default: break;
     }
     return v;
+}
+
+const void* DbfFieldValuePointer(const DbfField& f, const uint8_t* bytes, bool oemText, FieldScratch* s) {
+    const uint32_t width = f.storedWidth;
+    if (f.valueType == kValText && width < sizeof s->text) {
+        // One pass: copy up to a NUL, note the end of the last non-blank
+        // and whether any byte is outside ASCII.
+        uint32_t n = 0;
+        uint8_t high = 0;
+        for (uint32_t i = 0; i < width && bytes[i] != 0; ++i) {
+            s->text[i] = static_cast<char>(bytes[i]);
+            high |= bytes[i];
+            if (bytes[i] != ' ') n = i + 1;
+        }
+        if (n == 0) return nullptr;
+        s->text[n] = 0;
+        if (oemText && (high & 0x80)) OemToCharBuffA(s->text, s->text, n);
+        return s->text;
+    }
+    if (f.valueType == kValNumber && f.typeChar != 'X') {
+        bool blank = true;
+        s->number = ParseDbfNumber(bytes, width, f.decimals, &blank);
+        return blank ? nullptr : &s->number;
+    }
+    FieldValue v = DbfFieldToValue(f, bytes, oemText);
+    if (v.blank) return nullptr;
+    switch (f.valueType) {
+        case kValNumber: s->number = v.number; return &s->number;
+        case kValText: case kValRaw: s->wide = std::move(v.text); return s->wide.c_str();
+        case kValBoolean: s->boolean = v.boolean; return &s->boolean;
+        default: s->word = v.word; return &s->word;
+    }
 }
 
 void ValueToDbfField(const DbfField& f, const void* value, bool oemText, uint8_t* out) {

@@ -33,6 +33,20 @@ uint32_t NumberEngineLength(uint32_t width, uint32_t decimals);
 // `oemText` converts text from the OEM character set.
 FieldValue DbfFieldToValue(const DbfField& f, const uint8_t* fieldBytes, bool oemText);
 
+// Room for one converted value on the way into a record buffer.
+struct FieldScratch {
+    double number = 0;
+    uint32_t word = 0;
+    int16_t boolean = 0;
+    char text[256];            // filled up to its NUL before use
+    std::string wide;          // text or raw bytes that do not fit `text`
+};
+
+// Converts the bytes of field `f` into `scratch` and returns a pointer to the
+// value as a record buffer takes it, or null for a blank field. Same values
+// as DbfFieldToValue, without a string per field.
+const void* DbfFieldValuePointer(const DbfField& f, const uint8_t* fieldBytes, bool oemText, FieldScratch* scratch);
+
 // Writes a value into the field's bytes (blank-filled first). A null value
 // leaves the field blank.
 void ValueToDbfField(const DbfField& f, const void* value, bool oemText, uint8_t* fieldBytes);

@@ -166,6 +166,12 @@ VLMR_EXPORT int GetTableProperty(TableHandle* h, SlotWord property, SlotWord* ou
 
 VLMR_EXPORT int SetTableProperty(TableHandle* h, SlotWord property, SlotWord value) {
     DbfTable* t = SelectTable(h);
+    if (property == kTablePropertyReadFields) {
+        const auto* wanted = reinterpret_cast<const uint8_t*>(value);
+        if (wanted) t->readFields.assign(wanted, wanted + t->fields.size());
+        else t->readFields.clear();
+        return 0;
+    }
     if (property == kPropReadOnly) {
         t->readOnly = value != 0;
         return 0;

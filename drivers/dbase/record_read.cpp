@@ -59,33 +59,30 @@ void SetRecordId(DbfTable* t, RecordBuffer* b, uint32_t n) {
     std::memcpy(Bytes(b) + 8 + 4 * t->head.fieldCount + 1, &n, 4);
 }
 
-const void* ValuePointer(const DbfField& f, const FieldValue& v) {
-    if (v.blank) return nullptr;
-    switch (f.valueType) {
-        case kValNumber: return &v.number;
-        case kValText: return v.text.c_str();
-        case kValRaw: return v.text.data();
-        case kValBoolean: return &v.boolean;
-        default: return &v.word;
-    }
-}
-
-int RecordImageToBuffer(DbfTable* t, const uint8_t* image, uint32_t space, RecordBuffer* buffer) {
+int RecordImageToBuffer(DbfTable* t, const uint8_t* image, uint32_t space, RecordBuffer* buffer,
+                        FieldScratch& scratch) {
     if (image[0] == '*') return kRecordDeleted;
     const uint32_t fieldCount = t->head.fieldCount;
     if (space < t->head.recordIdSize + 4 * fieldCount + 9) return kStatusBufferFull;
     DataBuffInit(fieldCount, t->head.recordIdSize, buffer);
     uint32_t kept = 0;
+    const bool someFields = t->readFields.size() == t->fields.size();
     for (const DbfField& f : t->layout) {
         if (f.valueType == kValUnsupported) continue;
-        const FieldValue v = DbfFieldToValue(f, image + f.offset, !t->ansiText);
-        if (DataBuffSetValue(&t->fields[kept++], buffer, space, ValuePointer(f, v)) != 0) return kStatusBufferFull;
+        // A field the reader asked to leave out stays blank (no value).
+        if (someFields && !t->readFields[kept]) {
+            ++kept;
+            continue;
+        }
+        const void* value = DbfFieldValuePointer(f, image + f.offset, !t->ansiText, &scratch);
+        if (DataBuffSetValue(&t->fields[kept++], buffer, space, value) != 0) return kStatusBufferFull;
     }
     return 0;
 }
 
 int RecordImageToBuffer(DbfTable* t, uint32_t space, RecordBuffer* buffer) {
-    return RecordImageToBuffer(t, t->image.data(), space, buffer);
+    FieldScratch scratch;
+    return RecordImageToBuffer(t, t->image.data(), space, buffer, scratch);
 }
 
 // Where the records of a run come from.
@@ -151,6 +148,7 @@ int FillInFileOrder(DbfTable* t, const RunSource& source, int32_t* count, uint32
     int32_t filled = 0;
     auto* out = reinterpret_cast<uint8_t*>(buffers);
     RecordChunk chunk(t);
+    FieldScratch scratch;
     for (int64_t n = source.start; filled < wanted && n >= 1 && n <= 0xFFFFFFFF; n += source.step) {
         if (!chunk.Holds(n)) {
             int r = 0;
@@ -161,7 +159,7 @@ int FillInFileOrder(DbfTable* t, const RunSource& source, int32_t* count, uint32
             }
         }
         auto* buffer = reinterpret_cast<RecordBuffer*>(out);
-        const int r = RecordImageToBuffer(t, chunk.Record(n), space, buffer);
+        const int r = RecordImageToBuffer(t, chunk.Record(n), space, buffer, scratch);
         if (r == kRecordDeleted) continue;
         if (r == kStatusBufferFull) break;
         SetRecordId(t, buffer, static_cast<uint32_t>(n));

@@ -36,6 +36,13 @@ void SetScalar(FetchedValue* v, uint32_t type, const void* source) {
     v->empty = false;
 }
 
+// Text that stays where it is while the record is evaluated.
+void BorrowText(FetchedValue* v, const char* text) {
+    v->type = kValueText;
+    v->value = text ? text : "";
+    v->empty = *static_cast<const char*>(v->value) == 0;
+}
+
 void SetText(FetchedValue* v, const char* text) {
     v->type = kValueText;
     v->text = text ? text : "";
@@ -92,7 +99,7 @@ void Evaluator::RecordValue(uint16_t table, uint16_t index0, FetchedValue* out) 
         out->type = d->valueType == kValueMemo ? kValueText : d->valueType;
         return;
     }
-    if (TextLike(d->valueType)) SetText(out, static_cast<const char*>(value));
+    if (TextLike(d->valueType)) BorrowText(out, static_cast<const char*>(value));
     else SetScalar(out, d->valueType, value);
 }
 
@@ -159,7 +166,7 @@ void Evaluator::OperandValue(const FindOperand& o, FetchedValue* out) {
         return;
     }
     if (TextLike(o.type)) {
-        SetText(out, OperandText(find_, o));
+        BorrowText(out, OperandText(find_, o));
         return;
     }
     if (o.empty == kOperandEmpty) {
@@ -170,7 +177,87 @@ void Evaluator::OperandValue(const FindOperand& o, FetchedValue* out) {
     SetScalar(out, o.type, o.value);
 }
 
+void Evaluator::PrepareForScan(uint16_t table) {
+    scanTable_ = table;
+    plans_ = !values_ && records_;
+    partPlans_.assign(plans_ ? PartCount(find_) : 0, PartPlan{});
+}
+
+// A part qualifies when the general path would neither convert nor evaluate
+// anything: a plain operand (and upper bound) of the field's own type, a
+// non-memo field of the scanned table, a comparison or "begins with".
+const Evaluator::PartPlan& Evaluator::PlanFor(const FindPart& p) {
+    static const PartPlan kGeneralPlan = [] {
+        PartPlan general;
+        general.state = PartPlan::kGeneral;
+        return general;
+    }();
+    const uint32_t n = PartNumber(find_, &p);
+    if (n >= partPlans_.size() || Part(find_, n) != &p) return kGeneralPlan;  // not a part of this block
+    PartPlan& plan = partPlans_[n];
+    if (plan.state != PartPlan::kUnknown) return plan;
+    plan.state = PartPlan::kGeneral;
+    const bool comparison = p.op >= kOpGreaterEqual && p.op <= kOpNotEqual;
+    if (!comparison || p.tableId != scanTable_ || p.first.type == kOperandFormula) return plan;
+    const TableRecord* t = TableById(doc_, p.tableId);
+    if (!TableIsOpen(t) || p.fieldIndex >= t->fieldCount) return plan;
+    const TableHandle* h = t->engineTable;
+    const uint32_t engineField = t->fields[p.fieldIndex].engineFieldNumber;
+    if (engineField >= h->fieldCount) return plan;
+    const FieldDescriptor* d = &h->fields[engineField];
+    const uint32_t type = p.first.type == kValueMemo ? static_cast<uint32_t>(kValueText) : p.first.type;
+    const auto sameType = [&](uint32_t operandType) {
+        return operandType != kOperandFormula && operandType != kOperandNone &&
+               (operandType == kValueMemo ? static_cast<uint32_t>(kValueText) : operandType) == type;
+    };
+    if (d->valueType == kValueMemo || d->valueType != type) return plan;
+    if (p.op == kOpBeginsWith && type != kValueText) return plan;
+    if (p.op == kOpRange && !sameType(p.second.type)) return plan;
+    plan.state = PartPlan::kPlain;
+    plan.field = d;
+    plan.type = type;
+    plan.caseSensitive = CaseSensitive(p);
+    // Filled in place: a scalar's value points into the plan's own bytes,
+    // and the plans do not move while the scan runs.
+    OperandValue(p.first, &plan.operand);
+    if (p.op == kOpRange) OperandValue(p.second, &plan.upper);
+    return plan;
+}
+
+bool Evaluator::PlainHolds(const FindPart& p, const PartPlan& plan) {
+    RecordBuffer* record = records_->Record(scanTable_);
+    const void* value = record ? DataBuffGetValuePtr(plan.field, record) : nullptr;
+    FetchedValue field;
+    if (value) {
+        if (plan.type == kValueText) BorrowText(&field, static_cast<const char*>(value));
+        else SetScalar(&field, plan.type, value);
+    }
+    const FetchedValue& operand = plan.operand;
+    if (p.op == kOpBeginsWith)
+        return CmpPrefix(static_cast<const char*>(operand.value), operand.empty,
+                         static_cast<const char*>(field.value), field.empty, plan.caseSensitive, 0) != 0;
+    const int c = CmpValues2(field.value, field.empty, operand.value, operand.empty, plan.type, plan.caseSensitive);
+    switch (p.op) {
+        case kOpGreaterEqual: return c >= 0;
+        case kOpGreater: return c > 0;
+        case kOpLessEqual: return c <= 0;
+        case kOpLess: return c < 0;
+        case kOpEqual: return c == 0;
+        case kOpNotEqual: return c != 0;
+        case kOpRange: {
+            if (c < 0) return false;
+            const FetchedValue& upper = plan.upper;
+            return CmpValues2(field.value, field.empty, upper.value, upper.empty, plan.type, plan.caseSensitive) <= 0;
+        }
+        default: return false;
+    }
+}
+
 bool Evaluator::PartHolds(const FindPart& p) {
+    if (plans_) {
+        const PartPlan& plan = PlanFor(p);
+        if (plan.state == PartPlan::kPlain) return PlainHolds(p, plan);
+    }
     FetchedValue operand;
     OperandValue(p.first, &operand);
     if (p.op == kOpIf) {
@@ -196,10 +283,11 @@ bool Evaluator::PartHolds(const FindPart& p) {
         case kOpSoundsLike: {
             AsText(&field);
             if (field.empty) return operand.empty;
-            if (operand.empty || field.text.size() > kMaxSoundText || operand.text.size() > kMaxSoundText) return false;
-            std::string a(2 * field.text.size() + 2, '\0'), b(2 * operand.text.size() + 2, '\0');
-            const int la = MakeSound(field.text.c_str(), a.data());
-            const int lb = MakeSound(operand.text.c_str(), b.data());
+            const std::string_view fieldText = field.Text(), operandText = operand.Text();
+            if (operand.empty || fieldText.size() > kMaxSoundText || operandText.size() > kMaxSoundText) return false;
+            std::string a(2 * fieldText.size() + 2, '\0'), b(2 * operandText.size() + 2, '\0');
+            const int la = MakeSound(static_cast<const char*>(field.value), a.data());
+            const int lb = MakeSound(static_cast<const char*>(operand.value), b.data());
             return la == lb && std::memcmp(a.data(), b.data(), static_cast<size_t>(la)) == 0;
         }
         default:
@@ -282,7 +370,7 @@ int Evaluator::FormulaField(uint32_t fieldId, void* destination, uint32_t* blank
     if (type == kValueMemo) {
         // Memo values are handed over as text and length; the text must outlive the call.
         static thread_local std::string memo;
-        memo = v.empty ? "" : v.text;
+        memo = v.empty ? std::string_view() : v.Text();
         auto* pair = static_cast<ExprMemoValue*>(target);
         pair->text = memo.data();
         pair->length = static_cast<uint32_t>(memo.size());
@@ -290,7 +378,7 @@ int Evaluator::FormulaField(uint32_t fieldId, void* destination, uint32_t* blank
     }
     if (TextLike(type)) {
         const size_t room = f->storageSize;
-        const std::string text = v.empty ? "" : v.text.substr(0, room);
+        const std::string text(v.empty ? std::string_view() : v.Text().substr(0, room));
         std::memcpy(target, text.c_str(), text.size() + 1);
         return 0;
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "find/find_block.h"
@@ -25,13 +26,20 @@ struct RecordContext {
     }
 };
 
-// A value fetched for a comparison.
+// A value fetched for a comparison. Text is either owned (`text`) or
+// borrowed from memory that outlives the evaluation of one record (the
+// record buffer, the find block).
 struct FetchedValue {
     uint32_t type = kValueText;
     const void* value = "";
     bool empty = true;
     std::string text;      // owned text, when the value had to be copied or converted
     uint8_t bytes[8] = {}; // owned scalar
+
+    std::string_view Text() const {
+        if (value == text.c_str()) return text;
+        return static_cast<const char*>(value);
+    }
 };
 
 class Evaluator {
@@ -49,7 +57,23 @@ public:
     // Field access for formulas (the expression library's field callback).
     static int FormulaField(uint32_t fieldId, void* destination, uint32_t* blank, void* user);
 
+    // For a scan of `table`: plain comparisons of one of its fields with a
+    // value of the field's own type are prepared once and then tested on
+    // the record buffer directly (same results as the general path).
+    void PrepareForScan(uint16_t table);
+
 private:
+    // A comparison prepared for the records of the scanned table.
+    struct PartPlan {
+        enum State : uint8_t { kUnknown, kGeneral, kPlain } state = kUnknown;
+        const FieldDescriptor* field = nullptr;
+        uint32_t type = 0;
+        int caseSensitive = 0;
+        FetchedValue operand, upper;  // plain values: fetched once (text stays in the find block)
+    };
+    const PartPlan& PlanFor(const FindPart& p);
+    bool PlainHolds(const FindPart& p, const PartPlan& plan);
+
     void FieldValue(uint16_t table, uint16_t index0, FetchedValue* out);
     void RecordValue(uint16_t table, uint16_t index0, FetchedValue* out);
     void CalcValue(uint32_t fieldId, FetchedValue* out, int depth);
@@ -66,6 +90,9 @@ private:
     int depth_ = 0;
     uint16_t caseTable_ = 0;
     int caseValue_ = 0;
+    uint16_t scanTable_ = 0;
+    bool plans_ = false;
+    std::vector<PartPlan> partPlans_;  // by part number, while plans_
 };
 
 }  // namespace qengine::find

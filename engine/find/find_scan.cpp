@@ -28,6 +28,8 @@ public:
         perBatch_ = std::max<int32_t>(1, static_cast<int32_t>(kBatchBytes / recordSize));
         batch_.resize(std::max<size_t>(kBatchBytes, recordSize));
         records_.slots.push_back({r.table, nullptr});
+        if (r.find) evaluator_.PrepareForScan(r.table);
+        ChooseReadFields();
     }
 
     int32_t found() const { return found_; }
@@ -74,17 +76,57 @@ public:
     }
 
 private:
+    // Plain operand values only: a formula may name any field.
+    static bool PlainOperand(const FindOperand& o) { return o.type != kOperandFormula; }
+
+    // When every condition compares one field of this table with a plain
+    // value and nothing else looks at the record, only those fields need
+    // converting: the driver is asked to fill just them (readFields_ stays
+    // empty when every field is wanted).
+    void ChooseReadFields() {
+        const EngineFind* f = r_.find;
+        if (!f || r_.sortList || (Flags(f) & kFlagCalculated)) return;
+        const TableRecord* t = TableById(r_.doc, r_.table);
+        std::vector<uint8_t> wanted(table_->fieldCount, 0);
+        for (uint32_t n = 0; n < PartCount(f); ++n) {
+            const FindPart* p = Part(f, n);
+            if (p->op == kOpUndefined) continue;
+            if (p->tableId != r_.table || p->op == kOpIf || !PlainOperand(p->first) || !PlainOperand(p->second))
+                return;
+            if (!t || p->fieldIndex >= t->fieldCount) return;
+            const uint32_t field = t->fields[p->fieldIndex].engineFieldNumber;
+            if (field >= table_->fieldCount) return;
+            wanted[field] = 1;
+        }
+        readFields_ = std::move(wanted);
+    }
+
+    // One read of the driver, with only the wanted fields filled where the
+    // driver can; the request never outlives the call.
+    template <typename Read>
+    int ReadWithFields(Read read) {
+        const bool some = !readFields_.empty() &&
+                          XSetTableProperty(table_, kTablePropertyReadFields,
+                                            reinterpret_cast<SlotWord>(readFields_.data())) == 0;
+        if (!readFields_.empty() && !some) readFields_.clear();  // the driver fills every field
+        const int r = read();
+        if (some) XSetTableProperty(table_, kTablePropertyReadFields, 0);
+        return r;
+    }
+
     int ReadBatch() {
         int32_t count = perBatch_;
         const SlotWord space = static_cast<SlotWord>(batch_.size());
         const SlotWord buffers = reinterpret_cast<SlotWord>(batch_.data());
         int r;
         if (!started_) {
-            r = XReadFirst(table_, 0, reinterpret_cast<SlotWord>(&count), space, buffers);
+            r = ReadWithFields([&] { return XReadFirst(table_, 0, reinterpret_cast<SlotWord>(&count), space, buffers); });
             started_ = true;
         } else {
-            r = XReadNext(table_, 0, 0, reinterpret_cast<SlotWord>(&lastId_), reinterpret_cast<SlotWord>(&count),
-                          space, buffers);
+            r = ReadWithFields([&] {
+                return XReadNext(table_, 0, 0, reinterpret_cast<SlotWord>(&lastId_),
+                                 reinterpret_cast<SlotWord>(&count), space, buffers);
+            });
         }
         if (r != 0) return r;
         left_ = count;
@@ -116,6 +158,7 @@ private:
     Evaluator evaluator_;
     std::vector<uint8_t> batch_;
     std::vector<uint8_t> key_;
+    std::vector<uint8_t> readFields_;  // per field of the table, 1: converted by the reads
     std::array<uint8_t, 64> lastId_{};
     uint8_t* next_ = nullptr;
     uint8_t* current_ = nullptr;

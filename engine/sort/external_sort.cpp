@@ -10,6 +10,7 @@
 #include "expr_types.h"
 #include "byte_order.h"
 #include "index/key_compare.h"
+#include "sort/text_prefix.h"
 #include "platform/win_system.h"
 #include "sort/sort_state.h"
 
@@ -59,6 +60,17 @@ inline int CompareSortKeys(const SortKeyRules& k, const uint8_t* a, const uint8_
     return CompareKeys(k.kind, k.keyLength, nullptr, a, b);
 }
 
+bool PrefixedText(const SortKeyRules& k) {
+    return k.kind == static_cast<int32_t>(kValueText) && TextCollationRanks().usable;
+}
+
+// Whether two keys are equal; text keys whose weight prefixes differ are
+// known to differ without the full comparison.
+inline bool SameKey(const SortKeyRules& k, bool prefixed, const uint8_t* a, const uint8_t* b) {
+    if (prefixed && TextKeyPrefix(TextCollationRanks(), a) != TextKeyPrefix(TextCollationRanks(), b)) return false;
+    return CompareSortKeys(k, a, b) == 0;
+}
+
 int Tick() {
     const HostCallbackTable& host = Engine().host;
     return host.progressStep && host.progressStep() != 0 ? -999 : 0;
@@ -79,7 +91,7 @@ struct BlockView {
 // Packs groups into blocks of B bytes; full blocks go to a callback.
 class BlockWriter {
 public:
-    BlockWriter(SortBytes& block, uint32_t dataLength) : block_(block), D_(dataLength) { Reset(); }
+    BlockWriter(RunBlockBytes& block, uint32_t dataLength) : block_(block), D_(dataLength) { Reset(); }
 
     template <typename Flush>
     int Put(const uint8_t* key, uint32_t keyBytes, const uint8_t* data, uint32_t count, bool continuation, Flush flush) {
@@ -141,7 +153,7 @@ private:
         return r;
     }
 
-    SortBytes& block_;
+    RunBlockBytes& block_;
     uint32_t D_;
     uint32_t groups_ = 0;
     uint32_t low_ = 0;
@@ -189,10 +201,10 @@ private:
 // Emits groups in key order, marking those that carry on the last key.
 class Emitter {
 public:
-    explicit Emitter(const ExternalSort& s) : s_(s) {}
+    explicit Emitter(const ExternalSort& s) : s_(s), prefixed_(PrefixedText(s.key)) {}
     template <typename Put>
     int Emit(const RunReader& r, Put put) {
-        const bool continuation = has_ && CompareSortKeys(s_.key, last_.data(), r.Key()) == 0;
+        const bool continuation = has_ && SameKey(s_.key, prefixed_, last_.data(), r.Key());
         if (!continuation) {
             if (last_.size() < r.KeyBytes()) last_.resize(r.KeyBytes());
             std::memcpy(last_.data(), r.Key(), r.KeyBytes());
@@ -205,6 +217,7 @@ private:
     const ExternalSort& s_;
     std::vector<uint8_t> last_;
     bool has_ = false;
+    bool prefixed_;
 };
 
 template <typename Put>
@@ -224,31 +237,51 @@ int MergeRuns(ExternalSort& s, RunReader& a, RunReader* b, Put put) {
 
 // --- in-memory run ---------------------------------------------------------
 
-// Raw keys sort on a cached 8-byte prefix; the record offset breaks ties,
-// which keeps equal keys in arrival order.
-void SortRawDirectory(ExternalSort& s) {
+// Sorts the directory on an 8-byte prefix per record that orders as the key
+// order does where prefixes differ (`prefixOf`); equal prefixes fall back to
+// `rest` (the full comparison), then to the record offset, which keeps equal
+// keys in arrival order as a stable sort would.
+template <typename Prefix, typename Rest>
+void SortOnPrefixes(ExternalSort& s, Prefix prefixOf, Rest rest) {
     struct Entry {
         uint64_t prefix;
         uint64_t directory;
     };
     const uint8_t* base = s.records.data();
-    const uint32_t length = s.key.keyLength;
-    std::vector<Entry> entries(s.directory.size());
-    for (size_t i = 0; i < entries.size(); ++i)
-        entries[i] = {LoadPrefix(base + (s.directory[i] >> 16), length), s.directory[i]};
+    std::vector<Entry, UninitializedAllocator<Entry>> entries(s.directory.size());
+    for (size_t i = 0; i < entries.size(); ++i) entries[i] = {prefixOf(base + (s.directory[i] >> 16)), s.directory[i]};
     std::sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) {
         if (x.prefix != y.prefix) return x.prefix < y.prefix;
-        if (length > 8) {
-            const int c = CompareRaw(base + (x.directory >> 16) + 8, base + (y.directory >> 16) + 8, length - 8);
-            if (c != 0) return c < 0;
-        }
+        const int c = rest(base + (x.directory >> 16), base + (y.directory >> 16));
+        if (c != 0) return c < 0;
         return x.directory < y.directory;
     });
     for (size_t i = 0; i < entries.size(); ++i) s.directory[i] = entries[i].directory;
 }
 
+// Raw keys: their first 8 bytes, the rest compared only on a tie.
+void SortRawDirectory(ExternalSort& s) {
+    const uint32_t length = s.key.keyLength;
+    SortOnPrefixes(
+        s, [&](const uint8_t* key) { return LoadPrefix(key, length); },
+        [&](const uint8_t* a, const uint8_t* b) { return length > 8 ? CompareRaw(a + 8, b + 8, length - 8) : 0; });
+}
+
+// Text keys (flag byte, text, NUL) compare blanks first, then as lstrcmpiA
+// does: character by character on the collation's weights, a shorter text
+// before a longer one; the prefix holds the weight ranks of the first eight
+// characters (TextKeyPrefix).
+void SortTextDirectory(ExternalSort& s) {
+    const CollationRanks& ranks = TextCollationRanks();
+    const SortKeyRules& k = s.key;
+    SortOnPrefixes(
+        s, [&](const uint8_t* key) { return TextKeyPrefix(ranks, key); },
+        [&](const uint8_t* a, const uint8_t* b) { return CompareSortKeys(k, a, b); });
+}
+
 void SortDirectory(ExternalSort& s) {
     if (s.key.kind == kSortKeyRaw) return SortRawDirectory(s);
+    if (PrefixedText(s.key)) return SortTextDirectory(s);
     const uint8_t* base = s.records.data();
     const SortKeyRules& k = s.key;
     auto less = [&](uint64_t x, uint64_t y) { return CompareSortKeys(k, base + (x >> 16), base + (y >> 16)) < 0; };
@@ -263,10 +296,11 @@ void SortRun(ExternalSort& s) {
     BlockWriter writer(s.block, s.dataLength);  // a run always fits one block: no flush
     std::memset(s.block.data(), 0, kRunBlockHead);
     const uint8_t* lastKey = nullptr;
+    const bool prefixed = PrefixedText(k);
     for (uint64_t e : s.directory) {
         const uint8_t* key = base + (e >> 16);
         const uint32_t keyBytes = static_cast<uint32_t>(e & 0xFFFF);
-        const bool continuation = lastKey && CompareSortKeys(k, lastKey, key) == 0;
+        const bool continuation = lastKey && SameKey(k, prefixed, lastKey, key);
         if (!continuation) lastKey = key;
         writer.Put(key, keyBytes, key + keyBytes, 1, continuation, [&](const uint8_t*) { return 0; });
     }
@@ -349,10 +383,18 @@ int AddRecord(ExternalSort& s, const uint8_t* key, const uint8_t* data) {
     s.recordBytes += keyBytes + s.dataLength;
     if (s.recordBytes > s.records.size()) {
         // Grown by doubling up to the block size, so a sort of few records
-        // never takes (or touches) a buffer sized for many.
+        // never takes (or touches) a buffer sized for many. The records so
+        // far move with one copy (a resize would construct byte by byte).
+        // With a count of records expected, the first buffer is sized for
+        // them: its pages are not touched before records arrive.
         constexpr uint64_t kFirstRecordsBuffer = 1 << 16;
-        const uint64_t grown = std::max({s.recordBytes, 2 * static_cast<uint64_t>(s.records.size()), kFirstRecordsBuffer});
-        s.records.resize(std::min<uint64_t>(grown, std::max<uint64_t>(s.blockSize, s.recordBytes)));
+        const uint64_t forExpected =
+            s.records.empty() && s.expected > 0 ? static_cast<uint64_t>(s.expected) * (keyBytes + s.dataLength) : 0;
+        const uint64_t grown = std::max(
+            {s.recordBytes, 2 * static_cast<uint64_t>(s.records.size()), kFirstRecordsBuffer, forExpected});
+        SortBytes larger(std::min<uint64_t>(grown, std::max<uint64_t>(s.blockSize, s.recordBytes)));
+        if (at > 0) std::memcpy(larger.data(), s.records.data(), at);
+        s.records.swap(larger);
     }
     uint8_t* p = s.records.data() + at;
     const bool typedFixed = s.key.kind >= 0 && s.key.kind != kSortKeyRaw && s.key.kind != static_cast<int32_t>(kValueText);
@@ -363,6 +405,8 @@ int AddRecord(ExternalSort& s, const uint8_t* key, const uint8_t* data) {
         std::memcpy(p, key, keyBytes);
     }
     std::memcpy(p + keyBytes, data, s.dataLength);
+    if (s.directory.empty() && s.expected > 0)
+        s.directory.reserve(std::min<uint64_t>(static_cast<uint64_t>(s.expected), s.blockSize / need));
     s.directory.push_back(at << 16 | keyBytes);
     s.runBytes += need;
     ++s.added;

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
+#include "platform/large_blocks.h"
 #include "qengine_sort.h"
 #include "sort/temp_files.h"
 
@@ -31,8 +33,50 @@ struct UninitializedAllocator : std::allocator<T> {
     void construct(U* p, Args&&... args) {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
+    // Big buffers come from the system in whole (large where it can) pages:
+    // their first filling then takes far fewer page faults.
+    static constexpr size_t kLargeBytes = size_t{1} << 20;
+    T* allocate(size_t n) {
+        if (n * sizeof(T) < kLargeBytes) return std::allocator<T>::allocate(n);
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        void* p = platform::AllocateLargeBlock(n * sizeof(T));
+        if (!p) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t n) {
+        if (n * sizeof(T) < kLargeBytes) return std::allocator<T>::deallocate(p, n);
+        platform::FreeLargeBlock(p, n * sizeof(T));
+    }
 };
+template <typename T, typename U>
+bool operator==(const UninitializedAllocator<T>&, const UninitializedAllocator<U>&) { return true; }
 using SortBytes = std::vector<uint8_t, UninitializedAllocator<uint8_t>>;
+
+// The same without large pages, for buffers sized by the memory budget that
+// a small sort touches only at their start: a large page is placed (and may
+// first be compacted for) on its first touch, which costs a small sort far
+// more than the few small pages it uses.
+template <typename T>
+struct SmallPageAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = SmallPageAllocator<U>;
+    };
+    SmallPageAllocator() = default;
+    template <typename U>
+    SmallPageAllocator(const SmallPageAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <typename T, typename U>
+bool operator==(const SmallPageAllocator<T>&, const SmallPageAllocator<U>&) { return true; }
+using RunBlockBytes = std::vector<uint8_t, SmallPageAllocator<uint8_t>>;
 
 constexpr uint32_t kRunBlockHead = 8;
 constexpr uint32_t kRunDirEntry = 8;
@@ -76,10 +120,10 @@ struct ExternalSort {
     // Run buffer: records packed from the front, directory beside.
     qengine::SortBytes records;       // up to B bytes, grown as records come; recordBytes in use
     uint64_t recordBytes = 0;
-    std::vector<uint64_t> directory;  // offset << 16 | key bytes
+    std::vector<uint64_t, qengine::UninitializedAllocator<uint64_t>> directory;  // offset << 16 | key bytes
     uint64_t runBytes = 0;            // bytes the run would take in a block
-    qengine::SortBytes block;         // one compacted run block
-    qengine::SortBytes output;        // merge output block (non-final passes)
+    qengine::RunBlockBytes block;     // one compacted run block
+    qengine::RunBlockBytes output;    // merge output block (non-final passes)
     qengine::TempFile runFiles[2];
     std::vector<uint32_t> runLengths; // blocks per run of the pass being read
     bool memoryRun = false;

@@ -111,6 +111,38 @@ TEST(ExternalSort, TextKeysPutBlanksFirstAcrossRuns) {
     SortAndCheck(recs, kValueText, 14, -1, 8192);
 }
 
+// Text keys sort on precomputed collation weights; the order must be the
+// comparison's own: every byte value, case and accent variants of one
+// letter, blanks, empty texts and long common beginnings (ties past the
+// seventh character), in one run and across many.
+TEST(ExternalSort, TextKeysOfAnyBytesKeepTheCollationOrder) {
+    std::mt19937 rng(11);
+    const std::string alphabets[] = {"aAbB\xe0\xc0\xe1\xe6\xc6-' ", "\x01\x7f\x80\x9c\xa0\xb2\xb5\xde\xdf\xfe\xff" "09"};
+    const std::string commonStart = "PREFIXED";
+    for (const uint64_t cap : {64ull << 20, 8192ull}) {
+        std::vector<Rec> recs;
+        for (uint32_t i = 1; i <= 6000; ++i) {
+            std::vector<uint8_t> key;
+            const uint32_t form = rng() % 10;
+            if (form == 0) {
+                key = {kValueBlankFlag};
+            } else {
+                std::string text = form == 1 ? "" : form < 4 ? commonStart : "";
+                const std::string& letters = alphabets[rng() % 2];
+                for (uint32_t n = rng() % 12; n > 0; --n) {
+                    const bool anyByte = rng() % 5 == 0;
+                    text.push_back(anyByte ? static_cast<char>(1 + rng() % 255) : letters[rng() % letters.size()]);
+                }
+                key.assign(1, 0);
+                key.insert(key.end(), text.begin(), text.end());
+                key.push_back(0);
+            }
+            recs.push_back({key, i});
+        }
+        SortAndCheck(recs, kValueText, 24, cap > 8192 ? 6000 : -1, cap);
+    }
+}
+
 TEST(ExternalSort, IndexModeBuildsATreeTheIndexOperationsRead) {
     IndexFile f(kIndexKeyRaw, 4, 256, 1024);
     const uint64_t old = usortSetMemoryCap(16384);

@@ -1,7 +1,9 @@
 // Number, date, time, boolean and memo field text to values and back.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "field_values.h"
@@ -119,4 +121,64 @@ TEST(FieldText, WrittenValuesRoundTrip) {
     EXPECT_EQ(out[0], 'T');
     ValueToDbfField(Field(kValText, 'C', 6), "abcdefgh", false, out);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 6), "abcdef");
+}
+
+// The usual "  -123.45" form is read by a shorter path; a NUL after the
+// field's text sends the same text through the general path (which stops at
+// the NUL), so both must give the very same double.
+TEST(NumberText, UsualFormGivesTheGeneralReadingBitForBit) {
+    std::mt19937 random(22);
+    auto digits = [&](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s.push_back(static_cast<char>('0' + random() % 10));
+        return s;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const uint32_t decimals = random() % 6;
+        std::string text = random() % 5 == 0 ? "-" : "";
+        text += digits(1 + static_cast<int>(random() % 10));
+        if (decimals > 0 && random() % 4 != 0) text += "." + digits(1 + static_cast<int>(random() % (decimals + 1)));
+        text.insert(0, random() % 4, ' ');
+        text.append(random() % 3, ' ');
+        bool fastBlank = true, generalBlank = true;
+        const double fast = Parse(text, decimals, &fastBlank);
+        const double general = Parse(text + '\0', decimals, &generalBlank);
+        ASSERT_EQ(std::memcmp(&fast, &general, sizeof fast), 0) << '"' << text << "\" decimals " << decimals;
+        ASSERT_EQ(fastBlank, generalBlank) << text;
+    }
+    bool blank = true;
+    const double zero = Parse("  -0.00", 2, &blank);
+    EXPECT_FALSE(std::signbit(zero));  // never minus zero
+    EXPECT_FALSE(blank);
+}
+
+// The record reader's conversion without a string per field gives the
+// values of DbfFieldToValue, for every kind of field, OEM text included.
+TEST(FieldText, ValuePointerMatchesFieldValue) {
+    struct Case { DbfField field; std::string bytes; bool oem; } cases[] = {
+        {Field(kValText, 'C', 8), "ab cd   ", false},          {Field(kValText, 'C', 8), "\x8e\x84rger  ", true},
+        {Field(kValText, 'C', 8), "\x8e\x84rger  ", false},    {Field(kValText, 'C', 6), std::string("ab\0cd ", 6), false},
+        {Field(kValText, 'C', 4), "    ", true},               {Field(kValText, 'C', 300), std::string(299, 'x') + "\x81", true},
+        {Field(kValNumber, 'N', 8, 2), "  -12.50", false},     {Field(kValNumber, 'N', 8, 2), " 1.5E+03", false},
+        {Field(kValNumber, 'N', 6), "      ", false},          {Field(kValNumber, 'N', 6), "  12x4", false},
+        {Field(kValDate, 'D', 8), "20240229", false},          {Field(kValDate, 'D', 8), "        ", false},
+        {Field(kValBoolean, 'L', 1), "T", false},              {Field(kValBoolean, 'L', 1), "?", false},
+        {Field(kValMemo, 'M', 10), "        42", false},       {Field(kValRaw, 'B', 4), std::string("\0\1\2\3", 4), false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.bytes.size(), c.field.storedWidth);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
+        const FieldValue expected = DbfFieldToValue(c.field, bytes, c.oem);
+        FieldScratch scratch;
+        const void* got = DbfFieldValuePointer(c.field, bytes, c.oem, &scratch);
+        ASSERT_EQ(got == nullptr, expected.blank) << c.bytes;
+        if (!got) continue;
+        switch (c.field.valueType) {
+            case kValText: EXPECT_EQ(static_cast<const char*>(got), expected.text) << c.bytes; break;
+            case kValRaw: EXPECT_EQ(std::memcmp(got, expected.text.data(), 4), 0); break;
+            case kValNumber: EXPECT_EQ(*static_cast<const double*>(got), expected.number) << c.bytes; break;
+            case kValBoolean: EXPECT_EQ(*static_cast<const int16_t*>(got), expected.boolean); break;
+            default: EXPECT_EQ(*static_cast<const uint32_t*>(got), expected.word) << c.bytes; break;
+        }
+    }
 }

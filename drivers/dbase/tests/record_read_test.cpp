@@ -121,3 +121,32 @@ TEST_F(RecordRead, AllDeletedTableReadsNothing) {
     EXPECT_EQ(live, 2);
     CloseTable(h);
 }
+
+// A reader that asks for some fields gets those and blanks for the others,
+// in runs and by id, until it asks for every field again.
+TEST_F(RecordRead, ReadFieldsLeaveTheOthersBlankUntilCleared) {
+    const uint32_t room = h_->recordSize * 30;
+    space_.assign(room, 0);
+    auto* b = reinterpret_cast<RecordBuffer*>(space_.data());
+    const uint8_t onlyName[] = {0, 1};
+    ASSERT_EQ(SetTableProperty(h_, kTablePropertyReadFields, reinterpret_cast<SlotWord>(onlyName)), 0);
+    int32_t count = 30;
+    ASSERT_EQ(ReadFirst(h_, 0, &count, room, Buffers()), 0);
+    ASSERT_EQ(count, 18);
+    EXPECT_EQ(DataBuffGetValuePtr(&h_->fields[0], b), nullptr);
+    EXPECT_STREQ(static_cast<const char*>(DataBuffGetValuePtr(&h_->fields[1], b)), "r1");
+    const uint32_t id[] = {5};
+    uint32_t one[] = {1};
+    ASSERT_EQ(ReadRecord(h_, one, id, room, Buffers(), 0), 0);
+    EXPECT_EQ(DataBuffGetValuePtr(&h_->fields[0], b), nullptr);
+    EXPECT_STREQ(static_cast<const char*>(DataBuffGetValuePtr(&h_->fields[1], b)), "r5");
+
+    ASSERT_EQ(SetTableProperty(h_, kTablePropertyReadFields, 0), 0);
+    count = 1;
+    ASSERT_EQ(ReadFirst(h_, 0, &count, room, Buffers()), 0);
+    ASSERT_NE(DataBuffGetValuePtr(&h_->fields[0], b), nullptr);
+    double n;
+    std::memcpy(&n, DataBuffGetValuePtr(&h_->fields[0], b), 8);
+    EXPECT_EQ(n, 1);
+    EXPECT_STREQ(static_cast<const char*>(DataBuffGetValuePtr(&h_->fields[1], b)), "r1");
+}

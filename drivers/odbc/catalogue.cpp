@@ -249,6 +249,7 @@ int CategoryExists(OdbcConnection* c, const std::string& name, bool& exists) {
 // Qualifiers are switched by connecting anew with another DATABASE value.
 int SwitchDatabase(OdbcConnection* c, const std::string& name) {
     if (!AttributeValue(c->connectString, "DATABASE")) return kOk;
+    if (!SafeConnectValue(name)) return kErrNoCategory;
     const std::string connect = ReplaceAttribute(c->connectString, "DATABASE", name);
     int inUse = 0;
     for (auto& b : c->pool)

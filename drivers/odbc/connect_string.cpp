@@ -16,6 +16,14 @@ std::string BraceValue(const std::string& value) {
     return out + "}";
 }
 
+bool SafeConnectValue(const std::string& value) {
+    for (size_t semi = value.find(';'); semi != std::string::npos; semi = value.find(';', semi + 1)) {
+        const size_t next = value.find(';', semi + 1);
+        if (value.find('=', semi + 1) < next) return false;
+    }
+    return true;
+}
+
 std::vector<Attribute> ParseConnectString(const std::string& text) {
     std::vector<Attribute> out;
     size_t i = 0;

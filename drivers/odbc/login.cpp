@@ -528,19 +528,15 @@ int Login(OdbcConnection* c, LoginWork& w, char* user, char* password, char* ser
     CopyField(c->dataSourceName, w.dataSource);
 
     // Step 11: the user name and password the data source settled on.
-    const std::string returned = c->connectString;
-    if (auto uid = AttributeValue(returned, "UID")) {
-        CopyField(c->userName, *uid);
-        CopyOut(user, kUserBuffer, *uid);
+    const ReturnedCredentials settled = SettleCredentials(c->connectString);
+    if (settled.user) {
+        CopyField(c->userName, *settled.user);
+        CopyOut(user, kUserBuffer, *settled.user);
     }
-    std::string pwd = AttributeValue(returned, "PWD").value_or("");
-    if (auto newPwd = AttributeValue(returned, "NEWPWD")) {
-        pwd = *newPwd;
-        c->connectString = RemoveAttributes(ReplaceAttribute(c->connectString, "PWD", pwd), {"NEWPWD"});
-    }
-    CopyOut(password, kPasswordBuffer, pwd);
-    c->password = pwd;
-    const std::string remainder = RemoveAttributes(returned, {"UID", "PWD", "NEWPWD"});
+    CopyOut(password, kPasswordBuffer, settled.password);
+    c->password = settled.password;
+    c->connectString = settled.kept;
+    const std::string remainder = settled.remainder;
     CopyField(c->connectRemainder, remainder);
 
     // Step 12: the server text in the form the next login splits again.
@@ -617,6 +613,21 @@ int Login(OdbcConnection* c, LoginWork& w, char* user, char* password, char* ser
 
 }  // namespace
 
+ReturnedCredentials SettleCredentials(const std::string& returned) {
+    ReturnedCredentials r;
+    r.user = AttributeValue(returned, "UID");
+    r.password = AttributeValue(returned, "PWD").value_or("");
+    r.kept = returned;
+    // A password changed in the driver's dialog is the one in force from now on.
+    if (auto changed = AttributeValue(returned, "NEWPWD")) {
+        r.password = *changed;
+        r.kept = RemoveAttributes(ReplaceAttribute(returned, "PWD", r.password), {"NEWPWD"});
+        if (!AttributeValue(r.kept, "PWD")) r.kept += "PWD=" + BraceValue(r.password) + ";";
+    }
+    r.remainder = RemoveAttributes(returned, {"UID", "PWD", "NEWPWD"});
+    return r;
+}
+
 
 }  // namespace lqodbc
 
@@ -627,6 +638,7 @@ VLMR_EXPORT int DBLogin(SlotWord typeCode, char* user, char* password, char* ser
     if (!user || !password) return kErrNoUser;
     if (!server) return kErrNoServer;
     if (!Driver().environment) return kErrInvalidHandle;
+    if (!SafeConnectValue(user) || !SafeConnectValue(password)) return kErrNoUser;
     OdbcConnection* c = new (std::nothrow) OdbcConnection;
     if (!c) return kErrNoMemory;
     LoginWork w;

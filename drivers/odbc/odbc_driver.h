@@ -160,6 +160,9 @@ bool IsGroupwareSqlType(const ProductSubject& s);
 // The value as a connect-string value: braced, '}' doubled, when it holds a
 // character that could end it or start another attribute.
 std::string BraceValue(const std::string& value);
+// Some ODBC drivers read their own attributes out of the connect string
+// without regard to braces: a value holding ";name=" is refused.
+bool SafeConnectValue(const std::string& value);
 struct Attribute { std::string key, value, raw; };
 std::vector<Attribute> ParseConnectString(const std::string& text);
 // The value of the first attribute named key (any case), or nullopt.
@@ -168,6 +171,15 @@ std::optional<std::string> AttributeValue(const std::string& text, const std::st
 std::string RemoveAttributes(const std::string& text, const std::vector<std::string>& keys);
 // The text with the value of attribute key replaced (braced when needed).
 std::string ReplaceAttribute(const std::string& text, const std::string& key, const std::string& value);
+
+// What a completed connect string says of the user: the user name, the
+// password in force (a changed one replaces the old), the connect string to
+// keep and the rest without user and passwords.
+struct ReturnedCredentials {
+    std::optional<std::string> user;
+    std::string password, kept, remainder;
+};
+ReturnedCredentials SettleCredentials(const std::string& returned);
 
 // --- statements ---
 int EnsureSqlTextBuffer(size_t size, bool zero);

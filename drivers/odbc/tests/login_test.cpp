@@ -1,0 +1,265 @@
+// Logins to the fixture's SQLite and PostgreSQL data sources through the
+// driver manager, the statement pool, cancelled statements and the catalogue.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "driver_session.h"
+
+using namespace lqodbc;
+using namespace odbctest;
+
+namespace {
+
+std::vector<std::string> Names(int (*list)(OdbcConnection*, NameCallback, SlotWord), OdbcConnection* c,
+                               int* status = nullptr) {
+    std::vector<std::string> names;
+    const int r = list(
+        c, [](const char* name, SlotWord value) {
+            reinterpret_cast<std::vector<std::string>*>(value)->push_back(name);
+            return 0;
+        },
+        reinterpret_cast<SlotWord>(&names));
+    if (status) *status = r;
+    return names;
+}
+
+int PoolShape(const OdbcConnection* c, std::vector<size_t>& perBlock) {
+    perBlock.clear();
+    for (const auto& b : c->pool) perBlock.push_back(b->slots.size());
+    return static_cast<int>(c->pool.size());
+}
+
+class Login : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(Types().empty());
+        g_cancelFromCall = 0;
+        g_progressCalls = 0;
+        Driver().activeStatementsOverride.reset();
+        TakeLastErrorText();
+    }
+    void TearDown() override { Driver().activeStatementsOverride.reset(); }
+};
+
+TEST_F(Login, SqliteThroughItsDriverType) {
+    LoginBuffers b("", "", "");
+    ASSERT_EQ(b.Login(TypeCodeOf(kSqliteDriver)), 0) << TakeLastErrorText();
+    ASSERT_NE(b.connection, nullptr);
+    EXPECT_STREQ(b.connection->dataSourceName, kSqliteDsn);
+    // The server text comes back in the form that splits again at "!".
+    const std::string server = b.server;
+    EXPECT_EQ(server.substr(0, 2), "!!") << server;
+    EXPECT_NE(server.find("DSN=lite"), std::string::npos) << server;
+    EXPECT_EQ(server.find("PWD="), std::string::npos) << server;
+    EXPECT_FALSE(b.connection->dbmsName.empty());
+    EXPECT_NE(b.connection->catalogue, nullptr);
+    const std::vector<std::string> tables = Names(&GetTables, b.connection);
+    EXPECT_NE(std::find(tables.begin(), tables.end(), "customers"), tables.end());
+    EXPECT_NE(std::find(tables.begin(), tables.end(), "orders"), tables.end());
+}
+
+TEST_F(Login, NamedDataSourceAndTheRewrittenServerText) {
+    LoginBuffers b("", "", std::string("!") + kSqliteDsn);
+    ASSERT_EQ(b.Login(kTypeGeneric), 0) << TakeLastErrorText();
+    EXPECT_EQ(b.connection->typeCode, kTypeGeneric);
+    const std::string server = b.server;
+    EXPECT_EQ(server.rfind("!lite!", 0), 0u) << server;
+    // Logging in again with the text written back reaches the same source.
+    LoginBuffers again("", "", server);
+    ASSERT_EQ(again.Login(kTypeGeneric), 0) << TakeLastErrorText();
+    EXPECT_STREQ(again.connection->dataSourceName, kSqliteDsn);
+    uint32_t length = 100;
+    char category[100];
+    EXPECT_EQ(GetCurrentCat(again.connection, &length, category), 0);
+    EXPECT_EQ(length, 0u);
+}
+
+TEST_F(Login, PoolFollowsTheStatementLimit) {
+    struct Case { int limit; std::vector<size_t> blocks; };
+    const Case cases[] = {{0, {2}}, {1, {1, 1}}, {2, {2}}, {7, {2}}};
+    for (const Case& c : cases) {
+        Driver().activeStatementsOverride = c.limit;
+        LoginBuffers b("", "", "");
+        ASSERT_EQ(b.Login(TypeCodeOf(kSqliteDriver)), 0) << TakeLastErrorText();
+        std::vector<size_t> shape;
+        PoolShape(b.connection, shape);
+        EXPECT_EQ(shape, c.blocks) << "limit " << c.limit;
+    }
+    // One statement per connection: growing to 3 opens one more connection.
+    Driver().activeStatementsOverride = 1;
+    LoginBuffers b("", "", "");
+    ASSERT_EQ(b.Login(TypeCodeOf(kSqliteDriver)), 0);
+    ASSERT_EQ(GrowStatementPool(b.connection, 3), 0);
+    std::vector<size_t> shape;
+    EXPECT_EQ(PoolShape(b.connection, shape), 3);
+    EXPECT_EQ(shape, (std::vector<size_t>{1, 1, 1}));
+}
+
+TEST_F(Login, SyntaxErrorAndItsText) {
+    LoginBuffers b("", "", "");
+    ASSERT_EQ(b.Login(TypeCodeOf(kSqliteDriver)), 0);
+    OdbcStatementSlot* slot = GetFreeStatementSlot(b.connection);
+    ASSERT_NE(slot, nullptr);
+    slot->useMark = 1;
+    // sqlite3odbc reports a syntax error with the general SQLSTATE S1000.
+    EXPECT_EQ(RunStatement(slot, b.connection->pool.front()->connection, "SELEC 1"), -7044);
+    char text[512] = {};
+    EXPECT_EQ(GetPKProperty(0, 27, 0, text), 0);
+    EXPECT_NE(std::string(text).find("syntax error"), std::string::npos) << text;
+    EXPECT_EQ(GetPKProperty(0, 27, 0, text), -3001);
+    ReleaseStatementSlot(slot);
+    // A statement that finishes at once gives its own return code.
+    slot = GetFreeStatementSlot(b.connection);
+    slot->useMark = 1;
+    EXPECT_EQ(RunStatement(slot, b.connection->pool.front()->connection, "SELECT 1"), 0);
+    ReleaseStatementSlot(slot);
+}
+
+TEST_F(Login, CancelledRecursiveQuery) {
+    LoginBuffers b("", "", "");
+    ASSERT_EQ(b.Login(TypeCodeOf(kSqliteDriver)), 0);
+    OdbcStatementSlot* slot = GetFreeStatementSlot(b.connection);
+    slot->useMark = 1;
+    g_cancelFromCall = 2;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunStatement(slot, b.connection->pool.front()->connection,
+                           "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT count(*) FROM n"),
+              -999);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(slot->useMark, 0);  // released after the cancel
+    // The slot serves the next statement.
+    OdbcStatementSlot* next = GetFreeStatementSlot(b.connection);
+    ASSERT_NE(next, nullptr);
+    next->useMark = 1;
+    g_cancelFromCall = 0;
+    EXPECT_EQ(RunStatement(next, b.connection->pool.front()->connection, "SELECT 2"), 0);
+    ReleaseStatementSlot(next);
+}
+
+TEST_F(Login, FailuresGiveClearStatuses) {
+    {
+        LoginBuffers b("", "", "!nosuchsource");
+        EXPECT_EQ(b.Login(kTypeGeneric), -7051);
+        EXPECT_EQ(b.connection, nullptr);
+    }
+    {
+        LoginBuffers b("", "", "");
+        EXPECT_EQ(b.Login(9999), -7051);
+    }
+    {
+        LoginBuffers b("", "", std::string("!") + kBrokenDsn);
+        EXPECT_EQ(b.Login(kTypeGeneric), -35);
+        char text[512] = {};
+        EXPECT_EQ(GetPKProperty(0, 27, 0, text), 0);
+        EXPECT_NE(text[0], 0);
+    }
+    {
+        // A driver type without any data source: the add-data-source step is refused.
+        LoginBuffers b("", "", "");
+        EXPECT_EQ(b.Login(TypeCodeOf(kUnusedDriver)), -7051);
+    }
+    {
+        LoginBuffers b("", "", "");
+        EXPECT_EQ(b.Login(TypeCodeOf(kBrokenDriver)), -35);
+    }
+    {
+        LoginBuffers b("", "", std::string("!") + kClosedDsn);
+        EXPECT_EQ(b.Login(kTypeGeneric), -35);
+    }
+    char user[41] = {}, password[32] = {}, server[261] = {};
+    OdbcConnection* c = nullptr;
+    EXPECT_EQ(DBLogin(kTypeGeneric, nullptr, password, server, nullptr, &c, nullptr, 0), -5100);
+    EXPECT_EQ(DBLogin(kTypeGeneric, user, nullptr, server, nullptr, &c, nullptr, 0), -5100);
+    EXPECT_EQ(DBLogin(kTypeGeneric, user, password, nullptr, nullptr, &c, nullptr, 0), -5102);
+    EXPECT_EQ(c, nullptr);
+}
+
+TEST_F(Login, CredentialsCannotAddAttributes) {
+    const std::string other = Env().folder + "/other.db";
+    {
+        // The SQLite driver reads "Database=" even inside a braced value: refused.
+        LoginBuffers b("u;Database=" + other, "", std::string("!") + kSqliteDsn);
+        EXPECT_EQ(b.Login(kTypeGeneric), -5100);
+        EXPECT_EQ(b.connection, nullptr);
+    }
+    {
+        LoginBuffers b("", "x;Database=" + other, std::string("!") + kSqliteDsn);
+        EXPECT_EQ(b.Login(kTypeGeneric), -5100);
+    }
+    for (const auto& e : std::filesystem::directory_iterator(Env().folder))
+        EXPECT_EQ(e.path().filename().string().find("other"), std::string::npos) << e.path();
+    // A password holding ';' and braces goes through braced and adds nothing.
+    LoginBuffers b("ann", "p;w}d{", std::string("!") + kSqliteDsn);
+    ASSERT_EQ(b.Login(kTypeGeneric), 0) << TakeLastErrorText();
+    const std::vector<std::string> tables = Names(&GetTables, b.connection);
+    EXPECT_NE(std::find(tables.begin(), tables.end(), "customers"), tables.end()) << b.connection->connectString;
+}
+
+TEST_F(Login, HoldAndFlushKinds) {
+    LoginBuffers b("", "", "");
+    ASSERT_EQ(b.Login(TypeCodeOf(kSqliteDriver)), 0);
+    OdbcTableRecord table{};
+    table.connection = b.connection;
+    OdbcStatementSlot* slot = GetFreeStatementSlot(b.connection);
+    slot->useMark = 1;
+    slot->owner = &table;
+    slot->cursorId = 1000;
+    EXPECT_EQ(Hold(&table, 2), -2008);
+    EXPECT_EQ(Flush(&table, 3), -2008);
+    EXPECT_EQ(slot->cursorId, 1000);
+    EXPECT_EQ(Hold(&table, 1), 0);
+    EXPECT_EQ(FindTableCursor(b.connection, &table, true), slot);
+    EXPECT_EQ(Flush(&table, 2), 0);  // takes the held mark off
+    EXPECT_EQ(FindTableCursor(b.connection, &table, false), slot);
+    EXPECT_EQ(Flush(&table, 2), 0);  // releases the current cursor
+    EXPECT_EQ(slot->useMark, 0);
+}
+
+class Postgres : public Login {
+protected:
+    void SetUp() override {
+        Login::SetUp();
+        SKIP_WITHOUT_POSTGRES();
+    }
+};
+
+TEST_F(Postgres, LoginThroughTheDriverTypeAndTables) {
+    LoginBuffers b("", "", std::string("!!DSN=") + kPgDsn);
+    ASSERT_EQ(b.Login(TypeCodeOf(kPgDriver)), 0) << TakeLastErrorText();
+    EXPECT_STREQ(b.connection->dataSourceName, kPgDsn);
+    EXPECT_STREQ(b.user, "postgres");
+    EXPECT_NE(b.connection->dbmsName.find("POSTGRES"), std::string::npos);
+    EXPECT_NE(std::string(b.server).find("!!"), std::string::npos);
+    ASSERT_EQ(OpenCategory(b.connection, 1, "public"), 0);
+    const std::vector<std::string> tables = Names(&GetTables, b.connection);
+    EXPECT_NE(std::find(tables.begin(), tables.end(), "pt"), tables.end());
+}
+
+TEST_F(Postgres, OwnersWithTheUserName) {
+    LoginBuffers b("b", "", std::string("!!DSN=") + kPgUserDsn);
+    ASSERT_EQ(b.Login(TypeCodeOf(kPgDriver)), 0) << TakeLastErrorText();
+    EXPECT_EQ(b.connection->dataSourceUser, "b");
+    const std::vector<std::string> owners = Names(&GetCategories, b.connection);
+    auto at = [&](const char* name) { return std::find(owners.begin(), owners.end(), name) - owners.begin(); };
+    ASSERT_LT(static_cast<size_t>(at("c")), owners.size());
+    EXPECT_EQ(at("b"), at("a") + 1);
+    EXPECT_EQ(at("c"), at("b") + 1);
+    EXPECT_EQ(OpenCategory(b.connection, 1, "a"), 0);
+    EXPECT_EQ(Names(&GetTables, b.connection), (std::vector<std::string>{"t1"}));
+    EXPECT_EQ(OpenCategory(b.connection, 1, "nosuchowner"), -4006);
+}
+
+TEST_F(Postgres, CancelledSleep) {
+    LoginBuffers b("", "", std::string("!") + kPgDsn);
+    ASSERT_EQ(b.Login(kTypeGeneric), 0) << TakeLastErrorText();
+    OdbcStatementSlot* slot = GetFreeStatementSlot(b.connection);
+    slot->useMark = 1;
+    g_cancelFromCall = 2;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunStatement(slot, b.connection->pool.front()->connection, "SELECT pg_sleep(30)"), -999);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+}  // namespace

@@ -46,9 +46,11 @@ void SwitchTracing() {
         const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         if (fd >= 0) close(fd);
     }
-    // The driver manager may refuse tracing without a connection: then it stays off.
-    if (SQLSetConnectOption(SQL_NULL_HDBC, SQL_OPT_TRACE, SQL_OPT_TRACE_ON) != SQL_SUCCESS) return;
-    SQLSetConnectOption(SQL_NULL_HDBC, SQL_OPT_TRACEFILE, reinterpret_cast<SQLULEN>(file.c_str()));
+    // unixODBC refuses tracing without a connection (its own tracing is set in
+    // odbcinst.ini): the information blocks then go to the file named here.
+    if (SQLSetConnectOption(SQL_NULL_HDBC, SQL_OPT_TRACE, SQL_OPT_TRACE_ON) == SQL_SUCCESS)
+        SQLSetConnectOption(SQL_NULL_HDBC, SQL_OPT_TRACEFILE, reinterpret_cast<SQLULEN>(file.c_str()));
+    d.traceFile = file;
     d.traceOn = true;
 }
 
@@ -112,6 +114,8 @@ VLMR_EXPORT const DriverFunctionVector* GetFuncVec(void) { return &g_vector; }
 VLMR_EXPORT int InitDB(void) {
     DriverState& d = Driver();
     TakeLastErrorText();
+    d.traceOn = false;
+    d.traceFile.clear();
     SwitchTracing();
     const std::string log = ReadProgramString(OwnString(IDS_ODBC_SECTION), OwnString(IDS_ODBC_ERROR_LOG), "");
     OpenErrorLog(log);

@@ -56,6 +56,7 @@ struct DriverState {
     SQLHENV environment = SQL_NULL_HENV;
     std::vector<uint8_t> sqlText;      // SqlTextBuffer
     bool traceOn = false;
+    std::string traceFile;             // the trace file the settings name
     std::FILE* errorLog = nullptr;
     std::vector<OdbcTypeEntry> types;  // OdbcTypeTable
     std::vector<OdbcTypeEntry> dataSources;  // DataSourceTable

@@ -9,7 +9,9 @@ namespace lqodbc {
 
 void WriteTraceInformation(SQLHDBC connection) {
     char path[261] = {};
-    if (SQLGetConnectOption(SQL_NULL_HDBC, SQL_OPT_TRACEFILE, path) != SQL_SUCCESS || !path[0]) return;
+    if (SQLGetConnectOption(SQL_NULL_HDBC, SQL_OPT_TRACEFILE, path) != SQL_SUCCESS || !path[0])
+        CopyText(path, sizeof path, Driver().traceFile);
+    if (!path[0]) return;
     // The trace holds connect strings and data: the file is the user's alone.
     const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) return;

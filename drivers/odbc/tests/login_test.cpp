@@ -5,7 +5,13 @@
 #include <chrono>
 #include <filesystem>
 
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
 #include "driver_session.h"
+#include "platform/win_registry.h"
 
 using namespace lqodbc;
 using namespace odbctest;
@@ -215,6 +221,57 @@ TEST_F(Login, HoldAndFlushKinds) {
     EXPECT_EQ(FindTableCursor(b.connection, &table, false), slot);
     EXPECT_EQ(Flush(&table, 2), 0);  // releases the current cursor
     EXPECT_EQ(slot->useMark, 0);
+}
+
+void WriteDriverSetting(const char* name, const std::string& text) {
+    HKEYIO store = KeyIoOpen("Quarn", 0, "Vellomar\0", "99.0\0", "vellomar.ini");
+    ASSERT_TRUE(store);
+    KeyIoWriteString(store, HKEY_CURRENT_USER, "ODBC", name, text.c_str());
+    KeyIoClose(store);
+}
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(Login, TraceBlocksAndErrorLog) {
+    const std::string trace = Env().folder + "/trace.log", log = Env().folder + "/errors.log";
+    WriteDriverSetting("Trace", "1");
+    WriteDriverSetting("TraceFile", trace);
+    WriteDriverSetting("ErrorLog", log);
+    ASSERT_EQ(InitDB(), 0);
+    for (int i = 0; i < 2; ++i) {
+        LoginBuffers b("", "", "");
+        ASSERT_EQ(b.Login(TypeCodeOf(kSqliteDriver)), 0);
+        if (i == 1) {
+            OdbcStatementSlot* slot = GetFreeStatementSlot(b.connection);
+            slot->useMark = 1;
+            RunStatement(slot, b.connection->pool.front()->connection, "SELEC 1");
+            ReleaseStatementSlot(slot);
+        }
+    }
+    WriteDriverSetting("Trace", "0");
+    ASSERT_EQ(InitDB(), 0);
+    const std::string text = ReadWhole(trace);
+    EXPECT_EQ(Count(text, "--SQL_DATA_SOURCE_NAME: lite\r\n"), 2u) << text;
+    EXPECT_EQ(Count(text, "--SQL_ODBC_API_CONFORMANCE: SQL_OAC_"), 2u) << text;
+    EXPECT_EQ(Count(text, "--SQL_DBMS_VER: "), 2u) << text;
+    struct stat st{};
+    ASSERT_EQ(stat(trace.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::fflush(Driver().errorLog);
+    EXPECT_NE(ReadWhole(log).find("SQLError (S1000): "), std::string::npos);
+    ASSERT_EQ(stat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 class Postgres : public Login {

@@ -211,6 +211,20 @@ int ListCatalogueColumn(SQLHSTMT statement, SQLHDBC connection, const char* qual
 OdbcStatementSlot* CatalogueSlot(OdbcConnection* c, SQLHDBC* connection);
 std::string TableTypeList();
 
+// Cursor ids: from 1000 on, always positive (the top bit marks a held cursor).
+int NextCursorId();
+void SetNextCursorIdForTests(int value);
+OdbcStatementSlot* FindStatementSlot(OdbcConnection* c, int kind, void* table, int cursorId, void* search,
+                                     const char* fieldValue, const uint8_t* key, size_t keyLength);
+void ReleaseTableSlots(OdbcConnection* c, void* table);
+void ReleaseSlots(OdbcConnection* c, void* search);
+void CloseOtherStatements(OdbcConnection* c, SQLHSTMT keep);
+void CloseAllStatements(OdbcConnection* c);
+int ReallocateIdleStatements(OdbcConnection* c);
+// End the unit of work a record change opened on the statement's connection.
+int CommitRecordWork(OdbcConnection* c, SQLHSTMT statement);
+int RollbackRecordWork(OdbcConnection* c, SQLHSTMT statement);
+
 // --- trace ---
 void WriteTraceInformation(SQLHDBC connection);
 

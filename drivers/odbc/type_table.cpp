@@ -1,5 +1,6 @@
 // The table of data-source types: one per installed ODBC driver (less those
 // taken over or hidden) and the generic type of all named data sources.
+#include <algorithm>
 #include <cstring>
 
 #include "LQODBC_ids.h"
@@ -150,7 +151,8 @@ void FillTypeRecord(const OdbcTypeEntry& entry, DataSourceTypeRecord* r) {
             filter = entry.kind == kKindSecondSpecial ? name + " (*." + list + ")|*|"
                                                       : name + " (*." + list + ")|*." + list + "|";
         }
-        CopyText(r->inlineExtension, sizeof r->inlineExtension, extensions.substr(0, 3));
+        // The first extension of the list, at most three characters.
+        CopyText(r->inlineExtension, sizeof r->inlineExtension, extensions.substr(0, std::min<size_t>(3, extensions.find(','))));
     } else if (!tmpl.empty() || filter.empty()) {
         filter = name + " " + OwnString(IDS_ODBC_ALL_FILES);
     }

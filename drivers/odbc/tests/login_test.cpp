@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -223,7 +224,7 @@ TEST_F(Login, HoldAndFlushKinds) {
     EXPECT_EQ(slot->useMark, 0);
 }
 
-void WriteDriverSetting(const char* name, const std::string& text) {
+void WriteSetting(const char* name, const std::string& text) {
     HKEYIO store = KeyIoOpen("Quarn", 0, "Vellomar\0", "99.0\0", "vellomar.ini");
     ASSERT_TRUE(store);
     KeyIoWriteString(store, HKEY_CURRENT_USER, "ODBC", name, text.c_str());
@@ -245,9 +246,9 @@ size_t Count(const std::string& text, const std::string& part) {
 
 TEST_F(Login, TraceBlocksAndErrorLog) {
     const std::string trace = Env().folder + "/trace.log", log = Env().folder + "/errors.log";
-    WriteDriverSetting("Trace", "1");
-    WriteDriverSetting("TraceFile", trace);
-    WriteDriverSetting("ErrorLog", log);
+    WriteSetting("Trace", "1");
+    WriteSetting("TraceFile", trace);
+    WriteSetting("ErrorLog", log);
     ASSERT_EQ(InitDB(), 0);
     for (int i = 0; i < 2; ++i) {
         LoginBuffers b("", "", "");
@@ -259,7 +260,7 @@ TEST_F(Login, TraceBlocksAndErrorLog) {
             ReleaseStatementSlot(slot);
         }
     }
-    WriteDriverSetting("Trace", "0");
+    WriteSetting("Trace", "0");
     ASSERT_EQ(InitDB(), 0);
     const std::string text = ReadWhole(trace);
     EXPECT_EQ(Count(text, "--SQL_DATA_SOURCE_NAME: lite\r\n"), 2u) << text;
@@ -272,6 +273,108 @@ TEST_F(Login, TraceBlocksAndErrorLog) {
     EXPECT_NE(ReadWhole(log).find("SQLError (S1000): "), std::string::npos);
     ASSERT_EQ(stat(log.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(Login, CursorIdsStayPositive) {
+    SetNextCursorIdForTests(INT_MAX);
+    EXPECT_EQ(NextCursorId(), INT_MAX);
+    EXPECT_EQ(NextCursorId(), 1);
+    EXPECT_EQ(NextCursorId(), 2);
+    SetNextCursorIdForTests(1000);
+}
+
+// Leaves a result set open on the statement; FetchWorks tells whether one is.
+void OpenCursor(SQLHSTMT st) {
+    ASSERT_EQ(SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>("SELECT 1 UNION ALL SELECT 2")), SQL_NTS),
+              SQL_SUCCESS);
+}
+bool FetchWorks(SQLHSTMT st) {
+    const SQLRETURN r = SQLFetch(st);
+    return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO;
+}
+
+TEST_F(Login, CommitByCursorBehaviour) {
+    LoginBuffers b("", "", "");
+    ASSERT_EQ(b.Login(TypeCodeOf(kSqliteDriver)), 0);
+    OdbcConnection* c = b.connection;
+    auto& slots = c->pool.front()->slots;
+    ASSERT_GE(slots.size(), 2u);
+    c->transactionCapable = 1;
+    // Delete: every statement of the connection is allocated anew.
+    c->cursorCommitBehaviour = SQL_CB_DELETE;
+    OpenCursor(slots[1]->statement);
+    EXPECT_EQ(CommitRecordWork(c, slots[0]->statement), 0);
+    EXPECT_FALSE(FetchWorks(slots[1]->statement));
+    // Preserve: only the committing statement is closed.
+    c->cursorCommitBehaviour = SQL_CB_PRESERVE;
+    OpenCursor(slots[0]->statement);
+    OpenCursor(slots[1]->statement);
+    EXPECT_EQ(CommitRecordWork(c, slots[0]->statement), 0);
+    EXPECT_FALSE(FetchWorks(slots[0]->statement));
+    EXPECT_TRUE(FetchWorks(slots[1]->statement));
+    CloseStatement(slots[1]->statement);
+    EXPECT_EQ(CommitRecordWork(c, nullptr), 0);
+    int other = 0;
+    EXPECT_EQ(CommitRecordWork(c, reinterpret_cast<SQLHSTMT>(&other)), -7009);
+    c->transactionCapable = 0;
+    EXPECT_EQ(RollbackRecordWork(c, slots[0]->statement), 0);
+}
+
+TEST_F(Login, IdleStatementsAreRenewed) {
+    LoginBuffers b("", "", "");
+    ASSERT_EQ(b.Login(TypeCodeOf(kSqliteDriver)), 0);
+    auto& slots = b.connection->pool.front()->slots;
+    slots[0]->useMark = 1;
+    OpenCursor(slots[0]->statement);
+    OpenCursor(slots[1]->statement);
+    EXPECT_EQ(ReallocateIdleStatements(b.connection), 0);
+    EXPECT_TRUE(FetchWorks(slots[0]->statement));   // in use: kept with its cursor
+    EXPECT_FALSE(FetchWorks(slots[1]->statement));  // idle: a new statement
+    int table = 0;
+    slots[0]->owner = &table;
+    slots[0]->cursorId = 1234 | static_cast<int32_t>(kHeldBit);
+    EXPECT_EQ(FindStatementSlot(b.connection, 0, nullptr, 1234, nullptr, nullptr, nullptr, 0), slots[0].get());
+    EXPECT_EQ(FindStatementSlot(b.connection, 0, &table, 0, nullptr, nullptr, nullptr, 0), slots[0].get());
+    ReleaseTableSlots(b.connection, &table);
+    EXPECT_EQ(slots[0]->useMark, 0);
+}
+
+TEST_F(Login, ServersAndDataSourcesFromTheStores) {
+    // The SQLite driver's template: the server is the data source's Database attribute.
+    WriteSetting(kSqliteDriver, "SQLite files;Database;;Database;db,sqlite");
+    std::vector<std::string> servers;
+    auto collect = [](const char* name, SlotWord value) {
+        reinterpret_cast<std::vector<std::string>*>(value)->push_back(name);
+        return 0;
+    };
+    EXPECT_EQ(GetServers(TypeCodeOf(kSqliteDriver), 0, collect, reinterpret_cast<SlotWord>(&servers)), 0);
+    EXPECT_EQ(servers, (std::vector<std::string>{Env().sqliteFile}));
+    servers.clear();
+    EXPECT_EQ(GetServers(TypeCodeOf(kSqliteDriver), 0, collect, reinterpret_cast<SlotWord>(&servers)), 0);
+    EXPECT_EQ(servers, (std::vector<std::string>{Env().sqliteFile}));  // from the cache, once
+    // A driver whose data sources lack the attribute: the add step is refused.
+    WriteSetting(kPgDriver, "x;NoSuchAttribute");
+    EXPECT_EQ(GetServers(TypeCodeOf(kPgDriver), 0, collect, reinterpret_cast<SlotWord>(&servers)), -1);
+    EXPECT_EQ(GetServers(kTypeGeneric, 0, collect, 0), -2008);
+    EXPECT_EQ(GetServers(9999, 0, collect, 0), -7051);
+
+    DataSourceTypeRecord r{};
+    FillTypeRecord(Driver().types[static_cast<size_t>(FindTypeEntry(TypeCodeOf(kSqliteDriver)))], &r);
+    EXPECT_STREQ(r.openFilter, "SQLite3 (*.db;*.sqlite)|*.db;*.sqlite|");
+    EXPECT_STREQ(r.inlineExtension, "db");
+
+    // The login finds the data source by its database attribute.
+    LoginBuffers b("", "", "!" + Env().sqliteFile);
+    ASSERT_EQ(b.Login(TypeCodeOf(kSqliteDriver)), 0) << TakeLastErrorText();
+    EXPECT_STREQ(b.connection->dataSourceName, kSqliteDsn);
+
+    std::vector<std::string> sources;
+    EXPECT_EQ(GetSpecialCategories(kTypeGeneric, 0, collect, reinterpret_cast<SlotWord>(&sources)), 0);
+    for (const char* dsn : {kSqliteDsn, kPgDsn, kPgUserDsn, kBrokenDsn, kClosedDsn})
+        EXPECT_NE(std::find(sources.begin(), sources.end(), dsn), sources.end()) << dsn;
+    EXPECT_EQ(GetSpecialCategories(TypeCodeOf(kSqliteDriver), 0, collect, 0), -2008);
+    WriteSetting(kSqliteDriver, "");
+    WriteSetting(kPgDriver, "");
 }
 
 class Postgres : public Login {

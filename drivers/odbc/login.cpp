@@ -178,7 +178,7 @@ int QueryCapabilities(OdbcConnection* c, OdbcTypeEntry* entry, DataSourceTypeRec
     if ((r = InfoNumber(dbc, SQL_CURSOR_COMMIT_BEHAVIOR, c->cursorCommitBehaviour)) != kOk) return r;
     if ((r = InfoNumber(dbc, SQL_CURSOR_ROLLBACK_BEHAVIOR, c->cursorRollbackBehaviour)) != kOk) return r;
     if ((r = InfoNumber(dbc, SQL_TXN_CAPABLE, c->transactionCapable)) != kOk) return r;
-    SQLUINTEGER isolation = 0;
+    SQLULEN isolation = 0;  // the driver manager writes a whole SQLULEN
     c->isolation = SQLGetConnectOption(dbc, SQL_TXN_ISOLATION, &isolation) == SQL_SUCCESS ? static_cast<int32_t>(isolation) : 2;
     if ((r = InfoNumber(dbc, SQL_MAX_COLUMN_NAME_LEN, maxColumn)) != kOk) return r;
     if (IsProductS68(subject) && maxColumn < 32) maxColumn = 32;
@@ -556,7 +556,7 @@ int Login(OdbcConnection* c, LoginWork& w, char* user, char* password, char* ser
         const uint32_t setting = ReadProgramNumber(OwnString(IDS_ODBC_SECTION), OwnString(IDS_ODBC_STATEMENT_SETTING),
                                                    0xffffffffu);
         if (setting == 0xffffffffu) {
-            SQLUINTEGER autocommit = SQL_AUTOCOMMIT_ON;
+            SQLULEN autocommit = SQL_AUTOCOMMIT_ON;
             if (SQLGetConnectOption(dbc, SQL_AUTOCOMMIT, &autocommit) != SQL_SUCCESS) autocommit = SQL_AUTOCOMMIT_ON;
             unlimited = autocommit != SQL_AUTOCOMMIT_OFF;
         } else {

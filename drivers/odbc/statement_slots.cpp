@@ -126,7 +126,7 @@ int EndUnitOfWork(OdbcConnection* c, SQLHSTMT statement, bool commit) {
     if (c->transactionCapable == 0) return kOk;
     if (commit) {
         // A transaction the user holds open is the user's to commit.
-        SQLUINTEGER autocommit = SQL_AUTOCOMMIT_ON;
+        SQLULEN autocommit = SQL_AUTOCOMMIT_ON;
         if (SQLGetConnectOption(c->pool.front()->connection, SQL_AUTOCOMMIT, &autocommit) == SQL_SUCCESS &&
             autocommit == SQL_AUTOCOMMIT_OFF)
             return kOk;

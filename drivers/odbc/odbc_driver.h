@@ -63,6 +63,8 @@ struct DriverState {
     uint32_t readOnly = 0;
     std::mutex errorLock;              // guards lastErrorText and the log
     std::string lastErrorText;
+    // Waits of 500 ms for a cancelled statement to end (tests shorten them).
+    int cancelWaits = 10;
     // Tests inject the data source's SQL_ACTIVE_STATEMENTS.
     std::optional<int32_t> activeStatementsOverride;
 };

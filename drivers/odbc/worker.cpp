@@ -28,7 +28,6 @@ struct WorkerBlock {
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(500);
-constexpr int kCancelWaits = 10;
 
 int Execute(SQLHENV env, SQLHDBC dbc, SQLHSTMT st, bool hasText, const std::string& text) {
     const SQLRETURN r = hasText ? SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS)
@@ -115,7 +114,7 @@ int RunStatement(OdbcStatementSlot* slot, SQLHDBC connection, const char* text) 
     CancelStatement(*block);
     lock.lock();
     if (slot->executionState.load() == kRunning) slot->executionState.store(kCancelled);
-    for (int i = 0; i < kCancelWaits && slot->executionState.load() == kCancelled; ++i)
+    for (int i = 0; i < Driver().cancelWaits && slot->executionState.load() == kCancelled; ++i)
         block->changed.wait_for(lock, kPollInterval, [&] { return slot->executionState.load() != kCancelled; });
     if (!block->ended) {
         // The statement still runs: the slot stays busy until its worker ends.

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <climits>
+#include <thread>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -47,7 +48,10 @@ protected:
         Driver().activeStatementsOverride.reset();
         TakeLastErrorText();
     }
-    void TearDown() override { Driver().activeStatementsOverride.reset(); }
+    void TearDown() override {
+        Driver().activeStatementsOverride.reset();
+        Driver().cancelWaits = 10;
+    }
 };
 
 TEST_F(Login, SqliteThroughItsDriverType) {
@@ -420,6 +424,52 @@ TEST_F(Postgres, CancelledSleep) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(RunStatement(slot, b.connection->pool.front()->connection, "SELECT pg_sleep(30)"), -999);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST_F(Postgres, CancelOutlastingTheWaits) {
+    LoginBuffers b("", "", std::string("!") + kPgDsn);
+    ASSERT_EQ(b.Login(kTypeGeneric), 0) << TakeLastErrorText();
+    OdbcStatementSlot* slot = GetFreeStatementSlot(b.connection);
+    slot->useMark = 1;
+    Driver().cancelWaits = 1;
+    g_cancelFromCall = 2;
+    // A block that swallows cancels and ends by itself after two seconds.
+    const char* stubborn =
+        "DO $$ DECLARE t timestamptz := clock_timestamp(); BEGIN WHILE clock_timestamp() < t + interval '2 seconds' "
+        "LOOP BEGIN PERFORM pg_sleep(0.05); EXCEPTION WHEN query_canceled THEN NULL; END; END LOOP; END $$";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunStatement(slot, b.connection->pool.front()->connection, stubborn), -999);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
+    // The statement still runs: its slot stays busy and is not handed out.
+    EXPECT_FALSE(LingeringEnded(slot));
+    EXPECT_EQ(slot->useMark, 1);
+    OdbcStatementSlot* other = GetFreeStatementSlot(b.connection);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, slot);
+    other->useMark = 1;
+    g_cancelFromCall = 0;
+    EXPECT_EQ(RunStatement(other, b.connection->pool.back()->connection, "SELECT 1"), 0);
+    ReleaseStatementSlot(other);
+    // Once the worker has ended the slot is free again.
+    while (!LingeringEnded(slot)) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ReleaseStatementSlot(slot);
+    EXPECT_EQ(slot->useMark, 0);
+    EXPECT_EQ(slot->lingering, nullptr);
+}
+
+TEST_F(Postgres, LogoutWaitsForACancelledWorker) {
+    auto b = std::make_unique<LoginBuffers>("", "", std::string("!") + kPgDsn);
+    ASSERT_EQ(b->Login(kTypeGeneric), 0) << TakeLastErrorText();
+    OdbcStatementSlot* slot = GetFreeStatementSlot(b->connection);
+    slot->useMark = 1;
+    Driver().cancelWaits = 0;
+    g_cancelFromCall = 1;
+    EXPECT_EQ(RunStatement(slot, b->connection->pool.front()->connection,
+                           "DO $$ DECLARE t timestamptz := clock_timestamp(); BEGIN WHILE clock_timestamp() < t + "
+                           "interval '1 second' LOOP BEGIN PERFORM pg_sleep(0.05); EXCEPTION WHEN query_canceled THEN "
+                           "NULL; END; END LOOP; END $$"),
+              -999);
+    b.reset();  // logs out while the statement runs; must wait for it, not crash
 }
 
 }  // namespace

@@ -66,6 +66,11 @@ TEST_F(Login, SqliteThroughItsDriverType) {
     EXPECT_EQ(server.find("PWD="), std::string::npos) << server;
     EXPECT_FALSE(b.connection->dbmsName.empty());
     EXPECT_NE(b.connection->catalogue, nullptr);
+    // An ODBC 2 application sees the 2.x date and time types.
+    ASSERT_TRUE(b.connection->typeRows[2] && b.connection->typeRows[3] && b.connection->typeRows[4]);
+    EXPECT_EQ(b.connection->typeRows[2]->dataType, SQL_TIMESTAMP);
+    EXPECT_EQ(b.connection->typeRows[3]->dataType, SQL_DATE);
+    EXPECT_EQ(b.connection->typeRows[4]->dataType, SQL_TIME);
     const std::vector<std::string> tables = Names(&GetTables, b.connection);
     EXPECT_NE(std::find(tables.begin(), tables.end(), "customers"), tables.end());
     EXPECT_NE(std::find(tables.begin(), tables.end(), "orders"), tables.end());
@@ -395,6 +400,11 @@ TEST_F(Postgres, LoginThroughTheDriverTypeAndTables) {
     EXPECT_STREQ(b.connection->dataSourceName, kPgDsn);
     EXPECT_STREQ(b.user, "postgres");
     EXPECT_NE(b.connection->dbmsName.find("POSTGRES"), std::string::npos);
+    ASSERT_TRUE(b.connection->typeRows[2] && b.connection->typeRows[3] && b.connection->typeRows[4]);
+    EXPECT_EQ(b.connection->typeRows[2]->dataType, SQL_TIMESTAMP);
+    EXPECT_EQ(b.connection->typeRows[3]->dataType, SQL_DATE);
+    EXPECT_EQ(b.connection->typeRows[4]->dataType, SQL_TIME);
+    EXPECT_EQ(b.connection->typeFlags[1] + b.connection->typeFlags[2] + b.connection->typeFlags[3], 3);
     EXPECT_NE(std::string(b.server).find("!!"), std::string::npos);
     ASSERT_EQ(OpenCategory(b.connection, 1, "public"), 0);
     const std::vector<std::string> tables = Names(&GetTables, b.connection);

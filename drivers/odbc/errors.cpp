@@ -38,9 +38,9 @@ int FetchError(SQLHENV env, SQLHDBC dbc, SQLHSTMT stmt, bool map) {
     {
         std::lock_guard<std::mutex> lock(d.errorLock);
         if (d.errorLog) {
-            char line[512];
-            std::snprintf(line, sizeof line, "SQLError (%s): %s\r\n", reinterpret_cast<const char*>(state), text);
-            std::fputs(line, d.errorLog);
+            std::string line = std::string("SQLError (") + reinterpret_cast<const char*>(state) + "): " + text + "\r\n";
+            if (line.size() > 511) line.resize(511);  // the log's line buffer
+            std::fputs(line.c_str(), d.errorLog);
         }
         d.lastErrorText.assign(text, strnlen(text, 511));
     }

@@ -325,19 +325,17 @@ VLMR_EXPORT int OpenCategory(OdbcConnection* c, SlotWord check, const char* name
 VLMR_EXPORT int GetCategoryInfo(SlotWord flags, OdbcConnection* c, SlotWord, const char* table, NameCallback callback,
                                 SlotWord value) {
     if (!c || !(flags & 4) || !table || !callback) return kOk;
-    std::string owner, name = table;
-    if (const size_t dot = name.find('.'); dot != std::string::npos && c->categoryMode != 3) {
-        owner = name.substr(0, dot);
-        name.erase(0, dot + 1);
-    }
+    const TableNameParts parts = SplitTableName(*c, "", table, 1);
+    const std::string& owner = parts.owner;
+    const std::string& name = parts.table;
     SQLHDBC dbc = SQL_NULL_HDBC;
     OdbcStatementSlot* slot = GetFreeStatementSlot(c);
     if (!slot) return kErrNoCategory;
     slot->useMark = 1;
     FindStatementBlock(c, slot->statement, &dbc);
     std::vector<std::optional<std::string>> rows;
-    const int r = ListCatalogueColumn(slot->statement, dbc, nullptr, owner.empty() ? nullptr : owner.c_str(),
-                                      name.c_str(), nullptr, 5, 1, rows);
+    const int r = ListCatalogueColumn(slot->statement, dbc, parts.qualifier.empty() ? nullptr : parts.qualifier.c_str(),
+                                      owner.empty() ? nullptr : owner.c_str(), name.c_str(), nullptr, 5, 1, rows);
     ReleaseStatementSlot(slot);
     if (r != kOk) return r == kErrInvalidHandle ? kErrNoCategory : r;
     if (!rows.empty() && rows.front() && !rows.front()->empty()) return callback(rows.front()->substr(0, 80).c_str(), value);

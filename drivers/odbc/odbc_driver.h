@@ -159,6 +159,24 @@ bool IsProductS72(const ProductSubject& s);
 bool IsProductS70OrS72(const ProductSubject& s);
 bool IsGroupwareSqlType(const ProductSubject& s);
 
+// --- names ---
+bool IsWrappedIn(std::string_view text, std::string_view mark);
+std::string UnwrapText(const std::string& text, const std::string& mark);
+std::string WrapText(const std::string& text, const std::string& mark);
+std::string LastPathComponent(const std::string& path);
+struct TableNameParts {
+    std::string qualifier, owner, table;
+};
+// mode 1 takes the connection's current category as the default category,
+// any other mode the one the caller's table record keeps.
+TableNameParts SplitTableName(const OdbcConnection& c, const std::string& recordCategory, const std::string& name,
+                              int mode);
+std::string StripTableExtension(const OdbcConnection& c, const std::string& name);
+// A name of at most the data source's column-name length less 4: the prefix,
+// the table part of the name and the seed in hexadecimal; returns the seed.
+uint32_t MakeUniqueName(const OdbcConnection& c, const std::string& tableName, const std::string& prefix,
+                        std::string& out, int maximum, uint32_t seed);
+
 // --- connect strings ---
 // The value as a connect-string value: braced, '}' doubled, when it holds a
 // character that could end it or start another attribute.

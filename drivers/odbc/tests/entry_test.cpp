@@ -218,4 +218,68 @@ TEST(Catalogue, UserNameAmongTheOwners) {
     EXPECT_EQ(OrderOwnerCategories({"A", "b", "C"}, "B"), (V{"A", "b", "C"}));
 }
 
+TEST(Names, SplittingTableNames) {
+    Types();
+    OdbcConnection c;
+    c.typeCode = 9998;  // no entry: an ordinary driver
+    auto split = [&](const char* name) {
+        const TableNameParts p = SplitTableName(c, "REC", name, 1);
+        return p.qualifier + "|" + p.owner + "|" + p.table;
+    };
+    c.qualifierSeparator = ".";
+    c.qualifierKind = 2;
+    c.categoryMode = 2;
+    EXPECT_EQ(split("owner.table"), "|owner|table");
+    c.categoryMode = 3;
+    CopyText(c.currentCategory, sizeof c.currentCategory, "db1");
+    EXPECT_EQ(split("owner.table"), "db1|owner|table");
+    EXPECT_EQ(SplitTableName(c, "REC", "owner.table", 0).qualifier, "REC");
+    c.qualifierSeparator = "@";
+    c.namingFlags = kNamingOwners;
+    CopyText(c.userName, sizeof c.userName, "ann");
+    EXPECT_EQ(split("q@o.t"), "q|o|t");
+    EXPECT_EQ(split("q@t"), "q|ann|t");
+    c.namingFlags = 0;
+    c.qualifierKind = 3;
+    EXPECT_EQ(split("q@t.x"), "q||t.x");
+    c.qualifierSeparator.clear();
+    c.categoryMode = 2;
+    EXPECT_EQ(split("plain"), "|db1|plain");
+    c.categoryMode = 0;
+    EXPECT_EQ(split("o.t"), "|o|t");
+
+    // A file-based type: the path is the qualifier.
+    OdbcTypeEntry file;
+    file.typeCode = 203;
+    file.kind = kKindFileDriver;
+    Driver().types.insert(Driver().types.begin(), file);
+    c.typeCode = 203;
+    EXPECT_EQ(split("C:\\DATA\\CUST.DBF"), "C:\\DATA||CUST.DBF");
+    EXPECT_EQ(split("C:CUST.DBF"), "C:||CUST.DBF");
+    EXPECT_EQ(split("CUST.DBF"), "||CUST.DBF");
+    EXPECT_EQ(StripTableExtension(c, "CUST.DBF"), "CUST");
+    Driver().types.erase(Driver().types.begin());
+    c.typeCode = 9998;
+    c.qualifierKind = 1;
+    EXPECT_EQ(StripTableExtension(c, "CUST.DBF"), "CUST.DBF");
+
+    std::string unique;
+    EXPECT_EQ(MakeUniqueName(c, "orders", "T_", unique, 12, 0xAB), 0xABu);
+    EXPECT_EQ(unique, "T_ordeAB");  // ends four characters before the limit
+    EXPECT_EQ(MakeUniqueName(c, "o", "T_", unique, 0, 0x1F), 0x1Fu);
+    EXPECT_EQ(unique, "T_o1F");
+    EXPECT_NE(MakeUniqueName(c, "o", "T_", unique, 0, 0), 0u);
+}
+
+TEST(Names, TextHelpers) {
+    EXPECT_TRUE(IsWrappedIn("\"ab\"", "\""));
+    EXPECT_FALSE(IsWrappedIn("\"", "\""));
+    EXPECT_FALSE(IsWrappedIn("ab", ""));
+    EXPECT_EQ(UnwrapText("[x]", "["), "[x]");
+    EXPECT_EQ(UnwrapText("'x'", "'"), "x");
+    EXPECT_EQ(WrapText("x", "'"), "'x'");
+    EXPECT_EQ(WrapText("'x'", "'"), "'x'");
+    EXPECT_EQ(LastPathComponent("a\\b/c.d"), "c.d");
+}
+
 }  // namespace

@@ -70,6 +70,7 @@ struct LoginWork {
     int argumentType = 0;
     OdbcTypeEntry* entry = nullptr;
     std::string user, password, server, database, attributes, requested, dataSource;
+    bool separatorGiven = false;  // the server text had more than one part
 };
 
 // Step 5: which named data source the login uses.
@@ -91,7 +92,7 @@ int ChooseDataSource(OdbcConnection* c, LoginWork& w) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const std::vector<std::string> sources = DataSourcesOfDriver(w.entry->driverDescription);
         bool walked = false;
-        if (special && !w.server.empty() && w.database.empty() && w.attributes.empty() && w.requested.empty()) {
+        if (special && !w.separatorGiven) {
             if (const size_t colon = w.server.find(':'); colon != std::string::npos) w.server.erase(0, colon + 1);
             walked = true;
             if (!sources.empty()) w.dataSource = sources.front();
@@ -482,6 +483,7 @@ int Login(OdbcConnection* c, LoginWork& w, char* user, char* password, char* ser
         w.entry = &d.types[static_cast<size_t>(t)];
         c->typeCode = w.argumentType;
         const ServerParts parts = SplitServerText(server, separator);
+        w.separatorGiven = !separator.empty() && std::strstr(server, separator.c_str()) != nullptr;
         w.server = parts.server;
         w.database = parts.database;
         w.attributes = parts.attributes;

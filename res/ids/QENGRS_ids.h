@@ -49,3 +49,20 @@
 #define IDD_FIELD_NAMES 26394
 #define IDC_FIRST_ROW_NAMES 100
 #define IDC_FIELD_NAMES_HELP 11
+
+// Read by the ODBC driver: names of the engine's own source types (patterns
+// that give an ODBC driver type a display prefix), the separators of the
+// server text and of the connection description, and its settings' names.
+#define IDS_SOURCE_NAME_WORKBOOK 9575
+#define IDS_SOURCE_NAME_PARADOX 9576
+#define IDS_SOURCE_NAME_DBASE 9577
+#define IDS_SOURCE_NAME_WORKSHEET 9578
+#define IDS_SOURCE_NAME_DELIMITED 9579
+#define IDS_SOURCE_NAME_FIXED 9580
+#define IDS_SOURCE_NAME_QUERY 9581
+#define IDS_SOURCE_NAME_SCRATCH 9582
+#define IDS_SERVER_TEXT_SEPARATOR 32701
+#define IDS_CONNECTION_SEPARATOR 38012
+#define IDS_SQL_READ_ONLY_VALUE 39000
+#define IDS_SQL_SYSTEM_TABLES_VALUE 39001
+#define IDS_SQL_SETTINGS_SECTION 39003

@@ -1,0 +1,160 @@
+// What the driver tells the engine (DBInfo, GetFuncVec) and its start and end.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "LQODBC_ids.h"
+#include "odbc_driver.h"
+#include "odbc_slots.h"
+#include "platform/version_stamp.h"
+#include "platform/win_module.h"
+
+VELLOMAR_VERSION_STAMP(9, 5, 0, 1);
+
+namespace lqodbc {
+namespace {
+
+constexpr int kPropertyLastError = 27;
+constexpr size_t kLastErrorBuffer = 512;
+
+HMODULE LoadLanguageLibrary(const char* code) {
+    char name[24];
+    std::snprintf(name, sizeof name, "LQODBC%s.DLL", code && code[0] ? code : "EN");
+    if (HMODULE m = LoadLibraryA(name)) return m;
+    return LoadLibraryA("LQODBCEN.DLL");
+}
+
+int EnsureEnvironment() {
+    DriverState& d = Driver();
+    if (d.environment) return kOk;
+    if (SQLAllocEnv(&d.environment) != SQL_SUCCESS) {
+        d.environment = SQL_NULL_HENV;
+        return kErrNoMemory;
+    }
+    return kOk;
+}
+
+void SwitchTracing() {
+    DriverState& d = Driver();
+    const std::string section = OwnString(IDS_ODBC_SECTION);
+    if (ReadProgramNumber(section, OwnString(IDS_ODBC_TRACE), 0) == 0) return;
+    const std::string file = ReadProgramString(section, OwnString(IDS_ODBC_TRACE_FILE), "").substr(0, 80);
+    // A driver-manager trace holds connect strings and data: create it for
+    // the user alone before the driver manager writes to it.
+    if (!file.empty()) {
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) close(fd);
+    }
+    // unixODBC refuses tracing without a connection (its own tracing is set in
+    // odbcinst.ini): the information blocks then go to the file named here.
+    if (SQLSetConnectOption(SQL_NULL_HDBC, SQL_OPT_TRACE, SQL_OPT_TRACE_ON) == SQL_SUCCESS)
+        SQLSetConnectOption(SQL_NULL_HDBC, SQL_OPT_TRACEFILE, reinterpret_cast<SQLULEN>(file.c_str()));
+    d.traceFile = file;
+    d.traceOn = true;
+}
+
+#define LQODBC_SLOT(index, fn) v.slots[index] = reinterpret_cast<DriverSlot>(&fn)
+
+DriverFunctionVector MakeVector() {
+    DriverFunctionVector v{};
+    LQODBC_SLOT(kSlotInitDB, InitDB);
+    LQODBC_SLOT(kSlotExitDB, ExitDB);
+    LQODBC_SLOT(kSlotExecEnd, ExecEnd);
+    LQODBC_SLOT(kSlotDBLogin, DBLogin);
+    LQODBC_SLOT(kSlotDBLogout, DBLogout);
+    LQODBC_SLOT(kSlotFlush, Flush);
+    LQODBC_SLOT(kSlotHold, Hold);
+    LQODBC_SLOT(kSlotGetTables, GetTables);
+    LQODBC_SLOT(kSlotGetCategories, GetCategories);
+    LQODBC_SLOT(kSlotGetCurrentCat, GetCurrentCat);
+    LQODBC_SLOT(kSlotOpenCategory, OpenCategory);
+    LQODBC_SLOT(kSlotGetServers, GetServers);
+    LQODBC_SLOT(kSlotGetSpecialCategories, GetSpecialCategories);
+    LQODBC_SLOT(kSlotGetCategoryInfo, GetCategoryInfo);
+    LQODBC_SLOT(kSlotConfigure, Configure);
+    LQODBC_SLOT(kSlotGetSpecialCurrentCat, GetSpecialCurrentCat);
+    LQODBC_SLOT(kSlotGetPKProperty, GetPKProperty);
+    return v;
+}
+
+#undef LQODBC_SLOT
+
+const DriverFunctionVector g_vector = MakeVector();
+
+}  // namespace
+}  // namespace lqodbc
+
+using namespace lqodbc;
+
+VLMR_EXPORT int DBInfo(DataSourceTypeRecord* record, HMODULE engineLanguage, const HostCallbackTable* host, int,
+                       uint32_t* number, const char* languageCode) {
+    DriverState& d = Driver();
+    d.host = host;
+    if (!number || *number == 0) return kErrGeneral;
+    d.engineLanguage = engineLanguage;
+    if (!d.language) {
+        d.language = LoadLanguageLibrary(languageCode);
+        if (!d.language) return kErrGeneral;
+    }
+    d.readOnly = ReadOnlySetting();
+    if (!record) return kOk;
+    if (*number == 1 && d.types.empty()) {
+        if (const int r = EnsureTypeTable(); r != kOk) return r;
+        if (const int r = EnsureEnvironment(); r != kOk) return r;
+    }
+    if (d.types.empty() || *number > d.types.size()) return kErrGeneral;
+    FillTypeRecord(d.types[*number - 1], record);
+    *number = static_cast<uint32_t>(d.types.size());
+    return kOk;
+}
+
+VLMR_EXPORT const DriverFunctionVector* GetFuncVec(void) { return &g_vector; }
+
+VLMR_EXPORT int InitDB(void) {
+    DriverState& d = Driver();
+    TakeLastErrorText();
+    d.traceOn = false;
+    d.traceFile.clear();
+    SwitchTracing();
+    const std::string log = ReadProgramString(OwnString(IDS_ODBC_SECTION), OwnString(IDS_ODBC_ERROR_LOG), "");
+    OpenErrorLog(log);
+    int r = EnsureEnvironment();
+    if (r == kOk) r = EnsureSqlTextBuffer(32760, false);
+    if (r == kOk) r = EnsureTypeTable();
+    if (r != kOk) {
+        CloseErrorLog();
+        d.sqlText.clear();
+        d.sqlText.shrink_to_fit();
+        return r;
+    }
+    ClearCatalogueCache();
+    return kOk;
+}
+
+VLMR_EXPORT int ExitDB(HMODULE) {
+    DriverState& d = Driver();
+    d.sqlText.clear();
+    d.sqlText.shrink_to_fit();
+    d.types.clear();
+    d.dataSources.clear();
+    ClearCatalogueCache();
+    if (d.environment) SQLFreeEnv(d.environment);
+    d.environment = SQL_NULL_HENV;
+    CloseErrorLog();
+    if (d.settingsOpen) KeyIoClose(d.programStore);
+    d.settingsOpen = false;
+    d.programStore = 0;
+    return kOk;
+}
+
+VLMR_EXPORT int ExecEnd(void) { return kOk; }
+
+// The table layer answers the table properties; here only the last error text.
+VLMR_EXPORT int GetPKProperty(SlotWord, SlotWord property, SlotWord, char* buffer) {
+    if (property != kPropertyLastError) return kErrNotSupported;
+    const std::string text = TakeLastErrorText();
+    if (text.empty()) return kErrNotSupported;
+    if (buffer) CopyText(buffer, kLastErrorBuffer, text.c_str());
+    return kOk;
+}

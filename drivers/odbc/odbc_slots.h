@@ -1,0 +1,35 @@
+// The slots of the ODBC driver's function vector and its two exports.
+#pragma once
+
+#include "driver_interface.h"
+#include "odbc_types.h"
+#include "vlmr_export.h"
+
+using lqodbc::OdbcConnection;
+using lqodbc::OdbcTableRecord;
+
+// Callbacks of the catalogue listings: a name and the caller's value.
+using NameCallback = int (*)(const char* name, SlotWord value);
+
+VLMR_EXPORT int DBInfo(DataSourceTypeRecord* record, HMODULE engineLanguage, const HostCallbackTable* host, int flag,
+                       uint32_t* number, const char* languageCode);
+VLMR_EXPORT const DriverFunctionVector* GetFuncVec(void);
+VLMR_EXPORT int InitDB(void);
+VLMR_EXPORT int ExitDB(HMODULE engineLanguage);
+VLMR_EXPORT int ExecEnd(void);
+VLMR_EXPORT int DBLogin(SlotWord typeCode, char* user, char* password, char* server, char* description,
+                        OdbcConnection** where, DataSourceTypeRecord* record, SlotWord module);
+VLMR_EXPORT int DBLogout(OdbcConnection* c);
+VLMR_EXPORT int Flush(OdbcTableRecord* t, SlotWord kind);
+VLMR_EXPORT int Hold(OdbcTableRecord* t, SlotWord kind);
+VLMR_EXPORT int GetPKProperty(SlotWord typeCode, SlotWord property, SlotWord value, char* buffer);
+VLMR_EXPORT int GetServers(SlotWord typeCode, SlotWord unused, NameCallback callback, SlotWord value);
+VLMR_EXPORT int GetSpecialCategories(SlotWord typeCode, SlotWord unused, NameCallback callback, SlotWord value);
+VLMR_EXPORT int Configure(SlotWord typeCode, SlotWord unused, NameCallback callback, SlotWord value);
+VLMR_EXPORT int GetCategories(OdbcConnection* c, NameCallback callback, SlotWord value);
+VLMR_EXPORT int GetCurrentCat(OdbcConnection* c, uint32_t* length, char* buffer);
+VLMR_EXPORT int GetSpecialCurrentCat(OdbcConnection* c, uint32_t* length, char* buffer);
+VLMR_EXPORT int OpenCategory(OdbcConnection* c, SlotWord check, const char* name);
+VLMR_EXPORT int GetCategoryInfo(SlotWord flags, OdbcConnection* c, SlotWord unused, const char* table,
+                                NameCallback callback, SlotWord value);
+VLMR_EXPORT int GetTables(OdbcConnection* c, NameCallback callback, SlotWord value);

@@ -1,0 +1,43 @@
+// One fixture for every ODBC test: driver-manager ini files in a temporary
+// folder, a SQLite data source on a temporary file and a PostgreSQL server
+// started once per test binary.
+#pragma once
+
+#include <string>
+
+namespace odbctest {
+
+struct Fixture {
+    std::string folder;         // ODBCSYSINI
+    std::string sqliteFile;     // database of the "lite" data source
+    std::string traceFile;
+    bool pgRunning = false;
+    std::string pgLog;          // why the server did not start
+    int pgPort = 0;
+};
+
+// Set up on first use (ini files, environment); the server is started by
+// StartPostgres, stopped at exit.
+Fixture& Env();
+bool StartPostgres();
+// psql as the server's superuser; true when it succeeded.
+bool RunPsql(const std::string& sql);
+
+// The names of the fixture's drivers and data sources.
+inline constexpr char kSqliteDriver[] = "SQLite3";
+inline constexpr char kPgDriver[] = "PostgreSQL ANSI";
+inline constexpr char kBrokenDriver[] = "Missing Library";
+inline constexpr char kUnusedDriver[] = "No Sources";  // no data source names it
+inline constexpr char kSqliteDsn[] = "lite";
+inline constexpr char kPgDsn[] = "pg";
+inline constexpr char kPgUserDsn[] = "pgb";        // logs in as user b
+inline constexpr char kBrokenDsn[] = "broken";     // its driver library is missing
+inline constexpr char kClosedDsn[] = "closed";     // PostgreSQL on a port nobody listens on
+
+}  // namespace odbctest
+
+#define SKIP_WITHOUT_POSTGRES()                                                              \
+    do {                                                                                     \
+        if (!odbctest::StartPostgres())                                                      \
+            GTEST_SKIP() << "PostgreSQL server did not start: " << odbctest::Env().pgLog;   \
+    } while (0)

@@ -61,3 +61,58 @@
 #define IDI_MSG_HAND 29982
 #define IDI_MSG_EXCLAMATION 29983
 #define IDI_MSG_QUESTION 29984
+
+// ---- Start-up, application object and main frame ----
+#define IDS_START_DATE_FORMULA 116       // today's date as a formula
+#define IDS_START_TIME_FORMULA 117       // the current time as a formula
+#define IDS_PREF_FRAME_LEFT 294          // frame's normal rectangle 294..297
+#define IDS_PREF_FRAME_TOP 295
+#define IDS_PREF_FRAME_RIGHT 296
+#define IDS_PREF_FRAME_BOTTOM 297
+#define IDS_SOUND_SCHEME_NAME 322        // the application's sound scheme key
+#define IDS_PREF_OBJECT_DEFAULT 339
+#define IDS_PREF_FRAME_MAXIMIZED 368
+#define IDS_PREF_STARTUP_DIALOG 591
+#define IDS_START_TEXT_A 640
+#define IDS_START_TEXT_B 641
+#define IDS_START_TEXT_C 642
+#define IDS_PREF_FRAME_SETTING 840
+#define IDS_SOUND_START 9300             // sound events 9300..9302
+#define IDS_SOUND_EXIT 9301
+#define IDS_SOUND_ALERT 9302
+#define IDS_SOUND_START_LABEL 9400       // their labels 9400..9402
+#define IDS_SOUND_EXIT_LABEL 9401
+#define IDS_SOUND_ALERT_LABEL 9402
+#define IDS_CAPTION_TEXT 30002
+#define IDS_MACHINE_SWITCH_1 32706       // machine switches, bits 1, 2, 4, 8
+#define IDS_MACHINE_SWITCH_2 32707
+#define IDS_MACHINE_SWITCH_4 32708
+#define IDS_MACHINE_SWITCH_8 32709
+#define IDS_SQL_KEY 39003
+#define IDS_SQL_READONLY_VALUE 39000
+#define IDI_CHILD_SMALL 29997
+#define IDI_CHILD 29998
+#define IDI_FRAME_SMALL 29999
+#define IDR_MAINFRAME 30000              // frame menu, accelerators, icon and title
+#define IDM_MAINFRAME 30000
+#define IDA_MAINFRAME 30000
+#define IDI_FRAME 30000
+#define IDS_FRAME_TITLE 30000
+#define IDB_CAPTION 30001
+#define IDA_MDI_KEYS 28992
+#define IDD_SPLASH 32722
+#define IDC_SPLASH_PICTURE 100
+#define CMD_FILE_NEW 1011
+#define CMD_FILE_OPEN 1012
+#define CMD_FILE_EXIT 1013
+#define CMD_FILE_CLOSE 1014
+#define CMD_FILE_PRINT 1017
+#define CMD_FILE_RECENT_1 1050
+#define CMD_VIEW_STATUS_BAR 1529
+#define CMD_VIEW_BUTTON_BAR 1530
+#define CMD_VIEW_ICON_BAR 1538
+#define CMD_FILE_STARTUP_DIALOG 1550
+#define CMD_VIEW_ICON_BAR_AGAIN 1542
+#define IDS_MSG_FILE_NOT_FOUND 32932
+#define CMD_HELP_CONTENTS 1601
+// ---- end of start-up, application object and main frame ----

@@ -114,6 +114,10 @@ int CFrame::OnCreateFrame() {
     return 0;
 }
 
+HWND CFrame::ActiveChild() const {
+    return m_hWndMDIClient ? reinterpret_cast<HWND>(::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0, 0)) : nullptr;
+}
+
 void CFrame::PollBroadcast() {
     if (!listener_) return;
     while (auto value = listener_->Poll()) PostMessage(kMsgBroadcast, 0, static_cast<LPARAM>(*value));
@@ -214,7 +218,7 @@ LRESULT CFrame::OnOpenRequest(WPARAM wParam, LPARAM lParam) {
     if (!child) {
         if (!FileExists(path) && !(wParam & kOpenQuiet))
             ShowMessageId(IDS_MSG_FILE_NOT_FOUND, MB_ICONEXCLAMATION, {MsgArg(path.c_str())});
-        if (!MDIGetActive()) PostMessage(WM_COMMAND, CMD_FILE_STARTUP_DIALOG, 0);
+        if (!ActiveChild()) PostMessage(WM_COMMAND, CMD_FILE_STARTUP_DIALOG, 0);
     }
     return reinterpret_cast<LRESULT>(child);
 }
@@ -242,7 +246,7 @@ void CFrame::OnDropFiles(HDROP drop) {
     const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
     POINT point{};
     DragQueryPoint(drop, &point);
-    for (UINT i = 0; i < count && MDIGetActive(); ++i) {
+    for (UINT i = 0; i < count && ActiveChild(); ++i) {
         // A path longer than the program takes is refused, never cut.
         if (DragQueryFileA(drop, i, nullptr, 0) > kMaxDroppedPath) continue;
         char path[kMaxDroppedPath + 1] = {};

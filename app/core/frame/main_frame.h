@@ -60,6 +60,7 @@ private:
     void OnCompacting(UINT ratio);
     void OnInitMenuPopup(HMENU menu);
     void PollBroadcast();
+    HWND ActiveChild() const;
 
     bool closing_ = false;
     CompactGate compactGate_;

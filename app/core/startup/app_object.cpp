@@ -59,6 +59,15 @@ ATOM RegisterFrameClass(HINSTANCE resources, LPCSTR name, UINT style, int extra,
 
 CApp* TheApp() { return theApp; }
 
+bool RegisterProgramWindowClasses(const char* childClass) {
+    HINSTANCE resources = App().resources;
+    if (!RegisterFrameClass(resources, "VellomarWClass", 0, 14, IDI_FRAME, IDI_FRAME_SMALL,
+                            LoadCursorA(nullptr, IDC_ARROW), reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1)))
+        return false;
+    return RegisterFrameClass(resources, childClass, CS_DBLCLKS, 0, IDI_CHILD, IDI_CHILD_SMALL, nullptr,
+                              reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)) != 0;
+}
+
 RegisteredMessages& AppMessages() {
     static RegisteredMessages messages;
     return messages;
@@ -160,13 +169,7 @@ BOOL CApp::InitApplication() {
     }
     Startup().machineSwitches = machineSwitches_;
     InitCommonControls();
-    HINSTANCE resources = App().resources;
-    if (!RegisterFrameClass(resources, "VellomarWClass", 0, 14, IDI_FRAME, IDI_FRAME_SMALL,
-                            LoadCursorA(nullptr, IDC_ARROW), reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1)))
-        return FALSE;
-    if (!RegisterFrameClass(resources, childClass, CS_DBLCLKS, 0, IDI_CHILD, IDI_CHILD_SMALL, nullptr,
-                            reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)))
-        return FALSE;
+    if (!RegisterProgramWindowClasses(childClass)) return FALSE;
     RegisteredMessages& m = AppMessages();
     m.oleDialogEntry = RegisterWindowMessageA("OLEUI_MSG_DIALOGENTRY");
     m.oleDialogExit = RegisterWindowMessageA("OLEUI_MSG_DIALOGEXIT");

@@ -70,6 +70,10 @@ private:
 // The one application object (null before it is made).
 CApp* TheApp();
 
+// The frame class "VellomarWClass" and the document child class; false
+// when either cannot be registered.
+bool RegisterProgramWindowClasses(const char* childClass);
+
 // Registered messages of the OLE dialogs and the script engine.
 struct RegisteredMessages {
     UINT oleDialogEntry = 0, oleDialogExit = 0, oleHelp = 0, scriptInitComplete = 0;

@@ -115,4 +115,16 @@
 #define CMD_VIEW_ICON_BAR_AGAIN 1542
 #define IDS_MSG_FILE_NOT_FOUND 32932
 #define CMD_HELP_CONTENTS 1601
+#define IDS_LOCALE_SHORT_DATE 97         // locale defaults 97..104, 560..562
+#define IDS_LOCALE_TIME_SEP 98
+#define IDS_LOCALE_AM 99
+#define IDS_LOCALE_PM 100
+#define IDS_LOCALE_LIST_SEP 101          // also the list placeholder of LoadStringLocalized
+#define IDS_LOCALE_THOUSAND_SEP 103
+#define IDS_LOCALE_DECIMAL_SEP 104
+#define IDS_LIST_AND 163
+#define IDS_LIST_OR 164
+#define IDS_LOCALE_COUNTRY 560
+#define IDS_LOCALE_LANGUAGE 561
+#define IDS_LOCALE_MEASURE 562
 // ---- end of start-up, application object and main frame ----

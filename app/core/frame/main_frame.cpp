@@ -8,6 +8,8 @@
 #include "broadcast.h"
 #include "command_line.h"
 #include "command_path.h"
+#include "engine_start.h"
+#include "locale_settings.h"
 #include "message_box.h"
 #include "platform/win_files.h"
 #include "platform/win_mdi.h"
@@ -100,6 +102,7 @@ BOOL CFrame::PreCreateWindow(CREATESTRUCT& cs) {
 int CFrame::OnCreateFrame() {
     App().mainWindow = m_hWnd;
     App().mdiClient = m_hWndMDIClient;
+    LocaleLoadSettings(static_cast<ExpressionSettingsRecord*>(EngineStarted().exprSettings));
     PostMessage(WM_SIZE, 0, 0);
     Invalidate();
     DragAcceptFiles(m_hWnd, TRUE);
@@ -305,6 +308,8 @@ LRESULT CFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
     case WM_COMPACTING: OnCompacting(static_cast<UINT>(wParam)); return 0;
     case WM_SYSCOLORCHANGE: break;
+    case WM_WININICHANGE:
+    case WM_DEVMODECHANGE: LocaleLoadSettings(static_cast<ExpressionSettingsRecord*>(EngineStarted().exprSettings)); break;
     case kMsgActivateChild: OnActivateChild(reinterpret_cast<HWND>(lParam)); return 0;
     case kMsgOpenDocument: return OnOpenRequest(wParam, lParam);
     case kMsgPrintDocument: return OnPrintRequest(wParam, lParam);

@@ -127,4 +127,10 @@
 #define IDS_LOCALE_COUNTRY 560
 #define IDS_LOCALE_LANGUAGE 561
 #define IDS_LOCALE_MEASURE 562
+#define IDS_RECENT_NEW 9000
+#define IDS_MSG_RECENT_MISSING 40301
+#define IDS_COUNTRY_EFFD 59000
+#define IDS_COUNTRY_EFFE 59002
+#define IDS_COUNTRY_EFFB 59004
+#define IDS_COUNTRY_EFFC 59006
 // ---- end of start-up, application object and main frame ----

@@ -9,6 +9,7 @@
 #include "loop_services.h"
 #include "main_frame.h"
 #include "message_box.h"
+#include "name_maps.h"
 #include "platform/win_clipboard.h"
 #include "platform/win_commctrl.h"
 #include "platform/win_gdi.h"
@@ -89,6 +90,8 @@ CApp::CApp() : CWinApp("Vellomar") {
 
 CApp::~CApp() {
     FreeStartupExpressions();
+    AppFreeCachedFormats();
+    AppClearPathSet();
     if (buttonBrush_) DeleteObject(buttonBrush_);
     if (openDocuments_) HandleListDestroy(static_cast<AHandleList*>(openDocuments_));
     AppSettingsClose();
@@ -175,6 +178,7 @@ BOOL CApp::InitApplication() {
     m.oleDialogExit = RegisterWindowMessageA("OLEUI_MSG_DIALOGEXIT");
     m.oleHelp = RegisterWindowMessageA("OLEUI_MSG_HELP");
     m.scriptInitComplete = RegisterWindowMessageA("VellomarScriptInitCompleteMsg");
+    AppCacheFormats();
     return CWinApp::InitApplication();
 }
 
@@ -319,6 +323,8 @@ BOOL CApp::OnIdleFallback(LONG) {
 
 int CApp::ExitInstance() {
     FreeStartupExpressions();
+    AppClearCountries();
+    AppClearNamedValues();
     return CWinApp::ExitInstance();
 }
 

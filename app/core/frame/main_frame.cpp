@@ -110,6 +110,10 @@ int CFrame::OnCreateFrame() {
     SetPropA(m_hWnd, kMainWindowProp, AsHandle(Startup().startedNormally));
     char folder[261] = {};
     if (AppGetProgramFolder(folder)) SetCurrentDirectoryA(folder);
+    // Start-up ran at the ordinary priority already (no real-time class);
+    // the calls stay for platforms that honour them.
+    SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
     if (Startup().startedNormally) {
         listener_ = std::make_unique<BroadcastListener>();
         if (listener_->Open()) SetTimer(kBroadcastTimer, kBroadcastPollMs, nullptr);

@@ -4,12 +4,17 @@
 // engine link is filled, and the engine ends at shutdown.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
+#include "app_object.h"
 #include "app_state.h"
 #include "engine_sandbox.h"
 #include "engine_start.h"
 #include "error_report.h"
+#include "name_maps.h"
+#include "platform/keyio.h"
+#include "platform/win_registry.h"
 #include "platform/display.h"
 #include "platform/win_resources.h"
 #include "preferences.h"
@@ -106,6 +111,30 @@ TEST_F(EngineStart, EngineStartsOnceAndEndsAtShutdown) {
     app::EngineCalls().exit = nullptr;  // ended: the sandbox ends it once more itself
     EXPECT_EQ(app::Engine().types, nullptr);
     EXPECT_EQ(app::Engine().getPKProperty, nullptr);
+}
+
+TEST_F(EngineStart, InitApplicationStartsTheEngineAndCompilesTheStartupFormulas) {
+    char key[80] = {}, name[32] = {};
+    LoadStringA(app::App().resources, IDS_PREFS_KEY, key, sizeof key);
+    LoadStringA(app::App().resources, IDS_MACHINE_SWITCH_2, name, sizeof name);
+    ASSERT_TRUE(KeyIoWriteNumber(app::AppSettingsHandle(), HKEY_LOCAL_MACHINE, key, name, 1));
+    app::CApp theApp;
+    ASSERT_TRUE(theApp.InitApplication());
+    EXPECT_NE(app::Engine().types, nullptr);
+    EXPECT_EQ(theApp.MachineSwitches(), 2u) << "help available";
+    const uint8_t* block = theApp.StartupExpressions();
+    ASSERT_NE(block, nullptr) << "Today() and Now() compile";
+    uint16_t first = 0, second = 0;
+    std::memcpy(&first, block + 20, 2);
+    ASSERT_GT(first, 0);
+    std::memcpy(&second, block + 22 + first + 20, 2);
+    EXPECT_GT(second, 0);
+    uint32_t type = 0;
+    std::memcpy(&type, block + 4, 4);
+    EXPECT_NE(type, 0u) << "the value type of today's date";
+    EXPECT_NE(app::AppShortDateFormat(), nullptr) << "formats cached";
+    theApp.FreeStartupExpressions();
+    EXPECT_EQ(theApp.StartupExpressions(), nullptr);
 }
 
 }  // namespace

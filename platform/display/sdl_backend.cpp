@@ -80,6 +80,9 @@ public:
         // are ours (SDL would turn them into quit events nobody asked for).
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // Before SDL starts: SDL puts back the handler it found when it ends,
+        // and closing its displays is when such errors arrive.
+        IgnoreErrorsOfGoneWindows();
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
         wakeEvent_ = SDL_RegisterEvents(1);
         signals_.Start([this](int signal) { PushSignal(signal); });

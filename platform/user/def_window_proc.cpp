@@ -38,8 +38,12 @@ void SystemKeyDown(HWND handle, Window* w, WPARAM vk, LPARAM lParam) {
     // With Ctrl or Shift held the key is part of a combination.
     bool menuKey = (vk == VK_MENU || vk == VK_F10) && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0;
     if (!repeat || !menuKey) menuKeyAlone = menuKey;
-    if (vk == VK_F4 && GetKeyState(VK_MENU) < 0 && !w->parent) {
-        PostMessageA(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+    // Alt+F4 closes the top-level window, also when the key came to one of
+    // its children (the focus may be on the MDI client or a control).
+    if (vk == VK_F4 && (lParam & (1 << 29))) {
+        Window* top = w;
+        while (top->parent) top = top->parent;
+        PostMessageA(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
         return;
     }
 }

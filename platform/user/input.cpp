@@ -218,6 +218,9 @@ void Key(int vk, bool down) {
     LPARAM lParam = 1 | (static_cast<LPARAM>(vk & 0xff) << 16);
     if (wasDown) lParam |= 1 << 30;
     if (!down) lParam |= (1 << 30) | (static_cast<LPARAM>(1) << 31);
+    // The context code: Alt was held when this key came (the message may be
+    // read after Alt is up again).
+    if (s.keys[VK_MENU] & 0x80) lParam |= 1 << 29;
     if (platform::CallHookChain(WH_KEYBOARD, HC_ACTION, static_cast<WPARAM>(neutral), lParam)) return;
     Post(target, message, static_cast<WPARAM>(neutral), lParam);
 }

@@ -68,3 +68,76 @@
 #define IDS_DEFAULT_USER_DESIGNER 33636
 #define IDS_DEFAULT_USER_EDITOR 33637
 #define IDS_DEFAULT_USER_GUEST 33638
+
+// ---- Start-up, application object and main frame ----
+#define IDS_START_DATE_FORMULA 116       // today's date as a formula
+#define IDS_START_TIME_FORMULA 117       // the current time as a formula
+#define IDS_PREF_FRAME_LEFT 294          // frame's normal rectangle 294..297
+#define IDS_PREF_FRAME_TOP 295
+#define IDS_PREF_FRAME_RIGHT 296
+#define IDS_PREF_FRAME_BOTTOM 297
+#define IDS_SOUND_SCHEME_NAME 322        // the application's sound scheme key
+#define IDS_PREF_OBJECT_DEFAULT 339
+#define IDS_PREF_FRAME_MAXIMIZED 368
+#define IDS_PREF_STARTUP_DIALOG 591
+#define IDS_START_TEXT_A 640
+#define IDS_START_TEXT_B 641
+#define IDS_START_TEXT_C 642
+#define IDS_PREF_FRAME_SETTING 840
+#define IDS_SOUND_START 9300             // sound events 9300..9302
+#define IDS_SOUND_EXIT 9301
+#define IDS_SOUND_ALERT 9302
+#define IDS_SOUND_START_LABEL 9400       // their labels 9400..9402
+#define IDS_SOUND_EXIT_LABEL 9401
+#define IDS_SOUND_ALERT_LABEL 9402
+#define IDS_CAPTION_TEXT 30002
+#define IDS_MACHINE_SWITCH_1 32706       // machine switches, bits 1, 2, 4, 8
+#define IDS_MACHINE_SWITCH_2 32707
+#define IDS_MACHINE_SWITCH_4 32708
+#define IDS_MACHINE_SWITCH_8 32709
+#define IDS_SQL_KEY 39003
+#define IDS_SQL_READONLY_VALUE 39000
+#define IDI_CHILD_SMALL 29997
+#define IDI_CHILD 29998
+#define IDI_FRAME_SMALL 29999
+#define IDR_MAINFRAME 30000              // frame menu, accelerators, icon and title
+#define IDM_MAINFRAME 30000
+#define IDA_MAINFRAME 30000
+#define IDI_FRAME 30000
+#define IDS_FRAME_TITLE 30000
+#define IDB_CAPTION 30001
+#define IDA_MDI_KEYS 28992
+#define IDD_SPLASH 32722
+#define IDC_SPLASH_PICTURE 100
+#define CMD_FILE_NEW 1011
+#define CMD_FILE_OPEN 1012
+#define CMD_FILE_EXIT 1013
+#define CMD_FILE_CLOSE 1014
+#define CMD_FILE_PRINT 1017
+#define CMD_FILE_RECENT_1 1050
+#define CMD_VIEW_STATUS_BAR 1529
+#define CMD_VIEW_BUTTON_BAR 1530
+#define CMD_VIEW_ICON_BAR 1538
+#define CMD_FILE_STARTUP_DIALOG 1550
+#define CMD_VIEW_ICON_BAR_AGAIN 1542
+#define IDS_MSG_FILE_NOT_FOUND 32932
+#define CMD_HELP_CONTENTS 1601
+#define IDS_LOCALE_SHORT_DATE 97         // locale defaults 97..104, 560..562
+#define IDS_LOCALE_TIME_SEP 98
+#define IDS_LOCALE_AM 99
+#define IDS_LOCALE_PM 100
+#define IDS_LOCALE_LIST_SEP 101          // also the list placeholder of LoadStringLocalized
+#define IDS_LOCALE_THOUSAND_SEP 103
+#define IDS_LOCALE_DECIMAL_SEP 104
+#define IDS_LIST_AND 163
+#define IDS_LIST_OR 164
+#define IDS_LOCALE_COUNTRY 560
+#define IDS_LOCALE_LANGUAGE 561
+#define IDS_LOCALE_MEASURE 562
+#define IDS_RECENT_NEW 9000
+#define IDS_MSG_RECENT_MISSING 40301
+#define IDS_COUNTRY_EFFD 59000
+#define IDS_COUNTRY_EFFE 59002
+#define IDS_COUNTRY_EFFB 59004
+#define IDS_COUNTRY_EFFC 59006
+// ---- end of start-up, application object and main frame ----

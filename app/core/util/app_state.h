@@ -12,10 +12,21 @@
 namespace app {
 
 // Refresh requests read by the idle processing of the application object.
+// The application object's idle tasks run one per idle call, in the order
+// of these flags (task numbers beside them).
 struct IdleFlags {
-    bool menuBar = false;            // rebuild the MDI menu bar
-    bool iconBarContext = false;     // refresh the icon-bar context
-    bool iconBarButtons = false;     // refresh the icon-bar button states
+    bool viewTabBar = false;         // 1 relayout of the view tab bar
+    bool propboxSync = false;        // 2 Propbox follows the selection
+    bool menuBar = false;            // 3 rebuild the MDI menu bar
+    bool iconBarContext = false;     // 4 refresh the icon-bar context
+    bool iconBarButtons = false;     // 5 refresh the icon-bar button states
+    bool statusBar = false;          // 7 rebuild the status bar
+    bool iconBarAgain = false;       // 8 show the icon bar again
+    bool fieldPicker = false;        // 9 show the field picker again
+    bool iconBarSecondState = false; // 10 tell the icon-bar manager its state
+    bool oleContainer = false;       // 11 deferred OLE container updates
+    bool oleServerItem = false;      // 12 notify the document's server item
+    HWND windowToClose = nullptr;    // 13 sent WM_CLOSE
 };
 
 struct AppState {

@@ -164,8 +164,12 @@ const DriverFunctionVector g_vector = MakeVector();
 
 }  // namespace
 
-FAKE_EXPORT int DBInfo(DataSourceTypeRecord* record, HMODULE, const HostCallbackTable*, int, uint32_t* number,
+// The host services as the engine handed them over (the last DBInfo call).
+static HostCallbackTable g_host{};
+
+FAKE_EXPORT int DBInfo(DataSourceTypeRecord* record, HMODULE, const HostCallbackTable* host, int, uint32_t* number,
                        const char*) {
+    if (host) g_host = *host;
     if (!record) {
         ++g_counters.dbInfoStart;
     } else {
@@ -192,5 +196,6 @@ FAKE_EXPORT int CloseTable_export(TableHandle* h) { return CloseTable(h); }
 #endif
 
 // Test controls.
+FAKE_EXPORT const HostCallbackTable* FakeHostSeen() { return &g_host; }
 FAKE_EXPORT int* FakeCounters() { return &g_counters.dbInfoStart; }
 FAKE_EXPORT const CacheRequest* FakeLastCache() { return &g_lastCache; }

@@ -126,6 +126,11 @@ PLATFORM_API BOOL RemoveDirectoryA(LPCSTR lpPathName);
 PLATFORM_API DWORD GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer);
 PLATFORM_API BOOL SetCurrentDirectoryA(LPCSTR lpPathName);
 PLATFORM_API DWORD GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LPSTR* lpFilePart);
+// The long form of an existing path: there are no short names here, so the
+// full path of the file (0 and ERROR_FILE_NOT_FOUND when it does not exist).
+// Returns the length written, or the size needed (with the NUL) when the
+// buffer is too small; `shortPath` and `longPath` may be the same buffer.
+PLATFORM_API DWORD GetLongPathNameA(LPCSTR shortPath, LPSTR longPath, DWORD size);
 
 PLATFORM_API HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData);
 PLATFORM_API BOOL FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData);

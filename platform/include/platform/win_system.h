@@ -98,6 +98,22 @@ PLATFORM_API DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size
 PLATFORM_API BOOL SetEnvironmentVariableA(LPCSTR name, LPCSTR value);
 PLATFORM_API DWORD GetCurrentProcessId(void);
 PLATFORM_API DWORD GetCurrentThreadId(void);
+
+// Priorities: accepted and ignored (the program never runs above the
+// ordinary priority); the getters answer normal.
+#define NORMAL_PRIORITY_CLASS 0x00000020
+#define IDLE_PRIORITY_CLASS 0x00000040
+#define HIGH_PRIORITY_CLASS 0x00000080
+#define REALTIME_PRIORITY_CLASS 0x00000100
+#define THREAD_PRIORITY_LOWEST (-2)
+#define THREAD_PRIORITY_NORMAL 0
+#define THREAD_PRIORITY_TIME_CRITICAL 15
+PLATFORM_API HANDLE GetCurrentProcess(void);
+PLATFORM_API HANDLE GetCurrentThread(void);
+PLATFORM_API BOOL SetPriorityClass(HANDLE process, DWORD priorityClass);
+PLATFORM_API DWORD GetPriorityClass(HANDLE process);
+PLATFORM_API BOOL SetThreadPriority(HANDLE thread, int priority);
+PLATFORM_API int GetThreadPriority(HANDLE thread);
 PLATFORM_API DWORD GetVersion(void);
 PLATFORM_API BOOL GetVersionExA(LPOSVERSIONINFOA info);
 PLATFORM_API BOOL MessageBeep(UINT type);

@@ -1,0 +1,332 @@
+#include "main_frame.h"
+
+#include <malloc.h>
+
+#include <cstring>
+
+#include "app_state.h"
+#include "broadcast.h"
+#include "command_line.h"
+#include "command_path.h"
+#include "engine_start.h"
+#include "locale_settings.h"
+#include "message_box.h"
+#include "platform/win_files.h"
+#include "platform/win_mdi.h"
+#include "platform/win_memory.h"
+#include "platform/win_menus.h"
+#include "platform/win_system.h"
+#include "preferences.h"
+#include "prop_atoms.h"
+#include "startup_state.h"
+#include "str_helpers.h"
+#include "trace.h"
+#include "VLMRES_ids.h"
+
+namespace app {
+
+namespace {
+
+constexpr UINT_PTR kBroadcastTimer = 0x5B1;
+constexpr UINT kBroadcastPollMs = 100;
+constexpr char kMainWindowProp[] = "VlmrMainWindow";
+constexpr char kActivatingProp[] = "FSActivate";
+constexpr char kOleLinksProp[] = "OLELINKSERV";
+
+std::function<uint64_t()>& FrameClock() {
+    static std::function<uint64_t()> clock = [] { return static_cast<uint64_t>(GetTickCount64()); };
+    return clock;
+}
+
+HANDLE AsHandle(intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+
+bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A copy of `path` in a moveable global block, for a posted open request.
+HGLOBAL PathBlock(const std::string& path) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, path.size() + 1);
+    if (!block) return nullptr;
+    std::memcpy(GlobalLock(block), path.c_str(), path.size() + 1);
+    GlobalUnlock(block);
+    return block;
+}
+
+void DestroyChildrenWithoutOwner(HWND client, bool close) {
+    if (!client) return;
+    std::vector<HWND> children;
+    for (HWND c = GetWindow(client, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (!GetWindow(c, GW_OWNER)) children.push_back(c);
+    for (HWND c : children) {
+        if (!IsWindow(c)) continue;
+        if (close) SendMessageA(c, WM_CLOSE, 0, 0);
+        else SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(c), 0);
+    }
+}
+
+}  // namespace
+
+void CFrame::SetClock(std::function<uint64_t()> clock) {
+    FrameClock() = clock ? std::move(clock) : [] { return static_cast<uint64_t>(GetTickCount64()); };
+}
+
+CFrame::CFrame() : compactGate_([] { return FrameClock()(); }) {
+    m_bAutoMenuEnable = FALSE;  // items stay enabled until the availability tables decide
+}
+
+CFrame::~CFrame() = default;
+
+BOOL CFrame::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context) {
+    m_nIDHelp = resourceId;
+    CString title;
+    if (title.LoadString(resourceId)) {
+        const int newline = title.Find('\n');
+        if (newline >= 0) title = title.Left(newline);
+    }
+    RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    RECT rect = rectDefault;
+    if (auto stored = StoredPlacement(screen)) rect = *stored;
+    HINSTANCE resources = AfxGetResourceHandle();
+    m_hAccelTable = LoadAcceleratorsA(resources, MAKEINTRESOURCE(resourceId));
+    m_hMenuDefault = LoadMenuA(resources, MAKEINTRESOURCE(resourceId));
+    if (!Create(nullptr, title, style, rect, parent, nullptr, 0, context)) return FALSE;
+    if (!context) SendMessageToDescendants(WM_INITIALUPDATE, 0, 0, TRUE, TRUE);
+    return TRUE;
+}
+
+BOOL CFrame::PreCreateWindow(CREATESTRUCT& cs) {
+    if (!cs.lpszClass) cs.lpszClass = "VellomarWClass";
+    if (!cs.hMenu) cs.hMenu = m_hMenuDefault;
+    return CMDIFrameWnd::PreCreateWindow(cs);
+}
+
+int CFrame::OnCreateFrame() {
+    App().mainWindow = m_hWnd;
+    App().mdiClient = m_hWndMDIClient;
+    LocaleLoadSettings(static_cast<ExpressionSettingsRecord*>(EngineStarted().exprSettings));
+    PostMessage(WM_SIZE, 0, 0);
+    Invalidate();
+    DragAcceptFiles(m_hWnd, TRUE);
+    SetPropA(m_hWnd, PropName(kAtomFrameSetting), AsHandle(static_cast<intptr_t>(GetPreference(IDS_PREF_FRAME_SETTING, 1))));
+    SetPropA(m_hWnd, kMainWindowProp, AsHandle(Startup().startedNormally));
+    char folder[261] = {};
+    if (AppGetProgramFolder(folder)) SetCurrentDirectoryA(folder);
+    // Start-up ran at the ordinary priority already (no real-time class);
+    // the calls stay for platforms that honour them.
+    SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+    if (Startup().startedNormally) {
+        listener_ = std::make_unique<BroadcastListener>();
+        if (listener_->Open()) SetTimer(kBroadcastTimer, kBroadcastPollMs, nullptr);
+    }
+    return 0;
+}
+
+HWND CFrame::ActiveChild() const {
+    return m_hWndMDIClient ? reinterpret_cast<HWND>(::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0, 0)) : nullptr;
+}
+
+void CFrame::PollBroadcast() {
+    if (!listener_) return;
+    while (auto value = listener_->Poll()) PostMessage(kMsgBroadcast, 0, static_cast<LPARAM>(*value));
+}
+
+bool CFrame::QueryCloseChildren() {
+    if (!m_hWndMDIClient) return true;
+    for (HWND c = ::GetWindow(m_hWndMDIClient, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+        if (::GetWindow(c, GW_OWNER)) continue;
+        if (!::SendMessageA(c, WM_QUERYENDSESSION, 0, 0)) {
+            ::SendMessageA(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(c), 0);
+            return false;
+        }
+    }
+    return true;
+}
+
+void CFrame::OnCloseFrame() {
+    if (closing_) return;
+    closing_ = true;
+    Commands().RaiseAppScriptEvent(50000, 0);
+    if (QueryCloseChildren()) {
+        char folder[261] = {};
+        if (AppGetProgramFolder(folder)) SetCurrentDirectoryA(folder);
+        DragAcceptFiles(m_hWnd, FALSE);
+        SetPropA(m_hWnd, PropName(kAtomFrameClosing), AsHandle(1));
+        DestroyChildrenWithoutOwner(m_hWndMDIClient, true);
+        DestroyWindow();
+        return;
+    }
+    closing_ = false;
+}
+
+void CFrame::OnDestroyFrame() {
+    KillTimer(kBroadcastTimer);
+    listener_.reset();
+    RemovePropA(m_hWnd, PropName(kAtomFrameSetting));
+    RemovePropA(m_hWnd, kMainWindowProp);
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (::GetWindowPlacement(m_hWnd, &placement)) {
+        const bool maximized = (GetStyle() & WS_MAXIMIZE) != 0;
+        StorePlacement(placement.rcNormalPosition, maximized);
+        const RECT& r = placement.rcNormalPosition;
+        Trace("placement %d %d %d %d %d", static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
+              static_cast<int>(r.bottom), maximized ? 1 : 0);
+    }
+    DestroyChildrenWithoutOwner(m_hWndMDIClient, false);
+    FatalMessageBox(4);
+    PostQuitMessage(0);
+}
+
+void CFrame::OnStartupArgs() {
+    const std::vector<std::string>& args = Startup().args;
+    std::vector<std::string> documents = CommandLineDocuments(args, FileExists);
+    bool noStartupDialog = false, print = false;
+    for (const std::string& a : args) {
+        if (!IsSwitch(a) || a.size() < 2) continue;
+        const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(a[1])));
+        if (first == 'Q') noStartupDialog = true;
+        std::string upper = a.substr(1, 4);
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (first == 'P' && !upper.starts_with("PWD=")) print = true;
+    }
+    for (const std::string& path : documents) {
+        HGLOBAL block = PathBlock(path);
+        if (!block) continue;
+        PostMessage(print ? kMsgPrintDocument : kMsgOpenDocument, kOpenFromHandle,
+                    reinterpret_cast<LPARAM>(block));
+        if (!Startup().startedNormally) {
+            const intptr_t links = reinterpret_cast<intptr_t>(GetPropA(m_hWnd, kOleLinksProp));
+            SetPropA(m_hWnd, kOleLinksProp, AsHandle(links + 1));
+        }
+    }
+    if (!noStartupDialog) PostMessage(WM_COMMAND, CMD_FILE_STARTUP_DIALOG, 0);
+    EnableWindow(TRUE);
+}
+
+LRESULT CFrame::OnOpenRequest(WPARAM wParam, LPARAM lParam) {
+    std::string path;
+    if (wParam & kOpenFromHandle) {
+        HGLOBAL block = reinterpret_cast<HGLOBAL>(lParam);
+        if (const char* text = static_cast<const char*>(GlobalLock(block))) {
+            path = text;
+            GlobalUnlock(block);
+        }
+        GlobalFree(block);
+        if (!IsWindowEnabled()) return 0;
+    } else if (lParam) {
+        path = reinterpret_cast<const char*>(lParam);
+    }
+    if (path.empty()) return 0;
+    HWND child = FileExists(path) ? Commands().OpenDocumentFile(path.c_str(), static_cast<UINT>(wParam)) : nullptr;
+    if (child && IsWindow(child)) AppAddRecentFile(path.c_str());
+    const intptr_t links = reinterpret_cast<intptr_t>(GetPropA(m_hWnd, kOleLinksProp));
+    if (links > 1) SetPropA(m_hWnd, kOleLinksProp, AsHandle(links - 1));
+    else if (links == 1) RemovePropA(m_hWnd, kOleLinksProp);
+    if (!child) {
+        if (!FileExists(path) && !(wParam & kOpenQuiet))
+            ShowMessageId(IDS_MSG_FILE_NOT_FOUND, MB_ICONEXCLAMATION, {MsgArg(path.c_str())});
+        if (!ActiveChild()) PostMessage(WM_COMMAND, CMD_FILE_STARTUP_DIALOG, 0);
+    }
+    return reinterpret_cast<LRESULT>(child);
+}
+
+LRESULT CFrame::OnPrintRequest(WPARAM wParam, LPARAM lParam) {
+    const LRESULT child = OnOpenRequest(wParam, lParam);
+    if (child) {
+        SendMessage(WM_COMMAND, CMD_FILE_PRINT, 0);
+        PostMessage(WM_COMMAND, (wParam & 1) ? CMD_FILE_CLOSE : CMD_FILE_EXIT, 0);
+    }
+    return child;
+}
+
+void CFrame::OnActivateChild(HWND window) {
+    if (GetPropA(m_hWnd, kActivatingProp)) return;
+    SetPropA(m_hWnd, kActivatingProp, AsHandle(1));
+    if (window && ::IsWindow(window)) {
+        ::SendMessageA(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
+        ::SetFocus(window);
+    }
+    RemovePropA(m_hWnd, kActivatingProp);
+}
+
+void CFrame::OnDropFiles(HDROP drop) {
+    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    POINT point{};
+    DragQueryPoint(drop, &point);
+    for (UINT i = 0; i < count && ActiveChild(); ++i) {
+        // A path longer than the program takes is refused, never cut.
+        if (DragQueryFileA(drop, i, nullptr, 0) > kMaxDroppedPath) continue;
+        char path[kMaxDroppedPath + 1] = {};
+        DragQueryFileA(drop, i, path, sizeof path);
+        POINT screen = point;
+        ::ClientToScreen(m_hWnd, &screen);
+        HWND target = ::WindowFromPoint(screen);
+        if (!target || target == m_hWnd) continue;
+        if (::SendMessageA(target, kMsgLayoutRequest, reinterpret_cast<WPARAM>(drop), reinterpret_cast<LPARAM>(path)))
+            ::SendMessageA(target, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), reinterpret_cast<LPARAM>(path));
+        else
+            SendMessage(kMsgOpenDocument, kOpenQuiet, reinterpret_cast<LPARAM>(path));
+    }
+    DragFinish(drop);
+}
+
+void CFrame::OnCompacting(UINT ratio) {
+    if (ratio == 0 || !compactGate_.Take()) return;
+    malloc_trim(0);
+    ++compactionsRun;
+}
+
+void CFrame::OnInitMenuPopup(HMENU menu) {
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        const UINT id = GetMenuItemID(menu, i);
+        if (id == static_cast<UINT>(-1) || id >= 0xFF00) continue;
+        const bool enabled = Commands().IsCommandAvailable(id);
+        EnableMenuItem(menu, static_cast<UINT>(i), MF_BYPOSITION | (enabled ? MF_ENABLED : MF_GRAYED));
+        CheckMenuItem(menu, static_cast<UINT>(i), MF_BYPOSITION | (Commands().IsCommandChecked(id) ? MF_CHECKED : MF_UNCHECKED));
+    }
+}
+
+LRESULT CFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE: {
+        const LRESULT created = CMDIFrameWnd::WindowProc(message, wParam, lParam);
+        return created == -1 ? -1 : OnCreateFrame();
+    }
+    case WM_CLOSE: OnCloseFrame(); return 0;
+    case WM_DESTROY: OnDestroyFrame(); break;
+    case WM_QUERYENDSESSION: return QueryCloseChildren() ? TRUE : FALSE;
+    case WM_COMMAND: {
+        LRESULT result = 0;
+        if (Commands().DispatchCommand(m_hWnd, wParam, lParam, &result)) return result;
+        break;
+    }
+    case WM_INITMENUPOPUP: OnInitMenuPopup(reinterpret_cast<HMENU>(wParam)); return 0;
+    case WM_TIMER:
+        if (wParam == kBroadcastTimer) {
+            PollBroadcast();
+            return 0;
+        }
+        Commands().RaiseAppScriptEvent(30002, static_cast<LPARAM>(wParam));
+        return 0;
+    case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
+    case WM_COMPACTING: OnCompacting(static_cast<UINT>(wParam)); return 0;
+    case WM_SYSCOLORCHANGE: break;
+    case WM_WININICHANGE:
+    case WM_DEVMODECHANGE: LocaleLoadSettings(static_cast<ExpressionSettingsRecord*>(EngineStarted().exprSettings)); break;
+    case kMsgActivateChild: OnActivateChild(reinterpret_cast<HWND>(lParam)); return 0;
+    case kMsgOpenDocument: return OnOpenRequest(wParam, lParam);
+    case kMsgPrintDocument: return OnPrintRequest(wParam, lParam);
+    case kMsgStartupArgs: OnStartupArgs(); return 0;
+    case kMsgEnableFrame: EnableWindow(static_cast<BOOL>(wParam)); return 0;
+    case kMsgLayoutRequest: return 1;
+    case kMsgBroadcast:
+        Trace("broadcast %lu", static_cast<unsigned long>(lParam));
+        Commands().RaiseAppScriptEvent(50007, lParam);
+        return 0;
+    default: break;
+    }
+    return CMDIFrameWnd::WindowProc(message, wParam, lParam);
+}
+
+}  // namespace app

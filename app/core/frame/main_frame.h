@@ -1,0 +1,70 @@
+// The program's main window: an MDI frame of class "VellomarWClass" that
+// takes every command, the program's private messages (child activation,
+// open and print requests, the start-up arguments, the instance
+// broadcast), dropped files, and remembers its placement.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame_placement.h"
+#include "platform/afx/afxmdi.h"
+
+namespace app {
+
+class BroadcastListener;
+
+// The program's private window messages.
+enum FrameMessage : UINT {
+    kMsgActivateChild = WM_USER + 1,
+    kMsgOpenDocument = WM_USER + 2,
+    kMsgPrintDocument = WM_USER + 3,
+    kMsgStartupArgs = WM_USER + 4,
+    kMsgEnableFrame = WM_USER + 6,
+    kMsgLayoutRequest = WM_USER + 25,
+    kMsgHelpContext = 1997,
+    kMsgBroadcast = 1998,
+};
+// Open-request flags (wparam).
+constexpr WPARAM kOpenFromHandle = 0x0001;   // lparam is a global memory handle of the path
+constexpr WPARAM kOpenQuiet = 0x0002;        // dropped file: no message on failure
+constexpr size_t kMaxDroppedPath = 343;
+
+class CFrame : public CMDIFrameWnd {
+public:
+    CFrame();
+    ~CFrame() override;
+
+    BOOL LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context) override;
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnUpdateFrameTitle(BOOL) override {}
+    void OnUpdateFrameMenu(HMENU) override {}
+
+    // Every MDI child without owner agrees to end (WM_QUERYENDSESSION).
+    bool QueryCloseChildren();
+    // The clock WM_COMPACTING's gate reads (milliseconds); tests set it.
+    static void SetClock(std::function<uint64_t()> clock);
+    int compactionsRun = 0;  // pool and heap compactions done
+
+private:
+    int OnCreateFrame();
+    void OnCloseFrame();
+    void OnDestroyFrame();
+    void OnStartupArgs();
+    LRESULT OnOpenRequest(WPARAM wParam, LPARAM lParam);
+    LRESULT OnPrintRequest(WPARAM wParam, LPARAM lParam);
+    void OnActivateChild(HWND window);
+    void OnDropFiles(HDROP drop);
+    void OnCompacting(UINT ratio);
+    void OnInitMenuPopup(HMENU menu);
+    void PollBroadcast();
+    HWND ActiveChild() const;
+
+    bool closing_ = false;
+    CompactGate compactGate_;
+    std::unique_ptr<BroadcastListener> listener_;
+};
+
+}  // namespace app

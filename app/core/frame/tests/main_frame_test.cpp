@@ -1,0 +1,293 @@
+// The main frame on the headless window system: its private messages, the
+// documents of the command line, dropped files, compaction on a fake
+// clock, and the placement it restores and stores.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app_object.h"
+#include "app_state.h"
+#include "command_path.h"
+#include "frame_placement.h"
+#include "main_frame.h"
+#include "message_box.h"
+#include "platform/afx/afxstr.h"
+#include "platform/display.h"
+#include "platform/win_dialogs.h"
+#include "platform/win_memory.h"
+#include "platform/win_resources.h"
+#include "preferences.h"
+#include "prop_atoms.h"
+#include "startup_state.h"
+#include "VLMRES_ids.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records what the frame hands on; opens nothing unless told to.
+class RecordingCommands : public app::CommandPath {
+public:
+    std::vector<UINT> commands;
+    std::vector<std::string> opened;
+    std::vector<std::pair<int, LPARAM>> events;
+    HWND openAs = nullptr;
+
+    bool DispatchCommand(HWND frame, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+        commands.push_back(LOWORD(wParam));
+        return CommandPath::DispatchCommand(frame, wParam, lParam, result);
+    }
+    HWND OpenDocumentFile(const char* path, UINT) override {
+        opened.push_back(path);
+        return openAs;
+    }
+    void RaiseAppScriptEvent(int event, LPARAM value) override { events.push_back({event, value}); }
+};
+
+LRESULT CALLBACK ChildProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefMDIChildProcA(w, m, wp, lp); }
+
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = fs::temp_directory_path().string() + "/frame-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        fs::create_directories(root_ + "/config");
+        setenv("VELLOMAR_CONFIG_DIR", (root_ + "/config").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
+        platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
+        app::App() = app::AppState{};
+        app::Startup() = app::StartupState{};
+        const char* build = getenv("VLMR_BUILD_DIR");
+        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
+        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
+        AfxSetResourceHandle(app::App().resources);
+        app::App().atoms = app::AppAddPropAtoms();
+        app::FatalMessageBox(1);
+        static bool registered = false;
+        if (!registered) {
+            ASSERT_TRUE(app::RegisterProgramWindowClasses("FFchild"));
+            WNDCLASSA child{};
+            child.lpfnWndProc = ChildProc;
+            child.lpszClassName = "FrameTestChild";
+            ASSERT_TRUE(RegisterClassA(&child));
+            registered = true;
+        }
+        app::InstallCommandPath(&commands);
+        app::CFrame::SetClock([this] { return now; });
+    }
+    void TearDown() override {
+        if (frame && IsWindow(frame->m_hWnd)) frame->DestroyWindow();
+        platform::PumpPendingMessages();
+        app::InstallCommandPath(nullptr);
+        app::CFrame::SetClock(nullptr);
+        app::AppDeleteAtoms(app::App().atoms);
+        app::AppSettingsClose();
+        AfxSetResourceHandle(nullptr);
+        app::App() = app::AppState{};
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    app::CFrame* MakeFrame() {
+        auto* made = new app::CFrame;
+        if (!made->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | FWS_ADDTOTITLE, nullptr, nullptr))
+            return nullptr;
+        frame = made;
+        return made;
+    }
+    HWND MakeChild() {
+        MDICREATESTRUCTA cs{"FrameTestChild", "child", nullptr, 0, 0, 200, 150, WS_VISIBLE, 0};
+        return reinterpret_cast<HWND>(SendMessageA(frame->m_hWndMDIClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&cs)));
+    }
+    HWND Active() {
+        return reinterpret_cast<HWND>(SendMessageA(frame->m_hWndMDIClient, WM_MDIGETACTIVE, 0, 0));
+    }
+    std::string File(const std::string& name) {
+        const std::string path = root_ + "/" + name;
+        std::ofstream(path) << "x";
+        return path;
+    }
+    void Drop(const std::vector<std::string>& files, int x = 300, int y = 200) {
+        platform::display::Event e;
+        e.kind = platform::display::Event::FilesDropped;
+        e.window = platform::DisplayWindowId(frame->m_hWnd);
+        e.x = x;
+        e.y = y;
+        e.files = files;
+        platform::display::InjectEvent(e);
+        platform::PumpPendingMessages();
+    }
+
+    RecordingCommands commands;
+    app::CFrame* frame = nullptr;
+    uint64_t now = 5'000'000;
+    std::string root_;
+};
+
+TEST_F(FrameTest, CreationMarksTheFrameAndStartupArgsOpenTheDocuments) {
+    const std::string spaced = File("My Docs.vlm");
+    const std::string plain = File("plain.vlm");
+    app::Startup().args = {root_ + "/My", "Docs.vlm", plain, "/S"};
+    ASSERT_TRUE(MakeFrame());
+    EXPECT_EQ(app::App().mainWindow, frame->m_hWnd);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(GetPropA(frame->m_hWnd, "VlmrMainWindow")), 1);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(GetPropA(frame->m_hWnd, app::PropName(app::kAtomFrameSetting))), 1);
+    char cls[32] = {};
+    GetClassNameA(frame->m_hWnd, cls, sizeof cls);
+    EXPECT_STREQ(cls, "VellomarWClass");
+    EXPECT_NE(GetMenu(frame->m_hWnd), nullptr) << "the menu bar";
+
+    EnableWindow(frame->m_hWnd, FALSE);
+    SendMessageA(frame->m_hWnd, app::kMsgStartupArgs, 0, 0);
+    EXPECT_TRUE(IsWindowEnabled(frame->m_hWnd));
+    platform::PumpPendingMessages();
+    EXPECT_EQ(commands.opened, (std::vector<std::string>{spaced, plain})) << "halves of a path rejoined";
+    // Nothing opened and no child: the start-up dialog is asked for.
+    EXPECT_GE(std::count(commands.commands.begin(), commands.commands.end(), CMD_FILE_STARTUP_DIALOG), 1);
+}
+
+TEST_F(FrameTest, QSwitchSkipsTheStartupDialogAndAMissingFileIsNamedOnlyWhenNotDropped) {
+    app::Startup().args = {"-q"};
+    ASSERT_TRUE(MakeFrame());
+    SendMessageA(frame->m_hWnd, app::kMsgStartupArgs, 0, 0);
+    platform::PumpPendingMessages();
+    EXPECT_EQ(std::count(commands.commands.begin(), commands.commands.end(), CMD_FILE_STARTUP_DIALOG), 0);
+
+    std::vector<std::pair<int, std::string>> shown;
+    app::SetMessageObserver([&](int id, UINT, const app::MsgArgs& args) {
+        shown.push_back({id, args.empty() ? "" : args[0].Describe()});
+    });
+    const std::string missing = root_ + "/gone.vlm";
+    SendMessageA(frame->m_hWnd, app::kMsgOpenDocument, app::kOpenQuiet, reinterpret_cast<LPARAM>(missing.c_str()));
+    EXPECT_TRUE(shown.empty());
+    platform::AnswerDialog(IDD_MSGBOX_OK, {platform::DialogStep::Press(IDOK)});
+    platform::AnswerDialog(IDD_MSGBOX_OK_HELP, {platform::DialogStep::Press(IDOK)});
+    SendMessageA(frame->m_hWnd, app::kMsgOpenDocument, 0, reinterpret_cast<LPARAM>(missing.c_str()));
+    app::SetMessageObserver(nullptr);
+    platform::ClearDialogAnswers();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, IDS_MSG_FILE_NOT_FOUND);
+    EXPECT_NE(shown[0].second.find("gone.vlm"), std::string::npos);
+    EXPECT_TRUE(commands.opened.empty()) << "a missing file never reaches the opener";
+}
+
+TEST_F(FrameTest, ActivateChildSwitchesTheActiveChildUnlessAlreadyActivating) {
+    ASSERT_TRUE(MakeFrame());
+    HWND first = MakeChild();
+    HWND second = MakeChild();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(Active(), second);
+    SendMessageA(frame->m_hWnd, app::kMsgActivateChild, 0, reinterpret_cast<LPARAM>(first));
+    EXPECT_EQ(Active(), first);
+    SetPropA(frame->m_hWnd, "FSActivate", reinterpret_cast<HANDLE>(1));
+    SendMessageA(frame->m_hWnd, app::kMsgActivateChild, 0, reinterpret_cast<LPARAM>(second));
+    EXPECT_EQ(Active(), first) << "a nested activation returns at once";
+    RemovePropA(frame->m_hWnd, "FSActivate");
+    SendMessageA(frame->m_hWnd, app::kMsgEnableFrame, FALSE, 0);
+    EXPECT_FALSE(IsWindowEnabled(frame->m_hWnd));
+    SendMessageA(frame->m_hWnd, app::kMsgEnableFrame, TRUE, 0);
+    EXPECT_TRUE(IsWindowEnabled(frame->m_hWnd));
+}
+
+TEST_F(FrameTest, DropsNeedAnActiveChildAndRefuseOverLongPaths) {
+    ASSERT_TRUE(MakeFrame());
+    ShowWindow(frame->m_hWnd, SW_SHOW);
+    const std::string doc = File("dropped.vlm");
+    Drop({doc});
+    EXPECT_TRUE(commands.opened.empty()) << "no child: the drop is ignored";
+    HWND child = MakeChild();
+    ASSERT_TRUE(child);
+    RECT r{};
+    GetWindowRect(child, &r);
+    RECT f{};
+    GetWindowRect(frame->m_hWnd, &f);
+    const int x = (r.left + r.right) / 2 - f.left, y = (r.top + r.bottom) / 2 - f.top;
+    const std::string longName = root_ + "/" + std::string(350, 'n') + ".vlm";
+    Drop({longName, doc}, x, y);
+    EXPECT_EQ(commands.opened, (std::vector<std::string>{doc})) << "the child does not take files: opened as a document";
+}
+
+TEST_F(FrameTest, CompactingRunsAtMostOncePerFifteenMinutes) {
+    ASSERT_TRUE(MakeFrame());
+    auto compact = [&](UINT ratio) { SendMessageA(frame->m_hWnd, WM_COMPACTING, ratio, 0); };
+    compact(0x80);
+    EXPECT_EQ(frame->compactionsRun, 1);
+    now += 899'999;
+    compact(0x80);
+    EXPECT_EQ(frame->compactionsRun, 1);
+    now += 1;
+    compact(0);
+    EXPECT_EQ(frame->compactionsRun, 1) << "ratio 0 does nothing";
+    compact(0x80);
+    EXPECT_EQ(frame->compactionsRun, 2);
+}
+
+TEST_F(FrameTest, BroadcastAndTimersRaiseScriptEvents) {
+    ASSERT_TRUE(MakeFrame());
+    SendMessageA(frame->m_hWnd, app::kMsgBroadcast, 0, 5);
+    SendMessageA(frame->m_hWnd, WM_TIMER, 77, 0);
+    EXPECT_EQ(commands.events, (std::vector<std::pair<int, LPARAM>>{{50007, 5}, {30002, 77}}));
+}
+
+TEST_F(FrameTest, MenuItemsStayEnabledAndUncheckedUntilTheTablesDecide) {
+    ASSERT_TRUE(MakeFrame());
+    HMENU file = GetSubMenu(GetMenu(frame->m_hWnd), 0);
+    EnableMenuItem(file, CMD_FILE_OPEN, MF_BYCOMMAND | MF_GRAYED);
+    CheckMenuItem(file, CMD_FILE_OPEN, MF_BYCOMMAND | MF_CHECKED);
+    SendMessageA(frame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+    EXPECT_EQ(GetMenuState(file, CMD_FILE_OPEN, MF_BYCOMMAND) & (MF_GRAYED | MF_CHECKED), 0u);
+    // The exit command is the frame's own: it closes the frame.
+    SendMessageA(frame->m_hWnd, WM_COMMAND, CMD_FILE_EXIT, 0);
+    platform::PumpPendingMessages();
+    EXPECT_FALSE(IsWindow(app::App().mainWindow));
+    frame = nullptr;
+}
+
+TEST_F(FrameTest, PlacementIsStoredAndAnOffScreenOneFallsBack) {
+    ASSERT_TRUE(MakeFrame());
+    MoveWindow(frame->m_hWnd, 100, 80, 500, 400, FALSE);
+    ShowWindow(frame->m_hWnd, SW_SHOWMAXIMIZED);
+    frame->DestroyWindow();
+    frame = nullptr;
+    EXPECT_EQ(app::GetPreference(IDS_PREF_FRAME_LEFT, 0), 100u);
+    EXPECT_EQ(app::GetPreference(IDS_PREF_FRAME_TOP, 0), 80u);
+    EXPECT_EQ(app::GetPreference(IDS_PREF_FRAME_RIGHT, 0), 600u);
+    EXPECT_EQ(app::GetPreference(IDS_PREF_FRAME_BOTTOM, 0), 480u);
+    EXPECT_EQ(app::GetPreference(IDS_PREF_FRAME_MAXIMIZED, 0), 1u);
+    ASSERT_TRUE(MakeFrame());
+    RECT r{};
+    GetWindowRect(frame->m_hWnd, &r);
+    EXPECT_EQ(r.left, 100);
+    EXPECT_EQ(r.bottom, 480);
+    frame->DestroyWindow();
+
+    // Stored far off the screen: the default place instead.
+    app::StorePlacement(RECT{5000, 4000, 5600, 4500}, false);
+    ASSERT_TRUE(MakeFrame());
+    GetWindowRect(frame->m_hWnd, &r);
+    EXPECT_LT(r.left, 1024);
+    EXPECT_LT(r.top, 768);
+}
+
+TEST(FramePlacement, UsableRectangles) {
+    const RECT screen{0, 0, 1024, 768};
+    struct Case {
+        RECT stored;
+        bool usable;
+    } cases[] = {
+        {{0, 0, 0, 0}, false},          {{10, 10, 10, 300}, false},   {{100, 100, 50, 300}, false},
+        {{100, 80, 600, 480}, true},    {{-200, 0, 100, 300}, true},  {{1000, 0, 1600, 300}, false},
+        {{100, -50, 600, 400}, false},  {{100, 740, 600, 900}, false}, {{-2000, -2000, -1000, -1000}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app::UsablePlacement(c.stored, screen).has_value(), c.usable)
+            << c.stored.left << "," << c.stored.top << "," << c.stored.right << "," << c.stored.bottom;
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// Starting the query engine: the host services it and its drivers call back
+// into, and the values XInit hands back for the rest of the run.
+#pragma once
+
+#include <cstdint>
+
+#include "driver_interface.h"
+#include "qengine.h"
+
+namespace app {
+
+struct EngineStartResult {
+    int status = 0;                                   // XInit's result (kept, not acted on)
+    DataSourceTypeRecord* types = nullptr;            // null and 0 when the start failed
+    uint32_t typeCount = 0;
+    InternationalSettingsRecord* intl = nullptr;
+    void* exprSettings = nullptr;
+};
+
+// The entry points of the engine the program calls. The program links the
+// engine; tests may point these at an engine loaded elsewhere.
+struct EngineEntries {
+    decltype(&SetLaunchState) setLaunchState = nullptr;
+    decltype(&XInit) init = nullptr;
+    decltype(&XExit) exit = nullptr;
+    decltype(&XExecEnd) execEnd = nullptr;
+    int (*getPKProperty)(int, SlotWord, SlotWord, SlotWord) = nullptr;
+};
+EngineEntries& EngineCalls();
+// Points EngineCalls at the engine the program is linked with.
+void UseLinkedEngine();
+
+// The twelve host services as the main program offers them today: slots 0
+// to 6 stay empty until the files subsystem and the dialog kit install
+// theirs (an empty slot 1 means "give up" on a lock conflict).
+HostCallbackTable BuildHostCallbacks();
+// Slot 9: while nonzero, an index build gives up on a lock at once.
+int& IndexBuildLockFlag();
+// Slot 10: the SQL read-only setting read when the engine starts.
+int& SqlReadOnlySetting();
+
+// Builds the table, reads the slot 10 setting, tells the engine how the
+// program was started and calls XInit with the language code and the
+// default login. Fills the error reporter's engine link.
+EngineStartResult AppStartEngine();
+EngineStartResult& EngineStarted();
+// Shutdown: XExit when the engine was started.
+void AppStopEngine();
+
+// The two expression callbacks XInit hands to the expression library. Until
+// records and joins are installed: no next record can be found (1 = this
+// is the last one) and no table is reachable through a join.
+int ExprNextRecordExists(void* evaluationState);
+int JoinPathTableOf(uint32_t tableId, uint32_t fieldId, uint16_t* fieldTable);
+
+}  // namespace app

@@ -1,0 +1,28 @@
+#include "loop_services.h"
+
+#include "app_state.h"
+
+namespace app {
+
+void LoopServices::RestoreLayoutMenu() { App().idle.menuBar = false; }
+void LoopServices::IconBarUpdateContext() { App().idle.iconBarContext = false; }
+void LoopServices::IconBarRefreshButtons() { App().idle.iconBarButtons = false; }
+void LoopServices::StatusBarRebuild() { App().idle.statusBar = false; }
+void LoopServices::OleContainerUpdates() { App().idle.oleContainer = false; }
+
+namespace {
+LoopServices& DefaultLoop() {
+    static LoopServices services;
+    return services;
+}
+LoopServices* installed = nullptr;
+HWND modeless = nullptr;
+}  // namespace
+
+LoopServices& Loop() { return installed ? *installed : DefaultLoop(); }
+void InstallLoopServices(LoopServices* services) { installed = services; }
+
+HWND CurrentModelessDialog() { return modeless; }
+void SetCurrentModelessDialog(HWND dialog) { modeless = dialog; }
+
+}  // namespace app

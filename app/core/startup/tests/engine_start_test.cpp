@@ -1,0 +1,140 @@
+// The engine start over a real query engine in a sandbox with a test
+// plug-in: the plug-in sees the host services in their slots, the wait
+// cursor and the owner window answer through them, the error reporter's
+// engine link is filled, and the engine ends at shutdown.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "app_object.h"
+#include "app_state.h"
+#include "engine_sandbox.h"
+#include "engine_start.h"
+#include "error_report.h"
+#include "name_maps.h"
+#include "platform/keyio.h"
+#include "platform/win_registry.h"
+#include "platform/display.h"
+#include "platform/win_resources.h"
+#include "preferences.h"
+#include "startup_state.h"
+#include "view_context.h"
+#include "VLMRES_ids.h"
+
+namespace {
+
+class EngineStart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
+        app::App() = app::AppState{};
+        app::Startup() = app::StartupState{};
+        const char* build = getenv("VLMR_BUILD_DIR");
+        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
+        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
+        setenv("TMPDIR", "/tmp", 1);
+        box = std::make_unique<EngineSandbox>();
+        sandbox().AddDriver("one", "lqprobe.so");
+        app::EngineEntries& e = app::EngineCalls();
+        e.init = sandbox().api.init;
+        e.exit = sandbox().api.exit;
+        e.setLaunchState = sandbox().api.setLaunchState;
+        e.execEnd = sandbox().Export<decltype(&XExecEnd)>("XExecEnd");
+        e.getPKProperty = sandbox().Export<int (*)(int, SlotWord, SlotWord, SlotWord)>("XGetPKProperty");
+    }
+    void TearDown() override {
+        app::EngineCalls().exit = nullptr;  // the sandbox ends its engine
+        app::Engine() = app::EngineLink{};
+        app::EngineCalls() = app::EngineEntries{};
+        app::AppSettingsClose();
+        app::App() = app::AppState{};
+    }
+    // Made per test: a sandbox points TMPDIR at its folder, which ends with it.
+    std::unique_ptr<EngineSandbox> box;
+    EngineSandbox& sandbox() { return *box; }
+};
+
+TEST_F(EngineStart, PlugInSeesTheHostServicesInTheirSlots) {
+    app::RegWriteUserNumber(IDS_SQL_KEY, IDS_SQL_READONLY_VALUE, 1);
+    app::EngineStartResult r = app::AppStartEngine();
+    ASSERT_EQ(r.status, 0);
+    ASSERT_NE(r.types, nullptr);
+    EXPECT_GT(r.typeCount, 0u);
+    EXPECT_NE(r.intl, nullptr);
+    EXPECT_NE(r.exprSettings, nullptr);
+    EXPECT_EQ(app::Engine().types, r.types);
+    EXPECT_EQ(app::Engine().typeCount, r.typeCount);
+    EXPECT_NE(app::Engine().getPKProperty, nullptr);
+
+    const HostCallbackTable* seen =
+        reinterpret_cast<const HostCallbackTable* (*)()>(sandbox().DriverExport("lqprobe.so", "FakeHostSeen"))();
+    // Slots 0 to 6 wait for the files subsystem and the dialog kit.
+    EXPECT_EQ(seen->checkTableName, nullptr);
+    EXPECT_EQ(seen->askRetryLocked, nullptr);
+    EXPECT_EQ(seen->progressStep, nullptr);
+    EXPECT_EQ(seen->progressSetTotal, nullptr);
+    EXPECT_EQ(seen->progressSetPhase, nullptr);
+    EXPECT_EQ(seen->progressOpen, nullptr);
+    EXPECT_EQ(seen->progressClose, nullptr);
+    // 7 and 8: the program's wait cursor.
+    ASSERT_NE(seen->beginWaitCursor, nullptr);
+    ASSERT_NE(seen->endWaitCursor, nullptr);
+    const unsigned before = app::WaitCursorLevel();
+    seen->beginWaitCursor();
+    EXPECT_EQ(app::WaitCursorLevel(), before + 1);
+    seen->endWaitCursor();
+    EXPECT_EQ(app::WaitCursorLevel(), before);
+    // 9: the lock-prompt suppression flag; 10: the setting read at start.
+    EXPECT_EQ(seen->indexBuildFlag, &app::IndexBuildLockFlag());
+    EXPECT_EQ(seen->sqlReadOnlyPreference, &app::SqlReadOnlySetting());
+    EXPECT_EQ(*seen->sqlReadOnlyPreference, 1);
+    // 11: the owner of the engine's dialogs is the main frame.
+    ASSERT_NE(seen->ownerWindow, nullptr);
+    HWND frame = CreateWindowExA(0, "STATIC", "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                                 nullptr, nullptr, nullptr);
+    app::App().mainWindow = frame;
+    EXPECT_EQ(seen->ownerWindow(), frame);
+    DestroyWindow(frame);
+}
+
+TEST_F(EngineStart, EngineStartsOnceAndEndsAtShutdown) {
+    app::Startup().startedForEmbedding = 1;
+    ASSERT_EQ(app::AppStartEngine().status, 0);
+    // A second start hands back the same type table (the engine starts once).
+    DataSourceTypeRecord* types = nullptr;
+    uint32_t count = 0;
+    EXPECT_EQ(sandbox().api.init(&types, &count, nullptr, nullptr, nullptr, nullptr, nullptr, "EN", 0, 0), 0);
+    EXPECT_EQ(types, app::EngineStarted().types);
+    app::AppStopEngine();
+    app::EngineCalls().exit = nullptr;  // ended: the sandbox ends it once more itself
+    EXPECT_EQ(app::Engine().types, nullptr);
+    EXPECT_EQ(app::Engine().getPKProperty, nullptr);
+}
+
+TEST_F(EngineStart, InitApplicationStartsTheEngineAndCompilesTheStartupFormulas) {
+    char key[80] = {}, name[32] = {};
+    LoadStringA(app::App().resources, IDS_PREFS_KEY, key, sizeof key);
+    LoadStringA(app::App().resources, IDS_MACHINE_SWITCH_2, name, sizeof name);
+    ASSERT_TRUE(KeyIoWriteNumber(app::AppSettingsHandle(), HKEY_LOCAL_MACHINE, key, name, 1));
+    app::CApp theApp;
+    ASSERT_TRUE(theApp.InitApplication());
+    EXPECT_NE(app::Engine().types, nullptr);
+    EXPECT_EQ(theApp.MachineSwitches(), 2u) << "help available";
+    const uint8_t* block = theApp.StartupExpressions();
+    ASSERT_NE(block, nullptr) << "Today() and Now() compile";
+    uint16_t first = 0, second = 0;
+    std::memcpy(&first, block + 20, 2);
+    ASSERT_GT(first, 0);
+    std::memcpy(&second, block + 22 + first + 20, 2);
+    EXPECT_GT(second, 0);
+    uint32_t type = 0;
+    std::memcpy(&type, block + 4, 4);
+    EXPECT_NE(type, 0u) << "the value type of today's date";
+    EXPECT_NE(app::AppShortDateFormat(), nullptr) << "formats cached";
+    theApp.FreeStartupExpressions();
+    EXPECT_EQ(theApp.StartupExpressions(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// Shared components by index (the search folders, the failure message and
+// no search through the general path) and the OLE message filter's timing,
+// given as elapsed milliseconds as OLE passes them.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "app_state.h"
+#include "message_box.h"
+#include "platform/display.h"
+#include "platform/win_dialogs.h"
+#include "platform/win_module.h"
+#include "platform/win_resources.h"
+#include "shared_components.h"
+#include "startup_state.h"
+#include "VLMRES_ids.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SharedComponents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "components-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        setenv("VELLOMAR_CONFIG_DIR", root_.c_str(), 1);
+        platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
+        const char* build = getenv("VLMR_BUILD_DIR");
+        build_ = build ? build : "..";
+        app::App().resources = platform::LoadLanguageBundle((build_ + "/lib/vellomar").c_str(), "VLMRES", "EN");
+        ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
+        app::SetSharedComponentFolder(root_.c_str());
+        app::SetMessageObserver([this](int id, UINT, const app::MsgArgs& args) {
+            shown.push_back(std::to_string(id) + " " + (args.empty() ? "" : args[0].Describe()));
+        });
+        platform::AnswerDialog(IDD_MSGBOX_OK, {platform::DialogStep::Press(IDOK)});
+        platform::AnswerDialog(IDD_MSGBOX_OK_HELP, {platform::DialogStep::Press(IDOK)});
+    }
+    void TearDown() override {
+        app::SetMessageObserver(nullptr);
+        platform::ClearDialogAnswers();
+        app::SetSharedComponentFolder(nullptr);
+        app::App() = app::AppState{};
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    // A loadable library placed as the component's file.
+    void Place(const std::string& relative) {
+        fs::create_directories(fs::path(root_ + "/" + relative).parent_path());
+        fs::copy_file(build_ + "/lib/vellomar/enginefake_one.so", root_ + "/" + relative);
+    }
+    std::vector<std::string> shown;
+    std::string root_, build_;
+};
+
+TEST_F(SharedComponents, TableNamesFilesAndTheAssistantsFollowTheLanguage) {
+    char file[64];
+    EXPECT_STREQ(app::SharedComponentFile(2, file, sizeof file), "qrdlgn03.dll");
+    EXPECT_STREQ(app::SharedComponentFile(18, file, sizeof file), "qrcapn20.dll");
+    EXPECT_EQ(app::SharedComponentFile(6, file, sizeof file), nullptr);
+    EXPECT_EQ(app::SharedComponentFile(20, file, sizeof file), nullptr);
+    EXPECT_EQ(app::SharedComponentFile(30, file, sizeof file), nullptr);
+    app::Startup().languageCode[0] = 'D';
+    app::Startup().languageCode[1] = 'E';
+    EXPECT_STREQ(app::SharedComponentFile(9, file, sizeof file), "vlmastDE.DLL");
+    app::Startup() = app::StartupState{};
+    EXPECT_EQ(app::SharedComponentNameId(21), 9006);
+}
+
+TEST_F(SharedComponents, FoundBesideTheProgramOrTheSpellEngineInItsSubfolder) {
+    Place("qrdlgn03.so");
+    Place("spell/qrnpln41.so");
+    HMODULE dialogs = app::LoadSharedComponent(2);
+    HMODULE spell = app::LoadSharedComponent(3);
+    EXPECT_NE(dialogs, nullptr);
+    EXPECT_NE(spell, nullptr);
+    EXPECT_TRUE(shown.empty());
+    FreeLibrary(dialogs);
+    FreeLibrary(spell);
+}
+
+TEST_F(SharedComponents, MissingOneIsNamedInTheMessage) {
+    EXPECT_EQ(app::LoadSharedComponent(18), nullptr);
+    EXPECT_EQ(shown, (std::vector<std::string>{"33357 text:the caption bar"}));
+    EXPECT_EQ(app::LoadSharedComponent(6), nullptr) << "names no component";
+    EXPECT_EQ(shown.size(), 1u);
+}
+
+// The filter's busy dialog, recorded.
+struct BusyRecord {
+    int calls = 0;
+    bool notResponding = false;
+    int answer = 0;
+};
+
+TEST(MessageFilter, RejectedCallsRetryEveryHalfSecondForFiveSecondsThenAsk) {
+    BusyRecord busy;
+    app::COMMessageFilter* filter = app::COMMessageFilter::Create(
+        nullptr, "Vellomar", nullptr, [&](HWND, const char*, HTASK, bool notResponding) {
+            ++busy.calls;
+            busy.notResponding = notResponding;
+            return busy.answer;
+        });
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->RetryRejectedCall(0, 0, SERVERCALL_RETRYLATER), 500u);
+    EXPECT_EQ(filter->RetryRejectedCall(0, 5000, SERVERCALL_RETRYLATER), 500u);
+    EXPECT_EQ(busy.calls, 0);
+    EXPECT_EQ(filter->RetryRejectedCall(0, 0, SERVERCALL_REJECTED), static_cast<DWORD>(-1));
+    busy.answer = app::COMMessageFilter::kBusySwitchTo;
+    EXPECT_EQ(filter->RetryRejectedCall(0, 5001, SERVERCALL_RETRYLATER), 5000u);
+    busy.answer = app::COMMessageFilter::kBusyCancel;
+    EXPECT_EQ(filter->RetryRejectedCall(0, 9000, SERVERCALL_RETRYLATER), static_cast<DWORD>(-1));
+    busy.answer = 0;
+    EXPECT_EQ(filter->RetryRejectedCall(0, 9000, SERVERCALL_RETRYLATER), 0u);
+    EXPECT_EQ(busy.calls, 3);
+    EXPECT_FALSE(busy.notResponding);
+    filter->retryEnabled = false;
+    EXPECT_EQ(filter->RetryRejectedCall(0, 0, SERVERCALL_RETRYLATER), static_cast<DWORD>(-1));
+    // Incoming calls: nested and asynchronous ones are handled, top-level ones get the status.
+    filter->incomingStatus = SERVERCALL_RETRYLATER;
+    EXPECT_EQ(filter->HandleInComingCall(1, 0, 0, nullptr), static_cast<DWORD>(SERVERCALL_RETRYLATER));
+    EXPECT_EQ(filter->HandleInComingCall(2, 0, 0, nullptr), static_cast<DWORD>(SERVERCALL_ISHANDLED));
+    EXPECT_EQ(filter->Release(), 0u);
+}
+
+TEST(MessageFilter, InputWaitingLongerThanFiveSecondsShowsNotResponding) {
+    platform::display::UseBackend(platform::display::MakeHeadlessBackend(640, 480));
+    BusyRecord busy;
+    int decided = 0;
+    app::COMMessageFilter* filter = app::COMMessageFilter::Create(
+        nullptr, "Vellomar",
+        [&](const MSG&) {
+            ++decided;
+            return true;
+        },
+        [&](HWND, const char*, HTASK, bool notResponding) {
+            ++busy.calls;
+            busy.notResponding = notResponding;
+            return 0;
+        });
+    ASSERT_NE(filter, nullptr);
+    PostMessageA(nullptr, WM_KEYDOWN, 'A', 0);
+    PostMessageA(nullptr, WM_CLOSE, 0, 0);
+    EXPECT_EQ(filter->MessagePending(0, 1000, 0), static_cast<DWORD>(PENDINGMSG_WAITNOPROCESS)) << "callback said so";
+    EXPECT_EQ(decided, 1);
+    EXPECT_EQ(filter->MessagePending(0, 6000, 0), static_cast<DWORD>(PENDINGMSG_WAITNOPROCESS));
+    EXPECT_EQ(busy.calls, 1);
+    EXPECT_TRUE(busy.notResponding);
+    MSG m;
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_CLOSE, WM_CLOSE, PM_NOREMOVE)) << "waiting closes are dropped";
+    filter->inBusyDialog = true;
+    EXPECT_EQ(filter->MessagePending(0, 6000, 0), static_cast<DWORD>(PENDINGMSG_WAITDEFPROCESS));
+    filter->inBusyDialog = false;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    EXPECT_EQ(filter->MessagePending(0, 6000, 0), static_cast<DWORD>(PENDINGMSG_WAITDEFPROCESS)) << "nothing waits";
+    filter->Release();
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// The program on a private Xvfb server with the sdl backend and real X
+// input: it shows its frame with the menu bar, a second copy started with
+// BROADCAST=5 hands the number to it and ends with 0, Alt+F4 ends it with 0
+// and its placement written, and the next start reopens it there.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "app_state.h"
+#include "platform/win_resources.h"
+#include "preferences.h"
+#include "VLMRES_ids.h"
+#include "xvfb_driver.h"
+#include "xvfb_test_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform::testing;
+using std::chrono::milliseconds;
+
+constexpr char kTitle[] = "Quarn Vellomar";
+
+class VellomarOnXvfb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is missing (scripts/packages.txt)";
+        home = fs::temp_directory_path() / ("vlmr-program-xvfb-" + std::to_string(getpid()));
+        fs::create_directories(home / "run");
+        chmod((home / "run").c_str(), 0700);
+        ASSERT_TRUE(server.Start(171, "1024x768x24")) << "Xvfb did not start";
+        ASSERT_TRUE(x.Open(server.Display()));
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        if (!home.empty()) fs::remove_all(home, ignored);
+    }
+    std::vector<std::string> Environment() const {
+        return {"DISPLAY=" + server.Display(), "VELLOMAR_DISPLAY=sdl", "VELLOMAR_CONFIG_DIR=" + home.string(),
+                "TMPDIR=" + home.string(), "XDG_RUNTIME_DIR=" + (home / "run").string(), "VELLOMAR_TRACE=1"};
+    }
+    // Starts the program and waits for its frame; the frame's rectangle.
+    std::optional<ScreenRect> StartProgram(DrivenProgram& program) {
+        if (!program.Start({VELLOMAR_PROGRAM}, Environment())) return std::nullopt;
+        auto line = program.WaitLine("frame ready");
+        if (!line) return std::nullopt;
+        std::istringstream in(line->substr(std::string("frame ready").size()));
+        if (!x.AwaitFocus(kTitle)) return std::nullopt;
+        return ParseRect(in);
+    }
+    // Pixels of `r` once they stop changing.
+    std::vector<uint32_t> Settled(const ScreenRect& r) {
+        std::vector<uint32_t> last = x.Grab(r), now;
+        int same = 0;
+        Await([&] {
+            std::this_thread::sleep_for(milliseconds(50));
+            now = x.Grab(r);
+            same = now == last ? same + 1 : 0;
+            last = now;
+            return same >= 2;
+        });
+        return last;
+    }
+
+    fs::path home;
+    XvfbServer server;
+    XSide x;
+};
+
+// The preferences the program wrote, read through the settings store.
+std::vector<long> StoredPlacement(const fs::path& home) {
+    setenv("VELLOMAR_CONFIG_DIR", home.c_str(), 1);
+    const char* build = getenv("VLMR_BUILD_DIR");
+    const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
+    app::AppSettingsClose();
+    app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+    std::vector<long> values;
+    for (int id : {IDS_PREF_FRAME_LEFT, IDS_PREF_FRAME_TOP, IDS_PREF_FRAME_RIGHT, IDS_PREF_FRAME_BOTTOM,
+                   IDS_PREF_FRAME_MAXIMIZED})
+        values.push_back(static_cast<long>(static_cast<int32_t>(app::GetPreference(id, 0xDEAD))));
+    app::AppSettingsClose();
+    return values;
+}
+
+TEST_F(VellomarOnXvfb, ShowsItsFrameAnswersABroadcastAndEndsOnAltF4) {
+    DrivenProgram program;
+    auto frame = StartProgram(program);
+    ASSERT_TRUE(frame) << "the frame did not come up";
+
+    // The menu bar: Alt+F drops the File menu over the client area, Escape closes it.
+    ScreenRect area{frame->left + 4, frame->top + 44, frame->left + 140, frame->top + 160};
+    std::vector<uint32_t> plain = Settled(area);
+    ASSERT_EQ(x.Key("alt+f"), 0);
+    EXPECT_TRUE(Await([&] { return DifferingPixels(plain, x.Grab(area), area) > 200; }))
+        << "Alt+F did not open the File menu";
+    ASSERT_EQ(x.Key("Escape"), 0);
+    EXPECT_TRUE(Await([&] { return DifferingPixels(plain, x.Grab(area), area) == 0; }));
+    ASSERT_EQ(x.Key("Escape"), 0);
+
+    // A second copy hands its number over and ends at once.
+    DrivenProgram second;
+    ASSERT_TRUE(second.Start({VELLOMAR_PROGRAM, "-BROADCAST=5"}, Environment()));
+    EXPECT_EQ(second.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+    EXPECT_TRUE(program.WaitLine("broadcast 5")) << "the first copy did not receive 1998 with 5";
+
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    auto placement = program.WaitLine("placement");
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+    ASSERT_TRUE(placement) << "the frame did not store its placement";
+    std::vector<long> stored = StoredPlacement(home);
+    EXPECT_EQ(stored, (std::vector<long>{frame->left, frame->top, frame->right, frame->bottom, 0}));
+
+    // A broadcast with nobody listening still ends with 0.
+    DrivenProgram lonely;
+    ASSERT_TRUE(lonely.Start({VELLOMAR_PROGRAM, "-BROADCAST=5"}, Environment()));
+    EXPECT_EQ(lonely.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+
+    // The next start opens the frame where it was.
+    DrivenProgram again;
+    auto reopened = StartProgram(again);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(std::vector<long>({reopened->left, reopened->top, reopened->right, reopened->bottom}),
+              std::vector<long>(stored.begin(), stored.begin() + 4));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(again.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
+}  // namespace

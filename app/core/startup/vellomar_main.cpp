@@ -1,0 +1,19 @@
+// The main program: the application object and its entry point.
+#include <string>
+#include <vector>
+
+#include "app_object.h"
+#include "engine_start.h"
+#include "program_steps.h"
+#include "win_main.h"
+
+namespace {
+app::CApp theApp;
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    app::UseLinkedEngine();
+    app::ProgramSteps steps(theApp);
+    return app::WinMain(args, 1 /* SW_SHOWNORMAL */, steps);
+}

@@ -33,13 +33,16 @@ HCURSOR BorderCursor(int hit) {
 // menu bar.
 bool menuKeyAlone = false;
 
-void SystemKeyDown(HWND handle, Window* w, WPARAM vk, LPARAM lParam) {
+void SystemKeyDown(HWND handle, WPARAM vk, LPARAM lParam) {
     bool repeat = lParam & (1 << 30);
     // With Ctrl or Shift held the key is part of a combination.
     bool menuKey = (vk == VK_MENU || vk == VK_F10) && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0;
     if (!repeat || !menuKey) menuKeyAlone = menuKey;
-    if (vk == VK_F4 && GetKeyState(VK_MENU) < 0 && !w->parent) {
-        PostMessageA(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+    // Alt+F4 closes the top-level window, wherever in it the keyboard is
+    // (a view, a control, an MDI child).
+    if (vk == VK_F4 && GetKeyState(VK_MENU) < 0) {
+        HWND root = GetAncestor(handle, GA_ROOT);
+        PostMessageA(root ? root : handle, WM_SYSCOMMAND, SC_CLOSE, 0);
         return;
     }
 }
@@ -238,7 +241,7 @@ extern "C" PLATFORM_API LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM
         else if (wParam == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
             ShowWindow(handle, w->zoomed ? SW_RESTORE : SW_MAXIMIZE);
         return 0;
-    case WM_SYSKEYDOWN: SystemKeyDown(handle, w, wParam, lParam); return 0;
+    case WM_SYSKEYDOWN: SystemKeyDown(handle, wParam, lParam); return 0;
     case WM_KEYDOWN: menuKeyAlone = false; return 0;
     case WM_SYSKEYUP: SystemKeyUp(handle, wParam); return 0;
     case WM_SYSCHAR: SystemChar(handle, w, wParam); return 0;

@@ -194,6 +194,37 @@ TEST_F(WindowFaultsTest, ARaisedChildRepaintsWhatWasCovered) {
     EXPECT_EQ(PixelAt(top, covered), Rgb(kMarker)) << "the raised child was not repainted";
 }
 
+// A child reaching past its parent's client area shows only inside it: the
+// parent's scroll bars are drawn whole over the child's rectangle, and a
+// click there is the parent's (an MDI client with a child dragged partly out).
+TEST_F(WindowFaultsTest, ChildrenStayOffTheParentsScrollBars) {
+    HWND top = Top(WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, "Frame");
+    HWND host = CreateWindowExA(WS_EX_CLIENTEDGE, "TestWindow", "",
+                                WS_CHILD | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL | WS_VISIBLE, 10, 10, 200, 150, top,
+                                nullptr, nullptr, nullptr);
+    HWND child = CreateWindowExA(0, "Marker", "", WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE, 100, 60, 300, 300, host,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_TRUE(host && child);
+    platform::PumpPendingMessages();
+    RECT frame, client;
+    GetWindowRect(host, &frame);
+    GetClientRect(host, &client);
+    POINT origin{0, 0};
+    ClientToScreen(host, &origin);
+    const LONG barX = origin.x + client.right + GetSystemMetrics(SM_CXVSCROLL) / 2;
+    const LONG barY = origin.y + client.bottom + GetSystemMetrics(SM_CYHSCROLL) / 2;
+    ASSERT_LT(barX, frame.right);
+    // Inside the client area the child shows.
+    ASSERT_EQ(PixelAt(top, POINT{origin.x + client.right - 4, origin.y + 80}), Rgb(kMarker));
+    // On the bars, under the child's rectangle: the bars, as where no child is.
+    EXPECT_EQ(PixelAt(top, POINT{barX, origin.y + 90}), PixelAt(top, POINT{barX, origin.y + 40}));
+    EXPECT_NE(PixelAt(top, POINT{barX, origin.y + 90}), Rgb(kMarker));
+    EXPECT_EQ(PixelAt(top, POINT{origin.x + 150, barY}), PixelAt(top, POINT{origin.x + 60, barY}));
+    EXPECT_NE(PixelAt(top, POINT{origin.x + 150, barY}), Rgb(kMarker));
+    EXPECT_EQ(WindowFromPoint(POINT{barX, origin.y + 90}), host);
+    EXPECT_EQ(WindowFromPoint(POINT{origin.x + client.right - 4, origin.y + 80}), child);
+}
+
 // The up arrow points up in the upper half, the down arrow down.
 TEST_F(WindowFaultsTest, UpDownArrowsPointTheirWay) {
     InitCommonControls();

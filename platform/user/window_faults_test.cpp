@@ -225,6 +225,67 @@ TEST_F(WindowFaultsTest, ChildrenStayOffTheParentsScrollBars) {
     EXPECT_EQ(WindowFromPoint(POINT{origin.x + client.right - 4, origin.y + 80}), child);
 }
 
+// Captions show minimize and maximize buttons beside the close button when
+// the window has either box style (the one it lacks does nothing); a click
+// on them minimizes, maximizes and restores.
+TEST_F(WindowFaultsTest, CaptionButtonsMinimizeMaximizeAndRestore) {
+    // The hit codes along the caption's middle row, right to left, once each.
+    auto buttons = [](HWND w) {
+        RECT r;
+        GetWindowRect(w, &r);
+        const LONG y = r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+        std::vector<LRESULT> codes;
+        for (LONG x = r.right - 1; x > r.left; --x) {
+            LRESULT hit = SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(x, y));
+            if (hit != HTCAPTION && hit != HTBORDER && hit != HTRIGHT && hit != HTTOPRIGHT && hit != HTTOPLEFT && hit != HTLEFT &&
+                hit != HTSYSMENU &&
+                (codes.empty() || codes.back() != hit))
+                codes.push_back(hit);
+        }
+        return codes;
+    };
+    HWND full = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, "Full");
+    EXPECT_EQ(buttons(full), (std::vector<LRESULT>{HTCLOSE, HTMAXBUTTON, HTMINBUTTON}));
+    HWND plain = Top(WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, "Plain");
+    EXPECT_EQ(buttons(plain), (std::vector<LRESULT>{HTCLOSE}));
+    HWND tool = CreateWindowExA(WS_EX_TOOLWINDOW, "TestWindow", "Tool", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200,
+                                120, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(buttons(tool), (std::vector<LRESULT>{HTCLOSE}));
+
+    // Clicks, through real button events on the display.
+    auto centreOfHit = [&](HWND w, LRESULT code) {
+        RECT r;
+        GetWindowRect(w, &r);
+        const LONG y = r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+        LONG first = -1, last = -1;
+        for (LONG x = r.left; x < r.right; ++x)
+            if (SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == code) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        return POINT{(first + last) / 2, y};
+    };
+    auto click = [&](HWND w, LRESULT code) {
+        POINT at = centreOfHit(w, code);
+        Mouse(w, Kind::ButtonDown, at);
+        Mouse(w, Kind::ButtonUp, at);
+        platform::PumpPendingMessages();
+    };
+    click(full, HTMAXBUTTON);
+    EXPECT_TRUE(IsZoomed(full));
+    click(full, HTMAXBUTTON);  // now the restore button
+    EXPECT_FALSE(IsZoomed(full));
+    click(full, HTMINBUTTON);
+    EXPECT_TRUE(IsIconic(full));
+    ShowWindow(full, SW_RESTORE);
+
+    HWND minOnly = Top(WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE, "Min");
+    EXPECT_EQ(buttons(minOnly), (std::vector<LRESULT>{HTCLOSE, HTMAXBUTTON, HTMINBUTTON}));
+    click(minOnly, HTMAXBUTTON);
+    EXPECT_FALSE(IsZoomed(minOnly)) << "a greyed maximize button maximized";
+    DestroyWindow(tool);
+}
+
 // The up arrow points up in the upper half, the down arrow down.
 TEST_F(WindowFaultsTest, UpDownArrowsPointTheirWay) {
     InitCommonControls();

@@ -272,13 +272,31 @@ TEST_F(DemoInput, EscapeDuringACaptionDragPutsTheChildBack) {
     ASSERT_TRUE(demo.WaitLine("child active 2")) << "the keyboard was lost to the move loop";
     bool back = false;
     for (const std::string& line : demo.seen()) {
-        if (line == origin.str()) back = true;
-        else if (back) EXPECT_FALSE(line.starts_with("child moved 1")) << "the child moved after Escape: " << line;
+        if (line == origin.str()) {
+            back = true;
+        } else if (back) {
+            EXPECT_FALSE(line.starts_with("child moved 1")) << "the child moved after Escape: " << line;
+        }
     }
     ASSERT_EQ(x.Key("ctrl+F4"), 0);
     ASSERT_TRUE(demo.WaitLine("child active 1"));
     EXPECT_TRUE(Await([&] { return DifferingPixels(before, x.Grab(client), client) == 0; }))
         << "the client area does not look as before the drag";
+}
+
+// The maximize button on a child's caption maximizes it: the child fills
+// the client area and the frame's title names it.
+TEST_F(DemoInput, TheMaximizeButtonMaximizesAChild) {
+    ScreenRect first = LastRect("child active 1 ");
+    ASSERT_GT(first.width(), 0);
+    // Right to left on the caption: close, then maximize, 16 pixels each.
+    ASSERT_EQ(x.Click(first.right - 28, first.top + 11), 0);
+    auto moved = demo.WaitLine("child moved 1");
+    ASSERT_TRUE(moved) << "the maximize button did nothing";
+    std::istringstream in(moved->substr(std::string("child moved 1").size()));
+    ScreenRect maximized = ParseRect(in);
+    EXPECT_GT(maximized.width(), first.width());
+    EXPECT_TRUE(Await([&] { return x.Named("Platform Demo - [Child 1]") != 0; })) << "the frame's title does not name the child";
 }
 
 // A modal dialog over the frame takes activation, and the frame keeps

@@ -286,6 +286,47 @@ TEST_F(WindowFaultsTest, CaptionButtonsMinimizeMaximizeAndRestore) {
     DestroyWindow(tool);
 }
 
+// A focused scroll bar control and a focused empty list view show a focus
+// cue, and lose it with the focus.
+TEST_F(WindowFaultsTest, FocusedScrollBarsAndEmptyListsShowACue) {
+    InitCommonControls();
+    HWND top = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, "Cues");
+    HWND other = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 200, 10, 60, 20, top, nullptr, nullptr, nullptr);
+    HWND bar = CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | SBS_HORZ, 10, 10, 160, 17, top,
+                               nullptr, nullptr, nullptr);
+    HWND list = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT, 10, 40, 160, 80,
+                                top, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(other && bar && list);
+    LVCOLUMNA column{};
+    column.mask = LVCF_TEXT | LVCF_WIDTH;
+    column.cx = 100;
+    column.pszText = const_cast<char*>("Name");
+    SendMessageA(list, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&column));
+    SetScrollRange(bar, SB_CTL, 0, 10, TRUE);
+    auto image = [&](HWND w) {
+        platform::PumpPendingMessages();
+        RECT r, frame;
+        GetWindowRect(w, &r);
+        GetWindowRect(top, &frame);
+        std::vector<uint32_t> pixels, out;
+        int width = 0, height = 0;
+        if (!platform::GetWindowImage(top, pixels, width, height)) return out;
+        for (LONG y = r.top - frame.top; y < r.bottom - frame.top; ++y)
+            for (LONG x = r.left - frame.left; x < r.right - frame.left; ++x)
+                out.push_back(pixels[static_cast<size_t>(y * width + x)]);
+        return out;
+    };
+    SetFocus(other);
+    const std::vector<uint32_t> barPlain = image(bar), listPlain = image(list);
+    SetFocus(bar);
+    EXPECT_NE(image(bar), barPlain) << "a focused scroll bar shows no cue";
+    SetFocus(list);
+    EXPECT_NE(image(list), listPlain) << "a focused empty list view shows no cue";
+    EXPECT_EQ(image(bar), barPlain) << "the scroll bar kept its cue";
+    SetFocus(other);
+    EXPECT_EQ(image(list), listPlain) << "the list view kept its cue";
+}
+
 // The up arrow points up in the upper half, the down arrow down.
 TEST_F(WindowFaultsTest, UpDownArrowsPointTheirWay) {
     InitCommonControls();

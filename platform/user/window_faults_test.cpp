@@ -2,6 +2,7 @@
 // headless: an activation change leaves the client area alone, pop-ups that
 // never activate, a tap on a caption, combo boxes and their scroll bar
 // styles, MDI children raised and clicked, and multi-line edits in dialogs.
+#include <map>
 #include <vector>
 
 #include "platform/win_controls.h"
@@ -325,6 +326,67 @@ TEST_F(WindowFaultsTest, FocusedScrollBarsAndEmptyListsShowACue) {
     EXPECT_EQ(image(bar), barPlain) << "the scroll bar kept its cue";
     SetFocus(other);
     EXPECT_EQ(image(list), listPlain) << "the list view kept its cue";
+}
+
+// TrackMouseEvent: the window is told once when the mouse leaves its
+// client area; a query names it while the watch runs; cancel ends it.
+std::map<HWND, int>& LeaveCounts() {
+    static std::map<HWND, int> counts;
+    return counts;
+}
+
+LRESULT CALLBACK LeaveCounterProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_MOUSELEAVE) ++LeaveCounts()[w];
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST_F(WindowFaultsTest, MouseLeaveIsToldOnceToTheWindowThatAsked) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = LeaveCounterProc;
+    wc.lpszClassName = "LeaveCounter";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND top = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, "Leave");
+    HWND a = CreateWindowExA(0, "LeaveCounter", "", WS_CHILD | WS_VISIBLE, 10, 10, 60, 40, top, nullptr, nullptr, nullptr);
+    HWND b = CreateWindowExA(0, "LeaveCounter", "", WS_CHILD | WS_VISIBLE, 100, 10, 60, 40, top, nullptr, nullptr, nullptr);
+    platform::PumpPendingMessages();
+    // WM_MOUSELEAVE seen by each window since the last look.
+    auto leaves = [](HWND w) {
+        platform::PumpPendingMessages();
+        int n = LeaveCounts()[w];
+        LeaveCounts()[w] = 0;
+        return n;
+    };
+    auto move = [&](POINT at) {
+        Mouse(top, Kind::MouseMove, at);
+        platform::PumpPendingMessages();
+    };
+    move(CentreOf(a));
+    TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, a, 0};
+    ASSERT_TRUE(TrackMouseEvent(&track));
+    TRACKMOUSEEVENT query{sizeof(TRACKMOUSEEVENT), TME_QUERY, nullptr, 0};
+    ASSERT_TRUE(TrackMouseEvent(&query));
+    EXPECT_EQ(query.hwndTrack, a);
+    EXPECT_EQ(query.dwFlags, static_cast<DWORD>(TME_LEAVE));
+    POINT inside = CentreOf(a);
+    inside.x += 5;
+    move(inside);
+    EXPECT_EQ(leaves(a), 0) << "told while still inside";
+    move(CentreOf(b));
+    move(CentreOf(a));
+    move(CentreOf(b));
+    EXPECT_EQ(leaves(a), 1);
+    EXPECT_EQ(leaves(b), 0);
+
+    ASSERT_TRUE(TrackMouseEvent(&track));  // the mouse is already elsewhere: told at once
+    EXPECT_EQ(leaves(a), 1);
+    move(CentreOf(a));
+    ASSERT_TRUE(TrackMouseEvent(&track));
+    TRACKMOUSEEVENT cancel{sizeof(TRACKMOUSEEVENT), TME_LEAVE | TME_CANCEL, a, 0};
+    ASSERT_TRUE(TrackMouseEvent(&cancel));
+    move(CentreOf(b));
+    EXPECT_EQ(leaves(a), 0) << "told after cancelling";
+    TRACKMOUSEEVENT bad{0, TME_LEAVE, a, 0};
+    EXPECT_FALSE(TrackMouseEvent(&bad));
 }
 
 // The up arrow points up in the upper half, the down arrow down.

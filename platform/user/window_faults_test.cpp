@@ -389,6 +389,33 @@ TEST_F(WindowFaultsTest, MouseLeaveIsToldOnceToTheWindowThatAsked) {
     EXPECT_FALSE(TrackMouseEvent(&bad));
 }
 
+// A checked box shows a check mark (down then up), not a filled square;
+// its focus cue hugs the text rather than the whole control.
+TEST_F(WindowFaultsTest, CheckedBoxesShowACheckMark) {
+    HWND top = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, "Checks");
+    HWND box = CreateWindowExA(0, "BUTTON", "Check", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 10, 10, 200, 17, top,
+                               nullptr, nullptr, nullptr);
+    SendMessageA(box, BM_SETCHECK, BST_CHECKED, 0);
+    SetFocus(box);
+    platform::PumpPendingMessages();
+    RECT r;
+    GetWindowRect(box, &r);
+    const LONG left = r.left, top13 = r.top + (17 - 13) / 2;
+    auto at = [&](LONG dx, LONG dy) { return PixelAt(top, POINT{left + dx, top13 + dy}); };
+    const uint32_t ink = Rgb(GetSysColor(COLOR_WINDOWTEXT)), field = Rgb(GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(at(3, 5), ink);   // the mark's left end
+    EXPECT_EQ(at(5, 9), ink);   // its lowest point
+    EXPECT_EQ(at(9, 3), ink);   // its right end, high up
+    EXPECT_EQ(at(4, 4), field) << "a filled square, not a check mark";
+    EXPECT_EQ(at(8, 9), field);
+    // The right part of the control, far past the text, has no focus dots.
+    int dots = 0;
+    const uint32_t face = Rgb(GetSysColor(COLOR_BTNFACE));
+    for (LONG y = r.top; y < r.bottom; ++y)
+        for (LONG x = r.right - 60; x < r.right; ++x) dots += PixelAt(top, POINT{x, y}) != face;
+    EXPECT_EQ(dots, 0) << "the focus cue spans the whole control";
+}
+
 // The up arrow points up in the upper half, the down arrow down.
 TEST_F(WindowFaultsTest, UpDownArrowsPointTheirWay) {
     InitCommonControls();

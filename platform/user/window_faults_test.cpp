@@ -416,6 +416,40 @@ TEST_F(WindowFaultsTest, CheckedBoxesShowACheckMark) {
     EXPECT_EQ(dots, 0) << "the focus cue spans the whole control";
 }
 
+// The selected tab stands two pixels above the others and opens into the
+// pane: no pane edge runs under it.
+TEST_F(WindowFaultsTest, TheSelectedTabIsRaisedAndOpen) {
+    InitCommonControls();
+    HWND top = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, "Tabs");
+    HWND tabs = CreateWindowExA(0, WC_TABCONTROLA, "", WS_CHILD | WS_VISIBLE, 10, 10, 300, 100, top, nullptr, nullptr,
+                                nullptr);
+    for (const char* name : {"General", "Layout", "Data"}) {
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<char*>(name);
+        SendMessageA(tabs, TCM_INSERTITEMA, 99, reinterpret_cast<LPARAM>(&item));
+    }
+    SendMessageA(tabs, TCM_SETCURSEL, 1, 0);
+    platform::PumpPendingMessages();
+    RECT chosen, other;
+    SendMessageA(tabs, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&chosen));
+    SendMessageA(tabs, TCM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&other));
+    POINT origin{0, 0};
+    ClientToScreen(tabs, &origin);
+    auto at = [&](LONG x, LONG y) { return PixelAt(top, POINT{origin.x + x, origin.y + y}); };
+    const uint32_t face = Rgb(GetSysColor(COLOR_BTNFACE));
+    const LONG chosenX = (chosen.left + chosen.right) / 2, otherX = (other.left + other.right) / 2;
+    EXPECT_NE(at(chosenX, chosen.top - 2), face) << "the selected tab is not raised";
+    EXPECT_EQ(at(otherX, chosen.top - 2), face);
+    int edgeUnderChosen = 0, edgeUnderOther = 0;
+    for (LONG y = chosen.bottom - 1; y <= chosen.bottom + 2; ++y) {
+        edgeUnderChosen += at(chosenX, y) != face;
+        edgeUnderOther += at(otherX, y) != face;
+    }
+    EXPECT_EQ(edgeUnderChosen, 0) << "the pane's edge runs under the selected tab";
+    EXPECT_GT(edgeUnderOther, 0);
+}
+
 // The up arrow points up in the upper half, the down arrow down.
 TEST_F(WindowFaultsTest, UpDownArrowsPointTheirWay) {
     InitCommonControls();

@@ -185,11 +185,14 @@ void Paint(HWND w, Tabs& t) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     // The selected tab goes last: it stands out over its neighbours and
-    // opens into the pane below it.
+    // opens into the pane below it. The parent draws owner-drawn tabs in
+    // their own order.
+    const bool ownerDrawn = style & TCS_OWNERDRAWFIXED;
     std::vector<size_t> order;
     for (size_t i = 0; i < t.items.size(); ++i)
-        if (static_cast<int>(i) != t.current) order.push_back(i);
-    if (t.current >= 0 && t.current < static_cast<int>(t.items.size())) order.push_back(static_cast<size_t>(t.current));
+        if (ownerDrawn || static_cast<int>(i) != t.current) order.push_back(i);
+    if (!ownerDrawn && t.current >= 0 && t.current < static_cast<int>(t.items.size()))
+        order.push_back(static_cast<size_t>(t.current));
     for (size_t i : order) {
         RECT r = t.rects[i];
         bool selected = static_cast<int>(i) == t.current;
@@ -198,7 +201,7 @@ void Paint(HWND w, Tabs& t) {
             RECT open = r;
             if (style & TCS_BOTTOM) open.top -= 1;
             else open.bottom += 1;
-            if (!(style & TCS_OWNERDRAWFIXED)) FillRect(dc, &open, GetSysColorBrush(COLOR_BTNFACE));
+            if (!ownerDrawn) FillRect(dc, &open, GetSysColorBrush(COLOR_BTNFACE));
         }
         if (style & TCS_OWNERDRAWFIXED) {
             DRAWITEMSTRUCT di{};

@@ -16,6 +16,7 @@
 #include "cursor_pictures.h"
 #include "injectable_backend.h"
 #include "signal_watch.h"
+#include "x11_errors.h"
 #include "x11_popup.h"
 
 namespace platform::display {
@@ -81,6 +82,8 @@ public:
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+        if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string(driver) == "x11")
+            IgnoreSendsToClosedWindows();
         wakeEvent_ = SDL_RegisterEvents(1);
         signals_.Start([this](int signal) { PushSignal(signal); });
         SDL_StartTextInput();

@@ -1,0 +1,22 @@
+#include "x11_errors.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+
+namespace platform::display {
+
+namespace {
+XErrorHandler previousHandler = nullptr;
+
+int FilterErrors(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+    return previousHandler ? previousHandler(display, error) : 0;
+}
+}  // namespace
+
+void IgnoreSendsToClosedWindows() {
+    XErrorHandler current = XSetErrorHandler(FilterErrors);
+    if (current != FilterErrors) previousHandler = current;
+}
+
+}  // namespace platform::display

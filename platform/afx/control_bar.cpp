@@ -10,6 +10,7 @@ IMPLEMENT_DYNAMIC(CControlBar, CWnd)
 BEGIN_MESSAGE_MAP(CControlBar, CWnd)
     ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUIMessage)
     ON_MESSAGE(WM_HELPHITTEST, OnHelpHitTest)
+    ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeaveMessage)
     ON_WM_PAINT()
     ON_WM_DESTROY()
     ON_WM_MOUSEMOVE()
@@ -97,9 +98,23 @@ void CControlBar::OnMouseMove(UINT flags, CPoint point) {
         if (id != m_nFlyByLast) {
             m_nFlyByLast = id;
             m_pDockSite->SetMessageText(id < 0 ? static_cast<UINT>(AFX_IDS_IDLEMESSAGE) : static_cast<UINT>(id));
+            // The bar hears no more moves once the mouse is elsewhere: it
+            // asks to be told, to take the prompt back.
+            if (id >= 0) {
+                TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
+                ::TrackMouseEvent(&track);
+            }
         }
     }
     CWnd::OnMouseMove(flags, point);
+}
+
+LRESULT CControlBar::OnMouseLeaveMessage(WPARAM, LPARAM) {
+    if (m_nFlyByLast >= 0 && m_pDockSite && m_pDockSite->m_hWnd) {
+        m_nFlyByLast = -1;
+        m_pDockSite->SetMessageText(static_cast<UINT>(AFX_IDS_IDLEMESSAGE));
+    }
+    return 0;
 }
 
 void CControlBar::OnDestroy() {

@@ -136,6 +136,30 @@ TEST_F(TipTest, StatusBarPromptsForMenusAndButtons) {
     EXPECT_EQ(StatusText(), "Copy the selection");
 }
 
+// The mouse moving off the tool bar (here into the frame below it) takes
+// a button's prompt out of the status bar, though the bar hears no move.
+TEST_F(TipTest, LeavingTheBarRestoresTheIdlePrompt) {
+    auto moveTo = [&](CPoint screen) {
+        CRect frameRect;
+        frame->GetWindowRect(frameRect);
+        platform::display::Event e{};
+        e.kind = platform::display::Event::MouseMove;
+        e.window = platform::DisplayWindowId(frame->m_hWnd);
+        e.x = screen.x - frameRect.left;
+        e.y = screen.y - frameRect.top;
+        ASSERT_TRUE(platform::display::InjectEvent(e));
+        platform::PumpPendingMessages();
+    };
+    CPoint button = ButtonCentre(3);
+    frame->bar.ClientToScreen(&button);
+    moveTo(button);
+    ASSERT_EQ(StatusText(), "Add up the selected cells");
+    CRect bar;
+    frame->bar.GetWindowRect(bar);
+    moveTo(CPoint(bar.left + 40, bar.bottom + 60));
+    EXPECT_EQ(StatusText(), "Ready");
+}
+
 // Looks at the frame while help mode runs its own loop: a posted message
 // reaches it between the queued input.
 class HelpModeProbe {

@@ -15,6 +15,7 @@
 #include "platform/win_listview.h"
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
+#include "text_fit_test_support.h"
 
 namespace {
 
@@ -120,6 +121,15 @@ TEST_F(FileDialogTest, ListsFoldersThenFilesMatchingTheChosenFilterWithoutRegard
         EXPECT_EQ(CommDlgExtendedError(), 0u);
         EXPECT_EQ(seen, c.expected) << "filter " << c.filter << " typed " << c.typed;
     }
+}
+
+// "Look in", "File name", "Files of type" and the chosen filter show whole.
+TEST_F(FileDialogTest, LabelsAndChosenEntriesFitTheirControls) {
+    std::vector<std::string> cut{"(not shown)"};
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::Run([&](HWND d) { cut = comdlg_testing::CutTexts(d); }),
+                                         DialogStep::Press(IDCANCEL)});
+    EXPECT_FALSE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(cut, std::vector<std::string>{});
 }
 
 TEST_F(FileDialogTest, OpenChecksTheNameAgainstTheFlags) {

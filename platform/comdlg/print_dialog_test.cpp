@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "../gdi/printer_test_support.h"
+#include "text_fit_test_support.h"
 #include "platform/display.h"
 #include "platform/win_commdlg.h"
 #include "platform/win_memory.h"
@@ -77,6 +78,23 @@ protected:
     }
     PRINTDLGA pd{};
 };
+
+// Every label and chosen paper source of both dialogs shows whole.
+TEST_F(PrintDialogTest, LabelsAndChosenEntriesFitTheirControls) {
+    for (int dialog : {PRNSETUPDLGORD, PRINTDLGORD}) {
+        std::vector<std::string> cut{"(not shown)"};
+        int fields = 0;
+        platform::AnswerDialog(dialog, {DialogStep::Run([&](HWND d) {
+                                            cut = comdlg_testing::CutTexts(d);
+                                            fields = GetDlgItem(d, IDOK) ? 1 : 0;
+                                        }),
+                                        DialogStep::Press(IDCANCEL)});
+        pd.Flags = dialog == PRNSETUPDLGORD ? PD_PRINTSETUP : 0;
+        EXPECT_FALSE(PrintDlgA(&pd));
+        EXPECT_EQ(fields, 1);
+        EXPECT_EQ(cut, std::vector<std::string>{}) << "dialog " << dialog;
+    }
+}
 
 TEST_F(PrintDialogTest, SetupModeChoosesPrinterPaperAndOrientationAndReadsThemBack) {
     pd.Flags = PD_PRINTSETUP;

@@ -389,7 +389,8 @@ TEST_F(DemoTest, FrameImageShowsTheMenuBarAndTheChildren) {
     int clientTop = origin.y - window.top, clientLeft = origin.x - window.left;
     // The menu bar is the band above the client: dark text on the face colour.
     RECT bar{clientLeft, clientTop - GetSystemMetrics(SM_CYMENU), clientLeft + 120, clientTop};
-    EXPECT_GT(CountColour(pixels, width, bar, GetSysColor(COLOR_MENUTEXT)), 20) << "no menu text";
+    // Text edges are smoothed: only the letters' cores are the pure ink colour.
+    EXPECT_GT(CountColour(pixels, width, bar, GetSysColor(COLOR_MENUTEXT)), 10) << "no menu text";
     EXPECT_GT(CountColour(pixels, width, bar, GetSysColor(COLOR_MENU)), 200) << "no menu bar";
     // Each child draws an ellipse in the colour of its number: 1 red, 2 green.
     RECT all{0, 0, width, height};

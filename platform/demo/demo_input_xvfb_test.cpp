@@ -245,6 +245,60 @@ TEST_F(DemoInput, MdiChildrenRepaintActivateOnClickAndTakeQuickTaps) {
 
 }
 
+// Escape during a caption drag puts the child back where it was, and the
+// drag is over: moving the mouse afterwards moves nothing.
+TEST_F(DemoInput, EscapeDuringACaptionDragPutsTheChildBack) {
+    const std::string start = "child active 1 ";
+    ScreenRect first = LastRect(start);
+    ASSERT_GT(first.width(), 0);
+    std::ostringstream origin;
+    origin << "child moved 1 " << first.left << ' ' << first.top << ' ' << first.right << ' ' << first.bottom;
+    const ScreenRect client{frame.left + 4, first.top, frame.right - 4, frame.bottom - 30};
+    std::vector<uint32_t> before = Settled(client);
+
+    const long grabX = first.left + 40, grabY = first.top + 10;
+    ASSERT_EQ(x.Tool({"mousemove", std::to_string(grabX), std::to_string(grabY), "mousedown", "1"}), 0);
+    ASSERT_EQ(x.MoveTo(grabX + 60, grabY + 50), 0);
+    auto moved = demo.WaitLine("child moved 1");
+    ASSERT_TRUE(moved) << "dragging the caption did not move the child";
+    ASSERT_NE(*moved, origin.str());
+    ASSERT_EQ(x.Key("Escape"), 0);
+    ASSERT_TRUE(demo.WaitLine(origin.str())) << "Escape did not put the child back";
+    ASSERT_EQ(x.Tool({"mouseup", "1"}), 0);
+    ASSERT_EQ(x.MoveTo(grabX + 120, grabY + 90), 0);
+    // The keyboard is the frame's again: Ctrl+N makes a child, and nothing
+    // moved the first one since Escape.
+    ASSERT_EQ(x.Key("ctrl+n"), 0);
+    ASSERT_TRUE(demo.WaitLine("child active 2")) << "the keyboard was lost to the move loop";
+    bool back = false;
+    for (const std::string& line : demo.seen()) {
+        if (line == origin.str()) {
+            back = true;
+        } else if (back) {
+            EXPECT_FALSE(line.starts_with("child moved 1")) << "the child moved after Escape: " << line;
+        }
+    }
+    ASSERT_EQ(x.Key("ctrl+F4"), 0);
+    ASSERT_TRUE(demo.WaitLine("child active 1"));
+    EXPECT_TRUE(Await([&] { return DifferingPixels(before, x.Grab(client), client) == 0; }))
+        << "the client area does not look as before the drag";
+}
+
+// The maximize button on a child's caption maximizes it: the child fills
+// the client area and the frame's title names it.
+TEST_F(DemoInput, TheMaximizeButtonMaximizesAChild) {
+    ScreenRect first = LastRect("child active 1 ");
+    ASSERT_GT(first.width(), 0);
+    // Right to left on the caption: close, then maximize, 16 pixels each.
+    ASSERT_EQ(x.Click(first.right - 28, first.top + 11), 0);
+    auto moved = demo.WaitLine("child moved 1");
+    ASSERT_TRUE(moved) << "the maximize button did nothing";
+    std::istringstream in(moved->substr(std::string("child moved 1").size()));
+    ScreenRect maximized = ParseRect(in);
+    EXPECT_GT(maximized.width(), first.width());
+    EXPECT_TRUE(Await([&] { return x.Named("Platform Demo - [Child 1]") != 0; })) << "the frame's title does not name the child";
+}
+
 // A modal dialog over the frame takes activation, and the frame keeps
 // every pixel outside its caption; once the dialog goes the frame looks
 // exactly as before.

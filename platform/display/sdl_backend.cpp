@@ -16,6 +16,7 @@
 #include "cursor_pictures.h"
 #include "injectable_backend.h"
 #include "signal_watch.h"
+#include "x11_errors.h"
 #include "x11_popup.h"
 
 namespace platform::display {
@@ -80,10 +81,9 @@ public:
         // are ours (SDL would turn them into quit events nobody asked for).
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        // Before SDL starts: SDL puts back the handler it found when it ends,
-        // and closing its displays is when such errors arrive.
-        IgnoreErrorsOfGoneWindows();
+        IgnoreErrorsOfClosedWindows();
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+        IgnoreErrorsOfClosedWindows();
         wakeEvent_ = SDL_RegisterEvents(1);
         signals_.Start([this](int signal) { PushSignal(signal); });
         SDL_StartTextInput();

@@ -15,21 +15,7 @@ bool X11Of(SDL_Window* window, Display*& x, Window& xw) {
     xw = info.info.x11.window;
     return true;
 }
-
-XErrorHandler previousHandler = nullptr;
-
-int SkipGoneWindows(Display* x, XErrorEvent* error) {
-    if (error->error_code == BadWindow) return 0;
-    return previousHandler ? previousHandler(x, error) : 0;
-}
 }  // namespace
-
-void IgnoreErrorsOfGoneWindows() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    previousHandler = XSetErrorHandler(SkipGoneWindows);
-}
 
 bool MapPopupWithoutFocus(SDL_Window* window) {
     Display* x;

@@ -13,9 +13,5 @@ bool MapPopupWithoutFocus(SDL_Window* window);
 // Unmaps a window mapped so (SDL may not have seen it shown yet, and would
 // not hide it); false when it is no X window.
 bool UnmapPopup(SDL_Window* window);
-// X errors about a window that no longer exists (SDL's wake-up of a
-// waiting loop can still name a window the program has destroyed) are
-// ignored instead of ending the process; others go to the handler before.
-void IgnoreErrorsOfGoneWindows();
 
 }  // namespace platform::display

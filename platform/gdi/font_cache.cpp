@@ -42,9 +42,12 @@ cairo_scaled_font_t* MakeScaled(const char* family, bool bold, bool italic, doub
     cairo_matrix_init_scale(&size, emPixels, emPixels);
     cairo_matrix_init_identity(&identity);
     cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
+    // Grey edges with slight hinting keep small text legible: fully hinted
+    // one-bit glyphs run letters together at 8 points ("Field" reads as
+    // "Fiekd"). Only text is smoothed; lines and shapes stay crisp.
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
     cairo_scaled_font_t* scaled = cairo_scaled_font_create(face, &size, &identity, options);
     cairo_font_options_destroy(options);
     cairo_font_face_destroy(face);

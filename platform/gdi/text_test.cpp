@@ -71,7 +71,14 @@ TEST(Text, TextOutPaintsInsideItsExtentWithOpaqueBackground) {
     TextOut(c.dc, 10, 5, "Wig", 3);
     int black = c.Count(RGB(0, 0, 0)), yellow = c.Count(RGB(255, 255, 0));
     EXPECT_GT(black, 40);
-    EXPECT_EQ(black + yellow, size.cx * size.cy);
+    EXPECT_GT(yellow, size.cx * size.cy / 3);
+    // The whole cell is painted (ink, background, or smoothed edges between
+    // them) and nothing outside it.
+    int left = 0;
+    for (int y = 5; y < 5 + size.cy; ++y)
+        for (int x = 10; x < 10 + size.cx; ++x) left += GetPixel(c.dc, x, y) == RGB(255, 255, 255);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(c.Count(RGB(255, 255, 255)), 200 * 40 - size.cx * size.cy);
     for (int y = 0; y < 40; ++y) EXPECT_EQ(GetPixel(c.dc, 10 + size.cx, y), RGB(255, 255, 255));
     SelectObject(c.dc, old);
     DeleteObject(font);

@@ -183,6 +183,12 @@ void Paint(HWND w, ListView& l) {
             if (IntersectRect(&overlap, &b, &client)) PaintItem(w, l, dc, i, (answer & CDRF_NOTIFYITEMDRAW) != 0);
         }
         if ((l.exStyle & LVS_EX_GRIDLINES) && View(w) == LVS_REPORT) PaintGrid(w, l, dc, client);
+        // An empty list with the keyboard shows where its first item would be.
+        if (l.focused && Count(l) == 0) {
+            RECT cue{client.left, HeaderHeight(l), client.right, HeaderHeight(l) + CellHeight(w, l)};
+            IntersectRect(&cue, &cue, &client);
+            if (!IsRectEmpty(&cue)) DrawFocusRect(dc, &cue);
+        }
     }
     if (answer & CDRF_NOTIFYPOSTPAINT) whole.Send(w, CDDS_POSTPAINT);
     SelectObject(dc, old);

@@ -184,10 +184,25 @@ void Paint(HWND w, Tabs& t) {
     HGDIOBJ old = UseFont(dc, t);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-    for (size_t i = 0; i < t.items.size(); ++i) {
+    // The selected tab goes last: it stands out over its neighbours and
+    // opens into the pane below it. The parent draws owner-drawn tabs in
+    // their own order.
+    const bool ownerDrawn = style & TCS_OWNERDRAWFIXED;
+    std::vector<size_t> order;
+    for (size_t i = 0; i < t.items.size(); ++i)
+        if (ownerDrawn || static_cast<int>(i) != t.current) order.push_back(i);
+    if (!ownerDrawn && t.current >= 0 && t.current < static_cast<int>(t.items.size()))
+        order.push_back(static_cast<size_t>(t.current));
+    for (size_t i : order) {
         RECT r = t.rects[i];
         bool selected = static_cast<int>(i) == t.current;
-        if (selected && !(style & TCS_BUTTONS)) InflateRect(&r, 2, 2);
+        if (selected && !(style & TCS_BUTTONS)) {
+            InflateRect(&r, 2, 2);
+            RECT open = r;
+            if (style & TCS_BOTTOM) open.top -= 1;
+            else open.bottom += 1;
+            if (!ownerDrawn) FillRect(dc, &open, GetSysColorBrush(COLOR_BTNFACE));
+        }
         if (style & TCS_OWNERDRAWFIXED) {
             DRAWITEMSTRUCT di{};
             di.CtlType = ODT_TAB;

@@ -1,5 +1,7 @@
 // The button control: push buttons, check boxes, three-state boxes, radio
 // buttons, group boxes and owner-drawn buttons.
+#include <algorithm>
+
 #include "control_images.h"
 #include "control_state.h"
 #include "platform/win_dialogs.h"
@@ -118,9 +120,18 @@ void PaintMark(HWND w, const Button& b, HDC dc, RECT box) {
     SelectObject(dc, oldBrush);
     if (!b.check) return;
     HBRUSH mark = GetSysColorBrush(b.check == BST_INDETERMINATE ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT);
-    RECT dot = box;
-    InflateRect(&dot, -4, -4);
-    FillRect(dc, &dot, mark);
+    if (IsRadio(kind)) {
+        RECT dot = box;
+        InflateRect(&dot, -4, -4);
+        FillRect(dc, &dot, mark);
+        return;
+    }
+    // A check mark: seven columns three pixels tall, down for three, then up.
+    for (int i = 0; i < 7; ++i) {
+        int y = box.top + (i <= 2 ? 5 + i : 9 - i);
+        RECT column{box.left + 3 + i, y, box.left + 4 + i, y + 3};
+        FillRect(dc, &column, mark);
+    }
 }
 
 void PaintCheck(HWND w, const Button& b, HDC dc, RECT r, HBRUSH background) {
@@ -135,8 +146,21 @@ void PaintCheck(HWND w, const Button& b, HDC dc, RECT r, HBRUSH background) {
     else label.left += size + 4;
     DrawContent(w, b, dc, label, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     if (b.focused) {
+        // Around the text itself, not the control's whole width.
         RECT focus = label;
-        InflateRect(&focus, 2, 0);
+        char text[512];
+        GetWindowTextA(w, text, sizeof text);
+        if (text[0] && !(StyleOf(w) & (BS_ICON | BS_BITMAP))) {
+            RECT measured{0, 0, label.right - label.left, 0};
+            DrawTextA(dc, text, -1, &measured, DT_LEFT | DT_SINGLELINE | DT_CALCRECT);
+            int height = measured.bottom - measured.top;
+            focus.right = std::min(label.right, label.left + (measured.right - measured.left));
+            focus.top = label.top + (label.bottom - label.top - height) / 2;
+            focus.bottom = focus.top + height;
+            InflateRect(&focus, 1, 1);
+            IntersectRect(&focus, &focus, &r);
+        }
+        InflateRect(&focus, 1, 0);
         DrawFocusRect(dc, &focus);
     }
 }

@@ -306,10 +306,18 @@ void Paint(HWND w, const Bar& b) {
         DrawScrollArrow(dc, arrows[i], v, i == 0, b.held == code, !enabled || Disabled(b, code));
     }
     // A bar that takes no input shows no thumb.
-    if (enabled && (b.disabledArrows & ESB_DISABLE_BOTH) != ESB_DISABLE_BOTH && g.thumbLength > 0) {
+    bool thumbShown = enabled && (b.disabledArrows & ESB_DISABLE_BOTH) != ESB_DISABLE_BOTH && g.thumbLength > 0;
+    if (thumbShown) {
         RECT thumb = part(g.thumbStart, g.thumbStart + g.thumbLength);
         FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
         DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT);
+    }
+    // With the keyboard the bar shows a dotted cue: on its thumb, else
+    // around its track.
+    if (GetFocus() == w) {
+        RECT cue = thumbShown ? part(g.thumbStart, g.thumbStart + g.thumbLength) : part(g.arrow, g.length - g.arrow);
+        InflateRect(&cue, -3, -3);
+        if (!IsRectEmpty(&cue)) DrawFocusRect(dc, &cue);
     }
     EndPaint(w, &ps);
 }
@@ -377,7 +385,7 @@ LRESULT CALLBACK ScrollBarProc(HWND w, UINT message, WPARAM wParam, LPARAM lPara
         b->sizing = false;
         return 0;
     case WM_KEYDOWN: Key(w, *b, wParam); return 0;
-    case WM_ENABLE: InvalidateRect(w, nullptr, TRUE); return 0;
+    case WM_ENABLE: case WM_SETFOCUS: case WM_KILLFOCUS: InvalidateRect(w, nullptr, TRUE); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(w, *b); return 0;
     default: return DefWindowProcA(w, message, wParam, lParam);

@@ -33,17 +33,17 @@ HCURSOR BorderCursor(int hit) {
 // menu bar.
 bool menuKeyAlone = false;
 
-void SystemKeyDown(HWND handle, Window* w, WPARAM vk, LPARAM lParam) {
+void SystemKeyDown(HWND handle, WPARAM vk, LPARAM lParam) {
     bool repeat = lParam & (1 << 30);
     // With Ctrl or Shift held the key is part of a combination.
     bool menuKey = (vk == VK_MENU || vk == VK_F10) && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0;
     if (!repeat || !menuKey) menuKeyAlone = menuKey;
-    // Alt+F4 closes the top-level window, also when the key came to one of
-    // its children (the focus may be on the MDI client or a control).
-    if (vk == VK_F4 && (lParam & (1 << 29))) {
-        Window* top = w;
-        while (top->parent) top = top->parent;
-        PostMessageA(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+    // Alt+F4 closes the top-level window, wherever in it the keyboard is
+    // (a view, a control, an MDI child). The key message's Alt bit counts as
+    // well as the live key state: a synthetic press may carry only the bit.
+    if (vk == VK_F4 && ((lParam & (1 << 29)) || GetKeyState(VK_MENU) < 0)) {
+        HWND root = GetAncestor(handle, GA_ROOT);
+        PostMessageA(root ? root : handle, WM_SYSCOMMAND, SC_CLOSE, 0);
         return;
     }
 }
@@ -242,7 +242,7 @@ extern "C" PLATFORM_API LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM
         else if (wParam == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
             ShowWindow(handle, w->zoomed ? SW_RESTORE : SW_MAXIMIZE);
         return 0;
-    case WM_SYSKEYDOWN: SystemKeyDown(handle, w, wParam, lParam); return 0;
+    case WM_SYSKEYDOWN: SystemKeyDown(handle, wParam, lParam); return 0;
     case WM_KEYDOWN: menuKeyAlone = false; return 0;
     case WM_SYSKEYUP: SystemKeyUp(handle, wParam); return 0;
     case WM_SYSCHAR: SystemChar(handle, w, wParam); return 0;

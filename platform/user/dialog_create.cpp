@@ -69,6 +69,17 @@ RECT DialogWindowRect(const DialogTemplate& t, const BaseUnits& u, HWND parent, 
     return RECT{origin.x, origin.y, origin.x + width, origin.y + height};
 }
 
+constexpr int kFirstSystemIcon = 32512, kLastSystemIcon = 32517;  // IDI_APPLICATION to IDI_WINLOGO
+
+// The icon a template's control names by number: the module's own, else
+// the system icon of that number (a template may name IDI_APPLICATION or
+// IDI_EXCLAMATION without the module carrying one).
+HICON TemplateIcon(HINSTANCE instance, int number) {
+    HICON icon = instance ? LoadIconA(instance, MAKEINTRESOURCE(number)) : nullptr;
+    if (!icon && number >= kFirstSystemIcon && number <= kLastSystemIcon) icon = LoadIconA(nullptr, MAKEINTRESOURCE(number));
+    return icon;
+}
+
 bool CreateControls(HWND dialog, const DialogTemplate& t, const BaseUnits& u, HINSTANCE instance, HFONT font) {
     for (const DialogControl& c : t.controls) {
         const char* className = ControlClassName(c.className);
@@ -85,7 +96,7 @@ bool CreateControls(HWND dialog, const DialogTemplate& t, const BaseUnits& u, HI
         }
         SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         if (c.text.kind == TemplateRef::Kind::Number)
-            SendMessageA(control, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconA(instance, MAKEINTRESOURCE(c.text.number))), 0);
+            SendMessageA(control, STM_SETICON, reinterpret_cast<WPARAM>(TemplateIcon(instance, c.text.number)), 0);
     }
     return true;
 }

@@ -316,6 +316,22 @@ TEST_F(DialogTest, TemplateFromABundleRunsWithTypedAnswers) {
     FreeLibrary(bundle);
 }
 
+// An ICON control naming a system icon's number shows that system icon
+// when the module has no icon of its own by that number; an unknown
+// number leaves the control empty.
+TEST_F(DialogTest, IconControlsFallBackToSystemIcons) {
+    HMODULE bundle = platform::LoadLanguageBundle(DIALOG_TESTDATA_DIR, "DLGTEST", "EN");
+    ASSERT_NE(bundle, nullptr);
+    HWND d = CreateDialogParamA(bundle, MAKEINTRESOURCE(403), Top(), nullptr, 0);
+    ASSERT_NE(d, nullptr);
+    auto iconOf = [&](int id) { return reinterpret_cast<HICON>(SendDlgItemMessageA(d, id, STM_GETICON, 0, 0)); };
+    EXPECT_EQ(iconOf(301), LoadIconA(nullptr, IDI_EXCLAMATION));
+    EXPECT_EQ(iconOf(302), LoadIconA(nullptr, IDI_APPLICATION));
+    EXPECT_EQ(iconOf(303), nullptr);
+    DestroyWindow(d);
+    FreeLibrary(bundle);
+}
+
 }  // namespace
 
 namespace {

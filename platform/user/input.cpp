@@ -29,6 +29,7 @@ struct InputState {
     POINT clickPoint{0, 0};
     bool clickWasDouble = false;
     bool activatingByMouse = false;  // told to the CBT hook
+    HWND leaveWatch = nullptr;       // TrackMouseEvent(TME_LEAVE): told when the mouse leaves it
 };
 
 InputState& S() {
@@ -128,9 +129,19 @@ LPARAM ClientPoint(Window* w, POINT screen) {
     return MAKELPARAM(screen.x - o.x, screen.y - o.y);
 }
 
+// The window that asked to hear of the mouse leaving it hears it once.
+void WatchLeave(HWND now, int hit) {
+    InputState& s = S();
+    if (!s.leaveWatch || (now == s.leaveWatch && hit == HTCLIENT)) return;
+    HWND left = s.leaveWatch;
+    s.leaveWatch = nullptr;
+    if (Find(left)) Post(left, WM_MOUSELEAVE, 0, 0);
+}
+
 void MouseMove(Window* top, POINT screen) {
     int hit;
     Window* w = Target(top, screen, hit);
+    WatchLeave(w->handle, hit);
     if (!S().capture) Send(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w->handle), MAKELPARAM(hit, WM_MOUSEMOVE));
     if (hit == HTCLIENT || S().capture)
         PostMouse(w->handle, WM_MOUSEMOVE, MouseKeys(), ClientPoint(w, screen), hit);
@@ -469,6 +480,31 @@ PLATFORM_API HWND SetCapture(HWND handle) {
     s.capture = handle;
     if (old && old != handle && Find(old)) Send(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(handle));
     return old;
+}
+
+PLATFORM_API BOOL TrackMouseEvent(LPTRACKMOUSEEVENT track) {
+    if (!track || track->cbSize != sizeof(TRACKMOUSEEVENT)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    InputState& s = S();
+    if (track->dwFlags & TME_QUERY) {
+        track->dwFlags = s.leaveWatch ? TME_LEAVE : 0;
+        track->hwndTrack = s.leaveWatch;
+        return TRUE;
+    }
+    if (!(track->dwFlags & TME_LEAVE)) return TRUE;  // hovering is not reported
+    if (track->dwFlags & TME_CANCEL) {
+        if (s.leaveWatch == track->hwndTrack) s.leaveWatch = nullptr;
+        return TRUE;
+    }
+    if (!Need(track->hwndTrack)) return FALSE;
+    // Asked while the mouse is already elsewhere: told at once.
+    POINT at = s.cursor;
+    HWND under = WindowFromPoint(at);
+    s.leaveWatch = track->hwndTrack;
+    if (under != track->hwndTrack) WatchLeave(under, HTCLIENT);
+    return TRUE;
 }
 
 PLATFORM_API BOOL ReleaseCapture(void) {

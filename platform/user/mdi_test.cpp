@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/win_mdi.h"
+#include "platform/win_sysmenu.h"
 #include "user_test_support.h"
 
 namespace {
@@ -264,6 +265,26 @@ TEST_F(MdiTest, MaximizedChildMergesIntoTheFrame) {
     EXPECT_EQ(Title(frame), "Other");
     EXPECT_EQ(Active(&maximized), a);
     EXPECT_FALSE(maximized);
+}
+
+// The merged system-menu item on the frame's bar shows the maximized
+// child's own icon.
+TEST_F(MdiTest, MaximizedChildsIconShowsOnTheBar) {
+    HWND doc = Doc("Doc");
+    SendMessageA(doc, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(LoadIconA(nullptr, IDI_EXCLAMATION)));
+    SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(doc), 0);
+    platform::PumpPendingMessages();
+    RECT item, frameRect;
+    ASSERT_TRUE(GetMenuItemRect(frame, bar, 0, &item));
+    GetWindowRect(frame, &frameRect);
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(platform::GetWindowImage(frame, pixels, width, height));
+    int yellow = 0;
+    for (LONG y = item.top; y < item.bottom; ++y)
+        for (LONG x = item.left; x < item.right; ++x)
+            yellow += pixels[static_cast<size_t>((y - frameRect.top) * width + (x - frameRect.left))] == 0xffff00;
+    EXPECT_GT(yellow, 20) << "the bar's system-menu item does not show the child's icon";
 }
 
 TEST_F(MdiTest, MaximizedStateFollowsNewChildrenAndTheFrameSize) {

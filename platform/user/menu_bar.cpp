@@ -46,8 +46,15 @@ int ItemWidth(HWND owner, HDC dc, const MenuEntry& e) {
 
 void Fill(HDC dc, const RECT& r, int color) { FillRect(dc, &r, GetSysColorBrush(color)); }
 
-// The small pictures of a maximised document's controls on the bar.
-void DrawBarPicture(HDC dc, RECT r, ULONG_PTR picture, bool hot) {
+// The small pictures of a maximised document's controls on the bar; its
+// system menu shows the document window's icon when it has one.
+void DrawBarPicture(HDC dc, RECT r, ULONG_PTR picture, bool hot, HICON icon) {
+    if (picture == HBMMENU_SYSTEM && icon) {
+        int size = std::min<int>(16, std::min(r.right - r.left, r.bottom - r.top));
+        DrawIconEx(dc, (r.left + r.right - size) / 2, (r.top + r.bottom - size) / 2, icon, size, size, 0, nullptr,
+                   DI_NORMAL);
+        return;
+    }
     InflateRect(&r, -1, -2);
     if (picture == HBMMENU_SYSTEM) {
         RECT page{r.left + 2, r.top + 1, r.right - 2, r.bottom - 1};
@@ -81,8 +88,8 @@ void DrawBarPicture(HDC dc, RECT r, ULONG_PTR picture, bool hot) {
     }
 }
 
-void DrawBitmapItem(HDC dc, const RECT& r, ULONG_PTR bitmap, bool hot) {
-    if (IsMenuBarPicture(bitmap)) return DrawBarPicture(dc, r, bitmap, hot);
+void DrawBitmapItem(HDC dc, const RECT& r, ULONG_PTR bitmap, bool hot, HICON icon) {
+    if (IsMenuBarPicture(bitmap)) return DrawBarPicture(dc, r, bitmap, hot, icon);
     BITMAP info{};
     if (!GetObjectA(reinterpret_cast<HBITMAP>(bitmap), sizeof info, &info)) return;
     HDC source = CreateCompatibleDC(dc);
@@ -222,7 +229,13 @@ void DrawMenuBarItems(HWND owner, HMENU handle, HDC dc, const RECT& bar, int hot
                              ODA_DRAWENTIRE, state, reinterpret_cast<HWND>(handle), dc, r, e.data};
             SendMessageA(owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&d));
         } else if (e.flags & MF_BITMAP) {
-            DrawBitmapItem(dc, r, e.data, isHot);
+            HICON icon = nullptr;
+            if (e.data == HBMMENU_SYSTEM && e.popup)
+                if (const Menu* system = FindMenu(e.popup); system && system->systemOf) {
+                    icon = WindowSmallIcon(system->systemOf);
+                    if (!icon) icon = LoadIconA(nullptr, IDI_APPLICATION);  // as for any window without one
+                }
+            DrawBitmapItem(dc, r, e.data, isHot, icon);
         } else {
             DrawTextItem(dc, r, e, isHot);
         }

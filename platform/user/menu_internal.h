@@ -93,6 +93,8 @@ bool SystemMenuKey(HWND window, char key);
 void RunKeyboardMoveSize(HWND window, bool size);
 // Screen rectangle of the caption icon; empty when the window shows none.
 RECT CaptionIconRect(HWND window);
+// The small icon a window's caption shows (its own, else its class's); null when none.
+HICON WindowSmallIcon(HWND window);
 bool EndMenuLoop();
 bool MenuItemScreenRect(HWND window, HMENU menu, UINT item, RECT& rect);
 // Bar item highlighted by a running loop in that window, or -1.

@@ -7,12 +7,13 @@
 namespace platform::user {
 
 HWND CreateMenuWindow(HWND owner, POINT at, SIZE size, const RECT* avoid) {
-    int cx = size.cx + 2, cy = size.cy + 2;  // the border
+    const int border = 3;  // a raised 3D frame, as dialogs and buttons have
+    int cx = size.cx + 2 * border, cy = size.cy + 2 * border;
     int screenCx = GetSystemMetrics(SM_CXSCREEN), screenCy = GetSystemMetrics(SM_CYSCREEN);
     if (avoid && at.x + cx > screenCx) at.x = avoid->left - cx;
     at.x = std::clamp(static_cast<int>(at.x), 0, std::max(0, screenCx - cx));
     at.y = std::clamp(static_cast<int>(at.y), 0, std::max(0, screenCy - cy));
-    return CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, MENU_POPUP_CLASS_NAME, "", WS_POPUP | WS_BORDER, at.x, at.y,
+    return CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, MENU_POPUP_CLASS_NAME, "", WS_POPUP | WS_DLGFRAME, at.x, at.y,
                            cx, cy, owner, nullptr, nullptr, nullptr);
 }
 

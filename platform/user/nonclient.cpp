@@ -14,6 +14,11 @@ namespace {
 constexpr int kCaption = 18;
 constexpr int kBar = 16;
 constexpr int kIcon = 16;
+constexpr int kBox = 16;  // width of a caption button
+
+bool HasSizeBoxes(const Window* w) {
+    return (w->style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) && !(w->exStyle & WS_EX_TOOLWINDOW);
+}
 
 // Windows with a system menu show its icon at the caption's left end;
 // dialog and tool frames show none.
@@ -24,7 +29,7 @@ bool ShowsCaptionIcon(const Window* w) {
 }
 
 struct Parts {
-    RECT window, caption, icon, close, bar, vbar, hbar, corner;
+    RECT window, caption, icon, close, minimize, maximize, bar, vbar, hbar, corner;
     int frame;
 };
 
@@ -35,8 +40,14 @@ Parts Layout(const Window* w) {
     p.frame = FrameThickness(w->style, w->exStyle & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE));
     if (HasCaption(w->style)) {
         p.caption = RECT{p.frame, p.frame, p.window.right - p.frame, p.frame + kCaption};
-        if (w->style & WS_SYSMENU)
+        if (w->style & WS_SYSMENU) {
             p.close = RECT{p.caption.right - 18, p.caption.top + 2, p.caption.right - 2, p.caption.bottom - 2};
+            // Either box style shows both buttons; the one the style lacks is greyed.
+            if (HasSizeBoxes(w)) {
+                p.maximize = RECT{p.close.left - 2 - kBox, p.close.top, p.close.left - 2, p.close.bottom};
+                p.minimize = RECT{p.maximize.left - kBox, p.close.top, p.maximize.left, p.close.bottom};
+            }
+        }
         if (ShowsCaptionIcon(w))
             p.icon = RECT{p.caption.left + 1, p.caption.top + 1, p.caption.left + 1 + kIcon, p.caption.top + 1 + kIcon};
     }
@@ -58,6 +69,33 @@ void Fill(HDC dc, RECT r, int color) { FillRect(dc, &r, GetSysColorBrush(color))
 void Button(HDC dc, RECT r) {
     Fill(dc, r, COLOR_BTNFACE);
     DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
+}
+
+enum class Glyph { Minimize, Maximize, Restore };
+
+// A caption button: a raised face with its picture, grey when the window
+// lacks that box style.
+void DrawCaptionBox(HDC dc, const RECT& r, Glyph glyph, bool enabled) {
+    Button(dc, r);
+    HBRUSH ink = GetSysColorBrush(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+    int cx = (r.left + r.right) / 2 - 1, cy = (r.top + r.bottom) / 2;
+    RECT line;
+    switch (glyph) {
+    case Glyph::Minimize:
+        FillRect(dc, &(line = RECT{cx - 3, cy + 2, cx + 3, cy + 4}), ink);
+        break;
+    case Glyph::Maximize:
+        FrameRect(dc, &(line = RECT{cx - 4, cy - 4, cx + 5, cy + 4}), ink);
+        FillRect(dc, &(line = RECT{cx - 4, cy - 3, cx + 5, cy - 2}), ink);
+        break;
+    case Glyph::Restore:
+        FrameRect(dc, &(line = RECT{cx - 1, cy - 5, cx + 5, cy + 1}), ink);
+        FillRect(dc, &(line = RECT{cx - 1, cy - 4, cx + 5, cy - 3}), ink);
+        FillRect(dc, &(line = RECT{cx - 4, cy - 2, cx + 2, cy + 4}), GetSysColorBrush(COLOR_BTNFACE));
+        FrameRect(dc, &(line = RECT{cx - 4, cy - 2, cx + 2, cy + 4}), ink);
+        FillRect(dc, &(line = RECT{cx - 4, cy - 1, cx + 2, cy}), ink);
+        break;
+    }
 }
 
 // Track (between the arrows) and thumb of a scroll bar, along its length.
@@ -209,7 +247,16 @@ void TrackMoveSize(Window* w, int hit, POINT start) {
 }
 }  // namespace
 
+namespace {
+HICON CaptionIcon(Window* w);
+}  // namespace
+
 RECT MenuBarRect(const Window* w) { return Layout(w).bar; }
+
+HICON WindowSmallIcon(HWND window) {
+    Window* w = Find(window);
+    return w ? CaptionIcon(w) : nullptr;
+}
 
 RECT CaptionIconRect(HWND window) {
     const Window* w = Find(window);
@@ -262,7 +309,7 @@ void NcPaint(Window* w, HDC dc) {
         SetTextColor(dc, GetSysColor(w->ncActive ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
         RECT text = p.caption;
         text.left += IsRectEmpty(&p.icon) ? 4 : p.icon.right + 3 - p.caption.left;
-        if (!IsRectEmpty(&p.close)) text.right = p.close.left - 2;
+        if (!IsRectEmpty(&p.close)) text.right = (IsRectEmpty(&p.minimize) ? p.close.left : p.minimize.left) - 2;
         DrawTextA(dc, w->text.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
         SelectObject(dc, old);
         DeleteObject(font);
@@ -282,6 +329,10 @@ void NcPaint(Window* w, HDC dc) {
             }
         }
     }
+    if (!IsRectEmpty(&p.minimize)) {
+        DrawCaptionBox(dc, p.minimize, w->iconic ? Glyph::Restore : Glyph::Minimize, w->style & WS_MINIMIZEBOX);
+        DrawCaptionBox(dc, p.maximize, w->zoomed ? Glyph::Restore : Glyph::Maximize, w->style & WS_MAXIMIZEBOX);
+    }
     DrawBar(dc, p.vbar, w->scroll[1], true);
     DrawBar(dc, p.hbar, w->scroll[0], false);
     if (!IsRectEmpty(&p.corner)) Fill(dc, p.corner, COLOR_BTNFACE);
@@ -293,6 +344,8 @@ LRESULT NcHitTest(Window* w, POINT screen) {
     if (!PtInRect(&p.window, local)) return HTNOWHERE;
     if (PtInRect(&w->client, local)) return HTCLIENT;
     if (PtInRect(&p.close, local)) return HTCLOSE;
+    if (PtInRect(&p.minimize, local)) return HTMINBUTTON;
+    if (PtInRect(&p.maximize, local)) return HTMAXBUTTON;
     if (PtInRect(&p.icon, local)) return HTSYSMENU;
     if (PtInRect(&p.bar, local)) return HTMENU;
     if (PtInRect(&p.caption, local)) return HTCAPTION;
@@ -320,6 +373,14 @@ LRESULT NcHitTest(Window* w, POINT screen) {
 void NcLeftButtonDown(Window* w, int hit, POINT screen) {
     switch (hit) {
     case HTCLOSE: Send(w, WM_SYSCOMMAND, SC_CLOSE, MAKELPARAM(screen.x, screen.y)); break;
+    case HTMINBUTTON:
+        if (w->style & WS_MINIMIZEBOX)
+            Send(w, WM_SYSCOMMAND, w->iconic ? SC_RESTORE : SC_MINIMIZE, MAKELPARAM(screen.x, screen.y));
+        break;
+    case HTMAXBUTTON:
+        if (w->style & WS_MAXIMIZEBOX)
+            Send(w, WM_SYSCOMMAND, w->zoomed ? SC_RESTORE : SC_MAXIMIZE, MAKELPARAM(screen.x, screen.y));
+        break;
     case HTMENU: Send(w, WM_SYSCOMMAND, SC_MOUSEMENU | HTMENU, MAKELPARAM(screen.x, screen.y)); break;
     case HTSYSMENU: Send(w, WM_SYSCOMMAND, SC_MOUSEMENU | HTSYSMENU, MAKELPARAM(screen.x, screen.y)); break;
     case HTVSCROLL: case HTHSCROLL: TrackScroll(w, hit == HTVSCROLL, screen); break;

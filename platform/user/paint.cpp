@@ -64,9 +64,16 @@ Region VisibleScreenRegion(const Window* w, bool client) {
                 if (s->style & WS_VISIBLE) area = Region::Combine(area, Region(ScreenRect(s, false)), RGN_DIFF);
             }
     }
-    if (w->style & WS_CLIPCHILDREN)
-        for (const Window* c : w->children)
-            if (c->style & WS_VISIBLE) area = Region::Combine(area, Region(ScreenRect(c, false)), RGN_DIFF);
+    if (w->style & WS_CLIPCHILDREN) {
+        // A child shows only inside this window's client area: the frame
+        // and scroll bars around it stay this window's own.
+        RECT inside = ScreenRect(w, true);
+        for (const Window* c : w->children) {
+            if (!(c->style & WS_VISIBLE)) continue;
+            RECT child = ScreenRect(c, false), shown;
+            if (IntersectRect(&shown, &child, &inside)) area = Region::Combine(area, Region(shown), RGN_DIFF);
+        }
+    }
     return area;
 }
 

@@ -2,6 +2,7 @@
 // headless: an activation change leaves the client area alone, pop-ups that
 // never activate, a tap on a caption, combo boxes and their scroll bar
 // styles, MDI children raised and clicked, and multi-line edits in dialogs.
+#include <map>
 #include <vector>
 
 #include "platform/win_controls.h"
@@ -192,6 +193,261 @@ TEST_F(WindowFaultsTest, ARaisedChildRepaintsWhatWasCovered) {
     SetWindowPos(lower, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     platform::PumpPendingMessages();
     EXPECT_EQ(PixelAt(top, covered), Rgb(kMarker)) << "the raised child was not repainted";
+}
+
+// A child reaching past its parent's client area shows only inside it: the
+// parent's scroll bars are drawn whole over the child's rectangle, and a
+// click there is the parent's (an MDI client with a child dragged partly out).
+TEST_F(WindowFaultsTest, ChildrenStayOffTheParentsScrollBars) {
+    HWND top = Top(WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, "Frame");
+    HWND host = CreateWindowExA(WS_EX_CLIENTEDGE, "TestWindow", "",
+                                WS_CHILD | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL | WS_VISIBLE, 10, 10, 200, 150, top,
+                                nullptr, nullptr, nullptr);
+    HWND child = CreateWindowExA(0, "Marker", "", WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE, 100, 60, 300, 300, host,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_TRUE(host && child);
+    platform::PumpPendingMessages();
+    RECT frame, client;
+    GetWindowRect(host, &frame);
+    GetClientRect(host, &client);
+    POINT origin{0, 0};
+    ClientToScreen(host, &origin);
+    const LONG barX = origin.x + client.right + GetSystemMetrics(SM_CXVSCROLL) / 2;
+    const LONG barY = origin.y + client.bottom + GetSystemMetrics(SM_CYHSCROLL) / 2;
+    ASSERT_LT(barX, frame.right);
+    // Inside the client area the child shows.
+    ASSERT_EQ(PixelAt(top, POINT{origin.x + client.right - 4, origin.y + 80}), Rgb(kMarker));
+    // On the bars, under the child's rectangle: the bars, as where no child is.
+    EXPECT_EQ(PixelAt(top, POINT{barX, origin.y + 90}), PixelAt(top, POINT{barX, origin.y + 40}));
+    EXPECT_NE(PixelAt(top, POINT{barX, origin.y + 90}), Rgb(kMarker));
+    EXPECT_EQ(PixelAt(top, POINT{origin.x + 150, barY}), PixelAt(top, POINT{origin.x + 60, barY}));
+    EXPECT_NE(PixelAt(top, POINT{origin.x + 150, barY}), Rgb(kMarker));
+    EXPECT_EQ(WindowFromPoint(POINT{barX, origin.y + 90}), host);
+    EXPECT_EQ(WindowFromPoint(POINT{origin.x + client.right - 4, origin.y + 80}), child);
+}
+
+// Captions show minimize and maximize buttons beside the close button when
+// the window has either box style (the one it lacks does nothing); a click
+// on them minimizes, maximizes and restores.
+TEST_F(WindowFaultsTest, CaptionButtonsMinimizeMaximizeAndRestore) {
+    // The hit codes along the caption's middle row, right to left, once each.
+    auto buttons = [](HWND w) {
+        RECT r;
+        GetWindowRect(w, &r);
+        const LONG y = r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+        std::vector<LRESULT> codes;
+        for (LONG x = r.right - 1; x > r.left; --x) {
+            LRESULT hit = SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(x, y));
+            if (hit != HTCAPTION && hit != HTBORDER && hit != HTRIGHT && hit != HTTOPRIGHT && hit != HTTOPLEFT && hit != HTLEFT &&
+                hit != HTSYSMENU &&
+                (codes.empty() || codes.back() != hit))
+                codes.push_back(hit);
+        }
+        return codes;
+    };
+    HWND full = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, "Full");
+    EXPECT_EQ(buttons(full), (std::vector<LRESULT>{HTCLOSE, HTMAXBUTTON, HTMINBUTTON}));
+    HWND plain = Top(WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, "Plain");
+    EXPECT_EQ(buttons(plain), (std::vector<LRESULT>{HTCLOSE}));
+    HWND tool = CreateWindowExA(WS_EX_TOOLWINDOW, "TestWindow", "Tool", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200,
+                                120, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(buttons(tool), (std::vector<LRESULT>{HTCLOSE}));
+
+    // Clicks, through real button events on the display.
+    auto centreOfHit = [&](HWND w, LRESULT code) {
+        RECT r;
+        GetWindowRect(w, &r);
+        const LONG y = r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+        LONG first = -1, last = -1;
+        for (LONG x = r.left; x < r.right; ++x)
+            if (SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == code) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        return POINT{(first + last) / 2, y};
+    };
+    auto click = [&](HWND w, LRESULT code) {
+        POINT at = centreOfHit(w, code);
+        Mouse(w, Kind::ButtonDown, at);
+        Mouse(w, Kind::ButtonUp, at);
+        platform::PumpPendingMessages();
+    };
+    click(full, HTMAXBUTTON);
+    EXPECT_TRUE(IsZoomed(full));
+    click(full, HTMAXBUTTON);  // now the restore button
+    EXPECT_FALSE(IsZoomed(full));
+    click(full, HTMINBUTTON);
+    EXPECT_TRUE(IsIconic(full));
+    ShowWindow(full, SW_RESTORE);
+
+    HWND minOnly = Top(WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE, "Min");
+    EXPECT_EQ(buttons(minOnly), (std::vector<LRESULT>{HTCLOSE, HTMAXBUTTON, HTMINBUTTON}));
+    click(minOnly, HTMAXBUTTON);
+    EXPECT_FALSE(IsZoomed(minOnly)) << "a greyed maximize button maximized";
+    DestroyWindow(tool);
+}
+
+// A focused scroll bar control and a focused empty list view show a focus
+// cue, and lose it with the focus.
+TEST_F(WindowFaultsTest, FocusedScrollBarsAndEmptyListsShowACue) {
+    InitCommonControls();
+    HWND top = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, "Cues");
+    HWND other = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 200, 10, 60, 20, top, nullptr, nullptr, nullptr);
+    HWND bar = CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | SBS_HORZ, 10, 10, 160, 17, top,
+                               nullptr, nullptr, nullptr);
+    HWND list = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT, 10, 40, 160, 80,
+                                top, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(other && bar && list);
+    LVCOLUMNA column{};
+    column.mask = LVCF_TEXT | LVCF_WIDTH;
+    column.cx = 100;
+    column.pszText = const_cast<char*>("Name");
+    SendMessageA(list, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&column));
+    SetScrollRange(bar, SB_CTL, 0, 10, TRUE);
+    auto image = [&](HWND w) {
+        platform::PumpPendingMessages();
+        RECT r, frame;
+        GetWindowRect(w, &r);
+        GetWindowRect(top, &frame);
+        std::vector<uint32_t> pixels, out;
+        int width = 0, height = 0;
+        if (!platform::GetWindowImage(top, pixels, width, height)) return out;
+        for (LONG y = r.top - frame.top; y < r.bottom - frame.top; ++y)
+            for (LONG x = r.left - frame.left; x < r.right - frame.left; ++x)
+                out.push_back(pixels[static_cast<size_t>(y * width + x)]);
+        return out;
+    };
+    SetFocus(other);
+    const std::vector<uint32_t> barPlain = image(bar), listPlain = image(list);
+    SetFocus(bar);
+    EXPECT_NE(image(bar), barPlain) << "a focused scroll bar shows no cue";
+    SetFocus(list);
+    EXPECT_NE(image(list), listPlain) << "a focused empty list view shows no cue";
+    EXPECT_EQ(image(bar), barPlain) << "the scroll bar kept its cue";
+    SetFocus(other);
+    EXPECT_EQ(image(list), listPlain) << "the list view kept its cue";
+}
+
+// TrackMouseEvent: the window is told once when the mouse leaves its
+// client area; a query names it while the watch runs; cancel ends it.
+std::map<HWND, int>& LeaveCounts() {
+    static std::map<HWND, int> counts;
+    return counts;
+}
+
+LRESULT CALLBACK LeaveCounterProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_MOUSELEAVE) ++LeaveCounts()[w];
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST_F(WindowFaultsTest, MouseLeaveIsToldOnceToTheWindowThatAsked) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = LeaveCounterProc;
+    wc.lpszClassName = "LeaveCounter";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND top = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, "Leave");
+    HWND a = CreateWindowExA(0, "LeaveCounter", "", WS_CHILD | WS_VISIBLE, 10, 10, 60, 40, top, nullptr, nullptr, nullptr);
+    HWND b = CreateWindowExA(0, "LeaveCounter", "", WS_CHILD | WS_VISIBLE, 100, 10, 60, 40, top, nullptr, nullptr, nullptr);
+    platform::PumpPendingMessages();
+    // WM_MOUSELEAVE seen by each window since the last look.
+    auto leaves = [](HWND w) {
+        platform::PumpPendingMessages();
+        int n = LeaveCounts()[w];
+        LeaveCounts()[w] = 0;
+        return n;
+    };
+    auto move = [&](POINT at) {
+        Mouse(top, Kind::MouseMove, at);
+        platform::PumpPendingMessages();
+    };
+    move(CentreOf(a));
+    TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, a, 0};
+    ASSERT_TRUE(TrackMouseEvent(&track));
+    TRACKMOUSEEVENT query{sizeof(TRACKMOUSEEVENT), TME_QUERY, nullptr, 0};
+    ASSERT_TRUE(TrackMouseEvent(&query));
+    EXPECT_EQ(query.hwndTrack, a);
+    EXPECT_EQ(query.dwFlags, static_cast<DWORD>(TME_LEAVE));
+    POINT inside = CentreOf(a);
+    inside.x += 5;
+    move(inside);
+    EXPECT_EQ(leaves(a), 0) << "told while still inside";
+    move(CentreOf(b));
+    move(CentreOf(a));
+    move(CentreOf(b));
+    EXPECT_EQ(leaves(a), 1);
+    EXPECT_EQ(leaves(b), 0);
+
+    ASSERT_TRUE(TrackMouseEvent(&track));  // the mouse is already elsewhere: told at once
+    EXPECT_EQ(leaves(a), 1);
+    move(CentreOf(a));
+    ASSERT_TRUE(TrackMouseEvent(&track));
+    TRACKMOUSEEVENT cancel{sizeof(TRACKMOUSEEVENT), TME_LEAVE | TME_CANCEL, a, 0};
+    ASSERT_TRUE(TrackMouseEvent(&cancel));
+    move(CentreOf(b));
+    EXPECT_EQ(leaves(a), 0) << "told after cancelling";
+    TRACKMOUSEEVENT bad{0, TME_LEAVE, a, 0};
+    EXPECT_FALSE(TrackMouseEvent(&bad));
+}
+
+// A checked box shows a check mark (down then up), not a filled square;
+// its focus cue hugs the text rather than the whole control.
+TEST_F(WindowFaultsTest, CheckedBoxesShowACheckMark) {
+    HWND top = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, "Checks");
+    HWND box = CreateWindowExA(0, "BUTTON", "Check", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 10, 10, 200, 17, top,
+                               nullptr, nullptr, nullptr);
+    SendMessageA(box, BM_SETCHECK, BST_CHECKED, 0);
+    SetFocus(box);
+    platform::PumpPendingMessages();
+    RECT r;
+    GetWindowRect(box, &r);
+    const LONG left = r.left, top13 = r.top + (17 - 13) / 2;
+    auto at = [&](LONG dx, LONG dy) { return PixelAt(top, POINT{left + dx, top13 + dy}); };
+    const uint32_t ink = Rgb(GetSysColor(COLOR_WINDOWTEXT)), field = Rgb(GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(at(3, 5), ink);   // the mark's left end
+    EXPECT_EQ(at(5, 9), ink);   // its lowest point
+    EXPECT_EQ(at(9, 3), ink);   // its right end, high up
+    EXPECT_EQ(at(4, 4), field) << "a filled square, not a check mark";
+    EXPECT_EQ(at(8, 9), field);
+    // The right part of the control, far past the text, has no focus dots.
+    int dots = 0;
+    const uint32_t face = Rgb(GetSysColor(COLOR_BTNFACE));
+    for (LONG y = r.top; y < r.bottom; ++y)
+        for (LONG x = r.right - 60; x < r.right; ++x) dots += PixelAt(top, POINT{x, y}) != face;
+    EXPECT_EQ(dots, 0) << "the focus cue spans the whole control";
+}
+
+// The selected tab stands two pixels above the others and opens into the
+// pane: no pane edge runs under it.
+TEST_F(WindowFaultsTest, TheSelectedTabIsRaisedAndOpen) {
+    InitCommonControls();
+    HWND top = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, "Tabs");
+    HWND tabs = CreateWindowExA(0, WC_TABCONTROLA, "", WS_CHILD | WS_VISIBLE, 10, 10, 300, 100, top, nullptr, nullptr,
+                                nullptr);
+    for (const char* name : {"General", "Layout", "Data"}) {
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<char*>(name);
+        SendMessageA(tabs, TCM_INSERTITEMA, 99, reinterpret_cast<LPARAM>(&item));
+    }
+    SendMessageA(tabs, TCM_SETCURSEL, 1, 0);
+    platform::PumpPendingMessages();
+    RECT chosen, other;
+    SendMessageA(tabs, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&chosen));
+    SendMessageA(tabs, TCM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&other));
+    POINT origin{0, 0};
+    ClientToScreen(tabs, &origin);
+    auto at = [&](LONG x, LONG y) { return PixelAt(top, POINT{origin.x + x, origin.y + y}); };
+    const uint32_t face = Rgb(GetSysColor(COLOR_BTNFACE));
+    const LONG chosenX = (chosen.left + chosen.right) / 2, otherX = (other.left + other.right) / 2;
+    EXPECT_NE(at(chosenX, chosen.top - 2), face) << "the selected tab is not raised";
+    EXPECT_EQ(at(otherX, chosen.top - 2), face);
+    int edgeUnderChosen = 0, edgeUnderOther = 0;
+    for (LONG y = chosen.bottom - 1; y <= chosen.bottom + 2; ++y) {
+        edgeUnderChosen += at(chosenX, y) != face;
+        edgeUnderOther += at(otherX, y) != face;
+    }
+    EXPECT_EQ(edgeUnderChosen, 0) << "the pane's edge runs under the selected tab";
+    EXPECT_GT(edgeUnderOther, 0);
 }
 
 // The up arrow points up in the upper half, the down arrow down.

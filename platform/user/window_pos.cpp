@@ -437,6 +437,10 @@ PLATFORM_API HWND WindowFromPoint(POINT point) {
             descended = false;
             POINT c = ClientOrigin(w);
             POINT local{point.x - c.x, point.y - c.y};
+            // Children show only inside the client area: a point on the
+            // frame or scroll bars is this window's.
+            RECT client{0, 0, Width(w->client), Height(w->client)};
+            if (!PtInRect(&client, local)) break;
             for (Window* child : w->children)
                 if ((child->style & WS_VISIBLE) && !(child->style & WS_DISABLED) && PtInRect(&child->rect, local)) {
                     w = child;

@@ -1,6 +1,6 @@
 // The class-library sample on a private Xvfb server: it starts with
 // everything drawn (MDI client, sheets, tool bar pictures, status bar), and
-// a click on the inactive sheet's caption activates that sheet.
+// a click on the inactive sheet's caption activates that sheet; Alt+F4 ends it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -52,6 +52,11 @@ TEST(SampleOnXvfb, StartsFullyDrawnAndActivatesASheetOnAClick) {
     ASSERT_EQ(x.Click(frame.left + 160, frame.top + 79), 0);
     EXPECT_TRUE(x.AwaitFocus("MDI Sample - Sheet 1")) << "a click on its caption did not activate the sheet";
     EXPECT_TRUE(shows(160, 79, 0x000080)) << "the activated sheet's caption is not drawn active";
+
+    // Alt+F4 with the keyboard in a sheet closes the whole frame and ends
+    // the program.
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(sample.Exit(kXWait), std::optional<int>(0)) << "Alt+F4 did not end the program";
     std::error_code ignored;
     fs::remove_all(home, ignored);
 }

@@ -255,6 +255,7 @@ DECLARE_PLATFORM_HANDLE(HDROP);
 #define WM_MBUTTONUP 0x0208
 #define WM_MBUTTONDBLCLK 0x0209
 #define WM_MOUSEWHEEL 0x020A
+#define WM_MOUSELEAVE 0x02A3
 #define WM_MOUSELAST 0x020A
 #define WM_PARENTNOTIFY 0x0210
 #define WM_ENTERMENULOOP 0x0211
@@ -754,6 +755,17 @@ PLATFORM_API HWND GetLastActivePopup(HWND window);
 PLATFORM_API HWND SetCapture(HWND window);
 PLATFORM_API BOOL ReleaseCapture(void);
 PLATFORM_API HWND GetCapture(void);
+// WM_MOUSELEAVE once the mouse leaves the client area of the window tracked.
+#define TME_LEAVE 0x00000002
+#define TME_QUERY 0x40000000
+#define TME_CANCEL 0x80000000
+typedef struct tagTRACKMOUSEEVENT {
+    DWORD cbSize;
+    DWORD dwFlags;
+    HWND hwndTrack;
+    DWORD dwHoverTime;
+} TRACKMOUSEEVENT, *LPTRACKMOUSEEVENT;
+PLATFORM_API BOOL TrackMouseEvent(LPTRACKMOUSEEVENT track);
 PLATFORM_API SHORT GetKeyState(int key);
 PLATFORM_API SHORT GetAsyncKeyState(int key);
 PLATFORM_API BOOL GetKeyboardState(LPBYTE state);

@@ -85,6 +85,8 @@ public:
 
     LRESULT OnIdleUpdateCmdUIMessage(WPARAM wParam, LPARAM);
     LRESULT OnHelpHitTest(WPARAM wParam, LPARAM lParam);
+    // The mouse left the bar: a fly-by prompt gives way to the idle message.
+    LRESULT OnMouseLeaveMessage(WPARAM wParam, LPARAM lParam);
     void OnPaint();
     void OnDestroy();
     void OnMouseMove(UINT flags, CPoint point);

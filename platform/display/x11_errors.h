@@ -1,0 +1,16 @@
+// X errors that are no fault of the program.
+#pragma once
+
+namespace platform::display {
+
+// SDL wakes a waiting event loop by sending an X event to one of its
+// windows from a second connection; when that window has just been
+// destroyed (the program is closing it) the server answers BadWindow, and
+// Xlib's default handler would end the process with status 1. Errors about
+// windows that no longer exist are ignored; every other error goes to the
+// handler there was before. Called before SDL starts (SDL puts back the
+// handler it found when it ends, and closing its displays is when such
+// errors arrive) and again after, in case SDL installed its own.
+void IgnoreErrorsOfClosedWindows();
+
+}  // namespace platform::display

@@ -11,6 +11,8 @@
 #include "engine_start.h"
 #include "locale_settings.h"
 #include "message_box.h"
+#include "outside_components.h"
+#include "platform/keyio.h"
 #include "platform/win_files.h"
 #include "platform/win_mdi.h"
 #include "platform/win_memory.h"
@@ -99,7 +101,16 @@ BOOL CFrame::PreCreateWindow(CREATESTRUCT& cs) {
     return CMDIFrameWnd::PreCreateWindow(cs);
 }
 
+void CFrame::StartCaptionBar() {
+    if (!KeyIoReadNumber(AppSettingsHandle(), HKEY_CURRENT_USER, "General", "DoCaption", 1)) return;
+    char text[64] = {};
+    UtilLoadString(IDS_CAPTION_TEXT, text, sizeof text);
+    HBITMAP bitmap = LoadBitmapA(App().resources, MAKEINTRESOURCE(IDB_CAPTION));
+    captionBar_ = AppGetCaptionHook().FrameCreated(m_hWnd, bitmap, text);
+}
+
 int CFrame::OnCreateFrame() {
+    StartCaptionBar();
     App().mainWindow = m_hWnd;
     App().mdiClient = m_hWndMDIClient;
     LocaleLoadSettings(static_cast<ExpressionSettingsRecord*>(EngineStarted().exprSettings));
@@ -110,6 +121,7 @@ int CFrame::OnCreateFrame() {
     SetPropA(m_hWnd, kMainWindowProp, AsHandle(Startup().startedNormally));
     char folder[261] = {};
     if (AppGetProgramFolder(folder)) SetCurrentDirectoryA(folder);
+    AppDialogLibrary().TellFrame(m_hWnd);
     // Start-up ran at the ordinary priority already (no real-time class);
     // the calls stay for platforms that honour them.
     SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
@@ -159,6 +171,9 @@ void CFrame::OnCloseFrame() {
 }
 
 void CFrame::OnDestroyFrame() {
+    if (captionBar_) AppGetCaptionHook().FrameClosing(m_hWnd);
+    captionBar_ = false;
+    AppDialogLibrary().TellFrame(nullptr);
     KillTimer(kBroadcastTimer);
     listener_.reset();
     RemovePropA(m_hWnd, PropName(kAtomFrameSetting));

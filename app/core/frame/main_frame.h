@@ -50,6 +50,8 @@ public:
 
 private:
     int OnCreateFrame();
+    // Hands the caption bitmap and text to the caption bar ("DoCaption", default on).
+    void StartCaptionBar();
     void OnCloseFrame();
     void OnDestroyFrame();
     void OnStartupArgs();
@@ -65,6 +67,7 @@ private:
     bool closing_ = false;
     CompactGate compactGate_;
     std::unique_ptr<BroadcastListener> listener_;
+    bool captionBar_ = false;
 };
 
 }  // namespace app

@@ -10,6 +10,8 @@
 #include "main_frame.h"
 #include "message_box.h"
 #include "name_maps.h"
+#include "outside_components.h"
+#include "platform/qrctl01.h"
 #include "platform/win_clipboard.h"
 #include "platform/win_commctrl.h"
 #include "platform/win_gdi.h"
@@ -94,6 +96,7 @@ CApp::~CApp() {
     AppClearPathSet();
     if (buttonBrush_) DeleteObject(buttonBrush_);
     if (openDocuments_) HandleListDestroy(static_cast<AHandleList*>(openDocuments_));
+    AppReleaseOutsideComponents();
     AppSettingsClose();
     if (theApp == this) theApp = nullptr;
 }
@@ -158,6 +161,9 @@ void CApp::FreeStartupExpressions() {
 }
 
 BOOL CApp::InitApplication() {
+    // Without the shared dialog library the program's dialogs cannot be
+    // made; LoadSharedComponent has said which component is missing.
+    if (!AppBindDialogLibrary()) return FALSE;
     AppStartEngine();
     CompileStartupExpressions();
     const int switches[4][2] = {{IDS_MACHINE_SWITCH_1, 1}, {IDS_MACHINE_SWITCH_2, 2}, {IDS_MACHINE_SWITCH_4, 4},
@@ -183,6 +189,8 @@ BOOL CApp::InitApplication() {
 }
 
 BOOL CApp::InitInstance() {
+    InitVellomarControls(m_hInstance);
+    (void)VellomarControlsError();  // the classes' absence shows where they are used
     FatalMessageBox(1);
     auto* frame = new CFrame;
     if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | FWS_ADDTOTITLE,
@@ -322,6 +330,7 @@ BOOL CApp::OnIdleFallback(LONG) {
 }
 
 int CApp::ExitInstance() {
+    EndVellomarControls(m_hInstance);
     FreeStartupExpressions();
     AppClearCountries();
     AppClearNamedValues();

@@ -84,8 +84,9 @@ TEST_F(SharedComponents, FoundBesideTheProgramOrTheSpellEngineInItsSubfolder) {
 }
 
 TEST_F(SharedComponents, MissingOneIsNamedInTheMessage) {
-    EXPECT_EQ(app::LoadSharedComponent(18), nullptr);
-    EXPECT_EQ(shown, (std::vector<std::string>{"33357 text:the caption bar"}));
+    // (The OLE user-interface library is one the build does not make.)
+    EXPECT_EQ(app::LoadSharedComponent(21), nullptr);
+    EXPECT_EQ(shown, (std::vector<std::string>{"33357 text:the OLE user-interface library"}));
     EXPECT_EQ(app::LoadSharedComponent(6), nullptr) << "names no component";
     EXPECT_EQ(shown.size(), 1u);
 }

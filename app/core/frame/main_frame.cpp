@@ -13,6 +13,7 @@
 #include "message_box.h"
 #include "outside_components.h"
 #include "platform/keyio.h"
+#include "platform/win_registry.h"
 #include "platform/win_files.h"
 #include "platform/win_mdi.h"
 #include "platform/win_memory.h"

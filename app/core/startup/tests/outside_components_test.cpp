@@ -40,6 +40,7 @@ protected:
             shown.push_back(std::to_string(id) + " " + (args.empty() ? "" : args[0].Describe()));
         });
         platform::AnswerDialog(IDD_MSGBOX_OK, {platform::DialogStep::Press(IDOK)});
+        platform::AnswerDialog(IDD_MSGBOX_OK_HELP, {platform::DialogStep::Press(IDOK)});
     }
     void TearDown() override {
         app::AppReleaseOutsideComponents();

@@ -96,7 +96,6 @@ CApp::~CApp() {
     AppClearPathSet();
     if (buttonBrush_) DeleteObject(buttonBrush_);
     if (openDocuments_) HandleListDestroy(static_cast<AHandleList*>(openDocuments_));
-    AppReleaseOutsideComponents();
     AppSettingsClose();
     if (theApp == this) theApp = nullptr;
 }
@@ -334,6 +333,7 @@ int CApp::ExitInstance() {
     FreeStartupExpressions();
     AppClearCountries();
     AppClearNamedValues();
+    AppReleaseOutsideComponents();
     return CWinApp::ExitInstance();
 }
 

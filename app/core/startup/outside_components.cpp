@@ -125,14 +125,17 @@ void CaptionHookLibrary::Unload() {
     created_ = nullptr, closing_ = nullptr, changed_ = nullptr;
 }
 
+// Never destroyed by the run-time: the libraries are ended at a known
+// point of shutdown (AppReleaseOutsideComponents), while the platform's own
+// state still exists; a static destructor would run after parts of it.
 DlgLibBinding& AppDialogLibrary() {
-    static DlgLibBinding binding;
-    return binding;
+    static auto* binding = new DlgLibBinding;
+    return *binding;
 }
 
 CaptionHookLibrary& AppGetCaptionHook() {
-    static CaptionHookLibrary hook;
-    return hook;
+    static auto* hook = new CaptionHookLibrary;
+    return *hook;
 }
 
 bool AppBindDialogLibrary() {

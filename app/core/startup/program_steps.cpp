@@ -6,6 +6,7 @@
 #include "engine_start.h"
 #include "main_frame.h"
 #include "message_box.h"
+#include "outside_components.h"
 #include "platform/afx/afxstr.h"
 #include "platform/keyio.h"
 #include "platform/win_com.h"
@@ -116,6 +117,8 @@ void ProgramSteps::DeleteAtoms() {
 }
 
 void ProgramSteps::FreeLanguageBundle() {
+    // Also after a failed start, when ExitInstance has not run.
+    AppReleaseOutsideComponents();
     AfxSetResourceHandle(nullptr);
     if (App().resources) FreeLibrary(App().resources);
     App().resources = nullptr;

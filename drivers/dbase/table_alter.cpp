@@ -41,7 +41,6 @@ constexpr uint8_t kEndOfFile = 0x1A;
 constexpr int kStatusNoFieldLeft = -17;
 constexpr int kStatusNoSuchField = -9;
 constexpr int kStatusBadDescriptors = -5001;
-constexpr int kStatusUnknownFieldType = -37;
 
 bool IsMemoType(uint32_t type) { return type == kValMemo || type == kValPicture; }
 

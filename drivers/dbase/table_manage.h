@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dbf_table.h"
+#include "table_password.h"
 
 namespace lqdbf {
 
@@ -38,6 +39,11 @@ struct FileSwap {
 // the new ones move in, in order, and only then are the spares deleted.
 // On a failure every file moved goes back: 0 or -5.
 int SwapInFiles(const std::vector<FileSwap>& swaps, const std::string& spareStem);
+
+// Compaction (the table rewritten beside itself without its deleted records,
+// then moved over it); with `passwords` the copy carries those passwords
+// and the transform that belongs to them. The table must be open alone.
+int CompactWithPasswords(DbfTable* t, const TablePasswords* passwords);
 
 // A new empty file "dbfNNNN.dbf" beside the table whose memo names are free
 // too, made exclusively and left open in *file; "" when none could be made.

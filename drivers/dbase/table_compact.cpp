@@ -82,6 +82,8 @@ int CopyMemoValues(DbfTable* t, CompactTarget* target, uint8_t* record) {
 // the old header (after the descriptors and their end mark) is dropped and,
 // for a table password, a new one put in its place, with the header length
 // and the password marker to match.
+}  // namespace
+
 std::vector<uint8_t> HeaderForCopy(const DbfTable* t, std::vector<uint8_t> header, const TablePasswords* passwords) {
     if (!passwords) return header;
     const size_t blockAt = 32 * t->layout.size() + 33;
@@ -99,6 +101,8 @@ std::vector<uint8_t> HeaderForCopy(const DbfTable* t, std::vector<uint8_t> heade
     bytes::Put16(header.data() + 8, static_cast<uint16_t>(header.size()));
     return header;
 }
+
+namespace {
 
 // Copies the header and the kept records; *kept gets their count. Records
 // are read with the table's transform and written with the copy's.

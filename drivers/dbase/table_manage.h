@@ -40,6 +40,11 @@ struct FileSwap {
 // On a failure every file moved goes back: 0 or -5.
 int SwapInFiles(const std::vector<FileSwap>& swaps, const std::string& spareStem);
 
+// A table's header for a copy under `passwords`: the old password block
+// dropped and, for a table password, a new one after the field descriptors,
+// with the header length and the password marker to match (null: unchanged).
+std::vector<uint8_t> HeaderForCopy(const DbfTable* t, std::vector<uint8_t> header, const TablePasswords* passwords);
+
 // Compaction (the table rewritten beside itself without its deleted records,
 // then moved over it); with `passwords` the copy carries those passwords
 // and the transform that belongs to them. The table must be open alone.

@@ -10,6 +10,7 @@
 
 #include "LQDBF_ids.h"
 #include "own_index.h"
+#include "slots.h"
 #include "password_dialog.h"
 #include "platform/display.h"
 #include "platform/win_dialogs.h"
@@ -351,6 +352,48 @@ TEST_F(ProtectedTableTest, APasswordProtectsRecordsAndMemosUntilItIsRemoved) {
         EXPECT_EQ(Get(h, 1)[0], 0) << "the read-only password went with the table password";
         Close(h);
     }
+}
+
+std::string Trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+TEST_F(ProtectedTableTest, ARestructuredTableStaysProtected) {
+    const PasswordValue owner = MakePasswordValue("Owner");
+    TableHandle* h = Create("alt.dbf", 7, {Field(1, 8, 0, "NAME"), Field(4, 10, 0, "NOTE")});
+    ASSERT_NE(h, nullptr);
+    for (int i = 1; i <= 3; ++i) ASSERT_EQ(PutMemo(h, Insert(h, {"alpha" + std::to_string(i)}), 1, Long(i)), 0);
+    ASSERT_EQ(SetPassword(h, 2, owner.data(), 0), 0);
+
+    // Widen a field and add one: the new table is written transformed.
+    FieldDescriptor wide = Field(1, 12, 0, "NAME"), extra = Field(1, 4, 0, "EXTRA");
+    wide.nativePosition = 0;
+    extra.nativePosition = static_cast<uint32_t>(-1);
+    const FieldDescriptor first[] = {wide, extra};
+    ASSERT_EQ(AlterTable(&h, 2, first), 0);
+    std::vector<uint8_t> dbf = folder_.Read("alt.dbf");
+    EXPECT_EQ(dbf[15], 'L');
+    EXPECT_EQ(dbf[8] | dbf[9] << 8, 32 * 3 + 114);
+    EXPECT_FALSE(Contains(dbf, "alpha"));
+    EXPECT_EQ(Trimmed(Value(h, 2, 0)), "alpha2");
+    EXPECT_EQ(Memo(h, 3, 1), Long(3));
+    Close(h);
+
+    ASSERT_EQ(OpenWith("alt.dbf", &owner, &h), 0);
+    EXPECT_EQ(Trimmed(Value(h, 1, 0)), "alpha1");
+    EXPECT_EQ(Memo(h, 2, 1), Long(2));
+    // Memo to text: the text comes from the transformed memo value.
+    FieldDescriptor note = Field(1, 10, 0, "NOTE");
+    note.nativePosition = 1;
+    ASSERT_EQ(AlterTable(&h, 1, &note), 0);
+    EXPECT_EQ(Trimmed(Value(h, 3, 1)), Long(3).substr(0, 10));
+    Close(h);
+    EXPECT_FALSE(Contains(folder_.Read("alt.dbf"), "note 3"));
+    ASSERT_EQ(OpenWith("alt.dbf", &owner, &h), 0);
+    EXPECT_EQ(Trimmed(Value(h, 3, 1)), Long(3).substr(0, 10));
+    EXPECT_EQ(Trimmed(Value(h, 3, 0)), "alpha3");
+    Close(h);
 }
 
 }  // namespace

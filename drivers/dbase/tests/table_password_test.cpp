@@ -396,4 +396,31 @@ TEST_F(ProtectedTableTest, ARestructuredTableStaysProtected) {
     Close(h);
 }
 
+TEST_F(ProtectedTableTest, AFailureAtAnyFileOperationLeavesOneWholeTable) {
+    const PasswordValue owner = MakePasswordValue("Owner");
+    int failed = 0, done = 0;
+    for (int at = 0; at < 40; ++at) {
+        SCOPED_TRACE(at);
+        const std::string name = "f" + std::to_string(at) + ".dbf";
+        TableHandle* h = Create(name, 1, {Field(1, 8, 0, "NAME"), Field(4, 10, 0, "NOTE")});
+        ASSERT_NE(h, nullptr);
+        for (int i = 1; i <= 2; ++i) ASSERT_EQ(PutMemo(h, Insert(h, {"alpha" + std::to_string(i)}), 1, Long(i)), 0);
+        platform::SetFileOpFaultAt(at);
+        const int r = SetPassword(h, 2, owner.data(), 0);
+        platform::SetFileOpFaultAt(-1);
+        ++(r == 0 ? done : failed);
+        Close(h);
+        const bool isProtected = folder_.Read(name)[15] == 'L';
+        EXPECT_EQ(isProtected, r == 0);
+        ASSERT_EQ(OpenWith(name, isProtected ? &owner : nullptr, &h), 0);
+        for (uint32_t i = 1; i <= 2; ++i) {
+            EXPECT_EQ(Value(h, i, 0), "alpha" + std::to_string(i));
+            EXPECT_EQ(Memo(h, i, 1), Long(static_cast<int>(i)));
+        }
+        Close(h);
+    }
+    EXPECT_GT(failed, 5);
+    EXPECT_GT(done, 0);
+}
+
 }  // namespace

@@ -57,6 +57,7 @@ int LoadBlockFor(DbfTable* t, uint32_t n) {
         c.state = kCacheEmpty;
         return kStatusCacheGap;
     }
+    RecordsFromFile(t, c.records.data(), static_cast<size_t>(existing) * t->recordLength);
     return 0;
 }
 
@@ -78,7 +79,7 @@ int CacheFlush(DbfTable* t) {
     uint32_t size = records * t->recordLength;
     if (reachesEnd) c.records[size++] = kEndOfData;
     ++t->ownWrites;
-    if (!WriteAt(t->file, RecordOffset(t, c.first), c.records.data(), size) ||
+    if (!WriteRecordBytes(t, RecordOffset(t, c.first), c.records.data(), records * t->recordLength, size) ||
         (reachesEnd && WriteHeaderCount(t, c.last) != 0)) {
         // The header still counts what was there before; the file keeps that end.
         if (reachesEnd && t->bulkStoredCount >= 0) RestoreTableEnd(t, static_cast<uint32_t>(t->bulkStoredCount));

@@ -17,6 +17,7 @@ inline constexpr uint32_t kMaxRecordLength = 0x8000;   // refused from here on
 inline constexpr uint8_t kDescriptorEnd = 0x0D;
 inline constexpr uint8_t kEndOfData = 0x1A;
 inline constexpr uint8_t kPasswordMarker = 'L';
+inline constexpr size_t kPasswordMarkerByte = 15;
 inline constexpr size_t kLanguageByte = 29;
 
 bool IsVisualFoxVersion(uint8_t version);

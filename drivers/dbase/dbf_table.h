@@ -17,6 +17,7 @@ enum DriverStatus : int {
     kStatusDeleteFailed = -25,        // the table file could not be deleted
     kStatusBadPasswordMarker = -18,
     kStatusNoIndexFile = -28,
+    kStatusUnknownFieldType = -37,    // a field of a type the driver does not know
     kStatusNoSuchFile = -1001,
     kStatusBadHeader = -1002,
     kStatusBadRecordLength = -1003,

@@ -4,6 +4,7 @@
 
 #include "byte_order.h"
 #include "locks.h"
+#include "record_io.h"
 
 namespace lqdbf {
 
@@ -47,6 +48,7 @@ int DirectNext(DbfTable* t, DirectState* s, const uint8_t** record, uint32_t* n)
         if (r < 0) return r;
         // A short file ends the scan after its whole records.
         const uint32_t whole = read / s->recordLength;
+        RecordsFromFile(t, s->buffer.data(), static_cast<size_t>(whole) * s->recordLength);
         s->inBuffer = static_cast<uint16_t>(whole);
         s->next = 0;
         s->taken += whole;

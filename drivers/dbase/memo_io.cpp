@@ -99,6 +99,28 @@ BlockHeader ReadBlockHeader(DbfTable* t, uint32_t block) {
     return b;
 }
 
+// The text of a password-protected table's memo values is stored with the
+// table's transform. A dBASE III+ value ends at its first end mark, so the
+// one character whose transformed form is the end mark is stored as the
+// transformed end mark instead (text never holds an end mark itself).
+void TextToFile(const DbfTable* t, MemoLayout kind, std::vector<uint8_t>* text) {
+    if (!HasTransform(t)) return;
+    const ScrambleKey key = TransformOf(t);
+    uint8_t escape = kMemoEnd;
+    Scramble(key, &escape, 1);
+    Scramble(key, text->data(), text->size());
+    if (kind == MemoLayout::Dbase3) std::replace(text->begin(), text->end(), kMemoEnd, escape);
+}
+
+void TextFromFile(const DbfTable* t, MemoLayout kind, std::vector<uint8_t>* text) {
+    if (!HasTransform(t)) return;
+    const ScrambleKey key = TransformOf(t);
+    uint8_t escaped = kMemoEnd;
+    Unscramble(key, &escaped, 1);
+    Unscramble(key, text->data(), text->size());
+    if (kind == MemoLayout::Dbase3) std::replace(text->begin(), text->end(), kMemoEnd, escaped);
+}
+
 int ReadText(DbfTable* t, uint32_t block, MemoValue* out, bool asStored) {
     int r = 0;
     const MemoLayout kind = MemoKindOfTable(t);
@@ -111,6 +133,7 @@ int ReadText(DbfTable* t, uint32_t block, MemoValue* out, bool asStored) {
         r = ReadValueBytes(t, BlockOffset(t, block) + h.headerSize, length, &out->bytes);
     }
     if (r != 0) return r;
+    TextFromFile(t, kind, &out->bytes);
     AddToSignature(&out->signature, out->bytes.data(), out->bytes.size());
     if (kind != MemoLayout::Fox && !asStored) RemoveSoftBreaks(&out->bytes);
     out->present = true;
@@ -424,6 +447,16 @@ int WriteMemoValue(DbfTable* t, uint32_t oldBlock, uint32_t* newBlock, const uin
     std::vector<uint8_t> broken;
     if (!picture && kind != MemoLayout::Fox)
         broken = asStored ? std::vector<uint8_t>(data, data + length) : InsertSoftBreaks(data, length);
+    std::vector<uint8_t> foxText;
+    if (!picture && HasTransform(t)) {
+        if (kind == MemoLayout::Fox) {
+            foxText.assign(data, data + length);
+            TextToFile(t, kind, &foxText);
+            data = foxText.data();
+        } else {
+            TextToFile(t, kind, &broken);
+        }
+    }
     const uint32_t stored = picture || kind == MemoLayout::Fox ? length : static_cast<uint32_t>(broken.size());
     const uint32_t needed = BlocksNeeded(kind, t->memoBlockSize, stored, picture);
     t->memoWritten = true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "dbf_table.h"
+#include "table_password.h"
 
 struct RecordBuffer;
 
@@ -38,5 +39,19 @@ inline uint64_t RecordOffset(const DbfTable* t, uint32_t n) {
 
 // Writes size bytes at offset; true when all were written.
 bool WriteAt(HANDLE file, uint64_t offset, const void* bytes, uint32_t size);
+
+// The per-table byte transform of a password-protected table (none otherwise).
+inline ScrambleKey TransformOf(const DbfTable* t) { return ScrambleKey{t->passwordTransform[0], t->passwordTransform[1]}; }
+inline bool HasTransform(const DbfTable* t) { return t->passwordTransform[1] != 0; }
+// Record images as read from the file: undoes the transform in place.
+inline void RecordsFromFile(const DbfTable* t, uint8_t* bytes, size_t size) { Unscramble(TransformOf(t), bytes, size); }
+// A deletion flag as read from the file.
+inline uint8_t FlagFromFile(const DbfTable* t, uint8_t stored) {
+    Unscramble(TransformOf(t), &stored, 1);
+    return stored;
+}
+// Writes plain record images (and, past `recordBytes`, bytes written as they
+// are, such as the end mark) with the table's transform applied on the way.
+bool WriteRecordBytes(const DbfTable* t, uint64_t offset, const uint8_t* bytes, uint32_t recordBytes, uint32_t size);
 
 }  // namespace lqdbf

@@ -39,6 +39,7 @@ int ReadDbfRecord(DbfTable* t, uint32_t n, bool lockWanted, bool lockHeld) {
         if (lockedHere) dunlockRec(n);
         return r;
     }
+    RecordsFromFile(t, t->image.data(), t->recordLength);
     if (t->shared && !lockWanted && t->lockedRecord == n) dunlockRec(n);
     return 0;
 }
@@ -120,6 +121,7 @@ public:
             return false;
         }
         count_ = got / t_->recordLength;
+        RecordsFromFile(t_, bytes_.data(), static_cast<size_t>(count_) * t_->recordLength);
         // A file that ends inside a record its header counts is damaged.
         if (count_ == 0) *status = kStatusBadHeader;
         short_ = count_ < k;
@@ -343,7 +345,7 @@ int MoveInFileOrder(DbfTable* t, uint32_t from, int32_t distance, int32_t* moved
         if (got < k * t->recordLength) return kStatusBadHeader;
         for (uint32_t i = 0; i < k && steps < goal; ++i, n += step) {
             const size_t index = static_cast<size_t>(n - low) * t->recordLength;
-            if (chunk[index] == '*') continue;
+            if (FlagFromFile(t, chunk[index]) == '*') continue;
             ++steps;
             *reached = static_cast<uint32_t>(n);
         }

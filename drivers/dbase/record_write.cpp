@@ -31,7 +31,7 @@ bool IsMemoField(const DbfField& f) { return f.valueType == kValMemo || f.valueT
 int WriteNewRecord(DbfTable* t, uint32_t n) {
     const uint32_t count = n - 1;
     t->image[t->recordLength] = kEndOfData;
-    if (!WriteAt(t->file, RecordOffset(t, n), t->image.data(), t->recordLength + 1)) {
+    if (!WriteRecordBytes(t, RecordOffset(t, n), t->image.data(), t->recordLength, t->recordLength + 1)) {
         RestoreTableEnd(t, count);
         return kStatusAppendFailed;
     }
@@ -64,6 +64,13 @@ struct AppendLocks {
 
 // A write into a range another process holds for a moment (a header read
 // at open) is repeated, like a read, until the lock wait is over.
+bool WriteRecordBytes(const DbfTable* t, uint64_t offset, const uint8_t* bytes, uint32_t recordBytes, uint32_t size) {
+    if (!HasTransform(t)) return WriteAt(t->file, offset, bytes, size);
+    std::vector<uint8_t> stored(bytes, bytes + size);
+    Scramble(TransformOf(t), stored.data(), recordBytes);
+    return WriteAt(t->file, offset, stored.data(), size);
+}
+
 bool WriteAt(HANDLE file, uint64_t offset, const void* bytes, uint32_t size) {
     const DWORD start = GetTickCount();
     for (;;) {
@@ -190,7 +197,7 @@ int WriteDbfRecord(DbfTable* t, uint32_t n, bool lockHeld, bool keepLock) {
     }
     IndexesEndWrite(t);
     if (CacheRunning(t)) r = CacheRewrite(t, n);
-    else r = WriteAt(t->file, RecordOffset(t, n), t->image.data(), t->recordLength) ? 0 : kStatusWriteFailed;
+    else r = WriteRecordBytes(t, RecordOffset(t, n), t->image.data(), t->recordLength, t->recordLength) ? 0 : kStatusWriteFailed;
     if (r != 0) return fail(r);
     if (t->shared && !keepLock && t->lockedRecord == n) dunlockRec(n);
     t->writtenSinceExecEnd = t->changedSinceOpen = true;

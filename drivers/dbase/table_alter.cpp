@@ -27,6 +27,7 @@
 #include "slots.h"
 #include "table_files.h"
 #include "table_manage.h"
+#include "table_password_slots.h"
 #include "table_names.h"
 
 namespace lqdbf {
@@ -41,7 +42,6 @@ constexpr uint8_t kEndOfFile = 0x1A;
 constexpr int kStatusNoFieldLeft = -17;
 constexpr int kStatusNoSuchField = -9;
 constexpr int kStatusBadDescriptors = -5001;
-constexpr int kStatusUnknownFieldType = -37;
 
 bool IsMemoType(uint32_t type) { return type == kValMemo || type == kValPicture; }
 
@@ -289,12 +289,14 @@ int CopyRecords(DbfTable* t, DbfTable* n, const Plan& plan) {
                               want * length, &got);
         if (r != 0 && r != kShortRead) return r;
         const uint32_t whole = got / length;
+        RecordsFromFile(t, chunk.data(), static_cast<size_t>(whole) * length);
         for (uint32_t i = 0; i < whole; ++i) {
             r = ConvertRecord(t, n, plan, chunk.data() + static_cast<size_t>(i) * length,
                               converted.data() + static_cast<size_t>(i) * n->recordLength);
             if (r != 0) return r;
         }
-        if (whole && !WriteAt(n->file, RecordOffset(n, written + 1), converted.data(), whole * n->recordLength))
+        if (whole && !WriteRecordBytes(n, RecordOffset(n, written + 1), converted.data(), whole * n->recordLength,
+                                       whole * n->recordLength))
             return kStatusWriteFailed;
         written += whole;
         if (whole < want) break;
@@ -354,6 +356,28 @@ int PutInPlace(DbfTable* t, NewTable* fresh, const std::string& oldOwnIndex) {
     return 0;
 }
 
+// A protected table's new table gets its password block and its transform
+// before any record is written; the memo file and its values stay the
+// table's, transformed as they are.
+int ProtectLikeTable(DbfTable* t, DbfTable* n) {
+    if (!t->passwordProtected) return 0;
+    TablePasswords passwords;
+    int r = ReadTablePasswords(t, &passwords);
+    if (r != 0) return r;
+    std::vector<uint8_t> header(n->headerLength);
+    uint32_t got = 0;
+    r = ReadWithRetry(n->file, 0, header.data(), n->headerLength, &got);
+    if (r != 0 || got != n->headerLength) return kStatusBadHeader;
+    header = HeaderForCopy(n, std::move(header), &passwords);
+    passwords.table.fill(0);
+    passwords.readOnly.fill(0);
+    if (!WriteAt(n->file, 0, header.data(), static_cast<uint32_t>(header.size()))) return kStatusWriteFailed;
+    n->headerLength = static_cast<uint32_t>(header.size());
+    n->passwordProtected = true;
+    std::copy(t->passwordTransform, t->passwordTransform + 2, n->passwordTransform);
+    return 0;
+}
+
 int Restructure(DbfTable* t, uint32_t count, const FieldDescriptor* changes) {
     Plan plan;
     int r = MakePlan(t, count, changes, &plan);
@@ -374,6 +398,7 @@ int Restructure(DbfTable* t, uint32_t count, const FieldDescriptor* changes) {
     }
     NewTable fresh;
     if ((r = CreateNewTable(t, plan, &fresh)) != 0) return r;
+    if ((r = ProtectLikeTable(t, fresh.table)) != 0) return r;
     if ((r = CopyRecords(t, fresh.table, plan)) != 0) return r;
     if ((r = didxCopyFile(t, fresh.table, plan.fieldMap)) != 0) return r;
     SelectTable(&t->head);

@@ -11,6 +11,7 @@
 #include "driver_state.h"
 #include "file_slot_pool.h"
 #include "locks.h"
+#include "record_io.h"
 #include "platform/win_files.h"
 #include "platform/win_system.h"
 #include "own_index.h"
@@ -52,7 +53,7 @@ int CountDeleted(DbfTable* t, uint32_t records, uint32_t* deleted) {
         if (r != 0 && r != kShortRead) return r;
         const uint32_t whole = got / t->recordLength;
         for (uint32_t i = 0; i < whole; ++i)
-            if (chunk[static_cast<size_t>(i) * t->recordLength] == '*') ++*deleted;
+            if (FlagFromFile(t, chunk[static_cast<size_t>(i) * t->recordLength]) == '*') ++*deleted;
         if (whole < n) break;
     }
     return 0;

@@ -8,6 +8,7 @@
 
 #include "bulk_insert.h"
 #include "byte_order.h"
+#include "dbf_header.h"
 #include "diag_log.h"
 #include "driver_state.h"
 #include "field_values.h"
@@ -22,6 +23,7 @@
 #include "table_files.h"
 #include "table_manage.h"
 #include "table_names.h"
+#include "table_password.h"
 
 namespace lqdbf {
 namespace {
@@ -76,18 +78,49 @@ int CopyMemoValues(DbfTable* t, CompactTarget* target, uint8_t* record) {
     return 0;
 }
 
-// Copies the header and the kept records; *kept gets their count.
-int WriteCompacted(DbfTable* t, CompactTarget* target, uint32_t records, uint32_t* kept) {
+// The table's header for the copy: with `passwords` the password block of
+// the old header (after the descriptors and their end mark) is dropped and,
+// for a table password, a new one put in its place, with the header length
+// and the password marker to match.
+}  // namespace
+
+std::vector<uint8_t> HeaderForCopy(const DbfTable* t, std::vector<uint8_t> header, const TablePasswords* passwords) {
+    if (!passwords) return header;
+    const size_t blockAt = 32 * t->layout.size() + 33;
+    if (t->passwordProtected && header.size() >= blockAt + kPasswordBlockSize)
+        header.erase(header.begin() + static_cast<std::ptrdiff_t>(blockAt),
+                     header.begin() + static_cast<std::ptrdiff_t>(blockAt + kPasswordBlockSize));
+    const bool protect = passwords->table[0] != kPasswordUnset && passwords->table[0] != kPasswordEmpty;
+    if (protect) {
+        uint8_t block[kPasswordBlockSize];
+        BuildPasswordBlock(*passwords, block);
+        header.insert(header.begin() + static_cast<std::ptrdiff_t>(std::min(blockAt, header.size())), block,
+                      block + sizeof block);
+    }
+    header[kPasswordMarkerByte] = protect ? kPasswordMarker : 0;
+    bytes::Put16(header.data() + 8, static_cast<uint16_t>(header.size()));
+    return header;
+}
+
+namespace {
+
+// Copies the header and the kept records; *kept gets their count. Records
+// are read with the table's transform and written with the copy's.
+int WriteCompacted(DbfTable* t, CompactTarget* target, uint32_t records, const TablePasswords* passwords,
+                   uint32_t* kept) {
     std::vector<uint8_t> header(t->headerLength);
     uint32_t got = 0;
     int r = ReadWithRetry(t->file, 0, header.data(), t->headerLength, &got);
     if (r != 0 || got != t->headerLength) return kStatusBadHeader;
-    if (!WriteAt(target->file, 0, header.data(), t->headerLength)) return kStatusWriteFailed;
+    header = HeaderForCopy(t, std::move(header), passwords);
+    if (header.size() > 0x7FFF) return kStatusBadHeader;
+    if (!WriteAt(target->file, 0, header.data(), static_cast<uint32_t>(header.size()))) return kStatusWriteFailed;
+    const ScrambleKey newKey = TransformOf(&target->memo);
 
     const uint32_t length = t->recordLength;
     const uint32_t perChunk = kChunkLimit / length;
     std::vector<uint8_t> chunk(static_cast<size_t>(perChunk) * length);
-    uint64_t writeAt = t->headerLength;
+    uint64_t writeAt = header.size();
     *kept = 0;
     for (uint32_t first = 0; first < records; first += perChunk) {
         const uint32_t n = std::min(perChunk, records - first);
@@ -95,6 +128,7 @@ int WriteCompacted(DbfTable* t, CompactTarget* target, uint32_t records, uint32_
                           &got);
         if (r != 0 && r != kShortRead) return r;
         const uint32_t whole = got / length;
+        RecordsFromFile(t, chunk.data(), static_cast<size_t>(whole) * length);
         uint32_t moved = 0;
         for (uint32_t i = 0; i < whole; ++i) {
             uint8_t* record = chunk.data() + static_cast<size_t>(i) * length;
@@ -104,6 +138,7 @@ int WriteCompacted(DbfTable* t, CompactTarget* target, uint32_t records, uint32_
             std::copy(record, record + length, chunk.data() + static_cast<size_t>(moved) * length);
             ++moved;
         }
+        Scramble(newKey, chunk.data(), static_cast<size_t>(moved) * length);
         if (moved && !WriteAt(target->file, writeAt, chunk.data(), moved * length)) return kStatusWriteFailed;
         writeAt += static_cast<uint64_t>(moved) * length;
         *kept += moved;
@@ -140,7 +175,12 @@ int ReplaceFiles(DbfTable* t, CompactTarget* target) {
     return 0;
 }
 
-int Compact(DbfTable* t) {
+}  // namespace
+
+// The table rewritten without its deleted records; with `passwords` under
+// those passwords (a table password protects and transforms it, none leaves
+// it plain).
+int CompactWithPasswords(DbfTable* t, const TablePasswords* passwords) {
     // A bulk insert ends here, so that the header holds every record.
     if (const int r = FinishBulkInsert(t)) return r;
     if (t->recordLength >= kChunkLimit) return kEngineOutOfMemory;
@@ -153,6 +193,13 @@ int Compact(DbfTable* t) {
     if (target.dbf.empty()) return kStatusCannotCreate;
     target.memo.typeCode = t->typeCode;
     target.memo.ansiText = t->ansiText;
+    if (passwords) {
+        const ScrambleKey key = ScrambleKeyFor(passwords->table);
+        target.memo.passwordTransform[0] = key.mask;
+        target.memo.passwordTransform[1] = key.rotation;
+    } else {
+        std::copy(t->passwordTransform, t->passwordTransform + 2, target.memo.passwordTransform);
+    }
     std::snprintf(target.memo.head.tableName, sizeof target.memo.head.tableName, "%s", target.dbf.c_str());
     if (t->hasMemoFields && !t->memoMissing && !t->hasUnsupportedFields) {
         r = CreateMemoFile(target.dbf, t->typeCode);
@@ -160,7 +207,7 @@ int Compact(DbfTable* t) {
         target.memoCreated = true;
     }
     uint32_t kept = 0;
-    r = WriteCompacted(t, &target, records, &kept);
+    r = WriteCompacted(t, &target, records, passwords, &kept);
     if (r != 0) return r;
     if (!FlushFileBuffers(target.file)) return kStatusWriteFailed;
 
@@ -175,7 +222,6 @@ int Compact(DbfTable* t) {
     return 0;
 }
 
-}  // namespace
 }  // namespace lqdbf
 
 using namespace lqdbf;
@@ -184,7 +230,8 @@ VLMR_EXPORT int CompactTable(TableHandle* h) {
     DbfTable* t = SelectTable(h);
     if (t->readOnly) return kStatusReadOnlyTable;
     if (t->openCount > 1) return kStatusSharing;
-    const int r = WithTableAlone(t, [](DbfTable* table, const void*) { return Compact(table); }, nullptr);
+    const int r = WithTableAlone(
+        t, [](DbfTable* table, const void*) { return CompactWithPasswords(table, nullptr); }, nullptr);
     LogWrite(t, kLogNoCategory, "Compact: %d", r);
     return r;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dbf_table.h"
+#include "table_password.h"
 
 namespace lqdbf {
 
@@ -14,7 +15,10 @@ inline constexpr SlotWord kOpenFlagNoIndexCreate = 0x10;
 inline constexpr SlotWord kCreateFlagOem = 0x40;
 
 // Opens the current table's file (name already set) and reads its header.
-int OpenDbfFile(DbfTable* t, bool readOnly);
+// A password-protected table is checked against `given` (then the password
+// dialog) when `askPassword`, else it takes its stored table password (a
+// reopen of a table this handle already opened).
+int OpenDbfFile(DbfTable* t, bool readOnly, const PasswordValue* given = nullptr, bool askPassword = true);
 // The last close of a normal table: header date, files, pool slot, open list.
 int CloseDbfTable(DbfTable* t);
 // Removes a table from the open-table list.

@@ -93,7 +93,7 @@ int Reopen(DbfTable* t) {
     t->readOnly = false;
     t->memoMissing = false;
     t->indexUnusable = false;
-    return OpenDbfFile(t, false);
+    return OpenDbfFile(t, false, nullptr, false);
 }
 
 }  // namespace lqdbf

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dbf_table.h"
+#include "table_password.h"
 
 namespace lqdbf {
 
@@ -38,6 +39,16 @@ struct FileSwap {
 // the new ones move in, in order, and only then are the spares deleted.
 // On a failure every file moved goes back: 0 or -5.
 int SwapInFiles(const std::vector<FileSwap>& swaps, const std::string& spareStem);
+
+// A table's header for a copy under `passwords`: the old password block
+// dropped and, for a table password, a new one after the field descriptors,
+// with the header length and the password marker to match (null: unchanged).
+std::vector<uint8_t> HeaderForCopy(const DbfTable* t, std::vector<uint8_t> header, const TablePasswords* passwords);
+
+// Compaction (the table rewritten beside itself without its deleted records,
+// then moved over it); with `passwords` the copy carries those passwords
+// and the transform that belongs to them. The table must be open alone.
+int CompactWithPasswords(DbfTable* t, const TablePasswords* passwords);
 
 // A new empty file "dbfNNNN.dbf" beside the table whose memo names are free
 // too, made exclusively and left open in *file; "" when none could be made.

@@ -17,6 +17,7 @@
 #include "slots.h"
 #include "table_files.h"
 #include "table_names.h"
+#include "table_password_slots.h"
 
 namespace lqdbf {
 namespace {
@@ -113,6 +114,19 @@ void UseOemNames(DbfTable* t) {
     for (FieldDescriptor& f : t->fields) OemToCharA(f.name, f.name);
 }
 
+// A protected table: the caller's value or the dialog decides the access;
+// read-only access reopens the file for reading only. A reopen inside the
+// driver (`given` null, no asking) takes the stored table password.
+int CheckTablePassword(DbfTable* t, const PasswordValue* given, bool ask) {
+    if (!ask) return UseStoredTransform(t);
+    bool readOnlyAccess = false;
+    int r = didxCheckPassword(t, given, &readOnlyAccess);
+    if (r != 0 || !readOnlyAccess || t->readOnly) return r;
+    CloseHandle(t->file);
+    t->file = INVALID_HANDLE_VALUE;
+    return OpenFile(t, true);
+}
+
 void LogRefusal(DbfTable* t, int status) {
     if (status != kStatusForeignVersion) return;
     char text[200] = {};
@@ -122,7 +136,7 @@ void LogRefusal(DbfTable* t, int status) {
 
 }  // namespace
 
-int OpenDbfFile(DbfTable* t, bool readOnly) {
+int OpenDbfFile(DbfTable* t, bool readOnly, const PasswordValue* given, bool askPassword) {
     DriverState& d = Driver();
     t->shared = d.lockScheme != kNoSharing && (d.localSharing || OnNetwork(t->head.tableName));
     t->sharedAtOpen = t->shared;
@@ -132,9 +146,9 @@ int OpenDbfFile(DbfTable* t, bool readOnly) {
     if (t->lockScheme == kSchemeFox && FileExists(WithExtension(t->head.tableName, ".cdx"))) t->lockScheme = kSchemeFoxCdx;
     t->indexTimeCheck = d.indexTimeCheck;
     LogOpen(t);
+    t->passwordTransform[0] = t->passwordTransform[1] = 0;
     r = ReadLayout(t);
-    // A password lives in the own index file; without one it cannot be checked.
-    if (r == 0 && t->passwordProtected) r = kStatusBadPasswordMarker;
+    if (r == 0 && t->passwordProtected) r = CheckTablePassword(t, given, askPassword);
     // An own index file of a newer version refuses the table, not just its indexes.
     if (r == 0) r = didxVersionChk(t);
     if (r == 0) {
@@ -192,7 +206,11 @@ VLMR_EXPORT int OpenTable(SlotWord, const char* name, TableHandle** handleVar, S
     t->convertOldIndexInfo = (flags & kOpenFlagConvertOldIndex) != 0;
     t->indexMayCreate = (flags & kOpenFlagNoIndexCreate) == 0;
     SelectTable(&t->head);
-    const int r = OpenDbfFile(t.get(), (flags & kOpenFlagReadOnly) != 0);
+    // Word 2 may point to the 17-byte password value to check.
+    PasswordValue given{};
+    if (block[2]) std::memcpy(given.data(), reinterpret_cast<const uint8_t*>(block[2]), given.size());
+    const int r = OpenDbfFile(t.get(), (flags & kOpenFlagReadOnly) != 0, block[2] ? &given : nullptr, true);
+    given.fill(0);
     if (r != 0) {
         Driver().current = nullptr;
         return r;

@@ -8,8 +8,10 @@
 #include "locks.h"
 #include "own_index.h"
 #include "password_dialog.h"
+#include "record_io.h"
 #include "slots.h"
 #include "table_password.h"
+#include "table_manage.h"
 #include "table_password_slots.h"
 
 namespace lqdbf {
@@ -58,6 +60,23 @@ int ReadTablePasswords(DbfTable* t, TablePasswords* out) {
     return 0;
 }
 
+namespace {
+void SetTransform(DbfTable* t, const PasswordValue& table) {
+    const ScrambleKey key = ScrambleKeyFor(table);
+    t->passwordTransform[0] = key.mask;
+    t->passwordTransform[1] = key.rotation;
+}
+}  // namespace
+
+int UseStoredTransform(DbfTable* t) {
+    TablePasswords stored;
+    const int r = ReadTablePasswords(t, &stored);
+    if (r != 0) return r;
+    if (IsEmptyValue(stored.table)) return kStatusBadPasswordMarker;
+    SetTransform(t, stored.table);
+    return 0;
+}
+
 int didxCheckPassword(DbfTable* t, const PasswordValue* given, bool* readOnlyAccess) {
     *readOnlyAccess = false;
     TablePasswords stored;
@@ -78,9 +97,7 @@ int didxCheckPassword(DbfTable* t, const PasswordValue* given, bool* readOnlyAcc
         typed.fill(0);
     }
     if (!granted) return kStatusReadOnlyTable;
-    const ScrambleKey key = ScrambleKeyFor(stored.table);
-    t->passwordTransform[0] = key.mask;
-    t->passwordTransform[1] = key.rotation;
+    if (t->passwordProtected) SetTransform(t, stored.table);
     return 0;
 }
 
@@ -100,6 +117,42 @@ VLMR_EXPORT int GetPassword(TableHandle* h, SlotWord which, uint8_t* value) {
     return 0;
 }
 
+namespace {
+
+// The read-only slot of a protected table's password block, written in
+// place. An empty value removes the read-only password, so that an empty
+// answer never opens the table.
+int WriteReadOnlySlot(DbfTable* t, const PasswordValue& v) {
+    TablePasswords stored;
+    int r = ReadTablePasswords(t, &stored);
+    if (r != 0) return r;
+    stored.readOnly = IsEmptyValue(v) ? PasswordValue{} : v;
+    uint8_t block[kPasswordBlockSize];
+    BuildPasswordBlock(stored, block);
+    return WriteAt(t->file, PasswordBlockOffset(t), block, sizeof block) ? 0 : kStatusMoveFailed;
+}
+
+// A new table password: the table rewritten beside itself under the new
+// passwords (an empty value leaves it plain and drops the read-only one).
+int ChangeTablePassword(DbfTable* t, const void* context) {
+    const auto& v = *static_cast<const PasswordValue*>(context);
+    TablePasswords stored;
+    int r = ReadTablePasswords(t, &stored);
+    if (r != 0) return r;
+    if (PasswordsEqual(stored.table, v) || (IsEmptyValue(stored.table) && IsEmptyValue(v))) return 0;
+    TablePasswords next;
+    if (!IsEmptyValue(v)) {
+        next.table = v;
+        if (t->passwordProtected) next.readOnly = stored.readOnly;
+    }
+    r = CompactWithPasswords(t, &next);
+    next.table.fill(0);
+    next.readOnly.fill(0);
+    return r;
+}
+
+}  // namespace
+
 VLMR_EXPORT int SetPassword(TableHandle* h, SlotWord which, const uint8_t* value, SlotWord) {
     if (!h || !value) return kEngineBadArgument;
     DbfTable* t = SelectTable(h);
@@ -107,12 +160,20 @@ VLMR_EXPORT int SetPassword(TableHandle* h, SlotWord which, const uint8_t* value
     if (which != kWhichReadOnly && which != kWhichTable) return kEngineBadArgument;
     PasswordValue v;
     std::memcpy(v.data(), value, v.size());
-    if (t->passwordProtected) return kEngineNotSupported;
-    // A read-only password needs a table password first.
-    if (which == kWhichReadOnly && !IsEmptyValue(v)) return kEngineBadArgument;
-    // Setting a table password rewrites the table scrambled; the record and
-    // memo readers cannot undo the scrambling yet, so it is refused rather
-    // than making a table this driver could not read back.
-    if (which == kWhichTable && !IsEmptyValue(v)) return kEngineNotSupported;
-    return WriteIndexPassword(t, static_cast<uint32_t>(which), v);
+    int r = 0;
+    if (which == kWhichReadOnly) {
+        // A read-only password needs a table password first.
+        if (t->passwordProtected) r = WriteReadOnlySlot(t, v);
+        else r = IsEmptyValue(v) ? WriteIndexPassword(t, kWhichReadOnly, v) : kEngineBadArgument;
+    } else if (!t->passwordProtected && IsEmptyValue(v)) {
+        r = WriteIndexPassword(t, kWhichTable, v);
+    } else if (t->hasUnsupportedFields) {
+        r = kStatusUnknownFieldType;
+    } else if (t->openCount > 1) {
+        r = kStatusSharing;
+    } else {
+        r = WithTableAlone(t, ChangeTablePassword, &v);
+    }
+    v.fill(0);
+    return r;
 }

@@ -13,5 +13,8 @@ int ReadTablePasswords(DbfTable* t, TablePasswords* out);
 // set; -6 for a wrong password, -999 cancelled, -1000 no dialog, -18 for a
 // protected table without a readable table password.
 int didxCheckPassword(DbfTable* t, const PasswordValue* given, bool* readOnlyAccess);
+// Sets a protected table's transform from its stored table password without
+// asking (-18 when it has none).
+int UseStoredTransform(DbfTable* t);
 
 }  // namespace lqdbf

@@ -1,6 +1,10 @@
 // End to end: the engine loads the plug-in, opens a table another program
 // wrote, walks it, and creates a table that reads back the same way.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
 
 #include "dbf_fixture.h"
 #include "engine_walk.h"
@@ -65,4 +69,38 @@ TEST_F(ThroughEngine, CreatedTableOpensWithItsFields) {
     EXPECT_EQ(h->fields[1].declaredLength, 6u);
     EXPECT_EQ(h->fields[1].decimals, 2u);
     box_.Get<decltype(&XCloseTable)>("XCloseTable")(h);
+}
+
+// A protected table opened through the engine: the password value travels in
+// word 2 of the open parameter block to the plug-in's check.
+TEST_F(ThroughEngine, AProtectedTableOpensWithThePasswordInTheParameterBlock) {
+    TempFolder folder;
+    FieldDescriptor fields[1] = {};
+    fields[0] = FieldDescriptor{1, 10, 0, "NAME", 0, 0, 0, 0, 0};
+    OpenParameterBlock block{};
+    TableHandle* h = nullptr;
+    auto create = box_.Get<decltype(&XCreateTable)>("XCreateTable");
+    ASSERT_EQ(create(box_.TypeIndex(1), 0, folder.File("locked.dbf").c_str(), 1, reinterpret_cast<SlotWord>(fields),
+                     &h, &block), 0);
+    void* plugin = dlopen((box_.folder() + "/vellomar/lqdbf.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(plugin, nullptr);
+    using SetPasswordFn = int (*)(TableHandle*, SlotWord, const uint8_t*, SlotWord);
+    auto setPassword = reinterpret_cast<SetPasswordFn>(dlsym(plugin, "SetPassword"));
+    ASSERT_NE(setPassword, nullptr);
+    // The stored form of "KEY": length, then the upper-cased characters masked.
+    std::array<uint8_t, 17> key{};
+    key[0] = 3;
+    for (int i = 0; i < 3; ++i) key[1 + i] = static_cast<uint8_t>("KEY"[i] ^ 0x5A);
+    ASSERT_EQ(setPassword(h, 2, key.data(), 0), 0);
+    dlclose(plugin);
+    auto close = box_.Get<decltype(&XCloseTable)>("XCloseTable");
+    ASSERT_EQ(close(h), 0);
+    EXPECT_EQ(folder.Read("locked.dbf")[15], 'L');
+
+    auto open = box_.Get<decltype(&XOpenTable)>("XOpenTable");
+    OpenParameterBlock withKey{};
+    withKey.words[2] = reinterpret_cast<SlotWord>(key.data());
+    ASSERT_EQ(open(box_.TypeIndex(1), 0, folder.File("locked.dbf").c_str(), &h, &withKey), 0);
+    EXPECT_EQ(WalkRows(box_, h), std::vector<std::string>{});
+    ASSERT_EQ(close(h), 0);
 }

@@ -3,12 +3,14 @@
 // a stored password and the password dialog answered through the platform.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
 
 #include "LQDBF_ids.h"
 #include "own_index.h"
+#include "slots.h"
 #include "password_dialog.h"
 #include "platform/display.h"
 #include "platform/win_dialogs.h"
@@ -157,10 +159,9 @@ TEST_F(PasswordTest, TableWithoutPasswordsTakesOnlyEmptyValues) {
     EXPECT_EQ(SetPassword(h, 1, empty.data(), 0), 0);
     EXPECT_EQ(Get(h, 1)[0], 255);
     const std::vector<uint8_t> before = folder_.Read("plain.dbf");
-    const PasswordValue owner = MakePasswordValue("owner");
-    EXPECT_EQ(SetPassword(h, 2, owner.data(), 0), kEngineNotSupported);
-    EXPECT_EQ(folder_.Read("plain.dbf"), before);
-    EXPECT_EQ(Get(h, 2)[0], 0);
+    const PasswordValue same = MakePasswordValue("");
+    EXPECT_EQ(SetPassword(h, 2, same.data(), 0), 0);
+    EXPECT_EQ(folder_.Read("plain.dbf"), before) << "an empty table password rewrites nothing";
     h = Reopen(h, "plain.dbf");
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(Get(h, 1)[0], 255) << "kept in the own index file";
@@ -199,7 +200,7 @@ TEST_F(PasswordTest, StoredPasswordIsCheckedWithTheCallersValueThenTheDialog) {
     const PasswordValue owner = MakePasswordValue("owner"), reader = MakePasswordValue("READER");
     EXPECT_EQ(lqdbf::didxCheckPassword(t, &owner, &readOnly), 0);
     EXPECT_FALSE(readOnly);
-    EXPECT_NE(t->passwordTransform[1], 0) << "the transform follows the table password";
+    EXPECT_EQ(t->passwordTransform[1], 0) << "a table not marked protected is stored plain";
     EXPECT_EQ(lqdbf::didxCheckPassword(t, &reader, &readOnly), 0);
     EXPECT_TRUE(readOnly);
     EXPECT_TRUE(platform::DialogsShown().empty()) << "a fitting value asks nothing";
@@ -225,6 +226,201 @@ TEST_F(PasswordTest, AnUnsetReadOnlyPasswordIsNeverMet) {
     platform::AnswerDialog(IDD_TABLE_PASSWORD, {DialogStep::Press(IDOK)});
     EXPECT_EQ(lqdbf::didxCheckPassword(t, &empty, &readOnly), lqdbf::kStatusReadOnlyTable);
     EXPECT_FALSE(readOnly);
+}
+
+bool Contains(const std::vector<uint8_t>& bytes, const std::string& text) {
+    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+}
+
+class ProtectedTableTest : public PasswordTest {
+protected:
+    // Opens with the value in word 2 of the parameter block (none: 0).
+    int OpenWith(const std::string& name, const PasswordValue* value, TableHandle** h) {
+        block_[2] = reinterpret_cast<SlotWord>(value ? value->data() : nullptr);
+        const int r = Open(name, h);
+        block_[2] = 0;
+        if (r == 0) open_.push_back(*h);
+        return r;
+    }
+    std::string Long(int i) { return "note " + std::to_string(i) + " " + std::string(700 * i, 'a' + i); }
+};
+
+TEST_F(ProtectedTableTest, APasswordProtectsRecordsAndMemosUntilItIsRemoved) {
+    struct Kind {
+        uint32_t typeCode;
+        const char* memo;
+    };
+    const PasswordValue owner = MakePasswordValue("Owner"), reader = MakePasswordValue("reader");
+    int n = 0;
+    for (const Kind k : {Kind{1, ".dbt"}, Kind{7, ".dbt"}, Kind{9, ".fpt"}}) {
+        SCOPED_TRACE(k.typeCode);
+        const std::string base = "p" + std::to_string(++n), name = base + ".dbf", memo = base + k.memo;
+        TableHandle* h = Create(name, k.typeCode, {Field(1, 8, 0, "NAME"), Field(4, 10, 0, "NOTE")});
+        ASSERT_NE(h, nullptr);
+        for (int i = 1; i <= 4; ++i) ASSERT_EQ(PutMemo(h, Insert(h, {"alpha" + std::to_string(i)}), 1, Long(i)), 0);
+        uint32_t gone = 2;
+        ASSERT_EQ(DeleteRecord(h, 1, &gone), 0);
+
+        EXPECT_EQ(SetPassword(h, 1, reader.data(), 0), -2008) << "a read-only password needs a table password";
+        ASSERT_EQ(SetPassword(h, 2, owner.data(), 0), 0);
+        std::vector<uint8_t> dbf = folder_.Read(name);
+        ASSERT_GT(dbf.size(), 16u);
+        EXPECT_EQ(dbf[15], 'L');
+        EXPECT_EQ(dbf[8] | dbf[9] << 8, 32 * 2 + 114);
+        EXPECT_FALSE(Contains(dbf, "alpha")) << "record bytes are transformed";
+        EXPECT_FALSE(Contains(folder_.Read(memo), "note 1")) << "memo text is transformed";
+        EXPECT_TRUE(lqdbf::PasswordsEqual(Get(h, 2), owner));
+        // The handle keeps working: the deleted record went as in a compaction.
+        EXPECT_EQ(Value(h, 1, 0), "alpha1");
+        EXPECT_EQ(Value(h, 2, 0), "alpha3");
+        EXPECT_EQ(Memo(h, 3, 1), Long(4));
+        ASSERT_EQ(SetPassword(h, 1, reader.data(), 0), 0);
+        EXPECT_TRUE(lqdbf::PasswordsEqual(Get(h, 1), reader));
+        const std::vector<uint8_t> set = folder_.Read(name);
+        ASSERT_EQ(SetPassword(h, 2, MakePasswordValue("OWNER").data(), 0), 0);
+        EXPECT_EQ(folder_.Read(name), set) << "the same password again rewrites nothing";
+        Close(h);
+
+        // Full access through the caller's value: writes are transformed too.
+        ASSERT_EQ(OpenWith(name, &owner, &h), 0);
+        EXPECT_EQ(block_[0] & 1, 0);
+        const uint32_t added = Insert(h, {"beta"});
+        ASSERT_EQ(PutMemo(h, added, 1, "fresh memo"), 0);
+        ASSERT_EQ(Modify(h, 1, {"gamma"}), 0);
+        EXPECT_EQ(Memo(h, 1, 1), Long(1));
+        Close(h);
+        EXPECT_FALSE(Contains(folder_.Read(name), "beta"));
+        EXPECT_FALSE(Contains(folder_.Read(memo), "fresh memo"));
+
+        // The dialog: other letter case gives full access; wrong -6; cancel -999.
+        platform::AnswerDialog(IDD_TABLE_PASSWORD, {DialogStep::SetText(IDC_PASSWORD_TEXT, "oWnEr"), DialogStep::Press(IDOK)});
+        ASSERT_EQ(OpenWith(name, nullptr, &h), 0);
+        EXPECT_EQ(block_[0] & 1, 0);
+        EXPECT_EQ(Value(h, 1, 0), "gamma");
+        EXPECT_EQ(Value(h, 4, 0), "beta");
+        EXPECT_EQ(Memo(h, 4, 1), "fresh memo");
+        EXPECT_EQ(Memo(h, 2, 1), Long(3));
+        Close(h);
+        const PasswordValue wrong = MakePasswordValue("wrong");
+        platform::AnswerDialog(IDD_TABLE_PASSWORD, {DialogStep::SetText(IDC_PASSWORD_TEXT, "nope"), DialogStep::Press(IDOK)});
+        EXPECT_EQ(OpenWith(name, &wrong, &h), lqdbf::kStatusReadOnlyTable);
+        platform::AnswerDialog(IDD_TABLE_PASSWORD, {DialogStep::Press(IDOK)});
+        EXPECT_EQ(OpenWith(name, nullptr, &h), lqdbf::kStatusReadOnlyTable) << "an empty answer opens nothing";
+        platform::AnswerDialog(IDD_TABLE_PASSWORD, {DialogStep::Press(IDCANCEL)});
+        EXPECT_EQ(OpenWith(name, nullptr, &h), -999);
+
+        // The read-only password reads but does not write.
+        ASSERT_EQ(OpenWith(name, &reader, &h), 0);
+        EXPECT_EQ(block_[0] & 1, 1);
+        EXPECT_EQ(Memo(h, 3, 1), Long(4));
+        std::vector<uint8_t> b = Buffer(h, {"nope"});
+        EXPECT_NE(InsertRecord(h, reinterpret_cast<RecordBuffer*>(b.data()), 0), 0);
+        EXPECT_EQ(SetPassword(h, 2, wrong.data(), 0), lqdbf::kStatusReadOnlyTable);
+        Close(h);
+
+        // Compaction keeps the protection and every value.
+        ASSERT_EQ(OpenWith(name, &owner, &h), 0);
+        gone = 1;
+        ASSERT_EQ(DeleteRecord(h, 1, &gone), 0);
+        int32_t count = -1;
+        ASSERT_EQ(RecordCount(h, &count, 0x8000), 0);
+        EXPECT_EQ(count, 1) << "deletion flags are read through the transform";
+        ASSERT_EQ(CompactTable(h), 0);
+        EXPECT_EQ(folder_.Read(name)[15], 'L');
+        Close(h);
+        platform::RefuseDialog(IDD_TABLE_PASSWORD);
+        EXPECT_EQ(OpenWith(name, nullptr, &h), -1000) << "no dialog could be shown";
+        platform::ClearDialogAnswers();
+        ASSERT_EQ(OpenWith(name, &owner, &h), 0);
+        ASSERT_EQ(RecordCount(h, &count, 0), 0);
+        EXPECT_EQ(count, 3);
+        EXPECT_EQ(Value(h, 1, 0), "alpha3");
+        EXPECT_EQ(Memo(h, 2, 1), Long(4));
+        EXPECT_EQ(Memo(h, 3, 1), "fresh memo");
+
+        // Removing the table password stores everything plain again.
+        const PasswordValue empty = MakePasswordValue("");
+        ASSERT_EQ(SetPassword(h, 2, empty.data(), 0), 0);
+        Close(h);
+        dbf = folder_.Read(name);
+        EXPECT_EQ(dbf[15], 0);
+        EXPECT_EQ(dbf[8] | dbf[9] << 8, 32 * 2 + 33);
+        EXPECT_TRUE(Contains(dbf, "alpha3"));
+        EXPECT_TRUE(Contains(folder_.Read(memo), "fresh memo"));
+        ASSERT_EQ(OpenWith(name, nullptr, &h), 0);
+        EXPECT_EQ(Memo(h, 1, 1), Long(3));
+        EXPECT_EQ(Get(h, 1)[0], 0) << "the read-only password went with the table password";
+        Close(h);
+    }
+}
+
+std::string Trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+TEST_F(ProtectedTableTest, ARestructuredTableStaysProtected) {
+    const PasswordValue owner = MakePasswordValue("Owner");
+    TableHandle* h = Create("alt.dbf", 7, {Field(1, 8, 0, "NAME"), Field(4, 10, 0, "NOTE")});
+    ASSERT_NE(h, nullptr);
+    for (int i = 1; i <= 3; ++i) ASSERT_EQ(PutMemo(h, Insert(h, {"alpha" + std::to_string(i)}), 1, Long(i)), 0);
+    ASSERT_EQ(SetPassword(h, 2, owner.data(), 0), 0);
+
+    // Widen a field and add one: the new table is written transformed.
+    FieldDescriptor wide = Field(1, 12, 0, "NAME"), extra = Field(1, 4, 0, "EXTRA");
+    wide.nativePosition = 0;
+    extra.nativePosition = static_cast<uint32_t>(-1);
+    const FieldDescriptor first[] = {wide, extra};
+    ASSERT_EQ(AlterTable(&h, 2, first), 0);
+    std::vector<uint8_t> dbf = folder_.Read("alt.dbf");
+    EXPECT_EQ(dbf[15], 'L');
+    EXPECT_EQ(dbf[8] | dbf[9] << 8, 32 * 3 + 114);
+    EXPECT_FALSE(Contains(dbf, "alpha"));
+    EXPECT_EQ(Trimmed(Value(h, 2, 0)), "alpha2");
+    EXPECT_EQ(Memo(h, 3, 1), Long(3));
+    Close(h);
+
+    ASSERT_EQ(OpenWith("alt.dbf", &owner, &h), 0);
+    EXPECT_EQ(Trimmed(Value(h, 1, 0)), "alpha1");
+    EXPECT_EQ(Memo(h, 2, 1), Long(2));
+    // Memo to text: the text comes from the transformed memo value.
+    FieldDescriptor note = Field(1, 10, 0, "NOTE");
+    note.nativePosition = 1;
+    ASSERT_EQ(AlterTable(&h, 1, &note), 0);
+    EXPECT_EQ(Trimmed(Value(h, 3, 1)), Long(3).substr(0, 10));
+    Close(h);
+    EXPECT_FALSE(Contains(folder_.Read("alt.dbf"), "note 3"));
+    ASSERT_EQ(OpenWith("alt.dbf", &owner, &h), 0);
+    EXPECT_EQ(Trimmed(Value(h, 3, 1)), Long(3).substr(0, 10));
+    EXPECT_EQ(Trimmed(Value(h, 3, 0)), "alpha3");
+    Close(h);
+}
+
+TEST_F(ProtectedTableTest, AFailureAtAnyFileOperationLeavesOneWholeTable) {
+    const PasswordValue owner = MakePasswordValue("Owner");
+    int failed = 0, done = 0;
+    for (int at = 0; at < 40; ++at) {
+        SCOPED_TRACE(at);
+        const std::string name = "f" + std::to_string(at) + ".dbf";
+        TableHandle* h = Create(name, 1, {Field(1, 8, 0, "NAME"), Field(4, 10, 0, "NOTE")});
+        ASSERT_NE(h, nullptr);
+        for (int i = 1; i <= 2; ++i) ASSERT_EQ(PutMemo(h, Insert(h, {"alpha" + std::to_string(i)}), 1, Long(i)), 0);
+        platform::SetFileOpFaultAt(at);
+        const int r = SetPassword(h, 2, owner.data(), 0);
+        platform::SetFileOpFaultAt(-1);
+        ++(r == 0 ? done : failed);
+        Close(h);
+        const bool isProtected = folder_.Read(name)[15] == 'L';
+        EXPECT_EQ(isProtected, r == 0);
+        ASSERT_EQ(OpenWith(name, isProtected ? &owner : nullptr, &h), 0);
+        for (uint32_t i = 1; i <= 2; ++i) {
+            EXPECT_EQ(Value(h, i, 0), "alpha" + std::to_string(i));
+            EXPECT_EQ(Memo(h, i, 1), Long(static_cast<int>(i)));
+        }
+        Close(h);
+    }
+    EXPECT_GT(failed, 5);
+    EXPECT_GT(done, 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "pending_services.h"
 #include "platform/mempool.h"
 #include "qengine.h"
 #include "schema.h"
@@ -192,6 +193,10 @@ TEST_F(SchemaTest, PlacedInstancesResolveToTheirCalculatedField) {
     EXPECT_EQ(FldGetById(doc_, a), &doc_->calcTable->fields[2]);
     EXPECT_EQ(FldOwnerTable(doc_, a), 2);
     EXPECT_EQ(FldGetById(doc_, 0x7FFD0003), nullptr);  // no such entry
+
+    // The core's lookup resolves instances the same way.
+    for (uint32_t id : {a, b, 0x7FFD0003u, 0x7FFF0003u, 0x7FFD0000u})
+        EXPECT_EQ(app::FldGetById(doc_, id), FldGetById(doc_, id)) << std::hex << id;
 
     FldSetRemapId(doc_, b, 0x12345678);
     EXPECT_EQ(doc_->calcInstances->entries[1].remapId, 0x12345678u);

@@ -23,6 +23,14 @@ const TableRecord* DocGetTable(const DocumentRecord* d, uint16_t tableId) {
 }
 
 const FieldRecord* FldGetById(const DocumentRecord* d, uint32_t fieldId) {
+    // A placed instance stands for the calculated field of its entry.
+    if (FieldIdTable(fieldId) == kTablePlacedCalc) {
+        const uint16_t n = FieldIdIndex(fieldId);
+        if (!d || !d->calcInstances || !d->calcInstances->entries || n == 0 || n > d->calcInstances->count)
+            return nullptr;
+        fieldId = d->calcInstances->entries[n - 1].calculatedField;
+        if (FieldIdTable(fieldId) != kTableCalculated) return nullptr;
+    }
     const TableRecord* t = DocGetTable(d, FieldIdTable(fieldId));
     const uint16_t index = FieldIdIndex(fieldId);
     if (!t || !t->fields || index == 0 || index > t->fieldCount) return nullptr;

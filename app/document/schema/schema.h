@@ -1,0 +1,115 @@
+// The in-memory document schema: creating, copying and destroying a
+// document record, table and field lookups by id, the placed
+// calculated-field instances and the field name check.
+//
+// Ownership of the blocks a document holds:
+// - in the document's engine segment (SubAlloc, freed with MemFreePtr or
+//   with the segment): the record, its table records, the calculated-instance
+//   list head, join records and the join matrix, and every string and small
+//   field sub-record (formula, summary and further definitions, auto-enter,
+//   validation, text, typed text, option records, value list), the query and
+//   stored texts and the expression holder;
+// - moveable global blocks (dallocGFixed): field arrays, calculated-instance
+//   entries, record images, id arrays, calculation orders and
+//   temporary-table blocks.
+#pragma once
+
+#include <cstdint>
+
+#include "document_records.h"
+
+namespace schema {
+
+// Size hint of a new document segment.
+inline constexpr uint16_t kDocSegmentSize = 10240;
+// SubAlloc flag: zero-filled.
+inline constexpr uint32_t kZeroFill = 0x40;
+
+// Option bits of a document that the schema itself reads.
+inline constexpr uint16_t kDocOptionEditTemporary = 0x1000;
+inline constexpr uint16_t kDocOptionNotRead = 0x2000;
+// Table flags: read-only; temporary table owned by the document (both bits).
+inline constexpr uint16_t kTableReadOnly = 0x01;
+inline constexpr uint16_t kTableTemporary = 0x02 | 0x08;
+
+// Preference numbers read when a document is created.
+inline constexpr int kPrefTemporaryMode = 353;
+inline constexpr int kPrefOption8000 = 354;
+inline constexpr int kPrefOption0100 = 582;
+inline constexpr int kPrefFlagsBit1 = 583;
+inline constexpr int kPrefOption0040 = 589;
+inline constexpr int kPrefOption0080 = 590;
+inline constexpr int kPrefOption0400 = 839;
+
+// Reads a numbered preference (the program's settings by default); tests
+// install their own. Returns the previous reader.
+using PreferenceReader = uint32_t (*)(int number, uint32_t defaultValue);
+PreferenceReader SetPreferenceReader(PreferenceReader reader);
+
+// Option bits and flags word of a new document from the preferences.
+uint16_t DocOptionBitsFromPreferences();
+uint32_t DocFlagsFromPreferences();
+
+// segment: an existing segment id in the low 16 bits, or 0 for a new one.
+DocumentRecord* DocCreate(const char* name, uint32_t segment);
+// Frees the record and all it owns; freeSegment non-zero disposes its
+// segment too. Safe on a partly built record. Returns 1.
+int DocDestroy(DocumentRecord* doc, int freeSegment);
+// A copy of the tables, special tables, fields and calculated instances of
+// doc, in a new segment (newSegment non-zero) or in doc's. Null on failure.
+DocumentRecord* DocCopySchema(const DocumentRecord* doc, int remap, int newSegment);
+
+// Copies the definition of a table (names, flags, stored engine words and
+// fields with their sub-records) into target; the copied fields get the id
+// target table << 16 | index in their remap id and copy mark. 0 or 1 (out
+// of memory).
+int TblCopyDefinition(const TableRecord* source, TableRecord* target, uint16_t segment, int remap);
+// Frees everything a table record owns and zeroes it, keeping its table id.
+void TblFreeRecord(DocumentRecord* doc, TableRecord* table);
+// Frees what one field record owns (not the record itself).
+void FldFreeContents(FieldRecord* field);
+
+// Lookups by id (null when there is none).
+TableRecord* DocGetTable(DocumentRecord* doc, uint16_t tableId);
+FieldRecord* FldGetById(DocumentRecord* doc, uint32_t fieldId);
+// Ordinary fields: their table; calculated and placed calculated fields: the
+// table their formula is based on (0 without a formula); others 0.
+uint16_t FldOwnerTable(DocumentRecord* doc, uint32_t fieldId);
+// The low word of the field's engine field number (0xFFFF when none).
+uint32_t FldEngineIndex(DocumentRecord* doc, uint32_t fieldId);
+uint32_t FldGetWidth(DocumentRecord* doc, uint32_t fieldId);     // 0xFFFF when none
+uint32_t FldGetDecimals(DocumentRecord* doc, uint32_t fieldId);  // 0xFFFF when none
+// Stores newId as the field's remap id (the instance entry's for 0x7FFD).
+void FldSetRemapId(DocumentRecord* doc, uint32_t fieldId, uint32_t newId);
+// The new use count in the low word; 0xFFFE when the field does not exist.
+uint32_t FldIncUseCount(DocumentRecord* doc, uint32_t fieldId);
+uint32_t FldDecUseCount(DocumentRecord* doc, uint32_t fieldId);
+// Whether an id is a field of an ordinary table (tables 1..255).
+inline bool FieldIdIsOrdinary(uint32_t id) { return id > 0xFFFF && id < 0x1000000; }
+
+// Strings and blocks in a segment. Null input gives null.
+char* DocHeapStrDup(const char* text, uint16_t segment);
+char* DocHeapStrCopy(const char* text);  // into the segment that owns text
+void* DocHeapBlockCopy(const void* block, uint16_t segment);
+void DocHeapFree(void* block);
+// Typed text {u16 number, text} in the segment; a null text stores "".
+uint8_t* DocNewNumberedString(uint16_t number, const char* text, uint16_t segment);
+
+// Placed calculated-field instances.
+uint32_t CalcInstanceFindOrAdd(DocumentRecord* doc, uint32_t calcField, uint32_t view, uint16_t partCode,
+                               uint32_t partPosition);
+uint32_t CalcInstanceFind(const DocumentRecord* doc, uint32_t calcField, uint32_t view, uint16_t partCode,
+                          uint32_t partPosition);
+void CalcInstanceFreeList(DocumentRecord* doc);
+
+// Field name check results.
+inline constexpr int kNameEmpty = -5011;
+inline constexpr int kNameTooLong = -5012;
+inline constexpr int kNameQuoteOpen = -5013;
+inline constexpr int kNameQuoteInside = -5014;
+inline constexpr uint32_t kFieldNameMax = 32;
+// Checks a typed field name; a quoted name loses its quotes in place. After
+// an error the text is unchanged.
+int FldCheckQuotedName(char* text);
+
+}  // namespace schema

@@ -1,0 +1,105 @@
+// Copying and freeing table records and their fields.
+#include <cstring>
+
+#include "qengine.h"
+#include "schema.h"
+#include "vlmrexpr.h"
+
+namespace schema {
+namespace {
+
+// Deep-copies the segment sub-records of a field; false when one is missing.
+bool CopyFieldBlocks(FieldRecord& f, uint16_t segment) {
+    void** blocks[] = {reinterpret_cast<void**>(&f.formula), &f.summaryDefinition, &f.furtherDefinition,
+                       &f.autoEnter, &f.validation, reinterpret_cast<void**>(&f.text), &f.typedText,
+                       &f.optionRecordA, &f.optionRecordB, &f.valueList};
+    bool whole = true;
+    for (void** slot : blocks) {
+        if (!*slot) continue;
+        *slot = whole ? DocHeapBlockCopy(*slot, segment) : nullptr;
+        whole = whole && *slot;
+    }
+    return whole;
+}
+
+}  // namespace
+
+void FldFreeContents(FieldRecord* f) {
+    if (!f) return;
+    void* blocks[] = {f->formula, f->summaryDefinition, f->furtherDefinition, f->autoEnter, f->validation,
+                      f->text, f->typedText, f->optionRecordA, f->optionRecordB, f->valueList};
+    for (void* block : blocks) DocHeapFree(block);
+    f->formula = nullptr;
+    f->summaryDefinition = f->furtherDefinition = f->autoEnter = f->validation = nullptr;
+    f->text = nullptr;
+    f->typedText = f->optionRecordA = f->optionRecordB = f->valueList = nullptr;
+    f->indexHandle = 0;
+}
+
+int TblCopyDefinition(const TableRecord* source, TableRecord* target, uint16_t segment, int remap) {
+    if (!source || !target) return 1;
+    std::memcpy(target->fileName, source->fileName, sizeof target->fileName);
+    std::memcpy(target->displayName, source->displayName, sizeof target->displayName);
+    target->tableFlags = source->tableFlags;
+    target->storedEngineWords[0] = source->storedEngineWords[0];
+    target->storedEngineWords[1] = source->storedEngineWords[1];
+    target->fourthEngineWord = source->fourthEngineWord;
+    target->connectionNumber = source->connectionNumber;
+    if (source->queryText && !(target->queryText = DocHeapStrDup(source->queryText, segment))) return 1;
+    if (source->storedText && !(target->storedText = DocHeapStrDup(source->storedText, segment))) return 1;
+
+    const uint16_t count = source->fields ? source->fieldCount : 0;
+    auto* fields = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * (count ? count : 1))));
+    if (!fields) return 1;
+    target->fields = fields;
+    for (uint16_t i = 0; i < count; ++i) {
+        FieldRecord& f = fields[i];
+        f = source->fields[i];
+        // The engine's key cache and index belong to the source's open table.
+        f.keyList = nullptr;
+        f.indexHandle = 0;
+        f.useCount = 0;
+        const uint32_t ownId = MakeFieldId(target->tableId, static_cast<uint16_t>(i + 1));
+        f.copyMark = ownId;
+        if (remap) f.remapId = ownId;
+        if (!CopyFieldBlocks(f, segment)) {
+            target->fieldCount = static_cast<uint16_t>(i + 1);
+            return 1;
+        }
+        target->fieldCount = static_cast<uint16_t>(i + 1);
+    }
+    return 0;
+}
+
+void TblFreeRecord(DocumentRecord*, TableRecord* table) {
+    if (!table) return;
+    const uint16_t tableId = table->tableId;
+    const bool temporary = (table->tableFlags & kTableTemporary) == kTableTemporary;
+    if (table->fields) {
+        for (uint16_t i = 0; i < table->fieldCount; ++i) FldFreeContents(&table->fields[i]);
+        dfreeGFixed(table->fields);
+    }
+    if (TableIsOpen(table)) {
+        // A temporary table the document owns goes with it.
+        if (temporary) XDeleteTable(table->engineTable);
+        else XCloseTable(table->engineTable);
+    }
+    dfreeGFixed(table->temporaryBlock);
+    DocHeapFree(table->queryText);
+    DocHeapFree(table->storedText);
+    dfreeGFixed(table->currentRecord);
+    dfreeGFixed(table->lastRecordImage);
+    dfreeGFixed(table->calculationOrder);
+    dfreeGFixed(table->idArrays[0]);
+    dfreeGFixed(table->idArrays[1]);
+    if (table->tableExpression) exprDelS(table->tableExpression);
+    if (table->expressionHolder) {
+        auto* list = *static_cast<ExpressionList**>(table->expressionHolder);
+        if (list) exprDelS(list);
+        DocHeapFree(table->expressionHolder);
+    }
+    std::memset(table, 0, sizeof *table);
+    table->tableId = tableId;
+}
+
+}  // namespace schema

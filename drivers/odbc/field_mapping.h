@@ -12,20 +12,12 @@
 #include <vector>
 
 #include "driver_interface.h"
+#include "expr_types.h"
 
 namespace lqodbc {
 
 struct OdbcConnection;
 
-enum ValueType : uint32_t {
-    kValueNumber = 0,
-    kValueText = 1,
-    kValueDate = 2,
-    kValueTime = 3,
-    kValueMemo = 4,
-    kValueBoolean = 5,
-    kValuePicture = 6,
-};
 
 inline constexpr uint32_t kVariableMark = 0xffff;
 inline constexpr int kMaxFieldName = 32;

@@ -31,7 +31,7 @@ std::vector<std::string> KeyNames(const std::vector<KeyColumn>& keys) {
 // The table layout both data sources are given.
 const char kColumns[] =
     "(K1 INTEGER NOT NULL, K2 VARCHAR(8) NOT NULL, ORDERED TIMESTAMP, PAID_LOGIC9 VARCHAR(1), "
-    "AMOUNT_NUM9 VARCHAR(20), PRICE DECIMAL(10,2), NOTES %s, PHOTO %s, PHOTO_PICT9 %s, PRIMARY KEY (K1, K2))";
+    "AMOUNT_NUM9 VARCHAR(20), PRICE DECIMAL(10,2), NOTES %s, PHOTO %s, PHOTO_PICT9 %s, WIDE VARCHAR(2000), PRIMARY KEY (K1, K2))";
 
 std::string Create(const char* table, const char* text, const char* binary) {
     char sql[512];
@@ -46,7 +46,7 @@ void ExpectMappedColumns(OdbcConnection* c, const TableNameParts& parts, bool fo
     uint32_t flags = 0;
     ASSERT_EQ(ReadTableColumns(c, parts, fields, &flags), 0) << TakeLastErrorText();
     const std::vector<std::string> expected = {"K1", "K2", "ORDERED", "ORDERED_TIME", "PAID", "AMOUNT",
-                                               "PRICE", "NOTES", "PHOTO"};
+                                               "PRICE", "NOTES", "PHOTO", "WIDE"};
     std::vector<std::string> names = expected;
     if (folded)
         for (std::string& n : names)
@@ -64,6 +64,10 @@ void ExpectMappedColumns(OdbcConnection* c, const TableNameParts& parts, bool fo
     }
     EXPECT_EQ(fields[7].valueType, kValueMemo);
     EXPECT_EQ(fields[8].valueType, kValuePicture);  // PHOTO_PICT9; plain PHOTO is left out
+    // Both drivers report a text column wider than their text type as long
+    // text: it becomes a memo, nothing is shortened.
+    EXPECT_EQ(fields[9].valueType, kValueMemo);
+    EXPECT_EQ(flags & kShortenedText, 0u);
     for (size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(fields[i].valueSlot, i);
 }
 

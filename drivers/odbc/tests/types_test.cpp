@@ -7,6 +7,7 @@
 
 #include "driver_session.h"
 #include "field_mapping.h"
+#include "field_names.h"
 #include "odbc_driver.h"
 #include "source_text.h"
 #include "sql_names.h"
@@ -350,4 +351,57 @@ TEST(SourceText, AnsiEdge) {
     EXPECT_EQ(unmapped, 2);
     EXPECT_EQ(AnsiFromSourceText("\xe9", SourceEncoding::kAnsi, &unmapped), "\xe9");
     EXPECT_EQ(SourceTextFromAnsi("\xe9", SourceEncoding::kAnsi), "\xe9");
+}
+
+TEST(NameChecks, FieldAndTableNames) {
+    NamingValues quoted;
+    quoted.quote = "\"";
+    quoted.separator = ".";
+    NamingValues bare = quoted;
+    bare.quote.clear();
+    NamingValues noDate = quoted;
+    noDate.hasDate = false;
+    const std::string date28(28, 'D');
+    const std::vector<std::string> keywords = {"LIMIT"};
+    struct Case {
+        const NamingValues* naming;
+        const char* name;
+        int kind;
+        int status;
+    } cases[] = {
+        {&quoted, "ORDER", kValueNumber, -7057},
+        {&quoted, "order", kValueText, -7057},
+        {&quoted, "ORDER", kTableNameKind, -7056},
+        {&quoted, "limit", kValueText, -6053},
+        {&quoted, "LIMIT", kTableNameKind, -6052},
+        {&quoted, "with blank", kValueText, 0},
+        {&bare, "with blank", kValueText, -5014},
+        {&bare, "1ST", kValueText, -5014},
+        {&bare, "1ST", kTableNameKind, -5506},
+        {&quoted, "", kValueText, -5011},
+        {&quoted, "", kTableNameKind, -5507},
+        {&noDate, date28.c_str(), kValueDate, -5012},
+        {&quoted, date28.c_str(), kValueDate, 0},
+        {&quoted, "OWNER.TAB", kTableNameKind, 0},
+        {&quoted, "TAB.", kTableNameKind, -5506},
+        {&quoted, "A.B.C.D", kTableNameKind, -5506},
+    };
+    for (const Case& c : cases) {
+        std::string name = c.name;
+        EXPECT_EQ(CheckName(*c.naming, keywords, name, c.kind, nullptr), c.status) << c.name << " kind " << c.kind;
+    }
+    // The owner part of a qualified name is held to the owner length.
+    NamingValues shortOwner = quoted;
+    shortOwner.maxOwner = 4;
+    std::string qualified = "OWNERX.TAB";
+    EXPECT_EQ(CheckName(shortOwner, {}, qualified, kTableNameKind, nullptr), -5500);
+    // Case as the data source keeps it.
+    NamingValues upper = quoted;
+    upper.identifierCase = 1;
+    upper.quotedIdentifierCase = 3;
+    std::string plain = "Cust", wrapped = "\"Cust\"";
+    ASSERT_EQ(CheckName(upper, {}, plain, kTableNameKind, nullptr), 0);
+    ASSERT_EQ(CheckName(upper, {}, wrapped, kTableNameKind, nullptr), 0);
+    EXPECT_EQ(plain, "CUST");
+    EXPECT_EQ(wrapped, "Cust");
 }

@@ -1,0 +1,199 @@
+// Column to field mapping, suffix columns and result bindings.
+#include "field_mapping.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "odbc_types.h"
+
+namespace lqodbc {
+namespace {
+
+FieldDescriptor MakeField(ValueType type, uint32_t length, uint32_t mark, const std::string& name, int32_t scale,
+                          int sqlType) {
+    FieldDescriptor f{};
+    f.valueType = type;
+    f.declaredLength = length;
+    f.decimals = mark;
+    std::memcpy(f.name, name.data(), std::min<size_t>(name.size(), kMaxFieldName));
+    f.driverWord1 = static_cast<uint32_t>(scale);
+    f.driverWord2 = static_cast<uint32_t>(sqlType);
+    return f;
+}
+
+bool IsCharacter(int t) { return t == SQL_CHAR || t == SQL_VARCHAR || t == -95 || t == -96; }
+bool IsVaryingCharacter(int t) { return t == SQL_VARCHAR || t == -96; }
+bool IsLongText(int t) { return t == SQL_LONGVARCHAR || t == -97 || t == -99; }
+bool IsLongBinary(int t) { return t == SQL_LONGVARBINARY || t == -98; }
+bool IsInexact(int t) { return t >= SQL_NUMERIC && t <= SQL_DOUBLE && t != SQL_INTEGER && t != SQL_SMALLINT; }
+
+// Removes `suffix` from `name` when the name ends with it.
+std::string WithoutSuffix(const std::string& name, std::string_view suffix, size_t minimum) {
+    return EndsWithSuffix(name, suffix, minimum) ? name.substr(0, name.size() - suffix.size()) : name;
+}
+
+}  // namespace
+
+SourceTypes SourceTypesOf(const OdbcConnection& c) {
+    SourceTypes t;
+    t.bit = c.typeFlags[0] != 0;
+    t.date = c.typeFlags[1] != 0;
+    t.time = c.typeFlags[2] != 0;
+    t.timestamp = c.typeFlags[3] != 0;
+    if (c.typeRows[0]) t.textMaximum = c.typeRows[0]->precision;
+    if (c.typeRows[1]) t.numericDataType = c.typeRows[1]->dataType;
+    return t;
+}
+
+bool IsSupportedSqlType(int sqlType, bool kelvo) {
+    if (sqlType >= SQL_CHAR && sqlType <= SQL_VARCHAR) return true;  // 1 .. 12
+    if (sqlType >= SQL_BIT && sqlType <= SQL_LONGVARBINARY) return true;  // -7 .. -4
+    if (sqlType == SQL_LONGVARCHAR) return true;
+    return kelvo && sqlType >= -99 && sqlType <= -95;
+}
+
+bool EndsWithSuffix(std::string_view name, std::string_view suffix, size_t minimum) {
+    if (name.size() < std::max(minimum, suffix.size())) return false;
+    const std::string_view end = name.substr(name.size() - suffix.size());
+    return std::equal(end.begin(), end.end(), suffix.begin(), [](char a, char b) {
+        return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+    });
+}
+
+int ColumnFieldCount(std::string_view name, int sqlType) {
+    if (sqlType != SQL_TIMESTAMP) return 1;
+    return EndsWithSuffix(name, "_DATE9", 6) || EndsWithSuffix(name, "_TIME9", 6) ? 1 : 2;
+}
+
+int MapColumnToFields(const ColumnInfo& column, MapContext context, const SourceTypes& types, bool kelvo,
+                      int maxNameLength, std::vector<FieldDescriptor>& out) {
+    const bool table = context == MapContext::kTable;
+    const int t = column.sqlType;
+    if (!IsSupportedSqlType(t, kelvo)) return table ? 0 : -9851;
+    // The suffix is taken from the whole column name and the field name cut
+    // afterwards, so that name + suffix always names the column again.
+    size_t limit = kMaxFieldName;
+    if (table && maxNameLength > 0) limit = std::min<size_t>(limit, static_cast<size_t>(maxNameLength));
+    auto cut = [limit](const std::string& n) { return n.substr(0, std::min(n.size(), limit)); };
+    const std::string& name = column.name;
+    const uint32_t size = column.size;
+    const int32_t scale = column.scale;
+    const int recorded = table && t == SQL_DECIMAL ? SQL_DOUBLE : t;
+
+    auto add = [&](ValueType type, uint32_t length, uint32_t mark, const std::string& fieldName) {
+        out.push_back(MakeField(type, length, mark, cut(fieldName), scale, recorded));
+        return 1;
+    };
+
+    switch (t) {
+    case SQL_BIT:
+        return add(kValueBoolean, table ? 1 : size, 0, name);
+    case SQL_TINYINT: case SQL_BIGINT: case SQL_INTEGER: case SQL_SMALLINT:
+        return add(kValueNumber, size, 0, name);
+    case SQL_DATE:
+        return add(kValueDate, size, 0, name);
+    case SQL_TIME:
+        return add(kValueTime, size, 0, name);
+    case SQL_TIMESTAMP: {
+        if (EndsWithSuffix(name, "_DATE9", 6)) return add(kValueDate, size, 0, WithoutSuffix(name, "_DATE9", 6));
+        if (EndsWithSuffix(name, "_TIME9", 6)) return add(kValueTime, size, 0, WithoutSuffix(name, "_TIME9", 6));
+        add(kValueDate, size, kVariableMark, name);
+        FieldDescriptor time = MakeField(kValueTime, 8, kVariableMark, name.substr(0, std::min<size_t>(name.size(), 27)) + "_TIME", 0, recorded);
+        out.push_back(time);
+        return 2;
+    }
+    default:
+        break;
+    }
+    if (IsInexact(t)) return add(kValueNumber, size, kVariableMark, name);
+    if (IsCharacter(t)) {
+        const uint32_t mark = IsVaryingCharacter(t) ? kVariableMark : 0;
+        if (EndsWithSuffix(name, "_LOGIC9", 7)) return add(kValueBoolean, 1, mark, WithoutSuffix(name, "_LOGIC9", 7));
+        if (EndsWithSuffix(name, "_TIME9", 6))
+            return add(kValueTime, table ? 16 : size, mark, WithoutSuffix(name, "_TIME9", 6));
+        if (table && EndsWithSuffix(name, "_DATE9", 6)) return add(kValueDate, 13, mark, WithoutSuffix(name, "_DATE9", 6));
+        if (table && EndsWithSuffix(name, "_NUM9", 5)) return add(kValueNumber, 8, mark, WithoutSuffix(name, "_NUM9", 5));
+        const uint32_t length = table && size == 0 ? static_cast<uint32_t>(types.textMaximum) : size;
+        return add(kValueText, length, mark, name);
+    }
+    if (IsLongText(t)) {
+        if (EndsWithSuffix(name, "_PICT9", 7)) return add(kValuePicture, size, 0, WithoutSuffix(name, "_PICT9", 7));
+        return add(kValueMemo, size, 0, name);
+    }
+    if (IsLongBinary(t)) {
+        if (EndsWithSuffix(name, "_PICT9", 6))
+            return add(kValuePicture, size, kVariableMark, WithoutSuffix(name, "_PICT9", 6));
+        // Only pictures are read from a table's long binary columns.
+        return table ? 0 : add(kValueMemo, size, kVariableMark, name);
+    }
+    return table ? 0 : -9851;
+}
+
+// A pair is a date and a time field that both carry the variable mark, the
+// time half named as the pair names it ("_TIME" at the end). A time read from
+// a varying-text "_TIME9" column carries the mark too and is told apart by
+// its name.
+bool IsPairDate(const FieldDescriptor* fields, size_t count, size_t index) {
+    return index + 1 < count && fields[index].valueType == kValueDate && VariableMarkOf(fields[index]) == kVariableMark &&
+           IsPairTime(fields, count, index + 1);
+}
+
+bool IsPairTime(const FieldDescriptor* fields, size_t count, size_t index) {
+    if (index == 0 || index >= count) return false;
+    const FieldDescriptor& t = fields[index];
+    const FieldDescriptor& d = fields[index - 1];
+    return t.valueType == kValueTime && VariableMarkOf(t) == kVariableMark && d.valueType == kValueDate &&
+           VariableMarkOf(d) == kVariableMark && EndsWithSuffix(t.name, "_TIME", 5);
+}
+
+StoredColumn StoredColumnOf(const FieldDescriptor* fields, size_t count, size_t index, const SourceTypes& types) {
+    const FieldDescriptor& f = fields[index];
+    switch (f.valueType) {
+    case kValueNumber:
+        if (types.numericDataType == SQL_CHAR || types.numericDataType == SQL_VARCHAR) return {f.name, "_NUM9"};
+        return {f.name, ""};
+    case kValueText:
+    case kValueMemo:
+        return {f.name, ""};
+    case kValueDate:
+        if (IsPairDate(fields, count, index) || types.date) return {f.name, ""};
+        return {f.name, "_DATE9"};
+    case kValueTime:
+        if (IsPairTime(fields, count, index)) return {fields[index - 1].name, ""};
+        if (types.time) return {f.name, ""};
+        return {f.name, "_TIME9"};
+    case kValueBoolean:
+        return {f.name, types.bit ? "" : "_LOGIC9"};
+    case kValuePicture:
+        return {f.name, "_PICT9"};
+    default:
+        return {};
+    }
+}
+
+ResultBinding ResultBindingOf(const FieldDescriptor* fields, size_t count, size_t index, const SourceTypes& types) {
+    const FieldDescriptor& f = fields[index];
+    switch (f.valueType) {
+    case kValueNumber:
+        return {SQL_C_DOUBLE, 8};
+    case kValueText: {
+        const int t = SqlTypeOf(f);
+        return {t == SQL_BINARY || t == SQL_VARBINARY ? SQLSMALLINT(SQL_C_BINARY) : SQLSMALLINT(SQL_C_CHAR),
+                f.declaredLength + 1};
+    }
+    case kValueDate:
+        if (IsPairDate(fields, count, index) || types.date || types.timestamp) return {SQL_C_TIMESTAMP, 16};
+        return {SQL_C_CHAR, 13};
+    case kValueTime:
+        if (IsPairTime(fields, count, index)) return {SQL_C_TIMESTAMP, 0};  // shares the date half's slot
+        if (types.time || types.timestamp) return {SQL_C_TIMESTAMP, 16};
+        return {SQL_C_CHAR, 16};
+    case kValueBoolean:
+        return types.bit ? ResultBinding{SQL_C_BIT, 1} : ResultBinding{SQL_C_CHAR, 2};
+    default:
+        return {SQL_C_CHAR, 0};
+    }
+}
+
+}  // namespace lqodbc

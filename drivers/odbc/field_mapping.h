@@ -1,0 +1,83 @@
+// How a column of an ODBC data source becomes an engine field and back: the
+// accepted SQL types, the field each column gives, the suffix columns that
+// hold host value types a data source cannot store, and the C type and
+// buffer each field is fetched into.
+#pragma once
+
+#include "odbc_api.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver_interface.h"
+#include "expr_types.h"
+
+namespace lqodbc {
+
+struct OdbcConnection;
+
+
+inline constexpr uint32_t kVariableMark = 0xffff;
+inline constexpr int kMaxFieldName = 32;
+
+// The engine's descriptor words as this driver uses them.
+inline uint32_t VariableMarkOf(const FieldDescriptor& f) { return f.decimals; }
+inline int32_t ScaleOf(const FieldDescriptor& f) { return static_cast<int32_t>(f.driverWord1); }
+inline int32_t SqlTypeOf(const FieldDescriptor& f) { return static_cast<int32_t>(f.driverWord2); }
+inline uint32_t WriteMaskOf(const FieldDescriptor& f) { return f.flags; }
+
+// What the data source offers, read from the connection's type rows.
+struct SourceTypes {
+    bool bit = true, date = true, time = true, timestamp = true;
+    int32_t textMaximum = 255;      // precision of the text type
+    int16_t numericDataType = SQL_DOUBLE;
+};
+SourceTypes SourceTypesOf(const OdbcConnection& c);
+
+bool IsSupportedSqlType(int sqlType, bool kelvo);
+
+// Case-insensitive test of a name's end, for names of at least `minimum`
+// characters.
+bool EndsWithSuffix(std::string_view name, std::string_view suffix, size_t minimum);
+
+struct ColumnInfo {
+    std::string name;
+    int sqlType = 0;
+    uint32_t size = 0;
+    int32_t scale = 0;
+};
+enum class MapContext { kSelect, kTable };
+
+// Appends the fields of one column (none, one, or a timestamp pair) and gives
+// how many it appended; a select refuses an unsupported column with -9851.
+// `maxNameLength` is the data source's column-name limit (tables only).
+int MapColumnToFields(const ColumnInfo& column, MapContext context, const SourceTypes& types, bool kelvo,
+                      int maxNameLength, std::vector<FieldDescriptor>& out);
+
+// The number of fields a column takes when the descriptor array is counted.
+int ColumnFieldCount(std::string_view name, int sqlType);
+
+// The first field of a timestamp pair is the date half; the time half
+// follows it.
+bool IsPairDate(const FieldDescriptor* fields, size_t count, size_t index);
+bool IsPairTime(const FieldDescriptor* fields, size_t count, size_t index);
+
+// The column that stores field `index`: its name (without quotes) and the
+// suffix the host value type needs; empty for a type with no column.
+struct StoredColumn {
+    std::string name;
+    std::string suffix;
+};
+StoredColumn StoredColumnOf(const FieldDescriptor* fields, size_t count, size_t index, const SourceTypes& types);
+
+// C type and value-area size a fetched field is bound with; size 0 means the
+// field is not bound (memo, picture).
+struct ResultBinding {
+    SQLSMALLINT cType = SQL_C_CHAR;
+    uint32_t size = 0;
+};
+ResultBinding ResultBindingOf(const FieldDescriptor* fields, size_t count, size_t index, const SourceTypes& types);
+
+}  // namespace lqodbc

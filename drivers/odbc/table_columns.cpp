@@ -1,0 +1,212 @@
+// Reading a table's columns and key columns through the catalogue calls.
+#include "table_columns.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "field_mapping.h"
+#include "odbc_types.h"
+
+namespace lqodbc {
+namespace {
+
+SQLCHAR* Arg(const std::string& s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str())); }
+SQLSMALLINT ArgLength(const std::string& s) { return static_cast<SQLSMALLINT>(s.size()); }
+
+// A statement of the pool for one catalogue call; closed, unbound and reset
+// when done.
+struct CatalogueStatement {
+    OdbcStatementSlot* slot = nullptr;
+    explicit CatalogueStatement(OdbcConnection* c) : slot(GetFreeStatementSlot(c)) {
+        if (slot) slot->useMark = 1;
+    }
+    ~CatalogueStatement() {
+        if (!slot) return;
+        SQLFreeStmt(slot->statement, SQL_CLOSE);
+        SQLFreeStmt(slot->statement, SQL_UNBIND);
+        SQLFreeStmt(slot->statement, SQL_RESET_PARAMS);
+        ReleaseStatementSlot(slot);
+    }
+    SQLHSTMT Handle() const { return slot ? slot->statement : SQL_NULL_HSTMT; }
+};
+
+int Failure(SQLHSTMT st, int fallback) {
+    const int r = ReportOdbcError(SQL_NULL_HENV, SQL_NULL_HDBC, st);
+    return r < 0 ? r : fallback;
+}
+
+// Catalogue arguments are patterns; rows of other tables that the pattern
+// also matches ("_" and "%" in a name) are passed over.
+bool SameTable(const char* listed, const TableNameParts& parts) { return parts.table == listed; }
+
+}  // namespace
+
+int ReadTableColumns(OdbcConnection* c, const TableNameParts& parts, std::vector<FieldDescriptor>& out,
+                     uint32_t* outFlags) {
+    const OdbcTypeEntry* entry = EntryForConnection(*c);
+    if (!entry) return -7051;
+    CatalogueStatement cs(c);
+    const SQLHSTMT st = cs.Handle();
+    if (st == SQL_NULL_HSTMT) return -7009;
+    SQLRETURN r = SQLColumns(st, parts.qualifier.empty() ? nullptr : Arg(parts.qualifier), ArgLength(parts.qualifier),
+                             parts.owner.empty() ? nullptr : Arg(parts.owner), ArgLength(parts.owner),
+                             Arg(parts.table), ArgLength(parts.table), nullptr, 0);
+    if (r == SQL_INVALID_HANDLE) return -7009;
+    if (!SQL_SUCCEEDED(r)) return Failure(st, -7028);
+
+    char table[256] = {}, name[256] = {}, typeName[130] = {};
+    SQLSMALLINT sqlType = 0, scale = 0, radix = 0;
+    SQLINTEGER precision = 0;
+    SQLLEN ind[7] = {};
+    if (!SQL_SUCCEEDED(SQLBindCol(st, 3, SQL_C_CHAR, table, sizeof table, &ind[0])) ||
+        !SQL_SUCCEEDED(SQLBindCol(st, 4, SQL_C_CHAR, name, sizeof name, &ind[1])) ||
+        !SQL_SUCCEEDED(SQLBindCol(st, 5, SQL_C_SSHORT, &sqlType, 0, &ind[2])) ||
+        !SQL_SUCCEEDED(SQLBindCol(st, 6, SQL_C_CHAR, typeName, sizeof typeName, &ind[3])) ||
+        !SQL_SUCCEEDED(SQLBindCol(st, 7, SQL_C_SLONG, &precision, 0, &ind[4])) ||
+        !SQL_SUCCEEDED(SQLBindCol(st, 9, SQL_C_SSHORT, &scale, 0, &ind[5])) ||
+        !SQL_SUCCEEDED(SQLBindCol(st, 10, SQL_C_SSHORT, &radix, 0, &ind[6])))
+        return Failure(st, -7010);
+
+    const SourceTypes types = SourceTypesOf(*c);
+    const bool kelvo = IsKelvo(SubjectOf(*c));
+    const int maxName = entry->maxColumnName > 0 ? entry->maxColumnName : kMaxFieldName;
+    const size_t first = out.size();
+    for (;;) {
+        r = SQLFetch(st);
+        if (r == SQL_NO_DATA) break;
+        if (r == SQL_INVALID_HANDLE) return -7009;
+        if (!SQL_SUCCEEDED(r)) return Failure(st, -7008);
+        if (!SameTable(table, parts)) continue;
+        ColumnInfo column{name, sqlType, 0, ind[5] == SQL_NULL_DATA ? 0 : scale};
+        int64_t size = ind[4] == SQL_NULL_DATA ? 0 : precision;
+        if (ind[6] != SQL_NULL_DATA && radix == 2) size = static_cast<int64_t>(static_cast<double>(size) * 0.30103);
+        if ((sqlType == SQL_CHAR || sqlType == SQL_VARCHAR) && size > types.textMaximum) {
+            size = types.textMaximum;
+            if (outFlags) *outFlags |= kShortenedText;
+        }
+        if (sqlType == SQL_CHAR && std::strncmp(typeName, "INTERVAL", 8) == 0) size = 0;
+        column.size = static_cast<uint32_t>(std::max<int64_t>(size, 0));
+        const size_t before = out.size();
+        MapColumnToFields(column, MapContext::kTable, types, kelvo, maxName, out);
+        if (before != out.size() && out[before].valueType == kValueText && out[before].declaredLength == 0)
+            out[before].declaredLength = static_cast<uint32_t>(types.textMaximum);
+    }
+    if (out.size() == first) return -17;
+    for (size_t i = first; i < out.size(); ++i) out[i].nativePosition = out[i].valueSlot = static_cast<uint32_t>(i);
+    return 0;
+}
+
+namespace {
+
+int ReadSpecialColumns(SQLHSTMT st, const TableNameParts& parts, std::vector<KeyColumn>& out) {
+    SQLRETURN r = SQLSpecialColumns(st, SQL_BEST_ROWID, parts.qualifier.empty() ? nullptr : Arg(parts.qualifier),
+                                    ArgLength(parts.qualifier), parts.owner.empty() ? nullptr : Arg(parts.owner),
+                                    ArgLength(parts.owner), Arg(parts.table), ArgLength(parts.table),
+                                    SQL_SCOPE_CURROW, SQL_NULLABLE);
+    if (r == SQL_INVALID_HANDLE) return -7009;
+    if (!SQL_SUCCEEDED(r)) return Failure(st, -7031);
+    char name[256] = {}, typeName[130] = {};
+    SQLSMALLINT type = 0, scale = 0, pseudo = 0;
+    SQLINTEGER precision = 0, length = 0;
+    SQLLEN ind[7] = {};
+    if (!SQL_SUCCEEDED(SQLBindCol(st, 2, SQL_C_CHAR, name, sizeof name, &ind[0])) ||
+        !SQL_SUCCEEDED(SQLBindCol(st, 3, SQL_C_SSHORT, &type, 0, &ind[1])) ||
+        !SQL_SUCCEEDED(SQLBindCol(st, 4, SQL_C_CHAR, typeName, sizeof typeName, &ind[2])) ||
+        !SQL_SUCCEEDED(SQLBindCol(st, 5, SQL_C_SLONG, &precision, 0, &ind[3])) ||
+        !SQL_SUCCEEDED(SQLBindCol(st, 6, SQL_C_SLONG, &length, 0, &ind[4])) ||
+        !SQL_SUCCEEDED(SQLBindCol(st, 7, SQL_C_SSHORT, &scale, 0, &ind[5])) ||
+        !SQL_SUCCEEDED(SQLBindCol(st, 8, SQL_C_SSHORT, &pseudo, 0, &ind[6])))
+        return Failure(st, -7010);
+    for (;;) {
+        r = SQLFetch(st);
+        if (r == SQL_NO_DATA) return 0;
+        if (!SQL_SUCCEEDED(r)) return Failure(st, -7008);
+        out.push_back({name, type, typeName, precision, length, ind[5] == SQL_NULL_DATA ? SQLSMALLINT(0) : scale,
+                       pseudo == SQL_PC_PSEUDO});
+    }
+}
+
+// The primary key in key order, each column described by SQLColumns.
+int ReadPrimaryKey(OdbcConnection* c, const TableNameParts& parts, std::vector<KeyColumn>& out) {
+    std::vector<std::pair<int, std::string>> names;
+    {
+        CatalogueStatement cs(c);
+        const SQLHSTMT st = cs.Handle();
+        if (st == SQL_NULL_HSTMT) return -7009;
+        SQLRETURN r = SQLPrimaryKeys(st, parts.qualifier.empty() ? nullptr : Arg(parts.qualifier),
+                                     ArgLength(parts.qualifier), parts.owner.empty() ? nullptr : Arg(parts.owner),
+                                     ArgLength(parts.owner), Arg(parts.table), ArgLength(parts.table));
+        if (!SQL_SUCCEEDED(r)) return Failure(st, -7031);
+        char table[256] = {}, name[256] = {};
+        SQLSMALLINT sequence = 0;
+        SQLLEN ind[3] = {};
+        SQLBindCol(st, 3, SQL_C_CHAR, table, sizeof table, &ind[0]);
+        SQLBindCol(st, 4, SQL_C_CHAR, name, sizeof name, &ind[1]);
+        SQLBindCol(st, 5, SQL_C_SSHORT, &sequence, 0, &ind[2]);
+        while ((r = SQLFetch(st)) != SQL_NO_DATA) {
+            if (!SQL_SUCCEEDED(r)) return Failure(st, -7008);
+            if (SameTable(table, parts)) names.emplace_back(sequence, name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    if (names.empty()) return 0;
+    CatalogueStatement cs(c);
+    const SQLHSTMT st = cs.Handle();
+    if (st == SQL_NULL_HSTMT) return -7009;
+    SQLRETURN r = SQLColumns(st, parts.qualifier.empty() ? nullptr : Arg(parts.qualifier), ArgLength(parts.qualifier),
+                             parts.owner.empty() ? nullptr : Arg(parts.owner), ArgLength(parts.owner),
+                             Arg(parts.table), ArgLength(parts.table), nullptr, 0);
+    if (!SQL_SUCCEEDED(r)) return Failure(st, -7028);
+    char table[256] = {}, name[256] = {}, typeName[130] = {};
+    SQLSMALLINT type = 0, scale = 0;
+    SQLINTEGER precision = 0, length = 0;
+    SQLLEN ind[7] = {};
+    SQLBindCol(st, 3, SQL_C_CHAR, table, sizeof table, &ind[0]);
+    SQLBindCol(st, 4, SQL_C_CHAR, name, sizeof name, &ind[1]);
+    SQLBindCol(st, 5, SQL_C_SSHORT, &type, 0, &ind[2]);
+    SQLBindCol(st, 6, SQL_C_CHAR, typeName, sizeof typeName, &ind[3]);
+    SQLBindCol(st, 7, SQL_C_SLONG, &precision, 0, &ind[4]);
+    SQLBindCol(st, 8, SQL_C_SLONG, &length, 0, &ind[6]);
+    SQLBindCol(st, 9, SQL_C_SSHORT, &scale, 0, &ind[5]);
+    std::vector<KeyColumn> described(names.size());
+    while ((r = SQLFetch(st)) != SQL_NO_DATA) {
+        if (!SQL_SUCCEEDED(r)) return Failure(st, -7008);
+        if (!SameTable(table, parts)) continue;
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i].second == name)
+                described[i] = {name, type, typeName, precision, length, ind[5] == SQL_NULL_DATA ? SQLSMALLINT(0) : scale, false};
+    }
+    for (const KeyColumn& k : described)
+        if (k.name.empty()) return -1026;  // a key column the catalogue does not describe
+    out = std::move(described);
+    return 0;
+}
+
+}  // namespace
+
+int ReadKeyColumns(OdbcConnection* c, const TableNameParts& parts, std::vector<KeyColumn>& out) {
+    out.clear();
+    {
+        CatalogueStatement cs(c);
+        const SQLHSTMT st = cs.Handle();
+        if (st == SQL_NULL_HSTMT) return -7009;
+        const int r = ReadSpecialColumns(st, parts, out);
+        if (r < 0) {
+            out.clear();
+            return r;
+        }
+    }
+    // Tables without row ids answer no best row id; their primary key still
+    // identifies a row.
+    if (out.empty()) {
+        if (const int r = ReadPrimaryKey(c, parts, out); r < 0) return r;
+    }
+    for (const KeyColumn& k : out)
+        if (k.sqlType == 0) {
+            out.clear();
+            return -1026;  // a key column of no known type cannot be bound
+        }
+    return 0;
+}
+
+}  // namespace lqodbc

@@ -1,0 +1,35 @@
+// The columns and key columns of a data-source table, read from the catalogue.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver_interface.h"
+#include "odbc_driver.h"
+
+namespace lqodbc {
+
+inline constexpr uint32_t kShortenedText = 0x400;
+
+// Appends the table's fields (field mapping of a table); `outFlags` gets
+// kShortenedText when a text column was longer than the text type allows.
+// Returns 0, -17 when the table has no usable column, or a negative status.
+int ReadTableColumns(OdbcConnection* c, const TableNameParts& parts, std::vector<FieldDescriptor>& out,
+                     uint32_t* outFlags);
+
+struct KeyColumn {
+    std::string name;
+    int16_t sqlType = 0;
+    std::string typeName;
+    int32_t precision = 0;
+    int32_t length = 0;
+    int16_t scale = 0;
+    bool pseudo = false;
+};
+
+// The best row id of the table; when the data source names none, its
+// primary key. An empty list means the table has no key the driver can use.
+int ReadKeyColumns(OdbcConnection* c, const TableNameParts& parts, std::vector<KeyColumn>& out);
+
+}  // namespace lqodbc

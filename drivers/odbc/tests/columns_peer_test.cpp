@@ -1,0 +1,117 @@
+// Table columns and key columns as the real drivers report them, after a
+// login through the driver.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver_session.h"
+#include "field_mapping.h"
+#include "table_columns.h"
+
+using namespace lqodbc;
+using namespace odbctest;
+
+namespace {
+
+std::vector<std::string> FieldNames(const std::vector<FieldDescriptor>& fields) {
+    std::vector<std::string> names;
+    for (const FieldDescriptor& f : fields) names.emplace_back(f.name);
+    return names;
+}
+
+std::vector<std::string> KeyNames(const std::vector<KeyColumn>& keys) {
+    std::vector<std::string> names;
+    for (const KeyColumn& k : keys) names.push_back(k.name);
+    return names;
+}
+
+// The table layout both data sources are given.
+const char kColumns[] =
+    "(K1 INTEGER NOT NULL, K2 VARCHAR(8) NOT NULL, ORDERED TIMESTAMP, PAID_LOGIC9 VARCHAR(1), "
+    "AMOUNT_NUM9 VARCHAR(20), PRICE DECIMAL(10,2), NOTES %s, PHOTO %s, PHOTO_PICT9 %s, WIDE VARCHAR(2000), PRIMARY KEY (K1, K2))";
+
+std::string Create(const char* table, const char* text, const char* binary) {
+    char sql[512];
+    std::snprintf(sql, sizeof sql, kColumns, text, binary, binary);
+    return std::string("CREATE TABLE ") + table + " " + sql;
+}
+
+// PostgreSQL folds unquoted names to lower case; the time half's "_TIME" is
+// the driver's own.
+void ExpectMappedColumns(OdbcConnection* c, const TableNameParts& parts, bool folded, bool decimalType) {
+    std::vector<FieldDescriptor> fields;
+    uint32_t flags = 0;
+    ASSERT_EQ(ReadTableColumns(c, parts, fields, &flags), 0) << TakeLastErrorText();
+    const std::vector<std::string> expected = {"K1", "K2", "ORDERED", "ORDERED_TIME", "PAID", "AMOUNT",
+                                               "PRICE", "NOTES", "PHOTO", "WIDE"};
+    std::vector<std::string> names = expected;
+    if (folded)
+        for (std::string& n : names)
+            for (size_t i = 0; i < n.size() && n.compare(i, std::string::npos, "_TIME") != 0; ++i)
+                n[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(n[i])));
+    ASSERT_EQ(FieldNames(fields), names);
+    EXPECT_EQ(fields[2].valueType, kValueDate);
+    EXPECT_EQ(fields[3].valueType, kValueTime);
+    EXPECT_EQ(fields[4].valueType, kValueBoolean);
+    EXPECT_EQ(fields[5].valueType, kValueNumber);
+    EXPECT_EQ(fields[5].declaredLength, 8u);
+    if (decimalType) {  // psqlODBC reports DECIMAL as NUMERIC: an inexact number
+        EXPECT_EQ(fields[6].valueType, kValueNumber);
+        EXPECT_EQ(VariableMarkOf(fields[6]), kVariableMark);
+    }
+    EXPECT_EQ(fields[7].valueType, kValueMemo);
+    EXPECT_EQ(fields[8].valueType, kValuePicture);  // PHOTO_PICT9; plain PHOTO is left out
+    // Both drivers report a text column wider than their text type as long
+    // text: it becomes a memo, nothing is shortened.
+    EXPECT_EQ(fields[9].valueType, kValueMemo);
+    EXPECT_EQ(flags & kShortenedText, 0u);
+    for (size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(fields[i].valueSlot, i);
+}
+
+}  // namespace
+
+TEST(Columns, SqliteTableFieldsAndKeys) {
+    LoginBuffers b("", "", "");
+    ASSERT_EQ(b.Login(TypeCodeOf(kSqliteDriver)), 0) << TakeLastErrorText();
+    OdbcConnection* c = b.connection;
+    // A table named like a pattern that also matches another one.
+    ASSERT_EQ(RunStatement(GetFreeStatementSlot(c), c->pool[0]->connection, Create("t_1", "TEXT", "LONGVARBINARY").c_str()), 0)
+        << TakeLastErrorText();
+    RunStatement(GetFreeStatementSlot(c), c->pool[0]->connection, "CREATE TABLE tx1 (OTHER INTEGER)");
+    ExpectMappedColumns(c, {"", "", "t_1"}, false, false);  // sqlite3odbc gives DECIMAL as VARCHAR
+
+    std::vector<KeyColumn> keys;
+    ASSERT_EQ(ReadKeyColumns(c, {"", "", "t_1"}, keys), 0);
+    EXPECT_EQ(KeyNames(keys), (std::vector<std::string>{"K1", "K2"}));
+
+    // INTEGER PRIMARY KEY and keyless tables answer the row id pseudo column.
+    RunStatement(GetFreeStatementSlot(c), c->pool[0]->connection, "CREATE TABLE ip (ID INTEGER PRIMARY KEY, V TEXT)");
+    RunStatement(GetFreeStatementSlot(c), c->pool[0]->connection, "CREATE TABLE nokey (V TEXT)");
+    for (const char* table : {"ip", "nokey"}) {
+        ASSERT_EQ(ReadKeyColumns(c, {"", "", table}, keys), 0) << table;
+        ASSERT_EQ(keys.size(), 1u) << table;
+        EXPECT_EQ(keys[0].name, "_ROWID_") << table;
+    }
+    std::vector<FieldDescriptor> fields;
+    EXPECT_EQ(ReadTableColumns(c, {"", "", "missing"}, fields, nullptr), -17);
+}
+
+TEST(Columns, PostgresTableFieldsAndPrimaryKey) {
+    SKIP_WITHOUT_POSTGRES();
+    LoginBuffers b("", "", std::string("!!DSN=") + kPgDsn);
+    ASSERT_EQ(b.Login(TypeCodeOf(kPgDriver)), 0) << TakeLastErrorText();
+    OdbcConnection* c = b.connection;
+    ASSERT_TRUE(RunPsql(Create("public.cols", "TEXT", "BYTEA") + "; CREATE TABLE public.nokey (v text);"));
+    ExpectMappedColumns(c, {"", "public", "cols"}, true, true);
+
+    // No best row id on tables without OIDs: the primary key is taken, as
+    // psql shows it.
+    std::vector<KeyColumn> keys;
+    ASSERT_EQ(ReadKeyColumns(c, {"", "public", "cols"}, keys), 0) << TakeLastErrorText();
+    EXPECT_EQ(KeyNames(keys), (std::vector<std::string>{"k1", "k2"}));
+    ASSERT_EQ(ReadKeyColumns(c, {"", "public", "nokey"}, keys), 0);
+    EXPECT_TRUE(keys.empty());
+}

@@ -116,6 +116,10 @@ DriverFunctionVector MakeVector() {
     LQPDX_SLOT(kSlotGetCaseSensitivity, GetCaseSensitivity);
     LQPDX_SLOT(kSlotIsFieldTypeModifiable, IsFieldTypeModifiable);
     LQPDX_SLOT(kSlotGetPKProperty, GetPKProperty);
+    LQPDX_SLOT(kSlotGetTableProperty, GetTableProperty);
+    LQPDX_SLOT(kSlotSetTableProperty, SetTableProperty);
+    LQPDX_SLOT(kSlotSetPassword, SetPassword);
+    LQPDX_SLOT(kSlotGetPassword, GetPassword);
     return v;
 }
 

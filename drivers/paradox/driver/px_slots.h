@@ -29,6 +29,12 @@ VLMR_EXPORT int CloseTable(TableHandle* h);
 VLMR_EXPORT int RecordCount(TableHandle* h, int32_t* count, SlotWord);
 VLMR_EXPORT int IsSameTable(TableHandle* a, TableHandle* b);
 
+VLMR_EXPORT int GetTableProperty(TableHandle* h, SlotWord property, SlotWord* out);
+VLMR_EXPORT int SetTableProperty(TableHandle* h, SlotWord property, SlotWord value);
+// Companion-file passwords in their stored form (level 1 read-only, 2 full access).
+VLMR_EXPORT int SetPassword(TableHandle* h, SlotWord level, const uint8_t* password, const uint8_t* old);
+VLMR_EXPORT int GetPassword(TableHandle* h, SlotWord level, uint8_t* out);
+
 // Reading in primary-key order (the order of the data chain).
 VLMR_EXPORT int ReadRecord(TableHandle* h, int32_t* count, const uint8_t* id, SlotWord space, RecordBuffer* buffers,
                            SlotWord lock);

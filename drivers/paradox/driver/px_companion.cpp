@@ -210,4 +210,17 @@ int CompanionWritePassword(PxTableHandle* t, int level, const uint8_t in[17]) {
     return WriteAt(t->companionFd, at, in, 17) ? 0 : kErrCompanionTransfer;
 }
 
+static size_t EntryOffset(const PxTableHandle& t, size_t column) {
+    return kCompanionDescriptorsAt + t.fields.size() * kDescriptorBytes + column * kSequenceEntryBytes;
+}
+
+int CompanionReadEntry(PxTableHandle* t, size_t column, uint8_t out[kSequenceEntryBytes]) {
+    std::memset(out, 0xFF, kSequenceEntryBytes);
+    return ReadAt(t->companionFd, EntryOffset(*t, column), out, kSequenceEntryBytes) ? 0 : kErrCompanionTransfer;
+}
+
+int CompanionWriteEntry(PxTableHandle* t, size_t column, const uint8_t in[kSequenceEntryBytes]) {
+    return WriteAt(t->companionFd, EntryOffset(*t, column), in, kSequenceEntryBytes) ? 0 : kErrCompanionTransfer;
+}
+
 }  // namespace lqpdx

@@ -48,4 +48,9 @@ int CompanionWriteFlags(PxTableHandle* t, uint32_t flags);
 int CompanionReadPassword(PxTableHandle* t, int level, uint8_t out[17]);
 int CompanionWritePassword(PxTableHandle* t, int level, const uint8_t in[17]);
 
+// The sequence entry of `column` of the open companion file (32 bytes):
+// 0, or -1029 when the transfer fails.
+int CompanionReadEntry(PxTableHandle* t, size_t column, uint8_t out[kSequenceEntryBytes]);
+int CompanionWriteEntry(PxTableHandle* t, size_t column, const uint8_t in[kSequenceEntryBytes]);
+
 }  // namespace lqpdx

@@ -119,6 +119,11 @@ DriverFunctionVector MakeVector() {
     LQPDX_SLOT(kSlotGetTableProperty, GetTableProperty);
     LQPDX_SLOT(kSlotSetTableProperty, SetTableProperty);
     LQPDX_SLOT(kSlotSetPassword, SetPassword);
+    LQPDX_SLOT(kSlotWriteSequence, WriteSequence);
+    LQPDX_SLOT(kSlotReadSequence, ReadSequence);
+    LQPDX_SLOT(kSlotGetSequence, GetSequence);
+    LQPDX_SLOT(kSlotDeleteSequence, DeleteSequence);
+    LQPDX_SLOT(kSlotFieldSequence, FieldSequence);
     LQPDX_SLOT(kSlotGetPassword, GetPassword);
     return v;
 }

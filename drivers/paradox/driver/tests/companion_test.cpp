@@ -376,4 +376,89 @@ TEST_F(PxCompanion, OldFormatTableWithoutItsMemoFile) {
     }
 }
 
+// Values handed out by GetSequence until it refuses (at most `limit`).
+std::vector<int64_t> HandOut(TableHandle* h, SlotWord column, int limit, int* last) {
+    std::vector<int64_t> values;
+    for (int i = 0; i < limit; ++i) {
+        int32_t v = 0;
+        *last = GetSequence(h, column, &v);
+        if (*last != 0) break;
+        values.push_back(v);
+    }
+    return values;
+}
+
+TEST_F(PxCompanion, SequencesHandOutValuesUntilTheirEnd) {
+    TableHandle* h = nullptr;
+    ASSERT_EQ(Open(0, &h), 0);
+    const auto word = [](int32_t v) { return static_cast<SlotWord>(static_cast<uint32_t>(v)); };
+    struct Case {
+        const char* what;
+        int32_t next, maximum, minimum, increment;
+        bool cycle;
+        std::vector<int64_t> values;
+        int status;  // after the values
+    };
+    const Case cases[] = {
+        {"up to a maximum", 1, 4, INT32_MAX, 1, false, {1, 2, 3}, -20},
+        {"cycling without minimum", 1, 4, INT32_MAX, 1, true, {1, 2, 3, INT32_MIN, INT32_MIN + 1}, 0},
+        {"cycling to its minimum", 1, 4, -2, 1, true, {1, 2, 3, -2, -1, 0, 1}, 0},
+        {"down to a minimum", 3, INT32_MIN, 0, -1, false, {3, 2, 1}, -20},
+        {"down to the end of the numbers", INT32_MIN + 2, INT32_MIN, INT32_MAX, -1, false,
+         {INT32_MIN + 2, INT32_MIN + 1, INT32_MIN}, -20},
+        {"up past the end of the numbers", INT32_MAX - 4, INT32_MIN, INT32_MAX, 3, false, {INT32_MAX - 4, INT32_MAX - 1}, -20},
+        {"down cycling to its maximum", 2, 9, 0, -1, true, {2, 1, 9, 8}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int32_t column = -1;
+        ASSERT_EQ(WriteSequence(h, &column, 2, word(c.next), word(c.maximum), word(c.minimum), word(c.increment), c.cycle), 0);
+        EXPECT_EQ(column, 2);
+        int last = 0;
+        EXPECT_EQ(HandOut(h, 2, static_cast<int>(c.values.size()) + (c.status ? 3 : 0), &last), c.values);
+        EXPECT_EQ(last, c.status);
+    }
+    // The entry as stored after a used-up sequence.
+    int32_t next = 0, maximum = 0, minimum = 0, increment = 0, cycle = 0, exhausted = 0;
+    ASSERT_EQ(WriteSequence(h, nullptr, 1, 1, 4, word(INT32_MAX), 1, 0), 0);
+    int last = 0;
+    HandOut(h, 1, 10, &last);
+    ASSERT_EQ(ReadSequence(h, 1, &next, &maximum, &minimum, &increment, &cycle, &exhausted), 0);
+    EXPECT_EQ(next, 3);
+    EXPECT_EQ(maximum, 4);
+    EXPECT_EQ(minimum, INT32_MAX);
+    EXPECT_EQ(increment, 1);
+    EXPECT_EQ(cycle, 0);
+    EXPECT_EQ(exhausted, 1);
+    const std::vector<uint8_t> f = folder_.Read("T.VMX");
+    const uint8_t* e = &f[kEntriesAt + kSequenceEntryBytes];
+    EXPECT_EQ(bytes::Get16(e), 1);
+    EXPECT_EQ(bytes::Get32(e + 6), 3u);
+    EXPECT_EQ(bytes::Get32(e + 22), 1u);
+    for (int i = 26; i < 32; ++i) EXPECT_EQ(e[i], 0) << i;
+
+    int32_t which = -1;
+    EXPECT_EQ(FieldSequence(h, 1, &which), 0);
+    EXPECT_EQ(which, 1);
+    EXPECT_EQ(FieldSequence(h, 0, &which), -19);
+    EXPECT_EQ(ReadSequence(h, 0, &next, nullptr, nullptr, nullptr, nullptr, nullptr), -19);
+    int32_t v = 0;
+    EXPECT_EQ(GetSequence(h, 0, &v), -19);
+    EXPECT_EQ(DeleteSequence(h, 1), 0);
+    EXPECT_EQ(FieldSequence(h, 1, &which), -19);
+    EXPECT_EQ(bytes::Get16(&folder_.Read("T.VMX")[kEntriesAt + kSequenceEntryBytes]), 65535);
+    EXPECT_EQ(WriteSequence(h, nullptr, 3, 1, 4, 0, 1, 0), -2008);  // no fourth column
+    EXPECT_EQ(CloseTable(h), 0);
+
+    // Kept across opens; a read-only handle reads but changes nothing.
+    ASSERT_EQ(Open(kOpenReadOnly, &h), 0);
+    ASSERT_EQ(ReadSequence(h, 2, &next, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(next, 7);
+    EXPECT_EQ(GetSequence(h, 2, &v), -6);
+    EXPECT_EQ(WriteSequence(h, nullptr, 2, 1, 4, 0, 1, 0), -6);
+    EXPECT_EQ(DeleteSequence(h, 2), -6);
+    EXPECT_EQ(SetPassword(h, 2, Stored("x").data(), nullptr), -6);
+    EXPECT_EQ(CloseTable(h), 0);
+}
+
 }  // namespace

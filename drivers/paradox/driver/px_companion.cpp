@@ -131,6 +131,32 @@ int CompanionVerify(PxTableHandle* t) {
     return 0;
 }
 
+// One column record of a version-3 (51 bytes) or older (47 bytes) file as
+// a descriptor; the record's position becomes the value slot.
+void UpgradeColumn(const uint8_t* old, bool version3, uint32_t position, uint8_t out[kDescriptorBytes]) {
+    std::memset(out, 0, kDescriptorBytes);
+    bytes::Put32(out, bytes::Get16(old));
+    bytes::Put32(out + 4, bytes::Get16(old + 2));
+    bytes::Put32(out + 8, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(bytes::Get16(old + 4)))));
+    std::memcpy(out + 12, old + 6, 33);
+    out[44] = 0;
+    bytes::Put32(out + 45, bytes::Get16(old + 39));
+    bytes::Put32(out + 49, position);
+    bytes::Put32(out + 53, bytes::Get16(old + 43));
+    bytes::Put32(out + 57, bytes::Get16(old + 45));
+    bytes::Put32(out + 61, version3 ? bytes::Get32(old + 47) : 0);
+}
+
+// A 28-byte sequence entry of an older file in the 32-byte form.
+void UpgradeEntry(const uint8_t* old, uint8_t out[kSequenceEntryBytes]) {
+    std::memset(out, 0, kSequenceEntryBytes);
+    bytes::Put16(out, bytes::Get16(old));
+    bytes::Put32(out + 2, bytes::Get16(old + 2));
+    std::memcpy(out + 6, old + 4, 16);  // next, maximum, minimum, increment
+    bytes::Put32(out + 22, bytes::Get16(old + 20));
+    std::memcpy(out + 26, old + 22, 6);
+}
+
 size_t PasswordOffset(int level) {
     return level == 1 ? kReadOnlyPasswordAt : level == 2 ? kFullPasswordAt : 0;
 }
@@ -208,6 +234,39 @@ int CompanionWritePassword(PxTableHandle* t, int level, const uint8_t in[17]) {
     const size_t at = PasswordOffset(level);
     if (at == 0) return kErrIndexKind;
     return WriteAt(t->companionFd, at, in, 17) ? 0 : kErrCompanionTransfer;
+}
+
+int CompanionUpgrade(PxTableHandle* t) {
+    const int fd = open(CompanionPath(*t).c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return 0;  // nothing to upgrade
+    uint8_t header[kCompanionHeaderSize];
+    int r = 0;
+    if (!ReadAt(fd, 0, header, sizeof header)) r = kErrCompanionHeader;
+    const uint16_t version = bytes::Get16(header);
+    const size_t c = bytes::Get16(header + 4);
+    if (r == 0 && version >= kCompanionVersion) {
+        close(fd);
+        return 0;
+    }
+    const bool version3 = version == 3;
+    const size_t recordSize = version3 ? 51 : 47, oldEntrySize = 28;
+    std::vector<uint8_t> old(c * (recordSize + oldEntrySize));
+    if (r == 0 && (c == 0 || c > 255 || !ReadAt(fd, kCompanionDescriptorsAt, old.data(), old.size())))
+        r = kErrCompanionHeader;
+    if (r == 0) {
+        std::vector<uint8_t> body(c * (kDescriptorBytes + kSequenceEntryBytes));
+        for (size_t i = 0; i < c; ++i) {
+            UpgradeColumn(old.data() + i * recordSize, version3, static_cast<uint32_t>(i), body.data() + i * kDescriptorBytes);
+            UpgradeEntry(old.data() + c * recordSize + i * oldEntrySize,
+                         body.data() + c * kDescriptorBytes + i * kSequenceEntryBytes);
+        }
+        bytes::Put16(header, kCompanionVersion);
+        bytes::Put16(header + 2, 0);
+        if (!WriteAt(fd, 0, header, sizeof header) || !WriteAt(fd, kCompanionDescriptorsAt, body.data(), body.size()))
+            r = kErrCompanionTransfer;
+    }
+    close(fd);
+    return r;
 }
 
 static size_t EntryOffset(const PxTableHandle& t, size_t column) {

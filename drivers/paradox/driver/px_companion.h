@@ -39,6 +39,10 @@ void DescriptorToBytes(const FieldDescriptor& d, uint8_t out[kDescriptorBytes]);
 // table has no usable companion file, or a status.
 int CompanionOpen(PxTableHandle* t);
 void CompanionClose(PxTableHandle* t);
+// Rewrites a companion file of an older version (column records of 51 or
+// 47 bytes, sequence entries of 28) in the current form; 0 when there is
+// none or it is current.
+int CompanionUpgrade(PxTableHandle* t);
 
 // The 4-byte flags word at byte 6 of the open companion file.
 int CompanionReadFlags(PxTableHandle* t, uint32_t* flags);

@@ -203,6 +203,9 @@ bool MemoFileMissing(const PxTableHandle& t) {
 int PxAttachTable(PxTableHandle* t, SlotWord* block) {
     t->mayCreateCompanion = block ? (block[0] & kOpenNoCompanion) == 0 : true;
     const bool readOnlyWanted = block && (block[0] & kOpenReadOnly) != 0;
+    if (block && (block[0] & kOpenUpgradeCompanion)) {
+        if (const int r = CompanionUpgrade(t); r != 0) return r;
+    }
     if (block) block[0] = 0;
     t->companionUnusable = false;
     t->recordLocked = false;

@@ -461,4 +461,65 @@ TEST_F(PxCompanion, SequencesHandOutValuesUntilTheirEnd) {
     EXPECT_EQ(CloseTable(h), 0);
 }
 
+// A version-3 file (51-byte column records, 28-byte sequence entries) made
+// from the current one.
+std::vector<uint8_t> Version3(const std::vector<uint8_t>& current) {
+    std::vector<uint8_t> f(current.begin(), current.begin() + kCompanionDescriptorsAt);
+    bytes::Put16(&f[0], 3);
+    for (size_t i = 0; i < kColumns; ++i) {
+        const uint8_t* d = &current[kCompanionDescriptorsAt + i * kDescriptorBytes];
+        uint8_t r[51] = {};
+        bytes::Put16(r, static_cast<uint16_t>(bytes::Get32(d)));
+        bytes::Put16(r + 2, static_cast<uint16_t>(bytes::Get32(d + 4)));
+        bytes::Put16(r + 4, static_cast<uint16_t>(bytes::Get32(d + 8)));
+        std::memcpy(r + 6, d + 12, 33);
+        bytes::Put16(r + 39, static_cast<uint16_t>(bytes::Get32(d + 45)));
+        bytes::Put16(r + 43, static_cast<uint16_t>(bytes::Get32(d + 53)));
+        bytes::Put16(r + 45, static_cast<uint16_t>(bytes::Get32(d + 57)));
+        bytes::Put32(r + 47, bytes::Get32(d + 61));
+        f.insert(f.end(), r, r + sizeof r);
+    }
+    for (size_t i = 0; i < kColumns; ++i) {
+        uint8_t e[28];
+        std::memset(e, 0xFF, sizeof e);
+        if (i == 2) {
+            bytes::Put16(e, 2);
+            bytes::Put16(e + 2, 0);
+            bytes::Put32(e + 4, 5);
+            bytes::Put32(e + 8, 0x80000000u);
+            bytes::Put32(e + 12, 0x7FFFFFFFu);
+            bytes::Put32(e + 16, 2);
+            bytes::Put16(e + 20, 0);
+            std::memset(e + 22, 0, 6);
+        }
+        f.insert(f.end(), e, e + sizeof e);
+    }
+    return f;
+}
+
+TEST_F(PxCompanion, OlderCompanionUpgradedOnRequest) {
+    TableHandle* h = nullptr;
+    ASSERT_EQ(Open(0, &h), 0);
+    EXPECT_EQ(CloseTable(h), 0);
+    const std::vector<uint8_t> current = folder_.Read("T.VMX");
+    const std::vector<uint8_t> old = Version3(current);
+    folder_.Write("T.VMX", old);
+    EXPECT_EQ(Open(0, &h), -5006);
+    EXPECT_EQ(folder_.Read("T.VMX"), old);
+    ASSERT_EQ(Open(kOpenUpgradeCompanion, &h), 0);
+    const std::vector<uint8_t> f = folder_.Read("T.VMX");
+    ASSERT_EQ(f.size(), current.size());
+    EXPECT_EQ(bytes::Get16(&f[0]), 4);
+    // The descriptors as the table's own (nothing dropped by the check).
+    EXPECT_EQ(std::vector<uint8_t>(f.begin(), f.begin() + kEntriesAt),
+              std::vector<uint8_t>(current.begin(), current.begin() + kEntriesAt));
+    int32_t v = 0;
+    EXPECT_EQ(GetSequence(h, 2, &v), 0);
+    EXPECT_EQ(v, 5);
+    EXPECT_EQ(GetSequence(h, 2, &v), 0);
+    EXPECT_EQ(v, 7);
+    EXPECT_EQ(GetSequence(h, 1, &v), -19);
+    EXPECT_EQ(CloseTable(h), 0);
+}
+
 }  // namespace

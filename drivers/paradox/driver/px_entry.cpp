@@ -116,6 +116,15 @@ DriverFunctionVector MakeVector() {
     LQPDX_SLOT(kSlotGetCaseSensitivity, GetCaseSensitivity);
     LQPDX_SLOT(kSlotIsFieldTypeModifiable, IsFieldTypeModifiable);
     LQPDX_SLOT(kSlotGetPKProperty, GetPKProperty);
+    LQPDX_SLOT(kSlotGetTableProperty, GetTableProperty);
+    LQPDX_SLOT(kSlotSetTableProperty, SetTableProperty);
+    LQPDX_SLOT(kSlotSetPassword, SetPassword);
+    LQPDX_SLOT(kSlotWriteSequence, WriteSequence);
+    LQPDX_SLOT(kSlotReadSequence, ReadSequence);
+    LQPDX_SLOT(kSlotGetSequence, GetSequence);
+    LQPDX_SLOT(kSlotDeleteSequence, DeleteSequence);
+    LQPDX_SLOT(kSlotFieldSequence, FieldSequence);
+    LQPDX_SLOT(kSlotGetPassword, GetPassword);
     return v;
 }
 

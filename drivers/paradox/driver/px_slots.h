@@ -29,6 +29,21 @@ VLMR_EXPORT int CloseTable(TableHandle* h);
 VLMR_EXPORT int RecordCount(TableHandle* h, int32_t* count, SlotWord);
 VLMR_EXPORT int IsSameTable(TableHandle* a, TableHandle* b);
 
+VLMR_EXPORT int GetTableProperty(TableHandle* h, SlotWord property, SlotWord* out);
+VLMR_EXPORT int SetTableProperty(TableHandle* h, SlotWord property, SlotWord value);
+// Companion-file passwords in their stored form (level 1 read-only, 2 full access).
+VLMR_EXPORT int SetPassword(TableHandle* h, SlotWord level, const uint8_t* password, const uint8_t* old);
+VLMR_EXPORT int GetPassword(TableHandle* h, SlotWord level, uint8_t* out);
+
+// Serial-number sequences of columns (in the companion file).
+VLMR_EXPORT int WriteSequence(TableHandle* h, int32_t* outColumn, SlotWord column, SlotWord next, SlotWord maximum,
+                              SlotWord minimum, SlotWord increment, SlotWord cycle);
+VLMR_EXPORT int ReadSequence(TableHandle* h, SlotWord column, int32_t* next, int32_t* maximum, int32_t* minimum,
+                             int32_t* increment, int32_t* cycle, int32_t* exhausted);
+VLMR_EXPORT int FieldSequence(TableHandle* h, SlotWord column, int32_t* outColumn);
+VLMR_EXPORT int GetSequence(TableHandle* h, SlotWord column, int32_t* value);
+VLMR_EXPORT int DeleteSequence(TableHandle* h, SlotWord column);
+
 // Reading in primary-key order (the order of the data chain).
 VLMR_EXPORT int ReadRecord(TableHandle* h, int32_t* count, const uint8_t* id, SlotWord space, RecordBuffer* buffers,
                            SlotWord lock);

@@ -45,12 +45,19 @@ struct PxTableHandle {
     bool treeUsable = false;    // the .PX agrees with the table: finds descend it
     bool recordLocked = false;  // a locking ReadRecord holds the key in lockedKey
     std::vector<uint8_t> lockedKey;
-    char typedPassword[17] = {};  // the Paradox password typed for this table
+    char typedPassword[17] = {};
+    char name[64] = {};         // the table name handed out as property 7  // the Paradox password typed for this table
     uint16_t keyFieldCount = 0;
     uint16_t memoMode = 2;
     bool readOnly = false;
     bool shared = false;
-    bool ansiText = false;
+    bool ansiText = false;        // text and column names in the Windows code page
+    bool encrypted = false;       // the table file is protected by a Paradox password
+    int companionFd = -1;         // open only during one companion operation
+    bool companionReadOnly = false;
+    bool companionUnusable = false;  // no longer matches the table and cannot be rewritten
+    bool companionVerified = false;  // checked against the table since the attach
+    bool mayCreateCompanion = true;
     bool caseInsensitive = false;
     bool hasMemo = false;
     bool changed = false;
@@ -64,6 +71,21 @@ struct PxTableHandle {
 };
 
 inline PxTableHandle* AsPx(TableHandle* h) { return reinterpret_cast<PxTableHandle*>(h); }
+
+// Open-parameter word 0: flags in and out.
+inline constexpr SlotWord kOpenReadOnly = 1;        // in: read-only; out: the password gave read-only access
+inline constexpr SlotWord kOpenMemoFileMissing = 2;  // out: an old-format table lacks its .DBQ
+inline constexpr SlotWord kOpenUpgradeCompanion = 8;
+inline constexpr SlotWord kOpenNoCompanion = 16;
+
+// The body of an open: the table's contexts, columns and companion file
+// (with its password levels when `block` is given; a re-attach passes null
+// and is never asked for a password). 0, -18 when the table's password is
+// wanted, or a status; on failure the handle holds no open table.
+int PxAttachTable(PxTableHandle* t, SlotWord* block);
+// The column names again from the table file, without suffixes, converted
+// from the OEM code page unless the table's text is Windows text.
+void PxRefreshFieldNames(PxTableHandle* t);
 
 // The engine's value type, width and subtype of a column (`name` loses a
 // matched suffix).

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/win_text.h"
+#include "px_companion.h"
 #include "px_driver_state.h"
 #include "px_files.h"
 #include "px_format.h"
@@ -19,7 +21,6 @@ namespace lqpdx {
 namespace {
 
 constexpr int kCacheBlocks = 16;
-constexpr SlotWord kOpenReadOnlyFlag = 1;
 constexpr int kErrBlobKey = -3005;
 constexpr int kErrPassword = -18;
 
@@ -113,17 +114,6 @@ int OpenContexts(PxTableHandle* t, const std::string& stem, bool readOnly, bool 
     return 0;
 }
 
-// Opens the contexts, asking once for the password of a protected table;
-// a second refusal answers -18, a cancelled prompt -999.
-int OpenWithPrompt(PxTableHandle* t, const std::string& stem, bool readOnly, bool encrypted) {
-    int r = OpenContexts(t, stem, readOnly, encrypted);
-    if (r != kErrPassword) return r;
-    CloseContexts(t);
-    r = PromptTablePassword(t);
-    if (r != 0) return r;
-    return OpenContexts(t, stem, readOnly, encrypted);
-}
-
 int BuildFieldArray(PxTableHandle* t, bool* readOnlyType) {
     const PxHeader& h = t->data->h;
     t->keyFieldCount = h.keyFieldCount;
@@ -159,7 +149,109 @@ bool TreeAgrees(PxTableHandle* t) {
     return total == t->data->h.recordCount;
 }
 
+void ConvertNamesFromOem(PxTableHandle* t) {
+    for (FieldDescriptor& d : t->fields) OemToCharA(d.name, d.name);
+}
+
+// The companion file's password levels: with a password stored, the user
+// must type one; the full-access password gives full access, the read-only
+// password read-only access, anything else -6.
+int ApplyPasswordLevels(PxTableHandle* t, bool readOnlyWanted, SlotWord* block) {
+    uint8_t readOnlyPassword[kStoredPasswordSize] = {}, fullPassword[kStoredPasswordSize] = {};
+    if (CompanionReadPassword(t, 1, readOnlyPassword) != 0) std::memset(readOnlyPassword, 0, kStoredPasswordSize);
+    if (CompanionReadPassword(t, 2, fullPassword) != 0) std::memset(fullPassword, 0, kStoredPasswordSize);
+    if (readOnlyPassword[0] == 0 && fullPassword[0] == 0) return 0;
+    uint8_t typed[kStoredPasswordSize];
+    if (const int r = PromptPasswordForCheck(t, typed); r != 0) return r;
+    if (fullPassword[0] != 0 && PasswordsEqual(typed, fullPassword)) return 0;
+    if (readOnlyPassword[0] == 0 || !PasswordsEqual(typed, readOnlyPassword)) return kErrReadOnly;
+    if (!readOnlyWanted) {
+        t->readOnly = true;
+        block[0] |= kOpenReadOnly;
+    }
+    return 0;
+}
+
+// Opens the contexts and describes the columns; the companion file comes after.
+int AttachContexts(PxTableHandle* t, bool readOnlyWanted) {
+    const std::string path = t->head.tableName;
+    int r = OpenContexts(t, path.substr(0, path.size() - 3), readOnlyWanted, t->encrypted);
+    if (r != 0) return r;
+    t->memoMode = t->data->h.IsNew() ? 2 : 1;
+    t->caseInsensitive = t->memoMode == 2 && Driver().currentSort == 0 && SettingsReadNumber("ParadoxCaseSensitive", 0) == 0;
+    t->sortOrder = SortOrderOfCode(t->data->h.sortOrder, Driver().defaultSort);
+    bool readOnlyType = false;
+    t->hasMemo = false;
+    r = BuildFieldArray(t, &readOnlyType);
+    if (r != 0) return r;
+    t->order = PxKeyOrderOf(t->data->h);
+    t->treeUsable = TreeAgrees(t);
+    t->readOnly = readOnlyWanted || readOnlyType;
+    return 0;
+}
+
+// Old-format tables keep memo values in a .DBQ file beside them.
+bool MemoFileMissing(const PxTableHandle& t) {
+    if (!t.hasMemo || t.memoMode != 1) return false;
+    const std::string path = t.head.tableName;
+    const std::string stem = path.substr(0, path.size() - 3);
+    return !PxFileExists(stem + ".DBQ") && !PxFileExists(stem + ".dbq");
+}
+
 }  // namespace
+
+int PxAttachTable(PxTableHandle* t, SlotWord* block) {
+    t->mayCreateCompanion = block ? (block[0] & kOpenNoCompanion) == 0 : true;
+    const bool readOnlyWanted = block && (block[0] & kOpenReadOnly) != 0;
+    if (block && (block[0] & kOpenUpgradeCompanion)) {
+        if (const int r = CompanionUpgrade(t); r != 0) return r;
+    }
+    if (block) block[0] = 0;
+    t->companionUnusable = false;
+    t->recordLocked = false;
+    t->lockedKey.clear();
+    CloseContexts(t);
+    t->fields.clear();
+    t->columns.clear();
+    t->head.fields = nullptr;
+    t->head.fieldCount = 0;
+    t->cursor = PxCursor{};
+    t->changed = false;
+    if (const int r = AttachContexts(t, readOnlyWanted); r != 0) {
+        CloseContexts(t);
+        return r;
+    }
+    CompanionClose(t);
+    t->companionVerified = false;
+    t->companionReadOnly = false;
+    int r = CompanionOpen(t);
+    if (r == kErrNoCompanion) {
+        t->ansiText = false;
+    } else if (r == 0 && block) {
+        r = ApplyPasswordLevels(t, readOnlyWanted, block);
+    }
+    CompanionClose(t);
+    if (r != 0 && r != kErrNoCompanion) {
+        CloseContexts(t);
+        return r;
+    }
+    if (!t->ansiText) ConvertNamesFromOem(t);
+    t->head.recordSize = PxRecordBufferSize(*t);
+    return 0;
+}
+
+void PxRefreshFieldNames(PxTableHandle* t) {
+    if (!t->data) return;
+    const std::vector<PxField>& columns = t->data->h.fields;
+    for (size_t i = 0; i < columns.size() && i < t->fields.size(); ++i) {
+        FieldDescriptor mapped{};
+        bool hasMemo = false, readOnlyType = false;
+        PxMapFieldType(columns[i], &mapped, &hasMemo, &readOnlyType);
+        std::memcpy(t->fields[i].name, mapped.name, sizeof mapped.name);
+        if (!t->ansiText) OemToCharA(t->fields[i].name, t->fields[i].name);
+    }
+}
+
 }  // namespace lqpdx
 
 using namespace lqpdx;
@@ -186,33 +278,29 @@ VLMR_EXPORT int OpenTable(SlotWord, const char* name, TableHandle** handleVar, S
     const int flags = PxProbeTableFile(file.substr(0, file.size() - 3));
     const int probe = CheckProbe(flags);
     if (probe != 0) return probe;
-    const bool encrypted = flags > 0 && (flags & kProbeEncrypted) != 0;
-    const bool readOnlyWanted = block && (block[0] & kOpenReadOnlyFlag);
-    if (block) block[0] = 0;
     auto* t = new PxTableHandle;
     t->head.engineModule = engineModule;
     std::snprintf(t->head.tableName, sizeof t->head.tableName, "%s", file.c_str());
     t->device = st.st_dev;
     t->inode = st.st_ino;
     t->sortOrder = d.defaultSort;
-    bool readOnlyType = false;
-    int r = OpenWithPrompt(t, file.substr(0, file.size() - 3), readOnlyWanted, encrypted);
-    if (r == 0) {
-        t->memoMode = t->data->h.IsNew() ? 2 : 1;
-        t->caseInsensitive = t->memoMode == 2 && d.currentSort == 0 && SettingsReadNumber("ParadoxCaseSensitive", 0) == 0;
-        t->sortOrder = SortOrderOfCode(t->data->h.sortOrder, d.defaultSort);
-        r = BuildFieldArray(t, &readOnlyType);
-    }
-    if (r == 0) {
-        t->order = PxKeyOrderOf(t->data->h);
-        t->treeUsable = TreeAgrees(t);
+    t->encrypted = flags > 0 && (flags & kProbeEncrypted) != 0;
+    const SlotWord flagsIn = block ? block[0] : 0;
+    int r = PxAttachTable(t, block);
+    if (r == kErrPassword) {
+        // Asked once; a second refusal stands.
+        r = PromptTablePassword(t);
+        if (r == 0) {
+            if (block) block[0] = flagsIn;
+            r = PxAttachTable(t, block);
+        }
     }
     if (r != 0) {
         CloseContexts(t);
         delete t;
         return r;
     }
-    t->readOnly = readOnlyWanted || readOnlyType;
+    if (block && MemoFileMissing(*t)) block[0] |= kOpenMemoFileMissing;
     t->next = d.openTables;
     d.openTables = t;
     ++d.openCount;

@@ -14,6 +14,7 @@ extern "C" {
 
 #include "platform/display.h"
 #include "platform/win_dialogs.h"
+#include "px_files.h"
 #include "px_fixture.h"
 #include "px_sandbox.h"
 #include "px_values.h"
@@ -165,6 +166,29 @@ TEST_F(ThroughEngine, OneHandleServesTwoPathForms) {
     EXPECT_EQ(box_.Get<decltype(&XIsSameTable)>("XIsSameTable")(a, b), 1);
     EXPECT_EQ(Close(b), 0);
     EXPECT_EQ(Close(a), 0);
+}
+
+// The companion file made at the open answers the engine's text question.
+TEST_F(ThroughEngine, TextCodePageThroughTheEngine) {
+    PxTempFolder folder;
+    const std::string stem = folder.File("T");
+    ASSERT_TRUE(WriteKeyedTable(stem, kFields, 1, MakeRecords(3), true));
+    TableHandle* h = nullptr;
+    ASSERT_EQ(Open(stem + ".DB", &h), 0);
+    EXPECT_TRUE(lqpdx::PxFileExists(stem + ".VMX"));
+    auto get = box_.Get<decltype(&XGetTableProperty)>("XGetTableProperty");
+    auto set = box_.Get<decltype(&XSetTableProperty)>("XSetTableProperty");
+    SlotWord oem = -1;
+    ASSERT_EQ(get(h, 9, reinterpret_cast<SlotWord>(&oem)), 0);
+    EXPECT_EQ(oem, 1);
+    ASSERT_EQ(set(h, 9, 0), 0);
+    ASSERT_EQ(get(h, 9, reinterpret_cast<SlotWord>(&oem)), 0);
+    EXPECT_EQ(oem, 0);
+    EXPECT_EQ(Close(h), 0);
+    ASSERT_EQ(Open(stem + ".DB", &h), 0);
+    ASSERT_EQ(get(h, 9, reinterpret_cast<SlotWord>(&oem)), 0);
+    EXPECT_EQ(oem, 0);
+    EXPECT_EQ(Close(h), 0);
 }
 
 TEST_F(ThroughEngine, RefusalsLeaveTheFilesAsTheyWere) {

@@ -46,11 +46,11 @@ bool Play(const std::string& file, bool sync) {
     StopLocked();
     if (file.empty()) return false;
     if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec format{};
     Uint8* samples = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(file.c_str(), &spec, &samples, &length)) return false;
-    device = SDL_OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);
+    if (!SDL_LoadWAV(file.c_str(), &format, &samples, &length)) return false;
+    device = SDL_OpenAudioDevice(nullptr, 0, &format, nullptr, 0);
     const bool queued = device && SDL_QueueAudio(device, samples, length) == 0;
     SDL_FreeWAV(samples);
     if (!queued) {

@@ -13,18 +13,24 @@
 
 namespace qengine {
 
-// A byte vector whose growth leaves the new bytes as they come: the sort's
-// big buffers are written before they are read, and zero-filling them (or
-// touching pages a small sort never uses) was a tenth of an index build.
-template <typename T>
+// A vector allocator whose growth leaves the new elements as they come: the
+// sort's big buffers are written before they are read, and zero-filling them
+// (or touching pages a small sort never uses) was a tenth of an index build.
+// With kLargePages, big buffers come from the system in whole (large where it
+// can) pages, so their first filling takes far fewer page faults. Buffers
+// sized by the memory budget, which a small sort touches only at their start,
+// go without: a large page is placed (and may first be compacted for) on its
+// first touch, which costs a small sort far more than the few small pages it
+// uses.
+template <typename T, bool kLargePages = true>
 struct UninitializedAllocator : std::allocator<T> {
     template <typename U>
     struct rebind {
-        using other = UninitializedAllocator<U>;
+        using other = UninitializedAllocator<U, kLargePages>;
     };
     UninitializedAllocator() = default;
     template <typename U>
-    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    UninitializedAllocator(const UninitializedAllocator<U, kLargePages>&) noexcept {}
     template <typename U>
     void construct(U* p) noexcept {
         ::new (static_cast<void*>(p)) U;
@@ -33,50 +39,24 @@ struct UninitializedAllocator : std::allocator<T> {
     void construct(U* p, Args&&... args) {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
-    // Big buffers come from the system in whole (large where it can) pages:
-    // their first filling then takes far fewer page faults.
     static constexpr size_t kLargeBytes = size_t{1} << 20;
+    static bool UsesLargePages(size_t n) { return kLargePages && n * sizeof(T) >= kLargeBytes; }
     T* allocate(size_t n) {
-        if (n * sizeof(T) < kLargeBytes) return std::allocator<T>::allocate(n);
+        if (!UsesLargePages(n)) return std::allocator<T>::allocate(n);
         if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
         void* p = platform::AllocateLargeBlock(n * sizeof(T));
         if (!p) throw std::bad_alloc();
         return static_cast<T*>(p);
     }
     void deallocate(T* p, size_t n) {
-        if (n * sizeof(T) < kLargeBytes) return std::allocator<T>::deallocate(p, n);
+        if (!UsesLargePages(n)) return std::allocator<T>::deallocate(p, n);
         platform::FreeLargeBlock(p, n * sizeof(T));
     }
 };
-template <typename T, typename U>
-bool operator==(const UninitializedAllocator<T>&, const UninitializedAllocator<U>&) { return true; }
+template <typename T, typename U, bool kLarge>
+bool operator==(const UninitializedAllocator<T, kLarge>&, const UninitializedAllocator<U, kLarge>&) { return true; }
 using SortBytes = std::vector<uint8_t, UninitializedAllocator<uint8_t>>;
-
-// The same without large pages, for buffers sized by the memory budget that
-// a small sort touches only at their start: a large page is placed (and may
-// first be compacted for) on its first touch, which costs a small sort far
-// more than the few small pages it uses.
-template <typename T>
-struct SmallPageAllocator : std::allocator<T> {
-    template <typename U>
-    struct rebind {
-        using other = SmallPageAllocator<U>;
-    };
-    SmallPageAllocator() = default;
-    template <typename U>
-    SmallPageAllocator(const SmallPageAllocator<U>&) noexcept {}
-    template <typename U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <typename U, typename... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-template <typename T, typename U>
-bool operator==(const SmallPageAllocator<T>&, const SmallPageAllocator<U>&) { return true; }
-using RunBlockBytes = std::vector<uint8_t, SmallPageAllocator<uint8_t>>;
+using RunBlockBytes = std::vector<uint8_t, UninitializedAllocator<uint8_t, false>>;
 
 constexpr uint32_t kRunBlockHead = 8;
 constexpr uint32_t kRunDirEntry = 8;

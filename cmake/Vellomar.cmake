@@ -143,6 +143,16 @@ function(vlmr_test name)
   endif()
 endfunction()
 
+# vlmr_test_environment(test ENTRY ...)
+# Appends environment entries (NAME=value) to a test that exists. With the
+# tests switched off (VELLOMAR_TESTS=OFF) no test exists and nothing is done,
+# so a folder may name its tests' environment without asking first.
+function(vlmr_test_environment test)
+  if(TEST ${test})
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT ${ARGN})
+  endif()
+endfunction()
+
 # vlmr_bundle(name SOURCE file.rc [OUTPUT_DIR dir] [INCLUDES dir ...] [DEPENDS ...])
 # Compiles a resource source into <OUTPUT_DIR>/<name in lower case>.vrb
 # (default lib/vellomar/) with rescomp. #include looks beside the source, in

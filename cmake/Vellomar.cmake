@@ -33,6 +33,13 @@
 #     set_target_properties(t PROPERTIES UNITY_BUILD OFF)
 
 option(VELLOMAR_PCH "Test binaries reuse one precompiled header" OFF)
+# Options for the tests' own sources only (the libraries they test keep the
+# build type's). CI compiles test code with "-O0;-g0": a test source spends
+# most of its time in GoogleTest's templates, which optimising and debug
+# information double, and the optimiser's flow analysis is what gives GCC 12
+# its false bounds warnings in inlined std::string copies.
+set(VELLOMAR_TEST_COMPILE_OPTIONS "" CACHE STRING
+  "Extra compiler options for test sources (e.g. -O0;-g0)")
 option(VELLOMAR_UNITY "Compile each target's sources in batches (unity build)" OFF)
 set(VELLOMAR_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 set(CMAKE_UNITY_BUILD ${VELLOMAR_UNITY})
@@ -82,7 +89,7 @@ function(vlmr_pch_donors)
   add_executable(vlmr_pch_test EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/pch/donor.cpp)
   target_link_libraries(vlmr_pch_test PRIVATE GTest::gtest GTest::gtest_main pthread)
   target_precompile_headers(vlmr_pch_test PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/test.h)
-  target_compile_options(vlmr_pch_test PRIVATE ${VLMR_PCH_TEST_OPTIONS})
+  target_compile_options(vlmr_pch_test PRIVATE ${VLMR_PCH_TEST_OPTIONS} ${VELLOMAR_TEST_COMPILE_OPTIONS})
 endfunction()
 
 # vlmr_shared_library(name SOURCES ... [LIBS ...] [PLUGIN])
@@ -119,6 +126,9 @@ function(vlmr_test name)
     target_compile_options(${name} PRIVATE ${VLMR_PCH_TEST_OPTIONS})
   elseif(A_NO_PCH)
     set_target_properties(${name} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
+  endif()
+  if(VELLOMAR_TEST_COMPILE_OPTIONS)
+    target_compile_options(${name} PRIVATE ${VELLOMAR_TEST_COMPILE_OPTIONS})
   endif()
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main pthread)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${A_INCLUDES})

@@ -45,6 +45,14 @@ set(VELLOMAR_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 set(CMAKE_UNITY_BUILD ${VELLOMAR_UNITY})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VELLOMAR_UNITY_BATCH})
 
+# The linker (-fuse-ld=<name>); empty keeps the compiler's. CI links with
+# lld, which takes half the time of the default one for the ~250 test
+# binaries and plug-ins.
+set(VELLOMAR_LINKER "" CACHE STRING "Linker for -fuse-ld (e.g. lld); empty: the compiler's default")
+if(VELLOMAR_LINKER)
+  add_link_options(-fuse-ld=${VELLOMAR_LINKER})
+endif()
+
 set(VELLOMAR_DEBUG_INFO "" CACHE STRING
   "Debug information: full (-g), lines (-g1) or none; empty keeps the build type's")
 if(VELLOMAR_DEBUG_INFO)

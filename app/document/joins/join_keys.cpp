@@ -44,7 +44,53 @@ bool FormulaUses(DocumentRecord* doc, uint32_t calcId, uint32_t target, uint16_t
     return exprFindFld(const_cast<uint8_t*>(FormulaCode(field->formula)), &OnReference, &search) != 0;
 }
 
+struct BaseSearch {
+    DocumentRecord* doc;
+    bool followWhole;
+    uint16_t table;  // 0 none yet, 0xFFFF mixed
+    uint16_t depth;
+};
+
+uint16_t FormulaBase(DocumentRecord* doc, const uint8_t* formula, bool followWhole, uint16_t depth);
+
+int OnBaseReference(uint8_t* operands, void* user) {
+    auto* search = static_cast<BaseSearch*>(user);
+    const uint32_t id = bytes::Get32(operands + 1);
+    uint16_t table = FieldIdTable(id);
+    if (table == kTableVariable) {
+        search->table = 0xFFFF;
+        return 1;
+    }
+    if (IsCalculatedId(id)) {
+        const FieldRecord* field = schema::FldGetById(search->doc, id);
+        const uint8_t* formula = field ? field->formula : nullptr;
+        if (search->followWhole && formula && (FormulaFlags(formula) & kFormulaAsWhole)) {
+            table = FormulaBase(search->doc, formula, true, static_cast<uint16_t>(search->depth + 1));
+        } else {
+            table = schema::FldOwnerTable(search->doc, id);
+        }
+        if (table == 0) return 0;  // a calculation without table references
+    }
+    if (search->table != 0 && search->table != table) {
+        search->table = 0xFFFF;
+        return 1;
+    }
+    search->table = table;
+    return 0;
+}
+
+uint16_t FormulaBase(DocumentRecord* doc, const uint8_t* formula, bool followWhole, uint16_t depth) {
+    if (!doc || !formula || depth > 64) return 0;
+    BaseSearch search{doc, followWhole, 0, depth};
+    exprFindFld(const_cast<uint8_t*>(FormulaCode(formula)), &OnBaseReference, &search);
+    return search.table == 0xFFFF ? 0 : search.table;
+}
+
 }  // namespace
+
+uint16_t FormulaBaseTable(DocumentRecord* doc, const uint8_t* formula, bool followWhole) {
+    return FormulaBase(doc, formula, followWhole, 0);
+}
 
 JoinRecord* JoinBetween(const DocumentRecord* doc, uint16_t a, uint16_t b) {
     for (JoinRecord* join = doc ? doc->joins : nullptr; join; join = join->next) {

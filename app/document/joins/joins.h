@@ -86,6 +86,12 @@ bool JoinHasCalculatedKey(const DocumentRecord* doc, uint16_t a, uint16_t b);
 bool JoinUsesField(DocumentRecord* doc, uint32_t fieldId, uint16_t a, uint16_t b);
 inline constexpr uint16_t kFieldOptionKeyWatched = 0x0020;
 
+// The one table a compiled formula's field references belong to
+// (calculated fields count as their base table); 0 when they span several
+// tables, touch a variable field, or there are none. followWhole: follow
+// calculated fields whose formula flag bit 0 is set into their formulas.
+uint16_t FormulaBaseTable(DocumentRecord* doc, const uint8_t* formula, bool followWhole = false);
+
 // The JOIN section and records (open document file context).
 int JoinWriteSection(const DocumentRecord* doc);
 // Reads the current JOIN record (header read) and appends the join; the

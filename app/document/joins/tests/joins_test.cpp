@@ -1,8 +1,12 @@
 // Join editing, the join matrix and the join-tree walk.
+#include <cstring>
+#include <initializer_list>
 #include <vector>
 
+#include "byte_order.h"
 #include "join_fixture.h"
 #include "platform/vlmrsup.h"
+#include "vlmrexpr.h"
 
 using namespace joins;
 using joins_test::JoinTest;
@@ -253,6 +257,84 @@ TEST_F(JoinTest, WalkVisitsTheTreeParentsFirstAndStopsOnZero) {
     EXPECT_FALSE(JoinPathPasses(doc_, 1, 2, 5));
     EXPECT_FALSE(JoinPathPasses(doc_, 1, 5, 5));
     EXPECT_TRUE(JoinPathPasses(doc_, 4, 1, 3));
+}
+
+}  // namespace
+
+namespace {
+
+class FormulaScans : public JoinTest {
+protected:
+    // A formula block of doc_'s segment adding up the given fields (the
+    // code the formula compiler makes of "a + b + ...").
+    uint8_t* Formula(std::initializer_list<uint32_t> ids) {
+        std::vector<uint8_t> code = {25};  // case-insensitive mark
+        for (uint32_t id : ids) {
+            const uint8_t field[8] = {21, kValueNumber, static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8),
+                                      static_cast<uint8_t>(id >> 16), static_cast<uint8_t>(id >> 24), 8, 0};
+            code.insert(code.end(), field, field + 8);
+            if (code.size() > 9) code.push_back(10);  // add
+        }
+        code.push_back(0);  // end
+        EXPECT_TRUE(exprCodeFits(code.data(), static_cast<uint32_t>(code.size())));
+        const uint32_t length = static_cast<uint32_t>(code.size());
+        auto* block = static_cast<uint8_t*>(SubAlloc(schema::kZeroFill, kFormulaHeadSize + length, doc_->segment));
+        bytes::Put16(block + kFormulaCodeLengthAt, static_cast<uint16_t>(length));
+        std::memcpy(block + kFormulaHeadSize, code.data(), length);
+        return block;
+    }
+    // Calculated fields C1..Cn of the given formulas, with base tables set
+    // as the schema keeps them.
+    void SetCalcFields(const std::vector<std::initializer_list<uint32_t>>& texts) {
+        TableRecord* calc = doc_->calcTable;
+        for (uint16_t i = 0; i < calc->fieldCount; ++i) schema::FldFreeContents(&calc->fields[i]);
+        dfreeGFixed(calc->fields);
+        calc->fields = static_cast<FieldRecord*>(dallocGFixed(sizeof(FieldRecord) * texts.size()));
+        calc->fieldCount = static_cast<uint16_t>(texts.size());
+        for (size_t i = 0; i < texts.size(); ++i) calc->fields[i].formula = Formula(texts[i]);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const uint16_t base = FormulaBaseTable(doc_, calc->fields[i].formula);
+            bytes::Put16(calc->fields[i].formula, base);
+        }
+    }
+};
+
+TEST_F(FormulaScans, BaseTableOfAFormula) {
+    const uint32_t c1 = MakeFieldId(kTableCalculated, 1), c2 = MakeFieldId(kTableCalculated, 2);
+    const uint32_t c4 = MakeFieldId(kTableCalculated, 4), v1 = MakeFieldId(kTableVariable, 1);
+    // C1 = T1F2, C2 = C1 + T1F3, C3 = C1 + T2F1, C4 = no fields, C5 = T3F1 + V1.
+    SetCalcFields({{MakeFieldId(1, 2)}, {c1, MakeFieldId(1, 3)}, {c1, MakeFieldId(2, 1)}, {},
+                   {MakeFieldId(3, 1), v1}});
+    struct Case {
+        const char* name;
+        std::initializer_list<uint32_t> ids;
+        uint16_t base;
+    };
+    const std::vector<Case> cases = {
+        {"one table", {MakeFieldId(1, 2)}, 1},
+        {"calculated field and its table", {c1, MakeFieldId(1, 3)}, 1},
+        {"calculated field of a calculated field", {c2}, 1},
+        {"two tables", {c1, MakeFieldId(2, 1)}, 0},
+        {"two fields of table 2", {MakeFieldId(2, 1), MakeFieldId(2, 4)}, 2},
+        {"no fields", {}, 0},
+        {"a variable", {MakeFieldId(3, 1), v1}, 0},
+        {"calculation without fields is neutral", {c4, MakeFieldId(4, 1)}, 4},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormulaBaseTable(doc_, Formula(c.ids)), c.base) << c.name;
+    EXPECT_EQ(doc_->calcTable->fields[2].formula[0], 0);  // C3 spans two tables
+}
+
+TEST_F(FormulaScans, KeyUsesAFieldThroughCalculatedFields) {
+    // C1 = T1F2, C2 = C1 + T1F6, C3 = T1F5.
+    SetCalcFields({{MakeFieldId(1, 2)}, {MakeFieldId(kTableCalculated, 1), MakeFieldId(1, 6)}, {MakeFieldId(1, 5)}});
+    const uint16_t n = static_cast<uint16_t>(JoinNew(doc_));
+    JoinSetTables(doc_, n, 1, 0, 3, 0);
+    ASSERT_EQ(JoinAddFieldPair(doc_, n, MakeFieldId(kTableCalculated, 2), MakeFieldId(3, 1)), 0);
+    for (uint16_t i : {2, 3, 4}) doc_->tables[0]->fields[i - 1].optionFlags |= kFieldOptionKeyWatched;
+    EXPECT_TRUE(JoinUsesField(doc_, MakeFieldId(1, 2), 1, 3));   // C2 -> C1 -> T1F2
+    EXPECT_FALSE(JoinUsesField(doc_, MakeFieldId(1, 3), 1, 3));
+    EXPECT_FALSE(JoinUsesField(doc_, MakeFieldId(1, 2), 3, 1));  // not on table 3's side
+    EXPECT_TRUE(JoinHasCalculatedKey(doc_, 1, 3));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // NORMTABLE records (type 25, older type 22).
 #include "normtable.h"
 
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "byte_order.h"
 #include "doc_file.h"
@@ -118,6 +120,29 @@ int NormTableReadOld(DocumentRecord* doc, uint32_t) {
     }
     if (s == 0) doc->knownOnDisk = 0;
     return s;
+}
+
+std::string NormTableOldestDate(const DocumentRecord* doc, FileTimeReader lastWrite, void* user) {
+    bool any = false, known = true;
+    int64_t oldest = 0;
+    for (uint16_t i = 0; doc && i < doc->tableCount; ++i) {
+        const TableRecord* t = doc->tables[i];
+        if (!TblIsNormTable(t) || (t->tableFlags & kTableScratch)) continue;
+        int64_t seconds = 0;
+        if (!lastWrite || !lastWrite(t->fileName, &seconds, user)) {
+            known = false;
+        } else if (!any || seconds < oldest) {
+            oldest = seconds;
+        }
+        any = true;
+    }
+    if (!any) return {};
+    const time_t when = static_cast<time_t>(oldest);
+    struct tm parts {};
+    if (!known || !gmtime_r(&when, &parts)) return "<unknown>";
+    char text[32];
+    std::snprintf(text, sizeof text, "%d/%d/%02d", parts.tm_mon + 1, parts.tm_mday, (parts.tm_year + 1900) % 100);
+    return text;
 }
 
 }  // namespace docrecords

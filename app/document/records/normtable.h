@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "document_records.h"
 
@@ -34,5 +35,13 @@ int NormTableRead(DocumentRecord* doc, uint32_t payloadLength, uint32_t version)
 // The older type-22 record: words and values only; the tables become
 // writable scratch tables and the document is not known on disk.
 int NormTableReadOld(DocumentRecord* doc, uint32_t payloadLength);
+
+// The date the table-dates question shows: the oldest last-write time of the
+// files of the NORMTABLE tables that are not scratch tables, as
+// month/day/yy. lastWrite gives a file's time in seconds since 1970 (false
+// when it cannot). Empty when there is no such table; "<unknown>" when the
+// oldest time cannot be had or converted.
+using FileTimeReader = bool (*)(const char* path, int64_t* seconds, void* user);
+std::string NormTableOldestDate(const DocumentRecord* doc, FileTimeReader lastWrite, void* user);
 
 }  // namespace docrecords

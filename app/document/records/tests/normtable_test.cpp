@@ -164,3 +164,41 @@ TEST_F(NormTables, FieldCountPastTheRecordIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+bool FileTimes(const char* path, int64_t* seconds, void*) {
+    // 3 May 1998 and 7 Jan 1999, noon UTC; "lost" cannot be read.
+    if (std::strcmp(path, "a.dbf") == 0) *seconds = 894196800;
+    else if (std::strcmp(path, "b.dbf") == 0) *seconds = 915710400;
+    else if (std::strcmp(path, "c.dbf") == 0) *seconds = 1118059200;  // 6 Jun 2005
+    else return false;
+    return true;
+}
+
+TEST_F(NormTables, OldestTableDate) {
+    struct Case {
+        const char* name;
+        const char* files[3];
+        uint16_t flags[3];
+        const char* date;
+    };
+    const std::vector<Case> cases = {
+        {"oldest of two", {"b.dbf", "x", "a.dbf"}, {kTableNormTable, 0, kTableNormTable}, "5/3/98"},
+        {"two-digit year", {"c.dbf", "x", "x"}, {kTableNormTable, 0, 0}, "6/6/05"},
+        {"scratch tables do not count", {"a.dbf", "x", "c.dbf"}, {kTableNormTable | kTableScratch, 0, kTableNormTable},
+         "6/6/05"},
+        {"a file without a time", {"a.dbf", "x", "lost"}, {kTableNormTable, 0, kTableNormTable}, "<unknown>"},
+        {"no NORMTABLE tables", {"a.dbf", "b.dbf", "c.dbf"}, {0, 0, 0}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (uint16_t t = 0; t < 3; ++t) {
+            std::strcpy(doc_->tables[t]->fileName, c.files[t]);
+            doc_->tables[t]->tableFlags = c.flags[t];
+        }
+        EXPECT_EQ(NormTableOldestDate(doc_, &FileTimes, nullptr), c.date);
+    }
+}
+
+}  // namespace

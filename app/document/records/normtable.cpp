@@ -139,7 +139,7 @@ std::string NormTableOldestDate(const DocumentRecord* doc, FileTimeReader lastWr
     if (!any) return {};
     const time_t when = static_cast<time_t>(oldest);
     struct tm parts {};
-    if (!known || !gmtime_r(&when, &parts)) return "<unknown>";
+    if (!known || !localtime_r(&when, &parts)) return "<unknown>";
     char text[32];
     std::snprintf(text, sizeof text, "%d/%d/%02d", parts.tm_mon + 1, parts.tm_mday, (parts.tm_year + 1900) % 100);
     return text;

@@ -168,7 +168,8 @@ TEST_F(NormTables, FieldCountPastTheRecordIsRefused) {
 namespace {
 
 bool FileTimes(const char* path, int64_t* seconds, void*) {
-    // 3 May 1998 and 7 Jan 1999, noon UTC; "lost" cannot be read.
+    // 3 May 1998 and 7 Jan 1999 at noon UTC (the same day in every zone but
+    // the farthest); "lost" cannot be read.
     if (std::strcmp(path, "a.dbf") == 0) *seconds = 894196800;
     else if (std::strcmp(path, "b.dbf") == 0) *seconds = 915710400;
     else if (std::strcmp(path, "c.dbf") == 0) *seconds = 1118059200;  // 6 Jun 2005

@@ -1,5 +1,6 @@
 // NORMTABLE records.
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -167,13 +168,28 @@ TEST_F(NormTables, FieldCountPastTheRecordIsRefused) {
 
 namespace {
 
+// Local noon of a day, in seconds since 1970.
+int64_t LocalNoon(int year, int month, int day) {
+    struct tm parts {};
+    parts.tm_year = year - 1900;
+    parts.tm_mon = month - 1;
+    parts.tm_mday = day;
+    parts.tm_hour = 12;
+    parts.tm_isdst = -1;
+    return static_cast<int64_t>(mktime(&parts));
+}
+
+// a.dbf 3 May 1998, b.dbf 7 Jan 1999, c.dbf 6 Jun 2005; "lost" cannot be read.
 bool FileTimes(const char* path, int64_t* seconds, void*) {
-    // 3 May 1998 and 7 Jan 1999 at noon UTC (the same day in every zone but
-    // the farthest); "lost" cannot be read.
-    if (std::strcmp(path, "a.dbf") == 0) *seconds = 894196800;
-    else if (std::strcmp(path, "b.dbf") == 0) *seconds = 915710400;
-    else if (std::strcmp(path, "c.dbf") == 0) *seconds = 1118059200;  // 6 Jun 2005
-    else return false;
+    if (std::strcmp(path, "a.dbf") == 0) {
+        *seconds = LocalNoon(1998, 5, 3);
+    } else if (std::strcmp(path, "b.dbf") == 0) {
+        *seconds = LocalNoon(1999, 1, 7);
+    } else if (std::strcmp(path, "c.dbf") == 0) {
+        *seconds = LocalNoon(2005, 6, 6);
+    } else {
+        return false;
+    }
     return true;
 }
 

@@ -1,6 +1,5 @@
 // Join editing, the join matrix and the join-tree walk.
 #include <cstring>
-#include <initializer_list>
 #include <vector>
 
 #include "byte_order.h"
@@ -267,7 +266,7 @@ class FormulaScans : public JoinTest {
 protected:
     // A formula block of doc_'s segment adding up the given fields (the
     // code the formula compiler makes of "a + b + ...").
-    uint8_t* Formula(std::initializer_list<uint32_t> ids) {
+    uint8_t* Formula(const std::vector<uint32_t>& ids) {
         std::vector<uint8_t> code = {25};  // case-insensitive mark
         for (uint32_t id : ids) {
             const uint8_t field[8] = {21, kValueNumber, static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8),
@@ -285,7 +284,7 @@ protected:
     }
     // Calculated fields C1..Cn of the given formulas, with base tables set
     // as the schema keeps them.
-    void SetCalcFields(const std::vector<std::initializer_list<uint32_t>>& texts) {
+    void SetCalcFields(const std::vector<std::vector<uint32_t>>& texts) {
         TableRecord* calc = doc_->calcTable;
         for (uint16_t i = 0; i < calc->fieldCount; ++i) schema::FldFreeContents(&calc->fields[i]);
         dfreeGFixed(calc->fields);
@@ -307,7 +306,7 @@ TEST_F(FormulaScans, BaseTableOfAFormula) {
                    {MakeFieldId(3, 1), v1}});
     struct Case {
         const char* name;
-        std::initializer_list<uint32_t> ids;
+        std::vector<uint32_t> ids;
         uint16_t base;
     };
     const std::vector<Case> cases = {

@@ -1,0 +1,106 @@
+// Joins between a document's tables: editing the join list, the join matrix
+// (through which table a table is reached from another), the walk over a
+// view's join tree, the key lookups record operations make and the JOIN
+// record of the document file.
+//
+// Joins are numbered 1..joinCount in list order. Join records live in the
+// document's segment; a record's id storage starts at `inlineIds`: side A's
+// ids take `capacity` slots, side B's the next `capacity` (capacity = pair
+// count rounded up to a multiple of 4, at least 4).
+#pragma once
+
+#include <cstdint>
+
+#include "document_records.h"
+
+namespace joins {
+
+inline constexpr uint16_t kNoJoin = 0xFFFF;       // JoinNew out of memory
+inline constexpr int kJoinOutOfMemory = -1000;
+// Side option bit: records of this side's table may be created through the join.
+inline constexpr uint16_t kSideAllowsCreate = 0x0002;
+// Field flag set on both key fields of a join with exactly one pair.
+inline constexpr uint32_t kFieldSingleKey = 0x0008;
+// Files before this version store one pair and no count.
+inline constexpr uint32_t kVersionJoinPairCount = 0x80000020u;
+// Files before this version store 4-byte side heads (6 bytes up to the previous).
+inline constexpr uint32_t kVersionJoinSideWord = 0x80000002u;
+
+uint16_t JoinCapacity(uint16_t pairCount);
+
+// Editing.
+uint32_t JoinNew(DocumentRecord* doc);
+JoinRecord* JoinGet(const DocumentRecord* doc, uint16_t n);
+uint32_t JoinFieldCount(const DocumentRecord* doc, uint16_t n);
+uint32_t JoinGetOption(const DocumentRecord* doc, uint16_t n);
+uint32_t JoinGetOption2(const DocumentRecord* doc, uint16_t n);
+void JoinSetOption(DocumentRecord* doc, uint16_t n, uint16_t value);
+uint16_t JoinSetOption2(DocumentRecord* doc, uint16_t n, uint16_t value);  // the old value
+
+struct JoinInfo {
+    uint16_t pairCount;
+    uint16_t tableA, optionA, flagsA;
+    uint16_t tableB, optionB, flagsB;
+};
+int JoinGetInfo(const DocumentRecord* doc, uint16_t n, JoinInfo* info);  // 1 when absent
+// 1 when the pair is absent or either id is empty.
+int JoinGetFieldPair(const DocumentRecord* doc, uint16_t n, uint16_t i, uint32_t* idA, uint32_t* idB);
+int JoinSetTables(DocumentRecord* doc, uint16_t n, uint16_t tableA, uint16_t optionA, uint16_t tableB,
+                  uint16_t optionB);
+// Sets both sides' flags whichever order the tables come in; tables that do
+// not match the join are an internal error (result 0 either way).
+int JoinSetSideFlags(DocumentRecord* doc, uint16_t n, uint16_t tableX, uint16_t flagsX, uint16_t tableY,
+                     uint16_t flagsY);
+// 0, 1 when the join does not exist, kJoinOutOfMemory (join intact).
+int JoinAddFieldPair(DocumentRecord* doc, uint16_t n, uint32_t id1, uint32_t id2);
+int JoinClearFieldPair(DocumentRecord* doc, uint16_t n, uint16_t i);  // 1 when out of range
+// Drops empty pairs and joins left without pairs; renumbers the joins.
+void JoinCompact(DocumentRecord* doc);
+// Frees a join's cached key expressions.
+void JoinFreeKeyExpressions(JoinRecord* join);
+
+// The matrix. 1 done (no matrix under two tables), 0 out of memory.
+int JoinBuildMatrix(DocumentRecord* doc);
+// Entry [a][b]; 0 when b is 0 or above 255, either table is beyond the
+// table count, or there is no matrix.
+uint16_t DocGetJoinEntry(const DocumentRecord* doc, uint16_t a, uint16_t b);
+// Whether table a is met walking from b back towards root (b itself does not count).
+bool JoinPathPasses(const DocumentRecord* doc, uint16_t root, uint16_t a, uint16_t b);
+
+// Called for (table, parent, user data); 0 stops the walk.
+using JoinTreeVisitor = int (*)(uint16_t table, uint16_t parent, void* user);
+// Visits a, then depth-first every table whose entry in the main table's row
+// is a, parents before children; the result of the last visit (0 once any
+// visit stops the walk).
+int JoinWalkTree(const DocumentRecord* doc, uint16_t mainTable, uint16_t a, uint16_t b, JoinTreeVisitor visit,
+                 void* user);
+
+// Key lookups over the join between a and b (first in list order).
+JoinRecord* JoinBetween(const DocumentRecord* doc, uint16_t a, uint16_t b);
+uint32_t JoinFirstKey(const DocumentRecord* doc, uint16_t a, uint16_t b);
+uint16_t JoinSideOption(const DocumentRecord* doc, uint16_t a, uint16_t b);
+bool JoinHasCalculatedKey(const DocumentRecord* doc, uint16_t a, uint16_t b);
+// For a field with option flag 0x0020: whether one of table a's keys is the
+// field or a calculated field whose formula refers to it (also through
+// further calculated fields).
+bool JoinUsesField(DocumentRecord* doc, uint32_t fieldId, uint16_t a, uint16_t b);
+inline constexpr uint16_t kFieldOptionKeyWatched = 0x0020;
+
+// The one table a compiled formula's field references belong to
+// (calculated fields count as their base table); 0 when they span several
+// tables, touch a variable field, or there are none. followWhole: follow
+// calculated fields whose formula flag bit 0 is set into their formulas.
+uint16_t FormulaBaseTable(DocumentRecord* doc, const uint8_t* formula, bool followWhole = false);
+
+// The JOIN section and records (open document file context).
+int JoinWriteSection(const DocumentRecord* doc);
+// Reads the current JOIN record (header read) and appends the join; the
+// caller sets the join count and builds the matrix. 1 when out of memory,
+// -1 when the pair count does not fit the record.
+int JoinReadRecord(DocumentRecord* doc, uint32_t payloadLength, uint32_t fileVersion);
+// Reads every record of the JOIN section in directory order, sets the join
+// count and builds the matrix. A join naming a table beyond the document's
+// count is refused (-1).
+int JoinReadSection(DocumentRecord* doc, uint32_t fileVersion);
+
+}  // namespace joins

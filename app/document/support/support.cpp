@@ -1,0 +1,60 @@
+// Shared frame and document support routines.
+#include "support.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace docsupport {
+
+namespace {
+
+struct CommandRange {
+    uint32_t first, last;
+};
+
+// Ascending, not overlapping.
+constexpr CommandRange kCustomMenuCommands[] = {
+    {941, 941},   {1001, 1003}, {1011, 1012}, {1014, 1014}, {1030, 1030}, {1330, 1330}, {1504, 1504},
+    {1531, 1531}, {1539, 1540}, {1543, 1543}, {4006, 4007}, {4018, 4018}, {4038, 4038}, {4201, 4204},
+    {4212, 4212}, {4322, 4322}, {4324, 4324}, {4327, 4327}, {4331, 4331}, {4341, 4342}, {4398, 4399},
+    {4401, 4401}, {4403, 4408}, {4416, 4416}, {4419, 4419}, {4425, 4431}, {4439, 4442}, {4444, 4445},
+    {4501, 4503}, {4513, 4513}, {4520, 4523}, {4605, 4607}, {4609, 4609}, {4613, 4614}, {5546, 5546},
+    {5549, 5549},
+};
+
+constexpr uint32_t kWmNcHitTest = 0x84;
+
+}  // namespace
+
+bool CmdIsCustomMenuFiltered(uint32_t command) {
+    const auto* end = std::end(kCustomMenuCommands);
+    const auto* it = std::lower_bound(std::begin(kCustomMenuCommands), end, command,
+                                      [](const CommandRange& r, uint32_t c) { return r.last < c; });
+    return it != end && it->first <= command;
+}
+
+bool RestrictedPumpDispatches(uint32_t message) {
+    const bool mouse = message >= 0x200 && message <= 0x209;
+    const bool ncMouse = message >= 0xA0 && message <= 0xA9;
+    const bool key = message >= 0x100 && message <= 0x103;
+    return !(mouse || ncMouse || key || message == kWmNcHitTest);
+}
+
+ShortPoint PointFromLong(uint32_t value) {
+    return {static_cast<int16_t>(value & 0xFFFF), static_cast<int16_t>(value >> 16)};
+}
+
+std::string FilterPatternExtension(const std::string& pattern) {
+    const size_t dot = pattern.rfind('.');
+    if (dot == std::string::npos) return {};
+    const size_t end = pattern.find(';', dot);
+    return pattern.substr(dot + 1, end == std::string::npos ? std::string::npos : end - dot - 1);
+}
+
+std::string FileNameWithoutBlanks(const std::string& name) {
+    std::string out = name;
+    std::replace(out.begin(), out.end(), ' ', '_');
+    return out;
+}
+
+}  // namespace docsupport

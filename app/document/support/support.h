@@ -1,0 +1,32 @@
+// Small routines the frame, the command availability code and the
+// document code share: the commands a view's custom menu governs, the
+// restricted message pump's filter, and the text helpers of the export
+// dialog.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace docsupport {
+
+// Whether a view's custom menu may take the command's availability away.
+bool CmdIsCustomMenuFiltered(uint32_t command);
+
+// Whether the restricted pump lets a message through: mouse, non-client
+// mouse, key messages and WM_NCHITTEST are held back.
+bool RestrictedPumpDispatches(uint32_t message);
+
+// The low and high 16 bits of a value as two signed 16-bit fields.
+struct ShortPoint {
+    int16_t x;
+    int16_t y;
+};
+ShortPoint PointFromLong(uint32_t value);
+
+// The extension of a filter pattern: what lies between the last "." and
+// the next ";" ("*.dbf;*.txt" -> "txt"); empty without a ".".
+std::string FilterPatternExtension(const std::string& pattern);
+// A file name with its blanks replaced by "_".
+std::string FileNameWithoutBlanks(const std::string& name);
+
+}  // namespace docsupport

@@ -1,5 +1,6 @@
 #include "find_sandbox.h"
 
+#include <algorithm>
 #include <dlfcn.h>
 #include <stdlib.h>
 
@@ -76,8 +77,12 @@ TestDocument::TestDocument(FindApi& api) : api_(api) {
 }
 
 TestDocument::~TestDocument() {
-    for (TableRecord* t : tables_)
+    for (TableRecord* t : tables_) {
+        // Key lists the engine compiled for its index searches.
+        for (uint16_t i = 0; i < t->fieldCount; ++i)
+            if (t->fields[i].keyList) api_.exprDelS(t->fields[i].keyList);
         if (TableIsOpen(t)) api_.XCloseTable(t->engineTable);
+    }
     api_.DisposeSubSeg(segment_);
 }
 
@@ -163,12 +168,24 @@ void TestDocument::Join(uint16_t tableA, uint16_t fieldA, uint16_t tableB, uint1
     doc_->joins = join.get();
     doc_->joinCount = static_cast<uint16_t>(doc_->joinCount + 1);
     joins_.push_back(std::move(join));
-    // Direct joins only: [a][b] = a for each joined pair.
+    // The join-tree matrix: entry [m][i] is the parent of table i in the tree
+    // seen from table m (0 when i is not below m).
     const uint16_t n = doc_->tableCount;
     if (!doc_->joinMatrix)
         doc_->joinMatrix = static_cast<uint16_t*>(api_.SubAlloc(0x40, 2u * n * n, segment_));
-    doc_->joinMatrix[(tableA - 1) * n + (tableB - 1)] = tableA;
-    doc_->joinMatrix[(tableB - 1) * n + (tableA - 1)] = tableB;
+    for (uint16_t m = 1; m <= n; ++m) {
+        uint16_t* row = doc_->joinMatrix + (m - 1) * n;
+        std::fill(row, row + n, uint16_t{0});
+        std::vector<uint16_t> queue{m};
+        for (size_t q = 0; q < queue.size(); ++q)
+            for (const JoinRecord* j = doc_->joins; j; j = j->next)
+                for (const auto& [from, to] : {std::pair{j->sideA.tableId, j->sideB.tableId},
+                                               std::pair{j->sideB.tableId, j->sideA.tableId}})
+                    if (from == queue[q] && to != m && row[to - 1] == 0) {
+                        row[to - 1] = from;
+                        queue.push_back(to);
+                    }
+    }
 }
 
 uint16_t TestDocument::FieldIndex(uint16_t table, const char* name) const {

@@ -11,12 +11,13 @@
 #include "qengine.h"
 #include "qengine_find.h"
 #include "qengine_sort.h"
+#include "vlmrexpr.h"
 
 #define FIND_SANDBOX_EXPORTS(X)                                                                               \
     X(XInit) X(XExit) X(XOpenTable) X(XCloseTable) X(AllocSubSeg) X(SubAlloc) X(DisposeSubSeg) X(FndAlloc)   \
     X(FndAllocVal) X(FndAddExpr) X(FndAddTblPtr) X(FndGetExpr) X(FndGetTableId) X(FndTblChngId) X(FndDelUndef) \
     X(FndCopyList) X(FndFree) X(FndFindField) X(FndParse) X(FndDisplay) X(FndEvalAll) X(FndExecStart)       \
-    X(FndExecMore) X(FndExecCount) X(FndResultFree) X(ReadSort) X(dsortFree)
+    X(FndExecMore) X(FndExecCount) X(FndResultFree) X(ReadSort) X(dsortFree) X(exprDelS) X(FndGetToken) X(exprDisplay) X(exprEvalS) X(exprCreateS) X(exprAddS)
 
 struct FindApi {
 #define FIND_API_MEMBER(name) decltype(&::name) name = nullptr;

@@ -67,7 +67,7 @@ void WriteTables(const std::string& folder) {
     orders << DbfHead({{"ONO", 'N', 8, 0}, {"CUST", 'C', 7, 0}, {"AMOUNT", 'N', 10, 2}}, g_orders);
     char text[64];
     for (uint32_t i = 1; i <= g_orders; ++i) {
-        std::snprintf(text, sizeof text, " %8u C%06u%10.2f", i, CustomerOf(i), AmountOf(i));
+        std::snprintf(text, sizeof text, " %8uC%06u%10.2f", i, CustomerOf(i), AmountOf(i));
         orders.write(text, 1 + 8 + 7 + 10);
     }
     orders.put(0x1A);

@@ -2,6 +2,8 @@
 // customers' regions), checked against the same joins computed here.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -25,7 +27,7 @@ namespace {
 FindSandbox& Box() {
     static FindSandbox* box = [] {
         static HostCallbackTable host{};
-        auto* b = new FindSandbox;
+        auto* b = new FindSandbox(true);
         if (b->Start(&host) != 0) throw std::runtime_error("the engine does not start");
         return b;
     }();
@@ -387,6 +389,74 @@ TEST_F(JoinedFinds, ConditionsAsFormulaText) {
     EXPECT_STREQ(text, "(AMOUNT >= 1 and AMOUNT <= 10)");
     api().exprDelS(list);
     api().FndFree(f);
+}
+
+// A source that runs queries itself gets the whole find as one condition
+// formula; its result is read back in batches by FndExecMore.
+TEST(PushedDownFinds, TheSourceRunsTheFind) {
+    FindSandbox& box = Box();
+    FindApi& api = box.api;
+    ASSERT_GE(box.QueryType(), 0);
+    TestDocument doc(api);
+    // The source names no case rule: its texts compare case-sensitively.
+    const uint16_t table = doc.AddDbfTable("rows.fq", box.QueryType(), "queries");
+    const auto amountOf = [](uint32_t row) { return static_cast<double>((row * 37) % 100) - 20; };
+    void* driver = dlopen(box.File("vellomar/lqfakeq.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(driver, nullptr);
+    int* counters = reinterpret_cast<int* (*)()>(dlsym(driver, "FakeQueryCounters"))();
+    dlclose(driver);
+    const struct {
+        std::vector<std::pair<const char*, const char*>> requests;  // one cell per request
+        std::function<bool(uint32_t)> want;
+    } cases[] = {
+        {{{"AMOUNT", "10...20, >75"}}, [&](uint32_t r) { return (amountOf(r) >= 10 && amountOf(r) <= 20) || amountOf(r) > 75; }},
+        {{{"AMOUNT", "<-15"}, {"NAME", "Q01"}},
+         [&](uint32_t r) { return amountOf(r) < -15 || (r >= 10 && r <= 19); }},
+    };
+    for (const auto& c : cases) {
+        EngineFind* f = api.FndAlloc(static_cast<uint16_t>(c.requests.size()), 3);
+        int last = -1;
+        for (size_t r = 0; r < c.requests.size(); ++r) {
+            int first = -1;
+            ASSERT_EQ(api.FndParse(c.requests[r].second, &f, table, doc.FieldIndex(table, c.requests[r].first), &first,
+                                   doc.doc()),
+                      0);
+            api.FndAddTblPtr(&f, static_cast<uint32_t>(r), table, static_cast<uint16_t>(first));
+            last = PartCount(f) - 1;
+        }
+        Part(f, last)->connector = kConnectLastRequest;
+        std::vector<uint32_t> want, got;
+        for (uint32_t r = 1; r <= 300; ++r)
+            if (c.want(r)) want.push_back(r);
+        FindResult* result = nullptr;
+        uint32_t sortNumber = 0;
+        int strategy = -1;
+        const int createdBefore = counters[0];
+        ASSERT_EQ(api.FndExecStart(&f, &result, nullptr, nullptr, 4, &sortNumber, nullptr, nullptr, nullptr,
+                                   &strategy, table, doc.doc()),
+                  0);
+        EXPECT_EQ(strategy, kFindPushDown);
+        EXPECT_EQ(counters[0], createdBefore + 1);
+        int32_t count = -1;
+        EXPECT_EQ(api.FndExecCount(nullptr, result, &count), 0);
+        EXPECT_EQ(count, static_cast<int32_t>(want.size()));
+        int more = 0;
+        for (int calls = 0; (more = api.FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr, doc.doc())) == 0 &&
+                            calls < 10;
+             ++calls) {
+        }
+        EXPECT_EQ(more, kFindMoreDone);
+        for (uint32_t n = 1;; ++n) {
+            uint32_t id = 0;
+            if (api.ReadSort(sortNumber, n, &id) != 0) break;
+            got.push_back(id);
+        }
+        EXPECT_EQ(got, want);
+        api.dsortFree(sortNumber);
+        api.FndResultFree(result);
+        EXPECT_EQ(counters[1], counters[0]);  // the query ended with the result
+        api.FndFree(f);
+    }
 }
 
 }  // namespace

@@ -10,7 +10,11 @@
 
 namespace fs = std::filesystem;
 
-FindSandbox::FindSandbox() {
+namespace {
+constexpr uint32_t kQueryTypeCode = 231;  // the fake source that runs queries
+}
+
+FindSandbox::FindSandbox(bool withQueryDriver) {
     const char* build = getenv("VLMR_BUILD_DIR");
     const std::string lib = std::string(build ? build : ".") + "/lib/";
     std::string tmpl = (fs::temp_directory_path() / "qengine-find-XXXXXX").string();
@@ -23,6 +27,7 @@ FindSandbox::FindSandbox() {
     setenv("TMPDIR", folder_.c_str(), 1);
     fs::copy_file(lib + "libqengine.so", folder_ + "/libqengine.so");
     fs::copy_file(lib + "vellomar/lqdbf.so", folder_ + "/vellomar/lqdbf.so");
+    if (withQueryDriver) fs::copy_file(lib + "vellomar/enginefake_query.so", folder_ + "/vellomar/lqfakeq.so");
     for (const char* dependency : {"libplatform_kernel.so", "libplatform_settings.so", "libvlmrexpr.so", "libplatform_user.so"}) {
         void* h = dlopen((lib + dependency).c_str(), RTLD_NOW | RTLD_GLOBAL);
         if (!h) throw std::runtime_error(dlerror());
@@ -57,11 +62,11 @@ int FindSandbox::Start(const HostCallbackTable* host) {
     uint32_t count = 0;
     const int r = api.XInit(&types, &count, nullptr, nullptr, host, nullptr, nullptr, "EN", 0, 0);
     started_ = r == 0;
-    for (uint32_t i = 0; started_ && i < count; ++i)
-        if (types[i].typeCode == kTypeCodeDbase3 && std::string(types[i].inlineExtension) == "dbf") {
+    for (uint32_t i = 0; started_ && i < count; ++i) {
+        if (dbaseType_ < 0 && types[i].typeCode == kTypeCodeDbase3 && std::string(types[i].inlineExtension) == "dbf")
             dbaseType_ = static_cast<int>(i);
-            break;
-        }
+        if (types[i].typeCode == kQueryTypeCode) queryType_ = static_cast<int>(i);
+    }
     return r;
 }
 

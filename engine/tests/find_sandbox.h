@@ -27,11 +27,13 @@ struct FindApi {
 
 class FindSandbox {
 public:
-    FindSandbox();
+    // withQueryDriver: also install the fake source that runs queries itself.
+    explicit FindSandbox(bool withQueryDriver = false);
     ~FindSandbox();
     // XInit with the given host table; the type index of dBASE III tables, or -1.
     int Start(const HostCallbackTable* host);
     int DbaseType() const { return dbaseType_; }
+    int QueryType() const { return queryType_; }
     const std::string& folder() const { return folder_; }
     std::string File(const std::string& name) const { return folder_ + "/" + name; }
     FindApi api;
@@ -42,6 +44,7 @@ private:
     void* engine_ = nullptr;
     std::vector<void*> opened_;
     int dbaseType_ = -1;
+    int queryType_ = -1;
     bool started_ = false;
 };
 

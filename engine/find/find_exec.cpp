@@ -1,5 +1,8 @@
 // Running a find: the choice of strategy, the results and their delivery.
+#include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "core/engine_internal.h"
 #include "find/find_block.h"
@@ -10,6 +13,7 @@
 #include "find/find_range.h"
 #include "find/find_scan.h"
 #include "qengine.h"
+#include "qengine_sort.h"
 #include "vlmrexpr.h"
 
 namespace qengine::find {
@@ -24,7 +28,35 @@ int DefaultRecord(const void* recordId, const void** entry, void*) {
 }
 
 // Strategies not built yet decline.
-int TryIndexIdSet(EngineFind*, const FindPart*, uint16_t, DocumentRecord*) { return kEngineNotSupported; }
+constexpr size_t kIdsPerCall = 500;
+
+// A kind-1 result: the found ids, walked a slice per FndExecMore.
+struct IdWalk {
+    std::vector<uint32_t> ids;
+    size_t next = 0;
+};
+
+IdWalk*& WalkOf(FindResult* r) { return *reinterpret_cast<IdWalk**>(r->state); }
+
+int EmptySource(void*, const void**, const void**) { return 1; }
+
+int WalkMore(FindResult* result, FindRecordFn recordFn, void* context) {
+    IdWalk* w = WalkOf(result);
+    const size_t end = std::min(w->ids.size(), w->next + kIdsPerCall);
+    for (; w->next < end; ++w->next) {
+        const void* entry = &w->ids[w->next];
+        if (const int r = recordFn(&w->ids[w->next], &entry, context); r != 0) return r;
+        uint32_t total = 0;
+        if (result->sortHandle)
+            if (const int r = AppendSort(result->sortHandle, entry, &total); r != 0) return r;
+    }
+    return w->next < w->ids.size() ? 0 : kFindMoreDone;
+}
+
+void WalkFree(FindResult* result) {
+    delete WalkOf(result);
+    WalkOf(result) = nullptr;
+}
 int TrySeveralTables(EngineFind*, uint16_t, DocumentRecord*) { return kSeveralTablesDeclined; }
 
 bool OnlyOneTable(const EngineFind* f) {
@@ -69,6 +101,39 @@ struct Run {
         while (PushDownMore(&own, scan.recordFn, scan.context) == 0) {
         }
         PushDownFree(&own);
+        return 0;
+    }
+
+    // Strategy 2: several requests through their fields' indexes. A set that
+    // needs no testing and no sort is walked by FndExecMore (kind 1).
+    int IndexIdSet() {
+        if (!scan.find) return kNoUsableRange;
+        std::vector<uint32_t> ids;
+        const bool walk = resultVar && scan.sortHandle && !scan.sortList;
+        bool walked = false;
+        const int r = Deliver(
+            [&](int32_t* count) {
+                const int rc = RunIndexIdSet(scan, walk ? &ids : nullptr, count, &walked);
+                // A walked set fills the sort file later: it starts empty.
+                if (rc != 0 || !walked) return rc;
+                return NoSort(EmptySource, nullptr, 0, 0, scan.entrySize, scan.sortHandle);
+            },
+            kNoUsableRange);
+        if (r != 0 || !walked || ids.empty()) return r;
+        auto* state = new (std::nothrow) IdWalk;
+        if (!state) {
+            // The result stays finished: its ids are delivered at once.
+            for (const uint32_t& id : ids) {
+                const void* entry = &id;
+                uint32_t total = 0;
+                if (const int rc = scan.recordFn(&id, &entry, scan.context); rc != 0) return rc;
+                if (const int rc = AppendSort(*scan.sortHandle, entry, &total); rc != 0) return rc;
+            }
+            return 0;
+        }
+        state->ids = std::move(ids);
+        WalkOf(result) = state;
+        result->kind = kResultIdSet;
         return 0;
     }
 
@@ -120,7 +185,7 @@ int ConditionFind(Run& run, EngineFind** handle, uint16_t mainTable, DocumentRec
                 return r;
             }
             if (grouped) return r;
-            r = TryIndexIdSet(f, first, mainTable, doc);
+            r = run.IndexIdSet();
             if (r == 0 || r == -1046 || r == kEngineCancelled) {
                 if (r == 0) *strategy = kFindIdSet;
                 return r;
@@ -189,6 +254,14 @@ VLMR_EXPORT int FndExecMore(FindResult* result, FindRecordFn recordFn, void* con
         result->kind = kResultFinished;
         return r;
     }
+    if (result->kind == kResultIdSet) {
+        const int r = WalkMore(result, recordFn ? recordFn : DefaultRecord, context);
+        if (r != 0) {
+            WalkFree(result);
+            result->kind = kResultFinished;
+        }
+        return r;
+    }
     if (result->kind == kResultDriver) {
         const int r = PushDownMore(result, recordFn ? recordFn : DefaultRecord, context);
         if (r != 0) {
@@ -211,6 +284,7 @@ VLMR_EXPORT int FndExecCount(void*, FindResult* result, int32_t* count) {
 VLMR_EXPORT int FndResultFree(FindResult* result) {
     if (!result) return 0;
     if (result->kind == kResultDriver) PushDownFree(result);
+    if (result->kind == kResultIdSet) WalkFree(result);
     result->kind = kResultFinished;
     dfreeGFixed(result);
     return 0;

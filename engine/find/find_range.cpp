@@ -29,6 +29,8 @@ constexpr size_t kScanShare = 8;
 // Driver search modes.
 constexpr int kSearchFromFirst = 5;
 constexpr int kSearchBeginsWith = 7;
+constexpr int kSearchExact = 18;
+constexpr int32_t kFirstBatchEntries = 64;
 
 uint32_t ValueBytes(uint32_t type) {
     switch (type) {
@@ -293,9 +295,16 @@ private:
             prefixKey.assign(keySize_, 0);
             std::memcpy(prefixKey.data() + 1, range.prefix.data(), std::min<size_t>(range.prefix.size(), keySize_ - 2));
         }
+        // Exactly one value: the driver's own exact search ends at its last entry.
+        if (range.lowerKind == kBoundGreaterEqual && range.upperKind == kBoundLessEqual &&
+            CmpValues(range.lower.data(), range.upper.data(), type_, 0) == 0)
+            mode = kSearchExact;
         const uint32_t entrySize = 4 + keySize_;
         const SlotWord key = start.empty() ? 0 : reinterpret_cast<SlotWord>(start.data());
-        int32_t count = capacity_;
+        // The driver reads as many entries as asked for, also past the upper
+        // bound: small batches first, doubling while the range goes on.
+        int32_t wanted = std::min(capacity_, kFirstBatchEntries);
+        int32_t count = wanted;
         int rc = XSearchIdx(h_, index_, key, mode, reinterpret_cast<SlotWord>(&count),
                             reinterpret_cast<SlotWord>(entries_.data()));
         std::vector<uint8_t> lastKey(keySize_);
@@ -323,11 +332,12 @@ private:
                 if (dedupe && !seen_.insert(id).second) continue;
                 ids_.push_back(id);
             }
-            if (count < capacity_) return 0;
+            if (count < wanted) return 0;
             const uint8_t* last = entries_.data() + static_cast<size_t>(count - 1) * entrySize;
             std::memcpy(&lastRecord, last, 4);
             std::memcpy(lastKey.data(), last + 4, keySize_);
-            count = capacity_;
+            wanted = std::min(capacity_, 2 * wanted);
+            count = wanted;
             rc = XSearchNextIdx(h_, index_, key, reinterpret_cast<SlotWord>(lastKey.data()),
                                 reinterpret_cast<SlotWord>(&lastRecord), mode, reinterpret_cast<SlotWord>(&count),
                                 reinterpret_cast<SlotWord>(entries_.data()));
@@ -350,6 +360,8 @@ private:
 // needs testing or a sort key needs the record, read back in batches.
 class IdSource {
 public:
+    static constexpr uint32_t kAllRequests = 0xFFFFFFFFu;  // test the whole find, not one chain
+
     IdSource(const ScanRequest& r, TableHandle* h, const std::vector<uint32_t>& ids, uint32_t first, bool readRecords)
         : r_(r), h_(h), ids_(ids), first_(first), readRecords_(readRecords),
           evaluator_(r.find, r.doc, nullptr, nullptr, &records_) {
@@ -368,7 +380,7 @@ public:
         for (;;) {
             const uint32_t* id = nullptr;
             if (const int rc = Next(&id); rc != 0) return rc;
-            if (readRecords_ && !evaluator_.ChainHolds(first_, false)) continue;
+            if (readRecords_ && !Holds()) continue;
             ++found_;
             *entry = id;
             if (r_.recordFn)
@@ -392,6 +404,10 @@ public:
     }
 
 private:
+    bool Holds() {
+        return first_ == kAllRequests ? evaluator_.Matches(kTableUnused) : evaluator_.ChainHolds(first_, false);
+    }
+
     int Next(const uint32_t** id) {
         if (next_ >= ids_.size()) return 1;
         if (!readRecords_) {
@@ -431,6 +447,27 @@ private:
     int32_t found_ = 0;
 };
 
+// The ids as the record source of the caller's sort file (or only counted).
+int DeliverIds(const ScanRequest& request, TableHandle* h, const std::vector<uint32_t>& ids, uint32_t first,
+               bool readRecords, int32_t* found) {
+    IdSource source(request, h, ids, first, readRecords);
+    int rc = 0;
+    if (!request.sortHandle) {
+        const void* entry = nullptr;
+        while ((rc = source.NextFound(&entry)) == 0) {
+        }
+        rc = rc > 0 ? 0 : rc;
+    } else if (request.sortList) {
+        rc = Sort(IdSource::Fetch, &source, 0, exprSizeS(request.sortList), request.entrySize, request.sortHandle,
+                  request.sortList);
+        if (rc == 0 && Engine().host.progressSetPhase) Engine().host.progressSetPhase(source.found() / 100, 2);
+    } else {
+        rc = NoSort(IdSource::Fetch, &source, 0, 0, request.entrySize, request.sortHandle);
+    }
+    *found = source.found();
+    return rc;
+}
+
 }  // namespace
 
 int RunIndexRange(const ScanRequest& request, uint32_t first, int32_t* found) {
@@ -464,22 +501,62 @@ int RunIndexRange(const ScanRequest& request, uint32_t first, int32_t* found) {
     // all in file order once the ranges hold a large share of the table.
     if (readRecords && records > 0 && reader.ids_.size() > static_cast<size_t>(records) / kScanShare)
         return kNoUsableRange;
-    IdSource source(request, h, reader.ids_, first, readRecords);
-    int rc = 0;
-    if (!request.sortHandle) {
-        const void* entry = nullptr;
-        while ((rc = source.NextFound(&entry)) == 0) {
+    return DeliverIds(request, h, reader.ids_, first, readRecords, found);
+}
+
+int RunIndexIdSet(const ScanRequest& request, std::vector<uint32_t>* walk, int32_t* found, bool* walked) {
+    *found = 0;
+    *walked = false;
+    TableRecord* t = TableById(request.doc, request.table);
+    const EngineFind* f = request.find;
+    if (!TableIsOpen(t) || !f || t->engineTable->recordIdSize != 4) return kNoUsableRange;
+    const int row = FindRow(f, request.table);
+    if (row < 0) return kNoUsableRange;
+    std::vector<uint32_t> chains;
+    for (uint32_t r = 0; r < RequestCount(f); ++r)
+        if (const uint16_t first = RowSlot(f, static_cast<uint32_t>(row), r); first != kNoPart) chains.push_back(first);
+    // One request is the index range's case; past 30 the ranges cost more than a scan.
+    if (chains.size() < 2 || chains.size() > kMaxAlternatives) return kNoUsableRange;
+    TableHandle* h = t->engineTable;
+    const bool caseSensitive = TableCaseSensitive(request.doc, request.table) != 0;
+    int32_t records = -1;
+    if (XRecordCount(h, reinterpret_cast<SlotWord>(&records), 0) != 0) records = -1;
+    if (Engine().host.progressSetTotal)
+        Engine().host.progressSetTotal(std::max<int32_t>(1, records >= 0 ? records / 100 : 50) *
+                                       static_cast<int32_t>(chains.size()));
+    std::vector<bool> inSet;  // by record number
+    bool exact = true;
+    for (const uint32_t first : chains) {
+        KeyCell key;
+        bool otherParts = false;
+        if (!ChooseKeyCell(request, first, &key, &otherParts)) return kNoUsableRange;
+        uint32_t index = 0;
+        const int made = FieldIndex(t, key.field, *key.descriptor, &index);
+        if (made == kEngineCancelled) return made;
+        if (made != 0) return kNoUsableRange;
+        key.cell = RangesOfCell(f, key.first, key.descriptor->valueType, key.descriptor->declaredLength,
+                                key.field->keySize, caseSensitive);
+        if (!key.cell.usable) return kNoUsableRange;
+        exact = exact && !otherParts && key.cell.exact;
+        RangeReader reader(request, h, index, key.descriptor->valueType, key.field->keySize);
+        if (const int rc = reader.Gather(key.cell.ranges); rc != 0) return rc;
+        for (const uint32_t id : reader.ids_) {
+            if (id >= inSet.size()) inSet.resize(std::max<size_t>(id + 1, 2 * inSet.size()), false);
+            inSet[id] = true;
         }
-        rc = rc > 0 ? 0 : rc;
-    } else if (request.sortList) {
-        rc = Sort(IdSource::Fetch, &source, 0, exprSizeS(request.sortList), request.entrySize, request.sortHandle,
-                  request.sortList);
-        if (rc == 0 && Engine().host.progressSetPhase) Engine().host.progressSetPhase(source.found() / 100, 2);
-    } else {
-        rc = NoSort(IdSource::Fetch, &source, 0, 0, request.entrySize, request.sortHandle);
     }
-    *found = source.found();
-    return rc;
+    std::vector<uint32_t> ids;
+    for (uint32_t id = 0; id < inSet.size(); ++id)
+        if (inSet[id]) ids.push_back(id);
+    const bool readRecords = !exact || request.sortList != nullptr;
+    if (readRecords && records > 0 && ids.size() > static_cast<size_t>(records) / kScanShare) return kNoUsableRange;
+    if (walk && !readRecords) {
+        *found = static_cast<int32_t>(ids.size());
+        *walk = std::move(ids);
+        *walked = true;
+        return 0;
+    }
+    return DeliverIds(request, h, ids, IdSource::kAllRequests, readRecords, found);
 }
 
 }  // namespace qengine::find

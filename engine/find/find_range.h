@@ -53,4 +53,10 @@ CellRanges RangesOfCell(const EngineFind* f, uint32_t first, uint32_t type, uint
 // in the field's key cache). kNoUsableRange when no cell can use one.
 int RunIndexRange(const ScanRequest& request, uint32_t first, int32_t* found);
 
+// Strategy 2, for finds of several requests on one table: the ids of every
+// request's key cell gathered into one set by record number. When the set
+// needs no testing and `walk` is given, the ids (ascending) go there for the
+// caller to walk; otherwise they are delivered as RunIndexRange does.
+int RunIndexIdSet(const ScanRequest& request, std::vector<uint32_t>* walk, int32_t* found, bool* walked);
+
 }  // namespace qengine::find

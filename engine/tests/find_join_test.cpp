@@ -195,7 +195,13 @@ protected:
         if (r != 0) return r;
         int32_t count = -1;
         EXPECT_EQ(api().FndExecCount(nullptr, result, &count), 0);
-        EXPECT_EQ(api().FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr, doc_->doc()), kFindMoreDone);
+        // Results walked a slice per call (an id set) fill the sort file as they go.
+        int more = 0;
+        for (int calls = 0; calls <= kOrders && (more = api().FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr,
+                                                                         doc_->doc())) == 0;
+             ++calls) {
+        }
+        EXPECT_EQ(more, kFindMoreDone);
         for (int32_t n = 1; n <= count; ++n) {
             uint32_t id = 0;
             EXPECT_EQ(api().ReadSort(sortNumber, static_cast<uint32_t>(n), &id), 0);

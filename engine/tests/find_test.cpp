@@ -407,7 +407,13 @@ protected:
         if (r != 0) return r;
         int32_t count = -1;
         EXPECT_EQ(api().FndExecCount(nullptr, result, &count), 0);
-        EXPECT_EQ(api().FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr, doc_->doc()), kFindMoreDone);
+        // Results walked a slice per call (an id set) fill the sort file as they go.
+        int more = 0;
+        for (int calls = 0; calls <= kRows && (more = api().FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr,
+                                                                         doc_->doc())) == 0;
+             ++calls) {
+        }
+        EXPECT_EQ(more, kFindMoreDone);
         for (int32_t n = 1; n <= count; ++n) {
             uint32_t id = 0;
             EXPECT_EQ(api().ReadSort(sortNumber, static_cast<uint32_t>(n), &id), 0);
@@ -456,7 +462,7 @@ TEST_F(DbfFinds, FoundRecordsMatchTheFilter) {
         int strategy = -1;
         ASSERT_EQ(Run(f, main_, &got, &strategy), 0) << c.requests[0][0].second;
         // Ranges of an index come in key order.
-        EXPECT_TRUE(strategy == kFindScan || strategy == kFindIndexRange) << strategy;
+        EXPECT_TRUE(strategy == kFindScan || strategy == kFindIndexRange || strategy == kFindIdSet) << strategy;
         std::sort(got.begin(), got.end());
         EXPECT_EQ(got, want) << c.requests[0][0].second;
         api().FndFree(f);
@@ -520,6 +526,35 @@ TEST_F(DbfFinds, IndexRangesFindTheFilteredRecords) {
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << text;  // no duplicates
         EXPECT_EQ(sorted, want) << text;
+        api().FndFree(f);
+    }
+}
+
+// Several requests on one table: the ids of every request's indexed cell
+// gathered into one set, each record once, in record order.
+TEST_F(DbfFinds, RequestsGatheredThroughIndexesIntoOneSet) {
+    const struct {
+        std::vector<Request> requests;
+        std::function<bool(const Row&)> want;
+    } cases[] = {
+        // More than one slice of 500 ids, walked by FndExecMore.
+        {{{{"AMOUNT", "<-150"}}, {{"AMOUNT", ">700"}}, {{"NAME", "N001"}}},
+         [](const Row& r) { return r.amount < -150 || r.amount > 700 || (r.id >= 100 && r.id <= 199); }},
+        {{{{"AMOUNT", "1...50"}}, {{"AMOUNT", "40...60"}}}, [](const Row& r) { return r.amount >= 1 && r.amount <= 60; }},
+        // A request with a second cell: the set is tested record by record.
+        {{{{"AMOUNT", "<-150"}, {"CITY", "oslo"}}, {{"AMOUNT", ">790"}}},
+         [](const Row& r) { return (r.amount < -150 && r.city == "Oslo") || r.amount > 790; }},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint32_t> want;
+        for (int i = 1; i <= kRows; ++i)
+            if (c.want(MakeRow(i))) want.push_back(static_cast<uint32_t>(i));
+        EngineFind* f = Compile(c.requests, main_);
+        std::vector<uint32_t> got;
+        int strategy = -1;
+        ASSERT_EQ(Run(f, main_, &got, &strategy), 0) << c.requests[0][0].second;
+        EXPECT_EQ(strategy, kFindIdSet) << c.requests[0][0].second;
+        EXPECT_EQ(got, want) << c.requests[0][0].second;
         api().FndFree(f);
     }
 }

@@ -2,6 +2,7 @@
 #include "find/find_range.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <unordered_set>
 
@@ -266,8 +267,10 @@ public:
     RangeReader(const ScanRequest& r, TableHandle* h, uint32_t index, uint32_t type, uint32_t keySize)
         : r_(r), h_(h), index_(index), type_(type), keySize_(keySize) {}
 
-    // Reads the ids of every range into ids_ (key order, each id once).
-    int Gather(const std::vector<KeyRange>& ranges) {
+    // Reads the ids of every range into ids_ (key order, each id once);
+    // kNoUsableRange as soon as there are more than `limit`.
+    int Gather(const std::vector<KeyRange>& ranges, size_t limit = SIZE_MAX) {
+        limit_ = limit;
         const uint32_t entrySize = 4 + keySize_;
         entries_.resize(std::max(kEntryBufferBytes, entrySize));
         capacity_ = static_cast<int32_t>(entries_.size() / entrySize);
@@ -331,6 +334,7 @@ private:
                 std::memcpy(&id, e, 4);
                 if (dedupe && !seen_.insert(id).second) continue;
                 ids_.push_back(id);
+                if (ids_.size() > limit_) return kNoUsableRange;
             }
             if (count < wanted) return 0;
             const uint8_t* last = entries_.data() + static_cast<size_t>(count - 1) * entrySize;
@@ -353,6 +357,7 @@ private:
     std::vector<uint8_t> entries_;
     int32_t capacity_ = 1;
     int32_t read_ = 0;
+    size_t limit_ = SIZE_MAX;
     std::unordered_set<uint32_t> seen_;
 };
 
@@ -493,14 +498,13 @@ int RunIndexRange(const ScanRequest& request, uint32_t first, int32_t* found) {
     int32_t records = -1;
     if (XRecordCount(h, reinterpret_cast<SlotWord>(&records), 0) != 0) records = -1;
     if (Engine().host.progressSetTotal) Engine().host.progressSetTotal(records >= 0 ? std::max<int32_t>(10, records / 50) : 50);
-    RangeReader reader(request, h, index, key.descriptor->valueType, key.field->keySize);
-    if (const int rc = reader.Gather(key.cell.ranges); rc != 0) return rc;
-
-    const bool readRecords = otherParts || !key.cell.exact || request.sortList != nullptr;
     // Reading records one by one in key order costs more than reading them
-    // all in file order once the ranges hold a large share of the table.
-    if (readRecords && records > 0 && reader.ids_.size() > static_cast<size_t>(records) / kScanShare)
-        return kNoUsableRange;
+    // all in file order once the ranges hold a large share of the table:
+    // the gathering stops there and the table is scanned.
+    const bool readRecords = otherParts || !key.cell.exact || request.sortList != nullptr;
+    const size_t limit = readRecords && records > 0 ? static_cast<size_t>(records) / kScanShare : SIZE_MAX;
+    RangeReader reader(request, h, index, key.descriptor->valueType, key.field->keySize);
+    if (const int rc = reader.Gather(key.cell.ranges, limit); rc != 0) return rc;
     return DeliverIds(request, h, reader.ids_, first, readRecords, found);
 }
 

@@ -25,7 +25,7 @@ constexpr uint32_t kEntryBufferBytes = 65535;
 constexpr uint32_t kBatchBytes = 65535;
 constexpr int32_t kProgressEvery = 40;
 constexpr uint32_t kIndexKindOnDemand = 3;
-constexpr size_t kScanShare = 8;
+constexpr size_t kScanShare = 16;
 
 // Driver search modes.
 constexpr int kSearchFromFirst = 5;

@@ -98,10 +98,11 @@ struct Run {
             return 0;
         }
         // Nobody takes the result: deliver everything now.
-        while (PushDownMore(&own, scan.recordFn, scan.context) == 0) {
+        int more = 0;
+        while ((more = PushDownMore(&own, scan.recordFn, scan.context)) == 0) {
         }
         PushDownFree(&own);
-        return 0;
+        return more == kFindMoreDone ? 0 : more;
     }
 
     // Strategy 2: several requests through their fields' indexes. A set that

@@ -203,7 +203,8 @@ RecordSlot& JoinSteps::SlotOf(RecordContext* records, uint16_t table) {
 // The related records whose key equals the parent's current key fields.
 int JoinSteps::Lookup(JoinStep& s, const RecordContext& records) {
     RecordBuffer* parent = records.Record(s.fromTable);
-    std::vector<uint8_t> key(s.keySize, 0);
+    std::vector<uint8_t>& key = key_;
+    key.assign(s.keySize, 0);
     bool blank = parent == nullptr;
     uint32_t at = 0;
     for (size_t k = 0; k < s.fromFields.size() && !blank; ++k) {
@@ -243,7 +244,7 @@ int JoinSteps::Lookup(JoinStep& s, const RecordContext& records) {
     }
     s.current = nullptr;
     if (blank) return 0;
-    std::string name(reinterpret_cast<const char*>(key.data()), key.size());
+    const std::string_view name(reinterpret_cast<const char*>(key.data()), key.size());
     if (const auto known = s.known.find(name); known != s.known.end()) {
         s.current = &known->second;
         return 0;
@@ -301,7 +302,7 @@ int JoinSteps::Lookup(JoinStep& s, const RecordContext& records) {
         next += n;
     }
     s.knownBytes += found.images.size() + name.size() + 64;
-    s.current = &s.known.emplace(std::move(name), std::move(found)).first->second;
+    s.current = &s.known.emplace(std::string(name), std::move(found)).first->second;
     return 0;
 }
 

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -32,7 +34,12 @@ struct JoinStep {
         std::vector<uint8_t> images;
         std::vector<uint32_t> offsets;
     };
-    std::unordered_map<std::string, Matches> known;
+    // Keys are looked up as they lie in the key buffer, without a copy.
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view k) const { return std::hash<std::string_view>{}(k); }
+    };
+    std::unordered_map<std::string, Matches, KeyHash, std::equal_to<>> known;
     size_t knownBytes = 0;
     const Matches* current = nullptr;       // null: no related record
 };
@@ -85,6 +92,7 @@ private:
 
     std::vector<JoinStep> steps_;
     const DocumentRecord* doc_ = nullptr;
+    std::vector<uint8_t> key_;       // the key of one look-up (reused)
     std::vector<uint8_t> entries_;   // index entries of one search (reused)
     std::vector<uint8_t> batch_;     // record images of one read (reused)
     std::vector<uint32_t> ids_;

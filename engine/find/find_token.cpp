@@ -109,7 +109,7 @@ bool SameNameAsPseudoField(const DocumentRecord* doc, const char* name) {
 }
 
 int WriteName(uint32_t fieldId, uint32_t* size, char* buffer, void* user) {
-    const std::string text = FieldNameText(fieldId, static_cast<const DocumentRecord*>(user), kNameEngineFlags);
+    const std::string text = FieldNameText(fieldId, static_cast<const DocumentRecord*>(user), kNameCompiledText);
     if (text.empty()) return -2;
     if (text.size() + 1 > *size) return kExprBufferFull;
     std::memcpy(buffer, text.c_str(), text.size() + 1);
@@ -183,7 +183,7 @@ struct TextWriter {
 
     bool Part(const FindPart& p, std::string* out) const {
         const std::string field = FieldNameText(MakeFieldId(p.tableId, static_cast<uint16_t>(p.fieldIndex + 1)), doc,
-                                                kNameEngineFlags);
+                                                kNameCompiledText);
         if (field.empty() && p.op != kOpIf) return false;
         std::string v, v2;
         const bool empty = p.first.type != kOperandFormula && p.first.empty == kOperandEmpty;

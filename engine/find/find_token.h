@@ -18,7 +18,10 @@ enum NameFlags : uint32_t {
     kNameConvert = 0x08,
     kNameShortQualifier = 0x20,
     kNameQuoteChanged = 0x80,
-    kNameEngineFlags = 0x88,  // added to every name the engine writes
+    kNameEngineFlags = 0x88,  // added to every name the engine writes for others
+    // Names in text the engine compiles itself: quoted where needed but not
+    // passed through the driver, whose form the engine's resolver would not find.
+    kNameCompiledText = kNameQuoteChanged,
 };
 
 // The name of a field as formulas name it (qualified and quoted by `flags`);

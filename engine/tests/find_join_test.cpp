@@ -397,6 +397,35 @@ TEST_F(JoinedFinds, ConditionsAsFormulaText) {
     api().FndFree(f);
 }
 
+// Names that the formula language must quote: a space is quoted (and the
+// name found again), an embedded double quote is doubled, which no name
+// resolves to, so no formula comes back instead of a wrong one.
+TEST(FormulaText, NamesNeedingQuotes) {
+    FindApi& api = Box().api;
+    TestDocument doc(api);
+    doc.AddPlainTable({{"NAME", kValueText}}, "first");
+    const uint16_t table = doc.AddPlainTable({{"MY AMOUNT", kValueNumber}, {"SAY \"HI\"", kValueNumber}}, "second");
+    for (const uint16_t field : {uint16_t{0}, uint16_t{1}}) {
+        EngineFind* f = api.FndAlloc(1, 3);
+        int first = -1;
+        ASSERT_EQ(api.FndParse("1...10", &f, table, field, &first, doc.doc()), 0);
+        Part(f, PartCount(f) - 1)->connector = kConnectLastRequest;
+        api.FndAddTblPtr(&f, 0, table, static_cast<uint16_t>(first));
+        ExpressionList* list = api.FndGetToken(f, nullptr, 0, 1, doc.doc());
+        if (field == 0) {
+            ASSERT_NE(list, nullptr);
+            char text[256] = {};
+            uint32_t size = sizeof text;
+            ASSERT_EQ(api.exprDisplay(ListCode(list), &size, text, BareName, doc.doc()), 0);
+            EXPECT_STREQ(text, "(MY AMOUNT >= 1 and MY AMOUNT <= 10)");
+            api.exprDelS(list);
+        } else {
+            EXPECT_EQ(list, nullptr);
+        }
+        api.FndFree(f);
+    }
+}
+
 // A source that runs queries itself gets the whole find as one condition
 // formula; its result is read back in batches by FndExecMore.
 TEST(PushedDownFinds, TheSourceRunsTheFind) {

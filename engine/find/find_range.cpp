@@ -101,6 +101,18 @@ bool MergePart(const EngineFind* f, const FindPart& p, uint32_t type, uint32_t w
         else if (prefix.size() > r->prefix.size()) r->prefix = prefix;
         return true;
     }
+    if (p.op == kOpLike) {
+        // The pattern's literal beginning bounds the keys; the rest is tested on the record.
+        if (type != kValueText || p.first.type != kValueText) return false;
+        const std::string pattern = OperandText(f, p.first);
+        const std::string prefix = pattern.substr(0, pattern.find_first_of("*?"));
+        if (prefix.empty() || prefix.size() > width) return false;
+        if (r->prefix.empty()) r->prefix = prefix;
+        else if (!SamePrefixIgnoringCase(r->prefix, prefix)) r->lowerKind = kBoundEmpty;
+        else if (prefix.size() > r->prefix.size()) r->prefix = prefix;
+        r->undecided = r->undecided || prefix.size() != pattern.size();
+        return true;
+    }
     if (!OperandKey(f, p.first, type, width, keySize, &key)) return false;
     switch (p.op) {
         case kOpGreaterEqual: TightenLower(r, kBoundGreaterEqual, std::move(key), type); return true;

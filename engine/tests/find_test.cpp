@@ -499,6 +499,8 @@ TEST_F(DbfFinds, IndexRangesFindTheFilteredRecords) {
         // A third of the table in ranges whose records must be read: the scan is cheaper.
         {{{{"CITY", "!PARIS"}}}, kFindScan, [](const Row& r) { return r.city == "PARIS"; }},
         {{{{"CITY", "b*n"}}}, kFindScan, [](const Row& r) { return Lower(r.city) == "berlin" || r.city == "bern"; }},
+        // A pattern's literal beginning as a prefix range, the rest tested on the record.
+        {{{{"NAME", "n002*5"}}}, kFindIndexRange, [](const Row& r) { return r.id >= 200 && r.id <= 299 && r.id % 10 == 5; }},
         {{{{"BORN", ">=1/1/2005"}}}, kFindIndexRange, [](const Row& r) { return r.bornOffset >= 1827; }},
         {{{{"AMOUNT", "<-190"}, {"CITY", "oslo"}}}, kFindIndexRange,
          [](const Row& r) { return r.city == "Oslo" && r.amount < -190; }},

@@ -188,7 +188,9 @@ namespace {
 
 // The field's index through the driver, kept in the field's key cache.
 int FieldIndex(TableRecord* t, FieldRecord* field, const FieldDescriptor& d, uint32_t* index) {
-    if (field->keyIndex != 0) {
+    // The handle is trusted only beside the key list the engine wrote with it
+    // (a copied field record keeps the handle of another table's open).
+    if (field->keyIndex != 0 && field->keyList) {
         *index = field->keyIndex;
         return 0;
     }
@@ -263,7 +265,7 @@ bool ChooseKeyCell(const ScanRequest& r, uint32_t first, KeyCell* chosen, bool* 
     }
     const KeyCell* pick = nullptr;
     for (const KeyCell& k : cells)
-        if (k.field->keyIndex != 0) {
+        if (k.field->keyIndex != 0 && k.field->keyList) {
             pick = &k;
             break;
         }

@@ -55,6 +55,12 @@ VLMR_EXPORT int FndParse(const char* text, EngineFind** handle, uint16_t tableId
 VLMR_EXPORT int FndDisplay(EngineFind* find, uint32_t request, uint16_t fieldIndex, uint16_t tableId, char** text,
                            DocumentRecord* doc);
 
+// The find's chains for a table as a compiled condition formula (a one-part
+// list the caller frees with exprDelS), or null. A null part: the first used
+// table's first request. oneRequest 0: the table's later requests too, with OR.
+VLMR_EXPORT ExpressionList* FndGetToken(EngineFind* find, const FindPart* first, uint16_t tableId, int oneRequest,
+                                        DocumentRecord* doc);
+
 // --- matching ---
 VLMR_EXPORT int FndEvalAll(EngineFind* find, FindFieldValueFn values, void* context, int* matched,
                            uint16_t skipTable, DocumentRecord* doc);

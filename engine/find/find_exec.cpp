@@ -1,12 +1,19 @@
 // Running a find: the choice of strategy, the results and their delivery.
+#include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "core/engine_internal.h"
 #include "find/find_block.h"
 #include "find/find_document.h"
 #include "find/find_result.h"
+#include "find/find_join.h"
+#include "find/find_pushdown.h"
+#include "find/find_range.h"
 #include "find/find_scan.h"
 #include "qengine.h"
+#include "qengine_sort.h"
 #include "vlmrexpr.h"
 
 namespace qengine::find {
@@ -20,11 +27,36 @@ int DefaultRecord(const void* recordId, const void** entry, void*) {
     return 0;
 }
 
-// Strategies that avoid reading every record. They come with the driver
-// push-down, the index searches and the joins; until then they decline.
-int TryPushDown(EngineFind**, uint16_t, DocumentRecord*) { return kEngineNotSupported; }
-int TryIndexIdSet(EngineFind*, const FindPart*, uint16_t, DocumentRecord*) { return kEngineNotSupported; }
-int TryIndexRange(EngineFind*, const FindPart*, uint16_t, DocumentRecord*) { return kEngineNotSupported; }
+// Strategies not built yet decline.
+constexpr size_t kIdsPerCall = 500;
+
+// A kind-1 result: the found ids, walked a slice per FndExecMore.
+struct IdWalk {
+    std::vector<uint32_t> ids;
+    size_t next = 0;
+};
+
+IdWalk*& WalkOf(FindResult* r) { return *reinterpret_cast<IdWalk**>(r->state); }
+
+int EmptySource(void*, const void**, const void**) { return 1; }
+
+int WalkMore(FindResult* result, FindRecordFn recordFn, void* context) {
+    IdWalk* w = WalkOf(result);
+    const size_t end = std::min(w->ids.size(), w->next + kIdsPerCall);
+    for (; w->next < end; ++w->next) {
+        const void* entry = &w->ids[w->next];
+        if (const int r = recordFn(&w->ids[w->next], &entry, context); r != 0) return r;
+        uint32_t total = 0;
+        if (result->sortHandle)
+            if (const int r = AppendSort(result->sortHandle, entry, &total); r != 0) return r;
+    }
+    return w->next < w->ids.size() ? 0 : kFindMoreDone;
+}
+
+void WalkFree(FindResult* result) {
+    delete WalkOf(result);
+    WalkOf(result) = nullptr;
+}
 int TrySeveralTables(EngineFind*, uint16_t, DocumentRecord*) { return kSeveralTablesDeclined; }
 
 bool OnlyOneTable(const EngineFind* f) {
@@ -46,9 +78,85 @@ struct Run {
     }
 
     int Scan() {
+        return Deliver([this](int32_t* found) { return ScanTable(scan, found); });
+    }
+
+    // Strategy 0: the driver runs the find; kNoPushDown when it takes no queries.
+    int PushDown(EngineFind* f, const FindPart* first, uint16_t table, DocumentRecord* doc) {
+        if (const int r = MakeResult(); r != 0) return r;
+        FindResult own{};
+        FindResult* target = result ? result : &own;
+        const int r = qengine::find::PushDown({f, first, table, doc, scan.sortList}, target, scan.entrySize,
+                                              scan.sortHandle);
+        if (r != 0) {
+            if (result) dfreeGFixed(result);
+            result = nullptr;
+            return r;
+        }
+        if (result) {
+            *resultVar = result;
+            return 0;
+        }
+        // Nobody takes the result: deliver everything now.
+        int more = 0;
+        while ((more = PushDownMore(&own, scan.recordFn, scan.context)) == 0) {
+        }
+        PushDownFree(&own);
+        return more == kFindMoreDone ? 0 : more;
+    }
+
+    // Strategy 2: several requests through their fields' indexes. A set that
+    // needs no testing and no sort is walked by FndExecMore (kind 1).
+    int IndexIdSet() {
+        if (!scan.find) return kNoUsableRange;
+        std::vector<uint32_t> ids;
+        const bool walk = resultVar && scan.sortHandle && !scan.sortList;
+        bool walked = false;
+        const int r = Deliver(
+            [&](int32_t* count) {
+                const int rc = RunIndexIdSet(scan, walk ? &ids : nullptr, count, &walked);
+                // A walked set fills the sort file later: it starts empty.
+                if (rc != 0 || !walked) return rc;
+                return NoSort(EmptySource, nullptr, 0, 0, scan.entrySize, scan.sortHandle);
+            },
+            kNoUsableRange);
+        if (r != 0 || !walked || ids.empty()) return r;
+        auto* state = new (std::nothrow) IdWalk;
+        if (!state) {
+            // The result stays finished: its ids are delivered at once.
+            for (const uint32_t& id : ids) {
+                const void* entry = &id;
+                uint32_t total = 0;
+                if (const int rc = scan.recordFn(&id, &entry, scan.context); rc != 0) return rc;
+                if (const int rc = AppendSort(*scan.sortHandle, entry, &total); rc != 0) return rc;
+            }
+            return 0;
+        }
+        state->ids = std::move(ids);
+        WalkOf(result) = state;
+        result->kind = kResultIdSet;
+        return 0;
+    }
+
+    // Strategy 3; kNoUsableRange when no cell of the chain can use an index.
+    int IndexRange(const FindPart* first) {
+        if (!scan.find) return kNoUsableRange;
+        const uint32_t part = PartNumber(scan.find, first);
+        return Deliver([&](int32_t* found) { return RunIndexRange(scan, part, found); }, kNoUsableRange);
+    }
+
+    // Runs a record source that fills the sort file; the result becomes
+    // finished with its count. `decline`: a code that leaves no trace.
+    template <typename Source>
+    int Deliver(Source source, int decline = 1) {
         if (const int r = MakeResult(); r != 0) return r;
         int32_t found = 0;
-        const int r = ScanTable(scan, &found);
+        const int r = source(&found);
+        if (r == decline) {
+            if (result) dfreeGFixed(result);
+            result = nullptr;
+            return r;
+        }
         if (result) {
             if (r != 0) {
                 dfreeGFixed(result);
@@ -72,18 +180,18 @@ int ConditionFind(Run& run, EngineFind** handle, uint16_t mainTable, DocumentRec
         if (table == mainTable) {
             const FindPart* first = FndGetExpr(f, 0, table);
             if (!first) return kNoTable;
-            int r = TryPushDown(handle, mainTable, doc);
+            int r = run.PushDown(f, first, mainTable, doc);
             if (r == 0 || r == kEngineCancelled) {
                 *strategy = kFindPushDown;
                 return r;
             }
             if (grouped) return r;
-            r = TryIndexIdSet(f, first, mainTable, doc);
+            r = run.IndexIdSet();
             if (r == 0 || r == -1046 || r == kEngineCancelled) {
                 if (r == 0) *strategy = kFindIdSet;
                 return r;
             }
-            r = TryIndexRange(f, first, mainTable, doc);
+            r = run.IndexRange(first);
             if (r == 0 || r == kEngineCancelled) {
                 if (r == 0) *strategy = kFindIndexRange;
                 return r;
@@ -97,9 +205,14 @@ int ConditionFind(Run& run, EngineFind** handle, uint16_t mainTable, DocumentRec
         *strategy = kFindSeveralTables;
         return r;
     }
-    // The scan of the main table over its join steps comes with the joins.
+    // The scan of the main table, its related records looked up through the joins.
     *strategy = kFindScan;
-    return kEngineNotSupported;
+    JoinSteps joins;
+    if (const int built = joins.Build(f, mainTable, doc); built != 0) return built;
+    if (!joins.empty()) run.scan.joins = &joins;
+    const int scanned = run.Scan();
+    run.scan.joins = nullptr;
+    return scanned;
 }
 
 }  // namespace
@@ -125,7 +238,7 @@ VLMR_EXPORT int FndExecStart(EngineFind** handle, FindResult** result, FindRecor
     if (!f || Kind(f) != kKindConditions) {
         if (!sortList) return 0;
         *strategy = kFindWholeTable;
-        const int r = TryPushDown(handle, mainTable, doc);
+        const int r = run.PushDown(nullptr, nullptr, mainTable, doc);
         if (r == 0 || r == kEngineCancelled || grouped) return r;
         run.scan.find = nullptr;
         return run.Scan();
@@ -133,7 +246,8 @@ VLMR_EXPORT int FndExecStart(EngineFind** handle, FindResult** result, FindRecor
     return ConditionFind(run, handle, mainTable, doc, grouped, strategy);
 }
 
-VLMR_EXPORT int FndExecMore(FindResult* result, FindRecordFn, void*, int32_t*, uint32_t, void*, DocumentRecord*) {
+VLMR_EXPORT int FndExecMore(FindResult* result, FindRecordFn recordFn, void* context, int32_t*, uint32_t, void*,
+                            DocumentRecord*) {
     if (!result) return kFindMoreDone;
     if (result->failure) {
         const int r = result->failure;
@@ -141,18 +255,37 @@ VLMR_EXPORT int FndExecMore(FindResult* result, FindRecordFn, void*, int32_t*, u
         result->kind = kResultFinished;
         return r;
     }
-    // Scan results are complete when the run starts; the other kinds come
-    // with the strategies that make them.
+    if (result->kind == kResultIdSet) {
+        const int r = WalkMore(result, recordFn ? recordFn : DefaultRecord, context);
+        if (r != 0) {
+            WalkFree(result);
+            result->kind = kResultFinished;
+        }
+        return r;
+    }
+    if (result->kind == kResultDriver) {
+        const int r = PushDownMore(result, recordFn ? recordFn : DefaultRecord, context);
+        if (r != 0) {
+            PushDownFree(result);
+            result->kind = kResultFinished;
+        }
+        return r;
+    }
+    // Scan, range and joined results are complete when the run starts.
     return kFindMoreDone;
 }
 
 VLMR_EXPORT int FndExecCount(void*, FindResult* result, int32_t* count) {
+    int r = 0;
+    if (result && result->count == -1 && result->kind == kResultDriver) r = PushDownCount(result);
     *count = result ? result->count : -1;
-    return 0;
+    return r;
 }
 
 VLMR_EXPORT int FndResultFree(FindResult* result) {
     if (!result) return 0;
+    if (result->kind == kResultDriver) PushDownFree(result);
+    if (result->kind == kResultIdSet) WalkFree(result);
     result->kind = kResultFinished;
     dfreeGFixed(result);
     return 0;

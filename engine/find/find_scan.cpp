@@ -10,6 +10,7 @@
 #include "core/record_buffer_layout.h"
 #include "find/find_document.h"
 #include "find/find_eval.h"
+#include "find/find_join.h"
 #include "qengine.h"
 #include "qengine_sort.h"
 #include "vlmrexpr.h"
@@ -28,6 +29,7 @@ public:
         perBatch_ = std::max<int32_t>(1, static_cast<int32_t>(kBatchBytes / recordSize));
         batch_.resize(std::max<size_t>(kBatchBytes, recordSize));
         records_.slots.push_back({r.table, nullptr});
+        if (r.joins) r.joins->AddSlots(&records_);
         if (r.find) evaluator_.PrepareForScan(r.table);
         ChooseReadFields();
     }
@@ -48,7 +50,10 @@ public:
             if (const int r = NextRecord(); r != 0) return r;
             if (++read_ % kProgressEvery == 0 && Engine().host.progressStep && Engine().host.progressStep())
                 return kEngineCancelled;
-            if (r_.find && !evaluator_.Matches(kTableUnused)) continue;
+            if (r_.find && !Holds()) {
+                if (failure_ != 0) return failure_;
+                continue;
+            }
             ++found_;
             const void* id = current_ + StatusOffset(table_->fieldCount) + 1;
             *entry = id;
@@ -76,6 +81,15 @@ public:
     }
 
 private:
+    // The find holds for the current record (with some combination of its
+    // related records, when the scan has join steps).
+    bool Holds() {
+        if (!r_.joins) return evaluator_.Matches(kTableUnused);
+        const int r = r_.joins->AnyCombination(&records_, [this] { return evaluator_.Matches(kTableUnused); });
+        if (r < 0) failure_ = r;
+        return r > 0;
+    }
+
     // Plain operand values only: a formula may name any field.
     static bool PlainOperand(const FindOperand& o) { return o.type != kOperandFormula; }
 
@@ -168,6 +182,7 @@ private:
     int32_t read_ = 0;
     bool started_ = false;
     bool ended_ = false;
+    int failure_ = 0;
 };
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 namespace qengine::find {
 
+class JoinSteps;
+
 struct ScanRequest {
     EngineFind* find;                 // null: every record is found
     DocumentRecord* doc;
@@ -17,6 +19,7 @@ struct ScanRequest {
     uint32_t entrySize;
     uint32_t* sortHandle;             // null: the scan only counts
     const ExpressionList* sortList;   // null: entries in file order
+    JoinSteps* joins = nullptr;       // related records for the conditions (null: none)
 };
 
 // Runs the scan; the number of found records goes to *found. 0, -999 or a failure.

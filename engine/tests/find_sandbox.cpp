@@ -1,5 +1,6 @@
 #include "find_sandbox.h"
 
+#include <algorithm>
 #include <dlfcn.h>
 #include <stdlib.h>
 
@@ -9,7 +10,11 @@
 
 namespace fs = std::filesystem;
 
-FindSandbox::FindSandbox() {
+namespace {
+constexpr uint32_t kQueryTypeCode = 231;  // the fake source that runs queries
+}
+
+FindSandbox::FindSandbox(bool withQueryDriver) {
     const char* build = getenv("VLMR_BUILD_DIR");
     const std::string lib = std::string(build ? build : ".") + "/lib/";
     std::string tmpl = (fs::temp_directory_path() / "qengine-find-XXXXXX").string();
@@ -22,6 +27,7 @@ FindSandbox::FindSandbox() {
     setenv("TMPDIR", folder_.c_str(), 1);
     fs::copy_file(lib + "libqengine.so", folder_ + "/libqengine.so");
     fs::copy_file(lib + "vellomar/lqdbf.so", folder_ + "/vellomar/lqdbf.so");
+    if (withQueryDriver) fs::copy_file(lib + "vellomar/enginefake_query.so", folder_ + "/vellomar/lqfakeq.so");
     for (const char* dependency : {"libplatform_kernel.so", "libplatform_settings.so", "libvlmrexpr.so", "libplatform_user.so"}) {
         void* h = dlopen((lib + dependency).c_str(), RTLD_NOW | RTLD_GLOBAL);
         if (!h) throw std::runtime_error(dlerror());
@@ -56,11 +62,11 @@ int FindSandbox::Start(const HostCallbackTable* host) {
     uint32_t count = 0;
     const int r = api.XInit(&types, &count, nullptr, nullptr, host, nullptr, nullptr, "EN", 0, 0);
     started_ = r == 0;
-    for (uint32_t i = 0; started_ && i < count; ++i)
-        if (types[i].typeCode == kTypeCodeDbase3 && std::string(types[i].inlineExtension) == "dbf") {
+    for (uint32_t i = 0; started_ && i < count; ++i) {
+        if (dbaseType_ < 0 && types[i].typeCode == kTypeCodeDbase3 && std::string(types[i].inlineExtension) == "dbf")
             dbaseType_ = static_cast<int>(i);
-            break;
-        }
+        if (types[i].typeCode == kQueryTypeCode) queryType_ = static_cast<int>(i);
+    }
     return r;
 }
 
@@ -76,8 +82,12 @@ TestDocument::TestDocument(FindApi& api) : api_(api) {
 }
 
 TestDocument::~TestDocument() {
-    for (TableRecord* t : tables_)
+    for (TableRecord* t : tables_) {
+        // Key lists the engine compiled for its index searches.
+        for (uint16_t i = 0; i < t->fieldCount; ++i)
+            if (t->fields[i].keyList) api_.exprDelS(t->fields[i].keyList);
         if (TableIsOpen(t)) api_.XCloseTable(t->engineTable);
+    }
     api_.DisposeSubSeg(segment_);
 }
 
@@ -163,12 +173,24 @@ void TestDocument::Join(uint16_t tableA, uint16_t fieldA, uint16_t tableB, uint1
     doc_->joins = join.get();
     doc_->joinCount = static_cast<uint16_t>(doc_->joinCount + 1);
     joins_.push_back(std::move(join));
-    // Direct joins only: [a][b] = a for each joined pair.
+    // The join-tree matrix: entry [m][i] is the parent of table i in the tree
+    // seen from table m (0 when i is not below m).
     const uint16_t n = doc_->tableCount;
     if (!doc_->joinMatrix)
         doc_->joinMatrix = static_cast<uint16_t*>(api_.SubAlloc(0x40, 2u * n * n, segment_));
-    doc_->joinMatrix[(tableA - 1) * n + (tableB - 1)] = tableA;
-    doc_->joinMatrix[(tableB - 1) * n + (tableA - 1)] = tableB;
+    for (uint16_t m = 1; m <= n; ++m) {
+        uint16_t* row = doc_->joinMatrix + (m - 1) * n;
+        std::fill(row, row + n, uint16_t{0});
+        std::vector<uint16_t> queue{m};
+        for (size_t q = 0; q < queue.size(); ++q)
+            for (const JoinRecord* j = doc_->joins; j; j = j->next)
+                for (const auto& [from, to] : {std::pair{j->sideA.tableId, j->sideB.tableId},
+                                               std::pair{j->sideB.tableId, j->sideA.tableId}})
+                    if (from == queue[q] && to != m && row[to - 1] == 0) {
+                        row[to - 1] = from;
+                        queue.push_back(to);
+                    }
+    }
 }
 
 uint16_t TestDocument::FieldIndex(uint16_t table, const char* name) const {

@@ -11,12 +11,13 @@
 #include "qengine.h"
 #include "qengine_find.h"
 #include "qengine_sort.h"
+#include "vlmrexpr.h"
 
 #define FIND_SANDBOX_EXPORTS(X)                                                                               \
     X(XInit) X(XExit) X(XOpenTable) X(XCloseTable) X(AllocSubSeg) X(SubAlloc) X(DisposeSubSeg) X(FndAlloc)   \
     X(FndAllocVal) X(FndAddExpr) X(FndAddTblPtr) X(FndGetExpr) X(FndGetTableId) X(FndTblChngId) X(FndDelUndef) \
     X(FndCopyList) X(FndFree) X(FndFindField) X(FndParse) X(FndDisplay) X(FndEvalAll) X(FndExecStart)       \
-    X(FndExecMore) X(FndExecCount) X(FndResultFree) X(ReadSort) X(dsortFree)
+    X(FndExecMore) X(FndExecCount) X(FndResultFree) X(ReadSort) X(dsortFree) X(exprDelS) X(FndGetToken) X(exprDisplay) X(exprEvalS) X(exprCreateS) X(exprAddS)
 
 struct FindApi {
 #define FIND_API_MEMBER(name) decltype(&::name) name = nullptr;
@@ -26,11 +27,13 @@ struct FindApi {
 
 class FindSandbox {
 public:
-    FindSandbox();
+    // withQueryDriver: also install the fake source that runs queries itself.
+    explicit FindSandbox(bool withQueryDriver = false);
     ~FindSandbox();
     // XInit with the given host table; the type index of dBASE III tables, or -1.
     int Start(const HostCallbackTable* host);
     int DbaseType() const { return dbaseType_; }
+    int QueryType() const { return queryType_; }
     const std::string& folder() const { return folder_; }
     std::string File(const std::string& name) const { return folder_ + "/" + name; }
     FindApi api;
@@ -41,6 +44,7 @@ private:
     void* engine_ = nullptr;
     std::vector<void*> opened_;
     int dbaseType_ = -1;
+    int queryType_ = -1;
     bool started_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -406,7 +407,13 @@ protected:
         if (r != 0) return r;
         int32_t count = -1;
         EXPECT_EQ(api().FndExecCount(nullptr, result, &count), 0);
-        EXPECT_EQ(api().FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr, doc_->doc()), kFindMoreDone);
+        // Results walked a slice per call (an id set) fill the sort file as they go.
+        int more = 0;
+        for (int calls = 0; calls <= kRows && (more = api().FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr,
+                                                                         doc_->doc())) == 0;
+             ++calls) {
+        }
+        EXPECT_EQ(more, kFindMoreDone);
         for (int32_t n = 1; n <= count; ++n) {
             uint32_t id = 0;
             EXPECT_EQ(api().ReadSort(sortNumber, static_cast<uint32_t>(n), &id), 0);
@@ -454,7 +461,101 @@ TEST_F(DbfFinds, FoundRecordsMatchTheFilter) {
         std::vector<uint32_t> got;
         int strategy = -1;
         ASSERT_EQ(Run(f, main_, &got, &strategy), 0) << c.requests[0][0].second;
-        EXPECT_EQ(strategy, kFindScan);
+        // Ranges of an index come in key order.
+        EXPECT_TRUE(strategy == kFindScan || strategy == kFindIndexRange || strategy == kFindIdSet) << strategy;
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want) << c.requests[0][0].second;
+        api().FndFree(f);
+    }
+}
+
+// Conditions that narrow an index's key ranges: the found records (in key
+// order) against the filter computed here, and whether the index was used.
+TEST_F(DbfFinds, IndexRangesFindTheFilteredRecords) {
+    std::string alternatives;  // "1, 2, ..., 31": more alternatives than ranges
+    for (int i = 1; i <= 31; ++i) alternatives += (i > 1 ? ", " : "") + std::to_string(i);
+    const struct {
+        std::vector<Request> requests;
+        int strategy;
+        std::function<bool(const Row&)> want;
+    } cases[] = {
+        {{{{"AMOUNT", ">5 & <10"}}}, kFindIndexRange, [](const Row& r) { return r.amount > 5 && r.amount < 10; }},
+        {{{{"AMOUNT", "1...5, 8"}}}, kFindIndexRange,
+         [](const Row& r) { return (r.amount >= 1 && r.amount <= 5) || r.amount == 8; }},
+        {{{{"AMOUNT", "1...5, 3...7"}}}, kFindIndexRange,  // overlapping ranges: each record once
+         [](const Row& r) { return r.amount >= 1 && r.amount <= 7; }},
+        {{{{"AMOUNT", ">10 & <5"}}}, kFindIndexRange, [](const Row&) { return false; }},
+        {{{{"AMOUNT", ">=10 & <=10"}}}, kFindIndexRange, [](const Row& r) { return r.amount == 10; }},
+        {{{{"AMOUNT", ">10 & <=10"}}}, kFindIndexRange, [](const Row&) { return false; }},
+        {{{{"AMOUNT", alternatives.c_str()}}}, kFindScan,
+         [](const Row& r) { return r.amount >= 1 && r.amount <= 31 && r.amount == static_cast<int>(r.amount); }},
+        // Left to right: (a > 790 or a < -190) and a < 795, not a > 790 or (a < -190 and a < 795).
+        {{{{"AMOUNT", ">790, <-190 & <795"}}}, kFindIndexRange,
+         [](const Row& r) { return (r.amount > 790 || r.amount < -190) && r.amount < 795; }},
+        {{{{"CITY", "par"}}}, kFindIndexRange, [](const Row& r) { return Lower(r.city).rfind("par", 0) == 0; }},
+        // Exact case on a table that ignores case: the range, then the case checked on the record.
+        {{{{"NAME", "!N0001"}}}, kFindIndexRange, [](const Row& r) { return r.id >= 10 && r.id <= 19; }},
+        {{{{"NAME", "!n0001"}}}, kFindIndexRange, [](const Row&) { return false; }},
+        // A third of the table in ranges whose records must be read: the scan is cheaper.
+        {{{{"CITY", "!PARIS"}}}, kFindScan, [](const Row& r) { return r.city == "PARIS"; }},
+        {{{{"CITY", "b*n"}}}, kFindScan, [](const Row& r) { return Lower(r.city) == "berlin" || r.city == "bern"; }},
+        // A pattern's literal beginning as a prefix range, the rest tested on the record.
+        {{{{"NAME", "n002*5"}}}, kFindIndexRange, [](const Row& r) { return r.id >= 200 && r.id <= 299 && r.id % 10 == 5; }},
+        {{{{"BORN", ">=1/1/2005"}}}, kFindIndexRange, [](const Row& r) { return r.bornOffset >= 1827; }},
+        {{{{"AMOUNT", "<-190"}, {"CITY", "oslo"}}}, kFindIndexRange,
+         [](const Row& r) { return r.city == "Oslo" && r.amount < -190; }},
+        {{{{"CITY", "<>"}, {"AMOUNT", "100...120"}}}, kFindIndexRange,
+         [](const Row& r) { return !r.city.empty() && r.amount >= 100 && r.amount <= 120; }},
+    };
+    for (const auto& c : cases) {
+        const char* text = c.requests[0].back().second;
+        std::vector<uint32_t> want;
+        for (int i = 1; i <= kRows; ++i)
+            if (c.want(MakeRow(i))) want.push_back(static_cast<uint32_t>(i));
+        EngineFind* f = Compile(c.requests, main_);
+        std::vector<uint32_t> got;
+        int strategy = -1;
+        ASSERT_EQ(Run(f, main_, &got, &strategy), 0) << text;
+        EXPECT_EQ(strategy, c.strategy) << text;
+        if (strategy == kFindIndexRange && c.requests[0].size() == 1 && c.requests[0][0].first == std::string("AMOUNT")) {
+            std::vector<double> amounts;  // key order: amounts never decrease within one range
+            for (uint32_t id : got) amounts.push_back(MakeRow(static_cast<int>(id)).amount);
+            if (std::string(text).find(',') == std::string::npos) {
+                EXPECT_TRUE(std::is_sorted(amounts.begin(), amounts.end())) << text;
+            }
+        }
+        std::vector<uint32_t> sorted = got;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << text;  // no duplicates
+        EXPECT_EQ(sorted, want) << text;
+        api().FndFree(f);
+    }
+}
+
+// Several requests on one table: the ids of every request's indexed cell
+// gathered into one set, each record once, in record order.
+TEST_F(DbfFinds, RequestsGatheredThroughIndexesIntoOneSet) {
+    const struct {
+        std::vector<Request> requests;
+        std::function<bool(const Row&)> want;
+    } cases[] = {
+        // More than one slice of 500 ids, walked by FndExecMore.
+        {{{{"AMOUNT", "<-150"}}, {{"AMOUNT", ">700"}}, {{"NAME", "N001"}}},
+         [](const Row& r) { return r.amount < -150 || r.amount > 700 || (r.id >= 100 && r.id <= 199); }},
+        {{{{"AMOUNT", "1...50"}}, {{"AMOUNT", "40...60"}}}, [](const Row& r) { return r.amount >= 1 && r.amount <= 60; }},
+        // A request with a second cell: the set is tested record by record.
+        {{{{"AMOUNT", "<-150"}, {"CITY", "oslo"}}, {{"AMOUNT", ">790"}}},
+         [](const Row& r) { return (r.amount < -150 && r.city == "Oslo") || r.amount > 790; }},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint32_t> want;
+        for (int i = 1; i <= kRows; ++i)
+            if (c.want(MakeRow(i))) want.push_back(static_cast<uint32_t>(i));
+        EngineFind* f = Compile(c.requests, main_);
+        std::vector<uint32_t> got;
+        int strategy = -1;
+        ASSERT_EQ(Run(f, main_, &got, &strategy), 0) << c.requests[0][0].second;
+        EXPECT_EQ(strategy, kFindIdSet) << c.requests[0][0].second;
         EXPECT_EQ(got, want) << c.requests[0][0].second;
         api().FndFree(f);
     }
@@ -485,13 +586,17 @@ TEST_F(DbfFinds, RequestOnASecondTable) {
         if (MakeRow(i).amount < 0) want.push_back(static_cast<uint32_t>(i));
     int strategy = -1;
     ASSERT_EQ(Run(f, other, &got, &strategy), 0);
+    EXPECT_EQ(strategy, kFindIndexRange);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+    // Run for the first table, the find on the second goes through the join
+    // on NAME: the people whose namesake in the second table qualifies, and
+    // those without a namesake, whose empty amount sorts below 0.
+    for (int i = 201; i <= kRows; ++i) want.push_back(static_cast<uint32_t>(i));
+    got.clear();
+    ASSERT_EQ(Run(f, main_, &got, &strategy), 0);
     EXPECT_EQ(strategy, kFindScan);
     EXPECT_EQ(got, want);
-    // Run for the first table, the find on the second needs the joins: no
-    // records of the first table are delivered as if it were unrestricted.
-    got.clear();
-    EXPECT_NE(Run(f, main_, &got, &strategy), 0);
-    EXPECT_TRUE(got.empty());
     api().FndFree(f);
 }
 

@@ -1,0 +1,309 @@
+// Join steps and the look-up of related records.
+#include "find/find_join.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/engine_internal.h"
+#include "core/record_buffer_layout.h"
+#include "find/find_document.h"
+#include "qengine.h"
+#include "vlmrexpr.h"
+
+namespace qengine::find {
+namespace {
+
+constexpr int kSearchExact = 18;
+constexpr uint32_t kIndexKindOnDemand = 3;
+constexpr uint32_t kEntryBufferBytes = 8192;
+constexpr uint32_t kReadBatchBytes = 65535;
+constexpr int kMaxCalcDepth = 16;
+constexpr size_t kKnownBudget = size_t{32} << 20;  // bytes of related records kept per step
+
+bool Ordinary(uint16_t table) { return table >= 1 && table <= 255; }
+
+uint32_t KeyValueBytes(const FieldDescriptor& d) {
+    switch (d.valueType) {
+        case kValueText: return d.declaredLength + 1;  // text and its NUL
+        case kValueNumber: return 8;
+        case kValueDate: case kValueTime: return 4;
+        case kValueBoolean: return 2;
+        default: return 0;
+    }
+}
+
+struct MarkWalk {
+    const DocumentRecord* doc;
+    std::vector<bool>* needed;
+    int depth;
+};
+
+int MarkReference(uint8_t* operands, void* user);
+
+void MarkCode(const uint8_t* code, MarkWalk walk) {
+    if (!code || walk.depth > kMaxCalcDepth) return;
+    exprFindFld(const_cast<uint8_t*>(code), MarkReference, &walk);
+}
+
+// A field reference's operands: its type byte, then the field id.
+int MarkReference(uint8_t* operands, void* user) {
+    auto* walk = static_cast<MarkWalk*>(user);
+    uint32_t fieldId;
+    std::memcpy(&fieldId, operands + 1, 4);
+    fieldId = ResolvePlaced(walk->doc, fieldId);
+    const uint16_t table = FieldIdTable(fieldId);
+    if (Ordinary(table) && table <= walk->needed->size()) (*walk->needed)[table - 1] = true;
+    if (table == kTableCalculated) MarkCode(CalcCode(walk->doc, fieldId), {walk->doc, walk->needed, walk->depth + 1});
+    return 0;
+}
+
+// Tables whose fields the find reads: its used rows, and the fields named
+// by its condition formulas and the calculated fields they use.
+std::vector<bool> NeededTables(const EngineFind* f, const DocumentRecord* doc) {
+    std::vector<bool> needed(doc->tableCount, false);
+    for (uint32_t row = 0; row < RowCount(f); ++row) {
+        const uint16_t table = RowTable(f, row);
+        if (!Ordinary(table) || table > doc->tableCount) continue;
+        for (uint32_t r = 0; r < RequestCount(f); ++r)
+            if (RowSlot(f, row, r) != kNoPart) needed[table - 1] = true;
+    }
+    for (uint32_t n = 0; n < PartCount(f); ++n) {
+        const FindPart* p = Part(f, n);
+        if (p->op == kOpUndefined) continue;
+        if (Ordinary(p->tableId) && p->tableId <= doc->tableCount) needed[p->tableId - 1] = true;
+        if (p->tableId == kTableCalculated || p->tableId == kTablePlacedCalc) {
+            const uint32_t id = ResolvePlaced(doc, MakeFieldId(p->tableId, static_cast<uint16_t>(p->fieldIndex + 1)));
+            MarkCode(CalcCode(doc, id), {doc, &needed, 1});
+        }
+        for (const FindOperand* o : {&p->first, &p->second})
+            if (o->type == kOperandFormula) MarkCode(FormulaCodeOf(f, *o), {doc, &needed, 0});
+    }
+    return needed;
+}
+
+const JoinRecord* JoinBetween(const DocumentRecord* doc, uint16_t a, uint16_t b, const JoinSide** aSide,
+                              const JoinSide** bSide) {
+    for (const JoinRecord* j = doc->joins; j; j = j->next) {
+        if (j->sideA.tableId == a && j->sideB.tableId == b) {
+            *aSide = &j->sideA;
+            *bSide = &j->sideB;
+            return j;
+        }
+        if (j->sideB.tableId == a && j->sideA.tableId == b) {
+            *aSide = &j->sideB;
+            *bSide = &j->sideA;
+            return j;
+        }
+    }
+    return nullptr;
+}
+
+bool EngineFields(const DocumentRecord* doc, const JoinSide& side, uint16_t pairs, std::vector<uint32_t>* out) {
+    for (uint16_t k = 0; k < pairs; ++k) {
+        const FieldRecord* field = FieldById(doc, side.fieldIds[k]);
+        if (!field || FieldIdTable(side.fieldIds[k]) != side.tableId) return false;
+        out->push_back(field->engineFieldNumber);
+    }
+    return true;
+}
+
+}  // namespace
+
+JoinSteps::~JoinSteps() {
+    for (JoinStep& s : steps_)
+        if (s.keyList) exprDelS(s.keyList);
+}
+
+int JoinSteps::Build(const EngineFind* f, uint16_t mainTable, const DocumentRecord* doc) {
+    doc_ = doc;
+    const uint16_t n = doc->tableCount;
+    if (!Ordinary(mainTable) || mainTable > n) return kEngineGeneralFailure;
+    std::vector<bool> needed = NeededTables(f, doc);
+    needed[mainTable - 1] = false;
+    if (!doc->joinMatrix) return std::find(needed.begin(), needed.end(), true) == needed.end() ? 0 : kJoinNoIndex;
+    const uint16_t* row = doc->joinMatrix + static_cast<size_t>(mainTable - 1) * n;
+    // Tables on the path from the main table to a needed one, with their depth.
+    std::vector<int> depth(n, 0);
+    std::vector<bool> onPath(n, false);
+    for (uint16_t t = 1; t <= n; ++t) {
+        if (!needed[t - 1]) continue;
+        int hops = 0;
+        for (uint16_t x = t; x != mainTable && hops <= n; ++hops) {
+            const uint16_t parent = row[x - 1];
+            if (!Ordinary(parent) || parent > n) {
+                hops = -1;  // not below the main table: its fields stay empty
+                break;
+            }
+            x = parent;
+        }
+        if (hops <= 0) continue;
+        int d = hops;
+        for (uint16_t x = t; x != mainTable; x = row[x - 1], --d) {
+            onPath[x - 1] = true;
+            depth[x - 1] = d;
+        }
+    }
+    std::vector<uint16_t> order;
+    for (uint16_t t = 1; t <= n; ++t)
+        if (onPath[t - 1]) order.push_back(t);
+    std::stable_sort(order.begin(), order.end(), [&](uint16_t a, uint16_t b) { return depth[a - 1] < depth[b - 1]; });
+    for (const uint16_t t : order) {
+        JoinStep s;
+        s.toTable = t;
+        s.fromTable = row[t - 1];
+        s.depth = depth[t - 1];
+        const JoinSide *fromSide = nullptr, *toSide = nullptr;
+        const JoinRecord* j = JoinBetween(doc, s.fromTable, t, &fromSide, &toSide);
+        const TableRecord* fromRecord = TableById(doc, s.fromTable);
+        const TableRecord* toRecord = TableById(doc, t);
+        if (!j || j->pairCount == 0 || !TableIsOpen(fromRecord) || !TableIsOpen(toRecord)) return kJoinNoIndex;
+        s.from = fromRecord->engineTable;
+        s.to = toRecord->engineTable;
+        if (!EngineFields(doc, *fromSide, j->pairCount, &s.fromFields) ||
+            !EngineFields(doc, *toSide, j->pairCount, &s.toFields))
+            return kJoinNoIndex;
+        if (exprCreateS(&s.keyList) != 0) return kEngineOutOfMemory;
+        for (uint32_t field : s.toFields) {
+            if (field >= s.to->fieldCount) return kJoinNoIndex;
+            const FieldDescriptor& d = s.to->fields[field];
+            const uint32_t bytes = KeyValueBytes(d);
+            if (bytes == 0) return kJoinNoIndex;
+            const uint32_t length = d.valueType == kValueText ? d.declaredLength : bytes;
+            uint8_t code[10] = {25, 21, static_cast<uint8_t>(d.valueType)};
+            std::memcpy(code + 3, &field, 4);
+            const uint16_t length16 = static_cast<uint16_t>(length);
+            std::memcpy(code + 7, &length16, 2);
+            // A key part holds its flag and value; a text's value includes its NUL.
+            if (exprAddS(code, sizeof code, d.valueType, bytes, 1, &s.keyList) != 0) return kJoinNoIndex;
+            s.keySize += 1 + bytes;
+        }
+        if (s.keySize != exprSizeS(s.keyList)) return kJoinNoIndex;
+        int32_t index = 0;
+        const int r = XIndex(s.to, reinterpret_cast<SlotWord>(s.keyList), reinterpret_cast<SlotWord>(&index),
+                             kIndexKindOnDemand, 0);
+        if (r == kEngineCancelled) return r;
+        if (r != 0) return kJoinNoIndex;
+        s.index = static_cast<uint32_t>(index);
+        steps_.push_back(std::move(s));
+        if (steps_.back().keyList == nullptr) return kEngineOutOfMemory;
+    }
+    return 0;
+}
+
+void JoinSteps::AddSlots(RecordContext* records) const {
+    for (const JoinStep& s : steps_) records->slots.push_back({s.toTable, nullptr});
+}
+
+RecordSlot& JoinSteps::SlotOf(RecordContext* records, uint16_t table) {
+    for (RecordSlot& s : records->slots)
+        if (s.table == table) return s;
+    return records->slots.front();  // not reached: every step has a slot
+}
+
+// The related records whose key equals the parent's current key fields.
+int JoinSteps::Lookup(JoinStep& s, const RecordContext& records) {
+    RecordBuffer* parent = records.Record(s.fromTable);
+    std::vector<uint8_t>& key = key_;
+    key.assign(s.keySize, 0);
+    bool blank = parent == nullptr;
+    uint32_t at = 0;
+    for (size_t k = 0; k < s.fromFields.size() && !blank; ++k) {
+        const FieldDescriptor& from = s.from->fields[s.fromFields[k]];
+        const FieldDescriptor& to = s.to->fields[s.toFields[k]];
+        const uint32_t bytes = KeyValueBytes(to);
+        const void* value = DataBuffGetValuePtr(&from, parent);
+        if (!value) {
+            blank = true;
+            break;
+        }
+        uint8_t* out = key.data() + at + 1;
+        if (from.valueType == to.valueType && to.valueType != kValueText) {
+            std::memcpy(out, value, bytes);
+        } else {
+            ConversionTarget target{to.valueType, to.valueType == kValueText ? bytes : 0u, static_cast<uint32_t>(-1)};
+            std::vector<char> converted(std::max<uint32_t>(bytes, 300) + 8, '\0');
+            int error = 0;
+            ConvertVal(from.valueType, 0, value, &target, &error, converted.data());
+            if (error) {
+                blank = true;
+                break;
+            }
+            if (to.valueType == kValueText) {
+                const size_t length = std::strlen(converted.data());
+                // A longer text cannot equal any key of the related side.
+                if (length == 0 || length >= bytes) {
+                    blank = true;
+                    break;
+                }
+                std::memcpy(out, converted.data(), length);
+            } else {
+                std::memcpy(out, converted.data(), bytes);
+            }
+        }
+        at += 1 + bytes;
+    }
+    s.current = nullptr;
+    if (blank) return 0;
+    const std::string_view name(reinterpret_cast<const char*>(key.data()), key.size());
+    if (const auto known = s.known.find(name); known != s.known.end()) {
+        s.current = &known->second;
+        return 0;
+    }
+    if (s.knownBytes > kKnownBudget) {
+        s.known.clear();
+        s.knownBytes = 0;
+    }
+    JoinStep::Matches found;
+    std::vector<uint32_t>& ids = ids_;
+    ids.clear();
+    const uint32_t entrySize = 4 + s.keySize;
+    std::vector<uint8_t>& entries = entries_;
+    if (entries.size() < std::max(kEntryBufferBytes, entrySize)) entries.resize(std::max(kEntryBufferBytes, entrySize));
+    const int32_t capacity = static_cast<int32_t>(entries.size() / entrySize);
+    int32_t count = capacity;
+    int r = XSearchIdx(s.to, s.index, reinterpret_cast<SlotWord>(key.data()), kSearchExact,
+                       reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(entries.data()));
+    std::vector<uint8_t> lastKey(s.keySize);
+    uint32_t lastRecord = 0;
+    while (r == 0 && count > 0) {
+        for (int32_t i = 0; i < count; ++i) {
+            uint32_t id;
+            std::memcpy(&id, entries.data() + static_cast<size_t>(i) * entrySize, 4);
+            ids.push_back(id);
+        }
+        if (count < capacity) break;
+        const uint8_t* last = entries.data() + static_cast<size_t>(count - 1) * entrySize;
+        std::memcpy(&lastRecord, last, 4);
+        std::memcpy(lastKey.data(), last + 4, s.keySize);
+        count = capacity;
+        r = XSearchNextIdx(s.to, s.index, reinterpret_cast<SlotWord>(key.data()),
+                           reinterpret_cast<SlotWord>(lastKey.data()), reinterpret_cast<SlotWord>(&lastRecord),
+                           kSearchExact, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(entries.data()));
+    }
+    if (r != 0 && r != kEngineNotFound) return r;
+    // The matches' record images, read in batches.
+    const uint32_t recordSize = std::max<uint32_t>(s.to->recordSize, 16);
+    const uint32_t perBatch = std::max<uint32_t>(1, kReadBatchBytes / recordSize);
+    std::vector<uint8_t>& batch = batch_;
+    if (batch.size() < std::max<size_t>(kReadBatchBytes, recordSize)) batch.resize(std::max<size_t>(kReadBatchBytes, recordSize));
+    for (size_t next = 0; next < ids.size();) {
+        uint32_t n = std::min<uint32_t>(perBatch, static_cast<uint32_t>(ids.size() - next));
+        uint32_t countBlock = n;
+        r = XReadRecord(s.to, reinterpret_cast<SlotWord>(&countBlock), reinterpret_cast<SlotWord>(&ids[next]),
+                        static_cast<SlotWord>(batch.size()), reinterpret_cast<SlotWord>(batch.data()), 0);
+        if (r != 0) return r;
+        const uint8_t* image = batch.data();
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t used = BufferUsed(image);
+            found.offsets.push_back(static_cast<uint32_t>(found.images.size()));
+            found.images.insert(found.images.end(), image, image + used);
+            image += used;
+        }
+        next += n;
+    }
+    s.knownBytes += found.images.size() + name.size() + 64;
+    s.current = &s.known.emplace(std::string(name), std::move(found)).first->second;
+    return 0;
+}
+
+}  // namespace qengine::find

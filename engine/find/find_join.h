@@ -1,0 +1,101 @@
+// Join steps: the tables a find needs beyond the main table, in join-tree
+// order, and the look-up of a main record's related records through the
+// related side's index.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "find/find_block.h"
+#include "find/find_eval.h"
+
+namespace qengine::find {
+
+inline constexpr int kJoinNoIndex = -1021;
+
+struct JoinStep {
+    uint16_t fromTable = 0;                 // the side nearer to the main table
+    uint16_t toTable = 0;
+    std::vector<uint32_t> fromFields;       // engine field numbers of the key pairs
+    std::vector<uint32_t> toFields;
+    TableHandle* from = nullptr;
+    TableHandle* to = nullptr;
+    ExpressionList* keyList = nullptr;      // the related side's key (owned)
+    uint32_t keySize = 0;
+    uint32_t index = 0;                     // index handle on the related side's key
+    int depth = 1;
+    // Matches of keys met in this run: record images one after another.
+    struct Matches {
+        std::vector<uint8_t> images;
+        std::vector<uint32_t> offsets;
+    };
+    // Keys are looked up as they lie in the key buffer, without a copy.
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view k) const { return std::hash<std::string_view>{}(k); }
+    };
+    std::unordered_map<std::string, Matches, KeyHash, std::equal_to<>> known;
+    size_t knownBytes = 0;
+    const Matches* current = nullptr;       // null: no related record
+};
+
+class JoinSteps {
+public:
+    JoinSteps() = default;
+    JoinSteps(const JoinSteps&) = delete;
+    JoinSteps& operator=(const JoinSteps&) = delete;
+    ~JoinSteps();
+
+    // The steps from `mainTable` to every table the find uses (none when it
+    // uses only the main table). 0, kJoinNoIndex or a driver failure.
+    int Build(const EngineFind* f, uint16_t mainTable, const DocumentRecord* doc);
+    bool empty() const { return steps_.empty(); }
+    // Adds a record slot per related table.
+    void AddSlots(RecordContext* records) const;
+
+    // Whether some combination of related records of the main record in
+    // `records` satisfies `matches`; related tables without a record get a
+    // null buffer (every field empty). Negative on a driver failure.
+    template <typename Matches>
+    int AnyCombination(RecordContext* records, Matches matches) {
+        auto leaf = [&] { return matches() ? 1 : 0; };
+        return Combine(0, records, leaf);
+    }
+
+private:
+    template <typename Leaf>
+    int Combine(size_t i, RecordContext* records, Leaf& leaf) {
+        if (i == steps_.size()) return leaf();
+        JoinStep& s = steps_[i];
+        if (const int r = Lookup(s, *records); r < 0) return r;
+        RecordSlot& slot = SlotOf(records, s.toTable);
+        const JoinStep::Matches* matches = s.current;
+        if (!matches || matches->offsets.empty()) {
+            slot.buffer = nullptr;
+            return Combine(i + 1, records, leaf);
+        }
+        // Later steps change only their own matches, so these stay put.
+        for (uint32_t off : matches->offsets) {
+            slot.buffer = reinterpret_cast<RecordBuffer*>(const_cast<uint8_t*>(matches->images.data()) + off);
+            const int r = Combine(i + 1, records, leaf);
+            if (r != 0) return r;
+        }
+        return 0;
+    }
+    static RecordSlot& SlotOf(RecordContext* records, uint16_t table);
+    int Lookup(JoinStep& s, const RecordContext& records);
+
+    std::vector<JoinStep> steps_;
+    const DocumentRecord* doc_ = nullptr;
+    std::vector<uint8_t> key_;       // the key of one look-up (reused)
+    std::vector<uint8_t> entries_;   // index entries of one search (reused)
+    std::vector<uint8_t> batch_;     // record images of one read (reused)
+    std::vector<uint32_t> ids_;
+};
+
+}  // namespace qengine::find

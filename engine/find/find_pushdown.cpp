@@ -1,0 +1,160 @@
+// Push-down of finds and the driver-side results they make.
+#include "find/find_pushdown.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/engine_internal.h"
+#include "find/find_document.h"
+#include "find/find_token.h"
+#include "qengine.h"
+#include "qengine_find.h"
+#include "qengine_sort.h"
+#include "vlmrexpr.h"
+
+namespace qengine::find {
+namespace {
+
+constexpr uint32_t kBatchBytes = 65534;
+
+// The state of a driver-side result, kept behind the result's state bytes.
+struct DriverResult {
+    TableHandle* table = nullptr;
+    int32_t index = 0;
+    uint32_t entrySize = 0;     // record id + sort key
+    uint32_t idSize = 0;
+    bool first = true;
+    std::vector<uint8_t> batch;
+    std::vector<uint8_t> lastEntry;
+};
+
+DriverResult*& StateOf(FindResult* r) {
+    static_assert(sizeof(DriverResult*) <= kResultStateSize);
+    return *reinterpret_cast<DriverResult**>(r->state);
+}
+
+int EmptySource(void*, const void**, const void**) { return 1; }
+
+// The driver's field-to-table question: the handle that owns a field and its number there.
+int FieldToTable(uint32_t fieldId, TableHandle** table, uint32_t* field, void* user) {
+    const auto* doc = static_cast<const DocumentRecord*>(user);
+    *table = nullptr;
+    const uint16_t t = FieldIdTable(fieldId);
+    if (t == kTableUnused || t == kTableVariable || t == kTableCalculated || t == kTablePlacedCalc) return 0;
+    const TableRecord* record = TableById(doc, t);
+    const FieldRecord* f = FieldById(doc, fieldId);
+    if (!TableIsOpen(record) || !f) return kEngineNotFound;
+    TableHandle* h = record->engineTable;
+    SlotWord named = 0;
+    if (XGetTableProperty(h, 2, reinterpret_cast<SlotWord>(&named)) == 0 && named) h = reinterpret_cast<TableHandle*>(named);
+    *table = h;
+    *field = f->engineFieldNumber;
+    return 0;
+}
+
+}  // namespace
+
+int PushDown(const PushDownRequest& request, FindResult* result, uint32_t entrySize, uint32_t* sortHandle) {
+    const TableRecord* t = TableById(request.doc, request.table);
+    if (!TableIsOpen(t)) return kNoPushDown;
+    TableHandle* h = t->engineTable;
+    SlotWord takes = 0;
+    if (XGetTableProperty(h, kTablePropertyExtendedQueries, reinterpret_cast<SlotWord>(&takes)) != 0 || !takes)
+        return kNoPushDown;
+    ExpressionList* conditions = nullptr;
+    if (request.find) {
+        std::string text;
+        if (!request.first ||
+            !ChainsAsText(request.find, PartNumber(request.find, request.first), request.table, true, request.doc,
+                          &text))
+            return kNotTranslated;
+        conditions = CompileConditionText(text, request.doc, request.table);
+        if (!conditions) return kNotTranslated;
+    }
+    int32_t index = 0;
+    int r = XExtCreate(h, reinterpret_cast<SlotWord>(request.sortList), reinterpret_cast<SlotWord>(&index),
+                       reinterpret_cast<SlotWord>(&FieldToTable), reinterpret_cast<SlotWord>(request.doc));
+    if (r == 0 && conditions) r = XExtAddExpr(h, static_cast<SlotWord>(index), reinterpret_cast<SlotWord>(conditions));
+    if (conditions) exprDelS(conditions);
+    int32_t count = -1;
+    if (r == 0 && XSearchCount(h, static_cast<SlotWord>(index), reinterpret_cast<SlotWord>(&count),
+                               kSearchOrderedEntries) != 0)
+        count = -1;
+    auto* state = r == 0 ? new (std::nothrow) DriverResult : nullptr;
+    if (r == 0 && !state) r = kEngineOutOfMemory;
+    if (r == 0 && sortHandle) r = NoSort(EmptySource, nullptr, 0, 0, entrySize, sortHandle);
+    if (r != 0) {
+        delete state;
+        if (index) XDeleteIndex(h, static_cast<SlotWord>(index));
+        return r;
+    }
+    state->table = h;
+    state->index = index;
+    state->idSize = h->recordIdSize;
+    state->entrySize = h->recordIdSize + (request.sortList ? exprSizeS(request.sortList) : 0);
+    StateOf(result) = state;
+    result->kind = kResultDriver;
+    result->count = count;
+    result->sortHandle = sortHandle ? *sortHandle : 0;
+    return 0;
+}
+
+int PushDownMore(FindResult* result, FindRecordFn recordFn, void* context) {
+    DriverResult* s = StateOf(result);
+    if (!s) return kFindMoreDone;
+    if (s->batch.empty()) s->batch.resize(std::max<uint32_t>(kBatchBytes, s->entrySize));
+    const int32_t capacity = static_cast<int32_t>(s->batch.size() / s->entrySize);
+    int32_t count = capacity;
+    int r;
+    if (s->first) {
+        r = XSearchIdx(s->table, static_cast<SlotWord>(s->index), 0, kSearchOrderedEntries,
+                       reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(s->batch.data()));
+        s->first = false;
+    } else {
+        uint32_t lastRecord = 0;
+        std::memcpy(&lastRecord, s->lastEntry.data(), std::min<uint32_t>(4, s->idSize));
+        r = XSearchNextIdx(s->table, static_cast<SlotWord>(s->index), 0,
+                           reinterpret_cast<SlotWord>(s->lastEntry.data() + s->idSize),
+                           reinterpret_cast<SlotWord>(&lastRecord), kSearchOrderedEntries,
+                           reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(s->batch.data()));
+    }
+    if (r == kEngineNotFound) count = 0;
+    else if (r != 0) return r;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* e = s->batch.data() + static_cast<size_t>(i) * s->entrySize;
+        const void* entry = e;
+        if (recordFn)
+            if (const int rc = recordFn(e, &entry, context); rc != 0) return rc;
+        if (result->sortHandle) {
+            uint32_t total = 0;
+            if (const int rc = AppendSort(result->sortHandle, entry, &total); rc != 0) return rc;
+        }
+    }
+    if (count < capacity) return kFindMoreDone;
+    s->lastEntry.assign(s->batch.data() + static_cast<size_t>(count - 1) * s->entrySize,
+                        s->batch.data() + static_cast<size_t>(count) * s->entrySize);
+    return 0;
+}
+
+int PushDownCount(FindResult* result) {
+    DriverResult* s = StateOf(result);
+    if (!s) return 0;
+    int32_t count = -1;
+    const int r = XSearchCount(s->table, static_cast<SlotWord>(s->index), reinterpret_cast<SlotWord>(&count),
+                               kSearchOrderedEntries);
+    if (r == 0) result->count = count;
+    return r;
+}
+
+void PushDownFree(FindResult* result) {
+    DriverResult*& s = StateOf(result);
+    if (!s) return;
+    if (s->index) XDeleteIndex(s->table, static_cast<SlotWord>(s->index));
+    delete s;
+    s = nullptr;
+}
+
+}  // namespace qengine::find

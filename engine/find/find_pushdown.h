@@ -1,0 +1,37 @@
+// Push-down of a find to a driver that runs queries itself: the find's
+// conditions go to the driver as one compiled formula, and the driver's
+// result is read in batches of entries by FndExecMore.
+#pragma once
+
+#include <cstdint>
+
+#include "find/find_block.h"
+#include "find/find_result.h"
+
+namespace qengine::find {
+
+inline constexpr int kNoPushDown = -1;
+inline constexpr int kNotTranslated = -1000;
+inline constexpr SlotWord kTablePropertyExtendedQueries = 12;
+inline constexpr int kSearchOrderedEntries = 16;
+
+struct PushDownRequest {
+    EngineFind* find;          // null: no conditions (a sort only)
+    const FindPart* first;     // the part the table's chains start at
+    uint16_t table;
+    DocumentRecord* doc;
+    const ExpressionList* sortList;
+};
+
+// Makes the driver's query and, on success, turns `result` into a driver-side
+// result (kind 3) delivering into `sortHandle`. 0, kNoPushDown (the table
+// takes no queries), kNotTranslated, or the driver's failure.
+int PushDown(const PushDownRequest& request, FindResult* result, uint32_t entrySize, uint32_t* sortHandle);
+
+// FndExecMore of a driver-side result: the next batch of entries through the
+// record callback into the sort file. 0 more may follow, kFindMoreDone, or a failure.
+int PushDownMore(FindResult* result, FindRecordFn recordFn, void* context);
+int PushDownCount(FindResult* result);
+void PushDownFree(FindResult* result);
+
+}  // namespace qengine::find

@@ -1,0 +1,580 @@
+// Key ranges of a field's conditions and their reading from the field's index.
+#include "find/find_range.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <unordered_set>
+
+#include "core/engine_internal.h"
+#include "core/record_buffer_layout.h"
+#include "find/find_document.h"
+#include "find/find_eval.h"
+#include "qengine.h"
+#include "qengine_sort.h"
+#include "vlmrexpr.h"
+
+extern "C" int CmpPrefix(const char* prefix, int prefixBlank, const char* text, int textBlank, int caseSensitive,
+                         int evaluatorFlag);
+
+namespace qengine::find {
+namespace {
+
+constexpr size_t kMaxAlternatives = 30;
+constexpr uint32_t kEntryBufferBytes = 65535;
+constexpr uint32_t kBatchBytes = 65535;
+constexpr int32_t kProgressEvery = 40;
+constexpr uint32_t kIndexKindOnDemand = 3;
+constexpr size_t kScanShare = 16;
+
+// Driver search modes.
+constexpr int kSearchFromFirst = 5;
+constexpr int kSearchBeginsWith = 7;
+constexpr int kSearchExact = 18;
+constexpr int32_t kFirstBatchEntries = 64;
+
+uint32_t ValueBytes(uint32_t type) {
+    switch (type) {
+        case kValueNumber: return 8;
+        case kValueDate: case kValueTime: return 4;
+        default: return 0;
+    }
+}
+
+bool Indexable(uint32_t type) { return type == kValueText || ValueBytes(type) != 0; }
+
+// The operand as a flagged key of the field's index; false when it cannot be one.
+bool OperandKey(const EngineFind* f, const FindOperand& o, uint32_t type, uint32_t width, uint32_t keySize,
+                std::vector<uint8_t>* key) {
+    if (o.type != type || o.empty == kOperandEmpty) return false;
+    key->assign(keySize, 0);
+    if (type == kValueText) {
+        const char* text = OperandText(f, o);
+        const size_t length = std::strlen(text);
+        if (length == 0 || length > width || length + 2 > keySize) return false;
+        std::memcpy(key->data() + 1, text, length);
+        return true;
+    }
+    const uint32_t bytes = ValueBytes(type);
+    if (bytes == 0 || bytes + 1 > keySize) return false;
+    std::memcpy(key->data() + 1, o.value, bytes);
+    return true;
+}
+
+int Compare(const std::vector<uint8_t>& a, const uint8_t* b, uint32_t type) {
+    return CmpValues(a.data(), b, type, 0);
+}
+
+// Takes a lower bound when it is tighter than the current one (strict wins at equal values).
+void TightenLower(KeyRange* r, int kind, std::vector<uint8_t>&& key, uint32_t type) {
+    if (r->lowerKind != kBoundOpen) {
+        const int c = Compare(key, r->lower.data(), type);
+        if (c < 0 || (c == 0 && !(kind == kBoundGreater && r->lowerKind == kBoundGreaterEqual))) return;
+    }
+    r->lowerKind = kind;
+    r->lower = std::move(key);
+}
+
+void TightenUpper(KeyRange* r, int kind, std::vector<uint8_t>&& key, uint32_t type) {
+    if (r->upperKind != kBoundOpen) {
+        const int c = Compare(key, r->upper.data(), type);
+        if (c > 0 || (c == 0 && !(kind == kBoundLess && r->upperKind == kBoundLessEqual))) return;
+    }
+    r->upperKind = kind;
+    r->upper = std::move(key);
+}
+
+bool SamePrefixIgnoringCase(const std::string& a, const std::string& b) {
+    const size_t n = std::min(a.size(), b.size());
+    return CmpPrefix(std::string(a, 0, n).c_str(), 0, b.c_str(), 0, 0, 0) != 0;
+}
+
+// Merges one part into the alternative's range; false when the part cannot narrow it.
+bool MergePart(const EngineFind* f, const FindPart& p, uint32_t type, uint32_t width, uint32_t keySize,
+               KeyRange* r) {
+    std::vector<uint8_t> key, second;
+    if (p.op == kOpBeginsWith) {
+        if (type != kValueText || !OperandKey(f, p.first, type, width, keySize, &key)) return false;
+        const std::string prefix = OperandText(f, p.first);
+        if (r->prefix.empty()) r->prefix = prefix;
+        else if (!SamePrefixIgnoringCase(r->prefix, prefix)) r->lowerKind = kBoundEmpty;
+        else if (prefix.size() > r->prefix.size()) r->prefix = prefix;
+        return true;
+    }
+    if (p.op == kOpLike) {
+        // The pattern's literal beginning bounds the keys; the rest is tested on the record.
+        if (type != kValueText || p.first.type != kValueText) return false;
+        const std::string pattern = OperandText(f, p.first);
+        const std::string prefix = pattern.substr(0, pattern.find_first_of("*?"));
+        if (prefix.empty() || prefix.size() > width) return false;
+        if (r->prefix.empty()) r->prefix = prefix;
+        else if (!SamePrefixIgnoringCase(r->prefix, prefix)) r->lowerKind = kBoundEmpty;
+        else if (prefix.size() > r->prefix.size()) r->prefix = prefix;
+        r->undecided = r->undecided || prefix.size() != pattern.size();
+        return true;
+    }
+    if (!OperandKey(f, p.first, type, width, keySize, &key)) return false;
+    switch (p.op) {
+        case kOpGreaterEqual: TightenLower(r, kBoundGreaterEqual, std::move(key), type); return true;
+        case kOpGreater: TightenLower(r, kBoundGreater, std::move(key), type); return true;
+        case kOpLessEqual: TightenUpper(r, kBoundLessEqual, std::move(key), type); return true;
+        case kOpLess: TightenUpper(r, kBoundLess, std::move(key), type); return true;
+        case kOpEqual:
+            TightenLower(r, kBoundGreaterEqual, std::vector<uint8_t>(key), type);
+            TightenUpper(r, kBoundLessEqual, std::move(key), type);
+            return true;
+        case kOpRange:
+            if (!OperandKey(f, p.second, type, width, keySize, &second)) return false;
+            TightenLower(r, kBoundGreaterEqual, std::move(key), type);
+            TightenUpper(r, kBoundLessEqual, std::move(second), type);
+            return true;
+        default: return false;
+    }
+}
+
+// A range that no key can satisfy: crossed bounds, or a prefix outside them.
+bool Crossed(const KeyRange& r, uint32_t type) {
+    if (r.lowerKind == kBoundEmpty) return true;
+    if (r.lowerKind == kBoundOpen || r.upperKind == kBoundOpen) return false;
+    const int c = Compare(r.lower, r.upper.data(), type);
+    return c > 0 || (c == 0 && (r.lowerKind == kBoundGreater || r.upperKind == kBoundLess));
+}
+
+bool KeyBeginsWith(const uint8_t* key, const std::string& prefix) {
+    if (key[0] & 0x80) return false;
+    return CmpPrefix(prefix.c_str(), 0, reinterpret_cast<const char*>(key + 1), 0, 0, 0) != 0;
+}
+
+}  // namespace
+
+CellRanges RangesOfCell(const EngineFind* f, uint32_t first, uint32_t type, uint32_t width, uint32_t keySize,
+                        bool caseSensitiveTable) {
+    CellRanges cell;
+    if (!Indexable(type) || (type == kValueText && caseSensitiveTable)) return cell;
+    const uint32_t count = PartCount(f);
+    KeyRange current;
+    bool bounded = false, severalParts = false;
+    size_t partsInAlternative = 0, alternatives = 0;
+    for (uint32_t n = first; n < count; ++n) {
+        const FindPart& p = *Part(f, n);
+        ++partsInAlternative;
+        if (p.exactCase && type == kValueText) current.undecided = true;
+        if (MergePart(f, p, type, width, keySize, &current)) bounded = true;
+        else current.undecided = true;
+        const bool endsCell = p.connector == kConnectNextCell || EndsChain(p.connector) || n + 1 == count;
+        if (p.connector != kConnectOr && !endsCell) continue;
+        if (!bounded) return CellRanges{};  // an alternative that reads every key
+        if (++alternatives > kMaxAlternatives) return CellRanges{};
+        if (partsInAlternative > 1) severalParts = true;
+        if (!Crossed(current, type)) cell.ranges.push_back(std::move(current));
+        current = KeyRange{};
+        bounded = false;
+        partsInAlternative = 0;
+        if (endsCell) {
+            cell.lastPart = n;
+            break;
+        }
+    }
+    cell.usable = alternatives > 0;
+    // The engine walks a chain left to right; that equals the union of the
+    // alternatives only when the cell is all ANDs or all ORs.
+    cell.exact = !(severalParts && alternatives > 1);
+    for (const KeyRange& r : cell.ranges)
+        if (r.undecided) cell.exact = false;
+    return cell;
+}
+
+namespace {
+
+// The field's index through the driver, kept in the field's key cache.
+int FieldIndex(TableRecord* t, FieldRecord* field, const FieldDescriptor& d, uint32_t* index) {
+    // The handle is trusted only beside the key list the engine wrote with it
+    // (a copied field record keeps the handle of another table's open).
+    if (field->keyIndex != 0 && field->keyList) {
+        *index = field->keyIndex;
+        return 0;
+    }
+    if (!field->keyList) {
+        const uint32_t length = d.valueType == kValueText ? d.declaredLength : ValueBytes(d.valueType);
+        uint8_t code[10] = {25, 21, static_cast<uint8_t>(d.valueType)};
+        std::memcpy(code + 3, &field->engineFieldNumber, 4);
+        const uint16_t length16 = static_cast<uint16_t>(length);
+        std::memcpy(code + 7, &length16, 2);
+        ExpressionList* list = nullptr;
+        if (exprCreateS(&list) != 0) return kEngineOutOfMemory;
+        // A key part holds its flag and value; a text's value includes its NUL.
+        const uint32_t valueBytes = d.valueType == kValueText ? length + 1 : length;
+        if (exprAddS(code, sizeof code, d.valueType, valueBytes, 1, &list) != 0) {
+            exprDelS(list);
+            return kNoUsableRange;
+        }
+        field->keyList = list;
+        field->keySize = static_cast<uint16_t>(exprSizeS(list));
+    }
+    const HostCallbackTable& host = Engine().host;
+    if (host.beginWaitCursor) host.beginWaitCursor();
+    int32_t handle = 0;
+    const int r = XIndex(t->engineTable, reinterpret_cast<SlotWord>(field->keyList),
+                         reinterpret_cast<SlotWord>(&handle), kIndexKindOnDemand, 0);
+    if (host.endWaitCursor) host.endWaitCursor();
+    field->keyIndex = r == 0 ? static_cast<uint32_t>(handle) : 0;
+    if (r != 0) return r;
+    *index = field->keyIndex;
+    return 0;
+}
+
+// The key cell of a chain: the first cell whose field has an index already,
+// else the first that can use one.
+struct KeyCell {
+    uint32_t first = 0;
+    FieldRecord* field = nullptr;
+    const FieldDescriptor* descriptor = nullptr;
+    CellRanges cell;
+};
+
+bool ChooseKeyCell(const ScanRequest& r, uint32_t first, KeyCell* chosen, bool* otherParts) {
+    const EngineFind* f = r.find;
+    TableRecord* t = TableById(r.doc, r.table);
+    const TableHandle* h = t->engineTable;
+    const bool caseSensitive = TableCaseSensitive(r.doc, r.table) != 0;
+    std::vector<KeyCell> cells;
+    uint32_t n = first;
+    size_t cellCount = 0;
+    while (n < PartCount(f)) {
+        ++cellCount;
+        const FindPart& p = *Part(f, n);
+        KeyCell k;
+        k.first = n;
+        if (p.tableId == r.table && p.op != kOpIf && p.fieldIndex < t->fieldCount) {
+            FieldRecord* field = &t->fields[p.fieldIndex];
+            if (field->engineFieldNumber < h->fieldCount) {
+                const FieldDescriptor& d = h->fields[field->engineFieldNumber];
+                k.field = field;
+                k.descriptor = &d;
+                const uint32_t provisionalKey =
+                    d.valueType == kValueText ? d.declaredLength + 2u : ValueBytes(d.valueType) + 1u;
+                k.cell = RangesOfCell(f, n, d.valueType, d.declaredLength, provisionalKey, caseSensitive);
+            }
+        }
+        uint32_t last = n;
+        while (last < PartCount(f) && Part(f, last)->connector != kConnectNextCell && !EndsChain(Part(f, last)->connector))
+            ++last;
+        if (k.field && k.cell.usable) cells.push_back(k);
+        if (last >= PartCount(f) || EndsChain(Part(f, last)->connector)) break;
+        n = last + 1;
+    }
+    const KeyCell* pick = nullptr;
+    for (const KeyCell& k : cells)
+        if (k.field->keyIndex != 0 && k.field->keyList) {
+            pick = &k;
+            break;
+        }
+    if (!pick && !cells.empty()) pick = &cells.front();
+    if (!pick) return false;
+    *chosen = *pick;
+    *otherParts = cellCount > 1;
+    return true;
+}
+
+class RangeReader {
+public:
+    RangeReader(const ScanRequest& r, TableHandle* h, uint32_t index, uint32_t type, uint32_t keySize)
+        : r_(r), h_(h), index_(index), type_(type), keySize_(keySize) {}
+
+    // Reads the ids of every range into ids_ (key order, each id once);
+    // kNoUsableRange as soon as there are more than `limit`.
+    int Gather(const std::vector<KeyRange>& ranges, size_t limit = SIZE_MAX) {
+        limit_ = limit;
+        const uint32_t entrySize = 4 + keySize_;
+        entries_.resize(std::max(kEntryBufferBytes, entrySize));
+        capacity_ = static_cast<int32_t>(entries_.size() / entrySize);
+        for (const KeyRange& range : ranges)
+            if (const int rc = ReadRange(range, ranges.size() > 1); rc != 0) return rc;
+        return 0;
+    }
+
+    std::vector<uint32_t> ids_;
+
+private:
+    int ReadRange(const KeyRange& range, bool dedupe) {
+        std::vector<uint8_t> start;
+        int mode = kSearchFromFirst;
+        if (range.lowerKind == kBoundGreater || range.lowerKind == kBoundGreaterEqual) {
+            start = range.lower;
+            mode = range.lowerKind;
+        } else if (!range.prefix.empty()) {
+            start.assign(keySize_, 0);
+            std::memcpy(start.data() + 1, range.prefix.data(), std::min<size_t>(range.prefix.size(), keySize_ - 2));
+            mode = kSearchBeginsWith;
+        }
+        std::vector<uint8_t> prefixKey;
+        if (!range.prefix.empty()) {
+            prefixKey.assign(keySize_, 0);
+            std::memcpy(prefixKey.data() + 1, range.prefix.data(), std::min<size_t>(range.prefix.size(), keySize_ - 2));
+        }
+        // Exactly one value: the driver's own exact search ends at its last entry.
+        if (range.lowerKind == kBoundGreaterEqual && range.upperKind == kBoundLessEqual &&
+            CmpValues(range.lower.data(), range.upper.data(), type_, 0) == 0)
+            mode = kSearchExact;
+        const uint32_t entrySize = 4 + keySize_;
+        const SlotWord key = start.empty() ? 0 : reinterpret_cast<SlotWord>(start.data());
+        // The driver reads as many entries as asked for, also past the upper
+        // bound: small batches first, doubling while the range goes on.
+        int32_t wanted = std::min(capacity_, kFirstBatchEntries);
+        int32_t count = wanted;
+        int rc = XSearchIdx(h_, index_, key, mode, reinterpret_cast<SlotWord>(&count),
+                            reinterpret_cast<SlotWord>(entries_.data()));
+        std::vector<uint8_t> lastKey(keySize_);
+        uint32_t lastRecord = 0;
+        while (rc == 0 && count > 0) {
+            for (int32_t i = 0; i < count; ++i) {
+                const uint8_t* e = entries_.data() + static_cast<size_t>(i) * entrySize;
+                const uint8_t* k = e + 4;
+                if (++read_ % kProgressEvery == 0 && Engine().host.progressStep && Engine().host.progressStep())
+                    return kEngineCancelled;
+                if (range.upperKind != kBoundOpen) {
+                    const int c = CmpValues(k, range.upper.data(), type_, 0);
+                    if (c > 0 || (c == 0 && range.upperKind == kBoundLess)) return 0;
+                }
+                if (!range.prefix.empty() && !KeyBeginsWith(k, range.prefix)) {
+                    if (CmpValues(k, prefixKey.data(), type_, 0) < 0) continue;
+                    return 0;
+                }
+                if (range.lowerKind == kBoundGreater || range.lowerKind == kBoundGreaterEqual) {
+                    const int c = CmpValues(k, range.lower.data(), type_, 0);
+                    if (c < 0 || (c == 0 && range.lowerKind == kBoundGreater)) continue;
+                }
+                uint32_t id;
+                std::memcpy(&id, e, 4);
+                if (dedupe && !seen_.insert(id).second) continue;
+                ids_.push_back(id);
+                if (ids_.size() > limit_) return kNoUsableRange;
+            }
+            if (count < wanted) return 0;
+            const uint8_t* last = entries_.data() + static_cast<size_t>(count - 1) * entrySize;
+            std::memcpy(&lastRecord, last, 4);
+            std::memcpy(lastKey.data(), last + 4, keySize_);
+            wanted = std::min(capacity_, 2 * wanted);
+            count = wanted;
+            rc = XSearchNextIdx(h_, index_, key, reinterpret_cast<SlotWord>(lastKey.data()),
+                                reinterpret_cast<SlotWord>(&lastRecord), mode, reinterpret_cast<SlotWord>(&count),
+                                reinterpret_cast<SlotWord>(entries_.data()));
+        }
+        return rc == kEngineNotFound ? 0 : rc;
+    }
+
+    const ScanRequest& r_;
+    TableHandle* h_;
+    uint32_t index_;
+    uint32_t type_;
+    uint32_t keySize_;
+    std::vector<uint8_t> entries_;
+    int32_t capacity_ = 1;
+    int32_t read_ = 0;
+    size_t limit_ = SIZE_MAX;
+    std::unordered_set<uint32_t> seen_;
+};
+
+// The gathered ids as the record source of a sort: each id, when the chain
+// needs testing or a sort key needs the record, read back in batches.
+class IdSource {
+public:
+    static constexpr uint32_t kAllRequests = 0xFFFFFFFFu;  // test the whole find, not one chain
+
+    IdSource(const ScanRequest& r, TableHandle* h, const std::vector<uint32_t>& ids, uint32_t first, bool readRecords)
+        : r_(r), h_(h), ids_(ids), first_(first), readRecords_(readRecords),
+          evaluator_(r.find, r.doc, nullptr, nullptr, &records_) {
+        records_.slots.push_back({r.table, nullptr});
+        if (readRecords_) {
+            const uint32_t recordSize = std::max<uint32_t>(h->recordSize, 16);
+            perBatch_ = std::max<uint32_t>(1, kBatchBytes / recordSize);
+            batch_.resize(std::max<size_t>(kBatchBytes, recordSize));
+            evaluator_.PrepareForScan(r.table);
+        }
+    }
+
+    int32_t found() const { return found_; }
+
+    int NextFound(const void** entry) {
+        for (;;) {
+            const uint32_t* id = nullptr;
+            if (const int rc = Next(&id); rc != 0) return rc;
+            if (readRecords_ && !Holds()) continue;
+            ++found_;
+            *entry = id;
+            if (r_.recordFn)
+                if (const int rc = r_.recordFn(id, entry, r_.context); rc != 0) return rc;
+            return 0;
+        }
+    }
+
+    static int Fetch(void* self, const void** key, const void** data) {
+        auto* s = static_cast<IdSource*>(self);
+        if (const int rc = s->NextFound(data); rc != 0) return rc;
+        *key = *data;
+        if (s->r_.sortList) {
+            uint8_t* k = nullptr;
+            if (exprEvalS(s->r_.sortList, Evaluator::FormulaField, &s->evaluator_, &k) != 0 || !k)
+                return kEngineGeneralFailure;
+            s->key_.assign(k, k + exprSizeS(s->r_.sortList));
+            *key = s->key_.data();
+        }
+        return 0;
+    }
+
+private:
+    bool Holds() {
+        return first_ == kAllRequests ? evaluator_.Matches(kTableUnused) : evaluator_.ChainHolds(first_, false);
+    }
+
+    int Next(const uint32_t** id) {
+        if (next_ >= ids_.size()) return 1;
+        if (!readRecords_) {
+            *id = &ids_[next_++];
+            return 0;
+        }
+        if (left_ == 0) {
+            const uint32_t count = std::min<uint32_t>(perBatch_, static_cast<uint32_t>(ids_.size() - next_));
+            uint32_t countBlock = count;
+            const int rc = XReadRecord(h_, reinterpret_cast<SlotWord>(&countBlock),
+                                       reinterpret_cast<SlotWord>(&ids_[next_]), static_cast<SlotWord>(batch_.size()),
+                                       reinterpret_cast<SlotWord>(batch_.data()), 0);
+            if (rc != 0) return rc;
+            left_ = count;
+            cursor_ = batch_.data();
+        }
+        records_.slots[0].buffer = reinterpret_cast<RecordBuffer*>(cursor_);
+        cursor_ += BufferUsed(cursor_);
+        --left_;
+        *id = &ids_[next_++];
+        return 0;
+    }
+
+    const ScanRequest& r_;
+    TableHandle* h_;
+    const std::vector<uint32_t>& ids_;
+    uint32_t first_;
+    bool readRecords_;
+    RecordContext records_;
+    Evaluator evaluator_;
+    std::vector<uint8_t> batch_;
+    std::vector<uint8_t> key_;
+    uint8_t* cursor_ = nullptr;
+    uint32_t perBatch_ = 1;
+    uint32_t left_ = 0;
+    size_t next_ = 0;
+    int32_t found_ = 0;
+};
+
+// The ids as the record source of the caller's sort file (or only counted).
+int DeliverIds(const ScanRequest& request, TableHandle* h, const std::vector<uint32_t>& ids, uint32_t first,
+               bool readRecords, int32_t* found) {
+    IdSource source(request, h, ids, first, readRecords);
+    int rc = 0;
+    if (!request.sortHandle) {
+        const void* entry = nullptr;
+        while ((rc = source.NextFound(&entry)) == 0) {
+        }
+        rc = rc > 0 ? 0 : rc;
+    } else if (request.sortList) {
+        rc = Sort(IdSource::Fetch, &source, 0, exprSizeS(request.sortList), request.entrySize, request.sortHandle,
+                  request.sortList);
+        if (rc == 0 && Engine().host.progressSetPhase) Engine().host.progressSetPhase(source.found() / 100, 2);
+    } else {
+        rc = NoSort(IdSource::Fetch, &source, 0, 0, request.entrySize, request.sortHandle);
+    }
+    *found = source.found();
+    return rc;
+}
+
+}  // namespace
+
+int RunIndexRange(const ScanRequest& request, uint32_t first, int32_t* found) {
+    *found = 0;
+    TableRecord* t = TableById(request.doc, request.table);
+    if (!TableIsOpen(t) || !request.find || t->engineTable->recordIdSize != 4) return kNoUsableRange;
+    for (uint32_t r = 0; r < RequestCount(request.find); ++r)
+        for (uint32_t row = 0; row < RowCount(request.find); ++row)
+            if (r != 0 && RowSlot(request.find, row, r) != kNoPart) return kNoUsableRange;  // several requests
+    KeyCell key;
+    bool otherParts = false;
+    if (!ChooseKeyCell(request, first, &key, &otherParts)) return kNoUsableRange;
+    TableHandle* h = t->engineTable;
+    uint32_t index = 0;
+    const int made = FieldIndex(t, key.field, *key.descriptor, &index);
+    if (made == kEngineCancelled) return made;
+    if (made != 0) return kNoUsableRange;
+    const bool caseSensitive = TableCaseSensitive(request.doc, request.table) != 0;
+    key.cell = RangesOfCell(request.find, key.first, key.descriptor->valueType, key.descriptor->declaredLength,
+                            key.field->keySize, caseSensitive);
+    if (!key.cell.usable) return kNoUsableRange;
+
+    int32_t records = -1;
+    if (XRecordCount(h, reinterpret_cast<SlotWord>(&records), 0) != 0) records = -1;
+    if (Engine().host.progressSetTotal) Engine().host.progressSetTotal(records >= 0 ? std::max<int32_t>(10, records / 50) : 50);
+    // Reading records one by one in key order costs more than reading them
+    // all in file order once the ranges hold a large share of the table:
+    // the gathering stops there and the table is scanned.
+    const bool readRecords = otherParts || !key.cell.exact || request.sortList != nullptr;
+    const size_t limit = readRecords && records > 0 ? static_cast<size_t>(records) / kScanShare : SIZE_MAX;
+    RangeReader reader(request, h, index, key.descriptor->valueType, key.field->keySize);
+    if (const int rc = reader.Gather(key.cell.ranges, limit); rc != 0) return rc;
+    return DeliverIds(request, h, reader.ids_, first, readRecords, found);
+}
+
+int RunIndexIdSet(const ScanRequest& request, std::vector<uint32_t>* walk, int32_t* found, bool* walked) {
+    *found = 0;
+    *walked = false;
+    TableRecord* t = TableById(request.doc, request.table);
+    const EngineFind* f = request.find;
+    if (!TableIsOpen(t) || !f || t->engineTable->recordIdSize != 4) return kNoUsableRange;
+    const int row = FindRow(f, request.table);
+    if (row < 0) return kNoUsableRange;
+    std::vector<uint32_t> chains;
+    for (uint32_t r = 0; r < RequestCount(f); ++r)
+        if (const uint16_t first = RowSlot(f, static_cast<uint32_t>(row), r); first != kNoPart) chains.push_back(first);
+    // One request is the index range's case; past 30 the ranges cost more than a scan.
+    if (chains.size() < 2 || chains.size() > kMaxAlternatives) return kNoUsableRange;
+    TableHandle* h = t->engineTable;
+    const bool caseSensitive = TableCaseSensitive(request.doc, request.table) != 0;
+    int32_t records = -1;
+    if (XRecordCount(h, reinterpret_cast<SlotWord>(&records), 0) != 0) records = -1;
+    if (Engine().host.progressSetTotal)
+        Engine().host.progressSetTotal(std::max<int32_t>(1, records >= 0 ? records / 100 : 50) *
+                                       static_cast<int32_t>(chains.size()));
+    std::vector<bool> inSet;  // by record number
+    bool exact = true;
+    for (const uint32_t first : chains) {
+        KeyCell key;
+        bool otherParts = false;
+        if (!ChooseKeyCell(request, first, &key, &otherParts)) return kNoUsableRange;
+        uint32_t index = 0;
+        const int made = FieldIndex(t, key.field, *key.descriptor, &index);
+        if (made == kEngineCancelled) return made;
+        if (made != 0) return kNoUsableRange;
+        key.cell = RangesOfCell(f, key.first, key.descriptor->valueType, key.descriptor->declaredLength,
+                                key.field->keySize, caseSensitive);
+        if (!key.cell.usable) return kNoUsableRange;
+        exact = exact && !otherParts && key.cell.exact;
+        RangeReader reader(request, h, index, key.descriptor->valueType, key.field->keySize);
+        if (const int rc = reader.Gather(key.cell.ranges); rc != 0) return rc;
+        for (const uint32_t id : reader.ids_) {
+            if (id >= inSet.size()) inSet.resize(std::max<size_t>(id + 1, 2 * inSet.size()), false);
+            inSet[id] = true;
+        }
+    }
+    std::vector<uint32_t> ids;
+    for (uint32_t id = 0; id < inSet.size(); ++id)
+        if (inSet[id]) ids.push_back(id);
+    const bool readRecords = !exact || request.sortList != nullptr;
+    if (readRecords && records > 0 && ids.size() > static_cast<size_t>(records) / kScanShare) return kNoUsableRange;
+    if (walk && !readRecords) {
+        *found = static_cast<int32_t>(ids.size());
+        *walk = std::move(ids);
+        *walked = true;
+        return 0;
+    }
+    return DeliverIds(request, h, ids, IdSource::kAllRequests, readRecords, found);
+}
+
+}  // namespace qengine::find

@@ -1,0 +1,62 @@
+// Index-assisted finds on one table: the key ranges of one field's
+// conditions, read from an index of the field instead of scanning.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "find/find_block.h"
+#include "find/find_scan.h"
+
+namespace qengine::find {
+
+inline constexpr int kNoUsableRange = -1;
+
+// Bound kinds; the lower bound's kind is also where a search starts.
+enum BoundKind : int {
+    kBoundGreater = 1,
+    kBoundGreaterEqual = 2,
+    kBoundLess = 3,
+    kBoundLessEqual = 4,
+    kBoundOpen = 5,
+    kBoundEmpty = -1,
+};
+
+// One OR alternative of a field's cell as keys of the field's index.
+struct KeyRange {
+    int lowerKind = kBoundOpen;
+    std::vector<uint8_t> lower;   // flagged key (flag byte, value), key size bytes
+    int upperKind = kBoundOpen;
+    std::vector<uint8_t> upper;
+    std::string prefix;           // keys that begin with this text (empty: none)
+    bool undecided = false;       // some part of the alternative must still be tested
+};
+
+// The ranges of the cell that starts at part `first` (parts up to the next
+// cell or the chain's end), for a field of value type `type` and width
+// `width` (text) with keys of `keySize` bytes. An empty list: the cell
+// cannot use an index (some alternative is unbounded, more than 30
+// alternatives, or a part of another kind). Ranges whose bounds cross are
+// dropped; `exact` tells whether the ranges decide the cell by themselves.
+struct CellRanges {
+    std::vector<KeyRange> ranges;
+    bool usable = false;
+    bool exact = false;
+    uint32_t lastPart = 0;        // the cell's last part
+};
+CellRanges RangesOfCell(const EngineFind* f, uint32_t first, uint32_t type, uint32_t width, uint32_t keySize,
+                        bool caseSensitiveTable);
+
+// Strategy 3: the records of the first usable cell of the chain at `first`,
+// read in key order through an index of its field (built on demand and kept
+// in the field's key cache). kNoUsableRange when no cell can use one.
+int RunIndexRange(const ScanRequest& request, uint32_t first, int32_t* found);
+
+// Strategy 2, for finds of several requests on one table: the ids of every
+// request's key cell gathered into one set by record number. When the set
+// needs no testing and `walk` is given, the ids (ascending) go there for the
+// caller to walk; otherwise they are delivered as RunIndexRange does.
+int RunIndexIdSet(const ScanRequest& request, std::vector<uint32_t>* walk, int32_t* found, bool* walked);
+
+}  // namespace qengine::find

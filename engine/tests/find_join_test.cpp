@@ -1,0 +1,497 @@
+// Finds over joined dBASE tables (orders, their customers and products, the
+// customers' regions), checked against the same joins computed here.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "expr_types.h"
+#include "find/find_block.h"
+#include "find_sandbox.h"
+
+using namespace qengine::find;
+
+namespace {
+
+FindSandbox& Box() {
+    static FindSandbox* box = [] {
+        static HostCallbackTable host{};
+        auto* b = new FindSandbox(true);
+        if (b->Start(&host) != 0) throw std::runtime_error("the engine does not start");
+        return b;
+    }();
+    return *box;
+}
+
+// A plain dBASE III table: character and numeric fields.
+struct DbfField {
+    const char* name;
+    char type;
+    uint8_t length, decimals;
+};
+
+void WriteDbf(const std::string& path, const std::vector<DbfField>& fields,
+              const std::vector<std::vector<std::string>>& rows) {
+    uint16_t recordLength = 1;
+    for (const DbfField& f : fields) recordLength = static_cast<uint16_t>(recordLength + f.length);
+    std::string head(32, '\0');
+    head[0] = 0x03;
+    head[1] = 126;
+    head[2] = head[3] = 1;
+    const uint32_t count = static_cast<uint32_t>(rows.size());
+    const uint16_t headLength = static_cast<uint16_t>(32 + 32 * fields.size() + 1);
+    std::memcpy(&head[4], &count, 4);
+    std::memcpy(&head[8], &headLength, 2);
+    std::memcpy(&head[10], &recordLength, 2);
+    for (const DbfField& f : fields) {
+        char d[32] = {};
+        std::strncpy(d, f.name, 10);
+        d[11] = f.type;
+        d[16] = static_cast<char>(f.length);
+        d[17] = static_cast<char>(f.decimals);
+        head.append(d, 32);
+    }
+    head.push_back(0x0D);
+    std::ofstream out(path, std::ios::binary);
+    out << head;
+    for (const auto& row : rows) {
+        std::string record = " ";
+        for (size_t i = 0; i < fields.size(); ++i) {
+            std::string v = row[i].substr(0, fields[i].length);
+            const std::string pad(fields[i].length - v.size(), ' ');
+            record += fields[i].type == 'N' ? pad + v : v + pad;
+        }
+        out << record;
+    }
+    out.put(0x1A);
+}
+
+const char* kCities[] = {"Berlin", "bern", "Paris", "PARIS", "Oslo", ""};
+const char* kKinds[] = {"tool", "food", "Tool", "toy"};
+const char* kZones[] = {"north", "south", "east"};
+constexpr int kOrders = 2000, kCustomers = 140, kProducts = 20, kRegions = 5;
+
+std::string Code(const char* prefix, int n, int width) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%s%0*d", prefix, width, n);
+    return b;
+}
+
+struct Order {
+    int id, customer, product;  // customers 1..160 (141.. missing), products 0..24 (20.. missing)
+    double amount;
+};
+Order MakeOrder(int o) { return {o, o % 160 + 1, o % 25, static_cast<double>((o * 37) % 1000 - 200)}; }
+std::string City(int customer) { return kCities[customer % 6]; }
+int Region(int customer) { return customer % 7; }  // regions 0..4 exist
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The related records of an order as the joins give them (none when missing).
+struct Related {
+    std::optional<std::string> city, kind, zone;
+};
+Related RelatedOf(const Order& o) {
+    Related r;
+    if (o.customer <= kCustomers) {
+        r.city = City(o.customer);
+        if (Region(o.customer) < kRegions) r.zone = kZones[Region(o.customer) % 3];
+    }
+    if (o.product < kProducts) r.kind = kKinds[o.product % 4];
+    return r;
+}
+
+struct Cell {
+    uint16_t table;
+    const char* field;
+    const char* text;
+};
+using Request = std::vector<Cell>;
+
+class JoinedFinds : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::vector<std::vector<std::string>> orders, customers, products, regions;
+        for (int o = 1; o <= kOrders; ++o) {
+            const Order r = MakeOrder(o);
+            orders.push_back({std::to_string(o), Code("C", r.customer, 4), Code("P", r.product, 2),
+                              std::to_string(static_cast<int>(r.amount))});
+        }
+        for (int c = 1; c <= kCustomers; ++c) customers.push_back({Code("C", c, 4), City(c), Code("R", Region(c), 1)});
+        for (int p = 0; p < kProducts; ++p) products.push_back({Code("P", p, 2), kKinds[p % 4]});
+        for (int g = 0; g < kRegions; ++g) regions.push_back({Code("R", g, 1), kZones[g % 3]});
+        WriteDbf(box_.File("orders.dbf"),
+                 {{"ONO", 'N', 6, 0}, {"CUST", 'C', 5, 0}, {"PROD", 'C', 3, 0}, {"AMOUNT", 'N', 8, 0}}, orders);
+        WriteDbf(box_.File("customer.dbf"), {{"CUST", 'C', 5, 0}, {"CITY", 'C', 10, 0}, {"REGION", 'C', 2, 0}},
+                 customers);
+        WriteDbf(box_.File("products.dbf"), {{"PROD", 'C', 3, 0}, {"KIND", 'C', 6, 0}}, products);
+        WriteDbf(box_.File("regions.dbf"), {{"REGION", 'C', 2, 0}, {"ZONE", 'C', 6, 0}}, regions);
+        doc_ = std::make_unique<TestDocument>(box_.api);
+        const int type = box_.DbaseType();
+        orders_ = doc_->AddDbfTable(box_.File("orders.dbf"), type, "orders");
+        customers_ = doc_->AddDbfTable(box_.File("customer.dbf"), type, "customers");
+        products_ = doc_->AddDbfTable(box_.File("products.dbf"), type, "products");
+        regions_ = doc_->AddDbfTable(box_.File("regions.dbf"), type, "regions");
+        doc_->Join(orders_, Field(orders_, "CUST"), customers_, Field(customers_, "CUST"));
+        doc_->Join(orders_, Field(orders_, "PROD"), products_, Field(products_, "PROD"));
+        doc_->Join(customers_, Field(customers_, "REGION"), regions_, Field(regions_, "REGION"));
+    }
+    void TearDown() override {
+        doc_.reset();
+        for (const char* name : {"orders", "customer", "products", "regions"}) {
+            std::remove(box_.File(std::string(name) + ".dbf").c_str());
+            std::remove(box_.File(std::string(name) + ".VDX").c_str());
+        }
+    }
+    uint16_t Field(uint16_t table, const char* name) const { return doc_->FieldIndex(table, name); }
+    FindApi& api() { return box_.api; }
+
+    // The main program's way: per request, the cells of each table form that table's chain.
+    EngineFind* Compile(const std::vector<Request>& requests) {
+        EngineFind* f = api().FndAlloc(static_cast<uint16_t>(requests.size()), doc_->doc()->tableCount + 2);
+        int last = -1;
+        for (size_t r = 0; r < requests.size(); ++r) {
+            std::map<uint16_t, std::vector<Cell>> byTable;
+            for (const Cell& c : requests[r]) byTable[c.table].push_back(c);
+            for (const auto& [table, cells] : byTable) {
+                int chainFirst = -1;
+                for (size_t i = 0; i < cells.size(); ++i) {
+                    int first = -1;
+                    EXPECT_EQ(api().FndParse(cells[i].text, &f, table, Field(table, cells[i].field), &first,
+                                             doc_->doc()),
+                              0)
+                        << cells[i].text;
+                    if (chainFirst < 0) chainFirst = first;
+                    last = PartCount(f) - 1;
+                    if (i + 1 < cells.size()) Part(f, last)->connector = kConnectNextCell;
+                }
+                api().FndAddTblPtr(&f, static_cast<uint32_t>(r), table, static_cast<uint16_t>(chainFirst));
+            }
+        }
+        if (last >= 0) Part(f, last)->connector = kConnectLastRequest;
+        return f;
+    }
+
+    // The found record ids in delivery order, or the status.
+    int Run(EngineFind* f, uint16_t table, std::vector<uint32_t>* ids, int* strategy) {
+        FindResult* result = nullptr;
+        uint32_t sortNumber = 0;
+        const int r = api().FndExecStart(&f, &result, nullptr, nullptr, 4, &sortNumber, nullptr, nullptr, nullptr,
+                                         strategy, table, doc_->doc());
+        if (r != 0) return r;
+        int32_t count = -1;
+        EXPECT_EQ(api().FndExecCount(nullptr, result, &count), 0);
+        // Results walked a slice per call (an id set) fill the sort file as they go.
+        int more = 0;
+        for (int calls = 0; calls <= kOrders && (more = api().FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr,
+                                                                         doc_->doc())) == 0;
+             ++calls) {
+        }
+        EXPECT_EQ(more, kFindMoreDone);
+        for (int32_t n = 1; n <= count; ++n) {
+            uint32_t id = 0;
+            EXPECT_EQ(api().ReadSort(sortNumber, static_cast<uint32_t>(n), &id), 0);
+            ids->push_back(id);
+        }
+        api().dsortFree(sortNumber);
+        api().FndResultFree(result);
+        return 0;
+    }
+
+    FindSandbox& box_ = Box();
+    std::unique_ptr<TestDocument> doc_;
+    uint16_t orders_ = 0, customers_ = 0, products_ = 0, regions_ = 0;
+};
+
+TEST_F(JoinedFinds, MainRecordsWithQualifyingRelatedRecords) {
+    const auto cityIs = [](const Related& r, const char* city) { return r.city && Lower(*r.city) == city; };
+    const struct {
+        const char* name;
+        std::vector<Request> requests;
+        std::function<bool(const Order&, const Related&)> want;
+    } cases[] = {
+        {"child only", {{{customers_, "CITY", "paris"}}},
+         [&](const Order&, const Related& r) { return cityIs(r, "paris"); }},
+        {"two children", {{{customers_, "CITY", "oslo"}, {products_, "KIND", "tool"}}},
+         [&](const Order&, const Related& r) { return cityIs(r, "oslo") && r.kind && Lower(*r.kind) == "tool"; }},
+        {"union of requests", {{{customers_, "CITY", "oslo"}}, {{orders_, "AMOUNT", "<-150"}}},
+         [&](const Order& o, const Related& r) { return cityIs(r, "oslo") || o.amount < -150; }},
+        {"missing related record is empty", {{{customers_, "CITY", "="}}},
+         [](const Order&, const Related& r) { return !r.city || r.city->empty(); }},
+        {"grandchild", {{{regions_, "ZONE", "north"}}},
+         [](const Order&, const Related& r) { return r.zone && *r.zone == "north"; }},
+        {"main and child", {{{orders_, "AMOUNT", ">500"}, {customers_, "CITY", "berlin"}}},
+         [&](const Order& o, const Related& r) { return o.amount > 500 && cityIs(r, "berlin"); }},
+        {"child and grandchild", {{{customers_, "CITY", "b"}, {regions_, "ZONE", "<>"}}},
+         [&](const Order&, const Related& r) { return r.city && Lower(*r.city)[0] == 'b' && r.zone; }},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint32_t> want;
+        for (int o = 1; o <= kOrders; ++o) {
+            const Order order = MakeOrder(o);
+            if (c.want(order, RelatedOf(order))) want.push_back(static_cast<uint32_t>(o));
+        }
+        ASSERT_FALSE(want.empty()) << c.name;
+        EngineFind* f = Compile(c.requests);
+        std::vector<uint32_t> got;
+        int strategy = -1;
+        ASSERT_EQ(Run(f, orders_, &got, &strategy), 0) << c.name;
+        EXPECT_EQ(got, want) << c.name;  // each main record once, in file order
+        api().FndFree(f);
+    }
+}
+
+TEST_F(JoinedFinds, FindOnTheMainTableAloneNeedsNoJoins) {
+    EngineFind* f = Compile({{{customers_, "CITY", "oslo"}}});
+    std::vector<uint32_t> got, want;
+    for (int c = 1; c <= kCustomers; ++c)
+        if (City(c) == "Oslo") want.push_back(static_cast<uint32_t>(c));
+    int strategy = -1;
+    ASSERT_EQ(Run(f, customers_, &got, &strategy), 0);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+    api().FndFree(f);
+}
+
+// A find with a sort list: the found orders come out by amount, highest
+// first, orders of equal amounts in file order.
+TEST_F(JoinedFinds, FoundRecordsComeInSortOrder) {
+    const uint16_t amount = Field(orders_, "AMOUNT");
+    uint8_t code[10] = {25, 21, kValueNumber};
+    const uint32_t fieldId = MakeFieldId(orders_, static_cast<uint16_t>(amount + 1));
+    const uint16_t length = 8;
+    std::memcpy(code + 3, &fieldId, 4);
+    std::memcpy(code + 7, &length, 2);
+    ExpressionList* sortList = nullptr;
+    ASSERT_EQ(api().exprCreateS(&sortList), 0);
+    ASSERT_EQ(api().exprAddS(code, sizeof code, kValueNumber, 8, 0, &sortList), 0);
+    for (const std::vector<Request>& requests :
+         {std::vector<Request>{{{customers_, "CITY", "oslo"}}}, std::vector<Request>{{{orders_, "AMOUNT", "<-150"}}}}) {
+        std::vector<uint32_t> want;
+        for (int o = 1; o <= kOrders; ++o) {
+            const Order order = MakeOrder(o);
+            const Related r = RelatedOf(order);
+            const bool found = requests[0][0].table == customers_ ? r.city && *r.city == "Oslo" : order.amount < -150;
+            if (found) want.push_back(static_cast<uint32_t>(o));
+        }
+        std::stable_sort(want.begin(), want.end(), [](uint32_t a, uint32_t b) {
+            return MakeOrder(static_cast<int>(a)).amount > MakeOrder(static_cast<int>(b)).amount;
+        });
+        EngineFind* f = Compile(requests);
+        FindResult* result = nullptr;
+        uint32_t sortNumber = 0;
+        ASSERT_EQ(api().FndExecStart(&f, &result, nullptr, nullptr, 4, &sortNumber, sortList, nullptr, nullptr,
+                                     nullptr, orders_, doc_->doc()),
+                  0);
+        int32_t count = -1;
+        EXPECT_EQ(api().FndExecCount(nullptr, result, &count), 0);
+        std::vector<uint32_t> got;
+        for (int32_t n = 1; n <= count; ++n) {
+            uint32_t id = 0;
+            EXPECT_EQ(api().ReadSort(sortNumber, static_cast<uint32_t>(n), &id), 0);
+            got.push_back(id);
+        }
+        EXPECT_EQ(got, want);
+        api().dsortFree(sortNumber);
+        api().FndResultFree(result);
+        api().FndFree(f);
+    }
+    api().exprDelS(sortList);
+}
+
+// Finds as formula text (what a driver that runs queries is given): the
+// displayed formula, and its value on every order against the grouping of
+// the text (OR of AND groups).
+struct OrderValues {
+    const Order* order;
+    const DocumentRecord* doc;
+    uint16_t orders;
+};
+
+int OrderField(uint32_t fieldId, void* destination, uint32_t* blank, void* user) {
+    const auto* v = static_cast<const OrderValues*>(user);
+    void* target = *static_cast<void**>(destination);
+    *blank = 0;
+    const uint16_t index = static_cast<uint16_t>((fieldId & 0xFFFF) - 1);
+    const std::string name = v->doc->tables[v->orders - 1]->fields[index].name;
+    if (name == "AMOUNT") {
+        std::memcpy(target, &v->order->amount, 8);
+    } else if (name == "CUST") {
+        const std::string c = Code("C", v->order->customer, 4);
+        std::memcpy(target, c.c_str(), c.size() + 1);
+    } else {
+        return 1;
+    }
+    return 0;
+}
+
+const uint8_t* ListCode(const ExpressionList* list) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(list);
+    uint32_t offset = 0;
+    std::memcpy(&offset, bytes + kListPartsOffset, 4);
+    return bytes + offset;
+}
+
+int BareName(uint32_t fieldId, uint32_t* size, char* buffer, void* user) {
+    const auto* doc = static_cast<const DocumentRecord*>(user);
+    const char* name = doc->tables[(fieldId >> 16) - 1]->fields[(fieldId & 0xFFFF) - 1].name;
+    if (std::strlen(name) + 1 > *size) return -2000;
+    std::strcpy(buffer, name);
+    *size -= static_cast<uint32_t>(std::strlen(name));
+    return 0;
+}
+
+TEST_F(JoinedFinds, ConditionsAsFormulaText) {
+    const struct {
+        const char* field;
+        const char* text;
+        std::function<bool(const Order&)> want;
+    } cases[] = {
+        {"AMOUNT", "1...10", [](const Order& o) { return o.amount >= 1 && o.amount <= 10; }},
+        // A, B and C with connectors OR then AND: A OR (B AND C).
+        {"AMOUNT", ">500, <0 & >-100", [](const Order& o) { return o.amount > 500 || (o.amount < 0 && o.amount > -100); }},
+        {"AMOUNT", ">500, <0 & <550", [](const Order& o) { return o.amount > 500 || o.amount < 0; }},
+        {"CUST", "c001", [](const Order& o) { return o.customer >= 10 && o.customer <= 19; }},
+        {"CUST", "c0012, c0150", [](const Order& o) { return o.customer == 12 || o.customer == 150; }},
+        {"AMOUNT", "<>100", [](const Order& o) { return o.amount != 100; }},
+    };
+    for (const auto& c : cases) {
+        EngineFind* f = Compile({{{orders_, c.field, c.text}}});
+        ExpressionList* list = api().FndGetToken(f, nullptr, 0, 1, doc_->doc());
+        ASSERT_NE(list, nullptr) << c.text;
+        for (int o = 1; o <= kOrders; ++o) {
+            const Order order = MakeOrder(o);
+            OrderValues values{&order, doc_->doc(), orders_};
+            uint8_t* key = nullptr;
+            ASSERT_EQ(api().exprEvalS(list, OrderField, &values, &key), 0) << c.text;
+            int16_t holds = 0;
+            std::memcpy(&holds, key + 1, 2);
+            ASSERT_EQ((key[0] & 0x80) == 0 && holds != 0, c.want(order)) << c.text << " order " << o;
+        }
+        api().exprDelS(list);
+        api().FndFree(f);
+    }
+    // The written text itself, field names as they stand.
+    EngineFind* f = Compile({{{orders_, "AMOUNT", "1...10"}}});
+    ExpressionList* list = api().FndGetToken(f, nullptr, 0, 1, doc_->doc());
+    ASSERT_NE(list, nullptr);
+    char text[256] = {};
+    uint32_t size = sizeof text;
+    ASSERT_EQ(api().exprDisplay(ListCode(list), &size, text, BareName, doc_->doc()), 0);
+    EXPECT_STREQ(text, "(AMOUNT >= 1 and AMOUNT <= 10)");
+    api().exprDelS(list);
+    api().FndFree(f);
+}
+
+// Names that the formula language must quote: a space is quoted (and the
+// name found again), an embedded double quote is doubled, which no name
+// resolves to, so no formula comes back instead of a wrong one.
+TEST(FormulaText, NamesNeedingQuotes) {
+    FindApi& api = Box().api;
+    TestDocument doc(api);
+    doc.AddPlainTable({{"NAME", kValueText}}, "first");
+    const uint16_t table = doc.AddPlainTable({{"MY AMOUNT", kValueNumber}, {"SAY \"HI\"", kValueNumber}}, "second");
+    for (const uint16_t field : {uint16_t{0}, uint16_t{1}}) {
+        EngineFind* f = api.FndAlloc(1, 3);
+        int first = -1;
+        ASSERT_EQ(api.FndParse("1...10", &f, table, field, &first, doc.doc()), 0);
+        Part(f, PartCount(f) - 1)->connector = kConnectLastRequest;
+        api.FndAddTblPtr(&f, 0, table, static_cast<uint16_t>(first));
+        ExpressionList* list = api.FndGetToken(f, nullptr, 0, 1, doc.doc());
+        if (field == 0) {
+            ASSERT_NE(list, nullptr);
+            char text[256] = {};
+            uint32_t size = sizeof text;
+            ASSERT_EQ(api.exprDisplay(ListCode(list), &size, text, BareName, doc.doc()), 0);
+            EXPECT_STREQ(text, "(MY AMOUNT >= 1 and MY AMOUNT <= 10)");
+            api.exprDelS(list);
+        } else {
+            EXPECT_EQ(list, nullptr);
+        }
+        api.FndFree(f);
+    }
+}
+
+// A source that runs queries itself gets the whole find as one condition
+// formula; its result is read back in batches by FndExecMore.
+TEST(PushedDownFinds, TheSourceRunsTheFind) {
+    FindSandbox& box = Box();
+    FindApi& api = box.api;
+    ASSERT_GE(box.QueryType(), 0);
+    TestDocument doc(api);
+    // The source names no case rule: its texts compare case-sensitively.
+    const uint16_t table = doc.AddDbfTable("rows.fq", box.QueryType(), "queries");
+    const auto amountOf = [](uint32_t row) { return static_cast<double>((row * 37) % 100) - 20; };
+    void* driver = dlopen(box.File("vellomar/lqfakeq.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(driver, nullptr);
+    int* counters = reinterpret_cast<int* (*)()>(dlsym(driver, "FakeQueryCounters"))();
+    dlclose(driver);
+    const struct {
+        std::vector<std::pair<const char*, const char*>> requests;  // one cell per request
+        std::function<bool(uint32_t)> want;
+    } cases[] = {
+        {{{"AMOUNT", "10...20, >75"}}, [&](uint32_t r) { return (amountOf(r) >= 10 && amountOf(r) <= 20) || amountOf(r) > 75; }},
+        {{{"AMOUNT", "<-15"}, {"NAME", "Q01"}},
+         [&](uint32_t r) { return amountOf(r) < -15 || (r >= 10 && r <= 19); }},
+    };
+    for (const auto& c : cases) {
+        EngineFind* f = api.FndAlloc(static_cast<uint16_t>(c.requests.size()), 3);
+        int last = -1;
+        for (size_t r = 0; r < c.requests.size(); ++r) {
+            int first = -1;
+            ASSERT_EQ(api.FndParse(c.requests[r].second, &f, table, doc.FieldIndex(table, c.requests[r].first), &first,
+                                   doc.doc()),
+                      0);
+            api.FndAddTblPtr(&f, static_cast<uint32_t>(r), table, static_cast<uint16_t>(first));
+            last = PartCount(f) - 1;
+        }
+        Part(f, last)->connector = kConnectLastRequest;
+        std::vector<uint32_t> want, got;
+        for (uint32_t r = 1; r <= 300; ++r)
+            if (c.want(r)) want.push_back(r);
+        FindResult* result = nullptr;
+        uint32_t sortNumber = 0;
+        int strategy = -1;
+        const int createdBefore = counters[0];
+        ASSERT_EQ(api.FndExecStart(&f, &result, nullptr, nullptr, 4, &sortNumber, nullptr, nullptr, nullptr,
+                                   &strategy, table, doc.doc()),
+                  0);
+        EXPECT_EQ(strategy, kFindPushDown);
+        EXPECT_EQ(counters[0], createdBefore + 1);
+        int32_t count = -1;
+        EXPECT_EQ(api.FndExecCount(nullptr, result, &count), 0);
+        EXPECT_EQ(count, static_cast<int32_t>(want.size()));
+        int more = 0;
+        for (int calls = 0; (more = api.FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr, doc.doc())) == 0 &&
+                            calls < 10;
+             ++calls) {
+        }
+        EXPECT_EQ(more, kFindMoreDone);
+        for (uint32_t n = 1;; ++n) {
+            uint32_t id = 0;
+            if (api.ReadSort(sortNumber, n, &id) != 0) break;
+            got.push_back(id);
+        }
+        EXPECT_EQ(got, want);
+        api.dsortFree(sortNumber);
+        api.FndResultFree(result);
+        EXPECT_EQ(counters[1], counters[0]);  // the query ended with the result
+        api.FndFree(f);
+    }
+}
+
+}  // namespace

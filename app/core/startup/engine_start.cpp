@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "error_report.h"
+#include "host_services.h"
 #include "preferences.h"
 #include "startup_state.h"
 #include "view_context.h"
@@ -45,6 +46,7 @@ int& SqlReadOnlySetting() {
 
 HostCallbackTable BuildHostCallbacks() {
     HostCallbackTable table{};
+    FillInstalledHostServices(table);
     table.beginWaitCursor = HostBeginWait;
     table.endWaitCursor = HostEndWait;
     table.indexBuildFlag = &IndexBuildLockFlag();

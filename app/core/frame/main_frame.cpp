@@ -84,6 +84,22 @@ constexpr KindHelp kKindHelp[] = {{16, 2504},   {32, 2506},   {64, 2508},    {27
                                   {2048, 2511}, {6144, 2509}, {16416, 2514}, {32784, 2512}};
 constexpr uint32_t kModeDesign = 0x01, kModeFind = 0x04, kModePreview = 0x40;
 constexpr size_t kTipTextMax = 80;
+constexpr UINT kFirstChildId = 0xFF00;
+constexpr UINT kClientWindowId = 0xE900;
+
+// The MDI client's procedure before the frame subclassed it.
+WNDPROC& ClientPreviousProc() {
+    static WNDPROC previous = nullptr;
+    return previous;
+}
+
+LRESULT CALLBACK ClientProc(HWND client, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_MDINEXT) {
+        HWND frame = ::GetParent(client);
+        if (frame && !::IsWindowEnabled(frame)) return 0;  // a modal dialog is up
+    }
+    return CallWindowProcA(ClientPreviousProc(), client, message, wParam, lParam);
+}
 
 }  // namespace
 
@@ -131,6 +147,24 @@ BOOL CFrame::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContex
     m_hMenuDefault = LoadMenuA(resources, MAKEINTRESOURCE(resourceId));
     if (!Create(nullptr, title, style, rect, parent, nullptr, 0, context)) return FALSE;
     if (!context) SendMessageToDescendants(WM_INITIALUPDATE, 0, 0, TRUE, TRUE);
+    return TRUE;
+}
+
+BOOL CFrame::CreateClient(LPCREATESTRUCT cs, HMENU windowMenu) {
+    CLIENTCREATESTRUCT ccs{windowMenu, kFirstChildId};
+    const DWORD scrollBars = (cs ? cs->style : 0) & (WS_HSCROLL | WS_VSCROLL);
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    m_hWndMDIClient = ::CreateWindowExA(
+        WS_EX_CLIENTEDGE, "MDICLIENT", nullptr,
+        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | MDIS_ALLCHILDSTYLES | scrollBars, 0, 0,
+        client.right, client.bottom, m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kClientWindowId)),
+        nullptr, &ccs);
+    if (!m_hWndMDIClient) return FALSE;
+    if (scrollBars) ModifyStyle(scrollBars, 0);
+    clientProc_ = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrA(m_hWndMDIClient, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ClientProc)));
+    ClientPreviousProc() = clientProc_;
     return TRUE;
 }
 
@@ -229,6 +263,9 @@ void CFrame::OnDestroyFrame() {
     DestroyChildrenWithoutOwner(m_hWndMDIClient, false);
     FatalMessageBox(4);
     PostQuitMessage(0);
+    if (clientProc_ && ::IsWindow(m_hWndMDIClient))
+        ::SetWindowLongPtrA(m_hWndMDIClient, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(clientProc_));
+    clientProc_ = nullptr;
 }
 
 void CFrame::OnStartupArgs() {

@@ -50,6 +50,10 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnUpdateFrameTitle(BOOL) override {}
     void OnUpdateFrameMenu(HMENU) override {}
+    // The MDI client with the frame's scroll bars and a client edge, its
+    // window switching (WM_MDINEXT) refused while a modal dialog has
+    // disabled the frame.
+    BOOL CreateClient(LPCREATESTRUCT cs, HMENU windowMenu) override;
 
     // Every MDI child without owner agrees to end (WM_QUERYENDSESSION).
     bool QueryCloseChildren();
@@ -87,7 +91,8 @@ private:
     CompactGate compactGate_;
     std::unique_ptr<BroadcastListener> listener_;
     bool captionBar_ = false;
-    bool settingsPending_ = false;  // a locale or printer change waits for WM_ENABLE
+    bool settingsPending_ = false;
+    WNDPROC clientProc_ = nullptr;  // the MDI client's own procedure  // a locale or printer change waits for WM_ENABLE
 };
 
 }  // namespace app

@@ -48,9 +48,10 @@ EngineStartResult& EngineStarted();
 // Shutdown: XExit when the engine was started.
 void AppStopEngine();
 
-// The two expression callbacks XInit hands to the expression library. Until
-// records and joins are installed: no next record can be found (1 = this
-// is the last one) and no table is reachable through a join.
+// The two expression callbacks XInit hands to the expression library. The
+// join-path callback is the installed records subsystem's (by default no
+// table is reachable through a join). The record callback waits for the
+// record navigation: no next record can be found (1 = this is the last).
 int ExprNextRecordExists(void* evaluationState);
 int JoinPathTableOf(uint32_t tableId, uint32_t fieldId, uint16_t* fieldTable);
 

@@ -8,8 +8,11 @@
 
 #include <cstdint>
 
+#include "neighbour_objects.h"
+#include "neighbour_records.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_types.h"
+#include "platform/win_user.h"
 
 struct DocumentRecord;
 class APrivileges;
@@ -112,6 +115,16 @@ class PropertyPanelServices {
 public:
     virtual ~PropertyPanelServices() = default;
     virtual void PbxTrackSelection(int /*what*/, int /*force*/) {}
+    virtual void PbxPrepareLocaleData() {}
+    virtual void LocaleFillCountryTexts(void* /*entry*/, uint16_t /*locale*/, uint16_t /*language*/) {}
+    // Nonzero when the Propbox took the message.
+    virtual int PbxFilterMessage(MSG*) { return 0; }
+    virtual void PbxSetBubbleHelp(bool /*on*/) {}
+    virtual int PbxTargetCommandId() { return 0; }
+    virtual int PbxTargetTextCommandId() { return 0; }
+    virtual HWND PbxGetWindow() { return nullptr; }
+    virtual void PropboxEnablePanel(bool /*enable*/) {}
+    virtual void PbxShutdown() {}
 };
 
 // Script host, object model and OLE.
@@ -170,6 +183,28 @@ public:
     virtual int TblCheckFileName(char* /*name*/, int /*ignored*/, int /*typeIndex*/) { return 0; }
     // The mail poll of the frame's timer 44 (the message id it answers to).
     virtual void MailCheckInbox(int /*messageId*/) {}
+    virtual void FileSetupDataDocument(DocumentRecord*, const char* /*path*/, int /*hasConnection*/,
+                                       int /*typeIndex*/) {}
+    // 0 when a table was picked again.
+    virtual int FileRelocateTableDialog(void* /*record*/) { return 1; }
+    virtual int DocInfoGetFlowEntry(DocumentRecord*) { return 0; }
+    virtual void* DocInfoNew() { return nullptr; }
+    virtual int DocRoutingHasNextStep(DocumentRecord*) { return 0; }
+    virtual int DocRoutingNotStarted(DocumentRecord*) { return 0; }
+    virtual int ExDocInfoRead(void* /*rootStorage*/, DocumentRecord*) { return 0; }
+    virtual int ExDocInfoWriteSection(void* /*rootStorage*/, DocumentRecord*) { return 0; }
+    // The main frame's answer, 0 when nothing was opened.
+    virtual intptr_t FileOpenDescribed(const char* /*path*/, void* /*buffers*/, HWND /*owner*/) { return 0; }
+    // The INFO stream's text in a block the caller frees, or null.
+    virtual char* FileReadInfoText(const char* /*path*/) { return nullptr; }
+    virtual int FileSplitDataSourcePath(int /*type*/, const char* /*path*/, char* /*category*/,
+                                        char* /*name*/) {
+        return 0;
+    }
+    virtual int ImportKldForm(const char* /*form*/) { return 0; }
+    virtual int InternetLibraryBinder() { return 0; }
+    virtual void MailSendView(int /*command*/) {}
+    virtual void RemoveEarlierTemporaryFiles() {}
 };
 
 // Users and privileges of a document (the schema group of the document
@@ -194,6 +229,10 @@ struct Neighbours {
     ScriptHostServices* script;
     FilesServices* files;
     PrivilegeServices* privileges;
+    RecordsServices* records = nullptr;
+    ObjectsServices* objects = nullptr;
+    AssistantServices* assistants = nullptr;
+    MacroServices* macros = nullptr;
 };
 
 // The installed interfaces (the defaults until something is installed).

@@ -442,6 +442,26 @@ TEST_F(FrameTest, KeysAndCancelModeGoToTheActiveChild) {
     EXPECT_EQ(seen, (std::vector<UINT>{WM_KEYDOWN, WM_CANCELMODE}));
 }
 
+TEST_F(FrameTest, ClientKeepsItsChildWhileAModalDialogHasDisabledTheFrame) {
+    ASSERT_TRUE(MakeFrame());
+    ShowWindow(frame->m_hWnd, SW_SHOW);  // only shown children take turns
+    HWND client = frame->m_hWndMDIClient;
+    EXPECT_EQ(GetDlgCtrlID(client), 0xE900);
+    EXPECT_TRUE(GetWindowLongA(client, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+    HWND first = MakeChild();
+    HWND second = MakeChild();
+    ASSERT_EQ(Active(), second);
+    EnableWindow(frame->m_hWnd, FALSE);
+    SendMessageA(client, WM_MDINEXT, 0, 0);
+    EXPECT_EQ(Active(), second) << "refused while the frame is disabled";
+    EnableWindow(frame->m_hWnd, TRUE);
+    SendMessageA(client, WM_MDINEXT, 0, 0);
+    EXPECT_EQ(Active(), first);
+    // Destroyed, the frame gives the client its own procedure back first.
+    frame->DestroyWindow();
+    frame = nullptr;
+}
+
 TEST(FramePlacement, UsableRectangles) {
     const RECT screen{0, 0, 1024, 768};
     struct Case {

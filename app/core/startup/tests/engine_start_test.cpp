@@ -21,6 +21,7 @@
 #include "platform/keyio.h"
 #include "platform/win_registry.h"
 #include "platform/display.h"
+#include "platform/win_dialogs.h"
 #include "platform/win_resources.h"
 #include "preferences.h"
 #include "startup_state.h"
@@ -207,6 +208,27 @@ TEST_F(EngineStart, InstalledNameCheckAndProgressDialogFillTheirSlots) {
     app::InstallNeighbours({});
 }
 
+// The join-path callback the expression library gets is the installed
+// records subsystem's; without one no table is reachable.
+TEST(JoinPathCallback, AnswersThroughTheInstalledRecords) {
+    struct Joined : app::RecordsServices {
+        int JoinPathTableOf(uint32_t tableId, uint32_t fieldId, uint16_t* fieldTable) override {
+            *fieldTable = static_cast<uint16_t>(fieldId >> 16);
+            return *fieldTable == tableId;
+        }
+    } joined;
+    uint16_t table = 9;
+    EXPECT_EQ(app::JoinPathTableOf(2, 0x20001, &table), 0);
+    EXPECT_EQ(table, 0);
+    app::Neighbours n{};
+    n.records = &joined;
+    app::InstallNeighbours(n);
+    EXPECT_EQ(app::JoinPathTableOf(2, 0x20001, &table), 1);
+    EXPECT_EQ(table, 2);
+    EXPECT_EQ(app::JoinPathTableOf(3, 0x20001, &table), 0);
+    app::InstallNeighbours({});
+}
+
 // The index-build flag of slot 9 and the lock question of slot 1, through
 // the engine's index call on a plug-in table that stays locked.
 TEST_F(EngineStart, IndexBuildFlagSuppressesTheLockQuestion) {
@@ -230,7 +252,7 @@ TEST_F(EngineStart, IndexBuildFlagSuppressesTheLockQuestion) {
     c[kLockedAnswers] = -1;
     c[kIndexCalls] = 0;
     app::IndexBuildLockFlag() = 1;
-    platform::AnswerDialog(IDD_MSGBOX_RETRYCANCEL, {DialogStep::Press(IDRETRY)});
+    platform::AnswerDialog(IDD_MSGBOX_RETRYCANCEL, {platform::DialogStep::Press(IDRETRY)});
     EXPECT_EQ(index(h, 0, 0, 0, 0), -3);
     EXPECT_EQ(c[kIndexCalls], 1);
     EXPECT_TRUE(shown.empty());
@@ -239,9 +261,10 @@ TEST_F(EngineStart, IndexBuildFlagSuppressesTheLockQuestion) {
     // Otherwise the user is asked: Retry calls again, Cancel gives up (-999)
     // and stops the view's progress.
     app::IndexBuildLockFlag() = 0;
+    c[kIndexCalls] = 0;
     std::vector<int> answers{IDRETRY, IDCANCEL};
     size_t asked = 0;
-    platform::AnswerDialog(IDD_MSGBOX_RETRYCANCEL, {DialogStep::Run([&](HWND d) {
+    platform::AnswerDialog(IDD_MSGBOX_RETRYCANCEL, {platform::DialogStep::Run([&](HWND d) {
                                                        const int id = answers.at(asked++);
                                                        SendMessageA(d, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                                                                     reinterpret_cast<LPARAM>(GetDlgItem(d, id)));

@@ -8,24 +8,24 @@
 #include "archive.h"
 #include "document_records.h"
 #include "neighbours.h"
+#include "privileges.h"
 #include "subsystems.h"
 
 namespace {
 
 TEST(Subsystems, DocumentPrivilegesAndArchivedClassesAreInstalledOnce) {
     auto doc = std::make_unique<DocumentRecord>();
-    doc->passwordLength = 4;
-    doc->accessFlags = 1;
+    APrivileges list(doc.get());
+    list.flags |= kPrivFullRights;
+    doc->privileges = &list;
     app::PrivilegeServices* before = app::Neighbour().privileges;
-    EXPECT_FALSE(before->HasDesignPassword(doc.get())) << "the core alone knows no design password";
-    EXPECT_FALSE(before->DesignUnlocked(doc.get()));
+    EXPECT_FALSE(before->UserHasDesignRight(doc.get(), false)) << "the core alone grants no design right";
     EXPECT_EQ(ArchiveConstructorFor(kArcPos), nullptr);
 
     app::InstallSubsystems();
     app::PrivilegeServices* installed = app::Neighbour().privileges;
     EXPECT_NE(installed, before);
-    EXPECT_TRUE(installed->HasDesignPassword(doc.get()));
-    EXPECT_TRUE(installed->DesignUnlocked(doc.get()));
+    EXPECT_TRUE(installed->UserHasDesignRight(doc.get(), false)) << "the document's list answers";
     EXPECT_NE(ArchiveConstructorFor(kArcPos), nullptr);
     EXPECT_NE(ArchiveConstructorFor(kArcXJustify), nullptr);
 
@@ -33,6 +33,7 @@ TEST(Subsystems, DocumentPrivilegesAndArchivedClassesAreInstalledOnce) {
     app::InstallNeighbours({});
     app::InstallSubsystems();
     EXPECT_NE(app::Neighbour().privileges, installed);
+    doc->privileges = nullptr;
 }
 
 }  // namespace

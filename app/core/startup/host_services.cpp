@@ -10,6 +10,7 @@ namespace {
 
 constexpr int kMsgTableLocked = -9981;
 constexpr UINT kRetryCancelQuestion = 0x125;  // Retry/Cancel, question icon, Cancel default
+constexpr int kStatusLocked = -3;               // what the driver answered
 
 int HostCheckTableName(char* name, int ignored, int typeIndex) {
     return Neighbour().files->TblCheckFileName(name, ignored, typeIndex);
@@ -45,7 +46,10 @@ int EngineAskRetryLocked(const char* tableName) {
         }
         views.ViewSetProgressStop(view, false);
     }
-    const int answer = ShowMessageId(kMsgTableLocked, kRetryCancelQuestion, {MsgArg(tableName ? tableName : "")});
+    // The message also reports lock failures (table name, status), so the
+    // question names the status that raised it.
+    const int answer = ShowMessageId(kMsgTableLocked, kRetryCancelQuestion,
+                                     {MsgArg(tableName ? tableName : ""), MsgArg(kStatusLocked)});
     const bool retry = answer == IDRETRY;
     if (view) {
         if (!retry) views.ViewSetProgressStop(view, true);

@@ -240,7 +240,8 @@ TEST_F(EngineStart, IndexBuildFlagSuppressesTheLockQuestion) {
     int* c = sandbox().Counters("lqprobe.so");
     std::vector<std::string> shown;
     app::SetMessageObserver([&](int id, UINT style, const app::MsgArgs& args) {
-        shown.push_back(std::to_string(id) + " " + std::to_string(style) + " " + args.at(0).Describe());
+        shown.push_back(std::to_string(id) + " " + std::to_string(style) + " " + args.at(0).Describe() + " " +
+                        args.at(1).Describe());
     });
     RecordingViews views;
     app::InstallNeighbours({&views, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
@@ -273,7 +274,7 @@ TEST_F(EngineStart, IndexBuildFlagSuppressesTheLockQuestion) {
     EXPECT_EQ(c[kIndexCalls], 2);
     EXPECT_EQ(asked, 2u);
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1], "-9981 293 text:orders");
+    EXPECT_EQ(shown[1], "-9981 293 text:orders number:-3");
     EXPECT_EQ(views.calls, (std::vector<std::string>{"redraw off", "go", "redraw on", "redraw off", "go", "stop",
                                                       "redraw on"}));
     c[kLockedAnswers] = 1;  // locked once, then free

@@ -58,5 +58,5 @@ private:
 
 // Counter indexes of the fake driver.
 enum FakeCounter {
-    kDbInfoStart, kDbInfoDescribe, kInitDb, kExitDb, kReadNext, kLockedAnswers, kCreateTable, kCloseTable,
+    kDbInfoStart, kDbInfoDescribe, kInitDb, kExitDb, kReadNext, kLockedAnswers, kCreateTable, kCloseTable, kIndexCalls,
 };

@@ -2,8 +2,11 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "app_object.h"
+#include "app_services.h"
 #include "app_state.h"
 #include "broadcast.h"
 #include "command_line.h"
@@ -11,8 +14,13 @@
 #include "engine_start.h"
 #include "locale_settings.h"
 #include "message_box.h"
+#include "name_maps.h"
+#include "neighbours.h"
+#include "pending_services.h"
 #include "outside_components.h"
 #include "platform/keyio.h"
+#include "platform/win_commctrl.h"
+#include "platform/win_hook_types.h"
 #include "platform/win_registry.h"
 #include "platform/win_files.h"
 #include "platform/win_mdi.h"
@@ -24,6 +32,7 @@
 #include "startup_state.h"
 #include "str_helpers.h"
 #include "trace.h"
+#include "view_context.h"
 #include "VLMRES_ids.h"
 
 namespace app {
@@ -66,7 +75,52 @@ void DestroyChildrenWithoutOwner(HWND client, bool close) {
     }
 }
 
+// Help contexts of the view kinds in browse mode.
+struct KindHelp {
+    uint32_t kind;
+    int help;
+};
+constexpr KindHelp kKindHelp[] = {{16, 2504},   {32, 2506},   {64, 2508},    {272, 2507},
+                                  {2048, 2511}, {6144, 2509}, {16416, 2514}, {32784, 2512}};
+constexpr uint32_t kModeDesign = 0x01, kModeFind = 0x04, kModePreview = 0x40;
+constexpr size_t kTipTextMax = 80;
+constexpr UINT kFirstChildId = 0xFF00;
+constexpr UINT kClientWindowId = 0xE900;
+
+// The MDI client's procedure before the frame subclassed it.
+WNDPROC& ClientPreviousProc() {
+    static WNDPROC previous = nullptr;
+    return previous;
+}
+
+LRESULT CALLBACK ClientProc(HWND client, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_MDINEXT) {
+        HWND frame = ::GetParent(client);
+        if (frame && !::IsWindowEnabled(frame)) return 0;  // a modal dialog is up
+    }
+    return CallWindowProcA(ClientPreviousProc(), client, message, wParam, lParam);
+}
+
 }  // namespace
+
+int FrameHelpContextId() {
+    const CurrentViewContext& c = CurrentView();
+    if (!c.view) return 0;
+    ViewsServices& views = *Neighbour().views;
+    const uint32_t mode = views.ViewModeWord(c.view);
+    if (mode & kModeFind) return 3005;
+    if (mode & kModePreview) return 3006;
+    if (mode & kModeDesign) {
+        if (views.DesignToolActive()) return 2513;
+        if (views.DesignSelectedCount() > 1) return 8538;
+        return views.DesignSelectionHelpId();
+    }
+    if (views.ChartObjectSelected()) return 5050;
+    const uint32_t kind = c.layout ? views.LayoutKindWord(c.layout) : 0;
+    for (const KindHelp& k : kKindHelp)
+        if (k.kind == kind) return k.help;
+    return 0;
+}
 
 void CFrame::SetClock(std::function<uint64_t()> clock) {
     FrameClock() = clock ? std::move(clock) : [] { return static_cast<uint64_t>(GetTickCount64()); };
@@ -93,6 +147,24 @@ BOOL CFrame::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContex
     m_hMenuDefault = LoadMenuA(resources, MAKEINTRESOURCE(resourceId));
     if (!Create(nullptr, title, style, rect, parent, nullptr, 0, context)) return FALSE;
     if (!context) SendMessageToDescendants(WM_INITIALUPDATE, 0, 0, TRUE, TRUE);
+    return TRUE;
+}
+
+BOOL CFrame::CreateClient(LPCREATESTRUCT cs, HMENU windowMenu) {
+    CLIENTCREATESTRUCT ccs{windowMenu, kFirstChildId};
+    const DWORD scrollBars = (cs ? cs->style : 0) & (WS_HSCROLL | WS_VSCROLL);
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    m_hWndMDIClient = ::CreateWindowExA(
+        WS_EX_CLIENTEDGE, "MDICLIENT", nullptr,
+        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | MDIS_ALLCHILDSTYLES | scrollBars, 0, 0,
+        client.right, client.bottom, m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kClientWindowId)),
+        nullptr, &ccs);
+    if (!m_hWndMDIClient) return FALSE;
+    if (scrollBars) ModifyStyle(scrollBars, 0);
+    clientProc_ = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrA(m_hWndMDIClient, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ClientProc)));
+    ClientPreviousProc() = clientProc_;
     return TRUE;
 }
 
@@ -191,6 +263,9 @@ void CFrame::OnDestroyFrame() {
     DestroyChildrenWithoutOwner(m_hWndMDIClient, false);
     FatalMessageBox(4);
     PostQuitMessage(0);
+    if (clientProc_ && ::IsWindow(m_hWndMDIClient))
+        ::SetWindowLongPtrA(m_hWndMDIClient, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(clientProc_));
+    clientProc_ = nullptr;
 }
 
 void CFrame::OnStartupArgs() {
@@ -292,6 +367,59 @@ void CFrame::OnCompacting(UINT ratio) {
     ++compactionsRun;
 }
 
+void CFrame::SettingsChanged(UINT message, const char* /*section*/) {
+    App().idle.propboxSync = true;
+    LocaleLoadSettings(static_cast<ExpressionSettingsRecord*>(EngineStarted().exprSettings));
+    if (AppShortDateChanged() || AppLongDateChanged() || AppTimeFormatChanged()) {
+        AppFreeCachedFormats();
+        AppCacheFormats();
+        PropboxSyncSelection(1);
+        if (HWND view = CurrentView().window) ::InvalidateRect(view, nullptr, TRUE);
+    }
+    if (IsWindowEnabled() && !Neighbour().views->DesignSelectionActive()) {
+        settingsPending_ = false;
+        if (message == WM_WININICHANGE || message == WM_DEVMODECHANGE) PrintRefreshDefaultPrinter(1);
+    } else {
+        settingsPending_ = true;
+    }
+}
+
+void CFrame::OnEnableFrame(BOOL enabled) {
+    if (enabled && settingsPending_ && !Neighbour().views->DesignSelectionActive())
+        PostMessage(WM_WININICHANGE, 0, 0);
+}
+
+void CFrame::OnTimer(UINT_PTR id) {
+    switch (id) {
+    case kBroadcastTimer: PollBroadcast(); break;
+    case kCaptionHelpTimer:
+        KillTimer(kCaptionHelpTimer);
+        Neighbour().dialogs->StatusCaptionHelpClear();
+        break;
+    case kMailPollTimer: Neighbour().files->MailCheckInbox(kMailPollMessage); break;
+    default: Commands().RaiseAppScriptEvent(30002, static_cast<LPARAM>(id)); break;
+    }
+}
+
+// A tip asked of the frame itself: the string whose id is the control id.
+LRESULT CFrame::OnNotify(const NMHDR* header) {
+    if (!header || header->code != TTN_NEEDTEXTA) return 0;
+    auto* tip = const_cast<NMTTDISPINFOA*>(reinterpret_cast<const NMTTDISPINFOA*>(header));
+    char text[kTipTextMax + 1] = {};
+    if (App().resources && header->idFrom <= 0xFFFF)
+        LoadStringA(App().resources, static_cast<UINT>(header->idFrom), text, sizeof text);
+    std::memset(tip->szText, 0, sizeof tip->szText);
+    std::memcpy(tip->szText, text, std::min(std::strlen(text), sizeof tip->szText - 1));
+    tip->lpszText = tip->szText;
+    return 0;
+}
+
+// The layout request of a bar: the rectangle less the status bar.
+LRESULT CFrame::OnLayoutRequest(RECT* rect) {
+    if (rect) rect->bottom -= Neighbour().dialogs->StatusBarGetHeight();
+    return 1;
+}
+
 void CFrame::OnInitMenuPopup(HMENU menu) {
     const int count = GetMenuItemCount(menu);
     for (int i = 0; i < count; ++i) {
@@ -318,24 +446,52 @@ LRESULT CFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     }
     case WM_INITMENUPOPUP: OnInitMenuPopup(reinterpret_cast<HMENU>(wParam)); return 0;
-    case WM_TIMER:
-        if (wParam == kBroadcastTimer) {
-            PollBroadcast();
-            return 0;
-        }
-        Commands().RaiseAppScriptEvent(30002, static_cast<LPARAM>(wParam));
+    case WM_TIMER: OnTimer(static_cast<UINT_PTR>(wParam)); return 0;
+    case WM_NOTIFY: return OnNotify(reinterpret_cast<const NMHDR*>(lParam));
+    case WM_SETFOCUS: {
+        HWND losing = reinterpret_cast<HWND>(wParam);
+        HWND child = ActiveChild();
+        if (child && !Neighbour().script->IsScriptDialog(losing)) ::SetFocus(child);
         return 0;
+    }
+    case WM_KILLFOCUS: Neighbour().script->ScriptDialogsFrameKillFocus(); break;
+    case WM_CANCELMODE:
+        if (HWND child = ActiveChild()) ::SendMessageA(child, WM_CANCELMODE, 0, 0);
+        break;
+    case WM_KEYDOWN:
+        if (HWND child = ActiveChild()) {
+            ::SetFocus(child);
+            return ::SendMessageA(child, WM_KEYDOWN, wParam, lParam);
+        }
+        break;
+    case WM_NCHITTEST: {
+        const LRESULT hit = CMDIFrameWnd::WindowProc(message, wParam, lParam);
+        return hit == HTMENU && App().idle.menuBar ? HTNOWHERE : hit;
+    }
+    case WM_NCDESTROY: RemovePropA(m_hWnd, PropName(kAtomFrameClosing)); break;
+    case WM_ENABLE: OnEnableFrame(static_cast<BOOL>(wParam)); break;
+    case WM_ACTIVATEAPP:
+        if (wParam) AppRequestMenuRefresh();
+        break;
+    case WM_ENTERIDLE:
+        if (wParam == MSGF_DIALOGBOX) {
+            if (auto* theApp = dynamic_cast<CApp*>(AfxGetApp())) theApp->OnIdleFallback(0);
+        }
+        break;
     case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
     case WM_COMPACTING: OnCompacting(static_cast<UINT>(wParam)); return 0;
-    case WM_SYSCOLORCHANGE: break;
-    case WM_WININICHANGE:
-    case WM_DEVMODECHANGE: LocaleLoadSettings(static_cast<ExpressionSettingsRecord*>(EngineStarted().exprSettings)); break;
+    case WM_SYSCOLORCHANGE:
+        if (auto* theApp = dynamic_cast<CApp*>(AfxGetApp())) theApp->RecreateButtonBrush();
+        break;
+    case WM_WININICHANGE: SettingsChanged(message, reinterpret_cast<const char*>(lParam)); break;
+    case WM_DEVMODECHANGE: SettingsChanged(message, nullptr); break;
     case kMsgActivateChild: OnActivateChild(reinterpret_cast<HWND>(lParam)); return 0;
     case kMsgOpenDocument: return OnOpenRequest(wParam, lParam);
     case kMsgPrintDocument: return OnPrintRequest(wParam, lParam);
     case kMsgStartupArgs: OnStartupArgs(); return 0;
     case kMsgEnableFrame: EnableWindow(static_cast<BOOL>(wParam)); return 0;
-    case kMsgLayoutRequest: return 1;
+    case kMsgLayoutRequest: return OnLayoutRequest(reinterpret_cast<RECT*>(lParam));
+    case kMsgHelpContext: return FrameHelpContextId();
     case kMsgBroadcast:
         Trace("broadcast %lu", static_cast<unsigned long>(lParam));
         Commands().RaiseAppScriptEvent(50007, lParam);

@@ -30,6 +30,15 @@ enum FrameMessage : UINT {
 constexpr WPARAM kOpenFromHandle = 0x0001;   // lparam is a global memory handle of the path
 constexpr WPARAM kOpenQuiet = 0x0002;        // dropped file: no message on failure
 constexpr size_t kMaxDroppedPath = 343;
+// Frame timers handled for other subsystems.
+constexpr UINT_PTR kCaptionHelpTimer = 2;
+constexpr UINT_PTR kMailPollTimer = 44;
+constexpr int kMailPollMessage = 1033;
+
+// The help context of the current view state (message 1997): find mode,
+// preview, the design surface's tool and selection, a selected chart, or
+// the view kind; 0 without a view.
+int FrameHelpContextId();
 
 class CFrame : public CMDIFrameWnd {
 public:
@@ -41,9 +50,19 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnUpdateFrameTitle(BOOL) override {}
     void OnUpdateFrameMenu(HMENU) override {}
+    // The MDI client with the frame's scroll bars and a client edge, its
+    // window switching (WM_MDINEXT) refused while a modal dialog has
+    // disabled the frame.
+    BOOL CreateClient(LPCREATESTRUCT cs, HMENU windowMenu) override;
 
     // Every MDI child without owner agrees to end (WM_QUERYENDSESSION).
     bool QueryCloseChildren();
+    // The settings-change handling of WM_WININICHANGE and WM_DEVMODECHANGE:
+    // the locale is read again, changed date and time formats cached again;
+    // the printer part waits (pending) while the frame is disabled or a
+    // design selection is under way, until WM_ENABLE.
+    void SettingsChanged(UINT message, const char* section);
+    bool SettingsChangePending() const { return settingsPending_; }
     // The clock WM_COMPACTING's gate reads (milliseconds); tests set it.
     static void SetClock(std::function<uint64_t()> clock);
     int compactionsRun = 0;  // pool and heap compactions done
@@ -62,12 +81,18 @@ private:
     void OnCompacting(UINT ratio);
     void OnInitMenuPopup(HMENU menu);
     void PollBroadcast();
+    void OnTimer(UINT_PTR id);
+    void OnEnableFrame(BOOL enabled);
+    LRESULT OnNotify(const NMHDR* header);
+    LRESULT OnLayoutRequest(RECT* rect);
     HWND ActiveChild() const;
 
     bool closing_ = false;
     CompactGate compactGate_;
     std::unique_ptr<BroadcastListener> listener_;
     bool captionBar_ = false;
+    bool settingsPending_ = false;
+    WNDPROC clientProc_ = nullptr;  // the MDI client's own procedure  // a locale or printer change waits for WM_ENABLE
 };
 
 }  // namespace app

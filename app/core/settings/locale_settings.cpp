@@ -23,6 +23,9 @@ namespace {
 
 LocaleRecord* record = nullptr;
 bool loaded = false;
+// The expression library's settings the last load copied into: their format
+// letters localize the date patterns.
+ExpressionSettingsRecord* expressionSettings = nullptr;
 
 std::string Intl(const char* key, const char* fallback, DWORD size = 15) {
     char buffer[64] = {};
@@ -99,6 +102,50 @@ int PatternOf(LCTYPE type, char* buffer, int size) {
     return n;
 }
 
+// The day, month and year letters of the expression library's format
+// letters (its first three positions are month, day and year).
+struct DateLetters {
+    char day, month, year;
+};
+
+bool ExpressionDateLetters(DateLetters& out) {
+    const ExpressionSettingsRecord* e = expressionSettings;
+    if (!e || !e->separators) return false;
+    out = DateLetters{e->separators[1], e->separators[0], e->separators[2]};
+    return out.day && out.month && out.year;
+}
+
+// Replaces the date letters outside quoted runs. One double quote opens or
+// closes a run; two in a row are a literal quote.
+void LocalizeDateLetters(char* pattern, int length, const DateLetters& letters) {
+    bool quoted = false;
+    for (int i = 0; i < length && pattern[i]; ++i) {
+        char& c = pattern[i];
+        if (c == '"') {
+            if (pattern[i + 1] == '"') {
+                ++i;
+                continue;
+            }
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted) continue;
+        switch (c) {
+            case 'D': case 'd': c = letters.day; break;
+            case 'M': case 'm': c = letters.month; break;
+            case 'Y': case 'y': c = letters.year; break;
+            default: break;
+        }
+    }
+}
+
+int DatePatternOf(LCTYPE type, char* buffer, int size, bool localize) {
+    const int n = PatternOf(type, buffer, size);
+    DateLetters letters{};
+    if (localize && n > 0 && ExpressionDateLetters(letters)) LocalizeDateLetters(buffer, n, letters);
+    return n;
+}
+
 }  // namespace
 
 LocaleRecord& Locale() {
@@ -116,6 +163,7 @@ LocaleRecord& Locale() {
 
 void LocaleReset() {
     loaded = false;
+    expressionSettings = nullptr;
     if (record) *record = LocaleRecord{};
 }
 
@@ -142,6 +190,7 @@ int LocaleLoadSettings(ExpressionSettingsRecord* expr) {
         *record = LocaleRecord{};
     }
     LocaleRecord& l = *record;
+    if (expr) expressionSettings = expr;
     char codePage[16] = {};
     GetPrivateProfileStringA("boot", "wincodepage", "1252", codePage, sizeof codePage, "system.ini");
     l.codePage = static_cast<int16_t>(std::atoi(codePage));
@@ -173,8 +222,12 @@ int LocaleLoadSettings(ExpressionSettingsRecord* expr) {
     return 1;
 }
 
-int LocaleLongDateFormat(char* buffer, int size, bool) { return PatternOf(LOCALE_SLONGDATE, buffer, size); }
-int LocaleShortDateFormat(char* buffer, int size, bool) { return PatternOf(LOCALE_SSHORTDATE, buffer, size); }
+int LocaleLongDateFormat(char* buffer, int size, bool localize) {
+    return DatePatternOf(LOCALE_SLONGDATE, buffer, size, localize);
+}
+int LocaleShortDateFormat(char* buffer, int size, bool localize) {
+    return DatePatternOf(LOCALE_SSHORTDATE, buffer, size, localize);
+}
 int LocaleTimeFormat(char* buffer, int size) { return PatternOf(LOCALE_STIMEFORMAT, buffer, size); }
 
 int FormatTodayDate(char* buffer) {

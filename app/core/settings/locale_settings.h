@@ -45,6 +45,9 @@ void LocaleReset();
 // The short date pattern's parts: order, separator, digits.
 void ParseShortDate(const char* pattern, LocaleRecord& out);
 
+// The user's date patterns with apostrophes turned into double quotes; with
+// `localize`, the letters D, M and Y (either case) outside quoted runs become
+// the day, month and year letters of the expression settings last loaded.
 int LocaleLongDateFormat(char* buffer, int size, bool localize);
 int LocaleShortDateFormat(char* buffer, int size, bool localize);
 int LocaleTimeFormat(char* buffer, int size);

@@ -1,15 +1,18 @@
 #include "app_object.h"
 
 #include <cstring>
+#include <thread>
 
 #include "app_services.h"
 #include "app_state.h"
+#include "doc_file.h"
 #include "engine_start.h"
 #include "handle_list.h"
 #include "loop_services.h"
 #include "main_frame.h"
 #include "message_box.h"
 #include "name_maps.h"
+#include "neighbours.h"
 #include "outside_components.h"
 #include "platform/qrctl01.h"
 #include "platform/win_clipboard.h"
@@ -38,6 +41,8 @@ bool IsKeyboardMessage(UINT message) { return message >= 0x100 && message <= 0x1
 // One start-up expression record: u32 0, value type, length, 8 zero bytes,
 // u16 code length, code.
 constexpr size_t kExpressionHead = 22;
+// The document file's shared read buffer, reserved at start.
+constexpr uint32_t kSharedReadBuffer = 0x8000;
 
 void PutU32(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }
 void PutU16(uint8_t* at, uint16_t v) { std::memcpy(at, &v, 2); }
@@ -197,9 +202,17 @@ BOOL CApp::InitInstance() {
         return FALSE;
     m_pMainWnd = frame;
     App().mainWindow = frame->m_hWnd;
+    // The rich-text control library starts on a thread of its own and is
+    // waited for (not when embedded beside the spreadsheet product).
+    if (Startup().startedForEmbedding != 2) {
+        std::thread richText([] { Neighbour().objects->RichTextLibLoad(); });
+        richText.join();
+    }
     AppQueueBarRefresh();
     RegisterClipboardFormatA("FS.4.0");
     RegisterClipboardFormatA("QuarnChart");
+    CurrentView() = CurrentViewContext{};
+    DocReserveReadBuffer(kSharedReadBuffer);
     openDocuments_ = HandleListCreate(10);
     frameAccel_ = LoadAcceleratorsA(App().resources, MAKEINTRESOURCE(IDA_MAINFRAME));
     frameAccelCopy_ = frameAccel_;

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "error_report.h"
+#include "host_services.h"
+#include "neighbours.h"
 #include "preferences.h"
 #include "startup_state.h"
 #include "view_context.h"
@@ -45,6 +47,7 @@ int& SqlReadOnlySetting() {
 
 HostCallbackTable BuildHostCallbacks() {
     HostCallbackTable table{};
+    FillInstalledHostServices(table);
     table.beginWaitCursor = HostBeginWait;
     table.endWaitCursor = HostEndWait;
     table.indexBuildFlag = &IndexBuildLockFlag();
@@ -90,9 +93,8 @@ void AppStopEngine() {
 
 int ExprNextRecordExists(void*) { return 1; }
 
-int JoinPathTableOf(uint32_t, uint32_t, uint16_t* fieldTable) {
-    if (fieldTable) *fieldTable = 0;
-    return 0;
+int JoinPathTableOf(uint32_t tableId, uint32_t fieldId, uint16_t* fieldTable) {
+    return Neighbour().records->JoinPathTableOf(tableId, fieldId, fieldTable);
 }
 
 }  // namespace app

@@ -30,9 +30,10 @@ EngineEntries& EngineCalls();
 // Points EngineCalls at the engine the program is linked with.
 void UseLinkedEngine();
 
-// The twelve host services as the main program offers them today: slots 0
-// to 6 stay empty until the files subsystem and the dialog kit install
-// theirs (an empty slot 1 means "give up" on a lock conflict).
+// The twelve host services: slot 1 is the program's lock-conflict question;
+// slot 0 and slots 2 to 6 stay empty unless the installed files subsystem
+// and dialog kit offer their name check and progress dialog (the engine
+// keeps its copy of the table from its start).
 HostCallbackTable BuildHostCallbacks();
 // Slot 9: while nonzero, an index build gives up on a lock at once.
 int& IndexBuildLockFlag();
@@ -47,9 +48,10 @@ EngineStartResult& EngineStarted();
 // Shutdown: XExit when the engine was started.
 void AppStopEngine();
 
-// The two expression callbacks XInit hands to the expression library. Until
-// records and joins are installed: no next record can be found (1 = this
-// is the last one) and no table is reachable through a join.
+// The two expression callbacks XInit hands to the expression library. The
+// join-path callback is the installed records subsystem's (by default no
+// table is reachable through a join). The record callback waits for the
+// record navigation: no next record can be found (1 = this is the last).
 int ExprNextRecordExists(void* evaluationState);
 int JoinPathTableOf(uint32_t tableId, uint32_t fieldId, uint16_t* fieldTable);
 

@@ -1,11 +1,14 @@
 #include "program_steps.h"
 
+#include <cstring>
+
 #include "app_object.h"
 #include "app_state.h"
 #include "broadcast.h"
 #include "engine_start.h"
 #include "main_frame.h"
 #include "message_box.h"
+#include "neighbours.h"
 #include "outside_components.h"
 #include "platform/afx/afxstr.h"
 #include "platform/keyio.h"
@@ -39,6 +42,23 @@ std::string ProgramSteps::InstalledLanguages() { return MachineLanguageValue("In
 std::string ProgramSteps::DefaultLanguage() { return MachineLanguageValue("Default", "EN", 3); }
 
 bool ProgramSteps::PostBroadcast(uint32_t value) { return SendBroadcast(value); }
+
+bool ProgramSteps::SpreadsheetQueryRunning() { return GlobalFindAtomA("Tabra QUERY") != 0; }
+
+std::string ProgramSteps::SpreadsheetLanguage() {
+    char version[10] = {};
+    RegFindSpreadsheetVersion(version, sizeof version);
+    if (!version[0]) return "";
+    const std::string path = std::string("Software\\Quarn\\Tabra\\") + version + "\\Languages";
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "";
+    char value[521] = {};
+    DWORD size = sizeof value - 1;
+    DWORD type = 0;
+    const LONG r = RegQueryValueExA(key, "Current", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(key);
+    return r == ERROR_SUCCESS && type == REG_SZ ? std::string(value, strnlen(value, sizeof value)) : "";
+}
 
 HMODULE ProgramSteps::LoadLanguageBundle(const std::string& code) {
     // Bundles live in the program's lib/vellomar folder (found by the platform).
@@ -115,6 +135,9 @@ void ProgramSteps::DeleteAtoms() {
     AppDeleteAtoms(App().atoms);
     App().atoms = nullptr;
 }
+
+void ProgramSteps::ShutPropbox() { Neighbour().panels->PbxShutdown(); }
+void ProgramSteps::FreeRichText() { Neighbour().objects->RichTextLibFree(); }
 
 void ProgramSteps::FreeLanguageBundle() {
     // Also after a failed start, when ExitInstance has not run.

@@ -14,6 +14,8 @@ public:
     std::string InstalledLanguages() override;
     std::string DefaultLanguage() override;
     bool PostBroadcast(uint32_t value) override;
+    bool SpreadsheetQueryRunning() override;
+    std::string SpreadsheetLanguage() override;
     HMODULE LoadLanguageBundle(const std::string& code) override;
     void NoLanguageBundle() override;
     void ReadPreference339() override;
@@ -37,8 +39,8 @@ public:
     void CloseExtraConnections() override {}
     void StopEngine() override;
     void DeleteAtoms() override;
-    void ShutPropbox() override {}
-    void FreeRichText() override {}
+    void ShutPropbox() override;
+    void FreeRichText() override;
     void DeleteScriptQueue() override {}
     void OleStop() override;
     void FreeLanguageBundle() override;

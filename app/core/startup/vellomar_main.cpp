@@ -5,6 +5,7 @@
 #include "app_object.h"
 #include "engine_start.h"
 #include "program_steps.h"
+#include "subsystems.h"
 #include "win_main.h"
 
 namespace {
@@ -14,6 +15,7 @@ app::CApp theApp;
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     app::UseLinkedEngine();
+    app::InstallSubsystems();
     app::ProgramSteps steps(theApp);
     return app::WinMain(args, 1 /* SW_SHOWNORMAL */, steps);
 }

@@ -55,6 +55,11 @@ int WinMain(const std::vector<std::string>& args, int showCommand, StartupSteps&
         WipeDefaultLogin();
         return 0;
     }
+    // Embedded beside the spreadsheet product: its language wins.
+    if (s.startedForEmbedding && steps.SpreadsheetQueryRunning()) {
+        s.startedForEmbedding = 2;
+        s.languageOverride = steps.SpreadsheetLanguage();
+    }
     if (!LoadLanguage(steps)) steps.NoLanguageBundle();
     steps.ReadPreference339();
     if (!steps.InitWinApp()) {

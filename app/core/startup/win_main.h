@@ -18,6 +18,10 @@ public:
     virtual std::string InstalledLanguages() = 0;   // "Languages"/"Installed"
     virtual std::string DefaultLanguage() = 0;      // "Languages"/"Default"
     virtual bool PostBroadcast(uint32_t value) = 0; // to the running copy; false when none
+    // Whether the spreadsheet product's query link runs (its global atom),
+    // and the language it was installed in ("" when none is recorded).
+    virtual bool SpreadsheetQueryRunning() { return false; }
+    virtual std::string SpreadsheetLanguage() { return ""; }
     virtual HMODULE LoadLanguageBundle(const std::string& code) = 0;
     virtual void NoLanguageBundle() = 0;            // the literal message box
     virtual void ReadPreference339() = 0;

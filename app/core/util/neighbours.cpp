@@ -34,6 +34,10 @@ DialogKitServices defaultDialogs;
 PropertyPanelServices defaultPanels;
 ScriptHostServices defaultScript;
 FilesServices defaultFiles;
+RecordsServices defaultRecords;
+ObjectsServices defaultObjects;
+AssistantServices defaultAssistants;
+MacroServices defaultMacros;
 
 // Without the users-and-privileges code a document's design password and
 // unlock bit are read from its record directly.
@@ -48,8 +52,9 @@ public:
 RecordPrivileges defaultPrivileges;
 
 Neighbours Defaults() {
-    return Neighbours{&defaultViews, &defaultGrids,   &defaultDialogs,    &defaultPanels,
-                      &defaultScript, &defaultFiles, &defaultPrivileges};
+    return Neighbours{&defaultViews,  &defaultGrids,      &defaultDialogs,  &defaultPanels,
+                      &defaultScript, &defaultFiles,      &defaultPrivileges, &defaultRecords,
+                      &defaultObjects, &defaultAssistants, &defaultMacros};
 }
 
 }  // namespace
@@ -69,6 +74,10 @@ void InstallNeighbours(const Neighbours& n) {
     cur.script = n.script ? n.script : d.script;
     cur.files = n.files ? n.files : d.files;
     cur.privileges = n.privileges ? n.privileges : d.privileges;
+    cur.records = n.records ? n.records : d.records;
+    cur.objects = n.objects ? n.objects : d.objects;
+    cur.assistants = n.assistants ? n.assistants : d.assistants;
+    cur.macros = n.macros ? n.macros : d.macros;
 }
 
 }  // namespace app

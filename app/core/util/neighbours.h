@@ -8,8 +8,11 @@
 
 #include <cstdint>
 
+#include "neighbour_objects.h"
+#include "neighbour_records.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_types.h"
+#include "platform/win_user.h"
 
 struct DocumentRecord;
 class APrivileges;
@@ -38,6 +41,29 @@ public:
     // Clears the changed flag of every view of the document (the single
     // view in single-view mode) after it was loaded or saved.
     virtual void ClearViewsChanged(DocumentRecord*) {}
+    // Off defers the view window's redrawing; on ends that and invalidates
+    // the view. Whether its redrawing is deferred now.
+    virtual void ViewSetRedraw(HWND /*viewWindow*/, bool /*on*/) {}
+    virtual bool ViewRedrawDeferred(HWND /*viewWindow*/) { return false; }
+    // The view's progress stop flag (a long operation of the view ends at
+    // its next step while it is set).
+    virtual void ViewSetProgressStop(HWND /*viewWindow*/, bool /*stop*/) {}
+    // The mode word of a locked ViewInstance (0x01 design, 0x04 find
+    // request, 0x40 preview) and the kind word of a locked LayoutRecord
+    // (16 form, 32 report, 64 labels, 272 form letter, 2048 worksheet, 6144
+    // crosstab, 16416 chart, 32784 envelope).
+    virtual uint32_t ViewModeWord(const void* /*view*/) { return 0; }
+    virtual uint32_t LayoutKindWord(const void* /*layout*/) { return 0; }
+    // Design surface of the current view: whether a drawing tool is
+    // active, how many objects are selected, and the help context of the
+    // selection (by the selected object and the view kind; 0 for none).
+    virtual bool DesignToolActive() { return false; }
+    virtual int DesignSelectedCount() { return 0; }
+    virtual int DesignSelectionHelpId() { return 0; }
+    // Whether a design selection is under way (settings changes wait).
+    virtual bool DesignSelectionActive() { return false; }
+    // Whether a chart object is selected in the current view.
+    virtual bool ChartObjectSelected() { return false; }
 };
 
 // Worksheet and crosstab grids.
@@ -64,6 +90,22 @@ public:
     // The modal dialog that edits a users-and-privileges working copy; its
     // end code (-1 when it cannot be shown).
     virtual INT_PTR PrivilegesDialog(HWND /*owner*/, ::APrivileges* /*list*/, LPARAM /*arg*/) { return -1; }
+    // The progress dialog behind the engine's host services 2 to 6. Without
+    // a progress dialog (OffersProgress false) those services stay empty.
+    virtual bool OffersProgress() const { return false; }
+    // One step; nonzero when the user asked to stop.
+    virtual int DlgProgressStep() { return 0; }
+    // The number of ticks the coming phase will take.
+    virtual void DlgProgressSetRange(int32_t /*ticks*/) {}
+    // Step amount and phase code 1 to 18 (the phase text).
+    virtual void DlgProgressSetPhase(int32_t /*step*/, int32_t /*phase*/) {}
+    // Opens the dialog for that many phases (nested opens stack); closes it.
+    virtual void DlgProgressOpen(int32_t /*phases*/) {}
+    virtual void DlgProgressClose() {}
+    // The status bar's height, 0 when it is hidden or missing.
+    virtual int StatusBarGetHeight() { return 0; }
+    // Ends the command help shown in the main window's caption.
+    virtual int StatusCaptionHelpClear() { return 1; }
     // Set while DlgDefDialogProc runs default processing.
     bool defaultProcessing = false;
 };
@@ -73,6 +115,16 @@ class PropertyPanelServices {
 public:
     virtual ~PropertyPanelServices() = default;
     virtual void PbxTrackSelection(int /*what*/, int /*force*/) {}
+    virtual void PbxPrepareLocaleData() {}
+    virtual void LocaleFillCountryTexts(void* /*entry*/, uint16_t /*locale*/, uint16_t /*language*/) {}
+    // Nonzero when the Propbox took the message.
+    virtual int PbxFilterMessage(MSG*) { return 0; }
+    virtual void PbxSetBubbleHelp(bool /*on*/) {}
+    virtual int PbxTargetCommandId() { return 0; }
+    virtual int PbxTargetTextCommandId() { return 0; }
+    virtual HWND PbxGetWindow() { return nullptr; }
+    virtual void PropboxEnablePanel(bool /*enable*/) {}
+    virtual void PbxShutdown() {}
 };
 
 // Script host, object model and OLE.
@@ -105,6 +157,10 @@ public:
     virtual void* ItemParent(void* /*item*/) { return nullptr; }
     virtual void* ItemDocumentObject(void* /*item*/) { return nullptr; }
     virtual intptr_t ForwardToDocumentObject(void* /*documentObject*/, intptr_t /*request*/) { return 0; }
+    // Whether a window is one of the open script dialogs (the frame leaves
+    // their focus alone), and telling them that the frame lost the focus.
+    virtual bool IsScriptDialog(HWND) { return false; }
+    virtual void ScriptDialogsFrameKillFocus() {}
 };
 
 // Files, import/export, mail and publishing.
@@ -120,6 +176,35 @@ public:
     // Asks the user to type the password again; false on a mismatch (the
     // files subsystem shows message 32943) or without that subsystem.
     virtual bool PasswordDialogVerify(const char* /*expected*/) { return false; }
+    // The table file-name check behind the engine's host service 0: the
+    // name is trimmed in place; 0 or -5500 to -5507. Without the files
+    // subsystem (OffersTableNameCheck false) the service stays empty.
+    virtual bool OffersTableNameCheck() const { return false; }
+    virtual int TblCheckFileName(char* /*name*/, int /*ignored*/, int /*typeIndex*/) { return 0; }
+    // The mail poll of the frame's timer 44 (the message id it answers to).
+    virtual void MailCheckInbox(int /*messageId*/) {}
+    virtual void FileSetupDataDocument(DocumentRecord*, const char* /*path*/, int /*hasConnection*/,
+                                       int /*typeIndex*/) {}
+    // 0 when a table was picked again.
+    virtual int FileRelocateTableDialog(void* /*record*/) { return 1; }
+    virtual int DocInfoGetFlowEntry(DocumentRecord*) { return 0; }
+    virtual void* DocInfoNew() { return nullptr; }
+    virtual int DocRoutingHasNextStep(DocumentRecord*) { return 0; }
+    virtual int DocRoutingNotStarted(DocumentRecord*) { return 0; }
+    virtual int ExDocInfoRead(void* /*rootStorage*/, DocumentRecord*) { return 0; }
+    virtual int ExDocInfoWriteSection(void* /*rootStorage*/, DocumentRecord*) { return 0; }
+    // The main frame's answer, 0 when nothing was opened.
+    virtual intptr_t FileOpenDescribed(const char* /*path*/, void* /*buffers*/, HWND /*owner*/) { return 0; }
+    // The INFO stream's text in a block the caller frees, or null.
+    virtual char* FileReadInfoText(const char* /*path*/) { return nullptr; }
+    virtual int FileSplitDataSourcePath(int /*type*/, const char* /*path*/, char* /*category*/,
+                                        char* /*name*/) {
+        return 0;
+    }
+    virtual int ImportKldForm(const char* /*form*/) { return 0; }
+    virtual int InternetLibraryBinder() { return 0; }
+    virtual void MailSendView(int /*command*/) {}
+    virtual void RemoveEarlierTemporaryFiles() {}
 };
 
 // Users and privileges of a document (the schema group of the document
@@ -144,6 +229,10 @@ struct Neighbours {
     ScriptHostServices* script;
     FilesServices* files;
     PrivilegeServices* privileges;
+    RecordsServices* records = nullptr;
+    ObjectsServices* objects = nullptr;
+    AssistantServices* assistants = nullptr;
+    MacroServices* macros = nullptr;
 };
 
 // The installed interfaces (the defaults until something is installed).

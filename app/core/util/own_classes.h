@@ -90,6 +90,13 @@ public:
     void MarkUnknown() { unknown_ = 1; }
     static bool Equals(AChecksum& a, AChecksum& b);
     static bool Differs(AChecksum& a, AChecksum& b);
+    // The stored state as it is, without computing (archive form).
+    bool IsUnknown() const { return unknown_ != 0; }
+    uint32_t StoredValue() const { return value_; }
+    void SetStored(bool unknown, uint32_t value) {
+        unknown_ = unknown ? 1 : 0;
+        value_ = unknown ? 0 : value;
+    }
 
 protected:
     // Sets value_ and clears unknown_ when the value can be computed.
@@ -103,6 +110,10 @@ public:
     APos(int32_t a = 0, int32_t b = 0) : a_(a), b_(b) {}
     int32_t First() const { return a_; }
     int32_t Second() const { return b_; }
+    void Set(int32_t a, int32_t b) {
+        a_ = a;
+        b_ = b;
+    }
 
 protected:
     int32_t a_, b_;
@@ -127,6 +138,13 @@ public:
     AXJustify& operator=(const AXJustify& o);
     bool Flag() const { return flag_ & 1u; }
     uint16_t Justification() const { return justification_; }
+    // The flag word and the justification as stored (archive form).
+    uint16_t FlagWord() const { return flag_; }
+    void SetStored(uint16_t flagWord, uint16_t justification) {
+        flag_ = flagWord;
+        justification_ = justification;
+        MarkUnknown();
+    }
 
 protected:
     void Compute() override;

@@ -42,6 +42,7 @@ struct Counters {
     int lockedAnswers = 0;  // ReadNext answers -3 while this is nonzero (-1: always)
     int createTable = 0;
     int closeTable = 0;
+    int index = 0;          // Index calls; they answer -3 like ReadNext while locked
 } g_counters;
 
 // What the last CreateTable of a cache received.
@@ -117,6 +118,15 @@ int CloseTable(TableHandle* h) {
     return 0;
 }
 
+[[maybe_unused]] int Index(TableHandle*, SlotWord, SlotWord, SlotWord, SlotWord) {
+    ++g_counters.index;
+    if (g_counters.lockedAnswers != 0) {
+        if (g_counters.lockedAnswers > 0) --g_counters.lockedAnswers;
+        return -3;
+    }
+    return 0;
+}
+
 [[maybe_unused]] int IsSameTable(TableHandle*, TableHandle*) { return 1; }
 
 [[maybe_unused]] int RecordSize(TableHandle*, uint32_t* size) {
@@ -153,6 +163,7 @@ DriverFunctionVector MakeVector() {
     v.slots[kSlotDeleteTable] = reinterpret_cast<DriverSlot>(&DeleteTable);
     v.slots[kSlotAlterTable] = reinterpret_cast<DriverSlot>(&AlterTable);
     v.slots[kSlotReadNext] = reinterpret_cast<DriverSlot>(&ReadNext);
+    v.slots[kSlotIndex] = reinterpret_cast<DriverSlot>(&Index);
     v.slots[kSlotIsSameTable] = reinterpret_cast<DriverSlot>(&IsSameTable);
     v.slots[kSlotRecordSize] = reinterpret_cast<DriverSlot>(&RecordSize);
     v.slots[kSlotGetTableProperty] = reinterpret_cast<DriverSlot>(&GetTableProperty);

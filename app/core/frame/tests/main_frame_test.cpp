@@ -16,6 +16,11 @@
 #include "frame_placement.h"
 #include "main_frame.h"
 #include "message_box.h"
+#include "name_maps.h"
+#include "neighbours.h"
+#include "platform/win_commctrl.h"
+#include "platform/win_profile.h"
+#include "view_context.h"
 #include "platform/afx/afxstr.h"
 #include "platform/display.h"
 #include "platform/win_dialogs.h"
@@ -273,6 +278,188 @@ TEST_F(FrameTest, PlacementIsStoredAndAnOffScreenOneFallsBack) {
     GetWindowRect(frame->m_hWnd, &r);
     EXPECT_LT(r.left, 1024);
     EXPECT_LT(r.top, 768);
+}
+
+// Neighbours that answer the frame's questions about the view state and
+// record what it hands them.
+struct FrameViews : app::ViewsServices {
+    uint32_t ViewModeWord(const void*) override { return mode; }
+    uint32_t LayoutKindWord(const void*) override { return kind; }
+    bool DesignToolActive() override { return tool; }
+    int DesignSelectedCount() override { return selected; }
+    int DesignSelectionHelpId() override { return 9033; }
+    bool DesignSelectionActive() override { return selecting; }
+    bool ChartObjectSelected() override { return chart; }
+    uint32_t mode = 0, kind = 0;
+    bool tool = false, chart = false, selecting = false;
+    int selected = 0;
+};
+struct FrameDialogs : app::DialogKitServices {
+    int StatusBarGetHeight() override { return 22; }
+    int StatusCaptionHelpClear() override {
+        ++captionHelpCleared;
+        return 1;
+    }
+    int captionHelpCleared = 0;
+};
+struct FrameFiles : app::FilesServices {
+    void MailCheckInbox(int message) override { polls.push_back(message); }
+    std::vector<int> polls;
+};
+struct FramePanels : app::PropertyPanelServices {
+    void PbxTrackSelection(int, int) override { ++synced; }
+    int synced = 0;
+};
+
+TEST_F(FrameTest, HelpContextFollowsTheViewState) {
+    ASSERT_TRUE(MakeFrame());
+    FrameViews views;
+    app::InstallNeighbours({&views, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
+    auto help = [&] { return SendMessageA(frame->m_hWnd, app::kMsgHelpContext, 0, 0); };
+    EXPECT_EQ(help(), 0) << "no current view";
+    int view = 0, layout = 0;
+    app::CurrentView().view = &view;
+    app::CurrentView().layout = &layout;
+    struct Case {
+        uint32_t mode, kind;
+        bool tool;
+        int selected;
+        bool chart;
+        LRESULT help;
+    } cases[] = {
+        {0x04, 16, false, 0, false, 3005},  {0x44, 16, false, 0, false, 3005}, {0x40, 32, false, 0, false, 3006},
+        {0x01, 16, true, 2, false, 2513},   {0x01, 16, false, 2, false, 8538}, {0x01, 16, false, 1, false, 9033},
+        {0x00, 16, false, 0, true, 5050},   {0x00, 16, false, 0, false, 2504}, {0x00, 32, false, 0, false, 2506},
+        {0x00, 64, false, 0, false, 2508},  {0x00, 272, false, 0, false, 2507}, {0x00, 2048, false, 0, false, 2511},
+        {0x00, 6144, false, 0, false, 2509}, {0x00, 16416, false, 0, false, 2514},
+        {0x00, 32784, false, 0, false, 2512}, {0x00, 12, false, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        views.mode = c.mode;
+        views.kind = c.kind;
+        views.tool = c.tool;
+        views.selected = c.selected;
+        views.chart = c.chart;
+        EXPECT_EQ(help(), c.help) << "mode " << c.mode << " kind " << c.kind;
+    }
+    app::CurrentView() = app::CurrentViewContext{};
+    app::InstallNeighbours({});
+}
+
+TEST_F(FrameTest, TipsLayoutRequestsAndTimersReachTheirOwners) {
+    ASSERT_TRUE(MakeFrame());
+    FrameDialogs dialogs;
+    FrameFiles files;
+    app::InstallNeighbours({nullptr, nullptr, &dialogs, nullptr, nullptr, &files, nullptr});
+    // A tip asked of the frame is the string named by the control id, cut
+    // to the 80 characters of the record.
+    for (int id : {IDS_MSG_FILE_NOT_FOUND, 32800}) {
+        NMTTDISPINFOA tip{};
+        tip.hdr.hwndFrom = frame->m_hWnd;
+        tip.hdr.idFrom = static_cast<UINT_PTR>(id);
+        tip.hdr.code = TTN_NEEDTEXTA;
+        SendMessageA(frame->m_hWnd, WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&tip));
+        char whole[256] = {};
+        LoadStringA(app::App().resources, static_cast<UINT>(id), whole, sizeof whole);
+        ASSERT_NE(tip.lpszText, nullptr);
+        EXPECT_EQ(std::string(tip.lpszText), std::string(whole).substr(0, 79)) << id;
+    }
+    RECT r{0, 0, 800, 600};
+    EXPECT_EQ(SendMessageA(frame->m_hWnd, app::kMsgLayoutRequest, 0, reinterpret_cast<LPARAM>(&r)), 1);
+    EXPECT_EQ(r.bottom, 578) << "less the status bar";
+    SendMessageA(frame->m_hWnd, WM_TIMER, app::kCaptionHelpTimer, 0);
+    SendMessageA(frame->m_hWnd, WM_TIMER, app::kMailPollTimer, 0);
+    EXPECT_EQ(dialogs.captionHelpCleared, 1);
+    EXPECT_EQ(files.polls, std::vector<int>{1033});
+    EXPECT_TRUE(commands.events.empty()) << "handled timers raise no script event";
+    app::InstallNeighbours({});
+}
+
+TEST_F(FrameTest, SettingsChangesRecacheFormatsAndWaitWhileTheFrameIsDisabled) {
+    ASSERT_TRUE(MakeFrame());
+    FrameViews views;
+    FramePanels panels;
+    app::InstallNeighbours({&views, nullptr, nullptr, &panels, nullptr, nullptr, nullptr});
+    WriteProfileStringA("intl", "sShortDate", "M/d/yyyy");
+    app::AppFreeCachedFormats();
+    app::AppCacheFormats();
+    ASSERT_STREQ(app::AppShortDateFormat(), "M/d/yyyy");
+
+    // Unchanged formats: the Propbox is only asked to refresh on idle.
+    app::App().idle.propboxSync = false;
+    SendMessageA(frame->m_hWnd, WM_WININICHANGE, 0, reinterpret_cast<LPARAM>("intl"));
+    EXPECT_TRUE(app::App().idle.propboxSync);
+    EXPECT_EQ(panels.synced, 0);
+    EXPECT_FALSE(frame->SettingsChangePending());
+
+    // A new date pattern is cached again and the Propbox follows at once.
+    WriteProfileStringA("intl", "sShortDate", "dd.MM.yyyy");
+    SendMessageA(frame->m_hWnd, WM_WININICHANGE, 0, reinterpret_cast<LPARAM>("intl"));
+    EXPECT_STREQ(app::AppShortDateFormat(), "dd.MM.yyyy");
+    EXPECT_EQ(panels.synced, 1);
+
+    // Disabled, or during a design selection, the printer part waits for
+    // WM_ENABLE, which sends the change again.
+    EnableWindow(frame->m_hWnd, FALSE);
+    SendMessageA(frame->m_hWnd, WM_DEVMODECHANGE, 0, 0);
+    EXPECT_TRUE(frame->SettingsChangePending());
+    views.selecting = true;
+    EnableWindow(frame->m_hWnd, TRUE);
+    platform::PumpPendingMessages();
+    EXPECT_TRUE(frame->SettingsChangePending()) << "a design selection holds it back";
+    views.selecting = false;
+    EnableWindow(frame->m_hWnd, FALSE);
+    EnableWindow(frame->m_hWnd, TRUE);
+    platform::PumpPendingMessages();
+    EXPECT_FALSE(frame->SettingsChangePending());
+    app::AppFreeCachedFormats();
+    app::InstallNeighbours({});
+}
+
+TEST_F(FrameTest, KeysAndCancelModeGoToTheActiveChild) {
+    ASSERT_TRUE(MakeFrame());
+    static std::vector<UINT> seen;
+    seen.clear();
+    WNDCLASSA recording{};
+    recording.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == WM_KEYDOWN || m == WM_CANCELMODE) seen.push_back(m);
+        return DefMDIChildProcA(w, m, wp, lp);
+    };
+    recording.lpszClassName = "FrameTestRecordingChild";
+    RegisterClassA(&recording);
+    SendMessageA(frame->m_hWnd, WM_KEYDOWN, VK_F5, 0);  // no child: nothing to forward to
+    EXPECT_TRUE(seen.empty());
+    MDICREATESTRUCTA cs{"FrameTestRecordingChild", "child", nullptr, 0, 0, 200, 150, WS_VISIBLE, 0};
+    HWND child = reinterpret_cast<HWND>(
+        SendMessageA(frame->m_hWndMDIClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&cs)));
+    ASSERT_NE(child, nullptr);
+    SetFocus(frame->m_hWnd);
+    EXPECT_EQ(GetFocus(), child) << "the frame hands its focus to the active child";
+    SetFocus(nullptr);
+    SendMessageA(frame->m_hWnd, WM_KEYDOWN, VK_F5, 0);
+    SendMessageA(frame->m_hWnd, WM_CANCELMODE, 0, 0);
+    EXPECT_EQ(GetFocus(), child);
+    EXPECT_EQ(seen, (std::vector<UINT>{WM_KEYDOWN, WM_CANCELMODE}));
+}
+
+TEST_F(FrameTest, ClientKeepsItsChildWhileAModalDialogHasDisabledTheFrame) {
+    ASSERT_TRUE(MakeFrame());
+    ShowWindow(frame->m_hWnd, SW_SHOW);  // only shown children take turns
+    HWND client = frame->m_hWndMDIClient;
+    EXPECT_EQ(GetDlgCtrlID(client), 0xE900);
+    EXPECT_TRUE(GetWindowLongA(client, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+    HWND first = MakeChild();
+    HWND second = MakeChild();
+    ASSERT_EQ(Active(), second);
+    EnableWindow(frame->m_hWnd, FALSE);
+    SendMessageA(client, WM_MDINEXT, 0, 0);
+    EXPECT_EQ(Active(), second) << "refused while the frame is disabled";
+    EnableWindow(frame->m_hWnd, TRUE);
+    SendMessageA(client, WM_MDINEXT, 0, 0);
+    EXPECT_EQ(Active(), first);
+    // Destroyed, the frame gives the client its own procedure back first.
+    frame->DestroyWindow();
+    frame = nullptr;
 }
 
 TEST(FramePlacement, UsableRectangles) {

@@ -87,6 +87,49 @@ TEST_F(LocaleTest, SeparatorsAreRepairedAndReachTheExpressionSettings) {
     EXPECT_EQ(app::Locale().decimalSep, '.');
 }
 
+// The date patterns take the expression library's month, day and year
+// letters outside quoted runs; apostrophes become double quotes first.
+TEST_F(LocaleTest, DatePatternsTakeTheFormatLetters) {
+    auto expr = std::make_unique<ExpressionSettingsRecord>();
+    const char letters[] = "MTJQDHAB\"";  // month, day, year first, as a German bundle names them
+    expr->separators = letters;
+    struct Case {
+        const char* pattern;
+        bool localize;
+        const char* shown;
+    } cases[] = {
+        {"dd.MM.yyyy", true, "TT.MM.JJJJ"},
+        {"dd.MM.yyyy", false, "dd.MM.yyyy"},
+        {"d' de 'MMMM' de 'yyyy", true, "T\" de \"MMMM\" de \"JJJJ"},
+        {"yyyy''dd m", true, "JJJJ\"\"TT M"},     // a doubled quote opens no run
+        {"'day' d, 'Year'Y", true, "\"day\" T, \"Year\"J"},
+        {"'open d", true, "\"open d"},           // an unclosed run keeps its letters
+    };
+    for (const Case& c : cases) {
+        app::LocaleReset();
+        Intl("sShortDate", c.pattern);
+        Intl("sLongDate", c.pattern);
+        app::LocaleLoadSettings(expr.get());
+        char shortText[64] = {}, longText[64] = {};
+        EXPECT_GT(app::LocaleShortDateFormat(shortText, sizeof shortText, c.localize), 0) << c.pattern;
+        EXPECT_GT(app::LocaleLongDateFormat(longText, sizeof longText, c.localize), 0) << c.pattern;
+        EXPECT_STREQ(shortText, c.shown) << c.pattern;
+        EXPECT_STREQ(longText, c.shown) << c.pattern;
+    }
+    // Without expression settings (or their letters) the pattern stays.
+    app::LocaleReset();
+    Intl("sShortDate", "d/M/y");
+    app::LocaleLoadSettings(nullptr);
+    char text[32] = {};
+    app::LocaleShortDateFormat(text, sizeof text, true);
+    EXPECT_STREQ(text, "d/M/y");
+    expr->separators = nullptr;
+    app::LocaleLoadSettings(expr.get());
+    app::LocaleShortDateFormat(text, sizeof text, true);
+    EXPECT_STREQ(text, "d/M/y");
+    EXPECT_EQ(app::LocaleShortDateFormat(nullptr, 0, true), 0);
+}
+
 TEST_F(LocaleTest, Formatters) {
     Intl("iTime", "0");
     Intl("s1159", "AM");

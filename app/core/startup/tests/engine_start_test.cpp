@@ -6,16 +6,22 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app_object.h"
 #include "app_state.h"
 #include "engine_sandbox.h"
 #include "engine_start.h"
+#include "host_services.h"
+#include "message_box.h"
+#include "neighbours.h"
 #include "error_report.h"
 #include "name_maps.h"
 #include "platform/keyio.h"
 #include "platform/win_registry.h"
 #include "platform/display.h"
+#include "platform/win_dialogs.h"
 #include "platform/win_resources.h"
 #include "preferences.h"
 #include "startup_state.h"
@@ -70,9 +76,10 @@ TEST_F(EngineStart, PlugInSeesTheHostServicesInTheirSlots) {
 
     const HostCallbackTable* seen =
         reinterpret_cast<const HostCallbackTable* (*)()>(sandbox().DriverExport("lqprobe.so", "FakeHostSeen"))();
-    // Slots 0 to 6 wait for the files subsystem and the dialog kit.
+    // Slot 1 is the program's own lock question; 0 and 2 to 6 wait for the
+    // files subsystem and the dialog kit.
     EXPECT_EQ(seen->checkTableName, nullptr);
-    EXPECT_EQ(seen->askRetryLocked, nullptr);
+    EXPECT_EQ(seen->askRetryLocked, &app::EngineAskRetryLocked);
     EXPECT_EQ(seen->progressStep, nullptr);
     EXPECT_EQ(seen->progressSetTotal, nullptr);
     EXPECT_EQ(seen->progressSetPhase, nullptr);
@@ -135,6 +142,157 @@ TEST_F(EngineStart, InitApplicationStartsTheEngineAndCompilesTheStartupFormulas)
     EXPECT_NE(app::AppShortDateFormat(), nullptr) << "formats cached";
     theApp.FreeStartupExpressions();
     EXPECT_EQ(theApp.StartupExpressions(), nullptr);
+}
+
+// A files subsystem and dialog kit that record what the engine's plug-in
+// asks of them through the host services.
+struct RecordingFiles : app::FilesServices {
+    bool OffersTableNameCheck() const override { return true; }
+    int TblCheckFileName(char* name, int, int typeIndex) override {
+        names.push_back(std::string(name) + "@" + std::to_string(typeIndex));
+        return -5507;
+    }
+    std::vector<std::string> names;
+};
+struct RecordingDialogs : app::DialogKitServices {
+    bool OffersProgress() const override { return true; }
+    int DlgProgressStep() override {
+        calls.push_back("step");
+        return stop;
+    }
+    void DlgProgressSetRange(int32_t t) override { calls.push_back("range " + std::to_string(t)); }
+    void DlgProgressSetPhase(int32_t s, int32_t p) override {
+        calls.push_back("phase " + std::to_string(s) + " " + std::to_string(p));
+    }
+    void DlgProgressOpen(int32_t n) override { calls.push_back("open " + std::to_string(n)); }
+    void DlgProgressClose() override { calls.push_back("close"); }
+    std::vector<std::string> calls;
+    int stop = 0;
+};
+struct RecordingViews : app::ViewsServices {
+    void ViewSetRedraw(HWND, bool on) override { calls.push_back(on ? "redraw on" : "redraw off"); }
+    bool ViewRedrawDeferred(HWND) override { return deferred; }
+    void ViewSetProgressStop(HWND, bool stop) override { calls.push_back(stop ? "stop" : "go"); }
+    std::vector<std::string> calls;
+    bool deferred = false;
+};
+
+TEST_F(EngineStart, InstalledNameCheckAndProgressDialogFillTheirSlots) {
+    RecordingFiles files;
+    RecordingDialogs dialogs;
+    app::InstallNeighbours({nullptr, nullptr, &dialogs, nullptr, nullptr, &files, nullptr});
+    ASSERT_EQ(app::AppStartEngine().status, 0);
+    app::InstallNeighbours({});
+    const HostCallbackTable* seen =
+        reinterpret_cast<const HostCallbackTable* (*)()>(sandbox().DriverExport("lqprobe.so", "FakeHostSeen"))();
+    ASSERT_NE(seen->checkTableName, nullptr);
+    ASSERT_NE(seen->progressStep, nullptr);
+    ASSERT_NE(seen->progressSetTotal, nullptr);
+    ASSERT_NE(seen->progressSetPhase, nullptr);
+    ASSERT_NE(seen->progressOpen, nullptr);
+    ASSERT_NE(seen->progressClose, nullptr);
+    // The table copies reach the services installed at the time of the call.
+    app::InstallNeighbours({nullptr, nullptr, &dialogs, nullptr, nullptr, &files, nullptr});
+    char name[] = "\" \"";
+    EXPECT_EQ(seen->checkTableName(name, 7, 3), -5507);
+    EXPECT_EQ(files.names, std::vector<std::string>{"\" \"@3"});
+    seen->progressOpen(2);
+    seen->progressSetPhase(1, 5);
+    seen->progressSetTotal(40);
+    EXPECT_EQ(seen->progressStep(), 0);
+    dialogs.stop = 1;
+    EXPECT_EQ(seen->progressStep(), 1);
+    seen->progressClose();
+    EXPECT_EQ(dialogs.calls,
+              (std::vector<std::string>{"open 2", "phase 1 5", "range 40", "step", "step", "close"}));
+    app::InstallNeighbours({});
+}
+
+// The join-path callback the expression library gets is the installed
+// records subsystem's; without one no table is reachable.
+TEST(JoinPathCallback, AnswersThroughTheInstalledRecords) {
+    struct Joined : app::RecordsServices {
+        int JoinPathTableOf(uint32_t tableId, uint32_t fieldId, uint16_t* fieldTable) override {
+            *fieldTable = static_cast<uint16_t>(fieldId >> 16);
+            return *fieldTable == tableId;
+        }
+    } joined;
+    uint16_t table = 9;
+    EXPECT_EQ(app::JoinPathTableOf(2, 0x20001, &table), 0);
+    EXPECT_EQ(table, 0);
+    app::Neighbours n{};
+    n.records = &joined;
+    app::InstallNeighbours(n);
+    EXPECT_EQ(app::JoinPathTableOf(2, 0x20001, &table), 1);
+    EXPECT_EQ(table, 2);
+    EXPECT_EQ(app::JoinPathTableOf(3, 0x20001, &table), 0);
+    app::InstallNeighbours({});
+}
+
+// The index-build flag of slot 9 and the lock question of slot 1, through
+// the engine's index call on a plug-in table that stays locked.
+TEST_F(EngineStart, IndexBuildFlagSuppressesTheLockQuestion) {
+    ASSERT_EQ(app::AppStartEngine().status, 0);
+    TableHandle* h = nullptr;
+    OpenParameterBlock block{};
+    ASSERT_EQ(sandbox().api.openTable(0, 0, "orders", &h, &block), 0);
+    auto index = sandbox().Export<decltype(&XIndex)>("XIndex");
+    int* c = sandbox().Counters("lqprobe.so");
+    std::vector<std::string> shown;
+    app::SetMessageObserver([&](int id, UINT style, const app::MsgArgs& args) {
+        shown.push_back(std::to_string(id) + " " + std::to_string(style) + " " + args.at(0).Describe() + " " +
+                        args.at(1).Describe());
+    });
+    RecordingViews views;
+    app::InstallNeighbours({&views, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
+    HWND view = CreateWindowExA(0, "STATIC", "view", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                                nullptr, nullptr);
+    app::CurrentView().window = view;
+
+    // While an index is built the lock comes back at once, unasked.
+    c[kLockedAnswers] = -1;
+    c[kIndexCalls] = 0;
+    app::IndexBuildLockFlag() = 1;
+    platform::AnswerDialog(IDD_MSGBOX_RETRYCANCEL, {platform::DialogStep::Press(IDRETRY)});
+    EXPECT_EQ(index(h, 0, 0, 0, 0), -3);
+    EXPECT_EQ(c[kIndexCalls], 1);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(views.calls.empty());
+
+    // Otherwise the user is asked: Retry calls again, Cancel gives up (-999)
+    // and stops the view's progress.
+    app::IndexBuildLockFlag() = 0;
+    c[kIndexCalls] = 0;
+    std::vector<int> answers{IDRETRY, IDCANCEL};
+    size_t asked = 0;
+    platform::AnswerDialog(IDD_MSGBOX_RETRYCANCEL, {platform::DialogStep::Run([&](HWND d) {
+                                                       const int id = answers.at(asked++);
+                                                       SendMessageA(d, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                                                                    reinterpret_cast<LPARAM>(GetDlgItem(d, id)));
+                                                   })});
+    EXPECT_EQ(index(h, 0, 0, 0, 0), -999);
+    EXPECT_EQ(c[kIndexCalls], 2);
+    EXPECT_EQ(asked, 2u);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], "-9981 293 text:orders number:-3");
+    EXPECT_EQ(views.calls, (std::vector<std::string>{"redraw off", "go", "redraw on", "redraw off", "go", "stop",
+                                                      "redraw on"}));
+    c[kLockedAnswers] = 1;  // locked once, then free
+    views.calls.clear();
+    views.deferred = true;  // already deferred: left as it is
+    answers = {IDRETRY};
+    asked = 0;
+    EXPECT_EQ(index(h, 0, 0, 0, 0), 0);
+    EXPECT_EQ(asked, 1u);
+    EXPECT_EQ(views.calls, std::vector<std::string>{"go"});
+    platform::ClearDialogAnswers();
+
+    c[kLockedAnswers] = 0;
+    app::CurrentView().window = nullptr;
+    DestroyWindow(view);
+    app::InstallNeighbours({});
+    app::SetMessageObserver(nullptr);
+    EXPECT_EQ(sandbox().api.closeTable(h), 0);
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ public:
     std::map<std::string, int> shown;     // show command per ShowFrame, "NoWilkom"
     bool maximized = false;
     bool broadcastDelivered = true;
+    bool spreadsheetQuery = false;        // the spreadsheet product's atom exists
+    std::string spreadsheetLanguage;
 
     bool Step(const std::string& name) {
         log.push_back(name);
@@ -31,6 +33,8 @@ public:
     std::string InstalledLanguages() override { return installed; }
     std::string DefaultLanguage() override { return defaultLanguage; }
     bool PostBroadcast(uint32_t value) override { return Step("broadcast " + std::to_string(value)) && broadcastDelivered; }
+    bool SpreadsheetQueryRunning() override { return spreadsheetQuery; }
+    std::string SpreadsheetLanguage() override { return spreadsheetLanguage; }
     HMODULE LoadLanguageBundle(const std::string& code) override {
         log.push_back("bundle " + code);
         return bundles.count(code) ? reinterpret_cast<HMODULE>(1) : nullptr;
@@ -103,6 +107,34 @@ TEST_F(WinMainTest, LanguageFallsBackToEnglishAndWithoutAnyBundleShowsTheBox) {
               (Steps{"bundle EN", "bundle EN", "no bundle box", "pref 339"}))
         << "start-up goes on after the box";
     EXPECT_EQ(none.log.back(), "free bundle");
+}
+
+// Embedded beside the spreadsheet product, the product's language is tried
+// first; started otherwise, or without the product's link, it is not asked.
+TEST_F(WinMainTest, SpreadsheetLanguageWinsWhenEmbeddedBesideIt) {
+    struct Case {
+        std::vector<std::string> args;
+        bool query;
+        std::string language;
+        int embedding;
+        Steps bundles;
+    } cases[] = {
+        {{"-EMBEDDING"}, true, "FR", 2, {"bundle FR", "bundle EN", "pref 339"}},
+        {{"-EMBEDDING"}, true, "", 2, {"bundle EN", "pref 339"}},
+        {{"-EMBEDDING"}, false, "FR", 1, {"bundle EN", "pref 339"}},
+        {{}, true, "FR", 0, {"bundle EN", "pref 339"}},
+    };
+    for (const Case& c : cases) {
+        app::Startup() = app::StartupState{};
+        RecordingSteps steps;
+        steps.bundles = {"EN"};
+        steps.spreadsheetQuery = c.query;
+        steps.spreadsheetLanguage = c.language;
+        app::WinMain(c.args, 1, steps);
+        EXPECT_EQ(app::Startup().startedForEmbedding, c.embedding) << c.language << c.query;
+        EXPECT_EQ(Steps(steps.log.begin(), steps.log.begin() + static_cast<long>(c.bundles.size())), c.bundles)
+            << c.language << c.query;
+    }
 }
 
 TEST_F(WinMainTest, FailedStartSkipsTheLoopButShutsDown) {

@@ -1,0 +1,93 @@
+// The design objects and styles, the assistants and the macros as the
+// application core and the document code call them. The defaults answer as
+// a program without those subsystems: no chart, no styles, no assistant
+// dialogs, no macros (nothing queued, nothing recorded, status 0 for
+// sections with nothing to write).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win_controls.h"
+#include "platform/win_dialogs.h"
+#include "platform/win_types.h"
+#include "platform/win_user.h"
+
+struct DocumentRecord;
+
+namespace app {
+
+struct ObjSlotData;
+
+// Design objects and styles.
+class ObjectsServices {
+public:
+    virtual ~ObjectsServices() = default;
+    // The rich-text control library, started beside the program and
+    // released at exit; false when it is missing.
+    virtual bool RichTextLibLoad() { return false; }
+    virtual void RichTextLibFree() {}
+    // The chart engine's answer to a request record (kind 5); false when
+    // there is no chart engine.
+    virtual bool ChartForwardRequest(int /*kind*/, void* /*request*/) { return false; }
+    virtual bool ChartIsActive(const ObjSlotData*) { return false; }
+    virtual int ChartSelectionTest() { return 0; }
+    // The context menu of the current view and selection (26433: no view).
+    virtual int ContextMenuResourceId() { return 26433; }
+    virtual int FontMatchFace(const char* /*face*/, int /*style*/, int /*charset*/) { return 0; }
+    virtual int FontAddCharsetSuffix(char* /*face*/, int charset) { return charset; }
+    virtual void* StyleGetArray(int /*kind*/, DocumentRecord*, int /*create*/) { return nullptr; }
+    virtual void* StyleReadRecord() { return nullptr; }
+    virtual int StyleWriteSection(DocumentRecord*) { return 0; }
+    // An object procedure call (slot, message, wParam, lParam).
+    virtual intptr_t ObjProc(ObjSlotData*, UINT /*message*/, WPARAM, LPARAM) { return 0; }
+};
+
+// Assistants.
+class AssistantServices {
+public:
+    virtual ~AssistantServices() = default;
+    virtual void JoinDialogRun() {}
+    virtual void NamedFindSortDialogRun() {}
+    virtual void AsstOpenSqlAssistant() {}
+    virtual void AsstRunFindAssistant() {}
+    virtual int AsstQueryItemWrite(const void* /*item*/) { return 0; }
+    virtual uint32_t AsstQueryItemGetSize(const void* /*item*/) { return 0; }
+    // 0 when nothing was created.
+    virtual int AsstRunForViewKind(DocumentRecord*, int /*kind*/) { return 0; }
+    // WM_COMMAND with the control's id and window.
+    virtual void DlgSendCtrlNotify(HWND window, int controlId, int notification) {
+        if (window)
+            SendMessageA(window, WM_COMMAND, MAKEWPARAM(controlId, notification),
+                         reinterpret_cast<LPARAM>(GetDlgItem(window, controlId)));
+    }
+};
+
+// Macros.
+class MacroServices {
+public:
+    virtual ~MacroServices() = default;
+    virtual void MacPrepareOld(DocumentRecord*) {}
+    virtual void MacConvertOld(DocumentRecord*, int /*macro*/) {}
+    virtual void MacUpdateReferences(DocumentRecord*) {}
+    virtual int MacRecorderState() { return 0; }
+    virtual void MacUpdateSavedRows(DocumentRecord*, const void* /*oldRow*/, uint16_t /*table*/) {}
+    // Names of the macros without a function key into a combo; its count.
+    virtual int MacroArrayFillComboBox(const void* /*array*/, HWND combo, int /*filter*/) {
+        return combo ? static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0)) : 0;
+    }
+    virtual void* MacNewArray() { return nullptr; }
+    virtual int MacProcessRunQueue(HWND) { return 0; }
+    virtual void MacQueueRun(DocumentRecord*, int /*macro*/, void*) {}
+    virtual bool MacRecorderIsRecording() { return false; }
+    virtual void* MacRecorderGetTarget() { return nullptr; }
+    virtual void MacRecorderStart() {}
+    virtual void MacRecorderStop() {}
+    virtual void MacRecorderAddStep(int /*kind*/, const void* /*value*/, const char* /*text*/) {}
+    virtual int MacroReadRecord(DocumentRecord*, void* /*record*/, int /*type*/) { return 0; }
+    virtual int MacroWriteSection(DocumentRecord*) { return 0; }
+    virtual void MacRunForView(int /*macro*/) {}
+    virtual int SendKeyReadRecord(DocumentRecord*) { return 0; }
+    virtual int SendKeyWriteSection(DocumentRecord*) { return 0; }
+};
+
+}  // namespace app

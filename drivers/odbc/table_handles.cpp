@@ -184,6 +184,17 @@ std::string FromSourceText(const OdbcConnection& c, const std::string& text) {
     return AnsiFromSourceText(text, c.plainAnsiText ? SourceEncoding::kAnsi : SourceEncoding::kUtf8, nullptr);
 }
 
+int CreateKeyedTable(OdbcConnection* c, const std::string& reference, const std::string& columns,
+                     const std::string& keyColumns) {
+    const std::string head = "CREATE TABLE " + reference + " (" + columns;
+    // Declared as the primary key, the key is found again whenever the table
+    // is opened (a data source may name no other best row id); a source that
+    // refuses the clause still gets the table, keyed by its unique index.
+    if (!keyColumns.empty() && ExecuteText(c, head + ", PRIMARY KEY (" + keyColumns + "))") == kOk) return kOk;
+    if (!keyColumns.empty()) TakeLastErrorText();
+    return ExecuteText(c, head + ")");
+}
+
 int ExecuteText(OdbcConnection* c, const std::string& text) {
     OdbcStatementSlot* slot = GetFreeStatementSlot(c);
     if (!slot) return kErrInvalidHandle;
@@ -339,8 +350,15 @@ VLMR_EXPORT int CreateTable(OdbcConnection* c, const char* name, SlotWord fieldC
     t->kind = kTableCreated;
     StoreName(*t, parts, given);
     const std::string reference = QualifiedName(*t);
-    const std::string columns = ColumnDefinitionList(*c, defs.data(), defs.size(), true);
-    if (const int r = ExecuteText(c, "CREATE TABLE " + reference + " (" + columns + ")"); r != kOk) return r;
+    const std::string columns = ToSourceText(*c, ColumnDefinitionList(*c, defs.data(), defs.size(), true));
+    std::string primaryKey;
+    {
+        const SourceTypes types = SourceTypesOf(*c);
+        for (size_t i : keyFields)
+            primaryKey += (primaryKey.empty() ? "" : ",") +
+                          ToSourceText(*c, FieldColumnRef(defs.data(), defs.size(), i, types, c->quote, true, ""));
+    }
+    if (const int r = CreateKeyedTable(c, reference, columns, primaryKey); r != kOk) return r;
     auto dropAgain = [&](int status) {
         ExecuteText(c, "DROP TABLE " + reference);
         return status;
@@ -400,8 +418,8 @@ VLMR_EXPORT int CreateTable(OdbcConnection* c, const char* name, SlotWord fieldC
             if (!list.empty()) list += ",";
             list += FieldColumnRef(defs.data(), defs.size(), i, types, c->quote, true, "");
         }
-        const std::string index = "CREATE UNIQUE INDEX " + QuoteIdentifier(indexTable, c->quote) + " ON " +
-                                  reference + " (" + ToSourceText(*c, list) + ")";
+        const std::string index = "CREATE UNIQUE INDEX " + QuoteIdentifier(ToSourceText(*c, indexTable), c->quote) +
+                                  " ON " + reference + " (" + ToSourceText(*c, list) + ")";
         if (ExecuteText(c, index) != kOk) return dropAgain(kErrIndexNotMade);
         t->keyMode = kKeyColumnsKnown;
         t->indexName = indexTable;

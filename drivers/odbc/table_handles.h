@@ -27,6 +27,10 @@ std::string FromSourceText(const OdbcConnection& c, const std::string& text);
 TableNameParts SourceTableParts(const OdbcConnection& c, const std::string& name);
 // Runs one statement on a free statement of the pool.
 int ExecuteText(OdbcConnection* c, const std::string& text);
+// CREATE TABLE with the key columns declared as the primary key, or without
+// the declaration when the data source refuses it.
+int CreateKeyedTable(OdbcConnection* c, const std::string& reference, const std::string& columns,
+                     const std::string& keyColumns);
 // The naming values of the connection's data-source type.
 NamingValues NamingOf(const OdbcConnection& c);
 

@@ -127,7 +127,9 @@ int RebuildTable(OdbcTableRecord* t, const std::string& newTable) {
 
     const std::string definitions =
         ToSourceText(*c, ColumnDefinitionList(*c, t->fields.data(), t->fields.size(), false));
-    if (const int r = ExecuteText(c, "CREATE TABLE " + newName + " (" + definitions + ")"); r != kOk) return r;
+    const bool keyed = t->keyMode == kKeyColumnsKnown && !t->keys.empty() &&
+                       std::all_of(t->keys.begin(), t->keys.end(), [](const KeyColumnRecord& k) { return k.fieldIndex >= 0; });
+    if (const int r = CreateKeyedTable(c, newName, definitions, keyed ? KeyColumnList(*t) : ""); r != kOk) return r;
     if (const int r = ExecuteText(c, "INSERT INTO " + newName + " (" + columns + ") SELECT " + columns + " FROM " +
                                          oldName);
         r != kOk) {
@@ -140,7 +142,7 @@ int RebuildTable(OdbcTableRecord* t, const std::string& newTable) {
     }
     // The key index of the table under its new name; its outcome does not
     // change the result.
-    if (t->keyMode == kKeyColumnsKnown && !t->keys.empty() && !(c->namingFlags & kNamingPseudoColumn)) {
+    if (keyed && !(c->namingFlags & kNamingPseudoColumn)) {
         const OdbcTypeEntry* e = EntryForConnection(*c);
         const int maxTable = e && e->maxTableName > 5 ? e->maxTableName : 260;
         const std::string index = newTable.substr(0, static_cast<size_t>(maxTable - 5)) + "_idx1";

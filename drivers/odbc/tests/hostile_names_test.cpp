@@ -34,7 +34,7 @@ std::vector<Case> Cases(int maxTable) {
         {"a\"b", "a\"b"},
         {"x\"; DROP TABLE t; --", "x\"; DROP TABLE t; --"},
         {"\"", "\""},
-        {"\"open", "\"open"},
+        {"\"opened", "\"opened"},
         {"\"Mixed\"", "Mixed"},  // one well-formed quoted identifier names Mixed
         {longName, maxTable >= 200 ? longName : ""},
     };
@@ -101,7 +101,7 @@ void RunHostileNames(bool postgres) {
     // of quotes with the quote doubled inside.
     const std::string trace = ReadTextFile(Env().driverManagerTraceFile);
     const std::string owner = postgres ? "\"postgres\"." : "";
-    for (const std::string name : {"a\"b", "x\"; DROP TABLE t; --", "\"open"}) {
+    for (const std::string name : {"a\"b", "x\"; DROP TABLE t; --", "\"opened"}) {
         const std::string quoted = owner + QuoteIdentifier(name, "\"");
         EXPECT_NE(trace.find("CREATE TABLE " + quoted + " ("), std::string::npos) << quoted;
         EXPECT_EQ(trace.find("CREATE TABLE " + owner + "\"" + name + "\" ("), std::string::npos) << name;

@@ -178,10 +178,11 @@ std::string SqliteQuery(const std::string& sql) {
 }
 
 std::string PsqlQuery(const std::string& sql) {
-    Fixture& f = Env();
-    const std::string cmd = "psql -X -q -At -h " + f.folder + "/pg -p " + std::to_string(f.pgPort) +
+    // psql itself (not the wrapper script), over TCP: the server trusts every
+    // local user, so no change of user is needed.
+    const std::string cmd = PgBin() + "psql -X -q -At -h 127.0.0.1 -p " + std::to_string(Env().pgPort) +
                             " -U postgres -d postgres";
-    return CommandAnswer(AsRoot() ? "runuser -u postgres -- " + cmd : cmd, sql);
+    return CommandAnswer(cmd, sql);
 }
 
 std::string ReadTextFile(const std::string& path) { return ReadFile(path); }

@@ -235,7 +235,7 @@ void CreateRenameDelete(Source& s) {
     EXPECT_EQ(s.Columns("made"), s.postgres ? "code character varying\nqty double precision\ndue date\n"
                                               "paid boolean\nnotes text\n"
                                             : "code varchar(10)\nqty double\ndue date\npaid bit\nnotes longvarchar(65536)\n");
-    EXPECT_EQ(s.Indexes("made"), "made_idx1\n");
+    EXPECT_EQ(s.Indexes("made"), s.postgres ? "made_idx1\nmade_pkey\n" : "made_idx1\nsqlite_autoindex_made_1\n");
     if (s.postgres) {
         EXPECT_EQ(s.Tool("SELECT attnotnull FROM pg_attribute WHERE attrelid = 'postgres.made'::regclass AND attnum > 0 "
                          "ORDER BY attnum;"),
@@ -250,12 +250,14 @@ void CreateRenameDelete(Source& s) {
     EXPECT_EQ(s.Count("moved"), "3\n");
     EXPECT_EQ(s.Tool("SELECT code || ':' || qty FROM " + s.ToolName("moved") + " ORDER BY code;"),
               s.postgres ? "a:1\nb:2\nc:3\n" : "a:1.0\nb:2.0\nc:3.0\n");
-    EXPECT_EQ(s.Indexes("moved"), "moved_idx1\n");
+    EXPECT_EQ(s.Indexes("moved"), s.postgres ? "moved_idx1\nmoved_pkey\n" : "moved_idx1\nsqlite_autoindex_moved_1\n");
     EXPECT_EQ(Count(t), 3);
 
     // A table open twice is neither renamed nor dropped.
     OdbcTableRecord* other = nullptr;
     ASSERT_EQ(OpenTable(c, s.Name("moved").c_str(), &other, flags, 0), 0);
+    EXPECT_EQ(flags[0], 0);  // opened again, the table keeps its key
+    EXPECT_EQ(KeyNames(other), (std::vector<std::string>{"code"}));
     EXPECT_EQ(RenameTable(t, s.Name("made").c_str()), kErrOpenElsewhere);
     EXPECT_EQ(DeleteTable(other), kErrOpenElsewhere);  // and the handle is closed
     EXPECT_TRUE(s.Exists("moved"));

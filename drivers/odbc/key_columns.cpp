@@ -8,6 +8,7 @@
 #include "byte_order.h"
 #include "field_mapping.h"
 #include "sql_names.h"
+#include "table_handles.h"
 
 namespace lqodbc {
 namespace {
@@ -227,7 +228,8 @@ void MatchKeyFields(OdbcTableRecord& t) {
     for (KeyColumnRecord& k : t.keys) {
         k.fieldIndex = -1;
         for (size_t f = 0; f < t.fields.size() && k.fieldIndex < 0; ++f) {
-            const std::string ref = FieldColumnRef(t.fields.data(), t.fields.size(), f, types, "", false, "");
+            const std::string ref =
+                ToSourceText(*t.connection, FieldColumnRef(t.fields.data(), t.fields.size(), f, types, "", false, ""));
             if (exact ? ref == k.columnName : EqualNoCase(ref, k.columnName)) k.fieldIndex = static_cast<int32_t>(f);
         }
     }

@@ -181,7 +181,10 @@ std::string ToSourceText(const OdbcConnection& c, const std::string& text) {
 }
 
 std::string FromSourceText(const OdbcConnection& c, const std::string& text) {
-    return AnsiFromSourceText(text, c.plainAnsiText ? SourceEncoding::kAnsi : SourceEncoding::kUtf8, nullptr);
+    int unmapped = 0;
+    std::string out = AnsiFromSourceText(text, c.plainAnsiText ? SourceEncoding::kAnsi : SourceEncoding::kUtf8, &unmapped);
+    LogUnmappedCharacters(unmapped);
+    return out;
 }
 
 int CreateKeyedTable(OdbcConnection* c, const std::string& reference, const std::string& columns,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -389,5 +390,40 @@ TEST(Tables, PrimaryKeyProperties) {
         if (r == 0) {
             EXPECT_EQ(out, k.value) << k.type << " " << k.property;
         }
+    }
+}
+
+// Text at the edge: UTF-8 unless the data source's entry names code page
+// 1252; the name stored is what the tool then shows, byte for byte.
+TEST(Tables, NamesCrossInTheSourcesCodePage) {
+    {
+        std::ofstream ini(Env().folder + "/odbc.ini", std::ios::app);
+        ini << "\n[lite1252]\nDriver = " << kSqliteDriver << "\nDatabase = " << Env().sqliteFile
+            << "\nVellomarCodePage = 1252\n";
+    }
+    SqliteQuery("DROP TABLE IF EXISTS \"caf\xC3\xA9\"; DROP TABLE IF EXISTS \"caf\xE9\";");
+    FieldDescriptor key = Field(kValueText, "n\xE4me", 4, true);  // a key field of a 1252 name
+    struct Case {
+        const char* server;
+        const char* stored;  // hex of the name in the catalogue
+    } cases[] = {{"", "636166C3A9\n"}, {"!!DSN=lite1252", "636166E9\n"}};
+    for (const Case& k : cases) {
+        LoginBuffers b("", "", k.server);
+        ASSERT_EQ(b.Login(TypeCodeOf(kSqliteDriver)), 0) << k.server << TakeLastErrorText();
+        EXPECT_EQ(b.connection->plainAnsiText, k.server[0] != 0);
+        OdbcTableRecord* t = nullptr;
+        SlotWord flags[2] = {0, 0};
+        ASSERT_EQ(CreateTable(b.connection, "caf\xE9", 1, &key, &t, flags), 0) << k.server << TakeLastErrorText();
+        CloseTable(t);
+        EXPECT_EQ(SqliteQuery("SELECT hex(name) FROM sqlite_master WHERE type = 'table' AND name LIKE 'caf%';"), k.stored);
+        ASSERT_EQ(OpenTable(b.connection, "caf\xE9", &t, flags, 0), 0) << k.server;
+        char text[261] = {};
+        ASSERT_EQ(GetTableProperty(t, 23, reinterpret_cast<SlotWord*>(text)), 0);
+        EXPECT_EQ(std::string(text), b.connection->quote + "caf\xE9" + b.connection->quote);
+        ASSERT_EQ(t->head.fieldCount, 1u);
+        EXPECT_STREQ(t->head.fields[0].name, "n\xE4me");
+        ASSERT_EQ(t->keys.size(), 1u) << k.server;
+        EXPECT_EQ(t->keys[0].fieldIndex, 0);
+        EXPECT_EQ(DeleteTable(t), 0);
     }
 }

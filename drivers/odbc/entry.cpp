@@ -86,6 +86,10 @@ DriverFunctionVector MakeVector() {
     LQODBC_SLOT(kSlotIsSameTable, IsSameTable);
     LQODBC_SLOT(kSlotSetTableProperty, SetTableProperty);
     LQODBC_SLOT(kSlotGetTableProperty, GetTableProperty);
+    LQODBC_SLOT(kSlotChkFldName, ChkFldName);
+    LQODBC_SLOT(kSlotCmpFldNm, CmpFldNm);
+    LQODBC_SLOT(kSlotIsKeyField, IsKeyField);
+    LQODBC_SLOT(kSlotIsFieldTypeModifiable, IsFieldTypeModifiable);
     return v;
 }
 

@@ -48,3 +48,10 @@ VLMR_EXPORT int IsLocal(void);
 VLMR_EXPORT int IsSameTable(OdbcTableRecord* a, OdbcTableRecord* b);
 VLMR_EXPORT int SetTableProperty(OdbcTableRecord* t, SlotWord property, SlotWord value);
 VLMR_EXPORT int GetTableProperty(OdbcTableRecord* t, SlotWord property, SlotWord* value);
+
+// Names.
+VLMR_EXPORT int ChkFldName(SlotWord typeCode, OdbcConnection* c, SlotWord, char* name, SlotWord kind,
+                           const FieldDescriptor* field);
+VLMR_EXPORT int CmpFldNm(SlotWord typeCode, OdbcConnection* c, const char* a, const char* b);
+VLMR_EXPORT int IsKeyField(OdbcTableRecord* t, SlotWord field);
+VLMR_EXPORT int IsFieldTypeModifiable(OdbcConnection* c, SlotWord valueType, SlotWord);

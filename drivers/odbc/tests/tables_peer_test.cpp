@@ -12,6 +12,7 @@
 #include "ddl_columns.h"
 #include "driver_session.h"
 #include "expr_types.h"
+#include "field_names.h"
 #include "key_columns.h"
 #include "table_handles.h"
 
@@ -160,6 +161,8 @@ void OpenKeyedTable(Source& s) {
     EXPECT_EQ(ours, toolKeys);
     EXPECT_EQ(t->keys[0].fieldIndex, 0);
     EXPECT_EQ(t->keys[1].fieldIndex, 1);
+    EXPECT_EQ(IsKeyField(t, 0) + IsKeyField(t, 1) + IsKeyField(t, 2) + IsKeyField(t, 3), 2);
+    EXPECT_EQ(IsKeyField(t, 2), 0);
     EXPECT_EQ(Property(t, 13), 2);
     EXPECT_EQ(Property(t, 1), 0);
     EXPECT_EQ(Property(t, 8), 0);
@@ -426,4 +429,35 @@ TEST(Tables, NamesCrossInTheSourcesCodePage) {
         EXPECT_EQ(t->keys[0].fieldIndex, 0);
         EXPECT_EQ(DeleteTable(t), 0);
     }
+}
+
+// The engine's name slots on a logged-in source and on its type alone.
+TEST(Tables, NameSlots) {
+    Source s(false);
+    ASSERT_EQ(s.Login(), 0);
+    const SlotWord type = s.C()->typeCode;
+    struct Case {
+        bool connected;
+        const char* name;
+        int kind;
+        int status;
+        const char* after;
+    } cases[] = {
+        {true, "ORDER", kValueText, -7057, "ORDER"},   {true, "order", kTableNameKind, -7056, "order"},
+        {false, "Order", kValueNumber, -7057, "Order"}, {true, "qty", kValueNumber, 0, "qty"},
+        {true, "two words", kValueText, 0, "two words"}, {true, "", kTableNameKind, -5507, ""},
+        {true, "", kValueText, -5011, ""},
+    };
+    for (const Case& k : cases) {
+        char name[64];
+        std::strcpy(name, k.name);
+        EXPECT_EQ(ChkFldName(type, k.connected ? s.C() : nullptr, 0, name, k.kind, nullptr), k.status) << k.name;
+        EXPECT_STREQ(name, k.after);
+    }
+    char name[8] = "x";
+    EXPECT_EQ(ChkFldName(12345, s.C(), 0, name, kValueText, nullptr), kErrNoDataSource);
+    EXPECT_EQ(CmpFldNm(type, s.C(), "Qty", "Qty"), 1);
+    EXPECT_EQ(CmpFldNm(12345, s.C(), "Qty", "Qty"), 0);
+    EXPECT_EQ(IsFieldTypeModifiable(s.C(), kValueMemo, 0), 1);
+    EXPECT_EQ(IsFieldTypeModifiable(nullptr, kValuePicture, 0), 1);
 }

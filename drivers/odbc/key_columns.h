@@ -10,6 +10,8 @@
 #include "odbc_driver.h"
 #include "table_columns.h"
 
+struct RecordBuffer;
+
 namespace lqodbc {
 
 inline constexpr int kErrKeyType = -1026;
@@ -42,6 +44,14 @@ int BindKeyCondition(OdbcTableRecord& t, SQLHSTMT statement, const uint8_t* reco
 int BindKeyResultColumns(const OdbcTableRecord& t, SQLHSTMT statement, uint8_t* recordId, SQLLEN* indicators,
                          int columnsBefore);
 void StoreKeyIndicators(const OdbcTableRecord& t, uint8_t* recordId, const SQLLEN* indicators);
+
+// Writes key column `key`'s slot from a host value (null: no value; for the
+// date half of a timestamp pair the time half's value comes too).
+int KeyValueFromHost(const OdbcTableRecord& t, size_t key, const FieldDescriptor& field, const void* value,
+                     const void* timeValue, bool pairDate, uint8_t* slot);
+
+// Fills the record id of a record buffer from its key fields' values.
+int RecordIdFromRecord(OdbcTableRecord& t, RecordBuffer* buffer, int mode);
 
 // The key columns' names in key order, quoted when quoting is in force,
 // separated by ",".

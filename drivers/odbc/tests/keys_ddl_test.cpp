@@ -12,6 +12,7 @@
 #include "expr_types.h"
 #include "field_mapping.h"
 #include "key_columns.h"
+#include "vlmrexpr.h"
 
 using namespace lqodbc;
 
@@ -172,4 +173,67 @@ TEST(Keys, ConditionTestsNullSlotsWithoutMarker) {
     c.quote = " ";  // no quoting: names as they stand
     t.keys.resize(2);
     EXPECT_EQ(KeyCondition(t, id.data()), "(K1 = ? AND K2 IS NULL)");
+}
+
+TEST(Keys, HostValuesIntoSlots) {
+    OdbcConnection c;
+    c.quote = "\"";
+    OdbcTableRecord t;
+    t.connection = &c;
+    ASSERT_EQ(MakeKeyColumnRecords({{"N", SQL_INTEGER, "I", 10, 4, 0, false},
+                                    {"C", SQL_CHAR, "C", 6, 6, 0, false},
+                                    {"V", SQL_VARCHAR, "V", 6, 6, 0, false},
+                                    {"D", SQL_TYPE_DATE, "D", 10, 6, 0, false},
+                                    {"TS", SQL_TIMESTAMP, "T", 26, 16, 0, false},
+                                    {"P_LOGIC9", SQL_VARCHAR, "V", 1, 1, 0, false},
+                                    {"W_DATE9", SQL_VARCHAR, "V", 13, 13, 0, false},
+                                    {"M", SQL_LONGVARCHAR, "L", 0, 100, 0, false}},
+                                   t.keys, t.head.recordIdSize),
+              0);
+    std::vector<uint8_t> slot(64);
+    const double number = 42.9;
+    const uint32_t day = 738000, time = 3723 * 100 + 45;  // 01:02:03.45
+    const int16_t yes = 1;
+    int y = 0, m = 0, d = 0;
+    convDate(day, &y, &m, &d);
+    auto length = [&] { return static_cast<int32_t>(bytes::Get32(slot.data())); };
+    auto text = [&] { return std::string(reinterpret_cast<const char*>(slot.data() + 4)); };
+
+    ASSERT_EQ(KeyValueFromHost(t, 0, Field(kValueNumber, "N", 8), &number, nullptr, false, slot.data()), 0);
+    int32_t n = 0;
+    std::memcpy(&n, slot.data() + 4, 4);
+    EXPECT_EQ(length(), 4);
+    EXPECT_EQ(n, 42);
+    ASSERT_EQ(KeyValueFromHost(t, 1, Field(kValueText, "C", 6), "ab", nullptr, false, slot.data()), 0);
+    EXPECT_EQ(length(), 6);
+    EXPECT_EQ(text(), "ab    ");
+    ASSERT_EQ(KeyValueFromHost(t, 2, Field(kValueText, "V", 6), "toolongtext", nullptr, false, slot.data()), 0);
+    EXPECT_EQ(length(), 6);
+    EXPECT_EQ(text(), "toolon");  // cut to the column, never past the slot
+    ASSERT_EQ(KeyValueFromHost(t, 3, Field(kValueDate, "D", 4), &day, nullptr, false, slot.data()), 0);
+    SQL_DATE_STRUCT date{};
+    std::memcpy(&date, slot.data() + 4, sizeof date);
+    EXPECT_EQ(length(), 6);
+    EXPECT_EQ(date.year, y);
+    EXPECT_EQ(date.month, m);
+    EXPECT_EQ(date.day, d);
+    ASSERT_EQ(KeyValueFromHost(t, 4, Field(kValueDate, "TS", 4, kVariableMark), &day, &time, true, slot.data()), 0);
+    SQL_TIMESTAMP_STRUCT stamp{};
+    std::memcpy(&stamp, slot.data() + 4, sizeof stamp);
+    EXPECT_EQ(length(), 16);
+    EXPECT_EQ(stamp.hour * 3600 + stamp.minute * 60 + stamp.second, 3723);
+    EXPECT_EQ(stamp.fraction, 450000000u);
+    // The date half of a pair whose time half has no value is NULL.
+    EXPECT_EQ(KeyValueFromHost(t, 4, Field(kValueDate, "TS", 4, kVariableMark), &day, nullptr, true, slot.data()), 0);
+    EXPECT_EQ(length(), kNullIndicator);
+    EXPECT_EQ(KeyValueFromHost(t, 1, Field(kValueText, "C", 6), nullptr, nullptr, false, slot.data()), 0);
+    EXPECT_EQ(length(), kNullIndicator);
+    ASSERT_EQ(KeyValueFromHost(t, 5, Field(kValueBoolean, "P", 2), &yes, nullptr, false, slot.data()), 0);
+    EXPECT_EQ(length(), 1);
+    EXPECT_EQ(slot[4], 1);
+    ASSERT_EQ(KeyValueFromHost(t, 6, Field(kValueDate, "W", 4), &day, nullptr, false, slot.data()), 0);
+    char iso[16];
+    std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", y, m, d);
+    EXPECT_EQ(text(), iso);
+    EXPECT_EQ(KeyValueFromHost(t, 7, Field(kValueMemo, "M", 10), "x", nullptr, false, slot.data()), kErrKeyType);
 }

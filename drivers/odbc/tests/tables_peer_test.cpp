@@ -14,6 +14,7 @@
 #include "expr_types.h"
 #include "field_names.h"
 #include "key_columns.h"
+#include "qengine.h"
 #include "table_handles.h"
 
 using namespace lqodbc;
@@ -175,6 +176,32 @@ void OpenKeyedTable(Source& s) {
 
     // A blank CHAR key is found again (bound as blanks, never as NULL).
     ExpectRecordIdsFindTheirRows(t, 3);
+    // A record id made from a record's field values selects that record.
+    {
+        std::vector<uint8_t> record(t->head.recordSize + 64);
+        RecordBuffer* buffer = reinterpret_cast<RecordBuffer*>(record.data());
+        DataBuffInit(t->head.fieldCount, t->head.recordIdSize, buffer);
+        const double k1 = 2;
+        DataBuffSetValue(&t->head.fields[0], buffer, static_cast<uint32_t>(record.size()), &k1);
+        DataBuffSetValue(&t->head.fields[1], buffer, static_cast<uint32_t>(record.size()), "ab");
+        ASSERT_EQ(RecordIdFromRecord(*t, buffer, 0), 0);
+        const uint8_t* id = record.data() + 9 + 4 * t->head.fieldCount;
+        OdbcStatementSlot* slot = GetFreeStatementSlot(c);
+        slot->useMark = 1;
+        const std::string text = "SELECT " + c->quote + "name" + c->quote + " FROM " + QualifiedName(*t) + " WHERE " +
+                                 KeyCondition(*t, id);
+        int parameter = 1;
+        ASSERT_EQ(BindKeyCondition(*t, slot->statement, id, parameter, -1), 0);
+        EXPECT_EQ(parameter, 3);
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(slot->statement, (SQLCHAR*)text.c_str(), SQL_NTS))) << text;
+        char name[32] = {};
+        SQLLEN ind = 0;
+        SQLBindCol(slot->statement, 1, SQL_C_CHAR, name, sizeof name, &ind);
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLFetch(slot->statement)));
+        EXPECT_EQ(ind, SQL_NULL_DATA);  // (2, 'ab') has no name
+        EXPECT_EQ(SQLFetch(slot->statement), SQL_NO_DATA);
+        ReleaseStatementSlot(slot);
+    }
 
     // A second open is a record of its own; closing one leaves the other.
     OdbcTableRecord* second = nullptr;

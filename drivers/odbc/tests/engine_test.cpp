@@ -42,8 +42,10 @@ public:
         engine_ = dlopen((folder_ + "/libqengine.so").c_str(), RTLD_NOW | RTLD_GLOBAL);
         if (!engine_) throw std::runtime_error(dlerror());
     }
-    ~EngineSandbox() {
+    ~EngineSandbox() { Stop(); }
+    void Stop() {
         if (started_) Get<decltype(&XExit)>("XExit")();
+        started_ = false;
     }
     template <typename Fn>
     Fn Get(const char* name) const {
@@ -78,12 +80,26 @@ private:
     HostCallbackTable host_{};
 };
 
-// One engine per process: the sandbox copy is loaded once and started once.
+// One engine per process: the sandbox copy is loaded once and started once,
+// and stopped when the tests are done (before the process's own exit).
+EngineSandbox* g_box = nullptr;
+
+class StopEngine : public ::testing::Environment {
+public:
+    void TearDown() override {
+        if (g_box) g_box->Stop();
+    }
+};
+::testing::Environment* const g_stopEngine = ::testing::AddGlobalTestEnvironment(new StopEngine);
+
 EngineSandbox& SharedBox(int* started = nullptr) {
-    static EngineSandbox box;
-    static const int status = box.Start();
+    static int status = -1;
+    if (!g_box) {
+        g_box = new EngineSandbox;
+        status = g_box->Start();
+    }
     if (started) *started = status;
-    return box;
+    return *g_box;
 }
 
 int CollectName(const char* name, SlotWord value) {

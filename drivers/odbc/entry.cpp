@@ -75,6 +75,21 @@ DriverFunctionVector MakeVector() {
     LQODBC_SLOT(kSlotConfigure, Configure);
     LQODBC_SLOT(kSlotGetSpecialCurrentCat, GetSpecialCurrentCat);
     LQODBC_SLOT(kSlotGetPKProperty, GetPKProperty);
+    LQODBC_SLOT(kSlotOpenTable, OpenTable);
+    LQODBC_SLOT(kSlotCreateTable, CreateTable);
+    LQODBC_SLOT(kSlotCloseTable, CloseTable);
+    LQODBC_SLOT(kSlotDeleteTable, DeleteTable);
+    LQODBC_SLOT(kSlotRenameTable, RenameTable);
+    LQODBC_SLOT(kSlotMakeSelect, MakeSelect);
+    LQODBC_SLOT(kSlotRecordCount, RecordCount);
+    LQODBC_SLOT(kSlotIsLocal, IsLocal);
+    LQODBC_SLOT(kSlotIsSameTable, IsSameTable);
+    LQODBC_SLOT(kSlotSetTableProperty, SetTableProperty);
+    LQODBC_SLOT(kSlotGetTableProperty, GetTableProperty);
+    LQODBC_SLOT(kSlotChkFldName, ChkFldName);
+    LQODBC_SLOT(kSlotCmpFldNm, CmpFldNm);
+    LQODBC_SLOT(kSlotIsKeyField, IsKeyField);
+    LQODBC_SLOT(kSlotIsFieldTypeModifiable, IsFieldTypeModifiable);
     return v;
 }
 
@@ -150,11 +165,70 @@ VLMR_EXPORT int ExitDB(HMODULE) {
 
 VLMR_EXPORT int ExecEnd(void) { return kOk; }
 
-// The table layer answers the table properties; here only the last error text.
-VLMR_EXPORT int GetPKProperty(SlotWord, SlotWord property, SlotWord, char* buffer) {
-    if (property != kPropertyLastError) return kErrNotSupported;
-    const std::string text = TakeLastErrorText();
-    if (text.empty()) return kErrNotSupported;
-    if (buffer) CopyText(buffer, kLastErrorBuffer, text.c_str());
-    return kOk;
+namespace {
+
+// Property 9's answer for a type code, 0 when it has none.
+SlotWord PrimaryKeyKind(SlotWord t) {
+    if ((t >= 202 && t <= 212) || (t >= 220 && t <= 298)) return 3004;
+    if (t == kTypeGeneric) return 3005;
+    return 0;
+}
+
+}  // namespace
+
+// Numbers are written as one SlotWord at `buffer`; texts are copied into it.
+VLMR_EXPORT int GetPKProperty(SlotWord typeCode, SlotWord property, SlotWord argument, char* buffer) {
+    auto answer = [&](SlotWord v) {
+        if (buffer) std::memcpy(buffer, &v, sizeof v);
+        return kOk;
+    };
+    auto firstWord = [&]() -> SlotWord {
+        SlotWord w = 0;
+        std::memcpy(&w, reinterpret_cast<const void*>(argument), sizeof w);
+        return w;
+    };
+    switch (property) {
+        case 1: case 2: case 12: case 14: return answer(1);
+        case 6: {
+            const auto* c = reinterpret_cast<const OdbcConnection*>(argument);
+            if (typeCode == 205 || typeCode == 211 || typeCode == 212 || (c && c->bestRowIdPseudo))
+                return kErrNotSupported;
+            return answer(0);
+        }
+        case 7: {
+            const auto* c = reinterpret_cast<const OdbcConnection*>(argument);
+            if (!c) return kErrBadArgument;
+            if (buffer) CopyText(buffer, 129, c->quote);
+            return kOk;
+        }
+        case 8: case 11: case 21: return answer(0);
+        case 9: {
+            const SlotWord kind = PrimaryKeyKind(typeCode);
+            return kind ? answer(kind) : kErrNotSupported;
+        }
+        case 10: {
+            if (!argument) return answer(0);
+            switch (firstWord()) {
+                case 1: return answer(3004);
+                case 2: return answer(typeCode == kTypeGeneric ? 3005 : 3001);
+                case 3: return answer(3000);
+                default: return kErrNotSupported;
+            }
+        }
+        case 13: {
+            const SlotWord kind = PrimaryKeyKind(typeCode);
+            if (!kind || !argument) return answer(0);
+            return answer(firstWord() == kind ? 1 : 0);
+        }
+        case 16: case 28: return answer(typeCode == kTypeGeneric ? 1 : 0);
+        case 17: return answer(typeCode >= 100 ? 1 : 0);
+        case 18: return answer(2);
+        case kPropertyLastError: {
+            const std::string text = TakeLastErrorText();
+            if (text.empty()) return kErrNotSupported;
+            if (buffer) CopyText(buffer, kLastErrorBuffer, text.c_str());
+            return kOk;
+        }
+        default: return kErrNotSupported;
+    }
 }

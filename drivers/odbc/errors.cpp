@@ -93,3 +93,16 @@ void CloseErrorLog() {
 }
 
 }  // namespace lqodbc
+
+namespace lqodbc {
+
+void LogUnmappedCharacters(int count) {
+    if (count <= 0) return;
+    DriverState& d = Driver();
+    std::lock_guard<std::mutex> lock(d.errorLock);
+    if (!d.errorLog) return;
+    std::fprintf(d.errorLog, "%d character(s) without a code page 1252 form read as \"?\"\r\n", count);
+    std::fflush(d.errorLog);
+}
+
+}  // namespace lqodbc

@@ -528,6 +528,13 @@ int Login(OdbcConnection* c, LoginWork& w, char* user, char* password, char* ser
     }
     c->connectString.assign(reinterpret_cast<char*>(out), strnlen(reinterpret_cast<char*>(out), sizeof out));
     CopyField(c->dataSourceName, w.dataSource);
+    {
+        // A data source whose odbc.ini entry says "VellomarCodePage = 1252"
+        // speaks the Windows code page; any other speaks UTF-8.
+        const std::string dsn = c->dataSourceName[0] ? std::string(c->dataSourceName)
+                                                     : AttributeValue(c->connectString, "DSN").value_or("");
+        c->plainAnsiText = !dsn.empty() && ReadDataSourceSetting(dsn, "VellomarCodePage") == "1252";
+    }
 
     // Step 11: the user name and password the data source settled on.
     const ReturnedCredentials settled = SettleCredentials(c->connectString);

@@ -113,6 +113,9 @@ int RecordOdbcError(SQLHENV env, SQLHDBC dbc, SQLHSTMT stmt);
 void SetLastErrorText(const std::string& text);
 std::string TakeLastErrorText();
 void OpenErrorLog(const std::string& path);
+// Counts characters read from a data source that have no 1252 form (they
+// read as "?") in the error log.
+void LogUnmappedCharacters(int count);
 void CloseErrorLog();
 
 // --- settings and products ---

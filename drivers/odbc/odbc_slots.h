@@ -33,3 +33,25 @@ VLMR_EXPORT int OpenCategory(OdbcConnection* c, SlotWord check, const char* name
 VLMR_EXPORT int GetCategoryInfo(SlotWord flags, OdbcConnection* c, SlotWord unused, const char* table,
                                 NameCallback callback, SlotWord value);
 VLMR_EXPORT int GetTables(OdbcConnection* c, NameCallback callback, SlotWord value);
+
+// Table handles.
+VLMR_EXPORT int OpenTable(OdbcConnection* c, const char* name, OdbcTableRecord** out, SlotWord* flags, SlotWord);
+VLMR_EXPORT int CreateTable(OdbcConnection* c, const char* name, SlotWord fieldCount, FieldDescriptor* fields,
+                            OdbcTableRecord** out, SlotWord* flags);
+VLMR_EXPORT int CloseTable(OdbcTableRecord* t);
+VLMR_EXPORT int DeleteTable(OdbcTableRecord* t);
+VLMR_EXPORT int RenameTable(OdbcTableRecord* t, const char* newName);
+VLMR_EXPORT int MakeSelect(OdbcConnection* c, const char* name, uint32_t* size, uint32_t* needed, char* text,
+                           OdbcTableRecord* t, int32_t* rowCount);
+VLMR_EXPORT int RecordCount(OdbcTableRecord* t, int32_t* count, SlotWord flag);
+VLMR_EXPORT int IsLocal(void);
+VLMR_EXPORT int IsSameTable(OdbcTableRecord* a, OdbcTableRecord* b);
+VLMR_EXPORT int SetTableProperty(OdbcTableRecord* t, SlotWord property, SlotWord value);
+VLMR_EXPORT int GetTableProperty(OdbcTableRecord* t, SlotWord property, SlotWord* value);
+
+// Names.
+VLMR_EXPORT int ChkFldName(SlotWord typeCode, OdbcConnection* c, SlotWord, char* name, SlotWord kind,
+                           const FieldDescriptor* field);
+VLMR_EXPORT int CmpFldNm(SlotWord typeCode, OdbcConnection* c, const char* a, const char* b);
+VLMR_EXPORT int IsKeyField(OdbcTableRecord* t, SlotWord field);
+VLMR_EXPORT int IsFieldTypeModifiable(OdbcConnection* c, SlotWord valueType, SlotWord);

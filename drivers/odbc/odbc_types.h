@@ -146,13 +146,65 @@ struct OdbcConnection {
     int32_t cursorState[19] = {};
     std::vector<std::string> keywords;
     char tableNameFilter[260] = {};
+    int32_t aliasCounter = 0;     // only grows: aliases are never reused
+    bool bestRowIdPseudo = false; // the best row id is a pseudo column
+    bool plainAnsiText = false;   // the data source speaks 1252, not UTF-8
 };
 
-// The driver's table handle: the engine's head, then the driver's own state;
-// the table layer adds the rest.
+// One key column of a table, in key order. Its slot in a record id is a
+// 4-byte length or indicator (-1: NULL) followed by slotWidth - 4 value bytes.
+struct KeyColumnRecord {
+    char columnName[129] = {};
+    uint32_t slotWidth = 0;
+    int16_t sqlType = 0;
+    char typeName[129] = {};
+    uint32_t precision = 0;
+    int16_t scale = 0;
+    int32_t fieldIndex = -1;
+};
+
+// Table kinds.
+inline constexpr int kTableView = 0;
+inline constexpr int kTableCreated = 1;
+inline constexpr int kTableOfCatalogue = 6;
+inline constexpr int kTableSelect = 7;
+
+// Key modes.
+inline constexpr int kKeyUndecided = 256;
+inline constexpr int kKeyColumnsKnown = 2;
+inline constexpr int kKeyDocumentId = 3;
+
+// The driver's table handle: the engine's head, then the driver's own state.
 struct OdbcTableRecord {
-    TableHandle head;
+    TableHandle head{};
     OdbcConnection* connection = nullptr;
+    // The table's name parts as written in SQL (qualifier, owner, table).
+    std::string qualifier, owner, table;
+    int32_t kind = kTableOfCatalogue;
+    uint32_t longFieldCount = 0;
+    OdbcStatementSlot* slot = nullptr;
+    int32_t rowCount = 0;
+    std::vector<KeyColumnRecord> keys;
+    uint32_t extraRecordBytes = 0;
+    // Copies of record ids whose key values are bound as parameters, and one
+    // SQLLEN indicator per key column of each copy: the driver manager only
+    // ever sees these, never the 4-byte images of the record id.
+    std::vector<uint8_t> keyParameterArea;
+    std::vector<SQLLEN> keyParameterIndicators;
+    std::string keyColumnList;
+    int32_t keyMode = kKeyUndecided;
+    std::string indexQualifier;
+    std::string indexName;
+    std::vector<FieldDescriptor> fields;  // head.fields points here
+    uint32_t notUpdatable = 0;
+    uint32_t readOnly = 0;
+    uint32_t openedReadOnly = 0;  // the caller asked for read-only
+    uint32_t ownedByUser = 0;
+    std::string alias;
+    std::string dataSourceName;
+    uint32_t keyColumnsOnly = 0;
+    uint32_t countedInSqlTable = 0;
+    OdbcTableRecord* next = nullptr;
 };
 
 }  // namespace lqodbc

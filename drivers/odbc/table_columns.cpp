@@ -6,6 +6,7 @@
 
 #include "field_mapping.h"
 #include "odbc_types.h"
+#include "table_handles.h"
 
 namespace lqodbc {
 namespace {
@@ -77,7 +78,8 @@ int ReadTableColumns(OdbcConnection* c, const TableNameParts& parts, std::vector
         if (r == SQL_INVALID_HANDLE) return -7009;
         if (!SQL_SUCCEEDED(r)) return Failure(st, -7008);
         if (!SameTable(table, parts)) continue;
-        ColumnInfo column{name, sqlType, 0, ind[5] == SQL_NULL_DATA ? 0 : scale};
+        // Field names are engine text (code page 1252).
+        ColumnInfo column{FromSourceText(*c, name), sqlType, 0, ind[5] == SQL_NULL_DATA ? 0 : scale};
         int64_t size = ind[4] == SQL_NULL_DATA ? 0 : precision;
         if (ind[6] != SQL_NULL_DATA && radix == 2) size = static_cast<int64_t>(static_cast<double>(size) * 0.30103);
         if ((sqlType == SQL_CHAR || sqlType == SQL_VARCHAR) && size > types.textMaximum) {
@@ -201,6 +203,13 @@ int ReadKeyColumns(OdbcConnection* c, const TableNameParts& parts, std::vector<K
     if (out.empty()) {
         if (const int r = ReadPrimaryKey(c, parts, out); r < 0) return r;
     }
+    // A column names one part of a row id once; some drivers list a column
+    // again for each unique index that holds it.
+    std::vector<KeyColumn> unique;
+    for (KeyColumn& k : out)
+        if (std::none_of(unique.begin(), unique.end(), [&](const KeyColumn& u) { return u.name == k.name; }))
+            unique.push_back(std::move(k));
+    out = std::move(unique);
     for (const KeyColumn& k : out)
         if (k.sqlType == 0) {
             out.clear();

@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -48,6 +49,27 @@ int RunAsOwner(const std::string& command) {
     return std::system((full + " >/dev/null 2>&1").c_str());
 }
 
+bool g_traceDriverManager = false;
+
+// Output of a command fed `input` on its standard input.
+std::string CommandAnswer(const std::string& command, const std::string& input) {
+    char name[] = "/tmp/lqodbc-input-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) return {};
+    const bool written = write(fd, input.data(), input.size()) == static_cast<ssize_t>(input.size());
+    close(fd);
+    chmod(name, 0644);
+    std::string out;
+    if (written)
+        if (FILE* p = popen((command + " < " + name + " 2>/dev/null").c_str(), "r")) {
+            char buffer[512];
+            while (fgets(buffer, sizeof buffer, p)) out += buffer;
+            pclose(p);
+        }
+    unlink(name);
+    return out;
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path);
     std::stringstream s;
@@ -65,7 +87,11 @@ void StopPostgres() {
 
 void WriteIni(Fixture& f) {
     std::ofstream inst(f.folder + "/odbcinst.ini");
-    inst << "[ODBC]\nTrace = No\n\n"
+    if (g_traceDriverManager)
+        inst << "[ODBC]\nTrace = Yes\nTraceFile = " << f.driverManagerTraceFile << "\n\n";
+    else
+        inst << "[ODBC]\nTrace = No\n\n";
+    inst
          << "[" << kSqliteDriver << "]\nDriver = " << kOdbcFolder << "libsqlite3odbc.so\nThreading = 0\n\n"
          << "[" << kPgDriver << "]\nDriver = " << kOdbcFolder << "psqlodbca.so\nThreading = 0\n\n"
          << "[" << kBrokenDriver << "]\nDriver = " << f.folder << "/no-such-driver.so\nThreading = 0\n\n"
@@ -93,6 +119,7 @@ Fixture& Env() {
     f->folder = tmpl;
     f->sqliteFile = f->folder + "/lite.db";
     f->traceFile = f->folder + "/trace.log";
+    f->driverManagerTraceFile = f->folder + "/driver-manager.log";
     f->pgPort = FreePort();
     fs::create_directories(f->folder + "/config");
     WriteIni(*f);
@@ -143,6 +170,22 @@ bool StartPostgres() {
             "CREATE TABLE c.t2(id int); CREATE TABLE public.pt(id int); GRANT USAGE ON SCHEMA a, c TO b;");
     return true;
 }
+
+void RequestDriverManagerTrace() { g_traceDriverManager = true; }
+
+std::string SqliteQuery(const std::string& sql) {
+    return CommandAnswer("sqlite3 -batch " + Env().sqliteFile, sql);
+}
+
+std::string PsqlQuery(const std::string& sql) {
+    // psql itself (not the wrapper script), over TCP: the server trusts every
+    // local user, so no change of user is needed.
+    const std::string cmd = PgBin() + "psql -X -q -At -h 127.0.0.1 -p " + std::to_string(Env().pgPort) +
+                            " -U postgres -d postgres";
+    return CommandAnswer(cmd, sql);
+}
+
+std::string ReadTextFile(const std::string& path) { return ReadFile(path); }
 
 bool RunPsql(const std::string& sql) {
     Fixture& f = Env();

@@ -11,6 +11,7 @@ struct Fixture {
     std::string folder;         // ODBCSYSINI
     std::string sqliteFile;     // database of the "lite" data source
     std::string traceFile;
+    std::string driverManagerTraceFile;  // written when RequestDriverManagerTrace was called
     bool pgRunning = false;
     std::string pgLog;          // why the server did not start
     int pgPort = 0;
@@ -22,6 +23,14 @@ Fixture& Env();
 bool StartPostgres();
 // psql as the server's superuser; true when it succeeded.
 bool RunPsql(const std::string& sql);
+// Answers of the peers' own tools to a script given on standard input:
+// sqlite3 on the "lite" file, psql unaligned without headers ("-At").
+std::string SqliteQuery(const std::string& sql);
+std::string PsqlQuery(const std::string& sql);
+// The driver manager traces every call into Env().driverManagerTraceFile: to be asked
+// before the fixture is first used.
+void RequestDriverManagerTrace();
+std::string ReadTextFile(const std::string& path);
 
 // The names of the fixture's drivers and data sources.
 inline constexpr char kSqliteDriver[] = "SQLite3";

@@ -1,0 +1,27 @@
+// Column definitions of generated CREATE TABLE and ALTER TABLE statements,
+// written with the data source's own type names.
+#pragma once
+
+#include <string>
+
+#include "driver_interface.h"
+#include "odbc_types.h"
+
+namespace lqodbc {
+
+// A key field of CreateTable's field list: its column index is -1.
+inline constexpr uint32_t kKeyFieldMark = 0xffffffffu;
+
+// One definition ending in ",". `pair` comes in true when another field
+// follows; it goes out true only when this date and the next time field were
+// written as one timestamp column (the caller then skips the time field).
+// Nothing is written for a value type the data source has no row for.
+std::string ColumnDefinition(const OdbcConnection& c, const FieldDescriptor* fields, size_t count, size_t index,
+                             bool& pair, bool notNull);
+
+// The definitions of all fields without the last comma; key fields get
+// NOT NULL when `keysNotNull` is set.
+std::string ColumnDefinitionList(const OdbcConnection& c, const FieldDescriptor* fields, size_t count,
+                                 bool keysNotNull);
+
+}  // namespace lqodbc

@@ -165,8 +165,11 @@ void AutoEnterFree(AutoEnterRecord* record) {
 }
 
 AutoEnterRecord* AutoEnterCopy(const AutoEnterRecord* record) {
+    return record ? AutoEnterCopyTo(record, SubSeg(record)) : nullptr;
+}
+
+AutoEnterRecord* AutoEnterCopyTo(const AutoEnterRecord* record, uint16_t segment) {
     if (!record) return nullptr;
-    const uint16_t segment = SubSeg(record);
     const size_t textBytes = record->kind == kAutoData ? std::strlen(record->text) : 0;
     AutoEnterRecord* copy = Allocate(record->kind, textBytes, segment);
     if (!copy) return nullptr;

@@ -62,6 +62,7 @@ inline constexpr int kRecordUnknown = -1;  // no row: taken as new
 AutoEnterRecord* AutoEnterNew(uint8_t kind, const void* source, uint16_t segment);
 void AutoEnterFree(AutoEnterRecord* record);
 AutoEnterRecord* AutoEnterCopy(const AutoEnterRecord* record);
+AutoEnterRecord* AutoEnterCopyTo(const AutoEnterRecord* record, uint16_t segment);
 AutoEnterRecord* AutoEnterGet(const FieldRecord* field);
 // The next-value word of a serial definition, null for other kinds.
 uint32_t* AutoEnterSerialNext(AutoEnterRecord* record);

@@ -235,8 +235,11 @@ void FormulaSet(ValidationRecord* record, uint8_t* formula) {
 }
 
 ValidationRecord* ValidationCopy(const ValidationRecord* record) {
+    return record ? ValidationCopyTo(record, SubSeg(record)) : nullptr;
+}
+
+ValidationRecord* ValidationCopyTo(const ValidationRecord* record, uint16_t segment) {
     if (!record) return nullptr;
-    const uint16_t segment = SubSeg(record);
     ValidationRecord* copy = ValidationNew(segment);
     if (!copy) return nullptr;
     *copy = *record;

@@ -61,6 +61,7 @@ void ValidationSetRange(ValidationRecord* record, ValueList* range);
 void ValidationSetList(ValidationRecord* record, ValueList* members);
 void FormulaSet(ValidationRecord* record, uint8_t* formula);
 ValidationRecord* ValidationCopy(const ValidationRecord* record);
+ValidationRecord* ValidationCopyTo(const ValidationRecord* record, uint16_t segment);
 ValidationRecord* ValidationGet(const FieldRecord* field);
 
 // Checks a definition against the field and attaches it (a definition

@@ -1,0 +1,277 @@
+// A document built over two dBASE tables that python3-dbf writes: serial
+// numbers kept as the dBASE plug-in's sequences, validation of record images,
+// the engine's find run over the document, and a temporary document that
+// deletes its tables.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <vector>
+#include <string>
+
+#include "auto_enter.h"
+#include "field_values.h"
+#include "find/find_block.h"
+#include "linked_engine.h"
+#include "qengine.h"
+#include "qengine_find.h"
+#include "qengine_sort.h"
+#include "schema.h"
+#include "table_helpers.h"
+#include "validation.h"
+
+using namespace schema;
+
+namespace {
+
+constexpr char kPython[] = "/usr/bin/python3";
+
+// Two tables: people (NAME, SERIAL text of 3, NUM number of 6, CITY) and
+// cities (CITY, CODE).
+constexpr char kWriter[] = R"(
+import dbf, sys
+folder = sys.argv[1]
+t = dbf.Table(folder + '/people.dbf', 'NAME C(10); SERIAL C(3); NUM N(6,0); CITY C(12)', dbf_type='db3',
+              codepage='cp437')
+t.open(dbf.READ_WRITE)
+for r in [('Alice', '', 5, 'Berlin'), ('Bob', '', 11, 'Paris'), ('Carla', '', 1, 'Rome'), ('Bob', '', 7, 'Oslo')]:
+    t.append(r)
+t.close()
+c = dbf.Table(folder + '/cities.dbf', 'CITY C(12); CODE C(3)', dbf_type='db3', codepage='cp437')
+c.open(dbf.READ_WRITE)
+for r in [('Berlin', 'BER'), ('Paris', 'PAR')]:
+    c.append(r)
+c.close()
+)";
+
+bool PythonHasDbf() {
+    if (!std::filesystem::exists(kPython)) return false;
+    return std::system((std::string(kPython) + " -c 'import dbf' 2>/dev/null").c_str()) == 0;
+}
+
+uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
+
+class DbfDocument : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!PythonHasDbf()) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
+        folder_ = schema_test::EngineFolder() + "/data";
+        std::filesystem::create_directories(folder_);
+        std::ofstream(folder_ + "/writer.py") << kWriter;
+        ASSERT_EQ(std::system((std::string(kPython) + " " + folder_ + "/writer.py " + folder_).c_str()), 0);
+        ASSERT_EQ(startStatus_, 0);
+        ASSERT_GE(type_, 0);
+        SetPreferenceReader(&NoPreference);
+        doc_ = DocCreate("two tables", 0);
+        ASSERT_NE(doc_, nullptr);
+        Open(DocGetTable(doc_, 1), "people.dbf", "people");
+        Open(DocAppendTable(doc_), "cities.dbf", "cities");
+    }
+    void TearDown() override {
+        if (doc_) DocDestroy(doc_, 1);
+        SetPreferenceReader(nullptr);
+    }
+    // One engine start for the suite (registering the plug-in takes a while).
+    static void SetUpTestSuite() {
+        DataSourceTypeRecord* types = nullptr;
+        uint32_t count = 0;
+        startStatus_ = XInit(&types, &count, nullptr, nullptr, &host_, nullptr, nullptr, "EN", 0, 0);
+        for (uint32_t i = 0; startStatus_ == 0 && i < count; ++i)
+            if (types[i].typeCode == kTypeCodeDbase3 && std::string(types[i].inlineExtension) == "dbf") type_ = int(i);
+    }
+    static void TearDownTestSuite() {
+        if (startStatus_ == 0) XExit();
+    }
+    void Open(TableRecord* t, const char* file, const char* name) {
+        ASSERT_NE(t, nullptr);
+        const std::string path = folder_ + "/" + file;
+        OpenParameterBlock block{};
+        TableHandle* h = nullptr;
+        ASSERT_EQ(XOpenTable(type_, 0, path.c_str(), &h, &block), 0) << path;
+        std::strncpy(t->fileName, path.c_str(), sizeof t->fileName - 1);
+        std::strncpy(t->displayName, name, sizeof t->displayName - 1);
+        t->typeIndex = static_cast<uint32_t>(type_);
+        t->dataSourceType = kTypeCodeDbase3;
+        t->engineTable = h;
+        ASSERT_EQ(TblFieldsFromEngine(t), 1);
+        ASSERT_EQ(TblAllocRecordBuffer(t), 1);
+    }
+    uint16_t Index(uint16_t table, const char* name) {
+        const TableRecord* t = DocGetTable(doc_, table);
+        for (uint16_t i = 0; i < t->fieldCount; ++i)
+            if (std::strcmp(t->fields[i].name, name) == 0) return static_cast<uint16_t>(i + 1);
+        ADD_FAILURE() << name;
+        return 0;
+    }
+    FieldRecord* Field(uint16_t table, const char* name) { return FldGetById(doc_, MakeFieldId(table, Index(table, name))); }
+    TableRecord* People() { return DocGetTable(doc_, 1); }
+    // The field's value in the people table's current record, as text.
+    std::string Current(const char* name) {
+        FieldDescriptor scratch;
+        const FieldDescriptor* d = FldDescriptor(People(), Field(1, name), &scratch);
+        const void* v = DataBuffGetValuePtr(d, People()->currentRecord);
+        if (!v) return "<empty>";
+        if (d->valueType == kTypeText) return static_cast<const char*>(v);
+        double n;
+        std::memcpy(&n, v, sizeof n);
+        return std::to_string(static_cast<long>(n));
+    }
+    // Gives the field a serial definition and asks for its sequence.
+    AutoEnterRecord* Serial(const char* name, uint32_t next, uint32_t step) {
+        const uint32_t words[2] = {next, step};
+        AutoEnterRecord* r = AutoEnterNew(kAutoSerial, words, doc_->segment);
+        FieldRecord* f = Field(1, name);
+        EXPECT_EQ(AutoEnterBuild(People(), r, f), 0);
+        f->optionFlags |= kFieldWriteSequence;
+        EXPECT_EQ(TblSyncFieldSequence(People(), f), 1);
+        EXPECT_EQ(f->optionFlags & (kFieldWriteSequence | kFieldDeleteSequence), 0);
+        return AutoEnterGet(f);
+    }
+    int Apply(const char* name) {
+        return AutoEnterApply(doc_, MakeFieldId(1, Index(1, name)), People()->currentRecord,
+                              People()->recordBufferSize, kRecordNew);
+    }
+
+    static inline HostCallbackTable host_{};
+    static inline int startStatus_ = -1;
+    static inline int type_ = -1;
+    std::string folder_;
+    DocumentRecord* doc_ = nullptr;
+};
+
+TEST_F(DbfDocument, SerialNumbersComeFromTheTablesSequence) {
+    AutoEnterRecord* text = Serial("SERIAL", 998, 1);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->sequenceId, Field(1, "SERIAL")->engineFieldNumber);
+    EXPECT_EQ(Apply("SERIAL"), 0);
+    EXPECT_EQ(Current("SERIAL"), "998");
+    EXPECT_EQ(Apply("SERIAL"), 0);
+    EXPECT_EQ(Current("SERIAL"), "999");
+    // 1000 needs four characters: the text field of storage size 4 is left.
+    EXPECT_EQ(Apply("SERIAL"), kAutoNotApplied);
+    EXPECT_EQ(Current("SERIAL"), "999");
+    ASSERT_EQ(AutoEnterNextSerial(People(), text), 0);
+    EXPECT_EQ(text->nextValue, 1001u);
+    // Building a definition that starts at 1000 is refused for that field.
+    const uint32_t words[2] = {1000, 1};
+    AutoEnterRecord* tooLong = AutoEnterNew(kAutoSerial, words, doc_->segment);
+    EXPECT_EQ(AutoEnterBuild(People(), tooLong, Field(1, "SERIAL")), kAutoSerialTooLong);
+    AutoEnterFree(tooLong);
+    EXPECT_EQ(AutoEnterGet(Field(1, "SERIAL")), text);
+
+    AutoEnterRecord* number = Serial("NUM", 100, 5);
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(Apply("NUM"), 0);
+    EXPECT_EQ(Apply("NUM"), 0);
+    EXPECT_EQ(Current("NUM"), "105");
+}
+
+TEST_F(DbfDocument, SequencesAreReconciledWhenATableIsRead) {
+    Serial("SERIAL", 10, 2);
+    // Read anew: the field has no definition, the table keeps a sequence.
+    FieldRecord* serial = Field(1, "SERIAL");
+    AutoEnterFree(AutoEnterGet(serial));
+    serial->autoEnter = nullptr;
+    EXPECT_EQ(TblSyncSequences(doc_, People()), 1);
+    AutoEnterRecord* rebuilt = AutoEnterGet(serial);
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(rebuilt->kind, kAutoSerial);
+    EXPECT_EQ(rebuilt->nextValue, 10u);
+    EXPECT_EQ(rebuilt->increment, 2u);
+    // A serial definition whose field the table keeps no sequence for is dropped.
+    const uint32_t words[2] = {1, 1};
+    FieldRecord* name = Field(1, "NAME");
+    ASSERT_EQ(AutoEnterBuild(People(), AutoEnterNew(kAutoSerial, words, doc_->segment), name), 0);
+    EXPECT_EQ(TblSyncFieldSequence(People(), name), 1);
+    EXPECT_EQ(name->autoEnter, nullptr);
+    // A delete request removes the sequence and the definition.
+    serial->optionFlags |= kFieldDeleteSequence;
+    EXPECT_EQ(TblSyncFieldSequence(People(), serial), 1);
+    EXPECT_EQ(serial->autoEnter, nullptr);
+    uint32_t field = 0;
+    EXPECT_NE(XFieldSequence(People()->engineTable, serial->engineFieldNumber, reinterpret_cast<SlotWord>(&field)), 0);
+}
+
+TEST_F(DbfDocument, RecordImagesAreValidatedAtCommit) {
+    TableRecord* people = People();
+    FieldRecord* num = Field(1, "NUM");
+    FieldRecord* city = Field(1, "CITY");
+    ValidationRecord* range = ValidationNew(doc_->segment);
+    const char* bounds[] = {"10", "1"};
+    ValidationSetRange(range, ValueListFromTexts(kListRange, bounds, 2, doc_->segment));
+    ASSERT_EQ(ValidationCheckBounds(people, range, num), 0);
+    ValidationRecord* members = ValidationNew(doc_->segment);
+    members->notEmpty = 1;
+    const char* cities[] = {"berlin", "paris", "rome"};
+    ValidationSetList(members, ValueListFromTexts(kListMembers, cities, 3, doc_->segment));
+    ASSERT_EQ(ValidationCheckBounds(people, members, city), 0);
+
+    // Each record of the table read into the record buffer and checked:
+    // Alice 5 Berlin, Bob 11 Paris, Carla 1 Rome, Bob 7 Oslo.
+    std::vector<int> got;
+    uint32_t last = 0;
+    for (bool first = true; got.size() < 10; first = false) {
+        int32_t count = 1;
+        const SlotWord room = static_cast<SlotWord>(people->recordBufferSize);
+        const SlotWord into = reinterpret_cast<SlotWord>(people->currentRecord);
+        const int r = first ? XReadFirst(people->engineTable, 0, reinterpret_cast<SlotWord>(&count), room, into)
+                            : XReadNext(people->engineTable, 0, 0, reinterpret_cast<SlotWord>(&last),
+                                        reinterpret_cast<SlotWord>(&count), room, into);
+        ASSERT_EQ(r, 0);
+        if (count == 0) break;
+        std::memcpy(&last, reinterpret_cast<const uint8_t*>(people->currentRecord) + 8 + 4 * people->fieldCount + 1, 4);
+        ValidationError error{};
+        const int ok = TblValidateRecord(doc_, people->currentRecord, 1, nullptr, &error);
+        got.push_back(ok ? 0 : error.messageId);
+        if (!ok) {
+            EXPECT_EQ(error.doc, doc_);
+            EXPECT_EQ(error.fieldId, MakeFieldId(1, Index(1, error.messageId == kValidRange ? "NUM" : "CITY")));
+        }
+    }
+    EXPECT_EQ(got, (std::vector<int>{0, kValidRange, 0, kValidMembers}));
+}
+
+TEST_F(DbfDocument, TheEnginesFindRunsOverTheDocument) {
+    const uint16_t name = Index(1, "NAME") - 1;  // the find counts fields from 0
+    EngineFind* f = FndAlloc(1, doc_->tableCount + 2);
+    ASSERT_NE(f, nullptr);
+    int first = -1;
+    ASSERT_EQ(FndParse("Bob", &f, 1, name, &first, doc_), 0);
+    ASSERT_EQ(FndAddTblPtr(&f, 0, 1, static_cast<uint16_t>(first)), 0);
+    qengine::find::Part(f, qengine::find::PartCount(f) - 1u)->connector = qengine::find::kConnectLastRequest;
+    FindResult* result = nullptr;
+    uint32_t sortNumber = 0;
+    int strategy = -1;
+    ASSERT_EQ(FndExecStart(&f, &result, nullptr, nullptr, 4, &sortNumber, nullptr, nullptr, nullptr, &strategy, 1,
+                           doc_),
+              0);
+    int32_t count = -1;
+    EXPECT_EQ(FndExecCount(nullptr, result, &count), 0);
+    EXPECT_EQ(FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr, doc_), kFindMoreDone);
+    ASSERT_EQ(count, 2);
+    std::vector<uint32_t> ids;
+    for (int32_t n = 1; n <= count; ++n) {
+        uint32_t id = 0;
+        EXPECT_EQ(ReadSort(sortNumber, static_cast<uint32_t>(n), &id), 0);
+        ids.push_back(id);
+    }
+    EXPECT_EQ(ids, (std::vector<uint32_t>{2, 4}));
+    dsortFree(sortNumber);
+    FndResultFree(result);
+    FndFree(f);
+}
+
+TEST_F(DbfDocument, ATemporaryDocumentDeletesItsTablesWhenDestroyed) {
+    const std::string people = People()->fileName;
+    ASSERT_TRUE(std::filesystem::exists(people));
+    doc_->optionBits |= kDocTemporaryTables;
+    DocDestroy(doc_, 1);
+    doc_ = nullptr;
+    EXPECT_FALSE(std::filesystem::exists(people));
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/cities.dbf"));
+}
+
+}  // namespace

@@ -95,18 +95,19 @@ uint32_t NowTime() {
 // Time as text: three parts, else two, else one, the first that fits in
 // storage size - 1 characters; else one part in at most 31.
 void TimeText(uint32_t time, const FieldRecord* field, char* out) {
+    // timetoa counts the parts after the hours: 2 = h:m:s, 1 = h:m, 0 = h.
     const int room = field->storageSize > 1 ? field->storageSize - 1 : 0;
-    for (int parts = 3; parts >= 1; --parts) {
+    for (int after = 2; after >= 0; --after) {
         char text[64] = {};
         int error = 0;
-        timetoa(time, sizeof text, parts, text, &error);
+        timetoa(time, sizeof text, after, text, &error);
         if (!error && static_cast<int>(std::strlen(text)) <= room) {
             std::strcpy(out, text);
             return;
         }
     }
     int error = 0;
-    timetoa(time, 32, 1, out, &error);
+    timetoa(time, 32, 0, out, &error);
 }
 
 int ApplyDateOrTime(const FieldDescriptor* d, const FieldRecord* field, RecordBuffer* target, uint32_t capacity,

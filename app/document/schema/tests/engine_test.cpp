@@ -14,7 +14,13 @@
 
 #include "auto_enter.h"
 #include "field_values.h"
+#include "formulas.h"
+#include "names.h"
 #include "find/find_block.h"
+#include "formula_block.h"
+#include "byte_order.h"
+#include "vlmrexpr.h"
+#include "platform/mempool.h"
 #include "linked_engine.h"
 #include "qengine.h"
 #include "qengine_find.h"
@@ -272,6 +278,131 @@ TEST_F(DbfDocument, ATemporaryDocumentDeletesItsTablesWhenDestroyed) {
     doc_ = nullptr;
     EXPECT_FALSE(std::filesystem::exists(people));
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/cities.dbf"));
+}
+
+int NoFieldWord(int id, char* buffer, int size) {
+    const char* text = id == kStringNoField ? "NoField" : "";
+    std::strncpy(buffer, text, static_cast<size_t>(size - 1));
+    return static_cast<int>(std::strlen(buffer));
+}
+
+class DbfFormulas : public DbfDocument {
+protected:
+    void SetUp() override {
+        DbfDocument::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        SetStringReader(&NoFieldWord);
+    }
+    void TearDown() override {
+        SetStringReader(nullptr);
+        DbfDocument::TearDown();
+    }
+    std::string Text(const uint8_t* block, uint32_t room = 400, int* status = nullptr) {
+        std::vector<char> text(room + 1);
+        uint32_t left = room;
+        const int s = FldFormulaText(FormulaCode(block), doc_, 1, 0, &left, text.data());
+        if (status) *status = s;
+        else EXPECT_EQ(s, 0);
+        return text.data();
+    }
+    // Calculated fields named and compiled in order, based on table 1.
+    void CalcFields(std::initializer_list<std::pair<const char*, const char*>> fields) {
+        TableRecord* calc = doc_->calcTable;
+        dfreeGFixed(calc->fields);
+        calc->fields = static_cast<FieldRecord*>(dallocGFixed(sizeof(FieldRecord) * fields.size()));
+        calc->fieldCount = static_cast<uint16_t>(fields.size());
+        uint16_t i = 0;
+        for (auto& [name, formula] : fields) std::strcpy(calc->fields[i++].name, name);
+        i = 0;
+        for (auto& [name, formula] : fields) {
+            FieldRecord& f = calc->fields[i++];
+            if (!formula) continue;
+            ASSERT_EQ(FormulaCompile(formula, doc_, 1, 0, &f.formula), 0) << formula;
+            bytes::Put16(f.formula, 1);
+            f.dataType = FormulaResultType(f.formula);
+            f.storageSize = 8;
+            f.optionFlags |= 0x0002;
+        }
+    }
+};
+
+TEST_F(DbfFormulas, NamesResolveAgainstTheDocument) {
+    uint8_t* block = nullptr;
+    ASSERT_EQ(FormulaCompile("NUM + 1", doc_, 1, 0, &block), 0);
+    EXPECT_EQ(FormulaResultType(block), kTypeNumber);
+    EXPECT_EQ(Text(block), "people.NUM + 1");
+    FormulaFree(block);
+    // CITY is in both tables and nowhere else: the resolver finds none.
+    FormulaContext context{doc_, 1, 0, 0, {}, 0};
+    uint32_t type = 0, size = 0, sensitive = 0, found = 0;
+    EXPECT_EQ(FormulaResolveName(nullptr, "CITY", &found, &type, &size, &sensitive, &context), kResolveNoField);
+    EXPECT_EQ(FormulaResolveName("towns", "CITY", &found, &type, &size, &sensitive, &context), kResolveNoTable);
+    ASSERT_EQ(FormulaResolveName(nullptr, "NAME", &found, &type, &size, &sensitive, &context), 0);
+    EXPECT_EQ(found, MakeFieldId(1, 1));
+    EXPECT_EQ(type, kTypeText);
+    EXPECT_EQ(size, 11u);
+    EXPECT_NE(FormulaCompile("CITY", doc_, 1, 0, &block), 0);
+    ASSERT_EQ(FormulaCompile("cities.CITY", doc_, 1, 0, &block), 0);
+    uint32_t id = 0;
+    ASSERT_EQ(GetExprField(FormulaCode(block), &id), 0);
+    EXPECT_EQ(id, MakeFieldId(2, 1));
+    FormulaFree(block);
+    EXPECT_NE(FormulaCompile("towns.CITY", doc_, 1, 0, &block), 0);
+    // The no-field word compiles to the no-field id; not for the engine.
+    ASSERT_EQ(FormulaCompile("nofield", doc_, 1, 0, &block), 0);
+    ASSERT_EQ(GetExprField(FormulaCode(block), &id), 0);
+    EXPECT_EQ(id, kNoFieldId);
+    FormulaFree(block);
+    EXPECT_NE(FormulaCompile("NoField", doc_, 1, kFormulaForEngine, &block), 0);
+    // For the engine: the field's engine number, only fields of the table.
+    ASSERT_EQ(FormulaCompile("CITY", doc_, 2, kFormulaForEngine, &block), 0);
+    ASSERT_EQ(GetExprField(FormulaCode(block), &id), 0);
+    EXPECT_EQ(id, 0u);
+    FormulaFree(block);
+    EXPECT_NE(FormulaCompile("NUM", doc_, 2, kFormulaForEngine, &block), 0);
+    context = FormulaContext{doc_, 2, kFormulaForEngine, 0, {}, 0};
+    EXPECT_EQ(FormulaResolveName(nullptr, "NUM", &found, &type, &size, &sensitive, &context), kResolveNoField);
+    EXPECT_EQ(FormulaResolveName("people", "NUM", &found, &type, &size, &sensitive, &context), kResolveNoField);
+}
+
+TEST_F(DbfFormulas, LongTextIsCutAndReported) {
+    uint8_t* block = nullptr;
+    ASSERT_EQ(FormulaCompile("NUM + NUM * NUM", doc_, 1, 0, &block), 0);
+    int status = 0;
+    const std::string cut = Text(block, 12, &status);
+    EXPECT_EQ(status, kDisplayTruncated);
+    EXPECT_LE(cut.size(), 11u);
+    EXPECT_EQ(std::string("people.NUM + people.NUM * people.NUM").rfind(cut, 0), 0u) << cut;
+    FormulaFree(block);
+}
+
+TEST_F(DbfFormulas, CalculatedFieldsShowInlineInParentheses) {
+    CalcFields({{"TWICE", "NUM * 2"}, {"MORE", "TWICE + 1"}, {"LOOP_A", nullptr}, {"LOOP_B", "LOOP_A + 1"}});
+    FieldRecord* loopA = &doc_->calcTable->fields[2];
+    // A formula naming a field that shows it again: LOOP_A = LOOP_B * 3.
+    ASSERT_EQ(FormulaCompile("LOOP_B * 3", doc_, 1, 0, &loopA->formula), 0);
+    bytes::Put16(loopA->formula, 1);
+    char text[400];
+    uint32_t room = sizeof text;
+    const FieldRecord& more = doc_->calcTable->fields[1];
+    ASSERT_EQ(FormulaBlockTextInline(more.formula, doc_, 1, 0, &room, text), 0);
+    EXPECT_STREQ(text, "(people.NUM * 2) + 1");
+    room = sizeof text;
+    ASSERT_EQ(FormulaBlockTextInline(loopA->formula, doc_, 1, 0, &room, text), 0);
+    // LOOP_B shows LOOP_A, whose formula names LOOP_B again: shown by name.
+    EXPECT_STREQ(text, "((LOOP_B * 3) + 1) * 3");
+    // For the engine a calculated field is compiled again from its text.
+    uint8_t* engine = FormulaForField(doc_, MakeFieldId(kTableCalculated, 1), kFormulaForEngine);
+    ASSERT_NE(engine, nullptr);
+    uint32_t type = 0, size = 0;
+    EXPECT_EQ(exprType(FormulaCode(engine), &type, &size), 0);
+    EXPECT_EQ(type, kTypeNumber);
+    FormulaFree(engine);
+    ExpressionList* list = FormulaMakeExpression(doc_, MakeFieldId(1, Index(1, "NAME")), 0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(exprSizeS(list), 0u);
+    exprDelS(list);
+    EXPECT_EQ(FormulaMakeExpression(doc_, MakeFieldId(kTableCalculated, 3 + 5), 0), nullptr);
 }
 
 }  // namespace

@@ -7,7 +7,11 @@
 #include <string>
 
 #include "auto_enter.h"
+#include "app_state.h"
+#include "field_info.h"
 #include "field_values.h"
+#include "formulas.h"
+#include "platform/win_resources.h"
 #include "names.h"
 #include "platform/mempool.h"
 #include "qengine.h"
@@ -23,7 +27,8 @@ namespace {
 uint32_t DefaultPreference(int, uint32_t value) { return value; }
 
 int FakeStrings(int id, char* buffer, int size) {
-    const std::map<int, std::string> texts = {{306, "<none>"}, {305, "<unused>"}};
+    const std::map<int, std::string> texts = {
+        {306, "<none>"}, {305, "<unused>"}, {165, "12:00:00 AM"}, {166, "False"}, {241, "Key_name"}};
     auto it = texts.find(id);
     if (it == texts.end() || size <= 0) return 0;
     std::strncpy(buffer, it->second.c_str(), static_cast<size_t>(size - 1));
@@ -366,6 +371,149 @@ TEST_F(Rules, ValidationRulesInTheirOrder) {
     DataBuffSetValue(FldDescriptor(People(), Field("AGE"), &scratch), People()->currentRecord,
                      People()->recordBufferSize, &five);
     EXPECT_EQ(TblValidateRecord(doc_, People()->currentRecord, 1, nullptr, &error), 1);
+}
+
+TEST_F(Rules, FieldInformationAndTheFieldsOfferedForLayouts) {
+    FieldInfo info{};
+    struct Case {
+        const char* field;
+        uint32_t width;
+    } widths[] = {{"NAME", 10}, {"AGE", 3}, {"FREE", 11}, {"BORN", 8}, {"AT", 11}};
+    for (const Case& c : widths) EXPECT_EQ(FldGetInfo(doc_, Id(c.field), &info), c.width) << c.field;
+    Field("AGE")->decimals = 2;
+    EXPECT_EQ(FldGetInfo(doc_, Id("AGE"), &info), 5u);
+    EXPECT_STREQ(info.name, "AGE");
+    EXPECT_EQ(info.type, kTypeNumber);
+    ExpressionSettingsRecord settings{};
+    settings.fourDigitYear = 1;
+    SetSchemaExpressionSettings(&settings);
+    EXPECT_EQ(FldGetInfo(doc_, Id("BORN"), &info), 10u);
+    SetSchemaExpressionSettings(nullptr);
+    EXPECT_EQ(FldGetInfoIfValid(doc_, MakeFieldId(1, 7), &info), 1);
+    EXPECT_EQ(FldGetInfoIfValid(doc_, MakeFieldId(1, 8), &info), 0);
+    EXPECT_EQ(info.fieldCount, 7);
+
+    // The first field named like the key field and fields without a name are left out.
+    std::strcpy(People()->fields[0].name, "KEY_NAME");
+    People()->fields[3].name[0] = '\0';
+    std::vector<uint32_t> offered;
+    for (int start = 1; FldNextForLayout(doc_, start, &info); start = 0) offered.push_back(info.id);
+    const std::vector<uint32_t> want = {MakeFieldId(1, 2), MakeFieldId(1, 3), MakeFieldId(1, 5), MakeFieldId(1, 6),
+                                        MakeFieldId(1, 7), MakeFieldId(kTableCalculated, 1),
+                                        MakeFieldId(kTableVariable, 1)};
+    EXPECT_EQ(offered, want);
+    ASSERT_EQ(FldNextForLayout(doc_, 1, &info), 1);  // start 1 begins again
+    EXPECT_EQ(info.id, MakeFieldId(1, 2));
+}
+
+TEST_F(Rules, DataTypesTextsVariablesAndOptionRecords) {
+    struct Case {
+        uint16_t type;
+        const char* text;
+        int result;
+        uint32_t width;
+        uint16_t storage;
+    } cases[] = {
+        {kTypeText, "hello", 0, 254, 255},
+        {kTypeNumber, "12.5", 0, 0, 8},
+        {kTypeNumber, "twelve", kParseNotNumber, 0, 8},
+        {kTypeDate, "not a date", kParseNotDate, 0, 4},
+        {kTypeBoolean, "yes", 0, 0, 2},
+        {kTypeMemo, "x", -1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        FieldRecord* f = &doc_->variableTable->fields[0];
+        FldFreeContents(f);
+        f->width = 0;
+        f->storageSize = 0;
+        uint8_t* typed = DocNewNumberedString(c.type, c.text, doc_->segment);
+        EXPECT_EQ(FldSetDataType(doc_->variableTable, typed, f), c.result) << c.text;
+        if (c.result != -1) {
+            EXPECT_EQ(f->dataType, c.type);
+            EXPECT_EQ(f->width, c.width);
+            EXPECT_EQ(f->storageSize, c.storage);
+        }
+        if (c.result == 0) {
+            ASSERT_NE(f->typedText, nullptr);
+            EXPECT_STREQ(static_cast<char*>(f->typedText) + 2, c.text);
+        } else {
+            EXPECT_EQ(f->typedText, nullptr);
+        }
+        DocHeapFree(typed);
+    }
+
+    const uint32_t name = Id("NAME");
+    EXPECT_EQ(FldSetText(doc_, name, "a remark"), 0);
+    EXPECT_STREQ(FldGetText(doc_, name), "a remark");
+    EXPECT_EQ(SubSeg(FldGetText(doc_, name)), doc_->segment);
+    EXPECT_EQ(FldSetText(doc_, MakeFieldId(1, 99), "x"), -1);
+
+    // Variable fields: the stored flag, the list and a value in the current record.
+    const uint32_t counter = MakeFieldId(kTableVariable, 1);
+    FieldRecord* f = FldGetById(doc_, counter);
+    FldFreeContents(f);
+    f->dataType = kTypeNumber;
+    f->storageSize = 8;
+    ASSERT_EQ(TblAllocRecordBuffer(doc_->variableTable), 1);
+    uint8_t value[kValueCapacity];
+    ASSERT_EQ(FldParseInputText(doc_->variableTable, f, "41", value), 0);
+    EXPECT_EQ(VarFieldSetValue(doc_, counter, value), -1);  // not stored
+    EXPECT_EQ(VarFieldSetStored(doc_, counter, 1), 0);
+    EXPECT_EQ(VarFieldGetStored(doc_, counter), 1);
+    EXPECT_EQ(VarFieldSetStored(doc_, MakeFieldId(kTableVariable, 2), 1), -1);
+    EXPECT_EQ(VarFieldSetValue(doc_, counter, value), 0);
+    uint8_t back[kValueCapacity] = {};
+    ASSERT_EQ(DocGetVariableValue(doc_, counter, back, kTypeNumber), 0);
+    double n = 0;
+    std::memcpy(&n, back + 1, sizeof n);
+    EXPECT_EQ(n, 41.0);
+    ASSERT_EQ(DocGetVariableValue(doc_, counter, back, kTypeText), 0);
+    EXPECT_STREQ(reinterpret_cast<char*>(back + 1), "41");
+    EXPECT_EQ(DocGetVariableValue(doc_, counter, back, kTypeMemo), -1);
+    EXPECT_EQ(back[0], kValueEmpty);
+    uint16_t count = 0;
+    VariableFieldEntry* list = DocListVariableFields(doc_, &count);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(list[0].id, counter);
+    EXPECT_STREQ(list[0].name, "COUNTER");
+    EXPECT_EQ(list[0].stored, 1);
+    dfreeGFixed(list);
+
+    // Option records and their flag bits.
+    FieldRecord* age = Field("AGE");
+    void* a = OptionRecordANew(0x15, 9, doc_->segment);
+    FldSetOptionRecordA(age, a);
+    EXPECT_TRUE(age->flags & 0x80000000u);
+    void* copy = OptionRecordCopy(a);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(std::memcmp(copy, a, 4), 0);
+    FldSetOptionRecordA(age, copy);  // the previous record is freed
+    FldSetOptionRecordB(age, OptionRecordBNew(2, 0x1234, doc_->segment));
+    EXPECT_TRUE(age->flags & 0x40000000u);
+    FldSetOptionRecordA(age, nullptr);
+    EXPECT_FALSE(age->flags & 0x80000000u);
+}
+
+// The strings the schema shows come from the program's language bundle.
+TEST(SchemaStrings, TheLanguageBundleHoldsTheSchemasTexts) {
+    const char* build = getenv("VLMR_BUILD_DIR");
+    const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
+    app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+    ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
+    SetStringReader(nullptr);
+    for (int id : {165, 166, 241, 274, 275, 276, 305, 306, 10300, 32888, 33057, -9910, -9913, -9914, -9915, -9916,
+                   -9917, -9918, -9919, -9920, 55624, 55625, 32982, 32983, 32984, 32985, 32986, 32987}) {
+        char text[200] = {};
+        EXPECT_GT(SchemaLoadString(id, text, sizeof text), 0) << id;
+    }
+    SetPreferenceReader(&DefaultPreference);
+    DocumentRecord* doc = DocCreate("strings", 0);
+    char shown[40];
+    FldGetDisplayName(doc, kNoFieldId, shown, sizeof shown, 0);
+    EXPECT_STREQ(shown, "NoField");
+    DocDestroy(doc, 1);
+    SetPreferenceReader(nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "doc_file.h"
 #include "field_values.h"
 #include "formula_block.h"
+#include "formulas.h"
 #include "platform/mempool.h"
 #include "qengine.h"
 #include "schema.h"
@@ -278,19 +279,45 @@ int ValidationCheckBounds(TableRecord* table, ValidationRecord* record, FieldRec
     return 0;
 }
 
+namespace {
+
+// Supplies the checked value for the field the key expression names.
+struct KeySource {
+    const uint8_t* value;
+    uint32_t type;
+};
+
+int KeyFieldValue(uint32_t, void* destination, uint32_t* blank, void* userData) {
+    const auto* source = static_cast<const KeySource*>(userData);
+    *blank = IsEmpty(source->value) ? 1 : 0;
+    if (*blank) return 0;
+    void* out = *static_cast<void**>(destination);
+    std::memcpy(out, source->value + 1, FldValueSize(source->type, source->value));
+    return 0;
+}
+
+}  // namespace
+
 bool FldValueIsDuplicate(DocumentRecord* doc, uint32_t fieldId, const uint8_t* value, const ValidationRow* row) {
     const FieldRecord* field = FldGetById(doc, fieldId);
     TableRecord* table = DocGetTable(doc, FieldIdTable(fieldId));
     if (!field || !field->indexHandle || !TableIsOpen(table) || IsEmpty(value)) return false;
     uint32_t idSize = 0;
     if (XRecIdSize(table->engineTable, &idSize) != 0 || idSize == 0) return false;
-    // The key of a one-field index is the field's value.
-    std::vector<uint8_t> ids(2 * idSize + 16);
+    // The index key of the value: the field's key expression evaluated with
+    // the value in place of the field.
+    ExpressionList* keyList = FormulaMakeExpression(doc, fieldId, kFormulaForEngine);
+    if (!keyList) return false;
+    KeySource source{value, field->dataType & 0xFFFF};
+    uint8_t* key = nullptr;
     int32_t count = 2;
-    if (XSearchIdx(table->engineTable, static_cast<SlotWord>(field->indexHandle), reinterpret_cast<SlotWord>(value + 1),
-                   kSearchCountKeys, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(ids.data())) != 0)
-        return false;
-    if (count <= 0) return false;
+    std::vector<uint8_t> ids(2 * idSize + 16);
+    int s = exprEvalS(keyList, &KeyFieldValue, &source, &key);
+    if (s == 0)
+        s = XSearchIdx(table->engineTable, static_cast<SlotWord>(field->indexHandle), reinterpret_cast<SlotWord>(key),
+                       kSearchCountKeys, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(ids.data()));
+    exprDelS(keyList);
+    if (s != 0 || count <= 0) return false;
     if (count > 1) return true;
     if (!row || !row->recordId) return true;
     const uint32_t n = std::min(idSize, row->recordIdSize);

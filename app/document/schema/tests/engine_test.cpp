@@ -240,6 +240,53 @@ TEST_F(DbfDocument, RecordImagesAreValidatedAtCommit) {
     EXPECT_EQ(got, (std::vector<int>{0, kValidRange, 0, kValidMembers}));
 }
 
+// An engine index over one field, kept as the field's index handle.
+void IndexField(DocumentRecord* doc, uint16_t table, uint16_t index) {
+    const uint32_t id = MakeFieldId(table, index);
+    ExpressionList* key = FormulaMakeExpression(doc, id, kFormulaForEngine);
+    ASSERT_NE(key, nullptr);
+    int32_t number = 0;
+    ASSERT_EQ(XIndex(DocGetTable(doc, table)->engineTable, reinterpret_cast<SlotWord>(key),
+                     reinterpret_cast<SlotWord>(&number), 0, 0),
+              0);
+    exprDelS(key);
+    ASSERT_GT(number, 0);
+    FldGetById(doc, id)->indexHandle = static_cast<uint32_t>(number);
+}
+
+TEST_F(DbfDocument, UniqueAndLookupRulesAskTheEnginesIndexes) {
+    const uint16_t name = Index(1, "NAME"), city = Index(1, "CITY");
+    IndexField(doc_, 1, name);
+    IndexField(doc_, 2, Index(2, "CITY"));
+    if (HasFatalFailure()) return;
+    ValidationRecord* unique = ValidationNew(doc_->segment);
+    unique->unique = 1;
+    ASSERT_EQ(ValidationCheckBounds(People(), unique, Field(1, "NAME")), 0);
+    ValidationRecord* lookup = ValidationNew(doc_->segment);
+    lookup->lookupField = MakeFieldId(2, Index(2, "CITY"));
+    ASSERT_EQ(ValidationCheckBounds(People(), lookup, Field(1, "CITY")), 0);
+
+    auto check = [&](uint16_t field, const char* text, uint32_t ownRecord) {
+        uint8_t value[kValueCapacity];
+        EXPECT_EQ(FldParseInputText(People(), FldGetById(doc_, MakeFieldId(1, field)), text, value), 0);
+        ValidationRow row;
+        row.recordId = reinterpret_cast<const uint8_t*>(&ownRecord);
+        row.recordIdSize = sizeof ownRecord;
+        return ValidationCheck(doc_, MakeFieldId(1, field), value, ownRecord ? &row : nullptr);
+    };
+    // Alice is held by record 1 only: re-committing record 1 passes, record 3 may not take it.
+    EXPECT_EQ(check(name, "Alice", 1), 0);
+    EXPECT_EQ(check(name, "Alice", 3), kValidUnique);
+    EXPECT_EQ(check(name, "Alice", 0), kValidUnique);  // a new record
+    EXPECT_EQ(check(name, "Bob", 2), kValidUnique);    // held by records 2 and 4
+    EXPECT_EQ(check(name, "Zoe", 0), 0);
+    EXPECT_EQ(check(name, "", 0), 0);
+    // The city must be one of the cities table.
+    EXPECT_EQ(check(city, "Berlin", 1), 0);
+    EXPECT_EQ(check(city, "Oslo", 1), kValidLookup);
+    EXPECT_EQ(check(city, "", 1), 0);
+}
+
 TEST_F(DbfDocument, TheEnginesFindRunsOverTheDocument) {
     const uint16_t name = Index(1, "NAME") - 1;  // the find counts fields from 0
     EngineFind* f = FndAlloc(1, doc_->tableCount + 2);

@@ -311,7 +311,8 @@ bool FldValueIsDuplicate(DocumentRecord* doc, uint32_t fieldId, const uint8_t* v
     KeySource source{value, field->dataType & 0xFFFF};
     uint8_t* key = nullptr;
     int32_t count = 2;
-    std::vector<uint8_t> ids(2 * idSize + 16);
+    // Each record found is delivered as its id followed by its key.
+    std::vector<uint8_t> ids(2 * (idSize + exprSizeS(keyList) + 16));
     int s = exprEvalS(keyList, &KeyFieldValue, &source, &key);
     if (s == 0)
         s = XSearchIdx(table->engineTable, static_cast<SlotWord>(field->indexHandle), reinterpret_cast<SlotWord>(key),

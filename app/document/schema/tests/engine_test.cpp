@@ -63,11 +63,14 @@ uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
 class DbfDocument : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!PythonHasDbf()) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
+        if (!havePython_) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
+        ASSERT_EQ(writerStatus_, 0);
+        // Fresh copies of the tables python3-dbf wrote for the suite.
         folder_ = schema_test::EngineFolder() + "/data";
+        std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
-        std::ofstream(folder_ + "/writer.py") << kWriter;
-        ASSERT_EQ(std::system((std::string(kPython) + " " + folder_ + "/writer.py " + folder_).c_str()), 0);
+        for (const char* file : {"people.dbf", "cities.dbf"})
+            std::filesystem::copy_file(Written() + "/" + file, folder_ + "/" + file);
         ASSERT_EQ(startStatus_, 0);
         ASSERT_GE(type_, 0);
         SetPreferenceReader(&NoPreference);
@@ -81,7 +84,14 @@ protected:
         SetPreferenceReader(nullptr);
     }
     // One engine start for the suite (registering the plug-in takes a while).
+    static std::string Written() { return schema_test::EngineFolder() + "/written"; }
     static void SetUpTestSuite() {
+        havePython_ = PythonHasDbf();
+        if (havePython_ && writerStatus_ != 0) {  // once for the program
+            std::filesystem::create_directories(Written());
+            std::ofstream(Written() + "/writer.py") << kWriter;
+            writerStatus_ = std::system((std::string(kPython) + " " + Written() + "/writer.py " + Written()).c_str());
+        }
         DataSourceTypeRecord* types = nullptr;
         uint32_t count = 0;
         startStatus_ = XInit(&types, &count, nullptr, nullptr, &host_, nullptr, nullptr, "EN", 0, 0);
@@ -143,6 +153,8 @@ protected:
 
     static inline HostCallbackTable host_{};
     static inline int startStatus_ = -1;
+    static inline bool havePython_ = false;
+    static inline int writerStatus_ = -1;
     static inline int type_ = -1;
     std::string folder_;
     DocumentRecord* doc_ = nullptr;

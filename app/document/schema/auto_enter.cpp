@@ -123,6 +123,88 @@ int ApplyDateOrTime(const FieldDescriptor* d, const FieldRecord* field, RecordBu
     return Store(d, target, capacity, &value);
 }
 
+// Field values for a formula evaluated for the target record: fields of the
+// record's table from the image, variables from the variable table.
+struct FormulaSource {
+    DocumentRecord* doc;
+    uint16_t table;
+    RecordBuffer* image;
+};
+
+int FormulaFieldValue(uint32_t fieldId, void* destination, uint32_t* blank, void* userData) {
+    const auto* source = static_cast<const FormulaSource*>(userData);
+    *blank = 1;
+    const uint16_t tableId = FieldIdTable(fieldId);
+    TableRecord* table = DocGetTable(source->doc, tableId);
+    const FieldRecord* field = FldGetById(source->doc, fieldId);
+    RecordBuffer* image = tableId == source->table ? source->image
+                          : tableId == kTableVariable && table ? table->currentRecord
+                                                               : nullptr;
+    if (!field || !image) return 0;
+    FieldDescriptor scratch;
+    const FieldDescriptor* d = FldDescriptor(table, field, &scratch);
+    const void* value = DataBuffGetValuePtr(d, image);
+    if (!value) return 0;
+    std::memcpy(*static_cast<void**>(destination), value, DataBuffValueSz(d, value));
+    *blank = 0;
+    return 0;
+}
+
+// The formula's result converted for the field and stored.
+int StoreResult(const TableRecord* table, const FieldRecord* field, const FieldDescriptor* d, RecordBuffer* target,
+                uint32_t capacity, const ExprResult& result) {
+    const uint32_t type = FieldType(field);
+    if (result.blank || !result.value) return Store(d, target, capacity, nullptr);
+    if (type == kTypeText) {
+        char text[kMaxText + 1] = {};
+        if (result.type == kTypeText || result.type == kTypeMemo) {
+            std::memcpy(text, result.value, std::min<uint32_t>(result.length, kMaxText));
+        } else {
+            ConversionTarget to{kTypeText, kMaxText, 0xFFFFFFFFu};
+            int error = 0;
+            ConvertVal(result.type, 0, result.value, &to, &error, text);
+            if (error) return Store(d, target, capacity, nullptr);
+        }
+        return StoreText(d, field, target, capacity, text);
+    }
+    if (type == kTypeNumber && field->width != 0 && field->width != 0xFFFFFFFFu && field->decimals >= 0 &&
+        result.type == kTypeNumber) {
+        // Through the number's text so that it gets the field's rounding.
+        double number = 0;
+        std::memcpy(&number, result.value, sizeof number);
+        char text[kMaxText + 1] = {};
+        std::snprintf(text, sizeof text, "%.*f", field->decimals, number);
+        double rounded = 0;
+        int status = 0;
+        FieldDescriptor scratch;
+        if (!XValidNum(FldDescriptor(table, field, &scratch), text, &rounded, &status) || status) {
+            Store(d, target, capacity, nullptr);
+            return kAutoNotApplied;
+        }
+        return Store(d, target, capacity, &rounded);
+    }
+    if (result.type == type) return Store(d, target, capacity, result.value);
+    uint8_t converted[kMaxText + 1] = {};
+    ConversionTarget to{type, field->storageSize, field->decimals < 0 ? 0xFFFFFFFFu : uint32_t(field->decimals)};
+    int error = 0;
+    ConvertVal(result.type, 0, result.value, &to, &error, converted);
+    return Store(d, target, capacity, error ? nullptr : converted);
+}
+
+int ApplyFormula(DocumentRecord* doc, uint16_t tableId, const TableRecord* table, const FieldRecord* field,
+                 const FieldDescriptor* d, RecordBuffer* target, uint32_t capacity, uint8_t* formula) {
+    if (!formula) return 0;
+    FormulaSource source{doc, tableId, target};
+    ExprResult result{};
+    // Evaluated for this record alone while it is applied.
+    const uint8_t flags = formula[kFormulaFlagsWordAt];
+    formula[kFormulaFlagsWordAt] = static_cast<uint8_t>(flags & ~kFormulaNotPerRecord);
+    const int s = exprEval(FormulaCode(formula), &result, &FormulaFieldValue, nullptr, &source);
+    formula[kFormulaFlagsWordAt] = flags;
+    if (s != 0) return Store(d, target, capacity, nullptr);
+    return StoreResult(table, field, d, target, capacity, result);
+}
+
 }  // namespace
 
 AutoEnterRecord* AutoEnterNew(uint8_t kind, const void* source, uint16_t segment) {
@@ -283,8 +365,7 @@ int AutoEnterApply(DocumentRecord* doc, uint32_t fieldId, RecordBuffer* target, 
         case kAutoModificationTime:
             return ApplyDateOrTime(d, field, target, capacity, false);
         default:
-            // Formula kinds are computed by the record operations' evaluator.
-            return 0;
+            return ApplyFormula(doc, FieldIdTable(fieldId), table, field, d, target, capacity, r->formula);
     }
 }
 

@@ -339,6 +339,34 @@ TEST_F(DbfDocument, ATemporaryDocumentDeletesItsTablesWhenDestroyed) {
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/cities.dbf"));
 }
 
+TEST_F(DbfDocument, FormulaValuesAreComputedForTheRecord) {
+    uint8_t* twice = nullptr;
+    ASSERT_EQ(FormulaCompile("NUM * 2", doc_, 1, 0, &twice), 0);
+    ASSERT_EQ(AutoEnterBuild(People(), AutoEnterNew(kAutoCreationFormula, twice, doc_->segment), Field(1, "SERIAL")), 0);
+    uint8_t* quarter = nullptr;
+    ASSERT_EQ(FormulaCompile("NUM / 4", doc_, 1, 0, &quarter), 0);
+    ASSERT_EQ(AutoEnterBuild(People(), AutoEnterNew(kAutoModificationFormula, quarter, doc_->segment), Field(1, "NUM")), 0);
+    FormulaFree(twice);
+    FormulaFree(quarter);
+    FieldDescriptor scratch;
+    const double seven = 7;
+    DataBuffSetValue(FldDescriptor(People(), Field(1, "NUM"), &scratch), People()->currentRecord,
+                     People()->recordBufferSize, &seven);
+    EXPECT_EQ(Apply("SERIAL"), 0);
+    EXPECT_EQ(Current("SERIAL"), "14");  // a number result as text
+    uint8_t changes[64] = {};
+    uint32_t position = 0;
+    EXPECT_TRUE(AutoEnterApplyOnModify(doc_, MakeFieldId(1, Index(1, "NUM")), People()->currentRecord,
+                                       People()->recordBufferSize, 1, changes, &position));
+    EXPECT_EQ(Current("NUM"), "2");  // 1.75 with the field's rounding (no decimals)
+    double old = 0;
+    std::memcpy(&old, changes + 1, sizeof old);
+    EXPECT_EQ(old, 7.0);
+    // Creation formulas are not applied again to a record that is not new.
+    EXPECT_FALSE(AutoEnterApplyOnModify(doc_, MakeFieldId(1, Index(1, "SERIAL")), People()->currentRecord,
+                                        People()->recordBufferSize, 1, nullptr, nullptr));
+}
+
 int NoFieldWord(int id, char* buffer, int size) {
     const char* text = id == kStringNoField ? "NoField" : "";
     std::strncpy(buffer, text, static_cast<size_t>(size - 1));

@@ -60,6 +60,13 @@ bool PythonHasDbf() {
 
 uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
 
+// The language bundle is not loaded here: the schema's texts come from this.
+int SchemaTexts(int id, char* buffer, int size) {
+    const char* text = id == kStringNoField ? "NoField" : "";
+    std::strncpy(buffer, text, static_cast<size_t>(size - 1));
+    return static_cast<int>(std::strlen(buffer));
+}
+
 class DbfDocument : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -74,6 +81,7 @@ protected:
         ASSERT_EQ(startStatus_, 0);
         ASSERT_GE(type_, 0);
         SetPreferenceReader(&NoPreference);
+        SetStringReader(&SchemaTexts);
         doc_ = DocCreate("two tables", 0);
         ASSERT_NE(doc_, nullptr);
         Open(DocGetTable(doc_, 1), "people.dbf", "people");
@@ -82,6 +90,7 @@ protected:
     void TearDown() override {
         if (doc_) DocDestroy(doc_, 1);
         SetPreferenceReader(nullptr);
+        SetStringReader(nullptr);
     }
     // One engine start for the suite (registering the plug-in takes a while).
     static std::string Written() { return schema_test::EngineFolder() + "/written"; }
@@ -367,23 +376,8 @@ TEST_F(DbfDocument, FormulaValuesAreComputedForTheRecord) {
                                         People()->recordBufferSize, 1, nullptr, nullptr));
 }
 
-int NoFieldWord(int id, char* buffer, int size) {
-    const char* text = id == kStringNoField ? "NoField" : "";
-    std::strncpy(buffer, text, static_cast<size_t>(size - 1));
-    return static_cast<int>(std::strlen(buffer));
-}
-
 class DbfFormulas : public DbfDocument {
 protected:
-    void SetUp() override {
-        DbfDocument::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        SetStringReader(&NoFieldWord);
-    }
-    void TearDown() override {
-        SetStringReader(nullptr);
-        DbfDocument::TearDown();
-    }
     std::string Text(const uint8_t* block, uint32_t room = 400, int* status = nullptr) {
         std::vector<char> text(room + 1);
         uint32_t left = room;

@@ -137,6 +137,10 @@ struct TableRecord {
     RecordBuffer* lastRecordImage;
     char* storedText;
     void* temporaryBlock;
+    // Record buffer work area (TblAllocRecordBuffer): the current record's
+    // block size and the default-value image (moveable blocks).
+    uint32_t recordBufferSize;
+    RecordBuffer* defaultValues;
 };
 
 inline bool TableIsOpen(const TableRecord* t) {

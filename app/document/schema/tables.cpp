@@ -1,8 +1,10 @@
 // Copying and freeing table records and their fields.
 #include <cstring>
 
+#include "auto_enter.h"
 #include "qengine.h"
 #include "schema.h"
+#include "validation.h"
 #include "vlmrexpr.h"
 
 namespace schema {
@@ -11,13 +13,22 @@ namespace {
 // Deep-copies the segment sub-records of a field; false when one is missing.
 bool CopyFieldBlocks(FieldRecord& f, uint16_t segment) {
     void** blocks[] = {reinterpret_cast<void**>(&f.formula), &f.summaryDefinition, &f.furtherDefinition,
-                       &f.autoEnter, &f.validation, reinterpret_cast<void**>(&f.text), &f.typedText,
-                       &f.optionRecordA, &f.optionRecordB, &f.valueList};
+                       reinterpret_cast<void**>(&f.text), &f.typedText, &f.optionRecordA, &f.optionRecordB,
+                       &f.valueList};
     bool whole = true;
     for (void** slot : blocks) {
         if (!*slot) continue;
         *slot = whole ? DocHeapBlockCopy(*slot, segment) : nullptr;
         whole = whole && *slot;
+    }
+    // Auto-enter and validation records own further blocks (formulas, lists).
+    if (f.autoEnter) {
+        f.autoEnter = whole ? AutoEnterCopyTo(static_cast<AutoEnterRecord*>(f.autoEnter), segment) : nullptr;
+        whole = whole && f.autoEnter;
+    }
+    if (f.validation) {
+        f.validation = whole ? ValidationCopyTo(static_cast<ValidationRecord*>(f.validation), segment) : nullptr;
+        whole = whole && f.validation;
     }
     return whole;
 }
@@ -26,9 +37,11 @@ bool CopyFieldBlocks(FieldRecord& f, uint16_t segment) {
 
 void FldFreeContents(FieldRecord* f) {
     if (!f) return;
-    void* blocks[] = {f->formula, f->summaryDefinition, f->furtherDefinition, f->autoEnter, f->validation,
-                      f->text, f->typedText, f->optionRecordA, f->optionRecordB, f->valueList};
+    void* blocks[] = {f->formula, f->summaryDefinition, f->furtherDefinition, f->text, f->typedText,
+                      f->optionRecordA, f->optionRecordB, f->valueList};
     for (void* block : blocks) DocHeapFree(block);
+    AutoEnterFree(static_cast<AutoEnterRecord*>(f->autoEnter));
+    ValidationFree(static_cast<ValidationRecord*>(f->validation));
     f->formula = nullptr;
     f->summaryDefinition = f->furtherDefinition = f->autoEnter = f->validation = nullptr;
     f->text = nullptr;
@@ -89,6 +102,7 @@ void TblFreeRecord(DocumentRecord*, TableRecord* table) {
     DocHeapFree(table->storedText);
     dfreeGFixed(table->currentRecord);
     dfreeGFixed(table->lastRecordImage);
+    dfreeGFixed(table->defaultValues);
     dfreeGFixed(table->calculationOrder);
     dfreeGFixed(table->idArrays[0]);
     dfreeGFixed(table->idArrays[1]);

@@ -1,0 +1,90 @@
+// main() of tests that call the engine through the libraries under test.
+#include "linked_engine.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace schema_test {
+namespace {
+
+constexpr char kFolderVariable[] = "SCHEMA_TEST_ENGINE_FOLDER";
+
+std::string& Folder() {
+    static std::string folder;
+    return folder;
+}
+
+std::string Joined(const char* variable, const std::string& first, char separator) {
+    const char* old = getenv(variable);
+    return old && *old ? first + separator + old : first;
+}
+
+// Copies the engine and the dBASE plug-in into a new folder; "" on failure.
+std::string MakeInstallation() {
+    const char* build = getenv("VLMR_BUILD_DIR");
+    const std::string lib = std::string(build ? build : ".") + "/lib/";
+    std::string tmpl = (fs::temp_directory_path() / "schema-engine-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) return "";
+    std::error_code ec;
+    fs::create_directories(tmpl + "/vellomar", ec);
+    fs::create_directories(tmpl + "/config", ec);
+    fs::create_directories(tmpl + "/tmp", ec);
+    fs::copy_file(lib + "libqengine.so", tmpl + "/libqengine.so", ec);
+    if (!ec) fs::copy_file(lib + "vellomar/lqdbf.so", tmpl + "/vellomar/lqdbf.so", ec);
+    if (ec) {
+        fs::remove_all(tmpl, ec);
+        return "";
+    }
+    return tmpl;
+}
+
+int RunChild(char** argv, const std::string& folder) {
+    const char* build = getenv("VLMR_BUILD_DIR");
+    setenv(kFolderVariable, folder.c_str(), 1);
+    setenv("LD_PRELOAD", Joined("LD_PRELOAD", folder + "/libqengine.so", ':').c_str(), 1);
+    setenv("LD_LIBRARY_PATH", Joined("LD_LIBRARY_PATH", std::string(build ? build : ".") + "/lib", ':').c_str(), 1);
+    // The preloaded engine comes before the sanitizer runtime.
+    setenv("ASAN_OPTIONS", Joined("ASAN_OPTIONS", "verify_asan_link_order=0", ':').c_str(), 1);
+    setenv("VELLOMAR_CONFIG_DIR", (folder + "/config").c_str(), 1);
+    setenv("TMPDIR", (folder + "/tmp").c_str(), 1);
+    const pid_t child = fork();
+    if (child < 0) return 1;
+    if (child == 0) {
+        execv("/proc/self/exe", argv);
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) < 0) return 1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+}  // namespace
+
+const std::string& EngineFolder() { return Folder(); }
+
+}  // namespace schema_test
+
+int main(int argc, char** argv) {
+    if (const char* folder = getenv(schema_test::kFolderVariable)) {
+        schema_test::Folder() = folder;
+        ::testing::InitGoogleTest(&argc, argv);
+        return RUN_ALL_TESTS();
+    }
+    const std::string folder = schema_test::MakeInstallation();
+    if (folder.empty()) {
+        std::fprintf(stderr, "cannot prepare the engine folder\n");
+        return 1;
+    }
+    const int status = schema_test::RunChild(argv, folder);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return status;
+}

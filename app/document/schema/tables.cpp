@@ -47,6 +47,11 @@ void FldFreeContents(FieldRecord* f) {
     f->text = nullptr;
     f->typedText = f->optionRecordA = f->optionRecordB = f->valueList = nullptr;
     f->indexHandle = 0;
+    // The engine's key cache, filled by finds that read the field's index.
+    if (f->keyList) exprDelS(f->keyList);
+    f->keyList = nullptr;
+    f->keySize = 0;
+    f->keyIndex = 0;
 }
 
 int TblCopyDefinition(const TableRecord* source, TableRecord* target, uint16_t segment, int remap) {
@@ -70,6 +75,8 @@ int TblCopyDefinition(const TableRecord* source, TableRecord* target, uint16_t s
         f = source->fields[i];
         // The engine's key cache and index belong to the source's open table.
         f.keyList = nullptr;
+        f.keySize = 0;
+        f.keyIndex = 0;
         f.indexHandle = 0;
         f.useCount = 0;
         const uint32_t ownId = MakeFieldId(target->tableId, static_cast<uint16_t>(i + 1));

@@ -61,6 +61,12 @@ VLMR_EXPORT int Search(TableHandle* h, SlotWord index, const void* key, SlotWord
 VLMR_EXPORT int SearchNext(TableHandle* h, SlotWord index, const void* key, const void* current, const uint8_t* id,
                            SlotWord type, int32_t* count, SlotWord space, RecordBuffer* buffers);
 
+// Record changes: the record id area of the buffer receives the stored key
+// (a changed key moves the record); deletes take a run of record ids.
+VLMR_EXPORT int InsertRecord(TableHandle* h, RecordBuffer* buffer, SlotWord);
+VLMR_EXPORT int ModifyRecord(TableHandle* h, RecordBuffer* buffer, SlotWord);
+VLMR_EXPORT int DeleteRecord(TableHandle* h, SlotWord count, const uint8_t* ids);
+
 // Value lists and index entries.
 VLMR_EXPORT int List(TableHandle* h, SlotWord index, const void* leading, int32_t* count, uint8_t* buffer);
 VLMR_EXPORT int ListNext(TableHandle* h, SlotWord index, const void* leading, const void* last, int32_t* count,

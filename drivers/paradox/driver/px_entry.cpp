@@ -107,6 +107,9 @@ DriverFunctionVector MakeVector() {
     LQPDX_SLOT(kSlotSearchNext, SearchNext);
     LQPDX_SLOT(kSlotSearchIdx, SearchIdx);
     LQPDX_SLOT(kSlotSearchNextIdx, SearchNextIdx);
+    LQPDX_SLOT(kSlotChkFldName, ChkFldName);
+    LQPDX_SLOT(kSlotCmpFldNm, CmpFldNm);
+    LQPDX_SLOT(kSlotIsKeyField, IsKeyField);
     LQPDX_SLOT(kSlotInsertRecord, InsertRecord);
     LQPDX_SLOT(kSlotModifyRecord, ModifyRecord);
     LQPDX_SLOT(kSlotDeleteRecord, DeleteRecord);

@@ -181,6 +181,8 @@ TEST_F(PxChanges, InsertChangeMoveAndDeleteReadBackInPxlib) {
     Write({MakeRow(10, 0), MakeRow(20, 0), MakeRow(30, 0)});
     Open();
     std::map<int, Row> model{{10, MakeRow(10, 0)}, {20, MakeRow(20, 0)}, {30, MakeRow(30, 0)}};
+    EXPECT_EQ(IsKeyField(h_, &h_->fields[0]), 1);
+    EXPECT_EQ(IsKeyField(h_, &h_->fields[1]), 0);
 
     std::vector<uint8_t> id;
     ASSERT_EQ(Insert(MakeRow(15, 0), &id), 0);

@@ -16,6 +16,7 @@ extern "C" {
 #include <vector>
 
 #include "px_driver_state.h"
+#include "px_record_write.h"
 #include "px_fixture.h"
 #include "px_slots.h"
 #include "px_table.h"
@@ -346,6 +347,100 @@ TEST_F(PxChanges, RandomChangesAgainstAModel) {
     ASSERT_TRUE(PxlibRecords(stem_ + ".DB", &peer));
     EXPECT_EQ(peer, Expected(model));
     EXPECT_GT(model.size(), 500u);
+}
+
+// Every column type the slots write, from engine values to stored bytes.
+TEST_F(PxChanges, ValuesAreStoredInEachColumnsForm) {
+    ASSERT_TRUE(WriteKeyedTable(stem_,
+                                {{"K", pxfShort, 2}, {"AT_TIME9", pxfAlpha, 8}, {"ON_LOGIC9", pxfAlpha, 1},
+                                 {"PRICE", pxfCurrency, 8}, {"CLOCK", pxfLong, 4}, {"NAME", pxfAlpha, 5},
+                                 {"DONE", pxfLogical, 1}},
+                                1, {std::string(29, '\0')}, true));
+    Open();
+    ASSERT_EQ(t_->fields[1].valueType, 3u) << t_->fields[1].name;
+    ASSERT_EQ(t_->fields[2].valueType, 5u);
+    const auto number = [](double v) { return std::string(reinterpret_cast<const char*>(&v), 8); };
+    const auto word = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    const auto flag = [](int16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
+    const auto bytesOf = [](std::initializer_list<int> b) {
+        std::string s;
+        for (int c : b) s.push_back(static_cast<char>(c));
+        return s;
+    };
+    const uint32_t noon = 12 * 360000 + 34 * 6000 + 56 * 100 + 78;
+    struct Case {
+        int column;
+        std::string value;     // packed engine value; empty: no value
+        int status;
+        std::string stored;    // the column's bytes afterwards
+    };
+    const std::vector<Case> cases = {
+        {0, number(2.9), 0, bytesOf({0x80, 0x02})},
+        {0, number(-2.9), 0, bytesOf({0x7F, 0xFE})},
+        {0, number(40000), -2008, ""},
+        {0, number(-32768), -2008, ""},
+        {1, word(noon), 0, "12345678"},
+        {1, word(25 * 360000 + 1), 0, "23000001"},
+        {2, flag(1), 0, "1"},
+        {2, flag(-5), 0, "1"},
+        {2, flag(0), 0, "0"},
+        {3, number(100.5), 0, bytesOf({0xC0, 0x59, 0x20, 0, 0, 0, 0, 0})},
+        {3, number(-1), 0, bytesOf({0x40, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})},
+        {3, number(0), 0, bytesOf({0x80, 0, 0, 0, 0, 0, 0, 0})},
+        {4, number(45296780.7), 0, bytesOf({0x82, 0xB3, 0x2C, 0x8C})},
+        {4, number(-1), 0, bytesOf({0x7F, 0xFF, 0xFF, 0xFF})},
+        {4, number(3e9), -2008, ""},
+        {5, std::string("abcdefgh\0", 9), 0, "abcde"},
+        {5, std::string("ab\0", 3), 0, std::string("ab\0\0\0", 5)},
+        {6, flag(1), 0, bytesOf({0x81})},
+        {6, flag(0), 0, bytesOf({0x80})},
+    };
+    const int offsets[] = {0, 2, 10, 11, 19, 23, 28};
+    const int widths[] = {2, 8, 1, 8, 4, 5, 1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("column " + std::to_string(c.column) + " case " + std::to_string(&c - cases.data()));
+        // One value; the other columns have none and are written blank.
+        const uint32_t idAt = 8 + 4 * 7 + 1;
+        const uint32_t at = idAt + 2;
+        std::vector<uint8_t> b(at + c.value.size());
+        b[6] = 7;
+        std::memcpy(b.data() + at, c.value.data(), c.value.size());
+        std::memcpy(b.data() + 8 + 4 * c.column, &at, 4);
+        std::vector<uint8_t> record(29, 0x55);
+        const int status = PxBufferToRecord(*t_, b.data(), record.data());
+        ASSERT_EQ(status, c.status);
+        if (status != 0) {
+            EXPECT_EQ(record, std::vector<uint8_t>(29, 0x55));  // untouched
+            continue;
+        }
+        for (int col = 0; col < 7; ++col) {
+            const std::string got(reinterpret_cast<const char*>(record.data()) + offsets[col], widths[col]);
+            EXPECT_EQ(got, col == c.column ? c.stored : std::string(widths[col], '\0')) << col;
+        }
+    }
+}
+
+TEST_F(PxChanges, TimeColumnsStoreMillisecondsOfTheDay) {
+    ASSERT_TRUE(WriteKeyedTable(stem_, {{"K", pxfShort, 2}, {"CLOCK", pxfTime, 4}}, 1, {}, true));
+    Open();
+    ASSERT_EQ(t_->fields[1].valueType, 3u);
+    const uint32_t noon = 12 * 360000 + 34 * 6000 + 56 * 100 + 78;
+    const std::vector<std::pair<uint32_t, int>> cases = {{noon, 0}, {0, 0}, {8639999, 0}, {8640000, -2008}};
+    for (const auto& [hundredths, status] : cases) {
+        SCOPED_TRACE(hundredths);
+        const uint32_t at = 8 + 4 * 2 + 1 + 2;
+        std::vector<uint8_t> b(at + 4);
+        b[6] = 2;
+        std::memcpy(b.data() + at, &hundredths, 4);
+        std::memcpy(b.data() + 8 + 4, &at, 4);
+        std::vector<uint8_t> record(6, 0);
+        ASSERT_EQ(PxBufferToRecord(*t_, b.data(), record.data()), status);
+        if (status == 0) {
+            int32_t ms = -1;
+            ASSERT_TRUE(GetTimeField(record.data() + 2, &ms));
+            EXPECT_EQ(ms, static_cast<int32_t>(hundredths * 10));
+        }
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ extern "C" {
 #include <vector>
 
 #include "px_driver_state.h"
+#include "px_password.h"
 #include "px_record_write.h"
 #include "px_fixture.h"
 #include "px_slots.h"
@@ -441,6 +442,34 @@ TEST_F(PxChanges, TimeColumnsStoreMillisecondsOfTheDay) {
             EXPECT_EQ(ms, static_cast<int32_t>(hundredths * 10));
         }
     }
+}
+
+// Blocks of a protected table are written back scrambled as pxlib expects.
+TEST_F(PxChanges, ProtectedTableTakesChangesPxlibReads) {
+    std::vector<std::string> records;
+    std::map<int, Row> model;
+    for (int id : {5, 10, 15}) {
+        model[id] = MakeRow(id, 0);
+        records.push_back(Stored(model[id]));
+    }
+    ASSERT_TRUE(WriteKeyedTable(stem_, kFields, 1, records, true, true, "Hidden"));
+    ASSERT_EQ(PxGivePassword("Hidden"), 0);
+    Open();
+    ASSERT_TRUE(t_->encrypted);
+    for (int id = 200; id > 16; --id) {
+        ASSERT_EQ(Insert(MakeRow(id, 1)), 0) << id;
+        model[id] = MakeRow(id, 1);
+    }
+    ASSERT_EQ(Modify(5, MakeRow(1, 2)), 0);
+    model.erase(5);
+    model[1] = MakeRow(1, 2);
+    ASSERT_EQ(Delete({100}), 0);
+    model.erase(100);
+    Close();
+    PxGivePassword(nullptr);
+    std::vector<std::string> peer;
+    ASSERT_TRUE(PxlibRecords(stem_ + ".DB", &peer));
+    EXPECT_EQ(peer, Expected(model));
 }
 
 }  // namespace

@@ -69,6 +69,7 @@ using namespace lqpdx;
 VLMR_EXPORT int InsertRecord(TableHandle* h, RecordBuffer* buffer, SlotWord) {
     PxTableHandle* t = AsPx(h);
     if (const int r = Writable(t)) return r;
+    if (!buffer) return kEngineBadArgument;
     auto* b = reinterpret_cast<uint8_t*>(buffer);
     std::vector<uint8_t> image(static_cast<size_t>(t->data->RecordSize()), 0);
     if (const int r = PxBufferToRecord(*t, b, image.data())) return r;
@@ -91,6 +92,7 @@ VLMR_EXPORT int InsertRecord(TableHandle* h, RecordBuffer* buffer, SlotWord) {
 VLMR_EXPORT int ModifyRecord(TableHandle* h, RecordBuffer* buffer, SlotWord) {
     PxTableHandle* t = AsPx(h);
     if (const int r = Writable(t)) return r;
+    if (!buffer) return kEngineBadArgument;
     auto* b = reinterpret_cast<uint8_t*>(buffer);
     uint8_t* id = b + PxBufferIdOffset(*t);
     const std::vector<uint8_t> oldKey(id, id + t->RecordIdSize());
@@ -112,6 +114,7 @@ VLMR_EXPORT int ModifyRecord(TableHandle* h, RecordBuffer* buffer, SlotWord) {
 VLMR_EXPORT int DeleteRecord(TableHandle* h, SlotWord count, const uint8_t* ids) {
     PxTableHandle* t = AsPx(h);
     if (const int r = Writable(t)) return r;
+    if (!ids && count > 0) return kEngineBadArgument;
     const uint32_t size = t->RecordIdSize();
     for (SlotWord i = 0; i < count; ++i) {
         const int r = PxDeleteKeyed(t->primary, t->data, ids + static_cast<size_t>(i) * size);

@@ -268,6 +268,9 @@ TEST_F(PxChanges, RefusedChangesLeaveTheTableAsItWas) {
         EXPECT_EQ(Chain(), (std::vector<std::string>{Stored(MakeRow(1, 0)), Stored(MakeRow(2, 0)),
                                                      Stored(MakeRow(3, 0))}));
     }
+    EXPECT_EQ(InsertRecord(h_, nullptr, 0), -2008);
+    EXPECT_EQ(ModifyRecord(h_, nullptr, 0), -2008);
+    EXPECT_EQ(DeleteRecord(h_, 1, nullptr), -2008);
     EXPECT_EQ(ExecEnd(), 0);
     Close();
     EXPECT_EQ(folder_.Read("T.DB"), before);

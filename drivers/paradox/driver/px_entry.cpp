@@ -107,6 +107,12 @@ DriverFunctionVector MakeVector() {
     LQPDX_SLOT(kSlotSearchNext, SearchNext);
     LQPDX_SLOT(kSlotSearchIdx, SearchIdx);
     LQPDX_SLOT(kSlotSearchNextIdx, SearchNextIdx);
+    LQPDX_SLOT(kSlotChkFldName, ChkFldName);
+    LQPDX_SLOT(kSlotCmpFldNm, CmpFldNm);
+    LQPDX_SLOT(kSlotIsKeyField, IsKeyField);
+    LQPDX_SLOT(kSlotInsertRecord, InsertRecord);
+    LQPDX_SLOT(kSlotModifyRecord, ModifyRecord);
+    LQPDX_SLOT(kSlotDeleteRecord, DeleteRecord);
     LQPDX_SLOT(kSlotList, List);
     LQPDX_SLOT(kSlotListNext, ListNext);
     LQPDX_SLOT(kSlotDBLogin, DBLogin);

@@ -61,6 +61,19 @@ VLMR_EXPORT int Search(TableHandle* h, SlotWord index, const void* key, SlotWord
 VLMR_EXPORT int SearchNext(TableHandle* h, SlotWord index, const void* key, const void* current, const uint8_t* id,
                            SlotWord type, int32_t* count, SlotWord space, RecordBuffer* buffers);
 
+// Name rules: a field name cleaned in place (value type 65535: a table
+// file name); 1 when two field names are equal without regard to case; 1
+// for a primary-key column.
+VLMR_EXPORT int ChkFldName(SlotWord, SlotWord, SlotWord normalize, char* name, SlotWord valueType, SlotWord);
+VLMR_EXPORT int CmpFldNm(SlotWord, SlotWord, const char* a, const char* b);
+VLMR_EXPORT int IsKeyField(TableHandle* h, const FieldDescriptor* field);
+
+// Record changes: the record id area of the buffer receives the stored key
+// (a changed key moves the record); deletes take a run of record ids.
+VLMR_EXPORT int InsertRecord(TableHandle* h, RecordBuffer* buffer, SlotWord);
+VLMR_EXPORT int ModifyRecord(TableHandle* h, RecordBuffer* buffer, SlotWord);
+VLMR_EXPORT int DeleteRecord(TableHandle* h, SlotWord count, const uint8_t* ids);
+
 // Value lists and index entries.
 VLMR_EXPORT int List(TableHandle* h, SlotWord index, const void* leading, int32_t* count, uint8_t* buffer);
 VLMR_EXPORT int ListNext(TableHandle* h, SlotWord index, const void* leading, const void* last, int32_t* count,

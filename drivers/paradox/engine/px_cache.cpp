@@ -486,7 +486,8 @@ int PxNewIndexBlock(PxFileContext* ctx, PxBlockDesc** out) {
     return kPxOk;
 }
 
-int PxInsertIntoBlock(PxFileContext* ctx, int target, const uint8_t* record, int position, PxInsertReport* report) {
+int PxInsertIntoBlock(PxFileContext* ctx, int target, const uint8_t* record, int position, PxInsertReport* report,
+                      bool assignCounter) {
     if (!Valid(ctx)) return PxFail(17800, kPxInvalidContext);
     PxHeader& h = ctx->h;
     const int rs = h.recordSize, perBlock = h.RecordsPerBlock();
@@ -565,7 +566,7 @@ int PxInsertIntoBlock(PxFileContext* ctx, int target, const uint8_t* record, int
     if (moveLength < 0 || position < 0) return PxFail(9999, kPxFailed);
     std::memmove(ctx->Record(t, position + 1), ctx->Record(t, position), static_cast<size_t>(moveLength));
     std::memcpy(ctx->Record(t, position), record, static_cast<size_t>(rs));
-    if (h.autoIncField >= 0) {
+    if (h.autoIncField >= 0 && assignCounter) {
         ++ctx->lastAutoInc;
         PutKeyInt32(ctx->lastAutoInc, ctx->Record(t, position) + h.fields[h.autoIncField].offset);
     }

@@ -116,7 +116,11 @@ struct PxInsertReport {
     uint16_t newBlockNumber = 0;
     uint16_t newCount = 0;
 };
-int PxInsertIntoBlock(PxFileContext* ctx, int desc, const uint8_t* record, int position, PxInsertReport* report);
+// A table with an auto-increment column gives the new record the next
+// counter value unless `assignCounter` is false (a record that moves keeps
+// its value).
+int PxInsertIntoBlock(PxFileContext* ctx, int desc, const uint8_t* record, int position, PxInsertReport* report,
+                      bool assignCounter = true);
 
 struct PxDeleteReport {
     bool emptied = false;

@@ -7,6 +7,7 @@
 
 #include "byte_order.h"
 #include "px_status.h"
+#include "px_values.h"
 
 namespace lqpdx {
 namespace {
@@ -311,9 +312,19 @@ bool TreeEmpty(const PxFileContext* index) {
 
 }  // namespace
 
-int PxInsertKeyed(PxFileContext* index, PxFileContext* table, const uint8_t* record) {
+int PxInsertKeyed(PxFileContext* index, PxFileContext* table, const uint8_t* given, bool keepCounter) {
     if (table->readOnly || index->readOnly) return PxFail(4601, kReadOnly);
-    if (table->h.autoIncField >= 0 && table->lastAutoInc >= INT32_MAX) return PxFail(4602, kPxSecondAutoIncrement);
+    const bool counted = table->h.autoIncField >= 0 && !keepCounter;
+    if (counted && table->lastAutoInc >= INT32_MAX) return PxFail(4602, kPxSecondAutoIncrement);
+    // The counter goes in before the search, so that a record keyed by its
+    // counter lands in key order.
+    std::vector<uint8_t> numbered;
+    const uint8_t* record = given;
+    if (counted) {
+        numbered.assign(given, given + table->h.recordSize);
+        PutKeyInt32(table->lastAutoInc + 1, numbered.data() + table->h.fields[table->h.autoIncField].offset);
+        record = numbered.data();
+    }
     Tree t{index, table, PxKeyOrderOf(table->h)};
     const bool empty = TreeEmpty(index);
     if (empty && table->h.recordCount != 0) return PxFail(4604, kPxBadFile);
@@ -331,7 +342,7 @@ int PxInsertKeyed(PxFileContext* index, PxFileContext* table, const uint8_t* rec
         if (c > 0) break;
     }
     PxInsertReport report;
-    if ((r = PxInsertIntoBlock(table, desc, record, position, &report)) != kPxOk) return r;
+    if ((r = PxInsertIntoBlock(table, desc, record, position, &report, counted)) != kPxOk) return r;
     const uint16_t added = report.newBlock ? report.newBlockNumber : 0;
     if (added != 0) ++index->h.recordCount;
     index->headerDirty = true;

@@ -15,8 +15,12 @@
 namespace lqpdx {
 
 // Adds `record` (table record size bytes): -9 when its key exists, -15 on a
-// read-only table, -42 when the auto-increment values are used up.
-int PxInsertKeyed(PxFileContext* index, PxFileContext* table, const uint8_t* record);
+// read-only table, -42 when the auto-increment values are used up. The
+// record is placed under the key it will be stored with: a new record of a
+// table with an auto-increment column takes the next counter value first;
+// with `keepCounter` it keeps the value it holds (a record moving to a new
+// key).
+int PxInsertKeyed(PxFileContext* index, PxFileContext* table, const uint8_t* record, bool keepCounter = false);
 // Removes the record whose primary key is `key`: -5 when there is none.
 int PxDeleteKeyed(PxFileContext* index, PxFileContext* table, const uint8_t* key);
 // Replaces the record with the same primary key: -5 when there is none.

@@ -67,6 +67,26 @@ std::string OurText(const FieldDescriptor& d, char pxType, const uint8_t* buffer
     return text;
 }
 
+// pxlib's decoding of every record of a table, in its text forms.
+std::vector<std::vector<std::string>> PxlibRows(const std::string& path) {
+    std::vector<std::string> stored;
+    std::vector<std::vector<std::string>> rows;
+    if (!PxlibRecords(path, &stored)) return rows;
+    for (const std::string& r : stored) {
+        std::vector<std::string> row;
+        size_t at = 0;
+        for (const KeyedField& f : kFields) {
+            std::string text = PeerValueText(path, f.type, f.length, 0, r.substr(at, f.length));
+            // pxlib reads blank long and date fields as the smallest 32-bit number.
+            if ((f.type == pxfDate || f.type == pxfLong) && text == "-2147483648") text = "<blank>";
+            row.push_back(text);
+            at += f.length;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 class ThroughEngine : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -121,24 +141,8 @@ TEST_F(ThroughEngine, KeyedPxlibTableReadsAsPxlibReadsIt) {
     const std::string stem = folder.File("PEOPLE");
     const int n = 260;  // several 2 KB blocks
     ASSERT_TRUE(WriteKeyedTable(stem, kFields, 1, MakeRecords(n), true));
-    std::vector<std::string> stored;
-    ASSERT_TRUE(PxlibRecords(stem + ".DB", &stored));
-    ASSERT_EQ(stored.size(), static_cast<size_t>(n));
-
-    // pxlib's decoding of each stored value.
-    std::vector<std::vector<std::string>> want;
-    for (const std::string& r : stored) {
-        std::vector<std::string> row;
-        size_t at = 0;
-        for (const KeyedField& f : kFields) {
-            std::string text = PeerValueText(stem + ".DB", f.type, f.length, 0, r.substr(at, f.length));
-            // pxlib reads blank long and date fields as the smallest 32-bit number.
-            if ((f.type == pxfDate || f.type == pxfLong) && text == "-2147483648") text = "<blank>";
-            row.push_back(text);
-            at += f.length;
-        }
-        want.push_back(row);
-    }
+    const std::vector<std::vector<std::string>> want = PxlibRows(stem + ".DB");
+    ASSERT_EQ(want.size(), static_cast<size_t>(n));
 
     TableHandle* h = nullptr;
     ASSERT_EQ(Open(stem + ".db", &h), 0);
@@ -243,6 +247,71 @@ TEST_F(ThroughEngine, EmptyKeyedTableReadsNothing) {
     EXPECT_TRUE(Walk(h, 4, true).empty());
     EXPECT_TRUE(Walk(h, 4, false).empty());
     EXPECT_EQ(Close(h), 0);
+}
+
+// A user's edits through the engine's record calls: a record inserted, one
+// changed in place, one moved to a new key and one deleted; the table then
+// reads in pxlib as the engine reads it, with the values the user gave.
+TEST_F(ThroughEngine, EditsThroughTheEngineReadBackInPxlib) {
+    PxTempFolder folder;
+    const std::string stem = folder.File("EDIT");
+    ASSERT_TRUE(WriteKeyedTable(stem, kFields, 1, MakeRecords(20), true));
+    TableHandle* h = nullptr;
+    ASSERT_EQ(Open(stem + ".DB", &h), 0);
+    auto init = box_.Get<decltype(&DataBuffInit)>("DataBuffInit");
+    auto set = box_.Get<decltype(&DataBuffSetValue)>("DataBuffSetValue");
+    const uint32_t idAt = 8 + 4 * h->fieldCount + 1;
+    std::vector<uint8_t> b(h->recordSize + 64);
+    auto* rb = reinterpret_cast<RecordBuffer*>(b.data());
+    const uint32_t cap = static_cast<uint32_t>(b.size());
+    const auto fill = [&](double id, const char* name, double amount, uint32_t day, double qty, int16_t ok) {
+        std::fill(b.begin(), b.end(), 0);
+        init(h->fieldCount, h->recordIdSize, rb);
+        set(&h->fields[0], rb, cap, &id);
+        set(&h->fields[1], rb, cap, name);
+        set(&h->fields[2], rb, cap, &amount);
+        set(&h->fields[3], rb, cap, &day);
+        set(&h->fields[4], rb, cap, &qty);
+        set(&h->fields[5], rb, cap, &ok);
+    };
+    const auto id = [&] {
+        int32_t v = 0;
+        lqpdx::GetLongField(b.data() + idAt, &v);
+        return v;
+    };
+    auto insert = box_.Get<decltype(&XInsertRecord)>("XInsertRecord");
+    auto modify = box_.Get<decltype(&XModifyRecord)>("XModifyRecord");
+
+    fill(500, "Inserted", 1234.5, 740000, -12, 1);
+    ASSERT_EQ(insert(h, reinterpret_cast<SlotWord>(rb), 0), 0);
+    EXPECT_EQ(id(), 500);
+    fill(500, "Inserted", 1234.5, 740000, -12, 1);
+    EXPECT_EQ(insert(h, reinterpret_cast<SlotWord>(rb), 0), -3004);
+
+    // Record 0 (ID -100) changed in place, record 1 (ID -97) moved to 600.
+    fill(-100, "Changed", -0.25, 730001, 7, 0);
+    lqpdx::PutLongField(-100, b.data() + idAt);
+    ASSERT_EQ(modify(h, reinterpret_cast<SlotWord>(rb), 0), 0);
+    EXPECT_EQ(id(), -100);
+    fill(600, "Moved", 3, 730002, 8, 1);
+    lqpdx::PutLongField(-97, b.data() + idAt);
+    ASSERT_EQ(modify(h, reinterpret_cast<SlotWord>(rb), 0), 0);
+    EXPECT_EQ(id(), 600);
+
+    uint8_t gone[4];
+    lqpdx::PutLongField(-94, gone);
+    ASSERT_EQ(box_.Get<decltype(&XDeleteRecord)>("XDeleteRecord")(h, 1, reinterpret_cast<SlotWord>(gone)), 0);
+    EXPECT_EQ(box_.Get<decltype(&XExecEnd)>("XExecEnd")(), 0);
+    const auto ours = Walk(h, 8, true);
+    EXPECT_EQ(Close(h), 0);
+
+    const auto peer = PxlibRows(stem + ".DB");
+    ASSERT_EQ(peer.size(), 20u);  // 20 + 1 inserted - 1 deleted
+    EXPECT_EQ(peer, ours);
+    EXPECT_EQ(peer.front(), (std::vector<std::string>{"-100", "Changed", "-0.25", "730001", "7", "0"}));
+    EXPECT_EQ(peer[1][0], "-91");  // -97 moved away, -94 deleted
+    EXPECT_EQ(peer[peer.size() - 2], (std::vector<std::string>{"500", "Inserted", "1234.5", "740000", "-12", "1"}));
+    EXPECT_EQ(peer.back(), (std::vector<std::string>{"600", "Moved", "3", "730002", "8", "1"}));
 }
 
 }  // namespace

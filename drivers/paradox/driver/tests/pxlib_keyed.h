@@ -15,6 +15,8 @@ struct KeyedField {
 // Writes `stem`.DB (pxlib) and `stem`.PX with a tree over the data blocks
 // (index blocks of `fanOut` entries at most, 0 for full blocks); `version9`
 // rewrites pxlib's version-12 header as version 9. False when a step fails.
+// A table written without records keeps the long names area pxlib wrote at
+// creation, so its column names read empty: give a record where names count.
 bool WriteKeyedTable(const std::string& stem, const std::vector<KeyedField>& fields, int keyFields,
                      const std::vector<std::string>& records, bool version9, bool withIndex = true,
                      const std::string& password = "", int fanOut = 0);

@@ -1,0 +1,126 @@
+// Record changes of a keyed table: insert, change (moving the record when
+// its key columns change) and delete, through the engine's keyed operations
+// that keep the primary index tree in step. A record's id is its stored key.
+#include <cstring>
+#include <vector>
+
+#include "engine_errors.h"
+#include "px_driver_state.h"
+#include "px_record_write.h"
+#include "px_slots.h"
+#include "px_status.h"
+#include "px_table.h"
+#include "px_tree_update.h"
+#include "px_values.h"
+#include "px_walk.h"
+
+namespace lqpdx {
+namespace {
+
+// Changes need a writable table whose .PX agrees with it: a stale tree
+// would file the record where later finds do not look.
+int Writable(const PxTableHandle* t) {
+    if (t->readOnly || t->data->readOnly) return kEngineAccessDenied;
+    if (!t->treeUsable || !t->primary) return kErrUnkeyed;
+    return 0;
+}
+
+// The stored record with primary key `key`; -1013 when there is none.
+int ReadStored(PxTableHandle* t, const uint8_t* key, std::vector<uint8_t>* image) {
+    PxCursor at;
+    int r = PxFindRecord(t, key, &at);
+    if (r == kWalkEnd) r = kPxNotFound;
+    if (r != 0) return PxMapStatus(r);
+    const uint8_t* record = PxAt(t, at);
+    if (!record) return PxMapStatus(kPxBadFile);
+    image->assign(record, record + t->data->RecordSize());
+    return 0;
+}
+
+bool SameKey(const PxTableHandle* t, const uint8_t* a, const uint8_t* b) {
+    return std::memcmp(a, b, t->RecordIdSize()) == 0;
+}
+
+// After a change the walk's remembered position may name another record.
+void Changed(PxTableHandle* t) {
+    t->changed = true;
+    t->cursor = PxCursor{};
+}
+
+// Moves the record from `oldKey` to the key the image holds. When the old
+// record cannot be removed, the new one is taken out again, so the record
+// never stays under both keys.
+int Move(PxTableHandle* t, const uint8_t* oldKey, const std::vector<uint8_t>& image) {
+    int r = PxInsertKeyed(t->primary, t->data, image.data(), true);
+    if (r != 0) return PxMapStatus(r);
+    r = PxDeleteKeyed(t->primary, t->data, oldKey);
+    if (r != 0) {
+        PxDeleteKeyed(t->primary, t->data, image.data());
+        return PxMapStatus(r);
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace lqpdx
+
+using namespace lqpdx;
+
+VLMR_EXPORT int InsertRecord(TableHandle* h, RecordBuffer* buffer, SlotWord) {
+    PxTableHandle* t = AsPx(h);
+    if (const int r = Writable(t)) return r;
+    if (!buffer) return kEngineBadArgument;
+    auto* b = reinterpret_cast<uint8_t*>(buffer);
+    std::vector<uint8_t> image(static_cast<size_t>(t->data->RecordSize()), 0);
+    if (const int r = PxBufferToRecord(*t, b, image.data())) return r;
+    // A new record names no memo yet: its memo columns stay blank, and an
+    // old-format table's memo numbers leave the caller's buffer too.
+    if (t->memoMode == 1)
+        for (const FieldDescriptor& d : t->fields)
+            if (PxIsMemoColumn(d)) PxClearBufferValue(d, b);
+    if (const int r = PxInsertKeyed(t->primary, t->data, image.data())) return PxMapStatus(r);
+    Changed(t);
+    // The stored key, with the counter an auto-increment key was given.
+    if (t->data->h.autoIncField >= 0) {
+        const int at = t->data->h.fields[static_cast<size_t>(t->data->h.autoIncField)].offset;
+        PutKeyInt32(t->data->lastAutoInc, image.data() + at);
+    }
+    std::memcpy(b + PxBufferIdOffset(*t), image.data(), t->RecordIdSize());
+    return 0;
+}
+
+VLMR_EXPORT int ModifyRecord(TableHandle* h, RecordBuffer* buffer, SlotWord) {
+    PxTableHandle* t = AsPx(h);
+    if (const int r = Writable(t)) return r;
+    if (!buffer) return kEngineBadArgument;
+    auto* b = reinterpret_cast<uint8_t*>(buffer);
+    uint8_t* id = b + PxBufferIdOffset(*t);
+    const std::vector<uint8_t> oldKey(id, id + t->RecordIdSize());
+    // The stored record supplies what the buffer does not carry: memo
+    // references and the counter.
+    std::vector<uint8_t> image;
+    if (const int r = ReadStored(t, oldKey.data(), &image)) return r;
+    if (const int r = PxBufferToRecord(*t, b, image.data())) return r;
+    if (SameKey(t, image.data(), oldKey.data())) {
+        if (const int r = PxModifyKeyed(t->primary, t->data, image.data())) return PxMapStatus(r);
+    } else {
+        if (const int r = Move(t, oldKey.data(), image)) return r;
+        std::memcpy(id, image.data(), t->RecordIdSize());
+    }
+    Changed(t);
+    return 0;
+}
+
+VLMR_EXPORT int DeleteRecord(TableHandle* h, SlotWord count, const uint8_t* ids) {
+    PxTableHandle* t = AsPx(h);
+    if (const int r = Writable(t)) return r;
+    if (!ids && count > 0) return kEngineBadArgument;
+    const uint32_t size = t->RecordIdSize();
+    for (SlotWord i = 0; i < count; ++i) {
+        const int r = PxDeleteKeyed(t->primary, t->data, ids + static_cast<size_t>(i) * size);
+        if (r != 0) return PxMapStatus(r);
+        // Deletes end their unit of work at ExecEnd like every other change.
+        Changed(t);
+    }
+    return 0;
+}

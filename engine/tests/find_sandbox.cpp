@@ -22,7 +22,7 @@ FindSandbox::FindSandbox() {
     setenv("TMPDIR", folder_.c_str(), 1);
     fs::copy_file(lib + "libqengine.so", folder_ + "/libqengine.so");
     fs::copy_file(lib + "vellomar/lqdbf.so", folder_ + "/vellomar/lqdbf.so");
-    for (const char* dependency : {"libplatform_kernel.so", "libplatform_settings.so", "libvlmrexpr.so", "libplatform_user.so"}) {
+    for (const char* dependency : {"libplatform_kernel.so", "libplatform_settings.so", "libvlmrexpr.so", "libplatform_user.so", "libvlmrans1.so"}) {
         void* h = dlopen((lib + dependency).c_str(), RTLD_NOW | RTLD_GLOBAL);
         if (!h) throw std::runtime_error(dlerror());
         opened_.push_back(h);

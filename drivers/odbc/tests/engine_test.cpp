@@ -32,7 +32,7 @@ public:
         fs::copy_file(lib + "libqengine.so", folder_ + "/libqengine.so");
         fs::copy_file(lib + "vellomar/lqodbc.so", folder_ + "/vellomar/lqodbc.so");
         for (const char* dependency :
-             {"libplatform_kernel.so", "libplatform_settings.so", "libvlmrexpr.so", "libplatform_user.so"})
+             {"libplatform_kernel.so", "libplatform_settings.so", "libvlmrexpr.so", "libplatform_user.so", "libvlmrans1.so"})
             if (!dlopen((lib + dependency).c_str(), RTLD_NOW | RTLD_GLOBAL)) throw std::runtime_error(dlerror());
         engine_ = dlopen((folder_ + "/libqengine.so").c_str(), RTLD_NOW | RTLD_GLOBAL);
         if (!engine_) throw std::runtime_error(dlerror());

@@ -75,10 +75,10 @@ SheetField* FieldList::Register(uint32_t column, uint32_t type, const char* name
     SheetField* f = Find(column);
     if (!f) {
         if (namedOnly && !name) return nullptr;
-        auto at = std::find_if(fields.begin(), fields.end(),
-                               [&](const SheetField& g) { return SortKey(g.column) > SortKey(column); });
         if (fields.size() == fields.capacity()) fields.reserve(fields.size() + kFieldGrowth);
-        f = &*fields.insert(at, SheetField{column});
+        const auto at = std::find_if(fields.begin(), fields.end(),
+                                     [&](const SheetField& g) { return SortKey(g.column) > SortKey(column); });
+        f = &*fields.insert(at, SheetField{column, kNoType, 0, 0, std::string()});
     }
     if (f->type == kNoType) {
         if (f->name.empty()) f->name = name ? std::string(name).substr(0, kNameLength) : defaultName;

@@ -327,12 +327,12 @@ int Prepare(WorkbookHandle* b, bool compound) {
             if (r.type == kEof) openSheet = -1;
             if (chosen < 0 && IsCellRecord(r.type)) {
                 chosen = openSheet;
-                if (chosen < 0) return kNoField;
+                if (chosen < 0) return sheet::kNoField;
             }
         }
     }
     if (compound) {
-        if (chosen < 0 || !cellFormatSeen || openSheet >= 0) return kNoField;
+        if (chosen < 0 || !cellFormatSeen || openSheet >= 0) return sheet::kNoField;
         b->sheetStart = static_cast<uint32_t>(chosen);
         b->reader.UseMemory(b->data + b->sheetStart, b->dataSize - b->sheetStart);
     }
@@ -402,7 +402,7 @@ int ScanNames(WorkbookHandle* b, FieldList& list) {
         }
         if (done) break;
     }
-    if (namesRow < 0) return kNoField;
+    if (namesRow < 0) return sheet::kNoField;
     b->firstRow = static_cast<uint32_t>(namesRow) + 1;
     return 0;
 }
@@ -451,7 +451,7 @@ int DescribeFields(WorkbookHandle* b) {
     }
     if (const int r = ScanTypes(b, list, expected)) return r;
     if (b->version < 3) return sheet::kBadFormat;
-    if (!list.DropUntyped()) return kNoField;
+    if (!list.DropUntyped()) return sheet::kNoField;
     b->head.fields = list.Describe();
     if (!b->head.fields) return kEngineOutOfMemory;
     b->head.fieldCount = static_cast<uint32_t>(list.fields.size());
@@ -502,6 +502,8 @@ int Open(SlotWord, const char* name, TableHandle** handleVar, SlotWord* block, H
         if (r == 0 && !b->reader.Seek(0)) r = sheet::kReadFailed;
     }
     if (r != 0) {
+        // A failed open leaves no answer for a later create to take.
+        FieldNames().fresh = 0;
         FreeBook(b);
         return r;
     }

@@ -8,6 +8,7 @@
 #include "expr_types.h"
 #include "field_names_dialog.h"
 #include "platform/win_files.h"
+#include "qengine.h"
 #include "text_table.h"
 #include "vlmrexpr.h"
 #include "workbook.h"
@@ -93,7 +94,7 @@ std::vector<uint8_t> WorkbookTemplate() {
     static const char* const kFormats[] = {
         "General", "0", "0.00", "#,##0", "#,##0.00", "\"$\"#,##0_);\\(\"$\"#,##0\\)",
         "\"$\"#,##0_);[Red]\\(\"$\"#,##0\\)", "\"$\"#,##0.00_);\\(\"$\"#,##0.00\\)",
-        "\"$\"#,##0.00_);[Red]\\(\"$\"#,##0.00\\)", "0%", "0.00%", "0.00E+00", "#\\ ?/?", "#\\ ??/??", "m/d/yy",
+        "\"$\"#,##0.00_);[Red]\\(\"$\"#,##0.00\\)", "0%", "0.00%", "0.00E+00", "#\\ ?/?", "#\\ ?\?/?\?", "m/d/yy",
         "d\\-mmm\\-yy", "d\\-mmm", "mmm\\-yy", "h:mm\\ AM/PM", "h:mm:ss\\ AM/PM", "h:mm", "h:mm:ss", "m/d/yy\\ h:mm",
     };
     for (const char* format : kFormats) t.Record(0x001E, Counted(format));

@@ -309,6 +309,8 @@ int Open(SlotWord, const char* name, TableHandle** handleVar, SlotWord* block, H
         if (r == 0 && !w->reader.Seek(0)) r = sheet::kReadFailed;
     }
     if (r != 0) {
+        // A failed open leaves no answer for a later create to take.
+        FieldNames().fresh = 0;
         FreeSheet(w);
         return r;
     }

@@ -10,6 +10,7 @@
 #include "expr_types.h"
 #include "field_names_dialog.h"
 #include "platform/win_files.h"
+#include "qengine.h"
 #include "text_table.h"
 #include "vlmrexpr.h"
 #include "worksheet.h"

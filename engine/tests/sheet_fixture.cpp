@@ -1,5 +1,6 @@
 #include "sheet_fixture.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/display.h"
@@ -26,9 +27,23 @@ std::string F64(double v) {
     return s;
 }
 
+FieldDescriptor WithType(const char* name, uint32_t type, uint32_t length) {
+    FieldDescriptor f{};
+    f.valueType = type;
+    f.declaredLength = length;
+    std::snprintf(f.name, sizeof f.name, "%s", name);
+    return f;
+}
+
 void SheetSources::SetUpTestSuite() {
     setenv("VELLOMAR_DISPLAY", "headless", 1);
     platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
+    // The sandbox points TMPDIR into its own folder, which goes with it: each
+    // suite starts from the folder the process was given.
+    static const char* given = getenv("TMPDIR");
+    static const std::string original = given ? given : "";
+    if (original.empty()) unsetenv("TMPDIR");
+    else setenv("TMPDIR", original.c_str(), 1);
     TextSources::SetUpTestSuite();
 }
 

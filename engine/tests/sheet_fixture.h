@@ -21,6 +21,9 @@ std::string U16(uint32_t v);
 std::string U32(uint32_t v);
 std::string F64(double v);
 
+// A creation field of a type and length.
+FieldDescriptor WithType(const char* name, uint32_t type, uint32_t length);
+
 class SheetSources : public TextSources {
 protected:
     static void SetUpTestSuite();

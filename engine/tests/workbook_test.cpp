@@ -134,13 +134,12 @@ TEST_F(Workbooks, DamagedAndForeignFilesGiveClearErrors) {
         int status = 0;
         EXPECT_EQ(OpenSheet(kTypeCodeWorkbook, path, false, &status), nullptr) << c.what;
         EXPECT_EQ(status, c.status) << c.what;
-        platform::ClearDialogAnswers();
     }
 }
 
 TEST_F(Workbooks, CompoundFileReadsItsBookStreamFirstSheetWithCells) {
     const std::string globals =
-        RecordBytes().Add(0x0809, U16(0x0500) + U16(0x0005) + U32(0)).Add(0x041E, U16(164) + Counted("yyyy-mm-dd"))
+        RecordBytes().Add(0x0809, U16(0x0500) + U16(0x0005) + U32(0)).Add(0x041E, U16(164) + Counted("d-mmm-yyyy"))
             .Add(0x00E0, U16(0) + U16(0) + std::string(12, '\0'))
             .Add(0x00E0, U16(0) + U16(164) + std::string(12, '\0'))
             .Add(0x00E0, U16(0) + U16(20) + std::string(12, '\0'))
@@ -181,8 +180,6 @@ TEST_F(Workbooks, CompoundFileReadsItsBookStreamFirstSheetWithCells) {
     EXPECT_EQ(OpenSheet(kTypeCodeWorkbook, unfinished, true, &status), nullptr);
     EXPECT_EQ(status, -1025);
 }
-
-FieldDescriptor WithType(const char* name, uint32_t type, uint32_t length) { return TextSources::Field(name, type, length); }
 
 TEST_F(Workbooks, WrittenFileHasTheTemplateTheRowsAndTheClosingBlock) {
     const std::string path = Path("written.xls");

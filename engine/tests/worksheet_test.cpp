@@ -105,11 +105,8 @@ TEST_F(Worksheets, DamagedAndForeignFilesGiveClearErrors) {
         int status = 0;
         EXPECT_EQ(OpenSheet(kTypeCodeWorksheet, path, c.namesRow, &status), nullptr) << c.what;
         EXPECT_EQ(status, c.status) << c.what;
-        platform::ClearDialogAnswers();
     }
 }
-
-FieldDescriptor WithType(const char* name, uint32_t type, uint32_t length) { return TextSources::Field(name, type, length); }
 
 TEST_F(Worksheets, WrittenFileHeaderRowsAndReadBack) {
     const std::string path = Path("written.wk1");

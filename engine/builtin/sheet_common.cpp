@@ -207,7 +207,7 @@ int ReadRows(const TableHandle& head, const RowCursor& at, const NextCellsFn& ne
                     const FieldDescriptor& f = head.fields[i];
                     const bool timeHalf = f.nativePosition == (c.column | kTimeHalf);
                     if (f.nativePosition != c.column && !timeHalf) continue;
-                    if (const int e = StoreCell(f, valueOf(c, timeHalf), record, static_cast<uint32_t>(left))) return e;
+                    if (const int e = StoreCell(f, valueOf(c, f), record, static_cast<uint32_t>(left))) return e;
                     if (DataBuffGetValuePtr(&f, record)) stored = true;
                 }
             }

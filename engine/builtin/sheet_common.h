@@ -116,13 +116,14 @@ struct SheetCell {
     uint16_t cellFormat = 0;   // workbooks: the cell format index
     CellValue value;
     bool registers = true;     // false: a cell without a value or a type (an error value)
+    bool label = false;        // a label cell, which may name its column
 };
 
 // Hands out the cells of the next record: 1 with the cells (maybe none),
 // 0 at the end of the data, or an error; *start is the record's offset.
 using NextCellsFn = std::function<int(std::vector<SheetCell>* cells, uint32_t* start)>;
-// The value a cell gives the field (a split time field has timeHalf set).
-using CellValueFn = std::function<CellValue(const SheetCell& cell, bool timeHalf)>;
+// The value a cell gives a field of its column.
+using CellValueFn = std::function<CellValue(const SheetCell& cell, const FieldDescriptor& field)>;
 
 // Where a reading handle stands.
 struct RowCursor {

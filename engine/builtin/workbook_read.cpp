@@ -217,6 +217,7 @@ int NextCells(WorkbookHandle* b, std::vector<Cell>* cells, uint32_t* start) {
             if (p.size() < 8 + length) return sheet::kReadFailed;
             c.value.type = kValueText;
             c.value.text = Text(d + 8, std::min(length, sheet::kLongestText));
+            c.label = r.type == kLabel;
             cells->push_back(c);
             break;
         }
@@ -390,7 +391,7 @@ int ScanNames(WorkbookHandle* b, FieldList& list) {
         if (got == 0) break;
         bool done = false;
         for (const Cell& c : cells) {
-            if (c.value.type != kValueText || !c.registers) continue;
+            if (!c.label) continue;
             if (namesRow < 0) namesRow = c.row;
             if (c.row != namesRow) {
                 done = true;
@@ -517,8 +518,8 @@ namespace {
 int ReadRecords(WorkbookHandle* b, int32_t* count, SlotWord space, RecordBuffer* buffers) {
     const sheet::RowCursor at{&b->reader, b->firstRow, &b->currentRow, &b->endSeen};
     auto next = [b](std::vector<Cell>* cells, uint32_t* start) { return NextCells(b, cells, start); };
-    auto valueOf = [b](const Cell& c, bool timeHalf) {
-        CellValue v = AsDateOrTime(b, c, timeHalf);
+    auto valueOf = [b](const Cell& c, const FieldDescriptor& f) {
+        CellValue v = AsDateOrTime(b, c, (f.nativePosition & sheet::kTimeHalf) != 0);
         if (b->oem && v.type == kValueText) OemToAnsiText(v.text);
         return v;
     };

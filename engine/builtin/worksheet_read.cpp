@@ -141,7 +141,8 @@ CellValue NumberValue(uint8_t formatByte, double number) {
 // The cells of one record. 1 with the cells (maybe none), 0 at the end of the
 // file, or an error.
 int NextCells(WorksheetHandle* w, std::vector<SheetCell>* cells, uint32_t* start, uint32_t* columnEntries = nullptr,
-              size_t* payloadSize = nullptr) {
+              size_t* payloadSize = nullptr, FieldList* typing = nullptr) {
+    if (w->format >= 3) return NextMultiSheetCells(w, cells, start, typing);
     cells->clear();
     SheetRecord r;
     const int got = w->reader.Next(&r);
@@ -185,6 +186,7 @@ int NextCells(WorksheetHandle* w, std::vector<SheetCell>* cells, uint32_t* start
             c.value.type = kValueText;
             c.value.text.assign(text, strnlen(text, p.size() - at));
             if (c.value.text.size() > sheet::kLongestText) c.value.text.resize(sheet::kLongestText);
+            c.label = r.type == kLabel;
             break;
         }
         case kColumnWidths:
@@ -205,12 +207,12 @@ int ScanNames(WorksheetHandle* w, FieldList& list) {
         const int got = NextCells(w, &cells, &start, nullptr, &payload);
         if (got < 0) return got;
         if (got == 0) break;
-        if (cells.empty() || cells[0].value.type != kValueText) continue;
+        if (cells.empty() || !cells[0].label) continue;
         if (payload > kNamesPayloadLimit) return sheet::kReadFailed;
         const SheetCell& c = cells[0];
         if (namesRow < 0) namesRow = c.row;
         if (c.row != namesRow) break;
-        const std::string name = TextToAnsi(w->format, c.value.text);
+        const std::string name = w->format >= 3 ? MultiSheetTextToAnsi(w, c.value.text) : TextToAnsi(w->format, c.value.text);
         list.Register(c.column, kNoType, name.c_str(), 0, name);
     }
     if (namesRow < 0) return sheet::kNoField;
@@ -224,7 +226,7 @@ int ScanTypes(WorksheetHandle* w, FieldList& list, int64_t expected) {
     for (;;) {
         if (expected >= 0 && !list.textSeen && list.typed >= expected) break;
         uint32_t entries = 0;
-        const int got = NextCells(w, &cells, &start, w->namesRow ? nullptr : &entries);
+        const int got = NextCells(w, &cells, &start, w->namesRow ? nullptr : &entries, nullptr, &list);
         if (got < 0) return got;
         if (got == 0) break;
         if (entries > 0) {
@@ -240,13 +242,12 @@ int ScanTypes(WorksheetHandle* w, FieldList& list, int64_t expected) {
     return 0;
 }
 
-int DescribeFields(WorksheetHandle* w) {
+int DescribeFields(WorksheetHandle* w, int64_t expected) {
     FieldList list;
-    int64_t expected = -1;
     if (w->namesRow) {
         list.namedOnly = true;
         if (const int r = ScanNames(w, list)) return r;
-        if (!w->reader.Seek(0)) return sheet::kReadFailed;
+        if (!w->reader.Seek(w->bodyStart)) return sheet::kReadFailed;
         expected = static_cast<int64_t>(list.fields.size());
     }
     if (const int r = ScanTypes(w, list, expected)) return r;
@@ -265,8 +266,8 @@ int DescribeFields(WorksheetHandle* w) {
 int ReadHeader(WorksheetHandle* w) {
     SheetRecord r;
     const int got = w->reader.Next(&r);
-    if (got < 0) return sheet::kBadFormat;
-    if (got == 0) return sheet::kBadFormat;
+    if (got <= 0 || r.type != kBof) return sheet::kBadFormat;
+    if (IsMultiSheetBeginning(r.payload, w)) return ReadMultiSheetHeader(w, r.payload);
     w->format = FormatOf(r);
     return w->format == 0 ? sheet::kBadFormat : 0;
 }
@@ -299,14 +300,19 @@ int Open(SlotWord, const char* name, TableHandle** handleVar, SlotWord* block, H
     if (r == 0 && !openOnly) {
         r = ReadHeader(w);
         uint32_t answer = 0;
-        if (r == 0) r = AskFieldNames(&answer);
-        if (r == 0) {
-            FieldNames().fresh = 1;
-            w->namesRow = answer != 0;
-            if (!w->reader.Seek(0)) r = sheet::kReadFailed;
+        int64_t expected = -1;
+        if (r == 0 && w->format >= 3) {
+            r = ChooseRange(w, &answer, &expected);
+        } else if (r == 0) {
+            r = AskFieldNames(&answer);
+            if (r == 0) FieldNames().fresh = 1;
         }
-        if (r == 0) r = DescribeFields(w);
-        if (r == 0 && !w->reader.Seek(0)) r = sheet::kReadFailed;
+        if (r == 0) {
+            w->namesRow = answer != 0;
+            if (!w->reader.Seek(w->bodyStart)) r = sheet::kReadFailed;
+        }
+        if (r == 0) r = DescribeFields(w, expected);
+        if (r == 0 && !w->reader.Seek(w->bodyStart)) r = sheet::kReadFailed;
     }
     if (r != 0) {
         // A failed open leaves no answer for a later create to take.
@@ -323,9 +329,17 @@ namespace {
 int ReadRecords(WorksheetHandle* w, int32_t* count, SlotWord space, RecordBuffer* buffers) {
     const sheet::RowCursor at{&w->reader, w->firstRow, &w->currentRow, &w->endSeen};
     auto next = [w](std::vector<SheetCell>* cells, uint32_t* start) { return NextCells(w, cells, start); };
-    auto valueOf = [w](const SheetCell& c, bool) {
+    auto valueOf = [w](const SheetCell& c, const FieldDescriptor& f) {
         CellValue v = c.value;
-        if (v.type == kValueText) v.text = TextToAnsi(w->format, v.text);
+        if (v.type == kValueText) {
+            v.text = w->format >= 3 ? MultiSheetTextToAnsi(w, v.text) : TextToAnsi(w->format, v.text);
+        } else if (w->format >= 3 && v.type == kValueNumber && f.valueType == kValueDate) {
+            v.type = kValueDate;
+            v.word = DayFromSerial(c.value.number);
+        } else if (w->format >= 3 && v.type == kValueNumber && f.valueType == kValueTime) {
+            v.type = kValueTime;
+            v.word = sheet::HundredthsFromSerial(c.value.number);
+        }
         return v;
     };
     return sheet::ReadRows(w->head, at, next, valueOf, count, space, buffers);
@@ -337,7 +351,7 @@ int ReadFirst(TableHandle* h, SlotWord, int32_t* count, SlotWord space, RecordBu
     WorksheetHandle* w = AsSheet(h);
     if (!w || !count) return kEngineBadArgument;
     if (w->forWriting) return kEngineNotSupported;
-    if (!w->reader.Seek(0)) return sheet::kReadFailed;
+    if (!w->reader.Seek(w->bodyStart)) return sheet::kReadFailed;
     w->endSeen = false;
     return ReadRecords(w, count, space, buffers);
 }

@@ -4,6 +4,7 @@
 
 #include "expr_types.h"
 #include "platform/vlmrans1.h"
+#include "platform/win_dialogs.h"
 #include "sheet_fixture.h"
 
 namespace {
@@ -246,6 +247,27 @@ TEST_F(Workbooks, OpenedTableRefusesInsertAndCreatedTableRefusesReading) {
     open_.clear();
     EXPECT_EQ(api_.XDeleteTable(back), 0);
     EXPECT_FALSE(fs::exists(path));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Workbooks, OpenOnlyBitOpensWithoutAskingOrReading) {
+    const std::string xls = Path("openonly.xls");
+    WriteFile(xls, Start({"General"}).Add(0x0203, Number(0, 0, 0, 1)).Add(0x000A, "").bytes);
+    const std::string wk1 = Path("openonly.wk1");
+    WriteFile(wk1, RecordBytes().Add(0, U16(0x0406)).Add(1, "").bytes);
+    platform::ClearDialogAnswers();
+    for (const auto& [type, path] : {std::pair{kTypeCodeWorkbook, xls}, std::pair{kTypeCodeWorksheet, wk1}}) {
+        OpenParameterBlock block{};
+        reinterpret_cast<uint8_t*>(&block)[0] = 0x20;
+        TableHandle* t = nullptr;
+        ASSERT_EQ(api_.XOpenTable(TypeIndex(type), 0, path.c_str(), &t, &block), 0) << path;
+        EXPECT_EQ(t->fieldCount, 0u);
+        EXPECT_EQ(api_.XCloseTable(t), 0);
+    }
+    EXPECT_TRUE(platform::DialogsShown().empty());
 }
 
 }  // namespace

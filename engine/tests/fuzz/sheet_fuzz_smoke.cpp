@@ -63,6 +63,37 @@ Bytes Worksheet() {
     return b;
 }
 
+// A three-sheet file: a sheet name, a sheet not offered, a named range,
+// row formats and each kind of cell.
+Bytes MultiSheet() {
+    Bytes b{2};
+    Bytes beginning(26, 0);
+    bytes::Put16(beginning.data(), 0x1000);
+    beginning[8] = 9;
+    beginning[10] = 2;
+    beginning[16] = 1;
+    Add(b, 0, beginning);
+    Add(b, 27, {0xB0, 0x36, 0, 0, 'S', 0});
+    Add(b, 34, {1});
+    Bytes range(26, 0);
+    range[2] = 'R';
+    range[18] = 1;
+    range[20] = 0;
+    range[22] = 5;
+    range[25] = 3;
+    Add(b, 9, range);
+    Add(b, 22, {0, 0, 0, 0, '\'', 'N', 0});
+    Add(b, 8, {0, 0, 0, 0, 7});
+    Add(b, 19, {0, 0, 1, 0, 0x72, 0, 0, 0x80, 2, 0xFF, 0, 0, 0});
+    Add(b, 22, {1, 0, 0, 0, '\'', 0x02, 0x82, 0x14, 0x20, 0xAC, 0});
+    Add(b, 23, {1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0xA0, 0x00, 0x40});
+    Add(b, 24, {2, 0, 0, 1, 0x65, 0});
+    Add(b, 25, {2, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0});
+    Add(b, 26, {3, 0, 0, 0, 'x', 0});
+    Add(b, 1, {});
+    return b;
+}
+
 Bytes Mutate(const Bytes& seed, std::mt19937& rng) {
     Bytes b = seed;
     const int edits = 1 + static_cast<int>(rng() % 4);
@@ -87,7 +118,7 @@ Bytes Mutate(const Bytes& seed, std::mt19937& rng) {
 TEST(SheetFuzz, FixedSeedRunOfBothReaders) {
     const std::set<int> named = {0, -4101, -5005, -1025, -6};
     std::mt19937 rng(20261213);
-    for (const Bytes& seed : {Workbook(), Worksheet()}) {
+    for (const Bytes& seed : {Workbook(), Worksheet(), MultiSheet()}) {
         ASSERT_EQ(FuzzSheetOnce(seed.data(), seed.size()), 0) << "the seed itself reads";
         for (int i = 0; i < 400; ++i) {
             const Bytes b = Mutate(seed, rng);

@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kFieldNamesDialog = 26394;
 constexpr int kFirstRowBox = 100;
+constexpr int kSelectRange = 26395;
 
 struct Reader {
     std::unique_ptr<EngineSandbox> box;
@@ -68,6 +69,8 @@ int FuzzSheetOnce(const uint8_t* data, size_t size) {
     using platform::DialogStep;
     platform::AnswerDialog(kFieldNamesDialog, {DialogStep::Check(kFirstRowBox, (data[0] & 2) ? BST_CHECKED : BST_UNCHECKED),
                                                DialogStep::Press(IDOK)});
+    platform::AnswerDialog(kSelectRange, {DialogStep::Check(kFirstRowBox, (data[0] & 2) ? BST_CHECKED : BST_UNCHECKED),
+                                          DialogStep::Press(IDOK)});
     OpenParameterBlock block{};
     TableHandle* t = nullptr;
     const int status = e.open((data[0] & 1) ? e.workbook : e.worksheet, 0, e.file.c_str(), &t, &block);

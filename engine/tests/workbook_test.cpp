@@ -271,3 +271,40 @@ TEST_F(Workbooks, OpenOnlyBitOpensWithoutAskingOrReading) {
 }
 
 }  // namespace
+
+namespace {
+
+// The workbook and worksheet rows follow the two text types and carry their
+// own records.
+TEST_F(Workbooks, SpreadsheetTypesAreRegisteredWithTheirRecordsAndSlots) {
+    const int workbook = TypeIndex(kTypeCodeWorkbook), worksheet = TypeIndex(kTypeCodeWorksheet);
+    ASSERT_GE(workbook, 0);
+    EXPECT_EQ(workbook, fixedType_ + 1);
+    EXPECT_EQ(worksheet, workbook + 1);
+    struct Expected {
+        int type;
+        const char *display, *library, *extensions, *filter, *saveFilter;
+    };
+    for (const Expected& e :
+         {Expected{workbook, "Excel", "excel", "xls", "Excel (*.XLS)|*.XLS|", nullptr},
+          Expected{worksheet, "Tabra", "quarn", "wk1;wks;wrk;wr1;wk3;wk4;Tabra",
+                   "Tabra (*.Tabra;*.WK*)|*.WK1;*.WKS;*.WRK;*.WR1;*.WK3;*.WK4;*.Tabra|", "Tabra (*.WK1)|*.WK1|"}}) {
+        SCOPED_TRACE(e.display);
+        const DataSourceTypeRecord& r = types_[e.type];
+        EXPECT_STREQ(r.displayName, e.display);
+        EXPECT_STREQ(r.libraryName, e.library);
+        EXPECT_STREQ(r.extensions, e.extensions);
+        EXPECT_STREQ(r.openFilter, e.filter);
+        if (e.saveFilter) EXPECT_STREQ(r.saveFilter, e.saveFilter);
+        else EXPECT_EQ(r.saveFilter, nullptr);
+        EXPECT_EQ(r.extensionCheck, 1u);
+        EXPECT_EQ(r.textFileKind, 0u);
+        EXPECT_EQ(r.libraryKind, kLibraryKindBuiltIn);
+        EXPECT_EQ(r.capabilities[kValueNumber].maxLength, 0xFFFFu);
+        EXPECT_EQ(r.capabilities[kValueText].maxLength, 255u);
+        for (int slot : {3, 4, 5, 6, 9, 11, 13, 19}) EXPECT_EQ(api_.XIsSupported(e.type, slot), 1) << slot;
+        for (int slot : {10, 12, 17, 18, 21, 22, 31, 107}) EXPECT_EQ(api_.XIsSupported(e.type, slot), 0) << slot;
+    }
+}
+
+}  // namespace

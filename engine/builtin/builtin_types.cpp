@@ -9,6 +9,8 @@
 #include "platform/win_resources.h"
 #include "text_slots.h"
 #include "vlmrexpr.h"
+#include "workbook.h"
+#include "worksheet.h"
 
 namespace qengine {
 namespace {
@@ -37,6 +39,24 @@ std::vector<std::pair<int, DriverSlot>> TextSlots(bool fixed) {
     };
 }
 
+std::vector<std::pair<int, DriverSlot>> WorkbookSlots() {
+    using namespace workbook;
+    return {
+        {kSlotOpenTable, Slot(Open)},       {kSlotCreateTable, Slot(Create)}, {kSlotCloseTable, Slot(Close)},
+        {kSlotDeleteTable, Slot(Delete)},   {kSlotAlterTable, Slot(Alter)},   {kSlotReadFirst, Slot(ReadFirst)},
+        {kSlotReadNext, Slot(ReadNext)},    {kSlotInsertRecord, Slot(Insert)},
+    };
+}
+
+std::vector<std::pair<int, DriverSlot>> WorksheetSlots() {
+    using namespace worksheet;
+    return {
+        {kSlotOpenTable, Slot(Open)},       {kSlotCreateTable, Slot(Create)}, {kSlotCloseTable, Slot(Close)},
+        {kSlotDeleteTable, Slot(Delete)},   {kSlotAlterTable, Slot(Alter)},   {kSlotReadFirst, Slot(ReadFirst)},
+        {kSlotReadNext, Slot(ReadNext)},    {kSlotInsertRecord, Slot(Insert)},
+    };
+}
+
 // A copy of a text in a fixed block of at most `size` bytes (cut to fit).
 char* TextBlock(const char* text, uint32_t size) {
     auto* block = static_cast<char*>(dallocGFixed(size));
@@ -47,16 +67,14 @@ char* TextBlock(const char* text, uint32_t size) {
 }  // namespace
 
 std::vector<BuiltInTypeDescriptor>& BuiltInTypeDescriptors() {
-    // The spreadsheet rows have their records but no slots yet; their
-    // sources fill the slots in.
     static std::vector<BuiltInTypeDescriptor> table = {
         {kTypeCodeDelimitedText, "Delimited Text", "ascii", 2, 0, "txt", IDS_FILTER_DELIMITED_TEXT, 0, true,
          TextSlots(false)},
         {kTypeCodeFixedText, "Fixed Length Text", "ascii", 1, 0, "txt", IDS_FILTER_FIXED_TEXT, 0, true,
          TextSlots(true)},
-        {kTypeCodeWorkbook, "Excel", "excel", 0, 1, "xls", IDS_FILTER_WORKBOOK, 0, false, {}},
+        {kTypeCodeWorkbook, "Excel", "excel", 0, 1, "xls", IDS_FILTER_WORKBOOK, 0, false, WorkbookSlots()},
         {kTypeCodeWorksheet, "Tabra", "quarn", 0, 1, "wk1;wks;wrk;wr1;wk3;wk4;Tabra", IDS_FILTER_WORKSHEET,
-         IDS_FILTER_WORKSHEET_SAVE, false, {}},
+         IDS_FILTER_WORKSHEET_SAVE, false, WorksheetSlots()},
     };
     return table;
 }

@@ -69,7 +69,7 @@ std::unique_ptr<EngineSandbox> Binding::box_;
 TEST_F(Binding, EmptyFolderRegistersNothingAndWritesNoList) {
     ASSERT_EQ(Start(), 0);
     EXPECT_EQ(count_, 0u);
-    EXPECT_EQ(builtIn_, 2u);  // delimited and fixed-length text
+    EXPECT_EQ(builtIn_, 4u);  // delimited and fixed-length text, workbook, worksheet
     EXPECT_FALSE(std::filesystem::exists(box_->ListPath()));
 }
 

@@ -31,7 +31,7 @@ EngineSandbox::EngineSandbox() {
     setenv("TMPDIR", folder_.c_str(), 1);
     fs::copy_file(build_ + "/lib/libqengine.so", folder_ + "/libqengine.so");
     // The copy's own dependencies come from the build tree's lib/.
-    for (const char* dependency : {"libplatform_kernel.so", "libplatform_settings.so", "libvlmrexpr.so", "libplatform_user.so"}) {
+    for (const char* dependency : {"libplatform_kernel.so", "libplatform_settings.so", "libvlmrexpr.so", "libplatform_user.so", "libvlmrans1.so"}) {
         void* h = dlopen((build_ + "/lib/" + dependency).c_str(), RTLD_NOW | RTLD_GLOBAL);
         if (!h) throw std::runtime_error(dlerror());
         opened_.push_back(h);

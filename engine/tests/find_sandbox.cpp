@@ -28,7 +28,7 @@ FindSandbox::FindSandbox(bool withQueryDriver) {
     fs::copy_file(lib + "libqengine.so", folder_ + "/libqengine.so");
     fs::copy_file(lib + "vellomar/lqdbf.so", folder_ + "/vellomar/lqdbf.so");
     if (withQueryDriver) fs::copy_file(lib + "vellomar/enginefake_query.so", folder_ + "/vellomar/lqfakeq.so");
-    for (const char* dependency : {"libplatform_kernel.so", "libplatform_settings.so", "libvlmrexpr.so", "libplatform_user.so"}) {
+    for (const char* dependency : {"libplatform_kernel.so", "libplatform_settings.so", "libvlmrexpr.so", "libplatform_user.so", "libvlmrans1.so"}) {
         void* h = dlopen((lib + dependency).c_str(), RTLD_NOW | RTLD_GLOBAL);
         if (!h) throw std::runtime_error(dlerror());
         opened_.push_back(h);

@@ -11,6 +11,7 @@
 namespace fs = std::filesystem;
 
 DataSourceTypeRecord* TextSources::types_ = nullptr;
+uint32_t TextSources::typeCount_ = 0;
 int TextSources::textType_ = -1;
 int TextSources::fixedType_ = -1;
 TextApi TextSources::api_;
@@ -27,6 +28,7 @@ void TextSources::SetUpTestSuite() {
     HostCallbackTable host{};
     ASSERT_EQ(box_->api.init(&types, &count, nullptr, nullptr, &host, nullptr, nullptr, "EN", 0, 0), 0);
     types_ = types;
+    typeCount_ = count;
     for (uint32_t i = 0; i < count; ++i) {
         if (types[i].typeCode == kTypeCodeDelimitedText) textType_ = static_cast<int>(i);
         if (types[i].typeCode == kTypeCodeFixedText) fixedType_ = static_cast<int>(i);

@@ -59,6 +59,7 @@ protected:
     static FixedLengthFieldRecord Layout(const char* name, uint32_t type, uint32_t start, uint32_t width);
 
     static DataSourceTypeRecord* types_;
+    static uint32_t typeCount_;
     static int textType_;
     static int fixedType_;
     static TextApi api_;

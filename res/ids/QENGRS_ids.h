@@ -66,3 +66,8 @@
 #define IDS_SQL_READ_ONLY_VALUE 39000
 #define IDS_SQL_SYSTEM_TABLES_VALUE 39001
 #define IDS_SQL_SETTINGS_SECTION 39003
+
+// The worksheet source's Select Range dialog.
+#define IDD_SELECT_RANGE 26395
+#define IDC_RANGE_LIST 101
+#define IDS_SHEET_PREFIX 36500

@@ -19,7 +19,7 @@ DbfEngineSandbox::DbfEngineSandbox() {
     setenv("VELLOMAR_CONFIG_DIR", (folder_ + "/config").c_str(), 1);
     fs::copy_file(lib + "libqengine.so", folder_ + "/libqengine.so");
     fs::copy_file(lib + "vellomar/lqdbf.so", folder_ + "/vellomar/lqdbf.so");
-    for (const char* dependency : {"libplatform_kernel.so", "libplatform_settings.so", "libvlmrexpr.so", "libplatform_user.so"})
+    for (const char* dependency : {"libplatform_kernel.so", "libplatform_settings.so", "libvlmrexpr.so", "libplatform_user.so", "libvlmrans1.so"})
         if (!dlopen((lib + dependency).c_str(), RTLD_NOW | RTLD_GLOBAL)) throw std::runtime_error(dlerror());
     engine_ = dlopen((folder_ + "/libqengine.so").c_str(), RTLD_NOW | RTLD_GLOBAL);
     if (!engine_) throw std::runtime_error(dlerror());

@@ -24,7 +24,7 @@ CacheSandbox::CacheSandbox() {
     fs::copy_file(lib + "libqengine.so", folder_ + "/libqengine.so");
     fs::copy_file(lib + "vellomar/lqzdb.so", folder_ + "/vellomar/lqzdb.so");
     fs::copy_file(lib + "vellomar/zdbfake_slow.so", folder_ + "/vellomar/lqslow.so");
-    for (const char* dependency : {"libplatform_kernel.so", "libplatform_settings.so", "libvlmrexpr.so", "libplatform_user.so"})
+    for (const char* dependency : {"libplatform_kernel.so", "libplatform_settings.so", "libvlmrexpr.so", "libplatform_user.so", "libvlmrans1.so"})
         if (!dlopen((lib + dependency).c_str(), RTLD_NOW | RTLD_GLOBAL)) throw std::runtime_error(dlerror());
     engine_ = dlopen((folder_ + "/libqengine.so").c_str(), RTLD_NOW | RTLD_GLOBAL);
     if (!engine_) throw std::runtime_error(dlerror());

@@ -35,6 +35,14 @@ INT_PTR CALLBACK AfxDlgProc(HWND dialog, UINT message, WPARAM, LPARAM) {
     return FALSE;
 }
 
+void AfxHookWindowCreate(CWnd* wnd) { State().creating = wnd; }
+
+BOOL AfxUnhookWindowCreate() {
+    const BOOL consumed = State().creating == nullptr;
+    State().creating = nullptr;
+    return consumed;
+}
+
 CDialog::CDialog(UINT templateId, CWnd* parent)
     : m_lpszTemplateName(MAKEINTRESOURCE(templateId)), m_nIDHelp(templateId), m_pParentWnd(parent) {}
 

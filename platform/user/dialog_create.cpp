@@ -238,6 +238,27 @@ PLATFORM_API INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owner
     return platform::RunDialogFromTemplate(t, instance, owner, proc, param, key);
 }
 
+PLATFORM_API HWND CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA stored, HWND parent, DLGPROC proc,
+                                             LPARAM param) {
+    platform::DialogTemplate t;
+    if (!platform::DecodeStoredDialogTemplate(stored, t)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return BuildDialog(t, instance, parent, proc, param, false);
+}
+
+PLATFORM_API INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA stored, HWND owner, DLGPROC proc,
+                                             LPARAM param) {
+    platform::DialogTemplate t;
+    if (!platform::DecodeStoredDialogTemplate(stored, t)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    std::string key = t.helpId ? "#" + std::to_string(t.helpId) : std::string();
+    return platform::RunDialogFromTemplate(t, instance, owner, proc, param, key);
+}
+
 PLATFORM_API BOOL EndDialog(HWND dialog, INT_PTR result) {
     DialogState* s = FindDialog(dialog);
     if (!s) {

@@ -84,7 +84,7 @@ LRESULT ADialog::OnGetHelpContext(WPARAM, LPARAM) {
 void ADialog::OnHelpButton() {
     HWND frame = app::App().mainWindow;
     if (!frame) return;
-    HWND item = GetDlgItem(frame, CMD_DIALOG_HELP);
+    HWND item = ::GetDlgItem(frame, CMD_DIALOG_HELP);
     ::SendMessageA(frame, WM_COMMAND, CMD_DIALOG_HELP, reinterpret_cast<LPARAM>(item));
 }
 
@@ -185,6 +185,7 @@ INT_PTR ASuperDialog::DoModal() {
     AfxUnhookWindowCreate();
 
     if (m_hWnd) {
+        if (!::IsWindowVisible(m_hWnd)) ShowWindow(SW_SHOWNORMAL);
         ::SetForegroundWindow(m_hWnd);
         const auto running = [this] { return m_hWnd && ::IsWindow(m_hWnd) && !m_bEnded; };
         const bool scripted = platform::AnswerOwnLoopDialog(

@@ -122,6 +122,9 @@ public:
     LPCSTR m_lpszTemplate = nullptr;
     LPCDLGTEMPLATEA m_lpIndirectTemplate = nullptr;
     CWnd* m_pOwnerWnd = nullptr;
+    // The owner given by handle (or the application's owner window), kept
+    // as a handle: window objects made from handles live only until idle.
+    HWND m_hOwnerWnd = nullptr;
 
 protected:
     void PostNcDestroy() override {}
@@ -139,8 +142,8 @@ public:
     char m_szStyleName[64] = {};
 };
 
-// The common-dialog hook every font page installs: routes the page's
-// messages to its object (nonzero when the object's map took it).
+// The common-dialog hook every font page installs; the page's messages
+// reach its object through the subclassed window, so it answers 0.
 UINT_PTR CALLBACK DlgCommonHook(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK FontPageDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 

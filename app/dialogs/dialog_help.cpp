@@ -9,6 +9,10 @@
 #include "neighbours.h"
 #include "platform/afx/afxstr.h"
 
+#ifndef WM_QUERYDRAGICON
+#define WM_QUERYDRAGICON 0x0037
+#endif
+
 namespace {
 
 UINT HelpMessage() {

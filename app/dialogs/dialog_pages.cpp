@@ -37,7 +37,8 @@ void FontPageFillCombos(HWND page) {
     if (HWND styles = GetDlgItem(page, kStyleCombo)) {
         for (int id = IDS_FONT_STYLE_REGULAR; id <= IDS_FONT_STYLE_BOLD_ITALIC; ++id) {
             char text[64] = {};
-            LoadStringA(AfxGetResourceHandle(), static_cast<UINT>(id), text, sizeof text);
+            LoadStringA(app::App().resources ? app::App().resources : AfxGetResourceHandle(), static_cast<UINT>(id),
+                        text, sizeof text);
             SendMessageA(styles, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
         }
         SendMessageA(styles, CB_SETCURSEL, 0, 0);
@@ -86,11 +87,11 @@ INT_PTR AModalDialog::DoModal() {
 
 // ---- ANMFontDialog
 
-UINT_PTR CALLBACK DlgCommonHook(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-    CWnd* wnd = CWnd::FromHandlePermanent(page);
-    if (!wnd || message == WM_INITDIALOG) return 0;
-    LRESULT result = 0;
-    return wnd->OnWndMsg(message, wParam, lParam, &result) ? 1 : 0;
+UINT_PTR CALLBACK DlgCommonHook(HWND, UINT, WPARAM, LPARAM) {
+    // The page's window is subclassed by its object when it is created, so
+    // every message already passes the object's map; routing it here again
+    // would run each handler twice (and its default handling in a loop).
+    return 0;
 }
 
 ANMFontDialog::ANMFontDialog(const LOGFONTA* initial, DWORD flags, HDC printer, CWnd* parent) {

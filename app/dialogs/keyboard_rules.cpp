@@ -49,9 +49,12 @@ bool IsTarget(HWND w) {
 // search comes back to `from`.
 HWND NextTabTarget(HWND from, bool back) {
     HWND candidate = Step(from, back);
-    // Every window is passed at most a bounded number of times; the bound
-    // guards against a tree that changes under the search.
+    // The search ends when it comes back to where it started, or to the
+    // first window it looked at (when `from` lies where it never enters);
+    // the bound guards against a tree that changes under the search.
+    const HWND first = candidate;
     for (int guard = 0; candidate && candidate != from && guard < 100000; ++guard) {
+        if (guard > 0 && candidate == first) return nullptr;
         if (IsTarget(candidate)) return candidate;
         HWND inside = nullptr;
         if (IsKind(candidate, RUNTIME_CLASS(AModelessModalDialog)) && IsWindowVisible(candidate) &&

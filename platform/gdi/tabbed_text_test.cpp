@@ -57,7 +57,9 @@ TEST_F(TabbedText, TabsAdvanceToTheNextStop) {
         LONG drawn = TabbedTextOut(dc, 0, 0, c.text, n, c.nStops, c.nStops ? c.stops : nullptr, c.origin);
         EXPECT_EQ(LOWORD(drawn), c.expectedWidth) << c.text << " origin " << c.origin;
         EXPECT_EQ(HIWORD(drawn), height) << c.text;
-        if (c.origin == 0) EXPECT_EQ(LOWORD(extent), c.expectedWidth) << c.text;
+        if (c.origin == 0) {
+            EXPECT_EQ(LOWORD(extent), c.expectedWidth) << c.text;
+        }
     }
 }
 
@@ -65,7 +67,7 @@ TEST_F(TabbedText, TheSecondRunIsDrawnAtTheStop) {
     HBITMAP bitmap = CreateCompatibleBitmap(dc, 200, 30);
     HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
     RECT all{0, 0, 200, 30};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     SetTextColor(dc, RGB(0, 0, 0));
     SetBkMode(dc, TRANSPARENT);
     const INT stop = 100;

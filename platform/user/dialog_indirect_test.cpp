@@ -91,7 +91,7 @@ TEST_F(DialogIndirect, BadTemplatesFailCleanly) {
     const std::vector<uint8_t> cut(stored.begin(), stored.begin() + 9);
     std::vector<uint8_t> badVersion = stored;
     badVersion[0] = 7;
-    for (const std::vector<uint8_t>* bytes : {&cut, &badVersion}) {
+    for (const std::vector<uint8_t>* bytes : std::vector<const std::vector<uint8_t>*>{&cut, &badVersion}) {
         // A cut template sits in a larger buffer of bytes that cannot
         // continue it (0xFF is no reference kind).
         std::vector<uint8_t> padded(*bytes);

@@ -115,7 +115,7 @@ LRESULT AAutoRepeatButton::OnPaintButton(WPARAM, LPARAM) {
     HBRUSH face = CreateSolidBrush(kFace);
     FillRect(dc, &r, face);
     DeleteObject(face);
-    FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    FrameRect(dc, &r, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 
     const bool firstDown = m_nShownBitmap == m_nFirstBitmap && m_nShownBitmap != m_nIdleBitmap;
     const bool secondDown = m_nShownBitmap == m_nSecondBitmap && m_nShownBitmap != m_nIdleBitmap;
@@ -134,7 +134,7 @@ LRESULT AAutoRepeatButton::OnPaintButton(WPARAM, LPARAM) {
     Line(dc, secondDown ? btnFace : shadow, w - 2, h - 2, w - 2, 2);
     Line(dc, secondDown ? shadow : white, 3, h - 2, w - 2, 3);
     Line(dc, RGB(0, 0, 0), 0, h - 1, w - 1, 0);
-    FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    FrameRect(dc, &r, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     ::EndPaint(m_hWnd, &ps);
     return 0;
 }

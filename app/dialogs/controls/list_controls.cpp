@@ -6,6 +6,7 @@
 #include "dialog_kit.h"
 #include "platform/win_files.h"
 #include "platform/win_gdi.h"
+#include "platform/win_text.h"
 
 IMPLEMENT_DYNAMIC(AComboBox, CComboBox)
 IMPLEMENT_DYNAMIC(AListBox, CListBox)

@@ -154,7 +154,7 @@ int TotalWidth(HWND w) {
 
 namespace {
 
-UINT ArrowGlyph(HWND w, bool left, int side) {
+UINT ArrowGlyph(bool left, int side) {
     HBITMAP big = LoadBitmapA(Resources(), MAKEINTRESOURCE(IDB_TABBOX_SCROLL_LEFT));
     const SIZE size = BitmapSize(big);
     if (big) DeleteObject(big);
@@ -183,7 +183,7 @@ void TabBoxLayoutArrows(HWND w) {
         HINSTANCE module = AfxGetResourceHandle();
         AfxSetResourceHandle(Resources());
         button = AutoRepeatButtonCreate(place, w, IDC_TABBOX_ARROWS, IDB_TABBOX_ARROWS_IDLE,
-                                        ArrowGlyph(w, true, side), ArrowGlyph(w, false, side));
+                                        ArrowGlyph(true, side), ArrowGlyph(false, side));
         AfxSetResourceHandle(module);
         SetButton(w, button);  // none when its glyphs cannot be loaded: tried again next time
     }

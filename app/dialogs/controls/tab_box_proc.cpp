@@ -7,6 +7,7 @@
 #include "app_state.h"
 #include "auto_repeat_button.h"
 #include "platform/vlmrsup.h"
+#include "platform/win_dialogs.h"
 #include "platform/win_gdi.h"
 #include "tab_box_internal.h"
 

@@ -2,6 +2,7 @@
 // run-time records, the super dialog's own loop under scripted answers,
 // the keyboard rules, help contexts, the plain modal run, the font page,
 // the runners and the plain dialog procedure convention.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "dialog_classes.h"
 #include "dialog_fixture.h"
 #include "dialog_runners.h"
+#include "app_services.h"
 #include "three_pages.h"
 
 using platform::DialogStep;
@@ -167,7 +169,8 @@ TEST_F(ClassesTest, KeyboardRulesAcrossPages) {
         {"Alt+A clicks the page's button", {0, IDC_ONE_EDIT}, 'A', false, false, true, false, {-2, 0}, 0, IDC_ONE_APPLY, IDCANCEL},
         {"Enter on a focused button clicks it", {0, IDC_ONE_APPLY}, VK_RETURN, false, false, false, false, {-2, 0}, 0, IDC_ONE_APPLY, IDCANCEL},
         {"Enter in a page without a default", {0, IDC_ONE_EDIT}, VK_RETURN, false, false, false, false, {-2, 0}, 0, 0, IDOK},
-        {"Escape in a page", {0, IDC_ONE_EDIT}, VK_ESCAPE, false, false, false, false, {-2, 0}, 0, 0, IDCANCEL},
+        // Ended by the key itself: the steps after it do not run.
+        {"Escape in a page", {0, IDC_ONE_EDIT}, VK_ESCAPE, false, false, false, false, {-2, 0}, -1, 0, IDCANCEL},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,7 +208,9 @@ TEST_F(ClassesTest, KeyboardRulesAcrossPages) {
             EXPECT_EQ(after.id, c.focus.id);
         }
         EXPECT_EQ(shown, c.shown);
-        if (c.clicked) EXPECT_NE(std::find(dialog.clicked.begin(), dialog.clicked.end(), c.clicked), dialog.clicked.end());
+        if (c.clicked) {
+            EXPECT_NE(std::find(dialog.clicked.begin(), dialog.clicked.end(), c.clicked), dialog.clicked.end());
+        }
     }
 }
 
@@ -215,7 +220,7 @@ TEST_F(ClassesTest, EnterInAPageClicksThePagesOwnDefault) {
                                        DialogStep::Run([&](HWND d) { SetFocus(PageItem(d, 1, IDC_TWO_EDIT)); }),
                                        DialogStep::Key(VK_RETURN), DialogStep::Press(IDCANCEL)});
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-    EXPECT_EQ(dialog.clicked, std::vector<int>{IDC_TWO_DEFAULT});
+    EXPECT_EQ(dialog.clicked, (std::vector<int>{IDC_TWO_DEFAULT, IDCANCEL}));  // not the dialog's OK
 }
 
 TEST_F(ClassesTest, SingleTabStopAndCtrlTabWithoutATabBox) {
@@ -330,7 +335,9 @@ TEST_F(ClassesTest, FontPageKeepsItsOwnFontAndFillsItsCombos) {
     EXPECT_EQ(withFont.m_cf.lpszStyle, withFont.m_szStyleName);
 
     HDC printer = CreateCompatibleDC(nullptr);
-    ANMFontDialog page(nullptr, 0, printer, nullptr);
+    CWnd frame;
+    frame.Attach(main);
+    ANMFontDialog page(nullptr, 0, printer, &frame);
     EXPECT_EQ(page.m_cf.lpLogFont, &page.m_lf);
     EXPECT_FALSE(page.m_cf.Flags & CF_INITTOLOGFONTSTRUCT);
     EXPECT_TRUE(page.m_cf.Flags & CF_PRINTERFONTS);
@@ -360,6 +367,7 @@ TEST_F(ClassesTest, FontPageKeepsItsOwnFontAndFillsItsCombos) {
     EXPECT_STREQ(last, "72");
     DlgSetFontFaceSource(nullptr);
     page.DestroyWindow();
+    frame.Detach();
     DeleteDC(printer);
 
     ANMFontDialog missing(nullptr, 0, nullptr, nullptr);

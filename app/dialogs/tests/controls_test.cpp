@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "dialog_classes.h"
 #include "dialog_fixture.h"
+#include "dlgkit_ids.h"
+#include "sup_combo.h"
 #include "list_controls.h"
 #include "platform/win_gdi.h"
 #include "platform/win_listview.h"
@@ -113,7 +116,9 @@ class Surface {
 public:
     Surface() {
         dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateCompatibleBitmap(dc, 200, 20);
+        HDC screen = GetDC(nullptr);
+        bitmap = CreateCompatibleBitmap(screen, 200, 20);
+        ReleaseDC(nullptr, screen);
         old = SelectObject(dc, bitmap);
         RECT all{0, 0, 200, 20};
         HBRUSH marker = CreateSolidBrush(RGB(1, 2, 3));
@@ -136,18 +141,19 @@ TEST_F(ControlsTest, PainterFillsColoursAndTogglesFocus) {
     struct {
         const char* name;
         UINT action, state;
-        COLORREF corner;  // the item's corner pixel afterwards
+        COLORREF inside;  // a pixel inside the item, right of the text, afterwards
     } cases[] = {
         {"plain", ODA_DRAWENTIRE, 0, GetSysColor(COLOR_WINDOW)},
         {"selected", ODA_SELECT, ODS_SELECTED, GetSysColor(COLOR_HIGHLIGHT)},
-        {"disabled is not filled", ODA_DRAWENTIRE, ODS_DISABLED, RGB(1, 2, 3)},
-        {"focus only leaves the rest", ODA_FOCUS, 0, RGB(1, 2, 3)},
+        // Grey text on the window colour, never the selection's fill.
+        {"disabled and selected", ODA_DRAWENTIRE, ODS_DISABLED | ODS_SELECTED, GetSysColor(COLOR_WINDOW)},
+        {"focus only leaves the inside", ODA_FOCUS, 0, RGB(1, 2, 3)},
     };
     for (const auto& c : cases) {
         Surface s;
         DRAWITEMSTRUCT item{ODT_LISTBOX, 50, 0, c.action, c.state, list, s.dc, RECT{0, 0, 200, 20}, 0};
         DlgDrawListItem(top, &item);
-        EXPECT_EQ(GetPixel(s.dc, 199, 10), c.corner) << c.name;
+        EXPECT_EQ(GetPixel(s.dc, 150, 10), c.inside) << c.name;
     }
     // A focus-only redraw twice leaves the pixels as they were.
     Surface s;
@@ -208,6 +214,68 @@ TEST_F(ControlsTest, ListViewTextIsCutAt518) {
     DRAWITEMSTRUCT item{ODT_LISTVIEW, 50, 0, ODA_DRAWENTIRE, 0, view, s.dc, RECT{0, 0, 200, 20}, 0};
     DlgDrawListItem(top, &item);  // no overrun of the 519-byte buffer (the sanitizer tree checks)
     EXPECT_EQ(GetPixel(s.dc, 199, 10), GetSysColor(COLOR_WINDOW));
+}
+
+// A super dialog with the popup combo.
+class ComboDialog : public ASuperDialog {
+public:
+    ComboDialog() : ASuperDialog(IDD_COMBO_SUPER, nullptr), combo(4, 2) {}
+    BOOL OnInitDialog() override {
+        combo.SubclassWindow(::GetDlgItem(m_hWnd, IDC_SUP_COMBO));
+        for (const char* t : {"Apple", "Avocado", "Banana", "Cherry"})
+            ::SendMessageA(combo.m_hWnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+        ::SendMessageA(combo.m_hWnd, CB_SETCURSEL, 0, 0);
+        combo.EnsurePopup();
+        return ASuperDialog::OnInitDialog();
+    }
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        if (LOWORD(wParam) == IDC_SUP_COMBO && HIWORD(wParam) == CBN_SELCHANGE) ++selChanges;
+        return ASuperDialog::OnCommand(wParam, lParam);
+    }
+    ASupComboBox combo;
+    int selChanges = 0;
+};
+
+TEST_F(ControlsTest, PopupComboOpensClosesSearchesAndEndsTheDialog) {
+    using platform::DialogStep;
+    ComboDialog dialog;
+    bool openedAfterFirst = false, openAfterSecond = true;
+    int popupCount = 0, afterSecond = -1;
+    std::vector<std::pair<int, int>> search;  // combo selection and notifications after each letter
+    HWND popup = nullptr;
+    auto popupOf = [&] { return dialog.combo.m_pPopup ? dialog.combo.m_pPopup->m_hWnd : nullptr; };
+    platform::AnswerDialog(IDD_COMBO_SUPER, {
+        DialogStep::Run([&](HWND) {
+            popup = popupOf();
+            popupCount = popup ? static_cast<int>(SendMessageA(popup, LB_GETCOUNT, 0, 0)) : -1;
+            SendMessageA(dialog.combo.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+            openedAfterFirst = popup && IsWindowVisible(popup) && GetFocus() == popup;
+            SendMessageA(popup, LB_SETCURSEL, 2, 0);
+            SendMessageA(dialog.combo.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+            openAfterSecond = IsWindowVisible(popup);
+            afterSecond = static_cast<int>(SendMessageA(dialog.combo.m_hWnd, CB_GETCURSEL, 0, 0));
+        }),
+        DialogStep::Run([&](HWND) {
+            SendMessageA(dialog.combo.m_hWnd, CB_SETCURSEL, 0, 0);
+            dialog.selChanges = 0;
+            SendMessageA(dialog.combo.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+            for (char letter : {'A', 'C', 'C'}) {
+                SendMessageA(popup, WM_CHAR, static_cast<WPARAM>(letter), 0);
+                MSG msg;
+                while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+                search.push_back({static_cast<int>(SendMessageA(dialog.combo.m_hWnd, CB_GETCURSEL, 0, 0)),
+                                  dialog.selChanges});
+            }
+            SendMessageA(popup, WM_CHAR, '\r', 0);
+        }),
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(popupCount, 4);
+    EXPECT_TRUE(openedAfterFirst);
+    EXPECT_FALSE(openAfterSecond);
+    EXPECT_EQ(afterSecond, 2);  // the second click takes the popup's choice
+    // 'A' from Apple finds Avocado; 'C' finds Cherry; 'C' again stays: no notification.
+    EXPECT_EQ(search, (std::vector<std::pair<int, int>>{{1, 1}, {3, 2}, {3, 2}}));
 }
 
 }  // namespace

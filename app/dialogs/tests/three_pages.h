@@ -27,25 +27,26 @@ class ThreePages : public ASuperDialog {
 public:
     explicit ThreePages(CWnd* parent = nullptr, UINT templateId = IDD_SUPER) : ASuperDialog(templateId, parent) {}
 
+    // Pages and tabs first, so that the frame is placed under a measured
+    // tab row; then the pages go inside the frame.
     BOOL OnInitDialog() override {
-        const BOOL result = ASuperDialog::OnInitDialog();
         HWND tabs = ::GetDlgItem(m_hWnd, IDC_TABS);
-        HWND frame = ::GetDlgItem(m_hWnd, IDC_PAGEFRAME);
-        RECT place{};
-        if (frame) {
-            ::GetWindowRect(frame, &place);
-            ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&place), 2);
-        }
         const char* names[] = {"General", "Style", "Extras"};
         const UINT ids[] = {IDD_PAGE_ONE, IDD_PAGE_TWO, IDD_PAGE_THREE};
         for (int i = 0; i < 3; ++i) {
             auto page = std::make_unique<RecordingPage>(ids[i], this, &clicked);
             if (!page->Create(ids[i], this)) continue;
-            ::MoveWindow(page->m_hWnd, place.left + 2, place.top + 2, 240, 100, FALSE);
             if (tabs) ::SendMessageA(tabs, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(names[i]));
             pages.push_back(std::move(page));
         }
         if (tabs) ::SendMessageA(tabs, LB_SETCURSEL, 0, 0);
+        const BOOL result = ASuperDialog::OnInitDialog();
+        if (HWND frame = ::GetDlgItem(m_hWnd, IDC_PAGEFRAME)) {
+            RECT place{};
+            ::GetWindowRect(frame, &place);
+            ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&place), 2);
+            for (auto& page : pages) ::MoveWindow(page->m_hWnd, place.left + 2, place.top + 2, 240, 100, FALSE);
+        }
         Show(0);
         return result;
     }

@@ -21,6 +21,9 @@ IMPLEMENT_DYNAMIC(ANMFontDialog, ASubDialog)
 BEGIN_MESSAGE_MAP(ADialog, CDialog)
     ON_MESSAGE(DLGM_GETHELPCONTEXT, OnGetHelpContext)
     ON_COMMAND(IDC_DIALOG_HELP, OnHelpButton)
+    ON_MESSAGE(WM_DRAWITEM, OnOwnerDraw<WM_DRAWITEM>)
+    ON_MESSAGE(WM_MEASUREITEM, OnOwnerDraw<WM_MEASUREITEM>)
+    ON_MESSAGE(WM_DELETEITEM, OnOwnerDraw<WM_DELETEITEM>)
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(AModelessModalDialog, ADialog)
@@ -79,6 +82,22 @@ BOOL ADialog::Create(LPCSTR templateName, CWnd* parent) {
 
 LRESULT ADialog::OnGetHelpContext(WPARAM, LPARAM) {
     return static_cast<LRESULT>(m_nHelpContext ? m_nHelpContext : m_nIDHelp);
+}
+
+LRESULT ADialog::ReflectOwnerDraw(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND control = nullptr;
+    if (message == WM_DRAWITEM && lParam) control = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem;
+    else if (message == WM_DELETEITEM && lParam) control = reinterpret_cast<const DELETEITEMSTRUCT*>(lParam)->hwndItem;
+    else if (message == WM_MEASUREITEM && lParam)
+        control = ::GetDlgItem(m_hWnd, static_cast<int>(reinterpret_cast<const MEASUREITEMSTRUCT*>(lParam)->CtlID));
+    if (CWnd* child = control ? CWnd::FromHandlePermanent(control) : nullptr) {
+        LRESULT result = 0;
+        if (child->OnChildNotify(message, wParam, lParam, &result)) {
+            ::SetWindowLongPtrA(m_hWnd, DWLP_MSGRESULT, TRUE);
+            return TRUE;
+        }
+    }
+    return Default();
 }
 
 void ADialog::OnHelpButton() {

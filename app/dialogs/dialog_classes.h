@@ -43,6 +43,13 @@ public:
 protected:
     LRESULT OnGetHelpContext(WPARAM, LPARAM);
     void OnHelpButton();
+    // Owner-draw requests go back to the control's own object first (its
+    // DrawItem, MeasureItem or DeleteItem), then to the default handling.
+    template <UINT Message>
+    LRESULT OnOwnerDraw(WPARAM wParam, LPARAM lParam) {
+        return ReflectOwnerDraw(Message, wParam, lParam);
+    }
+    LRESULT ReflectOwnerDraw(UINT message, WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 };
 

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "VLMRES_ids.h"
+#include "bitmap_controls.h"
 #include "dialog_classes.h"
+#include "dialog_formats.h"
 #include "dialog_fixture.h"
 #include "dlgkit_ids.h"
 #include "sup_combo.h"
@@ -276,6 +279,75 @@ TEST_F(ControlsTest, PopupComboOpensClosesSearchesAndEndsTheDialog) {
     EXPECT_EQ(afterSecond, 2);  // the second click takes the popup's choice
     // 'A' from Apple finds Avocado; 'C' finds Cherry; 'C' again stays: no notification.
     EXPECT_EQ(search, (std::vector<std::pair<int, int>>{{1, 1}, {3, 2}, {3, 2}}));
+}
+
+// Counts the items the control deletes through the dialog's reflection.
+template <class Base>
+class Counting : public Base {
+public:
+    void DeleteItem(const DELETEITEMSTRUCT* item) override {
+        ++deleted;
+        Base::DeleteItem(item);
+    }
+    int deleted = 0;
+};
+
+TEST_F(ControlsTest, BitmapItemsRaiseTheItemHeightAndAreDeletedWithTheControl) {
+    ADialog dialog;
+    CWnd owner;
+    owner.Attach(top);
+    ASSERT_TRUE(dialog.Create(IDD_BARE, &owner));
+    AfxSetResourceHandle(app::App().resources);
+    Counting<ABitmapCombo> combo;
+    ASSERT_TRUE(combo.CreateEx(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED,
+                               5, 5, 150, 200, dialog.m_hWnd, reinterpret_cast<HMENU>(static_cast<intptr_t>(60))));
+    struct {
+        UINT bitmap;
+        int height;  // the item height afterwards
+    } adds[] = {{IDB_TAB_JOINT, 18 + 2}, {IDB_TAB_JOINT_LARGE, 24 + 2}, {IDB_TABBOX_SCROLL_LEFT_SMALL, 24 + 2}};
+    for (const auto& a : adds) {
+        EXPECT_GE(combo.AddItem(a.bitmap, ""), 0);
+        EXPECT_EQ(combo.m_nItemHeight, a.height) << a.bitmap;
+        EXPECT_EQ(SendMessageA(combo.m_hWnd, CB_GETITEMHEIGHT, 0, 0), a.height) << a.bitmap;
+    }
+    EXPECT_EQ(combo.m_nMaxBitmapHeight, 24);
+    // A caption taller than the bitmaps sets the height.
+    HFONT big = CreateFontA(-40, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+    SendMessageA(combo.m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(big), FALSE);
+    combo.AddItem(IDB_TAB_JOINT, "Tall");
+    EXPECT_GT(combo.m_nItemHeight, 40);
+
+    Counting<ABitmapList> list;
+    ASSERT_TRUE(list.CreateEx(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_MULTICOLUMN | LBS_OWNERDRAWFIXED, 5, 40,
+                              300, 200, dialog.m_hWnd, reinterpret_cast<HMENU>(static_cast<intptr_t>(61))));
+    list.AddItem(IDB_TAB_JOINT_LARGE, "");
+    EXPECT_EQ(list.m_nMaxBitmapWidth, 10);
+    EXPECT_EQ(list.m_nColumnWidth, 10 * 5 / 4 + 8);
+    EXPECT_EQ(list.m_nItemHeight, 24 + 2);
+    list.AddItem(IDB_TAB_JOINT, "Address with a long caption");
+    EXPECT_GT(list.m_nItemHeight, 24 + 2);  // the caption's lines below the picture
+    EXPECT_GT(list.m_nColumnWidth, 10 * 5 / 4 + 8);
+
+    dialog.DestroyWindow();
+    EXPECT_EQ(combo.deleted, 4);
+    EXPECT_EQ(list.deleted, 2);
+    owner.Detach();
+    DeleteObject(big);
+}
+
+TEST_F(ControlsTest, FormatEntriesAreTheExpressionLibrarysConversions) {
+    struct {
+        int year, month, day;
+    } dates[] = {{2024, 2, 29}, {1900, 1, 1}, {1999, 12, 31}};
+    for (const auto& d : dates) {
+        int y = 0, m = 0, day = 0;
+        FmtSerialToDate(FmtDateSerial(d.year, d.month, d.day), &y, &m, &day);
+        EXPECT_EQ(y * 10000 + m * 100 + day, d.year * 10000 + d.month * 100 + d.day);
+        EXPECT_EQ(FmtDateSerial(d.year, d.month, d.day), toDate(d.year, d.month, d.day));
+    }
+    int h = 0, m = 0, s = 0, hundredths = 0;
+    FmtSplitTime(FmtTimeValue(13, 45, 30, 25), &h, &m, &s, &hundredths);
+    EXPECT_EQ((std::vector<int>{h, m, s, hundredths}), (std::vector<int>{13, 45, 30, 25}));
 }
 
 }  // namespace

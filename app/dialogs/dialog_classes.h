@@ -7,7 +7,9 @@
 #include <cstdint>
 
 #include "platform/afx/afxdlg.h"
+#include "platform/afx/afxhook.h"
 #include "platform/win_commdlg.h"
+#include "platform/win_dialog_indirect.h"
 #include "view_context.h"
 
 // Asks a dialog for its help context (answered by every ADialog).

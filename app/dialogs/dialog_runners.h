@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/win_commdlg.h"
-#include "platform/win_dialogs.h"
+#include "platform/win_dialog_indirect.h"
 
 // What a file dialog's hook leaves in the file-name buffer when it cannot
 // open the chosen file; the wrappers then report a cancel.

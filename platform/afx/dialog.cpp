@@ -1,5 +1,6 @@
 // CDialog: binding the dialog window to its object, modal and modeless runs.
 #include "platform/afx/afxdlg.h"
+#include "platform/afx/afxhook.h"
 #include "window_state.h"
 
 using afx_internal::State;

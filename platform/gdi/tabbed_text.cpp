@@ -2,7 +2,7 @@
 // to the next tab stop, measured from a tab origin.
 #include <algorithm>
 
-#include "platform/win_gdi.h"
+#include "platform/win_text_tabs.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/win_text_tabs.h"
 #include "test_support.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "dialog_internal.h"
+#include "platform/win_dialog_indirect.h"
 #include "platform/win_listview.h"
 
 namespace platform::user {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dialog_internal.h"
+#include "platform/win_dialog_indirect.h"
 #include "platform/win_error.h"
 #include "platform/win_hook_types.h"
 #include "platform/win_menus.h"

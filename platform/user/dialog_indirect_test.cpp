@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/resource_templates.h"
-#include "platform/win_dialogs.h"
+#include "platform/win_dialog_indirect.h"
 #include "user_test_support.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "list_controls.h"
 #include "message_box.h"
 #include "platform/win_gdi.h"
+#include "platform/win_text_tabs.h"
 #include "platform/win_listview.h"
 #include "util_misc.h"
 

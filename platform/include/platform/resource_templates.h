@@ -123,10 +123,5 @@ PLATFORM_API std::vector<uint8_t> EncodeAcceleratorTable(const AcceleratorTable&
 PLATFORM_API bool DecodeDialogTemplate(std::span<const uint8_t> data, DialogTemplate& dialog);
 PLATFORM_API bool DecodeMenuTemplate(std::span<const uint8_t> data, MenuTemplate& menu);
 PLATFORM_API bool DecodeAcceleratorTable(std::span<const uint8_t> data, AcceleratorTable& table);
-// A stored dialog template given only by its address (the in-memory
-// template of CreateDialogIndirectParam): decoded as far as its own counts
-// lead; false when it is not well formed within kStoredDialogLimit bytes.
-constexpr size_t kStoredDialogLimit = 1u << 20;
-PLATFORM_API bool DecodeStoredDialogTemplate(const void* stored, DialogTemplate& dialog);
 
 }  // namespace platform

@@ -14,8 +14,6 @@
 #include "platform/win_user.h"
 
 using DLGPROC = INT_PTR(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
-// An in-memory dialog template, in the stored form of resource_templates.h.
-using LPCDLGTEMPLATEA = const void*;
 
 // Dialog styles.
 #define DS_ABSALIGN 0x0001L
@@ -111,13 +109,6 @@ PLATFORM_API HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HW
 // -1 when the dialog cannot be created.
 PLATFORM_API INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc,
                                      LPARAM param);
-// In-memory templates: the stored dialog form of resource_templates.h.
-PLATFORM_API HWND CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA stored, HWND parent, DLGPROC proc,
-                                             LPARAM param);
-// -1 when the dialog cannot be created; scripted answers are keyed by the
-// template's help id ("#<id>") when it has one.
-PLATFORM_API INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA stored, HWND owner, DLGPROC proc,
-                                             LPARAM param);
 PLATFORM_API BOOL EndDialog(HWND dialog, INT_PTR result);
 PLATFORM_API LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 PLATFORM_API BOOL IsDialogMessageA(HWND dialog, LPMSG msg);
@@ -138,8 +129,6 @@ PLATFORM_API LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPAR
 
 #define MessageBox MessageBoxA
 #define CreateDialogParam CreateDialogParamA
-#define CreateDialogIndirectParam CreateDialogIndirectParamA
-#define DialogBoxIndirectParam DialogBoxIndirectParamA
 #define CreateDialogA(inst, name, parent, proc) CreateDialogParamA(inst, name, parent, proc, 0)
 #define CreateDialog CreateDialogA
 #define DialogBoxParam DialogBoxParamA
@@ -176,15 +165,6 @@ struct PLATFORM_API DialogStep {
 };
 PLATFORM_API void AnswerDialog(int templateId, std::vector<DialogStep> steps);
 PLATFORM_API void AnswerDialog(const char* templateName, std::vector<DialogStep> steps);
-// For a dialog that runs its own loop (a modeless window its owner makes
-// modal, after its initialisation): when steps are registered for
-// `templateId` they run against it, `pump` handling what each step sends
-// or posts (Key steps post to the focus window, so keys pass the owner's
-// loop), until `ended` answers true or the window is gone. False when
-// none are registered; the caller ends a dialog the steps leave open
-// with -1.
-PLATFORM_API bool AnswerOwnLoopDialog(int templateId, HWND dialog, const std::function<bool()>& ended,
-                                      const std::function<void()>& pump);
 // The dialog cannot be shown: DialogBoxParam returns -1 without creating it.
 PLATFORM_API void RefuseDialog(int templateId);
 PLATFORM_API void ClearDialogAnswers();

@@ -563,11 +563,6 @@ PLATFORM_API BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count);
 PLATFORM_API BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
                               const INT* dx);
 PLATFORM_API int DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format);
-// Text whose tabs advance to stops measured from `tabOrigin` (none: every
-// 8 average character widths; one: multiples of it); MAKELONG(width, height).
-PLATFORM_API LONG TabbedTextOutA(HDC dc, int x, int y, LPCSTR text, int count, int nTabPositions,
-                                 const INT* tabStops, int tabOrigin);
-PLATFORM_API DWORD GetTabbedTextExtentA(HDC dc, LPCSTR text, int count, int nTabPositions, const INT* tabStops);
 PLATFORM_API int EnumFontFamiliesA(HDC dc, LPCSTR family, FONTENUMPROCA proc, LPARAM data);
 PLATFORM_API int EnumFontsA(HDC dc, LPCSTR face, FONTENUMPROCA proc, LPARAM data);
 PLATFORM_API int SetTextCharacterExtra(HDC dc, int extra);
@@ -627,8 +622,6 @@ inline DWORD GetObjectType(H object) {
 #define TextOut TextOutA
 #define ExtTextOut ExtTextOutA
 #define DrawText DrawTextA
-#define TabbedTextOut TabbedTextOutA
-#define GetTabbedTextExtent GetTabbedTextExtentA
 #define EnumFontFamilies EnumFontFamiliesA
 #define EnumFonts EnumFontsA
 

@@ -1,4 +1,5 @@
 #include "platform/resource_templates.h"
+#include "platform/resource_templates_stored.h"
 
 #include "byte_io.h"
 

@@ -48,8 +48,3 @@ private:
 
 // The dialog procedure that binds dialogs to their CDialog objects.
 PLATFORM_API INT_PTR CALLBACK AfxDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-// The creation hook: the next dialog window AfxDlgProc sees is bound to
-// `wnd`. Unhooking answers TRUE when the hook was consumed (a window was
-// bound) and clears it either way.
-PLATFORM_API void AfxHookWindowCreate(CWnd* wnd);
-PLATFORM_API BOOL AfxUnhookWindowCreate();

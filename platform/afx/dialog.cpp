@@ -1,5 +1,6 @@
 // CDialog: binding the dialog window to its object, modal and modeless runs.
 #include "platform/afx/afxdlg.h"
+#include "platform/afx/afxhook.h"
 #include "window_state.h"
 
 using afx_internal::State;
@@ -33,6 +34,14 @@ INT_PTR CALLBACK AfxDlgProc(HWND dialog, UINT message, WPARAM, LPARAM) {
     if (message == WM_INITDIALOG && wnd && wnd->IsKindOf(RUNTIME_CLASS(CDialog)))
         return static_cast<CDialog*>(wnd)->OnInitDialog();
     return FALSE;
+}
+
+void AfxHookWindowCreate(CWnd* wnd) { State().creating = wnd; }
+
+BOOL AfxUnhookWindowCreate() {
+    const BOOL consumed = State().creating == nullptr;
+    State().creating = nullptr;
+    return consumed;
 }
 
 CDialog::CDialog(UINT templateId, CWnd* parent)

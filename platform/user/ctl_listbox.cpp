@@ -648,6 +648,11 @@ LRESULT CALLBACK ListBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_KEYDOWN:
         if (!OwnerTakesKey(w, *l, WM_VKEYTOITEM, wParam)) KeyDown(w, *l, wParam);
         return 0;
+    case WM_DESTROY:
+        // The owner frees what it keeps per item, as on a delete.
+        if (OwnerDraw(w))
+            while (!l->items.empty()) Delete(w, *l, Count(*l) - 1);
+        return 0;
     case WM_SETFOCUS:
         l->focused = true;
         Redraw(w);

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "dialog_internal.h"
+#include "platform/win_dialog_indirect.h"
 #include "platform/win_listview.h"
 
 namespace platform::user {
@@ -89,12 +90,34 @@ void NoteDialogShown(const std::string& key) { Registry().shown.push_back(key); 
 
 bool AnswerRegistered(const std::string& key) { return Registry().steps.count(key) != 0; }
 
+namespace {
+// The dialog whose answers run in its owner's loop, while they run.
+struct OwnLoop {
+    HWND dialog = nullptr;
+    const std::function<bool()>* ended = nullptr;
+    const std::function<void()>* pump = nullptr;
+};
+thread_local OwnLoop ownLoop;
+
+bool InOwnLoop(HWND dialog) { return ownLoop.dialog && ownLoop.dialog == dialog; }
+
+bool Ended(HWND dialog) {
+    if (InOwnLoop(dialog)) return !IsWindow(dialog) || (*ownLoop.ended)();
+    return DialogEnded(dialog);
+}
+
+void Pump(HWND dialog) {
+    if (InOwnLoop(dialog)) (*ownLoop.pump)();
+    else PumpPendingMessages();
+}
+}  // namespace
+
 void RunAnswer(const std::string& key, HWND dialog) {
     std::vector<DialogStep> steps = Registry().steps[key];  // a step may register answers itself
     for (const DialogStep& step : steps) {
-        if (DialogEnded(dialog)) break;
+        if (Ended(dialog)) break;
         step.apply(dialog);
-        PumpPendingMessages();
+        Pump(dialog);
     }
 }
 
@@ -134,6 +157,15 @@ DialogStep DialogStep::Key(int virtualKey) {
     return {[virtualKey](HWND d) {
         HWND focus = GetFocus();
         HWND target = focus && IsChild(d, focus) ? focus : d;
+        if (InOwnLoop(d)) {
+            // Through the owner's loop, as a real key would come.
+            PostMessageA(target, WM_KEYDOWN, static_cast<WPARAM>(virtualKey), 1);
+            Pump(d);
+            if (Ended(d) || GetFocus() != target) return;
+            PostMessageA(target, WM_KEYUP, static_cast<WPARAM>(virtualKey), static_cast<LPARAM>(0xC0000001u));
+            Pump(d);
+            return;
+        }
         MSG down{target, WM_KEYDOWN, static_cast<WPARAM>(virtualKey), 1, 0, {}};
         IsDialogMessageA(d, &down);
         if (DialogEnded(d) || GetFocus() != target) return;  // the key moved on or closed the dialog
@@ -150,6 +182,20 @@ PLATFORM_API void AnswerDialog(int templateId, std::vector<DialogStep> steps) {
 
 PLATFORM_API void AnswerDialog(const char* templateName, std::vector<DialogStep> steps) {
     Registry().steps[DialogKey(templateName)] = std::move(steps);
+}
+
+PLATFORM_API bool AnswerOwnLoopDialog(int templateId, HWND dialog, const std::function<bool()>& ended,
+                                      const std::function<void()>& pump) {
+    const std::string key = NumberKey(templateId);
+    NoteDialogShown(key);
+    if (!dialog || !AnswerRegistered(key)) return false;
+    OwnLoop outer = ownLoop;
+    ownLoop = OwnLoop{dialog, &ended, &pump};
+    pump();
+    RunAnswer(key, dialog);
+    if (IsWindow(dialog)) pump();
+    ownLoop = outer;
+    return true;
 }
 
 PLATFORM_API void RefuseDialog(int templateId) { Registry().refused.push_back(NumberKey(templateId)); }

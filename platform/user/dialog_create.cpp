@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dialog_internal.h"
+#include "platform/win_dialog_indirect.h"
 #include "platform/win_error.h"
 #include "platform/win_hook_types.h"
 #include "platform/win_menus.h"
@@ -235,6 +236,27 @@ PLATFORM_API INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owner
     }
     platform::DialogTemplate t;
     if (!LoadTemplate(instance, name, t)) return -1;
+    return platform::RunDialogFromTemplate(t, instance, owner, proc, param, key);
+}
+
+PLATFORM_API HWND CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA stored, HWND parent, DLGPROC proc,
+                                             LPARAM param) {
+    platform::DialogTemplate t;
+    if (!platform::DecodeStoredDialogTemplate(stored, t)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return BuildDialog(t, instance, parent, proc, param, false);
+}
+
+PLATFORM_API INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA stored, HWND owner, DLGPROC proc,
+                                             LPARAM param) {
+    platform::DialogTemplate t;
+    if (!platform::DecodeStoredDialogTemplate(stored, t)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    std::string key = t.helpId ? "#" + std::to_string(t.helpId) : std::string();
     return platform::RunDialogFromTemplate(t, instance, owner, proc, param, key);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/resource_templates.h"
+#include "platform/resource_templates_stored.h"
 
 #include "byte_io.h"
 
@@ -111,9 +112,9 @@ std::vector<uint8_t> EncodeDialogTemplate(const DialogTemplate& d)
     return std::move(w.Data());
 }
 
-bool DecodeDialogTemplate(std::span<const uint8_t> data, DialogTemplate& d)
+namespace {
+bool ReadDialog(ByteReader& r, DialogTemplate& d)
 {
-    ByteReader r(data);
     d = DialogTemplate{};
     uint16_t flags = 0, count = 0;
     if (!ReadVersion(r) || !r.U16(flags)) return false;
@@ -126,7 +127,23 @@ bool DecodeDialogTemplate(std::span<const uint8_t> data, DialogTemplate& d)
     d.controls.resize(count);
     for (DialogControl& c : d.controls)
         if (!ReadControl(r, c)) return false;
-    return r.AtEnd();
+    return true;
+}
+}  // namespace
+
+bool DecodeDialogTemplate(std::span<const uint8_t> data, DialogTemplate& d)
+{
+    ByteReader r(data);
+    return ReadDialog(r, d) && r.AtEnd();
+}
+
+bool DecodeStoredDialogTemplate(const void* stored, DialogTemplate& d)
+{
+    if (!stored) return false;
+    // The stored form delimits itself: the reader only ever reads as far as
+    // the counts and lengths inside it lead.
+    ByteReader r(std::span<const uint8_t>(static_cast<const uint8_t*>(stored), kStoredDialogLimit));
+    return ReadDialog(r, d);
 }
 
 std::vector<uint8_t> EncodeMenuTemplate(const MenuTemplate& menu)

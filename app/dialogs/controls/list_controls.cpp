@@ -1,0 +1,155 @@
+#include "list_controls.h"
+
+#include <string>
+#include <vector>
+
+#include "dialog_kit.h"
+#include "platform/win_files.h"
+#include "platform/win_gdi.h"
+#include "platform/win_text.h"
+
+IMPLEMENT_DYNAMIC(AComboBox, CComboBox)
+IMPLEMENT_DYNAMIC(AListBox, CListBox)
+
+namespace {
+
+bool IsCombo(HWND control) {
+    char name[32] = {};
+    GetClassNameA(control, name, sizeof name);
+    return lstrcmpiA(name, "COMBOBOX") == 0;
+}
+
+struct ListMessages {
+    UINT count, getData, setSel, findExact, getText, getTextLen, getSel;
+};
+ListMessages MessagesOf(HWND control) {
+    if (IsCombo(control))
+        return {CB_GETCOUNT, CB_GETITEMDATA, CB_SETCURSEL, CB_FINDSTRINGEXACT, CB_GETLBTEXT, CB_GETLBTEXTLEN, CB_GETCURSEL};
+    return {LB_GETCOUNT, LB_GETITEMDATA, LB_SETCURSEL, LB_FINDSTRINGEXACT, LB_GETTEXT, LB_GETTEXTLEN, LB_GETCURSEL};
+}
+
+}  // namespace
+
+int ListFindItemData(HWND control, LPARAM data) {
+    const ListMessages m = MessagesOf(control);
+    const int n = static_cast<int>(SendMessageA(control, m.count, 0, 0));
+    for (int i = 0; i < n; ++i)
+        if (SendMessageA(control, m.getData, static_cast<WPARAM>(i), 0) == data) return i;
+    return -1;
+}
+
+LRESULT ListSelectItemData(HWND control, LPARAM data) {
+    const ListMessages m = MessagesOf(control);
+    const int n = static_cast<int>(SendMessageA(control, m.count, 0, 0));
+    int chosen = -1;
+    for (int i = 0; i < n; ++i)
+        if (SendMessageA(control, m.getData, static_cast<WPARAM>(i), 0) == data) chosen = i;
+    if (chosen < 0) chosen = 0;
+    return SendMessageA(control, m.setSel, static_cast<WPARAM>(chosen), 0);
+}
+
+void DlgListSelectData(HWND listBox, LPARAM data) {
+    if (data == -1) SendMessageA(listBox, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    else ListSelectItemData(listBox, data);
+}
+
+LRESULT ComboSelectExact(HWND combo, int start, const char* text) {
+    const LRESULT found = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(text));
+    SendMessageA(combo, CB_SETCURSEL, found == CB_ERR ? static_cast<WPARAM>(-1) : static_cast<WPARAM>(found), 0);
+    return found;
+}
+
+app::AStringHolder* ComboGetSelText(HWND combo) {
+    const LRESULT selected = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+    auto* holder = new app::AStringHolder();
+    if (selected < 0) return holder;
+    const LRESULT length = SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0);
+    if (length <= 0) return holder;
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(text.data()));
+    holder->Assign(text.c_str());
+    return holder;
+}
+
+// ---- AComboBox
+
+int AComboBox::FindItemData(LPARAM data) const { return ListFindItemData(m_hWnd, data); }
+
+LRESULT AComboBox::SelectItemData(LPARAM data, BOOL force) {
+    if (data == -1 && !force) return ::SendMessageA(m_hWnd, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    return ListSelectItemData(m_hWnd, data);
+}
+
+LRESULT AComboBox::GetSelItemData() const {
+    const LRESULT selected = ::SendMessageA(m_hWnd, CB_GETCURSEL, 0, 0);
+    return selected < 0 ? -1 : ::SendMessageA(m_hWnd, CB_GETITEMDATA, static_cast<WPARAM>(selected), 0);
+}
+
+// ---- AListBox
+
+void DlgGetItemFontHeight(HWND dialog, MEASUREITEMSTRUCT* item) {
+    if (!item) return;
+    HDC dc = GetDC(dialog);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0));
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    if (old) SelectObject(dc, old);
+    ReleaseDC(dialog, dc);
+    item->itemHeight = static_cast<UINT>(tm.tmHeight);
+}
+
+void AListBox::DrawItem(DRAWITEMSTRUCT* item) { DlgDrawListItem(::GetParent(m_hWnd), item); }
+
+void AListBox::MeasureItem(MEASUREITEMSTRUCT* item) { DlgGetItemFontHeight(::GetParent(m_hWnd), item); }
+
+int AListBox::ItemFromPoint(POINT point) const {
+    const LRESULT height = ::SendMessageA(m_hWnd, LB_GETITEMHEIGHT, 0, 0);
+    if (height <= 0) return -1;
+    const int index = static_cast<int>(::SendMessageA(m_hWnd, LB_GETTOPINDEX, 0, 0)) + point.y / static_cast<int>(height);
+    return index >= 0 && index < ::SendMessageA(m_hWnd, LB_GETCOUNT, 0, 0) ? index : -1;
+}
+
+BOOL AListBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (message == WM_DRAWITEM) {
+        DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+        if (result) *result = TRUE;
+        return TRUE;
+    }
+    if (message == WM_MEASUREITEM) {
+        MeasureItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+        if (result) *result = TRUE;
+        return TRUE;
+    }
+    return CListBox::OnChildNotify(message, wParam, lParam, result);
+}
+
+LRESULT ListLongFileNames(HWND list, UINT attributes, const char* pattern) {
+    if (!pattern || !*pattern) return LB_ERR;
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    WIN32_FIND_DATAA found;
+    // Names without a code-page-1252 form are not listed: they could not
+    // be opened by the text the list would hold.
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == 18L ? 0 : LB_ERR;  // 18: no more files
+    }
+    const DWORD wanted = attributes & 0xFFFF;
+    LRESULT added = 0;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        if ((found.dwFileAttributes & wanted) != wanted) continue;
+        if (SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str())) < 0) break;
+        ++added;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return added;
+}
+
+LRESULT AListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == LB_DIR && DlgNewWindowLook())
+        return ListLongFileNames(m_hWnd, static_cast<UINT>(wParam), reinterpret_cast<const char*>(lParam));
+    return CListBox::WindowProc(message, wParam, lParam);
+}

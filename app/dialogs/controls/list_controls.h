@@ -1,0 +1,61 @@
+// The program's list and combo box classes: the combo base with item-data
+// operations, the list box whose items the dialogs' painter draws (and
+// whose file listing gives long names), and the owner-draw painter.
+#pragma once
+
+#include "platform/afx/afxctl.h"
+#include "platform/win_controls.h"
+#include "string_holder.h"
+
+// Item data of pseudo-table fields shown in italics (the table in the high word).
+#define FIELD_TABLE_CALCULATED 0x7FFF
+#define FIELD_TABLE_VARIABLE 0x7FFE
+#define FIELD_TABLE_PLACED_CALC 0x7FFD
+// Text buffer of a list-view item.
+#define LISTVIEW_ITEM_TEXT_MAX 518
+
+class AComboBox : public CComboBox {
+    DECLARE_DYNAMIC(AComboBox)
+public:
+    int FindItemData(LPARAM data) const;
+    // -1 without `force`: no selection; else the item with the data (the
+    // last of several), or the first item when none carries it.
+    LRESULT SelectItemData(LPARAM data, BOOL force = FALSE);
+    // The selected item's data; -1 with nothing selected.
+    LRESULT GetSelItemData() const;
+};
+
+class AListBox : public CListBox {
+    DECLARE_DYNAMIC(AListBox)
+public:
+    virtual void DrawItem(DRAWITEMSTRUCT* item);
+    virtual void MeasureItem(MEASUREITEMSTRUCT* item);
+    // The item under a client point: top index + y / item height; -1
+    // when that is not an item.
+    int ItemFromPoint(POINT point) const;
+
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
+// Free item-data helpers over any list box or combo box window.
+int ListFindItemData(HWND control, LPARAM data);
+LRESULT ListSelectItemData(HWND control, LPARAM data);
+// -1 clears the selection; any other value selects the item carrying it.
+void DlgListSelectData(HWND listBox, LPARAM data);
+// Selects the exact match of `text` after `start` (or clears the
+// selection); the index found or CB_ERR.
+LRESULT ComboSelectExact(HWND combo, int start, const char* text);
+// The selected item's text in a new holder the caller deletes.
+app::AStringHolder* ComboGetSelText(HWND combo);
+
+// The dialog font's height for an owner-drawn item of `dialog`.
+void DlgGetItemFontHeight(HWND dialog, MEASUREITEMSTRUCT* item);
+// Paints one item of an owner-drawn list box, combo box or list view in
+// the font of `window` (the dialog, or the control's parent).
+void DlgDrawListItem(HWND window, const DRAWITEMSTRUCT* item);
+
+// The long-name listing of the newer look: empties the list, adds every
+// file matching `pattern` that has all of `attributes`; the count added,
+// or LB_ERR when the folder cannot be read.
+LRESULT ListLongFileNames(HWND list, UINT attributes, const char* pattern);

@@ -1,0 +1,82 @@
+// The help hook, the plain dialog procedure convention and the kit's
+// implementation of the core's dialog-kit interface.
+#include "app_object.h"
+#include "app_state.h"
+#include "controls/tab_box.h"
+#include "dialog_classes.h"
+#include "dialog_kit.h"
+#include "dialog_runners.h"
+#include "neighbours.h"
+#include "platform/afx/afxstr.h"
+
+#ifndef WM_QUERYDRAGICON
+#define WM_QUERYDRAGICON 0x0037
+#endif
+
+namespace {
+
+UINT HelpMessage() {
+    static const UINT message = RegisterWindowMessageA("QRNDLG_HELP");
+    return message;
+}
+
+// The core's dialog-kit interface, answered by the kit's runners.
+class DialogKit : public app::DialogKitServices {
+public:
+    INT_PTR DlgBoxParam(HINSTANCE instance, int templateId, HWND owner, DLGPROC proc, LPARAM param) override {
+        return ::DlgBoxParam(instance, MAKEINTRESOURCE(templateId), owner, proc, param);
+    }
+};
+
+}  // namespace
+
+BOOL DlgRegisterClasses(HINSTANCE instance) { return TabBoxRegisterClass(instance); }
+
+LRESULT DlgHandleHelp(HWND, UINT message, WPARAM wParam, LPARAM) {
+    const bool help = (message != 0 && message == HelpMessage()) ||
+                      (message == WM_COMMAND && LOWORD(wParam) == IDC_DIALOG_HELP);
+    if (!help) return 0;
+    if (HWND frame = app::App().mainWindow)
+        SendMessageA(frame, WM_COMMAND, CMD_DIALOG_HELP, reinterpret_cast<LPARAM>(GetDlgItem(frame, CMD_DIALOG_HELP)));
+    return 1;
+}
+
+bool DlgResultIsDirect(UINT message) {
+    switch (message) {
+    case WM_INITDIALOG:
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+    case WM_QUERYDRAGICON:
+    case WM_COMPAREITEM:
+        return true;
+    default:
+        return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC;
+    }
+}
+
+INT_PTR DlgRunHandler(DlgHandler handler, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    bool& reentry = app::Neighbour().dialogs->defaultProcessing;
+    if (reentry) {
+        reentry = false;
+        return 0;
+    }
+    if (DlgHandleHelp(dialog, message, wParam, lParam)) return 1;
+    const LRESULT result = handler(dialog, message, wParam, lParam);
+    if (DlgResultIsDirect(message)) return static_cast<INT_PTR>(result);
+    SetWindowLongPtrA(dialog, DWLP_MSGRESULT, result);
+    return 1;
+}
+
+bool DlgNewWindowLook() {
+    const app::CApp* program = app::TheApp();
+    return program ? program->newShell : true;
+}
+
+BOOL DlgInitTabBox(ASuperDialog* dialog) { return dialog ? dialog->ASuperDialog::OnInitDialog() : FALSE; }
+
+void DlgInstallKit() {
+    static DialogKit kit;
+    app::Neighbours current = app::Neighbour();
+    current.dialogs = &kit;
+    app::InstallNeighbours(current);
+}

@@ -1,0 +1,45 @@
+// The dialog kit's entry points for the rest of the program: class
+// registration, the help hook and the plain dialog procedure convention,
+// and the kit's implementation of the core's dialog-kit interface.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/win_dialogs.h"
+
+class ASuperDialog;
+
+// Registers the kit's window classes (the tab box); FALSE when one fails.
+BOOL DlgRegisterClasses(HINSTANCE instance);
+
+// The registered "QRNDLG_HELP" message and the help button (control 11)
+// become the main window's help command 2007; 1 when the message was one
+// of them, else 0.
+LRESULT DlgHandleHelp(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// A plain dialog procedure's handler: the procedure's own work, with
+// DlgDefDialogProc for whatever it leaves.
+using DlgHandler = LRESULT (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The program's dialog procedure convention around `handler`: the re-entry
+// of DlgDefDialogProc answers 0; the help hook comes first; the handler's
+// result is returned directly for the messages that need it and otherwise
+// stored as the message result (DWLP_MSGRESULT) with 1 returned.
+INT_PTR DlgRunHandler(DlgHandler handler, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Whether a message's result goes back directly rather than through
+// DWLP_MSGRESULT.
+bool DlgResultIsDirect(UINT message);
+
+// The application runs with the newer window look.
+bool DlgNewWindowLook();
+
+// The font faces the font page lists (the views' font-face table), in
+// table order; without a source the face combo stays empty.
+void DlgSetFontFaceSource(std::function<std::vector<std::string>()> source);
+
+// The super dialog's initialisation (places the page frame under the tab box).
+BOOL DlgInitTabBox(ASuperDialog* dialog);
+
+// Installs the kit behind the application core's dialog-kit interface.
+void DlgInstallKit();

@@ -1,0 +1,28 @@
+// Ids of the dialog kit's test templates.
+#pragma once
+#define IDD_SUPER 32000
+#define IDD_PAGE_ONE 32100
+#define IDD_PAGE_TWO 32101
+#define IDD_PAGE_THREE 32102
+#define IDD_SINGLE 32200
+#define IDD_BARE 32300
+#define IDD_FONT_PAGE 32400
+#define IDD_NO_TABS 32301
+#define IDD_COMBO_SUPER 32500
+#define IDC_SUP_COMBO 300
+#define IDC_NO_TABS_GO 232
+#define IDC_TABS 100
+#define IDC_PAGEFRAME 13926
+#define IDC_HELP_BUTTON 11
+#define IDC_ONE_LABEL 200
+#define IDC_ONE_EDIT 201
+#define IDC_ONE_APPLY 202
+#define IDC_TWO_EDIT 211
+#define IDC_TWO_BOLD 212
+#define IDC_TWO_DEFAULT 213
+#define IDC_THREE_RAW 220
+#define IDC_THREE_EDIT 221
+#define IDC_SINGLE_EDIT 231
+#define IDC_FONT_FACE 1136
+#define IDC_FONT_STYLE 1137
+#define IDC_FONT_SIZE 1138

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "app_object.h"
+#include "dialog_kit.h"
+#include "platform/win_module.h"
 #include "engine_start.h"
 #include "program_steps.h"
 #include "subsystems.h"
@@ -16,6 +18,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     app::UseLinkedEngine();
     app::InstallSubsystems();
+    // The dialog kit stands behind the core's dialog interface; its window
+    // classes (the tab box) are there before the first dialog.
+    DlgInstallKit();
+    DlgRegisterClasses(GetModuleHandleA(nullptr));
     app::ProgramSteps steps(theApp);
     return app::WinMain(args, 1 /* SW_SHOWNORMAL */, steps);
 }

@@ -26,6 +26,9 @@ configure_and_build() {
   # With debug information ccache also hashes the build folder unless told
   # not to; a clone elsewhere then misses every entry.
   export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+  # The tests' precompiled header: without these ccache declines every
+  # source that uses it ("could not use precompiled header").
+  export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
   cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
   cmake --build "$dir" -j "$(nproc)"
 }

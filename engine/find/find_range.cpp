@@ -8,6 +8,7 @@
 
 #include "core/engine_internal.h"
 #include "core/record_buffer_layout.h"
+#include "find/find_deliver.h"
 #include "find/find_document.h"
 #include "find/find_eval.h"
 #include "qengine.h"
@@ -470,19 +471,7 @@ private:
 int DeliverIds(const ScanRequest& request, TableHandle* h, const std::vector<uint32_t>& ids, uint32_t first,
                bool readRecords, int32_t* found) {
     IdSource source(request, h, ids, first, readRecords);
-    int rc = 0;
-    if (!request.sortHandle) {
-        const void* entry = nullptr;
-        while ((rc = source.NextFound(&entry)) == 0) {
-        }
-        rc = rc > 0 ? 0 : rc;
-    } else if (request.sortList) {
-        rc = Sort(IdSource::Fetch, &source, 0, exprSizeS(request.sortList), request.entrySize, request.sortHandle,
-                  request.sortList);
-        if (rc == 0 && Engine().host.progressSetPhase) Engine().host.progressSetPhase(source.found() / 100, 2);
-    } else {
-        rc = NoSort(IdSource::Fetch, &source, 0, 0, request.entrySize, request.sortHandle);
-    }
+    const int rc = DeliverFound(request, source);
     *found = source.found();
     return rc;
 }

@@ -8,6 +8,7 @@
 
 #include "core/engine_internal.h"
 #include "core/record_buffer_layout.h"
+#include "find/find_deliver.h"
 #include "find/find_document.h"
 #include "find/find_eval.h"
 #include "find/find_join.h"
@@ -193,19 +194,7 @@ int ScanTable(const ScanRequest& request, int32_t* found) {
     if (!TableIsOpen(t)) return kEngineGeneralFailure;
     Scanner scanner(request, t->engineTable);
     scanner.StartProgress();
-    int r = 0;
-    if (!request.sortHandle) {
-        const void* entry = nullptr;
-        while ((r = scanner.NextFound(&entry)) == 0) {
-        }
-        r = r > 0 ? 0 : r;
-    } else if (request.sortList) {
-        r = Sort(Scanner::Fetch, &scanner, 0, exprSizeS(request.sortList), request.entrySize, request.sortHandle,
-                 request.sortList);
-        if (r == 0 && Engine().host.progressSetPhase) Engine().host.progressSetPhase(scanner.found() / 100, 2);
-    } else {
-        r = NoSort(Scanner::Fetch, &scanner, 0, 0, request.entrySize, request.sortHandle);
-    }
+    const int r = DeliverFound(request, scanner);
     *found = scanner.found();
     return r;
 }

@@ -137,8 +137,8 @@ public:
     }
     virtual void* RowTableData(RecPosBufferData*, uint16_t /*table*/) { return nullptr; }
     virtual int RowTableDataEqual(const RecPosBufferData*, const RecPosBufferData*, uint16_t /*table*/) { return 0; }
-    virtual int SortSpecWrite(const void* /*spec*/) { return 0; }
-    virtual uint32_t SortSpecSize(const void* /*spec*/) { return 4; }
+    virtual int SortOrderWrite(const void* /*sortOrder*/) { return 0; }
+    virtual uint32_t SortOrderSize(const void* /*sortOrder*/) { return 4; }
     virtual void SummaryFreeBlocks(ViewDataStateData*) {}
     virtual int TblDelete(TableRecord*) { return 0; }
     virtual const char* TblGetName(DocumentRecord*, uint16_t /*tableId*/) { return ""; }

@@ -34,6 +34,7 @@ constexpr uint16_t kRefMode = 0x000F, kCodePage = 0x0042;
 constexpr uint16_t kFormat3 = 0x001E, kFormat45 = 0x041E;
 constexpr uint16_t kCellFormat5 = 0x00E0, kCellFormat3 = 0x0243, kCellFormat4 = 0x0443;
 constexpr uint16_t kDimensions = 0x0200;
+constexpr uint32_t kNamesPayloadLimit = 518;
 constexpr uint16_t kNumber = 0x0203, kCompact = 0x027E, kMultiCompact = 0x00BD, kLabel = 0x0204;
 constexpr uint16_t kBoolErr = 0x0205, kFormula5 = 0x0006, kFormula3 = 0x0206, kFormula4 = 0x0406;
 constexpr uint16_t kString = 0x0207, kRichString = 0x00D6;
@@ -166,12 +167,13 @@ int TakeSettingsRecord(WorkbookHandle* b, const SheetRecord& r, uint32_t* format
 // The cells of one record (MULRK gives several). A formula with a text result
 // takes its text from the string record that follows it. 1 with the cells,
 // 0 at the end of the sheet's data, or an error.
-int NextCells(WorkbookHandle* b, std::vector<Cell>* cells, uint32_t* start) {
+int NextCells(WorkbookHandle* b, std::vector<Cell>* cells, uint32_t* start, size_t* payloadSize = nullptr) {
     cells->clear();
     SheetRecord r;
     const int got = b->reader.Next(&r);
     if (got <= 0) return got;
     *start = r.offset;
+    if (payloadSize) *payloadSize = r.payload.size();
     const auto& p = r.payload;
     const uint8_t* d = p.data();
     auto head = [&](size_t need, Cell* c) {
@@ -386,12 +388,14 @@ int ScanNames(WorkbookHandle* b, FieldList& list) {
     uint32_t start = 0;
     int64_t namesRow = -1;
     for (;;) {
-        const int got = NextCells(b, &cells, &start);
+        size_t payload = 0;
+        const int got = NextCells(b, &cells, &start, &payload);
         if (got < 0) return got;
         if (got == 0) break;
         bool done = false;
         for (const Cell& c : cells) {
             if (!c.label) continue;
+            if (payload > kNamesPayloadLimit) return sheet::kReadFailed;
             if (namesRow < 0) namesRow = c.row;
             if (c.row != namesRow) {
                 done = true;

@@ -70,6 +70,11 @@ int ChooseRange(WorksheetHandle* w, uint32_t* namesRow, int64_t* expected);
 int NextMultiSheetCells(WorksheetHandle* w, std::vector<sheet::SheetCell>* cells, uint32_t* start,
                         sheet::FieldList* typing);
 std::string MultiSheetTextToAnsi(const WorksheetHandle* w, const std::string& text);
+// .WK4 cell formats: whether a format word of the file's version marks a
+// date (1), a time (2) or neither (0), and that kind for one cell. The reader
+// is left where it was.
+uint32_t FormatWordKind(uint16_t version, uint32_t word);
+uint32_t CellFormatKind(WorksheetHandle* w, uint32_t row, uint8_t sheet, uint8_t column);
 // The value of a 10-byte extended real.
 double ExtendedReal(const uint8_t* p);
 

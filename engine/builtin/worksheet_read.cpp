@@ -242,6 +242,19 @@ int ScanTypes(WorksheetHandle* w, FieldList& list, int64_t expected) {
     return 0;
 }
 
+// .WK4 keeps number formats apart from the cells: a number column whose cell
+// in the first row is formatted as a date or a time becomes such a field.
+void TypeNumbersByCellFormat(WorksheetHandle* w, FieldList& list) {
+    for (sheet::SheetField& f : list.fields) {
+        if (f.type != kValueNumber) continue;
+        const uint32_t kind = CellFormatKind(w, w->firstRow, w->sheet, static_cast<uint8_t>(f.column));
+        if (kind == 0) continue;
+        f.type = kind == 1 ? kValueDate : kValueTime;
+        f.length = 8;
+        f.decimals = 0;
+    }
+}
+
 int DescribeFields(WorksheetHandle* w, int64_t expected) {
     FieldList list;
     if (w->namesRow) {
@@ -251,6 +264,7 @@ int DescribeFields(WorksheetHandle* w, int64_t expected) {
         expected = static_cast<int64_t>(list.fields.size());
     }
     if (const int r = ScanTypes(w, list, expected)) return r;
+    if (w->format == 7) TypeNumbersByCellFormat(w, list);
     if (!list.DropUntyped()) return sheet::kNoField;
     for (sheet::SheetField& f : list.fields)
         if (f.type == kValueText) f.length = std::min(f.length + kWidthSlack, sheet::kLongestText);

@@ -136,6 +136,13 @@ TEST_F(Workbooks, DamagedAndForeignFilesGiveClearErrors) {
         EXPECT_EQ(OpenSheet(kTypeCodeWorkbook, path, false, &status), nullptr) << c.what;
         EXPECT_EQ(status, c.status) << c.what;
     }
+    // A names-row label whose record is longer than any name can be.
+    const std::string longName(600, 'n');
+    const std::string path = Path("long-name.xls");
+    WriteFile(path, Start({"General"}).Add(0x0204, CellHead(0, 0, 0) + U16(600) + longName).Add(0x000A, "").bytes);
+    int status = 0;
+    EXPECT_EQ(OpenSheet(kTypeCodeWorkbook, path, true, &status), nullptr);
+    EXPECT_EQ(status, -4101);
 }
 
 TEST_F(Workbooks, CompoundFileReadsItsBookStreamFirstSheetWithCells) {

@@ -153,4 +153,94 @@ TEST_F(MultiSheets, LaterFormatNumbersAfterTheFormatSection) {
                                             {C("result"), kNone}}));
 }
 
+
+// .WK4 number formats live in a section after the cells, as nested runs of
+// sheets, columns and rows; the first data row's formats type the columns.
+// Column A carries its own date format word, column B a shared format by
+// number, column C a plain number word. Which codes are dates or times
+// depends on the file's version.
+std::string FormattedWk4(uint16_t version) {
+    RecordBytes r;
+    r.Add(0, Beginning(version, 0));
+    r.Add(0x0104, std::string(6, '\0'));
+    r.Add(22, Label(0, 0, 0, "When")).Add(22, Label(0, 0, 1, "At")).Add(22, Label(0, 0, 2, "Qty"));
+    r.Add(39, Address(1, 0, 0) + F64(36526)).Add(39, Address(1, 0, 1) + F64(0.5)).Add(39, Address(1, 0, 2) + F64(3));
+    r.Add(39, Address(2, 0, 0) + F64(36527)).Add(39, Address(2, 0, 2) + F64(4));
+    r.Add(1, "");
+    auto open = [](uint16_t run) { return U16(0) + U16(0) + U16(run); };
+    r.Add(0x0293, "\x10\x90\x03\xFF").Add(0x0804, "");
+    r.Add(0x0802, U16(6) + U32(0x80000000u | 99u << 16));   // a shared format the cell does not use
+    r.Add(0x0106, open(1));                                  // sheet 0
+    r.Add(0x0106, open(1));                                  //   column A
+    r.Add(0x0106, open(1)).Add(0x0801, U32(0x80000000u | 130u << 16));  // row 0 (the names)
+    r.Add(0x0800, U16(5)).Add(0x0801, U32(0x80000000u | 99u << 16));    // rows 1 to 5
+    r.Add(0x0107, "");
+    r.Add(0x0800, U16(1));                                   //   column B
+    r.Add(0x0106, open(3)).Add(0x0803, U16(7)).Add(0x0107, "");
+    r.Add(0x0800, U16(1));                                   //   column C
+    r.Add(0x0106, open(2)).Add(0x0801, U32(0x00000003u)).Add(0x0107, "");
+    r.Add(0x0107, "").Add(0x0107, "");
+    r.Add(0x0802, U16(7) + U32(0x80000000u | 130u << 16));
+    r.Add(0x0293, "\x11\x90\x04\xFF");
+    return r.bytes;
+}
+
+TEST_F(MultiSheets, LaterFormatCellFormatsTypeDateAndTimeColumns) {
+    struct Case {
+        uint16_t version;
+        const char* fields;
+    } cases[] = {
+        {0x1004, "When:2:8 At:3:8 Qty:0:0"},  // 99 a date, 130 a time
+        {0x1005, "When:0:0 At:2:8 Qty:0:0"},  // 99 no date yet, 130 a date
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        const std::string path = Path("formats.wk4");
+        WriteFile(path, FormattedWk4(c.version));
+        int status = 0;
+        TableHandle* t = OpenChoosing(path, 0, true, &status);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(FieldsOf(t), c.fields);
+        const auto rows = ReadAll(t);
+        ASSERT_EQ(rows.size(), 2u);
+        if (c.version == 0x1004) {
+            EXPECT_EQ(rows[0], (Row{C("730120"), C("4320000"), C("3")}));
+            EXPECT_EQ(rows[1], (Row{C("730121"), kNone, C("4")}));
+        }
+    }
+}
+
+TEST_F(MultiSheets, LaterFormatWithoutFormatsOrWithACutSectionKeepsNumbers) {
+    std::string whole = FormattedWk4(0x1004);
+    const size_t formats = whole.find(std::string("\x93\x02\x04\x00\x10\x90", 6));
+    ASSERT_NE(formats, std::string::npos);
+    for (size_t keep : {formats, formats + 8 + 4 + 6, formats + 60}) {
+        SCOPED_TRACE(keep);
+        const std::string path = Path("cut.wk4");
+        WriteFile(path, whole.substr(0, keep));
+        int status = 0;
+        TableHandle* t = OpenChoosing(path, 0, true, &status);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(FieldsOf(t), "When:0:0 At:0:0 Qty:0:0");
+    }
+}
+
+
+TEST_F(MultiSheets, HiddenColumnMakesNoFieldEvenWithAName) {
+    RecordBytes r;
+    r.Add(0, Beginning(0x1000, 0));
+    r.Add(8, std::string("\0\0\0\0\x01", 5));  // sheet 0: column B hidden
+    r.Add(22, Label(0, 0, 0, "Item")).Add(22, Label(0, 0, 1, "Secret")).Add(22, Label(0, 0, 2, "Cost"));
+    r.Add(22, Label(1, 0, 0, "pen")).Add(23, Address(1, 0, 1) + Extended(7)).Add(23, Address(1, 0, 2) + Extended(2));
+    r.Add(23, Address(2, 0, 1) + Extended(8));  // a row with only a hidden cell is no record
+    r.Add(1, "");
+    const std::string path = Path("hidden.wk3");
+    WriteFile(path, r.bytes);
+    int status = 0;
+    TableHandle* t = OpenChoosing(path, 0, true, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(FieldsOf(t), "Item:1:13 Cost:0:0");
+    EXPECT_EQ(ReadAll(t), (std::vector<Row>{{C("pen"), C("2")}}));
+}
+
 }  // namespace

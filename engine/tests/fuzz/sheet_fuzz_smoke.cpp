@@ -93,6 +93,37 @@ Bytes MultiSheet() {
     Add(b, 1, {});
     return b;
 }
+// A .WK4 file with its cell-format section: nested runs of sheets, columns and
+// rows, format words, a shared format and a reference to it.
+Bytes LaterMultiSheet() {
+    Bytes b{2};
+    Bytes beginning(26, 0);
+    bytes::Put16(beginning.data(), 0x1004);
+    beginning[16] = 1;
+    Add(b, 0, beginning);
+    Add(b, 0x0104, Bytes(6, 0));
+    Add(b, 22, {0, 0, 0, 0, '\'', 'D', 0});
+    Add(b, 22, {0, 0, 0, 1, '\'', 'T', 0});
+    Add(b, 39, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0xD6, 0xE1, 0x40});
+    Add(b, 39, {1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0xE0, 0x3F});
+    Add(b, 1, {});
+    Add(b, 0x0293, {0x10, 0x90, 0x03, 0xFF});
+    Add(b, 0x0804, {});
+    Add(b, 0x0106, {0, 0, 0, 0, 1, 0});
+    Add(b, 0x0106, {0, 0, 0, 0, 1, 0});
+    Add(b, 0x0106, {0, 0, 0, 0, 4, 0});
+    Add(b, 0x0801, {0, 0, 0x63, 0x80});
+    Add(b, 0x0107, {});
+    Add(b, 0x0800, {1, 0});
+    Add(b, 0x0106, {0, 0, 0, 0, 4, 0, 0, 0});
+    Add(b, 0x0803, {2, 0});
+    Add(b, 0x0107, {});
+    Add(b, 0x0107, {});
+    Add(b, 0x0107, {});
+    Add(b, 0x0802, {2, 0, 0, 0, 0x82, 0x80});
+    Add(b, 0x0293, {0x11, 0x90, 0x04, 0xFF});
+    return b;
+}
 
 Bytes Mutate(const Bytes& seed, std::mt19937& rng) {
     Bytes b = seed;
@@ -116,9 +147,10 @@ Bytes Mutate(const Bytes& seed, std::mt19937& rng) {
 }
 
 TEST(SheetFuzz, FixedSeedRunOfBothReaders) {
-    const std::set<int> named = {0, -4101, -5005, -1025, -6};
+    // -999: a damaged active area can leave the Select Range list empty, which ends it like Cancel.
+    const std::set<int> named = {0, -4101, -5005, -1025, -6, -999};
     std::mt19937 rng(20261213);
-    for (const Bytes& seed : {Workbook(), Worksheet(), MultiSheet()}) {
+    for (const Bytes& seed : {Workbook(), Worksheet(), MultiSheet(), LaterMultiSheet()}) {
         ASSERT_EQ(FuzzSheetOnce(seed.data(), seed.size()), 0) << "the seed itself reads";
         for (int i = 0; i < 400; ++i) {
             const Bytes b = Mutate(seed, rng);

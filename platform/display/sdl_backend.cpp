@@ -449,6 +449,7 @@ private:
                 return true;
             case SDL_WINDOWEVENT_CLOSE: out.kind = Event::CloseRequested; return true;
             case SDL_WINDOWEVENT_EXPOSED: out.kind = Event::Exposed; return true;
+            case SDL_WINDOWEVENT_LEAVE: out.kind = Event::MouseLeft; return true;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
                 if (passive_.count(out.window)) {
                     KeepKeyboardOnActive(out.window);

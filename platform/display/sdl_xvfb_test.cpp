@@ -13,9 +13,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "desktop_dpi.h"
 #include "platform/display.h"
+#include "platform/win_gdi.h"
 #include "platform/win_user.h"
 #include "xvfb_test_server.h"
+
+// Last: Xlib's macros (None, Bool) would clash with the declarations above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace {
 std::vector<UINT> clicks;
@@ -126,5 +132,65 @@ TEST(SdlOnXvfb, SameImageAsHeadlessAndRealClicks) {
     EXPECT_EQ(clicks, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
     platform::ResetWindowManager();
     platform::display::UseBackend(nullptr);
+}
+
+TEST(DesktopDpi, ResourceTextsGiveTheirXftDpi) {
+    const struct {
+        const char* resources;
+        int dpi;
+    } cases[] = {
+        {"Xft.dpi:\t144\n", 144},
+        {"Xft.antialias:\t1\nXft.dpi:  120.4\nXft.hinting:\t1\n", 120},
+        {"Xft.dpi:\t95.6", 96},
+        {"Xft.hinting:\t1\n", 0},
+        {"Xft.dpi:\tlarge\n", 0},
+        {"Xft.dpi:\t10000\n", 0},
+        {"Xft.dpiX:\t144\n", 0},
+        {"", 0},
+        {nullptr, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::display::DpiFromResources(c.resources), c.dpi) << (c.resources ? c.resources : "(none)");
+}
+
+// A desktop set to 144 dots per inch (as its settings write Xft.dpi): the
+// screen reports it, fonts made for points grow, and so do captions.
+TEST(DesktopDpi, TheScreenFollowsTheDesktopsSetting) {
+    if (!platform::testing::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    platform::testing::XvfbServer server;
+    ASSERT_TRUE(server.Start(77, "800x600x24")) << "Xvfb did not start";
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    setenv("VELLOMAR_DISPLAY", "sdl", 1);
+    Display* x = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(x, nullptr);
+    const char resources[] = "Xft.antialias:\t1\nXft.dpi:\t144\n";
+    XChangeProperty(x, DefaultRootWindow(x), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources), static_cast<int>(sizeof resources - 1));
+    XSync(x, False);  // kept open: the server forgets its properties when its last client leaves
+
+    platform::SetScreenDpiSource(&platform::display::DesktopDpi);
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSY), 144);
+    EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), 27);
+    HFONT font = CreateFontA(-(8 * GetDeviceCaps(screen, LOGPIXELSY) + 36) / 72, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0,
+                             0, "Arial");
+    HGDIOBJ old = SelectObject(screen, font);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(screen, &tm);
+    EXPECT_GE(tm.tmHeight, 16) << "an 8-point font is as small as at 96 dots per inch";
+    SelectObject(screen, old);
+    DeleteObject(font);
+    ReleaseDC(nullptr, screen);
+    platform::ResetWindowManager();
+    platform::display::UseBackend(nullptr);  // the backend let go of the server before it stops
+    XCloseDisplay(x);
+
+    // Without the setting the screen keeps 96.
+    setenv("DISPLAY", ":9999", 1);
+    platform::SetScreenDpiSource(&platform::display::DesktopDpi);
+    EXPECT_EQ(platform::ScreenDpi(), 96);
+    EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), 18);
+    unsetenv("DISPLAY");
+    unsetenv("VELLOMAR_DISPLAY");
 }
 }  // namespace

@@ -27,7 +27,7 @@ std::shared_ptr<Bitmap> Dc::Surface() const {
     return bitmap;
 }
 
-int Dc::Dpi() const { return printer ? printer->page.dpi : platform::kScreenDpi; }
+int Dc::Dpi() const { return printer ? printer->page.dpi : platform::ScreenDpi(); }
 
 double Dc::ScaleX() const { return static_cast<double>(state.viewportExt.cx) / state.windowExt.cx; }
 double Dc::ScaleY() const { return static_cast<double>(state.viewportExt.cy) / state.windowExt.cy; }
@@ -234,12 +234,12 @@ PLATFORM_API int GetDeviceCaps(HDC dc, int index) {
     case TECHNOLOGY: return d->type == OBJ_METADC ? DT_METAFILE : DT_RASDISPLAY;
     case HORZRES: case PHYSICALWIDTH: return width;
     case VERTRES: case PHYSICALHEIGHT: return height;
-    case HORZSIZE: return width * 254 / (platform::kScreenDpi * 10);
-    case VERTSIZE: return height * 254 / (platform::kScreenDpi * 10);
+    case HORZSIZE: return width * 254 / (platform::ScreenDpi() * 10);
+    case VERTSIZE: return height * 254 / (platform::ScreenDpi() * 10);
     case BITSPIXEL: return bitmap && bitmap->Mono() ? 1 : 32;
     case PLANES: return 1;
     case NUMCOLORS: return -1;
-    case LOGPIXELSX: case LOGPIXELSY: return platform::kScreenDpi;
+    case LOGPIXELSX: case LOGPIXELSY: return platform::ScreenDpi();
     case PHYSICALOFFSETX: case PHYSICALOFFSETY: return 0;
     case RASTERCAPS: return 0x0001 | 0x0008 | 0x0800;  // BITBLT | BITMAP64 | STRETCHBLT
     default: return 0;

@@ -48,7 +48,7 @@ const char* ControlClassName(const TemplateRef& ref) {
 HFONT TemplateFont(const DialogTemplate& t, bool& owns) {
     owns = false;
     if (t.pointSize == 0) return DefaultDialogFont();
-    HFONT font = CreateFontA(-(t.pointSize * 96 + 36) / 72, 0, 0, 0, t.weight ? t.weight : 400, t.italic, 0, 0,
+    HFONT font = CreateFontA(-(t.pointSize * platform::ScreenDpi() + 36) / 72, 0, 0, 0, t.weight ? t.weight : 400, t.italic, 0, 0,
                              t.charset, 0, 0, 0, 0, t.faceName.c_str());
     if (!font) return DefaultDialogFont();
     owns = true;
@@ -81,13 +81,24 @@ HICON TemplateIcon(HINSTANCE instance, int number) {
     return icon;
 }
 
+// Dialogs have the three-dimensional look: a control's flat border becomes a
+// sunken client edge, so edits and lists match the check boxes and buttons
+// beside them.
+void ThreeDimensionalBorder(DWORD& style, DWORD& exStyle) {
+    if (!(style & WS_BORDER)) return;
+    style &= ~WS_BORDER;
+    exStyle |= WS_EX_CLIENTEDGE;
+}
+
 bool CreateControls(HWND dialog, const DialogTemplate& t, const BaseUnits& u, HINSTANCE instance, HFONT font) {
     for (const DialogControl& c : t.controls) {
         const char* className = ControlClassName(c.className);
         RECT r = ToPixels(u, c.x, c.y, c.cx, c.cy);
         const char* text = c.text.kind == TemplateRef::Kind::Name ? c.text.name.c_str() : "";
+        DWORD style = c.style | WS_CHILD, exStyle = c.exStyle | WS_EX_NOPARENTNOTIFY;
+        ThreeDimensionalBorder(style, exStyle);
         HWND control = className
-            ? CreateWindowExA(c.exStyle | WS_EX_NOPARENTNOTIFY, className, text, c.style | WS_CHILD, r.left, r.top,
+            ? CreateWindowExA(exStyle, className, text, style, r.left, r.top,
                               r.right - r.left, r.bottom - r.top, dialog,
                               reinterpret_cast<HMENU>(static_cast<intptr_t>(c.id)), instance, nullptr)
             : nullptr;

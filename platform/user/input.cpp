@@ -296,6 +296,10 @@ void DeliverDisplayEvent(const display::Event& e) {
         S().cursor = screen;
         if (top) MouseMove(top, screen);
         break;
+    case Event::MouseLeft:
+        // Under capture the pointer still belongs to the capturing window.
+        if (top && !S().capture) WatchLeave(nullptr, HTNOWHERE);
+        break;
     case Event::ButtonDown: case Event::ButtonUp:
         S().cursor = screen;
         if (top) Button(top, screen, e.button, e.kind == Event::ButtonDown);

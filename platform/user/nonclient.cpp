@@ -11,7 +11,6 @@
 namespace platform::user {
 
 namespace {
-constexpr int kCaption = 18;
 constexpr int kBar = 16;
 constexpr int kIcon = 16;
 constexpr int kBox = 16;  // width of a caption button
@@ -39,7 +38,7 @@ Parts Layout(const Window* w) {
     p.window = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
     p.frame = FrameThickness(w->style, w->exStyle & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE));
     if (HasCaption(w->style)) {
-        p.caption = RECT{p.frame, p.frame, p.window.right - p.frame, p.frame + kCaption};
+        p.caption = RECT{p.frame, p.frame, p.window.right - p.frame, p.frame + GetSystemMetrics(SM_CYCAPTION)};
         if (w->style & WS_SYSMENU) {
             p.close = RECT{p.caption.right - 18, p.caption.top + 2, p.caption.right - 2, p.caption.bottom - 2};
             // Either box style shows both buttons; the one the style lacks is greyed.
@@ -54,7 +53,7 @@ Parts Layout(const Window* w) {
     if (HasMenuBar(w)) {
         RECT inner = p.window;
         InflateRect(&inner, -p.frame, -p.frame);
-        if (HasCaption(w->style)) inner.top += kCaption;
+        if (HasCaption(w->style)) inner.top += GetSystemMetrics(SM_CYCAPTION);
         p.bar = RECT{inner.left, inner.top, inner.right, std::min(inner.bottom, inner.top + MenuBarHeight(w, inner.right - inner.left))};
     }
     RECT c = w->client;
@@ -292,7 +291,7 @@ void NcPaint(Window* w, HDC dc) {
     }
     RECT inner = r;
     InflateRect(&inner, -p.frame, -p.frame);
-    if (HasCaption(w->style)) inner.top += kCaption;
+    if (HasCaption(w->style)) inner.top += GetSystemMetrics(SM_CYCAPTION);
     if (!IsRectEmpty(&p.bar)) {
         HWND handle = w->handle;
         DrawMenuBarItems(handle, reinterpret_cast<HMENU>(w->id), dc, p.bar, ActiveBarItem(handle));
@@ -303,7 +302,7 @@ void NcPaint(Window* w, HDC dc) {
     else if (w->exStyle & WS_EX_STATICEDGE) DrawEdge(dc, &inner, BDR_SUNKENOUTER, BF_RECT);
     if (!IsRectEmpty(&p.caption)) {
         Fill(dc, p.caption, w->ncActive ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
-        HFONT font = CreateFont(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+        HFONT font = CreateFont(platform::ScaleToScreen(-11), 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
         HGDIOBJ old = SelectObject(dc, font);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(w->ncActive ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));

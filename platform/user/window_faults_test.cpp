@@ -387,6 +387,19 @@ TEST_F(WindowFaultsTest, MouseLeaveIsToldOnceToTheWindowThatAsked) {
     EXPECT_EQ(leaves(a), 0) << "told after cancelling";
     TRACKMOUSEEVENT bad{0, TME_LEAVE, a, 0};
     EXPECT_FALSE(TrackMouseEvent(&bad));
+
+    // Leaving the program's windows altogether, as the desktop reports it.
+    move(CentreOf(a));
+    ASSERT_TRUE(TrackMouseEvent(&track));
+    Mouse(top, Kind::MouseLeft, POINT{0, 0});
+    EXPECT_EQ(leaves(a), 1) << "not told when the pointer left the program";
+    SetCapture(b);
+    move(CentreOf(b));
+    TRACKMOUSEEVENT trackB{sizeof(TRACKMOUSEEVENT), TME_LEAVE, b, 0};
+    ASSERT_TRUE(TrackMouseEvent(&trackB));
+    Mouse(top, Kind::MouseLeft, POINT{0, 0});
+    EXPECT_EQ(leaves(b), 0) << "told while the window holds the capture";
+    ReleaseCapture();
 }
 
 // A checked box shows a check mark (down then up), not a filled square;

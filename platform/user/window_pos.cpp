@@ -8,7 +8,8 @@
 namespace platform::user {
 
 namespace {
-constexpr int kCaption = 18;
+// Caption and menu bar heights at 96 dots per inch; they grow with the screen's resolution.
+constexpr int kCaption = 18, kMenuBar = 19;
 constexpr int kScrollBar = 16;
 
 SIZE Screen() {
@@ -40,7 +41,7 @@ int FrameThickness(DWORD style, DWORD exStyle) {
 RECT ClientFor(DWORD style, DWORD exStyle, const RECT& r) {
     int t = FrameThickness(style, exStyle);
     RECT c{r.left + t, r.top + t, r.right - t, r.bottom - t};
-    if (HasCaption(style)) c.top += kCaption;
+    if (HasCaption(style)) c.top += platform::ScaleToScreen(kCaption);
     if (style & WS_VSCROLL) c.right -= kScrollBar;
     if (style & WS_HSCROLL) c.bottom -= kScrollBar;
     c.right = std::max(c.right, c.left);
@@ -474,18 +475,18 @@ PLATFORM_API int GetSystemMetrics(int index) {
     switch (index) {
     case SM_CXSCREEN: case SM_CXFULLSCREEN: case SM_CXMAXIMIZED: return s.cx;
     case SM_CYSCREEN: case SM_CYMAXIMIZED: return s.cy;
-    case SM_CYFULLSCREEN: return s.cy - kCaption;
+    case SM_CYFULLSCREEN: return s.cy - platform::ScaleToScreen(kCaption);
     case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL: return kScrollBar;
     case SM_CYVTHUMB: case SM_CXHTHUMB: return kScrollBar;
-    case SM_CYCAPTION: return kCaption;
+    case SM_CYCAPTION: return platform::ScaleToScreen(kCaption);
     case SM_CXBORDER: case SM_CYBORDER: return 1;
     case SM_CXDLGFRAME: case SM_CYDLGFRAME: return 3;
     case SM_CXFRAME: case SM_CYFRAME: return 4;
     case SM_CXEDGE: case SM_CYEDGE: return 2;
     case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
     case SM_CXSMICON: case SM_CYSMICON: return 16;
-    case SM_CYMENU: return 19;
-    case SM_CXSIZE: case SM_CYSIZE: return kCaption;
+    case SM_CYMENU: return platform::ScaleToScreen(kMenuBar);
+    case SM_CXSIZE: case SM_CYSIZE: return platform::ScaleToScreen(kCaption);
     case SM_CXMIN: return 112;
     case SM_CYMIN: return 27;
     case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;

@@ -31,6 +31,7 @@ struct Event {
         FocusGained,
         FocusLost,
         Wake,
+        MouseLeft,  // the pointer left the window for somewhere that is not the program's
     };
     Kind kind = None;
     uint32_t window = 0;

@@ -627,8 +627,16 @@ inline DWORD GetObjectType(H object) {
 
 // Helpers for the window manager and the display backends.
 namespace platform {
-// The device's resolution: 96 dots per inch.
-constexpr int kScreenDpi = 96;
+// The screen's resolution in dots per inch when the desktop gives none.
+constexpr int kDefaultScreenDpi = 96;
+// The screen's resolution: what the installed source gives (asked once, on
+// first use), else kDefaultScreenDpi.
+PLATFORM_API int ScreenDpi();
+// Where the screen resolution comes from; the display layer installs the
+// desktop's. A source answering 0 does not know it. Installing asks anew.
+PLATFORM_API void SetScreenDpiSource(int (*source)());
+// A length meant for 96 dots per inch, at the screen's resolution.
+PLATFORM_API int ScaleToScreen(int length);
 
 // A 32-bit colour bitmap that a display surface or window uses.
 PLATFORM_API HBITMAP CreateSurfaceBitmap(int width, int height);

@@ -124,6 +124,18 @@ TEST_F(DialogTest, BuildsControlsInDialogUnitsAndFocusesFirstTabStop) {
     EXPECT_EQ(client.bottom, size.bottom);
     EXPECT_EQ(SendMessageA(d, WM_GETFONT, 0, 0), SendDlgItemMessageA(d, kName, WM_GETFONT, 0, 0));
     EXPECT_EQ(SendMessageA(d, DM_GETDEFID, 0, 0), MAKELRESULT(IDOK, DC_HASDEFID));
+    // Bordered controls get the sunken edge of the dialog's 3D look in place
+    // of a flat line: two pixels on each side instead of one.
+    for (int id : {kName, kList}) {
+        HWND control = GetDlgItem(d, id);
+        EXPECT_TRUE(GetWindowLongA(control, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) << id;
+        EXPECT_FALSE(GetWindowLongA(control, GWL_STYLE) & WS_BORDER) << id;
+        RECT outer, inner;
+        GetWindowRect(control, &outer);
+        GetClientRect(control, &inner);
+        EXPECT_EQ(inner.right, outer.right - outer.left - 4) << id;
+    }
+    EXPECT_FALSE(GetWindowLongA(GetDlgItem(d, kSorted), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
 }
 
 TEST_F(DialogTest, TabWalksTabStopsAndSkipsDisabledControls) {

@@ -144,7 +144,6 @@ struct Collected {
     bool bufferFull = false;
     uint32_t lastRecord = 0;
     std::vector<uint8_t> lastKey;
-    std::vector<uint8_t> current;  // the key of the entry at hand
 };
 
 int Collect(OwnIndex* s, const void* key, int mode, int32_t wanted, void* data, SearchSink& sink, Collected* c) {
@@ -155,19 +154,17 @@ int Collect(OwnIndex* s, const void* key, int mode, int32_t wanted, void* data, 
             return 0;
         }
         const uint32_t n = CurrentRecord(data);
-        CurrentKey(s, &c->current);
-        const int r = sink.Take(n, c->current.data(), s->bt.keyLength);
+        // The entry at hand becomes the last one seen, delivered or not.
+        CurrentKey(s, &c->lastKey);
+        c->lastRecord = n;
+        const int r = sink.Take(n, c->lastKey.data(), s->bt.keyLength);
         if (r == kStatusBufferFull) {
             c->bufferFull = true;
-            c->lastRecord = n;
-            c->lastKey.assign(c->current.begin(), c->current.end());
             return 0;
         }
         if (r != 0 && r != kRecordDeleted) return r;
         // A record another program deleted is passed over, not delivered.
         if (r == 0) ++c->delivered;
-        c->lastRecord = n;
-        c->lastKey.assign(c->current.begin(), c->current.end());
         if (c->delivered >= wanted) return 0;
         const int step = Step(s, mode, &data);
         if (step == kIndexNoPosition) {

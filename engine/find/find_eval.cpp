@@ -134,6 +134,24 @@ void Evaluator::CalcValue(uint32_t fieldId, FetchedValue* out, int) {
     }
 }
 
+// A variable field: its value lies in the variable table's current record,
+// one value slot per variable in the order of the fields.
+void Evaluator::VariableValue(uint16_t index0, FetchedValue* out) {
+    const TableRecord* t = doc_ ? doc_->variableTable : nullptr;
+    if (!t || !t->fields || index0 >= t->fieldCount || !t->currentRecord) return;
+    const FieldRecord& f = t->fields[index0];
+    FieldDescriptor d{};
+    d.valueType = f.dataType & 0xFFFF;
+    d.declaredLength = f.width == 0xFFFFFFFFu ? 0 : f.width;
+    d.decimals = f.decimals < 0 ? 0 : static_cast<uint32_t>(f.decimals);
+    d.valueSlot = index0;
+    const void* value = DataBuffGetValuePtr(&d, t->currentRecord);
+    out->type = d.valueType == kValueMemo ? kValueText : d.valueType;
+    if (!value) return;
+    if (TextLike(d.valueType)) BorrowText(out, static_cast<const char*>(value));
+    else SetScalar(out, d.valueType, value);
+}
+
 void Evaluator::FieldValue(uint16_t table, uint16_t index0, FetchedValue* out) {
     const uint32_t id = MakeFieldId(table, static_cast<uint16_t>(index0 + 1));
     if (values_) {
@@ -151,6 +169,7 @@ void Evaluator::FieldValue(uint16_t table, uint16_t index0, FetchedValue* out) {
         return;
     }
     if (table == kTableCalculated || table == kTablePlacedCalc) CalcValue(ResolvePlaced(doc_, id), out, 0);
+    else if (table == kTableVariable) VariableValue(index0, out);
     else RecordValue(table, index0, out);
 }
 

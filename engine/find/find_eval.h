@@ -76,6 +76,7 @@ private:
 
     void FieldValue(uint16_t table, uint16_t index0, FetchedValue* out);
     void RecordValue(uint16_t table, uint16_t index0, FetchedValue* out);
+    void VariableValue(uint16_t index0, FetchedValue* out);
     void CalcValue(uint32_t fieldId, FetchedValue* out, int depth);
     void OperandValue(const FindOperand& o, FetchedValue* out);
     bool Evaluate(const uint8_t* code, FetchedValue* out);

@@ -3,6 +3,7 @@
 // computed here.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -466,6 +467,53 @@ TEST_F(DbfFinds, FoundRecordsMatchTheFilter) {
         std::sort(got.begin(), got.end());
         EXPECT_EQ(got, want) << c.requests[0][0].second;
         api().FndFree(f);
+    }
+}
+
+// A formula operand naming a variable field compares with the variable's
+// value at the time of the run: the same find, run again after the value
+// changed, finds the records of the new value.
+TEST_F(DbfFinds, VariableOperandsTakeTheirCurrentValues) {
+    doc_->SetVariables({{"LIMIT", kValueNumber}, {"TOWN", kValueText}});
+    const struct {
+        const char* field;
+        const char* text;
+        double limit;  // NaN: empty
+        const char* town;  // null: empty
+        std::function<bool(const Row&)> want;
+    } cases[] = {
+        {"AMOUNT", ">@LIMIT", 790, "x", [](const Row& r) { return r.amount > 790; }},
+        {"AMOUNT", ">@LIMIT", -190, "x", [](const Row& r) { return r.amount > -190; }},
+        {"AMOUNT", ">@LIMIT", NAN, "x", [](const Row&) { return true; }},  // blank sorts first
+        {"AMOUNT", ">=@LIMIT & <=795", 790, "x", [](const Row& r) { return r.amount >= 790 && r.amount <= 795; }},
+        {"AMOUNT", "<@LIMIT", -190, "x", [](const Row& r) { return r.amount < -190; }},
+        {"CITY", "@TOWN", 0, "par", [](const Row& r) { return Lower(r.city).rfind("par", 0) == 0; }},
+        {"CITY", "=@TOWN", 0, "oslo", [](const Row& r) { return r.city == "Oslo"; }},
+        // An empty variable is an empty operand: "begins with" nothing is the empty field.
+        {"CITY", "@TOWN", 0, nullptr, [](const Row& r) { return r.city.empty(); }},
+        {"CITY", "=@TOWN", 0, nullptr, [](const Row& r) { return r.city.empty(); }},
+    };
+    EngineFind* previous = nullptr;
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.text);
+        doc_->SetVariable(0, std::isnan(c.limit) ? nullptr : &c.limit);
+        doc_->SetVariable(1, c.town);
+        std::vector<uint32_t> want;
+        for (int i = 1; i <= kRows; ++i)
+            if (c.want(MakeRow(i))) want.push_back(static_cast<uint32_t>(i));
+        ASSERT_FALSE(want.empty());
+        // The first two cases run one find: its operand is read again at the second run.
+        const bool keep = first;
+        first = false;
+        EngineFind* f = previous ? previous : Compile({{{c.field, c.text}}}, main_);
+        previous = keep ? f : nullptr;
+        std::vector<uint32_t> got;
+        int strategy = -1;
+        ASSERT_EQ(Run(f, main_, &got, &strategy), 0);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want);
+        if (!keep) api().FndFree(f);
     }
 }
 

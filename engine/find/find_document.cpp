@@ -48,6 +48,19 @@ int UnusableCalcRef(uint8_t* operands, void* user) {
     return f && f->formula && (FormulaFlags(f->formula) & (kFormulaNotPerRecord | kFormulaAsWhole)) ? 1 : 0;
 }
 
+struct VariableWalk {
+    const DocumentRecord* doc;
+    bool variable;
+};
+
+// Stops (1) at a field that is not a variable field.
+int NonVariableRef(uint8_t* operands, void* user) {
+    auto* w = static_cast<VariableWalk*>(user);
+    if (FieldIdTable(ResolvePlaced(w->doc, RefId(operands))) != kTableVariable) return 1;
+    w->variable = true;
+    return 0;
+}
+
 std::string Unquoted(const char* name) {
     std::string s(name);
     if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
@@ -128,6 +141,11 @@ int TableCaseSensitive(const DocumentRecord* doc, uint16_t table) {
 bool FormulaRefersToOtherTable(const uint8_t* code, uint16_t table, const DocumentRecord* doc) {
     OtherTableWalk walk{table, doc, 0};
     return exprFindFld(const_cast<uint8_t*>(code), OtherTableRef, &walk) != 0;
+}
+
+bool FormulaNamesOnlyVariables(const uint8_t* code, const DocumentRecord* doc) {
+    VariableWalk walk{doc, false};
+    return exprFindFld(const_cast<uint8_t*>(code), NonVariableRef, &walk) == 0 && walk.variable;
 }
 
 bool FormulaUsesUnusableCalc(const uint8_t* code, const DocumentRecord* doc) {

@@ -196,6 +196,12 @@ void Evaluator::OperandValue(const FindOperand& o, FetchedValue* out) {
     SetScalar(out, o.type, o.value);
 }
 
+bool Evaluator::VariableOperand(const FindOperand& o, FetchedValue* out) {
+    if (o.type != kOperandFormula || !FormulaNamesOnlyVariables(FormulaCodeOf(find_, o), doc_)) return false;
+    OperandValue(o, out);
+    return !out->empty;
+}
+
 void Evaluator::PrepareForScan(uint16_t table) {
     scanTable_ = table;
     plans_ = !values_ && records_;

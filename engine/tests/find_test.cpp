@@ -472,26 +472,30 @@ TEST_F(DbfFinds, FoundRecordsMatchTheFilter) {
 
 // A formula operand naming a variable field compares with the variable's
 // value at the time of the run: the same find, run again after the value
-// changed, finds the records of the new value.
+// changed, finds the records of the new value. A number variable bounds the
+// field's index range like a literal; an empty one leaves the find to the scan.
 TEST_F(DbfFinds, VariableOperandsTakeTheirCurrentValues) {
     doc_->SetVariables({{"LIMIT", kValueNumber}, {"TOWN", kValueText}});
+    constexpr int kAny = -1;
     const struct {
         const char* field;
         const char* text;
         double limit;  // NaN: empty
         const char* town;  // null: empty
+        int strategy;
         std::function<bool(const Row&)> want;
     } cases[] = {
-        {"AMOUNT", ">@LIMIT", 790, "x", [](const Row& r) { return r.amount > 790; }},
-        {"AMOUNT", ">@LIMIT", -190, "x", [](const Row& r) { return r.amount > -190; }},
-        {"AMOUNT", ">@LIMIT", NAN, "x", [](const Row&) { return true; }},  // blank sorts first
-        {"AMOUNT", ">=@LIMIT & <=795", 790, "x", [](const Row& r) { return r.amount >= 790 && r.amount <= 795; }},
-        {"AMOUNT", "<@LIMIT", -190, "x", [](const Row& r) { return r.amount < -190; }},
-        {"CITY", "@TOWN", 0, "par", [](const Row& r) { return Lower(r.city).rfind("par", 0) == 0; }},
-        {"CITY", "=@TOWN", 0, "oslo", [](const Row& r) { return r.city == "Oslo"; }},
+        {"AMOUNT", ">@LIMIT", 790, "x", kFindIndexRange, [](const Row& r) { return r.amount > 790; }},
+        {"AMOUNT", ">@LIMIT", -190, "x", kFindIndexRange, [](const Row& r) { return r.amount > -190; }},
+        {"AMOUNT", ">@LIMIT", NAN, "x", kFindScan, [](const Row&) { return true; }},  // blank sorts first
+        {"AMOUNT", ">=@LIMIT & <=795", 790, "x", kFindIndexRange,
+         [](const Row& r) { return r.amount >= 790 && r.amount <= 795; }},
+        {"AMOUNT", "<@LIMIT", -190, "x", kFindIndexRange, [](const Row& r) { return r.amount < -190; }},
+        {"CITY", "@TOWN", 0, "par", kAny, [](const Row& r) { return Lower(r.city).rfind("par", 0) == 0; }},
+        {"CITY", "=@TOWN", 0, "oslo", kAny, [](const Row& r) { return r.city == "Oslo"; }},
         // An empty variable is an empty operand: "begins with" nothing is the empty field.
-        {"CITY", "@TOWN", 0, nullptr, [](const Row& r) { return r.city.empty(); }},
-        {"CITY", "=@TOWN", 0, nullptr, [](const Row& r) { return r.city.empty(); }},
+        {"CITY", "@TOWN", 0, nullptr, kAny, [](const Row& r) { return r.city.empty(); }},
+        {"CITY", "=@TOWN", 0, nullptr, kAny, [](const Row& r) { return r.city.empty(); }},
     };
     EngineFind* previous = nullptr;
     bool first = true;
@@ -511,6 +515,9 @@ TEST_F(DbfFinds, VariableOperandsTakeTheirCurrentValues) {
         std::vector<uint32_t> got;
         int strategy = -1;
         ASSERT_EQ(Run(f, main_, &got, &strategy), 0);
+        if (c.strategy != kAny) {
+            EXPECT_EQ(strategy, c.strategy);
+        }
         std::sort(got.begin(), got.end());
         EXPECT_EQ(got, want);
         if (!keep) api().FndFree(f);

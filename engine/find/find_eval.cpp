@@ -1,8 +1,11 @@
 // Condition evaluation and FndEvalAll.
 #include "find/find_eval.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
+#include "core/record_buffer_layout.h"
 #include "find/find_document.h"
 #include "qengine.h"
 #include "vlmrexpr.h"
@@ -16,6 +19,9 @@ namespace qengine::find {
 namespace {
 
 constexpr int kMaxCalcDepth = 32;
+constexpr size_t kMemoSlots = 10;
+constexpr uint32_t kMemoFirstRead = 32768;
+constexpr uint32_t kMemoMargin = 512;
 constexpr uint32_t kMaxTextForTests = 257;
 constexpr size_t kMaxSoundText = 256;
 
@@ -94,6 +100,10 @@ void Evaluator::RecordValue(uint16_t table, uint16_t index0, FetchedValue* out) 
     const TableHandle* h = t->engineTable;
     if (f.engineFieldNumber >= h->fieldCount) return;
     const FieldDescriptor* d = &h->fields[f.engineFieldNumber];
+    if (d->valueType == kValueMemo) {
+        MemoValue(h, table, d, f.engineFieldNumber, record, out);
+        return;
+    }
     const void* value = DataBuffGetValuePtr(d, record);
     if (!value) {
         out->type = d->valueType == kValueMemo ? kValueText : d->valueType;
@@ -132,6 +142,52 @@ void Evaluator::CalcValue(uint32_t fieldId, FetchedValue* out, int) {
         out->empty = true;
         out->value = "";
     }
+}
+
+// A memo field's text: the record holds only a reference to it (none: the
+// field is empty), which the
+// driver reads (`XReadMemo`); the text is kept for the other parts and
+// formulas that use the same memo of the same record.
+void Evaluator::MemoValue(const TableHandle* h, uint16_t table, const FieldDescriptor* d, uint32_t fieldNumber,
+                          RecordBuffer* record, FetchedValue* out) {
+    out->type = kValueText;
+    const void* reference = DataBuffGetValuePtr(d, record);
+    if (!reference) return;
+    const uint8_t* idBytes = reinterpret_cast<const uint8_t*>(record) + StatusOffset(h->fieldCount) + 1;
+    const std::string_view id(reinterpret_cast<const char*>(idBytes), h->recordIdSize);
+    for (const MemoEntry& m : memos_)
+        if (m.table == table && m.field == fieldNumber && m.id == id) {
+            SetText(out, m.text.c_str());
+            return;
+        }
+    // Drivers with record ids of up to four bytes take the id itself, others its address.
+    uint32_t shortId = 0;
+    std::memcpy(&shortId, idBytes, std::min<size_t>(h->recordIdSize, 4));
+    const SlotWord idWord = h->recordIdSize <= 4 ? static_cast<SlotWord>(shortId) : reinterpret_cast<SlotWord>(idBytes);
+    // The buffer holds the driver's u32 reference; the driver takes it after
+    // a flag byte (0x80: no memo), and may write it back.
+    uint32_t stored = 0;
+    std::memcpy(&stored, reference, 4);
+    uint8_t ref[5] = {0};
+    std::memcpy(ref + 1, &stored, 4);
+    std::string text(kMemoFirstRead, '\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        uint32_t length = static_cast<uint32_t>(text.size());
+        uint32_t needed = 0;
+        if (XReadMemo(const_cast<TableHandle*>(h), idWord, fieldNumber, reinterpret_cast<SlotWord>(ref),
+                      reinterpret_cast<SlotWord>(&length), reinterpret_cast<SlotWord>(text.data()),
+                      reinterpret_cast<SlotWord>(&needed), 0) != 0)
+            return;
+        if (length != 0 || needed <= text.size()) {
+            text.resize(length ? std::strlen(text.c_str()) : 0);
+            break;
+        }
+        text.assign(needed + kMemoMargin, '\0');
+        if (attempt == 1) text.clear();
+    }
+    if (memos_.size() >= kMemoSlots) memos_.erase(memos_.begin());
+    memos_.push_back({table, fieldNumber, std::string(id), text});
+    SetText(out, memos_.back().text.c_str());
 }
 
 // A variable field: its value lies in the variable table's current record,

@@ -82,6 +82,8 @@ private:
     void FieldValue(uint16_t table, uint16_t index0, FetchedValue* out);
     void RecordValue(uint16_t table, uint16_t index0, FetchedValue* out);
     void VariableValue(uint16_t index0, FetchedValue* out);
+    void MemoValue(const TableHandle* h, uint16_t table, const FieldDescriptor* d, uint32_t fieldNumber,
+                   RecordBuffer* record, FetchedValue* out);
     void CalcValue(uint32_t fieldId, FetchedValue* out, int depth);
     void OperandValue(const FindOperand& o, FetchedValue* out);
     bool Evaluate(const uint8_t* code, FetchedValue* out);
@@ -99,6 +101,15 @@ private:
     uint16_t scanTable_ = 0;
     bool plans_ = false;
     std::vector<PartPlan> partPlans_;  // by part number, while plans_
+    // Memo texts read from the driver, by table, field and record id: a
+    // record's memo is read once however many parts and formulas use it.
+    struct MemoEntry {
+        uint16_t table;
+        uint32_t field;
+        std::string id;
+        std::string text;
+    };
+    std::vector<MemoEntry> memos_;
 };
 
 }  // namespace qengine::find

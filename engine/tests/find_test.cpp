@@ -524,6 +524,57 @@ TEST_F(DbfFinds, VariableOperandsTakeTheirCurrentValues) {
     }
 }
 
+// Conditions on a memo field compare the memo's text, which the driver
+// reads for each record (python3-dbf writes the table and its memo file):
+// short and empty memos, and one longer than the first read's buffer.
+TEST_F(DbfFinds, MemoConditionsCompareTheMemoText) {
+    constexpr int kNotes = 60;
+    auto note = [](int i) -> std::string {
+        if (i % 5 == 0) return "";
+        if (i == 7) return std::string(40000, 'x') + " tail";
+        return (i % 3 == 0 ? "Urgent call " : "routine visit ") + std::to_string(i);
+    };
+    const std::string script = box_.File("notes.py");
+    std::ofstream(script) << R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1], 'NAME C(8); NOTE M', dbf_type='db3', codepage='cp1252')
+t.open(dbf.READ_WRITE)
+for i in range(1, 61):
+    if i % 5 == 0: n = ''
+    elif i == 7: n = 'x' * 40000 + ' tail'
+    else: n = ('Urgent call ' if i % 3 == 0 else 'routine visit ') + str(i)
+    t.append(('N%05d' % i, n))
+t.close()
+)";
+    const std::string path = box_.File("notes.dbf");
+    ASSERT_EQ(std::system((std::string(kPython) + " " + script + " " + path).c_str()), 0);
+    const uint16_t notes = doc_->AddDbfTable(path, box_.DbaseType(), "notes");
+    const struct {
+        const char* text;
+        std::function<bool(const std::string&)> want;
+    } cases[] = {
+        {"urgent", [](const std::string& n) { return n.rfind("Urgent", 0) == 0; }},
+        {"=", [](const std::string& n) { return n.empty(); }},
+        {"<>", [](const std::string& n) { return !n.empty(); }},
+        {"*tail", [](const std::string& n) { return n.size() > 4 && n.compare(n.size() - 4, 4, "tail") == 0; }},
+        {"routine*1", [](const std::string& n) { return n.rfind("routine", 0) == 0 && n.back() == '1'; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<uint32_t> want;
+        for (int i = 1; i <= kNotes; ++i)
+            if (c.want(note(i))) want.push_back(static_cast<uint32_t>(i));
+        ASSERT_FALSE(want.empty());
+        EngineFind* f = Compile({{{"NOTE", c.text}}}, notes);
+        std::vector<uint32_t> got;
+        int strategy = -1;
+        ASSERT_EQ(Run(f, notes, &got, &strategy), 0);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want);
+        api().FndFree(f);
+    }
+}
+
 // Conditions that narrow an index's key ranges: the found records (in key
 // order) against the filter computed here, and whether the index was used.
 TEST_F(DbfFinds, IndexRangesFindTheFilteredRecords) {

@@ -145,9 +145,8 @@ void Evaluator::CalcValue(uint32_t fieldId, FetchedValue* out, int) {
 }
 
 // A memo field's text: the record holds only a reference to it (none: the
-// field is empty), which the
-// driver reads (`XReadMemo`); the text is kept for the other parts and
-// formulas that use the same memo of the same record.
+// field is empty), which the driver reads (`XReadMemo`); the text is kept
+// for the other parts and formulas that use the same memo of the same record.
 void Evaluator::MemoValue(const TableHandle* h, uint16_t table, const FieldDescriptor* d, uint32_t fieldNumber,
                           RecordBuffer* record, FetchedValue* out) {
     out->type = kValueText;
@@ -168,25 +167,27 @@ void Evaluator::MemoValue(const TableHandle* h, uint16_t table, const FieldDescr
     // a flag byte (0x80: no memo), and may write it back.
     uint32_t stored = 0;
     std::memcpy(&stored, reference, 4);
-    uint8_t ref[5] = {0};
+    uint8_t ref[5] = {static_cast<uint8_t>(stored ? 0 : 0x80)};
     std::memcpy(ref + 1, &stored, 4);
-    std::string text(kMemoFirstRead, '\0');
+    std::string& text = memoRead_;
+    if (text.size() < kMemoFirstRead) text.assign(kMemoFirstRead, '\0');
+    uint32_t length = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        uint32_t length = static_cast<uint32_t>(text.size());
+        length = static_cast<uint32_t>(text.size());
         uint32_t needed = 0;
         if (XReadMemo(const_cast<TableHandle*>(h), idWord, fieldNumber, reinterpret_cast<SlotWord>(ref),
                       reinterpret_cast<SlotWord>(&length), reinterpret_cast<SlotWord>(text.data()),
                       reinterpret_cast<SlotWord>(&needed), 0) != 0)
             return;
         if (length != 0 || needed <= text.size()) {
-            text.resize(length ? std::strlen(text.c_str()) : 0);
+            length = length ? static_cast<uint32_t>(std::strlen(text.c_str())) : 0;
             break;
         }
         text.assign(needed + kMemoMargin, '\0');
-        if (attempt == 1) text.clear();
+        length = 0;
     }
     if (memos_.size() >= kMemoSlots) memos_.erase(memos_.begin());
-    memos_.push_back({table, fieldNumber, std::string(id), text});
+    memos_.push_back({table, fieldNumber, std::string(id), std::string(text.c_str(), length)});
     SetText(out, memos_.back().text.c_str());
 }
 

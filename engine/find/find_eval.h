@@ -110,6 +110,7 @@ private:
         std::string text;
     };
     std::vector<MemoEntry> memos_;
+    std::string memoRead_;  // the driver's read buffer, kept from memo to memo
 };
 
 }  // namespace qengine::find

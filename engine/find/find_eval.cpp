@@ -7,6 +7,7 @@
 
 #include "core/record_buffer_layout.h"
 #include "find/find_document.h"
+#include "find/find_formula.h"
 #include "qengine.h"
 #include "vlmrexpr.h"
 
@@ -261,7 +262,7 @@ bool Evaluator::VariableOperand(const FindOperand& o, FetchedValue* out) {
 
 void Evaluator::PrepareForScan(uint16_t table) {
     scanTable_ = table;
-    plans_ = !values_ && records_;
+    plans_ = !values_ && records_ && Kind(find_) == kKindConditions;
     partPlans_.assign(plans_ ? PartCount(find_) : 0, PartPlan{});
 }
 
@@ -417,7 +418,21 @@ bool Evaluator::ChainHolds(uint32_t n, bool skipGuaranteed) {
     return false;
 }
 
+// A formula find holds where its formula gives a nonempty true value (a
+// result of another type converted to a boolean); a failure does not hold.
+bool Evaluator::FormulaHolds() {
+    const uint8_t* code = FormulaFindCode(find_);
+    if (!code) return true;
+    FetchedValue v;
+    if (!Evaluate(code, &v) || v.empty) return false;
+    ConvertTo(&v, kValueBoolean);
+    int16_t b = 0;
+    std::memcpy(&b, v.value, 2);
+    return !v.empty && b != 0;
+}
+
 bool Evaluator::Matches(uint16_t skipTable) {
+    if (IsFormulaFind(find_)) return FormulaHolds();
     for (uint32_t r = 0; r < RequestCount(find_); ++r) {
         bool holds = true, any = false;
         for (uint32_t row = 0; row < RowCount(find_) && holds; ++row) {
@@ -481,7 +496,7 @@ using namespace qengine::find;
 VLMR_EXPORT int FndEvalAll(EngineFind* find, FindFieldValueFn values, void* context, int* matched,
                            uint16_t skipTable, DocumentRecord* doc) {
     *matched = 0;
-    if (!find || Kind(find) != kKindConditions) return 0;
+    if (!find || (Kind(find) != kKindConditions && !IsFormulaFind(find))) return 0;
     const RecordContext* records = nullptr;
     if (!values && context) records = static_cast<const RecordContext* const*>(context)[0];
     Evaluator e(find, doc, values, context, records);

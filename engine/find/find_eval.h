@@ -53,6 +53,8 @@ public:
     // Whether the chain from part `first` holds.
     bool ChainHolds(uint32_t first, bool skipGuaranteed);
     bool PartHolds(const FindPart& p);
+    // Whether the formula of a formula find holds (no formula: every record).
+    bool FormulaHolds();
 
     // Field access for formulas (the expression library's field callback).
     static int FormulaField(uint32_t fieldId, void* destination, uint32_t* blank, void* user);

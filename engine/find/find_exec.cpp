@@ -176,6 +176,16 @@ struct Run {
     }
 };
 
+// No conditions: the whole table, sorted (nothing to do without a sort list).
+int WholeTable(Run& run, uint16_t mainTable, DocumentRecord* doc, bool grouped, int* strategy) {
+    if (!run.scan.sortList) return 0;
+    *strategy = kFindWholeTable;
+    const int r = run.PushDown(nullptr, nullptr, mainTable, doc);
+    if (r == 0 || r == kEngineCancelled || grouped) return r;
+    run.scan.find = nullptr;
+    return run.Scan();
+}
+
 // A formula find: its formula pushed to the driver, else the main table
 // scanned with the formula tested on each record. Without a sort list of
 // the caller's, the find's own sorts.
@@ -183,15 +193,7 @@ int FormulaFind(Run& run, EngineFind* f, uint16_t mainTable, DocumentRecord* doc
     if (!run.scan.sortList) run.scan.sortList = FormulaFindSort(f);
     uint16_t size = 0;
     const uint8_t* code = FormulaFindCode(f, &size);
-    if (!code) {
-        // No formula: a sort of the whole table, as for no find.
-        if (!run.scan.sortList) return 0;
-        *strategy = kFindWholeTable;
-        const int r = run.PushDown(nullptr, nullptr, mainTable, doc);
-        if (r == 0 || r == kEngineCancelled || grouped) return r;
-        run.scan.find = nullptr;
-        return run.Scan();
-    }
+    if (!code) return WholeTable(run, mainTable, doc, grouped, strategy);
     const int r = run.PushDown({nullptr, nullptr, mainTable, doc, run.scan.sortList, code, size});
     if (r == 0 || r == kEngineCancelled) {
         *strategy = kFindPushDown;
@@ -266,14 +268,7 @@ VLMR_EXPORT int FndExecStart(EngineFind** handle, FindResult** result, FindRecor
     Run run{result, nullptr, {f, doc, mainTable, recordFn, context, entrySize, sortHandle, sortList}};
     const bool grouped = groupList || summaryList;
     if (IsFormulaFind(f)) return FormulaFind(run, f, mainTable, doc, grouped, strategy);
-    if (!f || Kind(f) != kKindConditions) {
-        if (!sortList) return 0;
-        *strategy = kFindWholeTable;
-        const int r = run.PushDown(nullptr, nullptr, mainTable, doc);
-        if (r == 0 || r == kEngineCancelled || grouped) return r;
-        run.scan.find = nullptr;
-        return run.Scan();
-    }
+    if (!f || Kind(f) != kKindConditions) return WholeTable(run, mainTable, doc, grouped, strategy);
     return ConditionFind(run, handle, mainTable, doc, grouped, strategy);
 }
 

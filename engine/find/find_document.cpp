@@ -48,17 +48,10 @@ int UnusableCalcRef(uint8_t* operands, void* user) {
     return f && f->formula && (FormulaFlags(f->formula) & (kFormulaNotPerRecord | kFormulaAsWhole)) ? 1 : 0;
 }
 
-struct VariableWalk {
-    const DocumentRecord* doc;
-    bool variable;
-};
-
 // Stops (1) at a field that is not a variable field.
 int NonVariableRef(uint8_t* operands, void* user) {
-    auto* w = static_cast<VariableWalk*>(user);
-    if (FieldIdTable(ResolvePlaced(w->doc, RefId(operands))) != kTableVariable) return 1;
-    w->variable = true;
-    return 0;
+    const auto* doc = static_cast<const DocumentRecord*>(user);
+    return FieldIdTable(ResolvePlaced(doc, RefId(operands))) != kTableVariable ? 1 : 0;
 }
 
 std::string Unquoted(const char* name) {
@@ -143,9 +136,8 @@ bool FormulaRefersToOtherTable(const uint8_t* code, uint16_t table, const Docume
     return exprFindFld(const_cast<uint8_t*>(code), OtherTableRef, &walk) != 0;
 }
 
-bool FormulaNamesOnlyVariables(const uint8_t* code, const DocumentRecord* doc) {
-    VariableWalk walk{doc, false};
-    return exprFindFld(const_cast<uint8_t*>(code), NonVariableRef, &walk) == 0 && walk.variable;
+bool FormulaSameForEveryRecord(const uint8_t* code, const DocumentRecord* doc) {
+    return exprFindFldSpecial(const_cast<uint8_t*>(code), NonVariableRef, const_cast<DocumentRecord*>(doc)) == 0;
 }
 
 bool FormulaUsesUnusableCalc(const uint8_t* code, const DocumentRecord* doc) {

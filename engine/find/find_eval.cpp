@@ -254,8 +254,8 @@ void Evaluator::OperandValue(const FindOperand& o, FetchedValue* out) {
     SetScalar(out, o.type, o.value);
 }
 
-bool Evaluator::VariableOperand(const FindOperand& o, FetchedValue* out) {
-    if (o.type != kOperandFormula || !FormulaNamesOnlyVariables(FormulaCodeOf(find_, o), doc_)) return false;
+bool Evaluator::RunConstantOperand(const FindOperand& o, FetchedValue* out) {
+    if (o.type != kOperandFormula || !FormulaSameForEveryRecord(FormulaCodeOf(find_, o), doc_)) return false;
     OperandValue(o, out);
     return !out->empty;
 }

@@ -59,10 +59,10 @@ public:
     // Field access for formulas (the expression library's field callback).
     static int FormulaField(uint32_t fieldId, void* destination, uint32_t* blank, void* user);
 
-    // The value of a formula operand that names only variable fields, the
-    // same for every record of a run; false for any other operand and for
-    // an empty value.
-    bool VariableOperand(const FindOperand& o, FetchedValue* out);
+    // The value of a formula operand that is the same for every record of a
+    // run (constants and variable fields only); false for any other operand
+    // and for an empty value.
+    bool RunConstantOperand(const FindOperand& o, FetchedValue* out);
 
     // For a scan of `table`: plain comparisons of one of its fields with a
     // value of the field's own type are prepared once and then tested on

@@ -62,15 +62,15 @@ bool ValueKey(uint32_t type, std::string_view text, const void* scalar, uint32_t
 }
 
 // The operand as a flagged key of the field's index; false when it cannot
-// be one. A formula operand qualifies when it names only variable fields:
-// its value, taken once, holds for every record of the run.
+// be one. A formula operand qualifies when it names no field but variable
+// fields: its value, taken once, holds for every record of the run.
 bool OperandKey(const EngineFind* f, const FindOperand& o, uint32_t type, uint32_t width, uint32_t keySize,
                 const DocumentRecord* doc, std::vector<uint8_t>* key) {
     if (o.type == kOperandFormula) {
         if (!doc) return false;
         Evaluator evaluator(const_cast<EngineFind*>(f), doc, nullptr, nullptr, nullptr);
         FetchedValue v;
-        if (!evaluator.VariableOperand(o, &v) || v.type != type) return false;
+        if (!evaluator.RunConstantOperand(o, &v) || v.type != type) return false;
         return ValueKey(type, type == kValueText ? v.Text() : std::string_view(), v.value, width, keySize, key);
     }
     if (o.type != type || o.empty == kOperandEmpty) return false;

@@ -39,8 +39,8 @@ struct KeyRange {
 // cannot use an index (some alternative is unbounded, more than 30
 // alternatives, or a part of another kind). Ranges whose bounds cross are
 // dropped; `exact` tells whether the ranges decide the cell by themselves.
-// With a document, formula operands that name only variable fields bound
-// ranges by their current values.
+// With a document, formula operands of constants and variable fields bound
+// ranges by their values at the time.
 struct CellRanges {
     std::vector<KeyRange> ranges;
     bool usable = false;

@@ -472,8 +472,9 @@ TEST_F(DbfFinds, FoundRecordsMatchTheFilter) {
 
 // A formula operand naming a variable field compares with the variable's
 // value at the time of the run: the same find, run again after the value
-// changed, finds the records of the new value. A number variable bounds the
-// field's index range like a literal; an empty one leaves the find to the scan.
+// changed, finds the records of the new value. A number variable (or a
+// formula of constants) bounds the field's index range like a literal; an
+// empty one leaves the find to the scan.
 TEST_F(DbfFinds, VariableOperandsTakeTheirCurrentValues) {
     doc_->SetVariables({{"LIMIT", kValueNumber}, {"TOWN", kValueText}});
     constexpr int kAny = -1;
@@ -491,6 +492,10 @@ TEST_F(DbfFinds, VariableOperandsTakeTheirCurrentValues) {
         {"AMOUNT", ">=@LIMIT & <=795", 790, "x", kFindIndexRange,
          [](const Row& r) { return r.amount >= 790 && r.amount <= 795; }},
         {"AMOUNT", "<@LIMIT", -190, "x", kFindIndexRange, [](const Row& r) { return r.amount < -190; }},
+        {"AMOUNT", ">@LIMIT + 10", 780, "x", kFindIndexRange, [](const Row& r) { return r.amount > 790; }},
+        {"AMOUNT", ">@700 + 90", 0, "x", kFindIndexRange, [](const Row& r) { return r.amount > 790; }},
+        // A value that changes from call to call is tested on each record.
+        {"AMOUNT", ">@Random() * 0 + 790", 0, "x", kFindScan, [](const Row& r) { return r.amount > 790; }},
         {"CITY", "@TOWN", 0, "par", kAny, [](const Row& r) { return Lower(r.city).rfind("par", 0) == 0; }},
         {"CITY", "=@TOWN", 0, "oslo", kAny, [](const Row& r) { return r.city == "Oslo"; }},
         // An empty variable is an empty operand: "begins with" nothing is the empty field.

@@ -126,6 +126,7 @@ struct SqliteRun {
     }
 };
 
+constexpr int kRangeFinds = 100;
 constexpr char kJoinSql[] =
     "SELECT o.rowid FROM orders o JOIN customers c ON c.cust = o.cust WHERE c.city LIKE 'oslo%'";
 constexpr char kRangeSql[] = "SELECT rowid FROM orders WHERE amount > 100 AND amount < 102";
@@ -197,6 +198,14 @@ int main(int argc, char** argv) {
     uint32_t joinFound = 0, rangeFound = 0;
     int joinStrategy = -1, rangeStrategy = -1;
     if (run.Once(joined, &joinFound, &joinStrategy) < 0 || run.Once(range, &rangeFound, &rangeStrategy) < 0) return 1;
+    // --syscalls prepare|range: the set-up and first runs only, or also
+    // kRangeFinds range finds (for strace -c: system calls per find).
+    if (!options.syscalls.empty()) {
+        if (options.syscalls == "range")
+            for (int i = 0; i < kRangeFinds; ++i)
+                if (run.Once(range, &rangeFound, &rangeStrategy) < 0) return 1;
+        return 0;
+    }
     if (options.profile) {
         for (int i = 0; i < options.runs; ++i)
             if (run.Once(joined, &joinFound, &joinStrategy) < 0 || run.Once(range, &rangeFound, &rangeStrategy) < 0)
@@ -206,6 +215,9 @@ int main(int argc, char** argv) {
     const uint64_t before = bench::g_allocations.load();
     run.Once(joined, &joinFound, &joinStrategy);
     const uint64_t joinAllocations = bench::g_allocations.load() - before;
+    const uint64_t beforeRange = bench::g_allocations.load();
+    run.Once(range, &rangeFound, &rangeStrategy);
+    const uint64_t rangeAllocations = bench::g_allocations.load() - beforeRange;
 
     SqliteRun sqlite;
     if (!sqlite.Prepare(run.box.folder())) {
@@ -227,6 +239,9 @@ int main(int argc, char** argv) {
     std::printf("range find: found %u (engine, strategy %d) and %u (sqlite3)\n", rangeFound, rangeStrategy,
                 sqliteRange);
     bench::PrintLine("indexed range find", ranged, "sqlite3 indexed WHERE", peerRange);
+    std::printf("allocations of one range find: %llu, %.2f per found record\n",
+                static_cast<unsigned long long>(rangeAllocations),
+                rangeFound ? static_cast<double>(rangeAllocations) / rangeFound : 0.0);
     run.box.api.FndFree(joined);
     run.box.api.FndFree(range);
     return join.ok() && peerJoin.ok() && ranged.ok() && peerRange.ok() && joinFound == sqliteJoin &&

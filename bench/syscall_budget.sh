@@ -2,9 +2,9 @@
 # System calls of a find per record and of a keyed read per lookup, each the
 # difference between a run that only prepares and one that also does the
 # work, counted by strace -c at the benchmarks' small size.
-# usage: syscall_budget.sh STRACE FIND_BENCH INDEX_BENCH
+# usage: syscall_budget.sh STRACE FIND_BENCH INDEX_BENCH FIND_JOIN_BENCH
 set -u
-strace=$1 find_bench=$2 index_bench=$3
+strace=$1 find_bench=$2 index_bench=$3 find_join_bench=$4
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
 
@@ -38,4 +38,7 @@ status=0
 # per record or per lookup coming back fails these limits.
 check "find, per record" "$find_bench" prepare find 20000 0.05 || status=1
 check "keyed read, per lookup" "$index_bench" prepare reads 5000 0.5 || status=1
+# 100 range finds of 20 records each over 20,000 orders: about one call per
+# find; a count or scan of the table per find would be ten or more.
+check "range find, per find" "$find_join_bench" prepare range 100 3 || status=1
 exit $status

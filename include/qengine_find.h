@@ -58,6 +58,10 @@ VLMR_EXPORT int FndDisplay(EngineFind* find, uint32_t request, uint16_t fieldInd
 // The find's chains for a table as a compiled condition formula (a one-part
 // list the caller frees with exprDelS), or null. A null part: the first used
 // table's first request. oneRequest 0: the table's later requests too, with OR.
+// A formula find (kind 2) over a compiled condition formula of `size` bytes
+// (null: none) and a sort list (null: none), both copied; null when memory
+// runs out. The SQL converter makes its finds with it.
+VLMR_EXPORT EngineFind* FndNewFormula(const uint8_t* code, uint16_t size, const ExpressionList* sortList);
 VLMR_EXPORT ExpressionList* FndGetToken(EngineFind* find, const FindPart* first, uint16_t tableId, int oneRequest,
                                         DocumentRecord* doc);
 

@@ -22,11 +22,11 @@ int Group(int mode) {
     }
 }
 
-std::vector<uint8_t> CurrentKey(OwnIndex* s) {
-    std::vector<uint8_t> key(s->bt.keyLength + 1, 0);
-    dgetCurKey(&s->bt, key.data());
-    key.resize(s->bt.keyLength);
-    return key;
+// The current entry's key into `key` (its storage is reused from entry to entry).
+void CurrentKey(OwnIndex* s, std::vector<uint8_t>* key) {
+    key->assign(s->bt.keyLength + 1, 0);
+    dgetCurKey(&s->bt, key->data());
+    key->resize(s->bt.keyLength);
 }
 
 uint32_t CurrentRecord(const void* data) {
@@ -154,19 +154,17 @@ int Collect(OwnIndex* s, const void* key, int mode, int32_t wanted, void* data, 
             return 0;
         }
         const uint32_t n = CurrentRecord(data);
-        std::vector<uint8_t> current = CurrentKey(s);
-        const int r = sink.Take(n, current.data(), s->bt.keyLength);
+        // The entry at hand becomes the last one seen, delivered or not.
+        CurrentKey(s, &c->lastKey);
+        c->lastRecord = n;
+        const int r = sink.Take(n, c->lastKey.data(), s->bt.keyLength);
         if (r == kStatusBufferFull) {
             c->bufferFull = true;
-            c->lastRecord = n;
-            c->lastKey = std::move(current);
             return 0;
         }
         if (r != 0 && r != kRecordDeleted) return r;
         // A record another program deleted is passed over, not delivered.
         if (r == 0) ++c->delivered;
-        c->lastRecord = n;
-        c->lastKey = std::move(current);
         if (c->delivered >= wanted) return 0;
         const int step = Step(s, mode, &data);
         if (step == kIndexNoPosition) {

@@ -10,6 +10,7 @@
 #include "diag_log.h"
 #include "driver_state.h"
 #include "file_slot_pool.h"
+#include "index_write.h"
 #include "locks.h"
 #include "record_io.h"
 #include "platform/win_files.h"
@@ -57,6 +58,36 @@ int CountDeleted(DbfTable* t, uint32_t records, uint32_t* deleted) {
         if (whole < n) break;
     }
     return 0;
+}
+
+// The deleted count the own index file keeps. Every write notes deletions
+// there while the table has indexes, and every index build recounts it, so
+// it is trusted only while the table has indexes that pass their checks
+// (the same checks that guard the indexes' own contents).
+bool KeptDeletedCount(DbfTable* t, uint32_t records, uint32_t* deleted) {
+    if (t->indexCount == 0 || t->indexUnusable || t->bulkInsertRunning) return false;
+    if (IndexesAtUse(t) != 0) return false;
+    const bool lock = t->shared && !t->allIndexesLocked;
+    if (lock && LockAllIndexes() != 0) return false;
+    TableIndexes& ti = IndexesOf(t);
+    bool kept = didxChk(t) == 0 && t->indexFile != INVALID_HANDLE_VALUE && t->indexCount > 0 &&
+                (HeaderTrusted(ti) || ReadHeader(ti) == 0);
+    kept = kept && ti.header.deletedCount != kIdxNone && ti.header.deletedCount <= records;
+    if (kept) *deleted = ti.header.deletedCount;
+    if (lock) UnlockAllIndexes();
+    return kept;
+}
+
+// Keeps a counted figure for the next count, on a table no other handle
+// writes (a shared table's header is written only under the index lock).
+void KeepDeletedCount(DbfTable* t, uint32_t deleted) {
+    if (t->shared || t->sharedAtOpen || t->readOnly || t->indexReadOnly || t->indexCount == 0 ||
+        t->indexFile == INVALID_HANDLE_VALUE)
+        return;
+    TableIndexes& ti = IndexesOf(t);
+    if (ReadHeader(ti) != 0) return;
+    ti.header.deletedCount = deleted;
+    WriteHeader(ti);
 }
 
 }  // namespace
@@ -126,9 +157,12 @@ VLMR_EXPORT int RecordCount(TableHandle* h, int32_t* count, SlotWord flags) {
     const uint32_t records = bytes::Get32(bytes);
     t->recordCount = records;
     uint32_t deleted = 0;
-    if (CountDeleted(t, records, &deleted) != 0) {
-        *count = static_cast<int32_t>(records);
-        return 0;
+    if (!KeptDeletedCount(t, records, &deleted)) {
+        if (CountDeleted(t, records, &deleted) != 0) {
+            *count = static_cast<int32_t>(records);
+            return 0;
+        }
+        KeepDeletedCount(t, deleted);
     }
     *count = static_cast<int32_t>((flags & kCountDeleted) ? deleted : records - deleted);
     return 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "find/find_block.h"
+#include "find/find_formula.h"
 #include "find/find_document.h"
 #include "vlmrexpr.h"
 
@@ -200,6 +201,7 @@ VLMR_EXPORT void FndDelUndef(EngineFind** handle) {
 }
 
 VLMR_EXPORT EngineFind* FndCopyList(const EngineFind* find) {
+    if (IsFormulaFind(find)) return CopyFormulaFind(find);
     if (!find || Kind(find) != kKindConditions) return nullptr;
     const uint32_t size = U32(find, kOffSize);
     auto* copy = static_cast<EngineFind*>(dallocGFixed(size));
@@ -208,10 +210,15 @@ VLMR_EXPORT EngineFind* FndCopyList(const EngineFind* find) {
 }
 
 VLMR_EXPORT void FndFree(EngineFind* find) {
+    if (IsFormulaFind(find)) FreeFormulaFind(find);
     if (find) dfreeGFixed(find);
 }
 
 VLMR_EXPORT int FndFindField(EngineFind* find, FindFieldWalkFn callback, void* context) {
+    if (IsFormulaFind(find)) {
+        const uint8_t* code = FormulaFindCode(find);
+        return code ? exprFindFld(const_cast<uint8_t*>(code), callback, context) : 0;
+    }
     if (!find || Kind(find) != kKindConditions) return 0;
     for (uint32_t n = 0; n < PartCount(find); ++n) {
         FindPart* p = Part(find, n);

@@ -48,6 +48,12 @@ int UnusableCalcRef(uint8_t* operands, void* user) {
     return f && f->formula && (FormulaFlags(f->formula) & (kFormulaNotPerRecord | kFormulaAsWhole)) ? 1 : 0;
 }
 
+// Stops (1) at a field that is not a variable field.
+int NonVariableRef(uint8_t* operands, void* user) {
+    const auto* doc = static_cast<const DocumentRecord*>(user);
+    return FieldIdTable(ResolvePlaced(doc, RefId(operands))) != kTableVariable ? 1 : 0;
+}
+
 std::string Unquoted(const char* name) {
     std::string s(name);
     if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
@@ -128,6 +134,10 @@ int TableCaseSensitive(const DocumentRecord* doc, uint16_t table) {
 bool FormulaRefersToOtherTable(const uint8_t* code, uint16_t table, const DocumentRecord* doc) {
     OtherTableWalk walk{table, doc, 0};
     return exprFindFld(const_cast<uint8_t*>(code), OtherTableRef, &walk) != 0;
+}
+
+bool FormulaSameForEveryRecord(const uint8_t* code, const DocumentRecord* doc) {
+    return exprFindFldSpecial(const_cast<uint8_t*>(code), NonVariableRef, const_cast<DocumentRecord*>(doc)) == 0;
 }
 
 bool FormulaUsesUnusableCalc(const uint8_t* code, const DocumentRecord* doc) {

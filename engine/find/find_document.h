@@ -24,6 +24,10 @@ int TableCaseSensitive(const DocumentRecord* doc, uint16_t table);
 // A reference of the code to a field of a table 1..255 other than `table`,
 // following calculated fields unless they are not evaluated per record.
 bool FormulaRefersToOtherTable(const uint8_t* code, uint16_t table, const DocumentRecord* doc);
+// The code names no field but variable fields and no function whose value
+// changes from call to call (random, time, summaries): its value is the
+// same for every record of a run.
+bool FormulaSameForEveryRecord(const uint8_t* code, const DocumentRecord* doc);
 // A reference to a calculated field that is not evaluated per record or is evaluated as a whole.
 bool FormulaUsesUnusableCalc(const uint8_t* code, const DocumentRecord* doc);
 

@@ -1,9 +1,13 @@
 // Condition evaluation and FndEvalAll.
 #include "find/find_eval.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
+#include "core/record_buffer_layout.h"
 #include "find/find_document.h"
+#include "find/find_formula.h"
 #include "qengine.h"
 #include "vlmrexpr.h"
 
@@ -16,6 +20,9 @@ namespace qengine::find {
 namespace {
 
 constexpr int kMaxCalcDepth = 32;
+constexpr size_t kMemoSlots = 10;
+constexpr uint32_t kMemoFirstRead = 32768;
+constexpr uint32_t kMemoMargin = 512;
 constexpr uint32_t kMaxTextForTests = 257;
 constexpr size_t kMaxSoundText = 256;
 
@@ -94,6 +101,10 @@ void Evaluator::RecordValue(uint16_t table, uint16_t index0, FetchedValue* out) 
     const TableHandle* h = t->engineTable;
     if (f.engineFieldNumber >= h->fieldCount) return;
     const FieldDescriptor* d = &h->fields[f.engineFieldNumber];
+    if (d->valueType == kValueMemo) {
+        MemoValue(h, table, d, f.engineFieldNumber, record, out);
+        return;
+    }
     const void* value = DataBuffGetValuePtr(d, record);
     if (!value) {
         out->type = d->valueType == kValueMemo ? kValueText : d->valueType;
@@ -134,6 +145,71 @@ void Evaluator::CalcValue(uint32_t fieldId, FetchedValue* out, int) {
     }
 }
 
+// A memo field's text: the record holds only a reference to it (none: the
+// field is empty), which the driver reads (`XReadMemo`); the text is kept
+// for the other parts and formulas that use the same memo of the same record.
+void Evaluator::MemoValue(const TableHandle* h, uint16_t table, const FieldDescriptor* d, uint32_t fieldNumber,
+                          RecordBuffer* record, FetchedValue* out) {
+    out->type = kValueText;
+    const void* reference = DataBuffGetValuePtr(d, record);
+    if (!reference) return;
+    const uint8_t* idBytes = reinterpret_cast<const uint8_t*>(record) + StatusOffset(h->fieldCount) + 1;
+    const std::string_view id(reinterpret_cast<const char*>(idBytes), h->recordIdSize);
+    for (const MemoEntry& m : memos_)
+        if (m.table == table && m.field == fieldNumber && m.id == id) {
+            SetText(out, m.text.c_str());
+            return;
+        }
+    // Drivers with record ids of up to four bytes take the id itself, others its address.
+    uint32_t shortId = 0;
+    std::memcpy(&shortId, idBytes, std::min<size_t>(h->recordIdSize, 4));
+    const SlotWord idWord = h->recordIdSize <= 4 ? static_cast<SlotWord>(shortId) : reinterpret_cast<SlotWord>(idBytes);
+    // The buffer holds the driver's u32 reference; the driver takes it after
+    // a flag byte (0x80: no memo), and may write it back.
+    uint32_t stored = 0;
+    std::memcpy(&stored, reference, 4);
+    uint8_t ref[5] = {static_cast<uint8_t>(stored ? 0 : 0x80)};
+    std::memcpy(ref + 1, &stored, 4);
+    std::string& text = memoRead_;
+    if (text.size() < kMemoFirstRead) text.assign(kMemoFirstRead, '\0');
+    uint32_t length = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        length = static_cast<uint32_t>(text.size());
+        uint32_t needed = 0;
+        if (XReadMemo(const_cast<TableHandle*>(h), idWord, fieldNumber, reinterpret_cast<SlotWord>(ref),
+                      reinterpret_cast<SlotWord>(&length), reinterpret_cast<SlotWord>(text.data()),
+                      reinterpret_cast<SlotWord>(&needed), 0) != 0)
+            return;
+        if (length != 0 || needed <= text.size()) {
+            length = length ? static_cast<uint32_t>(std::strlen(text.c_str())) : 0;
+            break;
+        }
+        text.assign(needed + kMemoMargin, '\0');
+        length = 0;
+    }
+    if (memos_.size() >= kMemoSlots) memos_.erase(memos_.begin());
+    memos_.push_back({table, fieldNumber, std::string(id), std::string(text.c_str(), length)});
+    SetText(out, memos_.back().text.c_str());
+}
+
+// A variable field: its value lies in the variable table's current record,
+// one value slot per variable in the order of the fields.
+void Evaluator::VariableValue(uint16_t index0, FetchedValue* out) {
+    const TableRecord* t = doc_ ? doc_->variableTable : nullptr;
+    if (!t || !t->fields || index0 >= t->fieldCount || !t->currentRecord) return;
+    const FieldRecord& f = t->fields[index0];
+    FieldDescriptor d{};
+    d.valueType = f.dataType & 0xFFFF;
+    d.declaredLength = f.width == 0xFFFFFFFFu ? 0 : f.width;
+    d.decimals = f.decimals < 0 ? 0 : static_cast<uint32_t>(f.decimals);
+    d.valueSlot = index0;
+    const void* value = DataBuffGetValuePtr(&d, t->currentRecord);
+    out->type = d.valueType == kValueMemo ? kValueText : d.valueType;
+    if (!value) return;
+    if (TextLike(d.valueType)) BorrowText(out, static_cast<const char*>(value));
+    else SetScalar(out, d.valueType, value);
+}
+
 void Evaluator::FieldValue(uint16_t table, uint16_t index0, FetchedValue* out) {
     const uint32_t id = MakeFieldId(table, static_cast<uint16_t>(index0 + 1));
     if (values_) {
@@ -151,6 +227,7 @@ void Evaluator::FieldValue(uint16_t table, uint16_t index0, FetchedValue* out) {
         return;
     }
     if (table == kTableCalculated || table == kTablePlacedCalc) CalcValue(ResolvePlaced(doc_, id), out, 0);
+    else if (table == kTableVariable) VariableValue(index0, out);
     else RecordValue(table, index0, out);
 }
 
@@ -177,9 +254,15 @@ void Evaluator::OperandValue(const FindOperand& o, FetchedValue* out) {
     SetScalar(out, o.type, o.value);
 }
 
+bool Evaluator::RunConstantOperand(const FindOperand& o, FetchedValue* out) {
+    if (o.type != kOperandFormula || !FormulaSameForEveryRecord(FormulaCodeOf(find_, o), doc_)) return false;
+    OperandValue(o, out);
+    return !out->empty;
+}
+
 void Evaluator::PrepareForScan(uint16_t table) {
     scanTable_ = table;
-    plans_ = !values_ && records_;
+    plans_ = !values_ && records_ && Kind(find_) == kKindConditions;
     partPlans_.assign(plans_ ? PartCount(find_) : 0, PartPlan{});
 }
 
@@ -335,7 +418,21 @@ bool Evaluator::ChainHolds(uint32_t n, bool skipGuaranteed) {
     return false;
 }
 
+// A formula find holds where its formula gives a nonempty true value (a
+// result of another type converted to a boolean); a failure does not hold.
+bool Evaluator::FormulaHolds() {
+    const uint8_t* code = FormulaFindCode(find_);
+    if (!code) return true;
+    FetchedValue v;
+    if (!Evaluate(code, &v) || v.empty) return false;
+    ConvertTo(&v, kValueBoolean);
+    int16_t b = 0;
+    std::memcpy(&b, v.value, 2);
+    return !v.empty && b != 0;
+}
+
 bool Evaluator::Matches(uint16_t skipTable) {
+    if (IsFormulaFind(find_)) return FormulaHolds();
     for (uint32_t r = 0; r < RequestCount(find_); ++r) {
         bool holds = true, any = false;
         for (uint32_t row = 0; row < RowCount(find_) && holds; ++row) {
@@ -399,7 +496,7 @@ using namespace qengine::find;
 VLMR_EXPORT int FndEvalAll(EngineFind* find, FindFieldValueFn values, void* context, int* matched,
                            uint16_t skipTable, DocumentRecord* doc) {
     *matched = 0;
-    if (!find || Kind(find) != kKindConditions) return 0;
+    if (!find || (Kind(find) != kKindConditions && !IsFormulaFind(find))) return 0;
     const RecordContext* records = nullptr;
     if (!values && context) records = static_cast<const RecordContext* const*>(context)[0];
     Evaluator e(find, doc, values, context, records);

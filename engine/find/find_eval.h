@@ -53,9 +53,16 @@ public:
     // Whether the chain from part `first` holds.
     bool ChainHolds(uint32_t first, bool skipGuaranteed);
     bool PartHolds(const FindPart& p);
+    // Whether the formula of a formula find holds (no formula: every record).
+    bool FormulaHolds();
 
     // Field access for formulas (the expression library's field callback).
     static int FormulaField(uint32_t fieldId, void* destination, uint32_t* blank, void* user);
+
+    // The value of a formula operand that is the same for every record of a
+    // run (constants and variable fields only); false for any other operand
+    // and for an empty value.
+    bool RunConstantOperand(const FindOperand& o, FetchedValue* out);
 
     // For a scan of `table`: plain comparisons of one of its fields with a
     // value of the field's own type are prepared once and then tested on
@@ -76,6 +83,9 @@ private:
 
     void FieldValue(uint16_t table, uint16_t index0, FetchedValue* out);
     void RecordValue(uint16_t table, uint16_t index0, FetchedValue* out);
+    void VariableValue(uint16_t index0, FetchedValue* out);
+    void MemoValue(const TableHandle* h, uint16_t table, const FieldDescriptor* d, uint32_t fieldNumber,
+                   RecordBuffer* record, FetchedValue* out);
     void CalcValue(uint32_t fieldId, FetchedValue* out, int depth);
     void OperandValue(const FindOperand& o, FetchedValue* out);
     bool Evaluate(const uint8_t* code, FetchedValue* out);
@@ -93,6 +103,16 @@ private:
     uint16_t scanTable_ = 0;
     bool plans_ = false;
     std::vector<PartPlan> partPlans_;  // by part number, while plans_
+    // Memo texts read from the driver, by table, field and record id: a
+    // record's memo is read once however many parts and formulas use it.
+    struct MemoEntry {
+        uint16_t table;
+        uint32_t field;
+        std::string id;
+        std::string text;
+    };
+    std::vector<MemoEntry> memos_;
+    std::string memoRead_;  // the driver's read buffer, kept from memo to memo
 };
 
 }  // namespace qengine::find

@@ -7,6 +7,7 @@
 #include "core/engine_internal.h"
 #include "find/find_block.h"
 #include "find/find_document.h"
+#include "find/find_formula.h"
 #include "find/find_result.h"
 #include "find/find_join.h"
 #include "find/find_pushdown.h"
@@ -83,11 +84,14 @@ struct Run {
 
     // Strategy 0: the driver runs the find; kNoPushDown when it takes no queries.
     int PushDown(EngineFind* f, const FindPart* first, uint16_t table, DocumentRecord* doc) {
+        return PushDown({f, first, table, doc, scan.sortList});
+    }
+
+    int PushDown(const PushDownRequest& request) {
         if (const int r = MakeResult(); r != 0) return r;
         FindResult own{};
         FindResult* target = result ? result : &own;
-        const int r = qengine::find::PushDown({f, first, table, doc, scan.sortList}, target, scan.entrySize,
-                                              scan.sortHandle);
+        const int r = qengine::find::PushDown(request, target, scan.entrySize, scan.sortHandle);
         if (r != 0) {
             if (result) dfreeGFixed(result);
             result = nullptr;
@@ -172,6 +176,34 @@ struct Run {
     }
 };
 
+// No conditions: the whole table, sorted (nothing to do without a sort list).
+int WholeTable(Run& run, uint16_t mainTable, DocumentRecord* doc, bool grouped, int* strategy) {
+    if (!run.scan.sortList) return 0;
+    *strategy = kFindWholeTable;
+    const int r = run.PushDown(nullptr, nullptr, mainTable, doc);
+    if (r == 0 || r == kEngineCancelled || grouped) return r;
+    run.scan.find = nullptr;
+    return run.Scan();
+}
+
+// A formula find: its formula pushed to the driver, else the main table
+// scanned with the formula tested on each record. Without a sort list of
+// the caller's, the find's own sorts.
+int FormulaFind(Run& run, EngineFind* f, uint16_t mainTable, DocumentRecord* doc, bool grouped, int* strategy) {
+    if (!run.scan.sortList) run.scan.sortList = FormulaFindSort(f);
+    uint16_t size = 0;
+    const uint8_t* code = FormulaFindCode(f, &size);
+    if (!code) return WholeTable(run, mainTable, doc, grouped, strategy);
+    const int r = run.PushDown({nullptr, nullptr, mainTable, doc, run.scan.sortList, code, size});
+    if (r == 0 || r == kEngineCancelled) {
+        *strategy = kFindPushDown;
+        return r;
+    }
+    if (grouped) return r;
+    *strategy = kFindScan;
+    return run.Scan();
+}
+
 int ConditionFind(Run& run, EngineFind** handle, uint16_t mainTable, DocumentRecord* doc, bool grouped, int* strategy) {
     EngineFind* f = *handle;
     if (OnlyOneTable(f)) {
@@ -235,14 +267,8 @@ VLMR_EXPORT int FndExecStart(EngineFind** handle, FindResult** result, FindRecor
 
     Run run{result, nullptr, {f, doc, mainTable, recordFn, context, entrySize, sortHandle, sortList}};
     const bool grouped = groupList || summaryList;
-    if (!f || Kind(f) != kKindConditions) {
-        if (!sortList) return 0;
-        *strategy = kFindWholeTable;
-        const int r = run.PushDown(nullptr, nullptr, mainTable, doc);
-        if (r == 0 || r == kEngineCancelled || grouped) return r;
-        run.scan.find = nullptr;
-        return run.Scan();
-    }
+    if (IsFormulaFind(f)) return FormulaFind(run, f, mainTable, doc, grouped, strategy);
+    if (!f || Kind(f) != kKindConditions) return WholeTable(run, mainTable, doc, grouped, strategy);
     return ConditionFind(run, handle, mainTable, doc, grouped, strategy);
 }
 

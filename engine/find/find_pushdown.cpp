@@ -65,7 +65,14 @@ int PushDown(const PushDownRequest& request, FindResult* result, uint32_t entryS
     if (XGetTableProperty(h, kTablePropertyExtendedQueries, reinterpret_cast<SlotWord>(&takes)) != 0 || !takes)
         return kNoPushDown;
     ExpressionList* conditions = nullptr;
-    if (request.find) {
+    if (request.formula) {
+        uint32_t type = kValueBoolean, size = 2;
+        if (exprType(request.formula, &type, &size) != 0 || exprCreateS(&conditions) != 0) return kNoPushDown;
+        if (exprAddS(request.formula, request.formulaSize, type, size, 1, &conditions) != 0) {
+            exprDelS(conditions);
+            return kNoPushDown;
+        }
+    } else if (request.find) {
         std::string text;
         if (!request.first ||
             !ChainsAsText(request.find, PartNumber(request.find, request.first), request.table, true, request.doc,

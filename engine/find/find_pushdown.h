@@ -21,6 +21,8 @@ struct PushDownRequest {
     uint16_t table;
     DocumentRecord* doc;
     const ExpressionList* sortList;
+    const uint8_t* formula = nullptr;  // a formula find's compiled condition (then `find` is null)
+    uint16_t formulaSize = 0;
 };
 
 // Makes the driver's query and, on success, turns `result` into a driver-side

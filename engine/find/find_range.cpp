@@ -44,22 +44,38 @@ uint32_t ValueBytes(uint32_t type) {
 
 bool Indexable(uint32_t type) { return type == kValueText || ValueBytes(type) != 0; }
 
-// The operand as a flagged key of the field's index; false when it cannot be one.
-bool OperandKey(const EngineFind* f, const FindOperand& o, uint32_t type, uint32_t width, uint32_t keySize,
-                std::vector<uint8_t>* key) {
-    if (o.type != type || o.empty == kOperandEmpty) return false;
+// A text or a scalar of `type` as a flagged key of `keySize` bytes; false
+// when it cannot be one.
+bool ValueKey(uint32_t type, std::string_view text, const void* scalar, uint32_t width, uint32_t keySize,
+              std::vector<uint8_t>* key) {
     key->assign(keySize, 0);
     if (type == kValueText) {
-        const char* text = OperandText(f, o);
-        const size_t length = std::strlen(text);
+        const size_t length = std::min(text.size(), text.find('\0'));
         if (length == 0 || length > width || length + 2 > keySize) return false;
-        std::memcpy(key->data() + 1, text, length);
+        std::memcpy(key->data() + 1, text.data(), length);
         return true;
     }
     const uint32_t bytes = ValueBytes(type);
     if (bytes == 0 || bytes + 1 > keySize) return false;
-    std::memcpy(key->data() + 1, o.value, bytes);
+    std::memcpy(key->data() + 1, scalar, bytes);
     return true;
+}
+
+// The operand as a flagged key of the field's index; false when it cannot
+// be one. A formula operand qualifies when it names no field but variable
+// fields: its value, taken once, holds for every record of the run.
+bool OperandKey(const EngineFind* f, const FindOperand& o, uint32_t type, uint32_t width, uint32_t keySize,
+                const DocumentRecord* doc, std::vector<uint8_t>* key) {
+    if (o.type == kOperandFormula) {
+        if (!doc) return false;
+        Evaluator evaluator(const_cast<EngineFind*>(f), doc, nullptr, nullptr, nullptr);
+        FetchedValue v;
+        if (!evaluator.RunConstantOperand(o, &v) || v.type != type) return false;
+        return ValueKey(type, type == kValueText ? v.Text() : std::string_view(), v.value, width, keySize, key);
+    }
+    if (o.type != type || o.empty == kOperandEmpty) return false;
+    return ValueKey(type, type == kValueText ? std::string_view(OperandText(f, o)) : std::string_view(), o.value,
+                    width, keySize, key);
 }
 
 int Compare(const std::vector<uint8_t>& a, const uint8_t* b, uint32_t type) {
@@ -92,10 +108,12 @@ bool SamePrefixIgnoringCase(const std::string& a, const std::string& b) {
 
 // Merges one part into the alternative's range; false when the part cannot narrow it.
 bool MergePart(const EngineFind* f, const FindPart& p, uint32_t type, uint32_t width, uint32_t keySize,
-               KeyRange* r) {
+               const DocumentRecord* doc, KeyRange* r) {
     std::vector<uint8_t> key, second;
     if (p.op == kOpBeginsWith) {
-        if (type != kValueText || !OperandKey(f, p.first, type, width, keySize, &key)) return false;
+        if (type != kValueText || p.first.type == kOperandFormula ||
+            !OperandKey(f, p.first, type, width, keySize, nullptr, &key))
+            return false;
         const std::string prefix = OperandText(f, p.first);
         if (r->prefix.empty()) r->prefix = prefix;
         else if (!SamePrefixIgnoringCase(r->prefix, prefix)) r->lowerKind = kBoundEmpty;
@@ -114,7 +132,7 @@ bool MergePart(const EngineFind* f, const FindPart& p, uint32_t type, uint32_t w
         r->undecided = r->undecided || prefix.size() != pattern.size();
         return true;
     }
-    if (!OperandKey(f, p.first, type, width, keySize, &key)) return false;
+    if (!OperandKey(f, p.first, type, width, keySize, doc, &key)) return false;
     switch (p.op) {
         case kOpGreaterEqual: TightenLower(r, kBoundGreaterEqual, std::move(key), type); return true;
         case kOpGreater: TightenLower(r, kBoundGreater, std::move(key), type); return true;
@@ -125,7 +143,7 @@ bool MergePart(const EngineFind* f, const FindPart& p, uint32_t type, uint32_t w
             TightenUpper(r, kBoundLessEqual, std::move(key), type);
             return true;
         case kOpRange:
-            if (!OperandKey(f, p.second, type, width, keySize, &second)) return false;
+            if (!OperandKey(f, p.second, type, width, keySize, doc, &second)) return false;
             TightenLower(r, kBoundGreaterEqual, std::move(key), type);
             TightenUpper(r, kBoundLessEqual, std::move(second), type);
             return true;
@@ -149,7 +167,7 @@ bool KeyBeginsWith(const uint8_t* key, const std::string& prefix) {
 }  // namespace
 
 CellRanges RangesOfCell(const EngineFind* f, uint32_t first, uint32_t type, uint32_t width, uint32_t keySize,
-                        bool caseSensitiveTable) {
+                        bool caseSensitiveTable, const DocumentRecord* doc) {
     CellRanges cell;
     if (!Indexable(type) || (type == kValueText && caseSensitiveTable)) return cell;
     const uint32_t count = PartCount(f);
@@ -160,7 +178,7 @@ CellRanges RangesOfCell(const EngineFind* f, uint32_t first, uint32_t type, uint
         const FindPart& p = *Part(f, n);
         ++partsInAlternative;
         if (p.exactCase && type == kValueText) current.undecided = true;
-        if (MergePart(f, p, type, width, keySize, &current)) bounded = true;
+        if (MergePart(f, p, type, width, keySize, doc, &current)) bounded = true;
         else current.undecided = true;
         const bool endsCell = p.connector == kConnectNextCell || EndsChain(p.connector) || n + 1 == count;
         if (p.connector != kConnectOr && !endsCell) continue;
@@ -254,7 +272,7 @@ bool ChooseKeyCell(const ScanRequest& r, uint32_t first, KeyCell* chosen, bool* 
                 k.descriptor = &d;
                 const uint32_t provisionalKey =
                     d.valueType == kValueText ? d.declaredLength + 2u : ValueBytes(d.valueType) + 1u;
-                k.cell = RangesOfCell(f, n, d.valueType, d.declaredLength, provisionalKey, caseSensitive);
+                k.cell = RangesOfCell(f, n, d.valueType, d.declaredLength, provisionalKey, caseSensitive, r.doc);
             }
         }
         uint32_t last = n;
@@ -495,7 +513,7 @@ int RunIndexRange(const ScanRequest& request, uint32_t first, int32_t* found) {
     if (made != 0) return kNoUsableRange;
     const bool caseSensitive = TableCaseSensitive(request.doc, request.table) != 0;
     key.cell = RangesOfCell(request.find, key.first, key.descriptor->valueType, key.descriptor->declaredLength,
-                            key.field->keySize, caseSensitive);
+                            key.field->keySize, caseSensitive, request.doc);
     if (!key.cell.usable) return kNoUsableRange;
 
     int32_t records = -1;
@@ -542,7 +560,7 @@ int RunIndexIdSet(const ScanRequest& request, std::vector<uint32_t>* walk, int32
         if (made == kEngineCancelled) return made;
         if (made != 0) return kNoUsableRange;
         key.cell = RangesOfCell(f, key.first, key.descriptor->valueType, key.descriptor->declaredLength,
-                                key.field->keySize, caseSensitive);
+                                key.field->keySize, caseSensitive, request.doc);
         if (!key.cell.usable) return kNoUsableRange;
         exact = exact && !otherParts && key.cell.exact;
         RangeReader reader(request, h, index, key.descriptor->valueType, key.field->keySize);

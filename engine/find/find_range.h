@@ -39,6 +39,8 @@ struct KeyRange {
 // cannot use an index (some alternative is unbounded, more than 30
 // alternatives, or a part of another kind). Ranges whose bounds cross are
 // dropped; `exact` tells whether the ranges decide the cell by themselves.
+// With a document, formula operands of constants and variable fields bound
+// ranges by their values at the time.
 struct CellRanges {
     std::vector<KeyRange> ranges;
     bool usable = false;
@@ -46,7 +48,7 @@ struct CellRanges {
     uint32_t lastPart = 0;        // the cell's last part
 };
 CellRanges RangesOfCell(const EngineFind* f, uint32_t first, uint32_t type, uint32_t width, uint32_t keySize,
-                        bool caseSensitiveTable);
+                        bool caseSensitiveTable, const DocumentRecord* doc = nullptr);
 
 // Strategy 3: the records of the first usable cell of the chain at `first`,
 // read in key order through an index of its field (built on demand and kept

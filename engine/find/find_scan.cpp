@@ -100,7 +100,7 @@ private:
     // empty when every field is wanted).
     void ChooseReadFields() {
         const EngineFind* f = r_.find;
-        if (!f || r_.sortList || (Flags(f) & kFlagCalculated)) return;
+        if (!f || Kind(f) != kKindConditions || r_.sortList || (Flags(f) & kFlagCalculated)) return;
         const TableRecord* t = TableById(r_.doc, r_.table);
         std::vector<uint8_t> wanted(table_->fieldCount, 0);
         for (uint32_t n = 0; n < PartCount(f); ++n) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "expr_types.h"
@@ -313,6 +314,103 @@ TEST_F(JoinedFinds, FoundRecordsComeInSortOrder) {
     api().exprDelS(sortList);
 }
 
+// Formula finds (the kind SQL statements become): one compiled condition,
+// tested on every order by the scan, or handed whole to a source that runs
+// queries; the find's own sort list orders the result when the caller gives
+// none.
+struct FormulaNames {
+    const DocumentRecord* doc;
+    uint16_t table;
+};
+
+int ResolveOrderField(const char*, const char* name, uint32_t* fieldId, uint32_t* valueType, uint32_t* length,
+                      uint32_t* caseSensitive, void* user) {
+    const auto* n = static_cast<const FormulaNames*>(user);
+    const TableRecord* t = n->doc->tables[n->table - 1];
+    for (uint16_t i = 0; i < t->fieldCount; ++i)
+        if (strcasecmp(t->fields[i].name, name) == 0) {
+            *fieldId = MakeFieldId(n->table, static_cast<uint16_t>(i + 1));
+            *valueType = t->fields[i].dataType & 0xFFFF;
+            *length = *valueType == kValueText ? t->fields[i].storageSize : 8;
+            *caseSensitive = 0;
+            return 0;
+        }
+    return -2;
+}
+
+std::vector<uint8_t> CompileFormula(FindApi& api, const char* text, const DocumentRecord* doc, uint16_t table) {
+    FormulaNames names{doc, table};
+    std::vector<uint8_t> code(4096);
+    uint32_t length = static_cast<uint32_t>(code.size()), position = 0;
+    EXPECT_EQ(api.exprParse(text, &length, code.data(), ResolveOrderField, nullptr, &position, &names), 0) << text;
+    code.resize(length);
+    return code;
+}
+
+int CountField(uint8_t* token, void* context) {
+    uint32_t id = 0;
+    std::memcpy(&id, token + 1, 4);
+    static_cast<std::vector<uint32_t>*>(context)->push_back(id);
+    return 0;
+}
+
+TEST_F(JoinedFinds, FormulaFindsAreScannedWithTheirOwnSortOrder) {
+    const uint16_t amount = Field(orders_, "AMOUNT");
+    const uint32_t amountId = MakeFieldId(orders_, static_cast<uint16_t>(amount + 1));
+    uint8_t key[10] = {25, 21, kValueNumber};
+    const uint16_t keyLength = 8;
+    std::memcpy(key + 3, &amountId, 4);
+    std::memcpy(key + 7, &keyLength, 2);
+    ExpressionList* descending = nullptr;
+    ASSERT_EQ(api().exprCreateS(&descending), 0);
+    ASSERT_EQ(api().exprAddS(key, sizeof key, kValueNumber, 8, 0, &descending), 0);
+    const std::vector<uint8_t> code = CompileFormula(api(), "AMOUNT > 500 or AMOUNT < -190", doc_->doc(), orders_);
+    const auto holds = [](uint32_t o) {
+        const double a = MakeOrder(static_cast<int>(o)).amount;
+        return a > 500 || a < -190;
+    };
+    std::vector<uint32_t> want;
+    for (uint32_t o = 1; o <= kOrders; ++o)
+        if (holds(o)) want.push_back(o);
+    ASSERT_FALSE(want.empty());
+
+    EngineFind* plain = api().FndNewFormula(code.data(), static_cast<uint16_t>(code.size()), nullptr);
+    ASSERT_NE(plain, nullptr);
+    std::vector<uint32_t> got;
+    int strategy = -1;
+    ASSERT_EQ(Run(plain, orders_, &got, &strategy), 0);
+    EXPECT_EQ(strategy, kFindScan);
+    EXPECT_EQ(got, want);  // file order
+    // What other code asks of a find: its fields, a copy, no display text.
+    std::vector<uint32_t> fields;
+    api().FndFindField(plain, CountField, &fields);
+    EXPECT_EQ(fields, (std::vector<uint32_t>{amountId, amountId}));
+    char* text = nullptr;
+    EXPECT_EQ(api().FndDisplay(plain, 0, amount, orders_, &text, doc_->doc()), -3001);
+    int matched = -1;
+    EXPECT_EQ(api().FndEvalAll(plain, [](uint32_t, const void** value, int* empty, void*) {
+                  static const double v = 600;
+                  *value = &v;
+                  *empty = 0;
+                  return 0;
+              }, nullptr, &matched, kTableUnused, doc_->doc()), 0);
+    EXPECT_EQ(matched, 1);
+
+    EngineFind* sorted = api().FndNewFormula(code.data(), static_cast<uint16_t>(code.size()), descending);
+    api().exprDelS(descending);  // the find keeps its own copy
+    EngineFind* copy = api().FndCopyList(sorted);
+    api().FndFree(sorted);
+    ASSERT_NE(copy, nullptr);
+    std::stable_sort(want.begin(), want.end(), [](uint32_t a, uint32_t b) {
+        return MakeOrder(static_cast<int>(a)).amount > MakeOrder(static_cast<int>(b)).amount;
+    });
+    got.clear();
+    ASSERT_EQ(Run(copy, orders_, &got, &strategy), 0);
+    EXPECT_EQ(got, want);
+    api().FndFree(copy);
+    api().FndFree(plain);
+}
+
 // Finds as formula text (what a driver that runs queries is given): the
 // displayed formula, and its value on every order against the grouping of
 // the text (OR of AND groups).
@@ -492,6 +590,30 @@ TEST(PushedDownFinds, TheSourceRunsTheFind) {
         EXPECT_EQ(counters[1], counters[0]);  // the query ended with the result
         api.FndFree(f);
     }
+    // A formula find goes to the source as it is.
+    const std::vector<uint8_t> code = CompileFormula(api, "AMOUNT > 60", doc.doc(), table);
+    EngineFind* f = api.FndNewFormula(code.data(), static_cast<uint16_t>(code.size()), nullptr);
+    FindResult* result = nullptr;
+    uint32_t sortNumber = 0;
+    int strategy = -1;
+    ASSERT_EQ(api.FndExecStart(&f, &result, nullptr, nullptr, 4, &sortNumber, nullptr, nullptr, nullptr, &strategy,
+                               table, doc.doc()),
+              0);
+    EXPECT_EQ(strategy, kFindPushDown);
+    while (api.FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr, doc.doc()) == 0) {
+    }
+    std::vector<uint32_t> want, got;
+    for (uint32_t r = 1; r <= 300; ++r)
+        if (amountOf(r) > 60) want.push_back(r);
+    for (uint32_t n = 1;; ++n) {
+        uint32_t id = 0;
+        if (api.ReadSort(sortNumber, n, &id) != 0) break;
+        got.push_back(id);
+    }
+    EXPECT_EQ(got, want);
+    api.dsortFree(sortNumber);
+    api.FndResultFree(result);
+    api.FndFree(f);
 }
 
 }  // namespace

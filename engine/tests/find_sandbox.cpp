@@ -158,6 +158,32 @@ uint16_t TestDocument::AddPlainTable(const std::vector<TestField>& fields, const
     return id;
 }
 
+void TestDocument::SetVariables(const std::vector<TestField>& fields) {
+    TableRecord* t = doc_->variableTable;
+    fieldArrays_.push_back(std::make_unique<FieldRecord[]>(fields.size()));
+    t->fields = fieldArrays_.back().get();
+    t->fieldCount = static_cast<uint16_t>(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        FieldRecord& f = t->fields[i];
+        f.dataType = fields[i].type;
+        std::strncpy(f.name, fields[i].name, 32);
+        f.storageSize = static_cast<uint16_t>(f.dataType == kValueText ? 254 : 8);
+    }
+    variableRecord_.assign(1024, 0);
+    t->currentRecord = reinterpret_cast<RecordBuffer*>(variableRecord_.data());
+    t->recordBufferSize = static_cast<uint32_t>(variableRecord_.size() * sizeof(uint64_t));
+    api_.DataBuffInit(t->fieldCount, 1, t->currentRecord);
+}
+
+void TestDocument::SetVariable(uint16_t index0, const void* value) {
+    const TableRecord* t = doc_->variableTable;
+    FieldDescriptor d{};
+    d.valueType = t->fields[index0].dataType;
+    d.valueSlot = index0;
+    if (api_.DataBuffSetValue(&d, t->currentRecord, t->recordBufferSize, value) > t->recordBufferSize)
+        throw std::runtime_error("variable value does not fit");
+}
+
 void TestDocument::Join(uint16_t tableA, uint16_t fieldA, uint16_t tableB, uint16_t fieldB) {
     auto join = std::make_unique<JoinRecord>();
     *join = JoinRecord{};

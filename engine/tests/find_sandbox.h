@@ -17,7 +17,8 @@
     X(XInit) X(XExit) X(XOpenTable) X(XCloseTable) X(AllocSubSeg) X(SubAlloc) X(DisposeSubSeg) X(FndAlloc)   \
     X(FndAllocVal) X(FndAddExpr) X(FndAddTblPtr) X(FndGetExpr) X(FndGetTableId) X(FndTblChngId) X(FndDelUndef) \
     X(FndCopyList) X(FndFree) X(FndFindField) X(FndParse) X(FndDisplay) X(FndEvalAll) X(FndExecStart)       \
-    X(FndExecMore) X(FndExecCount) X(FndResultFree) X(ReadSort) X(dsortFree) X(exprDelS) X(FndGetToken) X(exprDisplay) X(exprEvalS) X(exprCreateS) X(exprAddS)
+    X(FndExecMore) X(FndExecCount) X(FndResultFree) X(ReadSort) X(dsortFree) X(exprDelS) X(FndGetToken) X(exprDisplay) X(exprEvalS) X(exprCreateS) X(exprAddS) \
+    X(DataBuffInit) X(DataBuffSetValue) X(FndNewFormula) X(exprParse)
 
 struct FindApi {
 #define FIND_API_MEMBER(name) decltype(&::name) name = nullptr;
@@ -65,6 +66,11 @@ public:
     // Table id of a new table with fields only (not open).
     uint16_t AddPlainTable(const std::vector<TestField>& fields, const char* displayName);
     void Join(uint16_t tableA, uint16_t fieldA, uint16_t tableB, uint16_t fieldB);
+    // Variable fields (replacing any earlier ones), all empty, kept in the
+    // variable table's current record as the main program keeps them.
+    void SetVariables(const std::vector<TestField>& fields);
+    // The value of variable field `index0` (null: empty).
+    void SetVariable(uint16_t index0, const void* value);
     DocumentRecord* doc() { return doc_; }
     // Field index (from 0) of a field name in a table.
     uint16_t FieldIndex(uint16_t table, const char* name) const;
@@ -79,4 +85,5 @@ private:
     std::vector<TableRecord*> tables_;
     std::vector<std::unique_ptr<FieldRecord[]>> fieldArrays_;
     std::vector<std::unique_ptr<JoinRecord>> joins_;
+    std::vector<uint64_t> variableRecord_;
 };

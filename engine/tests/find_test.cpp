@@ -3,6 +3,7 @@
 // computed here.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -465,6 +466,116 @@ TEST_F(DbfFinds, FoundRecordsMatchTheFilter) {
         EXPECT_TRUE(strategy == kFindScan || strategy == kFindIndexRange || strategy == kFindIdSet) << strategy;
         std::sort(got.begin(), got.end());
         EXPECT_EQ(got, want) << c.requests[0][0].second;
+        api().FndFree(f);
+    }
+}
+
+// A formula operand naming a variable field compares with the variable's
+// value at the time of the run: the same find, run again after the value
+// changed, finds the records of the new value. A number variable (or a
+// formula of constants) bounds the field's index range like a literal; an
+// empty one leaves the find to the scan.
+TEST_F(DbfFinds, VariableOperandsTakeTheirCurrentValues) {
+    doc_->SetVariables({{"LIMIT", kValueNumber}, {"TOWN", kValueText}});
+    constexpr int kAny = -1;
+    const struct {
+        const char* field;
+        const char* text;
+        double limit;  // NaN: empty
+        const char* town;  // null: empty
+        int strategy;
+        std::function<bool(const Row&)> want;
+    } cases[] = {
+        {"AMOUNT", ">@LIMIT", 790, "x", kFindIndexRange, [](const Row& r) { return r.amount > 790; }},
+        {"AMOUNT", ">@LIMIT", -190, "x", kFindIndexRange, [](const Row& r) { return r.amount > -190; }},
+        {"AMOUNT", ">@LIMIT", NAN, "x", kFindScan, [](const Row&) { return true; }},  // blank sorts first
+        {"AMOUNT", ">=@LIMIT & <=795", 790, "x", kFindIndexRange,
+         [](const Row& r) { return r.amount >= 790 && r.amount <= 795; }},
+        {"AMOUNT", "<@LIMIT", -190, "x", kFindIndexRange, [](const Row& r) { return r.amount < -190; }},
+        {"AMOUNT", ">@LIMIT + 10", 780, "x", kFindIndexRange, [](const Row& r) { return r.amount > 790; }},
+        {"AMOUNT", ">@700 + 90", 0, "x", kFindIndexRange, [](const Row& r) { return r.amount > 790; }},
+        // A value that changes from call to call is tested on each record.
+        {"AMOUNT", ">@Random() * 0 + 790", 0, "x", kFindScan, [](const Row& r) { return r.amount > 790; }},
+        {"CITY", "@TOWN", 0, "par", kAny, [](const Row& r) { return Lower(r.city).rfind("par", 0) == 0; }},
+        {"CITY", "=@TOWN", 0, "oslo", kAny, [](const Row& r) { return r.city == "Oslo"; }},
+        // An empty variable is an empty operand: "begins with" nothing is the empty field.
+        {"CITY", "@TOWN", 0, nullptr, kAny, [](const Row& r) { return r.city.empty(); }},
+        {"CITY", "=@TOWN", 0, nullptr, kAny, [](const Row& r) { return r.city.empty(); }},
+    };
+    EngineFind* previous = nullptr;
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.text);
+        doc_->SetVariable(0, std::isnan(c.limit) ? nullptr : &c.limit);
+        doc_->SetVariable(1, c.town);
+        std::vector<uint32_t> want;
+        for (int i = 1; i <= kRows; ++i)
+            if (c.want(MakeRow(i))) want.push_back(static_cast<uint32_t>(i));
+        ASSERT_FALSE(want.empty());
+        // The first two cases run one find: its operand is read again at the second run.
+        const bool keep = first;
+        first = false;
+        EngineFind* f = previous ? previous : Compile({{{c.field, c.text}}}, main_);
+        previous = keep ? f : nullptr;
+        std::vector<uint32_t> got;
+        int strategy = -1;
+        ASSERT_EQ(Run(f, main_, &got, &strategy), 0);
+        if (c.strategy != kAny) {
+            EXPECT_EQ(strategy, c.strategy);
+        }
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want);
+        if (!keep) api().FndFree(f);
+    }
+}
+
+// Conditions on a memo field compare the memo's text, which the driver
+// reads for each record (python3-dbf writes the table and its memo file):
+// short and empty memos, and one longer than the first read's buffer.
+TEST_F(DbfFinds, MemoConditionsCompareTheMemoText) {
+    constexpr int kNotes = 60;
+    auto note = [](int i) -> std::string {
+        if (i % 5 == 0) return "";
+        if (i == 7) return std::string(40000, 'x') + " tail";
+        return (i % 3 == 0 ? "Urgent call " : "routine visit ") + std::to_string(i);
+    };
+    const std::string script = box_.File("notes.py");
+    std::ofstream(script) << R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1], 'NAME C(8); NOTE M', dbf_type='db3', codepage='cp1252')
+t.open(dbf.READ_WRITE)
+for i in range(1, 61):
+    if i % 5 == 0: n = ''
+    elif i == 7: n = 'x' * 40000 + ' tail'
+    else: n = ('Urgent call ' if i % 3 == 0 else 'routine visit ') + str(i)
+    t.append(('N%05d' % i, n))
+t.close()
+)";
+    const std::string path = box_.File("notes.dbf");
+    ASSERT_EQ(std::system((std::string(kPython) + " " + script + " " + path).c_str()), 0);
+    const uint16_t notes = doc_->AddDbfTable(path, box_.DbaseType(), "notes");
+    const struct {
+        const char* text;
+        std::function<bool(const std::string&)> want;
+    } cases[] = {
+        {"urgent", [](const std::string& n) { return n.rfind("Urgent", 0) == 0; }},
+        {"=", [](const std::string& n) { return n.empty(); }},
+        {"<>", [](const std::string& n) { return !n.empty(); }},
+        {"*tail", [](const std::string& n) { return n.size() > 4 && n.compare(n.size() - 4, 4, "tail") == 0; }},
+        {"routine*1", [](const std::string& n) { return n.rfind("routine", 0) == 0 && n.back() == '1'; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<uint32_t> want;
+        for (int i = 1; i <= kNotes; ++i)
+            if (c.want(note(i))) want.push_back(static_cast<uint32_t>(i));
+        ASSERT_FALSE(want.empty());
+        EngineFind* f = Compile({{{"NOTE", c.text}}}, notes);
+        std::vector<uint32_t> got;
+        int strategy = -1;
+        ASSERT_EQ(Run(f, notes, &got, &strategy), 0);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want);
         api().FndFree(f);
     }
 }

@@ -45,8 +45,22 @@ protected:
         std::stable_sort(ids.begin(), ids.end(), [&](uint32_t a, uint32_t b) { return less(rows_[a - 1], rows_[b - 1]); });
         return ids;
     }
+    // Live and deleted records as RecordCount gives them, against the rows.
+    void CheckCount() {
+        const auto deleted = std::count_if(rows_.begin(), rows_.end(), [](const Row& r) { return r.deleted; });
+        int32_t live = -1, gone = -1;
+        ASSERT_EQ(RecordCount(h_, &live, 0), 0);
+        ASSERT_EQ(RecordCount(h_, &gone, 0x8000), 0);
+        EXPECT_EQ(live, static_cast<int32_t>(rows_.size() - deleted));
+        EXPECT_EQ(gone, static_cast<int32_t>(deleted));
+    }
+    void Delete(uint32_t n) {
+        rows_[n - 1].deleted = true;
+        ASSERT_EQ(DeleteRecord(h_, 1, &n), 0);
+    }
     void CheckAll(const std::string& step) {
         SCOPED_TRACE(step);
+        CheckCount();
         EXPECT_EQ(Walk(h_, byNum_), Expected([](const Row& a, const Row& b) { return a.num < b.num; }));
         EXPECT_EQ(Walk(h_, byName_), Expected([](const Row& a, const Row& b) { return a.name < b.name; }));
         EXPECT_EQ(Walk(h_, byExpr_), Expected([](const Row& a, const Row& b) {
@@ -163,6 +177,29 @@ TEST_F(IndexMaintenance, RandomChangesKeepEveryIndexInOrder) {
     EXPECT_EQ(kept, fresh);
 }
 
+// The count of deleted records the index file keeps answers RecordCount
+// while the table has indexes; without them the table is counted again.
+TEST_F(IndexMaintenance, TheKeptDeletedCountFollowsDeletionsWithAndWithoutIndexes) {
+    for (int i = 0; i < 8; ++i) Add(i, "K");
+    Delete(2);
+    CheckCount();  // no index: counted from the table
+    ASSERT_EQ(MakeIndex(h_, {{0, 0, 6}}, &byNum_), 0);
+    Delete(5);
+    Delete(7);
+    CheckCount();
+    h_ = Reopen(h_, "keep.dbf");
+    CheckCount();
+    ASSERT_EQ(DeleteIndex(h_, 0), 0);  // every index dropped: deletions are no longer noted
+    Delete(1);
+    CheckCount();
+    ASSERT_EQ(MakeIndex(h_, {{1, 1, 8}}, &byName_), 0);  // the build counts again
+    Add(20, "L");
+    Delete(3);
+    CheckCount();
+    h_ = Reopen(h_, "keep.dbf");
+    CheckCount();
+}
+
 TEST_F(IndexMaintenance, IndexesSurviveAReopenAndTheirNumbersStay) {
     for (int i = 0; i < 10; ++i) Add(10 - i, "N" + std::to_string(i));
     ASSERT_EQ(MakeIndex(h_, {{0, 0, 6}}, &byNum_), 0);
@@ -225,10 +262,17 @@ TEST_F(IndexMaintenance, WithTheTimeCheckOnlyAnotherProgramsWriteDropsTheIndexes
     ASSERT_EQ(GetIndexes(h_, kinds.data()), 0);
     EXPECT_EQ(kinds[0], 3);   // our own writes keep it
     Close(h_);
-    // Another program writes the table an hour later.
+    // Another program deletes the second record an hour later.
     HANDLE f = CreateFileA(folder_.File("keep.dbf").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    const auto bytes = FileBytes("keep.dbf");
+    const uint32_t headerLength = bytes[8] | (bytes[9] << 8), recordLength = bytes[10] | (bytes[11] << 8);
+    OVERLAPPED at{};
+    at.Offset = headerLength + recordLength;
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(f, "*", 1, &written, &at));
+    rows_[1].deleted = true;
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
     ULARGE_INTEGER later;
@@ -241,6 +285,7 @@ TEST_F(IndexMaintenance, WithTheTimeCheckOnlyAnotherProgramsWriteDropsTheIndexes
     h_ = nullptr;
     ASSERT_EQ(Open("keep.dbf", &h_), 0);
     open_.push_back(h_);
+    CheckCount();  // the count, too, sees the other program's deletion
     ASSERT_EQ(GetIndexes(h_, kinds.data()), 0);
     EXPECT_EQ(kinds[0], 0);
     DBLogin(1, "NONE", 0, 0, 0, 0, 0, 0);
@@ -294,6 +339,9 @@ TEST_F(IndexMaintenance, TwoProcessesAppendingToASharedTableKeepItsIndex) {
     const std::vector<uint32_t> ids = Walk(h_, 1);
     EXPECT_EQ(FileBytes("keep.VDX")[22], 1);   // last index id
     ASSERT_EQ(ids.size(), 3u + 2 * kSharedAppends);
+    int32_t count = 0;
+    ASSERT_EQ(RecordCount(h_, &count, 0), 0);
+    EXPECT_EQ(count, static_cast<int32_t>(3 + 2 * kSharedAppends));
     std::vector<double> keys;
     for (uint32_t id : ids) keys.push_back(std::stod(Value(h_, id, 0)));
     EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));

@@ -1,5 +1,6 @@
 // The operations that make handles: open, create, key tables, selects, caches.
 #include "slot_call.h"
+#include "../sql/query_file.h"
 
 using namespace qengine;
 
@@ -45,9 +46,9 @@ VLMR_EXPORT int XOpenTable(int typeIndex, SlotWord connection, const char* name,
     int status;
     DriverSlot fn = TypeSlot(typeIndex, kSlotOpenTable, &status);
     const uint32_t code = Engine().types[typeIndex].typeCode;
-    // Saved query files are opened by the query-file source, which comes with
-    // that source; until then such a type has no open.
-    if (!fn || code == kTypeCodeSavedQuery) return fn ? kEngineNotSupported : status;
+    // Saved query files are read by the engine and opened as their statement's result.
+    if (code == kTypeCodeSavedQuery) return qengine::sql::OpenQueryFile(name, handleVar, block);
+    if (!fn) return status;
     const int r = WithLockRetry(
         name,
         [&] {

@@ -1,0 +1,131 @@
+// SQLOpen and SQLParseFileName: a statement run over the one table it names
+// (or handed to a data source that runs SQL itself), and the table a
+// statement names.
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "qengine_sql.h"
+#include "sql_list.h"
+#include "sql_parser.h"
+#include "sql_result.h"
+
+namespace qengine::sql {
+namespace {
+
+constexpr int kSyntaxError = -2002;
+constexpr SlotWord kTypePropertyRunsSql = 1;
+constexpr SlotWord kTablePropertyResultSource = 10;
+constexpr size_t kNameRoom = 261;
+constexpr uint32_t kTypeCodeOdbcSource = 299;
+
+SlotWord ConnectionHandle(const EngineConnectionRecord* c) { return c ? c->handle : 0; }
+
+// The parse's error code, or -2002 for a statement that did not parse.
+int ParseStatus(SqlParse& parse) {
+    const int accepted = parse.Parse();
+    if (parse.error()) return parse.error();
+    return accepted == 0 ? 0 : kSyntaxError;
+}
+
+std::string TableName(const SqlTable& t) { return t.hasQualifier ? t.qualifier + "." + t.name : t.name; }
+
+int OpenSource(EngineConnectionRecord* connection, int typeIndex, const SqlTable& t, TableHandle** source) {
+    if (connection && t.hasQualifier) {
+        // A connection's category is opened before its tables.
+        char category[kNameRoom];
+        std::snprintf(category, sizeof category, "%s", t.qualifier.c_str());
+        const int r = XOpenCategory(typeIndex, ConnectionHandle(connection), reinterpret_cast<SlotWord>(category), 0);
+        if (r != 0 && r != kEngineNotSupported) return r;
+    }
+    OpenParameterBlock block{};
+    const std::string name = TableName(t);
+    return XOpenTable(typeIndex, ConnectionHandle(connection), name.c_str(), source, &block);
+}
+
+int EngineRun(EngineConnectionRecord* connection, int typeIndex, const char* text, TableHandle** result,
+              OpenParameterBlock* block) {
+    SqlParse parse(text, kModeOpen);
+    if (int r = ParseStatus(parse); r != 0) return r;
+    const auto& tables = parse.tables();
+    if (tables.size() != 1 || tables[0].kind != kTableNamed) return kSyntaxError;
+
+    auto* state = new (std::nothrow) ResultState;
+    if (!state) return kEngineOutOfMemory;
+    // From here on every failure frees what the state holds.
+    std::unique_ptr<ResultState, void (*)(ResultState*)> owned(state, FreeState);
+    if (int r = OpenSource(connection, typeIndex, tables[0], &state->source); r != 0) {
+        state->source = nullptr;
+        return r;
+    }
+    uint32_t count = 0;
+    FieldDescriptor* fields = nullptr;
+    if (int r = XFieldList(state->source, &count, &fields); r != 0) return r;
+    state->sourceFields.assign(fields, fields + count);
+    if (XRecIdSize(state->source, &state->sourceIdSize) != 0) state->sourceIdSize = 0;
+    if (XGetCaseSensitivity(state->source, &state->caseSensitive) != 0) state->caseSensitive = 1;
+    state->sourceRecordSize = DataBuffRecSize(state->source) + 64;
+    state->batch.assign(std::max<size_t>(64 * 1024, state->sourceRecordSize), 0);
+    state->record.assign(state->sourceRecordSize, 0);
+    state->lastId.assign(std::max<uint32_t>(state->sourceIdSize, 8), 0);
+
+    ExpressionList* select = parse.TakeSelectList();
+    ListGuard selectGuard(select);
+    if (int r = BuildResultFields(parse, *state, &selectGuard.list); r != 0) return r;
+    if (parse.hasWhere()) {
+        state->where = parse.whereCode();
+        if (int r = ResolveColumns(parse, *state, state->where.data()); r != 0) return r;
+    }
+    if (ExpressionList* order = parse.TakeOrderList()) {
+        state->order = order;
+        if (int r = ResolveOrder(parse, *state, selectGuard.list, &state->order); r != 0) return r;
+    }
+    XSetTableProperty(state->source, kTablePropertyResultSource, 1);
+
+    CacheSourceBlock source = ResultCallbacks(state);
+    const int r = XCreateCache(static_cast<uint32_t>(state->fields.size()), state->fields.data(), &source, result, block);
+    if (r != 0) return r;
+    state->result = *result;
+    owned.release();  // the result table's close frees the state
+    return 0;
+}
+
+}  // namespace
+}  // namespace qengine::sql
+
+using namespace qengine::sql;
+
+VLMR_EXPORT int SQLOpen(EngineConnectionRecord* connection, int typeIndex, const char* text, TableHandle** result,
+                        OpenParameterBlock* block) {
+    if (!text || !result) return kEngineBadArgument;
+    *result = nullptr;
+    // Sources that run SQL themselves take the statement as it stands; their
+    // select path is not built yet.
+    SlotWord runsSql = 0;
+    if (XGetPKProperty(typeIndex, kTypePropertyRunsSql, 0, reinterpret_cast<SlotWord>(&runsSql)) == 0 && runsSql)
+        return kEngineNotSupported;
+    return EngineRun(connection, typeIndex, text, result, block);
+}
+
+VLMR_EXPORT int SQLParseFileName(EngineConnectionRecord* connection, int typeIndex, const char* text,
+                                 uint32_t tableNumber, char* name) {
+    if (!text || !name) return kEngineBadArgument;
+    name[0] = '\0';
+    SqlParse parse(text, kModeOpen);
+    parse.Parse();
+    if (parse.error()) return parse.error();
+    const auto& tables = parse.tables();
+    if (tableNumber >= tables.size() || tables[tableNumber].kind != kTableNamed) return kSyntaxError;
+    std::string path = TableName(tables[tableNumber]);
+    if (connection) {
+        const size_t dot = path.rfind('.');
+        if (dot != std::string::npos) {
+            char category[kNameRoom];
+            std::snprintf(category, sizeof category, "%s", path.substr(0, dot).c_str());
+            const bool opened = XOpenCategory(typeIndex, connection->handle, reinterpret_cast<SlotWord>(category), 0) == 0;
+            if (opened && connection->typeCode != kTypeCodeOdbcSource) path[dot] = '\\';
+        }
+    }
+    std::snprintf(name, kNameRoom, "%s", path.c_str());
+    return 0;
+}

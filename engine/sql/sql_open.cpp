@@ -83,8 +83,13 @@ int EngineRun(EngineConnectionRecord* connection, int typeIndex, const char* tex
     XSetTableProperty(state->source, kTablePropertyResultSource, 1);
 
     CacheSourceBlock source = ResultCallbacks(state);
+    state->creating = true;
     const int r = XCreateCache(static_cast<uint32_t>(state->fields.size()), state->fields.data(), &source, result, block);
-    if (r != 0) return r;
+    state->creating = false;
+    if (r != 0) {
+        *result = nullptr;
+        return r;
+    }
     state->result = *result;
     owned.release();  // the result table's close frees the state
     return 0;

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "sql_escapes.h"
@@ -332,9 +333,11 @@ void SqlParse::ColumnReference(const std::vector<std::string>& parts, Code& out)
         const std::string* qualifier = parts.size() == 3 ? &parts[0] : nullptr;
         node.table = LookUpTable(qualifier, parts[parts.size() - 2]);
     }
+    const uint32_t column = NewColumn(std::move(node));
+    predicateColumns_.push_back(column);
     EmitOp(out, kOpField);
     out.push_back(0);
-    EmitValue(out, NewColumn(std::move(node)));
+    EmitValue(out, column);
     EmitValue(out, uint16_t{0});
 }
 
@@ -377,7 +380,31 @@ bool SqlParse::PrimaryCondition(Code& out) {
     return Predicate(out);
 }
 
+// A predicate that reads a blank column does not hold, whatever its
+// operator (as a comparison with an unknown value in SQL): every column it
+// reads is tested after it. Conditions have no NOT of their own, so a
+// predicate that is false instead of unknown leaves every WHERE as in SQL.
 bool SqlParse::Predicate(Code& out) {
+    predicateColumns_.clear();
+    Code body;
+    if (!PredicateBody(body)) return false;
+    Append(out, body);
+    std::vector<uint32_t> columns = predicateColumns_;
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    for (uint32_t column : columns) {
+        EmitOp(out, kOpField);
+        out.push_back(0);
+        EmitValue(out, column);
+        EmitValue(out, uint16_t{0});
+        EmitFunction(out, kFunctionIsBlank, 1);
+        EmitOp(out, kOpNot);
+        EmitOp(out, kOpAnd);
+    }
+    return true;
+}
+
+bool SqlParse::PredicateBody(Code& out) {
     if (Peek().kind == kTokName) {
         const Mark m = Save();
         std::vector<std::string> parts;
@@ -385,6 +412,7 @@ bool SqlParse::Predicate(Code& out) {
             const bool negated = Accept(kKwNot);
             if (!Expect(kKwNull)) return false;
             ColumnReference(parts, out);
+            predicateColumns_.clear();  // the null test is the one that reads blanks
             EmitFunction(out, kFunctionIsBlank, 1);
             if (negated) EmitOp(out, kOpNot);
             return true;

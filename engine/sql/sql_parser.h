@@ -99,6 +99,7 @@ private:
     bool AndCondition(Code& out);
     bool PrimaryCondition(Code& out);
     bool Predicate(Code& out);
+    bool PredicateBody(Code& out);
     bool Expression(Code& out);
     bool Term(Code& out);
     bool Unary(Code& out);
@@ -125,6 +126,7 @@ private:
     Token token_;
     int error_ = 0;
     int depth_ = 0;
+    std::vector<uint32_t> predicateColumns_;  // column nodes a predicate reads
     std::vector<SqlTable> tables_;
     std::vector<ColumnNode> columns_;
     ExpressionList* select_ = nullptr;

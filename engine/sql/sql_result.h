@@ -48,6 +48,7 @@ struct ResultState {
     std::vector<uint8_t> record;
     uint32_t delivered = 0;
     bool closing = false;
+    bool creating = false;  // the cache is being made: its close leaves the state to SQLOpen
     std::vector<MemoSlot> memos;
 };
 

@@ -106,7 +106,7 @@ int BuildResultFields(SqlParse& parse, ResultState& state, ExpressionList** sele
     ListGuard guard(built);
     const uint32_t parts = ListPartCount(*select);
     const auto& texts = parse.selectTexts();
-    auto addPlain = [&](uint16_t index0) {
+    auto addPlain = [&](uint16_t index0) -> int {
         const FieldDescriptor& f = state.sourceFields[index0];
         std::vector<uint8_t> code = FieldCode(f, index0);
         if (exprAddS(code.data(), static_cast<uint32_t>(code.size()), f.valueType, XFieldSize(&f), 1, &guard.list) != 0)

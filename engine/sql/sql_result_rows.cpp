@@ -134,7 +134,8 @@ int NextSourceRecord(ResultState& s, uint8_t** record) {
 
 int ReadById(ResultState& s, const uint8_t* id) {
     std::fill(s.record.begin(), s.record.end(), 0);
-    return XReadRecord(s.source, 1, reinterpret_cast<SlotWord>(id), static_cast<SlotWord>(s.record.size()),
+    uint32_t countBlock = 1;
+    return XReadRecord(s.source, reinterpret_cast<SlotWord>(&countBlock), reinterpret_cast<SlotWord>(id), static_cast<SlotWord>(s.record.size()),
                        reinterpret_cast<SlotWord>(s.record.data()), 0);
 }
 
@@ -354,7 +355,7 @@ int WriteMemoRow(TableHandle*, SlotWord context, const uint8_t* id, SlotWord fie
 
 int CloseResult(TableHandle*, SlotWord context) {
     ResultState* s = Of(context);
-    if (s->closing) return 0;
+    if (s->closing || s->creating) return 0;
     s->closing = true;
     FreeState(s);
     return 0;
@@ -376,7 +377,7 @@ CacheSourceBlock ResultCallbacks(ResultState* state) {
     b.words[kModify] = reinterpret_cast<SlotWord>(&ModifyRow);
     b.words[kDelete] = reinterpret_cast<SlotWord>(&DeleteRows);
     b.words[kWriteMemo] = reinterpret_cast<SlotWord>(&WriteMemoRow);
-    int answer = 0;
+    SlotWord answer = 0;
     b.words[kProperty9] =
         XGetTableProperty(state->source, 9, reinterpret_cast<SlotWord>(&answer)) != 0 || answer != 0 ? 1 : 0;
     return b;

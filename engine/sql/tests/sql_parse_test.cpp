@@ -3,6 +3,7 @@
 // errors of malformed statements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -189,6 +190,13 @@ TEST(SqlParse, Predicates) {
         {"name is not null", "true"},
         {"n <> 5", "false"},
         {"n >= 5 and n <= 5 and n > 4 and n < 6", "true"},
+        // A predicate over a blank column does not hold, negated or not.
+        {"missing <> 5", "false"},
+        {"missing not between 1 and 4", "false"},
+        {"missing not in (1, 7)", "false"},
+        {"empty not like 'x%'", "false"},
+        {"missing + 1 > 0 or n = 5", "true"},
+        {"n = 5 and empty is null", "true"},
         // Lists hold literals only; a pattern is a text literal.
         {"n in (1, n)", "syntax error"},
         {"name like name", "syntax error"},
@@ -205,10 +213,9 @@ TEST(SqlParse, ListTestCallsTheListFunctionWithEveryLiteral) {
     SqlParse p("select * from t where a in (1, 'x', {d '2000-01-01'})", kModeOpen);
     ASSERT_EQ(p.Parse(), 0);
     const std::vector<uint8_t>& code = p.whereCode();
-    // ... function 106 with 4 arguments, then the end operation.
-    ASSERT_GE(code.size(), 6u);
-    const uint8_t tail[] = {15, 106, 0, 4, 0, 0};
-    EXPECT_EQ(std::memcmp(code.data() + code.size() - 6, tail, 6), 0);
+    // ... function 106 with 4 arguments.
+    const uint8_t call[] = {15, 106, 0, 4, 0};
+    EXPECT_NE(std::search(code.begin(), code.end(), call, call + 5), code.end());
 }
 
 TEST(SqlParse, EscapesForDatesTimesAndFunctions) {

@@ -305,16 +305,18 @@ TEST_F(SqlPeer, CountsAndRereadsOfAFilteredResult) {
     box_->api.XCloseTable(h);
 }
 
-TEST(SqlParseFileName, NamesTheTableOfTheStatement) {
-    SqlSandbox box;
-    ASSERT_EQ(box.Start(), 0);
+TEST_F(SqlPeer, ParseFileNameNamesTheTableOfTheStatement) {
+    SqlSandbox& box = *box_;
     char name[261] = "stale";
     EXPECT_EQ(box.api.SQLParseFileName(nullptr, box.DbaseType(), "select a from owner.t x, u where x.a = 1", 0, name), 0);
     EXPECT_STREQ(name, "OWNER.T");
     EXPECT_EQ(box.api.SQLParseFileName(nullptr, box.DbaseType(), "select a from owner.t x, \"u.dbf\"", 1, name), 0);
     EXPECT_STREQ(name, "u.dbf");
-    EXPECT_EQ(box.api.SQLParseFileName(nullptr, box.DbaseType(), "select q.a from t", 1, name), -2002);
+    // Q is only a column qualifier (entry 0); T is entry 1.
+    EXPECT_EQ(box.api.SQLParseFileName(nullptr, box.DbaseType(), "select q.a from t", 0, name), -2002);
     EXPECT_STREQ(name, "");
+    EXPECT_EQ(box.api.SQLParseFileName(nullptr, box.DbaseType(), "select q.a from t", 1, name), 0);
+    EXPECT_STREQ(name, "T");
     EXPECT_EQ(box.api.SQLParseFileName(nullptr, box.DbaseType(), "select a from t", 1, name), -2002);
     EXPECT_EQ(box.api.SQLParseFileName(nullptr, box.DbaseType(), "select 'a from t", 0, name), 33010);
 }

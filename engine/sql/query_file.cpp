@@ -56,7 +56,10 @@ int ParseQueryText(std::string_view text, QueryHeader* h) {
             if (h->netType.size() > 0) h->server = std::string(1, h->netType[0]) + ":" + h->server;
             return 0;
         }
-        while (at < text.size() && !EndsLine(text[at]) && !IsLetterOrDigit(text[at]) && text[at] != '"') ++at;
+        // A slash or backslash begins a value (a path), not a separator.
+        while (at < text.size() && !EndsLine(text[at]) && !IsLetterOrDigit(text[at]) && text[at] != '"' &&
+               text[at] != '\\' && text[at] != '/')
+            ++at;
         std::string value;
         if (at < text.size() && text[at] == '"') {
             ++at;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "qengine_sql.h"
+#include "query_file.h"
 #include "sql_parser.h"
 #include "test_support.h"
 #include "vlmrexpr.h"
@@ -342,6 +343,70 @@ TEST(SqlParse, KeywordsAndReadOnlyStatements) {
         {"select minimum from t", 0},
     };
     for (const auto& [sql, readOnly] : statements) EXPECT_EQ(SqlStatementIsReadOnly(sql), readOnly) << sql;
+}
+
+}  // namespace
+
+namespace {
+
+using qengine::sql::ParseQueryText;
+using qengine::sql::QueryHeader;
+
+std::string WithLineEnds(const std::string& text, const std::string& end) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += end;
+        else out.push_back(c);
+    }
+    return out;
+}
+
+TEST(QueryFile, HeaderAndStatementWithAnyLineEnds) {
+    const std::string text =
+        "TYPE = \"Fake server\"\n"
+        "\n"
+        "Server =  \\\\host\\share  \t\n"
+        "USERNAME:ann\n"
+        "Pwd = \"s3 cr3t \"\n"
+        "Database=sales\n"
+        "Path = later wins\n"
+        "Colour = ignored\n"
+        "SELECT name,\n  city\nFROM t\n";
+    for (const char* end : {"\n", "\r", "\r\n"}) {
+        QueryHeader h;
+        ASSERT_EQ(ParseQueryText(WithLineEnds(text, end), &h), 0) << int(end[0]);
+        EXPECT_EQ(h.type, "Fake server");
+        EXPECT_EQ(h.server, "later wins");
+        EXPECT_TRUE(h.userGiven);
+        EXPECT_EQ(h.user, "ann");
+        EXPECT_TRUE(h.passwordGiven);
+        EXPECT_EQ(h.password, "s3 cr3t ");
+        EXPECT_EQ(h.database, "sales");
+        const std::string spaces(std::string(end).size(), ' ');
+        EXPECT_EQ(h.sql, "SELECT name," + spaces + "  city" + spaces + "FROM t" + spaces) << int(end[0]);
+    }
+}
+
+TEST(QueryFile, ValuesAndMissingLines) {
+    QueryHeader h;
+    ASSERT_EQ(ParseQueryText("type=dbase\r\nNETTYPE=F\r\nPATH=\\\\srv\\data\r\nSERVER2=x\r\nselect * from t", &h), 0);
+    EXPECT_EQ(h.type, "dbase");
+    EXPECT_EQ(h.server, "F:\\\\srv\\data");
+    EXPECT_FALSE(h.userGiven);
+    EXPECT_FALSE(h.passwordGiven);
+    QueryHeader unquoted;
+    ASSERT_EQ(ParseQueryText("TYPE=x\nUSER=  a b  \t \nSELECT 1 FROM t", &unquoted), 0);
+    EXPECT_EQ(unquoted.user, "a b");
+    const std::string longValue(300, 'v');
+    QueryHeader cut;
+    ASSERT_EQ(ParseQueryText("TYPE=" + longValue + "\nSELECT", &cut), 0);
+    EXPECT_EQ(cut.type.size(), 259u);
+    QueryHeader noSelect, noType, empty;
+    EXPECT_EQ(ParseQueryText("TYPE=dbase\nSERVER=x\n", &noSelect), qengine::sql::kQueryNoSelect);
+    EXPECT_EQ(ParseQueryText("SERVER=x\nSELECT * FROM t", &noType), qengine::sql::kQueryNoType);
+    EXPECT_EQ(ParseQueryText("", &empty), qengine::sql::kQueryNoSelect);
+    EXPECT_EQ(qengine::sql::QueryFileName("/d/x.dbf"), "/d/x.QRY");
+    EXPECT_EQ(qengine::sql::QueryFileName("/d.v/x"), "/d.v/x.QRY");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -319,6 +320,106 @@ TEST_F(SqlPeer, ParseFileNameNamesTheTableOfTheStatement) {
     EXPECT_STREQ(name, "T");
     EXPECT_EQ(box.api.SQLParseFileName(nullptr, box.DbaseType(), "select a from t", 1, name), -2002);
     EXPECT_EQ(box.api.SQLParseFileName(nullptr, box.DbaseType(), "select 'a from t", 0, name), 33010);
+}
+
+TEST_F(SqlPeer, SavedQueryFilesOpenAsTheirStatement) {
+    const int queryType = box_->TypeOf(kTypeCodeSavedQuery);
+    ASSERT_GE(queryType, 0);
+    const std::string statement = "SELECT name, age\nFROM \"" + path_ + "\"\nWHERE age >= 40\nORDER BY age DESC";
+    const Rows expected = Sqlite("select name, age from people where age >= 40 order by age desc");
+    ASSERT_FALSE(expected.empty());
+    int n = 0;
+    for (const char* end : {"\n", "\r", "\r\n"}) {
+        std::string text = std::string("TYPE = \"") + box_->Type(box_->DbaseType()).displayName + "\"\nServer = \n" +
+                           statement + "\n";
+        std::string withEnds;
+        for (char c : text) withEnds += c == '\n' ? std::string(end) : std::string(1, c);
+        const std::string table = box_->File("saved" + std::to_string(++n) + ".qry");
+        std::ofstream(table, std::ios::binary) << withEnds;
+        TableHandle* h = nullptr;
+        OpenParameterBlock block{};
+        ASSERT_EQ(box_->api.XOpenTable(queryType, 0, table.c_str(), &h, &block), 0) << n;
+        EXPECT_EQ(block.words[1], static_cast<SlotWord>(kTypeCodeSavedQuery));
+        EXPECT_EQ(ReadAll(h), expected) << n;
+        box_->api.XCloseTable(h);
+    }
+    // A copy opens alike; the copy's name takes the query extension.
+    ASSERT_EQ(box_->api.CopyQuery(box_->File("saved1.qry").c_str(), box_->File("copied.dbf").c_str()), 0);
+    TableHandle* h = nullptr;
+    OpenParameterBlock block{};
+    ASSERT_EQ(box_->api.XOpenTable(queryType, 0, box_->File("copied.QRY").c_str(), &h, &block), 0);
+    EXPECT_EQ(ReadAll(h), expected);
+    box_->api.XCloseTable(h);
+    EXPECT_EQ(box_->api.CopyQuery(box_->File("saved1.qry").c_str(), box_->File("no/such/dir/x").c_str()), -1010);
+    EXPECT_EQ(box_->api.CopyQuery(box_->File("none.qry").c_str(), box_->File("x").c_str()), -1001);
+
+    const std::pair<std::string, int> broken[] = {
+        {"TYPE = nosuchtype\n" + statement, -5509},
+        {"SERVER = x\n" + statement, -5511},
+        {std::string("TYPE = \"") + box_->Type(box_->DbaseType()).displayName + "\"\n", -5510},
+    };
+    for (const auto& [text, status] : broken) {
+        std::ofstream(box_->File("broken.qry"), std::ios::binary) << text;
+        h = nullptr;
+        block = OpenParameterBlock{};
+        EXPECT_EQ(box_->api.XOpenTable(queryType, 0, box_->File("broken.qry").c_str(), &h, &block), status) << text;
+        EXPECT_EQ(h, nullptr);
+    }
+    block = OpenParameterBlock{};
+    EXPECT_EQ(box_->api.XOpenTable(queryType, 0, box_->File("missing.qry").c_str(), &h, &block), -1001);
+}
+
+// Rows changed, added and deleted through a result table reach the dBASE
+// file, as python3-dbf reads it.
+TEST_F(SqlPeer, ChangesThroughAResultReachTheTable) {
+    TableHandle* h = nullptr;
+    ASSERT_EQ(Open("select name, salary, salary * 2 from people where city = 'Oslo' order by name", &h), 0);
+    std::vector<uint8_t> buffer(h->recordSize + 256);
+    auto* b = reinterpret_cast<RecordBuffer*>(buffer.data());
+    int32_t count = 1;
+    ASSERT_EQ(box_->api.XReadFirst(h, 0, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(buffer.size()),
+                                   reinterpret_cast<SlotWord>(buffer.data())),
+              0);
+    ASSERT_EQ(Cell(h->fields[0], b), "Bob");
+    const double raised = 1999.5;
+    box_->api.DataBuffSetValue(&h->fields[1], b, static_cast<uint32_t>(buffer.size()), &raised);
+    ASSERT_EQ(box_->api.XModifyRecord(h, reinterpret_cast<SlotWord>(b), 0), 0);
+    // A new row: the plain columns go to the table.
+    box_->api.DataBuffInit(h->fieldCount, h->recordIdSize, b);
+    box_->api.DataBuffSetValue(&h->fields[0], b, static_cast<uint32_t>(buffer.size()), "Zoe");
+    const double pay = 1234.25;
+    box_->api.DataBuffSetValue(&h->fields[1], b, static_cast<uint32_t>(buffer.size()), &pay);
+    ASSERT_EQ(box_->api.XInsertRecord(h, reinterpret_cast<SlotWord>(b), 0), 0);
+    box_->api.XCloseTable(h);
+
+    ASSERT_EQ(Open("select name from people where name = 'Kim'", &h), 0);
+    count = 1;
+    ASSERT_EQ(box_->api.XReadFirst(h, 0, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(buffer.size()),
+                                   reinterpret_cast<SlotWord>(buffer.data())),
+              0);
+    ASSERT_EQ(count, 1);
+    ASSERT_EQ(box_->api.XDeleteRecord(h, 1, reinterpret_cast<SlotWord>(buffer.data() + 8 + 4 * h->fieldCount + 1)), 0);
+    box_->api.XCloseTable(h);
+
+    const std::string script = box_->File("reader.py");
+    const std::string out = box_->File("read.txt");
+    std::ofstream(script) << "import dbf\n"
+                          << "t = dbf.Table(r'" << path_ << "')\n"
+                          << "t.open()\n"
+                          << "with open(r'" << out << "', 'w') as f:\n"
+                          << "    for r in t:\n"
+                          << "        if not dbf.is_deleted(r):\n"
+                          << "            f.write('%s|%s\\n' % (r.name.strip(), r.salary))\n"
+                          << "t.close()\n";
+    ASSERT_EQ(std::system((std::string(kPython) + " " + script).c_str()), 0);
+    std::ifstream in(out);
+    std::map<std::string, std::string> salaries;
+    for (std::string line; std::getline(in, line);) salaries[line.substr(0, line.find('|'))] = line.substr(line.find('|') + 1);
+    EXPECT_EQ(salaries["Bob"], "1999.5");
+    EXPECT_EQ(salaries["Zoe"], "1234.25");
+    EXPECT_EQ(salaries.count("Kim"), 0u);
+    EXPECT_EQ(salaries["Gina"], "2750.0");
+    EXPECT_EQ(salaries.size(), People().size());
 }
 
 }  // namespace

@@ -15,6 +15,11 @@ namespace qengine::conn {
 int ConnectForQuery(int typeIndex, const std::string& server, const std::string* user, const std::string* password,
                     EngineConnectionRecord** out);
 
+// The one-time log-in of the dBASE and Paradox drivers with the user's
+// sharing preferences, before their first open or create; 1 when there is
+// nothing to do.
+int ConnectDefaults(int typeIndex);
+
 }  // namespace qengine::conn
 
 // The connection operations the main program and the script extension call.

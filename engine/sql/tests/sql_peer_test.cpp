@@ -15,6 +15,8 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/keyio.h"
+#include "platform/win_registry.h"
 #include "sql_sandbox.h"
 
 namespace {
@@ -82,7 +84,24 @@ class SqlPeer : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         box_ = new SqlSandbox();
+        // The user asked for no sharing; the first dBASE open completes the preferences.
+        WriteSetting("sdBaseFileSharingMethod", "NONE");
         if (box_->Start() != 0) throw std::runtime_error("the engine does not start");
+    }
+    static HKEYIO Settings() {
+        return KeyIoOpen("Quarn", 0, "Vellomar\0", "99.0\0", "VELLOMAR.INI");
+    }
+    static void WriteSetting(const char* name, const char* value) {
+        HKEYIO store = Settings();
+        KeyIoWriteString(store, HKEY_CURRENT_USER, "General", name, value);
+        KeyIoClose(store);
+    }
+    static std::string ReadSetting(const char* name) {
+        HKEYIO store = Settings();
+        char value[64] = "";
+        KeyIoReadString(store, HKEY_CURRENT_USER, "General", name, "<none>", value, sizeof value);
+        KeyIoClose(store);
+        return value;
     }
     static void TearDownTestSuite() {
         delete box_;
@@ -260,6 +279,15 @@ TEST_F(SqlPeer, SelectStatementsReturnWhatSqliteReturns) {
         EXPECT_EQ(got, expected) << c.ours;
         EXPECT_FALSE(expected.empty()) << theirs;
     }
+}
+
+TEST_F(SqlPeer, SharingPreferencesAreCompletedAtTheFirstOpen) {
+    const Rows rows = Run("select name from people where name = 'Anna'");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(ReadSetting("sdBaseFileSharingMethod"), "DBASE4");
+    HKEYIO store = Settings();
+    EXPECT_EQ(KeyIoReadNumber(store, HKEY_CURRENT_USER, "General", "idBaseShareDatabases", 7), 0u);
+    KeyIoClose(store);
 }
 
 TEST_F(SqlPeer, ResultColumnsAreNamedAfterFieldsAndItems) {

@@ -33,6 +33,27 @@ std::string QueryFileName(const std::string& table) {
     return (hasExtension ? table.substr(0, dot) : table) + ".QRY";
 }
 
+std::string WithoutPasswords(std::string_view text) {
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = at;
+        while (end < text.size() && !EndsLine(text[end])) ++end;
+        while (end < text.size() && EndsLine(text[end])) ++end;  // the line's end, of any kind
+        size_t k = at;
+        while (k < end && (text[k] == ' ' || text[k] == '\t')) ++k;
+        std::string key;
+        while (k < end && IsLetterOrDigit(text[k]) && key.size() < kKeyRoom) key.push_back(text[k++]);
+        if (strcasecmp(key.c_str(), "SELECT") == 0) {
+            out.append(text.substr(at));
+            break;
+        }
+        if (!Is(key, {"PASS", "PWD", "PASSWORD"})) out.append(text.substr(at, end - at));
+        at = end;
+    }
+    return out;
+}
+
 int ParseQueryText(std::string_view text, QueryHeader* h) {
     size_t at = 0;
     while (at < text.size()) {

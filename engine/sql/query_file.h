@@ -30,6 +30,9 @@ inline constexpr int kQueryUnreadable = -5512;
 // Reads the text of a query file: its header lines (ended by carriage
 // returns, line feeds or both) and the statement. 0, -5510 or -5511.
 int ParseQueryText(std::string_view text, QueryHeader* header);
+// The file's text without its password lines (everything else as it stands):
+// what a copy of the file holds, so that no password is written again.
+std::string WithoutPasswords(std::string_view text);
 // The name of a table's query file: its extension replaced by ".QRY".
 std::string QueryFileName(const std::string& table);
 // What XOpenTable does for a saved query file: the header read, the log-in

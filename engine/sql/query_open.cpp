@@ -101,11 +101,13 @@ VLMR_EXPORT int CopyQuery(const char* source, const char* target) {
     std::string path, text;
     if (int r = qengine::sql::ReadQueryFile(source, &path, &text); r != 0) return r;
     const std::string to = qengine::sql::QueryFileName(target);
+    // The copy never holds the password again: opening it asks for the log-in.
+    const std::string copy = qengine::sql::WithoutPasswords(text);
+    qengine::sql::Wipe(text);
     FILE* f = std::fopen(to.c_str(), "wb");
     if (!f) return kEngineCannotCreateFile;
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    const bool written = std::fwrite(copy.data(), 1, copy.size(), f) == copy.size();
     const bool closed = std::fclose(f) == 0;
-    qengine::sql::Wipe(text);
     if (written && closed) return 0;
     std::remove(to.c_str());
     return kEngineCannotCreateFile;

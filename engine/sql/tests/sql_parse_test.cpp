@@ -410,3 +410,22 @@ TEST(QueryFile, ValuesAndMissingLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QueryFile, CopiesLeaveOutPasswords) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"TYPE=x\r\nUSER=ann\r\nPWD=secret\r\nSELECT a FROM t\r\nWHERE pwd = 1\r\n",
+         "TYPE=x\r\nUSER=ann\r\nSELECT a FROM t\r\nWHERE pwd = 1\r\n"},
+        {"TYPE=x\n  password = \"a b\"\n\nPass:zz\nSELECT 1 FROM t", "TYPE=x\n\nSELECT 1 FROM t"},
+        {"Type=x\rPASSWORDS=kept\rSERVER=s\r", "Type=x\rPASSWORDS=kept\rSERVER=s\r"},
+    };
+    for (const auto& [file, copy] : cases) {
+        EXPECT_EQ(qengine::sql::WithoutPasswords(file), copy);
+        QueryHeader h;
+        qengine::sql::ParseQueryText(qengine::sql::WithoutPasswords(file), &h);
+        EXPECT_FALSE(h.passwordGiven);
+    }
+}
+
+}  // namespace

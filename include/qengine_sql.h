@@ -42,3 +42,7 @@ VLMR_EXPORT int SQLParseFileName(EngineConnectionRecord* connection, int typeInd
 
 // Copies the saved query file of table `source` to `target` (extension .QRY).
 VLMR_EXPORT int CopyQuery(const char* source, const char* target);
+// Splits a table path into server (or database) and object by the rules of
+// the type; `catalogServer` holds the groupware catalog on entry and the
+// server on return; both out buffers hold 261 bytes; `cleared` is emptied.
+VLMR_EXPORT void opsav_ParsePath(int typeIndex, const char* path, char* cleared, char* catalogServer, char* object);

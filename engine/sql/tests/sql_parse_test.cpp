@@ -11,6 +11,7 @@
 
 #include "qengine_sql.h"
 #include "query_file.h"
+#include "source_path.h"
 #include "sql_parser.h"
 #include "test_support.h"
 #include "vlmrexpr.h"
@@ -426,6 +427,42 @@ TEST(QueryFile, CopiesLeaveOutPasswords) {
         qengine::sql::ParseQueryText(qengine::sql::WithoutPasswords(file), &h);
         EXPECT_FALSE(h.passwordGiven);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SourcePath, SplitByTheRulesOfEachType) {
+    struct Case {
+        uint32_t code;
+        const char* path;
+        const char* catalog;
+        const char* server;
+        const char* object;
+    };
+    const Case cases[] = {
+        {1, "\\\\srv\\data\\orders", "", "\\srv\\data", "orders"},
+        {1, "data\\orders", "", "data", "orders"},
+        {1, "orders", "", "", "orders"},
+        {1, "\\orders", "", "orders", ""},
+        {1, "  \"a\\b\"\\c", "", "\"a\\b\"", "c"},
+        {1, "", "", "", ""},
+        {299, "owner.table\\x", "", "", "owner.table\\x"},
+        {17, "C:\\mail\\sales.vkb\\By Region", "", "C:\\mail\\sales.vkb", "By Region"},
+        {18, "C:\\mail\\sales.VKB", "", "C:\\mail\\sales.VKB", ""},
+        {19, "Server1\\sales\\View", "server1\\SALES", "server1\\SALES", "View"},
+        {17, "plain view", "", "", "plain view"},
+        {14, "<<C:\\books\\a.wk3>>\\Sheet A\"", "", "C:\\books\\a.wk3", "Sheet A"},
+        {14, "\\Sheet1", "", "", "Sheet1"},
+        {14, "C:\\books\\b.wk1", "", "C:\\books", "b.wk1"},
+    };
+    for (const Case& c : cases) {
+        const qengine::sql::SplitPath s = qengine::sql::SplitSourcePath(c.code, c.path, c.catalog, false);
+        EXPECT_EQ(s.server, c.server) << c.code << " " << c.path;
+        EXPECT_EQ(s.object, c.object) << c.code << " " << c.path;
+    }
+    EXPECT_EQ(qengine::sql::SplitSourcePath(1, "  x", "", true).object, "  x");
 }
 
 }  // namespace

@@ -39,7 +39,11 @@ std::string WithoutPasswords(std::string_view text) {
     while (at < text.size()) {
         size_t end = at;
         while (end < text.size() && !EndsLine(text[end])) ++end;
-        while (end < text.size() && EndsLine(text[end])) ++end;  // the line's end, of any kind
+        // One line end of any kind: CR LF, CR or LF.
+        const size_t lineEnd = end;
+        if (end < text.size() && text[end] == '\r') ++end;
+        if (end < text.size() && text[end] == '\n') ++end;
+        if (end == lineEnd && end < text.size()) ++end;  // another control character
         size_t k = at;
         while (k < end && (text[k] == ' ' || text[k] == '\t')) ++k;
         std::string key;

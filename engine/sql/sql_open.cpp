@@ -9,6 +9,7 @@
 #include "sql_list.h"
 #include "sql_parser.h"
 #include "sql_result.h"
+#include "sql_select_source.h"
 
 namespace qengine::sql {
 namespace {
@@ -69,16 +70,14 @@ int EngineRun(EngineConnectionRecord* connection, int typeIndex, const char* tex
     state->record.assign(state->sourceRecordSize, 0);
     state->lastId.assign(std::max<uint32_t>(state->sourceIdSize, 8), 0);
 
-    ExpressionList* select = parse.TakeSelectList();
-    ListGuard selectGuard(select);
-    if (int r = BuildResultFields(parse, *state, &selectGuard.list); r != 0) return r;
+    if (int r = BuildResultFields(parse, *state, parse.selectList()); r != 0) return r;
     if (parse.hasWhere()) {
         state->where = parse.whereCode();
         if (int r = ResolveColumns(parse, *state, state->where.data()); r != 0) return r;
     }
     if (ExpressionList* order = parse.TakeOrderList()) {
         state->order = order;
-        if (int r = ResolveOrder(parse, *state, selectGuard.list, &state->order); r != 0) return r;
+        if (int r = ResolveOrder(parse, *state, &state->order); r != 0) return r;
     }
     XSetTableProperty(state->source, kTablePropertyResultSource, 1);
 
@@ -104,11 +103,10 @@ VLMR_EXPORT int SQLOpen(EngineConnectionRecord* connection, int typeIndex, const
                         OpenParameterBlock* block) {
     if (!text || !result) return kEngineBadArgument;
     *result = nullptr;
-    // Sources that run SQL themselves take the statement as it stands; their
-    // select path is not built yet.
+    // Sources that run SQL themselves take the statement as it stands.
     SlotWord runsSql = 0;
     if (XGetPKProperty(typeIndex, kTypePropertyRunsSql, 0, reinterpret_cast<SlotWord>(&runsSql)) == 0 && runsSql)
-        return kEngineNotSupported;
+        return DriverSelect(ConnectionHandle(connection), typeIndex, text, result, block);
     return EngineRun(connection, typeIndex, text, result, block);
 }
 

@@ -55,11 +55,11 @@ struct ResultState {
 // Resolves the column references of code against the source's fields.
 int ResolveColumns(SqlParse& parse, ResultState& state, uint8_t* code);
 // Expands all-columns items and describes every result field.
-int BuildResultFields(SqlParse& parse, ResultState& state, ExpressionList** select);
+int BuildResultFields(SqlParse& parse, ResultState& state, const ExpressionList* select);
 // Makes result names unique: a later duplicate takes "_n" in place of its last characters.
 void MakeColumnNamesUnique(std::vector<FieldDescriptor>& fields);
-// Resolves the ORDER BY list: positions become copies of select items.
-int ResolveOrder(SqlParse& parse, ResultState& state, ExpressionList* select, ExpressionList** order);
+// Resolves the ORDER BY list: positions become copies of the result columns' code.
+int ResolveOrder(SqlParse& parse, ResultState& state, ExpressionList** order);
 // The cache's source block over the state.
 CacheSourceBlock ResultCallbacks(ResultState* state);
 void FreeState(ResultState* state);

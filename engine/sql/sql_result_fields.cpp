@@ -100,46 +100,35 @@ int ResolveColumns(SqlParse& parse, ResultState& state, uint8_t* code) {
     return 0;
 }
 
-int BuildResultFields(SqlParse& parse, ResultState& state, ExpressionList** select) {
-    ExpressionList* built = nullptr;
-    if (exprCreateS(&built) != 0) return kEngineOutOfMemory;
-    ListGuard guard(built);
-    const uint32_t parts = ListPartCount(*select);
+int BuildResultFields(SqlParse& parse, ResultState& state, const ExpressionList* select) {
+    const uint32_t parts = ListPartCount(select);
     const auto& texts = parse.selectTexts();
-    auto addPlain = [&](uint16_t index0) -> int {
-        const FieldDescriptor& f = state.sourceFields[index0];
-        std::vector<uint8_t> code = FieldCode(f, index0);
-        if (exprAddS(code.data(), static_cast<uint32_t>(code.size()), f.valueType, XFieldSize(&f), 1, &guard.list) != 0)
-            return kEngineOutOfMemory;
-        FieldDescriptor d = f;
+    auto addPlain = [&](uint16_t index0) {
+        FieldDescriptor d = state.sourceFields[index0];
         d.driverWord2 = index0;
         state.fields.push_back(d);
         state.plainField.push_back(index0);
-        state.code.push_back(std::move(code));
-        return 0;
+        state.code.push_back(FieldCode(state.sourceFields[index0], index0));
     };
     for (uint32_t i = 0; i < parts; ++i) {
-        std::vector<uint8_t> code = ListPartCode(*select, i);
+        std::vector<uint8_t> code = ListPartCode(select, i);
         const ColumnNode* node = OnlyColumn(parse, code);
         if (node && node->kind == kColumnAll) {
             for (size_t t = 0; t < parse.tables().size(); ++t)
                 if (node->table == kEveryTable || node->table == t) {
                     if (parse.tables()[t].kind != kTableNamed) return kSyntaxError;
-                    for (size_t f = 0; f < state.sourceFields.size(); ++f)
-                        if (int r = addPlain(static_cast<uint16_t>(f)); r != 0) return r;
+                    for (size_t f = 0; f < state.sourceFields.size(); ++f) addPlain(static_cast<uint16_t>(f));
                 }
             continue;
         }
         if (int r = ResolveColumns(parse, state, code.data()); r != 0) return r;
         uint32_t fieldId = 0;
         if (GetExprField(code.data(), &fieldId) == 0 && FieldIdTable(fieldId) == 1) {
-            if (int r = addPlain(static_cast<uint16_t>(FieldIdIndex(fieldId) - 1)); r != 0) return r;
+            addPlain(static_cast<uint16_t>(FieldIdIndex(fieldId) - 1));
             continue;
         }
         uint32_t type = 0, length = 0;
         if (int r = exprType(code.data(), &type, &length); r != 0) return r;
-        if (exprAddS(code.data(), static_cast<uint32_t>(code.size()), type, length, 1, &guard.list) != 0)
-            return kEngineOutOfMemory;
         FieldDescriptor d{};
         d.valueType = type;
         d.declaredLength = type == kValueText ? (length > 0 ? length - 1 : 0) : length;
@@ -153,8 +142,6 @@ int BuildResultFields(SqlParse& parse, ResultState& state, ExpressionList** sele
         state.code.push_back(std::move(code));
     }
     MakeColumnNamesUnique(state.fields);
-    exprDelS(*select);
-    *select = guard.Release();
     return 0;
 }
 
@@ -182,7 +169,7 @@ void MakeColumnNamesUnique(std::vector<FieldDescriptor>& fields) {
     }
 }
 
-int ResolveOrder(SqlParse& parse, ResultState& state, ExpressionList* select, ExpressionList** order) {
+int ResolveOrder(SqlParse& parse, ResultState& state, ExpressionList** order) {
     ExpressionList* built = nullptr;
     if (exprCreateS(&built) != 0) return kEngineOutOfMemory;
     ListGuard guard(built);
@@ -197,13 +184,13 @@ int ResolveOrder(SqlParse& parse, ResultState& state, ExpressionList* select, Ex
             if (n < 1 || static_cast<size_t>(n) > state.fields.size()) return -4103;
             const uint32_t t = state.fields[n - 1].valueType;
             if (t == kValueMemo || t == kValuePicture) return -1038;
-            code = ListPartCode(select, static_cast<uint32_t>(n - 1));
+            code = state.code[n - 1];
         } else if (int r = ResolveColumns(parse, state, code.data()); r != 0) {
             return r;
         }
         if (int r = exprType(code.data(), &type, &length); r != 0) return r;
-        if (exprAddS(code.data(), static_cast<uint32_t>(code.size()), type, length, ascending, &guard.list) != 0)
-            return kEngineOutOfMemory;
+        if (int r = exprAddS(code.data(), static_cast<uint32_t>(code.size()), type, length, ascending, &guard.list); r != 0)
+            return r;
     }
     exprDelS(*order);
     *order = guard.Release();

@@ -29,8 +29,11 @@ ResultState* Of(SlotWord context) { return reinterpret_cast<ResultState*>(contex
 // The source's memo or picture value of a field of a record; false when blank.
 bool ReadSourceMemo(ResultState& s, uint8_t* record, uint16_t index0, std::vector<uint8_t>& out) {
     const FieldDescriptor& f = s.sourceFields[index0];
-    auto* reference = static_cast<uint8_t*>(DataBuffGetValuePtr(&f, AsBuffer(record)));
-    if (!reference) return false;
+    const auto* value = static_cast<const uint8_t*>(DataBuffGetValuePtr(&f, AsBuffer(record)));
+    if (!value) return false;
+    // The driver takes the reference as a flag byte and the value's block word.
+    uint8_t reference[5] = {0};
+    std::memcpy(reference + 1, value, 4);
     uint32_t id = 0;
     std::memcpy(&id, record + IdOffset(s.source->fieldCount), std::min<uint32_t>(4, s.sourceIdSize));
     out.assign(kMemoChunk, 0);

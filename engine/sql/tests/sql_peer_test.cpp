@@ -496,7 +496,7 @@ TEST_F(SqlPeer, MemoColumnsKeepTheirText) {
             got.assign(reinterpret_cast<const char*>(data.data()), strnlen(reinterpret_cast<const char*>(data.data()), length));
         }
         EXPECT_EQ(got.size(), text.size()) << name;
-        EXPECT_EQ(got, text) << name;
+        EXPECT_TRUE(got == text) << name << ": " << got.substr(0, 40);
         count = 1;
         r = box_->api.XReadNext(h, 0, 0, reinterpret_cast<SlotWord>(id.data()), reinterpret_cast<SlotWord>(&count),
                                 static_cast<SlotWord>(buffer.size()), reinterpret_cast<SlotWord>(buffer.data()));

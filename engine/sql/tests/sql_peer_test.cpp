@@ -107,15 +107,21 @@ protected:
         delete box_;
         box_ = nullptr;
     }
+    // The table is written once for the suite; a test that changes rows works on a copy.
+    static bool WriteTableOnce() {
+        static const bool written = [] {
+            if (!std::filesystem::exists(kPython) ||
+                std::system((std::string(kPython) + " -c 'import dbf' 2>/dev/null").c_str()) != 0)
+                return false;
+            const std::string script = box_->File("writer.py");
+            std::ofstream(script) << WriterScript(box_->File("people.dbf"));
+            return std::system((std::string(kPython) + " " + script).c_str()) == 0;
+        }();
+        return written;
+    }
     void SetUp() override {
-        if (!std::filesystem::exists(kPython) ||
-            std::system((std::string(kPython) + " -c 'import dbf' 2>/dev/null").c_str()) != 0)
-            GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
+        if (!WriteTableOnce()) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
         path_ = box_->File("people.dbf");
-        std::filesystem::remove(path_);
-        const std::string script = box_->File("writer.py");
-        std::ofstream(script) << WriterScript(path_);
-        ASSERT_EQ(std::system((std::string(kPython) + " " + script).c_str()), 0);
         ASSERT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
         Exec("create table people (NAME text, CITY text, AGE real, SALARY real, BORN text, ACTIVE real)");
         for (const Person& p : People()) {
@@ -267,6 +273,10 @@ TEST_F(SqlPeer, SelectStatementsReturnWhatSqliteReturns) {
          false},
         {"select p.name, p.active from people p where p.salary >= 3000 order by p.name", nullptr, true},
         {"select name, born from people where born is null", nullptr, false},
+        // dBASE tables compare texts ignoring case, as SQLite's LIKE does and its NOCASE collation.
+        {"select name from people where name like 'a%'", nullptr, false},
+        {"select name from people where city = 'paris' or city in ('OSLO')",
+         "select name from people where city = 'paris' collate nocase or city collate nocase in ('OSLO')", false},
     };
     for (const PeerCase& c : cases) {
         const std::string theirs = c.sqlite ? c.sqlite : c.ours;
@@ -400,6 +410,9 @@ TEST_F(SqlPeer, SavedQueryFilesOpenAsTheirStatement) {
 // Rows changed, added and deleted through a result table reach the dBASE
 // file, as python3-dbf reads it.
 TEST_F(SqlPeer, ChangesThroughAResultReachTheTable) {
+    const std::string copy = box_->File("people_changed.dbf");
+    std::filesystem::copy_file(path_, copy, std::filesystem::copy_options::overwrite_existing);
+    path_ = copy;
     TableHandle* h = nullptr;
     ASSERT_EQ(Open("select name, salary, salary * 2 from people where city = 'Oslo' order by name", &h), 0);
     std::vector<uint8_t> buffer(h->recordSize + 256);

@@ -32,15 +32,18 @@ int ParseStatus(SqlParse& parse) {
 std::string TableName(const SqlTable& t) { return t.hasQualifier ? t.qualifier + "." + t.name : t.name; }
 
 int OpenSource(EngineConnectionRecord* connection, int typeIndex, const SqlTable& t, TableHandle** source) {
-    if (connection && t.hasQualifier) {
-        // A connection's category is opened before its tables.
-        char category[kNameRoom];
-        std::snprintf(category, sizeof category, "%s", t.qualifier.c_str());
-        const int r = XOpenCategory(typeIndex, ConnectionHandle(connection), reinterpret_cast<SlotWord>(category), 0);
-        if (r != 0 && r != kEngineNotSupported) return r;
+    std::string name = TableName(t);
+    if (connection) {
+        // On a connection the path names a category (opened first) and an object.
+        char category[kNameRoom] = "", object[kNameRoom] = "";
+        opsav_ParsePath(typeIndex, name.c_str(), nullptr, category, object);
+        if (category[0]) {
+            const int r = XOpenCategory(typeIndex, ConnectionHandle(connection), 1, reinterpret_cast<SlotWord>(category));
+            if (r != 0) return r;
+            name = object;
+        }
     }
     OpenParameterBlock block{};
-    const std::string name = TableName(t);
     return XOpenTable(typeIndex, ConnectionHandle(connection), name.c_str(), source, &block);
 }
 
@@ -125,7 +128,7 @@ VLMR_EXPORT int SQLParseFileName(EngineConnectionRecord* connection, int typeInd
         if (dot != std::string::npos) {
             char category[kNameRoom];
             std::snprintf(category, sizeof category, "%s", path.substr(0, dot).c_str());
-            const bool opened = XOpenCategory(typeIndex, connection->handle, reinterpret_cast<SlotWord>(category), 0) == 0;
+            const bool opened = XOpenCategory(typeIndex, connection->handle, 1, reinterpret_cast<SlotWord>(category)) == 0;
             if (opened && connection->typeCode != kTypeCodeOdbcSource) path[dot] = '\\';
         }
     }

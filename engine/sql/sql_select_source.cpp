@@ -139,12 +139,6 @@ int InsertRow(TableHandle* cache, SlotWord context, RecordBuffer* row) {
     RowToRecord(s, cache, row, 4);
     if (int r = XInsertSelectRecord(s.select, reinterpret_cast<SlotWord>(s.record.data()), 0); r != 0) return r;
     std::memcpy(IdIn(cache->fieldCount, row), IdIn(s.select->fieldCount, s.record.data()), s.recordIdSize);
-    // The source may have completed the record (defaults, counters): the row shows what it stored.
-    for (uint32_t i = 0; i < cache->fieldCount && i < s.select->fieldCount; ++i) {
-        const FieldDescriptor& f = s.select->fields[i];
-        if (f.valueType == kValueMemo || f.valueType == kValuePicture) continue;
-        DataBuffSetValue(&cache->fields[i], row, 0x7fffffff, DataBuffGetValuePtr(&f, AsBuffer(s.record.data())));
-    }
     return 0;
 }
 

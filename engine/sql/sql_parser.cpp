@@ -577,6 +577,7 @@ bool SqlParse::Escape(Code& out, bool literalOnly) {
     if (!SameText(keyword, "fn")) Fail(kSyntaxError);
     Code arguments;
     uint16_t count = 0;
+    const size_t columnsBefore = predicateColumns_.size();
     if (!Expect('(')) return false;
     if (Peek().kind != ')') {
         do {
@@ -586,6 +587,8 @@ bool SqlParse::Escape(Code& out, bool literalOnly) {
     }
     if (!Expect(')') || !EscapeClose(form)) return false;
     const EscapeFunction* f = FindEscapeFunction(name);
+    // IFNULL gives a value for a blank column: its columns do not make the predicate unknown.
+    if (f && SameText(name, "IFNULL")) predicateColumns_.resize(std::min(predicateColumns_.size(), columnsBefore));
     if (!f) {
         Fail(-2008);
     } else if (f->arguments != count) {

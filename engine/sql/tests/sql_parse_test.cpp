@@ -199,6 +199,8 @@ TEST(SqlParse, Predicates) {
         {"empty not like 'x%'", "false"},
         {"missing + 1 > 0 or n = 5", "true"},
         {"n = 5 and empty is null", "true"},
+        {"{fn IFNULL(missing, 99)} > 30", "true"},
+        {"{fn IFNULL(n, 99)} < 30", "true"},
         // Lists hold literals only; a pattern is a text literal.
         {"n in (1, n)", "syntax error"},
         {"name like name", "syntax error"},

@@ -138,7 +138,10 @@ int NextSourceRecord(ResultState& s, uint8_t** record) {
 int ReadById(ResultState& s, const uint8_t* id) {
     std::fill(s.record.begin(), s.record.end(), 0);
     uint32_t countBlock = 1;
-    return XReadRecord(s.source, reinterpret_cast<SlotWord>(&countBlock), reinterpret_cast<SlotWord>(id), static_cast<SlotWord>(s.record.size()),
+    // Drivers read record numbers as words: the id goes in an aligned copy.
+    std::vector<uint32_t> aligned((s.sourceIdSize + 3) / 4 + 1, 0);
+    std::memcpy(aligned.data(), id, s.sourceIdSize);
+    return XReadRecord(s.source, reinterpret_cast<SlotWord>(&countBlock), reinterpret_cast<SlotWord>(aligned.data()), static_cast<SlotWord>(s.record.size()),
                        reinterpret_cast<SlotWord>(s.record.data()), 0);
 }
 
@@ -334,11 +337,9 @@ int ModifyRow(TableHandle* cache, SlotWord context, RecordBuffer* row, SlotWord)
 int DeleteRows(TableHandle* cache, SlotWord context, SlotWord count, const uint8_t* ids) {
     ResultState& s = *Of(context);
     if (s.sourceIdSize == 0) return kEngineAccessDenied;
-    std::vector<uint8_t> sourceIds;
-    for (SlotWord i = 0; i < count; ++i) {
-        const uint8_t* id = ids + i * cache->recordIdSize;
-        sourceIds.insert(sourceIds.end(), id, id + s.sourceIdSize);
-    }
+    std::vector<uint32_t> sourceIds((static_cast<size_t>(count) * s.sourceIdSize + 3) / 4 + 1, 0);
+    auto* to = reinterpret_cast<uint8_t*>(sourceIds.data());
+    for (SlotWord i = 0; i < count; ++i) std::memcpy(to + i * s.sourceIdSize, ids + i * cache->recordIdSize, s.sourceIdSize);
     return count > 0 ? XDeleteRecord(s.source, count, reinterpret_cast<SlotWord>(sourceIds.data())) : 0;
 }
 

@@ -102,7 +102,9 @@ int ReadNextRow(TableHandle* cache, SlotWord context, SlotWord size, RecordBuffe
 int ReadById(SelectSource& s, const uint8_t* id) {
     std::fill(s.record.begin(), s.record.end(), 0);
     int32_t count = 1;
-    return XReadSelectRecord(s.select, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(id),
+    std::vector<uint32_t> aligned((s.recordIdSize + 3) / 4 + 1, 0);
+    std::memcpy(aligned.data(), id, s.recordIdSize);
+    return XReadSelectRecord(s.select, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(aligned.data()),
                              reinterpret_cast<SlotWord>(s.record.data()), static_cast<SlotWord>(s.record.size()), 0);
 }
 
@@ -156,8 +158,9 @@ int ModifyRow(TableHandle* cache, SlotWord context, RecordBuffer* row, SlotWord)
 int DeleteRows(TableHandle* cache, SlotWord context, SlotWord count, const uint8_t* ids) {
     SelectSource& s = *Of(context);
     if (!s.recordIdSize) return kEngineAccessDenied;
-    std::vector<uint8_t> own;
-    for (SlotWord i = 0; i < count; ++i) own.insert(own.end(), ids + i * cache->recordIdSize, ids + i * cache->recordIdSize + s.recordIdSize);
+    std::vector<uint32_t> own((static_cast<size_t>(count) * s.recordIdSize + 3) / 4 + 1, 0);
+    auto* to = reinterpret_cast<uint8_t*>(own.data());
+    for (SlotWord i = 0; i < count; ++i) std::memcpy(to + i * s.recordIdSize, ids + i * cache->recordIdSize, s.recordIdSize);
     return count > 0 ? XDeleteSelectRecord(s.select, count, reinterpret_cast<SlotWord>(own.data())) : 0;
 }
 

@@ -31,6 +31,11 @@ struct SelectLog {
     int memoReads = 0;
     int lastReadOnly = -1;
     char lastText[256] = "";
+    int logins = 0;
+    SlotWord lastConnection = 0;
+    char lastUser[64] = "";
+    char lastPassword[64] = "";
+    char lastServer[64] = "";
 };
 SelectLog g_log;
 std::map<uint32_t, Row> g_rows;
@@ -59,16 +64,30 @@ int InitDB() { return 0; }
 int ExitDB(HMODULE) { return 0; }
 int ExecEnd() { return 0; }
 
+// Property 1: runs SQL itself; property 2: needs a log-in.
 int GetPKProperty(SlotWord, SlotWord property, SlotWord, SlotWord* out) {
-    if (property != 1) return -3001;
+    if (property != 1 && property != 2) return -3001;
     *out = 1;
     return 0;
 }
 
-int OpenSelect(SlotWord, const char* text, TableHandle** handleVar, SlotWord* block, TableHandle*, SlotWord readOnly) {
+int DBLogin(SlotWord, const char* user, const char* password, const char* server, const char*, SlotWord* handle,
+            DataSourceTypeRecord*, HMODULE) {
+    ++g_log.logins;
+    std::snprintf(g_log.lastUser, sizeof g_log.lastUser, "%s", user ? user : "");
+    std::snprintf(g_log.lastPassword, sizeof g_log.lastPassword, "%s", password ? password : "");
+    std::snprintf(g_log.lastServer, sizeof g_log.lastServer, "%s", server ? server : "");
+    *handle = 500 + g_log.logins;
+    return 0;
+}
+
+int DBLogout(SlotWord) { return 0; }
+
+int OpenSelect(SlotWord connection, const char* text, TableHandle** handleVar, SlotWord* block, TableHandle*, SlotWord readOnly) {
     auto* s = new (std::nothrow) Select{};
     if (!s) return -1000;
     ++g_log.opened;
+    g_log.lastConnection = connection;
     g_log.lastReadOnly = static_cast<int>(readOnly);
     std::snprintf(g_log.lastText, sizeof g_log.lastText, "%s", text ? text : "");
     std::snprintf(s->head.tableName, sizeof s->head.tableName, "select");
@@ -185,6 +204,8 @@ DriverFunctionVector MakeVector() {
     v.slots[kSlotExitDB] = S(&ExitDB);
     v.slots[kSlotExecEnd] = S(&ExecEnd);
     v.slots[kSlotGetPKProperty] = S(&GetPKProperty);
+    v.slots[kSlotDBLogin] = S(&DBLogin);
+    v.slots[kSlotDBLogout] = S(&DBLogout);
     v.slots[kSlotOpenSelect] = S(&OpenSelect);
     v.slots[kSlotCloseSelect] = S(&CloseSelect);
     v.slots[kSlotReadSelect] = S(&ReadSelect);

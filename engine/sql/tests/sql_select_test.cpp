@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +23,11 @@ struct SelectLog {
     int memoReads;
     int lastReadOnly;
     char lastText[256];
+    int logins;
+    SlotWord lastConnection;
+    char lastUser[64];
+    char lastPassword[64];
+    char lastServer[64];
 };
 
 class SqlSelect : public ::testing::Test {
@@ -45,7 +52,13 @@ protected:
         rows_ = reinterpret_cast<int (*)(char*, int)>(box_->DriverExport("sqlsel", "FakeSelectRows"));
         ASSERT_TRUE(log_ && reset_ && rows_);
         reset_();
-        *log_ = SelectLog{0, 0, 0, -1, ""};
+        *log_ = SelectLog{0, 0, 0, -1, "", 0, 0, "", "", ""};
+    }
+    void TearDown() override {
+        while (EngineConnectionRecord* r = box_->api.GetConnectionList()) {
+            box_->api.RemoveConnect(r);
+            box_->api.FreeConnection(r);
+        }
     }
     TableHandle* Open(const char* sql, int* status = nullptr) {
         TableHandle* h = nullptr;
@@ -154,6 +167,41 @@ TEST_F(SqlSelect, ChangesGoBackThroughTheSelect) {
     ASSERT_EQ(box_->api.XDeleteRecord(h, 1, reinterpret_cast<SlotWord>(Id(h, buffer))), 0);
     box_->api.XCloseTable(h);
     EXPECT_EQ(SourceRows(), "2:beta:99.25;3:gamma:4.5;4:delta:4;");
+}
+
+// A saved query file for a source that needs a log-in: the connection is
+// made with the file's server, user and password, shared by a second open,
+// and the statement runs on it.
+TEST_F(SqlSelect, SavedQueryLogsInAndRunsTheStatementOnTheConnection) {
+    const int queryType = box_->TypeOf(kTypeCodeSavedQuery);
+    ASSERT_GE(queryType, 0);
+    const std::string file = box_->File("sales.qry");
+    std::ofstream(file, std::ios::binary) << "TYPE = \"Fake SQL server\"\r\nSERVER = sales-db\r\nUSER = ann\r\n"
+                                          << "PWD = \"s3cret\"\r\nSELECT name\r\nFROM sales\r\n";
+    for (int round = 0; round < 2; ++round) {
+        TableHandle* h = nullptr;
+        OpenParameterBlock block{};
+        ASSERT_EQ(box_->api.XOpenTable(queryType, 0, file.c_str(), &h, &block), 0) << round;
+        EXPECT_EQ(log_->logins, 1) << round;  // the second open shares the connection
+        EXPECT_STREQ(log_->lastUser, "ann");
+        EXPECT_STREQ(log_->lastPassword, "s3cret");
+        EXPECT_STREQ(log_->lastServer, "sales-db");
+        EXPECT_EQ(log_->lastConnection, 501);
+        EXPECT_STREQ(log_->lastText, "SELECT name  FROM sales  ");
+        std::vector<uint8_t> buffer(h->recordSize + 256);
+        ASSERT_EQ(ReadFirst(h, buffer), 0);
+        EXPECT_EQ(Text(h, buffer, 0), "alpha");
+        box_->api.XCloseTable(h);
+    }
+    EngineConnectionRecord* c = box_->api.GetConnectionList();
+    ASSERT_NE(c, nullptr);
+    EXPECT_STREQ(c->server, "sales-db");
+    EXPECT_EQ(c->next, nullptr);
+    // A copy of the file keeps everything but the password.
+    ASSERT_EQ(box_->api.CopyQuery(file.c_str(), box_->File("copy.dbf").c_str()), 0);
+    std::ifstream in(box_->File("copy.QRY"), std::ios::binary);
+    const std::string copied((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(copied, "TYPE = \"Fake SQL server\"\r\nSERVER = sales-db\r\nUSER = ann\r\nSELECT name\r\nFROM sales\r\n");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The operations that make handles: open, create, key tables, selects, caches.
 #include "slot_call.h"
+#include "../conn/connections.h"
+#include "../sql/query_file.h"
 
 using namespace qengine;
 
@@ -40,14 +42,15 @@ int WrapInCache(TableHandle* source, TableHandle** handleVar, OpenParameterBlock
 VLMR_EXPORT int XOpenTable(int typeIndex, SlotWord connection, const char* name,
                            TableHandle** handleVar, OpenParameterBlock* block) {
     if (!ValidTypeIndex(typeIndex) || !block) return kEngineNotSupported;
+    qengine::conn::ConnectDefaults(typeIndex);
     const OpenParameterBlock saved = *block;
     const SlotWord callerFlags = saved.words[0];
     int status;
     DriverSlot fn = TypeSlot(typeIndex, kSlotOpenTable, &status);
     const uint32_t code = Engine().types[typeIndex].typeCode;
-    // Saved query files are opened by the query-file source, which comes with
-    // that source; until then such a type has no open.
-    if (!fn || code == kTypeCodeSavedQuery) return fn ? kEngineNotSupported : status;
+    // Saved query files are read by the engine and opened as their statement's result.
+    if (code == kTypeCodeSavedQuery) return qengine::sql::OpenQueryFile(name, handleVar, block);
+    if (!fn) return status;
     const int r = WithLockRetry(
         name,
         [&] {
@@ -85,6 +88,7 @@ VLMR_EXPORT int XCreateTable(int typeIndex, SlotWord a1, const char* name, SlotW
     int status;
     DriverSlot fn = TypeSlot(typeIndex, kSlotCreateTable, &status);
     if (!fn) return status;
+    qengine::conn::ConnectDefaults(typeIndex);
     const uint32_t code = Engine().types[typeIndex].typeCode;
     const int r = WithLockRetry(
         name,

@@ -1,0 +1,103 @@
+// The one-time log-in of the file-based drivers: the user's sharing
+// preferences read from the settings store (and completed there) and handed
+// to the driver before its first table is opened or made.
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+
+#include "../core/engine_internal.h"
+#include "connections.h"
+#include "platform/keyio.h"
+#include "platform/win_registry.h"
+
+namespace qengine::conn {
+namespace {
+
+constexpr uint32_t kTypeCodeParadox = 2;
+constexpr uint32_t kTypeCodeDbase4 = 7;
+constexpr char kSection[] = "General";
+
+bool g_paradoxDone = false;
+bool g_dbaseDone = false;
+
+struct Store {
+    Store() {
+        const char applications[] = "Vellomar\0";
+        const char versions[] = "99.0\0";
+        handle = KeyIoOpen("Quarn", 0, applications, versions, "VELLOMAR.INI");
+    }
+    ~Store() {
+        if (handle) KeyIoClose(handle);
+    }
+    std::string Text(const char* name, size_t room) const {
+        std::string value(room + 1, '\0');
+        const DWORD n = handle ? KeyIoReadString(handle, HKEY_CURRENT_USER, kSection, name, "", value.data(),
+                                                 static_cast<DWORD>(value.size()))
+                               : 0;
+        value.resize(n);
+        return value;
+    }
+    DWORD Number(const char* name, DWORD fallback) const {
+        return handle ? KeyIoReadNumber(handle, HKEY_CURRENT_USER, kSection, name, fallback) : fallback;
+    }
+    void Write(const char* name, const char* text) const {
+        if (handle) KeyIoWriteString(handle, HKEY_CURRENT_USER, kSection, name, text);
+    }
+    void Write(const char* name, DWORD value) const {
+        if (handle) KeyIoWriteNumber(handle, HKEY_CURRENT_USER, kSection, name, value);
+    }
+    HKEYIO handle = 0;
+};
+
+int ParadoxLogin(int typeIndex) {
+    const Store store;
+    const std::string user = store.Text("sParadoxUserName", 32);
+    const std::string path = store.Text("sParadoxNetFilePath", 259);
+    const std::string method = store.Text("sParadoxSharingMethod", 6);
+    if (user.empty() || path.empty()) return 1;
+    return XDBLogin(typeIndex, reinterpret_cast<SlotWord>(user.c_str()), 0, reinterpret_cast<SlotWord>(path.c_str()), 0,
+                    strcasecmp(method.c_str(), "PDOX3+") == 0 ? 1 : 2);
+}
+
+int DbaseLogin(int typeIndex) {
+    const Store store;
+    std::string method = store.Text("sdBaseFileSharingMethod", 9);
+    DWORD shareDatabases = 0;
+    if (strcasecmp(method.c_str(), "NONE") != 0) {
+        shareDatabases = store.Number("idBaseShareDatabases", 1);
+        if (method.empty()) {
+            method = "DBASE4";
+            store.Write("sdBaseFileSharingMethod", method.c_str());
+        }
+    } else {
+        // "NONE" is used this time; the stored preference becomes dBASE IV
+        // sharing with databases not shared.
+        store.Write("idBaseShareDatabases", DWORD{0});
+        store.Write("sdBaseFileSharingMethod", "DBASE4");
+    }
+    const DWORD shareLocal = store.Number("idBaseShareLocalDatabases", 1);
+    const DWORD optimised = store.Number("idBaseOptVellomar", 1);
+    const SlotWord flag = optimised == 0 && shareDatabases != 0 ? 1 : 0;
+    if (shareDatabases == 0) method = "NONE";
+    return XDBLogin(typeIndex, reinterpret_cast<SlotWord>(method.c_str()), flag, 0, static_cast<SlotWord>(shareLocal), 0);
+}
+
+}  // namespace
+
+int ConnectDefaults(int typeIndex) {
+    const auto& types = Engine().types;
+    if (typeIndex < 0 || static_cast<size_t>(typeIndex) >= types.size()) return 1;
+    const uint32_t code = types[typeIndex].typeCode;
+    if (code == kTypeCodeParadox && !g_paradoxDone) {
+        g_paradoxDone = true;
+        return ParadoxLogin(typeIndex);
+    }
+    if ((code == kTypeCodeDbase3 || code == kTypeCodeDbase4) && !g_dbaseDone) {
+        g_dbaseDone = true;
+        return DbaseLogin(typeIndex);
+    }
+    return 1;
+}
+
+}  // namespace qengine::conn

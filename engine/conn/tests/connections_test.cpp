@@ -1,0 +1,180 @@
+// The connection list over a fake server source: records shared by type,
+// server and user (whole server names only), log-ins and log-outs through
+// the driver, names kept unique, idle records beyond the third logged out.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "../../sql/tests/sql_sandbox.h"
+
+namespace {
+
+constexpr uint32_t kServerType = 205;
+
+struct LoginLog {
+    int logins;
+    int logouts;
+    SlotWord nextHandle;
+    char lastUser[64];
+    char lastPassword[64];
+    char lastServer[300];
+};
+
+class Connections : public ::testing::Test {
+protected:
+    // One engine for the whole suite (an engine loaded again from another
+    // folder keeps the first one's settings).
+    static void SetUpTestSuite() {
+        box_ = new SqlSandbox(std::vector<std::pair<std::string, std::string>>{{"conntest_login", "login"}});
+        if (box_->Start() != 0) throw std::runtime_error("the engine does not start");
+    }
+    static void TearDownTestSuite() {
+        delete box_;
+        box_ = nullptr;
+    }
+    void SetUp() override {
+        type_ = box_->TypeOf(kServerType);
+        ASSERT_GE(type_, 0);
+        // The driver is loaded on its first use.
+        EngineConnectionRecord* r = nullptr;
+        ASSERT_EQ(api().MakeConnection(kServerType, "warm-up", nullptr, "u", 0, "p", 0, &r), 0);
+        log_ = reinterpret_cast<LoginLog* (*)()>(box_->DriverExport("login", "FakeLoginLog"))();
+        ASSERT_NE(log_, nullptr);
+        Drop(r);
+        *log_ = LoginLog{0, 0, 100, "", "", ""};
+    }
+    void TearDown() override {
+        while (EngineConnectionRecord* r = api().GetConnectionList()) Drop(r);
+    }
+    void Drop(EngineConnectionRecord* r) {
+        api().RemoveConnect(r);
+        api().FreeConnection(r);
+    }
+    SqlApi& api() { return box_->api; }
+    EngineConnectionRecord* Make(const char* server, const char* user, const char* password, int defer = 0,
+                                 int* status = nullptr) {
+        EngineConnectionRecord* r = nullptr;
+        const int s = api().MakeConnection(kServerType, server, nullptr, user, 0, password, defer, &r);
+        if (status) *status = s;
+        else EXPECT_EQ(s, 0) << server;
+        return r;
+    }
+    std::vector<EngineConnectionRecord*> List() {
+        std::vector<EngineConnectionRecord*> v;
+        for (EngineConnectionRecord* r = api().GetConnectionList(); r; r = r->next) v.push_back(r);
+        return v;
+    }
+
+    static SqlSandbox* box_;
+    int type_ = -1;
+    LoginLog* log_ = nullptr;
+};
+
+SqlSandbox* Connections::box_ = nullptr;
+
+TEST_F(Connections, SharedOnlyForTheSameTypeServerAndUser) {
+    EngineConnectionRecord* db = Make("DB", "ann", "secret");
+    ASSERT_NE(db, nullptr);
+    EXPECT_NE(db->handle, 0);
+    EXPECT_EQ(db->typeIndex, static_cast<uint32_t>(type_));
+    EXPECT_STREQ(log_->lastServer, "DB");
+    EXPECT_STREQ(log_->lastPassword, "secret");
+    // A server whose name only begins like another is another server.
+    EngineConnectionRecord* test = Make("DB_TEST", "ann", "secret");
+    EXPECT_NE(test, db);
+    EXPECT_EQ(log_->logins, 2);
+    EXPECT_EQ(Make("db", "ANN", "secret"), db);  // names compare ignoring case
+    EXPECT_EQ(Make("DB", "bob", "pw") == db, false);
+    EXPECT_EQ(log_->logins, 3);
+    EXPECT_EQ(List().size(), 3u);
+}
+
+TEST_F(Connections, AFailedLogInLeavesNoRecord) {
+    int status = 0;
+    EXPECT_EQ(Make("DB", "ann", "wrong", 0, &status), nullptr);
+    EXPECT_EQ(status, -7005);
+    EXPECT_TRUE(List().empty());
+    // A deferred record is listed without a log-in and logged in by the next call.
+    EngineConnectionRecord* later = Make("DB", "ann", "", 1);
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(later->handle, 0);
+    EXPECT_EQ(later->deferred, 1u);
+    EXPECT_EQ(log_->logins, 0);
+    EXPECT_EQ(Make("DB", "ann", "secret"), later);
+    EXPECT_NE(later->handle, 0);
+    EXPECT_EQ(later->deferred, 0u);
+}
+
+TEST_F(Connections, NamesStayUniqueInTheList) {
+    EngineConnectionRecord* a = Make("A", "u", "p", 1);
+    EngineConnectionRecord* b = Make("B", "u", "p", 1);
+    EngineConnectionRecord* c = Make("C", "u", "p", 1);
+    for (EngineConnectionRecord* r : {a, b, c}) {
+        std::strcpy(r->name, "SALES");
+        api().UseConnection(r);
+    }
+    EXPECT_STREQ(a->name, "SALES");
+    EXPECT_STREQ(b->name, "1.SALES");
+    EXPECT_STREQ(c->name, "2.SALES");
+    EXPECT_EQ(api().FindConnectionDrive("1.sales"), b);
+    EXPECT_EQ(api().FindConnectionDrive("none"), nullptr);
+}
+
+TEST_F(Connections, IdleRecordsBeyondTheThirdAreLoggedOut) {
+    std::vector<EngineConnectionRecord*> made;
+    for (const char* server : {"S1", "S2", "S3", "S4", "S5"}) {
+        made.push_back(Make(server, "u", "p"));
+        if (made.size() < 5) api().UseConnection(made.back());
+    }
+    const auto idleBeyondThirdLoggedOut = [&] {
+        const std::vector<EngineConnectionRecord*> list = List();
+        for (size_t i = 3; i < list.size(); ++i)
+            if (list[i]->useCount == 0 && list[i]->handle != 0) return false;
+        return true;
+    };
+    // Records in use come first, the most recent at the head.
+    EXPECT_EQ(List().back(), made[4]);
+    api().UseConnection(made[0]);
+    EXPECT_EQ(made[0]->useCount, 2);
+    EXPECT_EQ(List().front(), made[0]);
+    EXPECT_EQ(List().back(), made[4]);
+    EXPECT_TRUE(idleBeyondThirdLoggedOut());
+    EXPECT_EQ(made[4]->handle, 0);
+    for (EngineConnectionRecord* r : {made[0], made[1], made[2], made[3]}) EXPECT_NE(r->handle, 0) << r->server;
+    EXPECT_EQ(log_->logouts, 1);
+    // Released records move behind the records in use and may be logged out.
+    api().UnuseConnection(made[1]);
+    api().UnuseConnection(made[2]);
+    EXPECT_TRUE(idleBeyondThirdLoggedOut());
+    EXPECT_NE(made[0]->handle, 0);
+    EXPECT_NE(made[3]->handle, 0);
+    // Unuse at 0 stays at 0.
+    api().UnuseConnection(made[4]);
+    EXPECT_EQ(made[4]->useCount, 0);
+    // A logged-out record is logged in again when it is asked for.
+    EXPECT_EQ(Make("S5", "u", "p"), made[4]);
+    EXPECT_NE(made[4]->handle, 0);
+    const int logouts = log_->logouts;
+    api().CloseExtraConnections(0);
+    for (EngineConnectionRecord* r : List()) EXPECT_EQ(r->handle != 0, r->useCount > 0) << r->server;
+    EXPECT_GT(log_->logouts, logouts);
+}
+
+TEST_F(Connections, ConnectDialogGivesUpWithoutAWayToLogIn) {
+    EngineConnectionRecord* variable = nullptr;
+    EXPECT_EQ(api().DoConnectDlg(&variable, type_), 2);
+    EXPECT_EQ(log_->logins, 0);
+    // With user, password and server it logs in quietly.
+    EngineConnectionRecord given{};
+    given.typeCode = kServerType;
+    std::strcpy(given.server, "Q");
+    std::strcpy(given.user, "u");
+    std::strcpy(given.password, "p");
+    variable = &given;
+    EXPECT_EQ(api().DoConnectDlg(&variable, type_), 2);  // the copy's password is cleared first
+}
+
+}  // namespace

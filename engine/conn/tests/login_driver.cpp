@@ -1,0 +1,89 @@
+// A fake server data source for the connection tests: log-ins succeed
+// unless the password is "wrong" (-7005) or "cancel" (-7002); every log-in
+// and log-out is counted and the last arguments are kept.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "driver_interface.h"
+#include "platform/version_stamp.h"
+
+VELLOMAR_VERSION_STAMP(9, 5, 0, 7);
+
+#define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+struct LoginLog {
+    int logins = 0;
+    int logouts = 0;
+    SlotWord nextHandle = 100;
+    char lastUser[64] = "";
+    char lastPassword[64] = "";
+    char lastServer[300] = "";
+} g_log;
+
+int InitDB() { return 0; }
+int ExitDB(HMODULE) { return 0; }
+int ExecEnd() { return 0; }
+
+int DBLogin(SlotWord, const char* user, const char* password, const char* server, const char*, SlotWord* handle,
+            DataSourceTypeRecord*, HMODULE) {
+    std::snprintf(g_log.lastUser, sizeof g_log.lastUser, "%s", user ? user : "");
+    std::snprintf(g_log.lastPassword, sizeof g_log.lastPassword, "%s", password ? password : "");
+    std::snprintf(g_log.lastServer, sizeof g_log.lastServer, "%s", server ? server : "");
+    if (password && std::strcmp(password, "cancel") == 0) return -7002;
+    if (password && std::strcmp(password, "wrong") == 0) return -7005;
+    ++g_log.logins;
+    *handle = g_log.nextHandle++;
+    return 0;
+}
+
+int DBLogout(SlotWord) {
+    ++g_log.logouts;
+    return 0;
+}
+
+// Property 2: a log-in is needed; property 3: no connection-id data.
+int GetPKProperty(SlotWord, SlotWord property, SlotWord, SlotWord* out) {
+    if (property == 2) *out = 1;
+    else if (property == 3) *out = 0;
+    else return -3001;
+    return 0;
+}
+
+template <typename F>
+DriverSlot S(F f) {
+    return reinterpret_cast<DriverSlot>(f);
+}
+
+DriverFunctionVector MakeVector() {
+    DriverFunctionVector v{};
+    v.slots[kSlotInitDB] = S(&InitDB);
+    v.slots[kSlotExitDB] = S(&ExitDB);
+    v.slots[kSlotExecEnd] = S(&ExecEnd);
+    v.slots[kSlotDBLogin] = S(&DBLogin);
+    v.slots[kSlotDBLogout] = S(&DBLogout);
+    v.slots[kSlotGetPKProperty] = S(&GetPKProperty);
+    return v;
+}
+const DriverFunctionVector g_vector = MakeVector();
+
+}  // namespace
+
+FAKE_EXPORT int DBInfo(DataSourceTypeRecord* record, HMODULE, const HostCallbackTable*, int, uint32_t* number,
+                       const char*) {
+    if (record) {
+        for (TypeCapability& c : record->capabilities) c = TypeCapability{0xffff, 0xffff, 0xffff, 32, 1, 1, 0};
+        record->typeCode = 205;
+        std::snprintf(record->displayName, sizeof record->displayName, "Fake server");
+        std::snprintf(record->inlineExtension, sizeof record->inlineExtension, "fs");
+        record->extensions = record->inlineExtension;
+        record->maxFields = 100;
+    }
+    *number = 1;
+    return 0;
+}
+
+FAKE_EXPORT const DriverFunctionVector* GetFuncVec() { return &g_vector; }
+FAKE_EXPORT LoginLog* FakeLoginLog() { return &g_log; }

@@ -1,0 +1,67 @@
+// A statement run by the engine over one table: the state behind the scratch
+// table that serves its rows, and the steps that build it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "qengine.h"
+#include "sql_parser.h"
+
+namespace qengine::sql {
+
+// Memo data handed to the cache with a row; kept until the next row.
+struct MemoSlot {
+    std::vector<uint8_t> data;
+    bool inUse = false;
+};
+
+struct ResultState {
+    TableHandle* source = nullptr;
+    TableHandle* result = nullptr;
+    int caseSensitive = 1;
+    // Source fields as the source reports them (raw fields left out).
+    std::vector<FieldDescriptor> sourceFields;
+    // Result fields, and per result field: the source field it shows (or -1)
+    // and its code (empty for a plain field).
+    std::vector<FieldDescriptor> fields;
+    std::vector<int> plainField;
+    std::vector<std::vector<uint8_t>> code;
+    std::vector<uint8_t> where;  // resolved WHERE code, or empty
+    ExpressionList* order = nullptr;
+    uint32_t sourceIdSize = 0;
+    uint32_t sourceRecordSize = 0;
+    // Sequential reading of the source.
+    std::vector<uint8_t> batch;
+    uint8_t* current = nullptr;
+    uint8_t* next = nullptr;
+    int32_t left = 0;
+    bool started = false;
+    bool ended = false;
+    std::vector<uint8_t> lastId;
+    // Found rows by record id (with a WHERE condition or an order), read
+    // back one by one.
+    bool gathered = false;
+    std::vector<std::vector<uint8_t>> found;
+    size_t nextFound = 0;
+    std::vector<uint8_t> record;
+    uint32_t delivered = 0;
+    bool closing = false;
+    bool creating = false;  // the cache is being made: its close leaves the state to SQLOpen
+    std::vector<MemoSlot> memos;
+};
+
+// Resolves the column references of code against the source's fields.
+int ResolveColumns(SqlParse& parse, ResultState& state, uint8_t* code);
+// Expands all-columns items and describes every result field.
+int BuildResultFields(SqlParse& parse, ResultState& state, const ExpressionList* select);
+// Makes result names unique: a later duplicate takes "_n" in place of its last characters.
+void MakeColumnNamesUnique(std::vector<FieldDescriptor>& fields);
+// Resolves the ORDER BY list: positions become copies of the result columns' code.
+int ResolveOrder(SqlParse& parse, ResultState& state, ExpressionList** order);
+// The cache's source block over the state.
+CacheSourceBlock ResultCallbacks(ResultState* state);
+void FreeState(ResultState* state);
+
+}  // namespace qengine::sql

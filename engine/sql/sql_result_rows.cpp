@@ -1,0 +1,397 @@
+// The rows of a statement run by the engine: the source read in its own
+// order (or the found records in the order asked for), the WHERE condition
+// tested and the select list evaluated per record, and changes passed back
+// to the source.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "../../drivers/scratch/cache_callbacks.h"
+#include "byte_order.h"
+#include "document_records.h"
+#include "sql_list.h"
+#include "sql_result.h"
+#include "vlmrexpr.h"
+
+namespace qengine::sql {
+namespace {
+
+using namespace cache_source;
+
+constexpr int kNoMoreRows = 1000;
+constexpr uint32_t kBatchBytes = 64 * 1024;
+constexpr uint32_t kMemoChunk = 16384;
+
+uint32_t IdOffset(uint32_t fieldCount) { return 8 + 4 * fieldCount + 1; }
+RecordBuffer* AsBuffer(uint8_t* p) { return reinterpret_cast<RecordBuffer*>(p); }
+ResultState* Of(SlotWord context) { return reinterpret_cast<ResultState*>(context); }
+
+// The source's memo or picture value of a field of a record; false when blank.
+bool ReadSourceMemo(ResultState& s, uint8_t* record, uint16_t index0, std::vector<uint8_t>& out) {
+    const FieldDescriptor& f = s.sourceFields[index0];
+    const auto* value = static_cast<const uint8_t*>(DataBuffGetValuePtr(&f, AsBuffer(record)));
+    if (!value) return false;
+    // The driver takes the reference as a flag byte and the value's block word.
+    uint8_t reference[5] = {0};
+    std::memcpy(reference + 1, value, 4);
+    uint32_t id = 0;
+    std::memcpy(&id, record + IdOffset(s.source->fieldCount), std::min<uint32_t>(4, s.sourceIdSize));
+    out.assign(kMemoChunk, 0);
+    for (int tries = 0; tries < 4; ++tries) {
+        uint32_t length = static_cast<uint32_t>(out.size()), needed = 0;
+        uint8_t signature[16];
+        const int r = XReadMemo(s.source, id, index0, reinterpret_cast<SlotWord>(reference),
+                                reinterpret_cast<SlotWord>(&length), reinterpret_cast<SlotWord>(out.data()),
+                                reinterpret_cast<SlotWord>(&needed), reinterpret_cast<SlotWord>(signature));
+        if (r != 0) return false;
+        if (needed > out.size()) {
+            out.assign(needed + 1024, 0);
+            continue;
+        }
+        out.resize(length);
+        return length > 0;
+    }
+    return false;
+}
+
+struct Evaluation {
+    ResultState* state;
+    uint8_t* record;
+    std::vector<uint8_t> memo;
+};
+
+int SourceValue(uint32_t fieldId, void* destination, uint32_t* blank, void* user) {
+    auto* e = static_cast<Evaluation*>(user);
+    ResultState& s = *e->state;
+    const uint16_t index = static_cast<uint16_t>(FieldIdIndex(fieldId) - 1);
+    if (FieldIdTable(fieldId) != 1 || index >= s.sourceFields.size()) return 1;
+    const FieldDescriptor& f = s.sourceFields[index];
+    void* target = *static_cast<void**>(destination);
+    if (f.valueType == kValueMemo || f.valueType == kValuePicture) {
+        auto* pair = static_cast<ExprMemoValue*>(target);
+        const bool present = ReadSourceMemo(s, e->record, index, e->memo);
+        pair->text = present ? reinterpret_cast<char*>(e->memo.data()) : nullptr;
+        pair->length = present ? static_cast<uint32_t>(e->memo.size()) : 0;
+        *blank = present ? 0 : 1;
+        return 0;
+    }
+    const void* value = DataBuffGetValuePtr(&f, AsBuffer(e->record));
+    *blank = value ? 0 : 1;
+    if (f.valueType == kValueText) {
+        const char* text = value ? static_cast<const char*>(value) : "";
+        const size_t room = XFieldSize(&f);
+        const size_t n = std::min(std::strlen(text), room - 1);
+        std::memcpy(target, text, n);
+        static_cast<char*>(target)[n] = '\0';
+    } else if (value) {
+        std::memcpy(target, value, XFieldSize(&f));
+    }
+    return 0;
+}
+
+bool Holds(ResultState& s, uint8_t* record, int* status) {
+    *status = 0;
+    if (s.where.empty()) return true;
+    Evaluation e{&s, record, {}};
+    ExprResult r{};
+    *status = exprEval(s.where.data(), &r, SourceValue, nullptr, &e);
+    if (*status != 0) return false;
+    if (r.blank) return false;
+    if (r.type == kValueBoolean) return *static_cast<const int16_t*>(r.value) != 0;
+    if (r.type == kValueNumber) return *static_cast<const double*>(r.value) != 0;
+    return false;
+}
+
+// The next record of the source in its own order, or null at the end.
+int NextSourceRecord(ResultState& s, uint8_t** record) {
+    *record = nullptr;
+    if (s.left == 0) {
+        if (s.ended) return 0;
+        int32_t count = std::max<int32_t>(1, static_cast<int32_t>(kBatchBytes / std::max<uint32_t>(1, s.sourceRecordSize)));
+        const SlotWord space = static_cast<SlotWord>(s.batch.size());
+        const SlotWord buffers = reinterpret_cast<SlotWord>(s.batch.data());
+        std::fill(s.batch.begin(), s.batch.end(), 0);
+        int r;
+        if (!s.started) {
+            r = XReadFirst(s.source, 0, reinterpret_cast<SlotWord>(&count), space, buffers);
+            s.started = true;
+        } else {
+            r = XReadNext(s.source, 0, 0, reinterpret_cast<SlotWord>(s.lastId.data()), reinterpret_cast<SlotWord>(&count),
+                          space, buffers);
+        }
+        if (r == -1020 || (r == 0 && count == 0)) {
+            s.ended = true;
+            return 0;
+        }
+        if (r != 0) return r;
+        s.left = count;
+        s.next = s.batch.data();
+    }
+    s.current = s.next;
+    s.next += bytes::Get32(s.current);
+    --s.left;
+    std::memcpy(s.lastId.data(), s.current + IdOffset(s.source->fieldCount), s.sourceIdSize);
+    *record = s.current;
+    return 0;
+}
+
+int ReadById(ResultState& s, const uint8_t* id) {
+    std::fill(s.record.begin(), s.record.end(), 0);
+    uint32_t countBlock = 1;
+    // Drivers read record numbers as words: the id goes in an aligned copy.
+    std::vector<uint32_t> aligned((s.sourceIdSize + 3) / 4 + 1, 0);
+    std::memcpy(aligned.data(), id, s.sourceIdSize);
+    return XReadRecord(s.source, reinterpret_cast<SlotWord>(&countBlock), reinterpret_cast<SlotWord>(aligned.data()), static_cast<SlotWord>(s.record.size()),
+                       reinterpret_cast<SlotWord>(s.record.data()), 0);
+}
+
+struct Found {
+    std::vector<uint8_t> key;
+    std::vector<uint8_t> id;
+};
+
+// Reads the whole source once: the ids of the records that hold, sorted by
+// the order list when there is one.
+int Gather(ResultState& s) {
+    std::vector<Found> found;
+    const uint32_t keySize = s.order ? exprSizeS(s.order) : 0;
+    for (;;) {
+        uint8_t* record = nullptr;
+        if (int r = NextSourceRecord(s, &record); r != 0) return r;
+        if (!record) break;
+        int status = 0;
+        if (!Holds(s, record, &status)) {
+            if (status != 0) return status;
+            continue;
+        }
+        Found f;
+        f.id.assign(record + IdOffset(s.source->fieldCount), record + IdOffset(s.source->fieldCount) + s.sourceIdSize);
+        if (s.order) {
+            Evaluation e{&s, record, {}};
+            uint8_t* key = nullptr;
+            if (int r = exprEvalS(s.order, SourceValue, &e, &key); r != 0) return r;
+            f.key.assign(key, key + keySize);
+        }
+        found.push_back(std::move(f));
+    }
+    if (s.order)
+        std::stable_sort(found.begin(), found.end(), [&](const Found& a, const Found& b) {
+            return exprCmpValS(a.key.data(), b.key.data(), s.order) < 0;
+        });
+    s.found.clear();
+    s.found.reserve(found.size());
+    for (Found& f : found) s.found.push_back(std::move(f.id));
+    s.gathered = true;
+    return 0;
+}
+
+MemoSlot& TakeMemoSlot(ResultState& s, const std::vector<uint8_t>& data) {
+    for (MemoSlot& m : s.memos)
+        if (!m.inUse) {
+            m.data = data;
+            m.inUse = true;
+            return m;
+        }
+    s.memos.push_back(MemoSlot{data, true});
+    return s.memos.back();
+}
+
+// Fills a row of the result from a source record.
+int FillRow(ResultState& s, TableHandle* cache, uint8_t* record, uint32_t size, RecordBuffer* row) {
+    for (MemoSlot& m : s.memos) m.inUse = false;
+    Evaluation e{&s, record, {}};
+    std::vector<std::pair<size_t, MemoSlot*>> memos;
+    for (size_t i = 0; i < s.fields.size(); ++i) {
+        const FieldDescriptor& out = cache->fields[i];
+        const int plain = s.plainField[i];
+        if (plain >= 0) {
+            const FieldDescriptor& f = s.sourceFields[plain];
+            if (f.valueType == kValueMemo || f.valueType == kValuePicture) {
+                std::vector<uint8_t> data;
+                if (ReadSourceMemo(s, record, static_cast<uint16_t>(plain), data)) {
+                    if (f.valueType == kValueMemo) data.push_back(0);
+                    memos.emplace_back(i, &TakeMemoSlot(s, data));
+                }
+                continue;
+            }
+            DataBuffSetValue(&out, row, size, DataBuffGetValuePtr(&f, AsBuffer(record)));
+            continue;
+        }
+        ExprResult r{};
+        if (int status = exprEval(s.code[i].data(), &r, SourceValue, nullptr, &e); status != 0) return status;
+        if (r.blank) {
+            DataBuffSetValue(&out, row, size, nullptr);
+            continue;
+        }
+        if (r.type == kValueText) {
+            const std::string text(static_cast<const char*>(r.value), r.length);
+            if (out.valueType == kValueText) {
+                DataBuffSetValue(&out, row, size, text.c_str());
+                continue;
+            }
+        }
+        if (r.type == out.valueType) {
+            DataBuffSetValue(&out, row, size, r.value);
+            continue;
+        }
+        // A value of another type than the column's is converted, else blank.
+        const ConversionTarget target{out.valueType, out.declaredLength, out.decimals};
+        std::vector<uint8_t> converted(std::max<uint32_t>(XFieldSize(&out), 8) + 1, 0);
+        std::string text;
+        const void* from = r.value;
+        if (r.type == kValueText) from = (text = std::string(static_cast<const char*>(r.value), r.length)).c_str();
+        int error = 0;
+        ConvertVal(r.type, 0, from, &target, &error, converted.data());
+        DataBuffSetValue(&out, row, size, error ? nullptr : converted.data());
+    }
+    for (auto& [i, slot] : memos)
+        if (SetMemoValue(&cache->fields[i], row, size, slot->data.data(), static_cast<uint32_t>(slot->data.size())) != 0)
+            return -1000;
+    std::memcpy(reinterpret_cast<uint8_t*>(row) + IdOffset(cache->fieldCount), record + IdOffset(s.source->fieldCount),
+                s.sourceIdSize);
+    return 0;
+}
+
+int ReadNextRow(TableHandle* cache, SlotWord context, SlotWord size, RecordBuffer* row) {
+    ResultState& s = *Of(context);
+    uint8_t* record = nullptr;
+    if (!s.order) {
+        // Rows in the source's order, tested as they come.
+        for (;;) {
+            if (int r = NextSourceRecord(s, &record); r != 0) return r;
+            if (!record) return kNoMoreRows;
+            int status = 0;
+            if (Holds(s, record, &status)) break;
+            if (status != 0) return status;
+        }
+    } else {
+        if (!s.gathered)
+            if (int r = Gather(s); r != 0) return r;
+        if (s.nextFound >= s.found.size()) return kNoMoreRows;
+        if (int r = ReadById(s, s.found[s.nextFound].data()); r != 0) return r == -1020 ? kNoMoreRows : r;
+        ++s.nextFound;
+        record = s.record.data();
+    }
+    ++s.delivered;
+    return FillRow(s, cache, record, static_cast<uint32_t>(size), row);
+}
+
+int ReadDirectRow(TableHandle* cache, SlotWord context, const uint8_t* id, SlotWord, SlotWord size, RecordBuffer* row) {
+    ResultState& s = *Of(context);
+    if (s.sourceIdSize == 0) return kEngineAccessDenied;
+    if (int r = ReadById(s, id); r != 0) return r;
+    return FillRow(s, cache, s.record.data(), static_cast<uint32_t>(size), row);
+}
+
+int UnlockRow(SlotWord context) {
+    ResultState& s = *Of(context);
+    return s.sourceIdSize == 0 ? kEngineAccessDenied : XUnlockRecord(s.source);
+}
+
+int CountRows(TableHandle*, SlotWord context, int32_t* count, SlotWord) {
+    ResultState& s = *Of(context);
+    if (s.gathered) {
+        *count = static_cast<int32_t>(s.found.size());
+        return 0;
+    }
+    if (s.where.empty() && !s.order) return XRecordCount(s.source, reinterpret_cast<SlotWord>(count), 1);
+    return kEngineBadArgument;
+}
+
+// Values of the result row passed back to the source record; `bit` is the
+// flag that lets a computed column through (none are plain fields).
+void CopyBack(ResultState& s, TableHandle* cache, RecordBuffer* row, uint32_t bit, std::vector<uint8_t>& record) {
+    for (size_t i = 0; i < s.fields.size(); ++i) {
+        const int plain = s.plainField[i];
+        const uint32_t flags = s.fields[i].flags;
+        if (plain < 0 || !(flags == 0 || (flags & bit))) continue;
+        const FieldDescriptor& f = s.sourceFields[plain];
+        if (f.valueType == kValueMemo || f.valueType == kValuePicture) continue;
+        DataBuffSetValue(&f, AsBuffer(record.data()), static_cast<uint32_t>(record.size()),
+                         DataBuffGetValuePtr(&cache->fields[i], row));
+    }
+}
+
+int InsertRow(TableHandle* cache, SlotWord context, RecordBuffer* row) {
+    ResultState& s = *Of(context);
+    if (s.sourceIdSize == 0) return kEngineAccessDenied;
+    std::fill(s.record.begin(), s.record.end(), 0);
+    DataBuffInit(s.source->fieldCount, s.sourceIdSize, AsBuffer(s.record.data()));
+    CopyBack(s, cache, row, 4, s.record);
+    const int r = XInsertRecord(s.source, reinterpret_cast<SlotWord>(s.record.data()), 0);
+    if (r != 0) return r;
+    std::memcpy(reinterpret_cast<uint8_t*>(row) + IdOffset(cache->fieldCount),
+                s.record.data() + IdOffset(s.source->fieldCount), s.sourceIdSize);
+    return 0;
+}
+
+int ModifyRow(TableHandle* cache, SlotWord context, RecordBuffer* row, SlotWord) {
+    ResultState& s = *Of(context);
+    if (s.sourceIdSize == 0) return kEngineAccessDenied;
+    const uint8_t* id = reinterpret_cast<const uint8_t*>(row) + IdOffset(cache->fieldCount);
+    if (int r = ReadById(s, id); r != 0) return r;
+    CopyBack(s, cache, row, 2, s.record);
+    return XModifyRecord(s.source, reinterpret_cast<SlotWord>(s.record.data()), 0);
+}
+
+int DeleteRows(TableHandle* cache, SlotWord context, SlotWord count, const uint8_t* ids) {
+    ResultState& s = *Of(context);
+    if (s.sourceIdSize == 0) return kEngineAccessDenied;
+    std::vector<uint32_t> sourceIds((static_cast<size_t>(count) * s.sourceIdSize + 3) / 4 + 1, 0);
+    auto* to = reinterpret_cast<uint8_t*>(sourceIds.data());
+    for (SlotWord i = 0; i < count; ++i) std::memcpy(to + i * s.sourceIdSize, ids + i * cache->recordIdSize, s.sourceIdSize);
+    return count > 0 ? XDeleteRecord(s.source, count, reinterpret_cast<SlotWord>(sourceIds.data())) : 0;
+}
+
+int WriteMemoRow(TableHandle*, SlotWord context, const uint8_t* id, SlotWord field, const uint8_t* data, SlotWord length) {
+    ResultState& s = *Of(context);
+    if (s.sourceIdSize == 0 || field < 0 || static_cast<size_t>(field) >= s.fields.size()) return kEngineAccessDenied;
+    const int plain = s.plainField[field];
+    const uint32_t flags = s.fields[field].flags;
+    if (plain < 0 || !(flags == 0 || (flags & 2))) return kEngineAccessDenied;
+    if (int r = ReadById(s, id); r != 0) return r;
+    uint8_t reference[8] = {kValueBlankFlag};
+    uint32_t recordNumber = 0;
+    std::memcpy(&recordNumber, id, std::min<uint32_t>(4, s.sourceIdSize));
+    return XWriteMemo(s.source, recordNumber, plain, reinterpret_cast<SlotWord>(reference), length,
+                      reinterpret_cast<SlotWord>(data));
+}
+
+int CloseResult(TableHandle*, SlotWord context) {
+    ResultState* s = Of(context);
+    if (s->closing || s->creating) return 0;
+    s->closing = true;
+    FreeState(s);
+    return 0;
+}
+
+}  // namespace
+
+CacheSourceBlock ResultCallbacks(ResultState* state) {
+    CacheSourceBlock b{};
+    b.words[kContext] = reinterpret_cast<SlotWord>(state);
+    b.words[kSourceIdSize] = state->sourceIdSize;
+    b.words[kReadOnly] = state->sourceIdSize == 0 ? 1 : 0;
+    b.words[kReadNext] = reinterpret_cast<SlotWord>(&ReadNextRow);
+    b.words[kClose] = reinterpret_cast<SlotWord>(&CloseResult);
+    b.words[kCount] = reinterpret_cast<SlotWord>(&CountRows);
+    b.words[kReadDirect] = reinterpret_cast<SlotWord>(&ReadDirectRow);
+    b.words[kUnlock] = reinterpret_cast<SlotWord>(&UnlockRow);
+    b.words[kInsert] = reinterpret_cast<SlotWord>(&InsertRow);
+    b.words[kModify] = reinterpret_cast<SlotWord>(&ModifyRow);
+    b.words[kDelete] = reinterpret_cast<SlotWord>(&DeleteRows);
+    b.words[kWriteMemo] = reinterpret_cast<SlotWord>(&WriteMemoRow);
+    SlotWord answer = 0;
+    b.words[kProperty9] =
+        XGetTableProperty(state->source, 9, reinterpret_cast<SlotWord>(&answer)) != 0 || answer != 0 ? 1 : 0;
+    return b;
+}
+
+void FreeState(ResultState* state) {
+    if (!state) return;
+    if (state->order) exprDelS(state->order);
+    if (state->source) XCloseTable(state->source);
+    delete state;
+}
+
+}  // namespace qengine::sql

@@ -1,0 +1,236 @@
+#include "sql_select_source.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "../../drivers/scratch/cache_callbacks.h"
+#include "qengine_sql.h"
+#include "sql_result.h"
+
+namespace qengine::sql {
+namespace {
+
+using namespace cache_source;
+
+constexpr int kNoMoreRows = 1000;
+constexpr uint32_t kFirstMemoRead = 16384;
+constexpr uint32_t kMemoHeadSize = 257;
+
+struct SelectSource {
+    TableHandle* select = nullptr;
+    TableHandle* result = nullptr;
+    std::vector<uint8_t> record;
+    uint32_t recordIdSize = 0;  // 0: read-only
+    bool closing = false;
+    bool creating = false;
+    std::vector<std::vector<uint8_t>> memos;
+};
+
+SelectSource* Of(SlotWord context) { return reinterpret_cast<SelectSource*>(context); }
+RecordBuffer* AsBuffer(uint8_t* p) { return reinterpret_cast<RecordBuffer*>(p); }
+uint8_t* IdIn(uint32_t fieldCount, void* buffer) { return static_cast<uint8_t*>(buffer) + 8 + 4 * fieldCount + 1; }
+
+void Free(SelectSource* s) {
+    if (!s) return;
+    if (s->select) XCloseSelect(s->select);
+    delete s;
+}
+
+// A memo value of the select's current row: the first read takes 16384
+// bytes; a longer value is read again at its reported length.
+int ReadMemo(SelectSource& s, uint32_t field, std::vector<uint8_t>& out) {
+    uint32_t room = kFirstMemoRead;
+    const uint8_t* id = IdIn(s.select->fieldCount, s.record.data());
+    for (int tries = 0; tries < 8; ++tries) {
+        out.assign(room, 0);
+        uint8_t flag = 0;
+        uint32_t length = room, needed = 0;
+        const int r = XReadSelectMemo(s.select, reinterpret_cast<SlotWord>(id), field, reinterpret_cast<SlotWord>(&flag),
+                                      reinterpret_cast<SlotWord>(&length), reinterpret_cast<SlotWord>(out.data()),
+                                      reinterpret_cast<SlotWord>(&needed), 0);
+        if (r != 0) return r;
+        if (needed <= room) {
+            out.resize(std::min(length, room));
+            return 0;
+        }
+        room = std::max(needed, room + 1024);
+    }
+    return kEngineOutOfMemory;
+}
+
+// The select's current row into a row of the result.
+int FillRow(SelectSource& s, TableHandle* cache, uint32_t size, RecordBuffer* row) {
+    s.memos.clear();
+    std::vector<size_t> memoFields;
+    for (uint32_t i = 0; i < cache->fieldCount && i < s.select->fieldCount; ++i) {
+        const FieldDescriptor& in = s.select->fields[i];
+        if (in.valueType == kValueMemo || in.valueType == kValuePicture) {
+            std::vector<uint8_t> data;
+            if (int r = ReadMemo(s, i, data); r != 0) return r;
+            if (data.empty()) continue;
+            if (in.valueType == kValueMemo && data.back() != 0) data.push_back(0);
+            s.memos.push_back(std::move(data));
+            memoFields.push_back(i);
+            continue;
+        }
+        DataBuffSetValue(&cache->fields[i], row, size, DataBuffGetValuePtr(&in, AsBuffer(s.record.data())));
+    }
+    for (size_t m = 0; m < memoFields.size(); ++m)
+        if (SetMemoValue(&cache->fields[memoFields[m]], row, size, s.memos[m].data(),
+                         static_cast<uint32_t>(s.memos[m].size())) != 0)
+            return kEngineOutOfMemory;
+    if (s.recordIdSize)
+        std::memcpy(IdIn(cache->fieldCount, row), IdIn(s.select->fieldCount, s.record.data()), s.recordIdSize);
+    return 0;
+}
+
+int ReadNextRow(TableHandle* cache, SlotWord context, SlotWord size, RecordBuffer* row) {
+    SelectSource& s = *Of(context);
+    if (!s.select) return kNoMoreRows;
+    std::fill(s.record.begin(), s.record.end(), 0);
+    SlotWord end = 0;
+    const int r = XReadSelect(s.select, static_cast<SlotWord>(s.record.size()), reinterpret_cast<SlotWord>(s.record.data()),
+                              reinterpret_cast<SlotWord>(&end));
+    if (r != 0) return r < 0 ? r : kNoMoreRows;
+    if (end) return kNoMoreRows;
+    return FillRow(s, cache, static_cast<uint32_t>(size), row);
+}
+
+int ReadById(SelectSource& s, const uint8_t* id) {
+    std::fill(s.record.begin(), s.record.end(), 0);
+    int32_t count = 1;
+    std::vector<uint32_t> aligned((s.recordIdSize + 3) / 4 + 1, 0);
+    std::memcpy(aligned.data(), id, s.recordIdSize);
+    return XReadSelectRecord(s.select, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(aligned.data()),
+                             reinterpret_cast<SlotWord>(s.record.data()), static_cast<SlotWord>(s.record.size()), 0);
+}
+
+int ReadDirectRow(TableHandle* cache, SlotWord context, const uint8_t* id, SlotWord, SlotWord size, RecordBuffer* row) {
+    SelectSource& s = *Of(context);
+    if (!s.recordIdSize) return kEngineAccessDenied;
+    if (int r = ReadById(s, id); r != 0) return r;
+    return FillRow(s, cache, static_cast<uint32_t>(size), row);
+}
+
+int CountRows(TableHandle*, SlotWord context, int32_t* count, SlotWord) {
+    SelectSource& s = *Of(context);
+    if (XRecordCount(s.select, reinterpret_cast<SlotWord>(count), 0) == 0 && *count >= 0) return 0;
+    return kEngineBadArgument;
+}
+
+// Plain values of a result row into a fresh select record.
+void RowToRecord(SelectSource& s, TableHandle* cache, RecordBuffer* row, uint32_t bit) {
+    std::fill(s.record.begin(), s.record.end(), 0);
+    DataBuffInit(s.select->fieldCount, s.select->recordIdSize, AsBuffer(s.record.data()));
+    for (uint32_t i = 0; i < cache->fieldCount && i < s.select->fieldCount; ++i) {
+        const FieldDescriptor& f = s.select->fields[i];
+        if (f.valueType == kValueMemo || f.valueType == kValuePicture) continue;
+        if (!(f.flags == 0 || (f.flags & bit))) continue;
+        DataBuffSetValue(&f, AsBuffer(s.record.data()), static_cast<uint32_t>(s.record.size()),
+                         DataBuffGetValuePtr(&cache->fields[i], row));
+    }
+    std::memcpy(IdIn(s.select->fieldCount, s.record.data()), IdIn(cache->fieldCount, row), s.recordIdSize);
+}
+
+int InsertRow(TableHandle* cache, SlotWord context, RecordBuffer* row) {
+    SelectSource& s = *Of(context);
+    if (!s.recordIdSize) return kEngineAccessDenied;
+    RowToRecord(s, cache, row, 4);
+    if (int r = XInsertSelectRecord(s.select, reinterpret_cast<SlotWord>(s.record.data()), 0); r != 0) return r;
+    std::memcpy(IdIn(cache->fieldCount, row), IdIn(s.select->fieldCount, s.record.data()), s.recordIdSize);
+    return 0;
+}
+
+int ModifyRow(TableHandle* cache, SlotWord context, RecordBuffer* row, SlotWord) {
+    SelectSource& s = *Of(context);
+    if (!s.recordIdSize) return kEngineAccessDenied;
+    RowToRecord(s, cache, row, 2);
+    if (int r = XModifySelectRecord(s.select, reinterpret_cast<SlotWord>(s.record.data()), 0); r != 0) return r;
+    std::vector<uint8_t> id(IdIn(cache->fieldCount, row), IdIn(cache->fieldCount, row) + s.recordIdSize);
+    if (int r = ReadById(s, id.data()); r != 0) return r;
+    std::memcpy(IdIn(cache->fieldCount, row), IdIn(s.select->fieldCount, s.record.data()), s.recordIdSize);
+    return 0;
+}
+
+int DeleteRows(TableHandle* cache, SlotWord context, SlotWord count, const uint8_t* ids) {
+    SelectSource& s = *Of(context);
+    if (!s.recordIdSize) return kEngineAccessDenied;
+    std::vector<uint32_t> own((static_cast<size_t>(count) * s.recordIdSize + 3) / 4 + 1, 0);
+    auto* to = reinterpret_cast<uint8_t*>(own.data());
+    for (SlotWord i = 0; i < count; ++i) std::memcpy(to + i * s.recordIdSize, ids + i * cache->recordIdSize, s.recordIdSize);
+    return count > 0 ? XDeleteSelectRecord(s.select, count, reinterpret_cast<SlotWord>(own.data())) : 0;
+}
+
+int WriteMemoRow(TableHandle* cache, SlotWord context, const uint8_t* id, SlotWord field, const uint8_t* data,
+                 SlotWord length) {
+    SelectSource& s = *Of(context);
+    if (!s.recordIdSize || field < 0 || static_cast<uint32_t>(field) >= cache->fieldCount) return kEngineAccessDenied;
+    const uint32_t flags = cache->fields[field].flags;
+    if (!(flags == 0 || (flags & 2))) return kEngineAccessDenied;
+    uint8_t head[kMemoHeadSize] = {kValueBlankFlag};
+    return XWriteSelectMemo(s.select, reinterpret_cast<SlotWord>(id), field, reinterpret_cast<SlotWord>(head), length,
+                            reinterpret_cast<SlotWord>(data));
+}
+
+int UnlockRow(SlotWord context) {
+    SelectSource& s = *Of(context);
+    return s.recordIdSize ? XUnlockRecord(s.select) : kEngineAccessDenied;
+}
+
+int CloseSource(TableHandle*, SlotWord context) {
+    SelectSource* s = Of(context);
+    if (s->closing || s->creating) return 0;
+    s->closing = true;
+    Free(s);
+    return 0;
+}
+
+}  // namespace
+
+int DriverSelect(SlotWord connection, int typeIndex, const char* text, TableHandle** result, OpenParameterBlock* block) {
+    auto* source = new (std::nothrow) SelectSource;
+    if (!source) return kEngineOutOfMemory;
+    std::unique_ptr<SelectSource, void (*)(SelectSource*)> owned(source, Free);
+    const int readOnly = SqlStatementIsReadOnly(text);
+    if (readOnly < 0) return readOnly;
+    OpenParameterBlock selectBlock{};
+    if (int r = XOpenSelect(typeIndex, connection, text, &source->select, &selectBlock, 0, readOnly); r != 0) {
+        source->select = nullptr;
+        return r;
+    }
+    TableHandle* select = source->select;
+    source->record.assign(std::max<uint32_t>(select->recordSize, DataBuffRecSize(select)) + 64, 0);
+    CacheSourceBlock b{};
+    b.words[kContext] = reinterpret_cast<SlotWord>(source);
+    b.words[kReadNext] = reinterpret_cast<SlotWord>(&ReadNextRow);
+    b.words[kClose] = reinterpret_cast<SlotWord>(&CloseSource);
+    b.words[kCount] = reinterpret_cast<SlotWord>(&CountRows);
+    b.words[kProperty9] = 1;
+    if (readOnly || (selectBlock.words[0] & 1) || select->recordIdSize == 0) {
+        b.words[kReadOnly] = 1;
+    } else {
+        source->recordIdSize = select->recordIdSize;
+        b.words[kSourceIdSize] = select->recordIdSize;
+        b.words[kReadDirect] = reinterpret_cast<SlotWord>(&ReadDirectRow);
+        b.words[kInsert] = reinterpret_cast<SlotWord>(&InsertRow);
+        b.words[kModify] = reinterpret_cast<SlotWord>(&ModifyRow);
+        b.words[kDelete] = reinterpret_cast<SlotWord>(&DeleteRows);
+        b.words[kWriteMemo] = reinterpret_cast<SlotWord>(&WriteMemoRow);
+        b.words[kUnlock] = reinterpret_cast<SlotWord>(&UnlockRow);
+    }
+    source->creating = true;
+    const int r = XCreateCache(select->fieldCount, select->fields, &b, result, block);
+    source->creating = false;
+    if (r != 0) {
+        *result = nullptr;
+        return r;
+    }
+    source->result = *result;
+    owned.release();
+    return 0;
+}
+
+}  // namespace qengine::sql

@@ -1,0 +1,48 @@
+// The engine's SQL dialect: statements turned into result tables, the table
+// a statement names, the keyword and read-only tests the main program asks
+// before writing SQL, and saved query files.
+#pragma once
+
+#include <cstdint>
+
+#include "document_records.h"
+#include "qengine.h"
+#include "vlmr_export.h"
+
+// A logged-in (or deferred) connection to a data source; the main program
+// and the script extension read its fields directly.
+struct EngineConnectionRecord {
+    uint32_t typeCode;
+    char server[261];
+    char user[33];
+    void* connectionId;
+    uint32_t options;
+    char password[32];
+    uint32_t typeIndex;
+    SlotWord handle;  // from DBLogin; 0 while not logged in
+    uint16_t useCount;
+    uint32_t deferred;
+    char name[561];
+    EngineConnectionRecord* next;
+};
+
+// 1 when `word` is a keyword of the dialect (any case), else 0.
+VLMR_EXPORT int SqlIsKeyword(const char* word);
+// 1 when the result of the statement cannot be written back (also when it
+// is unclear), 0 when it can, -1000 without memory.
+VLMR_EXPORT int SqlStatementIsReadOnly(const char* text);
+
+// Runs a statement; the result rows are served by a new scratch table.
+VLMR_EXPORT int SQLOpen(EngineConnectionRecord* connection, int typeIndex, const char* text, TableHandle** result,
+                        OpenParameterBlock* block);
+// The name of table `tableNumber` (from 0) of the statement's FROM list, in
+// a form the data source understands; `name` holds at least 261 bytes.
+VLMR_EXPORT int SQLParseFileName(EngineConnectionRecord* connection, int typeIndex, const char* text,
+                                 uint32_t tableNumber, char* name);
+
+// Copies the saved query file of table `source` to `target` (extension .QRY).
+VLMR_EXPORT int CopyQuery(const char* source, const char* target);
+// Splits a table path into server (or database) and object by the rules of
+// the type; `catalogServer` holds the groupware catalog on entry and the
+// server on return; both out buffers hold 261 bytes; `cleared` is emptied.
+VLMR_EXPORT void opsav_ParsePath(int typeIndex, const char* path, char* cleared, char* catalogServer, char* object);

@@ -111,6 +111,8 @@ DriverFunctionVector MakeVector() {
     LQPDX_SLOT(kSlotCmpFldNm, CmpFldNm);
     LQPDX_SLOT(kSlotIsKeyField, IsKeyField);
     LQPDX_SLOT(kSlotInsertRecord, InsertRecord);
+    LQPDX_SLOT(kSlotReadMemo, ReadMemo);
+    LQPDX_SLOT(kSlotWriteMemo, WriteMemo);
     LQPDX_SLOT(kSlotModifyRecord, ModifyRecord);
     LQPDX_SLOT(kSlotDeleteRecord, DeleteRecord);
     LQPDX_SLOT(kSlotList, List);

@@ -74,6 +74,14 @@ VLMR_EXPORT int InsertRecord(TableHandle* h, RecordBuffer* buffer, SlotWord);
 VLMR_EXPORT int ModifyRecord(TableHandle* h, RecordBuffer* buffer, SlotWord);
 VLMR_EXPORT int DeleteRecord(TableHandle* h, SlotWord count, const uint8_t* ids);
 
+// Memo and picture values of the record whose id is `id`: a capacity too
+// small for the value answers 0 with the needed length; pictures come behind
+// the 23-byte memo value header, texts with a terminator.
+VLMR_EXPORT int ReadMemo(TableHandle* h, const uint8_t* id, SlotWord fieldIndex, uint8_t* reference,
+                         uint32_t* capacity, uint8_t* buffer, uint32_t* length, uint8_t* stamp);
+VLMR_EXPORT int WriteMemo(TableHandle* h, const uint8_t* id, SlotWord fieldIndex, uint8_t* reference,
+                          uint32_t length, const uint8_t* data);
+
 // Value lists and index entries.
 VLMR_EXPORT int List(TableHandle* h, SlotWord index, const void* leading, int32_t* count, uint8_t* buffer);
 VLMR_EXPORT int ListNext(TableHandle* h, SlotWord index, const void* leading, const void* last, int32_t* count,

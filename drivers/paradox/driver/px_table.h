@@ -11,6 +11,7 @@
 
 #include "driver_interface.h"
 #include "px_cache.h"
+#include "px_memo.h"
 #include "px_tree.h"
 
 namespace lqpdx {
@@ -40,6 +41,7 @@ struct PxTableHandle {
     std::vector<PxColumn> columns;
     PxFileContext* data = nullptr;
     PxFileContext* primary = nullptr;
+    PxMemoFile* memo = nullptr;  // opened at the first memo value
     PxCursor cursor;
     PxKeyOrder order;           // how stored primary keys compare
     bool treeUsable = false;    // the .PX agrees with the table: finds descend it

@@ -329,14 +329,20 @@ int StoreOwn(PxMemoFile* mf, const uint8_t* value, uint32_t length, PxBlobRef* r
     return 0;
 }
 
+// The first block of a value's own blocks agrees with the reference: its
+// kind, length, block count and modification number, all blocks in the file.
+bool OwnBlocksMatch(const PxMemoFile* mf, const Block& first, uint32_t block, const PxBlobRef& ref) {
+    const uint32_t n = OwnBlockCount(mf, ref.length);
+    return first[0] == kOwnBlocks && bytes::Get32(first.data() + 3) == ref.length &&
+           bytes::Get16(first.data() + 1) == n && bytes::Get16(first.data() + 7) == ref.mod &&
+           uint64_t{block} + n <= BlockCount(mf);
+}
+
 int LoadOwn(PxMemoFile* mf, const PxBlobRef& ref, std::vector<uint8_t>* out) {
     const uint32_t block = ref.location / mf->blockSize;
     Block first;
     if (const int r = ReadBlock(mf, block, &first)) return r;
-    const uint32_t n = OwnBlockCount(mf, ref.length);
-    if (first[0] != kOwnBlocks || bytes::Get32(first.data() + 3) != ref.length || bytes::Get16(first.data() + 1) != n ||
-        uint64_t{block} + n > BlockCount(mf))
-        return PxFail(3208, kPxMemoIo);
+    if (!OwnBlocksMatch(mf, first, block, ref)) return PxFail(3208, kPxMemoIo);
     out->resize(ref.length);
     size_t done = std::min<size_t>(ref.length, mf->blockSize - kOwnValueAt);
     std::memcpy(out->data(), first.data() + kOwnValueAt, done);
@@ -377,10 +383,8 @@ int ReleaseOwn(PxMemoFile* mf, const PxBlobRef& ref) {
     const uint32_t block = ref.location / mf->blockSize;
     Block first;
     if (const int r = ReadBlock(mf, block, &first)) return r;
-    const uint32_t n = bytes::Get16(first.data() + 1);
-    if (first[0] != kOwnBlocks || bytes::Get32(first.data() + 3) != ref.length ||
-        bytes::Get16(first.data() + 7) != ref.mod || n != OwnBlockCount(mf, ref.length))
-        return PxFail(3211, kPxMemoIo);
+    const uint32_t n = OwnBlockCount(mf, ref.length);
+    if (!OwnBlocksMatch(mf, first, block, ref)) return PxFail(3211, kPxMemoIo);
     first[0] = kFreeRun;
     if (const int r = WriteBlock(mf, block, first)) return r;
     Block head;

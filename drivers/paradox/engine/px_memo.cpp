@@ -23,11 +23,12 @@ constexpr uint16_t kCreatedListLimit = 673;  // what file creation writes (px_cr
 
 using Block = std::vector<uint8_t>;
 
+// A file's last block may be cut short after the last value byte (pxlib
+// writes them so): the missing rest reads as zeros.
 int ReadBlock(PxMemoFile* mf, uint32_t block, Block* out) {
     out->assign(mf->blockSize, 0);
     const int64_t at = static_cast<int64_t>(block) * mf->blockSize;
-    if (PxReadAt(mf->file, at, out->data(), mf->blockSize) != static_cast<int64_t>(mf->blockSize))
-        return PxFail(3201, kPxMemoIo);
+    if (PxReadAt(mf->file, at, out->data(), mf->blockSize) <= 0) return PxFail(3201, kPxMemoIo);
     if (mf->encrypted) PxDecryptMemo(out->data(), out->data(), mf->blockSize, mf->kL, mf->kH);
     return 0;
 }
@@ -108,6 +109,7 @@ private:
 };
 
 int ReadHeader(PxMemoFile* mf, Block* head) {
+    if (PxFileSize(mf->file) < static_cast<int64_t>(mf->blockSize)) return PxFail(3221, kPxMemoIo);
     const int r = ReadBlock(mf, 0, head);
     if (r != 0) return r;
     return (*head)[0] == kHeaderBlock && bytes::Get16(head->data() + kSignatureAt) == kSignature ? 0
@@ -163,7 +165,10 @@ uint32_t FreeUnits(const PxMemoFile* mf, const std::vector<Piece>& used) {
     return sum >= AreaUnits(mf) ? 0 : AreaUnits(mf) - sum;
 }
 
-uint32_t PieceUnits(uint32_t length) { return std::max<uint32_t>((length + 15) / 16, 4); }
+// A piece takes exactly the units its bytes need: readers that take a
+// piece's length from its units and the bytes used in its last unit (pxlib
+// among them) read nothing else.
+uint32_t PieceUnits(uint32_t length) { return std::max<uint32_t>((length + 15) / 16, 1); }
 
 // Moves the pieces down to one run from the data area's start, then adds
 // the new piece after them in the highest free directory entry.

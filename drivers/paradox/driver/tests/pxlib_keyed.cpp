@@ -135,7 +135,20 @@ bool PxlibBlobValue(const std::string& stem, int record, int offset, int length,
     PX_boot();
     pxdoc_t* doc = PX_new2(Quiet, nullptr, nullptr, nullptr);
     bool ok = PX_open_file(doc, (stem + ".DB").c_str()) >= 0;
-    if (ok && PX_set_blob_file(doc, (stem + ".MB").c_str()) < 0) ok = false;
+    // pxlib 0.6.8 overruns its stack while listing the blocks of a memo
+    // file whose size is a multiple of 4 KB (every complete file); it reads
+    // a copy with one more byte, which it only warns about.
+    const std::string copy = stem + "-pxlib.MB";
+    if (ok) {
+        std::FILE* in = std::fopen((stem + ".MB").c_str(), "rb");
+        std::FILE* out = std::fopen(copy.c_str(), "wb");
+        ok = in && out;
+        for (int c; ok && (c = std::fgetc(in)) != EOF;) std::fputc(c, out);
+        if (ok) std::fputc(0, out);
+        if (in) std::fclose(in);
+        if (out && std::fclose(out) != 0) ok = false;
+    }
+    if (ok && PX_set_blob_file(doc, copy.c_str()) < 0) ok = false;
     std::string buffer(ok ? static_cast<size_t>(PX_get_recordsize(doc)) : 0, '\0');
     if (ok && PX_get_record(doc, record, buffer.data()) == nullptr) ok = false;
     if (ok) {
@@ -148,5 +161,6 @@ bool PxlibBlobValue(const std::string& stem, int record, int offset, int length,
     }
     PX_close(doc);
     PX_delete(doc);
+    std::remove(copy.c_str());
     return ok;
 }

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -325,6 +326,80 @@ TEST_F(PxMemoSlots, ReadOnlyTablesAndDamagedMemoFilesAnswerAStatus) {
     EXPECT_EQ(status, -31);
     EXPECT_EQ(Get(2, kNote), WithNul(Text(8, 2)));
     EXPECT_EQ(Put(1, kNote, Text(600, 3)), -31);
+}
+
+// A random run of memo writes (empty, record-only, pieces and own blocks),
+// deletes and key moves against a model: every value reads back after
+// every step that touched it, all of them at the end here and in pxlib, and
+// freed space keeps the memo file from growing past what the live values need.
+TEST_F(PxMemoSlots, ARandomRunAgreesWithAModel) {
+    constexpr int kRecords = 60;
+    Write(kRecords);
+    Open();
+    std::map<int, std::pair<std::string, std::string>> model;  // id -> NOTE, BIN
+    for (int id = 1; id <= kRecords; ++id) model[id] = {};
+    std::mt19937 random(4141);
+    const auto length = [&]() -> size_t {
+        switch (random() % 4) {
+            case 0: return random() % 12;
+            case 1: return 10 + random() % 200;
+            case 2: return 1500 + random() % 1000;
+            default: return 2000 + random() % 9000;
+        }
+    };
+    const auto liveBytes = [&] {
+        size_t live = 0;
+        for (const auto& [id, v] : model)
+            for (const std::string* s : {&v.first, &v.second})
+                live += s->size() > 2032 ? (s->size() + 4104) / 4096 * 4096 : s->size();
+        return live;
+    };
+    size_t peak = 0;
+    int nextId = 1000;
+    for (int step = 0; step < 1500; ++step) {
+        peak = std::max(peak, liveBytes());
+        auto it = model.begin();
+        std::advance(it, random() % model.size());
+        const int id = it->first;
+        const unsigned op = random() % 10;
+        if (op < 7) {
+            const bool note = random() % 2 == 0;
+            const std::string v = note ? Text(length(), static_cast<char>(step)) : Bytes(length(), step);
+            ASSERT_EQ(Put(id, note ? kNote : kBin, v), 0);
+            (note ? it->second.first : it->second.second) = v;
+            EXPECT_EQ(Get(id, note ? kNote : kBin), v.empty() ? "" : note ? WithNul(v) : v);
+        } else if (op < 9 && model.size() > 10) {
+            const std::vector<uint8_t> key = Key(id);
+            ASSERT_EQ(DeleteRecord(h_, 1, key.data()), 0);
+            model.erase(it);
+        } else {
+            // The record moves to a new key and keeps its values.
+            std::vector<uint8_t> space(h_->recordSize);
+            int32_t count = 1;
+            const std::vector<uint8_t> key = Key(id);
+            ASSERT_EQ(ReadRecord(h_, &count, key.data(), static_cast<SlotWord>(space.size()),
+                                 reinterpret_cast<RecordBuffer*>(space.data()), 0), 0);
+            const double moved = ++nextId;
+            std::memcpy(space.data() + bytes::Get32(space.data() + 8 + 4 * kId), &moved, 8);
+            ASSERT_EQ(ModifyRecord(h_, reinterpret_cast<RecordBuffer*>(space.data()), 0), 0);
+            model[nextId] = it->second;
+            model.erase(id);
+        }
+    }
+    for (const auto& [id, v] : model) {
+        EXPECT_EQ(Get(id, kNote), v.first.empty() ? "" : WithNul(v.first));
+        EXPECT_EQ(Get(id, kBin), v.second);
+    }
+    ASSERT_EQ(ExecEnd(), 0);
+    Close();
+    int record = 0;
+    for (const auto& [id, v] : model) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(Peer(record, kNote), v.first);
+        EXPECT_EQ(Peer(record, kBin), v.second);
+        ++record;
+    }
+    EXPECT_LT(MemoFileSize(), 2 * peak + 16 * 4096);
 }
 
 // A write fault at any point of a memo change leaves the old value readable

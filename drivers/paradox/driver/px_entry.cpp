@@ -96,6 +96,8 @@ DriverFunctionVector MakeVector() {
     LQPDX_SLOT(kSlotExecEnd, ExecEnd);
     LQPDX_SLOT(kSlotOpenTable, OpenTable);
     LQPDX_SLOT(kSlotCloseTable, CloseTable);
+    LQPDX_SLOT(kSlotDeleteTable, DeleteTable);
+    LQPDX_SLOT(kSlotRenameTable, RenameTable);
     LQPDX_SLOT(kSlotReadFirst, ReadFirst);
     LQPDX_SLOT(kSlotReadLast, ReadLast);
     LQPDX_SLOT(kSlotReadNext, ReadNext);

@@ -26,6 +26,11 @@ VLMR_EXPORT int GetPKProperty(SlotWord typeCode, SlotWord property, SlotWord, in
 // Tables.
 VLMR_EXPORT int OpenTable(SlotWord, const char* name, TableHandle** handleVar, SlotWord* block, HMODULE engineModule);
 VLMR_EXPORT int CloseTable(TableHandle* h);
+// The whole family: the handle is gone after a delete; after a rename it
+// shows the table under its new name (-5 when that name is taken, the table
+// then unchanged).
+VLMR_EXPORT int DeleteTable(TableHandle* h);
+VLMR_EXPORT int RenameTable(TableHandle* h, const char* newName);
 VLMR_EXPORT int RecordCount(TableHandle* h, int32_t* count, SlotWord);
 VLMR_EXPORT int IsSameTable(TableHandle* a, TableHandle* b);
 

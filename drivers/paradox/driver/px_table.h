@@ -85,6 +85,10 @@ inline constexpr SlotWord kOpenNoCompanion = 16;
 // and is never asked for a password). 0, -18 when the table's password is
 // wanted, or a status; on failure the handle holds no open table.
 int PxAttachTable(PxTableHandle* t, SlotWord* block);
+// Closes the table's files and keeps the handle (a re-attach opens them
+// again); PxForgetTable also takes the handle off the open list and frees it.
+void PxDetachTable(PxTableHandle* t);
+void PxForgetTable(PxTableHandle* t);
 // The column names again from the table file, without suffixes, converted
 // from the OEM code page unless the table's text is Windows text.
 void PxRefreshFieldNames(PxTableHandle* t);

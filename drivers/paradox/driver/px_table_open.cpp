@@ -242,6 +242,20 @@ int PxAttachTable(PxTableHandle* t, SlotWord* block) {
     return 0;
 }
 
+void PxDetachTable(PxTableHandle* t) {
+    CompanionClose(t);
+    CloseContexts(t);
+    t->recordLocked = false;
+    t->lockedKey.clear();
+}
+
+void PxForgetTable(PxTableHandle* t) {
+    PxDetachTable(t);
+    Unlink(t);
+    --Driver().openCount;
+    delete t;
+}
+
 void PxRefreshFieldNames(PxTableHandle* t) {
     if (!t->data) return;
     const std::vector<PxField>& columns = t->data->h.fields;

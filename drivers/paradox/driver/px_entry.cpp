@@ -96,6 +96,7 @@ DriverFunctionVector MakeVector() {
     LQPDX_SLOT(kSlotExecEnd, ExecEnd);
     LQPDX_SLOT(kSlotOpenTable, OpenTable);
     LQPDX_SLOT(kSlotCloseTable, CloseTable);
+    LQPDX_SLOT(kSlotCreateTable, CreateTable);
     LQPDX_SLOT(kSlotDeleteTable, DeleteTable);
     LQPDX_SLOT(kSlotRenameTable, RenameTable);
     LQPDX_SLOT(kSlotReadFirst, ReadFirst);

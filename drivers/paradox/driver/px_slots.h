@@ -26,6 +26,11 @@ VLMR_EXPORT int GetPKProperty(SlotWord typeCode, SlotWord property, SlotWord, in
 // Tables.
 VLMR_EXPORT int OpenTable(SlotWord, const char* name, TableHandle** handleVar, SlotWord* block, HMODULE engineModule);
 VLMR_EXPORT int CloseTable(TableHandle* h);
+// A new keyed table from the engine's field list (key columns flagged in the
+// word at offset 45), opened; memo and picture widths asked as the default
+// are written back into the list. Flag 64 of block[0]: OEM text.
+VLMR_EXPORT int CreateTable(SlotWord, const char* name, SlotWord fieldCount, FieldDescriptor* fields,
+                            TableHandle** handleVar, SlotWord* block, HMODULE engineModule);
 // The whole family: the handle is gone after a delete; after a rename it
 // shows the table under its new name (-5 when that name is taken, the table
 // then unchanged).

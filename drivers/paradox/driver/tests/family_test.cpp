@@ -9,11 +9,13 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "byte_order.h"
 #include "px_driver_state.h"
 #include "px_fixture.h"
 #include "px_slots.h"
@@ -136,6 +138,121 @@ TEST_F(PxFamily, RenameOntoATakenNameChangesNothing) {
     EXPECT_EQ(Memo(2), std::string(900, 'm') + '\0');
     EXPECT_EQ(RenameTable(h_, "LPT1"), -5505);
     EXPECT_EQ(Files(), before);
+}
+
+}  // namespace
+
+namespace {
+
+FieldDescriptor Field(const char* name, uint32_t type, uint32_t width, bool key = false, uint32_t subtype = 0) {
+    FieldDescriptor d{};
+    d.valueType = type;
+    d.declaredLength = width;
+    std::snprintf(d.name, sizeof d.name, "%s", name);
+    d.nativePosition = key ? 1 : 0;
+    d.driverWord2 = subtype;
+    return d;
+}
+
+struct PeerColumn {
+    std::string name;
+    int type, length;
+    bool operator==(const PeerColumn&) const = default;
+};
+
+// pxlib's view of a table's columns and key count.
+std::vector<PeerColumn> PeerColumns(const std::string& path, int* keys) {
+    std::vector<PeerColumn> out;
+    PX_boot();
+    pxdoc_t* doc = PX_new();
+    if (PX_open_file(doc, path.c_str()) < 0) {
+        PX_delete(doc);
+        return out;
+    }
+    for (int i = 0; i < doc->px_head->px_numfields; ++i) {
+        const pxfield_t& f = doc->px_head->px_fields[i];
+        out.push_back({f.px_fname, f.px_ftype, f.px_flen});
+    }
+    *keys = doc->px_head->px_primarykeyfields;
+    PX_close(doc);
+    PX_delete(doc);
+    return out;
+}
+
+TEST_F(PxFamily, CreateMakesAKeyedTablePxlibReads) {
+    std::vector<FieldDescriptor> fields = {
+        Field("NAME", 1, 20),          Field("ID", 0, 0, true),      Field("WHEN", 2, 8),
+        Field("AT", 3, 11),            Field("OK", 5, 1, true),      Field("NOTE", 4, 65535),
+        Field("PIC", 6, 20, false, 4), Field("AMT", 0, 0, false, 2), Field("QTY", 0, 0, false, 1),
+    };
+    SlotWord block[2] = {0, 0};
+    TableHandle* h = nullptr;
+    ASSERT_EQ(CreateTable(0, folder_.File("NEW.db").c_str(), static_cast<SlotWord>(fields.size()), fields.data(), &h,
+                          block, nullptr), 0);
+    EXPECT_EQ(fields[5].declaredLength, 30u);  // the default memo width, told back
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->fieldCount, 9u);
+    EXPECT_EQ(std::string(h->fields[0].name), "ID");  // the key column first
+    EXPECT_EQ(std::string(h->fields[4].name), "OK");  // a boolean never keys; suffixes hidden again
+    EXPECT_EQ(h->fields[4].valueType, 5u);
+    // A record and a memo value, then pxlib reads the table.
+    h_ = h;
+    const uint32_t n = h->fieldCount, idAt = 8 + 4 * n + 1, valueAt = idAt + h->recordIdSize;
+    std::vector<uint8_t> b(valueAt + 8, 0);
+    bytes::Put16(b.data() + 6, n);
+    const double id = 7;
+    std::memcpy(b.data() + valueAt, &id, 8);
+    bytes::Put32(b.data() + 8, valueAt);
+    bytes::Put32(b.data(), static_cast<uint32_t>(b.size()));
+    ASSERT_EQ(InsertRecord(h_, reinterpret_cast<RecordBuffer*>(b.data()), 0), 0);
+    const std::string note(500, 'n');
+    uint8_t reference[5];
+    ASSERT_EQ(WriteMemo(h_, b.data() + idAt, 5, reference, 500, reinterpret_cast<const uint8_t*>(note.data())), 0);
+    EXPECT_EQ(CloseTable(h_), 0);
+    h_ = nullptr;
+    int keys = 0;
+    const std::vector<PeerColumn> want = {
+        {"ID", pxfNumber, 8},        {"NAME", pxfAlpha, 20}, {"WHEN", pxfDate, 4},  {"AT_TIME9", pxfAlpha, 8},
+        {"OK_LOGIC9", pxfAlpha, 1},  {"NOTE", pxfMemoBLOb, 40}, {"PIC", pxfOLE, 30}, {"AMT", pxfCurrency, 8},
+        {"QTY", pxfShort, 2},
+    };
+    EXPECT_EQ(PeerColumns(folder_.File("NEW.DB"), &keys), want);
+    EXPECT_EQ(keys, 1);
+    EXPECT_TRUE(Files().count("NEW.PX"));
+    EXPECT_TRUE(Files().count("NEW.MB"));
+    std::string value;
+    ASSERT_TRUE(PxlibBlobValue(folder_.File("NEW"), 0, 41, 40, &value));
+    EXPECT_EQ(value, note);
+    // It opens again as a keyed table.
+    ASSERT_EQ(Open("NEW.DB"), 0);
+    int32_t count = -1;
+    EXPECT_EQ(RecordCount(h_, &count, 0), 0);
+    EXPECT_EQ(count, 1);
+}
+
+TEST_F(PxFamily, CreateRefusesBadFieldLists) {
+    struct Case {
+        const char* what;
+        std::vector<FieldDescriptor> fields;
+        int status;
+    };
+    const Case cases[] = {
+        {"no key", {Field("A", 1, 5), Field("N", 0, 0)}, -3003},
+        {"only a boolean key", {Field("B", 5, 1, true), Field("N", 0, 0)}, -3003},
+        {"text width 0", {Field("N", 0, 0, true), Field("A", 1, 0)}, -5016},
+        {"text width 256", {Field("N", 0, 0, true), Field("A", 1, 256)}, -5016},
+        {"unknown value type", {Field("N", 0, 0, true), Field("X", 7, 4)}, -1038},
+    };
+    const std::set<std::string> before = Files();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<FieldDescriptor> fields = c.fields;
+        SlotWord block[2] = {0, 0};
+        TableHandle* h = nullptr;
+        EXPECT_EQ(CreateTable(0, folder_.File("BAD").c_str(), static_cast<SlotWord>(fields.size()), fields.data(), &h,
+                              block, nullptr), c.status);
+        EXPECT_EQ(Files(), before);
+    }
 }
 
 }  // namespace

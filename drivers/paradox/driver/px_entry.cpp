@@ -99,6 +99,7 @@ DriverFunctionVector MakeVector() {
     LQPDX_SLOT(kSlotCreateTable, CreateTable);
     LQPDX_SLOT(kSlotDeleteTable, DeleteTable);
     LQPDX_SLOT(kSlotRenameTable, RenameTable);
+    LQPDX_SLOT(kSlotCopyTable, CopyTable);
     LQPDX_SLOT(kSlotReadFirst, ReadFirst);
     LQPDX_SLOT(kSlotReadLast, ReadLast);
     LQPDX_SLOT(kSlotReadNext, ReadNext);

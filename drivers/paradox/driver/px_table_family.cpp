@@ -115,10 +115,81 @@ int FlushAll(PxTableHandle* t) {
     return 0;
 }
 
+// The member beside the table with extension `ext` in either case, or "".
+std::string ExistingMember(const std::string& stem, const std::string& ext) {
+    std::string lower = ext;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (PxFileExists(stem + ext)) return stem + ext;
+    if (PxFileExists(stem + lower)) return stem + lower;
+    return "";
+}
+
+// Copies a file into a new one, which must not exist yet. `open` is the
+// table's own handle of the file when it holds it (its share mode keeps
+// others out), else null.
+int CopyNew(const std::string& from, HANDLE open, const std::string& to) {
+    HANDLE in = open;
+    if (!in && PxOpenFile(from, kOpenShared, &in) != 0) return kErrRename;
+    HANDLE out = nullptr;
+    const bool created = PxCreateFile(to, 0, &out) == 0;  // never over a file that is there
+    int r = created ? 0 : kErrRename;
+    std::vector<uint8_t> buffer(65534);
+    for (int64_t at = 0; r == 0;) {
+        const int64_t got = PxReadAt(in, at, buffer.data(), static_cast<uint32_t>(buffer.size()));
+        if (got < 0) r = kErrRename;
+        if (got <= 0) break;
+        if (PxWriteAt(out, at, buffer.data(), static_cast<uint32_t>(got)) != got) r = kErrRename;
+        at += got;
+    }
+    if (!open) PxCloseFile(in);
+    if (created) {
+        if (PxCloseFile(out) != 0 && r == 0) r = kErrRename;
+        if (r != 0) PxDeleteFile(to);  // created here, so ours to remove
+    }
+    return r;
+}
+
 }  // namespace
 }  // namespace lqpdx
 
 using namespace lqpdx;
+
+VLMR_EXPORT int CopyTable(TableHandle* h, const char* newName) {
+    PxTableHandle* t = AsPx(h);
+    if (!t || !t->data || !newName || !*newName) return kEngineBadArgument;
+    // What the cache holds unwritten belongs in the copy.
+    if (const int r = FlushAll(t)) return PxMapStatus(r);
+    const std::string from = t->head.tableName;
+    const std::string fromStem = from.substr(0, from.size() - 3);
+    const std::string to = NewTablePath(from, newName);
+    const std::string toStem = to.substr(0, to.size() - 3);
+    // The table, its primary index, its memo file (the copy's memo columns
+    // name values there) and its companion file.
+    struct Copy {
+        std::string source;
+        HANDLE open;
+        std::string target;
+    };
+    std::vector<Copy> members = {{from, t->data->file, toStem + ".DB"}};
+    for (const char* ext : {".PX", t->memoMode == 2 ? ".MB" : ".DBQ", ".VMX"}) {
+        const std::string source = ExistingMember(fromStem, ext);
+        HANDLE open = std::string(ext) == ".PX" && t->primary ? t->primary->file
+                      : std::string(ext) == ".MB" && t->memo  ? t->memo->file
+                                                              : nullptr;
+        if (!source.empty()) members.push_back({source, open, toStem + ext});
+    }
+    std::vector<std::string> made;
+    for (const auto& [source, open, target] : members) {
+        const int r = CopyNew(source, open, target);
+        if (r != 0) {
+            // Only the copies made here go; a file that was there already stays.
+            for (const std::string& m : made) PxDeleteFile(m);
+            return r;
+        }
+        made.push_back(target);
+    }
+    return 0;
+}
 
 VLMR_EXPORT int DeleteTable(TableHandle* h) {
     PxTableHandle* t = AsPx(h);

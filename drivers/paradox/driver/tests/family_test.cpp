@@ -16,6 +16,7 @@ extern "C" {
 #include <vector>
 
 #include "byte_order.h"
+#include "platform/file_fault.h"
 #include "px_driver_state.h"
 #include "px_fixture.h"
 #include "px_slots.h"
@@ -71,6 +72,18 @@ protected:
             return "<failed>";
         value.resize(capacity);
         return value;
+    }
+
+    // A new record with only its key.
+    int Insert(int id) {
+        const uint32_t n = h_->fieldCount, idAt = 8 + 4 * n + 1, valueAt = idAt + h_->recordIdSize;
+        std::vector<uint8_t> b(valueAt + 8, 0);
+        bytes::Put16(b.data() + 6, n);
+        const double key = id;
+        std::memcpy(b.data() + valueAt, &key, 8);
+        bytes::Put32(b.data() + 8, valueAt);
+        bytes::Put32(b.data(), static_cast<uint32_t>(b.size()));
+        return InsertRecord(h_, reinterpret_cast<RecordBuffer*>(b.data()), 0);
     }
 
     PxTempFolder folder_;
@@ -253,6 +266,55 @@ TEST_F(PxFamily, CreateRefusesBadFieldLists) {
                               block, nullptr), c.status);
         EXPECT_EQ(Files(), before);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PxFamily, CopyTakesTheTableAsItStandsWithItsMemos) {
+    ASSERT_EQ(Open("T.DB"), 0);
+    ASSERT_EQ(Insert(9), 0);  // still in the cache
+    uint8_t key[4], reference[5];
+    PutLongField(9, key);
+    const std::string note(3000, 'c');
+    ASSERT_EQ(WriteMemo(h_, key, 1, reference, 3000, reinterpret_cast<const uint8_t*>(note.data())), 0);
+    ASSERT_EQ(CopyTable(h_, "CPY"), 0);
+    for (const char* f : {"CPY.DB", "CPY.PX", "CPY.MB", "CPY.VMX"}) EXPECT_TRUE(Files().count(f)) << f;
+    std::vector<std::string> records;
+    ASSERT_TRUE(PxlibRecords(folder_.File("CPY.DB"), &records));
+    EXPECT_EQ(records.size(), 4u);
+    std::string value;
+    ASSERT_TRUE(PxlibBlobValue(folder_.File("CPY"), 3, 4, 15, &value));
+    EXPECT_EQ(value, note);
+    ASSERT_TRUE(PxlibBlobValue(folder_.File("CPY"), 1, 4, 15, &value));
+    EXPECT_EQ(value, std::string(900, 'm'));
+    // The copy opens on its own; the original goes on.
+    TableHandle* copy = nullptr;
+    ASSERT_EQ(Open("CPY.DB", 0, &copy), 0);
+    EXPECT_NE(copy, h_);
+    EXPECT_EQ(CloseTable(copy), 0);
+    EXPECT_EQ(Memo(2), std::string(900, 'm') + '\0');
+}
+
+TEST_F(PxFamily, CopyOntoTakenNamesOrAFullDiskLeavesNoFiles) {
+    ASSERT_EQ(Open("T.DB"), 0);
+    folder_.Write("A.DB", {9});
+    folder_.Write("B.MB", {9});  // a later member taken: the earlier copies go again
+    const std::set<std::string> before = Files();
+    EXPECT_EQ(CopyTable(h_, "A"), -5);
+    EXPECT_EQ(CopyTable(h_, "B"), -5);
+    EXPECT_EQ(Files(), before);
+    EXPECT_EQ(folder_.Read("A.DB"), std::vector<uint8_t>{9});
+    for (int64_t budget : {0, 100, 3000, 9000}) {
+        SCOPED_TRACE(budget);
+        platform::SetWriteFaultAfter(budget);
+        const int r = CopyTable(h_, "C");
+        platform::SetWriteFaultAfter(-1);
+        EXPECT_EQ(r, -5);
+        EXPECT_EQ(Files(), before);
+    }
+    EXPECT_EQ(Memo(2), std::string(900, 'm') + '\0');
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ VLMR_EXPORT int DeleteRecord(TableHandle* h, SlotWord count, const uint8_t* ids)
     if (const int r = Writable(t)) return r;
     if (!ids && count > 0) return kEngineBadArgument;
     const uint32_t size = t->RecordIdSize();
-    const bool memos = t->hasMemo && t->memoMode == 2;
+    const bool memos = t->hasMemo;
     std::vector<uint8_t> image;
     for (SlotWord i = 0; i < count; ++i) {
         const uint8_t* id = ids + static_cast<size_t>(i) * size;

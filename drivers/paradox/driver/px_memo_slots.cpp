@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "byte_order.h"
 #include "engine_errors.h"
 #include "memo_value_header.h"
 #include "platform/win_text.h"
@@ -14,10 +15,12 @@
 #include "px_files.h"
 #include "px_memo.h"
 #include "px_memo_slots.h"
+#include "px_record_write.h"
 #include "px_slots.h"
 #include "px_status.h"
 #include "px_table.h"
 #include "px_tree_update.h"
+#include "px_values.h"
 #include "px_walk.h"
 
 namespace lqpdx {
@@ -25,7 +28,6 @@ namespace {
 
 constexpr uint8_t kBlankFlag = 0x80;
 constexpr uint32_t kFormattedRunSize = 6;
-constexpr int kErrNoDbqFile = -1037;  // old-format memo files are not read yet
 
 void SetReference(uint8_t* reference, bool blank) {
     if (!reference) return;
@@ -33,15 +35,25 @@ void SetReference(uint8_t* reference, bool blank) {
     std::memset(reference + 1, 0, 4);
 }
 
-// The column behind the engine's field index, when it is a memo or picture
-// field of the memo file.
+// The column behind the engine's field index, when it holds memo or
+// picture values: a field of the memo file, or (old-format tables) the
+// number column that names a value in the .DBQ.
 int BlobColumn(PxTableHandle* t, SlotWord index, const PxColumn** column) {
     if (index < 0 || static_cast<size_t>(index) >= t->columns.size()) return kEngineBadArgument;
-    if (t->memoMode != 2) return kErrNoDbqFile;
     const PxColumn& c = t->columns[static_cast<size_t>(index)];
-    if (!PxIsBlobType(c.type)) return kEngineBadArgument;
+    const bool ok = t->memoMode == 2 ? PxIsBlobType(c.type)
+                                     : c.type == kTypeNumber && PxIsMemoColumn(t->fields[static_cast<size_t>(index)]);
+    if (!ok) return kEngineBadArgument;
     *column = &c;
     return 0;
+}
+
+// The .DBQ block an old-format record names in column `c` (0: none).
+uint32_t DbqBlock(const uint8_t* record, const PxColumn& c) {
+    bool blank = false;
+    const double v = GetNumberField(record + c.offset, &blank);
+    if (blank || !(v >= 1)) return 0;
+    return v >= 2e9 ? 2000000000u : static_cast<uint32_t>(v);
 }
 
 // The stored record with primary key `id`; -1013 when there is none.
@@ -142,13 +154,39 @@ int PxOpenMemoFile(PxTableHandle* t, bool create, PxMemoFile** out) {
     return 0;
 }
 
+int PxOpenDbqFile(PxTableHandle* t, PxDbqFile** out) {
+    if (!t->dbq) {
+        const std::string& table = t->data->path;
+        const std::string stem = table.substr(0, table.size() - 3);
+        const std::string path = !PxFileExists(stem + ".DBQ") && PxFileExists(stem + ".dbq") ? stem + ".dbq" : stem + ".DBQ";
+        if (const int r = PxDbqOpen(path, &t->dbq)) return r;
+        if (t->readOnly || t->data->readOnly) t->dbq->readOnly = true;
+    }
+    *out = t->dbq;
+    return 0;
+}
+
 void PxCloseMemoFile(PxTableHandle* t) {
     PxMemoClose(t->memo);
     t->memo = nullptr;
+    PxDbqClose(t->dbq);
+    t->dbq = nullptr;
 }
 
 int PxReleaseBlobs(PxTableHandle* t, const uint8_t* record) {
     int first = 0;
+    if (t->memoMode == 1) {
+        for (size_t i = 0; i < t->columns.size(); ++i) {
+            const PxColumn& c = t->columns[i];
+            if (c.type != kTypeNumber || !PxIsMemoColumn(t->fields[i])) continue;
+            const uint32_t block = DbqBlock(record, c);
+            PxDbqFile* f = nullptr;
+            int r = block ? PxOpenDbqFile(t, &f) : 0;
+            if (r == 0 && block) r = PxDbqRelease(f, block);
+            if (r != 0 && first == 0) first = r;
+        }
+        return first;
+    }
     for (const PxColumn& c : t->columns) {
         if (!PxIsBlobType(c.type)) continue;
         const uint8_t* field = record + c.offset;
@@ -178,6 +216,26 @@ VLMR_EXPORT int ReadMemo(TableHandle* h, const uint8_t* id, SlotWord fieldIndex,
     SetReference(reference, true);
     std::vector<uint8_t> image;
     if (const int r = StoredRecord(t, id, &image)) return r;
+    if (t->memoMode == 1) {
+        // Old-format tables: the value as stored, without a terminator.
+        const uint32_t block = DbqBlock(image.data(), *c);
+        if (block == 0) return 0;
+        PxDbqFile* f = nullptr;
+        if (const int r = PxOpenDbqFile(t, &f)) return r;
+        std::vector<uint8_t> value;
+        bool present = false;
+        if (const int r = PxDbqRead(f, block, &value, &present, stamp)) return r;
+        if (!present) return 0;
+        if (reference) {
+            reference[0] = 0;
+            bytes::Put32(reference + 1, block);
+        }
+        if (length) *length = static_cast<uint32_t>(value.size());
+        if (room < value.size() || !buffer) return 0;
+        std::copy(value.begin(), value.end(), buffer);
+        *capacity = static_cast<uint32_t>(value.size());
+        return 0;
+    }
     const uint8_t* field = image.data() + c->offset;
     if (stamp) std::memcpy(stamp, field + c->width - kBlobRefSize, kBlobRefSize);
     PxMemoFile* mf = nullptr;
@@ -215,6 +273,29 @@ VLMR_EXPORT int WriteMemo(TableHandle* h, const uint8_t* id, SlotWord fieldIndex
     std::vector<uint8_t> image;
     if (const int r = StoredRecord(t, id, &image)) return r;
     const std::vector<uint8_t> old(image);
+    if (t->memoMode == 1) {
+        PxDbqFile* f = nullptr;
+        if (const int r = PxOpenDbqFile(t, &f)) return r;
+        if (f->readOnly) return kEngineAccessDenied;
+        const uint32_t oldBlock = DbqBlock(image.data(), *c);
+        uint32_t block = 0;
+        if (const int r = PxDbqWrite(f, data, length, &block)) return r;
+        // The record names the new value before the old one is freed.
+        PutNumberField(block, image.data() + c->offset, block == 0);
+        if (block != oldBlock) {
+            if (const int r = PxModifyKeyed(t->primary, t->data, image.data())) {
+                if (block) PxDbqRelease(f, block);
+                return PxMapStatus(r);
+            }
+        }
+        if (oldBlock && oldBlock != block) PxDbqRelease(f, oldBlock);
+        t->changed = true;
+        if (reference) {
+            reference[0] = block ? 0 : kBlankFlag;
+            bytes::Put32(reference + 1, block);
+        }
+        return 0;
+    }
     const std::vector<uint8_t> value = length ? FromCaller(*t, *c, data, length) : std::vector<uint8_t>{};
     uint8_t* field = image.data() + c->offset;
     PxMemoFile* mf = nullptr;

@@ -11,6 +11,8 @@ namespace lqpdx {
 // The table's memo file, opened at first use (created when `create` and the
 // table has none yet).
 int PxOpenMemoFile(PxTableHandle* t, bool create, PxMemoFile** out);
+// The .DBQ of an old-format table, opened at first use (-1037 without one).
+int PxOpenDbqFile(PxTableHandle* t, PxDbqFile** out);
 void PxCloseMemoFile(PxTableHandle* t);
 // Gives back the memo space of every memo and picture field of a stored
 // record that left the table; the first failure is answered, the other

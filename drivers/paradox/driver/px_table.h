@@ -11,6 +11,7 @@
 
 #include "driver_interface.h"
 #include "px_cache.h"
+#include "px_dbq.h"
 #include "px_memo.h"
 #include "px_tree.h"
 
@@ -42,6 +43,7 @@ struct PxTableHandle {
     PxFileContext* data = nullptr;
     PxFileContext* primary = nullptr;
     PxMemoFile* memo = nullptr;  // opened at the first memo value
+    PxDbqFile* dbq = nullptr;    // the same for old-format tables
     PxCursor cursor;
     PxKeyOrder order;           // how stored primary keys compare
     bool treeUsable = false;    // the .PX agrees with the table: finds descend it

@@ -173,9 +173,11 @@ VLMR_EXPORT int CopyTable(TableHandle* h, const char* newName) {
     std::vector<Copy> members = {{from, t->data->file, toStem + ".DB"}};
     for (const char* ext : {".PX", t->memoMode == 2 ? ".MB" : ".DBQ", ".VMX"}) {
         const std::string source = ExistingMember(fromStem, ext);
-        HANDLE open = std::string(ext) == ".PX" && t->primary ? t->primary->file
-                      : std::string(ext) == ".MB" && t->memo  ? t->memo->file
-                                                              : nullptr;
+        const std::string e = ext;
+        HANDLE open = e == ".PX" && t->primary ? t->primary->file
+                      : e == ".MB" && t->memo  ? t->memo->file
+                      : e == ".DBQ" && t->dbq  ? t->dbq->file
+                                               : nullptr;
         if (!source.empty()) members.push_back({source, open, toStem + ext});
     }
     std::vector<std::string> made;

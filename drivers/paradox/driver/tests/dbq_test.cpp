@@ -159,6 +159,16 @@ TEST_F(PxDbqMemos, FreedBlocksAreReusedAndEmptyValuesBlankTheColumn) {
     EXPECT_EQ(Get(4, 1), Text(30, 'e'));
 }
 
+TEST_F(PxDbqMemos, ACopyTakesTheMemoFile) {
+    ASSERT_EQ(Put(2, 1, Text(900, 'q')), 0);
+    ASSERT_EQ(CopyTable(h_, "CPY"), 0);
+    EXPECT_EQ(folder_.Read("CPY.DBQ"), folder_.Read("OLD.DBQ"));
+    ASSERT_EQ(CloseTable(h_), 0);
+    SlotWord block[2] = {0, 0};
+    ASSERT_EQ(OpenTable(0, folder_.File("CPY.DB").c_str(), &h_, block, nullptr), 0);
+    EXPECT_EQ(Get(2, 1), Text(900, 'q'));
+}
+
 TEST_F(PxDbqMemos, DamagedOrMissingFilesAnswerAStatus) {
     ASSERT_EQ(Put(1, 1, Text(600, 'a')), 0);
     ASSERT_EQ(Put(1, 1, Text(10, 'b')), 0);  // a 2-block run at the head of the list

@@ -91,7 +91,8 @@ TEST_F(PxMemo, ValuesGoToTheLeaderAPieceOrBlocksOfTheirOwnBySize) {
         SCOPED_TRACE(c.length);
         const std::vector<uint8_t> v = Value(c.length, seed++);
         const std::vector<uint8_t> field = Store(v);
-        EXPECT_EQ(std::memcmp(field.data(), v.data(), std::min<size_t>(v.size(), 10)), 0);  // the leader
+        EXPECT_EQ(std::vector<uint8_t>(field.begin(), field.begin() + static_cast<ptrdiff_t>(std::min<size_t>(v.size(), 10))),
+                  std::vector<uint8_t>(v.begin(), v.begin() + static_cast<ptrdiff_t>(std::min<size_t>(v.size(), 10))));  // the leader
         const PxBlobRef ref = PxGetBlobRef(field.data(), kWidth);
         EXPECT_EQ(ref.length, c.length);
         EXPECT_EQ(Load(field), v);

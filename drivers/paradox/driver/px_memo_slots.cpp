@@ -1,7 +1,7 @@
 // ReadMemo and WriteMemo: memo and picture values of a record's fields,
-// kept in the table's memo file (.MB). Texts are stored in the table's code
-// page; pictures read back behind the shared memo value header, byte for
-// byte as they were written.
+// kept in the table's memo file (.MB), or for old-format tables in the
+// driver's .DBQ. Texts are stored in the table's code page; pictures read
+// back behind the shared memo value header, byte for byte as written.
 #include <algorithm>
 #include <cstring>
 #include <vector>

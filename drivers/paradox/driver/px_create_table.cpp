@@ -14,6 +14,7 @@
 #include "px_slots.h"
 #include "px_status.h"
 #include "px_table.h"
+#include "px_table_family.h"
 #include "px_tree.h"
 
 namespace lqpdx {
@@ -138,7 +139,7 @@ VLMR_EXPORT int CreateTable(SlotWord, const char* name, SlotWord fieldCount, Fie
     request.sortOption = Driver().defaultSort;
     // A table of that name is replaced: first its own members, so that no
     // stale index, memo or companion file outlives it.
-    for (const char* ext : {".PX", ".MB", ".VMX", ".px", ".mb", ".vmx"}) PxDeleteFile(stem + ext);
+    PxDeleteOwnMembers(stem + ".DB", 2);
     int r = PxCreateTableFile(request);
     if (r == 0) r = CreatePrimaryIndex(stem, request.sortOption);
     if (r != 0) {

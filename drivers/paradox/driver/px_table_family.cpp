@@ -21,6 +21,7 @@
 #include "px_names.h"
 #include "px_slots.h"
 #include "px_table.h"
+#include "px_table_family.h"
 
 namespace lqpdx {
 namespace {
@@ -150,6 +151,12 @@ int CopyNew(const std::string& from, HANDLE open, const std::string& to) {
 }
 
 }  // namespace
+
+void PxDeleteOwnMembers(const std::string& tablePath, int memoMode) {
+    for (const Member& m : FamilyFiles(tablePath))
+        if (IsOwnMember(m.ext, memoMode)) unlink(m.path.c_str());
+}
+
 }  // namespace lqpdx
 
 using namespace lqpdx;

@@ -243,6 +243,19 @@ TEST_F(PxFamily, CreateMakesAKeyedTablePxlibReads) {
     EXPECT_EQ(count, 1);
 }
 
+TEST_F(PxFamily, CreateReplacesATableWithoutStaleMembers) {
+    std::vector<FieldDescriptor> fields = {Field("K", 0, 0, true), Field("S", 1, 4)};
+    SlotWord block[2] = {0, 0};
+    ASSERT_EQ(CreateTable(0, folder_.File("T.DB").c_str(), 2, fields.data(), &h_, block, nullptr), 0);
+    int32_t count = -1;
+    EXPECT_EQ(RecordCount(h_, &count, 0), 0);
+    EXPECT_EQ(count, 0);
+    std::set<std::string> want = kOthers;
+    for (const char* f : {"T.DB", "T.PX", "T.VMX", "T.VAL", "T.SET", "T.G", "T.SEQ", "T.F", "T.F1", "T.R12"})
+        want.insert(f);
+    EXPECT_EQ(Files(), want);  // the old indexes and memo file are gone
+}
+
 TEST_F(PxFamily, CreateRefusesBadFieldLists) {
     struct Case {
         const char* what;

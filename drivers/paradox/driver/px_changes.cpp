@@ -6,6 +6,7 @@
 
 #include "engine_errors.h"
 #include "px_driver_state.h"
+#include "px_memo_slots.h"
 #include "px_record_write.h"
 #include "px_slots.h"
 #include "px_status.h"
@@ -116,11 +117,20 @@ VLMR_EXPORT int DeleteRecord(TableHandle* h, SlotWord count, const uint8_t* ids)
     if (const int r = Writable(t)) return r;
     if (!ids && count > 0) return kEngineBadArgument;
     const uint32_t size = t->RecordIdSize();
+    const bool memos = t->hasMemo;
+    std::vector<uint8_t> image;
     for (SlotWord i = 0; i < count; ++i) {
-        const int r = PxDeleteKeyed(t->primary, t->data, ids + static_cast<size_t>(i) * size);
+        const uint8_t* id = ids + static_cast<size_t>(i) * size;
+        if (memos) {
+            if (const int r = ReadStored(t, id, &image)) return r;
+        }
+        const int r = PxDeleteKeyed(t->primary, t->data, id);
         if (r != 0) return PxMapStatus(r);
         // Deletes end their unit of work at ExecEnd like every other change.
         Changed(t);
+        // The record is gone; its memo values go after it (a failure here
+        // loses memo space, never a value still in use).
+        if (memos) PxReleaseBlobs(t, image.data());
     }
     return 0;
 }

@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "byte_order.h"
@@ -204,6 +206,34 @@ int CompanionOpen(PxTableHandle* t) {
     }
     t->companionVerified = true;
     return 0;
+}
+
+// A one-byte region lock far beyond the data, so that readers are never
+// blocked: open-file-description locks, which belong to this open of the
+// file (two handles in one process exclude each other too) and end with it.
+int CompanionLock(PxTableHandle* t) {
+    struct flock region {};
+    region.l_type = F_WRLCK;
+    region.l_whence = SEEK_SET;
+    region.l_start = static_cast<off_t>(kCompanionLockAt);
+    region.l_len = 1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (fcntl(t->companionFd, F_OFD_SETLK, &region) != 0) {
+        if (errno == EBADF) return 0;  // opened read-only: nothing is written under the lock
+        if (errno != EAGAIN && errno != EACCES) return kErrCompanionLocked;
+        if (std::chrono::steady_clock::now() >= deadline) return kErrCompanionLocked;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));  // the holder is between two transfers
+    }
+    return 0;
+}
+
+void CompanionUnlock(PxTableHandle* t) {
+    struct flock region {};
+    region.l_type = F_UNLCK;
+    region.l_whence = SEEK_SET;
+    region.l_start = static_cast<off_t>(kCompanionLockAt);
+    region.l_len = 1;
+    fcntl(t->companionFd, F_OFD_SETLK, &region);
 }
 
 void CompanionClose(PxTableHandle* t) {

@@ -19,6 +19,8 @@ inline constexpr int kErrCompanionHeader = -1032;
 inline constexpr int kErrCompanionTransfer = -1029;
 inline constexpr int kErrCompanionOld = -5006;
 inline constexpr int kErrReadOnly = -6;
+inline constexpr int kErrCompanionLocked = -3;
+inline constexpr uint64_t kCompanionLockAt = 0xEFFFFFFFu;
 
 inline constexpr uint16_t kCompanionVersion = 4;
 inline constexpr size_t kCompanionHeaderSize = 47;
@@ -39,6 +41,11 @@ void DescriptorToBytes(const FieldDescriptor& d, uint8_t out[kDescriptorBytes]);
 // table has no usable companion file, or a status.
 int CompanionOpen(PxTableHandle* t);
 void CompanionClose(PxTableHandle* t);
+// The lock byte of the open companion file, held while a sequence entry is
+// read, advanced and written back: -3 when another holder keeps it beyond
+// half a second. Closing the file releases it too.
+int CompanionLock(PxTableHandle* t);
+void CompanionUnlock(PxTableHandle* t);
 // Rewrites a companion file of an older version (column records of 51 or
 // 47 bytes, sequence entries of 28) in the current form; 0 when there is
 // none or it is current.

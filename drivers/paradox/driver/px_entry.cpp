@@ -96,6 +96,10 @@ DriverFunctionVector MakeVector() {
     LQPDX_SLOT(kSlotExecEnd, ExecEnd);
     LQPDX_SLOT(kSlotOpenTable, OpenTable);
     LQPDX_SLOT(kSlotCloseTable, CloseTable);
+    LQPDX_SLOT(kSlotCreateTable, CreateTable);
+    LQPDX_SLOT(kSlotDeleteTable, DeleteTable);
+    LQPDX_SLOT(kSlotRenameTable, RenameTable);
+    LQPDX_SLOT(kSlotCopyTable, CopyTable);
     LQPDX_SLOT(kSlotReadFirst, ReadFirst);
     LQPDX_SLOT(kSlotReadLast, ReadLast);
     LQPDX_SLOT(kSlotReadNext, ReadNext);
@@ -111,6 +115,8 @@ DriverFunctionVector MakeVector() {
     LQPDX_SLOT(kSlotCmpFldNm, CmpFldNm);
     LQPDX_SLOT(kSlotIsKeyField, IsKeyField);
     LQPDX_SLOT(kSlotInsertRecord, InsertRecord);
+    LQPDX_SLOT(kSlotReadMemo, ReadMemo);
+    LQPDX_SLOT(kSlotWriteMemo, WriteMemo);
     LQPDX_SLOT(kSlotModifyRecord, ModifyRecord);
     LQPDX_SLOT(kSlotDeleteRecord, DeleteRecord);
     LQPDX_SLOT(kSlotList, List);

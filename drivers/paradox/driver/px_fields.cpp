@@ -6,6 +6,7 @@
 #include <string>
 
 #include "byte_order.h"
+#include "px_memo.h"
 #include "px_table.h"
 #include "px_values.h"
 
@@ -110,8 +111,14 @@ Value Decode(const PxTableHandle& t, const FieldDescriptor& d, const PxColumn& c
             v.text.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(c.width));
             v.blank = false;
             break;
+        case kTypeMemo: case kTypeBinary: case kTypeFormatted: case kTypeOle: case kTypeGraphic:
+            // The value itself travels through the memo slots; the record
+            // only says whether there is one.
+            v.word = 0;
+            v.blank = PxGetBlobRef(p, c.width).length == 0;
+            break;
         default:
-            break;  // memo and picture values travel through the memo slots
+            break;
     }
     return v;
 }

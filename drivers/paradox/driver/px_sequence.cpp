@@ -72,7 +72,8 @@ int WriteEntry(PxTableHandle* t, SlotWord column, const Sequence& s) {
     if (const int r = OpenFor(t, column, true); r != 0) return r;
     uint8_t entry[kSequenceEntryBytes];
     Encode(s, entry);
-    const int r = CompanionWriteEntry(t, static_cast<size_t>(column), entry);
+    int r = CompanionLock(t);
+    if (r == 0) r = CompanionWriteEntry(t, static_cast<size_t>(column), entry);
     CompanionClose(t);
     return r;
 }
@@ -149,8 +150,11 @@ VLMR_EXPORT int GetSequence(TableHandle* h, SlotWord column, int32_t* value) {
     PxTableHandle* t = AsPx(h);
     if (!t || !value) return kErrGeneral;
     if (const int r = OpenFor(t, column, true); r != 0) return r;
-    uint8_t entry[kSequenceEntryBytes];
-    int r = CompanionReadEntry(t, static_cast<size_t>(column), entry);
+    // Read, advance and write back under the lock byte: two users never
+    // receive the same value.
+    int r = CompanionLock(t);
+    uint8_t entry[kSequenceEntryBytes] = {};
+    if (r == 0) r = CompanionReadEntry(t, static_cast<size_t>(column), entry);
     Sequence s = Decode(entry);
     if (r == 0 && s.column == kNoColumn) r = kErrNoSequence;
     if (r == 0 && s.exhausted) r = kErrSequenceExhausted;

@@ -26,6 +26,20 @@ VLMR_EXPORT int GetPKProperty(SlotWord typeCode, SlotWord property, SlotWord, in
 // Tables.
 VLMR_EXPORT int OpenTable(SlotWord, const char* name, TableHandle** handleVar, SlotWord* block, HMODULE engineModule);
 VLMR_EXPORT int CloseTable(TableHandle* h);
+// A new keyed table from the engine's field list (key columns flagged in the
+// word at offset 45), opened; memo and picture widths asked as the default
+// are written back into the list. Flag 64 of block[0]: OEM text.
+VLMR_EXPORT int CreateTable(SlotWord, const char* name, SlotWord fieldCount, FieldDescriptor* fields,
+                            TableHandle** handleVar, SlotWord* block, HMODULE engineModule);
+// The whole family: the handle is gone after a delete; after a rename it
+// shows the table under its new name (-5 when that name is taken, the table
+// then unchanged).
+VLMR_EXPORT int DeleteTable(TableHandle* h);
+VLMR_EXPORT int RenameTable(TableHandle* h, const char* newName);
+// A copy of the table's files as they stand after its cache was written:
+// table, primary index, memo and companion files under a new name that must
+// not be taken (-5, nothing written).
+VLMR_EXPORT int CopyTable(TableHandle* h, const char* newName);
 VLMR_EXPORT int RecordCount(TableHandle* h, int32_t* count, SlotWord);
 VLMR_EXPORT int IsSameTable(TableHandle* a, TableHandle* b);
 
@@ -73,6 +87,14 @@ VLMR_EXPORT int IsKeyField(TableHandle* h, const FieldDescriptor* field);
 VLMR_EXPORT int InsertRecord(TableHandle* h, RecordBuffer* buffer, SlotWord);
 VLMR_EXPORT int ModifyRecord(TableHandle* h, RecordBuffer* buffer, SlotWord);
 VLMR_EXPORT int DeleteRecord(TableHandle* h, SlotWord count, const uint8_t* ids);
+
+// Memo and picture values of the record whose id is `id`: a capacity too
+// small for the value answers 0 with the needed length; pictures come behind
+// the 23-byte memo value header, texts with a terminator.
+VLMR_EXPORT int ReadMemo(TableHandle* h, const uint8_t* id, SlotWord fieldIndex, uint8_t* reference,
+                         uint32_t* capacity, uint8_t* buffer, uint32_t* length, uint8_t* stamp);
+VLMR_EXPORT int WriteMemo(TableHandle* h, const uint8_t* id, SlotWord fieldIndex, uint8_t* reference,
+                          uint32_t length, const uint8_t* data);
 
 // Value lists and index entries.
 VLMR_EXPORT int List(TableHandle* h, SlotWord index, const void* leading, int32_t* count, uint8_t* buffer);

@@ -11,6 +11,8 @@
 
 #include "driver_interface.h"
 #include "px_cache.h"
+#include "px_dbq.h"
+#include "px_memo.h"
 #include "px_tree.h"
 
 namespace lqpdx {
@@ -40,6 +42,8 @@ struct PxTableHandle {
     std::vector<PxColumn> columns;
     PxFileContext* data = nullptr;
     PxFileContext* primary = nullptr;
+    PxMemoFile* memo = nullptr;  // opened at the first memo value
+    PxDbqFile* dbq = nullptr;    // the same for old-format tables
     PxCursor cursor;
     PxKeyOrder order;           // how stored primary keys compare
     bool treeUsable = false;    // the .PX agrees with the table: finds descend it
@@ -83,6 +87,10 @@ inline constexpr SlotWord kOpenNoCompanion = 16;
 // and is never asked for a password). 0, -18 when the table's password is
 // wanted, or a status; on failure the handle holds no open table.
 int PxAttachTable(PxTableHandle* t, SlotWord* block);
+// Closes the table's files and keeps the handle (a re-attach opens them
+// again); PxForgetTable also takes the handle off the open list and frees it.
+void PxDetachTable(PxTableHandle* t);
+void PxForgetTable(PxTableHandle* t);
 // The column names again from the table file, without suffixes, converted
 // from the OEM code page unless the table's text is Windows text.
 void PxRefreshFieldNames(PxTableHandle* t);

@@ -14,6 +14,7 @@
 #include "px_password.h"
 #include "px_slots.h"
 #include "px_status.h"
+#include "px_memo_slots.h"
 #include "px_table.h"
 #include "px_tree.h"
 
@@ -73,6 +74,7 @@ void CloseContexts(PxTableHandle* t) {
     if (t->primary) PxCloseContext(t->primary);
     if (t->data) PxCloseContext(t->data);
     t->primary = t->data = nullptr;
+    PxCloseMemoFile(t);
 }
 
 // The version and kind checks of the probe, as engine codes.
@@ -240,6 +242,20 @@ int PxAttachTable(PxTableHandle* t, SlotWord* block) {
     return 0;
 }
 
+void PxDetachTable(PxTableHandle* t) {
+    CompanionClose(t);
+    CloseContexts(t);
+    t->recordLocked = false;
+    t->lockedKey.clear();
+}
+
+void PxForgetTable(PxTableHandle* t) {
+    PxDetachTable(t);
+    Unlink(t);
+    --Driver().openCount;
+    delete t;
+}
+
 void PxRefreshFieldNames(PxTableHandle* t) {
     if (!t->data) return;
     const std::vector<PxField>& columns = t->data->h.fields;
@@ -324,6 +340,7 @@ VLMR_EXPORT int CloseTable(TableHandle* h) {
         if (r != 0) kept = PxMapStatus(r);
     }
     t->primary = t->data = nullptr;
+    PxCloseMemoFile(t);
     --d.openCount;
     Unlink(t);
     delete t;

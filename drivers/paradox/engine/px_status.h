@@ -20,6 +20,11 @@ enum PxStatus : int {
     kPxAccessDenied = -18,
     kPxDiskFull = -19,
     kPxPathNotFound = -20,
+    kPxNotMemoFile = -31,    // the memo file's header is not one this engine reads
+    kPxMemoIo = -32,         // memo-file read, write or seek failure, or a damaged memo block
+    kPxNoBlobs = -33,        // the table has no memo or picture fields
+    kPxNotBlob = -34,        // the field is not a memo or picture field
+    kPxNoRoom = -35,         // no room in a shared memo block
     kPxSecondAutoIncrement = -42,
     kPxCipherUnavailable = -43,  // protected file, but this build has no scramble tables
     kPxWrongPassword = -44,

@@ -3,6 +3,9 @@
 // the password levels at the open, the stored passwords, the check against
 // the table's columns, and re-attaching a handle.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 extern "C" {
@@ -386,6 +389,38 @@ std::vector<int64_t> HandOut(TableHandle* h, SlotWord column, int limit, int* la
         values.push_back(v);
     }
     return values;
+}
+
+// Another holder of the companion's lock byte (another user of a shared
+// table) keeps GetSequence from drawing: -3 after half a second, and the
+// value is not used up; once the lock is gone the draw goes on.
+TEST_F(PxCompanion, GetSequenceWaitsForTheLockByte) {
+    TableHandle* h = nullptr;
+    ASSERT_EQ(Open(0, &h), 0);
+    ASSERT_EQ(WriteSequence(h, nullptr, 1, 7, 1000, static_cast<SlotWord>(INT32_MAX), 1, 0), 0);
+    const int other = open(folder_.File("T.VMX").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    struct flock region {};
+    region.l_type = F_WRLCK;
+    region.l_whence = SEEK_SET;
+    region.l_start = static_cast<off_t>(kCompanionLockAt);
+    region.l_len = 1;
+    ASSERT_EQ(fcntl(other, F_OFD_SETLK, &region), 0);
+    int32_t v = 0;
+    EXPECT_EQ(GetSequence(h, 1, &v), -3);
+    EXPECT_EQ(WriteSequence(h, nullptr, 2, 1, 9, 0, 1, 0), -3);
+    // Readers are not blocked.
+    int32_t next = 0, maximum = 0, minimum = 0, increment = 0, cycle = 0, exhausted = 0;
+    EXPECT_EQ(ReadSequence(h, 1, &next, &maximum, &minimum, &increment, &cycle, &exhausted), 0);
+    EXPECT_EQ(next, 7);
+    region.l_type = F_UNLCK;
+    ASSERT_EQ(fcntl(other, F_OFD_SETLK, &region), 0);
+    close(other);
+    ASSERT_EQ(GetSequence(h, 1, &v), 0);
+    EXPECT_EQ(v, 7);
+    ASSERT_EQ(GetSequence(h, 1, &v), 0);
+    EXPECT_EQ(v, 8);
+    EXPECT_EQ(CloseTable(h), 0);
 }
 
 TEST_F(PxCompanion, SequencesHandOutValuesUntilTheirEnd) {

@@ -14,6 +14,7 @@ extern "C" {
 
 #include "platform/display.h"
 #include "platform/win_dialogs.h"
+#include "platform/win_text.h"
 #include "px_files.h"
 #include "px_fixture.h"
 #include "px_sandbox.h"
@@ -312,6 +313,74 @@ TEST_F(ThroughEngine, EditsThroughTheEngineReadBackInPxlib) {
     EXPECT_EQ(peer[1][0], "-91");  // -97 moved away, -94 deleted
     EXPECT_EQ(peer[peer.size() - 2], (std::vector<std::string>{"500", "Inserted", "1234.5", "740000", "-12", "1"}));
     EXPECT_EQ(peer.back(), (std::vector<std::string>{"600", "Moved", "3", "730002", "8", "1"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Memo and picture values as a user edits them: a record inserted through
+// the engine takes a 100 KB text with accents and a picture; pxlib reads
+// them back, and pxlib's own memo reads through the engine.
+TEST_F(ThroughEngine, MemosThroughTheEngineReadBackInPxlib) {
+    const std::vector<KeyedField> fields = {{"ID", pxfLong, 4}, {"NOTE", pxfMemoBLOb, 30}, {"PIC", pxfGraphic, 20}};
+    PxTempFolder folder;
+    const std::string stem = folder.File("MEMO");
+    std::vector<std::string> records;
+    for (int i = 1; i <= 3; ++i) {
+        std::string r(54, '\0');
+        lqpdx::PutLongField(i, reinterpret_cast<uint8_t*>(r.data()));
+        records.push_back(r);
+    }
+    const std::string theirs(3000, 'p');
+    ASSERT_TRUE(WriteKeyedTableWithBlobs(stem, fields, 1, records, {{0, 1, theirs}}, true));
+    TableHandle* h = nullptr;
+    ASSERT_EQ(Open(stem + ".DB", &h), 0);
+    auto read = box_.Get<decltype(&XReadMemo)>("XReadMemo");
+    auto write = box_.Get<decltype(&XWriteMemo)>("XWriteMemo");
+    const auto get = [&](int key, int field) {
+        uint8_t id[4], reference[5] = {};
+        lqpdx::PutLongField(key, id);
+        uint32_t capacity = 0, length = 0;
+        const auto word = [](auto* p) { return reinterpret_cast<SlotWord>(p); };
+        EXPECT_EQ(read(h, word(id), field, word(reference), word(&capacity), 0, word(&length), 0), 0);
+        std::string value(length + 1, '\0');
+        capacity = length + 1;
+        EXPECT_EQ(read(h, word(id), field, word(reference), word(&capacity), word(value.data()), word(&length), 0), 0);
+        value.resize(capacity);
+        return value;
+    };
+    EXPECT_EQ(get(1, 1), theirs + std::string(1, '\0'));
+
+    // A new record, then its values.
+    std::vector<uint8_t> b(h->recordSize + 64);
+    auto* rb = reinterpret_cast<RecordBuffer*>(b.data());
+    box_.Get<decltype(&DataBuffInit)>("DataBuffInit")(h->fieldCount, h->recordIdSize, rb);
+    const double key = 50;
+    box_.Get<decltype(&DataBuffSetValue)>("DataBuffSetValue")(&h->fields[0], rb, static_cast<uint32_t>(b.size()), &key);
+    ASSERT_EQ(box_.Get<decltype(&XInsertRecord)>("XInsertRecord")(h, reinterpret_cast<SlotWord>(rb), 0), 0);
+    const uint8_t* id = b.data() + 8 + 4 * h->fieldCount + 1;
+    std::string text;
+    while (text.size() < 100 * 1024) text += "Cr\xE8me br\xFBl\xE9\x65 \xE0 la fa\xE7on. ";
+    const std::string picture = "BM" + std::string(6000, '\x7F') + std::string(3, '\0') + "end";
+    uint8_t reference[5] = {};
+    ASSERT_EQ(write(h, reinterpret_cast<SlotWord>(id), 1, reinterpret_cast<SlotWord>(reference),
+                    static_cast<SlotWord>(text.size()), reinterpret_cast<SlotWord>(text.data())), 0);
+    ASSERT_EQ(write(h, reinterpret_cast<SlotWord>(id), 2, reinterpret_cast<SlotWord>(reference),
+                    static_cast<SlotWord>(picture.size()), reinterpret_cast<SlotWord>(picture.data())), 0);
+    EXPECT_EQ(get(50, 1), text + std::string(1, '\0'));
+    EXPECT_EQ(get(50, 2).substr(23), picture);
+    EXPECT_EQ(box_.Get<decltype(&XExecEnd)>("XExecEnd")(), 0);
+    EXPECT_EQ(Close(h), 0);
+
+    std::string oem = text, value;
+    CharToOemBuffA(oem.data(), oem.data(), static_cast<DWORD>(oem.size()));
+    ASSERT_TRUE(PxlibBlobValue(stem, 3, 4, 30, &value));
+    EXPECT_TRUE(value == oem);
+    ASSERT_TRUE(PxlibBlobValue(stem, 3, 34, 20, &value));
+    EXPECT_TRUE(value == picture);
+    ASSERT_TRUE(PxlibBlobValue(stem, 0, 4, 30, &value));
+    EXPECT_EQ(value, theirs);
 }
 
 }  // namespace

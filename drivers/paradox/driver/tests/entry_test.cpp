@@ -155,7 +155,8 @@ TEST_F(Entry, VectorHoldsTheBuiltSlotsOnly) {
     EXPECT_NE(v->slots[kSlotReadNext], nullptr);
     EXPECT_NE(v->slots[kSlotRecordCount], nullptr);
     EXPECT_EQ(v->slots[kSlotReserved74], nullptr);
-    EXPECT_EQ(v->slots[kSlotCopyTable], nullptr);
+    EXPECT_NE(v->slots[kSlotCopyTable], nullptr);
+    EXPECT_EQ(v->slots[kSlotAlterTable], nullptr);
 }
 
 }  // namespace

@@ -69,6 +69,12 @@ bool WritePrimaryIndex(const std::string& stem, const std::string& password, int
 bool WriteKeyedTable(const std::string& stem, const std::vector<KeyedField>& fields, int keyFields,
                      const std::vector<std::string>& records, bool version9, bool withIndex, const std::string& password,
                      int fanOut) {
+    return WriteKeyedTableWithBlobs(stem, fields, keyFields, records, {}, version9, withIndex, password, fanOut);
+}
+
+bool WriteKeyedTableWithBlobs(const std::string& stem, const std::vector<KeyedField>& fields, int keyFields,
+                              const std::vector<std::string>& records, const std::vector<PxlibBlob>& blobs,
+                              bool version9, bool withIndex, const std::string& password, int fanOut) {
     PX_boot();
     pxdoc_t* doc = PX_new2(Quiet, nullptr, nullptr, nullptr);
     auto* pf = static_cast<pxfield_t*>(std::calloc(fields.size(), sizeof(pxfield_t)));
@@ -86,8 +92,18 @@ bool WriteKeyedTable(const std::string& stem, const std::vector<KeyedField>& fie
     if (version9) doc->px_head->px_fileversion = 40;
     if (!password.empty()) PX_set_parameter(doc, "password", password.c_str());
     bool ok = true;
-    for (const std::string& r : records) {
-        std::string copy = r;
+    if (!blobs.empty() && PX_set_blob_file(doc, (stem + ".MB").c_str()) < 0) ok = false;
+    for (size_t i = 0; i < records.size(); ++i) {
+        std::string copy = records[i];
+        for (const PxlibBlob& b : blobs) {
+            if (b.record != i) continue;
+            int at = 0;
+            for (int f = 0; f < b.field; ++f) at += fields[static_cast<size_t>(f)].length;
+            std::string value = b.value;
+            if (PX_put_data_blob(doc, copy.data() + at, fields[static_cast<size_t>(b.field)].length, value.data(),
+                                 static_cast<int>(value.size())) < 0)
+                ok = false;
+        }
         if (PX_put_record(doc, copy.data()) < 0) ok = false;
     }
     PX_close(doc);
@@ -113,4 +129,38 @@ bool PxlibRecords(const std::string& path, std::vector<std::string>* records) {
     PX_close(doc);
     PX_delete(doc);
     return true;
+}
+
+bool PxlibBlobValue(const std::string& stem, int record, int offset, int length, std::string* value) {
+    PX_boot();
+    pxdoc_t* doc = PX_new2(Quiet, nullptr, nullptr, nullptr);
+    bool ok = PX_open_file(doc, (stem + ".DB").c_str()) >= 0;
+    // pxlib 0.6.8 overruns its stack while listing the blocks of a memo
+    // file whose size is a multiple of 4 KB (every complete file); it reads
+    // a copy with one more byte, which it only warns about.
+    const std::string copy = stem + "-pxlib.MB";
+    if (ok) {
+        std::FILE* in = std::fopen((stem + ".MB").c_str(), "rb");
+        std::FILE* out = std::fopen(copy.c_str(), "wb");
+        ok = in && out;
+        for (int c; ok && (c = std::fgetc(in)) != EOF;) std::fputc(c, out);
+        if (ok) std::fputc(0, out);
+        if (in) std::fclose(in);
+        if (out && std::fclose(out) != 0) ok = false;
+    }
+    if (ok && PX_set_blob_file(doc, copy.c_str()) < 0) ok = false;
+    std::string buffer(ok ? static_cast<size_t>(PX_get_recordsize(doc)) : 0, '\0');
+    if (ok && PX_get_record(doc, record, buffer.data()) == nullptr) ok = false;
+    if (ok) {
+        int mod = 0, size = 0;
+        char* data = nullptr;
+        const int r = PX_get_data_blob(doc, buffer.data() + offset, length, &mod, &size, &data);
+        ok = r >= 0;
+        value->assign(data ? data : "", data ? static_cast<size_t>(size) : 0);
+        if (data) doc->free(doc, data);
+    }
+    PX_close(doc);
+    PX_delete(doc);
+    std::remove(copy.c_str());
+    return ok;
 }

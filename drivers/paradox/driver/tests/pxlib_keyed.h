@@ -22,3 +22,17 @@ bool WriteKeyedTable(const std::string& stem, const std::vector<KeyedField>& fie
                      const std::string& password = "", int fanOut = 0);
 // pxlib's reading: every record's bytes.
 bool PxlibRecords(const std::string& path, std::vector<std::string>* records);
+
+// A memo value pxlib puts into field `field` of record `record`.
+struct PxlibBlob {
+    size_t record;
+    int field;
+    std::string value;
+};
+// WriteKeyedTable with memo values, which pxlib writes into `stem`.MB.
+bool WriteKeyedTableWithBlobs(const std::string& stem, const std::vector<KeyedField>& fields, int keyFields,
+                              const std::vector<std::string>& records, const std::vector<PxlibBlob>& blobs,
+                              bool version9, bool withIndex = true, const std::string& password = "", int fanOut = 0);
+// pxlib's reading of the memo value in the field at `offset` (declared
+// `length`) of record `record` (in file order), through `stem`.MB.
+bool PxlibBlobValue(const std::string& stem, int record, int offset, int length, std::string* value);

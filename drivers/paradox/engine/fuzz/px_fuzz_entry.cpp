@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "byte_order.h"
 #include "px_cache.h"
 #include "px_create.h"
 #include "px_format.h"
+#include "px_memo.h"
 #include "px_tree.h"
 #include "px_tree_update.h"
 #include "px_values.h"
@@ -153,7 +155,89 @@ void FuzzIndex(const uint8_t* data, size_t size) {
 
 std::vector<uint8_t> PxFuzzIndexSeed() { return Keyed().index; }
 
+namespace {
+
+constexpr int kFuzzFieldWidth = 20;
+
+// The references a memo file's own blocks suggest: every piece of a shared
+// block and every block that says it starts a value.
+std::vector<std::vector<uint8_t>> MemoFields(const uint8_t* data, size_t size) {
+    std::vector<std::vector<uint8_t>> fields;
+    for (size_t at = kMemoBlockSize; at + 16 <= size && fields.size() < 64; at += kMemoBlockSize) {
+        std::vector<uint8_t> f(kFuzzFieldWidth, 0);
+        PxBlobRef ref;
+        if (data[at] == 2) {
+            ref = {static_cast<uint32_t>(at) | 255, bytes::Get32(data + at + 3), bytes::Get16(data + at + 7)};
+            PxPutBlobRef(ref, f.data(), kFuzzFieldWidth);
+            fields.push_back(f);
+        } else if (data[at] == 3) {
+            for (int i = 0; i < kMemoPieceEntries && at + 12 + 5 * i + 5 <= size; ++i) {
+                const uint8_t* e = data + at + 12 + 5 * i;
+                if (e[0] == 0) continue;
+                ref = {static_cast<uint32_t>(at) | static_cast<uint32_t>(i), e[1] * 16u - (e[4] ? 16u - e[4] : 0u),
+                       bytes::Get16(e + 2)};
+                PxPutBlobRef(ref, f.data(), kFuzzFieldWidth);
+                fields.push_back(f);
+            }
+        }
+    }
+    return fields;
+}
+
+// A memo file: its values read, freed and new ones stored, through the
+// header's free list and the blocks it names.
+void FuzzMemo(const uint8_t* data, size_t size) {
+    const std::string path = FuzzPath() + ".mb";
+    WriteAll(path, data, size);
+    PxMemoFile* mf = nullptr;
+    if (PxMemoOpen(path, false, false, 0, 0, &mf) == 0) {
+        const std::vector<std::vector<uint8_t>> fields = MemoFields(data, size);
+        std::vector<uint8_t> value;
+        for (const auto& f : fields) PxBlobLoad(mf, f.data(), kFuzzFieldWidth, &value);
+        for (size_t i = 0; i < fields.size(); i += 2) PxBlobRelease(mf, fields[i].data(), kFuzzFieldWidth);
+        const std::vector<uint8_t> fresh(5000, 0x5A);
+        for (uint32_t length : {40u, 700u, 2100u, 5000u}) {
+            std::vector<uint8_t> f(kFuzzFieldWidth, 0);
+            if (PxBlobStore(mf, fresh.data(), length, kFuzzFieldWidth, f.data()) == 0)
+                PxBlobLoad(mf, f.data(), kFuzzFieldWidth, &value);
+        }
+        PxMemoClose(mf);
+    }
+    std::remove(path.c_str());
+}
+
+bool LooksLikeMemoFile(const uint8_t* data, size_t size) {
+    return size > 8 && data[0] == 0 && data[5] == 0x82 && data[6] == 0x73;
+}
+
+}  // namespace
+
+std::vector<uint8_t> PxFuzzMemoSeed() {
+    const std::string stem = FuzzPath() + "m";
+    std::vector<uint8_t> bytes;
+    if (PxCreateMemoFile(stem + ".DB") != 0) return bytes;
+    PxMemoFile* mf = nullptr;
+    if (PxMemoOpen(stem + ".MB", false, false, 0, 0, &mf) == 0) {
+        const std::vector<uint8_t> value(9000, 0x33);
+        std::vector<std::vector<uint8_t>> fields;
+        for (uint32_t length : {11u, 100u, 2032u, 2033u, 9000u, 300u, 50u}) {
+            fields.emplace_back(kFuzzFieldWidth, 0);
+            PxBlobStore(mf, value.data(), length, kFuzzFieldWidth, fields.back().data());
+        }
+        PxBlobRelease(mf, fields[1].data(), kFuzzFieldWidth);
+        PxBlobRelease(mf, fields[4].data(), kFuzzFieldWidth);
+        PxMemoClose(mf);
+        bytes = ReadAll(stem + ".MB");
+    }
+    std::remove((stem + ".MB").c_str());
+    return bytes;
+}
+
 int PxFuzzOne(const uint8_t* data, size_t size) {
+    if (LooksLikeMemoFile(data, size)) {
+        FuzzMemo(data, size);
+        return 0;
+    }
     PxHeader h;
     if (PxParseHeader(data, size, &h) == 0) {
         for (int i = 0; i < h.fieldCount; ++i) {

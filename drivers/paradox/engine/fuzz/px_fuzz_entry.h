@@ -1,4 +1,5 @@
-// One fuzz input: the bytes become a table file whose header is parsed, whose
+// One fuzz input: a memo file (recognised by its signature) has its values
+// read, freed and stored; other bytes become a table file whose header is parsed, whose
 // blocks are read as index blocks and which is opened and walked through the
 // block cache. A primary index file (kind 1) is instead paired with a fixed
 // keyed table, searched and changed through its tree.
@@ -12,3 +13,5 @@
 int PxFuzzOne(const uint8_t* data, size_t size);
 // A valid three-level primary index of the fixed keyed table: a seed.
 std::vector<uint8_t> PxFuzzIndexSeed();
+// A memo file with pieces, values of their own blocks and free space: a seed.
+std::vector<uint8_t> PxFuzzMemoSeed();

@@ -84,3 +84,30 @@ TEST(PxFuzzSmoke, MutatedIndexTreesNeverCrash) {
         PxFuzzOne(bytes.data(), bytes.size());
     }
 }
+
+// Mutated memo files: headers, free lists, piece directories and block
+// counts out of range never crash, loop or overrun; values are read, freed
+// and stored over them.
+TEST(PxFuzzSmoke, MutatedMemoFilesNeverCrash) {
+    PxTempFolder folder;
+    setenv("TMPDIR", folder.path().c_str(), 1);
+    const std::vector<uint8_t> seed = PxFuzzMemoSeed();
+    ASSERT_GE(seed.size(), 5u * 4096u);
+    std::mt19937 random(41);
+    for (int inputs = 0; inputs < 400; ++inputs) {
+        std::vector<uint8_t> bytes = seed;
+        const int edits = 1 + static_cast<int>(random() % 5);
+        for (int e = 0; e < edits; ++e) {
+            const size_t block = 4096 * (random() % (bytes.size() / 4096));
+            switch (random() % 5) {
+                case 0: bytes[random() % bytes.size()] = static_cast<uint8_t>(random()); break;
+                case 1: bytes[block + random() % 340] = static_cast<uint8_t>(random()); break;  // type, directory
+                case 2: bytes::Put32(&bytes[56 + 8 * (random() % 6) + 4 * (random() % 2)], static_cast<uint32_t>(random())); break;
+                case 3: bytes[block] = static_cast<uint8_t>(random() % 6); break;
+                default: bytes.resize(4096 + random() % (bytes.size() - 4096)); break;
+            }
+            if (bytes.size() < 4096) break;
+        }
+        PxFuzzOne(bytes.data(), bytes.size());
+    }
+}

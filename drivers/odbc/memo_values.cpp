@@ -226,8 +226,8 @@ VLMR_EXPORT int ReadMemo(OdbcTableRecord* t, const uint8_t* id, SlotWord field, 
     return kOk;
 }
 
-VLMR_EXPORT int WriteMemo(OdbcTableRecord* t, const uint8_t* id, SlotWord field, uint8_t* flag, SlotWord length,
-                          const uint8_t* value) {
+VLMR_EXPORT int WriteMemo(OdbcTableRecord* t, const uint8_t* id, SlotWord field, uint8_t* flag,
+                          const uint8_t* value, SlotWord length) {
     if (!t || !id) return kErrBadArgument;
     if (ReadOnlySetting() || t->readOnly) return kErrNotAllowed;
     if (t->longFieldCount == 0) return kErrNoMemoFields;
@@ -258,7 +258,8 @@ VLMR_EXPORT int WriteMemo(OdbcTableRecord* t, const uint8_t* id, SlotWord field,
     CloseStatement(st);
     int r = PrepareText(slot, "UPDATE " + QualifiedName(*t) + " SET " + ColumnOf(*t, static_cast<size_t>(field)) +
                                   " = ? WHERE " + KeyCondition(*t, id));
-    SQLLEN atExecution = SQL_DATA_AT_EXEC;
+    // The length told beforehand: some drivers need it to take the pieces.
+    SQLLEN atExecution = SQL_LEN_DATA_AT_EXEC(static_cast<SQLLEN>(sent.size()));
     if (r == kOk) {
         SQLSMALLINT cType = SQL_C_CHAR, sqlType = SQL_LONGVARCHAR;
         if (VariableMarkOf(f) == kVariableMark || picture) {

@@ -59,10 +59,12 @@ VLMR_EXPORT int IsKeyField(OdbcTableRecord* t, SlotWord field);
 VLMR_EXPORT int IsFieldTypeModifiable(OdbcConnection* c, SlotWord valueType, SlotWord);
 
 // Records.
-VLMR_EXPORT int ReadRecord(OdbcTableRecord* t, int32_t* count, const uint8_t* ids, SlotWord space,
+// The engine's cache passes the number of ids as a value and finds the
+// records delivered by their used lengths (a zero length ends them).
+VLMR_EXPORT int ReadRecord(OdbcTableRecord* t, SlotWord count, const uint8_t* ids, SlotWord space,
                            RecordBuffer* buffers, SlotWord lock);
 VLMR_EXPORT int UnlockRecord(OdbcTableRecord* t);
-VLMR_EXPORT int SeqReadStart(OdbcTableRecord* t, int32_t* cursorOut, SlotWord sortKey, int32_t* count,
+VLMR_EXPORT int SeqReadStart(OdbcTableRecord* t, SlotWord* cursorOut, SlotWord sortKey, int32_t* count,
                              SlotWord space, RecordBuffer* buffers);
 VLMR_EXPORT int SeqReadMore(OdbcTableRecord* t, SlotWord cursorId, int32_t* count, SlotWord space,
                             RecordBuffer* buffers);
@@ -74,8 +76,8 @@ VLMR_EXPORT int BeginInsert(OdbcTableRecord* t);
 VLMR_EXPORT int EndInsert(OdbcTableRecord* t);
 VLMR_EXPORT int ReadMemo(OdbcTableRecord* t, const uint8_t* id, SlotWord field, uint8_t* flag, uint32_t* length,
                          uint8_t* buffer, uint32_t* information, uint8_t* stamp);
-VLMR_EXPORT int WriteMemo(OdbcTableRecord* t, const uint8_t* id, SlotWord field, uint8_t* flag, SlotWord length,
-                          const uint8_t* value);
+VLMR_EXPORT int WriteMemo(OdbcTableRecord* t, const uint8_t* id, SlotWord field, uint8_t* flag,
+                          const uint8_t* value, SlotWord length);
 
 // Connection properties and transactions.
 VLMR_EXPORT int GetConnectionProperty(OdbcConnection* c, SlotWord property, SlotWord value);

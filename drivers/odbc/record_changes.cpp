@@ -83,6 +83,15 @@ int ExecuteChange(SQLHSTMT statement) {
     return StatementFailure(r, statement, kErrExecute);
 }
 
+// Whether the record id can be made from the record's own fields (not for
+// key columns the data source fills itself).
+bool KeysAreFields(const OdbcTableRecord& t) {
+    if (t.connection->namingFlags & kNamingPseudoColumn) return false;
+    for (const KeyColumnRecord& k : t.keys)
+        if (k.fieldIndex < 0) return false;
+    return true;
+}
+
 }  // namespace
 
 int CollectRecordParameters(OdbcTableRecord& t, RecordBuffer* buffer, uint32_t mask, const uint8_t* changeMap,
@@ -187,8 +196,9 @@ int ModifyRecordWith(OdbcTableRecord& t, RecordBuffer* buffer, const uint8_t* ch
         RollbackRecordWork(t.connection, st);
         r = kErrNoCondition;
     }
-    if (r == kOk && t.keyMode != kKeyDocumentId) {
-        const int refresh = RecordIdFromRecord(t, buffer, 0);
+    if (r == kOk) {
+        // A key the data source fills itself does not change with the row.
+        const int refresh = t.keyMode != kKeyDocumentId && KeysAreFields(t) ? RecordIdFromRecord(t, buffer, 0) : kOk;
         r = EndChange(t, st);
         if (r == kOk) r = refresh;
     }
@@ -198,10 +208,7 @@ int ModifyRecordWith(OdbcTableRecord& t, RecordBuffer* buffer, const uint8_t* ch
 }
 
 int RefreshInsertedRecordId(OdbcTableRecord& t, RecordBuffer* buffer, SQLHSTMT statement) {
-    bool fromFields = !(t.connection->namingFlags & kNamingPseudoColumn);
-    for (const KeyColumnRecord& k : t.keys)
-        if (k.fieldIndex < 0) fromFields = false;
-    if (fromFields) return RecordIdFromRecord(t, buffer, 1);
+    if (KeysAreFields(t)) return RecordIdFromRecord(t, buffer, 1);
 
     // The data source made the key: find the row by the values just written.
     uint8_t* id = reinterpret_cast<uint8_t*>(buffer) + 9 + 4 * t.head.fieldCount;

@@ -9,15 +9,8 @@
 #include "table_handles.h"
 
 namespace lqodbc {
-namespace {
 
-SQLHDBC ConnectionOf(const OdbcConnection* c, SQLHSTMT statement) {
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    FindStatementBlock(c, statement, &dbc);
-    return dbc;
-}
-
-bool HoldsNullKey(const OdbcTableRecord& t, const uint8_t* id) {
+static bool HoldsNullKey(const OdbcTableRecord& t, const uint8_t* id) {
     size_t offset = 0;
     for (const KeyColumnRecord& k : t.keys) {
         if (static_cast<int32_t>(bytes::Get32(id + offset)) == kNullIndicator) return true;
@@ -49,6 +42,14 @@ bool InFormFits(const OdbcTableRecord& t, const uint8_t* ids, size_t count) {
     return true;
 }
 
+namespace {
+
+SQLHDBC ConnectionOf(const OdbcConnection* c, SQLHSTMT statement) {
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    FindStatementBlock(c, statement, &dbc);
+    return dbc;
+}
+
 // The slot a read runs on: a locked read holds its own statement (on the
 // catalogue connection when there is one) until UnlockRecord.
 OdbcStatementSlot* ReadSlot(OdbcTableRecord& t, bool lock) {
@@ -77,7 +78,7 @@ OdbcStatementSlot* ReadSlot(OdbcTableRecord& t, bool lock) {
 }
 
 int ReadRows(OdbcTableRecord& t, OdbcStatementSlot* slot, const uint8_t* ids, size_t count, int32_t& delivered,
-             uint32_t space, uint8_t* buffers) {
+             uint32_t& used, uint32_t space, uint8_t* buffers) {
     const std::string head = "SELECT " + FullSelectList(t, false) + " FROM " + QualifiedName(t) + " " + t.alias +
                              " WHERE ";
     bool inForm = InFormFits(t, ids, count);
@@ -100,7 +101,7 @@ int ReadRows(OdbcTableRecord& t, OdbcStatementSlot* slot, const uint8_t* ids, si
     const SQLRETURN e = SQLExecute(slot->statement);
     if (!SQL_SUCCEEDED(e)) return StatementFailure(e, slot->statement, kErrExecute);
     if (const int s = BindRecordColumns(t, slot, false); s != kOk) return s;
-    uint32_t used = 0;
+    used = 0;
     delivered = 0;
     while (static_cast<size_t>(delivered) < count) {
         const SQLRETURN f = SQLFetch(slot->statement);
@@ -119,21 +120,22 @@ int ReadRows(OdbcTableRecord& t, OdbcStatementSlot* slot, const uint8_t* ids, si
 
 using namespace lqodbc;
 
-VLMR_EXPORT int ReadRecord(OdbcTableRecord* t, int32_t* countBlock, const uint8_t* ids, SlotWord space,
+VLMR_EXPORT int ReadRecord(OdbcTableRecord* t, SlotWord countIn, const uint8_t* ids, SlotWord space,
                            RecordBuffer* buffers, SlotWord lock) {
-    if (!t || !countBlock) return kErrBadArgument;
+    if (!t || !ids || !buffers) return kErrBadArgument;
     if (!EntryForConnection(*t->connection)) return kErrNoDataSource;
-    const int32_t count = *countBlock;
-    if (count <= 0) return kErrBadArgument;
-    if (lock && count > 1) return kErrBadArgument;
+    if (countIn <= 0) return kErrBadArgument;
+    if (lock && countIn > 1) return kErrBadArgument;
     if (t->head.recordIdSize == 0) return kErrNotSupported;
-    if (const int r = ReserveKeyParameterSlots(*t, static_cast<size_t>(count)); r != kOk) return r;
+    const size_t count = static_cast<size_t>(countIn);
+    if (const int r = ReserveKeyParameterSlots(*t, count); r != kOk) return r;
     OdbcStatementSlot* slot = ReadSlot(*t, lock != 0);
     if (!slot) return kErrInvalidHandle;
     slot->rowsFetched = 0;
     int32_t delivered = 0;
+    uint32_t used = 0;
     CloseStatement(slot->statement);
-    int r = ReadRows(*t, slot, ids, static_cast<size_t>(count), delivered, static_cast<uint32_t>(space),
+    int r = ReadRows(*t, slot, ids, count, delivered, used, static_cast<uint32_t>(space),
                      reinterpret_cast<uint8_t*>(buffers));
     CloseStatement(slot->statement);
     if (!lock) {
@@ -141,8 +143,9 @@ VLMR_EXPORT int ReadRecord(OdbcTableRecord* t, int32_t* countBlock, const uint8_
     } else if (r != kOk) {
         UnlockRecord(t);
     }
+    // A zero length after the last record tells where the delivered ones end.
+    if (used + 4 <= static_cast<uint32_t>(space)) bytes::Put32(reinterpret_cast<uint8_t*>(buffers) + used, 0);
     if (r == kOk && delivered == 0) r = kErrNoCondition;  // none of the rows exists any more
-    *countBlock = delivered;
     return r;
 }
 
@@ -158,7 +161,7 @@ VLMR_EXPORT int UnlockRecord(OdbcTableRecord* t) {
     return r;
 }
 
-VLMR_EXPORT int SeqReadStart(OdbcTableRecord* t, int32_t* cursorOut, SlotWord sortKey, int32_t* count,
+VLMR_EXPORT int SeqReadStart(OdbcTableRecord* t, SlotWord* cursorOut, SlotWord sortKey, int32_t* count,
                              SlotWord space, RecordBuffer* buffers) {
     if (!t || !count) return kErrBadArgument;
     OdbcConnection* c = t->connection;

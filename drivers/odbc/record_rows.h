@@ -46,6 +46,12 @@ uint32_t RowToRecordBuffer(OdbcTableRecord& t, OdbcStatementSlot* slot, uint8_t*
 // released.
 int FetchRecords(OdbcTableRecord& t, int32_t& count, uint32_t space, uint8_t* buffers, OdbcStatementSlot* slot);
 
+// The condition of a read of `count` record ids: "K IN (?,?,?)" (inForm)
+// or the records' key conditions joined by " OR "; InFormFits tells when the
+// IN list may be used (one key column, several ids, no NULL key value).
+std::string RecordCondition(const OdbcTableRecord& t, const uint8_t* ids, size_t count, bool inForm);
+bool InFormFits(const OdbcTableRecord& t, const uint8_t* ids, size_t count);
+
 // The statement's SQL text in the data source's characters, and its prepare
 // with the driver's statuses.
 int PrepareText(OdbcStatementSlot* slot, const std::string& text);

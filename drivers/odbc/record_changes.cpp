@@ -361,6 +361,13 @@ VLMR_EXPORT int EndInsert(OdbcTableRecord* t) {
             // Our own unit of work: commit it here (CommitRecordWork leaves a
             // transaction the user holds open alone).
             SQLRETURN e = SQLTransact(Driver().environment, dbc, SQL_COMMIT);
+            // A driver may answer a commit on a connection the server ended
+            // with success: the rows are gone all the same.
+            SQLUINTEGER dead = SQL_CD_FALSE;
+            if (SQL_SUCCEEDED(e) &&
+                SQL_SUCCEEDED(SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+                dead == SQL_CD_TRUE)
+                e = SQL_ERROR;
             if (!SQL_SUCCEEDED(e)) {
                 r = StatementFailure(e, SQL_NULL_HSTMT, -7023);
                 if (r == kOk || r == kErrInvalidHandle) r = e == SQL_INVALID_HANDLE ? kErrInvalidHandle : -7023;

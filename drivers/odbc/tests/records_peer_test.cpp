@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -568,8 +569,122 @@ TEST_P(Records, MemosAndPicturesTravelBothWays) {
     EXPECT_EQ(WriteMemo(t, ids[0].data(), 0, flag, reinterpret_cast<const uint8_t*>("x"), 2), -2008);
 }
 
+
+TEST_P(Records, CancelWhileTheFirstRowsComeKeepsTheCursor) {
+    std::string rows;
+    for (int i = 1; i <= 100; ++i) rows += (i > 1 ? "," : "") + ("(" + std::to_string(i) + ", 'r')");
+    source->Make("many", "k INT PRIMARY KEY, name VARCHAR(20)", rows);
+    OdbcTableRecord* t = Open("many");
+    ASSERT_NE(t, nullptr);
+    std::vector<uint8_t> area(t->head.recordSize * 120);
+    SlotWord cursor = 0;
+    int32_t count = -1;
+    g_progressCalls = 0;
+    g_cancelFromCall = 3;
+    const int r = SeqReadStart(t, &cursor, 0, &count, area.size(), reinterpret_cast<RecordBuffer*>(area.data()));
+    g_cancelFromCall = 0;
+    ASSERT_EQ(r, -999);
+    ASSERT_GT(count, 0);
+    ASSERT_LT(count, 100);
+    std::vector<std::string> got;
+    Collect(t, area.data(), count, got);
+    // The cursor stays open under its id and goes on where it stopped.
+    int32_t more = -1;
+    ASSERT_EQ(SeqReadMore(t, cursor, &more, area.size(), reinterpret_cast<RecordBuffer*>(area.data())), 0);
+    EXPECT_EQ(count + more, 100);
+    Collect(t, area.data(), more, got);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(std::unique(got.begin(), got.end()), got.end());
+    EXPECT_EQ(got.size(), 100u);
+}
+
+TEST_P(Records, TextLongerThanItsColumnIsCut) {
+    // SQLite keeps 5,000 characters in a VARCHAR(10); the field holds 10.
+    source->Make("wide", "k INT PRIMARY KEY, name VARCHAR(10)");
+    source->Tool(GetParam() ? "INSERT INTO postgres.wide VALUES (1, 'short');"
+                            : "INSERT INTO wide VALUES (1, 'short'), (2, printf('%.5000c', 'x'));");
+    OdbcTableRecord* t = Open("wide");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->fields[1].declaredLength, 10u);
+    const std::vector<std::string> got = Sorted(ReadAll(t, -1, t->head.recordSize * 4));
+    if (GetParam()) EXPECT_EQ(got, (std::vector<std::string>{"100|short"}));
+    else EXPECT_EQ(got, (std::vector<std::string>{"100|short", "200|xxxxxxxxxx"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, Records, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
+
+
+// PostgreSQL only: a statement that runs long, and a server that ends the
+// driver's connections under it.
+class PgRecords : public Records {};
+
+TEST_P(PgRecords, CancelWhileTheStatementRunsLeavesNoCursor) {
+    RunPsql("DROP VIEW IF EXISTS postgres.slow; CREATE VIEW postgres.slow AS SELECT g AS k FROM "
+            "generate_series(1, 3) g CROSS JOIN LATERAL (SELECT pg_sleep(5)) s;");
+    OdbcTableRecord* t = Open("slow");
+    ASSERT_NE(t, nullptr);
+    std::vector<uint8_t> area(t->head.recordSize * 8);
+    SlotWord cursor = 0;
+    int32_t count = -1;
+    // The user cancels at the second look, once the statement runs.
+    g_progressCalls = 0;
+    g_cancelFromCall = 2;
+    const auto began = std::chrono::steady_clock::now();
+    const int r = SeqReadStart(t, &cursor, 0, &count, area.size(), reinterpret_cast<RecordBuffer*>(area.data()));
+    g_cancelFromCall = 0;
+    EXPECT_EQ(r, -999);
+    EXPECT_EQ(count, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(4));
+    EXPECT_EQ(FindTableCursor(source->C(), t, false), nullptr);
+    count = -1;
+    EXPECT_EQ(SeqReadMore(t, cursor, &count, area.size(), reinterpret_cast<RecordBuffer*>(area.data())), 0);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_P(PgRecords, ServerEndingTheConnectionsGivesClearStatuses) {
+    std::string rows;
+    for (int i = 1; i <= 50; ++i) rows += (i > 1 ? "," : "") + ("(" + std::to_string(i) + ", 'r')");
+    source->Make("gone", "k INT PRIMARY KEY, name VARCHAR(20)", rows);
+    OdbcTableRecord* t = Open("gone");
+    ASSERT_NE(t, nullptr);
+    std::vector<uint8_t> area(t->head.recordSize * 60);
+    SlotWord cursor = 0;
+    int32_t count = 5;
+    ASSERT_EQ(SeqReadStart(t, &cursor, 0, &count, area.size(), reinterpret_cast<RecordBuffer*>(area.data())), 0);
+    ASSERT_EQ(BeginInsert(t), 0);
+    Record first(t);
+    first.Number(0, 100);
+    ASSERT_EQ(InsertRecord(t, first.Buffer(), 0), 0);
+    const auto kill = [] {
+        PsqlQuery("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE pid <> pg_backend_pid() "
+                  "AND backend_type = 'client backend';");
+    };
+    kill();
+    // The scan goes on from what the driver already holds, or ends with a
+    // status; nothing crashes and no row is invented.
+    int32_t more = -1;
+    const int scan = SeqReadMore(t, cursor, &more, area.size(), reinterpret_cast<RecordBuffer*>(area.data()));
+    EXPECT_LE(scan, 0);
+    EXPECT_LE(count + more, 50);
+    Record second(t);
+    second.Number(0, 101);
+    EXPECT_LT(InsertRecord(t, second.Buffer(), 0), 0);
+    TakeLastErrorText();
+    EXPECT_LT(EndInsert(t), 0);
+    TakeLastErrorText();
+    EXPECT_EQ(t->bulkState, 0);
+    // The bulk rows were never committed; the table is as the tool made it.
+    EXPECT_EQ(PsqlQuery("SELECT count(*), max(k) FROM postgres.gone;"), "50|50\n");
+    int32_t n = 1;
+    std::vector<uint8_t> id(t->head.recordIdSize, 0);
+    bytes::Put32(id.data(), 4);
+    bytes::Put32(id.data() + 4, 7);
+    EXPECT_LT(ReadRecord(t, n, id.data(), area.size(), reinterpret_cast<RecordBuffer*>(area.data()), 0), 0);
+    TakeLastErrorText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, PgRecords, ::testing::Values(true), [](const auto&) { return "PostgreSQL"; });
 
 // The condition of a read by record ids, as written for the data source.
 TEST(RecordConditions, InListOrKeyConditions) {

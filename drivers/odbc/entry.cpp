@@ -105,6 +105,7 @@ DriverFunctionVector MakeVector() {
     LQODBC_SLOT(kSlotGetConnectionProperty, GetConnectionProperty);
     LQODBC_SLOT(kSlotSetConnectionProperty, SetConnectionProperty);
     LQODBC_SLOT(kSlotTransaction, Transaction);
+    LQODBC_SLOT(kSlotAlterTable, AlterTable);
     return v;
 }
 

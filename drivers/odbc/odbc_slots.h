@@ -79,6 +79,9 @@ VLMR_EXPORT int ReadMemo(OdbcTableRecord* t, const uint8_t* id, SlotWord field, 
 VLMR_EXPORT int WriteMemo(OdbcTableRecord* t, const uint8_t* id, SlotWord field, uint8_t* flag,
                           const uint8_t* value, SlotWord length);
 
+// Restructuring: fields added or removed.
+VLMR_EXPORT int AlterTable(OdbcTableRecord** handleVar, SlotWord count, const FieldDescriptor* changes);
+
 // Connection properties and transactions.
 VLMR_EXPORT int GetConnectionProperty(OdbcConnection* c, SlotWord property, SlotWord value);
 VLMR_EXPORT int SetConnectionProperty(OdbcConnection* c, SlotWord property, SlotWord value);

@@ -611,6 +611,55 @@ TEST_P(Records, TextLongerThanItsColumnIsCut) {
     else EXPECT_EQ(got, (std::vector<std::string>{"100|short", "200|xxxxxxxxxx"}));
 }
 
+FieldDescriptor Entry(uint32_t type, uint32_t length, const char* name, uint32_t oldIndex) {
+    FieldDescriptor f{};
+    f.valueType = type;
+    f.declaredLength = length;
+    std::strncpy(f.name, name, 32);
+    f.nativePosition = oldIndex;
+    return f;
+}
+
+TEST_P(Records, FieldsAddedAndRemovedKeepTheRows) {
+    source->Make("shape", "k INT PRIMARY KEY, name VARCHAR(20), gone INT", "(1, 'a', 5), (2, 'b', 6)");
+    OdbcTableRecord* t = Open("shape");
+    ASSERT_NE(t, nullptr);
+    const std::string columns = GetParam()
+        ? "SELECT string_agg(column_name, ',' ORDER BY ordinal_position) FROM information_schema.columns WHERE "
+          "table_schema = 'postgres' AND table_name = 'shape';"
+        : "SELECT group_concat(name, ',') FROM pragma_table_info('shape');";
+    // Two fields in one step.
+    const FieldDescriptor add[] = {Entry(kValueNumber, 8, "price", 0xFFFFFFFFu), Entry(kValueText, 12, "tag", 0xFFFFFFFFu)};
+    ASSERT_EQ(AlterTable(&t, 2, add), 0) << TakeLastErrorText();
+    EXPECT_EQ(source->Tool(columns), "k,name,gone,price,tag\n");
+    ASSERT_EQ(t->head.fieldCount, 5u);
+    EXPECT_STREQ(t->fields[4].name, "tag");
+    // The handle reads and writes the new layout.
+    Record r(t);
+    r.Number(0, 3).Text(1, "c").Number(3, 1.25).Text(4, "neu");
+    ASSERT_EQ(InsertRecord(t, r.Buffer(), 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(source->Tool("SELECT k, name, gone, price * 4, tag FROM " + source->T("shape") + " ORDER BY k;"),
+              GetParam() ? "1|a|5||\n2|b|6||\n3|c||5|neu\n" : "1|a|5||\n2|b|6||\n3|c||5.0|neu\n");
+
+    // One field removed; the rows stay.
+    const FieldDescriptor drop[] = {Entry(0xFFFFFFFFu, 0, "gone", 2)};
+    ASSERT_EQ(AlterTable(&t, 1, drop), 0) << TakeLastErrorText();
+    EXPECT_EQ(source->Tool(columns), "k,name,price,tag\n");
+    EXPECT_EQ(t->head.fieldCount, 4u);
+    EXPECT_EQ(source->Tool("SELECT count(*) FROM " + source->T("shape") + ";"), "3\n");
+
+    // A renamed field needs a rebuild: refused, nothing changed; a field
+    // that does not exist; no field left.
+    const FieldDescriptor rename[] = {Entry(kValueText, 20, "label", 1)};
+    EXPECT_EQ(AlterTable(&t, 1, rename), -3001);
+    EXPECT_EQ(source->Tool(columns), "k,name,price,tag\n");
+    const FieldDescriptor missing[] = {Entry(0xFFFFFFFFu, 0, "x", 9)};
+    EXPECT_EQ(AlterTable(&t, 1, missing), -1039);
+    const FieldDescriptor all[] = {Entry(0xFFFFFFFFu, 0, "", 0), Entry(0xFFFFFFFFu, 0, "", 1),
+                                   Entry(0xFFFFFFFFu, 0, "", 2), Entry(0xFFFFFFFFu, 0, "", 3)};
+    EXPECT_EQ(AlterTable(&t, 4, all), -17);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, Records, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
 

@@ -190,12 +190,8 @@ int ModifyRecordWith(OdbcTableRecord& t, RecordBuffer* buffer, const uint8_t* ch
     if (r == kOk) r = ExecuteChange(st);
     SQLLEN rows = 0;
     if (r == kOk) r = RowCountOf(st, rows);
-    if (r == kOk && rows != 1) {
-        // Changed or deleted by another user since it was read (or its key
-        // changed): nothing of this change may stay.
-        RollbackRecordWork(t.connection, st);
-        r = kErrNoCondition;
-    }
+    // Changed or deleted by another user since it was read, or its key changed.
+    if (r == kOk && rows != 1) r = kErrNoCondition;
     if (r == kOk) {
         // A key the data source fills itself does not change with the row.
         const int refresh = t.keyMode != kKeyDocumentId && KeysAreFields(t) ? RecordIdFromRecord(t, buffer, 0) : kOk;

@@ -152,7 +152,14 @@ VLMR_EXPORT int ReadRecord(OdbcTableRecord* t, SlotWord countIn, const uint8_t* 
 VLMR_EXPORT int UnlockRecord(OdbcTableRecord* t) {
     if (!t || !t->slot) return kOk;
     OdbcStatementSlot* held = t->slot;
-    const int r = RollbackRecordWork(t->connection, held->statement);
+    // Only the catalogue connection's work is rolled back: on a pool
+    // connection a rollback would take the user's open transaction with it
+    // (under autocommit there is nothing to roll back).
+    const OdbcConnection* c = t->connection;
+    bool onCatalogue = false;
+    if (c->catalogue)
+        for (const auto& s : c->catalogue->slots) onCatalogue |= s.get() == held;
+    const int r = onCatalogue ? RollbackRecordWork(t->connection, held->statement) : kOk;
     if (r == kOk) {
         ReleaseStatementSlot(held);
         held->useMark = 0;

@@ -90,6 +90,22 @@ DriverFunctionVector MakeVector() {
     LQODBC_SLOT(kSlotCmpFldNm, CmpFldNm);
     LQODBC_SLOT(kSlotIsKeyField, IsKeyField);
     LQODBC_SLOT(kSlotIsFieldTypeModifiable, IsFieldTypeModifiable);
+    LQODBC_SLOT(kSlotReadRecord, ReadRecord);
+    LQODBC_SLOT(kSlotUnlockRecord, UnlockRecord);
+    LQODBC_SLOT(kSlotSeqReadStart, SeqReadStart);
+    LQODBC_SLOT(kSlotSeqReadMore, SeqReadMore);
+    LQODBC_SLOT(kSlotSeqClose, SeqClose);
+    LQODBC_SLOT(kSlotInsertRecord, InsertRecord);
+    LQODBC_SLOT(kSlotModifyRecord, ModifyRecord);
+    LQODBC_SLOT(kSlotDeleteRecord, DeleteRecord);
+    LQODBC_SLOT(kSlotBeginInsert, BeginInsert);
+    LQODBC_SLOT(kSlotEndInsert, EndInsert);
+    LQODBC_SLOT(kSlotReadMemo, ReadMemo);
+    LQODBC_SLOT(kSlotWriteMemo, WriteMemo);
+    LQODBC_SLOT(kSlotGetConnectionProperty, GetConnectionProperty);
+    LQODBC_SLOT(kSlotSetConnectionProperty, SetConnectionProperty);
+    LQODBC_SLOT(kSlotTransaction, Transaction);
+    LQODBC_SLOT(kSlotAlterTable, AlterTable);
     return v;
 }
 

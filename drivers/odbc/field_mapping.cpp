@@ -147,26 +147,45 @@ bool IsPairTime(const FieldDescriptor* fields, size_t count, size_t index) {
            VariableMarkOf(d) == kVariableMark && EndsWithSuffix(t.name, "_TIME", 5);
 }
 
+namespace {
+
+// A name in lower case only (as a data source that folds names gives it)
+// keeps its suffix in lower case too, so that name and suffix name the
+// column again.
+StoredColumn Suffixed(const char* name, const char* suffix) {
+    bool lower = false, upper = false;
+    for (const char* p = name; *p; ++p) {
+        lower |= *p >= 'a' && *p <= 'z';
+        upper |= *p >= 'A' && *p <= 'Z';
+    }
+    std::string s = suffix;
+    if (lower && !upper)
+        for (char& ch : s) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    return {name, s};
+}
+
+}  // namespace
+
 StoredColumn StoredColumnOf(const FieldDescriptor* fields, size_t count, size_t index, const SourceTypes& types) {
     const FieldDescriptor& f = fields[index];
     switch (f.valueType) {
     case kValueNumber:
-        if (types.numericDataType == SQL_CHAR || types.numericDataType == SQL_VARCHAR) return {f.name, "_NUM9"};
+        if (types.numericDataType == SQL_CHAR || types.numericDataType == SQL_VARCHAR) return Suffixed(f.name, "_NUM9");
         return {f.name, ""};
     case kValueText:
     case kValueMemo:
         return {f.name, ""};
     case kValueDate:
         if (IsPairDate(fields, count, index) || types.date) return {f.name, ""};
-        return {f.name, "_DATE9"};
+        return Suffixed(f.name, "_DATE9");
     case kValueTime:
         if (IsPairTime(fields, count, index)) return {fields[index - 1].name, ""};
         if (types.time) return {f.name, ""};
-        return {f.name, "_TIME9"};
+        return Suffixed(f.name, "_TIME9");
     case kValueBoolean:
-        return {f.name, types.bit ? "" : "_LOGIC9"};
+        return Suffixed(f.name, types.bit ? "" : "_LOGIC9");
     case kValuePicture:
-        return {f.name, "_PICT9"};
+        return Suffixed(f.name, "_PICT9");
     default:
         return {};
     }

@@ -209,6 +209,9 @@ ReturnedCredentials SettleCredentials(const std::string& returned);
 int EnsureSqlTextBuffer(size_t size, bool zero);
 int ExecuteSqlText(SQLHSTMT statement, SQLHDBC connection);
 int RunStatement(OdbcStatementSlot* slot, SQLHDBC connection, const char* text);
+// The host's progress step, asked now and then during long work: true when
+// the user wants to cancel.
+bool AskCancel();
 int GrowStatementPool(OdbcConnection* c, int wanted);
 OdbcStatementSlot* GetFreeStatementSlot(OdbcConnection* c);
 void ReleaseStatementSlot(OdbcStatementSlot* slot);

@@ -5,6 +5,8 @@
 #include "odbc_types.h"
 #include "vlmr_export.h"
 
+struct RecordBuffer;
+
 using lqodbc::OdbcConnection;
 using lqodbc::OdbcTableRecord;
 
@@ -55,3 +57,32 @@ VLMR_EXPORT int ChkFldName(SlotWord typeCode, OdbcConnection* c, SlotWord, char*
 VLMR_EXPORT int CmpFldNm(SlotWord typeCode, OdbcConnection* c, const char* a, const char* b);
 VLMR_EXPORT int IsKeyField(OdbcTableRecord* t, SlotWord field);
 VLMR_EXPORT int IsFieldTypeModifiable(OdbcConnection* c, SlotWord valueType, SlotWord);
+
+// Records.
+// The engine's cache passes the number of ids as a value and finds the
+// records delivered by their used lengths (a zero length ends them).
+VLMR_EXPORT int ReadRecord(OdbcTableRecord* t, SlotWord count, const uint8_t* ids, SlotWord space,
+                           RecordBuffer* buffers, SlotWord lock);
+VLMR_EXPORT int UnlockRecord(OdbcTableRecord* t);
+VLMR_EXPORT int SeqReadStart(OdbcTableRecord* t, SlotWord* cursorOut, SlotWord sortKey, int32_t* count,
+                             SlotWord space, RecordBuffer* buffers);
+VLMR_EXPORT int SeqReadMore(OdbcTableRecord* t, SlotWord cursorId, int32_t* count, SlotWord space,
+                            RecordBuffer* buffers);
+VLMR_EXPORT int SeqClose(OdbcTableRecord* t, SlotWord cursorId);
+VLMR_EXPORT int InsertRecord(OdbcTableRecord* t, RecordBuffer* buffer, SlotWord);
+VLMR_EXPORT int ModifyRecord(OdbcTableRecord* t, RecordBuffer* buffer, SlotWord);
+VLMR_EXPORT int DeleteRecord(OdbcTableRecord* t, SlotWord count, const uint8_t* ids);
+VLMR_EXPORT int BeginInsert(OdbcTableRecord* t);
+VLMR_EXPORT int EndInsert(OdbcTableRecord* t);
+VLMR_EXPORT int ReadMemo(OdbcTableRecord* t, const uint8_t* id, SlotWord field, uint8_t* flag, uint32_t* length,
+                         uint8_t* buffer, uint32_t* information, uint8_t* stamp);
+VLMR_EXPORT int WriteMemo(OdbcTableRecord* t, const uint8_t* id, SlotWord field, uint8_t* flag,
+                          const uint8_t* value, SlotWord length);
+
+// Restructuring: fields added or removed.
+VLMR_EXPORT int AlterTable(OdbcTableRecord** handleVar, SlotWord count, const FieldDescriptor* changes);
+
+// Connection properties and transactions.
+VLMR_EXPORT int GetConnectionProperty(OdbcConnection* c, SlotWord property, SlotWord value);
+VLMR_EXPORT int SetConnectionProperty(OdbcConnection* c, SlotWord property, SlotWord value);
+VLMR_EXPORT int Transaction(OdbcConnection* c, SlotWord kind);

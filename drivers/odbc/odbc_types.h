@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver_interface.h"
+#include "value_conversion.h"
 
 namespace lqodbc {
 
@@ -71,6 +72,10 @@ struct OdbcStatementSlot {
     // no later statement text can overwrite or move them.
     std::vector<uint8_t> rowBuffer;
     std::vector<SQLLEN> indicators;
+    // Where each field's value lies in rowBuffer (after the record id), and
+    // whether the bound row holds the record id only.
+    std::vector<uint32_t> fieldOffsets;
+    bool keysOnly = false;
     // A worker that a cancel could not stop in time; the slot stays busy
     // until it has ended.
     std::shared_ptr<WorkerBlock> lingering;
@@ -204,6 +209,14 @@ struct OdbcTableRecord {
     std::string dataSourceName;
     uint32_t keyColumnsOnly = 0;
     uint32_t countedInSqlTable = 0;
+    // Bulk insert: 0 none, 1 begun, 2 statement prepared, 4 begun on a table
+    // with memo or picture fields; the slot it reserved; whether it switched
+    // autocommit off.
+    int32_t bulkState = 0;
+    OdbcStatementSlot* bulkSlot = nullptr;
+    bool bulkAutocommitOff = false;
+    // The parameters of the last record change, bound until the next one.
+    std::vector<ParameterImage> parameters;
     OdbcTableRecord* next = nullptr;
 };
 

@@ -49,11 +49,6 @@ void StatementWorker(std::shared_ptr<WorkerBlock> block) {
     block->changed.notify_all();
 }
 
-bool AskCancel() {
-    const HostCallbackTable* host = Driver().host;
-    return host && host->progressStep && host->progressStep() != 0;
-}
-
 // Repeats SQLCancel until it is accepted, the statement has ended or the
 // driver says there was nothing to cancel.
 void CancelStatement(const WorkerBlock& b) {
@@ -74,6 +69,11 @@ void CancelStatement(const WorkerBlock& b) {
 }
 
 }  // namespace
+
+bool AskCancel() {
+    const HostCallbackTable* host = Driver().host;
+    return host && host->progressStep && host->progressStep() != 0;
+}
 
 int RunStatement(OdbcStatementSlot* slot, SQLHDBC connection, const char* text) {
     DriverState& d = Driver();

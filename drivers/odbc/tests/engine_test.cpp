@@ -212,6 +212,114 @@ void UseTables(EngineSandbox& box, int type, SlotWord connection, bool postgres)
     EXPECT_EQ(left, "0\n");
 }
 
+
+// A row as the tools print it: "|" between values, numbers times 100.
+std::string EngineRowText(EngineSandbox& box, const TableHandle* h, uint8_t* record) {
+    auto value = box.Get<decltype(&DataBuffGetValuePtr)>("DataBuffGetValuePtr");
+    std::string out;
+    for (uint32_t i = 0; i < h->fieldCount; ++i) {
+        if (i) out += "|";
+        const void* v = value(&h->fields[i], reinterpret_cast<RecordBuffer*>(record));
+        if (!v) continue;
+        if (h->fields[i].valueType == kValueNumber) {
+            double d;
+            std::memcpy(&d, v, 8);
+            out += std::to_string(static_cast<long long>(d * 100 + (d < 0 ? -0.5 : 0.5)));
+        } else if (h->fields[i].valueType == kValueText) {
+            out += static_cast<const char*>(v);
+        }
+    }
+    return out;
+}
+
+// Every record the engine reads, two at a time, with copies of the buffers.
+std::vector<std::string> EngineReadAll(EngineSandbox& box, TableHandle* h, std::vector<std::vector<uint8_t>>* records) {
+    auto first = box.Get<decltype(&XReadFirst)>("XReadFirst");
+    auto next = box.Get<decltype(&XReadNext)>("XReadNext");
+    std::vector<uint8_t> area(static_cast<size_t>(h->recordSize) * 2 + 8);
+    std::vector<std::string> rows;
+    std::vector<uint8_t> last(h->recordIdSize);  // the record id the next read goes on from
+    for (bool start = true;; start = false) {
+        int32_t count = 2;
+        const SlotWord c = reinterpret_cast<SlotWord>(&count), space = static_cast<SlotWord>(area.size()),
+                       buffers = reinterpret_cast<SlotWord>(area.data());
+        const int r = start ? first(h, 0, c, space, buffers)
+                            : next(h, 0, 0, reinterpret_cast<SlotWord>(last.data()), c, space, buffers);
+        EXPECT_EQ(r, 0);
+        if (r != 0 || count <= 0) break;
+        uint8_t* p = area.data();
+        for (int32_t i = 0; i < count; ++i) {
+            uint32_t used;
+            std::memcpy(&used, p, 4);
+            rows.push_back(EngineRowText(box, h, p));
+            if (records) records->emplace_back(p, p + used);
+            std::memcpy(last.data(), p + 9 + 4 * h->fieldCount, last.size());
+            p += used;
+        }
+        if (rows.size() > 1000) break;
+    }
+    return rows;
+}
+
+// What a user does with records: read a table the tool filled, add a record,
+// change one, delete one, and see each step in the tool.
+void UseRecords(EngineSandbox& box, int type, SlotWord connection, bool postgres) {
+    auto tool = [&](const std::string& sql) { return postgres ? PsqlQuery(sql) : SqliteQuery(sql); };
+    const std::string table = postgres ? "postgres.ledger" : "ledger";
+    tool("DROP TABLE IF EXISTS " + table + "; CREATE TABLE " + table +
+         " (id INTEGER PRIMARY KEY, who VARCHAR(20), amount DOUBLE PRECISION); INSERT INTO " + table +
+         " VALUES (1, 'ann', 2.5), (2, 'bob', -1), (3, 'cy', NULL), (4, NULL, 7.25), (5, 'eve', 0);");
+    const std::string toolRows = "SELECT (id * 100) || '|' || coalesce(who, '') || '|' || "
+                                 "coalesce(CAST(CAST(amount * 100 AS INTEGER) AS VARCHAR(20)), '') FROM " +
+                                 table + " ORDER BY id;";
+    auto open = box.Get<decltype(&XOpenTable)>("XOpenTable");
+    auto close = box.Get<decltype(&XCloseTable)>("XCloseTable");
+    auto insert = box.Get<decltype(&XInsertRecord)>("XInsertRecord");
+    auto modify = box.Get<decltype(&XModifyRecord)>("XModifyRecord");
+    auto remove = box.Get<decltype(&XDeleteRecord)>("XDeleteRecord");
+    auto init = box.Get<decltype(&DataBuffInit)>("DataBuffInit");
+    auto set = box.Get<decltype(&DataBuffSetValue)>("DataBuffSetValue");
+
+    TableHandle* h = nullptr;
+    OpenParameterBlock block{};
+    ASSERT_EQ(open(type, connection, "ledger", &h, &block), 0);
+    ASSERT_EQ(h->fieldCount, 3u);
+    std::vector<std::vector<uint8_t>> records;
+    std::vector<std::string> rows = EngineReadAll(box, h, &records);
+    std::sort(rows.begin(), rows.end());
+    std::string joined;
+    for (const std::string& r : rows) joined += r + "\n";
+    EXPECT_EQ(joined, tool(toolRows));
+    ASSERT_EQ(records.size(), 5u);
+
+    std::vector<uint8_t> fresh(h->recordSize + 64);
+    auto* b = reinterpret_cast<RecordBuffer*>(fresh.data());
+    init(h->fieldCount, h->recordIdSize, b);
+    const double id = 6, amount = 1.5;
+    set(&h->fields[0], b, static_cast<uint32_t>(fresh.size()), &id);
+    set(&h->fields[1], b, static_cast<uint32_t>(fresh.size()), "neu");
+    set(&h->fields[2], b, static_cast<uint32_t>(fresh.size()), &amount);
+    ASSERT_EQ(insert(h, reinterpret_cast<SlotWord>(b), static_cast<SlotWord>(fresh.size())), 0);
+    EXPECT_EQ(tool("SELECT who, amount * 2 FROM " + table + " WHERE id = 6;"), "neu|3" + std::string(postgres ? "" : ".0") + "\n");
+
+    // The record of "bob", as read, changed and then another one deleted.
+    auto recordOf = [&](const std::string& prefix) -> std::vector<uint8_t>& {
+        for (size_t i = 0; i < records.size(); ++i)
+            if (EngineRowText(box, h, records[i].data()).rfind(prefix, 0) == 0) return records[i];
+        return records.front();
+    };
+    std::vector<uint8_t> bob = recordOf("200|");
+    bob.resize(h->recordSize + 64);
+    auto* bb = reinterpret_cast<RecordBuffer*>(bob.data());
+    set(&h->fields[1], bb, static_cast<uint32_t>(bob.size()), "robert");
+    ASSERT_EQ(modify(h, reinterpret_cast<SlotWord>(bb), static_cast<SlotWord>(bob.size())), 0);
+    EXPECT_EQ(tool("SELECT who FROM " + table + " WHERE id = 2;"), "robert\n");
+    const std::vector<uint8_t>& cy = recordOf("300|");
+    ASSERT_EQ(remove(h, 1, reinterpret_cast<SlotWord>(cy.data() + 9 + 4 * h->fieldCount)), 0);
+    EXPECT_EQ(tool("SELECT id FROM " + table + " ORDER BY id;"), "1\n2\n4\n5\n6\n");
+    EXPECT_EQ(close(h), 0);
+}
+
 TEST(ThroughEngine, TablesOpenCountCreateAndDrop) {
     int started = -1;
     EngineSandbox& box = SharedBox(&started);
@@ -226,6 +334,7 @@ TEST(ThroughEngine, TablesOpenCountCreateAndDrop) {
                     reinterpret_cast<SlotWord>(&s.connection)),
               0);
     UseTables(box, sqlite, s.connection, false);
+    UseRecords(box, sqlite, s.connection, false);
     EXPECT_EQ(logout(sqlite, s.connection), 0);
 
     if (!StartPostgres()) GTEST_SKIP() << "PostgreSQL server did not start: " << Env().pgLog;
@@ -239,6 +348,7 @@ TEST(ThroughEngine, TablesOpenCountCreateAndDrop) {
                     reinterpret_cast<SlotWord>(&p.connection)),
               0);
     UseTables(box, pgType, p.connection, true);
+    UseRecords(box, pgType, p.connection, true);
     EXPECT_EQ(logout(pgType, p.connection), 0);
 }
 

@@ -1,0 +1,212 @@
+// Select lists, result-column binding and fetched rows as engine records.
+#include "record_rows.h"
+
+#include <cstring>
+
+#include "byte_order.h"
+#include "key_columns.h"
+#include "qengine.h"
+#include "sql_names.h"
+#include "table_handles.h"
+#include "value_conversion.h"
+
+namespace lqodbc {
+namespace {
+
+bool IsLongField(const FieldDescriptor& f) { return f.valueType == kValueMemo || f.valueType == kValuePicture; }
+
+// Whether field `i` has a column of its own in a select list.
+bool SelectsField(const OdbcTableRecord& t, size_t i, bool withMemos) {
+    const FieldDescriptor* fields = t.fields.data();
+    if (!withMemos && IsLongField(fields[i])) return false;
+    return !IsPairTime(fields, t.fields.size(), i);
+}
+
+uint32_t RecordIdOffset(const OdbcTableRecord& t) { return 9 + 4 * t.head.fieldCount; }
+
+SourceEncoding EncodingOf(const OdbcConnection& c) {
+    return c.plainAnsiText ? SourceEncoding::kAnsi : SourceEncoding::kUtf8;
+}
+
+// Puts one converted value into the record; false when it does not fit.
+bool PutValue(const FieldDescriptor& f, RecordBuffer* b, uint32_t capacity, const ResultValue& v) {
+    if (v.blank) return true;
+    switch (f.valueType) {
+        case kValueNumber: return DataBuffSetValue(&f, b, capacity, &v.number) == 0;
+        case kValueText: return DataBuffSetValue(&f, b, capacity, v.text.c_str()) == 0;
+        case kValueDate: return DataBuffSetValue(&f, b, capacity, &v.day) == 0;
+        case kValueTime: return DataBuffSetValue(&f, b, capacity, &v.time) == 0;
+        case kValueBoolean: return DataBuffSetValue(&f, b, capacity, &v.boolean) == 0;
+        default: return true;
+    }
+}
+
+}  // namespace
+
+std::string KeyOnlySelectList(const OdbcTableRecord& t) { return KeyColumnList(t); }
+
+std::string FullSelectList(const OdbcTableRecord& t, bool withMemos) {
+    const OdbcConnection& c = *t.connection;
+    const SourceTypes types = SourceTypesOf(c);
+    std::string out = KeyOnlySelectList(t);
+    for (size_t i = 0; i < t.fields.size(); ++i) {
+        if (!SelectsField(t, i, withMemos)) continue;
+        const std::string ref = FieldColumnRef(t.fields.data(), t.fields.size(), i, types, c.quote, true, "");
+        if (ref.empty()) continue;
+        if (!out.empty()) out += ",";
+        out += ToSourceText(c, ref);
+    }
+    return out;
+}
+
+int StatementFailure(SQLRETURN r, SQLHSTMT statement, int fallback) {
+    if (r == SQL_INVALID_HANDLE) return kErrInvalidHandle;
+    const int s = ReportOdbcError(SQL_NULL_HENV, SQL_NULL_HDBC, statement);
+    return s < 0 ? s : fallback;
+}
+
+int PrepareText(OdbcStatementSlot* slot, const std::string& text) {
+    const SQLRETURN r =
+        SQLPrepare(slot->statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS);
+    if (SQL_SUCCEEDED(r)) return kOk;
+    return StatementFailure(r, slot->statement, kErrPrepare);
+}
+
+int BindRecordColumns(OdbcTableRecord& t, OdbcStatementSlot* slot, bool keysOnly) {
+    const SourceTypes types = SourceTypesOf(*t.connection);
+    const size_t idSize = t.head.recordIdSize, keyCount = t.keys.size(), n = t.fields.size();
+    slot->fieldOffsets.assign(n, UINT32_MAX);
+    slot->keysOnly = keysOnly;
+    // Value areas after the record id, each on an 8-byte boundary.
+    size_t size = (idSize + 7) & ~size_t{7};
+    std::vector<ResultBinding> bindings(n);
+    for (size_t i = 0; i < n && !keysOnly; ++i) {
+        if (!SelectsField(t, i, false)) continue;
+        if (FieldColumnRef(t.fields.data(), n, i, types, "", false, "").empty()) continue;
+        bindings[i] = ResultBindingOf(t.fields.data(), n, i, types);
+        if (bindings[i].size == 0) continue;
+        slot->fieldOffsets[i] = static_cast<uint32_t>(size);
+        size += (bindings[i].size + 7) & ~uint32_t{7};
+    }
+    try {
+        slot->rowBuffer.assign(size + 8, 0);
+        slot->indicators.assign(keyCount + n, SQL_NULL_DATA);
+    } catch (const std::bad_alloc&) {
+        return kErrNoMemory;
+    }
+    slot->boundBuffer = slot->rowBuffer.data();
+    if (const int r = BindKeyResultColumns(t, slot->statement, slot->rowBuffer.data(), slot->indicators.data(), 0);
+        r != kOk)
+        return r;
+    SQLUSMALLINT column = static_cast<SQLUSMALLINT>(keyCount);
+    for (size_t i = 0; i < n; ++i) {
+        if (slot->fieldOffsets[i] == UINT32_MAX) continue;
+        ++column;
+        const SQLRETURN r = SQLBindCol(slot->statement, column, bindings[i].cType,
+                                       slot->rowBuffer.data() + slot->fieldOffsets[i],
+                                       static_cast<SQLLEN>(bindings[i].size), &slot->indicators[keyCount + i]);
+        if (!SQL_SUCCEEDED(r)) {
+            const int s = StatementFailure(r, slot->statement, kErrBindColumn);
+            CloseStatement(slot->statement);
+            return s;
+        }
+    }
+    return kOk;
+}
+
+uint32_t RowToRecordBuffer(OdbcTableRecord& t, OdbcStatementSlot* slot, uint8_t* out, uint32_t room) {
+    const uint32_t header = RecordIdOffset(t) + t.head.recordIdSize;
+    if (room < header) return 0;
+    auto* b = reinterpret_cast<RecordBuffer*>(out);
+    DataBuffInit(t.head.fieldCount, t.head.recordIdSize, b);
+    uint8_t* id = slot->rowBuffer.data();
+    StoreKeyIndicators(t, id, slot->indicators.data());
+    if (t.head.recordIdSize) std::memcpy(out + RecordIdOffset(t), id, t.head.recordIdSize);
+    if (slot->keysOnly) return bytes::Get32(out);
+
+    const SourceTypes types = SourceTypesOf(*t.connection);
+    const SourceEncoding encoding = EncodingOf(*t.connection);
+    const FieldDescriptor* fields = t.fields.data();
+    const size_t n = t.fields.size(), keyCount = t.keys.size();
+    int unmapped = 0;
+    static const uint32_t kPlaceholder = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const FieldDescriptor& f = fields[i];
+        if (IsLongField(f)) {
+            // Memo and picture contents are read on demand; the record only
+            // holds an empty placeholder.
+            if (DataBuffSetValue(&f, b, room, &kPlaceholder) != 0) return 0;
+            continue;
+        }
+        const uint32_t at = slot->fieldOffsets[i];
+        if (at == UINT32_MAX) continue;
+        const ResultValue v = ConvertResultValue(fields, n, i, slot->indicators[keyCount + i],
+                                                 slot->rowBuffer.data() + at, types, encoding, &unmapped);
+        if (!PutValue(f, b, room, v)) return 0;
+        if (v.hasTime && !v.blank && i + 1 < n && DataBuffSetValue(&fields[i + 1], b, room, &v.time) != 0) return 0;
+    }
+    LogUnmappedCharacters(unmapped);
+    return bytes::Get32(out);
+}
+
+int FetchRecords(OdbcTableRecord& t, int32_t& count, uint32_t space, uint8_t* buffers, OdbcStatementSlot* slot) {
+    int32_t delivered = 0;
+    uint32_t used = 0;
+    if (slot->rowPending) {
+        if (slot->pendingRow.size() > space) {
+            count = 0;
+            return kOk;
+        }
+        std::memcpy(buffers, slot->pendingRow.data(), slot->pendingRow.size());
+        used = static_cast<uint32_t>(slot->pendingRow.size());
+        slot->pendingRow.clear();
+        slot->rowPending = 0;
+        delivered = 1;
+    }
+    if (FindStatementBlock(t.connection, slot->statement, nullptr) < 0) {
+        ReleaseStatementSlot(slot);
+        count = delivered;
+        return kErrInvalidHandle;
+    }
+    int status = kOk;
+    while (count < 0 || delivered < count) {
+        const SQLRETURN r = SQLFetch(slot->statement);
+        if (r == SQL_NO_DATA) {
+            ReleaseStatementSlot(slot);  // the cursor is at its end
+            break;
+        }
+        if (r == SQL_ERROR || r == SQL_INVALID_HANDLE) {
+            const int s = StatementFailure(r, slot->statement, kErrFetch);
+            if (s == kErrValueRange) continue;
+            status = s;
+            ReleaseStatementSlot(slot);
+            break;
+        }
+        ++slot->rowsFetched;
+        const uint32_t n = RowToRecordBuffer(t, slot, buffers + used, space - used);
+        if (n == 0) {
+            // The row waits for the next batch.
+            try {
+                slot->pendingRow.assign(t.head.recordSize + t.extraRecordBytes + 64, 0);
+            } catch (const std::bad_alloc&) {
+                status = kErrNoMemory;
+                break;
+            }
+            const uint32_t kept = RowToRecordBuffer(t, slot, slot->pendingRow.data(),
+                                                    static_cast<uint32_t>(slot->pendingRow.size()));
+            slot->pendingRow.resize(kept);
+            slot->rowPending = kept != 0;
+            break;
+        }
+        used += n;
+        ++delivered;
+        if (delivered % 2 == 0 && AskCancel()) {
+            status = kErrCancelled;
+            break;
+        }
+    }
+    count = delivered;
+    return status;
+}
+
+}  // namespace lqodbc

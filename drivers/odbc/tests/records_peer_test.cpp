@@ -1,0 +1,767 @@
+// Records of real data sources through the driver's slots: rows the tools
+// wrote are read sequentially and by record id, rows written through the
+// driver (one by one, in bulk, inside a transaction) are what the tools then
+// read, and memo and picture values travel both ways.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "byte_order.h"
+#include "driver_session.h"
+#include "expr_types.h"
+#include "key_columns.h"
+#include "memo_values.h"
+#include "qengine.h"
+#include "record_changes.h"
+#include "record_rows.h"
+#include "source_text.h"
+#include "table_handles.h"
+#include "vlmrexpr.h"
+
+using namespace lqodbc;
+using namespace odbctest;
+
+namespace {
+
+struct Source {
+    bool postgres;
+    std::unique_ptr<LoginBuffers> login;
+
+    explicit Source(bool pg) : postgres(pg) {
+        if (pg) RunPsql("CREATE SCHEMA IF NOT EXISTS postgres");
+        login = std::make_unique<LoginBuffers>("", "", pg ? std::string("!!DSN=") + kPgDsn : std::string());
+    }
+    int Login() { return login->Login(TypeCodeOf(postgres ? kPgDriver : kSqliteDriver)); }
+    OdbcConnection* C() const { return login->connection; }
+    std::string Tool(const std::string& sql) const { return postgres ? PsqlQuery(sql) : SqliteQuery(sql); }
+    std::string T(const std::string& table) const { return postgres ? "postgres." + table : table; }
+    // A fresh table as the tool makes it.
+    void Make(const std::string& table, const std::string& columns, const std::string& rows = "") const {
+        Tool("DROP TABLE IF EXISTS " + T(table) + "; CREATE TABLE " + T(table) + " (" + columns + ");" +
+             (rows.empty() ? "" : " INSERT INTO " + T(table) + " VALUES " + rows + ";"));
+    }
+    std::string Blob() const { return postgres ? "BYTEA" : "LONGVARBINARY"; }
+};
+
+class Records : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (GetParam()) SKIP_WITHOUT_POSTGRES();
+        source = std::make_unique<Source>(GetParam());
+        ASSERT_EQ(source->Login(), 0) << TakeLastErrorText();
+    }
+    void TearDown() override {
+        for (OdbcTableRecord* t : opened) CloseTable(t);
+        opened.clear();
+        source.reset();
+    }
+    OdbcTableRecord* Open(const std::string& table) {
+        OdbcTableRecord* t = nullptr;
+        SlotWord flags[2] = {};
+        const int r = OpenTable(source->C(), table.c_str(), &t, flags, 0);
+        EXPECT_EQ(r, 0) << TakeLastErrorText();
+        if (t) opened.push_back(t);
+        return t;
+    }
+    std::unique_ptr<Source> source;
+    std::vector<OdbcTableRecord*> opened;
+};
+
+uint32_t Used(const uint8_t* b) { return bytes::Get32(b); }
+const uint8_t* IdOf(const OdbcTableRecord* t, const uint8_t* b) { return b + 9 + 4 * t->head.fieldCount; }
+
+// One record as the tools print a row: "|" between values, NULL as empty,
+// numbers times 100 as whole numbers, dates as YYYY-MM-DD; memo fields left out.
+std::string RowText(const OdbcTableRecord* t, uint8_t* record) {
+    std::string out;
+    for (uint32_t i = 0; i < t->head.fieldCount; ++i) {
+        const FieldDescriptor& f = t->head.fields[i];
+        if (f.valueType == kValueMemo || f.valueType == kValuePicture) continue;
+        if (!out.empty()) out += "|";
+        const void* v = DataBuffGetValuePtr(&f, reinterpret_cast<RecordBuffer*>(record));
+        if (!v) continue;
+        char text[64];
+        switch (f.valueType) {
+            case kValueNumber: {
+                double d;
+                std::memcpy(&d, v, 8);
+                std::snprintf(text, sizeof text, "%lld", static_cast<long long>(d * 100 + (d < 0 ? -0.5 : 0.5)));
+                out += text;
+                break;
+            }
+            case kValueText: out += SourceTextFromAnsi(static_cast<const char*>(v), SourceEncoding::kUtf8); break;
+            case kValueDate: {
+                int y = 0, m = 0, d = 0;
+                convDate(bytes::Get32(static_cast<const uint8_t*>(v)), &y, &m, &d);
+                std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+                out += text;
+                break;
+            }
+            case kValueBoolean: out += bytes::Get16(static_cast<const uint8_t*>(v)) ? "t" : "f"; break;
+            default: break;
+        }
+    }
+    return out;
+}
+
+// Records back to back in `area`, as text rows, and their record ids.
+void Collect(const OdbcTableRecord* t, uint8_t* area, int32_t count, std::vector<std::string>& rows,
+             std::vector<std::vector<uint8_t>>* ids = nullptr) {
+    uint8_t* p = area;
+    for (int32_t i = 0; i < count; ++i) {
+        rows.push_back(RowText(t, p));
+        if (ids) ids->emplace_back(IdOf(t, p), IdOf(t, p) + t->head.recordIdSize);
+        p += Used(p);
+    }
+}
+
+// Every record of the table through a sequential cursor, `perCall` at a time
+// in an area of `space` bytes.
+std::vector<std::string> ReadAll(OdbcTableRecord* t, int32_t perCall, uint32_t space,
+                                 std::vector<std::vector<uint8_t>>* ids = nullptr) {
+    std::vector<uint8_t> area(space);
+    std::vector<std::string> rows;
+    SlotWord cursor = 0;
+    int32_t count = perCall;
+    EXPECT_EQ(SeqReadStart(t, &cursor, 0, &count, space, reinterpret_cast<RecordBuffer*>(area.data())), 0)
+        << TakeLastErrorText();
+    for (int guard = 0; count > 0 && guard < 10000; ++guard) {
+        Collect(t, area.data(), count, rows, ids);
+        count = perCall;
+        EXPECT_EQ(SeqReadMore(t, cursor, &count, space, reinterpret_cast<RecordBuffer*>(area.data())), 0);
+    }
+    SeqClose(t, cursor);
+    return rows;
+}
+
+// ReadRecord of `count` ids; the records delivered are counted by their
+// used lengths up to the zero length that ends them.
+int Read(OdbcTableRecord* t, int32_t count, const uint8_t* ids, std::vector<uint8_t>& area, int lock,
+         int32_t* delivered) {
+    std::fill(area.begin(), area.end(), 0xcc);
+    const int r = ReadRecord(t, count, ids, static_cast<SlotWord>(area.size()),
+                             reinterpret_cast<RecordBuffer*>(area.data()), lock);
+    *delivered = 0;
+    for (size_t at = 0; at + 4 <= area.size() && Used(area.data() + at) != 0 && *delivered < count;
+         at += Used(area.data() + at))
+        ++*delivered;
+    return r;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        out.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return out;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+const char kItemsColumns[] = "k INT PRIMARY KEY, name VARCHAR(20), amount DOUBLE PRECISION, made DATE, note TEXT";
+const char kItemsRows[] =
+    "(1, 'alpha', 2.5, '2024-03-05', 'first'), (2, 'beta', -3.25, NULL, NULL), (3, NULL, NULL, '1999-12-31', ''),"
+    " (4, 'Zürich €', 10, '2000-02-29', 'x'), (5, 'e', 0, '2024-01-01', NULL), (6, 'f', 1, NULL, NULL),"
+    " (7, 'g', 7, NULL, NULL)";
+const char kItemsTool[] =
+    "SELECT (k * 100) || '|' || coalesce(name, '') || '|' || coalesce(CAST(CAST(amount * 100 AS INTEGER) AS VARCHAR(20)), "
+    "'') || '|' || coalesce(CAST(made AS VARCHAR(10)), '') FROM ";
+
+std::string ToolRows(const Source& s, const std::string& table) {
+    return s.Tool(std::string(kItemsTool) + s.T(table) + " ORDER BY k;");
+}
+
+// A record buffer of the table with the given values (nullptr: blank).
+struct Record {
+    std::vector<uint8_t> bytes;
+    OdbcTableRecord* t;
+    explicit Record(OdbcTableRecord* table) : bytes(table->head.recordSize + 256), t(table) {
+        DataBuffInit(t->head.fieldCount, t->head.recordIdSize, Buffer());
+    }
+    RecordBuffer* Buffer() { return reinterpret_cast<RecordBuffer*>(bytes.data()); }
+    uint8_t* Id() { return bytes.data() + 9 + 4 * t->head.fieldCount; }
+    Record& Number(int field, double v) {
+        DataBuffSetValue(&t->head.fields[field], Buffer(), static_cast<uint32_t>(bytes.size()), &v);
+        return *this;
+    }
+    Record& Text(int field, const char* v) {
+        DataBuffSetValue(&t->head.fields[field], Buffer(), static_cast<uint32_t>(bytes.size()), v);
+        return *this;
+    }
+    Record& Date(int field, int y, int m, int d) {
+        const uint32_t day = toDate(y, m, d);
+        DataBuffSetValue(&t->head.fields[field], Buffer(), static_cast<uint32_t>(bytes.size()), &day);
+        return *this;
+    }
+};
+
+TEST_P(Records, SequentialReadsGiveTheToolsRows) {
+    source->Make("items", kItemsColumns, kItemsRows);
+    OdbcTableRecord* t = Open("items");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->keys.size(), 1u);
+    EXPECT_STREQ(t->keys[0].columnName, "k");
+    const std::vector<std::string> tool = Lines(ToolRows(*source, "items"));
+    ASSERT_EQ(tool.size(), 7u);
+    // Batches of 3, of as many as fit, and an area that holds one record at
+    // most: each row that does not fit comes first in the next batch.
+    EXPECT_EQ(Sorted(ReadAll(t, 3, t->head.recordSize * 4)), tool);
+    EXPECT_EQ(Sorted(ReadAll(t, -1, t->head.recordSize * 50)), tool);
+    EXPECT_EQ(Sorted(ReadAll(t, -1, t->head.recordSize + 8)), tool);
+
+    // A closed cursor answers no rows and no error.
+    std::vector<uint8_t> area(t->head.recordSize * 4);
+    SlotWord cursor = 0;
+    int32_t count = 2;
+    ASSERT_EQ(SeqReadStart(t, &cursor, 0, &count, area.size(), reinterpret_cast<RecordBuffer*>(area.data())), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(SeqClose(t, cursor), 0);
+    count = 2;
+    EXPECT_EQ(SeqReadMore(t, cursor, &count, area.size(), reinterpret_cast<RecordBuffer*>(area.data())), 0);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_P(Records, ReadRecordFetchesRowsByTheirIds) {
+    source->Make("items", kItemsColumns, kItemsRows);
+    OdbcTableRecord* t = Open("items");
+    ASSERT_NE(t, nullptr);
+    std::vector<std::vector<uint8_t>> ids;
+    const std::vector<std::string> all = ReadAll(t, -1, t->head.recordSize * 50, &ids);
+    ASSERT_EQ(ids.size(), 7u);
+    std::vector<uint8_t> three;
+    std::vector<std::string> wanted;
+    for (size_t i : {0u, 3u, 6u}) {
+        three.insert(three.end(), ids[i].begin(), ids[i].end());
+        wanted.push_back(all[i]);
+    }
+    std::vector<uint8_t> area(t->head.recordSize * 4);
+    int32_t count = 3;
+    ASSERT_EQ(Read(t, count, three.data(), area, 0, &count), 0)
+        << TakeLastErrorText();
+    ASSERT_EQ(count, 3);
+    std::vector<std::string> got;
+    Collect(t, area.data(), count, got);
+    EXPECT_EQ(Sorted(got), Sorted(wanted));
+
+    // A locked read of two is refused and holds nothing; of one it holds a
+    // statement until UnlockRecord.
+    count = 2;
+    EXPECT_EQ(Read(t, count, three.data(), area, 1, &count), -2008);
+    EXPECT_EQ(t->slot, nullptr);
+    count = 1;
+    ASSERT_EQ(Read(t, count, three.data(), area, 1, &count), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(RowText(t, area.data()), wanted[0]);
+    EXPECT_NE(t->slot, nullptr);
+    EXPECT_EQ(UnlockRecord(t), 0);
+    EXPECT_EQ(t->slot, nullptr);
+
+    // A row another user deleted is not delivered; when none is left the
+    // read says so.
+    source->Tool("DELETE FROM " + source->T("items") + " WHERE k = 4;");
+    count = 3;
+    ASSERT_EQ(Read(t, count, three.data(), area, 0, &count), 0);
+    EXPECT_EQ(count, 2);
+    count = 1;
+    EXPECT_EQ(Read(t, count, ids[3].data(), area, 0, &count),
+              -1013);
+    EXPECT_EQ(count, 0);
+    count = 0;
+    EXPECT_EQ(Read(t, count, three.data(), area, 0, &count), -2008);
+}
+
+TEST_P(Records, InsertChangeAndDeleteReachTheTool) {
+    source->Make("items", kItemsColumns, "(1, 'alpha', 2.5, '2024-03-05', 'first')");
+    OdbcTableRecord* t = Open("items");
+    ASSERT_NE(t, nullptr);
+    Record r(t);
+    r.Number(0, 9).Text(1, "neu  ").Number(2, 12.75).Date(3, 2023, 7, 14);
+    ASSERT_EQ(InsertRecord(t, r.Buffer(), 0), 0) << TakeLastErrorText();
+    // The record id names the new row.
+    int32_t count = 1;
+    std::vector<uint8_t> area(t->head.recordSize * 2);
+    ASSERT_EQ(Read(t, count, r.Id(), area, 0, &count), 0);
+    EXPECT_EQ(RowText(t, area.data()), "900|neu|1275|2023-07-14");
+    EXPECT_EQ(ToolRows(*source, "items"), "100|alpha|250|2024-03-05\n900|neu|1275|2023-07-14\n");
+
+    // A change writes every field; a key change moves the record id along.
+    r.Text(1, "ge\xe4ndert").Number(0, 10);
+    ASSERT_EQ(ModifyRecord(t, r.Buffer(), 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(ToolRows(*source, "items"), "100|alpha|250|2024-03-05\n1000|geändert|1275|2023-07-14\n");
+    r.Number(2, 1);
+    ASSERT_EQ(ModifyRecord(t, r.Buffer(), 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(ToolRows(*source, "items"), "100|alpha|250|2024-03-05\n1000|geändert|100|2023-07-14\n");
+    // A change map that marks only the memo field runs nothing.
+    std::vector<uint8_t> memoOnly(t->head.fieldCount, 0);
+    memoOnly[4] = 1;
+    r.Number(2, 555);
+    EXPECT_EQ(ModifyRecordWith(*t, r.Buffer(), memoOnly.data()), 0);
+    EXPECT_EQ(ToolRows(*source, "items"), "100|alpha|250|2024-03-05\n1000|geändert|100|2023-07-14\n");
+
+    // Another user deleted the row: the change and the delete say so.
+    source->Tool("DELETE FROM " + source->T("items") + " WHERE k = 10;");
+    EXPECT_EQ(ModifyRecord(t, r.Buffer(), 0), -1013);
+    EXPECT_EQ(DeleteRecord(t, 1, r.Id()), -1013);
+
+    // Three ids in one statement, one of them already gone: two rows go and
+    // the cached count falls by two.
+    source->Tool("INSERT INTO " + source->T("items") + " VALUES (2, 'b', 1, NULL, NULL), (3, 'c', 1, NULL, NULL);");
+    std::vector<std::vector<uint8_t>> ids;
+    ReadAll(t, -1, t->head.recordSize * 10, &ids);
+    ASSERT_EQ(ids.size(), 3u);
+    std::vector<uint8_t> batch = ids[0];
+    batch.insert(batch.end(), ids[1].begin(), ids[1].end());
+    batch.insert(batch.end(), r.Id(), r.Id() + t->head.recordIdSize);
+    t->rowCount = 3;
+    ASSERT_EQ(DeleteRecord(t, 3, batch.data()), 0) << TakeLastErrorText();
+    EXPECT_EQ(t->rowCount, 1);
+    EXPECT_EQ(source->Tool("SELECT count(*) FROM " + source->T("items") + ";"), "1\n");
+    EXPECT_EQ(DeleteRecord(t, 0, batch.data()), -17);
+}
+
+TEST_P(Records, NewRowOfAKeyTheSourceMakesIsFoundAgain) {
+    // SQLite's own row id stands for the key of a table without a declared
+    // key (a keyless PostgreSQL table opens read-only).
+    if (GetParam()) GTEST_SKIP() << "no key the data source fills itself";
+    source->Make("auto", "name VARCHAR(20)");
+    OdbcTableRecord* t = Open("auto");
+    ASSERT_NE(t, nullptr);
+    ASSERT_FALSE(t->readOnly);
+    const int nameField = 0;
+    Record a(t), b(t), c(t);
+    a.Text(nameField, "one");
+    b.Text(nameField, "two");
+    c.Text(nameField, "two");
+    ASSERT_EQ(InsertRecord(t, a.Buffer(), 0), 0) << TakeLastErrorText();
+    ASSERT_EQ(InsertRecord(t, b.Buffer(), 0), 0) << TakeLastErrorText();
+    // Two rows hold "two" now: the second new row gets no record id rather
+    // than one that could name the other row.
+    ASSERT_EQ(InsertRecord(t, c.Buffer(), 0), 0) << TakeLastErrorText();
+    const std::vector<uint8_t> empty(t->head.recordIdSize, 0);
+    EXPECT_NE(std::vector<uint8_t>(a.Id(), a.Id() + t->head.recordIdSize), empty);
+    EXPECT_NE(std::vector<uint8_t>(b.Id(), b.Id() + t->head.recordIdSize), empty);
+    EXPECT_EQ(std::vector<uint8_t>(c.Id(), c.Id() + t->head.recordIdSize), empty);
+    a.Text(nameField, "uno");
+    ASSERT_EQ(ModifyRecord(t, a.Buffer(), 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(source->Tool("SELECT name FROM " + source->T("auto") + " ORDER BY name;"), "two\ntwo\nuno\n");
+}
+
+TEST_P(Records, BulkRowsAreInvisibleUntilEndInsert) {
+    source->Make("bulk", "k INT PRIMARY KEY, name VARCHAR(20)");
+    OdbcTableRecord* t = Open("bulk");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(BeginInsert(t), 0);
+    EXPECT_EQ(BeginInsert(t), -5515);
+    for (int i = 1; i <= 40; ++i) {
+        Record r(t);
+        r.Number(0, i).Text(1, ("row " + std::to_string(i)).c_str());
+        ASSERT_EQ(InsertRecord(t, r.Buffer(), 0), 0) << i << TakeLastErrorText();
+    }
+    EXPECT_EQ(t->bulkState, 2);
+    EXPECT_EQ(source->Tool("SELECT count(*) FROM " + source->T("bulk") + ";"), "0\n");
+    ASSERT_EQ(EndInsert(t), 0) << TakeLastErrorText();
+    EXPECT_EQ(source->Tool("SELECT count(*), sum(k), max(name) FROM " + source->T("bulk") + ";"), "40|820|row 9\n");
+    // Autocommit is back: a single insert is seen at once.
+    Record r(t);
+    r.Number(0, 41);
+    ASSERT_EQ(InsertRecord(t, r.Buffer(), 0), 0);
+    EXPECT_EQ(source->Tool("SELECT count(*) FROM " + source->T("bulk") + ";"), "41\n");
+    // A duplicate key fails its row only; the bulk insert goes on.
+    ASSERT_EQ(BeginInsert(t), 0);
+    Record dup(t), fresh(t);
+    dup.Number(0, 5);
+    fresh.Number(0, 50);
+    EXPECT_LT(InsertRecord(t, dup.Buffer(), 0), 0);
+    TakeLastErrorText();
+    // The rows before and after the failed one stay.
+    EXPECT_EQ(InsertRecord(t, fresh.Buffer(), 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(EndInsert(t), 0);
+    EXPECT_EQ(source->Tool("SELECT count(*) FROM " + source->T("bulk") + " WHERE k = 50;"), "1\n");
+    EXPECT_EQ(source->Tool("SELECT count(*) FROM " + source->T("bulk") + " WHERE k = 5;"), "1\n");
+}
+
+TEST_P(Records, TransactionsCommitAndRollBack) {
+    source->Make("tx", "k INT PRIMARY KEY, name VARCHAR(20)", "(1, 'kept')");
+    OdbcTableRecord* t = Open("tx");
+    ASSERT_NE(t, nullptr);
+    OdbcConnection* c = source->C();
+    int32_t on = -1;
+    EXPECT_GE(GetConnectionProperty(c, 1, reinterpret_cast<SlotWord>(&on)), 0);
+    EXPECT_EQ(on, 1);
+    int32_t off = 0;
+    EXPECT_GE(SetConnectionProperty(c, 1, reinterpret_cast<SlotWord>(&off)), 0);
+    EXPECT_GE(GetConnectionProperty(c, 1, reinterpret_cast<SlotWord>(&on)), 0);
+    EXPECT_EQ(on, 0);
+
+    Record r(t);
+    r.Number(0, 2).Text(1, "new");
+    ASSERT_EQ(InsertRecord(t, r.Buffer(), 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(source->Tool("SELECT count(*) FROM " + source->T("tx") + ";"), "1\n");
+    EXPECT_EQ(Transaction(c, 1), 0);
+    EXPECT_EQ(source->Tool("SELECT count(*) FROM " + source->T("tx") + ";"), "2\n");
+
+    ASSERT_EQ(DeleteRecord(t, 1, r.Id()), 0) << TakeLastErrorText();
+    EXPECT_EQ(Transaction(c, 2), 0);
+    EXPECT_EQ(source->Tool("SELECT name FROM " + source->T("tx") + " ORDER BY k;"), "kept\nnew\n");
+    EXPECT_EQ(Transaction(c, 3), -3001);
+
+    int32_t back = 1;
+    EXPECT_GE(SetConnectionProperty(c, 1, reinterpret_cast<SlotWord>(&back)), 0);
+    r.Text(1, "auto");
+    ASSERT_EQ(ModifyRecord(t, r.Buffer(), 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(source->Tool("SELECT name FROM " + source->T("tx") + " WHERE k = 2;"), "auto\n");
+
+    // The table-name filter keeps its first 259 characters; an empty text
+    // changes nothing.
+    const std::string longFilter(300, 'f');
+    EXPECT_EQ(SetConnectionProperty(c, 2, reinterpret_cast<SlotWord>(longFilter.c_str())), 0);
+    EXPECT_EQ(SetConnectionProperty(c, 2, reinterpret_cast<SlotWord>("")), 0);
+    char filter[300] = {};
+    EXPECT_EQ(GetConnectionProperty(c, 2, reinterpret_cast<SlotWord>(filter)), 0);
+    EXPECT_EQ(std::string(filter), std::string(259, 'f'));
+    EXPECT_EQ(SetConnectionProperty(c, 9, 0), -3001);
+}
+
+struct MemoRead {
+    int status = 0;
+    uint8_t flag = 0xff;
+    uint32_t length = 0, information = 0;
+    std::vector<uint8_t> bytes;
+    uint8_t stamp[16] = {};
+};
+
+MemoRead ReadValue(OdbcTableRecord* t, const uint8_t* id, int field, uint32_t room) {
+    MemoRead m;
+    m.bytes.assign(room + 1, 0xee);
+    m.length = room;
+    m.status = ReadMemo(t, id, field, &m.flag, &m.length, m.bytes.data(), &m.information, m.stamp);
+    m.bytes.resize(m.length);
+    return m;
+}
+
+std::vector<uint8_t> Digest(const std::string& text) {
+    std::vector<uint8_t> d(16, 0);
+    RollMemoDigest(d.data(), reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    return d;
+}
+
+TEST(MemoStamps, DigestAndPictureStamp) {
+    const std::vector<uint8_t> abc = Digest("abc");
+    EXPECT_EQ(abc, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 97, 98, 99}));
+    // Pieces roll into the same digest as the whole text.
+    std::vector<uint8_t> pieces(16, 0);
+    const std::string text(5000, 'q');
+    RollMemoDigest(pieces.data(), reinterpret_cast<const uint8_t*>(text.data()), 4096);
+    RollMemoDigest(pieces.data(), reinterpret_cast<const uint8_t*>(text.data()) + 4096, 904);
+    EXPECT_EQ(pieces, Digest(text));
+
+    uint8_t a[16], b[16];
+    MakePictureStamp(a);
+    MakePictureStamp(b);
+    EXPECT_EQ(bytes::Get32(a + 12), 0xF1F2F3F4u);
+    EXPECT_EQ(a[12], 0xF4);
+    EXPECT_NE(bytes::Get32(a + 8), bytes::Get32(b + 8));
+    size_t start = 0;
+    EXPECT_TRUE(StampedPicture(a, 16, start));
+    EXPECT_EQ(start, 16u);
+    const uint8_t old[] = {0xF4, 0xF3, 0xF2, 0xF1, 'p', 'n', 'g'};
+    EXPECT_TRUE(StampedPicture(old, sizeof old, start));
+    EXPECT_EQ(start, 4u);
+    const uint8_t plain[20] = {1, 2, 3};
+    EXPECT_FALSE(StampedPicture(plain, sizeof plain, start));
+    EXPECT_EQ(WritePieces(40016), (std::vector<size_t>{32768, 7248}));
+    EXPECT_EQ(WritePieces(32768), (std::vector<size_t>{32768}));
+}
+
+TEST_P(Records, MemosAndPicturesTravelBothWays) {
+    source->Make("docs", "k INT PRIMARY KEY, note TEXT, photo_pict9 " + source->Blob(),
+                 "(1, 'abc', NULL), (2, NULL, NULL), (3, 'tool text', NULL)");
+    source->Tool(GetParam() ? "UPDATE postgres.docs SET photo_pict9 = '\\x0102030405' WHERE k = 3;"
+                            : "UPDATE docs SET photo_pict9 = x'0102030405' WHERE k = 3;");
+    OdbcTableRecord* t = Open("docs");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->head.fieldCount, 3u);
+    ASSERT_EQ(t->fields[1].valueType, static_cast<uint32_t>(kValueMemo));
+    ASSERT_EQ(t->fields[2].valueType, static_cast<uint32_t>(kValuePicture));
+    std::vector<std::vector<uint8_t>> ids;
+    ReadAll(t, -1, t->head.recordSize * 10, &ids);
+    ASSERT_EQ(ids.size(), 3u);
+    std::sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) {
+        return bytes::Get32(a.data() + 4) < bytes::Get32(b.data() + 4);
+    });
+
+    // "abc" read whole (room exactly its length and NUL), with its digest;
+    // one byte less room delivers nothing and tells the length.
+    MemoRead m = ReadValue(t, ids[0].data(), 1, 4);
+    ASSERT_EQ(m.status, 0) << TakeLastErrorText();
+    EXPECT_EQ(m.flag, 0);
+    EXPECT_EQ(m.length, 4u);
+    EXPECT_EQ(std::string(m.bytes.begin(), m.bytes.end()), std::string("abc", 4));
+    EXPECT_EQ(std::vector<uint8_t>(m.stamp, m.stamp + 16), Digest("abc"));
+    m = ReadValue(t, ids[0].data(), 1, 3);
+    EXPECT_EQ(m.length, 0u);
+    EXPECT_EQ(m.flag, 0);
+    EXPECT_EQ(m.information, 4u);
+    EXPECT_EQ(std::vector<uint8_t>(m.stamp, m.stamp + 16), Digest("abc"));
+    // NULL memo and a picture without our stamp read blank.
+    m = ReadValue(t, ids[1].data(), 1, 100);
+    EXPECT_EQ(m.flag, kBlankFlag);
+    m = ReadValue(t, ids[2].data(), 2, 100);
+    EXPECT_EQ(m.status, 0);
+    EXPECT_EQ(m.flag, kBlankFlag);
+    EXPECT_EQ(m.length, 0u);
+
+    // A memo of many pieces with characters beyond ASCII, written and read.
+    std::string text;
+    for (int i = 0; text.size() < 7000; ++i) text += "Zeile " + std::to_string(i) + " \xe9t\xe9\n";
+    uint8_t flag[4] = {9, 9, 9, 9};
+    ASSERT_EQ(WriteMemo(t, ids[1].data(), 1, flag, reinterpret_cast<const uint8_t*>(text.c_str()),
+                        static_cast<SlotWord>(text.size() + 1)),
+              0)
+        << TakeLastErrorText();
+    EXPECT_EQ(flag[0], 0);
+    m = ReadValue(t, ids[1].data(), 1, 20000);
+    ASSERT_EQ(m.status, 0);
+    EXPECT_EQ(m.length, text.size() + 1);
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(m.bytes.data())) == text);
+    EXPECT_EQ(std::vector<uint8_t>(m.stamp, m.stamp + 16), Digest(text));
+    // The data source holds it in UTF-8: each "\xe9" takes two bytes there.
+    const std::string bytesStored = source->Tool(
+        std::string("SELECT ") + (GetParam() ? "octet_length(note)" : "length(CAST(note AS BLOB))") + " FROM " +
+        source->T("docs") + " WHERE k = 2;");
+    EXPECT_EQ(bytesStored, std::to_string(text.size() + std::count(text.begin(), text.end(), '\xe9')) + "\n");
+
+    // A picture of 40,000 bytes: stored behind its 16-byte stamp, read back
+    // without it.
+    std::vector<uint8_t> picture(40000);
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+    ASSERT_EQ(WriteMemo(t, ids[0].data(), 2, flag, picture.data(), 40000), 0) << TakeLastErrorText();
+    EXPECT_EQ(source->Tool(std::string("SELECT ") + (GetParam() ? "octet_length" : "length") + "(photo_pict9) FROM " +
+                           source->T("docs") + " WHERE k = 1;"),
+              "40016\n");
+    m = ReadValue(t, ids[0].data(), 2, 50000);
+    ASSERT_EQ(m.status, 0);
+    EXPECT_EQ(m.flag, 0);
+    EXPECT_EQ(m.bytes, picture);
+    EXPECT_EQ(bytes::Get32(m.stamp + 12), 0xF1F2F3F4u);
+    m = ReadValue(t, ids[0].data(), 2, 39999);
+    EXPECT_EQ(m.length, 0u);
+    EXPECT_EQ(m.information, 40000u);
+
+    // An empty value makes the column NULL.
+    ASSERT_EQ(WriteMemo(t, ids[0].data(), 1, flag, nullptr, 0), 0);
+    EXPECT_EQ(flag[0], kBlankFlag);
+    EXPECT_EQ(source->Tool("SELECT count(*) FROM " + source->T("docs") + " WHERE note IS NULL;"), "1\n");
+    // A record another user deleted takes no value.
+    source->Tool("DELETE FROM " + source->T("docs") + " WHERE k = 3;");
+    EXPECT_EQ(WriteMemo(t, ids[2].data(), 1, flag, reinterpret_cast<const uint8_t*>("x"), 2), -1013);
+    EXPECT_EQ(ReadValue(t, ids[2].data(), 1, 100).flag, kBlankFlag);
+    EXPECT_EQ(WriteMemo(t, ids[0].data(), 0, flag, reinterpret_cast<const uint8_t*>("x"), 2), -2008);
+}
+
+
+TEST_P(Records, CancelWhileTheFirstRowsComeKeepsTheCursor) {
+    std::string rows;
+    for (int i = 1; i <= 100; ++i) rows += (i > 1 ? "," : "") + ("(" + std::to_string(i) + ", 'r')");
+    source->Make("many", "k INT PRIMARY KEY, name VARCHAR(20)", rows);
+    OdbcTableRecord* t = Open("many");
+    ASSERT_NE(t, nullptr);
+    std::vector<uint8_t> area(t->head.recordSize * 120);
+    SlotWord cursor = 0;
+    int32_t count = -1;
+    g_progressCalls = 0;
+    g_cancelFromCall = 3;
+    const int r = SeqReadStart(t, &cursor, 0, &count, area.size(), reinterpret_cast<RecordBuffer*>(area.data()));
+    g_cancelFromCall = 0;
+    ASSERT_EQ(r, -999);
+    ASSERT_GT(count, 0);
+    ASSERT_LT(count, 100);
+    std::vector<std::string> got;
+    Collect(t, area.data(), count, got);
+    // The cursor stays open under its id and goes on where it stopped.
+    int32_t more = -1;
+    ASSERT_EQ(SeqReadMore(t, cursor, &more, area.size(), reinterpret_cast<RecordBuffer*>(area.data())), 0);
+    EXPECT_EQ(count + more, 100);
+    Collect(t, area.data(), more, got);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(std::unique(got.begin(), got.end()), got.end());
+    EXPECT_EQ(got.size(), 100u);
+}
+
+TEST_P(Records, TextLongerThanItsColumnIsCut) {
+    // SQLite keeps 5,000 characters in a VARCHAR(10); the field holds 10.
+    source->Make("wide", "k INT PRIMARY KEY, name VARCHAR(10)");
+    source->Tool(GetParam() ? "INSERT INTO postgres.wide VALUES (1, 'short');"
+                            : "INSERT INTO wide VALUES (1, 'short'), (2, printf('%.5000c', 'x'));");
+    OdbcTableRecord* t = Open("wide");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->fields[1].declaredLength, 10u);
+    const std::vector<std::string> got = Sorted(ReadAll(t, -1, t->head.recordSize * 4));
+    if (GetParam()) EXPECT_EQ(got, (std::vector<std::string>{"100|short"}));
+    else EXPECT_EQ(got, (std::vector<std::string>{"100|short", "200|xxxxxxxxxx"}));
+}
+
+FieldDescriptor Entry(uint32_t type, uint32_t length, const char* name, uint32_t oldIndex) {
+    FieldDescriptor f{};
+    f.valueType = type;
+    f.declaredLength = length;
+    std::strncpy(f.name, name, 32);
+    f.nativePosition = oldIndex;
+    return f;
+}
+
+TEST_P(Records, FieldsAddedAndRemovedKeepTheRows) {
+    source->Make("shape", "k INT PRIMARY KEY, name VARCHAR(20), gone INT", "(1, 'a', 5), (2, 'b', 6)");
+    OdbcTableRecord* t = Open("shape");
+    ASSERT_NE(t, nullptr);
+    const std::string columns = GetParam()
+        ? "SELECT string_agg(column_name, ',' ORDER BY ordinal_position) FROM information_schema.columns WHERE "
+          "table_schema = 'postgres' AND table_name = 'shape';"
+        : "SELECT group_concat(name, ',') FROM pragma_table_info('shape');";
+    // Two fields in one step.
+    const FieldDescriptor add[] = {Entry(kValueNumber, 8, "price", 0xFFFFFFFFu), Entry(kValueText, 12, "tag", 0xFFFFFFFFu)};
+    ASSERT_EQ(AlterTable(&t, 2, add), 0) << TakeLastErrorText();
+    EXPECT_EQ(source->Tool(columns), "k,name,gone,price,tag\n");
+    ASSERT_EQ(t->head.fieldCount, 5u);
+    EXPECT_STREQ(t->fields[4].name, "tag");
+    // The handle reads and writes the new layout.
+    Record r(t);
+    r.Number(0, 3).Text(1, "c").Number(3, 1.25).Text(4, "neu");
+    ASSERT_EQ(InsertRecord(t, r.Buffer(), 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(source->Tool("SELECT k, name, gone, price * 4, tag FROM " + source->T("shape") + " ORDER BY k;"),
+              GetParam() ? "1|a|5||\n2|b|6||\n3|c||5|neu\n" : "1|a|5||\n2|b|6||\n3|c||5.0|neu\n");
+
+    // One field removed; the rows stay.
+    const FieldDescriptor drop[] = {Entry(0xFFFFFFFFu, 0, "gone", 2)};
+    ASSERT_EQ(AlterTable(&t, 1, drop), 0) << TakeLastErrorText();
+    EXPECT_EQ(source->Tool(columns), "k,name,price,tag\n");
+    EXPECT_EQ(t->head.fieldCount, 4u);
+    EXPECT_EQ(source->Tool("SELECT count(*) FROM " + source->T("shape") + ";"), "3\n");
+
+    // A renamed field needs a rebuild: refused, nothing changed; a field
+    // that does not exist; no field left.
+    const FieldDescriptor rename[] = {Entry(kValueText, 20, "label", 1)};
+    EXPECT_EQ(AlterTable(&t, 1, rename), -3001);
+    EXPECT_EQ(source->Tool(columns), "k,name,price,tag\n");
+    const FieldDescriptor missing[] = {Entry(0xFFFFFFFFu, 0, "x", 9)};
+    EXPECT_EQ(AlterTable(&t, 1, missing), -1039);
+    const FieldDescriptor all[] = {Entry(0xFFFFFFFFu, 0, "", 0), Entry(0xFFFFFFFFu, 0, "", 1),
+                                   Entry(0xFFFFFFFFu, 0, "", 2), Entry(0xFFFFFFFFu, 0, "", 3)};
+    EXPECT_EQ(AlterTable(&t, 4, all), -17);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, Records, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
+
+
+// PostgreSQL only: a statement that runs long, and a server that ends the
+// driver's connections under it.
+class PgRecords : public Records {};
+
+TEST_P(PgRecords, CancelWhileTheStatementRunsLeavesNoCursor) {
+    RunPsql("DROP VIEW IF EXISTS postgres.slow; CREATE VIEW postgres.slow AS SELECT g AS k FROM "
+            "generate_series(1, 3) g CROSS JOIN LATERAL (SELECT pg_sleep(5)) s;");
+    OdbcTableRecord* t = Open("slow");
+    ASSERT_NE(t, nullptr);
+    std::vector<uint8_t> area(t->head.recordSize * 8);
+    SlotWord cursor = 0;
+    int32_t count = -1;
+    // The user cancels at the second look, once the statement runs.
+    g_progressCalls = 0;
+    g_cancelFromCall = 2;
+    const auto began = std::chrono::steady_clock::now();
+    const int r = SeqReadStart(t, &cursor, 0, &count, area.size(), reinterpret_cast<RecordBuffer*>(area.data()));
+    g_cancelFromCall = 0;
+    EXPECT_EQ(r, -999);
+    EXPECT_EQ(count, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(4));
+    EXPECT_EQ(FindTableCursor(source->C(), t, false), nullptr);
+    count = -1;
+    EXPECT_EQ(SeqReadMore(t, cursor, &count, area.size(), reinterpret_cast<RecordBuffer*>(area.data())), 0);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_P(PgRecords, ServerEndingTheConnectionsGivesClearStatuses) {
+    std::string rows;
+    for (int i = 1; i <= 50; ++i) rows += (i > 1 ? "," : "") + ("(" + std::to_string(i) + ", 'r')");
+    source->Make("gone", "k INT PRIMARY KEY, name VARCHAR(20)", rows);
+    OdbcTableRecord* t = Open("gone");
+    ASSERT_NE(t, nullptr);
+    std::vector<uint8_t> area(t->head.recordSize * 60);
+    SlotWord cursor = 0;
+    int32_t count = 5;
+    ASSERT_EQ(SeqReadStart(t, &cursor, 0, &count, area.size(), reinterpret_cast<RecordBuffer*>(area.data())), 0);
+    ASSERT_EQ(BeginInsert(t), 0);
+    Record first(t);
+    first.Number(0, 100);
+    ASSERT_EQ(InsertRecord(t, first.Buffer(), 0), 0);
+    const auto kill = [] {
+        PsqlQuery("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE pid <> pg_backend_pid() "
+                  "AND backend_type = 'client backend';");
+    };
+    kill();
+    // The scan goes on from what the driver already holds, or ends with a
+    // status; nothing crashes and no row is invented.
+    int32_t more = -1;
+    const int scan = SeqReadMore(t, cursor, &more, area.size(), reinterpret_cast<RecordBuffer*>(area.data()));
+    EXPECT_LE(scan, 0);
+    EXPECT_LE(count + more, 50);
+    Record second(t);
+    second.Number(0, 101);
+    EXPECT_LT(InsertRecord(t, second.Buffer(), 0), 0);
+    TakeLastErrorText();
+    EXPECT_LT(EndInsert(t), 0);
+    TakeLastErrorText();
+    EXPECT_EQ(t->bulkState, 0);
+    // The bulk rows were never committed; the table is as the tool made it.
+    EXPECT_EQ(PsqlQuery("SELECT count(*), max(k) FROM postgres.gone;"), "50|50\n");
+    int32_t n = 1;
+    std::vector<uint8_t> id(t->head.recordIdSize, 0);
+    bytes::Put32(id.data(), 4);
+    bytes::Put32(id.data() + 4, 7);
+    EXPECT_LT(ReadRecord(t, n, id.data(), area.size(), reinterpret_cast<RecordBuffer*>(area.data()), 0), 0);
+    TakeLastErrorText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, PgRecords, ::testing::Values(true), [](const auto&) { return "PostgreSQL"; });
+
+// The condition of a read by record ids, as written for the data source.
+TEST(RecordConditions, InListOrKeyConditions) {
+    OdbcConnection c;
+    c.quote = "\"";
+    OdbcTableRecord t;
+    t.connection = &c;
+    KeyColumnRecord k;
+    std::strcpy(k.columnName, "K");
+    k.sqlType = SQL_INTEGER;
+    k.slotWidth = 12;
+    t.keys = {k};
+    t.head.recordIdSize = 12;
+    std::vector<uint8_t> ids(36, 0);
+    for (int i = 0; i < 3; ++i) bytes::Put32(ids.data() + 12 * i, 4);
+    EXPECT_TRUE(InFormFits(t, ids.data(), 3));
+    EXPECT_EQ(RecordCondition(t, ids.data(), 3, true), "\"K\" IN (?,?,?)");
+    EXPECT_FALSE(InFormFits(t, ids.data(), 1));
+    bytes::Put32(ids.data() + 12, static_cast<uint32_t>(-1));  // a NULL key value
+    EXPECT_FALSE(InFormFits(t, ids.data(), 3));
+    EXPECT_EQ(RecordCondition(t, ids.data(), 3, false), "(\"K\" = ?) OR (\"K\" IS NULL) OR (\"K\" = ?)");
+    KeyColumnRecord k2 = k;
+    std::strcpy(k2.columnName, "L");
+    t.keys = {k, k2};
+    t.head.recordIdSize = 24;
+    std::vector<uint8_t> pairs(48, 0);
+    EXPECT_FALSE(InFormFits(t, pairs.data(), 2));
+    EXPECT_EQ(RecordCondition(t, pairs.data(), 2, false), "(\"K\" = ? AND \"L\" = ?) OR (\"K\" = ? AND \"L\" = ?)");
+}
+
+}  // namespace

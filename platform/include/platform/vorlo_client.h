@@ -1,0 +1,214 @@
+// The groupware client's procedure table: 124 pointer-sized entries that the
+// thunk library's GetVorloProcsInternal fills. Callers reach the client only
+// through these entries; this header names the entries the client serves and
+// gives each one's call form.
+//
+// Every entry returns a 16-bit status unless its form says otherwise: 0 for
+// success, the low 14 bits the code. Handles (databases, documents, memory)
+// are 32-bit ids. Texts crossing the table are in the client's character set
+// (UTF-8); entry 100 converts from and to the system's code page 1252.
+#pragma once
+
+#include <cstdint>
+
+namespace vorlo {
+
+inline constexpr int kProcedureCount = 124;
+
+using Status = uint16_t;
+using Handle = uint32_t;
+using Procedure = void (*)(void);
+
+struct ProcedureTable {
+    Procedure entries[kProcedureCount];
+};
+
+// Entry numbers.
+enum Slot : int {
+    kSlotStart = 1,
+    kSlotEnd = 2,
+    kSlotCompositeWalk = 14,
+    kSlotListAppend = 15,
+    kSlotListSetEntry = 16,
+    kSlotListAllocate = 17,
+    kSlotListFirstEntry = 18,
+    kSlotDbClose = 37,
+    kSlotDbCreate = 40,
+    kSlotDbDelete = 41,
+    kSlotDbNewUnid = 42,
+    kSlotDbSetTitle = 43,
+    kSlotDbPath = 44,
+    kSlotDbOpen = 45,
+    kSlotDbId = 46,
+    kSlotSpecialId = 53,
+    kSlotDesignHeader = 54,
+    kSlotItemAppend = 60,
+    kSlotItemText = 61,
+    kSlotItemDelete = 62,
+    kSlotItemFind = 64,
+    kSlotItemNext = 65,
+    kSlotItemSetText = 67,
+    kSlotDocClose = 77,
+    kSlotDocCreate = 79,
+    kSlotDocDelete = 80,
+    kSlotDocGetHeader = 81,
+    kSlotDocOpen = 82,
+    kSlotDocOpenByUnid = 83,
+    kSlotDocSetHeader = 84,
+    kSlotDocSave = 85,
+    kSlotCurrentTime = 96,
+    kSlotEnvironment = 98,
+    kSlotStatusText = 99,
+    kSlotConvertText = 100,
+    kSlotMemLock = 101,
+    kSlotMemAlloc = 102,
+    kSlotMemFree = 103,
+    kSlotMemUnlock = 106,
+    kSlotNetPath = 107,
+    kSlotNetPathSplit = 108,
+    kSlotDataFolder = 109,
+    kSlotUserName = 111,
+    kSlotListRelease = 123,
+};
+
+// Item types (the value's leading type word).
+enum ItemType : uint16_t {
+    kTypeComposite = 1,
+    kTypeNumber = 768,
+    kTypeNumberList = 769,
+    kTypeTime = 1024,
+    kTypeTimeList = 1025,
+    kTypeText = 1280,
+    kTypeTextList = 1281,
+    kTypeFormula = 1536,
+};
+
+// Document header values (entries 81 and 84).
+enum HeaderValue : uint16_t {
+    kHeaderDatabase = 0,  // Handle of the document's database (read only)
+    kHeaderId = 1,        // uint32_t note id, 0 until first saved (read only)
+    kHeaderUnid = 2,      // 16 bytes
+    kHeaderClass = 3,     // uint16_t: 1 document, 4 form, 8 view, 1024 other design
+    kHeaderModified = 4,  // 8-byte time stamp (read only)
+};
+
+// Note classes.
+inline constexpr uint16_t kClassDocument = 1;
+inline constexpr uint16_t kClassForm = 4;
+inline constexpr uint16_t kClassView = 8;
+inline constexpr uint16_t kClassDesign = 1024;
+
+// Special ids (entry 53).
+inline constexpr uint16_t kSpecialIconNote = 18;
+inline constexpr uint16_t kSpecialDefaultForm = 19;
+inline constexpr uint16_t kSpecialDefaultView = 20;
+
+// Statuses of the client (low 14 bits).
+enum : Status {
+    kStatusOk = 0,
+    kStatusBadHandle = 257,
+    kStatusNotFound = 259,  // document not found
+    kStatusNoMemory = 260,
+    kStatusNoFile = 261,
+    kStatusNotVorlo = 262,
+    kStatusNewerStore = 263,
+    kStatusDamaged = 264,
+    kStatusBadValue = 265,
+    kStatusExists = 266,
+    kStatusBadText = 267,
+    kStatusUnknownServer = 268,
+    kStatusBufferSmall = 269,
+    kStatusIo = 270,
+    kStatusNotStarted = 271,
+    kStatusItemNotFound = 546,
+};
+
+// The call form of each entry.
+using StartFn = Status (*)();
+using EndFn = Status (*)();
+using StatusTextFn = uint16_t (*)(Status status, char* buffer, uint16_t size);  // length placed
+// direction 0: code page 1252 to UTF-8, 1: back. Returns the length placed
+// (without a NUL, which follows when room is left); 0xFFFF when it does not fit
+// or the text has no 1252 form.
+using ConvertTextFn = uint16_t (*)(uint16_t direction, const char* source, uint16_t length, char* destination,
+                                   uint16_t room);
+using MemLockFn = void* (*)(Handle memory);
+using MemUnlockFn = Status (*)(Handle memory);
+using MemAllocFn = Status (*)(uint16_t kind, uint32_t size, Handle* memory);
+using MemFreeFn = Status (*)(Handle memory);
+
+using DbOpenFn = Status (*)(const char* path, Handle* database);
+using DbCloseFn = Status (*)(Handle database);
+using DbCreateFn = Status (*)(const char* path, uint16_t dbClass, uint16_t flag);
+using DbDeleteFn = Status (*)(const char* path);
+using DbNewUnidFn = Status (*)(Handle database, uint8_t unid[16]);
+using DbSetTitleFn = Status (*)(Handle database, const char* title);
+using DbPathFn = Status (*)(Handle database, char* path, uint16_t size);
+using DbIdFn = Status (*)(Handle database, uint8_t id[8]);
+using SpecialIdFn = Status (*)(Handle database, uint16_t which, uint32_t* noteId);
+// Reads `size` bytes of a design note's header record (u16 class, u16 flags,
+// u32 id, 16-byte universal id, 8-byte modification time, 32-byte title
+// from byte 30, cut) from `offset`.
+using DesignHeaderFn = Status (*)(Handle database, uint32_t noteId, uint32_t offset, void* buffer, uint32_t size);
+
+using NetPathFn = Status (*)(const char* server, const char* file, char* path);  // path: 256 bytes
+using NetPathSplitFn = Status (*)(const char* path, char* server, char* file);   // 256 bytes each
+using DataFolderFn = uint16_t (*)(char* folder);                                  // 256 bytes; length
+using UserNameFn = uint16_t (*)(char* name, uint16_t size);                       // length
+using EnvironmentFn = uint16_t (*)(const char* name, char* value, uint16_t size);  // length, 0 unset
+
+using DocOpenFn = Status (*)(Handle database, uint32_t noteId, uint16_t flags, Handle* document);
+using DocOpenByUnidFn = Status (*)(Handle database, const uint8_t unid[16], uint16_t flags, Handle* document);
+using DocCreateFn = Status (*)(Handle database, Handle* document);
+using DocCloseFn = Status (*)(Handle document);
+using DocSaveFn = Status (*)(Handle document, uint16_t flags);
+using DocDeleteFn = Status (*)(Handle database, uint32_t noteId, uint16_t flags);
+using DocGetHeaderFn = Status (*)(Handle document, uint16_t which, void* value);
+using DocSetHeaderFn = Status (*)(Handle document, uint16_t which, const void* value);
+
+// The value block (a memory handle owned by the document; lock it with entry
+// 101) holds the type word and the value; `length` counts both.
+using ItemFindFn = Status (*)(Handle document, const char* name, uint16_t nameLength, uint32_t* item,
+                              uint16_t* type, Handle* value, uint32_t* length);
+using ItemNextFn = Status (*)(Handle document, uint32_t previous, const char* name, uint16_t nameLength,
+                              uint32_t* item, uint16_t* type, Handle* value, uint32_t* length);
+// `value` and `length` exclude the type word.
+using ItemAppendFn = Status (*)(Handle document, uint16_t flags, const char* name, uint16_t nameLength,
+                                uint16_t type, const void* value, uint32_t length);
+using ItemDeleteFn = Status (*)(Handle document, const char* name, uint16_t nameLength);
+using ItemSetTextFn = Status (*)(Handle document, const char* name, uint16_t nameLength, const char* text,
+                                 uint16_t length);
+// The item as text (list entries joined by `separator`, or "; " when it is
+// 0); the length placed; 0 for a missing item.
+using ItemTextFn = uint16_t (*)(Handle document, const char* name, uint16_t nameLength, char* buffer,
+                                uint16_t size, char separator);
+// Entry `index` (from 0) of a text or text-list item; status 546 when there
+// is none.
+using ListFirstEntryFn = Status (*)(Handle document, const char* name, uint16_t nameLength, uint16_t index,
+                                    char* buffer, uint16_t size, uint16_t* length);
+
+// Text lists in memory: a block of u16 count, count u16 lengths, the texts.
+using ListAllocateFn = Status (*)(uint16_t count, uint16_t quota, Handle* list, uint32_t* size);
+using ListSetEntryFn = Status (*)(Handle list, uint16_t unused, uint16_t index, const char* text, uint16_t length);
+using ListAppendFn = Status (*)(Handle list, uint16_t unused, const char* text, uint16_t length);
+using ListReleaseFn = Status (*)(Handle list);
+
+// Composite values: the records after the type word, each told to the
+// callback with its signature, its whole bytes and their length; a nonzero
+// answer stops the walk with that status.
+using CompositeCallback = Status (*)(const uint8_t* record, uint16_t signature, uint32_t length, void* context);
+using CompositeWalkFn = Status (*)(const void* value, uint32_t length, CompositeCallback callback, void* context);
+
+// Time stamps: 8 bytes; entry 96 the current time.
+using CurrentTimeFn = void (*)(uint8_t stamp[8]);
+
+// The thunk library's entry: fills the table from the loaded client library;
+// 0 on success.
+using GetProcsFn = int (*)(ProcedureTable* table);
+
+template <typename Fn>
+inline Fn Entry(const ProcedureTable* table, int slot) {
+    return reinterpret_cast<Fn>(table->entries[slot]);
+}
+
+}  // namespace vorlo

@@ -15,7 +15,7 @@
 #include "vorlo_settings.h"
 #include "vorlo_slots.h"
 
-VELLOMAR_VERSION_STAMP(4, 6, 0, 1);
+VELLOMAR_VERSION_STAMP(9, 5, 0, 1);
 
 namespace lqvorlo {
 namespace {

@@ -206,7 +206,7 @@ INT_PTR RunSetupDialog() {
     block.cacheChoice = ReadSettingNumber(kSettingIntelliCacheAuto, 0) == 2 ? IDC_VR_CACHE_AUTO
                         : ReadSettingNumber(kSettingIntelliCache, 0)       ? IDC_VR_CACHE_ON
                                                                             : IDC_VR_CACHE_OFF;
-    const INT_PTR r = DialogBoxParamA(Globals().language, MAKEINTRESOURCEA(IDD_VR_SETUP), OwnerWindow(),
+    const INT_PTR r = DialogBoxParamA(Globals().language, MAKEINTRESOURCE(IDD_VR_SETUP), OwnerWindow(),
                                       SetupDialogProcedure, reinterpret_cast<LPARAM>(&block));
     g_dialogBlock = nullptr;
     if (r != 1) return r;

@@ -9,6 +9,9 @@ struct VorloTable;
 const DriverFunctionVector& Vector();
 }  // namespace lqvorlo
 
+VLMR_EXPORT int DBInfo(DataSourceTypeRecord* record, HMODULE engineHandle, const HostCallbackTable* host, int flag,
+                       uint32_t* number, const char* languageCode);
+VLMR_EXPORT const DriverFunctionVector* GetFuncVec(void);
 VLMR_EXPORT int InitDB(void);
 VLMR_EXPORT int ExitDB(SlotWord);
 VLMR_EXPORT int ExecEnd(void);

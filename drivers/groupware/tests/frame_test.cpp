@@ -6,6 +6,7 @@
 #include "driver_fixture.h"
 #include "drivermgr/type_record_image.h"
 #include "type_records.h"
+#include "vorlo_records.h"
 
 namespace {
 

@@ -15,7 +15,7 @@ namespace {
 using namespace lqvorlo;
 using platform::DialogStep;
 
-std::string Run(const std::string& command) {
+std::string Shell(const std::string& command) {
     std::string out;
     FILE* p = popen(command.c_str(), "r");
     if (!p) return out;
@@ -56,9 +56,10 @@ protected:
     static std::string Stored(const char* name) {
         const std::string file = TreeFile();
         if (file.empty()) return "<no file>";
-        std::string v = Run("crudini --get '" + file + "' '" + kSection + "' '\"" + name + "\"' 2>/dev/null");
+        std::string v = Shell("crudini --get '" + file + "' '" + kSection + "' '\"" + name + "\"' 2>/dev/null");
         if (v.rfind("dword:", 0) == 0) return std::to_string(std::stoul(v.substr(6), nullptr, 16));
-        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') return v.substr(1, v.size() - 2);
+        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+        if (v.rfind("sz:", 0) == 0) v = v.substr(3);
         return v;
     }
     static void Preset(const std::string& servers, uint32_t hidden, uint32_t never, uint32_t memo, uint32_t cacheAuto,
@@ -155,7 +156,7 @@ TEST_F(SettingsTest, LongServerListsKeepTheWholeNamesThatFitFromTheEnd) {
 
 TEST_F(SettingsTest, CacheChoicesAndCancel) {
     Preset("", 0, 0, 0, 1, 1);
-    ConfigureAnswering({DialogStep::Check(IDC_VR_CACHE_AUTO, BST_CHECKED), DialogStep::Press(IDOK)});
+    ConfigureAnswering({DialogStep::Press(IDC_VR_CACHE_AUTO), DialogStep::Press(IDOK)});
     EXPECT_EQ(Stored(kSettingIntelliCacheAuto), "2");
     EXPECT_EQ(Stored(kSettingIntelliCache), "1");  // left as it was
     ConfigureAnswering({DialogStep::Run([](HWND d) { CheckRadioButton(d, IDC_VR_CACHE_AUTO, IDC_VR_CACHE_ON, IDC_VR_CACHE_OFF); }),

@@ -1,6 +1,7 @@
 #include "store.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>

@@ -104,24 +104,22 @@ inline constexpr uint16_t kSpecialDefaultForm = 19;
 inline constexpr uint16_t kSpecialDefaultView = 20;
 
 // Statuses of the client (low 14 bits).
-enum : Status {
-    kStatusOk = 0,
-    kStatusBadHandle = 257,
-    kStatusNotFound = 259,  // document not found
-    kStatusNoMemory = 260,
-    kStatusNoFile = 261,
-    kStatusNotVorlo = 262,
-    kStatusNewerStore = 263,
-    kStatusDamaged = 264,
-    kStatusBadValue = 265,
-    kStatusExists = 266,
-    kStatusBadText = 267,
-    kStatusUnknownServer = 268,
-    kStatusBufferSmall = 269,
-    kStatusIo = 270,
-    kStatusNotStarted = 271,
-    kStatusItemNotFound = 546,
-};
+inline constexpr Status kStatusOk = 0;
+inline constexpr Status kStatusBadHandle = 257;
+inline constexpr Status kStatusNotFound = 259;  // document not found
+inline constexpr Status kStatusNoMemory = 260;
+inline constexpr Status kStatusNoFile = 261;
+inline constexpr Status kStatusNotVorlo = 262;
+inline constexpr Status kStatusNewerStore = 263;
+inline constexpr Status kStatusDamaged = 264;
+inline constexpr Status kStatusBadValue = 265;
+inline constexpr Status kStatusExists = 266;
+inline constexpr Status kStatusBadText = 267;
+inline constexpr Status kStatusUnknownServer = 268;
+inline constexpr Status kStatusBufferSmall = 269;
+inline constexpr Status kStatusIo = 270;
+inline constexpr Status kStatusNotStarted = 271;
+inline constexpr Status kStatusItemNotFound = 546;
 
 // The call form of each entry.
 using StartFn = Status (*)();

@@ -13,7 +13,7 @@ namespace {
 
 using namespace vorlo;
 
-std::string Run(const std::string& command) {
+std::string Shell(const std::string& command) {
     std::string out;
     FILE* p = popen(command.c_str(), "r");
     if (!p) return out;
@@ -65,16 +65,16 @@ TEST_F(ClientTest, RoundTripThroughAnotherProcess) {
               0);
     ASSERT_EQ(b.CloseDatabase(db), 0);
 
-    const std::string out = Run("VORLO_READ_BACK='" + file + "' '" + SelfPath() +
+    const std::string out = Shell("VORLO_READ_BACK='" + file + "' '" + SelfPath() +
                                 "' --gtest_filter=ClientTest.ReadBackInChild 2>&1");
     EXPECT_NE(out.find("READ 2|J\xC3\xB8rn|a;b c|3.25"), std::string::npos) << out;
     EXPECT_NE(out.find("READ 3|Eva||-1"), std::string::npos) << out;
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 
     // The sqlite3 tool: notes with their classes, the items' names, types and values.
-    const std::string notes = Run("sqlite3 -separator '|' '" + file + "' 'SELECT id, class FROM notes ORDER BY id'");
+    const std::string notes = Shell("sqlite3 -separator '|' '" + file + "' 'SELECT id, class FROM notes ORDER BY id'");
     EXPECT_EQ(notes, "1|4\n2|1\n3|1\n");
-    const std::string items = Run("sqlite3 -separator '|' '" + file +
+    const std::string items = Shell("sqlite3 -separator '|' '" + file +
                                   "' \"SELECT note, name, type, CASE type WHEN 1280 THEN CAST(value AS TEXT)"
                                   " ELSE hex(value) END FROM items WHERE note > 1 ORDER BY note, seq\"");
     EXPECT_EQ(items,
@@ -87,7 +87,7 @@ TEST_F(ClientTest, RoundTripThroughAnotherProcess) {
               "3|Visits|768|000000000000F0BF\n"
               "3|Tags|1281|0000\n")
         << items;
-    EXPECT_EQ(Run("sqlite3 '" + file + "' \"SELECT value FROM vorlo_database WHERE key = 'title'\""),
+    EXPECT_EQ(Shell("sqlite3 '" + file + "' \"SELECT value FROM vorlo_database WHERE key = 'title'\""),
               "Round trip\n");
 }
 
@@ -96,12 +96,12 @@ TEST_F(ClientTest, DemoProgramWritesItsSet) {
     const char* build = getenv("VLMR_BUILD_DIR");
     ASSERT_NE(build, nullptr);
     const std::string file = Path("demo.vkb");
-    const std::string out = Run("'" + std::string(build) + "/bin/vorlo_demo' '" + file + "' 2>&1");
+    const std::string out = Shell("'" + std::string(build) + "/bin/vorlo_demo' '" + file + "' 2>&1");
     EXPECT_NE(out.find("Demo set written"), std::string::npos) << out;
-    EXPECT_EQ(Run("sqlite3 '" + file + "' \"SELECT CAST(value AS TEXT) FROM items WHERE name = 'Name' ORDER BY note\""),
+    EXPECT_EQ(Shell("sqlite3 '" + file + "' \"SELECT CAST(value AS TEXT) FROM items WHERE name = 'Name' ORDER BY note\""),
               "Ada Brandt\nBruno Ceres\nChiara Duval\n");
     // A second run refuses to overwrite the set.
-    EXPECT_NE(Run("'" + std::string(build) + "/bin/vorlo_demo' '" + file + "' 2>&1").find("already exists"),
+    EXPECT_NE(Shell("'" + std::string(build) + "/bin/vorlo_demo' '" + file + "' 2>&1").find("already exists"),
               std::string::npos);
 }
 

@@ -303,9 +303,8 @@ int CollatedCompare(const char* text1, const char* text2) {
 }
 
 int TextOrder(const char* text1, const char* text2) {
-    using CompareFn = int (*)(const char*, uint16_t, const char*, uint16_t, uint16_t, int*);
     auto convert = ClientEntry<vorlo::ConvertTextFn>(vorlo::kSlotConvertText);
-    auto compare = ClientEntry<CompareFn>(122);
+    auto compare = ClientEntry<vorlo::CompareTextFn>(vorlo::kSlotCompareText);
     if (convert && compare) {
         char c1[509], c2[509];
         const uint16_t n1 = convert(0, text1, static_cast<uint16_t>(std::strlen(text1)), c1, 508);

@@ -117,3 +117,41 @@ TEST_F(StatusTest, OtherStatusesShowTheirTextOnceAndFail) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace lqvorlo;
+
+// A damaged database opened through the real client stand-in: its status is
+// shown once, with the client's own text, and the file stays as it was.
+TEST_F(DriverTest, DamagedDatabaseIsReportedOnceAndLeftAlone) {
+    uint32_t number = 1;
+    ASSERT_EQ(DBInfo(nullptr, nullptr, nullptr, 0, &number, "EN"), 0);
+    auto open = ClientEntry<vorlo::DbOpenFn>(vorlo::kSlotDbOpen);
+    ASSERT_NE(open, nullptr);
+    const std::string path = folder_ + "/damaged.vkb";
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        for (int i = 0; i < 3000; ++i) std::fputc((i * 131) & 0xFF, f);
+        std::fclose(f);
+    }
+    const auto before = std::filesystem::file_size(path);
+    vorlo::Handle db = 0;
+    const vorlo::Status s = open(path.c_str(), &db);
+    EXPECT_EQ(s, vorlo::kStatusNotVorlo);
+    std::string shown;
+    platform::ClearDialogAnswers();
+    platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Run([&](HWND d) {
+                                                        char text[256] = {};
+                                                        GetDlgItemTextA(d, 0xFFFF, text, sizeof text);
+                                                        shown = text;
+                                                    }),
+                                                    platform::DialogStep::Press(IDOK)});
+    EXPECT_EQ(MapClientStatus(s, 0), -1);
+    EXPECT_EQ(shown, "File is not a Vorlo database");
+    EXPECT_EQ(platform::DialogsShown().size(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(path), before);
+    platform::ClearDialogAnswers();
+}
+
+}  // namespace

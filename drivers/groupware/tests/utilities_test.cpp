@@ -185,3 +185,25 @@ TEST(Blocks, CarryTheirHandleAndResize) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace lqvorlo;
+
+// With the client loaded its comparison answers (letter case ignored); the
+// table decides only when the client cannot compare.
+TEST_F(DriverTest, TextOrderAsksTheClientFirst) {
+    uint32_t number = 1;
+    ASSERT_EQ(DBInfo(nullptr, nullptr, nullptr, 0, &number, "EN"), 0);
+    EXPECT_EQ(TextOrder("a", "A"), 0);
+    EXPECT_LT(TextOrder("abc", "ABD"), 0);
+    EXPECT_GT(TextOrder("\xC9t\xE9", "ETE"), 0);  // accented letters after plain ones
+    vorlo::ProcedureTable* loaded = Globals().procedures;
+    vorlo::ProcedureTable without = *loaded;
+    without.entries[vorlo::kSlotCompareText] = nullptr;
+    Globals().procedures = &without;
+    EXPECT_LT(TextOrder("a", "A"), 0);
+    Globals().procedures = loaded;
+}
+
+}  // namespace

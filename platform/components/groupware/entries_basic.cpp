@@ -102,11 +102,6 @@ Status ClientMemFree(Handle memory) {
     return GlobalFree(U32ToHandle(memory)) ? kStatusBadHandle : kStatusOk;
 }
 
-void ClientCurrentTime(uint8_t stamp[8]) {
-    const uint64_t now = NowStamp();
-    std::memcpy(stamp, &now, 8);
-}
-
 uint16_t ClientEnvironment(const char* name, char* value, uint16_t size) {
     if (!name) return 0;
     return Place(ClientSetting("Environment", name), value, size);

@@ -214,7 +214,7 @@ Status ClientDocGetHeader(Handle document, uint16_t which, void* value) {
         case kHeaderId: std::memcpy(value, &doc->note.id, sizeof(uint32_t)); return kStatusOk;
         case kHeaderUnid: std::memcpy(value, doc->note.unid, 16); return kStatusOk;
         case kHeaderClass: std::memcpy(value, &doc->note.noteClass, sizeof(uint16_t)); return kStatusOk;
-        case kHeaderModified: std::memcpy(value, &doc->note.modified, 8); return kStatusOk;
+        case kHeaderModified: bytes::Put64(static_cast<uint8_t*>(value), doc->note.modified); return kStatusOk;
         default: return kStatusBadValue;
     }
 }

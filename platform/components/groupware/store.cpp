@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "byte_order.h"
+#include "client_entries.h"
 #include "value_codec.h"
 
 namespace vorlo {
@@ -77,9 +78,9 @@ void NewUnid(uint8_t unid[16]) {
 }
 
 uint64_t NowStamp() {
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count());
+    uint8_t stamp[8];
+    ClientCurrentTime(stamp);
+    return bytes::Get64(stamp);
 }
 
 Store::~Store() {

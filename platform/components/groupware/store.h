@@ -65,7 +65,7 @@ private:
 
 // A fresh universal id.
 void NewUnid(uint8_t unid[16]);
-// The current time as the client's 8-byte stamp (microseconds since the epoch).
+// The current time as the client's 8-byte stamp, read as a little-endian number.
 uint64_t NowStamp();
 
 }  // namespace vorlo

@@ -27,6 +27,10 @@ struct ProcedureTable {
 enum Slot : int {
     kSlotStart = 1,
     kSlotEnd = 2,
+    kSlotNumberToText = 10,
+    kSlotTimeToText = 11,
+    kSlotTextToNumber = 12,
+    kSlotTextToTime = 13,
     kSlotCompositeWalk = 14,
     kSlotListAppend = 15,
     kSlotListSetEntry = 16,
@@ -56,6 +60,7 @@ enum Slot : int {
     kSlotDocOpenByUnid = 83,
     kSlotDocSetHeader = 84,
     kSlotDocSave = 85,
+    kSlotKnownServers = 92,
     kSlotCurrentTime = 96,
     kSlotEnvironment = 98,
     kSlotStatusText = 99,
@@ -68,6 +73,14 @@ enum Slot : int {
     kSlotNetPathSplit = 108,
     kSlotDataFolder = 109,
     kSlotUserName = 111,
+    kSlotTimeConstant = 112,
+    kSlotTimeBuild = 113,
+    kSlotTimeCompare = 116,
+    kSlotTimeDate = 117,
+    kSlotTimeOfDay = 119,
+    kSlotTimeFromRecord = 120,
+    kSlotTimeZone = 121,
+    kSlotCompareText = 122,
     kSlotListRelease = 123,
 };
 
@@ -99,9 +112,9 @@ inline constexpr uint16_t kClassView = 8;
 inline constexpr uint16_t kClassDesign = 1024;
 
 // Special ids (entry 53).
-inline constexpr uint16_t kSpecialIconNote = 18;
-inline constexpr uint16_t kSpecialDefaultForm = 19;
-inline constexpr uint16_t kSpecialDefaultView = 20;
+inline constexpr uint16_t kSpecialIconNote = 18;  // the first other design note
+inline constexpr uint16_t kSpecialDefaultForm = 0x8004;
+inline constexpr uint16_t kSpecialDefaultView = 0x8008;
 
 // Statuses of the client (low 14 bits).
 inline constexpr Status kStatusOk = 0;
@@ -197,8 +210,32 @@ using ListReleaseFn = Status (*)(Handle list);
 using CompositeCallback = Status (*)(const uint8_t* record, uint16_t signature, uint32_t length, void* context);
 using CompositeWalkFn = Status (*)(const void* value, uint32_t length, CompositeCallback callback, void* context);
 
-// Time stamps: 8 bytes; entry 96 the current time.
-using CurrentTimeFn = void (*)(uint8_t stamp[8]);
+// Time stamps: 8 bytes, the u32 time of day in hundredths of a second at 0
+// and the u32 day number (1 January of the year 1 = 1) at 4; kNoPart in
+// either word leaves that part out.
+inline constexpr uint32_t kNoPart = 0xFFFFFFFFu;
+using CurrentTimeFn = void (*)(uint8_t stamp[8]);  // local time
+using NumberToTextFn = uint16_t (*)(const double* number, char* text, uint16_t size);  // length; 0xFFFF: no room
+using TimeToTextFn = uint16_t (*)(const uint8_t stamp[8], char* text, uint16_t size);  // "YYYY-MM-DD HH:MM:SS.hh"
+using TextToNumberFn = Status (*)(const char* text, uint16_t length, double* number);
+using TextToTimeFn = Status (*)(const char* text, uint16_t length, uint8_t stamp[8]);
+// 0 the earliest stamp, 1 the latest, 2 the initial value of a search time.
+using TimeConstantFn = void (*)(uint16_t which, uint8_t stamp[8]);
+using TimeBuildFn = void (*)(uint32_t date, uint32_t time, uint8_t stamp[8]);
+using TimeCompareFn = int (*)(const uint8_t a[8], const uint8_t b[8]);  // -1, 0, 1
+using TimePartFn = uint32_t (*)(const uint8_t stamp[8]);               // entries 117 (date), 119 (time)
+// A 48-byte time record: i32 year, month, day at 0, 4, 8; hour, minute,
+// second, hundredth at 16 to 28; daylight flag at 32; zone at 36; the stamp
+// it makes is written at 40. Status 1 when the record holds no valid time.
+using TimeFromRecordFn = Status (*)(uint8_t record[48]);
+// The 40-byte zone block: daylight flag at 32, zone (hours west of UTC) at 36.
+using TimeZoneFn = void (*)(uint8_t block[40]);
+// Compares two texts of the client's character set; `caseless` 1 ignores
+// letter case. The order goes to `answer` (below 0, 0, above 0).
+using CompareTextFn = Status (*)(const char* a, uint16_t lengthA, const char* b, uint16_t lengthB,
+                                 uint16_t caseless, int* answer);
+// The known servers: a block of u16 count n, n u16 lengths, the names packed.
+using KnownServersFn = Status (*)(Handle* list);
 
 // The thunk library's entry: fills the table from the loaded client library;
 // 0 on success.

@@ -2,6 +2,7 @@
 // every item kind, text conversion, and damaged store files.
 #include <sqlite3.h>
 
+#include <array>
 #include <cstring>
 
 #include "byte_order.h"
@@ -254,6 +255,127 @@ TEST_F(ClientTest, DamagedStoreFilesGiveAStatusAndStayUntouched) {
         EXPECT_FALSE(Text(s).empty()) << c.file;
         EXPECT_EQ(FileBytes(Path(c.file)), before) << c.file << " was changed";
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace vorlo;
+
+std::array<uint8_t, 8> Stamp(uint32_t date, uint32_t time) {
+    std::array<uint8_t, 8> s{};
+    bytes::Put32(s.data(), time);
+    bytes::Put32(s.data() + 4, date);
+    return s;
+}
+
+TEST_F(ClientTest, TimesNumbersAndTheirTexts) {
+    auto toText = E<TimeToTextFn>(kSlotTimeToText);
+    auto fromText = E<TextToTimeFn>(kSlotTextToTime);
+    char text[64];
+    // 1 March 2000 is day 730180; 13:07:45.03 is 4726503 hundredths.
+    auto s = Stamp(730180, 4726503);
+    ASSERT_NE(toText(s.data(), text, sizeof text), 0xFFFF);
+    EXPECT_STREQ(text, "2000-03-01 13:07:45.03");
+    EXPECT_EQ(toText(s.data(), text, 10), 0xFFFF);  // no room
+    uint8_t back[8];
+    ASSERT_EQ(fromText(text, static_cast<uint16_t>(std::strlen(text)), back), 0);
+    EXPECT_EQ(std::memcmp(back, s.data(), 8), 0);
+    struct Parse {
+        const char* text;
+        uint32_t date, time;  // kNoPart for a part left out; 0/0 for refused
+        bool ok;
+    } parses[] = {
+        {"0001-01-01", 1, kNoPart, true},
+        {"9999-12-31", 3652059, kNoPart, true},
+        {"23:59", kNoPart, 8634000, true},
+        {"2000-02-29 00:00:00", 730179, 0, true},
+        {"1900-02-29", 0, 0, false},
+        {"12:60", 0, 0, false},
+        {"24:00", 0, 0, false},
+        {"2000-03-01 9", 0, 0, false},
+        {"", 0, 0, false},
+    };
+    for (const Parse& p : parses) {
+        const Status st = fromText(p.text, static_cast<uint16_t>(std::strlen(p.text)), back);
+        EXPECT_EQ(st == 0, p.ok) << p.text;
+        if (p.ok) {
+            EXPECT_EQ(bytes::Get32(back + 4), p.date) << p.text;
+            EXPECT_EQ(bytes::Get32(back), p.time) << p.text;
+        }
+    }
+    double number = 0;
+    EXPECT_EQ(E<TextToNumberFn>(kSlotTextToNumber)("-12.5e2", 7, &number), 0);
+    EXPECT_EQ(number, -1250.0);
+    EXPECT_EQ(E<TextToNumberFn>(kSlotTextToNumber)("12x", 3, &number), kStatusBadValue);
+    EXPECT_EQ(E<TextToNumberFn>(kSlotTextToNumber)("", 0, &number), kStatusBadValue);
+    number = 0.1;
+    E<NumberToTextFn>(kSlotNumberToText)(&number, text, sizeof text);
+    EXPECT_STREQ(text, "0.1");
+}
+
+TEST_F(ClientTest, TimeRecordsPartsAndComparison) {
+    uint8_t record[48] = {};
+    const int32_t words[] = {2024, 2, 29, 0, 23, 59, 58, 99, 1, 5};
+    for (int i = 0; i < 10; ++i) bytes::Put32(record + 4 * i, static_cast<uint32_t>(words[i]));
+    ASSERT_EQ(E<TimeFromRecordFn>(kSlotTimeFromRecord)(record), 0);
+    const uint8_t* stamp = record + 40;
+    uint8_t dateOnly[8];
+    E<TimeBuildFn>(kSlotTimeBuild)(E<TimePartFn>(kSlotTimeDate)(stamp), kNoPart, dateOnly);
+    char text[64];
+    E<TimeToTextFn>(kSlotTimeToText)(dateOnly, text, sizeof text);
+    EXPECT_STREQ(text, "2024-02-29");
+    EXPECT_EQ(E<TimePartFn>(kSlotTimeOfDay)(stamp), 8639899u);
+    bytes::Put32(record + 8, 30);  // 30 February
+    EXPECT_EQ(E<TimeFromRecordFn>(kSlotTimeFromRecord)(record), 1);
+    bytes::Put32(record + 8, 29);
+    bytes::Put32(record + 20, 60);
+    EXPECT_EQ(E<TimeFromRecordFn>(kSlotTimeFromRecord)(record), 1);
+
+    uint8_t first[8], last[8], initial[8], now[8];
+    E<TimeConstantFn>(kSlotTimeConstant)(0, first);
+    E<TimeConstantFn>(kSlotTimeConstant)(1, last);
+    E<TimeConstantFn>(kSlotTimeConstant)(2, initial);
+    E<CurrentTimeFn>(kSlotCurrentTime)(now);
+    auto compare = E<TimeCompareFn>(kSlotTimeCompare);
+    EXPECT_EQ(compare(first, now), -1);
+    EXPECT_EQ(compare(now, last), -1);
+    EXPECT_EQ(compare(initial, first), -1);
+    EXPECT_EQ(compare(now, now), 0);
+    EXPECT_GT(E<TimePartFn>(kSlotTimeDate)(now), 738000u);  // after 2021
+}
+
+TEST_F(ClientTest, TextComparisonAndKnownServers) {
+    auto compare = E<CompareTextFn>(kSlotCompareText);
+    int answer = 0;
+    struct Case {
+        const char* a;
+        const char* b;
+        uint16_t caseless;
+        int sign;
+    } cases[] = {
+        {"abc", "ABC", 1, 0},      {"abc", "ABC", 0, 1},  {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", 1, 0},
+        {"ab", "abc", 1, -1},      {"b", "a", 1, 1},      {"", "", 1, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(compare(c.a, static_cast<uint16_t>(std::strlen(c.a)), c.b, static_cast<uint16_t>(std::strlen(c.b)),
+                          c.caseless, &answer),
+                  0);
+        EXPECT_EQ((answer > 0) - (answer < 0), c.sign) << c.a << " / " << c.b;
+    }
+    EXPECT_EQ(compare("\xE4\xB8\xAD", 3, "a", 1, 1, &answer), kStatusBadText);
+
+    std::ofstream(Path("NVORLO.INI")) << "[Servers]\nHarbour=/srv/a\nMill=/srv/b\n";
+    Handle list = 0;
+    ASSERT_EQ(E<KnownServersFn>(kSlotKnownServers)(&list), 0);
+    auto* p = static_cast<const uint8_t*>(E<MemLockFn>(kSlotMemLock)(list));
+    std::vector<std::string_view> names;
+    ASSERT_TRUE(DecodeTextList(p, 2 + 4 + 11, names));
+    EXPECT_EQ(names, (std::vector<std::string_view>{"Harbour", "Mill"}));
+    E<MemUnlockFn>(kSlotMemUnlock)(list);
+    E<MemFreeFn>(kSlotMemFree)(list);
+    std::filesystem::remove(Path("NVORLO.INI"));
 }
 
 }  // namespace

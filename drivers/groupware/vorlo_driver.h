@@ -79,3 +79,19 @@ VorloDesktopList* ReadDesktopList();
 void FreeDesktopList(VorloDesktopList* list);
 
 }  // namespace lqvorlo
+
+namespace lqvorlo {
+
+// A warning box (caption string 21, text string 27) with Yes and No, No the
+// default; true for Yes.
+bool AskYesNo();
+// The client's list of known servers, fetched once after the client started
+// and kept until ExitDB; 0 when it cannot be had (reported once).
+uint32_t KnownServers();
+// A temporary file for an attachment: in the system's temporary folder,
+// prefix "VDOC", the file the system made deleted, the last three characters
+// of the name "ATT", a leading "~" of the name dropped. False when no name
+// could be made.
+bool AttachmentFileName(std::string& path, std::string& name);
+
+}  // namespace lqvorlo

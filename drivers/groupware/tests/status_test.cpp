@@ -1,6 +1,7 @@
 // Client statuses turned into results, with the message box the user sees
 // answered by the scripted answers.
 #include <cstring>
+#include <fstream>
 
 #include "driver_fixture.h"
 #include "platform/win_dialogs.h"
@@ -152,6 +153,39 @@ TEST_F(DriverTest, DamagedDatabaseIsReportedOnceAndLeftAlone) {
     EXPECT_EQ(platform::DialogsShown().size(), 1u);
     EXPECT_EQ(std::filesystem::file_size(path), before);
     platform::ClearDialogAnswers();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace lqvorlo;
+
+TEST_F(DriverTest, AskYesNoDefaultsToNo) {
+    struct Case {
+        std::vector<platform::DialogStep> steps;
+        bool yes;
+    } cases[] = {
+        {{platform::DialogStep::Key(VK_RETURN)}, false},
+        {{platform::DialogStep::Press(IDYES)}, true},
+    };
+    for (Case& c : cases) {
+        platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, c.steps);
+        EXPECT_EQ(AskYesNo(), c.yes);
+    }
+    platform::ClearDialogAnswers();
+}
+
+TEST_F(DriverTest, KnownServersAreFetchedOnceAndFreedAtExit) {
+    std::ofstream(folder_ + "/NVORLO.INI") << "[Servers]\nHarbour=/srv/h\n";
+    EXPECT_EQ(KnownServers(), 0u);  // not started
+    uint32_t number = 1;
+    ASSERT_EQ(DBInfo(nullptr, nullptr, nullptr, 0, &number, "EN"), 0);
+    const uint32_t list = KnownServers();
+    ASSERT_NE(list, 0u);
+    EXPECT_EQ(KnownServers(), list);
+    EXPECT_EQ(Globals().state->serverListHandle, list);
+    std::filesystem::remove(folder_ + "/NVORLO.INI");
 }
 
 }  // namespace

@@ -207,3 +207,83 @@ TEST_F(DriverTest, TextOrderAsksTheClientFirst) {
 }
 
 }  // namespace
+
+#include "item_tables.h"
+
+namespace {
+
+using namespace lqvorlo;
+
+// A table of three fields: Name (text), Due (date half), Due_Time (time half).
+struct KeyFixture {
+    std::vector<uint8_t> infoBytes = std::vector<uint8_t>(512);
+    VorloFieldInfo* infos[3] = {};
+    VorloTable table{};
+    VorloIndexSlot slot{};
+    KeyFixture() {
+        uint16_t at = 0;
+        const struct {
+            const char* name;
+            uint16_t type;
+            uint32_t flags;
+        } fields[] = {{"Name", 1280, 0}, {"Due", 1024, kFieldDateHalf}, {"Due", 1024, kFieldTimeHalf}};
+        for (int i = 0; i < 3; ++i) {
+            infos[i] = reinterpret_cast<VorloFieldInfo*>(&infoBytes[at]);
+            at = static_cast<uint16_t>(at + PackFieldInfo(&infoBytes[at], fields[i].type, 0, fields[i].flags,
+                                                          fields[i].name, nullptr, 0, nullptr, 0, nullptr, 0));
+            at = static_cast<uint16_t>((at + 7) & ~7);
+        }
+        table.head.fieldCount = 3;
+        table.fieldInfos = infos;
+        slot.keyFields[0] = 1;
+        slot.keyFields[1] = 2;
+        slot.keyFields[2] = 3;
+        slot.keyFields[3] = -1;
+    }
+};
+
+TEST(ItemTables, KeyItemsAndCopiedValues) {
+    KeyFixture f;
+    uint8_t* keys = KeyItemTable(f.table, f.slot);
+    ASSERT_NE(keys, nullptr);
+    std::vector<ItemTableEntry> entries;
+    ASSERT_TRUE(DecodeItemTable(keys, BlockSize(keys), entries));
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].name, "Name");
+    EXPECT_EQ(entries[1].name, "Due");
+    EXPECT_EQ(entries[2].name, "");  // the time half that follows its date half
+    EXPECT_TRUE(entries[0].value.empty());
+
+    const std::vector<uint8_t> source =
+        EncodeItemTable({{"Other", {0, 5}}, {"name", {0x00, 0x05, 'A', 'd', 'a'}}, {"Due", {0x00, 0x04, 1, 2, 3, 4, 5, 6, 7, 8}}});
+    ASSERT_EQ(CopyKeyValue(f.table, f.slot, 0, keys, source.data()), 0);
+    ASSERT_EQ(CopyKeyValue(f.table, f.slot, 1, keys, source.data()), 0);
+    ASSERT_TRUE(DecodeItemTable(keys, BlockSize(keys), entries));
+    EXPECT_EQ(entries[0].value, (std::vector<uint8_t>{0x00, 0x05, 'A', 'd', 'a'}));
+    EXPECT_EQ(entries[1].value.size(), 10u);
+    // A source without a value (only its type word) removes the one held.
+    const std::vector<uint8_t> empty = EncodeItemTable({{"Name", {0x00, 0x05}}});
+    ASSERT_EQ(CopyKeyValue(f.table, f.slot, 0, keys, empty.data()), 0);
+    ASSERT_TRUE(DecodeItemTable(keys, BlockSize(keys), entries));
+    EXPECT_TRUE(entries[0].value.empty());
+    EXPECT_EQ(entries[1].value.size(), 10u);
+    EXPECT_EQ(CopyKeyValue(f.table, f.slot, 5, keys, source.data()), -1);
+    FreeBlock(keys);
+
+    f.slot.keyFlags[0] = 0x8000;  // an expression key names no field here
+    EXPECT_EQ(KeyItemTable(f.table, f.slot), nullptr);
+
+    const uint8_t damaged[][8] = {{8, 0, 1, 0, 9, 0, 0, 0}, {3, 0, 0, 0}, {20, 0, 0, 0}};
+    for (const auto& d : damaged) EXPECT_FALSE(DecodeItemTable(d, sizeof d, entries));
+}
+
+TEST(Files, AttachmentNamesEndInAtt) {
+    std::string path, name;
+    ASSERT_TRUE(AttachmentFileName(path, name));
+    EXPECT_EQ(path.substr(path.size() - 3), "ATT");
+    EXPECT_EQ(path.substr(path.size() - name.size()), name);
+    EXPECT_NE(name[0], '~');
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace

@@ -69,6 +69,14 @@ uint16_t ClientItemText(Handle document, const char* name, uint16_t nameLength, 
                         char separator);
 Status ClientListEntry(Handle document, const char* name, uint16_t nameLength, uint16_t index, char* buffer,
                        uint16_t size, uint16_t* length);
+uint16_t ClientItemGetText(Handle document, const char* name, uint16_t nameLength, char* buffer, uint16_t size);
+Status ClientItemSetNumber(Handle document, const char* name, uint16_t nameLength, const double* number);
+Status ClientItemSetTime(Handle document, const char* name, uint16_t nameLength, const uint8_t stamp[8]);
+Status ClientSummaryValue(const void* summary, const char* name, const uint8_t** value, uint16_t* type,
+                          uint16_t* length);
+Status ClientAttachFile(Handle document, const char* name, uint16_t nameLength, const char* file,
+                        const char* attachmentName, uint16_t flags);
+Status ClientExtractFile(Handle document, uint32_t item, const char* file, uint16_t flags);
 Status ClientListAllocate(uint16_t count, uint16_t quota, Handle* list, uint32_t* size);
 Status ClientListSetEntry(Handle list, uint16_t unused, uint16_t index, const char* text, uint16_t length);
 Status ClientListAppend(Handle list, uint16_t unused, const char* text, uint16_t length);

@@ -41,6 +41,12 @@ extern "C" PLATFORM_API int VorloFillProcedureTable(ProcedureTable* t) {
     Put(t, kSlotItemFind, &ClientItemFind);
     Put(t, kSlotItemNext, &ClientItemNext);
     Put(t, kSlotItemSetText, &ClientItemSetText);
+    Put(t, kSlotItemGetText, &ClientItemGetText);
+    Put(t, kSlotItemSetNumber, &ClientItemSetNumber);
+    Put(t, kSlotItemSetTime, &ClientItemSetTime);
+    Put(t, kSlotSummaryValue, &ClientSummaryValue);
+    Put(t, kSlotAttachFile, &ClientAttachFile);
+    Put(t, kSlotExtractFile, &ClientExtractFile);
     Put(t, kSlotDocClose, &ClientDocClose);
     Put(t, kSlotDocCreate, &ClientDocCreate);
     Put(t, kSlotDocDelete, &ClientDocDelete);

@@ -49,9 +49,13 @@ enum Slot : int {
     kSlotItemAppend = 60,
     kSlotItemText = 61,
     kSlotItemDelete = 62,
+    kSlotItemGetText = 63,
     kSlotItemFind = 64,
     kSlotItemNext = 65,
+    kSlotItemSetNumber = 66,
     kSlotItemSetText = 67,
+    kSlotItemSetTime = 68,
+    kSlotSummaryValue = 76,
     kSlotDocClose = 77,
     kSlotDocCreate = 79,
     kSlotDocDelete = 80,
@@ -60,6 +64,8 @@ enum Slot : int {
     kSlotDocOpenByUnid = 83,
     kSlotDocSetHeader = 84,
     kSlotDocSave = 85,
+    kSlotAttachFile = 86,
+    kSlotExtractFile = 89,
     kSlotKnownServers = 92,
     kSlotCurrentTime = 96,
     kSlotEnvironment = 98,
@@ -87,6 +93,7 @@ enum Slot : int {
 // Item types (the value's leading type word).
 enum ItemType : uint16_t {
     kTypeComposite = 1,
+    kTypeAttachment = 2,  // u16 name length, u16 flags, the attachment's name, the file's bytes
     kTypeNumber = 768,
     kTypeNumberList = 769,
     kTypeTime = 1024,
@@ -197,6 +204,26 @@ using ItemTextFn = uint16_t (*)(Handle document, const char* name, uint16_t name
 // is none.
 using ListFirstEntryFn = Status (*)(Handle document, const char* name, uint16_t nameLength, uint16_t index,
                                     char* buffer, uint16_t size, uint16_t* length);
+
+// A text item's text (cut to `size` - 1 bytes and a NUL); 0 for a missing,
+// empty or other item.
+using ItemGetTextFn = uint16_t (*)(Handle document, const char* name, uint16_t nameLength, char* buffer,
+                                   uint16_t size);
+// Replace the item of that name (or append it) with a number or a time stamp.
+using ItemSetNumberFn = Status (*)(Handle document, const char* name, uint16_t nameLength, const double* number);
+using ItemSetTimeFn = Status (*)(Handle document, const char* name, uint16_t nameLength, const uint8_t stamp[8]);
+// Finds an item in a summary (an item table: u16 total length, u16 count,
+// per entry u16 name length and u16 value length, then names and values; a
+// value begins with its type word). The value's address (after the type
+// word), type and length (without it); 546 when absent, 265 when damaged.
+using SummaryValueFn = Status (*)(const void* summary, const char* name, const uint8_t** value, uint16_t* type,
+                                  uint16_t* length);
+// Attaches a file (at most 16 MB) as an item `name`, shown under
+// `attachmentName`; `flags` are kept with it.
+using AttachFileFn = Status (*)(Handle document, const char* name, uint16_t nameLength, const char* file,
+                                const char* attachmentName, uint16_t flags);
+// Writes attachment item number `item` (from entries 64 and 65) into `file`.
+using ExtractFileFn = Status (*)(Handle document, uint32_t item, const char* file, uint16_t flags);
 
 // Text lists in memory: a block of u16 count, count u16 lengths, the texts.
 using ListAllocateFn = Status (*)(uint16_t count, uint16_t quota, Handle* list, uint32_t* size);

@@ -379,3 +379,70 @@ TEST_F(ClientTest, TextComparisonAndKnownServers) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace vorlo;
+
+TEST_F(ClientTest, TypedWritesSummariesAndAttachments) {
+    Builder b(table_);
+    Handle db = 0, doc = 0;
+    ASSERT_EQ(b.CreateDatabase(Path("values.vkb"), "Values", db), 0);
+    ASSERT_EQ(E<DocCreateFn>(kSlotDocCreate)(db, &doc), 0);
+    const double amount = 7.25;
+    ASSERT_EQ(E<ItemSetTextFn>(kSlotItemSetText)(doc, "Form", 4, "Invoice", 7), 0);
+    ASSERT_EQ(E<ItemSetNumberFn>(kSlotItemSetNumber)(doc, "Amount", 6, &amount), 0);
+    const double changed = 9.5;
+    ASSERT_EQ(E<ItemSetNumberFn>(kSlotItemSetNumber)(doc, "Amount", 6, &changed), 0);  // replaces
+    uint8_t stamp[8];
+    E<TimeBuildFn>(kSlotTimeBuild)(730180, kNoPart, stamp);
+    ASSERT_EQ(E<ItemSetTimeFn>(kSlotItemSetTime)(doc, "Due", 3, stamp), 0);
+    char text[16];
+    EXPECT_EQ(E<ItemGetTextFn>(kSlotItemGetText)(doc, "form", 4, text, sizeof text), 7);
+    EXPECT_STREQ(text, "Invoice");
+    EXPECT_EQ(E<ItemGetTextFn>(kSlotItemGetText)(doc, "Form", 4, text, 4), 3);  // cut to the buffer
+    EXPECT_EQ(E<ItemGetTextFn>(kSlotItemGetText)(doc, "Amount", 6, text, sizeof text), 0);  // not a text
+
+    const std::string content = std::string("PDF\0bytes\xFF", 10) + std::string(70000, 'x');
+    std::ofstream(Path("in.bin"), std::ios::binary) << content;
+    ASSERT_EQ(E<AttachFileFn>(kSlotAttachFile)(doc, "$FILE", 5, Path("in.bin").c_str(), "report.pdf", 3), 0);
+    EXPECT_EQ(E<AttachFileFn>(kSlotAttachFile)(doc, "$FILE", 5, Path("absent.bin").c_str(), "x", 0), kStatusNoFile);
+    ASSERT_EQ(E<DocSaveFn>(kSlotDocSave)(doc, 0), 0);
+    uint32_t id = 0;
+    E<DocGetHeaderFn>(kSlotDocGetHeader)(doc, kHeaderId, &id);
+    E<DocCloseFn>(kSlotDocClose)(doc);
+
+    ASSERT_EQ(E<DocOpenFn>(kSlotDocOpen)(db, id, 0, &doc), 0);
+    uint32_t item = 0, length = 0;
+    uint16_t type = 0;
+    Handle value = 0;
+    double number = 0;
+    EXPECT_EQ(b.ReadNumber(db, id, "Amount", number), 0);
+    EXPECT_EQ(number, 9.5);
+    ASSERT_EQ(E<ItemFindFn>(kSlotItemFind)(doc, "$FILE", 5, &item, &type, &value, &length), 0);
+    EXPECT_EQ(type, kTypeAttachment);
+    ASSERT_EQ(E<ExtractFileFn>(kSlotExtractFile)(doc, item, Path("out.bin").c_str(), 0), 0);
+    EXPECT_EQ(FileBytes(Path("out.bin")), content);
+    EXPECT_EQ(E<ExtractFileFn>(kSlotExtractFile)(doc, 1, Path("out2.bin").c_str(), 0), kStatusBadValue);  // "Form"
+    EXPECT_EQ(E<ExtractFileFn>(kSlotExtractFile)(doc, 99, Path("out2.bin").c_str(), 0), kStatusItemNotFound);
+    E<DocCloseFn>(kSlotDocClose)(doc);
+    b.CloseDatabase(db);
+
+    // Summaries: item tables of name and typed value.
+    const char head[] = "\x00\x00\x02\x00\x04\x00\x05\x00\x06\x00\x04\x00";
+    const char body[] = "$REF" "\x00\x05" "abc" "$TITLE" "\x00\x05" "xy";
+    const std::string image = std::string(head, sizeof head - 1) + std::string(body, sizeof body - 1);
+    std::vector<uint8_t> summary(image.size());
+    std::memcpy(summary.data(), image.data(), image.size());
+    bytes::Put16(summary.data(), static_cast<uint32_t>(summary.size()));
+    const uint8_t* v = nullptr;
+    uint16_t vlen = 0;
+    ASSERT_EQ(E<SummaryValueFn>(kSlotSummaryValue)(summary.data(), "$title", &v, &type, &vlen), 0);
+    EXPECT_EQ(type, 0x0500);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(v), vlen), "xy");
+    EXPECT_EQ(E<SummaryValueFn>(kSlotSummaryValue)(summary.data(), "Form", &v, &type, &vlen), kStatusItemNotFound);
+    bytes::Put16(summary.data() + 10, 40);  // a value length past the end
+    EXPECT_EQ(E<SummaryValueFn>(kSlotSummaryValue)(summary.data(), "$TITLE", &v, &type, &vlen), kStatusBadValue);
+}
+
+}  // namespace

@@ -254,6 +254,8 @@ TEST_F(ClientTest, DamagedStoreFilesGiveAStatusAndStayUntouched) {
         }
         EXPECT_FALSE(Text(s).empty()) << c.file;
         EXPECT_EQ(FileBytes(Path(c.file)), before) << c.file << " was changed";
+        for (const char* companion : {"-journal", "-wal", "-shm"})
+            EXPECT_FALSE(std::filesystem::exists(Path(std::string(c.file) + companion))) << c.file << companion;
     }
 }
 

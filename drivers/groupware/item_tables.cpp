@@ -101,7 +101,7 @@ int CopyKeyValue(const VorloTable& table, const VorloIndexSlot& slot, int k, uin
     std::vector<ItemTableEntry> from, to;
     if (!DecodeItemTable(source, bytes::Get16(source), from)) return -1;
     const size_t capacity = BlockSize(destination);
-    if (!DecodeItemTable(destination, capacity ? capacity - 4 : bytes::Get16(destination), to)) return -1;
+    if (!DecodeItemTable(destination, capacity ? capacity - 8 : bytes::Get16(destination), to)) return -1;
     const int s = EntryOf(from, name, static_cast<size_t>(k));
     const int d = EntryOf(to, name, 0);
     if (d < 0) return -1;
@@ -110,7 +110,7 @@ int CopyKeyValue(const VorloTable& table, const VorloIndexSlot& slot, int k, uin
     else
         to[d].value = from[s].value;
     const std::vector<uint8_t> encoded = EncodeItemTable(to);
-    if (capacity && encoded.size() > capacity - 4) return -1;
+    if (capacity && encoded.size() > capacity - 8) return -1;
     std::memcpy(destination, encoded.data(), encoded.size());
     return 0;
 }

@@ -52,8 +52,18 @@ bool CaseBlindEqual(char a, char b) {
 
 // --- memory blocks
 
+// The block's handle is in its first 4 bytes; the caller's part starts 8
+// bytes in, so that records of pointers stay naturally aligned.
+constexpr size_t kBlockHead = 8;
+
+namespace {
+HGLOBAL HandleOfBlock(const void* address) {
+    return U32ToHandle(bytes::Get32(static_cast<const uint8_t*>(address) - kBlockHead));
+}
+}  // namespace
+
 void* AllocateBlock(size_t size) {
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size + 4);
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size + kBlockHead);
     if (!h) return nullptr;
     auto* p = static_cast<uint8_t*>(GlobalLock(h));
     if (!p) {
@@ -61,12 +71,12 @@ void* AllocateBlock(size_t size) {
         return nullptr;
     }
     bytes::Put32(p, HandleToU32(h));
-    return p + 4;
+    return p + kBlockHead;
 }
 
 int FreeBlock(void* address) {
     if (!address) return 0;
-    HGLOBAL h = U32ToHandle(bytes::Get32(static_cast<uint8_t*>(address) - 4));
+    HGLOBAL h = HandleOfBlock(address);
     GlobalUnlock(h);
     GlobalFree(h);
     return 0;
@@ -83,22 +93,22 @@ int ResizeBlock(void** address, size_t size) {
         *address = AllocateBlock(size);
         return *address ? 0 : kErrNoMemory;
     }
-    HGLOBAL h = U32ToHandle(bytes::Get32(static_cast<uint8_t*>(*address) - 4));
+    HGLOBAL h = HandleOfBlock(*address);
     GlobalUnlock(h);
-    HGLOBAL grown = GlobalReAlloc(h, size + 4, GMEM_MOVEABLE | GMEM_ZEROINIT);
+    HGLOBAL grown = GlobalReAlloc(h, size + kBlockHead, GMEM_MOVEABLE | GMEM_ZEROINIT);
     if (!grown) {
         GlobalLock(h);  // the old block stays valid at its address
         return kErrNoMemory;
     }
     auto* p = static_cast<uint8_t*>(GlobalLock(grown));
     bytes::Put32(p, HandleToU32(grown));
-    *address = p + 4;
+    *address = p + kBlockHead;
     return 0;
 }
 
 size_t BlockSize(const void* address) {
     if (!address) return 0;
-    return GlobalSize(U32ToHandle(bytes::Get32(static_cast<const uint8_t*>(address) - 4)));
+    return GlobalSize(HandleOfBlock(address));
 }
 
 // --- texts and paths

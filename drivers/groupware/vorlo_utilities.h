@@ -10,12 +10,13 @@
 namespace lqvorlo {
 
 // Driver blocks: moveable zero-filled system memory whose own 32-bit handle
-// sits in the 4 bytes before the address handed out.
+// sits in its first 4 bytes; the address handed out is 8 bytes in.
 void* AllocateBlock(size_t size);
 int FreeBlock(void* address);
 // Size 0 frees the block and nulls the address; -1000 keeps the old block
 // when it cannot grow.
 int ResizeBlock(void** address, size_t size);
+// The system block's size (the asked size + 8, possibly more), 0 for none.
 size_t BlockSize(const void* address);
 
 // Copies n bytes, ends them with a NUL and returns the end.

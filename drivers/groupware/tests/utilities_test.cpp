@@ -247,7 +247,7 @@ TEST(ItemTables, KeyItemsAndCopiedValues) {
     uint8_t* keys = KeyItemTable(f.table, f.slot);
     ASSERT_NE(keys, nullptr);
     std::vector<ItemTableEntry> entries;
-    ASSERT_TRUE(DecodeItemTable(keys, BlockSize(keys), entries));
+    ASSERT_TRUE(DecodeItemTable(keys, BlockSize(keys) - 8, entries));
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].name, "Name");
     EXPECT_EQ(entries[1].name, "Due");
@@ -258,13 +258,13 @@ TEST(ItemTables, KeyItemsAndCopiedValues) {
         EncodeItemTable({{"Other", {0, 5}}, {"name", {0x00, 0x05, 'A', 'd', 'a'}}, {"Due", {0x00, 0x04, 1, 2, 3, 4, 5, 6, 7, 8}}});
     ASSERT_EQ(CopyKeyValue(f.table, f.slot, 0, keys, source.data()), 0);
     ASSERT_EQ(CopyKeyValue(f.table, f.slot, 1, keys, source.data()), 0);
-    ASSERT_TRUE(DecodeItemTable(keys, BlockSize(keys), entries));
+    ASSERT_TRUE(DecodeItemTable(keys, BlockSize(keys) - 8, entries));
     EXPECT_EQ(entries[0].value, (std::vector<uint8_t>{0x00, 0x05, 'A', 'd', 'a'}));
     EXPECT_EQ(entries[1].value.size(), 10u);
     // A source without a value (only its type word) removes the one held.
     const std::vector<uint8_t> empty = EncodeItemTable({{"Name", {0x00, 0x05}}});
     ASSERT_EQ(CopyKeyValue(f.table, f.slot, 0, keys, empty.data()), 0);
-    ASSERT_TRUE(DecodeItemTable(keys, BlockSize(keys), entries));
+    ASSERT_TRUE(DecodeItemTable(keys, BlockSize(keys) - 8, entries));
     EXPECT_TRUE(entries[0].value.empty());
     EXPECT_EQ(entries[1].value.size(), 10u);
     EXPECT_EQ(CopyKeyValue(f.table, f.slot, 5, keys, source.data()), -1);

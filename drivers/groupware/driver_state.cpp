@@ -56,17 +56,17 @@ void EndDriver() {
     if (s->clientStartCount)
         if (auto end = ClientEntry<vorlo::EndFn>(vorlo::kSlotEnd)) end();
     s->clientStartCount = 0;
-    HMODULE thunk = s->thunkModule, client = s->clientModule;
     // The table goes last, after the libraries and the state block.
     vorlo::ProcedureTable* table = g.procedures;
     g.procedures = nullptr;
-    s->thunkModule = thunk;
-    s->clientModule = client;
     UnloadClientLibrary();
     s->~VorloDriverState();
     FreeBlock(s);
     g.state = nullptr;
     if (table) FreeBlock(table);
+    // The next start may come from another engine: its host table is taken anew.
+    g.ownerWindow = nullptr;
+    g.ownerTaken = false;
 }
 
 }  // namespace lqvorlo

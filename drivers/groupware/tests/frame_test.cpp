@@ -112,6 +112,23 @@ TEST_F(DriverTest, DBInfoRefusesOtherTypeNumbersAndRestartsAfterExit) {
     EXPECT_EQ(InitDB(), 0);
 }
 
+HWND FirstOwner() { return reinterpret_cast<HWND>(1); }
+HWND SecondOwner() { return reinterpret_cast<HWND>(2); }
+
+TEST_F(DriverTest, OwnerWindowCallbackIsTakenOncePerStart) {
+    HostCallbackTable first{}, second{};
+    first.ownerWindow = &FirstOwner;
+    second.ownerWindow = &SecondOwner;
+    uint32_t number = 1;
+    ASSERT_EQ(DBInfo(nullptr, nullptr, &first, 0, &number, "EN"), 0);
+    ASSERT_EQ(DBInfo(nullptr, nullptr, &second, 0, &number, "EN"), 0);
+    EXPECT_EQ(Globals().ownerWindow, &FirstOwner);
+    ExitDB(0);
+    EXPECT_EQ(Globals().ownerWindow, nullptr);
+    ASSERT_EQ(DBInfo(nullptr, nullptr, &second, 0, &number, "EN"), 0);
+    EXPECT_EQ(Globals().ownerWindow, &SecondOwner);
+}
+
 TEST_F(DriverTest, VectorHoldsSeventySlotsAndLaterOnesAnswerNotSupported) {
     const DriverFunctionVector* v = GetFuncVec();
     int filled = 0;

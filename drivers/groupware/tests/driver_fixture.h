@@ -1,0 +1,48 @@
+// A private settings folder, the driver's language bundle and a clean
+// driver for each test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "client/client_loader.h"
+#include "platform/win_module.h"
+#include "vorlo_driver.h"
+#include "vorlo_slots.h"
+#include "vorlo_utilities.h"
+
+#include <new>
+
+class DriverTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "lqvorlo-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        folder_ = tmpl;
+        setenv("VELLOMAR_CONFIG_DIR", folder_.c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+    void SetUp() override {
+        lqvorlo::DriverGlobals& g = lqvorlo::Globals();
+        if (!g.language) g.language = LoadLibraryA("LQVREN.DLL");
+        ASSERT_NE(g.language, nullptr) << "language bundle missing";
+    }
+    void TearDown() override {
+        ExitDB(0);
+        lqvorlo::SetLoaderSystem(nullptr);
+    }
+    // Starts the driver with its state block but without loading the client.
+    static void StartWithoutClient() {
+        lqvorlo::DriverGlobals& g = lqvorlo::Globals();
+        void* block = lqvorlo::AllocateBlock(sizeof(lqvorlo::VorloDriverState));
+        g.state = new (block) lqvorlo::VorloDriverState();
+        g.state->startCount = 1;
+    }
+    static inline std::string folder_;
+};

@@ -1,0 +1,74 @@
+// Makes groupware databases, forms and documents through the client's
+// procedure table, for tests and the demo set.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/vorlo_client.h"
+
+namespace vorlo {
+
+// Loads the client and the thunk library from the platform's library
+// folders and fills a table; null when either is missing. The table stays
+// valid while the process runs.
+const ProcedureTable* LoadClientTable();
+
+struct TextList {
+    std::vector<std::string> entries;
+};
+struct TimeStamp {
+    uint64_t value;
+};
+struct Composite {
+    std::vector<uint8_t> records;  // framed records, without the type word
+};
+using ItemValue = std::variant<std::string, TextList, double, TimeStamp, Composite>;
+
+struct BuilderItem {
+    std::string name;
+    ItemValue value;
+};
+
+struct FormField {
+    std::string name;
+    uint16_t type;  // item type
+};
+
+class Builder {
+public:
+    explicit Builder(const ProcedureTable* table) : t_(table) {}
+
+    // Creates and opens a database; 0 on success.
+    Status CreateDatabase(const std::string& path, const std::string& title, Handle& database);
+    Status OpenDatabase(const std::string& path, Handle& database);
+    Status CloseDatabase(Handle database);
+    // A form design note titled `name` whose $Body holds one field record per field.
+    Status AddForm(Handle database, const std::string& name, const std::vector<FormField>& fields, uint32_t& id);
+    // A document of the form with the items (and "Form" = form), saved.
+    Status AddDocument(Handle database, const std::string& form, const std::vector<BuilderItem>& items,
+                       uint32_t& id);
+    // Appends one item to an open document.
+    Status AppendItem(Handle document, const BuilderItem& item);
+
+    // Reads an item of a stored document back as text (list entries joined
+    // by ";"), or a number; 546 when missing.
+    Status ReadText(Handle database, uint32_t id, const std::string& item, std::string& text);
+    Status ReadNumber(Handle database, uint32_t id, const std::string& item, double& number);
+
+    const ProcedureTable* table() const { return t_; }
+
+private:
+    const ProcedureTable* t_;
+};
+
+// The framed body of a form: one field record per field.
+std::vector<uint8_t> FormBody(const std::vector<FormField>& fields);
+
+// Makes the demo set in `folder`: one database "demo.vkb" with a form
+// "Contact" and a few documents. 0 on success.
+Status MakeDemoSet(const ProcedureTable* table, const std::string& path);
+
+}  // namespace vorlo

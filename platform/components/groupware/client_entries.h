@@ -1,0 +1,86 @@
+// The client's entries, one function per procedure-table slot.
+#pragma once
+
+#include "platform/vorlo_client.h"
+
+namespace vorlo {
+
+struct OpenDocument;
+OpenDocument* DocumentOf(Handle document);
+
+Status ClientStart();
+Status ClientEnd();
+uint16_t ClientStatusText(Status status, char* buffer, uint16_t size);
+uint16_t ClientConvertText(uint16_t direction, const char* source, uint16_t length, char* destination, uint16_t room);
+void* ClientMemLock(Handle memory);
+Status ClientMemUnlock(Handle memory);
+Status ClientMemAlloc(uint16_t kind, uint32_t size, Handle* memory);
+Status ClientMemFree(Handle memory);
+void ClientCurrentTime(uint8_t stamp[8]);
+uint16_t ClientNumberToText(const double* number, char* text, uint16_t size);
+uint16_t ClientTimeToText(const uint8_t stamp[8], char* text, uint16_t size);
+Status ClientTextToNumber(const char* text, uint16_t length, double* number);
+Status ClientTextToTime(const char* text, uint16_t length, uint8_t stamp[8]);
+void ClientTimeConstant(uint16_t which, uint8_t stamp[8]);
+void ClientTimeBuild(uint32_t date, uint32_t time, uint8_t stamp[8]);
+int ClientTimeCompare(const uint8_t a[8], const uint8_t b[8]);
+uint32_t ClientTimeDate(const uint8_t stamp[8]);
+uint32_t ClientTimeOfDay(const uint8_t stamp[8]);
+Status ClientTimeFromRecord(uint8_t record[48]);
+void ClientTimeZone(uint8_t block[40]);
+Status ClientCompareText(const char* a, uint16_t lengthA, const char* b, uint16_t lengthB, uint16_t caseless,
+                         int* answer);
+Status ClientKnownServers(Handle* list);
+uint16_t ClientEnvironment(const char* name, char* value, uint16_t size);
+uint16_t ClientDataFolder(char* folder);
+uint16_t ClientUserName(char* name, uint16_t size);
+Status ClientNetPath(const char* server, const char* file, char* path);
+Status ClientNetPathSplit(const char* path, char* server, char* file);
+
+Status ClientDbOpen(const char* path, Handle* database);
+Status ClientDbClose(Handle database);
+Status ClientDbCreate(const char* path, uint16_t dbClass, uint16_t flag);
+Status ClientDbDelete(const char* path);
+Status ClientDbNewUnid(Handle database, uint8_t unid[16]);
+Status ClientDbSetTitle(Handle database, const char* title);
+Status ClientDbPath(Handle database, char* path, uint16_t size);
+Status ClientDbId(Handle database, uint8_t id[8]);
+Status ClientSpecialId(Handle database, uint16_t which, uint32_t* noteId);
+Status ClientDesignHeader(Handle database, uint32_t noteId, uint32_t offset, void* buffer, uint32_t size);
+
+Status ClientDocOpen(Handle database, uint32_t noteId, uint16_t flags, Handle* document);
+Status ClientDocOpenByUnid(Handle database, const uint8_t unid[16], uint16_t flags, Handle* document);
+Status ClientDocCreate(Handle database, Handle* document);
+Status ClientDocClose(Handle document);
+Status ClientDocSave(Handle document, uint16_t flags);
+Status ClientDocDelete(Handle database, uint32_t noteId, uint16_t flags);
+Status ClientDocGetHeader(Handle document, uint16_t which, void* value);
+Status ClientDocSetHeader(Handle document, uint16_t which, const void* value);
+
+Status ClientItemFind(Handle document, const char* name, uint16_t nameLength, uint32_t* item, uint16_t* type,
+                      Handle* value, uint32_t* length);
+Status ClientItemNext(Handle document, uint32_t previous, const char* name, uint16_t nameLength, uint32_t* item,
+                      uint16_t* type, Handle* value, uint32_t* length);
+Status ClientItemAppend(Handle document, uint16_t flags, const char* name, uint16_t nameLength, uint16_t type,
+                        const void* value, uint32_t length);
+Status ClientItemDelete(Handle document, const char* name, uint16_t nameLength);
+Status ClientItemSetText(Handle document, const char* name, uint16_t nameLength, const char* text, uint16_t length);
+uint16_t ClientItemText(Handle document, const char* name, uint16_t nameLength, char* buffer, uint16_t size,
+                        char separator);
+Status ClientListEntry(Handle document, const char* name, uint16_t nameLength, uint16_t index, char* buffer,
+                       uint16_t size, uint16_t* length);
+uint16_t ClientItemGetText(Handle document, const char* name, uint16_t nameLength, char* buffer, uint16_t size);
+Status ClientItemSetNumber(Handle document, const char* name, uint16_t nameLength, const double* number);
+Status ClientItemSetTime(Handle document, const char* name, uint16_t nameLength, const uint8_t stamp[8]);
+Status ClientSummaryValue(const void* summary, const char* name, const uint8_t** value, uint16_t* type,
+                          uint16_t* length);
+Status ClientAttachFile(Handle document, const char* name, uint16_t nameLength, const char* file,
+                        const char* attachmentName, uint16_t flags);
+Status ClientExtractFile(Handle document, uint32_t item, const char* file, uint16_t flags);
+Status ClientListAllocate(uint16_t count, uint16_t quota, Handle* list, uint32_t* size);
+Status ClientListSetEntry(Handle list, uint16_t unused, uint16_t index, const char* text, uint16_t length);
+Status ClientListAppend(Handle list, uint16_t unused, const char* text, uint16_t length);
+Status ClientListRelease(Handle list);
+Status ClientCompositeWalk(const void* value, uint32_t length, CompositeCallback callback, void* context);
+
+}  // namespace vorlo

@@ -1,0 +1,51 @@
+// The client's process-wide state: whether it was started, the open
+// databases and documents by their 32-bit handles, and its own settings file
+// (NVORLO.INI in the settings folder: [Client] DataFolder and UserName,
+// [Servers] name=folder, [Environment] name=value).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "store.h"
+
+namespace vorlo {
+
+struct OpenDatabase {
+    Store store;
+};
+
+struct OpenDocument {
+    Handle database = 0;
+    StoredNote note;
+    std::map<uint32_t, Handle> valueBlocks;  // item number -> memory block handed out
+};
+
+struct ClientState {
+    std::recursive_mutex lock;
+    bool started = false;
+    Handle nextHandle = 1;
+    std::map<Handle, std::unique_ptr<OpenDatabase>> databases;
+    std::map<Handle, std::unique_ptr<OpenDocument>> documents;
+};
+
+ClientState& Client();
+
+// Settings of the client.
+std::string SettingsFolder();
+std::string ClientSetting(const char* section, const char* name);
+std::string DataFolder();
+// The folder a server name stands for; empty when it is not known.
+std::string ServerFolder(const std::string& server);
+
+// The file a database path names: "server!!file" on a known server, an
+// absolute path as given, else a path in the data folder. Empty when the
+// server is not known or the path leaves its folder.
+std::string ResolveDatabasePath(const std::string& path, Status& status);
+
+// Frees the memory blocks handed out for a document's items.
+void ReleaseValueBlocks(OpenDocument& document);
+
+}  // namespace vorlo

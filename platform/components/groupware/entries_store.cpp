@@ -1,0 +1,233 @@
+// Databases, documents and design notes.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "byte_order.h"
+#include "client_entries.h"
+#include "client_state.h"
+
+namespace vorlo {
+namespace {
+
+OpenDatabase* FindDatabase(Handle h) {
+    auto& m = Client().databases;
+    auto it = m.find(h);
+    return it == m.end() ? nullptr : it->second.get();
+}
+
+OpenDocument* FindDocument(Handle h) {
+    auto& m = Client().documents;
+    auto it = m.find(h);
+    return it == m.end() ? nullptr : it->second.get();
+}
+
+Handle NewDocument(Handle database, StoredNote note) {
+    ClientState& c = Client();
+    const Handle h = c.nextHandle++;
+    auto doc = std::make_unique<OpenDocument>();
+    doc->database = database;
+    doc->note = std::move(note);
+    c.documents[h] = std::move(doc);
+    return h;
+}
+
+}  // namespace
+
+OpenDocument* DocumentOf(Handle h) { return FindDocument(h); }
+
+Status ClientDbOpen(const char* path, Handle* database) {
+    if (!path || !database) return kStatusBadHandle;
+    ClientState& c = Client();
+    std::lock_guard guard(c.lock);
+    if (!c.started) return kStatusNotStarted;
+    Status s;
+    const std::string file = ResolveDatabasePath(path, s);
+    if (s) return s;
+    auto db = std::make_unique<OpenDatabase>();
+    if ((s = db->store.Open(file))) return s;
+    const Handle h = c.nextHandle++;
+    c.databases[h] = std::move(db);
+    *database = h;
+    return kStatusOk;
+}
+
+Status ClientDbClose(Handle database) {
+    ClientState& c = Client();
+    std::lock_guard guard(c.lock);
+    return c.databases.erase(database) ? kStatusOk : kStatusBadHandle;
+}
+
+Status ClientDbCreate(const char* path, uint16_t dbClass, uint16_t) {
+    if (!path) return kStatusBadHandle;
+    ClientState& c = Client();
+    std::lock_guard guard(c.lock);
+    if (!c.started) return kStatusNotStarted;
+    Status s;
+    const std::string file = ResolveDatabasePath(path, s);
+    if (s) return s;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+    return Store::Create(file, dbClass);
+}
+
+Status ClientDbDelete(const char* path) {
+    if (!path) return kStatusBadHandle;
+    Status s;
+    const std::string file = ResolveDatabasePath(path, s);
+    if (s) return s;
+    Store probe;
+    // Only a database of ours is deleted.
+    if ((s = probe.Open(file))) return s;
+    return ::unlink(file.c_str()) == 0 ? kStatusOk : kStatusIo;
+}
+
+Status ClientDbNewUnid(Handle database, uint8_t unid[16]) {
+    std::lock_guard guard(Client().lock);
+    if (!FindDatabase(database) || !unid) return kStatusBadHandle;
+    NewUnid(unid);
+    return kStatusOk;
+}
+
+Status ClientDbSetTitle(Handle database, const char* title) {
+    std::lock_guard guard(Client().lock);
+    OpenDatabase* db = FindDatabase(database);
+    if (!db || !title) return kStatusBadHandle;
+    return db->store.SetTitle(title);
+}
+
+Status ClientDbPath(Handle database, char* path, uint16_t size) {
+    std::lock_guard guard(Client().lock);
+    OpenDatabase* db = FindDatabase(database);
+    if (!db || !path || size == 0) return kStatusBadHandle;
+    const std::string& p = db->store.path();
+    if (p.size() >= size) return kStatusBufferSmall;
+    std::memcpy(path, p.c_str(), p.size() + 1);
+    return kStatusOk;
+}
+
+Status ClientDbId(Handle database, uint8_t id[8]) {
+    std::lock_guard guard(Client().lock);
+    OpenDatabase* db = FindDatabase(database);
+    if (!db || !id) return kStatusBadHandle;
+    return db->store.DatabaseId(id);
+}
+
+Status ClientSpecialId(Handle database, uint16_t which, uint32_t* noteId) {
+    std::lock_guard guard(Client().lock);
+    OpenDatabase* db = FindDatabase(database);
+    if (!db || !noteId) return kStatusBadHandle;
+    std::vector<uint32_t> ids;
+    const uint16_t cls = which == kSpecialDefaultForm ? kClassForm
+                         : which == kSpecialDefaultView ? kClassView
+                         : which == kSpecialIconNote ? kClassDesign
+                                                     : 0;
+    if (!cls) return kStatusNotFound;
+    if (Status s = db->store.List(cls, ids)) return s;
+    if (ids.empty()) return kStatusNotFound;
+    *noteId = ids.front();
+    return kStatusOk;
+}
+
+Status ClientDesignHeader(Handle database, uint32_t noteId, uint32_t offset, void* buffer, uint32_t size) {
+    std::lock_guard guard(Client().lock);
+    OpenDatabase* db = FindDatabase(database);
+    if (!db || !buffer) return kStatusBadHandle;
+    StoredNote note;
+    if (Status s = db->store.Load(noteId, note)) return s;
+    uint8_t header[62] = {};
+    bytes::Put16(header, note.noteClass);
+    bytes::Put32(header + 4, note.id);
+    std::memcpy(header + 8, note.unid, 16);
+    bytes::Put64(header + 24, note.modified);
+    for (const StoredItem& item : note.items)
+        if (item.name == "$TITLE" && item.type == kTypeText)
+            std::memcpy(header + 32, item.value.data(), std::min<size_t>(item.value.size(), 29));
+    if (offset >= sizeof header) return kStatusBadValue;
+    std::memset(buffer, 0, size);
+    std::memcpy(buffer, header + offset, std::min<size_t>(size, sizeof header - offset));
+    return kStatusOk;
+}
+
+Status ClientDocOpen(Handle database, uint32_t noteId, uint16_t, Handle* document) {
+    std::lock_guard guard(Client().lock);
+    OpenDatabase* db = FindDatabase(database);
+    if (!db || !document) return kStatusBadHandle;
+    StoredNote note;
+    if (Status s = db->store.Load(noteId, note)) return s;
+    *document = NewDocument(database, std::move(note));
+    return kStatusOk;
+}
+
+Status ClientDocOpenByUnid(Handle database, const uint8_t unid[16], uint16_t, Handle* document) {
+    std::lock_guard guard(Client().lock);
+    OpenDatabase* db = FindDatabase(database);
+    if (!db || !document || !unid) return kStatusBadHandle;
+    StoredNote note;
+    if (Status s = db->store.LoadByUnid(unid, note)) return s;
+    *document = NewDocument(database, std::move(note));
+    return kStatusOk;
+}
+
+Status ClientDocCreate(Handle database, Handle* document) {
+    std::lock_guard guard(Client().lock);
+    if (!FindDatabase(database) || !document) return kStatusBadHandle;
+    StoredNote note;
+    NewUnid(note.unid);
+    *document = NewDocument(database, std::move(note));
+    return kStatusOk;
+}
+
+Status ClientDocClose(Handle document) {
+    ClientState& c = Client();
+    std::lock_guard guard(c.lock);
+    OpenDocument* doc = FindDocument(document);
+    if (!doc) return kStatusBadHandle;
+    ReleaseValueBlocks(*doc);
+    c.documents.erase(document);
+    return kStatusOk;
+}
+
+Status ClientDocSave(Handle document, uint16_t) {
+    std::lock_guard guard(Client().lock);
+    OpenDocument* doc = FindDocument(document);
+    OpenDatabase* db = doc ? FindDatabase(doc->database) : nullptr;
+    if (!db) return kStatusBadHandle;
+    return db->store.Save(doc->note);
+}
+
+Status ClientDocDelete(Handle database, uint32_t noteId, uint16_t) {
+    std::lock_guard guard(Client().lock);
+    OpenDatabase* db = FindDatabase(database);
+    if (!db) return kStatusBadHandle;
+    return db->store.Delete(noteId);
+}
+
+Status ClientDocGetHeader(Handle document, uint16_t which, void* value) {
+    std::lock_guard guard(Client().lock);
+    OpenDocument* doc = FindDocument(document);
+    if (!doc || !value) return kStatusBadHandle;
+    switch (which) {
+        case kHeaderDatabase: std::memcpy(value, &doc->database, sizeof(Handle)); return kStatusOk;
+        case kHeaderId: std::memcpy(value, &doc->note.id, sizeof(uint32_t)); return kStatusOk;
+        case kHeaderUnid: std::memcpy(value, doc->note.unid, 16); return kStatusOk;
+        case kHeaderClass: std::memcpy(value, &doc->note.noteClass, sizeof(uint16_t)); return kStatusOk;
+        case kHeaderModified: bytes::Put64(static_cast<uint8_t*>(value), doc->note.modified); return kStatusOk;
+        default: return kStatusBadValue;
+    }
+}
+
+Status ClientDocSetHeader(Handle document, uint16_t which, const void* value) {
+    std::lock_guard guard(Client().lock);
+    OpenDocument* doc = FindDocument(document);
+    if (!doc || !value) return kStatusBadHandle;
+    switch (which) {
+        case kHeaderUnid: std::memcpy(doc->note.unid, value, 16); return kStatusOk;
+        case kHeaderClass: std::memcpy(&doc->note.noteClass, value, sizeof(uint16_t)); return kStatusOk;
+        default: return kStatusBadValue;
+    }
+}
+
+}  // namespace vorlo

@@ -1,0 +1,8 @@
+// One fuzz input for the item-value decoders: the first byte picks the
+// decoder, the rest is the value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+int FuzzItemValue(const uint8_t* data, size_t size);

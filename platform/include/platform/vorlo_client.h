@@ -1,0 +1,276 @@
+// The groupware client's procedure table: 124 pointer-sized entries that the
+// thunk library's GetVorloProcsInternal fills. Callers reach the client only
+// through these entries; this header names the entries the client serves and
+// gives each one's call form.
+//
+// Every entry returns a 16-bit status unless its form says otherwise: 0 for
+// success, the low 14 bits the code. Handles (databases, documents, memory)
+// are 32-bit ids. Texts crossing the table are in the client's character set
+// (UTF-8); entry 100 converts from and to the system's code page 1252.
+#pragma once
+
+#include <cstdint>
+
+namespace vorlo {
+
+inline constexpr int kProcedureCount = 124;
+
+using Status = uint16_t;
+using Handle = uint32_t;
+using Procedure = void (*)(void);
+
+struct ProcedureTable {
+    Procedure entries[kProcedureCount];
+};
+
+// Entry numbers.
+enum Slot : int {
+    kSlotStart = 1,
+    kSlotEnd = 2,
+    kSlotNumberToText = 10,
+    kSlotTimeToText = 11,
+    kSlotTextToNumber = 12,
+    kSlotTextToTime = 13,
+    kSlotCompositeWalk = 14,
+    kSlotListAppend = 15,
+    kSlotListSetEntry = 16,
+    kSlotListAllocate = 17,
+    kSlotListFirstEntry = 18,
+    kSlotDbClose = 37,
+    kSlotDbCreate = 40,
+    kSlotDbDelete = 41,
+    kSlotDbNewUnid = 42,
+    kSlotDbSetTitle = 43,
+    kSlotDbPath = 44,
+    kSlotDbOpen = 45,
+    kSlotDbId = 46,
+    kSlotSpecialId = 53,
+    kSlotDesignHeader = 54,
+    kSlotItemAppend = 60,
+    kSlotItemText = 61,
+    kSlotItemDelete = 62,
+    kSlotItemGetText = 63,
+    kSlotItemFind = 64,
+    kSlotItemNext = 65,
+    kSlotItemSetNumber = 66,
+    kSlotItemSetText = 67,
+    kSlotItemSetTime = 68,
+    kSlotSummaryValue = 76,
+    kSlotDocClose = 77,
+    kSlotDocCreate = 79,
+    kSlotDocDelete = 80,
+    kSlotDocGetHeader = 81,
+    kSlotDocOpen = 82,
+    kSlotDocOpenByUnid = 83,
+    kSlotDocSetHeader = 84,
+    kSlotDocSave = 85,
+    kSlotAttachFile = 86,
+    kSlotExtractFile = 89,
+    kSlotKnownServers = 92,
+    kSlotCurrentTime = 96,
+    kSlotEnvironment = 98,
+    kSlotStatusText = 99,
+    kSlotConvertText = 100,
+    kSlotMemLock = 101,
+    kSlotMemAlloc = 102,
+    kSlotMemFree = 103,
+    kSlotMemUnlock = 106,
+    kSlotNetPath = 107,
+    kSlotNetPathSplit = 108,
+    kSlotDataFolder = 109,
+    kSlotUserName = 111,
+    kSlotTimeConstant = 112,
+    kSlotTimeBuild = 113,
+    kSlotTimeCompare = 116,
+    kSlotTimeDate = 117,
+    kSlotTimeOfDay = 119,
+    kSlotTimeFromRecord = 120,
+    kSlotTimeZone = 121,
+    kSlotCompareText = 122,
+    kSlotListRelease = 123,
+};
+
+// Item types (the value's leading type word).
+enum ItemType : uint16_t {
+    kTypeComposite = 1,
+    kTypeAttachment = 2,  // u16 name length, u16 flags, the attachment's name, the file's bytes
+    kTypeNumber = 768,
+    kTypeNumberList = 769,
+    kTypeTime = 1024,
+    kTypeTimeList = 1025,
+    kTypeText = 1280,
+    kTypeTextList = 1281,
+    kTypeFormula = 1536,
+};
+
+// Document header values (entries 81 and 84).
+enum HeaderValue : uint16_t {
+    kHeaderDatabase = 0,  // Handle of the document's database (read only)
+    kHeaderId = 1,        // uint32_t note id, 0 until first saved (read only)
+    kHeaderUnid = 2,      // 16 bytes
+    kHeaderClass = 3,     // uint16_t: 1 document, 4 form, 8 view, 1024 other design
+    kHeaderModified = 4,  // 8-byte time stamp (read only)
+};
+
+// Note classes.
+inline constexpr uint16_t kClassDocument = 1;
+inline constexpr uint16_t kClassForm = 4;
+inline constexpr uint16_t kClassView = 8;
+inline constexpr uint16_t kClassDesign = 1024;
+
+// Special ids (entry 53).
+inline constexpr uint16_t kSpecialIconNote = 18;  // the first other design note
+inline constexpr uint16_t kSpecialDefaultForm = 0x8004;
+inline constexpr uint16_t kSpecialDefaultView = 0x8008;
+
+// Statuses of the client (low 14 bits).
+inline constexpr Status kStatusOk = 0;
+inline constexpr Status kStatusBadHandle = 257;
+inline constexpr Status kStatusNotFound = 259;  // document not found
+inline constexpr Status kStatusNoMemory = 260;
+inline constexpr Status kStatusNoFile = 261;
+inline constexpr Status kStatusNotVorlo = 262;
+inline constexpr Status kStatusNewerStore = 263;
+inline constexpr Status kStatusDamaged = 264;
+inline constexpr Status kStatusBadValue = 265;
+inline constexpr Status kStatusExists = 266;
+inline constexpr Status kStatusBadText = 267;
+inline constexpr Status kStatusUnknownServer = 268;
+inline constexpr Status kStatusBufferSmall = 269;
+inline constexpr Status kStatusIo = 270;
+inline constexpr Status kStatusNotStarted = 271;
+inline constexpr Status kStatusItemNotFound = 546;
+
+// The call form of each entry.
+using StartFn = Status (*)();
+using EndFn = Status (*)();
+using StatusTextFn = uint16_t (*)(Status status, char* buffer, uint16_t size);  // length placed
+// direction 0: code page 1252 to UTF-8, 1: back. Returns the length placed
+// (without a NUL, which follows when room is left); 0xFFFF when it does not fit
+// or the text has no 1252 form.
+using ConvertTextFn = uint16_t (*)(uint16_t direction, const char* source, uint16_t length, char* destination,
+                                   uint16_t room);
+using MemLockFn = void* (*)(Handle memory);
+using MemUnlockFn = Status (*)(Handle memory);
+using MemAllocFn = Status (*)(uint16_t kind, uint32_t size, Handle* memory);
+using MemFreeFn = Status (*)(Handle memory);
+
+using DbOpenFn = Status (*)(const char* path, Handle* database);
+using DbCloseFn = Status (*)(Handle database);
+using DbCreateFn = Status (*)(const char* path, uint16_t dbClass, uint16_t flag);
+using DbDeleteFn = Status (*)(const char* path);
+using DbNewUnidFn = Status (*)(Handle database, uint8_t unid[16]);
+using DbSetTitleFn = Status (*)(Handle database, const char* title);
+using DbPathFn = Status (*)(Handle database, char* path, uint16_t size);
+using DbIdFn = Status (*)(Handle database, uint8_t id[8]);
+using SpecialIdFn = Status (*)(Handle database, uint16_t which, uint32_t* noteId);
+// Reads `size` bytes of a design note's header record (u16 class, u16 flags,
+// u32 id, 16-byte universal id, 8-byte modification time, 32-byte title
+// from byte 30, cut) from `offset`.
+using DesignHeaderFn = Status (*)(Handle database, uint32_t noteId, uint32_t offset, void* buffer, uint32_t size);
+
+using NetPathFn = Status (*)(const char* server, const char* file, char* path);  // path: 256 bytes
+using NetPathSplitFn = Status (*)(const char* path, char* server, char* file);   // 256 bytes each
+using DataFolderFn = uint16_t (*)(char* folder);                                  // 256 bytes; length
+using UserNameFn = uint16_t (*)(char* name, uint16_t size);                       // length
+using EnvironmentFn = uint16_t (*)(const char* name, char* value, uint16_t size);  // length, 0 unset
+
+using DocOpenFn = Status (*)(Handle database, uint32_t noteId, uint16_t flags, Handle* document);
+using DocOpenByUnidFn = Status (*)(Handle database, const uint8_t unid[16], uint16_t flags, Handle* document);
+using DocCreateFn = Status (*)(Handle database, Handle* document);
+using DocCloseFn = Status (*)(Handle document);
+using DocSaveFn = Status (*)(Handle document, uint16_t flags);
+using DocDeleteFn = Status (*)(Handle database, uint32_t noteId, uint16_t flags);
+using DocGetHeaderFn = Status (*)(Handle document, uint16_t which, void* value);
+using DocSetHeaderFn = Status (*)(Handle document, uint16_t which, const void* value);
+
+// The value block (a memory handle owned by the document; lock it with entry
+// 101) holds the type word and the value; `length` counts both.
+using ItemFindFn = Status (*)(Handle document, const char* name, uint16_t nameLength, uint32_t* item,
+                              uint16_t* type, Handle* value, uint32_t* length);
+using ItemNextFn = Status (*)(Handle document, uint32_t previous, const char* name, uint16_t nameLength,
+                              uint32_t* item, uint16_t* type, Handle* value, uint32_t* length);
+// `value` and `length` exclude the type word.
+using ItemAppendFn = Status (*)(Handle document, uint16_t flags, const char* name, uint16_t nameLength,
+                                uint16_t type, const void* value, uint32_t length);
+using ItemDeleteFn = Status (*)(Handle document, const char* name, uint16_t nameLength);
+using ItemSetTextFn = Status (*)(Handle document, const char* name, uint16_t nameLength, const char* text,
+                                 uint16_t length);
+// The item as text (list entries joined by `separator`, or "; " when it is
+// 0); the length placed; 0 for a missing item.
+using ItemTextFn = uint16_t (*)(Handle document, const char* name, uint16_t nameLength, char* buffer,
+                                uint16_t size, char separator);
+// Entry `index` (from 0) of a text or text-list item; status 546 when there
+// is none.
+using ListFirstEntryFn = Status (*)(Handle document, const char* name, uint16_t nameLength, uint16_t index,
+                                    char* buffer, uint16_t size, uint16_t* length);
+
+// A text item's text (cut to `size` - 1 bytes and a NUL); 0 for a missing,
+// empty or other item.
+using ItemGetTextFn = uint16_t (*)(Handle document, const char* name, uint16_t nameLength, char* buffer,
+                                   uint16_t size);
+// Replace the item of that name (or append it) with a number or a time stamp.
+using ItemSetNumberFn = Status (*)(Handle document, const char* name, uint16_t nameLength, const double* number);
+using ItemSetTimeFn = Status (*)(Handle document, const char* name, uint16_t nameLength, const uint8_t stamp[8]);
+// Finds an item in a summary (an item table: u16 total length, u16 count,
+// per entry u16 name length and u16 value length, then names and values; a
+// value begins with its type word). The value's address (after the type
+// word), type and length (without it); 546 when absent, 265 when damaged.
+using SummaryValueFn = Status (*)(const void* summary, const char* name, const uint8_t** value, uint16_t* type,
+                                  uint16_t* length);
+// Attaches a file (at most 16 MB) as an item `name`, shown under
+// `attachmentName`; `flags` are kept with it.
+using AttachFileFn = Status (*)(Handle document, const char* name, uint16_t nameLength, const char* file,
+                                const char* attachmentName, uint16_t flags);
+// Writes attachment item number `item` (from entries 64 and 65) into `file`.
+using ExtractFileFn = Status (*)(Handle document, uint32_t item, const char* file, uint16_t flags);
+
+// Text lists in memory: a block of u16 count, count u16 lengths, the texts.
+using ListAllocateFn = Status (*)(uint16_t count, uint16_t quota, Handle* list, uint32_t* size);
+using ListSetEntryFn = Status (*)(Handle list, uint16_t unused, uint16_t index, const char* text, uint16_t length);
+using ListAppendFn = Status (*)(Handle list, uint16_t unused, const char* text, uint16_t length);
+using ListReleaseFn = Status (*)(Handle list);
+
+// Composite values: the records after the type word, each told to the
+// callback with its signature, its whole bytes and their length; a nonzero
+// answer stops the walk with that status.
+using CompositeCallback = Status (*)(const uint8_t* record, uint16_t signature, uint32_t length, void* context);
+using CompositeWalkFn = Status (*)(const void* value, uint32_t length, CompositeCallback callback, void* context);
+
+// Time stamps: 8 bytes, the u32 time of day in hundredths of a second at 0
+// and the u32 day number (1 January of the year 1 = 1) at 4; kNoPart in
+// either word leaves that part out.
+inline constexpr uint32_t kNoPart = 0xFFFFFFFFu;
+using CurrentTimeFn = void (*)(uint8_t stamp[8]);  // local time
+using NumberToTextFn = uint16_t (*)(const double* number, char* text, uint16_t size);  // length; 0xFFFF: no room
+using TimeToTextFn = uint16_t (*)(const uint8_t stamp[8], char* text, uint16_t size);  // "YYYY-MM-DD HH:MM:SS.hh"
+using TextToNumberFn = Status (*)(const char* text, uint16_t length, double* number);
+using TextToTimeFn = Status (*)(const char* text, uint16_t length, uint8_t stamp[8]);
+// 0 the earliest stamp, 1 the latest, 2 the initial value of a search time.
+using TimeConstantFn = void (*)(uint16_t which, uint8_t stamp[8]);
+using TimeBuildFn = void (*)(uint32_t date, uint32_t time, uint8_t stamp[8]);
+using TimeCompareFn = int (*)(const uint8_t a[8], const uint8_t b[8]);  // -1, 0, 1
+using TimePartFn = uint32_t (*)(const uint8_t stamp[8]);               // entries 117 (date), 119 (time)
+// A 48-byte time record: i32 year, month, day at 0, 4, 8; hour, minute,
+// second, hundredth at 16 to 28; daylight flag at 32; zone at 36; the stamp
+// it makes is written at 40. Status 1 when the record holds no valid time.
+using TimeFromRecordFn = Status (*)(uint8_t record[48]);
+// The 40-byte zone block: daylight flag at 32, zone (hours west of UTC) at 36.
+using TimeZoneFn = void (*)(uint8_t block[40]);
+// Compares two texts of the client's character set; `caseless` 1 ignores
+// letter case. The order goes to `answer` (below 0, 0, above 0).
+using CompareTextFn = Status (*)(const char* a, uint16_t lengthA, const char* b, uint16_t lengthB,
+                                 uint16_t caseless, int* answer);
+// The known servers: a block of u16 count n, n u16 lengths, the names packed.
+using KnownServersFn = Status (*)(Handle* list);
+
+// The thunk library's entry: fills the table from the loaded client library;
+// 0 on success.
+using GetProcsFn = int (*)(ProcedureTable* table);
+
+template <typename Fn>
+inline Fn Entry(const ProcedureTable* table, int slot) {
+    return reinterpret_cast<Fn>(table->entries[slot]);
+}
+
+}  // namespace vorlo

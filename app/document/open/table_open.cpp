@@ -1,0 +1,266 @@
+// Field lists, attaching and opening the tables of a document.
+#include "table_open.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "error_report.h"
+#include "formulas.h"
+#include "open_names.h"
+#include "platform/mempool.h"
+#include "privileges.h"
+#include "qengine.h"
+#include "schema.h"
+#include "table_helpers.h"
+#include "view_context.h"
+
+namespace docopen {
+namespace {
+
+// The part of a field record that comes from the engine's descriptor.
+void CopyDescriptor(FieldRecord& f, const FieldDescriptor& d, uint32_t number) {
+    f.dataType = d.valueType;
+    f.width = d.declaredLength;
+    f.decimals = d.valueType == 0 ? static_cast<int32_t>(d.decimals) : 0;
+    std::memcpy(f.name, d.name, sizeof f.name);
+    f.name[sizeof f.name - 1] = '\0';
+    f.engineFieldNumber = number;
+    f.storageSize = static_cast<uint16_t>(XFieldSize(&d));
+}
+
+// The slot of the record named like the descriptor, else the last record
+// with an empty name met on the way, else a new one at the end.
+uint32_t MatchingSlot(const std::vector<FieldRecord>& fields, const FieldDescriptor& d, const TableRecord* t,
+                      const std::vector<bool>& taken) {
+    uint32_t empty = UINT32_MAX;
+    for (uint32_t i = 0; i < fields.size(); ++i) {
+        if (taken[i]) continue;
+        if (fields[i].name[0] == '\0') {
+            empty = i;
+            continue;
+        }
+        if (XCmpFldNm(static_cast<int>(t->typeIndex), reinterpret_cast<SlotWord>(t->connection), fields[i].name,
+                      d.name) == 0)
+            return i;
+    }
+    return empty != UINT32_MAX ? empty : static_cast<uint32_t>(fields.size());
+}
+
+const char* UserTableName(const TableRecord* t) { return t->displayName[0] ? t->displayName : t->fileName; }
+
+AUserEntry* RightsEntry(const APrivileges* list) {
+    if (list->currentUser) return list->currentUser;
+    return list->entries.empty() ? nullptr : list->entries.front();
+}
+
+void CloseGiven(TableHandle* engineTable, char* queryText) {
+    if (engineTable && engineTable != kNoEngineTable) XCloseTable(engineTable);
+    schema::DocHeapFree(queryText);
+}
+
+uint32_t TypeCode(uint32_t typeIndex) {
+    const app::EngineLink& link = app::Engine();
+    return link.types && typeIndex < link.typeCount ? link.types[typeIndex].typeCode : 0;
+}
+
+// Opens one candidate path; the engine's status.
+int OpenAt(const TableRecord* t, const std::string& path, uint32_t accessFlags, const uint8_t* password,
+           TableHandle** handle, OpenParameterBlock* block) {
+    *block = OpenParameterBlock{};
+    block->words[0] = accessFlags;
+    block->words[1] = t->dataSourceType;
+    block->words[2] = reinterpret_cast<SlotWord>(password);
+    *handle = nullptr;
+    return XOpenTable(static_cast<int>(t->typeIndex), reinterpret_cast<SlotWord>(t->connection), path.c_str(), handle,
+                      block);
+}
+
+}  // namespace
+
+int TblLoadFieldList(TableRecord* table, int match) {
+    if (!TableIsOpen(table)) return 0;
+    uint32_t count = 0;
+    FieldDescriptor* descriptors = nullptr;
+    if (XFieldList(table->engineTable, &count, &descriptors) != 0 || count > 0xFFFF) return 0;
+    if (count && !descriptors) return 0;
+    std::vector<FieldRecord> fields(table->fields, table->fields + (table->fields ? table->fieldCount : 0));
+    if (match) {
+        std::vector<bool> taken(fields.size(), false);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t slot = MatchingSlot(fields, descriptors[i], table, taken);
+            if (slot == fields.size()) {
+                fields.push_back(FieldRecord{});
+                taken.push_back(false);
+            }
+            CopyDescriptor(fields[slot], descriptors[i], i);
+            taken[slot] = true;
+        }
+    } else {
+        for (size_t i = count; i < fields.size(); ++i) schema::FldFreeContents(&fields[i]);
+        fields.resize(count);
+        for (uint32_t i = 0; i < count; ++i) CopyDescriptor(fields[i], descriptors[i], i);
+    }
+    const size_t slots = fields.empty() ? 1 : fields.size();
+    auto* array = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * slots)));
+    if (!array) {
+        // The descriptors' definitions still belong to the old array.
+        return 0;
+    }
+    std::memset(static_cast<void*>(array), 0, sizeof(FieldRecord) * slots);
+    if (!fields.empty()) std::memcpy(static_cast<void*>(array), fields.data(), sizeof(FieldRecord) * fields.size());
+    dfreeGFixed(table->fields);
+    table->fields = array;
+    table->fieldCount = static_cast<uint16_t>(fields.size());
+    return 1;
+}
+
+int TblAttach(DocumentRecord* doc, uint16_t tableId, const char* name, TableHandle* engineTable, uint32_t typeIndex,
+              EngineConnectionRecord* connection, char* queryText, void* propertyMap, AttachOptions options,
+              uint32_t attachFlags) {
+    TableRecord* t = schema::DocGetTable(doc, tableId);
+    if (!t || !name) {
+        CloseGiven(engineTable, queryText);
+        return 0;
+    }
+    t->engineTable = engineTable;
+    if (options.flags & 0x01) t->tableFlags |= 0x0080;
+    if (options.flags & (0x02 | 0x04)) t->tableFlags |= 0x0040;
+    std::snprintf(t->fileName, sizeof t->fileName, "%s", name);
+    t->typeIndex = typeIndex;
+    t->dataSourceType = TypeCode(typeIndex);
+    uint32_t caps = 0;
+    if (schema::DsTypeGetCaps(&caps, typeIndex)) t->fourthEngineWord = caps;
+    t->queryText = queryText;
+    t->propertyMap = propertyMap;
+    t->connection = connection;
+    TblMakeUniqueName(doc, tableId);
+
+    const uint8_t group = static_cast<uint8_t>(t->tableFlags >> 8);
+    const TableRecord* head = nullptr;
+    for (uint16_t i = 1; group && i < tableId && !head; ++i)
+        if (static_cast<uint8_t>(doc->tables[i - 1]->tableFlags >> 8) == group) head = doc->tables[i - 1];
+    int loaded = 0;
+    if (head) {
+        const uint16_t keepId = t->tableId;
+        const std::string keepName = t->displayName;
+        loaded = schema::TblCopyDefinition(head, t, doc->segment, 0) == 0;
+        t->tableId = keepId;
+        std::snprintf(t->displayName, sizeof t->displayName, "%s", keepName.c_str());
+    } else {
+        loaded = TblLoadFieldList(t, 0);
+    }
+    if (!(attachFlags & kAttachNoRecordCount)) {
+        int32_t records = -1;
+        app::BeginWaitCursor();
+        if (!loaded || XRecordCount(engineTable, reinterpret_cast<SlotWord>(&records), 0) != 0) records = -1;
+        app::EndWaitCursor();
+        t->recordCount = records;
+    } else {
+        t->recordCount = -1;
+    }
+    if (loaded && schema::TblAllocRecordBuffer(t)) {
+        t->tableId = tableId;
+        return 1;
+    }
+    CloseGiven(engineTable, queryText);
+    t->engineTable = nullptr;
+    t->queryText = nullptr;
+    t->connection = nullptr;
+    t->propertyMap = nullptr;
+    return 0;
+}
+
+bool TblUserMayWrite(const void* privileges, const char* tableName) {
+    const auto* list = static_cast<const APrivileges*>(privileges);
+    if (!list || (list->flags & kPrivFullRights) || list->entries.empty() || !tableName) return false;
+    const AUserEntry* user = RightsEntry(list);
+    return user && user->second.count(tableName) != 0;
+}
+
+bool DocPrivilegesAllowAll(const void* privileges) {
+    const auto* list = static_cast<const APrivileges*>(privileges);
+    if (!list) return true;
+    if ((list->flags & kPrivFullRights) || list->entries.empty()) return false;
+    const AUserEntry* user = RightsEntry(list);
+    return user && (user->rights & kRightCompared) != 0;
+}
+
+int DocOpenDocTable(DocumentRecord* doc, uint16_t n, uint32_t* access, int* pathDiffers, const OpenContext& context,
+                    int readOnly) {
+    TableRecord* t = schema::DocGetTable(doc, n);
+    if (!t) return kOpenNotFound;
+    if (access) *access = 0;
+    if (pathDiffers) *pathDiffers = 0;
+    uint32_t typeIndex = 0;
+    if (!schema::DsTypeFindIndex(&typeIndex, t->dataSourceType)) return kOpenNoDriver;
+    t->typeIndex = typeIndex;
+    if (t->queryText && t->queryText[0]) return kOpenNotFound;  // SQL tables need the SQL subsystem
+
+    uint32_t accessFlags = (context.readerFlags & kReaderNoIndexCreate) ? kAccessNoIndexCreate : kAccessNormal;
+    const bool restricted = TblUserMayWrite(doc->privileges, t->displayName);
+    if (readOnly || restricted) accessFlags |= kAccessReadOnly;
+    if (context.readerFlags & kReaderDriverTable) accessFlags |= kAccessDriverTable;
+    // Stored table passwords are the files subsystem's; none is passed yet.
+    const uint8_t* password = nullptr;
+
+    // The stored path, and the table's file in the document's folder; a
+    // moved document tries its own folder first.
+    std::string inFolder;
+    const std::string stored = t->fileName;
+    if (!context.documentPath.empty()) PathReplaceFolder(inFolder, context.documentPath.c_str(), stored.c_str());
+    else inFolder = stored;
+    const bool moved = !context.storedPath.empty() && !UtilSameFilePath(context.storedPath.c_str(),
+                                                                        context.documentPath.c_str());
+    const std::string& first = moved ? inFolder : stored;
+    const std::string& second = moved ? stored : inFolder;
+
+    TableHandle* handle = nullptr;
+    OpenParameterBlock block{};
+    int status = OpenAt(t, first, accessFlags, password, &handle, &block);
+    std::string openedAt = first;
+    if (status == kOpenNotFound && second != first) {
+        status = OpenAt(t, second, accessFlags, password, &handle, &block);
+        openedAt = second;
+    }
+    if (status != 0) return status;
+    if (openedAt != stored) {
+        std::snprintf(t->fileName, sizeof t->fileName, "%s", openedAt.c_str());
+        if (pathDiffers) *pathDiffers = 1;
+    }
+    t->engineTable = handle;
+    if (!TblLoadFieldList(t, 1) || !schema::TblAllocRecordBuffer(t)) {
+        XCloseTable(handle);
+        t->engineTable = nullptr;
+        return kOpenNoFieldList;
+    }
+    if (restricted) t->tableFlags |= schema::kTableReadOnly;
+    else t->tableFlags &= static_cast<uint16_t>(~schema::kTableReadOnly);
+    const SlotWord answer = block.words[0];
+    if (access) *access = static_cast<uint32_t>(answer);
+    if (answer & 0x01) t->accessMarks |= kMarkReadOnly;
+    if (answer & 0x02) t->accessMarks |= kMarkMemoMissing;
+    if (answer & 0x04) t->accessMarks |= kMarkState;
+    if (answer & 0x0400) {
+        app::ErrorReportRecord report;
+        report.messageId = kMsgNoWriteAccess;
+        report.status = kMsgNoWriteAccess;
+        report.document = doc;
+        report.tableId = n;
+        app::ReportError(&report);
+    }
+    if (block.words[1]) t->dataSourceType = static_cast<uint32_t>(block.words[1]);
+    if (t->dataSourceType == 16) t->connection = nullptr;
+    int32_t records = -1;
+    if (XRecordCount(handle, reinterpret_cast<SlotWord>(&records), 0) != 0) records = -1;
+    t->recordCount = records;
+    return 0;
+}
+
+void DocCloseAndDestroy(DocumentRecord* doc) {
+    if (!doc) return;
+    // Freeing a table record closes its engine table.
+    schema::DocDestroy(doc, 1);
+}
+
+}  // namespace docopen

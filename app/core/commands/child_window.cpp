@@ -9,14 +9,15 @@
 #include "document_records.h"
 #include "main_frame.h"
 #include "platform/vlmrsup.h"
+#include "platform/win_dialogs.h"
 #include "platform/win_gdi.h"
 #include "platform/win_mdi.h"
 #include "trace.h"
 #include "view_context.h"
 
-IMPLEMENT_DYNCREATE(app::CChild, CMDIChildWnd)
-
 namespace app {
+
+IMPLEMENT_DYNCREATE(CChild, CMDIChildWnd)
 namespace {
 
 constexpr char kDataProp[] = "VlmDocWindow";
@@ -120,7 +121,7 @@ void DocWindowInit(HWND window, DocumentRecord* doc, void* view, DocWindowData* 
     if (!window) return;
     SetPropA(window, kDataProp, block);
     SetWindowTextA(window, ViewWindowTitle(doc, nullptr).c_str());
-    if (TraceEnabled()) Trace("document window %s\n", ViewWindowTitle(doc, nullptr).c_str());
+    if (TraceEnabled()) Trace("document window %s", ViewWindowTitle(doc, nullptr).c_str());
 }
 
 bool CChild::CreateInFrame(CMDIFrameWnd* frame, bool visible) {

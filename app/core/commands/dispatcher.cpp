@@ -173,7 +173,7 @@ uint32_t& PendingScriptEvents() {
 
 void CommandServices::ShowAbout(HWND frame, const std::string& version) {
     std::string text = version;
-    DialogBoxParamA(App().resources, MAKEINTRESOURCEA(kAboutTemplate), frame ? frame : AppGetOwnerWindow(),
+    DialogBoxParamA(App().resources, MAKEINTRESOURCE(kAboutTemplate), frame ? frame : AppGetOwnerWindow(),
                     AboutProc, reinterpret_cast<LPARAM>(&text));
     (void)kAboutBitmap;
 }

@@ -45,7 +45,7 @@ void WindowClosed(app::DocWindowData* data) {
     if (!doc) return;
     if (app::CurrentView().document == doc) app::CurrentView().document = nullptr;
     Forget(doc);
-    if (app::TraceEnabled()) app::Trace("document closed %s\n", doc->name);
+    if (app::TraceEnabled()) app::Trace("document closed %s", doc->name);
     DocCloseAndDestroy(doc);
 }
 
@@ -57,6 +57,10 @@ void ReportStatus(int status, const char* path, DocumentRecord* doc, uint16_t ta
     report.tableId = tableId;
     report.msgArg1 = app::MsgArg(path);
     app::ReportError(&report);
+}
+
+void ShowNoDriver(const char* path) {
+    app::ShowMessageId(kOpenNoDriver, MB_ICONHAND, {app::MsgArg(path), app::MsgArg(kOpenNoDriver)});
 }
 
 CMDIFrameWnd* MainFrame() {
@@ -91,12 +95,12 @@ DocumentRecord* BuildDataDocument(const OpenRequest& request, int typeIndex) {
     if (status != 0 || !handle) {
         // A missing file names the table; any other refusal is -9995 with
         // the engine's status.
-        const int shown = status == kOpenNotFound || status == -1002 ? kOpenNotFound : kOpenNoFieldList;
-        app::ErrorReportRecord report;
-        report.messageId = shown;
-        report.status = status ? status : kOpenNoFieldList;
-        report.msgArg1 = app::MsgArg(path);
-        app::ReportError(&report);
+        if (status == kOpenNotFound || status == -1002 || status == -999) {
+            ReportStatus(status, path, nullptr, 0);
+        } else {
+            app::ShowMessageId(kOpenNoFieldList, MB_ICONHAND,
+                               {app::MsgArg(path), app::MsgArg(status ? status : kOpenNoFieldList)});
+        }
         DocCloseAndDestroy(doc);
         return nullptr;
     }
@@ -117,7 +121,7 @@ DocumentRecord* BuildDataDocument(const OpenRequest& request, int typeIndex) {
 DocumentRecord* ReadDocumentFile(const OpenRequest& request) {
     DocumentRecord* doc = nullptr;
     if (!installedReader) {
-        ReportStatus(kOpenNoDriver, request.path.c_str(), nullptr, 0);
+        ShowNoDriver(request.path.c_str());
         return nullptr;
     }
     if (!installedReader(request.path.c_str(), 0, &doc, request.login)) return nullptr;
@@ -149,7 +153,7 @@ HWND OpenDocumentFile(const OpenRequest& request) {
     }
     const int typeIndex = app::Neighbour().files->DataSourceTypeOfPath(request.path.c_str());
     if (typeIndex == -2) {
-        ReportStatus(kOpenNoDriver, request.path.c_str(), nullptr, 0);
+        ShowNoDriver(request.path.c_str());
         return nullptr;
     }
     CMDIFrameWnd* frame = MainFrame();
@@ -171,7 +175,7 @@ HWND OpenDocumentFile(const OpenRequest& request) {
     ::InvalidateRect(window, nullptr, TRUE);
     if (app::TraceEnabled()) {
         const TableRecord* t = doc->tableCount ? doc->tables[0] : nullptr;
-        app::Trace("document open %s tables %u first %s records %d\n", doc->name, doc->tableCount,
+        app::Trace("document open %s tables %u first %s records %d", doc->name, doc->tableCount,
                    t ? t->displayName : "-", t ? t->recordCount : -1);
     }
     return window;

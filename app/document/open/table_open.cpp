@@ -2,10 +2,14 @@
 #include "table_open.h"
 
 #include <cstdio>
+#include <strings.h>
+
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "error_report.h"
+#include "message_box.h"
 #include "formulas.h"
 #include "open_names.h"
 #include "platform/mempool.h"
@@ -13,10 +17,15 @@
 #include "qengine.h"
 #include "schema.h"
 #include "table_helpers.h"
+#include "vlmrexpr.h"
 #include "view_context.h"
 
 namespace docopen {
 namespace {
+
+// Table option bits of NORMTABLE tables (the document keeps their data).
+constexpr uint16_t kTableNormTable = 0x02;
+constexpr uint16_t kTableNormScratch = 0x02 | 0x08;
 
 // The part of a field record that comes from the engine's descriptor.
 void CopyDescriptor(FieldRecord& f, const FieldDescriptor& d, uint32_t number) {
@@ -27,6 +36,14 @@ void CopyDescriptor(FieldRecord& f, const FieldDescriptor& d, uint32_t number) {
     f.name[sizeof f.name - 1] = '\0';
     f.engineFieldNumber = number;
     f.storageSize = static_cast<uint16_t>(XFieldSize(&d));
+}
+
+// The driver's comparison of two field names (1 same, 0 not); without an
+// answer from the driver, the names compare without case.
+bool SameFieldName(const TableRecord* t, const char* a, const char* b) {
+    const int r = XCmpFldNm(static_cast<int>(t->typeIndex), reinterpret_cast<SlotWord>(t->connection), a, b);
+    if (r == 1 || r == 0) return r == 1;
+    return strcasecmp(a, b) == 0;
 }
 
 // The slot of the record named like the descriptor, else the last record
@@ -40,9 +57,7 @@ uint32_t MatchingSlot(const std::vector<FieldRecord>& fields, const FieldDescrip
             empty = i;
             continue;
         }
-        if (XCmpFldNm(static_cast<int>(t->typeIndex), reinterpret_cast<SlotWord>(t->connection), fields[i].name,
-                      d.name) == 0)
-            return i;
+        if (SameFieldName(t, fields[i].name, d.name)) return i;
     }
     return empty != UINT32_MAX ? empty : static_cast<uint32_t>(fields.size());
 }
@@ -76,6 +91,30 @@ int OpenAt(const TableRecord* t, const std::string& path, uint32_t accessFlags, 
                       block);
 }
 
+// A member of an alias group takes a copy of the group head's fields, with
+// the field ids made its own, through a scratch record.
+bool TakeGroupFields(DocumentRecord* doc, const TableRecord* head, TableRecord* t) {
+    TableRecord scratch{};
+    scratch.tableId = t->tableId;
+    const bool copied = schema::TblCopyDefinition(head, &scratch, doc->segment, 0) == 0;
+    if (copied) {
+        if (t->fields) {
+            for (uint16_t i = 0; i < t->fieldCount; ++i) schema::FldFreeContents(&t->fields[i]);
+            dfreeGFixed(t->fields);
+        }
+        t->fields = scratch.fields;
+        t->fieldCount = scratch.fieldCount;
+        scratch.fields = nullptr;
+        scratch.fieldCount = 0;
+    } else if (scratch.fields) {
+        for (uint16_t i = 0; i < scratch.fieldCount; ++i) schema::FldFreeContents(&scratch.fields[i]);
+        dfreeGFixed(scratch.fields);
+    }
+    schema::DocHeapFree(scratch.queryText);
+    schema::DocHeapFree(scratch.storedText);
+    return copied;
+}
+
 }  // namespace
 
 int TblLoadFieldList(TableRecord* table, int match) {
@@ -85,6 +124,7 @@ int TblLoadFieldList(TableRecord* table, int match) {
     if (XFieldList(table->engineTable, &count, &descriptors) != 0 || count > 0xFFFF) return 0;
     if (count && !descriptors) return 0;
     std::vector<FieldRecord> fields(table->fields, table->fields + (table->fields ? table->fieldCount : 0));
+    std::vector<FieldRecord> dropped;
     if (match) {
         std::vector<bool> taken(fields.size(), false);
         for (uint32_t i = 0; i < count; ++i) {
@@ -97,18 +137,18 @@ int TblLoadFieldList(TableRecord* table, int match) {
             taken[slot] = true;
         }
     } else {
-        for (size_t i = count; i < fields.size(); ++i) schema::FldFreeContents(&fields[i]);
+        // Records past the engine's count go; their definitions are freed
+        // once the new array is in place.
+        dropped.assign(fields.begin() + std::min<size_t>(count, fields.size()), fields.end());
         fields.resize(count);
         for (uint32_t i = 0; i < count; ++i) CopyDescriptor(fields[i], descriptors[i], i);
     }
     const size_t slots = fields.empty() ? 1 : fields.size();
     auto* array = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * slots)));
-    if (!array) {
-        // The descriptors' definitions still belong to the old array.
-        return 0;
-    }
+    if (!array) return 0;  // the old array still owns every definition
     std::memset(static_cast<void*>(array), 0, sizeof(FieldRecord) * slots);
     if (!fields.empty()) std::memcpy(static_cast<void*>(array), fields.data(), sizeof(FieldRecord) * fields.size());
+    for (FieldRecord& gone : dropped) schema::FldFreeContents(&gone);
     dfreeGFixed(table->fields);
     table->fields = array;
     table->fieldCount = static_cast<uint16_t>(fields.size());
@@ -142,11 +182,7 @@ int TblAttach(DocumentRecord* doc, uint16_t tableId, const char* name, TableHand
         if (static_cast<uint8_t>(doc->tables[i - 1]->tableFlags >> 8) == group) head = doc->tables[i - 1];
     int loaded = 0;
     if (head) {
-        const uint16_t keepId = t->tableId;
-        const std::string keepName = t->displayName;
-        loaded = schema::TblCopyDefinition(head, t, doc->segment, 0) == 0;
-        t->tableId = keepId;
-        std::snprintf(t->displayName, sizeof t->displayName, "%s", keepName.c_str());
+        loaded = TakeGroupFields(doc, head, t);
     } else {
         loaded = TblLoadFieldList(t, 0);
     }
@@ -186,12 +222,44 @@ bool DocPrivilegesAllowAll(const void* privileges) {
     return user && (user->rights & kRightCompared) != 0;
 }
 
+int TblCreateTempTable(DocumentRecord* doc, uint16_t n) {
+    TableRecord* t = schema::DocGetTable(doc, n);
+    if (!t) return kOpenNotFound;
+    uint32_t typeIndex = 0;
+    if (!schema::DsTypeFindIndex(&typeIndex, kTypeCodeScratch)) return kOpenNoDriver;
+    std::vector<FieldDescriptor> descriptors(t->fields ? t->fieldCount : 0);
+    for (size_t i = 0; i < descriptors.size(); ++i) {
+        const FieldRecord& f = t->fields[i];
+        FieldDescriptor& d = descriptors[i];
+        d.valueType = f.dataType & 0xFFFF;
+        d.declaredLength = f.width;
+        d.decimals = f.decimals > 0 ? static_cast<uint32_t>(f.decimals) : 0;
+        std::memcpy(d.name, f.name, sizeof d.name);
+    }
+    OpenParameterBlock block{};
+    TableHandle* handle = nullptr;
+    const int status = XCreateTable(static_cast<int>(typeIndex), 0, nullptr, static_cast<SlotWord>(descriptors.size()),
+                                    reinterpret_cast<SlotWord>(descriptors.data()), &handle, &block);
+    if (status != 0 || !handle) return status ? status : kOpenNotFound;
+    t->engineTable = handle;
+    t->typeIndex = typeIndex;
+    t->tableFlags |= schema::kTableTemporary;
+    if (!TblLoadFieldList(t, 1) || !schema::TblAllocRecordBuffer(t)) {
+        XDeleteTable(handle);
+        t->engineTable = nullptr;
+        return kOpenNoFieldList;
+    }
+    t->recordCount = 0;
+    return 0;
+}
+
 int DocOpenDocTable(DocumentRecord* doc, uint16_t n, uint32_t* access, int* pathDiffers, const OpenContext& context,
                     int readOnly) {
     TableRecord* t = schema::DocGetTable(doc, n);
     if (!t) return kOpenNotFound;
     if (access) *access = 0;
     if (pathDiffers) *pathDiffers = 0;
+    if ((t->tableFlags & kTableNormScratch) == kTableNormScratch) return TblCreateTempTable(doc, n);
     uint32_t typeIndex = 0;
     if (!schema::DsTypeFindIndex(&typeIndex, t->dataSourceType)) return kOpenNoDriver;
     t->typeIndex = typeIndex;
@@ -219,6 +287,16 @@ int DocOpenDocTable(DocumentRecord* doc, uint16_t n, uint32_t* access, int* path
     OpenParameterBlock block{};
     int status = OpenAt(t, first, accessFlags, password, &handle, &block);
     std::string openedAt = first;
+    if (status == kOpenNotFound && (t->tableFlags & kTableNormTable)) {
+        // A table whose data the document keeps: an empty one takes its place.
+        app::ShowMessageId(kMsgNormTableMissing, MB_ICONEXCLAMATION, {app::MsgArg(UserTableName(t))});
+        const int made = TblCreateTempTable(doc, n);
+        if (made == 0) {
+            doc->changedFlags |= 0x01;
+            doc->forceFullSave = 1;
+        }
+        return made;
+    }
     if (status == kOpenNotFound && second != first) {
         status = OpenAt(t, second, accessFlags, password, &handle, &block);
         openedAt = second;
@@ -259,7 +337,16 @@ int DocOpenDocTable(DocumentRecord* doc, uint16_t n, uint32_t* access, int* path
 
 void DocCloseAndDestroy(DocumentRecord* doc) {
     if (!doc) return;
-    // Freeing a table record closes its engine table.
+    // Closing a scratch table of the engine deletes it (the engine's delete
+    // only serves scratch tables over a source); the other tables are
+    // closed, or deleted when the document owns them, as their records go.
+    for (uint16_t i = 0; i < doc->tableCount; ++i) {
+        TableRecord* t = doc->tables[i];
+        if (TableIsOpen(t) && TypeCode(t->typeIndex) == kTypeCodeScratch) {
+            XCloseTable(t->engineTable);
+            t->engineTable = nullptr;
+        }
+    }
     schema::DocDestroy(doc, 1);
 }
 

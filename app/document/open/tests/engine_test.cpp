@@ -21,6 +21,7 @@
 #include "open_document.h"
 #include "open_names.h"
 #include "platform/mempool.h"
+#include "vlmrexpr.h"
 #include "qengine.h"
 #include "schema.h"
 #include "table_helpers.h"
@@ -58,6 +59,11 @@ protected:
             writerStatus_ = std::system(
                 (std::string(kPython) + " " + base + "/writer.py " + base + "/a " + base + "/b").c_str());
         }
+        // The scratch-table plug-in beside the dBASE one.
+        const char* build = getenv("VLMR_BUILD_DIR");
+        std::error_code ec;
+        fs::copy_file(std::string(build ? build : ".") + "/lib/vellomar/lqzdb.so",
+                      schema_test::EngineFolder() + "/vellomar/lqzdb.so", fs::copy_options::skip_existing, ec);
         DataSourceTypeRecord* types = nullptr;
         uint32_t count = 0;
         startStatus_ = XInit(&types, &count, nullptr, nullptr, &host_, nullptr, nullptr, "EN", 0, 0);
@@ -86,9 +92,12 @@ protected:
         }
         ASSERT_TRUE(MakeFrame());
         app::SetMessageObserver([this](int id, UINT, const app::MsgArgs& args) {
-            shown.push_back({id, args.empty() ? "" : args[0].Describe()});
+            std::string described;
+            for (const app::MsgArg& a : args) described += a.Describe() + " ";
+            shown.push_back({id, described});
         });
-        platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Key(VK_RETURN)});
+        for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
+            platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
     }
     void TearDown() override {
         if (frame && IsWindow(frame->m_hWnd)) frame->DestroyWindow();
@@ -186,7 +195,7 @@ TEST_F(OpenThroughEngine, BadInputIsReportedAndLeavesNoWindow) {
         std::string named;
     } cases[] = {
         {"missing table file", data + "/gone/ORDERS.DBF", 0x10000 - 1001, "ORDERS.DBF"},
-        {"a file the engine refuses", data + "/broken.dbf", 0x10000 - 9995, "broken.dbf"},
+        {"a file the engine refuses, with its status", data + "/broken.dbf", 0x10000 - 9995, "broken.dbf number:-"},
         {"longer than a path", data + "/" + std::string(300, 'x') + ".dbf", kMsgPathTooLong, "xxx"},
         {"no data source for the extension", data + "/notes.xyz", 0x10000 - 9996, "notes.xyz"},
     };
@@ -265,6 +274,43 @@ TEST_F(OpenThroughEngine, AMovedDocumentFindsItsTableInItsOwnFolder) {
     DocCloseAndDestroy(doc);
 }
 
+TEST_F(OpenThroughEngine, AMissingNormTableIsReplacedByAnEmptyScratchTable) {
+    DocumentRecord* doc = schema::DocCreate("kept", 0);
+    ASSERT_NE(doc, nullptr);
+    TableRecord* t = doc->tables[0];
+    std::snprintf(t->fileName, sizeof t->fileName, "%s", (root + "/gone/KEPT.DBF").c_str());
+    std::strcpy(t->displayName, "KEPT");
+    t->dataSourceType = kTypeCodeDbase3;
+    t->tableFlags = 0x02;
+    t->fields = static_cast<FieldRecord*>(dallocGFixed(2 * sizeof(FieldRecord)));
+    std::memset(static_cast<void*>(t->fields), 0, 2 * sizeof(FieldRecord));
+    t->fieldCount = 2;
+    std::strcpy(t->fields[0].name, "NAME");
+    t->fields[0].dataType = 1;
+    t->fields[0].width = 20;
+    std::strcpy(t->fields[1].name, "QTY");
+    t->fields[1].width = 6;
+    OpenContext context;
+    context.documentPath = root + "/gone/KEPT.VLM";
+    uint32_t access = 0;
+    int differs = 0;
+    ASSERT_EQ(DocOpenDocTable(doc, 1, &access, &differs, context, 0), 0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, kMsgNormTableMissing);
+    EXPECT_EQ(shown[0].second.find("KEPT") != std::string::npos, true) << shown[0].second;
+    EXPECT_TRUE(TableIsOpen(t));
+    EXPECT_EQ(t->recordCount, 0);
+    EXPECT_EQ(t->tableFlags & 0x0A, 0x0A) << "now the document's own scratch table";
+    EXPECT_STREQ(t->displayName, "KEPT");
+    EXPECT_EQ(doc->forceFullSave, 1);
+    ASSERT_EQ(t->fieldCount, 2);
+    EXPECT_STREQ(t->fields[0].name, "NAME");
+    EXPECT_STREQ(t->fields[1].name, "QTY");
+    std::string scratch = XTableName(t->engineTable);
+    DocCloseAndDestroy(doc);
+    EXPECT_FALSE(fs::exists(scratch)) << "the scratch table goes with the document";
+}
+
 TEST_F(OpenThroughEngine, FieldListsMatchByNameAndKeepWhatTheDocumentKnows) {
     DocumentRecord* doc = schema::DocCreate("fields", 0);
     ASSERT_NE(doc, nullptr);
@@ -288,8 +334,8 @@ TEST_F(OpenThroughEngine, FieldListsMatchByNameAndKeepWhatTheDocumentKnows) {
     ASSERT_NE(t->fields[0].text, nullptr);
     EXPECT_STREQ(t->fields[0].text, "kept");
     EXPECT_STREQ(t->fields[1].name, "GONE") << "a field the table lost stays for the schema refresh";
-    EXPECT_STREQ(t->fields[2].name, "CUSTOMER") << "the empty slot is taken";
-    EXPECT_STREQ(t->fields[3].name, "ID");
+    EXPECT_STREQ(t->fields[2].name, "ID") << "the empty slot is taken";
+    EXPECT_STREQ(t->fields[3].name, "CUSTOMER") << "then a new record at the end";
     // Without matching, position decides and the array shrinks.
     ASSERT_EQ(TblLoadFieldList(t, 0), 1);
     ASSERT_EQ(t->fieldCount, 3);

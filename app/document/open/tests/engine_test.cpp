@@ -22,6 +22,10 @@
 #include "open_names.h"
 #include "platform/mempool.h"
 #include "vlmrexpr.h"
+#ifdef VLM_WITH_DOCUMENT_LOADER
+#include "document_io.h"
+#include "document_loader.h"
+#endif
 #include "qengine.h"
 #include "schema.h"
 #include "table_helpers.h"
@@ -343,5 +347,43 @@ TEST_F(OpenThroughEngine, FieldListsMatchByNameAndKeepWhatTheDocumentKnows) {
     EXPECT_STREQ(t->fields[0].text, "kept") << "the record keeps its definitions";
     DocCloseAndDestroy(doc);
 }
+
+#ifdef VLM_WITH_DOCUMENT_LOADER
+// The table's document saved by the loader, read by python3-olefile, and
+// opened again from its file after its folder moved.
+TEST_F(OpenThroughEngine, ASavedDocumentOpensAgainAfterItsFolderMoved) {
+    docopen::InstallDocumentLoader();
+    const std::string path = data + "/a/ORDERS.DBF";
+    HWND window = OpenDocumentFromFrame(path.c_str(), 0);
+    ASSERT_NE(window, nullptr);
+    DocumentRecord* doc = OpenDocuments()[0].document;
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    platform::PumpPendingMessages();
+    const std::string document = data + "/a/ORDERS.VLM";
+    ASSERT_TRUE(fs::exists(document));
+    const std::string check = "import olefile, sys\n"
+                              "o = olefile.OleFileIO(sys.argv[1])\n"
+                              "names = ['/'.join(e) for e in o.listdir()]\n"
+                              "blob = b''.join(o.openstream(n).read() for n in names if n.startswith('TABLE/'))\n"
+                              "sys.exit(0 if b'ORDERS' in blob and b'CUSTOMER' in blob else 1)\n";
+    std::ofstream(root + "/check.py") << check;
+    EXPECT_EQ(std::system((std::string(kPython) + " " + root + "/check.py " + document).c_str()), 0)
+        << "python3-olefile does not find the table and its fields";
+
+    fs::rename(data + "/a", data + "/moved");
+    const std::string moved = data + "/moved/ORDERS.VLM";
+    HWND again = OpenDocumentFromFrame(moved.c_str(), 0);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(OpenDocuments().size(), 1u);
+    const TableRecord* t = OpenDocuments()[0].document->tables[0];
+    EXPECT_TRUE(TableIsOpen(t));
+    EXPECT_EQ(t->recordCount, 3);
+    EXPECT_EQ(std::string(t->fileName), data + "/moved/ORDERS.DBF");
+    SendMessageA(again, WM_CLOSE, 0, 0);
+    platform::PumpPendingMessages();
+    SetDocumentReader(nullptr);
+}
+#endif
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "error_report.h"
+#include "join_lookup.h"
 #include "open_names.h"
 #include "schema.h"
 #include "table_helpers.h"
@@ -142,6 +143,52 @@ TEST_F(TableNames, AliasGroupsNumberTheirMembers) {
     TblMakeUniqueName(doc_, alias->tableId);
     EXPECT_STREQ(alias->displayName, "ORDERS:2");
     EXPECT_EQ(Add("/b/ORDERS.DBF"), "ORDERS_2") << "a plain table clashes with the group's name";
+}
+
+}  // namespace
+
+namespace {
+
+// Joins looked up by number and by their two tables, in either direction.
+TEST(JoinLookup, ByNumberAndByTablePair) {
+    JoinRecord third{}, second{}, first{};
+    first.next = &second;
+    second.next = &third;
+    first.sideA.tableId = 1;
+    first.sideB.tableId = 2;
+    second.sideA.tableId = 3;
+    second.sideB.tableId = 1;
+    third.sideA.tableId = 2;
+    third.sideB.tableId = 3;
+    DocumentRecord doc{};
+    doc.joins = &first;
+    doc.joinCount = 3;
+
+    EXPECT_EQ(docopen::DocGetJoin(&doc, 0), nullptr);
+    EXPECT_EQ(docopen::DocGetJoin(&doc, 1), &first);
+    EXPECT_EQ(docopen::DocGetJoin(&doc, 3), &third);
+    EXPECT_EQ(docopen::DocGetJoin(&doc, 4), nullptr);
+    EXPECT_EQ(docopen::DocGetJoin(nullptr, 1), nullptr);
+
+    struct Case {
+        uint16_t a, b, index;
+    } cases[] = {{1, 2, 1}, {2, 1, 1}, {1, 3, 2}, {3, 2, 3}, {1, 4, 0}, {2, 2, 0}};
+    for (const Case& c : cases) EXPECT_EQ(docopen::TblFindLinkIndex(&doc, c.a, c.b), c.index) << c.a << "-" << c.b;
+
+    JoinRecord* join = nullptr;
+    JoinSide* mine = nullptr;
+    JoinSide* other = nullptr;
+    ASSERT_EQ(docopen::DocFindJoin(&doc, 1, 3, &join, &mine, &other), 1);
+    EXPECT_EQ(join, &second);
+    EXPECT_EQ(mine, &second.sideB);
+    EXPECT_EQ(other, &second.sideA);
+    EXPECT_EQ(docopen::DocFindJoin(&doc, 1, 5, &join, &mine, &other), 0);
+    EXPECT_EQ(join, nullptr);
+    EXPECT_EQ(mine, nullptr);
+    EXPECT_EQ(other, nullptr);
+    // A join count shorter than the list hides the rest.
+    doc.joinCount = 2;
+    EXPECT_EQ(docopen::TblFindLinkIndex(&doc, 3, 2), 0);
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "linked_engine.h"
 #include "message_box.h"
 #include "names.h"
+#include "expr_index.h"
+#include "neighbours.h"
 #include "open_document.h"
 #include "open_names.h"
 #include "platform/mempool.h"
@@ -313,6 +315,42 @@ TEST_F(OpenThroughEngine, AMissingNormTableIsReplacedByAnEmptyScratchTable) {
     std::string scratch = XTableName(t->engineTable);
     DocCloseAndDestroy(doc);
     EXPECT_FALSE(fs::exists(scratch)) << "the scratch table goes with the document";
+}
+
+// Records the progress dialog an index build opens.
+class RecordingProgress : public app::DialogKitServices {
+public:
+    std::vector<std::string> calls;
+    void DlgProgressOpen(int32_t phases) override { calls.push_back("open " + std::to_string(phases)); }
+    void DlgProgressSetPhase(int32_t step, int32_t phase) override {
+        calls.push_back("phase " + std::to_string(step) + " " + std::to_string(phase));
+    }
+    void DlgProgressSetRange(int32_t ticks) override { calls.push_back("range " + std::to_string(ticks)); }
+    void DlgProgressClose() override { calls.push_back("close"); }
+};
+
+TEST_F(OpenThroughEngine, AnExpressionIndexIsBuiltFromTheFieldUnderTheProgressDialog) {
+    const std::string path = data + "/a/ORDERS.DBF";
+    ASSERT_NE(OpenDocumentFromFrame(path.c_str(), 0), nullptr);
+    DocumentRecord* doc = OpenDocuments()[0].document;
+    RecordingProgress progress;
+    app::Neighbours n{};
+    n.dialogs = &progress;
+    app::InstallNeighbours(n);
+    ExprIndexRecord index;
+    EXPECT_EQ(TblBuildExprIndex(doc, 1, &index, MakeFieldId(1, 2), 0, 0), 0);
+    app::InstallNeighbours(app::Neighbours{});
+    EXPECT_NE(index.expression, nullptr);
+    EXPECT_GT(index.size, 0u);
+    EXPECT_GT(index.engineIndex, 0);
+    EXPECT_EQ(progress.calls, (std::vector<std::string>{"open 1", "phase 1 5", "range 3", "close"}));
+    // The expression is kept; a table that is not there gives the no-expression answer.
+    ExpressionList* kept = index.expression;
+    EXPECT_EQ(TblBuildExprIndex(doc, 1, &index, 0, 0, 0), 0);
+    EXPECT_EQ(index.expression, kept);
+    ExprIndexRecord none;
+    EXPECT_EQ(TblBuildExprIndex(doc, 7, &none, MakeFieldId(7, 1), 0, 0), kIndexNoExpression);
+    exprDelS(index.expression);
 }
 
 TEST_F(OpenThroughEngine, FieldListsMatchByNameAndKeepWhatTheDocumentKnows) {

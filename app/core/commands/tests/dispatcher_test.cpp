@@ -125,7 +125,7 @@ protected:
     }
     void TearDown() override {
         views.Free();
-        if (frame && IsWindow(frame->m_hWnd)) frame->DestroyWindow();
+        DestroyFrame();
         app::InstallCommandServices(nullptr);
         app::InstallMenuFilter(nullptr);
         app::InstallChildViews(nullptr);
@@ -298,10 +298,10 @@ TEST_F(DispatchTest, ExitClosesTheFrameAndCloseViewClosesTheActiveChild) {
     platform::PumpPendingMessages();
     EXPECT_EQ(ChildCount(), 0);
     views.Free();
-    HWND frameWindow = frame->m_hWnd;
+    HWND closing = frame->m_hWnd;
     Command(app::kCmdExit);
     platform::PumpPendingMessages();
-    EXPECT_FALSE(IsWindow(frameWindow));
+    EXPECT_FALSE(IsWindow(closing));
     frame = nullptr;
 }
 

@@ -52,7 +52,7 @@ protected:
         }
     }
     void TearDown() override {
-        if (frame && IsWindow(frame->m_hWnd)) frame->DestroyWindow();
+        DestroyFrame();
         platform::PumpPendingMessages();
         app::InstallCommandPath(nullptr);
         app::SetMessageObserver(nullptr);
@@ -71,7 +71,14 @@ protected:
         if (!made->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | FWS_ADDTOTITLE, nullptr, nullptr))
             return nullptr;
         frame = made;
+        frameWindow = made->m_hWnd;
         return made;
+    }
+    // The frame object deletes itself with its window.
+    void DestroyFrame() {
+        if (frameWindow && IsWindow(frameWindow)) DestroyWindow(frameWindow);
+        frameWindow = nullptr;
+        frame = nullptr;
     }
     HWND Active() const {
         return reinterpret_cast<HWND>(SendMessageA(frame->m_hWndMDIClient, WM_MDIGETACTIVE, 0, 0));
@@ -86,6 +93,7 @@ protected:
     }
 
     app::CFrame* frame = nullptr;
+    HWND frameWindow = nullptr;
     std::string root;
 };
 

@@ -106,7 +106,7 @@ protected:
             platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
     }
     void TearDown() override {
-        if (frame && IsWindow(frame->m_hWnd)) frame->DestroyWindow();
+        DestroyFrame();
         platform::PumpPendingMessages();
         schema::SetPreferenceReader(nullptr);
         FrameFixture::TearDown();

@@ -109,8 +109,8 @@
 #define IDA_MDI_KEYS 28992
 #define IDD_SPLASH 32722
 #define IDC_SPLASH_PICTURE 100
-#define CMD_FILE_NEW 1011
-#define CMD_FILE_OPEN 1012
+#define CMD_FILE_NEW 1002
+#define CMD_FILE_OPEN 1005
 #define CMD_FILE_EXIT 1013
 #define CMD_FILE_CLOSE 1014
 #define CMD_FILE_PRINT 1017
@@ -172,3 +172,28 @@
 #define IDC_TABBOX_NO_DROP 16
 #define IDC_TABBOX_DROP 21
 // ---- end of dialog kit ----
+
+// Opening documents and the command path (res/en/vlmres/opendoc.rc).
+#define IDS_DOCUMENT_WINDOW_TITLE 16
+#define IDS_DOCUMENT_EXTENSIONS 162
+#define IDS_STANDARD_MENU 309
+#define IDS_MSG_NORMTABLE_MISSING 33632
+#define IDS_MSG_NO_DRIVER 55540
+// Preference names read when a document is created.
+#define IDS_PREF_TEMPORARY_MODE 353
+#define IDS_PREF_DOC_OPTION_8000 354
+#define IDS_PREF_DOC_OPTION_0100 582
+#define IDS_PREF_DOC_FLAGS_BIT1 583
+#define IDS_PREF_DOC_OPTION_0040 589
+#define IDS_PREF_ICON_BAR 590
+#define IDS_PREF_DOC_OPTION_0400 839
+#define CMD_FILE_PRINT_DIALOG 1011
+#define CMD_HELP_ABOUT 1999
+#define CMD_WINDOW_CASCADE 1901
+#define CMD_WINDOW_TILE 2016
+#define IDD_ABOUT 32764
+#define IDB_ABOUT 27496
+#define IDC_ABOUT_VERSION 105
+#define IDC_ABOUT_PICTURE 108
+#define IDC_ABOUT_NAME 106
+#define IDC_ABOUT_TEXT 107

@@ -3,15 +3,22 @@
 #include <vector>
 
 #include "app_object.h"
+#include "dispatcher.h"
 #include "dialog_kit.h"
 #include "platform/win_module.h"
 #include "engine_start.h"
+#include "open_document.h"
+#ifdef VLM_WITH_DOCUMENT_LOADER
+#include "document_loader.h"
+#endif
 #include "program_steps.h"
 #include "subsystems.h"
 #include "win_main.h"
 
 namespace {
 app::CApp theApp;
+// Commands go through the dispatcher; documents and tables open in windows.
+app::ProgramCommandPath commandPath(&docopen::OpenDocumentFromFrame);
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -22,6 +29,10 @@ int main(int argc, char** argv) {
     // classes (the tab box) are there before the first dialog.
     DlgInstallKit();
     DlgRegisterClasses(GetModuleHandleA(nullptr));
+    app::InstallCommandPath(&commandPath);
+#ifdef VLM_WITH_DOCUMENT_LOADER
+    docopen::InstallDocumentLoader();
+#endif
     app::ProgramSteps steps(theApp);
     return app::WinMain(args, 1 /* SW_SHOWNORMAL */, steps);
 }

@@ -1,6 +1,14 @@
 #include "neighbours.h"
 
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include "document_records.h"
+#include "error_report.h"
+#include "message_box.h"
 #include "view_context.h"
 
 namespace app {
@@ -22,6 +30,63 @@ void DialogKitServices::CenterDialog(HWND dialog, HWND over) {
     const int x = area.left + ((area.right - area.left) - w) / 2;
     const int y = area.top + ((area.bottom - area.top) - h) / 2;
     SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+namespace {
+
+constexpr int kStringDocumentExtensions = 162;
+
+// The extension of the path's file name (after its last dot), or "".
+std::string ExtensionOf(const char* path) {
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+    const char* dot = std::strrchr(name, '.');
+    return dot ? dot + 1 : "";
+}
+
+// Whether a ';'-separated list holds the extension (without regard to case).
+bool ListHolds(const char* list, const std::string& extension) {
+    std::string item;
+    for (const char* p = list;; ++p) {
+        if (*p == ';' || *p == '\0') {
+            if (!item.empty() && strcasecmp(item.c_str(), extension.c_str()) == 0) return true;
+            item.clear();
+            if (*p == '\0') return false;
+        } else if (*p != ' ' && *p != '.' && *p != '*') {
+            item += *p;
+        }
+    }
+}
+
+}  // namespace
+
+void FilesServices::FileSetupDataDocument(DocumentRecord* doc, const char* path, int, int) {
+    if (!doc || !path) return;
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+    std::string documentPath(path, static_cast<size_t>(name - path));
+    const char* dot = std::strchr(name, '.');
+    documentPath.append(name, dot ? static_cast<size_t>(dot - name) : std::strlen(name));
+    documentPath += ".VLM";
+    std::snprintf(doc->name, sizeof doc->name, "%s", documentPath.c_str());
+}
+
+int FilesServices::DataSourceTypeOfPath(const char* path) {
+    if (!path) return -2;
+    const std::string extension = ExtensionOf(path);
+    if (extension.empty()) return -2;
+    char documents[80] = {};
+    if (UtilLoadString(kStringDocumentExtensions, documents, sizeof documents) > 0 && ListHolds(documents, extension))
+        return -1;
+    const EngineLink& link = Engine();
+    for (uint32_t i = 0; link.types && i < link.typeCount; ++i) {
+        const DataSourceTypeRecord& type = link.types[i];
+        const char* list = type.extensions ? type.extensions : type.inlineExtension;
+        if (ListHolds(list, extension)) return static_cast<int>(i);
+    }
+    return -2;
 }
 
 bool PrivilegeServices::HasPrivileges(DocumentRecord* d) { return d && d->privileges; }

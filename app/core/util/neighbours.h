@@ -183,8 +183,14 @@ public:
     virtual int TblCheckFileName(char* /*name*/, int /*ignored*/, int /*typeIndex*/) { return 0; }
     // The mail poll of the frame's timer 44 (the message id it answers to).
     virtual void MailCheckInbox(int /*messageId*/) {}
-    virtual void FileSetupDataDocument(DocumentRecord*, const char* /*path*/, int /*hasConnection*/,
-                                       int /*typeIndex*/) {}
+    // Sets up a new document made over a data file; without the files
+    // subsystem it is named after the data file with ".VLM", in its folder.
+    virtual void FileSetupDataDocument(DocumentRecord*, const char* path, int hasConnection, int typeIndex);
+    // The data-source type of a path: -1 a document file, else the index in
+    // the engine's type table, -2 when no type takes it. Without the files
+    // subsystem: the document extensions of string 162, else the first type
+    // that lists the file's extension.
+    virtual int DataSourceTypeOfPath(const char* path);
     // 0 when a table was picked again.
     virtual int FileRelocateTableDialog(void* /*record*/) { return 1; }
     virtual int DocInfoGetFlowEntry(DocumentRecord*) { return 0; }

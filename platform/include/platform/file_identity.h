@@ -14,4 +14,9 @@ namespace platform {
 // bytes to another open that happens to get the same handle value.
 PLATFORM_API uint64_t ExclusiveOpenSerial(HANDLE file);
 
+// True when two system paths name the same existing file or folder (the
+// same device and file number), also when reached through different folder
+// names or links; false when either does not exist.
+PLATFORM_API bool SameFileIdentity(const char* pathA, const char* pathB);
+
 }  // namespace platform

@@ -1,0 +1,88 @@
+// The document child window: an MDI child of the main frame whose only
+// child is the view pane (id 666, property "RARERizo" naming its owner),
+// and the hidden window that holds a view without a window on screen.
+#pragma once
+
+#include <string>
+
+#include "platform/afx/afxmdi.h"
+#include "platform/afx/afxwin.h"
+
+struct DocumentRecord;
+
+namespace app {
+
+// The document child class the application registers.
+inline constexpr char kChildClass[] = "FFchild";
+inline constexpr int kViewPaneId = 666;
+inline constexpr char kViewPaneClass[] = "REVovaRurid";
+inline constexpr char kPaneOwnerProp[] = "RARERizo";
+inline constexpr char kNextFocusProp[] = "NextFocus";
+
+// What a document window knows of its document (the window data block).
+struct DocWindowData {
+    DocumentRecord* document = nullptr;
+    HWND window = nullptr;
+    void* view = nullptr;
+    // Called once when the window goes (the document's owner frees it).
+    void (*closed)(DocWindowData*) = nullptr;
+    void* owner = nullptr;
+};
+
+// The views' handling of a document window's messages (the mode handlers
+// and the view commands); without the views nothing takes them.
+class ChildViewServices {
+public:
+    virtual ~ChildViewServices() = default;
+    // True when the views took the message (result set).
+    virtual bool ViewWndHandleMessage(HWND /*child*/, UINT /*message*/, WPARAM, LPARAM, LRESULT* /*result*/) {
+        return false;
+    }
+};
+ChildViewServices& ChildViews();
+// Installs the services (not owned; null restores the default).
+void InstallChildViews(ChildViewServices* services);
+
+class CChild : public CMDIChildWnd {
+    DECLARE_DYNCREATE(CChild)
+public:
+    CChild() = default;
+    // Creates the child in the frame's MDI client; false on failure (the
+    // object then deletes itself).
+    bool CreateInFrame(CMDIFrameWnd* frame, bool visible);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnUpdateFrameMenu(HMENU alternateMenu) override;
+    void PostNcDestroy() override;
+
+    DocWindowData data;
+    HWND pane = nullptr;
+private:
+    void LayoutPane();
+    LRESULT OnChildCommand(WPARAM wParam, LPARAM lParam);
+};
+
+// A view's window off screen: the pane as a hidden 10x10 child of the MDI
+// client.
+class AHiddenWnd : public CWnd {
+public:
+    bool CreateInClient(HWND client);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void PostNcDestroy() override { delete this; }
+    DocWindowData data;
+    HWND pane = nullptr;
+};
+
+// Registers the pane class unless the views have registered theirs.
+bool RegisterViewPaneClass();
+// The window data of a document window (the child or the hidden window).
+DocWindowData* DocWindowDataOf(HWND window);
+
+// Title of a document window: the file-name part of the document's path,
+// then ":" and the view's name when there is one, unless the document's
+// option bit 0x1000 hides it.
+std::string ViewWindowTitle(const DocumentRecord* doc, const char* viewName);
+// Stores document, window and view in the block, titles the window and
+// marks the window as the document's.
+void DocWindowInit(HWND window, DocumentRecord* doc, void* view, DocWindowData* block);
+
+}  // namespace app

@@ -1,0 +1,122 @@
+// Command availability and enabling: the default availability rule and the
+// filter of the current view's custom menu.
+#include "command_enabling.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app_state.h"
+#include "message_box.h"
+#include "neighbours.h"
+#include "platform/win_mdi.h"
+#include "platform/win_memory.h"
+#include "view_context.h"
+
+namespace app {
+namespace {
+
+constexpr int kStringStandardMenu = 309;
+constexpr uint32_t kCrosstabGridOption = 0x0040;
+
+MenuFilterServices* installedFilter = nullptr;
+
+// The commands the custom-menu filter applies to, as sorted ranges.
+constexpr std::pair<uint32_t, uint32_t> kFiltered[] = {
+    {941, 941},   {1001, 1003}, {1011, 1012}, {1014, 1014}, {1030, 1030}, {1330, 1330}, {1504, 1504},
+    {1531, 1531}, {1539, 1540}, {1543, 1543}, {4006, 4007}, {4018, 4018}, {4038, 4038}, {4201, 4204},
+    {4212, 4212}, {4322, 4322}, {4324, 4324}, {4327, 4327}, {4331, 4331}, {4341, 4342}, {4398, 4399},
+    {4401, 4401}, {4403, 4408}, {4416, 4416}, {4419, 4419}, {4425, 4431}, {4439, 4442}, {4444, 4445},
+    {4501, 4503}, {4513, 4513}, {4520, 4523}, {4605, 4607}, {4609, 4609}, {4613, 4614}, {5546, 5546},
+    {5549, 5549},
+};
+
+// The current view as the tests read it: instance and layout (locked by
+// the current context) when the active child holds a view.
+struct CurrentState {
+    bool haveView = false;
+    const void* view = nullptr;
+    const void* layout = nullptr;
+    DocumentRecord* document = nullptr;
+    uint32_t mode = 0;
+};
+
+CurrentState MakeActiveViewCurrent() {
+    CurrentState s;
+    HWND child = ActiveDocumentChild();
+    ViewsServices* views = Neighbour().views;
+    if (!child) return s;
+    HWND pane = WndFindViewPane(child);
+    if (!views->ViewGetWindowState(pane ? pane : child)) return s;
+    ViewMakeCurrent(child);
+    const CurrentViewContext& c = CurrentView();
+    s.haveView = true;
+    s.view = c.view;
+    s.layout = c.layout;
+    s.document = c.document;
+    s.mode = c.view ? views->ViewModeWord(c.view) : 0;
+    return s;
+}
+
+bool InBrowse(uint32_t mode) { return (mode & kModeData) && !(mode & kModeDesign); }
+
+}  // namespace
+
+bool MenuFilterServices::LayoutHasDocument(const void* layout) {
+    return layout && Neighbour().views->LayoutDocument(layout) != nullptr;
+}
+
+MenuFilterServices& MenuFilter() {
+    static MenuFilterServices fallback;
+    return installedFilter ? *installedFilter : fallback;
+}
+void InstallMenuFilter(MenuFilterServices* services) { installedFilter = services; }
+
+HWND ActiveDocumentChild() {
+    HWND client = App().mdiClient;
+    if (!client || !IsWindow(client)) return nullptr;
+    return reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
+}
+
+bool CmdIsCustomMenuFiltered(uint32_t id) {
+    return std::any_of(std::begin(kFiltered), std::end(kFiltered),
+                       [id](const auto& range) { return id >= range.first && id <= range.second; });
+}
+
+int IsCommandAvailable(uint32_t id) {
+    const CurrentState s = MakeActiveViewCurrent();
+    const bool withLayout = s.haveView && s.view && s.layout;
+    if (id >= 5700 && id <= 6999 && id != 5958) {
+        if (!withLayout || !s.document) return 0;
+        if ((s.mode & kModeFind) || (s.mode & kModeDesign)) return 0;
+        const uint32_t kind = Neighbour().views->LayoutKindWord(s.layout);
+        const bool crosstab = ((kind >> 11) & 3) == 3;
+        if (crosstab && (Neighbour().views->ViewFlags(s.view) & kCrosstabGridOption)) return 0;
+        return 1;
+    }
+    if (id >= 0xFF00) return withLayout && (s.mode & kModeFind) ? 0 : 1;
+    return 1;
+}
+
+int IsCommandEnabled(uint32_t id) {
+    if (id < 800 || id > 8000) return 1;
+    if (!IsCommandAvailable(id)) return 0;
+    if (!ActiveDocumentChild() || !CmdIsCustomMenuFiltered(id)) return 1;
+    const CurrentState s = MakeActiveViewCurrent();
+    if (!s.haveView || !s.view) return 1;
+    if (s.mode & kModeBlocked) return 1;
+    if (!InBrowse(s.mode) && !(s.mode & (kModeTabOrder | kModeGrid))) return 1;
+    char standard[80] = {};
+    UtilLoadString(kStringStandardMenu, standard, sizeof standard);
+    MenuFilterServices& filter = MenuFilter();
+    if (!s.layout || !filter.LayoutHasDocument(s.layout)) return 1;
+    if (filter.DesignAccess(s.layout)) {
+        const char* menu = filter.LayoutMenuName(s.layout);
+        if (!menu || std::strcmp(menu, standard) == 0) return 1;
+    }
+    const int contains = filter.MenuListContains(s.layout, id);
+    if (contains != 0) return 1;  // no list (-1), or the list holds it
+    if (id == 4341 && (s.mode & kModeGrid)) return 1;
+    return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,229 @@
+// The central command dispatcher and the program's command path.
+#include "dispatcher.h"
+
+#include <cstdio>
+
+#include "app_services.h"
+#include "app_state.h"
+#include "command_enabling.h"
+#include "message_box.h"
+#include "name_maps.h"
+#include "neighbours.h"
+#include "platform/win_dialogs.h"
+#include "platform/win_help.h"
+#include "platform/win_mdi.h"
+#include "platform/win_user.h"
+#include "prop_atoms.h"
+#include "startup_state.h"
+#include "util_misc.h"
+#include "view_context.h"
+
+namespace app {
+namespace {
+
+CommandServices* installedServices = nullptr;
+
+constexpr int kAboutTemplate = 32764;
+constexpr int kAboutVersionLine = 105;
+constexpr int kAboutPicture = 108;
+constexpr int kAboutBitmap = 27496;
+constexpr char kNoStartupDialogProp[] = "NoWilkom";
+
+// Recorder steps of forwarded view commands: kind, and the value recorded
+// (-1: none, 0x10000: the command id itself).
+struct RecordedCommand {
+    UINT first, last;
+    int kind;
+    int value;
+};
+constexpr int kValueIsId = 0x10000;
+constexpr RecordedCommand kRecorded[] = {
+    {4322, 4322, 2, -1},   {4406, 4406, 4, 0},     {4422, 4422, 4, 0},     {4202, 4202, 6, 0},
+    {4203, 4203, 6, 1},    {4204, 4204, 6, 2},     {4205, 4205, 6, 4},     {4212, 4212, 6, 3},
+    {4349, 4349, 14, -1},  {4405, 4405, 15, 570},  {4407, 4407, 15, 580},  {4416, 4416, 15, 590},
+    {4018, 4018, 19, -1},  {4326, 4328, 20, kValueIsId}, {4350, 4355, 20, kValueIsId},
+    {4404, 4404, 9, 540},  {4403, 4403, 9, 530},
+};
+
+void RecordViewCommand(UINT id) {
+    MacroServices* macros = Neighbour().macros;
+    if (!macros->MacRecorderIsRecording()) return;
+    for (const RecordedCommand& r : kRecorded) {
+        if (id < r.first || id > r.last) continue;
+        int value = r.value == kValueIsId ? static_cast<int>(id) : r.value;
+        macros->MacRecorderAddStep(r.kind, r.value < 0 ? nullptr : &value, nullptr);
+        return;
+    }
+}
+
+void RecordStep(int kind, int value) {
+    MacroServices* macros = Neighbour().macros;
+    if (macros->MacRecorderIsRecording()) macros->MacRecorderAddStep(kind, &value, nullptr);
+}
+
+LRESULT SendToChild(HWND child, UINT id, UINT code, LPARAM lParam) {
+    return SendMessageA(child, WM_COMMAND, MAKEWPARAM(id, code), lParam);
+}
+
+void PrintThroughChild(HWND child, UINT askId, UINT askCode, int flags) {
+    if (!child) return;
+    if (SendToChild(child, askId, askCode, 0)) return;  // the child printed itself
+    CommandNeighbours().PrintView(child, flags);
+}
+
+INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG: {
+        char text[200] = {};
+        GetDlgItemTextA(dialog, kAboutVersionLine, text, sizeof text - 40);
+        const std::string line = std::string(text) + *reinterpret_cast<const std::string*>(lParam);
+        SetDlgItemTextA(dialog, kAboutVersionLine, line.c_str());
+        if (HWND picture = GetDlgItem(dialog, kAboutPicture)) ShowWindow(picture, SW_HIDE);
+        return TRUE;
+    }
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, LOWORD(wParam));
+            return TRUE;
+        }
+        return FALSE;
+    default: return FALSE;
+    }
+}
+
+// The frame's own commands; false when the id is not one of them.
+bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* result) {
+    HWND child = ActiveDocumentChild();
+    CommandServices& services = CommandNeighbours();
+    *result = 0;
+    switch (id) {
+    case kCmdPrintNoDialogQuick: PrintThroughChild(child, id, 1, 1); return true;
+    case kCmdNewDocument: services.NewDocument(frame); return true;
+    case kCmdSave:
+    case kCmdSaveAs:
+        // Saving needs the current layout, which the views bring.
+        return true;
+    case kCmdOpen: services.OpenDialog(frame); return true;
+    case kCmdDefineFields: services.DefineFieldsCommand(CurrentView().document, 0); return true;
+    case kCmdPrint:
+    case kCmdPrintAgain: PrintThroughChild(child, kCmdPrint, 0, 0); return true;
+    case kCmdPrintQuiet: PrintThroughChild(child, id, 2, 2); return true;
+    case kCmdExit:
+        RecordStep(7, 0);
+        PostMessageA(frame, WM_CLOSE, 0, 0);
+        return true;
+    case kCmdCloseView:
+        if (child) SendMessageA(child, WM_CLOSE, 0, 0);
+        AppQueueMenuRefresh(0, 0);
+        PendingScriptEvents() &= ~kPendingEventAfterCommand;
+        return true;
+    case kCmdStartupDialog:
+        if (GetPropA(frame, kNoStartupDialogProp)) RemovePropA(frame, kNoStartupDialogProp);
+        else if (Startup().startedNormally && !Startup().startedForAutomation) services.AppShowStartupDialog(frame);
+        return true;
+    case kCmdCascade: SendMessageA(App().mdiClient, WM_MDICASCADE, 0, 0); return true;
+    case kCmdTileVertical: SendMessageA(App().mdiClient, WM_MDITILE, MDITILE_VERTICAL, 0); return true;
+    case kCmdTileHorizontal: SendMessageA(App().mdiClient, WM_MDITILE, MDITILE_HORIZONTAL, 0); return true;
+    case kCmdHelpFinder: services.AppShowHelp(HELP_FINDER, 0); return true;
+    case kCmdHelpIndex: services.AppShowHelp(HELP_CONTEXT, 1501); return true;
+    case 2000: services.AppShowHelp(HELP_PARTIALKEY, 0); return true;
+    case 2001: services.AppShowHelp(HELP_CONTEXT, 12001); return true;
+    case 2002: services.AppShowHelp(HELP_CONTEXT, 2); return true;
+    case 2003: services.AppShowHelp(HELP_CONTEXT, 54273); return true;
+    case 2004: services.AppShowHelp(HELP_CONTEXT, 12522); return true;
+    case kCmdContextHelp: services.AppShowHelp(HELP_CONTEXT, code); return true;
+    case kCmdAbout:
+        services.ShowAbout(frame, AboutVersionText((GetKeyState(VK_MENU) & 0x8000) != 0));
+        return true;
+    case kCmdEscapeChild:
+        if (child) {
+            PostMessageA(child, WM_CHAR, 27, 0);
+            SetFocus(child);
+        }
+        return true;
+    case kCmdHelpKey: {
+        const LRESULT answer = child ? SendToChild(child, id, code, lParam) : 0;
+        if (!answer) RunFrameCommand(frame, kCmdContextHelp, 0, 0, result);
+        if (Neighbour().macros->MacRecorderIsRecording()) {
+            int values[2] = {112, 1};
+            Neighbour().macros->MacRecorderAddStep(24, values, nullptr);
+        }
+        *result = answer;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void ExitStep() {
+    uint32_t& pending = PendingScriptEvents();
+    if (!(pending & kPendingEventAfterCommand)) return;
+    pending &= ~kPendingEventAfterCommand;
+    const CurrentViewContext& c = CurrentView();
+    if (CommandNeighbours().ScriptEngineRunning() && c.document && c.window)
+        CommandNeighbours().ScrRaiseObjectEvent(c.window, kEventAfterCommand);
+}
+
+}  // namespace
+
+uint32_t& PendingScriptEvents() {
+    static uint32_t word = 0;
+    return word;
+}
+
+void CommandServices::ShowAbout(HWND frame, const std::string& version) {
+    std::string text = version;
+    DialogBoxParamA(App().resources, MAKEINTRESOURCE(kAboutTemplate), frame ? frame : AppGetOwnerWindow(),
+                    AboutProc, reinterpret_cast<LPARAM>(&text));
+    (void)kAboutBitmap;
+}
+
+CommandServices& CommandNeighbours() {
+    static CommandServices fallback;
+    return installedServices ? *installedServices : fallback;
+}
+void InstallCommandServices(CommandServices* services) { installedServices = services; }
+
+std::string AboutVersionText(bool altDown) { return altDown ? "9.50.1" : "9.50"; }
+
+LRESULT FrameDispatchCommand(HWND frame, UINT id, LPARAM lParam, UINT code, bool* handled) {
+    *handled = true;
+    LRESULT result = 0;
+    if (!(id == kCmdPropbox && code != 0) && !IsCommandEnabled(id)) {
+        ExitStep();
+        return 0;
+    }
+    HWND child = ActiveDocumentChild();
+    if (RunFrameCommand(frame, id, lParam, code, &result)) {
+    } else if (id >= kCmdRecentFirst && id <= kCmdRecentLast) {
+        FileOpenRecent(static_cast<int>(id));
+    } else if (child && id >= 13701 && id <= 15700) {
+        result = SendToChild(child, id, code, lParam);
+    } else if (child && id >= 3001 && id <= 7999) {
+        RecordViewCommand(id);
+        result = SendToChild(child, id, code, lParam);
+    } else if (child && id >= 1279 && id <= 1449) {
+        result = CommandNeighbours().ScrHandleIdeCommand(child, id);
+    } else if (id >= 10000 && id <= 10031) {
+        result = CommandNeighbours().ChartCommand(id, lParam);
+    } else {
+        *handled = false;
+    }
+    ExitStep();
+    return result;
+}
+
+bool ProgramCommandPath::DispatchCommand(HWND frame, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    bool handled = false;
+    *result = FrameDispatchCommand(frame, LOWORD(wParam), lParam, HIWORD(wParam), &handled);
+    return handled;
+}
+
+bool ProgramCommandPath::IsCommandEnabled(UINT id) { return app::IsCommandEnabled(id) != 0; }
+bool ProgramCommandPath::IsCommandAvailable(UINT id) { return app::IsCommandAvailable(id) != 0; }
+
+HWND ProgramCommandPath::OpenDocumentFile(const char* path, UINT flags) {
+    return opener_ ? opener_(path, flags) : nullptr;
+}
+
+}  // namespace app

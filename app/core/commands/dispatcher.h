@@ -1,0 +1,98 @@
+// The central command dispatcher: every command of the program passes
+// here. Disabled commands are dropped, the frame's own commands run, view
+// commands go to the active document child (recorded when the macro
+// recorder runs), and the rest goes to the MDI frame's default procedure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "command_path.h"
+#include "platform/win_types.h"
+
+struct DocumentRecord;
+
+namespace app {
+
+// Commands the dispatcher knows by number.
+inline constexpr UINT kCmdPrintNoDialogQuick = 941;
+inline constexpr UINT kCmdNewDocument = 1002;
+inline constexpr UINT kCmdSave = 1003;
+inline constexpr UINT kCmdSaveAs = 1004;
+inline constexpr UINT kCmdOpen = 1005;
+inline constexpr UINT kCmdDefineFields = 1009;
+inline constexpr UINT kCmdPrint = 1011;
+inline constexpr UINT kCmdExit = 1013;
+inline constexpr UINT kCmdCloseView = 1014;
+inline constexpr UINT kCmdPrintAgain = 1016;
+inline constexpr UINT kCmdPrintQuiet = 1017;
+inline constexpr UINT kCmdRecentFirst = 1050;
+inline constexpr UINT kCmdRecentLast = 1059;
+inline constexpr UINT kCmdPropbox = 1540;
+inline constexpr UINT kCmdStartupDialog = 1550;
+inline constexpr UINT kCmdCascade = 1901;
+inline constexpr UINT kCmdHelpFinder = 1995;
+inline constexpr UINT kCmdHelpIndex = 1996;
+inline constexpr UINT kCmdAbout = 1999;
+inline constexpr UINT kCmdContextHelp = 2007;
+inline constexpr UINT kCmdTileVertical = 2015;
+inline constexpr UINT kCmdTileHorizontal = 2016;
+inline constexpr UINT kCmdEscapeChild = 3408;
+inline constexpr UINT kCmdHelpKey = 5958;
+
+// Script event raised after a command when the pending bit is set.
+inline constexpr int kEventAfterCommand = 55500;
+inline constexpr uint32_t kPendingEventAfterCommand = 0x01;
+// The process-wide pending-event word.
+uint32_t& PendingScriptEvents();
+
+// Services the dispatcher calls on other subsystems; each answers as a
+// program without that subsystem until it is installed.
+class CommandServices {
+public:
+    virtual ~CommandServices() = default;
+    // Printing of the child's view with the print flags (0 dialog, 1 none,
+    // 2 quiet).
+    virtual void PrintView(HWND /*child*/, int /*flags*/) {}
+    virtual void AppShowStartupDialog(HWND /*frame*/) {}
+    // Help: the command (HELP_*) and its data.
+    virtual void AppShowHelp(UINT /*command*/, uintptr_t /*data*/) {}
+    virtual void DefineFieldsCommand(DocumentRecord*, uint32_t /*fieldId*/) {}
+    // The open dialog (no path): the opened child or null.
+    virtual HWND OpenDialog(HWND /*frame*/) { return nullptr; }
+    virtual void NewDocument(HWND /*frame*/) {}
+    virtual bool ScriptEngineRunning() { return false; }
+    virtual void ScrRaiseObjectEvent(HWND /*view*/, int /*event*/) {}
+    // Script-editor commands (1279..1449) and chart commands (10000..10031).
+    virtual LRESULT ScrHandleIdeCommand(HWND /*active*/, UINT /*id*/) { return 0; }
+    virtual LRESULT ChartCommand(UINT /*id*/, LPARAM) { return 0; }
+    // The About box; the version text it shows.
+    virtual void ShowAbout(HWND frame, const std::string& version);
+};
+CommandServices& CommandNeighbours();
+// Installs the services (not owned; null restores the default).
+void InstallCommandServices(CommandServices* services);
+
+// The About box's version line: 9.50, or 9.50.1 while Alt is held down.
+std::string AboutVersionText(bool altDown);
+
+// Runs one command; the command's result (the child's answer for forwarded
+// commands), 0 otherwise. handled is false when the command went to no one
+// and the frame's default procedure should have it.
+LRESULT FrameDispatchCommand(HWND frame, UINT id, LPARAM lParam, UINT code, bool* handled);
+
+// The program's command path: the dispatcher, the enabling functions and
+// the document opener.
+class ProgramCommandPath : public CommandPath {
+public:
+    using Opener = HWND (*)(const char* path, UINT flags);
+    explicit ProgramCommandPath(Opener opener) : opener_(opener) {}
+    bool DispatchCommand(HWND frame, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    bool IsCommandEnabled(UINT id) override;
+    bool IsCommandAvailable(UINT id) override;
+    HWND OpenDocumentFile(const char* path, UINT flags) override;
+private:
+    Opener opener_;
+};
+
+}  // namespace app

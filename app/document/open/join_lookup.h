@@ -1,0 +1,21 @@
+// Joins of a document by number and by the two tables they link.
+#pragma once
+
+#include <cstdint>
+
+#include "document_records.h"
+
+namespace docopen {
+
+// The n-th join (from 1) of the document's join list; null for 0 or past
+// the count.
+JoinRecord* DocGetJoin(const DocumentRecord* doc, uint16_t n);
+// The number of the join between tables a and b in either direction, 0
+// when none.
+uint16_t TblFindLinkIndex(const DocumentRecord* doc, uint16_t a, uint16_t b);
+// The join between a and b with a's side and the other side; 1 when found,
+// 0 (outs null) otherwise.
+int DocFindJoin(const DocumentRecord* doc, uint16_t a, uint16_t b, JoinRecord** join, JoinSide** sideOfA,
+                JoinSide** otherSide);
+
+}  // namespace docopen

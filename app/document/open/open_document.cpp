@@ -1,0 +1,191 @@
+// Opening documents and data files into document windows.
+#include "open_document.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app_state.h"
+#include "child_window.h"
+#include "error_report.h"
+#include "message_box.h"
+#include "neighbours.h"
+#include "open_names.h"
+#include "platform/afx/afxwin.h"
+#include "qengine.h"
+#include "schema.h"
+#include "table_open.h"
+#include "trace.h"
+#include "view_context.h"
+
+namespace docopen {
+namespace {
+
+constexpr size_t kMaxPath = 260;
+constexpr int kTypeDocument = -1;
+
+DocumentReader installedReader = nullptr;
+
+std::vector<OpenDocument>& Registry() {
+    static std::vector<OpenDocument> documents;
+    return documents;
+}
+
+void Forget(DocumentRecord* doc) {
+    auto& list = Registry();
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->document == doc) {
+            list.erase(it);
+            return;
+        }
+}
+
+// The window went: its document goes with it.
+void WindowClosed(app::DocWindowData* data) {
+    DocumentRecord* doc = data->document;
+    if (!doc) return;
+    if (app::CurrentView().document == doc) app::CurrentView().document = nullptr;
+    Forget(doc);
+    if (app::TraceEnabled()) app::Trace("document closed %s", doc->name);
+    DocCloseAndDestroy(doc);
+}
+
+void ReportStatus(int status, const char* path, DocumentRecord* doc, uint16_t tableId) {
+    app::ErrorReportRecord report;
+    report.status = status;
+    report.messageId = status;
+    report.document = doc;
+    report.tableId = tableId;
+    report.msgArg1 = app::MsgArg(path);
+    app::ReportError(&report);
+}
+
+void ShowNoDriver(const char* path) {
+    app::ShowMessageId(kOpenNoDriver, MB_ICONHAND, {app::MsgArg(path), app::MsgArg(kOpenNoDriver)});
+}
+
+CMDIFrameWnd* MainFrame() {
+    CWnd* main = CWnd::FromHandlePermanent(app::App().mainWindow);
+    if (!main) main = AfxGetMainWnd();
+    return main && main->IsKindOf(RUNTIME_CLASS(CMDIFrameWnd)) ? static_cast<CMDIFrameWnd*>(main) : nullptr;
+}
+
+std::vector<std::string> TakenPaths() {
+    std::vector<std::string> taken;
+    for (const OpenDocument& d : Registry()) taken.emplace_back(d.document->name);
+    return taken;
+}
+
+// A data file as a new document: the document, its name and its table.
+DocumentRecord* BuildDataDocument(const OpenRequest& request, int typeIndex) {
+    const char* path = request.path.c_str();
+    DocumentRecord* doc = schema::DocCreate(nullptr, 0);
+    if (!doc) {
+        app::ShowMessageId(kMsgOutOfMemory, MB_ICONHAND, {});
+        return nullptr;
+    }
+    app::Neighbour().files->FileSetupDataDocument(doc, path, 0, typeIndex);
+    if (request.flags & kOpenNumberedName) {
+        const std::string name = DataDocumentPath(doc->name[0] ? doc->name : path, TakenPaths());
+        std::snprintf(doc->name, sizeof doc->name, "%s", name.c_str());
+    }
+    OpenParameterBlock block{};
+    block.words[0] = kAccessNormal;
+    TableHandle* handle = nullptr;
+    const int status = XOpenTable(typeIndex, 0, path, &handle, &block);
+    if (status != 0 || !handle) {
+        // A missing file names the table; any other refusal is -9995 with
+        // the engine's status.
+        if (status == kOpenNotFound || status == -1002 || status == -999) {
+            ReportStatus(status, path, nullptr, 0);
+        } else {
+            app::ShowMessageId(kOpenNoFieldList, MB_ICONHAND,
+                               {app::MsgArg(path), app::MsgArg(status ? status : kOpenNoFieldList)});
+        }
+        DocCloseAndDestroy(doc);
+        return nullptr;
+    }
+    if (!TblAttach(doc, 1, path, handle, static_cast<uint32_t>(typeIndex), nullptr, nullptr, nullptr, {}, 0)) {
+        ReportStatus(kOpenNoFieldList, path, nullptr, 0);
+        DocCloseAndDestroy(doc);
+        return nullptr;
+    }
+    app::RecordsServices* records = app::Neighbour().records;
+    records->DocCheckTablesAndJoins(doc);
+    if (!records->DocRefreshSchema(doc, 0)) {
+        DocCloseAndDestroy(doc);
+        return nullptr;
+    }
+    return doc;
+}
+
+DocumentRecord* ReadDocumentFile(const OpenRequest& request) {
+    DocumentRecord* doc = nullptr;
+    if (!installedReader) {
+        ShowNoDriver(request.path.c_str());
+        return nullptr;
+    }
+    if (!installedReader(request.path.c_str(), 0, &doc, request.login)) return nullptr;
+    return doc;
+}
+
+}  // namespace
+
+DocumentReader SetDocumentReader(DocumentReader reader) {
+    DocumentReader previous = installedReader;
+    installedReader = reader;
+    return previous;
+}
+
+const std::vector<OpenDocument>& OpenDocuments() { return Registry(); }
+
+const OpenDocument* DocFindOpenByPath(const DocumentRecord* doc) {
+    if (!doc) return nullptr;
+    for (const OpenDocument& d : Registry())
+        if (d.isFile && d.document != doc && UtilSameFilePath(d.document->name, doc->name)) return &d;
+    return nullptr;
+}
+
+HWND OpenDocumentFile(const OpenRequest& request) {
+    if (request.path.empty()) return nullptr;
+    if (request.path.size() >= kMaxPath) {
+        app::ShowMessageId(kMsgPathTooLong, MB_ICONEXCLAMATION, {app::MsgArg(request.path.c_str())});
+        return nullptr;
+    }
+    const int typeIndex = app::Neighbour().files->DataSourceTypeOfPath(request.path.c_str());
+    if (typeIndex == -2) {
+        ShowNoDriver(request.path.c_str());
+        return nullptr;
+    }
+    CMDIFrameWnd* frame = MainFrame();
+    if (!frame) return nullptr;
+    auto* child = new app::CChild;
+    if (!child->CreateInFrame(frame, !(request.flags & kOpenHidden))) return nullptr;  // deleted itself
+    HWND window = child->m_hWnd;
+
+    DocumentRecord* doc = typeIndex == kTypeDocument ? ReadDocumentFile(request) : BuildDataDocument(request, typeIndex);
+    if (!doc) {
+        // No half-open window stays behind.
+        ::DestroyWindow(window);
+        return nullptr;
+    }
+    Registry().push_back({doc, window, typeIndex == kTypeDocument});
+    child->data.closed = &WindowClosed;
+    app::DocWindowInit(window, doc, nullptr, &child->data);
+    app::CurrentView().document = doc;
+    ::InvalidateRect(window, nullptr, TRUE);
+    if (app::TraceEnabled()) {
+        const TableRecord* t = doc->tableCount ? doc->tables[0] : nullptr;
+        app::Trace("document open %s tables %u first %s records %d", doc->name, doc->tableCount,
+                   t ? t->displayName : "-", t ? t->recordCount : -1);
+    }
+    return window;
+}
+
+HWND OpenDocumentFromFrame(const char* path, UINT flags) {
+    OpenRequest request;
+    request.path = path ? path : "";
+    request.flags = flags & ~kOpenHidden;
+    return OpenDocumentFile(request);
+}
+
+}  // namespace docopen

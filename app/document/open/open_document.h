@@ -1,0 +1,52 @@
+// Opening a document window: a document file read by the document loader,
+// or a data file opened as a new document over its table; and the list of
+// open documents.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "document_records.h"
+#include "platform/win_types.h"
+
+namespace docopen {
+
+// Open flags.
+inline constexpr uint32_t kOpenNumberedName = 0x00020000;  // number the new document's name while taken
+inline constexpr uint32_t kOpenHidden = 0x00000001;         // no window on screen
+
+// Messages.
+inline constexpr int kMsgPathTooLong = 32932;
+inline constexpr int kMsgOutOfMemory = 32800;
+
+// The document loader: reads a document file into *document (a new one)
+// with its tables opened; true on success (false: message shown, nothing
+// left). Installed by the program once the loader is linked.
+using DocumentReader = bool (*)(const char* path, uint32_t openFlags, DocumentRecord** document,
+                                const char* login);
+DocumentReader SetDocumentReader(DocumentReader reader);
+
+struct OpenRequest {
+    std::string path;
+    uint32_t flags = 0;
+    const char* login = nullptr;
+};
+
+// Opens the request in a new document window; the window, or null after
+// a failure (the message shown, no window left behind).
+HWND OpenDocumentFile(const OpenRequest& request);
+// The command path's form: a path and the frame's open flags.
+HWND OpenDocumentFromFrame(const char* path, UINT flags);
+
+struct OpenDocument {
+    DocumentRecord* document;
+    HWND window;
+    bool isFile;  // read from a document file
+};
+const std::vector<OpenDocument>& OpenDocuments();
+// The open document (of those read from files) whose path is the same
+// file as the given document's, or null.
+const OpenDocument* DocFindOpenByPath(const DocumentRecord* doc);
+
+}  // namespace docopen

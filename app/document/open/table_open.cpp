@@ -1,0 +1,353 @@
+// Field lists, attaching and opening the tables of a document.
+#include "table_open.h"
+
+#include <cstdio>
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "error_report.h"
+#include "message_box.h"
+#include "formulas.h"
+#include "open_names.h"
+#include "platform/mempool.h"
+#include "privileges.h"
+#include "qengine.h"
+#include "schema.h"
+#include "table_helpers.h"
+#include "vlmrexpr.h"
+#include "view_context.h"
+
+namespace docopen {
+namespace {
+
+// Table option bits of NORMTABLE tables (the document keeps their data).
+constexpr uint16_t kTableNormTable = 0x02;
+constexpr uint16_t kTableNormScratch = 0x02 | 0x08;
+
+// The part of a field record that comes from the engine's descriptor.
+void CopyDescriptor(FieldRecord& f, const FieldDescriptor& d, uint32_t number) {
+    f.dataType = d.valueType;
+    f.width = d.declaredLength;
+    f.decimals = d.valueType == 0 ? static_cast<int32_t>(d.decimals) : 0;
+    std::memcpy(f.name, d.name, sizeof f.name);
+    f.name[sizeof f.name - 1] = '\0';
+    f.engineFieldNumber = number;
+    f.storageSize = static_cast<uint16_t>(XFieldSize(&d));
+}
+
+// The driver's comparison of two field names (1 same, 0 not); without an
+// answer from the driver, the names compare without case.
+bool SameFieldName(const TableRecord* t, const char* a, const char* b) {
+    const int r = XCmpFldNm(static_cast<int>(t->typeIndex), reinterpret_cast<SlotWord>(t->connection), a, b);
+    if (r == 1 || r == 0) return r == 1;
+    return strcasecmp(a, b) == 0;
+}
+
+// The slot of the record named like the descriptor, else the last record
+// with an empty name met on the way, else a new one at the end.
+uint32_t MatchingSlot(const std::vector<FieldRecord>& fields, const FieldDescriptor& d, const TableRecord* t,
+                      const std::vector<bool>& taken) {
+    uint32_t empty = UINT32_MAX;
+    for (uint32_t i = 0; i < fields.size(); ++i) {
+        if (taken[i]) continue;
+        if (fields[i].name[0] == '\0') {
+            empty = i;
+            continue;
+        }
+        if (SameFieldName(t, fields[i].name, d.name)) return i;
+    }
+    return empty != UINT32_MAX ? empty : static_cast<uint32_t>(fields.size());
+}
+
+const char* UserTableName(const TableRecord* t) { return t->displayName[0] ? t->displayName : t->fileName; }
+
+AUserEntry* RightsEntry(const APrivileges* list) {
+    if (list->currentUser) return list->currentUser;
+    return list->entries.empty() ? nullptr : list->entries.front();
+}
+
+void CloseGiven(TableHandle* engineTable, char* queryText) {
+    if (engineTable && engineTable != kNoEngineTable) XCloseTable(engineTable);
+    schema::DocHeapFree(queryText);
+}
+
+uint32_t TypeCode(uint32_t typeIndex) {
+    const app::EngineLink& link = app::Engine();
+    return link.types && typeIndex < link.typeCount ? link.types[typeIndex].typeCode : 0;
+}
+
+// Opens one candidate path; the engine's status.
+int OpenAt(const TableRecord* t, const std::string& path, uint32_t accessFlags, const uint8_t* password,
+           TableHandle** handle, OpenParameterBlock* block) {
+    *block = OpenParameterBlock{};
+    block->words[0] = accessFlags;
+    block->words[1] = t->dataSourceType;
+    block->words[2] = reinterpret_cast<SlotWord>(password);
+    *handle = nullptr;
+    return XOpenTable(static_cast<int>(t->typeIndex), reinterpret_cast<SlotWord>(t->connection), path.c_str(), handle,
+                      block);
+}
+
+// A member of an alias group takes a copy of the group head's fields, with
+// the field ids made its own, through a scratch record.
+bool TakeGroupFields(DocumentRecord* doc, const TableRecord* head, TableRecord* t) {
+    TableRecord scratch{};
+    scratch.tableId = t->tableId;
+    const bool copied = schema::TblCopyDefinition(head, &scratch, doc->segment, 0) == 0;
+    if (copied) {
+        if (t->fields) {
+            for (uint16_t i = 0; i < t->fieldCount; ++i) schema::FldFreeContents(&t->fields[i]);
+            dfreeGFixed(t->fields);
+        }
+        t->fields = scratch.fields;
+        t->fieldCount = scratch.fieldCount;
+        scratch.fields = nullptr;
+        scratch.fieldCount = 0;
+    } else if (scratch.fields) {
+        for (uint16_t i = 0; i < scratch.fieldCount; ++i) schema::FldFreeContents(&scratch.fields[i]);
+        dfreeGFixed(scratch.fields);
+    }
+    schema::DocHeapFree(scratch.queryText);
+    schema::DocHeapFree(scratch.storedText);
+    return copied;
+}
+
+}  // namespace
+
+int TblLoadFieldList(TableRecord* table, int match) {
+    if (!TableIsOpen(table)) return 0;
+    uint32_t count = 0;
+    FieldDescriptor* descriptors = nullptr;
+    if (XFieldList(table->engineTable, &count, &descriptors) != 0 || count > 0xFFFF) return 0;
+    if (count && !descriptors) return 0;
+    std::vector<FieldRecord> fields(table->fields, table->fields + (table->fields ? table->fieldCount : 0));
+    std::vector<FieldRecord> dropped;
+    if (match) {
+        std::vector<bool> taken(fields.size(), false);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t slot = MatchingSlot(fields, descriptors[i], table, taken);
+            if (slot == fields.size()) {
+                fields.push_back(FieldRecord{});
+                taken.push_back(false);
+            }
+            CopyDescriptor(fields[slot], descriptors[i], i);
+            taken[slot] = true;
+        }
+    } else {
+        // Records past the engine's count go; their definitions are freed
+        // once the new array is in place.
+        dropped.assign(fields.begin() + std::min<size_t>(count, fields.size()), fields.end());
+        fields.resize(count);
+        for (uint32_t i = 0; i < count; ++i) CopyDescriptor(fields[i], descriptors[i], i);
+    }
+    const size_t slots = fields.empty() ? 1 : fields.size();
+    auto* array = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * slots)));
+    if (!array) return 0;  // the old array still owns every definition
+    std::memset(static_cast<void*>(array), 0, sizeof(FieldRecord) * slots);
+    if (!fields.empty()) std::memcpy(static_cast<void*>(array), fields.data(), sizeof(FieldRecord) * fields.size());
+    for (FieldRecord& gone : dropped) schema::FldFreeContents(&gone);
+    dfreeGFixed(table->fields);
+    table->fields = array;
+    table->fieldCount = static_cast<uint16_t>(fields.size());
+    return 1;
+}
+
+int TblAttach(DocumentRecord* doc, uint16_t tableId, const char* name, TableHandle* engineTable, uint32_t typeIndex,
+              EngineConnectionRecord* connection, char* queryText, void* propertyMap, AttachOptions options,
+              uint32_t attachFlags) {
+    TableRecord* t = schema::DocGetTable(doc, tableId);
+    if (!t || !name) {
+        CloseGiven(engineTable, queryText);
+        return 0;
+    }
+    t->engineTable = engineTable;
+    if (options.flags & 0x01) t->tableFlags |= 0x0080;
+    if (options.flags & (0x02 | 0x04)) t->tableFlags |= 0x0040;
+    std::snprintf(t->fileName, sizeof t->fileName, "%s", name);
+    t->typeIndex = typeIndex;
+    t->dataSourceType = TypeCode(typeIndex);
+    uint32_t caps = 0;
+    if (schema::DsTypeGetCaps(&caps, typeIndex)) t->fourthEngineWord = caps;
+    t->queryText = queryText;
+    t->propertyMap = propertyMap;
+    t->connection = connection;
+    TblMakeUniqueName(doc, tableId);
+
+    const uint8_t group = static_cast<uint8_t>(t->tableFlags >> 8);
+    const TableRecord* head = nullptr;
+    for (uint16_t i = 1; group && i < tableId && !head; ++i)
+        if (static_cast<uint8_t>(doc->tables[i - 1]->tableFlags >> 8) == group) head = doc->tables[i - 1];
+    int loaded = 0;
+    if (head) {
+        loaded = TakeGroupFields(doc, head, t);
+    } else {
+        loaded = TblLoadFieldList(t, 0);
+    }
+    if (!(attachFlags & kAttachNoRecordCount)) {
+        int32_t records = -1;
+        app::BeginWaitCursor();
+        if (!loaded || XRecordCount(engineTable, reinterpret_cast<SlotWord>(&records), 0) != 0) records = -1;
+        app::EndWaitCursor();
+        t->recordCount = records;
+    } else {
+        t->recordCount = -1;
+    }
+    if (loaded && schema::TblAllocRecordBuffer(t)) {
+        t->tableId = tableId;
+        return 1;
+    }
+    CloseGiven(engineTable, queryText);
+    t->engineTable = nullptr;
+    t->queryText = nullptr;
+    t->connection = nullptr;
+    t->propertyMap = nullptr;
+    return 0;
+}
+
+bool TblUserMayWrite(const void* privileges, const char* tableName) {
+    const auto* list = static_cast<const APrivileges*>(privileges);
+    if (!list || (list->flags & kPrivFullRights) || list->entries.empty() || !tableName) return false;
+    const AUserEntry* user = RightsEntry(list);
+    return user && user->second.count(tableName) != 0;
+}
+
+bool DocPrivilegesAllowAll(const void* privileges) {
+    const auto* list = static_cast<const APrivileges*>(privileges);
+    if (!list) return true;
+    if ((list->flags & kPrivFullRights) || list->entries.empty()) return false;
+    const AUserEntry* user = RightsEntry(list);
+    return user && (user->rights & kRightCompared) != 0;
+}
+
+int TblCreateTempTable(DocumentRecord* doc, uint16_t n) {
+    TableRecord* t = schema::DocGetTable(doc, n);
+    if (!t) return kOpenNotFound;
+    uint32_t typeIndex = 0;
+    if (!schema::DsTypeFindIndex(&typeIndex, kTypeCodeScratch)) return kOpenNoDriver;
+    std::vector<FieldDescriptor> descriptors(t->fields ? t->fieldCount : 0);
+    for (size_t i = 0; i < descriptors.size(); ++i) {
+        const FieldRecord& f = t->fields[i];
+        FieldDescriptor& d = descriptors[i];
+        d.valueType = f.dataType & 0xFFFF;
+        d.declaredLength = f.width;
+        d.decimals = f.decimals > 0 ? static_cast<uint32_t>(f.decimals) : 0;
+        std::memcpy(d.name, f.name, sizeof d.name);
+    }
+    OpenParameterBlock block{};
+    TableHandle* handle = nullptr;
+    const int status = XCreateTable(static_cast<int>(typeIndex), 0, nullptr, static_cast<SlotWord>(descriptors.size()),
+                                    reinterpret_cast<SlotWord>(descriptors.data()), &handle, &block);
+    if (status != 0 || !handle) return status ? status : kOpenNotFound;
+    t->engineTable = handle;
+    t->typeIndex = typeIndex;
+    t->tableFlags |= schema::kTableTemporary;
+    if (!TblLoadFieldList(t, 1) || !schema::TblAllocRecordBuffer(t)) {
+        XDeleteTable(handle);
+        t->engineTable = nullptr;
+        return kOpenNoFieldList;
+    }
+    t->recordCount = 0;
+    return 0;
+}
+
+int DocOpenDocTable(DocumentRecord* doc, uint16_t n, uint32_t* access, int* pathDiffers, const OpenContext& context,
+                    int readOnly) {
+    TableRecord* t = schema::DocGetTable(doc, n);
+    if (!t) return kOpenNotFound;
+    if (access) *access = 0;
+    if (pathDiffers) *pathDiffers = 0;
+    if ((t->tableFlags & kTableNormScratch) == kTableNormScratch) return TblCreateTempTable(doc, n);
+    uint32_t typeIndex = 0;
+    if (!schema::DsTypeFindIndex(&typeIndex, t->dataSourceType)) return kOpenNoDriver;
+    t->typeIndex = typeIndex;
+    if (t->queryText && t->queryText[0]) return kOpenNotFound;  // SQL tables need the SQL subsystem
+
+    uint32_t accessFlags = (context.readerFlags & kReaderNoIndexCreate) ? kAccessNoIndexCreate : kAccessNormal;
+    const bool restricted = TblUserMayWrite(doc->privileges, t->displayName);
+    if (readOnly || restricted) accessFlags |= kAccessReadOnly;
+    if (context.readerFlags & kReaderDriverTable) accessFlags |= kAccessDriverTable;
+    // Stored table passwords are the files subsystem's; none is passed yet.
+    const uint8_t* password = nullptr;
+
+    // The stored path, and the table's file in the document's folder; a
+    // moved document tries its own folder first.
+    std::string inFolder;
+    const std::string stored = t->fileName;
+    if (!context.documentPath.empty()) PathReplaceFolder(inFolder, context.documentPath.c_str(), stored.c_str());
+    else inFolder = stored;
+    const bool moved = !context.storedPath.empty() && !UtilSameFilePath(context.storedPath.c_str(),
+                                                                        context.documentPath.c_str());
+    const std::string& first = moved ? inFolder : stored;
+    const std::string& second = moved ? stored : inFolder;
+
+    TableHandle* handle = nullptr;
+    OpenParameterBlock block{};
+    int status = OpenAt(t, first, accessFlags, password, &handle, &block);
+    std::string openedAt = first;
+    if (status == kOpenNotFound && (t->tableFlags & kTableNormTable)) {
+        // A table whose data the document keeps: an empty one takes its place.
+        app::ShowMessageId(kMsgNormTableMissing, MB_ICONEXCLAMATION, {app::MsgArg(UserTableName(t))});
+        const int made = TblCreateTempTable(doc, n);
+        if (made == 0) {
+            doc->changedFlags |= 0x01;
+            doc->forceFullSave = 1;
+        }
+        return made;
+    }
+    if (status == kOpenNotFound && second != first) {
+        status = OpenAt(t, second, accessFlags, password, &handle, &block);
+        openedAt = second;
+    }
+    if (status != 0) return status;
+    if (openedAt != stored) {
+        std::snprintf(t->fileName, sizeof t->fileName, "%s", openedAt.c_str());
+        if (pathDiffers) *pathDiffers = 1;
+    }
+    t->engineTable = handle;
+    if (!TblLoadFieldList(t, 1) || !schema::TblAllocRecordBuffer(t)) {
+        XCloseTable(handle);
+        t->engineTable = nullptr;
+        return kOpenNoFieldList;
+    }
+    if (restricted) t->tableFlags |= schema::kTableReadOnly;
+    else t->tableFlags &= static_cast<uint16_t>(~schema::kTableReadOnly);
+    const SlotWord answer = block.words[0];
+    if (access) *access = static_cast<uint32_t>(answer);
+    if (answer & 0x01) t->accessMarks |= kMarkReadOnly;
+    if (answer & 0x02) t->accessMarks |= kMarkMemoMissing;
+    if (answer & 0x04) t->accessMarks |= kMarkState;
+    if (answer & 0x0400) {
+        app::ErrorReportRecord report;
+        report.messageId = kMsgNoWriteAccess;
+        report.status = kMsgNoWriteAccess;
+        report.document = doc;
+        report.tableId = n;
+        app::ReportError(&report);
+    }
+    if (block.words[1]) t->dataSourceType = static_cast<uint32_t>(block.words[1]);
+    if (t->dataSourceType == 16) t->connection = nullptr;
+    int32_t records = -1;
+    if (XRecordCount(handle, reinterpret_cast<SlotWord>(&records), 0) != 0) records = -1;
+    t->recordCount = records;
+    return 0;
+}
+
+void DocCloseAndDestroy(DocumentRecord* doc) {
+    if (!doc) return;
+    // Closing a scratch table of the engine deletes it (the engine's delete
+    // only serves scratch tables over a source); the other tables are
+    // closed, or deleted when the document owns them, as their records go.
+    for (uint16_t i = 0; i < doc->tableCount; ++i) {
+        TableRecord* t = doc->tables[i];
+        if (TableIsOpen(t) && TypeCode(t->typeIndex) == kTypeCodeScratch) {
+            XCloseTable(t->engineTable);
+            t->engineTable = nullptr;
+        }
+    }
+    schema::DocDestroy(doc, 1);
+}
+
+}  // namespace docopen

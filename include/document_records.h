@@ -104,6 +104,9 @@ struct FieldRecord {
 // Engine table handle value of a table that is not open.
 inline TableHandle* const kNoEngineTable = reinterpret_cast<TableHandle*>(static_cast<uintptr_t>(kNoDataSource));
 
+// Longest stored table password (bytes).
+inline constexpr uint32_t kTablePasswordMax = 32;
+
 struct TableRecord {
     char fileName[260];
     uint32_t dataSourceType;
@@ -141,6 +144,13 @@ struct TableRecord {
     // block size and the default-value image (moveable blocks).
     uint32_t recordBufferSize;
     RecordBuffer* defaultValues;
+    // Kept from the document file for the next save: the stored sort (a
+    // block of the document's segment: u32 size, then the bytes; null for
+    // none) and the two stored passwords as the engine gives them (wiped
+    // when the record is freed).
+    uint8_t* sortSpecification;
+    uint8_t storedPasswordLength[2];
+    uint8_t storedPasswords[2][kTablePasswordMax];
 };
 
 inline bool TableIsOpen(const TableRecord* t) {

@@ -234,6 +234,11 @@ struct DocumentRecord {
     uint8_t knownOnDisk;             // 1 once loaded from or saved to its file
     uint8_t forceFullSave;           // the next save writes every section anew
     uint16_t forceFullSaveWord;
+    // Kept from the DOCINFO record for the next save: the counters that
+    // number new views of each kind, the view shown first and its find.
+    uint16_t viewKindCounters[8];
+    uint16_t currentViewNumber;
+    uint16_t currentFindNumber;
 };
 
 inline constexpr uint16_t kDocTemporaryTables = 0x0200;

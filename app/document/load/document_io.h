@@ -41,6 +41,44 @@ bool ReadDocument(DocOpenRequest* request, uint16_t segment, uint32_t openFlags,
 // that was shown.
 int SaveDocument(DocumentRecord* doc, void* reserved, IStorage* target);
 
+// What a load or save needs of the rest of the program. Null members keep
+// the program's own behaviour (messages through the error report, the
+// question as a Yes/No box, no modifier keys, tables not opened here).
+struct DocIoHooks {
+    // Shows a message (style 16); text names the file or table, number is
+    // the status the message reports (0 for none).
+    void (*showMessage)(int messageId, DocumentRecord* doc, const char* text, int number) = nullptr;
+    // The conversion question of an older file: true for Yes.
+    bool (*askConvert)(int messageId, const char* path) = nullptr;
+    // Whether Shift, Ctrl or Alt is held down as the load begins.
+    bool (*modifierHeld)() = nullptr;
+    // Opens table `table` of doc; 0, 3 (cancelled), -9996 or another error.
+    int (*openTable)(DocumentRecord* doc, uint16_t table, uint32_t openFlags) = nullptr;
+};
+// Installs hooks (copied); null restores the program's behaviour.
+void DocSetIoHooks(const DocIoHooks* hooks);
+const DocIoHooks& DocGetIoHooks();
+
+// A section whose records belong to another part of the program (views,
+// styles, menus, macros, send keys, finds, fonts, the extended document
+// information). Until its owner installs itself, the section is written
+// empty and its records are skipped when read.
+struct DocSectionOwner {
+    // Writes the owner's records: sectioned, into the open section (adding
+    // its own directory entries); flat, one record after the other.
+    int (*write)(DocumentRecord* doc, bool sectioned) = nullptr;
+    // Reads one record (its header read) of a file of `version`.
+    int (*read)(DocumentRecord* doc, uint16_t type, uint32_t payloadLength, uint32_t version, uint32_t recordId,
+                uint32_t changeCount) = nullptr;
+};
+// section: one of the section names; null owner uninstalls.
+void DocSetSectionOwner(const char* section, const DocSectionOwner* owner);
+const DocSectionOwner* DocGetSectionOwner(const char* section);
+
+// Frees the stored connections a load keeps while the tables are not
+// opened (the document's connection list and count).
+void DocFreeStoredConnections(DocumentRecord* doc);
+
 // The auto-enter, validation and option-record codecs of field records;
 // called once when documents come into use (idempotent).
 void DocInstallFieldCodecs();

@@ -11,6 +11,7 @@
 #include "byte_order.h"
 #include "conn_record.h"
 #include "doc_file.h"
+#include "doc_internal.h"
 #include "doc_layout.h"
 #include "docinfo.h"
 #include "document_io.h"
@@ -338,6 +339,7 @@ int AfterRecord(LoadState& st, int status) {
 int ReadCalcSection(LoadState& st) {
     int s = docrecords::DocReadCalcTable(st.doc, st.version);
     if (s != 0) return s;
+    DocReleaseSection();  // the reader holds the section open
     uint16_t count = 0;
     DocDirectoryEntry* entries = nullptr;
     s = DocReadSectionDirectory(kCalcTable, &count, &entries);
@@ -377,8 +379,6 @@ int ReadFlat(LoadState& st) {
     for (;;) {
         uint32_t length = 0;
         uint16_t type = 0;
-        const uint32_t before = DocContext().remaining;
-        (void)before;
         int s = DocReadRecordHeader(&length, &type);
         if (s != 0) return s;
         if (length == 0 && type == 0) return 0;  // end of the data, or an end record

@@ -39,6 +39,12 @@ constexpr uint32_t kRightDesign = 0x04;
 
 bool FileExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
+// A file of ours that must not stay behind: one more try when the first
+// delete fails.
+void RemoveFile(const char* path) {
+    if (path[0] && !DeleteFileA(path) && FileExists(path)) DeleteFileA(path);
+}
+
 std::string FolderOf(const char* path) {
     const std::string p = path;
     const size_t slash = p.find_last_of("/\\");
@@ -52,8 +58,8 @@ int UniqueNameBeside(const char* path, char* out, size_t size) {
     if (folder.size() >= size) return -1;
     std::snprintf(out, size, "%s", folder.c_str());
     if (dtempName(out, "SAVE", "VLM") != 0) return -1;
-    DeleteFileA(out);
-    return 0;
+    RemoveFile(out);
+    return FileExists(out) ? -1 : 0;
 }
 
 bool OnCdRom(const char* path) {
@@ -199,21 +205,24 @@ int ComposeOnce(DocumentRecord* doc, IStorage* target, char* tempName, bool inMe
     if (s == 0 && DocPrivileges(doc)) s = DocPrivileges(doc)->Save(DocContext().root);
     if (s == 0) s = WriteStamps(doc, revision);
     const int closed = DocCloseFile(s, target ? nullptr : tempName);
-    return s != 0 ? s : closed;
+    const int result = s != 0 ? s : closed;
+    if (result != 0 && !target) RemoveFile(tempName[0] ? tempName : doc->name);
+    return result;
 }
 
 int Exchange(const char* path, const char* tempName) {
     char old[MAX_PATH] = {};
     if (UniqueNameBeside(path, old, sizeof old) != 0 || !MoveFileA(path, old)) {
-        DeleteFileA(tempName);
+        RemoveFile(tempName);
         return kSaveCannotExchange;
     }
     if (!MoveFileA(tempName, path)) {
-        MoveFileA(old, path);  // the old file goes back
-        DeleteFileA(tempName);
+        // The old file goes back.
+        if (!MoveFileA(old, path)) MoveFileA(old, path);
+        RemoveFile(tempName);
         return kSaveCannotExchange;
     }
-    DeleteFileA(old);
+    RemoveFile(old);
     return 0;
 }
 
@@ -249,8 +258,10 @@ int CreateDocFile136(DocumentRecord* doc, char* tempName, IStorage* target, bool
         const char* name = tempName[0] ? tempName : path;
         const int s = inMemory ? DocCreateFileInMemory(name) : DocCreateFile(name);
         if (s != 0) {
+            // Nothing of ours stays behind: the name was free before.
             DocResetContext();
-            return s == kDocInUse ? kSaveInUse : kSaveCannotOpen;
+            RemoveFile(name);
+            return kSaveCannotOpen;
         }
     }
     IStorage* root = DocContext().root;

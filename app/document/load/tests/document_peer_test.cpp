@@ -1,0 +1,81 @@
+// python3-olefile reads a document file that SaveDocument wrote, with a
+// parser of its own written from the record layouts.
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <array>
+
+#include "load_fixture.h"
+
+using namespace load_test;
+
+namespace {
+
+std::string Shell(const std::string& command, int* rc) {
+    std::string out;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return out;
+    std::array<char, 4096> chunk;
+    size_t n;
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), p)) > 0) out.append(chunk.data(), n);
+    *rc = WEXITSTATUS(pclose(p));
+    return out;
+}
+
+std::string Checker() {
+    const char* s = std::getenv("VLMR_SOURCE_DIR");
+    return std::string(s ? s : "../..") + "/app/document/records/tests/peer/schema_sections.py";
+}
+
+std::string Hex(uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", v);
+    return text;
+}
+
+uint16_t CodeLength(const DocumentRecord* doc, uint16_t i) {
+    return bytes::Get16(doc->calcTable->fields[i].formula + kFormulaCodeLengthAt);
+}
+
+class DocumentPeer : public LoadTest {
+protected:
+    void SetUp() override {
+        LoadTest::SetUp();
+        int rc = 0;
+        if (Shell("/usr/bin/python3 -c 'import olefile'", &rc), rc != 0) GTEST_SKIP() << "python3-olefile is needed";
+    }
+};
+
+TEST_F(DocumentPeer, OlefileReadsASavedDocument) {
+    DocumentRecord* doc = BuildDocument();
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    int rc = 0;
+    const std::string out = Shell("/usr/bin/python3 " + Checker() + " " + path_, &rc);
+    ASSERT_EQ(rc, 0) << out;
+    const std::string dbf = dir_.string() + "/cust.dbf";
+    const std::string expected =
+        "VERSION 80000136\n"
+        "DOCINFO " + path_ + " counts=2,1,0,0,1,1,0 kinds=3,0,0,0,0,0,0,0 option=" + Hex(doc->optionBits & ~0x4020u) +
+        " dword=" + Hex(doc->flags) + " view=1 find=0 password=0\n"
+        "TABLE 1 path=" + dbf + " code=1 conn=0 name=Customers alias=1 words=11223344,7 sql='' type= "
+        "order=10003,10001 sort=6 pw=0,5 pk=0\n"
+        "  Name pos=0 type=1 width=30 valid=1,0,0,0\n"
+        "  Balance pos=1 type=0 width=10 dec=-2 serial=1001+5\n"
+        "  Note pos=2 type=1 width=60 text='kept text' typed=3:typed\n"
+        "  Flag pos=3 type=5 width=1 options=53,4321\n"
+        "TABLE 2 path=orders code=204 conn=1 name=Orders alias=0 words=0,0 sql='SELECT id, total FROM orders' "
+        "type= order= sort=0 pw=0,0 pk=0\n"
+        "  id pos=0 type=0 width=11 dec=0\n"
+        "  total pos=1 type=0 width=12 dec=2\n"
+        "AUXTABLE 1 path= code=32512 conn=0 name= alias=0 words=0,0 sql='' type= order= sort=0 pw=0,0 pk=0\n"
+        "  Counter pos=0 type=0 width=8 dec=0\n"
+        "CALCTABLE Double value=0 position=0 type=0 code=" + std::to_string(CodeLength(doc, 0)) + "\n"
+        "CALCTABLE Label value=1 position=1 type=1 code=" + std::to_string(CodeLength(doc, 1)) + "\n"
+        "JOIN 1: 1(0) 2(0) 10002=20001\n"
+        "FORMAT 1: kind=1 extra=0 body='#,##0.00'\n"
+        "LCONNECTION 1: code=204 server=dsn=orders user=ann data=0 type=\n"
+        "NORMTABLE 1: empty\n";
+    EXPECT_EQ(out, expected);
+}
+
+}  // namespace

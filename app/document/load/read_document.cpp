@@ -83,7 +83,9 @@ int MessageFor(int error) {
         case -9985: return -9985;
         case -2: return -9999;
         case -1: return -10000;
-        default: return 0;
+        case kErrQuiet: return 0;  // shown already, or cancelled
+        // Any other status of a damaged file: its message rather than silence.
+        default: return 32769;
     }
 }
 

@@ -99,6 +99,13 @@ struct FieldRecord {
     uint16_t useCount;
     uint32_t remapId;              // replaces the field in one-table name resolution
     uint32_t copyMark;             // the field this one stands for
+    // Document file stamps of a calculated field: the CALCTABLE record it
+    // was read from or last written to (0: none yet), that record's change
+    // count, and bit 0 set when the field changed since (bit 1: the second
+    // changed flag).
+    uint32_t recordId;
+    uint32_t changeCount;
+    uint8_t changedFlags;
 };
 
 // Engine table handle value of a table that is not open.

@@ -155,6 +155,36 @@ TEST_F(DocumentIo, FlatFilesByVersion) {
     }
 }
 
+// The question names report files by their extension; a read-only open
+// says so with the file's name.
+TEST_F(DocumentIo, ConversionQuestionAndReadOnlyOpen) {
+    DocumentRecord* model = BuildDocument();
+    for (const char* name : {"old.vlm", "old.rpt", "OLD.NRP"}) {
+        const std::string flat = (dir_ / name).string();
+        {
+            FlatFile f(flat);
+            f.Version(0x8000012D);
+            f.DocInfo(0);
+        }
+        questionAsked = 0;
+        answerConvert = true;
+        shown.clear();
+        docio::DocOpenRequest request;
+        std::snprintf(request.path, sizeof request.path, "%s", flat.c_str());
+        request.flatFile = CreateFileA(flat.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        request.readOnly = true;
+        DocumentRecord* doc = nullptr;
+        ASSERT_TRUE(docio::ReadDocument(&request, 0, 0, nullptr, nullptr, &doc, nullptr)) << name;
+        docs_.push_back(doc);
+        EXPECT_EQ(questionAsked, std::string(name) == "old.vlm" ? 55545 : 55717) << name;
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].id, -9899);
+        EXPECT_EQ(shown[0].text, flat);
+        EXPECT_EQ(doc->tableCount, 0);
+    }
+    (void)model;
+}
+
 // A save that fails at any file operation leaves the old file as it was
 // and nothing beside it; when the retry gets through, the new file reads.
 TEST_F(DocumentIo, FailingSaveLosesNothing) {

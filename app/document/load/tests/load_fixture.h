@@ -42,10 +42,12 @@ struct Shown {
 inline std::vector<Shown> shown;
 inline bool answerConvert = false;
 inline int questionsAsked = 0;
+inline int questionAsked = 0;
 
 inline void RecordMessage(int id, DocumentRecord*, const char* text, int) { shown.push_back({id, text ? text : ""}); }
-inline bool AnswerConvert(int, const char*) {
+inline bool AnswerConvert(int id, const char*) {
     ++questionsAsked;
+    questionAsked = id;
     return answerConvert;
 }
 inline uint32_t DefaultPreference(int, uint32_t value) { return value; }

@@ -11,6 +11,8 @@
 
 namespace docio {
 
+struct ViewPicture;
+
 // What ReadDocument reads: the path, and either the opened root storage of
 // a compound file or the handle of a flat file (root null). The loader
 // takes over both and releases them.
@@ -54,6 +56,9 @@ struct DocIoHooks {
     bool (*modifierHeld)() = nullptr;
     // Opens table `table` of doc; 0, 3 (cancelled), -9996 or another error.
     int (*openTable)(DocumentRecord* doc, uint16_t table, uint32_t openFlags) = nullptr;
+    // The view pane's picture of the current view for QUICKVIEW (the caller
+    // deletes the metafile); false when there is none.
+    bool (*takeViewPicture)(DocumentRecord* doc, struct ViewPicture* picture) = nullptr;
 };
 // Installs hooks (copied); null restores the program's behaviour.
 void DocSetIoHooks(const DocIoHooks* hooks);

@@ -526,15 +526,25 @@ bool ReadDocument(DocOpenRequest* request, uint16_t segment, uint32_t openFlags,
     if (viewOut) *viewOut = nullptr;
     if (findNumberOut) *findNumberOut = 0;
     if (!request || !document) return false;
+    // The source belongs to the load from here on, whatever happens.
+    auto releaseSource = [request] {
+        if (request->root) request->root->Release();
+        if (request->flatFile && request->flatFile != INVALID_HANDLE_VALUE) CloseHandle(request->flatFile);
+        request->root = nullptr;
+        request->flatFile = nullptr;
+    };
     const DocIoHooks& hooks = DocGetIoHooks();
     const bool modifier = hooks.modifierHeld && hooks.modifierHeld();
     DocumentRecord* doc = *document ? *document : schema::DocCreate(request->path, segment);
     if (!doc) {
+        releaseSource();
         hooks.showMessage(MessageFor(kErrNoMemory), nullptr, nullptr, 0);
         return false;
     }
     DocResetContext();
     if (!DocReserveReadBuffer(256)) {
+        releaseSource();
+        hooks.showMessage(MessageFor(kErrNoMemory), doc, nullptr, 0);
         DestroyDocument(doc);
         *document = nullptr;
         return false;
@@ -546,6 +556,7 @@ bool ReadDocument(DocOpenRequest* request, uint16_t segment, uint32_t openFlags,
     const std::string path = request->path;
 
     int error = ReadRecords(st, request);
+    releaseSource();  // what the context did not take
     doc->optionBits &= static_cast<uint16_t>(~kOptionReading);
     if (error == 0 && !st.docInfoSeen) error = kErrDamaged;
     if (error == 0) SetFormulaBaseTables(doc);

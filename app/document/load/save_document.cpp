@@ -18,7 +18,9 @@
 #include "platform/vlmrans1.h"
 #include "platform/win_files.h"
 #include "privileges.h"
+#include "platform/win_metafile.h"
 #include "qengine_sort.h"
+#include "quick_view.h"
 #include "revision.h"
 #include "save_document.h"
 #include "table_files.h"
@@ -35,6 +37,7 @@ constexpr uint32_t kFlagsCleared = 0x00000004;
 constexpr uint16_t kOptionOpened = 0x0020;
 constexpr uint16_t kOptionTablesKept = 0x0200;
 constexpr uint16_t kOptionSingleView = 0x0800;
+constexpr uint16_t kOptionNoPicture = 0x1000;
 constexpr uint32_t kRightDesign = 0x04;
 
 bool FileExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
@@ -181,6 +184,19 @@ int WriteDataStorage(DocumentRecord* doc) {
     return s;
 }
 
+// The picture of the current view; a picture that cannot be stored leaves
+// no QUICKVIEW element and does not fail the save.
+void WriteQuickView(DocumentRecord* doc) {
+    IStorage* root = DocContext().root;
+    root->DestroyElement(kQuickViewStorage);
+    const DocIoHooks& hooks = DocGetIoHooks();
+    if ((doc->optionBits & kOptionNoPicture) || !hooks.takeViewPicture) return;
+    ViewPicture picture;
+    if (!hooks.takeViewPicture(doc, &picture)) return;
+    if (DocWriteQuickView(doc, root, picture) != 0) root->DestroyElement(kQuickViewStorage);
+    if (picture.metafile) DeleteMetaFile(picture.metafile);
+}
+
 int WriteStamps(DocumentRecord* doc, uint32_t* revision) {
     DocFileContext& c = DocContext();
     IStorage* root = c.root;
@@ -201,7 +217,7 @@ int ComposeOnce(DocumentRecord* doc, IStorage* target, char* tempName, bool inMe
     if (s != 0) return s;
     s = WriteSections(doc, calcEntries);
     if (s == 0 && (doc->optionBits & kOptionTablesKept)) s = WriteDataStorage(doc);
-    if (s == 0) DocContext().root->DestroyElement(kQuickViewStorage);
+    if (s == 0) WriteQuickView(doc);
     if (s == 0 && DocPrivileges(doc)) s = DocPrivileges(doc)->Save(DocContext().root);
     if (s == 0) s = WriteStamps(doc, revision);
     const int closed = DocCloseFile(s, target ? nullptr : tempName);

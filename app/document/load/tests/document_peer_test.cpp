@@ -6,6 +6,9 @@
 #include <array>
 
 #include "load_fixture.h"
+#include "platform/win_gdi.h"
+#include "platform/win_metafile.h"
+#include "quick_view.h"
 
 using namespace load_test;
 
@@ -76,6 +79,45 @@ TEST_F(DocumentPeer, OlefileReadsASavedDocument) {
         "LCONNECTION 1: code=204 server=dsn=orders user=ann data=0 type=\n"
         "NORMTABLE 1: empty\n";
     EXPECT_EQ(out, expected);
+}
+
+bool DrawPicture(DocumentRecord*, docio::ViewPicture* picture) {
+    HDC dc = CreateMetaFileA(nullptr);
+    if (!dc) return false;
+    Rectangle(dc, 10, 10, 400, 300);
+    MoveToEx(dc, 10, 10, nullptr);
+    LineTo(dc, 400, 300);
+    picture->metafile = CloseMetaFile(dc);
+    picture->xExtent = 4000;
+    picture->yExtent = 3000;
+    std::strcpy(picture->layoutName, "Form 1");
+    return picture->metafile != nullptr;
+}
+
+// The view's picture, taken out of the file by python3-olefile, is drawn by
+// libwmf's wmf2svg.
+TEST_F(DocumentPeer, Wmf2svgDrawsTheStoredPicture) {
+    int rc = 0;
+    if (Shell("command -v wmf2svg", &rc), rc != 0) GTEST_SKIP() << "wmf2svg (libwmf-bin) is needed";
+    docio::DocIoHooks hooks = docio::DocGetIoHooks();
+    hooks.takeViewPicture = DrawPicture;
+    docio::DocSetIoHooks(&hooks);
+    DocumentRecord* doc = BuildDocument();
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    const std::string wmf = (dir_ / "view.wmf").string(), svg = (dir_ / "view.svg").string();
+    const std::string extract = "/usr/bin/python3 -c 'import sys, olefile; d = olefile.OleFileIO(sys.argv[1])"
+                                ".openstream(\"QUICKVIEW/CurrentView\").read(); print(d[4:84].split(b\"\\0\")[0]"
+                                ".decode()); open(sys.argv[2], \"wb\").write(d[92:])' " + path_ + " " + wmf;
+    std::string out = Shell(extract, &rc);
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_EQ(out, "Form 1\n");
+    out = Shell("wmf2svg -o " + svg + " " + wmf, &rc);
+    ASSERT_EQ(rc, 0) << out;
+    std::ifstream in(svg);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("<svg"), std::string::npos) << text;
+    EXPECT_NE(text.find("<rect"), std::string::npos) << text;
+    EXPECT_NE(text.find("<line"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -120,4 +120,37 @@ TEST_F(DocumentPeer, Wmf2svgDrawsTheStoredPicture) {
     EXPECT_NE(text.find("<line"), std::string::npos) << text;
 }
 
+// Table files kept in the document: python3-dbf writes the table, the save
+// packs it, the load unpacks it, and python3-dbfread reads the unpacked file.
+TEST_F(DocumentPeer, PackedTableUnpacksForDbfread) {
+    int rc = 0;
+    if (Shell("/usr/bin/python3 -c 'import dbf, dbfread'", &rc), rc != 0) GTEST_SKIP() << "python3-dbf and dbfread are needed";
+    const std::string base = (dir_ / "cust").string();
+    std::string out = Shell("/usr/bin/python3 -c 'import sys, dbf; t = dbf.Table(sys.argv[1], \"NAME C(20); QTY N(5,0)\", "
+                            "dbf_type=\"db3\"); t.open(dbf.READ_WRITE); [t.append(r) for r in "
+                            "((\"ann\", 3), (\"bo\", 12), (\"cy\", 0))]; t.close()' " + base + ".dbf", &rc);
+    ASSERT_EQ(rc, 0) << out;
+    std::ofstream(base + ".VDX") << "index";
+    DocumentRecord* doc = BuildDocument();
+    std::snprintf(doc->tables[0]->fileName, sizeof doc->tables[0]->fileName, "%s.dbf", base.c_str());
+    doc->tables[1]->tableFlags = 0x0100;  // shares table 1's files
+    doc->optionBits |= 0x0200;
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    std::filesystem::remove(base + ".dbf");
+    std::filesystem::remove(base + ".VDX");
+
+    DocumentRecord* back = Load(path_, 0);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->optionBits & 0x0200);
+    const std::string unpacked = back->tables[0]->fileName;
+    EXPECT_STREQ(back->tables[1]->fileName, unpacked.c_str());
+    EXPECT_EQ(std::filesystem::path(unpacked).parent_path(), std::filesystem::temp_directory_path());
+    out = Shell("/usr/bin/python3 -c 'import sys, dbfread; [print(r[\"NAME\"], r[\"QTY\"]) for r in "
+                "dbfread.DBF(sys.argv[1])]' " + unpacked, &rc);
+    std::filesystem::remove(unpacked);
+    std::filesystem::remove(std::filesystem::path(unpacked).replace_extension(".VDX"));
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_EQ(out, "ann 3\nbo 12\ncy 0\n");
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "docinfo.h"
 #include "document_io.h"
 #include "format_records.h"
+#include "ghost_table.h"
 #include "joins.h"
 #include "normtable.h"
 #include "platform/vlmrans1.h"
@@ -39,6 +40,8 @@ constexpr uint16_t kOptionTablesKept = 0x0200;
 constexpr uint16_t kOptionSingleView = 0x0800;
 constexpr uint16_t kOptionNoPicture = 0x1000;
 constexpr uint32_t kRightDesign = 0x04;
+
+int CreateDocFile(DocumentRecord* doc, char* tempName, IStorage* target, bool inMemory, uint32_t version);
 
 bool FileExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
@@ -170,6 +173,43 @@ int WriteSections(DocumentRecord* doc, std::vector<DocDirectoryEntry>* calcEntri
     return s;
 }
 
+int WriteOwnerFlat(DocumentRecord* doc, const char* section) {
+    const DocSectionOwner* owner = DocGetSectionOwner(section);
+    return owner && owner->write ? owner->write(doc, false) : 0;
+}
+
+// The previous form: one record after the other in the DOCUMENT stream.
+int WriteFlat(DocumentRecord* doc) {
+    DocContext().fileVersion = kVersionFlatWritten;
+    const auto layout = docrecords::FieldLayout::kPrevious;
+    const bool design = HasDesignRight(doc);
+    int s = DocBeginRecord(4, kRecVersion);
+    if (s == 0) s = DocWriteU32(kVersionFlatWritten);
+    const DocSectionOwner* connections = DocGetSectionOwner(kConnection);
+    if (s == 0) {
+        docrecords::DocInfo info = DocInfoOf(doc, connections ? 0 : doc->connectionCount);
+        s = docrecords::DocInfoWrite(info);
+        std::memset(info.password, 0, sizeof info.password);
+    }
+    for (uint16_t i = 1; s == 0 && i <= doc->tableCount; ++i) s = TblWriteRecord(doc, doc->tables[i - 1], design, layout);
+    if (s == 0) s = TblWriteRecord(doc, doc->calcTable, design, layout);
+    if (s == 0) s = TblWriteRecord(doc, doc->variableTable, design, layout);
+    if (s == 0 && doc->calcInstances && doc->calcInstances->count) s = schema::CalcInstanceWriteRecord(doc, nullptr, nullptr);
+    if (s == 0 && connections && connections->write) s = connections->write(doc, false);
+    const auto* list = static_cast<const docrecords::StoredConnection*>(doc->connectionList);
+    for (uint16_t i = 0; s == 0 && !connections && list && i < doc->connectionCount; ++i)
+        s = docrecords::ConnWriteRecord(list[i]);
+    for (const JoinRecord* j = doc->joins; s == 0 && j; j = j->next) s = joins::JoinWriteRecord(j);
+    for (const char* owned : {kStyle, kView, kMenu, kMacro, kSendKey})
+        if (s == 0) s = WriteOwnerFlat(doc, owned);
+    const formats::FormatEntry* formats = formats::FormatEntries(doc);
+    for (uint16_t i = 0; s == 0 && formats && i < doc->formatCount; ++i) s = formats::FmtWriteRecord(formats[i].blob);
+    for (const char* owned : {kFind, kFont, kExDocInfo})
+        if (s == 0) s = WriteOwnerFlat(doc, owned);
+    if (s == 0) s = DocCheckRecordComplete();
+    return s;
+}
+
 int WriteDataStorage(DocumentRecord* doc) {
     DocFileContext& c = DocContext();
     IStorage* file = c.fileStorage ? c.fileStorage : c.root;
@@ -211,15 +251,16 @@ int WriteStamps(DocumentRecord* doc, uint32_t* revision) {
 }
 
 // Writes the whole file once; 0 or the first failure.
-int ComposeOnce(DocumentRecord* doc, IStorage* target, char* tempName, bool inMemory,
+int ComposeOnce(DocumentRecord* doc, IStorage* target, char* tempName, bool inMemory, bool flat,
                 std::vector<DocDirectoryEntry>* calcEntries, uint32_t* revision) {
-    int s = CreateDocFile136(doc, tempName, target, inMemory);
+    int s = flat ? CreateDocFile12E(doc, tempName, target, inMemory) : CreateDocFile136(doc, tempName, target, inMemory);
     if (s != 0) return s;
-    s = WriteSections(doc, calcEntries);
+    s = flat ? WriteFlat(doc) : WriteSections(doc, calcEntries);
     if (s == 0 && (doc->optionBits & kOptionTablesKept)) s = WriteDataStorage(doc);
     if (s == 0) WriteQuickView(doc);
     if (s == 0 && DocPrivileges(doc)) s = DocPrivileges(doc)->Save(DocContext().root);
-    if (s == 0) s = WriteStamps(doc, revision);
+    // The previous form keeps no save counter.
+    if (s == 0 && !flat) s = WriteStamps(doc, revision);
     const int closed = DocCloseFile(s, target ? nullptr : tempName);
     const int result = s != 0 ? s : closed;
     if (result != 0 && !target) RemoveFile(tempName[0] ? tempName : doc->name);
@@ -258,12 +299,22 @@ void ShowSaveFailure(DocumentRecord* doc, int result) {
 }  // namespace
 
 int CreateDocFile136(DocumentRecord* doc, char* tempName, IStorage* target, bool inMemory) {
+    return CreateDocFile(doc, tempName, target, inMemory, kVersionCurrent);
+}
+
+int CreateDocFile12E(DocumentRecord* doc, char* tempName, IStorage* target, bool inMemory) {
+    doc->formatVersion = kVersionFlatWritten;
+    return CreateDocFile(doc, tempName, target, inMemory, kVersionFlatWritten);
+}
+
+namespace {
+
+int CreateDocFile(DocumentRecord* doc, char* tempName, IStorage* target, bool inMemory, uint32_t version) {
     DocResetContext();
     tempName[0] = 0;
     if (target) {
         target->AddRef();
         DocContext().root = target;
-        DocContext().fileVersion = kVersionCurrent;
     } else {
         const char* path = doc->name;
         if (FileExists(path)) {
@@ -281,20 +332,20 @@ int CreateDocFile136(DocumentRecord* doc, char* tempName, IStorage* target, bool
         }
     }
     IStorage* root = DocContext().root;
-    int s = DocWriteVersion(root, kVersionCurrent) == 0 ? 0 : kSaveNoTemporary;
+    DocContext().fileVersion = version;
+    int s = DocWriteVersion(root, version) == 0 ? 0 : kSaveNoTemporary;
     if (s == 0 && target && FAILED(AnsWriteClassStg(root, kDocumentClassId))) s = kSaveNoTemporary;
     if (s == 0 && DocCreateRootRecordStream(kDocumentStream) != 0) s = kSaveNoTemporary;
     if (s != 0) DocCloseFile(s, target ? nullptr : tempName);
     return s;
 }
 
+}  // namespace
+
 int SaveDocument(DocumentRecord* doc, void*, IStorage* target) {
     if (!doc) return -2;
-    if (doc->formatVersion != kVersionCurrent && doc->formatVersion != 0) {
-        // Documents are written in the current form; the previous flat
-        // form is read only.
-        doc->formatVersion = kVersionCurrent;
-    }
+    // Documents of the previous versions are written in the previous form.
+    const bool flat = doc->formatVersion != 0 && doc->formatVersion != kVersionCurrent;
     doc->optionBits &= static_cast<uint16_t>(~kOptionCleared);
     doc->flags &= ~kFlagsCleared;
     if (!DocReserveReadBuffer(256)) return 1;
@@ -303,15 +354,17 @@ int SaveDocument(DocumentRecord* doc, void*, IStorage* target) {
     std::vector<DocDirectoryEntry> calcEntries;
     uint32_t revision = 0;
     // First attempt composed in memory; the second straight into the file.
-    int result = ComposeOnce(doc, target, tempName, true, &calcEntries, &revision);
+    int result = ComposeOnce(doc, target, tempName, true, flat, &calcEntries, &revision);
     if (result != 0 && !target && result != kSaveCannotExchange && result != kSaveInUse && result != kSaveCannotOpen &&
         result != kSaveNoTemporary)
-        result = ComposeOnce(doc, target, tempName, false, &calcEntries, &revision);
+        result = ComposeOnce(doc, target, tempName, false, flat, &calcEntries, &revision);
     if (result == 0 && !target && tempName[0]) result = Exchange(doc->name, tempName);
-    if (result == 0) {
+    if (result == 0 && !flat) {
         DocRebuildLoadedDirectories(doc, {}, calcEntries);
         doc->saveRevision = revision;
         doc->formatVersion = kVersionCurrent;
+    }
+    if (result == 0) {
         const uint8_t full = doc->forceFullSave;
         const uint16_t fullWord = doc->forceFullSaveWord;
         DocResetSharedState(doc);

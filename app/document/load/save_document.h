@@ -19,5 +19,8 @@ inline constexpr int kSaveInUse = -9988;
 // composed in a memory storage and copied into the file when closed.
 // 0 or one of the statuses above.
 int CreateDocFile136(DocumentRecord* doc, char* tempName, IStorage* target, bool inMemory);
+// The same for the previous flat form; the document's version becomes
+// 0x8000012E.
+int CreateDocFile12E(DocumentRecord* doc, char* tempName, IStorage* target, bool inMemory);
 
 }  // namespace docio

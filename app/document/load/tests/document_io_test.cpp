@@ -66,6 +66,36 @@ TEST_F(DocumentIo, SaveLoadSaveGivesTheSameStreams) {
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ORDERS.VLM"});
 }
 
+// A document of the previous version is saved in the previous flat form
+// and reads back the same.
+TEST_F(DocumentIo, PreviousVersionSavedFlat) {
+    DocumentRecord* doc = BuildDocument();
+    doc->formatVersion = 0x8000012E;
+    ASSERT_EQ(SaveDocument(doc, nullptr, nullptr), 0);
+    EXPECT_TRUE(shown.empty());
+    const Streams first = FileStreams(path_);
+    ASSERT_EQ(first.count("VERSION"), 1u);
+    EXPECT_EQ(bytes::Get32(first.at("VERSION").data()), 0x8000012Eu);
+    EXPECT_EQ(first.count("REVISION"), 0u);
+    EXPECT_EQ(first.count("TABLE/HEADER"), 0u);
+    ASSERT_EQ(first.count("DOCUMENT"), 1u);
+    EXPECT_EQ(bytes::Get16(first.at("DOCUMENT").data() + 4), docfile::kRecVersion);
+
+    DocumentRecord* back = Load(path_);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->formatVersion, 0x8000012Eu);
+    ASSERT_EQ(back->tableCount, 2);
+    EXPECT_EQ(back->tables[0]->fieldCount, 4);
+    EXPECT_EQ(back->tables[0]->fields[1].decimals, -2);
+    EXPECT_EQ(back->calcTable->fieldCount, 2);
+    EXPECT_EQ(back->variableTable->fieldCount, 1);
+    EXPECT_EQ(back->joinCount, 1);
+    EXPECT_EQ(back->formatCount, 1);
+    EXPECT_EQ(back->connectionCount, 1);
+    ASSERT_EQ(SaveDocument(back, nullptr, nullptr), 0);
+    EXPECT_EQ(FileStreams(path_), first);
+}
+
 // Files that a load refuses, and what it shows.
 TEST_F(DocumentIo, DamagedSectionedFileShowsItsMessage) {
     DocumentRecord* doc = BuildDocument();

@@ -153,4 +153,46 @@ TEST_F(DocumentPeer, PackedTableUnpacksForDbfread) {
     EXPECT_EQ(out, "ann 3\nbo 12\ncy 0\n");
 }
 
+// Files of older versions assembled by libgsf's "gsf createole" from a
+// VERSION stream and a flat DOCUMENT stream of records load.
+TEST_F(DocumentPeer, OldFilesAssembledByGsfLoad) {
+    int rc = 0;
+    if (Shell("command -v gsf", &rc), rc != 0) GTEST_SKIP() << "gsf (libgsf-bin) is needed";
+    DocumentRecord* model = BuildDocument();
+    struct Case {
+        uint32_t version;
+        uint32_t flags;
+        uint32_t versionAfter;
+    };
+    for (const Case& c : {Case{0x8000012E, docio::kOpenRecordsOnly, 0x8000012E},
+                          Case{0x8000012D, docio::kOpenConvertQuietly, 0x80000136}}) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.version);
+        const std::filesystem::path parts = dir_ / "parts";
+        std::filesystem::create_directories(parts);
+        {
+            FlatFile f((parts / "DOCUMENT").string());
+            f.Version(c.version);
+            f.DocInfo(2);
+            for (TableRecord* t : {model->tables[0], model->tables[1], model->calcTable, model->variableTable})
+                f.Table(model, t);
+        }
+        uint8_t version[4];
+        bytes::Put32(version, c.version);
+        std::ofstream((parts / "VERSION").string(), std::ios::binary).write(reinterpret_cast<char*>(version), 4);
+        const std::string file = (dir_ / "old.vlm").string();
+        std::filesystem::remove(file);
+        const std::string out = Shell("cd " + parts.string() + " && gsf createole " + file + " VERSION DOCUMENT", &rc);
+        ASSERT_EQ(rc, 0) << out;
+        DocumentRecord* doc = Load(file, c.flags);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->formatVersion, c.versionAfter);
+        ASSERT_EQ(doc->tableCount, 2);
+        EXPECT_STREQ(doc->tables[1]->queryText, "SELECT id, total FROM orders");
+        EXPECT_EQ(doc->tables[0]->fieldCount, 4);
+        EXPECT_EQ(doc->calcTable->fieldCount, 2);
+        EXPECT_EQ(doc->variableTable->fieldCount, 1);
+        EXPECT_TRUE(shown.empty());
+    }
+}
+
 }  // namespace

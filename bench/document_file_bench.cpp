@@ -112,9 +112,7 @@ int main(int argc, char** argv) {
         DocumentRecord* back = nullptr;
         if (!docio::ReadDocument(&request, 0, docio::kOpenRecordsOnly, nullptr, nullptr, &back, nullptr)) return -1.0;
         const double s = bench::Seconds(start);
-        docio::DocFreeStoredConnections(back);
-        formats::FormatFreeList(back);
-        schema::DocDestroy(back, 1);
+        docio::DocDiscard(back);
         return s;
     };
     if (save() < 0 || load() < 0) {
@@ -132,7 +130,7 @@ int main(int argc, char** argv) {
     bench::PrintLine("ReadDocument", loaded, "olefile reads every stream", peerForLoad);
     std::printf("allocations per field record read: %.2f\n",
                 static_cast<double>(loadAllocations) / (tables * fields + calculated));
-    schema::DocDestroy(doc, 1);
+    docio::DocDiscard(doc);
     std::filesystem::remove_all(dir);
     return saved.ok() && loaded.ok() ? 0 : 1;
 }

@@ -80,6 +80,11 @@ struct DocSectionOwner {
 void DocSetSectionOwner(const char* section, const DocSectionOwner* owner);
 const DocSectionOwner* DocGetSectionOwner(const char* section);
 
+// Destroys a document a load made, with everything the load attached to it
+// (stored connections, users list, kept directories, formats) and its
+// segment.
+void DocDiscard(DocumentRecord* doc);
+
 // Frees the stored connections a load keeps while the tables are not
 // opened (the document's connection list and count).
 void DocFreeStoredConnections(DocumentRecord* doc);

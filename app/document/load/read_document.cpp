@@ -391,12 +391,20 @@ int ReadFlat(LoadState& st) {
 
 // ---- After the records -----------------------------------------------------------------------
 
-void SetFormulaBaseTables(DocumentRecord* doc) {
+// Formulas are walked below (and later by the engine): code that is not
+// whole operations is a damaged file.
+int SetFormulaBaseTables(DocumentRecord* doc) {
     TableRecord* calc = doc->calcTable;
+    for (uint16_t i = 0; calc && calc->fields && i < calc->fieldCount; ++i) {
+        const uint8_t* formula = calc->fields[i].formula;
+        if (formula && !exprCodeFits(FormulaCode(formula), bytes::Get16(formula + kFormulaCodeLengthAt)))
+            return kErrDamaged;
+    }
     for (uint16_t i = 0; calc && calc->fields && i < calc->fieldCount; ++i) {
         uint8_t* formula = calc->fields[i].formula;
         if (formula) bytes::Put16(formula, joins::FormulaBaseTable(doc, formula));
     }
+    return 0;
 }
 
 int CheckJoins(DocumentRecord* doc) {
@@ -490,7 +498,10 @@ void ShowFailure(DocumentRecord* doc, int error, const char* path) {
     DocGetIoHooks().showMessage(message, doc, error == kErrTooNew ? path : nullptr, 0);
 }
 
-void DestroyDocument(DocumentRecord* doc) {
+}  // namespace
+
+void DocDiscard(DocumentRecord* doc) {
+    if (!doc) return;
     DocFreeStoredConnections(doc);
     delete static_cast<APrivileges*>(doc->privileges);
     doc->privileges = nullptr;
@@ -498,6 +509,8 @@ void DestroyDocument(DocumentRecord* doc) {
     formats::FormatFreeList(doc);
     schema::DocDestroy(doc, 1);
 }
+
+namespace {
 
 int ReadRecords(LoadState& st, DocOpenRequest* request) {
     DocFileContext& c = DocContext();
@@ -545,7 +558,7 @@ bool ReadDocument(DocOpenRequest* request, uint16_t segment, uint32_t openFlags,
     if (!DocReserveReadBuffer(256)) {
         releaseSource();
         hooks.showMessage(MessageFor(kErrNoMemory), doc, nullptr, 0);
-        DestroyDocument(doc);
+        DocDiscard(doc);
         *document = nullptr;
         return false;
     }
@@ -559,7 +572,7 @@ bool ReadDocument(DocOpenRequest* request, uint16_t segment, uint32_t openFlags,
     releaseSource();  // what the context did not take
     doc->optionBits &= static_cast<uint16_t>(~kOptionReading);
     if (error == 0 && !st.docInfoSeen) error = kErrDamaged;
-    if (error == 0) SetFormulaBaseTables(doc);
+    if (error == 0) error = SetFormulaBaseTables(doc);
     if (error == 0 && st.root) error = Login(doc, st.root, openFlags, login);
     if (error == 0 && st.root && st.version > kVersionMaRevision) {
         const int64_t shared = DocReadMaRevision(st.root);
@@ -581,7 +594,7 @@ bool ReadDocument(DocOpenRequest* request, uint16_t segment, uint32_t openFlags,
         app::Neighbour().records->DocRemapFieldIds(doc, doc, 3);
     if (error != 0) {
         ShowFailure(doc, error, path.c_str());
-        if (!*document || *document == doc) DestroyDocument(doc);
+        if (!*document || *document == doc) DocDiscard(doc);
         *document = nullptr;
         return false;
     }

@@ -131,10 +131,7 @@ protected:
     static void DocFreeSnapshotStorageIfAny();
 
     static void Destroy(DocumentRecord* d) {
-        if (!d) return;
-        docio::DocFreeStoredConnections(d);
-        formats::FormatFreeList(d);
-        schema::DocDestroy(d, 1);
+        docio::DocDiscard(d);
     }
 
     uint8_t* Formula(DocumentRecord* doc, const char* text) {

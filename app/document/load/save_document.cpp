@@ -39,7 +39,6 @@ constexpr uint16_t kOptionOpened = 0x0020;
 constexpr uint16_t kOptionTablesKept = 0x0200;
 constexpr uint16_t kOptionSingleView = 0x0800;
 constexpr uint16_t kOptionNoPicture = 0x1000;
-constexpr uint32_t kRightDesign = 0x04;
 
 int CreateDocFile(DocumentRecord* doc, char* tempName, IStorage* target, bool inMemory, uint32_t version);
 
@@ -87,10 +86,12 @@ int ProbeExclusive(const char* path) {
     return kSaveInUse;
 }
 
+// Whether the saving user may see the tables' passwords: the design right
+// of the users list (without a list, design access is the views' to say;
+// nothing here restricts it).
 bool HasDesignRight(const DocumentRecord* doc) {
-    const APrivileges* list = DocPrivileges(doc);
-    if (!list || !list->currentUser) return true;
-    return list->currentUser->rights & kRightDesign;
+    APrivileges* list = DocPrivileges(doc);
+    return !list || PrivHasDesignRight(list, false);
 }
 
 docrecords::DocInfo DocInfoOf(const DocumentRecord* doc, uint16_t connections) {

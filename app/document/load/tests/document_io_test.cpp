@@ -3,6 +3,9 @@
 #include "load_fixture.h"
 
 #include "docinfo.h"
+#include "app_state.h"
+#include "neighbours.h"
+#include "privileges.h"
 #include "platform/file_fault.h"
 #include "platform/win_files.h"
 #include "save_document.h"
@@ -213,6 +216,73 @@ TEST_F(DocumentIo, ConversionQuestionAndReadOnlyOpen) {
         EXPECT_EQ(doc->tableCount, 0);
     }
     (void)model;
+}
+
+// A masking that stands for the files subsystem's password encoder.
+class FakeFiles : public app::FilesServices {
+public:
+    uint8_t* AccessEncodePassword(const char* text) override {
+        auto* p = static_cast<uint8_t*>(app::MemAllocZeroed(kStoredPasswordSize));
+        const size_t n = std::min<size_t>(std::strlen(text), 16);
+        p[0] = static_cast<uint8_t>(n);
+        for (size_t i = 0; i < n; ++i) p[1 + i] = static_cast<uint8_t>(text[i] ^ 0x5A);
+        return p;
+    }
+    uint8_t* PasswordDialogGetEncoded() override { return nullptr; }  // the user cancels
+};
+
+// The users list of a document that asks for a login: the right password
+// opens it, none refuses it (-9986), and flag 0x20 asks for the design right.
+TEST_F(DocumentIo, LoginBeforeTheDocumentOpens) {
+    FakeFiles files;
+    app::Neighbours n{};
+    n.files = &files;
+    app::InstallNeighbours(n);
+    DocumentRecord* doc = BuildDocument();
+    auto* list = new APrivileges(doc);
+    for (const auto& [name, rights, password] : {std::tuple{"Anna", kRightDesign, "pw"}, std::tuple{"Ben", 0u, "ben"}}) {
+        AUserEntry* e = list->entries[static_cast<size_t>(list->Add(name))];
+        e->rights = rights;
+        uint8_t* stored = files.AccessEncodePassword(password);
+        e->passwordLength = stored[0];
+        std::memcpy(e->password, stored + 1, stored[0]);
+        app::MemFree(stored);
+    }
+    list->flags = kPrivLoginRequired;
+    doc->privileges = list;
+    ASSERT_EQ(SaveDocument(doc, nullptr, nullptr), 0);
+    delete list;
+    doc->privileges = nullptr;
+
+    struct Case {
+        const char* login;
+        uint32_t flags;
+        int message;  // 0: opens
+    };
+    for (const Case& c : {Case{"pw", docio::kOpenRecordsOnly, 0}, Case{"ben", docio::kOpenRecordsOnly, 0},
+                          Case{nullptr, docio::kOpenRecordsOnly, -9986},
+                          Case{"pw", docio::kOpenRecordsOnly | docio::kOpenCheckLogin, 0},
+                          Case{"ben", docio::kOpenRecordsOnly | docio::kOpenCheckLogin, 33042}}) {
+        SCOPED_TRACE(testing::Message() << (c.login ? c.login : "(none)") << " flags " << c.flags);
+        shown.clear();
+        docio::DocOpenRequest request;
+        std::snprintf(request.path, sizeof request.path, "%s", path_.c_str());
+        ASSERT_EQ(AnsStgOpenStorage(path_.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &request.root),
+                  S_OK);
+        DocumentRecord* back = nullptr;
+        const bool opened = docio::ReadDocument(&request, 0, c.flags, nullptr, nullptr, &back, c.login);
+        EXPECT_EQ(opened, c.message == 0);
+        if (back) docs_.push_back(back);
+        if (c.message) {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].id, c.message);
+        } else {
+            ASSERT_NE(back, nullptr);
+            ASSERT_NE(DocPrivileges(back), nullptr);
+            EXPECT_EQ(DocPrivileges(back)->currentUser->name, std::string(c.login) == "pw" ? "Anna" : "Ben");
+        }
+    }
+    app::InstallNeighbours(app::Neighbours{});
 }
 
 // A save that fails at any file operation leaves the old file as it was

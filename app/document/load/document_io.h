@@ -89,8 +89,8 @@ void DocDiscard(DocumentRecord* doc);
 // opened (the document's connection list and count).
 void DocFreeStoredConnections(DocumentRecord* doc);
 
-// The auto-enter, validation and option-record codecs of field records;
-// called once when documents come into use (idempotent).
+// The auto-enter, validation and option-record codecs of field records
+// (idempotent; ReadDocument and SaveDocument install them themselves).
 void DocInstallFieldCodecs();
 
 }  // namespace docio

@@ -133,6 +133,7 @@ bool GrowTables(DocumentRecord* doc, uint16_t count) {
 
 int ReadDocInfoRecord(LoadState& st, uint32_t length) {
     DocumentRecord* doc = st.doc;
+    if (st.docInfoSeen) return kErrDamaged;  // the counts are given once
     docrecords::DocInfo info{};
     if (int s = docrecords::DocInfoRead(length, st.version, &info)) return s;
     docrecords::DocInfoApplyLoadRules(&info, st.version, CurrentPreference);
@@ -539,6 +540,7 @@ bool ReadDocument(DocOpenRequest* request, uint16_t segment, uint32_t openFlags,
     if (viewOut) *viewOut = nullptr;
     if (findNumberOut) *findNumberOut = 0;
     if (!request || !document) return false;
+    DocInstallFieldCodecs();
     // The source belongs to the load from here on, whatever happens.
     auto releaseSource = [request] {
         if (request->root) request->root->Release();

@@ -345,6 +345,7 @@ int CreateDocFile(DocumentRecord* doc, char* tempName, IStorage* target, bool in
 
 int SaveDocument(DocumentRecord* doc, void*, IStorage* target) {
     if (!doc) return -2;
+    DocInstallFieldCodecs();
     // Documents of the previous versions are written in the previous form.
     const bool flat = doc->formatVersion != 0 && doc->formatVersion != kVersionCurrent;
     doc->optionBits &= static_cast<uint16_t>(~kOptionCleared);

@@ -7,6 +7,8 @@
 
 using namespace load_test;
 
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
 namespace {
 
 class DocumentFuzzSmoke : public LoadTest {
@@ -127,6 +129,25 @@ TEST_F(DocumentFuzzSmoke, DamagedFlatFiles) {
         SCOPED_TRACE(testing::Message() << "mutation " << i);
         shown.clear();
         Check(LoadFlat(flat, docio::kOpenRecordsOnly | docio::kOpenConvertQuietly));
+    }
+}
+
+// The libFuzzer entry over the same files and over noise.
+TEST_F(DocumentFuzzSmoke, FuzzEntryTakesAnyBytes) {
+    DocumentRecord* doc = BuildDocument();
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    std::vector<uint8_t> compound = FileBytes(path_);
+    compound.insert(compound.begin(), 0);
+    std::mt19937 rng(5);
+    std::vector<uint8_t> noise(2000);
+    for (uint8_t& b : noise) b = static_cast<uint8_t>(rng());
+    for (const std::vector<uint8_t>& input : {compound, noise, std::vector<uint8_t>{1}, std::vector<uint8_t>{}}) {
+        EXPECT_EQ(LLVMFuzzerTestOneInput(input.data(), input.size()), 0);
+    }
+    for (int i = 0; i < 50; ++i) {
+        std::vector<uint8_t> damaged = compound;
+        Mutate(&damaged, &rng);
+        EXPECT_EQ(LLVMFuzzerTestOneInput(damaged.data(), damaged.size()), 0);
     }
 }
 

@@ -23,6 +23,12 @@ struct DocOpenRequest {
     bool readOnly = false;
 };
 
+// Opens the file at path for ReadDocument: a compound file as its root
+// storage (share deny write), any other file as a flat file handle. 0;
+// -9988 when another user holds the compound file; -1 when the file cannot
+// be opened.
+int DocPrepareOpenRequest(const char* path, bool readOnly, DocOpenRequest* request);
+
 // Open flags of ReadDocument.
 inline constexpr uint32_t kOpenRecordsOnly = 0x01;   // no conversion question, no tables opened
 inline constexpr uint32_t kOpenKeepTables = 0x02;    // tables kept in the file stay packed; open failures ignored

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "joins.h"
 #include "neighbours.h"
 #include "normtable.h"
+#include "platform/vlmrans1.h"
 #include "privileges.h"
 #include "qengine.h"
 #include "revision.h"
@@ -534,6 +536,24 @@ int ReadRecords(LoadState& st, DocOpenRequest* request) {
 }
 
 }  // namespace
+
+int DocPrepareOpenRequest(const char* path, bool readOnly, DocOpenRequest* request) {
+    if (!path || !request) return -1;
+    *request = DocOpenRequest{};
+    std::snprintf(request->path, sizeof request->path, "%s", path);
+    request->readOnly = readOnly;
+    if (AnsStgIsStorageFile(path) == S_OK) {
+        const HRESULT hr =
+            AnsStgOpenStorage(path, nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &request->root);
+        if (SUCCEEDED(hr)) return 0;
+        request->root = nullptr;
+        return AnsStatusOf(hr, -1) == kDocInUse ? kDocInUse : -1;
+    }
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return -1;
+    request->flatFile = h;
+    return 0;
+}
 
 bool ReadDocument(DocOpenRequest* request, uint16_t segment, uint32_t openFlags, void** viewOut,
                   uint16_t* findNumberOut, DocumentRecord** document, const char* login) {

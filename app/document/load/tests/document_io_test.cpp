@@ -99,6 +99,34 @@ TEST_F(DocumentIo, PreviousVersionSavedFlat) {
     EXPECT_EQ(FileStreams(path_), first);
 }
 
+// A path is opened as a compound file or as a flat one by what it holds.
+TEST_F(DocumentIo, OpenRequestFromAPath) {
+    DocumentRecord* doc = BuildDocument();
+    ASSERT_EQ(SaveDocument(doc, nullptr, nullptr), 0);
+    const std::string flat = (dir_ / "flat.vlm").string();
+    {
+        FlatFile f(flat);
+        f.Version(0x8000012E);
+        f.DocInfo(0);
+    }
+    docio::DocOpenRequest request;
+    ASSERT_EQ(docio::DocPrepareOpenRequest(path_.c_str(), true, &request), 0);
+    EXPECT_NE(request.root, nullptr);
+    EXPECT_TRUE(request.readOnly);
+    DocumentRecord* back = nullptr;
+    ASSERT_TRUE(docio::ReadDocument(&request, 0, docio::kOpenRecordsOnly, nullptr, nullptr, &back, nullptr));
+    docs_.push_back(back);
+    EXPECT_EQ(back->tableCount, 2);
+    ASSERT_EQ(docio::DocPrepareOpenRequest(flat.c_str(), false, &request), 0);
+    EXPECT_EQ(request.root, nullptr);
+    EXPECT_NE(request.flatFile, nullptr);
+    back = nullptr;
+    ASSERT_TRUE(docio::ReadDocument(&request, 0, docio::kOpenRecordsOnly, nullptr, nullptr, &back, nullptr));
+    docs_.push_back(back);
+    EXPECT_EQ(back->formatVersion, 0x8000012Eu);
+    EXPECT_EQ(docio::DocPrepareOpenRequest((dir_ / "missing.vlm").string().c_str(), false, &request), -1);
+}
+
 // Files that a load refuses, and what it shows.
 TEST_F(DocumentIo, DamagedSectionedFileShowsItsMessage) {
     DocumentRecord* doc = BuildDocument();

@@ -99,10 +99,20 @@ struct FieldRecord {
     uint16_t useCount;
     uint32_t remapId;              // replaces the field in one-table name resolution
     uint32_t copyMark;             // the field this one stands for
+    // Document file stamps of a calculated field: the CALCTABLE record it
+    // was read from or last written to (0: none yet), that record's change
+    // count, and bit 0 set when the field changed since (bit 1: the second
+    // changed flag).
+    uint32_t recordId;
+    uint32_t changeCount;
+    uint8_t changedFlags;
 };
 
 // Engine table handle value of a table that is not open.
 inline TableHandle* const kNoEngineTable = reinterpret_cast<TableHandle*>(static_cast<uintptr_t>(kNoDataSource));
+
+// Longest stored table password (bytes).
+inline constexpr uint32_t kTablePasswordMax = 32;
 
 struct TableRecord {
     char fileName[260];
@@ -141,6 +151,13 @@ struct TableRecord {
     // block size and the default-value image (moveable blocks).
     uint32_t recordBufferSize;
     RecordBuffer* defaultValues;
+    // Kept from the document file for the next save: the stored sort (a
+    // block of the document's segment: u32 size, then the bytes; null for
+    // none) and the two stored passwords as the engine gives them (wiped
+    // when the record is freed).
+    uint8_t* sortSpecification;
+    uint8_t storedPasswordLength[2];
+    uint8_t storedPasswords[2][kTablePasswordMax];
 };
 
 inline bool TableIsOpen(const TableRecord* t) {
@@ -224,6 +241,11 @@ struct DocumentRecord {
     uint8_t knownOnDisk;             // 1 once loaded from or saved to its file
     uint8_t forceFullSave;           // the next save writes every section anew
     uint16_t forceFullSaveWord;
+    // Kept from the DOCINFO record for the next save: the counters that
+    // number new views of each kind, the view shown first and its find.
+    uint16_t viewKindCounters[8];
+    uint16_t currentViewNumber;
+    uint16_t currentFindNumber;
 };
 
 inline constexpr uint16_t kDocTemporaryTables = 0x0200;

@@ -39,20 +39,26 @@ void FormatFreeList(DocumentRecord* doc) {
     doc->formatCount = 0;
 }
 
+int FmtWriteRecord(const uint8_t* blob) {
+    const uint16_t size = blob ? FormatBlobSize(blob) : 0;
+    if (size < kFormatHeadSize) return -2;  // a blob that cannot be written as it is
+    int status = DocBeginRecord(size, docfile::kRecFormat);
+    if (status == 0) status = DocWriteU16(size);
+    if (status == 0) status = DocWriteU16(bytes::Get16(blob + 2));
+    if (status == 0) status = DocWriteU32(bytes::Get32(blob + 4));
+    if (status == 0) status = DocWriteBytes(blob + kFormatHeadSize, size - kFormatHeadSize);
+    return status;
+}
+
 int FmtWriteSection(const DocumentRecord* doc) {
     int status = DocOpenSectionStorage("FORMAT");
     const FormatEntry* entries = FormatEntries(doc);
     for (uint16_t i = 0; status == 0 && entries && i < doc->formatCount; ++i) {
         const uint8_t* blob = entries[i].blob;
-        const uint16_t size = blob ? FormatBlobSize(blob) : 0;
-        if (size < kFormatHeadSize) return -2;  // a blob that cannot be written as it is
+        if (!blob || FormatBlobSize(blob) < kFormatHeadSize) return -2;
         uint32_t id = 0;
         status = DocAddDirEntry(&id, static_cast<uint16_t>(i + 1));
-        if (status == 0) status = DocBeginRecord(size, docfile::kRecFormat);
-        if (status == 0) status = DocWriteU16(size);
-        if (status == 0) status = DocWriteU16(bytes::Get16(blob + 2));
-        if (status == 0) status = DocWriteU32(bytes::Get32(blob + 4));
-        if (status == 0) status = DocWriteBytes(blob + kFormatHeadSize, size - kFormatHeadSize);
+        if (status == 0) status = FmtWriteRecord(blob);
     }
     return status;
 }

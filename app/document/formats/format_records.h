@@ -37,6 +37,8 @@ void FormatFreeList(DocumentRecord* doc);
 // Writes section "FORMAT", one record per format in list order (an empty
 // section without formats).
 int FmtWriteSection(const DocumentRecord* doc);
+// One FORMAT record (header included) into the current record stream.
+int FmtWriteRecord(const uint8_t* blob);
 // Reads the current FORMAT record (header read) into entry->blob: the read
 // status, -1 for a size that does not fit the record, 0 with no blob when
 // out of memory.

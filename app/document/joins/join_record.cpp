@@ -43,6 +43,14 @@ uint32_t SideHeadSize(uint32_t fileVersion) {
 
 }  // namespace
 
+int JoinWriteRecord(const JoinRecord* join) {
+    int status = DocBeginRecord(10u + 8u * join->pairCount, docfile::kRecJoin);
+    if (status == 0) status = DocWriteU16(join->pairCount);
+    if (status == 0) status = WriteSide(join->sideA, join->pairCount);
+    if (status == 0) status = WriteSide(join->sideB, join->pairCount);
+    return status;
+}
+
 int JoinWriteSection(const DocumentRecord* doc) {
     int status = DocOpenSectionStorage("JOIN");
     uint16_t position = 0;

@@ -94,6 +94,8 @@ uint16_t FormulaBaseTable(DocumentRecord* doc, const uint8_t* formula, bool foll
 
 // The JOIN section and records (open document file context).
 int JoinWriteSection(const DocumentRecord* doc);
+// One JOIN record (header included) into the current record stream.
+int JoinWriteRecord(const JoinRecord* join);
 // Reads the current JOIN record (header read) and appends the join; the
 // caller sets the join count and builds the matrix. 1 when out of memory,
 // -1 when the pair count does not fit the record.

@@ -54,6 +54,14 @@ uint8_t* FormulaToSegment(uint8_t* read, uint16_t segment) {
     return block;
 }
 
+void KeepEntry(DocDirectoryEntry* entries, uint16_t i, const FieldRecord& f) {
+    entries[i] = DocDirectoryEntry{};
+    entries[i].recordId = f.recordId;
+    entries[i].changeCount = f.changeCount;
+    std::strncpy(entries[i].name, f.name, sizeof entries[i].name - 1);
+    entries[i].value = i;
+}
+
 }  // namespace
 
 void FldSetSubRecordCodec(SubRecordKind kind, const SubRecordCodec* codec) {
@@ -191,11 +199,55 @@ int DocWriteCalcTable(DocumentRecord* doc, DocDirectoryEntry* entries) {
         if (s == 0 && size == 0) s = -2;
         if (s == 0) s = DocBeginRecord(size, docfile::kRecCalcField);
         if (s == 0) s = FldWriteRecord(f, i, FieldLayout::kCurrent);
-        if (s == 0 && entries) {
-            entries[i] = DocDirectoryEntry{};
-            entries[i].recordId = id;
-            std::strncpy(entries[i].name, f->name, sizeof entries[i].name - 1);
-            entries[i].value = i;
+        if (s == 0) {
+            f->recordId = id;
+            f->changeCount = 0;
+            f->changedFlags = 0;
+        }
+        if (s == 0 && entries) KeepEntry(entries, i, *f);
+    }
+    return s;
+}
+
+int DocWriteCalcTableChanges(DocumentRecord* doc, DocDirectoryEntry* entries) {
+    TableRecord* calc = doc ? doc->calcTable : nullptr;
+    int s = DocOpenSectionStorage("CALCTABLE");
+    if (s != 0 || !calc) return s;
+    const uint16_t count = calc->fields ? calc->fieldCount : 0;
+    // Records of fields that are gone.
+    uint16_t stored = 0;
+    DocDirectoryEntry* directory = nullptr;
+    s = DocReadCurrentDirectory(&stored, &directory, nullptr);
+    std::vector<DocDirectoryEntry> kept(directory, directory + (s == 0 ? stored : 0));
+    delete[] directory;
+    for (const DocDirectoryEntry& e : kept) {
+        bool held = false;
+        for (uint16_t i = 0; i < count && !held; ++i) held = calc->fields[i].recordId == e.recordId;
+        if (!held && s == 0) s = DocDeleteRecord(e.recordId);
+    }
+    for (uint16_t i = 0; s == 0 && i < count; ++i) {
+        FieldRecord* f = &calc->fields[i];
+        // A field that moved is written again too: its record holds its position.
+        bool moved = false;
+        for (const DocDirectoryEntry& e : kept)
+            if (e.recordId == f->recordId) moved = e.value != i;
+        const bool changed = (f->changedFlags & 0x01) || moved;
+        if (f->recordId && !changed) {
+            if (entries) KeepEntry(entries, i, *f);
+            continue;
+        }
+        uint32_t id = f->recordId, changes = 0;
+        if (id) s = DocRewriteRecord(id, &changes);
+        else s = DocAddNamedDirEntry(&id, 1, f->name, i);
+        const uint32_t size = s == 0 ? FldRecordSize(f, FieldLayout::kCurrent) : 0;
+        if (s == 0 && size == 0) s = -2;
+        if (s == 0) s = DocBeginRecord(size, docfile::kRecCalcField);
+        if (s == 0) s = FldWriteRecord(f, i, FieldLayout::kCurrent);
+        if (s == 0) {
+            f->recordId = id;
+            f->changeCount = changes;
+            f->changedFlags = 0;
+            if (entries) KeepEntry(entries, i, *f);
         }
     }
     return s;
@@ -229,6 +281,10 @@ int DocReadCalcTable(DocumentRecord* doc, uint32_t version) {
         positions[done] = done;
         uint16_t position = 0;
         if (s == 0) s = FldReadRecord(&read[done], &position, doc->segment, version);
+        if (s == 0) {
+            read[done].recordId = directory[done].recordId;
+            read[done].changeCount = directory[done].changeCount;
+        }
         if (s == 0 && version > kVersionFieldPosition) positions[done] = position;
         if (s == 0) s = DocCheckRecordComplete();
     }

@@ -57,6 +57,13 @@ int FldReadRecord(FieldRecord* field, uint16_t* position, uint16_t segment, uint
 // the records written go to `entries` (count of the calculated table) when
 // given, for the directories kept after a save.
 int DocWriteCalcTable(DocumentRecord* doc, DocDirectoryEntry* entries);
+// Writes only what changed into the CALCTABLE section as it stands (a
+// section copied from the file): the records of fields no longer in the
+// table are deleted, changed fields (changedFlags bit 0) are rewritten in
+// place (their change count grows), fields without a record are added, and
+// unchanged fields are left as they are. Position words and field ids are
+// renumbered first. The entries of all fields go to `entries` when given.
+int DocWriteCalcTableChanges(DocumentRecord* doc, DocDirectoryEntry* entries);
 // Reads every CALCTABLE record into the calculated table: the fields land
 // at the index of their position word. A position beyond the count or
 // taken twice is refused (-1).

@@ -253,3 +253,52 @@ TEST_F(FieldRecords, DamagedPositionsAreRefused) {
 }
 
 }  // namespace
+
+// Only what changed is written again: a deleted field's record goes, a
+// changed one is rewritten in place (its count grows), one that moved up
+// is written with its new position, a new one is added, others stay.
+TEST_F(FieldRecords, CalcTableChangesWrittenInPlace) {
+    SetCalcFields({"A", "B", "C", "D"});
+    LeaveSection();
+    ASSERT_EQ(DocWriteCalcTable(doc_, nullptr), 0);
+    TableRecord* calc = doc_->calcTable;
+    const uint32_t idB = calc->fields[1].recordId, idC = calc->fields[2].recordId, idD = calc->fields[3].recordId;
+    ASSERT_NE(idB, 0u);
+    // B is edited, A deleted (B..D move up), E is new; D is then moved back by hand to stay put.
+    calc->fields[1].width = 9;
+    calc->fields[1].changedFlags = 0x01;
+    schema::FldFreeContents(&calc->fields[0]);
+    FieldRecord d = calc->fields[3];
+    calc->fields[0] = calc->fields[1];
+    calc->fields[1] = calc->fields[2];
+    calc->fields[2] = FieldRecord{};
+    std::strcpy(calc->fields[2].name, "E");
+    calc->fields[2].dataType = kValueText;
+    calc->fields[2].formula = Formula("1", 1);
+    calc->fields[3] = d;  // D keeps position 3
+    DocDirectoryEntry entries[4];
+    LeaveSection();
+    ASSERT_EQ(DocWriteCalcTableChanges(doc_, entries), 0);
+    EXPECT_EQ(entries[0].recordId, idB);
+    EXPECT_EQ(entries[0].changeCount, 1u);
+    EXPECT_EQ(entries[1].recordId, idC);
+    EXPECT_EQ(entries[1].changeCount, 1u);  // moved from 2 to 1
+    EXPECT_GT(entries[2].recordId, idD);    // E added
+    EXPECT_EQ(entries[2].changeCount, 0u);
+    EXPECT_EQ(entries[3].recordId, idD);
+    EXPECT_EQ(entries[3].changeCount, 0u);  // untouched
+
+    uint16_t count = 0;
+    DocDirectoryEntry* directory = nullptr;
+    LeaveSection();
+    ASSERT_EQ(DocReadSectionDirectory("CALCTABLE", &count, &directory), 0);
+    EXPECT_EQ(count, 4);  // A's record is gone
+    delete[] directory;
+    LeaveSection();
+    ASSERT_EQ(DocReadCalcTable(other_, docfile::kVersionCurrent), 0);
+    ASSERT_EQ(other_->calcTable->fieldCount, 4);
+    const char* names[] = {"B", "C", "E", "D"};
+    for (int i = 0; i < 4; ++i) EXPECT_STREQ(other_->calcTable->fields[i].name, names[i]);
+    EXPECT_EQ(other_->calcTable->fields[0].width, 9u);
+    EXPECT_EQ(other_->calcTable->fields[0].changeCount, 1u);
+}

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Prints the schema sections of a document file, parsed with olefile from
-the published record layouts: DOCINFO counts, CALCTABLE fields, JOIN pairs,
-FORMAT blobs, LCONNECTION records and NORMTABLE tables, one line each."""
+the published record layouts: DOCINFO counts, TABLE and AUXTABLE tables with
+their fields, CALCTABLE fields, JOIN pairs, FORMAT blobs, LCONNECTION records
+and NORMTABLE tables, one line each."""
 import struct
 import sys
 
@@ -64,6 +65,102 @@ class Reader:
             fail("%s: %d bytes left" % (where, len(self.p) - self.at))
 
 
+def counted_block(r):
+    """A counted expression block: u16 code length, then flags, extra, code."""
+    n = r.take("H")
+    if n:
+        r.take("HH")
+        r.at += n
+    return n
+
+
+def value_list(r):
+    n = r.take("H")
+    if not n:
+        return []
+    r.take("HB")
+    return [r.string() for _ in range(n)]
+
+
+def field(r):
+    """One field record of the current layout; a short description."""
+    engine, position, dtype, width = r.take("HHHH")
+    decimals = r.take("H") if dtype == 0 else None
+    storage, options, flags = r.take("HHI")
+    name = r.string()
+    parts = ["%s pos=%d type=%d width=%d" % (name, position, dtype, width)]
+    if decimals is not None:
+        parts.append("dec=%s" % ({0xFFFF: "-1", 0xFFFE: "-2"}.get(decimals, str(decimals))))
+    if options & 0x0002:
+        parts.append("code=%d" % counted_block(r))
+    if options & 0x0100:
+        r.at += 8
+        parts.append("summary")
+    if options & 0x0004:
+        kind = r.take("B")
+        size = r.take("H")
+        if kind in (6, 9):
+            counted_block(r)
+            parts.append("auto=%d" % kind)
+        elif kind == 2:
+            _, nxt, inc = r.take("III")
+            parts.append("serial=%d+%d" % (nxt, inc))
+        else:
+            r.at += size
+            parts.append("auto=%d" % kind)
+    if options & 0x0008:
+        not_empty, unique = r.take("BB")
+        rng, members = value_list(r), value_list(r)
+        r.take("I")
+        counted_block(r)
+        parts.append("valid=%d,%d,%d,%d" % (not_empty, unique, len(rng), len(members)))
+    if options & 0x0200:
+        n = r.take("H")
+        parts.append("text=%r" % r.p[r.at:r.at + n - 1].decode("cp1252"))
+        r.at += n
+    if options & 0x0800:
+        r.take("H")
+        number = r.take("H")
+        parts.append("typed=%d:%s" % (number, r.string()))
+    if flags & 0xC0000000:
+        packed, ref = r.take("HH")
+        parts.append("options=%x,%x" % (packed, ref))
+    return " ".join(parts)
+
+
+def table(r, where):
+    tpath = r.string()
+    code, conn = r.take("IH")
+    display = r.string()
+    count, alias, w1, w2 = r.take("HHII")
+    n = r.take("H")
+    sql = r.p[r.at:r.at + n].decode("cp1252")
+    r.at += n
+    if n and r.take("I"):
+        fail("%s: a query item" % where)
+    fields = [field(r) for _ in range(count)]
+    typename = r.string() if code >= 100 and code != 0x7F00 else ""
+    order = []
+    while True:
+        fid = r.take("I")
+        if not fid:
+            break
+        order.append("%x" % fid)
+    sort = r.take("I")
+    r.at += sort
+    pw = []
+    for _ in range(2):
+        k = r.take("B")
+        pw.append(k)
+        r.at += k
+    pk = r.take("I")
+    r.at += pk
+    r.done(where)
+    head = "%s path=%s code=%d conn=%d name=%s alias=%x words=%x,%x sql=%r type=%s order=%s sort=%d pw=%d,%d pk=%d" % (
+        where, tpath, code, conn, display, alias, w1, w2, sql, typename, ",".join(order), sort, pw[0], pw[1], pk)
+    return [head] + ["  " + f for f in fields]
+
+
 def main(path):
     ole = olefile.OleFileIO(path)
     print("VERSION %x" % struct.unpack("<I", ole.openstream("VERSION").read())[0])
@@ -77,6 +174,14 @@ def main(path):
         print("DOCINFO %s counts=%s kinds=%s option=%x dword=%x view=%d find=%d password=%d" % (
             docpath, ",".join(map(str, counts)), ",".join(map(str, kinds)), option, dword, view, find,
             len(password)))
+    for section in ("TABLE", "AUXTABLE"):
+        if not ole.exists(section + "/HEADER"):
+            continue
+        for (rid, _, _), rtype, payload in records(ole, section):
+            if rtype is None:
+                continue
+            for line in table(Reader(payload), "%s %d" % (section, rid)):
+                print(line)
     for (rid, name, value), rtype, payload in records(ole, "CALCTABLE"):
         r = Reader(payload)
         engine, position, dtype, width = r.take("HHHH")

@@ -8,9 +8,7 @@
 #include "platform/win_module.h"
 #include "engine_start.h"
 #include "open_document.h"
-#ifdef VLM_WITH_DOCUMENT_LOADER
 #include "document_loader.h"
-#endif
 #include "program_steps.h"
 #include "subsystems.h"
 #include "win_main.h"
@@ -30,9 +28,7 @@ int main(int argc, char** argv) {
     DlgInstallKit();
     DlgRegisterClasses(GetModuleHandleA(nullptr));
     app::InstallCommandPath(&commandPath);
-#ifdef VLM_WITH_DOCUMENT_LOADER
     docopen::InstallDocumentLoader();
-#endif
     app::ProgramSteps steps(theApp);
     return app::WinMain(args, 1 /* SW_SHOWNORMAL */, steps);
 }

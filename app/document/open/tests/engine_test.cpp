@@ -24,10 +24,8 @@
 #include "open_names.h"
 #include "platform/mempool.h"
 #include "vlmrexpr.h"
-#ifdef VLM_WITH_DOCUMENT_LOADER
 #include "document_io.h"
 #include "document_loader.h"
-#endif
 #include "qengine.h"
 #include "schema.h"
 #include "table_helpers.h"
@@ -386,7 +384,6 @@ TEST_F(OpenThroughEngine, FieldListsMatchByNameAndKeepWhatTheDocumentKnows) {
     DocCloseAndDestroy(doc);
 }
 
-#ifdef VLM_WITH_DOCUMENT_LOADER
 // The table's document saved by the loader, read by python3-olefile, and
 // opened again from its file after its folder moved.
 TEST_F(OpenThroughEngine, ASavedDocumentOpensAgainAfterItsFolderMoved) {
@@ -422,6 +419,5 @@ TEST_F(OpenThroughEngine, ASavedDocumentOpensAgainAfterItsFolderMoved) {
     platform::PumpPendingMessages();
     SetDocumentReader(nullptr);
 }
-#endif
 
 }  // namespace

@@ -64,6 +64,11 @@ public:
     virtual bool DesignSelectionActive() { return false; }
     // Whether a chart object is selected in the current view.
     virtual bool ChartObjectSelected() { return false; }
+    // Every field reference of every object of a layout, part by part, as
+    // the objects' procedures answer them: visit(reference index, field id,
+    // user) for each. Without views a layout shows no fields.
+    using FieldRefVisitor = void (*)(uint32_t referenceIndex, uint32_t fieldId, void* user);
+    virtual void LayoutVisitFieldRefs(const void* /*layout*/, FieldRefVisitor, void* /*user*/) {}
 };
 
 // Worksheet and crosstab grids.

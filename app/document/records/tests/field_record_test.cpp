@@ -7,12 +7,14 @@
 #include "doc_fixture.h"
 #include "doc_layout.h"
 #include "field_record.h"
+#include "section_records.h"
 #include "qengine.h"
 #include "schema.h"
 #include "vlmrexpr.h"
 
 using namespace docrecords;
 using docfile_test::DocFileTest;
+using doctest_sections::LeaveSection;
 
 namespace {
 
@@ -35,13 +37,6 @@ protected:
         for (DocumentRecord* d : {doc_, other_}) schema::DocDestroy(d, 1);
         schema::SetPreferenceReader(nullptr);
         DocFileTest::TearDown();
-    }
-    // Moves the context off the section just written, so that it can be opened again.
-    static void LeaveSection() {
-        static int spare = 0;
-        const std::string name = "SPARE" + std::to_string(++spare);
-        ASSERT_EQ(CreateSectionHeader(name.c_str()), 0);
-        ASSERT_EQ(DocOpenSectionStorage(name.c_str()), 0);
     }
     // A compiled formula block of `text` in the document's segment.
     uint8_t* Formula(const char* text, uint16_t baseTable) {

@@ -15,6 +15,9 @@
 #include "field_record.h"
 #include "format_records.h"
 #include "joins.h"
+#include "auto_enter.h"
+#include "field_values.h"
+#include "validation.h"
 #include "platform/vlmrans1.h"
 #include "platform/win_memory.h"
 #include "qengine.h"
@@ -24,7 +27,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 namespace schemafuzz {
 struct LastRead {
-    int docInfo, calcFields, joins, formats, connections;
+    int docInfo, calcFields, joins, formats, connections, fieldDefinitions;
 };
 extern LastRead last;
 }  // namespace schemafuzz
@@ -35,15 +38,72 @@ using docfuzz::Bytes;
 
 uint32_t DefaultPreference(int, uint32_t value) { return value; }
 
+// The head of a field definition as a table record holds it (current form).
+uint32_t DefinitionHeadSize(const char* name) { return 2 + 2 + 2 + 2 + 2 + 2 + 4 + 2 + std::strlen(name); }
+void WriteDefinitionHead(uint16_t type, uint16_t width, uint16_t storage, uint16_t options, const char* name) {
+    EXPECT_EQ(DocWriteU16(1), 0);  // engine field
+    EXPECT_EQ(DocWriteU16(1), 0);  // position
+    EXPECT_EQ(DocWriteU16(type), 0);
+    EXPECT_EQ(DocWriteU16(width), 0);
+    EXPECT_EQ(DocWriteU16(storage), 0);
+    EXPECT_EQ(DocWriteU16(options), 0);
+    EXPECT_EQ(DocWriteU32(0), 0);
+    EXPECT_EQ(DocWriteU16(static_cast<uint16_t>(std::strlen(name))), 0);
+    EXPECT_EQ(DocWriteBytes(name, static_cast<uint32_t>(std::strlen(name))), 0);
+}
+
+// Field definitions with auto-enter values, validation rules and a text, as
+// the TABLE records carry them (here in a section of their own).
+void WriteFieldDefinitions(DocumentRecord* doc) {
+    schema::AutoEnterRecord* data = schema::AutoEnterNew(schema::kAutoData, "abc", doc->segment);
+    const uint32_t serialWords[2] = {100, 5};
+    schema::AutoEnterRecord* serial = schema::AutoEnterNew(schema::kAutoSerial, serialWords, doc->segment);
+    schema::ValidationRecord* rules = schema::ValidationNew(doc->segment);
+    const char* const members[] = {"abc", "xyz"};
+    rules->notEmpty = 1;
+    schema::ValidationSetList(rules, schema::ValueListFromTexts(0, members, 2, doc->segment));
+    const char* text = "a note";
+    const uint16_t textOptions = schema::kFieldHasAutoEnter | schema::kFieldHasValidation | schema::kFieldHasText;
+    const uint32_t size = DefinitionHeadSize("Code") + schema::AutoEnterStoredSize(data) +
+                          schema::ValidationStoredSize(rules) + 2 + static_cast<uint32_t>(std::strlen(text)) +
+                          DefinitionHeadSize("Serial") + 2 + schema::AutoEnterStoredSize(serial);
+    EXPECT_EQ(DocOpenSectionStorage("FIELDDEFS"), 0);
+    uint32_t id = 0;
+    EXPECT_EQ(DocAddDirEntry(&id, 0), 0);
+    EXPECT_EQ(DocBeginRecord(size, docfile::kRecTable), 0);
+    WriteDefinitionHead(schema::kTypeText, 10, 11, textOptions, "Code");
+    EXPECT_EQ(schema::AutoEnterWrite(data), 0);
+    EXPECT_EQ(schema::ValidationWrite(rules), 0);
+    EXPECT_EQ(DocWriteU16(static_cast<uint16_t>(std::strlen(text))), 0);
+    EXPECT_EQ(DocWriteBytes(text, static_cast<uint32_t>(std::strlen(text))), 0);
+    // A number field: a decimals word after the width.
+    EXPECT_EQ(DocWriteU16(2), 0);
+    EXPECT_EQ(DocWriteU16(2), 0);
+    EXPECT_EQ(DocWriteU16(schema::kTypeNumber), 0);
+    EXPECT_EQ(DocWriteU16(6), 0);
+    EXPECT_EQ(DocWriteU16(0), 0);  // decimals
+    EXPECT_EQ(DocWriteU16(8), 0);
+    EXPECT_EQ(DocWriteU16(schema::kFieldHasAutoEnter), 0);
+    EXPECT_EQ(DocWriteU32(0), 0);
+    EXPECT_EQ(DocWriteU16(6), 0);
+    EXPECT_EQ(DocWriteBytes("Serial", 6), 0);
+    EXPECT_EQ(schema::AutoEnterWrite(serial), 0);
+    EXPECT_EQ(DocCheckRecordComplete(), 0);
+    schema::AutoEnterFree(data);
+    schema::AutoEnterFree(serial);
+    schema::ValidationFree(rules);
+}
+
 // Two calculated fields, joins 1-2 (one pair) and 2-3 (five pairs), two
-// formats, a connection and DOCINFO, written by the section writers.
+// formats, a connection, DOCINFO and two field definitions, written by the
+// section writers.
 Bytes Seed(uint32_t version) {
     schema::SetPreferenceReader(&DefaultPreference);
     ILockBytes* file = docfuzz::BeginMemoryFile();
     EXPECT_NE(file, nullptr);
     EXPECT_EQ(DocWriteVersion(DocContext().root, version), 0);
     DocContext().fileVersion = version;
-    for (const char* s : {"DOCINFO", "CALCTABLE", "JOIN", "FORMAT", "LCONNECTION"})
+    for (const char* s : {"DOCINFO", "CALCTABLE", "JOIN", "FORMAT", "LCONNECTION", "FIELDDEFS"})
         EXPECT_EQ(CreateSectionHeader(s), 0);
 
     DocumentRecord* doc = schema::DocCreate("seed", 0);
@@ -100,6 +160,8 @@ Bytes Seed(uint32_t version) {
     info.passwordLength = 3;
     EXPECT_EQ(docrecords::DocInfoWrite(info), 0);
 
+    WriteFieldDefinitions(doc);
+
     formats::FormatFreeList(doc);
     schema::DocDestroy(doc, 1);
     return docfuzz::FinishMemoryFile(file);
@@ -119,6 +181,7 @@ TEST(SchemaFuzzSmoke, DamagedSectionsGiveStatuses) {
         EXPECT_EQ(schemafuzz::last.joins, 2);
         EXPECT_EQ(schemafuzz::last.formats, 2);
         EXPECT_EQ(schemafuzz::last.connections, 1);
+        EXPECT_EQ(schemafuzz::last.fieldDefinitions, 2);
     }
     docfuzz::RunDamaged(seeds, 2000, 8, &LLVMFuzzerTestOneInput);
 }

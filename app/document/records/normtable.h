@@ -46,6 +46,12 @@ std::string NormTableOldestDate(const DocumentRecord* doc, FileTimeReader lastWr
 // The file system's last-write time of a file.
 bool NormTableFileLastWrite(const char* path, int64_t* seconds, void* user);
 
+// Gives table n a new scratch file "UNDK<hex>.DBF" in the TEMP folder, of
+// data-source type 7 and without a connection, and has the records
+// subsystem create it from the table's fields: its status.
+inline constexpr uint32_t kTypeCodeScratchDbase = 7;
+int TblCreateTempTable(DocumentRecord* doc, uint16_t tableId);
+
 // Asks, when there are such tables, about the date above (message 33690,
 // buttons 33695 to 33697); the first answer clears the record count of
 // every NORMTABLE table. Always 1.

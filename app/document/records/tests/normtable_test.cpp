@@ -11,7 +11,9 @@
 
 #include "VLMRES_ids.h"
 #include "app_state.h"
+#include "error_report.h"
 #include "message_box.h"
+#include "neighbours.h"
 #include "platform/display.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_module.h"
@@ -320,6 +322,66 @@ TEST_F(TableDatesQuestion, FileTimesComeFromTheFileSystem) {
     doc_->tables[2]->tableFlags = 0;
     EXPECT_EQ(NormTableOldestDate(doc_, &NormTableFileLastWrite, nullptr), "5/3/98");
     std::filesystem::remove(path);
+}
+
+}  // namespace
+
+namespace {
+
+// The table creation of the records subsystem, recorded.
+class CreateDouble : public app::RecordsServices {
+public:
+    std::vector<std::pair<DocumentRecord*, uint16_t>> created;
+    int status = 0;
+    int TblCreateFile(DocumentRecord* doc, uint16_t table) override {
+        created.push_back({doc, table});
+        return status;
+    }
+};
+
+TEST_F(NormTables, ScratchTableFilesAreNewFilesInTheTempFolder) {
+    char pattern[] = "/tmp/vlm-undk-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const char* savedTemp = getenv("TEMP");
+    const std::string saved = savedTemp ? savedTemp : "";
+    setenv("TEMP", (folder + "/").c_str(), 1);  // a trailing separator is dropped
+    DataSourceTypeRecord types[2] = {};
+    types[0].typeCode = 3;
+    types[1].typeCode = kTypeCodeScratchDbase;
+    app::Engine().types = types;
+    app::Engine().typeCount = 2;
+    CreateDouble records;
+    app::Neighbours n{};
+    n.records = &records;
+    app::InstallNeighbours(n);
+
+    doc_->tables[1]->connectionNumber = 4;
+    ASSERT_EQ(TblCreateTempTable(doc_, 2), 0);
+    ASSERT_EQ(TblCreateTempTable(doc_, 3), 0);
+    records.status = -1005;
+    EXPECT_EQ(TblCreateTempTable(doc_, 1), -1005);  // the creation's status
+    EXPECT_EQ(TblCreateTempTable(doc_, 4), -1);     // no such table
+    ASSERT_EQ(records.created.size(), 3u);
+    EXPECT_EQ(records.created[0].second, 2);
+    EXPECT_EQ(records.created[1].second, 3);
+    const std::string a = doc_->tables[1]->fileName, b = doc_->tables[2]->fileName;
+    for (const std::string& path : {a, b}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(path.rfind(folder + "/UNDK", 0), 0u);
+        EXPECT_EQ(path.substr(path.size() - 4), ".DBF");
+        EXPECT_TRUE(std::filesystem::exists(path));  // claimed on disk
+    }
+    EXPECT_NE(a, b);
+    EXPECT_EQ(doc_->tables[1]->dataSourceType, kTypeCodeScratchDbase);
+    EXPECT_EQ(doc_->tables[1]->typeIndex, 1u);
+    EXPECT_EQ(doc_->tables[1]->connectionNumber, 0);
+
+    app::InstallNeighbours(app::Neighbours{});
+    app::Engine() = app::EngineLink{};
+    if (savedTemp) setenv("TEMP", saved.c_str(), 1);
+    else unsetenv("TEMP");
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

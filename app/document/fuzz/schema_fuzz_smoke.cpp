@@ -16,6 +16,7 @@
 #include "format_records.h"
 #include "joins.h"
 #include "auto_enter.h"
+#include "field_definition.h"
 #include "field_values.h"
 #include "validation.h"
 #include "platform/vlmrans1.h"

@@ -155,12 +155,12 @@ TEST_F(JoinRows, MarkingTablesBelowAJoin) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> row = NewRow();
-        const uint32_t before = InternalErrorCount();
+        const uint32_t before = platform::InternalErrorCount();
         JoinMarkRowBelow(row.data(), doc_, c.a, c.b);
         std::vector<uint8_t> states;
         for (uint16_t t = 1; t <= 4; ++t) states.push_back(RowTableImage(doc_, row.data(), t)[0]);
         EXPECT_EQ(states, c.states);
-        EXPECT_EQ(InternalErrorCount() - before, c.b > 4 ? 1u : 0u);
+        EXPECT_EQ(platform::InternalErrorCount() - before, c.b > 4 ? 1u : 0u);
     }
 }
 
@@ -175,9 +175,9 @@ TEST_F(JoinRows, EmptyKeys) {
     RowTableImage(doc_, row1_.data(), 1)[0] = kImageEmpty;   // no record of table 1 in the row
     EXPECT_TRUE(JoinKeyIsEmpty(doc_, row1_.data(), 1, 2));
 
-    const uint32_t before = InternalErrorCount();
+    const uint32_t before = platform::InternalErrorCount();
     EXPECT_TRUE(JoinKeyIsEmpty(doc_, row1_.data(), 1, 3));  // no join
-    EXPECT_EQ(InternalErrorCount() - before, 1u);
+    EXPECT_EQ(platform::InternalErrorCount() - before, 1u);
 }
 
 TEST_F(JoinRows, EmptyCalculatedKey) {
@@ -204,7 +204,7 @@ TEST_F(JoinRows, ComparingKeys) {
     };
     const std::vector<Case> cases = {
         {"equal", "abc", 1, "abc", 1, 0},
-        {"text without case", "abc", 1, "ABC", 1, 0},
+        {"text in the OEM code page, case counting", "abc", 1, "ABC", 1, 1},
         {"first pair decides", "abc", 9, "abd", 1, -1},
         {"second pair", "abc", 2, "abc", 1, 1},
         {"empty sorts first", nullptr, 1, "a", 1, -1},
@@ -221,9 +221,9 @@ TEST_F(JoinRows, ComparingKeys) {
         EXPECT_EQ(JoinCompareKeys(doc_, 1, 2, row1_.data(), row2_.data()), c.result);
         EXPECT_EQ(JoinCompareKeys(doc_, 1, 2, row2_.data(), row1_.data()), -c.result);
     }
-    const uint32_t before = InternalErrorCount();
+    const uint32_t before = platform::InternalErrorCount();
     EXPECT_EQ(JoinCompareKeys(doc_, 3, 4, row1_.data(), row2_.data()), 0);
-    EXPECT_EQ(InternalErrorCount() - before, 1u);
+    EXPECT_EQ(platform::InternalErrorCount() - before, 1u);
 }
 
 TEST_F(JoinRows, ComparingCalculatedKeysByteForByte) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "field_values.h"
 #include "join_fixture.h"
 #include "platform/vlmrsup.h"
 #include "vlmrexpr.h"

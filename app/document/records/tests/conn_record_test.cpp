@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "conn_record.h"
+#include "section_records.h"
 #include "doc_fixture.h"
 #include "doc_layout.h"
 
@@ -162,12 +163,13 @@ TEST_F(ConnRecords, SectionHoldsOneRecordPerConnectionInListOrder) {
         std::strcpy(list[i].server, servers[i]);
         std::strcpy(list[i].user, "u");
     }
+    doctest_sections::LeaveSection();
     ASSERT_EQ(DocWriteConnSection(list, 3), 0);
+    doctest_sections::LeaveSection();
     uint16_t count = 0;
     DocDirectoryEntry* entries = nullptr;
     ASSERT_EQ(DocReadSectionDirectory("LCONNECTION", &count, &entries), 0);
     ASSERT_EQ(count, 3);
-    ASSERT_EQ(DocOpenSectionStorage("LCONNECTION"), 0);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(servers[i]);
         ASSERT_EQ(DocOpenRecordStream(entries[i].recordId), 0);

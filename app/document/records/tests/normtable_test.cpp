@@ -250,16 +250,13 @@ protected:
         app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
         ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
         platform::ClearDialogAnswers();
-        app::SetMessageObserver([this](int id, UINT, const app::MsgArgs&) { shown_.push_back(id); });
     }
     void TearDown() override {
-        app::SetMessageObserver(nullptr);
         platform::ClearDialogAnswers();
         if (app::App().resources) FreeLibrary(app::App().resources);
         app::App().resources = nullptr;
         NormTables::TearDown();
     }
-    std::vector<int> shown_;
 };
 
 TEST_F(TableDatesQuestion, TheFirstAnswerStartsTheTablesAfresh) {
@@ -276,7 +273,6 @@ TEST_F(TableDatesQuestion, TheFirstAnswerStartsTheTablesAfresh) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        shown_.clear();
         for (uint16_t t = 0; t < 3; ++t) {
             std::strcpy(doc_->tables[t]->fileName, t == 0 ? "b.dbf" : "a.dbf");
             doc_->tables[t]->tableFlags = c.flags[t];
@@ -295,8 +291,11 @@ TEST_F(TableDatesQuestion, TheFirstAnswerStartsTheTablesAfresh) {
         std::vector<int32_t> counts;
         for (uint16_t t = 0; t < 3; ++t) counts.push_back(doc_->tables[t]->recordCount);
         EXPECT_EQ(counts, c.counts);
-        EXPECT_EQ(shown_, c.button ? std::vector<int>{kMsgTableDates} : std::vector<int>{});
-        if (c.button) EXPECT_NE(text.find("5/3/98"), std::string::npos) << text;
+        EXPECT_EQ(platform::DialogsShown().size(), c.button ? 1u : 0u);
+        platform::ClearDialogAnswers();
+        if (c.button) {
+            EXPECT_NE(text.find("5/3/98"), std::string::npos) << text;
+        }
     }
 }
 

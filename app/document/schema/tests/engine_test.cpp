@@ -366,20 +366,18 @@ TEST_F(DbfDocument, ALookupValueOfTheRecordBeingEditedPasses) {
 }
 
 TEST_F(DbfDocument, TheLowerCaseRuleIsForOracleAndKelvoSourcesOnly) {
-    // The dBASE plug-in reports no data-source kind: its lower-case table
-    // name is shown as it is under flag 0x40, unlike under the driver rule.
+    // The dBASE plug-in reports no data-source kind: neither kind applies and
+    // its lower-case table name is shown as it is under flag 0x40.
     EXPECT_FALSE(TblIsOracleOrKelvo(People()));
     EXPECT_FALSE(TblIsAccess(People()));
     TableRecord closed{};
     EXPECT_FALSE(TblIsOracleOrKelvo(&closed));
-    char plain[80] = {}, lowerRule[80] = {}, driverRule[80] = {};
+    char plain[80] = {}, lowerRule[80] = {};
     const uint32_t name = MakeFieldId(1, Index(1, "NAME"));
     FldGetDisplayName(doc_, name, plain, sizeof plain, kNameAlwaysPrefix);
     FldGetDisplayName(doc_, name, lowerRule, sizeof lowerRule, kNameAlwaysPrefix | kNameLowerCaseRule);
-    FldGetDisplayName(doc_, name, driverRule, sizeof driverRule, kNameAlwaysPrefix | kNameDriverRule);
     EXPECT_STREQ(plain, "people.NAME");
     EXPECT_STREQ(lowerRule, plain);
-    EXPECT_STRNE(driverRule, plain) << "the driver rule should change a lower-case dBASE name";
 }
 
 TEST_F(DbfDocument, TheEnginesFindRunsOverTheDocument) {

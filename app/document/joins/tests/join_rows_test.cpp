@@ -292,17 +292,20 @@ TEST_F(JoinRows, CopyingACalculatedKeyAndAFailedConversion) {
     ASSERT_EQ(JoinAddFieldPair(doc_, n, calc, MakeFieldId(1, 2)), 0);
     std::vector<uint8_t> target = NewRow();
     const FieldDescriptor number = Descriptor(1, 2);
-    auto numberIn = [&](std::vector<uint8_t>& row) -> const double* {
-        return static_cast<const double*>(DataBuffGetValuePtr(&number, ImageRecord(RowTableImage(doc_, row.data(), 1))));
+    // The stored value, or -1 for none (values in a record are not aligned).
+    auto numberIn = [&](std::vector<uint8_t>& row) -> double {
+        const void* v = DataBuffGetValuePtr(&number, ImageRecord(RowTableImage(doc_, row.data(), 1)));
+        double d = -1;
+        if (v) std::memcpy(&d, v, sizeof d);
+        return d;
     };
     records_.textResults[CalcFormula()][row2_.data()] = "17.5";
     uint8_t changed = 0;
     JoinCopyKeys(doc_, 1, RowTableImage(doc_, target.data(), 1), &changed, 2, row2_.data(), true);
-    ASSERT_NE(numberIn(target), nullptr);
-    EXPECT_DOUBLE_EQ(*numberIn(target), 17.5);
+    EXPECT_DOUBLE_EQ(numberIn(target), 17.5);
     records_.textResults[CalcFormula()][row2_.data()] = "not a number";
     JoinCopyKeys(doc_, 1, RowTableImage(doc_, target.data(), 1), &changed, 2, row2_.data(), true);
-    EXPECT_EQ(numberIn(target), nullptr);
+    EXPECT_DOUBLE_EQ(numberIn(target), -1);
 }
 
 TEST_F(JoinRows, LastRecordTestMovesACopy) {

@@ -174,6 +174,30 @@ TEST_F(FieldRecords, CalculatedFieldCarriesFormulaSummaryAndTypedText) {
     EXPECT_STREQ(static_cast<char*>(out.typedText) + 2, "units");
 }
 
+TEST_F(FieldRecords, AFormulaThatIsNotWholeCodeIsRefused) {
+    // The code of "4*5+1" cut before its last operation: readers that walk
+    // the formula later would run past it.
+    FieldRecord& in = scratch_[0];
+    FieldRecord& out = scratch_[1];
+    std::strcpy(in.name, "Cut");
+    in.dataType = kValueNumber;
+    in.formula = Formula("4*5+1", 3);
+    const uint16_t code = bytes::Get16(in.formula + kFormulaCodeLengthAt);
+    ASSERT_GT(code, 2);
+    bytes::Put16(in.formula + kFormulaCodeLengthAt, static_cast<uint16_t>(code - 2));
+    ASSERT_FALSE(exprCodeFits(in.formula + kFormulaHeadSize, code - 2u));
+    uint32_t id = 0;
+    ASSERT_EQ(DocAddDirEntry(&id, 0), 0);
+    ASSERT_EQ(DocBeginRecord(FldRecordSize(&in, FieldLayout::kCurrent), docfile::kRecCalcField), 0);
+    ASSERT_EQ(FldWriteRecord(&in, 0, FieldLayout::kCurrent), 0);
+    ASSERT_EQ(DocOpenRecordStream(id), 0);
+    uint32_t length = 0;
+    uint16_t type = 0, pos = 0;
+    ASSERT_EQ(DocReadRecordHeader(&length, &type), 0);
+    EXPECT_EQ(FldReadRecord(&out, &pos, other_->segment, docfile::kVersionCurrent), -1);
+    EXPECT_EQ(out.formula, nullptr);
+}
+
 TEST_F(FieldRecords, CalcTableFieldsLandAtTheirPositions) {
     // Records in directory order carry position words 2, 0, 1.
     SetCalcFields({"Third", "First", "Second"});

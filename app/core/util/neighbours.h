@@ -64,6 +64,14 @@ public:
     virtual bool DesignSelectionActive() { return false; }
     // Whether a chart object is selected in the current view.
     virtual bool ChartObjectSelected() { return false; }
+    // Every field reference of every object of a layout, part by part, as
+    // the objects' procedures answer them: visit(reference index, field id,
+    // user) for each. Without views a layout shows no fields.
+    using FieldRefVisitor = void (*)(uint32_t referenceIndex, uint32_t fieldId, void* user);
+    virtual void LayoutVisitFieldRefs(const void* /*layout*/, FieldRefVisitor, void* /*user*/) {}
+    // The k-th object (1-based) of a depth-first walk of a layout's object
+    // tree as the 32-bit reference the document keeps; 0 when there is none.
+    virtual uint32_t LayoutObjectAt(HGLOBAL /*layout*/, uint32_t /*k*/) { return 0; }
 };
 
 // Worksheet and crosstab grids.

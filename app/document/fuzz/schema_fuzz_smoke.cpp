@@ -1,22 +1,24 @@
 // A short fixed-seed run of the schema-records target: seeds are documents
 // written by the section writers (current and older versions); mutations
 // damage the compound file or one of its streams.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "conn_record.h"
+#include "damaged_files.h"
 #include "doc_file.h"
 #include "doc_layout.h"
 #include "docinfo.h"
 #include "field_record.h"
 #include "format_records.h"
 #include "joins.h"
+#include "auto_enter.h"
+#include "field_definition.h"
+#include "field_values.h"
+#include "validation.h"
 #include "platform/vlmrans1.h"
 #include "platform/win_memory.h"
 #include "qengine.h"
@@ -26,40 +28,83 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 namespace schemafuzz {
 struct LastRead {
-    int docInfo, calcFields, joins, formats, connections;
+    int docInfo, calcFields, joins, formats, connections, fieldDefinitions;
 };
 extern LastRead last;
 }  // namespace schemafuzz
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
-
-Bytes BytesOf(ILockBytes* lb) {
-    STATSTG st{};
-    lb->Stat(&st, STATFLAG_NONAME);
-    HGLOBAL h = nullptr;
-    GetHGlobalFromILockBytes(lb, &h);
-    const auto* p = static_cast<const uint8_t*>(GlobalLock(h));
-    Bytes out(p, p + st.cbSize.QuadPart);
-    GlobalUnlock(h);
-    return out;
-}
+using docfuzz::Bytes;
 
 uint32_t DefaultPreference(int, uint32_t value) { return value; }
 
+// The head of a field definition as a table record holds it (current form).
+uint32_t DefinitionHeadSize(const char* name) { return 2 + 2 + 2 + 2 + 2 + 2 + 4 + 2 + std::strlen(name); }
+void WriteDefinitionHead(uint16_t type, uint16_t width, uint16_t storage, uint16_t options, const char* name) {
+    EXPECT_EQ(DocWriteU16(1), 0);  // engine field
+    EXPECT_EQ(DocWriteU16(1), 0);  // position
+    EXPECT_EQ(DocWriteU16(type), 0);
+    EXPECT_EQ(DocWriteU16(width), 0);
+    EXPECT_EQ(DocWriteU16(storage), 0);
+    EXPECT_EQ(DocWriteU16(options), 0);
+    EXPECT_EQ(DocWriteU32(0), 0);
+    EXPECT_EQ(DocWriteU16(static_cast<uint16_t>(std::strlen(name))), 0);
+    EXPECT_EQ(DocWriteBytes(name, static_cast<uint32_t>(std::strlen(name))), 0);
+}
+
+// Field definitions with auto-enter values, validation rules and a text, as
+// the TABLE records carry them (here in a section of their own).
+void WriteFieldDefinitions(DocumentRecord* doc) {
+    schema::AutoEnterRecord* data = schema::AutoEnterNew(schema::kAutoData, "abc", doc->segment);
+    const uint32_t serialWords[2] = {100, 5};
+    schema::AutoEnterRecord* serial = schema::AutoEnterNew(schema::kAutoSerial, serialWords, doc->segment);
+    schema::ValidationRecord* rules = schema::ValidationNew(doc->segment);
+    const char* const members[] = {"abc", "xyz"};
+    rules->notEmpty = 1;
+    schema::ValidationSetList(rules, schema::ValueListFromTexts(0, members, 2, doc->segment));
+    const char* text = "a note";
+    const uint16_t textOptions = schema::kFieldHasAutoEnter | schema::kFieldHasValidation | schema::kFieldHasText;
+    const uint32_t size = DefinitionHeadSize("Code") + schema::AutoEnterStoredSize(data) +
+                          schema::ValidationStoredSize(rules) + 2 + static_cast<uint32_t>(std::strlen(text)) +
+                          DefinitionHeadSize("Serial") + 2 + schema::AutoEnterStoredSize(serial);
+    EXPECT_EQ(DocOpenSectionStorage("FIELDDEFS"), 0);
+    uint32_t id = 0;
+    EXPECT_EQ(DocAddDirEntry(&id, 0), 0);
+    EXPECT_EQ(DocBeginRecord(size, docfile::kRecTable), 0);
+    WriteDefinitionHead(schema::kTypeText, 10, 11, textOptions, "Code");
+    EXPECT_EQ(schema::AutoEnterWrite(data), 0);
+    EXPECT_EQ(schema::ValidationWrite(rules), 0);
+    EXPECT_EQ(DocWriteU16(static_cast<uint16_t>(std::strlen(text))), 0);
+    EXPECT_EQ(DocWriteBytes(text, static_cast<uint32_t>(std::strlen(text))), 0);
+    // A number field: a decimals word after the width.
+    EXPECT_EQ(DocWriteU16(2), 0);
+    EXPECT_EQ(DocWriteU16(2), 0);
+    EXPECT_EQ(DocWriteU16(schema::kTypeNumber), 0);
+    EXPECT_EQ(DocWriteU16(6), 0);
+    EXPECT_EQ(DocWriteU16(0), 0);  // decimals
+    EXPECT_EQ(DocWriteU16(8), 0);
+    EXPECT_EQ(DocWriteU16(schema::kFieldHasAutoEnter), 0);
+    EXPECT_EQ(DocWriteU32(0), 0);
+    EXPECT_EQ(DocWriteU16(6), 0);
+    EXPECT_EQ(DocWriteBytes("Serial", 6), 0);
+    EXPECT_EQ(schema::AutoEnterWrite(serial), 0);
+    EXPECT_EQ(DocCheckRecordComplete(), 0);
+    schema::AutoEnterFree(data);
+    schema::AutoEnterFree(serial);
+    schema::ValidationFree(rules);
+}
+
 // Two calculated fields, joins 1-2 (one pair) and 2-3 (five pairs), two
-// formats, a connection and DOCINFO, written by the section writers.
+// formats, a connection, DOCINFO and two field definitions, written by the
+// section writers.
 Bytes Seed(uint32_t version) {
     schema::SetPreferenceReader(&DefaultPreference);
-    ILockBytes* lb = nullptr;
-    EXPECT_EQ(AnsCreateILockBytesOnHGlobal(nullptr, TRUE, &lb), S_OK);
-    DocResetContext();
-    EXPECT_EQ(AnsStgCreateDocfileOnILockBytes(lb, kCreate, 0, &DocContext().root), S_OK);
+    ILockBytes* file = docfuzz::BeginMemoryFile();
+    EXPECT_NE(file, nullptr);
     EXPECT_EQ(DocWriteVersion(DocContext().root, version), 0);
     DocContext().fileVersion = version;
-    for (const char* s : {"DOCINFO", "CALCTABLE", "JOIN", "FORMAT", "LCONNECTION"})
+    for (const char* s : {"DOCINFO", "CALCTABLE", "JOIN", "FORMAT", "LCONNECTION", "FIELDDEFS"})
         EXPECT_EQ(CreateSectionHeader(s), 0);
 
     DocumentRecord* doc = schema::DocCreate("seed", 0);
@@ -116,98 +161,16 @@ Bytes Seed(uint32_t version) {
     info.passwordLength = 3;
     EXPECT_EQ(docrecords::DocInfoWrite(info), 0);
 
+    WriteFieldDefinitions(doc);
+
     formats::FormatFreeList(doc);
     schema::DocDestroy(doc, 1);
-    EXPECT_EQ(DocCloseFile(0, nullptr), 0);
-    Bytes out = BytesOf(lb);
-    lb->Release();
-    return out;
-}
-
-void CollectStreams(IStorage* s, const std::string& prefix, std::vector<std::string>& out) {
-    IEnumSTATSTG* e = nullptr;
-    if (FAILED(s->EnumElements(0, nullptr, 0, &e))) return;
-    STATSTG st;
-    while (e->Next(1, &st, nullptr) == S_OK) {
-        const std::string name = prefix + st.pwcsName;
-        if (st.type == STGTY_STREAM) {
-            out.push_back(name);
-        } else {
-            IStorage* sub = nullptr;
-            if (SUCCEEDED(s->OpenStorage(st.pwcsName, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &sub))) {
-                CollectStreams(sub, name + "/", out);
-                sub->Release();
-            }
-        }
-        CoTaskMemFree(st.pwcsName);
-    }
-    e->Release();
-}
-
-void MutateBytes(Bytes& b, std::mt19937& rng) {
-    static const uint32_t kSpecial[] = {0, 1, 2, 4, 5, 8, 0x7F, 0xFF, 0xFFFE, 0xFFFF, 0xFFFFFFFFu, 0x7FFFFFFFu};
-    const int edits = 1 + static_cast<int>(rng() % 3);
-    for (int i = 0; i < edits && !b.empty(); ++i) {
-        const size_t at = rng() % b.size();
-        switch (rng() % 4) {
-        case 0: b[at] ^= static_cast<uint8_t>(1u << (rng() % 8)); break;
-        case 1: {
-            const uint32_t v = kSpecial[rng() % std::size(kSpecial)];
-            const size_t width = (rng() % 2) ? 2 : 4;
-            for (size_t k = 0; k < width && at + k < b.size(); ++k) b[at + k] = static_cast<uint8_t>(v >> (8 * k));
-            break;
-        }
-        case 2: b.resize(at); break;
-        default: b[at] = static_cast<uint8_t>(rng()); break;
-        }
-    }
-}
-
-// The seed with one of its streams damaged.
-Bytes MutateOneStream(const Bytes& seed, std::mt19937& rng) {
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, seed.size());
-    std::memcpy(GlobalLock(h), seed.data(), seed.size());
-    GlobalUnlock(h);
-    ILockBytes* lb = nullptr;
-    CreateILockBytesOnHGlobal(h, TRUE, &lb);
-    IStorage* root = nullptr;
-    EXPECT_EQ(StgOpenStorageOnILockBytes(lb, nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root), S_OK);
-    std::vector<std::string> streams;
-    CollectStreams(root, "", streams);
-    const std::string pick = streams[rng() % streams.size()];
-    IStorage* parent = root;
-    parent->AddRef();
-    std::string leaf = pick;
-    if (size_t slash = pick.find('/'); slash != std::string::npos) {
-        IStorage* sub = nullptr;
-        root->OpenStorage(pick.substr(0, slash).c_str(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0,
-                          &sub);
-        parent->Release();
-        parent = sub;
-        leaf = pick.substr(slash + 1);
-    }
-    IStream* s = nullptr;
-    parent->OpenStream(leaf.c_str(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &s);
-    Bytes content(8192);
-    ULONG got = 0;
-    s->Read(content.data(), static_cast<ULONG>(content.size()), &got);
-    content.resize(got);
-    MutateBytes(content, rng);
-    ULARGE_INTEGER zero{};
-    s->SetSize(zero);
-    LARGE_INTEGER start{};
-    s->Seek(start, STREAM_SEEK_SET, nullptr);
-    if (!content.empty()) s->Write(content.data(), static_cast<ULONG>(content.size()), nullptr);
-    s->Release();
-    parent->Release();
-    root->Release();
-    Bytes out = BytesOf(lb);
-    lb->Release();
-    return out;
+    return docfuzz::FinishMemoryFile(file);
 }
 
 TEST(SchemaFuzzSmoke, DamagedSectionsGiveStatuses) {
     const std::vector<Bytes> seeds = {Seed(docfile::kVersionCurrent), Seed(0x80000116u), Seed(0x80000010u)};
+    for (const Bytes& s : seeds) ASSERT_FALSE(s.empty());
     // Undamaged, the current seed reads whole. The others carry current
     // records under older version numbers: readers of those versions
     // misread them, which is input like any other.
@@ -219,26 +182,9 @@ TEST(SchemaFuzzSmoke, DamagedSectionsGiveStatuses) {
         EXPECT_EQ(schemafuzz::last.joins, 2);
         EXPECT_EQ(schemafuzz::last.formats, 2);
         EXPECT_EQ(schemafuzz::last.connections, 1);
+        EXPECT_EQ(schemafuzz::last.fieldDefinitions, 2);
     }
-    // Damaged records call the internal-error hook, which writes a line
-    // each time: keep them out of the log.
-    fflush(stderr);
-    const int savedErr = dup(2);
-    const int devNull = open("/dev/null", O_WRONLY);
-    ASSERT_GE(devNull, 0);
-    dup2(devNull, 2);
-    close(devNull);
-    std::mt19937 rng(20261213);
-    for (int i = 0; i < 2000; ++i) {
-        const Bytes& seed = seeds[rng() % seeds.size()];
-        Bytes input = (i % 8 == 0) ? seed : MutateOneStream(seed, rng);
-        if (i % 8 == 0) MutateBytes(input, rng);
-        LLVMFuzzerTestOneInput(input.data(), input.size());
-    }
-    LLVMFuzzerTestOneInput(nullptr, 0);
-    fflush(stderr);
-    dup2(savedErr, 2);
-    close(savedErr);
+    docfuzz::RunDamaged(seeds, 2000, 8, &LLVMFuzzerTestOneInput);
 }
 
 }  // namespace

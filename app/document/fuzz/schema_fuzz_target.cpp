@@ -1,5 +1,6 @@
 // Compound-file bytes in; the schema section readers over them: DOCINFO,
-// CALCTABLE, JOIN, FORMAT and LCONNECTION records, read into a document of
+// CALCTABLE, JOIN, FORMAT and LCONNECTION records and field definitions
+// (with their auto-enter and validation records), read into a document of
 // four tables. Any input gives statuses, never a crash, a hang or a read
 // past a buffer.
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include "docinfo.h"
 #include "field_record.h"
 #include "format_records.h"
+#include "field_definition.h"
 #include "joins.h"
 #include "platform/win_memory.h"
 #include "qengine.h"
@@ -20,7 +22,7 @@
 // What the last input gave, for the smoke run's check of its seeds.
 namespace schemafuzz {
 struct LastRead {
-    int docInfo, calcFields, joins, formats, connections;
+    int docInfo, calcFields, joins, formats, connections, fieldDefinitions;
 };
 LastRead last{};
 }  // namespace schemafuzz
@@ -75,6 +77,18 @@ void ReadConnection(uint16_t type, uint32_t length, void*) {
     docrecords::ConnFreeStored(&c);
 }
 
+// Field definitions one after the other until the record is used up.
+void ReadFieldDefinitions(uint16_t, uint32_t, void* user) {
+    auto* doc = static_cast<DocumentRecord*>(user);
+    while (DocContext().remaining > 0) {
+        FieldRecord field{};
+        const int s = schema::DocReadTableSubRecord(doc, &field, DocContext().fileVersion);
+        schema::FldFreeContents(&field);
+        if (s != 0) return;
+        ++schemafuzz::last.fieldDefinitions;
+    }
+}
+
 void ReadSchema(IStorage* root) {
     schemafuzz::last = {};
     DocResetContext();
@@ -98,6 +112,7 @@ void ReadSchema(IStorage* root) {
         joins::JoinCompact(doc);
         if (formats::FmtReadSection(doc, version) == 0) schemafuzz::last.formats = doc->formatCount;
         ReadEachRecord("LCONNECTION", &ReadConnection, nullptr);
+        ReadEachRecord("FIELDDEFS", &ReadFieldDefinitions, doc);
         formats::FormatFreeList(doc);
         schema::DocDestroy(doc, 1);
     }

@@ -86,11 +86,49 @@ bool JoinHasCalculatedKey(const DocumentRecord* doc, uint16_t a, uint16_t b);
 bool JoinUsesField(DocumentRecord* doc, uint32_t fieldId, uint16_t a, uint16_t b);
 inline constexpr uint16_t kFieldOptionKeyWatched = 0x0020;
 
+// Join keys over rows (see row_image.h). Field option mark of a changed value.
+inline constexpr uint16_t kFieldChangeMark = 0x8000;
+// Marks every table below b in the tree rooted at a as not yet read (state
+// 255); b beyond the table count is an internal error.
+void JoinMarkRowBelow(void* row, const DocumentRecord* doc, uint16_t a, uint16_t b);
+// Whether every key of table a's side (join with b) is empty in the row;
+// calculated keys are evaluated for the row. No join: internal error, true.
+bool JoinKeyIsEmpty(DocumentRecord* doc, void* row, uint16_t a, uint16_t b);
+// 0 when table a's keys are equal in both rows, else -1 or 1 from the first
+// differing pair. No join: internal error, 0.
+int JoinCompareKeys(DocumentRecord* doc, uint16_t a, uint16_t b, void* row1, void* row2);
+// Copies table b's key values from the source row into table a's image
+// (state byte and record of `recordImageSize` bytes): when forced, when
+// the target is empty, or when the source field carries the change mark.
+// Unless forced, marks the target field changed and sets bit 0 of *changed
+// when the target had a value or received one.
+int JoinCopyKeys(DocumentRecord* doc, uint16_t a, uint8_t* targetImage, uint8_t* changed, uint16_t b,
+                 void* sourceRow, bool force);
+
 // The one table a compiled formula's field references belong to
 // (calculated fields count as their base table); 0 when they span several
 // tables, touch a variable field, or there are none. followWhole: follow
 // calculated fields whose formula flag bit 0 is set into their formulas.
 uint16_t FormulaBaseTable(DocumentRecord* doc, const uint8_t* formula, bool followWhole = false);
+
+// For a formula evaluated per record: sets tableFlags[table - 1] (the
+// variable table at tableFlags[tableCount]) for each table whose changed
+// fields (kFieldChangeMark) the field's formula refers to; whether any was.
+bool FormulaMarkChangedTables(DocumentRecord* doc, uint32_t fieldId, uint8_t* tableFlags);
+// Whether a formula refers to a memo field, directly or through calculated
+// fields evaluated per record.
+bool FormulaUsesMemo(DocumentRecord* doc, const uint8_t* formula);
+
+// What an evaluation hands the expression library's record callbacks.
+struct ExprRowState {
+    DocumentRecord* doc;
+    void* row;            // the row being evaluated, or null
+    uint16_t mainTable;   // the view's main table
+};
+// The expression library's last-record test (first callback given to
+// XInit): nonzero when the row's main table has no next record; a copy of
+// the row is moved, the row itself stays. Without a row: 0.
+int ExprIsLastRecord(void* evaluationState);
 
 // The JOIN section and records (open document file context).
 int JoinWriteSection(const DocumentRecord* doc);

@@ -21,6 +21,7 @@ inline constexpr uint32_t kVersionConnCodes = 0x80000117u;     // before: old ty
 inline constexpr uint32_t kVersionConnData = 0x80000111u;      // after: connection data block
 inline constexpr uint32_t kVersionConnTypeName = 0x80000025u;  // before: name folded into the server
 inline constexpr uint32_t kVersionConnExtraText = 0x80000112u; // before: codes 17, 18 carry one more text
+inline constexpr uint32_t kVersionConnNoTail = 0x80000018u;    // before: a type-8 record follows each one
 
 struct StoredConnection {
     uint32_t typeCode;
@@ -52,5 +53,19 @@ int ConnWriteRecord(const StoredConnection& connection);
 // 1 when out of memory, -1 for a record that does not hold its fields.
 int ConnReadRecord(uint16_t type, uint32_t payloadLength, uint32_t version, const ConnReadContext& context,
                    StoredConnection* out);
+
+// Opens the LCONNECTION section and writes connection i (1..count) of the
+// saved connection list as record i.
+int DocWriteConnSection(const StoredConnection* connections, uint16_t count);
+
+// Files before 0x80000018 follow a connection record with another record
+// header: a type-8 record there is read off whole; any other header is
+// handed back for the caller to read its record with.
+struct ConnPendingHeader {
+    bool present;
+    uint32_t payloadLength;
+    uint16_t type;
+};
+int ConnSkipOldTail(uint32_t version, ConnPendingHeader* pending);
 
 }  // namespace docrecords

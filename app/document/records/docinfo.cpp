@@ -1,6 +1,7 @@
 // The DOCINFO record by file version.
 #include "docinfo.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "byte_order.h"
@@ -126,6 +127,18 @@ void DocInfoApplyLoadRules(DocInfo* info, uint32_t version, DocInfoPreference pr
     if (version < kVersionOptionDword) info->optionDword |= kDwordOldDefault;
     if (!(info->optionWord & kOptionKeepPath)) info->optionWord &= static_cast<uint16_t>(~kOptionNeedsKeepPath);
     if (version < kVersionFindNumber || !(info->optionDword & kDwordFindKept)) info->findNumber = 0;
+}
+
+bool DocInfoApplyPathRule(const DocInfo& info, const char* realPath, char* documentPath, uint32_t capacity) {
+    const char* real = realPath ? realPath : "";
+    const bool keepStored = (info.optionWord & kOptionKeepPath) != 0;
+    if (documentPath && capacity) {
+        const char* chosen = keepStored ? info.path : real;
+        const size_t n = std::min<size_t>(std::strlen(chosen), capacity - 1);
+        std::memcpy(documentPath, chosen, n);
+        documentPath[n] = '\0';
+    }
+    return !keepStored && std::strcmp(info.path, real) != 0;
 }
 
 }  // namespace docrecords

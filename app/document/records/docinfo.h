@@ -63,4 +63,10 @@ void DocInfoSetPasswordUpperCaser(PasswordUpperCaser upper);
 using DocInfoPreference = uint32_t (*)(int number);
 void DocInfoApplyLoadRules(DocInfo* info, uint32_t version, DocInfoPreference preference);
 
+// The path the loaded document goes by: with option bit 0x1000 the stored
+// path (taken as equal to the file's); otherwise the file's real path, and
+// the result tells whether the stored one differs from it (case counts), as
+// the opening of the tables needs to know.
+bool DocInfoApplyPathRule(const DocInfo& info, const char* realPath, char* documentPath, uint32_t capacity);
+
 }  // namespace docrecords

@@ -156,6 +156,12 @@ int FldReadRecord(FieldRecord* f, uint16_t* position, uint16_t segment, uint32_t
         uint8_t* read = nullptr;
         s = DocReadExpression(&read);
         if (s != 0) return s;
+        // Code that is not whole operations is damage: the formula scans and
+        // the evaluator walk it.
+        if (read && !exprCodeFits(read + kFormulaHeadSize, bytes::Get16(read + kFormulaCodeLengthAt))) {
+            dfreeGFixed(read);
+            return -1;
+        }
         if (read && !(f->formula = FormulaToSegment(read, segment))) return 1;
     }
     if (options & kFldHasSummary) {

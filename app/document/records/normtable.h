@@ -43,5 +43,20 @@ int NormTableReadOld(DocumentRecord* doc, uint32_t payloadLength);
 // oldest time cannot be had or converted.
 using FileTimeReader = bool (*)(const char* path, int64_t* seconds, void* user);
 std::string NormTableOldestDate(const DocumentRecord* doc, FileTimeReader lastWrite, void* user);
+// The file system's last-write time of a file.
+bool NormTableFileLastWrite(const char* path, int64_t* seconds, void* user);
+
+// Gives table n a new scratch file "UNDK<hex>.DBF" in the TEMP folder, of
+// data-source type 7 and without a connection, and has the records
+// subsystem create it from the table's fields: its status.
+inline constexpr uint32_t kTypeCodeScratchDbase = 7;
+int TblCreateTempTable(DocumentRecord* doc, uint16_t tableId);
+
+// Asks, when there are such tables, about the date above (message 33690,
+// buttons 33695 to 33697); the first answer clears the record count of
+// every NORMTABLE table. Always 1.
+inline constexpr int kMsgTableDates = 33690;
+inline constexpr int kButtonTableDatesFirst = 33695;
+int DocAskTableDates(DocumentRecord* doc, FileTimeReader lastWrite = &NormTableFileLastWrite, void* user = nullptr);
 
 }  // namespace docrecords

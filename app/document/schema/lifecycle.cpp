@@ -1,6 +1,7 @@
 // Creating, copying and destroying a document record.
 #include <cstring>
 
+#include "handle_list.h"
 #include "preferences.h"
 #include "qengine.h"
 #include "schema.h"
@@ -153,6 +154,9 @@ int DocDestroy(DocumentRecord* doc, int freeSegment) {
     FreeJoins(doc);
     FreeTables(doc);
     CalcInstanceFreeList(doc);
+    // The list of the views' layout handles (the layouts are the views').
+    app::HandleListDestroy(static_cast<app::AHandleList*>(doc->viewList));
+    doc->viewList = nullptr;
     DocHeapFree(doc);
     if (freeSegment) DisposeSubSeg(segment);
     return 1;

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "message_box.h"
@@ -166,6 +167,25 @@ bool StrHasLowerCase(const char* text) {
     return false;
 }
 
+namespace {
+
+// The data-source kind as the engine reports it (200 characters).
+bool SourceKindContains(const TableRecord* table, std::initializer_list<const char*> words) {
+    if (!TableIsOpen(table)) return false;
+    char kind[201] = {};
+    if (XGetTableProperty(table->engineTable, kPropertySourceKind, reinterpret_cast<SlotWord>(kind)) != 0)
+        return false;
+    kind[200] = '\0';
+    for (const char* word : words)
+        if (StrFindCaseless(kind, word)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool TblIsOracleOrKelvo(const TableRecord* table) { return SourceKindContains(table, {"ORACLE", "Kelvo"}); }
+bool TblIsAccess(const TableRecord* table) { return SourceKindContains(table, {"ACCESS"}); }
+
 const char* StrFindCaseless(const char* text, const char* part) {
     if (!text || !part) return nullptr;
     const size_t n = std::strlen(part);
@@ -279,7 +299,9 @@ uint32_t FldGetDisplayName(DocumentRecord* doc, uint32_t fieldId, char* buffer, 
         char tableName[kTableNameMax + 8] = {};
         std::strncpy(tableName, (flags & kNameShortTable) ? TblShortName(table->displayName) : table->displayName,
                      kTableNameMax);
-        const bool tableRule = ruleFlags || ((flags & kNameKeywordRule) && SqlIsKeyword(tableName));
+        const bool tableRule = ruleFlags || ((flags & kNameKeywordRule) && SqlIsKeyword(tableName)) ||
+                               ((flags & kNameLowerCaseRule) && StrHasLowerCase(tableName) &&
+                                TblIsOracleOrKelvo(table));
         DecorateName(tableName, sizeof tableName, table, flags, tableRule);
         text = std::string(tableName) + ".";
     }

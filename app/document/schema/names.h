@@ -37,6 +37,12 @@ bool SqlIsKeyword(const char* word);
 // Short form of a table name, valid until the next call.
 const char* TblShortName(const char* tableName);
 bool StrHasLowerCase(const char* text);
+// Whether an open table's data-source kind (engine table property 15)
+// names an Oracle or Kelvo source, or an Access source (case ignored); false
+// when the property cannot be read.
+inline constexpr SlotWord kPropertySourceKind = 15;
+bool TblIsOracleOrKelvo(const TableRecord* table);
+bool TblIsAccess(const TableRecord* table);
 const char* StrFindCaseless(const char* text, const char* part);
 // First (last) occurrence of c outside double-quoted runs; an unclosed quote
 // ends the search with null.

@@ -9,6 +9,7 @@
 #include "field_values.h"
 #include "formula_block.h"
 #include "formulas.h"
+#include "neighbours.h"
 #include "platform/mempool.h"
 #include "qengine.h"
 #include "schema.h"
@@ -86,6 +87,28 @@ bool ConvertForField(const FieldRecord* from, const uint8_t* value, const TableR
         default: return false;
     }
     return FldParseInputText(table, to, text, out) == 0;
+}
+
+// A lookup value missing from the lookup table may still pass while the
+// record that holds it is being edited: the view's edit snapshot holds that
+// record of the lookup table with the value in the lookup field.
+bool EditedLookupHolds(TableRecord* lookupTable, const FieldRecord* lookup, const uint8_t* converted) {
+    app::RecordsServices* records = app::Neighbour().records;
+    if (!lookupTable || !records->EditSnapshotRow()) return false;
+    void* image = nullptr;
+    uint8_t entry = 0, state = 0;
+    if (!records->EditSnapshotTable(lookupTable, &image, &entry, &state) || !image) return false;
+    if (!(entry & kSnapshotTaken)) return false;
+    FieldDescriptor scratch;
+    const FieldDescriptor* d = FldDescriptor(lookupTable, lookup, &scratch);
+    const void* held = DataBuffGetValuePtr(d, static_cast<RecordBuffer*>(image));
+    if (!held) return false;
+    int caseSensitive = 0;
+    if (TableIsOpen(lookupTable) && XGetCaseSensitivity(lookupTable->engineTable, &caseSensitive) != 0)
+        caseSensitive = 0;
+    if (caseSensitive && (lookup->dataType & 0xFFFF) == kTypeText)
+        return std::strcmp(static_cast<const char*>(held), reinterpret_cast<const char*>(converted + 1)) == 0;
+    return DataBuffCmpValues(d, held, converted + 1, 0) == 0;
 }
 
 bool FormulaHolds(const uint8_t* formula, const ValidationRow* row) {
@@ -339,11 +362,14 @@ int ValidationCheck(DocumentRecord* doc, uint32_t fieldId, const uint8_t* value,
         FieldRecord* lookup = FldGetById(doc, r->lookupField);
         if (!lookup || !lookup->indexHandle) return kValidLookup;
         if (!empty) {
-            const TableRecord* lookupTable = DocGetTable(doc, FieldIdTable(r->lookupField));
+            TableRecord* lookupTable = DocGetTable(doc, FieldIdTable(r->lookupField));
             uint8_t converted[kValueCapacity];
-            if (!ConvertForField(field, value, lookupTable, lookup, converted) ||
-                !FldValueIsDuplicate(doc, r->lookupField, converted, nullptr))
-                return kValidLookup;
+            const bool convertible = ConvertForField(field, value, lookupTable, lookup, converted);
+            if (!convertible || !FldValueIsDuplicate(doc, r->lookupField, converted, nullptr)) {
+                const bool edited = convertible && row && r->lookupField != fieldId &&
+                                    EditedLookupHolds(lookupTable, lookup, converted);
+                if (!edited) return kValidLookup;
+            }
         }
     }
     if (r->formula && row && row->fieldValue && !FormulaHolds(r->formula, row)) return kValidFormula;

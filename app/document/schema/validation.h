@@ -42,6 +42,9 @@ inline constexpr uint16_t kFieldHasValidation = 0x0008;
 
 // The row a value is checked for: the record's id in its table (for the
 // unique rule) and the field values for the formula rule.
+// Entry flag of a table in the view's edit snapshot: its record is held there.
+inline constexpr uint8_t kSnapshotTaken = 0x80;
+
 struct ValidationRow {
     const uint8_t* recordId = nullptr;  // the table's record id bytes, null for a new record
     uint32_t recordIdSize = 0;

@@ -7,11 +7,14 @@
 #include "doc_fixture.h"
 #include "doc_layout.h"
 #include "format_records.h"
+#include "section_records.h"
 #include "qengine.h"
 #include "schema.h"
 
 using namespace formats;
 using docfile_test::DocFileTest;
+using doctest_sections::LeaveSection;
+using doctest_sections::Payload;
 
 namespace {
 
@@ -45,24 +48,15 @@ protected:
     uint8_t* Blob(uint16_t kind, uint32_t extra, const std::string& body) {
         return FormatNewBlob(kind, extra, body.data(), static_cast<uint32_t>(body.size()), doc_->segment);
     }
-    // Moves the context off the section just written, so that it can be opened again.
-    static void LeaveSection() {
-        static int spare = 0;
-        const std::string name = "SPARE" + std::to_string(++spare);
-        ASSERT_EQ(CreateSectionHeader(name.c_str()), 0);
-        ASSERT_EQ(DocOpenSectionStorage(name.c_str()), 0);
-    }
-    // One record of hand-made payload in section FORMAT.
-    void PutRecord(const std::vector<uint8_t>& payload) {
-        ASSERT_EQ(DocOpenSectionStorage("FORMAT"), 0);
-        uint32_t id = 0;
-        ASSERT_EQ(DocAddDirEntry(&id, 0), 0);
-        ASSERT_EQ(DocBeginRecord(static_cast<uint32_t>(payload.size()), docfile::kRecFormat), 0);
-        ASSERT_EQ(DocWriteBytes(payload.data(), static_cast<uint32_t>(payload.size())), 0);
-    }
-    static void U16(std::vector<uint8_t>& out, uint16_t v) {
-        out.push_back(static_cast<uint8_t>(v));
-        out.push_back(static_cast<uint8_t>(v >> 8));
+    // A FORMAT section of one record of hand-made payload, read into other_
+    // (emptied first): the read's status.
+    int ReadOneRecord(const std::vector<uint8_t>& payload, uint32_t version) {
+        FormatFreeList(other_);
+        LeaveSection();
+        EXPECT_EQ(CreateSectionHeader("FORMAT"), 0);
+        doctest_sections::PutRecord("FORMAT", docfile::kRecFormat, payload);
+        LeaveSection();
+        return FmtReadSection(other_, version);
     }
     DocumentRecord* doc_ = nullptr;
     DocumentRecord* other_ = nullptr;
@@ -102,14 +96,7 @@ TEST_F(FormatRecords, NoFormatsWriteAnEmptySection) {
 
 TEST_F(FormatRecords, OldFormatKeepsItsKindAndGetsExtraZero) {
     // Counted block {L = 4 + 6, kind 0x31, "0.00%\0"}.
-    std::vector<uint8_t> payload;
-    U16(payload, 10);
-    U16(payload, 10);
-    U16(payload, 0x31);
-    for (char c : std::string("0.00%\0", 6)) payload.push_back(static_cast<uint8_t>(c));
-    PutRecord(payload);
-    LeaveSection();
-    ASSERT_EQ(FmtReadSection(other_, 0x80000120u), 0);
+    ASSERT_EQ(ReadOneRecord(Payload().U16(10).U16(10).U16(0x31).Text(std::string("0.00%\0", 6)), 0x80000120u), 0);
     ASSERT_EQ(other_->formatCount, 1);
     const uint8_t* blob = FormatEntries(other_)[0].blob;
     ASSERT_NE(blob, nullptr);
@@ -133,12 +120,7 @@ TEST_F(FormatRecords, SizesThatDoNotFitTheRecordAreRefused) {
     };
     for (const Damaged& c : cases) {
         SCOPED_TRACE(c.name);
-        FormatFreeList(other_);
-        LeaveSection();
-        ASSERT_EQ(CreateSectionHeader("FORMAT"), 0);
-        PutRecord(c.payload);
-        LeaveSection();
-        EXPECT_NE(FmtReadSection(other_, c.version), 0);
+        EXPECT_NE(ReadOneRecord(c.payload, c.version), 0);
         if (other_->formatCount) {
             EXPECT_EQ(FormatEntries(other_)[0].blob, nullptr);
         }

@@ -5,11 +5,15 @@
 #include "byte_order.h"
 #include "doc_layout.h"
 #include "join_fixture.h"
+#include "section_records.h"
 
 using namespace joins;
 using joins_test::JoinTest;
 
 namespace {
+
+using doctest_sections::LeaveSection;
+using doctest_sections::Payload;
 
 class JoinRecordTest : public JoinTest {
 protected:
@@ -18,28 +22,16 @@ protected:
         LeaveSection();
         ASSERT_EQ(CreateSectionHeader("JOIN"), 0);
     }
-    // Moves the context off the section just written, so that it can be opened again.
-    static void LeaveSection() {
-        static int spare = 0;
-        const std::string name = "SPARE" + std::to_string(++spare);
-        ASSERT_EQ(CreateSectionHeader(name.c_str()), 0);
-        ASSERT_EQ(DocOpenSectionStorage(name.c_str()), 0);
-    }
-    // A JOIN record of hand-made payload bytes as record `id` of the section.
-    void PutRecord(const std::vector<uint8_t>& payload) {
-        ASSERT_EQ(DocOpenSectionStorage("JOIN"), 0);
-        uint32_t id = 0;
-        ASSERT_EQ(DocAddDirEntry(&id, 0), 0);
-        ASSERT_EQ(DocBeginRecord(static_cast<uint32_t>(payload.size()), docfile::kRecJoin), 0);
-        ASSERT_EQ(DocWriteBytes(payload.data(), static_cast<uint32_t>(payload.size())), 0);
-    }
-    static void U16(std::vector<uint8_t>& out, uint16_t v) {
-        out.push_back(static_cast<uint8_t>(v));
-        out.push_back(static_cast<uint8_t>(v >> 8));
-    }
-    static void U32(std::vector<uint8_t>& out, uint32_t v) {
-        U16(out, static_cast<uint16_t>(v));
-        U16(out, static_cast<uint16_t>(v >> 16));
+    // A JOIN section of one record of hand-made payload, read into a new
+    // document of two tables (other_): the read's status.
+    int ReadOneRecord(const std::vector<uint8_t>& payload, uint32_t version) {
+        if (other_) schema::DocDestroy(other_, 1);
+        other_ = NewDocument(2);
+        LeaveSection();
+        EXPECT_EQ(CreateSectionHeader("JOIN"), 0);
+        doctest_sections::PutRecord("JOIN", docfile::kRecJoin, payload);
+        LeaveSection();
+        return JoinReadSection(other_, version);
     }
 };
 
@@ -111,26 +103,21 @@ struct OldLayout {
 };
 
 TEST_F(JoinRecordTest, OldRecordsAreReadAsOnePair) {
-    std::vector<uint8_t> v20, v02, v01;
     // 0x80000010: {u16 unused, u16 table, u16 option} per side, no count.
-    U16(v20, 0xEEEE); U16(v20, 1); U16(v20, 3); U32(v20, MakeFieldId(1, 2));
-    U16(v20, 0xEEEE); U16(v20, 2); U16(v20, 0); U32(v20, MakeFieldId(2, 4));
+    const std::vector<uint8_t> v20 = Payload()
+                                         .U16(0xEEEE).U16(1).U16(3).U32(MakeFieldId(1, 2))
+                                         .U16(0xEEEE).U16(2).U16(0).U32(MakeFieldId(2, 4));
     // 0x80000001: {u16 unused, u16 table} per side.
-    U16(v01, 0xEEEE); U16(v01, 1); U32(v01, MakeFieldId(1, 2));
-    U16(v01, 0xEEEE); U16(v01, 2); U32(v01, MakeFieldId(2, 4));
+    const std::vector<uint8_t> v01 = Payload()
+                                         .U16(0xEEEE).U16(1).U32(MakeFieldId(1, 2))
+                                         .U16(0xEEEE).U16(2).U32(MakeFieldId(2, 4));
     const std::vector<OldLayout> cases = {
         {"six-byte side heads", 0x80000010u, v20, 3},
         {"four-byte side heads", 0x80000001u, v01, 0},
     };
     for (const OldLayout& c : cases) {
         SCOPED_TRACE(c.name);
-        if (other_) schema::DocDestroy(other_, 1);
-        other_ = NewDocument(2);
-        LeaveSection();
-        ASSERT_EQ(CreateSectionHeader("JOIN"), 0);
-        PutRecord(c.payload);
-        LeaveSection();
-        ASSERT_EQ(JoinReadSection(other_, c.version), 0);
+        ASSERT_EQ(ReadOneRecord(c.payload, c.version), 0);
         ASSERT_EQ(other_->joinCount, 1);
         JoinInfo info{};
         ASSERT_EQ(JoinGetInfo(other_, 1, &info), 0);
@@ -151,24 +138,19 @@ TEST_F(JoinRecordTest, DamagedRecordsAreRefused) {
         const char* name;
         std::vector<uint8_t> payload;
     };
-    std::vector<uint8_t> longCount, farTable;
     // A pair count far beyond the record: nothing is allocated for it.
-    U16(longCount, 0x4000); U16(longCount, 1); U16(longCount, 0); U32(longCount, MakeFieldId(1, 1));
-    U16(longCount, 2); U16(longCount, 0); U32(longCount, MakeFieldId(2, 1));
+    const std::vector<uint8_t> longCount = Payload()
+                                               .U16(0x4000).U16(1).U16(0).U32(MakeFieldId(1, 1))
+                                               .U16(2).U16(0).U32(MakeFieldId(2, 1));
     // A table beyond the document's two.
-    U16(farTable, 1); U16(farTable, 1); U16(farTable, 0); U32(farTable, MakeFieldId(1, 1));
-    U16(farTable, 40); U16(farTable, 0); U32(farTable, MakeFieldId(40, 1));
+    const std::vector<uint8_t> farTable = Payload()
+                                              .U16(1).U16(1).U16(0).U32(MakeFieldId(1, 1))
+                                              .U16(40).U16(0).U32(MakeFieldId(40, 1));
     const std::vector<Damaged> cases = {{"pair count past the record", longCount},
                                         {"table beyond the document", farTable}};
     for (const Damaged& c : cases) {
         SCOPED_TRACE(c.name);
-        if (other_) schema::DocDestroy(other_, 1);
-        other_ = NewDocument(2);
-        LeaveSection();
-        ASSERT_EQ(CreateSectionHeader("JOIN"), 0);
-        PutRecord(c.payload);
-        LeaveSection();
-        EXPECT_NE(JoinReadSection(other_, docfile::kVersionCurrent), 0);
+        EXPECT_NE(ReadOneRecord(c.payload, docfile::kVersionCurrent), 0);
         EXPECT_EQ(other_->joinMatrix, nullptr);
     }
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "field_values.h"
 #include "join_fixture.h"
 #include "platform/vlmrsup.h"
 #include "vlmrexpr.h"
@@ -334,6 +335,70 @@ TEST_F(FormulaScans, KeyUsesAFieldThroughCalculatedFields) {
     EXPECT_FALSE(JoinUsesField(doc_, MakeFieldId(1, 3), 1, 3));
     EXPECT_FALSE(JoinUsesField(doc_, MakeFieldId(1, 2), 3, 1));  // not on table 3's side
     EXPECT_TRUE(JoinHasCalculatedKey(doc_, 1, 3));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormulaScans, MemoReferencesThroughPerRecordCalculations) {
+    // T1F4 is a memo. C1 = T1F4, C2 = C1 + T1F2, C3 = T1F4 evaluated once
+    // (not per record), C4 = C3 + T1F1, C5 = C6, C6 = C5 (a circle).
+    doc_->tables[0]->fields[3].dataType = schema::kTypeMemo;
+    const uint32_t c1 = MakeFieldId(kTableCalculated, 1), c2 = MakeFieldId(kTableCalculated, 2);
+    const uint32_t c3 = MakeFieldId(kTableCalculated, 3), c4 = MakeFieldId(kTableCalculated, 4);
+    const uint32_t c5 = MakeFieldId(kTableCalculated, 5), c6 = MakeFieldId(kTableCalculated, 6);
+    SetCalcFields({{MakeFieldId(1, 4)}, {c1, MakeFieldId(1, 2)}, {MakeFieldId(1, 4)}, {c3, MakeFieldId(1, 1)},
+                   {c6}, {c5}});
+    doc_->calcTable->fields[2].formula[2] |= kFormulaNotPerRecord;
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> ids;
+        bool memo;
+    };
+    const std::vector<Case> cases = {
+        {"memo field", {MakeFieldId(1, 4)}, true},
+        {"number fields", {MakeFieldId(1, 1), MakeFieldId(2, 4)}, false},
+        {"through two calculated fields", {c2}, true},
+        {"not through a calculation done once", {c4}, false},
+        {"calculations in a circle", {c5}, false},
+        {"no fields", {}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormulaUsesMemo(doc_, Formula(c.ids)), c.memo) << c.name;
+    EXPECT_FALSE(FormulaUsesMemo(doc_, nullptr));
+}
+
+TEST_F(FormulaScans, ChangedTablesOfAFormula) {
+    // C1 = T1F1 + T2F3 + V1, C2 = T3F2 (not per record).
+    auto* vars = doc_->variableTable;
+    vars->fields = static_cast<FieldRecord*>(dallocGFixed(sizeof(FieldRecord)));
+    vars->fieldCount = 1;
+    const uint32_t v1 = MakeFieldId(kTableVariable, 1);
+    SetCalcFields({{MakeFieldId(1, 1), MakeFieldId(2, 3), v1}, {MakeFieldId(3, 2)}});
+    doc_->calcTable->fields[1].formula[2] |= kFormulaNotPerRecord;
+    const uint32_t c1 = MakeFieldId(kTableCalculated, 1), c2 = MakeFieldId(kTableCalculated, 2);
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> marked;
+        uint32_t field;
+        std::vector<uint8_t> flags;  // tables 1..4, then the variable table
+    };
+    const std::vector<Case> cases = {
+        {"nothing changed", {}, c1, {0, 0, 0, 0, 0}},
+        {"a field of table 2", {MakeFieldId(2, 3)}, c1, {0, 1, 0, 0, 0}},
+        {"a changed field the formula does not use", {MakeFieldId(2, 4)}, c1, {0, 0, 0, 0, 0}},
+        {"table 1 and the variable", {MakeFieldId(1, 1), v1}, c1, {1, 0, 0, 0, 1}},
+        {"a formula evaluated once", {MakeFieldId(3, 2)}, c2, {0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (uint32_t id : c.marked) schema::FldGetById(doc_, id)->optionFlags |= kFieldChangeMark;
+        std::vector<uint8_t> flags(5, 0);
+        const bool any = FormulaMarkChangedTables(doc_, c.field, flags.data());
+        EXPECT_EQ(flags, c.flags);
+        EXPECT_EQ(any, c.flags != std::vector<uint8_t>(5, 0));
+        for (uint32_t id : c.marked) schema::FldGetById(doc_, id)->optionFlags &= ~kFieldChangeMark;
+    }
 }
 
 }  // namespace

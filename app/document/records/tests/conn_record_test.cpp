@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "conn_record.h"
+#include "section_records.h"
 #include "doc_fixture.h"
 #include "doc_layout.h"
 
@@ -148,6 +149,94 @@ TEST_F(ConnRecords, TypeEightBlockAndDamage) {
     EXPECT_EQ(back_.data, nullptr);
     // A type-8 block too short for its user text.
     EXPECT_EQ(Read(8, 10, 0x80000010u, [&] { ASSERT_EQ(DocWriteBytes(block.data(), 10), 0); }), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConnRecords, SectionHoldsOneRecordPerConnectionInListOrder) {
+    StoredConnection list[3] = {};
+    const char* servers[3] = {"alpha", "beta", "gamma"};
+    for (int i = 0; i < 3; ++i) {
+        list[i].typeCode = 7u + i;
+        std::strcpy(list[i].server, servers[i]);
+        std::strcpy(list[i].user, "u");
+    }
+    doctest_sections::LeaveSection();
+    ASSERT_EQ(DocWriteConnSection(list, 3), 0);
+    doctest_sections::LeaveSection();
+    uint16_t count = 0;
+    DocDirectoryEntry* entries = nullptr;
+    ASSERT_EQ(DocReadSectionDirectory("LCONNECTION", &count, &entries), 0);
+    ASSERT_EQ(count, 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(servers[i]);
+        ASSERT_EQ(DocOpenRecordStream(entries[i].recordId), 0);
+        uint32_t n = 0;
+        uint16_t t = 0;
+        ASSERT_EQ(DocReadRecordHeader(&n, &t), 0);
+        EXPECT_EQ(t, 13);
+        EXPECT_EQ(n, ConnRecordSize(list[i]));
+        ASSERT_EQ(ConnReadRecord(t, n, docfile::kVersionCurrent, kContext, &back_), 0);
+        EXPECT_EQ(back_.typeCode, 7u + i);
+        EXPECT_STREQ(back_.server, servers[i]);
+    }
+    delete[] entries;
+}
+
+TEST_F(ConnRecords, OldFilesFollowAConnectionWithATypeEightRecord) {
+    // Old flat files: a connection record, then an unused type-8 record, then
+    // the next record of the file; the skip leaves the stream at that record.
+    struct Case {
+        const char* name;
+        uint32_t version;
+        uint16_t secondType;
+        bool pending;          // a header is handed back
+        uint16_t pendingType;
+    };
+    const std::vector<Case> cases = {
+        {"type-8 tail skipped", 0x80000017u, 8, false, 0},
+        {"another record handed back", 0x80000017u, 6, true, 6},
+        {"no tail from 0x80000018", 0x80000018u, 8, false, 0},
+    };
+    std::vector<uint8_t> block(64, 0);
+    bytes::Put32(block.data(), 5);
+    std::memcpy(&block[4], "srv", 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t id = 0;
+        ASSERT_EQ(DocAddDirEntry(&id, 0), 0);
+        ASSERT_EQ(DocBeginRecord(64, 8), 0);
+        ASSERT_EQ(DocWriteBytes(block.data(), 64), 0);
+        ASSERT_EQ(DocBeginRecord(40, c.secondType), 0);
+        ASSERT_EQ(DocWriteBytes(block.data(), 40), 0);
+        ASSERT_EQ(DocBeginRecord(4, 7), 0);
+        ASSERT_EQ(DocWriteU32(0xCAFEF00Du), 0);
+        ASSERT_EQ(DocOpenRecordStream(id), 0);
+        uint32_t n = 0;
+        uint16_t t = 0;
+        ASSERT_EQ(DocReadRecordHeader(&n, &t), 0);
+        ConnFreeStored(&back_);
+        ASSERT_EQ(ConnReadRecord(t, n, c.version, kContext, &back_), 0);
+        EXPECT_STREQ(back_.server, "srv");
+        ConnPendingHeader pending{};
+        ASSERT_EQ(ConnSkipOldTail(c.version, &pending), 0);
+        EXPECT_EQ(pending.present, c.pending);
+        if (pending.present) {
+            EXPECT_EQ(pending.type, c.pendingType);
+            EXPECT_EQ(pending.payloadLength, 40u);
+            continue;
+        }
+        if (c.version >= kVersionConnNoTail) continue;
+        // The record after the skipped one reads whole.
+        ASSERT_EQ(DocReadRecordHeader(&n, &t), 0);
+        EXPECT_EQ(t, 7);
+        uint32_t word = 0;
+        ASSERT_EQ(DocReadU32(&word), 0);
+        EXPECT_EQ(word, 0xCAFEF00Du);
+        EXPECT_EQ(DocCheckRecordComplete(), 0);
+    }
 }
 
 }  // namespace

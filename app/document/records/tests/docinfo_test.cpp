@@ -261,3 +261,39 @@ TEST_F(DocInfoTest, MixedCasePasswordsOfOldFilesAreUpperCased) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DocInfoPath, TheStoredPathOrWhetherItDiffers) {
+    struct Case {
+        const char* name;
+        uint16_t option;
+        const char* stored;
+        const char* real;
+        const char* path;
+        bool differs;
+    };
+    const std::vector<Case> cases = {
+        {"same place", 0, "/data/Orders.vlm", "/data/Orders.vlm", "/data/Orders.vlm", false},
+        {"moved", 0, "/data/Orders.vlm", "/home/ann/Orders.vlm", "/home/ann/Orders.vlm", true},
+        {"case counts", 0, "/data/orders.vlm", "/data/Orders.vlm", "/data/Orders.vlm", true},
+        {"stored path kept", 0x1000, "/data/Orders.vlm", "/home/ann/Orders.vlm", "/data/Orders.vlm", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocInfo info{};
+        std::strcpy(info.path, c.stored);
+        info.optionWord = c.option;
+        char path[260] = {};
+        EXPECT_EQ(DocInfoApplyPathRule(info, c.real, path, sizeof path), c.differs);
+        EXPECT_STREQ(path, c.path);
+    }
+    DocInfo info{};
+    std::strcpy(info.path, "/a/long/stored/path.vlm");
+    info.optionWord = 0x1000;
+    char small[8];
+    DocInfoApplyPathRule(info, "/x", small, sizeof small);
+    EXPECT_STREQ(small, "/a/long");
+}
+
+}  // namespace

@@ -7,12 +7,14 @@
 #include "doc_fixture.h"
 #include "doc_layout.h"
 #include "field_record.h"
+#include "section_records.h"
 #include "qengine.h"
 #include "schema.h"
 #include "vlmrexpr.h"
 
 using namespace docrecords;
 using docfile_test::DocFileTest;
+using doctest_sections::LeaveSection;
 
 namespace {
 
@@ -35,13 +37,6 @@ protected:
         for (DocumentRecord* d : {doc_, other_}) schema::DocDestroy(d, 1);
         schema::SetPreferenceReader(nullptr);
         DocFileTest::TearDown();
-    }
-    // Moves the context off the section just written, so that it can be opened again.
-    static void LeaveSection() {
-        static int spare = 0;
-        const std::string name = "SPARE" + std::to_string(++spare);
-        ASSERT_EQ(CreateSectionHeader(name.c_str()), 0);
-        ASSERT_EQ(DocOpenSectionStorage(name.c_str()), 0);
     }
     // A compiled formula block of `text` in the document's segment.
     uint8_t* Formula(const char* text, uint16_t baseTable) {
@@ -177,6 +172,30 @@ TEST_F(FieldRecords, CalculatedFieldCarriesFormulaSummaryAndTypedText) {
     ASSERT_NE(out.typedText, nullptr);
     EXPECT_EQ(bytes::Get16(static_cast<uint8_t*>(out.typedText)), 77u);
     EXPECT_STREQ(static_cast<char*>(out.typedText) + 2, "units");
+}
+
+TEST_F(FieldRecords, AFormulaThatIsNotWholeCodeIsRefused) {
+    // The code of "4*5+1" cut before its last operation: readers that walk
+    // the formula later would run past it.
+    FieldRecord& in = scratch_[0];
+    FieldRecord& out = scratch_[1];
+    std::strcpy(in.name, "Cut");
+    in.dataType = kValueNumber;
+    in.formula = Formula("4*5+1", 3);
+    const uint16_t code = bytes::Get16(in.formula + kFormulaCodeLengthAt);
+    ASSERT_GT(code, 2);
+    bytes::Put16(in.formula + kFormulaCodeLengthAt, static_cast<uint16_t>(code - 2));
+    ASSERT_FALSE(exprCodeFits(in.formula + kFormulaHeadSize, code - 2u));
+    uint32_t id = 0;
+    ASSERT_EQ(DocAddDirEntry(&id, 0), 0);
+    ASSERT_EQ(DocBeginRecord(FldRecordSize(&in, FieldLayout::kCurrent), docfile::kRecCalcField), 0);
+    ASSERT_EQ(FldWriteRecord(&in, 0, FieldLayout::kCurrent), 0);
+    ASSERT_EQ(DocOpenRecordStream(id), 0);
+    uint32_t length = 0;
+    uint16_t type = 0, pos = 0;
+    ASSERT_EQ(DocReadRecordHeader(&length, &type), 0);
+    EXPECT_EQ(FldReadRecord(&out, &pos, other_->segment, docfile::kVersionCurrent), -1);
+    EXPECT_EQ(out.formula, nullptr);
 }
 
 TEST_F(FieldRecords, CalcTableFieldsLandAtTheirPositions) {

@@ -1,8 +1,24 @@
 // NORMTABLE records.
+#include <unistd.h>
+#include <utime.h>
+
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "VLMRES_ids.h"
+#include "app_state.h"
+#include "error_report.h"
+#include "message_box.h"
+#include "neighbours.h"
+#include "platform/display.h"
+#include "platform/win_dialogs.h"
+#include "platform/win_module.h"
+#include "platform/win_resources.h"
+#include "platform/win_user.h"
 
 #include "byte_order.h"
 #include "doc_fixture.h"
@@ -216,6 +232,155 @@ TEST_F(NormTables, OldestTableDate) {
         }
         EXPECT_EQ(NormTableOldestDate(doc_, &FileTimes, nullptr), c.date);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The question shown for real (headless) with the program's language bundle.
+class TableDatesQuestion : public NormTables {
+protected:
+    void SetUp() override {
+        NormTables::SetUp();
+        setenv("VELLOMAR_DISPLAY", "headless", 1);
+        platform::display::UseBackend(platform::display::MakeHeadlessBackend(1600, 1200));
+        const char* build = getenv("VLMR_BUILD_DIR");
+        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
+        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
+        platform::ClearDialogAnswers();
+    }
+    void TearDown() override {
+        platform::ClearDialogAnswers();
+        if (app::App().resources) FreeLibrary(app::App().resources);
+        app::App().resources = nullptr;
+        NormTables::TearDown();
+    }
+};
+
+TEST_F(TableDatesQuestion, TheFirstAnswerStartsTheTablesAfresh) {
+    struct Case {
+        const char* name;
+        uint16_t flags[3];
+        int button;                 // pressed, 0 when no question is expected
+        std::vector<int32_t> counts;  // record counts afterwards
+    };
+    const std::vector<Case> cases = {
+        {"first answer", {kTableNormTable, 0, kTableNormTable}, IDC_THREE_FIRST, {0, 40, 0}},
+        {"second answer", {kTableNormTable, 0, kTableNormTable}, IDC_THREE_SECOND, {40, 40, 40}},
+        {"no NORMTABLE tables: no question", {0, 0, 0}, 0, {40, 40, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (uint16_t t = 0; t < 3; ++t) {
+            std::strcpy(doc_->tables[t]->fileName, t == 0 ? "b.dbf" : "a.dbf");
+            doc_->tables[t]->tableFlags = c.flags[t];
+            doc_->tables[t]->recordCount = 40;
+        }
+        std::string text;
+        if (c.button)
+            platform::AnswerDialog(IDD_MSGBOX_THREE_BUTTONS,
+                                   {platform::DialogStep::Run([&](HWND d) {
+                                        char buffer[512] = {};
+                                        GetDlgItemTextA(d, IDC_MSGBOX_TEXT, buffer, sizeof buffer);
+                                        text = buffer;
+                                    }),
+                                    platform::DialogStep::Press(c.button)});
+        EXPECT_EQ(DocAskTableDates(doc_, &FileTimes, nullptr), 1);
+        std::vector<int32_t> counts;
+        for (uint16_t t = 0; t < 3; ++t) counts.push_back(doc_->tables[t]->recordCount);
+        EXPECT_EQ(counts, c.counts);
+        EXPECT_EQ(platform::DialogsShown().size(), c.button ? 1u : 0u);
+        platform::ClearDialogAnswers();
+        if (c.button) {
+            EXPECT_NE(text.find("5/3/98"), std::string::npos) << text;
+        }
+    }
+}
+
+TEST_F(TableDatesQuestion, FileTimesComeFromTheFileSystem) {
+    const std::string path = std::filesystem::temp_directory_path().string() + "/vlm-dates-" +
+                             std::to_string(getpid()) + ".dbf";
+    std::ofstream(path) << "x";
+    struct tm when {};
+    when.tm_year = 98;
+    when.tm_mon = 4;
+    when.tm_mday = 3;
+    when.tm_hour = 12;
+    when.tm_isdst = -1;
+    const time_t seconds = mktime(&when);
+    const struct utimbuf times{seconds, seconds};
+    ASSERT_EQ(utime(path.c_str(), &times), 0);
+    int64_t read = 0;
+    EXPECT_TRUE(NormTableFileLastWrite(path.c_str(), &read, nullptr));
+    EXPECT_EQ(read, static_cast<int64_t>(seconds));
+    EXPECT_FALSE(NormTableFileLastWrite((path + ".missing").c_str(), &read, nullptr));
+    std::strcpy(doc_->tables[0]->fileName, path.c_str());
+    doc_->tables[0]->tableFlags = kTableNormTable;
+    doc_->tables[2]->tableFlags = 0;
+    EXPECT_EQ(NormTableOldestDate(doc_, &NormTableFileLastWrite, nullptr), "5/3/98");
+    std::filesystem::remove(path);
+}
+
+}  // namespace
+
+namespace {
+
+// The table creation of the records subsystem, recorded.
+class CreateDouble : public app::RecordsServices {
+public:
+    std::vector<std::pair<DocumentRecord*, uint16_t>> created;
+    int status = 0;
+    int TblCreateFile(DocumentRecord* doc, uint16_t table) override {
+        created.push_back({doc, table});
+        return status;
+    }
+};
+
+TEST_F(NormTables, ScratchTableFilesAreNewFilesInTheTempFolder) {
+    char pattern[] = "/tmp/vlm-undk-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const char* savedTemp = getenv("TEMP");
+    const std::string saved = savedTemp ? savedTemp : "";
+    setenv("TEMP", (folder + "/").c_str(), 1);  // a trailing separator is dropped
+    DataSourceTypeRecord types[2] = {};
+    types[0].typeCode = 3;
+    types[1].typeCode = kTypeCodeScratchDbase;
+    app::Engine().types = types;
+    app::Engine().typeCount = 2;
+    CreateDouble records;
+    app::Neighbours n{};
+    n.records = &records;
+    app::InstallNeighbours(n);
+
+    doc_->tables[1]->connectionNumber = 4;
+    ASSERT_EQ(TblCreateTempTable(doc_, 2), 0);
+    ASSERT_EQ(TblCreateTempTable(doc_, 3), 0);
+    records.status = -1005;
+    EXPECT_EQ(TblCreateTempTable(doc_, 1), -1005);  // the creation's status
+    EXPECT_EQ(TblCreateTempTable(doc_, 4), -1);     // no such table
+    ASSERT_EQ(records.created.size(), 3u);
+    EXPECT_EQ(records.created[0].second, 2);
+    EXPECT_EQ(records.created[1].second, 3);
+    const std::string a = doc_->tables[1]->fileName, b = doc_->tables[2]->fileName;
+    for (const std::string& path : {a, b}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(path.rfind(folder + "/UNDK", 0), 0u);
+        EXPECT_EQ(path.substr(path.size() - 4), ".DBF");
+        EXPECT_TRUE(std::filesystem::exists(path));  // claimed on disk
+    }
+    EXPECT_NE(a, b);
+    EXPECT_EQ(doc_->tables[1]->dataSourceType, kTypeCodeScratchDbase);
+    EXPECT_EQ(doc_->tables[1]->typeIndex, 1u);
+    EXPECT_EQ(doc_->tables[1]->connectionNumber, 0);
+
+    app::InstallNeighbours(app::Neighbours{});
+    app::Engine() = app::EngineLink{};
+    if (savedTemp) setenv("TEMP", saved.c_str(), 1);
+    else unsetenv("TEMP");
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "field_values.h"
 #include "formulas.h"
 #include "names.h"
+#include "neighbours.h"
 #include "find/find_block.h"
 #include "formula_block.h"
 #include "byte_order.h"
@@ -306,6 +307,77 @@ TEST_F(DbfDocument, UniqueAndLookupRulesAskTheEnginesIndexes) {
     EXPECT_EQ(check(city, "Berlin", 1), 0);
     EXPECT_EQ(check(city, "Oslo", 1), kValidLookup);
     EXPECT_EQ(check(city, "", 1), 0);
+}
+
+// The view's edit snapshot as the record operations would keep it.
+class SnapshotDouble : public app::RecordsServices {
+public:
+    std::vector<uint8_t> row = std::vector<uint8_t>(16);
+    bool keepsSnapshot = true;
+    TableRecord* table = nullptr;
+    std::vector<uint8_t> image;
+    uint8_t entry = kSnapshotTaken;
+    void* EditSnapshotRow() override { return keepsSnapshot ? row.data() : nullptr; }
+    int EditSnapshotTable(TableRecord* t, void** out, uint8_t* entryFlags, uint8_t* state) override {
+        if (t != table) return 0;
+        *out = image.data();
+        *entryFlags = entry;
+        *state = 1;
+        return 1;
+    }
+};
+
+TEST_F(DbfDocument, ALookupValueOfTheRecordBeingEditedPasses) {
+    IndexField(doc_, 2, Index(2, "CITY"));
+    if (HasFatalFailure()) return;
+    ValidationRecord* lookup = ValidationNew(doc_->segment);
+    lookup->lookupField = MakeFieldId(2, Index(2, "CITY"));
+    ASSERT_EQ(ValidationCheckBounds(People(), lookup, Field(1, "CITY")), 0);
+    // The cities record being edited holds "Oslo", which the table does not have yet.
+    TableRecord* cities = DocGetTable(doc_, 2);
+    SnapshotDouble snapshot;
+    snapshot.table = cities;
+    snapshot.image.assign(reinterpret_cast<uint8_t*>(cities->currentRecord),
+                          reinterpret_cast<uint8_t*>(cities->currentRecord) + cities->recordBufferSize);
+    FieldDescriptor scratch;
+    const FieldDescriptor* d = FldDescriptor(cities, Field(2, "CITY"), &scratch);
+    ASSERT_EQ(DataBuffSetValue(d, reinterpret_cast<RecordBuffer*>(snapshot.image.data()), cities->recordBufferSize,
+                               "Oslo"),
+              0u);
+    app::Neighbours n{};
+    n.records = &snapshot;
+    app::InstallNeighbours(n);
+    auto check = [&](const char* text, bool withRow) {
+        uint8_t value[kValueCapacity];
+        EXPECT_EQ(FldParseInputText(People(), Field(1, "CITY"), text, value), 0);
+        ValidationRow row;
+        return ValidationCheck(doc_, MakeFieldId(1, Index(1, "CITY")), value, withRow ? &row : nullptr);
+    };
+    EXPECT_EQ(check("Oslo", true), 0);
+    EXPECT_EQ(check("Berlin", true), 0);                // in the table
+    EXPECT_EQ(check("Rome", true), kValidLookup);       // neither
+    EXPECT_EQ(check("Oslo", false), kValidLookup);      // no row given
+    snapshot.entry = 0;                                  // the record is not held in the snapshot
+    EXPECT_EQ(check("Oslo", true), kValidLookup);
+    snapshot.entry = kSnapshotTaken;
+    snapshot.keepsSnapshot = false;                      // the view keeps no snapshot
+    EXPECT_EQ(check("Oslo", true), kValidLookup);
+    app::InstallNeighbours(app::Neighbours{});
+}
+
+TEST_F(DbfDocument, TheLowerCaseRuleIsForOracleAndKelvoSourcesOnly) {
+    // The dBASE plug-in reports no data-source kind: neither kind applies and
+    // its lower-case table name is shown as it is under flag 0x40.
+    EXPECT_FALSE(TblIsOracleOrKelvo(People()));
+    EXPECT_FALSE(TblIsAccess(People()));
+    TableRecord closed{};
+    EXPECT_FALSE(TblIsOracleOrKelvo(&closed));
+    char plain[80] = {}, lowerRule[80] = {};
+    const uint32_t name = MakeFieldId(1, Index(1, "NAME"));
+    FldGetDisplayName(doc_, name, plain, sizeof plain, kNameAlwaysPrefix);
+    FldGetDisplayName(doc_, name, lowerRule, sizeof lowerRule, kNameAlwaysPrefix | kNameLowerCaseRule);
+    EXPECT_STREQ(plain, "people.NAME");
+    EXPECT_STREQ(lowerRule, plain);
 }
 
 TEST_F(DbfDocument, TheEnginesFindRunsOverTheDocument) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "handle_list.h"
 #include "pending_services.h"
 #include "platform/mempool.h"
 #include "qengine.h"
@@ -113,6 +114,18 @@ TEST_F(SchemaTest, SegmentKeptOrDisposedByTheFreeSegmentFlag) {
     const uint16_t reused = AllocSubSeg(0, 10);
     EXPECT_EQ(reused, segment);
     DisposeSubSeg(reused);
+}
+
+TEST_F(SchemaTest, DestroyingADocumentFreesItsViewList) {
+    // The list of layout handles goes with the document (the leak check of
+    // the sanitizer run sees it otherwise); the layouts are the views'.
+    DocumentRecord* doc = DocCreate("views", 0);
+    ASSERT_NE(doc, nullptr);
+    auto* list = app::HandleListCreate(10);
+    ASSERT_NE(list, nullptr);
+    for (uint32_t h : {7u, 9u}) ASSERT_NE(app::HandleListAddTail(list, h), nullptr);
+    doc->viewList = list;
+    EXPECT_EQ(DocDestroy(doc, 1), 1);
 }
 
 TEST_F(SchemaTest, OptionBitsComeFromThePreferences) {

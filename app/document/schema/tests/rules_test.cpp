@@ -5,12 +5,15 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "auto_enter.h"
 #include "app_state.h"
 #include "field_info.h"
 #include "field_values.h"
 #include "formulas.h"
+#include "layout_refs.h"
+#include "neighbours.h"
 #include "platform/win_resources.h"
 #include "names.h"
 #include "platform/mempool.h"
@@ -514,6 +517,42 @@ TEST(SchemaStrings, TheLanguageBundleHoldsTheSchemasTexts) {
     EXPECT_STREQ(shown, "NoField");
     DocDestroy(doc, 1);
     SetPreferenceReader(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A layout's objects as the views would report their field references.
+class LayoutDouble : public app::ViewsServices {
+public:
+    std::map<const void*, std::vector<std::pair<uint32_t, uint32_t>>> refs;  // layout -> (index, field)
+    void LayoutVisitFieldRefs(const void* layout, FieldRefVisitor visit, void* user) override {
+        for (auto [index, field] : refs[layout]) visit(index, field, user);
+    }
+};
+
+TEST(LayoutFieldRefs, TheNextPlacementOfAFieldAfterTheStart) {
+    LayoutDouble views;
+    const int layout = 0, other = 0;
+    const uint32_t a = MakeFieldId(1, 2), b = MakeFieldId(kTableCalculated, 1);
+    // Parts report their objects in their own order: indexes need not rise.
+    views.refs[&layout] = {{7, a}, {3, b}, {12, a}, {5, a}, {9, b}};
+    views.refs[&other] = {{1, a}};
+    app::Neighbours n{};
+    n.views = &views;
+    app::InstallNeighbours(n);
+    struct Case {
+        uint32_t field, start, next;
+    };
+    const std::vector<Case> cases = {{a, 0, 5}, {a, 5, 7}, {a, 7, 12}, {a, 12, 0}, {b, 0, 3},
+                                     {b, 3, 9}, {b, 9, 0}, {MakeFieldId(2, 1), 0, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(LayoutForEachFieldRef(c.field, &layout, c.start), c.next) << c.field << " after " << c.start;
+    EXPECT_EQ(LayoutForEachFieldRef(a, &other, 0), 1u);
+    EXPECT_EQ(LayoutForEachFieldRef(a, nullptr, 0), 0u);
+    app::InstallNeighbours(app::Neighbours{});
+    EXPECT_EQ(LayoutForEachFieldRef(a, &layout, 0), 0u);  // without views nothing is shown
 }
 
 }  // namespace

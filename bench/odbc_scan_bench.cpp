@@ -201,7 +201,9 @@ struct Ours {
         const uint64_t before = bench::g_allocations.load();
         const auto start = std::chrono::steady_clock::now();
         for (const uint8_t* id : ids)
-            if (ReadRecord(scan, 1, id, area.size(), reinterpret_cast<RecordBuffer*>(area.data()), 0) != 0) return -1;
+            int32_t count = 1;
+            if (ReadRecord(scan, &count, id, area.size(), reinterpret_cast<RecordBuffer*>(area.data()), 0) != 0)
+                return -1;
         allocations = bench::g_allocations.load() - before;
         return bench::Seconds(start);
     }

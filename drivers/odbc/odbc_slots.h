@@ -59,9 +59,9 @@ VLMR_EXPORT int IsKeyField(OdbcTableRecord* t, SlotWord field);
 VLMR_EXPORT int IsFieldTypeModifiable(OdbcConnection* c, SlotWord valueType, SlotWord);
 
 // Records.
-// The engine's cache passes the number of ids as a value and finds the
-// records delivered by their used lengths (a zero length ends them).
-VLMR_EXPORT int ReadRecord(OdbcTableRecord* t, SlotWord count, const uint8_t* ids, SlotWord space,
+// The count is in/out, as for every driver: the number of ids in, the number of
+// records delivered out (a zero length after the last one also ends them).
+VLMR_EXPORT int ReadRecord(OdbcTableRecord* t, int32_t* count, const uint8_t* ids, SlotWord space,
                            RecordBuffer* buffers, SlotWord lock);
 VLMR_EXPORT int UnlockRecord(OdbcTableRecord* t);
 VLMR_EXPORT int SeqReadStart(OdbcTableRecord* t, SlotWord* cursorOut, SlotWord sortKey, int32_t* count,

@@ -120,10 +120,12 @@ int ReadRows(OdbcTableRecord& t, OdbcStatementSlot* slot, const uint8_t* ids, si
 
 using namespace lqodbc;
 
-VLMR_EXPORT int ReadRecord(OdbcTableRecord* t, SlotWord countIn, const uint8_t* ids, SlotWord space,
+VLMR_EXPORT int ReadRecord(OdbcTableRecord* t, int32_t* countInOut, const uint8_t* ids, SlotWord space,
                            RecordBuffer* buffers, SlotWord lock) {
-    if (!t || !ids || !buffers) return kErrBadArgument;
+    if (!t || !countInOut || !ids || !buffers) return kErrBadArgument;
     if (!EntryForConnection(*t->connection)) return kErrNoDataSource;
+    const int32_t countIn = *countInOut;
+    *countInOut = 0;
     if (countIn <= 0) return kErrBadArgument;
     if (lock && countIn > 1) return kErrBadArgument;
     if (t->head.recordIdSize == 0) return kErrNotSupported;
@@ -145,6 +147,7 @@ VLMR_EXPORT int ReadRecord(OdbcTableRecord* t, SlotWord countIn, const uint8_t* 
     }
     // A zero length after the last record tells where the delivered ones end.
     if (used + 4 <= static_cast<uint32_t>(space)) bytes::Put32(reinterpret_cast<uint8_t*>(buffers) + used, 0);
+    *countInOut = delivered;
     if (r == kOk && delivered == 0) r = kErrNoCondition;  // none of the rows exists any more
     return r;
 }

@@ -143,12 +143,14 @@ std::vector<std::string> ReadAll(OdbcTableRecord* t, int32_t perCall, uint32_t s
 int Read(OdbcTableRecord* t, int32_t count, const uint8_t* ids, std::vector<uint8_t>& area, int lock,
          int32_t* delivered) {
     std::fill(area.begin(), area.end(), 0xcc);
-    const int r = ReadRecord(t, count, ids, static_cast<SlotWord>(area.size()),
+    int32_t told = count;
+    const int r = ReadRecord(t, &told, ids, static_cast<SlotWord>(area.size()),
                              reinterpret_cast<RecordBuffer*>(area.data()), lock);
     *delivered = 0;
     for (size_t at = 0; at + 4 <= area.size() && Used(area.data() + at) != 0 && *delivered < count;
          at += Used(area.data() + at))
         ++*delivered;
+    EXPECT_EQ(told, *delivered) << "the count told back differs from the records delivered";
     return r;
 }
 
@@ -729,7 +731,7 @@ TEST_P(PgRecords, ServerEndingTheConnectionsGivesClearStatuses) {
     std::vector<uint8_t> id(t->head.recordIdSize, 0);
     bytes::Put32(id.data(), 4);
     bytes::Put32(id.data() + 4, 7);
-    EXPECT_LT(ReadRecord(t, n, id.data(), area.size(), reinterpret_cast<RecordBuffer*>(area.data()), 0), 0);
+    EXPECT_LT(ReadRecord(t, &n, id.data(), area.size(), reinterpret_cast<RecordBuffer*>(area.data()), 0), 0);
     TakeLastErrorText();
 }
 

@@ -152,7 +152,7 @@ int DeliverPositions(ScratchTable* t, const std::vector<uint32_t>& positions, in
     for (size_t i = 0; i < positions.size(); ++i) SetIdPlace(t, ids.data() + i * t->head.recordIdSize, positions[i], 0);
     int32_t n = static_cast<int32_t>(positions.size());
     if (n > *count) n = *count;
-    const int r = ReadRecord(&t->head, n, ids.data(), space, buffers, 0);
+    const int r = ReadRecord(&t->head, &n, ids.data(), space, buffers, 0);
     *count = r == 0 ? n : 0;
     return r;
 }
@@ -558,7 +558,9 @@ int ReReadRecord(ScratchTable* t, uint8_t* id, uint32_t space, RecordBuffer* buf
     if (Attached(t)) {
         // The source fills a buffer of its own layout; ours has the longer id.
         std::vector<uint8_t> fetched(t->head.recordSize + 64);
-        r = XReadRecord(t->source, 1, W(id), static_cast<SlotWord>(fetched.size()), W(fetched.data()), 1);
+        int32_t count = 1;
+        r = XReadRecord(t->source, W(&count), W(id), static_cast<SlotWord>(fetched.size()), W(fetched.data()), 1);
+        if (r == 0 && count == 0) r = kStatusNoRecord;  // the source has no such record
         if (r == 0 && DataBuffCopyBuff(t->sourceIdSize, reinterpret_cast<RecordBuffer*>(fetched.data()),
                                        t->head.recordIdSize, space, buffer) != 0)
             r = kStatusBufferSmall;

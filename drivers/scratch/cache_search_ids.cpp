@@ -98,11 +98,12 @@ int RelatedIds(ScratchTable* t, SlotWord index, const void* key, int type, int32
     const uint32_t keyLength = ExpressionKeyLength(expr);
     std::vector<uint8_t> work(t->head.recordSize + 64);
     auto* b = reinterpret_cast<RecordBuffer*>(work.data());
+    const int32_t one = 1;
     for (int32_t i = 0; i < *count; ++i) {
         const uint8_t* found = ids.data() + static_cast<size_t>(i) * localStride;
         uint8_t* id = out + static_cast<size_t>(i) * (t->head.recordIdSize + keyLength);
         const uint32_t position = IdPosition(t, found) & kPositionMask;
-        r = ReadRecord(&c->head, 1, found, static_cast<SlotWord>(work.size()), b, 0);
+        r = ReadRecord(&c->head, &one, found, static_cast<SlotWord>(work.size()), b, 0);
         if (r != 0) return r;
         std::memcpy(id, BufferRecordId(t, b), t->head.recordIdSize);
         bytes::Put32(id + t->sourceIdSize, position | kCompanionBit);

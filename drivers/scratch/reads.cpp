@@ -406,20 +406,23 @@ VLMR_EXPORT int RelativeRead(TableHandle* h, SlotWord index, const void*, const 
     return ReadBatch(t, s, c, true, count, static_cast<uint32_t>(space), buffers);
 }
 
-VLMR_EXPORT int ReadRecord(TableHandle* h, SlotWord count, const uint8_t* ids, SlotWord space, RecordBuffer* buffers,
-                           SlotWord refetch) {
+// The count comes by address, as every driver's record read takes it; it is
+// read only (the records asked for are all delivered or the read fails).
+VLMR_EXPORT int ReadRecord(TableHandle* h, const int32_t* countBlock, const uint8_t* ids, SlotWord space,
+                           RecordBuffer* buffers, SlotWord refetch) {
     ScratchTable* t = AsTable(h);
-    if (count == 0) return 0;
+    const int32_t count = countBlock ? *countBlock : 0;
+    if (count <= 0) return 0;
     if (t->companion && IsCompanionId(IdPosition(t, ids))) {
         // Records of the companion table keep the flag in their ids.
         std::vector<uint8_t> own(ids, ids + static_cast<size_t>(count) * t->head.recordIdSize);
-        for (SlotWord i = 0; i < count; ++i) {
+        for (int32_t i = 0; i < count; ++i) {
             uint8_t* id = own.data() + i * t->head.recordIdSize;
             bytes::Put32(id + t->sourceIdSize, IdPosition(t, id) & ~kCompanionBit);
         }
-        const int r = ReadRecord(&t->companion->head, count, own.data(), space, buffers, refetch);
+        const int r = ReadRecord(&t->companion->head, &count, own.data(), space, buffers, refetch);
         uint8_t* at = reinterpret_cast<uint8_t*>(buffers);
-        for (SlotWord i = 0; r == 0 && i < count; ++i) {
+        for (int32_t i = 0; r == 0 && i < count; ++i) {
             uint8_t* id = BufferRecordId(t, reinterpret_cast<RecordBuffer*>(at));
             bytes::Put32(id + t->sourceIdSize, IdPosition(t, id) | kCompanionBit);
             at += BufferUsedBytes(reinterpret_cast<RecordBuffer*>(at));
@@ -427,7 +430,7 @@ VLMR_EXPORT int ReadRecord(TableHandle* h, SlotWord count, const uint8_t* ids, S
         return r;
     }
     Output out{reinterpret_cast<uint8_t*>(buffers), static_cast<uint32_t>(space)};
-    for (SlotWord i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < count; ++i) {
         const uint8_t* id = ids + i * t->head.recordIdSize;
         auto* buffer = reinterpret_cast<RecordBuffer*>(out.at);
         if (refetch && (Attached(t) || HasCallback(t, 6))) {

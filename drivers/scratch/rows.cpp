@@ -40,7 +40,8 @@ int MatchFetchedRecords(ScratchTable* t, const std::vector<PendingRow>& rows, st
     std::vector<uint8_t> ids;
     for (const PendingRow& p : rows) ids.insert(ids.end(), p.sourceId.begin(), p.sourceId.end());
     std::fill(t->sourceBuffers.begin(), t->sourceBuffers.end(), 0);
-    int r = XReadRecord(t->source, static_cast<SlotWord>(rows.size()), W(ids.data()), t->sourceBufferSize,
+    int32_t count = static_cast<int32_t>(rows.size());
+    int r = XReadRecord(t->source, W(&count), W(ids.data()), t->sourceBufferSize,
                         W(t->sourceBuffers.data()), 0);
     if (r != 0) return r;
     const uint32_t sourceIdAt = 8 + 4 * t->head.fieldCount + 1;

@@ -40,7 +40,7 @@ VLMR_EXPORT int WriteMemo(TableHandle* h, const uint8_t* id, SlotWord field, uin
                           const uint8_t* data, SlotWord length);
 
 // Reading.
-VLMR_EXPORT int ReadRecord(TableHandle* h, SlotWord count, const uint8_t* ids, SlotWord space, RecordBuffer* buffers,
+VLMR_EXPORT int ReadRecord(TableHandle* h, const int32_t* count, const uint8_t* ids, SlotWord space, RecordBuffer* buffers,
                            SlotWord refetch);
 VLMR_EXPORT int ReadFirst(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers);
 VLMR_EXPORT int ReadLast(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers);

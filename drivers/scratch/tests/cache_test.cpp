@@ -334,7 +334,9 @@ TEST_F(CacheTest, RefetchReadsTheSourceAgainAndKeepsTheCopy) {
     EXPECT_EQ(ReadAll()[3].name, "name 04");  // the cache still holds the old copy
     std::vector<uint8_t> out(h_->recordSize + 64);
     auto readRecord = box_->Engine<decltype(&XReadRecord)>("XReadRecord");
-    ASSERT_EQ(readRecord(h_, 1, reinterpret_cast<SlotWord>(recs[3].id.data()), static_cast<SlotWord>(out.size()),
+    int32_t count = 1;
+    const SlotWord one = reinterpret_cast<SlotWord>(&count);
+    ASSERT_EQ(readRecord(h_, one, reinterpret_cast<SlotWord>(recs[3].id.data()), static_cast<SlotWord>(out.size()),
                          reinterpret_cast<SlotWord>(out.data()), 1), 0);
     std::vector<Rec> got;
     Split(out, 1, &got);
@@ -343,9 +345,28 @@ TEST_F(CacheTest, RefetchReadsTheSourceAgainAndKeepsTheCopy) {
     EXPECT_EQ(Counter(kReadRecord), 1);
     EXPECT_EQ(Contents(ReadAll()), SourceContents());
     // Without the flag the local copy answers.
-    ASSERT_EQ(readRecord(h_, 1, reinterpret_cast<SlotWord>(recs[5].id.data()), static_cast<SlotWord>(out.size()),
+    ASSERT_EQ(readRecord(h_, one, reinterpret_cast<SlotWord>(recs[5].id.data()), static_cast<SlotWord>(out.size()),
                          reinterpret_cast<SlotWord>(out.data()), 0), 0);
     EXPECT_EQ(Counter(kReadRecord), 1);
+    // A record the source no longer has: its count comes back 0, the read fails.
+    box_->Source<void (*)(uint32_t)>("SlowForget")(bytes::Get32(recs[6].id.data()));
+    EXPECT_EQ(readRecord(h_, one, reinterpret_cast<SlotWord>(recs[6].id.data()), static_cast<SlotWord>(out.size()),
+                         reinterpret_cast<SlotWord>(out.data()), 1),
+              -1013);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(Counter(kReadRecord), 2);
+    // Several ids in one read: exactly the count given is read.
+    std::vector<uint8_t> two = recs[1].id;
+    two.insert(two.end(), recs[2].id.begin(), recs[2].id.end());
+    two.insert(two.end(), h_->recordIdSize, 0xFF);  // beyond the count: never looked at
+    std::vector<uint8_t> both(2 * out.size());
+    count = 2;
+    ASSERT_EQ(readRecord(h_, one, reinterpret_cast<SlotWord>(two.data()), static_cast<SlotWord>(both.size()),
+                         reinterpret_cast<SlotWord>(both.data()), 0), 0);
+    got.clear();
+    Split(both, 2, &got);
+    EXPECT_EQ(got[0].name, recs[1].name);
+    EXPECT_EQ(got[1].name, recs[2].name);
 }
 
 TEST_F(CacheTest, SearchesRunAtTheSource) {
@@ -577,8 +598,9 @@ protected:
     }
     std::string NameAt(const std::vector<uint8_t>& id) {
         std::vector<uint8_t> out(h_->recordSize + 64);
+        int32_t count = 1;
         const int r = box_->Engine<decltype(&XReadRecord)>("XReadRecord")(
-            h_, 1, reinterpret_cast<SlotWord>(id.data()), static_cast<SlotWord>(out.size()),
+            h_, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(id.data()), static_cast<SlotWord>(out.size()),
             reinterpret_cast<SlotWord>(out.data()), 0);
         if (r != 0) return "error " + std::to_string(r);
         std::vector<Rec> recs;

@@ -251,7 +251,7 @@ TEST_F(CallbackTest, ReadOnlyOrMissingCallbacksRefuseChanges) {
     TableHandle* h = MakeCache(true, false);
     all = ReadAll(h);
     std::vector<uint8_t> out(h->recordSize + 256);
-    ASSERT_EQ(ReadRecord(h, 1, all.ids[1].data(), static_cast<SlotWord>(out.size()),
+    ASSERT_EQ(ReadRecord(h, &kOneRecord, all.ids[1].data(), static_cast<SlotWord>(out.size()),
                          reinterpret_cast<RecordBuffer*>(out.data()), 1),
               0);
     EXPECT_EQ(FromBuffer(h, out.data()).name, "row 2");
@@ -273,7 +273,7 @@ TEST_F(CallbackTest, RefetchRewritesTheCopyAndReadDirectLeavesItUnlessAsked) {
     EXPECT_EQ(select_.lastRefetch, 0);
     EXPECT_EQ(FromBuffer(h, out.data()).name, "changed behind");
     EXPECT_EQ(Names(h)[1], "row 2");
-    ASSERT_EQ(ReadRecord(h, 1, all.ids[1].data(), static_cast<SlotWord>(out.size()), rb, 1), 0);
+    ASSERT_EQ(ReadRecord(h, &kOneRecord, all.ids[1].data(), static_cast<SlotWord>(out.size()), rb, 1), 0);
     EXPECT_EQ(select_.lastRefetch, 1);
     EXPECT_EQ(FromBuffer(h, out.data()).name, "changed behind");
     Read after = ReadAll(h);

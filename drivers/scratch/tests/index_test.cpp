@@ -147,7 +147,7 @@ TEST_F(IndexTest, IdsWithKeysCarryBothFlagBits) {
     EXPECT_STREQ(reinterpret_cast<char*>(out.data() + h->recordIdSize + 1), "a");
     EXPECT_STREQ(reinterpret_cast<char*>(out.data() + stride + h->recordIdSize + 1), "b");
     std::vector<uint8_t> record(h->recordSize + 64);
-    ASSERT_EQ(ReadRecord(h, 1, out.data(), static_cast<SlotWord>(record.size()),
+    ASSERT_EQ(ReadRecord(h, &kOneRecord, out.data(), static_cast<SlotWord>(record.size()),
                          reinterpret_cast<RecordBuffer*>(record.data()), 0), 0);
     EXPECT_EQ(FromBuffer(h, record.data()).name, "a");
 }

@@ -26,6 +26,9 @@ struct Row {
     bool operator==(const Row&) const = default;
 };
 
+// The count block of a one-record ReadRecord (the count is passed by address).
+inline constexpr int32_t kOneRecord = 1;
+
 inline std::vector<FieldDescriptor> TestFields(bool withMemo = true, uint32_t nameLength = 40) {
     std::vector<FieldDescriptor> f;
     f.push_back(FieldDescriptor{1, nameLength, 0, "NAME", 0, 0, 0, 0, 0});

@@ -293,7 +293,7 @@ TEST_F(StorageTest, RandomChangesMatchAModel) {
         if (!model.empty()) {
             const auto& [id, row] = model[random() % model.size()];
             std::vector<uint8_t> out(h->recordSize + 64);
-            ASSERT_EQ(ReadRecord(h, 1, id.data(), static_cast<SlotWord>(out.size()),
+            ASSERT_EQ(ReadRecord(h, &kOneRecord, id.data(), static_cast<SlotWord>(out.size()),
                                  reinterpret_cast<RecordBuffer*>(out.data()), 0), 0);
             ASSERT_EQ(FromBuffer(h, out.data()), row);
         }

@@ -231,17 +231,22 @@ int SeqClose(TableHandle*, SlotWord cursor) {
     return 0;
 }
 
-int ReadRecord(TableHandle* h, SlotWord count, const uint8_t* ids, SlotWord space, RecordBuffer* buffers, SlotWord) {
+// The count comes by address and goes back as the number of records
+// delivered; a record the source no longer has ends the read there.
+int ReadRecord(TableHandle* h, int32_t* count, const uint8_t* ids, SlotWord space, RecordBuffer* buffers, SlotWord) {
     ++g_counters.readRecord;
     Wait();
+    const int32_t wanted = *count;
+    *count = 0;
     auto* at = reinterpret_cast<uint8_t*>(buffers);
-    for (SlotWord i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < wanted; ++i) {
         const auto it = g_records.find(bytes::Get32(ids + 4 * i));
-        if (it == g_records.end()) return -1013;
+        if (it == g_records.end()) return 0;
         if (!Fill(h, it->first, it->second, reinterpret_cast<RecordBuffer*>(at), static_cast<uint32_t>(space)))
             return -2000;
         space -= bytes::Get32(at);
         at += bytes::Get32(at);
+        ++*count;
     }
     return 0;
 }
@@ -408,6 +413,7 @@ SLOW_EXPORT void SlowGhostId(uint32_t id) { g_ghostId = id; }
 SLOW_EXPORT void SlowSetLatency(unsigned microseconds) { g_latency = microseconds; }
 // Changes a record behind the cache's back.
 SLOW_EXPORT void SlowRename(uint32_t id, const char* name) { g_records[id].name = name; }
+SLOW_EXPORT void SlowForget(uint32_t id) { g_records.erase(id); }
 // "name=amount;" for every record in the source's order.
 SLOW_EXPORT int SlowContents(char* out, int size) {
     std::string text;

@@ -200,10 +200,11 @@ struct Ours {
     double Reads(const std::vector<const uint8_t*>& ids) {
         const uint64_t before = bench::g_allocations.load();
         const auto start = std::chrono::steady_clock::now();
-        for (const uint8_t* id : ids)
+        for (const uint8_t* id : ids) {
             int32_t count = 1;
             if (ReadRecord(scan, &count, id, area.size(), reinterpret_cast<RecordBuffer*>(area.data()), 0) != 0)
                 return -1;
+        }
         allocations = bench::g_allocations.load() - before;
         return bench::Seconds(start);
     }

@@ -559,7 +559,8 @@ int ReReadRecord(ScratchTable* t, uint8_t* id, uint32_t space, RecordBuffer* buf
         // The source fills a buffer of its own layout; ours has the longer id.
         std::vector<uint8_t> fetched(t->head.recordSize + 64);
         int32_t count = 1;
-        r = XReadRecord(t->source, W(&count), W(id), static_cast<SlotWord>(fetched.size()), W(fetched.data()), 1);
+        // The last word of a source's record read is its lock flag: a re-read takes no lock.
+        r = XReadRecord(t->source, W(&count), W(id), static_cast<SlotWord>(fetched.size()), W(fetched.data()), 0);
         if (r == 0 && count == 0) r = kStatusNoRecord;  // the source has no such record
         if (r == 0 && DataBuffCopyBuff(t->sourceIdSize, reinterpret_cast<RecordBuffer*>(fetched.data()),
                                        t->head.recordIdSize, space, buffer) != 0)

@@ -150,7 +150,8 @@ int Read(OdbcTableRecord* t, int32_t count, const uint8_t* ids, std::vector<uint
     for (size_t at = 0; at + 4 <= area.size() && Used(area.data() + at) != 0 && *delivered < count;
          at += Used(area.data() + at))
         ++*delivered;
-    EXPECT_EQ(told, *delivered) << "the count told back differs from the records delivered";
+    if (r == 0) EXPECT_EQ(told, *delivered) << "the count told back differs from the records delivered";
+    else EXPECT_EQ(told, 0) << "a refused read told of records";
     return r;
 }
 

@@ -113,7 +113,9 @@ int TblAllocRecordBuffer(TableRecord* table) {
         recordSize = 4 * fieldCount + 9;
         for (uint32_t i = 0; i < fieldCount; ++i) recordSize += table->fields[i].storageSize + 1u;
     }
-    const uint32_t bufferSize = recordSize + kBufferBytesPerField * fieldCount;
+    // An in-memory record size leaves out the id byte the buffer's head holds
+    // (a table without fields would otherwise get a buffer one byte short).
+    const uint32_t bufferSize = recordSize + (engine ? 0 : idSize) + kBufferBytesPerField * fieldCount;
     dfreeGFixed(table->currentRecord);
     dfreeGFixed(table->defaultValues);
     table->currentRecord = nullptr;

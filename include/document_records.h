@@ -155,7 +155,7 @@ struct TableRecord {
     // block of the document's segment: u32 size, then the bytes; null for
     // none) and the two stored passwords as the engine gives them (wiped
     // when the record is freed).
-    uint8_t* sortSpecification;
+    uint8_t* sortOrderBlock;
     uint8_t storedPasswordLength[2];
     uint8_t storedPasswords[2][kTablePasswordMax];
 };

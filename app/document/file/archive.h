@@ -17,7 +17,7 @@ class AArchive;
 enum ArchiveTypeCode : uint16_t {
     kArcNull = 0,
     kArcString = 1,
-    kArcGridSpec = 257,
+    kArcGridDefinition = 257,
     kArcObjListBase = 263,
     kArcObjList = 264,
     kArcObjListEx = 265,

@@ -43,8 +43,8 @@ uint16_t FieldOrderLength(const TableRecord* t) {
     return n;
 }
 
-uint32_t SortSpecSize(const TableRecord* t) {
-    return 4 + (t->sortSpecification ? bytes::Get32(t->sortSpecification) : 0);
+uint32_t SortOrderBlockSize(const TableRecord* t) {
+    return 4 + (t->sortOrderBlock ? bytes::Get32(t->sortOrderBlock) : 0);
 }
 
 uint32_t QueryTextLength(const TableRecord* t) {
@@ -106,7 +106,7 @@ uint32_t RecordSize(TableRecord* t, FieldLayout layout, uint32_t pkLength) {
     size += FieldOrderLength(t) * 4u + 4;
     const uint32_t sql = QueryTextLength(t);
     size += sql ? sql + 2 + 4 : 2;
-    size += SortSpecSize(t);
+    size += SortOrderBlockSize(t);
     size += t->storedPasswordLength[0] + t->storedPasswordLength[1];
     return size + pkLength;
 }
@@ -131,7 +131,7 @@ int WriteBody(TableRecord* t, FieldLayout layout, const std::vector<uint8_t>& pk
     const uint16_t order = FieldOrderLength(t);
     for (uint16_t i = 0; s == 0 && i < order; ++i) s = DocWriteU32(t->idArrays[1][i]);
     if (s == 0) s = DocWriteU32(0);
-    if (s == 0) s = t->sortSpecification ? DocWriteBytes(t->sortSpecification, SortSpecSize(t)) : DocWriteU32(0);
+    if (s == 0) s = t->sortOrderBlock ? DocWriteBytes(t->sortOrderBlock, SortOrderBlockSize(t)) : DocWriteU32(0);
     for (int i = 0; s == 0 && i < 2; ++i) {
         s = DocWriteU8(t->storedPasswordLength[i]);
         if (s == 0 && t->storedPasswordLength[i]) s = DocWriteBytes(t->storedPasswords[i], t->storedPasswordLength[i]);
@@ -216,7 +216,7 @@ int ReadFieldOrder(TableRecord* t) {
     return kDocOk;
 }
 
-int ReadSortSpec(DocumentRecord* doc, TableRecord* t) {
+int ReadSortOrderBlock(DocumentRecord* doc, TableRecord* t) {
     uint32_t size = 0;
     if (int s = DocReadU32(&size)) return s;
     if (size == 0) return kDocOk;
@@ -224,7 +224,7 @@ int ReadSortSpec(DocumentRecord* doc, TableRecord* t) {
     auto* block = static_cast<uint8_t*>(SubAlloc(schema::kZeroFill, size + 4, doc->segment));
     if (!block) return kDocNoMemory;
     bytes::Put32(block, size);
-    t->sortSpecification = block;
+    t->sortOrderBlock = block;
     return ReadExact(block + 4, size);
 }
 
@@ -289,7 +289,7 @@ int DocReadTableRecord(DocumentRecord* doc, TableRecord* table, uint32_t payload
     if (s == 0 && CarriesTypeName(table->dataSourceType)) s = ReadTypeName(table);
     // Older files end the record earlier; what they lack keeps its default.
     if (s == 0 && Left()) s = ReadFieldOrder(table);
-    if (s == 0 && Left()) s = ReadSortSpec(doc, table);
+    if (s == 0 && Left()) s = ReadSortOrderBlock(doc, table);
     if (s == 0 && Left()) s = ReadPasswords(table);
     if (s == 0 && Left()) s = SkipPrimaryKeyProperty();
     if (s == 0) s = DocCheckRecordComplete();

@@ -27,7 +27,7 @@ constexpr SlotWord kCreateOemText = 64;
 constexpr uint32_t kDefaultWidth = 65535;
 
 // The column's Paradox name and type text.
-int ColumnSpec(const FieldDescriptor& d, PxFieldSpec* out) {
+int ColumnDefinition(const FieldDescriptor& d, PxColumnDef* out) {
     std::string name(d.name, strnlen(d.name, sizeof d.name));
     char type[16];
     switch (d.valueType) {
@@ -115,16 +115,17 @@ VLMR_EXPORT int CreateTable(SlotWord, const char* name, SlotWord fieldCount, Fie
     ApplyDefaultWidths(&list, fields);
     const bool oemText = block && (block[0] & kCreateOemText) != 0;
     // Key columns first, in their order; a boolean never belongs to the key.
-    std::vector<PxFieldSpec> columns;
+    std::vector<PxColumnDef> columns;
     int keys = 0;
     for (int pass = 0; pass < 2; ++pass) {
         for (const FieldDescriptor& d : list) {
             const bool key = d.nativePosition != 0 && d.valueType != kBoolean;
             if (key != (pass == 0)) continue;
-            PxFieldSpec spec;
-            if (const int r = ColumnSpec(d, &spec)) return r;
-            if (oemText && !spec.name.empty()) CharToOemBuffA(spec.name.data(), spec.name.data(), static_cast<DWORD>(spec.name.size()));
-            columns.push_back(spec);
+            PxColumnDef column;
+            if (const int r = ColumnDefinition(d, &column)) return r;
+            if (oemText && !column.name.empty())
+                CharToOemBuffA(column.name.data(), column.name.data(), static_cast<DWORD>(column.name.size()));
+            columns.push_back(column);
             keys += key ? 1 : 0;
         }
     }

@@ -10,7 +10,7 @@
 
 namespace lqpdx {
 
-struct PxFieldSpec {
+struct PxColumnDef {
     std::string name;
     std::string type;  // letter and, for sized types, a decimal size: "A20", "N", "M 40"
 };
@@ -20,7 +20,7 @@ struct PxCreateRequest {
     unsigned kindWord = 0;       // file kind in the low 4 bits
     std::string path;            // the member file to create
     int count = 0;               // fields of a table; key fields of a primary index
-    std::vector<PxFieldSpec> fields;   // source 0
+    std::vector<PxColumnDef> fields;   // source 0
     const PxHeader* table = nullptr;   // source 1, and the table of a primary index
     std::vector<int> keyList;    // source 0: its first element is the key field count
     bool newForm = true;         // source 0: version 9 (new network form) or 3 (old)

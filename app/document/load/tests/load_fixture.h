@@ -195,9 +195,9 @@ protected:
         t1->idArrays[1] = static_cast<uint32_t*>(dallocGFixed(4 * 4));
         t1->idArrays[1][0] = MakeFieldId(1, 3);
         t1->idArrays[1][1] = MakeFieldId(1, 1);
-        t1->sortSpecification = static_cast<uint8_t*>(SubAlloc(schema::kZeroFill, 4 + 6, seg));
-        bytes::Put32(t1->sortSpecification, 6);
-        std::memcpy(t1->sortSpecification + 4, "\x01\x00\x01\x00\x00\x80", 6);
+        t1->sortOrderBlock = static_cast<uint8_t*>(SubAlloc(schema::kZeroFill, 4 + 6, seg));
+        bytes::Put32(t1->sortOrderBlock, 6);
+        std::memcpy(t1->sortOrderBlock + 4, "\x01\x00\x01\x00\x00\x80", 6);
         t1->storedPasswordLength[1] = 5;
         std::memcpy(t1->storedPasswords[1], "\x91\x22\x03\x44\x55", 5);
 

@@ -38,7 +38,7 @@ int FakeStrings(int id, char* buffer, int size) {
     return static_cast<int>(std::strlen(buffer));
 }
 
-struct FieldSpec {
+struct FieldShape {
     const char* name;
     uint32_t type;
     uint32_t width;
@@ -69,12 +69,12 @@ protected:
         SetStringReader(nullptr);
         SetPreferenceReader(nullptr);
     }
-    static void Fields(TableRecord* t, std::initializer_list<FieldSpec> specs) {
+    static void Fields(TableRecord* t, std::initializer_list<FieldShape> shapes) {
         dfreeGFixed(t->fields);
-        t->fields = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * specs.size())));
-        t->fieldCount = static_cast<uint16_t>(specs.size());
+        t->fields = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * shapes.size())));
+        t->fieldCount = static_cast<uint16_t>(shapes.size());
         uint16_t i = 0;
-        for (const FieldSpec& s : specs) {
+        for (const FieldShape& s : shapes) {
             FieldRecord& f = t->fields[i];
             std::strcpy(f.name, s.name);
             f.dataType = s.type;

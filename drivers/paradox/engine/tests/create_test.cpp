@@ -10,7 +10,7 @@
 using namespace lqpdx;
 
 namespace {
-PxCreateRequest Request(const std::string& path, std::vector<PxFieldSpec> fields, unsigned kind = kKindKeyed) {
+PxCreateRequest Request(const std::string& path, std::vector<PxColumnDef> fields, unsigned kind = kKindKeyed) {
     PxCreateRequest r;
     r.kindWord = kind;
     r.path = path;
@@ -76,7 +76,7 @@ TEST(PxCreate, OldFormTwin) {
 
 TEST(PxCreate, Refusals) {
     PxTempFolder folder;
-    struct Case { std::vector<PxFieldSpec> fields; int status; };
+    struct Case { std::vector<PxColumnDef> fields; int status; };
     const Case cases[] = {
         {{{"A", "A0"}}, kPxBadName},
         {{{"A", "A256"}}, kPxBadName},
@@ -93,7 +93,7 @@ TEST(PxCreate, Refusals) {
         EXPECT_FALSE(PxFileExists(folder.File("R.DB")));
     }
     EXPECT_EQ(PxCreateTableFile(Request(folder.File("R.DB"), {{"A", "N"}, {"a", "N"}})), 0);  // names compare with case
-    std::vector<PxFieldSpec> many(256, PxFieldSpec{"F", "S"});
+    std::vector<PxColumnDef> many(256, PxColumnDef{"F", "S"});
     PxCreateRequest r = Request(folder.File("M.DB"), many);
     EXPECT_EQ(PxCreateTableFile(r), kPxBadArgument);
     EXPECT_FALSE(PxFileExists(folder.File("M.DB")));

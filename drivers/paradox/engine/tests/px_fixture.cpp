@@ -28,7 +28,7 @@ void PxTempFolder::Write(const std::string& name, const std::vector<uint8_t>& by
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-lqpdx::PxFileContext* CreateAndOpen(const std::string& path, const std::vector<lqpdx::PxFieldSpec>& fields,
+lqpdx::PxFileContext* CreateAndOpen(const std::string& path, const std::vector<lqpdx::PxColumnDef>& fields,
                                     unsigned kind, int cacheSize) {
     lqpdx::PxCreateRequest request;
     request.kindWord = kind;

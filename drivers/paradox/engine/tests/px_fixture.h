@@ -23,5 +23,5 @@ private:
 };
 
 // Creates a table file from a field list (name, type text) and opens it.
-lqpdx::PxFileContext* CreateAndOpen(const std::string& path, const std::vector<lqpdx::PxFieldSpec>& fields,
+lqpdx::PxFileContext* CreateAndOpen(const std::string& path, const std::vector<lqpdx::PxColumnDef>& fields,
                                     unsigned kind = lqpdx::kKindUnkeyed, int cacheSize = 8);

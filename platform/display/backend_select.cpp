@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "backend_choice.h"
 #include "injectable_backend.h"
 
 namespace platform::display {
@@ -19,14 +20,17 @@ std::unique_ptr<Backend>& Slot() {
 }
 
 std::unique_ptr<Backend> Choose() {
-    const char* name = std::getenv("VELLOMAR_DISPLAY");
-    bool haveDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-    bool wantSdl = name ? std::strcmp(name, "sdl") == 0 : haveDisplay;
-    if (wantSdl)
+    if (SdlBackendWanted())
         if (auto sdl = MakeSdlBackend()) return sdl;
     return MakeHeadlessBackend();
 }
 }  // namespace
+
+bool SdlBackendWanted() {
+    const char* name = std::getenv("VELLOMAR_DISPLAY");
+    const bool haveDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    return name ? std::strcmp(name, "sdl") == 0 : haveDisplay;
+}
 
 PLATFORM_API Backend& CurrentBackend() {
     std::lock_guard guard(Lock());

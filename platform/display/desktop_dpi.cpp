@@ -2,11 +2,12 @@
 // sdl backend would use, before any window exists (fonts are made early).
 #include "desktop_dpi.h"
 
+#include "backend_choice.h"
+
 #include <X11/Xlib.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "platform/win_gdi.h"
@@ -15,11 +16,6 @@ namespace platform::display {
 namespace {
 
 constexpr int kLowestDpi = 48, kHighestDpi = 480;
-
-bool SdlWouldBeChosen() {
-    const char* name = std::getenv("VELLOMAR_DISPLAY");
-    return name ? std::strcmp(name, "sdl") == 0 : std::getenv("DISPLAY") != nullptr;
-}
 
 // Installed when the library is loaded, so the first font already sees it.
 const bool kInstalled = [] {
@@ -30,7 +26,7 @@ const bool kInstalled = [] {
 }  // namespace
 
 PLATFORM_API int DesktopDpi() {
-    if (!SdlWouldBeChosen() || !std::getenv("DISPLAY")) return 0;
+    if (!SdlBackendWanted() || !std::getenv("DISPLAY")) return 0;  // Xft.dpi lives on an X server
     Display* display = XOpenDisplay(nullptr);
     if (!display) return 0;
     const int dpi = DpiFromResources(XResourceManagerString(display));

@@ -1,5 +1,6 @@
 // The screen's resolution. The display layer knows the desktop's setting;
 // drawing asks here, so that neither library needs the other.
+#include <atomic>
 #include <mutex>
 
 #include "platform/win_gdi.h"
@@ -10,7 +11,7 @@ namespace {
 struct DpiState {
     std::mutex lock;
     int (*source)() = nullptr;
-    int dpi = 0;  // 0: not asked yet
+    std::atomic<int> dpi{0};  // 0: not asked yet; read without the lock once known
 };
 
 DpiState& State() {
@@ -22,19 +23,20 @@ DpiState& State() {
 
 PLATFORM_API int ScreenDpi() {
     DpiState& s = State();
+    if (const int known = s.dpi.load(std::memory_order_acquire)) return known;
     std::lock_guard guard(s.lock);
-    if (s.dpi == 0) {
+    if (s.dpi.load(std::memory_order_relaxed) == 0) {
         const int asked = s.source ? s.source() : 0;
-        s.dpi = asked > 0 ? asked : kDefaultScreenDpi;
+        s.dpi.store(asked > 0 ? asked : kDefaultScreenDpi, std::memory_order_release);
     }
-    return s.dpi;
+    return s.dpi.load(std::memory_order_relaxed);
 }
 
 PLATFORM_API void SetScreenDpiSource(int (*source)()) {
     DpiState& s = State();
     std::lock_guard guard(s.lock);
     s.source = source;
-    s.dpi = 0;
+    s.dpi.store(0, std::memory_order_release);
 }
 
 PLATFORM_API int ScaleToScreen(int length) {

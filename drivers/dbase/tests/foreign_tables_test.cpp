@@ -37,7 +37,7 @@ protected:
 // spellings and text the character-set conversion cannot take back stay.
 TEST_F(ForeignTables, ModifyKeepsTheBytesOfUnchangedFields) {
     struct Case {
-        FieldShape field;
+        FieldSpec field;
         std::string stored;
     };
     const Case cases[] = {

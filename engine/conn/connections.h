@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "qengine_conn.h"
 #include "qengine_sql.h"
 
 namespace qengine::conn {
@@ -22,16 +23,3 @@ int ConnectDefaults(int typeIndex);
 
 }  // namespace qengine::conn
 
-// The connection operations the main program and the script extension call.
-VLMR_EXPORT int MakeConnection(uint32_t typeCode, const char* server, const void* connectionId, const char* user,
-                               uint32_t options, const char* password, int defer, EngineConnectionRecord** record);
-VLMR_EXPORT int UseConnection(EngineConnectionRecord* record);
-VLMR_EXPORT int UnuseConnection(EngineConnectionRecord* record);
-VLMR_EXPORT int CloseExtraConnections(int keep);
-VLMR_EXPORT int Disconnect(EngineConnectionRecord* record);
-VLMR_EXPORT int RemoveConnect(EngineConnectionRecord* record);
-VLMR_EXPORT EngineConnectionRecord* FindConnectionDrive(const char* name);
-VLMR_EXPORT EngineConnectionRecord* GetConnectionList(void);
-VLMR_EXPORT int DoConnectDlg(EngineConnectionRecord** record, int typeIndex);
-// Frees a record taken out of the list (RemoveConnect) with its id block.
-VLMR_EXPORT void FreeConnection(EngineConnectionRecord* record);

@@ -8,6 +8,7 @@
 #include "document_io.h"
 #include "error_report.h"
 #include "message_box.h"
+#include "normtable.h"
 #include "vlmrexpr.h"
 
 namespace docio {
@@ -26,6 +27,8 @@ bool AskThroughBox(int messageId, const char* path) {
     return app::ShowMessageId(messageId, static_cast<UINT>(36) /* Yes/No, question */, {app::MsgArg(path ? path : "")}) == IDYES;
 }
 
+int AskTableDatesOnce(DocumentRecord* doc) { return docrecords::DocAskTableDates(doc); }
+
 DocIoHooks& Installed() {
     static DocIoHooks hooks;
     return hooks;
@@ -42,6 +45,7 @@ void DocSetIoHooks(const DocIoHooks* hooks) {
     Installed() = hooks ? *hooks : DocIoHooks{};
     if (!Installed().showMessage) Installed().showMessage = ShowThroughCore;
     if (!Installed().askConvert) Installed().askConvert = AskThroughBox;
+    if (!Installed().askTableDates) Installed().askTableDates = AskTableDatesOnce;
 }
 
 const DocIoHooks& DocGetIoHooks() {

@@ -43,6 +43,10 @@ inline constexpr uint32_t kOpenCheckLogin = 0x20;
 bool ReadDocument(DocOpenRequest* request, uint16_t segment, uint32_t openFlags, void** viewOut,
                   uint16_t* findNumberOut, DocumentRecord** document, const char* login);
 
+// While a load runs (its table opening): the path its DOCINFO recorded when
+// that differs from where the file was read, else "".
+const char* DocLoadStoredPath();
+
 // Saves doc to its path (doc->name), or into target when one is given: the
 // current sectioned format for documents of the current version, else the
 // previous flat one. 0 on success, 6 when cancelled, otherwise the error
@@ -65,6 +69,9 @@ struct DocIoHooks {
     // The view pane's picture of the current view for QUICKVIEW (the caller
     // deletes the metafile); false when there is none.
     bool (*takeViewPicture)(DocumentRecord* doc, struct ViewPicture* picture) = nullptr;
+    // Once the tables are open: the question about the age of the data the
+    // document keeps itself (null: the records' own question).
+    int (*askTableDates)(DocumentRecord* doc) = nullptr;
 };
 // Installs hooks (copied); null restores the program's behaviour.
 void DocSetIoHooks(const DocIoHooks* hooks);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "conn_open.h"
 #include "conn_record.h"
 #include "doc_file.h"
 #include "doc_internal.h"
@@ -73,7 +74,15 @@ struct LoadState {
     uint16_t tablesRead = 0;
     uint16_t formatsAnnounced = 0;
     uint16_t connectionCapacity = 0;
+    std::string realPath;  // where the file was read from
 };
+
+// The path DOCINFO recorded, while the load that read it runs, when it
+// differs from where the file was read.
+std::string& StoredPathOfLoad() {
+    static std::string path;
+    return path;
+}
 
 int MessageFor(int error) {
     switch (error) {
@@ -165,6 +174,10 @@ int ReadDocInfoRecord(LoadState& st, uint32_t length) {
     doc->flags = info.optionDword;
     doc->currentViewNumber = info.currentView;
     doc->currentFindNumber = info.findNumber;
+    // The document goes by its stored path (option 0x1000) or by where it
+    // was read; a differing stored path tells the table opening it moved.
+    const bool differs = docrecords::DocInfoApplyPathRule(info, st.realPath.c_str(), doc->name, sizeof doc->name);
+    StoredPathOfLoad() = differs ? info.path : "";
     doc->passwordLength = info.passwordLength;
     std::memset(doc->password, 0, sizeof doc->password);
     std::memcpy(doc->password, info.password, info.passwordLength);
@@ -230,9 +243,12 @@ int ReadConnection(LoadState& st, uint16_t type, uint32_t length) {
     static const char kSeparator[] = "!";
     const docrecords::ConnReadContext context{kSeparator, TypeCodeByName, nullptr, nullptr};
     auto* list = static_cast<docrecords::StoredConnection*>(doc->connectionList);
-    const int s = docrecords::ConnReadRecord(type, length, st.version, context, &list[doc->connectionCount]);
+    docrecords::StoredConnection* record = &list[doc->connectionCount];
+    const int s = docrecords::ConnReadRecord(type, length, st.version, context, record);
     ++doc->connectionCount;  // freed with the list even when the read failed
-    return s;
+    if (s != 0) return s;
+    // The engine's connection, logged in when a table first needs it.
+    return docrecords::ConnMakeFromRecord(record);
 }
 
 int ReadFormat(LoadState& st, uint32_t length) {
@@ -381,14 +397,20 @@ int ReadSections(LoadState& st) {
 }
 
 int ReadFlat(LoadState& st) {
+    docrecords::ConnPendingHeader pending{};
     for (;;) {
-        uint32_t length = 0;
-        uint16_t type = 0;
-        int s = DocReadRecordHeader(&length, &type);
+        uint32_t length = pending.payloadLength;
+        uint16_t type = pending.type;
+        int s = 0;
+        if (!pending.present) s = DocReadRecordHeader(&length, &type);
+        pending = docrecords::ConnPendingHeader{};
         if (s != 0) return s;
         if (length == 0 && type == 0) return 0;  // end of the data, or an end record
         s = AfterRecord(st, DispatchDocRecord(st, length, type, 0, 0));
         if (s != 0 || st.endFlag) return s;
+        // Old files follow a connection record with an unused type-8 one.
+        if (type == kRecConnection || type == kRecOldConnection) s = docrecords::ConnSkipOldTail(st.version, &pending);
+        if (s != 0) return s;
     }
 }
 
@@ -537,6 +559,8 @@ int ReadRecords(LoadState& st, DocOpenRequest* request) {
 
 }  // namespace
 
+const char* DocLoadStoredPath() { return StoredPathOfLoad().c_str(); }
+
 int DocPrepareOpenRequest(const char* path, bool readOnly, DocOpenRequest* request) {
     if (!path || !request) return -1;
     *request = DocOpenRequest{};
@@ -588,6 +612,8 @@ bool ReadDocument(DocOpenRequest* request, uint16_t segment, uint32_t openFlags,
     st.doc = doc;
     st.root = request->root;
     st.openFlags = openFlags;
+    st.realPath = request->path;
+    StoredPathOfLoad().clear();
     const std::string path = request->path;
 
     int error = ReadRecords(st, request);
@@ -611,6 +637,7 @@ bool ReadDocument(DocOpenRequest* request, uint16_t segment, uint32_t openFlags,
         error = OpenTables(st);
         // The live connections belong to the tables from now on.
         if (error == 0) DocFreeStoredConnections(doc);
+        if (error == 0) hooks.askTableDates(doc);
     }
     if (error == 0 && (st.version < kVersionFlatWritten || modifier) && app::Neighbour().records)
         app::Neighbour().records->DocRemapFieldIds(doc, doc, 3);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "conn_open.h"
 #include "conn_record.h"
 #include "doc_file.h"
 #include "doc_layout.h"
@@ -122,19 +123,13 @@ int WriteSectionOwner(DocumentRecord* doc, const char* section) {
     return owner->write(doc, true);
 }
 
-// The connections the load kept (tables not opened through the engine)
-// go back as they were read; an installed owner writes the live ones.
+// The connections the tables use (collected as the save began); an
+// installed owner writes its own.
 int WriteConnections(DocumentRecord* doc) {
     const DocSectionOwner* owner = DocGetSectionOwner(kConnection);
     if (owner && owner->write) return WriteSectionOwner(doc, kConnection);
-    int s = DocOpenSectionStorage(kConnection);
     const auto* list = static_cast<const docrecords::StoredConnection*>(doc->connectionList);
-    for (uint16_t i = 0; s == 0 && list && i < doc->connectionCount; ++i) {
-        uint32_t id = 0;
-        s = DocAddDirEntry(&id, static_cast<uint16_t>(i + 1));
-        if (s == 0) s = docrecords::ConnWriteRecord(list[i]);
-    }
-    return s;
+    return docrecords::DocWriteConnSection(list, list ? doc->connectionCount : 0);
 }
 
 int WriteDocumentStream(const DocumentRecord* doc) {
@@ -351,6 +346,11 @@ int SaveDocument(DocumentRecord* doc, void*, IStorage* target) {
     doc->optionBits &= static_cast<uint16_t>(~kOptionCleared);
     doc->flags &= ~kFlagsCleared;
     if (!DocReserveReadBuffer(256)) return 1;
+    // The connections the tables use, each once, numbered as the file keeps them.
+    if (!DocGetSectionOwner(kConnection) && docrecords::DocCollectTableConnections(doc) != 0) {
+        ShowSaveFailure(doc, 1);
+        return 1;
+    }
 
     char tempName[MAX_PATH] = {};
     std::vector<DocDirectoryEntry> calcEntries;

@@ -8,11 +8,14 @@
 #include <cstring>
 #include <vector>
 
+#include "conn_open.h"
 #include "error_report.h"
 #include "message_box.h"
 #include "formulas.h"
+#include "normtable.h"
 #include "open_names.h"
 #include "platform/mempool.h"
+#include "platform/win_files.h"
 #include "privileges.h"
 #include "qengine.h"
 #include "schema.h"
@@ -60,6 +63,53 @@ uint32_t MatchingSlot(const std::vector<FieldRecord>& fields, const FieldDescrip
         if (SameFieldName(t, fields[i].name, d.name)) return i;
     }
     return empty != UINT32_MAX ? empty : static_cast<uint32_t>(fields.size());
+}
+
+// Creates the scratch file a NORMTABLE table was given (its path and type
+// set) through the engine, with the table's fields; the document owns it.
+int CreateTableThroughEngine(DocumentRecord* doc, uint16_t n) {
+    TableRecord* t = schema::DocGetTable(doc, n);
+    if (!t) return kOpenNotFound;
+    uint32_t typeIndex = 0;
+    if (!schema::DsTypeFindIndex(&typeIndex, t->dataSourceType)) return kOpenNoDriver;
+    std::vector<FieldDescriptor> descriptors(t->fields ? t->fieldCount : 0);
+    for (size_t i = 0; i < descriptors.size(); ++i) {
+        const FieldRecord& f = t->fields[i];
+        FieldDescriptor& d = descriptors[i];
+        d.valueType = f.dataType & 0xFFFF;
+        d.declaredLength = f.width;
+        d.decimals = f.decimals > 0 ? static_cast<uint32_t>(f.decimals) : 0;
+        std::memcpy(d.name, f.name, sizeof d.name);
+    }
+    const std::string placeholder = t->fileName;
+    OpenParameterBlock block{};
+    block.words[1] = t->dataSourceType;
+    TableHandle* handle = nullptr;
+    const int status = XCreateTable(static_cast<int>(typeIndex), 0, placeholder.c_str(),
+                                    static_cast<SlotWord>(descriptors.size()),
+                                    reinterpret_cast<SlotWord>(descriptors.data()), &handle, &block);
+    if (status != 0 || !handle) return status ? status : kOpenNotFound;
+    // The driver names the file itself; the empty one that reserved the name goes.
+    const char* made = XTableName(handle);
+    if (made && placeholder != made) {
+        DeleteFileA(placeholder.c_str());
+        std::snprintf(t->fileName, sizeof t->fileName, "%s", made);
+    }
+    t->engineTable = handle;
+    t->typeIndex = typeIndex;
+    t->tableFlags |= schema::kTableTemporary;
+    if (!TblLoadFieldList(t, 1) || !schema::TblAllocRecordBuffer(t)) {
+        XDeleteTable(handle);
+        t->engineTable = nullptr;
+        return kOpenNoFieldList;
+    }
+    t->recordCount = 0;
+    return 0;
+}
+
+// An empty scratch table in place of table n's data (its display name kept).
+int MakeScratchTable(DocumentRecord* doc, uint16_t n) {
+    return docrecords::TblCreateTempTable(doc, n, &CreateTableThroughEngine);
 }
 
 const char* UserTableName(const TableRecord* t) { return t->displayName[0] ? t->displayName : t->fileName; }
@@ -222,47 +272,22 @@ bool DocPrivilegesAllowAll(const void* privileges) {
     return user && (user->rights & kRightCompared) != 0;
 }
 
-int TblCreateTempTable(DocumentRecord* doc, uint16_t n) {
-    TableRecord* t = schema::DocGetTable(doc, n);
-    if (!t) return kOpenNotFound;
-    uint32_t typeIndex = 0;
-    if (!schema::DsTypeFindIndex(&typeIndex, kTypeCodeScratch)) return kOpenNoDriver;
-    std::vector<FieldDescriptor> descriptors(t->fields ? t->fieldCount : 0);
-    for (size_t i = 0; i < descriptors.size(); ++i) {
-        const FieldRecord& f = t->fields[i];
-        FieldDescriptor& d = descriptors[i];
-        d.valueType = f.dataType & 0xFFFF;
-        d.declaredLength = f.width;
-        d.decimals = f.decimals > 0 ? static_cast<uint32_t>(f.decimals) : 0;
-        std::memcpy(d.name, f.name, sizeof d.name);
-    }
-    OpenParameterBlock block{};
-    TableHandle* handle = nullptr;
-    const int status = XCreateTable(static_cast<int>(typeIndex), 0, nullptr, static_cast<SlotWord>(descriptors.size()),
-                                    reinterpret_cast<SlotWord>(descriptors.data()), &handle, &block);
-    if (status != 0 || !handle) return status ? status : kOpenNotFound;
-    t->engineTable = handle;
-    t->typeIndex = typeIndex;
-    t->tableFlags |= schema::kTableTemporary;
-    if (!TblLoadFieldList(t, 1) || !schema::TblAllocRecordBuffer(t)) {
-        XDeleteTable(handle);
-        t->engineTable = nullptr;
-        return kOpenNoFieldList;
-    }
-    t->recordCount = 0;
-    return 0;
-}
-
 int DocOpenDocTable(DocumentRecord* doc, uint16_t n, uint32_t* access, int* pathDiffers, const OpenContext& context,
                     int readOnly) {
     TableRecord* t = schema::DocGetTable(doc, n);
     if (!t) return kOpenNotFound;
     if (access) *access = 0;
     if (pathDiffers) *pathDiffers = 0;
-    if ((t->tableFlags & kTableNormScratch) == kTableNormScratch) return TblCreateTempTable(doc, n);
+    if ((t->tableFlags & kTableNormScratch) == kTableNormScratch) return MakeScratchTable(doc, n);
     uint32_t typeIndex = 0;
     if (!schema::DsTypeFindIndex(&typeIndex, t->dataSourceType)) return kOpenNoDriver;
     t->typeIndex = typeIndex;
+    // The table's connection: its own, else the stored one its number names.
+    auto* connections = static_cast<docrecords::StoredConnection*>(doc->connectionList);
+    if (!t->connection && t->connectionNumber && connections && t->connectionNumber <= doc->connectionCount) {
+        t->connection = docrecords::ConnOpen(doc, &connections[t->connectionNumber - 1], typeIndex);
+        if (!t->connection) return kOpenNotFound;
+    }
     if (t->queryText && t->queryText[0]) return kOpenNotFound;  // SQL tables need the SQL subsystem
 
     uint32_t accessFlags = (context.readerFlags & kReaderNoIndexCreate) ? kAccessNoIndexCreate : kAccessNormal;
@@ -290,7 +315,7 @@ int DocOpenDocTable(DocumentRecord* doc, uint16_t n, uint32_t* access, int* path
     if (status == kOpenNotFound && (t->tableFlags & kTableNormTable)) {
         // A table whose data the document keeps: an empty one takes its place.
         app::ShowMessageId(kMsgNormTableMissing, MB_ICONEXCLAMATION, {app::MsgArg(UserTableName(t))});
-        const int made = TblCreateTempTable(doc, n);
+        const int made = MakeScratchTable(doc, n);
         if (made == 0) {
             doc->changedFlags |= 0x01;
             doc->forceFullSave = 1;

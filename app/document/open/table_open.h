@@ -79,11 +79,6 @@ struct OpenContext {
 int DocOpenDocTable(DocumentRecord* doc, uint16_t n, uint32_t* access, int* pathDiffers, const OpenContext& context,
                     int readOnly);
 
-// Gives table n an empty scratch table of the engine with the table's
-// fields (its display name kept); the table is then the document's own
-// temporary table. 0, kOpenNoDriver or the engine's status.
-int TblCreateTempTable(DocumentRecord* doc, uint16_t n);
-
 // Closes the open engine tables of a document and frees it with its segment.
 void DocCloseAndDestroy(DocumentRecord* doc);
 

@@ -59,6 +59,7 @@ void ConnFreeStored(StoredConnection* connection) {
     delete[] connection->data;
     connection->data = nullptr;
     connection->dataSize = 0;
+    connection->live = nullptr;  // the engine's list keeps it
 }
 
 uint32_t ConnRecordSize(const StoredConnection& c) {

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+struct EngineConnectionRecord;
+
 namespace docrecords {
 
 inline constexpr uint32_t kConnServerMax = 260;
@@ -30,6 +32,9 @@ struct StoredConnection {
     uint16_t dataSize;
     uint8_t* data;  // new[] block of dataSize bytes, or null
     char typeName[kConnTypeNameMax + 1];
+    // The engine's connection made from the record (deferred until first
+    // used); null for a type the engine does not know.
+    EngineConnectionRecord* live;
 };
 
 // Frees the connection data.
@@ -49,8 +54,9 @@ struct ConnReadContext {
 uint32_t ConnRecordSize(const StoredConnection& connection);
 // DocBeginRecord (size, 13) and the record.
 int ConnWriteRecord(const StoredConnection& connection);
-// Reads a type-13 or type-8 record (header read) of a file of `version`.
-// 1 when out of memory, -1 for a record that does not hold its fields.
+// Reads a type-13 or type-8 record (header read) of a file of `version`
+// (the engine connection is the caller's: ConnMakeFromRecord). 1 when out
+// of memory, -1 for a record that does not hold its fields.
 int ConnReadRecord(uint16_t type, uint32_t payloadLength, uint32_t version, const ConnReadContext& context,
                    StoredConnection* out);
 

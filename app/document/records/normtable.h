@@ -47,10 +47,13 @@ std::string NormTableOldestDate(const DocumentRecord* doc, FileTimeReader lastWr
 bool NormTableFileLastWrite(const char* path, int64_t* seconds, void* user);
 
 // Gives table n a new scratch file "UNDK<hex>.DBF" in the TEMP folder, of
-// data-source type 7 and without a connection, and has the records
-// subsystem create it from the table's fields: its status.
+// data-source type 7 and without a connection, and has it created from the
+// table's fields: by `create` when one is given (the table opening creates
+// it through the engine), else by the records subsystem. The creation's
+// status; -1 for a table the document does not have.
 inline constexpr uint32_t kTypeCodeScratchDbase = 7;
-int TblCreateTempTable(DocumentRecord* doc, uint16_t tableId);
+using TableCreator = int (*)(DocumentRecord* doc, uint16_t tableId);
+int TblCreateTempTable(DocumentRecord* doc, uint16_t tableId, TableCreator create = nullptr);
 
 // Asks, when there are such tables, about the date above (message 33690,
 // buttons 33695 to 33697); the first answer clears the record count of

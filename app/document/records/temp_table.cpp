@@ -31,7 +31,7 @@ std::string TempFolder() {
 
 }  // namespace
 
-int TblCreateTempTable(DocumentRecord* doc, uint16_t tableId) {
+int TblCreateTempTable(DocumentRecord* doc, uint16_t tableId, TableCreator create) {
     TableRecord* table = schema::DocGetTable(doc, tableId);
     if (!table || tableId > doc->tableCount) return -1;
     const std::string model = TempFolder() + "/UNDK.DBF";
@@ -47,7 +47,9 @@ int TblCreateTempTable(DocumentRecord* doc, uint16_t tableId) {
     table->typeIndex = schema::DsTypeFindIndex(&index, kTypeCodeScratchDbase) ? index : 0xFFFFFFFFu;
     table->connectionNumber = 0;
     table->connection = nullptr;
-    return app::Neighbour().records->TblCreateFile(doc, tableId);
+    if (create) return create(doc, tableId);
+    app::RecordsServices* records = app::Neighbour().records;
+    return records ? records->TblCreateFile(doc, tableId) : -1;
 }
 
 }  // namespace docrecords

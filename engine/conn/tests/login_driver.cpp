@@ -1,6 +1,8 @@
 // A fake server data source for the connection tests: log-ins succeed
-// unless the password is "wrong" (-7005) or "cancel" (-7002); every log-in
-// and log-out is counted and the last arguments are kept.
+// unless the password is "wrong" (-7005) or "cancel" (-7002) or the server
+// is "unreachable" (-7010); every log-in and log-out is counted and the last
+// arguments are kept. Any database is known at two other places,
+// "West!Sales" and "North!Sales".
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,6 +23,7 @@ struct LoginLog {
     char lastUser[64] = "";
     char lastPassword[64] = "";
     char lastServer[300] = "";
+    int attempts = 0;  // log-ins tried, failed ones too
 } g_log;
 
 int InitDB() { return 0; }
@@ -32,6 +35,8 @@ int DBLogin(SlotWord, const char* user, const char* password, const char* server
     std::snprintf(g_log.lastUser, sizeof g_log.lastUser, "%s", user ? user : "");
     std::snprintf(g_log.lastPassword, sizeof g_log.lastPassword, "%s", password ? password : "");
     std::snprintf(g_log.lastServer, sizeof g_log.lastServer, "%s", server ? server : "");
+    ++g_log.attempts;
+    if (server && std::strcmp(server, "unreachable") == 0) return -7010;
     if (password && std::strcmp(password, "cancel") == 0) return -7002;
     if (password && std::strcmp(password, "wrong") == 0) return -7005;
     ++g_log.logins;
@@ -52,6 +57,22 @@ int GetPKProperty(SlotWord, SlotWord property, SlotWord, SlotWord* out) {
     return 0;
 }
 
+// The next known place after `start` ("" for the first): 0 with an empty
+// name when there is none.
+int GetConnectionInfoByID(SlotWord, const void*, const char* start, char* name, SlotWord* size, SlotWord* code) {
+    static const char* const places[] = {"West!Sales", "North!Sales"};
+    const char* next = places[0];
+    if (start && *start) {
+        next = "";
+        for (size_t i = 0; i + 1 < sizeof places / sizeof *places; ++i)
+            if (std::strcmp(start, places[i]) == 0) next = places[i + 1];
+    }
+    if (!name || !size || *size <= 0) return -1;
+    std::snprintf(name, static_cast<size_t>(*size), "%s", next);
+    if (code) *code = 205;
+    return 0;
+}
+
 template <typename F>
 DriverSlot S(F f) {
     return reinterpret_cast<DriverSlot>(f);
@@ -65,6 +86,7 @@ DriverFunctionVector MakeVector() {
     v.slots[kSlotDBLogin] = S(&DBLogin);
     v.slots[kSlotDBLogout] = S(&DBLogout);
     v.slots[kSlotGetPKProperty] = S(&GetPKProperty);
+    v.slots[kSlotGetConnectionInfoByID] = S(&GetConnectionInfoByID);
     return v;
 }
 const DriverFunctionVector g_vector = MakeVector();

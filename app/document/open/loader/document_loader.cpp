@@ -19,6 +19,7 @@ constexpr uint32_t kLoaderNoRecordCount = 0x04;
 int OpenOneTable(DocumentRecord* doc, uint16_t table, uint32_t openFlags) {
     OpenContext context;
     context.documentPath = doc->name;
+    context.storedPath = docio::DocLoadStoredPath();
     uint32_t access = 0;
     int differs = 0;
     const int status = DocOpenDocTable(doc, table, &access, &differs, context, 0);

@@ -89,9 +89,10 @@ int CreateTableThroughEngine(DocumentRecord* doc, uint16_t n) {
                                     static_cast<SlotWord>(descriptors.size()),
                                     reinterpret_cast<SlotWord>(descriptors.data()), &handle, &block);
     if (status != 0 || !handle) return status ? status : kOpenNotFound;
-    // The driver names the file itself; the empty one that reserved the name goes.
+    // The driver names the file itself; when that is another file (not the
+    // reserved name in other case), the empty one that reserved it goes.
     const char* made = XTableName(handle);
-    if (made && placeholder != made) {
+    if (made && strcasecmp(placeholder.c_str(), made) != 0) {
         DeleteFileA(placeholder.c_str());
         std::snprintf(t->fileName, sizeof t->fileName, "%s", made);
     }

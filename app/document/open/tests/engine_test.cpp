@@ -24,6 +24,7 @@
 #include "open_names.h"
 #include "platform/mempool.h"
 #include "vlmrexpr.h"
+#include "conn_record.h"
 #include "document_io.h"
 #include "document_loader.h"
 #include "qengine.h"
@@ -418,6 +419,80 @@ TEST_F(OpenThroughEngine, ASavedDocumentOpensAgainAfterItsFolderMoved) {
     SendMessageA(again, WM_CLOSE, 0, 0);
     platform::PumpPendingMessages();
     SetDocumentReader(nullptr);
+}
+
+// A NORMTABLE table marked as scratch gets a new dBASE IV file in TEMP,
+// created through the engine and deleted with the document.
+TEST_F(OpenThroughEngine, AScratchNormTableIsANewDbaseFileInTheTempFolder) {
+    const std::string temp = root + "/temp";
+    fs::create_directories(temp);
+    const char* savedTemp = getenv("TEMP");
+    const std::string saved = savedTemp ? savedTemp : "";
+    setenv("TEMP", temp.c_str(), 1);
+    DocumentRecord* doc = schema::DocCreate("scratch", 0);
+    ASSERT_NE(doc, nullptr);
+    TableRecord* t = doc->tables[0];
+    std::strcpy(t->displayName, "KEPT");
+    t->dataSourceType = kTypeCodeDbase3;
+    t->tableFlags = 0x0A;
+    t->fields = static_cast<FieldRecord*>(dallocGFixed(sizeof(FieldRecord)));
+    std::memset(static_cast<void*>(t->fields), 0, sizeof(FieldRecord));
+    t->fieldCount = 1;
+    std::strcpy(t->fields[0].name, "NAME");
+    t->fields[0].dataType = 1;
+    t->fields[0].width = 12;
+    OpenContext context;
+    context.documentPath = root + "/scratch.VLM";
+    uint32_t access = 0;
+    int differs = 0;
+    ASSERT_EQ(DocOpenDocTable(doc, 1, &access, &differs, context, 0), 0);
+    if (savedTemp) setenv("TEMP", saved.c_str(), 1);
+    else unsetenv("TEMP");
+    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(TableIsOpen(t));
+    EXPECT_EQ(t->dataSourceType, 7u);
+    EXPECT_EQ(t->connection, nullptr);
+    EXPECT_EQ(t->recordCount, 0);
+    EXPECT_STREQ(t->displayName, "KEPT");
+    const fs::path file = t->fileName;
+    EXPECT_EQ(file.parent_path(), fs::path(temp));
+    EXPECT_EQ(file.filename().string().rfind("UNDK", 0), 0u) << file;
+    EXPECT_TRUE(fs::exists(file));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(temp)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{file.filename().string()}) << "the name's placeholder is gone";
+    ASSERT_EQ(t->fieldCount, 1);
+    EXPECT_STREQ(t->fields[0].name, "NAME");
+    DocCloseAndDestroy(doc);
+    EXPECT_FALSE(fs::exists(file)) << "the scratch table goes with the document";
+}
+
+// A table whose stored connection cannot be made is not found.
+TEST_F(OpenThroughEngine, ATableWhoseConnectionCannotBeMadeIsNotFound) {
+    DocumentRecord* doc = schema::DocCreate("connected", 0);
+    ASSERT_NE(doc, nullptr);
+    TableRecord* t = doc->tables[0];
+    std::snprintf(t->fileName, sizeof t->fileName, "%s", (data + "/a/ORDERS.DBF").c_str());
+    t->dataSourceType = kTypeCodeDbase3;
+    t->connectionNumber = 1;
+    auto* list = static_cast<docrecords::StoredConnection*>(dallocGFixed(sizeof(docrecords::StoredConnection)));
+    list[0].typeCode = 0x7777;  // no driver has it
+    std::strcpy(list[0].server, "nowhere");
+    doc->connectionList = list;
+    doc->connectionCount = 1;
+    OpenContext context;
+    context.documentPath = data + "/a/connected.VLM";
+    uint32_t access = 0;
+    int differs = 0;
+    EXPECT_EQ(DocOpenDocTable(doc, 1, &access, &differs, context, 0), kOpenNotFound);
+    EXPECT_FALSE(TableIsOpen(t));
+    EXPECT_EQ(t->connection, nullptr);
+    // Without a connection number the file opens as before.
+    t->connectionNumber = 0;
+    EXPECT_EQ(DocOpenDocTable(doc, 1, &access, &differs, context, 0), 0);
+    EXPECT_TRUE(TableIsOpen(t));
+    docio::DocFreeStoredConnections(doc);
+    DocCloseAndDestroy(doc);
 }
 
 }  // namespace

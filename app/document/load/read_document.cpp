@@ -107,6 +107,8 @@ uint32_t TypeCodeByName(const char* name, void*) {
     return 0;
 }
 
+uint32_t ConnectionDataSize(uint32_t typeCode, void*) { return docrecords::ConnDataSize(typeCode); }
+
 uint32_t CurrentPreference(int number) {
     // The schema's reader is the program's settings (or a test's).
     schema::PreferenceReader reader = schema::SetPreferenceReader(nullptr);
@@ -240,8 +242,8 @@ int ReadTable(LoadState& st, uint32_t length) {
 int ReadConnection(LoadState& st, uint16_t type, uint32_t length) {
     DocumentRecord* doc = st.doc;
     if (doc->connectionCount >= st.connectionCapacity) return kErrDamaged;
-    static const char kSeparator[] = "!";
-    const docrecords::ConnReadContext context{kSeparator, TypeCodeByName, nullptr, nullptr};
+    const docrecords::ConnReadContext context{docrecords::kConnSeparatorText, TypeCodeByName, ConnectionDataSize,
+                                              nullptr};
     auto* list = static_cast<docrecords::StoredConnection*>(doc->connectionList);
     docrecords::StoredConnection* record = &list[doc->connectionCount];
     const int s = docrecords::ConnReadRecord(type, length, st.version, context, record);

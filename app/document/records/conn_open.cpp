@@ -100,6 +100,11 @@ bool ConnTypeIndex(uint32_t typeCode, uint32_t* typeIndex) {
     return true;
 }
 
+uint32_t ConnDataSize(uint32_t typeCode) {
+    uint32_t typeIndex = 0;
+    return ConnTypeIndex(typeCode, &typeIndex) ? IdSize(typeIndex) : 0;
+}
+
 int ConnMakeFromRecord(StoredConnection* record) {
     if (!record) return -1;
     record->live = nullptr;

@@ -21,6 +21,7 @@ inline constexpr uint32_t kConnConnectedMark = 0x80000000u;
 inline constexpr uint32_t kConnAutoRetryMark = 0x40000000u;
 // Separator of the parts of a groupware server text ("location!database").
 inline constexpr char kConnSeparator = '!';
+inline constexpr char kConnSeparatorText[] = "!";
 // The recent-connections list: preference slots 457 to 462.
 inline constexpr int kPrefRecentConnectionFirst = 457;
 inline constexpr int kRecentConnections = 6;
@@ -35,6 +36,9 @@ inline constexpr int kConnMaxAttempts = 32;
 
 // The engine's row for a type code; false when the engine has none.
 bool ConnTypeIndex(uint32_t typeCode, uint32_t* typeIndex);
+// The size of the connection data the type's driver keeps (its property
+// 3); 0 when the engine has no such type or the driver none.
+uint32_t ConnDataSize(uint32_t typeCode);
 
 // After reading a record: a deferred engine connection for a type the
 // engine knows (record->live); a record of another type keeps its code and

@@ -163,6 +163,17 @@ TEST_F(StoredConnections, ASharedConnectionIsSavedOnceAndLoggedInWhenATableNeeds
     ASSERT_EQ(first.count("LCONNECTION/1"), 1u);
     EXPECT_EQ(first.count("LCONNECTION/2"), 0u);
     EXPECT_EQ(log_->attempts, 0) << "a save logs nothing in";
+    // python3-olefile finds one connection record of type 13 with code 205.
+    if (std::system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") == 0) {
+        const std::string check = (dir_ / "check.py").string();
+        std::ofstream(check) << "import olefile, struct, sys\n"
+                                "o = olefile.OleFileIO(sys.argv[1])\n"
+                                "names = ['/'.join(e) for e in o.listdir() if e[0] == 'LCONNECTION']\n"
+                                "records = [n for n in names if n != 'LCONNECTION/HEADER']\n"
+                                "length, kind, code = struct.unpack('<IHI', o.openstream(records[0]).read()[:10])\n"
+                                "sys.exit(0 if len(records) == 1 and kind == 13 and code == 205 else 1)\n";
+        EXPECT_EQ(std::system(("/usr/bin/python3 " + check + " " + path_).c_str()), 0);
+    }
 
     DocumentRecord* back = Load(path_);
     ASSERT_NE(back, nullptr);

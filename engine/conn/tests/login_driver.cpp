@@ -1,8 +1,9 @@
-// A fake server data source for the connection tests: log-ins succeed
-// unless the password is "wrong" (-7005) or "cancel" (-7002) or the server
-// is "unreachable" (-7010); every log-in and log-out is counted and the last
-// arguments are kept. Any database is known at two other places,
-// "West!Sales" and "North!Sales".
+// A fake server data source for the connection tests, as two types: a
+// server (code 205) and a groupware source (code 17). Log-ins succeed
+// unless the password is "wrong" (-7005) or "cancel" (-7002), the server
+// text holds "unreachable" (-7010) or "Gone" (-1001, not found); every
+// log-in and log-out is counted and the last arguments are kept. Any
+// database is known at two other places, "West!Sales" and "North!Sales".
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -36,7 +37,8 @@ int DBLogin(SlotWord, const char* user, const char* password, const char* server
     std::snprintf(g_log.lastPassword, sizeof g_log.lastPassword, "%s", password ? password : "");
     std::snprintf(g_log.lastServer, sizeof g_log.lastServer, "%s", server ? server : "");
     ++g_log.attempts;
-    if (server && std::strcmp(server, "unreachable") == 0) return -7010;
+    if (server && std::strstr(server, "unreachable")) return -7010;
+    if (server && std::strstr(server, "Gone")) return -1001;
     if (password && std::strcmp(password, "cancel") == 0) return -7002;
     if (password && std::strcmp(password, "wrong") == 0) return -7005;
     ++g_log.logins;
@@ -59,7 +61,8 @@ int GetPKProperty(SlotWord, SlotWord property, SlotWord, SlotWord* out) {
 
 // The next known place after `start` ("" for the first): 0 with an empty
 // name when there is none.
-int GetConnectionInfoByID(SlotWord, const void*, const char* start, char* name, SlotWord* size, SlotWord* code) {
+int GetConnectionInfoByID(SlotWord typeCode, const void*, const char* start, char* name, SlotWord* size,
+                          SlotWord* code) {
     static const char* const places[] = {"West!Sales", "North!Sales"};
     const char* next = places[0];
     if (start && *start) {
@@ -69,7 +72,7 @@ int GetConnectionInfoByID(SlotWord, const void*, const char* start, char* name, 
     }
     if (!name || !size || *size <= 0) return -1;
     std::snprintf(name, static_cast<size_t>(*size), "%s", next);
-    if (code) *code = 205;
+    if (code) *code = typeCode;
     return 0;
 }
 
@@ -95,15 +98,16 @@ const DriverFunctionVector g_vector = MakeVector();
 
 FAKE_EXPORT int DBInfo(DataSourceTypeRecord* record, HMODULE, const HostCallbackTable*, int, uint32_t* number,
                        const char*) {
+    const bool groupware = *number == 2;
     if (record) {
         for (TypeCapability& c : record->capabilities) c = TypeCapability{0xffff, 0xffff, 0xffff, 32, 1, 1, 0};
-        record->typeCode = 205;
-        std::snprintf(record->displayName, sizeof record->displayName, "Fake server");
-        std::snprintf(record->inlineExtension, sizeof record->inlineExtension, "fs");
+        record->typeCode = groupware ? 17 : 205;
+        std::snprintf(record->displayName, sizeof record->displayName, groupware ? "Fake groupware" : "Fake server");
+        std::snprintf(record->inlineExtension, sizeof record->inlineExtension, groupware ? "fg" : "fs");
         record->extensions = record->inlineExtension;
         record->maxFields = 100;
     }
-    *number = 1;
+    *number = 2;
     return 0;
 }
 

@@ -235,6 +235,65 @@ TEST_F(StoredConnections, AnUnreachableDataSourceAsksToTryAgain) {
     EXPECT_EQ(docrecords::ConnOpen(nullptr, &unknown, type_), nullptr);
 }
 
+// A groupware source (code 17) that is not found offers the other known
+// places of its database; one that cannot be opened asks to look for it,
+// and one marked for a quiet retry is tried once more before asking.
+TEST_F(StoredConnections, AGroupwareSourceNotFoundIsLookedForElsewhere) {
+    constexpr uint32_t kGroupware = 17;
+    uint32_t groupware = 0;
+    ASSERT_TRUE(docrecords::ConnTypeIndex(kGroupware, &groupware));
+    uint8_t id[8] = {8, 7, 6, 5, 4, 3, 2, 1};
+    auto stored = [&](const char* server) {
+        docrecords::StoredConnection c{};
+        c.typeCode = kGroupware;
+        std::snprintf(c.server, sizeof c.server, "%s", server);
+        std::strcpy(c.user, "dan");
+        c.data = id;
+        c.dataSize = sizeof id;
+        EXPECT_EQ(docrecords::ConnMakeFromRecord(&c), 0);
+        return c;
+    };
+    DocumentRecord* doc = schema::DocCreate(path_.c_str(), 0);
+    docs_.push_back(doc);
+
+    docrecords::StoredConnection gone = stored("East!Gone");
+    Answer(IDD_MSGBOX_YESNO, {IDYES, IDYES});
+    EngineConnectionRecord* live = docrecords::ConnOpen(doc, &gone, groupware);
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(Ids(), (std::vector<int>{docrecords::kMsgConnRelocateAsk, docrecords::kMsgConnOtherPlace}));
+    EXPECT_EQ(messages[0].text.find("gone") != std::string::npos, true) << messages[0].text;
+    EXPECT_STREQ(live->server, "West!Sales");
+    EXPECT_EQ(live->typeCode, kGroupware);
+    EXPECT_NE(live->handle, 0);
+    EXPECT_STREQ(gone.server, "West!Sales");
+    EXPECT_EQ(Preference(docrecords::kPrefRecentConnectionFirst), "17 dan@West!Sales");
+    EXPECT_EQ(doc->changedFlags & 0x01, 0x01) << "the document keeps the new place";
+    EXPECT_EQ(doc->forceFullSave, 1);
+
+    // Declining to look elsewhere gives up.
+    messages.clear();
+    docrecords::StoredConnection declined = stored("East!Gone");
+    Answer(IDD_MSGBOX_YESNO, {IDNO});
+    EXPECT_EQ(docrecords::ConnOpen(doc, &declined, groupware), nullptr);
+    EXPECT_EQ(Ids(), std::vector<int>{docrecords::kMsgConnRelocateAsk});
+
+    // Another failure asks whether to look elsewhere (Retry) or give up.
+    messages.clear();
+    docrecords::StoredConnection unreachable = stored("East!unreachable");
+    Answer(IDD_MSGBOX_RETRYCANCEL, {IDCANCEL});
+    log_->attempts = 0;
+    EXPECT_EQ(docrecords::ConnOpen(doc, &unreachable, groupware), nullptr);
+    EXPECT_EQ(Ids(), std::vector<int>{docrecords::kMsgConnNotOpened});
+    const int once = log_->attempts;
+    // Marked for a quiet retry: tried once more first.
+    messages.clear();
+    unreachable.live->options |= docrecords::kConnAutoRetryMark;
+    log_->attempts = 0;
+    EXPECT_EQ(docrecords::ConnOpen(doc, &unreachable, groupware), nullptr);
+    EXPECT_EQ(Ids(), std::vector<int>{docrecords::kMsgConnNotOpened});
+    EXPECT_EQ(log_->attempts, 2 * once);
+}
+
 TEST_F(StoredConnections, ADataSourceIsLookedForInTheOtherKnownPlaces) {
     uint8_t id[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     docrecords::StoredConnection stored{};

@@ -108,6 +108,26 @@ int CreateTableThroughEngine(DocumentRecord* doc, uint16_t n) {
     return 0;
 }
 
+// A groupware database may have moved with the document: its file in the
+// document's folder is tried once; the record stays as it was when that
+// fails too.
+EngineConnectionRecord* OpenInDocumentFolder(DocumentRecord* doc, docrecords::StoredConnection* stored,
+                                             uint32_t typeIndex, const std::string& documentPath) {
+    const std::string location = docrecords::ConnLocationPart(stored->server);
+    std::string moved;
+    if (stored->typeCode != kTypeCodeGroupware1 || location.empty() || documentPath.empty() ||
+        PathReplaceFolder(moved, documentPath.c_str(), location.c_str()) == 0)
+        return nullptr;
+    const docrecords::StoredConnection kept = *stored;
+    if (!docrecords::ConnSetLocation(stored, moved)) return nullptr;
+    EngineConnectionRecord* live = docrecords::ConnOpen(doc, stored, typeIndex);
+    if (!live) {
+        std::memcpy(stored->server, kept.server, sizeof stored->server);
+        stored->live = kept.live;
+    }
+    return live;
+}
+
 // An empty scratch table in place of table n's data (its display name kept).
 int MakeScratchTable(DocumentRecord* doc, uint16_t n) {
     return docrecords::TblCreateTempTable(doc, n, &CreateTableThroughEngine);
@@ -286,7 +306,9 @@ int DocOpenDocTable(DocumentRecord* doc, uint16_t n, uint32_t* access, int* path
     // The table's connection: its own, else the stored one its number names.
     auto* connections = static_cast<docrecords::StoredConnection*>(doc->connectionList);
     if (!t->connection && t->connectionNumber && connections && t->connectionNumber <= doc->connectionCount) {
-        t->connection = docrecords::ConnOpen(doc, &connections[t->connectionNumber - 1], typeIndex);
+        docrecords::StoredConnection* stored = &connections[t->connectionNumber - 1];
+        t->connection = docrecords::ConnOpen(doc, stored, typeIndex);
+        if (!t->connection) t->connection = OpenInDocumentFolder(doc, stored, typeIndex, context.documentPath);
         if (!t->connection) return kOpenNotFound;
     }
     if (t->queryText && t->queryText[0]) return kOpenNotFound;  // SQL tables need the SQL subsystem

@@ -53,12 +53,6 @@ const void* LocationId(const StoredConnection* record) {
     return record->data && record->dataSize ? record->data : nullptr;
 }
 
-// The part of a server text before the first separator.
-std::string PlacePart(const char* server) {
-    const char* sep = std::strchr(server, kConnSeparator);
-    return sep ? std::string(server, static_cast<size_t>(sep - server)) : std::string();
-}
-
 bool AskYes(int message, UINT style, const std::string& text) {
     const int answer = app::ShowMessageId(message, style, {app::MsgArg(text.c_str())});
     return answer == IDYES || answer == IDRETRY;
@@ -125,6 +119,26 @@ std::string ConnServerPart(const char* server) {
     return part;
 }
 
+std::string ConnLocationPart(const char* server) {
+    const char* sep = server ? std::strchr(server, kConnSeparator) : nullptr;
+    return sep ? std::string(server, static_cast<size_t>(sep - server)) : std::string();
+}
+
+bool ConnSetLocation(StoredConnection* record, const std::string& location) {
+    const char* sep = record ? std::strchr(record->server, kConnSeparator) : nullptr;
+    if (!sep) return false;
+    const std::string server = location + sep;
+    if (server.size() > kConnServerMax) return false;
+    const EngineConnectionRecord* old = record->live;
+    CopyText(record->server, sizeof record->server, server.c_str());
+    record->live = Deferred(record);
+    if (record->live && old && record->live != old && !record->live->handle) {
+        record->live->options |= old->options & kConnConnectedMark;
+        std::memcpy(record->live->password, old->password, sizeof record->live->password);
+    }
+    return true;
+}
+
 std::string ConnRecentText(uint32_t typeCode, const char* user, const char* server) {
     char text[kConnServerMax + kConnUserMax + 32];
     std::snprintf(text, sizeof text, "%lu %s@%s", static_cast<unsigned long>(typeCode), user ? user : "",
@@ -161,7 +175,7 @@ bool ConnRelocate(StoredConnection* record) {
                                              reinterpret_cast<SlotWord>(&code));
         found[sizeof found - 1] = '\0';
         if (s != 0 || !found[0] || start == found) break;
-        const std::string place = PlacePart(found);
+        const std::string place = ConnLocationPart(found);
         app::EndWaitCursor();
         const bool yes = app::ShowMessageId(kMsgConnOtherPlace, MB_YESNO | MB_ICONASTERISK,
                                             {app::MsgArg(place.empty() ? "???" : place.c_str())}) == IDYES;

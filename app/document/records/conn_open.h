@@ -64,6 +64,14 @@ void ConnRememberRecent(uint32_t typeCode, const char* user, const char* server)
 // The part of a server text behind the first separator, up to the next
 // one, in lower case ("" when there is none).
 std::string ConnServerPart(const char* server);
+// The location: the part of a server text before the first separator (""
+// when there is none).
+std::string ConnLocationPart(const char* server);
+// Puts another location before the separator of the record's server text,
+// with a deferred engine connection for it that keeps the log-in of the
+// record's old one (its connected mark and password). False when the
+// server text has no separator or the result is too long.
+bool ConnSetLocation(StoredConnection* record, const std::string& location);
 
 // A stored record describing a live connection (for a save); its data is
 // the engine's connection id. False without memory for it.

@@ -1,9 +1,12 @@
 // A fake server data source for the connection tests, as two types: a
 // server (code 205) and a groupware source (code 17). Log-ins succeed
 // unless the password is "wrong" (-7005) or "cancel" (-7002), the server
-// text holds "unreachable" (-7010) or "Gone" (-1001, not found); every
+// text holds "unreachable" (-7010) or "Gone" or its location (the part
+// before "!") is a path to no file (-1001, not found); every
 // log-in and log-out is counted and the last arguments are kept. Any
 // database is known at two other places, "West!Sales" and "North!Sales".
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -39,6 +42,9 @@ int DBLogin(SlotWord, const char* user, const char* password, const char* server
     ++g_log.attempts;
     if (server && std::strstr(server, "unreachable")) return -7010;
     if (server && std::strstr(server, "Gone")) return -1001;
+    const std::string location = server ? std::string(server).substr(0, std::string(server).find('!')) : "";
+    struct stat file {};
+    if (location.find('/') != std::string::npos && stat(location.c_str(), &file) != 0) return -1001;
     if (password && std::strcmp(password, "cancel") == 0) return -7002;
     if (password && std::strcmp(password, "wrong") == 0) return -7005;
     ++g_log.logins;

@@ -24,10 +24,12 @@
 #include "open_names.h"
 #include "platform/mempool.h"
 #include "vlmrexpr.h"
+#include "conn_open.h"
 #include "conn_record.h"
 #include "document_io.h"
 #include "document_loader.h"
 #include "qengine.h"
+#include "qengine_sql.h"
 #include "schema.h"
 #include "table_helpers.h"
 #include "table_open.h"
@@ -491,6 +493,77 @@ TEST_F(OpenThroughEngine, ATableWhoseConnectionCannotBeMadeIsNotFound) {
     t->connectionNumber = 0;
     EXPECT_EQ(DocOpenDocTable(doc, 1, &access, &differs, context, 0), 0);
     EXPECT_TRUE(TableIsOpen(t));
+    docio::DocFreeStoredConnections(doc);
+    DocCloseAndDestroy(doc);
+}
+
+// The engine again, with the fake log-in source (a server and a groupware
+// type) beside the dBASE one.
+class OpenWithLogins : public OpenThroughEngine {
+protected:
+    static std::string Plugin() {
+        const char* build = getenv("VLMR_BUILD_DIR");
+        return std::string(build ? build : ".") + "/lib/vellomar/conntest_login.so";
+    }
+    static void SetUpTestSuite() {
+        std::error_code ec;
+        fs::copy_file(Plugin(), schema_test::EngineFolder() + "/vellomar/lqlogin.so", fs::copy_options::skip_existing,
+                      ec);
+        OpenThroughEngine::SetUpTestSuite();
+    }
+    void SetUp() override {
+        if (!fs::exists(Plugin())) GTEST_SKIP() << "the fake log-in source is not built";
+        OpenThroughEngine::SetUp();
+    }
+};
+
+// A groupware database that moved with the document is found in the
+// document's folder, logged in as before; its record keeps the new place.
+TEST_F(OpenWithLogins, AGroupwareDatabaseIsLookedForInTheDocumentsFolder) {
+    uint32_t groupware = 0;
+    ASSERT_TRUE(docrecords::ConnTypeIndex(kTypeCodeGroupware1, &groupware));
+    std::ofstream(data + "/a/sales.fg") << "database";
+    DocumentRecord* doc = schema::DocCreate("groupware", 0);
+    ASSERT_NE(doc, nullptr);
+    TableRecord* t = doc->tables[0];
+    std::strcpy(t->fileName, "Sales");
+    t->dataSourceType = kTypeCodeGroupware1;
+    t->connectionNumber = 1;
+    auto* list = static_cast<docrecords::StoredConnection*>(dallocGFixed(sizeof(docrecords::StoredConnection)));
+    list[0].typeCode = kTypeCodeGroupware1;
+    std::snprintf(list[0].server, sizeof list[0].server, "%s", (root + "/old/sales.fg!Sales").c_str());
+    std::strcpy(list[0].user, "dan");
+    doc->connectionList = list;
+    doc->connectionCount = 1;
+    ASSERT_EQ(docrecords::ConnMakeFromRecord(&list[0]), 0);
+    ASSERT_NE(list[0].live, nullptr);
+    // Logged in through the dialog before: the mark and the password it gave.
+    list[0].live->options |= docrecords::kConnConnectedMark;
+    std::strcpy(list[0].live->password, "pw");
+    OpenContext context;
+    context.documentPath = data + "/a/groupware.VLM";
+    uint32_t access = 0;
+    int differs = 0;
+    // The fake source opens no tables: what fails now is the table, not the connection.
+    EXPECT_NE(DocOpenDocTable(doc, 1, &access, &differs, context, 0), kOpenNotFound);
+    ASSERT_NE(t->connection, nullptr);
+    EXPECT_NE(t->connection->handle, 0);
+    EXPECT_EQ(std::string(t->connection->server), data + "/a/sales.fg!Sales");
+    EXPECT_EQ(std::string(list[0].server), data + "/a/sales.fg!Sales");
+    EXPECT_TRUE(shown.empty());
+
+    // Not in the document's folder either: not found, the record as it was.
+    t->connection = nullptr;
+    const std::string lost = root + "/old/lost.fg!Sales";
+    std::snprintf(list[0].server, sizeof list[0].server, "%s", lost.c_str());
+    ASSERT_EQ(docrecords::ConnMakeFromRecord(&list[0]), 0);
+    list[0].live->options |= docrecords::kConnConnectedMark;
+    std::strcpy(list[0].live->password, "pw");
+    EngineConnectionRecord* before = list[0].live;
+    EXPECT_EQ(DocOpenDocTable(doc, 1, &access, &differs, context, 0), kOpenNotFound);
+    EXPECT_EQ(t->connection, nullptr);
+    EXPECT_EQ(std::string(list[0].server), lost);
+    EXPECT_EQ(list[0].live, before);
     docio::DocFreeStoredConnections(doc);
     DocCloseAndDestroy(doc);
 }

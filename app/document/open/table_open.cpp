@@ -124,7 +124,9 @@ EngineConnectionRecord* OpenInDocumentFolder(DocumentRecord* doc, docrecords::St
     if (!live) {
         std::memcpy(stored->server, kept.server, sizeof stored->server);
         stored->live = kept.live;
+        return nullptr;
     }
+    docrecords::ConnReleaseReplaced(doc, kept.live);
     return live;
 }
 

@@ -196,6 +196,17 @@ bool ConnRelocate(StoredConnection* record) {
     return accepted;
 }
 
+void ConnReleaseReplaced(const DocumentRecord* doc, EngineConnectionRecord* replaced) {
+    if (!replaced || replaced->handle || replaced->useCount) return;
+    for (uint16_t i = 0; doc && i < doc->tableCount; ++i)
+        if (doc->tables[i]->connection == replaced) return;
+    const auto* stored = doc ? static_cast<const StoredConnection*>(doc->connectionList) : nullptr;
+    for (uint16_t i = 0; stored && i < doc->connectionCount; ++i)
+        if (stored[i].live == replaced) return;
+    RemoveConnect(replaced);
+    FreeConnection(replaced);
+}
+
 EngineConnectionRecord* ConnOpen(DocumentRecord* doc, StoredConnection* record, uint32_t typeIndex) {
     if (!record) return nullptr;
     if (record->live && record->live->handle) return record->live;
@@ -212,6 +223,7 @@ EngineConnectionRecord* ConnOpen(DocumentRecord* doc, StoredConnection* record, 
         }
     }
     bool relocated = false;
+    EngineConnectionRecord* const original = record->live;
     for (int attempt = 0; attempt < kConnMaxAttempts; ++attempt) {
         if (!record->live) record->live = Deferred(record);
         EngineConnectionRecord* made = record->live;
@@ -226,6 +238,7 @@ EngineConnectionRecord* ConnOpen(DocumentRecord* doc, StoredConnection* record, 
                 doc->changedFlags |= 0x01;
                 doc->forceFullSave = 1;
             }
+            if (relocated && original != made) ConnReleaseReplaced(doc, original);
             return made;
         }
         if (s == kConnGaveUp || !RetryAfter(record, s, &relocated)) return nullptr;

@@ -51,6 +51,11 @@ int ConnMakeFromRecord(StoredConnection* record);
 // Null when the user gives up or the type is unknown.
 EngineConnectionRecord* ConnOpen(DocumentRecord* doc, StoredConnection* record, uint32_t typeIndex);
 
+// After a connection was replaced by one for another place: the old one
+// leaves the engine when it never logged in, is not in use and nothing of
+// the document (a table or a stored record) still names it.
+void ConnReleaseReplaced(const DocumentRecord* doc, EngineConnectionRecord* replaced);
+
 // Offers the other known places of the record's data source (those the
 // engine knows for its stored location id) one by one; the accepted one
 // becomes the record's server text. True when one was accepted.

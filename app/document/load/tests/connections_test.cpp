@@ -269,6 +269,8 @@ TEST_F(StoredConnections, AGroupwareSourceNotFoundIsLookedForElsewhere) {
     EXPECT_EQ(Preference(docrecords::kPrefRecentConnectionFirst), "17 dan@West!Sales");
     EXPECT_EQ(doc->changedFlags & 0x01, 0x01) << "the document keeps the new place";
     EXPECT_EQ(doc->forceFullSave, 1);
+    for (EngineConnectionRecord* r = GetConnectionList(); r; r = r->next)
+        EXPECT_STRNE(r->server, "East!Gone") << "the connection for the old place left the engine";
 
     // Declining to look elsewhere gives up.
     messages.clear();

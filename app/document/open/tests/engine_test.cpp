@@ -29,6 +29,7 @@
 #include "document_io.h"
 #include "document_loader.h"
 #include "qengine.h"
+#include "qengine_conn.h"
 #include "qengine_sql.h"
 #include "schema.h"
 #include "table_helpers.h"
@@ -551,6 +552,8 @@ TEST_F(OpenWithLogins, AGroupwareDatabaseIsLookedForInTheDocumentsFolder) {
     EXPECT_EQ(std::string(t->connection->server), data + "/a/sales.fg!Sales");
     EXPECT_EQ(std::string(list[0].server), data + "/a/sales.fg!Sales");
     EXPECT_TRUE(shown.empty());
+    for (EngineConnectionRecord* r = GetConnectionList(); r; r = r->next)
+        EXPECT_NE(std::string(r->server), root + "/old/sales.fg!Sales") << "the old place's connection left the engine";
 
     // Not in the document's folder either: not found, the record as it was.
     t->connection = nullptr;

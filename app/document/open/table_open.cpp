@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "conn_open.h"
+#include "document_io.h"
 #include "error_report.h"
 #include "message_box.h"
 #include "formulas.h"
@@ -397,6 +398,8 @@ void DocCloseAndDestroy(DocumentRecord* doc) {
             t->engineTable = nullptr;
         }
     }
+    // The connection list a load or save keeps goes with the document.
+    docio::DocFreeStoredConnections(doc);
     schema::DocDestroy(doc, 1);
 }
 

@@ -494,7 +494,6 @@ TEST_F(OpenThroughEngine, ATableWhoseConnectionCannotBeMadeIsNotFound) {
     t->connectionNumber = 0;
     EXPECT_EQ(DocOpenDocTable(doc, 1, &access, &differs, context, 0), 0);
     EXPECT_TRUE(TableIsOpen(t));
-    docio::DocFreeStoredConnections(doc);
     DocCloseAndDestroy(doc);
 }
 
@@ -524,7 +523,7 @@ TEST_F(OpenWithLogins, AGroupwareDatabaseIsLookedForInTheDocumentsFolder) {
     uint32_t groupware = 0;
     ASSERT_TRUE(docrecords::ConnTypeIndex(kTypeCodeGroupware1, &groupware));
     std::ofstream(data + "/a/sales.fg") << "database";
-    DocumentRecord* doc = schema::DocCreate("groupware", 0);
+    DocumentRecord* doc = schema::DocCreate((data + "/a/groupware.VLM").c_str(), 0);
     ASSERT_NE(doc, nullptr);
     TableRecord* t = doc->tables[0];
     std::strcpy(t->fileName, "Sales");
@@ -554,6 +553,12 @@ TEST_F(OpenWithLogins, AGroupwareDatabaseIsLookedForInTheDocumentsFolder) {
     EXPECT_TRUE(shown.empty());
     for (EngineConnectionRecord* r = GetConnectionList(); r; r = r->next)
         EXPECT_NE(std::string(r->server), root + "/old/sales.fg!Sales") << "the old place's connection left the engine";
+    // Saved, the document keeps the new place (its list goes with it when it closes).
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    ASSERT_EQ(doc->connectionCount, 1);
+    list = static_cast<docrecords::StoredConnection*>(doc->connectionList);
+    EXPECT_EQ(std::string(list[0].server), data + "/a/sales.fg!Sales");
+    EXPECT_EQ(list[0].live, t->connection);
 
     // Not in the document's folder either: not found, the record as it was.
     t->connection = nullptr;
@@ -567,7 +572,6 @@ TEST_F(OpenWithLogins, AGroupwareDatabaseIsLookedForInTheDocumentsFolder) {
     EXPECT_EQ(t->connection, nullptr);
     EXPECT_EQ(std::string(list[0].server), lost);
     EXPECT_EQ(list[0].live, before);
-    docio::DocFreeStoredConnections(doc);
     DocCloseAndDestroy(doc);
 }
 

@@ -197,7 +197,8 @@ bool ConnRelocate(StoredConnection* record) {
 }
 
 void ConnReleaseReplaced(const DocumentRecord* doc, EngineConnectionRecord* replaced) {
-    if (!replaced || replaced->handle || replaced->useCount) return;
+    // One that logged in once (through ConnOpen) may be a table's elsewhere.
+    if (!replaced || replaced->handle || replaced->useCount || (replaced->options & kConnConnectedMark)) return;
     for (uint16_t i = 0; doc && i < doc->tableCount; ++i)
         if (doc->tables[i]->connection == replaced) return;
     const auto* stored = doc ? static_cast<const StoredConnection*>(doc->connectionList) : nullptr;

@@ -52,8 +52,9 @@ int ConnMakeFromRecord(StoredConnection* record);
 EngineConnectionRecord* ConnOpen(DocumentRecord* doc, StoredConnection* record, uint32_t typeIndex);
 
 // After a connection was replaced by one for another place: the old one
-// leaves the engine when it never logged in, is not in use and nothing of
-// the document (a table or a stored record) still names it.
+// leaves the engine (and is freed) when it never logged in through
+// ConnOpen, is not logged in nor in use, and nothing of the document (a
+// table or a stored record) still names it.
 void ConnReleaseReplaced(const DocumentRecord* doc, EngineConnectionRecord* replaced);
 
 // Offers the other known places of the record's data source (those the

@@ -551,8 +551,11 @@ TEST_F(OpenWithLogins, AGroupwareDatabaseIsLookedForInTheDocumentsFolder) {
     EXPECT_EQ(std::string(t->connection->server), data + "/a/sales.fg!Sales");
     EXPECT_EQ(std::string(list[0].server), data + "/a/sales.fg!Sales");
     EXPECT_TRUE(shown.empty());
+    // The old place's connection logged in once: another table may have it, so the engine keeps it.
+    int old = 0;
     for (EngineConnectionRecord* r = GetConnectionList(); r; r = r->next)
-        EXPECT_NE(std::string(r->server), root + "/old/sales.fg!Sales") << "the old place's connection left the engine";
+        old += std::string(r->server) == root + "/old/sales.fg!Sales";
+    EXPECT_EQ(old, 1);
     // Saved, the document keeps the new place (its list goes with it when it closes).
     ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
     ASSERT_EQ(doc->connectionCount, 1);

@@ -12,6 +12,7 @@
 #include "platform/win_types.h"
 
 struct DocumentRecord;
+struct TableRecord;
 
 namespace app {
 
@@ -236,6 +237,9 @@ public:
     virtual void DataStateSetFlags(void* /*view*/, uint32_t /*flags*/) {}
     virtual uint16_t DataStateCountWord(const void* /*view*/) { return 0; }
     virtual bool DataStateHasSummaries(const void* /*view*/) { return false; }
+    // The size of a table's image in a row (status byte included); 0: one
+    // byte more than the table's record buffer.
+    virtual uint32_t TableImageSize(const TableRecord*) { return 0; }
     // A found set: its record count (-1 unknown), find index (0 none),
     // whether that find's result flag is set, and the table it counts (the
     // secondary found set's table; 0: the main table).

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "document_records.h"
@@ -58,10 +59,41 @@ public:
         return std::memcmp(app::RecPosImage(doc, a, t), app::RecPosImage(doc, b, t), table->recordImageSize) == 0;
     }
     int RowCompareSortOrder(const void*, const void*, uint16_t) override { return 0; }
+    uint16_t commitWord = 0;
+    bool tablesFlagged = false;
+    std::vector<std::string> calls;
     int RowCommit(uint16_t* result) override {
-        if (result) *result = 0;
+        if (result) *result = commitWord;
+        calls.push_back("commit");
         return commitAnswer;
     }
+    bool DocAnyTableFlagged(DocumentRecord*) override { return tablesFlagged; }
+    void DocReplaceSavedRows(DocumentRecord*, const app::RecPosBufferData*, const app::RecPosBufferData*) override {
+        calls.push_back("replace saved rows");
+    }
+    int FindPerformCurrent(int) override {
+        calls.push_back("perform find");
+        return 1;
+    }
+    void RowCancelEdit(int, int) override { calls.push_back("cancel edit"); }
+    // Found set and counts.
+    int32_t foundCount = -1;
+    uint16_t findIndex = 0;
+    bool resultFlagged = false;
+    bool listComplete = true;
+    int execStatus = -1;
+    int32_t execCount = -1;
+    uint16_t countWord = 0;
+    int32_t FoundSetCount(const app::FoundSetData*) override { return foundCount; }
+    uint16_t FoundSetFindIndex(const app::FoundSetData*) override { return findIndex; }
+    bool FoundSetFindResultFlagged(const app::FoundSetData*) override { return resultFlagged; }
+    bool FoundSetListComplete(const app::FoundSetData*) override { return listComplete; }
+    void FoundSetSetCount(app::FoundSetData*, int32_t c) override { foundCount = c; }
+    int FndExecCount(void*, int32_t* c) override {
+        *c = execCount;
+        return execStatus;
+    }
+    uint16_t DataStateCountWord(const void*) override { return countWord; }
 };
 
 class RowViews : public app::ViewsServices {
@@ -76,6 +108,20 @@ public:
     void ViewSetRowBuffer(void*, app::RecPosBufferData* r) override { row = r; }
     uint32_t ViewOptionWord(const void*) override { return options; }
     void ViewSetOptionWord(void*, uint32_t o) override { options = o; }
+    bool pendingEdit = false, editRefuses = false;
+    int32_t recordNumber = 0;
+    app::FoundSetData* found = nullptr;
+    std::vector<std::string> calls;
+    bool ViewHasPendingEdit(const void*) override { return pendingEdit; }
+    bool ViewRefreshRecord(void*) override { return !editRefuses; }
+    int32_t ViewRecordNumber(const void*) override { return recordNumber; }
+    void ViewSetRecordNumber(void*, int32_t n) override { recordNumber = n; }
+    void ViewRedrawRow(void*, const app::RecPosBufferData*) override { calls.push_back("redraw row"); }
+    void ViewSetCurrentRow(void*, app::RecPosBufferData* r) override {
+        calls.push_back("current row");
+        app::RecPosFree(r);
+    }
+    app::FoundSetData* ViewFoundSet(const void*) override { return found; }
 };
 
 class RowGrids : public app::GridServices {

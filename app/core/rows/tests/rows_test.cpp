@@ -5,6 +5,7 @@
 #include "engine_start.h"
 #include "rec_navigation.h"
 #include "rows_fixture.h"
+#include "view_helpers.h"
 
 namespace rows_test {
 namespace {
@@ -193,6 +194,92 @@ TEST_F(RowsTest, NextRecordAndTheLastRecordTestOnACopy) {
     app::SetLastRecordTest(nullptr);
     EXPECT_EQ(app::ExprNextRecordExists(nullptr), 1);
     app::RecPosFree(row);
+}
+
+TEST_F(RowsTest, CommittingTheCurrentRecord) {
+    LayOut({9, 9, 9});
+    // Without a row there is nothing to commit.
+    EXPECT_EQ(app::RecCommitCurrent(0, app::kCommitSave), 1);
+    RecPosBuffer* row = app::RecPosAlloc(0);
+    views_.row = row;
+    views_.pendingEdit = true;
+    views_.editRefuses = true;
+    EXPECT_EQ(app::RecCommitCurrent(0, app::kCommitSave), 0) << "the field edit refused";
+    views_.editRefuses = false;
+    // Summaries with a flagged table commit the row; a new record stored
+    // steps the record number back (mode 1 result 2).
+    records_.summaries = true;
+    records_.tablesFlagged = true;
+    records_.commitWord = 1;
+    views_.recordNumber = 7;
+    EXPECT_EQ(app::RecCommitCurrent(0, app::kCommitSave), 2);
+    EXPECT_EQ(views_.recordNumber, 6);
+    EXPECT_EQ(views_.calls, (std::vector<std::string>{"current row"})) << "re-positioned copy made current";
+    records_.commitWord = 0;
+    EXPECT_EQ(app::RecCommitCurrent(0, app::kCommitSave), 1);
+    EXPECT_EQ(views_.recordNumber, 6);
+    // A refused commit redraws a changed row and answers 0.
+    records_.commitAnswer = 0;
+    views_.calls.clear();
+    EXPECT_EQ(app::RecCommitCurrent(0, app::kCommitLeave), 0);
+    EXPECT_TRUE(views_.calls.empty()) << "nothing changed, nothing redrawn";
+    // Leaving: a changed row replaces the document's saved copies.
+    records_.commitAnswer = 1;
+    records_.summaries = false;
+    records_.calls.clear();
+    EXPECT_EQ(app::RecCommitCurrent(0, app::kCommitLeave), 1);
+    EXPECT_TRUE(records_.calls.empty());
+    // Find mode: saving performs the find, leaving cancels the edit.
+    views_.mode = app::kModeData | app::kModeFind;
+    EXPECT_EQ(app::RecCommitCurrent(0, app::kCommitSave), 1);
+    EXPECT_EQ(app::RecCommitCurrent(0, app::kCommitLeave), 1);
+    EXPECT_EQ(records_.calls, (std::vector<std::string>{"perform find", "cancel edit"}));
+    // Grid layouts commit through the grid.
+    views_.kind = app::kLayoutWorksheet;
+    EXPECT_EQ(app::RecCommitCurrent(0, app::kCommitSave), 1);
+    EXPECT_EQ(records_.calls.size(), 2u);
+    app::RecPosFree(row);
+}
+
+TEST_F(RowsTest, FoundAndTableCounts) {
+    LayOut({9, 9, 9});
+    tables_[0].recordCount = 40;
+    int32_t count = 0;
+    // Without a found set: the table's cached total, lowered by the count word.
+    records_.countWord = 3;
+    EXPECT_EQ(app::ViewGetFoundCount(&count, false), 1);
+    EXPECT_EQ(count, 37);
+    int dummy = 0;
+    views_.found = reinterpret_cast<app::FoundSetData*>(&dummy);
+    // A known count raises a lower cached total.
+    records_.foundCount = 50;
+    records_.countWord = 0;
+    EXPECT_EQ(app::ViewGetFoundCount(&count, false), 1);
+    EXPECT_EQ(count, 50);
+    EXPECT_EQ(tables_[0].recordCount, 50);
+    // Unknown with a find: not asked -> 1 with -1; asked -> the engine counts.
+    records_.foundCount = -1;
+    records_.findIndex = 2;
+    records_.listComplete = false;
+    EXPECT_EQ(app::ViewGetFoundCount(&count, false), 1);
+    EXPECT_EQ(count, -1);
+    records_.execStatus = 0;
+    records_.execCount = 12;
+    EXPECT_EQ(app::ViewGetFoundCount(&count, true), 1);
+    EXPECT_EQ(count, 12);
+    EXPECT_EQ(records_.foundCount, 12);
+    // A cancelled count gives nothing.
+    records_.foundCount = -1;
+    records_.execStatus = -999;
+    EXPECT_EQ(app::ViewGetFoundCount(&count, true), 0);
+    EXPECT_EQ(count, -1);
+    // The table count: the cached value; unknown and not asked stays -1.
+    views_.found = nullptr;
+    EXPECT_EQ(app::ViewGetTableCount(&count, true), 1);
+    EXPECT_EQ(count, 50);
+    tables_[0].recordCount = -1;
+    EXPECT_EQ(app::ViewGetTableCount(&count, false), 0);
+    EXPECT_EQ(count, -1);
 }
 
 }  // namespace

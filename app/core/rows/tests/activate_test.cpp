@@ -353,6 +353,52 @@ TEST_F(ActivateTest, RenamingToAnotherViewsNameIsRefused) {
     EXPECT_EQ(ViewListMove(&doc_, 1, 2), 0) << "already in place";
 }
 
+TEST_F(ActivateTest, TheViewListShowsTheViewsTheUserMaySeeAndTakesDrops) {
+    HGLOBAL hidden = AddLayout("Hidden", kLayoutForm, 300, SIZE{4000, 3000});
+    auto* hiddenRecord = static_cast<FakeLayout*>(GlobalLock(hidden));
+    hiddenRecord->flags = 0x20;
+    GlobalUnlock(hidden);
+    HWND owner = CreateWindowExA(0, "RowsTestView", "", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr,
+                                 nullptr, nullptr);
+    HWND panel = CreateWindowExA(0, "RowsTestView", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 300, owner,
+                                 reinterpret_cast<HMENU>(static_cast<intptr_t>(kViewListPanelId)), nullptr, nullptr);
+    HWND box = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 300, panel,
+                               reinterpret_cast<HMENU>(static_cast<intptr_t>(kViewListBoxId)), nullptr, nullptr);
+    ASSERT_TRUE(box);
+    SetPropA(CurrentView().window, "RARERizo", owner);
+    ASSERT_EQ(ViewListBox(), box);
+    auto names = [&] {
+        std::vector<std::string> out;
+        const LRESULT count = SendMessageA(box, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            char text[80] = {};
+            SendMessageA(box, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            out.push_back(text);
+        }
+        return out;
+    };
+    ViewRefillViewList();
+    EXPECT_EQ(names(), (std::vector<std::string>{"Form", "Report"}));
+    EXPECT_EQ(SendMessageA(box, LB_GETCURSEL, 0, 0), 0);
+    View().mode = kModeDesign;
+    ViewRefillViewList();
+    EXPECT_EQ(names(), (std::vector<std::string>{"Form", "Report", "Secret"})) << "design lists every view";
+    // "Secret" dropped on "Form" goes before it; "Form" dropped below the last item goes last.
+    SendMessageA(box, LB_SETCURSEL, 2, 0);
+    RECT item{};
+    SendMessageA(box, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(ViewListDrop(box, POINT{item.left + 2, (item.top + item.bottom) / 2}), 1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Secret", "Form", "Report"}));
+    EXPECT_EQ(doc_.changedFlags & 3, 3);
+    SendMessageA(box, LB_SETCURSEL, 1, 0);
+    EXPECT_EQ(ViewListDrop(box, POINT{5, 290}), 1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Secret", "Report", "Form"}));
+    EXPECT_EQ(list_.Tail()->handle, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(form_))) << "after the hidden view";
+    EXPECT_EQ(ViewListDrop(box, POINT{500, 500}), 0) << "outside the list";
+    RemovePropA(CurrentView().window, "RARERizo");
+    DestroyWindow(owner);
+}
+
 TEST_F(ActivateTest, ObjectProceduresLookupsAndParts) {
     ObjSlotProc slot{ObjProcKind::Text, &slot, 77};
     ObjGetProc(11, &slot);

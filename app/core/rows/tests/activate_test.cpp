@@ -8,6 +8,7 @@
 #include "core_fixture.h"
 #include "document_records.h"
 #include "handle_list.h"
+#include "layout_areas.h"
 #include "layout_helpers.h"
 #include "qengine.h"
 #include "rec_navigation.h"
@@ -45,6 +46,20 @@ struct FakeObject {
     void* typeData;
     uint16_t part;
     uint32_t source;
+    bool selected = false;
+    RECT rect{0, 0, 0, 0};
+};
+
+// Object procedures: message 5 answers the object's rectangle.
+class RectObjects : public ObjectsServices {
+public:
+    std::vector<WPARAM> asked;
+    intptr_t ObjProc(ObjSlotData* o, UINT message, WPARAM w, LPARAM l) override {
+        if (message != kObjMsgRect) return 0;
+        asked.push_back(w);
+        *reinterpret_cast<RECT*>(l) = reinterpret_cast<const FakeObject*>(o)->rect;
+        return 1;
+    }
 };
 
 class ActivateViews : public ViewsServices {
@@ -120,6 +135,20 @@ public:
         currentPart = part;
         return &objects;
     }
+    // Parts and bands.
+    RECT partRect{0, 0, 1000, 800};
+    uint32_t partFlags = 0;
+    std::vector<BandEntry> bands;
+    int32_t maskHeight = 0;
+    RECT LayoutAreaRect(const void*, int code) override { return RECT{code, code, 10 * code, 10 * code}; }
+    RECT PartRect(const void*) override { return partRect; }
+    uint32_t PartFlags(const void*) override { return partFlags; }
+    int PartBands(const void*, const BandEntry** b) override {
+        *b = bands.data();
+        return static_cast<int>(bands.size());
+    }
+    int32_t PartMaskHeight(const void*, uint32_t) override { return maskHeight; }
+    bool ObjSelected(const ObjSlotData* o) override { return Obj(o)->selected; }
     // The row cache: rows hold their own row number.
     ViewRowCache* ViewGetRowCache(void*) override { return &cache; }
     bool ViewGrowRowCache(void*, uint16_t more) override {
@@ -162,6 +191,7 @@ protected:
         n.views = &views_;
         n.privileges = &privileges_;
         n.records = &records_;
+        n.objects = &objects_;
         InstallNeighbours(n);
         WNDCLASSA wc{};
         wc.lpfnWndProc = DefWindowProcA;
@@ -220,6 +250,7 @@ protected:
     ActivateViews views_;
     RestrictedViews privileges_;
     DataState records_;
+    RectObjects objects_;
     DocumentRecord doc_;
     AHandleList list_;
     HWND window_ = nullptr;
@@ -397,6 +428,58 @@ TEST_F(ActivateTest, TheViewListShowsTheViewsTheUserMaySeeAndTakesDrops) {
     EXPECT_EQ(ViewListDrop(box, POINT{500, 500}), 0) << "outside the list";
     RemovePropA(CurrentView().window, "RARERizo");
     DestroyWindow(owner);
+}
+
+TEST_F(ActivateTest, AreaRectanglesTakeBandsOffInOrder) {
+    int part = 0;
+    views_.bands = {{3, 100, 0x100}, {4, 50, 0x800}, {5, 60, 0x200}, {6, 40, 0x100}};
+    const RECT start{10, 20, 0, 0};
+    struct Case {
+        int code;
+        uint32_t mask, partFlags;
+        RECT expected;
+    } cases[] = {
+        {6, 1, 0, {60, 120, 1010, 760}},          // bands before type 6; band 0 from the top (mask bit 0)
+        {6, 0, 0, {60, 20, 1010, 660}},           // band 0 from the bottom
+        {6 | 0x100, 1, 0, {60, 120, 1010, 160}},  // band 6 itself, at the top
+        {5 | 0x100, 1, 0, {60, 730, 1010, 790}},  // a bottom band above the raised bottom
+        {16, 1, 0, {60, 120, 1010, 720}},         // every band
+        {6, 1, 0x802, {60, 120, 1010, 440}},      // two columns halve the height
+        {17, 1, 0x802, {60, 120, 1010, 720}},     // not for 17
+        {9, 1, 0, {60, 120, 1010, 720}},          // a type the part lacks: every band
+    };
+    views_.maskHeight = 30;
+    for (const Case& c : cases) {
+        views_.partFlags = c.partFlags;
+        const RECT r = LayoutGetAreaRect(&part, c.code, c.mask, start);
+        EXPECT_EQ(r.left, c.expected.left) << c.code;
+        EXPECT_EQ(r.top, c.expected.top) << c.code;
+        EXPECT_EQ(r.right, c.expected.right) << c.code;
+        EXPECT_EQ(r.bottom, c.expected.bottom) << c.code;
+    }
+    const RECT header = LayoutGetAreaRect(&part, 1, 0, start);
+    EXPECT_EQ(header.right, 10) << "codes 1 to 5 are the layout's areas";
+}
+
+TEST_F(ActivateTest, TheSelectedObjectsBoundingRectangle) {
+    int data = 0;
+    views_.objects = {{7, &data, 3, 0, true, {100, 100, 300, 200}},
+                      {7, &data, 3, 0, false, {0, 0, 50, 50}},
+                      {7, &data, 4, 0, true, {250, 150, 400, 500}}};
+    RECT r{};
+    SIZE size{};
+    EXPECT_EQ(LayoutGetObjectsRect(&r, &size, 0x12, 0), 2);
+    EXPECT_EQ(r.left, 100);
+    EXPECT_EQ(r.top, 100);
+    EXPECT_EQ(r.right, 400);
+    EXPECT_EQ(r.bottom, 500);
+    EXPECT_EQ(size.cx, 200 + 150);
+    EXPECT_EQ(size.cy, 100 + 350);
+    EXPECT_EQ(objects_.asked, (std::vector<WPARAM>{0x12, 0x12}));
+    EXPECT_EQ(LayoutGetObjectsRect(&r, &size, 0x4000, 3), 2) << "0x4000: every object of part 3";
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.right, 300);
+    EXPECT_EQ(objects_.asked.back(), 0u);
 }
 
 TEST_F(ActivateTest, ObjectProceduresLookupsAndParts) {

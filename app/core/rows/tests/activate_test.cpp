@@ -10,6 +10,7 @@
 #include "handle_list.h"
 #include "layout_areas.h"
 #include "layout_helpers.h"
+#include "platform/win_gdi.h"
 #include "qengine.h"
 #include "rec_navigation.h"
 #include "validation.h"
@@ -480,6 +481,33 @@ TEST_F(ActivateTest, TheSelectedObjectsBoundingRectangle) {
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.right, 300);
     EXPECT_EQ(objects_.asked.back(), 0u);
+}
+
+TEST_F(ActivateTest, BitmapsAreDrawnAtTheirPosition) {
+    HDC screen = GetDC(nullptr);
+    HDC target = CreateCompatibleDC(screen);
+    HBITMAP canvas = CreateCompatibleBitmap(screen, 20, 20);
+    HGDIOBJ oldCanvas = SelectObject(target, canvas);
+    HDC paint = CreateCompatibleDC(screen);
+    HBITMAP picture = CreateCompatibleBitmap(screen, 4, 3);
+    HGDIOBJ oldPicture = SelectObject(paint, picture);
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 3; ++y) SetPixel(paint, x, y, RGB(200, 10, 10));
+    SelectObject(paint, oldPicture);
+    DeleteDC(paint);
+    RECT all{0, 0, 20, 20};
+    FillRect(target, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    EXPECT_TRUE(GdiDrawBitmap(target, picture, 5, 6, SRCCOPY));
+    EXPECT_EQ(GetPixel(target, 5, 6), RGB(200, 10, 10));
+    EXPECT_EQ(GetPixel(target, 8, 8), RGB(200, 10, 10));
+    EXPECT_EQ(GetPixel(target, 9, 8), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(target, 8, 9), RGB(255, 255, 255));
+    EXPECT_FALSE(GdiDrawBitmap(target, nullptr, 0, 0, SRCCOPY));
+    SelectObject(target, oldCanvas);
+    DeleteObject(picture);
+    DeleteObject(canvas);
+    DeleteDC(target);
+    ReleaseDC(nullptr, screen);
 }
 
 TEST_F(ActivateTest, ObjectProceduresLookupsAndParts) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,29 @@ public:
         return execStatus;
     }
     uint16_t DataStateCountWord(const void*) override { return countWord; }
+    std::vector<std::string> cache;
+    int locateAnswer = 1;
+    int RecMovePrevForPanel(app::RecPosBufferData*, int panel) override {
+        cache.push_back("prev " + std::to_string(panel));
+        return 1;
+    }
+    int RecMoveLastForBody(app::RecPosBufferData*) override {
+        cache.push_back("last");
+        return 1;
+    }
+    uint16_t RecPosPrepareJoin(app::RecPosBufferData*, uint16_t table) override {
+        cache.push_back("prepare " + std::to_string(table));
+        return table;
+    }
+    int RowLocateCachedEntry(app::RecPosBufferData*, const app::RecPosBufferData*, uint16_t table,
+                             int flags) override {
+        cache.push_back("locate " + std::to_string(table) + " " + std::to_string(flags));
+        return locateAnswer;
+    }
+    int RowNextGroupMember(app::RecPosBufferData*) override {
+        cache.push_back("group");
+        return 1;
+    }
 };
 
 class RowViews : public app::ViewsServices {
@@ -122,6 +146,30 @@ public:
         app::RecPosFree(r);
     }
     app::FoundSetData* ViewFoundSet(const void*) override { return found; }
+    // Panels: panel n shows table panelTables[n]; the body panel is 1.
+    std::vector<uint16_t> panelTables{0, 1, 2, 3};
+    int body = 1;
+    bool pathPanels = false;
+    std::vector<std::string> paths;
+    int LayoutBodyPanel(const void*) override { return body; }
+    uint16_t PanelTable(const void*, int panel) override {
+        return panel >= 0 && panel < static_cast<int>(panelTables.size()) ? panelTables[panel] : 0;
+    }
+    bool PanelHasPath(const void*, int) override { return pathPanels; }
+    int RowMoveAlongPath(app::RecPosBufferData*, uint16_t from, uint16_t to, int mode, int flags) override {
+        paths.push_back(std::to_string(from) + ">" + std::to_string(to) + " " + std::to_string(mode) + " " +
+                        std::to_string(flags));
+        return 1;
+    }
+    // Objects keep their rows.
+    std::map<const app::ObjSlotData*, app::RecPosBufferData*> kept;
+    uint32_t objectFlags = 0;
+    uint32_t ObjFlags(const app::ObjSlotData*) override { return objectFlags; }
+    app::RecPosBufferData* ObjKeptRow(const app::ObjSlotData* o) override {
+        auto it = kept.find(o);
+        return it == kept.end() ? nullptr : it->second;
+    }
+    void ObjSetKeptRow(app::ObjSlotData* o, app::RecPosBufferData* r) override { kept[o] = r; }
 };
 
 class RowGrids : public app::GridServices {

@@ -76,5 +76,10 @@ void ViewListRelay();
 // before the view under it, after the last view below the last item.
 // 1 when the order changed.
 int ViewListDrop(HWND list, POINT drop);
+// Starts the in-place rename of a list item (an edit of at most 79
+// characters over it): Enter or leaving the edit renames the view
+// (ViewListRenameTo), Escape keeps the name. 1 when the edit began.
+int ViewListRename(HWND list, int item);
+void ViewListEndRename(bool commit);
 
 }  // namespace app

@@ -55,7 +55,90 @@ ListedView Describe(DocumentRecord* doc, HGLOBAL layout, bool design) {
     return v;
 }
 
+// The in-place rename of a view list item: an edit control over the item
+// while the item is at least kRenameItemHeight high.
+constexpr LRESULT kRenameItemHeight = 200;
+
+struct RenameState {
+    HWND list = nullptr;
+    HWND edit = nullptr;
+    int item = -1;
+    LRESULT oldHeight = 0;
+    WNDPROC previous = nullptr;
+    HGLOBAL layout = nullptr;
+    DocumentRecord* doc = nullptr;
+    bool ending = false;
+};
+
+RenameState& Renaming() {
+    static RenameState state;
+    return state;
+}
+
+LRESULT CALLBACK RenameEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const WNDPROC previous = Renaming().previous;
+    if (message == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
+        ViewListEndRename(wParam == VK_RETURN);
+        return 0;
+    }
+    if (message == WM_KILLFOCUS) {
+        const LRESULT result = CallWindowProcA(previous, window, message, wParam, lParam);
+        ViewListEndRename(true);
+        return result;
+    }
+    return CallWindowProcA(previous, window, message, wParam, lParam);
+}
+
 }  // namespace
+
+int ViewListRename(HWND list, int item) {
+    ViewListEndRename(true);
+    DocumentRecord* doc = CurrentView().document;
+    if (!list || !doc || item < 0) return 0;
+    const LRESULT data = SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(item), 0);
+    const LRESULT length = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(item), 0);
+    if (data == LB_ERR || length == LB_ERR || length > 255) return 0;
+    char text[256] = {};
+    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(text));
+    text[kViewNameMax] = '\0';
+    RenameState& r = Renaming();
+    r.list = list;
+    r.item = item;
+    r.doc = doc;
+    r.layout = HandleOf(static_cast<uint32_t>(data));
+    r.oldHeight = SendMessageA(list, LB_GETITEMHEIGHT, static_cast<WPARAM>(item), 0);
+    if (r.oldHeight < kRenameItemHeight)
+        SendMessageA(list, LB_SETITEMHEIGHT, static_cast<WPARAM>(item), kRenameItemHeight);
+    RECT box{};
+    SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&box));
+    r.edit = CreateWindowExA(0, "EDIT", text, WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, box.left, box.top,
+                             box.right - box.left, box.bottom - box.top, list, nullptr, nullptr, nullptr);
+    if (!r.edit) {
+        SendMessageA(list, LB_SETITEMHEIGHT, static_cast<WPARAM>(item), r.oldHeight);
+        r = RenameState{};
+        return 0;
+    }
+    SendMessageA(r.edit, EM_LIMITTEXT, kViewNameMax, 0);
+    r.previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(r.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RenameEditProc)));
+    SetFocus(r.edit);
+    SendMessageA(r.edit, EM_SETSEL, 0, -1);
+    return 1;
+}
+
+void ViewListEndRename(bool commit) {
+    RenameState& r = Renaming();
+    if (!r.edit || r.ending) return;
+    r.ending = true;
+    char name[kViewNameMax + 1] = {};
+    GetWindowTextA(r.edit, name, sizeof name);
+    SetWindowLongPtrA(r.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(r.previous));
+    DestroyWindow(r.edit);
+    SendMessageA(r.list, LB_SETITEMHEIGHT, static_cast<WPARAM>(r.item), r.oldHeight);
+    const RenameState done = r;
+    r = RenameState{};
+    if (commit && name[0] && ViewListRenameTo(done.doc, done.layout, name) == 0) ViewRefillViewList();
+}
 
 HWND ViewListBox() {
     HWND window = CurrentView().window;

@@ -427,6 +427,28 @@ TEST_F(ActivateTest, TheViewListShowsTheViewsTheUserMaySeeAndTakesDrops) {
     EXPECT_EQ(names(), (std::vector<std::string>{"Secret", "Report", "Form"}));
     EXPECT_EQ(list_.Tail()->handle, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(form_))) << "after the hidden view";
     EXPECT_EQ(ViewListDrop(box, POINT{500, 500}), 0) << "outside the list";
+
+    // In-place rename: Enter renames, Escape keeps, a taken name is refused.
+    const LRESULT height = SendMessageA(box, LB_GETITEMHEIGHT, 1, 0);
+    auto rename = [&](int item, const char* text, WPARAM key) {
+        EXPECT_EQ(ViewListRename(box, item), 1);
+        HWND edit = FindWindowExA(box, nullptr, "EDIT", nullptr);
+        EXPECT_NE(edit, nullptr);
+        EXPECT_GE(SendMessageA(box, LB_GETITEMHEIGHT, static_cast<WPARAM>(item), 0), 200);
+        SetWindowTextA(edit, text);
+        SendMessageA(edit, WM_KEYDOWN, key, 0);
+        EXPECT_EQ(FindWindowExA(box, nullptr, "EDIT", nullptr), nullptr) << "the edit goes";
+    };
+    rename(1, "Summary", VK_RETURN);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Secret", "Summary", "Form"}));
+    EXPECT_EQ(SendMessageA(box, LB_GETITEMHEIGHT, 1, 0), height);
+    rename(1, "Ignored", VK_ESCAPE);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Secret", "Summary", "Form"}));
+    shown.clear();
+    rename(2, "secret", VK_RETURN);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Secret", "Summary", "Form"}));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].id, kMsgViewNameTaken);
     RemovePropA(CurrentView().window, "RARERizo");
     DestroyWindow(owner);
 }

@@ -450,9 +450,9 @@ int ViewSwitchMode(uint32_t mode, bool force) {
     views->IconBarSetContext(mode);
     views->StatusBarRebuild(mode);
     options = views->ViewOptionWord(view);
-    if (toDesign && !wasDesign && (options & kOptionPropboxWasOpen) && App().mainWindow) {
+    if (toDesign && !wasDesign && (options & kOptionPropboxWasOpen) && App().mainWindow)
         PostMessageA(App().mainWindow, WM_COMMAND, kCmdPropboxAgain, 0);
-    } else if (!toDesign && wasDesign && views->PropboxIsOpen()) {
+    if (!toDesign && wasDesign && views->PropboxIsOpen()) {
         views->ViewSetOptionWord(view, options | kOptionPropboxWasOpen);
         views->PropboxClose();
     } else {

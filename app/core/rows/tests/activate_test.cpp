@@ -136,6 +136,12 @@ public:
         currentPart = part;
         return &objects;
     }
+    bool propboxOpen = false;
+    bool PropboxIsOpen() override { return propboxOpen; }
+    void PropboxClose() override {
+        propboxOpen = false;
+        log.push_back("propbox closed");
+    }
     // Parts and bands.
     RECT partRect{0, 0, 1000, 800};
     uint32_t partFlags = 0;
@@ -331,6 +337,25 @@ TEST_F(ActivateTest, DesignNeedsDesignAccess) {
     EXPECT_EQ(ViewSwitchMode(kModeDesign, false), 1);
     EXPECT_EQ(View().mode & kModeDesign, kModeDesign);
     EXPECT_EQ(views_.pageExtent.cy, 3000 + kEmptyBodyExtra) << "design page extent";
+}
+
+TEST_F(ActivateTest, LeavingDesignPreparesBrowsingAndPutsThePropboxAway) {
+    View().mode = kModeDesign;
+    views_.propboxOpen = true;
+    EXPECT_EQ(ViewSwitchMode(kModeData, false), 1);
+    EXPECT_EQ(View().mode, kModeData);
+    EXPECT_EQ(views_.log, (std::vector<std::string>{"build", "propbox closed"}));
+    EXPECT_EQ(View().options & 0x1000, 0x1000u) << "shown again when design comes back";
+    EXPECT_NE(View().row, nullptr);
+    // On one side of design only the mode word changes.
+    views_.log.clear();
+    EXPECT_EQ(ViewSwitchMode(kModeData | kModePreview, false), 1);
+    EXPECT_EQ(View().mode, kModeData | kModePreview);
+    EXPECT_TRUE(views_.log.empty());
+    // Back to design: the row goes with the record state.
+    EXPECT_EQ(ViewSwitchMode(kModeDesign, false), 1);
+    EXPECT_EQ(View().row, nullptr);
+    EXPECT_EQ(View().options & 0x1000, 0u);
 }
 
 TEST_F(ActivateTest, ScrollUnitsAndRowCacheWindows) {

@@ -23,6 +23,7 @@ constexpr int kAllBands = 16;
 constexpr int kAllBandsWhole = 17;
 constexpr uint32_t kPartColumns = 0x800;
 constexpr uint32_t kTakeAll = 0x4000;
+constexpr uint32_t kLayoutPageAreas = 0x02;
 
 int32_t Width(const RECT& r) { return r.right - r.left; }
 int32_t Height(const RECT& r) { return r.bottom - r.top; }
@@ -87,6 +88,27 @@ void LayoutGetPartRect(int part, RECT* rectangle) {
     const void* layout = CurrentView().layout;
     const void* record = layout ? Neighbour().views->LayoutPartRecord(layout, part) : nullptr;
     *rectangle = record ? Neighbour().views->PartRect(record) : RECT{0, 0, 0, 0};
+}
+
+RECT LayoutGetObjectPartRect(int partCode) {
+    const CurrentViewContext& ctx = CurrentView();
+    if (!ctx.layout) return RECT{0, 0, 0, 0};
+    ViewsServices* views = Neighbour().views;
+    const bool pageAreas = (views->LayoutFlags(ctx.layout) & kLayoutPageAreas) != 0;
+    const bool data = ctx.view && (views->ViewModeWord(ctx.view) & kModeData);
+    const RECT page = views->LayoutAreaRect(ctx.layout, kAreaPage);
+    RECT r = page;
+    if (partCode == 1 || partCode == 2) {
+        if (!pageAreas || data) r = views->LayoutAreaRect(ctx.layout, partCode);
+    } else if (partCode == 3 || partCode == 4) {
+        if (pageAreas || data) r = views->LayoutAreaRect(ctx.layout, partCode);
+    } else if (partCode > kAreaPage) {
+        if (const void* part = views->LayoutPartRecord(ctx.layout, views->LayoutCurrentPart(ctx.layout)))
+            r = LayoutGetAreaRect(part, partCode, 0, page);
+    }
+    const DrawOriginRecord& drawing = LayoutGetDrawOrigin();
+    if (drawing.active) r = RECT{drawing.origin.x, drawing.origin.y, drawing.origin.x + Width(r), drawing.origin.y + Height(r)};
+    return r;
 }
 
 DrawOriginRecord& LayoutGetDrawOrigin() {

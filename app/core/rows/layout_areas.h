@@ -17,6 +17,13 @@ RECT LayoutGetAreaRect(const void* partRecord, int code, uint32_t mask, const RE
 // The rectangle of part n of the current layout.
 void LayoutGetPartRect(int part, RECT* rectangle);
 
+// The rectangle of the part that holds objects of a part code: header and
+// footer (1, 2) when the layout shows them, margins (3, 4) when page areas
+// or data are shown, band rectangles of the current part, else the page;
+// moved to the drawing origin while one is active. Twips, the views'
+// logical units.
+RECT LayoutGetObjectPartRect(int partCode);
+
 // The current drawing origin; callers save and restore it around drawing
 // with another origin.
 struct DrawOriginRecord {

@@ -507,6 +507,29 @@ TEST_F(ActivateTest, AreaRectanglesTakeBandsOffInOrder) {
     }
     const RECT header = LayoutGetAreaRect(&part, 1, 0, start);
     EXPECT_EQ(header.right, 10) << "codes 1 to 5 are the layout's areas";
+
+    // Object parts: header and footer while page areas are not shown or
+    // data is; margins while page areas or data are shown; else the page.
+    struct PartCase {
+        uint32_t flags, mode;
+        int code, expectedRight;
+    } parts[] = {
+        {0, kModeDesign, 1, 10}, {0x02, kModeDesign, 1, 50}, {0x02, kModeData, 2, 20},
+        {0, kModeDesign, 3, 50}, {0x02, kModeDesign, 4, 40}, {0, kModeData, 3, 30},
+    };
+    views_.partFlags = 0;
+    for (const PartCase& c : parts) {
+        auto* layout = static_cast<FakeLayout*>(CurrentView().layout);
+        layout->flags = c.flags;
+        View().mode = c.mode;
+        EXPECT_EQ(LayoutGetObjectPartRect(c.code).right, c.expectedRight) << c.code << " " << c.flags;
+    }
+    LayoutGetDrawOrigin() = DrawOriginRecord{POINT{7, 9}, true};
+    const RECT moved = LayoutGetObjectPartRect(1);
+    LayoutGetDrawOrigin() = DrawOriginRecord{};
+    EXPECT_EQ(moved.left, 7);
+    EXPECT_EQ(moved.top, 9);
+    EXPECT_EQ(moved.right, 7 + 9) << "the header, its size kept";
 }
 
 TEST_F(ActivateTest, TheSelectedObjectsBoundingRectangle) {

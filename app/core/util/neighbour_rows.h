@@ -158,17 +158,14 @@ public:
     // Whether a view is shown in a dialog window; closes that dialog.
     virtual bool ViewShownInDialog(const void* /*view*/) { return false; }
     virtual void ViewCloseDialog(void* /*view*/) {}
-    // The view-list panel of a document window refilled.
-    virtual void ViewRefillViewList(HWND /*window*/) {}
     // Frame parts that follow the view's mode: status-bar panes, the status
-    // bar, the icon-bar context, the find tool bar, the Propbox, view tabs.
+    // bar, the icon-bar context, the find tool bar, the Propbox.
     virtual void StatusRefreshPane(int /*pane*/) {}
     virtual void StatusBarRebuild(uint32_t /*mode*/) {}
     virtual void IconBarSetContext(uint32_t /*mode*/) {}
     virtual void FrameShowFindToolBar(uint32_t /*mode*/) {}
     virtual bool PropboxIsOpen() { return false; }
     virtual void PropboxClose() {}
-    virtual void ViewTabsShow(HWND /*window*/, bool /*show*/) {}
 
     // --- LayoutRecord.
     // Layout flags (0x08 notified, 0x10, 0x20 objects want message 25,

@@ -136,6 +136,11 @@ public:
         currentPart = part;
         return &objects;
     }
+    POINT origin{0, 0};
+    ViewScrollExtent extent;
+    POINT ViewScrollOrigin(const void*) override { return origin; }
+    void ViewSetScrollOrigin(void*, POINT o) override { origin = o; }
+    void ViewSetScrollExtent(void*, const ViewScrollExtent& e) override { extent = e; }
     bool propboxOpen = false;
     bool PropboxIsOpen() override { return propboxOpen; }
     void PropboxClose() override {
@@ -356,6 +361,43 @@ TEST_F(ActivateTest, LeavingDesignPreparesBrowsingAndPutsThePropboxAway) {
     EXPECT_EQ(ViewSwitchMode(kModeDesign, false), 1);
     EXPECT_EQ(View().row, nullptr);
     EXPECT_EQ(View().options & 0x1000, 0u);
+}
+
+TEST_F(ActivateTest, ScrollBarsCoverWhatTheWindowCannotShow) {
+    View().mode = kModeDesign;
+    auto* layout = static_cast<FakeLayout*>(CurrentView().layout);
+    RECT client{};
+    ViewGetClientRect(&client);
+    ASSERT_GT(client.right, 0);
+    // A layout smaller than the window: no ranges, the origin back at 0, 0.
+    layout->size = SIZE{100, 100};
+    views_.origin = POINT{500, 700};
+    ViewUpdateScrollBars(false);
+    int low = 0, high = -1;
+    GetScrollRange(window_, SB_HORZ, &low, &high);
+    EXPECT_EQ(high, 0);
+    GetScrollRange(window_, SB_VERT, &low, &high);
+    EXPECT_EQ(high, 0);
+    EXPECT_EQ(views_.origin.x, 0);
+    EXPECT_EQ(views_.origin.y, 0);
+    // A large one: ranges in steps of 320 twips of what does not fit.
+    layout->size = SIZE{96000, 64000};
+    EXPECT_EQ(ViewUpdateScrollBars(false), 1);
+    GetScrollRange(window_, SB_HORZ, &low, &high);
+    EXPECT_LE(high, ScrollUnits(96000 - (client.right - client.left) / 2));
+    EXPECT_GE(high, ScrollUnits(96000 - (client.right - client.left)));
+    GetScrollRange(window_, SB_VERT, &low, &high);
+    EXPECT_GE(high, ScrollUnits(64000 - (client.bottom - client.top)));
+    EXPECT_EQ(views_.extent.width, 96000);
+    EXPECT_EQ(views_.extent.height, 64000);
+    EXPECT_EQ(ViewUpdateScrollBars(false), 0) << "nothing changed";
+    // The scroll position follows the origin in the same steps.
+    const POINT origin{170, 3200};
+    ViewSetScrollPos(&origin, false);
+    EXPECT_EQ(GetScrollPos(window_, SB_HORZ), 1);
+    EXPECT_EQ(GetScrollPos(window_, SB_VERT), 10);
+    ViewSetScrollPos(nullptr, false);
+    EXPECT_EQ(GetScrollPos(window_, SB_VERT), 0);
 }
 
 TEST_F(ActivateTest, ScrollUnitsAndRowCacheWindows) {

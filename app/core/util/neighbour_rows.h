@@ -117,6 +117,10 @@ public:
     virtual void ViewRedisplay(void* /*view*/) {}
     // Shows a kept row as the current record (ViewShowRecord).
     virtual void ViewShowRecord(void* /*view*/, const RecPosBufferData* /*row*/) {}
+    // A row's position in the view's found set (-1 unknown), and the record
+    // the view shows next (pending) with that position.
+    virtual int32_t ViewRowFoundIndex(const void* /*view*/, const RecPosBufferData* /*row*/) { return -1; }
+    virtual void ViewSetPendingRecord(void* /*view*/, const RecPosBufferData* /*row*/, int32_t /*foundIndex*/) {}
     // The view's undo record and tab-order display.
     virtual void ViewClearUndo(void* /*view*/) {}
     virtual void ViewEndTabOrder(void* /*view*/) {}

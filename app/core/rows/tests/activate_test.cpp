@@ -141,6 +141,13 @@ public:
     POINT ViewScrollOrigin(const void*) override { return origin; }
     void ViewSetScrollOrigin(void*, POINT o) override { origin = o; }
     void ViewSetScrollExtent(void*, const ViewScrollExtent& e) override { extent = e; }
+    std::vector<const RecPosBufferData*> shownRows;
+    std::vector<int32_t> pendingIndexes;
+    void ViewShowRecord(void*, const RecPosBufferData* row) override { shownRows.push_back(row); }
+    int32_t ViewRowFoundIndex(const void*, const RecPosBufferData*) override { return 41; }
+    void ViewSetPendingRecord(void*, const RecPosBufferData*, int32_t index) override {
+        pendingIndexes.push_back(index);
+    }
     bool propboxOpen = false;
     bool PropboxIsOpen() override { return propboxOpen; }
     void PropboxClose() override {
@@ -190,6 +197,8 @@ public:
 // The fake views show no table (the document has none).
 class DataState : public RecordsServices {
 public:
+    bool summaries = false;
+    bool DataStateHasSummaries(const void*) override { return summaries; }
     uint16_t DataStateMainTable(const void*) override { return 0; }
     uint16_t DataStateDetailTable(const void*) override { return 0; }
 };
@@ -319,6 +328,28 @@ TEST_F(ActivateTest, BrowsePreparationSizesThePageAndMakesTheRow) {
         ASSERT_NE(View().row, nullptr);
         EXPECT_EQ(View().options & 0x10, 0x10u) << "prepared";
     }
+}
+
+TEST_F(ActivateTest, AKeptRecordIsShownInTheNewView) {
+    HGLOBAL other = AddLayout("Other", kLayoutForm, 300, SIZE{4000, 3000});
+    ViewPrepareBrowse();
+    ASSERT_NE(View().row, nullptr);
+    // Without keep: nothing shown; with it: a copy, with its found-set
+    // position when the view shows summaries.
+    ASSERT_TRUE(ViewActivate(0, other, false));
+    EXPECT_TRUE(views_.shownRows.empty());
+    ViewMakeCurrent(window_);
+    records_.summaries = true;
+    ASSERT_TRUE(ViewActivate(0, form_, true));
+    ASSERT_EQ(views_.shownRows.size(), 1u);
+    EXPECT_NE(views_.shownRows[0], nullptr);
+    EXPECT_EQ(views_.pendingIndexes, (std::vector<int32_t>{41}));
+    ViewMakeCurrent(window_);
+    records_.summaries = false;
+    views_.shownRows.clear();
+    ASSERT_TRUE(ViewActivate(0, other, true));
+    EXPECT_EQ(views_.shownRows.size(), 1u);
+    EXPECT_EQ(views_.pendingIndexes, (std::vector<int32_t>{41, -1}));
 }
 
 TEST_F(ActivateTest, AViewThatOpensAsADialogRunsModally) {

@@ -8,6 +8,7 @@
 #include "find/find_block.h"
 #include "find/find_document.h"
 #include "find/find_formula.h"
+#include "find/find_index_order.h"
 #include "find/find_result.h"
 #include "find/find_join.h"
 #include "find/find_pushdown.h"
@@ -88,10 +89,24 @@ struct Run {
     }
 
     int PushDown(const PushDownRequest& request) {
+        return Lazy([&](FindResult* target) {
+            return qengine::find::PushDown(request, target, scan.entrySize, scan.sortHandle);
+        });
+    }
+
+    // Strategy 1 through the index of the sort's key field; kNoIndexOrder when none serves.
+    int IndexOrder() {
+        return Lazy([&](FindResult* target) { return qengine::find::IndexOrder(scan, target); });
+    }
+
+    // A result whose entries FndExecMore delivers (kind 3), made by `start`.
+    // Without a caller's result every entry is delivered at once.
+    template <typename Start>
+    int Lazy(Start start) {
         if (const int r = MakeResult(); r != 0) return r;
         FindResult own{};
         FindResult* target = result ? result : &own;
-        const int r = qengine::find::PushDown(request, target, scan.entrySize, scan.sortHandle);
+        const int r = start(target);
         if (r != 0) {
             if (result) dfreeGFixed(result);
             result = nullptr;
@@ -180,9 +195,11 @@ struct Run {
 int WholeTable(Run& run, uint16_t mainTable, DocumentRecord* doc, bool grouped, int* strategy) {
     if (!run.scan.sortList) return 0;
     *strategy = kFindWholeTable;
-    const int r = run.PushDown(nullptr, nullptr, mainTable, doc);
+    int r = run.PushDown(nullptr, nullptr, mainTable, doc);
     if (r == 0 || r == kEngineCancelled || grouped) return r;
     run.scan.find = nullptr;
+    r = run.IndexOrder();
+    if (r != kNoIndexOrder) return r;
     return run.Scan();
 }
 

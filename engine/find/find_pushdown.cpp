@@ -24,6 +24,8 @@ constexpr uint32_t kBatchBytes = 65534;
 struct DriverResult {
     TableHandle* table = nullptr;
     int32_t index = 0;
+    int mode = kSearchOrderedEntries;
+    bool ownsIndex = true;      // the query's index ends with the result
     uint32_t entrySize = 0;     // record id + sort key
     uint32_t idSize = 0;
     bool first = true;
@@ -90,21 +92,34 @@ int PushDown(const PushDownRequest& request, FindResult* result, uint32_t entryS
     if (r == 0 && XSearchCount(h, static_cast<SlotWord>(index), reinterpret_cast<SlotWord>(&count),
                                kSearchOrderedEntries) != 0)
         count = -1;
-    auto* state = r == 0 ? new (std::nothrow) DriverResult : nullptr;
-    if (r == 0 && !state) r = kEngineOutOfMemory;
-    if (r == 0 && sortHandle) r = NoSort(EmptySource, nullptr, 0, 0, entrySize, sortHandle);
+    if (r == 0) {
+        const uint32_t keySize = request.sortList ? exprSizeS(request.sortList) : 0;
+        r = IndexEntriesResult({h, index, kSearchOrderedEntries, true, keySize, count}, result, entrySize, sortHandle);
+    }
     if (r != 0) {
-        delete state;
         if (index) XDeleteIndex(h, static_cast<SlotWord>(index));
         return r;
     }
-    state->table = h;
-    state->index = index;
-    state->idSize = h->recordIdSize;
-    state->entrySize = h->recordIdSize + (request.sortList ? exprSizeS(request.sortList) : 0);
+    return 0;
+}
+
+int IndexEntriesResult(const IndexEntries& source, FindResult* result, uint32_t entrySize, uint32_t* sortHandle) {
+    auto* state = new (std::nothrow) DriverResult;
+    if (!state) return kEngineOutOfMemory;
+    if (sortHandle)
+        if (const int r = NoSort(EmptySource, nullptr, 0, 0, entrySize, sortHandle); r != 0) {
+            delete state;
+            return r;
+        }
+    state->table = source.table;
+    state->index = source.index;
+    state->mode = source.mode;
+    state->ownsIndex = source.ownsIndex;
+    state->idSize = source.table->recordIdSize;
+    state->entrySize = source.table->recordIdSize + source.keySize;
     StateOf(result) = state;
     result->kind = kResultDriver;
-    result->count = count;
+    result->count = source.count;
     result->sortHandle = sortHandle ? *sortHandle : 0;
     return 0;
 }
@@ -117,7 +132,7 @@ int PushDownMore(FindResult* result, FindRecordFn recordFn, void* context) {
     int32_t count = capacity;
     int r;
     if (s->first) {
-        r = XSearchIdx(s->table, static_cast<SlotWord>(s->index), 0, kSearchOrderedEntries,
+        r = XSearchIdx(s->table, static_cast<SlotWord>(s->index), 0, s->mode,
                        reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(s->batch.data()));
         s->first = false;
     } else {
@@ -125,7 +140,7 @@ int PushDownMore(FindResult* result, FindRecordFn recordFn, void* context) {
         std::memcpy(&lastRecord, s->lastEntry.data(), std::min<uint32_t>(4, s->idSize));
         r = XSearchNextIdx(s->table, static_cast<SlotWord>(s->index), 0,
                            reinterpret_cast<SlotWord>(s->lastEntry.data() + s->idSize),
-                           reinterpret_cast<SlotWord>(&lastRecord), kSearchOrderedEntries,
+                           reinterpret_cast<SlotWord>(&lastRecord), s->mode,
                            reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(s->batch.data()));
     }
     if (r == kEngineNotFound) count = 0;
@@ -148,7 +163,7 @@ int PushDownMore(FindResult* result, FindRecordFn recordFn, void* context) {
 
 int PushDownCount(FindResult* result) {
     DriverResult* s = StateOf(result);
-    if (!s) return 0;
+    if (!s || s->mode != kSearchOrderedEntries) return 0;
     int32_t count = -1;
     const int r = XSearchCount(s->table, static_cast<SlotWord>(s->index), reinterpret_cast<SlotWord>(&count),
                                kSearchOrderedEntries);
@@ -159,7 +174,7 @@ int PushDownCount(FindResult* result) {
 void PushDownFree(FindResult* result) {
     DriverResult*& s = StateOf(result);
     if (!s) return;
-    if (s->index) XDeleteIndex(s->table, static_cast<SlotWord>(s->index));
+    if (s->index && s->ownsIndex) XDeleteIndex(s->table, static_cast<SlotWord>(s->index));
     delete s;
     s = nullptr;
 }

@@ -30,6 +30,20 @@ struct PushDownRequest {
 // takes no queries), kNotTranslated, or the driver's failure.
 int PushDown(const PushDownRequest& request, FindResult* result, uint32_t entrySize, uint32_t* sortHandle);
 
+// A result (kind 3) that delivers the entries of an index of a table (a
+// driver's query or a field's index) in its order: search kind 16 for a
+// query, 5 or 6 for an index read forwards or backwards.
+struct IndexEntries {
+    TableHandle* table;
+    int32_t index;
+    int mode;
+    bool ownsIndex;            // deleted with the result
+    uint32_t keySize;          // bytes of key after each entry's record id
+    int32_t count;             // the records it delivers, -1 when unknown
+};
+// Opens an empty sort file in `sortHandle` (when given) for the entries.
+int IndexEntriesResult(const IndexEntries& source, FindResult* result, uint32_t entrySize, uint32_t* sortHandle);
+
 // FndExecMore of a driver-side result: the next batch of entries through the
 // record callback into the sort file. 0 more may follow, kFindMoreDone, or a failure.
 int PushDownMore(FindResult* result, FindRecordFn recordFn, void* context);

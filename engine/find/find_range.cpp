@@ -203,9 +203,6 @@ CellRanges RangesOfCell(const EngineFind* f, uint32_t first, uint32_t type, uint
     return cell;
 }
 
-namespace {
-
-// The field's index through the driver, kept in the field's key cache.
 int FieldIndex(TableRecord* t, FieldRecord* field, const FieldDescriptor& d, uint32_t* index) {
     // The handle is trusted only beside the key list the engine wrote with it
     // (a copied field record keeps the handle of another table's open).
@@ -241,6 +238,8 @@ int FieldIndex(TableRecord* t, FieldRecord* field, const FieldDescriptor& d, uin
     *index = field->keyIndex;
     return 0;
 }
+
+namespace {
 
 // The key cell of a chain: the first cell whose field has an index already,
 // else the first that can use one.

@@ -50,6 +50,11 @@ struct CellRanges {
 CellRanges RangesOfCell(const EngineFind* f, uint32_t first, uint32_t type, uint32_t width, uint32_t keySize,
                         bool caseSensitiveTable, const DocumentRecord* doc = nullptr);
 
+// The index of a field of table `t` (described by `d`), made on demand and
+// kept in the field's key cache with its key list and key size. 0, -999 or
+// the driver's failure.
+int FieldIndex(TableRecord* t, FieldRecord* field, const FieldDescriptor& d, uint32_t* index);
+
 // Strategy 3: the records of the first usable cell of the chain at `first`,
 // read in key order through an index of its field (built on demand and kept
 // in the field's key cache). kNoUsableRange when no cell can use one.

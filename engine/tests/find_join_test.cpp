@@ -314,6 +314,83 @@ TEST_F(JoinedFinds, FoundRecordsComeInSortOrder) {
     api().exprDelS(sortList);
 }
 
+// No conditions, one sort key on a field: the whole table comes in the
+// order of the field's index, read as FndExecMore asks (blank texts first,
+// equal keys in file order when ascending).
+TEST_F(JoinedFinds, WholeTablesAreSortedThroughTheKeyFieldsIndex) {
+    const auto sortOn = [&](uint16_t table, const char* name, uint32_t type, uint16_t length, uint32_t ascending) {
+        uint8_t code[10] = {25, 21, static_cast<uint8_t>(type)};
+        const uint32_t fieldId = MakeFieldId(table, static_cast<uint16_t>(Field(table, name) + 1));
+        std::memcpy(code + 3, &fieldId, 4);
+        std::memcpy(code + 7, &length, 2);
+        ExpressionList* list = nullptr;
+        EXPECT_EQ(api().exprCreateS(&list), 0);
+        EXPECT_EQ(api().exprAddS(code, sizeof code, type, type == kValueText ? length + 1u : 8u, ascending, &list), 0);
+        return list;
+    };
+    const auto amountOf = [](uint32_t id) { return MakeOrder(static_cast<int>(id)).amount; };
+    const auto cityOf = [](uint32_t id) { return Lower(City(static_cast<int>(id))); };
+    struct Case {
+        const char* name;
+        uint16_t table;
+        const char* field;
+        uint32_t type;
+        uint16_t length;
+        uint32_t ascending;
+        int records;
+        std::function<bool(uint32_t, uint32_t)> before;
+    };
+    const Case cases[] = {
+        {"amount up", orders_, "AMOUNT", kValueNumber, 8, 1, kOrders,
+         [&](uint32_t a, uint32_t b) { return amountOf(a) < amountOf(b); }},
+        {"amount down", orders_, "AMOUNT", kValueNumber, 8, 0, kOrders,
+         [&](uint32_t a, uint32_t b) { return amountOf(a) > amountOf(b); }},
+        {"city up", customers_, "CITY", kValueText, 10, 1, kCustomers,
+         [&](uint32_t a, uint32_t b) { return cityOf(a) < cityOf(b); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> want;
+        for (int n = 1; n <= c.records; ++n) want.push_back(static_cast<uint32_t>(n));
+        std::stable_sort(want.begin(), want.end(), c.before);
+        ExpressionList* sortList = sortOn(c.table, c.field, c.type, c.length, c.ascending);
+        FindResult* result = nullptr;
+        uint32_t sortNumber = 0;
+        int strategy = -1;
+        ASSERT_EQ(api().FndExecStart(nullptr, &result, nullptr, nullptr, 4, &sortNumber, sortList, nullptr, nullptr,
+                                     &strategy, c.table, doc_->doc()),
+                  0)
+            << c.name;
+        EXPECT_EQ(strategy, 1) << c.name;
+        int32_t count = -1;
+        EXPECT_EQ(api().FndExecCount(nullptr, result, &count), 0);
+        EXPECT_EQ(count, c.records) << c.name;
+        // Nothing is read before the first FndExecMore.
+        uint32_t id = 0;
+        EXPECT_NE(api().ReadSort(sortNumber, 1, &id), 0) << c.name;
+        int more = 0;
+        for (int calls = 0; calls <= c.records && (more = api().FndExecMore(result, nullptr, nullptr, nullptr, 0,
+                                                                            nullptr, doc_->doc())) == 0;
+             ++calls) {
+        }
+        EXPECT_EQ(more, kFindMoreDone) << c.name;
+        std::vector<uint32_t> got;
+        for (uint32_t n = 1; api().ReadSort(sortNumber, n, &id) == 0; ++n) got.push_back(id);
+        if (c.ascending) {
+            EXPECT_EQ(got, want) << c.name;
+        } else {
+            // Reading the index backwards gives equal keys in falling record order.
+            ASSERT_EQ(got.size(), want.size()) << c.name;
+            for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(amountOf(got[i]), amountOf(want[i])) << c.name << " " << i;
+            std::sort(got.begin(), got.end());
+            std::sort(want.begin(), want.end());
+            EXPECT_EQ(got, want) << c.name;
+        }
+        api().dsortFree(sortNumber);
+        api().FndResultFree(result);
+        api().exprDelS(sortList);
+    }
+}
+
 // Formula finds (the kind SQL statements become): one compiled condition,
 // tested on every order by the scan, or handed whole to a source that runs
 // queries; the find's own sort list orders the result when the caller gives

@@ -1,8 +1,11 @@
 // Finds that need more than a scan of one table, beside SQLite on the same
 // rows (the sqlite3 library from Debian, in this process): a find on the
 // customers of 1,000,000 orders (100,000 customers) beside SQLite's JOIN,
-// and a range of one indexed field beside SQLite's indexed WHERE. Min and
-// median over several runs and their ratios are printed. --small for CI.
+// a range of one indexed field beside SQLite's indexed WHERE, and the whole
+// orders table sorted by amount (read through the amount's index) and by
+// amount and number (sorted in full) beside SQLite's ORDER BY. Min and median
+// over several runs and their ratios are printed. --small for CI, where the
+// orders also come out in SQLite's order.
 #include <sqlite3.h>
 
 #include <chrono>
@@ -127,6 +130,18 @@ struct SqliteRun {
 };
 
 constexpr int kRangeFinds = 100;
+constexpr char kSortSql[] = "SELECT rowid FROM orders ORDER BY amount";
+constexpr char kTwoKeySortSql[] = "SELECT rowid FROM orders ORDER BY amount, ono";
+
+// The record ids of a query, in its order.
+std::vector<uint32_t> SqliteIds(sqlite3* db, const char* sql) {
+    std::vector<uint32_t> ids;
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &query, nullptr) != SQLITE_OK) return ids;
+    while (sqlite3_step(query) == SQLITE_ROW) ids.push_back(static_cast<uint32_t>(sqlite3_column_int(query, 0)));
+    sqlite3_finalize(query);
+    return ids;
+}
 constexpr char kJoinSql[] =
     "SELECT o.rowid FROM orders o JOIN customers c ON c.cust = o.cust WHERE c.city LIKE 'oslo%'";
 constexpr char kRangeSql[] = "SELECT rowid FROM orders WHERE amount > 100 AND amount < 102";
@@ -168,6 +183,45 @@ struct FindRun {
         int32_t count = 0;
         box.api.FndExecCount(nullptr, result, &count);
         *found = static_cast<uint32_t>(count);
+        box.api.dsortFree(sortNumber);
+        box.api.FndResultFree(result);
+        return s;
+    }
+
+    // A sort list of number fields of the orders, ascending.
+    ExpressionList* SortList(const std::vector<const char*>& fields) {
+        ExpressionList* list = nullptr;
+        if (box.api.exprCreateS(&list) != 0) return nullptr;
+        for (const char* name : fields) {
+            uint8_t code[10] = {25, 21, kValueNumber};
+            const uint32_t fieldId = MakeFieldId(orders, static_cast<uint16_t>(doc->FieldIndex(orders, name) + 1));
+            const uint16_t length = 8;
+            std::memcpy(code + 3, &fieldId, 4);
+            std::memcpy(code + 7, &length, 2);
+            if (box.api.exprAddS(code, sizeof code, kValueNumber, 8, 1, &list) != 0) return nullptr;
+        }
+        return list;
+    }
+
+    // Seconds of every order sorted by the list and delivered; with `ids`, the order.
+    double SortOnce(const ExpressionList* list, uint32_t* found, int* strategy, std::vector<uint32_t>* ids = nullptr) {
+        const auto start = std::chrono::steady_clock::now();
+        FindResult* result = nullptr;
+        uint32_t sortNumber = 0;
+        if (box.api.FndExecStart(nullptr, &result, nullptr, nullptr, 4, &sortNumber, list, nullptr, nullptr, strategy,
+                                 orders, doc->doc()) != 0)
+            return -1;
+        int more = 0;
+        while ((more = box.api.FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr, doc->doc())) == 0) {
+        }
+        const double s = bench::Seconds(start);
+        if (more != kFindMoreDone) return -1;
+        *found = 0;
+        uint32_t id = 0;
+        while (box.api.ReadSort(sortNumber, *found + 1, &id) == 0) {
+            ++*found;
+            if (ids) ids->push_back(id);
+        }
         box.api.dsortFree(sortNumber);
         box.api.FndResultFree(result);
         return s;
@@ -242,10 +296,37 @@ int main(int argc, char** argv) {
     std::printf("allocations of one range find: %llu, %.2f per found record\n",
                 static_cast<unsigned long long>(rangeAllocations),
                 rangeFound ? static_cast<double>(rangeAllocations) / rangeFound : 0.0);
+
+    // Sorts of the whole table; the first run builds the amount's index.
+    ExpressionList* byAmount = run.SortList({"AMOUNT"});
+    ExpressionList* byTwo = run.SortList({"AMOUNT", "ONO"});
+    if (!byAmount || !byTwo) return 1;
+    uint32_t sortFound = 0, twoFound = 0, sqliteSorted = 0, sqliteTwo = 0;
+    int sortStrategy = -1, twoStrategy = -1;
+    std::vector<uint32_t> oursInOrder, oursTwoInOrder;
+    if (run.SortOnce(byAmount, &sortFound, &sortStrategy, &oursInOrder) < 0 ||
+        run.SortOnce(byTwo, &twoFound, &twoStrategy, &oursTwoInOrder) < 0)
+        return 1;
+    // Ties of the amount come in record order on both sides.
+    const bool sameOrder = !options.small || (oursInOrder == SqliteIds(sqlite.db, kSortSql) &&
+                                              oursTwoInOrder == SqliteIds(sqlite.db, kTwoKeySortSql));
+    const auto [sorted, peerSorted] = bench::RepeatInTurn(
+        options.runs, [&] { return run.SortOnce(byAmount, &sortFound, &sortStrategy); },
+        [&] { return sqlite.Once(kSortSql, &sqliteSorted); });
+    const auto [twoKeys, peerTwoKeys] = bench::RepeatInTurn(
+        options.runs, [&] { return run.SortOnce(byTwo, &twoFound, &twoStrategy); },
+        [&] { return sqlite.Once(kTwoKeySortSql, &sqliteTwo); });
+    std::printf("sorts: %u and %u orders (engine, strategy %d), %u and %u (sqlite3)%s\n", sortFound, twoFound,
+                sortStrategy, sqliteSorted, sqliteTwo, options.small ? (sameOrder ? ", same order" : ", ORDER DIFFERS") : "");
+    bench::PrintLine("sort by amount (index)", sorted, "sqlite3 ORDER BY amount", peerSorted);
+    bench::PrintLine("sort by amount, number", twoKeys, "sqlite3 ORDER BY amount, ono", peerTwoKeys);
+    run.box.api.exprDelS(byAmount);
+    run.box.api.exprDelS(byTwo);
     run.box.api.FndFree(joined);
     run.box.api.FndFree(range);
     return join.ok() && peerJoin.ok() && ranged.ok() && peerRange.ok() && joinFound == sqliteJoin &&
-                   rangeFound == sqliteRange && rangeStrategy == 3
+                   rangeFound == sqliteRange && rangeStrategy == 3 && sorted.ok() && peerSorted.ok() &&
+                   twoKeys.ok() && peerTwoKeys.ok() && sortFound == sqliteSorted && twoFound == sqliteTwo && sameOrder
                ? 0
                : 1;
 }

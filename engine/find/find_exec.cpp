@@ -191,6 +191,17 @@ struct Run {
     }
 };
 
+// The scan of the main table, its related records looked up through the
+// joins for the find's conditions and the sort keys.
+int ScanWithJoins(Run& run, const EngineFind* f, uint16_t mainTable, DocumentRecord* doc) {
+    JoinSteps joins;
+    if (const int built = joins.Build(f, mainTable, doc, run.scan.sortList); built != 0) return built;
+    if (!joins.empty()) run.scan.joins = &joins;
+    const int scanned = run.Scan();
+    run.scan.joins = nullptr;
+    return scanned;
+}
+
 // No conditions: the whole table, sorted (nothing to do without a sort list).
 int WholeTable(Run& run, uint16_t mainTable, DocumentRecord* doc, bool grouped, int* strategy) {
     if (!run.scan.sortList) return 0;
@@ -200,7 +211,7 @@ int WholeTable(Run& run, uint16_t mainTable, DocumentRecord* doc, bool grouped, 
     run.scan.find = nullptr;
     r = run.IndexOrder();
     if (r != kNoIndexOrder) return r;
-    return run.Scan();
+    return ScanWithJoins(run, nullptr, mainTable, doc);
 }
 
 // A formula find: its formula pushed to the driver, else the main table
@@ -218,12 +229,13 @@ int FormulaFind(Run& run, EngineFind* f, uint16_t mainTable, DocumentRecord* doc
     }
     if (grouped) return r;
     *strategy = kFindScan;
-    return run.Scan();
+    return ScanWithJoins(run, f, mainTable, doc);
 }
 
 int ConditionFind(Run& run, EngineFind** handle, uint16_t mainTable, DocumentRecord* doc, bool grouped, int* strategy) {
     EngineFind* f = *handle;
-    if (OnlyOneTable(f)) {
+    // Sort keys on related tables need the joins: the one-table strategies do not read them.
+    if (OnlyOneTable(f) && !SortNamesOtherTables(run.scan.sortList, mainTable, doc)) {
         const uint16_t table = FndGetTableId(f, 0);
         if (table == kFreeRow) return kNoTable;
         if (table == mainTable) {
@@ -254,14 +266,8 @@ int ConditionFind(Run& run, EngineFind** handle, uint16_t mainTable, DocumentRec
         *strategy = kFindSeveralTables;
         return r;
     }
-    // The scan of the main table, its related records looked up through the joins.
     *strategy = kFindScan;
-    JoinSteps joins;
-    if (const int built = joins.Build(f, mainTable, doc); built != 0) return built;
-    if (!joins.empty()) run.scan.joins = &joins;
-    const int scanned = run.Scan();
-    run.scan.joins = nullptr;
-    return scanned;
+    return ScanWithJoins(run, f, mainTable, doc);
 }
 
 }  // namespace

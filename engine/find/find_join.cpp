@@ -7,6 +7,8 @@
 #include "core/engine_internal.h"
 #include "core/record_buffer_layout.h"
 #include "find/find_document.h"
+#include "find/find_formula.h"
+#include "sql/sql_list.h"
 #include "qengine.h"
 #include "vlmrexpr.h"
 
@@ -57,10 +59,24 @@ int MarkReference(uint8_t* operands, void* user) {
     return 0;
 }
 
+// Tables whose fields the sort list reads, directly or through calculated fields.
+void MarkSortTables(const ExpressionList* sortList, const DocumentRecord* doc, std::vector<bool>* needed) {
+    for (uint32_t part = 0; part < sql::ListPartCount(sortList); ++part) {
+        const std::vector<uint8_t> code = sql::ListPartCode(sortList, part);
+        MarkCode(code.data(), {doc, needed, 0});
+    }
+}
+
 // Tables whose fields the find reads: its used rows, and the fields named
-// by its condition formulas and the calculated fields they use.
+// by its condition formulas (or its one formula) and the calculated fields
+// they use.
 std::vector<bool> NeededTables(const EngineFind* f, const DocumentRecord* doc) {
     std::vector<bool> needed(doc->tableCount, false);
+    if (!f) return needed;
+    if (IsFormulaFind(f)) {
+        MarkCode(FormulaFindCode(f), {doc, &needed, 0});
+        return needed;
+    }
     for (uint32_t row = 0; row < RowCount(f); ++row) {
         const uint16_t table = RowTable(f, row);
         if (!Ordinary(table) || table > doc->tableCount) continue;
@@ -114,11 +130,22 @@ JoinSteps::~JoinSteps() {
         if (s.keyList) exprDelS(s.keyList);
 }
 
-int JoinSteps::Build(const EngineFind* f, uint16_t mainTable, const DocumentRecord* doc) {
+bool SortNamesOtherTables(const ExpressionList* sortList, uint16_t table, const DocumentRecord* doc) {
+    if (!sortList || !doc) return false;
+    std::vector<bool> needed(doc->tableCount, false);
+    MarkSortTables(sortList, doc, &needed);
+    for (uint16_t t = 1; t <= needed.size(); ++t)
+        if (needed[t - 1] && t != table) return true;
+    return false;
+}
+
+int JoinSteps::Build(const EngineFind* f, uint16_t mainTable, const DocumentRecord* doc,
+                     const ExpressionList* sortList) {
     doc_ = doc;
     const uint16_t n = doc->tableCount;
     if (!Ordinary(mainTable) || mainTable > n) return kEngineGeneralFailure;
     std::vector<bool> needed = NeededTables(f, doc);
+    if (sortList) MarkSortTables(sortList, doc, &needed);
     needed[mainTable - 1] = false;
     if (!doc->joinMatrix) return std::find(needed.begin(), needed.end(), true) == needed.end() ? 0 : kJoinNoIndex;
     const uint16_t* row = doc->joinMatrix + static_cast<size_t>(mainTable - 1) * n;

@@ -44,6 +44,9 @@ struct JoinStep {
     const Matches* current = nullptr;       // null: no related record
 };
 
+// Whether the sort list reads fields of a table 1..255 other than `table`.
+bool SortNamesOtherTables(const ExpressionList* sortList, uint16_t table, const DocumentRecord* doc);
+
 class JoinSteps {
 public:
     JoinSteps() = default;
@@ -51,9 +54,11 @@ public:
     JoinSteps& operator=(const JoinSteps&) = delete;
     ~JoinSteps();
 
-    // The steps from `mainTable` to every table the find uses (none when it
-    // uses only the main table). 0, kJoinNoIndex or a driver failure.
-    int Build(const EngineFind* f, uint16_t mainTable, const DocumentRecord* doc);
+    // The steps from `mainTable` to every table the find (may be null) or
+    // the sort list (may be null) uses; none when they use only the main
+    // table. 0, kJoinNoIndex or a driver failure.
+    int Build(const EngineFind* f, uint16_t mainTable, const DocumentRecord* doc,
+              const ExpressionList* sortList = nullptr);
     bool empty() const { return steps_.empty(); }
     // Adds a record slot per related table.
     void AddSlots(RecordContext* records) const;

@@ -530,6 +530,90 @@ int BareName(uint32_t fieldId, uint32_t* size, char* buffer, void* user) {
     return 0;
 }
 
+// Names of fields of any table of the document, qualified by the table's display name.
+int ResolveDocumentField(const char* qualifier, const char* name, uint32_t* fieldId, uint32_t* valueType,
+                         uint32_t* length, uint32_t* caseSensitive, void* user) {
+    const auto* doc = static_cast<const DocumentRecord*>(user);
+    for (uint16_t t = 1; t <= doc->tableCount; ++t) {
+        const TableRecord* table = doc->tables[t - 1];
+        if (qualifier && *qualifier && strcasecmp(table->displayName, qualifier) != 0) continue;
+        for (uint16_t i = 0; i < table->fieldCount; ++i)
+            if (strcasecmp(table->fields[i].name, name) == 0) {
+                *fieldId = MakeFieldId(t, static_cast<uint16_t>(i + 1));
+                *valueType = table->fields[i].dataType & 0xFFFF;
+                *length = *valueType == kValueText ? table->fields[i].storageSize : 8;
+                *caseSensitive = 0;
+                return 0;
+            }
+    }
+    return -2;
+}
+
+// Sort keys and formulas on fields of related tables read the related
+// records (a missing one reads as empty), whatever runs the find.
+TEST_F(JoinedFinds, FormulasAndSortKeysOnRelatedTablesReadTheRelatedRecords) {
+    const auto compile = [&](const char* text) {
+        std::vector<uint8_t> code(4096);
+        uint32_t length = static_cast<uint32_t>(code.size()), position = 0;
+        EXPECT_EQ(api().exprParse(text, &length, code.data(), ResolveDocumentField, nullptr, &position, doc_->doc()), 0)
+            << text;
+        code.resize(length);
+        return code;
+    };
+    // By the customer's city (no customer: blank, first), then by order number.
+    ExpressionList* byCity = nullptr;
+    ASSERT_EQ(api().exprCreateS(&byCity), 0);
+    const std::vector<uint8_t> city = compile("customers.CITY");
+    const std::vector<uint8_t> number = compile("orders.ONO");
+    ASSERT_EQ(api().exprAddS(city.data(), static_cast<uint32_t>(city.size()), kValueText, 11, 1, &byCity), 0);
+    ASSERT_EQ(api().exprAddS(number.data(), static_cast<uint32_t>(number.size()), kValueNumber, 8, 1, &byCity), 0);
+    const auto cityKey = [](uint32_t o) {
+        const Related r = RelatedOf(MakeOrder(static_cast<int>(o)));
+        return r.city ? Lower(*r.city) : std::string();
+    };
+    const auto byCityThenNumber = [&](uint32_t a, uint32_t b) {
+        return cityKey(a) != cityKey(b) ? cityKey(a) < cityKey(b) : a < b;
+    };
+    const std::vector<uint8_t> inOslo = compile("customers.CITY = 'oslo' or orders.AMOUNT > 790");
+    struct Case {
+        const char* name;
+        EngineFind* find;
+        std::function<bool(uint32_t)> want;
+    };
+    const Case cases[] = {
+        {"whole table", nullptr, [](uint32_t) { return true; }},
+        {"conditions on the orders", Compile({{{orders_, "AMOUNT", "<-150"}}}),
+         [](uint32_t o) { return MakeOrder(static_cast<int>(o)).amount < -150; }},
+        {"formula naming the customers", api().FndNewFormula(inOslo.data(), static_cast<uint16_t>(inOslo.size()), nullptr),
+         [&](uint32_t o) { return cityKey(o) == "oslo" || MakeOrder(static_cast<int>(o)).amount > 790; }},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> want;
+        for (uint32_t o = 1; o <= kOrders; ++o)
+            if (c.want(o)) want.push_back(o);
+        ASSERT_FALSE(want.empty()) << c.name;
+        std::sort(want.begin(), want.end(), byCityThenNumber);
+        EngineFind* f = c.find;
+        FindResult* result = nullptr;
+        uint32_t sortNumber = 0;
+        int strategy = -1;
+        ASSERT_EQ(api().FndExecStart(&f, &result, nullptr, nullptr, 4, &sortNumber, byCity, nullptr, nullptr, &strategy,
+                                     orders_, doc_->doc()),
+                  0)
+            << c.name;
+        while (api().FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr, doc_->doc()) == 0) {
+        }
+        std::vector<uint32_t> got;
+        uint32_t id = 0;
+        for (uint32_t n = 1; api().ReadSort(sortNumber, n, &id) == 0; ++n) got.push_back(id);
+        EXPECT_EQ(got, want) << c.name << " (strategy " << strategy << ")";
+        api().dsortFree(sortNumber);
+        api().FndResultFree(result);
+        if (c.find) api().FndFree(c.find);
+    }
+    api().exprDelS(byCity);
+}
+
 TEST_F(JoinedFinds, ConditionsAsFormulaText) {
     const struct {
         const char* field;

@@ -14,6 +14,7 @@
 #include "find/find_pushdown.h"
 #include "find/find_range.h"
 #include "find/find_scan.h"
+#include "find/find_several.h"
 #include "qengine.h"
 #include "qengine_sort.h"
 #include "vlmrexpr.h"
@@ -22,14 +23,12 @@ namespace qengine::find {
 namespace {
 
 constexpr int kNoTable = -1;
-constexpr int kSeveralTablesDeclined = -27;
 
 int DefaultRecord(const void* recordId, const void** entry, void*) {
     *entry = recordId;
     return 0;
 }
 
-// Strategies not built yet decline.
 constexpr size_t kIdsPerCall = 500;
 
 // A kind-1 result: the found ids, walked a slice per FndExecMore.
@@ -59,7 +58,6 @@ void WalkFree(FindResult* result) {
     delete WalkOf(result);
     WalkOf(result) = nullptr;
 }
-int TrySeveralTables(EngineFind*, uint16_t, DocumentRecord*) { return kSeveralTablesDeclined; }
 
 bool OnlyOneTable(const EngineFind* f) {
     return U16(f, kOffRowsTaken) <= 1 && !(Flags(f) & kFlagOtherTable);
@@ -140,6 +138,33 @@ struct Run {
             },
             kNoUsableRange);
         if (r != 0 || !walked || ids.empty()) return r;
+        return WalkIds(std::move(ids));
+    }
+
+    // Strategy 5: the ids of the found main records through the run over
+    // several tables, walked by FndExecMore (kind 1) when nothing sorts them.
+    int SeveralTables(EngineFind* f, uint16_t mainTable, DocumentRecord* doc) {
+        std::vector<uint32_t> ids;
+        if (const int r = RunSeveralTables(f, mainTable, doc, scan.sortList, &ids); r != 0) return r;
+        TableHandle* h = TableById(doc, mainTable)->engineTable;
+        const bool walk = resultVar && scan.sortHandle && !scan.sortList;
+        if (!walk) {
+            scan.find = f;
+            return Deliver([&](int32_t* found) {
+                return DeliverIds(scan, h, ids, kIdsFound, scan.sortList != nullptr, found);
+            });
+        }
+        const int r = Deliver([&](int32_t* found) {
+            *found = static_cast<int32_t>(ids.size());
+            return NoSort(EmptySource, nullptr, 0, 0, scan.entrySize, scan.sortHandle);
+        });
+        if (r != 0 || ids.empty()) return r;
+        return WalkIds(std::move(ids));
+    }
+
+    // Turns the finished result into a walk of the ids (kind 1); without
+    // memory for the walk the ids are delivered at once.
+    int WalkIds(std::vector<uint32_t>&& ids) {
         auto* state = new (std::nothrow) IdWalk;
         if (!state) {
             // The result stays finished: its ids are delivered at once.
@@ -261,7 +286,7 @@ int ConditionFind(Run& run, EngineFind** handle, uint16_t mainTable, DocumentRec
             return run.Scan();
         }
     }
-    const int r = TrySeveralTables(f, mainTable, doc);
+    const int r = run.SeveralTables(f, mainTable, doc);
     if (r != kSeveralTablesDeclined) {
         *strategy = kFindSeveralTables;
         return r;

@@ -44,6 +44,18 @@ struct JoinStep {
     const Matches* current = nullptr;       // null: no related record
 };
 
+// A step from table `from` to the table `to` joined to it, with the index
+// of the to side's key (made on demand). 0, kJoinNoIndex, -999 or -1000;
+// the step's key list is the caller's to free, also after a failure.
+int MakeJoinStep(const DocumentRecord* doc, uint16_t from, uint16_t to, JoinStep* step);
+// The key of a record of the step's from table in the form of the to
+// side's index; false when some key field is blank or cannot be converted.
+bool StepKey(const JoinStep& s, RecordBuffer* fromRecord, std::vector<uint8_t>* key);
+// Appends the ids of the to table's records whose key equals `key`;
+// `entries` is a work buffer. 0 or the driver's failure.
+int StepMatches(const JoinStep& s, const std::vector<uint8_t>& key, std::vector<uint32_t>* ids,
+                std::vector<uint8_t>* entries);
+
 // Whether the sort list reads fields of a table 1..255 other than `table`.
 bool SortNamesOtherTables(const ExpressionList* sortList, uint16_t table, const DocumentRecord* doc);
 

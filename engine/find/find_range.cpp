@@ -398,6 +398,7 @@ private:
 class IdSource {
 public:
     static constexpr uint32_t kAllRequests = 0xFFFFFFFFu;  // test the whole find, not one chain
+    static constexpr uint32_t kNoTest = kIdsFound;
 
     IdSource(const ScanRequest& r, TableHandle* h, const std::vector<uint32_t>& ids, uint32_t first, bool readRecords)
         : r_(r), h_(h), ids_(ids), first_(first), readRecords_(readRecords),
@@ -442,6 +443,7 @@ public:
 
 private:
     bool Holds() {
+        if (first_ == kNoTest) return true;
         return first_ == kAllRequests ? evaluator_.Matches(kTableUnused) : evaluator_.ChainHolds(first_, false);
     }
 
@@ -484,7 +486,8 @@ private:
     int32_t found_ = 0;
 };
 
-// The ids as the record source of the caller's sort file (or only counted).
+}  // namespace
+
 int DeliverIds(const ScanRequest& request, TableHandle* h, const std::vector<uint32_t>& ids, uint32_t first,
                bool readRecords, int32_t* found) {
     IdSource source(request, h, ids, first, readRecords);
@@ -492,8 +495,6 @@ int DeliverIds(const ScanRequest& request, TableHandle* h, const std::vector<uin
     *found = source.found();
     return rc;
 }
-
-}  // namespace
 
 int RunIndexRange(const ScanRequest& request, uint32_t first, int32_t* found) {
     *found = 0;

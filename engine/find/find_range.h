@@ -55,6 +55,14 @@ CellRanges RangesOfCell(const EngineFind* f, uint32_t first, uint32_t type, uint
 // the driver's failure.
 int FieldIndex(TableRecord* t, FieldRecord* field, const FieldDescriptor& d, uint32_t* index);
 
+// The ids of records of the request's table as the record source of the
+// caller's sort file (or only handed to the record callback). Each record is
+// read (when `readRecords`) and tested by the chain at part `first`, or not
+// tested at all with kIdsFound. 0, -999 or a failure.
+inline constexpr uint32_t kIdsFound = 0xFFFFFFFEu;
+int DeliverIds(const ScanRequest& request, TableHandle* h, const std::vector<uint32_t>& ids, uint32_t first,
+               bool readRecords, int32_t* found);
+
 // Strategy 3: the records of the first usable cell of the chain at `first`,
 // read in key order through an index of its field (built on demand and kept
 // in the field's key cache). kNoUsableRange when no cell can use one.

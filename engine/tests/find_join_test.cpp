@@ -224,21 +224,29 @@ TEST_F(JoinedFinds, MainRecordsWithQualifyingRelatedRecords) {
         const char* name;
         std::vector<Request> requests;
         std::function<bool(const Order&, const Related&)> want;
+        int strategy;  // 5: the run over several tables; 4: the scan, which sees missing related records
     } cases[] = {
         {"child only", {{{customers_, "CITY", "paris"}}},
-         [&](const Order&, const Related& r) { return cityIs(r, "paris"); }},
+         [&](const Order&, const Related& r) { return cityIs(r, "paris"); }, kFindSeveralTables},
         {"two children", {{{customers_, "CITY", "oslo"}, {products_, "KIND", "tool"}}},
-         [&](const Order&, const Related& r) { return cityIs(r, "oslo") && r.kind && Lower(*r.kind) == "tool"; }},
+         [&](const Order&, const Related& r) { return cityIs(r, "oslo") && r.kind && Lower(*r.kind) == "tool"; },
+         kFindSeveralTables},
         {"union of requests", {{{customers_, "CITY", "oslo"}}, {{orders_, "AMOUNT", "<-150"}}},
-         [&](const Order& o, const Related& r) { return cityIs(r, "oslo") || o.amount < -150; }},
+         [&](const Order& o, const Related& r) { return cityIs(r, "oslo") || o.amount < -150; }, kFindSeveralTables},
         {"missing related record is empty", {{{customers_, "CITY", "="}}},
-         [](const Order&, const Related& r) { return !r.city || r.city->empty(); }},
+         [](const Order&, const Related& r) { return !r.city || r.city->empty(); }, kFindScan},
         {"grandchild", {{{regions_, "ZONE", "north"}}},
-         [](const Order&, const Related& r) { return r.zone && *r.zone == "north"; }},
+         [](const Order&, const Related& r) { return r.zone && *r.zone == "north"; }, kFindSeveralTables},
         {"main and child", {{{orders_, "AMOUNT", ">500"}, {customers_, "CITY", "berlin"}}},
-         [&](const Order& o, const Related& r) { return o.amount > 500 && cityIs(r, "berlin"); }},
+         [&](const Order& o, const Related& r) { return o.amount > 500 && cityIs(r, "berlin"); }, kFindSeveralTables},
         {"child and grandchild", {{{customers_, "CITY", "b"}, {regions_, "ZONE", "<>"}}},
-         [&](const Order&, const Related& r) { return r.city && Lower(*r.city)[0] == 'b' && r.zone; }},
+         [&](const Order&, const Related& r) { return r.city && Lower(*r.city)[0] == 'b' && r.zone; },
+         kFindSeveralTables},
+        {"requests on two children", {{{customers_, "CITY", "paris"}}, {{products_, "KIND", "toy"}}},
+         [&](const Order&, const Related& r) { return cityIs(r, "paris") || (r.kind && *r.kind == "toy"); },
+         kFindSeveralTables},
+        {"a child's condition that empty fields meet", {{{customers_, "CITY", "<c"}}},
+         [&](const Order&, const Related& r) { return !r.city || Lower(*r.city) < "c"; }, kFindScan},
     };
     for (const auto& c : cases) {
         std::vector<uint32_t> want;
@@ -251,6 +259,7 @@ TEST_F(JoinedFinds, MainRecordsWithQualifyingRelatedRecords) {
         std::vector<uint32_t> got;
         int strategy = -1;
         ASSERT_EQ(Run(f, orders_, &got, &strategy), 0) << c.name;
+        EXPECT_EQ(strategy, c.strategy) << c.name;
         EXPECT_EQ(got, want) << c.name;  // each main record once, in file order
         api().FndFree(f);
     }

@@ -179,6 +179,9 @@ struct FindRun {
         if (box.api.FndExecStart(&f, &result, nullptr, nullptr, 4, &sortNumber, nullptr, nullptr, nullptr, strategy,
                                  orders, doc->doc()) != 0)
             return -1;
+        // A result that walks its ids fills the sort file as it is asked.
+        while (box.api.FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr, doc->doc()) == 0) {
+        }
         const double s = bench::Seconds(start);
         int32_t count = 0;
         box.api.FndExecCount(nullptr, result, &count);

@@ -106,15 +106,32 @@ bool SamePrefixIgnoringCase(const std::string& a, const std::string& b) {
     return CmpPrefix(std::string(a, 0, n).c_str(), 0, b.c_str(), 0, 0, 0) != 0;
 }
 
+// The text of a text operand, or of a formula operand whose value is the
+// same for every record of the run (constants and variable fields, taken
+// now); false for an empty value or any other operand.
+bool ConstantText(const EngineFind* f, const FindOperand& o, const DocumentRecord* doc, std::string* text) {
+    if (o.type == kValueText) {
+        if (o.empty == kOperandEmpty) return false;
+        *text = OperandText(f, o);
+        return true;
+    }
+    if (o.type != kOperandFormula || !doc) return false;
+    Evaluator evaluator(const_cast<EngineFind*>(f), doc, nullptr, nullptr, nullptr);
+    FetchedValue v;
+    if (!evaluator.RunConstantOperand(o, &v) || v.type != kValueText) return false;
+    *text = std::string(v.Text());
+    return true;
+}
+
 // Merges one part into the alternative's range; false when the part cannot narrow it.
 bool MergePart(const EngineFind* f, const FindPart& p, uint32_t type, uint32_t width, uint32_t keySize,
                const DocumentRecord* doc, KeyRange* r) {
     std::vector<uint8_t> key, second;
     if (p.op == kOpBeginsWith) {
-        if (type != kValueText || p.first.type == kOperandFormula ||
-            !OperandKey(f, p.first, type, width, keySize, nullptr, &key))
+        std::string prefix;
+        if (type != kValueText || !ConstantText(f, p.first, doc, &prefix) ||
+            !ValueKey(type, prefix, nullptr, width, keySize, &key))
             return false;
-        const std::string prefix = OperandText(f, p.first);
         if (r->prefix.empty()) r->prefix = prefix;
         else if (!SamePrefixIgnoringCase(r->prefix, prefix)) r->lowerKind = kBoundEmpty;
         else if (prefix.size() > r->prefix.size()) r->prefix = prefix;
@@ -122,8 +139,8 @@ bool MergePart(const EngineFind* f, const FindPart& p, uint32_t type, uint32_t w
     }
     if (p.op == kOpLike) {
         // The pattern's literal beginning bounds the keys; the rest is tested on the record.
-        if (type != kValueText || p.first.type != kValueText) return false;
-        const std::string pattern = OperandText(f, p.first);
+        std::string pattern;
+        if (type != kValueText || !ConstantText(f, p.first, doc, &pattern)) return false;
         const std::string prefix = pattern.substr(0, pattern.find_first_of("*?"));
         if (prefix.empty() || prefix.size() > width) return false;
         if (r->prefix.empty()) r->prefix = prefix;

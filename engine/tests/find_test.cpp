@@ -496,7 +496,7 @@ TEST_F(DbfFinds, VariableOperandsTakeTheirCurrentValues) {
         {"AMOUNT", ">@700 + 90", 0, "x", kFindIndexRange, [](const Row& r) { return r.amount > 790; }},
         // A value that changes from call to call is tested on each record.
         {"AMOUNT", ">@Random() * 0 + 790", 0, "x", kFindScan, [](const Row& r) { return r.amount > 790; }},
-        {"CITY", "@TOWN", 0, "par", kAny, [](const Row& r) { return Lower(r.city).rfind("par", 0) == 0; }},
+        {"CITY", "@TOWN", 0, "par", kFindIndexRange, [](const Row& r) { return Lower(r.city).rfind("par", 0) == 0; }},
         {"CITY", "=@TOWN", 0, "oslo", kAny, [](const Row& r) { return r.city == "Oslo"; }},
         // An empty variable is an empty operand: "begins with" nothing is the empty field.
         {"CITY", "@TOWN", 0, nullptr, kAny, [](const Row& r) { return r.city.empty(); }},

@@ -114,8 +114,11 @@ struct SqliteRun {
         }
         sqlite3_finalize(o);
         sqlite3_finalize(c);
+        // The indexes the engine builds for its finds: both join keys and the amount.
         return sqlite3_exec(db, "COMMIT; CREATE INDEX customers_cust ON customers(cust);"
-                                "CREATE INDEX orders_amount ON orders(amount)", nullptr, nullptr, nullptr) == SQLITE_OK;
+                                "CREATE INDEX orders_cust ON orders(cust);"
+                                "CREATE INDEX orders_amount ON orders(amount); ANALYZE", nullptr, nullptr,
+                            nullptr) == SQLITE_OK;
     }
 
     double Once(const char* sql, uint32_t* found) {

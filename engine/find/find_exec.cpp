@@ -115,10 +115,13 @@ struct Run {
             return 0;
         }
         // Nobody takes the result: deliver everything now.
+        const bool runs = own.kind == kResultIndexOrder;
         int more = 0;
-        while ((more = PushDownMore(&own, scan.recordFn, scan.context)) == 0) {
+        while ((more = runs ? IndexRunsMore(&own, scan.recordFn, scan.context)
+                            : PushDownMore(&own, scan.recordFn, scan.context)) == 0) {
         }
-        PushDownFree(&own);
+        if (runs) IndexRunsFree(&own);
+        else PushDownFree(&own);
         return more == kFindMoreDone ? 0 : more;
     }
 
@@ -345,6 +348,14 @@ VLMR_EXPORT int FndExecMore(FindResult* result, FindRecordFn recordFn, void* con
         }
         return r;
     }
+    if (result->kind == kResultIndexOrder) {
+        const int r = IndexRunsMore(result, recordFn ? recordFn : DefaultRecord, context);
+        if (r != 0) {
+            IndexRunsFree(result);
+            result->kind = kResultFinished;
+        }
+        return r;
+    }
     // Scan, range and joined results are complete when the run starts.
     return kFindMoreDone;
 }
@@ -360,6 +371,7 @@ VLMR_EXPORT int FndResultFree(FindResult* result) {
     if (!result) return 0;
     if (result->kind == kResultDriver) PushDownFree(result);
     if (result->kind == kResultIdSet) WalkFree(result);
+    if (result->kind == kResultIndexOrder) IndexRunsFree(result);
     result->kind = kResultFinished;
     dfreeGFixed(result);
     return 0;

@@ -323,45 +323,61 @@ TEST_F(JoinedFinds, FoundRecordsComeInSortOrder) {
     api().exprDelS(sortList);
 }
 
-// No conditions, one sort key on a field: the whole table comes in the
+// No conditions, the first sort key a field: the whole table comes in the
 // order of the field's index, read as FndExecMore asks (blank texts first,
-// equal keys in file order when ascending).
+// equal keys in file order when ascending); further keys order the runs of
+// equal first keys.
 TEST_F(JoinedFinds, WholeTablesAreSortedThroughTheKeyFieldsIndex) {
-    const auto sortOn = [&](uint16_t table, const char* name, uint32_t type, uint16_t length, uint32_t ascending) {
-        uint8_t code[10] = {25, 21, static_cast<uint8_t>(type)};
-        const uint32_t fieldId = MakeFieldId(table, static_cast<uint16_t>(Field(table, name) + 1));
-        std::memcpy(code + 3, &fieldId, 4);
-        std::memcpy(code + 7, &length, 2);
-        ExpressionList* list = nullptr;
-        EXPECT_EQ(api().exprCreateS(&list), 0);
-        EXPECT_EQ(api().exprAddS(code, sizeof code, type, type == kValueText ? length + 1u : 8u, ascending, &list), 0);
-        return list;
-    };
-    const auto amountOf = [](uint32_t id) { return MakeOrder(static_cast<int>(id)).amount; };
-    const auto cityOf = [](uint32_t id) { return Lower(City(static_cast<int>(id))); };
-    struct Case {
-        const char* name;
-        uint16_t table;
+    struct Key {
         const char* field;
         uint32_t type;
         uint16_t length;
         uint32_t ascending;
+    };
+    const auto sortOn = [&](uint16_t table, const std::vector<Key>& keys) {
+        ExpressionList* list = nullptr;
+        EXPECT_EQ(api().exprCreateS(&list), 0);
+        for (const Key& k : keys) {
+            uint8_t code[10] = {25, 21, static_cast<uint8_t>(k.type)};
+            const uint32_t fieldId = MakeFieldId(table, static_cast<uint16_t>(Field(table, k.field) + 1));
+            std::memcpy(code + 3, &fieldId, 4);
+            std::memcpy(code + 7, &k.length, 2);
+            EXPECT_EQ(api().exprAddS(code, sizeof code, k.type, k.type == kValueText ? k.length + 1u : 8u, k.ascending,
+                                     &list),
+                      0);
+        }
+        return list;
+    };
+    const auto amountOf = [](uint32_t id) { return MakeOrder(static_cast<int>(id)).amount; };
+    const auto cityOf = [](uint32_t id) { return Lower(City(static_cast<int>(id))); };
+    const Key amountUp{"AMOUNT", kValueNumber, 8, 1}, amountDown{"AMOUNT", kValueNumber, 8, 0};
+    const Key cityUp{"CITY", kValueText, 10, 1}, numberUp{"ONO", kValueNumber, 8, 1};
+    const Key customerDown{"CUST", kValueText, 5, 0};
+    struct Case {
+        const char* name;
+        uint16_t table;
+        std::vector<Key> keys;
         int records;
         std::function<bool(uint32_t, uint32_t)> before;
+        bool exact;  // equal keys come in a known order
     };
     const Case cases[] = {
-        {"amount up", orders_, "AMOUNT", kValueNumber, 8, 1, kOrders,
-         [&](uint32_t a, uint32_t b) { return amountOf(a) < amountOf(b); }},
-        {"amount down", orders_, "AMOUNT", kValueNumber, 8, 0, kOrders,
-         [&](uint32_t a, uint32_t b) { return amountOf(a) > amountOf(b); }},
-        {"city up", customers_, "CITY", kValueText, 10, 1, kCustomers,
-         [&](uint32_t a, uint32_t b) { return cityOf(a) < cityOf(b); }},
+        {"amount up", orders_, {amountUp}, kOrders, [&](uint32_t a, uint32_t b) { return amountOf(a) < amountOf(b); },
+         true},
+        {"amount down", orders_, {amountDown}, kOrders,
+         [&](uint32_t a, uint32_t b) { return amountOf(a) > amountOf(b); }, false},
+        {"city up", customers_, {cityUp}, kCustomers, [&](uint32_t a, uint32_t b) { return cityOf(a) < cityOf(b); },
+         true},
+        {"amount down, number up", orders_, {amountDown, numberUp}, kOrders,
+         [&](uint32_t a, uint32_t b) { return amountOf(a) != amountOf(b) ? amountOf(a) > amountOf(b) : a < b; }, true},
+        {"city up, customer down", customers_, {cityUp, customerDown}, kCustomers,
+         [&](uint32_t a, uint32_t b) { return cityOf(a) != cityOf(b) ? cityOf(a) < cityOf(b) : a > b; }, true},
     };
     for (const Case& c : cases) {
         std::vector<uint32_t> want;
         for (int n = 1; n <= c.records; ++n) want.push_back(static_cast<uint32_t>(n));
         std::stable_sort(want.begin(), want.end(), c.before);
-        ExpressionList* sortList = sortOn(c.table, c.field, c.type, c.length, c.ascending);
+        ExpressionList* sortList = sortOn(c.table, c.keys);
         FindResult* result = nullptr;
         uint32_t sortNumber = 0;
         int strategy = -1;
@@ -369,6 +385,8 @@ TEST_F(JoinedFinds, WholeTablesAreSortedThroughTheKeyFieldsIndex) {
                                      &strategy, c.table, doc_->doc()),
                   0)
             << c.name;
+        // The result reads its own copy of the list.
+        api().exprDelS(sortList);
         EXPECT_EQ(strategy, 1) << c.name;
         int32_t count = -1;
         EXPECT_EQ(api().FndExecCount(nullptr, result, &count), 0);
@@ -384,7 +402,7 @@ TEST_F(JoinedFinds, WholeTablesAreSortedThroughTheKeyFieldsIndex) {
         EXPECT_EQ(more, kFindMoreDone) << c.name;
         std::vector<uint32_t> got;
         for (uint32_t n = 1; api().ReadSort(sortNumber, n, &id) == 0; ++n) got.push_back(id);
-        if (c.ascending) {
+        if (c.exact) {
             EXPECT_EQ(got, want) << c.name;
         } else {
             // Reading the index backwards gives equal keys in falling record order.
@@ -396,7 +414,6 @@ TEST_F(JoinedFinds, WholeTablesAreSortedThroughTheKeyFieldsIndex) {
         }
         api().dsortFree(sortNumber);
         api().FndResultFree(result);
-        api().exprDelS(sortList);
     }
 }
 

@@ -129,19 +129,31 @@ struct Run {
     // needs no testing and no sort is walked by FndExecMore (kind 1).
     int IndexIdSet() {
         if (!scan.find) return kNoUsableRange;
-        std::vector<uint32_t> ids;
+        std::vector<uint32_t> ids, dense;
         const bool walk = resultVar && scan.sortHandle && !scan.sortList;
         bool walked = false;
         const int r = Deliver(
             [&](int32_t* count) {
-                const int rc = RunIndexIdSet(scan, walk ? &ids : nullptr, count, &walked);
+                const int rc = RunIndexIdSet(scan, walk ? &ids : nullptr, count, &walked, &dense);
+                if (rc == kDenseSet) return kNoUsableRange;  // nothing delivered yet
                 // A walked set fills the sort file later: it starts empty.
                 if (rc != 0 || !walked) return rc;
                 return NoSort(EmptySource, nullptr, 0, 0, scan.entrySize, scan.sortHandle);
             },
             kNoUsableRange);
+        if (r == kNoUsableRange && !dense.empty()) return DenseSet(dense);
         if (r != 0 || !walked || ids.empty()) return r;
         return WalkIds(std::move(ids));
+    }
+
+    // A dense set that needs no testing: read in the order of the sort's
+    // first field's index, filtered by the set; else its records are read
+    // for the sort keys.
+    int DenseSet(const std::vector<uint32_t>& ids) {
+        const int r = Lazy([&](FindResult* target) { return qengine::find::IndexOrder(scan, target, &ids); });
+        if (r != kNoIndexOrder) return r;
+        TableHandle* h = TableById(scan.doc, scan.table)->engineTable;
+        return Deliver([&](int32_t* found) { return DeliverIds(scan, h, ids, kIdsFound, true, found); });
     }
 
     // Strategy 5: the ids of the found main records through the run over

@@ -43,6 +43,7 @@ struct IndexRuns {
     ExpressionList* list = nullptr;    // the whole sort list (own copy)
     bool first = true;
     bool ended = false;
+    std::vector<bool> filter;          // by record number: the records delivered (empty: all)
     std::vector<uint8_t> batch;
     std::vector<uint8_t> lastEntry;
     std::vector<uint32_t> run;         // ids of the current run of equal first keys
@@ -119,7 +120,7 @@ bool OrderedByIndex(uint32_t type) {
 
 }  // namespace
 
-int IndexOrder(const ScanRequest& request, FindResult* result) {
+int IndexOrder(const ScanRequest& request, FindResult* result, const std::vector<uint32_t>* filter) {
     uint32_t fieldId = 0, ascending = 1;
     if (!request.sortList || GetSortField(request.sortList, &fieldId, &ascending, 0) != 0) return kNoIndexOrder;
     // Further keys order the first key's ties.
@@ -141,10 +142,11 @@ int IndexOrder(const ScanRequest& request, FindResult* result) {
     if (const int made = FieldIndex(t, field, d, &index); made != 0)
         return made == kEngineCancelled ? made : kNoIndexOrder;
     int32_t records = -1;
-    if (XRecordCount(h, reinterpret_cast<SlotWord>(&records), 0) != 0) records = -1;
+    if (filter) records = static_cast<int32_t>(filter->size());
+    else if (XRecordCount(h, reinterpret_cast<SlotWord>(&records), 0) != 0) records = -1;
     const int mode = ascending ? kSearchForwards : kSearchBackwards;
     if (oneKey) {
-        const IndexEntries entries{h, static_cast<int32_t>(index), mode, false, field->keySize, records};
+        const IndexEntries entries{h, static_cast<int32_t>(index), mode, false, field->keySize, records, filter};
         return IndexEntriesResult(entries, result, request.entrySize, request.sortHandle);
     }
     auto* state = new (std::nothrow) IndexRuns(request.doc, request.table);
@@ -163,6 +165,7 @@ int IndexOrder(const ScanRequest& request, FindResult* result) {
     state->mode = mode;
     state->valueType = d.valueType;
     state->keySize = field->keySize;
+    if (filter) state->filter = IdBitmap(*filter);
     RunsOf(result) = state;
     result->kind = kResultIndexOrder;
     result->count = records;
@@ -197,6 +200,7 @@ int IndexRunsMore(FindResult* result, FindRecordFn recordFn, void* context) {
             if (const int rc = FlushRun(*s, result, recordFn, context); rc != 0) return rc;
         uint32_t id;
         std::memcpy(&id, e, 4);
+        if (!s->filter.empty() && (id >= s->filter.size() || !s->filter[id])) continue;
         if (s->run.empty()) s->runKey.assign(e + 4, e + entrySize);
         s->run.push_back(id);
     }

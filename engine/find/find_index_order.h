@@ -2,6 +2,9 @@
 // read from the field's index instead of sorting every record.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "find/find_result.h"
 #include "find/find_scan.h"
 
@@ -13,8 +16,9 @@ inline constexpr int kNoIndexOrder = -1;
 // in the order of its sort list, when the list's first key is a field of
 // that table that an index can order (made on demand): kind 3 for one key,
 // kind 4 for several (runs of equal first keys sorted by the whole list).
-// kNoIndexOrder when it cannot, -999, or a failure.
-int IndexOrder(const ScanRequest& request, FindResult* result);
+// With `filter`, only the records of those ids (ascending record numbers),
+// which then give the count. kNoIndexOrder when it cannot, -999, or a failure.
+int IndexOrder(const ScanRequest& request, FindResult* result, const std::vector<uint32_t>* filter = nullptr);
 
 // FndExecMore of a kind-4 result: the next batch of the index, its runs of
 // equal first keys delivered in the whole list's order. 0, kFindMoreDone or a failure.

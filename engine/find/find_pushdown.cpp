@@ -29,6 +29,7 @@ struct DriverResult {
     uint32_t entrySize = 0;     // record id + sort key
     uint32_t idSize = 0;
     bool first = true;
+    std::vector<bool> filter;   // by record number: the entries delivered (empty: all)
     std::vector<uint8_t> batch;
     std::vector<uint8_t> lastEntry;
 };
@@ -39,6 +40,19 @@ DriverResult*& StateOf(FindResult* r) {
 }
 
 int EmptySource(void*, const void**, const void**) { return 1; }
+
+}  // namespace
+
+std::vector<bool> IdBitmap(const std::vector<uint32_t>& ids) {
+    std::vector<bool> bits;
+    for (const uint32_t id : ids) {
+        if (id >= bits.size()) bits.resize(std::max<size_t>(id + 1, 2 * bits.size()), false);
+        bits[id] = true;
+    }
+    return bits;
+}
+
+namespace {
 
 // The driver's field-to-table question: the handle that owns a field and its number there.
 int FieldToTable(uint32_t fieldId, TableHandle** table, uint32_t* field, void* user) {
@@ -115,6 +129,7 @@ int IndexEntriesResult(const IndexEntries& source, FindResult* result, uint32_t 
     state->index = source.index;
     state->mode = source.mode;
     state->ownsIndex = source.ownsIndex;
+    if (source.filter) state->filter = IdBitmap(*source.filter);
     state->idSize = source.table->recordIdSize;
     state->entrySize = source.table->recordIdSize + source.keySize;
     StateOf(result) = state;
@@ -129,36 +144,46 @@ int PushDownMore(FindResult* result, FindRecordFn recordFn, void* context) {
     if (!s) return kFindMoreDone;
     if (s->batch.empty()) s->batch.resize(std::max<uint32_t>(kBatchBytes, s->entrySize));
     const int32_t capacity = static_cast<int32_t>(s->batch.size() / s->entrySize);
-    int32_t count = capacity;
-    int r;
-    if (s->first) {
-        r = XSearchIdx(s->table, static_cast<SlotWord>(s->index), 0, s->mode,
-                       reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(s->batch.data()));
-        s->first = false;
-    } else {
-        uint32_t lastRecord = 0;
-        std::memcpy(&lastRecord, s->lastEntry.data(), std::min<uint32_t>(4, s->idSize));
-        r = XSearchNextIdx(s->table, static_cast<SlotWord>(s->index), 0,
-                           reinterpret_cast<SlotWord>(s->lastEntry.data() + s->idSize),
-                           reinterpret_cast<SlotWord>(&lastRecord), s->mode,
-                           reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(s->batch.data()));
-    }
-    if (r == kEngineNotFound) count = 0;
-    else if (r != 0) return r;
-    for (int32_t i = 0; i < count; ++i) {
-        const uint8_t* e = s->batch.data() + static_cast<size_t>(i) * s->entrySize;
-        const void* entry = e;
-        if (recordFn)
-            if (const int rc = recordFn(e, &entry, context); rc != 0) return rc;
-        if (result->sortHandle) {
-            uint32_t total = 0;
-            if (const int rc = AppendSort(result->sortHandle, entry, &total); rc != 0) return rc;
+    // A batch whose every entry the filter drops is followed by the next at once.
+    for (;;) {
+        int32_t count = capacity;
+        int r;
+        if (s->first) {
+            r = XSearchIdx(s->table, static_cast<SlotWord>(s->index), 0, s->mode, reinterpret_cast<SlotWord>(&count),
+                           reinterpret_cast<SlotWord>(s->batch.data()));
+            s->first = false;
+        } else {
+            uint32_t lastRecord = 0;
+            std::memcpy(&lastRecord, s->lastEntry.data(), std::min<uint32_t>(4, s->idSize));
+            r = XSearchNextIdx(s->table, static_cast<SlotWord>(s->index), 0,
+                               reinterpret_cast<SlotWord>(s->lastEntry.data() + s->idSize),
+                               reinterpret_cast<SlotWord>(&lastRecord), s->mode, reinterpret_cast<SlotWord>(&count),
+                               reinterpret_cast<SlotWord>(s->batch.data()));
         }
+        if (r == kEngineNotFound) count = 0;
+        else if (r != 0) return r;
+        int32_t delivered = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            const uint8_t* e = s->batch.data() + static_cast<size_t>(i) * s->entrySize;
+            if (!s->filter.empty()) {
+                uint32_t id = 0;
+                std::memcpy(&id, e, std::min<uint32_t>(4, s->idSize));
+                if (id >= s->filter.size() || !s->filter[id]) continue;
+            }
+            ++delivered;
+            const void* entry = e;
+            if (recordFn)
+                if (const int rc = recordFn(e, &entry, context); rc != 0) return rc;
+            if (result->sortHandle) {
+                uint32_t total = 0;
+                if (const int rc = AppendSort(result->sortHandle, entry, &total); rc != 0) return rc;
+            }
+        }
+        if (count < capacity) return kFindMoreDone;
+        s->lastEntry.assign(s->batch.data() + static_cast<size_t>(count - 1) * s->entrySize,
+                            s->batch.data() + static_cast<size_t>(count) * s->entrySize);
+        if (delivered > 0) return 0;
     }
-    if (count < capacity) return kFindMoreDone;
-    s->lastEntry.assign(s->batch.data() + static_cast<size_t>(count - 1) * s->entrySize,
-                        s->batch.data() + static_cast<size_t>(count) * s->entrySize);
-    return 0;
 }
 
 int PushDownCount(FindResult* result) {

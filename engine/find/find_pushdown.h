@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "find/find_block.h"
 #include "find/find_result.h"
@@ -40,7 +41,10 @@ struct IndexEntries {
     bool ownsIndex;            // deleted with the result
     uint32_t keySize;          // bytes of key after each entry's record id
     int32_t count;             // the records it delivers, -1 when unknown
+    const std::vector<uint32_t>* filter = nullptr;  // record numbers delivered (null: all)
 };
+// The record numbers as one bit each.
+std::vector<bool> IdBitmap(const std::vector<uint32_t>& ids);
 // Opens an empty sort file in `sortHandle` (when given) for the entries.
 int IndexEntriesResult(const IndexEntries& source, FindResult* result, uint32_t entrySize, uint32_t* sortHandle);
 

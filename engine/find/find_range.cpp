@@ -27,6 +27,7 @@ constexpr uint32_t kBatchBytes = 65535;
 constexpr int32_t kProgressEvery = 40;
 constexpr uint32_t kIndexKindOnDemand = 3;
 constexpr size_t kScanShare = 16;
+constexpr size_t kDenseShare = 20;  // a set above a twentieth of the table is dense
 
 // Driver search modes.
 constexpr int kSearchFromFirst = 5;
@@ -546,7 +547,8 @@ int RunIndexRange(const ScanRequest& request, uint32_t first, int32_t* found) {
     return DeliverIds(request, h, reader.ids_, first, readRecords, found);
 }
 
-int RunIndexIdSet(const ScanRequest& request, std::vector<uint32_t>* walk, int32_t* found, bool* walked) {
+int RunIndexIdSet(const ScanRequest& request, std::vector<uint32_t>* walk, int32_t* found, bool* walked,
+                  std::vector<uint32_t>* dense) {
     *found = 0;
     *walked = false;
     TableRecord* t = TableById(request.doc, request.table);
@@ -590,6 +592,10 @@ int RunIndexIdSet(const ScanRequest& request, std::vector<uint32_t>* walk, int32
     std::vector<uint32_t> ids;
     for (uint32_t id = 0; id < inSet.size(); ++id)
         if (inSet[id]) ids.push_back(id);
+    if (dense && exact && request.sortList && records > 0 && ids.size() * kDenseShare > static_cast<size_t>(records)) {
+        *dense = std::move(ids);
+        return kDenseSet;
+    }
     const bool readRecords = !exact || request.sortList != nullptr;
     if (readRecords && records > 0 && ids.size() > static_cast<size_t>(records) / kScanShare) return kNoUsableRange;
     if (walk && !readRecords) {

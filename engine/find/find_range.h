@@ -71,7 +71,12 @@ int RunIndexRange(const ScanRequest& request, uint32_t first, int32_t* found);
 // Strategy 2, for finds of several requests on one table: the ids of every
 // request's key cell gathered into one set by record number. When the set
 // needs no testing and `walk` is given, the ids (ascending) go there for the
-// caller to walk; otherwise they are delivered as RunIndexRange does.
-int RunIndexIdSet(const ScanRequest& request, std::vector<uint32_t>* walk, int32_t* found, bool* walked);
+// caller to walk; when it needs no testing, a sort list is given and it holds
+// more than a twentieth of the table, they go to `dense` (when given) and
+// kDenseSet is returned, for delivery in the sort field's index order;
+// otherwise they are delivered as RunIndexRange does.
+inline constexpr int kDenseSet = 2;
+int RunIndexIdSet(const ScanRequest& request, std::vector<uint32_t>* walk, int32_t* found, bool* walked,
+                  std::vector<uint32_t>* dense = nullptr);
 
 }  // namespace qengine::find

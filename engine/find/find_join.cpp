@@ -16,6 +16,7 @@ namespace qengine::find {
 namespace {
 
 constexpr int kSearchExact = 18;
+constexpr uint8_t kKeyBlankFlag = 0x80;
 constexpr uint32_t kIndexKindOnDemand = 3;
 constexpr uint32_t kEntryBufferBytes = 8192;
 constexpr uint32_t kReadBatchBytes = 65535;
@@ -139,6 +140,7 @@ int MakeJoinStep(const DocumentRecord* doc, uint16_t from, uint16_t to, JoinStep
     if (!EngineFields(doc, *fromSide, j->pairCount, &s.fromFields) ||
         !EngineFields(doc, *toSide, j->pairCount, &s.toFields))
         return kJoinNoIndex;
+    s.fromIds.assign(fromSide->fieldIds, fromSide->fieldIds + j->pairCount);
     if (exprCreateS(&s.keyList) != 0) return kEngineOutOfMemory;
     for (uint32_t field : s.toFields) {
         if (field >= s.to->fieldCount) return kJoinNoIndex;
@@ -164,16 +166,56 @@ int MakeJoinStep(const DocumentRecord* doc, uint16_t from, uint16_t to, JoinStep
     return 0;
 }
 
-bool StepKey(const JoinStep& s, RecordBuffer* fromRecord, std::vector<uint8_t>* keyOut) {
+bool StepKey(const JoinStep& s, RecordBuffer* fromRecord, std::vector<uint8_t>* key) {
+    if (!fromRecord) return false;
+    return StepKeyOf(
+        s, [&](size_t k) { return DataBuffGetValuePtr(&s.from->fields[s.fromFields[k]], fromRecord); }, key);
+}
+
+bool StepKeyFromFromKey(const JoinStep& s, const uint8_t* fromKey, std::vector<uint8_t>* key) {
+    return StepKeyOf(
+        s,
+        [&](size_t k) -> const void* {
+            uint32_t at = 0;
+            for (size_t i = 0; i < k; ++i) at += 1 + KeyValueBytes(s.from->fields[s.fromFields[i]]);
+            return (fromKey[at] & kKeyBlankFlag) ? nullptr : fromKey + at + 1;
+        },
+        key);
+}
+
+ExpressionList* FromKeyList(const JoinStep& s) {
+    ExpressionList* list = nullptr;
+    if (exprCreateS(&list) != 0) return nullptr;
+    for (size_t k = 0; k < s.fromFields.size(); ++k) {
+        const FieldDescriptor& d = s.from->fields[s.fromFields[k]];
+        const uint32_t bytes = KeyValueBytes(d);
+        const uint16_t length = static_cast<uint16_t>(d.valueType == kValueText ? d.declaredLength : bytes);
+        uint8_t code[10] = {25, 21, static_cast<uint8_t>(d.valueType)};
+        std::memcpy(code + 3, &s.fromIds[k], 4);
+        std::memcpy(code + 7, &length, 2);
+        if (bytes == 0 || exprAddS(code, sizeof code, d.valueType, bytes, 1, &list) != 0) {
+            exprDelS(list);
+            return nullptr;
+        }
+    }
+    return list;
+}
+
+uint32_t FromKeySize(const JoinStep& s) {
+    uint32_t size = 0;
+    for (uint32_t field : s.fromFields) size += 1 + KeyValueBytes(s.from->fields[field]);
+    return size;
+}
+
+bool StepKeyOf(const JoinStep& s, const std::function<const void*(size_t)>& valueOf, std::vector<uint8_t>* keyOut) {
     std::vector<uint8_t>& key = *keyOut;
     key.assign(s.keySize, 0);
-    if (!fromRecord) return false;
     uint32_t at = 0;
     for (size_t k = 0; k < s.fromFields.size(); ++k) {
         const FieldDescriptor& from = s.from->fields[s.fromFields[k]];
         const FieldDescriptor& to = s.to->fields[s.toFields[k]];
         const uint32_t bytes = KeyValueBytes(to);
-        const void* value = DataBuffGetValuePtr(&from, fromRecord);
+        const void* value = valueOf(k);
         if (!value) return false;
         uint8_t* out = key.data() + at + 1;
         if (from.valueType == to.valueType && to.valueType != kValueText) {

@@ -23,6 +23,7 @@ struct JoinStep {
     uint16_t toTable = 0;
     std::vector<uint32_t> fromFields;       // engine field numbers of the key pairs
     std::vector<uint32_t> toFields;
+    std::vector<uint32_t> fromIds;          // the from side's key fields as field ids of the document
     TableHandle* from = nullptr;
     TableHandle* to = nullptr;
     ExpressionList* keyList = nullptr;      // the related side's key (owned)
@@ -51,6 +52,13 @@ int MakeJoinStep(const DocumentRecord* doc, uint16_t from, uint16_t to, JoinStep
 // The key of a record of the step's from table in the form of the to
 // side's index; false when some key field is blank or cannot be converted.
 bool StepKey(const JoinStep& s, RecordBuffer* fromRecord, std::vector<uint8_t>* key);
+// The same from the values of the from side's key fields (null: blank).
+bool StepKeyOf(const JoinStep& s, const std::function<const void*(size_t)>& valueOf, std::vector<uint8_t>* key);
+// The same from a key of the from side's key list (FromKeyList).
+bool StepKeyFromFromKey(const JoinStep& s, const uint8_t* fromKey, std::vector<uint8_t>* key);
+// A new key list of the step's from side (document field ids), or null; and its key size.
+ExpressionList* FromKeyList(const JoinStep& s);
+uint32_t FromKeySize(const JoinStep& s);
 // Appends the ids of the to table's records whose key equals `key`;
 // `entries` is a work buffer. 0 or the driver's failure.
 int StepMatches(const JoinStep& s, const std::vector<uint8_t>& key, std::vector<uint32_t>* ids,

@@ -117,6 +117,30 @@ int PushDown(const PushDownRequest& request, FindResult* result, uint32_t entryS
     return 0;
 }
 
+int KeyQuery(const DocumentRecord* doc, uint16_t table, EngineFind* f, uint32_t first, const ExpressionList* keyList,
+             int32_t* index) {
+    *index = 0;
+    const TableRecord* t = TableById(doc, table);
+    if (!TableIsOpen(t)) return kNoPushDown;
+    TableHandle* h = t->engineTable;
+    SlotWord takes = 0;
+    if (XGetTableProperty(h, kTablePropertyExtendedQueries, reinterpret_cast<SlotWord>(&takes)) != 0 || !takes)
+        return kNoPushDown;
+    std::string text;
+    if (!ChainsAsText(f, first, table, false, doc, &text)) return kNotTranslated;
+    ExpressionList* conditions = CompileConditionText(text, doc, table);
+    if (!conditions) return kNotTranslated;
+    int r = XExtCreate(h, reinterpret_cast<SlotWord>(keyList), reinterpret_cast<SlotWord>(index),
+                       reinterpret_cast<SlotWord>(&FieldToTable), reinterpret_cast<SlotWord>(doc));
+    if (r == 0) r = XExtAddExpr(h, static_cast<SlotWord>(*index), reinterpret_cast<SlotWord>(conditions));
+    exprDelS(conditions);
+    if (r != 0 && *index) {
+        XDeleteIndex(h, static_cast<SlotWord>(*index));
+        *index = 0;
+    }
+    return r;
+}
+
 int IndexEntriesResult(const IndexEntries& source, FindResult* result, uint32_t entrySize, uint32_t* sortHandle) {
     auto* state = new (std::nothrow) DriverResult;
     if (!state) return kEngineOutOfMemory;

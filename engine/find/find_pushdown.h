@@ -48,6 +48,15 @@ std::vector<bool> IdBitmap(const std::vector<uint32_t>& ids);
 // Opens an empty sort file in `sortHandle` (when given) for the entries.
 int IndexEntriesResult(const IndexEntries& source, FindResult* result, uint32_t entrySize, uint32_t* sortHandle);
 
+// A query of the table's driver for the records that satisfy the chain at
+// part `first` (one request), whose entries (search kind 17) carry the value
+// of `keyList` after the record id. 0 with the query's index handle (the
+// caller ends it with XDeleteIndex), kNoPushDown (the table takes no
+// queries), kNotTranslated, or the driver's failure.
+inline constexpr int kSearchKeyedEntries = 17;
+int KeyQuery(const DocumentRecord* doc, uint16_t table, EngineFind* f, uint32_t first, const ExpressionList* keyList,
+             int32_t* index);
+
 // FndExecMore of a driver-side result: the next batch of entries through the
 // record callback into the sort file. 0 more may follow, kFindMoreDone, or a failure.
 int PushDownMore(FindResult* result, FindRecordFn recordFn, void* context);

@@ -13,6 +13,7 @@
 #include "find/find_document.h"
 #include "find/find_eval.h"
 #include "find/find_join.h"
+#include "find/find_pushdown.h"
 #include "find/find_range.h"
 #include "qengine.h"
 
@@ -20,6 +21,7 @@ namespace qengine::find {
 namespace {
 
 constexpr uint32_t kBatchBytes = 65535;
+constexpr uint32_t kQueryBatchBytes = 16384;
 constexpr int32_t kProgressEvery = 50;
 
 using IdSet = std::vector<uint32_t>;  // ascending, each id once
@@ -142,9 +144,8 @@ private:
         IdSet allowed;
         for (uint16_t c = 1; c <= n_; ++c) {
             if (c == main_ || Parent(c) != t || !NeededIn(c, r)) continue;
-            IdSet child, related;
-            if (const int rc = Qualifying(c, r, &child); rc != 0) return rc;
-            if (const int rc = RelatedUp(c, t, child, &related); rc != 0) return rc;
+            IdSet related;
+            if (const int rc = RelatedUp(c, t, r, &related); rc != 0) return rc;
             if (!restricted) {
                 allowed.swap(related);
                 restricted = true;
@@ -165,21 +166,79 @@ private:
         return WholeTable(t, first, out);
     }
 
-    // The records of table `to` related to the given records of table `from`
-    // (joined directly), found through the index of to's join key.
-    int RelatedUp(uint16_t from, uint16_t to, const IdSet& ids, IdSet* out) {
+    // The records of table `to` related to the qualifying records of its
+    // child `from` in request r, found through the index of to's join key.
+    int RelatedUp(uint16_t from, uint16_t to, uint32_t r, IdSet* out) {
         JoinStep* step = nullptr;
         if (const int rc = StepBetween(from, to, &step); rc != 0) return rc;
         std::unordered_set<std::string> keys;
+        if (const int rc = ChildKeys(from, r, *step, &keys); rc != 0) return rc;
         std::vector<uint8_t> key;
-        const int rc = ForEachRecord(step->from, ids, [&](RecordBuffer* record) {
-            if (!StepKey(*step, record, &key)) return 0;
-            if (!keys.emplace(reinterpret_cast<const char*>(key.data()), key.size()).second) return 0;
-            return StepMatches(*step, key, out, &entries_);
-        });
-        if (rc != 0) return rc;
+        for (const std::string& k : keys) {
+            key.assign(k.begin(), k.end());
+            if (const int rc = Tick(); rc != 0) return rc;
+            if (const int rc = StepMatches(*step, key, out, &entries_); rc != 0) return rc;
+        }
         Normalize(out);
         return 0;
+    }
+
+    // The join keys (in the parent's index form) of the child's qualifying records.
+    int ChildKeys(uint16_t child, uint32_t r, const JoinStep& step, std::unordered_set<std::string>* keys) {
+        // A table with conditions and no children below it goes to its driver
+        // when the driver runs queries: the entries carry the join key.
+        if (Chain(child, r) != kNoPart && !HasNeededChild(child, r)) {
+            const int rc = DriverKeys(child, r, step, keys);
+            if (rc != kNoPushDown && rc != kNotTranslated) return rc;
+        }
+        IdSet ids;
+        if (const int rc = Qualifying(child, r, &ids); rc != 0) return rc;
+        std::vector<uint8_t> key;
+        return ForEachRecord(step.from, ids, [&](RecordBuffer* record) {
+            if (StepKey(step, record, &key)) keys->emplace(reinterpret_cast<const char*>(key.data()), key.size());
+            return 0;
+        });
+    }
+
+    int DriverKeys(uint16_t child, uint32_t r, const JoinStep& step, std::unordered_set<std::string>* keys) {
+        ExpressionList* keyList = FromKeyList(step);
+        if (!keyList) return kNoPushDown;
+        int32_t index = 0;
+        const int made = KeyQuery(doc_, child, f_, Chain(child, r), keyList, &index);
+        exprDelS(keyList);
+        if (made != 0) return made;
+        TableHandle* h = step.from;
+        const uint32_t entrySize = 4 + FromKeySize(step);
+        std::vector<uint8_t> entries(std::max(kQueryBatchBytes, entrySize));
+        const int32_t capacity = static_cast<int32_t>(entries.size() / entrySize);
+        std::vector<uint8_t> lastKey(entrySize - 4), key;
+        uint32_t lastRecord = 0;
+        int32_t count = capacity;
+        int rc = XSearchIdx(h, static_cast<SlotWord>(index), 0, kSearchKeyedEntries, reinterpret_cast<SlotWord>(&count),
+                            reinterpret_cast<SlotWord>(entries.data()));
+        while (rc == 0 && count > 0) {
+            for (int32_t i = 0; i < count; ++i) {
+                const uint8_t* e = entries.data() + static_cast<size_t>(i) * entrySize;
+                if (StepKeyFromFromKey(step, e + 4, &key)) keys->emplace(reinterpret_cast<const char*>(key.data()), key.size());
+            }
+            if (count < capacity) break;
+            const uint8_t* last = entries.data() + static_cast<size_t>(count - 1) * entrySize;
+            std::memcpy(&lastRecord, last, 4);
+            std::memcpy(lastKey.data(), last + 4, lastKey.size());
+            if ((rc = Tick()) != 0) break;
+            count = capacity;
+            rc = XSearchNextIdx(h, static_cast<SlotWord>(index), 0, reinterpret_cast<SlotWord>(lastKey.data()),
+                                reinterpret_cast<SlotWord>(&lastRecord), kSearchKeyedEntries,
+                                reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(entries.data()));
+        }
+        XDeleteIndex(h, static_cast<SlotWord>(index));
+        return rc == kEngineNotFound ? 0 : rc;
+    }
+
+    bool HasNeededChild(uint16_t t, uint32_t r) const {
+        for (uint16_t c = 1; c <= n_; ++c)
+            if (c != main_ && Parent(c) == t && NeededIn(c, r)) return true;
+        return false;
     }
 
     int StepBetween(uint16_t from, uint16_t to, JoinStep** step) {

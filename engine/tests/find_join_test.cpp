@@ -804,3 +804,79 @@ TEST(PushedDownFinds, TheSourceRunsTheFind) {
 }
 
 }  // namespace
+
+namespace {
+
+// A find on a related table of a source that runs queries, run for a dBASE
+// main table: the source runs the table's conditions and hands back the join
+// keys of what it found; the main records come through their join index.
+TEST(PushedDownFinds, RelatedTablesOfASourceThatRunsQueries) {
+    FindSandbox& box = Box();
+    FindApi& api = box.api;
+    ASSERT_GE(box.QueryType(), 0);
+    const auto amountOf = [](uint32_t row) { return static_cast<double>((row * 37) % 100) - 20; };
+    const auto rowOf = [](int o) { return o % 7 == 0 ? 999 : o % 300 + 1; };  // row 999 does not exist
+    std::vector<std::vector<std::string>> rows;
+    for (int o = 1; o <= 1000; ++o) rows.push_back({std::to_string(o), Code("Q", rowOf(o), 3)});
+    WriteDbf(box.File("qorders.dbf"), {{"ONO", 'N', 6, 0}, {"QNAME", 'C', 10, 0}}, rows);
+    {
+        TestDocument doc(api);
+        const uint16_t orders = doc.AddDbfTable(box.File("qorders.dbf"), box.DbaseType(), "orders");
+        const uint16_t queries = doc.AddDbfTable("rows.fq", box.QueryType(), "queries");
+        doc.Join(orders, doc.FieldIndex(orders, "QNAME"), queries, doc.FieldIndex(queries, "NAME"));
+        void* driver = dlopen(box.File("vellomar/lqfakeq.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+        ASSERT_NE(driver, nullptr);
+        int* counters = reinterpret_cast<int* (*)()>(dlsym(driver, "FakeQueryCounters"))();
+        dlclose(driver);
+        const struct {
+            std::vector<std::pair<uint16_t, const char*>> requests;  // one AMOUNT or ONO cell per request
+            std::function<bool(int)> want;
+        } cases[] = {
+            {{{queries, ">60"}}, [&](int o) { return rowOf(o) <= 300 && amountOf(rowOf(o)) > 60; }},
+            {{{queries, "5...15"}, {orders, "<10"}},
+             [&](int o) {
+                 return (rowOf(o) <= 300 && amountOf(rowOf(o)) >= 5 && amountOf(rowOf(o)) <= 15) || o < 10;
+             }},
+        };
+        for (const auto& c : cases) {
+            EngineFind* f = api.FndAlloc(static_cast<uint16_t>(c.requests.size()), 4);
+            int last = -1;
+            for (size_t r = 0; r < c.requests.size(); ++r) {
+                const auto [table, text] = c.requests[r];
+                int first = -1;
+                ASSERT_EQ(api.FndParse(text, &f, table, doc.FieldIndex(table, table == queries ? "AMOUNT" : "ONO"), &first,
+                                       doc.doc()),
+                          0);
+                api.FndAddTblPtr(&f, static_cast<uint32_t>(r), table, static_cast<uint16_t>(first));
+                last = PartCount(f) - 1;
+            }
+            Part(f, last)->connector = kConnectLastRequest;
+            std::vector<uint32_t> want, got;
+            for (int o = 1; o <= 1000; ++o)
+                if (c.want(o)) want.push_back(static_cast<uint32_t>(o));
+            ASSERT_FALSE(want.empty());
+            const int createdBefore = counters[0];
+            FindResult* result = nullptr;
+            uint32_t sortNumber = 0;
+            int strategy = -1;
+            ASSERT_EQ(api.FndExecStart(&f, &result, nullptr, nullptr, 4, &sortNumber, nullptr, nullptr, nullptr,
+                                       &strategy, orders, doc.doc()),
+                      0);
+            EXPECT_EQ(strategy, kFindSeveralTables);
+            EXPECT_EQ(counters[0], createdBefore + 1);  // one query of the source
+            EXPECT_EQ(counters[1], counters[0]);        // ended at once
+            while (api.FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr, doc.doc()) == 0) {
+            }
+            uint32_t id = 0;
+            for (uint32_t n = 1; api.ReadSort(sortNumber, n, &id) == 0; ++n) got.push_back(id);
+            EXPECT_EQ(got, want);
+            api.dsortFree(sortNumber);
+            api.FndResultFree(result);
+            api.FndFree(f);
+        }
+    }
+    std::remove(box.File("qorders.dbf").c_str());
+    std::remove(box.File("qorders.VDX").c_str());
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "core/record_buffer_layout.h"
 #include "find/find_document.h"
 #include "find/find_eval.h"
+#include "find/find_index_cursor.h"
 #include "find/find_join.h"
 #include "find/find_pushdown.h"
 #include "find/find_range.h"
@@ -36,16 +37,12 @@ struct IndexRuns {
     const DocumentRecord* doc;
     uint16_t tableId;
     TableHandle* table = nullptr;
-    int32_t index = 0;
-    int mode = kSearchForwards;
+    IndexCursor cursor;
     uint32_t valueType = 0;
     uint32_t keySize = 0;              // of the first key's index entries
     ExpressionList* list = nullptr;    // the whole sort list (own copy)
-    bool first = true;
-    bool ended = false;
     std::vector<bool> filter;          // by record number: the records delivered (empty: all)
     std::vector<uint8_t> batch;
-    std::vector<uint8_t> lastEntry;
     std::vector<uint32_t> run;         // ids of the current run of equal first keys
     std::vector<uint8_t> runKey;
     std::vector<uint8_t> records_;     // record images of a run
@@ -161,8 +158,7 @@ int IndexOrder(const ScanRequest& request, FindResult* result, const std::vector
             return r;
         }
     state->table = h;
-    state->index = static_cast<int32_t>(index);
-    state->mode = mode;
+    state->cursor = IndexCursor(h, static_cast<int32_t>(index), mode, 4, 4u + field->keySize);
     state->valueType = d.valueType;
     state->keySize = field->keySize;
     if (filter) state->filter = IdBitmap(*filter);
@@ -180,20 +176,7 @@ int IndexRunsMore(FindResult* result, FindRecordFn recordFn, void* context) {
     if (s->batch.empty()) s->batch.resize(std::max(kEntryBatchBytes, entrySize));
     const int32_t capacity = static_cast<int32_t>(s->batch.size() / entrySize);
     int32_t count = capacity;
-    int r;
-    if (s->first) {
-        r = XSearchIdx(s->table, static_cast<SlotWord>(s->index), 0, s->mode, reinterpret_cast<SlotWord>(&count),
-                       reinterpret_cast<SlotWord>(s->batch.data()));
-        s->first = false;
-    } else {
-        uint32_t lastRecord = 0;
-        std::memcpy(&lastRecord, s->lastEntry.data(), 4);
-        r = XSearchNextIdx(s->table, static_cast<SlotWord>(s->index), 0,
-                           reinterpret_cast<SlotWord>(s->lastEntry.data() + 4), reinterpret_cast<SlotWord>(&lastRecord),
-                           s->mode, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(s->batch.data()));
-    }
-    if (r == kEngineNotFound) count = 0;
-    else if (r != 0) return r;
+    if (const int r = s->cursor.Next(&count, s->batch.data()); r != 0) return r;
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* e = s->batch.data() + static_cast<size_t>(i) * entrySize;
         if (!s->run.empty() && CmpValues(s->runKey.data(), e + 4, s->valueType, 0) != 0)
@@ -208,8 +191,6 @@ int IndexRunsMore(FindResult* result, FindRecordFn recordFn, void* context) {
         if (const int rc = FlushRun(*s, result, recordFn, context); rc != 0) return rc;
         return kFindMoreDone;
     }
-    s->lastEntry.assign(s->batch.data() + static_cast<size_t>(count - 1) * entrySize,
-                        s->batch.data() + static_cast<size_t>(count) * entrySize);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "core/record_buffer_layout.h"
 #include "find/find_document.h"
 #include "find/find_formula.h"
+#include "find/find_index_cursor.h"
 #include "sql/sql_list.h"
 #include "qengine.h"
 #include "vlmrexpr.h"
@@ -245,27 +246,17 @@ int StepMatches(const JoinStep& s, const std::vector<uint8_t>& key, std::vector<
     const uint32_t entrySize = 4 + s.keySize;
     if (entries->size() < std::max(kEntryBufferBytes, entrySize)) entries->resize(std::max(kEntryBufferBytes, entrySize));
     const int32_t capacity = static_cast<int32_t>(entries->size() / entrySize);
-    int32_t count = capacity;
-    int r = XSearchIdx(s.to, s.index, reinterpret_cast<SlotWord>(key.data()), kSearchExact,
-                       reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(entries->data()));
-    std::vector<uint8_t> lastKey(s.keySize);
-    uint32_t lastRecord = 0;
-    while (r == 0 && count > 0) {
+    IndexCursor cursor(s.to, static_cast<int32_t>(s.index), kSearchExact, 4, entrySize);
+    cursor.key = key.data();
+    for (int32_t count = capacity; count == capacity;) {
+        if (const int r = cursor.Next(&count, entries->data()); r != 0) return r;
         for (int32_t i = 0; i < count; ++i) {
             uint32_t id;
             std::memcpy(&id, entries->data() + static_cast<size_t>(i) * entrySize, 4);
             ids->push_back(id);
         }
-        if (count < capacity) break;
-        const uint8_t* last = entries->data() + static_cast<size_t>(count - 1) * entrySize;
-        std::memcpy(&lastRecord, last, 4);
-        std::memcpy(lastKey.data(), last + 4, s.keySize);
-        count = capacity;
-        r = XSearchNextIdx(s.to, s.index, reinterpret_cast<SlotWord>(key.data()),
-                           reinterpret_cast<SlotWord>(lastKey.data()), reinterpret_cast<SlotWord>(&lastRecord),
-                           kSearchExact, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(entries->data()));
     }
-    return r == 0 || r == kEngineNotFound ? 0 : r;
+    return 0;
 }
 
 JoinSteps::~JoinSteps() {

@@ -9,6 +9,7 @@
 
 #include "core/engine_internal.h"
 #include "find/find_document.h"
+#include "find/find_index_cursor.h"
 #include "find/find_token.h"
 #include "qengine.h"
 #include "qengine_find.h"
@@ -24,14 +25,12 @@ constexpr uint32_t kBatchBytes = 65534;
 struct DriverResult {
     TableHandle* table = nullptr;
     int32_t index = 0;
-    int mode = kSearchOrderedEntries;
     bool ownsIndex = true;      // the query's index ends with the result
     uint32_t entrySize = 0;     // record id + sort key
     uint32_t idSize = 0;
-    bool first = true;
+    IndexCursor cursor;
     std::vector<bool> filter;   // by record number: the entries delivered (empty: all)
     std::vector<uint8_t> batch;
-    std::vector<uint8_t> lastEntry;
 };
 
 DriverResult*& StateOf(FindResult* r) {
@@ -151,11 +150,11 @@ int IndexEntriesResult(const IndexEntries& source, FindResult* result, uint32_t 
         }
     state->table = source.table;
     state->index = source.index;
-    state->mode = source.mode;
     state->ownsIndex = source.ownsIndex;
     if (source.filter) state->filter = IdBitmap(*source.filter);
     state->idSize = source.table->recordIdSize;
     state->entrySize = source.table->recordIdSize + source.keySize;
+    state->cursor = IndexCursor(source.table, source.index, source.mode, state->idSize, state->entrySize);
     StateOf(result) = state;
     result->kind = kResultDriver;
     result->count = source.count;
@@ -171,21 +170,7 @@ int PushDownMore(FindResult* result, FindRecordFn recordFn, void* context) {
     // A batch whose every entry the filter drops is followed by the next at once.
     for (;;) {
         int32_t count = capacity;
-        int r;
-        if (s->first) {
-            r = XSearchIdx(s->table, static_cast<SlotWord>(s->index), 0, s->mode, reinterpret_cast<SlotWord>(&count),
-                           reinterpret_cast<SlotWord>(s->batch.data()));
-            s->first = false;
-        } else {
-            uint32_t lastRecord = 0;
-            std::memcpy(&lastRecord, s->lastEntry.data(), std::min<uint32_t>(4, s->idSize));
-            r = XSearchNextIdx(s->table, static_cast<SlotWord>(s->index), 0,
-                               reinterpret_cast<SlotWord>(s->lastEntry.data() + s->idSize),
-                               reinterpret_cast<SlotWord>(&lastRecord), s->mode, reinterpret_cast<SlotWord>(&count),
-                               reinterpret_cast<SlotWord>(s->batch.data()));
-        }
-        if (r == kEngineNotFound) count = 0;
-        else if (r != 0) return r;
+        if (const int r = s->cursor.Next(&count, s->batch.data()); r != 0) return r;
         int32_t delivered = 0;
         for (int32_t i = 0; i < count; ++i) {
             const uint8_t* e = s->batch.data() + static_cast<size_t>(i) * s->entrySize;
@@ -204,15 +189,13 @@ int PushDownMore(FindResult* result, FindRecordFn recordFn, void* context) {
             }
         }
         if (count < capacity) return kFindMoreDone;
-        s->lastEntry.assign(s->batch.data() + static_cast<size_t>(count - 1) * s->entrySize,
-                            s->batch.data() + static_cast<size_t>(count) * s->entrySize);
         if (delivered > 0) return 0;
     }
 }
 
 int PushDownCount(FindResult* result) {
     DriverResult* s = StateOf(result);
-    if (!s || s->mode != kSearchOrderedEntries) return 0;
+    if (!s || s->cursor.mode != kSearchOrderedEntries) return 0;
     int32_t count = -1;
     const int r = XSearchCount(s->table, static_cast<SlotWord>(s->index), reinterpret_cast<SlotWord>(&count),
                                kSearchOrderedEntries);

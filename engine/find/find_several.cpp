@@ -12,6 +12,7 @@
 #include "core/record_buffer_layout.h"
 #include "find/find_document.h"
 #include "find/find_eval.h"
+#include "find/find_index_cursor.h"
 #include "find/find_join.h"
 #include "find/find_pushdown.h"
 #include "find/find_range.h"
@@ -211,28 +212,18 @@ private:
         const uint32_t entrySize = 4 + FromKeySize(step);
         std::vector<uint8_t> entries(std::max(kQueryBatchBytes, entrySize));
         const int32_t capacity = static_cast<int32_t>(entries.size() / entrySize);
-        std::vector<uint8_t> lastKey(entrySize - 4), key;
-        uint32_t lastRecord = 0;
-        int32_t count = capacity;
-        int rc = XSearchIdx(h, static_cast<SlotWord>(index), 0, kSearchKeyedEntries, reinterpret_cast<SlotWord>(&count),
-                            reinterpret_cast<SlotWord>(entries.data()));
-        while (rc == 0 && count > 0) {
+        std::vector<uint8_t> key;
+        IndexCursor cursor(h, index, kSearchKeyedEntries, 4, entrySize);
+        int rc = 0;
+        for (int32_t count = capacity; count == capacity;) {
+            if ((rc = cursor.Next(&count, entries.data())) != 0 || (rc = Tick()) != 0) break;
             for (int32_t i = 0; i < count; ++i) {
                 const uint8_t* e = entries.data() + static_cast<size_t>(i) * entrySize;
                 if (StepKeyFromFromKey(step, e + 4, &key)) keys->emplace(reinterpret_cast<const char*>(key.data()), key.size());
             }
-            if (count < capacity) break;
-            const uint8_t* last = entries.data() + static_cast<size_t>(count - 1) * entrySize;
-            std::memcpy(&lastRecord, last, 4);
-            std::memcpy(lastKey.data(), last + 4, lastKey.size());
-            if ((rc = Tick()) != 0) break;
-            count = capacity;
-            rc = XSearchNextIdx(h, static_cast<SlotWord>(index), 0, reinterpret_cast<SlotWord>(lastKey.data()),
-                                reinterpret_cast<SlotWord>(&lastRecord), kSearchKeyedEntries,
-                                reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(entries.data()));
         }
         XDeleteIndex(h, static_cast<SlotWord>(index));
-        return rc == kEngineNotFound ? 0 : rc;
+        return rc;
     }
 
     bool HasNeededChild(uint16_t t, uint32_t r) const {

@@ -713,6 +713,28 @@ TEST(FormulaText, NamesNeedingQuotes) {
 
 // A source that runs queries itself gets the whole find as one condition
 // formula; its result is read back in batches by FndExecMore.
+// A find of one cell per request, each (table, field, condition text).
+struct RequestCell {
+    uint16_t table;
+    const char* field;
+    const char* text;
+};
+EngineFind* OneCellPerRequest(FindApi& api, TestDocument& doc, const std::vector<RequestCell>& cells) {
+    EngineFind* f = api.FndAlloc(static_cast<uint16_t>(cells.size()), doc.doc()->tableCount + 2);
+    int last = -1;
+    for (size_t r = 0; r < cells.size(); ++r) {
+        int first = -1;
+        EXPECT_EQ(api.FndParse(cells[r].text, &f, cells[r].table, doc.FieldIndex(cells[r].table, cells[r].field), &first,
+                               doc.doc()),
+                  0)
+            << cells[r].text;
+        api.FndAddTblPtr(&f, static_cast<uint32_t>(r), cells[r].table, static_cast<uint16_t>(first));
+        last = PartCount(f) - 1;
+    }
+    Part(f, last)->connector = kConnectLastRequest;
+    return f;
+}
+
 TEST(PushedDownFinds, TheSourceRunsTheFind) {
     FindSandbox& box = Box();
     FindApi& api = box.api;
@@ -734,17 +756,9 @@ TEST(PushedDownFinds, TheSourceRunsTheFind) {
          [&](uint32_t r) { return amountOf(r) < -15 || (r >= 10 && r <= 19); }},
     };
     for (const auto& c : cases) {
-        EngineFind* f = api.FndAlloc(static_cast<uint16_t>(c.requests.size()), 3);
-        int last = -1;
-        for (size_t r = 0; r < c.requests.size(); ++r) {
-            int first = -1;
-            ASSERT_EQ(api.FndParse(c.requests[r].second, &f, table, doc.FieldIndex(table, c.requests[r].first), &first,
-                                   doc.doc()),
-                      0);
-            api.FndAddTblPtr(&f, static_cast<uint32_t>(r), table, static_cast<uint16_t>(first));
-            last = PartCount(f) - 1;
-        }
-        Part(f, last)->connector = kConnectLastRequest;
+        std::vector<RequestCell> cells;
+        for (const auto& [field, text] : c.requests) cells.push_back({table, field, text});
+        EngineFind* f = OneCellPerRequest(api, doc, cells);
         std::vector<uint32_t> want, got;
         for (uint32_t r = 1; r <= 300; ++r)
             if (c.want(r)) want.push_back(r);
@@ -829,28 +843,17 @@ TEST(PushedDownFinds, RelatedTablesOfASourceThatRunsQueries) {
         int* counters = reinterpret_cast<int* (*)()>(dlsym(driver, "FakeQueryCounters"))();
         dlclose(driver);
         const struct {
-            std::vector<std::pair<uint16_t, const char*>> requests;  // one AMOUNT or ONO cell per request
+            std::vector<RequestCell> requests;
             std::function<bool(int)> want;
         } cases[] = {
-            {{{queries, ">60"}}, [&](int o) { return rowOf(o) <= 300 && amountOf(rowOf(o)) > 60; }},
-            {{{queries, "5...15"}, {orders, "<10"}},
+            {{{queries, "AMOUNT", ">60"}}, [&](int o) { return rowOf(o) <= 300 && amountOf(rowOf(o)) > 60; }},
+            {{{queries, "AMOUNT", "5...15"}, {orders, "ONO", "<10"}},
              [&](int o) {
                  return (rowOf(o) <= 300 && amountOf(rowOf(o)) >= 5 && amountOf(rowOf(o)) <= 15) || o < 10;
              }},
         };
         for (const auto& c : cases) {
-            EngineFind* f = api.FndAlloc(static_cast<uint16_t>(c.requests.size()), 4);
-            int last = -1;
-            for (size_t r = 0; r < c.requests.size(); ++r) {
-                const auto [table, text] = c.requests[r];
-                int first = -1;
-                ASSERT_EQ(api.FndParse(text, &f, table, doc.FieldIndex(table, table == queries ? "AMOUNT" : "ONO"), &first,
-                                       doc.doc()),
-                          0);
-                api.FndAddTblPtr(&f, static_cast<uint32_t>(r), table, static_cast<uint16_t>(first));
-                last = PartCount(f) - 1;
-            }
-            Part(f, last)->connector = kConnectLastRequest;
+            EngineFind* f = OneCellPerRequest(api, doc, c.requests);
             std::vector<uint32_t> want, got;
             for (int o = 1; o <= 1000; ++o)
                 if (c.want(o)) want.push_back(static_cast<uint32_t>(o));

@@ -417,6 +417,8 @@ TEST_F(SqlPeer, ChangesThroughAResultReachTheTable) {
     const std::string copy = box_->File("people_changed.dbf");
     std::filesystem::copy_file(path_, copy, std::filesystem::copy_options::overwrite_existing);
     path_ = copy;
+    // The name's index is made here, before the changes it must follow.
+    ASSERT_EQ(Run("select name from people order by name").size(), People().size());
     TableHandle* h = nullptr;
     ASSERT_EQ(Open("select name, salary, salary * 2 from people where city = 'Oslo' order by name", &h), 0);
     std::vector<uint8_t> buffer(h->recordSize + 256);
@@ -445,6 +447,12 @@ TEST_F(SqlPeer, ChangesThroughAResultReachTheTable) {
     ASSERT_EQ(count, 1);
     ASSERT_EQ(box_->api.XDeleteRecord(h, 1, reinterpret_cast<SlotWord>(buffer.data() + 8 + 4 * h->fieldCount + 1)), 0);
     box_->api.XCloseTable(h);
+    // An order read from the name's index sees the changes too.
+    Rows ordered = Run("select name from people order by name");
+    EXPECT_EQ(ordered.size(), People().size());
+    EXPECT_EQ(std::count(ordered.begin(), ordered.end(), std::vector<std::string>{"Kim"}), 0);
+    EXPECT_EQ(ordered.back(), std::vector<std::string>{"Zoe"});
+    EXPECT_TRUE(std::is_sorted(ordered.begin(), ordered.end()));
 
     const std::string script = box_->File("reader.py");
     const std::string out = box_->File("read.txt");

@@ -3,10 +3,13 @@
 // customers of 1,000,000 orders (100,000 customers) beside SQLite's JOIN,
 // a range of one indexed field beside SQLite's indexed WHERE, and the whole
 // orders table sorted by amount (read through the amount's index) and by
-// amount and number (sorted in full) beside SQLite's ORDER BY. Min and median
+// amount and number beside SQLite's ORDER BY, and SELECT statements through
+// SQLOpen (rows read from the result table) beside SQLite's. Min and median
 // over several runs and their ratios are printed. --small for CI, where the
 // orders also come out in SQLite's order.
 #include <sqlite3.h>
+
+#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdio>
@@ -21,6 +24,7 @@
 #include "bench_runs.h"
 #include "find/find_block.h"
 #include "find_sandbox.h"
+#include "qengine_sql.h"
 
 BENCH_COUNT_ALLOCATIONS
 
@@ -149,12 +153,75 @@ constexpr char kJoinSql[] =
     "SELECT o.rowid FROM orders o JOIN customers c ON c.cust = o.cust WHERE c.city LIKE 'oslo%'";
 constexpr char kRangeSql[] = "SELECT rowid FROM orders WHERE amount > 100 AND amount < 102";
 
+// SELECT statements over the orders, as SQLite reads them and as SQLOpen
+// runs them (the table named by its path).
+constexpr const char* kSelects[][2] = {
+    {"SELECT ono, amount FROM orders WHERE amount > 790 ORDER BY amount", "orders.dbf"},
+    {"SELECT ono, amount FROM orders ORDER BY amount", "orders.dbf"},
+};
+
+struct SqlRun {
+    decltype(&::SQLOpen) open = nullptr;
+    decltype(&::XReadFirst) readFirst = nullptr;
+    decltype(&::XReadNext) readNext = nullptr;
+    decltype(&::XCloseTable) close = nullptr;
+    int dbaseType = -1;
+    std::string folder;
+
+    bool Prepare(int type, const std::string& where) {
+        open = reinterpret_cast<decltype(open)>(dlsym(RTLD_DEFAULT, "SQLOpen"));
+        readFirst = reinterpret_cast<decltype(readFirst)>(dlsym(RTLD_DEFAULT, "XReadFirst"));
+        readNext = reinterpret_cast<decltype(readNext)>(dlsym(RTLD_DEFAULT, "XReadNext"));
+        close = reinterpret_cast<decltype(close)>(dlsym(RTLD_DEFAULT, "XCloseTable"));
+        dbaseType = type;
+        folder = where;
+        return open && readFirst && readNext && close;
+    }
+
+    // Seconds of the statement opened and every row read; the rows go to *rows.
+    double Once(const char* sql, const char* file, uint32_t* rows) {
+        std::string text = sql;
+        const size_t at = text.find("orders");
+        text.replace(at, 6, "\"" + folder + "/" + file + "\"");
+        const auto start = std::chrono::steady_clock::now();
+        TableHandle* h = nullptr;
+        OpenParameterBlock block{};
+        if (open(nullptr, dbaseType, text.c_str(), &h, &block) != 0) return -1;
+        std::vector<uint8_t> buffer(64 * 1024);
+        std::vector<uint8_t> id(h->recordIdSize);
+        const uint32_t perRead = static_cast<uint32_t>(buffer.size() / (h->recordSize + 16));
+        int32_t count = static_cast<int32_t>(perRead);
+        *rows = 0;
+        int r = readFirst(h, 0, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(buffer.size()),
+                          reinterpret_cast<SlotWord>(buffer.data()));
+        while (r == 0 && count > 0) {
+            *rows += static_cast<uint32_t>(count);
+            // The id of the last row of the batch: each image starts with its own length.
+            const uint8_t* image = buffer.data();
+            for (int32_t i = 1; i < count; ++i) image += *reinterpret_cast<const uint32_t*>(image);
+            std::memcpy(id.data(), image + 8 + 4 * h->fieldCount + 1, id.size());
+            count = static_cast<int32_t>(perRead);
+            r = readNext(h, 0, 0, reinterpret_cast<SlotWord>(id.data()), reinterpret_cast<SlotWord>(&count),
+                         static_cast<SlotWord>(buffer.size()), reinterpret_cast<SlotWord>(buffer.data()));
+        }
+        close(h);
+        if (r != 0 && r != -1020) return -1;
+        return bench::Seconds(start);
+    }
+};
+
 struct FindRun {
     FindSandbox box;
     std::unique_ptr<TestDocument> doc;
     uint16_t orders = 0, customers = 0;
 
     bool Prepare() {
+        // SQLOpen serves its rows through the scratch-table driver.
+        const char* build = getenv("VLMR_BUILD_DIR");
+        std::error_code error;
+        std::filesystem::copy_file(std::string(build ? build : ".") + "/lib/vellomar/lqzdb.so",
+                                   box.folder() + "/vellomar/lqzdb.so", error);
+        if (error) return false;
         HostCallbackTable host{};
         if (box.Start(&host) != 0) return false;
         WriteTables(box.folder());
@@ -328,11 +395,25 @@ int main(int argc, char** argv) {
     bench::PrintLine("sort by amount, number", twoKeys, "sqlite3 ORDER BY amount, ono", peerTwoKeys);
     run.box.api.exprDelS(byAmount);
     run.box.api.exprDelS(byTwo);
+
+    SqlRun sql;
+    if (!sql.Prepare(run.box.DbaseType(), run.box.folder())) return 1;
+    bool sqlOk = true;
+    for (const auto& [statement, file] : kSelects) {
+        uint32_t ours = 0, theirs = 0;
+        const auto [engine, peer] = bench::RepeatInTurn(
+            options.runs, [&] { return sql.Once(statement, file, &ours); },
+            [&] { return sqlite.Once(statement, &theirs); });
+        std::printf("%s: %u rows (SQLOpen) and %u (sqlite3)\n", statement, ours, theirs);
+        bench::PrintLine("SQLOpen and read", engine, "sqlite3", peer);
+        sqlOk = sqlOk && engine.ok() && peer.ok() && ours == theirs;
+    }
     run.box.api.FndFree(joined);
     run.box.api.FndFree(range);
     return join.ok() && peerJoin.ok() && ranged.ok() && peerRange.ok() && joinFound == sqliteJoin &&
                    rangeFound == sqliteRange && rangeStrategy == 3 && sorted.ok() && peerSorted.ok() &&
-                   twoKeys.ok() && peerTwoKeys.ok() && sortFound == sqliteSorted && twoFound == sqliteTwo && sameOrder
+                   twoKeys.ok() && peerTwoKeys.ok() && sortFound == sqliteSorted && twoFound == sqliteTwo && sameOrder &&
+                   sqlOk
                ? 0
                : 1;
 }

@@ -335,8 +335,8 @@ VLMR_EXPORT int FndExecStart(EngineFind** handle, FindResult** result, FindRecor
     return ConditionFind(run, handle, mainTable, doc, grouped, strategy);
 }
 
-VLMR_EXPORT int FndExecMore(FindResult* result, FindRecordFn recordFn, void* context, int32_t*, uint32_t, void*,
-                            DocumentRecord*) {
+VLMR_EXPORT int FndExecMore(FindResult* result, FindRecordFn recordFn, void* context, int32_t* wanted,
+                            uint32_t bufferSize, void* buffer, DocumentRecord*) {
     if (!result) return kFindMoreDone;
     if (result->failure) {
         const int r = result->failure;
@@ -353,7 +353,7 @@ VLMR_EXPORT int FndExecMore(FindResult* result, FindRecordFn recordFn, void* con
         return r;
     }
     if (result->kind == kResultDriver) {
-        const int r = PushDownMore(result, recordFn ? recordFn : DefaultRecord, context);
+        const int r = PushDownMore(result, recordFn ? recordFn : DefaultRecord, context, wanted, bufferSize, buffer);
         if (r != 0) {
             PushDownFree(result);
             result->kind = kResultFinished;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/engine_internal.h"
+#include "core/record_buffer_layout.h"
 #include "find/find_document.h"
 #include "find/find_index_cursor.h"
 #include "find/find_token.h"
@@ -30,6 +31,7 @@ struct DriverResult {
     uint32_t idSize = 0;
     IndexCursor cursor;
     std::vector<bool> filter;   // by record number: the entries delivered (empty: all)
+    const ExpressionList* keyList = nullptr;
     std::vector<uint8_t> batch;
 };
 
@@ -67,6 +69,76 @@ int FieldToTable(uint32_t fieldId, TableHandle** table, uint32_t* field, void* u
     if (XGetTableProperty(h, 2, reinterpret_cast<SlotWord>(&named)) == 0 && named) h = reinterpret_cast<TableHandle*>(named);
     *table = h;
     *field = f->engineFieldNumber;
+    return 0;
+}
+
+// A value of the table's record for a key list whose field ids are the
+// table's engine field numbers.
+struct ImageFields {
+    TableHandle* table;
+    RecordBuffer* record;
+};
+
+int ImageField(uint32_t field, void* destination, uint32_t* blank, void* user) {
+    const auto* f = static_cast<const ImageFields*>(user);
+    if (field >= f->table->fieldCount) return 1;
+    const FieldDescriptor& d = f->table->fields[field];
+    const void* value = DataBuffGetValuePtr(&d, f->record);
+    void* target = *static_cast<void**>(destination);
+    *blank = value ? 0 : 1;
+    if (d.valueType == kValueText) {
+        const char* text = value ? static_cast<const char*>(value) : "";
+        const size_t n = std::min(std::strlen(text), static_cast<size_t>(d.declaredLength));
+        std::memcpy(target, text, n);
+        static_cast<char*>(target)[n] = '\0';
+    } else if (value) {
+        std::memcpy(target, value, XFieldSize(&d));
+    }
+    return 0;
+}
+
+// Record images of the result into the caller's buffer; the last one's id
+// and key are where the next batch, of images or of entries, goes on.
+int RecordImages(FindResult* result, DriverResult& s, FindRecordFn recordFn, void* context, int32_t* wanted,
+                 uint32_t bufferSize, uint8_t* buffer) {
+    IndexCursor& c = s.cursor;
+    int32_t count = *wanted;
+    int r;
+    if (c.first) {
+        r = XSearch(s.table, static_cast<SlotWord>(s.index), 0, c.mode, reinterpret_cast<SlotWord>(&count), bufferSize,
+                    reinterpret_cast<SlotWord>(buffer));
+        c.first = false;
+    } else {
+        uint32_t lastRecord = 0;
+        std::memcpy(&lastRecord, c.lastEntry.data(), std::min<uint32_t>(4, s.idSize));
+        r = XSearchNext(s.table, static_cast<SlotWord>(s.index), 0, reinterpret_cast<SlotWord>(c.lastEntry.data() + s.idSize),
+                        reinterpret_cast<SlotWord>(&lastRecord), c.mode, reinterpret_cast<SlotWord>(&count), bufferSize,
+                        reinterpret_cast<SlotWord>(buffer));
+    }
+    if (r == kEngineNotFound) count = 0;
+    else if (r != 0) return r;
+    *wanted = count;
+    uint8_t* image = buffer;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* id = image + StatusOffset(s.table->fieldCount) + 1;
+        const void* entry = id;
+        if (recordFn)
+            if (const int rc = recordFn(id, &entry, context); rc != 0) return rc;
+        if (result->sortHandle) {
+            uint32_t total = 0;
+            if (const int rc = AppendSort(result->sortHandle, entry, &total); rc != 0) return rc;
+        }
+        if (i + 1 < count) image += BufferUsed(image);
+    }
+    if (count == 0) return kFindMoreDone;
+    c.lastEntry.assign(s.entrySize, 0);
+    std::memcpy(c.lastEntry.data(), image + StatusOffset(s.table->fieldCount) + 1, s.idSize);
+    if (s.keyList) {
+        ImageFields fields{s.table, reinterpret_cast<RecordBuffer*>(image)};
+        uint8_t* key = nullptr;
+        if (exprEvalS(s.keyList, ImageField, &fields, &key) != 0 || !key) return kEngineGeneralFailure;
+        std::memcpy(c.lastEntry.data() + s.idSize, key, s.entrySize - s.idSize);
+    }
     return 0;
 }
 
@@ -152,6 +224,7 @@ int IndexEntriesResult(const IndexEntries& source, FindResult* result, uint32_t 
     state->index = source.index;
     state->ownsIndex = source.ownsIndex;
     if (source.filter) state->filter = IdBitmap(*source.filter);
+    state->keyList = source.keyList;
     state->idSize = source.table->recordIdSize;
     state->entrySize = source.table->recordIdSize + source.keySize;
     state->cursor = IndexCursor(source.table, source.index, source.mode, state->idSize, state->entrySize);
@@ -162,9 +235,13 @@ int IndexEntriesResult(const IndexEntries& source, FindResult* result, uint32_t 
     return 0;
 }
 
-int PushDownMore(FindResult* result, FindRecordFn recordFn, void* context) {
+int PushDownMore(FindResult* result, FindRecordFn recordFn, void* context, int32_t* wanted, uint32_t bufferSize,
+                 void* buffer) {
     DriverResult* s = StateOf(result);
     if (!s) return kFindMoreDone;
+    const uint32_t keySize = s->entrySize - s->idSize;
+    if (wanted && *wanted > 0 && buffer && s->filter.empty() && (s->keyList || keySize == 0))
+        return RecordImages(result, *s, recordFn, context, wanted, bufferSize, static_cast<uint8_t*>(buffer));
     if (s->batch.empty()) s->batch.resize(std::max<uint32_t>(kBatchBytes, s->entrySize));
     const int32_t capacity = static_cast<int32_t>(s->batch.size() / s->entrySize);
     // A batch whose every entry the filter drops is followed by the next at once.

@@ -42,6 +42,9 @@ struct IndexEntries {
     uint32_t keySize;          // bytes of key after each entry's record id
     int32_t count;             // the records it delivers, -1 when unknown
     const std::vector<uint32_t>* filter = nullptr;  // record numbers delivered (null: all)
+    // The index's key list over the table's fields by engine number (null:
+    // none): it gives the continuation key after a batch of record images.
+    const ExpressionList* keyList = nullptr;
 };
 // The record numbers as one bit each.
 std::vector<bool> IdBitmap(const std::vector<uint32_t>& ids);
@@ -58,8 +61,13 @@ int KeyQuery(const DocumentRecord* doc, uint16_t table, EngineFind* f, uint32_t 
              int32_t* index);
 
 // FndExecMore of a driver-side result: the next batch of entries through the
-// record callback into the sort file. 0 more may follow, kFindMoreDone, or a failure.
-int PushDownMore(FindResult* result, FindRecordFn recordFn, void* context);
+// record callback into the sort file. When the caller asks for record images
+// (`wanted` given and above 0, a buffer) and the result can continue after
+// one (no filter; a key list or no key), they come into its buffer and
+// *wanted becomes the number delivered. 0 more may follow, kFindMoreDone,
+// or a failure.
+int PushDownMore(FindResult* result, FindRecordFn recordFn, void* context, int32_t* wanted = nullptr,
+                 uint32_t bufferSize = 0, void* buffer = nullptr);
 int PushDownCount(FindResult* result);
 void PushDownFree(FindResult* result);
 

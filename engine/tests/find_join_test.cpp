@@ -417,6 +417,68 @@ TEST_F(JoinedFinds, WholeTablesAreSortedThroughTheKeyFieldsIndex) {
     }
 }
 
+// A result in index order delivers record images into the caller's buffer
+// when asked for them, and goes on after the last one, with images or
+// entries, across runs of equal keys.
+TEST_F(JoinedFinds, IndexOrderDeliversRecordImagesIntoTheCallersBuffer) {
+    uint8_t code[10] = {25, 21, kValueNumber};
+    const uint32_t fieldId = MakeFieldId(orders_, static_cast<uint16_t>(Field(orders_, "AMOUNT") + 1));
+    const uint16_t length = 8;
+    std::memcpy(code + 3, &fieldId, 4);
+    std::memcpy(code + 7, &length, 2);
+    ExpressionList* byAmount = nullptr;
+    ASSERT_EQ(api().exprCreateS(&byAmount), 0);
+    ASSERT_EQ(api().exprAddS(code, sizeof code, kValueNumber, 8, 1, &byAmount), 0);
+    std::vector<uint32_t> want;
+    for (int o = 1; o <= kOrders; ++o) want.push_back(static_cast<uint32_t>(o));
+    std::stable_sort(want.begin(), want.end(), [](uint32_t a, uint32_t b) {
+        return MakeOrder(static_cast<int>(a)).amount < MakeOrder(static_cast<int>(b)).amount;
+    });
+    FindResult* result = nullptr;
+    uint32_t sortNumber = 0;
+    ASSERT_EQ(api().FndExecStart(nullptr, &result, nullptr, nullptr, 4, &sortNumber, byAmount, nullptr, nullptr,
+                                 nullptr, orders_, doc_->doc()),
+              0);
+    const uint32_t fields = doc_->doc()->tables[orders_ - 1]->engineTable->fieldCount;
+    std::vector<uint8_t> buffer(64 * 1024);
+    std::vector<uint32_t> images;
+    int more = 0;
+    for (int call = 0; more == 0 && call < 2 * kOrders; ++call) {
+        // Images in odd-sized batches, every fifth call entries instead.
+        int32_t wanted = call % 5 == 4 ? 0 : 37;
+        more = api().FndExecMore(result, nullptr, nullptr, &wanted, static_cast<uint32_t>(buffer.size()), buffer.data(),
+                                 doc_->doc());
+        if (more != 0 && more != kFindMoreDone) break;
+        if (call % 5 == 4) continue;
+        EXPECT_LE(wanted, 37);
+        const uint8_t* image = buffer.data();
+        for (int32_t i = 0; i < wanted; ++i) {
+            uint32_t id = 0;
+            std::memcpy(&id, image + 8 + 4 * fields + 1, 4);
+            images.push_back(id);
+            uint32_t used = 0;
+            std::memcpy(&used, image, 4);
+            image += used;
+        }
+    }
+    EXPECT_EQ(more, kFindMoreDone);
+    std::vector<uint32_t> got;
+    uint32_t id = 0;
+    for (uint32_t n = 1; api().ReadSort(sortNumber, n, &id) == 0; ++n) got.push_back(id);
+    EXPECT_EQ(got, want);  // images and entries alike, in order, each once
+    ASSERT_FALSE(images.empty());
+    std::vector<uint32_t> delivered(got);
+    // The images are the records the image calls delivered, in the same order.
+    std::vector<uint32_t> inImages;
+    std::copy_if(delivered.begin(), delivered.end(), std::back_inserter(inImages), [&](uint32_t v) {
+        return std::find(images.begin(), images.end(), v) != images.end();
+    });
+    EXPECT_EQ(images, inImages);
+    api().dsortFree(sortNumber);
+    api().FndResultFree(result);
+    api().exprDelS(byAmount);
+}
+
 // Formula finds (the kind SQL statements become): one compiled condition,
 // tested on every order by the scan, or handed whole to a source that runs
 // queries; the find's own sort list orders the result when the caller gives

@@ -67,6 +67,9 @@ struct Run {
     FindResult** resultVar;
     FindResult* result = nullptr;
     ScanRequest scan;
+    // Grouping and summaries, which only a driver computes (null: none).
+    const ExpressionList* groupList = nullptr;
+    const ExpressionList* summaryList = nullptr;
 
     int MakeResult() {
         if (!resultVar) return 0;
@@ -86,7 +89,9 @@ struct Run {
         return PushDown({f, first, table, doc, scan.sortList});
     }
 
-    int PushDown(const PushDownRequest& request) {
+    int PushDown(PushDownRequest request) {
+        request.groupList = groupList;
+        request.summaryList = summaryList;
         return Lazy([&](FindResult* target) {
             return qengine::find::PushDown(request, target, scan.entrySize, scan.sortHandle);
         });
@@ -328,7 +333,8 @@ VLMR_EXPORT int FndExecStart(EngineFind** handle, FindResult** result, FindRecor
     if (f) SetU16(f, kOffMemoCache, 0);
     if (Engine().host.progressSetPhase) Engine().host.progressSetPhase(1, sortList ? 2 : 1);
 
-    Run run{result, nullptr, {f, doc, mainTable, recordFn, context, entrySize, sortHandle, sortList}};
+    Run run{result, nullptr, {f, doc, mainTable, recordFn, context, entrySize, sortHandle, sortList}, groupList,
+            summaryList};
     const bool grouped = groupList || summaryList;
     if (IsFormulaFind(f)) return FormulaFind(run, f, mainTable, doc, grouped, strategy);
     if (!f || Kind(f) != kKindConditions) return WholeTable(run, mainTable, doc, grouped, strategy);

@@ -97,6 +97,29 @@ int ImageField(uint32_t field, void* destination, uint32_t* blank, void* user) {
     return 0;
 }
 
+// Grouped entries into the caller's buffer, each also through the record
+// callback into the sort file.
+int GroupedEntries(FindResult* result, DriverResult& s, FindRecordFn recordFn, void* context, int32_t* wanted,
+                   uint32_t bufferSize, void* buffer) {
+    int32_t count = std::min<int32_t>(*wanted, static_cast<int32_t>(bufferSize / s.entrySize));
+    *wanted = 0;
+    if (count <= 0) return 0;
+    auto* entries = static_cast<uint8_t*>(buffer);
+    if (const int r = s.cursor.Next(&count, entries); r != 0) return r;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* e = entries + static_cast<size_t>(i) * s.entrySize;
+        const void* entry = e;
+        if (recordFn)
+            if (const int rc = recordFn(e, &entry, context); rc != 0) return rc;
+        if (result->sortHandle) {
+            uint32_t total = 0;
+            if (const int rc = AppendSort(result->sortHandle, entry, &total); rc != 0) return rc;
+        }
+    }
+    *wanted = count;
+    return count == 0 ? kFindMoreDone : 0;
+}
+
 // Record images of the result into the caller's buffer; the last one's id
 // and key are where the next batch, of images or of entries, goes on.
 int RecordImages(FindResult* result, DriverResult& s, FindRecordFn recordFn, void* context, int32_t* wanted,
@@ -173,13 +196,23 @@ int PushDown(const PushDownRequest& request, FindResult* result, uint32_t entryS
                        reinterpret_cast<SlotWord>(&FieldToTable), reinterpret_cast<SlotWord>(request.doc));
     if (r == 0 && conditions) r = XExtAddExpr(h, static_cast<SlotWord>(index), reinterpret_cast<SlotWord>(conditions));
     if (conditions) exprDelS(conditions);
+    // Grouping and summaries are the driver's alone.
+    const SlotWord callback = reinterpret_cast<SlotWord>(&FieldToTable);
+    const SlotWord user = reinterpret_cast<SlotWord>(request.doc);
+    if (r == 0 && request.groupList)
+        r = XExtAddGroupBy(h, static_cast<SlotWord>(index), reinterpret_cast<SlotWord>(request.groupList), callback, user);
+    if (r == 0 && request.summaryList)
+        r = XExtAddSummary(h, static_cast<SlotWord>(index), reinterpret_cast<SlotWord>(request.summaryList), callback,
+                           user);
+    const bool grouped = request.groupList || request.summaryList;
     int32_t count = -1;
-    if (r == 0 && XSearchCount(h, static_cast<SlotWord>(index), reinterpret_cast<SlotWord>(&count),
-                               kSearchOrderedEntries) != 0)
+    if (r == 0 && !grouped &&
+        XSearchCount(h, static_cast<SlotWord>(index), reinterpret_cast<SlotWord>(&count), kSearchOrderedEntries) != 0)
         count = -1;
     if (r == 0) {
         const uint32_t keySize = request.sortList ? exprSizeS(request.sortList) : 0;
-        r = IndexEntriesResult({h, index, kSearchOrderedEntries, true, keySize, count}, result, entrySize, sortHandle);
+        const int mode = grouped ? kSearchGroupedEntries : kSearchOrderedEntries;
+        r = IndexEntriesResult({h, index, mode, true, keySize, count}, result, entrySize, sortHandle);
     }
     if (r != 0) {
         if (index) XDeleteIndex(h, static_cast<SlotWord>(index));
@@ -240,7 +273,9 @@ int PushDownMore(FindResult* result, FindRecordFn recordFn, void* context, int32
     DriverResult* s = StateOf(result);
     if (!s) return kFindMoreDone;
     const uint32_t keySize = s->entrySize - s->idSize;
-    if (wanted && *wanted > 0 && buffer && s->filter.empty() && (s->keyList || keySize == 0))
+    const bool grouped = s->cursor.mode == kSearchGroupedEntries;
+    if (grouped && wanted && buffer) return GroupedEntries(result, *s, recordFn, context, wanted, bufferSize, buffer);
+    if (!grouped && wanted && *wanted > 0 && buffer && s->filter.empty() && (s->keyList || keySize == 0))
         return RecordImages(result, *s, recordFn, context, wanted, bufferSize, static_cast<uint8_t*>(buffer));
     if (s->batch.empty()) s->batch.resize(std::max<uint32_t>(kBatchBytes, s->entrySize));
     const int32_t capacity = static_cast<int32_t>(s->batch.size() / s->entrySize);

@@ -15,6 +15,7 @@ inline constexpr int kNoPushDown = -1;
 inline constexpr int kNotTranslated = -1000;
 inline constexpr SlotWord kTablePropertyExtendedQueries = 12;
 inline constexpr int kSearchOrderedEntries = 16;
+inline constexpr int kSearchGroupedEntries = 20;
 
 struct PushDownRequest {
     EngineFind* find;          // null: no conditions (a sort only)
@@ -24,6 +25,8 @@ struct PushDownRequest {
     const ExpressionList* sortList;
     const uint8_t* formula = nullptr;  // a formula find's compiled condition (then `find` is null)
     uint16_t formulaSize = 0;
+    const ExpressionList* groupList = nullptr;    // grouped entries (search kind 20), never counted
+    const ExpressionList* summaryList = nullptr;
 };
 
 // Makes the driver's query and, on success, turns `result` into a driver-side
@@ -61,7 +64,9 @@ int KeyQuery(const DocumentRecord* doc, uint16_t table, EngineFind* f, uint32_t 
              int32_t* index);
 
 // FndExecMore of a driver-side result: the next batch of entries through the
-// record callback into the sort file. When the caller asks for record images
+// record callback into the sort file; grouped entries come into the caller's
+// buffer when it gives one (as many as *wanted and the buffer allow; *wanted
+// becomes the number delivered). When the caller asks for record images
 // (`wanted` given and above 0, a buffer) and the result can continue after
 // one (no filter; a key list or no key), they come into its buffer and
 // *wanted becomes the number delivered. 0 more may follow, kFindMoreDone,

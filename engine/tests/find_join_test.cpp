@@ -945,3 +945,91 @@ TEST(PushedDownFinds, RelatedTablesOfASourceThatRunsQueries) {
 }
 
 }  // namespace
+
+namespace {
+
+// Grouping and summaries are computed by a source that runs queries and
+// never by the engine: grouped entries come into the caller's buffer, their
+// number unknown in advance; a source without queries refuses the find.
+TEST(PushedDownFinds, GroupedFindsAreTheSourcesAlone) {
+    FindSandbox& box = Box();
+    FindApi& api = box.api;
+    ASSERT_GE(box.QueryType(), 0);
+    WriteDbf(box.File("plain.dbf"), {{"AMOUNT", 'N', 6, 0}}, {{"1"}, {"2"}});
+    TestDocument doc(api);
+    const uint16_t queries = doc.AddDbfTable("rows.fq", box.QueryType(), "queries");
+    const uint16_t plain = doc.AddDbfTable(box.File("plain.dbf"), box.DbaseType(), "plain");
+    void* driver = dlopen(box.File("vellomar/lqfakeq.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(driver, nullptr);
+    int* counters = reinterpret_cast<int* (*)()>(dlsym(driver, "FakeQueryCounters"))();
+    dlclose(driver);
+    const auto amountList = [&](uint16_t table) {
+        uint8_t code[10] = {25, 21, kValueNumber};
+        const uint32_t fieldId = MakeFieldId(table, static_cast<uint16_t>(doc.FieldIndex(table, "AMOUNT") + 1));
+        const uint16_t length = 8;
+        std::memcpy(code + 3, &fieldId, 4);
+        std::memcpy(code + 7, &length, 2);
+        ExpressionList* list = nullptr;
+        EXPECT_EQ(api.exprCreateS(&list), 0);
+        EXPECT_EQ(api.exprAddS(code, sizeof code, kValueNumber, 8, 1, &list), 0);
+        return list;
+    };
+    const auto amountOf = [](uint32_t row) { return static_cast<double>((row * 37) % 100) - 20; };
+    std::vector<uint32_t> want;  // the first row of each amount above 60
+    std::vector<double> seen;
+    for (uint32_t r = 1; r <= 300; ++r)
+        if (amountOf(r) > 60 && std::find(seen.begin(), seen.end(), amountOf(r)) == seen.end()) {
+            seen.push_back(amountOf(r));
+            want.push_back(r);
+        }
+
+    ExpressionList* byAmount = amountList(queries);
+    EngineFind* f = OneCellPerRequest(api, doc, {{queries, "AMOUNT", ">60"}});
+    const int groupingsBefore = counters[3], summariesBefore = counters[4];
+    FindResult* result = nullptr;
+    uint32_t sortNumber = 0;
+    int strategy = -1;
+    ASSERT_EQ(api.FndExecStart(&f, &result, nullptr, nullptr, 4, &sortNumber, nullptr, byAmount, byAmount, &strategy,
+                               queries, doc.doc()),
+              0);
+    EXPECT_EQ(strategy, kFindPushDown);
+    EXPECT_EQ(counters[3], groupingsBefore + 1);
+    EXPECT_EQ(counters[4], summariesBefore + 1);
+    int32_t count = 0;
+    EXPECT_EQ(api.FndExecCount(nullptr, result, &count), 0);
+    EXPECT_EQ(count, -1);  // grouped results are not counted in advance
+    std::vector<uint32_t> got;
+    int more = 0;
+    for (int calls = 0; more == 0 && calls < 100; ++calls) {
+        uint32_t entries[8] = {};
+        int32_t wanted = 5;
+        more = api.FndExecMore(result, nullptr, nullptr, &wanted, sizeof entries, entries, doc.doc());
+        EXPECT_LE(wanted, 5);
+        got.insert(got.end(), entries, entries + wanted);
+    }
+    EXPECT_EQ(more, kFindMoreDone);
+    EXPECT_EQ(got, want);
+    std::vector<uint32_t> sorted;
+    uint32_t id = 0;
+    for (uint32_t n = 1; api.ReadSort(sortNumber, n, &id) == 0; ++n) sorted.push_back(id);
+    EXPECT_EQ(sorted, want);
+    api.dsortFree(sortNumber);
+    api.FndResultFree(result);
+    api.FndFree(f);
+    api.exprDelS(byAmount);
+
+    // A dBASE table runs no queries: the grouped find fails and makes no result.
+    ExpressionList* plainAmount = amountList(plain);
+    EngineFind* g = OneCellPerRequest(api, doc, {{plain, "AMOUNT", ">1"}});
+    result = reinterpret_cast<FindResult*>(1);
+    sortNumber = 0;
+    EXPECT_EQ(api.FndExecStart(&g, &result, nullptr, nullptr, 4, &sortNumber, nullptr, plainAmount, nullptr, &strategy,
+                               plain, doc.doc()),
+              -1);
+    EXPECT_EQ(result, nullptr);
+    api.FndFree(g);
+    api.exprDelS(plainAmount);
+    std::remove(box.File("plain.dbf").c_str());
+}
+
+}  // namespace

@@ -3,7 +3,9 @@
 // evaluates the condition formula of an extended query with the expression
 // library. Query results are read as ordered entries (record number, no key)
 // or, with search kind 17, each followed by the value of the key list the
-// query was made with.
+// query was made with. A grouped query keeps the first row of each value of
+// its group list and is read with search kind 20.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -25,6 +27,7 @@ constexpr uint32_t kRows = 300;
 constexpr SlotWord kPropertyExtendedQueries = 12;
 constexpr int kOrderedEntries = 16;
 constexpr int kKeyedEntries = 17;
+constexpr int kGroupedEntries = 20;
 
 struct Query {
     std::vector<uint8_t> code;   // the condition formula (empty: every row)
@@ -43,6 +46,8 @@ struct Counters {
     int created = 0;
     int deleted = 0;
     int conditions = 0;
+    int groupings = 0;
+    int summaries = 0;
 } g_counters;
 
 QueryTable* AsTable(TableHandle* h) { return reinterpret_cast<QueryTable*>(h); }
@@ -137,6 +142,35 @@ int ExtAddExpr(TableHandle* h, SlotWord index, const ExpressionList* list) {
     return 0;
 }
 
+// Keeps the first row of each value of the group list.
+int ExtAddGroupBy(TableHandle* h, SlotWord index, const ExpressionList* list, SlotWord, SlotWord) {
+    QueryTable* t = AsTable(h);
+    const auto q = t->queries.find(static_cast<int32_t>(index));
+    if (q == t->queries.end() || !list) return -2008;
+    const uint32_t keySize = exprSizeS(list);
+    std::vector<std::vector<uint8_t>> seen;
+    std::vector<uint32_t> kept;
+    for (uint32_t row : q->second.rows) {
+        uint32_t current = row;
+        uint8_t* key = nullptr;
+        if (exprEvalS(list, RowField, &current, &key) != 0 || !key) return -1000;
+        std::vector<uint8_t> value(key, key + keySize);
+        if (std::find(seen.begin(), seen.end(), value) != seen.end()) continue;
+        seen.push_back(std::move(value));
+        kept.push_back(row);
+    }
+    q->second.rows = kept;
+    ++g_counters.groupings;
+    return 0;
+}
+
+int ExtAddSummary(TableHandle* h, SlotWord index, const ExpressionList* list, SlotWord, SlotWord) {
+    QueryTable* t = AsTable(h);
+    if (t->queries.find(static_cast<int32_t>(index)) == t->queries.end() || !list) return -2008;
+    ++g_counters.summaries;
+    return 0;
+}
+
 int SearchCount(TableHandle* h, SlotWord index, int32_t* count, SlotWord) {
     QueryTable* t = AsTable(h);
     const auto q = t->queries.find(static_cast<int32_t>(index));
@@ -168,7 +202,8 @@ int Deliver(const Query& q, uint32_t after, bool withKeys, int32_t* count, uint8
 int SearchIdx(TableHandle* h, SlotWord index, const void*, SlotWord mode, int32_t* count, uint8_t* buffer) {
     QueryTable* t = AsTable(h);
     const auto q = t->queries.find(static_cast<int32_t>(index));
-    if (q == t->queries.end() || (mode != kOrderedEntries && mode != kKeyedEntries)) return -2008;
+    if (q == t->queries.end() || (mode != kOrderedEntries && mode != kKeyedEntries && mode != kGroupedEntries))
+        return -2008;
     return Deliver(q->second, 0, mode == kKeyedEntries, count, buffer);
 }
 
@@ -176,7 +211,9 @@ int SearchNextIdx(TableHandle* h, SlotWord index, const void*, const void*, cons
                   int32_t* count, uint8_t* buffer) {
     QueryTable* t = AsTable(h);
     const auto q = t->queries.find(static_cast<int32_t>(index));
-    if (q == t->queries.end() || (mode != kOrderedEntries && mode != kKeyedEntries) || !lastRecord) return -2008;
+    if (q == t->queries.end() || (mode != kOrderedEntries && mode != kKeyedEntries && mode != kGroupedEntries) ||
+        !lastRecord)
+        return -2008;
     return Deliver(q->second, *lastRecord, mode == kKeyedEntries, count, buffer);
 }
 
@@ -208,6 +245,8 @@ DriverFunctionVector MakeVector() {
     v.slots[kSlotGetTableProperty] = S(&GetTableProperty);
     v.slots[kSlotExtCreate] = S(&ExtCreate);
     v.slots[kSlotExtAddExpr] = S(&ExtAddExpr);
+    v.slots[kSlotExtAddGroupBy] = S(&ExtAddGroupBy);
+    v.slots[kSlotExtAddSummary] = S(&ExtAddSummary);
     v.slots[kSlotSearchCount] = S(&SearchCount);
     v.slots[kSlotSearchIdx] = S(&SearchIdx);
     v.slots[kSlotSearchNextIdx] = S(&SearchNextIdx);

@@ -11,7 +11,6 @@
 #include "find/find_deliver.h"
 #include "find/find_document.h"
 #include "find/find_eval.h"
-#include "find/find_formula.h"
 #include "find/find_join.h"
 #include "qengine.h"
 #include "qengine_sort.h"
@@ -104,9 +103,7 @@ private:
     // empty when every field is wanted).
     void ChooseReadFields() {
         const EngineFind* f = r_.find;
-        if (!f || r_.sortList || r_.joins) return;
-        if (IsFormulaFind(f)) return ChooseFormulaFields(f);
-        if (Kind(f) != kKindConditions || (Flags(f) & kFlagCalculated)) return;
+        if (!f || Kind(f) != kKindConditions || r_.sortList || (Flags(f) & kFlagCalculated)) return;
         const TableRecord* t = TableById(r_.doc, r_.table);
         std::vector<uint8_t> wanted(table_->fieldCount, 0);
         for (uint32_t n = 0; n < PartCount(f); ++n) {
@@ -119,35 +116,6 @@ private:
             if (field >= table_->fieldCount) return;
             wanted[field] = 1;
         }
-        readFields_ = std::move(wanted);
-    }
-
-    // A formula find reads the fields its formula names; a reference to any
-    // other table or to a calculated field wants every field.
-    struct FormulaFields {
-        const TableRecord* table;
-        uint16_t tableId;
-        uint32_t fieldCount;
-        std::vector<uint8_t>* wanted;
-    };
-    static int MarkFormulaField(uint8_t* operands, void* user) {
-        auto* w = static_cast<FormulaFields*>(user);
-        uint32_t fieldId;
-        std::memcpy(&fieldId, operands + 1, 4);
-        const uint16_t index = FieldIdIndex(fieldId);
-        if (FieldIdTable(fieldId) != w->tableId || index == 0 || index > w->table->fieldCount) return 1;
-        const uint32_t field = w->table->fields[index - 1].engineFieldNumber;
-        if (field >= w->fieldCount) return 1;
-        (*w->wanted)[field] = 1;
-        return 0;
-    }
-    void ChooseFormulaFields(const EngineFind* f) {
-        uint8_t* code = const_cast<uint8_t*>(FormulaFindCode(f));
-        const TableRecord* t = TableById(r_.doc, r_.table);
-        if (!code || !t) return;
-        std::vector<uint8_t> wanted(table_->fieldCount, 0);
-        FormulaFields walk{t, r_.table, table_->fieldCount, &wanted};
-        if (exprFindFld(code, MarkFormulaField, &walk) != 0) return;
         readFields_ = std::move(wanted);
     }
 

@@ -1,9 +1,15 @@
 // Finds that need more than a scan of one table, beside SQLite on the same
 // rows (the sqlite3 library from Debian, in this process): a find on the
 // customers of 1,000,000 orders (100,000 customers) beside SQLite's JOIN,
-// and a range of one indexed field beside SQLite's indexed WHERE. Min and
-// median over several runs and their ratios are printed. --small for CI.
+// a range of one indexed field beside SQLite's indexed WHERE, and the whole
+// orders table sorted by amount (read through the amount's index) and by
+// amount and number beside SQLite's ORDER BY, and SELECT statements through
+// SQLOpen (rows read from the result table) beside SQLite's. Min and median
+// over several runs and their ratios are printed. --small for CI, where the
+// orders also come out in SQLite's order.
 #include <sqlite3.h>
+
+#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,6 +24,7 @@
 #include "bench_runs.h"
 #include "find/find_block.h"
 #include "find_sandbox.h"
+#include "qengine_sql.h"
 
 BENCH_COUNT_ALLOCATIONS
 
@@ -111,8 +118,11 @@ struct SqliteRun {
         }
         sqlite3_finalize(o);
         sqlite3_finalize(c);
+        // The indexes the engine builds for its finds: both join keys and the amount.
         return sqlite3_exec(db, "COMMIT; CREATE INDEX customers_cust ON customers(cust);"
-                                "CREATE INDEX orders_amount ON orders(amount)", nullptr, nullptr, nullptr) == SQLITE_OK;
+                                "CREATE INDEX orders_cust ON orders(cust);"
+                                "CREATE INDEX orders_amount ON orders(amount); ANALYZE", nullptr, nullptr,
+                            nullptr) == SQLITE_OK;
     }
 
     double Once(const char* sql, uint32_t* found) {
@@ -127,9 +137,78 @@ struct SqliteRun {
 };
 
 constexpr int kRangeFinds = 100;
+constexpr char kSortSql[] = "SELECT rowid FROM orders ORDER BY amount";
+constexpr char kTwoKeySortSql[] = "SELECT rowid FROM orders ORDER BY amount, ono";
+
+// The record ids of a query, in its order.
+std::vector<uint32_t> SqliteIds(sqlite3* db, const char* sql) {
+    std::vector<uint32_t> ids;
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &query, nullptr) != SQLITE_OK) return ids;
+    while (sqlite3_step(query) == SQLITE_ROW) ids.push_back(static_cast<uint32_t>(sqlite3_column_int(query, 0)));
+    sqlite3_finalize(query);
+    return ids;
+}
 constexpr char kJoinSql[] =
     "SELECT o.rowid FROM orders o JOIN customers c ON c.cust = o.cust WHERE c.city LIKE 'oslo%'";
 constexpr char kRangeSql[] = "SELECT rowid FROM orders WHERE amount > 100 AND amount < 102";
+
+// SELECT statements over the orders, as SQLite reads them and as SQLOpen
+// runs them (the table named by its path).
+constexpr const char* kSelects[][2] = {
+    {"SELECT ono, amount FROM orders WHERE amount > 790 ORDER BY amount", "orders.dbf"},
+    {"SELECT ono, amount FROM orders ORDER BY amount", "orders.dbf"},
+};
+
+struct SqlRun {
+    decltype(&::SQLOpen) open = nullptr;
+    decltype(&::XReadFirst) readFirst = nullptr;
+    decltype(&::XReadNext) readNext = nullptr;
+    decltype(&::XCloseTable) close = nullptr;
+    int dbaseType = -1;
+    std::string folder;
+
+    bool Prepare(int type, const std::string& where) {
+        open = reinterpret_cast<decltype(open)>(dlsym(RTLD_DEFAULT, "SQLOpen"));
+        readFirst = reinterpret_cast<decltype(readFirst)>(dlsym(RTLD_DEFAULT, "XReadFirst"));
+        readNext = reinterpret_cast<decltype(readNext)>(dlsym(RTLD_DEFAULT, "XReadNext"));
+        close = reinterpret_cast<decltype(close)>(dlsym(RTLD_DEFAULT, "XCloseTable"));
+        dbaseType = type;
+        folder = where;
+        return open && readFirst && readNext && close;
+    }
+
+    // Seconds of the statement opened and every row read; the rows go to *rows.
+    double Once(const char* sql, const char* file, uint32_t* rows) {
+        std::string text = sql;
+        const size_t at = text.find("orders");
+        text.replace(at, 6, "\"" + folder + "/" + file + "\"");
+        const auto start = std::chrono::steady_clock::now();
+        TableHandle* h = nullptr;
+        OpenParameterBlock block{};
+        if (open(nullptr, dbaseType, text.c_str(), &h, &block) != 0) return -1;
+        std::vector<uint8_t> buffer(64 * 1024);
+        std::vector<uint8_t> id(h->recordIdSize);
+        const uint32_t perRead = static_cast<uint32_t>(buffer.size() / (h->recordSize + 16));
+        int32_t count = static_cast<int32_t>(perRead);
+        *rows = 0;
+        int r = readFirst(h, 0, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(buffer.size()),
+                          reinterpret_cast<SlotWord>(buffer.data()));
+        while (r == 0 && count > 0) {
+            *rows += static_cast<uint32_t>(count);
+            // The id of the last row of the batch: each image starts with its own length.
+            const uint8_t* image = buffer.data();
+            for (int32_t i = 1; i < count; ++i) image += *reinterpret_cast<const uint32_t*>(image);
+            std::memcpy(id.data(), image + 8 + 4 * h->fieldCount + 1, id.size());
+            count = static_cast<int32_t>(perRead);
+            r = readNext(h, 0, 0, reinterpret_cast<SlotWord>(id.data()), reinterpret_cast<SlotWord>(&count),
+                         static_cast<SlotWord>(buffer.size()), reinterpret_cast<SlotWord>(buffer.data()));
+        }
+        close(h);
+        if (r != 0 && r != -1020) return -1;
+        return bench::Seconds(start);
+    }
+};
 
 struct FindRun {
     FindSandbox box;
@@ -137,6 +216,12 @@ struct FindRun {
     uint16_t orders = 0, customers = 0;
 
     bool Prepare() {
+        // SQLOpen serves its rows through the scratch-table driver.
+        const char* build = getenv("VLMR_BUILD_DIR");
+        std::error_code error;
+        std::filesystem::copy_file(std::string(build ? build : ".") + "/lib/vellomar/lqzdb.so",
+                                   box.folder() + "/vellomar/lqzdb.so", error);
+        if (error) return false;
         HostCallbackTable host{};
         if (box.Start(&host) != 0) return false;
         WriteTables(box.folder());
@@ -164,10 +249,52 @@ struct FindRun {
         if (box.api.FndExecStart(&f, &result, nullptr, nullptr, 4, &sortNumber, nullptr, nullptr, nullptr, strategy,
                                  orders, doc->doc()) != 0)
             return -1;
+        // A result that walks its ids fills the sort file as it is asked.
+        while (box.api.FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr, doc->doc()) == 0) {
+        }
         const double s = bench::Seconds(start);
         int32_t count = 0;
         box.api.FndExecCount(nullptr, result, &count);
         *found = static_cast<uint32_t>(count);
+        box.api.dsortFree(sortNumber);
+        box.api.FndResultFree(result);
+        return s;
+    }
+
+    // A sort list of number fields of the orders, ascending.
+    ExpressionList* SortList(const std::vector<const char*>& fields) {
+        ExpressionList* list = nullptr;
+        if (box.api.exprCreateS(&list) != 0) return nullptr;
+        for (const char* name : fields) {
+            uint8_t code[10] = {25, 21, kValueNumber};
+            const uint32_t fieldId = MakeFieldId(orders, static_cast<uint16_t>(doc->FieldIndex(orders, name) + 1));
+            const uint16_t length = 8;
+            std::memcpy(code + 3, &fieldId, 4);
+            std::memcpy(code + 7, &length, 2);
+            if (box.api.exprAddS(code, sizeof code, kValueNumber, 8, 1, &list) != 0) return nullptr;
+        }
+        return list;
+    }
+
+    // Seconds of every order sorted by the list and delivered; with `ids`, the order.
+    double SortOnce(const ExpressionList* list, uint32_t* found, int* strategy, std::vector<uint32_t>* ids = nullptr) {
+        const auto start = std::chrono::steady_clock::now();
+        FindResult* result = nullptr;
+        uint32_t sortNumber = 0;
+        if (box.api.FndExecStart(nullptr, &result, nullptr, nullptr, 4, &sortNumber, list, nullptr, nullptr, strategy,
+                                 orders, doc->doc()) != 0)
+            return -1;
+        int more = 0;
+        while ((more = box.api.FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr, doc->doc())) == 0) {
+        }
+        const double s = bench::Seconds(start);
+        if (more != kFindMoreDone) return -1;
+        *found = 0;
+        uint32_t id = 0;
+        while (box.api.ReadSort(sortNumber, *found + 1, &id) == 0) {
+            ++*found;
+            if (ids) ids->push_back(id);
+        }
         box.api.dsortFree(sortNumber);
         box.api.FndResultFree(result);
         return s;
@@ -242,10 +369,51 @@ int main(int argc, char** argv) {
     std::printf("allocations of one range find: %llu, %.2f per found record\n",
                 static_cast<unsigned long long>(rangeAllocations),
                 rangeFound ? static_cast<double>(rangeAllocations) / rangeFound : 0.0);
+
+    // Sorts of the whole table; the first run builds the amount's index.
+    ExpressionList* byAmount = run.SortList({"AMOUNT"});
+    ExpressionList* byTwo = run.SortList({"AMOUNT", "ONO"});
+    if (!byAmount || !byTwo) return 1;
+    uint32_t sortFound = 0, twoFound = 0, sqliteSorted = 0, sqliteTwo = 0;
+    int sortStrategy = -1, twoStrategy = -1;
+    std::vector<uint32_t> oursInOrder, oursTwoInOrder;
+    if (run.SortOnce(byAmount, &sortFound, &sortStrategy, &oursInOrder) < 0 ||
+        run.SortOnce(byTwo, &twoFound, &twoStrategy, &oursTwoInOrder) < 0)
+        return 1;
+    // Ties of the amount come in record order on both sides.
+    const bool sameOrder = !options.small || (oursInOrder == SqliteIds(sqlite.db, kSortSql) &&
+                                              oursTwoInOrder == SqliteIds(sqlite.db, kTwoKeySortSql));
+    const auto [sorted, peerSorted] = bench::RepeatInTurn(
+        options.runs, [&] { return run.SortOnce(byAmount, &sortFound, &sortStrategy); },
+        [&] { return sqlite.Once(kSortSql, &sqliteSorted); });
+    const auto [twoKeys, peerTwoKeys] = bench::RepeatInTurn(
+        options.runs, [&] { return run.SortOnce(byTwo, &twoFound, &twoStrategy); },
+        [&] { return sqlite.Once(kTwoKeySortSql, &sqliteTwo); });
+    std::printf("sorts: %u and %u orders (engine, strategy %d), %u and %u (sqlite3)%s\n", sortFound, twoFound,
+                sortStrategy, sqliteSorted, sqliteTwo, options.small ? (sameOrder ? ", same order" : ", ORDER DIFFERS") : "");
+    bench::PrintLine("sort by amount (index)", sorted, "sqlite3 ORDER BY amount", peerSorted);
+    bench::PrintLine("sort by amount, number", twoKeys, "sqlite3 ORDER BY amount, ono", peerTwoKeys);
+    run.box.api.exprDelS(byAmount);
+    run.box.api.exprDelS(byTwo);
+
+    SqlRun sql;
+    if (!sql.Prepare(run.box.DbaseType(), run.box.folder())) return 1;
+    bool sqlOk = true;
+    for (const auto& [statement, file] : kSelects) {
+        uint32_t ours = 0, theirs = 0;
+        const auto [engine, peer] = bench::RepeatInTurn(
+            options.runs, [&] { return sql.Once(statement, file, &ours); },
+            [&] { return sqlite.Once(statement, &theirs); });
+        std::printf("%s: %u rows (SQLOpen) and %u (sqlite3)\n", statement, ours, theirs);
+        bench::PrintLine("SQLOpen and read", engine, "sqlite3", peer);
+        sqlOk = sqlOk && engine.ok() && peer.ok() && ours == theirs;
+    }
     run.box.api.FndFree(joined);
     run.box.api.FndFree(range);
     return join.ok() && peerJoin.ok() && ranged.ok() && peerRange.ok() && joinFound == sqliteJoin &&
-                   rangeFound == sqliteRange && rangeStrategy == 3
+                   rangeFound == sqliteRange && rangeStrategy == 3 && sorted.ok() && peerSorted.ok() &&
+                   twoKeys.ok() && peerTwoKeys.ok() && sortFound == sqliteSorted && twoFound == sqliteTwo && sameOrder &&
+                   sqlOk
                ? 0
                : 1;
 }

@@ -7,6 +7,7 @@
 
 #include "document_records.h"
 #include "qengine.h"
+#include "qengine_find.h"
 #include "vlmr_export.h"
 
 // A logged-in (or deferred) connection to a data source; the main program
@@ -31,6 +32,12 @@ VLMR_EXPORT int SqlIsKeyword(const char* word);
 // 1 when the result of the statement cannot be written back (also when it
 // is unclear), 0 when it can, -1000 without memory.
 VLMR_EXPORT int SqlStatementIsReadOnly(const char* text);
+
+// The WHERE condition of a statement over the tables of `doc` as a formula
+// find (null without WHERE); unqualified columns are looked up in every table
+// of the document. 0, the parse's code, -2002 for a statement that does not
+// parse, -2 or -3 for a column or table the document lacks, -1000.
+VLMR_EXPORT int SQLToFnd(DocumentRecord* doc, const char* text, uint16_t table, EngineFind** find);
 
 // Runs a statement; the result rows are served by a new scratch table.
 VLMR_EXPORT int SQLOpen(EngineConnectionRecord* connection, int typeIndex, const char* text, TableHandle** result,

@@ -8,11 +8,13 @@
 #include "find/find_block.h"
 #include "find/find_document.h"
 #include "find/find_formula.h"
+#include "find/find_index_order.h"
 #include "find/find_result.h"
 #include "find/find_join.h"
 #include "find/find_pushdown.h"
 #include "find/find_range.h"
 #include "find/find_scan.h"
+#include "find/find_several.h"
 #include "qengine.h"
 #include "qengine_sort.h"
 #include "vlmrexpr.h"
@@ -21,14 +23,12 @@ namespace qengine::find {
 namespace {
 
 constexpr int kNoTable = -1;
-constexpr int kSeveralTablesDeclined = -27;
 
 int DefaultRecord(const void* recordId, const void** entry, void*) {
     *entry = recordId;
     return 0;
 }
 
-// Strategies not built yet decline.
 constexpr size_t kIdsPerCall = 500;
 
 // A kind-1 result: the found ids, walked a slice per FndExecMore.
@@ -58,7 +58,6 @@ void WalkFree(FindResult* result) {
     delete WalkOf(result);
     WalkOf(result) = nullptr;
 }
-int TrySeveralTables(EngineFind*, uint16_t, DocumentRecord*) { return kSeveralTablesDeclined; }
 
 bool OnlyOneTable(const EngineFind* f) {
     return U16(f, kOffRowsTaken) <= 1 && !(Flags(f) & kFlagOtherTable);
@@ -68,6 +67,9 @@ struct Run {
     FindResult** resultVar;
     FindResult* result = nullptr;
     ScanRequest scan;
+    // Grouping and summaries, which only a driver computes (null: none).
+    const ExpressionList* groupList = nullptr;
+    const ExpressionList* summaryList = nullptr;
 
     int MakeResult() {
         if (!resultVar) return 0;
@@ -87,11 +89,27 @@ struct Run {
         return PushDown({f, first, table, doc, scan.sortList});
     }
 
-    int PushDown(const PushDownRequest& request) {
+    int PushDown(PushDownRequest request) {
+        request.groupList = groupList;
+        request.summaryList = summaryList;
+        return Lazy([&](FindResult* target) {
+            return qengine::find::PushDown(request, target, scan.entrySize, scan.sortHandle);
+        });
+    }
+
+    // Strategy 1 through the index of the sort's key field; kNoIndexOrder when none serves.
+    int IndexOrder() {
+        return Lazy([&](FindResult* target) { return qengine::find::IndexOrder(scan, target); });
+    }
+
+    // A result whose entries FndExecMore delivers (kind 3), made by `start`.
+    // Without a caller's result every entry is delivered at once.
+    template <typename Start>
+    int Lazy(Start start) {
         if (const int r = MakeResult(); r != 0) return r;
         FindResult own{};
         FindResult* target = result ? result : &own;
-        const int r = qengine::find::PushDown(request, target, scan.entrySize, scan.sortHandle);
+        const int r = start(target);
         if (r != 0) {
             if (result) dfreeGFixed(result);
             result = nullptr;
@@ -102,10 +120,13 @@ struct Run {
             return 0;
         }
         // Nobody takes the result: deliver everything now.
+        const bool runs = own.kind == kResultIndexOrder;
         int more = 0;
-        while ((more = PushDownMore(&own, scan.recordFn, scan.context)) == 0) {
+        while ((more = runs ? IndexRunsMore(&own, scan.recordFn, scan.context)
+                            : PushDownMore(&own, scan.recordFn, scan.context)) == 0) {
         }
-        PushDownFree(&own);
+        if (runs) IndexRunsFree(&own);
+        else PushDownFree(&own);
         return more == kFindMoreDone ? 0 : more;
     }
 
@@ -113,18 +134,57 @@ struct Run {
     // needs no testing and no sort is walked by FndExecMore (kind 1).
     int IndexIdSet() {
         if (!scan.find) return kNoUsableRange;
-        std::vector<uint32_t> ids;
+        std::vector<uint32_t> ids, dense;
         const bool walk = resultVar && scan.sortHandle && !scan.sortList;
         bool walked = false;
         const int r = Deliver(
             [&](int32_t* count) {
-                const int rc = RunIndexIdSet(scan, walk ? &ids : nullptr, count, &walked);
+                const int rc = RunIndexIdSet(scan, walk ? &ids : nullptr, count, &walked, &dense);
+                if (rc == kDenseSet) return kNoUsableRange;  // nothing delivered yet
                 // A walked set fills the sort file later: it starts empty.
                 if (rc != 0 || !walked) return rc;
                 return NoSort(EmptySource, nullptr, 0, 0, scan.entrySize, scan.sortHandle);
             },
             kNoUsableRange);
+        if (r == kNoUsableRange && !dense.empty()) return DenseSet(dense);
         if (r != 0 || !walked || ids.empty()) return r;
+        return WalkIds(std::move(ids));
+    }
+
+    // A dense set that needs no testing: read in the order of the sort's
+    // first field's index, filtered by the set; else its records are read
+    // for the sort keys.
+    int DenseSet(const std::vector<uint32_t>& ids) {
+        const int r = Lazy([&](FindResult* target) { return qengine::find::IndexOrder(scan, target, &ids); });
+        if (r != kNoIndexOrder) return r;
+        TableHandle* h = TableById(scan.doc, scan.table)->engineTable;
+        return Deliver([&](int32_t* found) { return DeliverIds(scan, h, ids, kIdsFound, true, found); });
+    }
+
+    // Strategy 5: the ids of the found main records through the run over
+    // several tables, walked by FndExecMore (kind 1) when nothing sorts them.
+    int SeveralTables(EngineFind* f, uint16_t mainTable, DocumentRecord* doc) {
+        std::vector<uint32_t> ids;
+        if (const int r = RunSeveralTables(f, mainTable, doc, scan.sortList, &ids); r != 0) return r;
+        TableHandle* h = TableById(doc, mainTable)->engineTable;
+        const bool walk = resultVar && scan.sortHandle && !scan.sortList;
+        if (!walk) {
+            scan.find = f;
+            return Deliver([&](int32_t* found) {
+                return DeliverIds(scan, h, ids, kIdsFound, scan.sortList != nullptr, found);
+            });
+        }
+        const int r = Deliver([&](int32_t* found) {
+            *found = static_cast<int32_t>(ids.size());
+            return NoSort(EmptySource, nullptr, 0, 0, scan.entrySize, scan.sortHandle);
+        });
+        if (r != 0 || ids.empty()) return r;
+        return WalkIds(std::move(ids));
+    }
+
+    // Turns the finished result into a walk of the ids (kind 1); without
+    // memory for the walk the ids are delivered at once.
+    int WalkIds(std::vector<uint32_t>&& ids) {
         auto* state = new (std::nothrow) IdWalk;
         if (!state) {
             // The result stays finished: its ids are delivered at once.
@@ -176,14 +236,27 @@ struct Run {
     }
 };
 
+// The scan of the main table, its related records looked up through the
+// joins for the find's conditions and the sort keys.
+int ScanWithJoins(Run& run, const EngineFind* f, uint16_t mainTable, DocumentRecord* doc) {
+    JoinSteps joins;
+    if (const int built = joins.Build(f, mainTable, doc, run.scan.sortList); built != 0) return built;
+    if (!joins.empty()) run.scan.joins = &joins;
+    const int scanned = run.Scan();
+    run.scan.joins = nullptr;
+    return scanned;
+}
+
 // No conditions: the whole table, sorted (nothing to do without a sort list).
 int WholeTable(Run& run, uint16_t mainTable, DocumentRecord* doc, bool grouped, int* strategy) {
     if (!run.scan.sortList) return 0;
     *strategy = kFindWholeTable;
-    const int r = run.PushDown(nullptr, nullptr, mainTable, doc);
+    int r = run.PushDown(nullptr, nullptr, mainTable, doc);
     if (r == 0 || r == kEngineCancelled || grouped) return r;
     run.scan.find = nullptr;
-    return run.Scan();
+    r = run.IndexOrder();
+    if (r != kNoIndexOrder) return r;
+    return ScanWithJoins(run, nullptr, mainTable, doc);
 }
 
 // A formula find: its formula pushed to the driver, else the main table
@@ -201,12 +274,13 @@ int FormulaFind(Run& run, EngineFind* f, uint16_t mainTable, DocumentRecord* doc
     }
     if (grouped) return r;
     *strategy = kFindScan;
-    return run.Scan();
+    return ScanWithJoins(run, f, mainTable, doc);
 }
 
 int ConditionFind(Run& run, EngineFind** handle, uint16_t mainTable, DocumentRecord* doc, bool grouped, int* strategy) {
     EngineFind* f = *handle;
-    if (OnlyOneTable(f)) {
+    // Sort keys on related tables need the joins: the one-table strategies do not read them.
+    if (OnlyOneTable(f) && !SortNamesOtherTables(run.scan.sortList, mainTable, doc)) {
         const uint16_t table = FndGetTableId(f, 0);
         if (table == kFreeRow) return kNoTable;
         if (table == mainTable) {
@@ -232,19 +306,13 @@ int ConditionFind(Run& run, EngineFind** handle, uint16_t mainTable, DocumentRec
             return run.Scan();
         }
     }
-    const int r = TrySeveralTables(f, mainTable, doc);
+    const int r = run.SeveralTables(f, mainTable, doc);
     if (r != kSeveralTablesDeclined) {
         *strategy = kFindSeveralTables;
         return r;
     }
-    // The scan of the main table, its related records looked up through the joins.
     *strategy = kFindScan;
-    JoinSteps joins;
-    if (const int built = joins.Build(f, mainTable, doc); built != 0) return built;
-    if (!joins.empty()) run.scan.joins = &joins;
-    const int scanned = run.Scan();
-    run.scan.joins = nullptr;
-    return scanned;
+    return ScanWithJoins(run, f, mainTable, doc);
 }
 
 }  // namespace
@@ -265,15 +333,16 @@ VLMR_EXPORT int FndExecStart(EngineFind** handle, FindResult** result, FindRecor
     if (f) SetU16(f, kOffMemoCache, 0);
     if (Engine().host.progressSetPhase) Engine().host.progressSetPhase(1, sortList ? 2 : 1);
 
-    Run run{result, nullptr, {f, doc, mainTable, recordFn, context, entrySize, sortHandle, sortList}};
+    Run run{result, nullptr, {f, doc, mainTable, recordFn, context, entrySize, sortHandle, sortList}, groupList,
+            summaryList};
     const bool grouped = groupList || summaryList;
     if (IsFormulaFind(f)) return FormulaFind(run, f, mainTable, doc, grouped, strategy);
     if (!f || Kind(f) != kKindConditions) return WholeTable(run, mainTable, doc, grouped, strategy);
     return ConditionFind(run, handle, mainTable, doc, grouped, strategy);
 }
 
-VLMR_EXPORT int FndExecMore(FindResult* result, FindRecordFn recordFn, void* context, int32_t*, uint32_t, void*,
-                            DocumentRecord*) {
+VLMR_EXPORT int FndExecMore(FindResult* result, FindRecordFn recordFn, void* context, int32_t* wanted,
+                            uint32_t bufferSize, void* buffer, DocumentRecord*) {
     if (!result) return kFindMoreDone;
     if (result->failure) {
         const int r = result->failure;
@@ -290,9 +359,17 @@ VLMR_EXPORT int FndExecMore(FindResult* result, FindRecordFn recordFn, void* con
         return r;
     }
     if (result->kind == kResultDriver) {
-        const int r = PushDownMore(result, recordFn ? recordFn : DefaultRecord, context);
+        const int r = PushDownMore(result, recordFn ? recordFn : DefaultRecord, context, wanted, bufferSize, buffer);
         if (r != 0) {
             PushDownFree(result);
+            result->kind = kResultFinished;
+        }
+        return r;
+    }
+    if (result->kind == kResultIndexOrder) {
+        const int r = IndexRunsMore(result, recordFn ? recordFn : DefaultRecord, context);
+        if (r != 0) {
+            IndexRunsFree(result);
             result->kind = kResultFinished;
         }
         return r;
@@ -312,6 +389,7 @@ VLMR_EXPORT int FndResultFree(FindResult* result) {
     if (!result) return 0;
     if (result->kind == kResultDriver) PushDownFree(result);
     if (result->kind == kResultIdSet) WalkFree(result);
+    if (result->kind == kResultIndexOrder) IndexRunsFree(result);
     result->kind = kResultFinished;
     dfreeGFixed(result);
     return 0;

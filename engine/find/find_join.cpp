@@ -7,6 +7,9 @@
 #include "core/engine_internal.h"
 #include "core/record_buffer_layout.h"
 #include "find/find_document.h"
+#include "find/find_formula.h"
+#include "find/find_index_cursor.h"
+#include "sql/sql_list.h"
 #include "qengine.h"
 #include "vlmrexpr.h"
 
@@ -14,6 +17,7 @@ namespace qengine::find {
 namespace {
 
 constexpr int kSearchExact = 18;
+constexpr uint8_t kKeyBlankFlag = 0x80;
 constexpr uint32_t kIndexKindOnDemand = 3;
 constexpr uint32_t kEntryBufferBytes = 8192;
 constexpr uint32_t kReadBatchBytes = 65535;
@@ -57,10 +61,24 @@ int MarkReference(uint8_t* operands, void* user) {
     return 0;
 }
 
+// Tables whose fields the sort list reads, directly or through calculated fields.
+void MarkSortTables(const ExpressionList* sortList, const DocumentRecord* doc, std::vector<bool>* needed) {
+    for (uint32_t part = 0; part < sql::ListPartCount(sortList); ++part) {
+        const std::vector<uint8_t> code = sql::ListPartCode(sortList, part);
+        MarkCode(code.data(), {doc, needed, 0});
+    }
+}
+
 // Tables whose fields the find reads: its used rows, and the fields named
-// by its condition formulas and the calculated fields they use.
+// by its condition formulas (or its one formula) and the calculated fields
+// they use.
 std::vector<bool> NeededTables(const EngineFind* f, const DocumentRecord* doc) {
     std::vector<bool> needed(doc->tableCount, false);
+    if (!f) return needed;
+    if (IsFormulaFind(f)) {
+        MarkCode(FormulaFindCode(f), {doc, &needed, 0});
+        return needed;
+    }
     for (uint32_t row = 0; row < RowCount(f); ++row) {
         const uint16_t table = RowTable(f, row);
         if (!Ordinary(table) || table > doc->tableCount) continue;
@@ -109,16 +127,159 @@ bool EngineFields(const DocumentRecord* doc, const JoinSide& side, uint16_t pair
 
 }  // namespace
 
+int MakeJoinStep(const DocumentRecord* doc, uint16_t from, uint16_t to, JoinStep* step) {
+    JoinStep& s = *step;
+    s.toTable = to;
+    s.fromTable = from;
+    const JoinSide *fromSide = nullptr, *toSide = nullptr;
+    const JoinRecord* j = JoinBetween(doc, from, to, &fromSide, &toSide);
+    const TableRecord* fromRecord = TableById(doc, from);
+    const TableRecord* toRecord = TableById(doc, to);
+    if (!j || j->pairCount == 0 || !TableIsOpen(fromRecord) || !TableIsOpen(toRecord)) return kJoinNoIndex;
+    s.from = fromRecord->engineTable;
+    s.to = toRecord->engineTable;
+    if (!EngineFields(doc, *fromSide, j->pairCount, &s.fromFields) ||
+        !EngineFields(doc, *toSide, j->pairCount, &s.toFields))
+        return kJoinNoIndex;
+    s.fromIds.assign(fromSide->fieldIds, fromSide->fieldIds + j->pairCount);
+    if (exprCreateS(&s.keyList) != 0) return kEngineOutOfMemory;
+    for (uint32_t field : s.toFields) {
+        if (field >= s.to->fieldCount) return kJoinNoIndex;
+        const FieldDescriptor& d = s.to->fields[field];
+        const uint32_t bytes = KeyValueBytes(d);
+        if (bytes == 0) return kJoinNoIndex;
+        const uint32_t length = d.valueType == kValueText ? d.declaredLength : bytes;
+        uint8_t code[10] = {25, 21, static_cast<uint8_t>(d.valueType)};
+        std::memcpy(code + 3, &field, 4);
+        const uint16_t length16 = static_cast<uint16_t>(length);
+        std::memcpy(code + 7, &length16, 2);
+        // A key part holds its flag and value; a text's value includes its NUL.
+        if (exprAddS(code, sizeof code, d.valueType, bytes, 1, &s.keyList) != 0) return kJoinNoIndex;
+        s.keySize += 1 + bytes;
+    }
+    if (s.keySize != exprSizeS(s.keyList)) return kJoinNoIndex;
+    int32_t index = 0;
+    const int r = XIndex(s.to, reinterpret_cast<SlotWord>(s.keyList), reinterpret_cast<SlotWord>(&index),
+                         kIndexKindOnDemand, 0);
+    if (r == kEngineCancelled) return r;
+    if (r != 0) return kJoinNoIndex;
+    s.index = static_cast<uint32_t>(index);
+    return 0;
+}
+
+bool StepKey(const JoinStep& s, RecordBuffer* fromRecord, std::vector<uint8_t>* key) {
+    if (!fromRecord) return false;
+    return StepKeyOf(
+        s, [&](size_t k) { return DataBuffGetValuePtr(&s.from->fields[s.fromFields[k]], fromRecord); }, key);
+}
+
+bool StepKeyFromFromKey(const JoinStep& s, const uint8_t* fromKey, std::vector<uint8_t>* key) {
+    return StepKeyOf(
+        s,
+        [&](size_t k) -> const void* {
+            uint32_t at = 0;
+            for (size_t i = 0; i < k; ++i) at += 1 + KeyValueBytes(s.from->fields[s.fromFields[i]]);
+            return (fromKey[at] & kKeyBlankFlag) ? nullptr : fromKey + at + 1;
+        },
+        key);
+}
+
+ExpressionList* FromKeyList(const JoinStep& s) {
+    ExpressionList* list = nullptr;
+    if (exprCreateS(&list) != 0) return nullptr;
+    for (size_t k = 0; k < s.fromFields.size(); ++k) {
+        const FieldDescriptor& d = s.from->fields[s.fromFields[k]];
+        const uint32_t bytes = KeyValueBytes(d);
+        const uint16_t length = static_cast<uint16_t>(d.valueType == kValueText ? d.declaredLength : bytes);
+        uint8_t code[10] = {25, 21, static_cast<uint8_t>(d.valueType)};
+        std::memcpy(code + 3, &s.fromIds[k], 4);
+        std::memcpy(code + 7, &length, 2);
+        if (bytes == 0 || exprAddS(code, sizeof code, d.valueType, bytes, 1, &list) != 0) {
+            exprDelS(list);
+            return nullptr;
+        }
+    }
+    return list;
+}
+
+uint32_t FromKeySize(const JoinStep& s) {
+    uint32_t size = 0;
+    for (uint32_t field : s.fromFields) size += 1 + KeyValueBytes(s.from->fields[field]);
+    return size;
+}
+
+bool StepKeyOf(const JoinStep& s, const std::function<const void*(size_t)>& valueOf, std::vector<uint8_t>* keyOut) {
+    std::vector<uint8_t>& key = *keyOut;
+    key.assign(s.keySize, 0);
+    uint32_t at = 0;
+    for (size_t k = 0; k < s.fromFields.size(); ++k) {
+        const FieldDescriptor& from = s.from->fields[s.fromFields[k]];
+        const FieldDescriptor& to = s.to->fields[s.toFields[k]];
+        const uint32_t bytes = KeyValueBytes(to);
+        const void* value = valueOf(k);
+        if (!value) return false;
+        uint8_t* out = key.data() + at + 1;
+        if (from.valueType == to.valueType && to.valueType != kValueText) {
+            std::memcpy(out, value, bytes);
+        } else {
+            ConversionTarget target{to.valueType, to.valueType == kValueText ? bytes : 0u, static_cast<uint32_t>(-1)};
+            std::vector<char> converted(std::max<uint32_t>(bytes, 300) + 8, '\0');
+            int error = 0;
+            ConvertVal(from.valueType, 0, value, &target, &error, converted.data());
+            if (error) return false;
+            if (to.valueType == kValueText) {
+                const size_t length = std::strlen(converted.data());
+                // A longer text cannot equal any key of the related side.
+                if (length == 0 || length >= bytes) return false;
+                std::memcpy(out, converted.data(), length);
+            } else {
+                std::memcpy(out, converted.data(), bytes);
+            }
+        }
+        at += 1 + bytes;
+    }
+    return true;
+}
+
+int StepMatches(const JoinStep& s, const std::vector<uint8_t>& key, std::vector<uint32_t>* ids,
+                std::vector<uint8_t>* entries) {
+    const uint32_t entrySize = 4 + s.keySize;
+    if (entries->size() < std::max(kEntryBufferBytes, entrySize)) entries->resize(std::max(kEntryBufferBytes, entrySize));
+    const int32_t capacity = static_cast<int32_t>(entries->size() / entrySize);
+    IndexCursor cursor(s.to, static_cast<int32_t>(s.index), kSearchExact, 4, entrySize);
+    cursor.key = key.data();
+    for (int32_t count = capacity; count == capacity;) {
+        if (const int r = cursor.Next(&count, entries->data()); r != 0) return r;
+        for (int32_t i = 0; i < count; ++i) {
+            uint32_t id;
+            std::memcpy(&id, entries->data() + static_cast<size_t>(i) * entrySize, 4);
+            ids->push_back(id);
+        }
+    }
+    return 0;
+}
+
 JoinSteps::~JoinSteps() {
     for (JoinStep& s : steps_)
         if (s.keyList) exprDelS(s.keyList);
 }
 
-int JoinSteps::Build(const EngineFind* f, uint16_t mainTable, const DocumentRecord* doc) {
+bool SortNamesOtherTables(const ExpressionList* sortList, uint16_t table, const DocumentRecord* doc) {
+    if (!sortList || !doc) return false;
+    std::vector<bool> needed(doc->tableCount, false);
+    MarkSortTables(sortList, doc, &needed);
+    for (uint16_t t = 1; t <= needed.size(); ++t)
+        if (needed[t - 1] && t != table) return true;
+    return false;
+}
+
+int JoinSteps::Build(const EngineFind* f, uint16_t mainTable, const DocumentRecord* doc,
+                     const ExpressionList* sortList) {
     doc_ = doc;
     const uint16_t n = doc->tableCount;
     if (!Ordinary(mainTable) || mainTable > n) return kEngineGeneralFailure;
     std::vector<bool> needed = NeededTables(f, doc);
+    if (sortList) MarkSortTables(sortList, doc, &needed);
     needed[mainTable - 1] = false;
     if (!doc->joinMatrix) return std::find(needed.begin(), needed.end(), true) == needed.end() ? 0 : kJoinNoIndex;
     const uint16_t* row = doc->joinMatrix + static_cast<size_t>(mainTable - 1) * n;
@@ -149,43 +310,12 @@ int JoinSteps::Build(const EngineFind* f, uint16_t mainTable, const DocumentReco
     std::stable_sort(order.begin(), order.end(), [&](uint16_t a, uint16_t b) { return depth[a - 1] < depth[b - 1]; });
     for (const uint16_t t : order) {
         JoinStep s;
-        s.toTable = t;
-        s.fromTable = row[t - 1];
-        s.depth = depth[t - 1];
-        const JoinSide *fromSide = nullptr, *toSide = nullptr;
-        const JoinRecord* j = JoinBetween(doc, s.fromTable, t, &fromSide, &toSide);
-        const TableRecord* fromRecord = TableById(doc, s.fromTable);
-        const TableRecord* toRecord = TableById(doc, t);
-        if (!j || j->pairCount == 0 || !TableIsOpen(fromRecord) || !TableIsOpen(toRecord)) return kJoinNoIndex;
-        s.from = fromRecord->engineTable;
-        s.to = toRecord->engineTable;
-        if (!EngineFields(doc, *fromSide, j->pairCount, &s.fromFields) ||
-            !EngineFields(doc, *toSide, j->pairCount, &s.toFields))
-            return kJoinNoIndex;
-        if (exprCreateS(&s.keyList) != 0) return kEngineOutOfMemory;
-        for (uint32_t field : s.toFields) {
-            if (field >= s.to->fieldCount) return kJoinNoIndex;
-            const FieldDescriptor& d = s.to->fields[field];
-            const uint32_t bytes = KeyValueBytes(d);
-            if (bytes == 0) return kJoinNoIndex;
-            const uint32_t length = d.valueType == kValueText ? d.declaredLength : bytes;
-            uint8_t code[10] = {25, 21, static_cast<uint8_t>(d.valueType)};
-            std::memcpy(code + 3, &field, 4);
-            const uint16_t length16 = static_cast<uint16_t>(length);
-            std::memcpy(code + 7, &length16, 2);
-            // A key part holds its flag and value; a text's value includes its NUL.
-            if (exprAddS(code, sizeof code, d.valueType, bytes, 1, &s.keyList) != 0) return kJoinNoIndex;
-            s.keySize += 1 + bytes;
+        if (const int r = MakeJoinStep(doc, row[t - 1], t, &s); r != 0) {
+            if (s.keyList) exprDelS(s.keyList);
+            return r;
         }
-        if (s.keySize != exprSizeS(s.keyList)) return kJoinNoIndex;
-        int32_t index = 0;
-        const int r = XIndex(s.to, reinterpret_cast<SlotWord>(s.keyList), reinterpret_cast<SlotWord>(&index),
-                             kIndexKindOnDemand, 0);
-        if (r == kEngineCancelled) return r;
-        if (r != 0) return kJoinNoIndex;
-        s.index = static_cast<uint32_t>(index);
+        s.depth = depth[t - 1];
         steps_.push_back(std::move(s));
-        if (steps_.back().keyList == nullptr) return kEngineOutOfMemory;
     }
     return 0;
 }
@@ -202,48 +332,9 @@ RecordSlot& JoinSteps::SlotOf(RecordContext* records, uint16_t table) {
 
 // The related records whose key equals the parent's current key fields.
 int JoinSteps::Lookup(JoinStep& s, const RecordContext& records) {
-    RecordBuffer* parent = records.Record(s.fromTable);
     std::vector<uint8_t>& key = key_;
-    key.assign(s.keySize, 0);
-    bool blank = parent == nullptr;
-    uint32_t at = 0;
-    for (size_t k = 0; k < s.fromFields.size() && !blank; ++k) {
-        const FieldDescriptor& from = s.from->fields[s.fromFields[k]];
-        const FieldDescriptor& to = s.to->fields[s.toFields[k]];
-        const uint32_t bytes = KeyValueBytes(to);
-        const void* value = DataBuffGetValuePtr(&from, parent);
-        if (!value) {
-            blank = true;
-            break;
-        }
-        uint8_t* out = key.data() + at + 1;
-        if (from.valueType == to.valueType && to.valueType != kValueText) {
-            std::memcpy(out, value, bytes);
-        } else {
-            ConversionTarget target{to.valueType, to.valueType == kValueText ? bytes : 0u, static_cast<uint32_t>(-1)};
-            std::vector<char> converted(std::max<uint32_t>(bytes, 300) + 8, '\0');
-            int error = 0;
-            ConvertVal(from.valueType, 0, value, &target, &error, converted.data());
-            if (error) {
-                blank = true;
-                break;
-            }
-            if (to.valueType == kValueText) {
-                const size_t length = std::strlen(converted.data());
-                // A longer text cannot equal any key of the related side.
-                if (length == 0 || length >= bytes) {
-                    blank = true;
-                    break;
-                }
-                std::memcpy(out, converted.data(), length);
-            } else {
-                std::memcpy(out, converted.data(), bytes);
-            }
-        }
-        at += 1 + bytes;
-    }
     s.current = nullptr;
-    if (blank) return 0;
+    if (!StepKey(s, records.Record(s.fromTable), &key)) return 0;
     const std::string_view name(reinterpret_cast<const char*>(key.data()), key.size());
     if (const auto known = s.known.find(name); known != s.known.end()) {
         s.current = &known->second;
@@ -256,31 +347,8 @@ int JoinSteps::Lookup(JoinStep& s, const RecordContext& records) {
     JoinStep::Matches found;
     std::vector<uint32_t>& ids = ids_;
     ids.clear();
-    const uint32_t entrySize = 4 + s.keySize;
-    std::vector<uint8_t>& entries = entries_;
-    if (entries.size() < std::max(kEntryBufferBytes, entrySize)) entries.resize(std::max(kEntryBufferBytes, entrySize));
-    const int32_t capacity = static_cast<int32_t>(entries.size() / entrySize);
-    int32_t count = capacity;
-    int r = XSearchIdx(s.to, s.index, reinterpret_cast<SlotWord>(key.data()), kSearchExact,
-                       reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(entries.data()));
-    std::vector<uint8_t> lastKey(s.keySize);
-    uint32_t lastRecord = 0;
-    while (r == 0 && count > 0) {
-        for (int32_t i = 0; i < count; ++i) {
-            uint32_t id;
-            std::memcpy(&id, entries.data() + static_cast<size_t>(i) * entrySize, 4);
-            ids.push_back(id);
-        }
-        if (count < capacity) break;
-        const uint8_t* last = entries.data() + static_cast<size_t>(count - 1) * entrySize;
-        std::memcpy(&lastRecord, last, 4);
-        std::memcpy(lastKey.data(), last + 4, s.keySize);
-        count = capacity;
-        r = XSearchNextIdx(s.to, s.index, reinterpret_cast<SlotWord>(key.data()),
-                           reinterpret_cast<SlotWord>(lastKey.data()), reinterpret_cast<SlotWord>(&lastRecord),
-                           kSearchExact, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(entries.data()));
-    }
-    if (r != 0 && r != kEngineNotFound) return r;
+    int r = StepMatches(s, key, &ids, &entries_);
+    if (r != 0) return r;
     // The matches' record images, read in batches.
     const uint32_t recordSize = std::max<uint32_t>(s.to->recordSize, 16);
     const uint32_t perBatch = std::max<uint32_t>(1, kReadBatchBytes / recordSize);

@@ -23,6 +23,7 @@ struct JoinStep {
     uint16_t toTable = 0;
     std::vector<uint32_t> fromFields;       // engine field numbers of the key pairs
     std::vector<uint32_t> toFields;
+    std::vector<uint32_t> fromIds;          // the from side's key fields as field ids of the document
     TableHandle* from = nullptr;
     TableHandle* to = nullptr;
     ExpressionList* keyList = nullptr;      // the related side's key (owned)
@@ -44,6 +45,28 @@ struct JoinStep {
     const Matches* current = nullptr;       // null: no related record
 };
 
+// A step from table `from` to the table `to` joined to it, with the index
+// of the to side's key (made on demand). 0, kJoinNoIndex, -999 or -1000;
+// the step's key list is the caller's to free, also after a failure.
+int MakeJoinStep(const DocumentRecord* doc, uint16_t from, uint16_t to, JoinStep* step);
+// The key of a record of the step's from table in the form of the to
+// side's index; false when some key field is blank or cannot be converted.
+bool StepKey(const JoinStep& s, RecordBuffer* fromRecord, std::vector<uint8_t>* key);
+// The same from the values of the from side's key fields (null: blank).
+bool StepKeyOf(const JoinStep& s, const std::function<const void*(size_t)>& valueOf, std::vector<uint8_t>* key);
+// The same from a key of the from side's key list (FromKeyList).
+bool StepKeyFromFromKey(const JoinStep& s, const uint8_t* fromKey, std::vector<uint8_t>* key);
+// A new key list of the step's from side (document field ids), or null; and its key size.
+ExpressionList* FromKeyList(const JoinStep& s);
+uint32_t FromKeySize(const JoinStep& s);
+// Appends the ids of the to table's records whose key equals `key`;
+// `entries` is a work buffer. 0 or the driver's failure.
+int StepMatches(const JoinStep& s, const std::vector<uint8_t>& key, std::vector<uint32_t>* ids,
+                std::vector<uint8_t>* entries);
+
+// Whether the sort list reads fields of a table 1..255 other than `table`.
+bool SortNamesOtherTables(const ExpressionList* sortList, uint16_t table, const DocumentRecord* doc);
+
 class JoinSteps {
 public:
     JoinSteps() = default;
@@ -51,9 +74,11 @@ public:
     JoinSteps& operator=(const JoinSteps&) = delete;
     ~JoinSteps();
 
-    // The steps from `mainTable` to every table the find uses (none when it
-    // uses only the main table). 0, kJoinNoIndex or a driver failure.
-    int Build(const EngineFind* f, uint16_t mainTable, const DocumentRecord* doc);
+    // The steps from `mainTable` to every table the find (may be null) or
+    // the sort list (may be null) uses; none when they use only the main
+    // table. 0, kJoinNoIndex or a driver failure.
+    int Build(const EngineFind* f, uint16_t mainTable, const DocumentRecord* doc,
+              const ExpressionList* sortList = nullptr);
     bool empty() const { return steps_.empty(); }
     // Adds a record slot per related table.
     void AddSlots(RecordContext* records) const;

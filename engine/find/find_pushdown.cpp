@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/engine_internal.h"
+#include "core/record_buffer_layout.h"
 #include "find/find_document.h"
+#include "find/find_index_cursor.h"
 #include "find/find_token.h"
 #include "qengine.h"
 #include "qengine_find.h"
@@ -24,11 +26,13 @@ constexpr uint32_t kBatchBytes = 65534;
 struct DriverResult {
     TableHandle* table = nullptr;
     int32_t index = 0;
+    bool ownsIndex = true;      // the query's index ends with the result
     uint32_t entrySize = 0;     // record id + sort key
     uint32_t idSize = 0;
-    bool first = true;
+    IndexCursor cursor;
+    std::vector<bool> filter;   // by record number: the entries delivered (empty: all)
+    const ExpressionList* keyList = nullptr;
     std::vector<uint8_t> batch;
-    std::vector<uint8_t> lastEntry;
 };
 
 DriverResult*& StateOf(FindResult* r) {
@@ -37,6 +41,19 @@ DriverResult*& StateOf(FindResult* r) {
 }
 
 int EmptySource(void*, const void**, const void**) { return 1; }
+
+}  // namespace
+
+std::vector<bool> IdBitmap(const std::vector<uint32_t>& ids) {
+    std::vector<bool> bits;
+    for (const uint32_t id : ids) {
+        if (id >= bits.size()) bits.resize(std::max<size_t>(id + 1, 2 * bits.size()), false);
+        bits[id] = true;
+    }
+    return bits;
+}
+
+namespace {
 
 // The driver's field-to-table question: the handle that owns a field and its number there.
 int FieldToTable(uint32_t fieldId, TableHandle** table, uint32_t* field, void* user) {
@@ -52,6 +69,99 @@ int FieldToTable(uint32_t fieldId, TableHandle** table, uint32_t* field, void* u
     if (XGetTableProperty(h, 2, reinterpret_cast<SlotWord>(&named)) == 0 && named) h = reinterpret_cast<TableHandle*>(named);
     *table = h;
     *field = f->engineFieldNumber;
+    return 0;
+}
+
+// A value of the table's record for a key list whose field ids are the
+// table's engine field numbers.
+struct ImageFields {
+    TableHandle* table;
+    RecordBuffer* record;
+};
+
+int ImageField(uint32_t field, void* destination, uint32_t* blank, void* user) {
+    const auto* f = static_cast<const ImageFields*>(user);
+    if (field >= f->table->fieldCount) return 1;
+    const FieldDescriptor& d = f->table->fields[field];
+    const void* value = DataBuffGetValuePtr(&d, f->record);
+    void* target = *static_cast<void**>(destination);
+    *blank = value ? 0 : 1;
+    if (d.valueType == kValueText) {
+        const char* text = value ? static_cast<const char*>(value) : "";
+        const size_t n = std::min(std::strlen(text), static_cast<size_t>(d.declaredLength));
+        std::memcpy(target, text, n);
+        static_cast<char*>(target)[n] = '\0';
+    } else if (value) {
+        std::memcpy(target, value, XFieldSize(&d));
+    }
+    return 0;
+}
+
+// Grouped entries into the caller's buffer, each also through the record
+// callback into the sort file.
+int GroupedEntries(FindResult* result, DriverResult& s, FindRecordFn recordFn, void* context, int32_t* wanted,
+                   uint32_t bufferSize, void* buffer) {
+    int32_t count = std::min<int32_t>(*wanted, static_cast<int32_t>(bufferSize / s.entrySize));
+    *wanted = 0;
+    if (count <= 0) return 0;
+    auto* entries = static_cast<uint8_t*>(buffer);
+    if (const int r = s.cursor.Next(&count, entries); r != 0) return r;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* e = entries + static_cast<size_t>(i) * s.entrySize;
+        const void* entry = e;
+        if (recordFn)
+            if (const int rc = recordFn(e, &entry, context); rc != 0) return rc;
+        if (result->sortHandle) {
+            uint32_t total = 0;
+            if (const int rc = AppendSort(result->sortHandle, entry, &total); rc != 0) return rc;
+        }
+    }
+    *wanted = count;
+    return count == 0 ? kFindMoreDone : 0;
+}
+
+// Record images of the result into the caller's buffer; the last one's id
+// and key are where the next batch, of images or of entries, goes on.
+int RecordImages(FindResult* result, DriverResult& s, FindRecordFn recordFn, void* context, int32_t* wanted,
+                 uint32_t bufferSize, uint8_t* buffer) {
+    IndexCursor& c = s.cursor;
+    int32_t count = *wanted;
+    int r;
+    if (c.first) {
+        r = XSearch(s.table, static_cast<SlotWord>(s.index), 0, c.mode, reinterpret_cast<SlotWord>(&count), bufferSize,
+                    reinterpret_cast<SlotWord>(buffer));
+        c.first = false;
+    } else {
+        uint32_t lastRecord = 0;
+        std::memcpy(&lastRecord, c.lastEntry.data(), std::min<uint32_t>(4, s.idSize));
+        r = XSearchNext(s.table, static_cast<SlotWord>(s.index), 0, reinterpret_cast<SlotWord>(c.lastEntry.data() + s.idSize),
+                        reinterpret_cast<SlotWord>(&lastRecord), c.mode, reinterpret_cast<SlotWord>(&count), bufferSize,
+                        reinterpret_cast<SlotWord>(buffer));
+    }
+    if (r == kEngineNotFound) count = 0;
+    else if (r != 0) return r;
+    *wanted = count;
+    uint8_t* image = buffer;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* id = image + StatusOffset(s.table->fieldCount) + 1;
+        const void* entry = id;
+        if (recordFn)
+            if (const int rc = recordFn(id, &entry, context); rc != 0) return rc;
+        if (result->sortHandle) {
+            uint32_t total = 0;
+            if (const int rc = AppendSort(result->sortHandle, entry, &total); rc != 0) return rc;
+        }
+        if (i + 1 < count) image += BufferUsed(image);
+    }
+    if (count == 0) return kFindMoreDone;
+    c.lastEntry.assign(s.entrySize, 0);
+    std::memcpy(c.lastEntry.data(), image + StatusOffset(s.table->fieldCount) + 1, s.idSize);
+    if (s.keyList) {
+        ImageFields fields{s.table, reinterpret_cast<RecordBuffer*>(image)};
+        uint8_t* key = nullptr;
+        if (exprEvalS(s.keyList, ImageField, &fields, &key) != 0 || !key) return kEngineGeneralFailure;
+        std::memcpy(c.lastEntry.data() + s.idSize, key, s.entrySize - s.idSize);
+    }
     return 0;
 }
 
@@ -86,69 +196,118 @@ int PushDown(const PushDownRequest& request, FindResult* result, uint32_t entryS
                        reinterpret_cast<SlotWord>(&FieldToTable), reinterpret_cast<SlotWord>(request.doc));
     if (r == 0 && conditions) r = XExtAddExpr(h, static_cast<SlotWord>(index), reinterpret_cast<SlotWord>(conditions));
     if (conditions) exprDelS(conditions);
+    // Grouping and summaries are the driver's alone.
+    const SlotWord callback = reinterpret_cast<SlotWord>(&FieldToTable);
+    const SlotWord user = reinterpret_cast<SlotWord>(request.doc);
+    if (r == 0 && request.groupList)
+        r = XExtAddGroupBy(h, static_cast<SlotWord>(index), reinterpret_cast<SlotWord>(request.groupList), callback, user);
+    if (r == 0 && request.summaryList)
+        r = XExtAddSummary(h, static_cast<SlotWord>(index), reinterpret_cast<SlotWord>(request.summaryList), callback,
+                           user);
+    const bool grouped = request.groupList || request.summaryList;
     int32_t count = -1;
-    if (r == 0 && XSearchCount(h, static_cast<SlotWord>(index), reinterpret_cast<SlotWord>(&count),
-                               kSearchOrderedEntries) != 0)
+    if (r == 0 && !grouped &&
+        XSearchCount(h, static_cast<SlotWord>(index), reinterpret_cast<SlotWord>(&count), kSearchOrderedEntries) != 0)
         count = -1;
-    auto* state = r == 0 ? new (std::nothrow) DriverResult : nullptr;
-    if (r == 0 && !state) r = kEngineOutOfMemory;
-    if (r == 0 && sortHandle) r = NoSort(EmptySource, nullptr, 0, 0, entrySize, sortHandle);
+    if (r == 0) {
+        const uint32_t keySize = request.sortList ? exprSizeS(request.sortList) : 0;
+        const int mode = grouped ? kSearchGroupedEntries : kSearchOrderedEntries;
+        r = IndexEntriesResult({h, index, mode, true, keySize, count}, result, entrySize, sortHandle);
+    }
     if (r != 0) {
-        delete state;
         if (index) XDeleteIndex(h, static_cast<SlotWord>(index));
         return r;
     }
-    state->table = h;
-    state->index = index;
-    state->idSize = h->recordIdSize;
-    state->entrySize = h->recordIdSize + (request.sortList ? exprSizeS(request.sortList) : 0);
+    return 0;
+}
+
+int KeyQuery(const DocumentRecord* doc, uint16_t table, EngineFind* f, uint32_t first, const ExpressionList* keyList,
+             int32_t* index) {
+    *index = 0;
+    const TableRecord* t = TableById(doc, table);
+    if (!TableIsOpen(t)) return kNoPushDown;
+    TableHandle* h = t->engineTable;
+    SlotWord takes = 0;
+    if (XGetTableProperty(h, kTablePropertyExtendedQueries, reinterpret_cast<SlotWord>(&takes)) != 0 || !takes)
+        return kNoPushDown;
+    std::string text;
+    if (!ChainsAsText(f, first, table, false, doc, &text)) return kNotTranslated;
+    ExpressionList* conditions = CompileConditionText(text, doc, table);
+    if (!conditions) return kNotTranslated;
+    int r = XExtCreate(h, reinterpret_cast<SlotWord>(keyList), reinterpret_cast<SlotWord>(index),
+                       reinterpret_cast<SlotWord>(&FieldToTable), reinterpret_cast<SlotWord>(doc));
+    if (r == 0) r = XExtAddExpr(h, static_cast<SlotWord>(*index), reinterpret_cast<SlotWord>(conditions));
+    exprDelS(conditions);
+    if (r != 0 && *index) {
+        XDeleteIndex(h, static_cast<SlotWord>(*index));
+        *index = 0;
+    }
+    return r;
+}
+
+int IndexEntriesResult(const IndexEntries& source, FindResult* result, uint32_t entrySize, uint32_t* sortHandle) {
+    auto* state = new (std::nothrow) DriverResult;
+    if (!state) return kEngineOutOfMemory;
+    if (sortHandle)
+        if (const int r = NoSort(EmptySource, nullptr, 0, 0, entrySize, sortHandle); r != 0) {
+            delete state;
+            return r;
+        }
+    state->table = source.table;
+    state->index = source.index;
+    state->ownsIndex = source.ownsIndex;
+    if (source.filter) state->filter = IdBitmap(*source.filter);
+    state->keyList = source.keyList;
+    state->idSize = source.table->recordIdSize;
+    state->entrySize = source.table->recordIdSize + source.keySize;
+    state->cursor = IndexCursor(source.table, source.index, source.mode, state->idSize, state->entrySize);
     StateOf(result) = state;
     result->kind = kResultDriver;
-    result->count = count;
+    result->count = source.count;
     result->sortHandle = sortHandle ? *sortHandle : 0;
     return 0;
 }
 
-int PushDownMore(FindResult* result, FindRecordFn recordFn, void* context) {
+int PushDownMore(FindResult* result, FindRecordFn recordFn, void* context, int32_t* wanted, uint32_t bufferSize,
+                 void* buffer) {
     DriverResult* s = StateOf(result);
     if (!s) return kFindMoreDone;
+    const uint32_t keySize = s->entrySize - s->idSize;
+    const bool grouped = s->cursor.mode == kSearchGroupedEntries;
+    if (grouped && wanted && buffer) return GroupedEntries(result, *s, recordFn, context, wanted, bufferSize, buffer);
+    if (!grouped && wanted && *wanted > 0 && buffer && s->filter.empty() && (s->keyList || keySize == 0))
+        return RecordImages(result, *s, recordFn, context, wanted, bufferSize, static_cast<uint8_t*>(buffer));
     if (s->batch.empty()) s->batch.resize(std::max<uint32_t>(kBatchBytes, s->entrySize));
     const int32_t capacity = static_cast<int32_t>(s->batch.size() / s->entrySize);
-    int32_t count = capacity;
-    int r;
-    if (s->first) {
-        r = XSearchIdx(s->table, static_cast<SlotWord>(s->index), 0, kSearchOrderedEntries,
-                       reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(s->batch.data()));
-        s->first = false;
-    } else {
-        uint32_t lastRecord = 0;
-        std::memcpy(&lastRecord, s->lastEntry.data(), std::min<uint32_t>(4, s->idSize));
-        r = XSearchNextIdx(s->table, static_cast<SlotWord>(s->index), 0,
-                           reinterpret_cast<SlotWord>(s->lastEntry.data() + s->idSize),
-                           reinterpret_cast<SlotWord>(&lastRecord), kSearchOrderedEntries,
-                           reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(s->batch.data()));
-    }
-    if (r == kEngineNotFound) count = 0;
-    else if (r != 0) return r;
-    for (int32_t i = 0; i < count; ++i) {
-        const uint8_t* e = s->batch.data() + static_cast<size_t>(i) * s->entrySize;
-        const void* entry = e;
-        if (recordFn)
-            if (const int rc = recordFn(e, &entry, context); rc != 0) return rc;
-        if (result->sortHandle) {
-            uint32_t total = 0;
-            if (const int rc = AppendSort(result->sortHandle, entry, &total); rc != 0) return rc;
+    // A batch whose every entry the filter drops is followed by the next at once.
+    for (;;) {
+        int32_t count = capacity;
+        if (const int r = s->cursor.Next(&count, s->batch.data()); r != 0) return r;
+        int32_t delivered = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            const uint8_t* e = s->batch.data() + static_cast<size_t>(i) * s->entrySize;
+            if (!s->filter.empty()) {
+                uint32_t id = 0;
+                std::memcpy(&id, e, std::min<uint32_t>(4, s->idSize));
+                if (id >= s->filter.size() || !s->filter[id]) continue;
+            }
+            ++delivered;
+            const void* entry = e;
+            if (recordFn)
+                if (const int rc = recordFn(e, &entry, context); rc != 0) return rc;
+            if (result->sortHandle) {
+                uint32_t total = 0;
+                if (const int rc = AppendSort(result->sortHandle, entry, &total); rc != 0) return rc;
+            }
         }
+        if (count < capacity) return kFindMoreDone;
+        if (delivered > 0) return 0;
     }
-    if (count < capacity) return kFindMoreDone;
-    s->lastEntry.assign(s->batch.data() + static_cast<size_t>(count - 1) * s->entrySize,
-                        s->batch.data() + static_cast<size_t>(count) * s->entrySize);
-    return 0;
 }
 
 int PushDownCount(FindResult* result) {
     DriverResult* s = StateOf(result);
-    if (!s) return 0;
+    if (!s || s->cursor.mode != kSearchOrderedEntries) return 0;
     int32_t count = -1;
     const int r = XSearchCount(s->table, static_cast<SlotWord>(s->index), reinterpret_cast<SlotWord>(&count),
                                kSearchOrderedEntries);
@@ -159,7 +318,7 @@ int PushDownCount(FindResult* result) {
 void PushDownFree(FindResult* result) {
     DriverResult*& s = StateOf(result);
     if (!s) return;
-    if (s->index) XDeleteIndex(s->table, static_cast<SlotWord>(s->index));
+    if (s->index && s->ownsIndex) XDeleteIndex(s->table, static_cast<SlotWord>(s->index));
     delete s;
     s = nullptr;
 }

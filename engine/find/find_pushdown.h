@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "find/find_block.h"
 #include "find/find_result.h"
@@ -14,6 +15,7 @@ inline constexpr int kNoPushDown = -1;
 inline constexpr int kNotTranslated = -1000;
 inline constexpr SlotWord kTablePropertyExtendedQueries = 12;
 inline constexpr int kSearchOrderedEntries = 16;
+inline constexpr int kSearchGroupedEntries = 20;
 
 struct PushDownRequest {
     EngineFind* find;          // null: no conditions (a sort only)
@@ -23,6 +25,8 @@ struct PushDownRequest {
     const ExpressionList* sortList;
     const uint8_t* formula = nullptr;  // a formula find's compiled condition (then `find` is null)
     uint16_t formulaSize = 0;
+    const ExpressionList* groupList = nullptr;    // grouped entries (search kind 20), never counted
+    const ExpressionList* summaryList = nullptr;
 };
 
 // Makes the driver's query and, on success, turns `result` into a driver-side
@@ -30,9 +34,45 @@ struct PushDownRequest {
 // takes no queries), kNotTranslated, or the driver's failure.
 int PushDown(const PushDownRequest& request, FindResult* result, uint32_t entrySize, uint32_t* sortHandle);
 
+// A result (kind 3) that delivers the entries of an index of a table (a
+// driver's query or a field's index) in its order: search kind 16 for a
+// query, 5 or 6 for an index read forwards or backwards.
+struct IndexEntries {
+    TableHandle* table;
+    int32_t index;
+    int mode;
+    bool ownsIndex;            // deleted with the result
+    uint32_t keySize;          // bytes of key after each entry's record id
+    int32_t count;             // the records it delivers, -1 when unknown
+    const std::vector<uint32_t>* filter = nullptr;  // record numbers delivered (null: all)
+    // The index's key list over the table's fields by engine number (null:
+    // none): it gives the continuation key after a batch of record images.
+    const ExpressionList* keyList = nullptr;
+};
+// The record numbers as one bit each.
+std::vector<bool> IdBitmap(const std::vector<uint32_t>& ids);
+// Opens an empty sort file in `sortHandle` (when given) for the entries.
+int IndexEntriesResult(const IndexEntries& source, FindResult* result, uint32_t entrySize, uint32_t* sortHandle);
+
+// A query of the table's driver for the records that satisfy the chain at
+// part `first` (one request), whose entries (search kind 17) carry the value
+// of `keyList` after the record id. 0 with the query's index handle (the
+// caller ends it with XDeleteIndex), kNoPushDown (the table takes no
+// queries), kNotTranslated, or the driver's failure.
+inline constexpr int kSearchKeyedEntries = 17;
+int KeyQuery(const DocumentRecord* doc, uint16_t table, EngineFind* f, uint32_t first, const ExpressionList* keyList,
+             int32_t* index);
+
 // FndExecMore of a driver-side result: the next batch of entries through the
-// record callback into the sort file. 0 more may follow, kFindMoreDone, or a failure.
-int PushDownMore(FindResult* result, FindRecordFn recordFn, void* context);
+// record callback into the sort file; grouped entries come into the caller's
+// buffer when it gives one (as many as *wanted and the buffer allow; *wanted
+// becomes the number delivered). When the caller asks for record images
+// (`wanted` given and above 0, a buffer) and the result can continue after
+// one (no filter; a key list or no key), they come into its buffer and
+// *wanted becomes the number delivered. 0 more may follow, kFindMoreDone,
+// or a failure.
+int PushDownMore(FindResult* result, FindRecordFn recordFn, void* context, int32_t* wanted = nullptr,
+                 uint32_t bufferSize = 0, void* buffer = nullptr);
 int PushDownCount(FindResult* result);
 void PushDownFree(FindResult* result);
 

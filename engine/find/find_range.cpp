@@ -27,6 +27,7 @@ constexpr uint32_t kBatchBytes = 65535;
 constexpr int32_t kProgressEvery = 40;
 constexpr uint32_t kIndexKindOnDemand = 3;
 constexpr size_t kScanShare = 16;
+constexpr size_t kDenseShare = 20;  // a set above a twentieth of the table is dense
 
 // Driver search modes.
 constexpr int kSearchFromFirst = 5;
@@ -106,15 +107,32 @@ bool SamePrefixIgnoringCase(const std::string& a, const std::string& b) {
     return CmpPrefix(std::string(a, 0, n).c_str(), 0, b.c_str(), 0, 0, 0) != 0;
 }
 
+// The text of a text operand, or of a formula operand whose value is the
+// same for every record of the run (constants and variable fields, taken
+// now); false for an empty value or any other operand.
+bool ConstantText(const EngineFind* f, const FindOperand& o, const DocumentRecord* doc, std::string* text) {
+    if (o.type == kValueText) {
+        if (o.empty == kOperandEmpty) return false;
+        *text = OperandText(f, o);
+        return true;
+    }
+    if (o.type != kOperandFormula || !doc) return false;
+    Evaluator evaluator(const_cast<EngineFind*>(f), doc, nullptr, nullptr, nullptr);
+    FetchedValue v;
+    if (!evaluator.RunConstantOperand(o, &v) || v.type != kValueText) return false;
+    *text = std::string(v.Text());
+    return true;
+}
+
 // Merges one part into the alternative's range; false when the part cannot narrow it.
 bool MergePart(const EngineFind* f, const FindPart& p, uint32_t type, uint32_t width, uint32_t keySize,
                const DocumentRecord* doc, KeyRange* r) {
     std::vector<uint8_t> key, second;
     if (p.op == kOpBeginsWith) {
-        if (type != kValueText || p.first.type == kOperandFormula ||
-            !OperandKey(f, p.first, type, width, keySize, nullptr, &key))
+        std::string prefix;
+        if (type != kValueText || !ConstantText(f, p.first, doc, &prefix) ||
+            !ValueKey(type, prefix, nullptr, width, keySize, &key))
             return false;
-        const std::string prefix = OperandText(f, p.first);
         if (r->prefix.empty()) r->prefix = prefix;
         else if (!SamePrefixIgnoringCase(r->prefix, prefix)) r->lowerKind = kBoundEmpty;
         else if (prefix.size() > r->prefix.size()) r->prefix = prefix;
@@ -122,8 +140,8 @@ bool MergePart(const EngineFind* f, const FindPart& p, uint32_t type, uint32_t w
     }
     if (p.op == kOpLike) {
         // The pattern's literal beginning bounds the keys; the rest is tested on the record.
-        if (type != kValueText || p.first.type != kValueText) return false;
-        const std::string pattern = OperandText(f, p.first);
+        std::string pattern;
+        if (type != kValueText || !ConstantText(f, p.first, doc, &pattern)) return false;
         const std::string prefix = pattern.substr(0, pattern.find_first_of("*?"));
         if (prefix.empty() || prefix.size() > width) return false;
         if (r->prefix.empty()) r->prefix = prefix;
@@ -203,9 +221,6 @@ CellRanges RangesOfCell(const EngineFind* f, uint32_t first, uint32_t type, uint
     return cell;
 }
 
-namespace {
-
-// The field's index through the driver, kept in the field's key cache.
 int FieldIndex(TableRecord* t, FieldRecord* field, const FieldDescriptor& d, uint32_t* index) {
     // The handle is trusted only beside the key list the engine wrote with it
     // (a copied field record keeps the handle of another table's open).
@@ -241,6 +256,8 @@ int FieldIndex(TableRecord* t, FieldRecord* field, const FieldDescriptor& d, uin
     *index = field->keyIndex;
     return 0;
 }
+
+namespace {
 
 // The key cell of a chain: the first cell whose field has an index already,
 // else the first that can use one.
@@ -399,6 +416,7 @@ private:
 class IdSource {
 public:
     static constexpr uint32_t kAllRequests = 0xFFFFFFFFu;  // test the whole find, not one chain
+    static constexpr uint32_t kNoTest = kIdsFound;
 
     IdSource(const ScanRequest& r, TableHandle* h, const std::vector<uint32_t>& ids, uint32_t first, bool readRecords)
         : r_(r), h_(h), ids_(ids), first_(first), readRecords_(readRecords),
@@ -443,6 +461,7 @@ public:
 
 private:
     bool Holds() {
+        if (first_ == kNoTest) return true;
         return first_ == kAllRequests ? evaluator_.Matches(kTableUnused) : evaluator_.ChainHolds(first_, false);
     }
 
@@ -485,7 +504,8 @@ private:
     int32_t found_ = 0;
 };
 
-// The ids as the record source of the caller's sort file (or only counted).
+}  // namespace
+
 int DeliverIds(const ScanRequest& request, TableHandle* h, const std::vector<uint32_t>& ids, uint32_t first,
                bool readRecords, int32_t* found) {
     IdSource source(request, h, ids, first, readRecords);
@@ -493,8 +513,6 @@ int DeliverIds(const ScanRequest& request, TableHandle* h, const std::vector<uin
     *found = source.found();
     return rc;
 }
-
-}  // namespace
 
 int RunIndexRange(const ScanRequest& request, uint32_t first, int32_t* found) {
     *found = 0;
@@ -529,7 +547,8 @@ int RunIndexRange(const ScanRequest& request, uint32_t first, int32_t* found) {
     return DeliverIds(request, h, reader.ids_, first, readRecords, found);
 }
 
-int RunIndexIdSet(const ScanRequest& request, std::vector<uint32_t>* walk, int32_t* found, bool* walked) {
+int RunIndexIdSet(const ScanRequest& request, std::vector<uint32_t>* walk, int32_t* found, bool* walked,
+                  std::vector<uint32_t>* dense) {
     *found = 0;
     *walked = false;
     TableRecord* t = TableById(request.doc, request.table);
@@ -573,6 +592,10 @@ int RunIndexIdSet(const ScanRequest& request, std::vector<uint32_t>* walk, int32
     std::vector<uint32_t> ids;
     for (uint32_t id = 0; id < inSet.size(); ++id)
         if (inSet[id]) ids.push_back(id);
+    if (dense && exact && request.sortList && records > 0 && ids.size() * kDenseShare > static_cast<size_t>(records)) {
+        *dense = std::move(ids);
+        return kDenseSet;
+    }
     const bool readRecords = !exact || request.sortList != nullptr;
     if (readRecords && records > 0 && ids.size() > static_cast<size_t>(records) / kScanShare) return kNoUsableRange;
     if (walk && !readRecords) {

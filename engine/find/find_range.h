@@ -50,6 +50,19 @@ struct CellRanges {
 CellRanges RangesOfCell(const EngineFind* f, uint32_t first, uint32_t type, uint32_t width, uint32_t keySize,
                         bool caseSensitiveTable, const DocumentRecord* doc = nullptr);
 
+// The index of a field of table `t` (described by `d`), made on demand and
+// kept in the field's key cache with its key list and key size. 0, -999 or
+// the driver's failure.
+int FieldIndex(TableRecord* t, FieldRecord* field, const FieldDescriptor& d, uint32_t* index);
+
+// The ids of records of the request's table as the record source of the
+// caller's sort file (or only handed to the record callback). Each record is
+// read (when `readRecords`) and tested by the chain at part `first`, or not
+// tested at all with kIdsFound. 0, -999 or a failure.
+inline constexpr uint32_t kIdsFound = 0xFFFFFFFEu;
+int DeliverIds(const ScanRequest& request, TableHandle* h, const std::vector<uint32_t>& ids, uint32_t first,
+               bool readRecords, int32_t* found);
+
 // Strategy 3: the records of the first usable cell of the chain at `first`,
 // read in key order through an index of its field (built on demand and kept
 // in the field's key cache). kNoUsableRange when no cell can use one.
@@ -58,7 +71,12 @@ int RunIndexRange(const ScanRequest& request, uint32_t first, int32_t* found);
 // Strategy 2, for finds of several requests on one table: the ids of every
 // request's key cell gathered into one set by record number. When the set
 // needs no testing and `walk` is given, the ids (ascending) go there for the
-// caller to walk; otherwise they are delivered as RunIndexRange does.
-int RunIndexIdSet(const ScanRequest& request, std::vector<uint32_t>* walk, int32_t* found, bool* walked);
+// caller to walk; when it needs no testing, a sort list is given and it holds
+// more than a twentieth of the table, they go to `dense` (when given) and
+// kDenseSet is returned, for delivery in the sort field's index order;
+// otherwise they are delivered as RunIndexRange does.
+inline constexpr int kDenseSet = 2;
+int RunIndexIdSet(const ScanRequest& request, std::vector<uint32_t>* walk, int32_t* found, bool* walked,
+                  std::vector<uint32_t>* dense = nullptr);
 
 }  // namespace qengine::find

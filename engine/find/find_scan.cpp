@@ -55,6 +55,9 @@ public:
                 if (failure_ != 0) return failure_;
                 continue;
             }
+            // Without conditions the related records are still wanted by the sort keys.
+            if (!r_.find && r_.joins)
+                if (const int r = r_.joins->AnyCombination(&records_, [] { return true; }); r < 0) return r;
             ++found_;
             const void* id = current_ + StatusOffset(table_->fieldCount) + 1;
             *entry = id;

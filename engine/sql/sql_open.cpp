@@ -83,6 +83,7 @@ int EngineRun(EngineConnectionRecord* connection, int typeIndex, const char* tex
         if (int r = ResolveOrder(parse, *state, &state->order); r != 0) return r;
     }
     XSetTableProperty(state->source, kTablePropertyResultSource, 1);
+    if (int r = StartFind(*state, TableName(tables[0]).c_str(), typeIndex, connection); r != 0) return r;
 
     CacheSourceBlock source = ResultCallbacks(state);
     state->creating = true;

@@ -303,6 +303,12 @@ void SqlParse::EnterTable(const std::string* qualifier, const std::string& name,
     entry.name = name;
     entry.alias = alias;
     entry.kind = kTableNamed;
+    // Converting for a document, a FROM entry naming one of its tables is that table.
+    if (mode_ == kModeFind && !qualifier)
+        for (const SqlTable& t : tables_)
+            if (t.kind == kTableNamed && !t.hasQualifier && (SameText(t.name, name) || (!t.alias.empty() && SameText(t.alias, name))) &&
+                (alias.empty() || SameText(alias, name)))
+                return;
     // A table met earlier only as a column qualifier keeps its index, so
     // that the columns that named it still do.
     for (SqlTable& t : tables_) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qengine.h"
+#include "qengine_find.h"
 #include "sql_parser.h"
 
 namespace qengine::sql {
@@ -40,11 +41,15 @@ struct ResultState {
     bool started = false;
     bool ended = false;
     std::vector<uint8_t> lastId;
-    // Found rows by record id (with a WHERE condition or an order), read
-    // back one by one.
-    bool gathered = false;
-    std::vector<std::vector<uint8_t>> found;
-    size_t nextFound = 0;
+    // With a WHERE condition or an order: a find over a document of the
+    // source (which then owns the source), whose found record ids fill a
+    // sort file as the rows are asked for, and are read back one by one.
+    DocumentRecord* doc = nullptr;
+    EngineFind* find = nullptr;          // null: an order only
+    FindResult* run = nullptr;
+    uint32_t sortNumber = 0;
+    bool runFinished = false;
+    uint32_t nextEntry = 0;              // entries of the sort file read so far
     std::vector<uint8_t> record;
     uint32_t delivered = 0;
     bool closing = false;
@@ -60,6 +65,10 @@ int BuildResultFields(SqlParse& parse, ResultState& state, const ExpressionList*
 void MakeColumnNamesUnique(std::vector<FieldDescriptor>& fields);
 // Resolves the ORDER BY list: positions become copies of the result columns' code.
 int ResolveOrder(SqlParse& parse, ResultState& state, ExpressionList** order);
+// Starts the find of a statement with a WHERE condition or an order over a
+// document made for the source; the source's rows otherwise come in its own
+// order. 0 or a failure.
+int StartFind(ResultState& state, const char* name, int typeIndex, EngineConnectionRecord* connection);
 // The cache's source block over the state.
 CacheSourceBlock ResultCallbacks(ResultState* state);
 void FreeState(ResultState* state);

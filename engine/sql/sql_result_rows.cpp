@@ -9,6 +9,9 @@
 #include "../../drivers/scratch/cache_callbacks.h"
 #include "byte_order.h"
 #include "document_records.h"
+#include "find/find_one_table.h"
+#include "qengine_sort.h"
+#include "sort/sort_files.h"
 #include "sql_list.h"
 #include "sql_result.h"
 #include "vlmrexpr.h"
@@ -19,6 +22,7 @@ namespace {
 using namespace cache_source;
 
 constexpr int kNoMoreRows = 1000;
+constexpr int kSyntaxError = -2002;
 constexpr uint32_t kBatchBytes = 64 * 1024;
 constexpr uint32_t kMemoChunk = 16384;
 
@@ -145,62 +149,54 @@ int ReadById(ResultState& s, const uint8_t* id) {
                        reinterpret_cast<SlotWord>(s.record.data()), 0);
 }
 
-struct Found {
-    std::vector<uint8_t> key;
-    std::vector<uint8_t> id;
-};
+// The number of entries in the find's sort file.
+uint32_t FoundEntries(const ResultState& s) {
+    if (!s.sortNumber) return 0;
+    int status = 0;
+    const SortFileRecord* file = SelectSortFile(s.sortNumber, &status);
+    return file ? file->count : 0;
+}
 
-// Reads the whole source once: the ids of the records that hold, sorted by
-// the order list when there is one.
-int Gather(ResultState& s) {
-    std::vector<Found> found;
-    const uint32_t keySize = s.order ? exprSizeS(s.order) : 0;
-    for (;;) {
-        uint8_t* record = nullptr;
-        if (int r = NextSourceRecord(s, &record); r != 0) return r;
-        if (!record) break;
-        int status = 0;
-        if (!Holds(s, record, &status)) {
-            if (status != 0) return status;
-            continue;
-        }
-        Found f;
-        f.id.assign(record + IdOffset(s.source->fieldCount), record + IdOffset(s.source->fieldCount) + s.sourceIdSize);
-        if (s.order) {
-            Evaluation e{&s, record, {}};
-            uint8_t* key = nullptr;
-            if (int r = exprEvalS(s.order, SourceValue, &e, &key); r != 0) return r;
-            f.key.assign(key, key + keySize);
-        }
-        found.push_back(std::move(f));
+// Continues the find until the sort file holds an entry not read yet, or the find ends.
+int FindMore(ResultState& s) {
+    while (!s.runFinished && s.nextEntry >= FoundEntries(s)) {
+        const int r = FndExecMore(s.run, nullptr, nullptr, nullptr, 0, nullptr, s.doc);
+        if (r == 0) continue;
+        s.runFinished = true;
+        if (r != kFindMoreDone) return r;
     }
-    if (s.order)
-        std::stable_sort(found.begin(), found.end(), [&](const Found& a, const Found& b) {
-            return exprCmpValS(a.key.data(), b.key.data(), s.order) < 0;
-        });
-    s.found.clear();
-    s.found.reserve(found.size());
-    for (Found& f : found) s.found.push_back(std::move(f.id));
-    s.gathered = true;
     return 0;
 }
 
-MemoSlot& TakeMemoSlot(ResultState& s, const std::vector<uint8_t>& data) {
-    for (MemoSlot& m : s.memos)
-        if (!m.inUse) {
-            m.data = data;
-            m.inUse = true;
-            return m;
+// The next found record, read by its id into s.record; null after the last.
+int NextFoundRecord(ResultState& s, uint8_t** record) {
+    *record = nullptr;
+    if (const int r = FindMore(s); r != 0) return r;
+    if (s.nextEntry >= FoundEntries(s)) return 0;
+    std::vector<uint8_t> id(std::max<uint32_t>(s.sourceIdSize, 4), 0);
+    if (const int r = ReadSort(s.sortNumber, ++s.nextEntry, id.data()); r != 0) return r == -1020 ? 0 : r;
+    if (const int r = ReadById(s, id.data()); r != 0) return r == -1020 ? 0 : r;
+    *record = s.record.data();
+    return 0;
+}
+
+// The pool entry (by index: the pool may move as it grows) that takes a memo value of the row.
+size_t TakeMemoSlot(ResultState& s, const std::vector<uint8_t>& data) {
+    for (size_t i = 0; i < s.memos.size(); ++i)
+        if (!s.memos[i].inUse) {
+            s.memos[i].data = data;
+            s.memos[i].inUse = true;
+            return i;
         }
     s.memos.push_back(MemoSlot{data, true});
-    return s.memos.back();
+    return s.memos.size() - 1;
 }
 
 // Fills a row of the result from a source record.
 int FillRow(ResultState& s, TableHandle* cache, uint8_t* record, uint32_t size, RecordBuffer* row) {
     for (MemoSlot& m : s.memos) m.inUse = false;
     Evaluation e{&s, record, {}};
-    std::vector<std::pair<size_t, MemoSlot*>> memos;
+    std::vector<std::pair<size_t, size_t>> memos;  // result field, pool entry
     for (size_t i = 0; i < s.fields.size(); ++i) {
         const FieldDescriptor& out = cache->fields[i];
         const int plain = s.plainField[i];
@@ -210,7 +206,7 @@ int FillRow(ResultState& s, TableHandle* cache, uint8_t* record, uint32_t size, 
                 std::vector<uint8_t> data;
                 if (ReadSourceMemo(s, record, static_cast<uint16_t>(plain), data)) {
                     if (f.valueType == kValueMemo) data.push_back(0);
-                    memos.emplace_back(i, &TakeMemoSlot(s, data));
+                    memos.emplace_back(i, TakeMemoSlot(s, data));
                 }
                 continue;
             }
@@ -244,9 +240,11 @@ int FillRow(ResultState& s, TableHandle* cache, uint8_t* record, uint32_t size, 
         ConvertVal(r.type, 0, from, &target, &error, converted.data());
         DataBuffSetValue(&out, row, size, error ? nullptr : converted.data());
     }
-    for (auto& [i, slot] : memos)
-        if (SetMemoValue(&cache->fields[i], row, size, slot->data.data(), static_cast<uint32_t>(slot->data.size())) != 0)
+    for (const auto& [i, slot] : memos) {
+        const std::vector<uint8_t>& data = s.memos[slot].data;
+        if (SetMemoValue(&cache->fields[i], row, size, data.data(), static_cast<uint32_t>(data.size())) != 0)
             return -1000;
+    }
     std::memcpy(reinterpret_cast<uint8_t*>(row) + IdOffset(cache->fieldCount), record + IdOffset(s.source->fieldCount),
                 s.sourceIdSize);
     return 0;
@@ -255,8 +253,12 @@ int FillRow(ResultState& s, TableHandle* cache, uint8_t* record, uint32_t size, 
 int ReadNextRow(TableHandle* cache, SlotWord context, SlotWord size, RecordBuffer* row) {
     ResultState& s = *Of(context);
     uint8_t* record = nullptr;
-    if (!s.order) {
-        // Rows in the source's order, tested as they come.
+    if (s.run) {
+        if (const int r = NextFoundRecord(s, &record); r != 0) return r;
+        if (!record) return kNoMoreRows;
+    } else {
+        // Rows in the source's order, tested as they come (a source without
+        // record ids runs no find).
         for (;;) {
             if (int r = NextSourceRecord(s, &record); r != 0) return r;
             if (!record) return kNoMoreRows;
@@ -264,13 +266,6 @@ int ReadNextRow(TableHandle* cache, SlotWord context, SlotWord size, RecordBuffe
             if (Holds(s, record, &status)) break;
             if (status != 0) return status;
         }
-    } else {
-        if (!s.gathered)
-            if (int r = Gather(s); r != 0) return r;
-        if (s.nextFound >= s.found.size()) return kNoMoreRows;
-        if (int r = ReadById(s, s.found[s.nextFound].data()); r != 0) return r == -1020 ? kNoMoreRows : r;
-        ++s.nextFound;
-        record = s.record.data();
     }
     ++s.delivered;
     return FillRow(s, cache, record, static_cast<uint32_t>(size), row);
@@ -288,14 +283,32 @@ int UnlockRow(SlotWord context) {
     return s.sourceIdSize == 0 ? kEngineAccessDenied : XUnlockRecord(s.source);
 }
 
-int CountRows(TableHandle*, SlotWord context, int32_t* count, SlotWord) {
+int CountRows(TableHandle*, SlotWord context, int32_t* count, SlotWord exact) {
     ResultState& s = *Of(context);
-    if (s.gathered) {
-        *count = static_cast<int32_t>(s.found.size());
+    if (!s.run) {
+        if (s.where.empty()) return XRecordCount(s.source, reinterpret_cast<SlotWord>(count), 1);
+        return kEngineBadArgument;
+    }
+    if (s.runFinished) {
+        *count = static_cast<int32_t>(FoundEntries(s));
         return 0;
     }
-    if (s.where.empty() && !s.order) return XRecordCount(s.source, reinterpret_cast<SlotWord>(count), 1);
-    return kEngineBadArgument;
+    int32_t known = -1;
+    if (const int r = FndExecCount(nullptr, s.run, &known); r != 0) return r;
+    if (known >= 0) {
+        *count = known;
+        return 0;
+    }
+    // Counting ahead of the rows runs the find to its end.
+    if (!exact) return kEngineBadArgument;
+    while (!s.runFinished) {
+        const int r = FndExecMore(s.run, nullptr, nullptr, nullptr, 0, nullptr, s.doc);
+        if (r == 0) continue;
+        s.runFinished = true;
+        if (r != kFindMoreDone) return r;
+    }
+    *count = static_cast<int32_t>(FoundEntries(s));
+    return 0;
 }
 
 // Values of the result row passed back to the source record; `bit` is the
@@ -387,10 +400,32 @@ CacheSourceBlock ResultCallbacks(ResultState* state) {
     return b;
 }
 
+int StartFind(ResultState& s, const char* name, int typeIndex, EngineConnectionRecord* connection) {
+    if (s.where.empty() && !s.order) return 0;
+    // Found rows are read back by record id.
+    if (s.sourceIdSize == 0) return s.order ? kEngineAccessDenied : 0;
+    s.doc = find::MakeOneTableDocument(name, s.source, typeIndex, connection, find::kOneTableNoCount);
+    if (!s.doc) {
+        s.source = nullptr;  // closed with the document that could not be made
+        return kSyntaxError;
+    }
+    if (!s.where.empty()) {
+        s.find = FndNewFormula(s.where.data(), static_cast<uint16_t>(s.where.size()), nullptr);
+        if (!s.find) return kEngineOutOfMemory;
+    }
+    return FndExecStart(&s.find, &s.run, nullptr, nullptr, s.sourceIdSize, &s.sortNumber, s.order, nullptr, nullptr,
+                        nullptr, 1, s.doc);
+}
+
 void FreeState(ResultState* state) {
     if (!state) return;
+    if (state->run) FndResultFree(state->run);
+    if (state->sortNumber) dsortFree(state->sortNumber);
+    if (state->find) FndFree(state->find);
     if (state->order) exprDelS(state->order);
-    if (state->source) XCloseTable(state->source);
+    // The document closes the source with its table.
+    if (state->doc) find::FreeOneTableDocument(state->doc, true);
+    else if (state->source) XCloseTable(state->source);
     delete state;
 }
 

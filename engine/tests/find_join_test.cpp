@@ -224,21 +224,29 @@ TEST_F(JoinedFinds, MainRecordsWithQualifyingRelatedRecords) {
         const char* name;
         std::vector<Request> requests;
         std::function<bool(const Order&, const Related&)> want;
+        int strategy;  // 5: the run over several tables; 4: the scan, which sees missing related records
     } cases[] = {
         {"child only", {{{customers_, "CITY", "paris"}}},
-         [&](const Order&, const Related& r) { return cityIs(r, "paris"); }},
+         [&](const Order&, const Related& r) { return cityIs(r, "paris"); }, kFindSeveralTables},
         {"two children", {{{customers_, "CITY", "oslo"}, {products_, "KIND", "tool"}}},
-         [&](const Order&, const Related& r) { return cityIs(r, "oslo") && r.kind && Lower(*r.kind) == "tool"; }},
+         [&](const Order&, const Related& r) { return cityIs(r, "oslo") && r.kind && Lower(*r.kind) == "tool"; },
+         kFindSeveralTables},
         {"union of requests", {{{customers_, "CITY", "oslo"}}, {{orders_, "AMOUNT", "<-150"}}},
-         [&](const Order& o, const Related& r) { return cityIs(r, "oslo") || o.amount < -150; }},
+         [&](const Order& o, const Related& r) { return cityIs(r, "oslo") || o.amount < -150; }, kFindSeveralTables},
         {"missing related record is empty", {{{customers_, "CITY", "="}}},
-         [](const Order&, const Related& r) { return !r.city || r.city->empty(); }},
+         [](const Order&, const Related& r) { return !r.city || r.city->empty(); }, kFindScan},
         {"grandchild", {{{regions_, "ZONE", "north"}}},
-         [](const Order&, const Related& r) { return r.zone && *r.zone == "north"; }},
+         [](const Order&, const Related& r) { return r.zone && *r.zone == "north"; }, kFindSeveralTables},
         {"main and child", {{{orders_, "AMOUNT", ">500"}, {customers_, "CITY", "berlin"}}},
-         [&](const Order& o, const Related& r) { return o.amount > 500 && cityIs(r, "berlin"); }},
+         [&](const Order& o, const Related& r) { return o.amount > 500 && cityIs(r, "berlin"); }, kFindSeveralTables},
         {"child and grandchild", {{{customers_, "CITY", "b"}, {regions_, "ZONE", "<>"}}},
-         [&](const Order&, const Related& r) { return r.city && Lower(*r.city)[0] == 'b' && r.zone; }},
+         [&](const Order&, const Related& r) { return r.city && Lower(*r.city)[0] == 'b' && r.zone; },
+         kFindSeveralTables},
+        {"requests on two children", {{{customers_, "CITY", "paris"}}, {{products_, "KIND", "toy"}}},
+         [&](const Order&, const Related& r) { return cityIs(r, "paris") || (r.kind && *r.kind == "toy"); },
+         kFindSeveralTables},
+        {"a child's condition that empty fields meet", {{{customers_, "CITY", "<c"}}},
+         [&](const Order&, const Related& r) { return !r.city || Lower(*r.city) < "c"; }, kFindScan},
     };
     for (const auto& c : cases) {
         std::vector<uint32_t> want;
@@ -251,6 +259,7 @@ TEST_F(JoinedFinds, MainRecordsWithQualifyingRelatedRecords) {
         std::vector<uint32_t> got;
         int strategy = -1;
         ASSERT_EQ(Run(f, orders_, &got, &strategy), 0) << c.name;
+        EXPECT_EQ(strategy, c.strategy) << c.name;
         EXPECT_EQ(got, want) << c.name;  // each main record once, in file order
         api().FndFree(f);
     }
@@ -312,6 +321,162 @@ TEST_F(JoinedFinds, FoundRecordsComeInSortOrder) {
         api().FndFree(f);
     }
     api().exprDelS(sortList);
+}
+
+// No conditions, the first sort key a field: the whole table comes in the
+// order of the field's index, read as FndExecMore asks (blank texts first,
+// equal keys in file order when ascending); further keys order the runs of
+// equal first keys.
+TEST_F(JoinedFinds, WholeTablesAreSortedThroughTheKeyFieldsIndex) {
+    struct Key {
+        const char* field;
+        uint32_t type;
+        uint16_t length;
+        uint32_t ascending;
+    };
+    const auto sortOn = [&](uint16_t table, const std::vector<Key>& keys) {
+        ExpressionList* list = nullptr;
+        EXPECT_EQ(api().exprCreateS(&list), 0);
+        for (const Key& k : keys) {
+            uint8_t code[10] = {25, 21, static_cast<uint8_t>(k.type)};
+            const uint32_t fieldId = MakeFieldId(table, static_cast<uint16_t>(Field(table, k.field) + 1));
+            std::memcpy(code + 3, &fieldId, 4);
+            std::memcpy(code + 7, &k.length, 2);
+            EXPECT_EQ(api().exprAddS(code, sizeof code, k.type, k.type == kValueText ? k.length + 1u : 8u, k.ascending,
+                                     &list),
+                      0);
+        }
+        return list;
+    };
+    const auto amountOf = [](uint32_t id) { return MakeOrder(static_cast<int>(id)).amount; };
+    const auto cityOf = [](uint32_t id) { return Lower(City(static_cast<int>(id))); };
+    const Key amountUp{"AMOUNT", kValueNumber, 8, 1}, amountDown{"AMOUNT", kValueNumber, 8, 0};
+    const Key cityUp{"CITY", kValueText, 10, 1}, numberUp{"ONO", kValueNumber, 8, 1};
+    const Key customerDown{"CUST", kValueText, 5, 0};
+    struct Case {
+        const char* name;
+        uint16_t table;
+        std::vector<Key> keys;
+        int records;
+        std::function<bool(uint32_t, uint32_t)> before;
+        bool exact;  // equal keys come in a known order
+    };
+    const Case cases[] = {
+        {"amount up", orders_, {amountUp}, kOrders, [&](uint32_t a, uint32_t b) { return amountOf(a) < amountOf(b); },
+         true},
+        {"amount down", orders_, {amountDown}, kOrders,
+         [&](uint32_t a, uint32_t b) { return amountOf(a) > amountOf(b); }, false},
+        {"city up", customers_, {cityUp}, kCustomers, [&](uint32_t a, uint32_t b) { return cityOf(a) < cityOf(b); },
+         true},
+        {"amount down, number up", orders_, {amountDown, numberUp}, kOrders,
+         [&](uint32_t a, uint32_t b) { return amountOf(a) != amountOf(b) ? amountOf(a) > amountOf(b) : a < b; }, true},
+        {"city up, customer down", customers_, {cityUp, customerDown}, kCustomers,
+         [&](uint32_t a, uint32_t b) { return cityOf(a) != cityOf(b) ? cityOf(a) < cityOf(b) : a > b; }, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> want;
+        for (int n = 1; n <= c.records; ++n) want.push_back(static_cast<uint32_t>(n));
+        std::stable_sort(want.begin(), want.end(), c.before);
+        ExpressionList* sortList = sortOn(c.table, c.keys);
+        FindResult* result = nullptr;
+        uint32_t sortNumber = 0;
+        int strategy = -1;
+        ASSERT_EQ(api().FndExecStart(nullptr, &result, nullptr, nullptr, 4, &sortNumber, sortList, nullptr, nullptr,
+                                     &strategy, c.table, doc_->doc()),
+                  0)
+            << c.name;
+        // The result reads its own copy of the list.
+        api().exprDelS(sortList);
+        EXPECT_EQ(strategy, 1) << c.name;
+        int32_t count = -1;
+        EXPECT_EQ(api().FndExecCount(nullptr, result, &count), 0);
+        EXPECT_EQ(count, c.records) << c.name;
+        // Nothing is read before the first FndExecMore.
+        uint32_t id = 0;
+        EXPECT_NE(api().ReadSort(sortNumber, 1, &id), 0) << c.name;
+        int more = 0;
+        for (int calls = 0; calls <= c.records && (more = api().FndExecMore(result, nullptr, nullptr, nullptr, 0,
+                                                                            nullptr, doc_->doc())) == 0;
+             ++calls) {
+        }
+        EXPECT_EQ(more, kFindMoreDone) << c.name;
+        std::vector<uint32_t> got;
+        for (uint32_t n = 1; api().ReadSort(sortNumber, n, &id) == 0; ++n) got.push_back(id);
+        if (c.exact) {
+            EXPECT_EQ(got, want) << c.name;
+        } else {
+            // Reading the index backwards gives equal keys in falling record order.
+            ASSERT_EQ(got.size(), want.size()) << c.name;
+            for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(amountOf(got[i]), amountOf(want[i])) << c.name << " " << i;
+            std::sort(got.begin(), got.end());
+            std::sort(want.begin(), want.end());
+            EXPECT_EQ(got, want) << c.name;
+        }
+        api().dsortFree(sortNumber);
+        api().FndResultFree(result);
+    }
+}
+
+// A result in index order delivers record images into the caller's buffer
+// when asked for them, and goes on after the last one, with images or
+// entries, across runs of equal keys.
+TEST_F(JoinedFinds, IndexOrderDeliversRecordImagesIntoTheCallersBuffer) {
+    uint8_t code[10] = {25, 21, kValueNumber};
+    const uint32_t fieldId = MakeFieldId(orders_, static_cast<uint16_t>(Field(orders_, "AMOUNT") + 1));
+    const uint16_t length = 8;
+    std::memcpy(code + 3, &fieldId, 4);
+    std::memcpy(code + 7, &length, 2);
+    ExpressionList* byAmount = nullptr;
+    ASSERT_EQ(api().exprCreateS(&byAmount), 0);
+    ASSERT_EQ(api().exprAddS(code, sizeof code, kValueNumber, 8, 1, &byAmount), 0);
+    std::vector<uint32_t> want;
+    for (int o = 1; o <= kOrders; ++o) want.push_back(static_cast<uint32_t>(o));
+    std::stable_sort(want.begin(), want.end(), [](uint32_t a, uint32_t b) {
+        return MakeOrder(static_cast<int>(a)).amount < MakeOrder(static_cast<int>(b)).amount;
+    });
+    FindResult* result = nullptr;
+    uint32_t sortNumber = 0;
+    ASSERT_EQ(api().FndExecStart(nullptr, &result, nullptr, nullptr, 4, &sortNumber, byAmount, nullptr, nullptr,
+                                 nullptr, orders_, doc_->doc()),
+              0);
+    const uint32_t fields = doc_->doc()->tables[orders_ - 1]->engineTable->fieldCount;
+    std::vector<uint8_t> buffer(64 * 1024);
+    std::vector<uint32_t> images;
+    int more = 0;
+    for (int call = 0; more == 0 && call < 2 * kOrders; ++call) {
+        // Images in odd-sized batches, every fifth call entries instead.
+        int32_t wanted = call % 5 == 4 ? 0 : 37;
+        more = api().FndExecMore(result, nullptr, nullptr, &wanted, static_cast<uint32_t>(buffer.size()), buffer.data(),
+                                 doc_->doc());
+        if (more != 0 && more != kFindMoreDone) break;
+        if (call % 5 == 4) continue;
+        EXPECT_LE(wanted, 37);
+        const uint8_t* image = buffer.data();
+        for (int32_t i = 0; i < wanted; ++i) {
+            uint32_t id = 0;
+            std::memcpy(&id, image + 8 + 4 * fields + 1, 4);
+            images.push_back(id);
+            uint32_t used = 0;
+            std::memcpy(&used, image, 4);
+            image += used;
+        }
+    }
+    EXPECT_EQ(more, kFindMoreDone);
+    std::vector<uint32_t> got;
+    uint32_t id = 0;
+    for (uint32_t n = 1; api().ReadSort(sortNumber, n, &id) == 0; ++n) got.push_back(id);
+    EXPECT_EQ(got, want);  // images and entries alike, in order, each once
+    ASSERT_FALSE(images.empty());
+    std::vector<uint32_t> delivered(got);
+    // The images are the records the image calls delivered, in the same order.
+    std::vector<uint32_t> inImages;
+    std::copy_if(delivered.begin(), delivered.end(), std::back_inserter(inImages), [&](uint32_t v) {
+        return std::find(images.begin(), images.end(), v) != images.end();
+    });
+    EXPECT_EQ(images, inImages);
+    api().dsortFree(sortNumber);
+    api().FndResultFree(result);
+    api().exprDelS(byAmount);
 }
 
 // Formula finds (the kind SQL statements become): one compiled condition,
@@ -453,6 +618,90 @@ int BareName(uint32_t fieldId, uint32_t* size, char* buffer, void* user) {
     return 0;
 }
 
+// Names of fields of any table of the document, qualified by the table's display name.
+int ResolveDocumentField(const char* qualifier, const char* name, uint32_t* fieldId, uint32_t* valueType,
+                         uint32_t* length, uint32_t* caseSensitive, void* user) {
+    const auto* doc = static_cast<const DocumentRecord*>(user);
+    for (uint16_t t = 1; t <= doc->tableCount; ++t) {
+        const TableRecord* table = doc->tables[t - 1];
+        if (qualifier && *qualifier && strcasecmp(table->displayName, qualifier) != 0) continue;
+        for (uint16_t i = 0; i < table->fieldCount; ++i)
+            if (strcasecmp(table->fields[i].name, name) == 0) {
+                *fieldId = MakeFieldId(t, static_cast<uint16_t>(i + 1));
+                *valueType = table->fields[i].dataType & 0xFFFF;
+                *length = *valueType == kValueText ? table->fields[i].storageSize : 8;
+                *caseSensitive = 0;
+                return 0;
+            }
+    }
+    return -2;
+}
+
+// Sort keys and formulas on fields of related tables read the related
+// records (a missing one reads as empty), whatever runs the find.
+TEST_F(JoinedFinds, FormulasAndSortKeysOnRelatedTablesReadTheRelatedRecords) {
+    const auto compile = [&](const char* text) {
+        std::vector<uint8_t> code(4096);
+        uint32_t length = static_cast<uint32_t>(code.size()), position = 0;
+        EXPECT_EQ(api().exprParse(text, &length, code.data(), ResolveDocumentField, nullptr, &position, doc_->doc()), 0)
+            << text;
+        code.resize(length);
+        return code;
+    };
+    // By the customer's city (no customer: blank, first), then by order number.
+    ExpressionList* byCity = nullptr;
+    ASSERT_EQ(api().exprCreateS(&byCity), 0);
+    const std::vector<uint8_t> city = compile("customers.CITY");
+    const std::vector<uint8_t> number = compile("orders.ONO");
+    ASSERT_EQ(api().exprAddS(city.data(), static_cast<uint32_t>(city.size()), kValueText, 11, 1, &byCity), 0);
+    ASSERT_EQ(api().exprAddS(number.data(), static_cast<uint32_t>(number.size()), kValueNumber, 8, 1, &byCity), 0);
+    const auto cityKey = [](uint32_t o) {
+        const Related r = RelatedOf(MakeOrder(static_cast<int>(o)));
+        return r.city ? Lower(*r.city) : std::string();
+    };
+    const auto byCityThenNumber = [&](uint32_t a, uint32_t b) {
+        return cityKey(a) != cityKey(b) ? cityKey(a) < cityKey(b) : a < b;
+    };
+    const std::vector<uint8_t> inOslo = compile("customers.CITY = 'oslo' or orders.AMOUNT > 790");
+    struct Case {
+        const char* name;
+        EngineFind* find;
+        std::function<bool(uint32_t)> want;
+    };
+    const Case cases[] = {
+        {"whole table", nullptr, [](uint32_t) { return true; }},
+        {"conditions on the orders", Compile({{{orders_, "AMOUNT", "<-150"}}}),
+         [](uint32_t o) { return MakeOrder(static_cast<int>(o)).amount < -150; }},
+        {"formula naming the customers", api().FndNewFormula(inOslo.data(), static_cast<uint16_t>(inOslo.size()), nullptr),
+         [&](uint32_t o) { return cityKey(o) == "oslo" || MakeOrder(static_cast<int>(o)).amount > 790; }},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> want;
+        for (uint32_t o = 1; o <= kOrders; ++o)
+            if (c.want(o)) want.push_back(o);
+        ASSERT_FALSE(want.empty()) << c.name;
+        std::sort(want.begin(), want.end(), byCityThenNumber);
+        EngineFind* f = c.find;
+        FindResult* result = nullptr;
+        uint32_t sortNumber = 0;
+        int strategy = -1;
+        ASSERT_EQ(api().FndExecStart(&f, &result, nullptr, nullptr, 4, &sortNumber, byCity, nullptr, nullptr, &strategy,
+                                     orders_, doc_->doc()),
+                  0)
+            << c.name;
+        while (api().FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr, doc_->doc()) == 0) {
+        }
+        std::vector<uint32_t> got;
+        uint32_t id = 0;
+        for (uint32_t n = 1; api().ReadSort(sortNumber, n, &id) == 0; ++n) got.push_back(id);
+        EXPECT_EQ(got, want) << c.name << " (strategy " << strategy << ")";
+        api().dsortFree(sortNumber);
+        api().FndResultFree(result);
+        if (c.find) api().FndFree(c.find);
+    }
+    api().exprDelS(byCity);
+}
+
 TEST_F(JoinedFinds, ConditionsAsFormulaText) {
     const struct {
         const char* field;
@@ -526,6 +775,28 @@ TEST(FormulaText, NamesNeedingQuotes) {
 
 // A source that runs queries itself gets the whole find as one condition
 // formula; its result is read back in batches by FndExecMore.
+// A find of one cell per request, each (table, field, condition text).
+struct RequestCell {
+    uint16_t table;
+    const char* field;
+    const char* text;
+};
+EngineFind* OneCellPerRequest(FindApi& api, TestDocument& doc, const std::vector<RequestCell>& cells) {
+    EngineFind* f = api.FndAlloc(static_cast<uint16_t>(cells.size()), doc.doc()->tableCount + 2);
+    int last = -1;
+    for (size_t r = 0; r < cells.size(); ++r) {
+        int first = -1;
+        EXPECT_EQ(api.FndParse(cells[r].text, &f, cells[r].table, doc.FieldIndex(cells[r].table, cells[r].field), &first,
+                               doc.doc()),
+                  0)
+            << cells[r].text;
+        api.FndAddTblPtr(&f, static_cast<uint32_t>(r), cells[r].table, static_cast<uint16_t>(first));
+        last = PartCount(f) - 1;
+    }
+    Part(f, last)->connector = kConnectLastRequest;
+    return f;
+}
+
 TEST(PushedDownFinds, TheSourceRunsTheFind) {
     FindSandbox& box = Box();
     FindApi& api = box.api;
@@ -547,17 +818,9 @@ TEST(PushedDownFinds, TheSourceRunsTheFind) {
          [&](uint32_t r) { return amountOf(r) < -15 || (r >= 10 && r <= 19); }},
     };
     for (const auto& c : cases) {
-        EngineFind* f = api.FndAlloc(static_cast<uint16_t>(c.requests.size()), 3);
-        int last = -1;
-        for (size_t r = 0; r < c.requests.size(); ++r) {
-            int first = -1;
-            ASSERT_EQ(api.FndParse(c.requests[r].second, &f, table, doc.FieldIndex(table, c.requests[r].first), &first,
-                                   doc.doc()),
-                      0);
-            api.FndAddTblPtr(&f, static_cast<uint32_t>(r), table, static_cast<uint16_t>(first));
-            last = PartCount(f) - 1;
-        }
-        Part(f, last)->connector = kConnectLastRequest;
+        std::vector<RequestCell> cells;
+        for (const auto& [field, text] : c.requests) cells.push_back({table, field, text});
+        EngineFind* f = OneCellPerRequest(api, doc, cells);
         std::vector<uint32_t> want, got;
         for (uint32_t r = 1; r <= 300; ++r)
             if (c.want(r)) want.push_back(r);
@@ -614,6 +877,159 @@ TEST(PushedDownFinds, TheSourceRunsTheFind) {
     api.dsortFree(sortNumber);
     api.FndResultFree(result);
     api.FndFree(f);
+}
+
+}  // namespace
+
+namespace {
+
+// A find on a related table of a source that runs queries, run for a dBASE
+// main table: the source runs the table's conditions and hands back the join
+// keys of what it found; the main records come through their join index.
+TEST(PushedDownFinds, RelatedTablesOfASourceThatRunsQueries) {
+    FindSandbox& box = Box();
+    FindApi& api = box.api;
+    ASSERT_GE(box.QueryType(), 0);
+    const auto amountOf = [](uint32_t row) { return static_cast<double>((row * 37) % 100) - 20; };
+    const auto rowOf = [](int o) { return o % 7 == 0 ? 999 : o % 300 + 1; };  // row 999 does not exist
+    std::vector<std::vector<std::string>> rows;
+    for (int o = 1; o <= 1000; ++o) rows.push_back({std::to_string(o), Code("Q", rowOf(o), 3)});
+    WriteDbf(box.File("qorders.dbf"), {{"ONO", 'N', 6, 0}, {"QNAME", 'C', 10, 0}}, rows);
+    {
+        TestDocument doc(api);
+        const uint16_t orders = doc.AddDbfTable(box.File("qorders.dbf"), box.DbaseType(), "orders");
+        const uint16_t queries = doc.AddDbfTable("rows.fq", box.QueryType(), "queries");
+        doc.Join(orders, doc.FieldIndex(orders, "QNAME"), queries, doc.FieldIndex(queries, "NAME"));
+        void* driver = dlopen(box.File("vellomar/lqfakeq.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+        ASSERT_NE(driver, nullptr);
+        int* counters = reinterpret_cast<int* (*)()>(dlsym(driver, "FakeQueryCounters"))();
+        dlclose(driver);
+        const struct {
+            std::vector<RequestCell> requests;
+            std::function<bool(int)> want;
+        } cases[] = {
+            {{{queries, "AMOUNT", ">60"}}, [&](int o) { return rowOf(o) <= 300 && amountOf(rowOf(o)) > 60; }},
+            {{{queries, "AMOUNT", "5...15"}, {orders, "ONO", "<10"}},
+             [&](int o) {
+                 return (rowOf(o) <= 300 && amountOf(rowOf(o)) >= 5 && amountOf(rowOf(o)) <= 15) || o < 10;
+             }},
+        };
+        for (const auto& c : cases) {
+            EngineFind* f = OneCellPerRequest(api, doc, c.requests);
+            std::vector<uint32_t> want, got;
+            for (int o = 1; o <= 1000; ++o)
+                if (c.want(o)) want.push_back(static_cast<uint32_t>(o));
+            ASSERT_FALSE(want.empty());
+            const int createdBefore = counters[0];
+            FindResult* result = nullptr;
+            uint32_t sortNumber = 0;
+            int strategy = -1;
+            ASSERT_EQ(api.FndExecStart(&f, &result, nullptr, nullptr, 4, &sortNumber, nullptr, nullptr, nullptr,
+                                       &strategy, orders, doc.doc()),
+                      0);
+            EXPECT_EQ(strategy, kFindSeveralTables);
+            EXPECT_EQ(counters[0], createdBefore + 1);  // one query of the source
+            EXPECT_EQ(counters[1], counters[0]);        // ended at once
+            while (api.FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr, doc.doc()) == 0) {
+            }
+            uint32_t id = 0;
+            for (uint32_t n = 1; api.ReadSort(sortNumber, n, &id) == 0; ++n) got.push_back(id);
+            EXPECT_EQ(got, want);
+            api.dsortFree(sortNumber);
+            api.FndResultFree(result);
+            api.FndFree(f);
+        }
+    }
+    std::remove(box.File("qorders.dbf").c_str());
+    std::remove(box.File("qorders.VDX").c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Grouping and summaries are computed by a source that runs queries and
+// never by the engine: grouped entries come into the caller's buffer, their
+// number unknown in advance; a source without queries refuses the find.
+TEST(PushedDownFinds, GroupedFindsAreTheSourcesAlone) {
+    FindSandbox& box = Box();
+    FindApi& api = box.api;
+    ASSERT_GE(box.QueryType(), 0);
+    WriteDbf(box.File("plain.dbf"), {{"AMOUNT", 'N', 6, 0}}, {{"1"}, {"2"}});
+    TestDocument doc(api);
+    const uint16_t queries = doc.AddDbfTable("rows.fq", box.QueryType(), "queries");
+    const uint16_t plain = doc.AddDbfTable(box.File("plain.dbf"), box.DbaseType(), "plain");
+    void* driver = dlopen(box.File("vellomar/lqfakeq.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(driver, nullptr);
+    int* counters = reinterpret_cast<int* (*)()>(dlsym(driver, "FakeQueryCounters"))();
+    dlclose(driver);
+    const auto amountList = [&](uint16_t table) {
+        uint8_t code[10] = {25, 21, kValueNumber};
+        const uint32_t fieldId = MakeFieldId(table, static_cast<uint16_t>(doc.FieldIndex(table, "AMOUNT") + 1));
+        const uint16_t length = 8;
+        std::memcpy(code + 3, &fieldId, 4);
+        std::memcpy(code + 7, &length, 2);
+        ExpressionList* list = nullptr;
+        EXPECT_EQ(api.exprCreateS(&list), 0);
+        EXPECT_EQ(api.exprAddS(code, sizeof code, kValueNumber, 8, 1, &list), 0);
+        return list;
+    };
+    const auto amountOf = [](uint32_t row) { return static_cast<double>((row * 37) % 100) - 20; };
+    std::vector<uint32_t> want;  // the first row of each amount above 60
+    std::vector<double> seen;
+    for (uint32_t r = 1; r <= 300; ++r)
+        if (amountOf(r) > 60 && std::find(seen.begin(), seen.end(), amountOf(r)) == seen.end()) {
+            seen.push_back(amountOf(r));
+            want.push_back(r);
+        }
+
+    ExpressionList* byAmount = amountList(queries);
+    EngineFind* f = OneCellPerRequest(api, doc, {{queries, "AMOUNT", ">60"}});
+    const int groupingsBefore = counters[3], summariesBefore = counters[4];
+    FindResult* result = nullptr;
+    uint32_t sortNumber = 0;
+    int strategy = -1;
+    ASSERT_EQ(api.FndExecStart(&f, &result, nullptr, nullptr, 4, &sortNumber, nullptr, byAmount, byAmount, &strategy,
+                               queries, doc.doc()),
+              0);
+    EXPECT_EQ(strategy, kFindPushDown);
+    EXPECT_EQ(counters[3], groupingsBefore + 1);
+    EXPECT_EQ(counters[4], summariesBefore + 1);
+    int32_t count = 0;
+    EXPECT_EQ(api.FndExecCount(nullptr, result, &count), 0);
+    EXPECT_EQ(count, -1);  // grouped results are not counted in advance
+    std::vector<uint32_t> got;
+    int more = 0;
+    for (int calls = 0; more == 0 && calls < 100; ++calls) {
+        uint32_t entries[8] = {};
+        int32_t wanted = 5;
+        more = api.FndExecMore(result, nullptr, nullptr, &wanted, sizeof entries, entries, doc.doc());
+        EXPECT_LE(wanted, 5);
+        got.insert(got.end(), entries, entries + wanted);
+    }
+    EXPECT_EQ(more, kFindMoreDone);
+    EXPECT_EQ(got, want);
+    std::vector<uint32_t> sorted;
+    uint32_t id = 0;
+    for (uint32_t n = 1; api.ReadSort(sortNumber, n, &id) == 0; ++n) sorted.push_back(id);
+    EXPECT_EQ(sorted, want);
+    api.dsortFree(sortNumber);
+    api.FndResultFree(result);
+    api.FndFree(f);
+    api.exprDelS(byAmount);
+
+    // A dBASE table runs no queries: the grouped find fails and makes no result.
+    ExpressionList* plainAmount = amountList(plain);
+    EngineFind* g = OneCellPerRequest(api, doc, {{plain, "AMOUNT", ">1"}});
+    result = reinterpret_cast<FindResult*>(1);
+    sortNumber = 0;
+    EXPECT_EQ(api.FndExecStart(&g, &result, nullptr, nullptr, 4, &sortNumber, nullptr, plainAmount, nullptr, &strategy,
+                               plain, doc.doc()),
+              -1);
+    EXPECT_EQ(result, nullptr);
+    api.FndFree(g);
+    api.exprDelS(plainAmount);
+    std::remove(box.File("plain.dbf").c_str());
 }
 
 }  // namespace

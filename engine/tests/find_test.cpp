@@ -496,7 +496,7 @@ TEST_F(DbfFinds, VariableOperandsTakeTheirCurrentValues) {
         {"AMOUNT", ">@700 + 90", 0, "x", kFindIndexRange, [](const Row& r) { return r.amount > 790; }},
         // A value that changes from call to call is tested on each record.
         {"AMOUNT", ">@Random() * 0 + 790", 0, "x", kFindScan, [](const Row& r) { return r.amount > 790; }},
-        {"CITY", "@TOWN", 0, "par", kAny, [](const Row& r) { return Lower(r.city).rfind("par", 0) == 0; }},
+        {"CITY", "@TOWN", 0, "par", kFindIndexRange, [](const Row& r) { return Lower(r.city).rfind("par", 0) == 0; }},
         {"CITY", "=@TOWN", 0, "oslo", kAny, [](const Row& r) { return r.city == "Oslo"; }},
         // An empty variable is an empty operand: "begins with" nothing is the empty field.
         {"CITY", "@TOWN", 0, nullptr, kAny, [](const Row& r) { return r.city.empty(); }},
@@ -668,6 +668,70 @@ TEST_F(DbfFinds, RequestsGatheredThroughIndexesIntoOneSet) {
         ASSERT_EQ(Run(f, main_, &got, &strategy), 0) << c.requests[0][0].second;
         EXPECT_EQ(strategy, kFindIdSet) << c.requests[0][0].second;
         EXPECT_EQ(got, want) << c.requests[0][0].second;
+        api().FndFree(f);
+    }
+}
+
+// A set of many ids that needs no testing, with a sort list on the table's
+// fields: it comes in the order of the first sort field's index, filtered by
+// the set, as FndExecMore asks; further keys order equal first keys.
+TEST_F(DbfFinds, DenseSetsComeInTheSortFieldsIndexOrder) {
+    const auto listOf = [&](const std::vector<std::pair<const char*, uint32_t>>& keys) {
+        ExpressionList* list = nullptr;
+        EXPECT_EQ(api().exprCreateS(&list), 0);
+        for (const auto& [name, type] : keys) {
+            const uint16_t length = type == kValueText ? 10 : 8;
+            uint8_t code[10] = {25, 21, static_cast<uint8_t>(type)};
+            const uint32_t fieldId = MakeFieldId(main_, static_cast<uint16_t>(doc_->FieldIndex(main_, name) + 1));
+            std::memcpy(code + 3, &fieldId, 4);
+            std::memcpy(code + 7, &length, 2);
+            EXPECT_EQ(api().exprAddS(code, sizeof code, type, type == kValueText ? length + 1u : 8u, 1, &list), 0);
+        }
+        return list;
+    };
+    const auto holds = [](const Row& r) { return r.amount < -150 || r.amount > 700 || (r.id >= 100 && r.id <= 199); };
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, uint32_t>> keys;
+        std::function<bool(const Row&, const Row&)> before;
+    } cases[] = {
+        {"amount", {{"AMOUNT", kValueNumber}}, [](const Row& a, const Row& b) { return a.amount < b.amount; }},
+        {"city, amount", {{"CITY", kValueText}, {"AMOUNT", kValueNumber}},
+         [](const Row& a, const Row& b) {
+             return Lower(a.city) != Lower(b.city) ? Lower(a.city) < Lower(b.city) : a.amount < b.amount;
+         }},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint32_t> want;
+        for (int i = 1; i <= kRows; ++i)
+            if (holds(MakeRow(i))) want.push_back(static_cast<uint32_t>(i));
+        ASSERT_GT(want.size() * 20, static_cast<size_t>(kRows));
+        std::stable_sort(want.begin(), want.end(), [&](uint32_t a, uint32_t b) {
+            return c.before(MakeRow(static_cast<int>(a)), MakeRow(static_cast<int>(b)));
+        });
+        EngineFind* f = Compile({{{"AMOUNT", "<-150"}}, {{"AMOUNT", ">700"}}, {{"NAME", "N001"}}}, main_);
+        ExpressionList* list = listOf(c.keys);
+        FindResult* result = nullptr;
+        uint32_t sortNumber = 0;
+        int strategy = -1;
+        ASSERT_EQ(api().FndExecStart(&f, &result, nullptr, nullptr, 4, &sortNumber, list, nullptr, nullptr, &strategy,
+                                     main_, doc_->doc()),
+                  0)
+            << c.name;
+        EXPECT_EQ(strategy, kFindIdSet) << c.name;
+        int32_t count = -1;
+        EXPECT_EQ(api().FndExecCount(nullptr, result, &count), 0);
+        EXPECT_EQ(count, static_cast<int32_t>(want.size())) << c.name;
+        uint32_t id = 0;
+        EXPECT_NE(api().ReadSort(sortNumber, 1, &id), 0) << c.name;  // nothing read yet
+        while (api().FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr, doc_->doc()) == 0) {
+        }
+        std::vector<uint32_t> got;
+        for (uint32_t n = 1; api().ReadSort(sortNumber, n, &id) == 0; ++n) got.push_back(id);
+        EXPECT_EQ(got, want) << c.name;
+        api().dsortFree(sortNumber);
+        api().FndResultFree(result);
+        api().exprDelS(list);
         api().FndFree(f);
     }
 }

@@ -417,6 +417,8 @@ TEST_F(SqlPeer, ChangesThroughAResultReachTheTable) {
     const std::string copy = box_->File("people_changed.dbf");
     std::filesystem::copy_file(path_, copy, std::filesystem::copy_options::overwrite_existing);
     path_ = copy;
+    // The name's index is made here, before the changes it must follow.
+    ASSERT_EQ(Run("select name from people order by name").size(), People().size());
     TableHandle* h = nullptr;
     ASSERT_EQ(Open("select name, salary, salary * 2 from people where city = 'Oslo' order by name", &h), 0);
     std::vector<uint8_t> buffer(h->recordSize + 256);
@@ -445,6 +447,12 @@ TEST_F(SqlPeer, ChangesThroughAResultReachTheTable) {
     ASSERT_EQ(count, 1);
     ASSERT_EQ(box_->api.XDeleteRecord(h, 1, reinterpret_cast<SlotWord>(buffer.data() + 8 + 4 * h->fieldCount + 1)), 0);
     box_->api.XCloseTable(h);
+    // An order read from the name's index sees the changes too.
+    Rows ordered = Run("select name from people order by name");
+    EXPECT_EQ(ordered.size(), People().size());
+    EXPECT_EQ(std::count(ordered.begin(), ordered.end(), std::vector<std::string>{"Kim"}), 0);
+    EXPECT_EQ(ordered.back(), std::vector<std::string>{"Zoe"});
+    EXPECT_TRUE(std::is_sorted(ordered.begin(), ordered.end()));
 
     const std::string script = box_->File("reader.py");
     const std::string out = box_->File("read.txt");
@@ -468,52 +476,59 @@ TEST_F(SqlPeer, ChangesThroughAResultReachTheTable) {
 }
 
 // Memo columns come through with their whole text, also past the first
-// block the engine reads.
+// block the engine reads, and two memo columns of a row keep their own texts.
 TEST_F(SqlPeer, MemoColumnsKeepTheirText) {
     const std::string memoTable = box_->File("notes.dbf");
     const std::string script = box_->File("memo_writer.py");
     std::ofstream(script) << "import dbf\n"
-                          << "t = dbf.Table(r'" << memoTable << "', 'NAME C(10); NOTES M', dbf_type='db3')\n"
+                          << "t = dbf.Table(r'" << memoTable << "', 'NAME C(10); NOTES M; MORE M', dbf_type='db3')\n"
                           << "t.open(dbf.READ_WRITE)\n"
-                          << "t.append(('short', 'a few words'))\n"
-                          << "t.append(('empty', None))\n"
-                          << "t.append(('long', ''.join(chr(65 + i % 26) for i in range(40000))))\n"
+                          << "t.append(('short', 'a few words', 'and a second memo'))\n"
+                          << "t.append(('empty', None, 'only the second'))\n"
+                          << "t.append(('long', ''.join(chr(65 + i % 26) for i in range(40000)), 'x'))\n"
                           << "t.close()\n";
     ASSERT_EQ(std::system((std::string(kPython) + " " + script).c_str()), 0);
     TableHandle* h = nullptr;
     OpenParameterBlock block{};
-    const std::string sql = "select notes, name from \"" + memoTable + "\" order by name desc";
+    const std::string sql = "select notes, name, more from \"" + memoTable + "\" order by name desc";
     ASSERT_EQ(box_->api.SQLOpen(nullptr, box_->DbaseType(), sql.c_str(), &h, &block), 0);
-    ASSERT_EQ(h->fieldCount, 2u);
+    ASSERT_EQ(h->fieldCount, 3u);
     ASSERT_EQ(h->fields[0].valueType, kValueMemo);
+    ASSERT_EQ(h->fields[2].valueType, kValueMemo);
     std::string longText;
     for (int i = 0; i < 40000; ++i) longText.push_back(static_cast<char>('A' + i % 26));
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"short", "a few words"}, {"long", longText}, {"empty", ""}};
+    struct Row {
+        std::string name, notes, more;
+    };
+    const std::vector<Row> expected = {
+        {"short", "a few words", "and a second memo"}, {"long", longText, "x"}, {"empty", "", "only the second"}};
     std::vector<uint8_t> buffer(h->recordSize + 256);
     std::vector<uint8_t> id(h->recordIdSize);
+    auto* b = reinterpret_cast<RecordBuffer*>(buffer.data());
+    const auto memoText = [&](uint32_t field) {
+        const void* reference = box_->api.DataBuffGetValuePtr(&h->fields[field], b);
+        if (!reference) return std::string();
+        std::vector<uint8_t> data(64 * 1024);
+        uint32_t size = static_cast<uint32_t>(data.size()), length = 0;
+        EXPECT_EQ(box_->api.XReadMemo(h, reinterpret_cast<SlotWord>(id.data()), field,
+                                      reinterpret_cast<SlotWord>(reference), reinterpret_cast<SlotWord>(&size),
+                                      reinterpret_cast<SlotWord>(data.data()), reinterpret_cast<SlotWord>(&length), 0),
+                  0);
+        return std::string(reinterpret_cast<const char*>(data.data()),
+                           strnlen(reinterpret_cast<const char*>(data.data()), length));
+    };
     int32_t count = 1;
     int r = box_->api.XReadFirst(h, 0, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(buffer.size()),
                                  reinterpret_cast<SlotWord>(buffer.data()));
-    for (const auto& [name, text] : expected) {
+    for (const Row& row : expected) {
         ASSERT_EQ(r, 0);
         ASSERT_EQ(count, 1);
-        auto* b = reinterpret_cast<RecordBuffer*>(buffer.data());
-        EXPECT_EQ(Cell(h->fields[1], b), name);
+        EXPECT_EQ(Cell(h->fields[1], b), row.name);
         std::memcpy(id.data(), buffer.data() + 8 + 4 * h->fieldCount + 1, id.size());
-        const void* reference = box_->api.DataBuffGetValuePtr(&h->fields[0], b);
-        std::string got;
-        if (reference) {
-            std::vector<uint8_t> data(64 * 1024);
-            uint32_t size = static_cast<uint32_t>(data.size()), length = 0;
-            ASSERT_EQ(box_->api.XReadMemo(h, reinterpret_cast<SlotWord>(id.data()), 0,
-                                          reinterpret_cast<SlotWord>(reference), reinterpret_cast<SlotWord>(&size),
-                                          reinterpret_cast<SlotWord>(data.data()), reinterpret_cast<SlotWord>(&length), 0),
-                      0);
-            got.assign(reinterpret_cast<const char*>(data.data()), strnlen(reinterpret_cast<const char*>(data.data()), length));
-        }
-        EXPECT_EQ(got.size(), text.size()) << name;
-        EXPECT_TRUE(got == text) << name << ": " << got.substr(0, 40);
+        const std::string notes = memoText(0);
+        EXPECT_EQ(notes.size(), row.notes.size()) << row.name;
+        EXPECT_TRUE(notes == row.notes) << row.name << ": " << notes.substr(0, 40);
+        EXPECT_EQ(memoText(2), row.more) << row.name;
         count = 1;
         r = box_->api.XReadNext(h, 0, 0, reinterpret_cast<SlotWord>(id.data()), reinterpret_cast<SlotWord>(&count),
                                 static_cast<SlotWord>(buffer.size()), reinterpret_cast<SlotWord>(buffer.data()));

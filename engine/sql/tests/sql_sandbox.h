@@ -15,7 +15,8 @@
     X(XModifyRecord) X(XDeleteRecord) X(XReadMemo) X(DataBuffGetValuePtr) X(DataBuffSetValue) X(DataBuffInit)   \
     X(SQLOpen) X(SQLParseFileName) X(convDate) X(CopyQuery) X(XOpenTable) X(MakeConnection) X(UseConnection)      \
     X(UnuseConnection) X(CloseExtraConnections) X(Disconnect) X(RemoveConnect) X(FreeConnection)                 \
-    X(GetConnectionList) X(FindConnectionDrive) X(DoConnectDlg)
+    X(GetConnectionList) X(FindConnectionDrive) X(DoConnectDlg) X(SQLToFnd) X(FndExecStart) X(FndFree)          \
+    X(FndResultFree) X(AllocSubSeg) X(SubAlloc) X(DisposeSubSeg)
 
 struct SqlApi {
 #define SQL_API_MEMBER(name) decltype(&::name) name = nullptr;

@@ -1,7 +1,11 @@
 // A fake data source that runs queries itself: every table holds the same
 // generated rows (NAME "Q001".., AMOUNT), answers table property 12 and
 // evaluates the condition formula of an extended query with the expression
-// library. Query results are read as ordered entries (record number, no key).
+// library. Query results are read as ordered entries (record number, no key)
+// or, with search kind 17, each followed by the value of the key list the
+// query was made with. A grouped query keeps the first row of each value of
+// its group list and is read with search kind 20.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -22,10 +26,13 @@ namespace {
 constexpr uint32_t kRows = 300;
 constexpr SlotWord kPropertyExtendedQueries = 12;
 constexpr int kOrderedEntries = 16;
+constexpr int kKeyedEntries = 17;
+constexpr int kGroupedEntries = 20;
 
 struct Query {
     std::vector<uint8_t> code;   // the condition formula (empty: every row)
     std::vector<uint32_t> rows;  // the rows found, in record order
+    ExpressionList* keys = nullptr;  // own copy of the query's key list (null: none)
 };
 
 struct QueryTable {
@@ -39,6 +46,8 @@ struct Counters {
     int created = 0;
     int deleted = 0;
     int conditions = 0;
+    int groupings = 0;
+    int summaries = 0;
 } g_counters;
 
 QueryTable* AsTable(TableHandle* h) { return reinterpret_cast<QueryTable*>(h); }
@@ -64,6 +73,8 @@ int OpenTable(SlotWord, const char* name, TableHandle** handleVar, SlotWord*, HM
 }
 
 int CloseTable(TableHandle* h) {
+    for (auto& [id, q] : AsTable(h)->queries)
+        if (q.keys) exprDelS(q.keys);
     delete AsTable(h);
     return 0;
 }
@@ -96,10 +107,11 @@ int RowField(uint32_t fieldId, void* destination, uint32_t* blank, void* user) {
     }
 }
 
-int ExtCreate(TableHandle* h, const void*, int32_t* handle, SlotWord, SlotWord) {
+int ExtCreate(TableHandle* h, const ExpressionList* keys, int32_t* handle, SlotWord, SlotWord) {
     QueryTable* t = AsTable(h);
     const int32_t id = t->nextQuery++;
     Query& q = t->queries[id];
+    if (keys && exprExtractS(keys, kAllTables, &q.keys, nullptr, nullptr) != 0) return -1000;
     for (uint32_t row = 1; row <= kRows; ++row) q.rows.push_back(row);
     *handle = id;
     ++g_counters.created;
@@ -130,6 +142,35 @@ int ExtAddExpr(TableHandle* h, SlotWord index, const ExpressionList* list) {
     return 0;
 }
 
+// Keeps the first row of each value of the group list.
+int ExtAddGroupBy(TableHandle* h, SlotWord index, const ExpressionList* list, SlotWord, SlotWord) {
+    QueryTable* t = AsTable(h);
+    const auto q = t->queries.find(static_cast<int32_t>(index));
+    if (q == t->queries.end() || !list) return -2008;
+    const uint32_t keySize = exprSizeS(list);
+    std::vector<std::vector<uint8_t>> seen;
+    std::vector<uint32_t> kept;
+    for (uint32_t row : q->second.rows) {
+        uint32_t current = row;
+        uint8_t* key = nullptr;
+        if (exprEvalS(list, RowField, &current, &key) != 0 || !key) return -1000;
+        std::vector<uint8_t> value(key, key + keySize);
+        if (std::find(seen.begin(), seen.end(), value) != seen.end()) continue;
+        seen.push_back(std::move(value));
+        kept.push_back(row);
+    }
+    q->second.rows = kept;
+    ++g_counters.groupings;
+    return 0;
+}
+
+int ExtAddSummary(TableHandle* h, SlotWord index, const ExpressionList* list, SlotWord, SlotWord) {
+    QueryTable* t = AsTable(h);
+    if (t->queries.find(static_cast<int32_t>(index)) == t->queries.end() || !list) return -2008;
+    ++g_counters.summaries;
+    return 0;
+}
+
 int SearchCount(TableHandle* h, SlotWord index, int32_t* count, SlotWord) {
     QueryTable* t = AsTable(h);
     const auto q = t->queries.find(static_cast<int32_t>(index));
@@ -138,12 +179,21 @@ int SearchCount(TableHandle* h, SlotWord index, int32_t* count, SlotWord) {
     return 0;
 }
 
-int Deliver(const Query& q, uint32_t after, int32_t* count, uint8_t* buffer) {
+// Entries of the rows after `after`: the record number, with keys also the key list's value.
+int Deliver(const Query& q, uint32_t after, bool withKeys, int32_t* count, uint8_t* buffer) {
+    if (withKeys && !q.keys) return -2008;
+    const uint32_t keySize = withKeys ? exprSizeS(q.keys) : 0;
     int32_t n = 0;
     for (uint32_t row : q.rows) {
         if (row <= after) continue;
         if (n == *count) break;
-        std::memcpy(buffer + 4 * n++, &row, 4);
+        uint8_t* entry = buffer + static_cast<size_t>(n++) * (4 + keySize);
+        std::memcpy(entry, &row, 4);
+        if (!withKeys) continue;
+        uint32_t current = row;
+        uint8_t* key = nullptr;
+        if (exprEvalS(q.keys, RowField, &current, &key) != 0 || !key) return -1000;
+        std::memcpy(entry + 4, key, keySize);
     }
     *count = n;
     return 0;
@@ -152,20 +202,27 @@ int Deliver(const Query& q, uint32_t after, int32_t* count, uint8_t* buffer) {
 int SearchIdx(TableHandle* h, SlotWord index, const void*, SlotWord mode, int32_t* count, uint8_t* buffer) {
     QueryTable* t = AsTable(h);
     const auto q = t->queries.find(static_cast<int32_t>(index));
-    if (q == t->queries.end() || mode != kOrderedEntries) return -2008;
-    return Deliver(q->second, 0, count, buffer);
+    if (q == t->queries.end() || (mode != kOrderedEntries && mode != kKeyedEntries && mode != kGroupedEntries))
+        return -2008;
+    return Deliver(q->second, 0, mode == kKeyedEntries, count, buffer);
 }
 
 int SearchNextIdx(TableHandle* h, SlotWord index, const void*, const void*, const uint32_t* lastRecord, SlotWord mode,
                   int32_t* count, uint8_t* buffer) {
     QueryTable* t = AsTable(h);
     const auto q = t->queries.find(static_cast<int32_t>(index));
-    if (q == t->queries.end() || mode != kOrderedEntries || !lastRecord) return -2008;
-    return Deliver(q->second, *lastRecord, count, buffer);
+    if (q == t->queries.end() || (mode != kOrderedEntries && mode != kKeyedEntries && mode != kGroupedEntries) ||
+        !lastRecord)
+        return -2008;
+    return Deliver(q->second, *lastRecord, mode == kKeyedEntries, count, buffer);
 }
 
 int DeleteIndex(TableHandle* h, SlotWord index) {
-    if (AsTable(h)->queries.erase(static_cast<int32_t>(index)) == 0) return -2008;
+    QueryTable* t = AsTable(h);
+    const auto q = t->queries.find(static_cast<int32_t>(index));
+    if (q == t->queries.end()) return -2008;
+    if (q->second.keys) exprDelS(q->second.keys);
+    t->queries.erase(q);
     ++g_counters.deleted;
     return 0;
 }
@@ -188,6 +245,8 @@ DriverFunctionVector MakeVector() {
     v.slots[kSlotGetTableProperty] = S(&GetTableProperty);
     v.slots[kSlotExtCreate] = S(&ExtCreate);
     v.slots[kSlotExtAddExpr] = S(&ExtAddExpr);
+    v.slots[kSlotExtAddGroupBy] = S(&ExtAddGroupBy);
+    v.slots[kSlotExtAddSummary] = S(&ExtAddSummary);
     v.slots[kSlotSearchCount] = S(&SearchCount);
     v.slots[kSlotSearchIdx] = S(&SearchIdx);
     v.slots[kSlotSearchNextIdx] = S(&SearchNextIdx);

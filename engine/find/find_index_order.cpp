@@ -1,0 +1,203 @@
+// Sorting a whole table through the index of its sort key field.
+#include "find/find_index_order.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "core/record_buffer_layout.h"
+#include "find/find_document.h"
+#include "find/find_eval.h"
+#include "find/find_index_cursor.h"
+#include "find/find_join.h"
+#include "find/find_pushdown.h"
+#include "find/find_range.h"
+#include "qengine.h"
+#include "qengine_sort.h"
+#include "sql/sql_list.h"
+#include "vlmrexpr.h"
+
+namespace qengine::find {
+namespace {
+
+constexpr int kSearchForwards = 5;
+constexpr int kSearchBackwards = 6;
+constexpr uint32_t kEntryBatchBytes = 65534;
+constexpr uint32_t kReadBatchBytes = 65535;
+
+// The state of a kind-4 result.
+struct IndexRuns {
+    IndexRuns(const DocumentRecord* d, uint16_t t) : doc(d), tableId(t), evaluator(nullptr, d, nullptr, nullptr, &records) {
+        records.slots.push_back({t, nullptr});
+    }
+    ~IndexRuns() {
+        if (list) exprDelS(list);
+    }
+    const DocumentRecord* doc;
+    uint16_t tableId;
+    TableHandle* table = nullptr;
+    IndexCursor cursor;
+    uint32_t valueType = 0;
+    uint32_t keySize = 0;              // of the first key's index entries
+    ExpressionList* list = nullptr;    // the whole sort list (own copy)
+    std::vector<bool> filter;          // by record number: the records delivered (empty: all)
+    std::vector<uint8_t> batch;
+    std::vector<uint32_t> run;         // ids of the current run of equal first keys
+    std::vector<uint8_t> runKey;
+    std::vector<uint8_t> records_;     // record images of a run
+    RecordContext records;
+    Evaluator evaluator;
+};
+
+IndexRuns*& RunsOf(FindResult* r) {
+    static_assert(sizeof(IndexRuns*) <= kResultStateSize);
+    return *reinterpret_cast<IndexRuns**>(r->state);
+}
+
+int DeliverId(FindResult* result, FindRecordFn recordFn, void* context, const uint32_t* id) {
+    const void* entry = id;
+    if (recordFn)
+        if (const int r = recordFn(id, &entry, context); r != 0) return r;
+    if (!result->sortHandle) return 0;
+    uint32_t total = 0;
+    return AppendSort(result->sortHandle, entry, &total);
+}
+
+// Delivers the current run: one record as it is, several in the whole list's order.
+int FlushRun(IndexRuns& s, FindResult* result, FindRecordFn recordFn, void* context) {
+    std::vector<uint32_t>& run = s.run;
+    if (run.empty()) return 0;
+    if (run.size() > 1) {
+        // Records equal in every key keep the file's order.
+        std::sort(run.begin(), run.end());
+        const uint32_t keySize = exprSizeS(s.list);
+        std::vector<uint8_t> keys(run.size() * keySize);
+        const uint32_t recordSize = std::max<uint32_t>(s.table->recordSize, 16);
+        const uint32_t perBatch = std::max<uint32_t>(1, kReadBatchBytes / recordSize);
+        s.records_.resize(std::max<size_t>(kReadBatchBytes, recordSize));
+        for (size_t next = 0; next < run.size();) {
+            const uint32_t n = std::min<uint32_t>(perBatch, static_cast<uint32_t>(run.size() - next));
+            uint32_t countBlock = n;
+            if (const int r = XReadRecord(s.table, reinterpret_cast<SlotWord>(&countBlock),
+                                          reinterpret_cast<SlotWord>(&run[next]), static_cast<SlotWord>(s.records_.size()),
+                                          reinterpret_cast<SlotWord>(s.records_.data()), 0);
+                r != 0)
+                return r;
+            uint8_t* image = s.records_.data();
+            for (uint32_t i = 0; i < n; ++i, image += BufferUsed(image)) {
+                s.records.slots[0].buffer = reinterpret_cast<RecordBuffer*>(image);
+                uint8_t* key = nullptr;
+                if (exprEvalS(s.list, Evaluator::FormulaField, &s.evaluator, &key) != 0 || !key)
+                    return kEngineGeneralFailure;
+                std::memcpy(keys.data() + (next + i) * keySize, key, keySize);
+            }
+            next += n;
+        }
+        std::vector<size_t> order(run.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return exprCmpValS(keys.data() + a * keySize, keys.data() + b * keySize, s.list) < 0;
+        });
+        std::vector<uint32_t> sorted(run.size());
+        for (size_t i = 0; i < order.size(); ++i) sorted[i] = run[order[i]];
+        run.swap(sorted);
+    }
+    for (const uint32_t& id : run)
+        if (const int r = DeliverId(result, recordFn, context, &id); r != 0) return r;
+    run.clear();
+    return 0;
+}
+
+int NoEntries(void*, const void**, const void**) { return 1; }
+
+bool OrderedByIndex(uint32_t type) {
+    return type == kValueText || type == kValueNumber || type == kValueDate || type == kValueTime;
+}
+
+}  // namespace
+
+int IndexOrder(const ScanRequest& request, FindResult* result, const std::vector<uint32_t>* filter) {
+    uint32_t fieldId = 0, ascending = 1;
+    if (!request.sortList || GetSortField(request.sortList, &fieldId, &ascending, 0) != 0) return kNoIndexOrder;
+    // Further keys order the first key's ties.
+    const bool oneKey = sql::ListPartCount(request.sortList) == 1;
+    // Only the table's own record is read for the further keys.
+    if (SortNamesOtherTables(request.sortList, request.table, request.doc)) return kNoIndexOrder;
+    if (FieldIdTable(fieldId) != request.table) return kNoIndexOrder;
+    TableRecord* t = TableById(request.doc, request.table);
+    FieldRecord* field = FieldById(request.doc, fieldId);
+    if (!TableIsOpen(t) || !field || t->engineTable->recordIdSize != 4) return kNoIndexOrder;
+    TableHandle* h = t->engineTable;
+    if (field->engineFieldNumber >= h->fieldCount) return kNoIndexOrder;
+    const FieldDescriptor& d = h->fields[field->engineFieldNumber];
+    // The index compares texts without regard to case, as the sort does only
+    // on tables that compare so.
+    if (!OrderedByIndex(d.valueType) || (d.valueType == kValueText && TableCaseSensitive(request.doc, request.table)))
+        return kNoIndexOrder;
+    uint32_t index = 0;
+    if (const int made = FieldIndex(t, field, d, &index); made != 0)
+        return made == kEngineCancelled ? made : kNoIndexOrder;
+    int32_t records = -1;
+    if (filter) records = static_cast<int32_t>(filter->size());
+    else if (XRecordCount(h, reinterpret_cast<SlotWord>(&records), 0) != 0) records = -1;
+    const int mode = ascending ? kSearchForwards : kSearchBackwards;
+    if (oneKey) {
+        const IndexEntries entries{h, static_cast<int32_t>(index), mode, false, field->keySize, records, filter,
+                                   field->keyList};
+        return IndexEntriesResult(entries, result, request.entrySize, request.sortHandle);
+    }
+    auto* state = new (std::nothrow) IndexRuns(request.doc, request.table);
+    if (!state) return kEngineOutOfMemory;
+    if (exprExtractS(request.sortList, kAllTables, &state->list, nullptr, nullptr) != 0 || !state->list) {
+        delete state;
+        return kEngineOutOfMemory;
+    }
+    if (request.sortHandle)
+        if (const int r = NoSort(NoEntries, nullptr, 0, 0, request.entrySize, request.sortHandle); r != 0) {
+            delete state;
+            return r;
+        }
+    state->table = h;
+    state->cursor = IndexCursor(h, static_cast<int32_t>(index), mode, 4, 4u + field->keySize);
+    state->valueType = d.valueType;
+    state->keySize = field->keySize;
+    if (filter) state->filter = IdBitmap(*filter);
+    RunsOf(result) = state;
+    result->kind = kResultIndexOrder;
+    result->count = records;
+    result->sortHandle = request.sortHandle ? *request.sortHandle : 0;
+    return 0;
+}
+
+int IndexRunsMore(FindResult* result, FindRecordFn recordFn, void* context) {
+    IndexRuns* s = RunsOf(result);
+    if (!s) return kFindMoreDone;
+    const uint32_t entrySize = 4 + s->keySize;
+    if (s->batch.empty()) s->batch.resize(std::max(kEntryBatchBytes, entrySize));
+    const int32_t capacity = static_cast<int32_t>(s->batch.size() / entrySize);
+    int32_t count = capacity;
+    if (const int r = s->cursor.Next(&count, s->batch.data()); r != 0) return r;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* e = s->batch.data() + static_cast<size_t>(i) * entrySize;
+        if (!s->run.empty() && CmpValues(s->runKey.data(), e + 4, s->valueType, 0) != 0)
+            if (const int rc = FlushRun(*s, result, recordFn, context); rc != 0) return rc;
+        uint32_t id;
+        std::memcpy(&id, e, 4);
+        if (!s->filter.empty() && (id >= s->filter.size() || !s->filter[id])) continue;
+        if (s->run.empty()) s->runKey.assign(e + 4, e + entrySize);
+        s->run.push_back(id);
+    }
+    if (count < capacity) {
+        if (const int rc = FlushRun(*s, result, recordFn, context); rc != 0) return rc;
+        return kFindMoreDone;
+    }
+    return 0;
+}
+
+void IndexRunsFree(FindResult* result) {
+    delete RunsOf(result);
+    RunsOf(result) = nullptr;
+}
+
+}  // namespace qengine::find

@@ -1,0 +1,357 @@
+// The run over several tables, with record-id sets kept as ascending
+// vectors of record numbers.
+#include "find/find_several.h"
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <string>
+#include <unordered_set>
+
+#include "core/engine_internal.h"
+#include "core/record_buffer_layout.h"
+#include "find/find_document.h"
+#include "find/find_eval.h"
+#include "find/find_index_cursor.h"
+#include "find/find_join.h"
+#include "find/find_pushdown.h"
+#include "find/find_range.h"
+#include "qengine.h"
+
+namespace qengine::find {
+namespace {
+
+constexpr uint32_t kBatchBytes = 65535;
+constexpr uint32_t kQueryBatchBytes = 16384;
+constexpr int32_t kProgressEvery = 50;
+
+using IdSet = std::vector<uint32_t>;  // ascending, each id once
+
+bool Ordinary(uint16_t table) { return table >= 1 && table <= 255; }
+
+void Normalize(IdSet* ids) {
+    std::sort(ids->begin(), ids->end());
+    ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
+}
+
+int CollectId(const void* id, const void** entry, void* context) {
+    uint32_t value;
+    std::memcpy(&value, id, 4);
+    static_cast<IdSet*>(context)->push_back(value);
+    *entry = id;
+    return 0;
+}
+
+class SeveralTables {
+public:
+    SeveralTables(EngineFind* f, uint16_t mainTable, const DocumentRecord* doc)
+        : f_(f), main_(mainTable), doc_(doc), n_(doc->tableCount) {}
+    ~SeveralTables() {
+        for (auto& [pair, step] : steps_)
+            if (step.keyList) exprDelS(step.keyList);
+    }
+
+    // Whether the run can take the find (the tree and its conditions).
+    bool Takes(const ExpressionList* sortList) {
+        if (Kind(f_) != kKindConditions || (Flags(f_) & (kFlagOtherTable | kFlagCalculated))) return false;
+        if (!Ordinary(main_) || main_ > n_ || !doc_->joinMatrix || RequestCount(f_) == 0) return false;
+        if (SortNamesOtherTables(sortList, main_, doc_)) return false;
+        tree_ = doc_->joinMatrix + static_cast<size_t>(main_ - 1) * n_;
+        for (uint32_t n = 0; n < PartCount(f_); ++n) {
+            const FindPart* p = Part(f_, n);
+            if (p->op == kOpUndefined) continue;
+            if (!Ordinary(p->tableId) || p->tableId > n_ || !Reachable(p->tableId)) return false;
+            for (const FindOperand* o : {&p->first, &p->second})
+                if (o->type == kOperandFormula && (FormulaRefersToOtherTable(FormulaCodeOf(f_, *o), p->tableId, doc_) ||
+                                                   FormulaUsesUnusableCalc(FormulaCodeOf(f_, *o), doc_)))
+                    return false;
+        }
+        for (uint16_t t = 1; t <= n_; ++t) {
+            if (!Used(t)) continue;
+            const TableRecord* record = TableById(doc_, t);
+            if (!TableIsOpen(record) || record->engineTable->recordIdSize != 4) return false;
+        }
+        for (uint32_t r = 0; r < RequestCount(f_); ++r) {
+            bool any = false;
+            for (uint32_t row = 0; row < RowCount(f_); ++row) any = any || RowSlot(f_, row, r) != kNoPart;
+            if (!any) return false;
+        }
+        return !SomeChainHoldsForAMissingRecord();
+    }
+
+    int Run(IdSet* found) {
+        found->clear();
+        for (uint32_t r = 0; r < RequestCount(f_); ++r) {
+            IdSet ids;
+            if (const int rc = Qualifying(main_, r, &ids); rc != 0) return rc;
+            IdSet united;
+            std::set_union(found->begin(), found->end(), ids.begin(), ids.end(), std::back_inserter(united));
+            found->swap(united);
+        }
+        return 0;
+    }
+
+private:
+    uint16_t Parent(uint16_t t) const { return tree_[t - 1]; }
+
+    // A main record without a related record reads that table's fields as
+    // empty; when a related table's chain holds for empty fields, such a main
+    // record is found, which only the scan sees.
+    bool SomeChainHoldsForAMissingRecord() {
+        RecordContext records;
+        Evaluator evaluator(f_, doc_, nullptr, nullptr, &records);
+        for (uint32_t r = 0; r < RequestCount(f_); ++r)
+            for (uint16_t t = 1; t <= n_; ++t) {
+                const uint16_t first = Chain(t, r);
+                if (t == main_ || first == kNoPart) continue;
+                records.slots.assign(1, {t, nullptr});
+                if (evaluator.ChainHolds(first, false)) return true;
+            }
+        return false;
+    }
+
+    // The table lies below the main table in its join tree (or is it).
+    bool Reachable(uint16_t t) const {
+        for (int hops = 0; t != main_; ++hops) {
+            if (hops > n_ || !Ordinary(Parent(t)) || Parent(t) > n_) return false;
+            t = Parent(t);
+        }
+        return true;
+    }
+
+    // The first part of the table's chain in request r, or kNoPart.
+    uint16_t Chain(uint16_t t, uint32_t r) const {
+        const int row = FindRow(f_, t);
+        return row < 0 ? kNoPart : RowSlot(f_, static_cast<uint32_t>(row), r);
+    }
+
+    bool NeededIn(uint16_t t, uint32_t r) const {
+        if (Chain(t, r) != kNoPart) return true;
+        for (uint16_t c = 1; c <= n_; ++c)
+            if (c != main_ && Parent(c) == t && NeededIn(c, r)) return true;
+        return false;
+    }
+
+    bool Used(uint16_t t) const {
+        for (uint32_t r = 0; r < RequestCount(f_); ++r)
+            if (NeededIn(t, r)) return true;
+        return false;
+    }
+
+    // The records of table t that satisfy its chain in request r and relate
+    // to qualifying records of every needed child.
+    int Qualifying(uint16_t t, uint32_t r, IdSet* out) {
+        bool restricted = false;
+        IdSet allowed;
+        for (uint16_t c = 1; c <= n_; ++c) {
+            if (c == main_ || Parent(c) != t || !NeededIn(c, r)) continue;
+            IdSet related;
+            if (const int rc = RelatedUp(c, t, r, &related); rc != 0) return rc;
+            if (!restricted) {
+                allowed.swap(related);
+                restricted = true;
+            } else {
+                IdSet both;
+                std::set_intersection(allowed.begin(), allowed.end(), related.begin(), related.end(),
+                                      std::back_inserter(both));
+                allowed.swap(both);
+            }
+            if (allowed.empty()) break;
+        }
+        const uint16_t first = Chain(t, r);
+        if (first == kNoPart) {
+            out->swap(allowed);
+            return 0;
+        }
+        if (restricted) return Test(t, first, allowed, out);
+        return WholeTable(t, first, out);
+    }
+
+    // The records of table `to` related to the qualifying records of its
+    // child `from` in request r, found through the index of to's join key.
+    int RelatedUp(uint16_t from, uint16_t to, uint32_t r, IdSet* out) {
+        JoinStep* step = nullptr;
+        if (const int rc = StepBetween(from, to, &step); rc != 0) return rc;
+        std::unordered_set<std::string> keys;
+        if (const int rc = ChildKeys(from, r, *step, &keys); rc != 0) return rc;
+        std::vector<uint8_t> key;
+        for (const std::string& k : keys) {
+            key.assign(k.begin(), k.end());
+            if (const int rc = Tick(); rc != 0) return rc;
+            if (const int rc = StepMatches(*step, key, out, &entries_); rc != 0) return rc;
+        }
+        Normalize(out);
+        return 0;
+    }
+
+    // The join keys (in the parent's index form) of the child's qualifying records.
+    int ChildKeys(uint16_t child, uint32_t r, const JoinStep& step, std::unordered_set<std::string>* keys) {
+        // A table with conditions and no children below it goes to its driver
+        // when the driver runs queries: the entries carry the join key.
+        if (Chain(child, r) != kNoPart && !HasNeededChild(child, r)) {
+            const int rc = DriverKeys(child, r, step, keys);
+            if (rc != kNoPushDown && rc != kNotTranslated) return rc;
+        }
+        IdSet ids;
+        if (const int rc = Qualifying(child, r, &ids); rc != 0) return rc;
+        std::vector<uint8_t> key;
+        return ForEachRecord(step.from, ids, [&](RecordBuffer* record) {
+            if (StepKey(step, record, &key)) keys->emplace(reinterpret_cast<const char*>(key.data()), key.size());
+            return 0;
+        });
+    }
+
+    int DriverKeys(uint16_t child, uint32_t r, const JoinStep& step, std::unordered_set<std::string>* keys) {
+        ExpressionList* keyList = FromKeyList(step);
+        if (!keyList) return kNoPushDown;
+        int32_t index = 0;
+        const int made = KeyQuery(doc_, child, f_, Chain(child, r), keyList, &index);
+        exprDelS(keyList);
+        if (made != 0) return made;
+        TableHandle* h = step.from;
+        const uint32_t entrySize = 4 + FromKeySize(step);
+        std::vector<uint8_t> entries(std::max(kQueryBatchBytes, entrySize));
+        const int32_t capacity = static_cast<int32_t>(entries.size() / entrySize);
+        std::vector<uint8_t> key;
+        IndexCursor cursor(h, index, kSearchKeyedEntries, 4, entrySize);
+        int rc = 0;
+        for (int32_t count = capacity; count == capacity;) {
+            if ((rc = cursor.Next(&count, entries.data())) != 0 || (rc = Tick()) != 0) break;
+            for (int32_t i = 0; i < count; ++i) {
+                const uint8_t* e = entries.data() + static_cast<size_t>(i) * entrySize;
+                if (StepKeyFromFromKey(step, e + 4, &key)) keys->emplace(reinterpret_cast<const char*>(key.data()), key.size());
+            }
+        }
+        XDeleteIndex(h, static_cast<SlotWord>(index));
+        return rc;
+    }
+
+    bool HasNeededChild(uint16_t t, uint32_t r) const {
+        for (uint16_t c = 1; c <= n_; ++c)
+            if (c != main_ && Parent(c) == t && NeededIn(c, r)) return true;
+        return false;
+    }
+
+    int StepBetween(uint16_t from, uint16_t to, JoinStep** step) {
+        const auto known = steps_.find({from, to});
+        if (known != steps_.end()) {
+            *step = &known->second;
+            return 0;
+        }
+        JoinStep made;
+        if (const int rc = MakeJoinStep(doc_, from, to, &made); rc != 0) {
+            if (made.keyList) exprDelS(made.keyList);
+            return rc;
+        }
+        *step = &steps_.emplace(std::make_pair(from, to), std::move(made)).first->second;
+        return 0;
+    }
+
+    // The ids of the table's records that satisfy the chain at `first`.
+    int WholeTable(uint16_t t, uint16_t first, IdSet* out) {
+        ScanRequest request{f_, const_cast<DocumentRecord*>(doc_), t, CollectId, out, 4, nullptr, nullptr};
+        int32_t found = 0;
+        if (const int rc = RunIndexRange(request, first, &found); rc != kNoUsableRange) {
+            Normalize(out);
+            return rc;
+        }
+        out->clear();
+        TableHandle* h = TableById(doc_, t)->engineTable;
+        RecordContext records;
+        records.slots.push_back({t, nullptr});
+        Evaluator evaluator(f_, doc_, nullptr, nullptr, &records);
+        evaluator.PrepareForScan(t);
+        const uint32_t recordSize = std::max<uint32_t>(h->recordSize, 16);
+        int32_t perBatch = std::max<int32_t>(1, static_cast<int32_t>(kBatchBytes / recordSize));
+        std::vector<uint8_t> batch(std::max<size_t>(kBatchBytes, recordSize));
+        uint32_t lastId[2] = {0, 0};
+        for (bool started = false;;) {
+            int32_t count = perBatch;
+            const int r = started ? XReadNext(h, 0, 0, reinterpret_cast<SlotWord>(lastId), reinterpret_cast<SlotWord>(&count),
+                                              static_cast<SlotWord>(batch.size()), reinterpret_cast<SlotWord>(batch.data()))
+                                  : XReadFirst(h, 0, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(batch.size()),
+                                               reinterpret_cast<SlotWord>(batch.data()));
+            started = true;
+            if (r == -1020 || (r == 0 && count == 0)) break;
+            if (r != 0) return r;
+            const uint8_t* image = batch.data();
+            for (int32_t i = 0; i < count; ++i, image += BufferUsed(image)) {
+                if (const int rc2 = Tick(); rc2 != 0) return rc2;
+                std::memcpy(lastId, image + StatusOffset(h->fieldCount) + 1, 4);
+                records.slots[0].buffer = reinterpret_cast<RecordBuffer*>(const_cast<uint8_t*>(image));
+                if (evaluator.ChainHolds(first, false)) out->push_back(lastId[0]);
+            }
+        }
+        Normalize(out);
+        return 0;
+    }
+
+    // The given records of the table that satisfy the chain at `first`.
+    int Test(uint16_t t, uint16_t first, const IdSet& ids, IdSet* out) {
+        TableHandle* h = TableById(doc_, t)->engineTable;
+        RecordContext records;
+        records.slots.push_back({t, nullptr});
+        Evaluator evaluator(f_, doc_, nullptr, nullptr, &records);
+        evaluator.PrepareForScan(t);
+        size_t i = 0;
+        const int rc = ForEachRecord(h, ids, [&](RecordBuffer* record) {
+            records.slots[0].buffer = record;
+            if (evaluator.ChainHolds(first, false)) out->push_back(ids[i]);
+            ++i;
+            return 0;
+        });
+        return rc;
+    }
+
+    // Reads the records of the ids in batches and hands each to `use`.
+    template <typename Use>
+    int ForEachRecord(TableHandle* h, const IdSet& ids, Use use) {
+        const uint32_t recordSize = std::max<uint32_t>(h->recordSize, 16);
+        const uint32_t perBatch = std::max<uint32_t>(1, kBatchBytes / recordSize);
+        batch_.resize(std::max<size_t>(kBatchBytes, recordSize));
+        for (size_t next = 0; next < ids.size();) {
+            const uint32_t n = std::min<uint32_t>(perBatch, static_cast<uint32_t>(ids.size() - next));
+            uint32_t countBlock = n;
+            if (const int r = XReadRecord(h, reinterpret_cast<SlotWord>(&countBlock),
+                                          reinterpret_cast<SlotWord>(const_cast<uint32_t*>(&ids[next])),
+                                          static_cast<SlotWord>(batch_.size()), reinterpret_cast<SlotWord>(batch_.data()), 0);
+                r != 0)
+                return r;
+            uint8_t* image = batch_.data();
+            for (uint32_t k = 0; k < n; ++k, image += BufferUsed(image)) {
+                if (const int rc = Tick(); rc != 0) return rc;
+                if (const int rc = use(reinterpret_cast<RecordBuffer*>(image)); rc != 0) return rc;
+            }
+            next += n;
+        }
+        return 0;
+    }
+
+    int Tick() {
+        if (++read_ % kProgressEvery == 0 && Engine().host.progressStep && Engine().host.progressStep())
+            return kEngineCancelled;
+        return 0;
+    }
+
+    EngineFind* f_;
+    uint16_t main_;
+    const DocumentRecord* doc_;
+    uint16_t n_;
+    const uint16_t* tree_ = nullptr;
+    std::map<std::pair<uint16_t, uint16_t>, JoinStep> steps_;
+    std::vector<uint8_t> batch_;
+    std::vector<uint8_t> entries_;
+    int32_t read_ = 0;
+};
+
+}  // namespace
+
+int RunSeveralTables(EngineFind* f, uint16_t mainTable, const DocumentRecord* doc, const ExpressionList* sortList,
+                     std::vector<uint32_t>* ids) {
+    if (!f || !doc) return kSeveralTablesDeclined;
+    SeveralTables run(f, mainTable, doc);
+    if (!run.Takes(sortList)) return kSeveralTablesDeclined;
+    return run.Run(ids);
+}
+
+}  // namespace qengine::find

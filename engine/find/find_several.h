@@ -1,0 +1,28 @@
+// The run over several tables: per request, the ids of the qualifying
+// records of each table of the join tree, built bottom-up from the tables
+// with conditions to the main table through the join indexes, and the
+// requests united.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "find/find_block.h"
+#include "vlmrexpr.h"
+
+namespace qengine::find {
+
+inline constexpr int kSeveralTablesDeclined = -27;
+
+// The main table's found record ids, ascending, in *ids. kSeveralTablesDeclined
+// when the find is not one the run takes (the scan with join steps then runs
+// it): a formula find, conditions that read calculated fields or other
+// tables, a related table's conditions that hold for empty fields (a
+// missing related record reads as empty, and the scan finds its main
+// record), a table outside the main table's join tree, record ids that are
+// not record numbers, or a sort list on another table. 0, -999, -1021 or a
+// failure.
+int RunSeveralTables(EngineFind* f, uint16_t mainTable, const DocumentRecord* doc, const ExpressionList* sortList,
+                     std::vector<uint32_t>* ids);
+
+}  // namespace qengine::find

@@ -1,0 +1,249 @@
+// WHERE conditions turned into finds over a document's dBASE tables (written
+// by python3-dbf), run by the engine, beside SQLite's answer over the same rows.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "sql_sandbox.h"
+
+namespace {
+
+constexpr char kPython[] = "/usr/bin/python3";
+
+// NAME, CITY (null: blank), AGE (-1: blank).
+struct Person {
+    const char* name;
+    const char* city;
+    int age;
+};
+constexpr Person kPeople[] = {
+    {"Anna", "Paris", 34}, {"Bob", "Oslo", 27},   {"Carla", "Berlin", 45}, {"Dan", nullptr, 52},
+    {"Eve", "Paris", 29},  {"Frank", "Rome", -1}, {"Gina", "Oslo", 38},    {"Anton", "Athens", 19},
+};
+constexpr std::pair<const char*, const char*> kTowns[] = {{"Paris", "France"}, {"Oslo", "Norway"}, {"Rome", "Italy"}};
+
+std::string PyText(const char* s) { return s ? std::string("'") + s + "'" : "None"; }
+std::string SqlText(const char* s) { return s ? std::string("'") + s + "'" : "null"; }
+
+// A document of open dBASE tables, laid out as the main program lays out its own.
+class Document {
+public:
+    explicit Document(SqlApi& api) : api_(api) {
+        segment_ = api_.AllocSubSeg(0, 10240);
+        doc_ = static_cast<DocumentRecord*>(Block(sizeof(DocumentRecord)));
+        doc_->segment = segment_;
+        doc_->tables = tables_;
+        doc_->calcTable = Table(kTableCalculated, "");
+        doc_->variableTable = Table(kTableVariable, "");
+    }
+    ~Document() {
+        for (uint16_t i = 0; i < doc_->tableCount; ++i) api_.XCloseTable(tables_[i]->engineTable);
+        api_.DisposeSubSeg(segment_);
+    }
+    void Add(const std::string& path, int typeIndex, const char* displayName) {
+        const auto id = static_cast<uint16_t>(doc_->tableCount + 1);
+        TableRecord* t = Table(id, displayName);
+        OpenParameterBlock block{};
+        if (api_.XOpenTable(typeIndex, 0, path.c_str(), &t->engineTable, &block) != 0)
+            throw std::runtime_error("cannot open " + path);
+        const TableHandle* h = t->engineTable;
+        t->typeIndex = static_cast<uint32_t>(typeIndex);
+        t->dataSourceType = kTypeCodeDbase3;
+        t->recordSize = h->recordSize;
+        t->recordIdSizePlusOne = h->recordIdSize + 1;
+        t->fieldCount = static_cast<uint16_t>(h->fieldCount);
+        t->fields = static_cast<FieldRecord*>(Block(sizeof(FieldRecord) * h->fieldCount));
+        for (uint32_t i = 0; i < h->fieldCount; ++i) {
+            FieldRecord& f = t->fields[i];
+            f.dataType = h->fields[i].valueType;
+            f.width = h->fields[i].declaredLength;
+            std::memcpy(f.name, h->fields[i].name, sizeof f.name);
+            f.engineFieldNumber = i;
+            f.storageSize = static_cast<uint16_t>(f.dataType == kValueText ? f.width : 8);
+            f.remapId = MakeFieldId(id, static_cast<uint16_t>(i + 1));
+        }
+        tables_[id - 1] = t;
+        doc_->tableCount = id;
+    }
+    DocumentRecord* doc() { return doc_; }
+    TableHandle* handle(uint16_t table) { return tables_[table - 1]->engineTable; }
+
+private:
+    void* Block(size_t size) {
+        void* b = api_.SubAlloc(0x40, static_cast<uint32_t>(size), segment_);
+        if (!b) throw std::runtime_error("no document memory");
+        return b;
+    }
+    TableRecord* Table(uint16_t id, const char* displayName) {
+        auto* t = static_cast<TableRecord*>(Block(sizeof(TableRecord)));
+        t->tableId = id;
+        std::snprintf(t->displayName, sizeof t->displayName, "%s", displayName);
+        t->dataSourceType = t->thirdEngineWord = kNoDataSource;
+        t->engineTable = kNoEngineTable;
+        t->recordCount = -1;
+        t->fields = static_cast<FieldRecord*>(Block(sizeof(FieldRecord)));
+        return t;
+    }
+
+    SqlApi& api_;
+    uint16_t segment_ = 0;
+    DocumentRecord* doc_ = nullptr;
+    TableRecord* tables_[4] = {};
+};
+
+class SqlToFind : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        box_ = new SqlSandbox();
+        if (box_->Start() != 0) throw std::runtime_error("the engine does not start");
+    }
+    static void TearDownTestSuite() {
+        delete box_;
+        box_ = nullptr;
+    }
+    static bool WriteTablesOnce() {
+        static const bool written = [] {
+            if (!std::filesystem::exists(kPython) ||
+                std::system((std::string(kPython) + " -c 'import dbf' 2>/dev/null").c_str()) != 0)
+                return false;
+            std::ofstream py(box_->File("write_tables.py"));
+            py << "import dbf\n"
+               << "t = dbf.Table(r'" << box_->File("people.dbf")
+               << "', 'NAME C(10); CITY C(12); AGE N(3,0)', dbf_type='db3', codepage='cp1252')\n"
+               << "t.open(dbf.READ_WRITE)\n";
+            for (const Person& p : kPeople)
+                py << "t.append(('" << p.name << "', " << PyText(p.city) << ", "
+                   << (p.age < 0 ? "None" : std::to_string(p.age)) << "))\n";
+            py << "t.close()\n"
+               << "t = dbf.Table(r'" << box_->File("towns.dbf")
+               << "', 'CITY C(12); COUNTRY C(12)', dbf_type='db3', codepage='cp1252')\n"
+               << "t.open(dbf.READ_WRITE)\n";
+            for (const auto& [city, country] : kTowns) py << "t.append(('" << city << "', '" << country << "'))\n";
+            py << "t.close()\n";
+            py.close();
+            return std::system((std::string(kPython) + " " + box_->File("write_tables.py")).c_str()) == 0;
+        }();
+        return written;
+    }
+    void SetUp() override {
+        if (!WriteTablesOnce()) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
+        ASSERT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
+        Exec("create table people (NAME text, CITY text, AGE real)");
+        Exec("create table towns (CITY text, COUNTRY text)");
+        for (const Person& p : kPeople)
+            Exec(std::string("insert into people values ('") + p.name + "', " + SqlText(p.city) + ", " +
+                 (p.age < 0 ? "null" : std::to_string(p.age)) + ")");
+        for (const auto& [city, country] : kTowns)
+            Exec(std::string("insert into towns values ('") + city + "', '" + country + "')");
+        document_ = std::make_unique<Document>(box_->api);
+        document_->Add(box_->File("people.dbf"), box_->DbaseType(), "people");
+        document_->Add(box_->File("towns.dbf"), box_->DbaseType(), "towns");
+    }
+    void TearDown() override {
+        document_.reset();
+        if (db_) sqlite3_close(db_);
+    }
+    void Exec(const std::string& sql) { ASSERT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+
+    std::vector<std::string> Sqlite(const std::string& sql) {
+        std::vector<std::string> names;
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql << ": " << sqlite3_errmsg(db_);
+        while (st && sqlite3_step(st) == SQLITE_ROW) names.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static int Collect(const void* id, const void** entry, void* context) {
+        auto* ids = static_cast<std::vector<uint32_t>*>(context);
+        uint32_t value = 0;
+        std::memcpy(&value, id, 4);
+        ids->push_back(value);
+        *entry = id;
+        return 0;
+    }
+
+    // The first field of every record the find finds in table `main`.
+    std::vector<std::string> Found(EngineFind* f, uint16_t main) {
+        std::vector<uint32_t> ids;
+        int strategy = -1;
+        EXPECT_EQ(box_->api.FndExecStart(&f, nullptr, Collect, &ids, 4, nullptr, nullptr, nullptr, nullptr, &strategy,
+                                         main, document_->doc()),
+                  0);
+        TableHandle* h = document_->handle(main);
+        std::vector<std::string> names;
+        std::vector<uint8_t> buffer(h->recordSize + 256);
+        for (uint32_t id : ids) {
+            uint32_t countBlock = 1;
+            uint32_t aligned[2] = {id, 0};
+            EXPECT_EQ(box_->api.XReadRecord(h, reinterpret_cast<SlotWord>(&countBlock), reinterpret_cast<SlotWord>(aligned),
+                                            static_cast<SlotWord>(buffer.size()), reinterpret_cast<SlotWord>(buffer.data()), 0),
+                      0);
+            const auto* name = static_cast<const char*>(
+                box_->api.DataBuffGetValuePtr(&h->fields[0], reinterpret_cast<RecordBuffer*>(buffer.data())));
+            names.push_back(name ? name : "");
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static SqlSandbox* box_;
+    std::unique_ptr<Document> document_;
+    sqlite3* db_ = nullptr;
+};
+
+SqlSandbox* SqlToFind::box_ = nullptr;
+
+TEST_F(SqlToFind, WhereConditionsFindWhatSqliteSelects) {
+    struct Case {
+        const char* where;
+        uint16_t main;
+    };
+    const Case cases[] = {
+        {"age > 30", 1},
+        {"people.city = 'Paris' and age >= 30 or age < 20", 1},
+        {"people.age between 25 and 40", 1},
+        {"name like 'A%' or people.city in ('Oslo', 'Rome')", 1},
+        {"people.city is null or age not between 20 and 50", 1},
+        {"(age + 5) * 2 > 80", 1},
+        {"country = 'Norway' or towns.city like '%s'", 2},
+    };
+    for (const Case& c : cases) {
+        const char* table = c.main == 1 ? "people" : "towns";
+        const std::string statement = std::string("select * from ") + table + " where " + c.where;
+        EngineFind* f = nullptr;
+        ASSERT_EQ(box_->api.SQLToFnd(document_->doc(), statement.c_str(), c.main, &f), 0) << statement;
+        ASSERT_NE(f, nullptr) << statement;
+        const std::vector<std::string> expected = Sqlite(statement);
+        EXPECT_FALSE(expected.empty()) << statement;
+        EXPECT_EQ(Found(f, c.main), expected) << statement;
+        box_->api.FndFree(f);
+    }
+}
+
+TEST_F(SqlToFind, StatementsThatGiveNoFind) {
+    const std::pair<const char*, int> cases[] = {
+        {"select * from people", 0},
+        {"select name from people where city = 'Paris'", -2},      // CITY is in both tables
+        {"select name from people where nosuch = 1", -2},
+        {"select name from people, other where other.a = 1", -2002},  // not a table of the document
+        {"select name from people where age > 1 order by name", -2002},
+        {"select name from people where", -2002},
+        {"select name from people where name = 'unclosed", 33010},
+    };
+    for (const auto& [statement, status] : cases) {
+        int stale = 0;
+        EngineFind* f = reinterpret_cast<EngineFind*>(&stale);
+        EXPECT_EQ(box_->api.SQLToFnd(document_->doc(), statement, 1, &f), status) << statement;
+        EXPECT_EQ(f, nullptr) << statement;
+    }
+}
+
+}  // namespace

@@ -106,6 +106,19 @@ DriverFunctionVector MakeVector() {
     LQODBC_SLOT(kSlotSetConnectionProperty, SetConnectionProperty);
     LQODBC_SLOT(kSlotTransaction, Transaction);
     LQODBC_SLOT(kSlotAlterTable, AlterTable);
+    LQODBC_SLOT(kSlotSearchCount, SearchCount);
+    LQODBC_SLOT(kSlotSeqSearchStart, SeqSearchStart);
+    LQODBC_SLOT(kSlotExprToSql, ExprToSqlSlot);
+    LQODBC_SLOT(kSlotExtCreate, ExtCreate);
+    LQODBC_SLOT(kSlotExtAddExpr, ExtAddExpr);
+    LQODBC_SLOT(kSlotExtAddJoin, ExtAddJoin);
+    LQODBC_SLOT(kSlotExtJoinTrue, ExtJoinTrue);
+    LQODBC_SLOT(kSlotExtCombine, ExtCombine);
+    LQODBC_SLOT(kSlotExtAddGroupBy, ExtAddGroupBy);
+    LQODBC_SLOT(kSlotExtAddSummary, ExtAddSummary);
+    LQODBC_SLOT(kSlotIndex, Index);
+    LQODBC_SLOT(kSlotDeleteIndex, DeleteIndex);
+    LQODBC_SLOT(kSlotGetIndexes, GetIndexes);
     return v;
 }
 

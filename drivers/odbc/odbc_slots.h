@@ -6,6 +6,7 @@
 #include "vlmr_export.h"
 
 struct RecordBuffer;
+struct ExpressionList;
 
 using lqodbc::OdbcConnection;
 using lqodbc::OdbcTableRecord;
@@ -86,3 +87,29 @@ VLMR_EXPORT int AlterTable(OdbcTableRecord** handleVar, SlotWord count, const Fi
 VLMR_EXPORT int GetConnectionProperty(OdbcConnection* c, SlotWord property, SlotWord value);
 VLMR_EXPORT int SetConnectionProperty(OdbcConnection* c, SlotWord property, SlotWord value);
 VLMR_EXPORT int Transaction(OdbcConnection* c, SlotWord kind);
+
+// Searches and counts at the data source.
+VLMR_EXPORT int SearchCount(OdbcTableRecord* t, SlotWord handle, int32_t* count, SlotWord flag);
+VLMR_EXPORT int SeqSearchStart(OdbcTableRecord* t, SlotWord* cursorOut, SlotWord search, const uint8_t* keyValues,
+                               SlotWord kind, int32_t* count, SlotWord space, RecordBuffer* buffers);
+
+// Push-down queries: the callback is the engine's field question (field id,
+// out table, out field number counted from 0, context).
+using EngineFieldFn = int (*)(uint32_t, TableHandle**, uint32_t*, void*);
+VLMR_EXPORT int ExprToSqlSlot(OdbcConnection* c, const uint8_t* code, char* out, uint32_t* size, SlotWord condition,
+                              const char* correlation, EngineFieldFn callback, void* context);
+VLMR_EXPORT int ExtCreate(OdbcTableRecord* t, const ExpressionList* list, int32_t* holder, EngineFieldFn callback,
+                          void* context);
+VLMR_EXPORT int ExtAddExpr(OdbcTableRecord* t, SlotWord holder, const ExpressionList* list);
+VLMR_EXPORT int ExtAddJoin(SlotWord, SlotWord holder, OdbcTableRecord* first, const ExpressionList* firstList,
+                           OdbcTableRecord* second, const ExpressionList* secondList);
+VLMR_EXPORT int ExtJoinTrue(OdbcTableRecord* first, OdbcTableRecord* second);
+VLMR_EXPORT int ExtCombine(SlotWord, SlotWord target, SlotWord source);
+VLMR_EXPORT int ExtAddGroupBy(SlotWord, SlotWord holder, const ExpressionList* list, EngineFieldFn callback,
+                              void* context);
+VLMR_EXPORT int ExtAddSummary(OdbcTableRecord* t, SlotWord holder, const ExpressionList* list, SlotWord, SlotWord);
+
+// Indexes: remembered keys, numbered from 1.
+VLMR_EXPORT int Index(OdbcTableRecord* t, const ExpressionList* list, SlotWord* handleOut);
+VLMR_EXPORT int DeleteIndex(OdbcTableRecord* t, SlotWord handle);
+VLMR_EXPORT int GetIndexes(OdbcTableRecord* t, uint8_t* map);

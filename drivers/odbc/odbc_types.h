@@ -138,6 +138,8 @@ struct OdbcConnection {
     std::string quote;
     std::string qualifierSeparator;
     uint32_t functionMasks[7] = {};
+    // SQL_CONVERT_DATE, SQL_CONVERT_TIME, SQL_CONVERT_TIMESTAMP.
+    uint32_t convertMasks[3] = {};
     int32_t cursorCommitBehaviour = 0;
     int32_t cursorRollbackBehaviour = 0;
     int32_t transactionCapable = 0;

@@ -1,0 +1,269 @@
+// Finds pushed down to real data sources: the records and counts the driver
+// gets from SQLite and PostgreSQL equal what the tools select for the same
+// condition, hostile find values never change the statement, and key
+// searches and indexes behave as the engine expects.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "byte_order.h"
+#include "driver_session.h"
+#include "expr_types.h"
+#include "odbc_slots.h"
+#include "pushdown_query.h"
+#include "qengine.h"
+#include "search_queries.h"
+#include "vlmrexpr.h"
+
+using namespace lqodbc;
+using namespace odbctest;
+
+namespace {
+
+struct Code {
+    std::vector<uint8_t> bytes{24};  // texts compared as stored
+    Code& Field(uint8_t type, uint16_t number) {
+        const uint32_t id = (1u << 16) | number;
+        bytes.push_back(21);
+        bytes.push_back(type);
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(id >> (8 * i)));
+        bytes.push_back(40);
+        bytes.push_back(0);
+        return *this;
+    }
+    Code& Text(const std::string& s) {
+        bytes.push_back(17);
+        bytes.push_back(static_cast<uint8_t>(s.size()));
+        bytes.insert(bytes.end(), s.begin(), s.end());
+        bytes.push_back(0);
+        return *this;
+    }
+    Code& Number(double v) {
+        bytes.push_back(16);
+        bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&v), reinterpret_cast<const uint8_t*>(&v) + 8);
+        return *this;
+    }
+    Code& Op(uint8_t op) {
+        bytes.push_back(op);
+        return *this;
+    }
+    Code& Function(uint16_t number, uint16_t count) {
+        bytes.push_back(15);
+        for (uint16_t v : {number, count}) {
+            bytes.push_back(static_cast<uint8_t>(v));
+            bytes.push_back(static_cast<uint8_t>(v >> 8));
+        }
+        return *this;
+    }
+    // The code as a one-part expression list.
+    ExpressionList* List(uint32_t type = kValueBoolean, uint32_t length = 2) {
+        bytes.push_back(0);
+        ExpressionList* list = nullptr;
+        if (exprCreateS(&list) != 0) return nullptr;
+        if (exprAddS(bytes.data(), static_cast<uint32_t>(bytes.size()), type, length, 1, &list) != 0) {
+            exprDelS(list);
+            return nullptr;
+        }
+        return list;
+    }
+};
+
+struct ListOwner {
+    ExpressionList* list;
+    ~ListOwner() {
+        if (list) exprDelS(list);
+    }
+};
+
+class PushDown : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (GetParam()) SKIP_WITHOUT_POSTGRES();
+        if (GetParam()) RunPsql("CREATE SCHEMA IF NOT EXISTS postgres");
+        login = std::make_unique<LoginBuffers>("", "", GetParam() ? std::string("!!DSN=") + kPgDsn : std::string());
+        ASSERT_EQ(login->Login(TypeCodeOf(GetParam() ? kPgDriver : kSqliteDriver)), 0) << TakeLastErrorText();
+        Tool("DROP TABLE IF EXISTS " + T("people") + "; CREATE TABLE " + T("people") +
+             " (id INTEGER PRIMARY KEY, name VARCHAR(40), amount DOUBLE PRECISION);"
+             " INSERT INTO " + T("people") + " VALUES (1,'O''Brien',10),(2,'obrien',20),(3,'50% off',30),"
+             "(4,'500 left',40),(5,'a_b',50),(6,'axb',60),(7,NULL,70),(8,'',80),(9,'back\\slash',90),"
+             "(10,'Zed',100);");
+        SlotWord flags[2] = {};
+        ASSERT_EQ(OpenTable(login->connection, "people", &table, flags, 0), 0) << TakeLastErrorText();
+    }
+    void TearDown() override {
+        if (table) CloseTable(table);
+        login.reset();
+    }
+    std::string Tool(const std::string& sql) const { return GetParam() ? PsqlQuery(sql) : SqliteQuery(sql); }
+    std::string T(const std::string& name) const { return GetParam() ? "postgres." + name : name; }
+
+    // The ids of the records a pushed-down condition finds, in key order, and their count.
+    std::string Find(Code code, int32_t* countOut = nullptr, int* status = nullptr) {
+        ListOwner key{nullptr};
+        int32_t handle = 0;
+        EXPECT_EQ(ExtCreate(table, nullptr, &handle, nullptr, nullptr), 0);
+        ListOwner condition{code.List()};
+        const int r = ExtAddExpr(table, handle, condition.list);
+        if (status) *status = r;
+        if (r != 0) {
+            DeleteIndex(table, handle);
+            return "refused";
+        }
+        int32_t count = -1;
+        EXPECT_EQ(SearchCount(table, handle, &count, 16), 0) << TakeLastErrorText();
+        if (countOut) *countOut = count;
+        const std::string ids = Read(handle, nullptr, 0);
+        DeleteIndex(table, handle);
+        return ids;
+    }
+    std::string Read(SlotWord search, const uint8_t* values, SlotWord kind) {
+        std::vector<uint8_t> area(4096);
+        SlotWord cursor = 0;
+        int32_t count = 3;
+        std::vector<std::string> ids;
+        int r = SeqSearchStart(table, &cursor, search, values, kind, &count, area.size(),
+                               reinterpret_cast<RecordBuffer*>(area.data()));
+        EXPECT_EQ(r, 0) << TakeLastErrorText();
+        for (int guard = 0; r == 0 && count > 0 && guard < 100; ++guard) {
+            const uint8_t* p = area.data();
+            for (int32_t i = 0; i < count; ++i) {
+                const FieldDescriptor& id = table->head.fields[0];
+                double v = 0;
+                if (const void* value = DataBuffGetValuePtr(&id, reinterpret_cast<RecordBuffer*>(const_cast<uint8_t*>(p))))
+                    std::memcpy(&v, value, 8);
+                ids.push_back(std::to_string(static_cast<int>(v)));
+                p += bytes::Get32(p);
+            }
+            count = 3;
+            r = SeqReadMore(table, cursor, &count, area.size(), reinterpret_cast<RecordBuffer*>(area.data()));
+        }
+        SeqClose(table, cursor);
+        std::string out;
+        for (const std::string& id : ids) out += (out.empty() ? "" : ",") + id;
+        return out;
+    }
+    // The tool's ids for a WHERE text, ordered by id.
+    std::string Expected(const std::string& where) const {
+        std::string rows = Tool("SELECT id FROM " + T("people") + " WHERE " + where + " ORDER BY id;");
+        std::string out;
+        for (char ch : rows) out += ch == '\n' ? ',' : ch;
+        while (!out.empty() && out.back() == ',') out.pop_back();
+        return out;
+    }
+    std::unique_ptr<LoginBuffers> login;
+    OdbcTableRecord* table = nullptr;
+};
+
+// Field numbers of the table: 1 id, 2 name, 3 amount.
+TEST_P(PushDown, FindsEqualTheToolsRows) {
+    struct Case {
+        Code code;
+        std::string where;
+    };
+    std::vector<Case> cases;
+    cases.push_back({Code().Field(1, 2).Text("O'Brien").Op(8), "name = 'O''Brien'"});
+    cases.push_back({Code().Field(1, 2).Text("'; DROP TABLE people; --").Op(8), "name = '''; DROP TABLE people; --'"});
+    cases.push_back({Code().Text("50%").Field(1, 2).Op(19).Function(39, 2), "id = 3"});
+    cases.push_back({Code().Text("a_").Field(1, 2).Op(19).Function(39, 2), "id = 5"});
+    cases.push_back({Code().Text("back\\").Field(1, 2).Op(19).Function(39, 2), "id = 9"});
+    cases.push_back({Code().Field(1, 2).Text("a?b").Function(27, 2), "name IN ('a_b','axb')"});
+    cases.push_back({Code().Field(1, 2).Function(24, 1), "name IS NULL OR name = ''"});
+    cases.push_back({Code().Field(0, 3).Number(30).Op(4).Field(0, 3).Number(60).Op(3).Op(6),
+                     "amount >= 30 AND amount <= 60"});
+    cases.push_back({Code().Field(0, 3).Number(20).Op(1).Field(1, 2).Text("Zed").Op(8).Op(7),
+                     "amount < 20 OR name = 'Zed'"});
+    for (Case& c : cases) {
+        int32_t count = -1;
+        const std::string expected = Expected(c.where);
+        EXPECT_EQ(Find(c.code, &count), expected) << c.where;
+        EXPECT_EQ(count, expected.empty() ? 0 : static_cast<int32_t>(std::count(expected.begin(), expected.end(), ',') + 1))
+            << c.where;
+    }
+    EXPECT_EQ(Tool("SELECT COUNT(*) FROM " + T("people") + ";"), "10\n");  // the table survived
+}
+
+TEST_P(PushDown, GroupsOfConditionsAndRefusals) {
+    int32_t handle = 0;
+    ASSERT_EQ(ExtCreate(table, nullptr, &handle, nullptr, nullptr), 0);
+    ListOwner low{Code().Field(0, 3).Number(20).Op(1).List()};
+    ListOwner high{Code().Field(0, 3).Number(90).Op(2).List()};
+    ASSERT_EQ(ExtAddExpr(table, handle, low.list), 0);
+    ASSERT_EQ(ExtAddExpr(table, handle, nullptr), 0);  // OR
+    ASSERT_EQ(ExtAddExpr(table, handle, high.list), 0);
+    EXPECT_EQ(Read(handle, nullptr, 0), "1,10");
+    int32_t count = 0;
+    EXPECT_EQ(SearchCount(table, handle, &count, 0), kErrBadArgument);
+    EXPECT_EQ(SearchCount(table, 12345, &count, 16), kErrBadArgument);
+    // A memo-less table still refuses a pattern that holds its own wildcard.
+    int status = 0;
+    Find(Code().Field(1, 2).Text("50%").Function(27, 2), nullptr, &status);
+    EXPECT_EQ(status, -2003);
+    DeleteIndex(table, handle);
+    EXPECT_EQ(FindPushDown(handle), nullptr);
+    EXPECT_EQ(ExtJoinTrue(table, table), 1);
+    EXPECT_EQ(ExtJoinTrue(table, nullptr), 0);
+}
+
+TEST_P(PushDown, KeySearchesAndIndexes) {
+    ListOwner idKey{Code().Field(0, 1).List(kValueNumber, 8)};
+    SlotWord index = 0;
+    ASSERT_EQ(Index(table, idKey.list, &index), 0);
+    SlotWord again = 0;
+    ASSERT_EQ(Index(table, idKey.list, &again), 0);
+    EXPECT_EQ(again, index);
+    uint8_t value[9] = {0};
+    const double eight = 8;
+    std::memcpy(value + 1, &eight, 8);
+    EXPECT_EQ(Read(index, value, 2), "8,9,10");
+    EXPECT_EQ(Read(index, value, 3), "1,2,3,4,5,6,7");
+    EXPECT_EQ(Read(index, value, 0), "8");
+    EXPECT_EQ(Read(index, nullptr, 6), "10,9,8,7,6,5,4,3,2,1");
+    SlotWord cursor = 0;
+    int32_t count = 1;
+    uint8_t area[512];
+    EXPECT_EQ(SeqSearchStart(table, &cursor, index, value, 7, &count, sizeof area,
+                             reinterpret_cast<RecordBuffer*>(area)),
+              kErrNotSupported);
+    // A blank key value is compared with IS NULL, never bound.
+    ListOwner nameKey{Code().Field(1, 2).List(kValueText, 41)};
+    SlotWord byName = 0;
+    ASSERT_EQ(Index(table, nameKey.list, &byName), 0);
+    std::vector<uint8_t> blank(42, 0);
+    blank[0] = 0x80;
+    EXPECT_EQ(Read(byName, blank.data(), 0), "7");
+    std::vector<uint8_t> obrien(42, 0);
+    std::memcpy(obrien.data() + 1, "O'Brien", 7);
+    EXPECT_EQ(Read(byName, obrien.data(), 0), "1");
+    // 255 indexes, then no more.
+    int status = 0;
+    for (int k = 0; k < 300 && status == 0; ++k) {
+        ListOwner expression{Code().Field(0, 3).Number(k).Op(10).List(kValueNumber, 8)};
+        SlotWord h = 0;
+        status = Index(table, expression.list, &h);
+    }
+    EXPECT_EQ(status, -1028);
+    DeleteIndex(table, index);
+    SlotWord reused = 0;
+    ListOwner other{Code().Field(0, 3).List(kValueNumber, 8)};
+    EXPECT_EQ(Index(table, other.list, &reused), 0);
+    EXPECT_EQ(reused, index);  // the freed place is taken again
+    int32_t asKey = -2;
+    std::vector<uint8_t> keyMap(8, 0);
+    std::memcpy(keyMap.data(), &asKey, 4);
+    ASSERT_EQ(GetIndexes(table, keyMap.data()), 0);
+    // sqlite3odbc names the row id (_ROWID_) as the key: it matches no field,
+    // so every field that can be sorted on stands for the key.
+    const bool rowId = !table->keys.empty() && std::string(table->keys[0].columnName) == "_ROWID_";
+    EXPECT_EQ(std::vector<uint8_t>(keyMap.begin(), keyMap.begin() + 3),
+              (std::vector<uint8_t>{1, static_cast<uint8_t>(rowId ? 1 : 0), static_cast<uint8_t>(rowId ? 1 : 0)}));
+    std::vector<uint8_t> sortable(8, 0);
+    ASSERT_EQ(GetIndexes(table, sortable.data()), 0);
+    EXPECT_EQ(std::vector<uint8_t>(sortable.begin(), sortable.begin() + 3), (std::vector<uint8_t>{2, 2, 2}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, PushDown, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
+
+}  // namespace

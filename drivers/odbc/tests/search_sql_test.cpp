@@ -1,0 +1,178 @@
+// Formulas translated into SQL and the pieces of search statements, checked
+// against the exact texts the data sources receive.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "LQODBC_ids.h"
+#include "driver_session.h"
+#include "expr_to_sql.h"
+#include "expr_types.h"
+#include "pushdown_query.h"
+#include "search_queries.h"
+
+using namespace lqodbc;
+
+namespace {
+
+// Byte code written by hand, as the formula compiler lays it out.
+struct Code {
+    std::vector<uint8_t> bytes;
+    explicit Code(bool caseSensitive = false) { bytes.push_back(caseSensitive ? 24 : 25); }
+    Code& Field(uint8_t type, uint16_t number) {
+        const uint32_t id = (1u << 16) | number;
+        bytes.push_back(21);
+        bytes.push_back(type);
+        bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&id), reinterpret_cast<const uint8_t*>(&id) + 4);
+        bytes.push_back(10);
+        bytes.push_back(0);
+        return *this;
+    }
+    Code& Text(const std::string& s) {
+        bytes.push_back(17);
+        bytes.push_back(static_cast<uint8_t>(s.size()));
+        bytes.insert(bytes.end(), s.begin(), s.end());
+        bytes.push_back(0);
+        return *this;
+    }
+    Code& Number(double v) {
+        bytes.push_back(16);
+        bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&v), reinterpret_cast<const uint8_t*>(&v) + 8);
+        return *this;
+    }
+    Code& Op(uint8_t op) {
+        bytes.push_back(op);
+        return *this;
+    }
+    Code& Function(uint16_t number, uint16_t count) {
+        bytes.push_back(15);
+        for (uint16_t v : {number, count}) {
+            bytes.push_back(static_cast<uint8_t>(v));
+            bytes.push_back(static_cast<uint8_t>(v >> 8));
+        }
+        return *this;
+    }
+    const uint8_t* End() {
+        bytes.push_back(0);
+        return bytes.data();
+    }
+};
+
+constexpr uint8_t kLess = 1, kEq = 8, kAnd = 6, kOr = 7, kNot = 5, kPlus = 10, kNext = 19;
+
+// Fields: 1 NAME text, 2 AMOUNT number, 3 BORN date, 4 AT time, 5 OK boolean, 6 NOTES memo.
+std::vector<FieldDescriptor> Fields() {
+    std::vector<FieldDescriptor> f(6);
+    const char* names[] = {"NAME", "AMOUNT", "BORN", "AT", "OK", "NOTES"};
+    const uint32_t types[] = {kValueText, kValueNumber, kValueDate, kValueTime, kValueBoolean, kValueMemo};
+    for (size_t i = 0; i < f.size(); ++i) {
+        std::snprintf(f[i].name, sizeof f[i].name, "%s", names[i]);
+        f[i].valueType = types[i];
+        f[i].declaredLength = 10;
+    }
+    return f;
+}
+
+SqlDialect Dialect(const std::string& product = "") {
+    odbctest::Types();  // the driver's language library names the products
+    SqlDialect d;
+    d.product.known = !product.empty();
+    d.product.text = product;
+    d.quote = "\"";
+    d.stringFunctions = SQL_FN_STR_UCASE | SQL_FN_STR_LENGTH | SQL_FN_STR_SOUNDEX;
+    d.numericFunctions = SQL_FN_NUM_ABS;
+    return d;
+}
+
+int Translate(const SqlDialect& d, const uint8_t* code, std::string& out, bool condition = true, size_t room = 4096) {
+    static const std::vector<FieldDescriptor> fields = Fields();
+    const ExprFieldResolver resolve = [](uint32_t id, ExprFieldRef& ref) -> int {
+        const size_t index = (id & 0xFFFF) - 1;
+        if (index >= fields.size() || fields[index].valueType == kValueMemo) return kErrNotTranslatable;
+        ref = {fields.data(), fields.size(), index, nullptr};
+        return 0;
+    };
+    return ExprToSql(d, code, room, condition, "", resolve, out);
+}
+
+TEST(ExprToSql, OperatorsConstantsAndFunctions) {
+    struct Case {
+        Code code;
+        int status;
+        std::string sql;
+    };
+    std::vector<Case> cases;
+    auto add = [&](Code c, int status, std::string sql) { cases.push_back({std::move(c), status, std::move(sql)}); };
+    add(Code().Field(0, 2).Number(12).Op(kLess), 0, "(\"AMOUNT\"<12)");
+    add(Code().Field(0, 2).Number(1234567).Op(kEq), 0, "(\"AMOUNT\"=1234567.0)");
+    // Texts compare without regard to case, as the engine compares them.
+    add(Code().Field(1, 1).Text("O'Brien").Op(kEq), 0, "({fn UCASE(\"NAME\")}={fn UCASE('O''Brien')})");
+    add(Code(true).Field(1, 1).Text("'; DROP TABLE t; --").Op(kEq), 0, "(\"NAME\"='''; DROP TABLE t; --')");
+    add(Code(true).Field(1, 1).Text("abc*").Function(27, 2), 0, "(\"NAME\" LIKE 'abc%')");
+    add(Code(true).Field(1, 1).Text("a\\*b?c").Function(27, 2), 0, "(\"NAME\" LIKE 'a*b_c')");
+    add(Code(true).Field(1, 1).Text("50%*").Function(27, 2), kErrNotTranslatable, "");
+    add(Code(true).Text("50%_!").Field(1, 1).Op(kNext).Function(39, 2), 0,
+        "((\"NAME\" LIKE '50!%!_!!%' ESCAPE '!'))");
+    add(Code(true).Field(1, 1).Field(1, 1).Op(kNext).Function(39, 2), kErrNotTranslatable, "");
+    add(Code(true).Field(1, 1).Function(24, 1), 0, "((\"NAME\" IS NULL OR \"NAME\"=''))");
+    add(Code().Field(0, 2).Number(1).Op(kLess).Field(0, 2).Number(5).Op(2).Op(kOr).Op(18).Op(kNot), 0,
+        "(not (\"AMOUNT\"<1 or \"AMOUNT\">5))");
+    add(Code().Field(0, 2).Function(0, 1).Number(3).Op(kLess), 0, "({fn ABS(\"AMOUNT\")}<3)");
+    add(Code().Field(0, 2).Function(1, 1).Number(3).Op(kLess), kErrNotTranslatable, "");  // no ACOS bit
+    add(Code().Field(1, 1).Number(1).Op(kPlus).Number(1).Op(kEq), kErrNotTranslatable, "");  // text + number
+    add(Code().Field(0, 2).Number(1).Op(kPlus), kErrNotTranslatable, "");  // not a condition
+    add(Code().Field(4, 6).Text("x").Op(kEq), kErrNotTranslatable, "");    // a memo
+    add(Code().Field(2, 3).Text("2020-01-02").Op(kEq), kErrNotTranslatable, "");  // dates need CONVERT
+    add(Code().Field(5, 5).Text("0").Op(kEq), 0, "(\"OK\"=0)");  // a bit column compares with 0 or 1
+    for (Case& c : cases) {
+        std::string sql;
+        const uint8_t* code = c.code.End();
+        EXPECT_EQ(Translate(Dialect(), code, sql), c.status) << c.sql;
+        EXPECT_EQ(sql, c.sql);
+    }
+    std::string sql;
+    Code sum;
+    EXPECT_EQ(Translate(Dialect(), sum.Field(0, 2).Number(1).Op(kPlus).End(), sql, false), 0);
+    EXPECT_EQ(sql, "(\"AMOUNT\"+1)");
+}
+
+TEST(ExprToSql, ProductDateFormsAndRoom) {
+    const std::string informix = lqodbc::OwnString(IDS_ODBC_NAME_211);
+    ASSERT_FALSE(informix.empty());
+    std::string sql;
+    Code date;
+    EXPECT_EQ(Translate(Dialect(informix), date.Field(2, 3).Text("2020-01-02").Op(4).End(), sql), 0);
+    EXPECT_EQ(sql, "(DATE(\"BORN\")>='01/02/2020')");
+    // With CONVERT and the date bit the column is converted; a date text
+    // becomes an ISO constant.
+    SqlDialect generic = Dialect();
+    generic.convertFunctions = SQL_FN_CVT_CONVERT;
+    generic.convertTimestamp = SQL_CVT_DATE;
+    Code converted;
+    EXPECT_EQ(Translate(generic, converted.Field(2, 3).Text("2/1/2020").Op(kEq).End(), sql), 0);
+    EXPECT_NE(sql.find("{fn CONVERT(\"BORN\",SQL_DATE)}="), std::string::npos) << sql;
+    // Two dates: < needs nothing, = needs the char conversion.
+    Code less, equal;
+    EXPECT_EQ(Translate(generic, less.Field(2, 3).Field(2, 3).Op(kLess).End(), sql), 0);
+    EXPECT_EQ(Translate(generic, equal.Field(2, 3).Field(2, 3).Op(kEq).End(), sql), kErrNotTranslatable);
+
+    // Room: the text and its NUL fit exactly, one byte less does not.
+    Code fit;
+    const uint8_t* code = fit.Field(0, 2).Number(12).Op(kLess).End();
+    ASSERT_EQ(Translate(Dialect(), code, sql), 0);
+    const size_t need = sql.size() + 1;
+    EXPECT_EQ(Translate(Dialect(), code, sql, true, need), 0);
+    EXPECT_EQ(Translate(Dialect(), code, sql, true, need - 1), kErrNoRoom);
+    // 41 operands on the stack.
+    Code deep;
+    for (int i = 0; i < 41; ++i) deep.Number(i);
+    EXPECT_EQ(Translate(Dialect(), deep.End(), sql), kErrNoRoom);
+    Code forty;
+    for (int i = 0; i < 40; ++i) forty.Number(i);
+    for (int i = 0; i < 39; ++i) forty.Op(kPlus);
+    EXPECT_EQ(Translate(Dialect(), forty.End(), sql, false), 0);
+}
+
+}  // namespace

@@ -108,6 +108,10 @@ DriverFunctionVector MakeVector() {
     LQODBC_SLOT(kSlotAlterTable, AlterTable);
     LQODBC_SLOT(kSlotSearchCount, SearchCount);
     LQODBC_SLOT(kSlotSeqSearchStart, SeqSearchStart);
+    LQODBC_SLOT(kSlotSeqSearchIdx, SeqSearchIdx);
+    LQODBC_SLOT(kSlotSeqMoreIdx, SeqMoreIdx);
+    LQODBC_SLOT(kSlotList, List);
+    LQODBC_SLOT(kSlotListNext, ListNext);
     LQODBC_SLOT(kSlotExprToSql, ExprToSqlSlot);
     LQODBC_SLOT(kSlotExtCreate, ExtCreate);
     LQODBC_SLOT(kSlotExtAddExpr, ExtAddExpr);

@@ -92,6 +92,14 @@ VLMR_EXPORT int Transaction(OdbcConnection* c, SlotWord kind);
 VLMR_EXPORT int SearchCount(OdbcTableRecord* t, SlotWord handle, int32_t* count, SlotWord flag);
 VLMR_EXPORT int SeqSearchStart(OdbcTableRecord* t, SlotWord* cursorOut, SlotWord search, const uint8_t* keyValues,
                                SlotWord kind, int32_t* count, SlotWord space, RecordBuffer* buffers);
+VLMR_EXPORT int SeqSearchIdx(OdbcTableRecord* t, SlotWord handle, int32_t* count, uint8_t* out, SlotWord* cursorOut,
+                             SlotWord idAreaSize);
+// space: the bytes at `out`, all ones for no limit.
+VLMR_EXPORT int SeqMoreIdx(OdbcTableRecord* t, SlotWord cursorId, int32_t* count, uint8_t* out, SlotWord space);
+// Distinct values of an index's last field, after its leading parts' values.
+VLMR_EXPORT int List(OdbcTableRecord* t, SlotWord index, const uint8_t* key, int32_t* count, uint8_t* out);
+VLMR_EXPORT int ListNext(OdbcTableRecord* t, SlotWord index, const uint8_t* key, const uint8_t* last, int32_t* count,
+                         uint8_t* out);
 
 // Push-down queries: the callback is the engine's field question (field id,
 // out table, out field number counted from 0, context).

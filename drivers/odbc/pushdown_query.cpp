@@ -228,12 +228,15 @@ VLMR_EXPORT int ExtAddSummary(OdbcTableRecord* t, SlotWord holder, const Express
     PushDownQuery* q = FindPushDown(holder);
     if (!t || !q || !list) return kErrBadArgument;
     std::vector<std::string> added;
+    std::vector<std::pair<uint32_t, uint32_t>> types;
     for (uint32_t i = 0; i < ListPartCount(list); ++i) {
+        types.emplace_back(ListPartWord(list, i, 1), ListPartWord(list, i, 2));
         std::string text;
         // The summary functions count as conditions here.
         if (const int r = TranslatePart(q, *t, ListPartCode(list, i), true, text); r != kOk) return r;
         added.push_back(std::move(text));
     }
     q->summaries.insert(q->summaries.end(), added.begin(), added.end());
+    q->summaryTypes.insert(q->summaryTypes.end(), types.begin(), types.end());
     return kOk;
 }

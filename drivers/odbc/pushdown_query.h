@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver_interface.h"
@@ -35,6 +36,8 @@ struct PushDownQuery {
     std::vector<PushDownOutput> outputs;
     bool otherTableOutputs = false;
     std::vector<std::string> summaries;
+    // Each summary's value type and key length, as its list part gives them.
+    std::vector<std::pair<uint32_t, uint32_t>> summaryTypes;
     std::vector<uint32_t> groupBy;  // field indexes counted from 0
     // The engine's field question, for conditions over joined tables.
     EngineFieldCallback callback = nullptr;

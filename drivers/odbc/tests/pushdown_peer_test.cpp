@@ -57,6 +57,19 @@ struct Code {
         }
         return *this;
     }
+    // A summary over the code that follows Skip: its argument's length first.
+    Code& Skip(uint16_t length) {
+        bytes.push_back(22);
+        bytes.push_back(static_cast<uint8_t>(length));
+        bytes.push_back(static_cast<uint8_t>(length >> 8));
+        return *this;
+    }
+    Code& Summary(uint16_t number) {
+        Function(number, 1);
+        bytes.push_back(0);
+        bytes.push_back(0);
+        return *this;
+    }
     // The code as a one-part expression list.
     ExpressionList* List(uint32_t type = kValueBoolean, uint32_t length = 2) {
         bytes.push_back(0);
@@ -261,6 +274,127 @@ TEST_P(PushDown, KeySearchesAndIndexes) {
     std::vector<uint8_t> sortable(8, 0);
     ASSERT_EQ(GetIndexes(table, sortable.data()), 0);
     EXPECT_EQ(std::vector<uint8_t>(sortable.begin(), sortable.begin() + 3), (std::vector<uint8_t>{2, 2, 2}));
+}
+
+// Flagged values of index rows as text: "-" for a blank, texts as they are,
+// numbers whole.
+std::string RowsText(const uint8_t* rows, int32_t count, const std::vector<std::pair<uint32_t, uint32_t>>& columns,
+                     uint32_t prefix) {
+    std::string out;
+    const uint8_t* p = rows;
+    for (int32_t i = 0; i < count; ++i) {
+        p += prefix;
+        for (size_t c = 0; c < columns.size(); ++c) {
+            out += c ? "|" : "";
+            if (p[0] & 0x80) {
+                out += "-";
+            } else if (columns[c].first == kValueText) {
+                out += reinterpret_cast<const char*>(p + 1);
+            } else {
+                double v = 0;
+                std::memcpy(&v, p + 1, 8);
+                out += std::to_string(static_cast<long long>(v));
+            }
+            p += 1 + columns[c].second;
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+TEST_P(PushDown, IndexRowsGroupsAndValueLists) {
+    // Field 2 is NAME (text 40), field 3 AMOUNT.
+    ListOwner names{Code().Field(1, 2).List(kValueText, 41)};
+    int32_t handle = 0;
+    ASSERT_EQ(ExtCreate(table, names.list, &handle, nullptr, nullptr), 0);
+    ListOwner big{Code().Field(0, 3).Number(30).Op(2).List()};
+    ASSERT_EQ(ExtAddExpr(table, handle, big.list), 0);
+    std::vector<uint8_t> rows(42 * 20);
+    int32_t count = 3;
+    SlotWord cursor = 0;
+    ASSERT_EQ(SeqSearchIdx(table, handle, &count, rows.data(), &cursor, 0), 0) << TakeLastErrorText();
+    std::string got = RowsText(rows.data(), count, {{kValueText, 41}}, 0);
+    for (int guard = 0; count == 3 && guard < 10; ++guard) {
+        count = 3;
+        ASSERT_EQ(SeqMoreIdx(table, cursor, &count, rows.data(), 0xFFFFFFFF), 0);
+        got += RowsText(rows.data(), count, {{kValueText, 41}}, 0);
+    }
+    // An empty text is blank as NULL is; where blanks sort is the source's own.
+    auto withoutBlanks = [](std::string rows) {
+        for (size_t at; (at = rows.find("-\n")) != std::string::npos && (at == 0 || rows[at - 1] == '\n');)
+            rows.erase(at, 2);
+        return rows;
+    };
+    EXPECT_EQ(withoutBlanks(got), Tool("SELECT name FROM " + T("people") +
+                                       " WHERE amount > 30 AND name <> '' GROUP BY name ORDER BY name;"));
+    EXPECT_EQ(got.size() - withoutBlanks(got).size(), 4u) << got;  // NULL and ''
+    DeleteIndex(table, handle);
+
+    // Groups with their sums.
+    ASSERT_EQ(ExtCreate(table, nullptr, &handle, nullptr, nullptr), 0);
+    ListOwner firsts{Code().Field(1, 2).List(kValueText, 41)};
+    ASSERT_EQ(ExtAddGroupBy(0, handle, firsts.list, nullptr, nullptr), 0);
+    ListOwner sum{Code().Skip(8).Field(0, 3).Summary(63).List(kValueNumber, 8)};
+    ASSERT_EQ(ExtAddSummary(table, handle, sum.list, 0, 0), 0) << TakeLastErrorText();
+    ListOwner some{Code().Field(0, 3).Number(60).Op(1).List()};
+    ASSERT_EQ(ExtAddExpr(table, handle, some.list), 0);
+    count = 20;
+    ASSERT_EQ(SeqSearchIdx(table, handle, &count, rows.data(), &cursor, 4), 0) << TakeLastErrorText();
+    got = RowsText(rows.data(), count, {{kValueText, 41}, {kValueNumber, 8}}, 4);
+    EXPECT_EQ(got, Tool("SELECT name, CAST(SUM(amount) AS INTEGER) FROM " + T("people") +
+                        " WHERE amount < 60 GROUP BY name ORDER BY name;"));
+    DeleteIndex(table, handle);
+}
+
+TEST_P(PushDown, ValueListsContinueOrStartAfterAValue) {
+    Tool("DROP TABLE IF EXISTS " + T("cities") + "; CREATE TABLE " + T("cities") +
+         " (id INTEGER PRIMARY KEY, land VARCHAR(10), city VARCHAR(10));"
+         " INSERT INTO " + T("cities") + " VALUES (1,'DE','Bonn'),(2,'DE','Aachen'),(3,'FR','Lyon'),"
+         "(4,'DE','Celle'),(5,'DE','Bonn'),(6,'DE','Dorf''s'),(7,'FR','Albi');");
+    OdbcTableRecord* cities = nullptr;
+    SlotWord flags[2] = {};
+    ASSERT_EQ(OpenTable(login->connection, "cities", &cities, flags, 0), 0) << TakeLastErrorText();
+    // The cities of one land: the land is the leading part.
+    ListOwner key{Code().Field(1, 2).List(kValueText, 11)};
+    ListOwner city{Code().Field(1, 3).List(kValueText, 11)};
+    // Two parts: land, then city.
+    ExpressionList* both = nullptr;
+    ASSERT_EQ(exprExtractS(key.list, 0xAAAA, &both, nullptr, nullptr), 0);
+    Code cityCode;
+    cityCode.Field(1, 3).bytes.push_back(0);
+    ASSERT_EQ(exprAddS(cityCode.bytes.data(), static_cast<uint32_t>(cityCode.bytes.size()), kValueText, 11, 1, &both),
+              0);
+    ListOwner two{both};
+    SlotWord index = 0;
+    ASSERT_EQ(Index(cities, two.list, &index), 0);
+    // Entries are a flag byte and the listed part's key length.
+    const uint32_t width = ListPartWord(FindIndexList(cities, index), 1, 2);
+    const uint32_t landWidth = ListPartWord(FindIndexList(cities, index), 0, 2);
+    std::vector<uint8_t> land(1 + landWidth, 0);
+    std::memcpy(land.data() + 1, "DE", 2);
+    std::vector<uint8_t> out((1 + width) * 10);
+    int32_t count = 2;
+    ASSERT_EQ(List(cities, index, land.data(), &count, out.data()), 0) << TakeLastErrorText();
+    EXPECT_EQ(RowsText(out.data(), count, {{kValueText, width}}, 0), "Aachen\nBonn\n");
+
+    std::vector<uint8_t> last(out.begin() + 1 + width, out.begin() + 2 * (1 + width));
+    count = 5;
+    ASSERT_EQ(ListNext(cities, index, land.data(), last.data(), &count, out.data()), 0);
+    EXPECT_EQ(RowsText(out.data(), count, {{kValueText, width}}, 0), "Celle\nDorf's\n");
+    // Another value starts a new list after it.
+    std::vector<uint8_t> after(1 + width, 0);
+    std::memcpy(after.data() + 1, "Bonn", 4);
+    count = 5;
+    ASSERT_EQ(ListNext(cities, index, land.data(), after.data(), &count, out.data()), 0);
+    EXPECT_EQ(RowsText(out.data(), count, {{kValueText, width}}, 0), "Celle\nDorf's\n");
+    // A single-part list: the lands.
+    SlotWord lands = 0;
+    ASSERT_EQ(Index(cities, key.list, &lands), 0);
+    count = 10;
+    ASSERT_EQ(List(cities, lands, nullptr, &count, out.data()), 0);
+    EXPECT_EQ(RowsText(out.data(), count, {{kValueText, ListPartWord(FindIndexList(cities, lands), 0, 2)}}, 0),
+              "DE\nFR\n");
+    CloseTable(cities);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, PushDown, ::testing::Values(false, true),

@@ -120,6 +120,7 @@ DriverFunctionVector MakeVector() {
     LQODBC_SLOT(kSlotExtCombine, ExtCombine);
     LQODBC_SLOT(kSlotExtAddGroupBy, ExtAddGroupBy);
     LQODBC_SLOT(kSlotExtAddSummary, ExtAddSummary);
+    LQODBC_SLOT(kSlotCreateQuery, CreateQuery);
     LQODBC_SLOT(kSlotIndex, Index);
     LQODBC_SLOT(kSlotDeleteIndex, DeleteIndex);
     LQODBC_SLOT(kSlotGetIndexes, GetIndexes);

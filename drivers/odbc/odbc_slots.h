@@ -121,3 +121,7 @@ VLMR_EXPORT int ExtAddSummary(OdbcTableRecord* t, SlotWord holder, const Express
 VLMR_EXPORT int Index(OdbcTableRecord* t, const ExpressionList* list, SlotWord* handleOut);
 VLMR_EXPORT int DeleteIndex(OdbcTableRecord* t, SlotWord handle);
 VLMR_EXPORT int GetIndexes(OdbcTableRecord* t, uint8_t* map);
+
+// Saves the chosen fields, conditions and sort as a query file (.QRY).
+VLMR_EXPORT int CreateQuery(OdbcTableRecord* t, const ExpressionList* conditions, const ExpressionList* sort,
+                            const uint32_t* fields, SlotWord fieldCount, const char* fileName);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "expr_types.h"
 #include "odbc_slots.h"
 #include "pushdown_query.h"
+#include "query_files.h"
 #include "qengine.h"
 #include "search_queries.h"
 #include "vlmrexpr.h"
@@ -71,11 +73,11 @@ struct Code {
         return *this;
     }
     // The code as a one-part expression list.
-    ExpressionList* List(uint32_t type = kValueBoolean, uint32_t length = 2) {
+    ExpressionList* List(uint32_t type = kValueBoolean, uint32_t length = 2, uint32_t ascending = 1) {
         bytes.push_back(0);
         ExpressionList* list = nullptr;
         if (exprCreateS(&list) != 0) return nullptr;
-        if (exprAddS(bytes.data(), static_cast<uint32_t>(bytes.size()), type, length, 1, &list) != 0) {
+        if (exprAddS(bytes.data(), static_cast<uint32_t>(bytes.size()), type, length, ascending, &list) != 0) {
             exprDelS(list);
             return nullptr;
         }
@@ -395,6 +397,56 @@ TEST_P(PushDown, ValueListsContinueOrStartAfterAValue) {
     EXPECT_EQ(RowsText(out.data(), count, {{kValueText, ListPartWord(FindIndexList(cities, lands), 0, 2)}}, 0),
               "DE\nFR\n");
     CloseTable(cities);
+}
+
+TEST_P(PushDown, SavedQueryFileSelectsWhatTheToolSelects) {
+    const std::filesystem::path folder = std::filesystem::path(Env().folder) / "queries.dir";
+    std::filesystem::create_directories(folder);
+    ListOwner condition{Code().Field(0, 3).Number(30).Op(4).List()};
+    ListOwner sort{Code().Field(1, 2).List(kValueText, 41, 0)};
+    const uint32_t fields[] = {1, 2, 9};  // a field index past the table's is passed over
+    const std::string name = (folder / "sales.TXT").string();
+    ASSERT_EQ(CreateQuery(table, condition.list, sort.list, fields, 3, name.c_str()), 0) << TakeLastErrorText();
+    const std::string text = ReadTextFile((folder / "sales.QRY").string());
+    ASSERT_EQ(text.rfind("TYPE = ", 0), 0u) << text;
+    EXPECT_NE(text.find("\r\nUSER = "), std::string::npos) << text;
+    EXPECT_EQ(text.find("PWD"), std::string::npos);
+    const size_t select = text.find("SELECT\r\n    ");
+    ASSERT_NE(select, std::string::npos);
+    std::string sql = text.substr(select);
+    for (char& ch : sql)
+        if (ch == '\r' || ch == '\n') ch = ' ';
+    EXPECT_EQ(Tool(sql + ";"), Tool("SELECT name, amount FROM " + T("people") + " WHERE amount >= 30 ORDER BY name DESC;"));
+
+    // Many columns wrap before column 80, never before a line's first column.
+    std::vector<uint32_t> many(14, 1);
+    ASSERT_EQ(CreateQuery(table, nullptr, nullptr, many.data(), many.size(), name.c_str()), 0);
+    const std::string wide = ReadTextFile((folder / "sales.QRY").string());
+    size_t lines = 0;
+    for (size_t at = wide.find("SELECT\r\n"), end; at != std::string::npos && at < wide.find("\r\n FROM"); at = end + 2) {
+        end = wide.find("\r\n", at);
+        const std::string line = wide.substr(at, end - at);
+        EXPECT_LE(line.size(), 80u) << line;
+        EXPECT_NE(line.rfind("    ,", 0), 0u) << line;
+        ++lines;
+    }
+    EXPECT_GT(lines, 2u) << wide;
+
+    // A sort of 17 parts is refused and leaves no file.
+    std::filesystem::remove(folder / "sales.QRY");
+    ExpressionList* seventeen = nullptr;
+    ASSERT_EQ(exprCreateS(&seventeen), 0);
+    for (int i = 0; i < 17; ++i) {
+        Code part;
+        part.Field(0, 3).bytes.push_back(0);
+        exprAddS(part.bytes.data(), static_cast<uint32_t>(part.bytes.size()), kValueNumber, 8, 1, &seventeen);
+    }
+    ListOwner tooLong{seventeen};
+    EXPECT_EQ(CreateQuery(table, nullptr, tooLong.list, fields, 2, name.c_str()), -2003);
+    EXPECT_FALSE(std::filesystem::exists(folder / "sales.QRY"));
+    const uint32_t none[] = {7};
+    EXPECT_EQ(CreateQuery(table, nullptr, nullptr, none, 1, name.c_str()), -2008);
+    EXPECT_FALSE(std::filesystem::exists(folder / "sales.QRY"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, PushDown, ::testing::Values(false, true),

@@ -11,6 +11,7 @@
 #include "expr_to_sql.h"
 #include "expr_types.h"
 #include "pushdown_query.h"
+#include "query_files.h"
 #include "search_queries.h"
 
 using namespace lqodbc;
@@ -173,6 +174,16 @@ TEST(ExprToSql, ProductDateFormsAndRoom) {
     for (int i = 0; i < 40; ++i) forty.Number(i);
     for (int i = 0; i < 39; ++i) forty.Op(kPlus);
     EXPECT_EQ(Translate(Dialect(), forty.End(), sql, false), 0);
+}
+
+TEST(QueryFiles, NamesTakeTheQueryExtension) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"C:\\DATA\\SALES.TXT", "C:\\DATA\\SALES.QRY"},
+        {"C:\\DATA.DIR\\SALES", "C:\\DATA.DIR\\SALES.QRY"},
+        {"/tmp/a.b/sales", "/tmp/a.b/sales.QRY"},
+        {"sales.old.txt", "sales.old.QRY"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(QueryFileName(in), out);
 }
 
 }  // namespace

@@ -49,9 +49,13 @@ size_t OpLength(const uint8_t* p) {
 }
 
 struct Operand {
+    Operand() = default;
+    Operand(std::string t, uint32_t ty, std::optional<std::string> c = std::nullopt)
+        : text(std::move(t)), type(ty), constant(std::move(c)) {}
     std::string text;
     uint32_t type = kValueNumber;
     std::optional<std::string> constant;  // a text constant's own characters
+    std::optional<std::string> nullTest;  // a field: the SQL that holds when it is blank
 };
 
 std::string Format(const char* format, const std::string& a) {
@@ -199,7 +203,9 @@ private:
             }
             case kNegate: {
                 if (stack_.empty() || stack_.back().type != kValueNumber) return kErrNotTranslatable;
-                return Replace(1, {"-" + stack_.back().text, kValueNumber, std::nullopt});
+                Operand o = stack_.back();
+                o.text = "-" + o.text;
+                return Replace(1, std::move(o));
             }
             case kFunction: return Function(Read16(p + 1), Read16(p + 3), p);
             case kNumber: {
@@ -238,6 +244,7 @@ private:
             FieldColumnRef(ref.fields, ref.count, ref.index, d_.types, d_.quote, true,
                            ref.alias && !correlation_.empty() ? std::string_view(*ref.alias) : correlation_);
         if (column.empty()) return kErrNotTranslatable;
+        const std::string plain = column;
         const uint8_t* next = p + OpLength(p);
         const int nextFunction = next[0] == kFunction ? Read16(next + 1) : -1;
         const uint32_t type = p[1];
@@ -273,7 +280,9 @@ private:
                 return kErrNotTranslatable;
             }
         }
-        return Push({column, type, std::nullopt});
+        Operand o{column, type};
+        o.nullTest = plain + " IS NULL";
+        return Push(std::move(o));
     }
 
     // ---- comparisons ----
@@ -445,7 +454,29 @@ private:
         Operand r = stack_.back();
         if (const int e = Coerce(l, r, full); e != kOk) return e;
         if (const int e = Caseless(l, r); e != kOk) return e;
-        return Replace(2, {l.text + sign + r.text, kValueBoolean, std::nullopt});
+        return Replace(2, {WithBlanks(l, r, sign), kValueBoolean, std::nullopt});
+    }
+
+    // The engine orders a blank before every value and its comparisons are
+    // always true or false, where SQL finds NULL neither smaller nor equal
+    // (and NOT of that unknown): a comparison over fields says what it gives
+    // for a blank.
+    static std::string WithBlanks(const Operand& l, const Operand& r, const std::string& sign) {
+        const std::string compared = l.text + sign + r.text;
+        if (!l.nullTest && !r.nullTest) return compared;
+        const bool less = sign == "<" || sign == "<=" || sign == "<>";
+        const bool greater = sign == ">" || sign == ">=" || sign == "<>";
+        const bool equal = sign == "=" || sign == "<=" || sign == ">=";
+        if (!r.nullTest)
+            return less ? "(" + compared + " OR " + *l.nullTest + ")" : "(" + compared + " AND NOT " + *l.nullTest + ")";
+        if (!l.nullTest)
+            return greater ? "(" + compared + " OR " + *r.nullTest + ")"
+                           : "(" + compared + " AND NOT " + *r.nullTest + ")";
+        std::string out = "((" + compared + " AND NOT " + *l.nullTest + " AND NOT " + *r.nullTest + ")";
+        if (equal) out += " OR (" + *l.nullTest + " AND " + *r.nullTest + ")";
+        if (less) out += " OR (" + *l.nullTest + " AND NOT " + *r.nullTest + ")";
+        if (greater) out += " OR (" + *r.nullTest + " AND NOT " + *l.nullTest + ")";
+        return out + ")";
     }
 
     // ---- functions ----
@@ -523,7 +554,8 @@ private:
         if (const int e = MakeTextComparable(x); e != kOk) return e;
         pattern.text = QuoteConstant(*like);
         if (const int e = Caseless(x, pattern); e != kOk) return e;
-        return Replace(2, {x.text + " LIKE " + pattern.text, kValueBoolean, std::nullopt});
+        const std::string matched = x.text + " LIKE " + pattern.text;
+        return Replace(2, {x.nullTest ? "(" + matched + " AND NOT " + *x.nullTest + ")" : matched, kValueBoolean});
     }
 
     // Begins with: LIKE over the beginning with its own wildcards escaped.
@@ -540,7 +572,8 @@ private:
         }
         prefix.text = QuoteConstant(escaped + "%");
         if (const int e = Caseless(x, prefix); e != kOk) return e;
-        return Replace(2, {"(" + x.text + " LIKE " + prefix.text + " ESCAPE '!')", kValueBoolean, std::nullopt});
+        const std::string like = x.text + " LIKE " + prefix.text + " ESCAPE '!'";
+        return Replace(2, {"(" + like + (x.nullTest ? " AND NOT " + *x.nullTest : std::string()) + ")", kValueBoolean});
     }
 
     int Function(int number, int count, const uint8_t* p) {

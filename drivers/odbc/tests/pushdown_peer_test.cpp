@@ -189,6 +189,10 @@ TEST_P(PushDown, FindsEqualTheToolsRows) {
                      "amount >= 30 AND amount <= 60"});
     cases.push_back({Code().Field(0, 3).Number(20).Op(1).Field(1, 2).Text("Zed").Op(8).Op(7),
                      "amount < 20 OR name = 'Zed'"});
+    // A blank is smaller than every value for the engine, never unknown.
+    cases.push_back({Code().Field(1, 2).Text("Zed").Op(9), "name <> 'Zed' OR name IS NULL"});
+    cases.push_back({Code().Field(1, 2).Text("Zed").Op(8).Op(18).Op(5), "NOT (name = 'Zed') OR name IS NULL"});
+    cases.push_back({Code().Field(1, 2).Text("b").Op(1), "name < 'b' OR name IS NULL"});
     for (Case& c : cases) {
         int32_t count = -1;
         const std::string expected = Expected(c.where);

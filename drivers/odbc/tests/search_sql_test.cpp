@@ -106,27 +106,27 @@ TEST(ExprToSql, OperatorsConstantsAndFunctions) {
     };
     std::vector<Case> cases;
     auto add = [&](Code c, int status, std::string sql) { cases.push_back({std::move(c), status, std::move(sql)}); };
-    add(Code().Field(0, 2).Number(12).Op(kLess), 0, "(\"AMOUNT\"<12)");
-    add(Code().Field(0, 2).Number(1234567).Op(kEq), 0, "(\"AMOUNT\"=1234567.0)");
+    add(Code().Field(0, 2).Number(12).Op(kLess), 0, "((\"AMOUNT\"<12 OR \"AMOUNT\" IS NULL))");
+    add(Code().Field(0, 2).Number(1234567).Op(kEq), 0, "((\"AMOUNT\"=1234567.0 AND NOT \"AMOUNT\" IS NULL))");
     // Texts compare without regard to case, as the engine compares them.
-    add(Code().Field(1, 1).Text("O'Brien").Op(kEq), 0, "({fn UCASE(\"NAME\")}={fn UCASE('O''Brien')})");
-    add(Code(true).Field(1, 1).Text("'; DROP TABLE t; --").Op(kEq), 0, "(\"NAME\"='''; DROP TABLE t; --')");
-    add(Code(true).Field(1, 1).Text("abc*").Function(27, 2), 0, "(\"NAME\" LIKE 'abc%')");
-    add(Code(true).Field(1, 1).Text("a\\*b?c").Function(27, 2), 0, "(\"NAME\" LIKE 'a*b_c')");
+    add(Code().Field(1, 1).Text("O'Brien").Op(kEq), 0, "(({fn UCASE(\"NAME\")}={fn UCASE('O''Brien')} AND NOT \"NAME\" IS NULL))");
+    add(Code(true).Field(1, 1).Text("'; DROP TABLE t; --").Op(kEq), 0, "((\"NAME\"='''; DROP TABLE t; --' AND NOT \"NAME\" IS NULL))");
+    add(Code(true).Field(1, 1).Text("abc*").Function(27, 2), 0, "((\"NAME\" LIKE 'abc%' AND NOT \"NAME\" IS NULL))");
+    add(Code(true).Field(1, 1).Text("a\\*b?c").Function(27, 2), 0, "((\"NAME\" LIKE 'a*b_c' AND NOT \"NAME\" IS NULL))");
     add(Code(true).Field(1, 1).Text("50%*").Function(27, 2), kErrNotTranslatable, "");
     add(Code(true).Text("50%_!").Field(1, 1).Op(kNext).Function(39, 2), 0,
-        "((\"NAME\" LIKE '50!%!_!!%' ESCAPE '!'))");
+        "((\"NAME\" LIKE '50!%!_!!%' ESCAPE '!' AND NOT \"NAME\" IS NULL))");
     add(Code(true).Field(1, 1).Field(1, 1).Op(kNext).Function(39, 2), kErrNotTranslatable, "");
     add(Code(true).Field(1, 1).Function(24, 1), 0, "((\"NAME\" IS NULL OR \"NAME\"=''))");
     add(Code().Field(0, 2).Number(1).Op(kLess).Field(0, 2).Number(5).Op(2).Op(kOr).Op(18).Op(kNot), 0,
-        "(not (\"AMOUNT\"<1 or \"AMOUNT\">5))");
+        "(not ((\"AMOUNT\"<1 OR \"AMOUNT\" IS NULL) or (\"AMOUNT\">5 AND NOT \"AMOUNT\" IS NULL)))");
     add(Code().Field(0, 2).Function(0, 1).Number(3).Op(kLess), 0, "({fn ABS(\"AMOUNT\")}<3)");
     add(Code().Field(0, 2).Function(1, 1).Number(3).Op(kLess), kErrNotTranslatable, "");  // no ACOS bit
     add(Code().Field(1, 1).Number(1).Op(kPlus).Number(1).Op(kEq), kErrNotTranslatable, "");  // text + number
     add(Code().Field(0, 2).Number(1).Op(kPlus), kErrNotTranslatable, "");  // not a condition
     add(Code().Field(4, 6).Text("x").Op(kEq), kErrNotTranslatable, "");    // a memo
     add(Code().Field(2, 3).Text("2020-01-02").Op(kEq), kErrNotTranslatable, "");  // dates need CONVERT
-    add(Code().Field(5, 5).Text("0").Op(kEq), 0, "(\"OK\"=0)");  // a bit column compares with 0 or 1
+    add(Code().Field(5, 5).Text("0").Op(kEq), 0, "((\"OK\"=0 AND NOT \"OK\" IS NULL))");  // a bit column compares with 0 or 1
     for (Case& c : cases) {
         std::string sql;
         const uint8_t* code = c.code.End();
@@ -145,7 +145,7 @@ TEST(ExprToSql, ProductDateFormsAndRoom) {
     std::string sql;
     Code date;
     EXPECT_EQ(Translate(Dialect(informix), date.Field(2, 3).Text("2020-01-02").Op(4).End(), sql), 0);
-    EXPECT_EQ(sql, "(DATE(\"BORN\")>='01/02/2020')");
+    EXPECT_EQ(sql, "((DATE(\"BORN\")>='01/02/2020' AND NOT \"BORN\" IS NULL))");
     // With CONVERT and the date bit the column is converted; a date text
     // becomes an ISO constant.
     SqlDialect generic = Dialect();

@@ -10,6 +10,7 @@
 
 #include "expr_to_sql.h"
 #include "odbc_slots.h"
+#include "search_queries.h"
 #include "table_handles.h"
 #include "vlmrexpr.h"
 
@@ -98,6 +99,7 @@ void ForgetTableSearches(const OdbcTableRecord* t) {
         else ++it;
     }
     ForgetTableIndexes(t);
+    ForgetPrintMode(t);
 }
 
 }  // namespace lqodbc

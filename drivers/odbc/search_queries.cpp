@@ -8,6 +8,7 @@
 
 #include "field_mapping.h"
 #include "odbc_slots.h"
+#include "qengine.h"
 #include "record_rows.h"
 #include "sql_names.h"
 #include "table_handles.h"
@@ -149,7 +150,8 @@ std::string CountText(const OdbcTableRecord& t, const PushDownQuery& q) {
     return out;
 }
 
-std::string PushDownSearchText(const OdbcTableRecord& t, const PushDownQuery& q) {
+std::string PushDownSearchText(const OdbcTableRecord& t, const PushDownQuery& q, const std::string* reuse,
+                               std::string* orderOut) {
     const bool joined = !q.joins.empty();
     std::vector<std::string> columns = joined ? QualifiedColumns(t) : std::vector<std::string>{};
     std::string list = joined ? Joined(columns, ",") : FullSelectList(t, false);
@@ -170,8 +172,51 @@ std::string PushDownSearchText(const OdbcTableRecord& t, const PushDownQuery& q)
     }
     std::string out = std::string("SELECT ") + (joined ? "DISTINCT " : "") + list + " FROM " + FromList(t, q) +
                       WhereOf(q);
-    if (!order.empty()) out += " ORDER BY " + Joined(order, ",");
+    const std::string orderList = reuse ? *reuse : Joined(order, ",");
+    if (orderOut) *orderOut = orderList;
+    if (!orderList.empty()) out += " ORDER BY " + orderList;
     return out;
+}
+
+namespace {
+
+// The one print run at a time: the table's key kept aside, and the ORDER BY
+// of the last search for the searches of the print run.
+struct PrintState {
+    OdbcTableRecord* table = nullptr;
+    uint32_t recordIdSize = 0;
+    std::vector<KeyColumnRecord> keys;
+    std::string indexName;
+    std::string savedOrder;
+    bool reuseOrder = false;
+} g_print;
+
+}  // namespace
+
+void EnterPrintMode(OdbcTableRecord& t) {
+    if (g_print.table == &t) return;
+    if (g_print.table) LeavePrintMode(*g_print.table);
+    g_print.table = &t;
+    g_print.recordIdSize = t.head.recordIdSize;
+    g_print.keys = t.keys;
+    g_print.indexName = t.indexName;
+    t.head.recordIdSize = 0;
+    t.keys.clear();
+    t.indexName = "PSEUDO_INDEX";
+}
+
+void ForgetPrintMode(const OdbcTableRecord* t) {
+    if (g_print.table == t) g_print = PrintState{};
+}
+
+bool LeavePrintMode(OdbcTableRecord& t) {
+    if (g_print.table != &t) return false;
+    t.head.recordIdSize = g_print.recordIdSize;
+    t.keys = std::move(g_print.keys);
+    t.indexName = g_print.indexName;
+    g_print.table = nullptr;
+    g_print.reuseOrder = true;
+    return true;
 }
 
 int KeyParts(const OdbcTableRecord& t, const ExpressionList* key, std::vector<KeyPart>& out) {
@@ -348,7 +393,17 @@ VLMR_EXPORT int SeqSearchStart(OdbcTableRecord* t, SlotWord* cursorOut, SlotWord
     std::vector<KeyPart> parts;
     std::vector<ParameterImage> parameters;
     if (q) {
-        text = PushDownSearchText(*t, *q);
+        if (doneprint) {
+            // The final refresh after printing: the key comes back, nothing runs.
+            LeavePrintMode(*t);
+            return kOk;
+        }
+        if (startingprint) EnterPrintMode(*t);
+        const bool reuse = (startingprint || g_print.reuseOrder) && !g_print.savedOrder.empty();
+        std::string order;
+        text = PushDownSearchText(*t, *q, reuse ? &g_print.savedOrder : nullptr, &order);
+        if (!startingprint) g_print.reuseOrder = false;
+        g_print.savedOrder = order;
     } else {
         if (const int r = KeyParts(*t, key, parts); r != kOk) return r;
         text = "SELECT " + FullSelectList(*t, false) + " FROM " + QualifiedName(*t) + " " + t->alias;
@@ -376,7 +431,12 @@ VLMR_EXPORT int SeqSearchStart(OdbcTableRecord* t, SlotWord* cursorOut, SlotWord
     int r = PrepareText(slot, text);
     if (r == kOk) r = BindParameterImages(parameters, slot->statement, 1);
     if (r == kOk) {
-        CloseOtherStatements(c, slot->statement);
+        // The scratch driver's repeating panel keeps the other cursors of
+        // this login open while it searches.
+        if (repeatingPanelExists && c->aliasCounter >= c->openTables && c->openTables > 1)
+            repeatingPanelExists = 0;
+        else
+            CloseOtherStatements(c, slot->statement);
         r = RunStatement(slot, dbc, nullptr);
         if (r > 0) r = kOk;
     }

@@ -23,8 +23,18 @@ std::string SummaryList(const PushDownQuery& q, size_t columnsBefore);
 // "SELECT COUNT(...) FROM ... WHERE ... GROUP BY ...".
 std::string CountText(const OdbcTableRecord& t, const PushDownQuery& q);
 // The SELECT of a sequential push-down search: whole records with their
-// record ids, DISTINCT over joins, ordered by the output fields.
-std::string PushDownSearchText(const OdbcTableRecord& t, const PushDownQuery& q);
+// record ids, DISTINCT over joins, ordered by the output fields. The ORDER BY
+// list is given back in `order`; a `reuse` list is written instead of it.
+std::string PushDownSearchText(const OdbcTableRecord& t, const PushDownQuery& q, const std::string* reuse = nullptr,
+                               std::string* order = nullptr);
+
+// Print mode: while the main program starts a print run, searches read the
+// table without its key (no record ids) and keep their ORDER BY; when the
+// print run is done the key comes back.
+void EnterPrintMode(OdbcTableRecord& t);
+bool LeavePrintMode(OdbcTableRecord& t);
+// A closing table leaves print mode without restoring anything.
+void ForgetPrintMode(const OdbcTableRecord* t);
 
 // Key searches: the condition over the key's parts (kinds 0 "=", 1 ">",
 // 2 ">=", 3 "<", 4 "<="; a descending part compares the other way), with

@@ -453,6 +453,38 @@ TEST_P(PushDown, SavedQueryFileSelectsWhatTheToolSelects) {
     EXPECT_FALSE(std::filesystem::exists(folder / "sales.QRY"));
 }
 
+TEST_P(PushDown, PrintRunsReadWithoutTheKeyAndKeepTheirOrder) {
+    const uint32_t idSize = table->head.recordIdSize;
+    ListOwner byAmount{Code().Field(0, 3).List(kValueNumber, 8, 0)};
+    int32_t handle = 0;
+    ASSERT_EQ(ExtCreate(table, byAmount.list, &handle, nullptr, nullptr), 0);
+    EXPECT_EQ(Read(handle, nullptr, 0), "10,9,8,7,6,5,4,3,2,1");
+    startingprint = 1;
+    // A search of the print run: no record ids, the order of the last search.
+    int32_t plain = 0;
+    ASSERT_EQ(ExtCreate(table, nullptr, &plain, nullptr, nullptr), 0);
+    EXPECT_EQ(Read(plain, nullptr, 0), "10,9,8,7,6,5,4,3,2,1");
+    EXPECT_EQ(table->head.recordIdSize, 0u);
+    EXPECT_TRUE(table->keys.empty());
+    startingprint = 0;
+    doneprint = 1;
+    SlotWord cursor = 0;
+    int32_t count = 5;
+    uint8_t area[1024];
+    EXPECT_EQ(SeqSearchStart(table, &cursor, plain, nullptr, 0, &count, sizeof area,
+                             reinterpret_cast<RecordBuffer*>(area)),
+              0);
+    EXPECT_EQ(count, 0);
+    doneprint = 0;
+    EXPECT_EQ(table->head.recordIdSize, idSize);
+    EXPECT_FALSE(table->keys.empty());
+    // Right after printing the saved order is used once more, then no longer.
+    EXPECT_EQ(Read(plain, nullptr, 0), "10,9,8,7,6,5,4,3,2,1");
+    EXPECT_EQ(Read(plain, nullptr, 0), "1,2,3,4,5,6,7,8,9,10");
+    DeleteIndex(table, plain);
+    DeleteIndex(table, handle);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, PushDown, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
 

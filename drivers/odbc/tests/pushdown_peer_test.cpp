@@ -4,6 +4,7 @@
 // searches and indexes behave as the engine expects.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -483,6 +484,29 @@ TEST_P(PushDown, PrintRunsReadWithoutTheKeyAndKeepTheirOrder) {
     EXPECT_EQ(Read(plain, nullptr, 0), "1,2,3,4,5,6,7,8,9,10");
     DeleteIndex(table, plain);
     DeleteIndex(table, handle);
+}
+
+TEST_P(PushDown, ACancelledCountEndsAtOnceAndTheLoginGoesOn) {
+    if (!GetParam()) GTEST_SKIP() << "only PostgreSQL can be made to wait";
+    Tool("DROP VIEW IF EXISTS postgres.slow; CREATE VIEW postgres.slow AS SELECT id, name, amount FROM "
+         "postgres.people WHERE pg_sleep(3) IS NOT NULL;");
+    OdbcTableRecord* slow = nullptr;
+    SlotWord flags[2] = {};
+    ASSERT_EQ(OpenTable(login->connection, "slow", &slow, flags, 0), 0) << TakeLastErrorText();
+    int32_t handle = 0;
+    ASSERT_EQ(ExtCreate(slow, nullptr, &handle, nullptr, nullptr), 0);
+    g_progressCalls = 0;
+    g_cancelFromCall = 2;  // the user cancels once the statement runs
+    const auto start = std::chrono::steady_clock::now();
+    int32_t count = -1;
+    EXPECT_EQ(SearchCount(slow, handle, &count, 16), -999);
+    g_cancelFromCall = 0;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    DeleteIndex(slow, handle);
+    CloseTable(slow);
+    // The login still counts.
+    EXPECT_EQ(Find(Code().Field(0, 3).Number(50).Op(4), &count), "5,6,7,8,9,10");
+    EXPECT_EQ(count, 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, PushDown, ::testing::Values(false, true),

@@ -4,6 +4,7 @@
 // searches and indexes behave as the engine expects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -507,6 +508,67 @@ TEST_P(PushDown, ACancelledCountEndsAtOnceAndTheLoginGoesOn) {
     // The login still counts.
     EXPECT_EQ(Find(Code().Field(0, 3).Number(50).Op(4), &count), "5,6,7,8,9,10");
     EXPECT_EQ(count, 6);
+}
+
+struct JoinTables {
+    OdbcTableRecord* people;
+    OdbcTableRecord* orders;
+};
+
+// Field ids of table 1 are the people's, of table 2 the orders'.
+int JoinField(uint32_t fieldId, TableHandle** table, uint32_t* field, void* context) {
+    const auto* tables = static_cast<const JoinTables*>(context);
+    *table = reinterpret_cast<TableHandle*>((fieldId >> 16) == 2 ? tables->orders : tables->people);
+    *field = (fieldId & 0xFFFF) - 1;
+    return 0;
+}
+
+TEST_P(PushDown, JoinsFindEachRecordOnce) {
+    Tool("DROP TABLE IF EXISTS " + T("orders") + "; CREATE TABLE " + T("orders") +
+         " (id INTEGER PRIMARY KEY, person INTEGER, total DOUBLE PRECISION);"
+         " INSERT INTO " + T("orders") + " VALUES (1,1,50),(2,1,150),(3,1,250),(4,3,500),(5,4,5),(6,10,101);");
+    OdbcTableRecord* orders = nullptr;
+    SlotWord flags[2] = {};
+    ASSERT_EQ(OpenTable(login->connection, "orders", &orders, flags, 0), 0) << TakeLastErrorText();
+    JoinTables tables{table, orders};
+    int32_t handle = 0;
+    ASSERT_EQ(ExtCreate(table, nullptr, &handle, &JoinField, &tables), 0);
+    ListOwner personId{Code().Field(0, 1).List(kValueNumber, 8)};
+    Code orderPerson;
+    orderPerson.bytes = {24, 21, 0, 2, 0, 2, 0, 8, 0};
+    ListOwner person{orderPerson.List(kValueNumber, 8)};
+    ASSERT_EQ(ExtAddJoin(0, handle, table, personId.list, orders, person.list), 0) << TakeLastErrorText();
+    ASSERT_EQ(ExtAddJoin(0, handle, table, personId.list, orders, person.list), 0);
+    EXPECT_EQ(FindPushDown(handle)->joins.size(), 1u);
+    Code big;
+    big.bytes = {24, 21, 0, 3, 0, 2, 0, 8, 0};
+    big.Number(100).Op(2);
+    ListOwner condition{big.List()};
+    ASSERT_EQ(ExtAddExpr(table, handle, condition.list), 0) << TakeLastErrorText();
+    int32_t count = -1;
+    ASSERT_EQ(SearchCount(table, handle, &count, 16), 0) << TakeLastErrorText();
+    EXPECT_EQ(count, 3);
+    std::string ids = Read(handle, nullptr, 0);
+    std::vector<std::string> sorted;
+    for (size_t at = 0; at <= ids.size();) {
+        const size_t comma = std::min(ids.find(',', at), ids.size());
+        sorted.push_back(ids.substr(at, comma - at));
+        at = comma + 1;
+    }
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<std::string>{"1", "10", "3"}));
+    // Two queries combined: the second's conditions and joins join the first's.
+    int32_t other = 0;
+    ASSERT_EQ(ExtCreate(table, nullptr, &other, nullptr, nullptr), 0);
+    ListOwner low{Code().Field(0, 3).Number(50).Op(1).List()};
+    ASSERT_EQ(ExtAddExpr(table, other, low.list), 0);
+    ASSERT_EQ(ExtCombine(0, other, handle), 0);
+    ASSERT_EQ(SearchCount(table, other, &count, 16), 0) << TakeLastErrorText();
+    EXPECT_EQ(count, 2);  // persons 1 and 3 spend under 50 and ordered over 100
+    DeleteIndex(table, other);
+    DeleteIndex(table, handle);
+    CloseTable(orders);
+    EXPECT_EQ(ExtJoinTrue(table, orders), 0);  // a closed table joins nothing
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, PushDown, ::testing::Values(false, true),

@@ -10,6 +10,7 @@
 #include "driver_session.h"
 #include "expr_to_sql.h"
 #include "expr_types.h"
+#include "odbc_types.h"
 #include "pushdown_query.h"
 #include "query_files.h"
 #include "search_queries.h"
@@ -174,6 +175,51 @@ TEST(ExprToSql, ProductDateFormsAndRoom) {
     for (int i = 0; i < 40; ++i) forty.Number(i);
     for (int i = 0; i < 39; ++i) forty.Op(kPlus);
     EXPECT_EQ(Translate(Dialect(), forty.End(), sql, false), 0);
+}
+
+// A table record of two key columns joined to another table, without a
+// data source: the statement pieces are plain text.
+struct TwoTables {
+    OdbcConnection c;
+    OdbcTableRecord t, other;
+    TwoTables() {
+        c.quote = "\"";
+        c.typeFlags[1] = c.typeFlags[2] = c.typeFlags[0] = 1;
+        for (OdbcTableRecord* r : {&t, &other}) {
+            r->connection = &c;
+            r->fields = Fields();
+            r->head.fields = r->fields.data();
+            r->head.fieldCount = static_cast<uint32_t>(r->fields.size());
+        }
+        t.table = "ORDERS";
+        t.alias = "T1";
+        other.table = "PEOPLE";
+        other.alias = "T2";
+        for (const char* k : {"A", "B"}) {
+            KeyColumnRecord key;
+            std::snprintf(key.columnName, sizeof key.columnName, "%s", k);
+            t.keys.push_back(key);
+        }
+    }
+};
+
+TEST(SearchStatements, CountsJoinsAndConditionGroups) {
+    TwoTables s;
+    PushDownQuery q;
+    q.owner = &s.t;
+    EXPECT_EQ(CountText(s.t, q), "SELECT COUNT(*) FROM \"ORDERS\" T1");
+    q.conditions = {"c1", "c2", "", "c3"};
+    EXPECT_EQ(ConditionList(q), "((c1) AND (c2) OR (c3))");
+    q.joins.push_back({&s.other, "T1.\"NAME\"=T2.\"NAME\""});
+    // Joined rows repeat a record: each counts once, by its two key columns.
+    EXPECT_EQ(CountText(s.t, q),
+              "SELECT COUNT(DISTINCT {fn CONCAT({fn CONVERT(T1.\"A\", SQL_CHAR)}, {fn CONVERT(T1.\"B\", SQL_CHAR)})}) "
+              "FROM \"ORDERS\" T1,\"PEOPLE\" T2 WHERE (T1.\"NAME\"=T2.\"NAME\") AND ((c1) AND (c2) OR (c3))");
+    q.groupBy = {0, 1};
+    EXPECT_NE(CountText(s.t, q).find(" GROUP BY \"NAME\",\"AMOUNT\""), std::string::npos);
+    // The last COUNT of the summaries counts rows.
+    q.summaries = {"COUNT(T1.\"NAME\")", "SUM(T1.\"AMOUNT\")", "COUNT(T1.\"AMOUNT\")"};
+    EXPECT_EQ(SummaryList(q, 1), ", COUNT(T1.\"NAME\"), SUM(T1.\"AMOUNT\"), COUNT(*)");
 }
 
 TEST(QueryFiles, NamesTakeTheQueryExtension) {

@@ -121,6 +121,9 @@ DriverFunctionVector MakeVector() {
     LQODBC_SLOT(kSlotExtAddGroupBy, ExtAddGroupBy);
     LQODBC_SLOT(kSlotExtAddSummary, ExtAddSummary);
     LQODBC_SLOT(kSlotCreateQuery, CreateQuery);
+    LQODBC_SLOT(kSlotOpenSelect, OpenSelect);
+    LQODBC_SLOT(kSlotReadSelect, ReadSelect);
+    LQODBC_SLOT(kSlotCloseSelect, CloseSelect);
     LQODBC_SLOT(kSlotIndex, Index);
     LQODBC_SLOT(kSlotDeleteIndex, DeleteIndex);
     LQODBC_SLOT(kSlotGetIndexes, GetIndexes);

@@ -125,3 +125,10 @@ VLMR_EXPORT int GetIndexes(OdbcTableRecord* t, uint8_t* map);
 // Saves the chosen fields, conditions and sort as a query file (.QRY).
 VLMR_EXPORT int CreateQuery(OdbcTableRecord* t, const ExpressionList* conditions, const ExpressionList* sort,
                             const uint32_t* fields, SlotWord fieldCount, const char* fileName);
+
+// Selects: one read-only statement opened as a table and read row by row;
+// flags out: word 0 bit 0 = not updatable, word 1 = the type code.
+VLMR_EXPORT int OpenSelect(OdbcConnection* c, const char* text, OdbcTableRecord** out, SlotWord* flags,
+                           OdbcTableRecord* table, SlotWord notUpdatable);
+VLMR_EXPORT int ReadSelect(OdbcTableRecord* t, SlotWord size, RecordBuffer* buffer, SlotWord* end);
+VLMR_EXPORT int CloseSelect(OdbcTableRecord* t);

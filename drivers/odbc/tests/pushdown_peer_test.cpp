@@ -19,6 +19,7 @@
 #include "query_files.h"
 #include "qengine.h"
 #include "search_queries.h"
+#include "select_cursors.h"
 #include "vlmrexpr.h"
 
 using namespace lqodbc;
@@ -569,6 +570,70 @@ TEST_P(PushDown, JoinsFindEachRecordOnce) {
     DeleteIndex(table, handle);
     CloseTable(orders);
     EXPECT_EQ(ExtJoinTrue(table, orders), 0);  // a closed table joins nothing
+}
+
+// Rows of an open select: field `field` of each as text (numbers whole).
+std::vector<std::string> SelectRows(OdbcTableRecord* s, uint32_t field) {
+    std::vector<std::string> rows;
+    std::vector<uint8_t> buffer(s->head.recordSize + 64);
+    auto* b = reinterpret_cast<RecordBuffer*>(buffer.data());
+    SlotWord end = 0;
+    for (int guard = 0; guard < 100; ++guard) {
+        EXPECT_EQ(ReadSelect(s, buffer.size(), b, &end), 0) << TakeLastErrorText();
+        if (end) break;
+        const FieldDescriptor& f = s->head.fields[field];
+        const void* v = DataBuffGetValuePtr(&f, b);
+        if (!v) rows.push_back("-");
+        else if (f.valueType == kValueText) rows.push_back(static_cast<const char*>(v));
+        else {
+            double d = 0;
+            std::memcpy(&d, v, 8);
+            rows.push_back(std::to_string(static_cast<long long>(d)));
+        }
+    }
+    return rows;
+}
+
+TEST_P(PushDown, SelectsReadWhatTheToolSelectsAndRunNothingElse) {
+    OdbcTableRecord* s = nullptr;
+    SlotWord flags[2] = {};
+    ASSERT_EQ(OpenSelect(login->connection, "SELECT * FROM people WHERE amount >= 50 ORDER BY id", &s, flags, nullptr, 0),
+              0)
+        << TakeLastErrorText();
+    EXPECT_EQ(flags[0] & 1, 0) << "one keyed table: updatable";
+    EXPECT_GT(s->head.recordIdSize, 0u);
+    ASSERT_EQ(s->head.fieldCount, 3u);
+    EXPECT_STREQ(s->head.fields[1].name, "name");
+    EXPECT_EQ(SelectRows(s, 0), (std::vector<std::string>{"5", "6", "7", "8", "9", "10"}));
+    EXPECT_EQ(CloseSelect(s), 0);
+
+    // An alias names the key in front of the list.
+    ASSERT_EQ(OpenSelect(login->connection, "SELECT p.name FROM people p WHERE p.amount > 80 ORDER BY p.id", &s,
+                         flags, nullptr, 0),
+              0)
+        << TakeLastErrorText();
+    ASSERT_EQ(s->head.fieldCount, 1u);
+    EXPECT_EQ(SelectRows(s, 0), (std::vector<std::string>{"back\\slash", "Zed"}));
+    CloseSelect(s);
+
+    // Two tables: read, not updatable.
+    ASSERT_EQ(OpenSelect(login->connection, "SELECT a.name FROM people a, people b WHERE a.id = b.id AND a.id < 3 "
+                                            "ORDER BY a.id",
+                         &s, flags, nullptr, 0),
+              0)
+        << TakeLastErrorText();
+    EXPECT_EQ(flags[0] & 1, 1);
+    EXPECT_EQ(s->head.recordIdSize, 0u);
+    EXPECT_EQ(SelectRows(s, 0), (std::vector<std::string>{"O'Brien", "obrien"}));
+    CloseSelect(s);
+
+    // Anything but one reading statement is refused before it runs.
+    for (const char* hostile : {"SELECT 1; DROP TABLE people", "DROP TABLE people", "DELETE FROM people",
+                                "SELECT 1 -- quiet\n; DELETE FROM people"}) {
+        EXPECT_EQ(OpenSelect(login->connection, hostile, &s, flags, nullptr, 0), -5510) << hostile;
+        EXPECT_EQ(s, nullptr);
+    }
+    EXPECT_EQ(Tool("SELECT COUNT(*) FROM " + T("people") + ";"), "10\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, PushDown, ::testing::Values(false, true),

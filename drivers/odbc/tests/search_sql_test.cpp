@@ -13,6 +13,7 @@
 #include "odbc_types.h"
 #include "pushdown_query.h"
 #include "query_files.h"
+#include "select_cursors.h"
 #include "search_queries.h"
 
 using namespace lqodbc;
@@ -220,6 +221,42 @@ TEST(SearchStatements, CountsJoinsAndConditionGroups) {
     // The last COUNT of the summaries counts rows.
     q.summaries = {"COUNT(T1.\"NAME\")", "SUM(T1.\"AMOUNT\")", "COUNT(T1.\"AMOUNT\")"};
     EXPECT_EQ(SummaryList(q, 1), ", COUNT(T1.\"NAME\"), SUM(T1.\"AMOUNT\"), COUNT(*)");
+}
+
+TEST(SelectTexts, OnlyOneReadingStatementRuns) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"  SELECT a FROM t", "SELECT a FROM t"},
+        {"select a from t;  \n", "select a from t"},
+        {"WITH x AS (SELECT 1) SELECT * FROM x", "WITH x AS (SELECT 1) SELECT * FROM x"},
+        {"SELECT ';' FROM t", "SELECT ';' FROM t"},
+        {"SELECT \"a;b\" FROM t", "SELECT \"a;b\" FROM t"},
+        {"SELECT 1; DROP TABLE t", ""},
+        {"SELECT 1 -- x\n; DROP TABLE t", ""},
+        {"SELECT 1 /* ; */ FROM t", "SELECT 1 /* ; */ FROM t"},
+        {"SELECT 'open", ""},
+        {"DROP TABLE t", ""},
+        {"SELECTED FROM t", ""},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(SingleSelect(in), out) << in;
+}
+
+TEST(SelectTexts, OneKeyedTableIsUpdatable) {
+    SelectShape s = AnalyseSelect("SELECT C.NAME FROM CUSTOMERS C WHERE C.ID > 1");
+    EXPECT_TRUE(s.updatable);
+    EXPECT_EQ(s.table, "CUSTOMERS");
+    EXPECT_EQ(s.alias, "C");
+    s = AnalyseSelect("select name from \"My Table\" where x = 1");
+    EXPECT_TRUE(s.updatable);
+    EXPECT_EQ(s.table, "\"My Table\"");
+    EXPECT_EQ(s.alias, "");
+    for (const char* text : {"SELECT a FROM t, u", "SELECT DISTINCT a FROM t", "SELECT a FROM t UNION SELECT b FROM u",
+                             "SELECT a FROM t JOIN u ON t.x = u.x", "SELECT a FROM (SELECT 1 AS a) q"})
+        EXPECT_FALSE(AnalyseSelect(text).updatable) << text;
+    EXPECT_EQ(ExpandSelectStar("SELECT * FROM t", "\"A\",\"B\""), "SELECT \"A\",\"B\" FROM t");
+    EXPECT_EQ(ExpandSelectStar("SELECT a * 2 FROM t", "X"), "SELECT a * 2 FROM t");  // a product stays
+    EXPECT_EQ(ExpandSelectStar("SELECT k, * FROM t", "X"), "SELECT k, X FROM t");
+    EXPECT_EQ(ExpandSelectStar("SELECT \" * \" FROM t", "X"), "SELECT \" * \" FROM t");
 }
 
 TEST(QueryFiles, NamesTakeTheQueryExtension) {

@@ -124,6 +124,13 @@ DriverFunctionVector MakeVector() {
     LQODBC_SLOT(kSlotOpenSelect, OpenSelect);
     LQODBC_SLOT(kSlotReadSelect, ReadSelect);
     LQODBC_SLOT(kSlotCloseSelect, CloseSelect);
+    LQODBC_SLOT(kSlotReadSelectRecord, ReadSelectRecord);
+    LQODBC_SLOT(kSlotUnlockSelectRecord, UnlockRecord);
+    LQODBC_SLOT(kSlotInsertSelectRecord, InsertSelectRecord);
+    LQODBC_SLOT(kSlotModifySelectRecord, ModifySelectRecord);
+    LQODBC_SLOT(kSlotDeleteSelectRecord, DeleteSelectRecord);
+    LQODBC_SLOT(kSlotReadSelectMemo, ReadSelectMemo);
+    LQODBC_SLOT(kSlotWriteSelectMemo, WriteSelectMemo);
     LQODBC_SLOT(kSlotIndex, Index);
     LQODBC_SLOT(kSlotDeleteIndex, DeleteIndex);
     LQODBC_SLOT(kSlotGetIndexes, GetIndexes);

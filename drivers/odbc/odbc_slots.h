@@ -132,3 +132,14 @@ VLMR_EXPORT int OpenSelect(OdbcConnection* c, const char* text, OdbcTableRecord*
                            OdbcTableRecord* table, SlotWord notUpdatable);
 VLMR_EXPORT int ReadSelect(OdbcTableRecord* t, SlotWord size, RecordBuffer* buffer, SlotWord* end);
 VLMR_EXPORT int CloseSelect(OdbcTableRecord* t);
+
+// The records of an updatable select (the table slots on its one table).
+VLMR_EXPORT int ReadSelectRecord(OdbcTableRecord* t, int32_t* count, const uint8_t* ids, RecordBuffer* buffers,
+                                 SlotWord space, SlotWord lock);
+VLMR_EXPORT int InsertSelectRecord(OdbcTableRecord* t, RecordBuffer* buffer, SlotWord);
+VLMR_EXPORT int ModifySelectRecord(OdbcTableRecord* t, RecordBuffer* buffer, const uint8_t* changeMap);
+VLMR_EXPORT int DeleteSelectRecord(OdbcTableRecord* t, SlotWord count, const uint8_t* ids);
+VLMR_EXPORT int ReadSelectMemo(OdbcTableRecord* t, const uint8_t* id, SlotWord field, uint8_t* flag,
+                               uint32_t* length, uint8_t* buffer, uint32_t* needed, uint8_t* digest);
+VLMR_EXPORT int WriteSelectMemo(OdbcTableRecord* t, const uint8_t* id, SlotWord field, uint8_t* flag,
+                                SlotWord length, const uint8_t* value);

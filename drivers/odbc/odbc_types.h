@@ -211,6 +211,7 @@ struct OdbcTableRecord {
     std::string dataSourceName;
     uint32_t keyColumnsOnly = 0;
     bool selectOpen = false;  // a select runs on this record (OpenSelect)
+    int32_t selectCursor = 0;  // the cursor id of that select
     uint32_t countedInSqlTable = 0;
     // Bulk insert: 0 none, 1 begun, 2 statement prepared, 4 begun on a table
     // with memo or picture fields; the slot it reserved; whether it switched

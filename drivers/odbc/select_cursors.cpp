@@ -327,8 +327,10 @@ VLMR_EXPORT int OpenSelect(OdbcConnection* c, const char* text, OdbcTableRecord*
     }
     ++c->openTables;
     t->selectOpen = true;
+    // The cursor is found by its id: the record's own slot is the lock
+    // holder of its record reads.
+    t->selectCursor = slot->cursorId;
     if (own) {
-        t->slot = slot;
         t->notUpdatable = t->notUpdatable || notUpdatable ? 1 : 0;
         LinkOpenTable(t);
         own.release();
@@ -340,8 +342,10 @@ VLMR_EXPORT int OpenSelect(OdbcConnection* c, const char* text, OdbcTableRecord*
 VLMR_EXPORT int ReadSelect(OdbcTableRecord* t, SlotWord size, RecordBuffer* buffer, SlotWord* end) {
     if (!t || !buffer || !end) return kErrBadArgument;
     *end = 1;
-    OdbcStatementSlot* slot = FindTableCursor(t->connection, t, false);
-    if (!slot || slot->endReached) return kOk;
+    OdbcStatementSlot* slot = t->selectCursor ? FindStatementSlot(t->connection, 0, nullptr, t->selectCursor, nullptr,
+                                                                  nullptr, nullptr, 0)
+                                              : nullptr;
+    if (!slot || slot->owner != t || slot->endReached) return kOk;
     const SQLRETURN r = SQLFetch(slot->statement);
     if (r == SQL_NO_DATA) {
         slot->endReached = 1;
@@ -367,9 +371,14 @@ VLMR_EXPORT int CloseSelect(OdbcTableRecord* t) {
     --c->openTables;
     t->selectOpen = false;
     if (t->kind != kTableSelect) {
-        if (OdbcStatementSlot* slot = FindTableCursor(c, t, false)) ReleaseStatementSlot(slot);
+        if (OdbcStatementSlot* slot =
+                FindStatementSlot(c, 0, nullptr, t->selectCursor, nullptr, nullptr, nullptr, 0);
+            slot && slot->owner == t)
+            ReleaseStatementSlot(slot);
+        t->selectCursor = 0;
         return kOk;
     }
+    UnlockRecord(t);
     ReleaseTableSlots(c, t);
     UnlinkOpenTable(t);
     ForgetTableSearches(t);

@@ -627,6 +627,47 @@ TEST_P(PushDown, SelectsReadWhatTheToolSelectsAndRunNothingElse) {
     EXPECT_EQ(SelectRows(s, 0), (std::vector<std::string>{"O'Brien", "obrien"}));
     CloseSelect(s);
 
+    // The records of an updatable select change in its table.
+    ASSERT_EQ(OpenSelect(login->connection, "SELECT id, name FROM people WHERE amount >= 90 ORDER BY id", &s, flags,
+                         nullptr, 0),
+              0)
+        << TakeLastErrorText();
+    std::vector<uint8_t> row(s->head.recordSize + 64);
+    auto* b = reinterpret_cast<RecordBuffer*>(row.data());
+    SlotWord end = 1;
+    ASSERT_EQ(ReadSelect(s, row.size(), b, &end), 0);
+    ASSERT_EQ(end, 0);
+    const std::vector<uint8_t> id(row.begin() + 9 + 4 * s->head.fieldCount,
+                                  row.begin() + 9 + 4 * s->head.fieldCount + s->head.recordIdSize);
+    ASSERT_EQ(DataBuffSetValue(&s->head.fields[1], b, static_cast<uint32_t>(row.size()), "nine"), 0);
+    ASSERT_EQ(ModifySelectRecord(s, b, nullptr), 0) << TakeLastErrorText();
+    EXPECT_EQ(Tool("SELECT name FROM " + T("people") + " WHERE id = 9;"), "nine\n");
+    std::vector<uint8_t> again(row.size());
+    int32_t one = 1;
+    ASSERT_EQ(ReadSelectRecord(s, &one, id.data(), reinterpret_cast<RecordBuffer*>(again.data()), again.size(), 0), 0)
+        << TakeLastErrorText();
+    EXPECT_STREQ(static_cast<const char*>(DataBuffGetValuePtr(&s->head.fields[1],
+                                                              reinterpret_cast<RecordBuffer*>(again.data()))),
+                 "nine");
+    ASSERT_EQ(DeleteSelectRecord(s, 1, id.data()), 0) << TakeLastErrorText();
+    EXPECT_EQ(Tool("SELECT COUNT(*) FROM " + T("people") + " WHERE id = 9;"), "0\n");
+    std::vector<uint8_t> fresh(row.size());
+    auto* f = reinterpret_cast<RecordBuffer*>(fresh.data());
+    DataBuffInit(s->head.fieldCount, s->head.recordIdSize, f);
+    const double eleven = 11;
+    DataBuffSetValue(&s->head.fields[0], f, static_cast<uint32_t>(fresh.size()), &eleven);
+    DataBuffSetValue(&s->head.fields[1], f, static_cast<uint32_t>(fresh.size()), "eleven");
+    ASSERT_EQ(InsertSelectRecord(s, f, 0), 0) << TakeLastErrorText();
+    EXPECT_EQ(Tool("SELECT name FROM " + T("people") + " WHERE id = 11;"), "eleven\n");
+    EXPECT_EQ(ReadSelect(s, row.size(), b, &end), 0);  // the cursor goes on
+    CloseSelect(s);
+    ASSERT_EQ(OpenSelect(login->connection, "SELECT DISTINCT name FROM people", &s, flags, nullptr, 0), 0);
+    EXPECT_EQ(ModifySelectRecord(s, b, nullptr), -6);
+    EXPECT_EQ(DeleteSelectRecord(s, 1, id.data()), -6);
+    CloseSelect(s);
+    Tool("DELETE FROM " + T("people") + " WHERE id = 11; INSERT INTO " + T("people") +
+         " VALUES (9,'back\\slash',90);");
+
     // Anything but one reading statement is refused before it runs.
     for (const char* hostile : {"SELECT 1; DROP TABLE people", "DROP TABLE people", "DELETE FROM people",
                                 "SELECT 1 -- quiet\n; DELETE FROM people"}) {

@@ -124,6 +124,14 @@ DriverFunctionVector MakeVector() {
     LQODBC_SLOT(kSlotOpenSelect, OpenSelect);
     LQODBC_SLOT(kSlotReadSelect, ReadSelect);
     LQODBC_SLOT(kSlotCloseSelect, CloseSelect);
+    LQODBC_SLOT(kSlotValidateCursorState, ValidateCursorState);
+    LQODBC_SLOT(kSlotResetCursor, ResetCursor);
+    LQODBC_SLOT(kSlotStoreCursorState, StoreCursorState);
+    LQODBC_SLOT(kSlotLockCursor, LockCursor);
+    LQODBC_SLOT(kSlotGetIdxDataFromRecord, GetIdxDataFromRecord);
+    LQODBC_SLOT(kSlotRefreshPKState, RefreshPKState);
+    LQODBC_SLOT(kSlotFldNmConvert, FldNmConvert);
+    LQODBC_SLOT(kSlotGetFieldProperty, GetFieldProperty);
     LQODBC_SLOT(kSlotReadSelectRecord, ReadSelectRecord);
     LQODBC_SLOT(kSlotUnlockSelectRecord, UnlockRecord);
     LQODBC_SLOT(kSlotInsertSelectRecord, InsertSelectRecord);

@@ -143,3 +143,18 @@ VLMR_EXPORT int ReadSelectMemo(OdbcTableRecord* t, const uint8_t* id, SlotWord f
                                uint32_t* length, uint8_t* buffer, uint32_t* needed, uint8_t* digest);
 VLMR_EXPORT int WriteSelectMemo(OdbcTableRecord* t, const uint8_t* id, SlotWord field, uint8_t* flag,
                                 SlotWord length, const uint8_t* value);
+
+// Cursor state between the engine's steps.
+VLMR_EXPORT int ValidateCursorState(OdbcTableRecord* t, SlotWord, SlotWord);
+VLMR_EXPORT int LockCursor(OdbcTableRecord* t, int32_t* cursor);
+VLMR_EXPORT int ResetCursor(SlotWord, lqodbc::OdbcStatementSlot* slot, SlotWord reset);
+VLMR_EXPORT int StoreCursorState(OdbcTableRecord* t, lqodbc::OdbcStatementSlot* slot, const uint8_t* record,
+                                 SlotWord mode);
+VLMR_EXPORT int GetIdxDataFromRecord(OdbcTableRecord* t, SlotWord handle, SlotWord mode, SlotWord count,
+                                     uint8_t* out, SlotWord, const uint8_t* records);
+VLMR_EXPORT int RefreshPKState(SlotWord);
+
+// Field names and properties: texts of GetFieldProperty come and go in a
+// 256-byte buffer, numbers as one 32-bit word.
+VLMR_EXPORT int FldNmConvert(SlotWord typeCode, OdbcConnection* c, char* name);
+VLMR_EXPORT int GetFieldProperty(OdbcTableRecord* t, SlotWord field, SlotWord property, void* value);

@@ -14,6 +14,8 @@
 #include "pushdown_query.h"
 #include "query_files.h"
 #include "select_cursors.h"
+#include "odbc_slots.h"
+#include "qengine.h"
 #include "search_queries.h"
 
 using namespace lqodbc;
@@ -257,6 +259,55 @@ TEST(SelectTexts, OneKeyedTableIsUpdatable) {
     EXPECT_EQ(ExpandSelectStar("SELECT a * 2 FROM t", "X"), "SELECT a * 2 FROM t");  // a product stays
     EXPECT_EQ(ExpandSelectStar("SELECT k, * FROM t", "X"), "SELECT k, X FROM t");
     EXPECT_EQ(ExpandSelectStar("SELECT \" * \" FROM t", "X"), "SELECT \" * \" FROM t");
+}
+
+TEST(FunctionVector, OffersExactlyTheDriversSlots) {
+    const DriverFunctionVector* v = GetFuncVec();
+    std::vector<int> filled;
+    for (int i = 0; i < kDriverSlotCount; ++i)
+        if (v->slots[i]) filled.push_back(i);
+    const std::vector<int> expected = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 17, 18, 19, 20, 21, 22,
+                                       26, 27, 28, 29, 30, 31, 32, 41, 43, 44, 45, 46, 47, 48, 49, 50, 51,
+                                       52, 53, 54, 59, 60, 61, 63, 64, 65, 68, 69, 70, 71, 72, 73, 75, 76,
+                                       80, 81, 82, 83, 90, 91, 92, 93, 94, 95, 96, 97, 98, 100, 107, 111, 112,
+                                       113, 114, 115, 116, 117, 119, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129};
+    EXPECT_EQ(filled, expected);
+    EXPECT_EQ(filled.size(), 84u);
+}
+
+TEST(FieldProperties, FragmentsAndKeyEntries) {
+    TwoTables s;
+    char text[256] = "\"BORN\"";
+    EXPECT_EQ(GetFieldProperty(&s.t, 0, 7, text), 0);
+    EXPECT_STREQ(text, "{fn YEAR(\"BORN\")}");
+    EXPECT_EQ(GetFieldProperty(&s.t, 1, 1, text), 0);
+    EXPECT_STREQ(text, "AMOUNT");
+    uint32_t answer = 7;
+    EXPECT_EQ(GetFieldProperty(&s.t, 0, 6, &answer), 0);
+    EXPECT_EQ(answer, 0u);
+    EXPECT_EQ(GetFieldProperty(&s.t, 0, 99, text), -3001);
+    EXPECT_EQ(GetFieldProperty(&s.t, 9, 1, text), kErrBadArgument);
+    // Key entries of records by an output field: the value, or 128 for none.
+    int32_t handle = 0;
+    ASSERT_EQ(ExtCreate(&s.t, nullptr, &handle, nullptr, nullptr), 0);
+    FindPushDown(handle)->outputs.push_back({&s.t, 1, 1});
+    s.t.head.recordIdSize = 0;
+    s.t.head.recordSize = DataBuffRecSize(&s.t.head);
+    std::vector<uint8_t> records(2 * s.t.head.recordSize + 4, 0);
+    auto* first = reinterpret_cast<RecordBuffer*>(records.data());
+    DataBuffInit(s.t.head.fieldCount, 0, first);
+    const double amount = 2.5;
+    ASSERT_EQ(DataBuffSetValue(&s.t.fields[1], first, s.t.head.recordSize, &amount), 0);
+    uint32_t used = 0;
+    std::memcpy(&used, records.data(), 4);
+    DataBuffInit(s.t.head.fieldCount, 0, reinterpret_cast<RecordBuffer*>(records.data() + used));
+    std::vector<uint8_t> entries(2 * 9, 0xEE);
+    ASSERT_EQ(GetIdxDataFromRecord(&s.t, handle, 17, 2, entries.data(), 0, records.data()), 0);
+    double got = 0;
+    std::memcpy(&got, entries.data(), 8);
+    EXPECT_EQ(got, 2.5);
+    EXPECT_EQ(entries[9], 0x80);
+    DeleteIndex(&s.t, handle);
 }
 
 TEST(QueryFiles, NamesTakeTheQueryExtension) {

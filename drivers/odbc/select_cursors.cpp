@@ -103,42 +103,6 @@ int DescribeSelectColumns(OdbcTableRecord& t, OdbcStatementSlot* slot, std::vect
     return kOk;
 }
 
-// Binds the record id (the key columns first) and each field's own column.
-int BindSelectColumns(OdbcTableRecord& t, OdbcStatementSlot* slot, const std::vector<SQLUSMALLINT>& columns) {
-    const SourceTypes types = SourceTypesOf(*t.connection);
-    const size_t n = t.fields.size(), keyCount = t.keys.size();
-    slot->fieldOffsets.assign(n, UINT32_MAX);
-    slot->keysOnly = false;
-    size_t size = (t.head.recordIdSize + 7) & ~size_t{7};
-    std::vector<ResultBinding> bindings(n);
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t type = t.fields[i].valueType;
-        if (columns[i] == 0 || type == kValueMemo || type == kValuePicture) continue;
-        bindings[i] = ResultBindingOf(t.fields.data(), n, i, types);
-        if (bindings[i].size == 0) continue;
-        slot->fieldOffsets[i] = static_cast<uint32_t>(size);
-        size += (bindings[i].size + 7) & ~uint32_t{7};
-    }
-    try {
-        slot->rowBuffer.assign(size + 8, 0);
-        slot->indicators.assign(keyCount + n, SQL_NULL_DATA);
-    } catch (const std::bad_alloc&) {
-        return kErrNoMemory;
-    }
-    slot->boundBuffer = slot->rowBuffer.data();
-    if (const int r = BindKeyResultColumns(t, slot->statement, slot->rowBuffer.data(), slot->indicators.data(), 0);
-        r != kOk)
-        return r;
-    for (size_t i = 0; i < n; ++i) {
-        if (slot->fieldOffsets[i] == UINT32_MAX) continue;
-        const SQLRETURN r = SQLBindCol(slot->statement, columns[i], bindings[i].cType,
-                                       slot->rowBuffer.data() + slot->fieldOffsets[i],
-                                       static_cast<SQLLEN>(bindings[i].size), &slot->indicators[keyCount + i]);
-        if (!SQL_SUCCEEDED(r)) return StatementFailure(r, slot->statement, kErrBindColumn);
-    }
-    return kOk;
-}
-
 // The key columns and the column list of the select's one table; false when
 // the table cannot be opened or has no key.
 bool ReadBaseTable(OdbcConnection* c, const std::string& name, std::vector<KeyColumnRecord>& keys,
@@ -316,7 +280,7 @@ VLMR_EXPORT int OpenSelect(OdbcConnection* c, const char* text, OdbcTableRecord*
                 t->head.recordSize = DataBuffRecSize(&t->head);
                 r = ReserveKeyParameterSlots(*t, 1);
             }
-            if (r == kOk) r = BindSelectColumns(*t, slot, columns);
+            if (r == kOk) r = BindColumnsAt(*t, slot, columns, false);
         } else {
             r = BindRecordColumns(*t, slot, false);
         }

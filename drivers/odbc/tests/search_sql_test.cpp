@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LQODBC_ids.h"
+#include "byte_code.h"
 #include "driver_session.h"
 #include "expr_to_sql.h"
 #include "expr_types.h"
@@ -22,48 +23,7 @@ using namespace lqodbc;
 
 namespace {
 
-// Byte code written by hand, as the formula compiler lays it out.
-struct Code {
-    std::vector<uint8_t> bytes;
-    explicit Code(bool caseSensitive = false) { bytes.push_back(caseSensitive ? 24 : 25); }
-    Code& Field(uint8_t type, uint16_t number) {
-        const uint32_t id = (1u << 16) | number;
-        bytes.push_back(21);
-        bytes.push_back(type);
-        bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&id), reinterpret_cast<const uint8_t*>(&id) + 4);
-        bytes.push_back(10);
-        bytes.push_back(0);
-        return *this;
-    }
-    Code& Text(const std::string& s) {
-        bytes.push_back(17);
-        bytes.push_back(static_cast<uint8_t>(s.size()));
-        bytes.insert(bytes.end(), s.begin(), s.end());
-        bytes.push_back(0);
-        return *this;
-    }
-    Code& Number(double v) {
-        bytes.push_back(16);
-        bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&v), reinterpret_cast<const uint8_t*>(&v) + 8);
-        return *this;
-    }
-    Code& Op(uint8_t op) {
-        bytes.push_back(op);
-        return *this;
-    }
-    Code& Function(uint16_t number, uint16_t count) {
-        bytes.push_back(15);
-        for (uint16_t v : {number, count}) {
-            bytes.push_back(static_cast<uint8_t>(v));
-            bytes.push_back(static_cast<uint8_t>(v >> 8));
-        }
-        return *this;
-    }
-    const uint8_t* End() {
-        bytes.push_back(0);
-        return bytes.data();
-    }
-};
+using odbctest::Code;
 
 constexpr uint8_t kLess = 1, kEq = 8, kAnd = 6, kOr = 7, kNot = 5, kPlus = 10, kNext = 19;
 
@@ -110,10 +70,10 @@ TEST(ExprToSql, OperatorsConstantsAndFunctions) {
     };
     std::vector<Case> cases;
     auto add = [&](Code c, int status, std::string sql) { cases.push_back({std::move(c), status, std::move(sql)}); };
-    add(Code().Field(0, 2).Number(12).Op(kLess), 0, "((\"AMOUNT\"<12 OR \"AMOUNT\" IS NULL))");
-    add(Code().Field(0, 2).Number(1234567).Op(kEq), 0, "((\"AMOUNT\"=1234567.0 AND NOT \"AMOUNT\" IS NULL))");
+    add(Code(false).Field(0, 2).Number(12).Op(kLess), 0, "((\"AMOUNT\"<12 OR \"AMOUNT\" IS NULL))");
+    add(Code(false).Field(0, 2).Number(1234567).Op(kEq), 0, "((\"AMOUNT\"=1234567.0 AND NOT \"AMOUNT\" IS NULL))");
     // Texts compare without regard to case, as the engine compares them.
-    add(Code().Field(1, 1).Text("O'Brien").Op(kEq), 0, "(({fn UCASE(\"NAME\")}={fn UCASE('O''Brien')} AND NOT \"NAME\" IS NULL))");
+    add(Code(false).Field(1, 1).Text("O'Brien").Op(kEq), 0, "(({fn UCASE(\"NAME\")}={fn UCASE('O''Brien')} AND NOT \"NAME\" IS NULL))");
     add(Code(true).Field(1, 1).Text("'; DROP TABLE t; --").Op(kEq), 0, "((\"NAME\"='''; DROP TABLE t; --' AND NOT \"NAME\" IS NULL))");
     add(Code(true).Field(1, 1).Text("abc*").Function(27, 2), 0, "((\"NAME\" LIKE 'abc%' AND NOT \"NAME\" IS NULL))");
     add(Code(true).Field(1, 1).Text("a\\*b?c").Function(27, 2), 0, "((\"NAME\" LIKE 'a*b_c' AND NOT \"NAME\" IS NULL))");
@@ -122,15 +82,15 @@ TEST(ExprToSql, OperatorsConstantsAndFunctions) {
         "((\"NAME\" LIKE '50!%!_!!%' ESCAPE '!' AND NOT \"NAME\" IS NULL))");
     add(Code(true).Field(1, 1).Field(1, 1).Op(kNext).Function(39, 2), kErrNotTranslatable, "");
     add(Code(true).Field(1, 1).Function(24, 1), 0, "((\"NAME\" IS NULL OR \"NAME\"=''))");
-    add(Code().Field(0, 2).Number(1).Op(kLess).Field(0, 2).Number(5).Op(2).Op(kOr).Op(18).Op(kNot), 0,
+    add(Code(false).Field(0, 2).Number(1).Op(kLess).Field(0, 2).Number(5).Op(2).Op(kOr).Op(18).Op(kNot), 0,
         "(not ((\"AMOUNT\"<1 OR \"AMOUNT\" IS NULL) or (\"AMOUNT\">5 AND NOT \"AMOUNT\" IS NULL)))");
-    add(Code().Field(0, 2).Function(0, 1).Number(3).Op(kLess), 0, "({fn ABS(\"AMOUNT\")}<3)");
-    add(Code().Field(0, 2).Function(1, 1).Number(3).Op(kLess), kErrNotTranslatable, "");  // no ACOS bit
-    add(Code().Field(1, 1).Number(1).Op(kPlus).Number(1).Op(kEq), kErrNotTranslatable, "");  // text + number
-    add(Code().Field(0, 2).Number(1).Op(kPlus), kErrNotTranslatable, "");  // not a condition
-    add(Code().Field(4, 6).Text("x").Op(kEq), kErrNotTranslatable, "");    // a memo
-    add(Code().Field(2, 3).Text("2020-01-02").Op(kEq), kErrNotTranslatable, "");  // dates need CONVERT
-    add(Code().Field(5, 5).Text("0").Op(kEq), 0, "((\"OK\"=0 AND NOT \"OK\" IS NULL))");  // a bit column compares with 0 or 1
+    add(Code(false).Field(0, 2).Function(0, 1).Number(3).Op(kLess), 0, "({fn ABS(\"AMOUNT\")}<3)");
+    add(Code(false).Field(0, 2).Function(1, 1).Number(3).Op(kLess), kErrNotTranslatable, "");  // no ACOS bit
+    add(Code(false).Field(1, 1).Number(1).Op(kPlus).Number(1).Op(kEq), kErrNotTranslatable, "");  // text + number
+    add(Code(false).Field(0, 2).Number(1).Op(kPlus), kErrNotTranslatable, "");  // not a condition
+    add(Code(false).Field(4, 6).Text("x").Op(kEq), kErrNotTranslatable, "");    // a memo
+    add(Code(false).Field(2, 3).Text("2020-01-02").Op(kEq), kErrNotTranslatable, "");  // dates need CONVERT
+    add(Code(false).Field(5, 5).Text("0").Op(kEq), 0, "((\"OK\"=0 AND NOT \"OK\" IS NULL))");  // a bit column compares with 0 or 1
     for (Case& c : cases) {
         std::string sql;
         const uint8_t* code = c.code.End();

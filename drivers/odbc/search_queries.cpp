@@ -427,7 +427,8 @@ VLMR_EXPORT int SeqSearchStart(OdbcTableRecord* t, SlotWord* cursorOut, SlotWord
         ReleaseStatementSlot(slot);
         return kErrInvalidHandle;
     }
-    t->keyColumnsOnly = t->keys.empty() ? 0 : 1;
+    // Found records come whole with their record ids (as SeqReadStart's).
+    t->keyColumnsOnly = 0;
     int r = PrepareText(slot, text);
     if (r == kOk) r = BindParameterImages(parameters, slot->statement, 1);
     if (r == kOk) {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "field_mapping.h"
+#include "key_columns.h"
 #include "odbc_slots.h"
 #include "qengine.h"
 #include "record_rows.h"
@@ -31,6 +32,11 @@ struct BatchLayout {
     int32_t cursorId = 0;
     uint32_t prefix = 0;
     std::vector<BatchColumn> columns;
+    // Grouped rows of a table with one key column: each group's smallest
+    // record id, bound in front of the columns, fills the prefix.
+    const OdbcTableRecord* keyTable = nullptr;
+    std::vector<uint8_t> keyArea;
+    std::vector<SQLLEN> keyIndicators;
     uint32_t RowSize() const {
         uint32_t n = prefix;
         for (const BatchColumn& c : columns) n += 1 + c.size;
@@ -69,9 +75,19 @@ int BindBatch(OdbcStatementSlot* slot, BatchLayout& layout) {
     } catch (const std::bad_alloc&) {
         return kErrNoMemory;
     }
+    SQLUSMALLINT first = 1;
+    if (layout.keyTable) {
+        layout.keyArea.assign(layout.keyTable->head.recordIdSize, 0);
+        layout.keyIndicators.assign(layout.keyTable->keys.size(), SQL_NULL_DATA);
+        if (const int r = BindKeyResultColumns(*layout.keyTable, slot->statement, layout.keyArea.data(),
+                                               layout.keyIndicators.data(), 0);
+            r != kOk)
+            return r;
+        first = static_cast<SQLUSMALLINT>(1 + layout.keyTable->keys.size());
+    }
     for (size_t i = 0; i < layout.columns.size(); ++i) {
         const BatchColumn& c = layout.columns[i];
-        const SQLRETURN r = SQLBindCol(slot->statement, static_cast<SQLUSMALLINT>(i + 1), c.binding.cType,
+        const SQLRETURN r = SQLBindCol(slot->statement, static_cast<SQLUSMALLINT>(i + first), c.binding.cType,
                                        slot->rowBuffer.data() + c.offset, static_cast<SQLLEN>(c.binding.size),
                                        &slot->indicators[i]);
         if (!SQL_SUCCEEDED(r)) return StatementFailure(r, slot->statement, kErrBindColumn);
@@ -121,6 +137,11 @@ int FetchBatch(OdbcConnection* c, OdbcStatementSlot* slot, const BatchLayout& la
         }
         uint8_t* row = out + static_cast<size_t>(count) * rowSize;
         std::memset(row, 0, layout.prefix);
+        if (layout.keyTable && layout.prefix >= layout.keyArea.size()) {
+            StoreKeyIndicators(*layout.keyTable, const_cast<uint8_t*>(layout.keyArea.data()),
+                               layout.keyIndicators.data());
+            std::memcpy(row, layout.keyArea.data(), layout.keyArea.size());
+        }
         uint8_t* at = row + layout.prefix;
         int unmapped = 0;
         for (size_t i = 0; i < layout.columns.size(); ++i) {
@@ -268,6 +289,8 @@ VLMR_EXPORT int SeqSearchIdx(OdbcTableRecord* t, SlotWord handle, int32_t* count
         }
     } else {
         layout.prefix = idAreaSize > 0 ? static_cast<uint32_t>(idAreaSize) : 0;
+        if (t->keys.size() == 1 && layout.prefix >= t->head.recordIdSize && t->head.recordIdSize > 0)
+            layout.keyTable = t;
         for (uint32_t f : q->groupBy) {
             layout.columns.push_back(ColumnFor(t->fields[f], 0, types));
             columns.push_back(ToSourceText(*t->connection, FieldColumnRef(t->fields.data(), t->fields.size(), f,
@@ -283,8 +306,12 @@ VLMR_EXPORT int SeqSearchIdx(OdbcTableRecord* t, SlotWord handle, int32_t* count
     }
     std::string list;
     for (const std::string& c : columns) list += (list.empty() ? "" : ",") + c;
-    std::string text = std::string("SELECT ") + (joined && !grouped ? "DISTINCT " : "") + list;
-    if (grouped) text += SummaryList(*q, columns.size());
+    std::string text = std::string("SELECT ") + (joined && !grouped ? "DISTINCT " : "");
+    if (layout.keyTable)
+        text += "MIN(" + ToSourceText(*t->connection, QuoteIdentifier(t->keys[0].columnName, t->connection->quote)) +
+                ")" + (list.empty() && q->summaries.empty() ? "" : ", ");
+    text += list;
+    if (grouped) text += SummaryList(*q, columns.size());  // after the groups, or first after MIN(key)
     text += " FROM " + FromList(*t, *q);
     if (!q->joins.empty() || !q->conditions.empty()) text += " WHERE " + JoinConditionList(*q) + ConditionList(*q);
     if (!list.empty()) {

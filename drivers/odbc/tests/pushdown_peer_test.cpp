@@ -295,6 +295,23 @@ TEST_P(PushDown, IndexRowsGroupsAndValueLists) {
     got = RowsText(rows.data(), count, {{kValueText, 41}, {kValueNumber, 8}}, 4);
     EXPECT_EQ(got, Tool("SELECT name, CAST(SUM(amount) AS INTEGER) FROM " + T("people") +
                         " WHERE amount < 60 GROUP BY name ORDER BY name;"));
+    // With room for a record id each group names its first record.
+    const uint32_t idSize = table->head.recordIdSize;
+    std::vector<uint8_t> withIds((idSize + 42 + 9) * 20);
+    count = 20;
+    ASSERT_EQ(SeqSearchIdx(table, handle, &count, withIds.data(), &cursor, idSize), 0) << TakeLastErrorText();
+    ASSERT_EQ(count, 5);
+    EXPECT_EQ(RowsText(withIds.data(), count, {{kValueText, 41}, {kValueNumber, 8}}, idSize), got);
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* row = withIds.data() + static_cast<size_t>(i) * (idSize + 42 + 9);
+        std::vector<uint8_t> record(table->head.recordSize + 64);
+        int32_t one = 1;
+        ASSERT_EQ(ReadRecord(table, &one, row, record.size(), reinterpret_cast<RecordBuffer*>(record.data()), 0), 0)
+            << TakeLastErrorText();
+        EXPECT_STREQ(static_cast<const char*>(DataBuffGetValuePtr(&table->head.fields[1],
+                                                                  reinterpret_cast<RecordBuffer*>(record.data()))),
+                     reinterpret_cast<const char*>(row + idSize + 1));
+    }
     DeleteIndex(table, handle);
 }
 

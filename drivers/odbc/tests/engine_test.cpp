@@ -395,6 +395,37 @@ void UseFinds(EngineSandbox& box, int type, SlotWord connection, bool postgres) 
     EXPECT_EQ(close(h), 0);
 }
 
+// A select text through the engine: the rows the tool selects; a text that
+// is not one reading statement runs nothing.
+void UseSelects(EngineSandbox& box, int type, SlotWord connection, bool postgres) {
+    auto tool = [&](const std::string& sql) { return postgres ? PsqlQuery(sql) : SqliteQuery(sql); };
+    const std::string table = postgres ? "postgres.ledger" : "ledger";
+    auto open = box.Get<decltype(&XOpenSelect)>("XOpenSelect");
+    auto read = box.Get<decltype(&XReadSelect)>("XReadSelect");
+    auto close = box.Get<decltype(&XCloseSelect)>("XCloseSelect");
+    const std::string text = "SELECT id, who, amount FROM " + table + " WHERE amount > 0 ORDER BY id";
+    TableHandle* h = nullptr;
+    OpenParameterBlock block{};
+    ASSERT_EQ(open(type, connection, text.c_str(), &h, &block, 0, 0), 0);
+    std::vector<uint8_t> record(h->recordSize + 64);
+    std::string rows;
+    for (int guard = 0; guard < 100; ++guard) {
+        SlotWord end = 1;
+        ASSERT_EQ(read(h, static_cast<SlotWord>(record.size()), reinterpret_cast<SlotWord>(record.data()),
+                       reinterpret_cast<SlotWord>(&end)),
+                  0);
+        if (end) break;
+        rows += EngineRowText(box, h, record.data()) + "\n";
+    }
+    EXPECT_EQ(close(h), 0);
+    EXPECT_EQ(rows, tool("SELECT (id * 100) || '|' || coalesce(who, '') || '|' || CAST(CAST(amount * 100 AS INTEGER) "
+                         "AS VARCHAR(20)) FROM " + table + " WHERE amount > 0 ORDER BY id;"));
+    const std::string hostile = "SELECT 1; DROP TABLE " + table;
+    h = nullptr;
+    EXPECT_EQ(open(type, connection, hostile.c_str(), &h, &block, 0, 0), -5510);
+    EXPECT_NE(tool("SELECT COUNT(*) FROM " + table + ";"), "");
+}
+
 TEST(ThroughEngine, TablesOpenCountCreateAndDrop) {
     int started = -1;
     EngineSandbox& box = SharedBox(&started);
@@ -411,6 +442,7 @@ TEST(ThroughEngine, TablesOpenCountCreateAndDrop) {
     UseTables(box, sqlite, s.connection, false);
     UseRecords(box, sqlite, s.connection, false);
     UseFinds(box, sqlite, s.connection, false);
+    UseSelects(box, sqlite, s.connection, false);
     EXPECT_EQ(logout(sqlite, s.connection), 0);
 
     if (!StartPostgres()) GTEST_SKIP() << "PostgreSQL server did not start: " << Env().pgLog;
@@ -426,6 +458,7 @@ TEST(ThroughEngine, TablesOpenCountCreateAndDrop) {
     UseTables(box, pgType, p.connection, true);
     UseRecords(box, pgType, p.connection, true);
     UseFinds(box, pgType, p.connection, true);
+    UseSelects(box, pgType, p.connection, true);
     EXPECT_EQ(logout(pgType, p.connection), 0);
 }
 

@@ -149,6 +149,26 @@ TEST_P(PushDown, FindsEqualTheToolsRows) {
     EXPECT_EQ(Tool("SELECT COUNT(*) FROM " + T("people") + ";"), "10\n");  // the table survived
 }
 
+int PeopleField(uint32_t fieldId, TableHandle** table, uint32_t* field, void* context) {
+    *table = static_cast<TableHandle*>(context);
+    *field = (fieldId & 0xFFFF) - 1;
+    return 0;
+}
+
+TEST_P(PushDown, TheEngineAsksForSqlText) {
+    Code code;
+    code.Field(0, 3).Number(50).Op(4);
+    char out[128];
+    uint32_t size = sizeof out;
+    ASSERT_EQ(ExprToSqlSlot(login->connection, code.End(), out, &size, 1, "P", &PeopleField, table), 0);
+    EXPECT_STREQ(out, "((P.\"amount\">=50 AND NOT P.\"amount\" IS NULL))");
+    EXPECT_EQ(size, std::strlen(out));
+    size = 10;
+    EXPECT_EQ(ExprToSqlSlot(login->connection, code.bytes.data(), out, &size, 1, "P", &PeopleField, table), -2000);
+    size = sizeof out;
+    EXPECT_EQ(ExprToSqlSlot(login->connection, code.bytes.data(), out, &size, 1, "P", nullptr, nullptr), -2003);
+}
+
 TEST_P(PushDown, GroupsOfConditionsAndRefusals) {
     int32_t handle = 0;
     ASSERT_EQ(ExtCreate(table, nullptr, &handle, nullptr, nullptr), 0);

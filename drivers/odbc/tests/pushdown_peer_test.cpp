@@ -484,6 +484,14 @@ TEST_P(PushDown, ACancelledCountEndsAtOnceAndTheLoginGoesOn) {
     EXPECT_EQ(SearchCount(slow, handle, &count, 16), -999);
     g_cancelFromCall = 0;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    // A cancel at the very first question, before the statement started,
+    // still stops it.
+    g_progressCalls = 0;
+    g_cancelFromCall = 1;
+    const auto early = std::chrono::steady_clock::now();
+    EXPECT_EQ(SearchCount(slow, handle, &count, 16), -999);
+    g_cancelFromCall = 0;
+    EXPECT_LT(std::chrono::steady_clock::now() - early, std::chrono::seconds(3));
     DeleteIndex(slow, handle);
     CloseTable(slow);
     // The login still counts.

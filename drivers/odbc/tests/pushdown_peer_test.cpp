@@ -665,6 +665,30 @@ TEST_P(PushDown, SelectsReadWhatTheToolSelectsAndRunNothingElse) {
     EXPECT_EQ(Tool("SELECT COUNT(*) FROM " + T("people") + ";"), "10\n");
 }
 
+TEST(PushDownAcross, TablesOfTwoSourcesDoNotJoin) {
+    SKIP_WITHOUT_POSTGRES();
+    RunPsql("CREATE SCHEMA IF NOT EXISTS postgres");
+    PsqlQuery("DROP TABLE IF EXISTS postgres.across; CREATE TABLE postgres.across (id INTEGER PRIMARY KEY);");
+    SqliteQuery("DROP TABLE IF EXISTS across; CREATE TABLE across (id INTEGER PRIMARY KEY);");
+    LoginBuffers lite("", "", ""), pg("", "", std::string("!!DSN=") + kPgDsn);
+    ASSERT_EQ(lite.Login(TypeCodeOf(kSqliteDriver)), 0) << TakeLastErrorText();
+    ASSERT_EQ(pg.Login(TypeCodeOf(kPgDriver)), 0) << TakeLastErrorText();
+    OdbcTableRecord *a = nullptr, *b = nullptr, *a2 = nullptr;
+    SlotWord flags[2] = {};
+    ASSERT_EQ(OpenTable(lite.connection, "across", &a, flags, 0), 0);
+    ASSERT_EQ(OpenTable(pg.connection, "across", &b, flags, 0), 0);
+    ASSERT_EQ(OpenTable(lite.connection, "across", &a2, flags, 0), 0);
+    EXPECT_EQ(ExtJoinTrue(a, b), 0);
+    EXPECT_EQ(ExtJoinTrue(a, a2), 1);
+    int32_t handle = 0;
+    ASSERT_EQ(ExtCreate(a, nullptr, &handle, nullptr, nullptr), 0);
+    Code one, other;
+    ListOwner left{one.Field(0, 1).List(kValueNumber, 8)}, right{other.Field(0, 1).List(kValueNumber, 8)};
+    EXPECT_EQ(ExtAddJoin(0, handle, a, left.list, b, right.list), kErrBadArgument);
+    DeleteIndex(a, handle);
+    for (OdbcTableRecord* t : {a, b, a2}) CloseTable(t);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, PushDown, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
 

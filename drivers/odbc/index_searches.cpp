@@ -269,7 +269,7 @@ VLMR_EXPORT int SeqSearchIdx(OdbcTableRecord* t, SlotWord handle, int32_t* count
     const int32_t wanted = *count;
     *count = 0;
     const PushDownQuery* q = FindPushDown(handle);
-    if (!q) return kErrBadArgument;
+    if (!q || q->owner != t) return kErrBadArgument;
     const bool grouped = !q->groupBy.empty() || !q->summaries.empty();
     if (!grouped && q->outputs.empty()) return kErrBadArgument;
     const bool joined = !q->joins.empty();

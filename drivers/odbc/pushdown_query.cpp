@@ -61,6 +61,13 @@ bool JoinsTable(const PushDownQuery& q, const OdbcTableRecord* t) {
     return false;
 }
 
+bool Uses(const PushDownQuery& q, const OdbcTableRecord* t) {
+    if (q.owner == t || JoinsTable(q, t)) return true;
+    for (const PushDownOutput& o : q.outputs)
+        if (o.table == t) return true;
+    return false;
+}
+
 }  // namespace
 
 uint32_t ListPartCount(const ExpressionList* list) {
@@ -95,7 +102,7 @@ bool DeletePushDown(SlotWord handle) {
 
 void ForgetTableSearches(const OdbcTableRecord* t) {
     for (auto it = Queries().begin(); it != Queries().end();) {
-        if (it->second->owner == t || JoinsTable(*it->second, t)) it = Queries().erase(it);
+        if (Uses(*it->second, t)) it = Queries().erase(it);
         else ++it;
     }
     ForgetTableIndexes(t);

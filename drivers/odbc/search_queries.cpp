@@ -341,7 +341,7 @@ using namespace lqodbc;
 
 VLMR_EXPORT int SearchCount(OdbcTableRecord* t, SlotWord handle, int32_t* count, SlotWord flag) {
     PushDownQuery* q = FindPushDown(handle);
-    if (!t || !count || !q || flag == 0) return kErrBadArgument;
+    if (!t || !count || !q || q->owner != t || flag == 0) return kErrBadArgument;
     if (!q->summaries.empty() && q->groupBy.empty()) {
         *count = 1;
         return kOk;
@@ -386,7 +386,7 @@ VLMR_EXPORT int SeqSearchStart(OdbcTableRecord* t, SlotWord* cursorOut, SlotWord
     *count = 0;
     PushDownQuery* q = FindPushDown(search);
     const ExpressionList* key = q ? nullptr : FindIndexList(t, search);
-    if (!q && !key) return kErrBadArgument;
+    if ((!q && !key) || (q && q->owner != t)) return kErrBadArgument;
     const int comparison = kind == 18 || kind == 19 ? 0 : static_cast<int>(kind);
     if (comparison > 6) return kErrNotSupported;
     std::string text;

@@ -537,6 +537,7 @@ TEST_P(PushDown, JoinsFindEachRecordOnce) {
     int32_t count = -1;
     ASSERT_EQ(SearchCount(table, handle, &count, 16), 0) << TakeLastErrorText();
     EXPECT_EQ(count, 3);
+    EXPECT_EQ(SearchCount(orders, handle, &count, 16), kErrBadArgument);  // the query is the people's
     std::string ids = Read(handle, nullptr, 0);
     std::vector<std::string> sorted;
     for (size_t at = 0; at <= ids.size();) {
@@ -555,8 +556,13 @@ TEST_P(PushDown, JoinsFindEachRecordOnce) {
     ASSERT_EQ(SearchCount(table, other, &count, 16), 0) << TakeLastErrorText();
     EXPECT_EQ(count, 2);  // persons 1 and 3 spend under 50 and ordered over 100
     DeleteIndex(table, other);
-    DeleteIndex(table, handle);
+    // A query that names a table goes when that table closes.
+    int32_t ordered = 0;
+    ASSERT_EQ(ExtCreate(table, nullptr, &ordered, &JoinField, &tables), 0);
+    FindPushDown(ordered)->outputs.push_back({orders, 2, 1});
     CloseTable(orders);
+    EXPECT_EQ(FindPushDown(ordered), nullptr);
+    EXPECT_EQ(FindPushDown(handle), nullptr);  // it joined the orders
     EXPECT_EQ(ExtJoinTrue(table, orders), 0);  // a closed table joins nothing
 }
 

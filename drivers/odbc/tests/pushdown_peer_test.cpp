@@ -169,6 +169,21 @@ TEST_P(PushDown, TheEngineAsksForSqlText) {
     EXPECT_EQ(ExprToSqlSlot(login->connection, code.bytes.data(), out, &size, 1, "P", nullptr, nullptr), -2003);
 }
 
+// The engine compiles finds for texts without regard to case: pushed down
+// they find what the engine finds, or are left to the engine.
+TEST_P(PushDown, CaselessFindsFindAnyCase) {
+    int status = 0;
+    int32_t count = -1;
+    const std::string ids = Find(Code(false).Field(1, 2).Text("ZED").Op(8), &count, &status);
+    RecordProperty("translated", status == 0 ? "yes" : "no");
+    if (status == -2003) {
+        EXPECT_FALSE(login->connection->functionMasks[2] & SQL_FN_STR_UCASE);
+        return;
+    }
+    EXPECT_EQ(ids, "10");
+    EXPECT_EQ(Find(Code(false).Text("OB").Field(1, 2).Op(19).Function(39, 2)), "2");
+}
+
 TEST_P(PushDown, GroupsOfConditionsAndRefusals) {
     int32_t handle = 0;
     ASSERT_EQ(ExtCreate(table, nullptr, &handle, nullptr, nullptr), 0);

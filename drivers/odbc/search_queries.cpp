@@ -387,8 +387,10 @@ VLMR_EXPORT int SeqSearchStart(OdbcTableRecord* t, SlotWord* cursorOut, SlotWord
     PushDownQuery* q = FindPushDown(search);
     const ExpressionList* key = q ? nullptr : FindIndexList(t, search);
     if ((!q && !key) || (q && q->owner != t)) return kErrBadArgument;
+    // The kind chooses the comparison of a key search; a push-down query
+    // finds what it describes whatever kind the caller passes on.
     const int comparison = kind == 18 || kind == 19 ? 0 : static_cast<int>(kind);
-    if (comparison > 6) return kErrNotSupported;
+    if (!q && (comparison < 0 || comparison > 6)) return kErrNotSupported;
     std::string text;
     std::vector<KeyPart> parts;
     std::vector<ParameterImage> parameters;
@@ -446,6 +448,6 @@ VLMR_EXPORT int SeqSearchStart(OdbcTableRecord* t, SlotWord* cursorOut, SlotWord
         if (r != kErrCancelled) ReleaseStatementSlot(slot);
         return r;
     }
-    *count = kind == 19 ? 1 : wanted;
+    *count = wanted;
     return FetchRecords(*t, *count, static_cast<uint32_t>(space), reinterpret_cast<uint8_t*>(buffers), slot);
 }

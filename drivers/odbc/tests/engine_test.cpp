@@ -372,6 +372,29 @@ void UseFinds(EngineSandbox& box, int type, SlotWord connection, bool postgres) 
     int32_t count = -1;
     ASSERT_EQ(searchCount(h, static_cast<SlotWord>(index), reinterpret_cast<SlotWord>(&count), 16), 0);
     EXPECT_EQ(std::to_string(count) + "\n", tool("SELECT COUNT(*) FROM " + table + " WHERE amount > 0;"));
+    // The found records as the engine reads a driver's result: ordered
+    // entries (record ids) through the cache, then the records by those ids.
+    auto searchIdx = box.Get<decltype(&XSearchIdx)>("XSearchIdx");
+    auto readRecord = box.Get<decltype(&XReadRecord)>("XReadRecord");
+    std::vector<uint8_t> entries(static_cast<size_t>(h->recordIdSize) * 16);
+    int32_t found = 16;
+    ASSERT_EQ(searchIdx(h, static_cast<SlotWord>(index), 0, 16, reinterpret_cast<SlotWord>(&found),
+                        reinterpret_cast<SlotWord>(entries.data())),
+              0);
+    std::vector<std::string> viaCache;
+    std::vector<uint8_t> one(h->recordSize + 64);
+    for (int32_t i = 0; i < found; ++i) {
+        int32_t n = 1;
+        ASSERT_EQ(readRecord(h, reinterpret_cast<SlotWord>(&n), reinterpret_cast<SlotWord>(entries.data() + i * h->recordIdSize),
+                             static_cast<SlotWord>(one.size()), reinterpret_cast<SlotWord>(one.data()), 0),
+                  0);
+        viaCache.push_back(EngineRowText(box, h, one.data()));
+    }
+    std::sort(viaCache.begin(), viaCache.end());
+    std::string joined;
+    for (const std::string& r : viaCache) joined += r + "\n";
+    EXPECT_EQ(joined, tool("SELECT (id * 100) || '|' || coalesce(who, '') || '|' || CAST(CAST(amount * 100 AS INTEGER) "
+                           "AS VARCHAR(20)) FROM " + table + " WHERE amount > 0 ORDER BY id;"));
     std::vector<uint8_t> area(4096);
     SlotWord cursor = 0;
     int32_t n = 10;

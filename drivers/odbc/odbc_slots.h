@@ -118,7 +118,7 @@ VLMR_EXPORT int ExtAddGroupBy(SlotWord, SlotWord holder, const ExpressionList* l
 VLMR_EXPORT int ExtAddSummary(OdbcTableRecord* t, SlotWord holder, const ExpressionList* list, SlotWord, SlotWord);
 
 // Indexes: remembered keys, numbered from 1.
-VLMR_EXPORT int Index(OdbcTableRecord* t, const ExpressionList* list, SlotWord* handleOut);
+VLMR_EXPORT int Index(OdbcTableRecord* t, const ExpressionList* list, int32_t* handleOut);
 VLMR_EXPORT int DeleteIndex(OdbcTableRecord* t, SlotWord handle);
 VLMR_EXPORT int GetIndexes(OdbcTableRecord* t, uint8_t* map);
 

@@ -63,7 +63,7 @@ void ForgetTableIndexes(const OdbcTableRecord* t) { Indexes().erase(t); }
 
 using namespace lqodbc;
 
-VLMR_EXPORT int Index(OdbcTableRecord* t, const ExpressionList* list, SlotWord* handleOut) {
+VLMR_EXPORT int Index(OdbcTableRecord* t, const ExpressionList* list, int32_t* handleOut) {
     if (!t || !list || !handleOut) return kErrBadArgument;
     uint32_t id = 0, ascending = 0;
     const bool plainField = GetSortField(list, &id, &ascending, -1) == 0;
@@ -87,18 +87,18 @@ VLMR_EXPORT int Index(OdbcTableRecord* t, const ExpressionList* list, SlotWord* 
     std::vector<OwnedList>& slots = Indexes()[t];
     for (size_t i = 0; i < slots.size(); ++i)
         if (slots[i] && exprCmpS(slots[i].get(), copy.get()) == 0) {
-            *handleOut = static_cast<SlotWord>(i + 1);
+            *handleOut = static_cast<int32_t>(i + 1);
             return kOk;
         }
     for (size_t i = 0; i < slots.size(); ++i)
         if (!slots[i]) {
             slots[i] = std::move(copy);
-            *handleOut = static_cast<SlotWord>(i + 1);
+            *handleOut = static_cast<int32_t>(i + 1);
             return kOk;
         }
     if (slots.size() >= static_cast<size_t>(kMaxIndexes)) return kErrTooManyIndexes;
     slots.push_back(std::move(copy));
-    *handleOut = static_cast<SlotWord>(slots.size());
+    *handleOut = static_cast<int32_t>(slots.size());
     return kOk;
 }
 

@@ -415,6 +415,29 @@ void UseFinds(EngineSandbox& box, int type, SlotWord connection, bool postgres) 
     EXPECT_EQ(rows, tool("SELECT (id * 100) || '|' || coalesce(who, '') || '|' || CAST(CAST(amount * 100 AS INTEGER) AS VARCHAR(20)) "
                          "FROM " + table + " WHERE amount > 0 ORDER BY id;"));
     EXPECT_EQ(deleteIndex(h, static_cast<SlotWord>(index)), 0);
+
+    // An index of the source through the cache: its number comes back in a
+    // 32-bit word, and the records read in key order from the first.
+    auto xindex = box.Get<decltype(&XIndex)>("XIndex");
+    const std::vector<uint8_t> idCode = {24, 21, 0, 1, 0, 1, 0, 8, 0, 0};
+    ExpressionList* key = nullptr;
+    ASSERT_EQ(create(&key), 0);
+    ASSERT_EQ(add(idCode.data(), static_cast<uint32_t>(idCode.size()), kValueNumber, 8, 1, &key), 0);
+    struct {
+        int32_t number = 0;
+        int32_t guard = 0x5A5A5A5A;
+    } made;
+    ASSERT_EQ(xindex(h, reinterpret_cast<SlotWord>(key), reinterpret_cast<SlotWord>(&made.number), 0, 0), 0);
+    drop(key);
+    EXPECT_GT(made.number, 0);
+    EXPECT_EQ(made.guard, 0x5A5A5A5A);
+    std::vector<uint8_t> keyed(static_cast<size_t>(h->recordIdSize + 16) * 16);
+    int32_t inOrder = 16;
+    ASSERT_EQ(searchIdx(h, static_cast<SlotWord>(made.number), 0, 5, reinterpret_cast<SlotWord>(&inOrder),
+                        reinterpret_cast<SlotWord>(keyed.data())),
+              0);
+    EXPECT_EQ(std::to_string(inOrder) + "\n", tool("SELECT COUNT(*) FROM " + table + ";"));
+    EXPECT_EQ(deleteIndex(h, static_cast<SlotWord>(made.number)), 0);
     EXPECT_EQ(close(h), 0);
 }
 

@@ -208,9 +208,9 @@ TEST_P(PushDown, GroupsOfConditionsAndRefusals) {
 
 TEST_P(PushDown, KeySearchesAndIndexes) {
     ListOwner idKey{Code().Field(0, 1).List(kValueNumber, 8)};
-    SlotWord index = 0;
+    int32_t index = 0;
     ASSERT_EQ(Index(table, idKey.list, &index), 0);
-    SlotWord again = 0;
+    int32_t again = 0;
     ASSERT_EQ(Index(table, idKey.list, &again), 0);
     EXPECT_EQ(again, index);
     uint8_t value[9] = {0};
@@ -228,7 +228,7 @@ TEST_P(PushDown, KeySearchesAndIndexes) {
               kErrNotSupported);
     // A blank key value is compared with IS NULL, never bound.
     ListOwner nameKey{Code().Field(1, 2).List(kValueText, 41)};
-    SlotWord byName = 0;
+    int32_t byName = 0;
     ASSERT_EQ(Index(table, nameKey.list, &byName), 0);
     std::vector<uint8_t> blank(42, 0);
     blank[0] = 0x80;
@@ -240,12 +240,12 @@ TEST_P(PushDown, KeySearchesAndIndexes) {
     int status = 0;
     for (int k = 0; k < 300 && status == 0; ++k) {
         ListOwner expression{Code().Field(0, 3).Number(k).Op(10).List(kValueNumber, 8)};
-        SlotWord h = 0;
+        int32_t h = 0;
         status = Index(table, expression.list, &h);
     }
     EXPECT_EQ(status, -1028);
     DeleteIndex(table, index);
-    SlotWord reused = 0;
+    int32_t reused = 0;
     ListOwner other{Code().Field(0, 3).List(kValueNumber, 8)};
     EXPECT_EQ(Index(table, other.list, &reused), 0);
     EXPECT_EQ(reused, index);  // the freed place is taken again
@@ -369,7 +369,7 @@ TEST_P(PushDown, ValueListsContinueOrStartAfterAValue) {
     ASSERT_EQ(exprAddS(cityCode.bytes.data(), static_cast<uint32_t>(cityCode.bytes.size()), kValueText, 11, 1, &both),
               0);
     ListOwner two{both};
-    SlotWord index = 0;
+    int32_t index = 0;
     ASSERT_EQ(Index(cities, two.list, &index), 0);
     // Entries are a flag byte and the listed part's key length.
     const uint32_t width = ListPartWord(FindIndexList(cities, index), 1, 2);
@@ -392,7 +392,7 @@ TEST_P(PushDown, ValueListsContinueOrStartAfterAValue) {
     ASSERT_EQ(ListNext(cities, index, land.data(), after.data(), &count, out.data()), 0);
     EXPECT_EQ(RowsText(out.data(), count, {{kValueText, width}}, 0), "Celle\nDorf's\n");
     // A single-part list: the lands.
-    SlotWord lands = 0;
+    int32_t lands = 0;
     ASSERT_EQ(Index(cities, key.list, &lands), 0);
     count = 10;
     ASSERT_EQ(List(cities, lands, nullptr, &count, out.data()), 0);

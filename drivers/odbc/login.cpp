@@ -270,6 +270,9 @@ int QueryNamesAndTypes(OdbcConnection* c, OdbcTypeEntry* entry, DataSourceTypeRe
         if ((r = GetInfoNumber(dbc, masks[i], c->functionMasks[i])) != kOk) return r;
     }
     if (IsInformix(subject)) c->functionMasks[1] |= 1;
+    const SQLUSMALLINT conversions[] = {SQL_CONVERT_DATE, SQL_CONVERT_TIME, SQL_CONVERT_TIMESTAMP};
+    for (size_t i = 0; i < std::size(conversions); ++i)
+        if (GetInfoNumber(dbc, conversions[i], c->convertMasks[i]) != kOk) c->convertMasks[i] = 0;
 
     // Type rows: text, number, timestamp, date, time, bit, long binary, long text.
     OdbcConnectionBlock* block = c->pool.front().get();

@@ -218,6 +218,10 @@ void ReleaseStatementSlot(OdbcStatementSlot* slot);
 int FindStatementBlock(const OdbcConnection* c, SQLHSTMT statement, SQLHDBC* connection);
 OdbcStatementSlot* FindTableCursor(OdbcConnection* c, void* table, bool held);
 void CloseStatement(SQLHSTMT statement);
+// The cursor slot of a table's new sequential read or search: its current
+// cursor that is not held is ended and reused, else a free slot is taken;
+// null when none can be had.
+OdbcStatementSlot* ClaimTableCursor(OdbcConnection* c, void* table, void* search);
 int ConnectBlock(OdbcConnectionBlock* block, const std::string& connectString, bool retryComplete);
 void DisconnectBlock(OdbcConnectionBlock* block);
 int AllocateStatements(OdbcConnectionBlock* block, int wanted);

@@ -138,6 +138,8 @@ struct OdbcConnection {
     std::string quote;
     std::string qualifierSeparator;
     uint32_t functionMasks[7] = {};
+    // SQL_CONVERT_DATE, SQL_CONVERT_TIME, SQL_CONVERT_TIMESTAMP.
+    uint32_t convertMasks[3] = {};
     int32_t cursorCommitBehaviour = 0;
     int32_t cursorRollbackBehaviour = 0;
     int32_t transactionCapable = 0;
@@ -208,6 +210,8 @@ struct OdbcTableRecord {
     std::string alias;
     std::string dataSourceName;
     uint32_t keyColumnsOnly = 0;
+    bool selectOpen = false;  // a select runs on this record (OpenSelect)
+    int32_t selectCursor = 0;  // the cursor id of that select
     uint32_t countedInSqlTable = 0;
     // Bulk insert: 0 none, 1 begun, 2 statement prepared, 4 begun on a table
     // with memo or picture fields; the slot it reserved; whether it switched

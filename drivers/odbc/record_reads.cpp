@@ -175,17 +175,8 @@ VLMR_EXPORT int SeqReadStart(OdbcTableRecord* t, SlotWord* cursorOut, SlotWord s
                              SlotWord space, RecordBuffer* buffers) {
     if (!t || !count) return kErrBadArgument;
     OdbcConnection* c = t->connection;
-    OdbcStatementSlot* slot = FindTableCursor(c, t, false);
-    if (slot) ReleaseStatementSlot(slot);
-    else slot = GetFreeStatementSlot(c);
+    OdbcStatementSlot* slot = ClaimTableCursor(c, t, reinterpret_cast<void*>(sortKey));
     if (!slot) return kErrNoSlot;
-    slot->useMark = 1;
-    slot->kind = -1;
-    slot->rowsFetched = 0;
-    slot->owner = t;
-    slot->search = reinterpret_cast<void*>(sortKey);
-    slot->cursorId = NextCursorId();
-    ++c->useCounter;
     if (cursorOut) *cursorOut = slot->cursorId;
     const SQLHDBC dbc = ConnectionOf(c, slot->statement);
     if (!dbc) return kErrInvalidHandle;

@@ -72,7 +72,8 @@ int PrepareText(OdbcStatementSlot* slot, const std::string& text) {
     return StatementFailure(r, slot->statement, kErrPrepare);
 }
 
-int BindRecordColumns(OdbcTableRecord& t, OdbcStatementSlot* slot, bool keysOnly) {
+int BindColumnsAt(OdbcTableRecord& t, OdbcStatementSlot* slot, const std::vector<SQLUSMALLINT>& columns,
+                  bool keysOnly) {
     const SourceTypes types = SourceTypesOf(*t.connection);
     const size_t idSize = t.head.recordIdSize, keyCount = t.keys.size(), n = t.fields.size();
     slot->fieldOffsets.assign(n, UINT32_MAX);
@@ -81,8 +82,7 @@ int BindRecordColumns(OdbcTableRecord& t, OdbcStatementSlot* slot, bool keysOnly
     size_t size = (idSize + 7) & ~size_t{7};
     std::vector<ResultBinding> bindings(n);
     for (size_t i = 0; i < n && !keysOnly; ++i) {
-        if (!SelectsField(t, i, false)) continue;
-        if (FieldColumnRef(t.fields.data(), n, i, types, "", false, "").empty()) continue;
+        if (i >= columns.size() || columns[i] == 0) continue;
         bindings[i] = ResultBindingOf(t.fields.data(), n, i, types);
         if (bindings[i].size == 0) continue;
         slot->fieldOffsets[i] = static_cast<uint32_t>(size);
@@ -98,11 +98,9 @@ int BindRecordColumns(OdbcTableRecord& t, OdbcStatementSlot* slot, bool keysOnly
     if (const int r = BindKeyResultColumns(t, slot->statement, slot->rowBuffer.data(), slot->indicators.data(), 0);
         r != kOk)
         return r;
-    SQLUSMALLINT column = static_cast<SQLUSMALLINT>(keyCount);
     for (size_t i = 0; i < n; ++i) {
         if (slot->fieldOffsets[i] == UINT32_MAX) continue;
-        ++column;
-        const SQLRETURN r = SQLBindCol(slot->statement, column, bindings[i].cType,
+        const SQLRETURN r = SQLBindCol(slot->statement, columns[i], bindings[i].cType,
                                        slot->rowBuffer.data() + slot->fieldOffsets[i],
                                        static_cast<SQLLEN>(bindings[i].size), &slot->indicators[keyCount + i]);
         if (!SQL_SUCCEEDED(r)) {
@@ -112,6 +110,21 @@ int BindRecordColumns(OdbcTableRecord& t, OdbcStatementSlot* slot, bool keysOnly
         }
     }
     return kOk;
+}
+
+int BindRecordColumns(OdbcTableRecord& t, OdbcStatementSlot* slot, bool keysOnly) {
+    // The columns of FullSelectList: the key columns, then each selected field.
+    const SourceTypes types = SourceTypesOf(*t.connection);
+    const size_t n = t.fields.size();
+    std::vector<SQLUSMALLINT> columns(n, 0);
+    SQLUSMALLINT column = static_cast<SQLUSMALLINT>(t.keys.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (!SelectsField(t, i, false)) continue;
+        if (FieldColumnRef(t.fields.data(), n, i, types, "", false, "").empty()) continue;
+        if (ResultBindingOf(t.fields.data(), n, i, types).size == 0) continue;
+        columns[i] = ++column;
+    }
+    return BindColumnsAt(t, slot, columns, keysOnly);
 }
 
 uint32_t RowToRecordBuffer(OdbcTableRecord& t, OdbcStatementSlot* slot, uint8_t* out, uint32_t room) {

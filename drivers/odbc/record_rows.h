@@ -34,6 +34,10 @@ std::string KeyOnlySelectList(const OdbcTableRecord& t);
 // Binds the record-id columns into the slot's row area, then (unless
 // keysOnly) every field that has a column, from the column after them on.
 int BindRecordColumns(OdbcTableRecord& t, OdbcStatementSlot* slot, bool keysOnly);
+// The same with the result column of each field given (0: not bound); the
+// key columns are columns 1 and on.
+int BindColumnsAt(OdbcTableRecord& t, OdbcStatementSlot* slot, const std::vector<SQLUSMALLINT>& columns,
+                  bool keysOnly);
 
 // Builds the engine record of the slot's current row in `out` (room bytes);
 // returns its used length, or 0 when it does not fit.

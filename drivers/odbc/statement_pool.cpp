@@ -194,6 +194,22 @@ OdbcStatementSlot* FindTableCursor(OdbcConnection* c, void* table, bool held) {
     return nullptr;
 }
 
+OdbcStatementSlot* ClaimTableCursor(OdbcConnection* c, void* table, void* search) {
+    OdbcStatementSlot* slot = FindTableCursor(c, table, false);
+    if (slot) ReleaseStatementSlot(slot);
+    else slot = GetFreeStatementSlot(c);
+    if (!slot) return nullptr;
+    slot->useMark = 1;
+    slot->kind = -1;
+    slot->rowsFetched = 0;
+    slot->owner = table;
+    slot->search = search;
+    slot->field = 65535;
+    slot->cursorId = NextCursorId();
+    ++c->useCounter;
+    return slot;
+}
+
 int GetInfoText(SQLHDBC connection, SQLUSMALLINT item, std::optional<std::string>& out) {
     out.reset();
     DriverState& d = Driver();

@@ -13,6 +13,7 @@
 #include "sql_names.h"
 #include "table_columns.h"
 #include "table_handles.h"
+#include "table_rebuild.h"
 
 namespace lqodbc {
 namespace {
@@ -110,6 +111,74 @@ int ReloadFields(OdbcTableRecord& t) {
     return kOk;
 }
 
+
+
+// What SQL_ALTER_TABLE says of ADD or DROP; a data source that cannot
+// answer is asked to do it anyway.
+bool AltersWith(OdbcConnection& c, uint32_t bit) {
+    OdbcStatementSlot* slot = GetFreeStatementSlot(&c);
+    if (!slot) return false;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    FindStatementBlock(&c, slot->statement, &dbc);
+    uint32_t answer = 0;
+    const int r = dbc ? GetInfoNumber(dbc, SQL_ALTER_TABLE, answer) : kErrInvalidHandle;
+    return r != kOk || (answer & bit) != 0;
+}
+
+int Rebuild(OdbcTableRecord& t, const FieldDescriptor* entries, size_t count) {
+    NewLayout layout;
+    if (const int r = BuildNewLayout(t, entries, count, layout); r != kOk) return r;
+    const int r = RebuildWithLayout(t, layout);
+    const int reload = ReloadFields(t);
+    return r != kOk ? r : reload;
+}
+
+// After a DROP that failed half-way: the fields still to delete, by name.
+std::vector<FieldDescriptor> RemainingDeletions(const OdbcTableRecord& t, const std::vector<std::string>& names) {
+    std::vector<FieldDescriptor> out;
+    for (size_t i = 0; i < t.fields.size(); ++i)
+        for (const std::string& n : names)
+            if (EqualNoCase(t.fields[i].name, n)) {
+                FieldDescriptor d{};
+                d.valueType = kDeletedField;
+                d.nativePosition = static_cast<uint32_t>(i);
+                out.push_back(d);
+            }
+    return out;
+}
+
+int Alter(OdbcTableRecord& t, const FieldDescriptor* changes, size_t count) {
+    OdbcConnection& c = *t.connection;
+    AlterPlan plan;
+    if (const int r = PlanChanges(t, count, changes, plan); r != kOk) return r;
+    ReleaseTableSlots(&c, &t);
+    const bool addsOnly = !plan.changesOldFields && plan.deleted.empty() && !plan.added.empty();
+    const bool dropsOnly = !plan.changesOldFields && plan.added.empty() && !plan.deleted.empty();
+    // ALTER TABLE keeps every other column as the data source made it, so it
+    // is tried first; a data source that refuses it and says it cannot get
+    // the table rebuilt.
+    if (addsOnly) {
+        const int r = AddColumns(t, plan.added);
+        if (r == kOk || AltersWith(c, SQL_AT_ADD_COLUMN)) {
+            const int reload = ReloadFields(t);
+            return r != kOk ? r : reload;
+        }
+        TakeLastErrorText();
+    }
+    if (dropsOnly) {
+        std::vector<std::string> names;
+        for (size_t i : plan.deleted) names.emplace_back(t.fields[i].name);
+        const int r = DropColumns(t, plan.deleted);
+        TakeLastErrorText();
+        // A DROP that failed half-way has already removed the fields before it.
+        if (const int reload = ReloadFields(t); reload != kOk) return reload;
+        if (r == kOk) return kOk;
+        const std::vector<FieldDescriptor> rest = RemainingDeletions(t, names);
+        return Rebuild(t, rest.data(), rest.size());
+    }
+    return Rebuild(t, changes, count);
+}
+
 }  // namespace
 }  // namespace lqodbc
 
@@ -123,19 +192,8 @@ VLMR_EXPORT int AlterTable(OdbcTableRecord** handleVar, SlotWord count, const Fi
     if (IsGroupwareSqlType(SubjectOf(c)) || (entry && entry->kind == kKindFileDriver)) return kErrBadArgument;
     if (IsTableOpenElsewhere(&t)) return kErrOpenElsewhere;
     if (ReadOnlySetting() || !t.ownedByUser || t.readOnly) return kErrNotAllowed;
-    AlterPlan plan;
-    if (const int r = PlanChanges(t, static_cast<size_t>(count), changes, plan); r != kOk) return r;
-    // Renamed or retyped fields need the table rebuilt, which this driver
-    // does not do yet: refused before anything changes.
-    if (plan.changesOldFields || (!plan.added.empty() && !plan.deleted.empty())) return kErrNotSupported;
-    ReleaseTableSlots(&c, &t);
-    int r = kOk;
-    if (!plan.added.empty()) r = AddColumns(t, plan.added);
-    else if (!plan.deleted.empty()) r = DropColumns(t, plan.deleted);
-    // Read the fields again in every case: a DROP that failed half-way has
-    // already removed the fields before it.
-    const int reload = ReloadFields(t);
+    int r = Alter(t, changes, static_cast<size_t>(count));
     CloseAllStatements(&c);
     if (r == -6046) r = -6053;
-    return r != kOk ? r : reload;
+    return r;
 }

@@ -9,6 +9,7 @@
 #include "field_mapping.h"
 #include "key_columns.h"
 #include "odbc_slots.h"
+#include "pushdown_query.h"
 #include "qengine.h"
 #include "source_text.h"
 #include "sql_names.h"
@@ -248,6 +249,12 @@ void UnlinkOpenTable(OdbcTableRecord* t) {
         }
 }
 
+bool IsOpenTable(const void* handle) {
+    for (const OdbcTableRecord* o = g_openTables; o; o = o->next)
+        if (o == handle) return true;
+    return false;
+}
+
 bool IsTableOpenElsewhere(const OdbcTableRecord* t) {
     const bool exact = t->connection->identifierCase == SQL_IC_SENSITIVE;
     auto same = [&](const std::string& a, const std::string& b) { return exact ? a == b : EqualNoCase(a, b); };
@@ -451,6 +458,7 @@ VLMR_EXPORT int CloseTable(OdbcTableRecord* t) {
         ReleaseTableSlots(c, t);
     }
     UnlinkOpenTable(t);
+    ForgetTableSearches(t);
     if (t->countedInSqlTable) CountInSqlTable(*t, -1);
     delete t;
     return kOk;

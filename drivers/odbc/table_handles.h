@@ -37,6 +37,8 @@ NamingValues NamingOf(const OdbcConnection& c);
 void LinkOpenTable(OdbcTableRecord* t);
 void UnlinkOpenTable(OdbcTableRecord* t);
 bool IsTableOpenElsewhere(const OdbcTableRecord* t);
+// Whether the handle is a table record this driver opened and has not closed.
+bool IsOpenTable(const void* handle);
 
 // Counts the rows of the slot's executed SELECT by fetching them; after
 // every 50th row the host's progress step may cancel (-999).

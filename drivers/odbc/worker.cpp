@@ -114,8 +114,15 @@ int RunStatement(OdbcStatementSlot* slot, SQLHDBC connection, const char* text) 
     CancelStatement(*block);
     lock.lock();
     if (slot->executionState.load() == kRunning) slot->executionState.store(kCancelled);
-    for (int i = 0; i < Driver().cancelWaits && slot->executionState.load() == kCancelled; ++i)
+    for (int i = 0; i < Driver().cancelWaits && slot->executionState.load() == kCancelled; ++i) {
         block->changed.wait_for(lock, kPollInterval, [&] { return slot->executionState.load() != kCancelled; });
+        if (slot->executionState.load() != kCancelled) break;
+        // A cancel that came before the worker started the statement found
+        // nothing to stop: it is sent again while the statement runs.
+        lock.unlock();
+        SQLCancel(block->statement);
+        lock.lock();
+    }
     if (!block->ended) {
         // The statement still runs: the slot stays busy until its worker ends.
         slot->lingering = block;

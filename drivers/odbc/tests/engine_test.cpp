@@ -18,6 +18,7 @@
 #include "odbc_fixture.h"
 #include "qengine.h"
 #include "qengine_ops.h"
+#include "vlmrexpr.h"
 
 namespace fs = std::filesystem;
 using namespace odbctest;
@@ -320,6 +321,157 @@ void UseRecords(EngineSandbox& box, int type, SlotWord connection, bool postgres
     EXPECT_EQ(close(h), 0);
 }
 
+// The engine's field question: every field of the condition belongs to the
+// ODBC table behind the cache (its number is the id's low word less one).
+int LedgerField(uint32_t fieldId, TableHandle** table, uint32_t* field, void* context) {
+    *table = static_cast<TableHandle*>(context);
+    *field = (fieldId & 0xFFFF) - 1;
+    return 0;
+}
+
+// A find pushed down through the engine: described, counted and read at the
+// data source, the same rows the tool selects.
+void UseFinds(EngineSandbox& box, int type, SlotWord connection, bool postgres) {
+    auto tool = [&](const std::string& sql) { return postgres ? PsqlQuery(sql) : SqliteQuery(sql); };
+    const std::string table = postgres ? "postgres.ledger" : "ledger";
+    auto open = box.Get<decltype(&XOpenTable)>("XOpenTable");
+    auto close = box.Get<decltype(&XCloseTable)>("XCloseTable");
+    auto property = box.Get<decltype(&XGetTableProperty)>("XGetTableProperty");
+    auto extCreate = box.Get<decltype(&XExtCreate)>("XExtCreate");
+    auto extAddExpr = box.Get<decltype(&XExtAddExpr)>("XExtAddExpr");
+    auto searchCount = box.Get<decltype(&XSearchCount)>("XSearchCount");
+    auto seqSearchStart = box.Get<decltype(&XSeqSearchStart)>("XSeqSearchStart");
+    auto seqClose = box.Get<decltype(&XSeqClose)>("XSeqClose");
+    auto deleteIndex = box.Get<decltype(&XDeleteIndex)>("XDeleteIndex");
+    auto create = box.Get<decltype(&exprCreateS)>("exprCreateS");
+    auto add = box.Get<decltype(&exprAddS)>("exprAddS");
+    auto drop = box.Get<decltype(&exprDelS)>("exprDelS");
+
+    TableHandle* h = nullptr;
+    OpenParameterBlock block{};
+    ASSERT_EQ(open(type, connection, "ledger", &h, &block), 0);
+    SlotWord source = 0;
+    ASSERT_EQ(property(h, 2, reinterpret_cast<SlotWord>(&source)), 0);
+    // amount > 0 and who <> 'bob''s': field 3 is AMOUNT, field 2 WHO.
+    std::vector<uint8_t> code = {24, 21, 0, 3, 0, 1, 0, 8, 0, 16};
+    const double zero = 0;
+    code.insert(code.end(), reinterpret_cast<const uint8_t*>(&zero), reinterpret_cast<const uint8_t*>(&zero) + 8);
+    code.push_back(2);
+    const std::string hostile = "bob's'; DROP TABLE ledger; --";
+    code.insert(code.end(), {21, 1, 2, 0, 1, 0, 20, 0, 17, static_cast<uint8_t>(hostile.size())});
+    code.insert(code.end(), hostile.begin(), hostile.end());
+    code.insert(code.end(), {0, 9, 6, 0});
+    ExpressionList* condition = nullptr;
+    ASSERT_EQ(create(&condition), 0);
+    ASSERT_EQ(add(code.data(), static_cast<uint32_t>(code.size()), kValueBoolean, 2, 1, &condition), 0);
+    int32_t index = 0;
+    ASSERT_EQ(extCreate(h, 0, reinterpret_cast<SlotWord>(&index), reinterpret_cast<SlotWord>(&LedgerField), source),
+              0);
+    ASSERT_EQ(extAddExpr(h, static_cast<SlotWord>(index), reinterpret_cast<SlotWord>(condition)), 0);
+    drop(condition);
+    int32_t count = -1;
+    ASSERT_EQ(searchCount(h, static_cast<SlotWord>(index), reinterpret_cast<SlotWord>(&count), 16), 0);
+    EXPECT_EQ(std::to_string(count) + "\n", tool("SELECT COUNT(*) FROM " + table + " WHERE amount > 0;"));
+    // The found records as the engine reads a driver's result: ordered
+    // entries (record ids) through the cache, then the records by those ids.
+    auto searchIdx = box.Get<decltype(&XSearchIdx)>("XSearchIdx");
+    auto readRecord = box.Get<decltype(&XReadRecord)>("XReadRecord");
+    std::vector<uint8_t> entries(static_cast<size_t>(h->recordIdSize) * 16);
+    int32_t found = 16;
+    ASSERT_EQ(searchIdx(h, static_cast<SlotWord>(index), 0, 16, reinterpret_cast<SlotWord>(&found),
+                        reinterpret_cast<SlotWord>(entries.data())),
+              0);
+    std::vector<std::string> viaCache;
+    std::vector<uint8_t> one(h->recordSize + 64);
+    for (int32_t i = 0; i < found; ++i) {
+        int32_t n = 1;
+        ASSERT_EQ(readRecord(h, reinterpret_cast<SlotWord>(&n), reinterpret_cast<SlotWord>(entries.data() + i * h->recordIdSize),
+                             static_cast<SlotWord>(one.size()), reinterpret_cast<SlotWord>(one.data()), 0),
+                  0);
+        viaCache.push_back(EngineRowText(box, h, one.data()));
+    }
+    std::sort(viaCache.begin(), viaCache.end());
+    std::string joined;
+    for (const std::string& r : viaCache) joined += r + "\n";
+    EXPECT_EQ(joined, tool("SELECT (id * 100) || '|' || coalesce(who, '') || '|' || CAST(CAST(amount * 100 AS INTEGER) "
+                           "AS VARCHAR(20)) FROM " + table + " WHERE amount > 0 ORDER BY id;"));
+    std::vector<uint8_t> area(4096);
+    SlotWord cursor = 0;
+    int32_t n = 10;
+    auto* odbc = reinterpret_cast<TableHandle*>(source);
+    ASSERT_EQ(seqSearchStart(odbc, reinterpret_cast<SlotWord>(&cursor), static_cast<SlotWord>(index), 0, 0,
+                             reinterpret_cast<SlotWord>(&n), static_cast<SlotWord>(area.size()),
+                             reinterpret_cast<SlotWord>(area.data())),
+              0);
+    std::string rows;
+    uint8_t* p = area.data();
+    for (int32_t i = 0; i < n; ++i) {
+        rows += EngineRowText(box, odbc, p) + "\n";
+        uint32_t used;
+        std::memcpy(&used, p, 4);
+        p += used;
+    }
+    seqClose(odbc, cursor);
+    EXPECT_EQ(rows, tool("SELECT (id * 100) || '|' || coalesce(who, '') || '|' || CAST(CAST(amount * 100 AS INTEGER) AS VARCHAR(20)) "
+                         "FROM " + table + " WHERE amount > 0 ORDER BY id;"));
+    EXPECT_EQ(deleteIndex(h, static_cast<SlotWord>(index)), 0);
+
+    // An index of the source through the cache: its number comes back in a
+    // 32-bit word, and the records read in key order from the first.
+    auto xindex = box.Get<decltype(&XIndex)>("XIndex");
+    const std::vector<uint8_t> idCode = {24, 21, 0, 1, 0, 1, 0, 8, 0, 0};
+    ExpressionList* key = nullptr;
+    ASSERT_EQ(create(&key), 0);
+    ASSERT_EQ(add(idCode.data(), static_cast<uint32_t>(idCode.size()), kValueNumber, 8, 1, &key), 0);
+    struct {
+        int32_t number = 0;
+        int32_t guard = 0x5A5A5A5A;
+    } made;
+    ASSERT_EQ(xindex(h, reinterpret_cast<SlotWord>(key), reinterpret_cast<SlotWord>(&made.number), 0, 0), 0);
+    drop(key);
+    EXPECT_GT(made.number, 0);
+    EXPECT_EQ(made.guard, 0x5A5A5A5A);
+    std::vector<uint8_t> keyed(static_cast<size_t>(h->recordIdSize + 16) * 16);
+    int32_t inOrder = 16;
+    ASSERT_EQ(searchIdx(h, static_cast<SlotWord>(made.number), 0, 5, reinterpret_cast<SlotWord>(&inOrder),
+                        reinterpret_cast<SlotWord>(keyed.data())),
+              0);
+    EXPECT_EQ(std::to_string(inOrder) + "\n", tool("SELECT COUNT(*) FROM " + table + ";"));
+    EXPECT_EQ(deleteIndex(h, static_cast<SlotWord>(made.number)), 0);
+    EXPECT_EQ(close(h), 0);
+}
+
+// A select text through the engine: the rows the tool selects; a text that
+// is not one reading statement runs nothing.
+void UseSelects(EngineSandbox& box, int type, SlotWord connection, bool postgres) {
+    auto tool = [&](const std::string& sql) { return postgres ? PsqlQuery(sql) : SqliteQuery(sql); };
+    const std::string table = postgres ? "postgres.ledger" : "ledger";
+    auto open = box.Get<decltype(&XOpenSelect)>("XOpenSelect");
+    auto read = box.Get<decltype(&XReadSelect)>("XReadSelect");
+    auto close = box.Get<decltype(&XCloseSelect)>("XCloseSelect");
+    const std::string text = "SELECT id, who, amount FROM " + table + " WHERE amount > 0 ORDER BY id";
+    TableHandle* h = nullptr;
+    OpenParameterBlock block{};
+    ASSERT_EQ(open(type, connection, text.c_str(), &h, &block, 0, 0), 0);
+    std::vector<uint8_t> record(h->recordSize + 64);
+    std::string rows;
+    for (int guard = 0; guard < 100; ++guard) {
+        SlotWord end = 1;
+        ASSERT_EQ(read(h, static_cast<SlotWord>(record.size()), reinterpret_cast<SlotWord>(record.data()),
+                       reinterpret_cast<SlotWord>(&end)),
+                  0);
+        if (end) break;
+        rows += EngineRowText(box, h, record.data()) + "\n";
+    }
+    EXPECT_EQ(close(h), 0);
+    EXPECT_EQ(rows, tool("SELECT (id * 100) || '|' || coalesce(who, '') || '|' || CAST(CAST(amount * 100 AS INTEGER) "
+                         "AS VARCHAR(20)) FROM " + table + " WHERE amount > 0 ORDER BY id;"));
+    const std::string hostile = "SELECT 1; DROP TABLE " + table;
+    h = nullptr;
+    EXPECT_EQ(open(type, connection, hostile.c_str(), &h, &block, 0, 0), -5510);
+    EXPECT_NE(tool("SELECT COUNT(*) FROM " + table + ";"), "");
+}
+
 TEST(ThroughEngine, TablesOpenCountCreateAndDrop) {
     int started = -1;
     EngineSandbox& box = SharedBox(&started);
@@ -335,6 +487,8 @@ TEST(ThroughEngine, TablesOpenCountCreateAndDrop) {
               0);
     UseTables(box, sqlite, s.connection, false);
     UseRecords(box, sqlite, s.connection, false);
+    UseFinds(box, sqlite, s.connection, false);
+    UseSelects(box, sqlite, s.connection, false);
     EXPECT_EQ(logout(sqlite, s.connection), 0);
 
     if (!StartPostgres()) GTEST_SKIP() << "PostgreSQL server did not start: " << Env().pgLog;
@@ -349,6 +503,8 @@ TEST(ThroughEngine, TablesOpenCountCreateAndDrop) {
               0);
     UseTables(box, pgType, p.connection, true);
     UseRecords(box, pgType, p.connection, true);
+    UseFinds(box, pgType, p.connection, true);
+    UseSelects(box, pgType, p.connection, true);
     EXPECT_EQ(logout(pgType, p.connection), 0);
 }
 

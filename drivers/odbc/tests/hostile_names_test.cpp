@@ -1,18 +1,22 @@
 // Table names that try to break out of their quotes, through CreateTable,
-// OpenTable, RenameTable and DeleteTable on both data sources. The driver
-// manager's trace shows the statements as sent; the peers' tools show what
-// the data sources made of them.
+// OpenTable, RenameTable and DeleteTable on both data sources, and find
+// values that try to break out of their constants, pushed down as finds. The
+// driver manager's trace shows the statements as sent; the peers' tools show
+// what the data sources made of them.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "byte_code.h"
 #include "ddl_columns.h"
 #include "driver_session.h"
 #include "expr_types.h"
 #include "field_names.h"
 #include "sql_names.h"
+#include "odbc_slots.h"
+#include "qengine.h"
 #include "table_handles.h"
 
 using namespace lqodbc;
@@ -109,7 +113,81 @@ void RunHostileNames(bool postgres) {
     EXPECT_NE(trace.find("CREATE TABLE " + owner + "\"Mixed\" ("), std::string::npos);
 }
 
+// Finds whose values hold quotes, wildcards and escapes: the records the
+// tool finds for the same value, and the statements as sent keep each value
+// inside one constant.
+void RunHostileFinds(bool postgres) {
+    auto tool = [&](const std::string& sql) { return postgres ? PsqlQuery(sql) : SqliteQuery(sql); };
+    const std::string table = postgres ? "postgres.finds" : "finds";
+    if (postgres) RunPsql("CREATE SCHEMA IF NOT EXISTS postgres");
+    tool("DROP TABLE IF EXISTS " + table + "; CREATE TABLE " + table + " (id INTEGER PRIMARY KEY, v VARCHAR(60));"
+         " INSERT INTO " + table + " VALUES (1,'O''Brien'),(2,'''; DROP TABLE t; --'),(3,'100%'),(4,'a_b'),"
+         "(5,'back\\slash'),(6,'plain');");
+    LoginBuffers login("", "", postgres ? std::string("!!DSN=") + kPgDsn : std::string());
+    ASSERT_EQ(login.Login(TypeCodeOf(postgres ? kPgDriver : kSqliteDriver)), 0) << TakeLastErrorText();
+    OdbcTableRecord* t = nullptr;
+    SlotWord flags[2] = {};
+    ASSERT_EQ(OpenTable(login.connection, "finds", &t, flags, 0), 0) << TakeLastErrorText();
+    struct Find {
+        std::string value;
+        bool beginsWith;
+        std::string ids;
+    };
+    const Find finds[] = {
+        {"O'Brien", false, "1"},       {"'; DROP TABLE t; --", false, "2"}, {"100%", false, "3"},
+        {"a_b", false, "4"},           {"back\\slash", false, "5"},        {"'", true, "2"},
+        {"100%", true, "3"},           {"a_", true, "4"},                   {"back\\", true, "5"},
+        {"%", true, ""},               {"_", true, ""},
+    };
+    for (const Find& f : finds) {
+        Code code;
+        if (f.beginsWith) code.Text(f.value).Field(1, 2).Op(19).Function(39, 2);
+        else code.Field(1, 2).Text(f.value).Op(8);
+        ExpressionList* list = code.List();
+        int32_t handle = 0;
+        ASSERT_EQ(ExtCreate(t, nullptr, &handle, nullptr, nullptr), 0);
+        ASSERT_EQ(ExtAddExpr(t, handle, list), 0) << f.value;
+        exprDelS(list);
+        std::vector<uint8_t> area(4096);
+        SlotWord cursor = 0;
+        int32_t count = 10;
+        ASSERT_EQ(SeqSearchStart(t, &cursor, handle, nullptr, 0, &count, area.size(),
+                                 reinterpret_cast<RecordBuffer*>(area.data())),
+                  0)
+            << f.value << TakeLastErrorText();
+        std::string ids;
+        const uint8_t* p = area.data();
+        for (int32_t i = 0; i < count; ++i) {
+            double id = 0;
+            std::memcpy(&id, DataBuffGetValuePtr(&t->head.fields[0], reinterpret_cast<RecordBuffer*>(const_cast<uint8_t*>(p))), 8);
+            ids += (ids.empty() ? "" : ",") + std::to_string(static_cast<int>(id));
+            uint32_t used = 0;
+            std::memcpy(&used, p, 4);
+            p += used;
+        }
+        EXPECT_EQ(ids, f.ids) << f.value;
+        SeqClose(t, cursor);
+        DeleteIndex(t, handle);
+    }
+    CloseTable(t);
+    EXPECT_EQ(tool("SELECT COUNT(*) FROM " + table + ";"), "6\n");
+    const std::string trace = ReadTextFile(Env().driverManagerTraceFile);
+    EXPECT_NE(trace.find("\"v\"='''; DROP TABLE t; --'"), std::string::npos);
+    EXPECT_NE(trace.find("LIKE '100!%%' ESCAPE '!'"), std::string::npos);
+    EXPECT_NE(trace.find("LIKE 'a!_%' ESCAPE '!'"), std::string::npos);
+}
+
 }  // namespace
+
+TEST(HostileFinds, Sqlite) {
+    ASSERT_TRUE(g_traced);
+    RunHostileFinds(false);
+}
+
+TEST(HostileFinds, Postgres) {
+    SKIP_WITHOUT_POSTGRES();
+    RunHostileFinds(true);
+}
 
 TEST(HostileNames, Sqlite) {
     ASSERT_TRUE(g_traced);

@@ -651,16 +651,76 @@ TEST_P(Records, FieldsAddedAndRemovedKeepTheRows) {
     EXPECT_EQ(t->head.fieldCount, 4u);
     EXPECT_EQ(source->Tool("SELECT count(*) FROM " + source->T("shape") + ";"), "3\n");
 
-    // A renamed field needs a rebuild: refused, nothing changed; a field
-    // that does not exist; no field left.
-    const FieldDescriptor rename[] = {Entry(kValueText, 20, "label", 1)};
-    EXPECT_EQ(AlterTable(&t, 1, rename), -3001);
-    EXPECT_EQ(source->Tool(columns), "k,name,price,tag\n");
+    // A field that does not exist; no field left.
     const FieldDescriptor missing[] = {Entry(0xFFFFFFFFu, 0, "x", 9)};
     EXPECT_EQ(AlterTable(&t, 1, missing), -1039);
     const FieldDescriptor all[] = {Entry(0xFFFFFFFFu, 0, "", 0), Entry(0xFFFFFFFFu, 0, "", 1),
                                    Entry(0xFFFFFFFFu, 0, "", 2), Entry(0xFFFFFFFFu, 0, "", 3)};
     EXPECT_EQ(AlterTable(&t, 4, all), -17);
+}
+
+// Changes ALTER TABLE cannot make rebuild the table: a renamed field, a text
+// becoming a number (row by row), a number becoming text; the rows and their
+// long values come along, and a failed copy leaves the table as it was.
+TEST_P(Records, FieldsRenamedAndRetypedByARebuild) {
+    const std::string memo = GetParam() ? "TEXT" : "LONGVARCHAR";
+    source->Make("remade", "k INT PRIMARY KEY, name VARCHAR(20), amount VARCHAR(10), price DOUBLE PRECISION, note " + memo,
+                 "(1, 'a', ' 2.5', 10, 'first note'), (2, 'b', NULL, 20.5, NULL), (3, 'O''c', '-4', 30, 'x')");
+    OdbcTableRecord* t = Open("remade");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->head.fieldCount, 5u);
+    const std::string columns = GetParam()
+        ? "SELECT string_agg(column_name || ':' || data_type, ',' ORDER BY ordinal_position) FROM "
+          "information_schema.columns WHERE table_schema = 'postgres' AND table_name = 'remade';"
+        : "SELECT group_concat(name || ':' || lower(type), ',') FROM pragma_table_info('remade');";
+    const FieldDescriptor retype[] = {Entry(kValueText, 20, "label", 1), Entry(kValueNumber, 8, "amount", 2),
+                                      Entry(kValueText, 12, "price", 3)};
+    ASSERT_EQ(AlterTable(&t, 3, retype), 0) << TakeLastErrorText();
+    EXPECT_STREQ(t->fields[1].name, "label");
+    EXPECT_EQ(t->fields[2].valueType, static_cast<uint32_t>(kValueNumber));
+    EXPECT_EQ(t->fields[3].valueType, static_cast<uint32_t>(kValueText));
+    EXPECT_EQ(source->Tool("SELECT CAST(k AS INTEGER), label, amount * 2, note FROM " + source->T("remade") +
+                           " ORDER BY k;"),
+              GetParam() ? "1|a|5|first note\n2|b||\n3|O'c|-8|x\n" : "1|a|5.0|first note\n2|b||\n3|O'c|-8.0|x\n");
+    const std::string prices = source->Tool("SELECT price FROM " + source->T("remade") + " ORDER BY k;");
+    EXPECT_EQ(prices.substr(0, 2), "10") << prices;
+    EXPECT_NE(prices.find("20.5"), std::string::npos) << prices;
+    // No temporary table is left behind.
+    const std::string tables = GetParam()
+        ? source->Tool("SELECT count(*) FROM information_schema.tables WHERE table_name LIKE 'tmp%';")
+        : source->Tool("SELECT count(*) FROM sqlite_master WHERE name LIKE 'tmp%';");
+    EXPECT_EQ(tables, "0\n");
+
+    // A number becoming text alone: one INSERT ... SELECT where the source converts.
+    const FieldDescriptor toText[] = {Entry(kValueText, 12, "amount", 2)};
+    ASSERT_EQ(AlterTable(&t, 1, toText), 0) << TakeLastErrorText();
+    EXPECT_EQ(t->fields[2].valueType, static_cast<uint32_t>(kValueText));
+    const std::string amounts = source->Tool("SELECT amount FROM " + source->T("remade") + " ORDER BY k;");
+    EXPECT_EQ(amounts.substr(0, 4), "2.5\n") << amounts;
+    EXPECT_EQ(source->Tool("SELECT note FROM " + source->T("remade") + " WHERE k = 1;"), "first note\n");
+
+    // A text that is no number: the copy fails, the table stays as it was.
+    ASSERT_EQ(source->Tool("UPDATE " + source->T("remade") + " SET label = 'x1' WHERE k = 2;"), "");
+    const std::string before = source->Tool(columns) + source->Tool("SELECT * FROM " + source->T("remade") + " ORDER BY k;");
+    const FieldDescriptor toNumber[] = {Entry(kValueNumber, 8, "label", 1)};
+    EXPECT_LT(AlterTable(&t, 1, toNumber), 0);
+    EXPECT_EQ(source->Tool(columns) + source->Tool("SELECT * FROM " + source->T("remade") + " ORDER BY k;"), before);
+    EXPECT_EQ(t->fields[1].valueType, static_cast<uint32_t>(kValueText));
+}
+
+// A DROP the data source refuses for the second field: the first is gone
+// already, the table is rebuilt without the second.
+TEST_P(Records, ARefusedDropRebuildsTheTable) {
+    if (GetParam()) GTEST_SKIP() << "PostgreSQL drops an indexed column with its index";
+    source->Make("dropped", "k INT PRIMARY KEY, a INT, b INT", "(1, 10, 100), (2, 20, 200)");
+    source->Tool("CREATE INDEX dropped_b ON dropped (b);");
+    OdbcTableRecord* t = Open("dropped");
+    ASSERT_NE(t, nullptr);
+    const FieldDescriptor drop[] = {Entry(0xFFFFFFFFu, 0, "a", 1), Entry(0xFFFFFFFFu, 0, "b", 2)};
+    ASSERT_EQ(AlterTable(&t, 2, drop), 0) << TakeLastErrorText();
+    EXPECT_EQ(source->Tool("SELECT group_concat(name, ',') FROM pragma_table_info('dropped');"), "k\n");
+    EXPECT_EQ(source->Tool("SELECT CAST(k AS INTEGER) FROM dropped ORDER BY k;"), "1\n2\n");
+    EXPECT_EQ(t->head.fieldCount, 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, Records, ::testing::Values(false, true),

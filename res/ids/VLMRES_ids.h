@@ -179,6 +179,7 @@
 #define IDS_STANDARD_MENU 309
 #define IDS_MSG_NORMTABLE_MISSING 33632
 #define IDS_MSG_NO_DRIVER 55540
+#define IDS_MSG_HELP_FILE_MISSING 33276
 // Preference names read when a document is created.
 #define IDS_PREF_TEMPORARY_MODE 353
 #define IDS_PREF_DOC_OPTION_8000 354

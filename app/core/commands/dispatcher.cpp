@@ -8,12 +8,15 @@
 #include "command_enabling.h"
 #include "message_box.h"
 #include "name_maps.h"
+#include "VLMRES_ids.h"
 #include "neighbours.h"
 #include "platform/win_dialogs.h"
+#include "platform/win_files.h"
 #include "platform/win_help.h"
 #include "platform/win_mdi.h"
 #include "platform/win_user.h"
 #include "prop_atoms.h"
+#include "recent_menu.h"
 #include "startup_state.h"
 #include "util_misc.h"
 #include "view_context.h"
@@ -91,6 +94,46 @@ INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     }
 }
 
+// The current view window, else the active child's view pane.
+HWND CurrentViewWindow(HWND child) {
+    HWND view = CurrentView().window;
+    if (view && IsWindow(view)) return view;
+    return child ? WndFindViewPane(child) : nullptr;
+}
+
+void PrintSetup(HWND frame, HWND child) {
+    if (child && SendToChild(child, kCmdPrintSetup, 0, 0)) return;  // the child did it
+    if (CommandNeighbours().PrintSetupDialog(frame) && child) InvalidateRect(child, nullptr, TRUE);
+}
+
+void ToggleMacroRecording(HWND frame) {
+    MacroServices* macros = Neighbour().macros;
+    if (macros->MacRecorderIsRecording()) {
+        macros->MacRecorderStop();
+        AppQueueMenuRefresh(0, 0);
+        return;
+    }
+    macros->MacRecorderStart();
+    AppQueueMenuRefresh(0, 0);
+    CommandNeighbours().MacroDialog(frame);
+}
+
+void ClickThenPropbox(HWND frame, HWND child) {
+    if (HWND view = CurrentViewWindow(child)) {
+        SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+        SendMessageA(view, WM_LBUTTONUP, 0, 0);
+    }
+    SendMessageA(frame, WM_COMMAND, MAKEWPARAM(kCmdPropbox, 0), 0);
+}
+
+void HelpOnHelp(HWND frame) {
+    // A missing help file is told once, by our message, not by the system.
+    const UINT previous = SetErrorMode(SEM_NOOPENFILEERRORBOX);
+    const BOOL shown = WinHelpA(frame, kHelpOnHelpFile, HELP_CONTENTS, 0);
+    SetErrorMode(previous);
+    if (!shown) ShowMessageId(IDS_MSG_HELP_FILE_MISSING, MB_ICONHAND, {});
+}
+
 // The frame's own commands; false when the id is not one of them.
 bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* result) {
     HWND child = ActiveDocumentChild();
@@ -98,6 +141,11 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
     *result = 0;
     switch (id) {
     case kCmdPrintNoDialogQuick: PrintThroughChild(child, id, 1, 1); return true;
+    case kCmdCloseAndDisconnect:
+        SendMessageA(frame, WM_COMMAND, MAKEWPARAM(kCmdCloseView, 0), 0);
+        services.CloseExtraConnections(0);
+        return true;
+    case kCmdNewFromTemplate: services.StartupNewDlgShow(frame); return true;
     case kCmdNewDocument: services.NewDocument(frame); return true;
     case kCmdSave:
     case kCmdSaveAs:
@@ -107,7 +155,9 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
     case kCmdDefineFields: services.DefineFieldsCommand(CurrentView().document, 0); return true;
     case kCmdPrint:
     case kCmdPrintAgain: PrintThroughChild(child, kCmdPrint, 0, 0); return true;
+    case kCmdPrintSetup: PrintSetup(frame, child); return true;
     case kCmdPrintQuiet: PrintThroughChild(child, id, 2, 2); return true;
+    case kCmdMacroRecording: ToggleMacroRecording(frame); return true;
     case kCmdExit:
         RecordStep(7, 0);
         PostMessageA(frame, WM_CLOSE, 0, 0);
@@ -117,6 +167,7 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
         AppQueueMenuRefresh(0, 0);
         PendingScriptEvents() &= ~kPendingEventAfterCommand;
         return true;
+    case kCmdClickThenPropbox: ClickThenPropbox(frame, child); return true;
     case kCmdStartupDialog:
         if (GetPropA(frame, kNoStartupDialogProp)) RemovePropA(frame, kNoStartupDialogProp);
         else if (Startup().startedNormally && !Startup().startedForAutomation) services.AppShowStartupDialog(frame);
@@ -126,6 +177,7 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
     case kCmdTileHorizontal: SendMessageA(App().mdiClient, WM_MDITILE, MDITILE_HORIZONTAL, 0); return true;
     case kCmdHelpFinder: services.AppShowHelp(HELP_FINDER, 0); return true;
     case kCmdHelpIndex: services.AppShowHelp(HELP_CONTEXT, 1501); return true;
+    case kCmdHelpOnHelp: HelpOnHelp(frame); return true;
     case 2000: services.AppShowHelp(HELP_PARTIALKEY, 0); return true;
     case 2001: services.AppShowHelp(HELP_CONTEXT, 12001); return true;
     case 2002: services.AppShowHelp(HELP_CONTEXT, 2); return true;
@@ -221,6 +273,10 @@ bool ProgramCommandPath::DispatchCommand(HWND frame, WPARAM wParam, LPARAM lPara
 
 bool ProgramCommandPath::IsCommandEnabled(UINT id) { return app::IsCommandEnabled(id) != 0; }
 bool ProgramCommandPath::IsCommandAvailable(UINT id) { return app::IsCommandAvailable(id) != 0; }
+
+void ProgramCommandPath::PreparePopupMenu(HMENU menu) {
+    if (IsFileMenu(menu)) MruFillMenu(menu);
+}
 
 HWND ProgramCommandPath::OpenDocumentFile(const char* path, UINT flags) {
     return opener_ ? opener_(path, flags) : nullptr;

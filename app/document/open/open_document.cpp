@@ -6,6 +6,7 @@
 
 #include "app_state.h"
 #include "child_window.h"
+#include "document_startup.h"
 #include "error_report.h"
 #include "message_box.h"
 #include "neighbours.h"
@@ -173,6 +174,7 @@ HWND OpenDocumentFile(const OpenRequest& request) {
     app::DocWindowInit(window, doc, nullptr, &child->data);
     app::CurrentView().document = doc;
     ::InvalidateRect(window, nullptr, TRUE);
+    if (typeIndex == kTypeDocument) DocRunStartupSteps(doc);
     if (app::TraceEnabled()) {
         const TableRecord* t = doc->tableCount ? doc->tables[0] : nullptr;
         app::Trace("document open %s tables %u first %s records %d", doc->name, doc->tableCount,

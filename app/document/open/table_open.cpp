@@ -17,6 +17,7 @@
 #include "qengine.h"
 #include "schema.h"
 #include "table_helpers.h"
+#include "table_open_steps.h"
 #include "vlmrexpr.h"
 #include "view_context.h"
 
@@ -80,14 +81,14 @@ uint32_t TypeCode(uint32_t typeIndex) {
 }
 
 // Opens one candidate path; the engine's status.
-int OpenAt(const TableRecord* t, const std::string& path, uint32_t accessFlags, const uint8_t* password,
-           TableHandle** handle, OpenParameterBlock* block) {
+int OpenAt(const TableRecord* t, const std::string& path, EngineConnectionRecord* connection, uint32_t accessFlags,
+           const uint8_t* password, TableHandle** handle, OpenParameterBlock* block) {
     *block = OpenParameterBlock{};
     block->words[0] = accessFlags;
     block->words[1] = t->dataSourceType;
     block->words[2] = reinterpret_cast<SlotWord>(password);
     *handle = nullptr;
-    return XOpenTable(static_cast<int>(t->typeIndex), reinterpret_cast<SlotWord>(t->connection), path.c_str(), handle,
+    return XOpenTable(static_cast<int>(t->typeIndex), reinterpret_cast<SlotWord>(connection), path.c_str(), handle,
                       block);
 }
 
@@ -222,6 +223,13 @@ bool DocPrivilegesAllowAll(const void* privileges) {
     return user && (user->rights & kRightCompared) != 0;
 }
 
+bool DocUserHasDesignRight(const DocumentRecord* doc) {
+    const auto* list = static_cast<const APrivileges*>(doc ? doc->privileges : nullptr);
+    if (!list) return app::ViewCheckDesignAccess(app::CurrentView().layout, 0) != 0;
+    const AUserEntry* user = RightsEntry(list);
+    return user && (user->rights & kRightDesign) != 0;
+}
+
 int TblCreateTempTable(DocumentRecord* doc, uint16_t n) {
     TableRecord* t = schema::DocGetTable(doc, n);
     if (!t) return kOpenNotFound;
@@ -263,14 +271,27 @@ int DocOpenDocTable(DocumentRecord* doc, uint16_t n, uint32_t* access, int* path
     uint32_t typeIndex = 0;
     if (!schema::DsTypeFindIndex(&typeIndex, t->dataSourceType)) return kOpenNoDriver;
     t->typeIndex = typeIndex;
-    if (t->queryText && t->queryText[0]) return kOpenNotFound;  // SQL tables need the SQL subsystem
 
     uint32_t accessFlags = (context.readerFlags & kReaderNoIndexCreate) ? kAccessNoIndexCreate : kAccessNormal;
     const bool restricted = TblUserMayWrite(doc->privileges, t->displayName);
     if (readOnly || restricted) accessFlags |= kAccessReadOnly;
     if (context.readerFlags & kReaderDriverTable) accessFlags |= kAccessDriverTable;
-    // Stored table passwords are the files subsystem's; none is passed yet.
-    const uint8_t* password = nullptr;
+    const uint8_t* password = TableOpenPassword(doc, t, accessFlags);
+    if (t->queryText && t->queryText[0]) return OpenSqlTable(doc, n, context, restricted, accessFlags, access);
+    // An alias opens its group head's engine table, wherever that was found.
+    const TableRecord* head = TblAliasHead(doc, n);
+    if (head) {
+        TableHandle* handle = nullptr;
+        OpenParameterBlock block{};
+        const int status = OpenAt(t, head->fileName, head->connection, accessFlags, password, &handle, &block);
+        if (status != 0) return status;
+        if (std::strcmp(t->fileName, head->fileName) != 0) {
+            std::snprintf(t->fileName, sizeof t->fileName, "%s", head->fileName);
+            if (pathDiffers) *pathDiffers = 1;
+        }
+        t->connection = head->connection;
+        return FinishTableOpen(doc, n, handle, block, restricted, access);
+    }
 
     // The stored path, and the table's file in the document's folder; a
     // moved document tries its own folder first.
@@ -285,7 +306,7 @@ int DocOpenDocTable(DocumentRecord* doc, uint16_t n, uint32_t* access, int* path
 
     TableHandle* handle = nullptr;
     OpenParameterBlock block{};
-    int status = OpenAt(t, first, accessFlags, password, &handle, &block);
+    int status = OpenAt(t, first, t->connection, accessFlags, password, &handle, &block);
     std::string openedAt = first;
     if (status == kOpenNotFound && (t->tableFlags & kTableNormTable)) {
         // A table whose data the document keeps: an empty one takes its place.
@@ -298,7 +319,7 @@ int DocOpenDocTable(DocumentRecord* doc, uint16_t n, uint32_t* access, int* path
         return made;
     }
     if (status == kOpenNotFound && second != first) {
-        status = OpenAt(t, second, accessFlags, password, &handle, &block);
+        status = OpenAt(t, second, t->connection, accessFlags, password, &handle, &block);
         openedAt = second;
     }
     if (status != 0) return status;
@@ -306,33 +327,7 @@ int DocOpenDocTable(DocumentRecord* doc, uint16_t n, uint32_t* access, int* path
         std::snprintf(t->fileName, sizeof t->fileName, "%s", openedAt.c_str());
         if (pathDiffers) *pathDiffers = 1;
     }
-    t->engineTable = handle;
-    if (!TblLoadFieldList(t, 1) || !schema::TblAllocRecordBuffer(t)) {
-        XCloseTable(handle);
-        t->engineTable = nullptr;
-        return kOpenNoFieldList;
-    }
-    if (restricted) t->tableFlags |= schema::kTableReadOnly;
-    else t->tableFlags &= static_cast<uint16_t>(~schema::kTableReadOnly);
-    const SlotWord answer = block.words[0];
-    if (access) *access = static_cast<uint32_t>(answer);
-    if (answer & 0x01) t->accessMarks |= kMarkReadOnly;
-    if (answer & 0x02) t->accessMarks |= kMarkMemoMissing;
-    if (answer & 0x04) t->accessMarks |= kMarkState;
-    if (answer & 0x0400) {
-        app::ErrorReportRecord report;
-        report.messageId = kMsgNoWriteAccess;
-        report.status = kMsgNoWriteAccess;
-        report.document = doc;
-        report.tableId = n;
-        app::ReportError(&report);
-    }
-    if (block.words[1]) t->dataSourceType = static_cast<uint32_t>(block.words[1]);
-    if (t->dataSourceType == 16) t->connection = nullptr;
-    int32_t records = -1;
-    if (XRecordCount(handle, reinterpret_cast<SlotWord>(&records), 0) != 0) records = -1;
-    t->recordCount = records;
-    return 0;
+    return FinishTableOpen(doc, n, handle, block, restricted, access);
 }
 
 void DocCloseAndDestroy(DocumentRecord* doc) {

@@ -18,6 +18,7 @@
 #include "prop_atoms.h"
 #include "recent_menu.h"
 #include "startup_state.h"
+#include "trace.h"
 #include "util_misc.h"
 #include "view_context.h"
 
@@ -275,7 +276,9 @@ bool ProgramCommandPath::IsCommandEnabled(UINT id) { return app::IsCommandEnable
 bool ProgramCommandPath::IsCommandAvailable(UINT id) { return app::IsCommandAvailable(id) != 0; }
 
 void ProgramCommandPath::PreparePopupMenu(HMENU menu) {
-    if (IsFileMenu(menu)) MruFillMenu(menu);
+    if (!IsFileMenu(menu)) return;
+    MruFillMenu(menu);
+    if (TraceEnabled()) Trace("file menu %d items", GetMenuItemCount(menu));
 }
 
 HWND ProgramCommandPath::OpenDocumentFile(const char* path, UINT flags) {

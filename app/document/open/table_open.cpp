@@ -81,14 +81,14 @@ uint32_t TypeCode(uint32_t typeIndex) {
 }
 
 // Opens one candidate path; the engine's status.
-int OpenAt(const TableRecord* t, const std::string& path, EngineConnectionRecord* connection, uint32_t accessFlags,
-           const uint8_t* password, TableHandle** handle, OpenParameterBlock* block) {
+int OpenAt(const TableRecord* t, const std::string& path, uint32_t accessFlags, const uint8_t* password,
+           TableHandle** handle, OpenParameterBlock* block) {
     *block = OpenParameterBlock{};
     block->words[0] = accessFlags;
     block->words[1] = t->dataSourceType;
     block->words[2] = reinterpret_cast<SlotWord>(password);
     *handle = nullptr;
-    return XOpenTable(static_cast<int>(t->typeIndex), reinterpret_cast<SlotWord>(connection), path.c_str(), handle,
+    return XOpenTable(static_cast<int>(t->typeIndex), reinterpret_cast<SlotWord>(t->connection), path.c_str(), handle,
                       block);
 }
 
@@ -215,19 +215,19 @@ bool TblUserMayWrite(const void* privileges, const char* tableName) {
     return user && user->second.count(tableName) != 0;
 }
 
+bool DocUserHasDesignRight(const DocumentRecord* doc) {
+    const auto* list = static_cast<const APrivileges*>(doc ? doc->privileges : nullptr);
+    if (!list) return app::ViewCheckDesignAccess(app::CurrentView().layout, 0) != 0;
+    const AUserEntry* user = RightsEntry(list);
+    return user && (user->rights & kRightDesign) != 0;
+}
+
 bool DocPrivilegesAllowAll(const void* privileges) {
     const auto* list = static_cast<const APrivileges*>(privileges);
     if (!list) return true;
     if ((list->flags & kPrivFullRights) || list->entries.empty()) return false;
     const AUserEntry* user = RightsEntry(list);
     return user && (user->rights & kRightCompared) != 0;
-}
-
-bool DocUserHasDesignRight(const DocumentRecord* doc) {
-    const auto* list = static_cast<const APrivileges*>(doc ? doc->privileges : nullptr);
-    if (!list) return app::ViewCheckDesignAccess(app::CurrentView().layout, 0) != 0;
-    const AUserEntry* user = RightsEntry(list);
-    return user && (user->rights & kRightDesign) != 0;
 }
 
 int TblCreateTempTable(DocumentRecord* doc, uint16_t n) {
@@ -271,25 +271,22 @@ int DocOpenDocTable(DocumentRecord* doc, uint16_t n, uint32_t* access, int* path
     uint32_t typeIndex = 0;
     if (!schema::DsTypeFindIndex(&typeIndex, t->dataSourceType)) return kOpenNoDriver;
     t->typeIndex = typeIndex;
+    if (t->queryText && t->queryText[0]) return OpenSqlTable(doc, n, context, readOnly, access);
 
-    uint32_t accessFlags = (context.readerFlags & kReaderNoIndexCreate) ? kAccessNoIndexCreate : kAccessNormal;
-    const bool restricted = TblUserMayWrite(doc->privileges, t->displayName);
-    if (readOnly || restricted) accessFlags |= kAccessReadOnly;
-    if (context.readerFlags & kReaderDriverTable) accessFlags |= kAccessDriverTable;
+    bool restricted = false;
+    const uint32_t accessFlags = TableAccessFlags(doc, t, context, readOnly, &restricted);
     const uint8_t* password = TableOpenPassword(doc, t, accessFlags);
-    if (t->queryText && t->queryText[0]) return OpenSqlTable(doc, n, context, restricted, accessFlags, access);
     // An alias opens its group head's engine table, wherever that was found.
-    const TableRecord* head = TblAliasHead(doc, n);
-    if (head) {
+    if (const TableRecord* head = TblAliasHead(doc, n)) {
+        t->connection = head->connection;
         TableHandle* handle = nullptr;
         OpenParameterBlock block{};
-        const int status = OpenAt(t, head->fileName, head->connection, accessFlags, password, &handle, &block);
+        const int status = OpenAt(t, head->fileName, accessFlags, password, &handle, &block);
         if (status != 0) return status;
         if (std::strcmp(t->fileName, head->fileName) != 0) {
             std::snprintf(t->fileName, sizeof t->fileName, "%s", head->fileName);
             if (pathDiffers) *pathDiffers = 1;
         }
-        t->connection = head->connection;
         return FinishTableOpen(doc, n, handle, block, restricted, access);
     }
 
@@ -306,7 +303,7 @@ int DocOpenDocTable(DocumentRecord* doc, uint16_t n, uint32_t* access, int* path
 
     TableHandle* handle = nullptr;
     OpenParameterBlock block{};
-    int status = OpenAt(t, first, t->connection, accessFlags, password, &handle, &block);
+    int status = OpenAt(t, first, accessFlags, password, &handle, &block);
     std::string openedAt = first;
     if (status == kOpenNotFound && (t->tableFlags & kTableNormTable)) {
         // A table whose data the document keeps: an empty one takes its place.
@@ -319,7 +316,7 @@ int DocOpenDocTable(DocumentRecord* doc, uint16_t n, uint32_t* access, int* path
         return made;
     }
     if (status == kOpenNotFound && second != first) {
-        status = OpenAt(t, second, t->connection, accessFlags, password, &handle, &block);
+        status = OpenAt(t, second, accessFlags, password, &handle, &block);
         openedAt = second;
     }
     if (status != 0) return status;

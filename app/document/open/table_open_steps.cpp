@@ -28,6 +28,15 @@ void ReportNoWriteAccess(DocumentRecord* doc, uint16_t n) {
 
 }  // namespace
 
+uint32_t TableAccessFlags(const DocumentRecord* doc, const TableRecord* t, const OpenContext& context, int readOnly,
+                          bool* restricted) {
+    uint32_t flags = (context.readerFlags & kReaderNoIndexCreate) ? kAccessNoIndexCreate : kAccessNormal;
+    *restricted = TblUserMayWrite(doc->privileges, t->displayName);
+    if (readOnly || *restricted) flags |= kAccessReadOnly;
+    if (context.readerFlags & kReaderDriverTable) flags |= kAccessDriverTable;
+    return flags;
+}
+
 const uint8_t* TableOpenPassword(const DocumentRecord* doc, const TableRecord* t, uint32_t accessFlags) {
     if (!t || DocPrivilegesAllowAll(doc ? doc->privileges : nullptr)) return nullptr;
     if ((accessFlags & kAccessReadOnly) && Stored(t, kStoredSecond)) return Stored(t, kStoredSecond);
@@ -59,12 +68,12 @@ int FinishTableOpen(DocumentRecord* doc, uint16_t n, TableHandle* handle, const 
     return 0;
 }
 
-int OpenSqlTable(DocumentRecord* doc, uint16_t n, const OpenContext& context, bool restricted, uint32_t accessFlags,
-                 uint32_t* access) {
+int OpenSqlTable(DocumentRecord* doc, uint16_t n, const OpenContext& context, int readOnly, uint32_t* access) {
     TableRecord* t = schema::DocGetTable(doc, n);
     if (context.readerFlags & kReaderNoSql) return kOpenNotFound;
+    bool restricted = false;
     OpenParameterBlock block{};
-    block.words[0] = accessFlags;
+    block.words[0] = TableAccessFlags(doc, t, context, readOnly, &restricted);
     TableHandle* handle = nullptr;
     const int status = SQLOpen(t->connection, static_cast<int>(t->typeIndex), t->queryText, &handle, &block);
     if (status != 0) return status;

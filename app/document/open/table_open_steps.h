@@ -11,6 +11,13 @@
 
 namespace docopen {
 
+// The access flags the engine's open gets for table t: its open mode (16
+// when the load builds no indexes, else 8), read-only (0x01) when the
+// caller asks for it or the users list restricts the table (restricted
+// set), and 0x20 for the load's driver tables.
+uint32_t TableAccessFlags(const DocumentRecord* doc, const TableRecord* t, const OpenContext& context, int readOnly,
+                          bool* restricted);
+
 // The stored password the engine gets for table t: none while the users
 // list allows everything; the second (read-only) one for read-only access
 // when it is stored, else the first when stored.
@@ -29,7 +36,6 @@ int FinishTableOpen(DocumentRecord* doc, uint16_t n, TableHandle* handle, const 
 // the load does not want SQL tables, else the statement runs through the
 // engine with the table's connection. 0, kOpenNotFound, kOpenNoFieldList
 // or the engine's status.
-int OpenSqlTable(DocumentRecord* doc, uint16_t n, const OpenContext& context, bool restricted, uint32_t accessFlags,
-                 uint32_t* access);
+int OpenSqlTable(DocumentRecord* doc, uint16_t n, const OpenContext& context, int readOnly, uint32_t* access);
 
 }  // namespace docopen

@@ -23,6 +23,7 @@ namespace {
 
 constexpr size_t kMaxPath = 260;
 constexpr int kTypeDocument = -1;
+constexpr uint32_t kReaderRecordsOnly = 0x01;
 
 DocumentReader installedReader = nullptr;
 
@@ -125,11 +126,20 @@ DocumentRecord* ReadDocumentFile(const OpenRequest& request) {
         ShowNoDriver(request.path.c_str());
         return nullptr;
     }
-    if (!installedReader(request.path.c_str(), 0, &doc, request.login)) return nullptr;
+    if (!installedReader(request.path.c_str(), ReaderFlagsFor(request.flags), &doc, request.login)) return nullptr;
     return doc;
 }
 
 }  // namespace
+
+uint32_t ReaderFlagsFor(uint32_t openFlags) {
+    uint32_t reader = 0;
+    if (openFlags & kOpenIntoDocument) reader |= 0x31;
+    if (openFlags & kOpenNoIndexes) reader |= 0x11;
+    if (openFlags & kOpenQuietNoCounts) reader |= 0x14;
+    if (openFlags & kOpenDriverTables) reader |= 0x96;
+    return reader;
+}
 
 DocumentReader SetDocumentReader(DocumentReader reader) {
     DocumentReader previous = installedReader;
@@ -174,7 +184,8 @@ HWND OpenDocumentFile(const OpenRequest& request) {
     app::DocWindowInit(window, doc, nullptr, &child->data);
     app::CurrentView().document = doc;
     ::InvalidateRect(window, nullptr, TRUE);
-    if (typeIndex == kTypeDocument) DocRunStartupSteps(doc);
+    // A document read for its records only starts nothing.
+    if (typeIndex == kTypeDocument && !(ReaderFlagsFor(request.flags) & kReaderRecordsOnly)) DocRunStartupSteps(doc);
     if (app::TraceEnabled()) {
         const TableRecord* t = doc->tableCount ? doc->tables[0] : nullptr;
         app::Trace("document open %s tables %u first %s records %d", doc->name, doc->tableCount,

@@ -673,4 +673,50 @@ TEST_F(OpenThroughEngine, AJoinsKeyExpressionsAreFreedByNumber) {
     DocCloseAndDestroy(doc);
 }
 
+TEST_F(OpenThroughEngine, OpenFlagsDecideWhetherTheTablesOpen) {
+    docopen::InstallDocumentLoader();
+    StartupDoubles doubles;
+    app::Neighbours n{};
+    n.records = &doubles;
+    n.macros = &doubles;
+    app::InstallNeighbours(n);
+    const std::string table = data + "/a/ORDERS.DBF";
+    HWND window = OpenDocumentFromFrame(table.c_str(), 0);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(docio::SaveDocument(OpenDocuments()[0].document, nullptr, nullptr), 0);
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    platform::PumpPendingMessages();
+    const std::string document = data + "/a/ORDERS.VLM";
+    auto open = [&](uint32_t flags, bool* tableOpen) {
+        doubles.calls.clear();
+        OpenRequest request;
+        request.path = document;
+        request.flags = flags;
+        HWND opened = OpenDocumentFile(request);
+        if (opened) {
+            *tableOpen = TableIsOpen(OpenDocuments()[0].document->tables[0]);
+            SendMessageA(opened, WM_CLOSE, 0, 0);
+            platform::PumpPendingMessages();
+        }
+        return opened != nullptr;
+    };
+    // Records only: no table opens and nothing starts.
+    bool tableOpen = true;
+    ASSERT_TRUE(open(kOpenNoIndexes, &tableOpen));
+    EXPECT_FALSE(tableOpen);
+    EXPECT_TRUE(doubles.calls.empty());
+
+    // A missing table fails the open, unless the flags ignore table failures.
+    fs::rename(table, data + "/a/AWAY.DBF");
+    shown.clear();
+    EXPECT_FALSE(open(0, &tableOpen));
+    EXPECT_FALSE(shown.empty()) << "the missing table is reported";
+    EXPECT_EQ(ChildCount(), 0);
+    tableOpen = true;
+    ASSERT_TRUE(open(kOpenDriverTables, &tableOpen));
+    EXPECT_FALSE(tableOpen);
+    app::InstallNeighbours(app::Neighbours{});
+    SetDocumentReader(nullptr);
+}
+
 }  // namespace

@@ -3,10 +3,14 @@
 
 #include "neighbours.h"
 #include "platform/win_user.h"
+#include "schema.h"
 #include "table_open.h"
 
 namespace docopen {
 namespace {
+
+// Table option bit of the tables whose data the document keeps.
+constexpr uint16_t kTableNormTable = 0x02;
 
 bool ModifierHeld() {
     for (int key : {VK_SHIFT, VK_CONTROL, VK_MENU})
@@ -15,6 +19,17 @@ bool ModifierHeld() {
 }
 
 }  // namespace
+
+bool DocPrepareReadDocument(DocumentRecord* doc) {
+    app::RecordsServices* records = app::Neighbour().records;
+    if (!doc || !records->DocRefreshSchema(doc, 0)) return false;
+    for (uint16_t id = 1; id <= doc->tableCount; ++id) {
+        const TableRecord* t = doc->tables[id - 1];
+        const bool scratch = (t->tableFlags & schema::kTableTemporary) == schema::kTableTemporary;
+        if ((t->tableFlags & kTableNormTable) && (t->recordCount == 0 || scratch)) records->DocCreateForDataFile(doc, id);
+    }
+    return true;
+}
 
 void DocRunStartupSteps(DocumentRecord* doc) {
     if (!doc) return;

@@ -127,6 +127,10 @@ DocumentRecord* ReadDocumentFile(const OpenRequest& request) {
         return nullptr;
     }
     if (!installedReader(request.path.c_str(), ReaderFlagsFor(request.flags), &doc, request.login)) return nullptr;
+    if (!DocPrepareReadDocument(doc)) {
+        DocCloseAndDestroy(doc);
+        return nullptr;
+    }
     return doc;
 }
 

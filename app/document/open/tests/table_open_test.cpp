@@ -13,6 +13,7 @@
 #include "LQDBF_ids.h"
 #include "document_io.h"
 #include "document_loader.h"
+#include "document_startup.h"
 #include "engine_fixture.h"
 #include "join_lookup.h"
 #include "neighbours.h"
@@ -321,6 +322,44 @@ TEST_F(OpenThroughEngine, OpenFlagsDecideWhetherTheTablesOpen) {
     EXPECT_FALSE(tableOpen);
     app::InstallNeighbours(app::Neighbours{});
     SetDocumentReader(nullptr);
+}
+
+// Records the schema refresh and the tables prepared for their data.
+class PreparingRecords : public app::RecordsServices {
+public:
+    int refreshed = 1;
+    std::vector<uint16_t> prepared;
+    int DocRefreshSchema(DocumentRecord*, int) override { return refreshed; }
+    int DocCreateForDataFile(DocumentRecord*, uint16_t table) override {
+        prepared.push_back(table);
+        return 0;
+    }
+};
+
+TEST(ReadDocuments, KeptTablesWithoutRecordsAreLeftToTheRecords) {
+    DocumentRecord* doc = schema::DocCreate("kept", 0);
+    ASSERT_NE(doc, nullptr);
+    struct Table {
+        uint16_t flags;
+        int32_t records;
+    } tables[] = {{0x02, 0}, {0x02, 5}, {0x0A, 5}, {0x00, 0}, {0x02, -1}};
+    for (size_t i = 0; i < std::size(tables); ++i) {
+        TableRecord* t = i == 0 ? doc->tables[0] : schema::DocAppendTable(doc);
+        t->tableFlags = tables[i].flags;
+        t->recordCount = tables[i].records;
+    }
+    PreparingRecords records;
+    app::Neighbours n{};
+    n.records = &records;
+    app::InstallNeighbours(n);
+    EXPECT_TRUE(DocPrepareReadDocument(doc));
+    EXPECT_EQ(records.prepared, (std::vector<uint16_t>{1, 3})) << "empty kept tables and scratch tables";
+    records.prepared.clear();
+    records.refreshed = 0;
+    EXPECT_FALSE(DocPrepareReadDocument(doc));
+    EXPECT_TRUE(records.prepared.empty());
+    app::InstallNeighbours(app::Neighbours{});
+    DocCloseAndDestroy(doc);
 }
 
 }  // namespace

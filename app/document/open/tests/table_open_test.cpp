@@ -194,23 +194,43 @@ public:
     void MacQueueRun(DocumentRecord*, int macro, void*) override { calls.push_back("macro " + std::to_string(macro)); }
 };
 
-TEST_F(OpenThroughEngine, ADocumentRunsItsFindAndStartupMacroUnlessADesignerHoldsShift) {
-    docopen::InstallDocumentLoader();
-    StartupDoubles doubles;
-    app::Neighbours n{};
-    n.records = &doubles;
-    n.macros = &doubles;
-    app::InstallNeighbours(n);
-    const std::string table = data + "/a/ORDERS.DBF";
-    HWND window = OpenDocumentFromFrame(table.c_str(), 0);
-    ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(doubles.calls.empty()) << "a data file runs neither";
-    DocumentRecord* doc = OpenDocuments()[0].document;
-    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
-    SendMessageA(window, WM_CLOSE, 0, 0);
-    platform::PumpPendingMessages();
+// Documents read through the loader with the doubles of the records and
+// macros in place.
+class ReadDocument : public OpenThroughEngine {
+protected:
+    void SetUp() override {
+        OpenThroughEngine::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        docopen::InstallDocumentLoader();
+        app::Neighbours n{};
+        n.records = &doubles;
+        n.macros = &doubles;
+        app::InstallNeighbours(n);
+    }
+    void TearDown() override {
+        app::InstallNeighbours(app::Neighbours{});
+        SetDocumentReader(nullptr);
+        OpenThroughEngine::TearDown();
+    }
+    // Opens data/a's table as a new document and saves it; its path.
+    std::string WriteOrdersDocument() {
+        const std::string table = data + "/a/ORDERS.DBF";
+        HWND window = OpenDocumentFromFrame(table.c_str(), 0);
+        EXPECT_NE(window, nullptr);
+        if (!window) return "";
+        EXPECT_EQ(docio::SaveDocument(OpenDocuments()[0].document, nullptr, nullptr), 0);
+        SendMessageA(window, WM_CLOSE, 0, 0);
+        platform::PumpPendingMessages();
+        return data + "/a/ORDERS.VLM";
+    }
 
-    const std::string document = data + "/a/ORDERS.VLM";
+    StartupDoubles doubles;
+};
+
+TEST_F(ReadDocument, ItRunsItsFindAndStartupMacroUnlessADesignerHoldsShift) {
+    const std::string document = WriteOrdersDocument();
+    ASSERT_FALSE(document.empty());
+    EXPECT_TRUE(doubles.calls.empty()) << "a data file runs neither";
     auto openAndClose = [&] {
         doubles.calls.clear();
         HWND opened = OpenDocumentFromFrame(document.c_str(), 0);
@@ -235,8 +255,6 @@ TEST_F(OpenThroughEngine, ADocumentRunsItsFindAndStartupMacroUnlessADesignerHold
     e.kind = platform::display::Event::KeyUp;
     platform::display::InjectEvent(e);
     platform::PumpPendingMessages();
-    app::InstallNeighbours(app::Neighbours{});
-    SetDocumentReader(nullptr);
 }
 
 TEST_F(OpenThroughEngine, DesignRightsComeFromTheUsersList) {
@@ -278,20 +296,10 @@ TEST_F(OpenThroughEngine, AJoinsKeyExpressionsAreFreedByNumber) {
     DocCloseAndDestroy(doc);
 }
 
-TEST_F(OpenThroughEngine, OpenFlagsDecideWhetherTheTablesOpen) {
-    docopen::InstallDocumentLoader();
-    StartupDoubles doubles;
-    app::Neighbours n{};
-    n.records = &doubles;
-    n.macros = &doubles;
-    app::InstallNeighbours(n);
+TEST_F(ReadDocument, OpenFlagsDecideWhetherTheTablesOpen) {
+    const std::string document = WriteOrdersDocument();
+    ASSERT_FALSE(document.empty());
     const std::string table = data + "/a/ORDERS.DBF";
-    HWND window = OpenDocumentFromFrame(table.c_str(), 0);
-    ASSERT_NE(window, nullptr);
-    ASSERT_EQ(docio::SaveDocument(OpenDocuments()[0].document, nullptr, nullptr), 0);
-    SendMessageA(window, WM_CLOSE, 0, 0);
-    platform::PumpPendingMessages();
-    const std::string document = data + "/a/ORDERS.VLM";
     auto open = [&](uint32_t flags, bool* tableOpen) {
         doubles.calls.clear();
         OpenRequest request;
@@ -320,8 +328,6 @@ TEST_F(OpenThroughEngine, OpenFlagsDecideWhetherTheTablesOpen) {
     tableOpen = true;
     ASSERT_TRUE(open(kOpenDriverTables, &tableOpen));
     EXPECT_FALSE(tableOpen);
-    app::InstallNeighbours(app::Neighbours{});
-    SetDocumentReader(nullptr);
 }
 
 // Records the schema refresh and the tables prepared for their data.
@@ -336,7 +342,7 @@ public:
     }
 };
 
-TEST(ReadDocuments, KeptTablesWithoutRecordsAreLeftToTheRecords) {
+TEST(KeptTables, ThoseWithoutRecordsAreLeftToTheRecordsAfterARead) {
     DocumentRecord* doc = schema::DocCreate("kept", 0);
     ASSERT_NE(doc, nullptr);
     struct Table {

@@ -15,6 +15,7 @@
 #include "platform/win_help.h"
 #include "platform/win_mdi.h"
 #include "platform/win_user.h"
+#include "preferences.h"
 #include "prop_atoms.h"
 #include "recent_menu.h"
 #include "startup_state.h"
@@ -159,6 +160,12 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
     case kCmdPrintSetup: PrintSetup(frame, child); return true;
     case kCmdPrintQuiet: PrintThroughChild(child, id, 2, 2); return true;
     case kCmdMacroRecording: ToggleMacroRecording(frame); return true;
+    case kCmdMailView: Neighbour().files->MailSendView(kCmdMailView); return true;
+    case kCmdMailInboxFirst:
+    case kCmdMailInboxLast: Neighbour().files->MailCheckInbox(static_cast<int>(id)); return true;
+    case kCmdRouteNext:
+        if (Neighbour().files->DocRoutingHasNextStep(CurrentView().document)) Neighbour().files->MailSendView(id);
+        return true;
     case kCmdExit:
         RecordStep(7, 0);
         PostMessageA(frame, WM_CLOSE, 0, 0);
@@ -204,7 +211,12 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
         *result = answer;
         return true;
     }
-    default: return false;
+    default:
+        if (id >= kCmdCompanionFirst && id <= kCmdCompanionLast) {
+            AppLaunchCompanion(static_cast<int>(id));
+            return true;
+        }
+        return false;
     }
 }
 

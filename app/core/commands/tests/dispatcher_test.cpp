@@ -122,6 +122,15 @@ public:
 
 HWND NoOpener(const char*, UINT) { return nullptr; }
 
+class RecordingFiles : public app::FilesServices {
+public:
+    std::vector<std::string> calls;
+    int nextStep = 0;
+    void MailSendView(int command) override { calls.push_back("send " + std::to_string(command)); }
+    void MailCheckInbox(int command) override { calls.push_back("inbox " + std::to_string(command)); }
+    int DocRoutingHasNextStep(DocumentRecord*) override { return nextStep; }
+};
+
 // The program's path, noting every command that reaches the frame.
 class NotingPath : public app::ProgramCommandPath {
 public:
@@ -453,6 +462,32 @@ TEST_F(DispatchTest, HelpOnHelpTellsWhenItsFileIsMissing) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].command, static_cast<UINT>(HELP_CONTENTS));
     EXPECT_EQ(chdir(previous), 0);
+}
+
+TEST_F(DispatchTest, MailAndCompanionCommandsReachTheirServices) {
+    RecordingFiles files;
+    app::Neighbours n{};
+    n.views = &views;
+    n.macros = &macros;
+    n.files = &files;
+    app::InstallNeighbours(n);
+    Command(app::kCmdMailView);
+    Command(1032);
+    Command(1033);
+    Command(app::kCmdRouteNext);
+    EXPECT_EQ(files.calls, (std::vector<std::string>{"send 1030", "inbox 1032", "inbox 1033"}))
+        << "no routing step: 1035 sends nothing";
+    files.nextStep = 1;
+    files.calls.clear();
+    Command(app::kCmdRouteNext);
+    EXPECT_EQ(files.calls, std::vector<std::string>{"send 1035"});
+
+    // A companion program that is not installed is reported.
+    std::vector<int> shown;
+    app::SetMessageObserver([&](int id, UINT, const app::MsgArgs&) { shown.push_back(id); });
+    platform::AnswerDialog(IDD_MSGBOX_OK, {platform::DialogStep::Press(IDOK)});
+    Command(1631);
+    EXPECT_EQ(shown, std::vector<int>{IDS_MSG_COMPANION_NOT_FOUND});
 }
 
 }  // namespace

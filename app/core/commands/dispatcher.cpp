@@ -10,6 +10,7 @@
 #include "name_maps.h"
 #include "VLMRES_ids.h"
 #include "neighbours.h"
+#include "ole_helpers.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_files.h"
 #include "platform/win_help.h"
@@ -160,7 +161,10 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
     case kCmdPrintSetup: PrintSetup(frame, child); return true;
     case kCmdPrintQuiet: PrintThroughChild(child, id, 2, 2); return true;
     case kCmdMacroRecording: ToggleMacroRecording(frame); return true;
-    case kCmdMailView: Neighbour().files->MailSendView(kCmdMailView); return true;
+    case kCmdMailView:
+        OleDeactivateInPlace(frame);
+        Neighbour().files->MailSendView(kCmdMailView);
+        return true;
     case kCmdMailInboxFirst:
     case kCmdMailInboxLast: Neighbour().files->MailCheckInbox(static_cast<int>(id)); return true;
     case kCmdRouteNext:
@@ -192,6 +196,19 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
     case 2003: services.AppShowHelp(HELP_CONTEXT, 54273); return true;
     case 2004: services.AppShowHelp(HELP_CONTEXT, 12522); return true;
     case kCmdContextHelp: services.AppShowHelp(HELP_CONTEXT, code); return true;
+    case kCmdSqlAssistant:
+        OleDeactivateInPlace(frame);
+        if (child) Neighbour().assistants->AsstOpenSqlAssistant();
+        return true;
+    case kCmdNamedFindsAndSorts:
+        OleDeactivateInPlace(frame);
+        Neighbour().assistants->NamedFindSortDialogRun();
+        AppQueueMenuRefresh(0, 0);
+        return true;
+    case kCmdFindAssistant:
+        OleDeactivateInPlace(frame);
+        if (child) Neighbour().assistants->AsstRunFindAssistant();
+        return true;
     case kCmdAbout:
         services.ShowAbout(frame, AboutVersionText((GetKeyState(VK_MENU) & 0x8000) != 0));
         return true;

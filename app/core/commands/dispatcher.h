@@ -47,9 +47,12 @@ inline constexpr UINT kCmdHelpIndex = 1996;
 inline constexpr UINT kCmdHelpOnHelp = 1997;
 inline constexpr UINT kCmdAbout = 1999;
 inline constexpr UINT kCmdContextHelp = 2007;
+inline constexpr UINT kCmdSqlAssistant = 2010;
+inline constexpr UINT kCmdNamedFindsAndSorts = 2012;
 inline constexpr UINT kCmdTileVertical = 2015;
 inline constexpr UINT kCmdTileHorizontal = 2016;
 inline constexpr UINT kCmdEscapeChild = 3408;
+inline constexpr UINT kCmdFindAssistant = 4445;
 inline constexpr UINT kCmdHelpKey = 5958;
 
 // Script event raised after a command when the pending bit is set.

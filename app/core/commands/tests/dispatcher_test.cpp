@@ -131,6 +131,14 @@ public:
     int DocRoutingHasNextStep(DocumentRecord*) override { return nextStep; }
 };
 
+class RecordingAssistants : public app::AssistantServices {
+public:
+    std::vector<std::string> calls;
+    void AsstOpenSqlAssistant() override { calls.push_back("sql"); }
+    void NamedFindSortDialogRun() override { calls.push_back("named finds"); }
+    void AsstRunFindAssistant() override { calls.push_back("find"); }
+};
+
 // The program's path, noting every command that reaches the frame.
 class NotingPath : public app::ProgramCommandPath {
 public:
@@ -488,6 +496,25 @@ TEST_F(DispatchTest, MailAndCompanionCommandsReachTheirServices) {
     platform::AnswerDialog(IDD_MSGBOX_OK, {platform::DialogStep::Press(IDOK)});
     Command(1631);
     EXPECT_EQ(shown, std::vector<int>{IDS_MSG_COMPANION_NOT_FOUND});
+}
+
+TEST_F(DispatchTest, AssistantCommandsReachTheAssistants) {
+    RecordingAssistants assistants;
+    app::Neighbours n{};
+    n.views = &views;
+    n.macros = &macros;
+    n.assistants = &assistants;
+    app::InstallNeighbours(n);
+    // The SQL and find assistants work on the active child; without one
+    // only the named finds and sorts run.
+    for (UINT id : {app::kCmdSqlAssistant, app::kCmdNamedFindsAndSorts, app::kCmdFindAssistant}) Command(id);
+    EXPECT_EQ(assistants.calls, std::vector<std::string>{"named finds"});
+    ASSERT_TRUE(MakeViewChild(app::kModeData));
+    menus.haveList = false;
+    assistants.calls.clear();
+    for (UINT id : {app::kCmdSqlAssistant, app::kCmdNamedFindsAndSorts, app::kCmdFindAssistant}) Command(id);
+    EXPECT_EQ(assistants.calls, (std::vector<std::string>{"sql", "named finds", "find"}));
+    EXPECT_TRUE(childViews.commands.empty()) << "4445 is the frame's, not forwarded";
 }
 
 }  // namespace

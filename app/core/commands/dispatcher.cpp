@@ -13,6 +13,7 @@
 #include "ole_helpers.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_files.h"
+#include "platform/win_gdi.h"
 #include "platform/win_help.h"
 #include "platform/win_mdi.h"
 #include "platform/win_user.h"
@@ -85,6 +86,19 @@ INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
         const std::string line = std::string(text) + *reinterpret_cast<const std::string*>(lParam);
         SetDlgItemTextA(dialog, kAboutVersionLine, line.c_str());
         if (HWND picture = GetDlgItem(dialog, kAboutPicture)) ShowWindow(picture, SW_HIDE);
+        return TRUE;
+    }
+    case WM_PAINT: {
+        // The picture is drawn where its hidden placeholder lies.
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(dialog, &paint);
+        if (HWND picture = GetDlgItem(dialog, kAboutPicture)) {
+            RECT rect;
+            GetWindowRect(picture, &rect);
+            MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+            DrawAboutPicture(dc, rect);
+        }
+        EndPaint(dialog, &paint);
         return TRUE;
     }
     case WM_COMMAND:
@@ -257,7 +271,6 @@ void CommandServices::ShowAbout(HWND frame, const std::string& version) {
     std::string text = version;
     DialogBoxParamA(App().resources, MAKEINTRESOURCE(kAboutTemplate), frame ? frame : AppGetOwnerWindow(),
                     AboutProc, reinterpret_cast<LPARAM>(&text));
-    (void)kAboutBitmap;
 }
 
 CommandServices& CommandNeighbours() {
@@ -267,6 +280,23 @@ CommandServices& CommandNeighbours() {
 void InstallCommandServices(CommandServices* services) { installedServices = services; }
 
 std::string AboutVersionText(bool altDown) { return altDown ? "9.50.1" : "9.50"; }
+
+bool DrawAboutPicture(HDC dc, const RECT& rect) {
+    HBITMAP bitmap = LoadBitmapA(App().resources, MAKEINTRESOURCE(kAboutBitmap));
+    BITMAP info{};
+    if (!bitmap || !GetObjectA(bitmap, sizeof info, &info)) {
+        if (bitmap) DeleteObject(bitmap);
+        return false;
+    }
+    HDC image = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(image, bitmap);
+    StretchBlt(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, image, 0, 0, info.bmWidth,
+               info.bmHeight, SRCCOPY);
+    SelectObject(image, old);
+    DeleteDC(image);
+    DeleteObject(bitmap);
+    return true;
+}
 
 LRESULT FrameDispatchCommand(HWND frame, UINT id, LPARAM lParam, UINT code, bool* handled) {
     *handled = true;

@@ -101,6 +101,9 @@ inline constexpr char kHelpOnHelpFile[] = "WINHELP.HLP";
 
 // The About box's version line: 9.50, or 9.50.1 while Alt is held down.
 std::string AboutVersionText(bool altDown);
+// Draws the About box's picture (bitmap 27496) stretched over rect; false
+// when the bitmap cannot be loaded.
+bool DrawAboutPicture(HDC dc, const RECT& rect);
 
 // Runs one command; the command's result (the child's answer for forwarded
 // commands), 0 otherwise. handled is false when the command went to no one

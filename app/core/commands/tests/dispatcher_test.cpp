@@ -353,6 +353,33 @@ TEST_F(DispatchTest, TheAboutBoxShowsTheVersion) {
     EXPECT_EQ(app::AboutVersionText(true), "9.50.1");
 }
 
+TEST_F(DispatchTest, TheAboutPictureIsTheBundlesBitmapStretchedOverItsPlace) {
+    HBITMAP bitmap = LoadBitmapA(app::App().resources, MAKEINTRESOURCE(IDB_ABOUT));
+    ASSERT_TRUE(bitmap);
+    BITMAP info{};
+    ASSERT_TRUE(GetObjectA(bitmap, sizeof info, &info));
+    HDC screen = GetDC(nullptr);
+    HDC source = CreateCompatibleDC(screen);
+    HGDIOBJ oldSource = SelectObject(source, bitmap);
+    // Drawn at twice its size with an offset: each pixel lands on a 2x2 block.
+    HDC target = CreateCompatibleDC(screen);
+    HBITMAP surface = CreateCompatibleBitmap(screen, 2 * info.bmWidth + 10, 2 * info.bmHeight + 10);
+    HGDIOBJ oldTarget = SelectObject(target, surface);
+    ASSERT_TRUE(app::DrawAboutPicture(target, RECT{10, 10, 10 + 2 * info.bmWidth, 10 + 2 * info.bmHeight}));
+    int differing = 0;
+    for (int y = 0; y < info.bmHeight; y += 7)
+        for (int x = 0; x < info.bmWidth; x += 7)
+            if (GetPixel(target, 10 + 2 * x, 10 + 2 * y) != GetPixel(source, x, y)) ++differing;
+    EXPECT_EQ(differing, 0);
+    SelectObject(target, oldTarget);
+    DeleteObject(surface);
+    DeleteDC(target);
+    SelectObject(source, oldSource);
+    DeleteDC(source);
+    DeleteObject(bitmap);
+    ReleaseDC(nullptr, screen);
+}
+
 TEST_F(DispatchTest, ExitClosesTheFrameAndCloseViewClosesTheActiveChild) {
     ASSERT_TRUE(MakeViewChild(app::kModeData));
     menus.haveList = false;

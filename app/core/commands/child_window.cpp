@@ -8,6 +8,7 @@
 #include "command_enabling.h"
 #include "document_records.h"
 #include "main_frame.h"
+#include "outside_components.h"
 #include "platform/vlmrsup.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_gdi.h"
@@ -120,7 +121,8 @@ void DocWindowInit(HWND window, DocumentRecord* doc, void* view, DocWindowData* 
     block->view = view;
     if (!window) return;
     SetPropA(window, kDataProp, block);
-    SetWindowTextA(window, ViewWindowTitle(doc, nullptr).c_str());
+    // The caption bar hears of it while the document windows are maximised.
+    WndSetTextIfChanged(window, ViewWindowTitle(doc, nullptr).c_str());
     if (TraceEnabled()) Trace("document window %s", ViewWindowTitle(doc, nullptr).c_str());
 }
 

@@ -160,6 +160,18 @@ const OpenDocument* DocFindOpenByPath(const DocumentRecord* doc) {
     return nullptr;
 }
 
+HWND ActivateOpenDocument(const char* path) {
+    if (!path) return nullptr;
+    for (const OpenDocument& d : Registry()) {
+        if (!d.isFile || !UtilSameFilePath(d.document->name, path) || !::IsWindow(d.window)) continue;
+        HWND client = ::GetParent(d.window);
+        if (::IsIconic(d.window)) ::SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(d.window), 0);
+        ::SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(d.window), 0);
+        return d.window;
+    }
+    return nullptr;
+}
+
 HWND OpenDocumentFile(const OpenRequest& request) {
     if (request.path.empty()) return nullptr;
     if (request.path.size() >= kMaxPath) {
@@ -199,6 +211,8 @@ HWND OpenDocumentFile(const OpenRequest& request) {
 }
 
 HWND OpenDocumentFromFrame(const char* path, UINT flags) {
+    // A document file that is open already is only brought forward.
+    if (HWND open = ActivateOpenDocument(path)) return open;
     OpenRequest request;
     request.path = path ? path : "";
     request.flags = flags & ~kOpenHidden;

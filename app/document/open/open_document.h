@@ -46,7 +46,11 @@ struct OpenRequest {
 // Opens the request in a new document window; the window, or null after
 // a failure (the message shown, no window left behind).
 HWND OpenDocumentFile(const OpenRequest& request);
-// The command path's form: a path and the frame's open flags.
+// When a document file of that path is open, its window is activated (and
+// restored when iconic) and returned; null otherwise.
+HWND ActivateOpenDocument(const char* path);
+// The command path's form: a path and the frame's open flags; a document
+// file that is open already is only activated.
 HWND OpenDocumentFromFrame(const char* path, UINT flags);
 
 struct OpenDocument {

@@ -330,6 +330,28 @@ TEST_F(ReadDocument, OpenFlagsDecideWhetherTheTablesOpen) {
     EXPECT_FALSE(tableOpen);
 }
 
+TEST_F(ReadDocument, AnOpenDocumentIsOnlyBroughtForward) {
+    const std::string document = WriteOrdersDocument();
+    ASSERT_FALSE(document.empty());
+    HWND first = OpenDocumentFromFrame(document.c_str(), 0);
+    ASSERT_NE(first, nullptr);
+    HWND other = OpenDocumentFromFrame((data + "/b/ORDERS.DBF").c_str(), 0);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(Active(), other);
+    ShowWindow(first, SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(first));
+    doubles.calls.clear();
+    // The same file under another spelling of its folder.
+    const std::string again = data + "/a/../a/ORDERS.VLM";
+    EXPECT_EQ(OpenDocumentFromFrame(again.c_str(), 0), first);
+    EXPECT_EQ(OpenDocuments().size(), 2u) << "no second copy";
+    EXPECT_EQ(Active(), first);
+    EXPECT_FALSE(IsIconic(first));
+    EXPECT_TRUE(doubles.calls.empty()) << "the start-up find and macro do not run again";
+    for (HWND w : {first, other}) SendMessageA(w, WM_CLOSE, 0, 0);
+    platform::PumpPendingMessages();
+}
+
 // Records the schema refresh and the tables prepared for their data.
 class PreparingRecords : public app::RecordsServices {
 public:

@@ -17,7 +17,11 @@
 #include "engine_fixture.h"
 #include "join_lookup.h"
 #include "neighbours.h"
+#include "dispatcher.h"
+#include "open_dialog.h"
 #include "open_document.h"
+#include "platform/win_commdlg.h"
+#include "preferences.h"
 #include "platform/display.h"
 #include "platform/mempool.h"
 #include "privileges.h"
@@ -28,6 +32,7 @@ namespace {
 
 using namespace docopen;
 using namespace docopen_test;
+using namespace std::string_literals;
 
 // A table of `doc` stored at `path` as a dBASE table named ORDERS.
 TableRecord* StoreOrders(DocumentRecord* doc, uint16_t n, const std::string& path) {
@@ -349,6 +354,36 @@ TEST_F(ReadDocument, AnOpenDocumentIsOnlyBroughtForward) {
     EXPECT_FALSE(IsIconic(first));
     EXPECT_TRUE(doubles.calls.empty()) << "the start-up find and macro do not run again";
     for (HWND w : {first, other}) SendMessageA(w, WM_CLOSE, 0, 0);
+    platform::PumpPendingMessages();
+}
+
+TEST_F(ReadDocument, FileOpenOpensWhatTheOpenDialogGives) {
+    const std::string document = WriteOrdersDocument();
+    ASSERT_FALSE(document.empty());
+    const std::string filter = OpenDialogFilter();
+    const std::string documents = "Vellomar documents (*.vlm;*.vmt;*.vew)\0*.vlm;*.vmt;*.vew\0"s;
+    EXPECT_EQ(filter.substr(0, documents.size()), documents);
+    EXPECT_NE(filter.find("dBASE III+ (*.DBF)\0*.DBF\0"s), std::string::npos);
+    EXPECT_EQ(filter.substr(filter.size() - 2), std::string(2, '\0'));
+
+    app::ProgramCommandPath path(&OpenDocumentFromFrame);
+    app::InstallCommandPath(&path);
+    InstallOpenCommands();
+    platform::AnswerDialog(FILEOPENORD, {platform::DialogStep::Press(IDCANCEL)});
+    Command(app::kCmdOpen);
+    platform::PumpPendingMessages();
+    EXPECT_TRUE(OpenDocuments().empty()) << "cancelled";
+    platform::AnswerDialog(FILEOPENORD,
+                           {platform::DialogStep::SetText(edt1, document), platform::DialogStep::Press(IDOK)});
+    Command(app::kCmdOpen);
+    ASSERT_EQ(OpenDocuments().size(), 1u);
+    EXPECT_EQ(std::string(OpenDocuments()[0].document->name), document);
+    EXPECT_TRUE(TableIsOpen(OpenDocuments()[0].document->tables[0]));
+    char recent[300] = {};
+    app::PrefGetString(IDS_PREF_RECENT_1, "", recent, sizeof recent);
+    EXPECT_EQ(std::string(recent), document) << "the document goes to the recent files";
+    app::InstallCommandServices(nullptr);
+    SendMessageA(OpenDocuments()[0].window, WM_CLOSE, 0, 0);
     platform::PumpPendingMessages();
 }
 

@@ -3,7 +3,8 @@
 // engine as a new document in a document window, and Alt+F4 ends it with 0;
 // a document written from that table opens from the command line, again
 // after its folder moved, goes to the recent files and opens from the File
-// menu's first recent entry.
+// menu's first recent entry; a table typed into File > Open's dialog opens
+// the same way.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -148,6 +149,21 @@ TEST_F(OpenOnXvfb, ADocumentOpensAfterItsFolderMovedAndFromTheRecentFiles) {
         EXPECT_EQ(x.Key("1"), 0);
     });
     EXPECT_EQ(fromMenu, "document open " + moved.string() + opened);
+}
+
+TEST_F(OpenOnXvfb, FileOpenOpensATableTypedIntoTheOpenDialog) {
+    const std::string opened = OpenAndQuit({}, [&](DrivenProgram&) {
+        EXPECT_EQ(x.Key("ctrl+o"), 0);
+        ASSERT_TRUE(x.AwaitFocus("Open")) << "no open dialog";
+        // Into the file name field (the dialog opens with the folder box
+        // focused), at its place in the dialog template.
+        auto dialog = x.WindowRect("Open");
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(x.Click(dialog->left + 204, dialog->top + 207), 0);
+        EXPECT_EQ(x.Tool({"type", "--delay", "5", table}), 0);
+        EXPECT_EQ(x.Key("Return"), 0);
+    });
+    EXPECT_EQ(opened, "document open " + (home / "data" / "ORDERS.VLM").string() + " tables 1 first ORDERS records 4");
 }
 
 }  // namespace

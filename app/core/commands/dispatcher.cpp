@@ -157,7 +157,10 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
     CommandServices& services = CommandNeighbours();
     *result = 0;
     switch (id) {
-    case kCmdPrintNoDialogQuick: PrintThroughChild(child, id, 1, 1); return true;
+    case kCmdPrintNoDialogQuick:
+        OleDeactivateInPlace(frame);
+        PrintThroughChild(child, id, 1, 1);
+        return true;
     case kCmdCloseAndDisconnect:
         SendMessageA(frame, WM_COMMAND, MAKEWPARAM(kCmdCloseView, 0), 0);
         services.CloseExtraConnections(0);
@@ -189,7 +192,9 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
         PostMessageA(frame, WM_CLOSE, 0, 0);
         return true;
     case kCmdCloseView:
+        OleDeactivateInPlace(frame);
         if (child) SendMessageA(child, WM_CLOSE, 0, 0);
+        Neighbour().records->FrameRefreshFindCombo();
         AppQueueMenuRefresh(0, 0);
         PendingScriptEvents() &= ~kPendingEventAfterCommand;
         return true;

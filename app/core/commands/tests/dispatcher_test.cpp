@@ -139,6 +139,12 @@ public:
     void AsstRunFindAssistant() override { calls.push_back("find"); }
 };
 
+class NotingRecords : public app::RecordsServices {
+public:
+    int findComboRefreshes = 0;
+    void FrameRefreshFindCombo() override { ++findComboRefreshes; }
+};
+
 // The program's path, noting every command that reaches the frame.
 class NotingPath : public app::ProgramCommandPath {
 public:
@@ -381,12 +387,19 @@ TEST_F(DispatchTest, TheAboutPictureIsTheBundlesBitmapStretchedOverItsPlace) {
 }
 
 TEST_F(DispatchTest, ExitClosesTheFrameAndCloseViewClosesTheActiveChild) {
+    NotingRecords records;
+    app::Neighbours n{};
+    n.views = &views;
+    n.macros = &macros;
+    n.records = &records;
+    app::InstallNeighbours(n);
     ASSERT_TRUE(MakeViewChild(app::kModeData));
     menus.haveList = false;
     ASSERT_EQ(ChildCount(), 1);
     Command(app::kCmdCloseView);
     platform::PumpPendingMessages();
     EXPECT_EQ(ChildCount(), 0);
+    EXPECT_EQ(records.findComboRefreshes, 1) << "the find combo follows the closed view";
     views.Free();
     HWND closing = frame->m_hWnd;
     Command(app::kCmdExit);

@@ -111,6 +111,12 @@ INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     }
 }
 
+// Chart commands the active child answers; the others of 10000..10031 go
+// to the chart objects of the current layout.
+bool IsChildChartCommand(UINT id) {
+    return (id >= 10000 && id <= 10011) || (id >= 10013 && id <= 10027) || id == 10031;
+}
+
 // The current view window, else the active child's view pane.
 HWND CurrentViewWindow(HWND child) {
     HWND view = CurrentView().window;
@@ -250,6 +256,10 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
     default:
         if (id >= kCmdCompanionFirst && id <= kCmdCompanionLast) {
             AppLaunchCompanion(static_cast<int>(id));
+            return true;
+        }
+        if (IsChildChartCommand(id)) {
+            *result = child ? SendToChild(child, id, code, lParam) : 0;
             return true;
         }
         return false;

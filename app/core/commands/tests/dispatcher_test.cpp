@@ -78,6 +78,11 @@ public:
 
 class RecordingServices : public app::CommandServices {
 public:
+    std::vector<UINT> charts;
+    LRESULT ChartCommand(UINT id, LPARAM) override {
+        charts.push_back(id);
+        return 5;
+    }
     std::vector<std::pair<UINT, uintptr_t>> help;
     std::vector<int> events;
     std::vector<std::string> abouts;
@@ -555,6 +560,15 @@ TEST_F(DispatchTest, AssistantCommandsReachTheAssistants) {
     for (UINT id : {app::kCmdSqlAssistant, app::kCmdNamedFindsAndSorts, app::kCmdFindAssistant}) Command(id);
     EXPECT_EQ(assistants.calls, (std::vector<std::string>{"sql", "named finds", "find"}));
     EXPECT_TRUE(childViews.commands.empty()) << "4445 is the frame's, not forwarded";
+}
+
+TEST_F(DispatchTest, ChartCommandsGoToTheChildOrToTheChartObjects) {
+    ASSERT_TRUE(MakeViewChild(app::kModeData));
+    childViews.answer = 3;
+    for (UINT id : {10000u, 10011u, 10013u, 10027u, 10031u}) EXPECT_EQ(Command(id), 3) << id;
+    for (UINT id : {10012u, 10028u, 10030u}) EXPECT_EQ(Command(id), 5) << id;
+    EXPECT_EQ(childViews.commands, (std::vector<UINT>{10000, 10011, 10013, 10027, 10031}));
+    EXPECT_EQ(services.charts, (std::vector<UINT>{10012, 10028, 10030}));
 }
 
 }  // namespace

@@ -169,6 +169,17 @@ LRESULT CALLBACK NotingPaneProc(HWND pane, UINT message, WPARAM wParam, LPARAM l
     return CallWindowProcA(paneProc, pane, message, wParam, lParam);
 }
 
+// The Internet open requests the frame receives.
+std::vector<WPARAM> frameInternetOpens;
+WNDPROC frameProc = nullptr;
+LRESULT CALLBACK NotingFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == app::kMsgInternetOpen) {
+        frameInternetOpens.push_back(wParam);
+        return 9;
+    }
+    return CallWindowProcA(frameProc, window, message, wParam, lParam);
+}
+
 // The items of a menu: id and text, separators as id 0.
 std::vector<std::pair<UINT, std::string>> MenuItems(HMENU menu) {
     std::vector<std::pair<UINT, std::string>> items;
@@ -569,6 +580,29 @@ TEST_F(DispatchTest, ChartCommandsGoToTheChildOrToTheChartObjects) {
     for (UINT id : {10012u, 10028u, 10030u}) EXPECT_EQ(Command(id), 5) << id;
     EXPECT_EQ(childViews.commands, (std::vector<UINT>{10000, 10011, 10013, 10027, 10031}));
     EXPECT_EQ(services.charts, (std::vector<UINT>{10012, 10028, 10030}));
+}
+
+TEST_F(DispatchTest, TheChildPassesEscapeAndInternetOpensToTheFrame) {
+    HWND child = MakeViewChild(app::kModeData);
+    ASSERT_TRUE(child);
+    menus.haveList = false;
+    path.seen.clear();
+    SendMessageA(child, WM_CHAR, VK_ESCAPE, 0);
+    EXPECT_EQ(path.seen, std::vector<UINT>{app::kCmdViewEscape});
+    EXPECT_EQ(childViews.commands, std::vector<UINT>{app::kCmdViewEscape}) << "5550 goes back to the view";
+    // A child without a view keeps its Escape.
+    auto* plain = new app::CChild;
+    ASSERT_TRUE(plain->CreateInFrame(frame, true));
+    path.seen.clear();
+    SendMessageA(plain->m_hWnd, WM_CHAR, VK_ESCAPE, 0);
+    EXPECT_TRUE(path.seen.empty());
+
+    frameInternetOpens.clear();
+    frameProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(frame->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&NotingFrameProc)));
+    EXPECT_EQ(SendMessageA(child, app::kMsgInternetOpen, 4, 0), 9);
+    SetWindowLongPtrA(frame->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(frameProc));
+    EXPECT_EQ(frameInternetOpens, std::vector<WPARAM>{4});
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "error_report.h"
 #include "frame_fixture.h"
+#include "host_services.h"
 #include "linked_engine.h"
 #include "message_box.h"
 #include "qengine.h"
@@ -61,6 +62,8 @@ protected:
                       schema_test::EngineFolder() + "/vellomar/lqzdb.so", fs::copy_options::skip_existing, ec);
         DataSourceTypeRecord* types = nullptr;
         uint32_t count = 0;
+        // A locked table asks the user as in the program.
+        host_.askRetryLocked = &app::EngineAskRetryLocked;
         startStatus_ = XInit(&types, &count, nullptr, nullptr, &host_, nullptr, nullptr, "EN", 0, 0);
         if (startStatus_ == 0) {
             app::Engine().types = types;

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -385,6 +386,51 @@ TEST_F(ReadDocument, FileOpenOpensWhatTheOpenDialogGives) {
     app::InstallCommandServices(nullptr);
     SendMessageA(OpenDocuments()[0].window, WM_CLOSE, 0, 0);
     platform::PumpPendingMessages();
+}
+
+// A record another handle has locked: the user is asked; Retry tries again,
+// Cancel gives up with -999 and nothing more is said.
+TEST_F(OpenThroughEngine, ALockedRecordAsksUntilTheUserGivesUp) {
+    const int type = DbaseType();
+    const std::string path = data + "/a/ORDERS.DBF";
+    // Tables shared on the local disk, locked the dBASE III+ way.
+    ASSERT_EQ(XDBLogin(type, reinterpret_cast<SlotWord>("DBASE3"), 0, 0, 1, 0), 0);
+    TableHandle* h = OpenRaw(path);
+    ASSERT_NE(h, nullptr);
+    uint8_t header[12] = {};
+    {
+        std::ifstream in(path, std::ios::binary);
+        in.read(reinterpret_cast<char*>(header), sizeof header);
+    }
+    const DWORD headerLength = header[8] | (header[9] << 8), recordLength = header[10] | (header[11] << 8);
+    HANDLE other = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(LockFile(other, headerLength + recordLength, 0, recordLength, 0)) << "record 2";
+
+    std::vector<int> answers{IDRETRY, IDCANCEL};
+    size_t asked = 0;
+    platform::AnswerDialog(IDD_MSGBOX_RETRYCANCEL, {platform::DialogStep::Run([&](HWND d) {
+                                                       const int id = answers.at(asked++);
+                                                       SendMessageA(d, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                                                                    reinterpret_cast<LPARAM>(GetDlgItem(d, id)));
+                                                   })});
+    shown.clear();
+    uint32_t count = 1;
+    uint32_t id = 2;
+    std::vector<uint8_t> buffer(h->recordSize + 256);
+    EXPECT_EQ(XReadRecord(h, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(&id),
+                          static_cast<SlotWord>(buffer.size()), reinterpret_cast<SlotWord>(buffer.data()), 1),
+              -999);
+    EXPECT_EQ(asked, 2u);
+    ASSERT_EQ(shown.size(), 2u) << "asked twice, then nothing more";
+    EXPECT_EQ(shown[0].first, -9981);
+    EXPECT_NE(shown[0].second.find("ORDERS"), std::string::npos) << shown[0].second;
+
+    UnlockFile(other, headerLength + recordLength, 0, recordLength, 0);
+    CloseHandle(other);
+    XCloseTable(h);
+    EXPECT_EQ(XDBLogin(type, reinterpret_cast<SlotWord>("DBASE3"), 0, 0, 0, 0), 0);
 }
 
 // Records the schema refresh and the tables prepared for their data.

@@ -201,10 +201,7 @@ protected:
         app::InstallCommandServices(&services);
         app::InstallMenuFilter(&menus);
         app::InstallChildViews(&childViews);
-        app::Neighbours n{};
-        n.views = &views;
-        n.macros = &macros;
-        app::InstallNeighbours(n);
+        app::InstallNeighbours(Doubles());
         app::PendingScriptEvents() = 0;
         ASSERT_TRUE(MakeFrame());
     }
@@ -216,6 +213,13 @@ protected:
         app::InstallChildViews(nullptr);
         app::InstallNeighbours(app::Neighbours{});
         FrameFixture::TearDown();
+    }
+    // The fixture's views and macro recorder; tests add their own doubles.
+    app::Neighbours Doubles() {
+        app::Neighbours n{};
+        n.views = &views;
+        n.macros = &macros;
+        return n;
     }
     HWND MakeViewChild(uint32_t mode) {
         auto* child = new app::CChild;
@@ -404,9 +408,7 @@ TEST_F(DispatchTest, TheAboutPictureIsTheBundlesBitmapStretchedOverItsPlace) {
 
 TEST_F(DispatchTest, ExitClosesTheFrameAndCloseViewClosesTheActiveChild) {
     NotingRecords records;
-    app::Neighbours n{};
-    n.views = &views;
-    n.macros = &macros;
+    app::Neighbours n = Doubles();
     n.records = &records;
     app::InstallNeighbours(n);
     ASSERT_TRUE(MakeViewChild(app::kModeData));
@@ -530,9 +532,7 @@ TEST_F(DispatchTest, HelpOnHelpTellsWhenItsFileIsMissing) {
 
 TEST_F(DispatchTest, MailAndCompanionCommandsReachTheirServices) {
     RecordingFiles files;
-    app::Neighbours n{};
-    n.views = &views;
-    n.macros = &macros;
+    app::Neighbours n = Doubles();
     n.files = &files;
     app::InstallNeighbours(n);
     Command(app::kCmdMailView);
@@ -556,9 +556,7 @@ TEST_F(DispatchTest, MailAndCompanionCommandsReachTheirServices) {
 
 TEST_F(DispatchTest, AssistantCommandsReachTheAssistants) {
     RecordingAssistants assistants;
-    app::Neighbours n{};
-    n.views = &views;
-    n.macros = &macros;
+    app::Neighbours n = Doubles();
     n.assistants = &assistants;
     app::InstallNeighbours(n);
     // The SQL and find assistants work on the active child; without one

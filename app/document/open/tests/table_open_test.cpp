@@ -410,11 +410,10 @@ TEST_F(OpenThroughEngine, ALockedRecordAsksUntilTheUserGivesUp) {
 
     std::vector<int> answers{IDRETRY, IDCANCEL};
     size_t asked = 0;
+    // Each showing of the question takes the next answer.
     platform::AnswerDialog(IDD_MSGBOX_RETRYCANCEL, {platform::DialogStep::Run([&](HWND d) {
-                                                       const int id = answers.at(asked++);
-                                                       SendMessageA(d, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                                                                    reinterpret_cast<LPARAM>(GetDlgItem(d, id)));
-                                                   })});
+                               platform::DialogStep::Press(answers.at(asked++)).apply(d);
+                           })});
     shown.clear();
     uint32_t count = 1;
     uint32_t id = 2;

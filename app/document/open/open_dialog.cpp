@@ -2,6 +2,7 @@
 #include "open_dialog.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "app_state.h"
@@ -12,6 +13,7 @@
 #include "message_box.h"
 #include "neighbours.h"
 #include "ole_helpers.h"
+#include "preferences.h"
 #include "view_context.h"
 #include "VLMRES_ids.h"
 
@@ -66,6 +68,18 @@ void AddDriverFilter(std::string& filter, const char* text) {
     }
 }
 
+// Where the dialog starts: the folder of the file opened last, else the
+// user's home folder.
+std::string StartFolder() {
+    char recent[MAX_PATH + 1] = {};
+    app::PrefGetString(IDS_PREF_RECENT_1, "", recent, sizeof recent);
+    const std::string last = recent;
+    const size_t slash = last.find_last_of("\\/");
+    if (slash != std::string::npos) return last.substr(0, slash + 1);
+    const char* home = std::getenv("HOME");
+    return home ? home : "";
+}
+
 class OpenCommands : public app::CommandServices {
 public:
     HWND OpenDialog(HWND frame) override { return AppOpenDocumentByPath(frame, nullptr); }
@@ -96,6 +110,8 @@ std::string FileOpenDocumentDialog(HWND owner) {
     ofn.lpstrFile = file;
     ofn.nMaxFile = sizeof file;
     ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    const std::string folder = StartFolder();
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
     return DlgGetOpenFileName(&ofn) ? std::string(file) : std::string();
 }

@@ -383,8 +383,15 @@ TEST_F(ReadDocument, FileOpenOpensWhatTheOpenDialogGives) {
     char recent[300] = {};
     app::PrefGetString(IDS_PREF_RECENT_1, "", recent, sizeof recent);
     EXPECT_EQ(std::string(recent), document) << "the document goes to the recent files";
+    // The dialog starts in the folder of the file opened last (data/a; its
+    // table is in use, so the other folder's).
+    platform::AnswerDialog(FILEOPENORD,
+                           {platform::DialogStep::SetText(edt1, "../b/ORDERS.DBF"), platform::DialogStep::Press(IDOK)});
+    Command(app::kCmdOpen);
+    ASSERT_EQ(OpenDocuments().size(), 2u);
+    EXPECT_EQ(std::string(OpenDocuments()[1].document->tables[0]->fileName), data + "/b/ORDERS.DBF");
     app::InstallCommandServices(nullptr);
-    SendMessageA(OpenDocuments()[0].window, WM_CLOSE, 0, 0);
+    for (const OpenDocument& d : std::vector<OpenDocument>(OpenDocuments())) SendMessageA(d.window, WM_CLOSE, 0, 0);
     platform::PumpPendingMessages();
 }
 

@@ -439,6 +439,24 @@ TEST_F(OpenThroughEngine, ALockedRecordAsksUntilTheUserGivesUp) {
     EXPECT_EQ(XDBLogin(type, reinterpret_cast<SlotWord>("DBASE3"), 0, 0, 0, 0), 0);
 }
 
+TEST_F(ReadDocument, ARecentDocumentThatIsOpenIsBroughtForward) {
+    const std::string document = WriteOrdersDocument();
+    ASSERT_FALSE(document.empty());
+    app::ProgramCommandPath path(&OpenDocumentFromFrame);
+    app::InstallCommandPath(&path);
+    app::AppAddRecentFile(document.c_str());
+    Command(app::kCmdRecentFirst);
+    ASSERT_EQ(OpenDocuments().size(), 1u);
+    HWND first = OpenDocuments()[0].window;
+    ASSERT_NE(OpenDocumentFromFrame((data + "/b/ORDERS.DBF").c_str(), 0), nullptr);
+    ASSERT_NE(Active(), first);
+    Command(app::kCmdRecentFirst);
+    EXPECT_EQ(OpenDocuments().size(), 2u) << "no second copy";
+    EXPECT_EQ(Active(), first);
+    for (const OpenDocument& d : std::vector<OpenDocument>(OpenDocuments())) SendMessageA(d.window, WM_CLOSE, 0, 0);
+    platform::PumpPendingMessages();
+}
+
 // Records the schema refresh and the tables prepared for their data.
 class PreparingRecords : public app::RecordsServices {
 public:

@@ -196,6 +196,12 @@ public:
                         std::to_string(b));
         return 0;
     }
+    bool recording = false;
+    bool MacRecorderIsRecording() override { return recording; }
+    void MacRecorderAddStep(int kind, const void* value, const char* text) override {
+        calls.push_back("step " + std::to_string(kind) + " " + std::to_string(*static_cast<const int*>(value)) + " " +
+                        (text ? text : ""));
+    }
     int MacStartupIndex(DocumentRecord*) override { return 2; }
     void MacQueueRun(DocumentRecord*, int macro, void*) override { calls.push_back("macro " + std::to_string(macro)); }
 };
@@ -387,9 +393,13 @@ TEST_F(ReadDocument, FileOpenOpensWhatTheOpenDialogGives) {
     // table is in use, so the other folder's).
     platform::AnswerDialog(FILEOPENORD,
                            {platform::DialogStep::SetText(edt1, "../b/ORDERS.DBF"), platform::DialogStep::Press(IDOK)});
+    doubles.recording = true;
+    doubles.calls.clear();
     Command(app::kCmdOpen);
     ASSERT_EQ(OpenDocuments().size(), 2u);
     EXPECT_EQ(std::string(OpenDocuments()[1].document->tables[0]->fileName), data + "/b/ORDERS.DBF");
+    ASSERT_FALSE(doubles.calls.empty());
+    EXPECT_EQ(doubles.calls[0], "step 4 2 " + data + "/b/ORDERS.DBF") << "the open is recorded";
     app::InstallCommandServices(nullptr);
     for (const OpenDocument& d : std::vector<OpenDocument>(OpenDocuments())) SendMessageA(d.window, WM_CLOSE, 0, 0);
     platform::PumpPendingMessages();

@@ -1,6 +1,7 @@
 // Passwords, SQL tables and the engine table taken over once open.
 #include "table_open_steps.h"
 
+#include "engine_errors.h"
 #include "error_report.h"
 #include "qengine.h"
 #include "qengine_sql.h"
@@ -10,6 +11,7 @@
 namespace docopen {
 namespace {
 
+constexpr SlotWord kPropertyRemoteSql = 9;
 constexpr int kStoredFirst = 0;   // the table password
 constexpr int kStoredSecond = 1;  // the read-only password
 
@@ -81,6 +83,13 @@ int OpenSqlTable(DocumentRecord* doc, uint16_t n, const OpenContext& context, in
     // The result's type code is the scratch table's, not the source's.
     block.words[1] = 0;
     return FinishTableOpen(doc, n, handle, block, restricted, access);
+}
+
+bool TblIsRemoteSql(TableHandle* table) {
+    if (!table) return false;
+    SlotWord value = 0;
+    const int status = XGetTableProperty(table, kPropertyRemoteSql, reinterpret_cast<SlotWord>(&value));
+    return status == kEngineNotSupported || (status == 0 && value == 1);
 }
 
 }  // namespace docopen

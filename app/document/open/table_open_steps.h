@@ -38,4 +38,9 @@ int FinishTableOpen(DocumentRecord* doc, uint16_t n, TableHandle* handle, const 
 // or the engine's status.
 int OpenSqlTable(DocumentRecord* doc, uint16_t n, const OpenContext& context, int readOnly, uint32_t* access);
 
+// Whether the table counts as remote SQL (the preferences' per-table
+// setting): table property 9 reads 1, or the driver does not answer it
+// (-3001).
+bool TblIsRemoteSql(TableHandle* table);
+
 }  // namespace docopen

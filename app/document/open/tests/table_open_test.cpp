@@ -27,6 +27,7 @@
 #include "platform/mempool.h"
 #include "privileges.h"
 #include "table_helpers.h"
+#include "table_open_steps.h"
 #include "vlmrexpr.h"
 
 namespace {
@@ -465,6 +466,16 @@ TEST_F(ReadDocument, ARecentDocumentThatIsOpenIsBroughtForward) {
     EXPECT_EQ(Active(), first);
     for (const OpenDocument& d : std::vector<OpenDocument>(OpenDocuments())) SendMessageA(d.window, WM_CLOSE, 0, 0);
     platform::PumpPendingMessages();
+}
+
+TEST_F(OpenThroughEngine, RemoteSqlFollowsTableProperty9) {
+    TableHandle* h = OpenRaw(data + "/a/ORDERS.DBF");
+    ASSERT_NE(h, nullptr);
+    SlotWord value = 0;
+    ASSERT_EQ(XGetTableProperty(h, 9, reinterpret_cast<SlotWord>(&value)), -3001) << "the dBASE driver has no property 9";
+    EXPECT_TRUE(TblIsRemoteSql(h)) << "a driver without the property counts";
+    EXPECT_FALSE(TblIsRemoteSql(nullptr));
+    XCloseTable(h);
 }
 
 // Records the schema refresh and the tables prepared for their data.

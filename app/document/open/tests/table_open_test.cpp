@@ -472,10 +472,28 @@ TEST_F(OpenThroughEngine, RemoteSqlFollowsTableProperty9) {
     TableHandle* h = OpenRaw(data + "/a/ORDERS.DBF");
     ASSERT_NE(h, nullptr);
     SlotWord value = 0;
-    ASSERT_EQ(XGetTableProperty(h, 9, reinterpret_cast<SlotWord>(&value)), -3001) << "the dBASE driver has no property 9";
-    EXPECT_TRUE(TblIsRemoteSql(h)) << "a driver without the property counts";
+    // The dBASE driver answers property 9 (1 for a table whose text is kept
+    // in the OEM character set).
+    ASSERT_EQ(XGetTableProperty(h, 9, reinterpret_cast<SlotWord>(&value)), 0);
+    ASSERT_TRUE(value == 0 || value == 1) << value;
+    EXPECT_EQ(TblIsRemoteSql(h), value == 1);
     EXPECT_FALSE(TblIsRemoteSql(nullptr));
     XCloseTable(h);
+    // A scratch table of its own (no cache) does not answer property 9.
+    uint32_t scratchType = 0;
+    ASSERT_TRUE(schema::DsTypeFindIndex(&scratchType, kTypeCodeScratch));
+    FieldDescriptor field{};
+    field.valueType = 1;
+    field.declaredLength = 10;
+    std::strcpy(field.name, "NAME");
+    OpenParameterBlock block{};
+    TableHandle* scratch = nullptr;
+    ASSERT_EQ(XCreateTable(static_cast<int>(scratchType), 0, nullptr, 1, reinterpret_cast<SlotWord>(&field), &scratch,
+                           &block),
+              0);
+    EXPECT_EQ(XGetTableProperty(scratch, 9, reinterpret_cast<SlotWord>(&value)), -3001);
+    EXPECT_TRUE(TblIsRemoteSql(scratch));
+    XCloseTable(scratch);
 }
 
 // Records the schema refresh and the tables prepared for their data.

@@ -179,6 +179,10 @@
 #define IDS_STANDARD_MENU 309
 #define IDS_MSG_NORMTABLE_MISSING 33632
 #define IDS_MSG_NO_DRIVER 55540
+#define IDS_MSG_HELP_FILE_MISSING 33276
+// The open dialog of documents and data files.
+#define IDS_OPEN_TITLE 189
+#define IDS_OPEN_DOCUMENT_TYPES 257
 // Preference names read when a document is created.
 #define IDS_PREF_TEMPORARY_MODE 353
 #define IDS_PREF_DOC_OPTION_8000 354

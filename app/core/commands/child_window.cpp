@@ -5,9 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "app_services.h"
 #include "command_enabling.h"
 #include "document_records.h"
 #include "main_frame.h"
+#include "neighbours.h"
+#include "outside_components.h"
 #include "platform/vlmrsup.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_gdi.h"
@@ -120,7 +123,8 @@ void DocWindowInit(HWND window, DocumentRecord* doc, void* view, DocWindowData* 
     block->view = view;
     if (!window) return;
     SetPropA(window, kDataProp, block);
-    SetWindowTextA(window, ViewWindowTitle(doc, nullptr).c_str());
+    // The caption bar hears of it while the document windows are maximised.
+    WndSetTextIfChanged(window, ViewWindowTitle(doc, nullptr).c_str());
     if (TraceEnabled()) Trace("document window %s", ViewWindowTitle(doc, nullptr).c_str());
 }
 
@@ -140,6 +144,10 @@ void CChild::LayoutPane() {
 void CChild::OnUpdateFrameMenu(HMENU) {
     // Activating a child never swaps the menu bar.
     if (CMDIFrameWnd* frame = GetMDIFrame()) ::SendMessageA(frame->m_hWndMDIClient, WM_MDIREFRESHMENU, 0, 0);
+}
+
+bool CChild::HoldsView() const {
+    return pane && Neighbour().views->ViewGetWindowState(pane) != nullptr;
 }
 
 LRESULT CChild::OnChildCommand(WPARAM wParam, LPARAM lParam) {
@@ -187,10 +195,21 @@ LRESULT CChild::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 1;
         }
         break;
+    case kMsgInternetOpen:
+        if (CWnd* frame = GetMDIFrame()) return ::SendMessageA(frame->m_hWnd, message, wParam, lParam);
+        break;
+    case WM_CHAR:
+        if (wParam == VK_ESCAPE && HoldsView()) {
+            if (CWnd* frame = GetMDIFrame()) ::SendMessageA(frame->m_hWnd, WM_COMMAND, kCmdViewEscape, 0);
+            AppQueueBarRefresh();
+            return 0;
+        }
+        break;
     case WM_DESTROY: {
         const LRESULT r = CMDIChildWnd::WindowProc(message, wParam, lParam);
         HWND next = static_cast<HWND>(GetPropA(m_hWnd, kNextFocusProp));
-        RemovePropA(m_hWnd, kNextFocusProp);
+        for (const char* prop : {kNextFocusProp, kRoutingStepProp, kSneakPreviewProp, kScriptEditorProp})
+            RemovePropA(m_hWnd, prop);
         if (next && ::IsWindow(next)) ::SetFocus(next);
         WindowGone(data, m_hWnd);
         return r;

@@ -18,6 +18,14 @@ inline constexpr int kViewPaneId = 666;
 inline constexpr char kViewPaneClass[] = "REVovaRurid";
 inline constexpr char kPaneOwnerProp[] = "RARERizo";
 inline constexpr char kNextFocusProp[] = "NextFocus";
+// Child properties the views and the routing keep; they go with the child.
+inline constexpr char kRoutingStepProp[] = "VXFlow";
+inline constexpr char kSneakPreviewProp[] = "SneakPreview";
+inline constexpr char kScriptEditorProp[] = "hIDE";
+// Escape in a view asks the frame for this command.
+inline constexpr UINT kCmdViewEscape = 5550;
+// The frame's Internet open request, passed on by the child.
+inline constexpr UINT kMsgInternetOpen = WM_USER + 15;
 
 // What a document window knows of its document (the window data block).
 struct DocWindowData {
@@ -53,6 +61,8 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnUpdateFrameMenu(HMENU alternateMenu) override;
     void PostNcDestroy() override;
+    // Whether the view pane holds a view.
+    bool HoldsView() const;
 
     DocWindowData data;
     HWND pane = nullptr;

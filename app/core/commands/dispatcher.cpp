@@ -8,13 +8,20 @@
 #include "command_enabling.h"
 #include "message_box.h"
 #include "name_maps.h"
+#include "VLMRES_ids.h"
 #include "neighbours.h"
+#include "ole_helpers.h"
 #include "platform/win_dialogs.h"
+#include "platform/win_files.h"
+#include "platform/win_gdi.h"
 #include "platform/win_help.h"
 #include "platform/win_mdi.h"
 #include "platform/win_user.h"
+#include "preferences.h"
 #include "prop_atoms.h"
+#include "recent_menu.h"
 #include "startup_state.h"
+#include "trace.h"
 #include "util_misc.h"
 #include "view_context.h"
 
@@ -81,6 +88,19 @@ INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
         if (HWND picture = GetDlgItem(dialog, kAboutPicture)) ShowWindow(picture, SW_HIDE);
         return TRUE;
     }
+    case WM_PAINT: {
+        // The picture is drawn where its hidden placeholder lies.
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(dialog, &paint);
+        if (HWND picture = GetDlgItem(dialog, kAboutPicture)) {
+            RECT rect;
+            GetWindowRect(picture, &rect);
+            MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+            DrawAboutPicture(dc, rect);
+        }
+        EndPaint(dialog, &paint);
+        return TRUE;
+    }
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
             EndDialog(dialog, LOWORD(wParam));
@@ -91,13 +111,67 @@ INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     }
 }
 
+// Chart commands the active child answers; the others of 10000..10031 go
+// to the chart objects of the current layout.
+bool IsChildChartCommand(UINT id) {
+    return (id >= 10000 && id <= 10011) || (id >= 10013 && id <= 10027) || id == 10031;
+}
+
+// The current view window, else the active child's view pane.
+HWND CurrentViewWindow(HWND child) {
+    HWND view = CurrentView().window;
+    if (view && IsWindow(view)) return view;
+    return child ? WndFindViewPane(child) : nullptr;
+}
+
+void PrintSetup(HWND frame, HWND child) {
+    if (child && SendToChild(child, kCmdPrintSetup, 0, 0)) return;  // the child did it
+    if (CommandNeighbours().PrintSetupDialog(frame) && child) InvalidateRect(child, nullptr, TRUE);
+}
+
+void ToggleMacroRecording(HWND frame) {
+    MacroServices* macros = Neighbour().macros;
+    if (macros->MacRecorderIsRecording()) {
+        macros->MacRecorderStop();
+        AppQueueMenuRefresh(0, 0);
+        return;
+    }
+    macros->MacRecorderStart();
+    AppQueueMenuRefresh(0, 0);
+    CommandNeighbours().MacroDialog(frame);
+}
+
+void ClickThenPropbox(HWND frame, HWND child) {
+    if (HWND view = CurrentViewWindow(child)) {
+        SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+        SendMessageA(view, WM_LBUTTONUP, 0, 0);
+    }
+    SendMessageA(frame, WM_COMMAND, MAKEWPARAM(kCmdPropbox, 0), 0);
+}
+
+void HelpOnHelp(HWND frame) {
+    // A missing help file is told once, by our message, not by the system.
+    const UINT previous = SetErrorMode(SEM_NOOPENFILEERRORBOX);
+    const BOOL shown = WinHelpA(frame, kHelpOnHelpFile, HELP_CONTENTS, 0);
+    SetErrorMode(previous);
+    if (!shown) ShowMessageId(IDS_MSG_HELP_FILE_MISSING, MB_ICONHAND, {});
+}
+
 // The frame's own commands; false when the id is not one of them.
 bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* result) {
     HWND child = ActiveDocumentChild();
     CommandServices& services = CommandNeighbours();
     *result = 0;
     switch (id) {
-    case kCmdPrintNoDialogQuick: PrintThroughChild(child, id, 1, 1); return true;
+    case kCmdPrintNoDialogQuick:
+        OleDeactivateInPlace(frame);
+        PrintThroughChild(child, id, 1, 1);
+        return true;
+    case kCmdCloseAndDisconnect:
+        SendMessageA(frame, WM_COMMAND, MAKEWPARAM(kCmdCloseView, 0), 0);
+        services.CloseExtraConnections(0);
+        return true;
+    case kCmdNewFromTemplate: services.StartupNewDlgShow(frame); return true;
     case kCmdNewDocument: services.NewDocument(frame); return true;
     case kCmdSave:
     case kCmdSaveAs:
@@ -107,16 +181,30 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
     case kCmdDefineFields: services.DefineFieldsCommand(CurrentView().document, 0); return true;
     case kCmdPrint:
     case kCmdPrintAgain: PrintThroughChild(child, kCmdPrint, 0, 0); return true;
+    case kCmdPrintSetup: PrintSetup(frame, child); return true;
     case kCmdPrintQuiet: PrintThroughChild(child, id, 2, 2); return true;
+    case kCmdMacroRecording: ToggleMacroRecording(frame); return true;
+    case kCmdMailView:
+        OleDeactivateInPlace(frame);
+        Neighbour().files->MailSendView(kCmdMailView);
+        return true;
+    case kCmdMailInboxFirst:
+    case kCmdMailInboxLast: Neighbour().files->MailCheckInbox(static_cast<int>(id)); return true;
+    case kCmdRouteNext:
+        if (Neighbour().files->DocRoutingHasNextStep(CurrentView().document)) Neighbour().files->MailSendView(id);
+        return true;
     case kCmdExit:
         RecordStep(7, 0);
         PostMessageA(frame, WM_CLOSE, 0, 0);
         return true;
     case kCmdCloseView:
+        OleDeactivateInPlace(frame);
         if (child) SendMessageA(child, WM_CLOSE, 0, 0);
+        Neighbour().records->FrameRefreshFindCombo();
         AppQueueMenuRefresh(0, 0);
         PendingScriptEvents() &= ~kPendingEventAfterCommand;
         return true;
+    case kCmdClickThenPropbox: ClickThenPropbox(frame, child); return true;
     case kCmdStartupDialog:
         if (GetPropA(frame, kNoStartupDialogProp)) RemovePropA(frame, kNoStartupDialogProp);
         else if (Startup().startedNormally && !Startup().startedForAutomation) services.AppShowStartupDialog(frame);
@@ -126,12 +214,26 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
     case kCmdTileHorizontal: SendMessageA(App().mdiClient, WM_MDITILE, MDITILE_HORIZONTAL, 0); return true;
     case kCmdHelpFinder: services.AppShowHelp(HELP_FINDER, 0); return true;
     case kCmdHelpIndex: services.AppShowHelp(HELP_CONTEXT, 1501); return true;
+    case kCmdHelpOnHelp: HelpOnHelp(frame); return true;
     case 2000: services.AppShowHelp(HELP_PARTIALKEY, 0); return true;
     case 2001: services.AppShowHelp(HELP_CONTEXT, 12001); return true;
     case 2002: services.AppShowHelp(HELP_CONTEXT, 2); return true;
     case 2003: services.AppShowHelp(HELP_CONTEXT, 54273); return true;
     case 2004: services.AppShowHelp(HELP_CONTEXT, 12522); return true;
     case kCmdContextHelp: services.AppShowHelp(HELP_CONTEXT, code); return true;
+    case kCmdSqlAssistant:
+        OleDeactivateInPlace(frame);
+        if (child) Neighbour().assistants->AsstOpenSqlAssistant();
+        return true;
+    case kCmdNamedFindsAndSorts:
+        OleDeactivateInPlace(frame);
+        Neighbour().assistants->NamedFindSortDialogRun();
+        AppQueueMenuRefresh(0, 0);
+        return true;
+    case kCmdFindAssistant:
+        OleDeactivateInPlace(frame);
+        if (child) Neighbour().assistants->AsstRunFindAssistant();
+        return true;
     case kCmdAbout:
         services.ShowAbout(frame, AboutVersionText((GetKeyState(VK_MENU) & 0x8000) != 0));
         return true;
@@ -151,7 +253,16 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
         *result = answer;
         return true;
     }
-    default: return false;
+    default:
+        if (id >= kCmdCompanionFirst && id <= kCmdCompanionLast) {
+            AppLaunchCompanion(static_cast<int>(id));
+            return true;
+        }
+        if (IsChildChartCommand(id)) {
+            *result = child ? SendToChild(child, id, code, lParam) : 0;
+            return true;
+        }
+        return false;
     }
 }
 
@@ -175,7 +286,6 @@ void CommandServices::ShowAbout(HWND frame, const std::string& version) {
     std::string text = version;
     DialogBoxParamA(App().resources, MAKEINTRESOURCE(kAboutTemplate), frame ? frame : AppGetOwnerWindow(),
                     AboutProc, reinterpret_cast<LPARAM>(&text));
-    (void)kAboutBitmap;
 }
 
 CommandServices& CommandNeighbours() {
@@ -185,6 +295,23 @@ CommandServices& CommandNeighbours() {
 void InstallCommandServices(CommandServices* services) { installedServices = services; }
 
 std::string AboutVersionText(bool altDown) { return altDown ? "9.50.1" : "9.50"; }
+
+bool DrawAboutPicture(HDC dc, const RECT& rect) {
+    HBITMAP bitmap = LoadBitmapA(App().resources, MAKEINTRESOURCE(kAboutBitmap));
+    BITMAP info{};
+    if (!bitmap || !GetObjectA(bitmap, sizeof info, &info)) {
+        if (bitmap) DeleteObject(bitmap);
+        return false;
+    }
+    HDC image = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(image, bitmap);
+    StretchBlt(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, image, 0, 0, info.bmWidth,
+               info.bmHeight, SRCCOPY);
+    SelectObject(image, old);
+    DeleteDC(image);
+    DeleteObject(bitmap);
+    return true;
+}
 
 LRESULT FrameDispatchCommand(HWND frame, UINT id, LPARAM lParam, UINT code, bool* handled) {
     *handled = true;
@@ -225,6 +352,12 @@ bool ProgramCommandPath::DispatchCommand(HWND frame, WPARAM wParam, LPARAM lPara
 
 bool ProgramCommandPath::IsCommandEnabled(UINT id) { return app::IsCommandEnabled(id) != 0; }
 bool ProgramCommandPath::IsCommandAvailable(UINT id) { return app::IsCommandAvailable(id) != 0; }
+
+void ProgramCommandPath::PreparePopupMenu(HMENU menu) {
+    if (!IsFileMenu(menu)) return;
+    MruFillMenu(menu);
+    if (TraceEnabled()) Trace("file menu %d items", GetMenuItemCount(menu));
+}
 
 HWND ProgramCommandPath::OpenDocumentFile(const char* path, UINT flags) {
     return opener_ ? opener_(path, flags) : nullptr;

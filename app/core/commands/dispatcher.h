@@ -16,28 +16,43 @@ namespace app {
 
 // Commands the dispatcher knows by number.
 inline constexpr UINT kCmdPrintNoDialogQuick = 941;
+inline constexpr UINT kCmdCloseAndDisconnect = 942;
+inline constexpr UINT kCmdNewFromTemplate = 1001;
 inline constexpr UINT kCmdNewDocument = 1002;
 inline constexpr UINT kCmdSave = 1003;
 inline constexpr UINT kCmdSaveAs = 1004;
 inline constexpr UINT kCmdOpen = 1005;
 inline constexpr UINT kCmdDefineFields = 1009;
 inline constexpr UINT kCmdPrint = 1011;
+inline constexpr UINT kCmdPrintSetup = 1012;
 inline constexpr UINT kCmdExit = 1013;
 inline constexpr UINT kCmdCloseView = 1014;
 inline constexpr UINT kCmdPrintAgain = 1016;
 inline constexpr UINT kCmdPrintQuiet = 1017;
+inline constexpr UINT kCmdMacroRecording = 1020;
+inline constexpr UINT kCmdMailView = 1030;
+inline constexpr UINT kCmdMailInboxFirst = 1032;
+inline constexpr UINT kCmdMailInboxLast = 1033;
+inline constexpr UINT kCmdRouteNext = 1035;
 inline constexpr UINT kCmdRecentFirst = 1050;
 inline constexpr UINT kCmdRecentLast = 1059;
+inline constexpr UINT kCmdClickThenPropbox = 1539;
 inline constexpr UINT kCmdPropbox = 1540;
 inline constexpr UINT kCmdStartupDialog = 1550;
+inline constexpr UINT kCmdCompanionFirst = 1630;
+inline constexpr UINT kCmdCompanionLast = 1638;
 inline constexpr UINT kCmdCascade = 1901;
 inline constexpr UINT kCmdHelpFinder = 1995;
 inline constexpr UINT kCmdHelpIndex = 1996;
+inline constexpr UINT kCmdHelpOnHelp = 1997;
 inline constexpr UINT kCmdAbout = 1999;
 inline constexpr UINT kCmdContextHelp = 2007;
+inline constexpr UINT kCmdSqlAssistant = 2010;
+inline constexpr UINT kCmdNamedFindsAndSorts = 2012;
 inline constexpr UINT kCmdTileVertical = 2015;
 inline constexpr UINT kCmdTileHorizontal = 2016;
 inline constexpr UINT kCmdEscapeChild = 3408;
+inline constexpr UINT kCmdFindAssistant = 4445;
 inline constexpr UINT kCmdHelpKey = 5958;
 
 // Script event raised after a command when the pending bit is set.
@@ -55,6 +70,14 @@ public:
     // 2 quiet).
     virtual void PrintView(HWND /*child*/, int /*flags*/) {}
     virtual void AppShowStartupDialog(HWND /*frame*/) {}
+    // The start-up dialog reduced to its template panel.
+    virtual void StartupNewDlgShow(HWND /*owner*/) {}
+    // The print set-up dialog; true when the user changed the set-up.
+    virtual bool PrintSetupDialog(HWND /*owner*/) { return false; }
+    // The macro dialog (shown when recording starts).
+    virtual void MacroDialog(HWND /*owner*/) {}
+    // Disconnects the engine's connections beyond the first `keep`.
+    virtual void CloseExtraConnections(int /*keep*/) {}
     // Help: the command (HELP_*) and its data.
     virtual void AppShowHelp(UINT /*command*/, uintptr_t /*data*/) {}
     virtual void DefineFieldsCommand(DocumentRecord*, uint32_t /*fieldId*/) {}
@@ -73,8 +96,14 @@ CommandServices& CommandNeighbours();
 // Installs the services (not owned; null restores the default).
 void InstallCommandServices(CommandServices* services);
 
+// The help file of help on help.
+inline constexpr char kHelpOnHelpFile[] = "WINHELP.HLP";
+
 // The About box's version line: 9.50, or 9.50.1 while Alt is held down.
 std::string AboutVersionText(bool altDown);
+// Draws the About box's picture (bitmap 27496) stretched over rect; false
+// when the bitmap cannot be loaded.
+bool DrawAboutPicture(HDC dc, const RECT& rect);
 
 // Runs one command; the command's result (the child's answer for forwarded
 // commands), 0 otherwise. handled is false when the command went to no one
@@ -90,6 +119,7 @@ public:
     bool DispatchCommand(HWND frame, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     bool IsCommandEnabled(UINT id) override;
     bool IsCommandAvailable(UINT id) override;
+    void PreparePopupMenu(HMENU menu) override;
     HWND OpenDocumentFile(const char* path, UINT flags) override;
 private:
     Opener opener_;

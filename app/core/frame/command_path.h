@@ -18,6 +18,9 @@ public:
     virtual bool IsCommandEnabled(UINT) { return true; }
     virtual bool IsCommandAvailable(UINT) { return true; }
     virtual bool IsCommandChecked(UINT) { return false; }
+    // A pop-up menu about to open, before its items are enabled and
+    // checked (the File menu gets its recent files here).
+    virtual void PreparePopupMenu(HMENU) {}
     // Opens a document or table; its child window, or null when nothing
     // was opened.
     virtual HWND OpenDocumentFile(const char* /*path*/, UINT /*flags*/) { return nullptr; }

@@ -421,6 +421,7 @@ LRESULT CFrame::OnLayoutRequest(RECT* rect) {
 }
 
 void CFrame::OnInitMenuPopup(HMENU menu) {
+    Commands().PreparePopupMenu(menu);
     const int count = GetMenuItemCount(menu);
     for (int i = 0; i < count; ++i) {
         const UINT id = GetMenuItemID(menu, i);

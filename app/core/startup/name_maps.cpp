@@ -298,6 +298,15 @@ void FileDropRecent(int command) {
     AppRequestMenuRefresh();
 }
 
+std::string RecentEntryName(int command) {
+    const std::string path = RecentPath(command);
+    const size_t slash = path.find_last_of("\\/");
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string doubled;
+    for (char c : name) doubled += c == '&' ? std::string("&&") : std::string(1, c);
+    return doubled;
+}
+
 void FileFillRecentList(HWND list, bool withNew) {
     SendMessageA(list, LB_RESETCONTENT, 0, 0);
     if (withNew) {
@@ -307,13 +316,9 @@ void FileFillRecentList(HWND list, bool withNew) {
         SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(at), 1002);
     }
     for (int pref = IDS_PREF_RECENT_1; pref <= IDS_PREF_RECENT_10; ++pref) {
-        const std::string path = RecentPath(pref + kRecentOffset);
-        if (path.empty()) break;
-        const size_t slash = path.find_last_of("\\/");
-        std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-        std::string doubled;
-        for (char c : name) doubled += c == '&' ? std::string("&&") : std::string(1, c);
-        const std::string text = std::to_string(pref - IDS_PREF_RECENT_1 + 1) + " " + doubled;
+        const std::string name = RecentEntryName(pref + kRecentOffset);
+        if (name.empty()) break;
+        const std::string text = std::to_string(pref - IDS_PREF_RECENT_1 + 1) + " " + name;
         const LRESULT at = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
         SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(pref + kRecentOffset));
     }

@@ -55,6 +55,9 @@ void AppFreeCachedFormats();
 
 // Recent files: command ids 1050..1059 stand for preferences 447..456.
 void FileDropRecent(int command);
+// The file name (without its folder, "&" doubled) of a recent entry; empty
+// when the entry is not set.
+std::string RecentEntryName(int command);
 // Fills a list box: "n name" per entry ("&" doubled), item data the command;
 // with `withNew`, string 9000 first with item data 1002.
 void FileFillRecentList(HWND list, bool withNew);

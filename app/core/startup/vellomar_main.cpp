@@ -9,6 +9,7 @@
 #include "engine_start.h"
 #include "open_document.h"
 #include "document_loader.h"
+#include "open_dialog.h"
 #include "program_steps.h"
 #include "rec_navigation.h"
 #include "subsystems.h"
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     app::UseLinkedEngine();
     app::InstallSubsystems();
+    // File > Open runs the open dialog of documents and data files.
+    docopen::InstallOpenCommands();
     // The dialog kit stands behind the core's dialog interface; its window
     // classes (the tab box) are there before the first dialog.
     DlgInstallKit();

@@ -78,6 +78,8 @@ public:
     virtual void* MacNewArray() { return nullptr; }
     virtual int MacProcessRunQueue(HWND) { return 0; }
     virtual void MacQueueRun(DocumentRecord*, int /*macro*/, void*) {}
+    // The document's start-up macro (an index for MacQueueRun); -1 for none.
+    virtual int MacStartupIndex(DocumentRecord*) { return -1; }
     virtual bool MacRecorderIsRecording() { return false; }
     virtual void* MacRecorderGetTarget() { return nullptr; }
     virtual void MacRecorderStart() {}

@@ -1,6 +1,8 @@
 // Join lookups by number and by table pair.
 #include "join_lookup.h"
 
+#include "joins.h"
+
 namespace docopen {
 
 JoinRecord* DocGetJoin(const DocumentRecord* doc, uint16_t n) {
@@ -34,6 +36,10 @@ int DocFindJoin(const DocumentRecord* doc, uint16_t a, uint16_t b, JoinRecord** 
     if (sideOfA) *sideOfA = mine;
     if (otherSide) *otherSide = other;
     return found ? 1 : 0;
+}
+
+void JoinFreeKeyExpressions(const DocumentRecord* doc, uint16_t n) {
+    if (JoinRecord* join = DocGetJoin(doc, n)) joins::JoinFreeKeyExpressions(join);
 }
 
 }  // namespace docopen

@@ -18,4 +18,8 @@ uint16_t TblFindLinkIndex(const DocumentRecord* doc, uint16_t a, uint16_t b);
 int DocFindJoin(const DocumentRecord* doc, uint16_t a, uint16_t b, JoinRecord** join, JoinSide** sideOfA,
                 JoinSide** otherSide);
 
+// Deletes the key expression lists of both sides of join n (nothing for a
+// number that names no join).
+void JoinFreeKeyExpressions(const DocumentRecord* doc, uint16_t n);
+
 }  // namespace docopen

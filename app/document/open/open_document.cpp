@@ -6,6 +6,7 @@
 
 #include "app_state.h"
 #include "child_window.h"
+#include "document_startup.h"
 #include "error_report.h"
 #include "message_box.h"
 #include "neighbours.h"
@@ -23,6 +24,7 @@ namespace {
 
 constexpr size_t kMaxPath = 260;
 constexpr int kTypeDocument = -1;
+constexpr uint32_t kReaderRecordsOnly = 0x01;
 
 DocumentReader installedReader = nullptr;
 
@@ -126,11 +128,24 @@ DocumentRecord* ReadDocumentFile(const OpenRequest& request) {
         ShowNoDriver(request.path.c_str());
         return nullptr;
     }
-    if (!installedReader(request.path.c_str(), 0, &doc, request.login)) return nullptr;
+    if (!installedReader(request.path.c_str(), ReaderFlagsFor(request.flags), &doc, request.login)) return nullptr;
+    if (!DocPrepareReadDocument(doc)) {
+        DocCloseAndDestroy(doc);
+        return nullptr;
+    }
     return doc;
 }
 
 }  // namespace
+
+uint32_t ReaderFlagsFor(uint32_t openFlags) {
+    uint32_t reader = 0;
+    if (openFlags & kOpenIntoDocument) reader |= 0x31;
+    if (openFlags & kOpenNoIndexes) reader |= 0x11;
+    if (openFlags & kOpenQuietNoCounts) reader |= 0x14;
+    if (openFlags & kOpenDriverTables) reader |= 0x96;
+    return reader;
+}
 
 DocumentReader SetDocumentReader(DocumentReader reader) {
     DocumentReader previous = installedReader;
@@ -144,6 +159,18 @@ const OpenDocument* DocFindOpenByPath(const DocumentRecord* doc) {
     if (!doc) return nullptr;
     for (const OpenDocument& d : Registry())
         if (d.isFile && d.document != doc && UtilSameFilePath(d.document->name, doc->name)) return &d;
+    return nullptr;
+}
+
+HWND ActivateOpenDocument(const char* path) {
+    if (!path) return nullptr;
+    for (const OpenDocument& d : Registry()) {
+        if (!d.isFile || !UtilSameFilePath(d.document->name, path) || !::IsWindow(d.window)) continue;
+        HWND client = ::GetParent(d.window);
+        if (::IsIconic(d.window)) ::SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(d.window), 0);
+        ::SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(d.window), 0);
+        return d.window;
+    }
     return nullptr;
 }
 
@@ -177,6 +204,8 @@ HWND OpenDocumentFile(const OpenRequest& request) {
     app::DocWindowInit(window, doc, nullptr, &child->data);
     app::CurrentView().document = doc;
     ::InvalidateRect(window, nullptr, TRUE);
+    // A document read for its records only starts nothing.
+    if (typeIndex == kTypeDocument && !(ReaderFlagsFor(request.flags) & kReaderRecordsOnly)) DocRunStartupSteps(doc);
     if (app::TraceEnabled()) {
         const TableRecord* t = doc->tableCount ? doc->tables[0] : nullptr;
         app::Trace("document open %s tables %u first %s records %d", doc->name, doc->tableCount,
@@ -186,6 +215,8 @@ HWND OpenDocumentFile(const OpenRequest& request) {
 }
 
 HWND OpenDocumentFromFrame(const char* path, UINT flags) {
+    // A document file that is open already is only brought forward.
+    if (HWND open = ActivateOpenDocument(path)) return open;
     OpenRequest request;
     request.path = path ? path : "";
     request.flags = flags & ~kOpenHidden;

@@ -15,15 +15,25 @@ namespace docopen {
 // Open flags.
 inline constexpr uint32_t kOpenNumberedName = 0x00020000;  // number the new document's name while taken
 inline constexpr uint32_t kOpenHidden = 0x00000001;         // no window on screen
+// Open flags that change how a document file is read (reader flags below).
+inline constexpr uint32_t kOpenNoIndexes = 0x00004000;       // records only; tables opened without index builds
+inline constexpr uint32_t kOpenIntoDocument = 0x01000000;    // records only, read into the given document
+inline constexpr uint32_t kOpenQuietNoCounts = 0x02000000;   // no record counts, no index builds
+inline constexpr uint32_t kOpenDriverTables = 0x08000000;    // tables as the driver gives them, no SQL tables
+
+// The reader flags (the document loader's open flags and what the table
+// opening reads) of an open request's flags.
+uint32_t ReaderFlagsFor(uint32_t openFlags);
 
 // Messages.
 inline constexpr int kMsgPathTooLong = 32932;
 inline constexpr int kMsgOutOfMemory = 32800;
 
 // The document loader: reads a document file into *document (a new one)
-// with its tables opened; true on success (false: message shown, nothing
-// left). Installed by the program once the loader is linked.
-using DocumentReader = bool (*)(const char* path, uint32_t openFlags, DocumentRecord** document,
+// with its tables opened as the reader flags say; true on success (false:
+// message shown, nothing left). Installed by the program once the loader
+// is linked.
+using DocumentReader = bool (*)(const char* path, uint32_t readerFlags, DocumentRecord** document,
                                 const char* login);
 DocumentReader SetDocumentReader(DocumentReader reader);
 
@@ -36,7 +46,11 @@ struct OpenRequest {
 // Opens the request in a new document window; the window, or null after
 // a failure (the message shown, no window left behind).
 HWND OpenDocumentFile(const OpenRequest& request);
-// The command path's form: a path and the frame's open flags.
+// When a document file of that path is open, its window is activated (and
+// restored when iconic) and returned; null otherwise.
+HWND ActivateOpenDocument(const char* path);
+// The command path's form: a path and the frame's open flags; a document
+// file that is open already is only activated.
 HWND OpenDocumentFromFrame(const char* path, UINT flags);
 
 struct OpenDocument {

@@ -195,6 +195,17 @@ void TblMakeUniqueName(DocumentRecord* doc, uint16_t n) {
     SetDisplayName(t, name);
 }
 
+const TableRecord* TblAliasHead(const DocumentRecord* doc, uint16_t n) {
+    if (!doc || n == 0 || n > doc->tableCount) return nullptr;
+    const uint8_t group = AliasGroup(doc->tables[n - 1]);
+    if (!group) return nullptr;
+    for (uint16_t i = 1; i < n; ++i) {
+        const TableRecord* other = doc->tables[i - 1];
+        if (AliasGroup(other) == group) return TableIsOpen(other) ? other : nullptr;
+    }
+    return nullptr;
+}
+
 std::string DataDocumentPath(const char* dataPath, const std::vector<std::string>& taken) {
     const std::string folder(dataPath, static_cast<size_t>(PathFileNamePart(dataPath) - dataPath));
     const std::string base = UtilFileTitleNoExt(dataPath);

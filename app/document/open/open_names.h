@@ -31,6 +31,10 @@ std::string DsDisplayTableName(const char* name, int typeIndex);
 // to case among the earlier tables; tables on one engine table form an
 // alias group (Name:1, Name:2); other clashes get "_2", "_3"...
 void TblMakeUniqueName(DocumentRecord* doc, uint16_t n);
+// The open table whose engine table and connection table n opens through:
+// the first table of n's alias group when that is another table and open;
+// null otherwise.
+const TableRecord* TblAliasHead(const DocumentRecord* doc, uint16_t n);
 // The display name without a trailing ":<digits>" alias suffix.
 std::string NameWithoutAliasSuffix(const char* name);
 

@@ -21,6 +21,7 @@
 #include "qengine.h"
 #include "schema.h"
 #include "table_helpers.h"
+#include "table_open_steps.h"
 #include "vlmrexpr.h"
 #include "view_context.h"
 
@@ -288,6 +289,13 @@ bool TblUserMayWrite(const void* privileges, const char* tableName) {
     return user && user->second.count(tableName) != 0;
 }
 
+bool DocUserHasDesignRight(const DocumentRecord* doc) {
+    const auto* list = static_cast<const APrivileges*>(doc ? doc->privileges : nullptr);
+    if (!list) return app::ViewCheckDesignAccess(app::CurrentView().layout, 0) != 0;
+    const AUserEntry* user = RightsEntry(list);
+    return user && (user->rights & kRightDesign) != 0;
+}
+
 bool DocPrivilegesAllowAll(const void* privileges) {
     const auto* list = static_cast<const APrivileges*>(privileges);
     if (!list) return true;
@@ -314,14 +322,24 @@ int DocOpenDocTable(DocumentRecord* doc, uint16_t n, uint32_t* access, int* path
         if (!t->connection) t->connection = OpenInDocumentFolder(doc, stored, typeIndex, context.documentPath);
         if (!t->connection) return kOpenNotFound;
     }
-    if (t->queryText && t->queryText[0]) return kOpenNotFound;  // SQL tables need the SQL subsystem
+    if (t->queryText && t->queryText[0]) return OpenSqlTable(doc, n, context, readOnly, access);
 
-    uint32_t accessFlags = (context.readerFlags & kReaderNoIndexCreate) ? kAccessNoIndexCreate : kAccessNormal;
-    const bool restricted = TblUserMayWrite(doc->privileges, t->displayName);
-    if (readOnly || restricted) accessFlags |= kAccessReadOnly;
-    if (context.readerFlags & kReaderDriverTable) accessFlags |= kAccessDriverTable;
-    // Stored table passwords are the files subsystem's; none is passed yet.
-    const uint8_t* password = nullptr;
+    bool restricted = false;
+    const uint32_t accessFlags = TableAccessFlags(doc, t, context, readOnly, &restricted);
+    const uint8_t* password = TableOpenPassword(doc, t, accessFlags);
+    // An alias opens its group head's engine table, wherever that was found.
+    if (const TableRecord* head = TblAliasHead(doc, n)) {
+        t->connection = head->connection;
+        TableHandle* handle = nullptr;
+        OpenParameterBlock block{};
+        const int status = OpenAt(t, head->fileName, accessFlags, password, &handle, &block);
+        if (status != 0) return status;
+        if (std::strcmp(t->fileName, head->fileName) != 0) {
+            std::snprintf(t->fileName, sizeof t->fileName, "%s", head->fileName);
+            if (pathDiffers) *pathDiffers = 1;
+        }
+        return FinishTableOpen(doc, n, handle, block, restricted, access);
+    }
 
     // The stored path, and the table's file in the document's folder; a
     // moved document tries its own folder first.
@@ -357,33 +375,7 @@ int DocOpenDocTable(DocumentRecord* doc, uint16_t n, uint32_t* access, int* path
         std::snprintf(t->fileName, sizeof t->fileName, "%s", openedAt.c_str());
         if (pathDiffers) *pathDiffers = 1;
     }
-    t->engineTable = handle;
-    if (!TblLoadFieldList(t, 1) || !schema::TblAllocRecordBuffer(t)) {
-        XCloseTable(handle);
-        t->engineTable = nullptr;
-        return kOpenNoFieldList;
-    }
-    if (restricted) t->tableFlags |= schema::kTableReadOnly;
-    else t->tableFlags &= static_cast<uint16_t>(~schema::kTableReadOnly);
-    const SlotWord answer = block.words[0];
-    if (access) *access = static_cast<uint32_t>(answer);
-    if (answer & 0x01) t->accessMarks |= kMarkReadOnly;
-    if (answer & 0x02) t->accessMarks |= kMarkMemoMissing;
-    if (answer & 0x04) t->accessMarks |= kMarkState;
-    if (answer & 0x0400) {
-        app::ErrorReportRecord report;
-        report.messageId = kMsgNoWriteAccess;
-        report.status = kMsgNoWriteAccess;
-        report.document = doc;
-        report.tableId = n;
-        app::ReportError(&report);
-    }
-    if (block.words[1]) t->dataSourceType = static_cast<uint32_t>(block.words[1]);
-    if (t->dataSourceType == 16) t->connection = nullptr;
-    int32_t records = -1;
-    if (XRecordCount(handle, reinterpret_cast<SlotWord>(&records), 0) != 0) records = -1;
-    t->recordCount = records;
-    return 0;
+    return FinishTableOpen(doc, n, handle, block, restricted, access);
 }
 
 void DocCloseAndDestroy(DocumentRecord* doc) {

@@ -63,6 +63,9 @@ int TblAttach(DocumentRecord* doc, uint16_t tableId, const char* name, TableHand
 // Rights of the document's users list (null: no list).
 bool TblUserMayWrite(const void* privileges, const char* tableName);
 bool DocPrivilegesAllowAll(const void* privileges);
+// The current (or first) user's design right with a users list, else the
+// current view's design access.
+bool DocUserHasDesignRight(const DocumentRecord* doc);
 
 // The document's folder for relocating its tables, and whether the
 // document was moved (its stored path differs from where it was read).

@@ -3,6 +3,8 @@
 // menus, the macro recorder and the other subsystems the commands reach.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,10 +14,12 @@
 #include "dispatcher.h"
 #include "document_records.h"
 #include "frame_fixture.h"
+#include "name_maps.h"
 #include "neighbours.h"
 #include "platform/vlmrsup.h"
 #include "platform/win_help.h"
 #include "platform/win_memory.h"
+#include "platform/win_menus.h"
 
 namespace {
 
@@ -74,10 +78,24 @@ public:
 
 class RecordingServices : public app::CommandServices {
 public:
+    std::vector<UINT> charts;
+    LRESULT ChartCommand(UINT id, LPARAM) override {
+        charts.push_back(id);
+        return 5;
+    }
     std::vector<std::pair<UINT, uintptr_t>> help;
     std::vector<int> events;
     std::vector<std::string> abouts;
+    std::vector<std::string> calls;
     bool engine = true;
+    bool setupChanged = true;
+    void StartupNewDlgShow(HWND) override { calls.push_back("template panel"); }
+    bool PrintSetupDialog(HWND) override {
+        calls.push_back("print setup");
+        return setupChanged;
+    }
+    void MacroDialog(HWND) override { calls.push_back("macro dialog"); }
+    void CloseExtraConnections(int keep) override { calls.push_back("keep " + std::to_string(keep)); }
     void AppShowHelp(UINT command, uintptr_t data) override { help.push_back({command, data}); }
     bool ScriptEngineRunning() override { return engine; }
     void ScrRaiseObjectEvent(HWND, int event) override { events.push_back(event); }
@@ -88,6 +106,8 @@ public:
     bool recording = true;
     std::vector<std::pair<int, int>> steps;
     bool MacRecorderIsRecording() override { return recording; }
+    void MacRecorderStart() override { recording = true; }
+    void MacRecorderStop() override { recording = false; }
     void MacRecorderAddStep(int kind, const void* value, const char*) override {
         steps.push_back({kind, value ? *static_cast<const int*>(value) : -1});
     }
@@ -109,6 +129,71 @@ public:
 
 HWND NoOpener(const char*, UINT) { return nullptr; }
 
+class RecordingFiles : public app::FilesServices {
+public:
+    std::vector<std::string> calls;
+    int nextStep = 0;
+    void MailSendView(int command) override { calls.push_back("send " + std::to_string(command)); }
+    void MailCheckInbox(int command) override { calls.push_back("inbox " + std::to_string(command)); }
+    int DocRoutingHasNextStep(DocumentRecord*) override { return nextStep; }
+};
+
+class RecordingAssistants : public app::AssistantServices {
+public:
+    std::vector<std::string> calls;
+    void AsstOpenSqlAssistant() override { calls.push_back("sql"); }
+    void NamedFindSortDialogRun() override { calls.push_back("named finds"); }
+    void AsstRunFindAssistant() override { calls.push_back("find"); }
+};
+
+class NotingRecords : public app::RecordsServices {
+public:
+    int findComboRefreshes = 0;
+    void FrameRefreshFindCombo() override { ++findComboRefreshes; }
+};
+
+// The program's path, noting every command that reaches the frame.
+class NotingPath : public app::ProgramCommandPath {
+public:
+    using ProgramCommandPath::ProgramCommandPath;
+    std::vector<UINT> seen;
+    bool DispatchCommand(HWND frame, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+        seen.push_back(LOWORD(wParam));
+        return ProgramCommandPath::DispatchCommand(frame, wParam, lParam, result);
+    }
+};
+
+// The mouse buttons a view pane receives.
+std::vector<UINT> paneClicks;
+WNDPROC paneProc = nullptr;
+LRESULT CALLBACK NotingPaneProc(HWND pane, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) paneClicks.push_back(message);
+    return CallWindowProcA(paneProc, pane, message, wParam, lParam);
+}
+
+// The Internet open requests the frame receives.
+std::vector<WPARAM> frameInternetOpens;
+WNDPROC frameProc = nullptr;
+LRESULT CALLBACK NotingFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == app::kMsgInternetOpen) {
+        frameInternetOpens.push_back(wParam);
+        return 9;
+    }
+    return CallWindowProcA(frameProc, window, message, wParam, lParam);
+}
+
+// The items of a menu: id and text, separators as id 0.
+std::vector<std::pair<UINT, std::string>> MenuItems(HMENU menu) {
+    std::vector<std::pair<UINT, std::string>> items;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        char text[100] = {};
+        GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        const bool separator = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR;
+        items.push_back({separator ? 0u : GetMenuItemID(menu, i), text});
+    }
+    return items;
+}
+
 class DispatchTest : public FrameFixture {
 protected:
     void SetUp() override {
@@ -118,10 +203,7 @@ protected:
         app::InstallCommandServices(&services);
         app::InstallMenuFilter(&menus);
         app::InstallChildViews(&childViews);
-        app::Neighbours n{};
-        n.views = &views;
-        n.macros = &macros;
-        app::InstallNeighbours(n);
+        app::InstallNeighbours(Doubles());
         app::PendingScriptEvents() = 0;
         ASSERT_TRUE(MakeFrame());
     }
@@ -134,6 +216,13 @@ protected:
         app::InstallNeighbours(app::Neighbours{});
         FrameFixture::TearDown();
     }
+    // The fixture's views and macro recorder; tests add their own doubles.
+    app::Neighbours Doubles() {
+        app::Neighbours n{};
+        n.views = &views;
+        n.macros = &macros;
+        return n;
+    }
     HWND MakeViewChild(uint32_t mode) {
         auto* child = new app::CChild;
         if (!child->CreateInFrame(frame, true)) return nullptr;
@@ -142,7 +231,7 @@ protected:
         return child->m_hWnd;
     }
 
-    app::ProgramCommandPath path{&NoOpener};
+    NotingPath path{&NoOpener};
     RecordingServices services;
     FakeMenus menus;
     FakeViews views;
@@ -308,19 +397,228 @@ TEST_F(DispatchTest, TheAboutBoxShowsTheVersion) {
     EXPECT_EQ(app::AboutVersionText(true), "9.50.1");
 }
 
+TEST_F(DispatchTest, TheAboutPictureIsTheBundlesBitmapStretchedOverItsPlace) {
+    HBITMAP bitmap = LoadBitmapA(app::App().resources, MAKEINTRESOURCE(IDB_ABOUT));
+    ASSERT_TRUE(bitmap);
+    BITMAP info{};
+    ASSERT_TRUE(GetObjectA(bitmap, sizeof info, &info));
+    HDC screen = GetDC(nullptr);
+    HDC source = CreateCompatibleDC(screen);
+    HGDIOBJ oldSource = SelectObject(source, bitmap);
+    // Drawn at twice its size with an offset: each pixel lands on a 2x2 block.
+    HDC target = CreateCompatibleDC(screen);
+    HBITMAP surface = CreateCompatibleBitmap(screen, 2 * info.bmWidth + 10, 2 * info.bmHeight + 10);
+    HGDIOBJ oldTarget = SelectObject(target, surface);
+    ASSERT_TRUE(app::DrawAboutPicture(target, RECT{10, 10, 10 + 2 * info.bmWidth, 10 + 2 * info.bmHeight}));
+    int differing = 0;
+    for (int y = 0; y < info.bmHeight; y += 7)
+        for (int x = 0; x < info.bmWidth; x += 7)
+            if (GetPixel(target, 10 + 2 * x, 10 + 2 * y) != GetPixel(source, x, y)) ++differing;
+    EXPECT_EQ(differing, 0);
+    SelectObject(target, oldTarget);
+    DeleteObject(surface);
+    DeleteDC(target);
+    SelectObject(source, oldSource);
+    DeleteDC(source);
+    DeleteObject(bitmap);
+    ReleaseDC(nullptr, screen);
+}
+
 TEST_F(DispatchTest, ExitClosesTheFrameAndCloseViewClosesTheActiveChild) {
+    NotingRecords records;
+    app::Neighbours n = Doubles();
+    n.records = &records;
+    app::InstallNeighbours(n);
     ASSERT_TRUE(MakeViewChild(app::kModeData));
     menus.haveList = false;
     ASSERT_EQ(ChildCount(), 1);
     Command(app::kCmdCloseView);
     platform::PumpPendingMessages();
     EXPECT_EQ(ChildCount(), 0);
+    EXPECT_EQ(records.findComboRefreshes, 1) << "the find combo follows the closed view";
     views.Free();
     HWND closing = frame->m_hWnd;
     Command(app::kCmdExit);
     platform::PumpPendingMessages();
     EXPECT_FALSE(IsWindow(closing));
     frame = nullptr;
+}
+
+TEST_F(DispatchTest, TheFileMenuListsTheFiveNewestRecentFiles) {
+    HMENU file = GetSubMenu(GetMenu(frame->m_hWnd), 0);
+    ASSERT_TRUE(file);
+    const auto plain = MenuItems(file);
+    SendMessageA(frame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+    EXPECT_EQ(MenuItems(file), plain) << "no recent files, no entries and no separator";
+
+    for (const char* name : {"one.vlm", "two.vlm", "three.vlm", "four.vlm", "five.vlm", "R&D.vlm"})
+        app::AppAddRecentFile((root + "/" + name).c_str());
+    for (int opened = 0; opened < 2; ++opened) {
+        SendMessageA(frame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+        auto items = MenuItems(file);
+        ASSERT_EQ(items.size(), plain.size() + 6) << "opened " << opened + 1 << " times";
+        const std::vector<std::pair<UINT, std::string>> recent(items.end() - 6, items.end());
+        EXPECT_EQ(recent, (std::vector<std::pair<UINT, std::string>>{
+                              {0, ""}, {1050, "&1 R&&D.vlm"}, {1051, "&2 five.vlm"}, {1052, "&3 four.vlm"},
+                              {1053, "&4 three.vlm"}, {1054, "&5 two.vlm"}}));
+    }
+    // The entries follow the list when it shrinks.
+    for (int dropped = 0; dropped < 5; ++dropped) app::FileDropRecent(1050);
+    path.PreparePopupMenu(file);
+    auto items = MenuItems(file);
+    ASSERT_EQ(items.size(), plain.size() + 2);
+    EXPECT_EQ(items.back(), (std::pair<UINT, std::string>{1050, "&1 one.vlm"}));
+    // Other menus are left alone.
+    HMENU view = GetSubMenu(GetMenu(frame->m_hWnd), 1);
+    const int viewItems = GetMenuItemCount(view);
+    path.PreparePopupMenu(view);
+    EXPECT_EQ(GetMenuItemCount(view), viewItems);
+}
+
+TEST_F(DispatchTest, FrameCommandsReachTheirServices) {
+    HWND child = MakeViewChild(app::kModeData);
+    ASSERT_TRUE(child);
+    menus.haveList = false;
+    app::ViewMakeCurrent(child);
+
+    // Print set-up: the child first; the dialog only when it declines, and
+    // a changed set-up lays the view out again.
+    childViews.answer = 1;
+    Command(app::kCmdPrintSetup);
+    EXPECT_TRUE(services.calls.empty());
+    childViews.answer = 0;
+    Command(app::kCmdPrintSetup);
+    EXPECT_EQ(services.calls, std::vector<std::string>{"print setup"});
+
+    // A click into the view, then the Propbox command.
+    HWND pane = GetDlgItem(child, app::kViewPaneId);
+    paneClicks.clear();
+    paneProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(pane, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&NotingPaneProc)));
+    path.seen.clear();
+    Command(app::kCmdClickThenPropbox);
+    SetWindowLongPtrA(pane, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(paneProc));
+    EXPECT_EQ(paneClicks, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+    EXPECT_EQ(path.seen, (std::vector<UINT>{app::kCmdClickThenPropbox, app::kCmdPropbox}));
+
+    // Recording stops, and starts again with the macro dialog.
+    services.calls.clear();
+    Command(app::kCmdMacroRecording);
+    EXPECT_FALSE(macros.recording);
+    EXPECT_TRUE(services.calls.empty());
+    Command(app::kCmdMacroRecording);
+    EXPECT_TRUE(macros.recording);
+    EXPECT_EQ(services.calls, std::vector<std::string>{"macro dialog"});
+
+    services.calls.clear();
+    Command(app::kCmdNewFromTemplate);
+    EXPECT_EQ(services.calls, std::vector<std::string>{"template panel"});
+
+    // 942 closes the view through 1014 and then every extra connection.
+    services.calls.clear();
+    path.seen.clear();
+    views.Free();
+    Command(app::kCmdCloseAndDisconnect);
+    platform::PumpPendingMessages();
+    EXPECT_EQ(path.seen, (std::vector<UINT>{app::kCmdCloseAndDisconnect, app::kCmdCloseView}));
+    EXPECT_EQ(ChildCount(), 0);
+    EXPECT_EQ(services.calls, std::vector<std::string>{"keep 0"});
+}
+
+TEST_F(DispatchTest, HelpOnHelpTellsWhenItsFileIsMissing) {
+    char previous[1024] = {};
+    ASSERT_TRUE(getcwd(previous, sizeof previous));
+    ASSERT_EQ(chdir(root.c_str()), 0);
+    std::vector<std::pair<int, UINT>> shown;
+    app::SetMessageObserver([&](int id, UINT style, const app::MsgArgs&) { shown.push_back({id, style}); });
+    platform::AnswerDialog(IDD_MSGBOX_OK, {platform::DialogStep::Press(IDOK)});
+    platform::TakeHelpRequests();
+    Command(app::kCmdHelpOnHelp);
+    EXPECT_EQ(shown, (std::vector<std::pair<int, UINT>>{{IDS_MSG_HELP_FILE_MISSING, MB_ICONHAND}}));
+    EXPECT_TRUE(platform::TakeHelpRequests().empty());
+
+    FILE* f = fopen((root + "/WINHELP.HLP").c_str(), "w");
+    ASSERT_TRUE(f);
+    fclose(f);
+    Command(app::kCmdHelpOnHelp);
+    EXPECT_EQ(shown.size(), 1u) << "no message once the file is there";
+    const auto requests = platform::TakeHelpRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].command, static_cast<UINT>(HELP_CONTENTS));
+    EXPECT_EQ(chdir(previous), 0);
+}
+
+TEST_F(DispatchTest, MailAndCompanionCommandsReachTheirServices) {
+    RecordingFiles files;
+    app::Neighbours n = Doubles();
+    n.files = &files;
+    app::InstallNeighbours(n);
+    Command(app::kCmdMailView);
+    Command(1032);
+    Command(1033);
+    Command(app::kCmdRouteNext);
+    EXPECT_EQ(files.calls, (std::vector<std::string>{"send 1030", "inbox 1032", "inbox 1033"}))
+        << "no routing step: 1035 sends nothing";
+    files.nextStep = 1;
+    files.calls.clear();
+    Command(app::kCmdRouteNext);
+    EXPECT_EQ(files.calls, std::vector<std::string>{"send 1035"});
+
+    // A companion program that is not installed is reported.
+    std::vector<int> shown;
+    app::SetMessageObserver([&](int id, UINT, const app::MsgArgs&) { shown.push_back(id); });
+    platform::AnswerDialog(IDD_MSGBOX_OK, {platform::DialogStep::Press(IDOK)});
+    Command(1631);
+    EXPECT_EQ(shown, std::vector<int>{IDS_MSG_COMPANION_NOT_FOUND});
+}
+
+TEST_F(DispatchTest, AssistantCommandsReachTheAssistants) {
+    RecordingAssistants assistants;
+    app::Neighbours n = Doubles();
+    n.assistants = &assistants;
+    app::InstallNeighbours(n);
+    // The SQL and find assistants work on the active child; without one
+    // only the named finds and sorts run.
+    for (UINT id : {app::kCmdSqlAssistant, app::kCmdNamedFindsAndSorts, app::kCmdFindAssistant}) Command(id);
+    EXPECT_EQ(assistants.calls, std::vector<std::string>{"named finds"});
+    ASSERT_TRUE(MakeViewChild(app::kModeData));
+    menus.haveList = false;
+    assistants.calls.clear();
+    for (UINT id : {app::kCmdSqlAssistant, app::kCmdNamedFindsAndSorts, app::kCmdFindAssistant}) Command(id);
+    EXPECT_EQ(assistants.calls, (std::vector<std::string>{"sql", "named finds", "find"}));
+    EXPECT_TRUE(childViews.commands.empty()) << "4445 is the frame's, not forwarded";
+}
+
+TEST_F(DispatchTest, ChartCommandsGoToTheChildOrToTheChartObjects) {
+    ASSERT_TRUE(MakeViewChild(app::kModeData));
+    childViews.answer = 3;
+    for (UINT id : {10000u, 10011u, 10013u, 10027u, 10031u}) EXPECT_EQ(Command(id), 3) << id;
+    for (UINT id : {10012u, 10028u, 10030u}) EXPECT_EQ(Command(id), 5) << id;
+    EXPECT_EQ(childViews.commands, (std::vector<UINT>{10000, 10011, 10013, 10027, 10031}));
+    EXPECT_EQ(services.charts, (std::vector<UINT>{10012, 10028, 10030}));
+}
+
+TEST_F(DispatchTest, TheChildPassesEscapeAndInternetOpensToTheFrame) {
+    HWND child = MakeViewChild(app::kModeData);
+    ASSERT_TRUE(child);
+    menus.haveList = false;
+    path.seen.clear();
+    SendMessageA(child, WM_CHAR, VK_ESCAPE, 0);
+    EXPECT_EQ(path.seen, std::vector<UINT>{app::kCmdViewEscape});
+    EXPECT_EQ(childViews.commands, std::vector<UINT>{app::kCmdViewEscape}) << "5550 goes back to the view";
+    // A child without a view keeps its Escape.
+    auto* plain = new app::CChild;
+    ASSERT_TRUE(plain->CreateInFrame(frame, true));
+    path.seen.clear();
+    SendMessageA(plain->m_hWnd, WM_CHAR, VK_ESCAPE, 0);
+    EXPECT_TRUE(path.seen.empty());
+
+    frameInternetOpens.clear();
+    frameProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(frame->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&NotingFrameProc)));
+    EXPECT_EQ(SendMessageA(child, app::kMsgInternetOpen, 4, 0), 9);
+    SetWindowLongPtrA(frame->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(frameProc));
+    EXPECT_EQ(frameInternetOpens, std::vector<WPARAM>{4});
 }
 
 }  // namespace

@@ -22,12 +22,13 @@ int OpenOneTable(DocumentRecord* doc, uint16_t table, uint32_t openFlags) {
     context.storedPath = docio::DocLoadStoredPath();
     uint32_t access = 0;
     int differs = 0;
+    context.readerFlags = openFlags;
     const int status = DocOpenDocTable(doc, table, &access, &differs, context, 0);
     if (status == 0 && (openFlags & kLoaderNoRecordCount)) doc->tables[table - 1]->recordCount = -1;
     return status;
 }
 
-bool ReadThroughLoader(const char* path, uint32_t, DocumentRecord** document, const char* login) {
+bool ReadThroughLoader(const char* path, uint32_t readerFlags, DocumentRecord** document, const char* login) {
     docio::DocOpenRequest request;
     std::snprintf(request.path, sizeof request.path, "%s", path);
     if (FAILED(AnsStgOpenStorage(path, nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &request.root))) {
@@ -38,7 +39,7 @@ bool ReadThroughLoader(const char* path, uint32_t, DocumentRecord** document, co
             return false;
         }
     }
-    return docio::ReadDocument(&request, 0, 0, nullptr, nullptr, document, login);
+    return docio::ReadDocument(&request, 0, readerFlags, nullptr, nullptr, document, login);
 }
 
 }  // namespace

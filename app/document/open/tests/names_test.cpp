@@ -9,6 +9,7 @@
 
 #include "error_report.h"
 #include "join_lookup.h"
+#include "open_document.h"
 #include "open_names.h"
 #include "schema.h"
 #include "table_helpers.h"
@@ -143,6 +144,38 @@ TEST_F(TableNames, AliasGroupsNumberTheirMembers) {
     TblMakeUniqueName(doc_, alias->tableId);
     EXPECT_STREQ(alias->displayName, "ORDERS:2");
     EXPECT_EQ(Add("/b/ORDERS.DBF"), "ORDERS_2") << "a plain table clashes with the group's name";
+}
+
+TEST_F(TableNames, AnAliasHeadIsTheFirstTableOfTheGroupOnceOpen) {
+    Add("/a/ORDERS.DBF");
+    TableRecord* head = doc_->tables[0];
+    TableRecord* alias = schema::DocAppendTable(doc_);
+    TableRecord* plain = schema::DocAppendTable(doc_);
+    head->tableFlags = alias->tableFlags = 0x0100;
+    EXPECT_EQ(TblAliasHead(doc_, 2), nullptr) << "the head is not open";
+    int stand = 0;
+    head->engineTable = reinterpret_cast<TableHandle*>(&stand);
+    EXPECT_EQ(TblAliasHead(doc_, 2), head);
+    EXPECT_EQ(TblAliasHead(doc_, 1), nullptr) << "the head itself";
+    EXPECT_EQ(TblAliasHead(doc_, plain->tableId), nullptr) << "no group";
+    EXPECT_EQ(TblAliasHead(doc_, 9), nullptr);
+    head->engineTable = nullptr;
+}
+
+// Reader flags of the open flags that change how a document is read.
+TEST(OpenFlags, ReaderFlags) {
+    struct Case {
+        uint32_t open, reader;
+    } cases[] = {
+        {0, 0},
+        {kOpenNoIndexes, 0x11},
+        {kOpenIntoDocument, 0x31},
+        {kOpenQuietNoCounts, 0x14},
+        {kOpenDriverTables, 0x96},
+        {kOpenNoIndexes | kOpenQuietNoCounts, 0x15},
+        {kOpenHidden | kOpenNumberedName, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReaderFlagsFor(c.open), c.reader) << std::hex << c.open;
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 // The program on a private Xvfb server with real X input: "vellomar
 // ORDERS.DBF" (a table python3-dbf writes) opens the table through the
-// engine as a new document in a document window, and Alt+F4 ends it with 0.
+// engine as a new document in a document window, and Alt+F4 ends it with 0;
+// a document written from that table opens from the command line, again
+// after its folder moved, goes to the recent files and opens from the File
+// menu's first recent entry; a table typed into File > Open's dialog opens
+// the same way.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -55,6 +60,34 @@ protected:
                 "TMPDIR=" + home.string(), "XDG_RUNTIME_DIR=" + (home / "run").string(), "VELLOMAR_TRACE=1"};
     }
 
+    // Runs the program on `args` until Alt+F4 ends it; the "document open"
+    // line it traced (empty when none).
+    std::string OpenAndQuit(const std::vector<std::string>& args, const std::function<void(DrivenProgram&)>& steps) {
+        DrivenProgram program;
+        std::vector<std::string> all{VELLOMAR_PROGRAM, "-S"};
+        all.insert(all.end(), args.begin(), args.end());
+        EXPECT_TRUE(program.Start(all, Environment()));
+        EXPECT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+        EXPECT_TRUE(x.AwaitFocus(kTitle));
+        if (steps) steps(program);
+        auto opened = program.WaitLine("document open");
+        EXPECT_TRUE(x.AwaitFocus(kTitle));
+        EXPECT_EQ(x.Key("alt+F4"), 0);
+        EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+        return opened ? *opened : std::string();
+    }
+    // The value line of a preference in the settings files under the
+    // program's folder ("name"=sz:value).
+    std::string SettingsLine(const std::string& name) {
+        for (const auto& entry : fs::recursive_directory_iterator(home)) {
+            if (!entry.is_regular_file()) continue;
+            std::ifstream in(entry.path());
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("\"" + name + "\"=", 0) == 0) return line;
+        }
+        return "";
+    }
+
     fs::path home;
     std::string table;
     XvfbServer server;
@@ -91,6 +124,46 @@ TEST_F(OpenOnXvfb, ATableOpensAsANewDocumentAndAltF4EndsTheProgram) {
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_TRUE(program.WaitLine("document closed"));
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
+TEST_F(OpenOnXvfb, ADocumentOpensAfterItsFolderMovedAndFromTheRecentFiles) {
+    ASSERT_EQ(std::system((std::string(WRITE_DOCUMENT) + " " + table + " >/dev/null").c_str()), 0);
+    const fs::path document = home / "data" / "ORDERS.VLM";
+    ASSERT_TRUE(fs::exists(document));
+    const std::string opened = " tables 1 first ORDERS records 4";
+
+    EXPECT_EQ(OpenAndQuit({document.string()}, nullptr), "document open " + document.string() + opened);
+    EXPECT_EQ(SettingsLine("RecentFile1"), "\"RecentFile1\"=sz:" + document.string());
+
+    fs::rename(home / "data", home / "moved");
+    const fs::path moved = home / "moved" / "ORDERS.VLM";
+    EXPECT_EQ(OpenAndQuit({moved.string()}, nullptr), "document open " + moved.string() + opened)
+        << "the table is found beside the moved document";
+    EXPECT_EQ(SettingsLine("RecentFile1"), "\"RecentFile1\"=sz:" + moved.string());
+    EXPECT_EQ(SettingsLine("RecentFile2"), "\"RecentFile2\"=sz:" + document.string());
+
+    // No file on the command line: the File menu's first recent entry.
+    const std::string fromMenu = OpenAndQuit({}, [&](DrivenProgram& program) {
+        EXPECT_EQ(x.Key("alt+f"), 0);
+        EXPECT_TRUE(program.WaitLine("file menu")) << "the File menu did not open";
+        EXPECT_EQ(x.Key("1"), 0);
+    });
+    EXPECT_EQ(fromMenu, "document open " + moved.string() + opened);
+}
+
+TEST_F(OpenOnXvfb, FileOpenOpensATableTypedIntoTheOpenDialog) {
+    const std::string opened = OpenAndQuit({}, [&](DrivenProgram&) {
+        EXPECT_EQ(x.Key("ctrl+o"), 0);
+        ASSERT_TRUE(x.AwaitFocus("Open")) << "no open dialog";
+        // Into the file name field (the dialog opens with the folder box
+        // focused), at its place in the dialog template.
+        auto dialog = x.WindowRect("Open");
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(x.Click(dialog->left + 204, dialog->top + 207), 0);
+        EXPECT_EQ(x.Tool({"type", "--delay", "5", table}), 0);
+        EXPECT_EQ(x.Key("Return"), 0);
+    });
+    EXPECT_EQ(opened, "document open " + (home / "data" / "ORDERS.VLM").string() + " tables 1 first ORDERS records 4");
 }
 
 }  // namespace

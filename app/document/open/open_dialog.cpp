@@ -1,0 +1,142 @@
+// The open dialog of documents and data files, and File > Open.
+#include "open_dialog.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "app_state.h"
+#include "dialog_runners.h"
+#include "dispatcher.h"
+#include "error_report.h"
+#include "main_frame.h"
+#include "message_box.h"
+#include "neighbours.h"
+#include "ole_helpers.h"
+#include "preferences.h"
+#include "view_context.h"
+#include "VLMRES_ids.h"
+
+namespace docopen {
+namespace {
+
+constexpr int kRecorderOpen = 4;
+constexpr int kRecorderOpenValue = 2;
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Loaded(int id) {
+    char text[260] = {};
+    app::UtilLoadString(id, text, sizeof text);
+    return text;
+}
+
+// "VLM;VMT;VEW" as "*.vlm;*.vmt;*.vew".
+std::string Patterns(const std::string& list) {
+    std::string patterns;
+    size_t from = 0;
+    while (from <= list.size()) {
+        const size_t end = std::min(list.find(';', from), list.size());
+        if (end > from) patterns += (patterns.empty() ? "*." : ";*.") + Lower(list.substr(from, end - from));
+        from = end + 1;
+    }
+    return patterns;
+}
+
+void Add(std::string& filter, const std::string& label, const std::string& pattern) {
+    if (label.empty() || pattern.empty()) return;
+    filter += label;
+    filter += '\0';
+    filter += pattern;
+    filter += '\0';
+}
+
+// A driver's open filter reads "label|pattern|" (more pairs may follow).
+void AddDriverFilter(std::string& filter, const char* text) {
+    std::string rest = text;
+    while (!rest.empty()) {
+        const size_t bar = rest.find('|');
+        if (bar == std::string::npos) break;
+        const size_t next = rest.find('|', bar + 1);
+        const std::string pattern = rest.substr(bar + 1, next == std::string::npos ? std::string::npos : next - bar - 1);
+        Add(filter, rest.substr(0, bar), pattern);
+        if (next == std::string::npos) break;
+        rest.erase(0, next + 1);
+    }
+}
+
+// Where the dialog starts: the folder of the file opened last, else the
+// user's home folder.
+std::string StartFolder() {
+    char recent[MAX_PATH + 1] = {};
+    app::PrefGetString(IDS_PREF_RECENT_1, "", recent, sizeof recent);
+    const std::string last = recent;
+    const size_t slash = last.find_last_of("\\/");
+    if (slash != std::string::npos) return last.substr(0, slash + 1);
+    const char* home = std::getenv("HOME");
+    return home ? home : "";
+}
+
+class OpenCommands : public app::CommandServices {
+public:
+    HWND OpenDialog(HWND frame) override { return AppOpenDocumentByPath(frame, nullptr); }
+};
+
+}  // namespace
+
+std::string OpenDialogFilter() {
+    std::string filter;
+    const std::string documents = Patterns(Loaded(IDS_DOCUMENT_EXTENSIONS));
+    Add(filter, Loaded(IDS_OPEN_DOCUMENT_TYPES) + " (" + documents + ")", documents);
+    const app::EngineLink& link = app::Engine();
+    for (uint32_t i = 0; link.types && i < link.typeCount; ++i)
+        if (link.types[i].openFilter[0]) AddDriverFilter(filter, link.types[i].openFilter);
+    filter += '\0';
+    return filter;
+}
+
+std::string FileOpenDocumentDialog(HWND owner) {
+    const std::string filter = OpenDialogFilter();
+    const std::string title = Loaded(IDS_OPEN_TITLE);
+    char file[MAX_PATH + 1] = {};
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    const std::string folder = StartFolder();
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    return DlgGetOpenFileName(&ofn) ? std::string(file) : std::string();
+}
+
+HWND AppOpenDocumentByPath(HWND frame, const char* path) {
+    const HWND rememberedView = app::CurrentView().window;
+    app::OleDeactivateInPlace(frame);
+    const std::string chosen = path ? std::string(path) : FileOpenDocumentDialog(frame);
+    if (chosen.empty()) return nullptr;
+    app::ViewReleaseCurrent();
+    app::CurrentView().document = nullptr;
+    app::MacroServices* macros = app::Neighbour().macros;
+    if (macros->MacRecorderIsRecording()) {
+        const int value = kRecorderOpenValue;
+        macros->MacRecorderAddStep(kRecorderOpen, &value, chosen.c_str());
+    }
+    HWND opened = reinterpret_cast<HWND>(
+        ::SendMessageA(frame, app::kMsgOpenDocument, 0, reinterpret_cast<LPARAM>(chosen.c_str())));
+    if (!opened && rememberedView && ::IsWindow(rememberedView)) app::ViewMakeCurrent(rememberedView);
+    return opened;
+}
+
+void InstallOpenCommands() {
+    static OpenCommands services;
+    app::InstallCommandServices(&services);
+}
+
+}  // namespace docopen

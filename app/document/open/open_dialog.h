@@ -1,0 +1,28 @@
+// Opening a document the user picks: the open dialog of documents and data
+// files, and the command that opens what it gives (File > Open).
+#pragma once
+
+#include <string>
+
+#include "platform/win_types.h"
+
+namespace docopen {
+
+// The dialog's filter list ('\0'-separated pairs, ending in "\0\0"): the
+// document types first, then each data-source type with an open filter, as
+// its driver words it.
+std::string OpenDialogFilter();
+
+// Runs the open dialog; the chosen path, or "" when the user cancelled.
+std::string FileOpenDocumentDialog(HWND owner);
+
+// Opens `path`, or without one what the open dialog gives, through the
+// frame's open request (an open document is brought forward, a document
+// goes to the recent files); recorded as a macro step while recording. The
+// window opened, or null (the current view is then made current again).
+HWND AppOpenDocumentByPath(HWND frame, const char* path);
+
+// Installs the program's command services that open documents (1005).
+void InstallOpenCommands();
+
+}  // namespace docopen

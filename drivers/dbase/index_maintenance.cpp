@@ -206,6 +206,38 @@ int UpgradeKind(DbfTable* t, TableIndexes& ti, OwnIndex* s) {
     return r;
 }
 
+// The locks a build takes on a shared table: every index, and the table's
+// edit and append locks so that no record changes while the build reads
+// them. This handle cannot lock a range twice: a caller already holding the
+// edit lock (a search) or the append lock gets only the other one added.
+struct BuildLocks {
+    bool indexes = false, file = false, edit = false, append = false;
+};
+
+int TakeBuildLocks(DbfTable* t, BuildLocks* held) {
+    if (!t->shared || t->bulkInsertRunning) return 0;
+    int r = LockAllIndexes();
+    if (r != 0) return r;
+    held->indexes = true;
+    const uint32_t flags = t->lockFlags & (kEditLockHeld | kAppendLockHeld);
+    if (flags == 0) {
+        r = dlockDB(true);
+        held->file = r == 0;
+    } else {
+        if (!(flags & kEditLockHeld) && (r = dlockEdit(true)) == 0) held->edit = true;
+        if (r == 0 && !(flags & kAppendLockHeld) && (r = dlkappend()) == 0) held->append = true;
+    }
+    return r;
+}
+
+void ReleaseBuildLocks(BuildLocks& held) {
+    if (held.file) dunlockDB();
+    if (held.append) dulkappend();
+    if (held.edit) dunlockEdit();
+    if (held.indexes) UnlockAllIndexes();
+    held = {};
+}
+
 // Inserts record n's key after the last equal key.
 int InsertKey(OwnIndex* s, const std::vector<uint8_t>& key, uint32_t n) {
     int32_t leaf = -1;
@@ -405,22 +437,28 @@ int CreateIndex(DbfTable* t, const ExpressionList* key, uint32_t kind, int32_t* 
             if (!same->expr && field < 0) expr = CopyList(key);
         }
     }
-    r = ReadHeader(ti);
-    if (r != 0) return r;
-    const uint32_t id = ti.header.lastId + 1;
-    uint32_t entry = 0;
-    r = FreeDirectoryEntry(ti, &entry);
-    if (r == 0 && t->indexReadOnly) r = kIdxReadOnly;
-    bool locked = false;
-    if (r == 0 && t->shared && !t->bulkInsertRunning) {
-        r = LockAllIndexes();
-        if (r == 0) {
-            r = dlockDB(true);
-            if (r != 0) UnlockAllIndexes();
-            locked = r == 0;
+    if (t->indexReadOnly) {
+        if (expr) exprDelS(expr);
+        return kIdxReadOnly;
+    }
+    // The locks first: the next id and the free entry are read under them,
+    // so two users building at once cannot take the same entry.
+    BuildLocks locks;
+    r = TakeBuildLocks(t, &locks);
+    if (r == 0 && rebuild && locks.indexes) {
+        // Another user may have rebuilt it while this one waited for the lock.
+        r = didxChk(t);
+        if (r == 0 && rebuild->status == kIdxValid) {
+            ReleaseBuildLocks(locks);
+            return 0;
         }
     }
+    if (r == 0) r = ReadHeader(ti);
+    const uint32_t id = ti.header.lastId + 1;
+    uint32_t entry = 0;
+    if (r == 0) r = FreeDirectoryEntry(ti, &entry);
     if (r != 0) {
+        ReleaseBuildLocks(locks);
         if (expr) exprDelS(expr);
         return r;
     }
@@ -440,10 +478,7 @@ int CreateIndex(DbfTable* t, const ExpressionList* key, uint32_t kind, int32_t* 
     LogWrite(t, kLogCreateIndex, "createIndex start (field='%s',type=%u)", KeyName(t, s), KeyTypeOf(t, s));
     r = Build(t, ti, s, entry, id);
     LogWrite(t, kLogNoCategory, "CreateIndex(field='%s',type=%u) ret=%d", KeyName(t, s), KeyTypeOf(t, s), r);
-    if (locked) {
-        dunlockDB();
-        UnlockAllIndexes();
-    }
+    ReleaseBuildLocks(locks);
     if (r != 0) {
         ReadHeader(ti);  // the header of the file, not of the failed build
         if (rebuild) {
@@ -462,11 +497,18 @@ int CreateIndex(DbfTable* t, const ExpressionList* key, uint32_t kind, int32_t* 
     return 0;
 }
 
-int didxValidate(DbfTable* t, OwnIndex* s, bool rebuild) {
+int didxValidate(DbfTable* t, OwnIndex* s, bool rebuild, IndexReadLock* held) {
     for (int pass = 0; pass < 2; ++pass) {
         if (s->status != kIdxValid) {
             if (!rebuild || s->kind != kKindKept || s->status == kIdxFreeState) return kStatusIndexUnusable;
+            // The rebuild locks every index; this handle cannot lock the
+            // caller's read lock byte twice, so it is let go meanwhile.
+            if (held) held->Release();
             int r = CreateIndex(t, nullptr, kKindKept, nullptr, s);
+            if (held) {
+                const int l = held->Retake();
+                if (r == 0) r = l;
+            }
             if (r == 0) r = didxOpen(t);
             if (r != 0) return r;
         }
@@ -507,7 +549,7 @@ int didxAddRecord(DbfTable* t, uint32_t n, const uint8_t* image) {
     std::vector<uint8_t> key;
     for (OwnIndex& s : ti->states) {
         if (s.status != kIdxValid) continue;
-        int r = didxValidate(t, &s, false);
+        int r = didxValidate(t, &s, false, nullptr);
         if (r == kStatusNoIndexFile) continue;
         if (r == 0) r = BuildKey(t, &s, image, &key);
         if (r == 0) r = InsertKey(&s, key, n);
@@ -526,7 +568,7 @@ int dupdateIndex(DbfTable* t, uint32_t n, const uint8_t* oldImage, const uint8_t
         if (!newDeleted && !oldDeleted && BuildKey(t, &s, oldImage, &oldKey) == 0 &&
             BuildKey(t, &s, newImage, &newKey) == 0 && oldKey == newKey)
             continue;
-        int r = didxValidate(t, &s, false);
+        int r = didxValidate(t, &s, false, nullptr);
         if (r == kStatusNoIndexFile) continue;
         if (r == 0 && !oldDeleted) {
             r = BuildKey(t, &s, oldImage, &oldKey);

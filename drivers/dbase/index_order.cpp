@@ -73,7 +73,7 @@ int CollectIndexOrder(DbfTable* t, const IndexOrderRequest& q, uint32_t max, std
     OwnIndex* s = &ti.states[q.index - 1];
     IndexReadLock lock(t, q.index);
     if (lock.status() != 0) return lock.status();
-    if ((r = didxValidate(t, s, true)) != 0) return r;
+    if ((r = didxValidate(t, s, true, &lock)) != 0) return r;
     void* data = nullptr;
     bool forward = true;
     switch (q.start) {

@@ -5,6 +5,7 @@
 #include "driver_state.h"
 #include "platform/win_files.h"
 #include "platform/win_system.h"
+#include "qengine_index.h"
 
 namespace lqdbf {
 namespace {
@@ -31,6 +32,10 @@ DbfTable* Current() { return Driver().current; }
 int Granted(int r) { return r == 0 ? 0 : kEngineLocked; }
 
 ByteRange IndexArea(uint32_t index) { return {kAllIndexesOffset + kIndexLockBytes * index, kIndexLockBytes}; }
+
+// Before a lock of the index file's area was taken, another program may have
+// changed the file: leaves the engine holds must be read again.
+void IndexLockTaken(DbfTable* t) { IndexCacheForget(t->indexFile); }
 
 }  // namespace
 
@@ -227,7 +232,10 @@ int LockAllIndexes() {
     if (!t) return kStatusNoTable;
     const int r = LockRange(t, t->file, {kAllIndexesOffset, kIndexLockBytes * kMaxIndexes});
     LogWrite(t, kLogLockUpper, r == 0 ? "all indexes locked" : "index lock all error");
-    if (r == 0) t->allIndexesLocked = true;
+    if (r == 0) {
+        t->allIndexesLocked = true;
+        IndexLockTaken(t);
+    }
     return Granted(r);
 }
 
@@ -247,7 +255,10 @@ int LockIndex(uint32_t index, bool exclusive, int* slot) {
     if (exclusive) {
         const int r = LockRange(t, t->file, area);
         LogWrite(t, kLogLockUpper, r == 0 ? "index #%u locked" : "index #%u lock error", index);
-        if (r == 0) *slot = -1;
+        if (r == 0) {
+            *slot = -1;
+            IndexLockTaken(t);
+        }
         return Granted(r);
     }
     const DWORD start = GetTickCount();
@@ -257,6 +268,7 @@ int LockIndex(uint32_t index, bool exclusive, int* slot) {
             const uint32_t s = (first + k) % kIndexLockBytes;
             if (TryLock(t->file, {area.offset + s, 1})) {
                 *slot = static_cast<int>(s) + 1;
+                IndexLockTaken(t);
                 LogRange(t, t->file, "lock", {area.offset + s, 1});
                 LogWrite(t, kLogLockUpper, "index #%u read lock(%u)", index, s);
                 return 0;

@@ -1,6 +1,7 @@
 #include "index/block_cache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -32,6 +33,32 @@ struct Cache {
 Cache& TheCache() {
     static Cache* cache = new Cache;  // used until the process ends
     return *cache;
+}
+
+// Moves on with every index write and every IndexCacheForget: a leaf noted
+// under an older value may no longer be what the file holds.
+std::atomic<uint64_t> g_generation{1};
+
+void Changed() { g_generation.fetch_add(1, std::memory_order_acq_rel); }
+
+// What a leaf buffer was last filled with, and by which state.
+struct HeldLeaf {
+    const IndexState* state;
+    int32_t block;
+    uint64_t generation;
+};
+
+// Buffers of states closed long ago stay until the table is too large.
+constexpr size_t kMostHeldLeaves = 4096;
+
+struct HeldLeaves {
+    std::mutex mutex;
+    std::unordered_map<const uint8_t*, HeldLeaf> byBuffer;
+};
+
+HeldLeaves& TheHeldLeaves() {
+    static HeldLeaves* held = new HeldLeaves;  // used until the process ends
+    return *held;
 }
 
 void ForgetSerial(Cache& c, uint64_t serial) {
@@ -74,6 +101,7 @@ void CacheRead(HANDLE file, uint64_t offset, const void* buffer, uint32_t length
 }
 
 void CacheWrite(HANDLE file, uint64_t offset, const void* buffer, uint32_t length, bool written) {
+    Changed();
     const uint64_t serial = platform::ExclusiveOpenSerial(file);
     if (serial == 0) return;
     Cache& c = TheCache();
@@ -95,11 +123,35 @@ void CacheWrite(HANDLE file, uint64_t offset, const void* buffer, uint32_t lengt
     }
 }
 
+uint64_t IndexGeneration() { return g_generation.load(std::memory_order_acquire); }
+
+void NoteLeafRead(const IndexState* s, int32_t block, uint64_t generation) {
+    HeldLeaves& h = TheHeldLeaves();
+    std::lock_guard lock(h.mutex);
+    if (block < 0) {
+        h.byBuffer.erase(s->leafBuffer);
+        return;
+    }
+    if (h.byBuffer.size() >= kMostHeldLeaves) h.byBuffer.clear();
+    // Taken before the read: a write running beside the read leaves the
+    // note stale at once.
+    h.byBuffer[s->leafBuffer] = {s, block, generation};
+}
+
+bool LeafStillHeld(const IndexState* s) {
+    HeldLeaves& h = TheHeldLeaves();
+    std::lock_guard lock(h.mutex);
+    const auto it = h.byBuffer.find(s->leafBuffer);
+    return it != h.byBuffer.end() && it->second.state == s && it->second.block == s->lastBlock &&
+           it->second.generation == g_generation.load(std::memory_order_acquire);
+}
+
 }  // namespace qengine
 
 using namespace qengine;
 
 VLMR_EXPORT void IndexCacheForget(HANDLE file) {
+    Changed();
     Cache& c = TheCache();
     std::lock_guard lock(c.mutex);
     const auto s = c.serials.find(file);

@@ -131,6 +131,95 @@ TEST_F(IndexMaintenance, TheFirstUseOfASharedTableChecksItsIndexesUnderTheAllInd
     EXPECT_NE(language(), "xyz");
 }
 
+// Holds one read-lock byte of an index as another user's walk would.
+class ForeignReadLock {
+public:
+    ForeignReadLock(const std::string& path, uint32_t index)
+        : file_(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)),
+          at_(static_cast<DWORD>(kAllIndexesOffset + kIndexLockBytes * index + 3)) {
+        EXPECT_NE(file_, INVALID_HANDLE_VALUE);
+        EXPECT_TRUE(LockFile(file_, at_, 0, 1, 0));
+    }
+    ~ForeignReadLock() { Release(); }
+    void Release() {
+        if (file_ == INVALID_HANDLE_VALUE) return;
+        UnlockFile(file_, at_, 0, 1, 0);
+        CloseHandle(file_);
+        file_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE file_;
+    DWORD at_;
+};
+
+uint32_t Word(const std::vector<uint8_t>& bytes, size_t at) {
+    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
+}
+
+TEST_F(IndexMaintenance, AWriteRetriedAfterALockedFirstUseKeepsTheIndexes) {
+    for (int i = 0; i < 3; ++i) Add(i, "R");
+    ASSERT_EQ(MakeIndex(h_, {{0, 0, 6}}, &byNum_), 0);
+    Close(h_);
+    DBLogin(1, "DBASE4", 0, 0, 1, 0, 0, 0);
+    ASSERT_EQ(Open("keep.dbf", &h_), 0);
+    open_.push_back(h_);
+    ForeignReadLock reader(folder_.File("keep.dbf"), 0);
+    // The first write's index check and its lock are both refused.
+    Insert(h_, {5.0, std::string("R")}, kEngineLocked);
+    reader.Release();
+    rows_.push_back({5, "R"});
+    EXPECT_EQ(Insert(h_, {5.0, std::string("R")}), 4u);
+    const std::vector<uint8_t> vdx = FileBytes("keep.VDX");
+    EXPECT_EQ(Word(vdx, 127), 4u) << "the retried write should be counted in the index file";
+    EXPECT_EQ(Word(vdx, 22), 1u) << "the index should not have been rebuilt";
+    EXPECT_EQ(Walk(h_, byNum_), (std::vector<uint32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(Word(FileBytes("keep.VDX"), 22), 1u);
+    DBLogin(1, "NONE", 0, 0, 0, 0, 0, 0);
+}
+
+TEST_F(IndexMaintenance, AReadThroughAnIndexRebuildsItAfterAForeignAppend) {
+    for (int i = 0; i < 3; ++i) Add(3 - i, "F");
+    ASSERT_EQ(MakeIndex(h_, {{0, 0, 6}}, &byNum_), 0);
+    Close(h_);
+    DBLogin(1, "DBASE4", 0, 0, 1, 0, 0, 0);
+    ASSERT_EQ(Open("keep.dbf", &h_), 0);
+    open_.push_back(h_);
+    ASSERT_EQ(Walk(h_, byNum_), (std::vector<uint32_t>{3, 2, 1}));
+    // Another program appends record 4 (NUM 0) without the index.
+    const auto appendForeign = [&](const char* num) {
+        std::vector<uint8_t> dbf = FileBytes("keep.dbf");
+        const uint32_t header = dbf[8] | (dbf[9] << 8), length = dbf[10] | (dbf[11] << 8);
+        const uint32_t count = Word(dbf, 4);
+        std::vector<uint8_t> record(dbf.begin() + header, dbf.begin() + header + length);
+        std::memcpy(record.data() + 1, num, 6);
+        HANDLE f = CreateFileA(folder_.File("keep.dbf").c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        record.push_back(0x1A);
+        OVERLAPPED at{};
+        at.Offset = header + count * length;
+        DWORD done = 0;
+        ASSERT_TRUE(WriteFile(f, record.data(), static_cast<DWORD>(record.size()), &done, &at));
+        const uint32_t grown = count + 1;
+        at = OVERLAPPED{};
+        at.Offset = 4;
+        ASSERT_TRUE(WriteFile(f, &grown, 4, &done, &at));
+        CloseHandle(f);
+    };
+    appendForeign("     0");
+    EXPECT_EQ(Walk(h_, byNum_), (std::vector<uint32_t>{4, 3, 2, 1})) << "the search should rebuild the index";
+    appendForeign("     9");
+    space_.assign(1 << 16, 0);
+    int32_t count = 10;
+    ASSERT_EQ(ReadFirst(h_, byNum_, &count, static_cast<SlotWord>(space_.size()), Buffers()), 0)
+        << "an index-order read should rebuild the index";
+    EXPECT_EQ(Ids(h_, count, 0), (std::vector<uint32_t>{4, 3, 2, 1, 5}));
+    DBLogin(1, "NONE", 0, 0, 0, 0, 0, 0);
+}
+
 TEST_F(IndexMaintenance, RandomChangesKeepEveryIndexInOrder) {
     std::mt19937 rng(12);
     auto name = [&] { return std::string(1 + rng() % 3, static_cast<char>('A' + rng() % 6)); };

@@ -135,23 +135,49 @@ int dunlockRec(uint32_t n) {
 
 namespace {
 
+// One try at the all-records range and `target` together: 0 with both
+// taken and the range let go again, else the refusal's error with nothing held.
+int TryWithCheck(DbfTable* t, ByteRange all, ByteRange target, const char* who) {
+    if (!TryLock(t->file, all)) return static_cast<int>(GetLastError());
+    LogRange(t, t->file, "lock", all);
+    LogWrite(t, kLogLockUpper, "%s: All recs successfully locked", who);
+    const bool taken = TryLock(t->file, target);
+    const int r = taken ? 0 : static_cast<int>(GetLastError());
+    if (taken) LogRange(t, t->file, "lock", target);
+    if (UnlockRange(t, t->file, all) == 0) LogWrite(t, kLogLockUpper, "%s: All recs successfully unlocked", who);
+    return r;
+}
+
 // Locks `target` after making sure no other process holds a record lock
 // (schemes 0 and 1 with the check): the all-records range is held meanwhile.
+// Neither is waited for while the other is held: an appender holds the
+// target's byte (dBASE III+ locks it for edits and appends alike) while it
+// waits for its record's lock, so waiting here with the range held would
+// make each wait for the other, and two processes retrying in step would
+// hold each other off for good. A refused try lets both go and tries again
+// after the usual pause, for the usual time.
 int LockWithCheck(DbfTable* t, ByteRange target, bool check, const char* who, const char* lockedText,
                   const char* failedText) {
     const ByteRange all = check ? RangesOf(t->lockScheme, t->headerLength, t->recordLength).allRecords : ByteRange{};
-    if (all.length != 0) {
-        if (LockRange(t, t->file, all) != 0) {
-            LogWrite(t, kLogLockUpper, "%s: All recs could not be locked", who);
-            return kEngineLocked;
-        }
-        LogWrite(t, kLogLockUpper, "%s: All recs successfully locked", who);
+    if (all.length == 0) {
+        const int r = LockRange(t, t->file, target);
+        LogWrite(t, kLogLockUpper, "%s: %s", who, r == 0 ? lockedText : failedText);
+        return Granted(r);
     }
-    const int r = LockRange(t, t->file, target);
-    LogWrite(t, kLogLockUpper, "%s: %s", who, r == 0 ? lockedText : failedText);
-    if (all.length != 0 && UnlockRange(t, t->file, all) == 0)
-        LogWrite(t, kLogLockUpper, "%s: All recs successfully unlocked", who);
-    return Granted(r);
+    DWORD start = 0;
+    for (bool waiting = false;;) {
+        const int r = TryWithCheck(t, all, target, who);
+        if (r == 0) {
+            LogWrite(t, kLogLockUpper, "%s: %s", who, lockedText);
+            return 0;
+        }
+        if (r != ERROR_LOCK_VIOLATION || (waiting && Elapsed(start, kLockWaitMs))) break;
+        SleepMs(kLockRetryPauseMs);
+        if (!waiting) start = GetTickCount();
+        waiting = true;
+    }
+    LogWrite(t, kLogLockUpper, "%s: %s", who, failedText);
+    return kEngineLocked;
 }
 
 }  // namespace

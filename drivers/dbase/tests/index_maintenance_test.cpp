@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <set>
 #include <tuple>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -389,7 +391,7 @@ constexpr int kSharedAppends = 40;
 int RetryAlways(const char*) { return 1; }
 
 // A second process: its own driver start, a shared open, the appends.
-int AppendShared(const std::string& path, int tag) {
+int AppendShared(const std::string& path, int tag, int appends = kSharedAppends) {
     HostCallbackTable host{};
     host.askRetryLocked = RetryAlways;
     uint32_t number = 1;
@@ -398,7 +400,7 @@ int AppendShared(const std::string& path, int tag) {
     SlotWord block[5] = {0, 1};
     TableHandle* h = nullptr;
     if (OpenTable(0, path.c_str(), &h, block, nullptr) != 0) return 11;
-    for (int i = 0; i < kSharedAppends; ++i) {
+    for (int i = 0; i < appends; ++i) {
         std::vector<uint8_t> b(h->recordSize + 64, 0);
         auto* rb = reinterpret_cast<RecordBuffer*>(b.data());
         DataBuffInit(h->fieldCount, 4, rb);
@@ -410,6 +412,104 @@ int AppendShared(const std::string& path, int tag) {
         if (r != 0) return 12;
     }
     return CloseTable(h) == 0 ? 0 : 13;
+}
+
+// Exit codes of the reading process.
+constexpr int kReaderStartFailed = 20, kReaderReadFailed = 21, kReaderOutOfOrder = 22, kReaderSawTwice = 23,
+              kReaderIncomplete = 25;
+
+// One pass in index order, four records a read: the (key, record) pairs seen.
+int ReadPassInIndexOrder(TableHandle* h, std::vector<std::pair<double, uint32_t>>* seen) {
+    seen->clear();
+    std::vector<uint8_t> space(1 << 14);
+    auto* buffers = reinterpret_cast<RecordBuffer*>(space.data());
+    int32_t count = 4;
+    int r = ReadFirst(h, 1, &count, static_cast<SlotWord>(space.size()), buffers);
+    while (r == 0 && count > 0) {
+        uint8_t* p = space.data();
+        uint32_t id = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            uint32_t used;
+            std::memcpy(&used, p, 4);
+            std::memcpy(&id, p + 8 + 4 * h->fieldCount + 1, 4);
+            const void* v = DataBuffGetValuePtr(&h->fields[0], reinterpret_cast<RecordBuffer*>(p));
+            double key = 0;
+            if (v) std::memcpy(&key, v, 8);
+            seen->emplace_back(key, id);
+            p += used;
+        }
+        count = 4;
+        r = ReadNext(h, 1, nullptr, &id, &count, static_cast<SlotWord>(space.size()), buffers);
+    }
+    return r;
+}
+
+// A second process reading in index order while `appenderDone` is open:
+// every pass must be in key order and see no record twice; the pass after
+// the appender ended must see every record.
+int ReadSharedInIndexOrder(const std::string& path, int appenderDone, size_t total) {
+    HostCallbackTable host{};
+    host.askRetryLocked = RetryAlways;
+    uint32_t number = 1;
+    if (DBInfo(nullptr, nullptr, &host, 1, &number, "EN") != 0 || InitDB() != 0) return kReaderStartFailed;
+    DBLogin(1, "DBASE3", 0, 0, 1, 0, 0, 0);
+    SlotWord block[5] = {0, 1};
+    TableHandle* h = nullptr;
+    if (OpenTable(0, path.c_str(), &h, block, nullptr) != 0) return kReaderStartFailed;
+    fcntl(appenderDone, F_SETFL, O_NONBLOCK);
+    std::vector<std::pair<double, uint32_t>> seen;
+    for (bool last = false;;) {
+        // The appender's end is looked at before the pass: a pass that
+        // starts after it must be complete.
+        char byte;
+        last = last || read(appenderDone, &byte, 1) == 0;
+        const int r = ReadPassInIndexOrder(h, &seen);
+        if (r == kEngineLocked) continue;
+        if (r != 0) return kReaderReadFailed;
+        if (!std::is_sorted(seen.begin(), seen.end())) return kReaderOutOfOrder;
+        std::set<uint32_t> ids;
+        for (const auto& e : seen)
+            if (!ids.insert(e.second).second) return kReaderSawTwice;
+        if (last) {
+            if (seen.size() == total) break;
+            std::fprintf(stderr, "the reader saw %zu records of %zu\n", seen.size(), total);
+            return kReaderIncomplete;
+        }
+        // A user's pace: a reader that never lets go starves the appender,
+        // whose lock tries come a pause apart.
+        usleep(2000);
+    }
+    return CloseTable(h) == 0 ? 0 : kReaderStartFailed;
+}
+
+TEST_F(IndexMaintenance, ReadsInIndexOrderBesideAnAppendingProcessStayInOrder) {
+    constexpr int kAppends = 12;  // each may wait a lock pause or two for the reader
+    for (int i = 0; i < 3; ++i) Add(-i, "S");
+    ASSERT_EQ(MakeIndex(h_, {{0, 0, 6}}, &byNum_), 0);
+    Close(h_);
+    const std::string path = folder_.File("keep.dbf");
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t reader = fork();
+    ASSERT_GE(reader, 0);
+    // Two processes holding each other off for good end by the alarm.
+    constexpr unsigned kLongestSeconds = 60;
+    if (reader == 0) {
+        close(done[1]);
+        alarm(kLongestSeconds);
+        _exit(ReadSharedInIndexOrder(path, done[0], 3 + kAppends));
+    }
+    close(done[0]);
+    RunInChildProcesses(1, [&](int tag) {
+        close(done[1]);
+        alarm(kLongestSeconds);
+        return AppendShared(path, tag, kAppends);
+    });
+    close(done[1]);  // the reader's next pass is its last
+    int status = 0;
+    ASSERT_EQ(waitpid(reader, &status, 0), reader);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(IndexMaintenance, TwoProcessesAppendingToASharedTableKeepItsIndex) {

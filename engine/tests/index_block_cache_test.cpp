@@ -185,11 +185,13 @@ TEST(IndexHeldLeaf, AStateSharingTheLeafBufferMakesTheNextStepReadAgain) {
     IndexState sharing = *s;  // same leaf buffer, position of its own
     void* data = nullptr;
     for (uint32_t step = 0; step < 300; ++step) {
-        if (step == 0) ASSERT_EQ(dtop_index(s, &data), 0);
-        else ASSERT_EQ(dnext_index(s, &data), 0) << step;
+        const int r = step == 0 ? dtop_index(s, &data) : dnext_index(s, &data);
+        ASSERT_EQ(r, 0) << step;
         ASSERT_EQ(Id(data), 2 * step) << step;
         // The other state fills the buffer with the last leaf every few steps.
-        if (step % 7 == 3) ASSERT_EQ(dbottom_index(&sharing, &data), 0);
+        if (step % 7 == 3) {
+            ASSERT_EQ(dbottom_index(&sharing, &data), 0);
+        }
     }
 }
 

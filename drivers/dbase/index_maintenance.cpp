@@ -214,19 +214,16 @@ struct BuildLocks {
     bool indexes = false, file = false, edit = false, append = false;
 };
 
-int TakeBuildLocks(DbfTable* t, BuildLocks* held) {
-    if (!t->shared || t->bulkInsertRunning) return 0;
-    int r = LockAllIndexes();
-    if (r != 0) return r;
-    held->indexes = true;
+int TakeTableLocks(DbfTable* t, BuildLocks* held) {
     const uint32_t flags = t->lockFlags & (kEditLockHeld | kAppendLockHeld);
     if (flags == 0) {
-        r = dlockDB(true);
+        const int r = dlockDB(true);
         held->file = r == 0;
-    } else {
-        if (!(flags & kEditLockHeld) && (r = dlockEdit(true)) == 0) held->edit = true;
-        if (r == 0 && !(flags & kAppendLockHeld) && (r = dlkappend()) == 0) held->append = true;
+        return r;
     }
+    int r = 0;
+    if (!(flags & kEditLockHeld) && (r = dlockEdit(true)) == 0) held->edit = true;
+    if (r == 0 && !(flags & kAppendLockHeld) && (r = dlkappend()) == 0) held->append = true;
     return r;
 }
 
@@ -236,6 +233,25 @@ void ReleaseBuildLocks(BuildLocks& held) {
     if (held.edit) dunlockEdit();
     if (held.indexes) UnlockAllIndexes();
     held = {};
+}
+
+// An index with this key is already there: its position, made kept when
+// asked. False when there is none, or it went unusable on the way (then
+// `expr` holds the key's own copy for a new build again, as needed).
+bool UseEqual(DbfTable* t, TableIndexes& ti, const ExpressionList* key, int32_t field, ExpressionList** expr,
+              uint32_t kind, int32_t* position, int* result) {
+    OwnIndex* same = FindEqual(ti, field, *expr);
+    if (!same) return false;
+    if (*expr) exprDelS(*expr);
+    *expr = nullptr;
+    const int r = kind == kKindKept && same->kind != kKindKept ? UpgradeKind(t, ti, same) : 0;
+    if (r == kStatusIndexUnusable) {
+        if (!same->expr && field < 0) *expr = CopyList(key);
+        return false;
+    }
+    if (position) *position = static_cast<int32_t>(PositionOf(ti, same));
+    *result = r;
+    return true;
 }
 
 // Inserts record n's key after the last equal key.
@@ -426,33 +442,28 @@ int CreateIndex(DbfTable* t, const ExpressionList* key, uint32_t kind, int32_t* 
             }
         }
         kind = kind == kKindKept ? kKindKept : kKindOnDemand;
-        if (OwnIndex* same = FindEqual(ti, field, expr)) {
-            if (expr) exprDelS(expr);
-            r = kind == kKindKept && same->kind != kKindKept ? UpgradeKind(t, ti, same) : 0;
-            if (r != kStatusIndexUnusable) {
-                for (size_t i = 0; i < ti.states.size(); ++i)
-                    if (&ti.states[i] == same && position) *position = static_cast<int32_t>(i);
-                return r;
-            }
-            if (!same->expr && field < 0) expr = CopyList(key);
-        }
+        int result = 0;
+        if (UseEqual(t, ti, key, field, &expr, kind, position, &result)) return result;
     }
-    if (t->indexReadOnly) {
-        if (expr) exprDelS(expr);
-        return kIdxReadOnly;
-    }
-    // The locks first: the next id and the free entry are read under them,
-    // so two users building at once cannot take the same entry.
+    // The locks first (none during a bulk insert): the next id and the free
+    // entry are read under them, so two users building at once cannot take
+    // the same entry. On a shared table every index's lock comes with the
+    // index checks, and what another user did meanwhile is looked at.
     BuildLocks locks;
-    r = TakeBuildLocks(t, &locks);
-    if (r == 0 && rebuild && locks.indexes) {
-        // Another user may have rebuilt it while this one waited for the lock.
-        r = didxChk(t);
-        if (r == 0 && rebuild->status == kIdxValid) {
+    if (t->shared && !t->bulkInsertRunning) {
+        r = LockAllIndexes();
+        locks.indexes = r == 0;
+        if (r == 0) r = didxChk(t);
+        int result = 0;
+        const bool doneMeanwhile = r == 0 && (rebuild ? rebuild->status == kIdxValid
+                                                      : UseEqual(t, ti, key, field, &expr, kind, position, &result));
+        if (doneMeanwhile) {
             ReleaseBuildLocks(locks);
-            return 0;
+            return result;
         }
     }
+    if (r == 0 && t->indexReadOnly) r = kIdxReadOnly;
+    if (r == 0 && locks.indexes) r = TakeTableLocks(t, &locks);
     if (r == 0) r = ReadHeader(ti);
     const uint32_t id = ti.header.lastId + 1;
     uint32_t entry = 0;

@@ -15,8 +15,13 @@ namespace qengine {
 namespace {
 
 // Blocks by file offset; a read hits when a block starts at its offset and is
-// at least as long.
-using FileBlocks = std::map<uint64_t, std::vector<uint8_t>>;
+// at least as long. Reads find their block by hash (a walk down the ordered
+// map costs a cache miss a level, and keyed reads make three or four block
+// reads each); writes look for the blocks they overlap in offset order.
+struct FileBlocks {
+    std::map<uint64_t, std::vector<uint8_t>> byOffset;
+    std::unordered_map<uint64_t, std::vector<uint8_t>*> at;  // into byOffset, whose nodes stay put
+};
 
 // Kept bytes over all files; past it the cache starts again empty.
 constexpr size_t kCacheBudget = 64u << 20;
@@ -64,7 +69,7 @@ HeldLeaves& TheHeldLeaves() {
 void ForgetSerial(Cache& c, uint64_t serial) {
     const auto it = c.files.find(serial);
     if (it == c.files.end()) return;
-    for (const auto& [offset, bytes] : it->second) c.bytes -= bytes.size();
+    for (const auto& [offset, bytes] : it->second.byOffset) c.bytes -= bytes.size();
     c.files.erase(it);
 }
 
@@ -77,9 +82,9 @@ bool CachedRead(HANDLE file, uint64_t offset, void* buffer, uint32_t length) {
     std::lock_guard lock(c.mutex);
     const auto f = c.files.find(serial);
     if (f == c.files.end()) return false;
-    const auto b = f->second.find(offset);
-    if (b == f->second.end() || b->second.size() < length) return false;
-    std::memcpy(buffer, b->second.data(), length);
+    const auto b = f->second.at.find(offset);
+    if (b == f->second.at.end() || b->second->size() < length) return false;
+    std::memcpy(buffer, b->second->data(), length);
     return true;
 }
 
@@ -94,7 +99,9 @@ void CacheRead(HANDLE file, uint64_t offset, const void* buffer, uint32_t length
         c.bytes = 0;
     }
     c.serials[file] = serial;
-    std::vector<uint8_t>& kept = c.files[serial][offset];
+    FileBlocks& blocks = c.files[serial];
+    std::vector<uint8_t>& kept = blocks.byOffset[offset];
+    blocks.at.emplace(offset, &kept);
     if (kept.size() >= length) return;  // a longer read of the same place is already here
     c.bytes += length - kept.size();
     kept.assign(static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + length);
@@ -113,8 +120,9 @@ void CacheWrite(HANDLE file, uint64_t offset, const void* buffer, uint32_t lengt
         return;
     }
     const uint64_t end = offset + length;
-    auto b = f->second.lower_bound(offset > kLongestBlock ? offset - kLongestBlock : 0);
-    for (; b != f->second.end() && b->first < end; ++b) {
+    std::map<uint64_t, std::vector<uint8_t>>& blocks = f->second.byOffset;
+    auto b = blocks.lower_bound(offset > kLongestBlock ? offset - kLongestBlock : 0);
+    for (; b != blocks.end() && b->first < end; ++b) {
         const uint64_t blockEnd = b->first + b->second.size();
         if (blockEnd <= offset) continue;
         const uint64_t from = std::max(offset, b->first), to = std::min(end, blockEnd);

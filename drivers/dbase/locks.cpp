@@ -136,14 +136,20 @@ int dunlockRec(uint32_t n) {
 namespace {
 
 // One try at the all-records range and `target` together: 0 with both
-// taken and the range let go again, else the refusal's error with nothing held.
-int TryWithCheck(DbfTable* t, ByteRange all, ByteRange target, const char* who) {
-    if (!TryLock(t->file, all)) return static_cast<int>(GetLastError());
+// taken and the range let go again, else the refusal's error with nothing
+// held (*allRefused: the range was the one refused).
+int TryWithCheck(DbfTable* t, ByteRange all, ByteRange target, const char* who, const char* lockedText,
+                 bool* allRefused) {
+    *allRefused = !TryLock(t->file, all);
+    if (*allRefused) return static_cast<int>(GetLastError());
     LogRange(t, t->file, "lock", all);
     LogWrite(t, kLogLockUpper, "%s: All recs successfully locked", who);
     const bool taken = TryLock(t->file, target);
     const int r = taken ? 0 : static_cast<int>(GetLastError());
-    if (taken) LogRange(t, t->file, "lock", target);
+    if (taken) {
+        LogRange(t, t->file, "lock", target);
+        LogWrite(t, kLogLockUpper, "%s: %s", who, lockedText);
+    }
     if (UnlockRange(t, t->file, all) == 0) LogWrite(t, kLogLockUpper, "%s: All recs successfully unlocked", who);
     return r;
 }
@@ -165,18 +171,17 @@ int LockWithCheck(DbfTable* t, ByteRange target, bool check, const char* who, co
         return Granted(r);
     }
     DWORD start = 0;
+    bool allRefused = false;
     for (bool waiting = false;;) {
-        const int r = TryWithCheck(t, all, target, who);
-        if (r == 0) {
-            LogWrite(t, kLogLockUpper, "%s: %s", who, lockedText);
-            return 0;
-        }
+        const int r = TryWithCheck(t, all, target, who, lockedText, &allRefused);
+        if (r == 0) return 0;
         if (r != ERROR_LOCK_VIOLATION || (waiting && Elapsed(start, kLockWaitMs))) break;
         SleepMs(kLockRetryPauseMs);
         if (!waiting) start = GetTickCount();
         waiting = true;
     }
-    LogWrite(t, kLogLockUpper, "%s: %s", who, failedText);
+    if (allRefused) LogWrite(t, kLogLockUpper, "%s: All recs could not be locked", who);
+    else LogWrite(t, kLogLockUpper, "%s: %s", who, failedText);
     return kEngineLocked;
 }
 

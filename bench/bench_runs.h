@@ -66,18 +66,21 @@ inline void PrintLine(const char* what, const Figures& ours, const char* peer, c
 }
 
 // Command-line options every benchmark takes: --small (CI size), --runs N,
-// --syscalls PHASE (do only that much of our side, once, for strace -c).
+// --syscalls PHASE (do only that much of our side, once, for strace -c),
+// --unshared (dBASE tables opened for one user, where a benchmark offers it).
 struct Options {
     bool small = false;
     int runs = 5;
     std::string syscalls;
     bool profile = false;  // only our side, --runs times (for perf)
+    bool unshared = false;
 
     Options(int argc, char** argv) {
         for (int i = 1; i < argc; ++i) {
             if (std::strcmp(argv[i], "--small") == 0) small = true;
             else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
             else if (std::strcmp(argv[i], "--profile") == 0) profile = true;
+            else if (std::strcmp(argv[i], "--unshared") == 0) unshared = true;
             else if (std::strcmp(argv[i], "--syscalls") == 0 && i + 1 < argc) syscalls = argv[++i];
             // --benchmark_* and other options are accepted and ignored
         }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench_runs.h"
+#include "dbase_sharing.h"
 #include "find/find_block.h"
 #include "find_sandbox.h"
 
@@ -114,7 +115,8 @@ struct FindRun {
     uint16_t table = 0;
     EngineFind* find = nullptr;
 
-    bool Prepare(uint32_t rows) {
+    bool Prepare(uint32_t rows, bool unshared) {
+        if (unshared && !bench::PreferUnsharedTables()) return false;
         HostCallbackTable host{};
         if (box.Start(&host) != 0) return false;
         WriteDbf(box.File("rows.dbf"), rows);
@@ -159,7 +161,7 @@ int main(int argc, char** argv) {
         setenv("VLMR_BUILD_DIR", std::filesystem::path(exe).parent_path().parent_path().parent_path().c_str(), 1);
     }
     FindRun run;
-    if (!run.Prepare(g_rows)) {
+    if (!run.Prepare(g_rows, options.unshared)) {
         std::fprintf(stderr, "the find could not be prepared\n");
         return 1;
     }
@@ -187,8 +189,8 @@ int main(int argc, char** argv) {
     }
     const auto [engine, peer] = bench::RepeatInTurn(
         options.runs, [&] { return run.Once(&engineFound); }, [&] { return sqlite.Once(&sqliteFound); });
-    std::printf("rows %u, %d runs; found %u (engine) and %u (sqlite3)\n", g_rows, options.runs, engineFound,
-                sqliteFound);
+    std::printf("rows %u (%s), %d runs; found %u (engine) and %u (sqlite3)\n", g_rows,
+                options.unshared ? "unshared" : "shared", options.runs, engineFound, sqliteFound);
     bench::PrintLine("find, two conditions", engine, "sqlite3 SELECT rowid WHERE", peer);
     std::printf("allocations of one find: %llu, %.4f per record\n", static_cast<unsigned long long>(allocations),
                 static_cast<double>(allocations) / g_rows);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench_runs.h"
+#include "dbase_sharing.h"
 #include "find/find_block.h"
 #include "find_sandbox.h"
 #include "qengine_sql.h"
@@ -215,7 +216,8 @@ struct FindRun {
     std::unique_ptr<TestDocument> doc;
     uint16_t orders = 0, customers = 0;
 
-    bool Prepare() {
+    bool Prepare(bool unshared) {
+        if (unshared && !bench::PreferUnsharedTables()) return false;
         // SQLOpen serves its rows through the scratch-table driver.
         const char* build = getenv("VLMR_BUILD_DIR");
         std::error_code error;
@@ -314,7 +316,7 @@ int main(int argc, char** argv) {
         setenv("VLMR_BUILD_DIR", std::filesystem::path(exe).parent_path().parent_path().parent_path().c_str(), 1);
     }
     FindRun run;
-    if (!run.Prepare()) {
+    if (!run.Prepare(options.unshared)) {
         std::fprintf(stderr, "the tables could not be prepared\n");
         return 1;
     }
@@ -358,7 +360,8 @@ int main(int argc, char** argv) {
     const auto [ranged, peerRange] = bench::RepeatInTurn(
         options.runs, [&] { return run.Once(range, &rangeFound, &rangeStrategy); },
         [&] { return sqlite.Once(kRangeSql, &sqliteRange); });
-    std::printf("orders %u, customers %u, %d runs\n", g_orders, g_customers, options.runs);
+    std::printf("orders %u, customers %u (%s), %d runs\n", g_orders, g_customers,
+                options.unshared ? "unshared" : "shared", options.runs);
     std::printf("joined find: found %u (engine, strategy %d) and %u (sqlite3)\n", joinFound, joinStrategy, sqliteJoin);
     bench::PrintLine("find on the customers", join, "sqlite3 JOIN ... WHERE", peerJoin);
     std::printf("allocations of one joined find: %llu, %.4f per order\n",

@@ -8,16 +8,17 @@ strace=$1 find_bench=$2 index_bench=$3 find_join_bench=$4
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
 
-# calls BENCH PHASE: total system calls of the whole run
+# calls BENCH PHASE [OPTION]: total system calls of the whole run
 calls() {
-    "$strace" -f -c -o "$work/summary" "$1" --small --syscalls "$2" >/dev/null 2>&1 || return 1
+    "$strace" -f -c -o "$work/summary" "$1" --small --syscalls "$2" ${3:+"$3"} >/dev/null 2>&1 || return 1
     awk '$NF == "total" { print $4 }' "$work/summary"
 }
 
-# check WHAT BENCH BASE PHASE UNITS LIMIT: fails when calls per unit exceed LIMIT
+# check WHAT BENCH BASE PHASE UNITS LIMIT [OPTION]: fails when calls per unit
+# exceed LIMIT; OPTION (--unshared) is passed to both runs
 check() {
-    base=$(calls "$2" "$3") || { echo "$1: the benchmark failed"; return 1; }
-    full=$(calls "$2" "$4") || { echo "$1: the benchmark failed"; return 1; }
+    base=$(calls "$2" "$3" "${7:-}") || { echo "$1: the benchmark failed"; return 1; }
+    full=$(calls "$2" "$4" "${7:-}") || { echo "$1: the benchmark failed"; return 1; }
     awk -v what="$1" -v base="$base" -v full="$full" -v units="$5" -v limit="$6" 'BEGIN {
         per = (full - base) / units
         printf "%s: %d system calls, %.3f per unit (limit %s)\n", what, full - base, per, limit
@@ -32,13 +33,18 @@ if ! "$strace" -f -c -o "$work/probe" true >/dev/null 2>&1; then
 fi
 
 status=0
-# 20,000 records per find; 5,000 keyed reads. Today a find reads in chunks
-# (about 0.001 calls per record) and keyed reads of an unshared table come
-# from the block cache (about 0.02 per lookup): a read, seek or lock test
-# per record or per lookup coming back fails these limits.
-check "find, per record" "$find_bench" prepare find 20000 0.05 || status=1
-check "keyed read, per lookup" "$index_bench" prepare reads 5000 0.5 || status=1
-# 100 range finds of 20 records each over 20,000 orders: about one call per
-# find; a count or scan of the table per find would be ten or more.
-check "range find, per find" "$find_join_bench" prepare range 100 3 || status=1
+# 20,000 records per find; 5,000 keyed reads. A find reads in chunks (about
+# 0.001 calls per record); on a shared table each index walk takes a read
+# lock and reads its leaves once. Keyed reads of an unshared table come from
+# the block cache (about 0.02 per lookup). A read, seek or lock test per
+# record, per step or per lookup coming back fails these limits.
+check "find, per record (shared)" "$find_bench" prepare find 20000 0.04 || status=1
+check "find, per record (unshared)" "$find_bench" prepare find 20000 0.02 --unshared || status=1
+check "keyed read, per lookup" "$index_bench" prepare reads 5000 0.1 || status=1
+# 100 range finds of 20 records each over 20,000 orders. Unshared: about one
+# call per find; a count or scan of the table per find would be ten or more.
+# Shared: the index and table locks and header checks of each find (about
+# 28); a read per record or per step would add twenty or more.
+check "range find, per find (shared)" "$find_join_bench" prepare range 100 32 || status=1
+check "range find, per find (unshared)" "$find_join_bench" prepare range 100 3 --unshared || status=1
 exit $status

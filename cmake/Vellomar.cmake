@@ -152,8 +152,11 @@ function(vlmr_test name)
     set(A_TIMEOUT 300)
   endif()
   add_test(NAME ${name} COMMAND ${name})
+  # Each test reads and writes settings in a folder of its own, never the
+  # user's: tests running side by side cannot see each other's preferences.
+  # A test that sets VELLOMAR_CONFIG_DIR itself uses its own folder.
   set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
-    ENVIRONMENT "VLMR_BUILD_DIR=${CMAKE_BINARY_DIR};VLMR_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    ENVIRONMENT "VLMR_BUILD_DIR=${CMAKE_BINARY_DIR};VLMR_SOURCE_DIR=${CMAKE_SOURCE_DIR};VELLOMAR_CONFIG_DIR=${CMAKE_BINARY_DIR}/test-settings/${name}")
   # Real X input under a private X server depends on the program answering
   # each key in time: such tests run alone, not beside a full parallel run.
   if("gui" IN_LIST A_LABELS)

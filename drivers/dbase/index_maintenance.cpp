@@ -206,6 +206,54 @@ int UpgradeKind(DbfTable* t, TableIndexes& ti, OwnIndex* s) {
     return r;
 }
 
+// The locks a build takes on a shared table: every index, and the table's
+// edit and append locks so that no record changes while the build reads
+// them. This handle cannot lock a range twice: a caller already holding the
+// edit lock (a search) or the append lock gets only the other one added.
+struct BuildLocks {
+    bool indexes = false, file = false, edit = false, append = false;
+};
+
+int TakeTableLocks(DbfTable* t, BuildLocks* held) {
+    const uint32_t flags = t->lockFlags & (kEditLockHeld | kAppendLockHeld);
+    if (flags == 0) {
+        const int r = dlockDB(true);
+        held->file = r == 0;
+        return r;
+    }
+    int r = 0;
+    if (!(flags & kEditLockHeld) && (r = dlockEdit(true)) == 0) held->edit = true;
+    if (r == 0 && !(flags & kAppendLockHeld) && (r = dlkappend()) == 0) held->append = true;
+    return r;
+}
+
+void ReleaseBuildLocks(BuildLocks& held) {
+    if (held.file) dunlockDB();
+    if (held.append) dulkappend();
+    if (held.edit) dunlockEdit();
+    if (held.indexes) UnlockAllIndexes();
+    held = {};
+}
+
+// An index with this key is already there: its position, made kept when
+// asked. False when there is none, or it went unusable on the way (then
+// `expr` holds the key's own copy for a new build again, as needed).
+bool UseEqual(DbfTable* t, TableIndexes& ti, const ExpressionList* key, int32_t field, ExpressionList** expr,
+              uint32_t kind, int32_t* position, int* result) {
+    OwnIndex* same = FindEqual(ti, field, *expr);
+    if (!same) return false;
+    if (*expr) exprDelS(*expr);
+    *expr = nullptr;
+    const int r = kind == kKindKept && same->kind != kKindKept ? UpgradeKind(t, ti, same) : 0;
+    if (r == kStatusIndexUnusable) {
+        if (!same->expr && field < 0) *expr = CopyList(key);
+        return false;
+    }
+    if (position) *position = static_cast<int32_t>(PositionOf(ti, same));
+    *result = r;
+    return true;
+}
+
 // Inserts record n's key after the last equal key.
 int InsertKey(OwnIndex* s, const std::vector<uint8_t>& key, uint32_t n) {
     int32_t leaf = -1;
@@ -394,33 +442,34 @@ int CreateIndex(DbfTable* t, const ExpressionList* key, uint32_t kind, int32_t* 
             }
         }
         kind = kind == kKindKept ? kKindKept : kKindOnDemand;
-        if (OwnIndex* same = FindEqual(ti, field, expr)) {
-            if (expr) exprDelS(expr);
-            r = kind == kKindKept && same->kind != kKindKept ? UpgradeKind(t, ti, same) : 0;
-            if (r != kStatusIndexUnusable) {
-                for (size_t i = 0; i < ti.states.size(); ++i)
-                    if (&ti.states[i] == same && position) *position = static_cast<int32_t>(i);
-                return r;
-            }
-            if (!same->expr && field < 0) expr = CopyList(key);
+        int result = 0;
+        if (UseEqual(t, ti, key, field, &expr, kind, position, &result)) return result;
+    }
+    // The locks first (none during a bulk insert): the next id and the free
+    // entry are read under them, so two users building at once cannot take
+    // the same entry. On a shared table every index's lock comes with the
+    // index checks, and what another user did meanwhile is looked at.
+    BuildLocks locks;
+    if (t->shared && !t->bulkInsertRunning) {
+        r = LockAllIndexes();
+        locks.indexes = r == 0;
+        if (r == 0) r = didxChk(t);
+        int result = 0;
+        const bool doneMeanwhile = r == 0 && (rebuild ? rebuild->status == kIdxValid
+                                                      : UseEqual(t, ti, key, field, &expr, kind, position, &result));
+        if (doneMeanwhile) {
+            ReleaseBuildLocks(locks);
+            return result;
         }
     }
-    r = ReadHeader(ti);
-    if (r != 0) return r;
+    if (r == 0 && t->indexReadOnly) r = kIdxReadOnly;
+    if (r == 0 && locks.indexes) r = TakeTableLocks(t, &locks);
+    if (r == 0) r = ReadHeader(ti);
     const uint32_t id = ti.header.lastId + 1;
     uint32_t entry = 0;
-    r = FreeDirectoryEntry(ti, &entry);
-    if (r == 0 && t->indexReadOnly) r = kIdxReadOnly;
-    bool locked = false;
-    if (r == 0 && t->shared && !t->bulkInsertRunning) {
-        r = LockAllIndexes();
-        if (r == 0) {
-            r = dlockDB(true);
-            if (r != 0) UnlockAllIndexes();
-            locked = r == 0;
-        }
-    }
+    if (r == 0) r = FreeDirectoryEntry(ti, &entry);
     if (r != 0) {
+        ReleaseBuildLocks(locks);
         if (expr) exprDelS(expr);
         return r;
     }
@@ -440,10 +489,7 @@ int CreateIndex(DbfTable* t, const ExpressionList* key, uint32_t kind, int32_t* 
     LogWrite(t, kLogCreateIndex, "createIndex start (field='%s',type=%u)", KeyName(t, s), KeyTypeOf(t, s));
     r = Build(t, ti, s, entry, id);
     LogWrite(t, kLogNoCategory, "CreateIndex(field='%s',type=%u) ret=%d", KeyName(t, s), KeyTypeOf(t, s), r);
-    if (locked) {
-        dunlockDB();
-        UnlockAllIndexes();
-    }
+    ReleaseBuildLocks(locks);
     if (r != 0) {
         ReadHeader(ti);  // the header of the file, not of the failed build
         if (rebuild) {
@@ -462,11 +508,18 @@ int CreateIndex(DbfTable* t, const ExpressionList* key, uint32_t kind, int32_t* 
     return 0;
 }
 
-int didxValidate(DbfTable* t, OwnIndex* s, bool rebuild) {
+int didxValidate(DbfTable* t, OwnIndex* s, bool rebuild, IndexReadLock* held) {
     for (int pass = 0; pass < 2; ++pass) {
         if (s->status != kIdxValid) {
             if (!rebuild || s->kind != kKindKept || s->status == kIdxFreeState) return kStatusIndexUnusable;
+            // The rebuild locks every index; this handle cannot lock the
+            // caller's read lock byte twice, so it is let go meanwhile.
+            if (held) held->Release();
             int r = CreateIndex(t, nullptr, kKindKept, nullptr, s);
+            if (held) {
+                const int l = held->Retake();
+                if (r == 0) r = l;
+            }
             if (r == 0) r = didxOpen(t);
             if (r != 0) return r;
         }
@@ -507,7 +560,7 @@ int didxAddRecord(DbfTable* t, uint32_t n, const uint8_t* image) {
     std::vector<uint8_t> key;
     for (OwnIndex& s : ti->states) {
         if (s.status != kIdxValid) continue;
-        int r = didxValidate(t, &s, false);
+        int r = didxValidate(t, &s, false, nullptr);
         if (r == kStatusNoIndexFile) continue;
         if (r == 0) r = BuildKey(t, &s, image, &key);
         if (r == 0) r = InsertKey(&s, key, n);
@@ -526,7 +579,7 @@ int dupdateIndex(DbfTable* t, uint32_t n, const uint8_t* oldImage, const uint8_t
         if (!newDeleted && !oldDeleted && BuildKey(t, &s, oldImage, &oldKey) == 0 &&
             BuildKey(t, &s, newImage, &newKey) == 0 && oldKey == newKey)
             continue;
-        int r = didxValidate(t, &s, false);
+        int r = didxValidate(t, &s, false, nullptr);
         if (r == kStatusNoIndexFile) continue;
         if (r == 0 && !oldDeleted) {
             r = BuildKey(t, &s, oldImage, &oldKey);

@@ -23,16 +23,20 @@ int CurrentData(OwnIndex* s, void** data) {
     return dtop_index(&s->bt, data);
 }
 
-// Positions on the entry of `record`: by the given key, else by the key its
-// current image makes; as a last resort on the first entry after the ones
-// equal to the key with lower record numbers. 1: past the end.
+// Positions on the entry of `record` with the given key, else on the first
+// entry after the ones equal to the key with lower record numbers: the
+// record's place when the caller read it, even if its key changed since
+// (going to its new place would skip or repeat the records in between).
+// Without a key, by the key the record's current image makes. 1: past the end.
 int PositionAt(DbfTable* t, OwnIndex* s, const void* key, uint32_t record, void** data) {
     if (key && dfindExact(&s->bt, key, &record) == 0) return CurrentData(s, data);
-    std::vector<uint8_t> own;
-    if (ReadDbfRecord(t, record, false, false) == 0 && BuildKey(t, s, t->image.data(), &own) == 0 &&
-        dfindExact(&s->bt, own.data(), &record) == 0)
-        return CurrentData(s, data);
-    if (!key) return kStatusIndexUnusable;
+    if (!key) {
+        std::vector<uint8_t> own;
+        if (ReadDbfRecord(t, record, false, false) == 0 && BuildKey(t, s, t->image.data(), &own) == 0 &&
+            dfindExact(&s->bt, own.data(), &record) == 0)
+            return CurrentData(s, data);
+        return kStatusIndexUnusable;
+    }
     int r = dseek(&s->bt, key, data);
     if (r == 2 || r == kIndexNoPosition) return 1;
     if (r < 0) return r;
@@ -73,7 +77,7 @@ int CollectIndexOrder(DbfTable* t, const IndexOrderRequest& q, uint32_t max, std
     OwnIndex* s = &ti.states[q.index - 1];
     IndexReadLock lock(t, q.index);
     if (lock.status() != 0) return lock.status();
-    if ((r = didxValidate(t, s, true)) != 0) return r;
+    if ((r = didxValidate(t, s, true, &lock)) != 0) return r;
     void* data = nullptr;
     bool forward = true;
     switch (q.start) {

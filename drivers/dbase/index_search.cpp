@@ -234,7 +234,7 @@ int RunSearch(DbfTable* t, uint32_t index, const void* key, const void* lastKey,
         return lock.status();
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
-        r = didxValidate(t, s, true);
+        r = didxValidate(t, s, true, &lock);
         if (r != 0) break;
         void* data = nullptr;
         r = position(s, t, index, key, lastKey, lastRecord, mode, &data);

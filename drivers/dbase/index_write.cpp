@@ -110,6 +110,11 @@ int IdxBeginWrite(DbfTable* t) {
     if (t->shared) {
         const int r = LockAllIndexes();
         if (r != 0) return r;
+        // A first check another user's lock refused (the probe above, or an
+        // earlier write's) runs now, under this lock: without it the
+        // directory was never loaded and the record would go unindexed.
+        if (t->indexFile != INVALID_HANDLE_VALUE && !IndexesOf(t).checkedAtOpen && !t->indexUnusable)
+            IndexesAtUse(t);
     }
     if (t->indexFile == INVALID_HANDLE_VALUE && t->indexCount > 0 && !t->indexUnusable) didxOpen(t);
     if (t->indexFile != INVALID_HANDLE_VALUE && t->indexCount > 0) didxChk(t);

@@ -5,6 +5,7 @@
 #include "driver_state.h"
 #include "platform/win_files.h"
 #include "platform/win_system.h"
+#include "qengine_index.h"
 
 namespace lqdbf {
 namespace {
@@ -31,6 +32,10 @@ DbfTable* Current() { return Driver().current; }
 int Granted(int r) { return r == 0 ? 0 : kEngineLocked; }
 
 ByteRange IndexArea(uint32_t index) { return {kAllIndexesOffset + kIndexLockBytes * index, kIndexLockBytes}; }
+
+// Before a lock of the index file's area was taken, another program may have
+// changed the file: leaves the engine holds must be read again.
+void IndexLockTaken(DbfTable* t) { IndexCacheForget(t->indexFile); }
 
 }  // namespace
 
@@ -130,23 +135,54 @@ int dunlockRec(uint32_t n) {
 
 namespace {
 
+// One try at the all-records range and `target` together: 0 with both
+// taken and the range let go again, else the refusal's error with nothing
+// held (*allRefused: the range was the one refused).
+int TryWithCheck(DbfTable* t, ByteRange all, ByteRange target, const char* who, const char* lockedText,
+                 bool* allRefused) {
+    *allRefused = !TryLock(t->file, all);
+    if (*allRefused) return static_cast<int>(GetLastError());
+    LogRange(t, t->file, "lock", all);
+    LogWrite(t, kLogLockUpper, "%s: All recs successfully locked", who);
+    const bool taken = TryLock(t->file, target);
+    const int r = taken ? 0 : static_cast<int>(GetLastError());
+    if (taken) {
+        LogRange(t, t->file, "lock", target);
+        LogWrite(t, kLogLockUpper, "%s: %s", who, lockedText);
+    }
+    if (UnlockRange(t, t->file, all) == 0) LogWrite(t, kLogLockUpper, "%s: All recs successfully unlocked", who);
+    return r;
+}
+
 // Locks `target` after making sure no other process holds a record lock
 // (schemes 0 and 1 with the check): the all-records range is held meanwhile.
+// Neither is waited for while the other is held: an appender holds the
+// target's byte (dBASE III+ locks it for edits and appends alike) while it
+// waits for its record's lock, so waiting here with the range held would
+// make each wait for the other, and two processes retrying in step would
+// hold each other off for good. A refused try lets both go and tries again
+// after the usual pause, for the usual time.
 int LockWithCheck(DbfTable* t, ByteRange target, bool check, const char* who, const char* lockedText,
                   const char* failedText) {
     const ByteRange all = check ? RangesOf(t->lockScheme, t->headerLength, t->recordLength).allRecords : ByteRange{};
-    if (all.length != 0) {
-        if (LockRange(t, t->file, all) != 0) {
-            LogWrite(t, kLogLockUpper, "%s: All recs could not be locked", who);
-            return kEngineLocked;
-        }
-        LogWrite(t, kLogLockUpper, "%s: All recs successfully locked", who);
+    if (all.length == 0) {
+        const int r = LockRange(t, t->file, target);
+        LogWrite(t, kLogLockUpper, "%s: %s", who, r == 0 ? lockedText : failedText);
+        return Granted(r);
     }
-    const int r = LockRange(t, t->file, target);
-    LogWrite(t, kLogLockUpper, "%s: %s", who, r == 0 ? lockedText : failedText);
-    if (all.length != 0 && UnlockRange(t, t->file, all) == 0)
-        LogWrite(t, kLogLockUpper, "%s: All recs successfully unlocked", who);
-    return Granted(r);
+    DWORD start = 0;
+    bool allRefused = false;
+    for (bool waiting = false;;) {
+        const int r = TryWithCheck(t, all, target, who, lockedText, &allRefused);
+        if (r == 0) return 0;
+        if (r != ERROR_LOCK_VIOLATION || (waiting && Elapsed(start, kLockWaitMs))) break;
+        SleepMs(kLockRetryPauseMs);
+        if (!waiting) start = GetTickCount();
+        waiting = true;
+    }
+    if (allRefused) LogWrite(t, kLogLockUpper, "%s: All recs could not be locked", who);
+    else LogWrite(t, kLogLockUpper, "%s: %s", who, failedText);
+    return kEngineLocked;
 }
 
 }  // namespace
@@ -227,7 +263,10 @@ int LockAllIndexes() {
     if (!t) return kStatusNoTable;
     const int r = LockRange(t, t->file, {kAllIndexesOffset, kIndexLockBytes * kMaxIndexes});
     LogWrite(t, kLogLockUpper, r == 0 ? "all indexes locked" : "index lock all error");
-    if (r == 0) t->allIndexesLocked = true;
+    if (r == 0) {
+        t->allIndexesLocked = true;
+        IndexLockTaken(t);
+    }
     return Granted(r);
 }
 
@@ -247,7 +286,10 @@ int LockIndex(uint32_t index, bool exclusive, int* slot) {
     if (exclusive) {
         const int r = LockRange(t, t->file, area);
         LogWrite(t, kLogLockUpper, r == 0 ? "index #%u locked" : "index #%u lock error", index);
-        if (r == 0) *slot = -1;
+        if (r == 0) {
+            *slot = -1;
+            IndexLockTaken(t);
+        }
         return Granted(r);
     }
     const DWORD start = GetTickCount();
@@ -257,6 +299,7 @@ int LockIndex(uint32_t index, bool exclusive, int* slot) {
             const uint32_t s = (first + k) % kIndexLockBytes;
             if (TryLock(t->file, {area.offset + s, 1})) {
                 *slot = static_cast<int>(s) + 1;
+                IndexLockTaken(t);
                 LogRange(t, t->file, "lock", {area.offset + s, 1});
                 LogWrite(t, kLogLockUpper, "index #%u read lock(%u)", index, s);
                 return 0;

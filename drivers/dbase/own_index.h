@@ -134,10 +134,15 @@ public:
     IndexReadLock(DbfTable* t, uint32_t number);
     ~IndexReadLock();
     int status() const { return status_; }
+    // Lets the lock go for a while (a rebuild needs every index's lock) and
+    // takes it again; Retake answers the lock's status.
+    void Release();
+    int Retake();
     IndexReadLock(const IndexReadLock&) = delete;
     IndexReadLock& operator=(const IndexReadLock&) = delete;
 
 private:
+    DbfTable* table_ = nullptr;
     uint32_t index_ = 0;
     int slot_ = 0;
     int status_ = 0;
@@ -158,7 +163,8 @@ const DbfField* LayoutField(const DbfTable* t, uint32_t engineField);
 
 // Maintenance (index_maintenance.cpp).
 int CreateIndex(DbfTable* t, const ExpressionList* key, uint32_t kind, int32_t* position, OwnIndex* rebuild);
-int didxValidate(DbfTable* t, OwnIndex* s, bool rebuild);
+// `held`: the caller's read lock of the index, let go during a rebuild.
+int didxValidate(DbfTable* t, OwnIndex* s, bool rebuild, IndexReadLock* held);
 int didxDelete(DbfTable* t, OwnIndex* s);
 int didxDrop(DbfTable* t, OwnIndex* s);
 int IdxDelAll(DbfTable* t);

@@ -303,12 +303,22 @@ int didxDelNode(IndexState* state, uint32_t first, uint32_t count, int kind) {
 
 IndexReadLock::IndexReadLock(DbfTable* t, uint32_t number) : index_(number - 1) {
     if (!t->shared || number == 0) return;
-    status_ = LockIndex(index_, false, &slot_);
-    held_ = status_ == 0;
+    table_ = t;
+    Retake();
 }
 
-IndexReadLock::~IndexReadLock() {
+IndexReadLock::~IndexReadLock() { Release(); }
+
+void IndexReadLock::Release() {
     if (held_) UnlockIndex(index_, slot_);
+    held_ = false;
+}
+
+int IndexReadLock::Retake() {
+    if (!table_ || held_) return status_;
+    status_ = LockIndex(index_, false, &slot_);
+    held_ = status_ == 0;
+    return status_;
 }
 
 int didxChk(DbfTable* t) {

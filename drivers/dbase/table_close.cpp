@@ -70,8 +70,8 @@ bool KeptDeletedCount(DbfTable* t, uint32_t records, uint32_t* deleted) {
     const bool lock = t->shared && !t->allIndexesLocked;
     if (lock && LockAllIndexes() != 0) return false;
     TableIndexes& ti = IndexesOf(t);
-    bool kept = didxChk(t) == 0 && t->indexFile != INVALID_HANDLE_VALUE && t->indexCount > 0 &&
-                (HeaderTrusted(ti) || ReadHeader(ti) == 0);
+    // didxChk reads the header unless nobody else can have written it.
+    bool kept = didxChk(t) == 0 && t->indexFile != INVALID_HANDLE_VALUE && t->indexCount > 0;
     kept = kept && ti.header.deletedCount != kIdxNone && ti.header.deletedCount <= records;
     if (kept) *deleted = ti.header.deletedCount;
     if (lock) UnlockAllIndexes();

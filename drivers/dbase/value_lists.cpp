@@ -44,7 +44,7 @@ int ListValues(DbfTable* t, uint32_t index, const void* leading, const void* aft
     OwnIndex* s = &ti->states[index - 1];
     IndexReadLock lock(t, index);
     if (lock.status() != 0) return lock.status();
-    int r = didxValidate(t, s, true);
+    int r = didxValidate(t, s, true, &lock);
     if (r != 0) return r;
     const uint32_t K = s->bt.keyLength;
     LastPart last;

@@ -1,5 +1,6 @@
 // The operations that make handles: open, create, key tables, selects, caches.
 #include "slot_call.h"
+#include "../conn/connections.h"
 #include "../sql/query_file.h"
 
 using namespace qengine;
@@ -41,6 +42,7 @@ int WrapInCache(TableHandle* source, TableHandle** handleVar, OpenParameterBlock
 VLMR_EXPORT int XOpenTable(int typeIndex, SlotWord connection, const char* name,
                            TableHandle** handleVar, OpenParameterBlock* block) {
     if (!ValidTypeIndex(typeIndex) || !block) return kEngineNotSupported;
+    qengine::conn::ConnectDefaults(typeIndex);
     const OpenParameterBlock saved = *block;
     const SlotWord callerFlags = saved.words[0];
     int status;
@@ -86,6 +88,7 @@ VLMR_EXPORT int XCreateTable(int typeIndex, SlotWord a1, const char* name, SlotW
     int status;
     DriverSlot fn = TypeSlot(typeIndex, kSlotCreateTable, &status);
     if (!fn) return status;
+    qengine::conn::ConnectDefaults(typeIndex);
     const uint32_t code = Engine().types[typeIndex].typeCode;
     const int r = WithLockRetry(
         name,

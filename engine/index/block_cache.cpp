@@ -1,6 +1,7 @@
 #include "index/block_cache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -14,8 +15,13 @@ namespace qengine {
 namespace {
 
 // Blocks by file offset; a read hits when a block starts at its offset and is
-// at least as long.
-using FileBlocks = std::map<uint64_t, std::vector<uint8_t>>;
+// at least as long. Reads find their block by hash (a walk down the ordered
+// map costs a cache miss a level, and keyed reads make three or four block
+// reads each); writes look for the blocks they overlap in offset order.
+struct FileBlocks {
+    std::map<uint64_t, std::vector<uint8_t>> byOffset;
+    std::unordered_map<uint64_t, std::vector<uint8_t>*> at;  // into byOffset, whose nodes stay put
+};
 
 // Kept bytes over all files; past it the cache starts again empty.
 constexpr size_t kCacheBudget = 64u << 20;
@@ -34,10 +40,36 @@ Cache& TheCache() {
     return *cache;
 }
 
+// Moves on with every index write and every IndexCacheForget: a leaf noted
+// under an older value may no longer be what the file holds.
+std::atomic<uint64_t> g_generation{1};
+
+void Changed() { g_generation.fetch_add(1, std::memory_order_acq_rel); }
+
+// What a leaf buffer was last filled with, and by which state.
+struct HeldLeaf {
+    const IndexState* state;
+    int32_t block;
+    uint64_t generation;
+};
+
+// Buffers of states closed long ago stay until the table is too large.
+constexpr size_t kMostHeldLeaves = 4096;
+
+struct HeldLeaves {
+    std::mutex mutex;
+    std::unordered_map<const uint8_t*, HeldLeaf> byBuffer;
+};
+
+HeldLeaves& TheHeldLeaves() {
+    static HeldLeaves* held = new HeldLeaves;  // used until the process ends
+    return *held;
+}
+
 void ForgetSerial(Cache& c, uint64_t serial) {
     const auto it = c.files.find(serial);
     if (it == c.files.end()) return;
-    for (const auto& [offset, bytes] : it->second) c.bytes -= bytes.size();
+    for (const auto& [offset, bytes] : it->second.byOffset) c.bytes -= bytes.size();
     c.files.erase(it);
 }
 
@@ -50,9 +82,9 @@ bool CachedRead(HANDLE file, uint64_t offset, void* buffer, uint32_t length) {
     std::lock_guard lock(c.mutex);
     const auto f = c.files.find(serial);
     if (f == c.files.end()) return false;
-    const auto b = f->second.find(offset);
-    if (b == f->second.end() || b->second.size() < length) return false;
-    std::memcpy(buffer, b->second.data(), length);
+    const auto b = f->second.at.find(offset);
+    if (b == f->second.at.end() || b->second->size() < length) return false;
+    std::memcpy(buffer, b->second->data(), length);
     return true;
 }
 
@@ -67,13 +99,16 @@ void CacheRead(HANDLE file, uint64_t offset, const void* buffer, uint32_t length
         c.bytes = 0;
     }
     c.serials[file] = serial;
-    std::vector<uint8_t>& kept = c.files[serial][offset];
+    FileBlocks& blocks = c.files[serial];
+    std::vector<uint8_t>& kept = blocks.byOffset[offset];
+    blocks.at.emplace(offset, &kept);
     if (kept.size() >= length) return;  // a longer read of the same place is already here
     c.bytes += length - kept.size();
     kept.assign(static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + length);
 }
 
 void CacheWrite(HANDLE file, uint64_t offset, const void* buffer, uint32_t length, bool written) {
+    Changed();
     const uint64_t serial = platform::ExclusiveOpenSerial(file);
     if (serial == 0) return;
     Cache& c = TheCache();
@@ -85,8 +120,9 @@ void CacheWrite(HANDLE file, uint64_t offset, const void* buffer, uint32_t lengt
         return;
     }
     const uint64_t end = offset + length;
-    auto b = f->second.lower_bound(offset > kLongestBlock ? offset - kLongestBlock : 0);
-    for (; b != f->second.end() && b->first < end; ++b) {
+    std::map<uint64_t, std::vector<uint8_t>>& blocks = f->second.byOffset;
+    auto b = blocks.lower_bound(offset > kLongestBlock ? offset - kLongestBlock : 0);
+    for (; b != blocks.end() && b->first < end; ++b) {
         const uint64_t blockEnd = b->first + b->second.size();
         if (blockEnd <= offset) continue;
         const uint64_t from = std::max(offset, b->first), to = std::min(end, blockEnd);
@@ -95,11 +131,35 @@ void CacheWrite(HANDLE file, uint64_t offset, const void* buffer, uint32_t lengt
     }
 }
 
+uint64_t IndexGeneration() { return g_generation.load(std::memory_order_acquire); }
+
+void NoteLeafRead(const IndexState* s, int32_t block, uint64_t generation) {
+    HeldLeaves& h = TheHeldLeaves();
+    std::lock_guard lock(h.mutex);
+    if (block < 0) {
+        h.byBuffer.erase(s->leafBuffer);
+        return;
+    }
+    if (h.byBuffer.size() >= kMostHeldLeaves) h.byBuffer.clear();
+    // Taken before the read: a write running beside the read leaves the
+    // note stale at once.
+    h.byBuffer[s->leafBuffer] = {s, block, generation};
+}
+
+bool LeafStillHeld(const IndexState* s) {
+    HeldLeaves& h = TheHeldLeaves();
+    std::lock_guard lock(h.mutex);
+    const auto it = h.byBuffer.find(s->leafBuffer);
+    return it != h.byBuffer.end() && it->second.state == s && it->second.block == s->lastBlock &&
+           it->second.generation == g_generation.load(std::memory_order_acquire);
+}
+
 }  // namespace qengine
 
 using namespace qengine;
 
 VLMR_EXPORT void IndexCacheForget(HANDLE file) {
+    Changed();
     Cache& c = TheCache();
     std::lock_guard lock(c.mutex);
     const auto s = c.serials.find(file);

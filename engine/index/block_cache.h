@@ -3,11 +3,20 @@
 // the engine makes to an index file passes here; a driver that writes or
 // truncates the file itself, closes it or sees it changed from outside calls
 // IndexCacheForget. Handles of shared files are never cached.
+//
+// Held leaves: a state's leaf buffer still holds the leaf it read last as
+// long as no index write and no IndexCacheForget happened since, in any
+// file (one process-wide generation), and no other state read into that
+// buffer. A step then needs no second read of its leaf, shared files
+// included: a driver forgets the file whenever another process may have
+// changed it (each index lock it takes).
 #pragma once
 
 #include <cstdint>
 
 #include "platform/win_types.h"
+
+struct IndexState;
 
 namespace qengine {
 
@@ -18,5 +27,14 @@ void CacheRead(HANDLE file, uint64_t offset, const void* buffer, uint32_t length
 // Brings cached bytes in line with a write to the file; `written` false
 // (a failed or partial write) forgets the whole file.
 void CacheWrite(HANDLE file, uint64_t offset, const void* buffer, uint32_t length, bool written);
+
+// The generation to pass to NoteLeafRead, taken before the read.
+uint64_t IndexGeneration();
+// Notes that the state's leaf buffer now holds `block`, read from the file
+// under `generation`; block -1 (a failed read) notes that it holds nothing known.
+void NoteLeafRead(const IndexState* s, int32_t block, uint64_t generation);
+// True while the state's leaf buffer still holds the block it last read
+// (s->lastBlock) and nothing may have changed it since.
+bool LeafStillHeld(const IndexState* s);
 
 }  // namespace qengine

@@ -108,12 +108,16 @@ using namespace qengine;
 
 VLMR_EXPORT int direadNode(IndexState* state, int32_t block) {
     if (!state) return kIndexNoState;
+    if (state->nodeBuffer == state->leafBuffer) NoteLeafRead(state, -1, 0);
     return ReadBlock(state, block, state->nodeBuffer, state->file->nodeSize);
 }
 
 VLMR_EXPORT int direadLeaf(IndexState* state, int32_t block) {
     if (!state) return kIndexNoState;
-    return ReadBlock(state, block, state->leafBuffer, state->file->leafSize);
+    const uint64_t generation = IndexGeneration();
+    const int r = ReadBlock(state, block, state->leafBuffer, state->file->leafSize);
+    NoteLeafRead(state, r == 0 ? block : -1, generation);
+    return r;
 }
 
 VLMR_EXPORT int diwriteNode(IndexState* state, const void* buffer, int32_t block) {

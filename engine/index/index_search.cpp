@@ -2,6 +2,7 @@
 // leaf chain, and finding a (key, data part) entry.
 #include <cstring>
 
+#include "index/block_cache.h"
 #include "index/index_internal.h"
 
 namespace qengine {
@@ -20,9 +21,11 @@ int Positioned(IndexState* s, uint32_t group, uint32_t data, void** out) {
     return 0;
 }
 
-// The current leaf again, in case another state shares the leaf buffer.
+// The current leaf again, unless the buffer still holds it unchanged: another
+// state may share the leaf buffer, or the file may have changed.
 int RereadCurrentLeaf(IndexState* s) {
     if (s->currentGroup < 0) return kIndexNoPosition;
+    if (LeafStillHeld(s)) return 0;
     return direadLeaf(s, s->lastBlock);
 }
 

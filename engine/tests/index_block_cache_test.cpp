@@ -1,9 +1,12 @@
 // Index blocks kept in memory for handles no other handle can change: reads
 // are served from memory, the engine's own writes keep the kept bytes right,
 // a failed write or IndexCacheForget drops them, shared handles keep nothing.
+// Steps through a leaf a state still holds read nothing, until a write or
+// IndexCacheForget says the file may have changed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "index_fixture.h"
@@ -101,6 +104,94 @@ TEST(IndexBlockCache, ManyKeysThroughTheCacheStayInOrder) {
             else EXPECT_EQ(r, 0) << i;
         }
         IndexCacheForget(f.handle());
+    }
+}
+
+// Raw 8-byte keys 0, 2, 4 ... (count of them) with record id = key.
+void FillEvenKeys(IndexFile& f, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t k[8] = {};
+        k[6] = static_cast<uint8_t>((2 * i) >> 8);
+        k[7] = static_cast<uint8_t>(2 * i);
+        ASSERT_EQ(f.Insert(k, 2 * i), 0) << i;
+    }
+}
+
+uint32_t Id(const void* data) {
+    uint32_t id;
+    std::memcpy(&id, data, 4);
+    return id;
+}
+
+TEST(IndexHeldLeaf, StepsUseTheHeldLeafUntilAChangeIsPossible) {
+    // Shared: no block is kept, so every read that happens goes to the file.
+    IndexFile f(kIndexKeyRaw, 8, kNode, kLeaf, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    FillEvenKeys(f, 300);
+    IndexState* s = f.state();
+    void* data = nullptr;
+    ASSERT_EQ(dtop_index(s, &data), 0);
+    const int32_t first = s->lastBlock;
+    // Another leaf's bytes, to put over the first leaf behind the engine.
+    uint32_t otherFirstId = 0;
+    while (s->lastBlock == first) ASSERT_EQ(dnext_index(s, &data), 0);
+    const int32_t other = s->lastBlock;
+    otherFirstId = Id(data);
+    const std::vector<uint8_t> otherBytes = ReadRaw(f.handle(), uint64_t(other) * kNode, kLeaf);
+
+    ASSERT_EQ(dtop_index(s, &data), 0);
+    ASSERT_EQ(s->lastBlock, first);
+    WriteRaw(f.handle(), uint64_t(first) * kNode, otherBytes);
+    ASSERT_EQ(dnext_index(s, &data), 0);
+    EXPECT_EQ(Id(data), 2u) << "a step inside the held leaf should not read it again";
+    IndexCacheForget(f.handle());  // as a driver does when it takes an index lock
+    ASSERT_EQ(dnext_index(s, &data), 0);
+    EXPECT_EQ(Id(data), otherFirstId + 4) << "after IndexCacheForget the leaf should be read again";
+}
+
+TEST(IndexHeldLeaf, AnotherStatesWriteMakesTheNextStepReadAgain) {
+    IndexFile f(kIndexKeyRaw, 8, kNode, kLeaf, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    FillEvenKeys(f, 20);  // one leaf
+    IndexState* s = f.state();
+    void* data = nullptr;
+    ASSERT_EQ(dtop_index(s, &data), 0);
+    ASSERT_EQ(Id(data), 0u);
+
+    // A second state over the same file, with buffers of its own, adds key 1.
+    std::vector<uint8_t> leaf(kLeaf), node(kNode);
+    uint32_t* path = nullptr;
+    uint32_t capacity = 0;
+    IndexState writer = *s;
+    writer.leafBuffer = leaf.data();
+    writer.nodeBuffer = node.data();
+    writer.searchPath = &path;
+    writer.pathCapacity = &capacity;
+    const uint8_t key[8] = {0, 0, 0, 0, 0, 0, 0, 1};
+    const uint32_t id = 1;
+    int32_t at = -1;
+    const int r = dfindLast(&writer, key, &id, &at);
+    ASSERT_GE(r, 0);
+    ASSERT_EQ(dadd_index(&writer, key, &id, r, at), 0);
+    std::free(path);
+    ASSERT_EQ(writer.rootBlock, s->rootBlock);
+
+    ASSERT_EQ(dnext_index(s, &data), 0);
+    EXPECT_EQ(Id(data), 1u) << "the write should have made the step read the leaf again";
+}
+
+TEST(IndexHeldLeaf, AStateSharingTheLeafBufferMakesTheNextStepReadAgain) {
+    IndexFile f(kIndexKeyRaw, 8, kNode, kLeaf, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    FillEvenKeys(f, 300);
+    IndexState* s = f.state();
+    IndexState sharing = *s;  // same leaf buffer, position of its own
+    void* data = nullptr;
+    for (uint32_t step = 0; step < 300; ++step) {
+        const int r = step == 0 ? dtop_index(s, &data) : dnext_index(s, &data);
+        ASSERT_EQ(r, 0) << step;
+        ASSERT_EQ(Id(data), 2 * step) << step;
+        // The other state fills the buffer with the last leaf every few steps.
+        if (step % 7 == 3) {
+            ASSERT_EQ(dbottom_index(&sharing, &data), 0);
+        }
     }
 }
 

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <set>
 #include <tuple>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,6 +131,95 @@ TEST_F(IndexMaintenance, TheFirstUseOfASharedTableChecksItsIndexesUnderTheAllInd
     CloseHandle(other);
     EXPECT_EQ(GetIndexes(h_, kinds.data()), 0);
     EXPECT_NE(language(), "xyz");
+}
+
+// Holds one read-lock byte of an index as another user's walk would.
+class ForeignReadLock {
+public:
+    ForeignReadLock(const std::string& path, uint32_t index)
+        : file_(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)),
+          at_(static_cast<DWORD>(kAllIndexesOffset + kIndexLockBytes * index + 3)) {
+        EXPECT_NE(file_, INVALID_HANDLE_VALUE);
+        EXPECT_TRUE(LockFile(file_, at_, 0, 1, 0));
+    }
+    ~ForeignReadLock() { Release(); }
+    void Release() {
+        if (file_ == INVALID_HANDLE_VALUE) return;
+        UnlockFile(file_, at_, 0, 1, 0);
+        CloseHandle(file_);
+        file_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE file_;
+    DWORD at_;
+};
+
+uint32_t Word(const std::vector<uint8_t>& bytes, size_t at) {
+    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
+}
+
+TEST_F(IndexMaintenance, AWriteRetriedAfterALockedFirstUseKeepsTheIndexes) {
+    for (int i = 0; i < 3; ++i) Add(i, "R");
+    ASSERT_EQ(MakeIndex(h_, {{0, 0, 6}}, &byNum_), 0);
+    Close(h_);
+    DBLogin(1, "DBASE4", 0, 0, 1, 0, 0, 0);
+    ASSERT_EQ(Open("keep.dbf", &h_), 0);
+    open_.push_back(h_);
+    ForeignReadLock reader(folder_.File("keep.dbf"), 0);
+    // The first write's index check and its lock are both refused.
+    Insert(h_, {5.0, std::string("R")}, kEngineLocked);
+    reader.Release();
+    rows_.push_back({5, "R"});
+    EXPECT_EQ(Insert(h_, {5.0, std::string("R")}), 4u);
+    const std::vector<uint8_t> vdx = FileBytes("keep.VDX");
+    EXPECT_EQ(Word(vdx, 127), 4u) << "the retried write should be counted in the index file";
+    EXPECT_EQ(Word(vdx, 22), 1u) << "the index should not have been rebuilt";
+    EXPECT_EQ(Walk(h_, byNum_), (std::vector<uint32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(Word(FileBytes("keep.VDX"), 22), 1u);
+    DBLogin(1, "NONE", 0, 0, 0, 0, 0, 0);
+}
+
+TEST_F(IndexMaintenance, AReadThroughAnIndexRebuildsItAfterAForeignAppend) {
+    for (int i = 0; i < 3; ++i) Add(3 - i, "F");
+    ASSERT_EQ(MakeIndex(h_, {{0, 0, 6}}, &byNum_), 0);
+    Close(h_);
+    DBLogin(1, "DBASE4", 0, 0, 1, 0, 0, 0);
+    ASSERT_EQ(Open("keep.dbf", &h_), 0);
+    open_.push_back(h_);
+    ASSERT_EQ(Walk(h_, byNum_), (std::vector<uint32_t>{3, 2, 1}));
+    // Another program appends record 4 (NUM 0) without the index.
+    const auto appendForeign = [&](const char* num) {
+        std::vector<uint8_t> dbf = FileBytes("keep.dbf");
+        const uint32_t header = dbf[8] | (dbf[9] << 8), length = dbf[10] | (dbf[11] << 8);
+        const uint32_t count = Word(dbf, 4);
+        std::vector<uint8_t> record(dbf.begin() + header, dbf.begin() + header + length);
+        std::memcpy(record.data() + 1, num, 6);
+        HANDLE f = CreateFileA(folder_.File("keep.dbf").c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        record.push_back(0x1A);
+        OVERLAPPED at{};
+        at.Offset = header + count * length;
+        DWORD done = 0;
+        ASSERT_TRUE(WriteFile(f, record.data(), static_cast<DWORD>(record.size()), &done, &at));
+        const uint32_t grown = count + 1;
+        at = OVERLAPPED{};
+        at.Offset = 4;
+        ASSERT_TRUE(WriteFile(f, &grown, 4, &done, &at));
+        CloseHandle(f);
+    };
+    appendForeign("     0");
+    EXPECT_EQ(Walk(h_, byNum_), (std::vector<uint32_t>{4, 3, 2, 1})) << "the search should rebuild the index";
+    appendForeign("     9");
+    space_.assign(1 << 16, 0);
+    int32_t count = 10;
+    ASSERT_EQ(ReadFirst(h_, byNum_, &count, static_cast<SlotWord>(space_.size()), Buffers()), 0)
+        << "an index-order read should rebuild the index";
+    EXPECT_EQ(Ids(h_, count, 0), (std::vector<uint32_t>{4, 3, 2, 1, 5}));
+    DBLogin(1, "NONE", 0, 0, 0, 0, 0, 0);
 }
 
 TEST_F(IndexMaintenance, RandomChangesKeepEveryIndexInOrder) {
@@ -300,7 +391,7 @@ constexpr int kSharedAppends = 40;
 int RetryAlways(const char*) { return 1; }
 
 // A second process: its own driver start, a shared open, the appends.
-int AppendShared(const std::string& path, int tag) {
+int AppendShared(const std::string& path, int tag, int appends = kSharedAppends) {
     HostCallbackTable host{};
     host.askRetryLocked = RetryAlways;
     uint32_t number = 1;
@@ -309,7 +400,7 @@ int AppendShared(const std::string& path, int tag) {
     SlotWord block[5] = {0, 1};
     TableHandle* h = nullptr;
     if (OpenTable(0, path.c_str(), &h, block, nullptr) != 0) return 11;
-    for (int i = 0; i < kSharedAppends; ++i) {
+    for (int i = 0; i < appends; ++i) {
         std::vector<uint8_t> b(h->recordSize + 64, 0);
         auto* rb = reinterpret_cast<RecordBuffer*>(b.data());
         DataBuffInit(h->fieldCount, 4, rb);
@@ -321,6 +412,104 @@ int AppendShared(const std::string& path, int tag) {
         if (r != 0) return 12;
     }
     return CloseTable(h) == 0 ? 0 : 13;
+}
+
+// Exit codes of the reading process.
+constexpr int kReaderStartFailed = 20, kReaderReadFailed = 21, kReaderOutOfOrder = 22, kReaderSawTwice = 23,
+              kReaderIncomplete = 25;
+
+// One pass in index order, four records a read: the (key, record) pairs seen.
+int ReadPassInIndexOrder(TableHandle* h, std::vector<std::pair<double, uint32_t>>* seen) {
+    seen->clear();
+    std::vector<uint8_t> space(1 << 14);
+    auto* buffers = reinterpret_cast<RecordBuffer*>(space.data());
+    int32_t count = 4;
+    int r = ReadFirst(h, 1, &count, static_cast<SlotWord>(space.size()), buffers);
+    while (r == 0 && count > 0) {
+        uint8_t* p = space.data();
+        uint32_t id = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            uint32_t used;
+            std::memcpy(&used, p, 4);
+            std::memcpy(&id, p + 8 + 4 * h->fieldCount + 1, 4);
+            const void* v = DataBuffGetValuePtr(&h->fields[0], reinterpret_cast<RecordBuffer*>(p));
+            double key = 0;
+            if (v) std::memcpy(&key, v, 8);
+            seen->emplace_back(key, id);
+            p += used;
+        }
+        count = 4;
+        r = ReadNext(h, 1, nullptr, &id, &count, static_cast<SlotWord>(space.size()), buffers);
+    }
+    return r;
+}
+
+// A second process reading in index order while `appenderDone` is open:
+// every pass must be in key order and see no record twice; the pass after
+// the appender ended must see every record.
+int ReadSharedInIndexOrder(const std::string& path, int appenderDone, size_t total) {
+    HostCallbackTable host{};
+    host.askRetryLocked = RetryAlways;
+    uint32_t number = 1;
+    if (DBInfo(nullptr, nullptr, &host, 1, &number, "EN") != 0 || InitDB() != 0) return kReaderStartFailed;
+    DBLogin(1, "DBASE3", 0, 0, 1, 0, 0, 0);
+    SlotWord block[5] = {0, 1};
+    TableHandle* h = nullptr;
+    if (OpenTable(0, path.c_str(), &h, block, nullptr) != 0) return kReaderStartFailed;
+    fcntl(appenderDone, F_SETFL, O_NONBLOCK);
+    std::vector<std::pair<double, uint32_t>> seen;
+    for (bool last = false;;) {
+        // The appender's end is looked at before the pass: a pass that
+        // starts after it must be complete.
+        char byte;
+        last = last || read(appenderDone, &byte, 1) == 0;
+        const int r = ReadPassInIndexOrder(h, &seen);
+        if (r == kEngineLocked) continue;
+        if (r != 0) return kReaderReadFailed;
+        if (!std::is_sorted(seen.begin(), seen.end())) return kReaderOutOfOrder;
+        std::set<uint32_t> ids;
+        for (const auto& e : seen)
+            if (!ids.insert(e.second).second) return kReaderSawTwice;
+        if (last) {
+            if (seen.size() == total) break;
+            std::fprintf(stderr, "the reader saw %zu records of %zu\n", seen.size(), total);
+            return kReaderIncomplete;
+        }
+        // A user's pace: a reader that never lets go starves the appender,
+        // whose lock tries come a pause apart.
+        usleep(2000);
+    }
+    return CloseTable(h) == 0 ? 0 : kReaderStartFailed;
+}
+
+TEST_F(IndexMaintenance, ReadsInIndexOrderBesideAnAppendingProcessStayInOrder) {
+    constexpr int kAppends = 12;  // each may wait a lock pause or two for the reader
+    for (int i = 0; i < 3; ++i) Add(-i, "S");
+    ASSERT_EQ(MakeIndex(h_, {{0, 0, 6}}, &byNum_), 0);
+    Close(h_);
+    const std::string path = folder_.File("keep.dbf");
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t reader = fork();
+    ASSERT_GE(reader, 0);
+    // Two processes holding each other off for good end by the alarm.
+    constexpr unsigned kLongestSeconds = 60;
+    if (reader == 0) {
+        close(done[1]);
+        alarm(kLongestSeconds);
+        _exit(ReadSharedInIndexOrder(path, done[0], 3 + kAppends));
+    }
+    close(done[0]);
+    RunInChildProcesses(1, [&](int tag) {
+        close(done[1]);
+        alarm(kLongestSeconds);
+        return AppendShared(path, tag, kAppends);
+    });
+    close(done[1]);  // the reader's next pass is its last
+    int status = 0;
+    ASSERT_EQ(waitpid(reader, &status, 0), reader);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(IndexMaintenance, TwoProcessesAppendingToASharedTableKeepItsIndex) {

@@ -82,6 +82,31 @@ TEST_F(IndexOrder, WholeRecordSearchContinuesAfterAFullBuffer) {
     EXPECT_EQ(all, (std::vector<uint32_t>{8, 7, 6, 5, 3, 2, 1}));
 }
 
+TEST_F(IndexOrder, ReadsGoOnFromTheGivenKeyWhenTheRecordsKeyChanged) {
+    // Record 6 was read last with key "c"; then its key changes (another
+    // user's edit). The next and previous records are those beside "c".
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> next, prev;
+    };
+    const Case cases[] = {
+        {"gg", {5, 3, 2, 6, 1}, {7, 8}},  // moved behind the records that follow "c"
+        {"aa", {5, 3, 2, 1}, {7, 6, 8}},  // moved in front of the ones before it
+    };
+    const auto space = static_cast<SlotWord>(space_.size());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Modify(h_, 6, {std::string(c.name), 5.0}), 0);
+        const uint32_t from = 6;
+        int32_t count = 10;
+        ASSERT_EQ(ReadNext(h_, name_, TextKey("c", 8).data(), &from, &count, space, Buffers()), 0);
+        EXPECT_EQ(Got(count), c.next);
+        count = 10;
+        ASSERT_EQ(ReadPrev(h_, name_, TextKey("c", 8).data(), &from, &count, space, Buffers()), 0);
+        EXPECT_EQ(Got(count), c.prev);
+    }
+}
+
 TEST_F(IndexOrder, AStaleIndexIsRebuiltAndTheSearchRepeated) {
     // Another program cut the table to 6 records behind the driver's back.
     Close(h_);

@@ -291,11 +291,9 @@ TEST_F(SqlPeer, SelectStatementsReturnWhatSqliteReturns) {
     }
 }
 
-// The engine does not log the file drivers in at the first open yet: with the
-// stored defaults every dBASE table would open shared, and a shared read still
-// pays a lock test per record (see the find benchmarks' system-call budget).
-// This comes back with the call.
-TEST_F(SqlPeer, DISABLED_SharingPreferencesAreCompletedAtTheFirstOpen) {
+// The first open logs the file drivers in with the user's sharing preferences,
+// completing what the settings store lacks.
+TEST_F(SqlPeer, SharingPreferencesAreCompletedAtTheFirstOpen) {
     const Rows rows = Run("select name from people where name = 'Anna'");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(ReadSetting("sdBaseFileSharingMethod"), "DBASE4");

@@ -702,13 +702,13 @@ int PxDeleteFromBlock(PxFileContext* ctx, int index, int position, PxDeleteRepor
     return kPxOk;
 }
 
-int PxAppendRecord(PxFileContext* ctx, const uint8_t* record) {
+int PxAppendRecord(PxFileContext* ctx, const uint8_t* record, bool assignCounter) {
     const uint16_t block = ctx->h.recordCount == 0 ? ctx->h.firstBlock : ctx->h.lastBlock;
     int status = PxReadDataBlock(ctx, kOrdinalUnknown, block, 0);
     if (status != kPxOk) return status;
     const int desc = ctx->currentDesc;
     PxInsertReport report;
-    return PxInsertIntoBlock(ctx, desc, record, ctx->descs[desc].count, &report);
+    return PxInsertIntoBlock(ctx, desc, record, ctx->descs[desc].count, &report, assignCounter);
 }
 
 int PxWalkChain(PxFileContext* ctx, void (*visit)(const uint8_t* record, void* user), void* user) {

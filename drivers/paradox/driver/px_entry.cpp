@@ -9,6 +9,7 @@
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
 #include "px_driver_state.h"
+#include "px_index_upkeep.h"
 #include "px_slots.h"
 #include "px_table.h"
 
@@ -137,6 +138,11 @@ DriverFunctionVector MakeVector() {
     LQPDX_SLOT(kSlotDeleteSequence, DeleteSequence);
     LQPDX_SLOT(kSlotFieldSequence, FieldSequence);
     LQPDX_SLOT(kSlotGetPassword, GetPassword);
+    LQPDX_SLOT(kSlotIndex, Index);
+    LQPDX_SLOT(kSlotDeleteIndex, DeleteIndex);
+    LQPDX_SLOT(kSlotGetIndexes, GetIndexes);
+    LQPDX_SLOT(kSlotGetSecondaryIndexes, GetSecondaryIndexes);
+    LQPDX_SLOT(kSlotGetSecondaryIndexInfo, GetSecondaryIndexInfo);
     return v;
 }
 
@@ -194,6 +200,7 @@ VLMR_EXPORT int ExecEnd(void) {
         if (!t->changed) continue;
         PxFlushTable(t->data);
         if (t->primary) PxFlushTable(t->primary);
+        PxFlushIndexes(t);
         t->changed = false;
     }
     return 0;

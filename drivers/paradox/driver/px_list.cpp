@@ -146,12 +146,6 @@ VLMR_EXPORT int SearchNextIdx(TableHandle* h, SlotWord index, const void* key, c
 
 namespace lqpdx {
 
-int PxCheckIndexNumber(const PxTableHandle*, SlotWord index) {
-    // The secondary indexes bring their index map; until a table has one,
-    // the primary order is its only index.
-    return index == 0 ? 0 : kErrBadIndex;
-}
-
 int PxSearchType(SlotWord type, bool entries) {
     if (type == 18 || type == 19) return kSearchEqual;
     if (type < 0) return kErrBadSearchType;

@@ -114,23 +114,27 @@ VLMR_EXPORT int UnlockRecord(TableHandle* h) {
 
 VLMR_EXPORT int ReadFirst(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers) {
     if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
+    if (index != 0) return PxIndexRead(AsPx(h), index, 1, false, nullptr, nullptr, count, space, buffers);
     return Fill(AsPx(h), PxCursor{}, false, 1, count, space, buffers);
 }
 
 VLMR_EXPORT int ReadLast(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers) {
     if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
+    if (index != 0) return PxIndexRead(AsPx(h), index, -1, false, nullptr, nullptr, count, space, buffers);
     return Fill(AsPx(h), PxCursor{}, false, -1, count, space, buffers);
 }
 
-VLMR_EXPORT int ReadNext(TableHandle* h, SlotWord index, const void*, const uint8_t* id, int32_t* count,
+VLMR_EXPORT int ReadNext(TableHandle* h, SlotWord index, const void* key, const uint8_t* id, int32_t* count,
                          SlotWord space, RecordBuffer* buffers) {
     if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
+    if (index != 0) return PxIndexRead(AsPx(h), index, 1, true, key, id, count, space, buffers);
     return FromRecord(AsPx(h), id, 1, count, space, buffers);
 }
 
-VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void*, const uint8_t* id, int32_t* count,
+VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void* key, const uint8_t* id, int32_t* count,
                          SlotWord space, RecordBuffer* buffers) {
     if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
+    if (index != 0) return PxIndexRead(AsPx(h), index, -1, true, key, id, count, space, buffers);
     return FromRecord(AsPx(h), id, -1, count, space, buffers);
 }
 
@@ -182,7 +186,7 @@ VLMR_EXPORT int RelativeRead(TableHandle* h, SlotWord index, const void*, const 
     return Fill(t, at, true, 1, count, space, buffers);
 }
 
-VLMR_EXPORT int Search(TableHandle* h, SlotWord index, const void*, SlotWord type, int32_t* count, SlotWord space,
+VLMR_EXPORT int Search(TableHandle* h, SlotWord index, const void* key, SlotWord type, int32_t* count, SlotWord space,
                        RecordBuffer* buffers) {
     if (*count <= 0) return *count = 0, 0;
     if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
@@ -191,10 +195,11 @@ VLMR_EXPORT int Search(TableHandle* h, SlotWord index, const void*, SlotWord typ
     if (kind == kSearchFirst) return ReadFirst(h, index, count, space, buffers);
     if (kind == kSearchLast) return ReadLast(h, index, count, space, buffers);
     // The comparing types need a secondary index; index 0 is refused.
-    return kErrBadIndex;
+    if (index == 0) return kErrBadIndex;
+    return PxIndexSearch(AsPx(h), index, key, kind, nullptr, nullptr, count, space, buffers);
 }
 
-VLMR_EXPORT int SearchNext(TableHandle* h, SlotWord index, const void*, const void* current, const uint8_t* id,
+VLMR_EXPORT int SearchNext(TableHandle* h, SlotWord index, const void* key, const void* current, const uint8_t* id,
                            SlotWord type, int32_t* count, SlotWord space, RecordBuffer* buffers) {
     if (*count <= 0) return *count = 0, 0;
     if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
@@ -204,5 +209,6 @@ VLMR_EXPORT int SearchNext(TableHandle* h, SlotWord index, const void*, const vo
         return ReadNext(h, index, current, id, count, space, buffers);
     if (kind == kSearchLast) return ReadPrev(h, index, current, id, count, space, buffers);
     // The comparing types need a secondary index; index 0 is refused.
-    return kErrBadIndex;
+    if (index == 0) return kErrBadIndex;
+    return PxIndexSearch(AsPx(h), index, key, kind, current, id, count, space, buffers);
 }

@@ -96,6 +96,16 @@ VLMR_EXPORT int ReadMemo(TableHandle* h, const uint8_t* id, SlotWord fieldIndex,
 VLMR_EXPORT int WriteMemo(TableHandle* h, const uint8_t* id, SlotWord fieldIndex, uint8_t* reference,
                           uint32_t length, const uint8_t* data);
 
+// Secondary indexes: Index answers the index-map entry (from 1) of a
+// maintained index on the key's fields, building it when `create` is 1
+// (-2008 otherwise); DeleteIndex forgets an entry (0: all) and deletes the
+// index files; the name and field lists come from PxAlloc.
+VLMR_EXPORT int Index(TableHandle* h, const void* key, int32_t* slot, SlotWord create, const char* name);
+VLMR_EXPORT int DeleteIndex(TableHandle* h, SlotWord slot);
+VLMR_EXPORT int GetIndexes(TableHandle* h, uint8_t* buffer);
+VLMR_EXPORT int GetSecondaryIndexes(TableHandle* h, int32_t* count, char** list);
+VLMR_EXPORT int GetSecondaryIndexInfo(TableHandle* h, const char* name, int32_t* count, int32_t** list);
+
 // Value lists and index entries.
 VLMR_EXPORT int List(TableHandle* h, SlotWord index, const void* leading, int32_t* count, uint8_t* buffer);
 VLMR_EXPORT int ListNext(TableHandle* h, SlotWord index, const void* leading, const void* last, int32_t* count,

@@ -9,6 +9,7 @@
 #include "platform/win_text.h"
 #include "px_companion.h"
 #include "px_driver_state.h"
+#include "px_index_upkeep.h"
 #include "px_files.h"
 #include "px_format.h"
 #include "px_password.h"
@@ -71,6 +72,7 @@ void Unlink(PxTableHandle* t) {
 }
 
 void CloseContexts(PxTableHandle* t) {
+    PxCloseIndexes(t);
     if (t->primary) PxCloseContext(t->primary);
     if (t->data) PxCloseContext(t->data);
     t->primary = t->data = nullptr;
@@ -239,6 +241,7 @@ int PxAttachTable(PxTableHandle* t, SlotWord* block) {
     }
     if (!t->ansiText) ConvertNamesFromOem(t);
     t->head.recordSize = PxRecordBufferSize(*t);
+    PxOpenIndexes(t);
     return 0;
 }
 
@@ -333,7 +336,7 @@ VLMR_EXPORT int CloseTable(TableHandle* h) {
         --d.openCount;
         return 0;
     }
-    int kept = 0;
+    int kept = PxCloseIndexes(t) != 0 ? kErrGeneral : 0;
     if (t->primary && PxCloseContext(t->primary) != 0) kept = kErrGeneral;
     if (t->data) {
         const int r = PxCloseContext(t->data);

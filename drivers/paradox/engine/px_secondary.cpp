@@ -353,6 +353,27 @@ int PxOpenSecondary(const std::string& table, const PxHeader& header, int number
     return kPxOk;
 }
 
+int PxDescribeSecondary(const std::string& table, const PxHeader& header, int number, const PxOpenOptions& options,
+                        PxSecondary* out) {
+    PxSecondary s;
+    s.number = number;
+    PxOpenOptions o = options;
+    o.cacheSize = 3;
+    o.readOnly = true;
+    int r = PxOpenContext(MemberName(table, "X", number), o, &s.data);
+    if (r != kPxOk) return r;
+    r = PxIsMaintainedKind(s.data->h.kind) ? ReadDescription(&s, header) : PxFail(22804, kPxBadDefinition);
+    PxCloseContext(s.data);
+    s.data = nullptr;
+    if (r == kPxOk) {
+        out->number = number;
+        out->fields = s.fields;
+        out->caseInsensitive = s.caseInsensitive;
+        out->name = s.name;
+    }
+    return r;
+}
+
 void PxCloseSecondary(PxSecondary* index) {
     if (!index) return;
     if (index->tree) PxCloseContext(index->tree);

@@ -48,6 +48,10 @@ int PxCreateIndexFiles(const std::string& table, const PxHeader& header, int num
 int PxOpenSecondary(const std::string& table, const PxHeader& header, int number, const PxOpenOptions& options,
                     PxSecondary** out);
 void PxCloseSecondary(PxSecondary* index);
+// What the data file of index `number` says of it (fields, case flag,
+// name) when the index as a whole cannot be opened: 0 or its status.
+int PxDescribeSecondary(const std::string& table, const PxHeader& header, int number, const PxOpenOptions& options,
+                        PxSecondary* out);
 // Deletes both files of index `number`; the status of the .X delete.
 int PxDeleteIndexFiles(const std::string& table, int number);
 

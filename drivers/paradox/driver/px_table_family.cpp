@@ -18,6 +18,7 @@
 #include "engine_errors.h"
 #include "px_driver_state.h"
 #include "px_files.h"
+#include "px_index_upkeep.h"
 #include "px_names.h"
 #include "px_slots.h"
 #include "px_table.h"
@@ -113,7 +114,7 @@ int FlushAll(PxTableHandle* t) {
     if (t->primary && !t->primary->readOnly) {
         if (const int r = PxFlushTable(t->primary)) return r;
     }
-    return 0;
+    return PxFlushIndexes(t);
 }
 
 // The member beside the table with extension `ext` in either case, or "".

@@ -96,6 +96,13 @@ VLMR_EXPORT int ReadMemo(TableHandle* h, const uint8_t* id, SlotWord fieldIndex,
 VLMR_EXPORT int WriteMemo(TableHandle* h, const uint8_t* id, SlotWord fieldIndex, uint8_t* reference,
                           uint32_t length, const uint8_t* data);
 
+// A keyed copy of the table `source` as `target` (its own name replaces
+// it; -5004 for an existing target without `overwrite`): the key field
+// "Vellomar_key_name" numbers the records 1, 2, 3 ... in their order, every
+// source field follows with its value; the new table is opened.
+VLMR_EXPORT int CreateKeyTable(const char* source, const char* target, TableHandle** handleVar, SlotWord overwrite,
+                               SlotWord* block, SlotWord);
+
 // Secondary indexes: Index answers the index-map entry (from 1) of a
 // maintained index on the key's fields, building it when `create` is 1
 // (-2008 otherwise); DeleteIndex forgets an entry (0: all) and deletes the

@@ -153,6 +153,67 @@ int CopyNew(const std::string& from, HANDLE open, const std::string& to) {
 
 }  // namespace
 
+std::string PxReserveTemporaryStem(const std::string& dir) {
+    static unsigned counter = 0;
+    for (int tries = 0; tries < 1000; ++tries) {
+        const std::string stem = dir + "/_VL" + std::to_string(getpid() % 100000) + "_" + std::to_string(++counter);
+        if (!FamilyFiles(stem + ".DB").empty() || access((stem + ".DB").c_str(), F_OK) == 0) continue;
+        HANDLE file = nullptr;
+        if (PxCreateFile(stem + ".DB", 0, &file) != 0) continue;
+        PxCloseFile(file);
+        return stem;
+    }
+    return std::string();
+}
+
+void PxDeleteStemFiles(const std::string& stem) {
+    for (const Member& m : FamilyFiles(stem + ".DB")) unlink(m.path.c_str());
+    unlink((stem + ".DB").c_str());
+}
+
+int PxSwapInFamily(const std::string& fromStem, const std::string& toStem) {
+    const size_t slash = toStem.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : toStem.substr(0, slash);
+    std::vector<std::pair<std::string, std::string>> aside, moved;
+    const auto undo = [&] {
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it) rename(it->second.c_str(), it->first.c_str());
+        for (auto it = aside.rbegin(); it != aside.rend(); ++it) rename(it->second.c_str(), it->first.c_str());
+    };
+    std::string asideStem;
+    std::vector<std::string> old;
+    for (const char* ext : {".DB", ".db"})
+        if (access((toStem + ext).c_str(), F_OK) == 0) old.push_back(toStem + ext);
+    for (const Member& m : FamilyFiles(toStem + ".DB"))
+        if (IsOwnMember(m.ext, 2) || Is(m.ext, "DBQ")) old.push_back(m.path);
+    if (!old.empty()) {
+        asideStem = PxReserveTemporaryStem(dir);
+        if (asideStem.empty()) return kErrRename;
+        unlink((asideStem + ".DB").c_str());
+        for (const std::string& path : old) {
+            const std::string target = asideStem + path.substr(path.find_last_of('.'));
+            if (!MoveNoReplace(path, target)) {
+                undo();
+                return kErrRename;
+            }
+            aside.emplace_back(path, target);
+        }
+    }
+    std::vector<std::string> fresh{fromStem + ".DB"};
+    for (const Member& m : FamilyFiles(fromStem + ".DB")) fresh.push_back(m.path);
+    for (const std::string& path : fresh) {
+        const std::string target = toStem + path.substr(path.find_last_of('.'));
+        if (!MoveNoReplace(path, target)) {
+            undo();
+            return kErrRename;
+        }
+        moved.emplace_back(path, target);
+    }
+    for (const auto& [from, to] : aside) unlink(to.c_str());
+    return 0;
+}
+
+int PxCopyFileNew(const std::string& from, const std::string& to) { return CopyNew(from, nullptr, to); }
+
 void PxDeleteOwnMembers(const std::string& tablePath, int memoMode) {
     for (const Member& m : FamilyFiles(tablePath))
         if (IsOwnMember(m.ext, memoMode)) unlink(m.path.c_str());

@@ -1,0 +1,247 @@
+// CreateKeyTable: a keyed copy of a table (unkeyed ones above all, which the
+// driver does not open): a new number key holding 1, 2, 3 ... in record
+// order, then every source field with its stored bytes. The copy is built
+// under a temporary name beside the target and only then put in the
+// target's place, so a failure (also when the copy replaces its own source)
+// leaves every existing file as it was.
+#include <sys/stat.h>
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "LQPX_ids.h"
+#include "byte_order.h"
+#include "engine_errors.h"
+#include "platform/win_resources.h"
+#include "px_create.h"
+#include "px_driver_state.h"
+#include "px_files.h"
+#include "px_slots.h"
+#include "px_status.h"
+#include "px_table.h"
+#include "px_table_family.h"
+#include "px_tree.h"
+#include "px_values.h"
+
+namespace lqpdx {
+namespace {
+
+constexpr int kErrTableExists = -5004;
+constexpr size_t kKeyWidth = 8;
+
+std::string StemOf(const char* name) {
+    std::string path = name;
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path.resize(dot);
+    return path;
+}
+
+std::string DirOf(const std::string& stem) {
+    const size_t slash = stem.find_last_of('/');
+    return slash == std::string::npos ? "." : stem.substr(0, slash);
+}
+
+// Exactly this name (the file layer's lookups ignore case).
+bool Exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::string TableFile(const std::string& stem) {
+    if (Exists(stem + ".DB")) return stem + ".DB";
+    if (Exists(stem + ".db")) return stem + ".db";
+    return std::string();
+}
+
+bool IsOpen(const std::string& file) {
+    struct stat st;
+    if (stat(file.c_str(), &st) != 0) return false;
+    for (PxTableHandle* t = Driver().openTables; t; t = t->next)
+        if (t->device == st.st_dev && t->inode == st.st_ino) return true;
+    return false;
+}
+
+// The key field's name: the language library's, else the built-in one,
+// with a counter when a source field has that name.
+std::string KeyName(const PxHeader& source) {
+    char text[40] = {};
+    if (LoadStringA(Driver().language, IDS_PX_KEY_NAME, text, sizeof text) <= 0 || !text[0])
+        std::snprintf(text, sizeof text, "%s", "Vellomar_key_name");
+    const std::string base(text, strnlen(text, 32));
+    const auto taken = [&](const std::string& name) {
+        for (const PxField& f : source.fields)
+            if (strcasecmp(f.name.c_str(), name.c_str()) == 0) return true;
+        return false;
+    };
+    std::string name = base;
+    for (int n = 2; taken(name); ++n) name = base + std::to_string(n);
+    return name;
+}
+
+// The type text of a source field for the new table's field list.
+std::string TypeText(const PxField& f) {
+    const char letter = PxFieldLetter(f.type);
+    if (f.type == kTypeAlpha || f.type == kTypeBytes) return letter + std::to_string(f.size);
+    if (PxIsBlobType(f.type)) return letter + std::to_string(f.size > 10 ? f.size - 10 : 1);
+    return std::string(1, letter);
+}
+
+int OptionOfCode(uint8_t code) {
+    for (int option = 1; option <= 3; ++option)
+        if (SortCodeForOption(option) == code) return option;
+    return 0;
+}
+
+// Writes the protection word into a new file's header: its blocks are
+// then scrambled under the source's key, which the copied memo file shares.
+int Protect(const std::string& path, uint32_t protection) {
+    HANDLE file = nullptr;
+    if (const int r = PxOpenFile(path, 0, &file)) return r;
+    uint8_t head[hdr::kRefreshSize] = {};
+    int r = PxReadAt(file, 0, head, sizeof head) == static_cast<int64_t>(sizeof head) ? 0 : kPxIoError;
+    if (r == 0) {
+        uint8_t word[4];
+        bytes::Put32(word, protection);
+        if (PxWriteAt(file, static_cast<int64_t>(PxProtectionOffset(head)), word, 4) != 4) r = kPxIoError;
+    }
+    PxCloseFile(file);
+    return r;
+}
+
+struct Contexts {
+    PxFileContext* source = nullptr;
+    PxFileContext* table = nullptr;
+    PxFileContext* index = nullptr;
+    ~Contexts() {
+        if (index) PxCloseContext(index);
+        if (table) PxCloseContext(table);
+        if (source) PxCloseContext(source);
+    }
+    int CloseNew() {
+        int r = 0;
+        if (table) {
+            r = PxCloseContext(table);
+            table = nullptr;
+        }
+        if (index) {
+            const int i = PxCloseContext(index);
+            index = nullptr;
+            if (r == 0) r = i;
+        }
+        return r;
+    }
+};
+
+// Builds the keyed copy of the table file `sourceFile` under `stem`.
+int BuildKeyTable(const std::string& sourceFile, const std::string& stem) {
+    Contexts c;
+    PxOpenOptions readOnly;
+    readOnly.readOnly = true;
+    readOnly.cacheSize = 5;
+    // A protected source is read under its own key; the copy keeps it.
+    if (const int r = PxOpenContext(sourceFile, readOnly, &c.source)) return r;
+    const PxHeader& h = c.source->h;
+    if (h.unknownField >= 0) return kPxBadFile;
+    PxCreateRequest r;
+    r.kindWord = kKindKeyed;
+    r.path = stem + ".DB";
+    r.count = h.fieldCount + 1;
+    r.fields.push_back({KeyName(h), "N"});
+    for (const PxField& f : h.fields) r.fields.push_back({f.name, TypeText(f)});
+    r.keyList = {1};
+    r.newForm = h.IsNew();
+    r.sortOption = OptionOfCode(h.sortOrder);
+    if (const int st = PxCreateTableFile(r)) return st;
+    PxOpenOptions own;
+    own.cacheSize = 8;
+    {
+        PxFileContext* fresh = nullptr;
+        if (const int st = PxOpenContext(r.path, own, &fresh)) return st;
+        PxCreateRequest i;
+        i.source = 1;
+        i.kindWord = kKindPrimaryIndex;
+        i.path = stem + ".PX";
+        i.count = 1;
+        i.table = &fresh->h;
+        i.sortOption = r.sortOption;
+        const int st = PxCreateTableFile(i);
+        PxCloseContext(fresh);
+        if (st != 0) return st;
+    }
+    if (h.protection != 0) {
+        if (const int st = Protect(r.path, h.protection)) return st;
+        if (const int st = Protect(stem + ".PX", h.protection)) return st;
+    }
+    if (const int st = PxOpenContext(r.path, own, &c.table)) return st;
+    if (const int st = PxOpenContext(stem + ".PX", own, &c.index)) return st;
+    std::vector<uint8_t> record(static_cast<size_t>(c.table->RecordSize()), 0);
+    if (record.size() != kKeyWidth + c.source->RecordSize()) return kPxBadDefinition;
+    // Records keep their stored bytes behind the key; keys rise in record
+    // order, so each record goes behind the last.
+    int32_t key = 0;
+    int status = 0;
+    uint16_t block = h.recordCount > 0 ? h.firstBlock : 0;
+    for (uint32_t steps = 0; block != 0 && status == 0; ++steps) {
+        if (steps >= h.totalBlocks || block > h.totalBlocks) return kPxBadFile;
+        if ((status = PxReadDataBlock(c.source, kOrdinalUnknown, block, 0)) != 0) break;
+        const PxBlockDesc d = c.source->descs[static_cast<size_t>(c.source->currentDesc)];
+        std::vector<uint8_t> copy(d.buffer, d.buffer + c.source->h.BlockSize());
+        for (int i = 0; i < d.count && status == 0; ++i) {
+            PutNumberField(++key, record.data());
+            std::memcpy(record.data() + kKeyWidth, copy.data() + kBlockHeaderSize + static_cast<size_t>(i) * c.source->RecordSize(),
+                        c.source->RecordSize());
+            status = PxAppendRecord(c.table, record.data(), false);
+        }
+        block = PxReadBlockHead(copy.data()).next;
+    }
+    if (status != 0) return status;
+    if (c.table->h.autoIncField >= 0) c.table->lastAutoInc = c.source->lastAutoInc;
+    if ((status = PxFlushTable(c.table)) != 0) return status;
+    if ((status = PxWritePrimaryTree(c.index, c.table)) != 0) return status;
+    if ((status = c.CloseNew()) != 0) return status;
+    // The copied records name their memo values in the source's memo file.
+    if (h.HasBlobs()) {
+        const std::string sourceStem = sourceFile.substr(0, sourceFile.size() - 3);
+        const std::string memo = Exists(sourceStem + ".MB") ? sourceStem + ".MB" : sourceStem + ".mb";
+        if (Exists(memo)) {
+            PxDeleteFile(stem + ".MB");
+            if (PxCopyFileNew(memo, stem + ".MB") != 0) return kPxIoError;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace lqpdx
+
+using namespace lqpdx;
+
+VLMR_EXPORT int CreateKeyTable(const char* source, const char* target, TableHandle** handleVar, SlotWord overwrite,
+                               SlotWord* block, SlotWord) {
+    if (!source || !*source || !target || !*target || !handleVar) return kEngineBadArgument;
+    const std::string sourceStem = StemOf(source), targetStem = StemOf(target);
+    const std::string sourceFile = TableFile(sourceStem);
+    if (sourceFile.empty()) return kErrNotFound;
+    const std::string existing = TableFile(targetStem);
+    if (!existing.empty()) {
+        // Also when the copy would replace its own source.
+        if (!overwrite) return kErrTableExists;
+        if (IsOpen(existing)) return kErrSharing;
+    }
+    const std::string stem = PxReserveTemporaryStem(DirOf(targetStem));
+    if (stem.empty()) return PxMapStatus(kPxIoError);
+    int r = BuildKeyTable(sourceFile, stem);
+    if (r == 0) r = PxSwapInFamily(stem, targetStem);
+    else r = PxMapStatus(r);
+    if (r != 0) {
+        PxDeleteStemFiles(stem);
+        return r;
+    }
+    r = OpenTable(0, (targetStem + ".DB").c_str(), handleVar, block, nullptr);
+    if (r == 0 && block) block[1] = 2;
+    return r;
+}

@@ -8,6 +8,7 @@
 
 #include "engine_errors.h"
 #include "platform/win_text.h"
+#include "px_columns.h"
 #include "px_create.h"
 #include "px_driver_state.h"
 #include "px_files.h"
@@ -26,8 +27,10 @@ constexpr int kErrBadTextWidth = -5016;
 constexpr SlotWord kCreateOemText = 64;
 constexpr uint32_t kDefaultWidth = 65535;
 
+}  // namespace
+
 // The column's Paradox name and type text.
-int ColumnDefinition(const FieldDescriptor& d, PxColumnDef* out) {
+int PxColumnDefinition(const FieldDescriptor& d, PxColumnDef* out) {
     std::string name(d.name, strnlen(d.name, sizeof d.name));
     char type[16];
     switch (d.valueType) {
@@ -53,16 +56,18 @@ int ColumnDefinition(const FieldDescriptor& d, PxColumnDef* out) {
 
 // Memo and picture widths asked as "the default" take the settings' and
 // tell the caller.
-void ApplyDefaultWidths(std::vector<FieldDescriptor>* fields, FieldDescriptor* callers) {
+void PxApplyDefaultWidths(std::vector<FieldDescriptor>* fields, FieldDescriptor* callers) {
     for (size_t i = 0; i < fields->size(); ++i) {
         FieldDescriptor& d = (*fields)[i];
         if ((d.valueType != kMemo && d.valueType != kPicture) || d.declaredLength != kDefaultWidth) continue;
         d.declaredLength = static_cast<uint32_t>(
             SettingsReadNumber(d.valueType == kMemo ? "ParadoxDefaultMemoWidth" : "ParadoxDefaultPictureWidth",
                                d.valueType == kMemo ? 30 : 8));
-        callers[i].declaredLength = d.declaredLength;
+        if (callers) callers[i].declaredLength = d.declaredLength;
     }
 }
+
+namespace {
 
 std::string StemOf(const char* name) {
     std::string path = name;
@@ -112,7 +117,7 @@ VLMR_EXPORT int CreateTable(SlotWord, const char* name, SlotWord fieldCount, Fie
     // which this driver does not write yet.
     if (Driver().compatibility) return kErrOldFormatOnly;
     std::vector<FieldDescriptor> list(fields, fields + fieldCount);
-    ApplyDefaultWidths(&list, fields);
+    PxApplyDefaultWidths(&list, fields);
     const bool oemText = block && (block[0] & kCreateOemText) != 0;
     // Key columns first, in their order; a boolean never belongs to the key.
     std::vector<PxColumnDef> columns;
@@ -122,7 +127,7 @@ VLMR_EXPORT int CreateTable(SlotWord, const char* name, SlotWord fieldCount, Fie
             const bool key = d.nativePosition != 0 && d.valueType != kBoolean;
             if (key != (pass == 0)) continue;
             PxColumnDef column;
-            if (const int r = ColumnDefinition(d, &column)) return r;
+            if (const int r = PxColumnDefinition(d, &column)) return r;
             if (oemText && !column.name.empty())
                 CharToOemBuffA(column.name.data(), column.name.data(), static_cast<DWORD>(column.name.size()));
             columns.push_back(column);

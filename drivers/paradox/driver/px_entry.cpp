@@ -139,6 +139,7 @@ DriverFunctionVector MakeVector() {
     LQPDX_SLOT(kSlotFieldSequence, FieldSequence);
     LQPDX_SLOT(kSlotGetPassword, GetPassword);
     LQPDX_SLOT(kSlotIndex, Index);
+    LQPDX_SLOT(kSlotAlterTable, AlterTable);
     LQPDX_SLOT(kSlotCreateKeyTable, CreateKeyTable);
     LQPDX_SLOT(kSlotDeleteIndex, DeleteIndex);
     LQPDX_SLOT(kSlotGetIndexes, GetIndexes);

@@ -19,6 +19,7 @@
 #include "px_create.h"
 #include "px_driver_state.h"
 #include "px_files.h"
+#include "px_new_family.h"
 #include "px_slots.h"
 #include "px_status.h"
 #include "px_table.h"
@@ -90,28 +91,6 @@ std::string TypeText(const PxField& f) {
     return std::string(1, letter);
 }
 
-int OptionOfCode(uint8_t code) {
-    for (int option = 1; option <= 3; ++option)
-        if (SortCodeForOption(option) == code) return option;
-    return 0;
-}
-
-// Writes the protection word into a new file's header: its blocks are
-// then scrambled under the source's key, which the copied memo file shares.
-int Protect(const std::string& path, uint32_t protection) {
-    HANDLE file = nullptr;
-    if (const int r = PxOpenFile(path, 0, &file)) return r;
-    uint8_t head[hdr::kRefreshSize] = {};
-    int r = PxReadAt(file, 0, head, sizeof head) == static_cast<int64_t>(sizeof head) ? 0 : kPxIoError;
-    if (r == 0) {
-        uint8_t word[4];
-        bytes::Put32(word, protection);
-        if (PxWriteAt(file, static_cast<int64_t>(PxProtectionOffset(head)), word, 4) != 4) r = kPxIoError;
-    }
-    PxCloseFile(file);
-    return r;
-}
-
 struct Contexts {
     PxFileContext* source = nullptr;
     PxFileContext* table = nullptr;
@@ -154,28 +133,10 @@ int BuildKeyTable(const std::string& sourceFile, const std::string& stem) {
     for (const PxField& f : h.fields) r.fields.push_back({f.name, TypeText(f)});
     r.keyList = {1};
     r.newForm = h.IsNew();
-    r.sortOption = OptionOfCode(h.sortOrder);
-    if (const int st = PxCreateTableFile(r)) return st;
+    r.sortOption = PxSortOptionOfCode(h.sortOrder);
+    if (const int st = PxCreateKeyedFamily(r, h.protection)) return st;
     PxOpenOptions own;
     own.cacheSize = 8;
-    {
-        PxFileContext* fresh = nullptr;
-        if (const int st = PxOpenContext(r.path, own, &fresh)) return st;
-        PxCreateRequest i;
-        i.source = 1;
-        i.kindWord = kKindPrimaryIndex;
-        i.path = stem + ".PX";
-        i.count = 1;
-        i.table = &fresh->h;
-        i.sortOption = r.sortOption;
-        const int st = PxCreateTableFile(i);
-        PxCloseContext(fresh);
-        if (st != 0) return st;
-    }
-    if (h.protection != 0) {
-        if (const int st = Protect(r.path, h.protection)) return st;
-        if (const int st = Protect(stem + ".PX", h.protection)) return st;
-    }
     if (const int st = PxOpenContext(r.path, own, &c.table)) return st;
     if (const int st = PxOpenContext(stem + ".PX", own, &c.index)) return st;
     std::vector<uint8_t> record(static_cast<size_t>(c.table->RecordSize()), 0);

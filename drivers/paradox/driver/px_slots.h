@@ -31,6 +31,11 @@ VLMR_EXPORT int CloseTable(TableHandle* h);
 // are written back into the list. Flag 64 of block[0]: OEM text.
 VLMR_EXPORT int CreateTable(SlotWord, const char* name, SlotWord fieldCount, FieldDescriptor* fields,
                             TableHandle** handleVar, SlotWord* block, HMODULE engineModule);
+// Restructures the table by copy: change entries name the old column at
+// word 45 (-1: a new column at the end) and drop it with value type -1;
+// -1043 for a change that would drop, retype or shorten a key column. The
+// handle shows the new structure; on failure the old table is unchanged.
+VLMR_EXPORT int AlterTable(TableHandle** handleVar, SlotWord count, FieldDescriptor* changes);
 // The whole family: the handle is gone after a delete; after a rename it
 // shows the table under its new name (-5 when that name is taken, the table
 // then unchanged).

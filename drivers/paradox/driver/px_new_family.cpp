@@ -1,0 +1,58 @@
+#include "px_new_family.h"
+
+#include "byte_order.h"
+#include "px_cache.h"
+#include "px_collate.h"
+#include "px_files.h"
+#include "px_format.h"
+#include "px_status.h"
+
+namespace lqpdx {
+namespace {
+
+int Protect(const std::string& path, uint32_t protection) {
+    HANDLE file = nullptr;
+    if (const int r = PxOpenFile(path, 0, &file)) return r;
+    uint8_t head[hdr::kRefreshSize] = {};
+    int r = PxReadAt(file, 0, head, sizeof head) == static_cast<int64_t>(sizeof head) ? 0 : kPxIoError;
+    if (r == 0) {
+        uint8_t word[4];
+        bytes::Put32(word, protection);
+        if (PxWriteAt(file, static_cast<int64_t>(PxProtectionOffset(head)), word, 4) != 4) r = kPxIoError;
+    }
+    if (PxCloseFile(file) != 0 && r == 0) r = kPxIoError;
+    return r;
+}
+
+}  // namespace
+
+int PxSortOptionOfCode(uint8_t code) {
+    for (int option = 1; option <= 3; ++option)
+        if (SortCodeForOption(option) == code) return option;
+    return 0;
+}
+
+int PxCreateKeyedFamily(const PxCreateRequest& request, uint32_t protection) {
+    if (const int r = PxCreateTableFile(request)) return r;
+    const std::string stem = request.path.substr(0, request.path.size() - 3);
+    PxOpenOptions options;
+    options.readOnly = true;
+    PxFileContext* table = nullptr;
+    if (const int r = PxOpenContext(request.path, options, &table)) return r;
+    PxCreateRequest index;
+    index.source = 1;
+    index.kindWord = kKindPrimaryIndex;
+    index.path = stem + ".PX";
+    index.count = table->h.keyFieldCount;
+    index.table = &table->h;
+    index.sortOption = request.sortOption;
+    int r = PxCreateTableFile(index);
+    PxCloseContext(table);
+    if (r == 0 && protection != 0) {
+        r = Protect(request.path, protection);
+        if (r == 0) r = Protect(index.path, protection);
+    }
+    return r;
+}
+
+}  // namespace lqpdx

@@ -27,6 +27,7 @@
 #include "px_table.h"
 #include "px_table_family.h"
 #include "px_tree.h"
+#include "px_write_safety.h"
 #include "px_tree_update.h"
 #include "px_values.h"
 #include "px_walk.h"
@@ -337,10 +338,8 @@ VLMR_EXPORT int AlterTable(TableHandle** handleVar, SlotWord count, FieldDescrip
     Plan plan;
     if (const int r = BuildPlan(t, count, changes, &plan)) return r;
     // What the caches hold goes to disk first: the copy reads the table.
-    int r = PxFlushTable(t->data);
-    if (r == 0 && t->primary) r = PxFlushTable(t->primary);
-    if (r == 0) r = PxFlushIndexes(t);
-    if (r != 0) return PxMapStatus(r);
+    int r = PxSettleTable(t);
+    if (r != 0) return r;
     const std::string path = t->head.tableName;
     const std::string oldStem = path.substr(0, path.size() - 3);
     const std::string stem = PxReserveTemporaryStem(DirOf(path));

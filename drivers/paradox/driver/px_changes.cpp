@@ -15,6 +15,7 @@
 #include "px_tree_update.h"
 #include "px_values.h"
 #include "px_walk.h"
+#include "px_write_safety.h"
 
 namespace lqpdx {
 namespace {
@@ -85,7 +86,7 @@ int FollowIndexes(PxTableHandle* t, const uint8_t* before, const uint8_t* after)
 
 using namespace lqpdx;
 
-VLMR_EXPORT int InsertRecord(TableHandle* h, RecordBuffer* buffer, SlotWord) {
+static int InsertBody(TableHandle* h, RecordBuffer* buffer) {
     PxTableHandle* t = AsPx(h);
     if (const int r = Writable(t)) return r;
     if (!buffer) return kEngineBadArgument;
@@ -113,7 +114,7 @@ VLMR_EXPORT int InsertRecord(TableHandle* h, RecordBuffer* buffer, SlotWord) {
     return 0;
 }
 
-VLMR_EXPORT int ModifyRecord(TableHandle* h, RecordBuffer* buffer, SlotWord) {
+static int ModifyBody(TableHandle* h, RecordBuffer* buffer) {
     PxTableHandle* t = AsPx(h);
     if (const int r = Writable(t)) return r;
     if (!buffer) return kEngineBadArgument;
@@ -143,7 +144,7 @@ VLMR_EXPORT int ModifyRecord(TableHandle* h, RecordBuffer* buffer, SlotWord) {
     return 0;
 }
 
-VLMR_EXPORT int DeleteRecord(TableHandle* h, SlotWord count, const uint8_t* ids) {
+static int DeleteBody(TableHandle* h, SlotWord count, const uint8_t* ids) {
     PxTableHandle* t = AsPx(h);
     if (const int r = Writable(t)) return r;
     if (!ids && count > 0) return kEngineBadArgument;
@@ -169,4 +170,18 @@ VLMR_EXPORT int DeleteRecord(TableHandle* h, SlotWord count, const uint8_t* ids)
         if (memos) PxReleaseBlobs(t, image.data());
     }
     return 0;
+}
+
+// A change one of whose writes failed leaves the table as it was before
+// its unit of writes (see px_write_safety.h).
+VLMR_EXPORT int InsertRecord(TableHandle* h, RecordBuffer* buffer, SlotWord) {
+    return PxCheckWrites(AsPx(h), InsertBody(h, buffer));
+}
+
+VLMR_EXPORT int ModifyRecord(TableHandle* h, RecordBuffer* buffer, SlotWord) {
+    return PxCheckWrites(AsPx(h), ModifyBody(h, buffer));
+}
+
+VLMR_EXPORT int DeleteRecord(TableHandle* h, SlotWord count, const uint8_t* ids) {
+    return PxCheckWrites(AsPx(h), DeleteBody(h, count, ids));
 }

@@ -10,6 +10,7 @@
 #include "platform/win_resources.h"
 #include "px_driver_state.h"
 #include "px_index_upkeep.h"
+#include "px_write_safety.h"
 #include "px_slots.h"
 #include "px_table.h"
 
@@ -198,14 +199,14 @@ VLMR_EXPORT int ExitDB(HMODULE clientKey) {
 }
 
 VLMR_EXPORT int ExecEnd(void) {
+    int kept = 0;
     for (PxTableHandle* t = Driver().openTables; t; t = t->next) {
         if (!t->changed) continue;
-        PxFlushTable(t->data);
-        if (t->primary) PxFlushTable(t->primary);
-        PxFlushIndexes(t);
+        const int r = PxSettleTable(t);
+        if (r != 0 && kept == 0) kept = r;
         t->changed = false;
     }
-    return 0;
+    return kept;
 }
 
 // The network login comes with shared tables; until then a login with a

@@ -19,6 +19,7 @@
 #include "px_slots.h"
 #include "px_status.h"
 #include "px_table.h"
+#include "px_write_safety.h"
 
 namespace lqpdx {
 namespace {
@@ -178,7 +179,11 @@ VLMR_EXPORT int Index(TableHandle* h, const void* key, int32_t* slotOut, SlotWor
             std::snprintf(text, sizeof text, "CIndex %d", number - 255);
             indexName = name && name[0] ? std::string(name) : std::string(text);
         }
+        // The index is built from the table as it is on disk: all of it.
+        if (const int r = PxSettleTable(t)) return r;
         if (const int r = PxBuildIndex(t, number, fields, composite && CaseFlag(t), indexName)) return PxMapStatus(r);
+        PxGuardFile(t, t->secondaries.back()->data->file, t->secondaries.back()->data->path);
+        PxGuardFile(t, t->secondaries.back()->tree->file, t->secondaries.back()->tree->path);
     }
     const int slot = TakeSlot(t, number, fields);
     if (slotOut) *slotOut = slot;

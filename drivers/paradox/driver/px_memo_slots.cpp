@@ -15,6 +15,7 @@
 #include "px_files.h"
 #include "px_memo.h"
 #include "px_memo_slots.h"
+#include "px_write_safety.h"
 #include "px_record_write.h"
 #include "px_slots.h"
 #include "px_status.h"
@@ -262,8 +263,8 @@ VLMR_EXPORT int ReadMemo(TableHandle* h, const uint8_t* id, SlotWord fieldIndex,
     return 0;
 }
 
-VLMR_EXPORT int WriteMemo(TableHandle* h, const uint8_t* id, SlotWord fieldIndex, uint8_t* reference,
-                          uint32_t length, const uint8_t* data) {
+static int WriteMemoBody(TableHandle* h, const uint8_t* id, SlotWord fieldIndex, uint8_t* reference,
+                         uint32_t length, const uint8_t* data) {
     PxTableHandle* t = AsPx(h);
     const PxColumn* c = nullptr;
     if (const int r = BlobColumn(t, fieldIndex, &c)) return r;
@@ -316,4 +317,9 @@ VLMR_EXPORT int WriteMemo(TableHandle* h, const uint8_t* id, SlotWord fieldIndex
     t->changed = true;
     SetReference(reference, value.empty());
     return 0;
+}
+
+VLMR_EXPORT int WriteMemo(TableHandle* h, const uint8_t* id, SlotWord fieldIndex, uint8_t* reference,
+                          uint32_t length, const uint8_t* data) {
+    return PxCheckWrites(AsPx(h), WriteMemoBody(h, id, fieldIndex, reference, length, data));
 }

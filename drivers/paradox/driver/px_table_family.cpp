@@ -19,6 +19,7 @@
 #include "px_driver_state.h"
 #include "px_files.h"
 #include "px_index_upkeep.h"
+#include "px_write_safety.h"
 #include "px_names.h"
 #include "px_slots.h"
 #include "px_table.h"
@@ -49,7 +50,8 @@ bool IsIndexMember(const std::string& ext) {
 
 // Members that move with the table.
 bool IsOwnMember(const std::string& ext, int memoMode) {
-    return Is(ext, "PX") || Is(ext, "VMX") || IsIndexMember(ext) || (memoMode == 2 ? Is(ext, "MB") : Is(ext, "DBQ"));
+    return Is(ext, "PX") || Is(ext, "VMX") || Is(ext, "VLJ") || IsIndexMember(ext) ||
+           (memoMode == 2 ? Is(ext, "MB") : Is(ext, "DBQ"));
 }
 
 // Files other programs keep beside a table: forms and reports are "F" or
@@ -107,15 +109,7 @@ std::string NewTablePath(const std::string& oldPath, const std::string& name) {
 }
 
 // Writes everything the table holds back to its files.
-int FlushAll(PxTableHandle* t) {
-    if (t->data && !t->data->readOnly) {
-        if (const int r = PxFlushTable(t->data)) return r;
-    }
-    if (t->primary && !t->primary->readOnly) {
-        if (const int r = PxFlushTable(t->primary)) return r;
-    }
-    return PxFlushIndexes(t);
-}
+int FlushAll(PxTableHandle* t) { return PxSettleTable(t); }
 
 // The member beside the table with extension `ext` in either case, or "".
 std::string ExistingMember(const std::string& stem, const std::string& ext) {
@@ -227,7 +221,7 @@ VLMR_EXPORT int CopyTable(TableHandle* h, const char* newName) {
     PxTableHandle* t = AsPx(h);
     if (!t || !t->data || !newName || !*newName) return kEngineBadArgument;
     // What the cache holds unwritten belongs in the copy.
-    if (const int r = FlushAll(t)) return PxMapStatus(r);
+    if (const int r = FlushAll(t)) return r;
     const std::string from = t->head.tableName;
     const std::string fromStem = from.substr(0, from.size() - 3);
     const std::string to = NewTablePath(from, newName);
@@ -296,7 +290,7 @@ VLMR_EXPORT int RenameTable(TableHandle* h, const char* newName) {
         std::string base = to.substr(slash == std::string::npos ? 0 : slash + 1);
         if (const int r = PxCheckTableName(base.data())) return r;
     }
-    if (const int r = FlushAll(t)) return PxMapStatus(r);
+    if (const int r = FlushAll(t)) return r;
     PxDetachTable(t);
     // Every member moves under the new base name with its own extension; a
     // name already taken, or any step failing, moves the done ones back.

@@ -60,13 +60,6 @@ bool IsNumeric(uint8_t type) {
 }
 bool IsMemoText(uint8_t type) { return type == kTypeMemo || type == kTypeFormatted; }
 
-std::string TypeText(const PxField& f) {
-    const char letter = PxFieldLetter(f.type);
-    if (f.type == kTypeAlpha || f.type == kTypeBytes) return letter + std::to_string(f.size);
-    if (PxIsBlobType(f.type)) return letter + std::to_string(f.size > 10 ? f.size - 10 : 1);
-    return std::string(1, letter);
-}
-
 // The new column of a change entry, with its name in the table's code page.
 int NewColumn(const PxTableHandle* t, const FieldDescriptor& change, PxColumnDef* column, PxField* stored) {
     std::vector<FieldDescriptor> one{change};
@@ -96,7 +89,7 @@ int BuildPlan(const PxTableHandle* t, SlotWord count, const FieldDescriptor* cha
         const int to = static_cast<int>(plan->columns.size());
         const FieldDescriptor* change = changeOf[i];
         if (!change) {
-            plan->columns.push_back({old.name, TypeText(old)});
+            plan->columns.push_back({old.name, PxTypeTextOf(old)});
             // A memo or picture value moves into the new memo file: the old
             // one goes with the old family.
             plan->steps.push_back({PxIsBlobType(old.type) ? Step::kMemoKeep : Step::kCopy, static_cast<int>(i), to,
@@ -243,7 +236,7 @@ int CopyRecords(PxTableHandle* t, const Plan& plan, const std::string& stem) {
     request.fields = plan.columns;
     request.keyList = {h.keyFieldCount};
     request.newForm = h.IsNew();
-    request.sortOption = PxSortOptionOfCode(h.sortOrder);
+    request.sortOption = SortOptionForCode(h.sortOrder);
     if (const int r = PxCreateKeyedFamily(request, h.protection)) return r;
     NewFamily fresh;
     PxOpenOptions options;
@@ -318,11 +311,6 @@ void CarryCompanion(PxTableHandle* t, const std::vector<uint8_t>& old, const std
     CompanionClose(t);
 }
 
-std::string DirOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 }  // namespace
 }  // namespace lqpdx
 
@@ -342,7 +330,7 @@ VLMR_EXPORT int AlterTable(TableHandle** handleVar, SlotWord count, FieldDescrip
     if (r != 0) return r;
     const std::string path = t->head.tableName;
     const std::string oldStem = path.substr(0, path.size() - 3);
-    const std::string stem = PxReserveTemporaryStem(DirOf(path));
+    const std::string stem = PxReserveTemporaryStem(PxTableDir(path));
     if (stem.empty()) return PxMapStatus(kPxIoError);
     r = CopyRecords(t, plan, stem);
     PxCloseMemoFile(t);

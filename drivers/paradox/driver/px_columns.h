@@ -2,6 +2,7 @@
 // table creation and restructuring.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "driver_interface.h"
@@ -15,6 +16,9 @@ namespace lqpdx {
 int PxColumnDefinition(const FieldDescriptor& d, PxColumnDef* out);
 // Memo and picture widths asked as the default (65535) take the settings'
 // widths, written back into `callers` (the same fields, or null).
+// The type text that creates a column like the stored field `f` (memo
+// and picture widths without the 10 bytes of the reference).
+std::string PxTypeTextOf(const PxField& f);
 void PxApplyDefaultWidths(std::vector<FieldDescriptor>* fields, FieldDescriptor* callers);
 
 }  // namespace lqpdx

@@ -54,6 +54,13 @@ int PxColumnDefinition(const FieldDescriptor& d, PxColumnDef* out) {
     return 0;
 }
 
+std::string PxTypeTextOf(const PxField& f) {
+    const char letter = PxFieldLetter(f.type);
+    if (f.type == kTypeAlpha || f.type == kTypeBytes) return letter + std::to_string(f.size);
+    if (PxIsBlobType(f.type)) return letter + std::to_string(f.size > 10 ? f.size - 10 : 1);
+    return std::string(1, letter);
+}
+
 // Memo and picture widths asked as "the default" take the settings' and
 // tell the caller.
 void PxApplyDefaultWidths(std::vector<FieldDescriptor>* fields, FieldDescriptor* callers) {
@@ -68,14 +75,6 @@ void PxApplyDefaultWidths(std::vector<FieldDescriptor>* fields, FieldDescriptor*
 }
 
 namespace {
-
-std::string StemOf(const char* name) {
-    std::string path = name;
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path.resize(dot);
-    return path;
-}
 
 // An empty primary index over the new (empty) table.
 int CreatePrimaryIndex(const std::string& stem, int sortOption) {
@@ -135,7 +134,7 @@ VLMR_EXPORT int CreateTable(SlotWord, const char* name, SlotWord fieldCount, Fie
         }
     }
     if (keys == 0) return kErrUnkeyed;
-    const std::string stem = StemOf(name);
+    const std::string stem = PxTableStem(name);
     PxCreateRequest request;
     request.kindWord = kKindKeyed;
     request.path = stem + ".DB";

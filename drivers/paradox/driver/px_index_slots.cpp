@@ -19,6 +19,7 @@
 #include "px_slots.h"
 #include "px_status.h"
 #include "px_table.h"
+#include "px_table_family.h"
 #include "px_write_safety.h"
 
 namespace lqpdx {
@@ -49,11 +50,6 @@ int KeyFields(const uint8_t* list, std::vector<int>* fields) {
         fields->push_back(bytes::Get16(ref + 2));
     }
     return 0;
-}
-
-std::string StemOf(const PxTableHandle* t) {
-    const std::string path = t->head.tableName;
-    return path.substr(0, path.find_last_of('.'));
 }
 
 bool CaseFlag(const PxTableHandle* t) { return t->caseInsensitive && t->data->h.sortOrder == 0; }
@@ -103,7 +99,7 @@ int DeleteSlot(PxTableHandle* t, size_t slot) {
             list.erase(list.begin() + static_cast<long>(i));
             break;
         }
-    const std::string stem = StemOf(t);
+    const std::string stem = PxTableStem(t->head.tableName);
     if (PxDeleteIndexFiles(stem, number) != 0 && [&] {
             std::string name;
             return PxMemberFileName(stem, "X", number, &name) == 0 && PxFileExists(name);
@@ -162,7 +158,7 @@ VLMR_EXPORT int Index(TableHandle* h, const void* key, int32_t* slotOut, SlotWor
         if (PxSecondary* s = FindComposite(t, fields)) number = s->number;
     } else if (!PxFindSecondary(t, number)) {
         std::string file;
-        if (PxMemberFileName(StemOf(t), "X", number, &file) == 0 && PxFileExists(file))
+        if (PxMemberFileName(PxTableStem(t->head.tableName), "X", number, &file) == 0 && PxFileExists(file))
             return kErrIndexNotMaintained;  // a plain index or one that could not be rebuilt
     }
     if (number == 0 || !PxFindSecondary(t, number)) {
@@ -170,7 +166,7 @@ VLMR_EXPORT int Index(TableHandle* h, const void* key, int32_t* slotOut, SlotWor
         if (t->readOnly || t->data->readOnly) return kEngineAccessDenied;
         if (t->shared) return kErrSharing;  // building needs the table to itself
         if (composite) {
-            number = PxChooseIndexNumber(StemOf(t), fields, true);
+            number = PxChooseIndexNumber(PxTableStem(t->head.tableName), fields, true);
             if (number < 0 || number > kLastLookedUpComposite) return kErrNoIndexSlot;
         }
         std::string indexName;

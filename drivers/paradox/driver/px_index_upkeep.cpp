@@ -10,16 +10,10 @@
 #include "px_files.h"
 #include "px_password.h"
 #include "px_status.h"
+#include "px_table_family.h"
 
 namespace lqpdx {
 namespace {
-
-std::string StemOf(const PxTableHandle* t) {
-    const std::string path = t->head.tableName;
-    const size_t dot = path.find_last_of('.');
-    const size_t slash = path.find_last_of('/');
-    return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path : path.substr(0, dot);
-}
 
 bool Writable(const PxTableHandle* t) { return !t->readOnly && t->data && !t->data->readOnly; }
 
@@ -69,7 +63,7 @@ std::string PxTablePassword(const PxTableHandle* t) {
 }
 
 void PxOpenIndexes(PxTableHandle* t) {
-    const std::string stem = StemOf(t);
+    const std::string stem = PxTableStem(t->head.tableName);
     for (int n : PxIndexNumbersBeside(t->head.tableName)) {
         PxSecondary* s = nullptr;
         const int r = PxOpenSecondary(stem, t->data->h, n, IndexOptions(t), &s);
@@ -187,7 +181,7 @@ int PxIndexesChange(PxTableHandle* t, const uint8_t* before, const uint8_t* afte
 
 int PxBuildIndex(PxTableHandle* t, int number, const std::vector<int>& fields, bool caseInsensitive,
                  const std::string& name) {
-    const std::string stem = StemOf(t);
+    const std::string stem = PxTableStem(t->head.tableName);
     // Other sort orders than ASCII already ignore case at their first level.
     if (t->data->h.sortOrder != 0) caseInsensitive = false;
     const std::string password = PxTablePassword(t);

@@ -16,6 +16,7 @@
 #include "byte_order.h"
 #include "engine_errors.h"
 #include "platform/win_resources.h"
+#include "px_columns.h"
 #include "px_create.h"
 #include "px_driver_state.h"
 #include "px_files.h"
@@ -33,19 +34,6 @@ namespace {
 constexpr int kErrTableExists = -5004;
 constexpr size_t kKeyWidth = 8;
 
-std::string StemOf(const char* name) {
-    std::string path = name;
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path.resize(dot);
-    return path;
-}
-
-std::string DirOf(const std::string& stem) {
-    const size_t slash = stem.find_last_of('/');
-    return slash == std::string::npos ? "." : stem.substr(0, slash);
-}
-
 // Exactly this name (the file layer's lookups ignore case).
 bool Exists(const std::string& path) {
     struct stat st;
@@ -56,14 +44,6 @@ std::string TableFile(const std::string& stem) {
     if (Exists(stem + ".DB")) return stem + ".DB";
     if (Exists(stem + ".db")) return stem + ".db";
     return std::string();
-}
-
-bool IsOpen(const std::string& file) {
-    struct stat st;
-    if (stat(file.c_str(), &st) != 0) return false;
-    for (PxTableHandle* t = Driver().openTables; t; t = t->next)
-        if (t->device == st.st_dev && t->inode == st.st_ino) return true;
-    return false;
 }
 
 // The key field's name: the language library's, else the built-in one,
@@ -81,14 +61,6 @@ std::string KeyName(const PxHeader& source) {
     std::string name = base;
     for (int n = 2; taken(name); ++n) name = base + std::to_string(n);
     return name;
-}
-
-// The type text of a source field for the new table's field list.
-std::string TypeText(const PxField& f) {
-    const char letter = PxFieldLetter(f.type);
-    if (f.type == kTypeAlpha || f.type == kTypeBytes) return letter + std::to_string(f.size);
-    if (PxIsBlobType(f.type)) return letter + std::to_string(f.size > 10 ? f.size - 10 : 1);
-    return std::string(1, letter);
 }
 
 struct Contexts {
@@ -130,10 +102,10 @@ int BuildKeyTable(const std::string& sourceFile, const std::string& stem) {
     r.path = stem + ".DB";
     r.count = h.fieldCount + 1;
     r.fields.push_back({KeyName(h), "N"});
-    for (const PxField& f : h.fields) r.fields.push_back({f.name, TypeText(f)});
+    for (const PxField& f : h.fields) r.fields.push_back({f.name, PxTypeTextOf(f)});
     r.keyList = {1};
     r.newForm = h.IsNew();
-    r.sortOption = PxSortOptionOfCode(h.sortOrder);
+    r.sortOption = SortOptionForCode(h.sortOrder);
     if (const int st = PxCreateKeyedFamily(r, h.protection)) return st;
     PxOpenOptions own;
     own.cacheSize = 8;
@@ -184,16 +156,16 @@ using namespace lqpdx;
 VLMR_EXPORT int CreateKeyTable(const char* source, const char* target, TableHandle** handleVar, SlotWord overwrite,
                                SlotWord* block, SlotWord) {
     if (!source || !*source || !target || !*target || !handleVar) return kEngineBadArgument;
-    const std::string sourceStem = StemOf(source), targetStem = StemOf(target);
+    const std::string sourceStem = PxTableStem(source), targetStem = PxTableStem(target);
     const std::string sourceFile = TableFile(sourceStem);
     if (sourceFile.empty()) return kErrNotFound;
     const std::string existing = TableFile(targetStem);
     if (!existing.empty()) {
         // Also when the copy would replace its own source.
         if (!overwrite) return kErrTableExists;
-        if (IsOpen(existing)) return kErrSharing;
+        if (PxTableIsOpen(existing)) return kErrSharing;
     }
-    const std::string stem = PxReserveTemporaryStem(DirOf(targetStem));
+    const std::string stem = PxReserveTemporaryStem(PxTableDir(targetStem));
     if (stem.empty()) return PxMapStatus(kPxIoError);
     int r = BuildKeyTable(sourceFile, stem);
     if (r == 0) r = PxSwapInFamily(stem, targetStem);

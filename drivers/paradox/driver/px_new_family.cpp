@@ -46,12 +46,6 @@ int ProtectMemo(const std::string& path, uint32_t protection) {
 
 }  // namespace
 
-int PxSortOptionOfCode(uint8_t code) {
-    for (int option = 1; option <= 3; ++option)
-        if (SortCodeForOption(option) == code) return option;
-    return 0;
-}
-
 int PxCreateKeyedFamily(const PxCreateRequest& request, uint32_t protection) {
     if (const int r = PxCreateTableFile(request)) return r;
     const std::string stem = request.path.substr(0, request.path.size() - 3);

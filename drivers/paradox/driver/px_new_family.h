@@ -14,7 +14,5 @@ namespace lqpdx {
 // nonzero `protection` both headers carry that protection word, so their
 // blocks are scrambled under the same key as the table it came from.
 int PxCreateKeyedFamily(const PxCreateRequest& request, uint32_t protection);
-// The sort option (0 to 3) of a header's sort-order code.
-int PxSortOptionOfCode(uint8_t code);
 
 }  // namespace lqpdx

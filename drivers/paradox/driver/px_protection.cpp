@@ -22,20 +22,6 @@ namespace {
 
 constexpr int kErrAlreadyProtected = -14;
 
-std::string StemOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
-    return dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path;
-}
-
-bool IsOpen(const std::string& file) {
-    struct stat st;
-    if (stat(file.c_str(), &st) != 0) return false;
-    for (PxTableHandle* t = Driver().openTables; t; t = t->next)
-        if (t->device == st.st_dev && t->inode == st.st_ino) return true;
-    return false;
-}
-
 // The family's files that carry blocks: extension and path.
 std::vector<std::pair<std::string, std::string>> Members(const std::string& stem) {
     std::vector<std::pair<std::string, std::string>> out;
@@ -71,17 +57,16 @@ int ReadProtection(const std::string& file, uint32_t* protection) {
 }  // namespace
 
 int PxChangeTableProtection(const std::string& tablePath, uint32_t protection) {
-    const std::string stem = StemOf(tablePath);
+    const std::string stem = PxTableStem(tablePath);
     const std::vector<std::pair<std::string, std::string>> members = Members(stem);
     std::string table;
     for (const auto& [ext, path] : members)
         if (ext == "DB") table = path;
     if (table.empty()) return kErrNotFound;
-    if (IsOpen(table)) return kErrSharing;
+    if (PxTableIsOpen(table)) return kErrSharing;
     uint32_t old = 0;
     if (const int r = ReadProtection(table, &old)) return PxMapStatus(r);
-    const size_t slash = stem.find_last_of('/');
-    const std::string temp = PxReserveTemporaryStem(slash == std::string::npos ? "." : stem.substr(0, slash));
+    const std::string temp = PxReserveTemporaryStem(PxTableDir(stem));
     if (temp.empty()) return PxMapStatus(kPxIoError);
     PxDeleteFile(temp + ".DB");  // the reservation: the re-encoded table takes its place
     int r = 0;
@@ -101,7 +86,7 @@ int PxChangeTableProtection(const std::string& tablePath, uint32_t protection) {
 int PxEncryptTable(const std::string& tablePath, const std::string& password) {
     if (password.empty()) return kPxBadArgument;
     uint32_t old = 0;
-    if (const int r = ReadProtection(StemOf(tablePath) + ".DB", &old)) return PxMapStatus(r);
+    if (const int r = ReadProtection(PxTableStem(tablePath) + ".DB", &old)) return PxMapStatus(r);
     if (old != 0) return kErrAlreadyProtected;
     uint32_t protection = 0;
     if (const int r = PxProtectionOfPassword(password, &protection)) return r;
@@ -111,7 +96,7 @@ int PxEncryptTable(const std::string& tablePath, const std::string& password) {
 int PxChangeTablePassword(const std::string& tablePath, const std::string& oldPassword,
                           const std::string& newPassword) {
     uint32_t old = 0;
-    if (const int r = ReadProtection(StemOf(tablePath) + ".DB", &old)) return PxMapStatus(r);
+    if (const int r = ReadProtection(PxTableStem(tablePath) + ".DB", &old)) return PxMapStatus(r);
     if (old != 0) {
         uint32_t given = 0;
         if (PxProtectionOfPassword(oldPassword, &given) != 0 || given != old) return kPxWrongPassword;

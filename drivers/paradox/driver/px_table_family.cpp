@@ -5,6 +5,7 @@
 // graphs, forms and reports, old sequence files) go with a delete only.
 // Files that merely share the base name (CUST.RTF, CUST.FRM) are never touched.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <strings.h>
@@ -146,6 +147,25 @@ int CopyNew(const std::string& from, HANDLE open, const std::string& to) {
 }
 
 }  // namespace
+
+std::string PxTableStem(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    return dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path;
+}
+
+std::string PxTableDir(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+bool PxTableIsOpen(const std::string& file) {
+    struct stat st;
+    if (stat(file.c_str(), &st) != 0) return false;
+    for (PxTableHandle* t = Driver().openTables; t; t = t->next)
+        if (t->device == st.st_dev && t->inode == st.st_ino) return true;
+    return false;
+}
 
 std::string PxReserveTemporaryStem(const std::string& dir) {
     static unsigned counter = 0;

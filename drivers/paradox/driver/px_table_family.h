@@ -5,6 +5,12 @@
 
 namespace lqpdx {
 
+// A table path without its extension, and the folder it lies in.
+std::string PxTableStem(const std::string& path);
+std::string PxTableDir(const std::string& path);
+// Whether the table file `file` is open in this process.
+bool PxTableIsOpen(const std::string& file);
+
 // Deletes the members that belong to the table itself (primary and
 // secondary indexes, memo file of the given memo mode, companion file),
 // not the table file and not what other programs keep beside it.

@@ -7,6 +7,7 @@
 #include "px_memo_slots.h"
 #include "px_secondary.h"
 #include "px_status.h"
+#include "px_table_family.h"
 
 namespace lqpdx {
 namespace {
@@ -32,12 +33,7 @@ int Abandon(PxTableHandle* t) {
 
 }  // namespace
 
-std::string PxJournalPath(const std::string& tablePath) {
-    const size_t dot = tablePath.find_last_of('.');
-    const size_t slash = tablePath.find_last_of('/');
-    const bool ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return (ext ? tablePath.substr(0, dot) : tablePath) + ".VLJ";
-}
+std::string PxJournalPath(const std::string& tablePath) { return PxTableStem(tablePath) + ".VLJ"; }
 
 int PxRecoverFamily(const std::string& tablePath) {
     return PxJournalRecover(PxJournalPath(tablePath)) == 0 ? 0 : kErrWriteFailed;

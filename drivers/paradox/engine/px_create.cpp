@@ -32,12 +32,6 @@ size_t RoundHeader(size_t used) {
     return 0;
 }
 
-int OptionOfCode(uint8_t code) {
-    for (int option = 1; option <= 3; ++option)
-        if (SortCodeForOption(option) == code) return option;
-    return 0;
-}
-
 uint8_t BlockSizeFor(unsigned kind, size_t recordSize) {
     const bool entryOrder = kind == kKindUnkeyed || kind == kKindSecondaryData;
     if (entryOrder) return recordSize <= 2042 ? 2 : recordSize <= 3066 ? 3 : 4;
@@ -222,7 +216,7 @@ int PxCreateTableFile(const PxCreateRequest& r) {
         for (size_t i = 0; i < descriptors.size(); ++i, at += 2)
             bytes::Put16(head + at, static_cast<uint32_t>(secondary ? numbers[i] : static_cast<int>(i + 1)));
         sortName = at;
-        const char* name = SortNameForOption(OptionOfCode(sortCode));
+        const char* name = SortNameForOption(SortOptionForCode(sortCode));
         std::memcpy(head + at, name, std::strlen(name));
         at += std::strlen(name) + 1;
         if (composite) {

@@ -110,7 +110,7 @@ protected:
         std::vector<uint8_t> id(record.begin(), record.begin() + 4);
         std::vector<uint8_t> buffer(4096);
         uint32_t capacity = static_cast<uint32_t>(buffer.size()), length = 0;
-        uint8_t reference[16] = {}, stamp[8] = {};
+        uint8_t reference[16] = {}, stamp[16] = {};
         (void)offset;
         (void)width;
         const int r = ReadMemo(h_, id.data(), 4, reference, &capacity, buffer.data(), &length, stamp);

@@ -11,9 +11,12 @@ extern "C" {
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/file_fault.h"
@@ -151,6 +154,51 @@ TEST_F(PxKeyTable, ReplacingTheSourceSurvivesWriteFaultsAndThenSucceeds) {
     h_ = nullptr;
     EXPECT_EQ(Files(), (std::set<std::string>{"SRC.DB", "SRC.PX", "SRC.MB"}));
     ExpectCopy(folder_.File("SRC"), 200);
+}
+
+}  // namespace
+
+namespace {
+
+// A table gnumeric's ssconvert writes from tab-separated text whose first
+// row gives "name,type,size" per column becomes a keyed copy holding every
+// value; pxlib reads the copy.
+TEST(PxKeyTableFromSsconvert, EveryValueArrives) {
+    if (std::system("command -v ssconvert > /dev/null 2>&1") != 0) GTEST_SKIP() << "ssconvert is not installed";
+    PxTempFolder folder;
+    const std::vector<std::tuple<std::string, double, int>> rows = {
+        {"alpha", 1.5, 10}, {"bravo", 2.25, -20}, {"charlie x", -3, 30}, {"", 0, 40}};
+    std::string text = "NAME,A,12\tQTY,N\tNUM,I\n";
+    for (const auto& [name, qty, num] : rows) {
+        char line[80];
+        std::snprintf(line, sizeof line, "%s\t%g\t%d\n", name.c_str(), qty, num);
+        text += line;
+    }
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
+    folder.Write("in.txt", bytes);
+    const std::string command = "cd '" + folder.path() +
+                                "' && ssconvert -I Gnumeric_stf:stf_csvtab -T Gnumeric_paradox:paradox in.txt SS.db "
+                                "> /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    TableHandle* h = nullptr;
+    SlotWord block[2] = {kOpenNoCompanion, 0};
+    ASSERT_EQ(CreateKeyTable(folder.File("SS.db").c_str(), folder.File("KSS").c_str(), &h, 0, block, 0), 0);
+    EXPECT_STREQ(AsPx(h)->fields[0].name, "Vellomar_key_name");
+    CloseTable(h);
+    std::vector<std::string> records;
+    ASSERT_TRUE(PxlibRecords(folder.File("KSS.DB"), &records));
+    ASSERT_EQ(records.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto* p = reinterpret_cast<const uint8_t*>(records[i].data());
+        bool blank = true;
+        EXPECT_EQ(GetNumberField(p, &blank), i + 1.0);
+        EXPECT_EQ(GetTextField(p + 8, 12), std::get<0>(rows[i])) << i;
+        EXPECT_EQ(GetNumberField(p + 20, &blank), std::get<1>(rows[i])) << i;
+        int32_t num = 0;
+        EXPECT_TRUE(GetLongField(p + 28, &num));
+        EXPECT_EQ(num, std::get<2>(rows[i])) << i;
+    }
+    PxResetDriverForTests();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // followed by its record id, so equal index keys continue in primary-key
 // order and a record deleted meanwhile is simply passed.
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "px_driver_state.h"
@@ -50,8 +51,28 @@ struct StopRule {
     int kind = -1;  // -1: none; else the search type
     const uint8_t* key = nullptr;
     size_t columns = 0;
+    // Begins with (single text column): the key's text, or blank.
+    std::string text;
+    bool blank = false, noCase = false;
+    size_t width = 0;
+
+    bool Begins(const uint8_t* entry) const {
+        const std::string value(reinterpret_cast<const char*>(entry), strnlen(reinterpret_cast<const char*>(entry), width));
+        if (blank || value.empty()) return blank && value.empty();
+        if (value.size() < text.size()) return false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            char a = value[i], b = text[i];
+            if (noCase) {
+                if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
+                if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
+            }
+            if (a != b) return false;
+        }
+        return true;
+    }
 
     bool Holds(const PxSecondary& s, const uint8_t* entry) const {
+        if (kind == kSearchBegins) return Begins(entry);
         if (kind < 0) return true;
         const int c = PxIndexCompare(s, entry, key, columns);
         switch (kind) {
@@ -63,14 +84,15 @@ struct StopRule {
     }
 };
 
-// Appends the records of the entries from `pos` on (with `includeStart`
-// the entry at `pos` first) while they fit and the rule holds.
-int Deliver(PxTableHandle* t, PxSecondary* s, PxIndexPos pos, bool includeStart, int step, const StopRule& rule,
-            int32_t* count, SlotWord space, RecordBuffer* buffers) {
+// Output of a walk: true while there is room for the entry's output.
+using Emit = std::function<bool(const uint8_t* entry, int* status)>;
+
+// Hands the entries from `pos` on (with `includeStart` the entry at `pos`
+// first) to `emit` while the rule holds and `emit` has room.
+int Walk(PxSecondary* s, PxIndexPos pos, bool includeStart, int step, const StopRule& rule, int32_t* count,
+         const Emit& emit) {
     const int32_t wanted = *count;
     *count = 0;
-    auto* out = reinterpret_cast<uint8_t*>(buffers);
-    uint32_t room = static_cast<uint32_t>(space);
     bool first = true;
     while (*count < wanted) {
         if (!(first && includeStart)) {
@@ -82,16 +104,28 @@ int Deliver(PxTableHandle* t, PxSecondary* s, PxIndexPos pos, bool includeStart,
         const uint8_t* entry = PxIndexAt(s, pos);
         if (!entry) return PxMapStatus(kPxBadFile);
         if (!rule.Holds(*s, entry)) break;
+        int status = 0;
+        if (!emit(entry, &status)) return status;
+        ++*count;
+    }
+    return 0;
+}
+
+// Appends the records the entries name as RecordBuffers.
+int Deliver(PxTableHandle* t, PxSecondary* s, PxIndexPos pos, bool includeStart, int step, const StopRule& rule,
+            int32_t* count, SlotWord space, RecordBuffer* buffers) {
+    auto* out = reinterpret_cast<uint8_t*>(buffers);
+    uint32_t room = static_cast<uint32_t>(space);
+    return Walk(s, pos, includeStart, step, rule, count, [&](const uint8_t* entry, int* status) {
         const uint8_t* record = RecordOf(t, *s, entry);
-        if (!record) return kErrBadFile;
-        if (!PxRecordToBuffer(*t, record, room, out)) break;
+        if (!record) return *status = kErrBadFile, false;
+        if (!PxRecordToBuffer(*t, record, room, out)) return false;
         uint32_t used;
         std::memcpy(&used, out, 4);
         out += used;
         room -= used;
-        ++*count;
-    }
-    return 0;
+        return true;
+    });
 }
 
 // The position of the first entry not below the caller's current index key
@@ -123,7 +157,86 @@ int Resume(PxTableHandle* t, PxSecondary* s, const void* key, const uint8_t* id,
     return 0;
 }
 
+// Writes an entry's output: the record id, then each index column as a
+// search-key part (flag byte and packed value).
+bool EmitEntry(const PxTableHandle& t, const PxSecondary& s, const uint8_t* entry, uint8_t** out) {
+    std::vector<uint8_t> image(static_cast<size_t>(t.data->RecordSize()), 0);
+    size_t at = 0;
+    for (int f : s.fields) {
+        const PxColumn& c = t.columns[static_cast<size_t>(f)];
+        std::memcpy(image.data() + c.offset, entry + at, static_cast<size_t>(c.width));
+        at += static_cast<size_t>(c.width);
+    }
+    std::memcpy(*out, entry + at, t.RecordIdSize());
+    *out += t.RecordIdSize();
+    for (int f : s.fields) *out += PxPackColumn(t, static_cast<size_t>(f), image.data(), *out);
+    return true;
+}
+
+// The rule of a search type over `stored` (the key's stored form); type 7
+// needs an index of one text column.
+int RuleFor(const PxTableHandle& t, const PxSecondary& s, int kind, const uint8_t* key, const std::vector<uint8_t>& stored,
+            StopRule* rule) {
+    *rule = StopRule{};
+    rule->key = stored.data();
+    rule->columns = s.fields.size();
+    if (kind == kSearchEqual || kind == kSearchLess || kind == kSearchLessEqual) rule->kind = kind;
+    if (kind != kSearchBegins) return 0;
+    const size_t f = static_cast<size_t>(s.fields[0]);
+    if (s.fields.size() != 1 || t.columns[f].type != kTypeAlpha) return kErrIndexKind;
+    rule->kind = kind;
+    rule->blank = (key[0] & 0x80) != 0;
+    // The text as stored (upper-cased in a case-insensitive index).
+    rule->width = static_cast<size_t>(t.columns[f].width);
+    rule->text.assign(reinterpret_cast<const char*>(stored.data()), strnlen(reinterpret_cast<const char*>(stored.data()), rule->width));
+    rule->noCase = t.caseInsensitive;
+    return 0;
+}
+
 }  // namespace
+
+int PxIndexSearchEntries(PxTableHandle* t, SlotWord index, const void* key, int kind, const void* current,
+                         const uint8_t* id, int32_t* count, uint8_t* buffer) {
+    PxSecondary* s = PxSlotIndex(t, index);
+    if (!s) return *count = 0, kErrBadIndex;
+    if (*count <= 0) return *count = 0, 0;
+    std::vector<uint8_t> stored;
+    StopRule rule;
+    if (kind != kSearchFirst && kind != kSearchLast) {
+        if (!key) return *count = 0, kEngineBadArgument;
+        if (const int r = StoredKey(*t, *s, static_cast<const uint8_t*>(key), s->fields.size(), &stored)) return *count = 0, r;
+        if (const int r = RuleFor(*t, *s, kind, static_cast<const uint8_t*>(key), stored, &rule)) return *count = 0, r;
+    }
+    uint8_t* out = buffer;
+    const Emit emit = [&](const uint8_t* entry, int*) { return EmitEntry(*t, *s, entry, &out); };
+    const int step = kind == kSearchLast ? -1 : 1;
+    PxIndexPos pos;
+    if (current || id) {
+        bool exact = false;
+        const int r = Resume(t, s, current, id, &pos, &exact);
+        if (r == kEnd) {
+            if (step > 0) return *count = 0, 0;
+            return Walk(s, PxIndexPos{}, false, -1, rule, count, emit);
+        }
+        if (r != 0) return *count = 0, r;
+        if (step < 0) return Walk(s, pos, false, -1, rule, count, emit);
+        return Walk(s, pos, !exact, 1, rule, count, emit);
+    }
+    if (kind == kSearchFirst || kind == kSearchLast || kind == kSearchLess || kind == kSearchLessEqual)
+        return Walk(s, PxIndexPos{}, false, step, rule, count, emit);
+    int r = PxIndexSeek(s, stored.data(), s->fields.size(), false, &pos);
+    if (r == kEnd) return *count = 0, 0;
+    if (r != 0) return *count = 0, PxMapStatus(r);
+    if (kind == kSearchGreater) {
+        while (const uint8_t* e = PxIndexAt(s, pos)) {
+            if (PxIndexCompare(*s, e, stored.data(), s->fields.size()) != 0) break;
+            r = PxIndexStep(s, &pos, 1);
+            if (r == kEnd) return *count = 0, 0;
+            if (r != 0) return *count = 0, PxMapStatus(r);
+        }
+    }
+    return Walk(s, pos, true, 1, rule, count, emit);
+}
 
 int PxIndexRead(PxTableHandle* t, SlotWord index, int step, bool resume, const void* key, const uint8_t* id,
                 int32_t* count, SlotWord space, RecordBuffer* buffers) {
@@ -153,8 +266,10 @@ int PxIndexSearch(PxTableHandle* t, SlotWord index, const void* key, int kind, c
     std::vector<uint8_t> stored;
     const size_t columns = s->fields.size();
     if (const int r = StoredKey(*t, *s, static_cast<const uint8_t*>(key), columns, &stored)) return *count = 0, r;
-    StopRule rule{kind == kSearchEqual || kind == kSearchLess || kind == kSearchLessEqual ? kind : -1, stored.data(),
-                  columns};
+    StopRule rule;
+    rule.kind = kind == kSearchEqual || kind == kSearchLess || kind == kSearchLessEqual ? kind : -1;
+    rule.key = stored.data();
+    rule.columns = columns;
     PxIndexPos pos;
     if (current || id) {
         bool exact = false;

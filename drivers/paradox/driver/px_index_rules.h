@@ -29,6 +29,11 @@ int PxIndexRead(PxTableHandle* t, SlotWord index, int step, bool resume, const v
 int PxIndexSearch(PxTableHandle* t, SlotWord index, const void* key, int kind, const void* current,
                   const uint8_t* id, int32_t* count, SlotWord space, RecordBuffer* buffers);
 
+// SearchIdx and SearchNextIdx: index entries (record id, then each index
+// column as a search-key part) instead of records, for types 0 to 7.
+int PxIndexSearchEntries(PxTableHandle* t, SlotWord index, const void* key, int kind, const void* current,
+                         const uint8_t* id, int32_t* count, uint8_t* buffer);
+
 // The search type a slot works with: 18 and 19 read as 0, 0 to 6 as
 // themselves, 7 (begins with) only where `entries` (the index-entry slots);
 // anything else -1048.

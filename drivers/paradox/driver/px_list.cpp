@@ -129,19 +129,25 @@ VLMR_EXPORT int ListNext(TableHandle* h, SlotWord index, const void* leading, co
     return WriteValues(t, at, LeadingOf(t, leading), count, buffer);
 }
 
-VLMR_EXPORT int SearchIdx(TableHandle* h, SlotWord index, const void*, SlotWord type, int32_t* count, uint8_t*) {
+VLMR_EXPORT int SearchIdx(TableHandle* h, SlotWord index, const void* key, SlotWord type, int32_t* count,
+                          uint8_t* buffer) {
     if (*count <= 0) return *count = 0, 0;
-    *count = 0;
     // Index entries come from secondary indexes only; index 0 has none.
-    if (index == 0) return kErrBadIndex;
-    if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
+    if (index == 0) return *count = 0, kErrBadIndex;
+    if (const int r = PxCheckIndexNumber(AsPx(h), index)) return *count = 0, r;
     const int kind = PxSearchType(type, true);
-    return kind < 0 ? kind : kErrBadIndex;
+    if (kind < 0) return *count = 0, kind;
+    return PxIndexSearchEntries(AsPx(h), index, key, kind, nullptr, nullptr, count, buffer);
 }
 
-VLMR_EXPORT int SearchNextIdx(TableHandle* h, SlotWord index, const void* key, const void*, const uint8_t*,
-                              SlotWord type, int32_t* count, uint8_t* buffer) {
-    return SearchIdx(h, index, key, type, count, buffer);
+VLMR_EXPORT int SearchNextIdx(TableHandle* h, SlotWord index, const void* key, const void* current,
+                              const uint8_t* id, SlotWord type, int32_t* count, uint8_t* buffer) {
+    if (*count <= 0) return *count = 0, 0;
+    if (index == 0) return *count = 0, kErrBadIndex;
+    if (const int r = PxCheckIndexNumber(AsPx(h), index)) return *count = 0, r;
+    const int kind = PxSearchType(type, true);
+    if (kind < 0) return *count = 0, kind;
+    return PxIndexSearchEntries(AsPx(h), index, key, kind, current, id, count, buffer);
 }
 
 namespace lqpdx {

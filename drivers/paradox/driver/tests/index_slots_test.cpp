@@ -402,6 +402,67 @@ TEST_F(PxIndexSlots, SearchesAndWalksPastADeletedRecord) {
     EXPECT_EQ(Ids(space, count), std::vector<int>(equal.begin() + 1, equal.end()));
 }
 
+TEST_F(PxIndexSlots, EntrySearchesGiveIdsAndIndexValues) {
+    Write(Rows(120));
+    Open();
+    ASSERT_EQ(MakeIndex({1}), 1);
+    ASSERT_EQ(MakeIndex({1, 2}), 2);
+    const std::vector<int> order = ByName();
+    // One output entry: the stored id (4 bytes), then NAME as flag and 13 bytes.
+    constexpr size_t kEntry = 4 + 14;
+    const auto search = [&](SlotWord type, const std::string& name, const std::vector<int>* after, int32_t wanted) {
+        std::vector<uint8_t> out(kEntry * 200, 0xEE);
+        const std::vector<uint8_t> key = NameKey(name);
+        int32_t count = wanted;
+        int r = 0;
+        if (after) {
+            const Row& cur = model_[after->front()];
+            const std::vector<uint8_t> ck = NameKey(cur.name), cid = Key(cur.id);
+            r = SearchNextIdx(h_, 1, key.data(), ck.data(), cid.data(), type, &count, out.data());
+        } else {
+            r = SearchIdx(h_, 1, key.data(), type, &count, out.data());
+        }
+        EXPECT_EQ(r, 0);
+        std::vector<std::pair<int, std::string>> got;
+        for (int32_t i = 0; i < count; ++i) {
+            const uint8_t* e = out.data() + kEntry * static_cast<size_t>(i);
+            int32_t id = 0;
+            GetLongField(e, &id);
+            const std::string value = e[4] & 0x80 ? "" : std::string(reinterpret_cast<const char*>(e + 5));
+            got.emplace_back(id, value);
+        }
+        return got;
+    };
+    const auto expect = [&](auto keep, size_t limit) {
+        std::vector<std::pair<int, std::string>> want;
+        for (int id : order)
+            if (want.size() < limit && keep(model_[id].name)) want.emplace_back(id, model_[id].name);
+        return want;
+    };
+    EXPECT_EQ(search(0, "nm12", nullptr, 200), expect([](const std::string& n) { return n == "nm12"; }, 200));
+    EXPECT_EQ(search(7, "nm1", nullptr, 200), expect([](const std::string& n) { return n.rfind("nm1", 0) == 0; }, 200));
+    EXPECT_EQ(search(7, "", nullptr, 200), expect([](const std::string& n) { return n.empty(); }, 200));
+    EXPECT_EQ(search(5, "", nullptr, 7), expect([](const std::string&) { return true; }, 7));
+    auto last = search(6, "", nullptr, 5);
+    ASSERT_EQ(last.size(), 5u);
+    EXPECT_EQ(last.front().first, order.back());
+    EXPECT_EQ(last.back().first, order[order.size() - 5]);
+    // Continued after the first entry that begins with "nm2".
+    const auto first = search(7, "nm2", nullptr, 1);
+    ASSERT_EQ(first.size(), 1u);
+    const std::vector<int> from{first[0].first};
+    auto rest = expect([](const std::string& n) { return n.rfind("nm2", 0) == 0; }, 200);
+    rest.erase(rest.begin());
+    EXPECT_EQ(search(7, "nm2", &from, 200), rest);
+    // Begins-with needs an index of one text column.
+    std::vector<uint8_t> out(4000);
+    int32_t count = 3;
+    const std::vector<uint8_t> key = NameKey("nm");
+    EXPECT_EQ(SearchIdx(h_, 2, key.data(), 7, &count, out.data()), kErrIndexKind);
+    count = 3;
+    EXPECT_EQ(SearchIdx(h_, 0, key.data(), 0, &count, out.data()), kErrBadIndex);
+}
+
 TEST_F(PxIndexSlots, DamagedOrMiscountedIndexesAreRebuiltAtOpen) {
     Write(Rows(90));
     Open();

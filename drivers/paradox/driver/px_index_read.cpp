@@ -5,6 +5,7 @@
 // order and a record deleted meanwhile is simply passed.
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "px_driver_state.h"
@@ -173,6 +174,15 @@ bool EmitEntry(const PxTableHandle& t, const PxSecondary& s, const uint8_t* entr
     return true;
 }
 
+// Packs index column `i` of an entry as a search-key part.
+uint32_t PackEntryColumn(const PxTableHandle& t, const PxSecondary& s, const uint8_t* entry, size_t i, uint8_t* out) {
+    std::vector<uint8_t> image(static_cast<size_t>(t.data->RecordSize()), 0);
+    size_t at = PxIndexPrefixLength(s, i);
+    const PxColumn& c = t.columns[static_cast<size_t>(s.fields[i])];
+    std::memcpy(image.data() + c.offset, entry + at, static_cast<size_t>(c.width));
+    return PxPackColumn(t, static_cast<size_t>(s.fields[i]), image.data(), out);
+}
+
 // The rule of a search type over `stored` (the key's stored form); type 7
 // needs an index of one text column.
 int RuleFor(const PxTableHandle& t, const PxSecondary& s, int kind, const uint8_t* key, const std::vector<uint8_t>& stored,
@@ -236,6 +246,62 @@ int PxIndexSearchEntries(PxTableHandle* t, SlotWord index, const void* key, int 
         }
     }
     return Walk(s, pos, true, 1, rule, count, emit);
+}
+
+int PxIndexList(PxTableHandle* t, SlotWord index, const void* leading, const void* last, int32_t* count,
+                uint8_t* buffer) {
+    PxSecondary* s = PxSlotIndex(t, index);
+    if (!s) return *count = 0, kErrBadIndex;
+    if (*count <= 0) return *count = 0, 0;
+    const size_t columns = s->fields.size();
+    // A leading key names the columns before the listed one.
+    const bool lead = leading && columns > 1;
+    if (leading && t->memoMode != 2) return *count = 0, kErrIndexKind;
+    std::vector<uint8_t> leadKey;
+    if (lead) {
+        std::vector<uint8_t> packed(static_cast<const uint8_t*>(leading),
+                                    static_cast<const uint8_t*>(leading) + [&] {
+                                        size_t n = 0;
+                                        for (size_t i = 0; i + 1 < columns; ++i)
+                                            n += 1 + PxValueSize(t->fields[static_cast<size_t>(s->fields[i])]);
+                                        return n;
+                                    }());
+        packed.push_back(0x80);  // the listed column blank: below every value
+        packed.resize(packed.size() + PxValueSize(t->fields[static_cast<size_t>(s->fields.back())]), 0);
+        if (const int r = StoredKey(*t, *s, packed.data(), columns, &leadKey)) return *count = 0, r;
+    }
+    PxIndexPos pos;
+    bool includeStart = false;
+    std::vector<uint8_t> previous;
+    if (last) {
+        if (const int r = StoredKey(*t, *s, static_cast<const uint8_t*>(last), columns, &previous)) return *count = 0, r;
+    }
+    const std::vector<uint8_t>* seek = last ? &previous : lead ? &leadKey : nullptr;
+    if (seek) {
+        const int r = PxIndexSeek(s, seek->data(), columns, false, &pos);
+        if (r == kEnd) return *count = 0, 0;
+        if (r != 0) return *count = 0, PxMapStatus(r);
+        includeStart = true;
+    }
+    StopRule rule;
+    if (lead) {
+        rule.kind = kSearchEqual;
+        rule.key = leadKey.data();
+        rule.columns = columns - 1;
+    }
+    // Each distinct key of the index gives one value of its last column.
+    uint8_t* out = buffer;
+    const int32_t wanted = *count;
+    int32_t written = 0;
+    int32_t budget = std::numeric_limits<int32_t>::max();
+    const int r = Walk(s, pos, includeStart, 1, rule, &budget, [&](const uint8_t* entry, int*) {
+        if (!previous.empty() && PxIndexCompare(*s, entry, previous.data(), columns) == 0) return true;
+        previous.assign(entry, entry + PxIndexPrefixLength(*s, columns));
+        out += PackEntryColumn(*t, *s, entry, columns - 1, out);
+        return ++written < wanted;
+    });
+    *count = written;
+    return r;
 }
 
 int PxIndexRead(PxTableHandle* t, SlotWord index, int step, bool resume, const void* key, const uint8_t* id,

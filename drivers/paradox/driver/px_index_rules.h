@@ -34,6 +34,12 @@ int PxIndexSearch(PxTableHandle* t, SlotWord index, const void* key, int kind, c
 int PxIndexSearchEntries(PxTableHandle* t, SlotWord index, const void* key, int kind, const void* current,
                          const uint8_t* id, int32_t* count, uint8_t* buffer);
 
+// List and ListNext on a secondary index: the distinct values of its last
+// column in index order (after `last`; among the entries whose other
+// columns equal `leading`).
+int PxIndexList(PxTableHandle* t, SlotWord index, const void* leading, const void* last, int32_t* count,
+                uint8_t* buffer);
+
 // The search type a slot works with: 18 and 19 read as 0, 0 to 6 as
 // themselves, 7 (begins with) only where `entries` (the index-entry slots);
 // anything else -1048.

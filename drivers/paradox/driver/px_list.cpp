@@ -108,6 +108,7 @@ VLMR_EXPORT int List(TableHandle* h, SlotWord index, const void* leading, int32_
     PxTableHandle* t = AsPx(h);
     if (*count <= 0) return *count = 0, 0;
     if (const int r = CheckList(t, index, leading)) return r;
+    if (index != 0) return PxIndexList(t, index, leading, nullptr, count, buffer);
     const uint8_t* lead = LeadingOf(t, leading);
     PxCursor at;
     const int r = lead ? SeekKey(t, lead, t->keyFieldCount - 1u, false, &at) : PxStep(t, &at, 1);
@@ -122,6 +123,7 @@ VLMR_EXPORT int ListNext(TableHandle* h, SlotWord index, const void* leading, co
     if (*count <= 0) return *count = 0, 0;
     if (const int r = CheckList(t, index, leading)) return r;
     if (!last) return List(h, index, leading, count, buffer);
+    if (index != 0) return PxIndexList(t, index, leading, last, count, buffer);
     PxCursor at;
     const int r = SeekKey(t, static_cast<const uint8_t*>(last), t->keyFieldCount, true, &at);
     if (r == kWalkEnd) return *count = 0, 0;

@@ -463,6 +463,52 @@ TEST_F(PxIndexSlots, EntrySearchesGiveIdsAndIndexValues) {
     EXPECT_EQ(SearchIdx(h_, 0, key.data(), 0, &count, out.data()), kErrBadIndex);
 }
 
+TEST_F(PxIndexSlots, ValueListsFollowTheIndex) {
+    Write(Rows(150));
+    Open();
+    ASSERT_EQ(MakeIndex({1}), 1);
+    ASSERT_EQ(MakeIndex({1, 2}), 2);
+    std::vector<std::string> names;
+    std::map<std::string, std::vector<int>> qtys;
+    for (int id : ByName()) {
+        const Row& r = model_[id];
+        if (names.empty() || names.back() != r.name) names.push_back(r.name);
+        std::vector<int>& q = qtys[r.name];
+        if (std::find(q.begin(), q.end(), r.qty) == q.end()) q.push_back(r.qty);
+    }
+    for (auto& [name, q] : qtys) std::sort(q.begin(), q.end());
+    // Single column: the distinct names (flag and 13 bytes each), in
+    // batches continued after the last one listed.
+    std::vector<std::string> listed;
+    std::vector<uint8_t> out(14 * 7);
+    int32_t count = 7;
+    ASSERT_EQ(List(h_, 1, nullptr, &count, out.data()), 0);
+    while (count > 0) {
+        for (int32_t i = 0; i < count; ++i) {
+            const uint8_t* v = out.data() + 14 * static_cast<size_t>(i);
+            listed.push_back(v[0] & 0x80 ? "" : std::string(reinterpret_cast<const char*>(v + 1)));
+        }
+        const std::vector<uint8_t> last(out.begin() + 14 * (count - 1), out.begin() + 14 * count);
+        count = 7;
+        ASSERT_EQ(ListNext(h_, 1, nullptr, last.data(), &count, out.data()), 0);
+    }
+    EXPECT_EQ(listed, names);
+    // Composite with a leading name: the distinct quantities of that name.
+    for (const std::string& name : {std::string("nm3"), std::string("nm20"), std::string()}) {
+        const std::vector<uint8_t> leading = NameKey(name);
+        std::vector<uint8_t> values(9 * 50);
+        count = 50;
+        ASSERT_EQ(List(h_, 2, leading.data(), &count, values.data()), 0);
+        std::vector<int> got;
+        for (int32_t i = 0; i < count; ++i) {
+            double q;
+            std::memcpy(&q, values.data() + 9 * static_cast<size_t>(i) + 1, 8);
+            got.push_back(static_cast<int>(q));
+        }
+        EXPECT_EQ(got, qtys[name]) << name;
+    }
+}
+
 TEST_F(PxIndexSlots, DamagedOrMiscountedIndexesAreRebuiltAtOpen) {
     Write(Rows(90));
     Open();

@@ -13,7 +13,9 @@ namespace lqpdx {
 // The column's Paradox name (with the suffix of a type the format lacks)
 // and type text: -1038 for an unknown value type, -5016 for a text width
 // of 0 or above 255.
-int PxColumnDefinition(const FieldDescriptor& d, PxColumnDef* out);
+// With `dbqMemos` (old-format tables) memo and picture columns are number
+// columns naming values in the .DBQ file.
+int PxColumnDefinition(const FieldDescriptor& d, PxColumnDef* out, bool dbqMemos = false);
 // Memo and picture widths asked as the default (65535) take the settings'
 // widths, written back into `callers` (the same fields, or null).
 // The type text that creates a column like the stored field `f` (memo

@@ -304,6 +304,56 @@ int PxIndexList(PxTableHandle* t, SlotWord index, const void* leading, const voi
     return r;
 }
 
+int PxIndexRelative(PxTableHandle* t, SlotWord index, const void* key, const uint8_t* id, int32_t* distance,
+                    int32_t* count, SlotWord space, RecordBuffer* buffers) {
+    PxSecondary* s = PxSlotIndex(t, index);
+    if (!s) return kErrBadIndex;
+    if (*count <= 0) return *count = 0, 0;
+    const int32_t wanted = *distance;
+    const int step = wanted < 0 ? -1 : 1;
+    const int32_t goal = wanted < 0 ? -wanted : wanted;
+    PxIndexPos pos;
+    int32_t reached = 0;
+    bool ranOff = false;
+    int r = 0;
+    if (!key && !id) {
+        r = PxIndexStep(s, &pos, step);
+    } else {
+        bool exact = false;
+        r = Resume(t, s, key, id, &pos, &exact);
+        if (r != 0 && r != kEnd) return *count = 0, r;  // already the slot's status
+        if (r == kEnd) {
+            // Every entry lies below the current one: forward runs off at
+            // once onto the last, backward the last is one step away.
+            pos = PxIndexPos{};
+            r = PxIndexStep(s, &pos, -1);
+            ranOff = step > 0;
+            reached = step > 0 ? 0 : 1;
+        } else if (r == 0 && !exact) {
+            // On the entry after the vanished one: one step forward, and
+            // the one before it is one step backward.
+            reached = 1;
+            if (step < 0) r = PxIndexStep(s, &pos, -1);
+        }
+    }
+    if (r == kEnd) return *count = 0, *distance = 0, 0;
+    if (r != 0) return *count = 0, PxMapStatus(r);
+    while (!ranOff && reached < goal) {
+        PxIndexPos next = pos;
+        r = PxIndexStep(s, &next, step);
+        if (r == kEnd) {
+            ranOff = true;
+            break;
+        }
+        if (r != 0) return *count = 0, PxMapStatus(r);
+        pos = next;
+        ++reached;
+    }
+    const int32_t moved = ranOff ? reached + 1 : reached;
+    *distance = wanted < 0 ? -moved : moved;
+    return Deliver(t, s, pos, true, 1, StopRule{}, count, space, buffers);
+}
+
 int PxIndexRead(PxTableHandle* t, SlotWord index, int step, bool resume, const void* key, const uint8_t* id,
                 int32_t* count, SlotWord space, RecordBuffer* buffers) {
     PxSecondary* s = PxSlotIndex(t, index);

@@ -29,6 +29,11 @@ int PxIndexRead(PxTableHandle* t, SlotWord index, int step, bool resume, const v
 int PxIndexSearch(PxTableHandle* t, SlotWord index, const void* key, int kind, const void* current,
                   const uint8_t* id, int32_t* count, SlotWord space, RecordBuffer* buffers);
 
+// RelativeRead on a secondary index: `distance` entries from the caller's
+// current one (or from the first or last), the distance moved told back.
+int PxIndexRelative(PxTableHandle* t, SlotWord index, const void* key, const uint8_t* id, int32_t* distance,
+                    int32_t* count, SlotWord space, RecordBuffer* buffers);
+
 // SearchIdx and SearchNextIdx: index entries (record id, then each index
 // column as a search-key part) instead of records, for types 0 to 7.
 int PxIndexSearchEntries(PxTableHandle* t, SlotWord index, const void* key, int kind, const void* current,

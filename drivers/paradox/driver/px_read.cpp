@@ -138,10 +138,11 @@ VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void* key, const 
     return FromRecord(AsPx(h), id, -1, count, space, buffers);
 }
 
-VLMR_EXPORT int RelativeRead(TableHandle* h, SlotWord index, const void*, const uint8_t* id, int32_t* distance,
+VLMR_EXPORT int RelativeRead(TableHandle* h, SlotWord index, const void* key, const uint8_t* id, int32_t* distance,
                              int32_t* count, SlotWord space, RecordBuffer* buffers) {
     PxTableHandle* t = AsPx(h);
     if (const int r = PxCheckIndexNumber(t, index)) return r;
+    if (index != 0) return PxIndexRelative(t, index, key, id, distance, count, space, buffers);
     if (*count <= 0) return *count = 0, 0;
     const int32_t wanted = *distance;
     const int step = wanted < 0 ? -1 : 1;

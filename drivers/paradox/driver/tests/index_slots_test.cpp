@@ -394,6 +394,25 @@ TEST_F(PxIndexSlots, SearchesAndWalksPastADeletedRecord) {
     count = 1;
     ASSERT_EQ(ReadPrev(h_, 1, ck.data(), cid.data(), &count, 4000, Rb(space)), 0);
     EXPECT_EQ(Ids(space, count), (std::vector<int>{*(at - 1)}));
+    // RelativeRead moves along the index: from the start, and from the
+    // record after the deleted one.
+    const std::vector<int> now = ByName();
+    int32_t distance = 5;
+    count = 2;
+    ASSERT_EQ(RelativeRead(h_, 1, nullptr, nullptr, &distance, &count, 4000, Rb(space)), 0);
+    EXPECT_EQ(distance, 5);
+    EXPECT_EQ(Ids(space, count), (std::vector<int>{now[5], now[6]}));
+    const auto nowAt = std::find(now.begin(), now.end(), *(at + 1));
+    distance = -3;
+    count = 1;
+    ASSERT_EQ(RelativeRead(h_, 1, ck.data(), cid.data(), &distance, &count, 4000, Rb(space)), 0);
+    EXPECT_EQ(distance, -3);
+    EXPECT_EQ(Ids(space, count), (std::vector<int>{*(nowAt - 3)}));
+    distance = 100000;
+    count = 1;
+    ASSERT_EQ(RelativeRead(h_, 1, nullptr, nullptr, &distance, &count, 4000, Rb(space)), 0);
+    EXPECT_EQ(distance, static_cast<int32_t>(now.size()));
+    EXPECT_EQ(Ids(space, count), (std::vector<int>{now.back()}));
     // SearchNext continues an equal search after the current record.
     const std::vector<int> equal = where([](const std::string& n) { return n == "nm7"; });
     const std::vector<uint8_t> k7 = NameKey("nm7"), first = Key(equal[0]);

@@ -15,6 +15,8 @@
 #include "px_files.h"
 #include "px_memo.h"
 #include "px_memo_slots.h"
+
+#include "px_journal.h"
 #include "px_write_safety.h"
 #include "px_record_write.h"
 #include "px_slots.h"
@@ -151,6 +153,7 @@ int PxOpenMemoFile(PxTableHandle* t, bool create, PxMemoFile** out) {
         if (r == 0) r = open();
     }
     if (r != 0) return r;
+    if (!t->memo->readOnly && t->journal) PxJournalGuard(t->journal, t->memo->file, t->memo->path, true);
     *out = t->memo;
     return 0;
 }

@@ -49,6 +49,7 @@ void PxGuardTable(PxTableHandle* t) {
         PxGuardFile(t, s->data->file, s->data->path);
         PxGuardFile(t, s->tree->file, s->tree->path);
     }
+    if (t->memo && !t->memo->readOnly) PxJournalGuard(t->journal, t->memo->file, t->memo->path, true);
 }
 
 void PxGuardFile(PxTableHandle* t, HANDLE file, const std::string& path) {

@@ -1,9 +1,9 @@
-// Write safety of an open table: its record files (table, primary and
-// secondary indexes) are guarded by a rollback journal beside the table
-// from the first write after they were last completely on disk. (The memo
-// file is not journaled: a value's new space is written before any record
-// names it. Space a delete frees goes back at once, so a rolled-back delete
-// can leave its record naming free memo space.) A write
+// Write safety of an open table: its files (table, primary and secondary
+// indexes, memo file) are guarded by a rollback journal beside the table
+// from the first write after they were last completely on disk. A failed
+// write to the memo file alone fails only that memo change (the memo
+// writer never spoils a value a record names); the memo file still goes
+// back with the rest, so a rolled-back delete names its values again. A write
 // that fails rolls the whole family back to that state and the handle
 // re-reads it; the journal is applied at the next open when the rollback
 // itself could not be written.

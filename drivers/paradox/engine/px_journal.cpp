@@ -21,9 +21,11 @@ struct PxJournal {
     HANDLE file = nullptr;  // open while a unit is
     int64_t end = 0;
     bool failed = false;
+    bool appendFailed = false;  // the journal file may end in a torn record: no more writes this unit
     struct Guarded {
         uint32_t id = 0;
         std::string path;
+        bool soft = false;
         bool sized = false;
         int64_t size = 0;
         std::set<std::pair<int64_t, uint32_t>> saved;
@@ -60,12 +62,25 @@ bool Append(PxJournal* j, const std::vector<uint8_t>& record) {
             return false;
         }
         j->end = 0;
-        if (PxWriteAt(j->file, 0, kMagic, 4) != 4) return false;
+        if (PxWriteAt(j->file, 0, kMagic, 4) != 4) {
+            // Made again at the next record: a journal without its mark
+            // would read as empty.
+            PxCloseFile(j->file);
+            j->file = nullptr;
+            PxDeleteFile(j->path);
+            return false;
+        }
         j->end = 4;
     }
     if (PxWriteAt(j->file, j->end, record.data(), static_cast<uint32_t>(record.size())) !=
-        static_cast<int64_t>(record.size()))
+        static_cast<int64_t>(record.size())) {
+        // A torn record is cut off again, so that the journal ends with
+        // whole records; when even that fails it takes no more.
+        LARGE_INTEGER at;
+        at.QuadPart = j->end;
+        if (!SetFilePointerEx(j->file, at, nullptr, FILE_BEGIN) || !SetEndOfFile(j->file)) j->appendFailed = true;
         return false;
+    }
     j->end += static_cast<int64_t>(record.size());
     return true;
 }
@@ -127,11 +142,12 @@ void PxJournalDestroy(PxJournal* journal) {
     delete journal;
 }
 
-void PxJournalGuard(PxJournal* journal, HANDLE file, const std::string& path) {
+void PxJournalGuard(PxJournal* journal, HANDLE file, const std::string& path, bool soft) {
     if (!journal || !file) return;
     PxJournal::Guarded g;
     g.id = journal->nextId++;
     g.path = path;
+    g.soft = soft;
     journal->guarded[file] = std::move(g);
 }
 
@@ -145,6 +161,7 @@ int PxJournalCommit(PxJournal* journal) {
     PxCloseFile(journal->file);
     journal->file = nullptr;
     PxDeleteFile(journal->path);
+    journal->appendFailed = false;
     for (auto& [file, g] : journal->guarded) {
         g.sized = false;
         g.saved.clear();
@@ -156,9 +173,11 @@ int PxJournalBeforeWrite(HANDLE file, int64_t offset, uint32_t size) {
     PxJournal::Guarded* g = nullptr;
     PxJournal* j = JournalOf(file, &g);
     if (!j) return kPxOk;
-    if (j->failed) return PxFail(23703, kPxIoError);  // nothing more until the unit is rolled back
+    // Nothing more until the unit is rolled back or, after a torn journal
+    // record, ended.
+    if (j->failed || j->appendFailed) return PxFail(23703, kPxIoError);
     if (!SaveSize(j, g, file)) {
-        j->failed = true;
+        if (!g->soft) j->failed = true;
         return PxFail(23704, kPxIoError);
     }
     // Bytes past the size the unit began with go with the truncation.
@@ -172,7 +191,7 @@ int PxJournalBeforeWrite(HANDLE file, int64_t offset, uint32_t size) {
     r.resize(at + length);
     if (PxReadAt(file, offset, r.data() + at, length) != static_cast<int64_t>(length) || !Append(j, r) ||
         PxCommitFile(j->file) != 0) {
-        j->failed = true;
+        if (!g->soft) j->failed = true;
         return PxFail(23705, kPxIoError);
     }
     g->saved.insert({offset, size});
@@ -181,7 +200,8 @@ int PxJournalBeforeWrite(HANDLE file, int64_t offset, uint32_t size) {
 
 void PxJournalWriteFailed(HANDLE file) {
     PxJournal::Guarded* g = nullptr;
-    if (PxJournal* j = JournalOf(file, &g)) j->failed = true;
+    PxJournal* j = JournalOf(file, &g);
+    if (j && !g->soft) j->failed = true;
 }
 
 void PxJournalForget(HANDLE file) {

@@ -22,9 +22,13 @@ PxJournal* PxJournalCreate(const std::string& path);
 // Forgets the journal (its file stays when a unit is open).
 void PxJournalDestroy(PxJournal* journal);
 // Writes through `file` (whose name is `path`) are journaled from now on.
-void PxJournalGuard(PxJournal* journal, HANDLE file, const std::string& path);
-// Whether a guarded write (or saving what it would overwrite) failed since
-// the unit began: the files may then be half written.
+// A failed write to a `soft` file (one whose writer survives its own
+// failures, as the memo file's does) does not fail the unit; it is still
+// rolled back with the others.
+void PxJournalGuard(PxJournal* journal, HANDLE file, const std::string& path, bool soft = false);
+// Whether a write to a guarded file that is not soft (or saving what a
+// write would overwrite) failed since the unit began: the files may then be
+// half written.
 bool PxJournalFailed(const PxJournal* journal);
 // Ends the unit: the guarded files synced, the journal file deleted.
 int PxJournalCommit(PxJournal* journal);

@@ -33,11 +33,12 @@ using namespace lqpdx;
 
 namespace {
 
-const std::vector<KeyedField> kFields = {{"ID", pxfLong, 4}, {"NAME", pxfAlpha, 40}, {"QTY", pxfShort, 2}};
-constexpr uint32_t kIdAt = 8 + 4 * 3 + 1;
+const std::vector<KeyedField> kFields = {
+    {"ID", pxfLong, 4}, {"NAME", pxfAlpha, 40}, {"QTY", pxfShort, 2}, {"NOTE", pxfMemoBLOb, 15}};
+constexpr uint32_t kIdAt = 8 + 4 * 4 + 1;
 
 std::string Stored(int id, const std::string& name, int qty) {
-    std::string s(46, '\0');
+    std::string s(61, '\0');
     auto* p = reinterpret_cast<uint8_t*>(s.data());
     PutLongField(id, p);
     PutTextField(name, 40, p + 4);
@@ -47,7 +48,7 @@ std::string Stored(int id, const std::string& name, int qty) {
 
 std::vector<uint8_t> BufferOf(int id, const std::string& name, int qty, int oldId) {
     std::vector<uint8_t> b(kIdAt + 4);
-    b[6] = 3;
+    b[6] = 4;
     PutLongField(oldId, b.data() + kIdAt);
     const auto put = [&](uint32_t slot, const void* v, size_t size) {
         const uint32_t at = static_cast<uint32_t>(b.size());
@@ -82,8 +83,13 @@ class PxWriteFaults : public ::testing::Test {
 protected:
     void SetUp() override {
         std::vector<std::string> records;
-        for (int id = 1; id <= 400; ++id) records.push_back(Stored(id * 2, NameOf(id * 2), id % 50));
-        ASSERT_TRUE(WriteKeyedTable(stem_, kFields, 1, records, true));
+        std::vector<PxlibBlob> blobs;
+        for (int id = 1; id <= 400; ++id) {
+            records.push_back(Stored(id * 2, NameOf(id * 2), id % 50));
+            // Memo values the deletes give back.
+            if (id % 2) blobs.push_back(PxlibBlob{records.size() - 1, 3, "note " + std::string(40 + id % 90, 'm')});
+        }
+        ASSERT_TRUE(WriteKeyedTableWithBlobs(stem_, kFields, 1, records, blobs, true));
         ASSERT_EQ(Open(), 0);
         int32_t slot = 0;
         AsPx(h_)->caseInsensitive = false;
@@ -149,7 +155,7 @@ protected:
 };
 
 TEST_F(PxWriteFaults, AFailedUnitLeavesTableAndIndexesAsTheyWere) {
-    ASSERT_EQ(snapshot_.count("T.X02") + snapshot_.count("T.XG0"), 2u);
+    ASSERT_EQ(snapshot_.count("T.X02") + snapshot_.count("T.XG0") + snapshot_.count("T.MB"), 3u);
     for (int kind = 0; kind < 3; ++kind) {
         int failures = 0;
         for (int64_t budget = 0;; budget = budget * 3 / 2 + 1700) {

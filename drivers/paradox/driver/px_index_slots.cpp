@@ -11,6 +11,7 @@
 
 #include "byte_order.h"
 #include "engine_errors.h"
+#include "px_collate.h"
 #include "px_driver_state.h"
 #include "px_files.h"
 #include "px_index_rules.h"
@@ -52,7 +53,9 @@ int KeyFields(const uint8_t* list, std::vector<int>* fields) {
     return 0;
 }
 
-bool CaseFlag(const PxTableHandle* t) { return t->caseInsensitive && t->data->h.sortOrder == 0; }
+// Case folding of the index itself only where the table's order compares
+// bytes (ASCII, or a code it does not know).
+bool CaseFlag(const PxTableHandle* t) { return t->caseInsensitive && SortOptionForCode(t->data->h.sortOrder) == 0; }
 
 // An open composite index of the table on the same fields and case flag.
 PxSecondary* FindComposite(const PxTableHandle* t, const std::vector<int>& fields) {

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "px_collate.h"
 #include "px_files.h"
 #include "px_password.h"
 #include "px_status.h"
@@ -183,7 +184,7 @@ int PxBuildIndex(PxTableHandle* t, int number, const std::vector<int>& fields, b
                  const std::string& name) {
     const std::string stem = PxTableStem(t->head.tableName);
     // Other sort orders than ASCII already ignore case at their first level.
-    if (t->data->h.sortOrder != 0) caseInsensitive = false;
+    if (SortOptionForCode(t->data->h.sortOrder) != 0) caseInsensitive = false;
     const std::string password = PxTablePassword(t);
     int r = PxCreateIndexFiles(stem, t->data->h, number, fields, caseInsensitive, name, password);
     if (r != 0) return r;

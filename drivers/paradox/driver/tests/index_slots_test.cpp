@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <random>
@@ -525,6 +526,57 @@ TEST_F(PxIndexSlots, ValueListsFollowTheIndex) {
             got.push_back(static_cast<int>(q));
         }
         EXPECT_EQ(got, qtys[name]) << name;
+    }
+}
+
+// A case-insensitive handle gets composite indexes; on an ASCII table they
+// store keys in capitals, on an INTL table (whose order already ignores
+// case at its first level) they keep the case.
+TEST_F(PxIndexSlots, CaseInsensitiveKeysOnAsciiAndIntlTables) {
+    std::vector<Row> rows;
+    const char* names[] = {"smith", "Smith", "adams", "SMITH", "Baker", "baker"};
+    for (int i = 0; i < 6; ++i) rows.push_back(Row{i + 1, names[i], i});
+    for (const bool intl : {false, true}) {
+        SCOPED_TRACE(intl);
+        model_.clear();
+        Write(rows);
+        if (intl) {
+            for (const char* f : {"T.DB", "T.PX"}) {
+                std::vector<uint8_t> b = folder_.Read(f);
+                b[41] = 183;
+                folder_.Write(f, b);
+            }
+        }
+        SlotWord block[2] = {0, 0};
+        TableHandle* h = nullptr;
+        ASSERT_EQ(OpenTable(0, (stem_ + ".DB").c_str(), &h, block, nullptr), 0);
+        h_ = h;
+        t_ = AsPx(h);
+        t_->caseInsensitive = true;
+        ASSERT_EQ(MakeIndex({1}), 1);
+        EXPECT_TRUE(PxFileExists(stem_ + ".XG0"));
+        const std::vector<int> order = ReadAll(1, 10);
+        ASSERT_EQ(order.size(), 6u);
+        std::vector<std::string> byName, folded;
+        for (int id : order) {
+            byName.push_back(model_[id].name);
+            std::string f = model_[id].name;
+            for (char& c : f) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            folded.push_back(f);
+        }
+        // Equal without case: neighbours; in capitals (ASCII) the primary
+        // key decides among them, INTL ranks the cases itself.
+        EXPECT_EQ(folded, (std::vector<std::string>{"ADAMS", "BAKER", "BAKER", "SMITH", "SMITH", "SMITH"}));
+        if (!intl) {
+            EXPECT_EQ(byName, (std::vector<std::string>{"adams", "Baker", "baker", "smith", "Smith", "SMITH"}));
+        }
+        const std::vector<uint8_t> x = folder_.Read("T.XG0");
+        const std::string data(x.begin(), x.end());
+        EXPECT_EQ(data.find("smith") != std::string::npos, intl);
+        EXPECT_EQ(x[85], intl ? 0 : 1);  // the case flag of the index data file
+        Close();
+        for (const char* f : {"T.XG0", "T.YG0"}) std::remove(folder_.File(f).c_str());
+        PxResetDriverForTests();
     }
 }
 

@@ -210,6 +210,10 @@ int PxIndexSearchEntries(PxTableHandle* t, SlotWord index, const void* key, int 
     PxSecondary* s = PxSlotIndex(t, index);
     if (!s) return *count = 0, kErrBadIndex;
     if (*count <= 0) return *count = 0, 0;
+    // Begins-with needs an index of one text column; its key is that one.
+    if (kind == kSearchBegins &&
+        (s->fields.size() != 1 || t->columns[static_cast<size_t>(s->fields[0])].type != kTypeAlpha))
+        return *count = 0, kErrIndexKind;
     std::vector<uint8_t> stored;
     StopRule rule;
     if (kind != kSearchFirst && kind != kSearchLast) {

@@ -22,6 +22,7 @@ struct PxJournal {
     int64_t end = 0;
     bool failed = false;
     bool appendFailed = false;  // the journal file may end in a torn record: no more writes this unit
+    bool unsynced = false;      // saves not yet synced
     struct Guarded {
         uint32_t id = 0;
         std::string path;
@@ -169,7 +170,9 @@ int PxJournalCommit(PxJournal* journal) {
     return kPxOk;
 }
 
-int PxJournalBeforeWrite(HANDLE file, int64_t offset, uint32_t size) {
+namespace {
+
+int Save(HANDLE file, int64_t offset, uint32_t size, bool sync) {
     PxJournal::Guarded* g = nullptr;
     PxJournal* j = JournalOf(file, &g);
     if (!j) return kPxOk;
@@ -181,7 +184,16 @@ int PxJournalBeforeWrite(HANDLE file, int64_t offset, uint32_t size) {
         return PxFail(23704, kPxIoError);
     }
     // Bytes past the size the unit began with go with the truncation.
-    if (offset >= g->size || g->saved.count({offset, size})) return kPxOk;
+    if (offset >= g->size || g->saved.count({offset, size})) {
+        if (sync && j->unsynced) {
+            if (PxCommitFile(j->file) != 0) {
+                if (!g->soft) j->failed = true;
+                return PxFail(23706, kPxIoError);
+            }
+            j->unsynced = false;
+        }
+        return kPxOk;
+    }
     const uint32_t length = static_cast<uint32_t>(std::min<int64_t>(size, g->size - offset));
     std::vector<uint8_t> r{'B'};
     Put32(&r, g->id);
@@ -190,11 +202,30 @@ int PxJournalBeforeWrite(HANDLE file, int64_t offset, uint32_t size) {
     const size_t at = r.size();
     r.resize(at + length);
     if (PxReadAt(file, offset, r.data() + at, length) != static_cast<int64_t>(length) || !Append(j, r) ||
-        PxCommitFile(j->file) != 0) {
+        (sync && PxCommitFile(j->file) != 0)) {
         if (!g->soft) j->failed = true;
         return PxFail(23705, kPxIoError);
     }
+    j->unsynced = !sync;
     g->saved.insert({offset, size});
+    return kPxOk;
+}
+
+}  // namespace
+
+int PxJournalBeforeWrite(HANDLE file, int64_t offset, uint32_t size) { return Save(file, offset, size, true); }
+
+int PxJournalPrepare(HANDLE file, int64_t offset, uint32_t size) { return Save(file, offset, size, false); }
+
+int PxJournalSync(HANDLE file) {
+    PxJournal::Guarded* g = nullptr;
+    PxJournal* j = JournalOf(file, &g);
+    if (!j || !j->unsynced) return kPxOk;
+    if (PxCommitFile(j->file) != 0) {
+        if (!g->soft) j->failed = true;
+        return PxFail(23707, kPxIoError);
+    }
+    j->unsynced = false;
     return kPxOk;
 }
 

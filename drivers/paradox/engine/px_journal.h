@@ -37,6 +37,12 @@ int PxJournalCommit(PxJournal* journal);
 // stays for a later attempt).
 int PxJournalRecover(const std::string& path);
 
+// Saves what a coming write will overwrite without syncing the journal yet,
+// and syncs it once for all such saves: a flush of many blocks pays one
+// sync. Both are 0 for an unguarded file.
+int PxJournalPrepare(HANDLE file, int64_t offset, uint32_t size);
+int PxJournalSync(HANDLE file);
+
 // Hooks of the engine's positioned writes (px_files.cpp).
 int PxJournalBeforeWrite(HANDLE file, int64_t offset, uint32_t size);
 void PxJournalWriteFailed(HANDLE file);

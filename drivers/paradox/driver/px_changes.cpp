@@ -175,13 +175,16 @@ static int DeleteBody(TableHandle* h, SlotWord count, const uint8_t* ids) {
 // A change one of whose writes failed leaves the table as it was before
 // its unit of writes (see px_write_safety.h).
 VLMR_EXPORT int InsertRecord(TableHandle* h, RecordBuffer* buffer, SlotWord) {
+    if (const int r = PxRetryRollback(AsPx(h))) return r;
     return PxCheckWrites(AsPx(h), InsertBody(h, buffer));
 }
 
 VLMR_EXPORT int ModifyRecord(TableHandle* h, RecordBuffer* buffer, SlotWord) {
+    if (const int r = PxRetryRollback(AsPx(h))) return r;
     return PxCheckWrites(AsPx(h), ModifyBody(h, buffer));
 }
 
 VLMR_EXPORT int DeleteRecord(TableHandle* h, SlotWord count, const uint8_t* ids) {
+    if (const int r = PxRetryRollback(AsPx(h))) return r;
     return PxCheckWrites(AsPx(h), DeleteBody(h, count, ids));
 }

@@ -201,6 +201,7 @@ VLMR_EXPORT int ExitDB(HMODULE clientKey) {
 VLMR_EXPORT int ExecEnd(void) {
     int kept = 0;
     for (PxTableHandle* t = Driver().openTables; t; t = t->next) {
+        PxRetryRollback(t);
         if (!t->changed) continue;
         const int r = PxSettleTable(t);
         if (r != 0 && kept == 0) kept = r;

@@ -324,5 +324,6 @@ static int WriteMemoBody(TableHandle* h, const uint8_t* id, SlotWord fieldIndex,
 
 VLMR_EXPORT int WriteMemo(TableHandle* h, const uint8_t* id, SlotWord fieldIndex, uint8_t* reference,
                           uint32_t length, const uint8_t* data) {
+    if (const int r = PxRetryRollback(AsPx(h))) return r;
     return PxCheckWrites(AsPx(h), WriteMemoBody(h, id, fieldIndex, reference, length, data));
 }

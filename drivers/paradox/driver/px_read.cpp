@@ -11,6 +11,7 @@
 #include "px_status.h"
 #include "px_table.h"
 #include "px_walk.h"
+#include "px_write_safety.h"
 
 namespace lqpdx {
 namespace {
@@ -113,12 +114,15 @@ VLMR_EXPORT int UnlockRecord(TableHandle* h) {
 }
 
 VLMR_EXPORT int ReadFirst(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers) {
+    // A walk starts on the table as it was before a failed change.
+    PxRetryRollback(AsPx(h));
     if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
     if (index != 0) return PxIndexRead(AsPx(h), index, 1, false, nullptr, nullptr, count, space, buffers);
     return Fill(AsPx(h), PxCursor{}, false, 1, count, space, buffers);
 }
 
 VLMR_EXPORT int ReadLast(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers) {
+    PxRetryRollback(AsPx(h));
     if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
     if (index != 0) return PxIndexRead(AsPx(h), index, -1, false, nullptr, nullptr, count, space, buffers);
     return Fill(AsPx(h), PxCursor{}, false, -1, count, space, buffers);

@@ -72,6 +72,13 @@ int PxSettleTable(PxTableHandle* t) {
     return r == 0 ? 0 : PxMapStatus(r);
 }
 
+int PxRetryRollback(PxTableHandle* t) {
+    if (!t->rollbackPending) return 0;
+    PxDetachTable(t);
+    PxAttachTable(t, nullptr);
+    return t->rollbackPending ? kErrWriteFailed : 0;
+}
+
 int PxCheckWrites(PxTableHandle* t, int status) {
     if (!PxJournalFailed(t->journal)) return status;
     Abandon(t);

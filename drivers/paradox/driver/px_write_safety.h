@@ -29,6 +29,9 @@ void PxUnguardTable(PxTableHandle* t);
 // Writes everything the table holds to disk and ends the unit: 0, or a
 // failure after which the table is back as it was before the unit.
 int PxSettleTable(PxTableHandle* t);
+// A table whose rollback could not be written yet tries again (and is
+// writable again once it worked): 0, or -5 while it still fails.
+int PxRetryRollback(PxTableHandle* t);
 // After a change: when one of its writes failed, the table goes back as
 // it was before the unit and `status` (or -5) is answered.
 int PxCheckWrites(PxTableHandle* t, int status);

@@ -164,6 +164,13 @@ TEST_F(PxWriteFaults, AFailedUnitLeavesTableAndIndexesAsTheyWere) {
             platform::SetWriteFaultAfter(budget);
             const int status = Unit(kind);
             platform::SetWriteFaultAfter(-1);
+            if (status != 0) {
+                // With room again, the next unit of work rolls the failed
+                // one back while the table stays open.
+                EXPECT_EQ(ExecEnd(), 0);
+                EXPECT_FALSE(PxFileExists(stem_ + ".VLJ"));
+                for (const auto& [name, bytes] : snapshot_) EXPECT_EQ(folder_.Read(name), bytes) << name;
+            }
             Close();
             // The next open applies what the failed unit could not roll back.
             ASSERT_EQ(Open(), 0);

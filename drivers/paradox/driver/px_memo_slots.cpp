@@ -165,6 +165,8 @@ int PxOpenDbqFile(PxTableHandle* t, PxDbqFile** out) {
         const std::string path = !PxFileExists(stem + ".DBQ") && PxFileExists(stem + ".dbq") ? stem + ".dbq" : stem + ".DBQ";
         if (const int r = PxDbqOpen(path, &t->dbq)) return r;
         if (t->readOnly || t->data->readOnly) t->dbq->readOnly = true;
+        // Like the memo file: rolled back with the table, its own failures its own.
+        else if (t->journal) PxJournalGuard(t->journal, t->dbq->file, path, true);
     }
     *out = t->dbq;
     return 0;

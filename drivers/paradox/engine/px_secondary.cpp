@@ -349,6 +349,7 @@ int PxOpenSecondary(const std::string& table, const PxHeader& header, int number
     }
     s->order = PxKeyOrderOf(s->data->h);
     s->fieldOrder = OrderOver(s->data->h, s->fields.size());
+    for (size_t n = 0; n <= s->fields.size(); ++n) s->prefixOrders.push_back(OrderOver(s->data->h, n));
     *out = s.release();
     return kPxOk;
 }
@@ -491,19 +492,12 @@ size_t PxIndexPrefixLength(const PxSecondary& index, size_t fieldCount) {
 }
 
 int PxIndexCompare(const PxSecondary& index, const uint8_t* entry, const uint8_t* key, size_t fieldCount) {
-    PxKeyOrder prefix = index.fieldOrder;
-    prefix.fields.resize(std::min(fieldCount, prefix.fields.size()));
-    prefix.length = PxIndexPrefixLength(index, fieldCount);
-    return prefix.Compare(entry, key);
+    return index.prefixOrders[std::min(fieldCount, index.prefixOrders.size() - 1)].Compare(entry, key);
 }
 
 int PxIndexSeek(PxSecondary* index, const uint8_t* key, size_t fieldCount, bool wholeEntry, PxIndexPos* pos) {
-    PxKeyOrder order = index->order;
-    if (!wholeEntry) {
-        order = index->fieldOrder;
-        order.fields.resize(std::min(fieldCount, order.fields.size()));
-        order.length = PxIndexPrefixLength(*index, fieldCount);
-    }
+    const PxKeyOrder& order =
+        wholeEntry ? index->order : index->prefixOrders[std::min(fieldCount, index->prefixOrders.size() - 1)];
     *pos = PxIndexPos{};
     if (index->data->h.recordCount == 0) return 1;
     uint16_t block = 0;

@@ -30,6 +30,7 @@ struct PxSecondary {
     PxFileContext* tree = nullptr;  // .Ynn
     PxKeyOrder order;               // over the indexed fields and the primary key
     PxKeyOrder fieldOrder;          // over the indexed fields alone
+    std::vector<PxKeyOrder> prefixOrders;  // [n]: over the first n indexed fields
 };
 
 // The number an index on `fields` (0-based) takes beside `table` (a path

@@ -5,6 +5,9 @@
 #define IDS_PX_SORT_ORDER 2  // default sort-order name when the setting names none
 #define IDS_PX_TYPE_NAME 3   // display name of the data-source type (64 characters)
 
+// Keyed copies of tables.
+#define IDS_PX_KEY_NAME 241  // name of the number key a keyed copy gets (32 characters)
+
 // The password prompt.
 #define IDS_PX_COMPANION_PASSWORD_PROMPT 200  // prompt for the companion-file password (80 characters)
 #define IDS_PX_TABLE_PASSWORD_PROMPT 201      // prompt for the Paradox table password (80 characters)

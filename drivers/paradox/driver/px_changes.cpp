@@ -6,6 +6,7 @@
 
 #include "engine_errors.h"
 #include "px_driver_state.h"
+#include "px_index_upkeep.h"
 #include "px_memo_slots.h"
 #include "px_record_write.h"
 #include "px_slots.h"
@@ -14,6 +15,7 @@
 #include "px_tree_update.h"
 #include "px_values.h"
 #include "px_walk.h"
+#include "px_write_safety.h"
 
 namespace lqpdx {
 namespace {
@@ -62,12 +64,29 @@ int Move(PxTableHandle* t, const uint8_t* oldKey, const std::vector<uint8_t>& im
     return 0;
 }
 
+// The data block that holds the record with key `key` (the hint its index
+// entries carry).
+uint16_t BlockOf(PxTableHandle* t, const uint8_t* key) {
+    PxCursor at;
+    return PxFindRecord(t, key, &at) == 0 ? at.block : 0;
+}
+
+// Brings the secondary indexes in step with a record that went from
+// `before` to `after` (either null for an insert or a delete).
+int FollowIndexes(PxTableHandle* t, const uint8_t* before, const uint8_t* after) {
+    if (t->secondaries.empty()) return 0;
+    const uint16_t block = after ? BlockOf(t, after) : 0;
+    if (!before) return PxIndexesAdd(t, after, block);
+    if (!after) return PxIndexesRemove(t, before);
+    return PxIndexesChange(t, before, after, block);
+}
+
 }  // namespace
 }  // namespace lqpdx
 
 using namespace lqpdx;
 
-VLMR_EXPORT int InsertRecord(TableHandle* h, RecordBuffer* buffer, SlotWord) {
+static int InsertBody(TableHandle* h, RecordBuffer* buffer) {
     PxTableHandle* t = AsPx(h);
     if (const int r = Writable(t)) return r;
     if (!buffer) return kEngineBadArgument;
@@ -86,11 +105,16 @@ VLMR_EXPORT int InsertRecord(TableHandle* h, RecordBuffer* buffer, SlotWord) {
         const int at = t->data->h.fields[static_cast<size_t>(t->data->h.autoIncField)].offset;
         PutKeyInt32(t->data->lastAutoInc, image.data() + at);
     }
+    if (const int r = FollowIndexes(t, nullptr, image.data())) {
+        // An index that cannot take the record takes the record back out.
+        PxDeleteKeyed(t->primary, t->data, image.data());
+        return PxMapStatus(r);
+    }
     std::memcpy(b + PxBufferIdOffset(*t), image.data(), t->RecordIdSize());
     return 0;
 }
 
-VLMR_EXPORT int ModifyRecord(TableHandle* h, RecordBuffer* buffer, SlotWord) {
+static int ModifyBody(TableHandle* h, RecordBuffer* buffer) {
     PxTableHandle* t = AsPx(h);
     if (const int r = Writable(t)) return r;
     if (!buffer) return kEngineBadArgument;
@@ -101,36 +125,66 @@ VLMR_EXPORT int ModifyRecord(TableHandle* h, RecordBuffer* buffer, SlotWord) {
     // references and the counter.
     std::vector<uint8_t> image;
     if (const int r = ReadStored(t, oldKey.data(), &image)) return r;
+    const std::vector<uint8_t> before = image;
     if (const int r = PxBufferToRecord(*t, b, image.data())) return r;
-    if (SameKey(t, image.data(), oldKey.data())) {
+    const bool moved = !SameKey(t, image.data(), oldKey.data());
+    if (!moved) {
         if (const int r = PxModifyKeyed(t->primary, t->data, image.data())) return PxMapStatus(r);
     } else {
         if (const int r = Move(t, oldKey.data(), image)) return r;
-        std::memcpy(id, image.data(), t->RecordIdSize());
     }
     Changed(t);
+    if (const int r = FollowIndexes(t, before.data(), image.data())) {
+        // The indexes stayed as they were: so does the record.
+        if (!moved) PxModifyKeyed(t->primary, t->data, before.data());
+        else Move(t, image.data(), before);
+        return PxMapStatus(r);
+    }
+    if (moved) std::memcpy(id, image.data(), t->RecordIdSize());
     return 0;
 }
 
-VLMR_EXPORT int DeleteRecord(TableHandle* h, SlotWord count, const uint8_t* ids) {
+static int DeleteBody(TableHandle* h, SlotWord count, const uint8_t* ids) {
     PxTableHandle* t = AsPx(h);
     if (const int r = Writable(t)) return r;
     if (!ids && count > 0) return kEngineBadArgument;
     const uint32_t size = t->RecordIdSize();
     const bool memos = t->hasMemo;
+    const bool indexed = !t->secondaries.empty();
     std::vector<uint8_t> image;
     for (SlotWord i = 0; i < count; ++i) {
         const uint8_t* id = ids + static_cast<size_t>(i) * size;
-        if (memos) {
+        if (memos || indexed) {
             if (const int r = ReadStored(t, id, &image)) return r;
         }
         const int r = PxDeleteKeyed(t->primary, t->data, id);
         if (r != 0) return PxMapStatus(r);
         // Deletes end their unit of work at ExecEnd like every other change.
         Changed(t);
+        if (const int x = indexed ? FollowIndexes(t, image.data(), nullptr) : 0) {
+            PxInsertKeyed(t->primary, t->data, image.data(), true);
+            return PxMapStatus(x);
+        }
         // The record is gone; its memo values go after it (a failure here
         // loses memo space, never a value still in use).
         if (memos) PxReleaseBlobs(t, image.data());
     }
     return 0;
+}
+
+// A change one of whose writes failed leaves the table as it was before
+// its unit of writes (see px_write_safety.h).
+VLMR_EXPORT int InsertRecord(TableHandle* h, RecordBuffer* buffer, SlotWord) {
+    if (const int r = PxRetryRollback(AsPx(h))) return r;
+    return PxCheckWrites(AsPx(h), InsertBody(h, buffer));
+}
+
+VLMR_EXPORT int ModifyRecord(TableHandle* h, RecordBuffer* buffer, SlotWord) {
+    if (const int r = PxRetryRollback(AsPx(h))) return r;
+    return PxCheckWrites(AsPx(h), ModifyBody(h, buffer));
+}
+
+VLMR_EXPORT int DeleteRecord(TableHandle* h, SlotWord count, const uint8_t* ids) {
+    if (const int r = PxRetryRollback(AsPx(h))) return r;
+    return PxCheckWrites(AsPx(h), DeleteBody(h, count, ids));
 }

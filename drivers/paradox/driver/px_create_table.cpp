@@ -8,7 +8,9 @@
 
 #include "engine_errors.h"
 #include "platform/win_text.h"
+#include "px_columns.h"
 #include "px_create.h"
+#include "px_dbq.h"
 #include "px_driver_state.h"
 #include "px_files.h"
 #include "px_slots.h"
@@ -26,8 +28,10 @@ constexpr int kErrBadTextWidth = -5016;
 constexpr SlotWord kCreateOemText = 64;
 constexpr uint32_t kDefaultWidth = 65535;
 
+}  // namespace
+
 // The column's Paradox name and type text.
-int ColumnDefinition(const FieldDescriptor& d, PxColumnDef* out) {
+int PxColumnDefinition(const FieldDescriptor& d, PxColumnDef* out, bool dbqMemos) {
     std::string name(d.name, strnlen(d.name, sizeof d.name));
     char type[16];
     switch (d.valueType) {
@@ -40,10 +44,22 @@ int ColumnDefinition(const FieldDescriptor& d, PxColumnDef* out) {
         case kTime: name += "_TIME9"; std::snprintf(type, sizeof type, "A8"); break;
         case kBoolean: name += "_LOGIC9"; std::snprintf(type, sizeof type, "A1"); break;
         case kMemo:
+            if (dbqMemos) {
+                name += "_MEMO9";
+                std::snprintf(type, sizeof type, "N");
+                break;
+            }
             std::snprintf(type, sizeof type, "%c%u", d.driverWord2 == 6 ? 'F' : d.driverWord2 == 7 ? 'B' : 'M',
                           d.declaredLength);
             break;
-        case kPicture: std::snprintf(type, sizeof type, "%c%u", d.driverWord2 == 4 ? 'O' : 'G', d.declaredLength); break;
+        case kPicture:
+            if (dbqMemos) {
+                name += "_PICT9";
+                std::snprintf(type, sizeof type, "N");
+                break;
+            }
+            std::snprintf(type, sizeof type, "%c%u", d.driverWord2 == 4 ? 'O' : 'G', d.declaredLength);
+            break;
         default: return kErrBadValueType;
     }
     out->name = name;
@@ -51,26 +67,27 @@ int ColumnDefinition(const FieldDescriptor& d, PxColumnDef* out) {
     return 0;
 }
 
+std::string PxTypeTextOf(const PxField& f) {
+    const char letter = PxFieldLetter(f.type);
+    if (f.type == kTypeAlpha || f.type == kTypeBytes) return letter + std::to_string(f.size);
+    if (PxIsBlobType(f.type)) return letter + std::to_string(f.size > 10 ? f.size - 10 : 1);
+    return std::string(1, letter);
+}
+
 // Memo and picture widths asked as "the default" take the settings' and
 // tell the caller.
-void ApplyDefaultWidths(std::vector<FieldDescriptor>* fields, FieldDescriptor* callers) {
+void PxApplyDefaultWidths(std::vector<FieldDescriptor>* fields, FieldDescriptor* callers) {
     for (size_t i = 0; i < fields->size(); ++i) {
         FieldDescriptor& d = (*fields)[i];
         if ((d.valueType != kMemo && d.valueType != kPicture) || d.declaredLength != kDefaultWidth) continue;
         d.declaredLength = static_cast<uint32_t>(
             SettingsReadNumber(d.valueType == kMemo ? "ParadoxDefaultMemoWidth" : "ParadoxDefaultPictureWidth",
                                d.valueType == kMemo ? 30 : 8));
-        callers[i].declaredLength = d.declaredLength;
+        if (callers) callers[i].declaredLength = d.declaredLength;
     }
 }
 
-std::string StemOf(const char* name) {
-    std::string path = name;
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path.resize(dot);
-    return path;
-}
+namespace {
 
 // An empty primary index over the new (empty) table.
 int CreatePrimaryIndex(const std::string& stem, int sortOption) {
@@ -108,11 +125,11 @@ using namespace lqpdx;
 VLMR_EXPORT int CreateTable(SlotWord, const char* name, SlotWord fieldCount, FieldDescriptor* fields,
                             TableHandle** handleVar, SlotWord* block, HMODULE engineModule) {
     if (!name || !*name || !handleVar || fieldCount <= 0 || !fields) return kEngineBadArgument;
-    // Old-format tables keep their memos in a file of the driver's own,
-    // which this driver does not write yet.
-    if (Driver().compatibility) return kErrOldFormatOnly;
+    // Compatibility mode makes old-format tables, whose memo and picture
+    // values live in the driver's own .DBQ file, named by number columns.
+    const bool old = Driver().compatibility;
     std::vector<FieldDescriptor> list(fields, fields + fieldCount);
-    ApplyDefaultWidths(&list, fields);
+    PxApplyDefaultWidths(&list, fields);
     const bool oemText = block && (block[0] & kCreateOemText) != 0;
     // Key columns first, in their order; a boolean never belongs to the key.
     std::vector<PxColumnDef> columns;
@@ -122,7 +139,7 @@ VLMR_EXPORT int CreateTable(SlotWord, const char* name, SlotWord fieldCount, Fie
             const bool key = d.nativePosition != 0 && d.valueType != kBoolean;
             if (key != (pass == 0)) continue;
             PxColumnDef column;
-            if (const int r = ColumnDefinition(d, &column)) return r;
+            if (const int r = PxColumnDefinition(d, &column, old)) return r;
             if (oemText && !column.name.empty())
                 CharToOemBuffA(column.name.data(), column.name.data(), static_cast<DWORD>(column.name.size()));
             columns.push_back(column);
@@ -130,7 +147,7 @@ VLMR_EXPORT int CreateTable(SlotWord, const char* name, SlotWord fieldCount, Fie
         }
     }
     if (keys == 0) return kErrUnkeyed;
-    const std::string stem = StemOf(name);
+    const std::string stem = PxTableStem(name);
     PxCreateRequest request;
     request.kindWord = kKindKeyed;
     request.path = stem + ".DB";
@@ -138,13 +155,23 @@ VLMR_EXPORT int CreateTable(SlotWord, const char* name, SlotWord fieldCount, Fie
     request.fields = columns;
     request.keyList = {keys};
     request.sortOption = Driver().defaultSort;
+    request.newForm = !old;
+    bool memos = false;
+    for (const FieldDescriptor& d : list) memos |= d.valueType == kMemo || d.valueType == kPicture;
     // A table of that name is replaced: first its own members, so that no
     // stale index, memo or companion file outlives it.
     PxDeleteOwnMembers(stem + ".DB", 2);
-    int r = PxCreateTableFile(request);
+    int r = 0;
+    if (old && memos) {
+        PxDeleteFile(stem + ".DBQ");
+        const size_t slash = stem.find_last_of('/');
+        r = PxDbqCreate(stem + ".DBQ", stem.substr(slash == std::string::npos ? 0 : slash + 1));
+        if (r != 0) return r;
+    }
+    r = PxCreateTableFile(request);
     if (r == 0) r = CreatePrimaryIndex(stem, request.sortOption);
     if (r != 0) {
-        for (const char* ext : {".DB", ".PX", ".MB"}) PxDeleteFile(stem + ext);
+        for (const char* ext : {".DB", ".PX", ".MB", ".DBQ"}) PxDeleteFile(stem + ext);
         return r == kPxNoMemory ? kErrNoMemory : r == kPxBadArgument ? -1003 : PxMapStatus(r);
     }
     SlotWord openBlock[2] = {block ? (block[0] & ~kCreateOemText) : 0, 0};

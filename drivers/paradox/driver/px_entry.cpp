@@ -9,6 +9,8 @@
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
 #include "px_driver_state.h"
+#include "px_index_upkeep.h"
+#include "px_write_safety.h"
 #include "px_slots.h"
 #include "px_table.h"
 
@@ -137,6 +139,13 @@ DriverFunctionVector MakeVector() {
     LQPDX_SLOT(kSlotDeleteSequence, DeleteSequence);
     LQPDX_SLOT(kSlotFieldSequence, FieldSequence);
     LQPDX_SLOT(kSlotGetPassword, GetPassword);
+    LQPDX_SLOT(kSlotIndex, Index);
+    LQPDX_SLOT(kSlotAlterTable, AlterTable);
+    LQPDX_SLOT(kSlotCreateKeyTable, CreateKeyTable);
+    LQPDX_SLOT(kSlotDeleteIndex, DeleteIndex);
+    LQPDX_SLOT(kSlotGetIndexes, GetIndexes);
+    LQPDX_SLOT(kSlotGetSecondaryIndexes, GetSecondaryIndexes);
+    LQPDX_SLOT(kSlotGetSecondaryIndexInfo, GetSecondaryIndexInfo);
     return v;
 }
 
@@ -190,13 +199,15 @@ VLMR_EXPORT int ExitDB(HMODULE clientKey) {
 }
 
 VLMR_EXPORT int ExecEnd(void) {
+    int kept = 0;
     for (PxTableHandle* t = Driver().openTables; t; t = t->next) {
+        PxRetryRollback(t);
         if (!t->changed) continue;
-        PxFlushTable(t->data);
-        if (t->primary) PxFlushTable(t->primary);
+        const int r = PxSettleTable(t);
+        if (r != 0 && kept == 0) kept = r;
         t->changed = false;
     }
-    return 0;
+    return kept;
 }
 
 // The network login comes with shared tables; until then a login with a

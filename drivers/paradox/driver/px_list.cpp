@@ -108,6 +108,7 @@ VLMR_EXPORT int List(TableHandle* h, SlotWord index, const void* leading, int32_
     PxTableHandle* t = AsPx(h);
     if (*count <= 0) return *count = 0, 0;
     if (const int r = CheckList(t, index, leading)) return r;
+    if (index != 0) return PxIndexList(t, index, leading, nullptr, count, buffer);
     const uint8_t* lead = LeadingOf(t, leading);
     PxCursor at;
     const int r = lead ? SeekKey(t, lead, t->keyFieldCount - 1u, false, &at) : PxStep(t, &at, 1);
@@ -122,6 +123,7 @@ VLMR_EXPORT int ListNext(TableHandle* h, SlotWord index, const void* leading, co
     if (*count <= 0) return *count = 0, 0;
     if (const int r = CheckList(t, index, leading)) return r;
     if (!last) return List(h, index, leading, count, buffer);
+    if (index != 0) return PxIndexList(t, index, leading, last, count, buffer);
     PxCursor at;
     const int r = SeekKey(t, static_cast<const uint8_t*>(last), t->keyFieldCount, true, &at);
     if (r == kWalkEnd) return *count = 0, 0;
@@ -129,28 +131,28 @@ VLMR_EXPORT int ListNext(TableHandle* h, SlotWord index, const void* leading, co
     return WriteValues(t, at, LeadingOf(t, leading), count, buffer);
 }
 
-VLMR_EXPORT int SearchIdx(TableHandle* h, SlotWord index, const void*, SlotWord type, int32_t* count, uint8_t*) {
+VLMR_EXPORT int SearchIdx(TableHandle* h, SlotWord index, const void* key, SlotWord type, int32_t* count,
+                          uint8_t* buffer) {
     if (*count <= 0) return *count = 0, 0;
-    *count = 0;
     // Index entries come from secondary indexes only; index 0 has none.
-    if (index == 0) return kErrBadIndex;
-    if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
+    if (index == 0) return *count = 0, kErrBadIndex;
+    if (const int r = PxCheckIndexNumber(AsPx(h), index)) return *count = 0, r;
     const int kind = PxSearchType(type, true);
-    return kind < 0 ? kind : kErrBadIndex;
+    if (kind < 0) return *count = 0, kind;
+    return PxIndexSearchEntries(AsPx(h), index, key, kind, nullptr, nullptr, count, buffer);
 }
 
-VLMR_EXPORT int SearchNextIdx(TableHandle* h, SlotWord index, const void* key, const void*, const uint8_t*,
-                              SlotWord type, int32_t* count, uint8_t* buffer) {
-    return SearchIdx(h, index, key, type, count, buffer);
+VLMR_EXPORT int SearchNextIdx(TableHandle* h, SlotWord index, const void* key, const void* current,
+                              const uint8_t* id, SlotWord type, int32_t* count, uint8_t* buffer) {
+    if (*count <= 0) return *count = 0, 0;
+    if (index == 0) return *count = 0, kErrBadIndex;
+    if (const int r = PxCheckIndexNumber(AsPx(h), index)) return *count = 0, r;
+    const int kind = PxSearchType(type, true);
+    if (kind < 0) return *count = 0, kind;
+    return PxIndexSearchEntries(AsPx(h), index, key, kind, current, id, count, buffer);
 }
 
 namespace lqpdx {
-
-int PxCheckIndexNumber(const PxTableHandle*, SlotWord index) {
-    // The secondary indexes bring their index map; until a table has one,
-    // the primary order is its only index.
-    return index == 0 ? 0 : kErrBadIndex;
-}
 
 int PxSearchType(SlotWord type, bool entries) {
     if (type == 18 || type == 19) return kSearchEqual;

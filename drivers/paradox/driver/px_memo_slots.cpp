@@ -15,6 +15,9 @@
 #include "px_files.h"
 #include "px_memo.h"
 #include "px_memo_slots.h"
+
+#include "px_journal.h"
+#include "px_write_safety.h"
 #include "px_record_write.h"
 #include "px_slots.h"
 #include "px_status.h"
@@ -150,6 +153,7 @@ int PxOpenMemoFile(PxTableHandle* t, bool create, PxMemoFile** out) {
         if (r == 0) r = open();
     }
     if (r != 0) return r;
+    if (!t->memo->readOnly && t->journal) PxJournalGuard(t->journal, t->memo->file, t->memo->path, true);
     *out = t->memo;
     return 0;
 }
@@ -161,6 +165,8 @@ int PxOpenDbqFile(PxTableHandle* t, PxDbqFile** out) {
         const std::string path = !PxFileExists(stem + ".DBQ") && PxFileExists(stem + ".dbq") ? stem + ".dbq" : stem + ".DBQ";
         if (const int r = PxDbqOpen(path, &t->dbq)) return r;
         if (t->readOnly || t->data->readOnly) t->dbq->readOnly = true;
+        // Like the memo file: rolled back with the table, its own failures its own.
+        else if (t->journal) PxJournalGuard(t->journal, t->dbq->file, path, true);
     }
     *out = t->dbq;
     return 0;
@@ -262,8 +268,8 @@ VLMR_EXPORT int ReadMemo(TableHandle* h, const uint8_t* id, SlotWord fieldIndex,
     return 0;
 }
 
-VLMR_EXPORT int WriteMemo(TableHandle* h, const uint8_t* id, SlotWord fieldIndex, uint8_t* reference,
-                          uint32_t length, const uint8_t* data) {
+static int WriteMemoBody(TableHandle* h, const uint8_t* id, SlotWord fieldIndex, uint8_t* reference,
+                         uint32_t length, const uint8_t* data) {
     PxTableHandle* t = AsPx(h);
     const PxColumn* c = nullptr;
     if (const int r = BlobColumn(t, fieldIndex, &c)) return r;
@@ -316,4 +322,10 @@ VLMR_EXPORT int WriteMemo(TableHandle* h, const uint8_t* id, SlotWord fieldIndex
     t->changed = true;
     SetReference(reference, value.empty());
     return 0;
+}
+
+VLMR_EXPORT int WriteMemo(TableHandle* h, const uint8_t* id, SlotWord fieldIndex, uint8_t* reference,
+                          uint32_t length, const uint8_t* data) {
+    if (const int r = PxRetryRollback(AsPx(h))) return r;
+    return PxCheckWrites(AsPx(h), WriteMemoBody(h, id, fieldIndex, reference, length, data));
 }

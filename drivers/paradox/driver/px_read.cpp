@@ -11,6 +11,7 @@
 #include "px_status.h"
 #include "px_table.h"
 #include "px_walk.h"
+#include "px_write_safety.h"
 
 namespace lqpdx {
 namespace {
@@ -113,31 +114,39 @@ VLMR_EXPORT int UnlockRecord(TableHandle* h) {
 }
 
 VLMR_EXPORT int ReadFirst(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers) {
+    // A walk starts on the table as it was before a failed change.
+    PxRetryRollback(AsPx(h));
     if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
+    if (index != 0) return PxIndexRead(AsPx(h), index, 1, false, nullptr, nullptr, count, space, buffers);
     return Fill(AsPx(h), PxCursor{}, false, 1, count, space, buffers);
 }
 
 VLMR_EXPORT int ReadLast(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers) {
+    PxRetryRollback(AsPx(h));
     if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
+    if (index != 0) return PxIndexRead(AsPx(h), index, -1, false, nullptr, nullptr, count, space, buffers);
     return Fill(AsPx(h), PxCursor{}, false, -1, count, space, buffers);
 }
 
-VLMR_EXPORT int ReadNext(TableHandle* h, SlotWord index, const void*, const uint8_t* id, int32_t* count,
+VLMR_EXPORT int ReadNext(TableHandle* h, SlotWord index, const void* key, const uint8_t* id, int32_t* count,
                          SlotWord space, RecordBuffer* buffers) {
     if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
+    if (index != 0) return PxIndexRead(AsPx(h), index, 1, true, key, id, count, space, buffers);
     return FromRecord(AsPx(h), id, 1, count, space, buffers);
 }
 
-VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void*, const uint8_t* id, int32_t* count,
+VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void* key, const uint8_t* id, int32_t* count,
                          SlotWord space, RecordBuffer* buffers) {
     if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
+    if (index != 0) return PxIndexRead(AsPx(h), index, -1, true, key, id, count, space, buffers);
     return FromRecord(AsPx(h), id, -1, count, space, buffers);
 }
 
-VLMR_EXPORT int RelativeRead(TableHandle* h, SlotWord index, const void*, const uint8_t* id, int32_t* distance,
+VLMR_EXPORT int RelativeRead(TableHandle* h, SlotWord index, const void* key, const uint8_t* id, int32_t* distance,
                              int32_t* count, SlotWord space, RecordBuffer* buffers) {
     PxTableHandle* t = AsPx(h);
     if (const int r = PxCheckIndexNumber(t, index)) return r;
+    if (index != 0) return PxIndexRelative(t, index, key, id, distance, count, space, buffers);
     if (*count <= 0) return *count = 0, 0;
     const int32_t wanted = *distance;
     const int step = wanted < 0 ? -1 : 1;
@@ -182,7 +191,7 @@ VLMR_EXPORT int RelativeRead(TableHandle* h, SlotWord index, const void*, const 
     return Fill(t, at, true, 1, count, space, buffers);
 }
 
-VLMR_EXPORT int Search(TableHandle* h, SlotWord index, const void*, SlotWord type, int32_t* count, SlotWord space,
+VLMR_EXPORT int Search(TableHandle* h, SlotWord index, const void* key, SlotWord type, int32_t* count, SlotWord space,
                        RecordBuffer* buffers) {
     if (*count <= 0) return *count = 0, 0;
     if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
@@ -191,10 +200,11 @@ VLMR_EXPORT int Search(TableHandle* h, SlotWord index, const void*, SlotWord typ
     if (kind == kSearchFirst) return ReadFirst(h, index, count, space, buffers);
     if (kind == kSearchLast) return ReadLast(h, index, count, space, buffers);
     // The comparing types need a secondary index; index 0 is refused.
-    return kErrBadIndex;
+    if (index == 0) return kErrBadIndex;
+    return PxIndexSearch(AsPx(h), index, key, kind, nullptr, nullptr, count, space, buffers);
 }
 
-VLMR_EXPORT int SearchNext(TableHandle* h, SlotWord index, const void*, const void* current, const uint8_t* id,
+VLMR_EXPORT int SearchNext(TableHandle* h, SlotWord index, const void* key, const void* current, const uint8_t* id,
                            SlotWord type, int32_t* count, SlotWord space, RecordBuffer* buffers) {
     if (*count <= 0) return *count = 0, 0;
     if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
@@ -204,5 +214,6 @@ VLMR_EXPORT int SearchNext(TableHandle* h, SlotWord index, const void*, const vo
         return ReadNext(h, index, current, id, count, space, buffers);
     if (kind == kSearchLast) return ReadPrev(h, index, current, id, count, space, buffers);
     // The comparing types need a secondary index; index 0 is refused.
-    return kErrBadIndex;
+    if (index == 0) return kErrBadIndex;
+    return PxIndexSearch(AsPx(h), index, key, kind, current, id, count, space, buffers);
 }

@@ -111,6 +111,20 @@ uint32_t PxBufferIdOffset(const PxTableHandle& t) {
     return kOffsetsStart + 4 * static_cast<uint32_t>(t.fields.size()) + 1;
 }
 
+int PxEncodeColumn(const PxTableHandle& t, size_t column, const uint8_t* value, uint8_t* record) {
+    const PxColumn& c = t.columns[column];
+    uint8_t* p = record + c.offset;
+    if (!value) {
+        std::memset(p, 0, static_cast<size_t>(c.width));
+        return 0;
+    }
+    if (c.type == kTypeAutoInc) {
+        PutKeyInt32(static_cast<int32_t>(NumberOf(value)), p);
+        return 0;
+    }
+    return Encode(t, t.fields[column], c, value, p);
+}
+
 int PxBufferToRecord(const PxTableHandle& t, const uint8_t* buffer, uint8_t* record) {
     // Encoded into a copy first, so that a refused value leaves the image whole.
     std::string image(reinterpret_cast<const char*>(record), static_cast<size_t>(t.data->RecordSize()));

@@ -22,6 +22,10 @@ uint32_t PxBufferIdOffset(const PxTableHandle& t);
 // column cannot hold (a whole number out of its range, the blank form of a
 // short, long or date, a time past the end of a day), the record then
 // unchanged.
+// Writes one column's packed value (a search-key part's value; null: blank)
+// into `record`: -2008 for a value the column cannot hold.
+int PxEncodeColumn(const PxTableHandle& t, size_t column, const uint8_t* value, uint8_t* record);
+
 int PxBufferToRecord(const PxTableHandle& t, const uint8_t* buffer, uint8_t* record);
 
 }  // namespace lqpdx

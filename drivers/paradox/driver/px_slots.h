@@ -31,6 +31,11 @@ VLMR_EXPORT int CloseTable(TableHandle* h);
 // are written back into the list. Flag 64 of block[0]: OEM text.
 VLMR_EXPORT int CreateTable(SlotWord, const char* name, SlotWord fieldCount, FieldDescriptor* fields,
                             TableHandle** handleVar, SlotWord* block, HMODULE engineModule);
+// Restructures the table by copy: change entries name the old column at
+// word 45 (-1: a new column at the end) and drop it with value type -1;
+// -1043 for a change that would drop, retype or shorten a key column. The
+// handle shows the new structure; on failure the old table is unchanged.
+VLMR_EXPORT int AlterTable(TableHandle** handleVar, SlotWord count, FieldDescriptor* changes);
 // The whole family: the handle is gone after a delete; after a rename it
 // shows the table under its new name (-5 when that name is taken, the table
 // then unchanged).
@@ -95,6 +100,23 @@ VLMR_EXPORT int ReadMemo(TableHandle* h, const uint8_t* id, SlotWord fieldIndex,
                          uint32_t* capacity, uint8_t* buffer, uint32_t* length, uint8_t* stamp);
 VLMR_EXPORT int WriteMemo(TableHandle* h, const uint8_t* id, SlotWord fieldIndex, uint8_t* reference,
                           uint32_t length, const uint8_t* data);
+
+// A keyed copy of the table `source` as `target` (its own name replaces
+// it; -5004 for an existing target without `overwrite`): the key field
+// "Vellomar_key_name" numbers the records 1, 2, 3 ... in their order, every
+// source field follows with its value; the new table is opened.
+VLMR_EXPORT int CreateKeyTable(const char* source, const char* target, TableHandle** handleVar, SlotWord overwrite,
+                               SlotWord* block, SlotWord);
+
+// Secondary indexes: Index answers the index-map entry (from 1) of a
+// maintained index on the key's fields, building it when `create` is 1
+// (-2008 otherwise); DeleteIndex forgets an entry (0: all) and deletes the
+// index files; the name and field lists come from PxAlloc.
+VLMR_EXPORT int Index(TableHandle* h, const void* key, int32_t* slot, SlotWord create, const char* name);
+VLMR_EXPORT int DeleteIndex(TableHandle* h, SlotWord slot);
+VLMR_EXPORT int GetIndexes(TableHandle* h, uint8_t* buffer);
+VLMR_EXPORT int GetSecondaryIndexes(TableHandle* h, int32_t* count, char** list);
+VLMR_EXPORT int GetSecondaryIndexInfo(TableHandle* h, const char* name, int32_t* count, int32_t** list);
 
 // Value lists and index entries.
 VLMR_EXPORT int List(TableHandle* h, SlotWord index, const void* leading, int32_t* count, uint8_t* buffer);

@@ -30,6 +30,16 @@ struct PxCursor {
     int slot = -1;
 };
 
+struct PxSecondary;
+struct PxJournal;
+
+// One entry of the handle's index map: the index number (0: a free entry)
+// and its fields, 0-based.
+struct PxIndexSlot {
+    int number = 0;
+    std::vector<int> fields;
+};
+
 struct PxColumn {
     uint8_t type = 0;   // the file's type code
     int width = 0;      // stored width
@@ -45,6 +55,10 @@ struct PxTableHandle {
     PxMemoFile* memo = nullptr;  // opened at the first memo value
     PxDbqFile* dbq = nullptr;    // the same for old-format tables
     PxCursor cursor;
+    std::vector<PxSecondary*> secondaries;  // the maintained indexes beside the table, kept in step
+    std::vector<PxIndexSlot> indexSlots;    // the index map handed to the engine (slot k is entry k - 1)
+    PxJournal* journal = nullptr;           // guards the files while changes are not all on disk
+    bool rollbackPending = false;           // a failed change could not be rolled back yet: read-only
     PxKeyOrder order;           // how stored primary keys compare
     bool treeUsable = false;    // the .PX agrees with the table: finds descend it
     bool recordLocked = false;  // a locking ReadRecord holds the key in lockedKey

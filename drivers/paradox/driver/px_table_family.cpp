@@ -5,6 +5,7 @@
 // graphs, forms and reports, old sequence files) go with a delete only.
 // Files that merely share the base name (CUST.RTF, CUST.FRM) are never touched.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <strings.h>
@@ -18,6 +19,8 @@
 #include "engine_errors.h"
 #include "px_driver_state.h"
 #include "px_files.h"
+#include "px_index_upkeep.h"
+#include "px_write_safety.h"
 #include "px_names.h"
 #include "px_slots.h"
 #include "px_table.h"
@@ -48,7 +51,8 @@ bool IsIndexMember(const std::string& ext) {
 
 // Members that move with the table.
 bool IsOwnMember(const std::string& ext, int memoMode) {
-    return Is(ext, "PX") || Is(ext, "VMX") || IsIndexMember(ext) || (memoMode == 2 ? Is(ext, "MB") : Is(ext, "DBQ"));
+    return Is(ext, "PX") || Is(ext, "VMX") || Is(ext, "VLJ") || IsIndexMember(ext) ||
+           (memoMode == 2 ? Is(ext, "MB") : Is(ext, "DBQ"));
 }
 
 // Files other programs keep beside a table: forms and reports are "F" or
@@ -106,15 +110,7 @@ std::string NewTablePath(const std::string& oldPath, const std::string& name) {
 }
 
 // Writes everything the table holds back to its files.
-int FlushAll(PxTableHandle* t) {
-    if (t->data && !t->data->readOnly) {
-        if (const int r = PxFlushTable(t->data)) return r;
-    }
-    if (t->primary && !t->primary->readOnly) {
-        if (const int r = PxFlushTable(t->primary)) return r;
-    }
-    return 0;
-}
+int FlushAll(PxTableHandle* t) { return PxSettleTable(t); }
 
 // The member beside the table with extension `ext` in either case, or "".
 std::string ExistingMember(const std::string& stem, const std::string& ext) {
@@ -152,6 +148,86 @@ int CopyNew(const std::string& from, HANDLE open, const std::string& to) {
 
 }  // namespace
 
+std::string PxTableStem(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    return dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path;
+}
+
+std::string PxTableDir(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+bool PxTableIsOpen(const std::string& file) {
+    struct stat st;
+    if (stat(file.c_str(), &st) != 0) return false;
+    for (PxTableHandle* t = Driver().openTables; t; t = t->next)
+        if (t->device == st.st_dev && t->inode == st.st_ino) return true;
+    return false;
+}
+
+std::string PxReserveTemporaryStem(const std::string& dir) {
+    static unsigned counter = 0;
+    for (int tries = 0; tries < 1000; ++tries) {
+        const std::string stem = dir + "/_VL" + std::to_string(getpid() % 100000) + "_" + std::to_string(++counter);
+        if (!FamilyFiles(stem + ".DB").empty() || access((stem + ".DB").c_str(), F_OK) == 0) continue;
+        HANDLE file = nullptr;
+        if (PxCreateFile(stem + ".DB", 0, &file) != 0) continue;
+        PxCloseFile(file);
+        return stem;
+    }
+    return std::string();
+}
+
+void PxDeleteStemFiles(const std::string& stem) {
+    for (const Member& m : FamilyFiles(stem + ".DB")) unlink(m.path.c_str());
+    unlink((stem + ".DB").c_str());
+}
+
+int PxSwapInFamily(const std::string& fromStem, const std::string& toStem) {
+    const size_t slash = toStem.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : toStem.substr(0, slash);
+    std::vector<std::pair<std::string, std::string>> aside, moved;
+    const auto undo = [&] {
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it) rename(it->second.c_str(), it->first.c_str());
+        for (auto it = aside.rbegin(); it != aside.rend(); ++it) rename(it->second.c_str(), it->first.c_str());
+    };
+    std::string asideStem;
+    std::vector<std::string> old;
+    for (const char* ext : {".DB", ".db"})
+        if (access((toStem + ext).c_str(), F_OK) == 0) old.push_back(toStem + ext);
+    for (const Member& m : FamilyFiles(toStem + ".DB"))
+        if (IsOwnMember(m.ext, 2) || Is(m.ext, "DBQ")) old.push_back(m.path);
+    if (!old.empty()) {
+        asideStem = PxReserveTemporaryStem(dir);
+        if (asideStem.empty()) return kErrRename;
+        unlink((asideStem + ".DB").c_str());
+        for (const std::string& path : old) {
+            const std::string target = asideStem + path.substr(path.find_last_of('.'));
+            if (!MoveNoReplace(path, target)) {
+                undo();
+                return kErrRename;
+            }
+            aside.emplace_back(path, target);
+        }
+    }
+    std::vector<std::string> fresh{fromStem + ".DB"};
+    for (const Member& m : FamilyFiles(fromStem + ".DB")) fresh.push_back(m.path);
+    for (const std::string& path : fresh) {
+        const std::string target = toStem + path.substr(path.find_last_of('.'));
+        if (!MoveNoReplace(path, target)) {
+            undo();
+            return kErrRename;
+        }
+        moved.emplace_back(path, target);
+    }
+    for (const auto& [from, to] : aside) unlink(to.c_str());
+    return 0;
+}
+
+int PxCopyFileNew(const std::string& from, const std::string& to) { return CopyNew(from, nullptr, to); }
+
 void PxDeleteOwnMembers(const std::string& tablePath, int memoMode) {
     for (const Member& m : FamilyFiles(tablePath))
         if (IsOwnMember(m.ext, memoMode)) unlink(m.path.c_str());
@@ -165,7 +241,7 @@ VLMR_EXPORT int CopyTable(TableHandle* h, const char* newName) {
     PxTableHandle* t = AsPx(h);
     if (!t || !t->data || !newName || !*newName) return kEngineBadArgument;
     // What the cache holds unwritten belongs in the copy.
-    if (const int r = FlushAll(t)) return PxMapStatus(r);
+    if (const int r = FlushAll(t)) return r;
     const std::string from = t->head.tableName;
     const std::string fromStem = from.substr(0, from.size() - 3);
     const std::string to = NewTablePath(from, newName);
@@ -234,7 +310,7 @@ VLMR_EXPORT int RenameTable(TableHandle* h, const char* newName) {
         std::string base = to.substr(slash == std::string::npos ? 0 : slash + 1);
         if (const int r = PxCheckTableName(base.data())) return r;
     }
-    if (const int r = FlushAll(t)) return PxMapStatus(r);
+    if (const int r = FlushAll(t)) return r;
     PxDetachTable(t);
     // Every member moves under the new base name with its own extension; a
     // name already taken, or any step failing, moves the done ones back.

@@ -9,6 +9,8 @@
 #include "platform/win_text.h"
 #include "px_companion.h"
 #include "px_driver_state.h"
+#include "px_index_upkeep.h"
+#include "px_write_safety.h"
 #include "px_files.h"
 #include "px_format.h"
 #include "px_password.h"
@@ -16,6 +18,7 @@
 #include "px_status.h"
 #include "px_memo_slots.h"
 #include "px_table.h"
+#include "px_journal.h"
 #include "px_tree.h"
 
 namespace lqpdx {
@@ -71,6 +74,7 @@ void Unlink(PxTableHandle* t) {
 }
 
 void CloseContexts(PxTableHandle* t) {
+    PxCloseIndexes(t);
     if (t->primary) PxCloseContext(t->primary);
     if (t->data) PxCloseContext(t->data);
     t->primary = t->data = nullptr;
@@ -204,7 +208,11 @@ bool MemoFileMissing(const PxTableHandle& t) {
 
 int PxAttachTable(PxTableHandle* t, SlotWord* block) {
     t->mayCreateCompanion = block ? (block[0] & kOpenNoCompanion) == 0 : true;
-    const bool readOnlyWanted = block && (block[0] & kOpenReadOnly) != 0;
+    // A change that failed and could not be rolled back is rolled back
+    // now; until that works the table opens read-only.
+    if (PxRecoverFamily(t->head.tableName) == 0) t->rollbackPending = false;
+    else t->rollbackPending = true;
+    const bool readOnlyWanted = (block && (block[0] & kOpenReadOnly) != 0) || t->rollbackPending;
     if (block && (block[0] & kOpenUpgradeCompanion)) {
         if (const int r = CompanionUpgrade(t); r != 0) return r;
     }
@@ -239,12 +247,17 @@ int PxAttachTable(PxTableHandle* t, SlotWord* block) {
     }
     if (!t->ansiText) ConvertNamesFromOem(t);
     t->head.recordSize = PxRecordBufferSize(*t);
+    PxOpenIndexes(t);
+    PxGuardTable(t);
     return 0;
 }
 
 void PxDetachTable(PxTableHandle* t) {
+    // What the caches hold goes to disk and ends the unit of writes first.
+    if (t->journal && !PxJournalFailed(t->journal)) PxSettleTable(t);
     CompanionClose(t);
     CloseContexts(t);
+    PxUnguardTable(t);
     t->recordLocked = false;
     t->lockedKey.clear();
 }
@@ -333,7 +346,8 @@ VLMR_EXPORT int CloseTable(TableHandle* h) {
         --d.openCount;
         return 0;
     }
-    int kept = 0;
+    int kept = PxSettleTable(t);
+    if (PxCloseIndexes(t) != 0 && kept == 0) kept = kErrGeneral;
     if (t->primary && PxCloseContext(t->primary) != 0) kept = kErrGeneral;
     if (t->data) {
         const int r = PxCloseContext(t->data);
@@ -341,6 +355,7 @@ VLMR_EXPORT int CloseTable(TableHandle* h) {
     }
     t->primary = t->data = nullptr;
     PxCloseMemoFile(t);
+    PxUnguardTable(t);
     --d.openCount;
     Unlink(t);
     delete t;

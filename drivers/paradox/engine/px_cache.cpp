@@ -5,6 +5,7 @@
 #include "byte_order.h"
 #include "px_cipher.h"
 #include "px_files.h"
+#include "px_journal.h"
 #include "px_memory.h"
 #include "px_status.h"
 #include "px_values.h"
@@ -313,6 +314,20 @@ int PxReadIndexBlock(PxFileContext* ctx, PxPathEntry* entry, uint16_t block, PxB
 
 int PxFlushTable(PxFileContext* ctx) {
     if (!Valid(ctx)) return PxFail(1101, kPxInvalidContext);
+    // What the flush overwrites is saved for a rollback before its first
+    // write, with one sync for all of it.
+    bool any = ctx->headerDirty;
+    for (const PxBlockDesc& d : ctx->descs) {
+        if (d.block == 0 || !d.Dirty()) continue;
+        any = true;
+        if (PxJournalPrepare(ctx->file, ctx->h.BlockOffset(d.block), static_cast<uint32_t>(ctx->h.BlockSize())) != kPxOk)
+            return PxFail(1105, kPxIoError);
+    }
+    if (any) {
+        const uint32_t headSize = ctx->h.headerSize < hdr::kRefreshSize ? ctx->h.headerSize : hdr::kRefreshSize;
+        if (PxJournalPrepare(ctx->file, 0, headSize) != kPxOk || PxJournalSync(ctx->file) != kPxOk)
+            return PxFail(1106, kPxIoError);
+    }
     for (PxBlockDesc& d : ctx->descs) {
         if (d.block == 0 || !d.Dirty()) continue;
         if (PxWriteBlock(ctx, d.block, d.buffer) != kPxOk) return PxFail(1102, kPxIoError);
@@ -702,13 +717,13 @@ int PxDeleteFromBlock(PxFileContext* ctx, int index, int position, PxDeleteRepor
     return kPxOk;
 }
 
-int PxAppendRecord(PxFileContext* ctx, const uint8_t* record) {
+int PxAppendRecord(PxFileContext* ctx, const uint8_t* record, bool assignCounter) {
     const uint16_t block = ctx->h.recordCount == 0 ? ctx->h.firstBlock : ctx->h.lastBlock;
     int status = PxReadDataBlock(ctx, kOrdinalUnknown, block, 0);
     if (status != kPxOk) return status;
     const int desc = ctx->currentDesc;
     PxInsertReport report;
-    return PxInsertIntoBlock(ctx, desc, record, ctx->descs[desc].count, &report);
+    return PxInsertIntoBlock(ctx, desc, record, ctx->descs[desc].count, &report, assignCounter);
 }
 
 int PxWalkChain(PxFileContext* ctx, void (*visit)(const uint8_t* record, void* user), void* user) {

@@ -138,7 +138,7 @@ int PxNewIndexBlock(PxFileContext* ctx, PxBlockDesc** out);
 
 // Appends a record at the end of a table's chain (the entry order of an
 // unkeyed table): fetch the last block and insert after its last record.
-int PxAppendRecord(PxFileContext* ctx, const uint8_t* record);
+int PxAppendRecord(PxFileContext* ctx, const uint8_t* record, bool assignCounter = true);
 
 // Walks the data chain from the first block, calling `visit` per record;
 // a link that leaves the file or loops gives -3, never an endless walk.

@@ -118,6 +118,12 @@ const char* SortNameForOption(int option) {
     }
 }
 
+int SortOptionForCode(uint8_t code) {
+    for (int option = 1; option <= 3; ++option)
+        if (SortCodeForOption(option) == code) return option;
+    return 0;
+}
+
 uint8_t SortTagForCode(uint8_t code) {
     switch (code) {
         case kSortIntl: return 1;

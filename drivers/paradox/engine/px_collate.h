@@ -19,6 +19,8 @@ const char* SortNameForOption(int option);
 // The tag that goes into the primary index's check byte: 0 ASCII, 1 INTL,
 // 2 NORDAN and SWEDFIN.
 uint8_t SortTagForCode(uint8_t code);
+// The sort option a header's sort-order code stands for (unknown codes: ASCII).
+int SortOptionForCode(uint8_t code);
 
 // Compares at most n bytes of a and b (a zero byte ends a string) under the
 // sort order `code`; negative, zero or positive. Unknown codes compare bytes.

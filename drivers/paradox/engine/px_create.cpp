@@ -1,5 +1,6 @@
 #include "px_create.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -87,6 +88,40 @@ int CollectFields(const PxCreateRequest& r, bool old, bool isIndex, std::vector<
     return kPxOk;
 }
 
+// The descriptors and names of a maintained secondary index file: the
+// indexed fields, the table's primary key fields and, in a data file of a
+// new table, the "Hint" block number.
+int CollectIndexFields(const PxCreateRequest& r, unsigned kind, bool old, std::vector<Descriptor>* out,
+                       std::vector<std::string>* names, std::vector<int>* numbers, size_t* width) {
+    const PxHeader* t = r.table;
+    if (t == nullptr || r.indexFields.empty() || t->keyFieldCount == 0) return PxFail(16309, kPxBadDefinition);
+    const bool tree = kind == kKindSecondaryTree;
+    *width = 0;
+    const auto add = [&](const PxField& f, const std::string& name, int number) {
+        out->push_back(Descriptor{f.type, f.size});
+        names->push_back(name);
+        numbers->push_back(number);
+        *width += static_cast<size_t>(f.width);
+    };
+    for (int n : r.indexFields) {
+        if (n < 1 || n > static_cast<int>(t->fields.size())) return PxFail(16305, kPxBadArgument);
+        const PxField& f = t->fields[static_cast<size_t>(n - 1)];
+        if (f.width <= 0 || PxIsBlobType(f.type)) return PxFail(16315, kPxBadDefinition);
+        add(f, r.indexFields.size() == 1 ? "Sec Key" : f.name, n);
+    }
+    for (size_t i = 0; i < t->keyFieldCount && i < t->fields.size(); ++i)
+        add(t->fields[i], t->fields[i].name, static_cast<int>(r.indexFields.size() + i + 1));
+    if (!tree && !old) {
+        PxField hint;
+        hint.type = kTypeShort;
+        hint.size = 2;
+        hint.width = 2;
+        add(hint, "Hint", static_cast<int>(out->size() + 1));
+    }
+    if (*width > 10800) return PxFail(tree ? 16308 : 16307, kPxBadArgument);
+    return kPxOk;
+}
+
 }  // namespace
 
 int PxParseTypeText(const std::string& text, uint8_t* code, uint8_t* size) {
@@ -126,22 +161,33 @@ int PxParseTypeText(const std::string& text, uint8_t* code, uint8_t* size) {
 
 int PxCreateTableFile(const PxCreateRequest& r) {
     const unsigned kind = r.kindWord & 0x0F;
-    if (kind > kKindUnkeyed) return PxFail(16324, kPxBadArgument);
-    if (r.count < 1) return PxFail(16302, kPxBadArgument);
+    const bool tree = kind == kKindSecondaryTree;
+    const bool indexData = PxIsMaintainedKind(kind);
+    if (kind > kKindUnkeyed && !tree && !indexData) return PxFail(16324, kPxBadArgument);
+    if (tree && !PxIsMaintainedKind((r.kindWord >> 4) & 0x0F)) return PxFail(16324, kPxBadArgument);
+    const bool secondary = tree || indexData;
+    if (!secondary && r.count < 1) return PxFail(16302, kPxBadArgument);
     if (r.count > 255) return PxFail(16303, kPxBadArgument);
     if (r.path.size() >= 80) return PxFail(16317, kPxBadName);
-    const bool isIndex = kind == kKindPrimaryIndex;
+    // Primary indexes and tree files carry neither field names nor the
+    // header extension.
+    const bool isIndex = kind == kKindPrimaryIndex || tree;
     uint8_t version;
-    if (r.source == 0) version = r.newForm ? 9 : 3;
+    if (secondary) version = r.table != nullptr ? r.table->version : 3;
+    else if (r.source == 0) version = r.newForm ? 9 : 3;
     else version = r.table != nullptr ? r.table->version : 3;
     if (version <= 4) version = 3;
     const bool old = version < 5;
     std::vector<Descriptor> descriptors;
     std::vector<std::string> names;
+    std::vector<int> numbers;
     size_t width = 0;
     bool blobs = false;
-    int status = CollectFields(r, old, isIndex, &descriptors, &names, &width, &blobs);
+    int status = secondary ? CollectIndexFields(r, kind, old, &descriptors, &names, &numbers, &width)
+                           : CollectFields(r, old, isIndex, &descriptors, &names, &width, &blobs);
     if (status != kPxOk) return status;
+    if (descriptors.size() > 255) return PxFail(16303, kPxBadArgument);
+    const bool composite = indexData && (r.indexFields.size() > 1 || (r.kindWord & 0x8000) != 0);
 
     uint8_t* head = PxAlloc(kHeaderBuffer);
     if (head == nullptr) return PxFail(16301, kPxNoMemory);
@@ -163,33 +209,54 @@ int PxCreateTableFile(const PxCreateRequest& r) {
             namesLength += name.size() + 1;
         }
     }
-    const uint8_t sortCode = SortCodeForOption(r.sortOption);
-    size_t fieldNumbers = 0, sortName = 0;
+    const uint8_t sortCode = secondary && r.table != nullptr ? r.table->sortOrder : SortCodeForOption(r.sortOption);
+    size_t fieldNumbers = 0, sortName = 0, indexName = 0;
     if (extended) {
         fieldNumbers = at;
-        for (size_t i = 0; i < descriptors.size(); ++i, at += 2) bytes::Put16(head + at, static_cast<uint32_t>(i + 1));
+        for (size_t i = 0; i < descriptors.size(); ++i, at += 2)
+            bytes::Put16(head + at, static_cast<uint32_t>(secondary ? numbers[i] : static_cast<int>(i + 1)));
         sortName = at;
-        const char* name = SortNameForOption(r.sortOption);
+        const char* name = SortNameForOption(SortOptionForCode(sortCode));
         std::memcpy(head + at, name, std::strlen(name));
         at += std::strlen(name) + 1;
+        if (composite) {
+            indexName = at;
+            const size_t n = std::min<size_t>(r.indexName.size(), 255);
+            std::memcpy(head + at, r.indexName.data(), n);
+            at += n + 1;
+        }
     }
     const size_t headerSize = RoundHeader(at);
     const size_t recordSize = isIndex ? width + 6 : width;
     const uint8_t tableMark45 = r.source == 1 && r.table != nullptr ? r.table->changeMarks[1] : 212;
+    const int firstIndexField = r.indexFields.empty() ? 0 : r.indexFields[0];
 
     bytes::Put16(head + hdr::kRecordSize, static_cast<uint32_t>(recordSize));
     bytes::Put16(head + hdr::kHeaderSize, static_cast<uint32_t>(headerSize));
     head[hdr::kKind] = static_cast<uint8_t>(kind);
     head[hdr::kBlockSize] = BlockSizeFor(kind, recordSize);
-    head[18] = old ? (isIndex ? 34 : 32) : (isIndex ? 67 : 66);
+    if (old) head[18] = isIndex ? 34 : 32;
+    else if (tree) head[18] = static_cast<uint8_t>(firstIndexField + 68);
+    else if (indexData) head[18] = static_cast<uint8_t>(firstIndexField + 67);
+    else head[18] = isIndex ? 67 : 66;
+    if (indexData) head[21] = static_cast<uint8_t>(firstIndexField);
     if (isIndex) head[hdr::kRootBlock] = 1;
     bytes::Put16(head + hdr::kFieldCount, static_cast<uint32_t>(descriptors.size()));
     if (kind == kKindKeyed) head[hdr::kKeyFields] = static_cast<uint8_t>(r.source == 0 ? (r.keyList.empty() ? 1 : r.keyList[0]) : (r.table ? r.table->keyFieldCount : 1));
     if (isIndex) head[hdr::kKeyFields] = static_cast<uint8_t>(descriptors.size());
+    if (indexData) head[hdr::kKeyFields] = static_cast<uint8_t>(descriptors.size() - (old ? 0 : 1));
     head[hdr::kSortOrder] = sortCode;
-    if (isIndex) {
+    if (kind == kKindPrimaryIndex) {
         head[44] = OnesComplementSum({sortCode, SortTagForCode(sortCode), tableMark45});
         head[45] = 1;
+    } else if (tree) {
+        head[44] = OnesComplementSum({sortCode, SortTagForCode(sortCode), 100});
+        head[45] = 1;
+    } else if (indexData) {
+        head[44] = 255;
+        head[45] = 100;
+        head[46] = 99;
+        head[47] = OnesComplementSum({sortCode, SortTagForCode(sortCode), tableMark45});
     } else if (r.source == 1 && r.table != nullptr) {
         std::memcpy(head + hdr::kChangeMarks, r.table->changeMarks, 4);
     } else {
@@ -209,12 +276,13 @@ int PxCreateTableFile(const PxCreateRequest& r) {
         head[88] = 9; head[89] = 1; head[90] = 9; head[91] = 1;
         bytes::Put16(head + 100, static_cast<uint32_t>(descriptors.size() + 1));
         bytes::Put16(head + 102, static_cast<uint32_t>(fieldNumbers - 88));
-        bytes::Put16(head + 104, 0);
+        bytes::Put16(head + 104, static_cast<uint32_t>(indexName == 0 ? 0 : indexName - 88));
         bytes::Put16(head + 106, static_cast<uint32_t>(PxCodePage()));
         head[108] = 1;
         head[109] = 1;
         bytes::Put16(head + 110, static_cast<uint32_t>(sortName - 88));
         bytes::Put32(head + 81, static_cast<uint32_t>(namesLength + 8 * descriptors.size() + 209));
+        if (indexData && (r.kindWord & 0x8000) != 0) head[hdr::kCaseInsensitive] = 1;
     } else if (isIndex && !old) {
         bytes::Put16(head + 81, static_cast<uint32_t>(2 * descriptors.size() + 171));
     }

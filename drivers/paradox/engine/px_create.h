@@ -26,13 +26,18 @@ struct PxCreateRequest {
     bool newForm = true;         // source 0: version 9 (new network form) or 3 (old)
     int sortOption = 0;          // 0 ASCII, 1 INTL, 2 NORDAN, 3 SWEDFIN
     std::string password;        // nonempty: the file is protected under it
+    // Files of a maintained secondary index (kinds 5, 8 and the tree, 4, with
+    // the data file's kind in bits 4 to 7; bit 15 case-insensitive): the
+    // indexed fields of `table` (1-based) and, for a composite index, its name.
+    std::vector<int> indexFields;
+    std::string indexName;
 };
 
 // Parses one type text into its code and descriptor size; -12 or -2.
 int PxParseTypeText(const std::string& text, uint8_t* code, uint8_t* size);
 // Creates (truncating) the file and writes its header; for a table file with
-// BLOB fields also the memo file. Secondary index files (kinds 3 to 8) are
-// not made here yet: -4.
+// BLOB fields also the memo file. Secondary index files take the keyed
+// table as `table`; the plain forms (kinds 3 and 6) are not made here: -4.
 int PxCreateTableFile(const PxCreateRequest& request);
 int PxCreateMemoFile(const std::string& tablePath);
 

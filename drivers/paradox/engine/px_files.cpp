@@ -9,6 +9,7 @@
 
 #include "platform/win_error.h"
 #include "platform/win_files.h"
+#include "px_journal.h"
 #include "px_memory.h"
 #include "px_status.h"
 
@@ -82,7 +83,10 @@ int PxCreateFile(const std::string& path, unsigned mode, HANDLE* file) {
     }
 }
 
-int PxCloseFile(HANDLE file) { return CloseHandle(file) ? 0 : -1; }
+int PxCloseFile(HANDLE file) {
+    PxJournalForget(file);
+    return CloseHandle(file) ? 0 : -1;
+}
 int PxDeleteFile(const std::string& path) { return DeleteFileA(path.c_str()) ? 0 : -1; }
 bool PxFileExists(const std::string& path) {
     WIN32_FIND_DATAA data;
@@ -117,11 +121,16 @@ int64_t PxReadAt(HANDLE file, int64_t offset, void* buffer, uint32_t size) {
 }
 
 int64_t PxWriteAt(HANDLE file, int64_t offset, const void* buffer, uint32_t size) {
+    // A file a rollback journal guards saves what it loses first.
+    if (PxJournalBeforeWrite(file, offset, size) != 0) return -1;
     LARGE_INTEGER at;
     at.QuadPart = offset;
-    if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) return -1;
     DWORD done = 0;
-    if (!WriteFile(file, buffer, size, &done, nullptr)) return -1;
+    if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN) || !WriteFile(file, buffer, size, &done, nullptr) ||
+        done != size) {
+        PxJournalWriteFailed(file);
+        return -1;
+    }
     return done;
 }
 

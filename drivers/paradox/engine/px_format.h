@@ -19,7 +19,12 @@ enum PxFileKind : uint8_t {
     kKindUnkeyed = 2,
     kKindSecondaryData = 3,
     kKindSecondaryTree = 4,
+    kKindMaintainedSingle = 5,
+    kKindMaintainedComposite = 8,
 };
+inline bool PxIsMaintainedKind(unsigned kind) {
+    return kind == kKindMaintainedSingle || kind == kKindMaintainedComposite;
+}
 
 // Field type codes of the descriptors.
 enum PxFieldType : uint8_t {

@@ -29,7 +29,12 @@ int ReadBlock(PxMemoFile* mf, uint32_t block, Block* out) {
     out->assign(mf->blockSize, 0);
     const int64_t at = static_cast<int64_t>(block) * mf->blockSize;
     if (PxReadAt(mf->file, at, out->data(), mf->blockSize) <= 0) return PxFail(3201, kPxMemoIo);
-    if (mf->encrypted) PxDecryptMemo(out->data(), out->data(), mf->blockSize, mf->kL, mf->kH);
+    if (mf->encrypted) {
+        // The cipher moves bytes between positions: it cannot work in place.
+        Block plain(mf->blockSize);
+        PxDecryptMemo(out->data(), plain.data(), mf->blockSize, mf->kL, mf->kH);
+        out->swap(plain);
+    }
     return 0;
 }
 

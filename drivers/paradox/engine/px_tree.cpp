@@ -120,7 +120,7 @@ PxKeyOrder PxKeyOrderOf(const PxHeader& table) {
 }
 
 bool PxIndexMatchesTable(const PxHeader& index, const PxHeader& table) {
-    if (index.kind != kKindPrimaryIndex || index.recordSize == 0 || index.blockSizeK == 0) return false;
+    if ((index.kind != kKindPrimaryIndex && index.kind != kKindSecondaryTree) || index.recordSize == 0 || index.blockSizeK == 0) return false;
     const PxKeyOrder order = PxKeyOrderOf(table);
     if (order.length == 0 || static_cast<size_t>(index.IndexKeyLength()) != order.length) return false;
     if (index.indexLevels < 1 || index.indexLevels > kMaxIndexLevels) return false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "platform/file_fault.h"
 #include "px_create.h"
 #include "px_dbq.h"
 #include "px_driver_state.h"
@@ -193,6 +194,41 @@ TEST_F(PxDbqMemos, DamagedOrMissingFilesAnswerAStatus) {
     std::remove(folder_.File("OLD.DBQ").c_str());
     Open();
     EXPECT_EQ(Put(2, 1, "x"), -1037);
+}
+
+}  // namespace
+
+namespace {
+
+// A unit of deletes that fails on a full disk goes back whole, the .DBQ
+// blocks the deletes freed included: the records name their values again.
+TEST_F(PxDbqMemos, AFailedUnitOfDeletesGivesTheValuesBack) {
+    for (int id = 1; id <= 4; ++id) ASSERT_EQ(Put(id, 1, Text(300 + 600 * id, static_cast<char>('k' + id))), 0);
+    ASSERT_EQ(ExecEnd(), 0);
+    Reopen();
+    int failures = 0;
+    for (int64_t budget = 0; budget < 20000; budget = budget * 2 + 300) {
+        SCOPED_TRACE(budget);
+        const std::vector<uint8_t> db = folder_.Read("OLD.DB"), dbq = folder_.Read("OLD.DBQ");
+        platform::SetWriteFaultAfter(budget);
+        int r = 0;
+        for (int id = 1; id <= 3 && r == 0; ++id) r = DeleteRecord(h_, 1, Key(id).data());
+        if (r == 0) r = ExecEnd();
+        platform::SetWriteFaultAfter(-1);
+        if (r == 0) break;
+        ++failures;
+        EXPECT_EQ(ExecEnd(), 0);
+        EXPECT_EQ(folder_.Read("OLD.DB"), db);
+        EXPECT_EQ(folder_.Read("OLD.DBQ"), dbq);
+        EXPECT_EQ(Get(2, 1), Text(1500, 'm'));
+        // A value stored after the rollback does not land on the restored ones.
+        ASSERT_EQ(Put(4, 1, Text(2000 + budget % 7, 'z')), 0);
+        EXPECT_EQ(Get(1, 1), Text(900, 'l'));
+        EXPECT_EQ(Get(3, 1), Text(2100, 'n'));
+        ASSERT_EQ(ExecEnd(), 0);
+        Reopen();
+    }
+    EXPECT_GT(failures, 0);
 }
 
 }  // namespace

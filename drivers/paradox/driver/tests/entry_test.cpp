@@ -156,7 +156,9 @@ TEST_F(Entry, VectorHoldsTheBuiltSlotsOnly) {
     EXPECT_NE(v->slots[kSlotRecordCount], nullptr);
     EXPECT_EQ(v->slots[kSlotReserved74], nullptr);
     EXPECT_NE(v->slots[kSlotCopyTable], nullptr);
-    EXPECT_EQ(v->slots[kSlotAlterTable], nullptr);
+    for (const int slot : {kSlotAlterTable, kSlotIndex, kSlotDeleteIndex, kSlotGetIndexes, kSlotCreateKeyTable,
+                           kSlotGetSecondaryIndexes, kSlotGetSecondaryIndexInfo})
+        EXPECT_NE(v->slots[slot], nullptr) << slot;
 }
 
 }  // namespace

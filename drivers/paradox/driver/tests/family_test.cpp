@@ -243,6 +243,45 @@ TEST_F(PxFamily, CreateMakesAKeyedTablePxlibReads) {
     EXPECT_EQ(count, 1);
 }
 
+TEST_F(PxFamily, CompatibilityModeCreatesAnOldFormatTableWithItsDbq) {
+    struct Compatibility {
+        Compatibility() { Driver().compatibility = true; }
+        ~Compatibility() { Driver().compatibility = false; }
+    } mode;
+    std::vector<FieldDescriptor> fields = {Field("K", 1, 10, true), Field("AT", 3, 11), Field("OK", 5, 1),
+                                           Field("NOTE", 4, 65535), Field("PIC", 6, 20)};
+    SlotWord block[2] = {0, 0};
+    ASSERT_EQ(CreateTable(0, folder_.File("OLD.DB").c_str(), static_cast<SlotWord>(fields.size()), fields.data(), &h_,
+                          block, nullptr), 0);
+    EXPECT_TRUE(Files().count("OLD.DBQ"));
+    EXPECT_EQ(folder_.Read("OLD.DB")[57], 3);  // the old form
+    EXPECT_EQ(h_->fields[3].valueType, 4u);   // the memo column, its suffix hidden
+    // A record and a memo value through the .DBQ.
+    const uint32_t n = h_->fieldCount, idAt = 8 + 4 * n + 1, valueAt = idAt + h_->recordIdSize;
+    std::vector<uint8_t> b(valueAt + 11, 0);
+    bytes::Put16(b.data() + 6, n);
+    std::memcpy(b.data() + valueAt, "key one", 8);
+    bytes::Put32(b.data() + 8, valueAt);
+    bytes::Put32(b.data(), static_cast<uint32_t>(b.size()));
+    ASSERT_EQ(InsertRecord(h_, reinterpret_cast<RecordBuffer*>(b.data()), 0), 0);
+    const std::string note(900, 'q');
+    uint8_t reference[5];
+    ASSERT_EQ(WriteMemo(h_, b.data() + idAt, 3, reference, 900, reinterpret_cast<const uint8_t*>(note.data())), 0);
+    EXPECT_EQ(ExecEnd(), 0);
+    EXPECT_EQ(CloseTable(h_), 0);
+    h_ = nullptr;
+    int keys = 0;
+    const std::vector<PeerColumn> want = {{"K", pxfAlpha, 10}, {"AT_TIME9", pxfAlpha, 8}, {"OK_LOGIC9", pxfAlpha, 1},
+                                          {"NOTE_MEMO9", pxfNumber, 8}, {"PIC_PICT9", pxfNumber, 8}};
+    EXPECT_EQ(PeerColumns(folder_.File("OLD.DB"), &keys), want);
+    ASSERT_EQ(Open("OLD.DB"), 0);
+    std::vector<uint8_t> value(1000);
+    uint32_t capacity = static_cast<uint32_t>(value.size()), length = 0;
+    std::vector<uint8_t> id(b.begin() + idAt, b.begin() + idAt + h_->recordIdSize);
+    ASSERT_EQ(ReadMemo(h_, id.data(), 3, reference, &capacity, value.data(), &length, nullptr), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(value.data()), strnlen(reinterpret_cast<const char*>(value.data()), length)), note);
+}
+
 TEST_F(PxFamily, CreateReplacesATableWithoutStaleMembers) {
     std::vector<FieldDescriptor> fields = {Field("K", 0, 0, true), Field("S", 1, 4)};
     SlotWord block[2] = {0, 0};

@@ -12,6 +12,7 @@
 #include "px_create.h"
 #include "px_format.h"
 #include "px_memo.h"
+#include "px_secondary.h"
 #include "px_tree.h"
 #include "px_tree_update.h"
 #include "px_values.h"
@@ -23,6 +24,12 @@ namespace {
 std::string FuzzPath() {
     const char* dir = std::getenv("TMPDIR");
     return std::string(dir ? dir : "/tmp") + "/pxfuzz" + std::to_string(getpid()) + ".db";
+}
+
+// A table stem without extension: index member names are made from it.
+std::string FuzzStem(const char* tag) {
+    const std::string path = FuzzPath();
+    return path.substr(0, path.size() - 3) + tag;
 }
 
 void ReadIndexEntries(const uint8_t* data, size_t size, const PxHeader& h) {
@@ -70,6 +77,7 @@ std::vector<uint8_t> KeyOf(int k) {
 // over it, made once: the table every index input is paired with.
 struct KeyedPair {
     std::vector<uint8_t> table, index;
+    std::vector<uint8_t> secondaryData, secondaryTree;  // index 2, on V
 };
 
 const KeyedPair& Keyed() {
@@ -103,11 +111,22 @@ const KeyedPair& Keyed() {
             PxWritePrimaryTree(index, table, 3);
             PxCloseContext(index);
         }
+        PxSecondary* secondary = nullptr;
+        const std::string own = FuzzStem("k");
+        if (PxCreateIndexFiles(own, table->h, 2, {1}, false, "", "") == 0 &&
+            PxOpenSecondary(own, table->h, 2, PxOpenOptions{}, &secondary) == 0) {
+            PxBuildSecondary(table, secondary);
+            PxCloseSecondary(secondary);
+        }
         PxCloseContext(table);
         made.table = ReadAll(r.path);
         made.index = ReadAll(i.path);
+        made.secondaryData = ReadAll(own + ".X02");
+        made.secondaryTree = ReadAll(own + ".Y02");
         std::remove(r.path.c_str());
         std::remove(i.path.c_str());
+        std::remove((own + ".X02").c_str());
+        std::remove((own + ".Y02").c_str());
         return made;
     }();
     return pair;
@@ -151,9 +170,56 @@ void FuzzIndex(const uint8_t* data, size_t size) {
     std::remove((stem + ".PX").c_str());
 }
 
+// A secondary index input beside the fixed table: a data file (kinds 5
+// and 8) with the valid tree, or a tree (kind 4) with the valid data file;
+// opened, walked both ways, sought and changed by one entry.
+void FuzzSecondary(const uint8_t* data, size_t size, bool isTree) {
+    const KeyedPair& pair = Keyed();
+    if (pair.secondaryData.empty() || pair.secondaryTree.empty()) return;
+    const std::string stem = FuzzStem("s");
+    WriteAll(stem + ".DB", pair.table.data(), pair.table.size());
+    if (isTree) {
+        WriteAll(stem + ".X02", pair.secondaryData.data(), pair.secondaryData.size());
+        WriteAll(stem + ".Y02", data, size);
+    } else {
+        WriteAll(stem + ".X02", data, size);
+        WriteAll(stem + ".Y02", pair.secondaryTree.data(), pair.secondaryTree.size());
+    }
+    PxOpenOptions options;
+    options.cacheSize = 4;
+    PxFileContext* table = nullptr;
+    PxSecondary* s = nullptr;
+    if (PxOpenContext(stem + ".DB", options, &table) == 0 &&
+        PxOpenSecondary(stem, table->h, 2, options, &s) == 0) {
+        for (int step : {1, -1}) {
+            PxIndexPos pos;
+            for (int n = 0; n < 2 * kKeyedRecords && PxIndexStep(s, &pos, step) == 0; ++n) PxIndexAt(s, pos);
+        }
+        std::vector<uint8_t> row(table->RecordSize(), 0), entry(s->data->RecordSize());
+        for (int k = -1; k <= kKeyedRecords; k += 13) {
+            PutTextField("value " + std::to_string(k), 200, row.data() + 8);
+            PutNumberField(k * 2.0, row.data());
+            PxMakeIndexEntry(table->h, *s, row.data(), 1, entry.data());
+            PxIndexPos pos;
+            PxIndexSeek(s, entry.data(), 1, k % 2 == 0, &pos);
+        }
+        if (s->data->h.recordCount == table->h.recordCount) {
+            PxSecondaryRemove(s, entry.data());
+            PxSecondaryAdd(s, entry.data());
+        }
+    }
+    PxCloseSecondary(s);
+    if (table) PxCloseContext(table);
+    for (const char* ext : {".DB", ".X02", ".Y02"}) std::remove((stem + ext).c_str());
+}
+
 }  // namespace
 
 std::vector<uint8_t> PxFuzzIndexSeed() { return Keyed().index; }
+
+std::vector<uint8_t> PxFuzzSecondarySeed(bool tree) {
+    return tree ? Keyed().secondaryTree : Keyed().secondaryData;
+}
 
 namespace {
 
@@ -248,6 +314,10 @@ int PxFuzzOne(const uint8_t* data, size_t size) {
     }
     if (size > hdr::kKind && data[hdr::kKind] == kKindPrimaryIndex) {
         FuzzIndex(data, size);
+        return 0;
+    }
+    if (size > hdr::kKind && (PxIsMaintainedKind(data[hdr::kKind]) || data[hdr::kKind] == kKindSecondaryTree)) {
+        FuzzSecondary(data, size, data[hdr::kKind] == kKindSecondaryTree);
         return 0;
     }
     const std::string path = FuzzPath();

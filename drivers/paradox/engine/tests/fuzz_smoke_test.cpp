@@ -111,3 +111,47 @@ TEST(PxFuzzSmoke, MutatedMemoFilesNeverCrash) {
         PxFuzzOne(bytes.data(), bytes.size());
     }
 }
+
+// Mutated secondary index files beside a valid table and the other file of
+// the index: wrong kinds, field lists, counts, looping links and trees that
+// do not fit are refused or walked without a crash, loop or overrun.
+TEST(PxFuzzSmoke, MutatedSecondaryIndexesNeverCrash) {
+    PxTempFolder folder;
+    setenv("TMPDIR", folder.path().c_str(), 1);
+    for (const bool tree : {false, true}) {
+        const std::vector<uint8_t> seed = PxFuzzSecondarySeed(tree);
+        ASSERT_GT(seed.size(), 2048u);
+        ASSERT_EQ(seed[lqpdx::hdr::kKind], tree ? lqpdx::kKindSecondaryTree : lqpdx::kKindMaintainedSingle);
+        PxFuzzOne(seed.data(), seed.size());
+        const size_t headerSize = bytes::Get16(&seed[2]), blockSize = size_t{seed[5]} * 1024;
+        std::mt19937 random(tree ? 11 : 12);
+        for (int input = 0; input < 150; ++input) {
+            std::vector<uint8_t> bytes = seed;
+            const int edits = 1 + static_cast<int>(random() % 4);
+            for (int e = 0; e < edits && bytes.size() > 130; ++e) {
+                const size_t block = headerSize + blockSize * (random() % 14);
+                switch (random() % 6) {
+                    case 0:  // counts, links, root, levels, field and key counts, case flag
+                        bytes[std::vector<size_t>{6, 10, 12, 14, 16, 30, 32, 33, 35, 85}[random() % 10]] =
+                            static_cast<uint8_t>(random() % 16);
+                        break;
+                    case 1:  // a block's next or previous link, looping ones among them
+                        if (block + 4 <= bytes.size())
+                            bytes::Put16(&bytes[block + 2 * (random() % 2)], static_cast<uint32_t>(random() % 16));
+                        break;
+                    case 2:  // a block's last offset
+                        if (block + 6 <= bytes.size()) bytes::Put16(&bytes[block + 4], static_cast<uint32_t>(random()));
+                        break;
+                    case 3: bytes.resize(random() % (bytes.size() + 1)); break;
+                    case 4: bytes[120 + random() % 16] = static_cast<uint8_t>(random()); break;  // descriptors
+                    default: bytes[random() % bytes.size()] = static_cast<uint8_t>(random()); break;
+                }
+            }
+            if (bytes.size() > lqpdx::hdr::kKind)
+                bytes[lqpdx::hdr::kKind] = tree ? lqpdx::kKindSecondaryTree
+                                                : (random() % 4 == 0 ? lqpdx::kKindMaintainedComposite
+                                                                     : lqpdx::kKindMaintainedSingle);
+            PxFuzzOne(bytes.data(), bytes.size());
+        }
+    }
+}

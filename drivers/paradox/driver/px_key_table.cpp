@@ -1,0 +1,180 @@
+// CreateKeyTable: a keyed copy of a table (unkeyed ones above all, which the
+// driver does not open): a new number key holding 1, 2, 3 ... in record
+// order, then every source field with its stored bytes. The copy is built
+// under a temporary name beside the target and only then put in the
+// target's place, so a failure (also when the copy replaces its own source)
+// leaves every existing file as it was.
+#include <sys/stat.h>
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "LQPX_ids.h"
+#include "byte_order.h"
+#include "engine_errors.h"
+#include "platform/win_resources.h"
+#include "px_columns.h"
+#include "px_create.h"
+#include "px_driver_state.h"
+#include "px_files.h"
+#include "px_new_family.h"
+#include "px_slots.h"
+#include "px_status.h"
+#include "px_table.h"
+#include "px_table_family.h"
+#include "px_tree.h"
+#include "px_values.h"
+
+namespace lqpdx {
+namespace {
+
+constexpr int kErrTableExists = -5004;
+constexpr size_t kKeyWidth = 8;
+
+// Exactly this name (the file layer's lookups ignore case).
+bool Exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::string TableFile(const std::string& stem) {
+    if (Exists(stem + ".DB")) return stem + ".DB";
+    if (Exists(stem + ".db")) return stem + ".db";
+    return std::string();
+}
+
+// The key field's name: the language library's, else the built-in one,
+// with a counter when a source field has that name.
+std::string KeyName(const PxHeader& source) {
+    char text[40] = {};
+    if (LoadStringA(Driver().language, IDS_PX_KEY_NAME, text, sizeof text) <= 0 || !text[0])
+        std::snprintf(text, sizeof text, "%s", "Vellomar_key_name");
+    const std::string base(text, strnlen(text, 32));
+    const auto taken = [&](const std::string& name) {
+        for (const PxField& f : source.fields)
+            if (strcasecmp(f.name.c_str(), name.c_str()) == 0) return true;
+        return false;
+    };
+    std::string name = base;
+    for (int n = 2; taken(name); ++n) name = base + std::to_string(n);
+    return name;
+}
+
+struct Contexts {
+    PxFileContext* source = nullptr;
+    PxFileContext* table = nullptr;
+    PxFileContext* index = nullptr;
+    ~Contexts() {
+        if (index) PxCloseContext(index);
+        if (table) PxCloseContext(table);
+        if (source) PxCloseContext(source);
+    }
+    int CloseNew() {
+        int r = 0;
+        if (table) {
+            r = PxCloseContext(table);
+            table = nullptr;
+        }
+        if (index) {
+            const int i = PxCloseContext(index);
+            index = nullptr;
+            if (r == 0) r = i;
+        }
+        return r;
+    }
+};
+
+// Builds the keyed copy of the table file `sourceFile` under `stem`.
+int BuildKeyTable(const std::string& sourceFile, const std::string& stem) {
+    Contexts c;
+    PxOpenOptions readOnly;
+    readOnly.readOnly = true;
+    readOnly.cacheSize = 5;
+    // A protected source is read under its own key; the copy keeps it.
+    if (const int r = PxOpenContext(sourceFile, readOnly, &c.source)) return r;
+    const PxHeader& h = c.source->h;
+    if (h.unknownField >= 0) return kPxBadFile;
+    PxCreateRequest r;
+    r.kindWord = kKindKeyed;
+    r.path = stem + ".DB";
+    r.count = h.fieldCount + 1;
+    r.fields.push_back({KeyName(h), "N"});
+    for (const PxField& f : h.fields) r.fields.push_back({f.name, PxTypeTextOf(f)});
+    r.keyList = {1};
+    r.newForm = h.IsNew();
+    r.sortOption = SortOptionForCode(h.sortOrder);
+    if (const int st = PxCreateKeyedFamily(r, h.protection)) return st;
+    PxOpenOptions own;
+    own.cacheSize = 8;
+    if (const int st = PxOpenContext(r.path, own, &c.table)) return st;
+    if (const int st = PxOpenContext(stem + ".PX", own, &c.index)) return st;
+    std::vector<uint8_t> record(static_cast<size_t>(c.table->RecordSize()), 0);
+    if (record.size() != kKeyWidth + c.source->RecordSize()) return kPxBadDefinition;
+    // Records keep their stored bytes behind the key; keys rise in record
+    // order, so each record goes behind the last.
+    int32_t key = 0;
+    int status = 0;
+    uint16_t block = h.recordCount > 0 ? h.firstBlock : 0;
+    for (uint32_t steps = 0; block != 0 && status == 0; ++steps) {
+        if (steps >= h.totalBlocks || block > h.totalBlocks) return kPxBadFile;
+        if ((status = PxReadDataBlock(c.source, kOrdinalUnknown, block, 0)) != 0) break;
+        const PxBlockDesc d = c.source->descs[static_cast<size_t>(c.source->currentDesc)];
+        std::vector<uint8_t> copy(d.buffer, d.buffer + c.source->h.BlockSize());
+        for (int i = 0; i < d.count && status == 0; ++i) {
+            PutNumberField(++key, record.data());
+            std::memcpy(record.data() + kKeyWidth, copy.data() + kBlockHeaderSize + static_cast<size_t>(i) * c.source->RecordSize(),
+                        c.source->RecordSize());
+            status = PxAppendRecord(c.table, record.data(), false);
+        }
+        block = PxReadBlockHead(copy.data()).next;
+    }
+    if (status != 0) return status;
+    if (c.table->h.autoIncField >= 0) c.table->lastAutoInc = c.source->lastAutoInc;
+    if ((status = PxFlushTable(c.table)) != 0) return status;
+    if ((status = PxWritePrimaryTree(c.index, c.table)) != 0) return status;
+    if ((status = c.CloseNew()) != 0) return status;
+    // The copied records name their memo values in the source's memo file.
+    if (h.HasBlobs()) {
+        const std::string sourceStem = sourceFile.substr(0, sourceFile.size() - 3);
+        const std::string memo = Exists(sourceStem + ".MB") ? sourceStem + ".MB" : sourceStem + ".mb";
+        if (Exists(memo)) {
+            PxDeleteFile(stem + ".MB");
+            if (PxCopyFileNew(memo, stem + ".MB") != 0) return kPxIoError;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace lqpdx
+
+using namespace lqpdx;
+
+VLMR_EXPORT int CreateKeyTable(const char* source, const char* target, TableHandle** handleVar, SlotWord overwrite,
+                               SlotWord* block, SlotWord) {
+    if (!source || !*source || !target || !*target || !handleVar) return kEngineBadArgument;
+    const std::string sourceStem = PxTableStem(source), targetStem = PxTableStem(target);
+    const std::string sourceFile = TableFile(sourceStem);
+    if (sourceFile.empty()) return kErrNotFound;
+    const std::string existing = TableFile(targetStem);
+    if (!existing.empty()) {
+        // Also when the copy would replace its own source.
+        if (!overwrite) return kErrTableExists;
+        if (PxTableIsOpen(existing)) return kErrSharing;
+    }
+    const std::string stem = PxReserveTemporaryStem(PxTableDir(targetStem));
+    if (stem.empty()) return PxMapStatus(kPxIoError);
+    int r = BuildKeyTable(sourceFile, stem);
+    if (r == 0) r = PxSwapInFamily(stem, targetStem);
+    else r = PxMapStatus(r);
+    if (r != 0) {
+        PxDeleteStemFiles(stem);
+        return r;
+    }
+    r = OpenTable(0, (targetStem + ".DB").c_str(), handleVar, block, nullptr);
+    if (r == 0 && block) block[1] = 2;
+    return r;
+}

@@ -1,0 +1,88 @@
+#include "px_write_safety.h"
+
+#include "px_driver_state.h"
+#include "px_files.h"
+#include "px_index_upkeep.h"
+#include "px_journal.h"
+#include "px_memo_slots.h"
+#include "px_secondary.h"
+#include "px_status.h"
+#include "px_table_family.h"
+
+namespace lqpdx {
+namespace {
+
+constexpr int kErrWriteFailed = -5;
+
+// Drops every change the caches hold, closes the table, rolls its files
+// back and opens it again: read-only while the rollback cannot be written.
+int Abandon(PxTableHandle* t) {
+    if (t->data) PxDropCache(t->data);
+    if (t->primary) PxDropCache(t->primary);
+    for (PxSecondary* s : t->secondaries) {
+        PxDropCache(s->data);
+        PxDropCache(s->tree);
+    }
+    PxDetachTable(t);
+    t->indexSlots.clear();
+    const int recovered = PxRecoverFamily(t->head.tableName);
+    t->rollbackPending = recovered != 0;
+    PxAttachTable(t, nullptr);
+    return kErrWriteFailed;
+}
+
+}  // namespace
+
+std::string PxJournalPath(const std::string& tablePath) { return PxTableStem(tablePath) + ".VLJ"; }
+
+int PxRecoverFamily(const std::string& tablePath) {
+    return PxJournalRecover(PxJournalPath(tablePath)) == 0 ? 0 : kErrWriteFailed;
+}
+
+void PxGuardTable(PxTableHandle* t) {
+    PxUnguardTable(t);
+    if (t->readOnly || !t->data || t->data->readOnly) return;
+    t->journal = PxJournalCreate(PxJournalPath(t->head.tableName));
+    PxGuardFile(t, t->data->file, t->data->path);
+    if (t->primary) PxGuardFile(t, t->primary->file, t->primary->path);
+    for (PxSecondary* s : t->secondaries) {
+        PxGuardFile(t, s->data->file, s->data->path);
+        PxGuardFile(t, s->tree->file, s->tree->path);
+    }
+    if (t->memo && !t->memo->readOnly) PxJournalGuard(t->journal, t->memo->file, t->memo->path, true);
+}
+
+void PxGuardFile(PxTableHandle* t, HANDLE file, const std::string& path) {
+    if (t->journal) PxJournalGuard(t->journal, file, path);
+}
+
+void PxUnguardTable(PxTableHandle* t) {
+    PxJournalDestroy(t->journal);
+    t->journal = nullptr;
+}
+
+int PxSettleTable(PxTableHandle* t) {
+    if (!t->data) return 0;
+    int r = 0;
+    if (!t->data->readOnly) r = PxFlushTable(t->data);
+    if (r == 0 && t->primary && !t->primary->readOnly) r = PxFlushTable(t->primary);
+    if (r == 0) r = PxFlushIndexes(t);
+    if (PxJournalFailed(t->journal)) return Abandon(t);
+    if (r == 0 && t->journal) r = PxJournalCommit(t->journal);
+    return r == 0 ? 0 : PxMapStatus(r);
+}
+
+int PxRetryRollback(PxTableHandle* t) {
+    if (!t->rollbackPending) return 0;
+    PxDetachTable(t);
+    PxAttachTable(t, nullptr);
+    return t->rollbackPending ? kErrWriteFailed : 0;
+}
+
+int PxCheckWrites(PxTableHandle* t, int status) {
+    if (!PxJournalFailed(t->journal)) return status;
+    Abandon(t);
+    return status != 0 ? status : kErrWriteFailed;
+}
+
+}  // namespace lqpdx

@@ -1,0 +1,204 @@
+// Keyed copies of tables pxlib wrote without a key: the new number key in
+// record order, every value (memo values too) kept, a taken target refused,
+// the source replaced by its own keyed copy, and write faults at every
+// stage leaving the source whole; pxlib reads the copies.
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <paradox.h>
+}
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/file_fault.h"
+#include "px_driver_state.h"
+#include "px_fixture.h"
+#include "px_slots.h"
+#include "px_table.h"
+#include "px_values.h"
+#include "pxlib_keyed.h"
+
+using namespace lqpdx;
+
+namespace {
+
+// NAME A12, a field already called like the key, MEMO M30 (declared 40), QTY S.
+const std::vector<KeyedField> kFields = {
+    {"NAME", pxfAlpha, 12}, {"Vellomar_key_name", pxfAlpha, 6}, {"MEMO", pxfMemoBLOb, 40}, {"QTY", pxfShort, 2}};
+constexpr size_t kRecordSize = 12 + 6 + 40 + 2;
+
+std::string Stored(int i) {
+    std::string s(kRecordSize, '\0');
+    auto* p = reinterpret_cast<uint8_t*>(s.data());
+    PutTextField("name" + std::to_string(i), 12, p);
+    PutTextField("v" + std::to_string(i % 7), 6, p + 12);
+    PutShortField(i % 100 - 50, p + 58);
+    return s;
+}
+
+std::string MemoText(int i) { return "memo of record " + std::to_string(i) + std::string(static_cast<size_t>(i % 5) * 40, 'x'); }
+
+class PxKeyTable : public ::testing::Test {
+protected:
+    void WriteSource(int count) {
+        std::vector<std::string> records;
+        std::vector<PxlibBlob> blobs;
+        for (int i = 0; i < count; ++i) {
+            records.push_back(Stored(i));
+            if (i % 3 == 0) blobs.push_back(PxlibBlob{static_cast<size_t>(i), 2, MemoText(i)});
+        }
+        ASSERT_TRUE(WriteKeyedTableWithBlobs(folder_.File("SRC"), kFields, 0, records, blobs, false, false));
+    }
+    void TearDown() override {
+        platform::SetWriteFaultAfter(-1);
+        if (h_) CloseTable(h_);
+        PxResetDriverForTests();
+    }
+    std::set<std::string> Files() const {
+        std::set<std::string> names;
+        if (DIR* d = opendir(folder_.path().c_str())) {
+            while (const dirent* e = readdir(d))
+                if (e->d_name[0] != '.') names.insert(e->d_name);
+            closedir(d);
+        }
+        return names;
+    }
+    int Copy(const std::string& target, SlotWord overwrite) {
+        SlotWord block[2] = {kOpenNoCompanion, 0};
+        if (h_) CloseTable(h_);
+        h_ = nullptr;
+        return CreateKeyTable(folder_.File("SRC.DB").c_str(), folder_.File(target).c_str(), &h_, overwrite, block, 0);
+    }
+    // The copy as pxlib reads it: each record's key and source bytes.
+    void ExpectCopy(const std::string& stem, int count) {
+        std::vector<std::string> records;
+        ASSERT_TRUE(PxlibRecords(stem + ".DB", &records));
+        ASSERT_EQ(records.size(), static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            bool blank = true;
+            const double key = GetNumberField(reinterpret_cast<const uint8_t*>(records[i].data()), &blank);
+            EXPECT_EQ(key, i + 1.0);
+            // The memo reference is the source's: compare the other fields.
+            const std::string source = Stored(i);
+            EXPECT_EQ(records[i].substr(8, 18), source.substr(0, 18)) << i;
+            EXPECT_EQ(records[i].substr(8 + 58), source.substr(58)) << i;
+            if (i % 3 == 0 && i < 40) {
+                std::string value;
+                ASSERT_TRUE(PxlibBlobValue(stem, i, 8 + 18, 40, &value)) << i;
+                EXPECT_EQ(value, MemoText(i)) << i;
+            }
+        }
+    }
+
+    PxTempFolder folder_;
+    TableHandle* h_ = nullptr;
+};
+
+TEST_F(PxKeyTable, CopiesEveryRecordBehindANewKeyInRecordOrder) {
+    WriteSource(300);
+    ASSERT_EQ(Copy("KEYED", 0), 0);
+    ASSERT_NE(h_, nullptr);
+    PxTableHandle* t = AsPx(h_);
+    ASSERT_EQ(t->fields.size(), 5u);
+    EXPECT_STREQ(t->fields[0].name, "Vellomar_key_name2");
+    EXPECT_EQ(t->keyFieldCount, 1);
+    EXPECT_EQ(t->data->h.fields[3].type, kTypeMemo);
+    EXPECT_EQ(t->data->h.fields[3].size, 40);  // "M30"
+    int32_t count = 0;
+    ASSERT_EQ(RecordCount(h_, &count, 0), 0);
+    EXPECT_EQ(count, 300);
+    CloseTable(h_);
+    h_ = nullptr;
+    ExpectCopy(folder_.File("KEYED"), 300);
+    EXPECT_EQ(Files(), (std::set<std::string>{"SRC.DB", "SRC.MB", "KEYED.DB", "KEYED.PX", "KEYED.MB"}));
+}
+
+TEST_F(PxKeyTable, ATakenTargetIsRefusedWithoutOverwriteAndNothingIsLeftBehind) {
+    WriteSource(20);
+    ASSERT_EQ(Copy("KEYED", 0), 0);
+    const std::set<std::string> before = Files();
+    const std::vector<uint8_t> source = folder_.Read("SRC.DB");
+    EXPECT_EQ(Copy("KEYED", 0), -5004);
+    EXPECT_EQ(Copy("SRC", 0), -5004);
+    EXPECT_EQ(Files(), before);
+    EXPECT_EQ(folder_.Read("SRC.DB"), source);
+    // A missing source.
+    SlotWord block[2] = {0, 0};
+    TableHandle* h = nullptr;
+    EXPECT_EQ(CreateKeyTable(folder_.File("NONE.DB").c_str(), folder_.File("X").c_str(), &h, 1, block, 0), -1001);
+}
+
+TEST_F(PxKeyTable, ReplacingTheSourceSurvivesWriteFaultsAndThenSucceeds) {
+    WriteSource(200);
+    const std::vector<uint8_t> db = folder_.Read("SRC.DB"), mb = folder_.Read("SRC.MB");
+    const std::set<std::string> files = Files();
+    for (const int64_t limit : {0, 100, 2048, 5000, 9000, 16000, 22000, 30000}) {
+        platform::SetWriteFaultAfter(limit);
+        EXPECT_NE(Copy("SRC", 1), 0) << limit;
+        platform::SetWriteFaultAfter(-1);
+        EXPECT_EQ(Files(), files) << limit;
+        EXPECT_EQ(folder_.Read("SRC.DB"), db) << limit;
+        EXPECT_EQ(folder_.Read("SRC.MB"), mb) << limit;
+    }
+    ASSERT_EQ(Copy("SRC", 1), 0);
+    CloseTable(h_);
+    h_ = nullptr;
+    EXPECT_EQ(Files(), (std::set<std::string>{"SRC.DB", "SRC.PX", "SRC.MB"}));
+    ExpectCopy(folder_.File("SRC"), 200);
+}
+
+}  // namespace
+
+namespace {
+
+// A table gnumeric's ssconvert writes from tab-separated text whose first
+// row gives "name,type,size" per column becomes a keyed copy holding every
+// value; pxlib reads the copy.
+TEST(PxKeyTableFromSsconvert, EveryValueArrives) {
+    if (std::system("command -v ssconvert > /dev/null 2>&1") != 0) GTEST_SKIP() << "ssconvert is not installed";
+    PxTempFolder folder;
+    const std::vector<std::tuple<std::string, double, int>> rows = {
+        {"alpha", 1.5, 10}, {"bravo", 2.25, -20}, {"charlie x", -3, 30}, {"", 0, 40}};
+    std::string text = "NAME,A,12\tQTY,N\tNUM,I\n";
+    for (const auto& [name, qty, num] : rows) {
+        char line[80];
+        std::snprintf(line, sizeof line, "%s\t%g\t%d\n", name.c_str(), qty, num);
+        text += line;
+    }
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
+    folder.Write("in.txt", bytes);
+    const std::string command = "cd '" + folder.path() +
+                                "' && ssconvert -I Gnumeric_stf:stf_csvtab -T Gnumeric_paradox:paradox in.txt SS.db "
+                                "> /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    TableHandle* h = nullptr;
+    SlotWord block[2] = {kOpenNoCompanion, 0};
+    ASSERT_EQ(CreateKeyTable(folder.File("SS.db").c_str(), folder.File("KSS").c_str(), &h, 0, block, 0), 0);
+    EXPECT_STREQ(AsPx(h)->fields[0].name, "Vellomar_key_name");
+    CloseTable(h);
+    std::vector<std::string> records;
+    ASSERT_TRUE(PxlibRecords(folder.File("KSS.DB"), &records));
+    ASSERT_EQ(records.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto* p = reinterpret_cast<const uint8_t*>(records[i].data());
+        bool blank = true;
+        EXPECT_EQ(GetNumberField(p, &blank), i + 1.0);
+        EXPECT_EQ(GetTextField(p + 8, 12), std::get<0>(rows[i])) << i;
+        EXPECT_EQ(GetNumberField(p + 20, &blank), std::get<1>(rows[i])) << i;
+        int32_t num = 0;
+        EXPECT_TRUE(GetLongField(p + 28, &num));
+        EXPECT_EQ(num, std::get<2>(rows[i])) << i;
+    }
+    PxResetDriverForTests();
+}
+
+}  // namespace

@@ -1,0 +1,305 @@
+#include "px_journal.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "byte_order.h"
+#include "platform/win_files.h"
+#include "px_files.h"
+#include "px_status.h"
+
+namespace lqpdx {
+
+// Journal file: "PXJ1", then records: 'P' u32 id, u16 length, path (a
+// guarded file); 'S' u32 id, i64 size (its size when the unit began); 'B'
+// u32 id, i64 offset, u32 length, bytes (what a write overwrote).
+struct PxJournal {
+    std::string path;
+    HANDLE file = nullptr;  // open while a unit is
+    int64_t end = 0;
+    bool failed = false;
+    bool appendFailed = false;  // the journal file may end in a torn record: no more writes this unit
+    bool unsynced = false;      // saves not yet synced
+    struct Guarded {
+        uint32_t id = 0;
+        std::string path;
+        bool soft = false;
+        bool sized = false;
+        int64_t size = 0;
+        std::set<std::pair<int64_t, uint32_t>> saved;
+    };
+    std::map<HANDLE, Guarded> guarded;
+    uint32_t nextId = 1;
+};
+
+namespace {
+
+constexpr char kMagic[4] = {'P', 'X', 'J', '1'};
+
+std::vector<PxJournal*>& Journals() {
+    static std::vector<PxJournal*> all;
+    return all;
+}
+
+PxJournal* JournalOf(HANDLE file, PxJournal::Guarded** guarded) {
+    for (PxJournal* j : Journals()) {
+        auto it = j->guarded.find(file);
+        if (it != j->guarded.end()) {
+            *guarded = &it->second;
+            return j;
+        }
+    }
+    return nullptr;
+}
+
+// The journal's own writes go around the hook.
+bool Append(PxJournal* j, const std::vector<uint8_t>& record) {
+    if (!j->file) {
+        if (PxCreateFile(j->path, kCreateTruncate, &j->file) != kPxOk) {
+            j->file = nullptr;
+            return false;
+        }
+        j->end = 0;
+        if (PxWriteAt(j->file, 0, kMagic, 4) != 4) {
+            // Made again at the next record: a journal without its mark
+            // would read as empty.
+            PxCloseFile(j->file);
+            j->file = nullptr;
+            PxDeleteFile(j->path);
+            return false;
+        }
+        j->end = 4;
+    }
+    if (PxWriteAt(j->file, j->end, record.data(), static_cast<uint32_t>(record.size())) !=
+        static_cast<int64_t>(record.size())) {
+        // A torn record is cut off again, so that the journal ends with
+        // whole records; when even that fails it takes no more.
+        LARGE_INTEGER at;
+        at.QuadPart = j->end;
+        if (!SetFilePointerEx(j->file, at, nullptr, FILE_BEGIN) || !SetEndOfFile(j->file)) j->appendFailed = true;
+        return false;
+    }
+    j->end += static_cast<int64_t>(record.size());
+    return true;
+}
+
+void Put(std::vector<uint8_t>* r, const void* p, size_t n) {
+    r->insert(r->end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+}
+void Put32(std::vector<uint8_t>* r, uint32_t v) {
+    uint8_t b[4];
+    bytes::Put32(b, v);
+    Put(r, b, 4);
+}
+void Put64(std::vector<uint8_t>* r, int64_t v) {
+    Put32(r, static_cast<uint32_t>(static_cast<uint64_t>(v)));
+    Put32(r, static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32));
+}
+int64_t Get64(const uint8_t* p) {
+    return static_cast<int64_t>(bytes::Get32(p) | static_cast<uint64_t>(bytes::Get32(p + 4)) << 32);
+}
+
+bool SaveSize(PxJournal* j, PxJournal::Guarded* g, HANDLE file) {
+    if (g->sized) return true;
+    std::vector<uint8_t> r{'P'};
+    Put32(&r, g->id);
+    const uint16_t length = static_cast<uint16_t>(std::min<size_t>(g->path.size(), 0xFFFF));
+    r.push_back(static_cast<uint8_t>(length));
+    r.push_back(static_cast<uint8_t>(length >> 8));
+    Put(&r, g->path.data(), length);
+    g->size = PxFileSize(file);
+    if (g->size < 0) return false;
+    r.push_back('S');
+    Put32(&r, g->id);
+    Put64(&r, g->size);
+    if (!Append(j, r)) return false;
+    g->sized = true;
+    return true;
+}
+
+struct Restore {
+    std::string path;
+    int64_t size = -1;
+    std::vector<std::pair<int64_t, std::vector<uint8_t>>> ranges;
+};
+
+}  // namespace
+
+PxJournal* PxJournalCreate(const std::string& path) {
+    auto* j = new PxJournal;
+    j->path = path;
+    Journals().push_back(j);
+    return j;
+}
+
+void PxJournalDestroy(PxJournal* journal) {
+    if (!journal) return;
+    auto& all = Journals();
+    all.erase(std::remove(all.begin(), all.end(), journal), all.end());
+    if (journal->file) PxCloseFile(journal->file);
+    delete journal;
+}
+
+void PxJournalGuard(PxJournal* journal, HANDLE file, const std::string& path, bool soft) {
+    if (!journal || !file) return;
+    PxJournal::Guarded g;
+    g.id = journal->nextId++;
+    g.path = path;
+    g.soft = soft;
+    journal->guarded[file] = std::move(g);
+}
+
+bool PxJournalFailed(const PxJournal* journal) { return journal && journal->failed; }
+
+int PxJournalCommit(PxJournal* journal) {
+    if (!journal || journal->failed) return journal ? PxFail(23701, kPxIoError) : kPxOk;
+    if (!journal->file) return kPxOk;
+    for (auto& [file, g] : journal->guarded)
+        if (g.sized && PxCommitFile(file) != 0) return PxFail(23702, kPxIoError);
+    PxCloseFile(journal->file);
+    journal->file = nullptr;
+    PxDeleteFile(journal->path);
+    journal->appendFailed = false;
+    for (auto& [file, g] : journal->guarded) {
+        g.sized = false;
+        g.saved.clear();
+    }
+    return kPxOk;
+}
+
+namespace {
+
+int Save(HANDLE file, int64_t offset, uint32_t size, bool sync) {
+    PxJournal::Guarded* g = nullptr;
+    PxJournal* j = JournalOf(file, &g);
+    if (!j) return kPxOk;
+    // Nothing more until the unit is rolled back or, after a torn journal
+    // record, ended.
+    if (j->failed || j->appendFailed) return PxFail(23703, kPxIoError);
+    if (!SaveSize(j, g, file)) {
+        if (!g->soft) j->failed = true;
+        return PxFail(23704, kPxIoError);
+    }
+    // Bytes past the size the unit began with go with the truncation.
+    if (offset >= g->size || g->saved.count({offset, size})) {
+        if (sync && j->unsynced) {
+            if (PxCommitFile(j->file) != 0) {
+                if (!g->soft) j->failed = true;
+                return PxFail(23706, kPxIoError);
+            }
+            j->unsynced = false;
+        }
+        return kPxOk;
+    }
+    const uint32_t length = static_cast<uint32_t>(std::min<int64_t>(size, g->size - offset));
+    std::vector<uint8_t> r{'B'};
+    Put32(&r, g->id);
+    Put64(&r, offset);
+    Put32(&r, length);
+    const size_t at = r.size();
+    r.resize(at + length);
+    if (PxReadAt(file, offset, r.data() + at, length) != static_cast<int64_t>(length) || !Append(j, r) ||
+        (sync && PxCommitFile(j->file) != 0)) {
+        if (!g->soft) j->failed = true;
+        return PxFail(23705, kPxIoError);
+    }
+    j->unsynced = !sync;
+    g->saved.insert({offset, size});
+    return kPxOk;
+}
+
+}  // namespace
+
+int PxJournalBeforeWrite(HANDLE file, int64_t offset, uint32_t size) { return Save(file, offset, size, true); }
+
+int PxJournalPrepare(HANDLE file, int64_t offset, uint32_t size) { return Save(file, offset, size, false); }
+
+int PxJournalSync(HANDLE file) {
+    PxJournal::Guarded* g = nullptr;
+    PxJournal* j = JournalOf(file, &g);
+    if (!j || !j->unsynced) return kPxOk;
+    if (PxCommitFile(j->file) != 0) {
+        if (!g->soft) j->failed = true;
+        return PxFail(23707, kPxIoError);
+    }
+    j->unsynced = false;
+    return kPxOk;
+}
+
+void PxJournalWriteFailed(HANDLE file) {
+    PxJournal::Guarded* g = nullptr;
+    PxJournal* j = JournalOf(file, &g);
+    if (j && !g->soft) j->failed = true;
+}
+
+void PxJournalForget(HANDLE file) {
+    for (PxJournal* j : Journals()) j->guarded.erase(file);
+}
+
+int PxJournalRecover(const std::string& path) {
+    HANDLE in = nullptr;
+    if (!PxFileExists(path) || PxOpenFile(path, 0, &in) != kPxOk) return kPxOk;
+    const int64_t size = PxFileSize(in);
+    std::vector<uint8_t> data(static_cast<size_t>(std::max<int64_t>(size, 0)));
+    const bool read = PxReadAt(in, 0, data.data(), static_cast<uint32_t>(data.size())) == size;
+    PxCloseFile(in);
+    if (!read) return PxFail(23801, kPxIoError);
+    if (data.size() < 4 || std::equal(kMagic, kMagic + 4, data.begin()) == false) {
+        // A journal cut before its first record saved nothing to restore.
+        PxDeleteFile(path);
+        return kPxOk;
+    }
+    std::map<uint32_t, Restore> files;
+    // Records cut short by a crash were never followed by their write.
+    for (size_t at = 4; at < data.size();) {
+        const uint8_t type = data[at];
+        if (type == 'P' && at + 7 <= data.size()) {
+            const uint32_t id = bytes::Get32(&data[at + 1]);
+            const size_t length = bytes::Get16(&data[at + 5]);
+            if (at + 7 + length > data.size()) break;
+            files[id].path.assign(reinterpret_cast<const char*>(&data[at + 7]), length);
+            at += 7 + length;
+        } else if (type == 'S' && at + 13 <= data.size()) {
+            files[bytes::Get32(&data[at + 1])].size = Get64(&data[at + 5]);
+            at += 13;
+        } else if (type == 'B' && at + 17 <= data.size()) {
+            const uint32_t id = bytes::Get32(&data[at + 1]);
+            const int64_t offset = Get64(&data[at + 5]);
+            const size_t length = bytes::Get32(&data[at + 13]);
+            if (at + 17 + length > data.size()) break;
+            files[id].ranges.emplace_back(offset, std::vector<uint8_t>(data.begin() + static_cast<long>(at + 17),
+                                                                       data.begin() + static_cast<long>(at + 17 + length)));
+            at += 17 + length;
+        } else {
+            break;
+        }
+    }
+    for (auto& [id, r] : files) {
+        if (r.path.empty()) continue;
+        HANDLE f = nullptr;
+        if (PxOpenFile(r.path, 0, &f) != kPxOk) {
+            if (!PxFileExists(r.path)) continue;  // gone with its family
+            return PxFail(23802, kPxIoError);
+        }
+        bool ok = true;
+        // Later saves first: the first save of a range holds its true bytes.
+        for (auto it = r.ranges.rbegin(); ok && it != r.ranges.rend(); ++it)
+            ok = PxWriteAt(f, it->first, it->second.data(), static_cast<uint32_t>(it->second.size())) ==
+                 static_cast<int64_t>(it->second.size());
+        if (ok && r.size >= 0) {
+            LARGE_INTEGER to;
+            to.QuadPart = r.size;
+            ok = SetFilePointerEx(f, to, nullptr, FILE_BEGIN) && SetEndOfFile(f);
+        }
+        if (ok) ok = PxCommitFile(f) == 0;
+        PxCloseFile(f);
+        if (!ok) return PxFail(23803, kPxIoError);
+    }
+    PxDeleteFile(path);
+    return kPxOk;
+}
+
+}  // namespace lqpdx

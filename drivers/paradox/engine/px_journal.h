@@ -1,0 +1,52 @@
+// A rollback journal over the files of one table family. From the first
+// write after the family was last completely on disk, every write to a
+// guarded file first saves what it overwrites (once per range, synced
+// before the write) and the file's size at its first write; the journal
+// file exists only while such a unit of writes is open. A completed unit
+// (everything written and synced) deletes it; a failed write leaves it, and
+// applying it (now, or at the next open after a crash) puts every guarded
+// file back as it was when the unit began.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/win_types.h"
+
+namespace lqpdx {
+
+struct PxJournal;
+
+// A journal kept at `path` (the file appears at the first guarded write).
+PxJournal* PxJournalCreate(const std::string& path);
+// Forgets the journal (its file stays when a unit is open).
+void PxJournalDestroy(PxJournal* journal);
+// Writes through `file` (whose name is `path`) are journaled from now on.
+// A failed write to a `soft` file (one whose writer survives its own
+// failures, as the memo file's does) does not fail the unit; it is still
+// rolled back with the others.
+void PxJournalGuard(PxJournal* journal, HANDLE file, const std::string& path, bool soft = false);
+// Whether a write to a guarded file that is not soft (or saving what a
+// write would overwrite) failed since the unit began: the files may then be
+// half written.
+bool PxJournalFailed(const PxJournal* journal);
+// Ends the unit: the guarded files synced, the journal file deleted.
+int PxJournalCommit(PxJournal* journal);
+// Applies and deletes the journal file at `path` when there is one: 0 when
+// there was none or every file is back, else a negative status (the file
+// stays for a later attempt).
+int PxJournalRecover(const std::string& path);
+
+// Saves what a coming write will overwrite without syncing the journal yet,
+// and syncs it once for all such saves: a flush of many blocks pays one
+// sync. Both are 0 for an unguarded file.
+int PxJournalPrepare(HANDLE file, int64_t offset, uint32_t size);
+int PxJournalSync(HANDLE file);
+
+// Hooks of the engine's positioned writes (px_files.cpp).
+int PxJournalBeforeWrite(HANDLE file, int64_t offset, uint32_t size);
+void PxJournalWriteFailed(HANDLE file);
+// A guarded file is being closed: it leaves every journal.
+void PxJournalForget(HANDLE file);
+
+}  // namespace lqpdx

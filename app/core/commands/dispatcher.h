@@ -90,6 +90,7 @@ public:
     bool DispatchCommand(HWND frame, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     bool IsCommandEnabled(UINT id) override;
     bool IsCommandAvailable(UINT id) override;
+    bool IsCommandChecked(UINT id) override;
     HWND OpenDocumentFile(const char* path, UINT flags) override;
 private:
     Opener opener_;

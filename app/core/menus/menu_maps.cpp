@@ -261,9 +261,11 @@ void MenuSystemInit() {
     currentBar = nullptr;
     if (!contextCache) contextCache = new std::map<uint16_t, AMenuList*>;
     LayoutGetMenuList(nullptr);
+    InstallMenuFilter(&mapFilter);
 }
 
 void MenuSystemShutdown() {
+    InstallMenuFilter(nullptr);
     {
         std::lock_guard<std::mutex> lock(standardMapLock);
         MenuMapFree(standardMap);

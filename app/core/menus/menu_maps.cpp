@@ -254,6 +254,7 @@ void LayoutShowContextMenu(HWND owner) {
 // ---- The frame's menu bar ----------------------------------------------------------
 
 void MenuSystemInit() {
+    if (frameMenu) DestroyMenu(frameMenu);
     HMODULE bundle = App().resources;
     HMENU frame = bundle ? LoadMenuA(bundle, MAKEINTRESOURCE(kMenuResFrame)) : nullptr;
     frameMenu = frame;

@@ -13,6 +13,9 @@
 #include "frame_fixture.h"
 #include "menu_list.h"
 #include "menu_maps.h"
+#include "menu_program.h"
+#include "loop_services.h"
+#include "app_state.h"
 #include "menu_services.h"
 #include "neighbours.h"
 #include "platform/win_memory.h"
@@ -377,6 +380,24 @@ TEST_F(MenuFrame, AViewNamingACustomMenuGetsItAsTheFrameMenuBar) {
         EXPECT_FALSE(GetMenuState(bar, 1, MF_BYPOSITION) & MF_GRAYED);
         EXPECT_TRUE(GetMenuState(bar, 2, MF_BYPOSITION) & MF_GRAYED) << "2008 moved to position 2";
     }
+}
+
+TEST_F(MenuFrame, AMenuRefreshRequestInstallsTheViewsMenuBarAtIdle) {
+    ASSERT_TRUE(MakeViewChild(app::kModeData));
+    app::MenuShutdownProgram();  // the fixture's start-up is redone by the idle task
+    app::MenuInstallProgram();
+    reference.name = "Standard";
+    app::App().idle.menuBar = true;
+    app::Loop().RestoreLayoutMenu();
+    EXPECT_FALSE(app::App().idle.menuBar);
+    HMENU bar = GetMenu(frame->m_hWnd);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar, app::MenuCurrentBar());
+    const std::vector<std::string> texts = Texts(bar);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), "&File");
+    app::MenuShutdownProgram();
+    app::MenuSystemInit();  // for the fixture's shutdown
 }
 
 TEST_F(MenuFrame, AContextMenuWithoutWindowCommandsGetsTheClipboardCommandsOnTop) {

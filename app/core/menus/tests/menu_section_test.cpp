@@ -30,21 +30,13 @@ protected:
     }
     void TearDown() override {
         for (DocumentRecord* d : docs_) app::DocMenuMapFree(d);
-        for (DocumentRecord* d : loaded_) {
-            app::DocMenuMapFree(d);
-            Destroy(d);
-        }
         docio::DocSetSectionOwner(docfile::kMenu, nullptr);
         app::MenuSystemShutdown();
         app::App().resources = nullptr;
         LoadTest::TearDown();
     }
-    DocumentRecord* Reopen() {
-        DocumentRecord* back = Load(path_);
-        if (back) loaded_.push_back(back);
-        return back;
-    }
-    std::vector<DocumentRecord*> loaded_;
+    // The fixture destroys what it loaded; the menus go first.
+    DocumentRecord* Reopen() { return Load(path_); }
 };
 
 // A list of every item class, and its MENU payload by hand: u32 count,

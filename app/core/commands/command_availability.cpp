@@ -211,6 +211,10 @@ int DesignViewRecord(uint32_t id, const CommandContext& c, bool* listed) {
         if (!c.view || !c.instance) return 0;
         if (!((c.Design() && !c.TabDesign()) || (c.Browse() && !c.Find() && !c.Preview()))) return 0;
         return !GridKind(c) && q.OleServerItemReady();
+    case 4217:
+        if (!ViewWithRecords(c) || c.TabDesign()) return 0;
+        if (c.Design()) return q.SelectedCount(c.layout) == 1 && q.ObjectAnswersMessage68(c.instance, true);
+        return c.Browse() && q.ObjectAnswersMessage68(c.instance, false);
     case 4216:
         if (!c.view || c.Find() || c.Crosstab() || c.Preview() || c.Blocked() || c.Design()) return 0;
         return !Chart(c) && !FormLetter(c) && !q.DocIsReadOnly(c.document);
@@ -313,6 +317,25 @@ int RecordsFindsFields(uint32_t id, const CommandContext& c, bool* listed) {
                q.LayoutQueryFirstObject(c.layout, id) != 0;
     case 4444: return ViewWithRecords(c) && c.Worksheet();
     case 4446: return q.FoundSetFindKind(c.instance, &compiled) == 1;
+    case 4252: case 4415: {
+        if (!c.view || (c.Design() && !c.Worksheet()) || c.Find() || c.Preview()) return 0;
+        if (id == 4252) {
+            return q.CurrentFieldQuery(4415, c.instance) && !q.CurrentFieldIsVariable(c.instance) &&
+                   q.RecordEditable(c.instance);
+        }
+        if (q.HasCurrentFieldObject(c.instance) && q.CurrentFieldIsVariable(c.instance)) return 0;
+        return !q.CurrentFieldIsCalculated(c.instance) && q.RecordEditable(c.instance) &&
+               q.MainTableWritable(c.layout) && q.FldMarkUsedOnLayout(c.layout) && c.DesignWritable();
+    }
+    case 4425: case 4426: case 4427: case 4428: case 4429: case 4430: case 4431: case 4432:
+        if (!c.layout || !q.DesignAccess(c.layout)) return 0;
+        if (c.view && c.Crosstab()) return q.LayoutQueryFirstObject(c.layout, id) != 0;
+        if (c.Design() && c.Kind(0x0020))
+            return c.Option(0x0080) && q.SelectedCount(c.layout) > 0 && q.SelectionSummarisable(c.layout);
+        return 0;
+    case 4433: case 4434:
+        if (!c.view || !c.Design() || !c.Kind(0x0020) || q.DataPartBands(c.layout) >= 32) return 0;
+        return q.SelectedCount(c.layout) == 0 || q.SelectionBreakable(c.layout);
     default: *listed = false; return 0;
     }
 }
@@ -330,6 +353,24 @@ int NewViewsAndObjects(uint32_t id, const CommandContext& c, bool* listed) {
     case 4506:
         return c.view && !c.TabDesign() && c.KindProper() == kKindReport && c.Design() && !c.Blocked() &&
                q.ActivePartBands(c.layout) < 32;
+    case 4507: return ViewInDesign(c) && !c.Blocked() && q.ActivePartCode(c.layout) >= 0 &&
+                      (q.ActivePartCode(c.layout) & 0x0100);
+    case 4508:
+        return ViewInDesign(c) && !c.Blocked() && !c.TabDesign() && c.Kind(0x0010) &&
+               q.RepeatingPanelCount(c.layout) < 10 && c.document && c.document->tableCount > 1 && !FormLetter(c);
+    case 4509: {
+        if (!ViewInDesign(c) || c.Blocked()) return 0;
+        const int code = q.ActivePartCode(c.layout);
+        return (code == 16 || code == 17) && q.ActivePartHasDefinition(c.layout);
+    }
+    case 4629:
+        if (!c.view || c.Find() || c.Preview() || c.DocFlag(0x0800) || c.CrosstabGridOption()) return 0;
+        if (c.Records() && (c.kind & 0x1800) == 0x1800)
+            return q.XtabSourceIsCompatible(c.layout) && q.GridSelectionIsUsable(c.layout);
+        if (c.Records() && (c.kind & 0x4020) == 0x4020 && q.SelectedCount(c.layout) == 1 &&
+            q.FirstSelectedType(c.layout) == 12)
+            return q.ChartSelectionTest() != 0;
+        return 0;
     case 4510: case 4511: return c.view && !c.TabDesign() && c.Kind(0x0020) && c.Design() && !c.Blocked();
     case 4512:
         return c.view && !c.TabDesign() && c.Kind(0x0020) && c.Design() && !c.Blocked() && c.Kind(0x0001) &&

@@ -45,6 +45,7 @@ uint32_t CommandQueries::ObjQueryCommand(uint32_t id, const void* /*view*/) {
 }
 int CommandQueries::SelectedCount(const void*) { return Neighbour().views->DesignSelectedCount(); }
 int CommandQueries::ViewScale(const void* view) { return view ? Neighbour().views->ViewScale(view) : 16; }
+int CommandQueries::ChartSelectionTest() { return Neighbour().objects->ChartSelectionTest(); }
 bool CommandQueries::ViewIsChartSelected() { return Neighbour().views->ChartObjectSelected(); }
 
 bool CommandQueries::ChartPropertyValue(int property, int32_t* value) {

@@ -72,6 +72,35 @@ public:
     // record is not empty (RecIsMainEmpty false).
     virtual bool PendingRow(const void* /*view*/) { return false; }
     virtual bool HasCurrentRecord(const void* /*view*/) { return false; }
+    // The record state reports the current record as editable.
+    virtual bool RecordEditable(const void* /*view*/) { return false; }
+    // The current field id is a variable field (table 0x7FFE); the field
+    // bound to the current field object is calculated (0x7FFF or 0x7FFD).
+    virtual bool CurrentFieldIsVariable(const void* /*view*/) { return false; }
+    virtual bool CurrentFieldIsCalculated(const void* /*view*/) { return false; }
+    // The layout's main table is neither read-only nor flagged.
+    virtual bool MainTableWritable(const void* /*layout*/) { return false; }
+    virtual bool FldMarkUsedOnLayout(const void* /*layout*/) { return false; }
+    // Object message 68: in design the single selected object, in browse
+    // the object whose value is in edit.
+    virtual bool ObjectAnswersMessage68(const void* /*view*/, bool /*design*/) { return false; }
+    // The active part's code (-1 none) and whether its entry holds a
+    // definition; the count of repeating panels; the band count of the part
+    // the data block describes.
+    virtual int ActivePartCode(const void* /*layout*/) { return -1; }
+    virtual bool ActivePartHasDefinition(const void* /*layout*/) { return false; }
+    virtual int RepeatingPanelCount(const void* /*layout*/) { return 0; }
+    virtual int DataPartBands(const void* /*layout*/) { return 0; }
+    // Every selected body object is bound to a field that can be summed
+    // (not a picture, no formula marked 0x10).
+    virtual bool SelectionSummarisable(const void* /*layout*/) { return false; }
+    // Exactly one selected body object bound to a sortable field whose
+    // formula is not marked 0x01.
+    virtual bool SelectionBreakable(const void* /*layout*/) { return false; }
+    // A crosstab's source view is compatible and its grid selection usable.
+    virtual bool XtabSourceIsCompatible(const void* /*layout*/) { return false; }
+    virtual bool GridSelectionIsUsable(const void* /*layout*/) { return false; }
+    virtual int ChartSelectionTest();
 
     // --- Charts.
     virtual bool ViewIsChartSelected();

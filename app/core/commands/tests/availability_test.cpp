@@ -192,6 +192,16 @@ TEST_F(AvailabilityTest, RowsFollowTheViewsModeKindAndDocument) {
         queries.views = c.views;
         EXPECT_EQ(app::IsCommandAvailable(c.id), c.available) << c.what;
     }
+    // Repeating panels need a second table; not on form letters.
+    views.SetMode(kDesign);
+    views.kind = 16;
+    document.tableCount = 1;
+    EXPECT_EQ(app::IsCommandAvailable(4508), 0);
+    document.tableCount = 2;
+    EXPECT_EQ(app::IsCommandAvailable(4508), 1);
+    views.kind = 272;
+    EXPECT_EQ(app::IsCommandAvailable(4508), 0);
+    document.tableCount = 0;
     // Flag 0x0800 of the document refuses new views.
     views.SetMode(kDesign);
     views.kind = 16;

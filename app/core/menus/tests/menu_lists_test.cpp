@@ -400,6 +400,24 @@ TEST_F(MenuFrame, AMenuRefreshRequestInstallsTheViewsMenuBarAtIdle) {
     app::MenuSystemInit();  // for the fixture's shutdown
 }
 
+TEST_F(MenuFrame, NestedPopupsAreGreyedWhenNothingInThemIsAvailable) {
+    ASSERT_TRUE(MakeViewChild(app::kModeData));
+    HMENU outer = CreatePopupMenu();
+    HMENU dead = CreatePopupMenu();
+    AppendMenuA(dead, MF_STRING, 2008, "Never");
+    AppendMenuA(dead, MF_SEPARATOR, 0, nullptr);
+    HMENU live = CreatePopupMenu();
+    AppendMenuA(live, MF_STRING, 2008, "Never");
+    AppendMenuA(live, MF_STRING, 4203, "Copy");
+    AppendMenuA(outer, MF_POPUP, reinterpret_cast<UINT_PTR>(dead), "Dead");
+    AppendMenuA(outer, MF_POPUP, reinterpret_cast<UINT_PTR>(live), "Live");
+    EXPECT_EQ(app::MenuPopupHasAvailable(outer), 0) << "only pop-ups: nothing met directly";
+    EXPECT_TRUE(GetMenuState(outer, 0, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_FALSE(GetMenuState(outer, 1, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_EQ(app::MenuPopupHasAvailable(live), 1);
+    DestroyMenu(outer);
+}
+
 TEST_F(MenuFrame, AContextMenuWithoutWindowCommandsGetsTheClipboardCommandsOnTop) {
     ASSERT_TRUE(MakeViewChild(app::kModeData));
     app::AMenuList plain(10);

@@ -11,6 +11,7 @@
 #include "command_queries.h"
 #include "dispatcher.h"
 #include "document_records.h"
+#include "fake_views.h"
 #include "frame_fixture.h"
 #include "neighbours.h"
 #include "platform/afx/afxext.h"
@@ -19,46 +20,8 @@
 
 namespace {
 
+using commands_test::FakeViews;
 using commands_test::FrameFixture;
-
-struct FakeView {
-    uint32_t mode;
-};
-
-class FakeViews : public app::ViewsServices {
-public:
-    HWND pane = nullptr;
-    HGLOBAL state = nullptr;
-    HGLOBAL layout = nullptr;
-    DocumentRecord* document = nullptr;
-    uint32_t kind = 16;
-    uint32_t options = 0;
-    int scale = 16;
-
-    void Attach(HWND child) {
-        pane = GetDlgItem(child, app::kViewPaneId);
-        state = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(FakeView));
-        layout = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 16);
-    }
-    void SetMode(uint32_t mode) {
-        static_cast<FakeView*>(GlobalLock(state))->mode = mode;
-        GlobalUnlock(state);
-    }
-    void Free() {
-        app::ViewReleaseCurrent();
-        if (state) GlobalFree(state);
-        if (layout) GlobalFree(layout);
-        state = layout = nullptr;
-    }
-    HGLOBAL ViewGetWindowState(HWND w) override { return w && w == pane ? state : nullptr; }
-    DocumentRecord* ViewDocument(const void*) override { return document; }
-    HGLOBAL ViewLayoutHandle(const void*) override { return layout; }
-    DocumentRecord* LayoutDocument(const void*) override { return document; }
-    uint32_t ViewModeWord(const void* view) override { return static_cast<const FakeView*>(view)->mode; }
-    uint32_t LayoutKindWord(const void*) override { return kind; }
-    uint32_t ViewOptionWord(const void*) override { return options; }
-    int ViewScale(const void*) override { return scale; }
-};
 
 class FakeQueries : public app::CommandQueries {
 public:
@@ -107,8 +70,7 @@ protected:
     HWND MakeViewChild(uint32_t mode, uint32_t kind = 16) {
         auto* child = new app::CChild;
         if (!child->CreateInFrame(frame, true)) return nullptr;
-        views.Attach(child->m_hWnd);
-        views.SetMode(mode);
+        views.Attach(child->m_hWnd, mode);
         views.kind = kind;
         views.document = &document;
         return child->m_hWnd;

@@ -11,6 +11,7 @@
 #include "command_enabling.h"
 #include "dispatcher.h"
 #include "document_records.h"
+#include "fake_views.h"
 #include "frame_fixture.h"
 #include "neighbours.h"
 #include "platform/vlmrsup.h"
@@ -19,44 +20,8 @@
 
 namespace {
 
+using commands_test::FakeViews;
 using commands_test::FrameFixture;
-
-// A view state block: the mode word is its first word.
-struct FakeView {
-    uint32_t mode;
-};
-
-class FakeViews : public app::ViewsServices {
-public:
-    HWND pane = nullptr;
-    HGLOBAL state = nullptr;
-    HGLOBAL layout = nullptr;
-    DocumentRecord* document = nullptr;
-    uint32_t kind = 16;
-
-    void Attach(HWND child, uint32_t mode) {
-        pane = GetDlgItem(child, app::kViewPaneId);
-        state = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(FakeView));
-        layout = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 16);
-        SetMode(mode);
-    }
-    void SetMode(uint32_t mode) {
-        static_cast<FakeView*>(GlobalLock(state))->mode = mode;
-        GlobalUnlock(state);
-    }
-    void Free() {
-        app::ViewReleaseCurrent();
-        if (state) GlobalFree(state);
-        if (layout) GlobalFree(layout);
-        state = layout = nullptr;
-    }
-    HGLOBAL ViewGetWindowState(HWND w) override { return w && w == pane ? state : nullptr; }
-    DocumentRecord* ViewDocument(const void*) override { return document; }
-    HGLOBAL ViewLayoutHandle(const void*) override { return layout; }
-    DocumentRecord* LayoutDocument(const void*) override { return document; }
-    uint32_t ViewModeWord(const void* view) override { return static_cast<const FakeView*>(view)->mode; }
-    uint32_t LayoutKindWord(const void*) override { return kind; }
-};
 
 class FakeMenus : public app::MenuFilterServices {
 public:

@@ -10,6 +10,7 @@
 #include "command_enabling.h"
 #include "dispatcher.h"
 #include "document_records.h"
+#include "fake_views.h"
 #include "frame_fixture.h"
 #include "menu_list.h"
 #include "menu_maps.h"
@@ -23,6 +24,7 @@
 
 namespace {
 
+using commands_test::FakeViews;
 using commands_test::FrameFixture;
 using Bytes = std::vector<uint8_t>;
 
@@ -106,41 +108,6 @@ TEST(MenuList, DeletingAMacroRenumbersTheCommandsAfterIt) {
     EXPECT_TRUE(copy.At(3)->Differs(*list.At(3))) << "two sub-menus own different lists";
     EXPECT_NE(static_cast<app::ASubMenu*>(copy.At(3))->List(), sub);
 }
-
-// A view state block whose first word is the mode word.
-struct FakeView {
-    uint32_t mode;
-};
-
-class FakeViews : public app::ViewsServices {
-public:
-    HWND pane = nullptr;
-    HGLOBAL state = nullptr;
-    HGLOBAL layout = nullptr;
-    DocumentRecord* document = nullptr;
-    void Attach(HWND child, uint32_t mode) {
-        pane = GetDlgItem(child, app::kViewPaneId);
-        state = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(FakeView));
-        layout = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 16);
-        SetMode(mode);
-    }
-    void SetMode(uint32_t mode) {
-        static_cast<FakeView*>(GlobalLock(state))->mode = mode;
-        GlobalUnlock(state);
-    }
-    void Free() {
-        app::ViewReleaseCurrent();
-        if (state) GlobalFree(state);
-        if (layout) GlobalFree(layout);
-        state = layout = nullptr;
-    }
-    HGLOBAL ViewGetWindowState(HWND w) override { return w && w == pane ? state : nullptr; }
-    DocumentRecord* ViewDocument(const void*) override { return document; }
-    HGLOBAL ViewLayoutHandle(const void*) override { return layout; }
-    DocumentRecord* LayoutDocument(const void*) override { return document; }
-    uint32_t ViewModeWord(const void* view) override { return static_cast<const FakeView*>(view)->mode; }
-    uint32_t LayoutKindWord(const void*) override { return 16; }
-};
 
 class FakeReference : public app::LayoutMenuReference {
 public:

@@ -9,6 +9,7 @@
 #include "command_state.h"
 #include "doc_file.h"
 #include "doc_layout.h"
+#include "schema.h"
 #include "document_io.h"
 #include "document_records.h"
 #include "menu_services.h"
@@ -370,6 +371,7 @@ int MenuReadRecord(DocumentRecord* document, uint16_t type, uint32_t /*payloadLe
 void MenuInstallSectionOwner() {
     MenuRegisterArchiveClasses();
     docio::DocSetSectionOwner(docfile::kMenu, &kMenuOwner);
+    schema::DocSetNameMapFree(&DocMenuMapFree);
 }
 
 void MenuRenumberMacros(DocumentRecord* document, int deleted) {

@@ -29,13 +29,14 @@ protected:
         app::MenuInstallSectionOwner();
     }
     void TearDown() override {
-        for (DocumentRecord* d : docs_) app::DocMenuMapFree(d);
+        // The documents the fixture destroys free their menus with them.
         docio::DocSetSectionOwner(docfile::kMenu, nullptr);
         app::MenuSystemShutdown();
         app::App().resources = nullptr;
         LoadTest::TearDown();
+        schema::DocSetNameMapFree(nullptr);
     }
-    // The fixture destroys what it loaded; the menus go first.
+    // The fixture destroys what it loaded, the menus with it.
     DocumentRecord* Reopen() { return Load(path_); }
 };
 

@@ -45,6 +45,14 @@ public:
     }
 };
 
+class FakePrivileges : public app::PrivilegeServices {
+public:
+    bool users = true;
+    bool design = false;
+    bool HasPrivileges(DocumentRecord*) override { return users; }
+    bool UserHasDesignRight(DocumentRecord*, bool) override { return design; }
+};
+
 HWND NoOpener(const char*, UINT) { return nullptr; }
 
 class AvailabilityTest : public FrameFixture {
@@ -56,6 +64,7 @@ protected:
         app::InstallCommandQueries(&queries);
         app::Neighbours n{};
         n.views = &views;
+        n.privileges = &privileges;
         app::InstallNeighbours(n);
         document.viewList = &viewList;
         ASSERT_TRUE(MakeFrame());
@@ -79,6 +88,7 @@ protected:
     app::ProgramCommandPath path{&NoOpener};
     FakeQueries queries;
     FakeViews views;
+    FakePrivileges privileges;
     DocumentRecord document{};
     int viewList = 0;  // stands for the document's view list
 };
@@ -103,6 +113,7 @@ TEST_F(AvailabilityTest, WithoutAChildFrameCommandsStandAndViewCommandsFall) {
 
 TEST_F(AvailabilityTest, RowsFollowTheViewsModeKindAndDocument) {
     ASSERT_TRUE(MakeViewChild(kBrowse));
+    privileges.design = true;
     struct Case {
         const char* what;
         uint32_t mode;
@@ -170,6 +181,19 @@ TEST_F(AvailabilityTest, RowsFollowTheViewsModeKindAndDocument) {
     document.flags = 0x0800;
     EXPECT_EQ(app::IsCommandAvailable(4208), 0);
     document.flags = 0;
+}
+
+TEST_F(AvailabilityTest, DefiningUsersNeedsTheDesignRightOfTheUsersList) {
+    ASSERT_TRUE(MakeViewChild(kBrowse));
+    EXPECT_EQ(app::IsCommandAvailable(1029), 0) << "a users list without the design right";
+    privileges.design = true;
+    EXPECT_EQ(app::IsCommandAvailable(1029), 1);
+    // Without a users list the document's design lock decides.
+    privileges.users = false;
+    document.flags = 0x0200;
+    EXPECT_EQ(app::IsCommandAvailable(1029), 0);
+    document.flags = 0;
+    EXPECT_EQ(app::IsCommandAvailable(1029), 1);
 }
 
 TEST_F(AvailabilityTest, PasteAsksTheObjectsThenTheClipboard) {

@@ -101,6 +101,8 @@ public:
     virtual bool XtabSourceIsCompatible(const void* /*layout*/) { return false; }
     virtual bool GridSelectionIsUsable(const void* /*layout*/) { return false; }
     virtual int ChartSelectionTest();
+    // Object message 92 (query 0x4000) to the layout's first object.
+    virtual int FirstObjectMessage92(const void* /*layout*/) { return 0; }
 
     // --- Charts.
     virtual bool ViewIsChartSelected();

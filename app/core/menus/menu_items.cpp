@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "command_enabling.h"
+#include "command_queries.h"
 #include "command_state.h"
 #include "document_records.h"
 #include "menu_list.h"
@@ -18,6 +19,7 @@
 #include "platform/win_mdi.h"
 #include "platform/win_menus.h"
 #include "app_state.h"
+#include "util_misc.h"
 
 namespace app {
 namespace {
@@ -204,6 +206,22 @@ void AMenuCommand::Assign(const AMenuItem& other) {
 bool AMenuCommand::IsEnabled() const { return IsCommandAvailable(value_) != 0; }
 bool AMenuCommand::IsChecked() const { return IsCommandChecked(value_) != 0; }
 
+namespace {
+// Whether copy has nothing selected to copy and copies the view instead.
+bool CopiesTheView(const CommandContext& c) {
+    if (!c.layout || c.InPlace()) return false;
+    CommandQueries& q = CmdQueries();
+    if (c.kind & 0x0800) {
+        const int answer = q.FirstObjectMessage92(c.layout);
+        return (answer == 0 || answer == 31) && c.instance;
+    }
+    if (!c.instance) return true;
+    const bool designSelection =
+        c.Design() && (q.SelectedCount(c.layout) > 0 || q.ActivePartHasEntry(c.layout));
+    return !designSelection && !q.HasCurrentFieldObject(c.instance);
+}
+}  // namespace
+
 std::string AMenuCommand::Label() const {
     const CommandContext c = MakeCommandContext();
     DocumentRecord* document = c.document;
@@ -230,7 +248,11 @@ std::string AMenuCommand::Label() const {
     case 1004: return LoadText(embedded ? 624 : 625);
     case 1013: return embedded ? FormatText(622, container()) : LoadText(623);
     case 1014: return embedded ? FormatText(626, container()) : LoadText(627);
+    case 1012:
+        if (UtilIsNewShell() && strcasecmp(name_.c_str(), LoadText(868).c_str()) == 0) return LoadText(869);
+        return name_;
     case 1020: return LoadText(Menus().RecorderRecording() ? 689 : 688);
+    case 4203: return LoadText(CopiesTheView(c) ? 639 : 638);
     case 4006: return LoadText(c.Design() ? 863 : 864);
     case 4208: return byKind({608, 609, 610, 611, 614, 613, 612, 632, 609});
     case 4209: return byKind({615, 616, 617, 618, 621, 620, 619, 633, 616});

@@ -8,6 +8,7 @@
 
 #include "child_window.h"
 #include "command_enabling.h"
+#include "command_queries.h"
 #include "dispatcher.h"
 #include "document_records.h"
 #include "fake_views.h"
@@ -365,6 +366,40 @@ TEST_F(MenuFrame, AMenuRefreshRequestInstallsTheViewsMenuBarAtIdle) {
     EXPECT_EQ(texts.front(), "&File");
     app::MenuShutdownProgram();
     app::MenuSystemInit();  // for the fixture's shutdown
+}
+
+class FieldQueries : public app::CommandQueries {
+public:
+    bool field = false;
+    bool HasCurrentFieldObject(const void*) override { return field; }
+};
+
+TEST_F(MenuFrame, CommandsNameThemselvesByTheViewKindModeAndSelection) {
+    ASSERT_TRUE(MakeViewChild(app::kModeData));
+    FieldQueries queries;
+    app::InstallCommandQueries(&queries);
+    auto label = [](uint32_t id) {
+        app::AMenuCommand command("stored", id);
+        HMENU popup = CreatePopupMenu();
+        command.AppendTo(popup);
+        char text[100] = {};
+        GetMenuStringA(popup, 0, text, sizeof text, MF_BYPOSITION);
+        DestroyMenu(popup);
+        return std::string(text);
+    };
+    EXPECT_EQ(label(4203), "Copy &View") << "nothing to copy but the view";
+    queries.field = true;
+    EXPECT_EQ(label(4203), "&Copy");
+    EXPECT_EQ(label(4208), "&New Form...");
+    EXPECT_EQ(label(4401), "&Find in Form");
+    EXPECT_EQ(label(4006), "&New Record");
+    views.kind = 32;
+    EXPECT_EQ(label(4209), "&Delete Report");
+    views.SetMode(app::kModeData | app::kModeFind);
+    EXPECT_EQ(label(4401), "&Run Find");
+    EXPECT_EQ(label(1004), "Save &As...");
+    EXPECT_EQ(label(4100), "stored");
+    app::InstallCommandQueries(nullptr);
 }
 
 TEST_F(MenuFrame, NestedPopupsAreGreyedWhenNothingInThemIsAvailable) {

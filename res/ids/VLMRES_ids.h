@@ -201,3 +201,9 @@
 #define IDC_ABOUT_PICTURE 108
 #define IDC_ABOUT_NAME 106
 #define IDC_ABOUT_TEXT 107
+// Menus of type 0x36A (standard, reduced, context) and the frame menus.
+#define VMENU_STANDARD 26450
+#define VMENU_REDUCED 26449
+#define VMENU_CONTEXT_DEFAULT 26433
+#define VMENU_CONTEXT_OBJECTS 26434
+#define VMENU_FRAME 28992

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app_state.h"
+#include "command_state.h"
 #include "message_box.h"
 #include "neighbours.h"
 #include "platform/win_mdi.h"
@@ -16,7 +17,6 @@ namespace app {
 namespace {
 
 constexpr int kStringStandardMenu = 309;
-constexpr uint32_t kCrosstabGridOption = 0x0040;
 
 MenuFilterServices* installedFilter = nullptr;
 
@@ -29,33 +29,6 @@ constexpr std::pair<uint32_t, uint32_t> kFiltered[] = {
     {4501, 4503}, {4513, 4513}, {4520, 4523}, {4605, 4607}, {4609, 4609}, {4613, 4614}, {5546, 5546},
     {5549, 5549},
 };
-
-// The current view as the tests read it: instance and layout (locked by
-// the current context) when the active child holds a view.
-struct CurrentState {
-    bool haveView = false;
-    const void* view = nullptr;
-    const void* layout = nullptr;
-    DocumentRecord* document = nullptr;
-    uint32_t mode = 0;
-};
-
-CurrentState MakeActiveViewCurrent() {
-    CurrentState s;
-    HWND child = ActiveDocumentChild();
-    ViewsServices* views = Neighbour().views;
-    if (!child) return s;
-    HWND pane = WndFindViewPane(child);
-    if (!views->ViewGetWindowState(pane ? pane : child)) return s;
-    ViewMakeCurrent(child);
-    const CurrentViewContext& c = CurrentView();
-    s.haveView = true;
-    s.view = c.view;
-    s.layout = c.layout;
-    s.document = c.document;
-    s.mode = c.view ? views->ViewModeWord(c.view) : 0;
-    return s;
-}
 
 bool InBrowse(uint32_t mode) { return (mode & kModeData) && !(mode & kModeDesign); }
 
@@ -83,17 +56,17 @@ bool CmdIsCustomMenuFiltered(uint32_t id) {
 }
 
 int IsCommandAvailable(uint32_t id) {
-    const CurrentState s = MakeActiveViewCurrent();
-    const bool withLayout = s.haveView && s.view && s.layout;
+    const CommandContext c = MakeCommandContext();
+    int answer = 0;
+    if (AvailabilityRow(id, c, &answer)) return answer;
+    // The default rule: macro commands outside find and design, the MDI
+    // window list outside find, everything else.
     if (id >= 5700 && id <= 6999 && id != 5958) {
-        if (!withLayout || !s.document) return 0;
-        if ((s.mode & kModeFind) || (s.mode & kModeDesign)) return 0;
-        const uint32_t kind = Neighbour().views->LayoutKindWord(s.layout);
-        const bool crosstab = ((kind >> 11) & 3) == 3;
-        if (crosstab && (Neighbour().views->ViewFlags(s.view) & kCrosstabGridOption)) return 0;
-        return 1;
+        if (!c.view || !c.Records() || !c.document) return 0;
+        if (c.Find() || c.Design()) return 0;
+        return c.Crosstab() && c.CrosstabGridOption() ? 0 : 1;
     }
-    if (id >= 0xFF00) return withLayout && (s.mode & kModeFind) ? 0 : 1;
+    if (id >= 0xFF00) return c.view && c.Find() ? 0 : 1;
     return 1;
 }
 
@@ -101,8 +74,8 @@ int IsCommandEnabled(uint32_t id) {
     if (id < 800 || id > 8000) return 1;
     if (!IsCommandAvailable(id)) return 0;
     if (!ActiveDocumentChild() || !CmdIsCustomMenuFiltered(id)) return 1;
-    const CurrentState s = MakeActiveViewCurrent();
-    if (!s.haveView || !s.view) return 1;
+    const CommandContext s = MakeCommandContext();
+    if (!s.view || !s.instance) return 1;
     if (s.mode & kModeBlocked) return 1;
     if (!InBrowse(s.mode) && !(s.mode & (kModeTabOrder | kModeGrid))) return 1;
     char standard[80] = {};

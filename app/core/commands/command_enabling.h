@@ -33,6 +33,8 @@ bool CmdIsCustomMenuFiltered(uint32_t id);
 // 0 or 1.
 int IsCommandAvailable(uint32_t id);
 int IsCommandEnabled(uint32_t id);
+// Whether the command's item shows a check mark (its button pushed).
+int IsCommandChecked(uint32_t id);
 
 // The frame's active MDI child (null when none).
 HWND ActiveDocumentChild();

@@ -120,6 +120,7 @@ public:
     bool IsCommandEnabled(UINT id) override;
     bool IsCommandAvailable(UINT id) override;
     void PreparePopupMenu(HMENU menu) override;
+    bool IsCommandChecked(UINT id) override;
     HWND OpenDocumentFile(const char* path, UINT flags) override;
 private:
     Opener opener_;

@@ -7,6 +7,7 @@
 #include "dialog_kit.h"
 #include "platform/win_module.h"
 #include "engine_start.h"
+#include "menu_program.h"
 #include "open_document.h"
 #include "document_loader.h"
 #include "open_dialog.h"
@@ -35,6 +36,10 @@ int main(int argc, char** argv) {
     docopen::InstallDocumentLoader();
     // The rows of a view answer the expression library's last-record test.
     app::InstallViewRows();
+    // Views show their menus; documents keep their custom menus.
+    app::MenuInstallProgram();
     app::ProgramSteps steps(theApp);
-    return app::WinMain(args, 1 /* SW_SHOWNORMAL */, steps);
+    const int result = app::WinMain(args, 1 /* SW_SHOWNORMAL */, steps);
+    app::MenuShutdownProgram();
+    return result;
 }

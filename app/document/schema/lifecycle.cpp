@@ -148,9 +148,16 @@ DocumentRecord* DocCreate(const char* name, uint32_t segmentArgument) {
     return doc;
 }
 
+namespace {
+void (*nameMapFree)(DocumentRecord*) = nullptr;
+}
+
+void DocSetNameMapFree(void (*freeMap)(DocumentRecord*)) { nameMapFree = freeMap; }
+
 int DocDestroy(DocumentRecord* doc, int freeSegment) {
     if (!doc) return 1;
     const uint16_t segment = doc->segment;
+    if (doc->nameMap && nameMapFree) nameMapFree(doc);
     FreeJoins(doc);
     FreeTables(doc);
     CalcInstanceFreeList(doc);

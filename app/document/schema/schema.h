@@ -55,6 +55,9 @@ DocumentRecord* DocCreate(const char* name, uint32_t segment);
 // Frees the record and all it owns; freeSegment non-zero disposes its
 // segment too. Safe on a partly built record. Returns 1.
 int DocDestroy(DocumentRecord* doc, int freeSegment);
+// Frees a document's name map (its custom menus) when the document goes;
+// installed by the menus (null: the map is left alone).
+void DocSetNameMapFree(void (*freeMap)(DocumentRecord*));
 // A copy of the tables, special tables, fields and calculated instances of
 // doc, in a new segment (newSegment non-zero) or in doc's. Null on failure.
 DocumentRecord* DocCopySchema(const DocumentRecord* doc, int remap, int newSegment);

@@ -13,6 +13,7 @@
 #include "command_enabling.h"
 #include "dispatcher.h"
 #include "document_records.h"
+#include "fake_views.h"
 #include "frame_fixture.h"
 #include "name_maps.h"
 #include "neighbours.h"
@@ -23,44 +24,8 @@
 
 namespace {
 
+using commands_test::FakeViews;
 using commands_test::FrameFixture;
-
-// A view state block: the mode word is its first word.
-struct FakeView {
-    uint32_t mode;
-};
-
-class FakeViews : public app::ViewsServices {
-public:
-    HWND pane = nullptr;
-    HGLOBAL state = nullptr;
-    HGLOBAL layout = nullptr;
-    DocumentRecord* document = nullptr;
-    uint32_t kind = 16;
-
-    void Attach(HWND child, uint32_t mode) {
-        pane = GetDlgItem(child, app::kViewPaneId);
-        state = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(FakeView));
-        layout = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 16);
-        SetMode(mode);
-    }
-    void SetMode(uint32_t mode) {
-        static_cast<FakeView*>(GlobalLock(state))->mode = mode;
-        GlobalUnlock(state);
-    }
-    void Free() {
-        app::ViewReleaseCurrent();
-        if (state) GlobalFree(state);
-        if (layout) GlobalFree(layout);
-        state = layout = nullptr;
-    }
-    HGLOBAL ViewGetWindowState(HWND w) override { return w && w == pane ? state : nullptr; }
-    DocumentRecord* ViewDocument(const void*) override { return document; }
-    HGLOBAL ViewLayoutHandle(const void*) override { return layout; }
-    DocumentRecord* LayoutDocument(const void*) override { return document; }
-    uint32_t ViewModeWord(const void* view) override { return static_cast<const FakeView*>(view)->mode; }
-    uint32_t LayoutKindWord(const void*) override { return kind; }
-};
 
 class FakeMenus : public app::MenuFilterServices {
 public:
@@ -246,7 +211,7 @@ TEST_F(DispatchTest, EnablingOutsideTheTableAndWithoutAChild) {
     struct Case {
         uint32_t id;
         int enabled;
-    } cases[] = {{799, 1}, {9000, 1}, {4202, 1}, {1014, 1}, {5700, 0}, {6999, 0}, {5958, 1}, {0xFF00, 1}};
+    } cases[] = {{799, 1}, {9000, 1}, {1030, 1}, {1001, 1}, {4202, 0}, {5700, 0}, {6999, 0}, {5958, 1}, {0xFF00, 1}};
     for (const Case& c : cases) EXPECT_EQ(app::IsCommandEnabled(c.id), c.enabled) << c.id;
     EXPECT_EQ(app::IsCommandAvailable(5800), 0);
 }
@@ -262,15 +227,15 @@ TEST_F(DispatchTest, TheCustomMenuFilterFollowsModeMenuAndDesignAccess) {
         uint32_t id;
         int enabled;
     } cases[] = {
-        {"browse, custom menu without the command", app::kModeData, "Custom", true, true, 4202, 0},
+        {"browse, custom menu without the command", app::kModeData, "Custom", true, true, 1030, 0},
         {"browse, custom menu with the command", app::kModeData, "Custom", true, true, 4001, 1},
         {"an unfiltered command", app::kModeData, "Custom", true, true, 4100, 1},
-        {"design mode without bits 0x08 and 0x20", app::kModeDesign | app::kModeData, "Custom", true, true, 4202, 1},
-        {"tab-order design", app::kModeDesign | app::kModeTabOrder, "Custom", true, true, 4202, 0},
-        {"blocked mode", app::kModeData | app::kModeBlocked, "Custom", true, true, 4202, 1},
-        {"standard menu with design access", app::kModeData, "Standard", true, true, 4202, 1},
-        {"standard menu without design access", app::kModeData, "Standard", false, true, 4202, 0},
-        {"no menu list", app::kModeData, "Custom", true, false, 4202, 1},
+        {"design mode without bits 0x08 and 0x20", app::kModeDesign | app::kModeData, "Custom", true, true, 1030, 1},
+        {"tab-order design", app::kModeDesign | app::kModeTabOrder, "Custom", true, true, 1030, 0},
+        {"blocked mode", app::kModeData | app::kModeBlocked, "Custom", true, true, 1030, 1},
+        {"standard menu with design access", app::kModeData, "Standard", true, true, 1030, 1},
+        {"standard menu without design access", app::kModeData, "Standard", false, true, 1030, 0},
+        {"no menu list", app::kModeData, "Custom", true, false, 1030, 1},
         {"4341 while the grid layout shows", app::kModeData | app::kModeGrid, "Custom", true, true, 4341, 1},
         {"4341 otherwise", app::kModeData, "Custom", true, true, 4341, 0},
     };
@@ -304,29 +269,30 @@ TEST_F(DispatchTest, DisabledCommandIsDroppedButThePendingScriptEventStillFires)
 }
 
 TEST_F(DispatchTest, ViewCommandsAreRecordedAndForwardedToTheChild) {
-    ASSERT_TRUE(MakeViewChild(app::kModeData));
+    // Print preview: the zoom commands are available there.
+    ASSERT_TRUE(MakeViewChild(app::kModeData | app::kModePreview));
     menus.haveList = false;
     childViews.answer = 7;
-    EXPECT_EQ(Command(4327), 7) << "the child's answer comes back";
+    EXPECT_EQ(Command(4326), 7) << "the child's answer comes back";
     EXPECT_EQ(Command(4203), 7);
     Command(14000);
-    EXPECT_EQ(childViews.commands, (std::vector<UINT>{4327, 4203, 14000}));
-    EXPECT_EQ(macros.steps, (std::vector<std::pair<int, int>>{{20, 4327}, {6, 1}})) << "13701..15700 is not recorded";
+    EXPECT_EQ(childViews.commands, (std::vector<UINT>{4326, 4203, 14000}));
+    EXPECT_EQ(macros.steps, (std::vector<std::pair<int, int>>{{20, 4326}, {6, 1}})) << "13701..15700 is not recorded";
 }
 
 TEST_F(DispatchTest, ViewCommandsGoToTheFormDialogsViewWhileItRuns) {
-    HWND dialogView = MakeViewChild(app::kModeData);
-    HWND active = MakeViewChild(app::kModeData);
+    HWND dialogView = MakeViewChild(app::kModeData | app::kModePreview);
+    HWND active = MakeViewChild(app::kModeData | app::kModePreview);
     ASSERT_TRUE(dialogView && active);
     menus.haveList = false;
     app::FormDialogViewWindow() = dialogView;
     app::FormDialogFlag() = 2;
-    Command(4327);
+    Command(4326);
     Command(14000);  // not a view command: the active child
     app::FormDialogFlag() = 0;
     Command(4203);
     app::FormDialogViewWindow() = nullptr;
-    EXPECT_EQ(childViews.commands, (std::vector<UINT>{4327, 14000, 4203}));
+    EXPECT_EQ(childViews.commands, (std::vector<UINT>{4326, 14000, 4203}));
     EXPECT_EQ(childViews.windows, (std::vector<HWND>{dialogView, active, active}));
 }
 

@@ -1,0 +1,30 @@
+// Default menu services and the function-key lookup of macros.
+#include "menu_services.h"
+
+#include "neighbours.h"
+#include "view_context.h"
+
+namespace app {
+namespace {
+MenuServices* installed = nullptr;
+}
+
+bool MenuServices::RecorderRecording() { return Neighbour().macros->MacRecorderIsRecording(); }
+int MenuServices::ContextMenuResourceId() { return Neighbour().objects->ContextMenuResourceId(); }
+
+MenuServices& Menus() {
+    static MenuServices fallback;
+    return installed ? *installed : fallback;
+}
+void InstallMenuServices(MenuServices* services) { installed = services; }
+
+DocumentRecord* MenuDocument() { return CurrentView().document; }
+
+int MacFindByFunctionKey(DocumentRecord* document, int key) {
+    const std::vector<MenuServices::MacroEntry> macros = Menus().DocumentMacros(document);
+    for (size_t i = 0; i < macros.size(); ++i)
+        if (!macros[i].name.empty() && macros[i].functionKey == key) return static_cast<int>(i);
+    return -2;
+}
+
+}  // namespace app

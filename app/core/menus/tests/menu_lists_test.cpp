@@ -1,0 +1,448 @@
+// Menu resources, lists and items on the headless window system: parsing
+// the bundle's menus, the macros and views sub-menus, renumbering, the list
+// a view shows and its menu bar in the frame, and context menus.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "child_window.h"
+#include "command_enabling.h"
+#include "command_queries.h"
+#include "dispatcher.h"
+#include "document_records.h"
+#include "fake_views.h"
+#include "frame_fixture.h"
+#include "menu_list.h"
+#include "menu_maps.h"
+#include "menu_program.h"
+#include "loop_services.h"
+#include "app_state.h"
+#include "menu_services.h"
+#include "neighbours.h"
+#include "platform/win_memory.h"
+#include "platform/win_menus.h"
+
+namespace {
+
+using commands_test::FakeViews;
+using commands_test::FrameFixture;
+using Bytes = std::vector<uint8_t>;
+
+// One resource entry: flags, unused, value, text and its terminator.
+void Entry(Bytes& b, uint16_t flags, uint16_t value, const std::string& text) {
+    for (uint16_t w : {flags, uint16_t{0}, value}) {
+        b.push_back(static_cast<uint8_t>(w));
+        b.push_back(static_cast<uint8_t>(w >> 8));
+    }
+    b.insert(b.end(), text.begin(), text.end());
+    b.push_back(0);
+}
+
+TEST(MenuResource, EntriesNestAndMalformedResourcesFailWithinTheirBytes) {
+    Bytes good = {'M', 0};
+    Entry(good, 0x0010, 859, "&File");
+    Entry(good, 0, 1005, "&Open");
+    Entry(good, 0x0800, 0, "");
+    Entry(good, 0x0080, 1013, "E&xit");
+    Entry(good, 0x0080, 4203, "&Copy");
+    app::AMenuList list(10);
+    ASSERT_EQ(app::MenuParseResource(good.data(), good.size(), &list), 0);
+    EXPECT_EQ(list.Name(), "M");
+    ASSERT_EQ(list.Count(), 2);
+    auto* file = dynamic_cast<app::ASubMenu*>(list.At(0));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->GetValue(), 859u);
+    ASSERT_EQ(file->List()->Count(), 3);
+    EXPECT_EQ(file->List()->At(1)->RecordType(), app::kRecMenuSeparator);
+    EXPECT_EQ(file->List()->At(1)->GetValue(), 940u);
+    EXPECT_TRUE(list.ContainsCommand(1013)) << "sub-menus are searched";
+    EXPECT_FALSE(list.ContainsCommand(859)) << "a sub-menu's kind is no command";
+
+    Bytes noEnd = {'M', 0};
+    Entry(noEnd, 0, 1005, "&Open");
+    Bytes noTerminator = {'M', 0};
+    Entry(noTerminator, 0x0080, 1005, "&Open");
+    noTerminator.pop_back();
+    Bytes popupWithoutEnd = {'M', 0};
+    Entry(popupWithoutEnd, 0x0090, 859, "&File");
+    Entry(popupWithoutEnd, 0, 1005, "&Open");
+    Bytes cutShort = {'M', 0, 0x80, 0, 0};
+    Bytes deep = {'M', 0};
+    for (int i = 0; i < 200; ++i) Entry(deep, 0x0010, 0, "p");
+    Entry(deep, 0x0080, 1, "x");
+    struct Case {
+        const char* what;
+        const Bytes* bytes;
+    } cases[] = {{"no entry flagged 0x0080", &noEnd},
+                 {"text without its terminator", &noTerminator},
+                 {"a pop-up without its last entry", &popupWithoutEnd},
+                 {"an entry cut short", &cutShort},
+                 {"nesting past the end", &deep}};
+    for (const Case& c : cases) {
+        app::AMenuList bad(10);
+        bad.SetName("kept");
+        EXPECT_EQ(app::MenuParseResource(c.bytes->data(), c.bytes->size(), &bad), -1) << c.what;
+        EXPECT_EQ(bad.Count(), 0) << c.what;
+    }
+    EXPECT_EQ(app::MenuParseResource(nullptr, 0, &list), -1);
+}
+
+TEST(MenuList, DeletingAMacroRenumbersTheCommandsAfterIt) {
+    app::AMenuList list(10);
+    auto* sub = new app::AMenuList(10);
+    for (int16_t i = 0; i < 5; ++i) (i < 3 ? list : *sub).AddTail(new app::AMacroCommand(i, "m"));
+    list.AddTail(new app::ASubMenu("More", 0, sub));
+    list.AddTail(new app::AMenuCommand("Copy", 4203));
+    list.RenumberMacros(3);
+    std::vector<uint32_t> values;
+    for (int i = 0; i < 3; ++i) values.push_back(list.At(i)->GetValue());
+    for (int i = 0; i < 2; ++i) values.push_back(sub->At(i)->GetValue());
+    values.push_back(list.At(4)->GetValue());
+    EXPECT_EQ(values, (std::vector<uint32_t>{5700, 5701, 5702, 2008, 5703, 4203}));
+    EXPECT_EQ(static_cast<app::AMacroCommand*>(sub->At(0))->Macro(), 2008 - 5700);
+    EXPECT_EQ(static_cast<app::AMacroCommand*>(sub->At(1))->Macro(), 3);
+    // A copy is deep and compares equal item by item.
+    app::AMenuList copy(list);
+    ASSERT_EQ(copy.Count(), list.Count());
+    EXPECT_FALSE(copy.At(0)->Differs(*list.At(0)));
+    EXPECT_TRUE(copy.At(3)->Differs(*list.At(3))) << "two sub-menus own different lists";
+    EXPECT_NE(static_cast<app::ASubMenu*>(copy.At(3))->List(), sub);
+}
+
+class FakeReference : public app::LayoutMenuReference {
+public:
+    std::string name;
+    bool has = true;
+    bool Get(const void*, std::string* out) override {
+        *out = name;
+        return has;
+    }
+    void Set(void*, const std::string& n) override { name = n; }
+};
+
+class FakePrivileges : public app::PrivilegeServices {
+public:
+    bool design = true;
+    bool HasPrivileges(DocumentRecord*) override { return true; }
+    bool UserHasDesignRight(DocumentRecord*, bool) override { return design; }
+};
+
+class FakeMenus : public app::MenuServices {
+public:
+    std::vector<ViewEntry> views;
+    std::vector<MacroEntry> macros;
+    std::vector<ViewEntry> DocumentViews(DocumentRecord*) override { return views; }
+    std::vector<MacroEntry> DocumentMacros(DocumentRecord*) override { return macros; }
+};
+
+HWND NoOpener(const char*, UINT) { return nullptr; }
+
+class MenuFrame : public FrameFixture {
+protected:
+    void SetUp() override {
+        FrameFixture::SetUp();
+        if (HasFatalFailure()) return;
+        app::InstallCommandPath(&path);
+        app::InstallMenuServices(&menus);
+        app::InstallLayoutMenuReference(&reference);
+        app::Neighbours n{};
+        n.views = &views;
+        n.privileges = &privileges;
+        app::InstallNeighbours(n);
+        ASSERT_TRUE(MakeFrame());
+        app::MenuSystemInit();
+    }
+    void TearDown() override {
+        views.Free();
+        DestroyFrame();
+        app::MenuSystemShutdown();
+        app::DocMenuMapFree(&document);
+        app::InstallMenuServices(nullptr);
+        app::InstallLayoutMenuReference(nullptr);
+        app::InstallNeighbours(app::Neighbours{});
+        FrameFixture::TearDown();
+    }
+    HWND MakeViewChild(uint32_t mode) {
+        auto* child = new app::CChild;
+        if (!child->CreateInFrame(frame, true)) return nullptr;
+        views.Attach(child->m_hWnd, mode);
+        views.document = &document;
+        app::ViewMakeCurrent(child->m_hWnd);
+        return child->m_hWnd;
+    }
+    // The texts of a built menu's items.
+    static std::vector<std::string> Texts(HMENU menu) {
+        std::vector<std::string> out;
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            char text[100] = {};
+            GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            out.push_back(text);
+        }
+        return out;
+    }
+    static std::vector<UINT> Ids(HMENU menu) {
+        std::vector<UINT> out;
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) out.push_back(GetMenuItemID(menu, i));
+        return out;
+    }
+
+    app::ProgramCommandPath path{&NoOpener};
+    FakeMenus menus;
+    FakeReference reference;
+    FakeViews views;
+    FakePrivileges privileges;
+    DocumentRecord document{};
+};
+
+TEST_F(MenuFrame, TheStandardMenusComeFromTheBundle) {
+    app::MenuMap* standard = app::MenuGetStandardMap();
+    ASSERT_NE(standard, nullptr);
+    ASSERT_EQ(standard->size(), 2u);
+    const app::AMenuList* bar = standard->at("Standard");
+    ASSERT_GE(bar->Count(), 5);
+    EXPECT_EQ(bar->At(0)->GetValue(), app::kSubMenuFile);
+    EXPECT_TRUE(bar->ContainsCommand(4203));
+    EXPECT_TRUE(bar->ContainsCommand(1999));
+    EXPECT_GT(standard->at("Reduced")->Count(), 0);
+    EXPECT_EQ(app::LayoutGetMenuList(nullptr), bar) << "no layout: the standard menu";
+}
+
+TEST_F(MenuFrame, MacrosListKeyBoundOnesFirstThenFourteenAtMostByName) {
+    ASSERT_TRUE(MakeViewChild(app::kModeData));
+    auto fill = [&](int count) {
+        menus.macros.clear();
+        for (int i = 0; i < count; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "m%02d", count - i);  // stored in reverse name order
+            menus.macros.push_back({name, 0, false});
+        }
+    };
+    auto build = [&] {
+        app::ASubMenu macros("&Macros", app::kSubMenuMacros);
+        HMENU bar = CreateMenu();
+        macros.AppendTo(bar);
+        std::vector<UINT> ids = Ids(GetSubMenu(bar, 0));
+        std::vector<std::string> texts = Texts(GetSubMenu(bar, 0));
+        RemoveMenu(bar, 0, MF_BYPOSITION);
+        DestroyMenu(bar);
+        return std::make_pair(ids, texts);
+    };
+    fill(20);
+    menus.macros[4].functionKey = 1;
+    menus.macros[9].functionKey = 2;
+    menus.macros[15].functionKey = 5;
+    auto [ids, texts] = build();
+    ASSERT_EQ(ids.size(), 15u);
+    EXPECT_EQ(std::vector<UINT>(ids.begin(), ids.begin() + 3), (std::vector<UINT>{5704, 5709, 5715}));
+    EXPECT_EQ(texts[0], "m16\tF1");
+    EXPECT_EQ(texts[2], "m05\tF5");
+    EXPECT_EQ(texts[3], "m01") << "then by name";
+    EXPECT_EQ(ids[3], 5719u);
+    EXPECT_EQ(ids[14], 5956u);
+
+    fill(14);
+    std::tie(ids, texts) = build();
+    ASSERT_EQ(ids.size(), 15u);
+    EXPECT_EQ(ids.back(), 5956u) << "exactly 14: all listed and 5956 follows";
+    fill(13);
+    std::tie(ids, texts) = build();
+    EXPECT_EQ(ids.size(), 13u);
+    EXPECT_NE(ids.back(), 5956u);
+    fill(0);
+    std::tie(ids, texts) = build();
+    EXPECT_EQ(ids, std::vector<UINT>{2008});
+    // Hidden macros are not listed.
+    fill(2);
+    menus.macros[0].hidden = true;
+    std::tie(ids, texts) = build();
+    EXPECT_EQ(ids, std::vector<UINT>{5701});
+}
+
+TEST_F(MenuFrame, AViewsSubMenuOfHiddenViewsIsGreyed) {
+    ASSERT_TRUE(MakeViewChild(app::kModeData));
+    app::AMenuList list(10);
+    list.AddTail(new app::ASubMenu("Views", app::kSubMenuViews));
+    menus.views = {{"Orders", true}, {"Customers", true}};
+    HMENU bar = list.BuildMenu(true);
+    list.UpdateMenuStates(0);
+    EXPECT_TRUE(GetMenuState(bar, 0, MF_BYPOSITION) & MF_GRAYED);
+    menus.views[1].hidden = false;
+    bar = list.BuildMenu(true);
+    list.UpdateMenuStates(0);
+    EXPECT_FALSE(GetMenuState(bar, 0, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_EQ(Ids(GetSubMenu(bar, 0)), std::vector<UINT>{4702}) << "the view's position in the view list";
+}
+
+TEST_F(MenuFrame, TheViewsMenuFollowsItsReferenceModeAndDesignAccess) {
+    ASSERT_TRUE(MakeViewChild(app::kModeData));
+    app::MenuMap* own = app::DocNewNameMap(&document);
+    auto* custom = new app::AMenuList(10);
+    custom->SetName("Orders menu");
+    custom->AddTail(new app::AMenuCommand("&Copy", 4203));
+    app::MenuMapStore(own, custom);
+    app::MenuMap* standard = app::MenuGetStandardMap();
+    const void* layout = app::CurrentView().layout;
+
+    reference.name = "Orders menu";
+    EXPECT_EQ(app::LayoutGetMenuList(layout), custom);
+    views.SetMode(app::kModeDesign | app::kModeData);
+    EXPECT_EQ(app::LayoutGetMenuList(layout), standard->at("Standard")) << "design shows the standard menu";
+    views.SetMode(app::kModeData);
+    // Without design access on a document flagged 0x4000: the reduced menu.
+    reference.name = "Standard";
+    document.flags = 0x4000;
+    privileges.design = false;
+    EXPECT_EQ(app::LayoutGetMenuList(layout), standard->at("Reduced"));
+    privileges.design = true;
+    EXPECT_EQ(app::LayoutGetMenuList(layout), standard->at("Standard"));
+    // A deleted custom menu resets the view's reference.
+    reference.name = "Gone";
+    EXPECT_EQ(app::LayoutGetMenuList(layout), standard->at("Standard"));
+    EXPECT_EQ(reference.name, "Standard");
+    document.flags = 0;
+}
+
+TEST_F(MenuFrame, AViewNamingACustomMenuGetsItAsTheFrameMenuBar) {
+    HWND child = MakeViewChild(app::kModeData);
+    ASSERT_TRUE(child);
+    app::MenuMap* own = app::DocNewNameMap(&document);
+    auto* custom = new app::AMenuList(10);
+    custom->SetName("Orders menu");
+    auto* records = new app::AMenuList(10);
+    records->AddTail(new app::AMenuCommand("&Copy", 4203));
+    records->AddTail(new app::AMenuCommand("Cu&t", 4202));
+    records->AddTail(new app::AMenuCommand("&Browse", 4322));
+    custom->AddTail(new app::ASubMenu("&Records", 0, records));
+    custom->AddTail(new app::AMenuCommand("Ne&ver", 2008));
+    app::MenuMapStore(own, custom);
+    reference.name = "Orders menu";
+
+    app::FrameRestoreLayoutMenu(app::CurrentView().layout);
+    HMENU bar = app::MenuCurrentBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(GetMenu(frame->m_hWnd), bar);
+    EXPECT_EQ(Texts(bar), (std::vector<std::string>{"&Records", "Ne&ver"}));
+    EXPECT_TRUE(GetMenuState(bar, 1, MF_BYPOSITION) & MF_GRAYED) << "2008 is never available";
+    EXPECT_FALSE(GetMenuState(bar, 0, MF_BYPOSITION) & MF_GRAYED);
+    // The pop-up's items grey and check themselves when it opens.
+    HMENU popup = GetSubMenu(bar, 0);
+    SendMessageA(frame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
+    EXPECT_FALSE(GetMenuState(popup, 0, MF_BYPOSITION) & MF_GRAYED) << "copy in browse";
+    EXPECT_TRUE(GetMenuState(popup, 1, MF_BYPOSITION) & MF_GRAYED) << "cut without an edit";
+    EXPECT_TRUE(GetMenuState(popup, 2, MF_BYPOSITION) & MF_CHECKED) << "browse is checked";
+    // The custom menu now filters the view's commands.
+    EXPECT_EQ(app::IsCommandEnabled(4203), 1);
+    EXPECT_EQ(app::IsCommandEnabled(1030), 0) << "a filtered command the menu leaves out";
+
+    // A maximised child: the item states start at position 1.
+    SendMessageA(frame->m_hWndMDIClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child), 0);
+    BOOL maximized = FALSE;
+    SendMessageA(frame->m_hWndMDIClient, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized));
+    EXPECT_TRUE(maximized);
+    if (maximized) {
+        app::FrameRestoreLayoutMenu(app::CurrentView().layout);
+        bar = app::MenuCurrentBar();
+        // The child's system menu takes position 0 (its buttons go last).
+        ASSERT_GE(GetMenuItemCount(bar), 3);
+        EXPECT_FALSE(GetMenuState(bar, 1, MF_BYPOSITION) & MF_GRAYED);
+        EXPECT_TRUE(GetMenuState(bar, 2, MF_BYPOSITION) & MF_GRAYED) << "2008 moved to position 2";
+    }
+}
+
+TEST_F(MenuFrame, AMenuRefreshRequestInstallsTheViewsMenuBarAtIdle) {
+    ASSERT_TRUE(MakeViewChild(app::kModeData));
+    app::MenuShutdownProgram();  // the fixture's start-up is redone by the idle task
+    app::MenuInstallProgram();
+    reference.name = "Standard";
+    app::App().idle.menuBar = true;
+    app::Loop().RestoreLayoutMenu();
+    EXPECT_FALSE(app::App().idle.menuBar);
+    HMENU bar = GetMenu(frame->m_hWnd);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar, app::MenuCurrentBar());
+    const std::vector<std::string> texts = Texts(bar);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), "&File");
+    app::MenuShutdownProgram();
+    app::MenuSystemInit();  // for the fixture's shutdown
+}
+
+class FieldQueries : public app::CommandQueries {
+public:
+    bool field = false;
+    bool HasCurrentFieldObject(const void*) override { return field; }
+};
+
+TEST_F(MenuFrame, CommandsNameThemselvesByTheViewKindModeAndSelection) {
+    ASSERT_TRUE(MakeViewChild(app::kModeData));
+    FieldQueries queries;
+    app::InstallCommandQueries(&queries);
+    auto label = [](uint32_t id) {
+        app::AMenuCommand command("stored", id);
+        HMENU popup = CreatePopupMenu();
+        command.AppendTo(popup);
+        char text[100] = {};
+        GetMenuStringA(popup, 0, text, sizeof text, MF_BYPOSITION);
+        DestroyMenu(popup);
+        return std::string(text);
+    };
+    EXPECT_EQ(label(4203), "Copy &View") << "nothing to copy but the view";
+    queries.field = true;
+    EXPECT_EQ(label(4203), "&Copy");
+    EXPECT_EQ(label(4208), "&New Form...");
+    EXPECT_EQ(label(4401), "&Find in Form");
+    EXPECT_EQ(label(4006), "&New Record");
+    views.kind = 32;
+    EXPECT_EQ(label(4209), "&Delete Report");
+    views.SetMode(app::kModeData | app::kModeFind);
+    EXPECT_EQ(label(4401), "&Run Find");
+    EXPECT_EQ(label(1004), "Save &As...");
+    EXPECT_EQ(label(4100), "stored");
+    app::InstallCommandQueries(nullptr);
+}
+
+TEST_F(MenuFrame, NestedPopupsAreGreyedWhenNothingInThemIsAvailable) {
+    ASSERT_TRUE(MakeViewChild(app::kModeData));
+    HMENU outer = CreatePopupMenu();
+    HMENU dead = CreatePopupMenu();
+    AppendMenuA(dead, MF_STRING, 2008, "Never");
+    AppendMenuA(dead, MF_SEPARATOR, 0, nullptr);
+    HMENU live = CreatePopupMenu();
+    AppendMenuA(live, MF_STRING, 2008, "Never");
+    AppendMenuA(live, MF_STRING, 4203, "Copy");
+    AppendMenuA(outer, MF_POPUP, reinterpret_cast<UINT_PTR>(dead), "Dead");
+    AppendMenuA(outer, MF_POPUP, reinterpret_cast<UINT_PTR>(live), "Live");
+    EXPECT_EQ(app::MenuPopupHasAvailable(outer), 0) << "only pop-ups: nothing met directly";
+    EXPECT_TRUE(GetMenuState(outer, 0, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_FALSE(GetMenuState(outer, 1, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_EQ(app::MenuPopupHasAvailable(live), 1);
+    DestroyMenu(outer);
+}
+
+TEST_F(MenuFrame, AContextMenuWithoutWindowCommandsGetsTheClipboardCommandsOnTop) {
+    ASSERT_TRUE(MakeViewChild(app::kModeData));
+    app::AMenuList plain(10);
+    plain.AddTail(new app::AMenuCommand("&Browse", 4322));
+    HMENU popup = app::ContextMenuPrepare(&plain);
+    EXPECT_EQ(Ids(popup), (std::vector<UINT>{4202, 4203, 4204, 0, 4322}));
+    EXPECT_TRUE(GetMenuState(popup, 0, MF_BYPOSITION) & MF_GRAYED) << "cut is not available";
+    EXPECT_FALSE(GetMenuState(popup, 1, MF_BYPOSITION) & MF_GRAYED) << "copy is";
+    EXPECT_TRUE(GetMenuState(popup, 4, MF_BYPOSITION) & MF_CHECKED) << "states from position 0";
+
+    // With window commands they follow the last of them and the item after it.
+    app::AMenuList windowed(10);
+    windowed.AddTail(new app::AMenuCommand("&Properties", 1540));
+    windowed.AddTail(new app::AMenuSeparator());
+    windowed.AddTail(new app::AMenuCommand("&Browse", 4322));
+    popup = app::ContextMenuPrepare(&windowed);
+    EXPECT_EQ(Ids(popup), (std::vector<UINT>{1540, 0, 4202, 4203, 4204, 0, 4322}));
+
+    // The bundle's context menu for a view without a selection.
+    app::AMenuList* context = app::ContextMenuBuild(true);
+    ASSERT_NE(context, nullptr);
+    EXPECT_GE(context->IndexOfCommand(1540), 0);
+    delete context;
+}
+
+}  // namespace

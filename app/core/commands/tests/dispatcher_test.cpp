@@ -21,6 +21,7 @@
 #include "platform/win_help.h"
 #include "platform/win_memory.h"
 #include "platform/win_menus.h"
+#include "startup_state.h"
 
 namespace {
 
@@ -447,14 +448,24 @@ TEST_F(DispatchTest, FrameCommandsReachTheirServices) {
     menus.haveList = false;
     app::ViewMakeCurrent(child);
 
-    // Print set-up: the child first; the dialog only when it declines, and
+    // Print set-up is not offered in browse: neither the child nor the
+    // dialog sees it.
+    childViews.commands.clear();
+    Command(app::kCmdPrintSetup);
+    EXPECT_TRUE(childViews.commands.empty());
+    EXPECT_TRUE(services.calls.empty());
+
+    // In preview: the child first; the dialog only when it declines, and
     // a changed set-up lays the view out again.
+    views.SetMode(app::kModePreview);
     childViews.answer = 1;
     Command(app::kCmdPrintSetup);
+    EXPECT_EQ(childViews.commands, std::vector<UINT>{app::kCmdPrintSetup});
     EXPECT_TRUE(services.calls.empty());
     childViews.answer = 0;
     Command(app::kCmdPrintSetup);
     EXPECT_EQ(services.calls, std::vector<std::string>{"print setup"});
+    views.SetMode(app::kModeData);
 
     // A click into the view, then the Propbox command.
     HWND pane = GetDlgItem(child, app::kViewPaneId);
@@ -483,7 +494,6 @@ TEST_F(DispatchTest, FrameCommandsReachTheirServices) {
     // 942 closes the view through 1014 and then every extra connection.
     services.calls.clear();
     path.seen.clear();
-    views.Free();
     Command(app::kCmdCloseAndDisconnect);
     platform::PumpPendingMessages();
     EXPECT_EQ(path.seen, (std::vector<UINT>{app::kCmdCloseAndDisconnect, app::kCmdCloseView}));
@@ -499,6 +509,11 @@ TEST_F(DispatchTest, HelpOnHelpTellsWhenItsFileIsMissing) {
     app::SetMessageObserver([&](int id, UINT style, const app::MsgArgs&) { shown.push_back({id, style}); });
     platform::AnswerDialog(IDD_MSGBOX_OK, {platform::DialogStep::Press(IDOK)});
     platform::TakeHelpRequests();
+    // The help commands wait for machine switch 2.
+    Command(app::kCmdHelpOnHelp);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(platform::TakeHelpRequests().empty());
+    app::Startup().machineSwitches = 2;
     Command(app::kCmdHelpOnHelp);
     EXPECT_EQ(shown, (std::vector<std::pair<int, UINT>>{{IDS_MSG_HELP_FILE_MISSING, MB_ICONHAND}}));
     EXPECT_TRUE(platform::TakeHelpRequests().empty());
@@ -522,13 +537,25 @@ TEST_F(DispatchTest, MailAndCompanionCommandsReachTheirServices) {
     Command(app::kCmdMailView);
     Command(1032);
     Command(1033);
+    files.nextStep = 1;
     Command(app::kCmdRouteNext);
     EXPECT_EQ(files.calls, (std::vector<std::string>{"send 1030", "inbox 1032", "inbox 1033"}))
-        << "no routing step: 1035 sends nothing";
-    files.nextStep = 1;
+        << "without a layout 1035 sends nothing";
+
+    // Routing works on the view's layout and document.
+    ASSERT_TRUE(MakeViewChild(app::kModeData));
+    menus.haveList = false;
+    files.nextStep = 0;
     files.calls.clear();
     Command(app::kCmdRouteNext);
+    EXPECT_TRUE(files.calls.empty()) << "no routing step: 1035 sends nothing";
+    files.nextStep = 1;
+    Command(app::kCmdRouteNext);
     EXPECT_EQ(files.calls, std::vector<std::string>{"send 1035"});
+    views.SetMode(app::kModeData | app::kModeFind);
+    files.calls.clear();
+    Command(app::kCmdRouteNext);
+    EXPECT_TRUE(files.calls.empty()) << "not in find mode";
 
     // A companion program that is not installed is reported.
     std::vector<int> shown;
@@ -543,16 +570,21 @@ TEST_F(DispatchTest, AssistantCommandsReachTheAssistants) {
     app::Neighbours n = Doubles();
     n.assistants = &assistants;
     app::InstallNeighbours(n);
-    // The SQL and find assistants work on the active child; without one
-    // only the named finds and sorts run.
+    // The assistants work on the active child's view: without one the SQL
+    // assistant (offered) has nothing to open on, and the named finds and
+    // the find assistant are not offered.
     for (UINT id : {app::kCmdSqlAssistant, app::kCmdNamedFindsAndSorts, app::kCmdFindAssistant}) Command(id);
-    EXPECT_EQ(assistants.calls, std::vector<std::string>{"named finds"});
+    EXPECT_TRUE(assistants.calls.empty());
     ASSERT_TRUE(MakeViewChild(app::kModeData));
     menus.haveList = false;
-    assistants.calls.clear();
     for (UINT id : {app::kCmdSqlAssistant, app::kCmdNamedFindsAndSorts, app::kCmdFindAssistant}) Command(id);
     EXPECT_EQ(assistants.calls, (std::vector<std::string>{"sql", "named finds", "find"}));
     EXPECT_TRUE(childViews.commands.empty()) << "4445 is the frame's, not forwarded";
+    // In find mode only the find assistant stays.
+    views.SetMode(app::kModeData | app::kModeFind);
+    assistants.calls.clear();
+    for (UINT id : {app::kCmdSqlAssistant, app::kCmdNamedFindsAndSorts, app::kCmdFindAssistant}) Command(id);
+    EXPECT_EQ(assistants.calls, std::vector<std::string>{"find"});
 }
 
 TEST_F(DispatchTest, ChartCommandsGoToTheChildOrToTheChartObjects) {

@@ -10,6 +10,7 @@
 #include "message_box.h"
 #include "neighbours.h"
 #include "platform/win_mdi.h"
+#include "platform/win_menus.h"
 #include "platform/win_memory.h"
 #include "view_context.h"
 
@@ -89,6 +90,22 @@ int IsCommandEnabled(uint32_t id) {
     const int contains = filter.MenuListContains(s.layout, id);
     if (contains != 0) return 1;  // no list (-1), or the list holds it
     if (id == 4341 && (s.mode & kModeGrid)) return 1;
+    return 0;
+}
+
+int MenuPopupHasAvailable(HMENU popup) {
+    const int count = GetMenuItemCount(popup);
+    for (int i = 0; i < count; ++i) {
+        const UINT id = GetMenuItemID(popup, i);
+        const UINT at = static_cast<UINT>(i);
+        if (id == static_cast<UINT>(-1)) {
+            const bool any = MenuPopupHasAvailable(GetSubMenu(popup, i)) != 0;
+            CheckMenuItem(popup, at, MF_BYPOSITION | MF_UNCHECKED);
+            EnableMenuItem(popup, at, MF_BYPOSITION | (any ? MF_ENABLED : MF_GRAYED));
+        } else if (id != 0 && IsCommandAvailable(id)) {
+            return 1;
+        }
+    }
     return 0;
 }
 

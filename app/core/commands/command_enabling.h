@@ -35,6 +35,9 @@ int IsCommandAvailable(uint32_t id);
 int IsCommandEnabled(uint32_t id);
 // Whether the command's item shows a check mark (its button pushed).
 int IsCommandChecked(uint32_t id);
+// Walks a pop-up: nested pop-ups are enabled when they hold an available
+// command (greyed otherwise); 1 as soon as an available command is met.
+int MenuPopupHasAvailable(HMENU popup);
 
 // The frame's active MDI child (null when none).
 HWND ActiveDocumentChild();

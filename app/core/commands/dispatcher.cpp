@@ -352,6 +352,7 @@ bool ProgramCommandPath::DispatchCommand(HWND frame, WPARAM wParam, LPARAM lPara
 
 bool ProgramCommandPath::IsCommandEnabled(UINT id) { return app::IsCommandEnabled(id) != 0; }
 bool ProgramCommandPath::IsCommandAvailable(UINT id) { return app::IsCommandAvailable(id) != 0; }
+bool ProgramCommandPath::PopupHasAvailable(HMENU popup) { return app::MenuPopupHasAvailable(popup) != 0; }
 bool ProgramCommandPath::IsCommandChecked(UINT id) { return app::IsCommandChecked(id) != 0; }
 
 void ProgramCommandPath::PreparePopupMenu(HMENU menu) {

@@ -18,6 +18,9 @@ public:
     virtual bool IsCommandEnabled(UINT) { return true; }
     virtual bool IsCommandAvailable(UINT) { return true; }
     virtual bool IsCommandChecked(UINT) { return false; }
+    // Whether a nested pop-up holds an available command (its own nested
+    // pop-ups are enabled or greyed on the way).
+    virtual bool PopupHasAvailable(HMENU) { return true; }
     // A pop-up menu about to open, before its items are enabled and
     // checked (the File menu gets its recent files here).
     virtual void PreparePopupMenu(HMENU) {}

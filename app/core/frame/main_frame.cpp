@@ -425,7 +425,13 @@ void CFrame::OnInitMenuPopup(HMENU menu) {
     const int count = GetMenuItemCount(menu);
     for (int i = 0; i < count; ++i) {
         const UINT id = GetMenuItemID(menu, i);
-        if (id == static_cast<UINT>(-1) || id >= 0xFF00) continue;
+        if (id == static_cast<UINT>(-1)) {
+            const bool any = Commands().PopupHasAvailable(GetSubMenu(menu, i));
+            CheckMenuItem(menu, static_cast<UINT>(i), MF_BYPOSITION | MF_UNCHECKED);
+            EnableMenuItem(menu, static_cast<UINT>(i), MF_BYPOSITION | (any ? MF_ENABLED : MF_GRAYED));
+            continue;
+        }
+        if (id >= 0xFF00) continue;
         const bool enabled = Commands().IsCommandAvailable(id);
         EnableMenuItem(menu, static_cast<UINT>(i), MF_BYPOSITION | (enabled ? MF_ENABLED : MF_GRAYED));
         CheckMenuItem(menu, static_cast<UINT>(i), MF_BYPOSITION | (Commands().IsCommandChecked(id) ? MF_CHECKED : MF_UNCHECKED));

@@ -252,22 +252,6 @@ void LayoutShowContextMenu(HWND owner) {
     delete list;
 }
 
-int MenuPopupHasAvailable(HMENU popup) {
-    const int count = GetMenuItemCount(popup);
-    for (int i = 0; i < count; ++i) {
-        const UINT id = GetMenuItemID(popup, i);
-        const UINT at = static_cast<UINT>(i);
-        if (id == static_cast<UINT>(-1)) {
-            const bool any = MenuPopupHasAvailable(GetSubMenu(popup, i)) != 0;
-            CheckMenuItem(popup, at, MF_BYPOSITION | MF_UNCHECKED);
-            EnableMenuItem(popup, at, MF_BYPOSITION | (any ? MF_ENABLED : MF_GRAYED));
-        } else if (id != 0 && IsCommandAvailable(id)) {
-            return 1;
-        }
-    }
-    return 0;
-}
-
 // ---- The frame's menu bar ----------------------------------------------------------
 
 void MenuSystemInit() {

@@ -58,10 +58,6 @@ void LayoutShowContextMenu(HWND owner);
 // destroys the pop-up with the list).
 HMENU ContextMenuPrepare(AMenuList* list);
 
-// Walks a pop-up: nested pop-ups are enabled when they hold an available
-// command (greyed otherwise); 1 as soon as an available command is met.
-int MenuPopupHasAvailable(HMENU popup);
-
 // Menu start-up and shutdown around the main frame's life.
 void MenuSystemInit();
 void MenuSystemShutdown();

@@ -284,4 +284,29 @@ TEST_F(AvailabilityTest, ThePopupInitialisationGreysAndChecksFromTheTables) {
     DestroyMenu(popup);
 }
 
+TEST_F(AvailabilityTest, ThePopupInitialisationEnablesNestedPopupsByTheirCommands) {
+    ASSERT_TRUE(MakeViewChild(kBrowse));
+    // dead: only 2008; live: 2008 then a companion (always available);
+    // deep: a pop-up holding only dead, so it is greyed too.
+    HMENU dead = CreatePopupMenu();
+    AppendMenuA(dead, MF_STRING, 2008, "Macro");
+    HMENU live = CreatePopupMenu();
+    AppendMenuA(live, MF_STRING, 2008, "Macro");
+    AppendMenuA(live, MF_STRING, 1630, "Companion");
+    HMENU inner = CreatePopupMenu();
+    AppendMenuA(inner, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(dead), "Dead");
+    HMENU deep = CreatePopupMenu();
+    AppendMenuA(deep, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(inner), "Inner");
+    HMENU popup = CreatePopupMenu();
+    AppendMenuA(popup, MF_STRING | MF_POPUP | MF_GRAYED, reinterpret_cast<UINT_PTR>(live), "Live");
+    AppendMenuA(popup, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(deep), "Deep");
+    AppendMenuA(popup, MF_STRING, 2008, "Macro");
+    SendMessageA(frame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
+    EXPECT_FALSE(GetMenuState(popup, 0, MF_BYPOSITION) & MF_GRAYED) << "holds an available command";
+    EXPECT_TRUE(GetMenuState(popup, 1, MF_BYPOSITION) & MF_GRAYED) << "nothing available below";
+    EXPECT_TRUE(GetMenuState(deep, 0, MF_BYPOSITION) & MF_GRAYED) << "the walk greys the inner pop-up too";
+    EXPECT_TRUE(GetMenuState(popup, 2, MF_BYPOSITION) & MF_GRAYED);
+    DestroyMenu(popup);
+}
+
 }  // namespace

@@ -197,3 +197,16 @@
 #define IDC_ABOUT_PICTURE 108
 #define IDC_ABOUT_NAME 106
 #define IDC_ABOUT_TEXT 107
+// Views: captions, default view names (a number each), copies of a view,
+// the zoom percentage and the save question.
+#define IDS_VIEW_COPY_NUMBERED 510
+#define IDS_VIEW_NAME_FORM 601
+#define IDS_VIEW_NAME_REPORT 602
+#define IDS_VIEW_NAME_LABELS 603
+#define IDS_VIEW_NAME_FORM_LETTER 604
+#define IDS_VIEW_NAME_CHART 605
+#define IDS_VIEW_NAME_WORKSHEET 606
+#define IDS_VIEW_NAME_CROSSTAB 607
+#define IDS_VIEW_NAME_ENVELOPE 631
+#define IDS_VIEW_ZOOM_PERCENT 8292
+#define IDS_MSG_SAVE_CHANGES 33040

@@ -1,0 +1,460 @@
+#include "objects/obj_default.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "app_state.h"
+#include "design/parts.h"
+#include "doc_file.h"
+#include "document_records.h"
+#include "layout/units.h"
+#include "neighbours.h"
+#include "objects/obj_records.h"
+#include "objects/obj_slots.h"
+#include "platform/win_user.h"
+#include "view_context.h"
+
+namespace views {
+
+namespace {
+
+constexpr UINT kCmdObjectClicked = 1540;
+constexpr uint32_t kHiddenInData = 0x10000000;   // flags-dword byte 0x10
+constexpr uint32_t kShownInPageView = 0x80000000;
+
+uint32_t Scale() {
+    const ViewInstance* v = ObjCurrentView();
+    return v && v->scale ? v->scale : kScale100;
+}
+
+uint16_t Mode() {
+    const ViewInstance* v = ObjCurrentView();
+    return v ? v->mode : kViewModeData;
+}
+
+bool DataOutsideDesign() { return (Mode() & (kViewModeData | kViewModeDesign)) == kViewModeData; }
+
+LRect ToWindow(const LRect& r) {
+    const ViewInstance* v = ObjCurrentView();
+    const int32_t none[2] = {0, 0};
+    return ViewLayoutToWindowRect(r, v ? v->origin : none, Scale());
+}
+
+// Frame extents (left, top, right, bottom) in layout units.
+LRect FrameExtents(const ObjSlot* s, WPARAM which) {
+    const int32_t unit = static_cast<int32_t>(Scale()) * ObjDrawing().pixel;
+    if (s->style.lineKind == 0 && which == 0x80) {
+        const int32_t w = s->style.lineWidth;
+        return LRect{w, w, w, w};
+    }
+    int32_t n = 1;
+    switch (s->style.lineKind) {
+        case 0: n = unit > 0 ? s->style.lineWidth / unit : 1; if (n < 1) n = 1; break;
+        case 1: case 2: n = 5; break;
+        case 7: n = 3; break;
+        default: n = 1; break;
+    }
+    LRect e{0, 0, n, n};
+    if (which == 0x100) e = LRect{n / 2, n / 2, (n + 1) / 2 - 1, (n + 1) / 2 - 1};
+    else if (which == 0x200) e = LRect{(n + 1) / 2, (n + 1) / 2, n / 2 + 1, n / 2 + 1};
+    return LRect{e.left * unit, e.top * unit, e.right * unit, e.bottom * unit};
+}
+
+LRect GetRect(const ObjSlot* s, WPARAM w) {
+    LRect r = ObjGetDrawRect(s);
+    if (w & 1) {
+        const LRect e = FrameExtents(s, 0x100);
+        r.left -= e.left, r.top -= e.top, r.right += e.right, r.bottom += e.bottom;
+    }
+    if ((w & 2) && (s->flags & 0xF)) {
+        const LRect e = FrameExtents(s, 0x200);
+        r.left += e.left, r.top += e.top, r.right -= e.right, r.bottom -= e.bottom;
+    }
+    if (w & 0x40) r = ToWindow(r);
+    return r;
+}
+
+bool Inside(const LRect& r, int32_t x, int32_t y) { return RectContainsPoint(r, x, y); }
+
+bool Transparent(const ObjSlot* s) { return (s->style.fillColour >> 24) == 0xFF; }
+
+intptr_t HitTest(ObjSlot* s, WPARAM w, LPARAM l) {
+    if (ObjDrawing().hitTestOff) return 0;
+    if ((s->flags32 & kHiddenInData) && DataOutsideDesign()) return 0;
+    if ((Mode() & kViewModePreview) && !(Mode() & kViewModeDesign) && ObjSend(s, OM_PAGEHIDE, kOmQuery) &&
+        !(s->flags32 & kShownInPageView))
+        return 0;
+    const bool transparent = ObjSend(s, OM_ISTRANSPARENT) != 0;
+    if (w == 1 || w == 2) {
+        const auto* q = reinterpret_cast<const LRect*>(l);
+        if (!q) return 0;
+        if (w == 2) {
+            const LRect plain = GetRect(s, 0);
+            return plain.left >= q->left && plain.top >= q->top && plain.right <= q->right && plain.bottom <= q->bottom;
+        }
+        const LRect framed = GetRect(s, 1);
+        if (!RectIntersect(nullptr, framed, *q)) return 0;
+        if (!transparent) return 1;
+        const LRect inner = GetRect(s, 2);
+        return !(Inside(inner, q->left, q->top) && Inside(inner, q->right, q->bottom));
+    }
+    if (DataOutsideDesign() && ObjSend(s, OM_INERT, kOmQuery) == 0) return 0;
+    const int32_t x = static_cast<int16_t>(l & 0xFFFF), y = static_cast<int16_t>((l >> 16) & 0xFFFF);
+    const LRect framed = GetRect(s, 1 | 0x40);
+    if (!Inside(framed, x, y)) return 0;
+    if (!transparent) return 1;
+    const LRect inner = GetRect(s, 2 | 0x40);
+    return !(x > inner.left && x < inner.right && y > inner.top && y < inner.bottom);
+}
+
+void SetRect(ObjSlot* s, WPARAM w, const LRect* in) {
+    if (!in) return;
+    if (!(w & 8) && (w & 0x6F0)) {
+        LRect r = ObjGetDrawRect(s);
+        if (w & 0x10) r.left = in->left;
+        if (w & 0x20) r.top = in->top;
+        if (w & 0x40) r.right = in->right;
+        if (w & 0x80) r.bottom = in->bottom;
+        if (w & 0x200) r.right = r.left + (in->right - in->left);
+        if (w & 0x400) r.bottom = r.top + (in->bottom - in->top);
+        if (const LayoutRecord* l = ObjCurrentLayout()) {
+            auto clampX = [&](int32_t v) { return v < l->page.left ? l->page.left : v > l->page.right ? l->page.right : v; };
+            auto clampY = [&](int32_t v) { return v < l->page.top ? l->page.top : v > l->page.bottom ? l->page.bottom : v; };
+            r = LRect{clampX(r.left), clampY(r.top), clampX(r.right), clampY(r.bottom)};
+        }
+        ObjSetRectFromDraw(s, r);
+        return;
+    }
+    s->rect = *in;
+}
+
+intptr_t FlagBit(ObjSlot* s, WPARAM w, LPARAM l, uint16_t bit) {
+    if (w & kOmSet) {
+        if (l) s->flags |= bit;
+        else s->flags &= static_cast<uint16_t>(~bit);
+    }
+    return (s->flags & bit) ? 1 : 0;
+}
+
+intptr_t PageHide(ObjSlot* s, WPARAM w, LPARAM l) {
+    if (w & kOmSet) return FlagBit(s, w, l, 0x8000);
+    const ViewInstance* v = ObjCurrentView();
+    const bool pageView = v && (v->options & kViewOptPageView) && !(v->mode & kViewModeFind);
+    if (pageView) return (s->flags & 0x8000) && !(s->flags32 & kShownInPageView);
+    return (s->flags & 0x8000) ? 1 : 0;
+}
+
+intptr_t Colours(ObjSlot* s, WPARAM w, LPARAM l) {
+    uint32_t* colours[4] = {&s->style.fillColour, &s->style.lineColour, &s->style.textColour, &s->style.shadowColour};
+    if (w & kOmSet) {
+        for (int i = 0; i < 4; ++i)
+            if (w & (1u << i)) *colours[i] = static_cast<uint32_t>(l);
+        return 0;
+    }
+    const WPARAM which = w & 0xF;
+    for (int i = 0; i < 4; ++i)
+        if (which == (1u << i)) {
+            if (l) *reinterpret_cast<uint32_t*>(l) = *colours[i];
+            return 1;
+        }
+    return 0;
+}
+
+void CopyStyleMasked(ObjStyleBlock* d, const ObjStyleBlock& s, uint32_t mask) {
+    const uint32_t keep = (mask & 8) ? kColourMask : 0xFFFFFFFF;
+    if (mask & 1) d->lineColour = s.lineColour & keep;
+    if (mask & 2) d->fillColour = s.fillColour & keep;
+    if (mask & 0x2000) d->textColour = s.textColour & keep;
+    if (mask & 0x4000) d->shadowColour = s.shadowColour & keep;
+    if (mask & 4) d->lineWidth = s.lineWidth;
+    if (mask & 0x8000) d->lineKind = s.lineKind;
+}
+
+// The 30-byte style and font part exchanged by message 7.
+struct StyleAndFont {
+    ObjStyleBlock style;
+    ObjFontPart font;
+};
+
+intptr_t Name(ObjSlot* s, WPARAM w, LPARAM l) {
+    if (!(w & kOmSet)) return reinterpret_cast<intptr_t>(s->name);
+    std::free(s->name);
+    s->name = nullptr;
+    if (w & 0x8000) {
+        if (l) {
+            s->name = static_cast<char*>(std::calloc(kBlockTextSize, 1));
+            if (s->name) std::strncpy(s->name, reinterpret_cast<const char*>(l), kBlockTextSize - 1);
+        }
+    } else {
+        s->name = reinterpret_cast<char*>(l);
+    }
+    return 1;
+}
+
+// The part record whose depth-first number is `index` (from 1 at the root).
+PartRecord* PartByIndex(PartRecord* node, uint32_t* index) {
+    if (!node) return nullptr;
+    if (--*index == 0) return node;
+    for (int i = 0; i < node->childCount; ++i)
+        if (PartRecord* p = PartByIndex(node->children[i], index)) return p;
+    return nullptr;
+}
+
+bool InCurrentPage(const ObjSlot* s) {
+    const LayoutRecord* l = ObjCurrentLayout();
+    if (!l || !l->current.objects) return false;
+    return s > l->current.objects && s < l->current.objects + l->current.capacity;
+}
+
+StyleRef PartStyleOf(const ObjSlot* s) {
+    LayoutRecord* l = ObjCurrentLayout();
+    PartRecord style{};
+    if (l && PartGetStyle(l, s->part, &style)) return style.styleRef;
+    return StyleRef{};
+}
+
+bool CommandApplies(WPARAM command, LPARAM l) {
+    switch (command) {
+        case 853: case 854: case 855: case 4202: case 4203: case 4204: case 4211: case 4800: case 5056:
+        case 5272: case 5528:
+            return l == 0;
+        case 5549: case 6000:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+LayoutRecord* ObjCurrentLayout() { return static_cast<LayoutRecord*>(app::CurrentView().layout); }
+ViewInstance* ObjCurrentView() { return static_cast<ViewInstance*>(app::CurrentView().view); }
+
+void LayoutMarkChanged(LayoutRecord* layout) {
+    if (!layout) return;
+    layout->modified |= 0x1;
+    if (layout->document) layout->document->changedFlags |= 0x01;
+}
+
+void TabOrderAppendObject(LayoutPageEntry* page, uint16_t index) {
+    ObjSlot* slots = page->objects;
+    ObjSlot& s = slots[index];
+    if (s.tabPrevious != 0xFFFF) return;  // already chained
+    s.tabNext = 0;
+    s.tabPrevious = static_cast<uint16_t>(page->tabLast > 0 ? page->tabLast : 0);
+    if (page->tabLast > 0) slots[page->tabLast].tabNext = index;
+    else page->tabFirst = static_cast<int16_t>(index);
+    page->tabLast = static_cast<int16_t>(index);
+}
+
+void TabOrderRemoveObject(LayoutPageEntry* page, uint16_t index) {
+    ObjSlot* slots = page->objects;
+    ObjSlot& s = slots[index];
+    if (s.tabPrevious == 0xFFFF) return;
+    if (s.tabPrevious) slots[s.tabPrevious].tabNext = s.tabNext;
+    if (s.tabNext) slots[s.tabNext].tabPrevious = s.tabPrevious;
+    if (page->tabFirst == index) page->tabFirst = static_cast<int16_t>(s.tabNext);
+    if (page->tabLast == index) page->tabLast = static_cast<int16_t>(s.tabPrevious);
+    s.tabNext = 0;
+    s.tabPrevious = 0xFFFF;
+}
+
+intptr_t ObjDefaultProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+    switch (message & 0xFFFF) {
+        case OM_CREATE: {
+            const auto* p = reinterpret_cast<const ObjCreateParams*>(l);
+            if (p) ObjSetRectFromDraw(s, p->rect);
+            s->font.height = 0;
+            s->font.face = 0xFFFF;
+            s->font.style = 0;
+            s->flags = 0;
+            s->flags32 = 0;
+            std::memset(s->macros, 0, sizeof s->macros);
+            s->styleRef = StyleRef{};
+            StyleRef wanted{0, 1};
+            if (p && !(p->styleIndex == -1 && p->styleKind == -1)) wanted = StyleRef{p->styleIndex, p->styleKind};
+            ObjSend(s, OM_STYLEREF, kOmSet, static_cast<LPARAM>(StyleRefWord(wanted)));
+            return 1;
+        }
+        case OM_DESTROY:
+            std::free(s->name);
+            s->name = nullptr;
+            s->proc = nullptr;
+            return 0;
+        case OM_INTERSECTS:
+            return HitTest(s, w, l);
+        case OM_GETRECT: {
+            if (w & 0x380) {
+                if (l) *reinterpret_cast<LRect*>(l) = FrameExtents(s, w & 0x380);
+                return 1;
+            }
+            if (l) *reinterpret_cast<LRect*>(l) = GetRect(s, w);
+            return 0;
+        }
+        case OM_STYLE: {
+            auto* block = reinterpret_cast<StyleAndFont*>(l);
+            if (!block) return 0;
+            if (w & kOmSet) CopyStyleMasked(&s->style, block->style, static_cast<uint32_t>(w >> 16));
+            else *block = StyleAndFont{s->style, s->font};
+            return 1;
+        }
+        case OM_SETRECT:
+            SetRect(s, w, reinterpret_cast<const LRect*>(l));
+            return 0;
+        case OM_ACTIVATE:
+            if (w & 0x10) return 1;
+            if (app::App().mainWindow) PostMessageA(app::App().mainWindow, WM_COMMAND, kCmdObjectClicked, 0);
+            return 1;
+        case OM_WRITE: {
+            std::vector<uint8_t> record;
+            ObjEncodePageRecord(s, &record);
+            return DocWriteBytes(record.data(), static_cast<uint32_t>(record.size())) == 0 ? 1 : 0;
+        }
+        case OM_WRITESIZE:
+            return ObjPageRecordSize(s);
+        case OM_READ: {
+            const auto* ctx = reinterpret_cast<const ObjReadContext*>(l);
+            ObjReadPageRecord(s, ctx ? ctx->version : ObjReadContext{}.version);
+            return 1;
+        }
+        case OM_ISTRANSPARENT:
+            return Transparent(s) ? 1 : 0;
+        case OM_SAVE:
+            if (!l) return 0;
+            ObjSaveScript(s, PartStyleOf(s), reinterpret_cast<MemBuf*>(l));
+            return 1;
+        case OM_LOAD:
+            return l && ObjLoadScript(s, reinterpret_cast<MemBuf*>(l)) ? 1 : 0;
+        case OM_RUNMACRO: {
+            if (w > 2 || s->macros[w] == 0) return 0;
+            const LayoutRecord* layout = ObjCurrentLayout();
+            const ViewInstance* view = ObjCurrentView();
+            if (app::Neighbour().macros)
+                app::Neighbour().macros->MacQueueRun(layout ? layout->document : nullptr, s->macros[w] - 1,
+                                                     view ? view->recordState : nullptr);
+            return 0;
+        }
+        case OM_MACRO:
+            if (w & kOmSet) {
+                const auto event = static_cast<uint32_t>(l) >> 16;
+                if (event <= 2) s->macros[event] = static_cast<uint16_t>(l & 0xFFFF);
+                return 0;
+            }
+            return l >= 0 && l <= 2 ? s->macros[l] : 0;
+        case OM_CMDENABLED:
+            return CommandApplies(w, l) ? 1 : 0;
+        case OM_FLAGS:
+            if (w & kOmSet) s->flags |= static_cast<uint16_t>(l);
+            else if (w & kOmClear) s->flags &= static_cast<uint16_t>(~l);
+            return s->flags;
+        case OM_FLAGS32:
+            if (w & kOmSet) s->flags32 |= static_cast<uint32_t>(l);
+            else if (w & kOmClear) s->flags32 &= ~static_cast<uint32_t>(l);
+            return s->flags32;
+        case OM_PAGEHIDE:
+            return PageHide(s, w, l);
+        case OM_FLAG4000:
+            return FlagBit(s, w, l, 0x4000);
+        case OM_FLAG2000:
+            return FlagBit(s, w, l, 0x2000);
+        case OM_FLAG1000:
+            return FlagBit(s, w, l, 0x1000);
+        case OM_GETFLAGS:
+            return s->flags;
+        case OM_FONT: {
+            if (w & 0x400) return 0;
+            auto* font = reinterpret_cast<ObjFontPart*>(l);
+            if (!font) return 0;
+            if (w & kOmQuery) *font = s->font;
+            else if (w & kOmSet) s->font = *font;
+            return 1;
+        }
+        case OM_FONTREMAP: {
+            const auto* map = reinterpret_cast<const uint16_t*>(l);
+            if (map && s->font.face != 0xFFFF) s->font.face = map[s->font.face];
+            return 0;
+        }
+        case OM_FONTCOUNT: {
+            auto* counters = reinterpret_cast<uint16_t*>(l);
+            ObjFontPart f;
+            if (counters && ObjSend(s, OM_FONT, kOmQuery, reinterpret_cast<LPARAM>(&f)) &&
+                static_cast<int16_t>(f.face) >= 0)
+                ++counters[f.face];
+            return 0;
+        }
+        case OM_FONTDOUBLE:
+            s->font.height *= 2;
+            return 0;
+        case OM_NOTIFY: {
+            LayoutRecord* layout = ObjCurrentLayout();
+            const auto index = static_cast<uint16_t>(l);
+            if (!layout || !layout->current.objects || index == 0 || index >= layout->current.capacity) return 0;
+            if (w == 1) TabOrderAppendObject(&layout->current, index);
+            else if (w == 4) TabOrderRemoveObject(&layout->current, index);
+            else if (w == 0x1000) layout->current.objects[index].tabNext = 0, layout->current.objects[index].tabPrevious = 0xFFFF;
+            return 0;
+        }
+        case OM_MOVEBY: {
+            const auto* d = reinterpret_cast<const int32_t*>(l);
+            if (d) s->rect.left += d[0], s->rect.right += d[0], s->rect.top += d[1], s->rect.bottom += d[1];
+            return 0;
+        }
+        case OM_FIXPART: {
+            auto* ref = reinterpret_cast<PartRef*>(l);
+            PartRef& target = ref ? *ref : s->part;
+            LayoutRecord* layout = ObjCurrentLayout();
+            if (layout && (target.code == kPartPanel || PartCodeIsBand(target.code))) {
+                uint32_t index = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(target.part));
+                target.part = index ? PartByIndex(layout->root, &index) : nullptr;
+            }
+            return 0;
+        }
+        case OM_STYLEREF:
+            if (w & 0x8000) {
+                if ((s->styleRef.kind & 0x4000) && l == 0) s->styleRef.kind = static_cast<int16_t>(s->styleRef.kind & ~0x4000);
+                else if (l) s->styleRef = StyleRef{};
+                return 0;
+            }
+            if (w & kOmSet) s->styleRef = StyleRefFromWord(static_cast<uint32_t>(l));
+            return StyleRefWord(s->styleRef);
+        case OM_COLORS:
+            return Colours(s, w, l);
+        case OM_LINE: {
+            auto* block = reinterpret_cast<ObjStyleBlock*>(l);
+            if (!block) return 0;
+            if (w & kOmSet) {
+                s->style.lineWidth = block->lineWidth;
+                s->style.lineKind = block->lineKind;
+                return 0;
+            }
+            block->lineWidth = s->style.lineWidth;
+            block->lineKind = s->style.lineKind;
+            return 1;
+        }
+        case OM_PART: {
+            if (!InCurrentPage(s) || !l) return 0;
+            auto* ref = reinterpret_cast<PartRef*>(l);
+            if (w & kOmSet) s->part = *ref;
+            else *ref = s->part;
+            return 1;
+        }
+        case OM_TABMARK:
+            if (w == 1) s->flags32 &= ~0x08000000u;
+            else s->flags32 |= 0x08000000u;
+            return 0;
+        case OM_TOGGLE4000000:
+            s->flags32 ^= 0x04000000u;
+            return 0;
+        case OM_TEST4000000:
+            return (s->flags32 & 0x04000000u) ? 1 : 0;
+        case OM_NAME:
+            return Name(s, w, l);
+        case OM_TABLABEL:
+            return w == 0 ? 1 : 0;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace views

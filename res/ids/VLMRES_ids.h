@@ -197,8 +197,8 @@
 #define IDC_ABOUT_PICTURE 108
 #define IDC_ABOUT_NAME 106
 #define IDC_ABOUT_TEXT 107
-// Views: captions, default view names (a number each), copies of a view,
-// the zoom percentage and the save question.
+// Views: default view names (a number each), copies of a view, the zoom
+// percentage, the save question and the preferences of new views.
 #define IDS_VIEW_COPY_NUMBERED 510
 #define IDS_VIEW_NAME_FORM 601
 #define IDS_VIEW_NAME_REPORT 602
@@ -211,3 +211,8 @@
 #define IDS_VIEW_ZOOM_PERCENT 8292
 #define IDS_MSG_SAVE_CHANGES 33040
 #define IDS_PREF_MEASURE_UNIT 352
+#define IDS_PREF_VIEW_PART_LABELS 319
+#define IDS_PREF_VIEW_RULERS 584
+#define IDS_PREF_VIEW_DESIGN_GRID 585
+#define IDS_PREF_VIEW_OPTION_0100 586
+#define IDS_PREF_VIEW_DATA_LAYOUT 587

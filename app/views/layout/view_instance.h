@@ -1,0 +1,43 @@
+// The view instance of a view window: finding it from a window, creating
+// and freeing it, and closing view windows.
+#pragma once
+
+#include <cstdint>
+
+#include "model/view_records.h"
+
+namespace views {
+
+inline constexpr char kInstanceProp[] = "ZFSFShwd";
+inline constexpr char kPaneOwnerProp[] = "RARERizo";
+inline constexpr char kClosingProp[] = "WNDGOING";
+inline constexpr UINT kCmdStartupDialog = 1550;
+
+// The instance handle of a window: the owner's (named by the pane's
+// "RARERizo") or the window's own "ZFSFShwd".
+HGLOBAL ViewGetWindowState(HWND window);
+// A new instance kept on the window and in the list of all instances;
+// null when memory is short.
+HGLOBAL ViewInstanceCreate(HWND window);
+void ViewInstanceFree(HGLOBAL instance);
+// Every live instance, in creation order.
+uint32_t ViewInstanceCount();
+HGLOBAL ViewInstanceAt(uint32_t n);
+// The first instance whose document lists the layout.
+HGLOBAL ViewFindInstanceForLayout(HGLOBAL layout);
+// High four bits of the view's measurement unit code (0x1000 without one).
+uint16_t ViewGetUnitFlags(HWND window);
+
+// What closing a window needs of the record and document code: leaving the
+// current record (nonzero when left) and destroying a document.
+struct ViewWindowServices {
+    int (*leaveRecord)(HWND window, int mode) = nullptr;
+    void (*destroyDocument)(DocumentRecord* document) = nullptr;
+};
+void InstallViewWindowServices(const ViewWindowServices& services);
+
+// Closes a view window's view: 1 when closed, 0 when the record could not
+// be left (the window stays).
+int ViewCloseWindow(HWND window);
+
+}  // namespace views

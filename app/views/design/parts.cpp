@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "layout/units.h"
 #include "platform/win_gdi.h"
 #include "platform/win_memory.h"
 #include "view_context.h"
@@ -362,6 +363,21 @@ PartRef LayoutGetActivePart(const LayoutRecord* layout) {
     const bool listed = layout->partCount > 0 && layout->partTable[i].code == kPartPanel &&
                         layout->partTable[i].part == layout->root;
     return listed ? rootRef : PartRef{kPartRootNoEntry, layout->root};
+}
+
+int LayoutPartFromPoint(const LayoutRecord* layout, const ViewInstance* view, int32_t x, int32_t y, PartRef* out) {
+    if (!layout || (layout->kind & kKindGrid) || (view && (view->mode & kViewModeGrid))) return 0;
+    const uint16_t page = view ? view->currentPage : 1;
+    for (int i = layout->partCount - 1; i >= 0; --i) {
+        const PartTableEntry& e = layout->partTable[i];
+        if (!RectContainsPoint(e.rect, x, y)) continue;
+        const bool onPage = !e.part || e.part->page == 0 || e.part->page == page ||
+                            (e.code == kPartPanel && !e.part->parent);
+        if (!onPage) continue;
+        if (out) *out = PartRef{e.code, e.part};
+        return i + 1;
+    }
+    return 0;
 }
 
 void LayoutSetActivePart(LayoutRecord* layout, int index, bool on) {

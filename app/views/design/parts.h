@@ -47,6 +47,9 @@ void LayoutRecalcParts(LayoutRecord* layout, uint16_t viewMode);
 // for no match).
 int LayoutPartIndexOf(const LayoutRecord* layout, const PartRef& ref);
 PartRef LayoutGetActivePart(const LayoutRecord* layout);
+// The part table entry (index + 1) under a point of the design surface and
+// its reference; 0 for none (worksheets and grid views have no parts).
+int LayoutPartFromPoint(const LayoutRecord* layout, const ViewInstance* view, int32_t x, int32_t y, PartRef* out);
 void LayoutSetActivePart(LayoutRecord* layout, int index, bool on);
 
 }  // namespace views

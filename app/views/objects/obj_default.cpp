@@ -214,6 +214,34 @@ StyleRef PartStyleOf(const ObjSlot* s) {
     return StyleRef{};
 }
 
+// Puts the object into the part under its centre, top-left or bottom-right
+// corner (the page does not count); a repeated block stands for its panel.
+intptr_t Rehome(ObjSlot* s, LPARAM l) {
+    LayoutRecord* layout = ObjCurrentLayout();
+    if (!layout) return 0;
+    const LRect r = ObjGetDrawRect(s);
+    const POINT probes[] = {{(r.left + r.right) / 2, (r.top + r.bottom) / 2}, {r.left, r.top}, {r.right, r.bottom}};
+    PartRef found;
+    bool have = false;
+    for (const POINT& p : probes) {
+        PartRef ref;
+        if (LayoutPartFromPoint(layout, ObjCurrentView(), p.x, p.y, &ref) && ref.code != kPartPage) {
+            found = ref;
+            have = true;
+            break;
+        }
+    }
+    if (!have) return 0;
+    if (found.code == kPartRepeatBlock) {
+        const PartRecord* panel = found.part;
+        const int32_t rowHeight = (panel->kind & 0xFF) ? (panel->rect.bottom - panel->rect.top) / static_cast<int32_t>(panel->kind & 0xFF) : 0;
+        found = rowHeight < r.bottom - r.top ? PartRef{kPartPanel, layout->root} : PartRef{kPartPanel, found.part};
+    }
+    s->part = found;
+    if (l) *reinterpret_cast<PartRef*>(l) = found;
+    return 1;
+}
+
 bool CommandApplies(WPARAM command, LPARAM l) {
     switch (command) {
         case 853: case 854: case 855: case 4202: case 4203: case 4204: case 4211: case 4800: case 5056:
@@ -318,6 +346,8 @@ intptr_t ObjDefaultProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
             ObjReadPageRecord(s, ctx ? ctx->version : ObjReadContext{}.version);
             return 1;
         }
+        case OM_REHOME:
+            return Rehome(s, l);
         case OM_ISTRANSPARENT:
             return Transparent(s) ? 1 : 0;
         case OM_SAVE:

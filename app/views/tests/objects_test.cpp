@@ -363,3 +363,18 @@ TEST_F(ObjectsTest, TabOrderFollowsCreationAndRemoval) {
     EXPECT_EQ(layout.current.tabFirst, 0);
     (void)plain;
 }
+
+TEST_F(ObjectsTest, ReHomingPutsTheObjectIntoThePartUnderIt) {
+    LRect inner{20000, 20000, 60000, 60000};
+    PartRecord* child = PartCreate(16, 0, layout.root, &inner);
+    ASSERT_TRUE(LayoutPartTableInit(&layout));
+    LayoutRecalcParts(&layout, kViewModeDesign);
+    ObjSlot s = Template(ObjDefaultProc, LRect{30000, 30000, 31000, 31000});
+    PartRef ref;
+    EXPECT_EQ(ObjSend(&s, OM_REHOME, 0, reinterpret_cast<LPARAM>(&ref)), 1);
+    EXPECT_EQ(ref.part, child);
+    EXPECT_EQ(s.part.part, child);
+    s.rect = LRect{150000, 150000, 151000, 151000};
+    EXPECT_EQ(ObjSend(&s, OM_REHOME, 0, reinterpret_cast<LPARAM>(&ref)), 0) << "only the page there";
+    LayoutPartTableFree(&layout);
+}

@@ -181,3 +181,27 @@ TEST(PartStyle, AreasPanelsAndBandsHoldTheirOwnStyles) {
     EXPECT_EQ(l->columnStarts[1] - l->columnStarts[0], (200000 - 960) / 4);
     FreeLayout(l.get());
 }
+
+TEST(PartTable, ThePartUnderAPointIsTheTopmostOnTheCurrentPage) {
+    auto l = MakeLayout(kKindReport);
+    LRect inner{20000, 25000, 60000, 35000};
+    PartRecord* child = PartCreate(16, 0, l->root, &inner);
+    LayoutRecalcParts(l.get(), kViewModeDesign);
+    ViewInstance view;
+    PartRef ref;
+    EXPECT_EQ(LayoutPartFromPoint(l.get(), &view, 30000, 30000, &ref), l->partCount);
+    EXPECT_EQ(ref.part, child) << "the child panel lies over the root";
+    EXPECT_EQ(ref.code, kPartPanel);
+    ASSERT_GT(LayoutPartFromPoint(l.get(), &view, 100000, 30000, &ref), 0);
+    EXPECT_EQ(ref.part, l->root);
+    child->page = 2;
+    LayoutRecalcParts(l.get(), kViewModeDesign);
+    LayoutPartFromPoint(l.get(), &view, 30000, 30000, &ref);
+    EXPECT_EQ(ref.part, l->root) << "a panel of another page is not hit";
+    ASSERT_GT(LayoutPartFromPoint(l.get(), &view, 100000, 15000, &ref), 0);
+    EXPECT_EQ(ref.code, kPartAreaHeader);
+    EXPECT_EQ(LayoutPartFromPoint(l.get(), &view, 150000, 299000, &ref), 1) << "only the page";
+    view.mode = kViewModeGrid;
+    EXPECT_EQ(LayoutPartFromPoint(l.get(), &view, 30000, 30000, &ref), 0);
+    FreeLayout(l.get());
+}

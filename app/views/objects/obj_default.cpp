@@ -1,5 +1,6 @@
 #include "objects/obj_default.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -242,6 +243,44 @@ intptr_t Rehome(ObjSlot* s, LPARAM l) {
     return 1;
 }
 
+// The nearest multiple of the grid step from the origin, halves rounded up.
+int32_t Snap(int32_t v, int32_t origin, int32_t step) {
+    if (step <= 0) return v;
+    const int64_t d = int64_t{v} - origin;
+    const int64_t q = d >= 0 ? (d + step / 2) / step : -((-d - (step + 1) / 2) / step);
+    return static_cast<int32_t>(origin + q * step);
+}
+
+intptr_t AlignTo(ObjSlot* s, AlignRequest* q) {
+    if (!q) return 0;
+    const LRect r = ObjGetDrawRect(s);
+    const int32_t w = r.right - r.left, h = r.bottom - r.top;
+    int32_t x = r.left, y = r.top;
+    const uint16_t f = q->flags;
+    const ViewInstance* v = ObjCurrentView();
+    const LayoutRecord* l = ObjCurrentLayout();
+    const int32_t gx = v ? static_cast<int32_t>(v->gridStep[0]) : 1920, gy = v ? static_cast<int32_t>(v->gridStep[1]) : 1920;
+    const int32_t ox = l ? l->page.left : 0, oy = l ? l->page.top : 0;
+    if (f & (kAlignSnap | kAlignOwnGrid)) {
+        // The chosen edge (or the corner) snapped; the object moves with it.
+        const int32_t ex = (f & kAlignRight) ? r.right : (f & kAlignCentre) ? r.left + w / 2 : r.left;
+        const int32_t ey = (f & kAlignBottom) ? r.bottom : (f & kAlignMiddle) ? r.top + h / 2 : r.top;
+        x += Snap(ex, ox, gx) - ex;
+        y += Snap(ey, oy, gy) - ey;
+    } else {
+        if (f & kAlignLeft) x = q->reference.left;
+        else if (f & kAlignCentre) x = (q->reference.left + q->reference.right) / 2 - w / 2;
+        else if (f & kAlignRight) x = q->reference.right - w;
+        else if ((f & (kAlignSpreadX | kAlignSpreadXNoGap)) && q->previous) x = q->previous->right + q->spacing;
+        if (f & kAlignTop) y = q->reference.top;
+        else if (f & kAlignMiddle) y = (q->reference.top + q->reference.bottom) / 2 - h / 2;
+        else if (f & kAlignBottom) y = q->reference.bottom - h;
+        else if ((f & (kAlignSpreadY | kAlignSpreadYNoGap)) && q->previous) y = q->previous->bottom + q->spacing;
+    }
+    q->result = LRect{x, y, x + w, y + h};
+    return x != r.left || y != r.top;
+}
+
 bool CommandApplies(WPARAM command, LPARAM l) {
     switch (command) {
         case 853: case 854: case 855: case 4202: case 4203: case 4204: case 4211: case 4800: case 5056:
@@ -346,6 +385,8 @@ intptr_t ObjDefaultProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
             ObjReadPageRecord(s, ctx ? ctx->version : ObjReadContext{}.version);
             return 1;
         }
+        case OM_ALIGNTO:
+            return AlignTo(s, reinterpret_cast<AlignRequest*>(l));
         case OM_REHOME:
             return Rehome(s, l);
         case OM_ISTRANSPARENT:
@@ -485,6 +526,67 @@ intptr_t ObjDefaultProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         default:
             return 0;
     }
+}
+
+int ObjAlignSelection(LayoutRecord* layout, uint16_t flags) {
+    if (!layout || !layout->current.objects) return 0;
+    LayoutPageEntry& page = layout->current;
+    std::vector<uint16_t> selected;
+    for (uint16_t i = page.firstObject; i; i = page.objects[i].next)
+        if (page.objects[i].selected) selected.push_back(i);
+    if (selected.empty()) return 0;
+    LayoutMarkChanged(layout);
+    // The bounding rectangle and the sums of widths and heights.
+    LRect bounds = ObjGetDrawRect(&page.objects[selected[0]]);
+    int64_t widths = 0, heights = 0;
+    for (uint16_t i : selected) {
+        const LRect r = ObjGetDrawRect(&page.objects[i]);
+        bounds.left = std::min(bounds.left, r.left), bounds.top = std::min(bounds.top, r.top);
+        bounds.right = std::max(bounds.right, r.right), bounds.bottom = std::max(bounds.bottom, r.bottom);
+        widths += r.right - r.left;
+        heights += r.bottom - r.top;
+    }
+    const int64_t gaps = selected.size() > 1 ? static_cast<int64_t>(selected.size()) - 1 : 1;
+    int64_t gapX = (bounds.right - bounds.left - widths) / gaps, gapY = (bounds.bottom - bounds.top - heights) / gaps;
+    if (gapX < 0 || (flags & kAlignSpreadXNoGap)) gapX = 0;
+    if (gapY < 0 || (flags & kAlignSpreadYNoGap)) gapY = 0;
+    const bool spreadX = flags & (kAlignSpreadX | kAlignSpreadXNoGap);
+    const bool spreadY = flags & (kAlignSpreadY | kAlignSpreadYNoGap);
+    if (spreadX || spreadY) {
+        // Stable: each object goes after the last one whose key is not greater.
+        std::vector<uint16_t> order;
+        for (uint16_t i : selected) {
+            const LRect r = ObjGetDrawRect(&page.objects[i]);
+            const int32_t key = spreadX ? r.left : r.top;
+            auto at = order.end();
+            while (at != order.begin()) {
+                const LRect o = ObjGetDrawRect(&page.objects[*(at - 1)]);
+                if ((spreadX ? o.left : o.top) <= key) break;
+                --at;
+            }
+            order.insert(at, i);
+        }
+        selected = order;
+    }
+    int moved = 0;
+    LRect previous{};
+    bool havePrevious = false;
+    for (uint16_t i : selected) {
+        ObjSlot* s = &page.objects[i];
+        AlignRequest q;
+        q.flags = flags;
+        q.reference = bounds;
+        q.spacing = static_cast<int32_t>(spreadX ? gapX : gapY);
+        q.previous = havePrevious ? &previous : nullptr;
+        const bool first = !havePrevious && (spreadX || spreadY);
+        if (!first && ObjSend(s, OM_ALIGNTO, 0, reinterpret_cast<LPARAM>(&q))) {
+            ObjSetRectFromDraw(s, q.result);
+            ++moved;
+        }
+        previous = ObjGetDrawRect(s);
+        havePrevious = true;
+    }
+    return moved;
 }
 
 }  // namespace views

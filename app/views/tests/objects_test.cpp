@@ -378,3 +378,35 @@ TEST_F(ObjectsTest, ReHomingPutsTheObjectIntoThePartUnderIt) {
     EXPECT_EQ(ObjSend(&s, OM_REHOME, 0, reinterpret_cast<LPARAM>(&ref)), 0) << "only the page there";
     LayoutPartTableFree(&layout);
 }
+
+TEST_F(ObjectsTest, AlignmentAndDistributionOfTheSelection) {
+    const uint16_t a = Create(ObjDefaultProc, LRect{1000, 0, 2000, 100});
+    const uint16_t b = Create(ObjDefaultProc, LRect{10000, 500, 10500, 700});
+    const uint16_t c = Create(ObjDefaultProc, LRect{5000, 200, 6000, 300});
+    for (uint16_t i : {a, b, c}) layout.current.objects[i].selected = 1;
+    EXPECT_EQ(ObjAlignSelection(&layout, kAlignLeft | kAlignBottom), 3);
+    for (uint16_t i : {a, b, c}) {
+        EXPECT_EQ(layout.current.objects[i].rect.left, 1000) << i;
+        EXPECT_EQ(layout.current.objects[i].rect.bottom, 700) << i;
+    }
+    // Spread across 1000..12000: widths 1000, 500 and 1000 leave two gaps of 4250.
+    layout.current.objects[a].rect = LRect{1000, 0, 2000, 100};
+    layout.current.objects[b].rect = LRect{11500, 0, 12000, 100};
+    layout.current.objects[c].rect = LRect{3000, 0, 4000, 100};
+    EXPECT_EQ(ObjAlignSelection(&layout, kAlignSpreadX), 1) << "the last one already stands at its place";
+    EXPECT_EQ(layout.current.objects[c].rect.left, 2000 + 4250);
+    EXPECT_EQ(layout.current.objects[b].rect.left, 7250 + 4250);
+    // Two objects wider than their bounds: gap 0.
+    layout.current.objects[c].selected = 0;
+    layout.current.objects[a].rect = LRect{0, 0, 3000, 100};
+    layout.current.objects[b].rect = LRect{1000, 0, 2000, 100};
+    ObjAlignSelection(&layout, kAlignSpreadX);
+    EXPECT_EQ(layout.current.objects[b].rect.left, 3000);
+    // Snapping the left edge to the 1920 grid from the page's left (960).
+    ObjSlot s = Template(ObjDefaultProc, LRect{960 + 1000, 0, 960 + 1500, 10});
+    AlignRequest q;
+    q.flags = kAlignSnap | kAlignLeft;
+    EXPECT_EQ(ObjSend(&s, OM_ALIGNTO, 0, reinterpret_cast<LPARAM>(&q)), 1);
+    EXPECT_EQ(q.result.left, 960 + 1920);
+    EXPECT_EQ(q.result.right - q.result.left, 500);
+}

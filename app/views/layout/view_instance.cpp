@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "app_state.h"
+#include "document_records.h"
 #include "handle_list.h"
+#include "message_box.h"
+#include "msg_args.h"
 #include "neighbours.h"
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
@@ -26,6 +29,9 @@ ViewWindowServices& WindowServices() {
     static ViewWindowServices services;
     return services;
 }
+
+constexpr uint32_t kDocEmbedded = 0x10;
+constexpr uint32_t kDocUntitled = 0x1000;
 
 struct Option {
     int preference;
@@ -114,6 +120,20 @@ uint16_t ViewGetUnitFlags(HWND window) {
     }
     if (v) GlobalUnlock(h);
     return flags;
+}
+
+bool ViewCloseQuery(HWND window) {
+    HGLOBAL h = ViewGetWindowState(window);
+    DocumentRecord* document = DocumentOf(h);
+    const ViewWindowServices& s = WindowServices();
+    if (h && s.leaveRecord && !s.leaveRecord(window, 1)) return false;
+    if (!document || !(document->changedFlags & 0x01) || (document->flags & kDocEmbedded)) return true;
+    const int answer = app::ShowMessageId(IDS_MSG_SAVE_CHANGES, MB_YESNOCANCEL | MB_ICONQUESTION,
+                                          {app::MsgArg::Text(document->name)});
+    if (answer == IDNO) return true;
+    if (answer != IDYES) return false;
+    if (!s.saveDocument) return false;
+    return s.saveDocument(document, (document->flags & kDocUntitled) != 0) == 0;
 }
 
 void InstallViewWindowServices(const ViewWindowServices& services) { WindowServices() = services; }

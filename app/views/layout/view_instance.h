@@ -33,8 +33,14 @@ uint16_t ViewGetUnitFlags(HWND window);
 struct ViewWindowServices {
     int (*leaveRecord)(HWND window, int mode) = nullptr;
     void (*destroyDocument)(DocumentRecord* document) = nullptr;
+    // Saves the document (through the save-as road when untitled); 0 on success.
+    int (*saveDocument)(DocumentRecord* document, bool saveAs) = nullptr;
 };
 void InstallViewWindowServices(const ViewWindowServices& services);
+
+// Whether a view window may close, saving its changed document as the
+// user chooses (message 33040: Yes saves, No closes, Cancel keeps it).
+bool ViewCloseQuery(HWND window);
 
 // Closes a view window's view: 1 when closed, 0 when the record could not
 // be left (the window stays).

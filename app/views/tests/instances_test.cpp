@@ -1,6 +1,8 @@
 // View instances on their windows, and closing view windows.
+#include <cstring>
 #include <vector>
 
+#include "VLMRES_ids.h"
 #include "core_fixture.h"
 #include "handle_list.h"
 #include "layout/layouts.h"
@@ -16,7 +18,7 @@ namespace {
 std::vector<DocumentRecord*> destroyed;
 int leaveAnswer = 1;
 
-int LeaveRecord(HWND, int mode) { return mode == 2 ? leaveAnswer : 0; }
+int LeaveRecord(HWND, int mode) { return mode == 1 || mode == 2 ? leaveAnswer : 0; }
 void Destroy(DocumentRecord* d) { destroyed.push_back(d); }
 
 class InstancesTest : public CoreTest {
@@ -136,4 +138,36 @@ TEST_F(InstancesTest, TheInstanceOfALayoutIsFoundThroughItsDocument) {
     list->RemoveAll();
     LayoutFree(layout);
     docsupport::DocFreeViewList(&doc);
+}
+
+namespace {
+std::vector<bool> saves;
+int SaveDocument(DocumentRecord*, bool saveAs) {
+    saves.push_back(saveAs);
+    return 0;
+}
+}  // namespace
+
+TEST_F(InstancesTest, AskingToCloseSavesAsTheUserChooses) {
+    InstallViewWindowServices(ViewWindowServices{LeaveRecord, Destroy, SaveDocument});
+    saves.clear();
+    DocumentRecord doc{};
+    std::strcpy(doc.name, "ORDERS.VLM");
+    HWND a = Window();
+    Open(a, &doc);
+    EXPECT_TRUE(ViewCloseQuery(a)) << "an unchanged document may close";
+    EXPECT_TRUE(shown.empty());
+    doc.changedFlags = 1;
+    const std::pair<int, bool> answers[] = {{IDCANCEL, false}, {IDNO, true}, {IDYES, true}};
+    for (auto [button, closes] : answers) {
+        platform::AnswerDialog(IDD_MSGBOX_YESNOCANCEL, {platform::DialogStep::Press(button)});
+        EXPECT_EQ(ViewCloseQuery(a), closes) << button;
+    }
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].id, 33040);
+    EXPECT_EQ(shown[0].args.at(0), "text:ORDERS.VLM");
+    EXPECT_EQ(saves, (std::vector<bool>{false})) << "only Yes saves";
+    doc.flags = 0x10;
+    EXPECT_TRUE(ViewCloseQuery(a)) << "an embedded document closes without asking";
+    EXPECT_EQ(shown.size(), 3u);
 }

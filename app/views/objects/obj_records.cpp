@@ -4,15 +4,13 @@
 #include <cstring>
 
 #include "doc_file.h"
+#include "model/byte_io.h"
 
 namespace views {
 
 namespace {
 
 // Format numbers where the stored object record changed.
-constexpr uint32_t kFmtTextShadowColours = 0x8000001B;  // above: text and shadow colours stored
-constexpr uint32_t kFmtLineKindU16 = 0x8000001C;        // above: line kind as u16
-constexpr uint32_t kFmtLineKindU32 = 0x800000FF;        // above: line kind as u32
 constexpr uint32_t kFmtFlagsDword = 0x80000027;         // above: flags dword stored
 constexpr uint32_t kFmtFlagsDwordFull = 0x80000036;     // below: only bits 0x80000001 kept
 constexpr uint32_t kFmtThreeMacros = 0x80000028;        // above: three event macros
@@ -20,97 +18,9 @@ constexpr uint32_t kFmtFontHeightTwips = 0x8000000A;    // below: font heights w
 constexpr uint32_t kFmtStyleRef = 0x80000049;           // from: style reference stored
 constexpr uint32_t kFmtObjectName = 0x80000101;         // from: name stored
 
-void PutU16(std::vector<uint8_t>* out, uint16_t v) {
-    out->push_back(static_cast<uint8_t>(v));
-    out->push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void PutU32(std::vector<uint8_t>* out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void PutRect(std::vector<uint8_t>* out, const LRect& r) {
-    PutU32(out, static_cast<uint32_t>(r.left));
-    PutU32(out, static_cast<uint32_t>(r.top));
-    PutU32(out, static_cast<uint32_t>(r.right));
-    PutU32(out, static_cast<uint32_t>(r.bottom));
-}
-
 uint16_t NameLength(const char* name) {
     if (!name) return 0;
     return static_cast<uint16_t>(strnlen(name, kObjNameMax));
-}
-
-// Bounded reads from a byte span.
-struct SpanReader {
-    const uint8_t* data;
-    size_t size;
-    size_t pos = 0;
-    bool Bytes(void* dest, size_t n) {
-        if (n > size - pos) return false;
-        if (n) std::memcpy(dest, data + pos, n);
-        pos += n;
-        return true;
-    }
-};
-
-// Reads through the document reader's current record.
-struct DocReader {
-    bool Bytes(void* dest, size_t n) {
-        uint32_t k = static_cast<uint32_t>(n);
-        return n == 0 || (DocReadBytes(dest, &k) == 0 && k == n);
-    }
-};
-
-template <typename R>
-bool U8(R& r, uint8_t* v) {
-    return r.Bytes(v, 1);
-}
-template <typename R>
-bool U16(R& r, uint16_t* v) {
-    uint8_t b[2];
-    if (!r.Bytes(b, 2)) return false;
-    *v = static_cast<uint16_t>(b[0] | (b[1] << 8));
-    return true;
-}
-template <typename R>
-bool U32(R& r, uint32_t* v) {
-    uint8_t b[4];
-    if (!r.Bytes(b, 4)) return false;
-    *v = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
-    return true;
-}
-template <typename R>
-bool Rect(R& r, LRect* out) {
-    uint32_t v[4];
-    for (uint32_t& x : v)
-        if (!U32(r, &x)) return false;
-    *out = LRect{static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), static_cast<int32_t>(v[2]),
-                 static_cast<int32_t>(v[3])};
-    return true;
-}
-
-template <typename R>
-bool StyleBlock(R& r, uint32_t version, ObjStyleBlock* s) {
-    if (!U32(r, &s->lineColour) || !U32(r, &s->fillColour)) return false;
-    if (version > kFmtTextShadowColours) {
-        if (!U32(r, &s->textColour) || !U32(r, &s->shadowColour)) return false;
-    } else {
-        s->textColour = s->lineColour;
-        s->shadowColour = kColourNone;
-    }
-    if (!U16(r, &s->lineWidth)) return false;
-    if (version > kFmtLineKindU32) return U32(r, &s->lineKind);
-    if (version > kFmtLineKindU16) {
-        uint16_t k = 0;
-        if (!U16(r, &k)) return false;
-        s->lineKind = k;
-        return true;
-    }
-    s->lineKind = 0;
-    if (s->lineColour == 0xDF000000) s->lineColour = 0, s->lineKind = 1;
-    else if (s->lineColour == 0xBF000000) s->lineColour = 0, s->lineKind = 2;
-    return true;
 }
 
 // A name block of max(257, n + 1) bytes holding the first n bytes read.

@@ -432,6 +432,35 @@ HGLOBAL LayoutDuplicate(HGLOBAL source, bool unlisted, bool freshPartTree) {
     return handle;
 }
 
+void LayoutSetAreaVariant(LayoutRecord* layout, bool on) {
+    const bool current = (layout->kind & kKindAreaVariant) != 0;
+    if (current != on) {
+        if (on) layout->kind |= kKindAreaVariant;
+        else layout->kind &= static_cast<uint16_t>(~kKindAreaVariant);
+    }
+    LayoutRecalcParts(layout, ViewMode());
+}
+
+int LayoutBodyIsEmpty(const LayoutRecord* layout) {
+    if (!layout->root) return 1;
+    const LRect body = LayoutGetPartRefRect(layout, PartRef{kPartPanel, layout->root});
+    return body.bottom <= body.top || body.right <= body.left ? 1 : 0;
+}
+
+namespace {
+bool AllBandsGrand(const PartRecord* p) {
+    for (int i = 0; i < p->bandCount; ++i)
+        if (!(p->bands[i].flags & kBandGrandSummary)) return false;
+    for (int i = 0; i < p->childCount; ++i)
+        if (!AllBandsGrand(p->children[i])) return false;
+    return true;
+}
+}  // namespace
+
+int LayoutHasOnlyEmptyBands(const LayoutRecord* layout) {
+    return LayoutBodyIsEmpty(layout) && (!layout->root || AllBandsGrand(layout->root)) ? 1 : 0;
+}
+
 void LayoutObjMarkAll(HGLOBAL handle, bool reselect) {
     Locked l(handle);
     if (!l.layout || (l.layout->kind & kKindObjectsMarked)) return;

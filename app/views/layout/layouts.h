@@ -57,6 +57,14 @@ HGLOBAL LayoutDuplicate(HGLOBAL source, bool unlisted, bool freshPartTree);
 void LayoutObjMarkAll(HGLOBAL layout, bool reselect);
 void LayoutObjUnmarkAll(HGLOBAL layout, bool reselect, uint32_t flags);
 
+// Switches kind bit 0x2 (the second area set of a report) and recomputes
+// the part table.
+void LayoutSetAreaVariant(LayoutRecord* layout, bool on);
+// Report-like layouts: whether the body part has no height or width, and
+// whether it is empty with every band of the tree a grand summary.
+int LayoutBodyIsEmpty(const LayoutRecord* layout);
+int LayoutHasOnlyEmptyBands(const LayoutRecord* layout);
+
 // The document's layouts in order.
 uint32_t DocLayoutCount(DocumentRecord* document);
 HGLOBAL DocLayoutAt(DocumentRecord* document, uint32_t n);

@@ -233,3 +233,28 @@ TEST_F(LayoutsTest, ALabelDefinitionGivesThePage) {
     GlobalUnlock(h);
     EXPECT_EQ(UnitsFromThousandths(25400, 10), 23040) << "25.4 mm is an inch";
 }
+
+TEST_F(LayoutsTest, EmptyBodiesAndGrandSummaryBands) {
+    HGLOBAL h = LayoutCreate(&doc, kKindReport, nullptr);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(h));
+    EXPECT_EQ(LayoutBodyIsEmpty(l), 0);
+    l->root->rect.bottom = l->root->rect.top;
+    EXPECT_EQ(LayoutBodyIsEmpty(l), 1);
+    PartRef ref{kPartPanel, l->root};
+    BandEntry grand;
+    BandInit(&grand);
+    grand.flags = kBandBottom | kBandGrandSummary;
+    PartInsertBand(nullptr, &ref, &grand);
+    EXPECT_EQ(LayoutHasOnlyEmptyBands(l), 1);
+    BandEntry breaking;
+    BandInit(&breaking);
+    breaking.flags = kBandTop | kBandBreakField;
+    ref = PartRef{kPartPanel, l->root};
+    PartInsertBand(nullptr, &ref, &breaking);
+    EXPECT_EQ(LayoutHasOnlyEmptyBands(l), 0);
+    LayoutSetAreaVariant(l, true);
+    EXPECT_TRUE(l->kind & kKindAreaVariant);
+    LayoutSetAreaVariant(l, false);
+    EXPECT_FALSE(l->kind & kKindAreaVariant);
+    GlobalUnlock(h);
+}

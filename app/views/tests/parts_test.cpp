@@ -205,3 +205,15 @@ TEST(PartTable, ThePartUnderAPointIsTheTopmostOnTheCurrentPage) {
     EXPECT_EQ(LayoutPartFromPoint(l.get(), &view, 30000, 30000, &ref), 0);
     FreeLayout(l.get());
 }
+
+TEST(PartTable, TheSecondAreaSetTakesThePlaceOfTheFirst) {
+    auto l = MakeLayout(kKindReport);
+    l->kind |= kKindAreaVariant;
+    LayoutRecalcParts(l.get(), kViewModeDesign);
+    EXPECT_EQ(l->partTable[1].code, kPartAreaHeader2);
+    EXPECT_EQ(l->partTable[2].code, kPartAreaFooter2);
+    EXPECT_NE(l->partTable[3].code, kPartAreaHeader) << "design mode without data: only the second set";
+    LayoutRecalcParts(l.get(), kViewModeData);
+    EXPECT_EQ(l->partTable[3].code, kPartAreaHeader) << "showing data: both sets";
+    FreeLayout(l.get());
+}

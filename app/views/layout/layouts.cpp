@@ -26,6 +26,7 @@
 #include "preferences.h"
 #include "view_context.h"
 #include "view_list.h"
+#include "layout/view_instance.h"
 #include "VLMRES_ids.h"
 
 namespace views {
@@ -430,6 +431,75 @@ HGLOBAL LayoutDuplicate(HGLOBAL source, bool unlisted, bool freshPartTree) {
     LayoutRecalcParts(l, ViewMode());
     GlobalUnlock(handle);
     return handle;
+}
+
+int LayoutDeleteCurrent() {
+    app::CurrentViewContext& c = app::CurrentView();
+    auto* view = static_cast<ViewInstance*>(c.view);
+    HGLOBAL handle = view ? view->layout : nullptr;
+    DocumentRecord* doc = view ? view->document : nullptr;
+    app::AHandleList* list = ListOf(doc);
+    if (!handle || !list || list->Count() < 2) return 0;
+    app::AHandleList::Node* node = list->Find(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)));
+    if (!node) return 0;
+    list->RemoveAt(node);
+    doc->viewCount = static_cast<uint16_t>(list->Count());
+    HGLOBAL next = DocLayoutAt(doc, 0);
+    {
+        Locked l(handle);
+        if (l.layout) {
+            l.layout->deleted = 1;
+            std::free(l.layout->root ? l.layout->root->text : nullptr);
+            if (l.layout->root) l.layout->root->text = nullptr;
+            for (PartRecord& a : l.layout->areaParts) {
+                std::free(a.text);
+                a.text = nullptr;
+            }
+        }
+    }
+    if (c.layoutHandle == handle) {
+        GlobalUnlock(handle);
+        c.layoutHandle = nullptr;
+        c.layout = nullptr;
+    }
+    const auto activate = InstalledViewWindowServices().activateLayout;
+    const bool shown = activate ? activate(next) != 0 : (view->layout = next, true);
+    if (shown) LayoutFree(handle);
+    return 1;
+}
+
+void LayoutApplyPageSetup(LayoutRecord* l) {
+    LayoutMarkChanged(l);
+    l->screenDpi[0] = ScreenDpi(LOGPIXELSX);
+    l->screenDpi[1] = ScreenDpi(LOGPIXELSY);
+    const LRect before = l->page;
+    PageMetrics m;
+    m.page = l->page;
+    m.printable = l->printable;
+    PrintGetPageMetrics(static_cast<uint16_t>(l->kind & 0xd9f0), l->printerSettings, l->screenDpi[0],
+                        l->screenDpi[1], &m);
+    std::memcpy(l->printerDpi, m.resolution, sizeof l->printerDpi);
+    l->page = m.page;
+    l->printable = m.printable;
+    std::memcpy(l->surfaceExtent, m.surfaceExtent, sizeof l->surfaceExtent);
+    if ((l->kind & kLayoutKindMask) != kKindLabels) {
+        LRect content{l->content.left + l->page.left - before.left, l->content.top + l->page.top - before.top,
+                      l->content.right + l->page.right - before.right,
+                      l->content.bottom + l->page.bottom - before.bottom};
+        LRect inside = content;
+        if (!RectIntersect(&inside, content, l->printable)) inside = l->printable;
+        // The header areas move with the content's top, the footers with its bottom.
+        const int32_t dTop = inside.top - l->content.top, dBottom = inside.bottom - l->content.bottom;
+        for (int i = 0; i < 4; ++i) {
+            const int32_t d = (i % 2 == 0) ? dTop : dBottom;
+            l->areas[i].top += d;
+            l->areas[i].bottom += d;
+            l->areas[i].left = inside.left;
+            l->areas[i].right = inside.right;
+        }
+        l->content = inside;
+    }
+    LayoutRecalcParts(l, ViewMode());
 }
 
 void LayoutSetAreaVariant(LayoutRecord* layout, bool on) {

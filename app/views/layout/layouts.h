@@ -57,6 +57,13 @@ HGLOBAL LayoutDuplicate(HGLOBAL source, bool unlisted, bool freshPartTree);
 void LayoutObjMarkAll(HGLOBAL layout, bool reselect);
 void LayoutObjUnmarkAll(HGLOBAL layout, bool reselect, uint32_t flags);
 
+// Deletes the current view's layout and shows the document's first other
+// one; 1 when deleted (a document's only layout stays).
+int LayoutDeleteCurrent();
+// Takes the layout's printer settings again: page metrics, the content
+// moved with the page and kept inside the printable area.
+void LayoutApplyPageSetup(LayoutRecord* layout);
+
 // Switches kind bit 0x2 (the second area set of a report) and recomputes
 // the part table.
 void LayoutSetAreaVariant(LayoutRecord* layout, bool on);

@@ -94,6 +94,25 @@ void ViewInstanceFree(HGLOBAL h) {
     GlobalFree(h);
 }
 
+HGLOBAL ViewInstanceClone(HGLOBAL source, HWND window) {
+    const auto* from = source ? static_cast<const ViewInstance*>(GlobalLock(source)) : nullptr;
+    if (!from) return nullptr;
+    const ViewInstance copy = *from;
+    GlobalUnlock(source);
+    HGLOBAL h = ViewInstanceCreate(window);
+    if (!h) return nullptr;
+    auto* v = static_cast<ViewInstance*>(GlobalLock(h));
+    DocumentRecord* current = app::CurrentView().document;
+    v->document = current ? current : copy.document;
+    v->layout = copy.layout;
+    v->mode = copy.mode;
+    v->currentPage = copy.currentPage;
+    v->dataState = copy.dataState;
+    v->options = copy.options;
+    GlobalUnlock(h);
+    return h;
+}
+
 uint32_t ViewInstanceCount() { return static_cast<uint32_t>(Instances().size()); }
 HGLOBAL ViewInstanceAt(uint32_t n) { return n < Instances().size() ? Instances()[n] : nullptr; }
 
@@ -137,6 +156,7 @@ bool ViewCloseQuery(HWND window) {
 }
 
 void InstallViewWindowServices(const ViewWindowServices& services) { WindowServices() = services; }
+const ViewWindowServices& InstalledViewWindowServices() { return WindowServices(); }
 
 int ViewCloseWindow(HWND window) {
     HWND frame = app::App().mainWindow;

@@ -20,6 +20,9 @@ HGLOBAL ViewGetWindowState(HWND window);
 // null when memory is short.
 HGLOBAL ViewInstanceCreate(HWND window);
 void ViewInstanceFree(HGLOBAL instance);
+// An instance for a new window showing the current view: document, layout,
+// mode, current page, data state and options copied.
+HGLOBAL ViewInstanceClone(HGLOBAL source, HWND window);
 // Every live instance, in creation order.
 uint32_t ViewInstanceCount();
 HGLOBAL ViewInstanceAt(uint32_t n);
@@ -35,7 +38,10 @@ struct ViewWindowServices {
     void (*destroyDocument)(DocumentRecord* document) = nullptr;
     // Saves the document (through the save-as road when untitled); 0 on success.
     int (*saveDocument)(DocumentRecord* document, bool saveAs) = nullptr;
+    // Shows another layout in the current view window; nonzero on success.
+    int (*activateLayout)(HGLOBAL layout) = nullptr;
 };
+const ViewWindowServices& InstalledViewWindowServices();
 void InstallViewWindowServices(const ViewWindowServices& services);
 
 // Whether a view window may close, saving its changed document as the

@@ -171,3 +171,25 @@ TEST_F(InstancesTest, AskingToCloseSavesAsTheUserChooses) {
     EXPECT_TRUE(ViewCloseQuery(a)) << "an embedded document closes without asking";
     EXPECT_EQ(shown.size(), 3u);
 }
+
+TEST_F(InstancesTest, ACloneShowsTheSameViewInItsOwnWindow) {
+    DocumentRecord doc{};
+    HWND a = Window(), b = Window();
+    HGLOBAL h = Open(a, &doc);
+    auto* v = static_cast<ViewInstance*>(GlobalLock(h));
+    v->mode = kViewModeDesign;
+    v->currentPage = 3;
+    v->scale = 32;
+    GlobalUnlock(h);
+    HGLOBAL clone = ViewInstanceClone(h, b);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(ViewGetWindowState(b), clone);
+    auto* c = static_cast<ViewInstance*>(GlobalLock(clone));
+    EXPECT_EQ(c->document, &doc);
+    EXPECT_EQ(c->mode, kViewModeDesign);
+    EXPECT_EQ(c->currentPage, 3);
+    EXPECT_EQ(c->scale, 16u) << "the zoom is the window's own";
+    EXPECT_EQ(c->pane, b);
+    GlobalUnlock(clone);
+    EXPECT_EQ(ViewInstanceCount(), 2u);
+}

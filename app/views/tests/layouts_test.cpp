@@ -258,3 +258,31 @@ TEST_F(LayoutsTest, EmptyBodiesAndGrandSummaryBands) {
     EXPECT_FALSE(l->kind & kKindAreaVariant);
     GlobalUnlock(h);
 }
+
+TEST_F(LayoutsTest, DeletingTheCurrentLayoutShowsTheFirstOtherOne) {
+    HGLOBAL a = LayoutCreate(&doc, kKindForm, nullptr);
+    ViewInstance view;
+    view.document = &doc;
+    view.layout = a;
+    app::CurrentView().view = &view;
+    EXPECT_EQ(LayoutDeleteCurrent(), 0) << "the only layout stays";
+    HGLOBAL b = LayoutCreate(&doc, kKindReport, nullptr);
+    EXPECT_EQ(LayoutDeleteCurrent(), 1);
+    EXPECT_EQ(DocLayoutCount(&doc), 1u);
+    EXPECT_EQ(DocLayoutAt(&doc, 0), b);
+    EXPECT_EQ(view.layout, b);
+}
+
+TEST_F(LayoutsTest, APageSetupKeepsTheAreasWithTheContent) {
+    HGLOBAL h = LayoutCreate(&doc, kKindReport, nullptr);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(h));
+    l->areas[0].bottom = l->areas[0].top + 5000;
+    const int32_t headerHeight = l->areas[0].bottom - l->areas[0].top;
+    l->modified = 0;
+    LayoutApplyPageSetup(l);
+    EXPECT_TRUE(l->modified & 1);
+    EXPECT_EQ(l->areas[0].bottom - l->areas[0].top, headerHeight) << "the header keeps its height";
+    EXPECT_GE(l->content.left, l->printable.left);
+    EXPECT_LE(l->content.right, l->printable.right);
+    GlobalUnlock(h);
+}

@@ -182,6 +182,7 @@ TEST_F(LayoutsTest, FreeingTheCurrentLayoutClearsTheContextAndTheViewsHandle) {
     EXPECT_EQ(app::CurrentView().layout, nullptr);
     EXPECT_EQ(app::CurrentView().layoutHandle, nullptr);
     EXPECT_EQ(view.layout, nullptr);
+    app::CurrentView().view = nullptr;
 }
 
 TEST_F(LayoutsTest, MarksReachEveryObjectOfEveryPageOnce) {
@@ -271,6 +272,7 @@ TEST_F(LayoutsTest, DeletingTheCurrentLayoutShowsTheFirstOtherOne) {
     EXPECT_EQ(DocLayoutCount(&doc), 1u);
     EXPECT_EQ(DocLayoutAt(&doc, 0), b);
     EXPECT_EQ(view.layout, b);
+    app::CurrentView().view = nullptr;
 }
 
 TEST_F(LayoutsTest, APageSetupKeepsTheAreasWithTheContent) {

@@ -13,6 +13,7 @@
 #include "neighbours.h"
 #include "objects/obj_records.h"
 #include "objects/obj_slots.h"
+#include "platform/win_gdi.h"
 #include "platform/win_user.h"
 #include "view_context.h"
 
@@ -21,6 +22,7 @@ namespace views {
 namespace {
 
 constexpr UINT kCmdObjectClicked = 1540;
+constexpr int32_t kHandleHalf = 40;   // selection handles: (-40, -40)-(40, 40)
 constexpr uint32_t kHiddenInData = 0x10000000;   // flags-dword byte 0x10
 constexpr uint32_t kShownInPageView = 0x80000000;
 
@@ -215,6 +217,52 @@ StyleRef PartStyleOf(const ObjSlot* s) {
     return StyleRef{};
 }
 
+// The four handle squares (top-left, top-right, bottom-left, bottom-right)
+// in window coordinates, one pixel outside the corners.
+void HandleRects(const ObjSlot* s, RECT out[4]) {
+    const LRect r = GetRect(s, 0x40);
+    const int32_t px = ObjDrawing().pixel;
+    const POINT corners[4] = {{r.left - px, r.top - px}, {r.right + px, r.top - px},
+                              {r.left - px, r.bottom + px}, {r.right + px, r.bottom + px}};
+    for (int i = 0; i < 4; ++i)
+        out[i] = RECT{corners[i].x - kHandleHalf, corners[i].y - kHandleHalf, corners[i].x + kHandleHalf,
+                      corners[i].y + kHandleHalf};
+}
+
+intptr_t HitHandle(const ObjSlot* s, LPARAM l) {
+    const int32_t x = static_cast<int16_t>(l & 0xFFFF), y = static_cast<int16_t>((l >> 16) & 0xFFFF);
+    RECT handles[4];
+    HandleRects(s, handles);
+    for (int i = 0; i < 4; ++i)
+        if (x >= handles[i].left && x <= handles[i].right && y >= handles[i].top && y <= handles[i].bottom) return i + 1;
+    return 0;
+}
+
+void DrawHandles(const ObjSlot* s) {
+    if (s->flags32 & 0x20000000u) return;
+    const ViewInstance* v = ObjCurrentView();
+    if (s->part.code == kPartPanel && v && (v->options & 0x80) && !(v->options & kViewOptBlankLayout)) return;
+    HDC dc = app::CurrentView().drawDC;
+    if (!dc) return;
+    RECT handles[4];
+    HandleRects(s, handles);
+    for (const RECT& h : handles) InvertRect(dc, &h);
+}
+
+void Invalidate(const ObjSlot* s, WPARAM w) {
+    if (!(w & 0x100)) return;
+    HWND window = app::CurrentView().window;
+    HDC dc = app::CurrentView().paintDC;
+    if (!window) return;
+    LRect r = GetRect(s, 1 | 0x40);
+    const int32_t shadow = (s->style.lineWidth / (static_cast<int32_t>(Scale()) * std::max(ObjDrawing().pixel, 1))) / 2 + 5;
+    const int32_t grow = shadow * ObjDrawing().pixel;
+    POINT corners[2] = {{r.left, r.top}, {r.right + grow, r.bottom + grow}};
+    if (dc) LPtoDP(dc, corners, 2);
+    const RECT device{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+    InvalidateRect(window, &device, TRUE);
+}
+
 // Puts the object into the part under its centre, top-left or bottom-right
 // corner (the page does not count); a repeated block stands for its panel.
 intptr_t Rehome(ObjSlot* s, LPARAM l) {
@@ -366,6 +414,14 @@ intptr_t ObjDefaultProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
             else *block = StyleAndFont{s->style, s->font};
             return 1;
         }
+        case OM_INVALIDATE:
+            Invalidate(s, w);
+            return 0;
+        case OM_HANDLES:
+            DrawHandles(s);
+            return 0;
+        case OM_HITHANDLE:
+            return HitHandle(s, l);
         case OM_SETRECT:
             SetRect(s, w, reinterpret_cast<const LRect*>(l));
             return 0;

@@ -410,3 +410,14 @@ TEST_F(ObjectsTest, AlignmentAndDistributionOfTheSelection) {
     EXPECT_EQ(q.result.left, 960 + 1920);
     EXPECT_EQ(q.result.right - q.result.left, 500);
 }
+
+TEST_F(ObjectsTest, HandlesAreHitAtTheCorners) {
+    // 1000 x 500 window units at 100 %; pixel 15.
+    ObjSlot s = Template(ObjDefaultProc, LRect{16000, 16000, 32000, 24000});
+    auto point = [](int x, int y) { return static_cast<LPARAM>((y << 16) | (x & 0xFFFF)); };
+    const std::pair<LPARAM, intptr_t> cases[] = {
+        {point(1000 - 15, 1000 - 15), 1}, {point(2000 + 15 + 40, 1000 - 15 - 40), 2},
+        {point(1000 - 15 - 40, 1500 + 15 + 40), 3}, {point(2000, 1500), 4},
+        {point(1500, 1250), 0}, {point(2000 + 15 + 41, 1500), 0}};
+    for (auto [p, expected] : cases) EXPECT_EQ(ObjSend(&s, OM_HITHANDLE, 0, p), expected) << std::hex << p;
+}

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
@@ -124,7 +126,10 @@ uint16_t ObjCreateFromTemplate(LayoutRecord* layout, const ObjSlot* templ, uint3
         notify = notify || type == kObjCheckBox || type == kObjPictPlus || type == kObjButton || type == kObjRadio;
     }
     if (notify) ObjSend(s, OM_NOTIFY, 1, index);
-    if (flags & kCreatePaint) ObjSend(s, OM_PAINT, 8, 0);
+    if (flags & kCreatePaint) {
+        const ViewInstance* view = ObjCurrentView();
+        ObjSend(s, OM_PAINT, view && (view->options & kViewOptHideFrames) ? 40 : 8, 0);
+    }
     LayoutMarkChanged(layout);
     return index;
 }
@@ -204,6 +209,67 @@ int ObjMoveDown(LayoutRecord* layout, uint16_t index) {
     o[below].previous = index;
     LayoutMarkChanged(layout);
     return 1;
+}
+
+namespace {
+
+std::vector<uint16_t> SelectedTopDown(const LayoutRecord* layout) {
+    std::vector<uint16_t> out;
+    if (!layout || !layout->current.objects) return out;
+    for (uint16_t i = layout->current.lastObject; i; i = layout->current.objects[i].previous)
+        if (layout->current.objects[i].selected) out.push_back(i);
+    return out;
+}
+
+constexpr uint32_t kNoField = 0xAAAAAAAA;
+
+}  // namespace
+
+int SelNoneHas(LayoutRecord* layout, UINT message) {
+    for (uint16_t i : SelectedTopDown(layout))
+        if (ObjSend(&layout->current.objects[i], message, kOmQuery, 0)) return 0;
+    return 1;
+}
+
+void SelToggle(LayoutRecord* layout, UINT message) {
+    const LPARAM value = SelNoneHas(layout, message) ? 1 : 0;
+    for (uint16_t i : SelectedTopDown(layout)) {
+        ObjSlot* s = &layout->current.objects[i];
+        ObjSend(s, message, kOmSet, value);
+        ObjSend(s, OM_INVALIDATE, 0x100, 0);
+    }
+    LayoutMarkChanged(layout);
+}
+
+MemBuf* SelDeleteAll(LayoutRecord* layout, bool keepUndo) {
+    const std::vector<uint16_t> selected = SelectedTopDown(layout);
+    if (selected.empty()) return nullptr;
+    MemBuf* undo = nullptr;
+    if (keepUndo) {
+        undo = new (std::nothrow) MemBuf();
+        if (undo)
+            for (auto it = selected.rbegin(); it != selected.rend(); ++it)
+                ObjSend(&layout->current.objects[*it], OM_SAVE, 0, reinterpret_cast<LPARAM>(undo));
+    }
+    for (uint16_t i : selected) {
+        ObjSlot* s = &layout->current.objects[i];
+        s->selected = 0;
+        ObjSend(s, OM_HANDLES, 0, 0);
+        ObjRemoveFromLayout(layout, i, true, true);
+    }
+    layout->selectedCount = 0;
+    return undo;
+}
+
+int SelCollectFieldIds(LayoutRecord* layout, uint32_t* out, int max) {
+    int n = 0;
+    for (uint16_t i : SelectedTopDown(layout)) {
+        if (n >= max) break;
+        uint32_t field = kNoField;
+        ObjSend(&layout->current.objects[i], OM_GETFIELD, kOmQuery, reinterpret_cast<LPARAM>(&field));
+        if (field != kNoField && field != 0) out[n++] = field;
+    }
+    return n;
 }
 
 }  // namespace views

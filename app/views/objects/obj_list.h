@@ -26,4 +26,17 @@ int ObjMoveUp(LayoutRecord* layout, uint16_t index);
 int ObjMoveDown(LayoutRecord* layout, uint16_t index);
 int ObjMoveToBottom(LayoutRecord* layout, uint16_t index);
 
+// The selection of the current page.
+struct MemBuf;
+// 1 when no selected object answers the query form of a boolean message.
+int SelNoneHas(LayoutRecord* layout, UINT message);
+// Sets the boolean on every selected object when none had it, else clears it.
+void SelToggle(LayoutRecord* layout, UINT message);
+// Removes every selected object; with keepUndo their object script is
+// returned first (the caller owns it), else null.
+MemBuf* SelDeleteAll(LayoutRecord* layout, bool keepUndo);
+// The field ids of the selected objects from the top down (objects without
+// one skipped); the count.
+int SelCollectFieldIds(LayoutRecord* layout, uint32_t* out, int max);
+
 }  // namespace views

@@ -421,3 +421,38 @@ TEST_F(ObjectsTest, HandlesAreHitAtTheCorners) {
         {point(1500, 1250), 0}, {point(2000 + 15 + 41, 1500), 0}};
     for (auto [p, expected] : cases) EXPECT_EQ(ObjSend(&s, OM_HITHANDLE, 0, p), expected) << std::hex << p;
 }
+
+namespace {
+// A field object bound to field 0x00010002.
+intptr_t FieldProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    if ((m & 0xFFFF) == OM_GETTYPE) return kObjField;
+    if ((m & 0xFFFF) == OM_GETFIELD) {
+        if (l) *reinterpret_cast<uint32_t*>(l) = 0x00010002;
+        return 1;
+    }
+    return ObjDefaultProc(s, m, w, l);
+}
+}  // namespace
+
+TEST_F(ObjectsTest, SelectionToggleCollectAndDelete) {
+    const uint16_t a = Create(), f = Create(FieldProc), c = Create();
+    for (uint16_t i : {a, f}) layout.current.objects[i].selected = 1;
+    EXPECT_EQ(SelNoneHas(&layout, OM_FLAG4000), 1);
+    SelToggle(&layout, OM_FLAG4000);
+    EXPECT_EQ(layout.current.objects[a].flags & 0x4000, 0x4000);
+    EXPECT_EQ(layout.current.objects[f].flags & 0x4000, 0x4000);
+    EXPECT_EQ(layout.current.objects[c].flags & 0x4000, 0) << "not selected";
+    layout.current.objects[a].flags = 0;
+    EXPECT_EQ(SelNoneHas(&layout, OM_FLAG4000), 0);
+    SelToggle(&layout, OM_FLAG4000);
+    EXPECT_EQ(layout.current.objects[f].flags & 0x4000, 0) << "one had it: cleared on all";
+    uint32_t ids[4];
+    EXPECT_EQ(SelCollectFieldIds(&layout, ids, 4), 1);
+    EXPECT_EQ(ids[0], 0x00010002u);
+    MemBuf* undo = SelDeleteAll(&layout, true);
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->bytes.size(), 2u * 64) << "the two objects' scripts";
+    delete undo;
+    EXPECT_EQ(Order(), (std::vector<uint16_t>{c}));
+    EXPECT_EQ(SelDeleteAll(&layout, true), nullptr) << "nothing selected";
+}

@@ -217,6 +217,48 @@ StyleRef PartStyleOf(const ObjSlot* s) {
     return StyleRef{};
 }
 
+// The pen of a line kind: none for kind 8 or no colour, one pixel wide for
+// the pattern kinds 3 to 6, else the line width at the view's scale.
+HPEN MakePen(const ObjStyleBlock& st) {
+    if (st.lineKind == 8 || ColourIsNone(st.lineColour) || st.lineWidth == 0) return nullptr;
+    const COLORREF colour = st.lineColour & kColourMask;
+    const int32_t px = std::max(ObjDrawing().pixel, 1);
+    switch (st.lineKind) {
+        case 3: return CreatePen(PS_DASH, px, colour);
+        case 4: return CreatePen(PS_DOT, px, colour);
+        case 5: return CreatePen(PS_DASHDOT, px, colour);
+        case 6: return CreatePen(PS_DASHDOTDOT, px, colour);
+        default: return CreatePen(PS_SOLID, std::max<int32_t>(st.lineWidth / static_cast<int32_t>(Scale()), px), colour);
+    }
+}
+
+// Frame and fill in the object's style, its shadow first.
+intptr_t Paint(ObjSlot* s, WPARAM w) {
+    if ((w & 0x20) && ObjSend(s, OM_PAGEHIDE, kOmQuery)) return 0;
+    if ((s->flags32 & kHiddenInData) && DataOutsideDesign()) return 0;
+    HDC dc = app::CurrentView().drawDC;
+    if (!dc) return 0;
+    const LRect r = GetRect(s, 0x40);
+    const int32_t px = std::max(ObjDrawing().pixel, 1);
+    if (!ColourIsNone(s->style.shadowColour)) {
+        const int32_t offset = ((s->style.lineWidth / static_cast<int32_t>(Scale())) / px / 2 + 5) * px;
+        HBRUSH shadow = CreateSolidBrush(s->style.shadowColour & kColourMask);
+        const RECT sr{r.left + offset, r.top + offset, r.right + offset, r.bottom + offset};
+        FillRect(dc, &sr, shadow);
+        DeleteObject(shadow);
+    }
+    HPEN pen = MakePen(s->style);
+    HBRUSH brush = ColourIsNone(s->style.fillColour) ? nullptr : CreateSolidBrush(s->style.fillColour & kColourMask);
+    HGDIOBJ oldPen = pen ? SelectObject(dc, pen) : SelectObject(dc, GetStockObject(NULL_PEN));
+    HGDIOBJ oldBrush = brush ? SelectObject(dc, brush) : SelectObject(dc, GetStockObject(NULL_BRUSH));
+    Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    if (pen) DeleteObject(pen);
+    if (brush) DeleteObject(brush);
+    return 1;
+}
+
 // The four handle squares (top-left, top-right, bottom-left, bottom-right)
 // in window coordinates, one pixel outside the corners.
 void HandleRects(const ObjSlot* s, RECT out[4]) {
@@ -414,6 +456,8 @@ intptr_t ObjDefaultProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
             else *block = StyleAndFont{s->style, s->font};
             return 1;
         }
+        case OM_PAINT:
+            return Paint(s, w);
         case OM_INVALIDATE:
             Invalidate(s, w);
             return 0;

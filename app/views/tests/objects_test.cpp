@@ -11,6 +11,7 @@
 #include "objects/obj_list.h"
 #include "objects/obj_records.h"
 #include "objects/obj_slots.h"
+#include "platform/win_gdi.h"
 #include "view_context.h"
 
 using namespace views;
@@ -455,4 +456,45 @@ TEST_F(ObjectsTest, SelectionToggleCollectAndDelete) {
     delete undo;
     EXPECT_EQ(Order(), (std::vector<uint16_t>{c}));
     EXPECT_EQ(SelDeleteAll(&layout, true), nullptr) << "nothing selected";
+}
+
+TEST_F(ObjectsTest, PaintingFillsFramesAndShadowsInTheStyle) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 200);  // colour, as the screen
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT all{0, 0, 200, 200};
+    HBRUSH white = CreateSolidBrush(0xFFFFFF);
+    FillRect(dc, &all, white);
+    app::CurrentView().drawDC = dc;
+    ObjDrawing().pixel = 1;
+    // Window units are pixels here: 20..100 at scale 16 is 320..1600 layout units.
+    ObjSlot s = Template(ObjDefaultProc, LRect{320, 320, 1600, 1600}, 0x0000FF);
+    s.style.lineColour = 0x000000;
+    s.style.lineWidth = 16;
+    s.style.shadowColour = 0x00FF00;
+    EXPECT_EQ(ObjSend(&s, OM_PAINT, 16, 0), 1);
+    EXPECT_EQ(GetPixel(dc, 60, 60), 0x0000FFu) << "filled";
+    EXPECT_EQ(GetPixel(dc, 20, 60), 0x000000u) << "framed";
+    EXPECT_EQ(GetPixel(dc, 102, 102), 0x00FF00u) << "the shadow below and right";
+    EXPECT_EQ(GetPixel(dc, 150, 20), 0xFFFFFFu);
+    // A transparent object leaves the inside as it was.
+    FillRect(dc, &all, white);
+    s.style.fillColour = kColourNone;
+    s.style.shadowColour = kColourNone;
+    ObjSend(&s, OM_PAINT, 16, 0);
+    EXPECT_EQ(GetPixel(dc, 60, 60), 0xFFFFFFu);
+    EXPECT_EQ(GetPixel(dc, 20, 60), 0x000000u);
+    // Hidden while data shows outside design.
+    FillRect(dc, &all, white);
+    s.flags32 = 0x10000000;
+    view.mode = kViewModeData;
+    EXPECT_EQ(ObjSend(&s, OM_PAINT, 16, 0), 0);
+    EXPECT_EQ(GetPixel(dc, 20, 60), 0xFFFFFFu);
+    app::CurrentView().drawDC = nullptr;
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteObject(white);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
 }

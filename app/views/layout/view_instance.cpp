@@ -7,6 +7,7 @@
 #include "app_state.h"
 #include "document_records.h"
 #include "handle_list.h"
+#include "layout/layouts.h"
 #include "message_box.h"
 #include "msg_args.h"
 #include "neighbours.h"
@@ -153,6 +154,42 @@ bool ViewCloseQuery(HWND window) {
     if (answer != IDYES) return false;
     if (!s.saveDocument) return false;
     return s.saveDocument(document, (document->flags & kDocUntitled) != 0) == 0;
+}
+
+void ViewInvalidateAll() {
+    HWND client = app::App().mdiClient;
+    if (!client) return;
+    for (HWND w = GetWindow(client, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (!GetWindow(w, GW_OWNER)) InvalidateRect(w, nullptr, TRUE);
+}
+
+void FrameHoldCursorMark() {
+    HWND frame = app::App().mainWindow;
+    if (!frame) return;
+    const LPCSTR name = app::PropName(app::kAtomWaitCursorMarker);
+    const auto count = reinterpret_cast<uintptr_t>(GetPropA(frame, name));
+    SetPropA(frame, name, reinterpret_cast<HANDLE>(count + 1));
+}
+
+int FrameReleaseCursorMark() {
+    HWND frame = app::App().mainWindow;
+    if (!frame) return 1;
+    const LPCSTR name = app::PropName(app::kAtomWaitCursorMarker);
+    const auto count = reinterpret_cast<uintptr_t>(GetPropA(frame, name));
+    if (count == 0) return 1;
+    if (count == 1) RemovePropA(frame, name);
+    else SetPropA(frame, name, reinterpret_cast<HANDLE>(count - 1));
+    return 0;
+}
+
+int ViewSwitchByName(const char* name) {
+    auto* view = static_cast<ViewInstance*>(app::CurrentView().view);
+    HGLOBAL layout = view ? DocFindLayoutByName(name, view->document) : nullptr;
+    if (!layout) return 1;
+    const auto activate = WindowServices().activateLayout;
+    if (activate) activate(layout);
+    else view->layout = layout;
+    return 0;
 }
 
 void InstallViewWindowServices(const ViewWindowServices& services) { WindowServices() = services; }

@@ -31,6 +31,17 @@ HGLOBAL ViewFindInstanceForLayout(HGLOBAL layout);
 // High four bits of the view's measurement unit code (0x1000 without one).
 uint16_t ViewGetUnitFlags(HWND window);
 
+// Invalidates every top-level child of the MDI client that has no owner.
+void ViewInvalidateAll();
+// The counter of the frame's wait-cursor marker (another component drives
+// the wait cursor while it is raised); releasing returns 1 when there was
+// no counter.
+void FrameHoldCursorMark();
+int FrameReleaseCursorMark();
+// Shows the current document's layout of that name in the current window;
+// 1 when there is none.
+int ViewSwitchByName(const char* name);
+
 // What closing a window needs of the record and document code: leaving the
 // current record (nonzero when left) and destroying a document.
 struct ViewWindowServices {

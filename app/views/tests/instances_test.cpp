@@ -193,3 +193,30 @@ TEST_F(InstancesTest, ACloneShowsTheSameViewInItsOwnWindow) {
     GlobalUnlock(clone);
     EXPECT_EQ(ViewInstanceCount(), 2u);
 }
+
+TEST_F(InstancesTest, TheCursorMarkCountsAndViewsSwitchByName) {
+    EXPECT_EQ(FrameReleaseCursorMark(), 1) << "no counter";
+    FrameHoldCursorMark();
+    FrameHoldCursorMark();
+    EXPECT_EQ(FrameReleaseCursorMark(), 0);
+    EXPECT_NE(GetPropA(frame, app::PropName(app::kAtomWaitCursorMarker)), nullptr);
+    EXPECT_EQ(FrameReleaseCursorMark(), 0);
+    EXPECT_EQ(GetPropA(frame, app::PropName(app::kAtomWaitCursorMarker)), nullptr);
+    DocumentRecord doc{};
+    HGLOBAL a = LayoutCreate(&doc, kKindForm, nullptr);
+    HGLOBAL b = LayoutCreate(&doc, kKindReport, nullptr);
+    LayoutSetName(b, "Totals");
+    ViewInstance view;
+    view.document = &doc;
+    view.layout = a;
+    app::CurrentView().view = &view;
+    EXPECT_EQ(ViewSwitchByName("totals"), 0);
+    EXPECT_EQ(view.layout, b);
+    EXPECT_EQ(ViewSwitchByName("Nothing"), 1);
+    app::CurrentView().view = nullptr;
+    auto* list = static_cast<app::AHandleList*>(doc.viewList);
+    list->RemoveAll();
+    LayoutFree(a);
+    LayoutFree(b);
+    docsupport::DocFreeViewList(&doc);
+}

@@ -259,6 +259,24 @@ intptr_t Paint(ObjSlot* s, WPARAM w) {
     return 1;
 }
 
+// A black outline of the rectangle in the style's line width and kind.
+intptr_t Outline(const ObjSlot* s, const LRect* r) {
+    HDC dc = app::CurrentView().drawDC;
+    if (!dc || !r) return 0;
+    ObjStyleBlock black = s->style;
+    black.lineColour = 0;
+    if (black.lineKind == 8) black.lineKind = 0;
+    if (black.lineWidth == 0) black.lineWidth = static_cast<uint16_t>(Scale());
+    HPEN pen = MakePen(black);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    Rectangle(dc, r->left, r->top, r->right, r->bottom);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(pen);
+    return 0;
+}
+
 // The four handle squares (top-left, top-right, bottom-left, bottom-right)
 // in window coordinates, one pixel outside the corners.
 void HandleRects(const ObjSlot* s, RECT out[4]) {
@@ -458,6 +476,8 @@ intptr_t ObjDefaultProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         }
         case OM_PAINT:
             return Paint(s, w);
+        case OM_OUTLINE:
+            return Outline(s, reinterpret_cast<const LRect*>(l));
         case OM_INVALIDATE:
             Invalidate(s, w);
             return 0;

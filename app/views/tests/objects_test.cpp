@@ -491,6 +491,12 @@ TEST_F(ObjectsTest, PaintingFillsFramesAndShadowsInTheStyle) {
     view.mode = kViewModeData;
     EXPECT_EQ(ObjSend(&s, OM_PAINT, 16, 0), 0);
     EXPECT_EQ(GetPixel(dc, 20, 60), 0xFFFFFFu);
+    // The drag outline: black, no fill.
+    FillRect(dc, &all, white);
+    const LRect outline{10, 10, 50, 50};
+    ObjSend(&s, OM_OUTLINE, 0, reinterpret_cast<LPARAM>(&outline));
+    EXPECT_EQ(GetPixel(dc, 10, 30), 0x000000u);
+    EXPECT_EQ(GetPixel(dc, 30, 30), 0xFFFFFFu);
     app::CurrentView().drawDC = nullptr;
     SelectObject(dc, old);
     DeleteObject(bitmap);

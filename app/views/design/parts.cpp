@@ -380,6 +380,36 @@ int LayoutPartFromPoint(const LayoutRecord* layout, const ViewInstance* view, in
     return 0;
 }
 
+int LayoutEnsureActivePart(LayoutRecord* layout, PartRef* out, bool activate) {
+    if (layout->activePart == 0 && activate && layout->root) {
+        const PartRef root{kPartPanel, layout->root};
+        const int i = LayoutPartIndexOf(layout, root);
+        if (layout->partCount > 0 && layout->partTable[i].code == kPartPanel && layout->partTable[i].part == layout->root)
+            LayoutSetActivePart(layout, i, true);
+    }
+    if (out) *out = LayoutGetActivePart(layout);
+    return layout->activePart;
+}
+
+int LayoutGetActivePartStyle(LayoutRecord* layout, PartRecord* out) {
+    if (layout->activePart == 0) return 0;
+    return PartGetStyle(layout, LayoutGetActivePart(layout), out);
+}
+
+LRect LayoutGetColumnRect(const LayoutRecord* layout, int which, int pagesAcross) {
+    LRect r = LayoutGetBodyRect(layout, which);
+    if (layout->repeatColumns > 0) {
+        r.right = layout->columnStarts[1];
+    } else if (pagesAcross > 0) {
+        r.right += pagesAcross * (layout->page.right - layout->page.left);
+    }
+    if (which == 0) {
+        const LRect full = LayoutGetBodyRect(layout, 2);
+        r.bottom = r.top + (full.bottom - full.top);
+    }
+    return r;
+}
+
 void LayoutSetActivePart(LayoutRecord* layout, int index, bool on) {
     if (on) {
         if (layout->activePart == index + 1) return;

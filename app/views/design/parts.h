@@ -51,5 +51,13 @@ PartRef LayoutGetActivePart(const LayoutRecord* layout);
 // its reference; 0 for none (worksheets and grid views have no parts).
 int LayoutPartFromPoint(const LayoutRecord* layout, const ViewInstance* view, int32_t x, int32_t y, PartRef* out);
 void LayoutSetActivePart(LayoutRecord* layout, int index, bool on);
+// The active entry number, activating the root panel when none is active
+// and asked to (0 when there is none).
+int LayoutEnsureActivePart(LayoutRecord* layout, PartRef* out, bool activate);
+// The active part's style (0 when no part is active).
+int LayoutGetActivePartStyle(LayoutRecord* layout, PartRecord* out);
+// The body widened over the pages across, or ended at the second column
+// start when repeat columns are set; which = 0 takes the height of which = 2.
+LRect LayoutGetColumnRect(const LayoutRecord* layout, int which, int pagesAcross);
 
 }  // namespace views

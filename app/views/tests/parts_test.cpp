@@ -217,3 +217,26 @@ TEST(PartTable, TheSecondAreaSetTakesThePlaceOfTheFirst) {
     EXPECT_EQ(l->partTable[3].code, kPartAreaHeader) << "showing data: both sets";
     FreeLayout(l.get());
 }
+
+TEST(PartTable, EnsuringAnActivePartTakesTheRootPanel) {
+    auto l = MakeLayout(kKindReport);
+    LayoutRecalcParts(l.get(), kViewModeDesign);
+    PartRecord style{};
+    EXPECT_EQ(LayoutGetActivePartStyle(l.get(), &style), 0) << "no active part";
+    PartRef ref;
+    EXPECT_EQ(LayoutEnsureActivePart(l.get(), &ref, false), 0);
+    const int entry = LayoutEnsureActivePart(l.get(), &ref, true);
+    ASSERT_GT(entry, 0);
+    EXPECT_EQ(l->partTable[entry - 1].part, l->root);
+    EXPECT_EQ(ref.part, l->root);
+    l->root->style.fillColour = 0x0000AA;
+    EXPECT_EQ(LayoutGetActivePartStyle(l.get(), &style), 1);
+    EXPECT_EQ(style.style.fillColour, 0x0000AAu);
+    LayoutSetColumns(l.get(), 2);
+    const LRect column = LayoutGetColumnRect(l.get(), 1, 0);
+    EXPECT_EQ(column.right, l->columnStarts[1]) << "ends at the second column start";
+    l->repeatColumns = 0;
+    const LRect across = LayoutGetColumnRect(l.get(), 1, 2);
+    EXPECT_EQ(across.right - across.left, 3 * (l->page.right - l->page.left));
+    FreeLayout(l.get());
+}

@@ -277,6 +277,21 @@ intptr_t Outline(const ObjSlot* s, const LRect* r) {
     return 0;
 }
 
+// Inverts the object's area (the current object of the tab order).
+intptr_t Highlight(const ObjSlot* s) {
+    if (HWND window = app::CurrentView().window) UpdateWindow(window);
+    HDC dc = app::CurrentView().drawDC;
+    if (!dc) return 0;
+    const int saved = SaveDC(dc);
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    SetROP2(dc, R2_NOTXORPEN);
+    const LRect r = GetRect(s, 2 | 0x40);
+    Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    RestoreDC(dc, saved);
+    return 0;
+}
+
 // The four handle squares (top-left, top-right, bottom-left, bottom-right)
 // in window coordinates, one pixel outside the corners.
 void HandleRects(const ObjSlot* s, RECT out[4]) {
@@ -478,6 +493,8 @@ intptr_t ObjDefaultProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
             return Paint(s, w);
         case OM_OUTLINE:
             return Outline(s, reinterpret_cast<const LRect*>(l));
+        case OM_HIGHLIGHT:
+            return Highlight(s);
         case OM_INVALIDATE:
             Invalidate(s, w);
             return 0;

@@ -491,6 +491,12 @@ TEST_F(ObjectsTest, PaintingFillsFramesAndShadowsInTheStyle) {
     view.mode = kViewModeData;
     EXPECT_EQ(ObjSend(&s, OM_PAINT, 16, 0), 0);
     EXPECT_EQ(GetPixel(dc, 20, 60), 0xFFFFFFu);
+    // The tab-order highlight inverts the area; twice restores it.
+    FillRect(dc, &all, white);
+    ObjSend(&s, OM_HIGHLIGHT);
+    EXPECT_EQ(GetPixel(dc, 60, 60), 0x000000u);
+    ObjSend(&s, OM_HIGHLIGHT);
+    EXPECT_EQ(GetPixel(dc, 60, 60), 0xFFFFFFu);
     // The drag outline: black, no fill.
     FillRect(dc, &all, white);
     const LRect outline{10, 10, 50, 50};

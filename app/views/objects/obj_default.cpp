@@ -292,6 +292,24 @@ intptr_t Highlight(const ObjSlot* s) {
     return 0;
 }
 
+// A new font that keeps the number of whole text lines the object held
+// (a line is the font's height in twips at the scale of layout units).
+void SetFont(ObjSlot* s, const ObjFontPart& font) {
+    const int32_t oldLine = s->font.height > 0 ? s->font.height * 16 : 0;
+    const int32_t newLine = font.height > 0 ? font.height * 16 : 0;
+    s->font = font;
+    if (oldLine <= 0 || newLine <= 0) return;
+    const int32_t height = s->rect.bottom - s->rect.top;
+    int32_t lines = (height + oldLine / 2) / oldLine;
+    if (lines < 1) lines = 1;
+    LRect r = ObjGetDrawRect(s);
+    r.bottom = r.top + lines * newLine;
+    LRect minimum{};
+    if (ObjSend(s, OM_MINSIZE, 10, reinterpret_cast<LPARAM>(&minimum)) && minimum.bottom - minimum.top > r.bottom - r.top)
+        r.bottom = r.top + (minimum.bottom - minimum.top);
+    ObjSend(s, OM_SETRECT, 0x80, reinterpret_cast<LPARAM>(&r));
+}
+
 // The four handle squares (top-left, top-right, bottom-left, bottom-right)
 // in window coordinates, one pixel outside the corners.
 void HandleRects(const ObjSlot* s, RECT out[4]) {
@@ -575,7 +593,7 @@ intptr_t ObjDefaultProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
             auto* font = reinterpret_cast<ObjFontPart*>(l);
             if (!font) return 0;
             if (w & kOmQuery) *font = s->font;
-            else if (w & kOmSet) s->font = *font;
+            else if (w & kOmSet) SetFont(s, *font);
             return 1;
         }
         case OM_FONTREMAP: {

@@ -510,3 +510,16 @@ TEST_F(ObjectsTest, PaintingFillsFramesAndShadowsInTheStyle) {
     DeleteDC(dc);
     ReleaseDC(nullptr, screen);
 }
+
+TEST_F(ObjectsTest, ANewFontKeepsTheNumberOfTextLines) {
+    ObjSlot s = Template(ObjDefaultProc, LRect{0, 0, 20000, 3 * 240 * 16});
+    s.font.height = 240;
+    ObjFontPart bigger{480, 2, 0};
+    EXPECT_EQ(ObjSend(&s, OM_FONT, kOmSet, reinterpret_cast<LPARAM>(&bigger)), 1);
+    EXPECT_EQ(s.font.face, 2);
+    EXPECT_EQ(s.rect.bottom, 3 * 480 * 16);
+    ObjFontPart asked{};
+    ObjSend(&s, OM_FONT, kOmQuery, reinterpret_cast<LPARAM>(&asked));
+    EXPECT_EQ(asked.height, 480);
+    EXPECT_EQ(ObjSend(&s, OM_FONT, 0x2400, reinterpret_cast<LPARAM>(&asked)), 0) << "the label font is refused";
+}

@@ -102,12 +102,14 @@ uint16_t ObjFindFreeSlot(LayoutRecord* layout) {
 }
 
 uint16_t ObjCreateFromTemplate(LayoutRecord* layout, const ObjSlot* templ, uint32_t flags, const PartRef& part) {
+    // The template may be a slot of this page, which moves when the table grows.
+    const ObjSlot copy = *templ;
     const uint16_t index = ObjFindFreeSlot(layout);
     if (!index) return 0;
     LayoutPageEntry* page = &layout->current;
     if (index == page->lastObject) VlmrSupInternalError();  // a free slot cannot be the top object
     ObjSlot* s = &page->objects[index];
-    ObjCopyTemplate(s, templ);
+    ObjCopyTemplate(s, &copy);
     LinkOnTop(page, index);
     s->selected = 0;
     s->part = part;

@@ -523,3 +523,13 @@ TEST_F(ObjectsTest, ANewFontKeepsTheNumberOfTextLines) {
     EXPECT_EQ(asked.height, 480);
     EXPECT_EQ(ObjSend(&s, OM_FONT, 0x2400, reinterpret_cast<LPARAM>(&asked)), 0) << "the label font is refused";
 }
+
+TEST_F(ObjectsTest, ACopyOfAnObjectOfThePageSurvivesTheTableGrowing) {
+    for (int i = 0; i < 198; ++i) ASSERT_NE(Create(), 0);
+    ASSERT_EQ(layout.current.capacity, 199) << "the first table is full";
+    layout.current.objects[5].rect = LRect{1, 2, 3, 4};
+    const uint16_t copy = ObjCreateFromTemplate(&layout, &layout.current.objects[5], kCreateCopy, PartRef{});
+    ASSERT_NE(copy, 0);
+    EXPECT_GT(layout.current.capacity, 199);
+    EXPECT_EQ(layout.current.objects[copy].rect.right, 3);
+}

@@ -150,6 +150,13 @@ POINT ViewKeepCenterOnZoom(POINT position, uint32_t oldScale, uint32_t newScale,
     return position;
 }
 
+int32_t ViewThumbToPosition(bool horizontal, int32_t thumb, int32_t range, int32_t maximum, bool* atEnd) {
+    if (atEnd) *atEnd = range > 0 && thumb >= range;
+    if (range <= 0) return 0;
+    if (horizontal) return static_cast<int32_t>(((int64_t{range} / 2 + maximum) / range) * thumb);
+    return static_cast<int32_t>((int64_t{maximum} * thumb + range / 2) / range);
+}
+
 int32_t UnitsFromTenthsMm(int32_t tenths) { return static_cast<int32_t>(int64_t{tenths} * 23040 / 254); }
 
 int32_t UnitsFromPixels(int32_t pixels, int32_t dpi) {

@@ -50,6 +50,11 @@ std::string ViewZoomText(uint32_t scale);
 // The scroll position that keeps the view's centre when the scale changes.
 POINT ViewKeepCenterOnZoom(POINT position, uint32_t oldScale, uint32_t newScale, int32_t width, int32_t height);
 
+// The scroll position of a thumb position on a design-surface scroll bar
+// (horizontal or vertical) of `range` steps over `maximum` layout units;
+// `atEnd` tells whether the thumb is at the end of its range.
+int32_t ViewThumbToPosition(bool horizontal, int32_t thumb, int32_t range, int32_t maximum, bool* atEnd);
+
 // Paper sizes: tenths of a millimetre and pixels at a resolution to layout units.
 int32_t UnitsFromTenthsMm(int32_t tenths);
 int32_t UnitsFromPixels(int32_t pixels, int32_t dpi);

@@ -156,6 +156,21 @@ bool ViewCloseQuery(HWND window) {
     return s.saveDocument(document, (document->flags & kDocUntitled) != 0) == 0;
 }
 
+void ViewScrollTo(POINT point) {
+    app::CurrentViewContext& c = app::CurrentView();
+    auto* view = static_cast<ViewInstance*>(c.view);
+    const auto* layout = static_cast<const LayoutRecord*>(c.layout);
+    if (!view) return;
+    auto clamp = [](LONG v, int32_t limit) { return v < 0 ? 0 : (limit > 0 && v > limit ? limit : v); };
+    LONG x = clamp(point.x, view->scrollLimits[0]);
+    LONG y = clamp(point.y, view->scrollLimits[2]);
+    if (layout && x > layout->page.right) x = 0;
+    if (layout && y > layout->page.bottom) y = 0;
+    view->origin[0] = static_cast<int32_t>(x);
+    view->origin[1] = static_cast<int32_t>(y);
+    if (c.window) InvalidateRect(c.window, nullptr, TRUE);
+}
+
 void ViewInvalidateAll() {
     HWND client = app::App().mdiClient;
     if (!client) return;

@@ -31,6 +31,10 @@ HGLOBAL ViewFindInstanceForLayout(HGLOBAL layout);
 // High four bits of the view's measurement unit code (0x1000 without one).
 uint16_t ViewGetUnitFlags(HWND window);
 
+// Design mode: scrolls the current view to a point of the surface, kept
+// within the scroll limits; an axis past the page goes back to 0.
+void ViewScrollTo(POINT point);
+
 // Invalidates every top-level child of the MDI client that has no owner.
 void ViewInvalidateAll();
 // The counter of the frame's wait-cursor marker (another component drives

@@ -220,3 +220,21 @@ TEST_F(InstancesTest, TheCursorMarkCountsAndViewsSwitchByName) {
     LayoutFree(b);
     docsupport::DocFreeViewList(&doc);
 }
+
+TEST_F(InstancesTest, ScrollingTheDesignSurfaceStaysInItsLimits) {
+    LayoutRecord layout;
+    layout.page = LRect{960, 0, 100000, 200000};
+    ViewInstance view;
+    view.scrollLimits[0] = 150000;
+    view.scrollLimits[2] = 150000;
+    app::CurrentView().view = &view;
+    app::CurrentView().layout = &layout;
+    ViewScrollTo(POINT{5000, 900000});
+    EXPECT_EQ(view.origin[0], 5000);
+    EXPECT_EQ(view.origin[1], 150000);
+    ViewScrollTo(POINT{120000, -5});
+    EXPECT_EQ(view.origin[0], 0) << "past the page: back to 0";
+    EXPECT_EQ(view.origin[1], 0);
+    app::CurrentView().view = nullptr;
+    app::CurrentView().layout = nullptr;
+}

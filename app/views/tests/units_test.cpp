@@ -155,3 +155,13 @@ TEST(PageMetrics, AnEnvelopeFedSidewaysSwapsItsResolutions) {
     PageMetricsFromDevice(kKindEnvelope, d, 96, 96, &wide);
     EXPECT_EQ(wide.resolution[0], 300) << "enough printable area: unchanged";
 }
+
+TEST(ViewScroll, ThumbPositionsOfTheDesignSurface) {
+    bool end = false;
+    EXPECT_EQ(ViewThumbToPosition(true, 10, 100, 99950, &end), ((50 + 99950) / 100) * 10);
+    EXPECT_FALSE(end);
+    EXPECT_EQ(ViewThumbToPosition(false, 100, 100, 200000, &end), 200000);
+    EXPECT_TRUE(end);
+    EXPECT_EQ(ViewThumbToPosition(false, 1, 3, 10, &end), (10 + 1) / 3);
+    EXPECT_EQ(ViewThumbToPosition(false, 5, 0, 10, &end), 0) << "no range";
+}

@@ -1,6 +1,7 @@
 #include "subsystems.h"
 
 #include "archived_classes.h"
+#include "layout/views_services.h"
 #include "privileges.h"
 
 namespace app {
@@ -13,6 +14,8 @@ void InstallSubsystems() {
     ::InstallDocumentPrivileges();
     // The core's archived classes, for the object reader of documents.
     RegisterCoreArchiveClasses();
+    // The views: view instances and layout records behind the core's view interface.
+    views::InstallViewsServices();
 }
 
 }  // namespace app

@@ -1,0 +1,246 @@
+#include "layout/view_instance.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "app_state.h"
+#include "document_records.h"
+#include "handle_list.h"
+#include "layout/layouts.h"
+#include "message_box.h"
+#include "msg_args.h"
+#include "neighbours.h"
+#include "platform/win_memory.h"
+#include "platform/win_user.h"
+#include "preferences.h"
+#include "view_context.h"
+#include "VLMRES_ids.h"
+
+namespace views {
+
+namespace {
+
+std::vector<HGLOBAL>& Instances() {
+    static std::vector<HGLOBAL> list;
+    return list;
+}
+
+ViewWindowServices& WindowServices() {
+    static ViewWindowServices services;
+    return services;
+}
+
+constexpr uint32_t kDocEmbedded = 0x10;
+constexpr uint32_t kDocUntitled = 0x1000;
+
+struct Option {
+    int preference;
+    DWORD fallback;
+    uint16_t bit;
+    bool inverted;
+};
+constexpr Option kOptions[] = {
+    {IDS_PREF_VIEW_DESIGN_GRID, 1, kViewOptDesignGrid, false},
+    {IDS_PREF_VIEW_OPTION_0100, 0, 0x100, false},
+    {IDS_PREF_DOC_FLAGS_BIT1, 1, kViewOptToolBar, false},
+    {IDS_PREF_VIEW_RULERS, 0, kViewOptRulers, false},
+    {IDS_PREF_VIEW_DATA_LAYOUT, 1, kViewOptBlankLayout, true},
+    {IDS_PREF_VIEW_PART_LABELS, 1, kViewOptPartLabels, false},
+};
+
+DocumentRecord* DocumentOf(HGLOBAL instance) {
+    const auto* v = instance ? static_cast<const ViewInstance*>(GlobalLock(instance)) : nullptr;
+    DocumentRecord* d = v ? v->document : nullptr;
+    if (v) GlobalUnlock(instance);
+    return d;
+}
+
+}  // namespace
+
+HGLOBAL ViewGetWindowState(HWND window) {
+    if (!window) return nullptr;
+    HWND owner = static_cast<HWND>(GetPropA(window, kPaneOwnerProp));
+    if (owner && IsWindow(owner)) return static_cast<HGLOBAL>(GetPropA(owner, kInstanceProp));
+    return static_cast<HGLOBAL>(GetPropA(window, kInstanceProp));
+}
+
+HGLOBAL ViewInstanceCreate(HWND window) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(ViewInstance));
+    if (!h) return nullptr;
+    auto* v = new (GlobalLock(h)) ViewInstance();
+    v->pane = window;
+    for (const Option& o : kOptions) {
+        const bool on = app::GetPreference(o.preference, o.fallback) != 0;
+        if (on != o.inverted) v->options |= o.bit;
+    }
+    GlobalUnlock(h);
+    if (window) SetPropA(window, kInstanceProp, h);
+    Instances().push_back(h);
+    return h;
+}
+
+void ViewInstanceFree(HGLOBAL h) {
+    if (!h) return;
+    auto& list = Instances();
+    list.erase(std::remove(list.begin(), list.end(), h), list.end());
+    app::CurrentViewContext& c = app::CurrentView();
+    if (c.viewHandle == h) app::ViewReleaseCurrent();
+    auto* v = static_cast<ViewInstance*>(GlobalLock(h));
+    if (v) {
+        if (v->pane && GetPropA(v->pane, kInstanceProp) == h) RemovePropA(v->pane, kInstanceProp);
+        v->~ViewInstance();
+        GlobalUnlock(h);
+    }
+    GlobalFree(h);
+}
+
+HGLOBAL ViewInstanceClone(HGLOBAL source, HWND window) {
+    const auto* from = source ? static_cast<const ViewInstance*>(GlobalLock(source)) : nullptr;
+    if (!from) return nullptr;
+    const ViewInstance copy = *from;
+    GlobalUnlock(source);
+    HGLOBAL h = ViewInstanceCreate(window);
+    if (!h) return nullptr;
+    auto* v = static_cast<ViewInstance*>(GlobalLock(h));
+    DocumentRecord* current = app::CurrentView().document;
+    v->document = current ? current : copy.document;
+    v->layout = copy.layout;
+    v->mode = copy.mode;
+    v->currentPage = copy.currentPage;
+    v->dataState = copy.dataState;
+    v->options = copy.options;
+    GlobalUnlock(h);
+    return h;
+}
+
+uint32_t ViewInstanceCount() { return static_cast<uint32_t>(Instances().size()); }
+HGLOBAL ViewInstanceAt(uint32_t n) { return n < Instances().size() ? Instances()[n] : nullptr; }
+
+HGLOBAL ViewFindInstanceForLayout(HGLOBAL layout) {
+    for (HGLOBAL h : Instances()) {
+        DocumentRecord* d = DocumentOf(h);
+        auto* list = d ? static_cast<app::AHandleList*>(app::Neighbour().views->DocumentViewList(d)) : nullptr;
+        if (!list) continue;
+        const auto value = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(layout));
+        if (list->Find(value)) return h;
+    }
+    return nullptr;
+}
+
+uint16_t ViewGetUnitFlags(HWND window) {
+    HGLOBAL h = ViewGetWindowState(window);
+    const auto* v = h ? static_cast<const ViewInstance*>(GlobalLock(h)) : nullptr;
+    uint16_t flags = 0x1000;
+    if (v && v->layout) {
+        if (const auto* l = static_cast<const LayoutRecord*>(GlobalLock(v->layout))) {
+            flags = l->unitCode & 0xF000;
+            GlobalUnlock(v->layout);
+        }
+    }
+    if (v) GlobalUnlock(h);
+    return flags;
+}
+
+bool ViewCloseQuery(HWND window) {
+    HGLOBAL h = ViewGetWindowState(window);
+    DocumentRecord* document = DocumentOf(h);
+    const ViewWindowServices& s = WindowServices();
+    if (h && s.leaveRecord && !s.leaveRecord(window, 1)) return false;
+    if (!document || !(document->changedFlags & 0x01) || (document->flags & kDocEmbedded)) return true;
+    const int answer = app::ShowMessageId(IDS_MSG_SAVE_CHANGES, MB_YESNOCANCEL | MB_ICONQUESTION,
+                                          {app::MsgArg::Text(document->name)});
+    if (answer == IDNO) return true;
+    if (answer != IDYES) return false;
+    if (!s.saveDocument) return false;
+    return s.saveDocument(document, (document->flags & kDocUntitled) != 0) == 0;
+}
+
+void ViewScrollTo(POINT point) {
+    app::CurrentViewContext& c = app::CurrentView();
+    auto* view = static_cast<ViewInstance*>(c.view);
+    const auto* layout = static_cast<const LayoutRecord*>(c.layout);
+    if (!view) return;
+    auto clamp = [](LONG v, int32_t limit) { return v < 0 ? 0 : (limit > 0 && v > limit ? limit : v); };
+    LONG x = clamp(point.x, view->scrollLimits[0]);
+    LONG y = clamp(point.y, view->scrollLimits[2]);
+    if (layout && x > layout->page.right) x = 0;
+    if (layout && y > layout->page.bottom) y = 0;
+    view->origin[0] = static_cast<int32_t>(x);
+    view->origin[1] = static_cast<int32_t>(y);
+    if (c.window) InvalidateRect(c.window, nullptr, TRUE);
+}
+
+void ViewInvalidateAll() {
+    HWND client = app::App().mdiClient;
+    if (!client) return;
+    for (HWND w = GetWindow(client, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (!GetWindow(w, GW_OWNER)) InvalidateRect(w, nullptr, TRUE);
+}
+
+void FrameHoldCursorMark() {
+    HWND frame = app::App().mainWindow;
+    if (!frame) return;
+    const LPCSTR name = app::PropName(app::kAtomWaitCursorMarker);
+    const auto count = reinterpret_cast<uintptr_t>(GetPropA(frame, name));
+    SetPropA(frame, name, reinterpret_cast<HANDLE>(count + 1));
+}
+
+int FrameReleaseCursorMark() {
+    HWND frame = app::App().mainWindow;
+    if (!frame) return 1;
+    const LPCSTR name = app::PropName(app::kAtomWaitCursorMarker);
+    const auto count = reinterpret_cast<uintptr_t>(GetPropA(frame, name));
+    if (count == 0) return 1;
+    if (count == 1) RemovePropA(frame, name);
+    else SetPropA(frame, name, reinterpret_cast<HANDLE>(count - 1));
+    return 0;
+}
+
+int ViewSwitchByName(const char* name) {
+    auto* view = static_cast<ViewInstance*>(app::CurrentView().view);
+    HGLOBAL layout = view ? DocFindLayoutByName(name, view->document) : nullptr;
+    if (!layout) return 1;
+    const auto activate = WindowServices().activateLayout;
+    if (activate) activate(layout);
+    else view->layout = layout;
+    return 0;
+}
+
+void InstallViewWindowServices(const ViewWindowServices& services) { WindowServices() = services; }
+const ViewWindowServices& InstalledViewWindowServices() { return WindowServices(); }
+
+int ViewCloseWindow(HWND window) {
+    HWND frame = app::App().mainWindow;
+    if (frame) SetPropA(frame, kClosingProp, window);
+    HGLOBAL h = ViewGetWindowState(window);
+    DocumentRecord* document = nullptr;
+    if (h) {
+        auto* v = static_cast<ViewInstance*>(GlobalLock(h));
+        document = v ? v->document : nullptr;
+        const bool hasLayout = v && v->layout;
+        GlobalUnlock(h);
+        const ViewWindowServices& s = WindowServices();
+        if (hasLayout && s.leaveRecord && !s.leaveRecord(window, 2)) {
+            if (frame) RemovePropA(frame, kClosingProp);
+            return 0;
+        }
+        bool shared = false;
+        for (HGLOBAL other : Instances())
+            if (other != h && DocumentOf(other) == document) shared = true;
+        if (document && !shared) {
+            if (s.destroyDocument) s.destroyDocument(document);
+            if ((v = static_cast<ViewInstance*>(GlobalLock(h)))) {
+                v->document = nullptr;
+                GlobalUnlock(h);
+            }
+        }
+        ViewInstanceFree(h);
+    }
+    app::Neighbour().views->DrawResetGdiCache();
+    if (frame && ViewInstanceCount() == 0) PostMessageA(frame, WM_COMMAND, kCmdStartupDialog, 0);
+    if (frame) RemovePropA(frame, kClosingProp);
+    return 1;
+}
+
+}  // namespace views

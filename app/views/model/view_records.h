@@ -1,0 +1,420 @@
+// The records a document's views are made of: the layout record with its
+// pages, the part tree with its bands, the view instance of a view window
+// and the object slot of a drawn object, with the object message numbers and
+// type codes. Lengths and coordinates are layout units (1/16 twip) unless a
+// field says otherwise. Pointers are native; the stored forms are written
+// field by field by their readers and writers.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win_types.h"
+
+struct DocumentRecord;
+
+namespace app {
+struct ObjSlotData;
+}
+
+namespace views {
+
+using ObjSlot = app::ObjSlotData;
+// An object procedure: (slot, message, wparam, lparam); only the low 16 bits
+// of the message count.
+using ObjProc = intptr_t (*)(ObjSlot*, UINT, WPARAM, LPARAM);
+
+// A rectangle of 32-bit coordinates.
+struct LRect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+};
+
+// Colours with any bit above this mask are "none".
+inline constexpr uint32_t kColourMask = 0x03FFFFFF;
+inline constexpr uint32_t kColourNone = 0xFF000000;
+inline bool ColourIsNone(uint32_t c) { return (c & ~kColourMask) != 0; }
+
+// Line and fill of an object, a part or a band (22 bytes stored).
+struct ObjStyleBlock {
+    uint32_t lineColour = 0;
+    uint32_t fillColour = 0;
+    uint32_t textColour = 0;
+    uint32_t shadowColour = 0;
+    uint16_t lineWidth = 0;
+    uint32_t lineKind = 0;
+};
+inline constexpr uint32_t kStyleBlockStoredSize = 22;
+
+// The font part of an object slot (8 bytes).
+struct ObjFontPart {
+    int32_t height = 0;      // twips; -1 none
+    uint16_t face = 0;       // index in the document's font table; 0xFFFF default
+    uint16_t style = 0;      // bit 1 italic, 2 underline, 3 strike-out, 7-10 weight / 100
+};
+
+// A named style reference (-1/-1 none; kind bit 0x4000: follows its part).
+struct StyleRef {
+    int16_t index = -1;
+    int16_t kind = -1;
+};
+inline uint32_t StyleRefWord(StyleRef r) {
+    return static_cast<uint16_t>(r.index) | (static_cast<uint32_t>(static_cast<uint16_t>(r.kind)) << 16);
+}
+inline StyleRef StyleRefFromWord(uint32_t w) {
+    return StyleRef{static_cast<int16_t>(w & 0xFFFF), static_cast<int16_t>(w >> 16)};
+}
+
+struct PartRecord;
+
+// A part of a layout: code and the panel it concerns.
+struct PartRef {
+    uint16_t code = 0;
+    PartRecord* part = nullptr;
+};
+inline bool operator==(const PartRef& a, const PartRef& b) { return a.code == b.code && a.part == b.part; }
+
+// Part reference codes.
+inline constexpr uint16_t kPartAreaHeader = 1;
+inline constexpr uint16_t kPartAreaFooter = 2;
+inline constexpr uint16_t kPartAreaHeader2 = 3;
+inline constexpr uint16_t kPartAreaFooter2 = 4;
+inline constexpr uint16_t kPartPage = 5;
+inline constexpr uint16_t kPartPanel = 16;
+inline constexpr uint16_t kPartRepeatBlock = 17;
+inline constexpr uint16_t kPartRootNoEntry = 256;
+inline bool PartCodeIsBand(uint16_t code) { return (code & 0x100) != 0 && code != kPartRootNoEntry; }
+
+// One band of a panel.
+struct BandEntry {
+    uint16_t code = 0;          // 257..511, unique in its panel
+    int32_t size = 0;
+    uint16_t flags = 0;         // kBand* below
+    uint32_t breakValue = 0;    // FieldId (flag 0x2) or panel code (flag 0x4)
+    ObjStyleBlock style;
+    uint16_t frameFlags = 0;
+    char* text = nullptr;       // owned 257-byte block or null
+    StyleRef styleRef;
+};
+inline constexpr uint16_t kBandBreakField = 0x2;
+inline constexpr uint16_t kBandGrandSummary = 0x4;
+inline constexpr uint16_t kBandMadeTrailing = 0x40;
+inline constexpr uint16_t kBandTop = 0x100;
+inline constexpr uint16_t kBandBottom = 0x200;
+inline constexpr uint16_t kBandRight = 0x400;
+inline constexpr uint16_t kBandLeft = 0x800;
+inline constexpr uint16_t kBandLevelMask = 0xF00;
+inline constexpr int kMaxBands = 32;
+inline constexpr int kMaxChildPanels = 10;
+inline constexpr uint32_t kBlockTextSize = 257;
+
+// A panel of the part tree (the root is the layout's body).
+struct PartRecord {
+    uint16_t code = 0;
+    uint16_t attributes = 0;
+    uint32_t kind = 0;          // 0x800 repeated rows (low byte the count); 0x2000, 0x8000 slide
+    LRect rect;
+    ObjStyleBlock style;
+    PartRecord* parent = nullptr;
+    uint16_t childCount = 0;
+    PartRecord* children[kMaxChildPanels] = {};
+    uint16_t bandCount = 0;
+    uint16_t nextBandCode = 0;
+    BandEntry bands[kMaxBands];
+    HGLOBAL sortOrder = nullptr;
+    uint16_t frameFlags = 0;    // sides drawn: 1 top, 2 bottom, 4 left, 8 right
+    StyleRef styleRef;
+    char* text = nullptr;
+    uint16_t page = 0;
+};
+inline constexpr uint32_t kPartKindRepeated = 0x800;
+
+// One entry of a layout's part table.
+struct PartTableEntry {
+    LRect rect;
+    uint16_t sides = 0;         // 1 top, 2 bottom, 4 left, 8 right may be dragged
+    uint16_t code = 0;
+    PartRecord* part = nullptr;
+};
+
+// The objects of one layout page.
+struct LayoutPageEntry {
+    HGLOBAL objectTable = nullptr;  // moveable block of ObjSlots (slot 0 unused)
+    ObjSlot* objects = nullptr;     // the locked table
+    uint16_t lastObject = 0;        // top of the drawing order
+    uint16_t firstObject = 0;       // bottom
+    uint16_t freeHint = 0;
+    uint16_t capacity = 0;          // slots in the table, slot 0 included
+    int16_t tabFirst = 0;
+    int16_t tabLast = 0;
+    char* pageName = nullptr;
+};
+inline constexpr int kMaxPages = 5;
+inline constexpr uint16_t kMaxPageObjects = 642;
+inline constexpr uint16_t kObjectTableGrowth = 199;
+
+// Kind word of a layout (the kind proper under kLayoutKindMask).
+inline constexpr uint16_t kKindForm = 16;
+inline constexpr uint16_t kKindReport = 32;
+inline constexpr uint16_t kKindLabels = 64;
+inline constexpr uint16_t kKindFormLetter = 272;
+inline constexpr uint16_t kKindChart = 16416;
+inline constexpr uint16_t kKindWorksheet = 2048;
+inline constexpr uint16_t kKindCrosstab = 6144;
+inline constexpr uint16_t kKindEnvelope = 32784;
+inline constexpr uint16_t kLayoutKindMask = 0xd970;
+inline constexpr uint16_t kKindAreaVariant = 0x2;
+inline constexpr uint16_t kKindObjectsMarked = 0x8;
+inline constexpr uint16_t kKindFormLike = 0x10;
+inline constexpr uint16_t kKindReportLike = 0x20;
+inline constexpr uint16_t kKindLabelLike = 0x40;
+inline constexpr uint16_t kKindPageGiven = 0x80;
+inline constexpr uint16_t kKindGrid = 0x800;
+inline constexpr uint16_t kKindCrosstabBit = 0x1000;
+inline constexpr uint16_t kKindPanelProperty = 0x2000;
+inline constexpr uint16_t kKindChartBit = 0x4000;
+inline constexpr uint16_t kKindEnvelopeBits = 0x8010;
+inline bool KindIsEnvelope(uint16_t kind) { return (kind & kKindEnvelopeBits) == kKindEnvelopeBits; }
+
+// Option word of a layout.
+inline constexpr uint32_t kLayoutOptNewForm = 0x1;
+inline constexpr uint32_t kLayoutOptNoWorksheetReuse = 0x10;
+inline constexpr uint32_t kLayoutOptTallEnvelope = 0x100;
+
+inline constexpr int kLayoutNameSize = 80;
+inline constexpr int kLayoutFormNameSize = 260;
+
+// The stored definition of one view.
+struct LayoutRecord {
+    uint32_t revision = 0;
+    char name[kLayoutNameSize] = {};
+    uint8_t viewBytes[10] = {};
+    int32_t screenDpi[2] = {};
+    int32_t printerDpi[2] = {};
+    LRect page;
+    LRect content;
+    LRect printable;
+    int32_t surfaceExtent[2] = {};
+    int32_t labelSize[2] = {};
+    int32_t labelGaps[2] = {};
+    LRect areas[4];
+    uint16_t repeatColumns = 0;
+    int32_t columnStarts[10] = {};
+    uint16_t kind = 0;
+    uint32_t options = 0;
+    uint16_t pageCount = 0;
+    uint16_t properties[2] = {};
+    ObjStyleBlock defaultStyle;
+    uint16_t unitCode = 0;      // measurement unit code (4108 inches, 10 otherwise)
+    LayoutPageEntry pages[kMaxPages];
+    PartRecord* root = nullptr;
+    uint16_t currentPage = 0;
+    LayoutPageEntry current;
+    PartTableEntry* partTable = nullptr;
+    int16_t partTableWord = 0;
+    uint16_t partCount = 0;
+    uint16_t partCapacity = 0;  // entries the part table holds (it grows)
+    uint16_t activePart = 0;    // index + 1, 0 none
+    uint8_t dragState[20] = {};
+    int16_t selectedCount = 0;
+    uint32_t linkCount = 0;
+    DocumentRecord* document = nullptr;
+    HGLOBAL printerSettings = nullptr;
+    void* viewObject = nullptr;
+    char* menuName = nullptr;       // owned
+    char* worksheetName = nullptr;  // owned
+    uint32_t partTreeRecord = 0;
+    PartRecord areaParts[4];
+    uint16_t paperCode = 0;
+    uint32_t pageRecordIds[kMaxPages] = {};
+    uint32_t pageRecordHeads[kMaxPages] = {};
+    uint16_t rememberedPage = 0;
+    char formName[kLayoutFormNameSize] = {};
+    void* fieldList = nullptr;
+    uint32_t sectionRecord = 0;
+    uint32_t changeCount = 0;
+    int32_t modified = 0;
+    int32_t deleted = 0;
+};
+
+// Mode word of a view instance.
+inline constexpr uint16_t kViewModeDesign = 0x1;
+inline constexpr uint16_t kViewModeData = 0x2;
+inline constexpr uint16_t kViewModeFind = 0x4;
+inline constexpr uint16_t kViewModeTabOrder = 0x8;
+inline constexpr uint16_t kViewModeGrid = 0x20;
+inline constexpr uint16_t kViewModePreview = 0x40;
+
+// Option word of a view instance.
+inline constexpr uint16_t kViewOptRulers = 0x1;
+inline constexpr uint16_t kViewOptHideFrames = 0x2;
+inline constexpr uint16_t kViewOptPageView = 0x8;
+inline constexpr uint16_t kViewOptBlankLayout = 0x40;
+inline constexpr uint16_t kViewOptPartLabels = 0x200;
+inline constexpr uint16_t kViewOptToolBar = 0x400;
+inline constexpr uint16_t kViewOptDesignGrid = 0x800;
+
+// The state of one view window.
+struct ViewInstance {
+    DocumentRecord* document = nullptr;
+    HWND pane = nullptr;
+    HGLOBAL layout = nullptr;
+    uint32_t scale = 16;
+    int32_t origin[2] = {};
+    int32_t shift[2] = {};
+    uint16_t firstRow = 1;
+    uint16_t pageAcross = 0;
+    int32_t scrollOffsets[2] = {};
+    void* recordState = nullptr;
+    int32_t rowPosition[2] = {};
+    uint16_t fieldInEdit = 0;
+    HWND editWindow = nullptr;
+    int32_t scrollLimits[4] = {};
+    uint16_t mode = kViewModeData;
+    uint16_t currentPage = 1;
+    void* dataState = nullptr;
+    uint16_t options = 0;
+    uint32_t gridStep[2] = {1920, 1920};
+    int32_t rulerMarks[4] = {};
+    uint16_t rowEstimate = 5;
+    uint16_t furtherWords[2] = {};
+    uint16_t undoKind = 0;
+    HGLOBAL undo = nullptr;
+    void* previewPages = nullptr;
+    void* updateRegion = nullptr;
+    uint8_t dialogFlags = 0;
+    uint16_t closing1 = 1;
+    uint32_t closing2 = 0;
+    uint32_t closing3 = 0;
+    uint16_t closing4 = 0;
+    uint32_t closing5 = 0;
+};
+
+// Object type codes (answer of message 25).
+inline constexpr uint16_t kObjSelectTool = 4;
+inline constexpr uint16_t kObjText = 6;
+inline constexpr uint16_t kObjRect = 7;
+inline constexpr uint16_t kObjEllipse = 8;
+inline constexpr uint16_t kObjRoundRect = 9;
+inline constexpr uint16_t kObjLine = 10;
+inline constexpr uint16_t kObjChart = 12;
+inline constexpr uint16_t kObjField = 13;
+inline constexpr uint16_t kObjCheckBox = 14;
+inline constexpr uint16_t kObjPictPlus = 15;
+inline constexpr uint16_t kObjButton = 18;
+inline constexpr uint16_t kObjRadio = 19;
+inline constexpr uint16_t kObjPageButton = 20;
+inline constexpr uint16_t kObjRichText = 21;
+inline constexpr uint16_t kObjPicture = 100;
+inline constexpr uint16_t kObjOle = 101;
+inline constexpr uint16_t kObjGroup = 102;
+inline constexpr uint16_t kObjCheckGroup = 103;
+inline constexpr uint16_t kObjTable = 104;
+inline constexpr uint16_t kObjColumnField = 105;
+inline constexpr uint16_t kObjOleControl = 110;
+
+// Object messages.
+enum ObjMessage : UINT {
+    OM_CREATE = 1,
+    OM_DESTROY = 2,
+    OM_PAINT = 3,
+    OM_INTERSECTS = 4,
+    OM_GETRECT = 5,
+    OM_MOUSE = 6,
+    OM_STYLE = 7,
+    OM_DRAG = 8,
+    OM_DRAGHANDLE = 9,
+    OM_INVALIDATE = 10,
+    OM_HANDLES = 11,
+    OM_HITHANDLE = 12,
+    OM_OUTLINE = 13,
+    OM_SETRECT = 14,
+    OM_EDIT = 15,
+    OM_GETFIELD = 17,
+    OM_FOCUSIN = 18,
+    OM_FOCUSOUT = 19,
+    OM_ACTIVATE = 22,
+    OM_GETTYPE = 25,
+    OM_READ = 26,
+    OM_WRITE = 27,
+    OM_WRITESIZE = 28,
+    OM_REHOME = 29,
+    OM_ISTRANSPARENT = 30,
+    OM_ALIGNTO = 31,
+    OM_MARK = 32,
+    OM_EDITCMD = 33,
+    OM_SAVE = 34,
+    OM_LOAD = 35,
+    OM_RUNMACRO = 36,
+    OM_HIGHLIGHT = 37,
+    OM_MACRO = 38,
+    OM_CMDENABLED = 39,
+    OM_FLAGS = 40,
+    OM_ALIGN = 41,
+    OM_TEXTATTR = 42,
+    OM_TABLABEL = 44,
+    OM_PAGEHIDE = 47,
+    OM_FONT = 48,
+    OM_FLAG4000 = 50,
+    OM_FLAG2000 = 51,
+    OM_FLAG1000 = 52,
+    OM_GETFLAGS = 54,
+    OM_FONTREMAP = 55,
+    OM_FONTCOUNT = 56,
+    OM_NOTIFY = 58,
+    OM_MOVEBY = 59,
+    OM_MINSIZE = 61,
+    OM_FIXPART = 62,
+    OM_STOREVALUE = 65,
+    OM_RELOADVALUE = 66,
+    OM_STYLEREF = 77,
+    OM_COLORS = 78,
+    OM_LINE = 79,
+    OM_FONTDOUBLE = 84,
+    OM_FLAGS32 = 97,
+    OM_EXTRADATA = 101,
+    OM_APPLYSTYLE = 105,
+    OM_PART = 106,
+    OM_TABMARK = 111,
+    OM_TOGGLE4000000 = 114,
+    OM_TEST4000000 = 115,
+    OM_HTML = 119,
+    OM_NAME = 120,
+    OM_CONVERT = 0x7B,
+    OM_INERT = 124,
+};
+
+// Attribute-message wparam vocabulary.
+inline constexpr WPARAM kOmQuery = 0x4000;
+inline constexpr WPARAM kOmSet = 0x2000;
+inline constexpr WPARAM kOmClear = 0x1000;
+
+}  // namespace views
+
+namespace app {
+
+// A drawn object: one slot of its page's object array.
+struct ObjSlotData {
+    views::ObjProc proc = nullptr;
+    void* typeData = nullptr;
+    views::LRect rect;
+    views::ObjStyleBlock style;
+    views::ObjFontPart font;
+    uint16_t flags = 0;
+    uint32_t flags32 = 0;
+    uint16_t macros[3] = {};
+    char* name = nullptr;       // 257-byte heap block or null
+    views::StyleRef styleRef;
+    uint32_t typeWords[2] = {};
+    // Page fields.
+    uint16_t next = 0;
+    uint16_t previous = 0;
+    uint16_t tabNext = 0;
+    uint16_t tabPrevious = 0;
+    uint32_t selected = 0;
+    views::PartRef part;
+    uint16_t partFlags = 0;
+};
+
+}  // namespace app

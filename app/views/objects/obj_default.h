@@ -1,0 +1,52 @@
+// The behaviour every object shares: the default object procedure.
+#pragma once
+
+#include "model/view_records.h"
+
+namespace views {
+
+intptr_t ObjDefaultProc(ObjSlot* slot, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Creation block of message 1: the rectangle first, the style reference in
+// its last two words.
+struct ObjCreateParams {
+    LRect rect;
+    int16_t styleIndex = -1;
+    int16_t styleKind = -1;
+};
+
+// The request of message 31 (align one object).
+struct AlignRequest {
+    uint16_t flags = 0;
+    LRect reference;
+    int32_t spacing = 0;
+    const LRect* previous = nullptr;   // the previous object's rectangle (distribution)
+    LRect result;
+};
+inline constexpr uint16_t kAlignOwnGrid = 0x4;
+inline constexpr uint16_t kAlignLeft = 0x8;
+inline constexpr uint16_t kAlignCentre = 0x10;
+inline constexpr uint16_t kAlignRight = 0x20;
+inline constexpr uint16_t kAlignSpreadX = 0x40;
+inline constexpr uint16_t kAlignSpreadXNoGap = 0x80;
+inline constexpr uint16_t kAlignTop = 0x100;
+inline constexpr uint16_t kAlignMiddle = 0x200;
+inline constexpr uint16_t kAlignBottom = 0x400;
+inline constexpr uint16_t kAlignSpreadY = 0x800;
+inline constexpr uint16_t kAlignSpreadYNoGap = 0x1000;
+inline constexpr uint16_t kAlignSnap = 0x2000;
+
+// Aligns the selected objects of the current page (flags as above); the
+// number of objects moved.
+int ObjAlignSelection(LayoutRecord* layout, uint16_t flags);
+
+// The tab-order chain of the current page.
+void TabOrderAppendObject(LayoutPageEntry* page, uint16_t index);
+void TabOrderRemoveObject(LayoutPageEntry* page, uint16_t index);
+
+// The current layout and view as the object procedures see them.
+LayoutRecord* ObjCurrentLayout();
+ViewInstance* ObjCurrentView();
+void LayoutMarkChanged(LayoutRecord* layout);
+
+}  // namespace views

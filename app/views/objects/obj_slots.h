@@ -1,0 +1,53 @@
+// Object slots: initialising, copying, the procedure of each type, the
+// default names and the type of each design tool.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "model/view_records.h"
+
+namespace views {
+
+// The drawing state the object procedures share: the drawing offset (the
+// origin of the part being drawn), one device pixel in window logical
+// units, and the switch that turns hit testing off.
+struct ObjDrawState {
+    POINT offset{0, 0};
+    int32_t pixel = 15;
+    bool hitTestOff = false;
+};
+ObjDrawState& ObjDrawing();
+
+void ObjInitSlot(ObjSlot* slot);
+// Copies the object's own state (procedure through type words).
+void ObjCopyTemplate(ObjSlot* destination, const ObjSlot* templ);
+// Installs the type's procedure (the default one until the type's own is
+// registered) and a null type data pointer; groups and tables get their
+// flags word.
+void ObjGetProc(uint16_t type, ObjSlot* slot);
+void ObjRegisterProc(uint16_t type, ObjProc proc);
+// Sends a message to the procedure stored in the slot.
+intptr_t ObjSend(ObjSlot* slot, UINT message, WPARAM wparam = 0, LPARAM lparam = 0);
+// The script name of an object without a name.
+const char* ObjDefaultName(ObjSlot* slot);
+// The object type a design tool command makes (4: the selection tool).
+uint16_t DesignToolObjType(int command, bool worksheetMode);
+
+// Sets the rectangle from a drawn one, less the drawing offset.
+void ObjSetRectFromDraw(ObjSlot* slot, const LRect& r);
+// The rectangle where the object is drawn (plus the drawing offset).
+LRect ObjGetDrawRect(const ObjSlot* slot);
+
+// An object script: bytes appended by message 34 and read back by 35.
+struct MemBuf {
+    std::vector<uint8_t> bytes;
+    size_t readPos = 0;
+};
+
+// The page stream's read context of message 26.
+struct ObjReadContext {
+    uint32_t version = 0x80000130;
+};
+
+}  // namespace views

@@ -1,0 +1,290 @@
+// Layout records of a document: creation with page metrics, names, copies,
+// lookups, marks and release.
+#include <cstring>
+#include <vector>
+
+#include "core_fixture.h"
+#include "design/parts.h"
+#include "document_records.h"
+#include "handle_list.h"
+#include "layout/layouts.h"
+#include "objects/obj_default.h"
+#include "objects/obj_list.h"
+#include "objects/obj_slots.h"
+#include "platform/win_memory.h"
+#include "view_list.h"
+
+using namespace views;
+
+namespace {
+
+std::vector<WPARAM> marks;
+
+intptr_t MarkRecorder(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    if ((m & 0xFFFF) == OM_MARK) marks.push_back(w);
+    return ObjDefaultProc(s, m, w, l);
+}
+
+class LayoutsTest : public CoreTest {
+protected:
+    void TearDown() override {
+        while (DocLayoutCount(&doc)) {
+            HGLOBAL h = DocLayoutAt(&doc, 0);
+            auto* list = static_cast<app::AHandleList*>(doc.viewList);
+            list->RemoveAt(list->Head());
+            LayoutFree(h);
+        }
+        docsupport::DocFreeViewList(&doc);
+        app::CurrentView() = app::CurrentViewContext{};
+        CoreTest::TearDown();
+    }
+    std::string NameOf(HGLOBAL h) {
+        auto* l = static_cast<LayoutRecord*>(GlobalLock(h));
+        std::string name = l->name;
+        GlobalUnlock(h);
+        return name;
+    }
+    DocumentRecord doc{};
+};
+
+}  // namespace
+
+TEST_F(LayoutsTest, ANewFormHasItsPageAreasPartsAndAName) {
+    HGLOBAL h = LayoutCreate(&doc, kKindForm, nullptr);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(DocLayoutCount(&doc), 1u);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(h));
+    EXPECT_EQ(l->document, &doc);
+    EXPECT_EQ(l->linkCount, 1u);
+    EXPECT_EQ(l->options & kLayoutOptNewForm, kLayoutOptNewForm);
+    EXPECT_EQ(l->page.left, 960);
+    EXPECT_GT(l->page.right, l->page.left);
+    EXPECT_EQ(l->surfaceExtent[0], l->page.right + 4800);
+    EXPECT_GE(l->content.left, l->printable.left);
+    EXPECT_EQ(l->areas[0].top, l->content.top);
+    EXPECT_EQ(l->areas[0].bottom, l->content.top);
+    EXPECT_EQ(l->areas[1].top, l->content.bottom);
+    EXPECT_EQ(l->columnStarts[1], l->content.right);
+    ASSERT_NE(l->root, nullptr);
+    EXPECT_EQ(l->root->kind, 256u);
+    EXPECT_EQ(l->root->rect.right, l->content.right);
+    EXPECT_EQ(l->areaParts[2].style.fillColour, l->root->style.fillColour);
+    EXPECT_EQ(l->pageCount, 1);
+    EXPECT_EQ(l->currentPage, 1);
+    EXPECT_EQ(l->rememberedPage, 1);
+    EXPECT_GE(l->partCount, 2) << "the page and the root panel";
+    EXPECT_TRUE(l->unitCode == 4108 || l->unitCode == 10);
+    GlobalUnlock(h);
+    HGLOBAL apart = LayoutCreate(&doc, kKindReport, nullptr, true);
+    EXPECT_EQ(DocLayoutCount(&doc), 1u) << "an unlisted layout stays out of the document";
+    LayoutFree(apart);
+}
+
+TEST_F(LayoutsTest, DefaultNamesStartAboveTheCounterAndSkipUsedNames) {
+    doc.viewKindCounters[0] = 3;
+    HGLOBAL a = LayoutCreate(&doc, kKindForm, nullptr);
+    HGLOBAL b = LayoutCreate(&doc, kKindReport, nullptr);
+    EXPECT_EQ(NameOf(a), "Form 4");
+    EXPECT_EQ(NameOf(b), "Form 5") << "every new layout is first named as a form";
+    char name[kLayoutNameSize] = "";
+    ASSERT_EQ(LayoutMakeDefaultName(&doc, kKindReport, name, nullptr), 1);
+    EXPECT_STREQ(name, "Report 1");
+    std::strcpy(name, "Form 4");
+    ASSERT_EQ(LayoutMakeDefaultName(&doc, kKindForm, name, nullptr), 1);
+    EXPECT_STREQ(name, "Form 6") << "a taken name ending in digits counts on";
+    std::strcpy(name, "Orders");
+    ASSERT_EQ(LayoutMakeDefaultName(&doc, kKindForm, name, nullptr), 1);
+    EXPECT_STREQ(name, "Orders") << "a free name is kept";
+    std::strcpy(name, "form 5");
+    ASSERT_EQ(LayoutMakeDefaultName(&doc, kKindForm, name, nullptr), 1);
+    EXPECT_STREQ(name, "form 6") << "names compare without case";
+    name[0] = 0;
+    EXPECT_EQ(LayoutMakeDefaultName(&doc, 0x4, name, nullptr), 0) << "no string for an unknown kind";
+}
+
+TEST_F(LayoutsTest, NamesLookupsAndRenames) {
+    HGLOBAL a = LayoutCreate(&doc, kKindForm, nullptr);
+    HGLOBAL b = LayoutCreate(&doc, kKindForm, nullptr);
+    ASSERT_EQ(LayoutSetName(a, "Customers"), 1);
+    ASSERT_EQ(LayoutSetName(b, "Orders"), 1);
+    EXPECT_EQ(LayoutSetName(b, "CUSTOMERS"), 0) << "another view has that name";
+    EXPECT_EQ(NameOf(b), "Orders");
+    EXPECT_EQ(LayoutSetName(b, "orders"), 1) << "a view may change the case of its own name";
+    EXPECT_EQ(LayoutIndexByName(&doc, "Customers"), 0);
+    EXPECT_EQ(LayoutIndexByName(&doc, "orders"), 1);
+    EXPECT_EQ(LayoutIndexByName(&doc, "Nothing"), 0);
+    EXPECT_EQ(LayoutIndexByName(&doc, "customers"), 0) << "exact comparison: absent";
+    EXPECT_EQ(DocFindLayoutByName("CUSTOMERS", &doc), a);
+    EXPECT_EQ(DocFindLayoutByName("Nothing", &doc), nullptr);
+    char text[kLayoutNameSize];
+    EXPECT_EQ(DocGetLayoutName(&doc, 1, text, sizeof text), 1);
+    EXPECT_STREQ(text, "orders");
+    EXPECT_EQ(DocGetLayoutName(&doc, 2, text, sizeof text), 0);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(b));
+    std::strcpy(l->formName, "ORDERFORM");
+    GlobalUnlock(b);
+    EXPECT_EQ(LayoutFindByFormName(&doc, "ORDERFORM"), b);
+    EXPECT_EQ(LayoutFindByFormName(&doc, "orderform"), nullptr);
+}
+
+TEST_F(LayoutsTest, CopiesAreNamedBy308ThenBy510WithNumbers) {
+    HGLOBAL a = LayoutCreate(&doc, kKindReport, nullptr);
+    ASSERT_EQ(LayoutSetName(a, "Sales"), 1);
+    auto* src = static_cast<LayoutRecord*>(GlobalLock(a));
+    PartRef ref{kPartPanel, src->root};
+    BandEntry band;
+    BandInit(&band);
+    band.flags = kBandBottom;
+    band.size = 100;
+    ASSERT_EQ(PartInsertBand(src, &ref, &band), 1);
+    GlobalUnlock(a);
+    HGLOBAL c1 = LayoutDuplicate(a, false, false);
+    HGLOBAL c2 = LayoutDuplicate(a, false, false);
+    HGLOBAL c3 = LayoutDuplicate(a, false, false);
+    EXPECT_EQ(NameOf(c1), "Copy of Sales");
+    EXPECT_EQ(NameOf(c2), "Copy 2 of Sales");
+    EXPECT_EQ(NameOf(c3), "Copy 3 of Sales");
+    EXPECT_EQ(DocLayoutCount(&doc), 4u);
+    auto* copy = static_cast<LayoutRecord*>(GlobalLock(c1));
+    src = static_cast<LayoutRecord*>(GlobalLock(a));
+    EXPECT_NE(copy->root, src->root) << "a part tree of its own";
+    EXPECT_EQ(copy->root->bandCount, 1);
+    EXPECT_NE(copy->partTable, src->partTable);
+    EXPECT_NE(copy->current.objectTable, src->current.objectTable);
+    GlobalUnlock(a);
+    GlobalUnlock(c1);
+    HGLOBAL fresh = LayoutDuplicate(a, true, true);
+    auto* f = static_cast<LayoutRecord*>(GlobalLock(fresh));
+    EXPECT_EQ(f->root->bandCount, 0) << "a fresh root part";
+    GlobalUnlock(fresh);
+    EXPECT_EQ(DocLayoutCount(&doc), 4u);
+    LayoutFree(fresh);
+    // A long source name is cut to 79 characters.
+    ASSERT_EQ(LayoutSetName(a, std::string(79, 'n').c_str()), 1);
+    HGLOBAL longCopy = LayoutDuplicate(a, false, false);
+    EXPECT_EQ(NameOf(longCopy).size(), 79u);
+}
+
+TEST_F(LayoutsTest, FreeingTheCurrentLayoutClearsTheContextAndTheViewsHandle) {
+    HGLOBAL h = LayoutCreate(&doc, kKindForm, nullptr, true);
+    ViewInstance view;
+    view.layout = h;
+    app::CurrentView().view = &view;
+    app::CurrentView().layoutHandle = h;
+    app::CurrentView().layout = GlobalLock(h);
+    auto* l = static_cast<LayoutRecord*>(app::CurrentView().layout);
+    ObjSlot t;
+    ObjInitSlot(&t);
+    t.proc = ObjDefaultProc;
+    ASSERT_NE(ObjCreateFromTemplate(l, &t, 0, PartRef{kPartPanel, l->root}), 0);
+    GlobalUnlock(h);
+    EXPECT_EQ(LayoutFree(h), 1);
+    EXPECT_EQ(app::CurrentView().layout, nullptr);
+    EXPECT_EQ(app::CurrentView().layoutHandle, nullptr);
+    EXPECT_EQ(view.layout, nullptr);
+    app::CurrentView().view = nullptr;
+}
+
+TEST_F(LayoutsTest, MarksReachEveryObjectOfEveryPageOnce) {
+    HGLOBAL h = LayoutCreate(&doc, kKindForm, nullptr);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(h));
+    l->pageCount = 2;
+    ObjSlot t;
+    ObjInitSlot(&t);
+    t.proc = MarkRecorder;
+    ObjCreateFromTemplate(l, &t, 0, PartRef{kPartPanel, l->root});
+    ObjCreateFromTemplate(l, &t, 0, PartRef{kPartPanel, l->root});
+    ASSERT_TRUE(LayoutSelectPage(l, 2));
+    ObjCreateFromTemplate(l, &t, 0, PartRef{kPartPanel, l->root});
+    ASSERT_TRUE(LayoutSelectPage(l, 1));
+    GlobalUnlock(h);
+    marks.clear();
+    LayoutObjMarkAll(h, true);
+    LayoutObjMarkAll(h, true);
+    EXPECT_EQ(marks, (std::vector<WPARAM>{8, 8, 8})) << "a marked layout is not marked again";
+    l = static_cast<LayoutRecord*>(GlobalLock(h));
+    EXPECT_TRUE(l->kind & kKindObjectsMarked);
+    EXPECT_EQ(l->currentPage, 1) << "the current page is selected again";
+    GlobalUnlock(h);
+    marks.clear();
+    LayoutObjUnmarkAll(h, false, 0);
+    EXPECT_EQ(marks, (std::vector<WPARAM>{0x10, 0x10, 0x10}));
+    l = static_cast<LayoutRecord*>(GlobalLock(h));
+    EXPECT_FALSE(l->kind & kKindObjectsMarked);
+    GlobalUnlock(h);
+}
+
+TEST_F(LayoutsTest, ALabelDefinitionGivesThePage) {
+    LabelDefinition def;
+    def.columnsLessOne = 2;
+    def.rows = 10;
+    def.feed = 1;
+    def.unitCode = 4108;
+    def.labelWidth = 2625;   // 2 5/8 inches
+    def.labelHeight = 1000;
+    def.leftOffset = 188;
+    def.topOffset = 500;
+    HGLOBAL h = LayoutCreate(&doc, kKindLabels, &def);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(h));
+    EXPECT_TRUE(l->kind & kKindPageGiven);
+    EXPECT_EQ(l->page.left, UnitsFromThousandths(188, 4108));
+    EXPECT_EQ(l->page.right, l->page.left + 3 * UnitsFromThousandths(2625, 4108));
+    EXPECT_EQ(l->page.bottom, l->page.top + 10 * 23040);
+    EXPECT_EQ(l->printable.right, l->page.right);
+    GlobalUnlock(h);
+    EXPECT_EQ(UnitsFromThousandths(25400, 10), 23040) << "25.4 mm is an inch";
+}
+
+TEST_F(LayoutsTest, EmptyBodiesAndGrandSummaryBands) {
+    HGLOBAL h = LayoutCreate(&doc, kKindReport, nullptr);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(h));
+    EXPECT_EQ(LayoutBodyIsEmpty(l), 0);
+    l->root->rect.bottom = l->root->rect.top;
+    EXPECT_EQ(LayoutBodyIsEmpty(l), 1);
+    PartRef ref{kPartPanel, l->root};
+    BandEntry grand;
+    BandInit(&grand);
+    grand.flags = kBandBottom | kBandGrandSummary;
+    PartInsertBand(nullptr, &ref, &grand);
+    EXPECT_EQ(LayoutHasOnlyEmptyBands(l), 1);
+    BandEntry breaking;
+    BandInit(&breaking);
+    breaking.flags = kBandTop | kBandBreakField;
+    ref = PartRef{kPartPanel, l->root};
+    PartInsertBand(nullptr, &ref, &breaking);
+    EXPECT_EQ(LayoutHasOnlyEmptyBands(l), 0);
+    LayoutSetAreaVariant(l, true);
+    EXPECT_TRUE(l->kind & kKindAreaVariant);
+    LayoutSetAreaVariant(l, false);
+    EXPECT_FALSE(l->kind & kKindAreaVariant);
+    GlobalUnlock(h);
+}
+
+TEST_F(LayoutsTest, DeletingTheCurrentLayoutShowsTheFirstOtherOne) {
+    HGLOBAL a = LayoutCreate(&doc, kKindForm, nullptr);
+    ViewInstance view;
+    view.document = &doc;
+    view.layout = a;
+    app::CurrentView().view = &view;
+    EXPECT_EQ(LayoutDeleteCurrent(), 0) << "the only layout stays";
+    HGLOBAL b = LayoutCreate(&doc, kKindReport, nullptr);
+    EXPECT_EQ(LayoutDeleteCurrent(), 1);
+    EXPECT_EQ(DocLayoutCount(&doc), 1u);
+    EXPECT_EQ(DocLayoutAt(&doc, 0), b);
+    EXPECT_EQ(view.layout, b);
+    app::CurrentView().view = nullptr;
+}
+
+TEST_F(LayoutsTest, APageSetupKeepsTheAreasWithTheContent) {
+    HGLOBAL h = LayoutCreate(&doc, kKindReport, nullptr);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(h));
+    l->areas[0].bottom = l->areas[0].top + 5000;
+    const int32_t headerHeight = l->areas[0].bottom - l->areas[0].top;
+    l->modified = 0;
+    LayoutApplyPageSetup(l);
+    EXPECT_TRUE(l->modified & 1);
+    EXPECT_EQ(l->areas[0].bottom - l->areas[0].top, headerHeight) << "the header keeps its height";
+    EXPECT_GE(l->content.left, l->printable.left);
+    EXPECT_LE(l->content.right, l->printable.right);
+    GlobalUnlock(h);
+}

@@ -81,6 +81,14 @@ Status ClientListAllocate(uint16_t count, uint16_t quota, Handle* list, uint32_t
 Status ClientListSetEntry(Handle list, uint16_t unused, uint16_t index, const char* text, uint16_t length);
 Status ClientListAppend(Handle list, uint16_t unused, const char* text, uint16_t length);
 Status ClientListRelease(Handle list);
+Status ClientCollectionOpen(Handle database, uint32_t viewId, uint16_t flags, Handle* collection);
+Status ClientCollectionClose(Handle collection);
+Status ClientCollectionRefresh(Handle collection);
+Status ClientReadEntries(Handle collection, CollectionPosition* position, uint16_t skipNavigation, uint32_t skipCount,
+                         uint16_t returnNavigation, uint32_t returnCount, uint32_t returnMask, Handle* buffer,
+                         uint32_t* zeroA, uint32_t* zeroB, uint32_t* returned, uint16_t* signal);
+Status ClientCollectionFind(Handle collection, const void* key, uint16_t flags, CollectionPosition* position,
+                            uint32_t* count);
 Status ClientCompositeWalk(const void* value, uint32_t length, CompositeCallback callback, void* context);
 
 }  // namespace vorlo

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "collection.h"
 #include "store.h"
 
 namespace vorlo {
@@ -23,12 +24,19 @@ struct OpenDocument {
     std::map<uint32_t, Handle> valueBlocks;  // item number -> memory block handed out
 };
 
+struct OpenCollection {
+    Handle database = 0;
+    uint32_t viewId = 0;
+    Collection collection;
+};
+
 struct ClientState {
     std::recursive_mutex lock;
     bool started = false;
     Handle nextHandle = 1;
     std::map<Handle, std::unique_ptr<OpenDatabase>> databases;
     std::map<Handle, std::unique_ptr<OpenDocument>> documents;
+    std::map<Handle, std::unique_ptr<OpenCollection>> collections;
 };
 
 ClientState& Client();

@@ -36,6 +36,11 @@ enum Slot : int {
     kSlotListSetEntry = 16,
     kSlotListAllocate = 17,
     kSlotListFirstEntry = 18,
+    kSlotCollectionClose = 28,
+    kSlotCollectionFind = 29,
+    kSlotCollectionOpen = 30,
+    kSlotReadEntries = 31,
+    kSlotCollectionRefresh = 32,
     kSlotDbClose = 37,
     kSlotDbCreate = 40,
     kSlotDbDelete = 41,
@@ -94,13 +99,15 @@ enum Slot : int {
 enum ItemType : uint16_t {
     kTypeComposite = 1,
     kTypeAttachment = 2,  // u16 name length, u16 flags, the attachment's name, the file's bytes
+    kTypeCollation = 2,   // a view's "$Collation"
+    kTypeViewFormat = 5,  // a view's "$ViewFormat"
     kTypeNumber = 768,
     kTypeNumberList = 769,
     kTypeTime = 1024,
     kTypeTimeList = 1025,
     kTypeText = 1280,
     kTypeTextList = 1281,
-    kTypeFormula = 1536,
+    kTypeFormula = 1536,  // the formula's text
 };
 
 // Document header values (entries 81 and 84).
@@ -140,6 +147,9 @@ inline constexpr Status kStatusBufferSmall = 269;
 inline constexpr Status kStatusIo = 270;
 inline constexpr Status kStatusNotStarted = 271;
 inline constexpr Status kStatusItemNotFound = 546;
+inline constexpr Status kStatusBadFormula = 1025;
+inline constexpr Status kStatusKeyNotFound = 1028;
+inline constexpr Status kStatusBadDesign = 1030;
 
 // The call form of each entry.
 using StartFn = Status (*)();
@@ -263,6 +273,64 @@ using CompareTextFn = Status (*)(const char* a, uint16_t lengthA, const char* b,
                                  uint16_t caseless, int* answer);
 // The known servers: a block of u16 count n, n u16 lengths, the names packed.
 using KnownServersFn = Status (*)(Handle* list);
+
+// Collections: a view's entries in its sort order, built from the view
+// design note's "$Formula" (selection), "$ViewFormat" (columns) and
+// "$Collation" (sort and grouping columns). Categories come first at each
+// grouping level with ids that carry kCategoryBit; documents sit one level
+// below the last grouping column.
+inline constexpr uint32_t kCategoryBit = 0x80000000u;
+
+// A position in a collection: the level and, for levels 0 to level, the
+// entry's number among its peers (from 1). Meaningful length 8 + 4 x level.
+struct CollectionPosition {
+    uint16_t level;
+    uint16_t flags;
+    uint32_t numbers[32];
+};
+
+// Navigation codes of the entry reads.
+enum Navigation : uint16_t {
+    kNavCurrent = 0,    // stay
+    kNavNext = 1,       // the next entry in view order, at any level
+    kNavParent = 3,     // the entry one level up
+    kNavFirstChild = 4, // the first entry one level down
+    kNavNextPeer = 5,   // the next entry of the same parent
+    kNavPrevPeer = 6,   // the previous entry of the same parent
+    kNavFirstPeer = 7,  // the first entry of the same parent
+    kNavLastPeer = 8,   // the last entry of the same parent
+    kNavPrevious = 9,   // the previous entry in view order, at any level
+};
+
+// Read masks: per entry the parts asked for, in this order.
+inline constexpr uint32_t kReadId = 0x0001;        // u32 note id
+inline constexpr uint32_t kReadUnid = 0x0002;      // 16 bytes
+inline constexpr uint32_t kReadPosition = 0x4000;  // 8 + 4 x level bytes
+inline constexpr uint32_t kReadSummary = 0x8000;   // item table of the view's columns
+// Signal flag: entries remain after the last one returned.
+inline constexpr uint16_t kSignalMore = 0x20;
+
+// Opens the collection of view design note `viewId`.
+using CollectionOpenFn = Status (*)(Handle database, uint32_t viewId, uint16_t flags, Handle* collection);
+using CollectionCloseFn = Status (*)(Handle collection);
+// Reads the view again from the database.
+using CollectionRefreshFn = Status (*)(Handle collection);
+// Moves `skipCount` times by `skipNavigation` from `position`, then returns
+// up to `returnCount` entries, the first at the place reached and each next
+// one by `returnNavigation`. `position` ends on the last entry returned. The
+// buffer (free it with entry 103) holds the entries; `zeroA` and `zeroB` are
+// not used and may be null.
+using ReadEntriesFn = Status (*)(Handle collection, CollectionPosition* position, uint16_t skipNavigation,
+                                 uint32_t skipCount, uint16_t returnNavigation, uint32_t returnCount,
+                                 uint32_t returnMask, Handle* buffer, uint32_t* zeroA, uint32_t* zeroB,
+                                 uint32_t* returned, uint16_t* signal);
+// Finds the first document entry whose leading sort columns equal the key
+// (an item table as in entry 76, values in sort-column order, names not
+// compared); flags 1 compares texts as prefixes. The position of the first
+// match and the number of matching entries; status 1028 when none matches,
+// with the position on the first entry after the key.
+using CollectionFindFn = Status (*)(Handle collection, const void* key, uint16_t flags,
+                                    CollectionPosition* position, uint32_t* count);
 
 // The thunk library's entry: fills the table from the loaded client library;
 // 0 on success.

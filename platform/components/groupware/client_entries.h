@@ -81,7 +81,8 @@ Status ClientListAllocate(uint16_t count, uint16_t quota, Handle* list, uint32_t
 Status ClientListSetEntry(Handle list, uint16_t unused, uint16_t index, const char* text, uint16_t length);
 Status ClientListAppend(Handle list, uint16_t unused, const char* text, uint16_t length);
 Status ClientListRelease(Handle list);
-Status ClientCollectionOpen(Handle database, uint32_t viewId, uint16_t flags, Handle* collection);
+Status ClientCollectionOpen(Handle viewDatabase, Handle dataDatabase, uint32_t viewId, uint16_t flags, uint32_t unused,
+                            Handle* collection, void*, void*, void*, void*);
 Status ClientCollectionClose(Handle collection);
 Status ClientCollectionRefresh(Handle collection);
 Status ClientReadEntries(Handle collection, CollectionPosition* position, uint16_t skipNavigation, uint32_t skipCount,

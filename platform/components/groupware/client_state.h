@@ -25,6 +25,7 @@ struct OpenDocument {
 };
 
 struct OpenCollection {
+    Handle viewDatabase = 0;
     Handle database = 0;
     uint32_t viewId = 0;
     Collection collection;

@@ -32,7 +32,8 @@ const StoredItem* ItemOf(const StoredNote& note, std::string_view name) {
     return nullptr;
 }
 
-// Whether a text or any entry of a text list equals `text`, without regard to case.
+// Whether a text or any entry of a text list equals `text`, without regard to
+// case.
 bool ItemEquals(const StoredItem& item, const std::string& text) {
     auto equal = [&](std::string_view v) {
         return v.size() == text.size() && strncasecmp(v.data(), text.data(), v.size()) == 0;
@@ -54,7 +55,8 @@ bool Selected(const StoredNote& note, const std::vector<SelectTerm>& terms) {
     return false;
 }
 
-// Appends one name and value (type word first) to an item table under construction.
+// Appends one name and value (type word first) to an item table under
+// construction.
 void AddSummaryValue(std::vector<uint8_t>& names, std::vector<uint8_t>& body, const std::string& name,
                      const StoredItem* item) {
     if (!item) return;
@@ -82,7 +84,8 @@ std::vector<uint8_t> FinishSummary(const std::vector<uint8_t>& names, const std:
 
 std::vector<uint8_t> DocumentSummary(const StoredNote& note, const ViewDesign& design) {
     std::vector<uint8_t> names, body;
-    for (const ViewColumn& column : design.columns) AddSummaryValue(names, body, column.item, ItemOf(note, column.item));
+    for (const ViewColumn& column : design.columns)
+        AddSummaryValue(names, body, column.item, ItemOf(note, column.item));
     return FinishSummary(names, body);
 }
 
@@ -114,8 +117,8 @@ Status ReadViewFormat(const uint8_t* value, size_t length, std::vector<ViewColum
         const size_t name = bytes::Get16(record + 4), title = bytes::Get16(record + 6),
                      formula = bytes::Get16(record + 8);
         if (name + title + formula > length - strings) return kStatusBadDesign;
-        columns.push_back({std::string(reinterpret_cast<const char*>(value + strings), name),
-                           bytes::Get16(record + 28)});
+        columns.push_back(
+            {std::string(reinterpret_cast<const char*>(value + strings), name), bytes::Get16(record + 28)});
         strings += name + title + formula;
     }
     return kStatusOk;
@@ -152,8 +155,7 @@ Status ReadSelection(std::string_view formula, std::vector<SelectTerm>& terms) {
         return formula.substr(start, at - start);
     };
     skipSpace();
-    if (std::string_view w = word(); w.size() != 6 || strncasecmp(w.data(), "SELECT", 6) != 0)
-        return kStatusBadFormula;
+    if (std::string_view w = word(); w.size() != 6 || strncasecmp(w.data(), "SELECT", 6) != 0) return kStatusBadFormula;
     for (;;) {
         skipSpace();
         const std::string_view name = word();
@@ -249,9 +251,42 @@ int CompareSortValues(const SortValue& a, const SortValue& b, bool prefix) {
     }
 }
 
-Status Collection::Build(const Store& store, uint32_t viewId) {
+Status Collection::BuildDesign(const Store& store) {
+    design_ = {};
+    entries_.clear();
+    roots_.clear();
+    for (uint16_t noteClass : {kClassForm, kClassView, kClassDesign}) {
+        std::vector<uint32_t> ids;
+        if (Status s = store.List(noteClass, ids)) return s;
+        for (uint32_t id : ids) {
+            StoredNote note;
+            if (Status s = store.Load(id, note)) return s;
+            CollectionEntry e;
+            e.id = id;
+            e.noteClass = noteClass;
+            std::memcpy(e.unid, note.unid, 16);
+            std::vector<uint8_t> names, body;
+            AddSummaryValue(names, body, "$TITLE", ItemOf(note, "$TITLE"));
+            AddSummaryValue(names, body, "$Flags", ItemOf(note, "$Flags"));
+            StoredItem modified{"$Modified", kTypeTime, 0, std::vector<uint8_t>(8)};
+            bytes::Put64(modified.value.data(), note.modified);
+            AddSummaryValue(names, body, "$Modified", &modified);
+            e.summary = FinishSummary(names, body);
+            entries_.push_back(std::move(e));
+        }
+    }
+    std::sort(entries_.begin(), entries_.end(),
+              [](const CollectionEntry& a, const CollectionEntry& b) { return a.id < b.id; });
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        entries_[i].numbers[0] = static_cast<uint32_t>(i + 1);
+        roots_.push_back(static_cast<int>(i));
+    }
+    return kStatusOk;
+}
+
+Status Collection::Build(const Store& views, const Store& store, uint32_t viewId) {
     StoredNote view;
-    if (Status s = store.Load(viewId, view)) return s;
+    if (Status s = views.Load(viewId, view)) return s;
     if (view.noteClass != kClassView) return kStatusBadDesign;
     ViewDesign design;
     const StoredItem* format = ItemOf(view, "$ViewFormat");
@@ -265,7 +300,8 @@ Status Collection::Build(const Store& store, uint32_t viewId) {
     } else {
         design.select.push_back({});
     }
-    // Grouping columns come first; a grouping column after a plain one is not one.
+    // Grouping columns come first; a grouping column after a plain one is not
+    // one.
     size_t grouping = 0;
     while (grouping < design.sorts.size() && design.sorts[grouping].category) ++grouping;
     for (size_t i = grouping; i < design.sorts.size(); ++i) design.sorts[i].category = false;

@@ -59,6 +59,7 @@ int CompareSortValues(const SortValue& a, const SortValue& b, bool prefix = fals
 struct CollectionEntry {
     uint32_t id = 0;
     uint8_t unid[16] = {};
+    uint16_t noteClass = kClassDocument;
     uint16_t level = 0;
     uint32_t numbers[32] = {};
     int parent = -1;
@@ -69,7 +70,9 @@ struct CollectionEntry {
 
 class Collection {
 public:
-    Status Build(const Store& store, uint32_t viewId);
+    Status Build(const Store& views, const Store& data, uint32_t viewId);
+    // The design notes of the store, in id order.
+    Status BuildDesign(const Store& store);
 
     // The entry a position names; -1 when none, -2 for "before the first".
     int Find(const CollectionPosition& position) const;

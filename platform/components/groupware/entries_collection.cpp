@@ -10,7 +10,7 @@
 namespace vorlo {
 namespace {
 
-constexpr uint32_t kKnownMask = kReadId | kReadUnid | kReadPosition | kReadSummary;
+constexpr uint32_t kKnownMask = kReadId | kReadUnid | kReadClass | kReadPosition | kReadSummary;
 constexpr uint16_t kFindPrefix = 1;
 
 OpenCollection* FindCollection(Handle h) {
@@ -21,9 +21,10 @@ OpenCollection* FindCollection(Handle h) {
 
 Status Rebuild(OpenCollection& open) {
     auto& m = Client().databases;
-    auto it = m.find(open.database);
-    if (it == m.end()) return kStatusBadHandle;
-    return open.collection.Build(it->second->store, open.viewId);
+    auto views = m.find(open.viewDatabase), data = m.find(open.database);
+    if (views == m.end() || data == m.end()) return kStatusBadHandle;
+    if (open.viewId == kDesignCollection) return open.collection.BuildDesign(data->second->store);
+    return open.collection.Build(views->second->store, data->second->store, open.viewId);
 }
 
 void AppendEntry(std::vector<uint8_t>& out, const CollectionEntry& e, uint32_t mask) {
@@ -33,6 +34,10 @@ void AppendEntry(std::vector<uint8_t>& out, const CollectionEntry& e, uint32_t m
         out.insert(out.end(), word, word + 4);
     }
     if (mask & kReadUnid) out.insert(out.end(), e.unid, e.unid + 16);
+    if (mask & kReadClass) {
+        bytes::Put16(word, e.noteClass);
+        out.insert(out.end(), word, word + 2);
+    }
     if (mask & kReadPosition) {
         bytes::Put16(word, e.level);
         bytes::Put16(word + 2, 0);
@@ -71,7 +76,8 @@ bool KeyValues(const uint8_t* key, std::vector<SortValue>& values) {
     return true;
 }
 
-// The document entry against the key: below 0 before it, 0 equal, above 0 after.
+// The document entry against the key: below 0 before it, 0 equal, above 0
+// after.
 int CompareEntry(const CollectionEntry& e, const std::vector<SortValue>& key, const std::vector<SortColumn>& sorts,
                  bool prefix) {
     for (size_t i = 0; i < key.size(); ++i) {
@@ -83,12 +89,14 @@ int CompareEntry(const CollectionEntry& e, const std::vector<SortValue>& key, co
 
 }  // namespace
 
-Status ClientCollectionOpen(Handle database, uint32_t viewId, uint16_t, Handle* collection) {
+Status ClientCollectionOpen(Handle viewDatabase, Handle dataDatabase, uint32_t viewId, uint16_t, uint32_t,
+                            Handle* collection, void*, void*, void*, void*) {
     if (!collection) return kStatusBadHandle;
     ClientState& c = Client();
     std::lock_guard guard(c.lock);
     auto open = std::make_unique<OpenCollection>();
-    open->database = database;
+    open->viewDatabase = viewDatabase;
+    open->database = dataDatabase;
     open->viewId = viewId;
     if (Status s = Rebuild(*open)) return s;
     const Handle h = c.nextHandle++;

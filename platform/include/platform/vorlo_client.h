@@ -305,13 +305,21 @@ enum Navigation : uint16_t {
 // Read masks: per entry the parts asked for, in this order.
 inline constexpr uint32_t kReadId = 0x0001;        // u32 note id
 inline constexpr uint32_t kReadUnid = 0x0002;      // 16 bytes
+inline constexpr uint32_t kReadClass = 0x0004;     // u16 note class
 inline constexpr uint32_t kReadPosition = 0x4000;  // 8 + 4 x level bytes
 inline constexpr uint32_t kReadSummary = 0x8000;   // item table of the view's columns
 // Signal flag: entries remain after the last one returned.
 inline constexpr uint16_t kSignalMore = 0x20;
 
-// Opens the collection of view design note `viewId`.
-using CollectionOpenFn = Status (*)(Handle database, uint32_t viewId, uint16_t flags, Handle* collection);
+// Opens the collection of view design note `viewId` of `viewDatabase` over
+// the documents of `dataDatabase` (the same handle for a database's own
+// views). kDesignCollection lists the design notes (forms, views and shared
+// fields, class 1024) in id order with "$TITLE", "$Flags" and "$Modified" in
+// their summaries. The arguments after `collection` are not used.
+inline constexpr uint32_t kDesignCollection = 0xFFFF0020u;
+using CollectionOpenFn = Status (*)(Handle viewDatabase, Handle dataDatabase, uint32_t viewId, uint16_t flags,
+                                    uint32_t unused, Handle* collection, void* zeroA, void* zeroB, void* zeroC,
+                                    void* zeroD);
 using CollectionCloseFn = Status (*)(Handle collection);
 // Reads the view again from the database.
 using CollectionRefreshFn = Status (*)(Handle collection);

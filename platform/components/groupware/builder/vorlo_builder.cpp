@@ -185,13 +185,10 @@ Status Builder::AddView(Handle database, const std::string& name, const std::str
     const std::vector<uint8_t> format = ViewFormat(columns), collation = Collation(columns);
     Status s = E<DocSetHeaderFn>(t_, kSlotDocSetHeader)(doc, kHeaderClass, &viewClass);
     if (!s) s = AppendItem(doc, {"$TITLE", name});
+    if (!s) s = append(doc, 4, "$Formula", 8, kTypeFormula, selection.data(), static_cast<uint32_t>(selection.size()));
+    if (!s) s = append(doc, 4, "$ViewFormat", 11, kTypeViewFormat, format.data(), static_cast<uint32_t>(format.size()));
     if (!s)
-        s = append(doc, 4, "$Formula", 8, kTypeFormula, selection.data(), static_cast<uint32_t>(selection.size()));
-    if (!s)
-        s = append(doc, 4, "$ViewFormat", 11, kTypeViewFormat, format.data(), static_cast<uint32_t>(format.size()));
-    if (!s)
-        s = append(doc, 4, "$Collation", 10, kTypeCollation, collation.data(),
-                   static_cast<uint32_t>(collation.size()));
+        s = append(doc, 4, "$Collation", 10, kTypeCollation, collation.data(), static_cast<uint32_t>(collation.size()));
     if (!s) s = E<DocSaveFn>(t_, kSlotDocSave)(doc, 0);
     if (!s) s = E<DocGetHeaderFn>(t_, kSlotDocGetHeader)(doc, kHeaderId, &id);
     E<DocCloseFn>(t_, kSlotDocClose)(doc);
@@ -217,11 +214,11 @@ Status Builder::ReadText(Handle database, uint32_t id, const std::string& item, 
     uint32_t itemId = 0;
     uint16_t type = 0;
     Status s = E<ItemFindFn>(t_, kSlotItemFind)(doc, item.c_str(), static_cast<uint16_t>(item.size()), &itemId, &type,
-                                                 nullptr, nullptr);
+                                                nullptr, nullptr);
     if (!s) {
         char buffer[4096];
         const uint16_t n = E<ItemTextFn>(t_, kSlotItemText)(doc, item.c_str(), static_cast<uint16_t>(item.size()),
-                                                             buffer, sizeof buffer, ';');
+                                                            buffer, sizeof buffer, ';');
         text.assign(buffer, n);
     }
     E<DocCloseFn>(t_, kSlotDocClose)(doc);
@@ -235,7 +232,7 @@ Status Builder::ReadNumber(Handle database, uint32_t id, const std::string& item
     uint16_t type = 0;
     Handle value = 0;
     Status s = E<ItemFindFn>(t_, kSlotItemFind)(doc, item.c_str(), static_cast<uint16_t>(item.size()), &itemId, &type,
-                                                 &value, &length);
+                                                &value, &length);
     if (!s && (type != kTypeNumber || length != 10)) s = kStatusBadValue;
     if (!s) {
         const auto* p = static_cast<const uint8_t*>(E<MemLockFn>(t_, kSlotMemLock)(value));
@@ -252,9 +249,9 @@ Status MakeDemoSet(const ProcedureTable* table, const std::string& path) {
     Handle db = 0;
     if (Status s = b.CreateDatabase(path, "Vellomar Demo Contacts", db)) return s;
     uint32_t id = 0;
-    Status s = b.AddForm(db, "Contact",
-                         {{"Name", kTypeText}, {"City", kTypeText}, {"Visits", kTypeNumber}, {"Tags", kTypeTextList}},
-                         id);
+    Status s =
+        b.AddForm(db, "Contact",
+                  {{"Name", kTypeText}, {"City", kTypeText}, {"Visits", kTypeNumber}, {"Tags", kTypeTextList}}, id);
     struct Row {
         const char* name;
         const char* city;
@@ -269,7 +266,9 @@ Status MakeDemoSet(const ProcedureTable* table, const std::string& path) {
     for (const Row& r : rows)
         if (!s)
             s = b.AddDocument(db, "Contact",
-                              {{"Name", std::string(r.name)}, {"City", std::string(r.city)}, {"Visits", r.visits},
+                              {{"Name", std::string(r.name)},
+                               {"City", std::string(r.city)},
+                               {"Visits", r.visits},
                                {"Tags", TextList{r.tags}}},
                               id);
     b.CloseDatabase(db);

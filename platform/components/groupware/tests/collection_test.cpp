@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "byte_order.h"
@@ -36,13 +37,13 @@ protected:
             double visits;
         };
         const Row rows[] = {{"Contact", "delta", "Porto", 4}, {"Contact", "Alpha", "Lyon", 1},
-                            {"Other", "Aardvark", "Lyon", 9},  {"Contact", "charlie", "Porto", 3},
-                            {"Contact", "Bravo", "Lyon", 2},   {"A\"B", "Quoted", "Gent", 0}};
+                            {"Other", "Aardvark", "Lyon", 9}, {"Contact", "charlie", "Porto", 3},
+                            {"Contact", "Bravo", "Lyon", 2},  {"A\"B", "Quoted", "Gent", 0}};
         for (const Row& r : rows) {
-            ASSERT_EQ(b.AddDocument(db_, r.form,
-                                    {{"Name", std::string(r.name)}, {"City", std::string(r.city)}, {"Visits", r.visits}},
-                                    id),
-                      0);
+            ASSERT_EQ(
+                b.AddDocument(db_, r.form,
+                              {{"Name", std::string(r.name)}, {"City", std::string(r.city)}, {"Visits", r.visits}}, id),
+                0);
             ids_[r.name] = id;
         }
     }
@@ -55,7 +56,8 @@ protected:
     }
     Handle Open(uint32_t view) {
         Handle c = 0;
-        EXPECT_EQ(E<CollectionOpenFn>(kSlotCollectionOpen)(db_, view, 0, &c), 0);
+        EXPECT_EQ(
+            E<CollectionOpenFn>(kSlotCollectionOpen)(db_, db_, view, 0, 0, &c, nullptr, nullptr, nullptr, nullptr), 0);
         return c;
     }
     // One read: parses id, position and summary of each entry returned.
@@ -65,8 +67,8 @@ protected:
         uint32_t returned = 0;
         uint16_t flags = 0;
         EXPECT_EQ(E<ReadEntriesFn>(kSlotReadEntries)(c, &pos, skipNav, skip, nav, count,
-                                                     kReadId | kReadPosition | kReadSummary, &buffer, nullptr,
-                                                     nullptr, &returned, &flags),
+                                                     kReadId | kReadPosition | kReadSummary, &buffer, nullptr, nullptr,
+                                                     &returned, &flags),
                   0);
         if (signal) *signal = flags;
         std::vector<Entry> out;
@@ -141,8 +143,8 @@ TEST_F(CollectionTest, DescendingNumbersAndSelectionOfAQuotedFormName) {
 }
 
 TEST_F(CollectionTest, CategoriesHoldTheirDocumentsOneLevelDown) {
-    const Handle c = Open(
-        AddView("SELECT Form = \"Contact\"", {{"City", kTypeText, true, false, true}, {"Name", kTypeText, true}}));
+    const Handle c =
+        Open(AddView("SELECT Form = \"Contact\"", {{"City", kTypeText, true, false, true}, {"Name", kTypeText, true}}));
     CollectionPosition pos = First();
     const auto all = Read(c, pos, 0, 0, kNavNext, 100);
     EXPECT_EQ(Names(all), (Texts{"[Lyon]", "Alpha", "Bravo", "[Porto]", "charlie", "delta"}));
@@ -204,6 +206,39 @@ TEST_F(CollectionTest, RefreshSeesNewDocuments) {
     EXPECT_EQ(Names(Read(c, pos, 0, 0, kNavNext, 10)), (Texts{"Alpha", "Bravo", "charlie", "delta", "Echo"}));
 }
 
+TEST_F(CollectionTest, DesignCollectionListsFormsAndViewsWithClassAndTitle) {
+    const uint32_t view = AddView("SELECT @All", {{"Name", kTypeText, true}});
+    Handle c = 0;
+    ASSERT_EQ(E<CollectionOpenFn>(kSlotCollectionOpen)(db_, db_, kDesignCollection, 0, 0, &c, nullptr, nullptr, nullptr,
+                                                       nullptr),
+              0);
+    CollectionPosition pos = First();
+    Handle buffer = 0;
+    uint32_t returned = 0;
+    uint16_t signal = 0;
+    ASSERT_EQ(E<ReadEntriesFn>(kSlotReadEntries)(c, &pos, 0, 0, kNavNext, 1000, kReadId | kReadClass | kReadSummary,
+                                                 &buffer, nullptr, nullptr, &returned, &signal),
+              0);
+    ASSERT_EQ(returned, 2u);
+    auto* p = static_cast<const uint8_t*>(E<MemLockFn>(kSlotMemLock)(buffer));
+    std::vector<std::pair<uint16_t, std::string>> seen;
+    for (uint32_t i = 0; i < returned; ++i) {
+        const uint16_t noteClass = bytes::Get16(p + 4);
+        const uint8_t* value = nullptr;
+        uint16_t type = 0, length = 0;
+        EXPECT_EQ(E<SummaryValueFn>(kSlotSummaryValue)(p + 6, "$TITLE", &value, &type, &length), 0);
+        seen.emplace_back(noteClass, std::string(reinterpret_cast<const char*>(value), length));
+        EXPECT_EQ(E<SummaryValueFn>(kSlotSummaryValue)(p + 6, "$Modified", &value, &type, &length), 0);
+        EXPECT_EQ(type, kTypeTime);
+        if (i == 1) {
+            EXPECT_EQ(bytes::Get32(p), view);
+        }
+        p += 6 + bytes::Get16(p + 6);
+    }
+    E<MemFreeFn>(kSlotMemFree)(buffer);
+    EXPECT_EQ(seen, (std::vector<std::pair<uint16_t, std::string>>{{kClassForm, "Contact"}, {kClassView, "V"}}));
+}
+
 TEST_F(CollectionTest, DamagedDesignsAndFormulasAreRefused) {
     const std::vector<ViewColumnSpec> columns = {{"Name", kTypeText, true}};
     struct Case {
@@ -236,17 +271,20 @@ TEST_F(CollectionTest, DamagedDesignsAndFormulasAreRefused) {
         auto append = E<ItemAppendFn>(kSlotItemAppend);
         append(doc, 4, "$Formula", 8, kTypeFormula, k.formula.data(), static_cast<uint32_t>(k.formula.size()));
         append(doc, 4, "$ViewFormat", 11, kTypeViewFormat, k.format.data(), static_cast<uint32_t>(k.format.size()));
-        append(doc, 4, "$Collation", 10, kTypeCollation, k.collation.data(),
-               static_cast<uint32_t>(k.collation.size()));
+        append(doc, 4, "$Collation", 10, kTypeCollation, k.collation.data(), static_cast<uint32_t>(k.collation.size()));
         ASSERT_EQ(E<DocSaveFn>(kSlotDocSave)(doc, 0), 0);
         uint32_t id = 0;
         E<DocGetHeaderFn>(kSlotDocGetHeader)(doc, kHeaderId, &id);
         E<DocCloseFn>(kSlotDocClose)(doc);
         Handle c = 0;
-        EXPECT_EQ(E<CollectionOpenFn>(kSlotCollectionOpen)(db_, id, 0, &c), k.expected) << k.what;
+        EXPECT_EQ(E<CollectionOpenFn>(kSlotCollectionOpen)(db_, db_, id, 0, 0, &c, nullptr, nullptr, nullptr, nullptr),
+                  k.expected)
+            << k.what;
     }
     Handle c = 0;
-    EXPECT_EQ(E<CollectionOpenFn>(kSlotCollectionOpen)(db_, ids_["Alpha"], 0, &c), kStatusBadDesign);  // not a view
+    EXPECT_EQ(
+        E<CollectionOpenFn>(kSlotCollectionOpen)(db_, db_, ids_["Alpha"], 0, 0, &c, nullptr, nullptr, nullptr, nullptr),
+        kStatusBadDesign);  // not a view
 }
 
 }  // namespace

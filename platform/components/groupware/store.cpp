@@ -213,16 +213,26 @@ Status Store::Save(StoredNote& note) {
         return FromSqlite(rc) ? FromSqlite(rc) : kStatusIo;
     };
     note.modified = NowStamp();
+    if (!note.id) {
+        // A new note never takes the id of a deleted one: the highest id
+        // ever given is kept beside the notes.
+        Statement last(db_,
+                       "SELECT max(coalesce((SELECT value FROM vorlo_database WHERE key = 'last_note_id'), 0),"
+                       " coalesce((SELECT max(id) FROM notes), 0))");
+        if (last.Step() != SQLITE_ROW) return fail(SQLITE_ERROR);
+        note.id = static_cast<uint32_t>(sqlite3_column_int64(last.get(), 0) + 1);
+        Statement keep(db_, "INSERT OR REPLACE INTO vorlo_database(key, value) VALUES ('last_note_id', ?)");
+        sqlite3_bind_int64(keep.get(), 1, note.id);
+        if (const int rc = keep.Step(); rc != SQLITE_DONE) return fail(rc);
+    }
     {
-        Statement n(db_, note.id ? "INSERT OR REPLACE INTO notes(id, unid, class, modified) VALUES (?4, ?1, ?2, ?3)"
-                                 : "INSERT INTO notes(unid, class, modified) VALUES (?1, ?2, ?3)");
+        Statement n(db_, "INSERT OR REPLACE INTO notes(id, unid, class, modified) VALUES (?4, ?1, ?2, ?3)");
         sqlite3_bind_blob(n.get(), 1, note.unid, 16, SQLITE_TRANSIENT);
         sqlite3_bind_int(n.get(), 2, note.noteClass);
         sqlite3_bind_int64(n.get(), 3, static_cast<sqlite3_int64>(note.modified));
-        if (note.id) sqlite3_bind_int64(n.get(), 4, note.id);
+        sqlite3_bind_int64(n.get(), 4, note.id);
         const int rc = n.Step();
         if (rc != SQLITE_DONE) return fail(rc);
-        if (!note.id) note.id = static_cast<uint32_t>(sqlite3_last_insert_rowid(db_));
     }
     {
         Statement d(db_, "DELETE FROM items WHERE note = ?");
@@ -238,7 +248,10 @@ Status Store::Save(StoredNote& note) {
         sqlite3_bind_text(ins.get(), 3, item.name.c_str(), static_cast<int>(item.name.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int(ins.get(), 4, item.type);
         sqlite3_bind_int(ins.get(), 5, item.flags);
-        sqlite3_bind_blob(ins.get(), 6, item.value.data(), static_cast<int>(item.value.size()), SQLITE_TRANSIENT);
+        // An empty value is an empty blob, never NULL.
+        static const uint8_t kEmpty = 0;
+        sqlite3_bind_blob(ins.get(), 6, item.value.empty() ? &kEmpty : item.value.data(),
+                          static_cast<int>(item.value.size()), SQLITE_TRANSIENT);
         if (const int rc = ins.Step(); rc != SQLITE_DONE) return fail(rc);
     }
     return Exec("COMMIT");

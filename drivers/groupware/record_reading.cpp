@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "document_sets.h"
 #include "view_tables.h"
 #include "vorlo_driver.h"
 #include "vorlo_slots.h"
+#include "vorlo_utilities.h"
 
 namespace lqvorlo {
 namespace {
@@ -206,12 +208,74 @@ int FetchView(VorloTable& t, bool backwards, bool fromStart, uint32_t after, int
     }
 }
 
+// The document of the id through the table's document cache.
+int CachedDocument(VorloTable& t, uint32_t id, uint32_t& document) {
+    if (t.cachedDocumentHandle && t.cachedDocumentId == id) {
+        document = t.cachedDocumentHandle;
+        return kOk;
+    }
+    Handle opened = 0;
+    if (Status s = ClientEntry<DocOpenFn>(kSlotDocOpen)(t.connection->database, id, 0, &opened))
+        return MapClientStatus(s, 0);
+    if (t.cachedDocumentHandle) ClientEntry<DocCloseFn>(kSlotDocClose)(t.cachedDocumentHandle);
+    t.cachedDocumentHandle = opened;
+    t.cachedDocumentId = id;
+    document = opened;
+    return kOk;
+}
+
+// One record of a document, asking the user once per field whose text is
+// longer than the field: No ends the read with -999.
+int DocumentRecord(VorloTable& t, uint32_t id, uint8_t* out, uint32_t room) {
+    uint32_t document = 0;
+    if (const int r = CachedDocument(t, id, document)) return r;
+    const bool check = (t.flags & kTableIgnoreTruncation) == 0;
+    int32_t unchecked = -1;
+    for (;;) {
+        int32_t truncated = -1;
+        const int r = BuildRecordFromDocument(t, id, document, check, unchecked, out, room, truncated);
+        if (r != -4) return r;
+        if (!AskYesNo()) return kErrCancelled;
+        unchecked = truncated;
+        if (!check) return r;
+    }
+}
+
+int FetchSet(VorloTable& t, bool backwards, bool fromStart, uint32_t after, int32_t* count, SlotWord space,
+             RecordBuffer* buffers) {
+    const int32_t wanted = *count;
+    *count = 0;
+    VorloDocumentSet* set = t.documentSet;
+    if (!set) return kErrGeneral;
+    if (wanted <= 0) return kOk;
+    if (fromStart)
+        if (const int r = FillDocumentSet(t)) return r;
+    auto* out = reinterpret_cast<uint8_t*>(buffers);
+    uint32_t room = static_cast<uint32_t>(space);
+    uint32_t id = after;
+    bool first = fromStart;
+    while (*count < wanted) {
+        const int step = backwards ? PreviousId(*set, first, id) : NextId(*set, first, id);
+        first = false;
+        if (step != kOk) return fromStart || *count > 0 || id != 0 ? kOk : kErrGeneral;
+        const int r = DocumentRecord(t, id, out, room);
+        if (r == kErrBufferSmall) return *count > 0 ? kOk : r;
+        if (r != kOk) return r;
+        const uint32_t used = bytes::Get32(out);
+        out += used;
+        room -= used;
+        ++*count;
+    }
+    return kOk;
+}
+
 int ReadView(TableHandle* h, SlotWord index, bool backwards, bool fromStart, const uint32_t* id, int32_t* count,
              SlotWord space, RecordBuffer* buffers) {
     auto* t = reinterpret_cast<VorloTable*>(h);
     if (!t || !count) return kErrBadArgument;
     if (index != 0) return kErrNotSupported;  // index views come with the searches
     if (!fromStart && !id) return kErrBadArgument;
+    if (t->designClass == kClassForm) return FetchSet(*t, backwards, fromStart, id ? *id : 0, count, space, buffers);
     return FetchView(*t, backwards, fromStart, id ? *id : 0, count, space, buffers);
 }
 

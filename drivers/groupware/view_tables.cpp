@@ -7,6 +7,7 @@
 #include "LQVR_ids.h"
 #include "byte_order.h"
 #include "design_list.h"
+#include "document_sets.h"
 #include "item_values.h"
 #include "vorlo_driver.h"
 #include "vorlo_settings.h"
@@ -220,6 +221,54 @@ int ViewFields(VorloTable& t, std::vector<PendingField>& fields) {
     return kOk;
 }
 
+// The fields of a form: the key field, then the form's field definitions.
+int FormFields(VorloTable& t, std::vector<PendingField>& fields) {
+    if (const int r = ReadFormFields(*t.connection)) return r;
+    const int number = DesignNumberByName(t.connection->designList, t.head.tableName);
+    const VorloDesignEntry* entry =
+        number < 0 ? nullptr : DesignEntryAt(t.connection->designList, static_cast<size_t>(number));
+    if (!entry) return kErrNotFound;
+    fields.push_back(KeyField(false));
+    const bool writable = (t.flags & kTableComputedWritable) != 0;
+    for (const VorloFieldDefinition& d : entry->fields) {
+        PendingField f;
+        SetName(f.descriptor, FromClient(d.name).substr(0, 32));
+        f.item = d.name;
+        f.formula = d.defaultFormula;
+        f.itemType = d.itemType;
+        bool timeNeeded = false;
+        if (!MapItemType(t, f.descriptor, d.itemType, static_cast<uint8_t>(d.dateTimeSelector), timeNeeded))
+            return MapClientStatus(0xFFFF, 0);
+        bool readOnly = false;
+        if (d.flags & kDefinitionEditable)
+            f.infoFlags |= kFieldHasFormulas;
+        else
+            readOnly = true;
+        if (d.flags & kDefinitionFlag100) {
+            readOnly = true;
+            if ((f.descriptor.valueType != kFieldMemo && f.descriptor.valueType != kFieldPicture) ||
+                !d.defaultFormula.empty())
+                f.infoFlags |= kFieldComputed;
+        }
+        if (d.flags & kDefinitionNames) {
+            readOnly = true;
+            f.infoFlags |= kFieldNames;
+        }
+        if (d.flags & kDefinitionFlag8) f.infoFlags |= kFieldDefaultOnChange;
+        if (readOnly && !writable) f.descriptor.flags |= kFlagReadOnly;
+        if (timeNeeded) f.infoFlags |= kFieldDateHalf;
+        fields.push_back(f);
+        if (timeNeeded) {
+            PendingField half = f;
+            SetName(half.descriptor, AppendTimeSuffix(f.descriptor.name, OwnString(IDS_VR_TIME_SUFFIX, 32)));
+            half.descriptor.valueType = kFieldTime;
+            half.infoFlags = (f.infoFlags & ~static_cast<uint32_t>(kFieldDateHalf)) | kFieldTimeHalf;
+            fields.push_back(half);
+        }
+    }
+    return kOk;
+}
+
 // Keeps the fields in the table: the engine's descriptors and the driver's infos.
 int FinishFields(VorloTable& t, const std::vector<PendingField>& fields) {
     const size_t n = fields.size();
@@ -261,6 +310,7 @@ int FinishFields(VorloTable& t, const std::vector<PendingField>& fields) {
 void FreeTable(VorloTable* t) {
     if (!t) return;
     if (t->cachedDocumentHandle) ClientEntry<DocCloseFn>(kSlotDocClose)(t->cachedDocumentHandle);
+    FreeDocumentSet(t->documentSet);
     if (t->collection) ClientEntry<CollectionCloseFn>(kSlotCollectionClose)(t->collection);
     if (t->designHandle) ClientEntry<DocCloseFn>(kSlotDocClose)(t->designHandle);
     for (uint32_t i = 0; t->fieldInfos && i < t->head.fieldCount; ++i) FreeBlock(t->fieldInfos[i]);
@@ -307,6 +357,39 @@ int BuildRecordFromSummary(const VorloTable& t, uint32_t id, const uint8_t* unid
     return kOk;
 }
 
+int BuildRecordFromDocument(const VorloTable& t, uint32_t id, uint32_t document, bool truncationCheck,
+                            int32_t unchecked, uint8_t* out, uint32_t room, int32_t& truncated) {
+    const uint32_t n = t.head.fieldCount;
+    const uint32_t header = 8 + 4 * n + 1 + kRecordIdSize;
+    if (room < header) return kErrBufferSmall;
+    std::memset(out, 0, header);
+    PutU16(out + 6, static_cast<uint16_t>(n));
+    PutU32(out + 8 + 4 * n + 1, id);
+    uint32_t used = header;
+    std::vector<uint8_t> value;
+    for (uint32_t i = 0; i < n; ++i) {
+        const FieldDescriptor& f = t.head.fields[i];
+        value.assign(FieldWidth(f) + 1, 0);
+        const bool check = truncationCheck && static_cast<int32_t>(i) != unchecked;
+        const int r = ReadFieldFromDocument(f, FieldItemName(t, i), IsKeyField(t, i), document, check, value.data());
+        if (r == -4) {
+            truncated = static_cast<int32_t>(i);
+            return r;
+        }
+        if (r) return MapClientStatus(static_cast<uint16_t>(r), 0);
+        if (value[0] & kBlankValue || f.valueType == kFieldMemo || f.valueType == kFieldPicture) continue;
+        const uint32_t size = f.valueType == kFieldText
+                                  ? static_cast<uint32_t>(std::strlen(reinterpret_cast<const char*>(&value[1]))) + 1
+                                  : FieldWidth(f);
+        if (used + size > room) return kErrBufferSmall;
+        std::memcpy(out + used, &value[1], size);
+        PutU32(out + 8 + 4 * i, used);
+        used += size;
+    }
+    PutU32(out, used);
+    return kOk;
+}
+
 }  // namespace lqvorlo
 
 using namespace lqvorlo;
@@ -316,7 +399,6 @@ VLMR_EXPORT int OpenTable(VorloConnection* c, const char* name, VorloTable** out
     const int number = DesignNumberByName(c->designList, name);
     if (number < 0) return kErrNotFound;
     const VorloDesignEntry* entry = DesignEntryAt(c->designList, static_cast<size_t>(number));
-    if (entry->noteClass != kClassView) return kErrNotSupported;  // forms are read through document sets, to come
     auto* t = static_cast<VorloTable*>(AllocateBlock(sizeof(VorloTable)));
     if (!t) return kErrNoMemory;
     t->connection = c;
@@ -331,8 +413,14 @@ VLMR_EXPORT int OpenTable(VorloConnection* c, const char* name, VorloTable** out
     if (Status s = ClientEntry<DocOpenFn>(kSlotDocOpen)(c->database, entry->id, 0, &design)) r = MapClientStatus(s, 0);
     t->designHandle = design;
     std::vector<PendingField> fields;
-    if (r == kOk) r = ViewFields(*t, fields);
+    if (r == kOk && entry->noteClass == kClassView) r = ViewFields(*t, fields);
+    if (r == kOk && entry->noteClass == kClassForm) r = FormFields(*t, fields);
     if (r == kOk) r = FinishFields(*t, fields);
+    if (r == kOk && entry->noteClass == kClassForm) {
+        r = CreateDocumentSet(*t);
+        if (r == kOk) r = FillDocumentSet(*t);
+        t->flags |= kTableFromReader;
+    }
     if (r != kOk) {
         FreeTable(t);
         return r;

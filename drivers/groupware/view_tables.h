@@ -18,4 +18,10 @@ bool IsKeyField(const VorloTable& table, uint32_t field);
 int BuildRecordFromSummary(const VorloTable& table, uint32_t id, const uint8_t* unid, const uint8_t* summary,
                            uint8_t* out, uint32_t room);
 
+// Builds one record image from an open document. With the truncation check
+// a text longer than its field stops the record with -4 (the field's number
+// in `field`); `unchecked` names a field read without the check.
+int BuildRecordFromDocument(const VorloTable& table, uint32_t id, uint32_t document, bool truncationCheck,
+                            int32_t unchecked, uint8_t* out, uint32_t room, int32_t& field);
+
 }  // namespace lqvorlo

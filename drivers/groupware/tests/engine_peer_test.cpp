@@ -99,6 +99,7 @@ TEST(GroupwareEnginePeer, DocumentsSeededWithSqlite3AreReadInViewOrder) {
         ASSERT_EQ(b.AddView(db, "By name", "SELECT Form = \"Contact\"",
                             {{"Name", kTypeText, true}, {"City", kTypeText}, {"Visits", kTypeNumber}}, id),
                   0);
+        ASSERT_EQ(b.AddForm(db, "A\"B", {{"Name", kTypeText}}, id), 0);
         ASSERT_EQ(b.AddView(db, "(Lookup)", "SELECT @All", {{"Name", kTypeText, true}}, id), 0);
         ASSERT_EQ(b.CloseDatabase(db), 0);
     }
@@ -124,6 +125,10 @@ TEST(GroupwareEnginePeer, DocumentsSeededWithSqlite3AreReadInViewOrder) {
     // A document of another form stays out of the view.
     sql += "INSERT INTO notes(id, unid, class, modified) VALUES (2000, X'" + std::string(32, 'A') + "', 1, 0);";
     sql += "INSERT INTO items VALUES (2000, 0, 'Form', 1280, 0, X'" + Hex("Other", 5) + "');";
+    // A form whose name holds a quote selects its own documents only.
+    sql += "INSERT INTO notes(id, unid, class, modified) VALUES (2001, X'" + std::string(32, 'B') + "', 1, 0);";
+    sql += "INSERT INTO items VALUES (2001, 0, 'Form', 1280, 0, X'" + Hex("A\"B", 3) + "');";
+    sql += "INSERT INTO items VALUES (2001, 1, 'Name', 1280, 0, X'" + Hex("quoted", 6) + "');";
     sql += "COMMIT;";
     ASSERT_EQ(Shell("sqlite3 '" + path + "' \"" + sql + "\" 2>&1"), "");
     const std::string order =
@@ -161,7 +166,7 @@ TEST(GroupwareEnginePeer, DocumentsSeededWithSqlite3AreReadInViewOrder) {
     std::vector<std::string> tables;
     ASSERT_EQ(XGetTables(local, connection, reinterpret_cast<SlotWord>(&Collect), reinterpret_cast<SlotWord>(&tables)),
               0);
-    EXPECT_EQ(tables, (std::vector<std::string>{"By name", "Contact"}));  // the hidden view is not offered
+    EXPECT_EQ(tables, (std::vector<std::string>{"A\"B", "By name", "Contact"}));  // the hidden view is not offered
 
     TableHandle* h = nullptr;
     OpenParameterBlock block{};
@@ -219,6 +224,36 @@ TEST(GroupwareEnginePeer, DocumentsSeededWithSqlite3AreReadInViewOrder) {
     ASSERT_EQ(XReadFirst(h, 0, reinterpret_cast<SlotWord>(&count), 120, buffers), 0);
     EXPECT_EQ(count, 1);
 
+    ASSERT_EQ(XCloseTable(h), 0);
+
+    // The form: its documents in id order, the same values.
+    ASSERT_EQ(XOpenTable(local, connection, "Contact", &h, &block), 0);
+    ASSERT_EQ(h->fieldCount, 4u);
+    EXPECT_STREQ(h->fields[3].name, "Visits");
+    EXPECT_EQ(h->fields[3].valueType, 0u);
+    read.clear();
+    count = 4;
+    ASSERT_EQ(XReadFirst(h, 0, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(space.size()), buffers), 0);
+    for (const Record& r : ParseRecords(h, space.data(), count)) read.push_back(r);
+    while (count > 0) {
+        const uint32_t last = read.back().id;
+        count = 4;
+        ASSERT_EQ(XReadNext(h, 0, 0, reinterpret_cast<SlotWord>(&last), reinterpret_cast<SlotWord>(&count),
+                            static_cast<SlotWord>(space.size()), buffers),
+                  0);
+        for (const Record& r : ParseRecords(h, space.data(), count)) read.push_back(r);
+    }
+    ASSERT_EQ(read.size(), rows.size());
+    for (size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].id, 1001 + i);
+        EXPECT_EQ(read[i].values[2], rows[i].city);
+    }
+    ASSERT_EQ(XCloseTable(h), 0);
+    ASSERT_EQ(XOpenTable(local, connection, "A\"B", &h, &block), 0);
+    count = 10;
+    ASSERT_EQ(XReadFirst(h, 0, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(space.size()), buffers), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(ParseRecords(h, space.data(), 1)[0].values[1], "quoted");
     ASSERT_EQ(XCloseTable(h), 0);
     EXPECT_EQ(XDBLogout(local, connection), 0);
 }

@@ -90,6 +90,10 @@ Status ClientReadEntries(Handle collection, CollectionPosition* position, uint16
                          uint32_t* zeroA, uint32_t* zeroB, uint32_t* returned, uint16_t* signal);
 Status ClientCollectionFind(Handle collection, const void* key, uint16_t flags, CollectionPosition* position,
                             uint32_t* count);
+Status ClientFormulaCompile(const char* text, uint16_t length, Handle* formula, uint16_t* formulaLength,
+                            uint16_t* errorOffset);
+Status ClientSearch(Handle database, Handle formula, const char* viewTitle, uint16_t flags, uint16_t noteClass,
+                    const uint8_t since[8], SearchCallback callback, void* context, uint8_t until[8]);
 Status ClientCompositeWalk(const void* value, uint32_t length, CompositeCallback callback, void* context);
 
 }  // namespace vorlo

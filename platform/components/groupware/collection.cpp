@@ -105,6 +105,14 @@ int CompareKeys(const std::vector<SortValue>& a, const std::vector<SortValue>& b
 
 }  // namespace
 
+bool SelectionHolds(const StoredNote& note, const std::vector<SelectTerm>& terms) { return Selected(note, terms); }
+
+std::vector<uint8_t> NoteSummary(const StoredNote& note) {
+    std::vector<uint8_t> names, body;
+    for (const StoredItem& item : note.items) AddSummaryValue(names, body, item.name, &item);
+    return FinishSummary(names, body);
+}
+
 Status ReadViewFormat(const uint8_t* value, size_t length, std::vector<ViewColumn>& columns) {
     columns.clear();
     if (!value || length < kFormatHeader || value[0] != 1) return kStatusBadDesign;

@@ -45,6 +45,11 @@ Status ReadCollation(const uint8_t* value, size_t length, std::vector<SortColumn
 // next character inside quotes); kStatusBadFormula for anything else.
 Status ReadSelection(std::string_view formula, std::vector<SelectTerm>& terms);
 
+// Whether a note's items satisfy the selection terms.
+bool SelectionHolds(const StoredNote& note, const std::vector<SelectTerm>& terms);
+// An item table (as entry 76 reads it) of the note's items that fit.
+std::vector<uint8_t> NoteSummary(const StoredNote& note);
+
 // A value of a sort column, ordered: missing, numbers, times, texts.
 struct SortValue {
     int kind = 0;  // 0 missing, 1 number, 2 time, 3 text

@@ -30,6 +30,8 @@ extern "C" PLATFORM_API int VorloFillProcedureTable(ProcedureTable* t) {
     Put(t, kSlotCollectionRefresh, &ClientCollectionRefresh);
     Put(t, kSlotReadEntries, &ClientReadEntries);
     Put(t, kSlotCollectionFind, &ClientCollectionFind);
+    Put(t, kSlotFormulaCompile, &ClientFormulaCompile);
+    Put(t, kSlotSearch, &ClientSearch);
     Put(t, kSlotDbClose, &ClientDbClose);
     Put(t, kSlotDbCreate, &ClientDbCreate);
     Put(t, kSlotDbDelete, &ClientDbDelete);

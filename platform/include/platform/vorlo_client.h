@@ -42,6 +42,8 @@ enum Slot : int {
     kSlotReadEntries = 31,
     kSlotCollectionRefresh = 32,
     kSlotDbClose = 37,
+    kSlotFormulaCompile = 55,
+    kSlotSearch = 91,
     kSlotDbCreate = 40,
     kSlotDbDelete = 41,
     kSlotDbNewUnid = 42,
@@ -339,6 +341,26 @@ using ReadEntriesFn = Status (*)(Handle collection, CollectionPosition* position
 // with the position on the first entry after the key.
 using CollectionFindFn = Status (*)(Handle collection, const void* key, uint16_t flags,
                                     CollectionPosition* position, uint32_t* count);
+
+// Formulas: the compiled form of a selection formula is a memory block
+// (free it with entry 103) holding its checked text. The stand-in reads
+// `SELECT @All` and `SELECT Item = "text" | ...`; anything else is status
+// 1025 with `errorOffset` at the place it stopped reading.
+using FormulaCompileFn = Status (*)(const char* text, uint16_t length, Handle* formula, uint16_t* formulaLength,
+                                    uint16_t* errorOffset);
+
+// Database search: every note of `noteClass` changed after `since` (all of
+// them when `since` is the time constant 2) is told to the callback with a
+// 52-byte match record (the universal id at 0, u32 note id at 16, u16 class
+// at 20, u16 0x0001 at 48, byte 50 bit 0 set when the formula selects it)
+// and a summary of its items (those that fit an item table). A nonzero
+// answer stops the search with that status. `until` gets the time the
+// search began, for the next search.
+inline constexpr uint32_t kMatchRecordSize = 52;
+using SearchCallback = Status (*)(void* context, const uint8_t* match, const uint8_t* summary);
+using SearchFn = Status (*)(Handle database, Handle formula, const char* viewTitle, uint16_t flags,
+                            uint16_t noteClass, const uint8_t since[8], SearchCallback callback, void* context,
+                            uint8_t until[8]);
 
 // The thunk library's entry: fills the table from the loaded client library;
 // 0 on success.

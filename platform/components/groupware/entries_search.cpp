@@ -1,0 +1,96 @@
+// Selection formulas and the database search.
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "byte_order.h"
+#include "client_entries.h"
+#include "client_state.h"
+#include "collection.h"
+#include "platform/win_memory.h"
+
+namespace vorlo {
+namespace {
+
+constexpr uint16_t kMatchVisited = 0x0001;
+constexpr uint8_t kMatchSelected = 0x01;
+
+OpenDatabase* FindDatabase(Handle h) {
+    auto& m = Client().databases;
+    auto it = m.find(h);
+    return it == m.end() ? nullptr : it->second.get();
+}
+
+// The text of a compiled formula block.
+bool FormulaText(Handle formula, std::string& text) {
+    HGLOBAL h = U32ToHandle(formula);
+    const size_t size = GlobalSize(h);
+    const auto* p = static_cast<const char*>(GlobalLock(h));
+    if (!p || size < 2) return false;
+    const size_t length = bytes::Get16(reinterpret_cast<const uint8_t*>(p));
+    if (length + 2 > size) {
+        GlobalUnlock(h);
+        return false;
+    }
+    text.assign(p + 2, length);
+    GlobalUnlock(h);
+    return true;
+}
+
+}  // namespace
+
+Status ClientFormulaCompile(const char* text, uint16_t length, Handle* formula, uint16_t* formulaLength,
+                            uint16_t* errorOffset) {
+    if (!text || !formula) return kStatusBadHandle;
+    std::vector<SelectTerm> terms;
+    if (Status s = ReadSelection(std::string_view(text, length), terms)) {
+        if (errorOffset) *errorOffset = 0;
+        return s;
+    }
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 2u + length);
+    if (!h) return kStatusNoMemory;
+    auto* p = static_cast<uint8_t*>(GlobalLock(h));
+    bytes::Put16(p, length);
+    std::memcpy(p + 2, text, length);
+    GlobalUnlock(h);
+    *formula = HandleToU32(h);
+    if (formulaLength) *formulaLength = static_cast<uint16_t>(2 + length);
+    return kStatusOk;
+}
+
+Status ClientSearch(Handle database, Handle formula, const char*, uint16_t, uint16_t noteClass,
+                    const uint8_t since[8], SearchCallback callback, void* context, uint8_t until[8]) {
+    if (!callback) return kStatusBadHandle;
+    std::lock_guard guard(Client().lock);
+    OpenDatabase* db = FindDatabase(database);
+    if (!db) return kStatusBadHandle;
+    std::vector<SelectTerm> terms(1);  // no formula selects every note
+    if (formula) {
+        std::string text;
+        if (!FormulaText(formula, text)) return kStatusBadHandle;
+        if (Status s = ReadSelection(text, terms)) return s;
+    }
+    const uint64_t after = since ? bytes::Get64(since) : 0;
+    uint8_t began[8];
+    ClientCurrentTime(began);
+    std::vector<uint32_t> ids;
+    if (Status s = db->store.List(noteClass ? noteClass : kClassDocument, ids)) return s;
+    for (uint32_t id : ids) {
+        StoredNote note;
+        if (Status s = db->store.Load(id, note)) return s;
+        if (after && note.modified <= after) continue;
+        uint8_t match[kMatchRecordSize] = {};
+        std::memcpy(match, note.unid, 16);
+        bytes::Put32(match + 16, note.id);
+        bytes::Put16(match + 20, note.noteClass);
+        bytes::Put64(match + 24, note.modified);
+        bytes::Put16(match + 48, kMatchVisited);
+        if (SelectionHolds(note, terms)) match[50] = kMatchSelected;
+        const std::vector<uint8_t> summary = NoteSummary(note);
+        if (Status s = callback(context, match, summary.data())) return s;
+    }
+    if (until) std::memcpy(until, began, 8);
+    return kStatusOk;
+}
+
+}  // namespace vorlo

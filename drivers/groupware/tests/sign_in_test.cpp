@@ -1,0 +1,148 @@
+// Sign-in by the slots: server databases in the current folder with the
+// retry without it, the catalogue with and without hidden views, the desktop
+// type without a desktop file, and the truncation prompt of a form table.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "driver_fixture.h"
+#include "platform/win_dialogs.h"
+#include "platform/win_user.h"
+#include "vorlo_builder.h"
+#include "vorlo_records.h"
+#include "vorlo_settings.h"
+
+namespace {
+
+using namespace lqvorlo;
+using namespace vorlo;
+
+int Collect(const char* name, SlotWord value) {
+    reinterpret_cast<std::vector<std::string>*>(value)->push_back(name);
+    return 0;
+}
+
+class SignInTest : public DriverTest {
+protected:
+    void SetUp() override {
+        DriverTest::SetUp();
+        server_ = folder_ + "/harbour";
+        std::filesystem::create_directories(server_ + "/mail");
+        std::ofstream(folder_ + "/NVORLO.INI") << "[Servers]\nHarbour=" << server_ << "\n";
+        uint32_t number = 1;
+        ASSERT_EQ(DBInfo(nullptr, nullptr, nullptr, 0, &number, "EN"), 0);
+        ASSERT_EQ(InitDB(), 0);
+        Globals().currentCategory.clear();
+    }
+    void TearDown() override {
+        platform::ClearDialogAnswers();
+        WriteSettingNumber(kSettingShowHiddenViews, 0);
+        DriverTest::TearDown();
+    }
+    void MakeDatabase(const std::string& path, const std::string& form = "Contact") {
+        Builder b(Globals().procedures);
+        Handle db = 0;
+        uint32_t id = 0;
+        ASSERT_EQ(b.CreateDatabase(path, "T", db), 0);
+        ASSERT_EQ(b.AddForm(db, form, {{"Name", kTypeText}}, id), 0);
+        ASSERT_EQ(b.AddView(db, "(Hidden)", "SELECT @All", {{"Name", kTypeText, true}}, id), 0);
+        ASSERT_EQ(b.AddDocument(db, form, {{"Name", std::string("A rather long name")}}, id), 0);
+        Handle doc = 0;
+        ASSERT_EQ(Entry<DocCreateFn>(Globals().procedures, kSlotDocCreate)(db, &doc), 0);
+        const uint16_t shared = kClassDesign;
+        Entry<DocSetHeaderFn>(Globals().procedures, kSlotDocSetHeader)(doc, kHeaderClass, &shared);
+        b.AppendItem(doc, {"$TITLE", std::string("Shared")});
+        Entry<DocSaveFn>(Globals().procedures, kSlotDocSave)(doc, 0);
+        Entry<DocCloseFn>(Globals().procedures, kSlotDocClose)(doc);
+        b.CloseDatabase(db);
+    }
+    std::string server_;
+};
+
+TEST_F(SignInTest, ServerDatabasesOpenInTheCurrentFolderElseWithoutIt) {
+    MakeDatabase(server_ + "/mail/db.vkb");
+    MakeDatabase(server_ + "/other.vkb");
+    const uint16_t server = 18;
+    ASSERT_EQ(OpenCategory(&server, 0, "mail"), 0);
+    char name[300] = "Harbour\\db.vkb", display[300] = {};
+    VorloConnection* c = nullptr;
+    ASSERT_EQ(DBLogin(18, 0, 0, name, display, &c, 0, 0), 0);
+    EXPECT_STREQ(name, "Harbour\\mail\\db.vkb");
+    EXPECT_STREQ(c->folder, "mail");
+    uint32_t length = 0;
+    char current[300] = {};
+    ASSERT_EQ(GetCurrentCat(c, &length, current), 0);
+    EXPECT_STREQ(current, "mail\\db.vkb");
+    ASSERT_EQ(DBLogout(c), 0);
+
+    // other.vkb is not in mail: the folder is dropped and the server root tried.
+    std::strcpy(name, "Harbour\\other.vkb");
+    ASSERT_EQ(DBLogin(18, 0, 0, name, display, &c, 0, 0), 0);
+    EXPECT_STREQ(name, "Harbour\\other.vkb");
+    EXPECT_EQ(Globals().currentCategory, "");
+    ASSERT_EQ(DBLogout(c), 0);
+
+    std::strcpy(name, "Harbour\\missing.vkb");
+    EXPECT_EQ(DBLogin(18, 0, 0, name, display, &c, 0, 0), kErrNotFound);
+    std::strcpy(name, "Harbour\\");
+    EXPECT_EQ(DBLogin(18, 0, 0, name, display, &c, 0, 0), kErrNotSupported);
+    EXPECT_EQ(DBLogin(20, 0, 0, name, display, &c, 0, 0), kErrNotSupported);
+}
+
+TEST_F(SignInTest, HiddenViewsAreListedOnlyWithTheSetting) {
+    MakeDatabase(folder_ + "/hidden.vkb");
+    char name[300], display[300];
+    std::strcpy(name, (folder_ + "/hidden.vkb").c_str());
+    VorloConnection* c = nullptr;
+    ASSERT_EQ(DBLogin(17, 0, 0, name, display, &c, 0, 0), 0);
+    std::vector<std::string> tables;
+    ASSERT_EQ(GetTables(c, &Collect, reinterpret_cast<SlotWord>(&tables)), 0);
+    EXPECT_EQ(tables, (std::vector<std::string>{"Contact"}));
+    ASSERT_TRUE(WriteSettingNumber(kSettingShowHiddenViews, 1));
+    tables.clear();
+    ASSERT_EQ(GetTables(c, &Collect, reinterpret_cast<SlotWord>(&tables)), 0);
+    EXPECT_EQ(tables, (std::vector<std::string>{"(Hidden)", "Contact"}));  // never the shared field
+    ASSERT_EQ(DBLogout(c), 0);
+}
+
+TEST_F(SignInTest, TheDesktopTypeWithoutADesktopFileTellsTheUser) {
+    platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Press(IDOK)});
+    char name[300] = "anything", display[300];
+    VorloConnection* c = nullptr;
+    EXPECT_EQ(DBLogin(19, 0, 0, name, display, &c, 0, 0), 42);
+    EXPECT_EQ(c, nullptr);
+}
+
+TEST_F(SignInTest, ATextLongerThanItsFieldAsksWhetherToGoOn) {
+    ASSERT_TRUE(WriteSettingNumber(kSettingTextFieldWidth, 6));
+    MakeDatabase(folder_ + "/long.vkb");
+    char name[300], display[300];
+    std::strcpy(name, (folder_ + "/long.vkb").c_str());
+    VorloConnection* c = nullptr;
+    ASSERT_EQ(DBLogin(17, 0, 0, name, display, &c, 0, 0), 0);
+    VorloTable* t = nullptr;
+    ASSERT_EQ(OpenTable(c, "Contact", &t, nullptr, 0), 0);
+    std::vector<uint8_t> space(2048);
+    int32_t count = 5;
+    platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Press(IDNO)});
+    EXPECT_EQ(ReadFirst(&t->head, 0, &count, static_cast<SlotWord>(space.size()),
+                        reinterpret_cast<RecordBuffer*>(space.data())),
+              kErrCancelled);
+    EXPECT_EQ(count, 0);
+    platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Press(IDYES)});
+    count = 5;
+    ASSERT_EQ(ReadFirst(&t->head, 0, &count, static_cast<SlotWord>(space.size()),
+                        reinterpret_cast<RecordBuffer*>(space.data())),
+              0);
+    ASSERT_EQ(count, 1);
+    uint32_t offset = 0;
+    std::memcpy(&offset, space.data() + 8 + 4 * 1, 4);  // the Name field
+    EXPECT_STREQ(reinterpret_cast<const char*>(space.data() + offset), "A rath");
+    EXPECT_EQ(DBLogout(c), -7020);  // the table is open
+    ASSERT_EQ(CloseTable(t), 0);
+    ASSERT_EQ(DBLogout(c), 0);
+    WriteSettingNumber(kSettingTextFieldWidth, 254);
+}
+
+}  // namespace

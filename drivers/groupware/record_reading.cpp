@@ -20,11 +20,14 @@ constexpr uint32_t kChunkLimit = 1000;
 constexpr uint32_t kNotADocument = 0x40000000u;
 constexpr uint32_t kEntryMask = kReadId | kReadUnid | kReadPosition | kReadSummary;
 
-CollectionPosition& Current(VorloTable& t) {
-    return *reinterpret_cast<CollectionPosition*>(t.position.positions[0].bytes);
+// The table keeps its positions as bytes: they are copied in and out.
+CollectionPosition Remembered(const VorloTable& t, int k) {
+    CollectionPosition p;
+    std::memcpy(&p, t.position.positions[k].bytes, sizeof p);
+    return p;
 }
-CollectionPosition& Remembered(VorloTable& t, int k) {
-    return *reinterpret_cast<CollectionPosition*>(t.position.positions[k].bytes);
+void SetCurrent(VorloTable& t, const CollectionPosition& p) {
+    std::memcpy(t.position.positions[0].bytes, &p, sizeof p);
 }
 static_assert(sizeof(CollectionPosition) == sizeof(VorloCollectionPosition));
 
@@ -141,7 +144,7 @@ int LocatePosition(VorloTable& t, uint32_t id) {
             Entry e;
             at = ParseEntry(at, kReadId | kReadPosition, e);
             if (e.id == id) {
-                Current(t) = e.position;
+                SetCurrent(t, e.position);
                 ReleaseChunk(chunk);
                 return kOk;
             }
@@ -174,7 +177,7 @@ int FetchView(VorloTable& t, bool backwards, bool fromStart, uint32_t after, int
         }
     } else {
         if (const int r = LocatePosition(t, after)) return r;
-        position = Current(t);
+        position = Remembered(t, 0);
         skip = 1;
     }
     auto* out = reinterpret_cast<uint8_t*>(buffers);
@@ -197,7 +200,7 @@ int FetchView(VorloTable& t, bool backwards, bool fromStart, uint32_t after, int
             out += used;
             room -= used;
             ++*count;
-            Current(t) = e.position;
+            SetCurrent(t, e.position);
         }
         const bool more = chunk.returned == ask || (chunk.signal & kSignalMore);
         ReleaseChunk(chunk);

@@ -220,6 +220,13 @@ int CachedDocument(VorloTable& t, uint32_t id, uint32_t& document) {
     Handle opened = 0;
     if (Status s = ClientEntry<DocOpenFn>(kSlotDocOpen)(t.connection->database, id, 0, &opened))
         return MapClientStatus(s, 0);
+    // A sealed document is unsealed by the client for a user who may read it.
+    uint16_t signedFlag = 0, sealed = 0;
+    if (ClientEntry<SealInfoFn>(kSlotSealInfo)(opened, &signedFlag, &sealed) == 1 && sealed == 1)
+        if (Status s = ClientEntry<UnsealFn>(kSlotUnseal)(opened, 0, 0)) {
+            ClientEntry<DocCloseFn>(kSlotDocClose)(opened);
+            return MapClientStatus(s, 0);
+        }
     if (t.cachedDocumentHandle) ClientEntry<DocCloseFn>(kSlotDocClose)(t.cachedDocumentHandle);
     t.cachedDocumentHandle = opened;
     t.cachedDocumentId = id;

@@ -145,4 +145,67 @@ TEST_F(SignInTest, ATextLongerThanItsFieldAsksWhetherToGoOn) {
     WriteSettingNumber(kSettingTextFieldWidth, 254);
 }
 
+TEST_F(SignInTest, SealedDocumentsAreUnsealedOnlyForTheirReaders) {
+    const std::string path = folder_ + "/sealed.vkb";
+    Builder b(Globals().procedures);
+    Handle db = 0;
+    uint32_t id = 0;
+    ASSERT_EQ(b.CreateDatabase(path, "Sealed", db), 0);
+    ASSERT_EQ(b.AddForm(db, "Memo", {{"Secret", kTypeText}}, id), 0);
+    auto sealedDocument = [&](const std::vector<std::string>& readers) {
+        Handle doc = 0;
+        ASSERT_EQ(Entry<DocCreateFn>(Globals().procedures, kSlotDocCreate)(db, &doc), 0);
+        b.AppendItem(doc, {"Form", std::string("Memo")});
+        b.AppendItem(doc, {"$Readers", TextList{readers}});
+        ASSERT_EQ(Entry<ItemAppendFn>(Globals().procedures, kSlotItemAppend)(doc, kItemSealed, "Secret", 6, kTypeText,
+                                                                               "hush", 4),
+                  0);
+        ASSERT_EQ(Entry<DocSaveFn>(Globals().procedures, kSlotDocSave)(doc, 0), 0);
+        Entry<DocCloseFn>(Globals().procedures, kSlotDocClose)(doc);
+    };
+    sealedDocument({"Someone", "Vellomar User"});
+    b.CloseDatabase(db);
+
+    char name[300], display[300];
+    std::strcpy(name, path.c_str());
+    VorloConnection* c = nullptr;
+    ASSERT_EQ(DBLogin(17, 0, 0, name, display, &c, 0, 0), 0);
+    VorloTable* t = nullptr;
+    ASSERT_EQ(OpenTable(c, "Memo", &t, nullptr, 0), 0);
+    std::vector<uint8_t> space(1024);
+    int32_t count = 5;
+    ASSERT_EQ(ReadFirst(&t->head, 0, &count, static_cast<SlotWord>(space.size()),
+                        reinterpret_cast<RecordBuffer*>(space.data())),
+              0);
+    ASSERT_EQ(count, 1);
+    uint32_t offset = 0;
+    std::memcpy(&offset, space.data() + 8 + 4 * 1, 4);
+    ASSERT_NE(offset, 0u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(space.data() + offset), "hush");
+    ASSERT_EQ(CloseTable(t), 0);
+    ASSERT_EQ(DBLogout(c), 0);
+
+    // Another user's sealed document is refused with the client's text.
+    ASSERT_EQ(b.OpenDatabase(path, db), 0);
+    sealedDocument({"Someone"});
+    b.CloseDatabase(db);
+    ASSERT_EQ(DBLogin(17, 0, 0, name, display, &c, 0, 0), 0);
+    ASSERT_EQ(OpenTable(c, "Memo", &t, nullptr, 0), 0);
+    std::string shown;
+    platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Run([&](HWND d) {
+                                                        char text[256] = {};
+                                                        GetDlgItemTextA(d, 0xFFFF, text, sizeof text);
+                                                        shown = text;
+                                                    }),
+                                                    platform::DialogStep::Press(IDOK)});
+    count = 5;
+    EXPECT_EQ(ReadFirst(&t->head, 0, &count, static_cast<SlotWord>(space.size()),
+                        reinterpret_cast<RecordBuffer*>(space.data())),
+              kErrGeneral);
+    EXPECT_EQ(count, 1);  // the first document was read
+    EXPECT_EQ(shown, "You are not a reader of this sealed document");
+    ASSERT_EQ(CloseTable(t), 0);
+    ASSERT_EQ(DBLogout(c), 0);
+}
+
 }  // namespace

@@ -94,6 +94,8 @@ Status ClientFormulaCompile(const char* text, uint16_t length, Handle* formula, 
                             uint16_t* errorOffset);
 Status ClientSearch(Handle database, Handle formula, const char* viewTitle, uint16_t flags, uint16_t noteClass,
                     const uint8_t since[8], SearchCallback callback, void* context, uint8_t until[8]);
+uint16_t ClientSealInfo(Handle document, uint16_t* signedFlag, uint16_t* sealed);
+Status ClientUnseal(Handle document, uint32_t zeroA, uint32_t zeroB);
 Status ClientCompositeWalk(const void* value, uint32_t length, CompositeCallback callback, void* context);
 
 }  // namespace vorlo

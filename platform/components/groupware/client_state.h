@@ -21,6 +21,7 @@ struct OpenDatabase {
 struct OpenDocument {
     Handle database = 0;
     StoredNote note;
+    bool sealed = false;  // sealed items are hidden until unsealed
     std::map<uint32_t, Handle> valueBlocks;  // item number -> memory block handed out
 };
 

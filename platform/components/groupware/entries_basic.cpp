@@ -33,6 +33,7 @@ constexpr StatusText kStatusTexts[] = {
     {kStatusNotStarted, "Client is not started"},
     {kStatusItemNotFound, "Item not found"},
     {kStatusBadFormula, "Formula cannot be compiled"},
+    {kStatusNotReader, "You are not a reader of this sealed document"},
     {kStatusKeyNotFound, "Key not found in the view"},
     {kStatusBadDesign, "View design is damaged"},
 };

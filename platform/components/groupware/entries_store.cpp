@@ -30,6 +30,8 @@ Handle NewDocument(Handle database, StoredNote note) {
     auto doc = std::make_unique<OpenDocument>();
     doc->database = database;
     doc->note = std::move(note);
+    // A stored document with sealed items opens sealed.
+    for (const StoredItem& item : doc->note.items) doc->sealed |= (item.flags & kItemSealed) != 0;
     c.documents[h] = std::move(doc);
     return h;
 }

@@ -32,6 +32,8 @@ extern "C" PLATFORM_API int VorloFillProcedureTable(ProcedureTable* t) {
     Put(t, kSlotCollectionFind, &ClientCollectionFind);
     Put(t, kSlotFormulaCompile, &ClientFormulaCompile);
     Put(t, kSlotSearch, &ClientSearch);
+    Put(t, kSlotSealInfo, &ClientSealInfo);
+    Put(t, kSlotUnseal, &ClientUnseal);
     Put(t, kSlotDbClose, &ClientDbClose);
     Put(t, kSlotDbCreate, &ClientDbCreate);
     Put(t, kSlotDbDelete, &ClientDbDelete);

@@ -64,6 +64,8 @@ enum Slot : int {
     kSlotItemSetTime = 68,
     kSlotSummaryValue = 76,
     kSlotDocClose = 77,
+    kSlotUnseal = 87,
+    kSlotSealInfo = 90,
     kSlotDocCreate = 79,
     kSlotDocDelete = 80,
     kSlotDocGetHeader = 81,
@@ -149,6 +151,7 @@ inline constexpr Status kStatusBufferSmall = 269;
 inline constexpr Status kStatusIo = 270;
 inline constexpr Status kStatusNotStarted = 271;
 inline constexpr Status kStatusItemNotFound = 546;
+inline constexpr Status kStatusNotReader = 1290;
 inline constexpr Status kStatusBadFormula = 1025;
 inline constexpr Status kStatusKeyNotFound = 1028;
 inline constexpr Status kStatusBadDesign = 1030;
@@ -361,6 +364,15 @@ using SearchCallback = Status (*)(void* context, const uint8_t* match, const uin
 using SearchFn = Status (*)(Handle database, Handle formula, const char* viewTitle, uint16_t flags,
                             uint16_t noteClass, const uint8_t since[8], SearchCallback callback, void* context,
                             uint8_t until[8]);
+
+// Sealed items: an item appended with kItemSealed stays hidden (as if it
+// were missing) from every read of the opened document until the document is
+// unsealed, which only a user named in the document's "$Readers" item may do.
+inline constexpr uint16_t kItemSealed = 0x2000;
+// 1 when the document has sealed items, with `sealed` 1 while they are hidden.
+using SealInfoFn = uint16_t (*)(Handle document, uint16_t* signedFlag, uint16_t* sealed);
+// Unseals an opened document for the client's user; 1290 for another user.
+using UnsealFn = Status (*)(Handle document, uint32_t zeroA, uint32_t zeroB);
 
 // The thunk library's entry: fills the table from the loaded client library;
 // 0 on success.

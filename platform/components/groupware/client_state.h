@@ -29,6 +29,7 @@ struct OpenCollection {
     Handle viewDatabase = 0;
     Handle database = 0;
     uint32_t viewId = 0;
+    uint64_t builtAt[2] = {};  // change stamps of the two stores when built
     Collection collection;
 };
 

@@ -23,8 +23,18 @@ Status Rebuild(OpenCollection& open) {
     auto& m = Client().databases;
     auto views = m.find(open.viewDatabase), data = m.find(open.database);
     if (views == m.end() || data == m.end()) return kStatusBadHandle;
+    open.builtAt[0] = views->second->store.ChangeStamp();
+    open.builtAt[1] = data->second->store.ChangeStamp();
     if (open.viewId == kDesignCollection) return open.collection.BuildDesign(data->second->store);
     return open.collection.Build(views->second->store, data->second->store, open.viewId);
+}
+
+// Whether neither store was written since the collection was built.
+bool UpToDate(const OpenCollection& open) {
+    auto& m = Client().databases;
+    auto views = m.find(open.viewDatabase), data = m.find(open.database);
+    return views != m.end() && data != m.end() && views->second->store.ChangeStamp() == open.builtAt[0] &&
+           data->second->store.ChangeStamp() == open.builtAt[1];
 }
 
 void AppendEntry(std::vector<uint8_t>& out, const CollectionEntry& e, uint32_t mask) {
@@ -113,7 +123,8 @@ Status ClientCollectionClose(Handle collection) {
 Status ClientCollectionRefresh(Handle collection) {
     std::lock_guard guard(Client().lock);
     OpenCollection* open = FindCollection(collection);
-    return open ? Rebuild(*open) : kStatusBadHandle;
+    if (!open) return kStatusBadHandle;
+    return UpToDate(*open) ? kStatusOk : Rebuild(*open);
 }
 
 Status ClientReadEntries(Handle collection, CollectionPosition* position, uint16_t skipNavigation, uint32_t skipCount,

@@ -144,6 +144,12 @@ Status Store::Open(const std::string& path) {
     return kStatusOk;
 }
 
+uint64_t Store::ChangeStamp() const {
+    Statement v(db_, "PRAGMA data_version");
+    const uint64_t version = v.Step() == SQLITE_ROW ? static_cast<uint64_t>(sqlite3_column_int64(v.get(), 0)) : 0;
+    return (version << 32) ^ static_cast<uint64_t>(sqlite3_total_changes64(db_));
+}
+
 Status Store::Title(std::string& title) const {
     Statement s(db_, "SELECT value FROM vorlo_database WHERE key = 'title'");
     if (!s.ok() || s.Step() != SQLITE_ROW) return kStatusDamaged;

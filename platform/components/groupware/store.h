@@ -42,6 +42,9 @@ public:
     // or foreign file is never changed.
     Status Open(const std::string& path);
 
+    // Changes whenever the file was written, by this store or another one.
+    uint64_t ChangeStamp() const;
+
     Status Title(std::string& title) const;
     Status SetTitle(const std::string& title);
     Status DatabaseId(uint8_t id[8]) const;

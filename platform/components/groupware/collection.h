@@ -11,39 +11,9 @@
 
 #include "platform/vorlo_client.h"
 #include "store.h"
+#include "view_design.h"
 
 namespace vorlo {
-
-struct ViewColumn {
-    std::string item;
-    uint16_t dataType = 2;  // 0 number, 1 time, 2 other
-};
-
-struct SortColumn {
-    std::string item;
-    bool descending = false;
-    bool category = false;
-};
-
-// One `Item = "text"` comparison of a selection; an empty item selects all.
-struct SelectTerm {
-    std::string item;
-    std::string text;
-};
-
-struct ViewDesign {
-    std::vector<ViewColumn> columns;
-    std::vector<SortColumn> sorts;
-    std::vector<SelectTerm> select;  // any term that holds selects the document
-};
-
-// Readers of the view design items; kStatusBadDesign when a count or a
-// length runs past the item.
-Status ReadViewFormat(const uint8_t* value, size_t length, std::vector<ViewColumn>& columns);
-Status ReadCollation(const uint8_t* value, size_t length, std::vector<SortColumn>& sorts);
-// "SELECT @All" or "SELECT Item = \"text\" | ..." (a backslash escapes the
-// next character inside quotes); kStatusBadFormula for anything else.
-Status ReadSelection(std::string_view formula, std::vector<SelectTerm>& terms);
 
 // Whether a note's items satisfy the selection terms.
 bool SelectionHolds(const StoredNote& note, const std::vector<SelectTerm>& terms);

@@ -253,12 +253,15 @@ TEST_F(CollectionTest, DamagedDesignsAndFormulasAreRefused) {
     bytes::Put16(nameOverrun.data() + 10 + 4, 5000);
     std::vector<uint8_t> shortCollation = Collation(columns);
     shortCollation.resize(8);
+    std::vector<uint8_t> tinyTotal = Collation(columns);
+    bytes::Put16(tinyTotal.data(), 2);  // a total below the header's own size
     std::vector<uint8_t> collationName = Collation(columns);
     bytes::Put16(collationName.data() + 6 + 5, 300);
     const Case cases[] = {
         {"column count past the item", tooManyColumns, Collation(columns), "SELECT @All", kStatusBadDesign},
         {"column name past the item", nameOverrun, Collation(columns), "SELECT @All", kStatusBadDesign},
         {"short collation", ViewFormat(columns), shortCollation, "SELECT @All", kStatusBadDesign},
+        {"collation total below its header", ViewFormat(columns), tinyTotal, "SELECT @All", kStatusBadDesign},
         {"collation name past the item", ViewFormat(columns), collationName, "SELECT @All", kStatusBadDesign},
         {"unknown function", ViewFormat(columns), Collation(columns), "SELECT @Nonsense", kStatusBadFormula},
         {"open quote", ViewFormat(columns), Collation(columns), "SELECT Form = \"x", kStatusBadFormula},

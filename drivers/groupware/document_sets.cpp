@@ -192,15 +192,14 @@ int CreateDocumentSet(VorloTable& table) {
         delete set;
         return kErrGeneral;
     }
-    char converted[kFormulaRoom];
-    const uint16_t n = ClientEntry<ConvertTextFn>(kSlotConvertText)(0, text, static_cast<uint16_t>(std::strlen(text)),
-                                                                    converted, sizeof converted - 1);
-    if (n == 0xFFFF) {
+    std::string converted;
+    if (!ToClientText(text, converted, kFormulaRoom - 1)) {
         delete set;
         return kErrGeneral;
     }
     uint16_t length = 0, offset = 0;
-    if (Status s = ClientEntry<FormulaCompileFn>(kSlotFormulaCompile)(converted, n, &set->formula, &length, &offset)) {
+    if (Status s = ClientEntry<FormulaCompileFn>(kSlotFormulaCompile)(
+            converted.data(), static_cast<uint16_t>(converted.size()), &set->formula, &length, &offset)) {
         delete set;
         return MapClientStatus(s, 0);
     }
@@ -214,7 +213,7 @@ int FillDocumentSet(VorloTable& table) {
     uint8_t until[8] = {};
     const Status s =
         ClientEntry<SearchFn>(vorlo::kSlotSearch)(table.connection->database, set->formula, nullptr, kSearchIdTable,
-                                           kClassDocument, set->lastSearch, &VKBTableCallback, set, until);
+                                                  kClassDocument, set->lastSearch, &VKBTableCallback, set, until);
     if (s) return MapClientStatus(s, 0);
     std::memcpy(set->lastSearch, until, 8);
     return kOk;

@@ -23,22 +23,9 @@ constexpr uint32_t kTypeServer = 18;
 constexpr uint32_t kTypeDesktop = 19;
 constexpr uint16_t kDefaultFormId = 0x8004;
 
-// A text of the system's code page in the client's character set; empty when
-// it has no form there.
-bool ToClient(const std::string& text, std::string& out) {
-    char buffer[512];
-    const uint16_t n = ClientEntry<ConvertTextFn>(kSlotConvertText)(0, text.data(), static_cast<uint16_t>(text.size()),
-                                                                    buffer, sizeof buffer - 1);
-    if (n == 0xFFFF) return false;
-    out.assign(buffer, n);
-    return true;
-}
-
 std::string FromClient(const char* text) {
-    char buffer[512];
-    const uint16_t n = ClientEntry<ConvertTextFn>(kSlotConvertText)(1, text, static_cast<uint16_t>(std::strlen(text)),
-                                                                    buffer, sizeof buffer - 1);
-    return n == 0xFFFF ? std::string() : std::string(buffer, n);
+    std::string out;
+    return FromClientText(text, out, 511) ? out : std::string();
 }
 
 char Separator() {
@@ -67,7 +54,7 @@ int NetworkPath(VorloConnection& c, const std::string& name, std::string& server
     }
     if (file.empty()) return kErrNotSupported;
     std::string clientServer, clientFile;
-    if (!ToClient(server, clientServer) || !ToClient(file, clientFile)) return kErrNotFound;
+    if (!ToClientText(server, clientServer, 511) || !ToClientText(file, clientFile, 511)) return kErrNotFound;
     char built[256] = {};
     if (Status s = ClientEntry<NetPathFn>(kSlotNetPath)(clientServer.empty() ? nullptr : clientServer.c_str(),
                                                         clientFile.c_str(), built))

@@ -38,11 +38,8 @@ struct PendingField {
 };
 
 std::string FromClient(const std::string& text) {
-    if (text.empty()) return {};
-    char buffer[512];
-    const uint16_t n = ClientEntry<ConvertTextFn>(kSlotConvertText)(1, text.data(), static_cast<uint16_t>(text.size()),
-                                                                    buffer, sizeof buffer - 1);
-    return n == 0xFFFF ? std::string() : std::string(buffer, n);
+    std::string out;
+    return FromClientText(text, out, 511) ? out : std::string();
 }
 
 void SetName(FieldDescriptor& d, std::string name) {
@@ -330,8 +327,12 @@ bool IsKeyField(const VorloTable& table, uint32_t field) {
     return (table.fieldInfos[field]->flags & kFieldDocumentKey) != 0;
 }
 
-int BuildRecordFromSummary(const VorloTable& t, uint32_t id, const uint8_t* unid, const uint8_t* summary, uint8_t* out,
-                           uint32_t room) {
+namespace {
+
+// A record image of the table's fields, each value read by `read` (flag byte
+// first); -2000 when it does not fit, else the reader's first failure.
+template <typename Reader>
+int BuildRecord(const VorloTable& t, uint32_t id, uint8_t* out, uint32_t room, Reader read) {
     const uint32_t n = t.head.fieldCount;
     const uint32_t header = 8 + 4 * n + 1 + kRecordIdSize;
     if (room < header) return kErrBufferSmall;
@@ -339,11 +340,11 @@ int BuildRecordFromSummary(const VorloTable& t, uint32_t id, const uint8_t* unid
     PutU16(out + 6, static_cast<uint16_t>(n));
     PutU32(out + 8 + 4 * n + 1, id);
     uint32_t used = header;
-    std::vector<uint8_t> value(8 + 256);
+    std::vector<uint8_t> value;
     for (uint32_t i = 0; i < n; ++i) {
         const FieldDescriptor& f = t.head.fields[i];
-        value.resize(FieldWidth(f) + 1);
-        ReadFieldFromSummary(f, FieldItemName(t, i), IsKeyField(t, i), summary, unid, value.data());
+        value.assign(FieldWidth(f) + 1, 0);
+        if (const int r = read(i, value.data())) return r;
         if (value[0] & kBlankValue || f.valueType == kFieldMemo || f.valueType == kFieldPicture) continue;
         const uint32_t size = f.valueType == kFieldText
                                   ? static_cast<uint32_t>(std::strlen(reinterpret_cast<const char*>(&value[1]))) + 1
@@ -357,37 +358,28 @@ int BuildRecordFromSummary(const VorloTable& t, uint32_t id, const uint8_t* unid
     return kOk;
 }
 
+}  // namespace
+
+int BuildRecordFromSummary(const VorloTable& t, uint32_t id, const uint8_t* unid, const uint8_t* summary, uint8_t* out,
+                           uint32_t room) {
+    return BuildRecord(t, id, out, room, [&](uint32_t i, uint8_t* value) {
+        ReadFieldFromSummary(t.head.fields[i], FieldItemName(t, i), IsKeyField(t, i), summary, unid, value);
+        return kOk;
+    });
+}
+
 int BuildRecordFromDocument(const VorloTable& t, uint32_t id, uint32_t document, bool truncationCheck,
                             int32_t unchecked, uint8_t* out, uint32_t room, int32_t& truncated) {
-    const uint32_t n = t.head.fieldCount;
-    const uint32_t header = 8 + 4 * n + 1 + kRecordIdSize;
-    if (room < header) return kErrBufferSmall;
-    std::memset(out, 0, header);
-    PutU16(out + 6, static_cast<uint16_t>(n));
-    PutU32(out + 8 + 4 * n + 1, id);
-    uint32_t used = header;
-    std::vector<uint8_t> value;
-    for (uint32_t i = 0; i < n; ++i) {
-        const FieldDescriptor& f = t.head.fields[i];
-        value.assign(FieldWidth(f) + 1, 0);
+    return BuildRecord(t, id, out, room, [&](uint32_t i, uint8_t* value) {
         const bool check = truncationCheck && static_cast<int32_t>(i) != unchecked;
-        const int r = ReadFieldFromDocument(f, FieldItemName(t, i), IsKeyField(t, i), document, check, value.data());
+        const int r =
+            ReadFieldFromDocument(t.head.fields[i], FieldItemName(t, i), IsKeyField(t, i), document, check, value);
         if (r == -4) {
             truncated = static_cast<int32_t>(i);
             return r;
         }
-        if (r) return MapClientStatus(static_cast<uint16_t>(r), 0);
-        if (value[0] & kBlankValue || f.valueType == kFieldMemo || f.valueType == kFieldPicture) continue;
-        const uint32_t size = f.valueType == kFieldText
-                                  ? static_cast<uint32_t>(std::strlen(reinterpret_cast<const char*>(&value[1]))) + 1
-                                  : FieldWidth(f);
-        if (used + size > room) return kErrBufferSmall;
-        std::memcpy(out + used, &value[1], size);
-        PutU32(out + 8 + 4 * i, used);
-        used += size;
-    }
-    PutU32(out, used);
-    return kOk;
+        return r ? MapClientStatus(static_cast<uint16_t>(r), 0) : kOk;
+    });
 }
 
 }  // namespace lqvorlo

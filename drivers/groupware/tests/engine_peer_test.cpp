@@ -94,8 +94,7 @@ TEST(GroupwareEnginePeer, DocumentsSeededWithSqlite3AreReadInViewOrder) {
         Handle db = 0;
         uint32_t id = 0;
         ASSERT_EQ(b.CreateDatabase(path, "Peer", db), 0);
-        ASSERT_EQ(b.AddForm(db, "Contact", {{"Name", kTypeText}, {"City", kTypeText}, {"Visits", kTypeNumber}}, id),
-                  0);
+        ASSERT_EQ(b.AddForm(db, "Contact", {{"Name", kTypeText}, {"City", kTypeText}, {"Visits", kTypeNumber}}, id), 0);
         ASSERT_EQ(b.AddView(db, "By name", "SELECT Form = \"Contact\"",
                             {{"Name", kTypeText, true}, {"City", kTypeText}, {"Visits", kTypeNumber}}, id),
                   0);
@@ -111,8 +110,8 @@ TEST(GroupwareEnginePeer, DocumentsSeededWithSqlite3AreReadInViewOrder) {
         ++note;
         uint8_t unid[16];
         for (int i = 0; i < 16; ++i) unid[i] = static_cast<uint8_t>(note * 7 + i);
-        sql += "INSERT INTO notes(id, unid, class, modified) VALUES (" + std::to_string(note) + ", X'" +
-               Hex(unid, 16) + "', 1, 0);";
+        sql += "INSERT INTO notes(id, unid, class, modified) VALUES (" + std::to_string(note) + ", X'" + Hex(unid, 16) +
+               "', 1, 0);";
         auto item = [&](int seq, const char* name, int type, const std::string& hex) {
             sql += "INSERT INTO items(note, seq, name, type, flags, value) VALUES (" + std::to_string(note) + ", " +
                    std::to_string(seq) + ", '" + name + "', " + std::to_string(type) + ", 0, X'" + hex + "');";
@@ -131,11 +130,10 @@ TEST(GroupwareEnginePeer, DocumentsSeededWithSqlite3AreReadInViewOrder) {
     sql += "INSERT INTO items VALUES (2001, 1, 'Name', 1280, 0, X'" + Hex("quoted", 6) + "');";
     sql += "COMMIT;";
     ASSERT_EQ(Shell("sqlite3 '" + path + "' \"" + sql + "\" 2>&1"), "");
-    const std::string order =
-        Shell("sqlite3 '" + path +
-              "' \"SELECT n.note FROM items n JOIN items f ON f.note = n.note AND f.name = 'Form'"
-              " AND CAST(f.value AS TEXT) = 'Contact' WHERE n.name = 'Name'"
-              " ORDER BY lower(CAST(n.value AS TEXT)), n.note;\"");
+    const std::string order = Shell("sqlite3 '" + path +
+                                    "' \"SELECT n.note FROM items n JOIN items f ON f.note = n.note AND f.name = 'Form'"
+                                    " AND CAST(f.value AS TEXT) = 'Contact' WHERE n.name = 'Name'"
+                                    " ORDER BY lower(CAST(n.value AS TEXT)), n.note;\"");
     std::vector<uint32_t> expected;
     for (size_t at = 0; at < order.size();) {
         const size_t end = order.find('\n', at);
@@ -174,24 +172,30 @@ TEST(GroupwareEnginePeer, DocumentsSeededWithSqlite3AreReadInViewOrder) {
     ASSERT_EQ(h->fieldCount, 4u);
     EXPECT_STREQ(h->fields[0].name, "VR_key_name");
     EXPECT_STREQ(h->fields[1].name, "Name");
-    EXPECT_EQ(h->fields[3].valueType, 0u);  // Visits, sampled as a number
+    EXPECT_EQ(h->fields[3].valueType, 0u);           // Visits, sampled as a number
     EXPECT_EQ(XDBLogout(local, connection), -7020);  // a table is open
 
     std::vector<uint8_t> space(4096);
     const auto buffers = reinterpret_cast<SlotWord>(space.data());
-    std::vector<Record> read;
-    int32_t count = 4;
-    ASSERT_EQ(XReadFirst(h, 0, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(space.size()), buffers), 0);
-    ASSERT_EQ(count, 4);
-    for (const Record& r : ParseRecords(h, space.data(), count)) read.push_back(r);
-    while (count > 0) {
-        const uint32_t last = read.back().id;
-        count = 4;
-        ASSERT_EQ(XReadNext(h, 0, 0, reinterpret_cast<SlotWord>(&last), reinterpret_cast<SlotWord>(&count),
-                            static_cast<SlotWord>(space.size()), buffers),
+    // Every record, four at a time: first, then next after the last one read.
+    auto readAll = [&](std::vector<Record>& read) {
+        int32_t count = 4;
+        ASSERT_EQ(XReadFirst(h, 0, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(space.size()), buffers),
                   0);
         for (const Record& r : ParseRecords(h, space.data(), count)) read.push_back(r);
-    }
+        while (count > 0) {
+            const uint32_t last = read.back().id;
+            count = 4;
+            ASSERT_EQ(XReadNext(h, 0, 0, reinterpret_cast<SlotWord>(&last), reinterpret_cast<SlotWord>(&count),
+                                static_cast<SlotWord>(space.size()), buffers),
+                      0);
+            for (const Record& r : ParseRecords(h, space.data(), count)) read.push_back(r);
+        }
+    };
+    std::vector<Record> read;
+    readAll(read);
+    ASSERT_FALSE(HasFatalFailure());
+    int32_t count = 0;
     ASSERT_EQ(read.size(), expected.size());
     for (size_t i = 0; i < read.size(); ++i) {
         EXPECT_EQ(read[i].id, expected[i]) << i;
@@ -232,17 +236,8 @@ TEST(GroupwareEnginePeer, DocumentsSeededWithSqlite3AreReadInViewOrder) {
     EXPECT_STREQ(h->fields[3].name, "Visits");
     EXPECT_EQ(h->fields[3].valueType, 0u);
     read.clear();
-    count = 4;
-    ASSERT_EQ(XReadFirst(h, 0, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(space.size()), buffers), 0);
-    for (const Record& r : ParseRecords(h, space.data(), count)) read.push_back(r);
-    while (count > 0) {
-        const uint32_t last = read.back().id;
-        count = 4;
-        ASSERT_EQ(XReadNext(h, 0, 0, reinterpret_cast<SlotWord>(&last), reinterpret_cast<SlotWord>(&count),
-                            static_cast<SlotWord>(space.size()), buffers),
-                  0);
-        for (const Record& r : ParseRecords(h, space.data(), count)) read.push_back(r);
-    }
+    readAll(read);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(read.size(), rows.size());
     for (size_t i = 0; i < read.size(); ++i) {
         EXPECT_EQ(read[i].id, 1001 + i);

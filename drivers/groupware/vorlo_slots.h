@@ -36,6 +36,11 @@ VLMR_EXPORT int GetCategories(SlotWord, SlotWord, SlotWord);
 VLMR_EXPORT int GetCurrentCat(lqvorlo::VorloConnection* c, uint32_t* length, char* text);
 VLMR_EXPORT int OpenCategory(const uint16_t* typeCode, SlotWord, const char* folder);
 VLMR_EXPORT int RefreshPKState(SlotWord);
+using NameCallback = int (*)(const char* name, SlotWord value);
+VLMR_EXPORT int GetServers(SlotWord typeCode, SlotWord, NameCallback callback, SlotWord value);
+VLMR_EXPORT int GetCategoryInfo(SlotWord kind, lqvorlo::VorloConnection* c, SlotWord, const char* table,
+                                NameCallback callback, SlotWord value);
+VLMR_EXPORT int GetConnectionID(lqvorlo::VorloConnection* c, uint8_t* buffer, uint32_t* length);
 
 // Tables and reading.
 VLMR_EXPORT int OpenTable(lqvorlo::VorloConnection* c, const char* name, lqvorlo::VorloTable** out, SlotWord* block,
@@ -56,10 +61,10 @@ VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void* key, const 
     X(ChkFldName) X(RecordCount) X(GetIndexes) X(SearchIdx) X(SearchNextIdx) X(DeleteIndex)                 \
     X(IsSameTable) X(CmpFldNm) X(FldNmConvert) X(List)    \
     X(ListNext) X(SetTableProperty) X(OpenSelect) X(CloseSelect) X(ReadSelect) X(CopyTable) X(SearchCount)  \
-    X(ExtCreate) X(ExtAddExpr) X(RelativeRead) X(GetServers) X(GetSpecialCategories) X(GetCategoryInfo)     \
+    X(ExtCreate) X(ExtAddExpr) X(RelativeRead) X(GetSpecialCategories)     \
     X(OpenSpecialCategory) X(RecordSize) X(FieldList) X(IsFieldTypeModifiable) X(GetTableProperty)          \
     X(ExtAddGroupBy) X(ExtAddSummary) X(GetRowForm) X(GetFormInfo) X(GetPKProperty)       \
-    X(GetConnectionInfoByID) X(GetConnectionID) X(ReadRecGetListItem)
+    X(GetConnectionInfoByID) X(ReadRecGetListItem)
 
 #define VORLO_DECLARE_LATER(fn) \
     VLMR_EXPORT int fn(SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord);

@@ -9,6 +9,7 @@
 #include "driver_fixture.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_user.h"
+#include "LQVR_ids.h"
 #include "vorlo_builder.h"
 #include "vorlo_records.h"
 #include "vorlo_settings.h"
@@ -205,6 +206,37 @@ TEST_F(SignInTest, SealedDocumentsAreUnsealedOnlyForTheirReaders) {
     EXPECT_EQ(count, 1);  // the first document was read
     EXPECT_EQ(shown, "You are not a reader of this sealed document");
     ASSERT_EQ(CloseTable(t), 0);
+    ASSERT_EQ(DBLogout(c), 0);
+}
+
+TEST_F(SignInTest, ServersDescriptionsAndIdentity) {
+    ASSERT_TRUE(WriteSettingText(kSettingServerList, "a;b;"));
+    std::vector<std::string> servers;
+    EXPECT_EQ(GetServers(18, 0, &Collect, reinterpret_cast<SlotWord>(&servers)), 0);
+    EXPECT_EQ(servers, (std::vector<std::string>{"Harbour", "a", "b", ""}));
+    EXPECT_EQ(GetServers(16, 0, &Collect, reinterpret_cast<SlotWord>(&servers)), kErrGeneral);
+    WriteSettingText(kSettingServerList, "");
+
+    MakeDatabase(folder_ + "/described.vkb");
+    char name[300], display[300];
+    std::strcpy(name, (folder_ + "/described.vkb").c_str());
+    VorloConnection* c = nullptr;
+    ASSERT_EQ(DBLogin(17, 0, 0, name, display, &c, 0, 0), 0);
+    std::vector<std::string> described;
+    ASSERT_EQ(GetCategoryInfo(2, c, 0, "Contact", &Collect, reinterpret_cast<SlotWord>(&described)), 0);
+    ASSERT_EQ(described.size(), 1u);
+    EXPECT_EQ(described[0].rfind(OwnString(IDS_VR_CATEGORY_FOLDER, 21), 0), 0u);
+    EXPECT_EQ(described[0].back(), '.');  // with the modification time
+    EXPECT_EQ(GetCategoryInfo(2, c, 0, "Nothing", &Collect, 0), kErrNotFound);
+    EXPECT_EQ(GetCategoryInfo(1, c, 0, "Contact", &Collect, 0), kErrNotSupported);
+    uint8_t id[8] = {};
+    uint32_t length = 4;
+    EXPECT_EQ(GetConnectionID(c, id, &length), kErrNotSupported);
+    length = 8;
+    ASSERT_EQ(GetConnectionID(c, id, &length), 0);
+    uint8_t expected[8] = {};
+    ASSERT_EQ(Entry<DbIdFn>(Globals().procedures, kSlotDbId)(c->database, expected), 0);
+    EXPECT_EQ(std::memcmp(id, expected, 8), 0);
     ASSERT_EQ(DBLogout(c), 0);
 }
 

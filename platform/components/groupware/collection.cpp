@@ -225,19 +225,19 @@ Status Collection::Build(const Store& views, const Store& store, uint32_t viewId
     while (grouping < design.sorts.size() && design.sorts[grouping].category) ++grouping;
     for (size_t i = grouping; i < design.sorts.size(); ++i) design.sorts[i].category = false;
 
-    std::vector<uint32_t> ids;
-    if (Status s = store.List(kClassDocument, ids)) return s;
     std::vector<Candidate> chosen;
-    for (uint32_t id : ids) {
+    const Status scanned = store.Scan(kClassDocument, [&](StoredNote& note) -> Status {
+        if (!Selected(note, design.select)) return kStatusOk;
         Candidate c;
-        if (Status s = store.Load(id, c.note)) return s;
-        if (!Selected(c.note, design.select)) continue;
+        c.note = std::move(note);
         for (const SortColumn& sort : design.sorts) {
             const StoredItem* item = ItemOf(c.note, sort.item);
             c.keys.push_back(item ? SortValueOf(item->type, item->value.data(), item->value.size()) : SortValue{});
         }
         chosen.push_back(std::move(c));
-    }
+        return kStatusOk;
+    });
+    if (scanned) return scanned;
     std::stable_sort(chosen.begin(), chosen.end(), [&](const Candidate& a, const Candidate& b) {
         return CompareKeys(a.keys, b.keys, design.sorts) < 0;
     });

@@ -73,12 +73,8 @@ Status ClientSearch(Handle database, Handle formula, const char*, uint16_t, uint
     const uint64_t after = since ? bytes::Get64(since) : 0;
     uint8_t began[8];
     ClientCurrentTime(began);
-    std::vector<uint32_t> ids;
-    if (Status s = db->store.List(noteClass ? noteClass : kClassDocument, ids)) return s;
-    for (uint32_t id : ids) {
-        StoredNote note;
-        if (Status s = db->store.Load(id, note)) return s;
-        if (after && note.modified <= after) continue;
+    const Status scanned = db->store.Scan(noteClass ? noteClass : kClassDocument, [&](StoredNote& note) -> Status {
+        if (after && note.modified <= after) return kStatusOk;
         uint8_t match[kMatchRecordSize] = {};
         std::memcpy(match, note.unid, 16);
         bytes::Put32(match + 16, note.id);
@@ -87,8 +83,9 @@ Status ClientSearch(Handle database, Handle formula, const char*, uint16_t, uint
         bytes::Put16(match + 48, kMatchVisited);
         if (SelectionHolds(note, terms)) match[50] = kMatchSelected;
         const std::vector<uint8_t> summary = NoteSummary(note);
-        if (Status s = callback(context, match, summary.data())) return s;
-    }
+        return callback(context, match, summary.data());
+    });
+    if (scanned) return scanned;
     if (until) std::memcpy(until, began, 8);
     return kStatusOk;
 }

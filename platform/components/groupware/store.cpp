@@ -69,6 +69,24 @@ Status CheckStore(sqlite3* db) {
     return kStatusOk;
 }
 
+// Appends the item of a row whose columns from `at` are name, type, flags
+// and value. A list whose lengths run past its bytes is damaged, not a
+// shorter list.
+Status AddItemRow(sqlite3_stmt* row, int at, StoredNote& note) {
+    StoredItem item;
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(row, at));
+    item.name = name ? name : "";
+    item.type = static_cast<uint16_t>(sqlite3_column_int(row, at + 1));
+    item.flags = static_cast<uint16_t>(sqlite3_column_int(row, at + 2));
+    const auto* v = static_cast<const uint8_t*>(sqlite3_column_blob(row, at + 3));
+    item.value.assign(v, v + sqlite3_column_bytes(row, at + 3));
+    std::vector<std::string_view> entries;
+    if (item.type == kTypeTextList && !DecodeTextList(item.value.data(), item.value.size(), entries))
+        return kStatusBadValue;
+    note.items.push_back(std::move(item));
+    return kStatusOk;
+}
+
 }  // namespace
 
 void NewUnid(uint8_t unid[16]) {
@@ -186,21 +204,37 @@ Status Store::Load(uint32_t id, StoredNote& note) const {
     Statement i(db_, "SELECT name, type, flags, value FROM items WHERE note = ? ORDER BY seq");
     sqlite3_bind_int64(i.get(), 1, id);
     int step;
-    while ((step = i.Step()) == SQLITE_ROW) {
-        StoredItem item;
-        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(i.get(), 0));
-        item.name = name ? name : "";
-        item.type = static_cast<uint16_t>(sqlite3_column_int(i.get(), 1));
-        item.flags = static_cast<uint16_t>(sqlite3_column_int(i.get(), 2));
-        const auto* v = static_cast<const uint8_t*>(sqlite3_column_blob(i.get(), 3));
-        item.value.assign(v, v + sqlite3_column_bytes(i.get(), 3));
-        // A list whose lengths run past its bytes is damaged, not a shorter list.
-        std::vector<std::string_view> entries;
-        if (item.type == kTypeTextList && !DecodeTextList(item.value.data(), item.value.size(), entries))
-            return kStatusBadValue;
-        note.items.push_back(std::move(item));
-    }
+    while ((step = i.Step()) == SQLITE_ROW)
+        if (Status s = AddItemRow(i.get(), 0, note)) return s;
     return FromSqlite(step);
+}
+
+Status Store::Scan(uint16_t noteClass, const std::function<Status(StoredNote&)>& visit) const {
+    Statement s(db_,
+                "SELECT n.id, n.unid, n.modified, i.name, i.type, i.flags, i.value FROM notes n"
+                " LEFT JOIN items i ON i.note = n.id WHERE n.class = ? ORDER BY n.id, i.seq");
+    sqlite3_bind_int(s.get(), 1, noteClass);
+    StoredNote note;
+    bool open = false;
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW) {
+        const auto id = static_cast<uint32_t>(sqlite3_column_int64(s.get(), 0));
+        if (!open || note.id != id) {
+            if (open)
+                if (Status r = visit(note)) return r;
+            if (sqlite3_column_bytes(s.get(), 1) != 16) return kStatusDamaged;
+            note = StoredNote{};
+            note.id = id;
+            note.noteClass = noteClass;
+            std::memcpy(note.unid, sqlite3_column_blob(s.get(), 1), 16);
+            note.modified = static_cast<uint64_t>(sqlite3_column_int64(s.get(), 2));
+            open = true;
+        }
+        if (sqlite3_column_type(s.get(), 3) != SQLITE_NULL)
+            if (Status r = AddItemRow(s.get(), 3, note)) return r;
+    }
+    if (rc != SQLITE_DONE) return FromSqlite(rc);
+    return open ? visit(note) : kStatusOk;
 }
 
 Status Store::LoadByUnid(const uint8_t unid[16], StoredNote& note) const {

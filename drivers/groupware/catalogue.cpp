@@ -71,8 +71,8 @@ VLMR_EXPORT int GetCategoryInfo(SlotWord kind, VorloConnection* c, SlotWord, con
     const VorloDesignEntry* e = DesignEntryAt(c->designList, static_cast<size_t>(number));
     if (!e) return kErrGeneral;
     std::string description;
-    if (e->noteClass == vorlo::kClassView) description = OwnString(IDS_VR_CATEGORY_SERVER, 21);
-    if (e->noteClass == vorlo::kClassForm) description = OwnString(IDS_VR_CATEGORY_FOLDER, 21);
+    if (e->noteClass == vorlo::kClassView) description = OwnString(IDS_VR_DESCRIBE_VIEW, 21);
+    if (e->noteClass == vorlo::kClassForm) description = OwnString(IDS_VR_DESCRIBE_FORM, 21);
     static const uint8_t kNoTime[8] = {};
     if (std::memcmp(e->modified, kNoTime, 8) != 0) {
         char text[81] = {};

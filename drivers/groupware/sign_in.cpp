@@ -6,6 +6,7 @@
 #include "LQVR_ids.h"
 #include "client/client_loader.h"
 #include "design_list.h"
+#include "desktop_list.h"
 #include "vorlo_driver.h"
 #include "vorlo_settings.h"
 #include "vorlo_slots.h"
@@ -49,6 +50,19 @@ int NetworkPath(VorloConnection& c, const std::string& name, std::string& server
         if (!file.empty() && file.back() != '\\' && !database.empty()) file += '\\';
         file += database;
         if (database.empty()) file.clear();
+    } else if (c.sourceType == kTypeDesktop) {
+        // The desktop entry's path is already the client's network path.
+        const VorloDesktopList* list = Globals().state ? Globals().state->desktopList : nullptr;
+        const std::string title = mark == std::string::npos ? name : name.substr(0, mark);
+        const int found = DesktopFind(list, title);
+        if (found < 0) return MapClientStatus(0xFFFF, 0);
+        const VorloDesktopEntry* e = DesktopEntryAt(list, static_cast<size_t>(found));
+        CopyWithEnd(c.folder, e->title.data(), std::min(e->title.size(), kFolderRoom));
+        char splitServer[256] = {}, splitFile[256] = {};
+        ClientEntry<NetPathSplitFn>(kSlotNetPathSplit)(e->path.c_str(), splitServer, splitFile);
+        if (!FromClientText(splitServer, server, 255) || !FromClientText(splitFile, file, 255)) return kErrNotFound;
+        path = e->path;
+        return kOk;
     } else {
         return kErrNotSupported;
     }
@@ -95,12 +109,12 @@ VLMR_EXPORT int DBLogin(SlotWord typeCode, SlotWord, SlotWord, char* name, char*
                         SlotWord, SlotWord) {
     if (const int r = EnsureClientLibrary(); r != 0) return r;
     if (!name || !out) return kErrBadArgument;
-    if (typeCode == kTypeDesktop) {
-        // The desktop file's list is not read yet: the client's own message.
+    if (typeCode == kTypeDesktop && !(Globals().state && Globals().state->desktopList)) {
+        // No desktop file was read: the client's own message.
         MapClientStatus(42, 0);
         return 42;
     }
-    if (typeCode != kTypeLocal && typeCode != kTypeServer) return kErrNotSupported;
+    if (typeCode != kTypeLocal && typeCode != kTypeServer && typeCode != kTypeDesktop) return kErrNotSupported;
     auto* c = static_cast<VorloConnection*>(AllocateBlock(sizeof(VorloConnection)));
     if (!c) return kErrNoMemory;
     c->sourceType = static_cast<uint16_t>(typeCode);
@@ -130,7 +144,8 @@ VLMR_EXPORT int DBLogin(SlotWord typeCode, SlotWord, SlotWord, char* name, char*
     ClientEntry<CurrentTimeFn>(kSlotCurrentTime)(c->loginTime);
     ClientEntry<TimeZoneFn>(kSlotTimeZone)(c->timeZone);
     ReadDefaultFormName(*c);
-    if (typeCode == kTypeLocal) server = OwnString(IDS_VR_LOCAL_SERVER, 9);
+    if (typeCode == kTypeLocal || (typeCode == kTypeDesktop && server.empty()))
+        server = OwnString(IDS_VR_LOCAL_SERVER, 9);
     if (typeCode == kTypeServer) {
         const std::string full = server + Separator() + file;
         std::strcpy(name, full.c_str());

@@ -225,7 +225,7 @@ TEST_F(SignInTest, ServersDescriptionsAndIdentity) {
     std::vector<std::string> described;
     ASSERT_EQ(GetCategoryInfo(2, c, 0, "Contact", &Collect, reinterpret_cast<SlotWord>(&described)), 0);
     ASSERT_EQ(described.size(), 1u);
-    EXPECT_EQ(described[0].rfind(OwnString(IDS_VR_CATEGORY_FOLDER, 21), 0), 0u);
+    EXPECT_EQ(described[0].rfind(OwnString(IDS_VR_DESCRIBE_FORM, 21), 0), 0u);
     EXPECT_EQ(described[0].back(), '.');  // with the modification time
     EXPECT_EQ(GetCategoryInfo(2, c, 0, "Nothing", &Collect, 0), kErrNotFound);
     EXPECT_EQ(GetCategoryInfo(1, c, 0, "Contact", &Collect, 0), kErrNotSupported);

@@ -139,6 +139,13 @@ Status ClientDesignHeader(Handle database, uint32_t noteId, uint32_t offset, voi
     if (!db || !buffer) return kStatusBadHandle;
     StoredNote note;
     if (Status s = db->store.Load(noteId, note)) return s;
+    // A note holding an object (the desktop's, say) is read from its bytes.
+    for (const StoredItem& item : note.items)
+        if (item.name == "$Object") {
+            if (offset > item.value.size() || size > item.value.size() - offset) return kStatusBadValue;
+            std::memcpy(buffer, item.value.data() + offset, size);
+            return kStatusOk;
+        }
     uint8_t header[62] = {};
     bytes::Put16(header, note.noteClass);
     bytes::Put32(header + 4, note.id);

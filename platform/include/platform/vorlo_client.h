@@ -181,7 +181,8 @@ using DbIdFn = Status (*)(Handle database, uint8_t id[8]);
 using SpecialIdFn = Status (*)(Handle database, uint16_t which, uint32_t* noteId);
 // Reads `size` bytes of a design note's header record (u16 class, u16 flags,
 // u32 id, 16-byte universal id, 8-byte modification time, 32-byte title
-// from byte 30, cut) from `offset`.
+// from byte 30, cut) from `offset`; of a note with an item "$Object" (the
+// desktop file's object 18), bytes of that item, all of them or status 265.
 using DesignHeaderFn = Status (*)(Handle database, uint32_t noteId, uint32_t offset, void* buffer, uint32_t size);
 
 using NetPathFn = Status (*)(const char* server, const char* file, char* path);  // path: 256 bytes

@@ -349,21 +349,28 @@ int OpenViewDocuments(VorloDesignList& list) {
 
 int ReadFormFields(VorloConnection& c) {
     if (!c.designList) return kErrGeneral;
+    // A form whose body cannot be read stays without fields; the others are read all the same.
+    int first = kOk;
     for (VorloDesignBlock& b : c.designList->blocks)
         for (VorloDesignEntry& e : b.entries) {
             if (e.noteClass != kClassForm || e.fieldsRead) continue;
             Handle doc = 0;
-            if (Status s = ClientEntry<DocOpenFn>(kSlotDocOpen)(c.designList->database, e.id, 0, &doc))
-                return MapClientStatus(s, 0);
+            if (Status s = ClientEntry<DocOpenFn>(kSlotDocOpen)(c.designList->database, e.id, 0, &doc)) {
+                if (first == kOk) first = MapClientStatus(s, 0);
+                continue;
+            }
             std::vector<VorloFieldDefinition> fields;
             FieldsContext context{&fields, &c, nullptr, 0};
             const int r = WalkBodies(doc, &FormFieldsData, &context);
             ClientEntry<DocCloseFn>(kSlotDocClose)(doc);
-            if (r) return r;
+            if (r) {
+                if (first == kOk) first = r;
+                continue;
+            }
             e.fields = std::move(fields);
             e.fieldsRead = true;
         }
-    return kOk;
+    return first;
 }
 
 int OpenDesignDocument(VorloConnection& c, size_t number, uint32_t& handle) {

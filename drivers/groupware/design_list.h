@@ -77,7 +77,8 @@ int DesignNumberByName(const VorloDesignList* list, const std::string& name);
 
 // Opens every view's design document not open yet; the first failure.
 int OpenViewDocuments(VorloDesignList& list);
-// Reads the field definitions of every form that has none yet.
+// Reads the field definitions of every form that has none yet; a form whose
+// body cannot be read is left without them and the first failure returned.
 int ReadFormFields(VorloConnection& connection);
 // The design document of entry `number` of the database's list, opened when needed.
 int OpenDesignDocument(VorloConnection& connection, size_t number, uint32_t& handle);

@@ -220,11 +220,12 @@ int ViewFields(VorloTable& t, std::vector<PendingField>& fields) {
 
 // The fields of a form: the key field, then the form's field definitions.
 int FormFields(VorloTable& t, std::vector<PendingField>& fields) {
-    if (const int r = ReadFormFields(*t.connection)) return r;
+    const int read = ReadFormFields(*t.connection);
     const int number = DesignNumberByName(t.connection->designList, t.head.tableName);
     const VorloDesignEntry* entry =
         number < 0 ? nullptr : DesignEntryAt(t.connection->designList, static_cast<size_t>(number));
     if (!entry) return kErrNotFound;
+    if (!entry->fieldsRead) return read != kOk ? read : kErrGeneral;  // another form's damage does not matter
     fields.push_back(KeyField(false));
     const bool writable = (t.flags & kTableComputedWritable) != 0;
     for (const VorloFieldDefinition& d : entry->fields) {

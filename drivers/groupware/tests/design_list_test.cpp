@@ -173,13 +173,16 @@ TEST_F(DesignListTest, FormFieldsComeFromTheBodyAndSharedFields) {
     EXPECT_TRUE(m["Empty"]->fields.empty());
 }
 
-TEST_F(DesignListTest, ABodyRecordWhoseLengthsPassItsEndFailsTheRead) {
+TEST_F(DesignListTest, ABodyRecordWhoseLengthsPassItsEndLeavesThatFormWithoutFields) {
     std::vector<uint8_t> damaged = FieldBody("Name", 2, kTypeText);
     bytes::Put16(damaged.data() + 26, 400);
     AddDesign(kClassForm, "Broken", {{"$Body", Body({damaged})}});
+    AddDesign(kClassForm, "Sound", {{"$Body", Body({FieldBody("Name", 2, kTypeText)})}});
     ASSERT_EQ(RebuildDesignList(connection_, 0), 0);
     EXPECT_EQ(ReadFormFields(connection_), kErrGeneral);
     EXPECT_FALSE(Entries()["Broken"]->fieldsRead);
+    EXPECT_TRUE(Entries()["Sound"]->fieldsRead);  // read all the same
+    EXPECT_EQ(Entries()["Sound"]->fields.size(), 1u);
 }
 
 TEST_F(DesignListTest, IndexViewNamesTakeTheSmallestFreeNumber) {

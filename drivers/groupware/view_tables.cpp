@@ -1,5 +1,7 @@
 #include "view_tables.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -387,8 +389,10 @@ int BuildRecordFromDocument(const VorloTable& t, uint32_t id, uint32_t document,
 
 using namespace lqvorlo;
 
-VLMR_EXPORT int OpenTable(VorloConnection* c, const char* name, VorloTable** out, SlotWord*, SlotWord) {
+VLMR_EXPORT int OpenTable(VorloConnection* c, const char* name, VorloTable** out, SlotWord* block, SlotWord) {
     if (!c || !name || !out) return kErrBadArgument;
+    // The options' second word tells the engine whether the database is local.
+    if (block) block[1] = strcasecmp(c->serverName, OwnString(IDS_VR_LOCAL_SERVER, 9).c_str()) == 0 ? 17 : 18;
     const int number = DesignNumberByName(c->designList, name);
     if (number < 0) return kErrNotFound;
     const VorloDesignEntry* entry = DesignEntryAt(c->designList, static_cast<size_t>(number));
@@ -418,6 +422,8 @@ VLMR_EXPORT int OpenTable(VorloConnection* c, const char* name, VorloTable** out
         FreeTable(t);
         return r;
     }
+    if (block && (block[0] & 1)) t->flags |= kTableOpenOption0;
+    t->openCount = 1;
     ++c->openTableCount;
     *out = t;
     return kOk;
@@ -425,6 +431,10 @@ VLMR_EXPORT int OpenTable(VorloConnection* c, const char* name, VorloTable** out
 
 VLMR_EXPORT int CloseTable(VorloTable* t) {
     if (!t) return kErrGeneral;
+    if (t->openCount > 1) {
+        --t->openCount;
+        return kOk;
+    }
     if (t->connection && t->connection->openTableCount) --t->connection->openTableCount;
     FreeTable(t);
     return kOk;

@@ -46,6 +46,15 @@ VLMR_EXPORT int GetConnectionID(lqvorlo::VorloConnection* c, uint8_t* buffer, ui
 VLMR_EXPORT int OpenTable(lqvorlo::VorloConnection* c, const char* name, lqvorlo::VorloTable** out, SlotWord* block,
                           SlotWord module);
 VLMR_EXPORT int CloseTable(lqvorlo::VorloTable* t);
+VLMR_EXPORT int DeleteTable(lqvorlo::VorloTable* t);
+VLMR_EXPORT int IsSameTable(const lqvorlo::VorloTable* a, const lqvorlo::VorloTable* b);
+VLMR_EXPORT int GetTableProperty(const lqvorlo::VorloTable* t, SlotWord property, SlotWord* value);
+VLMR_EXPORT int SetTableProperty(lqvorlo::VorloTable* t, SlotWord property, SlotWord value);
+VLMR_EXPORT int FieldList(const lqvorlo::VorloTable* t, uint32_t* count, FieldDescriptor** fields);
+VLMR_EXPORT int GetRowForm(lqvorlo::VorloTable* t, const uint32_t* id, char* form);
+VLMR_EXPORT int CmpFldNm(SlotWord, SlotWord, const char* a, const char* b);
+// The name in double quotes, in place (the buffer holds the name and 3 bytes).
+VLMR_EXPORT int FldNmConvert(SlotWord, SlotWord, char* name);
 VLMR_EXPORT int ReadFirst(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers);
 VLMR_EXPORT int ReadLast(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers);
 VLMR_EXPORT int ReadNext(TableHandle* h, SlotWord index, const void* key, const uint32_t* id, int32_t* count,
@@ -55,15 +64,15 @@ VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void* key, const 
 
 // Slots whose parts are still to come.
 #define VORLO_LATER_SLOTS(X)                                                                                   \
-    X(CreateTable) X(DeleteTable) X(RenameTable) X(MakeSelect) X(AlterTable)      \
+    X(CreateTable) X(RenameTable) X(MakeSelect) X(AlterTable)      \
     X(ReadRecord) X(Search) X(SearchNext) X(DeleteRecord)   \
     X(ModifyRecord) X(InsertRecord) X(Index) X(ReadMemo) X(WriteMemo)    \
     X(ChkFldName) X(RecordCount) X(GetIndexes) X(SearchIdx) X(SearchNextIdx) X(DeleteIndex)                 \
-    X(IsSameTable) X(CmpFldNm) X(FldNmConvert) X(List)    \
-    X(ListNext) X(SetTableProperty) X(OpenSelect) X(CloseSelect) X(ReadSelect) X(CopyTable) X(SearchCount)  \
+    X(List)    \
+    X(ListNext) X(OpenSelect) X(CloseSelect) X(ReadSelect) X(CopyTable) X(SearchCount)  \
     X(ExtCreate) X(ExtAddExpr) X(RelativeRead) X(GetSpecialCategories)     \
-    X(OpenSpecialCategory) X(RecordSize) X(FieldList) X(IsFieldTypeModifiable) X(GetTableProperty)          \
-    X(ExtAddGroupBy) X(ExtAddSummary) X(GetRowForm) X(GetFormInfo) X(GetPKProperty)       \
+    X(OpenSpecialCategory) X(RecordSize) X(IsFieldTypeModifiable)          \
+    X(ExtAddGroupBy) X(ExtAddSummary) X(GetFormInfo) X(GetPKProperty)       \
     X(GetConnectionInfoByID) X(ReadRecGetListItem)
 
 #define VORLO_DECLARE_LATER(fn) \

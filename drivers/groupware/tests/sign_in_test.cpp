@@ -240,4 +240,76 @@ TEST_F(SignInTest, ServersDescriptionsAndIdentity) {
     ASSERT_EQ(DBLogout(c), 0);
 }
 
+TEST_F(SignInTest, TableOperationsAndProperties) {
+    MakeDatabase(folder_ + "/ops.vkb");
+    {
+        Builder b(Globals().procedures);
+        Handle db = 0;
+        uint32_t id = 0;
+        ASSERT_EQ(b.OpenDatabase(folder_ + "/ops.vkb", db), 0);
+        ASSERT_EQ(b.AddView(db, "Names", "SELECT @All", {{"Name", kTypeText, true}}, id), 0);
+        b.CloseDatabase(db);
+    }
+    char name[300], display[300];
+    std::strcpy(name, (folder_ + "/ops.vkb").c_str());
+    VorloConnection* c = nullptr;
+    ASSERT_EQ(DBLogin(17, 0, 0, name, display, &c, 0, 0), 0);
+    VorloTable *view = nullptr, *form = nullptr, *again = nullptr;
+    SlotWord block[5] = {1, 0, 0, 0, 0};
+    ASSERT_EQ(OpenTable(c, "Names", &view, block, 0), 0);
+    EXPECT_EQ(block[1], 17u);  // a local database
+    EXPECT_NE(view->flags & kTableOpenOption0, 0);
+    ASSERT_EQ(OpenTable(c, "Contact", &form, nullptr, 0), 0);
+    ASSERT_EQ(OpenTable(c, "Names", &again, nullptr, 0), 0);
+    EXPECT_EQ(IsSameTable(view, again), 1);
+    EXPECT_EQ(IsSameTable(view, form), 0);
+    SlotWord value = 9;
+    ASSERT_EQ(GetTableProperty(view, 4, &value), 0);
+    EXPECT_EQ(value, 1u);
+    ASSERT_EQ(GetTableProperty(form, 4, &value), 0);
+    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(SetTableProperty(form, 10, 1), 0);
+    ASSERT_EQ(GetTableProperty(form, 10, &value), 0);
+    EXPECT_EQ(value, 1u);
+    EXPECT_EQ(SetTableProperty(form, 11, 1), 1);
+    EXPECT_EQ(GetTableProperty(form, 99, &value), kErrNotSupported);
+    uint32_t count = 0;
+    FieldDescriptor* fields = nullptr;
+    ASSERT_EQ(FieldList(form, &count, &fields), 0);
+    ASSERT_EQ(count, 2u);
+    EXPECT_STREQ(fields[1].name, "Name");
+
+    // The form of a view's row: its "Form" item names a form of the database.
+    std::vector<uint8_t> space(1024);
+    int32_t read = 1;
+    ASSERT_EQ(ReadFirst(&view->head, 0, &read, static_cast<SlotWord>(space.size()),
+                        reinterpret_cast<RecordBuffer*>(space.data())),
+              0);
+    ASSERT_EQ(read, 1);
+    uint32_t id = 0;
+    std::memcpy(&id, space.data() + 8 + 4 * view->head.fieldCount + 1, 4);
+    char rowForm[261] = {};
+    ASSERT_EQ(GetRowForm(view, &id, rowForm), 0);
+    EXPECT_STREQ(rowForm, "Contact");
+    ASSERT_EQ(GetRowForm(form, &id, rowForm), 0);
+    EXPECT_STREQ(rowForm, "Contact");
+
+    char field[16] = "Name";
+    ASSERT_EQ(FldNmConvert(0, 0, field), 0);
+    EXPECT_STREQ(field, "\"Name\"");
+    char quote[16] = "A\"B";
+    EXPECT_EQ(FldNmConvert(0, 0, quote), kErrNotSupported);  // its escape would pass the buffer
+    EXPECT_STREQ(quote, "A\"B");
+    EXPECT_EQ(CmpFldNm(0, 0, "name", "NAME"), 1);
+    EXPECT_EQ(CmpFldNm(0, 0, "name", "names"), 0);
+
+    EXPECT_EQ(CloseTable(again), 0);
+    EXPECT_EQ(DeleteTable(view), 0);
+    std::vector<std::string> tables;
+    ASSERT_EQ(GetTables(c, &Collect, reinterpret_cast<SlotWord>(&tables)), 0);
+    EXPECT_EQ(tables, (std::vector<std::string>{"Contact"}));
+    ASSERT_EQ(CloseTable(form), 0);
+    ASSERT_EQ(DBLogout(c), 0);
+}
+
 }  // namespace

@@ -118,3 +118,88 @@ VLMR_EXPORT int FldNmConvert(SlotWord, SlotWord, char* name) {
     std::memcpy(name, quoted.c_str(), std::strlen(quoted.c_str()) + 1);
     return kOk;
 }
+
+namespace {
+
+// Kind 9: the type's own code for the main program (3006 local, 3000 server and desktop).
+bool KindNine(SlotWord type, int32_t& answer) {
+    if (type == 17)
+        answer = 3006;
+    else if (type == 18 || type == 19)
+        answer = 3000;
+    else
+        return false;
+    return true;
+}
+
+// Kind 10 from the record's kind word and text.
+int KindTen(SlotWord type, const SlotWord* record, int32_t* value) {
+    if (!record) return kErrNotSupported;
+    const SlotWord kind = record[0];
+    const auto* text = reinterpret_cast<const char*>(record[1]);
+    if (type == 18) {
+        if (kind == 1)
+            *value = 3004;
+        else if (kind == 2)
+            *value = 3003;
+        else if (!text)
+            return kErrNotSupported;
+        else {
+            const size_t n = std::strlen(text);
+            *value = n >= 2 && text[0] == '[' && text[n - 1] == ']' ? 3002 : 3000;
+        }
+    } else if (type == 19) {
+        if (kind == 1)
+            *value = 3004;
+        else if (kind == 2)
+            *value = 3000;
+        else if (kind == 3)
+            return kErrNotSupported;
+    }
+    return kOk;
+}
+
+}  // namespace
+
+VLMR_EXPORT int GetPKProperty(SlotWord type, SlotWord kind, const SlotWord* record, int32_t* value) {
+    if (!value) return kErrBadArgument;
+    int32_t nine = 0;
+    switch (kind) {
+    case 3:
+        *value = 8;
+        return kOk;
+    case 5:
+    case 11:
+    case 12:
+    case 17:
+    case 20:
+    case 22:
+    case 24:
+        *value = 1;
+        return kOk;
+    case 9:
+        if (!KindNine(type, nine)) return kErrNotSupported;
+        *value = nine;
+        return kOk;
+    case 10:
+        return KindTen(type, record, value);
+    case 13:
+        *value = record && KindNine(type, nine) && static_cast<int32_t>(record[0]) == nine ? 1 : 0;
+        return kOk;
+    case 18:
+        if (type != 18 && type != 19) return kErrNotSupported;
+        *value = type == 18 ? 1 : 2;
+        return kOk;
+    case 19:
+        *value = type == 17 ? 1 : 0;
+        return kOk;
+    case 21:
+        *value = 0;
+        return kOk;
+    case 28:
+        *value = type == 19 ? 1 : 0;
+        return kOk;
+    default:
+        return kErrNotSupported;
+    }
+}

@@ -52,6 +52,8 @@ VLMR_EXPORT int GetTableProperty(const lqvorlo::VorloTable* t, SlotWord property
 VLMR_EXPORT int SetTableProperty(lqvorlo::VorloTable* t, SlotWord property, SlotWord value);
 VLMR_EXPORT int FieldList(const lqvorlo::VorloTable* t, uint32_t* count, FieldDescriptor** fields);
 VLMR_EXPORT int GetRowForm(lqvorlo::VorloTable* t, const uint32_t* id, char* form);
+// Data-source type properties by kind (the record: a kind word and a text).
+VLMR_EXPORT int GetPKProperty(SlotWord type, SlotWord kind, const SlotWord* record, int32_t* value);
 VLMR_EXPORT int CmpFldNm(SlotWord, SlotWord, const char* a, const char* b);
 // The name in double quotes, in place (the buffer holds the name and 3 bytes).
 VLMR_EXPORT int FldNmConvert(SlotWord, SlotWord, char* name);
@@ -72,7 +74,7 @@ VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void* key, const 
     X(ListNext) X(OpenSelect) X(CloseSelect) X(ReadSelect) X(CopyTable) X(SearchCount)  \
     X(ExtCreate) X(ExtAddExpr) X(RelativeRead) X(GetSpecialCategories)     \
     X(OpenSpecialCategory) X(RecordSize) X(IsFieldTypeModifiable)          \
-    X(ExtAddGroupBy) X(ExtAddSummary) X(GetFormInfo) X(GetPKProperty)       \
+    X(ExtAddGroupBy) X(ExtAddSummary) X(GetFormInfo)       \
     X(GetConnectionInfoByID) X(ReadRecGetListItem)
 
 #define VORLO_DECLARE_LATER(fn) \

@@ -312,4 +312,27 @@ TEST_F(SignInTest, TableOperationsAndProperties) {
     ASSERT_EQ(DBLogout(c), 0);
 }
 
+TEST_F(SignInTest, DataSourceProperties) {
+    struct Case {
+        SlotWord type, kind, recordKind;
+        const char* text;
+        int result;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {17, 3, 0, nullptr, 0, 8},        {18, 11, 0, nullptr, 0, 1},       {17, 9, 0, nullptr, 0, 3006},
+        {19, 9, 0, nullptr, 0, 3000},     {16, 9, 0, nullptr, -3001, -7},   {18, 10, 1, nullptr, 0, 3004},
+        {18, 10, 0, "[apps]", 0, 3002},   {18, 10, 0, "apps", 0, 3000},     {18, 10, 0, nullptr, -3001, -7},
+        {19, 10, 3, nullptr, -3001, -7},  {19, 10, 7, nullptr, 0, -7},      {17, 13, 3006, nullptr, 0, 1},
+        {18, 13, 3006, nullptr, 0, 0},    {19, 18, 0, nullptr, 0, 2},       {17, 18, 0, nullptr, -3001, -7},
+        {17, 19, 0, nullptr, 0, 1},       {19, 28, 0, nullptr, 0, 1},       {17, 99, 0, nullptr, -3001, -7},
+    };
+    for (const Case& k : cases) {
+        const SlotWord record[2] = {k.recordKind, reinterpret_cast<SlotWord>(k.text)};
+        int32_t value = -7;
+        EXPECT_EQ(GetPKProperty(k.type, k.kind, record, &value), k.result) << k.type << " " << k.kind;
+        EXPECT_EQ(value, k.value) << k.type << " " << k.kind;
+    }
+}
+
 }  // namespace

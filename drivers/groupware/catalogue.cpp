@@ -1,5 +1,8 @@
 // The catalogue beside sign-in: the known servers and the setting's list,
 // a table's description and a database's identity.
+#include <strings.h>
+
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -7,7 +10,9 @@
 #include "byte_order.h"
 #include "client/client_loader.h"
 #include "design_list.h"
+#include "desktop_list.h"
 #include "platform/win_memory.h"
+#include "platform/win_dialogs.h"
 #include "vorlo_driver.h"
 #include "vorlo_settings.h"
 #include "vorlo_slots.h"
@@ -96,4 +101,81 @@ VLMR_EXPORT int GetConnectionID(VorloConnection* c, uint8_t* buffer, uint32_t* l
         *length = 8;
     }
     return MapClientStatus(s, 0);
+}
+
+namespace {
+
+constexpr int kNotListable = -7053;
+constexpr uint16_t kSearchFolders = 6;
+constexpr uint16_t kFileKinds = 0xC004;
+
+struct ListPair {
+    NameCallback callback;
+    SlotWord value;
+};
+
+}  // namespace
+
+VLMR_EXPORT uint16_t DBListCallback(void* context, const uint8_t* match, const uint8_t* summary) {
+    const auto* pair = static_cast<const ListPair*>(context);
+    if (bytes::Get16(match + 48) == 0) return 0;
+    auto value = ClientEntry<vorlo::SummaryValueFn>(vorlo::kSlotSummaryValue);
+    const uint8_t* v = nullptr;
+    uint16_t type = 0, length = 0;
+    std::string title;
+    if (value(summary, "$TITLE", &v, &type, &length) == 0 && type == vorlo::kTypeText)
+        FromClientText(std::string_view(reinterpret_cast<const char*>(v), std::min<uint16_t>(length, 128)), title, 128);
+    if (value(summary, "$Type", &v, &type, &length) == 0 && type == vorlo::kTypeText && length == 4 &&
+        strncasecmp(reinterpret_cast<const char*>(v), "$DIR", 4) == 0)
+        title = "[" + title + "]";
+    if (!title.empty() && title != "[]") pair->callback(title.c_str(), pair->value);
+    return 0;  // the search runs to its end
+}
+
+VLMR_EXPORT int OpenSpecialCategory(SlotWord type, const char* server, const char* folder, NameCallback callback,
+                                    SlotWord value) {
+    if (type == 19) {
+        const VorloDesktopList* list = Globals().state ? Globals().state->desktopList : nullptr;
+        if (!list) {
+            MessageBoxA(OwnerWindow(), OwnString(IDS_VR_STATUS_42).c_str(), OwnString(IDS_VR_CAPTION).c_str(),
+                        MB_OK | MB_ICONINFORMATION);
+            return kNotListable;
+        }
+        for (size_t i = 0; i < DesktopCount(list); ++i) {
+            const VorloDesktopEntry* e = DesktopEntryAt(list, i);
+            if (!e->title.empty() && callback) callback(e->title.c_str(), value);
+        }
+        return kOk;
+    }
+    if (type != 18) return 1;
+    if (!folder) return kOk;
+    std::string name = folder;
+    if (!name.empty() && name[0] == '[') name = name.size() >= 2 ? name.substr(1, name.size() - 2) : std::string();
+    if (const int r = EnsureClientLibrary(); r != 0) return r;
+    std::string clientServer, clientFolder;
+    const std::string local = OwnString(IDS_VR_LOCAL_SERVER, 9);
+    if (server && strcasecmp(server, local.c_str()) != 0 && !ToClientText(server, clientServer, 255))
+        return kNotListable;
+    if (!ToClientText(name, clientFolder, 255)) return kNotListable;
+    char path[256] = {};
+    if (MapClientStatus(ClientEntry<vorlo::NetPathFn>(vorlo::kSlotNetPath)(
+                            clientServer.empty() ? nullptr : clientServer.c_str(), clientFolder.c_str(), path),
+                        0) != 0)
+        return kNotListable;
+    vorlo::Handle db = 0;
+    if (MapClientStatus(ClientEntry<vorlo::DbOpenFn>(vorlo::kSlotDbOpen)(path, &db), 0) != 0) return kNotListable;
+    ListPair pair{callback, value};
+    int result = kOk;
+    uint8_t until[8] = {};
+    if (MapClientStatus(ClientEntry<vorlo::SearchFn>(vorlo::kSlotSearch)(db, 0, nullptr, kSearchFolders, kFileKinds,
+                                                                         nullptr, &DBListCallback, &pair, until),
+                        0) != 0)
+        result = kNotListable;
+    ClientEntry<vorlo::DbCloseFn>(vorlo::kSlotDbClose)(db);
+    Globals().currentCategory = name.substr(0, 99);
+    return result;
+}
+
+VLMR_EXPORT int GetSpecialCategories(SlotWord type, const char* server, NameCallback callback, SlotWord value) {
+    return OpenSpecialCategory(type, server, "", callback, value);
 }

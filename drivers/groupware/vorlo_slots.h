@@ -40,6 +40,13 @@ using NameCallback = int (*)(const char* name, SlotWord value);
 VLMR_EXPORT int GetServers(SlotWord typeCode, SlotWord, NameCallback callback, SlotWord value);
 VLMR_EXPORT int GetCategoryInfo(SlotWord kind, lqvorlo::VorloConnection* c, SlotWord, const char* table,
                                 NameCallback callback, SlotWord value);
+// A server's folder (type 18; "[name]" for a folder found in a listing) or
+// the desktop's titles (type 19), told to the callback.
+VLMR_EXPORT int OpenSpecialCategory(SlotWord type, const char* server, const char* folder, NameCallback callback,
+                                    SlotWord value);
+VLMR_EXPORT int GetSpecialCategories(SlotWord type, const char* server, NameCallback callback, SlotWord value);
+// The client's search callback of a folder listing (context: callback and value).
+VLMR_EXPORT uint16_t DBListCallback(void* context, const uint8_t* match, const uint8_t* summary);
 VLMR_EXPORT int GetConnectionID(lqvorlo::VorloConnection* c, uint8_t* buffer, uint32_t* length);
 
 // Tables and reading.
@@ -72,8 +79,8 @@ VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void* key, const 
     X(ChkFldName) X(RecordCount) X(GetIndexes) X(SearchIdx) X(SearchNextIdx) X(DeleteIndex)                 \
     X(List)    \
     X(ListNext) X(OpenSelect) X(CloseSelect) X(ReadSelect) X(CopyTable) X(SearchCount)  \
-    X(ExtCreate) X(ExtAddExpr) X(RelativeRead) X(GetSpecialCategories)     \
-    X(OpenSpecialCategory) X(RecordSize) X(IsFieldTypeModifiable)          \
+    X(ExtCreate) X(ExtAddExpr) X(RelativeRead)     \
+    X(RecordSize) X(IsFieldTypeModifiable)          \
     X(ExtAddGroupBy) X(ExtAddSummary) X(GetFormInfo)       \
     X(GetConnectionInfoByID) X(ReadRecGetListItem)
 

@@ -1,6 +1,7 @@
 // Sign-in by the slots: server databases in the current folder with the
 // retry without it, the catalogue with and without hidden views, the desktop
 // type without a desktop file, and the truncation prompt of a form table.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -333,6 +334,27 @@ TEST_F(SignInTest, DataSourceProperties) {
         EXPECT_EQ(GetPKProperty(k.type, k.kind, record, &value), k.result) << k.type << " " << k.kind;
         EXPECT_EQ(value, k.value) << k.type << " " << k.kind;
     }
+}
+
+TEST_F(SignInTest, ServerFoldersListTheirDatabasesAndFolders) {
+    std::filesystem::create_directories(server_ + "/apps/tools");
+    MakeDatabase(server_ + "/apps/crm.vkb");
+    std::ofstream(server_ + "/apps/readme.txt") << "not a database";
+    std::vector<std::string> names;
+    ASSERT_EQ(OpenSpecialCategory(18, "Harbour", "[apps]", &Collect, reinterpret_cast<SlotWord>(&names)), 0);
+    EXPECT_EQ(names, (std::vector<std::string>{"T", "[tools]"}));  // the database by its title
+    EXPECT_EQ(Globals().currentCategory, "apps");
+    names.clear();
+    ASSERT_EQ(GetSpecialCategories(18, "Harbour", &Collect, reinterpret_cast<SlotWord>(&names)), 0);
+    // The root holds the folders (and the databases other tests left there).
+    EXPECT_NE(std::find(names.begin(), names.end(), "[apps]"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "[mail]"), names.end());
+    EXPECT_EQ(OpenSpecialCategory(18, "Harbour", nullptr, &Collect, 0), 0);
+    EXPECT_EQ(OpenSpecialCategory(17, "", "x", &Collect, 0), 1);
+    platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Press(IDOK)});
+    EXPECT_EQ(OpenSpecialCategory(18, "Nowhere", "apps", &Collect, 0), -7053);
+    platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Press(IDOK)});
+    EXPECT_EQ(OpenSpecialCategory(19, "", "", &Collect, 0), -7053);  // no desktop file
 }
 
 }  // namespace

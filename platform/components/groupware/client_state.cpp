@@ -77,6 +77,7 @@ std::string ResolveDatabasePath(const std::string& path, Status& status) {
             status = kStatusUnknownServer;
             return {};
         }
+        if (file.empty()) return folder;  // the server's folder itself
         if (LeavesFolder(file)) {
             status = kStatusNoFile;
             return {};

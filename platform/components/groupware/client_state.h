@@ -16,6 +16,7 @@ namespace vorlo {
 
 struct OpenDatabase {
     Store store;
+    std::string folder;  // set instead of the store when a server folder was opened
 };
 
 struct OpenDocument {

@@ -1,5 +1,9 @@
 // Selection formulas and the database search.
+#include <strings.h>
+
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +41,43 @@ bool FormulaText(Handle formula, std::string& text) {
     return true;
 }
 
+// An item table of text items.
+std::vector<uint8_t> TextSummary(const std::vector<std::pair<std::string, std::string>>& items) {
+    StoredNote note;
+    for (const auto& [name, text] : items)
+        note.items.push_back({name, kTypeText, 0, std::vector<uint8_t>(text.begin(), text.end())});
+    return NoteSummary(note);
+}
+
+// A folder's databases (by their titles) and its folders ("$Type" "$DIR").
+Status SearchFolder(const std::string& folder, SearchCallback callback, void* context) {
+    std::error_code ec;
+    std::vector<std::filesystem::directory_entry> entries;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) entries.push_back(e);
+    if (ec) return kStatusIo;
+    std::sort(entries.begin(), entries.end());
+    for (const auto& e : entries) {
+        const std::string name = e.path().filename().string();
+        std::string title = name, type;
+        if (e.is_directory(ec)) {
+            type = "$DIR";
+        } else {
+            const std::string ext = e.path().extension().string();
+            if (strcasecmp(ext.c_str(), ".vkb") != 0) continue;
+            Store store;
+            std::string stored;
+            if (store.Open(e.path().string()) == kStatusOk && store.Title(stored) == kStatusOk && !stored.empty())
+                title = stored;
+        }
+        uint8_t match[kMatchRecordSize] = {};
+        bytes::Put16(match + 48, kMatchVisited);
+        match[50] = kMatchSelected;
+        const std::vector<uint8_t> summary = TextSummary({{"$TITLE", title}, {"$Type", type}, {"$Path", name}});
+        if (Status s = callback(context, match, summary.data())) return s;
+    }
+    return kStatusOk;
+}
+
 }  // namespace
 
 Status ClientFormulaCompile(const char* text, uint16_t length, Handle* formula, uint16_t* formulaLength,
@@ -64,6 +105,7 @@ Status ClientSearch(Handle database, Handle formula, const char*, uint16_t, uint
     std::lock_guard guard(Client().lock);
     OpenDatabase* db = FindDatabase(database);
     if (!db) return kStatusBadHandle;
+    if (!db->folder.empty()) return SearchFolder(db->folder, callback, context);
     std::vector<SelectTerm> terms(1);  // no formula selects every note
     if (formula) {
         std::string text;

@@ -49,7 +49,11 @@ Status ClientDbOpen(const char* path, Handle* database) {
     const std::string file = ResolveDatabasePath(path, s);
     if (s) return s;
     auto db = std::make_unique<OpenDatabase>();
-    if ((s = db->store.Open(file))) return s;
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec))
+        db->folder = file;  // a folder of a server: only searched for its databases and folders
+    else if ((s = db->store.Open(file)))
+        return s;
     const Handle h = c.nextHandle++;
     c.databases[h] = std::move(db);
     *database = h;

@@ -359,7 +359,10 @@ using FormulaCompileFn = Status (*)(const char* text, uint16_t length, Handle* f
 // at 20, u16 0x0001 at 48, byte 50 bit 0 set when the formula selects it)
 // and a summary of its items (those that fit an item table). A nonzero
 // answer stops the search with that status. `until` gets the time the
-// search began, for the next search.
+// search began, for the next search. A server folder opened with entry 45
+// ("server!!folder", or "server!!" for its root) is searched for its
+// databases and folders: "$TITLE" (a database's title, a folder's name),
+// "$Type" ("$DIR" for a folder) and "$Path" in each summary.
 inline constexpr uint32_t kMatchRecordSize = 52;
 using SearchCallback = Status (*)(void* context, const uint8_t* match, const uint8_t* summary);
 using SearchFn = Status (*)(Handle database, Handle formula, const char* viewTitle, uint16_t flags,

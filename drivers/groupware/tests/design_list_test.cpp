@@ -36,9 +36,8 @@ class DesignListTest : public DriverTest {
 protected:
     void SetUp() override {
         DriverTest::SetUp();
-        uint32_t number = 1;
-        ASSERT_EQ(DBInfo(nullptr, nullptr, nullptr, 0, &number, "EN"), 0);
-        ASSERT_EQ(InitDB(), 0);
+        StartWithClient();
+        if (HasFatalFailure()) return;
         table_ = Globals().procedures;
         ASSERT_NE(table_, nullptr);
         Builder b(table_);

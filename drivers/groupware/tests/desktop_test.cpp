@@ -2,8 +2,8 @@
 // titles with their server and the database extension, damaged counts and
 // sizes refused, and sign-in to a desktop database by its title.
 #include <cstring>
-#include <random>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -57,11 +57,7 @@ protected:
         platform::ClearDialogAnswers();
         DriverTest::TearDown();
     }
-    static void Start() {
-        uint32_t number = 1;
-        ASSERT_EQ(DBInfo(nullptr, nullptr, nullptr, 0, &number, "EN"), 0);
-        ASSERT_EQ(InitDB(), 0);
-    }
+    static void Start() { StartWithClient(); }
     static VorloDesktopList* Parse(const std::vector<uint8_t>& object) {
         return ParseDesktop(
             [&](uint32_t offset, uint8_t* buffer, uint32_t size) {
@@ -155,7 +151,7 @@ TEST_F(DesktopTest, SignInToADesktopDatabaseByItsTitle) {
     Entry<DocSetHeaderFn>(Globals().procedures, kSlotDocSetHeader)(doc, kHeaderClass, &design);
     const std::vector<uint8_t> object = DesktopObject(8, {{"sales.vkb", "Sales", "", 9}});
     ASSERT_EQ(Entry<ItemAppendFn>(Globals().procedures, kSlotItemAppend)(doc, 0, "$Object", 7, 0, object.data(),
-                                                                           static_cast<uint32_t>(object.size())),
+                                                                         static_cast<uint32_t>(object.size())),
               0);
     ASSERT_EQ(Entry<DocSaveFn>(Globals().procedures, kSlotDocSave)(doc, 0), 0);
     Entry<DocCloseFn>(Globals().procedures, kSlotDocClose)(doc);

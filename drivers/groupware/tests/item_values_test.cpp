@@ -54,9 +54,8 @@ class ItemValuesTest : public DriverTest {
 protected:
     void SetUp() override {
         DriverTest::SetUp();
-        uint32_t number = 1;
-        ASSERT_EQ(DBInfo(nullptr, nullptr, nullptr, 0, &number, "EN"), 0);
-        ASSERT_EQ(InitDB(), 0);
+        StartWithClient();
+        if (HasFatalFailure()) return;
     }
     static FieldDescriptor Field(uint32_t type, uint32_t length = 0) {
         FieldDescriptor f{};

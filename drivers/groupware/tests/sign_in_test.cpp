@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "LQVR_ids.h"
 #include "driver_fixture.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_user.h"
-#include "LQVR_ids.h"
 #include "vorlo_builder.h"
 #include "vorlo_records.h"
 #include "vorlo_settings.h"
@@ -32,9 +32,7 @@ protected:
         server_ = folder_ + "/harbour";
         std::filesystem::create_directories(server_ + "/mail");
         std::ofstream(folder_ + "/NVORLO.INI") << "[Servers]\nHarbour=" << server_ << "\n";
-        uint32_t number = 1;
-        ASSERT_EQ(DBInfo(nullptr, nullptr, nullptr, 0, &number, "EN"), 0);
-        ASSERT_EQ(InitDB(), 0);
+        StartWithClient();
         Globals().currentCategory.clear();
     }
     void TearDown() override {
@@ -58,6 +56,14 @@ protected:
         Entry<DocSaveFn>(Globals().procedures, kSlotDocSave)(doc, 0);
         Entry<DocCloseFn>(Globals().procedures, kSlotDocClose)(doc);
         b.CloseDatabase(db);
+    }
+    // Signs in to a local database by its path.
+    VorloConnection* Login(const std::string& path) {
+        char name[300], display[300];
+        std::snprintf(name, sizeof name, "%s", path.c_str());
+        VorloConnection* c = nullptr;
+        EXPECT_EQ(DBLogin(17, 0, 0, name, display, &c, 0, 0), 0);
+        return c;
     }
     std::string server_;
 };
@@ -94,10 +100,8 @@ TEST_F(SignInTest, ServerDatabasesOpenInTheCurrentFolderElseWithoutIt) {
 
 TEST_F(SignInTest, HiddenViewsAreListedOnlyWithTheSetting) {
     MakeDatabase(folder_ + "/hidden.vkb");
-    char name[300], display[300];
-    std::strcpy(name, (folder_ + "/hidden.vkb").c_str());
-    VorloConnection* c = nullptr;
-    ASSERT_EQ(DBLogin(17, 0, 0, name, display, &c, 0, 0), 0);
+    VorloConnection* c = Login(folder_ + "/hidden.vkb");
+    ASSERT_NE(c, nullptr);
     std::vector<std::string> tables;
     ASSERT_EQ(GetTables(c, &Collect, reinterpret_cast<SlotWord>(&tables)), 0);
     EXPECT_EQ(tables, (std::vector<std::string>{"Contact"}));
@@ -119,10 +123,8 @@ TEST_F(SignInTest, TheDesktopTypeWithoutADesktopFileTellsTheUser) {
 TEST_F(SignInTest, ATextLongerThanItsFieldAsksWhetherToGoOn) {
     ASSERT_TRUE(WriteSettingNumber(kSettingTextFieldWidth, 6));
     MakeDatabase(folder_ + "/long.vkb");
-    char name[300], display[300];
-    std::strcpy(name, (folder_ + "/long.vkb").c_str());
-    VorloConnection* c = nullptr;
-    ASSERT_EQ(DBLogin(17, 0, 0, name, display, &c, 0, 0), 0);
+    VorloConnection* c = Login(folder_ + "/long.vkb");
+    ASSERT_NE(c, nullptr);
     VorloTable* t = nullptr;
     ASSERT_EQ(OpenTable(c, "Contact", &t, nullptr, 0), 0);
     std::vector<uint8_t> space(2048);
@@ -160,7 +162,7 @@ TEST_F(SignInTest, SealedDocumentsAreUnsealedOnlyForTheirReaders) {
         b.AppendItem(doc, {"Form", std::string("Memo")});
         b.AppendItem(doc, {"$Readers", TextList{readers}});
         ASSERT_EQ(Entry<ItemAppendFn>(Globals().procedures, kSlotItemAppend)(doc, kItemSealed, "Secret", 6, kTypeText,
-                                                                               "hush", 4),
+                                                                             "hush", 4),
                   0);
         ASSERT_EQ(Entry<DocSaveFn>(Globals().procedures, kSlotDocSave)(doc, 0), 0);
         Entry<DocCloseFn>(Globals().procedures, kSlotDocClose)(doc);
@@ -168,10 +170,8 @@ TEST_F(SignInTest, SealedDocumentsAreUnsealedOnlyForTheirReaders) {
     sealedDocument({"Someone", "Vellomar User"});
     b.CloseDatabase(db);
 
-    char name[300], display[300];
-    std::strcpy(name, path.c_str());
-    VorloConnection* c = nullptr;
-    ASSERT_EQ(DBLogin(17, 0, 0, name, display, &c, 0, 0), 0);
+    VorloConnection* c = Login(path);
+    ASSERT_NE(c, nullptr);
     VorloTable* t = nullptr;
     ASSERT_EQ(OpenTable(c, "Memo", &t, nullptr, 0), 0);
     std::vector<uint8_t> space(1024);
@@ -191,7 +191,8 @@ TEST_F(SignInTest, SealedDocumentsAreUnsealedOnlyForTheirReaders) {
     ASSERT_EQ(b.OpenDatabase(path, db), 0);
     sealedDocument({"Someone"});
     b.CloseDatabase(db);
-    ASSERT_EQ(DBLogin(17, 0, 0, name, display, &c, 0, 0), 0);
+    c = Login(path);
+    ASSERT_NE(c, nullptr);
     ASSERT_EQ(OpenTable(c, "Memo", &t, nullptr, 0), 0);
     std::string shown;
     platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Run([&](HWND d) {
@@ -219,10 +220,8 @@ TEST_F(SignInTest, ServersDescriptionsAndIdentity) {
     WriteSettingText(kSettingServerList, "");
 
     MakeDatabase(folder_ + "/described.vkb");
-    char name[300], display[300];
-    std::strcpy(name, (folder_ + "/described.vkb").c_str());
-    VorloConnection* c = nullptr;
-    ASSERT_EQ(DBLogin(17, 0, 0, name, display, &c, 0, 0), 0);
+    VorloConnection* c = Login(folder_ + "/described.vkb");
+    ASSERT_NE(c, nullptr);
     std::vector<std::string> described;
     ASSERT_EQ(GetCategoryInfo(2, c, 0, "Contact", &Collect, reinterpret_cast<SlotWord>(&described)), 0);
     ASSERT_EQ(described.size(), 1u);
@@ -251,10 +250,8 @@ TEST_F(SignInTest, TableOperationsAndProperties) {
         ASSERT_EQ(b.AddView(db, "Names", "SELECT @All", {{"Name", kTypeText, true}}, id), 0);
         b.CloseDatabase(db);
     }
-    char name[300], display[300];
-    std::strcpy(name, (folder_ + "/ops.vkb").c_str());
-    VorloConnection* c = nullptr;
-    ASSERT_EQ(DBLogin(17, 0, 0, name, display, &c, 0, 0), 0);
+    VorloConnection* c = Login(folder_ + "/ops.vkb");
+    ASSERT_NE(c, nullptr);
     VorloTable *view = nullptr, *form = nullptr, *again = nullptr;
     SlotWord block[5] = {1, 0, 0, 0, 0};
     ASSERT_EQ(OpenTable(c, "Names", &view, block, 0), 0);
@@ -321,12 +318,12 @@ TEST_F(SignInTest, DataSourceProperties) {
         int32_t value;
     };
     const Case cases[] = {
-        {17, 3, 0, nullptr, 0, 8},        {18, 11, 0, nullptr, 0, 1},       {17, 9, 0, nullptr, 0, 3006},
-        {19, 9, 0, nullptr, 0, 3000},     {16, 9, 0, nullptr, -3001, -7},   {18, 10, 1, nullptr, 0, 3004},
-        {18, 10, 0, "[apps]", 0, 3002},   {18, 10, 0, "apps", 0, 3000},     {18, 10, 0, nullptr, -3001, -7},
-        {19, 10, 3, nullptr, -3001, -7},  {19, 10, 7, nullptr, 0, -7},      {17, 13, 3006, nullptr, 0, 1},
-        {18, 13, 3006, nullptr, 0, 0},    {19, 18, 0, nullptr, 0, 2},       {17, 18, 0, nullptr, -3001, -7},
-        {17, 19, 0, nullptr, 0, 1},       {19, 28, 0, nullptr, 0, 1},       {17, 99, 0, nullptr, -3001, -7},
+        {17, 3, 0, nullptr, 0, 8},       {18, 11, 0, nullptr, 0, 1},     {17, 9, 0, nullptr, 0, 3006},
+        {19, 9, 0, nullptr, 0, 3000},    {16, 9, 0, nullptr, -3001, -7}, {18, 10, 1, nullptr, 0, 3004},
+        {18, 10, 0, "[apps]", 0, 3002},  {18, 10, 0, "apps", 0, 3000},   {18, 10, 0, nullptr, -3001, -7},
+        {19, 10, 3, nullptr, -3001, -7}, {19, 10, 7, nullptr, 0, -7},    {17, 13, 3006, nullptr, 0, 1},
+        {18, 13, 3006, nullptr, 0, 0},   {19, 18, 0, nullptr, 0, 2},     {17, 18, 0, nullptr, -3001, -7},
+        {17, 19, 0, nullptr, 0, 1},      {19, 28, 0, nullptr, 0, 1},     {17, 99, 0, nullptr, -3001, -7},
     };
     for (const Case& k : cases) {
         const SlotWord record[2] = {k.recordKind, reinterpret_cast<SlotWord>(k.text)};

@@ -26,9 +26,6 @@ HWND OwnerWindow() {
     return owner ? owner() : nullptr;
 }
 
-// The desktop file is the catalogue's; until it reads one, there is none.
-VorloDesktopList* ReadDesktopList() { return nullptr; }
-void FreeDesktopList(VorloDesktopList*) {}
 
 bool StartDriver() {
     DriverGlobals& g = Globals();

@@ -165,7 +165,7 @@ VLMR_EXPORT int GetCaseSensitivity(SlotWord, uint32_t* flag) {
 VLMR_EXPORT int Configure(SlotWord a, SlotWord b, SlotWord c, SlotWord d) {
     if (const int r = EnsureClientLibrary(); r != 0) return r;
     RunSetupDialog();
-    return GetServers(a, b, c, d, 0, 0, 0, 0);
+    return GetServers(a, b, reinterpret_cast<NameCallback>(c), d);
 }
 
 VLMR_EXPORT int RecIdSz(SlotWord) { return static_cast<int>(kRecordIdSize); }

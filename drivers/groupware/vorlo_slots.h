@@ -21,18 +21,68 @@ VLMR_EXPORT int GetCaseSensitivity(SlotWord, uint32_t* flag);
 VLMR_EXPORT int Configure(SlotWord, SlotWord, SlotWord, SlotWord);
 VLMR_EXPORT int RecIdSz(SlotWord);
 
+struct RecordBuffer;
+namespace lqvorlo {
+struct VorloConnection;
+}
+
+// Sign-in and the catalogue.
+VLMR_EXPORT int DBLogin(SlotWord typeCode, SlotWord, SlotWord, char* name, char* display,
+                        lqvorlo::VorloConnection** out, SlotWord, SlotWord);
+VLMR_EXPORT int DBLogout(lqvorlo::VorloConnection* c);
+VLMR_EXPORT int GetTables(lqvorlo::VorloConnection* c, int (*callback)(const char* name, SlotWord value),
+                          SlotWord value);
+VLMR_EXPORT int GetCategories(SlotWord, SlotWord, SlotWord);
+VLMR_EXPORT int GetCurrentCat(lqvorlo::VorloConnection* c, uint32_t* length, char* text);
+VLMR_EXPORT int OpenCategory(const uint16_t* typeCode, SlotWord, const char* folder);
+VLMR_EXPORT int RefreshPKState(SlotWord);
+using NameCallback = int (*)(const char* name, SlotWord value);
+VLMR_EXPORT int GetServers(SlotWord typeCode, SlotWord, NameCallback callback, SlotWord value);
+VLMR_EXPORT int GetCategoryInfo(SlotWord kind, lqvorlo::VorloConnection* c, SlotWord, const char* table,
+                                NameCallback callback, SlotWord value);
+// A server's folder (type 18; "[name]" for a folder found in a listing) or
+// the desktop's titles (type 19), told to the callback.
+VLMR_EXPORT int OpenSpecialCategory(SlotWord type, const char* server, const char* folder, NameCallback callback,
+                                    SlotWord value);
+VLMR_EXPORT int GetSpecialCategories(SlotWord type, const char* server, NameCallback callback, SlotWord value);
+// The client's search callback of a folder listing (context: callback and value).
+VLMR_EXPORT uint16_t DBListCallback(void* context, const uint8_t* match, const uint8_t* summary);
+VLMR_EXPORT int GetConnectionID(lqvorlo::VorloConnection* c, uint8_t* buffer, uint32_t* length);
+
+// Tables and reading.
+VLMR_EXPORT int OpenTable(lqvorlo::VorloConnection* c, const char* name, lqvorlo::VorloTable** out, SlotWord* block,
+                          SlotWord module);
+VLMR_EXPORT int CloseTable(lqvorlo::VorloTable* t);
+VLMR_EXPORT int DeleteTable(lqvorlo::VorloTable* t);
+VLMR_EXPORT int IsSameTable(const lqvorlo::VorloTable* a, const lqvorlo::VorloTable* b);
+VLMR_EXPORT int GetTableProperty(const lqvorlo::VorloTable* t, SlotWord property, SlotWord* value);
+VLMR_EXPORT int SetTableProperty(lqvorlo::VorloTable* t, SlotWord property, SlotWord value);
+VLMR_EXPORT int FieldList(const lqvorlo::VorloTable* t, uint32_t* count, FieldDescriptor** fields);
+VLMR_EXPORT int GetRowForm(lqvorlo::VorloTable* t, const uint32_t* id, char* form);
+// Data-source type properties by kind (the record: a kind word and a text).
+VLMR_EXPORT int GetPKProperty(SlotWord type, SlotWord kind, const SlotWord* record, int32_t* value);
+VLMR_EXPORT int CmpFldNm(SlotWord, SlotWord, const char* a, const char* b);
+// The name in double quotes, in place (the buffer holds the name and 3 bytes).
+VLMR_EXPORT int FldNmConvert(SlotWord, SlotWord, char* name);
+VLMR_EXPORT int ReadFirst(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers);
+VLMR_EXPORT int ReadLast(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers);
+VLMR_EXPORT int ReadNext(TableHandle* h, SlotWord index, const void* key, const uint32_t* id, int32_t* count,
+                         SlotWord space, RecordBuffer* buffers);
+VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void* key, const uint32_t* id, int32_t* count,
+                         SlotWord space, RecordBuffer* buffers);
+
 // Slots whose parts are still to come.
 #define VORLO_LATER_SLOTS(X)                                                                                   \
-    X(OpenTable) X(CreateTable) X(CloseTable) X(DeleteTable) X(RenameTable) X(MakeSelect) X(AlterTable)      \
-    X(ReadRecord) X(ReadFirst) X(ReadLast) X(ReadNext) X(ReadPrev) X(Search) X(SearchNext) X(DeleteRecord)   \
-    X(ModifyRecord) X(InsertRecord) X(Index) X(ReadMemo) X(WriteMemo) X(DBLogin) X(DBLogout) X(GetTables)    \
+    X(CreateTable) X(RenameTable) X(MakeSelect) X(AlterTable)      \
+    X(ReadRecord) X(Search) X(SearchNext) X(DeleteRecord)   \
+    X(ModifyRecord) X(InsertRecord) X(Index) X(ReadMemo) X(WriteMemo)    \
     X(ChkFldName) X(RecordCount) X(GetIndexes) X(SearchIdx) X(SearchNextIdx) X(DeleteIndex)                 \
-    X(GetCategories) X(GetCurrentCat) X(OpenCategory) X(IsSameTable) X(CmpFldNm) X(FldNmConvert) X(List)    \
-    X(ListNext) X(SetTableProperty) X(OpenSelect) X(CloseSelect) X(ReadSelect) X(CopyTable) X(SearchCount)  \
-    X(ExtCreate) X(ExtAddExpr) X(RelativeRead) X(GetServers) X(GetSpecialCategories) X(GetCategoryInfo)     \
-    X(OpenSpecialCategory) X(RecordSize) X(FieldList) X(IsFieldTypeModifiable) X(GetTableProperty)          \
-    X(RefreshPKState) X(ExtAddGroupBy) X(ExtAddSummary) X(GetRowForm) X(GetFormInfo) X(GetPKProperty)       \
-    X(GetConnectionInfoByID) X(GetConnectionID) X(ReadRecGetListItem)
+    X(List)    \
+    X(ListNext) X(OpenSelect) X(CloseSelect) X(ReadSelect) X(CopyTable) X(SearchCount)  \
+    X(ExtCreate) X(ExtAddExpr) X(RelativeRead)     \
+    X(RecordSize) X(IsFieldTypeModifiable)          \
+    X(ExtAddGroupBy) X(ExtAddSummary) X(GetFormInfo)       \
+    X(GetConnectionInfoByID) X(ReadRecGetListItem)
 
 #define VORLO_DECLARE_LATER(fn) \
     VLMR_EXPORT int fn(SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord);

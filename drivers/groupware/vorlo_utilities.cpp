@@ -1,5 +1,6 @@
 #include "vorlo_utilities.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -310,6 +311,31 @@ int CollatedCompare(const char* text1, const char* text2) {
     }
     if (!*a && !*b) return 0;
     return *a ? 1 : -1;
+}
+
+namespace {
+
+bool ConvertThroughClient(uint16_t direction, std::string_view text, std::string& out, size_t room) {
+    out.clear();
+    auto convert = ClientEntry<vorlo::ConvertTextFn>(vorlo::kSlotConvertText);
+    if (!convert || text.size() > 0xFFFE) return false;
+    if (text.empty()) return true;
+    std::string buffer(std::min<size_t>(room, 0xFFFE) + 1, '\0');
+    const uint16_t n = convert(direction, text.data(), static_cast<uint16_t>(text.size()), buffer.data(),
+                               static_cast<uint16_t>(buffer.size() - 1));
+    if (n == 0xFFFF) return false;
+    out.assign(buffer.data(), n);
+    return true;
+}
+
+}  // namespace
+
+bool ToClientText(std::string_view text, std::string& out, size_t room) {
+    return ConvertThroughClient(0, text, out, room);
+}
+
+bool FromClientText(std::string_view text, std::string& out, size_t room) {
+    return ConvertThroughClient(1, text, out, room);
 }
 
 int TextOrder(const char* text1, const char* text2) {

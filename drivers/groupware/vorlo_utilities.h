@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace lqvorlo {
 
@@ -56,6 +57,12 @@ int32_t DayNumber(int32_t year, int32_t month, int32_t day);
 bool DateOfDayNumber(int32_t number, int32_t& year, int32_t& month, int32_t& day);
 int32_t TimeValue(int32_t hour, int32_t minute, int32_t second, int32_t hundredth);
 void TimeOfValue(uint32_t value, int32_t& hour, int32_t& minute, int32_t& second, int32_t& hundredth);
+
+// A text converted by the client (slot 100): to its character set, or back to
+// the system's code page. False when the client is not loaded, the text has
+// no form there or the result passes `room` bytes.
+bool ToClientText(std::string_view text, std::string& out, size_t room = 1024);
+bool FromClientText(std::string_view text, std::string& out, size_t room = 1024);
 
 // The fallback text order by the collation table.
 int CollatedCompare(const char* text1, const char* text2);

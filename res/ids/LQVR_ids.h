@@ -23,9 +23,9 @@
 #define IDS_VR_TIME_SUFFIX 35        // suffix of the time half of a date-and-time field
 #define IDS_VR_YESNO_SUFFIX 36       // field-name suffix of a yes/no number item
 #define IDS_VR_THUNK_LIST 37         // default list of thunk libraries
-#define IDS_VR_DESKTOP_FILE 38       // name of the client's desktop file (without extension)
-#define IDS_VR_CATEGORY_SERVER 39    // category information: server
-#define IDS_VR_CATEGORY_FOLDER 40    // category information: folder
+#define IDS_VR_DESKTOP_ON 38         // joins a desktop title and its server
+#define IDS_VR_DESCRIBE_VIEW 39      // table description: a view
+#define IDS_VR_DESCRIBE_FORM 40      // table description: a form
 #define IDS_VR_NEW_TABLE 41          // text used when creating a table
 #define IDS_VR_STATUS_42 42          // text for the client status 42
 

@@ -44,5 +44,11 @@ protected:
         g.state = new (block) lqvorlo::VorloDriverState();
         g.state->startCount = 1;
     }
+    // Binds the driver as the engine does (one type record) and starts the client.
+    static void StartWithClient() {
+        uint32_t number = 1;
+        ASSERT_EQ(DBInfo(nullptr, nullptr, nullptr, 0, &number, "EN"), 0);
+        ASSERT_EQ(InitDB(), 0);
+    }
     static inline std::string folder_;
 };

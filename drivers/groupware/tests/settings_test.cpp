@@ -108,7 +108,7 @@ TEST_F(SettingsTest, DefaultsClampsAndOverlongTexts) {
 
 TEST_F(SettingsTest, OkUntouchedStoresWhatWasRead) {
     Preset("b;a", 1, 0, 1, 1, 1);
-    EXPECT_EQ(ConfigureAnswering({DialogStep::Press(IDOK)}), -3001);  // the server listing is still to come
+    EXPECT_EQ(ConfigureAnswering({DialogStep::Press(IDOK)}), -1);  // then the servers of type 0: none
     EXPECT_EQ(Stored(kSettingServerList), "b;a");
     EXPECT_EQ(Stored(kSettingShowHiddenViews), "1");
     EXPECT_EQ(Stored(kSettingNeverCreateViews), "0");

@@ -81,6 +81,21 @@ Status ClientListAllocate(uint16_t count, uint16_t quota, Handle* list, uint32_t
 Status ClientListSetEntry(Handle list, uint16_t unused, uint16_t index, const char* text, uint16_t length);
 Status ClientListAppend(Handle list, uint16_t unused, const char* text, uint16_t length);
 Status ClientListRelease(Handle list);
+Status ClientCollectionOpen(Handle viewDatabase, Handle dataDatabase, uint32_t viewId, uint16_t flags, uint32_t unused,
+                            Handle* collection, void*, void*, void*, void*);
+Status ClientCollectionClose(Handle collection);
+Status ClientCollectionRefresh(Handle collection);
+Status ClientReadEntries(Handle collection, CollectionPosition* position, uint16_t skipNavigation, uint32_t skipCount,
+                         uint16_t returnNavigation, uint32_t returnCount, uint32_t returnMask, Handle* buffer,
+                         uint32_t* zeroA, uint32_t* zeroB, uint32_t* returned, uint16_t* signal);
+Status ClientCollectionFind(Handle collection, const void* key, uint16_t flags, CollectionPosition* position,
+                            uint32_t* count);
+Status ClientFormulaCompile(const char* text, uint16_t length, Handle* formula, uint16_t* formulaLength,
+                            uint16_t* errorOffset);
+Status ClientSearch(Handle database, Handle formula, const char* viewTitle, uint16_t flags, uint16_t noteClass,
+                    const uint8_t since[8], SearchCallback callback, void* context, uint8_t until[8]);
+uint16_t ClientSealInfo(Handle document, uint16_t* signedFlag, uint16_t* sealed);
+Status ClientUnseal(Handle document, uint32_t zeroA, uint32_t zeroB);
 Status ClientCompositeWalk(const void* value, uint32_t length, CompositeCallback callback, void* context);
 
 }  // namespace vorlo

@@ -23,6 +23,14 @@ bool LeavesFolder(const std::string& relative) {
     return false;
 }
 
+// Database paths inside a folder may use the client's own "\" between
+// folders; on this system they are "/".
+std::string SystemSeparators(std::string relative) {
+    for (char& ch : relative)
+        if (ch == '\\') ch = '/';
+    return relative;
+}
+
 std::string Join(std::string folder, const std::string& file) {
     if (!folder.empty() && folder.back() != '/') folder += '/';
     std::string rest = file;
@@ -69,18 +77,19 @@ std::string ResolveDatabasePath(const std::string& path, Status& status) {
             status = kStatusUnknownServer;
             return {};
         }
+        if (file.empty()) return folder;  // the server's folder itself
         if (LeavesFolder(file)) {
             status = kStatusNoFile;
             return {};
         }
-        return Join(folder, file);
+        return Join(folder, SystemSeparators(file));
     }
     if (!path.empty() && path[0] == '/') return path;
     if (LeavesFolder(path)) {
         status = kStatusNoFile;
         return {};
     }
-    return Join(DataFolder(), path);
+    return Join(DataFolder(), SystemSeparators(path));
 }
 
 void ReleaseValueBlocks(OpenDocument& document) {

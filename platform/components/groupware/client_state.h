@@ -9,18 +9,29 @@
 #include <mutex>
 #include <string>
 
+#include "collection.h"
 #include "store.h"
 
 namespace vorlo {
 
 struct OpenDatabase {
     Store store;
+    std::string folder;  // set instead of the store when a server folder was opened
 };
 
 struct OpenDocument {
     Handle database = 0;
     StoredNote note;
+    bool sealed = false;  // sealed items are hidden until unsealed
     std::map<uint32_t, Handle> valueBlocks;  // item number -> memory block handed out
+};
+
+struct OpenCollection {
+    Handle viewDatabase = 0;
+    Handle database = 0;
+    uint32_t viewId = 0;
+    uint64_t builtAt[2] = {};  // change stamps of the two stores when built
+    Collection collection;
 };
 
 struct ClientState {
@@ -29,6 +40,7 @@ struct ClientState {
     Handle nextHandle = 1;
     std::map<Handle, std::unique_ptr<OpenDatabase>> databases;
     std::map<Handle, std::unique_ptr<OpenDocument>> documents;
+    std::map<Handle, std::unique_ptr<OpenCollection>> collections;
 };
 
 ClientState& Client();

@@ -32,6 +32,10 @@ constexpr StatusText kStatusTexts[] = {
     {kStatusIo, "File cannot be read or written"},
     {kStatusNotStarted, "Client is not started"},
     {kStatusItemNotFound, "Item not found"},
+    {kStatusBadFormula, "Formula cannot be compiled"},
+    {kStatusNotReader, "You are not a reader of this sealed document"},
+    {kStatusKeyNotFound, "Key not found in the view"},
+    {kStatusBadDesign, "View design is damaged"},
 };
 
 uint16_t Place(const std::string& text, char* buffer, uint16_t size) {
@@ -56,6 +60,7 @@ Status ClientEnd() {
     std::lock_guard guard(c.lock);
     for (auto& [h, doc] : c.documents) ReleaseValueBlocks(*doc);
     c.documents.clear();
+    c.collections.clear();
     c.databases.clear();
     c.started = false;
     return kStatusOk;

@@ -16,6 +16,8 @@ bool NameIs(const StoredItem& item, const char* name, uint16_t nameLength) {
     return item.name.size() == nameLength && strncasecmp(item.name.data(), name, nameLength) == 0;
 }
 
+bool Visible(const OpenDocument& doc, const StoredItem& item) { return !doc.sealed || !(item.flags & kItemSealed); }
+
 // Hands out the item's value (type word first) as a memory block the
 // document owns until it is closed.
 Status ValueBlock(OpenDocument& doc, uint32_t index, Handle* value, uint32_t* length) {
@@ -43,7 +45,7 @@ Status FindFrom(Handle document, size_t start, const char* name, uint16_t nameLe
     if (!doc || !name) return kStatusBadHandle;
     auto& items = doc->note.items;
     for (size_t i = start; i < items.size(); ++i) {
-        if (!NameIs(items[i], name, nameLength)) continue;
+        if (!NameIs(items[i], name, nameLength) || !Visible(*doc, items[i])) continue;
         if (item) *item = static_cast<uint32_t>(i + 1);
         if (type) *type = items[i].type;
         return value || length ? ValueBlock(*doc, static_cast<uint32_t>(i), value, length) : kStatusOk;
@@ -61,7 +63,7 @@ void DropBlocksFrom(OpenDocument& doc, uint32_t index) {
 
 const StoredItem* FindItem(OpenDocument& doc, const char* name, uint16_t nameLength) {
     for (const StoredItem& item : doc.note.items)
-        if (NameIs(item, name, nameLength)) return &item;
+        if (NameIs(item, name, nameLength) && Visible(doc, item)) return &item;
     return nullptr;
 }
 

@@ -30,6 +30,8 @@ Handle NewDocument(Handle database, StoredNote note) {
     auto doc = std::make_unique<OpenDocument>();
     doc->database = database;
     doc->note = std::move(note);
+    // A stored document with sealed items opens sealed.
+    for (const StoredItem& item : doc->note.items) doc->sealed |= (item.flags & kItemSealed) != 0;
     c.documents[h] = std::move(doc);
     return h;
 }
@@ -47,7 +49,11 @@ Status ClientDbOpen(const char* path, Handle* database) {
     const std::string file = ResolveDatabasePath(path, s);
     if (s) return s;
     auto db = std::make_unique<OpenDatabase>();
-    if ((s = db->store.Open(file))) return s;
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec))
+        db->folder = file;  // a folder of a server: only searched for its databases and folders
+    else if ((s = db->store.Open(file)))
+        return s;
     const Handle h = c.nextHandle++;
     c.databases[h] = std::move(db);
     *database = h;
@@ -137,6 +143,13 @@ Status ClientDesignHeader(Handle database, uint32_t noteId, uint32_t offset, voi
     if (!db || !buffer) return kStatusBadHandle;
     StoredNote note;
     if (Status s = db->store.Load(noteId, note)) return s;
+    // A note holding an object (the desktop's, say) is read from its bytes.
+    for (const StoredItem& item : note.items)
+        if (item.name == "$Object") {
+            if (offset > item.value.size() || size > item.value.size() - offset) return kStatusBadValue;
+            std::memcpy(buffer, item.value.data() + offset, size);
+            return kStatusOk;
+        }
     uint8_t header[62] = {};
     bytes::Put16(header, note.noteClass);
     bytes::Put32(header + 4, note.id);

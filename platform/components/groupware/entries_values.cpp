@@ -8,6 +8,7 @@
 #include "byte_order.h"
 #include "client_entries.h"
 #include "client_state.h"
+#include "value_codec.h"
 
 namespace vorlo {
 namespace {
@@ -32,6 +33,7 @@ uint16_t ClientItemGetText(Handle document, const char* name, uint16_t nameLengt
     buffer[0] = 0;
     for (const StoredItem& item : doc->note.items) {
         if (item.name.size() != nameLength || strncasecmp(item.name.c_str(), name, nameLength) != 0) continue;
+        if (doc->sealed && (item.flags & kItemSealed)) continue;
         if (item.type != kTypeText) return 0;
         const size_t n = std::min<size_t>(item.value.size(), size - 1u);
         std::memcpy(buffer, item.value.data(), n);
@@ -115,6 +117,42 @@ Status ClientExtractFile(Handle document, uint32_t item, const char* file, uint1
     out.write(reinterpret_cast<const char*>(it.value.data() + 4 + shown),
               static_cast<std::streamsize>(it.value.size() - 4 - shown));
     return out ? kStatusOk : kStatusIo;
+}
+
+uint16_t ClientSealInfo(Handle document, uint16_t* signedFlag, uint16_t* sealed) {
+    std::lock_guard guard(Client().lock);
+    OpenDocument* doc = DocumentOf(document);
+    if (signedFlag) *signedFlag = 0;
+    if (sealed) *sealed = 0;
+    if (!doc) return 0;
+    bool any = false;
+    for (const StoredItem& item : doc->note.items) any |= (item.flags & kItemSealed) != 0;
+    if (!any) return 0;
+    if (sealed) *sealed = doc->sealed ? 1 : 0;
+    return 1;
+}
+
+Status ClientUnseal(Handle document, uint32_t, uint32_t) {
+    std::lock_guard guard(Client().lock);
+    OpenDocument* doc = DocumentOf(document);
+    if (!doc) return kStatusBadHandle;
+    if (!doc->sealed) return kStatusOk;
+    char user[256];
+    const uint16_t n = ClientUserName(user, sizeof user);
+    for (const StoredItem& item : doc->note.items) {
+        if (strcasecmp(item.name.c_str(), "$Readers") != 0) continue;
+        std::vector<std::string_view> readers;
+        if (item.type == kTypeText)
+            readers.emplace_back(reinterpret_cast<const char*>(item.value.data()), item.value.size());
+        else if (item.type == kTypeTextList && !DecodeTextList(item.value.data(), item.value.size(), readers))
+            return kStatusBadValue;
+        for (std::string_view r : readers)
+            if (r.size() == n && strncasecmp(r.data(), user, n) == 0) {
+                doc->sealed = false;
+                return kStatusOk;
+            }
+    }
+    return kStatusNotReader;
 }
 
 }  // namespace vorlo

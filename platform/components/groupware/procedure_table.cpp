@@ -25,6 +25,15 @@ extern "C" PLATFORM_API int VorloFillProcedureTable(ProcedureTable* t) {
     Put(t, kSlotListSetEntry, &ClientListSetEntry);
     Put(t, kSlotListAllocate, &ClientListAllocate);
     Put(t, kSlotListFirstEntry, &ClientListEntry);
+    Put(t, kSlotCollectionOpen, &ClientCollectionOpen);
+    Put(t, kSlotCollectionClose, &ClientCollectionClose);
+    Put(t, kSlotCollectionRefresh, &ClientCollectionRefresh);
+    Put(t, kSlotReadEntries, &ClientReadEntries);
+    Put(t, kSlotCollectionFind, &ClientCollectionFind);
+    Put(t, kSlotFormulaCompile, &ClientFormulaCompile);
+    Put(t, kSlotSearch, &ClientSearch);
+    Put(t, kSlotSealInfo, &ClientSealInfo);
+    Put(t, kSlotUnseal, &ClientUnseal);
     Put(t, kSlotDbClose, &ClientDbClose);
     Put(t, kSlotDbCreate, &ClientDbCreate);
     Put(t, kSlotDbDelete, &ClientDbDelete);

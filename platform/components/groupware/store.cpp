@@ -69,6 +69,24 @@ Status CheckStore(sqlite3* db) {
     return kStatusOk;
 }
 
+// Appends the item of a row whose columns from `at` are name, type, flags
+// and value. A list whose lengths run past its bytes is damaged, not a
+// shorter list.
+Status AddItemRow(sqlite3_stmt* row, int at, StoredNote& note) {
+    StoredItem item;
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(row, at));
+    item.name = name ? name : "";
+    item.type = static_cast<uint16_t>(sqlite3_column_int(row, at + 1));
+    item.flags = static_cast<uint16_t>(sqlite3_column_int(row, at + 2));
+    const auto* v = static_cast<const uint8_t*>(sqlite3_column_blob(row, at + 3));
+    item.value.assign(v, v + sqlite3_column_bytes(row, at + 3));
+    std::vector<std::string_view> entries;
+    if (item.type == kTypeTextList && !DecodeTextList(item.value.data(), item.value.size(), entries))
+        return kStatusBadValue;
+    note.items.push_back(std::move(item));
+    return kStatusOk;
+}
+
 }  // namespace
 
 void NewUnid(uint8_t unid[16]) {
@@ -144,6 +162,12 @@ Status Store::Open(const std::string& path) {
     return kStatusOk;
 }
 
+uint64_t Store::ChangeStamp() const {
+    Statement v(db_, "PRAGMA data_version");
+    const uint64_t version = v.Step() == SQLITE_ROW ? static_cast<uint64_t>(sqlite3_column_int64(v.get(), 0)) : 0;
+    return (version << 32) ^ static_cast<uint64_t>(sqlite3_total_changes64(db_));
+}
+
 Status Store::Title(std::string& title) const {
     Statement s(db_, "SELECT value FROM vorlo_database WHERE key = 'title'");
     if (!s.ok() || s.Step() != SQLITE_ROW) return kStatusDamaged;
@@ -180,21 +204,37 @@ Status Store::Load(uint32_t id, StoredNote& note) const {
     Statement i(db_, "SELECT name, type, flags, value FROM items WHERE note = ? ORDER BY seq");
     sqlite3_bind_int64(i.get(), 1, id);
     int step;
-    while ((step = i.Step()) == SQLITE_ROW) {
-        StoredItem item;
-        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(i.get(), 0));
-        item.name = name ? name : "";
-        item.type = static_cast<uint16_t>(sqlite3_column_int(i.get(), 1));
-        item.flags = static_cast<uint16_t>(sqlite3_column_int(i.get(), 2));
-        const auto* v = static_cast<const uint8_t*>(sqlite3_column_blob(i.get(), 3));
-        item.value.assign(v, v + sqlite3_column_bytes(i.get(), 3));
-        // A list whose lengths run past its bytes is damaged, not a shorter list.
-        std::vector<std::string_view> entries;
-        if (item.type == kTypeTextList && !DecodeTextList(item.value.data(), item.value.size(), entries))
-            return kStatusBadValue;
-        note.items.push_back(std::move(item));
-    }
+    while ((step = i.Step()) == SQLITE_ROW)
+        if (Status s = AddItemRow(i.get(), 0, note)) return s;
     return FromSqlite(step);
+}
+
+Status Store::Scan(uint16_t noteClass, const std::function<Status(StoredNote&)>& visit) const {
+    Statement s(db_,
+                "SELECT n.id, n.unid, n.modified, i.name, i.type, i.flags, i.value FROM notes n"
+                " LEFT JOIN items i ON i.note = n.id WHERE n.class = ? ORDER BY n.id, i.seq");
+    sqlite3_bind_int(s.get(), 1, noteClass);
+    StoredNote note;
+    bool open = false;
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW) {
+        const auto id = static_cast<uint32_t>(sqlite3_column_int64(s.get(), 0));
+        if (!open || note.id != id) {
+            if (open)
+                if (Status r = visit(note)) return r;
+            if (sqlite3_column_bytes(s.get(), 1) != 16) return kStatusDamaged;
+            note = StoredNote{};
+            note.id = id;
+            note.noteClass = noteClass;
+            std::memcpy(note.unid, sqlite3_column_blob(s.get(), 1), 16);
+            note.modified = static_cast<uint64_t>(sqlite3_column_int64(s.get(), 2));
+            open = true;
+        }
+        if (sqlite3_column_type(s.get(), 3) != SQLITE_NULL)
+            if (Status r = AddItemRow(s.get(), 3, note)) return r;
+    }
+    if (rc != SQLITE_DONE) return FromSqlite(rc);
+    return open ? visit(note) : kStatusOk;
 }
 
 Status Store::LoadByUnid(const uint8_t unid[16], StoredNote& note) const {
@@ -213,16 +253,26 @@ Status Store::Save(StoredNote& note) {
         return FromSqlite(rc) ? FromSqlite(rc) : kStatusIo;
     };
     note.modified = NowStamp();
+    if (!note.id) {
+        // A new note never takes the id of a deleted one: the highest id
+        // ever given is kept beside the notes.
+        Statement last(db_,
+                       "SELECT max(coalesce((SELECT value FROM vorlo_database WHERE key = 'last_note_id'), 0),"
+                       " coalesce((SELECT max(id) FROM notes), 0))");
+        if (last.Step() != SQLITE_ROW) return fail(SQLITE_ERROR);
+        note.id = static_cast<uint32_t>(sqlite3_column_int64(last.get(), 0) + 1);
+        Statement keep(db_, "INSERT OR REPLACE INTO vorlo_database(key, value) VALUES ('last_note_id', ?)");
+        sqlite3_bind_int64(keep.get(), 1, note.id);
+        if (const int rc = keep.Step(); rc != SQLITE_DONE) return fail(rc);
+    }
     {
-        Statement n(db_, note.id ? "INSERT OR REPLACE INTO notes(id, unid, class, modified) VALUES (?4, ?1, ?2, ?3)"
-                                 : "INSERT INTO notes(unid, class, modified) VALUES (?1, ?2, ?3)");
+        Statement n(db_, "INSERT OR REPLACE INTO notes(id, unid, class, modified) VALUES (?4, ?1, ?2, ?3)");
         sqlite3_bind_blob(n.get(), 1, note.unid, 16, SQLITE_TRANSIENT);
         sqlite3_bind_int(n.get(), 2, note.noteClass);
         sqlite3_bind_int64(n.get(), 3, static_cast<sqlite3_int64>(note.modified));
-        if (note.id) sqlite3_bind_int64(n.get(), 4, note.id);
+        sqlite3_bind_int64(n.get(), 4, note.id);
         const int rc = n.Step();
         if (rc != SQLITE_DONE) return fail(rc);
-        if (!note.id) note.id = static_cast<uint32_t>(sqlite3_last_insert_rowid(db_));
     }
     {
         Statement d(db_, "DELETE FROM items WHERE note = ?");
@@ -238,7 +288,10 @@ Status Store::Save(StoredNote& note) {
         sqlite3_bind_text(ins.get(), 3, item.name.c_str(), static_cast<int>(item.name.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int(ins.get(), 4, item.type);
         sqlite3_bind_int(ins.get(), 5, item.flags);
-        sqlite3_bind_blob(ins.get(), 6, item.value.data(), static_cast<int>(item.value.size()), SQLITE_TRANSIENT);
+        // An empty value is an empty blob, never NULL.
+        static const uint8_t kEmpty = 0;
+        sqlite3_bind_blob(ins.get(), 6, item.value.empty() ? &kEmpty : item.value.data(),
+                          static_cast<int>(item.value.size()), SQLITE_TRANSIENT);
         if (const int rc = ins.Step(); rc != SQLITE_DONE) return fail(rc);
     }
     return Exec("COMMIT");

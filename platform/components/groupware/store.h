@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ public:
     // or foreign file is never changed.
     Status Open(const std::string& path);
 
+    // Changes whenever the file was written, by this store or another one.
+    uint64_t ChangeStamp() const;
+
     Status Title(std::string& title) const;
     Status SetTitle(const std::string& title);
     Status DatabaseId(uint8_t id[8]) const;
@@ -54,6 +58,9 @@ public:
     Status Delete(uint32_t id);
     // Notes of a class, in id order.
     Status List(uint16_t noteClass, std::vector<uint32_t>& ids) const;
+    // Every note of a class with its items, in id order, in one pass; the
+    // visitor's first nonzero status ends the scan.
+    Status Scan(uint16_t noteClass, const std::function<Status(StoredNote&)>& visit) const;
     // The first note of a class whose $TITLE is the given text (any case).
     Status FindByTitle(uint16_t noteClass, const std::string& title, uint32_t& id) const;
 

@@ -36,7 +36,14 @@ enum Slot : int {
     kSlotListSetEntry = 16,
     kSlotListAllocate = 17,
     kSlotListFirstEntry = 18,
+    kSlotCollectionClose = 28,
+    kSlotCollectionFind = 29,
+    kSlotCollectionOpen = 30,
+    kSlotReadEntries = 31,
+    kSlotCollectionRefresh = 32,
     kSlotDbClose = 37,
+    kSlotFormulaCompile = 55,
+    kSlotSearch = 91,
     kSlotDbCreate = 40,
     kSlotDbDelete = 41,
     kSlotDbNewUnid = 42,
@@ -57,6 +64,8 @@ enum Slot : int {
     kSlotItemSetTime = 68,
     kSlotSummaryValue = 76,
     kSlotDocClose = 77,
+    kSlotUnseal = 87,
+    kSlotSealInfo = 90,
     kSlotDocCreate = 79,
     kSlotDocDelete = 80,
     kSlotDocGetHeader = 81,
@@ -94,13 +103,15 @@ enum Slot : int {
 enum ItemType : uint16_t {
     kTypeComposite = 1,
     kTypeAttachment = 2,  // u16 name length, u16 flags, the attachment's name, the file's bytes
+    kTypeCollation = 2,   // a view's "$Collation"
+    kTypeViewFormat = 5,  // a view's "$ViewFormat"
     kTypeNumber = 768,
     kTypeNumberList = 769,
     kTypeTime = 1024,
     kTypeTimeList = 1025,
     kTypeText = 1280,
     kTypeTextList = 1281,
-    kTypeFormula = 1536,
+    kTypeFormula = 1536,  // the formula's text
 };
 
 // Document header values (entries 81 and 84).
@@ -140,6 +151,10 @@ inline constexpr Status kStatusBufferSmall = 269;
 inline constexpr Status kStatusIo = 270;
 inline constexpr Status kStatusNotStarted = 271;
 inline constexpr Status kStatusItemNotFound = 546;
+inline constexpr Status kStatusNotReader = 1290;
+inline constexpr Status kStatusBadFormula = 1025;
+inline constexpr Status kStatusKeyNotFound = 1028;
+inline constexpr Status kStatusBadDesign = 1030;
 
 // The call form of each entry.
 using StartFn = Status (*)();
@@ -166,7 +181,8 @@ using DbIdFn = Status (*)(Handle database, uint8_t id[8]);
 using SpecialIdFn = Status (*)(Handle database, uint16_t which, uint32_t* noteId);
 // Reads `size` bytes of a design note's header record (u16 class, u16 flags,
 // u32 id, 16-byte universal id, 8-byte modification time, 32-byte title
-// from byte 30, cut) from `offset`.
+// from byte 30, cut) from `offset`; of a note with an item "$Object" (the
+// desktop file's object 18), bytes of that item, all of them or status 265.
 using DesignHeaderFn = Status (*)(Handle database, uint32_t noteId, uint32_t offset, void* buffer, uint32_t size);
 
 using NetPathFn = Status (*)(const char* server, const char* file, char* path);  // path: 256 bytes
@@ -263,6 +279,104 @@ using CompareTextFn = Status (*)(const char* a, uint16_t lengthA, const char* b,
                                  uint16_t caseless, int* answer);
 // The known servers: a block of u16 count n, n u16 lengths, the names packed.
 using KnownServersFn = Status (*)(Handle* list);
+
+// Collections: a view's entries in its sort order, built from the view
+// design note's "$Formula" (selection), "$ViewFormat" (columns) and
+// "$Collation" (sort and grouping columns). Categories come first at each
+// grouping level with ids that carry kCategoryBit; documents sit one level
+// below the last grouping column.
+inline constexpr uint32_t kCategoryBit = 0x80000000u;
+
+// A position in a collection: the level and, for levels 0 to level, the
+// entry's number among its peers (from 1). Meaningful length 8 + 4 x level.
+struct CollectionPosition {
+    uint16_t level;
+    uint16_t flags;
+    uint32_t numbers[32];
+};
+
+// Navigation codes of the entry reads.
+enum Navigation : uint16_t {
+    kNavCurrent = 0,    // stay
+    kNavNext = 1,       // the next entry in view order, at any level
+    kNavParent = 3,     // the entry one level up
+    kNavFirstChild = 4, // the first entry one level down
+    kNavNextPeer = 5,   // the next entry of the same parent
+    kNavPrevPeer = 6,   // the previous entry of the same parent
+    kNavFirstPeer = 7,  // the first entry of the same parent
+    kNavLastPeer = 8,   // the last entry of the same parent
+    kNavPrevious = 9,   // the previous entry in view order, at any level
+};
+
+// Read masks: per entry the parts asked for, in this order.
+inline constexpr uint32_t kReadId = 0x0001;        // u32 note id
+inline constexpr uint32_t kReadUnid = 0x0002;      // 16 bytes
+inline constexpr uint32_t kReadClass = 0x0004;     // u16 note class
+inline constexpr uint32_t kReadPosition = 0x4000;  // 8 + 4 x level bytes
+inline constexpr uint32_t kReadSummary = 0x8000;   // item table of the view's columns
+// Signal flag: entries remain after the last one returned.
+inline constexpr uint16_t kSignalMore = 0x20;
+
+// Opens the collection of view design note `viewId` of `viewDatabase` over
+// the documents of `dataDatabase` (the same handle for a database's own
+// views). kDesignCollection lists the design notes (forms, views and shared
+// fields, class 1024) in id order with "$TITLE", "$Flags" and "$Modified" in
+// their summaries. The arguments after `collection` are not used.
+inline constexpr uint32_t kDesignCollection = 0xFFFF0020u;
+using CollectionOpenFn = Status (*)(Handle viewDatabase, Handle dataDatabase, uint32_t viewId, uint16_t flags,
+                                    uint32_t unused, Handle* collection, void* zeroA, void* zeroB, void* zeroC,
+                                    void* zeroD);
+using CollectionCloseFn = Status (*)(Handle collection);
+// Reads the view again from the database.
+using CollectionRefreshFn = Status (*)(Handle collection);
+// Moves `skipCount` times by `skipNavigation` from `position`, then returns
+// up to `returnCount` entries, the first at the place reached and each next
+// one by `returnNavigation`. `position` ends on the last entry returned. The
+// buffer (free it with entry 103) holds the entries; `zeroA` and `zeroB` are
+// not used and may be null.
+using ReadEntriesFn = Status (*)(Handle collection, CollectionPosition* position, uint16_t skipNavigation,
+                                 uint32_t skipCount, uint16_t returnNavigation, uint32_t returnCount,
+                                 uint32_t returnMask, Handle* buffer, uint32_t* zeroA, uint32_t* zeroB,
+                                 uint32_t* returned, uint16_t* signal);
+// Finds the first document entry whose leading sort columns equal the key
+// (an item table as in entry 76, values in sort-column order, names not
+// compared); flags 1 compares texts as prefixes. The position of the first
+// match and the number of matching entries; status 1028 when none matches,
+// with the position on the first entry after the key.
+using CollectionFindFn = Status (*)(Handle collection, const void* key, uint16_t flags,
+                                    CollectionPosition* position, uint32_t* count);
+
+// Formulas: the compiled form of a selection formula is a memory block
+// (free it with entry 103) holding its checked text. The stand-in reads
+// `SELECT @All` and `SELECT Item = "text" | ...`; anything else is status
+// 1025 with `errorOffset` at the place it stopped reading.
+using FormulaCompileFn = Status (*)(const char* text, uint16_t length, Handle* formula, uint16_t* formulaLength,
+                                    uint16_t* errorOffset);
+
+// Database search: every note of `noteClass` changed after `since` (all of
+// them when `since` is the time constant 2) is told to the callback with a
+// 52-byte match record (the universal id at 0, u32 note id at 16, u16 class
+// at 20, u16 0x0001 at 48, byte 50 bit 0 set when the formula selects it)
+// and a summary of its items (those that fit an item table). A nonzero
+// answer stops the search with that status. `until` gets the time the
+// search began, for the next search. A server folder opened with entry 45
+// ("server!!folder", or "server!!" for its root) is searched for its
+// databases and folders: "$TITLE" (a database's title, a folder's name),
+// "$Type" ("$DIR" for a folder) and "$Path" in each summary.
+inline constexpr uint32_t kMatchRecordSize = 52;
+using SearchCallback = Status (*)(void* context, const uint8_t* match, const uint8_t* summary);
+using SearchFn = Status (*)(Handle database, Handle formula, const char* viewTitle, uint16_t flags,
+                            uint16_t noteClass, const uint8_t since[8], SearchCallback callback, void* context,
+                            uint8_t until[8]);
+
+// Sealed items: an item appended with kItemSealed stays hidden (as if it
+// were missing) from every read of the opened document until the document is
+// unsealed, which only a user named in the document's "$Readers" item may do.
+inline constexpr uint16_t kItemSealed = 0x2000;
+// 1 when the document has sealed items, with `sealed` 1 while they are hidden.
+using SealInfoFn = uint16_t (*)(Handle document, uint16_t* signedFlag, uint16_t* sealed);
+// Unseals an opened document for the client's user; 1290 for another user.
+using UnsealFn = Status (*)(Handle document, uint32_t zeroA, uint32_t zeroB);
 
 // The thunk library's entry: fills the table from the loaded client library;
 // 0 on success.

@@ -31,7 +31,74 @@ std::vector<uint8_t> FieldRecord(const FormField& f) {
     return body;
 }
 
+uint16_t ColumnDataType(uint16_t itemType) {
+    if (itemType == kTypeNumber || itemType == kTypeNumberList) return 0;
+    if (itemType == kTypeTime || itemType == kTypeTimeList) return 1;
+    return 2;
+}
+
+void Append16(std::vector<uint8_t>& out, uint32_t v) {
+    uint8_t b[2];
+    bytes::Put16(b, v);
+    out.insert(out.end(), b, b + 2);
+}
+
 }  // namespace
+
+std::vector<uint8_t> ViewFormat(const std::vector<ViewColumnSpec>& columns) {
+    bool grouped = false;
+    for (const ViewColumnSpec& c : columns) grouped |= c.category;
+    std::vector<uint8_t> out(10, 0);
+    out[0] = 1;
+    bytes::Put16(out.data() + 2, static_cast<uint32_t>(columns.size()));
+    bytes::Put16(out.data() + 6, grouped ? 10 : 8);
+    std::vector<uint8_t> strings;
+    for (const ViewColumnSpec& c : columns) {
+        // The title is the item name; the column formula is the item name too.
+        const size_t n = c.item.size();
+        uint8_t record[32] = {};
+        bytes::Put16(record, 0x4356);
+        bytes::Put16(record + 2, (c.category ? 3 : c.sorted ? 1 : 0) | (c.descending ? 4 : 0));
+        bytes::Put16(record + 4, static_cast<uint32_t>(n));
+        bytes::Put16(record + 6, static_cast<uint32_t>(n));
+        bytes::Put16(record + 8, static_cast<uint32_t>(n));
+        bytes::Put16(record + 12, static_cast<uint32_t>(n * 8 + 8));
+        const uint8_t fixed[4] = {1, 0, 0, 0x0A};
+        std::memcpy(record + 14, fixed, 4);
+        bytes::Put16(record + 28, ColumnDataType(c.itemType));
+        bytes::Put16(record + 30, 0x2000);
+        out.insert(out.end(), record, record + 32);
+        for (int i = 0; i < 3; ++i) strings.insert(strings.end(), c.item.begin(), c.item.end());
+    }
+    out.insert(out.end(), strings.begin(), strings.end());
+    const uint8_t trailer[18] = {38, 0, 1, 0, 0, 0, 1, 1, 0, 0x0A, 1, 0, 0, 0x0A, 1, 0, 0, 0x0A};
+    out.insert(out.end(), trailer, trailer + 18);
+    out.insert(out.end(), 20, 0);
+    return out;
+}
+
+std::vector<uint8_t> Collation(const std::vector<ViewColumnSpec>& columns) {
+    std::vector<uint8_t> entries, names;
+    uint32_t count = 0;
+    for (const ViewColumnSpec& c : columns) {
+        if (!c.sorted && !c.category) continue;
+        entries.push_back(c.descending ? 1 : 0);
+        entries.push_back(0x66);
+        entries.push_back(c.category ? 7 : 0);
+        Append16(entries, static_cast<uint32_t>(names.size()));
+        Append16(entries, static_cast<uint32_t>(c.item.size()));
+        names.insert(names.end(), c.item.begin(), c.item.end());
+        ++count;
+    }
+    std::vector<uint8_t> out;
+    Append16(out, static_cast<uint32_t>(6 + entries.size() + names.size()));
+    Append16(out, count);
+    out.push_back(0);
+    out.push_back(0x44);
+    out.insert(out.end(), entries.begin(), entries.end());
+    out.insert(out.end(), names.begin(), names.end());
+    return out;
+}
 
 const ProcedureTable* LoadClientTable() {
     static ProcedureTable table{};
@@ -109,6 +176,25 @@ Status Builder::AddForm(Handle database, const std::string& name, const std::vec
     return s;
 }
 
+Status Builder::AddView(Handle database, const std::string& name, const std::string& selection,
+                        const std::vector<ViewColumnSpec>& columns, uint32_t& id) {
+    Handle doc = 0;
+    if (Status s = E<DocCreateFn>(t_, kSlotDocCreate)(database, &doc)) return s;
+    const uint16_t viewClass = kClassView;
+    auto append = E<ItemAppendFn>(t_, kSlotItemAppend);
+    const std::vector<uint8_t> format = ViewFormat(columns), collation = Collation(columns);
+    Status s = E<DocSetHeaderFn>(t_, kSlotDocSetHeader)(doc, kHeaderClass, &viewClass);
+    if (!s) s = AppendItem(doc, {"$TITLE", name});
+    if (!s) s = append(doc, 4, "$Formula", 8, kTypeFormula, selection.data(), static_cast<uint32_t>(selection.size()));
+    if (!s) s = append(doc, 4, "$ViewFormat", 11, kTypeViewFormat, format.data(), static_cast<uint32_t>(format.size()));
+    if (!s)
+        s = append(doc, 4, "$Collation", 10, kTypeCollation, collation.data(), static_cast<uint32_t>(collation.size()));
+    if (!s) s = E<DocSaveFn>(t_, kSlotDocSave)(doc, 0);
+    if (!s) s = E<DocGetHeaderFn>(t_, kSlotDocGetHeader)(doc, kHeaderId, &id);
+    E<DocCloseFn>(t_, kSlotDocClose)(doc);
+    return s;
+}
+
 Status Builder::AddDocument(Handle database, const std::string& form, const std::vector<BuilderItem>& items,
                             uint32_t& id) {
     Handle doc = 0;
@@ -128,11 +214,11 @@ Status Builder::ReadText(Handle database, uint32_t id, const std::string& item, 
     uint32_t itemId = 0;
     uint16_t type = 0;
     Status s = E<ItemFindFn>(t_, kSlotItemFind)(doc, item.c_str(), static_cast<uint16_t>(item.size()), &itemId, &type,
-                                                 nullptr, nullptr);
+                                                nullptr, nullptr);
     if (!s) {
         char buffer[4096];
         const uint16_t n = E<ItemTextFn>(t_, kSlotItemText)(doc, item.c_str(), static_cast<uint16_t>(item.size()),
-                                                             buffer, sizeof buffer, ';');
+                                                            buffer, sizeof buffer, ';');
         text.assign(buffer, n);
     }
     E<DocCloseFn>(t_, kSlotDocClose)(doc);
@@ -146,7 +232,7 @@ Status Builder::ReadNumber(Handle database, uint32_t id, const std::string& item
     uint16_t type = 0;
     Handle value = 0;
     Status s = E<ItemFindFn>(t_, kSlotItemFind)(doc, item.c_str(), static_cast<uint16_t>(item.size()), &itemId, &type,
-                                                 &value, &length);
+                                                &value, &length);
     if (!s && (type != kTypeNumber || length != 10)) s = kStatusBadValue;
     if (!s) {
         const auto* p = static_cast<const uint8_t*>(E<MemLockFn>(t_, kSlotMemLock)(value));
@@ -163,9 +249,9 @@ Status MakeDemoSet(const ProcedureTable* table, const std::string& path) {
     Handle db = 0;
     if (Status s = b.CreateDatabase(path, "Vellomar Demo Contacts", db)) return s;
     uint32_t id = 0;
-    Status s = b.AddForm(db, "Contact",
-                         {{"Name", kTypeText}, {"City", kTypeText}, {"Visits", kTypeNumber}, {"Tags", kTypeTextList}},
-                         id);
+    Status s =
+        b.AddForm(db, "Contact",
+                  {{"Name", kTypeText}, {"City", kTypeText}, {"Visits", kTypeNumber}, {"Tags", kTypeTextList}}, id);
     struct Row {
         const char* name;
         const char* city;
@@ -180,7 +266,9 @@ Status MakeDemoSet(const ProcedureTable* table, const std::string& path) {
     for (const Row& r : rows)
         if (!s)
             s = b.AddDocument(db, "Contact",
-                              {{"Name", std::string(r.name)}, {"City", std::string(r.city)}, {"Visits", r.visits},
+                              {{"Name", std::string(r.name)},
+                               {"City", std::string(r.city)},
+                               {"Visits", r.visits},
                                {"Tags", TextList{r.tags}}},
                               id);
     b.CloseDatabase(db);

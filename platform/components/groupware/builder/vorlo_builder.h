@@ -37,6 +37,21 @@ struct FormField {
     uint16_t type;  // item type
 };
 
+// A column of a view the builder writes.
+struct ViewColumnSpec {
+    std::string item;
+    uint16_t itemType = kTypeText;
+    bool sorted = false;
+    bool descending = false;
+    bool category = false;  // a grouping column; sorted
+};
+
+// The view design items as the driver writes them: "$ViewFormat" (header,
+// 32-byte column records, the columns' names, titles and formulas, trailer)
+// and "$Collation" (header and one entry per sorted column, then the names).
+std::vector<uint8_t> ViewFormat(const std::vector<ViewColumnSpec>& columns);
+std::vector<uint8_t> Collation(const std::vector<ViewColumnSpec>& columns);
+
 class Builder {
 public:
     explicit Builder(const ProcedureTable* table) : t_(table) {}
@@ -47,6 +62,9 @@ public:
     Status CloseDatabase(Handle database);
     // A form design note titled `name` whose $Body holds one field record per field.
     Status AddForm(Handle database, const std::string& name, const std::vector<FormField>& fields, uint32_t& id);
+    // A view design note titled `name` selecting by the formula text.
+    Status AddView(Handle database, const std::string& name, const std::string& selection,
+                   const std::vector<ViewColumnSpec>& columns, uint32_t& id);
     // A document of the form with the items (and "Form" = form), saved.
     Status AddDocument(Handle database, const std::string& form, const std::vector<BuilderItem>& items,
                        uint32_t& id);

@@ -1,5 +1,5 @@
-// One fuzz input for the item-value decoders: the first byte picks the
-// decoder, the rest is the value.
+// One fuzz input for the item-value decoders and the view design readers:
+// the first byte picks the reader, the rest is the value.
 #pragma once
 
 #include <cstddef>

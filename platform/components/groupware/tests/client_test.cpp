@@ -447,4 +447,20 @@ TEST_F(ClientTest, TypedWritesSummariesAndAttachments) {
     EXPECT_EQ(E<SummaryValueFn>(kSlotSummaryValue)(summary.data(), "$TITLE", &v, &type, &vlen), kStatusBadValue);
 }
 
+TEST_F(ClientTest, DeletedIdsAreNeverGivenAgainAndEmptyValuesAreKept) {
+    Builder b(table_);
+    Handle db = 0;
+    ASSERT_EQ(b.CreateDatabase(Path("fresh-ids.vkb"), "Ids", db), 0);
+    uint32_t first = 0, second = 0;
+    ASSERT_EQ(b.AddDocument(db, "F", {{"Empty", std::string()}}, first), 0);
+    ASSERT_EQ(E<DocDeleteFn>(kSlotDocDelete)(db, first, 0), 0);
+    ASSERT_EQ(b.AddDocument(db, "F", {}, second), 0);
+    EXPECT_GT(second, first);
+    ASSERT_EQ(b.AddDocument(db, "F", {{"Empty", std::string()}}, first), 0);
+    std::string text = "x";
+    EXPECT_EQ(b.ReadText(db, first, "Empty", text), 0);
+    EXPECT_EQ(text, "");
+    b.CloseDatabase(db);
+}
+
 }  // namespace

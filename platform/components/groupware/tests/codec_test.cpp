@@ -6,6 +6,7 @@
 
 #include "byte_order.h"
 #include "item_value_fuzz_entry.h"
+#include "vorlo_builder.h"
 #include "value_codec.h"
 
 namespace {
@@ -109,6 +110,32 @@ TEST(ItemValueFuzz, RandomInputsStayInside) {
             }
         }
         std::vector<uint8_t> exact(input);  // a heap copy of exactly the input's size
+        FuzzItemValue(exact.data(), exact.size());
+    }
+    SUCCEED();
+}
+
+TEST(ItemValueFuzz, DamagedViewDesignsStayInside) {
+    std::mt19937 random(11);
+    const std::vector<vorlo::ViewColumnSpec> columns = {{"Name", vorlo::kTypeText, true, false, true},
+                                                        {"City", vorlo::kTypeText, true, true}};
+    std::vector<uint8_t> format = vorlo::ViewFormat(columns), collation = vorlo::Collation(columns);
+    format.insert(format.begin(), 2);
+    collation.insert(collation.begin(), 3);
+    const std::string formula = "\x04SELECT Form = \"A\\\"B\" | Form = \"x\"";
+    const std::vector<uint8_t> seedFormula(formula.begin(), formula.end());
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> input = round % 3 == 0 ? format : round % 3 == 1 ? collation : seedFormula;
+        const int edits = 1 + static_cast<int>(random() % 3);
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = 1 + random() % (input.size() - 1);
+            if (random() % 2)
+                input[at] = static_cast<uint8_t>(random());
+            else
+                input.resize(at);
+            if (input.size() < 2) break;
+        }
+        std::vector<uint8_t> exact(input);
         FuzzItemValue(exact.data(), exact.size());
     }
     SUCCEED();

@@ -1,0 +1,173 @@
+// The groupware driver's view reading: every document of a large view read
+// through the engine (sign-in, open, first and next in batches) beside the
+// sqlite3 library selecting the same items of the same stand-in file in the
+// view's order; min and median over several runs and their ratio are
+// printed. Small size with --small (CI).
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench_runs.h"
+#include "engine_sandbox.h"
+#include "vorlo_builder.h"
+
+namespace {
+
+using lqvorlo_test::Sandbox;
+using namespace vorlo;
+
+uint32_t g_documents = 100'000;
+
+bool Seed(const std::string& path) {
+    const ProcedureTable* table = LoadClientTable();
+    if (!table) return false;
+    Builder b(table);
+    Handle db = 0;
+    uint32_t id = 0;
+    if (b.CreateDatabase(path, "Bench", db) != 0) return false;
+    if (b.AddView(db, "By name", "SELECT Form = \"Contact\"",
+                  {{"Name", kTypeText, true}, {"City", kTypeText}, {"Visits", kTypeNumber}}, id) != 0)
+        return false;
+    b.CloseDatabase(db);
+    sqlite3* s = nullptr;
+    if (sqlite3_open(path.c_str(), &s) != SQLITE_OK) return false;
+    sqlite3_exec(s, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* note = nullptr;
+    sqlite3_stmt* item = nullptr;
+    sqlite3_prepare_v2(s, "INSERT INTO notes(id, unid, class, modified) VALUES (?, randomblob(16), 1, 0)", -1, &note,
+                       nullptr);
+    sqlite3_prepare_v2(s, "INSERT INTO items(note, seq, name, type, flags, value) VALUES (?, ?, ?, ?, 0, ?)", -1, &item,
+                       nullptr);
+    auto put = [&](uint32_t n, int seq, const char* name, int type, const void* value, int length) {
+        sqlite3_reset(item);
+        sqlite3_bind_int64(item, 1, n);
+        sqlite3_bind_int(item, 2, seq);
+        sqlite3_bind_text(item, 3, name, -1, SQLITE_STATIC);
+        sqlite3_bind_int(item, 4, type);
+        sqlite3_bind_blob(item, 5, value, length, SQLITE_TRANSIENT);
+        return sqlite3_step(item) == SQLITE_DONE;
+    };
+    bool ok = true;
+    for (uint32_t i = 0; i < g_documents && ok; ++i) {
+        const uint32_t n = 1000 + i;
+        sqlite3_reset(note);
+        sqlite3_bind_int64(note, 1, n);
+        ok = sqlite3_step(note) == SQLITE_DONE;
+        char name[32], city[16];
+        std::snprintf(name, sizeof name, "N%08u", (i * 7919u) % g_documents);
+        std::snprintf(city, sizeof city, "City%u", i % 50);
+        const double visits = i % 100;
+        ok = ok && put(n, 0, "Form", kTypeText, "Contact", 7) &&
+             put(n, 1, "Name", kTypeText, name, static_cast<int>(std::strlen(name))) &&
+             put(n, 2, "City", kTypeText, city, static_cast<int>(std::strlen(city))) &&
+             put(n, 3, "Visits", kTypeNumber, &visits, 8);
+    }
+    sqlite3_finalize(note);
+    sqlite3_finalize(item);
+    sqlite3_exec(s, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(s);
+    return ok;
+}
+
+struct EngineRun {
+    Sandbox* sandbox;
+    std::string path;
+    uint64_t read = 0;
+
+    double Once() {
+        const auto XDBLogin = sandbox->Get<decltype(&::XDBLogin)>("XDBLogin");
+        const auto XDBLogout = sandbox->Get<decltype(&::XDBLogout)>("XDBLogout");
+        const auto XOpenTable = sandbox->Get<decltype(&::XOpenTable)>("XOpenTable");
+        const auto XCloseTable = sandbox->Get<decltype(&::XCloseTable)>("XCloseTable");
+        const auto XReadFirst = sandbox->Get<decltype(&::XReadFirst)>("XReadFirst");
+        const auto XReadNext = sandbox->Get<decltype(&::XReadNext)>("XReadNext");
+        const int type = sandbox->TypeIndex(17);
+        const auto start = std::chrono::steady_clock::now();
+        char name[512], display[512];
+        std::snprintf(name, sizeof name, "%s", path.c_str());
+        SlotWord connection = 0;
+        if (XDBLogin(type, 0, 0, reinterpret_cast<SlotWord>(name), reinterpret_cast<SlotWord>(display),
+                     reinterpret_cast<SlotWord>(&connection)) != 0)
+            return -1;
+        TableHandle* h = nullptr;
+        OpenParameterBlock block{};
+        if (XOpenTable(type, connection, "By name", &h, &block) != 0) return -1;
+        std::vector<uint8_t> space(h->recordSize * 256);
+        const auto buffers = reinterpret_cast<SlotWord>(space.data());
+        read = 0;
+        int32_t count = 256;
+        int r = XReadFirst(h, 0, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(space.size()), buffers);
+        while (r == 0 && count > 0) {
+            read += static_cast<uint64_t>(count);
+            // The last record's id follows its header.
+            const uint8_t* at = space.data();
+            uint32_t used = 0;
+            for (int32_t i = 0; i < count - 1; ++i) {
+                std::memcpy(&used, at, 4);
+                at += used;
+            }
+            uint32_t last = 0;
+            std::memcpy(&last, at + 8 + 4 * h->fieldCount + 1, 4);
+            count = 256;
+            r = XReadNext(h, 0, 0, reinterpret_cast<SlotWord>(&last), reinterpret_cast<SlotWord>(&count),
+                          static_cast<SlotWord>(space.size()), buffers);
+        }
+        XCloseTable(h);
+        XDBLogout(type, connection);
+        return r == 0 ? bench::Seconds(start) : -1;
+    }
+};
+
+double SqliteOnce(const std::string& path, uint64_t* rows) {
+    const auto start = std::chrono::steady_clock::now();
+    sqlite3* s = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &s, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return -1;
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(s,
+                       "SELECT n.note, n.value, c.value, v.value FROM items n"
+                       " JOIN items f ON f.note = n.note AND f.name = 'Form' AND CAST(f.value AS TEXT) = 'Contact'"
+                       " LEFT JOIN items c ON c.note = n.note AND c.name = 'City'"
+                       " LEFT JOIN items v ON v.note = n.note AND v.name = 'Visits'"
+                       " WHERE n.name = 'Name' ORDER BY lower(CAST(n.value AS TEXT)), n.note",
+                       -1, &q, nullptr);
+    *rows = 0;
+    while (sqlite3_step(q) == SQLITE_ROW) ++*rows;
+    sqlite3_finalize(q);
+    sqlite3_close(s);
+    return bench::Seconds(start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bench::Options options(argc, argv);
+    if (options.small) g_documents = 2'000;
+    try {
+        Sandbox sandbox;
+        setenv("VELLOMAR_CONFIG_DIR", (sandbox.folder() + "/config").c_str(), 1);
+        const std::string path = sandbox.folder() + "/bench.vkb";
+        if (!Seed(path)) {
+            std::fprintf(stderr, "the database could not be seeded\n");
+            return 1;
+        }
+        if (sandbox.Start() != 0) {
+            std::fprintf(stderr, "the engine did not start\n");
+            return 1;
+        }
+        EngineRun ours{&sandbox, path};
+        uint64_t sqliteRows = 0;
+        const auto [engine, peer] = bench::RepeatInTurn(
+            options.runs, [&] { return ours.Once(); }, [&] { return SqliteOnce(path, &sqliteRows); });
+        std::printf("documents %u, %d runs; read %llu (engine), %llu (sqlite3)\n", g_documents, options.runs,
+                    static_cast<unsigned long long>(ours.read), static_cast<unsigned long long>(sqliteRows));
+        bench::PrintLine("view read through the engine", engine, "sqlite3 in the view's order", peer);
+        return engine.ok() && peer.ok() && ours.read == g_documents && sqliteRows == g_documents ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,313 @@
+// Reading a view table's documents as records in the view's order: first,
+// last, next and previous, with the reading position and the two before it
+// kept so that a read after another move finds its place again.
+#include <cstring>
+#include <vector>
+
+#include "byte_order.h"
+#include "document_sets.h"
+#include "view_tables.h"
+#include "vorlo_driver.h"
+#include "vorlo_slots.h"
+#include "vorlo_utilities.h"
+
+namespace lqvorlo {
+namespace {
+
+using namespace vorlo;
+
+constexpr uint32_t kChunkLimit = 1000;
+constexpr uint32_t kNotADocument = 0x40000000u;
+constexpr uint32_t kEntryMask = kReadId | kReadUnid | kReadPosition | kReadSummary;
+
+// The table keeps its positions as bytes: they are copied in and out.
+CollectionPosition Remembered(const VorloTable& t, int k) {
+    CollectionPosition p;
+    std::memcpy(&p, t.position.positions[k].bytes, sizeof p);
+    return p;
+}
+void SetCurrent(VorloTable& t, const CollectionPosition& p) {
+    std::memcpy(t.position.positions[0].bytes, &p, sizeof p);
+}
+static_assert(sizeof(CollectionPosition) == sizeof(VorloCollectionPosition));
+
+void ResetPosition(CollectionPosition& p) {
+    std::memset(&p, 0, sizeof p);
+    p.numbers[0] = 1;
+}
+
+// The two older positions move down one place; the current one stays.
+void PushHistory(VorloTable& t) {
+    std::memmove(&t.position.positions[1], &t.position.positions[0], 2 * sizeof(VorloCollectionPosition));
+}
+
+bool Empty(const CollectionPosition& p) { return p.level == 0 && p.numbers[0] == 0; }
+
+struct Chunk {
+    Handle buffer = 0;
+    uint32_t returned = 0;
+    uint16_t signal = 0;
+    const uint8_t* bytes = nullptr;
+};
+
+Status ReadChunk(uint16_t collection, CollectionPosition& position, uint16_t skipNav, uint32_t skipCount,
+                 uint16_t returnNav, uint32_t count, uint32_t mask, Chunk& chunk) {
+    const Status s =
+        ClientEntry<ReadEntriesFn>(kSlotReadEntries)(collection, &position, skipNav, skipCount, returnNav, count, mask,
+                                                     &chunk.buffer, nullptr, nullptr, &chunk.returned, &chunk.signal);
+    if (s == 0) chunk.bytes = static_cast<const uint8_t*>(ClientEntry<MemLockFn>(kSlotMemLock)(chunk.buffer));
+    return s;
+}
+
+void ReleaseChunk(Chunk& chunk) {
+    if (!chunk.buffer) return;
+    ClientEntry<MemUnlockFn>(kSlotMemUnlock)(chunk.buffer);
+    ClientEntry<MemFreeFn>(kSlotMemFree)(chunk.buffer);
+    chunk = {};
+}
+
+// One entry of a chunk read with kEntryMask (or without the universal id and summary).
+struct Entry {
+    uint32_t id;
+    const uint8_t* unid;
+    CollectionPosition position;
+    const uint8_t* summary;
+};
+
+const uint8_t* ParseEntry(const uint8_t* p, uint32_t mask, Entry& e) {
+    e = {};
+    e.id = bytes::Get32(p);
+    p += 4;
+    if (mask & kReadUnid) {
+        e.unid = p;
+        p += 16;
+    }
+    if (mask & kReadPosition) {
+        e.position.level = bytes::Get16(p);
+        for (uint32_t l = 0; l <= e.position.level && l < 32; ++l) e.position.numbers[l] = bytes::Get32(p + 4 + 4 * l);
+        p += 8 + 4 * e.position.level;
+    }
+    if (mask & kReadSummary) {
+        e.summary = p;
+        p += bytes::Get16(p);
+    }
+    return p;
+}
+
+// The last entry of the view: the last of each level, down to the bottom.
+int WalkToLast(VorloTable& t, CollectionPosition& position) {
+    ResetPosition(position);
+    for (;;) {
+        Chunk chunk;
+        if (Status s = ReadChunk(t.collection, position, kNavLastPeer, 1, kNavCurrent, 1, kReadId, chunk))
+            return MapClientStatus(s, 0);
+        ReleaseChunk(chunk);
+        CollectionPosition below = position;
+        if (Status s = ReadChunk(t.collection, below, kNavFirstChild, 1, kNavCurrent, 1, kReadId, chunk))
+            return MapClientStatus(s, 0);
+        const bool more = chunk.returned > 0;
+        ReleaseChunk(chunk);
+        if (!more) return kOk;
+        position = below;
+    }
+}
+
+// Puts the current position on the entry of the record id.
+int LocatePosition(VorloTable& t, uint32_t id) {
+    for (int k = 0; k < 3; ++k) {
+        CollectionPosition p = Remembered(t, k);
+        if (Empty(p)) continue;
+        Chunk chunk;
+        if (ReadChunk(t.collection, p, kNavCurrent, 0, kNavCurrent, 1, kReadId, chunk) != 0) continue;
+        const bool found = chunk.returned == 1 && bytes::Get32(chunk.bytes) == id;
+        ReleaseChunk(chunk);
+        if (!found) continue;
+        if (k) {
+            const VorloCollectionPosition chosen = t.position.positions[k];
+            std::memmove(&t.position.positions[1], &t.position.positions[0], k * sizeof(VorloCollectionPosition));
+            t.position.positions[0] = chosen;
+        }
+        return kOk;
+    }
+    PushHistory(t);
+    CollectionPosition p;
+    ResetPosition(p);
+    bool first = true;
+    for (;;) {
+        Chunk chunk;
+        if (Status s = ReadChunk(t.collection, p, kNavNext, first ? 0 : 1, kNavNext, kChunkLimit,
+                                 kReadId | kReadPosition, chunk))
+            return MapClientStatus(s, 0);
+        first = false;
+        const uint8_t* at = chunk.bytes;
+        for (uint32_t i = 0; i < chunk.returned; ++i) {
+            Entry e;
+            at = ParseEntry(at, kReadId | kReadPosition, e);
+            if (e.id == id) {
+                SetCurrent(t, e.position);
+                ReleaseChunk(chunk);
+                return kOk;
+            }
+        }
+        const bool more = chunk.returned == kChunkLimit || (chunk.signal & kSignalMore);
+        ReleaseChunk(chunk);
+        if (!more) return kErrGeneral;
+    }
+}
+
+// Reads up to *count records into the buffers, forwards or backwards, either
+// from the start (or end) of the view or after the record `after`.
+int FetchView(VorloTable& t, bool backwards, bool fromStart, uint32_t after, int32_t* count, SlotWord space,
+              RecordBuffer* buffers) {
+    const int32_t wanted = *count;
+    *count = 0;
+    if (!t.collection) return kErrGeneral;
+    if (wanted <= 0) return kOk;
+    const uint16_t nav = backwards ? kNavPrevious : kNavNext;
+    CollectionPosition position;
+    uint32_t skip = 0;
+    if (fromStart) {
+        if (Status s = ClientEntry<CollectionRefreshFn>(kSlotCollectionRefresh)(t.collection))
+            return MapClientStatus(s, 0);
+        PushHistory(t);
+        if (backwards) {
+            if (const int r = WalkToLast(t, position)) return r;
+        } else {
+            ResetPosition(position);
+        }
+    } else {
+        if (const int r = LocatePosition(t, after)) return r;
+        position = Remembered(t, 0);
+        skip = 1;
+    }
+    auto* out = reinterpret_cast<uint8_t*>(buffers);
+    uint32_t room = static_cast<uint32_t>(space);
+    for (;;) {
+        const uint32_t ask = std::min<uint32_t>(2 * static_cast<uint32_t>(wanted - *count), kChunkLimit);
+        Chunk chunk;
+        if (Status s = ReadChunk(t.collection, position, nav, skip, nav, ask, kEntryMask, chunk))
+            return MapClientStatus(s, 0);
+        skip = 1;
+        const uint8_t* at = chunk.bytes;
+        int result = kOk;
+        for (uint32_t i = 0; i < chunk.returned && *count < wanted; ++i) {
+            Entry e;
+            at = ParseEntry(at, kEntryMask, e);
+            if (e.id >= kNotADocument) continue;
+            result = BuildRecordFromSummary(t, e.id, e.unid, e.summary, out, room);
+            if (result != kOk) break;
+            const uint32_t used = bytes::Get32(out);
+            out += used;
+            room -= used;
+            ++*count;
+            SetCurrent(t, e.position);
+        }
+        const bool more = chunk.returned == ask || (chunk.signal & kSignalMore);
+        ReleaseChunk(chunk);
+        // A full buffer after at least one record is a shorter read, not a failure.
+        if (result == kErrBufferSmall) return *count > 0 ? kOk : result;
+        if (result != kOk) return result;
+        if (*count >= wanted || !more) return kOk;
+    }
+}
+
+// The document of the id through the table's document cache.
+int CachedDocument(VorloTable& t, uint32_t id, uint32_t& document) {
+    if (t.cachedDocumentHandle && t.cachedDocumentId == id) {
+        document = t.cachedDocumentHandle;
+        return kOk;
+    }
+    Handle opened = 0;
+    if (Status s = ClientEntry<DocOpenFn>(kSlotDocOpen)(t.connection->database, id, 0, &opened))
+        return MapClientStatus(s, 0);
+    // A sealed document is unsealed by the client for a user who may read it.
+    uint16_t signedFlag = 0, sealed = 0;
+    if (ClientEntry<SealInfoFn>(kSlotSealInfo)(opened, &signedFlag, &sealed) == 1 && sealed == 1)
+        if (Status s = ClientEntry<UnsealFn>(kSlotUnseal)(opened, 0, 0)) {
+            ClientEntry<DocCloseFn>(kSlotDocClose)(opened);
+            return MapClientStatus(s, 0);
+        }
+    if (t.cachedDocumentHandle) ClientEntry<DocCloseFn>(kSlotDocClose)(t.cachedDocumentHandle);
+    t.cachedDocumentHandle = opened;
+    t.cachedDocumentId = id;
+    document = opened;
+    return kOk;
+}
+
+// One record of a document, asking the user once per field whose text is
+// longer than the field: No ends the read with -999.
+int DocumentRecord(VorloTable& t, uint32_t id, uint8_t* out, uint32_t room) {
+    uint32_t document = 0;
+    if (const int r = CachedDocument(t, id, document)) return r;
+    const bool check = (t.flags & kTableIgnoreTruncation) == 0;
+    int32_t unchecked = -1;
+    for (;;) {
+        int32_t truncated = -1;
+        const int r = BuildRecordFromDocument(t, id, document, check, unchecked, out, room, truncated);
+        if (r != -4) return r;
+        if (!AskYesNo()) return kErrCancelled;
+        unchecked = truncated;
+        if (!check) return r;
+    }
+}
+
+int FetchSet(VorloTable& t, bool backwards, bool fromStart, uint32_t after, int32_t* count, SlotWord space,
+             RecordBuffer* buffers) {
+    const int32_t wanted = *count;
+    *count = 0;
+    VorloDocumentSet* set = t.documentSet;
+    if (!set) return kErrGeneral;
+    if (wanted <= 0) return kOk;
+    if (fromStart)
+        if (const int r = FillDocumentSet(t)) return r;
+    auto* out = reinterpret_cast<uint8_t*>(buffers);
+    uint32_t room = static_cast<uint32_t>(space);
+    uint32_t id = after;
+    bool first = fromStart;
+    while (*count < wanted) {
+        const int step = backwards ? PreviousId(*set, first, id) : NextId(*set, first, id);
+        first = false;
+        if (step != kOk) return fromStart || *count > 0 || id != 0 ? kOk : kErrGeneral;
+        const int r = DocumentRecord(t, id, out, room);
+        if (r == kErrBufferSmall) return *count > 0 ? kOk : r;
+        if (r != kOk) return r;
+        const uint32_t used = bytes::Get32(out);
+        out += used;
+        room -= used;
+        ++*count;
+    }
+    return kOk;
+}
+
+int ReadView(TableHandle* h, SlotWord index, bool backwards, bool fromStart, const uint32_t* id, int32_t* count,
+             SlotWord space, RecordBuffer* buffers) {
+    auto* t = reinterpret_cast<VorloTable*>(h);
+    if (!t || !count) return kErrBadArgument;
+    if (index != 0) return kErrNotSupported;  // index views come with the searches
+    if (!fromStart && !id) return kErrBadArgument;
+    if (t->designClass == kClassForm) return FetchSet(*t, backwards, fromStart, id ? *id : 0, count, space, buffers);
+    return FetchView(*t, backwards, fromStart, id ? *id : 0, count, space, buffers);
+}
+
+}  // namespace
+}  // namespace lqvorlo
+
+using namespace lqvorlo;
+
+VLMR_EXPORT int ReadFirst(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers) {
+    return ReadView(h, index, false, true, nullptr, count, space, buffers);
+}
+
+VLMR_EXPORT int ReadLast(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers) {
+    return ReadView(h, index, true, true, nullptr, count, space, buffers);
+}
+
+VLMR_EXPORT int ReadNext(TableHandle* h, SlotWord index, const void*, const uint32_t* id, int32_t* count,
+                         SlotWord space, RecordBuffer* buffers) {
+    return ReadView(h, index, false, false, id, count, space, buffers);
+}
+
+VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void*, const uint32_t* id, int32_t* count,
+                         SlotWord space, RecordBuffer* buffers) {
+    return ReadView(h, index, true, false, id, count, space, buffers);
+}

@@ -1,0 +1,256 @@
+// End to end: documents inserted into a stand-in database with plain SQL
+// through the sqlite3 tool are signed into, listed, opened and read through
+// the query engine in the view's order, with the values sqlite3 gives.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine_sandbox.h"
+#include "vorlo_builder.h"
+
+namespace {
+
+using lqvorlo_test::Sandbox;
+using namespace vorlo;
+
+std::string Hex(const void* data, size_t n) {
+    std::string out;
+    char pair[3];
+    for (size_t i = 0; i < n; ++i) {
+        std::snprintf(pair, sizeof pair, "%02X", static_cast<const uint8_t*>(data)[i]);
+        out += pair;
+    }
+    return out;
+}
+
+std::string Shell(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    std::array<char, 4096> chunk;
+    while (size_t n = fread(chunk.data(), 1, chunk.size(), p)) out.append(chunk.data(), n);
+    pclose(p);
+    return out;
+}
+
+struct Row {
+    std::string name, city;
+    double visits;
+};
+
+// One record image: the values by field position, "<blank>" for none.
+struct Record {
+    uint32_t id;
+    std::vector<std::string> values;
+};
+
+std::vector<Record> ParseRecords(const TableHandle* h, const uint8_t* at, int32_t count) {
+    std::vector<Record> out;
+    for (int32_t r = 0; r < count; ++r) {
+        uint32_t used, n;
+        std::memcpy(&used, at, 4);
+        n = static_cast<uint16_t>(at[6] | (at[7] << 8));
+        Record rec{};
+        std::memcpy(&rec.id, at + 8 + 4 * n + 1, 4);
+        for (uint32_t i = 0; i < n; ++i) {
+            uint32_t offset;
+            std::memcpy(&offset, at + 8 + 4 * i, 4);
+            if (!offset) {
+                rec.values.push_back("<blank>");
+            } else if (h->fields[i].valueType == 0) {
+                double d;
+                std::memcpy(&d, at + offset, 8);
+                char text[32];
+                std::snprintf(text, sizeof text, "%g", d);
+                rec.values.push_back(text);
+            } else {
+                rec.values.push_back(reinterpret_cast<const char*>(at + offset));
+            }
+        }
+        out.push_back(rec);
+        at += used;
+    }
+    return out;
+}
+
+int Collect(const char* name, SlotWord value) {
+    reinterpret_cast<std::vector<std::string>*>(value)->push_back(name);
+    return 0;
+}
+
+TEST(GroupwareEnginePeer, DocumentsSeededWithSqlite3AreReadInViewOrder) {
+    Sandbox sandbox;
+    const std::string path = sandbox.folder() + "/peer.vkb";
+    {
+        // The design (a form and its views) comes from the builder; the documents do not.
+        setenv("VELLOMAR_CONFIG_DIR", (sandbox.folder() + "/config").c_str(), 1);
+        const ProcedureTable* table = LoadClientTable();
+        ASSERT_NE(table, nullptr);
+        Builder b(table);
+        Handle db = 0;
+        uint32_t id = 0;
+        ASSERT_EQ(b.CreateDatabase(path, "Peer", db), 0);
+        ASSERT_EQ(b.AddForm(db, "Contact", {{"Name", kTypeText}, {"City", kTypeText}, {"Visits", kTypeNumber}}, id), 0);
+        ASSERT_EQ(b.AddView(db, "By name", "SELECT Form = \"Contact\"",
+                            {{"Name", kTypeText, true}, {"City", kTypeText}, {"Visits", kTypeNumber}}, id),
+                  0);
+        ASSERT_EQ(b.AddForm(db, "A\"B", {{"Name", kTypeText}}, id), 0);
+        ASSERT_EQ(b.AddView(db, "(Lookup)", "SELECT @All", {{"Name", kTypeText, true}}, id), 0);
+        ASSERT_EQ(b.CloseDatabase(db), 0);
+    }
+    const std::vector<Row> rows = {{"delta", "Porto", 4},   {"Alpha", "Lyon", 1},   {"\xC3\x9Cnal", "Gent", 7},
+                                   {"charlie", "Porto", 3}, {"Bravo", "Lyon", 2.5}, {"echo", "Oslo", 0}};
+    std::string sql = "BEGIN;";
+    int note = 1000;
+    for (const Row& r : rows) {
+        ++note;
+        uint8_t unid[16];
+        for (int i = 0; i < 16; ++i) unid[i] = static_cast<uint8_t>(note * 7 + i);
+        sql += "INSERT INTO notes(id, unid, class, modified) VALUES (" + std::to_string(note) + ", X'" + Hex(unid, 16) +
+               "', 1, 0);";
+        auto item = [&](int seq, const char* name, int type, const std::string& hex) {
+            sql += "INSERT INTO items(note, seq, name, type, flags, value) VALUES (" + std::to_string(note) + ", " +
+                   std::to_string(seq) + ", '" + name + "', " + std::to_string(type) + ", 0, X'" + hex + "');";
+        };
+        item(0, "Form", kTypeText, Hex("Contact", 7));
+        item(1, "Name", kTypeText, Hex(r.name.data(), r.name.size()));
+        item(2, "City", kTypeText, Hex(r.city.data(), r.city.size()));
+        item(3, "Visits", kTypeNumber, Hex(&r.visits, 8));  // little-endian double
+    }
+    // A document of another form stays out of the view.
+    sql += "INSERT INTO notes(id, unid, class, modified) VALUES (2000, X'" + std::string(32, 'A') + "', 1, 0);";
+    sql += "INSERT INTO items VALUES (2000, 0, 'Form', 1280, 0, X'" + Hex("Other", 5) + "');";
+    // A form whose name holds a quote selects its own documents only.
+    sql += "INSERT INTO notes(id, unid, class, modified) VALUES (2001, X'" + std::string(32, 'B') + "', 1, 0);";
+    sql += "INSERT INTO items VALUES (2001, 0, 'Form', 1280, 0, X'" + Hex("A\"B", 3) + "');";
+    sql += "INSERT INTO items VALUES (2001, 1, 'Name', 1280, 0, X'" + Hex("quoted", 6) + "');";
+    sql += "COMMIT;";
+    ASSERT_EQ(Shell("sqlite3 '" + path + "' \"" + sql + "\" 2>&1"), "");
+    const std::string order = Shell("sqlite3 '" + path +
+                                    "' \"SELECT n.note FROM items n JOIN items f ON f.note = n.note AND f.name = 'Form'"
+                                    " AND CAST(f.value AS TEXT) = 'Contact' WHERE n.name = 'Name'"
+                                    " ORDER BY lower(CAST(n.value AS TEXT)), n.note;\"");
+    std::vector<uint32_t> expected;
+    for (size_t at = 0; at < order.size();) {
+        const size_t end = order.find('\n', at);
+        expected.push_back(static_cast<uint32_t>(std::stoul(order.substr(at, end - at))));
+        at = end + 1;
+    }
+    ASSERT_EQ(expected.size(), rows.size());
+
+    ASSERT_EQ(sandbox.Start(), 0);
+    const auto XDBLogin = sandbox.Get<decltype(&::XDBLogin)>("XDBLogin");
+    const auto XDBLogout = sandbox.Get<decltype(&::XDBLogout)>("XDBLogout");
+    const auto XGetTables = sandbox.Get<decltype(&::XGetTables)>("XGetTables");
+    const auto XOpenTable = sandbox.Get<decltype(&::XOpenTable)>("XOpenTable");
+    const auto XCloseTable = sandbox.Get<decltype(&::XCloseTable)>("XCloseTable");
+    const auto XReadFirst = sandbox.Get<decltype(&::XReadFirst)>("XReadFirst");
+    const auto XReadLast = sandbox.Get<decltype(&::XReadLast)>("XReadLast");
+    const auto XReadNext = sandbox.Get<decltype(&::XReadNext)>("XReadNext");
+    const auto XReadPrev = sandbox.Get<decltype(&::XReadPrev)>("XReadPrev");
+    const int local = sandbox.TypeIndex(17);
+    ASSERT_GE(local, 0);
+    char name[300], display[300] = {};
+    std::strcpy(name, path.c_str());
+    SlotWord connection = 0;
+    ASSERT_EQ(XDBLogin(local, 0, 0, reinterpret_cast<SlotWord>(name), reinterpret_cast<SlotWord>(display),
+                       reinterpret_cast<SlotWord>(&connection)),
+              0);
+    EXPECT_EQ(std::string(display).rfind("peer.vkb", 0), 0u);
+    std::vector<std::string> tables;
+    ASSERT_EQ(XGetTables(local, connection, reinterpret_cast<SlotWord>(&Collect), reinterpret_cast<SlotWord>(&tables)),
+              0);
+    EXPECT_EQ(tables, (std::vector<std::string>{"A\"B", "By name", "Contact"}));  // the hidden view is not offered
+
+    TableHandle* h = nullptr;
+    OpenParameterBlock block{};
+    ASSERT_EQ(XOpenTable(local, connection, "By name", &h, &block), 0);
+    ASSERT_EQ(h->fieldCount, 4u);
+    EXPECT_STREQ(h->fields[0].name, "VR_key_name");
+    EXPECT_STREQ(h->fields[1].name, "Name");
+    EXPECT_EQ(h->fields[3].valueType, 0u);           // Visits, sampled as a number
+    EXPECT_EQ(XDBLogout(local, connection), -7020);  // a table is open
+
+    std::vector<uint8_t> space(4096);
+    const auto buffers = reinterpret_cast<SlotWord>(space.data());
+    // Every record, four at a time: first, then next after the last one read.
+    auto readAll = [&](std::vector<Record>& read) {
+        int32_t count = 4;
+        ASSERT_EQ(XReadFirst(h, 0, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(space.size()), buffers),
+                  0);
+        for (const Record& r : ParseRecords(h, space.data(), count)) read.push_back(r);
+        while (count > 0) {
+            const uint32_t last = read.back().id;
+            count = 4;
+            ASSERT_EQ(XReadNext(h, 0, 0, reinterpret_cast<SlotWord>(&last), reinterpret_cast<SlotWord>(&count),
+                                static_cast<SlotWord>(space.size()), buffers),
+                      0);
+            for (const Record& r : ParseRecords(h, space.data(), count)) read.push_back(r);
+        }
+    };
+    std::vector<Record> read;
+    readAll(read);
+    ASSERT_FALSE(HasFatalFailure());
+    int32_t count = 0;
+    ASSERT_EQ(read.size(), expected.size());
+    for (size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].id, expected[i]) << i;
+        const Row& row = rows[read[i].id - 1001];
+        const std::string shown = row.name == "\xC3\x9Cnal" ? std::string("\xDCnal") : row.name;  // code page 1252
+        EXPECT_EQ(read[i].values[1], shown);
+        EXPECT_EQ(read[i].values[2], row.city);
+        char visits[32];
+        std::snprintf(visits, sizeof visits, "%g", row.visits);
+        EXPECT_EQ(read[i].values[3], visits);
+        EXPECT_EQ(read[i].values[0].size(), 32u);  // the universal id as text
+    }
+
+    // Backwards from the end, and a previous read after a foreign move.
+    count = 2;
+    ASSERT_EQ(XReadLast(h, 0, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(space.size()), buffers), 0);
+    auto tail = ParseRecords(h, space.data(), count);
+    ASSERT_EQ(tail.size(), 2u);
+    EXPECT_EQ(tail[0].id, expected.back());
+    EXPECT_EQ(tail[1].id, expected[expected.size() - 2]);
+    const uint32_t second = expected[1];
+    count = 1;
+    ASSERT_EQ(XReadPrev(h, 0, 0, reinterpret_cast<SlotWord>(&second), reinterpret_cast<SlotWord>(&count),
+                        static_cast<SlotWord>(space.size()), buffers),
+              0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(ParseRecords(h, space.data(), 1)[0].id, expected[0]);
+    // A buffer with room for one record only returns that one.
+    count = 3;
+    ASSERT_EQ(XReadFirst(h, 0, reinterpret_cast<SlotWord>(&count), 120, buffers), 0);
+    EXPECT_EQ(count, 1);
+
+    ASSERT_EQ(XCloseTable(h), 0);
+
+    // The form: its documents in id order, the same values.
+    ASSERT_EQ(XOpenTable(local, connection, "Contact", &h, &block), 0);
+    ASSERT_EQ(h->fieldCount, 4u);
+    EXPECT_STREQ(h->fields[3].name, "Visits");
+    EXPECT_EQ(h->fields[3].valueType, 0u);
+    read.clear();
+    readAll(read);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(read.size(), rows.size());
+    for (size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].id, 1001 + i);
+        EXPECT_EQ(read[i].values[2], rows[i].city);
+    }
+    ASSERT_EQ(XCloseTable(h), 0);
+    ASSERT_EQ(XOpenTable(local, connection, "A\"B", &h, &block), 0);
+    count = 10;
+    ASSERT_EQ(XReadFirst(h, 0, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(space.size()), buffers), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(ParseRecords(h, space.data(), 1)[0].values[1], "quoted");
+    ASSERT_EQ(XCloseTable(h), 0);
+    EXPECT_EQ(XDBLogout(local, connection), 0);
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// Selection formulas and the database search.
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "byte_order.h"
+#include "client_entries.h"
+#include "client_state.h"
+#include "collection.h"
+#include "platform/win_memory.h"
+
+namespace vorlo {
+namespace {
+
+constexpr uint16_t kMatchVisited = 0x0001;
+constexpr uint8_t kMatchSelected = 0x01;
+
+OpenDatabase* FindDatabase(Handle h) {
+    auto& m = Client().databases;
+    auto it = m.find(h);
+    return it == m.end() ? nullptr : it->second.get();
+}
+
+// The text of a compiled formula block.
+bool FormulaText(Handle formula, std::string& text) {
+    HGLOBAL h = U32ToHandle(formula);
+    const size_t size = GlobalSize(h);
+    const auto* p = static_cast<const char*>(GlobalLock(h));
+    if (!p || size < 2) return false;
+    const size_t length = bytes::Get16(reinterpret_cast<const uint8_t*>(p));
+    if (length + 2 > size) {
+        GlobalUnlock(h);
+        return false;
+    }
+    text.assign(p + 2, length);
+    GlobalUnlock(h);
+    return true;
+}
+
+// An item table of text items.
+std::vector<uint8_t> TextSummary(const std::vector<std::pair<std::string, std::string>>& items) {
+    StoredNote note;
+    for (const auto& [name, text] : items)
+        note.items.push_back({name, kTypeText, 0, std::vector<uint8_t>(text.begin(), text.end())});
+    return NoteSummary(note);
+}
+
+// A folder's databases (by their titles) and its folders ("$Type" "$DIR").
+Status SearchFolder(const std::string& folder, SearchCallback callback, void* context) {
+    std::error_code ec;
+    std::vector<std::filesystem::directory_entry> entries;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) entries.push_back(e);
+    if (ec) return kStatusIo;
+    std::sort(entries.begin(), entries.end());
+    for (const auto& e : entries) {
+        const std::string name = e.path().filename().string();
+        std::string title = name, type;
+        if (e.is_directory(ec)) {
+            type = "$DIR";
+        } else {
+            const std::string ext = e.path().extension().string();
+            if (strcasecmp(ext.c_str(), ".vkb") != 0) continue;
+            Store store;
+            std::string stored;
+            if (store.Open(e.path().string()) == kStatusOk && store.Title(stored) == kStatusOk && !stored.empty())
+                title = stored;
+        }
+        uint8_t match[kMatchRecordSize] = {};
+        bytes::Put16(match + 48, kMatchVisited);
+        match[50] = kMatchSelected;
+        const std::vector<uint8_t> summary = TextSummary({{"$TITLE", title}, {"$Type", type}, {"$Path", name}});
+        if (Status s = callback(context, match, summary.data())) return s;
+    }
+    return kStatusOk;
+}
+
+}  // namespace
+
+Status ClientFormulaCompile(const char* text, uint16_t length, Handle* formula, uint16_t* formulaLength,
+                            uint16_t* errorOffset) {
+    if (!text || !formula) return kStatusBadHandle;
+    std::vector<SelectTerm> terms;
+    if (Status s = ReadSelection(std::string_view(text, length), terms)) {
+        if (errorOffset) *errorOffset = 0;
+        return s;
+    }
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 2u + length);
+    if (!h) return kStatusNoMemory;
+    auto* p = static_cast<uint8_t*>(GlobalLock(h));
+    bytes::Put16(p, length);
+    std::memcpy(p + 2, text, length);
+    GlobalUnlock(h);
+    *formula = HandleToU32(h);
+    if (formulaLength) *formulaLength = static_cast<uint16_t>(2 + length);
+    return kStatusOk;
+}
+
+Status ClientSearch(Handle database, Handle formula, const char*, uint16_t, uint16_t noteClass,
+                    const uint8_t since[8], SearchCallback callback, void* context, uint8_t until[8]) {
+    if (!callback) return kStatusBadHandle;
+    std::lock_guard guard(Client().lock);
+    OpenDatabase* db = FindDatabase(database);
+    if (!db) return kStatusBadHandle;
+    if (!db->folder.empty()) return SearchFolder(db->folder, callback, context);
+    std::vector<SelectTerm> terms(1);  // no formula selects every note
+    if (formula) {
+        std::string text;
+        if (!FormulaText(formula, text)) return kStatusBadHandle;
+        if (Status s = ReadSelection(text, terms)) return s;
+    }
+    const uint64_t after = since ? bytes::Get64(since) : 0;
+    uint8_t began[8];
+    ClientCurrentTime(began);
+    const Status scanned = db->store.Scan(noteClass ? noteClass : kClassDocument, [&](StoredNote& note) -> Status {
+        if (after && note.modified <= after) return kStatusOk;
+        uint8_t match[kMatchRecordSize] = {};
+        std::memcpy(match, note.unid, 16);
+        bytes::Put32(match + 16, note.id);
+        bytes::Put16(match + 20, note.noteClass);
+        bytes::Put64(match + 24, note.modified);
+        bytes::Put16(match + 48, kMatchVisited);
+        if (SelectionHolds(note, terms)) match[50] = kMatchSelected;
+        const std::vector<uint8_t> summary = NoteSummary(note);
+        return callback(context, match, summary.data());
+    });
+    if (scanned) return scanned;
+    if (until) std::memcpy(until, began, 8);
+    return kStatusOk;
+}
+
+}  // namespace vorlo

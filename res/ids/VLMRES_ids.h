@@ -197,3 +197,11 @@
 #define IDC_ABOUT_PICTURE 108
 #define IDC_ABOUT_NAME 106
 #define IDC_ABOUT_TEXT 107
+
+// Field rules (res/en/vlmres/fields.rc).
+#define IDS_FIELD_TYPE_NUMBER 144        // 144..152: field types and kinds
+#define IDS_FIELD_TYPE_PICTURE 151
+#define IDS_MSG_CATALOG_UNREADABLE 32770
+#define IDS_CATALOG_DESCRIPTION_KEYWORD 40300
+#define IDS_MSG_EDIT_CALCULATED 55584    // 55584..55610: refused field edits
+#define IDS_MSG_EDIT_NEW_ONLY 55609

@@ -168,6 +168,7 @@ TemplateCatalogEntry* TemplateCatalogParse(char* block, size_t length, bool* mal
         if (at < end) at = SkipBlanks(at);
         entry->marker = kTemplateEntryMarker;
         entry->fieldLines = at;
+        entry->textEnd = end;
         while (at < end && !LineIsEmpty(at)) at = NextLine(at, end);
         if (at < end) at = NextLine(at, end);
     }

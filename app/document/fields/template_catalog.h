@@ -23,6 +23,7 @@ struct TemplateCatalogEntry {
     char description[kTemplateDescriptionSize];
     uint32_t marker;
     const char* fieldLines;            // inside the catalogue's text block
+    const char* textEnd;               // the text block's terminator: lines stop there
     TemplateCatalogEntry* next;
 };
 

@@ -131,11 +131,10 @@ TEST(TemplateCatalog, TheShippedCatalogueOffersTemplatesWithFieldLines) {
         const char* at = e->fieldLines;
         char name[kFieldLineNameSize];
         int kind, size, decimals;
-        while (*at) {
-            at = FieldLineParse(at, at + std::strlen(at) + 1, name, &kind, &size, &decimals);
+        while (at < e->textEnd && *at) {
+            at = FieldLineParse(at, e->textEnd, name, &kind, &size, &decimals);
             EXPECT_NE(kind, -1) << e->name << " " << name;
             ++fields;
-            if (*at == '\0') break;
         }
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Blank document", "Contacts", "Inventory", "Invoices", "Time sheet"}));

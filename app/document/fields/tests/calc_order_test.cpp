@@ -15,6 +15,7 @@
 #include "platform/win_module.h"
 #include "qengine.h"
 #include "schema.h"
+#include "test_documents.h"
 #include "vlmrexpr.h"
 
 using namespace fields;
@@ -51,25 +52,11 @@ protected:
         SetStringReader(nullptr);
         SetPreferenceReader(nullptr);
     }
-    void AddTable(const char* name) {
-        const uint16_t count = static_cast<uint16_t>(doc_->tableCount + 1);
-        doc_->tables = static_cast<TableRecord**>(SubReAlloc(doc_->tables, sizeof(TableRecord*) * count, kZeroFill));
-        doc_->tables[count - 1] = static_cast<TableRecord*>(SubAlloc(kZeroFill, sizeof(TableRecord), doc_->segment));
-        doc_->tables[count - 1]->tableId = count;
-        std::strcpy(doc_->tables[count - 1]->displayName, name);
-        doc_->tableCount = count;
-    }
-    // Number fields with the given names.
+    void AddTable(const char* name) { fieldtest::AddTable(doc_, name); }
     static void Fields(TableRecord* t, std::vector<const char*> names) {
-        dfreeGFixed(t->fields);
-        t->fields = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * names.size())));
-        t->fieldCount = static_cast<uint16_t>(names.size());
-        for (size_t i = 0; i < names.size(); ++i) {
-            std::strcpy(t->fields[i].name, names[i]);
-            t->fields[i].dataType = kTypeNumber;
-            t->fields[i].storageSize = 8;
-            t->fields[i].engineFieldNumber = static_cast<uint32_t>(i);
-        }
+        std::vector<fieldtest::FieldShape> shapes;
+        for (const char* name : names) shapes.push_back({name, kTypeNumber});
+        fieldtest::SetFields(t, shapes);
     }
     uint8_t* Compile(const char* text, uint16_t table) {
         uint8_t* block = nullptr;

@@ -11,6 +11,7 @@
 #include "platform/mempool.h"
 #include "qengine.h"
 #include "schema.h"
+#include "test_documents.h"
 #include "vlmrexpr.h"
 
 using namespace fields;
@@ -25,13 +26,6 @@ int NoSizeText(int id, char* buffer, int size) {
     return 1;
 }
 
-struct Shape {
-    const char* name;
-    uint32_t type;
-    uint32_t width;
-    int32_t decimals;
-};
-
 class DisplayOrder : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -40,28 +34,17 @@ protected:
         locale_ = app::Locale();
         doc_ = DocCreate("order", 0);
         ASSERT_NE(doc_, nullptr);
-        Fields(DocGetTable(doc_, 1), {{"Zeta", kTypeText, 10, -1}, {"alpha", kTypeNumber, 8, 3},
+        fieldtest::SetFields(DocGetTable(doc_, 1), {{"Zeta", kTypeText, 10, -1}, {"alpha", kTypeNumber, 8, 3},
                                       {"Beta", kTypeDate, 0, -1}, {"Gamma", kTypeText, 5, -1},
                                       {"Delta", kTypeNumber, 6, -1}});
-        Fields(doc_->calcTable, {{"Total", kTypeNumber, 0, -1}, {"Average", kTypeText, 0, -1}});
-        Fields(doc_->variableTable, {{"Counter", kTypeNumber, 0, -1}});
+        fieldtest::SetFields(doc_->calcTable, {{"Total", kTypeNumber, 0, -1}, {"Average", kTypeText, 0, -1}});
+        fieldtest::SetFields(doc_->variableTable, {{"Counter", kTypeNumber, 0, -1}});
     }
     void TearDown() override {
         app::Locale() = locale_;
         DocDestroy(doc_, 1);
         SetStringReader(nullptr);
         SetPreferenceReader(nullptr);
-    }
-    static void Fields(TableRecord* t, std::vector<Shape> shapes) {
-        dfreeGFixed(t->fields);
-        t->fields = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * shapes.size())));
-        t->fieldCount = static_cast<uint16_t>(shapes.size());
-        for (size_t i = 0; i < shapes.size(); ++i) {
-            std::strcpy(t->fields[i].name, shapes[i].name);
-            t->fields[i].dataType = shapes[i].type;
-            t->fields[i].width = shapes[i].width;
-            t->fields[i].decimals = shapes[i].decimals;
-        }
     }
     std::vector<uint16_t> Order(uint16_t table) {
         const uint32_t* ids = FieldDefOrder(doc_, table);

@@ -13,6 +13,7 @@
 #include "platform/mempool.h"
 #include "qengine.h"
 #include "schema.h"
+#include "test_documents.h"
 #include "vlmrexpr.h"
 
 using namespace fields;
@@ -22,24 +23,18 @@ namespace {
 
 uint32_t DefaultPreference(int, uint32_t value) { return value; }
 
-struct Shape {
-    const char* name;
-    uint32_t type;
-    uint16_t entryOptions;
-};
-
 class Editability : public ::testing::Test {
 protected:
     void SetUp() override {
         SetPreferenceReader(&DefaultPreference);
         doc_ = DocCreate("edit", 0);
         ASSERT_NE(doc_, nullptr);
-        AddTable();
-        Fields(DocGetTable(doc_, 1), {{"NAME", kTypeText, 0}, {"PHOTO", kTypePicture, 0}, {"NOTES", kTypeMemo, 0},
-                                      {"OLD ONLY", kTypeText, 2}, {"NEW ONLY", kTypeText, 4}, {"ID", kTypeNumber, 0}});
-        Fields(DocGetTable(doc_, 2), {{"OWNER", kTypeNumber, 0}, {"ITEM", kTypeText, 0}});
-        Fields(doc_->calcTable, {{"TOTAL", kTypeNumber, 0}, {"NO FORMULA", kTypeNumber, 0}});
-        Fields(doc_->variableTable, {{"COUNTER", kTypeNumber, 0}});
+        fieldtest::AddTable(doc_, "items");
+        fieldtest::SetFields(DocGetTable(doc_, 1), {{"NAME", kTypeText}, {"PHOTO", kTypePicture}, {"NOTES", kTypeMemo},
+                                      {"OLD ONLY", kTypeText, 0, -1, 2}, {"NEW ONLY", kTypeText, 0, -1, 4}, {"ID", kTypeNumber}});
+        fieldtest::SetFields(DocGetTable(doc_, 2), {{"OWNER", kTypeNumber}, {"ITEM", kTypeText}});
+        fieldtest::SetFields(doc_->calcTable, {{"TOTAL", kTypeNumber}, {"NO FORMULA", kTypeNumber}});
+        fieldtest::SetFields(doc_->variableTable, {{"COUNTER", kTypeNumber}});
         doc_->calcTable->fields[0].formula = static_cast<uint8_t*>(SubAlloc(kZeroFill, kFormulaHeadSize + 2, doc_->segment));
         join_ = static_cast<uint16_t>(joins::JoinNew(doc_));
         joins::JoinSetTables(doc_, join_, 1, 0, 2, 0);
@@ -49,22 +44,6 @@ protected:
     void TearDown() override {
         DocDestroy(doc_, 1);
         SetPreferenceReader(nullptr);
-    }
-    void AddTable() {
-        doc_->tables = static_cast<TableRecord**>(SubReAlloc(doc_->tables, sizeof(TableRecord*) * 2, kZeroFill));
-        doc_->tables[1] = static_cast<TableRecord*>(SubAlloc(kZeroFill, sizeof(TableRecord), doc_->segment));
-        doc_->tables[1]->tableId = 2;
-        doc_->tableCount = 2;
-    }
-    static void Fields(TableRecord* t, std::vector<Shape> shapes) {
-        dfreeGFixed(t->fields);
-        t->fields = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * shapes.size())));
-        t->fieldCount = static_cast<uint16_t>(shapes.size());
-        for (size_t i = 0; i < shapes.size(); ++i) {
-            std::strcpy(t->fields[i].name, shapes[i].name);
-            t->fields[i].dataType = shapes[i].type;
-            t->fields[i].entryOptions = shapes[i].entryOptions;
-        }
     }
     int Refusal(uint32_t id, EditQuestion q) {
         uint16_t table = 0;

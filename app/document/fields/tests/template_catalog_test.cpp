@@ -8,19 +8,14 @@
 
 #include "names.h"
 #include "template_catalog.h"
+#include "test_documents.h"
 
 using namespace fields;
 
 namespace {
 
-// The language bundle's keyword of description lines.
-int Keyword(int id, char* buffer, int size) {
-    if (id != kStringDescriptionKeyword || size < 12) return 0;
-    std::strcpy(buffer, "DESCRIPTION");
-    return 11;
-}
 class KeywordEnvironment : public ::testing::Environment {
-    void SetUp() override { schema::SetStringReader(&Keyword); }
+    void SetUp() override { schema::SetStringReader(&fieldtest::CatalogTexts); }
 };
 const auto* const keywordEnvironment = ::testing::AddGlobalTestEnvironment(new KeywordEnvironment);
 

@@ -10,6 +10,8 @@
 
 #include "locale_settings.h"
 #include "measurements.h"
+#include "qengine.h"
+#include "schema.h"
 
 namespace fields {
 namespace {
@@ -120,6 +122,20 @@ ChangeVerdict FieldStoredChangeVerdict(const StoredChange& c) {
                            c.newKind == kStringKindVariable;
     if (c.locked && losesKind) return {kStopLockedKind, true};
     return {kAskShrinkNumber, false};
+}
+
+int EngineFieldNameCompare(int typeIndex, const char* a, const char* b) { return XCmpFldNm(typeIndex, 0, a, b) > 0; }
+
+int FieldNameClash(DocumentRecord* doc, uint16_t tableId, uint32_t fieldId, const char* name,
+                   FieldNameCompare compare) {
+    const TableRecord* table = schema::DocGetTable(doc, tableId);
+    if (!table || !name || !*name) return 0;
+    for (uint16_t i = 1; i <= table->fieldCount; ++i) {
+        const uint32_t id = MakeFieldId(tableId, i);
+        const char* other = table->fields[i - 1].name;
+        if (id != fieldId && *other && compare(static_cast<int>(table->typeIndex), other, name)) return kMsgNameClash;
+    }
+    return 0;
 }
 
 }  // namespace fields

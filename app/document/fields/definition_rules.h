@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "document_records.h"
+
 namespace fields {
 
 inline constexpr uint16_t kNoLimit = 0xFFFF;
@@ -52,5 +54,15 @@ struct ChangeVerdict {
     bool stop = false;    // a refusal; else an OK/Cancel question
 };
 ChangeVerdict FieldStoredChangeVerdict(const StoredChange& change);
+
+// A row's name against the other fields of its table, compared by the data
+// source's name rule (nonzero when two names are the same field name).
+inline constexpr int kMsgNameClash = 33380;
+using FieldNameCompare = int (*)(int typeIndex, const char* a, const char* b);
+int EngineFieldNameCompare(int typeIndex, const char* a, const char* b);
+// 33380 when another field of the table (not fieldId; 0 for a new row)
+// already has the name, else 0.
+int FieldNameClash(DocumentRecord* doc, uint16_t tableId, uint32_t fieldId, const char* name,
+                   FieldNameCompare compare = &EngineFieldNameCompare);
 
 }  // namespace fields

@@ -1,11 +1,14 @@
 // Size cells of the field grid and the questions before a stored field changes.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "definition_rules.h"
 #include "locale_settings.h"
 #include "measurements.h"
+#include "schema.h"
+#include "test_documents.h"
 
 using namespace fields;
 
@@ -108,6 +111,32 @@ TEST(StoredChanges, ShrinkingAsksAndIndexKeysRefuse) {
     EXPECT_EQ(FieldStoredChangeVerdict(kind).message, 32884);
     kind.indexKey = true;
     EXPECT_EQ(FieldStoredChangeVerdict(kind).message, 32879);
+}
+
+uint32_t DefaultPreference(int, uint32_t value) { return value; }
+// A data source whose names ignore case and treat "_" as a blank.
+int LooseNames(int, const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        const char x = *a == '_' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(*a)));
+        const char y = *b == '_' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(*b)));
+        if (x != y) return 0;
+    }
+    return *a == *b;
+}
+
+TEST(FieldNames, ARenameOntoAnotherFieldsNameIsRefused) {
+    schema::SetPreferenceReader(&DefaultPreference);
+    DocumentRecord* doc = schema::DocCreate("names", 0);
+    ASSERT_NE(doc, nullptr);
+    fieldtest::SetFields(schema::DocGetTable(doc, 1), {{"First name"}, {"City"}, {""}});
+    const uint32_t city = MakeFieldId(1, 2);
+    EXPECT_EQ(FieldNameClash(doc, 1, city, "first_NAME", &LooseNames), kMsgNameClash);
+    EXPECT_EQ(FieldNameClash(doc, 1, city, "CITY", &LooseNames), 0);  // its own name
+    EXPECT_EQ(FieldNameClash(doc, 1, 0, "city", &LooseNames), kMsgNameClash);
+    EXPECT_EQ(FieldNameClash(doc, 1, 0, "Town", &LooseNames), 0);
+    EXPECT_EQ(FieldNameClash(doc, 1, 0, "", &LooseNames), 0);
+    schema::DocDestroy(doc, 1);
+    schema::SetPreferenceReader(nullptr);
 }
 
 }  // namespace

@@ -226,3 +226,11 @@
 #define IDS_PREF_VIEW_DESIGN_GRID 585
 #define IDS_PREF_VIEW_OPTION_0100 586
 #define IDS_PREF_VIEW_DATA_LAYOUT 587
+
+// Field rules (res/en/vlmres/fields.rc).
+#define IDS_FIELD_TYPE_NUMBER 144        // 144..152: field types and kinds
+#define IDS_FIELD_TYPE_PICTURE 151
+#define IDS_MSG_CATALOG_UNREADABLE 32770
+#define IDS_CATALOG_DESCRIPTION_KEYWORD 40300
+#define IDS_MSG_EDIT_CALCULATED 55584    // 55584..55610: refused field edits
+#define IDS_MSG_EDIT_NEW_ONLY 55609

@@ -133,7 +133,7 @@ TEST_F(ErrorReportTest, PresentationRows) {
         {"name length capped", -5012, 0, 0, 0, 0, 2, nullptr, 33196, 0x10, {"text:dBASE IV", "number:10"}},
         {"name length B capped at 15", -5017, 0, 0, 0, 0, 2, nullptr, 33198, 0x10, {"text:dBASE IV", "number:15"}},
         {"layout name", -5016, 0, 0, 0, 150, 0, nullptr, 33218, 0x10, {"number:19"}},
-        {"kind text", -5014, 0, 0, 0, 150, 0, nullptr, 32869, 0x10, {"none", "text:layout"}},
+        {"kind text", -5014, 0, 0, 0, 150, 0, nullptr, 32869, 0x10, {"none", "text:Calculation"}},
         {"conversion, number field", -910, 32976, 1, 0x00010001, 0, 0, nullptr, 32755, 0x134,
          {"text:Amount", "number:12"}},
         {"field message", -9973, -9973, 1, 0x00010001, 0, 0, nullptr, -9973, 0x11, {"text:Amount"}},

@@ -210,7 +210,7 @@ TEST_F(MessageBoxTest, ThreeButtonBox) {
                                          IDS_PREFS_KEY, {"Tabra"}),
                   c.result);
         EXPECT_EQ(text, "Tabra could not be started. Check that it is installed.");
-        EXPECT_EQ(second, "script");
+        EXPECT_EQ(second, "Global");
     }
 }
 

@@ -1,0 +1,45 @@
+// Calculation order of a table's fields and the dependency flags of the
+// formulas they hold (calculated fields and formula auto-enter values).
+#pragma once
+
+#include <cstdint>
+
+#include "document_records.h"
+
+namespace fields {
+
+// Dependency flags in the second word of a formula block's head.
+inline constexpr uint16_t kDependsComputed = 0x0001;   // on a computed value or a summary
+inline constexpr uint16_t kDependsPlain = 0x0002;
+inline constexpr uint16_t kDependsVisiting = 0x0008;   // still set after the build: in a cycle
+inline constexpr uint16_t kDependsSummaryNoDef = 0x0010;
+inline constexpr uint16_t kDependsExtra = 0x0020;
+inline constexpr uint16_t kDependsOutside = 0x8000;    // set by other code; makes 0x0020 follow
+inline constexpr uint16_t kDependsBuilt = kDependsComputed | kDependsPlain | kDependsVisiting |
+                                          kDependsSummaryNoDef | kDependsExtra;
+
+uint16_t FormulaDependencyFlags(const uint8_t* formula);
+
+// State of one walk over field references.
+struct CalcWalk {
+    uint16_t orderCount;   // next free slot of the table's order
+    DocumentRecord* doc;
+    uint16_t table;        // the table being ordered
+    bool cycle;
+    bool computed;
+    bool plain;            // starts true
+    bool summaryNoDefinition;
+    bool extra;
+};
+
+// Visits one field reference: orders stored fields of the table, descends
+// into formulas not yet visited and reports the formula's flags to walk.
+// Always 0 (the enumeration goes on).
+int CalcOrderVisit(uint32_t fieldId, CalcWalk* walk);
+
+// Rebuilds the table's calculation order (0x7FFD and 0x7FFF: the calculated
+// table): clears the visit marks and the built dependency bits, then visits
+// every field. 1, or 0 when memory runs out.
+int TblRebuildFieldInfo(DocumentRecord* doc, uint16_t tableId);
+
+}  // namespace fields

@@ -1,0 +1,165 @@
+// Calculation order and dependency flags over a document kept in memory.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "auto_enter.h"
+#include "calc_order.h"
+#include "field_values.h"
+#include "byte_order.h"
+#include "formulas.h"
+#include "joins.h"
+#include "names.h"
+#include "platform/mempool.h"
+#include "platform/win_module.h"
+#include "qengine.h"
+#include "schema.h"
+#include "test_documents.h"
+#include "vlmrexpr.h"
+
+using namespace fields;
+using namespace schema;
+
+namespace {
+
+uint32_t DefaultPreference(int, uint32_t value) { return value; }
+int NoFieldWords(int id, char* buffer, int size) {
+    const char* text = id == kStringNoField ? "<none>" : id == kStringUnusedField ? "<unused>" : nullptr;
+    if (!text) return 0;
+    std::snprintf(buffer, static_cast<size_t>(size), "%s", text);
+    return static_cast<int>(std::strlen(buffer));
+}
+
+class CalcOrder : public ::testing::Test {
+protected:
+    // Formulas are compiled by the expression library with the engine's words.
+    static void SetUpTestSuite() {
+        ExpressionSettingsRecord* settings = nullptr;
+        ExpressionCallbackTable* callbacks = nullptr;
+        ASSERT_EQ(ExprInit(LoadLibraryA("QENGRSEN.DLL"), &settings, &callbacks, 1, "EN"), 0);
+    }
+    static void TearDownTestSuite() { ExprExit(); }
+    void SetUp() override {
+        SetPreferenceReader(&DefaultPreference);
+        SetStringReader(&NoFieldWords);
+        doc_ = DocCreate("order", 0);
+        ASSERT_NE(doc_, nullptr);
+        std::strcpy(DocGetTable(doc_, 1)->displayName, "people");
+    }
+    void TearDown() override {
+        DocDestroy(doc_, 1);
+        SetStringReader(nullptr);
+        SetPreferenceReader(nullptr);
+    }
+    void AddTable(const char* name) { fieldtest::AddTable(doc_, name); }
+    static void Fields(TableRecord* t, std::vector<const char*> names) {
+        std::vector<fieldtest::FieldShape> shapes;
+        for (const char* name : names) shapes.push_back({name, kTypeNumber});
+        fieldtest::SetFields(t, shapes);
+    }
+    uint8_t* Compile(const char* text, uint16_t table) {
+        uint8_t* block = nullptr;
+        EXPECT_EQ(FormulaCompile(text, doc_, table, 0, &block), 0) << text;
+        return block;
+    }
+    // Calculated fields with formulas over table 1 (compiled once all are named).
+    void Calculated(std::vector<std::pair<const char*, const char*>> fields) {
+        std::vector<const char*> names;
+        for (auto& f : fields) names.push_back(f.first);
+        Fields(doc_->calcTable, names);
+        for (size_t i = 0; i < fields.size(); ++i) {
+            doc_->calcTable->fields[i].formula = Compile(fields[i].second, 1);
+            doc_->calcTable->fields[i].optionFlags |= 0x0002;
+        }
+    }
+    std::vector<uint16_t> Order(uint16_t table) {
+        TableRecord* t = DocGetTable(doc_, table);
+        return std::vector<uint16_t>(t->calculationOrder, t->calculationOrder + t->fieldCount);
+    }
+    uint16_t Flags(uint16_t index) { return FormulaDependencyFlags(doc_->calcTable->fields[index - 1].formula); }
+    DocumentRecord* doc_ = nullptr;
+};
+
+TEST_F(CalcOrder, StoredFieldsKeepTheirOrder) {
+    Fields(DocGetTable(doc_, 1), {"A", "B", "C", "D"});
+    ASSERT_EQ(TblRebuildFieldInfo(doc_, 1), 1);
+    EXPECT_EQ(Order(1), (std::vector<uint16_t>{1, 2, 3, 4}));
+    Fields(DocGetTable(doc_, 1), {});
+    EXPECT_EQ(TblRebuildFieldInfo(doc_, 1), 1);
+    EXPECT_EQ(DocGetTable(doc_, 1)->calculationOrder, nullptr);
+}
+
+TEST_F(CalcOrder, CalculatedFieldsComeAfterWhatTheyUse) {
+    Fields(DocGetTable(doc_, 1), {"A", "B"});
+    Calculated({{"TWICE", "A"}, {"SUM", "A + B"}, {"QUAD", "A"}});
+    // Point the first at the second and the third at the first before ordering.
+    doc_->calcTable->fields[0].formula = Compile("SUM * 2", 1);
+    doc_->calcTable->fields[2].formula = Compile("TWICE * 2", 1);
+    ASSERT_EQ(TblRebuildFieldInfo(doc_, kTablePlacedCalc), 1);
+    EXPECT_EQ(Order(kTableCalculated), (std::vector<uint16_t>{2, 1, 3}));
+    for (uint16_t i = 1; i <= 3; ++i) {
+        EXPECT_EQ(Flags(i) & kDependsBuilt, 0) << i;
+        EXPECT_EQ(FormulaBaseTable(doc_->calcTable->fields[i - 1].formula), 1) << i;
+    }
+}
+
+TEST_F(CalcOrder, ACycleKeepsTheVisitingBitOnItsMembersAndReferrers) {
+    Fields(DocGetTable(doc_, 1), {"A"});
+    Calculated({{"SELF", "A"}, {"USER", "A"}, {"FREE", "A + 1"}});
+    doc_->calcTable->fields[0].formula = Compile("SELF + A", 1);
+    doc_->calcTable->fields[1].formula = Compile("SELF * 2", 1);
+    ASSERT_EQ(TblRebuildFieldInfo(doc_, kTableCalculated), 1);
+    EXPECT_NE(Flags(1) & kDependsVisiting, 0);
+    EXPECT_NE(Flags(2) & kDependsVisiting, 0);
+    EXPECT_EQ(Flags(3) & kDependsVisiting, 0);
+    // A rebuild after the cycle is broken clears the bit again.
+    doc_->calcTable->fields[0].formula = Compile("A * 3", 1);
+    ASSERT_EQ(TblRebuildFieldInfo(doc_, kTableCalculated), 1);
+    EXPECT_EQ(Flags(1) & kDependsVisiting, 0);
+    EXPECT_EQ(Flags(2) & kDependsVisiting, 0);
+    EXPECT_EQ(Order(kTableCalculated), (std::vector<uint16_t>{1, 2, 3}));
+}
+
+TEST_F(CalcOrder, ComputedDependenciesCarryTheirFlagsToReferrers) {
+    Fields(DocGetTable(doc_, 1), {"A"});
+    Calculated({{"BASE", "A"}, {"USER", "A"}});
+    doc_->calcTable->fields[1].formula = Compile("BASE + 1", 1);
+    uint8_t* base = doc_->calcTable->fields[0].formula;
+    ASSERT_EQ(TblRebuildFieldInfo(doc_, kTableCalculated), 1);
+    EXPECT_EQ(Flags(2) & kDependsComputed, 0);
+    // A formula marked from outside that already depends on computed values.
+    bytes::Put16(base + kFormulaFlagsWordAt, kDependsOutside | kDependsComputed | kDependsPlain);
+    CalcWalk walk{0, doc_, kTableCalculated, false, false, true, false, false};
+    doc_->calcTable->fields[0].copyMark = 1;
+    CalcOrderVisit(MakeFieldId(kTableCalculated, 1), &walk);
+    EXPECT_TRUE(walk.computed);
+    EXPECT_TRUE(walk.plain);
+    EXPECT_FALSE(walk.cycle);
+    // A rebuild clears the bits it builds and keeps the one set outside.
+    ASSERT_EQ(TblRebuildFieldInfo(doc_, kTableCalculated), 1);
+    EXPECT_EQ(Flags(1) & kDependsBuilt, 0);
+    EXPECT_EQ(Flags(1) & kDependsOutside, kDependsOutside);
+}
+
+TEST_F(CalcOrder, AFieldOfAJoinedTablePutsTheJoinKeysFirst) {
+    Fields(DocGetTable(doc_, 1), {"LABEL", "NOTE", "CITYID"});
+    AddTable("cities");
+    Fields(DocGetTable(doc_, 2), {"ID", "CITY"});
+    const uint16_t join = static_cast<uint16_t>(joins::JoinNew(doc_));
+    joins::JoinSetTables(doc_, join, 1, 0, 2, 0);
+    ASSERT_EQ(joins::JoinAddFieldPair(doc_, join, MakeFieldId(1, 3), MakeFieldId(2, 1)), 0);
+    ASSERT_EQ(joins::JoinBuildMatrix(doc_), 1);
+    uint8_t* formula = Compile("cities.CITY", 1);
+    ASSERT_NE(formula, nullptr);
+    FieldRecord& label = DocGetTable(doc_, 1)->fields[0];
+    label.autoEnter = AutoEnterNew(kAutoCreationFormula, formula, doc_->segment);
+    label.optionFlags |= kFieldHasAutoEnter;
+    FormulaFree(formula);
+    ASSERT_EQ(TblRebuildFieldInfo(doc_, 1), 1);
+    EXPECT_EQ(Order(1), (std::vector<uint16_t>{3, 1, 2}));
+    // The formula spans no table of its own: its base table is the joined one.
+    EXPECT_EQ(FormulaBaseTable(AutoEnterGet(&label)->formula), 2);
+}
+
+}  // namespace

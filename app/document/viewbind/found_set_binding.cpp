@@ -102,8 +102,8 @@ void ReleaseOtherTables(const DocumentRecord* doc, uint16_t mainTable) {
     for (uint16_t t = 1; doc && t <= doc->tableCount; ++t) {
         TableRecord* table = doc->tables[t - 1];
         if (t == mainTable || !TableIsOpen(table)) continue;
-        TableHold(table->engineTable, kHoldRelease);
-        TableFlush(table->engineTable, kFlushRelease);
+        Services().EngineHold(table->engineTable, kHoldRelease);
+        Services().EngineFlush(table->engineTable, kFlushRelease);
     }
 }
 
@@ -218,10 +218,10 @@ void ViewHoldTables(int mode) {
         TableRecord* table = doc->tables[t - 1];
         if (!TableIsOpen(table)) continue;
         if (mode == 0) {
-            TableHold(table->engineTable, t == mainTable ? kHoldMain : kHoldOther);
+            Services().EngineHold(table->engineTable, t == mainTable ? kHoldMain : kHoldOther);
         } else if (t != mainTable) {
-            TableFlush(table->engineTable, mode + 1);
-        } else if (TableFlush(table->engineTable, mode) == 0 && mode == 4 && view->state->foundSet) {
+            Services().EngineFlush(table->engineTable, mode + 1);
+        } else if (Services().EngineFlush(table->engineTable, mode) == 0 && mode == 4 && view->state->foundSet) {
             Services().FoundSetCloseFindHandles(view->state->foundSet, mainTable);
         }
     }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "found_set_binding.h"
 #include "platform/mempool.h"
 
 namespace viewbind {
@@ -28,6 +29,10 @@ Row* ViewBindServices::RowCopy(const Row* row) {
     if (copy) std::memcpy(copy, source, size);
     return static_cast<Row*>(copy);
 }
+
+int ViewBindServices::EngineHold(TableHandle* table, int mode) { return TableHold(table, mode); }
+
+int ViewBindServices::EngineFlush(TableHandle* table, int mode) { return TableFlush(table, mode); }
 
 void ViewBindServices::RowFree(Row* row) {
     if (row) MemFreePtr(row);

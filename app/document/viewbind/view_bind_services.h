@@ -149,6 +149,11 @@ public:
         return app::Neighbour().records->CalcSummaryScope(fieldId, partCode, layout);
     }
 
+    // The engine's hold and flush requests for a table (TableHold and
+    // TableFlush by default); 0 on success.
+    virtual int EngineHold(TableHandle* table, int mode);
+    virtual int EngineFlush(TableHandle* table, int mode);
+
     // Rows: a copy of a row (null when out of memory) and its release.
     virtual Row* RowCopy(const Row* row);
     virtual void RowFree(Row* row);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/win_types.h"
+#include "view_modes.h"
 
 namespace app {
 
@@ -26,15 +27,6 @@ public:
 MenuFilterServices& MenuFilter();
 // Installs the filter's services (not owned; null restores the default).
 void InstallMenuFilter(MenuFilterServices* services);
-
-// Mode bits of a view instance.
-inline constexpr uint32_t kModeDesign = 0x01;
-inline constexpr uint32_t kModeData = 0x02;
-inline constexpr uint32_t kModeFind = 0x04;
-inline constexpr uint32_t kModeTabOrder = 0x08;
-inline constexpr uint32_t kModeBlocked = 0x10;
-inline constexpr uint32_t kModeGrid = 0x20;
-inline constexpr uint32_t kModePreview = 0x40;
 
 // Whether the command goes through the custom-menu filter.
 bool CmdIsCustomMenuFiltered(uint32_t id);

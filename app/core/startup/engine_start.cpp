@@ -91,7 +91,10 @@ void AppStopEngine() {
     EngineStarted() = EngineStartResult{};
 }
 
-int ExprNextRecordExists(void*) { return 1; }
+int ExprNextRecordExists(void* evaluationState) {
+    const LastRecordTestFn test = InstalledLastRecordTest();
+    return test ? test(evaluationState) : 1;
+}
 
 int JoinPathTableOf(uint32_t tableId, uint32_t fieldId, uint16_t* fieldTable) {
     return Neighbour().records->JoinPathTableOf(tableId, fieldId, fieldTable);

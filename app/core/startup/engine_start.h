@@ -50,8 +50,9 @@ void AppStopEngine();
 
 // The two expression callbacks XInit hands to the expression library. The
 // join-path callback is the installed records subsystem's (by default no
-// table is reachable through a join). The record callback waits for the
-// record navigation: no next record can be found (1 = this is the last).
+// table is reachable through a join). The record callback asks the
+// last-record test the rows of a view install (1 = this is the last; 1
+// while none is installed).
 int ExprNextRecordExists(void* evaluationState);
 int JoinPathTableOf(uint32_t tableId, uint32_t fieldId, uint16_t* fieldTable);
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "neighbour_rows.h"
 #include "platform/mempool.h"
 #include "platform/win_user.h"
 
@@ -11,6 +12,26 @@ AppState& App() {
     static AppState state;
     return state;
 }
+
+int& FormDialogFlag() {
+    static int flag = 0;
+    return flag;
+}
+
+HWND& FormDialogViewWindow() {
+    static HWND window = nullptr;
+    return window;
+}
+
+namespace {
+LastRecordTestFn& LastRecordTestSlot() {
+    static LastRecordTestFn test = nullptr;
+    return test;
+}
+}  // namespace
+
+void SetLastRecordTest(LastRecordTestFn test) { LastRecordTestSlot() = test; }
+LastRecordTestFn InstalledLastRecordTest() { return LastRecordTestSlot(); }
 
 namespace {
 MEM_POOL Pool() {

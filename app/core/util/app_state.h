@@ -47,6 +47,11 @@ struct AppState {
 
 AppState& App();
 
+// The form-dialog flag: 2 while a view runs as a modal form dialog (the
+// dispatcher then sends view commands to that dialog's view window), else 0.
+int& FormDialogFlag();
+HWND& FormDialogViewWindow();
+
 // Zero-filled blocks of the program's shared memory pool (created on first
 // use); MemFree returns them.
 void* MemAllocZeroed(size_t n);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "neighbour_rows.h"
 #include "platform/win_memory.h"
 #include "platform/win_types.h"
 
@@ -22,7 +23,7 @@ struct RecPosBufferData;
 struct ViewDataStateData;
 struct NodeChain;
 
-class RecordsServices {
+class RecordsServices : public RecordsRowServices {
 public:
     virtual ~RecordsServices() = default;
 

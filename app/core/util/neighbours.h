@@ -10,6 +10,7 @@
 
 #include "neighbour_objects.h"
 #include "neighbour_records.h"
+#include "neighbour_rows.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_types.h"
 #include "platform/win_user.h"
@@ -22,7 +23,7 @@ namespace app {
 struct ModalState;
 
 // Views and design surface.
-class ViewsServices {
+class ViewsServices : public ViewRowServices {
 public:
     virtual ~ViewsServices() = default;
     // The moveable handle of the window's ViewInstance, or null.
@@ -75,7 +76,7 @@ public:
 };
 
 // Worksheet and crosstab grids.
-class GridServices {
+class GridServices : public GridRowServices {
 public:
     virtual ~GridServices() = default;
     // A grid window becomes the drawing window; returns the result.
@@ -233,6 +234,8 @@ public:
     virtual bool HasDesignPassword(DocumentRecord*) { return false; }
     virtual bool DesignUnlocked(DocumentRecord*) { return false; }
     virtual void SetDesignUnlocked(DocumentRecord*) {}
+    // Whether the current user may see the view of that name.
+    virtual bool UserMayViewLayout(DocumentRecord*, const char* /*viewName*/) { return true; }
 };
 
 struct Neighbours {

@@ -1,12 +1,9 @@
 // Scans over a formula's field references that record operations make
-// beside the joins, and the expression library's last-record test.
-#include <cstdlib>
-#include <cstring>
+// beside the joins.
 
 #include "byte_order.h"
 #include "field_values.h"
 #include "joins.h"
-#include "neighbours.h"
 #include "schema.h"
 #include "vlmrexpr.h"
 
@@ -79,21 +76,5 @@ bool FormulaMarkChangedTables(DocumentRecord* doc, uint32_t fieldId, uint8_t* ta
 }
 
 bool FormulaUsesMemo(DocumentRecord* doc, const uint8_t* formula) { return UsesMemo(doc, formula, 0); }
-
-int ExprIsLastRecord(void* evaluationState) {
-    const auto* state = static_cast<const ExprRowState*>(evaluationState);
-    if (!state || !state->row) return 0;
-    app::RecordsServices* records = app::Neighbour().records;
-    const uint8_t kind = *static_cast<const uint8_t*>(state->row);
-    const uint32_t size = records->RowBufferSize(kind);
-    if (size == 0) return 1;
-    // The move is tried on a copy: the row being evaluated stays where it is.
-    void* copy = std::malloc(size);
-    if (!copy) return 1;
-    std::memcpy(copy, state->row, size);
-    const int moved = records->RowMoveTableRecord(static_cast<app::RecPosBufferData*>(copy), state->mainTable, 1);
-    std::free(copy);
-    return moved ? 0 : 1;
-}
 
 }  // namespace joins

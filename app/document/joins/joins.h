@@ -119,17 +119,6 @@ bool FormulaMarkChangedTables(DocumentRecord* doc, uint32_t fieldId, uint8_t* ta
 // fields evaluated per record.
 bool FormulaUsesMemo(DocumentRecord* doc, const uint8_t* formula);
 
-// What an evaluation hands the expression library's record callbacks.
-struct ExprRowState {
-    DocumentRecord* doc;
-    void* row;            // the row being evaluated, or null
-    uint16_t mainTable;   // the view's main table
-};
-// The expression library's last-record test (first callback given to
-// XInit): nonzero when the row's main table has no next record; a copy of
-// the row is moved, the row itself stays. Without a row: 0.
-int ExprIsLastRecord(void* evaluationState);
-
 // The JOIN section and records (open document file context).
 int JoinWriteSection(const DocumentRecord* doc);
 // One JOIN record (header included) into the current record stream.

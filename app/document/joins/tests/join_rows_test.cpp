@@ -20,15 +20,10 @@ namespace {
 
 constexpr uint16_t kImageSize = 160;
 
-// Evaluates calculated fields to the values a test gives them and moves
-// rows through a list of "next record" answers.
+// Evaluates calculated fields to the values a test gives them.
 class RecordsDouble : public app::RecordsServices {
 public:
     std::map<const void*, std::map<const void*, std::string>> textResults;  // formula -> row -> text
-    int movesAllowed = 0;
-    int moves = 0;
-    uint32_t rowSize = 0;
-    std::vector<uint8_t> lastMovedCopy;
 
     int CalcEvalIntoBuffer(const void* formula, void* row, void* buffer, int size) override {
         auto f = textResults.find(formula);
@@ -39,13 +34,6 @@ public:
         out[0] = 0;
         std::strncpy(reinterpret_cast<char*>(out + 1), r->second.c_str(), size - 2);
         return 1;
-    }
-    uint32_t RowBufferSize(int) override { return rowSize; }
-    int RowMoveTableRecord(app::RecPosBufferData* row, uint16_t, int mode) override {
-        ++moves;
-        lastMovedCopy.assign(reinterpret_cast<uint8_t*>(row), reinterpret_cast<uint8_t*>(row) + rowSize);
-        std::memset(row, 0xEE, rowSize);  // the copy is moved, never the caller's row
-        return mode == 1 && moves <= movesAllowed;
     }
 };
 
@@ -306,22 +294,6 @@ TEST_F(JoinRows, CopyingACalculatedKeyAndAFailedConversion) {
     records_.textResults[CalcFormula()][row2_.data()] = "not a number";
     JoinCopyKeys(doc_, 1, RowTableImage(doc_, target.data(), 1), &changed, 2, row2_.data(), true);
     EXPECT_DOUBLE_EQ(numberIn(target), -1);
-}
-
-TEST_F(JoinRows, LastRecordTestMovesACopy) {
-    records_.rowSize = static_cast<uint32_t>(row1_.size());
-    SetText(row1_, 1, 1, "here");
-    const std::vector<uint8_t> before = row1_;
-    ExprRowState state{doc_, row1_.data(), 1};
-    records_.movesAllowed = 1;
-    EXPECT_EQ(ExprIsLastRecord(&state), 0);  // a next record exists
-    EXPECT_EQ(ExprIsLastRecord(&state), 1);  // no further record
-    EXPECT_EQ(records_.moves, 2);
-    EXPECT_EQ(records_.lastMovedCopy, before);
-    EXPECT_EQ(row1_, before);
-    ExprRowState noRow{doc_, nullptr, 1};
-    EXPECT_EQ(ExprIsLastRecord(&noRow), 0);
-    EXPECT_EQ(records_.moves, 2);
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+// Mode bits of a view instance and the kind bits of a layout the core reads.
+#pragma once
+
+#include <cstdint>
+
+namespace app {
+
+// Mode word of a view instance.
+inline constexpr uint32_t kModeDesign = 0x01;
+inline constexpr uint32_t kModeData = 0x02;
+inline constexpr uint32_t kModeFind = 0x04;
+inline constexpr uint32_t kModeTabOrder = 0x08;
+inline constexpr uint32_t kModeBlocked = 0x10;
+inline constexpr uint32_t kModeGrid = 0x20;
+inline constexpr uint32_t kModePreview = 0x40;
+inline constexpr uint32_t kModeBodyFlagged = 0x80;
+// Browse: data shown outside design.
+inline constexpr uint32_t kModeBrowse = kModeData;
+inline bool ModeIsBrowse(uint32_t mode) { return (mode & (kModeData | kModeDesign)) == kModeData; }
+
+// Kind word of a layout (ViewsServices::LayoutKindWord).
+inline constexpr uint32_t kLayoutForm = 0x0010;
+inline constexpr uint32_t kLayoutReport = 0x0020;
+inline constexpr uint32_t kLayoutLabels = 0x0040;
+inline constexpr uint32_t kLayoutWorksheet = 0x0800;
+inline constexpr uint32_t kLayoutCrosstab = 0x1800;
+// Worksheets and crosstabs (grid layouts).
+inline constexpr uint32_t kLayoutGridKinds = 0x1800;
+inline bool LayoutIsGrid(uint32_t kind) { return (kind & kLayoutGridKinds) != 0; }
+
+}  // namespace app

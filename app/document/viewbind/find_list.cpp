@@ -11,7 +11,7 @@
 #include "platform/vlmrsup.h"
 #include "qengine.h"
 #include "qengine_sort.h"
-#include "row_access.h"
+#include "rec_pos.h"
 #include "schema.h"
 #include "vlmrexpr.h"
 
@@ -416,7 +416,7 @@ void FindGetConditionText(Row* row, uint32_t field, char* text, uint32_t size) {
     DocumentRecord* doc = view->doc;
     const uint16_t mainTable = view->state->mainTable;
     if (mainTable == 0 || mainTable > doc->tableCount) return;
-    const uint32_t request = RowRecordId(row, mainTable);
+    const uint32_t request = app::RecPosRecordId(row, mainTable);
     if (request == 0) return;
     uint16_t table = FieldIdTable(field);
     uint16_t index = FieldIdIndex(field);

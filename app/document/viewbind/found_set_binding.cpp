@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "joins.h"
-#include "platform/mempool.h"
+#include "rec_pos.h"
 #include "qengine.h"
 #include "schema.h"
 #include "table_refresh.h"
@@ -23,15 +23,6 @@ constexpr int kFlushRelease = 5;
 DocumentRecord* CurrentDocument() {
     BoundView* view = Services().CurrentView();
     return view ? view->doc : nullptr;
-}
-
-// Copies a row's bytes into another row of the same document (the shorter
-// of the two).
-void RowCopyInto(Row* target, const Row* source) {
-    if (!target || !source || target == source) return;
-    const size_t a = MemSizePtr(target), b = MemSizePtr(const_cast<Row*>(source));
-    if (a == MEM_ERROR_RET || b == MEM_ERROR_RET) return;
-    std::memcpy(target, source, std::min(a, b));
 }
 
 bool ValidDetailTable(const DocumentRecord* doc, uint16_t table, uint16_t mainTable) {
@@ -314,7 +305,7 @@ int ViewBindFoundSet(int rebuild) {
 
     // 8. The saved row, the restored row in place, the find combo.
     if (!state->savedRow) state->savedRow = s.RowCopy(view->row);
-    if (restored) RowCopyInto(view->row, state->savedRow);
+    if (restored && view->row && state->savedRow) app::RecPosCopyFor(doc, view->row, state->savedRow);
     const int result = s.FrameRefreshFindCombo();
     state->flags &= static_cast<uint16_t>(~kStatePendingRequests);
     return result;

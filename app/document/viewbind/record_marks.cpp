@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "qengine.h"
-#include "row_access.h"
+#include "rec_pos.h"
 #include "schema.h"
 
 namespace viewbind {
@@ -83,10 +83,10 @@ int RecMarkRecord(Row* row, uint16_t table, uint8_t kind) {
     BoundView* view = Services().CurrentView();
     if (!view || !view->state || !row) return 0;
     const TableRecord* t = schema::DocGetTable(view->doc, table);
-    const uint8_t* image = t ? RowImage(view->doc, row, table) : nullptr;
+    const uint8_t* image = t ? app::RecPosImage(view->doc, row, table) : nullptr;
     if (!image || t->recordImageSize < 2) return 0;
     if (!RecSetCreate(&view->state->marks, static_cast<uint16_t>(t->recordImageSize - 1))) return 0;
-    const int changed = RecSetMark(view->state->marks, image + 1, RowRecordId(row, table), kind);
+    const int changed = RecSetMark(view->state->marks, image + 1, app::RecPosRecordId(row, table), kind);
     if (changed < 0) return 0;
     // A found set of a stored find with a formula counts the records that
     // still meet it; a newly marked one may not.

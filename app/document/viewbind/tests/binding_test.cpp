@@ -18,6 +18,7 @@
 #include "platform/mempool.h"
 #include "platform/win_memory.h"
 #include "qengine.h"
+#include "rec_pos.h"
 #include "record_marks.h"
 #include "record_spill.h"
 #include "schema.h"
@@ -115,7 +116,6 @@ protected:
 
     void SetUp() override {
         schema::SetPreferenceReader(&NoPreference);
-        pool_ = MemPoolInit(0);
         doc_ = schema::DocCreate("binding", 0);
         ASSERT_NE(doc_, nullptr);
         doc_->tables =
@@ -138,6 +138,7 @@ protected:
         fake_.layouts[ordersA_] = {1, 0, false};
         fake_.layouts[ordersB_] = {1, 0, false};
         fake_.layouts[customers_] = {2, 0, false};
+        ASSERT_NE(app::DocLayoutRecPosFor(doc_), nullptr);
         fake_.view.doc = doc_;
         fake_.view.state = &state_;
         fake_.view.row = NewRow();
@@ -153,20 +154,17 @@ protected:
         InstallServices(nullptr);
         for (HGLOBAL h : {ordersA_, ordersB_, customers_}) GlobalFree(h);
         for (uint16_t t = 1; t <= kTables; ++t) doc_->tables[t - 1]->engineTable = nullptr;
+        app::DocFreeRecPos(doc_);
         schema::DocDestroy(doc_, 1);
-        MemPoolFree(pool_);
         schema::SetPreferenceReader(nullptr);
     }
-    Row* NewRow() {
-        return static_cast<Row*>(MemAllocPtr(pool_, 1 + 4 * kTables + kTables * kImageSize, MEM_ZEROINIT));
-    }
+    Row* NewRow() { return app::RecPosAllocFor(doc_, 0); }
     static uint8_t* Bytes(Row* row) { return reinterpret_cast<uint8_t*>(row); }
     void SwitchTo(HGLOBAL layout, int rebuild = 0) {
         fake_.view.layout = layout;
         EXPECT_EQ(ViewBindFoundSet(rebuild), 77);
     }
 
-    MEM_POOL pool_ = nullptr;
     DocumentRecord* doc_ = nullptr;
     FakeServices fake_;
     DataStateWords state_;
@@ -329,9 +327,8 @@ TEST_F(Binding, AnAddedRecordMarkedTwiceKeepsOneNodeAndBecomesChanged) {
     state_.foundSet = fake_.NewFoundSet(ordersA_, 1);
     fake_.storedFormula = true;
     Row* row = fake_.view.row;
-    const uint32_t id = 42;
-    std::memcpy(Bytes(row) + 1, &id, 4);
-    uint8_t* image = Bytes(row) + 1 + 4 * kTables;
+    app::RecPosSetRecordId(row, 1, 42);
+    uint8_t* image = app::RecPosImage(doc_, row, 1);
     image[0] = 3;
     std::memcpy(image + 1, "RECORD-A", 8);
 

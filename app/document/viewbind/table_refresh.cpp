@@ -7,6 +7,7 @@
 #include "qengine.h"
 #include "qengine_sql.h"
 #include "schema.h"
+#include "table_open.h"
 #include "view_bind_services.h"
 #include "view_context.h"
 
@@ -79,6 +80,8 @@ int TblReopenQueryTable(DocumentRecord* doc, uint16_t tableId, uint16_t mainTabl
     if (query.empty() && t->queryText) query = t->queryText;
     TableHandle* handle = nullptr;
     OpenParameterBlock block{};
+    block.words[0] = docopen::kAccessNormal | ((t->tableFlags & schema::kTableReadOnly) ? docopen::kAccessReadOnly : 0);
+    block.words[1] = t->dataSourceType;
     const int status = query.empty()
                            ? XOpenTable(static_cast<int>(typeIndex), reinterpret_cast<SlotWord>(connection),
                                         name.c_str(), &handle, &block)

@@ -62,7 +62,18 @@ void KeepFoundSet(BoundView& view, uint16_t oldMain) {
             s.RowFree(binding->row);
             binding->row = row;
         }
+        // The binding now keeps the current found set with its find, sort
+        // and record.
         if (binding->foundSet && binding->foundSet != current) s.FoundSetFree(binding->foundSet);
+        const uint16_t find = static_cast<uint16_t>(s.FoundSetFindNumber(current));
+        if (find) s.DocFindAddRef(view.doc, find);
+        if (binding->find) s.DocFindRelease(view.doc, binding->find);
+        binding->find = find;
+        SortStateFree(binding->sortState);
+        binding->sortState = state->sortState;
+        state->sortState = nullptr;
+        binding->recordSlot = state->recordSlot;
+        binding->kind = kBindingKept;
     } else {
         binding = ViewAllocFoundSet(kBindingKept, static_cast<uint16_t>(s.FoundSetFindNumber(current)));
         if (!binding) {

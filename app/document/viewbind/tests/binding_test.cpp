@@ -134,10 +134,11 @@ protected:
         const uint16_t matrix[] = {0, 1, 2, 2, 0, 2, 2, 3, 0};
         doc_->joinMatrix = static_cast<uint16_t*>(SubAlloc(schema::kZeroFill, sizeof matrix, doc_->segment));
         std::memcpy(doc_->joinMatrix, matrix, sizeof matrix);
-        for (HGLOBAL* h : {&ordersA_, &ordersB_, &customers_}) *h = GlobalAlloc(GMEM_MOVEABLE, 16);
+        for (HGLOBAL* h : {&ordersA_, &ordersB_, &customers_, &items_}) *h = GlobalAlloc(GMEM_MOVEABLE, 16);
         fake_.layouts[ordersA_] = {1, 0, false};
         fake_.layouts[ordersB_] = {1, 0, false};
         fake_.layouts[customers_] = {2, 0, false};
+        fake_.layouts[items_] = {3, 0, false};
         ASSERT_NE(app::DocLayoutRecPosFor(doc_), nullptr);
         fake_.view.doc = doc_;
         fake_.view.state = &state_;
@@ -152,7 +153,7 @@ protected:
         fake_.RowFree(fake_.view.row);
         RecSetFree(state_.marks);
         InstallServices(nullptr);
-        for (HGLOBAL h : {ordersA_, ordersB_, customers_}) GlobalFree(h);
+        for (HGLOBAL h : {ordersA_, ordersB_, customers_, items_}) GlobalFree(h);
         for (uint16_t t = 1; t <= kTables; ++t) doc_->tables[t - 1]->engineTable = nullptr;
         app::DocFreeRecPos(doc_);
         schema::DocDestroy(doc_, 1);
@@ -168,7 +169,7 @@ protected:
     DocumentRecord* doc_ = nullptr;
     FakeServices fake_;
     DataStateWords state_;
-    HGLOBAL ordersA_ = nullptr, ordersB_ = nullptr, customers_ = nullptr;
+    HGLOBAL ordersA_ = nullptr, ordersB_ = nullptr, customers_ = nullptr, items_ = nullptr;
 };
 
 TEST_F(Binding, LayoutsOfOneMainTableShareTheFoundSet) {
@@ -221,6 +222,30 @@ TEST_F(Binding, SwitchingToAnotherTableAndBackRestoresFoundSetRecordAndRow) {
     EXPECT_EQ(fake_.findRefs[2], 0);
     EXPECT_EQ(Bytes(fake_.view.row)[1], 0x5A);
     EXPECT_EQ(Bytes(fake_.view.row)[4], 0x5A);
+    EXPECT_EQ(fake_.Live(), 1);
+}
+
+TEST_F(Binding, ATableAfterTheNextKeepsTheLatestFoundSetAside) {
+    state_.foundSet = fake_.NewFoundSet(ordersA_, 2);
+    state_.recordSlot = 1;
+    SwitchTo(customers_);
+    FoundSet* customers = state_.foundSet;
+    FakeServices::Of(customers)->find = 3;
+    state_.recordSlot = 6;
+    SwitchTo(items_);
+    ASSERT_NE(state_.binding, nullptr);
+    EXPECT_EQ(state_.binding->foundSet, customers) << "the binding takes the customers' found set";
+    EXPECT_EQ(state_.binding->layout, customers_);
+    EXPECT_EQ(state_.binding->mainTable, 2);
+    EXPECT_EQ(state_.binding->recordSlot, 6);
+    EXPECT_EQ(state_.binding->find, 3);
+    EXPECT_EQ(fake_.findRefs[2], 0);
+    EXPECT_EQ(fake_.findRefs[3], 1);
+    EXPECT_EQ(fake_.freed, (std::vector<int>{1})) << "the orders' found set is dropped";
+    SwitchTo(customers_);
+    EXPECT_EQ(state_.foundSet, customers);
+    EXPECT_EQ(state_.recordSlot, 6);
+    EXPECT_EQ(fake_.findRefs[3], 0);
     EXPECT_EQ(fake_.Live(), 1);
 }
 

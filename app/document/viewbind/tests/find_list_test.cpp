@@ -486,6 +486,55 @@ TEST_F(FindList, ChainsHaveOneEntryPerTableAndSource) {
     FindListFree(chain);
 }
 
+// A layout that shows one calculated field.
+class PlacedFieldViews : public app::ViewsServices {
+public:
+    uint32_t field = 0;
+    void LayoutVisitFieldRefs(const void*, FieldRefVisitor visit, void* user) override {
+        visit(1, field, user);
+        visit(2, field, user);
+    }
+};
+
+TEST_F(FindList, InDetailModeTheLayoutsCalculatedFieldsJoinTheFilter) {
+    // A calculated condition on the orders, placed twice on the layout.
+    std::vector<uint8_t> code(4096);
+    uint32_t length = static_cast<uint32_t>(code.size()), position = 0;
+    ASSERT_EQ(exprParse("AMOUNT > 800", &length, code.data(), &Resolve, nullptr, &position, doc_), 0);
+    TableRecord* calc = doc_->calcTable;
+    dfreeGFixed(calc->fields);
+    calc->fields = static_cast<FieldRecord*>(dallocGFixed(sizeof(FieldRecord)));
+    calc->fieldCount = 1;
+    auto* block = static_cast<uint8_t*>(SubAlloc(schema::kZeroFill, kFormulaHeadSize + length, doc_->segment));
+    block[0] = kOrdersTable;
+    const uint16_t codeLength = static_cast<uint16_t>(length);
+    std::memcpy(block + kFormulaCodeLengthAt, &codeLength, 2);
+    std::memcpy(block + kFormulaHeadSize, code.data(), length);
+    calc->fields[0].formula = block;
+    PlacedFieldViews views;
+    views.field = MakeFieldId(kTableCalculated, 1);
+    app::Neighbours n{};
+    n.views = &views;
+    app::InstallNeighbours(n);
+
+    fake_.view.detailMode = true;
+    ExpressionList* filter = Formulas({"CREDIT < 300"});
+    const ExpressionList* given = filter;
+    int reuse = 0, unsplit = 0;
+    FindListEntry* chain = FindBuildEngineList(kNoStoredFind, &filter, &reuse, &unsplit, 0);
+    app::InstallNeighbours(app::Neighbours{});
+    ASSERT_NE(filter, given) << "the combined expression comes back";
+    lists_.push_back(filter);
+    EXPECT_EQ(ListPartCount(filter), 2u) << "the field once, then the filter";
+    ASSERT_EQ(Length(chain), 2u);
+    EXPECT_EQ(chain->table, kOrdersTable);
+    EXPECT_EQ(ListPartCount(chain->expression), 1u);
+    EXPECT_EQ(RunChain(chain, kOrdersTable),
+              Sqlite("SELECT o.ORDNO FROM orders o JOIN customer c ON o.CUSTNO = c.CUSTNO "
+                     "WHERE o.AMOUNT > 800 AND c.CREDIT < 300"));
+    FindListFree(chain);
+}
+
 TEST_F(FindList, TheViewsFindIsReusedWhileItsTableIsUnchanged) {
     const int n = Store({{{kOrdersTable, "AMOUNT", ">900"}}});
     fake_.view.currentFind = fake_.finds[n];

@@ -134,6 +134,7 @@ public:
         calls.push_back("run " + std::to_string(find) + " " + std::to_string(sort));
         return 1;
     }
+    uint32_t CalcSummaryScope(uint32_t, int, void*) override { return 1; }
     int DocCheckTablesAndJoins(DocumentRecord*, int message) override {
         calls.push_back("check " + std::to_string(message));
         return 1;
@@ -223,7 +224,7 @@ protected:
                                   nullptr, {}, 0) == 1;
     }
     uint16_t Index(uint16_t table, const char* name) const {
-        const TableRecord* t = doc_->tables[table - 1];
+        const TableRecord* t = schema::DocGetTable(doc_, table);
         for (uint16_t i = 0; i < t->fieldCount; ++i)
             if (strcasecmp(t->fields[i].name, name) == 0) return i;
         ADD_FAILURE() << name;
@@ -294,6 +295,28 @@ protected:
         }
         lists_.push_back(list);
         return list;
+    }
+
+    // Calculated fields over the orders from formula texts; summaries get
+    // the flag that makes them summarise.
+    void SetCalculatedFields(const std::vector<const char*>& formulas) {
+        TableRecord* calc = doc_->calcTable;
+        dfreeGFixed(calc->fields);
+        calc->fields = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * formulas.size())));
+        calc->fieldCount = static_cast<uint16_t>(formulas.size());
+        for (size_t i = 0; i < formulas.size(); ++i) {
+            std::vector<uint8_t> code(4096);
+            uint32_t length = static_cast<uint32_t>(code.size()), position = 0, summary = 0;
+            ASSERT_EQ(exprParse(formulas[i], &length, code.data(), &Resolve, &summary, &position, doc_), 0);
+            auto* block = static_cast<uint8_t*>(SubAlloc(schema::kZeroFill, kFormulaHeadSize + length, doc_->segment));
+            block[0] = kOrdersTable;
+            block[2] = exprGetSummaryFunction(code.data()) ? 0x01 : 0;
+            const uint16_t codeLength = static_cast<uint16_t>(length);
+            std::memcpy(block + kFormulaCodeLengthAt, &codeLength, 2);
+            std::memcpy(block + kFormulaHeadSize, code.data(), length);
+            calc->fields[i].formula = block;
+            std::snprintf(calc->fields[i].name, sizeof calc->fields[i].name, "CALC%zu", i + 1);
+        }
     }
 
     // The record ids an engine find selects from a table.
@@ -498,19 +521,7 @@ public:
 
 TEST_F(FindList, InDetailModeTheLayoutsCalculatedFieldsJoinTheFilter) {
     // A calculated condition on the orders, placed twice on the layout.
-    std::vector<uint8_t> code(4096);
-    uint32_t length = static_cast<uint32_t>(code.size()), position = 0;
-    ASSERT_EQ(exprParse("AMOUNT > 800", &length, code.data(), &Resolve, nullptr, &position, doc_), 0);
-    TableRecord* calc = doc_->calcTable;
-    dfreeGFixed(calc->fields);
-    calc->fields = static_cast<FieldRecord*>(dallocGFixed(sizeof(FieldRecord)));
-    calc->fieldCount = 1;
-    auto* block = static_cast<uint8_t*>(SubAlloc(schema::kZeroFill, kFormulaHeadSize + length, doc_->segment));
-    block[0] = kOrdersTable;
-    const uint16_t codeLength = static_cast<uint16_t>(length);
-    std::memcpy(block + kFormulaCodeLengthAt, &codeLength, 2);
-    std::memcpy(block + kFormulaHeadSize, code.data(), length);
-    calc->fields[0].formula = block;
+    SetCalculatedFields({"AMOUNT > 800"});
     PlacedFieldViews views;
     views.field = MakeFieldId(kTableCalculated, 1);
     app::Neighbours n{};
@@ -532,6 +543,38 @@ TEST_F(FindList, InDetailModeTheLayoutsCalculatedFieldsJoinTheFilter) {
     EXPECT_EQ(RunChain(chain, kOrdersTable),
               Sqlite("SELECT o.ORDNO FROM orders o JOIN customer c ON o.CUSTNO = c.CUSTNO "
                      "WHERE o.AMOUNT > 800 AND c.CREDIT < 300"));
+    FindListFree(chain);
+}
+
+TEST_F(FindList, ConditionsOnSummariesGoToTheGroupOfTheirLevel) {
+    SetCalculatedFields({"Sum(AMOUNT)", "Max(AMOUNT)"});
+    const uint32_t sum = MakeFieldId(kTableCalculated, 1), max = MakeFieldId(kTableCalculated, 2);
+    const int n = Store({{{kOrdersTable, "AMOUNT", ">100"}, {kTableCalculated, "CALC1", ">5"},
+                          {kTableCalculated, "CALC2", ">7"}}});
+    const uint32_t fields[] = {sum, max, 0};
+    fake_.finds[n].fieldList = fields;
+    EXPECT_EQ(FindSummaryLevel(sum, fields), 0);
+    EXPECT_EQ(FindSummaryLevel(max, fields), 1);
+    int reuse = 0, unsplit = 0;
+    FindListEntry* chain = FindBuildEngineList(n, nullptr, &reuse, &unsplit, 0);
+    ASSERT_EQ(Length(chain), 2u);
+    // Level 0: the orders' condition and the first summary's.
+    EXPECT_EQ(chain->flags & kEntryGroupFlag, 0);
+    EXPECT_EQ(chain->table, kOrdersTable);
+    ASSERT_NE(chain->engineFind, nullptr);
+    EXPECT_EQ(PartCount(chain->engineFind), 2);
+    EXPECT_NE(FndGetExpr(chain->engineFind, 0, kOrdersTable), nullptr);
+    EXPECT_NE(FndGetExpr(chain->engineFind, 0, kTableCalculated), nullptr);
+    // Level 1: the second summary's condition, in a group entry of its own.
+    const FindListEntry* group = chain->next;
+    EXPECT_EQ(group->flags & kEntryGroupFlag, kEntryGroupFlag);
+    ASSERT_NE(group->engineFind, nullptr);
+    EXPECT_EQ(PartCount(group->engineFind), 1);
+    const FindPart* part = FndGetExpr(group->engineFind, 0, kTableCalculated);
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->fieldIndex, 1);
+    EXPECT_EQ(part->connector, kConnectLastRequest);
+    EXPECT_EQ(group->table, kOrdersTable) << "no ordinary field: the view's main table";
     FindListFree(chain);
 }
 

@@ -322,4 +322,6 @@ int ViewBindFoundSet(int rebuild) {
     return result;
 }
 
+int ViewBindPreparedView(void*) { return ViewBindFoundSet(0); }
+
 }  // namespace viewbind

@@ -29,6 +29,9 @@ struct FoundSetBinding {
 
 // Runs after the current view switched layout; the find combo's refresh result.
 int ViewBindFoundSet(int rebuild);
+// The same for the view being prepared for browsing (the current view),
+// without the rebuild flag: the form the browse preparation calls.
+int ViewBindPreparedView(void* view);
 // A new binding of the current data state (its old one freed) for its
 // layout and main table, holding a reference on the named find; null when
 // out of memory or without a view.

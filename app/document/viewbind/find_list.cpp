@@ -425,8 +425,8 @@ void FindGetConditionText(Row* row, uint32_t field, char* text, uint32_t size) {
         const FieldRecord* f = schema::FldGetById(doc, field);
         const bool summary = f && f->formula && exprGetSummaryFunction(FormulaCode(f->formula));
         if (table == kTableCalculated && summary && !f->summaryDefinition) {
-            const uint32_t placed =
-                schema::CalcInstanceFind(doc, field, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(view->layout)), 0, 0);
+            const uint32_t placed = schema::CalcInstanceFind(doc, field, LayoutInstanceId(view->layout),
+                                                             view->partCode, view->partPosition);
             if (placed == 0 || placed == kNoFieldId) return;
             table = kTablePlacedCalc;
             index = FieldIdIndex(placed);

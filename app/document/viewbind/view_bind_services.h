@@ -76,7 +76,15 @@ struct BoundView {
     // mode) and its number (0 none).
     StoredFind currentFind;
     int currentFindNumber = 0;
+    // The layout part the view works in now: its code and position.
+    uint16_t partCode = 0;
+    uint32_t partPosition = 0;
 };
+
+// The 32-bit id of a layout that placed calculated-field instances keep.
+inline uint32_t LayoutInstanceId(HGLOBAL layout) {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(layout));
+}
 
 // The tables of a layout. `tables` lists the tables the layout shows beyond
 // its main table (storage of the services).

@@ -664,6 +664,34 @@ TEST_F(FindList, TheConditionTextOfAFieldComesFromTheRowsRequest) {
     EXPECT_STREQ(text, "") << "without a current find";
 }
 
+TEST_F(FindList, ASummaryIsTypedIntoItsPlacedInstance) {
+    SetCalculatedFields({"Sum(AMOUNT)", "AMOUNT * 2"});
+    const uint32_t sum = MakeFieldId(kTableCalculated, 1), twice = MakeFieldId(kTableCalculated, 2);
+    fake_.view.partCode = 16;
+    fake_.view.partPosition = 1;
+    const uint32_t placed = schema::CalcInstanceFindOrAdd(doc_, sum, LayoutInstanceId(ordersLayout_), 16, 1);
+    ASSERT_EQ(FieldIdTable(placed), kTablePlacedCalc);
+    EngineFind* f = FndAlloc(1, doc_->tableCount + 2u);
+    int first = -1;
+    ASSERT_EQ(FndParse(">5", &f, kTablePlacedCalc, static_cast<uint16_t>(FieldIdIndex(placed) - 1), &first, doc_), 0);
+    ASSERT_EQ(FndAddTblPtr(&f, 0, kTablePlacedCalc, static_cast<uint16_t>(first)), 0);
+    const int second = PartCount(f);
+    ASSERT_EQ(FndParse("<9", &f, kTableCalculated, 1, &first, doc_), 0);
+    ASSERT_EQ(FndAddTblPtr(&f, 0, kTableCalculated, static_cast<uint16_t>(second)), 0);
+    Part(f, static_cast<uint32_t>(PartCount(f) - 1))->connector = kConnectLastRequest;
+    fake_.finds[1].engineFind = f;
+    fake_.view.currentFind = fake_.finds[1];
+    app::RecPosSetRecordId(fake_.view.row, kOrdersTable, 1);
+    char text[16];
+    FindGetConditionText(fake_.view.row, sum, text, sizeof text);
+    EXPECT_STREQ(text, "> 5") << "the summary's placed instance";
+    FindGetConditionText(fake_.view.row, twice, text, sizeof text);
+    EXPECT_STREQ(text, "< 9") << "no summary: the calculated field itself";
+    fake_.view.partPosition = 2;
+    FindGetConditionText(fake_.view.row, sum, text, sizeof text);
+    EXPECT_STREQ(text, "") << "not placed in this part";
+}
+
 TEST_F(FindList, RefreshingCountsAgainAndReopensStaleQueryTablesThroughTheGroupHead) {
     // Without the reopen flag: the main table's count again and the find
     // runs again, nothing reopened.

@@ -727,6 +727,18 @@ TEST_F(FindList, RefreshingCountsAgainAndReopensStaleQueryTablesThroughTheGroupH
         << "the main table's find handles close, the joins are checked, the find runs";
 }
 
+// The engine's hold and flush requests reach the engine's own functions
+// (the window system's library has a function named like the flush).
+TEST_F(FindList, HoldAndFlushReachTheEngine) {
+    TableHandle* orders = doc_->tables[kOrdersTable - 1]->engineTable;
+    // The dBASE driver has neither slot: the engine's dispatch answers both
+    // with its own status (a failed look-up would answer -1).
+    const int held = TableHold(orders, 1);
+    EXPECT_NE(held, -1);
+    EXPECT_EQ(TableFlush(orders, 2), held);
+    EXPECT_EQ(TableFlush(orders, 5), held);
+}
+
 // The user's find on an orders layout, a switch to a layout of the
 // customers and back: the same found set and record again.
 TEST_F(FindList, AFoundSetComesBackAfterALayoutOfAnotherTable) {

@@ -162,6 +162,15 @@ public:
     virtual int EngineHold(TableHandle* table, int mode);
     virtual int EngineFlush(TableHandle* table, int mode);
 
+    // A found-set fill of a related table: the table's first (first set)
+    // or next record under the current parent of the row, 1 when moved;
+    // a field's value in the row (plain value, empty flag) for the engine's
+    // condition test, 0 when it has one; the table's summaries taking the
+    // row's record.
+    virtual int RowMoveRelated(Row* row, uint16_t table, int first);
+    virtual int RowFieldValue(Row* row, uint32_t fieldId, const void** value, int* empty);
+    virtual void SummaryAccumulate(uint16_t /*table*/, Row*) {}
+
     // Rows: a copy of a row (null when out of memory) and its release.
     virtual Row* RowCopy(const Row* row);
     virtual void RowFree(Row* row);

@@ -23,6 +23,7 @@
 #include "find/find_block.h"
 #include "find_list.h"
 #include "found_set_binding.h"
+#include "found_set_fill.h"
 #include "joins.h"
 #include "linked_engine.h"
 #include "neighbours.h"
@@ -135,6 +136,35 @@ public:
         return 1;
     }
     uint32_t CalcSummaryScope(uint32_t, int, void*) override { return 1; }
+    // Related records of a fill: id and amount, by table and by the row's
+    // customer (0: any).
+    struct Related {
+        uint32_t id;
+        double amount;
+    };
+    std::map<std::pair<uint16_t, uint32_t>, std::vector<Related>> related;
+    std::map<uint16_t, size_t> at;
+    std::map<uint16_t, int> accumulated;
+    const std::vector<Related>* RelatedOf(Row* row, uint16_t table) {
+        auto it = related.find({table, app::RecPosRecordId(row, 1)});
+        if (it == related.end()) it = related.find({table, 0});
+        return it == related.end() ? nullptr : &it->second;
+    }
+    int RowMoveRelated(Row* row, uint16_t table, int first) override {
+        const std::vector<Related>* records = RelatedOf(row, table);
+        size_t& i = at[table];
+        i = first ? 0 : i + 1;
+        if (!records || i >= records->size()) return 0;
+        app::RecPosSetRecordId(row, table, (*records)[i].id);
+        return 1;
+    }
+    int RowFieldValue(Row* row, uint32_t, const void** value, int* empty) override {
+        const std::vector<Related>* records = RelatedOf(row, 2);
+        *value = &(*records)[at[2]].amount;
+        *empty = 0;
+        return 0;
+    }
+    void SummaryAccumulate(uint16_t table, Row*) override { ++accumulated[table]; }
     int DocCheckTablesAndJoins(DocumentRecord*, int message) override {
         calls.push_back("check " + std::to_string(message));
         return 1;
@@ -725,6 +755,70 @@ TEST_F(FindList, RefreshingCountsAgainAndReopensStaleQueryTablesThroughTheGroupH
     EXPECT_EQ(count, kOrders);
     EXPECT_EQ(fake_.calls, (std::vector<std::string>{"close 2", "check 32845", "run 3 0"}))
         << "the main table's find handles close, the joins are checked, the find runs";
+}
+
+TEST_F(FindList, ARelatedFillTakesTheRecordsThatMeetItsTablesFind) {
+    // A sort to append to: what a find of the first order leaves.
+    EngineFind* first = Compile({{{kOrdersTable, "ORDNO", "1"}}});
+    FindResult* result = nullptr;
+    uint32_t sort = 0;
+    ASSERT_EQ(FndExecStart(&first, &result, nullptr, nullptr, 4, &sort, nullptr, nullptr, nullptr, nullptr,
+                           kOrdersTable, doc_),
+              0);
+    FndResultFree(result);
+    EngineFind* large = Compile({{{kOrdersTable, "AMOUNT", ">500"}}});
+    fake_.related[{kOrdersTable, 0}] = {{11, 100}, {12, 600}, {13, 700}, {14, 50}};
+    RelatedFill orders;
+    orders.table = kOrdersTable;
+    orders.row = fake_.view.row;
+    orders.hasEntry = true;
+    orders.find = large;
+    orders.sortHandle = sort;
+    uint32_t id = 0;
+    const uint8_t* image = nullptr;
+    ASSERT_EQ(FoundSetNextRelated(&orders, &id, &image), 0);
+    EXPECT_EQ(id, 12u);
+    EXPECT_EQ(image, app::RecPosImage(doc_, fake_.view.row, kOrdersTable));
+    ASSERT_EQ(FoundSetNextRelated(&orders, &id, nullptr), 0);
+    EXPECT_EQ(id, 13u);
+    EXPECT_EQ(FoundSetNextRelated(&orders, &id, nullptr), 1);
+    EXPECT_EQ(orders.count, 2);
+    EXPECT_EQ(fake_.accumulated[kOrdersTable], 2);
+    std::vector<uint32_t> sorted(4, 0);
+    for (uint32_t n = 1; n <= 3; ++n) EXPECT_EQ(ReadSort(sort, n, &sorted[n]), 0);
+    EXPECT_EQ(sorted[2], 12u) << "appended after the first find's entry";
+    EXPECT_EQ(sorted[3], 13u);
+
+    // A table with a record limit gives up after 50 records.
+    fake_.related[{kOrdersTable, 0}] = std::vector<FakeServices::Related>(60, {20, 1});
+    RelatedFill limited = orders;
+    FoundSetRestartRelated(&limited);
+    limited.limited = true;
+    limited.sortHandle = 0;
+    EXPECT_EQ(FoundSetNextRelated(&limited, &id, nullptr), 1);
+    EXPECT_EQ(limited.count, -1);
+    EXPECT_EQ(limited.looked, kRelatedLookLimit);
+
+    // A table without an entry counts by the tables hanging from it.
+    fake_.related[{kOrdersTable, 0}].clear();
+    fake_.related[{kOrdersTable, 1}] = {{31, 100}};
+    fake_.related[{kOrdersTable, 2}] = {{32, 100}, {33, 900}};
+    fake_.related[{kCustomer, 0}] = {{1, 0}, {2, 0}, {3, 0}};
+    RelatedFill child = orders;
+    child.sortHandle = 0;
+    RelatedFill* children[] = {&child};
+    RelatedFill customers;
+    customers.table = kCustomer;
+    customers.row = fake_.view.row;
+    customers.children = children;
+    customers.childCount = 1;
+    ASSERT_EQ(FoundSetNextRelated(&customers, &id, nullptr), 0);
+    EXPECT_EQ(id, 2u) << "only the second customer has a large order";
+    EXPECT_EQ(FoundSetNextRelated(&customers, &id, nullptr), 1);
+    EXPECT_EQ(customers.count, 1);
+    dsortFree(sort);
+    FndFree(first);
+    FndFree(large);
 }
 
 // The engine's hold and flush requests reach the engine's own functions

@@ -199,6 +199,10 @@ LRESULT FrameDispatchCommand(HWND frame, UINT id, LPARAM lParam, UINT code, bool
         FileOpenRecent(static_cast<int>(id));
     } else if (child && id >= 13701 && id <= 15700) {
         result = SendToChild(child, id, code, lParam);
+    } else if (id >= 3001 && id <= 7999 && FormDialogFlag() == 2 && FormDialogViewWindow()) {
+        // A view shown as a modal form dialog takes the view commands.
+        RecordViewCommand(id);
+        result = SendToChild(FormDialogViewWindow(), id, code, lParam);
     } else if (child && id >= 3001 && id <= 7999) {
         RecordViewCommand(id);
         result = SendToChild(child, id, code, lParam);

@@ -282,7 +282,7 @@ int RecCommitCurrent(int flag, int mode) {
         } else {
             records->RowCancelEdit(0, mode);
         }
-    } else if (records->RowCompareSortOrder(row, row, c.main) != -1) {
+    } else if (c.main && records->RowCompareSortOrder(row, row, c.main) != -1) {
         // The view re-positions on the record next to this one afterwards.
         repositioned = RecPosDuplicateFor(c.doc, row);
         if (repositioned && !records->RecMovePrevForPanel(repositioned, BodyPanel()))

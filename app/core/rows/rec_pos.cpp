@@ -15,8 +15,6 @@ namespace {
 
 constexpr uint32_t kMaxRecPosSize = 0xFFFF;
 
-uint16_t SlotCount(const DocumentRecord* doc) { return doc ? doc->tableCount : 0; }
-
 const TableRecord* ImageTable(const DocumentRecord* doc, uint16_t table) {
     if (!doc) return nullptr;
     if (table == kVariableTableId) return doc->variableTable;
@@ -24,7 +22,13 @@ const TableRecord* ImageTable(const DocumentRecord* doc, uint16_t table) {
     return doc->tables[table - 1];
 }
 
-uint32_t ImageSizeOf(const TableRecord* table) { return table ? table->recordImageSize : 0; }
+// A table's image: the records subsystem's size, else a status byte and the
+// table's record buffer.
+uint32_t ImageSizeOf(const TableRecord* table) {
+    if (!table) return 0;
+    const uint32_t size = Neighbour().records->TableImageSize(table);
+    return size ? size : 1 + table->recordBufferSize;
+}
 
 }  // namespace
 
@@ -130,11 +134,15 @@ RecPosBuffer* DocLayoutRecPosFor(DocumentRecord* doc) {
     offset = 0;
     for (uint16_t t = 1; t <= doc->tableCount; ++t) {
         if (TableRecord* table = doc->tables[t - 1]) {
+            table->recordImageSize = static_cast<uint16_t>(ImageSizeOf(table));
             table->recPosOffset = static_cast<uint16_t>(offset);
             offset += table->recordImageSize;
         }
     }
-    if (doc->variableTable) doc->variableTable->recPosOffset = static_cast<uint16_t>(offset);
+    if (TableRecord* variable = doc->variableTable) {
+        variable->recordImageSize = static_cast<uint16_t>(ImageSizeOf(variable));
+        variable->recPosOffset = static_cast<uint16_t>(offset);
+    }
     doc->totalRecordSize = static_cast<uint16_t>(total);
     DocFreeRecPos(doc);
     doc->scratchRow = RecPosAllocFor(doc, 0);

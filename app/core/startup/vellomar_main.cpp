@@ -10,6 +10,7 @@
 #include "open_document.h"
 #include "document_loader.h"
 #include "program_steps.h"
+#include "rec_navigation.h"
 #include "subsystems.h"
 #include "win_main.h"
 
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
     DlgRegisterClasses(GetModuleHandleA(nullptr));
     app::InstallCommandPath(&commandPath);
     docopen::InstallDocumentLoader();
+    // The rows of a view answer the expression library's last-record test.
+    app::InstallViewRows();
     app::ProgramSteps steps(theApp);
     return app::WinMain(args, 1 /* SW_SHOWNORMAL */, steps);
 }

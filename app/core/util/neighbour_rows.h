@@ -12,6 +12,7 @@
 #include "platform/win_types.h"
 
 struct DocumentRecord;
+struct TableRecord;
 
 namespace app {
 
@@ -132,6 +133,8 @@ public:
     virtual INT_PTR FormDialogRun(HWND /*window*/, HGLOBAL /*layout*/) { return 0; }
     // The script engine's view-switch hook.
     virtual void ScrViewSwitched(HWND /*window*/) {}
+    // Whether the server item of a document shown in place is busy.
+    virtual bool ScrServerItemBusy(void* /*item*/) { return false; }
     // Whether an object has a handler for a script event; queues one.
     virtual bool ScrObjectHasHandler(uint32_t /*objectKey*/, int /*event*/) { return false; }
     virtual void ScrQueueEvent(uint32_t /*objectKey*/, int /*event*/, int /*argCount*/, const void* /*args*/) {}
@@ -208,6 +211,8 @@ public:
     // Saves the current page record and loads a part's page record (making
     // its object table when missing); the part's object list.
     virtual void* LayoutSwitchPart(void* /*layout*/, int /*part*/) { return nullptr; }
+    // The object list of the current part.
+    virtual void* LayoutObjectList(void* /*layout*/) { return nullptr; }
     // The owned text pointers of the layout's four part records.
     virtual char** LayoutBlockTextSlot(void* /*layout*/, int /*part*/) { return nullptr; }
     // Selection chain of the layout: appends an object.
@@ -219,6 +224,9 @@ public:
     virtual uint16_t ObjPartCode(const ObjSlotData*) { return 0; }
     virtual uint32_t ObjRecordSource(const ObjSlotData*) { return 0; }
     virtual uint32_t ObjFlags(const ObjSlotData*) { return 0; }
+    // A field object's own value range (four words) and list block; false
+    // when it carries none.
+    virtual bool ObjOwnValueList(const ObjSlotData*, uint32_t* /*range4*/, HGLOBAL* /*list*/) { return false; }
     // The object's own kept row (RecGetObjectPos).
     virtual RecPosBufferData* ObjKeptRow(const ObjSlotData*) { return nullptr; }
     virtual void ObjSetKeptRow(ObjSlotData*, RecPosBufferData*) {}
@@ -236,6 +244,9 @@ public:
     virtual void DataStateSetFlags(void* /*view*/, uint32_t /*flags*/) {}
     virtual uint16_t DataStateCountWord(const void* /*view*/) { return 0; }
     virtual bool DataStateHasSummaries(const void* /*view*/) { return false; }
+    // The size of a table's image in a row (status byte included); 0: one
+    // byte more than the table's record buffer.
+    virtual uint32_t TableImageSize(const TableRecord*) { return 0; }
     // A found set: its record count (-1 unknown), find index (0 none),
     // whether that find's result flag is set, and the table it counts (the
     // secondary found set's table; 0: the main table).

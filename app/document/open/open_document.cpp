@@ -12,6 +12,7 @@
 #include "open_names.h"
 #include "platform/afx/afxwin.h"
 #include "qengine.h"
+#include "rec_pos.h"
 #include "schema.h"
 #include "table_open.h"
 #include "trace.h"
@@ -46,6 +47,7 @@ void WindowClosed(app::DocWindowData* data) {
     if (app::CurrentView().document == doc) app::CurrentView().document = nullptr;
     Forget(doc);
     if (app::TraceEnabled()) app::Trace("document closed %s", doc->name);
+    app::DocFreeRecPos(doc);
     DocCloseAndDestroy(doc);
 }
 
@@ -168,6 +170,8 @@ HWND OpenDocumentFile(const OpenRequest& request) {
         ::DestroyWindow(window);
         return nullptr;
     }
+    // The document's rows: image offsets and its own row buffer.
+    app::DocLayoutRecPosFor(doc);
     Registry().push_back({doc, window, typeIndex == kTypeDocument});
     child->data.closed = &WindowClosed;
     app::DocWindowInit(window, doc, nullptr, &child->data);

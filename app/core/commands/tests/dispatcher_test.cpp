@@ -96,10 +96,12 @@ public:
 class ChildCommands : public app::ChildViewServices {
 public:
     std::vector<UINT> commands;
+    std::vector<HWND> windows;
     LRESULT answer = 0;
-    bool ViewWndHandleMessage(HWND, UINT message, WPARAM wParam, LPARAM, LRESULT* result) override {
+    bool ViewWndHandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM, LRESULT* result) override {
         if (message != WM_COMMAND) return false;
         commands.push_back(LOWORD(wParam));
+        windows.push_back(window);
         *result = answer;
         return true;
     }
@@ -221,6 +223,22 @@ TEST_F(DispatchTest, ViewCommandsAreRecordedAndForwardedToTheChild) {
     Command(14000);
     EXPECT_EQ(childViews.commands, (std::vector<UINT>{4327, 4203, 14000}));
     EXPECT_EQ(macros.steps, (std::vector<std::pair<int, int>>{{20, 4327}, {6, 1}})) << "13701..15700 is not recorded";
+}
+
+TEST_F(DispatchTest, ViewCommandsGoToTheFormDialogsViewWhileItRuns) {
+    HWND dialogView = MakeViewChild(app::kModeData);
+    HWND active = MakeViewChild(app::kModeData);
+    ASSERT_TRUE(dialogView && active);
+    menus.haveList = false;
+    app::FormDialogViewWindow() = dialogView;
+    app::FormDialogFlag() = 2;
+    Command(4327);
+    Command(14000);  // not a view command: the active child
+    app::FormDialogFlag() = 0;
+    Command(4203);
+    app::FormDialogViewWindow() = nullptr;
+    EXPECT_EQ(childViews.commands, (std::vector<UINT>{4327, 14000, 4203}));
+    EXPECT_EQ(childViews.windows, (std::vector<HWND>{dialogView, active, active}));
 }
 
 TEST_F(DispatchTest, WithoutAChildCommandsFallBackAndHelpKeyShowsContextHelp) {

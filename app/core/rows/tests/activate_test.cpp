@@ -1,0 +1,432 @@
+// View activation, browse preparation, mode switches and the view and
+// layout helpers over fake views of a headless window.
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core_fixture.h"
+#include "document_records.h"
+#include "handle_list.h"
+#include "layout_helpers.h"
+#include "qengine.h"
+#include "rec_navigation.h"
+#include "validation.h"
+#include "VLMRES_ids.h"
+#include "view_activate.h"
+#include "view_helpers.h"
+#include "view_modes.h"
+
+namespace {
+
+using namespace app;
+
+struct FakeLayout {
+    DocumentRecord* document;
+    char name[32];
+    uint32_t kind;
+    uint8_t dataByte;
+    int32_t body;
+    SIZE size;
+    uint32_t flags;
+};
+
+struct FakeView {
+    DocumentRecord* document;
+    HGLOBAL layout;
+    uint32_t mode;
+    uint32_t options;
+    int scale;
+    RecPosBufferData* row;
+};
+
+struct FakeObject {
+    uint16_t type;
+    void* typeData;
+    uint16_t part;
+    uint32_t source;
+};
+
+class ActivateViews : public ViewsServices {
+public:
+    std::map<HWND, HGLOBAL> views;
+    std::vector<std::string> log;
+    SIZE pageExtent{0, 0};
+    int32_t rowsPerPage = 0;
+    bool pageCacheEmpty = true;
+    int dialogFlagSeen = -1;
+    std::vector<FakeObject> objects;
+    int currentPart = 1;
+    std::vector<int> switchedParts;
+    ViewRowCache cache;
+    std::vector<uint8_t> cacheRows;
+    std::vector<int32_t> cacheReads;
+    int writeBacks = 0;
+    uint16_t growLimit = 0;
+
+    static FakeView* View(const void* v) { return static_cast<FakeView*>(const_cast<void*>(v)); }
+    static const FakeLayout* Layout(const void* l) { return static_cast<const FakeLayout*>(l); }
+
+    HGLOBAL ViewGetWindowState(HWND w) override {
+        auto it = views.find(w);
+        return it == views.end() ? nullptr : it->second;
+    }
+    DocumentRecord* ViewDocument(const void* v) override { return View(v)->document; }
+    HGLOBAL ViewLayoutHandle(const void* v) override { return View(v)->layout; }
+    DocumentRecord* LayoutDocument(const void* l) override { return Layout(l)->document; }
+    void* DocumentViewList(DocumentRecord* d) override { return d ? d->viewList : nullptr; }
+    uint32_t ViewModeWord(const void* v) override { return View(v)->mode; }
+    void ViewSetModeWord(void* v, uint32_t m) override { View(v)->mode = m; }
+    uint32_t ViewOptionWord(const void* v) override { return View(v)->options; }
+    void ViewSetOptionWord(void* v, uint32_t o) override { View(v)->options = o; }
+    int ViewScale(const void* v) override { return View(v)->scale; }
+    void ViewSetScale(void* v, int s) override { View(v)->scale = s; }
+    RecPosBufferData* ViewRowBuffer(const void* v) override { return View(v)->row; }
+    void ViewSetRowBuffer(void* v, RecPosBufferData* r) override { View(v)->row = r; }
+    uint32_t LayoutKindWord(const void* l) override { return Layout(l)->kind; }
+    uint32_t LayoutFlags(const void* l) override { return Layout(l)->flags; }
+    const char* LayoutName(const void* l) override { return Layout(l)->name; }
+    void LayoutSetName(void* l, const char* n) override {
+        std::strncpy(static_cast<FakeLayout*>(l)->name, n, sizeof FakeLayout::name - 1);
+    }
+    uint8_t LayoutDataByte(const void* l) override { return Layout(l)->dataByte; }
+    SIZE LayoutSize(const void* l) override { return Layout(l)->size; }
+    int32_t LayoutBodyHeight(const void* l) override { return Layout(l)->body; }
+    void LayoutSetPageExtent(void*, int32_t w, int32_t h) override { pageExtent = SIZE{w, h}; }
+    void ViewSetRowsPerPage(void*, int32_t rows) override { rowsPerPage = rows; }
+    void ViewAttachLayoutRecord(void* v, HGLOBAL layout) override { View(v)->layout = layout; }
+    bool ViewPageCacheEmpty(const void*) override { return pageCacheEmpty; }
+    void ViewBuildPage(void*) override { log.push_back("build"); }
+    void ViewRedisplay(void*) override { log.push_back("redisplay"); }
+    INT_PTR FormDialogRun(HWND, HGLOBAL) override {
+        dialogFlagSeen = FormDialogFlag();
+        log.push_back("dialog");
+        return 1;
+    }
+    // Objects of the current page.
+    uint32_t LayoutObjectCount(const void*) override { return static_cast<uint32_t>(objects.size()); }
+    ObjSlotData* LayoutObjectSlot(void*, uint32_t i) override {
+        return i >= 1 && i <= objects.size() ? reinterpret_cast<ObjSlotData*>(&objects[i - 1]) : nullptr;
+    }
+    static const FakeObject* Obj(const ObjSlotData* o) { return reinterpret_cast<const FakeObject*>(o); }
+    uint16_t ObjTypeCode(const ObjSlotData* o) override { return Obj(o)->type; }
+    void* ObjTypeData(const ObjSlotData* o) override { return Obj(o)->typeData; }
+    uint16_t ObjPartCode(const ObjSlotData* o) override { return Obj(o)->part; }
+    uint32_t ObjRecordSource(const ObjSlotData* o) override { return Obj(o)->source; }
+    int LayoutCurrentPart(const void*) override { return currentPart; }
+    void* LayoutObjectList(void*) override { return &objects; }
+    void* LayoutSwitchPart(void*, int part) override {
+        switchedParts.push_back(part);
+        currentPart = part;
+        return &objects;
+    }
+    // The row cache: rows hold their own row number.
+    ViewRowCache* ViewGetRowCache(void*) override { return &cache; }
+    bool ViewGrowRowCache(void*, uint16_t more) override {
+        if (cache.count + more > growLimit) return false;
+        cache.count = static_cast<uint16_t>(cache.count + more);
+        Fill();
+        return true;
+    }
+    void ViewRowCacheWriteBack(void*) override { ++writeBacks; }
+    void ViewRowCacheRead(void*, int32_t first) override {
+        cacheReads.push_back(first);
+        Fill();
+    }
+    void Fill() {
+        cacheRows.assign(static_cast<size_t>(cache.count) * cache.entrySize, 0);
+        const int32_t start = cache.firstRow ? cache.firstRow : 1;
+        for (uint16_t i = 0; i < cache.count; ++i) cacheRows[i * cache.entrySize] = static_cast<uint8_t>(start + i);
+        cache.entries = cacheRows.data();
+    }
+};
+
+class RestrictedViews : public PrivilegeServices {
+public:
+    bool UserMayViewLayout(DocumentRecord*, const char* name) override { return std::strcmp(name, "Secret") != 0; }
+};
+
+// The fake views show no table (the document has none).
+class DataState : public RecordsServices {
+public:
+    uint16_t DataStateMainTable(const void*) override { return 0; }
+    uint16_t DataStateDetailTable(const void*) override { return 0; }
+};
+
+class ActivateTest : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        if (HasFatalFailure()) return;
+        Neighbours n{};
+        n.views = &views_;
+        n.privileges = &privileges_;
+        n.records = &records_;
+        InstallNeighbours(n);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "RowsTestView";
+        RegisterClassA(&wc);
+        std::memset(&doc_, 0, sizeof doc_);
+        doc_.viewList = &list_;
+        window_ = CreateWindowExA(0, "RowsTestView", "", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr,
+                                  nullptr, nullptr);
+        form_ = AddLayout("Form", kLayoutForm, 300, SIZE{4000, 3000});
+        report_ = AddLayout("Report", kLayoutReport, 300, SIZE{4000, 3000});
+        secret_ = AddLayout("Secret", kLayoutForm, 300, SIZE{4000, 3000});
+        views_.views[window_] = Block(FakeView{&doc_, form_, kModeData, 0, 16, nullptr});
+        ViewMakeCurrent(window_);
+        ASSERT_NE(CurrentView().view, nullptr);
+        for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
+            platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
+    }
+    void TearDown() override {
+        if (CurrentView().view) RecPosFree(views_.ViewRowBuffer(CurrentView().view));
+        ViewReleaseCurrent();
+        CurrentView() = CurrentViewContext{};
+        DestroyWindow(window_);
+        for (HGLOBAL h : blocks_) GlobalFree(h);
+        CoreTest::TearDown();
+    }
+    template <typename T>
+    HGLOBAL Block(const T& value) {
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, sizeof(T));
+        std::memcpy(GlobalLock(h), &value, sizeof(T));
+        GlobalUnlock(h);
+        blocks_.push_back(h);
+        return h;
+    }
+    HGLOBAL AddLayout(const char* name, uint32_t kind, int32_t body, SIZE size, uint8_t dataByte = 0) {
+        FakeLayout l{&doc_, {}, kind, dataByte, body, size, 0};
+        std::strncpy(l.name, name, sizeof l.name - 1);
+        HGLOBAL h = Block(l);
+        list_.AddTail(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)));
+        return h;
+    }
+    FakeView& View() { return *static_cast<FakeView*>(CurrentView().view); }
+    HGLOBAL CurrentLayoutHandle() {
+        const FakeView* v = static_cast<const FakeView*>(GlobalLock(views_.views[window_]));
+        HGLOBAL h = v->layout;
+        GlobalUnlock(views_.views[window_]);
+        return h;
+    }
+    uint32_t CurrentMode() {
+        const FakeView* v = static_cast<const FakeView*>(GlobalLock(views_.views[window_]));
+        const uint32_t mode = v->mode;
+        GlobalUnlock(views_.views[window_]);
+        return mode;
+    }
+
+    ActivateViews views_;
+    RestrictedViews privileges_;
+    DataState records_;
+    DocumentRecord doc_;
+    AHandleList list_;
+    HWND window_ = nullptr;
+    HGLOBAL form_ = nullptr, report_ = nullptr, secret_ = nullptr;
+    std::vector<HGLOBAL> blocks_;
+};
+
+TEST_F(ActivateTest, AReportWithoutDesignAccessIsBrowsedInPrintPreview) {
+    doc_.flags = 0x200;  // design locked
+    ASSERT_TRUE(ViewActivate(2, nullptr, false));
+    EXPECT_EQ(CurrentLayoutHandle(), report_);
+    EXPECT_EQ(CurrentMode(), 66u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(GetPropA(window_, "RestoreMode")), 2u);
+    // "NoBrowse" kept the browse page from being built before the preview.
+    EXPECT_EQ(views_.log, (std::vector<std::string>{"redisplay"}));
+    EXPECT_EQ(GetPropA(window_, "NoBrowse"), nullptr) << "taken by the browse preparation";
+    EXPECT_EQ(CurrentView().view, nullptr) << "the context is released";
+}
+
+TEST_F(ActivateTest, AReportWithDesignAccessOpensInDesign) {
+    ASSERT_TRUE(ViewActivate(0, report_, false));
+    EXPECT_EQ(CurrentLayoutHandle(), report_);
+    EXPECT_EQ(CurrentMode() & kModeDesign, kModeDesign);
+    EXPECT_EQ(GetPropA(window_, "RestoreMode"), nullptr);
+}
+
+TEST_F(ActivateTest, ARestrictedOrMissingViewIsNotActivated) {
+    EXPECT_FALSE(ViewActivate(3, nullptr, false));
+    EXPECT_FALSE(ViewActivate(9, nullptr, false));
+    EXPECT_EQ(CurrentLayoutHandle(), form_);
+    EXPECT_TRUE(views_.log.empty());
+}
+
+TEST_F(ActivateTest, BrowsePreparationSizesThePageAndMakesTheRow) {
+    struct Case {
+        int32_t body;
+        SIZE size;
+        int32_t rows;
+        SIZE extent;
+    } cases[] = {
+        {0, {1000, 2000}, 0, {5800, 6800}},     // empty body: layout height + 4800
+        {500, {1000, 2200}, 4, {5800, 2000}},   // whole bodies only
+        {300, {1000, 300}, 1, {5800, 300}},
+    };
+    for (const Case& c : cases) {
+        HGLOBAL layout = AddLayout("Plain", kLayoutForm, c.body, c.size);
+        views_.log.clear();
+        ASSERT_TRUE(ViewActivate(0, layout, false)) << c.body;
+        EXPECT_EQ(views_.rowsPerPage, c.rows) << c.body;
+        EXPECT_EQ(views_.pageExtent.cx, c.extent.cx) << c.body;
+        EXPECT_EQ(views_.pageExtent.cy, c.extent.cy) << c.body;
+        EXPECT_EQ(views_.log, (std::vector<std::string>{"build"})) << c.body;
+        ViewMakeCurrent(window_);
+        ASSERT_NE(View().row, nullptr);
+        EXPECT_EQ(View().options & 0x10, 0x10u) << "prepared";
+    }
+}
+
+TEST_F(ActivateTest, AViewThatOpensAsADialogRunsModally) {
+    HGLOBAL dialogForm = AddLayout("Dialog", kLayoutForm, 300, SIZE{4000, 3000}, 0x10);
+    ASSERT_TRUE(ViewActivate(0, dialogForm, false));
+    EXPECT_EQ(views_.dialogFlagSeen, 2);
+    EXPECT_EQ(FormDialogFlag(), 0);
+    EXPECT_EQ(CurrentLayoutHandle(), form_) << "the window keeps its view";
+    // Not from design mode.
+    View().mode = kModeDesign;
+    views_.log.clear();
+    ASSERT_TRUE(ViewActivate(0, dialogForm, false));
+    EXPECT_EQ(CurrentLayoutHandle(), dialogForm);
+}
+
+TEST_F(ActivateTest, DesignNeedsDesignAccess) {
+    doc_.flags = 0x200;
+    EXPECT_EQ(ViewSwitchMode(kModeDesign, false), 0);
+    EXPECT_EQ(View().mode, kModeData);
+    doc_.flags = 0;
+    EXPECT_EQ(ViewSwitchMode(kModeDesign, false), 1);
+    EXPECT_EQ(View().mode & kModeDesign, kModeDesign);
+    EXPECT_EQ(views_.pageExtent.cy, 3000 + kEmptyBodyExtra) << "design page extent";
+}
+
+TEST_F(ActivateTest, ScrollUnitsAndRowCacheWindows) {
+    struct Units {
+        int32_t twips, units;
+    } units[] = {{0, 0}, {150, 0}, {159, 0}, {160, 1}, {170, 1}, {480, 2}, {3200, 10}};
+    for (const Units& u : units) EXPECT_EQ(ScrollUnits(u.twips), u.units) << u.twips;
+
+    views_.cache.entrySize = 4;
+    views_.cache.count = 6;
+    views_.growLimit = 9;
+    views_.Fill();
+    // Never moved: rows from 1, growing by 3 while it can.
+    ASSERT_NE(ViewGetRowCacheEntry(2), nullptr);
+    EXPECT_EQ(ViewGetRowCacheEntry(2)[0], 2);
+    EXPECT_EQ(ViewGetRowCacheEntry(8)[0], 8);
+    EXPECT_EQ(views_.cache.count, 9);
+    EXPECT_TRUE(views_.cacheReads.empty());
+    // Cannot grow: written back, moved to start 5 rows before the end.
+    EXPECT_EQ(ViewGetRowCacheEntry(11)[0], 11);
+    EXPECT_EQ(views_.cacheReads, (std::vector<int32_t>{5}));
+    EXPECT_EQ(views_.writeBacks, 1);
+    // A moved window: row 5 and row 3 start it at row 1.
+    for (int32_t row : {5, 3}) {
+        views_.cache.firstRow = 20;
+        views_.Fill();
+        views_.cacheReads.clear();
+        ASSERT_NE(ViewGetRowCacheEntry(row), nullptr);
+        EXPECT_EQ(ViewGetRowCacheEntry(row)[0], row);
+        EXPECT_EQ(views_.cacheReads, (std::vector<int32_t>{1})) << row;
+    }
+    EXPECT_EQ(ViewGetRowCacheEntry(0), nullptr);
+}
+
+TEST_F(ActivateTest, RenamingToAnotherViewsNameIsRefused) {
+    EXPECT_EQ(ViewListRenameTo(&doc_, form_, "report"), kMsgViewNameTaken);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].id, kMsgViewNameTaken);
+    EXPECT_EQ(shown[0].style, static_cast<UINT>(MB_ICONASTERISK));
+    const auto* kept = static_cast<const FakeLayout*>(GlobalLock(form_));
+    EXPECT_STREQ(kept->name, "Form");
+    GlobalUnlock(form_);
+    EXPECT_EQ(doc_.changedFlags, 0);
+    EXPECT_EQ(ViewListRenameTo(&doc_, form_, "Orders"), 0);
+    kept = static_cast<const FakeLayout*>(GlobalLock(form_));
+    EXPECT_STREQ(kept->name, "Orders");
+    GlobalUnlock(form_);
+    EXPECT_EQ(doc_.changedFlags & 3, 3);
+    // Moving the first view after the last.
+    EXPECT_EQ(ViewListMove(&doc_, 1, 99), 1);
+    EXPECT_EQ(list_.Tail()->handle, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(form_)));
+    EXPECT_EQ(ViewListMove(&doc_, 1, 2), 0) << "already in place";
+}
+
+TEST_F(ActivateTest, ObjectProceduresLookupsAndParts) {
+    ObjSlotProc slot{ObjProcKind::Text, &slot, 77};
+    ObjGetProc(11, &slot);
+    EXPECT_EQ(slot.proc, ObjProcKind::Default);
+    EXPECT_EQ(slot.typeData, nullptr);
+    EXPECT_EQ(slot.flags, 77u);
+    ObjGetProc(103, &slot);
+    EXPECT_EQ(slot.proc, ObjProcKind::Group);
+    EXPECT_EQ(slot.flags, 2u);
+    ObjGetProc(105, &slot);
+    EXPECT_EQ(slot.proc, ObjProcKind::FieldColumn);
+    EXPECT_EQ(slot.flags, 0u);
+
+    int data = 0;
+    views_.objects = {{7, nullptr, 1, 5}, {13, &data, 3, 0x10002}, {13, &data, 3, 0x10003}};
+    EXPECT_EQ(LayoutFindObject(nullptr), 2u) << "the first with type data";
+    LayoutObjectKey key{3, 0x10003};
+    EXPECT_EQ(LayoutFindObject(&key), 3u);
+    key.partCode = 1;
+    EXPECT_EQ(LayoutFindObject(&key), 0u);
+    // The current part answers without saving or loading.
+    EXPECT_EQ(LayoutSelectPart(CurrentView().layout, 1), &views_.objects);
+    EXPECT_TRUE(views_.switchedParts.empty());
+    LayoutSelectPart(CurrentView().layout, 2);
+    EXPECT_EQ(views_.switchedParts, (std::vector<int>{2}));
+}
+
+TEST_F(ActivateTest, ValueListsOfFieldObjectsComeFromTheValidationRule) {
+    FieldRecord fields[2]{};
+    TableRecord table{};
+    table.fields = fields;
+    table.fieldCount = 2;
+    TableRecord* tables[] = {&table};
+    doc_.tables = tables;
+    doc_.tableCount = 1;
+    CurrentView().document = &doc_;
+    // A member list of three items of 6 bytes.
+    schema::ValidationRecord rule{};
+    fields[1].validation = &rule;
+    const char* items[] = {"red", "green", "blue"};
+    const uint16_t segment = AllocSubSeg(0, 256);
+    schema::ValueList* members = schema::ValueListFromTexts(schema::kListMembers, items, 3, segment);
+    ASSERT_NE(members, nullptr);
+    rule.members = members;
+    int data = 0;
+    views_.objects = {{13, &data, 3, 0x00010002}, {7, &data, 3, 0}};
+    auto* field = views_.LayoutObjectSlot(nullptr, 1);
+    ObjValueRange range;
+    HGLOBAL list = nullptr;
+    const uint32_t flags = ObjGetValueList(field, &range, &list);
+    EXPECT_EQ(flags & 0x8000, 0x8000u);
+    ASSERT_NE(list, nullptr);
+    const auto* bytes = static_cast<const uint8_t*>(GlobalLock(list));
+    uint16_t count = 0, size = 0;
+    std::memcpy(&count, bytes, 2);
+    std::memcpy(&size, bytes + 2, 2);
+    EXPECT_EQ(count, 3);
+    EXPECT_STREQ(reinterpret_cast<const char*>(bytes + 4 + size), "green");
+    GlobalUnlock(list);
+    GlobalFree(list);
+    EXPECT_EQ(range.words[0], kNoValue);
+    // A lookup rule gives the lookup field in the range; other objects nothing.
+    rule.members = nullptr;
+    rule.lookupField = 0x00020001;
+    EXPECT_EQ(ObjGetValueList(field, &range, &list), 0u);
+    EXPECT_EQ(range.words[0], 0x00020001u);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(ObjGetValueList(views_.LayoutObjectSlot(nullptr, 2), &range, &list), 0u);
+    EXPECT_EQ(range.words[0], kNoValue);
+    rule.members = members;
+    fields[1].validation = nullptr;
+    doc_.tables = nullptr;
+    doc_.tableCount = 0;
+    DisposeSubSeg(segment);
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// A hand-made document of three tables joined 3 -> 2 -> 1 (table 1 the main
+// table), a current view over it, and recording doubles of the views,
+// records and grids the rows call.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "document_records.h"
+#include "neighbours.h"
+#include "rec_pos.h"
+#include "view_context.h"
+#include "view_modes.h"
+
+namespace rows_test {
+
+struct MoveCall {
+    uint16_t table;
+    int mode;
+};
+
+class RowRecords : public app::RecordsServices {
+public:
+    DocumentRecord* doc = nullptr;
+    uint16_t main = 1, detail = 1;
+    uint32_t dataState = 0;
+    uint32_t imageSize = 0;            // TableImageSize's answer
+    int movesAllowed = 0;              // RowMoveTableRecord next answers 1 this often
+    std::vector<MoveCall> moves, seeks;
+    std::vector<uint16_t> marked;      // RecPosMarkDependents
+    std::vector<std::vector<uint8_t>> movedRows;
+    bool summaries = false;
+    int commitAnswer = 1;
+
+    uint16_t DataStateMainTable(const void*) override { return main; }
+    uint16_t DataStateDetailTable(const void*) override { return detail; }
+    uint32_t DataStateFlags(const void*) override { return dataState; }
+    bool DataStateHasSummaries(const void*) override { return summaries; }
+    uint32_t TableImageSize(const TableRecord*) override { return imageSize; }
+    int RowMoveTableRecord(app::RecPosBufferData* row, uint16_t table, int mode) override {
+        moves.push_back({table, mode});
+        const auto* bytes = reinterpret_cast<const uint8_t*>(row);
+        movedRows.emplace_back(bytes, bytes + app::RecPosSize(doc, app::RecPosKind(row)));
+        std::memset(app::RecPosImage(doc, row, table), 0xEE, 2);  // moves whatever it was given
+        if (mode == 0) return 1;
+        return movesAllowed-- > 0 ? 1 : 0;
+    }
+    int RowSeekFoundSet(app::RecPosBufferData* row, uint16_t table, int mode, int) override {
+        seeks.push_back({table, mode});
+        app::RecPosSetStatus(doc, row, table, app::kRowLoaded);
+        return 1;
+    }
+    void RecPosMarkDependents(app::RecPosBufferData*, uint16_t table) override { marked.push_back(table); }
+    int RowTableDataEqual(const app::RecPosBufferData* a, const app::RecPosBufferData* b, uint16_t t) override {
+        const TableRecord* table = doc->tables[t - 1];
+        return std::memcmp(app::RecPosImage(doc, a, t), app::RecPosImage(doc, b, t), table->recordImageSize) == 0;
+    }
+    int RowCompareSortOrder(const void*, const void*, uint16_t) override { return 0; }
+    int RowCommit(uint16_t* result) override {
+        if (result) *result = 0;
+        return commitAnswer;
+    }
+};
+
+class RowViews : public app::ViewsServices {
+public:
+    uint32_t mode = app::kModeData;
+    uint32_t kind = app::kLayoutForm;
+    app::RecPosBufferData* row = nullptr;
+    uint32_t options = 0;
+    uint32_t ViewModeWord(const void*) override { return mode; }
+    uint32_t LayoutKindWord(const void*) override { return kind; }
+    app::RecPosBufferData* ViewRowBuffer(const void*) override { return row; }
+    void ViewSetRowBuffer(void*, app::RecPosBufferData* r) override { row = r; }
+    uint32_t ViewOptionWord(const void*) override { return options; }
+    void ViewSetOptionWord(void*, uint32_t o) override { options = o; }
+};
+
+class RowGrids : public app::GridServices {
+public:
+    std::vector<MoveCall> steps;
+    int RowStepTablePosition(app::RecPosBufferData*, uint16_t table, int mode) override {
+        steps.push_back({table, mode});
+        return 1;
+    }
+};
+
+class RowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::memset(&doc_, 0, sizeof doc_);
+        for (TableRecord& t : tables_) std::memset(&t, 0, sizeof t);
+        std::memset(&variable_, 0, sizeof variable_);
+        for (int i = 0; i < 3; ++i) tablePointers_[i] = &tables_[i];
+        doc_.tables = tablePointers_;
+        doc_.tableCount = 3;
+        doc_.variableTable = &variable_;
+        doc_.totalRecordSize = 1;
+        // Entry [a][b]: the next table from b towards a; 3 hangs from 2, 2 from 1.
+        const uint16_t matrix[9] = {0, 1, 2, 2, 0, 2, 2, 3, 0};
+        std::memcpy(matrix_, matrix, sizeof matrix);
+        doc_.joinMatrix = matrix_;
+        records_.doc = &doc_;
+        app::Neighbours n{};
+        n.records = &records_;
+        n.views = &views_;
+        n.grids = &grids_;
+        app::InstallNeighbours(n);
+        app::CurrentView() = app::CurrentViewContext{};
+        app::CurrentView().document = &doc_;
+        app::CurrentView().view = &viewRecord_;
+        app::CurrentView().layout = &layoutRecord_;
+    }
+    void TearDown() override {
+        app::DocFreeRecPos(&doc_);
+        app::CurrentView() = app::CurrentViewContext{};
+        app::InstallNeighbours(app::Neighbours{});
+    }
+    // Record buffers of the given sizes (image = size + 1) laid out.
+    void LayOut(std::initializer_list<uint32_t> bufferSizes, uint32_t variableSize = 0) {
+        int i = 0;
+        for (uint32_t s : bufferSizes) tables_[i++].recordBufferSize = s;
+        variable_.recordBufferSize = variableSize;
+        ASSERT_NE(app::DocLayoutRecPosFor(&doc_), nullptr);
+    }
+
+    DocumentRecord doc_;
+    TableRecord tables_[3];
+    TableRecord* tablePointers_[3];
+    TableRecord variable_;
+    uint16_t matrix_[9];
+    int viewRecord_ = 0, layoutRecord_ = 0;
+    RowRecords records_;
+    RowViews views_;
+    RowGrids grids_;
+};
+
+}  // namespace rows_test

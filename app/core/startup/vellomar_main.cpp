@@ -7,11 +7,13 @@
 #include "dialog_kit.h"
 #include "platform/win_module.h"
 #include "engine_start.h"
+#include "found_set_binding.h"
 #include "open_document.h"
 #include "document_loader.h"
 #include "program_steps.h"
 #include "rec_navigation.h"
 #include "subsystems.h"
+#include "view_activate.h"
 #include "win_main.h"
 
 namespace {
@@ -32,6 +34,8 @@ int main(int argc, char** argv) {
     docopen::InstallDocumentLoader();
     // The rows of a view answer the expression library's last-record test.
     app::InstallViewRows();
+    // A view prepared for browsing binds its found set to the layout it shows.
+    app::SetFoundSetBinder(&viewbind::ViewBindPreparedView);
     app::ProgramSteps steps(theApp);
     return app::WinMain(args, 1 /* SW_SHOWNORMAL */, steps);
 }

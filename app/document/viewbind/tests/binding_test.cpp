@@ -126,8 +126,7 @@ protected:
         }
         doc_->tableCount = kTables;
         for (uint16_t t = 1; t <= kTables; ++t) {
-            doc_->tables[t - 1]->recordImageSize = kImageSize;
-            doc_->tables[t - 1]->recPosOffset = static_cast<uint16_t>((t - 1) * kImageSize);
+            doc_->tables[t - 1]->recordBufferSize = kImageSize - 1;
             doc_->tables[t - 1]->engineTable = reinterpret_cast<TableHandle*>(static_cast<uintptr_t>(100 + t));
         }
         // Table 2 hangs from table 1, table 3 from table 2.

@@ -64,6 +64,16 @@ int ListAppendPart(ExpressionList** list, const ListPart& part) {
     return exprAddS(part.code, part.codeLength, part.valueType, part.valueLength, part.ascending, list);
 }
 
+int ListAppendBlock(ExpressionList** list, const uint8_t* block) {
+    if (!block) return 0;
+    uint16_t length = 0;
+    uint32_t type = 0, size = 0;
+    std::memcpy(&length, block + kFormulaCodeLengthAt, 2);
+    std::memcpy(&type, block + kFormulaResultTypeAt, 4);
+    std::memcpy(&size, block + kFormulaResultSizeAt, 4);
+    return ListAppendPart(list, {FormulaCode(block), length, type, size, 1});
+}
+
 int ListAppendAll(ExpressionList** list, const ExpressionList* from) {
     for (uint32_t n = 0; n < ListPartCount(from); ++n)
         if (const int r = ListAppendPart(list, ListPartAt(from, n)); r != 0) return r;

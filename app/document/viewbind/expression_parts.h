@@ -25,6 +25,9 @@ uint32_t ListPartCount(const ExpressionList* list);
 ListPart ListPartAt(const ExpressionList* list, uint32_t n);
 // Appends a part to *list (made when null); 0 or the library's status.
 int ListAppendPart(ExpressionList** list, const ListPart& part);
+// Appends the code of a compiled formula block as one part; 0 or the
+// library's status.
+int ListAppendBlock(ExpressionList** list, const uint8_t* block);
 // Appends every part of `from`; 0 or the library's status.
 int ListAppendAll(ExpressionList** list, const ExpressionList* from);
 // The ordinary table (1..255) the code's field references belong to

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "expression_parts.h"
+#include "formulas.h"
 #include "find/find_block.h"
 #include "neighbours.h"
 #include "platform/vlmrsup.h"
@@ -24,6 +25,9 @@ using namespace qengine::find;
 // the table the found set was made from.
 constexpr SlotWord kPropertyHandle = 2;
 constexpr uint8_t kSummaryFlagOn = 0x01;
+// Formulas compiled with the document's field ids (the engine's finds
+// resolve them through the document), not a driver's field numbers.
+constexpr uint16_t kFormulaForDocument = 0;
 constexpr uint8_t kSummaryFlagOff = 0x02;
 
 // One element per summary level: the engine find of that level's conditions.
@@ -135,13 +139,9 @@ void VisitPlacedField(uint32_t, uint32_t fieldId, void* user) {
     const uint16_t table = FieldIdTable(fieldId);
     if (table != kTableCalculated && table != kTablePlacedCalc) return;
     if (!v->visited->insert(fieldId).second) return;
-    const FieldRecord* f = schema::FldGetById(v->doc, fieldId);
-    if (!f || !f->formula) return;
-    uint16_t length = 0;
-    std::memcpy(&length, f->formula + kFormulaCodeLengthAt, 2);
-    uint32_t type = 0, size = 0;
-    if (exprType(FormulaCode(f->formula), &type, &size) != 0) return;
-    ListAppendPart(v->combined, {FormulaCode(f->formula), length, type, size, 1});
+    uint8_t* formula = schema::FormulaForField(v->doc, fieldId, kFormulaForDocument);
+    ListAppendBlock(v->combined, formula);
+    if (formula) schema::FormulaFree(formula);
 }
 
 void CopyFindWords(FindListEntry* e, const StoredFind& find) {
@@ -316,7 +316,17 @@ FindListEntry* FindBuildEngineList(int findNumber, ExpressionList** filter, int*
             if (g.find) FndFree(g.find);
         return nullptr;
     }
-    SplitByTable(doc, find.formula, mainTable, perTable, nullptr);
+    // A find formula kept only as text is compiled for the engine first.
+    ExpressionList* compiled = nullptr;
+    if (!find.formula && find.formulaText && *find.formulaText) {
+        uint8_t* block = nullptr;
+        if (schema::FormulaCompile(find.formulaText, doc, mainTable, kFormulaForDocument, &block) == 0) {
+            ListAppendBlock(&compiled, block);
+            schema::FormulaFree(block);
+        }
+    }
+    SplitByTable(doc, find.formula ? find.formula : compiled, mainTable, perTable, nullptr);
+    if (compiled) exprDelS(compiled);
     bool unsplit = false;
     const ExpressionList* viewFilter = filter ? *filter : nullptr;
     SplitByTable(doc, viewFilter, mainTable, perTable, &unsplit);

@@ -26,6 +26,7 @@
 #include "found_set_fill.h"
 #include "joins.h"
 #include "linked_engine.h"
+#include "names.h"
 #include "neighbours.h"
 #include "qengine.h"
 #include "qengine_find.h"
@@ -84,6 +85,13 @@ CREATE TABLE orders (ORDNO INTEGER, CUSTNO INTEGER, AMOUNT REAL, ITEM TEXT);
 )";
 
 uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
+
+// The language bundle is not loaded here: the schema's texts come from this.
+int SchemaTexts(int id, char* buffer, int size) {
+    const char* text = id == schema::kStringNoField ? "NoField" : "";
+    std::strncpy(buffer, text, static_cast<size_t>(size - 1));
+    return static_cast<int>(std::strlen(buffer));
+}
 
 int CustomerOf(uint32_t order) { return static_cast<int>((order * 7) % 70 + 1); }
 
@@ -208,6 +216,7 @@ protected:
         ASSERT_EQ(startStatus_, 0);
         ASSERT_GE(dbaseType_, 0);
         schema::SetPreferenceReader(&NoPreference);
+        schema::SetStringReader(&SchemaTexts);
         doc_ = schema::DocCreate("finds", 0);
         ASSERT_NE(doc_, nullptr);
         ASSERT_TRUE(Attach(kCustomer, "CUSTOMER.DBF"));
@@ -242,6 +251,7 @@ protected:
         GlobalFree(customersLayout_);
         app::DocFreeRecPos(doc_);
         docopen::DocCloseAndDestroy(doc_);
+        schema::SetStringReader(nullptr);
         schema::SetPreferenceReader(nullptr);
     }
 
@@ -287,11 +297,13 @@ protected:
         if (last >= 0) Part(f, static_cast<uint32_t>(last))->connector = kConnectLastRequest;
         return f;
     }
-    int Store(const std::vector<Request>& requests, const ExpressionList* formula = nullptr) {
+    int Store(const std::vector<Request>& requests, const ExpressionList* formula = nullptr,
+              const char* formulaText = nullptr) {
         const int n = static_cast<int>(fake_.finds.size()) + 1;
         StoredFind find;
         find.engineFind = requests.empty() ? nullptr : Compile(requests);
         find.formula = formula;
+        find.formulaText = formulaText;
         find.words[0] = static_cast<uint16_t>(n);
         fake_.finds[n] = find;
         return n;
@@ -454,6 +466,7 @@ TEST_F(FindList, StoredFindsSelectWhatSqliteSelectsFromTheSameRows) {
         std::vector<Request> requests;
         std::vector<const char*> formula;
         std::string query;
+        const char* formulaText = nullptr;
     } cases[] = {
         {"related city", kOrdersTable, {{{kCustomer, "CITY", "oslo"}}}, {},
          std::string(ordersJoin) + "lower(c.CITY) LIKE 'oslo%'"},
@@ -469,10 +482,12 @@ TEST_F(FindList, StoredFindsSelectWhatSqliteSelectsFromTheSameRows) {
         {"requests and a formula on both tables", kOrdersTable, {{{kOrdersTable, "ITEM", "t"}}},
          {"AMOUNT > 300", "CREDIT < 500"},
          std::string(ordersJoin) + "lower(o.ITEM) LIKE 't%' AND o.AMOUNT > 300 AND c.CREDIT < 500"},
+        {"a find formula kept as text", kOrdersTable, {{{kCustomer, "CITY", "rome"}}}, {},
+         std::string(ordersJoin) + "lower(c.CITY) LIKE 'rome%' AND o.AMOUNT < 400", "AMOUNT < 400"},
     };
     for (const auto& c : cases) {
         state_.mainTable = c.mainTable;
-        const int n = Store(c.requests, c.formula.empty() ? nullptr : Formulas(c.formula));
+        const int n = Store(c.requests, c.formula.empty() ? nullptr : Formulas(c.formula), c.formulaText);
         int reuse = 0, unsplit = -1;
         FindListEntry* chain = FindBuildEngineList(n, nullptr, &reuse, &unsplit, 0);
         ASSERT_NE(chain, nullptr) << c.name;

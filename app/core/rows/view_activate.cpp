@@ -252,7 +252,11 @@ bool ViewActivate(int number, HGLOBAL viewHandle, bool keepRecord) {
     const bool grid = LayoutIsGrid(kind);
     if (ModeIsBrowse(views->ViewModeWord(view)) && !grid) {
         ViewPrepareBrowse();
-        if (kept) views->ViewShowRecord(view, kept);
+        if (kept) {
+            const int32_t foundIndex = summaries ? views->ViewRowFoundIndex(view, kept) : -1;
+            views->ViewShowRecord(view, kept);
+            views->ViewSetPendingRecord(view, kept, foundIndex);
+        }
     }
     // 8. The mode switched in.
     if (restore) {

@@ -1,13 +1,9 @@
 #include "view_helpers.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "app_state.h"
-#include "handle_list.h"
-#include "message_box.h"
 #include "neighbours.h"
 #include "platform/win_gdi.h"
 #include "platform/win_menus.h"
@@ -411,7 +407,7 @@ int ViewSwitchMode(uint32_t mode, bool force) {
     if (LayoutIsGrid(kind)) stored |= kModeGrid;
     views->ViewSetModeWord(view, stored);
     views->ViewFitPages(view);
-    views->ViewRefillViewList(window);
+    ViewRefillViewList();
     uint32_t options = views->ViewOptionWord(view);
     if (!toDesign) {
         if (mode & kModePreview) views->ViewPreviewScale(view);
@@ -454,9 +450,9 @@ int ViewSwitchMode(uint32_t mode, bool force) {
     views->IconBarSetContext(mode);
     views->StatusBarRebuild(mode);
     options = views->ViewOptionWord(view);
-    if (toDesign && !wasDesign && (options & kOptionPropboxWasOpen) && App().mainWindow) {
+    if (toDesign && !wasDesign && (options & kOptionPropboxWasOpen) && App().mainWindow)
         PostMessageA(App().mainWindow, WM_COMMAND, kCmdPropboxAgain, 0);
-    } else if (!toDesign && wasDesign && views->PropboxIsOpen()) {
+    if (!toDesign && wasDesign && views->PropboxIsOpen()) {
         views->ViewSetOptionWord(view, options | kOptionPropboxWasOpen);
         views->PropboxClose();
     } else {
@@ -491,7 +487,7 @@ void ViewAttachLayout(HGLOBAL viewHandle, HGLOBAL layoutHandle, bool setTitle) {
     HWND previous = CurrentView().window;
     ViewMakeCurrent(nullptr);
     ViewMakeCurrent(window);
-    views->ViewRefillViewList(window);
+    ViewRefillViewList();
     views->StatusRefreshPane(kPaneLayout);
     ViewMakeCurrent(previous);
 }
@@ -517,48 +513,6 @@ void MdiActivateView(HWND window, bool drawMenu, bool force) {
     views->FrameShowFindToolBar(mode);
     App().idle.propboxSync = true;
     if (drawMenu && App().mainWindow) DrawMenuBar(App().mainWindow);
-}
-
-int ViewListRenameTo(DocumentRecord* doc, HGLOBAL layoutHandle, const char* newName) {
-    if (!doc || !layoutHandle || !newName || !*newName) return -1;
-    char name[kViewNameMax + 1] = {};
-    std::strncpy(name, newName, kViewNameMax);
-    ViewsServices* views = Views();
-    auto* list = static_cast<AHandleList*>(views->DocumentViewList(doc));
-    if (list) {
-        for (AHandleList::Node* n = list->Head(); n; n = n->next) {
-            HGLOBAL other = reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(n->handle));
-            if (other == layoutHandle) continue;
-            const void* record = GlobalLock(other);
-            const bool taken = record && strcasecmp(views->LayoutName(record), name) == 0;
-            if (record) GlobalUnlock(other);
-            if (taken) {
-                ShowMessageId(kMsgViewNameTaken, MB_ICONASTERISK, {MsgArg(name)});
-                return kMsgViewNameTaken;
-            }
-        }
-    }
-    void* layout = GlobalLock(layoutHandle);
-    if (!layout) return -1;
-    views->LayoutSetName(layout, name);
-    views->LayoutMarkChanged(layout);
-    GlobalUnlock(layoutHandle);
-    doc->changedFlags |= 0x03;
-    return 0;
-}
-
-int ViewListMove(DocumentRecord* doc, uint32_t from, uint32_t before) {
-    auto* list = doc ? static_cast<AHandleList*>(Views()->DocumentViewList(doc)) : nullptr;
-    if (!list || from == 0 || from > list->Count() || before == from || before == from + 1) return 0;
-    AHandleList::Node* moving = list->FindIndex(from - 1);
-    AHandleList::Node* anchor = before >= 1 && before <= list->Count() ? list->FindIndex(before - 1) : nullptr;
-    if (!moving) return 0;
-    const uint32_t handle = moving->handle;
-    list->RemoveAt(moving);
-    if (anchor) list->InsertBefore(anchor, handle);
-    else list->AddTail(handle);
-    doc->changedFlags |= 0x03;
-    return 1;
 }
 
 }  // namespace app

@@ -62,5 +62,24 @@ int ViewListRenameTo(DocumentRecord* doc, HGLOBAL layout, const char* newName);
 // Moves view `from` (1-based) before view `before` (count + 1 or more: after
 // the last) in the document's view list; 1 when moved (document changed).
 int ViewListMove(DocumentRecord* doc, uint32_t from, uint32_t before);
+// The view-list panel: list box 234 in child 30 of the window the current
+// window's "RARERizo" property names.
+inline constexpr int kViewListPanelId = 30;
+inline constexpr int kViewListBoxId = 234;
+HWND ViewListBox();
+// Refills the list from the document's views (hidden views left out, and
+// outside design the views the user may not see), selecting the current
+// one; keeps the top index and horizontal extent.
+void ViewRefillViewList();
+void ViewListRelay();
+// Drops the selected view at a point of the list (client coordinates):
+// before the view under it, after the last view below the last item.
+// 1 when the order changed.
+int ViewListDrop(HWND list, POINT drop);
+// Starts the in-place rename of a list item (an edit of at most 79
+// characters over it): Enter or leaving the edit renames the view
+// (ViewListRenameTo), Escape keeps the name. 1 when the edit began.
+int ViewListRename(HWND list, int item);
+void ViewListEndRename(bool commit);
 
 }  // namespace app

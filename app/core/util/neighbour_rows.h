@@ -38,6 +38,14 @@ struct ViewScrollExtent {
     int32_t height = 0;
 };
 
+// One band of a layout part (PartRecord): its type code, size (twips) and
+// flags (0x100 top, 0x200 bottom, 0x400 right, 0x800 left).
+struct BandEntry {
+    uint16_t type = 0;
+    int32_t size = 0;
+    uint32_t flags = 0;
+};
+
 // Fields of a locked ViewInstance and LayoutRecord, and the views
 // subsystem's operations on them.
 class ViewRowServices {
@@ -109,6 +117,10 @@ public:
     virtual void ViewRedisplay(void* /*view*/) {}
     // Shows a kept row as the current record (ViewShowRecord).
     virtual void ViewShowRecord(void* /*view*/, const RecPosBufferData* /*row*/) {}
+    // A row's position in the view's found set (-1 unknown), and the record
+    // the view shows next (pending) with that position.
+    virtual int32_t ViewRowFoundIndex(const void* /*view*/, const RecPosBufferData* /*row*/) { return -1; }
+    virtual void ViewSetPendingRecord(void* /*view*/, const RecPosBufferData* /*row*/, int32_t /*foundIndex*/) {}
     // The view's undo record and tab-order display.
     virtual void ViewClearUndo(void* /*view*/) {}
     virtual void ViewEndTabOrder(void* /*view*/) {}
@@ -150,17 +162,14 @@ public:
     // Whether a view is shown in a dialog window; closes that dialog.
     virtual bool ViewShownInDialog(const void* /*view*/) { return false; }
     virtual void ViewCloseDialog(void* /*view*/) {}
-    // The view-list panel of a document window refilled.
-    virtual void ViewRefillViewList(HWND /*window*/) {}
     // Frame parts that follow the view's mode: status-bar panes, the status
-    // bar, the icon-bar context, the find tool bar, the Propbox, view tabs.
+    // bar, the icon-bar context, the find tool bar, the Propbox.
     virtual void StatusRefreshPane(int /*pane*/) {}
     virtual void StatusBarRebuild(uint32_t /*mode*/) {}
     virtual void IconBarSetContext(uint32_t /*mode*/) {}
     virtual void FrameShowFindToolBar(uint32_t /*mode*/) {}
     virtual bool PropboxIsOpen() { return false; }
     virtual void PropboxClose() {}
-    virtual void ViewTabsShow(HWND /*window*/, bool /*show*/) {}
 
     // --- LayoutRecord.
     // Layout flags (0x08 notified, 0x10, 0x20 objects want message 25,
@@ -213,6 +222,20 @@ public:
     virtual void* LayoutSwitchPart(void* /*layout*/, int /*part*/) { return nullptr; }
     // The object list of the current part.
     virtual void* LayoutObjectList(void* /*layout*/) { return nullptr; }
+    // Area rectangles of a layout: 1 header, 2 footer, 3 and 4 margins, 5
+    // page (twips).
+    virtual RECT LayoutAreaRect(const void* /*layout*/, int /*code*/) { return RECT{0, 0, 0, 0}; }
+    // The part record of part n, its rectangle, flags (0x800 several
+    // columns, their count in the low byte) and bands, and the height the
+    // part computes for a band mask.
+    virtual const void* LayoutPartRecord(const void* /*layout*/, int /*part*/) { return nullptr; }
+    virtual RECT PartRect(const void* /*part*/) { return RECT{0, 0, 0, 0}; }
+    virtual uint32_t PartFlags(const void* /*part*/) { return 0; }
+    virtual int PartBands(const void* /*part*/, const BandEntry** bands) {
+        if (bands) *bands = nullptr;
+        return 0;
+    }
+    virtual int32_t PartMaskHeight(const void* /*part*/, uint32_t /*mask*/) { return 0; }
     // The owned text pointers of the layout's four part records.
     virtual char** LayoutBlockTextSlot(void* /*layout*/, int /*part*/) { return nullptr; }
     // Selection chain of the layout: appends an object.
@@ -224,6 +247,7 @@ public:
     virtual uint16_t ObjPartCode(const ObjSlotData*) { return 0; }
     virtual uint32_t ObjRecordSource(const ObjSlotData*) { return 0; }
     virtual uint32_t ObjFlags(const ObjSlotData*) { return 0; }
+    virtual bool ObjSelected(const ObjSlotData*) { return false; }
     // A field object's own value range (four words) and list block; false
     // when it carries none.
     virtual bool ObjOwnValueList(const ObjSlotData*, uint32_t* /*range4*/, HGLOBAL* /*list*/) { return false; }

@@ -8,7 +8,9 @@
 #include "core_fixture.h"
 #include "document_records.h"
 #include "handle_list.h"
+#include "layout_areas.h"
 #include "layout_helpers.h"
+#include "platform/win_gdi.h"
 #include "qengine.h"
 #include "rec_navigation.h"
 #include "validation.h"
@@ -45,6 +47,20 @@ struct FakeObject {
     void* typeData;
     uint16_t part;
     uint32_t source;
+    bool selected = false;
+    RECT rect{0, 0, 0, 0};
+};
+
+// Object procedures: message 5 answers the object's rectangle.
+class RectObjects : public ObjectsServices {
+public:
+    std::vector<WPARAM> asked;
+    intptr_t ObjProc(ObjSlotData* o, UINT message, WPARAM w, LPARAM l) override {
+        if (message != kObjMsgRect) return 0;
+        asked.push_back(w);
+        *reinterpret_cast<RECT*>(l) = reinterpret_cast<const FakeObject*>(o)->rect;
+        return 1;
+    }
 };
 
 class ActivateViews : public ViewsServices {
@@ -120,6 +136,38 @@ public:
         currentPart = part;
         return &objects;
     }
+    POINT origin{0, 0};
+    ViewScrollExtent extent;
+    POINT ViewScrollOrigin(const void*) override { return origin; }
+    void ViewSetScrollOrigin(void*, POINT o) override { origin = o; }
+    void ViewSetScrollExtent(void*, const ViewScrollExtent& e) override { extent = e; }
+    std::vector<const RecPosBufferData*> shownRows;
+    std::vector<int32_t> pendingIndexes;
+    void ViewShowRecord(void*, const RecPosBufferData* row) override { shownRows.push_back(row); }
+    int32_t ViewRowFoundIndex(const void*, const RecPosBufferData*) override { return 41; }
+    void ViewSetPendingRecord(void*, const RecPosBufferData*, int32_t index) override {
+        pendingIndexes.push_back(index);
+    }
+    bool propboxOpen = false;
+    bool PropboxIsOpen() override { return propboxOpen; }
+    void PropboxClose() override {
+        propboxOpen = false;
+        log.push_back("propbox closed");
+    }
+    // Parts and bands.
+    RECT partRect{0, 0, 1000, 800};
+    uint32_t partFlags = 0;
+    std::vector<BandEntry> bands;
+    int32_t maskHeight = 0;
+    RECT LayoutAreaRect(const void*, int code) override { return RECT{code, code, 10 * code, 10 * code}; }
+    RECT PartRect(const void*) override { return partRect; }
+    uint32_t PartFlags(const void*) override { return partFlags; }
+    int PartBands(const void*, const BandEntry** b) override {
+        *b = bands.data();
+        return static_cast<int>(bands.size());
+    }
+    int32_t PartMaskHeight(const void*, uint32_t) override { return maskHeight; }
+    bool ObjSelected(const ObjSlotData* o) override { return Obj(o)->selected; }
     // The row cache: rows hold their own row number.
     ViewRowCache* ViewGetRowCache(void*) override { return &cache; }
     bool ViewGrowRowCache(void*, uint16_t more) override {
@@ -149,6 +197,8 @@ public:
 // The fake views show no table (the document has none).
 class DataState : public RecordsServices {
 public:
+    bool summaries = false;
+    bool DataStateHasSummaries(const void*) override { return summaries; }
     uint16_t DataStateMainTable(const void*) override { return 0; }
     uint16_t DataStateDetailTable(const void*) override { return 0; }
 };
@@ -162,6 +212,7 @@ protected:
         n.views = &views_;
         n.privileges = &privileges_;
         n.records = &records_;
+        n.objects = &objects_;
         InstallNeighbours(n);
         WNDCLASSA wc{};
         wc.lpfnWndProc = DefWindowProcA;
@@ -220,6 +271,7 @@ protected:
     ActivateViews views_;
     RestrictedViews privileges_;
     DataState records_;
+    RectObjects objects_;
     DocumentRecord doc_;
     AHandleList list_;
     HWND window_ = nullptr;
@@ -278,6 +330,28 @@ TEST_F(ActivateTest, BrowsePreparationSizesThePageAndMakesTheRow) {
     }
 }
 
+TEST_F(ActivateTest, AKeptRecordIsShownInTheNewView) {
+    HGLOBAL other = AddLayout("Other", kLayoutForm, 300, SIZE{4000, 3000});
+    ViewPrepareBrowse();
+    ASSERT_NE(View().row, nullptr);
+    // Without keep: nothing shown; with it: a copy, with its found-set
+    // position when the view shows summaries.
+    ASSERT_TRUE(ViewActivate(0, other, false));
+    EXPECT_TRUE(views_.shownRows.empty());
+    ViewMakeCurrent(window_);
+    records_.summaries = true;
+    ASSERT_TRUE(ViewActivate(0, form_, true));
+    ASSERT_EQ(views_.shownRows.size(), 1u);
+    EXPECT_NE(views_.shownRows[0], nullptr);
+    EXPECT_EQ(views_.pendingIndexes, (std::vector<int32_t>{41}));
+    ViewMakeCurrent(window_);
+    records_.summaries = false;
+    views_.shownRows.clear();
+    ASSERT_TRUE(ViewActivate(0, other, true));
+    EXPECT_EQ(views_.shownRows.size(), 1u);
+    EXPECT_EQ(views_.pendingIndexes, (std::vector<int32_t>{41, -1}));
+}
+
 TEST_F(ActivateTest, AViewThatOpensAsADialogRunsModally) {
     HGLOBAL dialogForm = AddLayout("Dialog", kLayoutForm, 300, SIZE{4000, 3000}, 0x10);
     ASSERT_TRUE(ViewActivate(0, dialogForm, false));
@@ -299,6 +373,62 @@ TEST_F(ActivateTest, DesignNeedsDesignAccess) {
     EXPECT_EQ(ViewSwitchMode(kModeDesign, false), 1);
     EXPECT_EQ(View().mode & kModeDesign, kModeDesign);
     EXPECT_EQ(views_.pageExtent.cy, 3000 + kEmptyBodyExtra) << "design page extent";
+}
+
+TEST_F(ActivateTest, LeavingDesignPreparesBrowsingAndPutsThePropboxAway) {
+    View().mode = kModeDesign;
+    views_.propboxOpen = true;
+    EXPECT_EQ(ViewSwitchMode(kModeData, false), 1);
+    EXPECT_EQ(View().mode, kModeData);
+    EXPECT_EQ(views_.log, (std::vector<std::string>{"build", "propbox closed"}));
+    EXPECT_EQ(View().options & 0x1000, 0x1000u) << "shown again when design comes back";
+    EXPECT_NE(View().row, nullptr);
+    // On one side of design only the mode word changes.
+    views_.log.clear();
+    EXPECT_EQ(ViewSwitchMode(kModeData | kModePreview, false), 1);
+    EXPECT_EQ(View().mode, kModeData | kModePreview);
+    EXPECT_TRUE(views_.log.empty());
+    // Back to design: the row goes with the record state.
+    EXPECT_EQ(ViewSwitchMode(kModeDesign, false), 1);
+    EXPECT_EQ(View().row, nullptr);
+    EXPECT_EQ(View().options & 0x1000, 0u);
+}
+
+TEST_F(ActivateTest, ScrollBarsCoverWhatTheWindowCannotShow) {
+    View().mode = kModeDesign;
+    auto* layout = static_cast<FakeLayout*>(CurrentView().layout);
+    RECT client{};
+    ViewGetClientRect(&client);
+    ASSERT_GT(client.right, 0);
+    // A layout smaller than the window: no ranges, the origin back at 0, 0.
+    layout->size = SIZE{100, 100};
+    views_.origin = POINT{500, 700};
+    ViewUpdateScrollBars(false);
+    int low = 0, high = -1;
+    GetScrollRange(window_, SB_HORZ, &low, &high);
+    EXPECT_EQ(high, 0);
+    GetScrollRange(window_, SB_VERT, &low, &high);
+    EXPECT_EQ(high, 0);
+    EXPECT_EQ(views_.origin.x, 0);
+    EXPECT_EQ(views_.origin.y, 0);
+    // A large one: ranges in steps of 320 twips of what does not fit.
+    layout->size = SIZE{96000, 64000};
+    EXPECT_EQ(ViewUpdateScrollBars(false), 1);
+    GetScrollRange(window_, SB_HORZ, &low, &high);
+    EXPECT_LE(high, ScrollUnits(96000 - (client.right - client.left) / 2));
+    EXPECT_GE(high, ScrollUnits(96000 - (client.right - client.left)));
+    GetScrollRange(window_, SB_VERT, &low, &high);
+    EXPECT_GE(high, ScrollUnits(64000 - (client.bottom - client.top)));
+    EXPECT_EQ(views_.extent.width, 96000);
+    EXPECT_EQ(views_.extent.height, 64000);
+    EXPECT_EQ(ViewUpdateScrollBars(false), 0) << "nothing changed";
+    // The scroll position follows the origin in the same steps.
+    const POINT origin{170, 3200};
+    ViewSetScrollPos(&origin, false);
+    EXPECT_EQ(GetScrollPos(window_, SB_HORZ), 1);
+    EXPECT_EQ(GetScrollPos(window_, SB_VERT), 10);
+    ViewSetScrollPos(nullptr, false);
+    EXPECT_EQ(GetScrollPos(window_, SB_VERT), 0);
 }
 
 TEST_F(ActivateTest, ScrollUnitsAndRowCacheWindows) {
@@ -351,6 +481,176 @@ TEST_F(ActivateTest, RenamingToAnotherViewsNameIsRefused) {
     EXPECT_EQ(ViewListMove(&doc_, 1, 99), 1);
     EXPECT_EQ(list_.Tail()->handle, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(form_)));
     EXPECT_EQ(ViewListMove(&doc_, 1, 2), 0) << "already in place";
+}
+
+TEST_F(ActivateTest, TheViewListShowsTheViewsTheUserMaySeeAndTakesDrops) {
+    HGLOBAL hidden = AddLayout("Hidden", kLayoutForm, 300, SIZE{4000, 3000});
+    auto* hiddenRecord = static_cast<FakeLayout*>(GlobalLock(hidden));
+    hiddenRecord->flags = 0x20;
+    GlobalUnlock(hidden);
+    HWND owner = CreateWindowExA(0, "RowsTestView", "", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr,
+                                 nullptr, nullptr);
+    HWND panel = CreateWindowExA(0, "RowsTestView", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 300, owner,
+                                 reinterpret_cast<HMENU>(static_cast<intptr_t>(kViewListPanelId)), nullptr, nullptr);
+    HWND box = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 300, panel,
+                               reinterpret_cast<HMENU>(static_cast<intptr_t>(kViewListBoxId)), nullptr, nullptr);
+    ASSERT_TRUE(box);
+    SetPropA(CurrentView().window, "RARERizo", owner);
+    ASSERT_EQ(ViewListBox(), box);
+    auto names = [&] {
+        std::vector<std::string> out;
+        const LRESULT count = SendMessageA(box, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            char text[80] = {};
+            SendMessageA(box, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            out.push_back(text);
+        }
+        return out;
+    };
+    ViewRefillViewList();
+    EXPECT_EQ(names(), (std::vector<std::string>{"Form", "Report"}));
+    EXPECT_EQ(SendMessageA(box, LB_GETCURSEL, 0, 0), 0);
+    View().mode = kModeDesign;
+    ViewRefillViewList();
+    EXPECT_EQ(names(), (std::vector<std::string>{"Form", "Report", "Secret"})) << "design lists every view";
+    // "Secret" dropped on "Form" goes before it; "Form" dropped below the last item goes last.
+    SendMessageA(box, LB_SETCURSEL, 2, 0);
+    RECT item{};
+    SendMessageA(box, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(ViewListDrop(box, POINT{item.left + 2, (item.top + item.bottom) / 2}), 1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Secret", "Form", "Report"}));
+    EXPECT_EQ(doc_.changedFlags & 3, 3);
+    SendMessageA(box, LB_SETCURSEL, 1, 0);
+    EXPECT_EQ(ViewListDrop(box, POINT{5, 290}), 1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Secret", "Report", "Form"}));
+    EXPECT_EQ(list_.Tail()->handle, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(form_))) << "after the hidden view";
+    EXPECT_EQ(ViewListDrop(box, POINT{500, 500}), 0) << "outside the list";
+
+    // In-place rename: Enter renames, Escape keeps, a taken name is refused.
+    const LRESULT height = SendMessageA(box, LB_GETITEMHEIGHT, 1, 0);
+    auto rename = [&](int item, const char* text, WPARAM key) {
+        EXPECT_EQ(ViewListRename(box, item), 1);
+        HWND edit = FindWindowExA(box, nullptr, "EDIT", nullptr);
+        EXPECT_NE(edit, nullptr);
+        EXPECT_GE(SendMessageA(box, LB_GETITEMHEIGHT, static_cast<WPARAM>(item), 0), 200);
+        SetWindowTextA(edit, text);
+        SendMessageA(edit, WM_KEYDOWN, key, 0);
+        EXPECT_EQ(FindWindowExA(box, nullptr, "EDIT", nullptr), nullptr) << "the edit goes";
+    };
+    rename(1, "Summary", VK_RETURN);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Secret", "Summary", "Form"}));
+    EXPECT_EQ(SendMessageA(box, LB_GETITEMHEIGHT, 1, 0), height);
+    rename(1, "Ignored", VK_ESCAPE);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Secret", "Summary", "Form"}));
+    shown.clear();
+    rename(2, "secret", VK_RETURN);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Secret", "Summary", "Form"}));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].id, kMsgViewNameTaken);
+    RemovePropA(CurrentView().window, "RARERizo");
+    DestroyWindow(owner);
+}
+
+TEST_F(ActivateTest, AreaRectanglesTakeBandsOffInOrder) {
+    int part = 0;
+    views_.bands = {{3, 100, 0x100}, {4, 50, 0x800}, {5, 60, 0x200}, {6, 40, 0x100}};
+    const RECT start{10, 20, 0, 0};
+    struct Case {
+        int code;
+        uint32_t mask, partFlags;
+        RECT expected;
+    } cases[] = {
+        {6, 1, 0, {60, 120, 1010, 760}},          // bands before type 6; band 0 from the top (mask bit 0)
+        {6, 0, 0, {60, 20, 1010, 660}},           // band 0 from the bottom
+        {6 | 0x100, 1, 0, {60, 120, 1010, 160}},  // band 6 itself, at the top
+        {5 | 0x100, 1, 0, {60, 730, 1010, 790}},  // a bottom band above the raised bottom
+        {16, 1, 0, {60, 120, 1010, 720}},         // every band
+        {6, 1, 0x802, {60, 120, 1010, 440}},      // two columns halve the height
+        {17, 1, 0x802, {60, 120, 1010, 720}},     // not for 17
+        {9, 1, 0, {60, 120, 1010, 720}},          // a type the part lacks: every band
+    };
+    views_.maskHeight = 30;
+    for (const Case& c : cases) {
+        views_.partFlags = c.partFlags;
+        const RECT r = LayoutGetAreaRect(&part, c.code, c.mask, start);
+        EXPECT_EQ(r.left, c.expected.left) << c.code;
+        EXPECT_EQ(r.top, c.expected.top) << c.code;
+        EXPECT_EQ(r.right, c.expected.right) << c.code;
+        EXPECT_EQ(r.bottom, c.expected.bottom) << c.code;
+    }
+    const RECT header = LayoutGetAreaRect(&part, 1, 0, start);
+    EXPECT_EQ(header.right, 10) << "codes 1 to 5 are the layout's areas";
+
+    // Object parts: header and footer while page areas are not shown or
+    // data is; margins while page areas or data are shown; else the page.
+    struct PartCase {
+        uint32_t flags, mode;
+        int code, expectedRight;
+    } parts[] = {
+        {0, kModeDesign, 1, 10}, {0x02, kModeDesign, 1, 50}, {0x02, kModeData, 2, 20},
+        {0, kModeDesign, 3, 50}, {0x02, kModeDesign, 4, 40}, {0, kModeData, 3, 30},
+    };
+    views_.partFlags = 0;
+    for (const PartCase& c : parts) {
+        auto* layout = static_cast<FakeLayout*>(CurrentView().layout);
+        layout->flags = c.flags;
+        View().mode = c.mode;
+        EXPECT_EQ(LayoutGetObjectPartRect(c.code).right, c.expectedRight) << c.code << " " << c.flags;
+    }
+    LayoutGetDrawOrigin() = DrawOriginRecord{POINT{7, 9}, true};
+    const RECT moved = LayoutGetObjectPartRect(1);
+    LayoutGetDrawOrigin() = DrawOriginRecord{};
+    EXPECT_EQ(moved.left, 7);
+    EXPECT_EQ(moved.top, 9);
+    EXPECT_EQ(moved.right, 7 + 9) << "the header, its size kept";
+}
+
+TEST_F(ActivateTest, TheSelectedObjectsBoundingRectangle) {
+    int data = 0;
+    views_.objects = {{7, &data, 3, 0, true, {100, 100, 300, 200}},
+                      {7, &data, 3, 0, false, {0, 0, 50, 50}},
+                      {7, &data, 4, 0, true, {250, 150, 400, 500}}};
+    RECT r{};
+    SIZE size{};
+    EXPECT_EQ(LayoutGetObjectsRect(&r, &size, 0x12, 0), 2);
+    EXPECT_EQ(r.left, 100);
+    EXPECT_EQ(r.top, 100);
+    EXPECT_EQ(r.right, 400);
+    EXPECT_EQ(r.bottom, 500);
+    EXPECT_EQ(size.cx, 200 + 150);
+    EXPECT_EQ(size.cy, 100 + 350);
+    EXPECT_EQ(objects_.asked, (std::vector<WPARAM>{0x12, 0x12}));
+    EXPECT_EQ(LayoutGetObjectsRect(&r, &size, 0x4000, 3), 2) << "0x4000: every object of part 3";
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.right, 300);
+    EXPECT_EQ(objects_.asked.back(), 0u);
+}
+
+TEST_F(ActivateTest, BitmapsAreDrawnAtTheirPosition) {
+    HDC screen = GetDC(nullptr);
+    HDC target = CreateCompatibleDC(screen);
+    HBITMAP canvas = CreateCompatibleBitmap(screen, 20, 20);
+    HGDIOBJ oldCanvas = SelectObject(target, canvas);
+    HDC paint = CreateCompatibleDC(screen);
+    HBITMAP picture = CreateCompatibleBitmap(screen, 4, 3);
+    HGDIOBJ oldPicture = SelectObject(paint, picture);
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 3; ++y) SetPixel(paint, x, y, RGB(200, 10, 10));
+    SelectObject(paint, oldPicture);
+    DeleteDC(paint);
+    RECT all{0, 0, 20, 20};
+    FillRect(target, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    EXPECT_TRUE(GdiDrawBitmap(target, picture, 5, 6, SRCCOPY));
+    EXPECT_EQ(GetPixel(target, 5, 6), RGB(200, 10, 10));
+    EXPECT_EQ(GetPixel(target, 8, 8), RGB(200, 10, 10));
+    EXPECT_EQ(GetPixel(target, 9, 8), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(target, 8, 9), RGB(255, 255, 255));
+    EXPECT_FALSE(GdiDrawBitmap(target, nullptr, 0, 0, SRCCOPY));
+    SelectObject(target, oldCanvas);
+    DeleteObject(picture);
+    DeleteObject(canvas);
+    DeleteDC(target);
+    ReleaseDC(nullptr, screen);
 }
 
 TEST_F(ActivateTest, ObjectProceduresLookupsAndParts) {

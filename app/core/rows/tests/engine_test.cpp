@@ -22,6 +22,7 @@
 #include "rec_navigation.h"
 #include "schema.h"
 #include "view_context.h"
+#include "vlmrexpr.h"
 
 namespace {
 
@@ -157,18 +158,32 @@ TEST_F(RowsThroughEngine, AnOpenedTablesRowsReachEveryRecordInOrder) {
     app::RecPosBuffer* row = app::RecPosAlloc(0);
     ASSERT_NE(row, nullptr);
     views.row = row;
+    // The expression library's IsLastRecord() reaches the rows through the
+    // callback the engine was started with.
+    std::vector<uint8_t> code(512, 0);
+    uint32_t length = static_cast<uint32_t>(code.size()), error = 0;
+    ASSERT_EQ(exprParse("IsLastRecord()", &length, code.data(), nullptr, nullptr, &error, nullptr), 0);
+    auto evaluated = [&]() -> int {
+        ExprResult result{};
+        if (exprEval(code.data(), &result, nullptr, nullptr, nullptr) != 0 || !result.value) return -1;
+        uint16_t value = 0;
+        std::memcpy(&value, result.value, sizeof value);
+        return value ? 1 : 0;
+    };
     std::vector<uint32_t> ids;
-    std::vector<int> last;
+    std::vector<int> last, formula;
     for (int moved = app::RecMoveFirst(row, 1); moved; moved = app::RecMoveNext(row, 1, 1)) {
         ids.push_back(app::RecPosRecordId(row, 1));
         const std::string customer = "Customer " + std::to_string(ids.size());
         EXPECT_TRUE(ImageHolds(app::RecPosImage(doc, row, 1), orders->recordImageSize, customer)) << customer;
         last.push_back(app::ExprNextRecordExists(nullptr));
+        formula.push_back(evaluated());
         EXPECT_EQ(app::RecPosRecordId(row, 1), ids.back()) << "the test moved a copy";
         ASSERT_LT(ids.size(), 10u);
     }
     EXPECT_EQ(ids, (std::vector<uint32_t>{1, 2, 3, 4}));
     EXPECT_EQ(last, (std::vector<int>{0, 0, 0, 1}));
+    EXPECT_EQ(formula, last);
     app::RecPosFree(row);
     views.row = nullptr;
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "document_records.h"
@@ -58,9 +60,63 @@ public:
         return std::memcmp(app::RecPosImage(doc, a, t), app::RecPosImage(doc, b, t), table->recordImageSize) == 0;
     }
     int RowCompareSortOrder(const void*, const void*, uint16_t) override { return 0; }
+    uint16_t commitWord = 0;
+    bool tablesFlagged = false;
+    std::vector<std::string> calls;
     int RowCommit(uint16_t* result) override {
-        if (result) *result = 0;
+        if (result) *result = commitWord;
+        calls.push_back("commit");
         return commitAnswer;
+    }
+    bool DocAnyTableFlagged(DocumentRecord*) override { return tablesFlagged; }
+    void DocReplaceSavedRows(DocumentRecord*, const app::RecPosBufferData*, const app::RecPosBufferData*) override {
+        calls.push_back("replace saved rows");
+    }
+    int FindPerformCurrent(int) override {
+        calls.push_back("perform find");
+        return 1;
+    }
+    void RowCancelEdit(int, int) override { calls.push_back("cancel edit"); }
+    // Found set and counts.
+    int32_t foundCount = -1;
+    uint16_t findIndex = 0;
+    bool resultFlagged = false;
+    bool listComplete = true;
+    int execStatus = -1;
+    int32_t execCount = -1;
+    uint16_t countWord = 0;
+    int32_t FoundSetCount(const app::FoundSetData*) override { return foundCount; }
+    uint16_t FoundSetFindIndex(const app::FoundSetData*) override { return findIndex; }
+    bool FoundSetFindResultFlagged(const app::FoundSetData*) override { return resultFlagged; }
+    bool FoundSetListComplete(const app::FoundSetData*) override { return listComplete; }
+    void FoundSetSetCount(app::FoundSetData*, int32_t c) override { foundCount = c; }
+    int FndExecCount(void*, int32_t* c) override {
+        *c = execCount;
+        return execStatus;
+    }
+    uint16_t DataStateCountWord(const void*) override { return countWord; }
+    std::vector<std::string> cache;
+    int locateAnswer = 1;
+    int RecMovePrevForPanel(app::RecPosBufferData*, int panel) override {
+        cache.push_back("prev " + std::to_string(panel));
+        return 1;
+    }
+    int RecMoveLastForBody(app::RecPosBufferData*) override {
+        cache.push_back("last");
+        return 1;
+    }
+    uint16_t RecPosPrepareJoin(app::RecPosBufferData*, uint16_t table) override {
+        cache.push_back("prepare " + std::to_string(table));
+        return table;
+    }
+    int RowLocateCachedEntry(app::RecPosBufferData*, const app::RecPosBufferData*, uint16_t table,
+                             int flags) override {
+        cache.push_back("locate " + std::to_string(table) + " " + std::to_string(flags));
+        return locateAnswer;
+    }
+    int RowNextGroupMember(app::RecPosBufferData*) override {
+        cache.push_back("group");
+        return 1;
     }
 };
 
@@ -76,6 +132,44 @@ public:
     void ViewSetRowBuffer(void*, app::RecPosBufferData* r) override { row = r; }
     uint32_t ViewOptionWord(const void*) override { return options; }
     void ViewSetOptionWord(void*, uint32_t o) override { options = o; }
+    bool pendingEdit = false, editRefuses = false;
+    int32_t recordNumber = 0;
+    app::FoundSetData* found = nullptr;
+    std::vector<std::string> calls;
+    bool ViewHasPendingEdit(const void*) override { return pendingEdit; }
+    bool ViewRefreshRecord(void*) override { return !editRefuses; }
+    int32_t ViewRecordNumber(const void*) override { return recordNumber; }
+    void ViewSetRecordNumber(void*, int32_t n) override { recordNumber = n; }
+    void ViewRedrawRow(void*, const app::RecPosBufferData*) override { calls.push_back("redraw row"); }
+    void ViewSetCurrentRow(void*, app::RecPosBufferData* r) override {
+        calls.push_back("current row");
+        app::RecPosFree(r);
+    }
+    app::FoundSetData* ViewFoundSet(const void*) override { return found; }
+    // Panels: panel n shows table panelTables[n]; the body panel is 1.
+    std::vector<uint16_t> panelTables{0, 1, 2, 3};
+    int body = 1;
+    bool pathPanels = false;
+    std::vector<std::string> paths;
+    int LayoutBodyPanel(const void*) override { return body; }
+    uint16_t PanelTable(const void*, int panel) override {
+        return panel >= 0 && panel < static_cast<int>(panelTables.size()) ? panelTables[panel] : 0;
+    }
+    bool PanelHasPath(const void*, int) override { return pathPanels; }
+    int RowMoveAlongPath(app::RecPosBufferData*, uint16_t from, uint16_t to, int mode, int flags) override {
+        paths.push_back(std::to_string(from) + ">" + std::to_string(to) + " " + std::to_string(mode) + " " +
+                        std::to_string(flags));
+        return 1;
+    }
+    // Objects keep their rows.
+    std::map<const app::ObjSlotData*, app::RecPosBufferData*> kept;
+    uint32_t objectFlags = 0;
+    uint32_t ObjFlags(const app::ObjSlotData*) override { return objectFlags; }
+    app::RecPosBufferData* ObjKeptRow(const app::ObjSlotData* o) override {
+        auto it = kept.find(o);
+        return it == kept.end() ? nullptr : it->second;
+    }
+    void ObjSetKeptRow(app::ObjSlotData* o, app::RecPosBufferData* r) override { kept[o] = r; }
 };
 
 class RowGrids : public app::GridServices {

@@ -5,6 +5,7 @@
 #include "engine_start.h"
 #include "rec_navigation.h"
 #include "rows_fixture.h"
+#include "view_helpers.h"
 
 namespace rows_test {
 namespace {
@@ -193,6 +194,181 @@ TEST_F(RowsTest, NextRecordAndTheLastRecordTestOnACopy) {
     app::SetLastRecordTest(nullptr);
     EXPECT_EQ(app::ExprNextRecordExists(nullptr), 1);
     app::RecPosFree(row);
+}
+
+TEST_F(RowsTest, PanelsMoveAlongTheirPaths) {
+    LayOut({9, 9, 9});
+    RecPosBuffer* row = app::RecPosAlloc(0);
+    // The body panel of a view whose main table is its detail table.
+    EXPECT_EQ(app::RecMoveFirstForPanel(row, 1), 1);
+    EXPECT_TRUE(records_.moves.empty()) << "the main table stays";
+    records_.movesAllowed = 1;
+    EXPECT_EQ(app::RecMoveNextForPanel(row, 1), 1);
+    ASSERT_EQ(records_.moves.size(), 1u);
+    EXPECT_EQ(records_.moves[0].mode, 1);
+    // Summary grouping: the next group member.
+    records_.dataState = 0x02;
+    EXPECT_EQ(app::RecMoveNextForPanel(row, 1), 1);
+    EXPECT_EQ(records_.cache, (std::vector<std::string>{"group"}));
+    records_.dataState = 0;
+    // A detail table other than the main table: along the path to it.
+    records_.detail = 3;
+    EXPECT_EQ(app::RecMoveFirstForPanel(row, 1), 1);
+    EXPECT_EQ(app::RecPosStatus(&doc_, row, 1), app::kRowUnknown);
+    EXPECT_EQ(app::RecMoveNextForPanel(row, 1), 1);
+    EXPECT_EQ(views_.paths, (std::vector<std::string>{"1>3 0 32768", "1>3 1 32768"}));
+    // A repeating panel of table 3: next along the path from table 2; its
+    // first record through RecMoveFirst, or along its own relation path.
+    records_.detail = 1;
+    views_.paths.clear();
+    EXPECT_EQ(app::RecMoveNextForPanel(row, 3), 1);
+    EXPECT_EQ(views_.paths, (std::vector<std::string>{"2>3 1 0"}));
+    app::RecPosSetStatus(&doc_, row, 2, app::kRowLoaded);
+    records_.seeks.clear();
+    EXPECT_EQ(app::RecMoveFirstForPanel(row, 3), 1);
+    ASSERT_EQ(records_.seeks.size(), 1u);
+    EXPECT_EQ(records_.seeks[0].table, 3);
+    views_.pathPanels = true;
+    views_.paths.clear();
+    EXPECT_EQ(app::RecMoveFirstForPanel(row, 3), 1);
+    EXPECT_EQ(views_.paths, (std::vector<std::string>{"1>3 0 0"}));
+    EXPECT_EQ(records_.cache.back(), "prepare 3");
+    // Back one record in the layout: the body panel's.
+    EXPECT_EQ(app::RecMovePrevInLayout(row), 1);
+    EXPECT_EQ(records_.cache.back(), "prev 1");
+    app::RecPosFree(row);
+}
+
+TEST_F(RowsTest, RowsKeptByObjectsAndRowsLocatedInTheCache) {
+    LayOut({9, 9, 9});
+    int object = 0;
+    auto* slot = reinterpret_cast<app::ObjSlotData*>(&object);
+    EXPECT_EQ(app::RecGetObjectPos(slot), nullptr) << "no flags, no row";
+    views_.objectFlags = 0x40;
+    RecPosBuffer* last = app::RecGetObjectPos(slot);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(records_.cache, (std::vector<std::string>{"last"}));
+    EXPECT_EQ(app::RecGetObjectPos(slot), last) << "made once";
+    app::RecPosFree(last);
+
+    RecPosBuffer* row = app::RecPosAlloc(0);
+    RecPosBuffer* source = app::RecPosAlloc(0);
+    records_.cache.clear();
+    // Sorted rows are found by the views themselves unless asked (bit 1).
+    records_.dataState = 0x01;
+    EXPECT_EQ(app::RecLocateInCache(row, source, 2, 0), 1);
+    EXPECT_TRUE(records_.cache.empty());
+    EXPECT_EQ(app::RecLocateInCache(row, source, 2, 2), 1);
+    EXPECT_EQ(records_.cache, (std::vector<std::string>{"locate 2 2"}));
+    // A new source record stands after the one before it in its panel.
+    records_.dataState = 0;
+    records_.cache.clear();
+    app::RecPosSetStatus(&doc_, source, 2, app::kRowNew);
+    EXPECT_EQ(app::RecLocateInCache(row, source, 2, 1), 1);
+    EXPECT_EQ(records_.cache, (std::vector<std::string>{"prev 1", "locate 2 1"}));
+    EXPECT_EQ(app::RecPosStatus(&doc_, source, 2), app::kRowNew) << "a scratch copy moved";
+    // Both new: the cached entry is refreshed only.
+    records_.cache.clear();
+    app::RecPosSetStatus(&doc_, row, 2, app::kRowNew);
+    EXPECT_EQ(app::RecLocateInCache(row, source, 2, 1), 1);
+    EXPECT_EQ(records_.cache, (std::vector<std::string>{"locate 2 1"}));
+    // An empty table is not looked up; a missing list fails.
+    records_.cache.clear();
+    app::RecPosSetStatus(&doc_, source, 2, app::kRowLoaded);
+    app::RecPosSetStatus(&doc_, row, 2, app::kRowEmpty);
+    EXPECT_EQ(app::RecLocateInCache(row, source, 2, 0), 1);
+    EXPECT_TRUE(records_.cache.empty());
+    app::RecPosSetStatus(&doc_, row, 2, app::kRowLoaded);
+    records_.locateAnswer = -1;
+    EXPECT_EQ(app::RecLocateInCache(row, source, 2, 0), 0);
+    app::RecPosFree(row);
+    app::RecPosFree(source);
+}
+
+TEST_F(RowsTest, CommittingTheCurrentRecord) {
+    LayOut({9, 9, 9});
+    // Without a row there is nothing to commit.
+    EXPECT_EQ(app::RecCommitCurrent(0, app::kCommitSave), 1);
+    RecPosBuffer* row = app::RecPosAlloc(0);
+    views_.row = row;
+    views_.pendingEdit = true;
+    views_.editRefuses = true;
+    EXPECT_EQ(app::RecCommitCurrent(0, app::kCommitSave), 0) << "the field edit refused";
+    views_.editRefuses = false;
+    // Summaries with a flagged table commit the row; a new record stored
+    // steps the record number back (mode 1 result 2).
+    records_.summaries = true;
+    records_.tablesFlagged = true;
+    records_.commitWord = 1;
+    views_.recordNumber = 7;
+    EXPECT_EQ(app::RecCommitCurrent(0, app::kCommitSave), 2);
+    EXPECT_EQ(views_.recordNumber, 6);
+    EXPECT_EQ(views_.calls, (std::vector<std::string>{"current row"})) << "re-positioned copy made current";
+    records_.commitWord = 0;
+    EXPECT_EQ(app::RecCommitCurrent(0, app::kCommitSave), 1);
+    EXPECT_EQ(views_.recordNumber, 6);
+    // A refused commit redraws a changed row and answers 0.
+    records_.commitAnswer = 0;
+    views_.calls.clear();
+    EXPECT_EQ(app::RecCommitCurrent(0, app::kCommitLeave), 0);
+    EXPECT_TRUE(views_.calls.empty()) << "nothing changed, nothing redrawn";
+    // Leaving: a changed row replaces the document's saved copies.
+    records_.commitAnswer = 1;
+    records_.summaries = false;
+    records_.calls.clear();
+    EXPECT_EQ(app::RecCommitCurrent(0, app::kCommitLeave), 1);
+    EXPECT_TRUE(records_.calls.empty());
+    // Find mode: saving performs the find, leaving cancels the edit.
+    views_.mode = app::kModeData | app::kModeFind;
+    EXPECT_EQ(app::RecCommitCurrent(0, app::kCommitSave), 1);
+    EXPECT_EQ(app::RecCommitCurrent(0, app::kCommitLeave), 1);
+    EXPECT_EQ(records_.calls, (std::vector<std::string>{"perform find", "cancel edit"}));
+    // Grid layouts commit through the grid.
+    views_.kind = app::kLayoutWorksheet;
+    EXPECT_EQ(app::RecCommitCurrent(0, app::kCommitSave), 1);
+    EXPECT_EQ(records_.calls.size(), 2u);
+    app::RecPosFree(row);
+}
+
+TEST_F(RowsTest, FoundAndTableCounts) {
+    LayOut({9, 9, 9});
+    tables_[0].recordCount = 40;
+    int32_t count = 0;
+    // Without a found set: the table's cached total, lowered by the count word.
+    records_.countWord = 3;
+    EXPECT_EQ(app::ViewGetFoundCount(&count, false), 1);
+    EXPECT_EQ(count, 37);
+    int dummy = 0;
+    views_.found = reinterpret_cast<app::FoundSetData*>(&dummy);
+    // A known count raises a lower cached total.
+    records_.foundCount = 50;
+    records_.countWord = 0;
+    EXPECT_EQ(app::ViewGetFoundCount(&count, false), 1);
+    EXPECT_EQ(count, 50);
+    EXPECT_EQ(tables_[0].recordCount, 50);
+    // Unknown with a find: not asked -> 1 with -1; asked -> the engine counts.
+    records_.foundCount = -1;
+    records_.findIndex = 2;
+    records_.listComplete = false;
+    EXPECT_EQ(app::ViewGetFoundCount(&count, false), 1);
+    EXPECT_EQ(count, -1);
+    records_.execStatus = 0;
+    records_.execCount = 12;
+    EXPECT_EQ(app::ViewGetFoundCount(&count, true), 1);
+    EXPECT_EQ(count, 12);
+    EXPECT_EQ(records_.foundCount, 12);
+    // A cancelled count gives nothing.
+    records_.foundCount = -1;
+    records_.execStatus = -999;
+    EXPECT_EQ(app::ViewGetFoundCount(&count, true), 0);
+    EXPECT_EQ(count, -1);
+    // The table count: the cached value; unknown and not asked stays -1.
+    views_.found = nullptr;
+    EXPECT_EQ(app::ViewGetTableCount(&count, true), 1);
+    EXPECT_EQ(count, 50);
+    tables_[0].recordCount = -1;
+    EXPECT_EQ(app::ViewGetTableCount(&count, false), 0);
+    EXPECT_EQ(count, -1);
 }
 
 }  // namespace

@@ -98,6 +98,8 @@ public:
         return 1;
     }
     int FrameRefreshFindCombo() override { return 77; }
+    void FindRestoreSavedState() override { calls.push_back("restore query"); }
+    void ViewUseTempMainTable(int mode) override { calls.push_back("temp " + std::to_string(mode)); }
     int EngineHold(TableHandle* table, int mode) override {
         calls.push_back("hold " + std::to_string(reinterpret_cast<uintptr_t>(table)) + " " + std::to_string(mode));
         return 0;
@@ -260,6 +262,39 @@ TEST_F(Binding, AKeptFindMarkedForRerunRunsAgainWhenRestored) {
     EXPECT_EQ(fake_.calls[1], "run 3 0");
     EXPECT_EQ(state_.recordSlot, 5);
     EXPECT_EQ(state_.binding, nullptr);
+}
+
+TEST_F(Binding, PendingRequestsOfTheSameMainTableAreHandled) {
+    state_.foundSet = fake_.NewFoundSet(ordersA_, 0);
+    fake_.view.tempTableMode = true;
+    doc_->optionBits = static_cast<uint16_t>((doc_->optionBits & ~0x3) | 0x1);
+    state_.flags = kStateCloseFinds | kStateTempQuery;
+    SwitchTo(ordersB_);
+    EXPECT_EQ(fake_.calls, (std::vector<std::string>{"close 1 1", "restore query", "temp 1", "open"}));
+    EXPECT_EQ(state_.flags & kStatePendingRequests, 0);
+    // Another main table ends the temporary query with mode 2.
+    fake_.calls.clear();
+    state_.flags = kStateTempQuery;
+    SwitchTo(customers_);
+    ASSERT_GE(fake_.calls.size(), 2u);
+    EXPECT_EQ(fake_.calls[0], "restore query");
+    EXPECT_EQ(fake_.calls[1], "temp 2");
+}
+
+TEST_F(Binding, ABindingOfOtherCallersGoesWhenItBelongsToNeitherLayout) {
+    state_.foundSet = fake_.NewFoundSet(ordersA_, 0);
+    FoundSetBinding* other = ViewAllocFoundSet(2, 5);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(fake_.findRefs[5], 1);
+    other->layout = items_;
+    SwitchTo(ordersB_);
+    EXPECT_EQ(state_.binding, nullptr) << "made for neither the old nor the new layout";
+    EXPECT_EQ(fake_.findRefs[5], 0);
+    other = ViewAllocFoundSet(2, 0);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->layout, ordersB_);
+    SwitchTo(ordersA_);
+    EXPECT_EQ(state_.binding, other) << "the old layout's binding stays";
 }
 
 TEST_F(Binding, RebuildModeDropsTheFoundSetInsteadOfKeepingIt) {

@@ -8,12 +8,14 @@
 #include "platform/win_module.h"
 #include "engine_start.h"
 #include "menu_program.h"
+#include "found_set_binding.h"
 #include "open_document.h"
 #include "document_loader.h"
 #include "open_dialog.h"
 #include "program_steps.h"
 #include "rec_navigation.h"
 #include "subsystems.h"
+#include "view_activate.h"
 #include "win_main.h"
 
 namespace {
@@ -38,6 +40,8 @@ int main(int argc, char** argv) {
     app::InstallViewRows();
     // Views show their menus; documents keep their custom menus.
     app::MenuInstallProgram();
+    // A view prepared for browsing binds its found set to the layout it shows.
+    app::SetFoundSetBinder(&viewbind::ViewBindPreparedView);
     app::ProgramSteps steps(theApp);
     const int result = app::WinMain(args, 1 /* SW_SHOWNORMAL */, steps);
     app::MenuShutdownProgram();

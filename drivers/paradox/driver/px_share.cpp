@@ -61,7 +61,9 @@ int PxShareJoin(PxTableHandle* t) {
     const int r = PxNet().oldForm ? PxAddDirLockOld(TablePath(t)) : PxJoinLockDir(TablePath(t), kWaitMode);
     if (r != 0) return PxMapStatus(r);
     t->share->joined = true;
-    return 0;
+    // The open table carries an open entry for its whole life: an exclusive
+    // lock of another user (a restructure) then waits until it is closed.
+    return PxShareTableLock(t, 1, 2);
 }
 
 void PxShareLeave(PxTableHandle* t) {

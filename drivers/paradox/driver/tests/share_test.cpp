@@ -344,3 +344,44 @@ TEST_F(PxShare, TwoInsertingProcessesLoseNothing) {
     EXPECT_EQ(seen.size(), static_cast<size_t>(20 + 2 * kEach));
     u.Leave();
 }
+
+TEST_F(PxShare, RestructuresWaitForOtherUsersAndTablesDoNotWaitForEachOther) {
+    std::vector<std::string> records = {Stored(1, "one")};
+    ASSERT_TRUE(WriteKeyedTable(data_.File("U"), kFields, 1, records, true));
+    Channel aToB, bToA;
+    const pid_t a = Spawn([&] {
+        User u;
+        STEP(1, u.Login("alice", net_.path()) == 0);
+        STEP(2, u.Open(stem_) == 0);
+        // Holding T's lock file keeps nobody from U.
+        STEP(3, PxShareHold(AsPx(u.h)) == 0);
+        aToB.Say();
+        STEP(4, bToA.Hear());
+        STEP(5, PxShareRelease(AsPx(u.h)) == 0);
+        aToB.Say();
+        STEP(6, bToA.Hear());
+        u.Leave();
+        aToB.Say();
+        return 0;
+    });
+    const pid_t b = Spawn([&] {
+        User u, other;
+        STEP(21, aToB.Hear());
+        STEP(22, u.Login("bert", net_.path()) == 0);
+        STEP(23, other.Open(data_.File("U")) == 0);
+        STEP(24, other.Insert(2, "two") == 0);
+        STEP(25, CloseTable(other.h) == 0);
+        bToA.Say();
+        STEP(26, aToB.Hear());
+        STEP(27, u.Open(stem_) == 0);
+        STEP(28, AlterTable(&u.h, 0, nullptr) == -3);  // alice has the table open
+        bToA.Say();
+        STEP(29, aToB.Hear());
+        STEP(30, AlterTable(&u.h, 0, nullptr) == 0);
+        STEP(31, u.Count() == 20);
+        u.Leave();
+        return 0;
+    });
+    EXPECT_EQ(ExitCode(a), 0);
+    EXPECT_EQ(ExitCode(b), 0);
+}

@@ -7,6 +7,7 @@
 #include "px_files.h"
 #include "px_index_upkeep.h"
 #include "px_lock_entries.h"
+#include "px_memo_slots.h"
 #include "px_net_control.h"
 #include "px_net_locks.h"
 #include "px_secondary.h"
@@ -93,6 +94,9 @@ int PxShareHold(PxTableHandle* t) {
     if (r != 0) return PxMapStatus(r);
     s.depth = 1;
     g_holder = t;
+    // Another user may have stored or freed memo values: the memo file is
+    // read afresh under every hold.
+    PxCloseMemoFile(t);
     return 0;
 }
 
@@ -101,6 +105,7 @@ int PxShareRelease(PxTableHandle* t) {
     if (s.depth == 0) return 0;
     if (--s.depth > 0) return 0;
     g_holder = nullptr;
+    PxCloseMemoFile(t);
     PxLockImage& image = Image();
     int r = 0;
     if (PxNet().oldForm) {

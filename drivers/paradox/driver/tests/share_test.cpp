@@ -385,3 +385,43 @@ TEST_F(PxShare, RestructuresWaitForOtherUsersAndTablesDoNotWaitForEachOther) {
     EXPECT_EQ(ExitCode(a), 0);
     EXPECT_EQ(ExitCode(b), 0);
 }
+
+TEST_F(PxShare, CopiesWaitForAnExclusiveHolder) {
+    Channel aToB, bToA;
+    const pid_t a = Spawn([&] {
+        User u;
+        STEP(1, u.Login("alice", net_.path()) == 0);
+        STEP(2, u.Open(stem_) == 0);
+        STEP(3, PxShareTableLock(AsPx(u.h), 1, 1) == 0);
+        aToB.Say();
+        STEP(4, bToA.Hear());
+        STEP(5, PxShareTableLock(AsPx(u.h), 2, 1) == 0);
+        aToB.Say();
+        STEP(6, bToA.Hear());
+        u.Leave();
+        return 0;
+    });
+    const pid_t b = Spawn([&] {
+        User u;
+        STEP(21, aToB.Hear());
+        STEP(22, u.Login("bert", net_.path()) == 0);
+        TableHandle* copy = nullptr;
+        SlotWord block[2] = {0, 0};
+        const std::string keyed = data_.File("K");
+        STEP(23, CreateKeyTable((stem_ + ".DB").c_str(), keyed.c_str(), &copy, 1, block, 0) == -3);
+        STEP(24, u.Open(stem_) == -3);  // not even opened while alice holds it exclusively
+        STEP(25, !PxFileExists(keyed + ".DB"));
+        bToA.Say();
+        STEP(26, aToB.Hear());
+        STEP(27, CreateKeyTable((stem_ + ".DB").c_str(), keyed.c_str(), &copy, 1, block, 0) == 0);
+        STEP(28, CloseTable(copy) == 0);
+        STEP(29, u.Open(stem_) == 0);
+        STEP(30, CopyTable(u.h, "COPY") == 0);
+        STEP(31, PxFileExists(data_.File("COPY.DB")));
+        bToA.Say();
+        u.Leave();
+        return 0;
+    });
+    EXPECT_EQ(ExitCode(a), 0);
+    EXPECT_EQ(ExitCode(b), 0);
+}

@@ -8,6 +8,7 @@
 #include "byte_order.h"
 #include "px_files.h"
 #include "px_fixture.h"
+#include "px_lock_byname.h"
 #include "px_lock_dir.h"
 #include "px_lock_entries.h"
 #include "px_net_control.h"
@@ -241,4 +242,32 @@ TEST(PxLockDir, OldFormLockFiles) {
     stub.bytes[0] = '#';
     data.Write("PARADOX.LCK", std::vector<uint8_t>(stub.bytes, stub.bytes + 110));
     EXPECT_EQ(PxAddDirLockOld(table), -10);
+}
+
+TEST(PxLockDir, LocksByNameInBothForms) {
+    for (bool oldForm : {false, true}) {
+        PxTempFolder net, data;
+        Login login(net, oldForm);
+        const std::string source = data.File("src.db");
+        char owner[16];
+        EXPECT_EQ(PxLockByName(source, 3, 4, owner), -4);
+        EXPECT_EQ(PxLockByName(source, 1, 12, owner), -4);
+        ASSERT_EQ(PxLockMemberFile(data.File("src"), "DB", 1, 4, owner), 0);
+        EXPECT_EQ(PxLockByName(source, 1, 4, owner), -28);
+        std::vector<uint8_t> file = data.Read(oldForm ? "src.LCK" : "PDOXUSRS.LCK");
+        const uint8_t* entry = oldForm ? file.data() + 94 : file.data() + 3 * 1024 + 24;
+        EXPECT_EQ(entry[0], oldForm ? 28 : 12);
+        EXPECT_EQ(entry[oldForm ? 3 : 7], 'g');
+        EXPECT_EQ(Str(entry + (oldForm ? 22 : 8)), "DB");
+        ASSERT_EQ(PxLockByName(source, 1, 8, owner), 0);  // merged into 'C'
+        ASSERT_EQ(PxLockByName(source, 2, 4, owner), 0);
+        ASSERT_EQ(PxLockByName(source, 2, 8, owner), 0);
+        EXPECT_EQ(PxLockByName(source, 2, 8, owner), -5);
+        // Every registration was given back: the directory's files are gone.
+        EXPECT_FALSE(PxFileExists(data.File("PDOXUSRS.LCK")));
+        EXPECT_FALSE(PxFileExists(data.File("src.LCK")));
+        EXPECT_FALSE(PxFileExists(data.File("PARADOX.LCK")));
+    }
+    EXPECT_EQ(PxLockByName("/x/y.db", 1, 4, nullptr), -12);
+    EXPECT_EQ(PxLockMemberFile("/x/y", "DB", 1, 4, nullptr), -28);
 }

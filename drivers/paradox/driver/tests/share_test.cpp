@@ -375,10 +375,17 @@ TEST_F(PxShare, RestructuresWaitForOtherUsersAndTablesDoNotWaitForEachOther) {
         STEP(26, aToB.Hear());
         STEP(27, u.Open(stem_) == 0);
         STEP(28, AlterTable(&u.h, 0, nullptr) == -3);  // alice has the table open
+        const std::vector<uint8_t> list = KeyList({1});
+        int32_t slot = -1;
+        AsPx(u.h)->caseInsensitive = false;
+        STEP(40, Index(u.h, list.data(), &slot, 1, nullptr) == -3);
         bToA.Say();
         STEP(29, aToB.Hear());
         STEP(30, AlterTable(&u.h, 0, nullptr) == 0);
         STEP(31, u.Count() == 20);
+        AsPx(u.h)->caseInsensitive = false;
+        STEP(41, Index(u.h, list.data(), &slot, 1, nullptr) == 0 && slot > 0);
+        STEP(42, DeleteIndex(u.h, slot) == 0);
         u.Leave();
         return 0;
     });

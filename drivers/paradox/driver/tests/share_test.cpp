@@ -19,6 +19,7 @@ extern "C" {
 #include <vector>
 
 #include "byte_order.h"
+#include "index_key_list.h"
 #include "px_driver_state.h"
 #include "px_files.h"
 #include "px_fixture.h"
@@ -65,21 +66,6 @@ std::vector<uint8_t> BufferOf(int id, const std::string& name, const std::vector
     const uint32_t size = static_cast<uint32_t>(b.size());
     std::memcpy(b.data(), &size, 4);
     return b;
-}
-
-std::vector<uint8_t> KeyList(const std::vector<int>& fields) {
-    const size_t parts = fields.size();
-    std::vector<uint8_t> list(14 + 20 * parts + 12 * parts, 0);
-    bytes::Put32(list.data() + 10, static_cast<uint32_t>(parts));
-    for (size_t i = 0; i < parts; ++i) {
-        uint8_t* part = list.data() + 14 + 20 * i;
-        const size_t code = 14 + 20 * parts + 12 * i;
-        bytes::Put32(part, static_cast<uint32_t>(code));
-        bytes::Put32(part + 16, 1);
-        list[code] = 21;
-        bytes::Put16(list.data() + code + 2, static_cast<uint32_t>(fields[i]));
-    }
-    return list;
 }
 
 // One direction of a conversation between two children.

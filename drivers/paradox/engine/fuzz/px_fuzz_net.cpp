@@ -31,6 +31,17 @@ void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
     }
 }
 
+// The login state of a user, without a control file: every other owner
+// counts as alive.
+PxNetState& PlayUser(const char* name, uint16_t number, int slot) {
+    PxNetState& s = PxNet();
+    std::snprintf(s.user, sizeof s.user, "%s", name);
+    s.userNumber = number;
+    s.slot = slot;
+    s.control = nullptr;
+    return s;
+}
+
 // Plays user 1 against whatever the image holds; no control file is open,
 // so every other owner counts as alive.
 void FuzzImage(bool oldForm, const uint8_t* data, size_t size) {
@@ -38,11 +49,7 @@ void FuzzImage(bool oldForm, const uint8_t* data, size_t size) {
     image.oldForm = oldForm;
     std::memcpy(image.bytes, data, size < kLockImageSize ? size : kLockImageSize);
     const PxNetState saved = PxNet();
-    PxNetState& s = PxNet();
-    std::snprintf(s.user, sizeof s.user, "fuzz");
-    s.userNumber = 1;
-    s.slot = 0;
-    s.control = nullptr;
+    PlayUser("fuzz", 1, 0);
     PxTableLockState table;
     char owner[16];
     const uint32_t record = size > 4 ? data[size - 1] % 40u : 1u;
@@ -68,11 +75,7 @@ void FuzzDirectoryFile(const uint8_t* data, size_t size) {
     const std::string dir = FuzzDir();
     WriteFile(dir + "PDOXUSRS.LCK", data, size);
     const PxNetState saved = PxNet();
-    PxNetState& s = PxNet();
-    std::snprintf(s.user, sizeof s.user, "fuzz");
-    s.userNumber = 1;
-    s.slot = 0;
-    s.control = nullptr;
+    PxNetState& s = PlayUser("fuzz", 1, 0);
     s.directory = size > 111 ? std::string(reinterpret_cast<const char*>(data + 110), strnlen(reinterpret_cast<const char*>(data + 110), size - 110 < 127 ? size - 110 : 127)) : "";
     s.stamp = size >= 273 ? static_cast<uint32_t>(data[269] | data[270] << 8 | data[271] << 16 | static_cast<uint32_t>(data[272]) << 24) : 0;
     const std::string table = dir + "T.DB";
@@ -124,11 +127,7 @@ int PxFuzzNetOne(const uint8_t* data, size_t size) {
 std::vector<std::vector<uint8_t>> PxFuzzNetSeeds() {
     std::vector<std::vector<uint8_t>> seeds;
     const PxNetState saved = PxNet();
-    PxNetState& s = PxNet();
-    std::snprintf(s.user, sizeof s.user, "seed");
-    s.userNumber = 2;
-    s.slot = 1;
-    s.control = nullptr;
+    PlayUser("seed", 2, 1);
     for (bool oldForm : {false, true}) {
         PxLockImage image;
         if (oldForm) PxInitOldLockImage(&image, "/net/");

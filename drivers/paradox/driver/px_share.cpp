@@ -26,7 +26,8 @@ PxLockImage& Image() {
 }
 PxTableHandle* g_holder = nullptr;
 
-const std::string& TablePath(const PxTableHandle* t) { return t->data->path; }
+// The table file's path: known before its contexts are open.
+std::string TablePath(const PxTableHandle* t) { return t->head.tableName; }
 
 bool HasOtherUsersPositions(const PxLockImage& image) {
     std::vector<PxEntryRef> entries;
@@ -62,6 +63,14 @@ int PxShareJoin(PxTableHandle* t) {
     const int r = PxNet().oldForm ? PxAddDirLockOld(TablePath(t)) : PxJoinLockDir(TablePath(t), kWaitMode);
     if (r != 0) return PxMapStatus(r);
     t->share->joined = true;
+    return 0;
+}
+
+int PxShareAttach(PxTableHandle* t, SlotWord* block) {
+    if (const int r = PxShareHold(t); r != 0) return r;
+    const int r = PxAttachTable(t, block);
+    PxShareRelease(t);
+    if (r != 0) return r;
     // The open table carries an open entry for its whole life: an exclusive
     // lock of another user (a restructure) then waits until it is closed.
     return PxShareTableLock(t, 1, 2);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "driver_interface.h"
 #include "platform/win_types.h"
 #include "px_lock_dir.h"
 #include "px_lock_image.h"
@@ -26,8 +27,11 @@ struct PxShareState {
     uint32_t changeRecord = 0;    // the record number a delete or change concerns
 };
 
-// After the open: the directory entry of the table's directory.
+// Before the open: the directory entry of the table's directory.
 int PxShareJoin(PxTableHandle* t);
+// The open's reading of the table family, under the table's lock file so
+// that no other user's change is half seen; then the table's open entry.
+int PxShareAttach(PxTableHandle* t, SlotWord* block);
 // At the close: the own entries in the table's lock file, then the directory entry.
 void PxShareLeave(PxTableHandle* t);
 

@@ -322,16 +322,17 @@ VLMR_EXPORT int OpenTable(SlotWord, const char* name, TableHandle** handleVar, S
     // Every table on this system's drives counts as local: a logged-in
     // driver shares it when told to treat local tables as shared.
     t->shared = d.loggedIn && d.localAsShared != 0;
-    int r = PxAttachTable(t, block);
+    const auto attach = [&] { return t->shared ? PxShareAttach(t, block) : PxAttachTable(t, block); };
+    int r = t->shared ? PxShareJoin(t) : 0;
+    if (r == 0) r = attach();
     if (r == kErrPassword) {
         // Asked once; a second refusal stands.
         r = PromptTablePassword(t);
         if (r == 0) {
             if (block) block[0] = flagsIn;
-            r = PxAttachTable(t, block);
+            r = attach();
         }
     }
-    if (r == 0 && t->shared) r = PxShareJoin(t);
     if (r != 0) {
         PxShareLeave(t);
         CloseContexts(t);

@@ -254,12 +254,16 @@ int UnregisterUser(HANDLE f, bool* empty) {
     for (bool again = true; again;) {
         again = false;
         if (const int r = PxListEntries(image, &entries); r != 0) return r;
-        for (const PxEntryRef& e : entries)
-            if (e.kind == PxEntryKind::kTable && PxEntryUser(image, e.offset) == PxNet().userNumber) {
+        for (const PxEntryRef& e : entries) {
+            // Entries of users whose programs ended without leaving go too,
+            // so that the last user out still finds the directory empty.
+            const uint16_t user = PxEntryUser(image, e.offset);
+            if (e.kind == PxEntryKind::kTable && (user == PxNet().userNumber || PxIsOwnerAlive(user) == 0)) {
                 PxRemoveLockEntry(&image, e);
                 again = true;
                 break;
             }
+        }
     }
     *empty = PxEntryCount(image) == 0;
     return StoreLockBlock(f, &l, &image);

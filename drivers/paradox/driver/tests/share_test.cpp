@@ -259,6 +259,8 @@ TEST_F(PxShare, AKilledUserNeitherBlocksNorKeepsItsSlot) {
     EXPECT_EQ(ExitCode(c), 0);
     fromParent.Say();
     EXPECT_EQ(ExitCode(a), 0);
+    // The killed user's entries did not keep the directory's lock files alive.
+    EXPECT_FALSE(PxFileExists(data_.File("PDOXUSRS.LCK")));
 }
 
 TEST_F(PxShare, TwoInsertingProcessesLoseNothing) {

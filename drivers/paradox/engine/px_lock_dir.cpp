@@ -387,6 +387,7 @@ int PxJoinLockDir(const std::string& tablePath, unsigned mode) {
             return PxFail(26009, r);
         }
         uint8_t first = 0;
+        PxWaitForSize(f, 3 * kBlock);  // a file created a moment ago
         if (PxReadAt(f, 0, &first, 1) != 1) return fail(PxFail(26014, kPxIoError));
         if (first != '#' && fresh) {
             // The last user of the directory is deleting the file: start over.

@@ -173,6 +173,7 @@ int PxNetLogin(const char* user, const char* directory, bool oldForm) {
         PxCloseFile(control);
         return r;
     }
+    PxWaitForSize(control, l.fileSize);  // a file created a moment ago
     PxNetState fresh;
     std::snprintf(fresh.user, sizeof fresh.user, "%.15s", user);
     fresh.directory = dir;

@@ -5,6 +5,7 @@
 
 #include "platform/win_error.h"
 #include "platform/win_files.h"
+#include "px_files.h"
 
 namespace lqpdx {
 namespace {
@@ -52,6 +53,14 @@ int PxLockGuardByte(HANDLE file, uint32_t offset) {
         // The holder reads or writes a few KB: spin first, then yield the processor.
         if (spins > 64) PxWaitMs(1);
     }
+}
+
+bool PxWaitForSize(HANDLE file, int64_t size) {
+    for (int waited = 0; PxFileSize(file) < size; ++waited) {
+        if (waited >= 100) return false;
+        PxWaitMs(1);
+    }
+    return true;
 }
 
 void PxSetWaitBoundForTests(uint32_t ms) { g_waitBoundMs = ms; }

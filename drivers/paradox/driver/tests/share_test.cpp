@@ -87,6 +87,7 @@ struct Channel {
 // A user of the shared directory inside a child process.
 struct User {
     TableHandle* h = nullptr;
+    ~User() { Leave(); }
     int Login(const std::string& name, const std::string& net) {
         return DBLogin(2, name.c_str(), 0, net.c_str(), 0, 2, 0, 0);
     }
@@ -359,6 +360,7 @@ TEST_F(PxShare, RestructuresWaitForOtherUsersAndTablesDoNotWaitForEachOther) {
         STEP(23, other.Open(data_.File("U")) == 0);
         STEP(24, other.Insert(2, "two") == 0);
         STEP(25, CloseTable(other.h) == 0);
+        other.h = nullptr;
         bToA.Say();
         STEP(26, aToB.Hear());
         STEP(27, u.Open(stem_) == 0);

@@ -29,7 +29,8 @@ PxTableHandle* g_holder = nullptr;
 // The table file's path: known before its contexts are open.
 std::string TablePath(const PxTableHandle* t) { return t->head.tableName; }
 
-bool HasOtherUsersPositions(const PxLockImage& image) {
+// Whether any record lock or position entry is in the image.
+bool HasRecordEntries(const PxLockImage& image) {
     std::vector<PxEntryRef> entries;
     if (PxListEntries(image, &entries) != 0) return false;
     for (const PxEntryRef& e : entries)
@@ -171,7 +172,10 @@ int PxShareBeginChange(PxTableHandle* t, int mode, const uint8_t* key) {
     if (PxFileExists(PxJournalPath(t->head.tableName))) PxRecoverFamily(t->head.tableName);
     int r = PxShareRefresh(t);
     t->share->changeRecord = 0;
-    if (r == 0 && mode != 1 && key) t->share->changeRecord = PxRecordNumberOf(t, key);
+    // Record numbers matter only to record locks and position entries: the
+    // walk that finds one is spared when the image holds none.
+    if (r == 0 && mode != 1 && key && HasRecordEntries(Image()))
+        t->share->changeRecord = PxRecordNumberOf(t, key);
     char owner[16] = {};
     if (r == 0) {
         const int check = PxCheckRecordChange(Image(), mode == 1 ? 1 : 0, t->share->changeRecord, owner);
@@ -186,7 +190,7 @@ int PxShareEndChange(PxTableHandle* t, int mode, int status, const uint8_t* key)
         status = PxSettleTable(t);
         t->changed = false;
     }
-    if (status == 0 && HasOtherUsersPositions(Image())) {
+    if (status == 0 && HasRecordEntries(Image())) {
         PxPosition p;
         p.record = mode == 1 ? PxRecordNumberOf(t, key) : t->share->changeRecord;
         if (p.record != 0) PxShiftLocks(&Image(), mode, p);

@@ -3,7 +3,9 @@
 // pxlib reading the same file record by record, and keyed reads through the
 // primary index tree beside SQLite's indexed lookups of the same rows (the
 // sqlite3 library from Debian, in this process); min and median over several
-// runs and their ratios are printed. Small size with --small (CI).
+// runs and their ratios are printed; then the same walk and reads logged in
+// to a network directory (the table shared) against the unshared figures:
+// what sharing costs a reader. Small size with --small (CI).
 extern "C" {
 #include <paradox.h>
 }
@@ -206,12 +208,33 @@ int main(int argc, char** argv) {
             bench::PrintLine("walk in key order", walk, "pxlib record by record", peerWalk);
             bench::PrintLine("walk in key order", walk, "sqlite3 ORDER BY id", sqliteWalk);
             bench::PrintLine("keyed reads", reads, "sqlite3 indexed lookups", peerReads);
+
+            // Logged in (the table shared): every slot holds the table's lock
+            // file and compares the change counters first.
+            CloseTable(run.table);
+            run.table = nullptr;
+            const std::string network = std::string(folder.data()) + "/net";
+            std::filesystem::create_directory(network);
+            SlotWord block[2] = {0, 0};
+            bench::Figures sharedWalk, sharedReads;
+            if (DBLogin(2, "bench", 0, network.c_str(), 0, 2, 0, 0) != 0 ||
+                OpenTable(0, (run.stem + ".DB").c_str(), &run.table, block, nullptr) != 0 || IsLocal(run.table) != 0) {
+                std::fprintf(stderr, "the shared table could not be opened\n");
+                status = 1;
+            } else {
+                sharedWalk = bench::Repeat(options.runs, [&] { return run.Walk(); });
+                sharedReads = bench::Repeat(options.runs, [&] { return run.Reads(keys); });
+                bench::PrintLine("walk logged in (shared)", sharedWalk, "walk unshared", walk);
+                bench::PrintLine("keyed reads logged in", sharedReads, "keyed reads unshared", reads);
+                if (!sharedWalk.ok() || !sharedReads.ok() || run.walked != g_rows || run.found != g_reads) status = 1;
+            }
             if (!walk.ok() || !reads.ok() || !peerWalk.ok() || !peerReads.ok() || run.walked != g_rows ||
                 pxlibRead != g_rows || run.found != g_reads || sqlite.found != g_reads)
                 status = 1;
         }
     }
     if (run.table) CloseTable(run.table);
+    DBLogout(0);
     lqpdx::PxResetDriverForTests();
     std::error_code ec;
     std::filesystem::remove_all(folder.data(), ec);

@@ -4,7 +4,8 @@
 // the same rows into a table with a primary key in one transaction (the
 // sqlite3 library from Debian, in this process). Min and median over
 // several runs, their ratio, and the allocations per inserted row are
-// printed. Small size with --small (CI).
+// printed; then a shorter run logged in (shared tables) against the same
+// rows unshared: what sharing costs a user. Small size with --small (CI).
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -66,6 +67,8 @@ struct Run {
     std::string stem;
     std::vector<std::vector<uint8_t>> buffers;
     uint64_t added = 0, allocations = 0;
+    size_t limit = SIZE_MAX;  // rows inserted
+    std::string network;      // logged in there (shared tables) when given
 
     double Insert() {
         std::filesystem::remove(stem + ".DB");
@@ -75,18 +78,21 @@ struct Run {
             return -1;
         const auto start = std::chrono::steady_clock::now();
         const uint64_t allocationsBefore = bench::g_allocations.load();
+        if (!network.empty() && DBLogin(2, "bench", 0, network.c_str(), 0, 2, 0, 0) != 0) return -1;
         SlotWord block[2] = {lqpdx::kOpenNoCompanion, 0};
         TableHandle* table = nullptr;
         if (OpenTable(0, (stem + ".DB").c_str(), &table, block, nullptr) != 0) return -1;
         added = 0;
-        for (std::vector<uint8_t>& b : buffers) {
-            if (InsertRecord(table, reinterpret_cast<RecordBuffer*>(b.data()), 0) != 0) break;
+        const size_t rows = std::min(limit, buffers.size());
+        for (size_t i = 0; i < rows; ++i) {
+            if (InsertRecord(table, reinterpret_cast<RecordBuffer*>(buffers[i].data()), 0) != 0) break;
             ++added;
         }
         ExecEnd();
         CloseTable(table);
+        if (!network.empty()) DBLogout(0);
         allocations = bench::g_allocations.load() - allocationsBefore;
-        return added == buffers.size() ? bench::Seconds(start) : -1;
+        return added == std::min(limit, buffers.size()) ? bench::Seconds(start) : -1;
     }
 };
 
@@ -162,8 +168,23 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(sqlite.added),
                 g_rows ? static_cast<double>(run.allocations) / g_rows : 0.0, inOrder ? "yes" : "no");
     bench::PrintLine("inserts through the slots", ours, "sqlite3 one transaction", theirs);
+
+    // Shared: logged in, every insert is its own unit of work under the
+    // table's lock file, synced before the next user may look. Fewer rows,
+    // against an unshared run of the same rows.
+    Run shared = run, alone = run;
+    shared.limit = alone.limit = options.small ? 500 : 5'000;
+    shared.network = std::string(folder.data()) + "/net";
+    std::filesystem::create_directory(shared.network);
+    shared.stem = std::string(folder.data()) + "/SHARED";
+    alone.stem = std::string(folder.data()) + "/ALONE";
+    const auto [sharedTimes, aloneTimes] =
+        bench::RepeatInTurn(options.runs, [&] { return shared.Insert(); }, [&] { return alone.Insert(); });
+    std::printf("shared run: %zu rows, inserted %llu shared, %llu unshared\n", shared.limit,
+                static_cast<unsigned long long>(shared.added), static_cast<unsigned long long>(alone.added));
+    bench::PrintLine("inserts logged in (shared)", sharedTimes, "the same rows unshared", aloneTimes);
     lqpdx::PxResetDriverForTests();
     std::error_code ec;
     std::filesystem::remove_all(folder.data(), ec);
-    return ours.ok() && theirs.ok() && inOrder ? 0 : 1;
+    return ours.ok() && theirs.ok() && sharedTimes.ok() && aloneTimes.ok() && inOrder ? 0 : 1;
 }

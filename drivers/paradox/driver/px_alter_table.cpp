@@ -24,6 +24,7 @@
 #include "px_number_text.h"
 #include "px_slots.h"
 #include "px_status.h"
+#include "px_share.h"
 #include "px_table.h"
 #include "px_table_family.h"
 #include "px_tree.h"
@@ -316,11 +317,26 @@ void CarryCompanion(PxTableHandle* t, const std::vector<uint8_t>& old, const std
 
 using namespace lqpdx;
 
+static int AlterBody(PxTableHandle* t, SlotWord count, FieldDescriptor* changes);
+
 VLMR_EXPORT int AlterTable(TableHandle** handleVar, SlotWord count, FieldDescriptor* changes) {
     if (!handleVar || !*handleVar || count < 0 || (count > 0 && !changes)) return kEngineBadArgument;
     PxTableHandle* t = AsPx(*handleVar);
-    if (t->openCount > 1 || t->shared) return kErrSharing;
+    if (t->openCount > 1) return kErrSharing;
     if (t->readOnly || !t->data || t->data->readOnly) return kEngineAccessDenied;
+    // A shared table is restructured only while no other user has it open
+    // or locked (-3 otherwise); the exclusive lock stays until the new
+    // family is in place.
+    if (t->shared && t->share) {
+        if (const int r = PxShareTableLock(t, 1, 1)) return r;
+        const int r = AlterBody(t, count, changes);
+        PxShareTableLock(t, 2, 1);
+        return r;
+    }
+    return AlterBody(t, count, changes);
+}
+
+static int AlterBody(PxTableHandle* t, SlotWord count, FieldDescriptor* changes) {
     // Old-format tables keep their memos in a file this driver does not write.
     if (t->memoMode == 1) return kErrOldFormatOnly;
     Plan plan;

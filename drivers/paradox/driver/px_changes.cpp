@@ -9,6 +9,7 @@
 #include "px_index_upkeep.h"
 #include "px_memo_slots.h"
 #include "px_record_write.h"
+#include "px_share.h"
 #include "px_slots.h"
 #include "px_status.h"
 #include "px_table.h"
@@ -174,17 +175,41 @@ static int DeleteBody(TableHandle* h, SlotWord count, const uint8_t* ids) {
 
 // A change one of whose writes failed leaves the table as it was before
 // its unit of writes (see px_write_safety.h).
+// A shared table's change holds its lock file from the check of the other
+// users' locks to the end of its unit of work (see px_share.h).
 VLMR_EXPORT int InsertRecord(TableHandle* h, RecordBuffer* buffer, SlotWord) {
-    if (const int r = PxRetryRollback(AsPx(h))) return r;
-    return PxCheckWrites(AsPx(h), InsertBody(h, buffer));
+    PxTableHandle* t = AsPx(h);
+    if (const int r = PxRetryRollback(t)) return r;
+    if (!t->shared || !t->share) return PxCheckWrites(t, InsertBody(h, buffer));
+    if (const int r = PxShareBeginChange(t, 1, nullptr)) return r;
+    const int r = PxCheckWrites(t, InsertBody(h, buffer));
+    const uint8_t* key = buffer ? reinterpret_cast<uint8_t*>(buffer) + PxBufferIdOffset(*t) : nullptr;
+    return PxShareEndChange(t, 1, r, key);
 }
 
 VLMR_EXPORT int ModifyRecord(TableHandle* h, RecordBuffer* buffer, SlotWord) {
-    if (const int r = PxRetryRollback(AsPx(h))) return r;
-    return PxCheckWrites(AsPx(h), ModifyBody(h, buffer));
+    PxTableHandle* t = AsPx(h);
+    if (const int r = PxRetryRollback(t)) return r;
+    if (!t->shared || !t->share) return PxCheckWrites(t, ModifyBody(h, buffer));
+    if (!buffer) return kEngineBadArgument;
+    const uint8_t* id = reinterpret_cast<uint8_t*>(buffer) + PxBufferIdOffset(*t);
+    const std::vector<uint8_t> key(id, id + t->RecordIdSize());
+    if (const int r = PxShareBeginChange(t, 3, key.data())) return r;
+    const int r = PxCheckWrites(t, ModifyBody(h, buffer));
+    return PxShareEndChange(t, 3, r, key.data());
 }
 
 VLMR_EXPORT int DeleteRecord(TableHandle* h, SlotWord count, const uint8_t* ids) {
-    if (const int r = PxRetryRollback(AsPx(h))) return r;
-    return PxCheckWrites(AsPx(h), DeleteBody(h, count, ids));
+    PxTableHandle* t = AsPx(h);
+    if (const int r = PxRetryRollback(t)) return r;
+    if (!t->shared || !t->share) return PxCheckWrites(t, DeleteBody(h, count, ids));
+    if (!ids && count > 0) return kEngineBadArgument;
+    // One record at a time: each delete is its own unit for the other users.
+    for (SlotWord i = 0; i < count; ++i) {
+        const uint8_t* id = ids + static_cast<size_t>(i) * t->RecordIdSize();
+        if (const int r = PxShareBeginChange(t, 2, id)) return r;
+        const int r = PxCheckWrites(t, DeleteBody(h, 1, id));
+        if (const int e = PxShareEndChange(t, 2, r, id)) return e;
+    }
+    return 0;
 }

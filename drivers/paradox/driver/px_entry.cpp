@@ -1,5 +1,6 @@
 // What the driver tells the engine (DBInfo, GetFuncVec) and the frame slots:
 // start, stop, login and the small property slots.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "platform/win_resources.h"
 #include "px_driver_state.h"
 #include "px_index_upkeep.h"
+#include "px_net_control.h"
 #include "px_write_safety.h"
 #include "px_slots.h"
 #include "px_table.h"
@@ -188,6 +190,7 @@ VLMR_EXPORT int InitDB(void) {
 
 VLMR_EXPORT int ExitDB(HMODULE clientKey) {
     PxDriverState& d = Driver();
+    DBLogout(0);
     d.loggedIn = false;
     for (PxClient& c : d.clients)
         if (c.key == reinterpret_cast<uintptr_t>(clientKey)) {
@@ -210,17 +213,41 @@ VLMR_EXPORT int ExecEnd(void) {
     return kept;
 }
 
-// The network login comes with shared tables; until then a login with a
-// network directory only ends the previous one and applies the format.
+// A login with a network directory registers this user in the directory's
+// control file; tables opened afterwards are shared through it.
 VLMR_EXPORT int DBLogin(SlotWord, const char* user, SlotWord, const char* directory, SlotWord, SlotWord format,
                         SlotWord, SlotWord) {
     PxDriverState& d = Driver();
     if (!user || !directory || (!user[0] && !directory[0])) return 0;
     if (d.openCount != 0) return kErrSharing;
+    PxNetLogout();
     d.loggedIn = false;
     if (format == 1) d.compatibility = true;
     else if (format == 2) d.compatibility = false;
     d.quickScan = SettingsReadNumber("ParadoxQuickscan", 1) != 0;
+    if (!directory[0]) return 0;
+    // The user may name the control file instead of its directory. Names
+    // of this system's folders keep their case: lower-casing would name
+    // another folder.
+    std::string dir = directory;
+    if (dir.size() > 259) dir.resize(259);
+    for (const char* name : {"paradox.net", "pdoxusrs.net"}) {
+        std::string lower = dir;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const size_t at = lower.find(name);
+        if (at != std::string::npos) dir.resize(at);
+    }
+    const int r = PxNetLogin(user, dir.c_str(), d.compatibility);
+    if (r != 0 && r != -27) return PxMapStatus(r);
+    d.loggedIn = true;
+    return 0;
+}
+
+VLMR_EXPORT int DBLogout(SlotWord) {
+    PxDriverState& d = Driver();
+    if (!d.loggedIn) return 0;
+    if (const int r = PxNetLogout(); r != 0 && r != -12) return PxMapStatus(r);
+    d.loggedIn = false;
     return 0;
 }
 

@@ -19,6 +19,7 @@
 #include "px_memory.h"
 #include "px_slots.h"
 #include "px_status.h"
+#include "px_share.h"
 #include "px_table.h"
 #include "px_table_family.h"
 #include "px_write_safety.h"
@@ -167,7 +168,6 @@ VLMR_EXPORT int Index(TableHandle* h, const void* key, int32_t* slotOut, SlotWor
     if (number == 0 || !PxFindSecondary(t, number)) {
         if (create != 1) return kErrIndexKind;
         if (t->readOnly || t->data->readOnly) return kEngineAccessDenied;
-        if (t->shared) return kErrSharing;  // building needs the table to itself
         if (composite) {
             number = PxChooseIndexNumber(PxTableStem(t->head.tableName), fields, true);
             if (number < 0 || number > kLastLookedUpComposite) return kErrNoIndexSlot;
@@ -178,20 +178,45 @@ VLMR_EXPORT int Index(TableHandle* h, const void* key, int32_t* slotOut, SlotWor
             std::snprintf(text, sizeof text, "CIndex %d", number - 255);
             indexName = name && name[0] ? std::string(name) : std::string(text);
         }
+        // A shared table is indexed only while no other user has it open
+        // (their open handles would not keep the new index in step): -3.
+        const bool shared = t->shared && t->share;
+        if (shared)
+            if (const int r = PxShareTableLock(t, 1, 1)) return r;
         // The index is built from the table as it is on disk: all of it.
-        if (const int r = PxSettleTable(t)) return r;
-        if (const int r = PxBuildIndex(t, number, fields, composite && CaseFlag(t), indexName)) return PxMapStatus(r);
-        PxGuardFile(t, t->secondaries.back()->data->file, t->secondaries.back()->data->path);
-        PxGuardFile(t, t->secondaries.back()->tree->file, t->secondaries.back()->tree->path);
+        int r = PxSettleTable(t);
+        if (r == 0) {
+            r = PxBuildIndex(t, number, fields, composite && CaseFlag(t), indexName);
+            if (r != 0) {
+                r = PxMapStatus(r);
+            } else {
+                PxGuardFile(t, t->secondaries.back()->data->file, t->secondaries.back()->data->path);
+                PxGuardFile(t, t->secondaries.back()->tree->file, t->secondaries.back()->tree->path);
+            }
+        }
+        if (shared) PxShareTableLock(t, 2, 1);
+        if (r != 0) return r;
     }
     const int slot = TakeSlot(t, number, fields);
     if (slotOut) *slotOut = slot;
     return 0;
 }
 
+static int DeleteIndexBody(PxTableHandle* t, SlotWord slot);
+
 VLMR_EXPORT int DeleteIndex(TableHandle* h, SlotWord slot) {
     PxTableHandle* t = AsPx(h);
     if (t->openCount > 1) return kErrSharing;
+    if (!t->shared || !t->share) return DeleteIndexBody(t, slot);
+    // Other users' open handles keep the indexes they found in step: only
+    // while none has the table open (-3 otherwise).
+    if (const int r = PxShareTableLock(t, 1, 1)) return r;
+    const int r = DeleteIndexBody(t, slot);
+    PxShareTableLock(t, 2, 1);
+    return r;
+}
+
+static int DeleteIndexBody(PxTableHandle* t, SlotWord slot) {
     if (slot == 0) {
         for (size_t i = 1; i <= t->indexSlots.size(); ++i)
             if (t->indexSlots[i - 1].number != 0) DeleteSlot(t, i);

@@ -23,6 +23,7 @@
 #include "px_new_family.h"
 #include "px_slots.h"
 #include "px_status.h"
+#include "px_lock_byname.h"
 #include "px_table.h"
 #include "px_table_family.h"
 #include "px_tree.h"
@@ -93,6 +94,9 @@ int BuildKeyTable(const std::string& sourceFile, const std::string& stem) {
     PxOpenOptions readOnly;
     readOnly.readOnly = true;
     readOnly.cacheSize = 5;
+    // Logged in, other users may have the source open: it is read shared
+    // under the by-name lock that keeps them from changing it.
+    readOnly.shared = Driver().loggedIn;
     // A protected source is read under its own key; the copy keeps it.
     if (const int r = PxOpenContext(sourceFile, readOnly, &c.source)) return r;
     const PxHeader& h = c.source->h;
@@ -167,7 +171,18 @@ VLMR_EXPORT int CreateKeyTable(const char* source, const char* target, TableHand
     }
     const std::string stem = PxReserveTemporaryStem(PxTableDir(targetStem));
     if (stem.empty()) return PxMapStatus(kPxIoError);
+    // Logged in, nobody may change the source while it is copied (-3 while
+    // somebody is changing it or holds it exclusively).
+    char owner[16] = {};
+    const bool locked = Driver().loggedIn;
+    if (locked) {
+        if (const int l = PxLockMemberFile(sourceFile, "DB", 1, 4, owner)) {
+            PxDeleteStemFiles(stem);
+            return PxMapStatus(l);
+        }
+    }
     int r = BuildKeyTable(sourceFile, stem);
+    if (locked) PxLockMemberFile(sourceFile, "DB", 2, 4, owner);
     if (r == 0) r = PxSwapInFamily(stem, targetStem);
     else r = PxMapStatus(r);
     if (r != 0) {

@@ -9,6 +9,7 @@
 #include "px_index_rules.h"
 #include "px_slots.h"
 #include "px_status.h"
+#include "px_share.h"
 #include "px_table.h"
 #include "px_walk.h"
 
@@ -105,6 +106,8 @@ const uint8_t* LeadingOf(const PxTableHandle* t, const void* leading) {
 using namespace lqpdx;
 
 VLMR_EXPORT int List(TableHandle* h, SlotWord index, const void* leading, int32_t* count, uint8_t* buffer) {
+    PxSharedRead shared(AsPx(h));
+    if (shared.status != 0) return shared.status;
     PxTableHandle* t = AsPx(h);
     if (*count <= 0) return *count = 0, 0;
     if (const int r = CheckList(t, index, leading)) return r;
@@ -119,6 +122,8 @@ VLMR_EXPORT int List(TableHandle* h, SlotWord index, const void* leading, int32_
 
 VLMR_EXPORT int ListNext(TableHandle* h, SlotWord index, const void* leading, const void* last, int32_t* count,
                          uint8_t* buffer) {
+    PxSharedRead shared(AsPx(h));
+    if (shared.status != 0) return shared.status;
     PxTableHandle* t = AsPx(h);
     if (*count <= 0) return *count = 0, 0;
     if (const int r = CheckList(t, index, leading)) return r;
@@ -133,6 +138,8 @@ VLMR_EXPORT int ListNext(TableHandle* h, SlotWord index, const void* leading, co
 
 VLMR_EXPORT int SearchIdx(TableHandle* h, SlotWord index, const void* key, SlotWord type, int32_t* count,
                           uint8_t* buffer) {
+    PxSharedRead shared(AsPx(h));
+    if (shared.status != 0) return shared.status;
     if (*count <= 0) return *count = 0, 0;
     // Index entries come from secondary indexes only; index 0 has none.
     if (index == 0) return *count = 0, kErrBadIndex;
@@ -144,6 +151,8 @@ VLMR_EXPORT int SearchIdx(TableHandle* h, SlotWord index, const void* key, SlotW
 
 VLMR_EXPORT int SearchNextIdx(TableHandle* h, SlotWord index, const void* key, const void* current,
                               const uint8_t* id, SlotWord type, int32_t* count, uint8_t* buffer) {
+    PxSharedRead shared(AsPx(h));
+    if (shared.status != 0) return shared.status;
     if (*count <= 0) return *count = 0, 0;
     if (index == 0) return *count = 0, kErrBadIndex;
     if (const int r = PxCheckIndexNumber(AsPx(h), index)) return *count = 0, r;

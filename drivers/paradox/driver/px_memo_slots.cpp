@@ -15,6 +15,7 @@
 #include "px_files.h"
 #include "px_memo.h"
 #include "px_memo_slots.h"
+#include "px_share.h"
 
 #include "px_journal.h"
 #include "px_write_safety.h"
@@ -211,6 +212,8 @@ using namespace lqpdx;
 
 VLMR_EXPORT int ReadMemo(TableHandle* h, const uint8_t* id, SlotWord fieldIndex, uint8_t* reference,
                          uint32_t* capacity, uint8_t* buffer, uint32_t* length, uint8_t* stamp) {
+    PxSharedRead shared(AsPx(h));
+    if (shared.status != 0) return shared.status;
     PxTableHandle* t = AsPx(h);
     const PxColumn* c = nullptr;
     if (const int r = BlobColumn(t, fieldIndex, &c)) return r;
@@ -326,6 +329,11 @@ static int WriteMemoBody(TableHandle* h, const uint8_t* id, SlotWord fieldIndex,
 
 VLMR_EXPORT int WriteMemo(TableHandle* h, const uint8_t* id, SlotWord fieldIndex, uint8_t* reference,
                           uint32_t length, const uint8_t* data) {
-    if (const int r = PxRetryRollback(AsPx(h))) return r;
-    return PxCheckWrites(AsPx(h), WriteMemoBody(h, id, fieldIndex, reference, length, data));
+    PxTableHandle* t = AsPx(h);
+    if (const int r = PxRetryRollback(t)) return r;
+    if (!t->shared || !t->share || !id) return PxCheckWrites(t, WriteMemoBody(h, id, fieldIndex, reference, length, data));
+    const std::vector<uint8_t> key(id, id + t->RecordIdSize());
+    if (const int r = PxShareBeginChange(t, 3, key.data())) return r;
+    const int r = PxCheckWrites(t, WriteMemoBody(h, id, fieldIndex, reference, length, data));
+    return PxShareEndChange(t, 3, r, key.data());
 }

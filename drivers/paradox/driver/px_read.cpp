@@ -9,6 +9,7 @@
 #include "px_index_rules.h"
 #include "px_slots.h"
 #include "px_status.h"
+#include "px_share.h"
 #include "px_table.h"
 #include "px_walk.h"
 #include "px_write_safety.h"
@@ -86,6 +87,8 @@ VLMR_EXPORT int ReadRecord(TableHandle* h, int32_t* count, const uint8_t* id, Sl
     PxTableHandle* t = AsPx(h);
     if (*count <= 0) return *count = 0, 0;
     *count = 0;
+    PxSharedRead shared(t);
+    if (shared.status != 0) return shared.status;
     // Record locks live in the lock file of a shared table; an unshared
     // table is this user's alone, so a locking read only notes the key.
     if (lock && t->shared) UnlockRecord(h);
@@ -96,6 +99,8 @@ VLMR_EXPORT int ReadRecord(TableHandle* h, int32_t* count, const uint8_t* id, Sl
         return PxMapStatus(r == kWalkEnd ? kPxNotFound : r);
     }
     if (lock && t->shared) {
+        // Another user's lock on the record, or on the whole table, refuses the read.
+        if (const int l = PxShareLockRecord(t, id); l != 0) return l;
         t->lockedKey.assign(id, id + t->RecordIdSize());
         t->recordLocked = true;
     }
@@ -108,12 +113,15 @@ VLMR_EXPORT int ReadRecord(TableHandle* h, int32_t* count, const uint8_t* id, Sl
 
 VLMR_EXPORT int UnlockRecord(TableHandle* h) {
     PxTableHandle* t = AsPx(h);
+    if (t->shared && t->share && t->recordLocked) PxShareUnlockRecord(t, t->lockedKey.data());
     t->recordLocked = false;
     t->lockedKey.clear();
     return 0;
 }
 
 VLMR_EXPORT int ReadFirst(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers) {
+    PxSharedRead shared(AsPx(h));
+    if (shared.status != 0) return shared.status;
     // A walk starts on the table as it was before a failed change.
     PxRetryRollback(AsPx(h));
     if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
@@ -122,6 +130,8 @@ VLMR_EXPORT int ReadFirst(TableHandle* h, SlotWord index, int32_t* count, SlotWo
 }
 
 VLMR_EXPORT int ReadLast(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers) {
+    PxSharedRead shared(AsPx(h));
+    if (shared.status != 0) return shared.status;
     PxRetryRollback(AsPx(h));
     if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
     if (index != 0) return PxIndexRead(AsPx(h), index, -1, false, nullptr, nullptr, count, space, buffers);
@@ -130,6 +140,8 @@ VLMR_EXPORT int ReadLast(TableHandle* h, SlotWord index, int32_t* count, SlotWor
 
 VLMR_EXPORT int ReadNext(TableHandle* h, SlotWord index, const void* key, const uint8_t* id, int32_t* count,
                          SlotWord space, RecordBuffer* buffers) {
+    PxSharedRead shared(AsPx(h));
+    if (shared.status != 0) return shared.status;
     if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
     if (index != 0) return PxIndexRead(AsPx(h), index, 1, true, key, id, count, space, buffers);
     return FromRecord(AsPx(h), id, 1, count, space, buffers);
@@ -137,6 +149,8 @@ VLMR_EXPORT int ReadNext(TableHandle* h, SlotWord index, const void* key, const 
 
 VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void* key, const uint8_t* id, int32_t* count,
                          SlotWord space, RecordBuffer* buffers) {
+    PxSharedRead shared(AsPx(h));
+    if (shared.status != 0) return shared.status;
     if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
     if (index != 0) return PxIndexRead(AsPx(h), index, -1, true, key, id, count, space, buffers);
     return FromRecord(AsPx(h), id, -1, count, space, buffers);
@@ -144,6 +158,8 @@ VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void* key, const 
 
 VLMR_EXPORT int RelativeRead(TableHandle* h, SlotWord index, const void* key, const uint8_t* id, int32_t* distance,
                              int32_t* count, SlotWord space, RecordBuffer* buffers) {
+    PxSharedRead shared(AsPx(h));
+    if (shared.status != 0) return shared.status;
     PxTableHandle* t = AsPx(h);
     if (const int r = PxCheckIndexNumber(t, index)) return r;
     if (index != 0) return PxIndexRelative(t, index, key, id, distance, count, space, buffers);
@@ -193,6 +209,8 @@ VLMR_EXPORT int RelativeRead(TableHandle* h, SlotWord index, const void* key, co
 
 VLMR_EXPORT int Search(TableHandle* h, SlotWord index, const void* key, SlotWord type, int32_t* count, SlotWord space,
                        RecordBuffer* buffers) {
+    PxSharedRead shared(AsPx(h));
+    if (shared.status != 0) return shared.status;
     if (*count <= 0) return *count = 0, 0;
     if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
     const int kind = PxSearchType(type, false);
@@ -206,6 +224,8 @@ VLMR_EXPORT int Search(TableHandle* h, SlotWord index, const void* key, SlotWord
 
 VLMR_EXPORT int SearchNext(TableHandle* h, SlotWord index, const void* key, const void* current, const uint8_t* id,
                            SlotWord type, int32_t* count, SlotWord space, RecordBuffer* buffers) {
+    PxSharedRead shared(AsPx(h));
+    if (shared.status != 0) return shared.status;
     if (*count <= 0) return *count = 0, 0;
     if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
     const int kind = PxSearchType(type, false);

@@ -18,6 +18,7 @@ VLMR_EXPORT int ExitDB(HMODULE clientKey);
 VLMR_EXPORT int ExecEnd(void);
 VLMR_EXPORT int DBLogin(SlotWord typeCode, const char* user, SlotWord, const char* directory, SlotWord,
                         SlotWord format, SlotWord, SlotWord);
+VLMR_EXPORT int DBLogout(SlotWord);
 VLMR_EXPORT int IsLocal(TableHandle* h);
 VLMR_EXPORT int GetCaseSensitivity(TableHandle* h, int* out);
 VLMR_EXPORT int IsFieldTypeModifiable(SlotWord, SlotWord valueType, SlotWord);

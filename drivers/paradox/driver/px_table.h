@@ -32,6 +32,7 @@ struct PxCursor {
 
 struct PxSecondary;
 struct PxJournal;
+struct PxShareState;
 
 // One entry of the handle's index map: the index number (0: a free entry)
 // and its fields, 0-based.
@@ -69,6 +70,7 @@ struct PxTableHandle {
     uint16_t memoMode = 2;
     bool readOnly = false;
     bool shared = false;
+    PxShareState* share = nullptr;  // the sharing state of a shared table
     bool ansiText = false;        // text and column names in the Windows code page
     bool encrypted = false;       // the table file is protected by a Paradox password
     int companionFd = -1;         // open only during one companion operation

@@ -23,6 +23,7 @@
 #include "px_write_safety.h"
 #include "px_names.h"
 #include "px_slots.h"
+#include "px_share.h"
 #include "px_table.h"
 #include "px_table_family.h"
 
@@ -263,17 +264,24 @@ VLMR_EXPORT int CopyTable(TableHandle* h, const char* newName) {
                                                : nullptr;
         if (!source.empty()) members.push_back({source, open, toStem + ext});
     }
+    // A shared source stays unfrozen while its files are copied: no other
+    // user restructures it meanwhile (-3 while one holds it exclusively).
+    const bool locked = t->shared && t->share;
+    if (locked)
+        if (const int l = PxShareTableLock(t, 1, 8)) return l;
     std::vector<std::string> made;
+    int status = 0;
     for (const auto& [source, open, target] : members) {
-        const int r = CopyNew(source, open, target);
-        if (r != 0) {
+        status = CopyNew(source, open, target);
+        if (status != 0) {
             // Only the copies made here go; a file that was there already stays.
             for (const std::string& m : made) PxDeleteFile(m);
-            return r;
+            break;
         }
         made.push_back(target);
     }
-    return 0;
+    if (locked) PxShareTableLock(t, 2, 8);
+    return status;
 }
 
 VLMR_EXPORT int DeleteTable(TableHandle* h) {

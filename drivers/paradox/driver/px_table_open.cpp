@@ -14,6 +14,7 @@
 #include "px_files.h"
 #include "px_format.h"
 #include "px_password.h"
+#include "px_share.h"
 #include "px_slots.h"
 #include "px_status.h"
 #include "px_memo_slots.h"
@@ -101,6 +102,7 @@ int OpenContexts(PxTableHandle* t, const std::string& stem, bool readOnly, bool 
     options.cacheSize = kCacheBlocks;
     options.readOnly = readOnly;
     options.checkPassword = true;
+    options.shared = t->shared;
     options.password = t->typedPassword[0] ? std::string(t->typedPassword) : PxEnginePassword();
     const std::string index = Member(stem, ".PX", ".px");
     const int refused = PxFileExists(index) ? kErrPassword : kErrUnkeyed;
@@ -210,7 +212,9 @@ int PxAttachTable(PxTableHandle* t, SlotWord* block) {
     t->mayCreateCompanion = block ? (block[0] & kOpenNoCompanion) == 0 : true;
     // A change that failed and could not be rolled back is rolled back
     // now; until that works the table opens read-only.
-    if (PxRecoverFamily(t->head.tableName) == 0) t->rollbackPending = false;
+    // A shared table's journal is another user's while that user holds the
+    // lock file: it is applied at the next change, under the lock.
+    if (t->shared || PxRecoverFamily(t->head.tableName) == 0) t->rollbackPending = false;
     else t->rollbackPending = true;
     const bool readOnlyWanted = (block && (block[0] & kOpenReadOnly) != 0) || t->rollbackPending;
     if (block && (block[0] & kOpenUpgradeCompanion)) {
@@ -315,16 +319,22 @@ VLMR_EXPORT int OpenTable(SlotWord, const char* name, TableHandle** handleVar, S
     t->sortOrder = d.defaultSort;
     t->encrypted = flags > 0 && (flags & kProbeEncrypted) != 0;
     const SlotWord flagsIn = block ? block[0] : 0;
-    int r = PxAttachTable(t, block);
+    // Every table on this system's drives counts as local: a logged-in
+    // driver shares it when told to treat local tables as shared.
+    t->shared = d.loggedIn && d.localAsShared != 0;
+    const auto attach = [&] { return t->shared ? PxShareAttach(t, block) : PxAttachTable(t, block); };
+    int r = t->shared ? PxShareJoin(t) : 0;
+    if (r == 0) r = attach();
     if (r == kErrPassword) {
         // Asked once; a second refusal stands.
         r = PromptTablePassword(t);
         if (r == 0) {
             if (block) block[0] = flagsIn;
-            r = PxAttachTable(t, block);
+            r = attach();
         }
     }
     if (r != 0) {
+        PxShareLeave(t);
         CloseContexts(t);
         delete t;
         return r;
@@ -347,6 +357,7 @@ VLMR_EXPORT int CloseTable(TableHandle* h) {
         return 0;
     }
     int kept = PxSettleTable(t);
+    PxShareLeave(t);
     if (PxCloseIndexes(t) != 0 && kept == 0) kept = kErrGeneral;
     if (t->primary && PxCloseContext(t->primary) != 0) kept = kErrGeneral;
     if (t->data) {
@@ -364,10 +375,8 @@ VLMR_EXPORT int CloseTable(TableHandle* h) {
 
 VLMR_EXPORT int RecordCount(TableHandle* h, int32_t* count, SlotWord) {
     PxTableHandle* t = AsPx(h);
-    if (t->shared) {
-        const int r = PxRefreshTableHeader(t->data, false);
-        if (r < 0) return PxMapStatus(r);
-    }
+    PxSharedRead shared(t);
+    if (shared.status != 0) return shared.status;
     *count = t->data->h.recordCount;
     return 0;
 }

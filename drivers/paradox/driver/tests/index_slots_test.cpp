@@ -19,6 +19,7 @@ extern "C" {
 #include <vector>
 
 #include "byte_order.h"
+#include "index_key_list.h"
 #include "px_driver_state.h"
 #include "px_files.h"
 #include "px_fixture.h"
@@ -76,24 +77,6 @@ std::vector<uint8_t> BufferOf(const Row& r, const std::vector<uint8_t>& id) {
 }
 
 RecordBuffer* Rb(std::vector<uint8_t>& b) { return reinterpret_cast<RecordBuffer*>(b.data()); }
-
-// An expression list of plain field references (0-based), ascending unless
-// `descending` names a part.
-std::vector<uint8_t> KeyList(const std::vector<int>& fields, int descending = -1) {
-    const size_t parts = fields.size();
-    std::vector<uint8_t> list(14 + 20 * parts + 12 * parts, 0);
-    bytes::Put32(list.data() + 10, static_cast<uint32_t>(parts));
-    for (size_t i = 0; i < parts; ++i) {
-        uint8_t* part = list.data() + 14 + 20 * i;
-        const size_t code = 14 + 20 * parts + 12 * i;
-        bytes::Put32(part, static_cast<uint32_t>(code));
-        bytes::Put32(part + 16, static_cast<int>(i) == descending ? 0 : 1);
-        list[code] = 21;
-        bytes::Put16(list.data() + code + 2, static_cast<uint32_t>(fields[i]));
-        list[code + 9] = 0;
-    }
-    return list;
-}
 
 // A search key over NAME: flag byte and the text packed into 13 bytes.
 std::vector<uint8_t> NameKey(const std::string& name) {

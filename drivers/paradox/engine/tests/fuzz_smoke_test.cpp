@@ -8,6 +8,8 @@
 #include "byte_order.h"
 #include "px_fixture.h"
 #include "px_fuzz_entry.h"
+#include "px_fuzz_net.h"
+#include "px_net_locks.h"
 #include "px_values.h"
 
 TEST(PxFuzzSmoke, MutatedTablesNeverCrash) {
@@ -154,4 +156,34 @@ TEST(PxFuzzSmoke, MutatedSecondaryIndexesNeverCrash) {
             PxFuzzOne(bytes.data(), bytes.size());
         }
     }
+}
+
+// Mutated lock images, directory lock files and control files: statuses,
+// never a crash, a write past a block or a spin.
+TEST(PxFuzzSmoke, MutatedSharingFilesNeverCrash) {
+    PxTempFolder folder;
+    setenv("TMPDIR", folder.path().c_str(), 1);
+    lqpdx::PxSetWaitBoundForTests(20);
+    std::mt19937 random(45);
+    for (const std::vector<uint8_t>& seed : PxFuzzNetSeeds()) {
+        ASSERT_GT(seed.size(), 20u);
+        PxFuzzNetOne(seed.data(), seed.size());
+        for (int input = 0; input < 120; ++input) {
+            std::vector<uint8_t> bytes = seed;
+            const int edits = 1 + static_cast<int>(random() % 4);
+            for (int e = 0; e < edits && bytes.size() > 30; ++e) {
+                switch (random() % 5) {
+                    case 0:  // header words: counts, area bounds, block sizes, list entries
+                        bytes[1 + std::vector<size_t>{2, 4, 6, 10, 12, 14, 16, 22, 242, 264, 1026, 1030}[random() % 12] %
+                                      (bytes.size() - 1)] = static_cast<uint8_t>(random());
+                        break;
+                    case 1: bytes.resize(1 + random() % bytes.size()); break;
+                    case 2: bytes[1 + random() % (bytes.size() - 1)] = 0; break;
+                    default: bytes[1 + random() % (bytes.size() - 1)] = static_cast<uint8_t>(random()); break;
+                }
+            }
+            PxFuzzNetOne(bytes.data(), bytes.size());
+        }
+    }
+    lqpdx::PxSetWaitBoundForTests(10000);
 }

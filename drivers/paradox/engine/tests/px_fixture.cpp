@@ -7,9 +7,9 @@
 #include <fstream>
 #include <iterator>
 
-PxTempFolder::PxTempFolder() {
-    char pattern[] = "/tmp/pxengXXXXXX";
-    const char* made = mkdtemp(pattern);
+PxTempFolder::PxTempFolder(const char* base) {
+    std::string pattern = std::string(base) + "/pxengXXXXXX";
+    const char* made = mkdtemp(pattern.data());
     path_ = made ? made : "/tmp";
 }
 

@@ -11,7 +11,8 @@
 
 class PxTempFolder {
 public:
-    PxTempFolder();
+    // A fresh folder under `base` (a memory file system makes syncs cheap).
+    explicit PxTempFolder(const char* base = "/tmp");
     ~PxTempFolder();
     const std::string& path() const { return path_; }
     std::string File(const std::string& name) const { return path_ + "/" + name; }

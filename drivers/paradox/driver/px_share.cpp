@@ -1,0 +1,234 @@
+#include "px_share.h"
+
+#include <vector>
+
+#include "px_cache.h"
+#include "px_driver_state.h"
+#include "px_files.h"
+#include "px_index_upkeep.h"
+#include "px_lock_entries.h"
+#include "px_memo_slots.h"
+#include "px_net_control.h"
+#include "px_net_locks.h"
+#include "px_secondary.h"
+#include "px_status.h"
+#include "px_table.h"
+#include "px_walk.h"
+#include "px_write_safety.h"
+
+namespace lqpdx {
+namespace {
+
+// The one lock image of the process: only one table's lock file is held at a time.
+PxLockImage& Image() {
+    static PxLockImage image;
+    return image;
+}
+PxTableHandle* g_holder = nullptr;
+
+// The table file's path: known before its contexts are open.
+std::string TablePath(const PxTableHandle* t) { return t->head.tableName; }
+
+// Whether any record lock or position entry is in the image.
+bool HasRecordEntries(const PxLockImage& image) {
+    std::vector<PxEntryRef> entries;
+    if (PxListEntries(image, &entries) != 0) return false;
+    for (const PxEntryRef& e : entries)
+        if (e.kind != PxEntryKind::kTable) return true;
+    return false;
+}
+
+int RemoveOwnLocks(PxTableHandle* t) {
+    PxShareState& s = *t->share;
+    PxLockImage& image = Image();
+    if (PxNet().oldForm) {
+        const std::string path = PxTableLockPath(TablePath(t));
+        if (!PxFileExists(path)) return 0;
+        HANDLE f = nullptr;
+        if (const int r = PxOpenLockFileOld(path, kWaitMode, &image, &f); r != 0) return r;
+        PxRemoveOwnEntries(&image, &s.locks);
+        return PxWriteLockFileOld(path, f, &image);
+    }
+    if (!PxLockDirJoined(TablePath(t))) return 0;
+    PxHeldBlock held;
+    if (const int r = PxHoldLockBlock(TablePath(t), kWaitMode, &image, &held); r != 0)
+        return r == kPxInvalidContext ? 0 : r;
+    const bool changed = PxRemoveOwnEntries(&image, &s.locks);
+    return PxReleaseLockBlock(TablePath(t), &image, held, changed);
+}
+
+}  // namespace
+
+int PxShareJoin(PxTableHandle* t) {
+    if (!t->share) t->share = new PxShareState;
+    const int r = PxNet().oldForm ? PxAddDirLockOld(TablePath(t)) : PxJoinLockDir(TablePath(t), kWaitMode);
+    if (r != 0) return PxMapStatus(r);
+    t->share->joined = true;
+    return 0;
+}
+
+int PxShareAttach(PxTableHandle* t, SlotWord* block) {
+    if (const int r = PxShareHold(t); r != 0) return r;
+    const int r = PxAttachTable(t, block);
+    PxShareRelease(t);
+    if (r != 0) return r;
+    // The open table carries an open entry for its whole life: an exclusive
+    // lock of another user (a restructure) then waits until it is closed.
+    return PxShareTableLock(t, 1, 2);
+}
+
+void PxShareLeave(PxTableHandle* t) {
+    if (!t->share) return;
+    while (t->share->depth > 0) PxShareRelease(t);
+    if (t->share->joined && PxLoggedIn()) {
+        RemoveOwnLocks(t);
+        if (PxNet().oldForm) PxRemoveDirLockOld(TablePath(t));
+        else PxLeaveLockDir(TablePath(t));
+    }
+    delete t->share;
+    t->share = nullptr;
+}
+
+int PxShareHold(PxTableHandle* t) {
+    PxShareState& s = *t->share;
+    if (s.depth > 0) {
+        ++s.depth;
+        return 0;
+    }
+    if (g_holder) return kErrGeneral;  // lock files are never held two at a time
+    int r = 0;
+    if (PxNet().oldForm)
+        r = PxOpenLockFileOld(PxTableLockPath(TablePath(t)), kWaitMode, &Image(), &s.oldFile);
+    else
+        r = PxHoldLockBlock(TablePath(t), kWaitMode, &Image(), &s.held);
+    if (r != 0) return PxMapStatus(r);
+    s.depth = 1;
+    g_holder = t;
+    // Another user may have stored or freed memo values: the memo file is
+    // read afresh under every hold.
+    PxCloseMemoFile(t);
+    return 0;
+}
+
+int PxShareRelease(PxTableHandle* t) {
+    PxShareState& s = *t->share;
+    if (s.depth == 0) return 0;
+    if (--s.depth > 0) return 0;
+    g_holder = nullptr;
+    PxCloseMemoFile(t);
+    PxLockImage& image = Image();
+    int r = 0;
+    if (PxNet().oldForm) {
+        r = PxWriteLockFileOld(PxTableLockPath(TablePath(t)), s.oldFile, &image);
+        s.oldFile = nullptr;
+    } else {
+        r = PxReleaseLockBlock(TablePath(t), &image, s.held, image.dirty);
+    }
+    return r == 0 ? 0 : PxMapStatus(r);
+}
+
+int PxShareRefresh(PxTableHandle* t) {
+    bool changed = false;
+    if (const int r = PxTableChanged(t->data, &changed); r != 0) return PxMapStatus(r);
+    if (!changed) return 0;
+    if (const int r = PxRefreshTableHeader(t->data, false); r < 0) return PxMapStatus(r);
+    if (t->primary)
+        if (const int r = PxRefreshIndexHeader(t->primary); r != 0) return PxMapStatus(r);
+    for (PxSecondary* x : t->secondaries) {
+        if (const int r = PxRefreshTableHeader(x->data, false); r < 0) return PxMapStatus(r);
+        if (const int r = PxRefreshIndexHeader(x->tree); r != 0) return PxMapStatus(r);
+    }
+    t->cursor = PxCursor{};
+    return 0;
+}
+
+PxSharedRead::PxSharedRead(PxTableHandle* t) {
+    if (!t->shared || !t->share) return;
+    if ((status = PxShareHold(t)) != 0) return;
+    t_ = t;
+    status = PxShareRefresh(t);
+}
+
+PxSharedRead::~PxSharedRead() {
+    if (t_) PxShareRelease(t_);
+}
+
+uint32_t PxRecordNumberOf(PxTableHandle* t, const uint8_t* key) {
+    PxCursor at;
+    if (PxFindRecord(t, key, &at) != 0) return 0;
+    PxCursor c;
+    uint32_t n = 0;
+    while (PxStep(t, &c, 1) == 0) {
+        ++n;
+        if (c.block == at.block && c.slot == at.slot) return n;
+    }
+    return 0;
+}
+
+int PxShareBeginChange(PxTableHandle* t, int mode, const uint8_t* key) {
+    if (const int r = PxShareHold(t); r != 0) return r;
+    // A journal left beside the table belongs to a user that died while
+    // changing it (a live one holds the lock file): its unit goes back.
+    if (PxFileExists(PxJournalPath(t->head.tableName))) PxRecoverFamily(t->head.tableName);
+    int r = PxShareRefresh(t);
+    t->share->changeRecord = 0;
+    // Record numbers matter only to record locks and position entries: the
+    // walk that finds one is spared when the image holds none.
+    if (r == 0 && mode != 1 && key && HasRecordEntries(Image()))
+        t->share->changeRecord = PxRecordNumberOf(t, key);
+    char owner[16] = {};
+    if (r == 0) {
+        const int check = PxCheckRecordChange(Image(), mode == 1 ? 1 : 0, t->share->changeRecord, owner);
+        if (check != 0) r = PxMapStatus(check);
+    }
+    if (r != 0) PxShareRelease(t);
+    return r;
+}
+
+int PxShareEndChange(PxTableHandle* t, int mode, int status, const uint8_t* key) {
+    if (status == 0) {
+        status = PxSettleTable(t);
+        t->changed = false;
+    }
+    if (status == 0 && HasRecordEntries(Image())) {
+        PxPosition p;
+        p.record = mode == 1 ? PxRecordNumberOf(t, key) : t->share->changeRecord;
+        if (p.record != 0) PxShiftLocks(&Image(), mode, p);
+    }
+    const int r = PxShareRelease(t);
+    return status != 0 ? status : r;
+}
+
+int PxShareLockRecord(PxTableHandle* t, const uint8_t* key) {
+    if (const int r = PxShareHold(t); r != 0) return r;
+    int r = PxShareRefresh(t);
+    if (r == 0) {
+        const uint32_t n = PxRecordNumberOf(t, key);
+        char owner[16] = {};
+        const int l = n ? PxRecordLockInImage(&Image(), &t->share->locks, 1, n, owner) : 0;
+        if (l != 0 && l != -28) r = PxMapStatus(l);
+    }
+    const int w = PxShareRelease(t);
+    return r != 0 ? r : w;
+}
+
+void PxShareUnlockRecord(PxTableHandle* t, const uint8_t* key) {
+    if (PxShareHold(t) != 0) return;
+    PxShareRefresh(t);
+    const uint32_t n = PxRecordNumberOf(t, key);
+    char owner[16] = {};
+    if (n) PxRecordLockInImage(&Image(), &t->share->locks, 2, n, owner);
+    PxShareRelease(t);
+}
+
+int PxShareTableLock(PxTableHandle* t, int action, int kind) {
+    if (const int r = PxShareHold(t); r != 0) return r;
+    char owner[16] = {};
+    int r = action == 1 ? PxPlaceTableLock(&Image(), &t->share->locks, kind, owner)
+                        : PxReleaseTableLock(&Image(), &t->share->locks, kind);
+    r = r == 0 ? 0 : PxMapStatus(r);
+    const int w = PxShareRelease(t);
+    return r != 0 ? r : w;
+}
+
+}  // namespace lqpdx

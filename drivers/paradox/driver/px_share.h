@@ -1,0 +1,76 @@
+// Shared tables: the paths every operation takes when the driver is logged
+// in to a network directory. A shared table registers in its directory's
+// lock file; each read holds the table's lock file and first drops what
+// another user's changes outdated; each change holds it, checks the other
+// users' locks, writes and flushes its unit of work and shifts their record
+// numbers before it lets go. Locks bind only programs that take them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "driver_interface.h"
+#include "platform/win_types.h"
+#include "px_lock_dir.h"
+#include "px_lock_image.h"
+
+namespace lqpdx {
+
+struct PxTableHandle;
+
+struct PxShareState {
+    PxTableLockState locks;
+    PxHeldBlock held;             // new form: the held lock block
+    HANDLE oldFile = nullptr;     // old form: the lock file opened exclusively
+    int depth = 0;                // nested holds of this table's image
+    bool joined = false;          // the directory entry is placed
+    uint32_t changeRecord = 0;    // the record number a delete or change concerns
+};
+
+// Before the open: the directory entry of the table's directory.
+int PxShareJoin(PxTableHandle* t);
+// The open's reading of the table family, under the table's lock file so
+// that no other user's change is half seen; then the table's open entry.
+int PxShareAttach(PxTableHandle* t, SlotWord* block);
+// At the close: the own entries in the table's lock file, then the directory entry.
+void PxShareLeave(PxTableHandle* t);
+
+int PxShareHold(PxTableHandle* t);
+int PxShareRelease(PxTableHandle* t);
+// With the image held: drops what another user's changes outdated.
+int PxShareRefresh(PxTableHandle* t);
+
+// A read or walk of a shared table: holds the image and refreshes for the
+// duration of the slot; nothing for an unshared table.
+class PxSharedRead {
+public:
+    explicit PxSharedRead(PxTableHandle* t);
+    ~PxSharedRead();
+    PxSharedRead(const PxSharedRead&) = delete;
+    PxSharedRead& operator=(const PxSharedRead&) = delete;
+    int status = 0;
+
+private:
+    PxTableHandle* t_ = nullptr;
+};
+
+// A change of a shared table: mode 1 insert, 2 delete, 3 change of the
+// record with key `key`. Begin holds, refreshes and checks other users'
+// locks (-3 when they forbid it); End flushes the unit of work, shifts the
+// other users' record numbers and releases. End returns the first failure.
+int PxShareBeginChange(PxTableHandle* t, int mode, const uint8_t* key);
+int PxShareEndChange(PxTableHandle* t, int mode, int status, const uint8_t* key);
+
+// Record locks of a locking read: 0, -3 when another user holds the record
+// or forbids changes.
+int PxShareLockRecord(PxTableHandle* t, const uint8_t* key);
+void PxShareUnlockRecord(PxTableHandle* t, const uint8_t* key);
+
+// A table lock of kind 1, 2, 4, 8 or 12 on an open shared table (action 1
+// place, 2 release): 0, -3 on a conflict, or the mapped status.
+int PxShareTableLock(PxTableHandle* t, int action, int kind);
+
+// The record number (1-based position in key order) of the record with key `key`, or 0.
+uint32_t PxRecordNumberOf(PxTableHandle* t, const uint8_t* key);
+
+}  // namespace lqpdx

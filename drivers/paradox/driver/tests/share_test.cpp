@@ -1,0 +1,424 @@
+// Shared tables between processes: forked children log in to one network
+// directory and share one table directory, as programs on several machines
+// would. Children report the first failed step as their exit code.
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <paradox.h>
+}
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "byte_order.h"
+#include "index_key_list.h"
+#include "px_driver_state.h"
+#include "px_files.h"
+#include "px_fixture.h"
+#include "px_net_control.h"
+#include "px_share.h"
+#include "px_slots.h"
+#include "px_table.h"
+#include "px_values.h"
+#include "pxlib_keyed.h"
+
+using namespace lqpdx;
+
+namespace {
+
+const std::vector<KeyedField> kFields = {{"ID", pxfLong, 4}, {"NAME", pxfAlpha, 12}};
+constexpr uint32_t kIdAt = 8 + 4 * 2 + 1;
+
+std::vector<uint8_t> Key(int id) {
+    std::vector<uint8_t> k(4);
+    PutLongField(id, k.data());
+    return k;
+}
+
+std::string Stored(int id, const std::string& name) {
+    std::string s(16, '\0');
+    auto* p = reinterpret_cast<uint8_t*>(s.data());
+    PutLongField(id, p);
+    PutAlphaValue(name, 12, false, p + 4);
+    return s;
+}
+
+std::vector<uint8_t> BufferOf(int id, const std::string& name, const std::vector<uint8_t>& recordId) {
+    std::vector<uint8_t> b(kIdAt + 4);
+    b[6] = 2;
+    std::memcpy(b.data() + kIdAt, recordId.data(), 4);
+    const auto put = [&](uint32_t slot, const void* v, size_t size) {
+        const uint32_t at = static_cast<uint32_t>(b.size());
+        b.insert(b.end(), static_cast<const uint8_t*>(v), static_cast<const uint8_t*>(v) + size);
+        std::memcpy(b.data() + 8 + 4 * slot, &at, 4);
+    };
+    const double id64 = id;
+    put(0, &id64, 8);
+    put(1, name.c_str(), name.size() + 1);
+    const uint32_t size = static_cast<uint32_t>(b.size());
+    std::memcpy(b.data(), &size, 4);
+    return b;
+}
+
+// One direction of a conversation between two children.
+struct Channel {
+    int fd[2] = {-1, -1};
+    Channel() { EXPECT_EQ(pipe(fd), 0); }
+    ~Channel() {
+        close(fd[0]);
+        close(fd[1]);
+    }
+    void Say() const { (void)!write(fd[1], "x", 1); }
+    bool Hear() const {
+        pollfd p{fd[0], POLLIN, 0};
+        char c;
+        return poll(&p, 1, 20000) == 1 && read(fd[0], &c, 1) == 1;
+    }
+};
+
+// A user of the shared directory inside a child process.
+struct User {
+    TableHandle* h = nullptr;
+    ~User() { Leave(); }
+    int Login(const std::string& name, const std::string& net) {
+        return DBLogin(2, name.c_str(), 0, net.c_str(), 0, 2, 0, 0);
+    }
+    int Open(const std::string& stem) {
+        SlotWord block[2] = {0, 0};
+        return OpenTable(0, (stem + ".DB").c_str(), &h, block, nullptr);
+    }
+    int Insert(int id, const std::string& name) {
+        std::vector<uint8_t> b = BufferOf(id, name, std::vector<uint8_t>(4, 0));
+        return InsertRecord(h, reinterpret_cast<RecordBuffer*>(b.data()), 0);
+    }
+    int Modify(int id, const std::string& name) {
+        std::vector<uint8_t> b = BufferOf(id, name, Key(id));
+        return ModifyRecord(h, reinterpret_cast<RecordBuffer*>(b.data()), 0);
+    }
+    int Read(int id, bool lock, std::string* name = nullptr) {
+        std::vector<uint8_t> buffer(256, 0);
+        int32_t count = 1;
+        const std::vector<uint8_t> k = Key(id);
+        const int r = ReadRecord(h, &count, k.data(), 256, reinterpret_cast<RecordBuffer*>(buffer.data()), lock);
+        if (r == 0 && count != 1) return 99;
+        if (r == 0 && name) *name = reinterpret_cast<const char*>(buffer.data() + bytes::Get32(buffer.data() + 12));
+        return r;
+    }
+    int32_t Count() {
+        int32_t n = -1;
+        return RecordCount(h, &n, 0) == 0 ? n : -1;
+    }
+    void Leave() {
+        if (h) CloseTable(h);
+        h = nullptr;
+        DBLogout(0);
+    }
+};
+
+pid_t Spawn(const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    return pid;
+}
+
+int ExitCode(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    if (WIFSIGNALED(status)) return 1000 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+class PxShare : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::vector<std::string> records;
+        for (int id = 1; id <= 20; ++id) records.push_back(Stored(id * 10, "r" + std::to_string(id)));
+        ASSERT_TRUE(WriteKeyedTable(stem_, kFields, 1, records, true));
+    }
+    void TearDown() override { PxResetDriverForTests(); }
+
+    // Every shared change syncs its unit of work: memory-backed folders keep that quick.
+    static const char* Base() { return access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp"; }
+    int32_t slot_ = -1;
+    PxTempFolder net_{Base()}, data_{Base()};
+    std::string stem_ = data_.File("T");
+};
+
+#define STEP(n, cond) \
+    if (!(cond)) return n
+
+}  // namespace
+
+TEST_F(PxShare, TwoUsersSeeEachOthersChangesAndLocks) {
+    Channel aToB, bToA;
+    const pid_t a = Spawn([&] {
+        User u;
+        STEP(1, u.Login("alice", net_.path()) == 0);
+        STEP(2, PxNet().slot == 0 && PxNet().userNumber == 1);
+        STEP(3, u.Open(stem_) == 0 && IsLocal(u.h) == 0);
+        aToB.Say();
+        STEP(4, bToA.Hear());                 // B is in
+        STEP(5, u.Insert(205, "new") == 0);
+        aToB.Say();
+        STEP(6, bToA.Hear());                 // B holds a lock on 205
+        STEP(7, u.Modify(205, "mine") == -3);
+        STEP(8, u.Modify(200, "other") == 0);  // another record is free
+        aToB.Say();
+        STEP(9, bToA.Hear());                 // B let go
+        STEP(10, u.Modify(205, "mine") == 0);
+        aToB.Say();
+        STEP(11, bToA.Hear());
+        u.Leave();
+        aToB.Say();
+        return 0;
+    });
+    const pid_t b = Spawn([&] {
+        User u;
+        STEP(21, aToB.Hear());
+        STEP(22, u.Login("bert", net_.path()) == 0);
+        STEP(23, PxNet().slot == 1 && PxNet().userNumber == 2);
+        STEP(24, u.Open(stem_) == 0);
+        STEP(25, u.Count() == 20);
+        bToA.Say();
+        STEP(26, aToB.Hear());                // A inserted 205
+        STEP(27, u.Count() == 21);
+        std::string name;
+        STEP(28, u.Read(205, false, &name) == 0 && name == "new");
+        STEP(29, u.Read(205, true) == 0);
+        bToA.Say();
+        STEP(30, aToB.Hear());
+        STEP(31, UnlockRecord(u.h) == 0);
+        bToA.Say();
+        STEP(32, aToB.Hear());
+        STEP(33, u.Read(205, false, &name) == 0 && name == "mine");
+        STEP(34, u.Read(200, false, &name) == 0 && name == "other");
+        bToA.Say();
+        STEP(35, aToB.Hear());                // A left: B is the last user
+        u.Leave();
+        return 0;
+    });
+    EXPECT_EQ(ExitCode(a), 0);
+    EXPECT_EQ(ExitCode(b), 0);
+    // The last user out took the directory's lock files along.
+    EXPECT_FALSE(PxFileExists(data_.File("PDOXUSRS.LCK")));
+    EXPECT_FALSE(PxFileExists(data_.File("PARADOX.LCK")));
+    EXPECT_TRUE(PxFileExists(net_.File("PDOXUSRS.NET")));
+}
+
+TEST_F(PxShare, AKilledUserNeitherBlocksNorKeepsItsSlot) {
+    Channel toParent, fromParent;
+    const pid_t holder = Spawn([&] {
+        User u;
+        STEP(1, u.Login("bert", net_.path()) == 0);
+        STEP(2, u.Open(stem_) == 0);
+        STEP(3, u.Read(30, true) == 0);
+        toParent.Say();
+        pause();  // killed here, its locks still in the files
+        return 0;
+    });
+    ASSERT_TRUE(toParent.Hear());
+    const pid_t a = Spawn([&] {
+        User u;
+        STEP(11, u.Login("alice", net_.path()) == 0);
+        STEP(12, PxNet().slot == 1);
+        STEP(13, u.Open(stem_) == 0);
+        PxTableHandle* t = AsPx(u.h);
+        STEP(14, PxShareTableLock(t, 1, 1) == -3);  // refused against the record lock
+        STEP(15, u.Modify(30, "x") == -3);
+        toParent.Say();
+        STEP(16, fromParent.Hear());                // the holder is gone
+        STEP(17, PxShareTableLock(t, 1, 1) == 0);
+        STEP(18, PxShareTableLock(t, 2, 1) == 0);
+        STEP(19, u.Modify(30, "x") == 0);
+        toParent.Say();
+        STEP(20, fromParent.Hear());
+        u.Leave();
+        return 0;
+    });
+    ASSERT_TRUE(toParent.Hear());
+    kill(holder, SIGKILL);
+    EXPECT_EQ(ExitCode(holder), 1000 + SIGKILL);
+    fromParent.Say();
+    ASSERT_TRUE(toParent.Hear());
+    // A third user takes the killed user's slot.
+    const pid_t c = Spawn([&] {
+        User u;
+        STEP(31, u.Login("carl", net_.path()) == 0);
+        STEP(32, PxNet().slot == 0);
+        STEP(33, PxNet().userNumber == 3);
+        u.Leave();
+        return 0;
+    });
+    EXPECT_EQ(ExitCode(c), 0);
+    fromParent.Say();
+    EXPECT_EQ(ExitCode(a), 0);
+    // The killed user's entries did not keep the directory's lock files alive.
+    EXPECT_FALSE(PxFileExists(data_.File("PDOXUSRS.LCK")));
+}
+
+TEST_F(PxShare, TwoInsertingProcessesLoseNothing) {
+    // A maintained secondary index on NAME, made before sharing.
+    {
+        TableHandle* h = nullptr;
+        SlotWord block[2] = {0, 0};
+        ASSERT_EQ(OpenTable(0, (stem_ + ".DB").c_str(), &h, block, nullptr), 0);
+        AsPx(h)->caseInsensitive = false;  // a single-field index
+        const std::vector<uint8_t> list = KeyList({1});
+        ASSERT_EQ(Index(h, list.data(), &slot_, 1, nullptr), 0);
+        ASSERT_EQ(CloseTable(h), 0);
+        PxResetDriverForTests();
+    }
+    ASSERT_GT(slot_, 0);
+    constexpr int kEach = 2000;
+    std::vector<pid_t> children;
+    for (int tag = 0; tag < 2; ++tag)
+        children.push_back(Spawn([&, tag] {
+            User u;
+            STEP(1, u.Login(tag ? "bert" : "alice", net_.path()) == 0);
+            STEP(2, u.Open(stem_) == 0);
+            for (int i = 0; i < kEach; ++i) {
+                const int id = 1000 + 2 * i + tag;
+                STEP(3, u.Insert(id, "n" + std::to_string(id)) == 0);
+            }
+            u.Leave();
+            return 0;
+        }));
+    for (pid_t pid : children) EXPECT_EQ(ExitCode(pid), 0);
+
+    User u;
+    ASSERT_EQ(u.Open(stem_), 0);
+    EXPECT_EQ(u.Count(), 20 + 2 * kEach);
+    std::string name;
+    for (int id = 1000; id < 1000 + 2 * kEach; id += 97) {
+        ASSERT_EQ(u.Read(id, false, &name), 0) << id;
+        EXPECT_EQ(name, "n" + std::to_string(id));
+    }
+    // The index holds every record once, in name order.
+    const std::vector<uint8_t> list = KeyList({1});
+    AsPx(u.h)->caseInsensitive = false;
+    ASSERT_EQ(Index(u.h, list.data(), &slot_, 0, nullptr), 0);
+    std::vector<uint8_t> buffer(200 * 64);
+    std::multiset<std::string> seen;
+    int32_t count = 200;
+    int r = ReadFirst(u.h, static_cast<SlotWord>(slot_), &count, static_cast<SlotWord>(buffer.size()), reinterpret_cast<RecordBuffer*>(buffer.data()));
+    std::string last;
+    bool ordered = true;
+    while (r == 0 && count > 0) {
+        const uint8_t* rec = buffer.data();
+        for (int32_t i = 0; i < count; ++i) {
+            const std::string n = reinterpret_cast<const char*>(rec + bytes::Get32(rec + 12));
+            ordered = ordered && last <= n;
+            last = n;
+            seen.insert(n);
+            if (i + 1 == count) break;
+            rec += bytes::Get32(rec);
+        }
+        std::vector<uint8_t> id(rec + kIdAt, rec + kIdAt + 4);
+        std::vector<uint8_t> key(14, 0);
+        std::memcpy(key.data() + 1, last.data(), std::min<size_t>(last.size(), 12));
+        count = 200;
+        r = ReadNext(u.h, static_cast<SlotWord>(slot_), key.data(), id.data(), &count, static_cast<SlotWord>(buffer.size()),
+                     reinterpret_cast<RecordBuffer*>(buffer.data()));
+    }
+    EXPECT_EQ(r == 0 || r == -5, true) << r;
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(seen.size(), static_cast<size_t>(20 + 2 * kEach));
+    u.Leave();
+}
+
+TEST_F(PxShare, RestructuresWaitForOtherUsersAndTablesDoNotWaitForEachOther) {
+    std::vector<std::string> records = {Stored(1, "one")};
+    ASSERT_TRUE(WriteKeyedTable(data_.File("U"), kFields, 1, records, true));
+    Channel aToB, bToA;
+    const pid_t a = Spawn([&] {
+        User u;
+        STEP(1, u.Login("alice", net_.path()) == 0);
+        STEP(2, u.Open(stem_) == 0);
+        // Holding T's lock file keeps nobody from U.
+        STEP(3, PxShareHold(AsPx(u.h)) == 0);
+        aToB.Say();
+        STEP(4, bToA.Hear());
+        STEP(5, PxShareRelease(AsPx(u.h)) == 0);
+        aToB.Say();
+        STEP(6, bToA.Hear());
+        u.Leave();
+        aToB.Say();
+        return 0;
+    });
+    const pid_t b = Spawn([&] {
+        User u, other;
+        STEP(21, aToB.Hear());
+        STEP(22, u.Login("bert", net_.path()) == 0);
+        STEP(23, other.Open(data_.File("U")) == 0);
+        STEP(24, other.Insert(2, "two") == 0);
+        STEP(25, CloseTable(other.h) == 0);
+        other.h = nullptr;
+        bToA.Say();
+        STEP(26, aToB.Hear());
+        STEP(27, u.Open(stem_) == 0);
+        STEP(28, AlterTable(&u.h, 0, nullptr) == -3);  // alice has the table open
+        const std::vector<uint8_t> list = KeyList({1});
+        int32_t slot = -1;
+        AsPx(u.h)->caseInsensitive = false;
+        STEP(40, Index(u.h, list.data(), &slot, 1, nullptr) == -3);
+        bToA.Say();
+        STEP(29, aToB.Hear());
+        STEP(30, AlterTable(&u.h, 0, nullptr) == 0);
+        STEP(31, u.Count() == 20);
+        AsPx(u.h)->caseInsensitive = false;
+        STEP(41, Index(u.h, list.data(), &slot, 1, nullptr) == 0 && slot > 0);
+        STEP(42, DeleteIndex(u.h, slot) == 0);
+        u.Leave();
+        return 0;
+    });
+    EXPECT_EQ(ExitCode(a), 0);
+    EXPECT_EQ(ExitCode(b), 0);
+}
+
+TEST_F(PxShare, CopiesWaitForAnExclusiveHolder) {
+    Channel aToB, bToA;
+    const pid_t a = Spawn([&] {
+        User u;
+        STEP(1, u.Login("alice", net_.path()) == 0);
+        STEP(2, u.Open(stem_) == 0);
+        STEP(3, PxShareTableLock(AsPx(u.h), 1, 1) == 0);
+        aToB.Say();
+        STEP(4, bToA.Hear());
+        STEP(5, PxShareTableLock(AsPx(u.h), 2, 1) == 0);
+        aToB.Say();
+        STEP(6, bToA.Hear());
+        u.Leave();
+        return 0;
+    });
+    const pid_t b = Spawn([&] {
+        User u;
+        STEP(21, aToB.Hear());
+        STEP(22, u.Login("bert", net_.path()) == 0);
+        TableHandle* copy = nullptr;
+        SlotWord block[2] = {0, 0};
+        const std::string keyed = data_.File("K");
+        STEP(23, CreateKeyTable((stem_ + ".DB").c_str(), keyed.c_str(), &copy, 1, block, 0) == -3);
+        STEP(24, u.Open(stem_) == -3);  // not even opened while alice holds it exclusively
+        STEP(25, !PxFileExists(keyed + ".DB"));
+        bToA.Say();
+        STEP(26, aToB.Hear());
+        STEP(27, CreateKeyTable((stem_ + ".DB").c_str(), keyed.c_str(), &copy, 1, block, 0) == 0);
+        STEP(28, CloseTable(copy) == 0);
+        STEP(29, u.Open(stem_) == 0);
+        STEP(30, CopyTable(u.h, "COPY") == 0);
+        STEP(31, PxFileExists(data_.File("COPY.DB")));
+        bToA.Say();
+        u.Leave();
+        return 0;
+    });
+    EXPECT_EQ(ExitCode(a), 0);
+    EXPECT_EQ(ExitCode(b), 0);
+}

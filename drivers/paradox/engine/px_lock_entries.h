@@ -1,0 +1,54 @@
+// Operations on the entries of a held lock image: conflicts with other live
+// users, record locks, table locks of an open table, locks by name and the
+// clean-up of a closing table.
+#pragma once
+
+#include <cstdint>
+
+#include "px_lock_image.h"
+
+namespace lqpdx {
+
+// The conflict status an entry of a live user answers: 1 (code 0), 2 ('w'),
+// 4 ('g'), 8 ('S'), 12 ('C'), 16 (a record lock).
+int PxConflictStatus(const PxLockImage& image, PxEntryRef entry);
+// The entry code of lock kind 1, 2, 4, 8 or 12, or -1.
+int PxCodeOfKind(int kind);
+
+// Record lock of record n: mode 1 place, 2 release, 4 test. 0, a conflict
+// status with the owner's name, -28 (already locked by this login), -4 (a
+// 33rd lock), -5 (releasing a lock not held), or a liveness error.
+int PxRecordLockInImage(PxLockImage* image, PxTableLockState* table, int mode, uint32_t record, char* owner);
+
+// Before this user changes (mode 0) or inserts (mode 1) record n: 0, or -21,
+// -23, -25, -26 with the owner's name.
+int PxCheckRecordChange(const PxLockImage& image, int mode, uint32_t record, char* owner);
+// 1 when another live user holds an exclusive "DB" entry.
+int PxFindExclusiveHolder(const PxLockImage& image, char* owner);
+
+// Table locks of an open table (kinds 1, 2, 4, 8, 12) on its "DB" entries.
+int PxPlaceTableLock(PxLockImage* image, PxTableLockState* table, int kind, char* owner);
+int PxReleaseTableLock(PxLockImage* image, PxTableLockState* table, int kind);
+
+// Locks by name of a member file's target (the extension, "DB" for the table).
+int PxPlaceNamedLock(PxLockImage* image, int kind, const char* target, char* owner);
+int PxReleaseNamedLock(PxLockImage* image, int kind, const char* target);
+
+// Removes the login's record locks, position entries and "DB" entries of the
+// kinds held; true when anything changed.
+bool PxRemoveOwnEntries(PxLockImage* image, PxTableLockState* table);
+
+// Position entries: the window of the own entry follows other users' inserts
+// (mode 1), deletes (2) and changes (3).
+struct PxPosition {
+    uint32_t record = 0;
+    uint16_t block = 0, offset = 0;
+};
+int PxFindOwnPosition(const PxLockImage& image, uint32_t* at);
+void PxSetPosition(PxLockImage* image, uint32_t at, const PxPosition& position);
+int PxShiftLocks(PxLockImage* image, int mode, const PxPosition& changed);
+// The own entry's translation of record n: -5 no current record, -4 outside
+// the window, else 0, 8 (changed) or 16 (deleted) and the translated number.
+int PxLookupPosition(const PxLockImage& image, uint32_t at, uint32_t record, uint32_t* translated);
+
+}  // namespace lqpdx

@@ -243,6 +243,8 @@ int32_t DSSSend(uint32_t* handle, int32_t requestCode) {
         CloseLink(*block);
         return Fail(*block, kKldLinkFailed, 0, "The connection to the server was lost.");
     }
+    // A cancel ends the transfer: replies not read yet are dropped.
+    if (requestCode == 6410) block->replies.clear();
     block->more = (answer.flags & kld::kWireMore) != 0;
     if (answer.result != 0)
         return Fail(*block, answer.result, answer.detail, answer.values.empty() ? "" : answer.values.front());

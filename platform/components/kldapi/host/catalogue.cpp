@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 
 namespace kld {
 namespace {
@@ -26,6 +28,25 @@ void InferColumn(ResultColumn& column, const std::vector<ResultRow>& rows, size_
     else column.typeCode = 496;
 }
 
+// A value that reads whole as a number is bound as one, as the number it
+// would be written as in the query; anything else is text.
+void BindValue(sqlite3_stmt* statement, int index, const std::string& value) {
+    char* end = nullptr;
+    errno = 0;
+    const long long integer = std::strtoll(value.c_str(), &end, 10);
+    if (!value.empty() && *end == '\0' && errno == 0 && !std::isspace(static_cast<unsigned char>(value[0]))) {
+        sqlite3_bind_int64(statement, index, integer);
+        return;
+    }
+    const double real = std::strtod(value.c_str(), &end);
+    if (!value.empty() && *end == '\0' && !std::isspace(static_cast<unsigned char>(value[0])) &&
+        value.find_first_of("nNiI") == std::string::npos) {
+        sqlite3_bind_double(statement, index, real);
+        return;
+    }
+    sqlite3_bind_text(statement, index, value.c_str(), -1, SQLITE_TRANSIENT);
+}
+
 struct Statement {
     sqlite3_stmt* handle = nullptr;
     ~Statement() { sqlite3_finalize(handle); }
@@ -40,7 +61,7 @@ bool RunStatement(sqlite3* db, const std::string& sql, const std::vector<std::pa
     }
     for (const auto& [name, value] : binds) {
         const int index = sqlite3_bind_parameter_index(st.handle, name.c_str());
-        if (index > 0) sqlite3_bind_text(st.handle, index, value.c_str(), -1, SQLITE_TRANSIENT);
+        if (index > 0) BindValue(st.handle, index, value);
     }
     const int count = sqlite3_column_count(st.handle);
     out.columns.assign(static_cast<size_t>(count), ResultColumn{});

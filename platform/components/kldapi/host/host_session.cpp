@@ -129,10 +129,14 @@ WireMessage HostSession::Handle(const WireMessage& request) {
         return Deliver();
     }
     if (request.code == 6405 && request.values.empty() && inbox_.empty()) return Deliver();
+    const bool closing = request.values.empty() && !inbox_.empty();
     if (inbox_.empty()) inboxCode_ = request.code;
     inbox_.insert(inbox_.end(), request.values.begin(), request.values.end());
+    // Object sends and prompt answers are IXF files: they end with the end
+    // record "E", an empty value, or a send without values.
     const bool needsEnd = inboxCode_ == 6070 || inboxCode_ == 6405;
-    if (needsEnd && (inbox_.empty() || !inbox_.back().empty())) return Deliver(true);
+    const bool ended = closing || (!inbox_.empty() && (inbox_.back().empty() || inbox_.back()[0] == 'E'));
+    if (needsEnd && !ended) return Deliver(true);
     std::vector<std::string> values;
     values.swap(inbox_);
     if (auto failure = script_ ? PlayScript() : Process(inboxCode_, values)) return *failure;
@@ -234,11 +238,13 @@ std::optional<WireMessage> HostSession::Process(uint32_t code, const std::vector
             Return(8, "KDQ30001", "No run waits for variables.");
             break;
         }
-        ReadVariableRows(values, globals_);
         {
+            // Answers hold for this run only; the globals stay as sent.
+            Variables answers = globals_;
+            ReadVariableRows(values, answers);
             const std::string sql = *waitingRun_;
             waitingRun_.reset();
-            RunSql(sql);
+            RunSql(sql, answers);
         }
         break;
     default: Return(16, "KDQ30000", "Request code " + std::to_string(code) + " is not known.");
@@ -252,15 +258,15 @@ void HostSession::RunObject(const std::string& owner, const std::string& name, c
         Return(8, "KDQ20001", error.empty() ? "Object " + owner + "." + name + " was not found." : error);
         return;
     }
-    RunSql(body);
+    RunSql(body, globals_);
 }
 
-void HostSession::RunSql(const std::string& sql) {
+void HostSession::RunSql(const std::string& sql, const Variables& values) {
     ResultTable table;
     table.name = "RESULT";
     std::vector<std::string> missing;
     std::string error;
-    if (!catalogue_->Run(sql, globals_, table, missing, error)) {
+    if (!catalogue_->Run(sql, values, table, missing, error)) {
         Return(8, "KDQ40000", error, -1, "42000");
         return;
     }

@@ -1,6 +1,6 @@
 // One client connection of the host simulator: requests in, replies out.
 // A request is complete when sent, except that object sends (6070) and
-// answers to a prompt (6405 with values) run until an empty value.
+// answers to a prompt (6405 with values) run until their end record.
 #pragma once
 
 #include <deque>
@@ -45,7 +45,7 @@ private:
     void Return(int status, const std::string& id, const std::string& text, int sqlcode = 0,
                 const std::string& sqlstate = "00000");
     void RunObject(const std::string& owner, const std::string& name, const char* type);
-    void RunSql(const std::string& sql);
+    void RunSql(const std::string& sql, const Variables& values);
     std::optional<WireMessage> Start(const std::string& record, bool restart);
 
     Catalogue* catalogue_;

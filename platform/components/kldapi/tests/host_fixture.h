@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,6 +84,7 @@ protected:
         pid_ = fork();
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlive a test that died
             close(ready[0]);
             const std::string fd = std::to_string(ready[1]);
             execl(KLDHOST_PATH, "kldhost", "--socket", SocketPath().c_str(), option.c_str(), file.c_str(),

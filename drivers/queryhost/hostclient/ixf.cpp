@@ -112,7 +112,7 @@ int IxfNumber(const std::string& record, size_t position, size_t length) {
 }
 
 AKccIxfColumn::AKccIxfColumn(const std::string& text) : record(text) {
-    nameLength = static_cast<uint32_t>(std::min(IxfNumber(text, 2, 2), 18));
+    nameLength = static_cast<uint32_t>(std::clamp(IxfNumber(text, 2, 2), 0, 18));
     name = IxfField(text, 4, nameLength);
     description = IxfField(text, 50, 30);
     nullable = IxfField(text, 22, 1) == "Y" ? 1 : 0;
@@ -125,8 +125,8 @@ AKccIxfColumn::AKccIxfColumn(const std::string& text) : record(text) {
     position = IxfNumber(text, 44, 6);
     length = static_cast<uint32_t>(std::max(IxfNumber(text, 39, 5), 0));
     if (PrecisionCoded(typeCode)) {
-        precision = static_cast<int16_t>(IxfNumber(text, 39, 3));
-        scale = IxfNumber(text, 42, 2);
+        precision = static_cast<int16_t>(std::max(IxfNumber(text, 39, 3), 0));
+        scale = std::max(IxfNumber(text, 42, 2), 0);
     }
     Widths(*this);
     valid = !text.empty() && text[0] == 'C' && typeIndex != 0;

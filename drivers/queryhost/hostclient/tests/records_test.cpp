@@ -239,3 +239,23 @@ TEST(VariablePools, ByteOrderFilesAndHostLists) {
 }
 
 }  // namespace
+
+#include "ixf_fuzz_entry.h"
+
+namespace {
+
+TEST(IxfFuzzEntry, HostileRecordsAreRefusedWithoutFaults) {
+    const std::string inputs[] = {
+        "C01A" + std::string(18, ' ') + "YNNR448          99999000001\nD     99999abc",
+        "C01A" + std::string(18, ' ') + "NNNR496          00004999999\nD    1",
+        "C01A" + std::string(18, ' ') + "YNNR464          00010-00005\nD    -\nD     00007x",
+        "HIXF" + std::string(38, ' ') + "AKLD_RETURN",
+        "C-7\x12  %",  // a negative name length
+        "C01A" + std::string(18, ' ') + "YNNR484          -0102000001\nD     1",
+        "HIXF" + std::string(38, ' ') + "AKLD_RETURN  04",
+    };
+    for (const auto& input : inputs)
+        EXPECT_EQ(FuzzIxfRecords(reinterpret_cast<const uint8_t*>(input.data()), input.size()), 0);
+}
+
+}  // namespace

@@ -270,6 +270,7 @@ void HostSession::RunSql(const std::string& sql, const Variables& values) {
         Return(8, "KDQ40000", error, -1, "42000");
         return;
     }
+    if (missing.empty()) globals_.clear();  // globals serve the next run only
     if (!missing.empty()) {
         waitingRun_ = sql;
         pending_.push_back(PromptAnswer());

@@ -198,14 +198,8 @@ int32_t CallInit(uint32_t* handle) {
     return 0;
 }
 
-int32_t CallTerm(uint32_t* handle) {
-    std::lock_guard lock(g_mutex);
-    DssBlock* block = Find(handle);
-    if (!block) return kKldNotAllocated;
-    block->values.clear();
-    block->valueBytes = 0;
-    return 0;
-}
+// Ending a transaction and starting a new buffer both drop the values put.
+int32_t CallTerm(uint32_t* handle) { return StartPutBuffer(handle); }
 
 int32_t StartPutBuffer(uint32_t* handle) {
     std::lock_guard lock(g_mutex);

@@ -4,6 +4,7 @@
 #include "host_client.h"
 #include "host_fixture.h"
 #include "ixf.h"
+#include "kcc_test_support.h"
 
 namespace {
 
@@ -53,14 +54,7 @@ protected:
     }
 };
 
-std::string Message(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const AKccException& e) {
-        return e.Message();
-    }
-    return "";
-}
+using lqkldtest::Message;
 
 TEST_F(ClientTest, ClientsShareAConnectionPerServerAndDatabase) {
     auto first = std::make_unique<KccClient>("DEMO", "sampledb", "", "pw");

@@ -7,6 +7,7 @@
 
 #include "cell_value.h"
 #include "ixf.h"
+#include "kcc_test_support.h"
 #include "kcc_errors.h"
 #include "server_info.h"
 #include "variable_pool.h"
@@ -15,14 +16,7 @@ namespace {
 
 using namespace lqkld;
 
-std::string Message(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const AKccException& e) {
-        return e.Message();
-    }
-    return "";
-}
+using lqkldtest::Message;
 
 TEST(IxfRecords, WritersGiveTheGoldenLines) {
     std::tm when{};

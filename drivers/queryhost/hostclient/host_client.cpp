@@ -320,6 +320,34 @@ std::string KccClient::CurrentAuthorisationId() const {
     return currentAuthId_;
 }
 
+int32_t ListServers(std::vector<AKccServerInfo>& servers) {
+    AKccDssBlock dss;
+    uint32_t handle = dss.Handle();
+    std::vector<char> entries(kKldServerEntrySize, '\0');
+    uint32_t placed = 0, available = 0;
+    DasQueryServerNameSet(&handle, &placed, &available, entries.data(), kKldServerEntrySize);
+    if (placed == 0) {
+        Trace("No Servers to list!");
+        return 22;
+    }
+    if (available > 1) {
+        entries.assign(static_cast<size_t>(available) * kKldServerEntrySize, '\0');
+        const int32_t rc = DasQueryServerNameSet(&handle, &placed, &available, entries.data(),
+                                                 static_cast<uint32_t>(entries.size()));
+        if (rc != 0) Trace("RC from DasQuerySserverNameSet = " + std::to_string(rc));
+        if (placed == 0) {
+            Trace("Error, couldn't get a list of servers from KLDPROF.INI.");
+            return kKccApiFailed;
+        }
+    }
+    for (uint32_t i = 0; i < placed; ++i) {
+        std::vector<char> details(kServerDetailsSize, '\0');
+        std::memcpy(details.data(), entries.data() + i * kKldServerEntrySize, kKldServerEntrySize);
+        servers.push_back(AKccServerInfo::FromDetails(details.data()));
+    }
+    return 0;
+}
+
 int32_t ReadObjectList(const AKccResultFile& file, std::vector<AKccObjectInfo>& list) {
     if (!file.Valid()) return kKccNoTransaction;
     const auto elements = file.Elements();

@@ -76,6 +76,9 @@ private:
     uint32_t connected_ = 0;
 };
 
+// The server profiles the client library knows: 0, 17, or 22 when none.
+int32_t ListServers(std::vector<AKccServerInfo>& servers);
+
 // Parses an object list result file into entries; 0 or 18.
 int32_t ReadObjectList(const AKccResultFile& file, std::vector<AKccObjectInfo>& list);
 

@@ -87,6 +87,30 @@ TEST_F(ClientTest, ASecondOperationFailsAtOnceWhileTheLockIsHeld) {
     EXPECT_NO_THROW(client.ListObjects(objects, kObjectQuery, "*", "*"));
 }
 
+TEST_F(ClientTest, AStoppedHostProgramIsStartedAgainBeforeTheNextOperation) {
+    KccClient client("DEMO", "SAMPLEDB", "", "");
+    client.Connect();
+    std::vector<char> block(kResultBlockSize, '\0');
+    ASSERT_EQ(client.Connection()->Session().Exit(block.data()), 0);
+    std::vector<AKccObjectInfo> objects;
+    client.ListObjects(objects, kObjectProc, "*", "*");
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0].name, "MONTHLY");
+}
+
+TEST_F(ClientTest, ServersAreListedFromTheProfiles) {
+    WriteProfile("SECOND", "Transport=SRPI\nServer=OTHER\n");
+    std::vector<AKccServerInfo> servers;
+    ASSERT_EQ(ListServers(servers), 0);
+    ASSERT_EQ(servers.size(), 2u);
+    EXPECT_EQ(servers[0].Name(), "DEMO");
+    EXPECT_EQ(servers[1].ServerName(), "OTHER");
+    std::filesystem::remove(Path("KLDPROF.INI"));
+    servers.clear();
+    EXPECT_EQ(ListServers(servers), 22);
+    EXPECT_TRUE(servers.empty());
+}
+
 TEST_F(ClientTest, NamesAreCheckedWhenTheClientIsMade) {
     EXPECT_EQ(Message([] { KccClient("ELEVENCHARS", "DB", "", ""); }), "Invalid Server Name ( ELEVENCHARS )");
     EXPECT_EQ(Message([] { KccClient("NOSUCH", "DB", "", ""); }), "Invalid Server Name ( NOSUCH )");

@@ -39,6 +39,8 @@ std::string AKccResultFile::PrivateFolder() {
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/lqkld-XXXXXX";
         if (!mkdtemp(pattern.data())) throw AKccException("Cannot make the folder for result files.");
         g_folder = pattern;
+        // The folder goes with the process; rmdir leaves it if a file is still open.
+        std::atexit([] { ::rmdir(g_folder.c_str()); });
     }
     return g_folder;
 }

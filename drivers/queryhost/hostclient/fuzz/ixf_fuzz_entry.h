@@ -1,0 +1,9 @@
+// One fuzz input for the IXF readers: column records, rows, cells and host
+// answers cut from the bytes. Never throws on its own; AKccExceptions from
+// building values are the readers' documented way to refuse.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+int FuzzIxfRecords(const uint8_t* data, size_t size);

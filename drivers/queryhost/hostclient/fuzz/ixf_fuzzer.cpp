@@ -1,0 +1,3 @@
+#include "ixf_fuzz_entry.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FuzzIxfRecords(data, size); }

@@ -1,0 +1,388 @@
+#include "host_client.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "ixf.h"
+#include "kldapi.h"
+
+namespace lqkld {
+namespace {
+
+std::atomic<bool> g_hostBusy{false};
+std::mutex g_listMutex;
+std::map<std::string, AKccConnection*>& Connections() {
+    static std::map<std::string, AKccConnection*> list;
+    return list;
+}
+
+std::string Key(const std::string& server, const std::string& database) {
+    std::string key = server + " " + database;
+    for (auto& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return key;
+}
+
+struct LockGuard {
+    bool held = false;
+    ~LockGuard() {
+        if (held) UnlockHost();
+    }
+};
+
+AKccException FromBlock(const std::vector<char>& block) {
+    return AKccException(AKccErrorInfo(block.data() + kResultBlockInfoOffset, 0),
+                         AKccApiError::FromRaw(block.data() + kResultBlockApiOffset));
+}
+
+// A request has succeeded when no library call failed and the host did
+// not report an error.
+bool Succeeded(const std::vector<char>& block) {
+    return AKccApiError::FromRaw(block.data() + kResultBlockApiOffset).returnCode == 0 &&
+           !AKccErrorInfo(block.data() + kResultBlockInfoOffset, 0).IsError();
+}
+
+AKccErrorInfo StatusOf(const std::vector<char>& block) {
+    int32_t prompt = 0;
+    std::memcpy(&prompt, block.data(), 4);
+    return AKccErrorInfo(block.data() + kResultBlockInfoOffset, prompt);
+}
+
+}  // namespace
+
+bool LockHost() {
+    bool expected = false;
+    if (g_hostBusy.compare_exchange_strong(expected, true)) return true;
+    Trace("Timeout Failure.  Mutex not obtained.");
+    return false;
+}
+
+void UnlockHost() { g_hostBusy.store(false); }
+
+AKccConnection::AKccConnection(const std::string& server, const std::string& database,
+                               const std::string& startupRecord, char* resultBlock, const std::string& userId,
+                               const std::string& password)
+    : server_(server), database_(database), location_(database), startupRecord_(startupRecord) {
+    LockGuard lock;
+    lock.held = LockHost();
+    if (!lock.held) throw AKccException("Cannot continue without exclusive access to KLD.");
+    try {
+        link_ = std::make_unique<AKccCommLink>(server, resultBlock, userId, password);
+        session_ = std::make_unique<AKccSession>(link_.get(), database, startupRecord_, resultBlock);
+        const AKccErrorInfo info(resultBlock + kResultBlockInfoOffset, 0);
+        if (info.LocationValid()) location_ = info.Location();
+    } catch (const AKccException&) {
+        session_.reset();
+        link_.reset();
+        throw;
+    } catch (...) {
+        session_.reset();
+        link_.reset();
+        throw AKccException("Cannot create a new client connection.");
+    }
+}
+
+AKccConnection::~AKccConnection() {
+    {
+        std::lock_guard guard(g_listMutex);
+        Connections().erase(Key(server_, database_));
+    }
+    try {
+        session_.reset();
+        link_.reset();
+    } catch (...) {
+    }
+}
+
+void AKccConnection::AddClient() {
+    if (clients_ == 0) throw AKccException("There is no connection, so you cannot add a client.");
+    ++clients_;
+}
+
+void AKccConnection::ReleaseClient() {
+    if (--clients_ <= 0) delete this;
+}
+
+AKccSession& AKccConnection::Session() {
+    if (!session_) throw AKccException("The connection to KLD was lost and could not be started again.");
+    return *session_;
+}
+
+bool AKccConnection::RestartSession(char* resultBlock) {
+    try {
+        session_.reset();
+        session_ = std::make_unique<AKccSession>(link_.get(), database_, startupRecord_, resultBlock);
+    } catch (...) {
+        session_.reset();
+        return false;
+    }
+    const AKccErrorInfo info(resultBlock + kResultBlockInfoOffset, 0);
+    if (!info.LocationValid() || info.StatusCode() != 0) return false;
+    location_ = info.Location();
+    return true;
+}
+
+void AKccConnection::EnsureLocation(const std::string& location, char* resultBlock) {
+    AKccSession& session = Session();
+    if (location != session.CurrentLocation() && !session.ConnectToLocation(location, resultBlock))
+        throw AKccException("\n\rYou are not connected to the right database.");
+}
+
+KccClient::KccClient(const std::string& server, const std::string& database, const std::string& userId,
+                     std::string password)
+    : server_(server), database_(database), userId_(userId), password_(std::move(password)) {
+    if (server.empty() || server.size() > 8 || AKccServerInfo(server).Transport() == 0) {
+        server_.clear();
+        throw AKccException("Invalid Server Name ( " + server + " )");
+    }
+    if (database.size() > 18) {
+        database_.clear();
+        throw AKccException("Database Name is too long.");
+    }
+    const auto first = database.find_first_not_of(' ');
+    if (database.empty() || (first != std::string::npos && database[first] == '*' &&
+                             (first + 1 == database.size() || database[first + 1] == ' ')))
+        database_ = "NULL";
+}
+
+KccClient::~KccClient() {
+    std::fill(password_.begin(), password_.end(), '\0');
+    if (connection_ && connected_) {
+        try {
+            connection_->ReleaseClient();
+        } catch (...) {
+        }
+    }
+}
+
+bool KccClient::IsConnected() const {
+    if (!connection_) {
+        Trace("Pointer to connection is zero.");
+        return false;
+    }
+    return connection_->IsUp() && connected_ == 1;
+}
+
+AKccErrorInfo KccClient::Connect() {
+    std::vector<char> block(kResultBlockSize, '\0');
+    if (connected_) {
+        LockGuard lock;
+        lock.held = LockHost();
+        if (!lock.held) throw AKccException("No access to KLD.");
+        connection_->EnsureLocation(database_, block.data());
+        connection_->Session().GetStatus(block.data(), 1);
+        if (!Succeeded(block)) throw FromBlock(block);
+        return StatusOf(block);
+    }
+    const std::string startup = AKccServerInfo(server_).StartupRecord(database_ == "NULL" ? "" : database_);
+    Trace("Creating a Connection to KLD.");
+    {
+        std::unique_lock guard(g_listMutex);
+        auto& list = Connections();
+        const auto it = list.find(Key(server_, database_));
+        if (it != list.end()) {
+            it->second->AddClient();
+            connection_ = it->second;
+            guard.unlock();
+            // A shared connection's status tells this client its authorisation id.
+            LockGuard lock;
+            lock.held = LockHost();
+            if (lock.held) connection_->Session().GetStatus(block.data(), 1);
+        } else {
+            guard.unlock();
+            auto* made = new AKccConnection(server_, database_, startup, block.data(), userId_, password_);
+            guard.lock();
+            list[Key(server_, database_)] = made;
+            connection_ = made;
+        }
+    }
+    std::fill(password_.begin(), password_.end(), '\0');
+    connected_ = 1;
+    const AKccErrorInfo info(block.data() + kResultBlockInfoOffset, 0);
+    currentAuthId_ = info.AuthorisationId();
+    database_ = connection_->Location();
+    return info;
+}
+
+bool KccClient::CheckHostConnection(int flag) {
+    std::vector<char> block(kResultBlockSize, '\0');
+    try {
+        AKccSession& session = connection_->Session();
+        const int32_t rc = session.GetStatus(block.data(), flag);
+        const AKccApiError api = AKccApiError::FromRaw(block.data() + kResultBlockApiOffset);
+        if (rc == kKccApiFailed && api.returnCode == kKldHostProgram) {
+            // The host program must be started again.
+            std::fill(block.begin(), block.end(), '\0');
+            return connection_->RestartSession(block.data());
+        }
+        if (!Succeeded(block)) return false;
+        reportedAuthId_ = AKccErrorInfo(block.data() + kResultBlockInfoOffset, 0).AuthorisationId();
+        return true;
+    } catch (const AKccException&) {
+        throw;
+    } catch (...) {
+        throw AKccException("Cannot check host connection.");
+    }
+}
+
+AKccErrorInfo KccClient::ListObjects(std::vector<AKccObjectInfo>& list, int32_t type, const std::string& owner,
+                                     const std::string& name) {
+    Trace("Owner Filter:       " + owner);
+    Trace("Object Name Filter: " + name);
+    Trace("Object Type:        " + std::to_string(type));
+    if (!IsConnected()) throw AKccException("KLD is not available to handle list KLD objets.");
+    LockGuard lock;
+    lock.held = LockHost();
+    if (!lock.held) throw AKccException("Cannot continue without the mutex!");
+    if (!CheckHostConnection(2)) throw AKccException("Unexpected lost connection.");
+    std::vector<char> block(kResultBlockSize, '\0');
+    connection_->EnsureLocation(database_, block.data());
+    AKccResultFile rows;
+    const int listed = connection_->Session().ListObjects(block.data(), owner, name, type, database_, rows);
+    if (!listed || !Succeeded(block)) throw FromBlock(block);
+    if (ReadObjectList(rows, list) != 0) throw AKccException("The host's list of objects is not valid.");
+    return StatusOf(block);
+}
+
+bool KccClient::AnswerPrompts(const AKccResultFile& promptRows, AKccResultFile& answers, AKccVariablePool* pool) {
+    AKccVariablePool local;
+    if (!local.ReadHostList(promptRows)) {
+        Trace("Cannot convert host ixf globals to a variable pool.");
+        return false;
+    }
+    if (pool)
+        for (size_t i = 1; i <= pool->Count(); ++i) {
+            const AKccVariable v = pool->Variable(i);
+            local.Update(v.name, v.value, v.secondValue);
+        }
+    if (!local.Resolve()) {
+        std::vector<char> block(kResultBlockSize, '\0');
+        connection_->Session().Cancel(block.data());
+        AKccErrorInfo info(block.data() + kResultBlockInfoOffset, 0);
+        info.SetMessageText("The variables were not given values.");
+        throw AKccException(info, AKccApiError());
+    }
+    if (!local.WriteToFile(answers)) {
+        Trace("Cannot convert variable pool to an ixf file.");
+        return false;
+    }
+    if (pool)
+        for (size_t i = 1; i <= local.Count(); ++i) pool->AddOrReplace(local.Variable(i));
+    return true;
+}
+
+AKccErrorInfo KccClient::RunQuery(const AKccObjectInfo& object, AKccResultFile& result, AKccVariablePool* pool,
+                                  uint32_t fetchLimit) {
+    if (!connection_) throw AKccException("No access to KLD.");
+    LockGuard lock;
+    lock.held = LockHost();
+    if (!lock.held) throw AKccException("No access to KLD.");
+    try {
+        if (!CheckHostConnection(2)) throw AKccException("Unexpected lost connection.");
+        if (object.name.find_first_not_of(' ') == std::string::npos)
+            throw AKccException("Name cannot be blank to run a saved object.");
+        if (object.type != kObjectQuery) throw AKccException("Object type is not query.");
+        std::vector<char> block(kResultBlockSize, '\0');
+        connection_->EnsureLocation(database_, block.data());
+        AKccSession& session = connection_->Session();
+        if (pool && pool->Count() > 0) {
+            AKccResultFile globals;
+            if (pool->WriteToFile(globals) && session.SendObject(block.data(), globals) != 0) throw FromBlock(block);
+            std::fill(block.begin(), block.end(), '\0');
+        }
+        auto prompt = std::make_unique<AKccResultFile>();
+        const int32_t rc = session.RunObject(object.owner, object.name, object.type, result, *prompt, block.data());
+        if (rc == kKccInvalidArgument) throw AKccException("The owner or name of the object is too long.");
+        for (int round = 0; StatusOf(block).PromptFlag() == 1; ++round) {
+            if (round == kMaxPrompts) throw AKccException("The host asked for variables too often.");
+            AKccResultFile answers;
+            if (!AnswerPrompts(*prompt, answers, pool)) break;
+            auto next = std::make_unique<AKccResultFile>();
+            std::fill(block.begin(), block.end(), '\0');
+            session.Continue(fetchLimit, answers, *next, result, block.data());
+            prompt = std::move(next);
+        }
+        const AKccErrorInfo status = StatusOf(block);
+        if (!Succeeded(block) && status.PromptFlag() == 0 && status.StatusCode() != 24) throw FromBlock(block);
+        return status;
+    } catch (const AKccException&) {
+        throw;
+    } catch (...) {
+        throw AKccException("Unexpected error caught in KccClient.");
+    }
+}
+
+std::string KccClient::CurrentAuthorisationId() const {
+    if (!connected_) throw AKccException("You must connect first before asking for the current authID.");
+    return currentAuthId_;
+}
+
+int32_t ListServers(std::vector<AKccServerInfo>& servers) {
+    AKccDssBlock dss;
+    uint32_t handle = dss.Handle();
+    std::vector<char> entries(kKldServerEntrySize, '\0');
+    uint32_t placed = 0, available = 0;
+    DasQueryServerNameSet(&handle, &placed, &available, entries.data(), kKldServerEntrySize);
+    if (placed == 0) {
+        Trace("No Servers to list!");
+        return 22;
+    }
+    if (available > 1) {
+        entries.assign(static_cast<size_t>(available) * kKldServerEntrySize, '\0');
+        const int32_t rc = DasQueryServerNameSet(&handle, &placed, &available, entries.data(),
+                                                 static_cast<uint32_t>(entries.size()));
+        if (rc != 0) Trace("RC from DasQuerySserverNameSet = " + std::to_string(rc));
+        if (placed == 0) {
+            Trace("Error, couldn't get a list of servers from KLDPROF.INI.");
+            return kKccApiFailed;
+        }
+    }
+    for (uint32_t i = 0; i < placed; ++i) {
+        std::vector<char> details(kServerDetailsSize, '\0');
+        std::memcpy(details.data(), entries.data() + i * kKldServerEntrySize, kKldServerEntrySize);
+        servers.push_back(AKccServerInfo::FromDetails(details.data()));
+    }
+    return 0;
+}
+
+int32_t ReadObjectList(const AKccResultFile& file, std::vector<AKccObjectInfo>& list) {
+    if (!file.Valid()) return kKccNoTransaction;
+    const auto elements = file.Elements();
+    if (elements.empty() || !IsIxfHeader(elements[0])) {
+        Trace("Header Record not valid.");
+        return kKccNoTransaction;
+    }
+    if (elements.size() > 1 && !IsIxfTable(elements[1])) {
+        Trace("Table Record not valid.");
+        return kKccNoTransaction;
+    }
+    if (elements.size() <= 10) return 0;
+    std::vector<AKccIxfColumn> columns;
+    for (size_t i = 2; i < 11; ++i) {
+        columns.emplace_back(elements[i]);
+        if (!columns.back().valid) {
+            Trace("Column Definition not valid.");
+            return kKccNoTransaction;
+        }
+    }
+    for (size_t i = 11; i < elements.size(); ++i) {
+        if (!IsIxfData(elements[i])) continue;
+        std::vector<std::string> cells;
+        for (const auto& c : columns) {
+            const size_t width = static_cast<size_t>(c.cellWidth) + (c.nullable ? 1 : 0);
+            cells.push_back(TrimRight(DecodeIxfCell(c, IxfField(elements[i], static_cast<size_t>(c.position) + 5, width))));
+        }
+        AKccObjectInfo info;
+        info.owner = cells[0];
+        info.name = cells[1];
+        info.type = cells[2] == "PROC" ? 2 : cells[2] == "QUERY" ? 1 : cells[2] == "FORM" ? 4 : 0;
+        info.remarks = cells[8];
+        list.push_back(info);
+    }
+    return 0;
+}
+
+}  // namespace lqkld

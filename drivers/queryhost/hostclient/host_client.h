@@ -1,0 +1,85 @@
+// The driver's host client: clients share one connection per server and
+// database, and every host operation of the process runs under one
+// try-lock that fails at once when another operation holds it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "session.h"
+#include "variable_pool.h"
+
+namespace lqkld {
+
+struct AKccObjectInfo {
+    std::string owner, name, remarks;
+    int32_t type = 0;
+};
+
+class AKccConnection {
+public:
+    AKccConnection(const std::string& server, const std::string& database, const std::string& startupRecord,
+                   char* resultBlock, const std::string& userId, const std::string& password);
+    virtual ~AKccConnection();
+
+    void AddClient();
+    void ReleaseClient();  // the last release deletes the connection
+    bool IsUp() const { return clients_ > 0 && session_ && link_; }
+    int Clients() const { return clients_; }
+    const std::string& Location() const { return location_; }
+    // Raises when a failed restart left no session.
+    AKccSession& Session();
+    bool RestartSession(char* resultBlock);
+    void EnsureLocation(const std::string& location, char* resultBlock);
+
+private:
+    std::string server_, database_, location_, startupRecord_;
+    std::unique_ptr<AKccCommLink> link_;
+    std::unique_ptr<AKccSession> session_;
+    int clients_ = 1;
+};
+
+// The process-wide host lock.
+bool LockHost();
+void UnlockHost();
+
+class KccClient {
+public:
+    KccClient(const std::string& server, const std::string& database, const std::string& userId,
+              std::string password);
+    ~KccClient();
+    KccClient(const KccClient&) = delete;
+    KccClient& operator=(const KccClient&) = delete;
+
+    bool IsConnected() const;
+    AKccErrorInfo Connect();
+    bool CheckHostConnection(int flag);
+    AKccErrorInfo ListObjects(std::vector<AKccObjectInfo>& list, int32_t type, const std::string& owner,
+                              const std::string& name);
+    AKccErrorInfo RunQuery(const AKccObjectInfo& object, AKccResultFile& result, AKccVariablePool* pool,
+                           uint32_t fetchLimit);
+    std::string CurrentAuthorisationId() const;
+    const std::string& Database() const { return database_; }
+    AKccConnection* Connection() const { return connection_; }
+
+    // Answers a prompt: the host's list into a pool, the caller's values,
+    // the resolver for the rest, the answers into a file.
+    bool AnswerPrompts(const AKccResultFile& promptRows, AKccResultFile& answers, AKccVariablePool* pool);
+
+    static constexpr int kMaxPrompts = 64;
+
+private:
+    std::string server_, database_, userId_, password_, currentAuthId_, reportedAuthId_;
+    AKccConnection* connection_ = nullptr;
+    uint32_t connected_ = 0;
+};
+
+// The server profiles the client library knows: 0, 17, or 22 when none.
+int32_t ListServers(std::vector<AKccServerInfo>& servers);
+
+// Parses an object list result file into entries; 0 or 18.
+int32_t ReadObjectList(const AKccResultFile& file, std::vector<AKccObjectInfo>& list);
+
+}  // namespace lqkld

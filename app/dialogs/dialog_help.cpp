@@ -26,6 +26,7 @@ public:
     INT_PTR DlgBoxParam(HINSTANCE instance, int templateId, HWND owner, DLGPROC proc, LPARAM param) override {
         return ::DlgBoxParam(instance, MAKEINTRESOURCE(templateId), owner, proc, param);
     }
+    bool AllowMdiNext(HWND) override { return DlgAllowMdiNext() != FALSE; }
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "dialog_runners.h"
 #include "neighbours.h"
 #include "platform/afx/afxstr.h"
+#include "sticky_note.h"
 
 #ifndef WM_QUERYDRAGICON
 #define WM_QUERYDRAGICON 0x0037
@@ -31,7 +32,12 @@ public:
 
 }  // namespace
 
-BOOL DlgRegisterClasses(HINSTANCE instance) { return TabBoxRegisterClass(instance); }
+BOOL DlgRegisterClasses(HINSTANCE instance) {
+    const bool tabBox = TabBoxRegisterClass(instance);
+    const bool sticky = StickyRegisterClass(instance) != 0;
+    const bool sunken = SunkenStaticRegisterClass(instance) != 0;
+    return tabBox && sticky && sunken;
+}
 
 LRESULT DlgHandleHelp(HWND, UINT message, WPARAM wParam, LPARAM) {
     const bool help = (message != 0 && message == HelpMessage()) ||

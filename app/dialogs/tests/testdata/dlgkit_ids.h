@@ -41,3 +41,8 @@
 #define IDS_PANEL_TITLE_89 32623
 #define IDS_PANEL_TITLE_90 32624
 #define IDS_PANEL_STEP 32630
+// A dialog with a sticky note and a sunken static.
+#define IDD_NOTES 32700
+#define IDC_NOTE 250
+#define IDC_SUNKEN 251
+#define IDC_NOTES_LABEL 252

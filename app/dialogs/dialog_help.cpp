@@ -8,6 +8,7 @@
 #include "dialog_runners.h"
 #include "neighbours.h"
 #include "platform/afx/afxstr.h"
+#include "splash.h"
 #include "sticky_note.h"
 
 #ifndef WM_QUERYDRAGICON
@@ -28,6 +29,8 @@ public:
         return ::DlgBoxParam(instance, MAKEINTRESOURCE(templateId), owner, proc, param);
     }
     bool AllowMdiNext(HWND) override { return DlgAllowMdiNext() != FALSE; }
+    void CenterDialog(HWND dialog, HWND over) override { WndCenterOver(dialog, over ? over : GetDesktopWindow(), FALSE); }
+    DLGPROC SplashDialogProc() override { return AppSplashDlgProc; }
 };
 
 }  // namespace

@@ -119,6 +119,8 @@ public:
     // (WM_MDINEXT). Without the dialog kit: not while a modal dialog has
     // disabled the client's frame.
     virtual bool AllowMdiNext(HWND client);
+    // The splash dialog's procedure (template 32722); null without a splash.
+    virtual DLGPROC SplashDialogProc() { return nullptr; }
     // Set while DlgDefDialogProc runs default processing.
     bool defaultProcessing = false;
 };

@@ -76,7 +76,9 @@ void ASqlAssPanel::FreeClauseText(HGLOBAL text) {
 // ---- the frame
 
 ASqlAssPanelFrame::ASqlAssPanelFrame(UINT templateId, CWnd* parent)
-    : ASuperDialog(templateId, parent), m_panels(static_cast<size_t>(m_nCapacity), nullptr) {}
+    : ASuperDialog(templateId, parent) {
+    m_panels.assign(static_cast<size_t>(m_nCapacity), nullptr);
+}
 
 BOOL ASqlAssPanelFrame::OnInitDialog() {
     ASuperDialog::OnInitDialog();

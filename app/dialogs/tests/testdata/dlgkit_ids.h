@@ -46,3 +46,6 @@
 #define IDC_NOTE 250
 #define IDC_SUNKEN 251
 #define IDC_NOTES_LABEL 252
+// Recent-files pages lacking one of the two preview frames.
+#define IDD_RECENT_ONLY_NEW 32710
+#define IDD_RECENT_ONLY_OLD 32711

@@ -110,6 +110,10 @@ void ProgramSteps::ShowSplash() {
     DLGPROC proc = Neighbour().dialogs->SplashDialogProc();
     if (!proc || !App().resources) return;
     App().splashWindow = CreateDialogParamA(App().resources, MAKEINTRESOURCE(IDD_SPLASH), nullptr, proc, 0);
+    RECT r{};
+    if (App().splashWindow) GetWindowRect(App().splashWindow, &r);
+    Trace("splash ready %d %d %d %d", static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
+          static_cast<int>(r.bottom));
 }
 
 bool ProgramSteps::FrameWasMaximized() { return GetPreference(IDS_PREF_FRAME_MAXIMIZED, 0) != 0; }

@@ -279,6 +279,51 @@ TEST_F(ClassesTest, KeyboardRulesAcrossPages) {
     }
 }
 
+// A page edit that asks for keys through its dialog code.
+WNDPROC wantingPrevious = nullptr;
+LRESULT wantingCode = 0;
+std::vector<WPARAM> wantingKeys;
+LRESULT CALLBACK WantingEdit(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_GETDLGCODE) return wantingCode | CallWindowProcA(wantingPrevious, w, m, wp, lp);
+    if (m == WM_KEYDOWN) wantingKeys.push_back(wp);
+    return CallWindowProcA(wantingPrevious, w, m, wp, lp);
+}
+
+TEST_F(ClassesTest, ControlsThatWantTabOrEveryKeyKeepThem) {
+    struct Case {
+        const char* what;
+        LRESULT code;
+        int key;
+        bool kept;      // the control received the key and kept the focus
+        int result;
+    } cases[] = {
+        {"Tab to a control without the want", 0, VK_TAB, false, IDCANCEL},
+        {"DLGC_WANTTAB keeps Tab", DLGC_WANTTAB, VK_TAB, true, IDCANCEL},
+        {"DLGC_WANTALLKEYS keeps Tab", DLGC_WANTALLKEYS, VK_TAB, true, IDCANCEL},
+        {"DLGC_WANTALLKEYS keeps Escape", DLGC_WANTALLKEYS, VK_ESCAPE, true, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ThreePages dialog;
+        Where after;
+        wantingCode = c.code;
+        wantingKeys.clear();
+        platform::AnswerDialog(IDD_SUPER, {DialogStep::Run([&](HWND d) {
+                                               HWND edit = PageItem(d, 0, IDC_ONE_EDIT);
+                                               wantingPrevious = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+                                                   edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WantingEdit)));
+                                               SetFocus(edit);
+                                           }),
+                                           DialogStep::Key(c.key), DialogStep::Run([&](HWND d) { after = FocusOf(d); }),
+                                           DialogStep::Press(IDCANCEL)});
+        EXPECT_EQ(dialog.DoModal(), c.result);
+        const bool received = std::find(wantingKeys.begin(), wantingKeys.end(), static_cast<WPARAM>(c.key)) !=
+                              wantingKeys.end();
+        EXPECT_EQ(received, c.kept);
+        EXPECT_EQ(after.page == 0 && after.id == IDC_ONE_EDIT, c.kept);
+    }
+}
+
 TEST_F(ClassesTest, EnterInAPageClicksThePagesOwnDefault) {
     ThreePages dialog;
     platform::AnswerDialog(IDD_SUPER, {DialogStep::Run([&](HWND) { dialog.Show(1); }),

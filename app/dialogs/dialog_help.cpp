@@ -8,6 +8,8 @@
 #include "dialog_runners.h"
 #include "neighbours.h"
 #include "platform/afx/afxstr.h"
+#include "splash.h"
+#include "sticky_note.h"
 
 #ifndef WM_QUERYDRAGICON
 #define WM_QUERYDRAGICON 0x0037
@@ -26,11 +28,19 @@ public:
     INT_PTR DlgBoxParam(HINSTANCE instance, int templateId, HWND owner, DLGPROC proc, LPARAM param) override {
         return ::DlgBoxParam(instance, MAKEINTRESOURCE(templateId), owner, proc, param);
     }
+    bool AllowMdiNext(HWND) override { return DlgAllowMdiNext() != FALSE; }
+    void CenterDialog(HWND dialog, HWND over) override { WndCenterOver(dialog, over ? over : GetDesktopWindow(), FALSE); }
+    DLGPROC SplashDialogProc() override { return AppSplashDlgProc; }
 };
 
 }  // namespace
 
-BOOL DlgRegisterClasses(HINSTANCE instance) { return TabBoxRegisterClass(instance); }
+BOOL DlgRegisterClasses(HINSTANCE instance) {
+    const bool tabBox = TabBoxRegisterClass(instance);
+    const bool sticky = StickyRegisterClass(instance) != 0;
+    const bool sunken = SunkenStaticRegisterClass(instance) != 0;
+    return tabBox && sticky && sunken;
+}
 
 LRESULT DlgHandleHelp(HWND, UINT message, WPARAM wParam, LPARAM) {
     const bool help = (message != 0 && message == HelpMessage()) ||

@@ -11,7 +11,8 @@
 
 class ASuperDialog;
 
-// Registers the kit's window classes (the tab box); FALSE when one fails.
+// Registers the kit's window classes (the tab box, the sticky note and the
+// sunken static); FALSE when one fails.
 BOOL DlgRegisterClasses(HINSTANCE instance);
 
 // The registered "QRNDLG_HELP" message and the help button (control 11)

@@ -161,6 +161,15 @@ PLATFORM_API BOOL SetWindowPos(HWND handle, HWND after, int x, int y, int cx, in
     if (!(w = Find(handle))) return FALSE;
     flags = pos.flags;
     RECT old = w->rect;
+    // The window may refuse the move or the size while it is asked.
+    if (flags & SWP_NOMOVE) {
+        pos.x = old.left;
+        pos.y = old.top;
+    }
+    if (flags & SWP_NOSIZE) {
+        pos.cx = Width(old);
+        pos.cy = Height(old);
+    }
     RECT next{pos.x, pos.y, pos.x + pos.cx, pos.y + pos.cy};
     bool moved = next.left != old.left || next.top != old.top;
     bool sized = Width(next) != Width(old) || Height(next) != Height(old);

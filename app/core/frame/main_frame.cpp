@@ -94,10 +94,8 @@ WNDPROC& ClientPreviousProc() {
 }
 
 LRESULT CALLBACK ClientProc(HWND client, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_MDINEXT) {
-        HWND frame = ::GetParent(client);
-        if (frame && !::IsWindowEnabled(frame)) return 0;  // a modal dialog is up
-    }
+    // The dialog kit refuses window cycling while a dialog owns the keyboard.
+    if (message == WM_MDINEXT && !Neighbour().dialogs->AllowMdiNext(client)) return 0;
     return CallWindowProcA(ClientPreviousProc(), client, message, wParam, lParam);
 }
 

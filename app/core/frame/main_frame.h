@@ -51,8 +51,7 @@ public:
     void OnUpdateFrameTitle(BOOL) override {}
     void OnUpdateFrameMenu(HMENU) override {}
     // The MDI client with the frame's scroll bars and a client edge, its
-    // window switching (WM_MDINEXT) refused while a modal dialog has
-    // disabled the frame.
+    // window switching (WM_MDINEXT) refused when the dialog kit says so.
     BOOL CreateClient(LPCREATESTRUCT cs, HMENU windowMenu) override;
 
     // Every MDI child without owner agrees to end (WM_QUERYENDSESSION).

@@ -103,6 +103,19 @@ void ProgramSteps::PlayEventSound(int id) {
 bool ProgramSteps::InitApplication() { return app_.InitApplication() != FALSE; }
 bool ProgramSteps::InitInstance() { return app_.InitInstance() != FALSE; }
 
+bool ProgramSteps::OffersSplash() { return Neighbour().dialogs->SplashDialogProc() != nullptr; }
+
+// The splash, modeless and without owner, from the language bundle.
+void ProgramSteps::ShowSplash() {
+    DLGPROC proc = Neighbour().dialogs->SplashDialogProc();
+    if (!proc || !App().resources) return;
+    App().splashWindow = CreateDialogParamA(App().resources, MAKEINTRESOURCE(IDD_SPLASH), nullptr, proc, 0);
+    RECT r{};
+    if (App().splashWindow) GetWindowRect(App().splashWindow, &r);
+    Trace("splash ready %d %d %d %d", static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
+          static_cast<int>(r.bottom));
+}
+
 bool ProgramSteps::FrameWasMaximized() { return GetPreference(IDS_PREF_FRAME_MAXIMIZED, 0) != 0; }
 
 void ProgramSteps::ShowFrame(int showCommand, bool noStartupDialog) {

@@ -22,7 +22,8 @@ public:
     bool InitWinApp() override;
     bool OleStart() override;
     bool AddPropAtoms() override;
-    void ShowSplash() override {}
+    void ShowSplash() override;
+    bool OffersSplash() override;
     void RegisterSounds() override;
     void PlayEventSound(int id) override;
     bool InitApplication() override;

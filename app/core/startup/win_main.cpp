@@ -71,9 +71,9 @@ int WinMain(const std::vector<std::string>& args, int showCommand, StartupSteps&
         Shutdown(steps, oleStarted);
         return 1;
     }
-    // The splash's dialog procedure belongs to the dialog kit: until it is
-    // installed, start-up goes on as with the S switch.
-    const bool splash = false;
+    // The splash's dialog procedure belongs to the dialog kit: without it,
+    // start-up goes on as with the S switch.
+    const bool splash = steps.OffersSplash();
     if (splash && s.startedNormally && !s.noSplash) steps.ShowSplash();
     steps.RegisterSounds();
     steps.PlayEventSound(kStartSound);

@@ -29,6 +29,8 @@ public:
     virtual bool OleStart() = 0;
     virtual bool AddPropAtoms() = 0;
     virtual void ShowSplash() = 0;
+    // Whether a splash can be shown (the dialog kit brings it).
+    virtual bool OffersSplash() { return false; }
     virtual void RegisterSounds() = 0;
     virtual void PlayEventSound(int id) = 0;
     virtual bool InitApplication() = 0;

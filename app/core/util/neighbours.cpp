@@ -21,6 +21,11 @@ INT_PTR DialogKitServices::DlgBoxParam(HINSTANCE instance, int templateId, HWND 
     return r;
 }
 
+bool DialogKitServices::AllowMdiNext(HWND client) {
+    HWND frame = client ? GetParent(client) : nullptr;
+    return !frame || IsWindowEnabled(frame);
+}
+
 void DialogKitServices::CenterDialog(HWND dialog, HWND over) {
     RECT box{}, area{};
     GetWindowRect(dialog, &box);

@@ -115,6 +115,12 @@ public:
     virtual int StatusBarGetHeight() { return 0; }
     // Ends the command help shown in the main window's caption.
     virtual int StatusCaptionHelpClear() { return 1; }
+    // Whether the MDI client may cycle to the next document window
+    // (WM_MDINEXT). Without the dialog kit: not while a modal dialog has
+    // disabled the client's frame.
+    virtual bool AllowMdiNext(HWND client);
+    // The splash dialog's procedure (template 32722); null without a splash.
+    virtual DLGPROC SplashDialogProc() { return nullptr; }
     // Set while DlgDefDialogProc runs default processing.
     bool defaultProcessing = false;
 };

@@ -6,7 +6,8 @@
 #include "platform/afx/afxctl.h"
 #include "platform/afx/afxgdi.h"
 
-// The timer calls the button makes; tests replace them with a fake clock.
+// The timer calls the button and the tab box's drag scrolling make; tests
+// replace them with a fake clock.
 struct RepeatTimerCalls {
     UINT_PTR (*set)(HWND window, UINT_PTR id, UINT elapse) = nullptr;
     BOOL (*kill)(HWND window, UINT_PTR id) = nullptr;

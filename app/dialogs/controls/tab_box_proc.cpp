@@ -234,7 +234,7 @@ void EraseDropLine(HWND w) {
 }
 
 void StopDragTimer(HWND w) {
-    if (drag.direction) KillTimer(w, static_cast<UINT_PTR>(drag.direction));
+    if (drag.direction) AutoRepeatTimerCalls().kill(w, static_cast<UINT_PTR>(drag.direction));
     drag.direction = 0;
 }
 
@@ -286,7 +286,7 @@ void DragMove(HWND w, POINT p) {
     if (p.y < client.top || p.y >= client.bottom) return;
     if (p.x < client.left + kDragEdge) drag.direction = 1;
     else if (p.x > client.right - kDragEdge) drag.direction = 2;
-    if (drag.direction) SetTimer(w, static_cast<UINT_PTR>(drag.direction), kDragScrollFirst, nullptr);
+    if (drag.direction) AutoRepeatTimerCalls().set(w, static_cast<UINT_PTR>(drag.direction), kDragScrollFirst);
 }
 
 void DragTick(HWND w, UINT_PTR id) {
@@ -295,7 +295,7 @@ void DragTick(HWND w, UINT_PTR id) {
     EraseDropLine(w);
     TabBoxScroll(w, drag.direction == 1 ? -kDragStep : kDragStep);
     UpdateWindow(w);
-    SetTimer(w, id, kDragScrollNext, nullptr);
+    AutoRepeatTimerCalls().set(w, id, kDragScrollNext);
     if (shown) {
         DrawDropLine(w, drag.lineX);
         drag.lineShown = true;

@@ -125,6 +125,71 @@ TEST_F(ClassesTest, SuperDialogRunsItsOwnLoopUnderScriptedAnswers) {
     EXPECT_EQ(bracket.left, 2);
 }
 
+// A super dialog that answers every control-colour message with its own
+// brush and notes what it was asked.
+class ColouredPages : public ThreePages {
+public:
+    struct Asked {
+        UINT message;
+        WPARAM dc;
+        LPARAM control;
+        bool operator==(const Asked&) const = default;
+    };
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) {
+            if (wParam == watched) asked.push_back({message, wParam, lParam});
+            return reinterpret_cast<LRESULT>(brush);
+        }
+        return ThreePages::WindowProc(message, wParam, lParam);
+    }
+    HBRUSH brush = CreateSolidBrush(RGB(200, 10, 10));
+    WPARAM watched = 0;  // the test's device context (the dialog paints with others)
+    std::vector<Asked> asked;
+};
+
+TEST_F(ClassesTest, PagesAnswerColoursForTheirOwnControlsAndForwardTheRest) {
+    ColouredPages dialog;
+    struct Case {
+        const char* what;
+        UINT message;
+        int control;  // -1 the page itself, 0 the super dialog's OK button, else a page control
+        bool forwarded;
+    } cases[] = {
+        {"page's label", WM_CTLCOLORSTATIC, IDC_ONE_LABEL, false},
+        {"page's edit", WM_CTLCOLOREDIT, IDC_ONE_EDIT, false},
+        {"the page itself", WM_CTLCOLORDLG, -1, false},
+        {"super dialog's button", WM_CTLCOLORBTN, 0, true},
+        {"super dialog's button as static", WM_CTLCOLORSTATIC, 0, true},
+    };
+    std::vector<LRESULT> answers;
+    std::vector<ColouredPages::Asked> expected;
+    HDC dc = CreateCompatibleDC(nullptr);
+    dialog.watched = reinterpret_cast<WPARAM>(dc);
+    platform::AnswerDialog(IDD_SUPER, {DialogStep::Run([&](HWND d) {
+                                           HWND page = dialog.pages[0]->m_hWnd;
+                                           for (const Case& c : cases) {
+                                               HWND control = c.control < 0   ? page
+                                                              : c.control == 0 ? GetDlgItem(d, IDOK)
+                                                                               : GetDlgItem(page, c.control);
+                                               const WPARAM w = reinterpret_cast<WPARAM>(dc);
+                                               const LPARAM l = reinterpret_cast<LPARAM>(control);
+                                               answers.push_back(SendMessageA(page, c.message, w, l));
+                                               if (c.forwarded) expected.push_back({c.message, w, l});
+                                           }
+                                       }),
+                                       DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    ASSERT_EQ(answers.size(), std::size(cases));
+    const LRESULT ours = reinterpret_cast<LRESULT>(dialog.brush);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        if (cases[i].forwarded) EXPECT_EQ(answers[i], ours) << cases[i].what;
+        else EXPECT_TRUE(answers[i] != 0 && answers[i] != ours) << cases[i].what << ": the page's own default";
+    }
+    EXPECT_EQ(dialog.asked, expected) << "forwarded unchanged to the page's parent, and only those";
+    DeleteDC(dc);
+    DeleteObject(dialog.brush);
+}
+
 TEST_F(ClassesTest, MissingTemplatesFailWithoutAWindow) {
     ThreePages missing(nullptr, 31999);
     EXPECT_EQ(missing.DoModal(), -1);  // the result it starts with
@@ -211,6 +276,51 @@ TEST_F(ClassesTest, KeyboardRulesAcrossPages) {
         if (c.clicked) {
             EXPECT_NE(std::find(dialog.clicked.begin(), dialog.clicked.end(), c.clicked), dialog.clicked.end());
         }
+    }
+}
+
+// A page edit that asks for keys through its dialog code.
+WNDPROC wantingPrevious = nullptr;
+LRESULT wantingCode = 0;
+std::vector<WPARAM> wantingKeys;
+LRESULT CALLBACK WantingEdit(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_GETDLGCODE) return wantingCode | CallWindowProcA(wantingPrevious, w, m, wp, lp);
+    if (m == WM_KEYDOWN) wantingKeys.push_back(wp);
+    return CallWindowProcA(wantingPrevious, w, m, wp, lp);
+}
+
+TEST_F(ClassesTest, ControlsThatWantTabOrEveryKeyKeepThem) {
+    struct Case {
+        const char* what;
+        LRESULT code;
+        int key;
+        bool kept;      // the control received the key and kept the focus
+        int result;
+    } cases[] = {
+        {"Tab to a control without the want", 0, VK_TAB, false, IDCANCEL},
+        {"DLGC_WANTTAB keeps Tab", DLGC_WANTTAB, VK_TAB, true, IDCANCEL},
+        {"DLGC_WANTALLKEYS keeps Tab", DLGC_WANTALLKEYS, VK_TAB, true, IDCANCEL},
+        {"DLGC_WANTALLKEYS keeps Escape", DLGC_WANTALLKEYS, VK_ESCAPE, true, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ThreePages dialog;
+        Where after;
+        wantingCode = c.code;
+        wantingKeys.clear();
+        platform::AnswerDialog(IDD_SUPER, {DialogStep::Run([&](HWND d) {
+                                               HWND edit = PageItem(d, 0, IDC_ONE_EDIT);
+                                               wantingPrevious = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+                                                   edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WantingEdit)));
+                                               SetFocus(edit);
+                                           }),
+                                           DialogStep::Key(c.key), DialogStep::Run([&](HWND d) { after = FocusOf(d); }),
+                                           DialogStep::Press(IDCANCEL)});
+        EXPECT_EQ(dialog.DoModal(), c.result);
+        const bool received = std::find(wantingKeys.begin(), wantingKeys.end(), static_cast<WPARAM>(c.key)) !=
+                              wantingKeys.end();
+        EXPECT_EQ(received, c.kept);
+        EXPECT_EQ(after.page == 0 && after.id == IDC_ONE_EDIT, c.kept);
     }
 }
 
@@ -308,17 +418,34 @@ TEST_F(ClassesTest, MdiCyclingWaitsForSuperDialogsOnly) {
                             nullptr, nullptr, nullptr);
     EXPECT_TRUE(DlgAllowMdiNext());  // the owner is the document window itself
 
+    // The core's MDI client asks the installed kit, which answers the same.
+    DlgInstallKit();
+    app::Neighbours n = app::Neighbour();
+    n.script = &bracket;
+    app::InstallNeighbours(n);
+    auto clientAsks = [] { return app::Neighbour().dialogs->AllowMdiNext(app::App().mdiClient); };
+    EXPECT_TRUE(clientAsks());
+
     BOOL inSuper = TRUE, inModal = FALSE;
+    bool clientInSuper = true, clientInModal = false;
     ThreePages dialog;
-    platform::AnswerDialog(IDD_SUPER, {DialogStep::Run([&](HWND) { inSuper = DlgAllowMdiNext(); }),
+    platform::AnswerDialog(IDD_SUPER, {DialogStep::Run([&](HWND) {
+                                           inSuper = DlgAllowMdiNext();
+                                           clientInSuper = clientAsks();
+                                       }),
                                        DialogStep::Press(IDCANCEL)});
     dialog.DoModal();
     AModalDialog modal(IDD_SINGLE, main, nullptr);
-    platform::AnswerDialog(IDD_SINGLE, {DialogStep::Run([&](HWND) { inModal = DlgAllowMdiNext(); }),
+    platform::AnswerDialog(IDD_SINGLE, {DialogStep::Run([&](HWND) {
+                                            inModal = DlgAllowMdiNext();
+                                            clientInModal = clientAsks();
+                                        }),
                                         DialogStep::Press(IDOK)});
     modal.DoModal();
     EXPECT_FALSE(inSuper);
     EXPECT_TRUE(inModal);
+    EXPECT_FALSE(clientInSuper);
+    EXPECT_TRUE(clientInModal) << "a plain modal dialog disables the frame, yet cycling may proceed";
     child = nullptr;
 }
 

@@ -4,6 +4,7 @@
 // <id>", "tab <index>", "clicked <id>", "result <n>").
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "app_state.h"
@@ -12,6 +13,7 @@
 #include "platform/win_hooks.h"
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
+#include "panel_frame.h"
 #include "three_pages.h"
 
 namespace {
@@ -81,6 +83,38 @@ public:
     }
 };
 
+// A panel frame with the test bundle's three panels; announces the shown
+// panel after every change ("panel <index>").
+class PanelDemo : public ASqlAssPanelFrame {
+public:
+    PanelDemo() : ASqlAssPanelFrame(IDD_PANEL_FRAME, nullptr) {}
+    BOOL OnInitDialog() override {
+        ASqlAssPanelFrame::OnInitDialog();
+        const UINT templates[] = {IDD_PANEL_A, IDD_PANEL_B, IDD_PANEL_C};
+        const UINT titles[] = {IDS_PANEL_TITLE_A, IDS_PANEL_TITLE_B, IDS_PANEL_TITLE_C};
+        for (int i = 0; i < 3; ++i) {
+            panels[i] = std::make_unique<ASqlAssPanel>(templates[i], this, titles[i], IDS_PANEL_STEP);
+            panels[i]->Create(templates[i], this);
+            AddPanel(panels[i].get());
+        }
+        SelectPanel(0);
+        PostMessage(kAnnounce, 0, 0);
+        return FALSE;  // the strip has the focus
+    }
+    void UpdateState() override {
+        ASqlAssPanelFrame::UpdateState();
+        Line("panel " + std::to_string(GetCurrentIndex()));
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == kAnnounce) {
+            Line("panels ready");
+            return 0;
+        }
+        return ASqlAssPanelFrame::WindowProc(message, wParam, lParam);
+    }
+    std::unique_ptr<ASqlAssPanel> panels[3];
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,6 +137,10 @@ int main(int argc, char** argv) {
         for (int id : dialog.clicked) Line("clicked " + std::to_string(id));
         current = nullptr;
         Line("result " + std::to_string(result));
+    }
+    {
+        PanelDemo panels;
+        Line("result " + std::to_string(panels.DoModal()));
     }
     UnhookWindowsHookEx(hook);
     FreeLibrary(tests);

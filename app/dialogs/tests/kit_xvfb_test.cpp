@@ -91,6 +91,26 @@ TEST_F(KitOnXvfb, RealKeysTravelThePagesAndEndTheDialog) {
     result = demo.WaitLine("result");
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, "result 1");
+
+    // Third run: a panel frame with three panels. Tab leaves the strip for
+    // the panel, Shift+Tab comes back; Right arrow, Alt+N and Alt+B move
+    // between the panels.
+    ASSERT_TRUE(demo.WaitLine("panels ready"));
+    ASSERT_TRUE(x.AwaitFocus("Panels"));
+    ASSERT_EQ(x.Key("Tab"), 0);
+    ASSERT_TRUE(demo.WaitLine("focus -3 " + std::to_string(IDC_PANEL_A_EDIT))) << "Tab did not reach the panel";
+    ASSERT_EQ(x.Key("shift+Tab"), 0);
+    ASSERT_TRUE(demo.WaitLine("focus -3 500")) << "Shift+Tab did not come back to the strip";
+    ASSERT_EQ(x.Key("Right"), 0);
+    ASSERT_TRUE(demo.WaitLine("panel 1")) << "Right arrow did not select the second panel";
+    ASSERT_EQ(x.Key("alt+n"), 0);
+    ASSERT_TRUE(demo.WaitLine("panel 2")) << "Alt+N did not go to the next panel";
+    ASSERT_EQ(x.Key("alt+b"), 0);
+    ASSERT_TRUE(demo.WaitLine("panel 1")) << "Alt+B did not go back";
+    ASSERT_EQ(x.Key("Escape"), 0);
+    result = demo.WaitLine("result");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, "result 2");
     EXPECT_EQ(demo.Exit(std::chrono::seconds(20)), 0);
 }
 

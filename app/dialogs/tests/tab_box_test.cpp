@@ -23,15 +23,19 @@ LRESULT CALLBACK ParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 // A fake clock for the arrow button's timer: records every (re)start.
 struct FakeTimers {
     std::vector<UINT> started;
+    std::vector<UINT_PTR> ids;  // of the started timers
     int killed = 0;
+    std::vector<UINT_PTR> killedIds;
 };
 FakeTimers* fakeTimers = nullptr;
 UINT_PTR FakeSet(HWND, UINT_PTR id, UINT elapse) {
     fakeTimers->started.push_back(elapse);
+    fakeTimers->ids.push_back(id);
     return id;
 }
-BOOL FakeKill(HWND, UINT_PTR) {
+BOOL FakeKill(HWND, UINT_PTR id) {
     ++fakeTimers->killed;
+    fakeTimers->killedIds.push_back(id);
     return TRUE;
 }
 
@@ -320,6 +324,61 @@ TEST_F(TabBoxTest, ClicksSelectAndDragsReportDrops) {
     SendMessageA(box, WM_RBUTTONDOWN, 0, MAKELPARAM(590, 5));
     SendMessageA(box, WM_LBUTTONDBLCLK, 0, onTwo);
     EXPECT_EQ(Notifications(), (std::vector<int>{TBXN_RBUTTONDOWN, TBXN_DBLCLK}));
+}
+
+TEST_F(TabBoxTest, DraggingNearAnEdgeScrollsTheRowOnItsTimer) {
+    HWND box = Make(TBXS_DRAGTABS | TBXS_AUTOARROWS, 200);
+    for (const char* t : {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot"}) Add(box, t);
+    SendMessageA(box, LB_SETTABSTOPS, 35, 0);
+    auto position = [&] {
+        RECT first{};
+        TabBoxGetTabRect(box, 0, &first);
+        return -first.left;
+    };
+    ASSERT_EQ(position(), 35);
+    SendMessageA(box, LB_SETCURSEL, 1, 0);
+    RECT current{};
+    TabBoxGetTabRect(box, 1, &current);
+    SendMessageA(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((current.left + current.right) / 2, 5));
+    ASSERT_EQ(GetCapture(), box);
+    RECT client{};
+    GetClientRect(box, &client);
+    timers = FakeTimers{};
+    seen.clear();
+
+    // Within 15 pixels of the left edge: timer 1 after 250 ms, then each
+    // tick scrolls 10 pixels towards the first tab and comes again in 50.
+    SendMessageA(box, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(3, 5));
+    SendMessageA(box, WM_TIMER, 1, 0);
+    EXPECT_EQ(position(), 25);
+    SendMessageA(box, WM_TIMER, 2, 0);  // not the running direction
+    EXPECT_EQ(position(), 25);
+    // Back in the middle the timer stops; a late tick does nothing.
+    SendMessageA(box, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(client.right / 2, 5));
+    SendMessageA(box, WM_TIMER, 1, 0);
+    EXPECT_EQ(position(), 25);
+    // Near the right edge: timer 2 scrolls the other way.
+    SendMessageA(box, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(client.right - 3, 5));
+    SendMessageA(box, WM_TIMER, 2, 0);
+    EXPECT_EQ(position(), 35);
+    // Beside the row (below it) no timer starts; the release stops none.
+    SendMessageA(box, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(3, client.bottom + 20));
+    SendMessageA(box, WM_LBUTTONUP, 0, MAKELPARAM(3, client.bottom + 20));
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(timers.started, (std::vector<UINT>{250, 50, 250, 50}));
+    EXPECT_EQ(timers.ids, (std::vector<UINT_PTR>{1, 1, 2, 2}));
+    EXPECT_EQ(timers.killedIds, (std::vector<UINT_PTR>{1, 2})) << "each direction's timer stopped once";
+    EXPECT_TRUE(Notifications().empty()) << "released outside the control";
+
+    // A drag released while a timer runs stops it.
+    SendMessageA(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((current.left + current.right) / 2, 5));
+    timers = FakeTimers{};
+    SendMessageA(box, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(3, 5));
+    SendMessageA(box, WM_LBUTTONUP, 0, MAKELPARAM(3, 5));
+    EXPECT_EQ(timers.ids, (std::vector<UINT_PTR>{1}));
+    EXPECT_EQ(timers.killedIds, (std::vector<UINT_PTR>{1}));
+    SendMessageA(box, WM_TIMER, 1, 0);
+    EXPECT_EQ(position(), 35) << "no drag: the tick is ignored";
 }
 
 TEST_F(TabBoxTest, ThePaintedRowShowsTheSelectedTabRaised) {

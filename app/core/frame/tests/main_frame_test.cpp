@@ -457,6 +457,25 @@ TEST_F(FrameTest, ClientKeepsItsChildWhileAModalDialogHasDisabledTheFrame) {
     EnableWindow(frame->m_hWnd, TRUE);
     SendMessageA(client, WM_MDINEXT, 0, 0);
     EXPECT_EQ(Active(), first);
+    // With a dialog kit installed, the kit decides whatever the frame's state.
+    struct Kit : app::DialogKitServices {
+        bool AllowMdiNext(HWND asked) override {
+            clients.push_back(asked);
+            return allow;
+        }
+        bool allow = false;
+        std::vector<HWND> clients;
+    } kit;
+    app::InstallNeighbours({nullptr, nullptr, &kit, nullptr, nullptr, nullptr, nullptr});
+    SendMessageA(client, WM_MDINEXT, 0, 0);
+    EXPECT_EQ(Active(), first) << "refused by the kit";
+    EnableWindow(frame->m_hWnd, FALSE);
+    kit.allow = true;
+    SendMessageA(client, WM_MDINEXT, 0, 0);
+    EXPECT_EQ(Active(), second) << "allowed by the kit while a plain modal dialog disabled the frame";
+    EXPECT_EQ(kit.clients, (std::vector<HWND>{client, client}));
+    app::InstallNeighbours({});
+    EnableWindow(frame->m_hWnd, TRUE);
     // Destroyed, the frame gives the client its own procedure back first.
     frame->DestroyWindow();
     frame = nullptr;

@@ -26,3 +26,26 @@
 #define IDC_FONT_FACE 1136
 #define IDC_FONT_STYLE 1137
 #define IDC_FONT_SIZE 1138
+// The panel frame's test templates and texts.
+#define IDD_PANEL_FRAME 32600
+#define IDD_PANEL_FRAME_MARKED 32601
+#define IDD_PANEL_A 32610
+#define IDD_PANEL_B 32611
+#define IDD_PANEL_C 32612
+#define IDC_PANEL_A_EDIT 240
+#define IDC_PANEL_B_EDIT 241
+#define IDC_PANEL_C_EDIT 242
+#define IDS_PANEL_TITLE_A 32620
+#define IDS_PANEL_TITLE_B 32621
+#define IDS_PANEL_TITLE_C 32622
+#define IDS_PANEL_TITLE_89 32623
+#define IDS_PANEL_TITLE_90 32624
+#define IDS_PANEL_STEP 32630
+// A dialog with a sticky note and a sunken static.
+#define IDD_NOTES 32700
+#define IDC_NOTE 250
+#define IDC_SUNKEN 251
+#define IDC_NOTES_LABEL 252
+// Recent-files pages lacking one of the two preview frames.
+#define IDD_RECENT_ONLY_NEW 32710
+#define IDD_RECENT_ONLY_OLD 32711

@@ -207,3 +207,18 @@
 #define VMENU_CONTEXT_DEFAULT 26433
 #define VMENU_CONTEXT_OBJECTS 26434
 #define VMENU_FRAME 28992
+
+// Tool bars: the program tool bar's layouts by view mode (RCDATA of 8-byte
+// entries: command, kind, has-image, label string; command -1 ends), their
+// button strips, the docking menu and the bar texts.
+#define VBAR_LAYOUT_DESIGN 26977
+#define VBAR_LAYOUT_FIND_RUN 26978
+#define VBAR_LAYOUT_FIND 26979
+#define VBAR_LAYOUT_BROWSE 26980
+#define VBAR_BITMAP_DESIGN 27197
+#define VBAR_BITMAP_FIND_RUN 27198
+#define VBAR_BITMAP_BROWSE 27199
+#define VBAR_BITMAP_FIND 27200
+#define VBAR_DOCKING_MENU 26422
+#define VBAR_STR_COMBO_WIDTH 13
+#define VBAR_STR_FONT_FACE 8200

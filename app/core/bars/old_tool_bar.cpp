@@ -151,19 +151,21 @@ CRect COldToolBar::InsideRect() const {
     return r;
 }
 
-int COldToolBar::EntryLength(int index) const {
+int COldToolBar::EntryLength(int index, bool horz) const {
     const Element& e = m_elements[static_cast<size_t>(index)];
     if (e.style & kToolSeparator) return e.image;
-    return Horizontal() ? m_cxButton : m_cyButton;
+    return horz ? m_cxButton : m_cyButton;
 }
+
+void COldToolBar::SendButtonCommand(CWnd* owner, UINT id) { owner->SendMessage(WM_COMMAND, id, 0); }
 
 void COldToolBar::GetItemRect(int index, LPRECT rect) const {
     const CRect inside = InsideRect();
     const bool horz = Horizontal();
     const int shared = horz ? m_cxSharedBorder : m_cySharedBorder;
     int at = horz ? inside.left : inside.top;
-    for (int i = 0; i < index; ++i) at += EntryLength(i) - shared;
-    const int length = EntryLength(index);
+    for (int i = 0; i < index; ++i) at += EntryLength(i, horz) - shared;
+    const int length = EntryLength(index, horz);
     if (horz) *rect = CRect(at, inside.top, at + length, inside.top + m_cyButton);
     else *rect = CRect(inside.left, at, inside.left + m_cxButton, at + length);
 }
@@ -177,7 +179,7 @@ int COldToolBar::HitTest(CPoint point) const {
     const int shared = horz ? m_cxSharedBorder : m_cySharedBorder;
     int at = horz ? inside.left : inside.top;
     for (int i = 0; i < GetCount() && at <= along; ++i) {
-        const int length = EntryLength(i);
+        const int length = EntryLength(i, horz);
         if (!(m_elements[static_cast<size_t>(i)].style & kToolSeparator) && at + length > along) return i;
         at += length - shared;
     }
@@ -190,8 +192,7 @@ CSize COldToolBar::CalcFixedLayout(BOOL stretch, BOOL horz) {
     if (!stretch) {
         const int shared = horz ? m_cxSharedBorder : m_cySharedBorder;
         int length = shared;
-        for (const Element& e : m_elements)
-            length += ((e.style & kToolSeparator) ? e.image : (horz ? m_cxButton : m_cyButton)) - shared;
+        for (int i = 0; i < GetCount(); ++i) length += EntryLength(i, horz != FALSE) - shared;
         (horz ? size.cx : size.cy) = length + (horz ? borders.cx : borders.cy);
     }
     (horz ? size.cy : size.cx) = (horz ? m_cyButton + borders.cy : m_cxButton + borders.cx);
@@ -243,7 +244,7 @@ void COldToolBar::OnLButtonDown(UINT flags, CPoint point) {
     SetButtonStyle(m_iButtonCapture, e.style | kToolPressed);
     UpdateWindow();
     ::SetCapture(m_hWnd);
-    if (CWnd* owner = Owner()) owner->SendMessage(kMsgSetMessageString, e.id);
+    if (CWnd* owner = Owner()) owner->SendMessage(kMsgSetMessageString, PromptFor(e.id));
 }
 
 void COldToolBar::OnMouseMove(UINT flags, CPoint point) {
@@ -292,7 +293,7 @@ void COldToolBar::OnLButtonUp(UINT flags, CPoint point) {
     CWnd* owner = Owner();
     if (owner) owner->SendMessage(kMsgSetMessageString, kIdlePromptString);
     m_iButtonCapture = -1;
-    if (command && owner) owner->SendMessage(WM_COMMAND, command, 0);
+    if (command && owner) SendButtonCommand(owner, command);
     if (captured < GetCount()) {
         SetButtonStyle(captured, style);
         UpdateButton(captured);

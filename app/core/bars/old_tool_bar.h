@@ -81,7 +81,11 @@ protected:
     CRect InsideRect() const;
     bool Horizontal() const { return (m_dwStyle & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)) != 0; }
     // An entry's length along the bar (separator width or button size).
-    int EntryLength(int index) const;
+    virtual int EntryLength(int index, bool horz) const;
+    // The prompt shown while a button is held, and how its command goes
+    // to the owner (sent).
+    virtual UINT PromptFor(UINT id) const { return id; }
+    virtual void SendButtonCommand(CWnd* owner, UINT id);
     // Where commands, prompts and update requests go: the frame that owns
     // the bar, else the parent frame.
     CWnd* Owner() const;

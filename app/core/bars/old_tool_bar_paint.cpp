@@ -253,7 +253,7 @@ void COldToolBar::DoPaint(CDC* dc) {
     if (!m_hbmImageWell || !PrepareDrawButton()) return;
     for (int i = 0; i < GetCount(); ++i) {
         const Element& e = m_elements[static_cast<size_t>(i)];
-        if (e.style & kToolSeparator) continue;
+        if (e.style & (kToolSeparator | kToolControl)) continue;
         CRect r;
         GetItemRect(i, r);
         DrawButton(dc->m_hDC, r.left, r.top, e.image, e.style);

@@ -255,10 +255,10 @@ TEST_F(ToolBarTest, TheImageWellsGreysAndWhiteFollowTheSystemColours) {
     EXPECT_EQ(bar->ImageWell(), nullptr);
     ASSERT_TRUE(bar->LoadBitmap(VBAR_BITMAP_BROWSE));
     // Picture 0 (design): face at (0, 0); the ruler's black edge at (1, 9),
-    // its yellow at (2, 10); picture 11 (print): white paper at (5, 2).
+    // its yellow at (2, 10); picture 4 (print): white paper at (5, 2).
     const COLORREF face = ::GetSysColor(COLOR_BTNFACE), white = ::GetSysColor(COLOR_BTNHIGHLIGHT);
     EXPECT_EQ(PixelOf(bar->ImageWell(), 0, 0), face);
-    EXPECT_EQ(PixelOf(bar->ImageWell(), 11 * 16 + 5, 2), white);
+    EXPECT_EQ(PixelOf(bar->ImageWell(), 4 * 16 + 5, 2), white);
     EXPECT_EQ(PixelOf(bar->ImageWell(), 2, 11), RGB(255, 255, 0)) << "other colours stay";
 
     const INT indexes[] = {COLOR_BTNFACE, COLOR_BTNHIGHLIGHT};
@@ -266,7 +266,7 @@ TEST_F(ToolBarTest, TheImageWellsGreysAndWhiteFollowTheSystemColours) {
     ::SetSysColors(2, indexes, scheme);
     bar->SendMessage(WM_SYSCOLORCHANGE);
     EXPECT_EQ(PixelOf(bar->ImageWell(), 0, 0), scheme[0]);
-    EXPECT_EQ(PixelOf(bar->ImageWell(), 11 * 16 + 5, 2), scheme[1]);
+    EXPECT_EQ(PixelOf(bar->ImageWell(), 4 * 16 + 5, 2), scheme[1]);
     ::SetSysColors(2, indexes, saved);
     bar->SendMessage(WM_SYSCOLORCHANGE);
     EXPECT_EQ(PixelOf(bar->ImageWell(), 0, 0), face);

@@ -84,14 +84,14 @@ def cancel():      # a black square
     img = blank(); rect(img, 3, 3, 12, 11, BLACK, DKGREY); return img
 
 STRIPS = {
-    # design mode
-    "design_bar.bmp": [browse, find, preview, print_, sort],
-    # find request with a find under way
-    "find_run_bar.bmp": [browse, run_find, cancel, show_all],
-    # find request
-    "find_bar.bmp": [browse, run_find, cancel],
-    # browse and the other modes
-    "browse_bar.bmp": [design, find, preview, first, previous, next_, last, new_record, delete, sort, show_all, print_],
+    # design: browse, find, preview, print
+    "design_bar.bmp": [browse, find, preview, print_],
+    # find request with a find under way: browse, run the find, show all, find assistant
+    "find_run_bar.bmp": [browse, run_find, show_all, sort],
+    # find request: browse, run the find, show all
+    "find_bar.bmp": [browse, run_find, show_all],
+    # browse and the other modes: design, find, preview, show all, print
+    "browse_bar.bmp": [design, find, preview, show_all, print_],
 }
 
 

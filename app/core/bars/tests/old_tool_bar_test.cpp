@@ -4,6 +4,8 @@
 // drawn button states.
 #include <gtest/gtest.h>
 
+#include "bar_test_bundle.h"
+
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -59,13 +61,8 @@ constexpr ToolButtonEntry kButtons[] = {
 class ToolBarTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("VELLOMAR_DISPLAY", "headless", 1);
-        platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
-        const char* build = getenv("VLMR_BUILD_DIR");
-        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
-        bundle = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        bundle = bars_test::StartWithProgramBundle();
         ASSERT_NE(bundle, nullptr) << "run through ctest";
-        AfxSetResourceHandle(bundle);
         savedWin4 = afxData.bWin4;
         frame = new BarFrame;
         ASSERT_TRUE(frame->Create(nullptr, "Bars", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 600, 400)));

@@ -3,6 +3,8 @@
 // the remembered place, the mode buttons and the commands it posts.
 #include <gtest/gtest.h>
 
+#include "bar_test_bundle.h"
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -37,13 +39,8 @@ END_MESSAGE_MAP()
 class SmartBarTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("VELLOMAR_DISPLAY", "headless", 1);
-        platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
-        const char* build = getenv("VLMR_BUILD_DIR");
-        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
-        bundle = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        bundle = bars_test::StartWithProgramBundle();
         ASSERT_NE(bundle, nullptr) << "run through ctest";
-        AfxSetResourceHandle(bundle);
         app::App().resources = bundle;  // the preference names are strings of the bundle
         frame = new DockFrame;
         ASSERT_TRUE(frame->Create(nullptr, "Bars", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 640, 480)));

@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "platform/win_commctrl.h"
 #include "platform/win_menus.h"
+#include "platform/win_resources.h"
 #include "platform/win_system.h"
 #include "preferences.h"
 #include "view_context.h"
@@ -153,6 +155,15 @@ void ASmartButtBar::PlaceControls() {
 }
 
 LRESULT ASmartButtBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // The tip text of a button: the string with the command's id.
+    auto* tip = reinterpret_cast<NMTTDISPINFOA*>(lParam);
+    if (message == WM_NOTIFY && tip && tip->hdr.code == static_cast<UINT>(TTN_NEEDTEXTA)) {
+        tip->szText[0] = '\0';
+        if (tip->hdr.idFrom <= 0xFFFF)
+            ::LoadStringA(AfxGetResourceHandle(), static_cast<UINT>(tip->hdr.idFrom), tip->szText, sizeof tip->szText);
+        tip->lpszText = tip->szText;
+        return 0;
+    }
     if (message == WM_COMMAND && HIWORD(wParam) == 0) {
         switch (LOWORD(wParam)) {
         case kCmdBarToggleVisible: ToggleVisible(); return 0;

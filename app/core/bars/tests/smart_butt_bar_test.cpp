@@ -6,11 +6,13 @@
 #include "bar_test_bundle.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/afx/afxwin.h"
 #include "platform/display.h"
+#include "platform/win_commctrl.h"
 #include "platform/win_gdi.h"
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
@@ -222,6 +224,22 @@ TEST_F(SmartBarTest, ModeButtonsAreFoundForTheAnimation) {
         bar.GetItemRect(IndexOf(c.button), r);
         EXPECT_EQ(CRect(record.rect), r) << c.mode;
         EXPECT_EQ(record.bar, bar.m_hWnd);
+    }
+}
+
+TEST_F(SmartBarTest, TheTipTextIsTheStringWithTheCommandsId) {
+    struct Case {
+        UINT id;
+        const char* text;
+    } cases[] = {{4321, "Design"}, {4403, "Show All Records"}, {4999, ""}};
+    for (const Case& c : cases) {
+        NMTTDISPINFOA request{};
+        std::strcpy(request.szText, "stale");
+        request.hdr.hwndFrom = bar.m_hWnd;
+        request.hdr.idFrom = c.id;
+        request.hdr.code = static_cast<UINT>(TTN_NEEDTEXTA);
+        bar.SendMessage(WM_NOTIFY, c.id, reinterpret_cast<LPARAM>(&request));
+        EXPECT_STREQ(request.lpszText, c.text) << c.id;
     }
 }
 

@@ -80,7 +80,7 @@ BOOL ASmartButtBar::BuildLayout(int id, bool reload) {
     if (!m_hLabelFont) {
         char face[64] = {};
         ::LoadStringA(bundle, kStrFontFace, face, sizeof face);
-        m_hLabelFont = ::CreateFontA(-(H - 4), 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, VARIABLE_PITCH | FF_SWISS, face);
+        m_hLabelFont = ::CreateFontA(H - 4, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, VARIABLE_PITCH | FF_SWISS, face);
     }
 
     // The cell: wide enough for each label beside its image.

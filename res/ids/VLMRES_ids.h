@@ -259,3 +259,26 @@
 #define IDC_STARTUP_PREVIEW_FRAME 110
 #define IDC_STARTUP_PREVIEW_FRAME_OLD 111
 // ---- end of start-up dialogs ----
+
+// Tool bars: the program tool bar's layouts by view mode (RCDATA of 8-byte
+// entries: command, kind, has-image, label string; command -1 ends), their
+// button strips, the docking menu and the bar texts.
+#define VBAR_LAYOUT_DESIGN 26977
+#define VBAR_LAYOUT_FIND_RUN 26978
+#define VBAR_LAYOUT_FIND 26979
+#define VBAR_LAYOUT_BROWSE 26980
+#define VBAR_BITMAP_DESIGN 27197
+#define VBAR_BITMAP_FIND_RUN 27198
+#define VBAR_BITMAP_BROWSE 27199
+#define VBAR_BITMAP_FIND 27200
+#define VBAR_DOCKING_MENU 26422
+#define VBAR_STR_COMBO_WIDTH 13
+#define VBAR_STR_FONT_FACE 8200
+#define VBAR_STR_LABEL_DESIGN 27180
+#define VBAR_STR_LABEL_BROWSE 27181
+#define VBAR_STR_LABEL_FIND 27182
+#define VBAR_STR_LABEL_PREVIEW 27183
+#define VBAR_STR_LABEL_SHOW_ALL 27184
+#define VBAR_STR_LABEL_RUN_FIND 27185
+#define VBAR_STR_PREF_SHOWN 32710
+#define VBAR_STR_PREF_SIDE 32711

@@ -1,0 +1,103 @@
+// The main frame's tool bar: a bitmap tool bar whose buttons, labels and
+// control slots come from a layout resource chosen by the view mode, which
+// docks at any side or floats, remembers its place between sessions and
+// offers a docking menu on the right button.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "old_tool_bar.h"
+
+namespace app {
+
+// One entry of a layout resource (RCDATA, 8 bytes each; command -1 ends).
+struct ToolBarResourceEntry {
+    int16_t command;
+    uint16_t kind;      // 0 button, 1 separator, 4 control slot
+    uint16_t hasImage;  // the button takes the next picture of the strip
+    uint16_t label;     // string id of the label, 0 none
+};
+inline constexpr uint16_t kEntryButton = 0, kEntrySeparator = 1, kEntryControl = 4;
+
+// The entries of layout `id` of the language bundle, without the end
+// entry. False when the resource is missing or has no end entry within its
+// size (then `entries` is left empty).
+bool ReadToolBarLayout(HINSTANCE bundle, UINT id, std::vector<ToolBarResourceEntry>& entries);
+// The same over the resource's bytes.
+bool ParseToolBarLayout(const uint8_t* data, size_t size, std::vector<ToolBarResourceEntry>& entries);
+
+// The layout and strip for a view mode word: find request (0x4) with 0x10,
+// find request, design (0x8), anything else.
+UINT ToolBarLayoutForMode(uint32_t viewMode);
+UINT ToolBarBitmapForMode(uint32_t viewMode);
+
+// Docking commands of the bar and its menu.
+inline constexpr UINT kCmdBarToggleVisible = 1042;
+inline constexpr UINT kCmdBarDockLeft = 1043;
+inline constexpr UINT kCmdBarDockRight = 1044;
+inline constexpr UINT kCmdBarDockTop = 1045;
+inline constexpr UINT kCmdBarDockBottom = 1046;
+inline constexpr UINT kCmdBarFloat = 1047;
+
+// Where the start animation of a view mode begins.
+struct ModeAnimation {
+    int mode;  // 0 browse, 1 design, 2 preview, 3 find, 4 show all
+    RECT rect;
+    HWND bar;
+};
+
+class ASmartButtBar : public COldToolBar {
+    DECLARE_DYNAMIC(ASmartButtBar)
+public:
+    ASmartButtBar();
+    ~ASmartButtBar() override;
+
+    // Posts the docking command the saved preferences ask for.
+    void RestorePosition();
+    void SavePosition();
+    // Loads layout `id` over the strip just loaded with LoadBitmap; nothing
+    // happens when it is the current layout. 0 on failure (the bar is then
+    // unchanged).
+    BOOL LoadLayout(int id);
+    BOOL ReloadLayout(int id);
+    int CurrentLayout() const { return m_nCurrentLayout; }
+    // The bar shown or hidden; only with a current document.
+    void ToggleVisible();
+    // 0 with the mode's button rectangle in `record`, 4 when the bar has
+    // no button for the mode.
+    int GetModeButtonRect(ModeAnimation* record) const;
+    CPoint FloatPoint() const { return m_ptFloat; }
+
+    // Control slots are never hit.
+    int HitTest(CPoint point) const override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnRButtonDown(UINT flags, CPoint point);
+    LRESULT OnSysColorChangeMessage(WPARAM, LPARAM);
+    LRESULT OnCloseMessage(WPARAM, LPARAM);
+    LRESULT OnSizeMessage(WPARAM, LPARAM);
+    // The view mode the bar's layout follows (the frame sets it).
+    uint32_t m_viewMode = 0;
+
+protected:
+    // A control slot is its width along a horizontal bar and a button
+    // high along a vertical one.
+    int EntryLength(int index, bool horz) const override;
+    UINT PromptFor(UINT id) const override;
+    // Posted, 4435 as 4401; after 4445 the owner gets 3408 at once.
+    void SendButtonCommand(CWnd* owner, UINT id) override;
+    BOOL BuildLayout(int id, bool reload);
+    void Dock(UINT dockBar, int orientation);
+    void PlaceControls();
+
+    CPoint m_ptFloat{0, 0};
+    int m_nOrientation = 0;
+    HFONT m_hLabelFont = nullptr;
+    int m_nCurrentLayout = 0;
+    std::vector<int> m_controlSlots;  // indexes of control-slot entries
+    DECLARE_MESSAGE_MAP()
+};
+
+}  // namespace app

@@ -1,0 +1,246 @@
+// The program tool bar on the headless window system with the bundle's
+// layouts: reading layouts (and damaged ones), labels widening the cells,
+// the remembered place, the mode buttons and the commands it posts.
+#include <gtest/gtest.h>
+
+#include "bar_test_bundle.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/afx/afxwin.h"
+#include "platform/display.h"
+#include "platform/win_commctrl.h"
+#include "platform/win_gdi.h"
+#include "platform/win_resources.h"
+#include "platform/win_user.h"
+#include "app_state.h"
+#include "preferences.h"
+#include "smart_butt_bar.h"
+#include "view_context.h"
+#include "VLMRES_ids.h"
+
+namespace {
+
+using app::ASmartButtBar;
+
+class DockFrame : public CFrameWnd {
+public:
+    std::vector<UINT> commands;
+    void OnAny(UINT id) { commands.push_back(id); }
+    void OnUpdate(CCmdUI* ui) { ui->Enable(TRUE); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(DockFrame, CFrameWnd)
+    ON_COMMAND_RANGE(1000, 4999, OnAny)
+    ON_UPDATE_COMMAND_UI_RANGE(1000, 4999, OnUpdate)
+END_MESSAGE_MAP()
+
+class SmartBarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bundle = bars_test::StartWithProgramBundle();
+        ASSERT_NE(bundle, nullptr) << "run through ctest";
+        app::App().resources = bundle;  // the preference names are strings of the bundle
+        frame = new DockFrame;
+        ASSERT_TRUE(frame->Create(nullptr, "Bars", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 640, 480)));
+        frame->EnableDocking(CBRS_ALIGN_ANY);
+        ASSERT_TRUE(bar.Create(frame, WS_CHILD | WS_VISIBLE | CBRS_TOP, 0xE800));
+        bar.EnableDocking(CBRS_ALIGN_ANY);
+        frame->DockControlBar(&bar);
+    }
+    void TearDown() override {
+        app::CurrentView() = app::CurrentViewContext{};
+        if (frame && frame->m_hWnd) frame->DestroyWindow();
+        AfxSetResourceHandle(nullptr);
+        app::AppSettingsClose();
+        app::App() = app::AppState{};
+        CWnd::DeleteTempMap();
+        platform::ResetWindowManager();
+    }
+    void Load(uint32_t mode) {
+        ASSERT_TRUE(bar.LoadBitmap(app::ToolBarBitmapForMode(mode)));
+        ASSERT_TRUE(bar.LoadLayout(static_cast<int>(app::ToolBarLayoutForMode(mode))));
+    }
+    int IndexOf(UINT id) {
+        for (int i = 0; i < bar.GetCount(); ++i) {
+            UINT command, style;
+            int image;
+            bar.GetButtonInfo(i, command, style, image);
+            if (command == id && !(style & app::kToolSeparator)) return i;
+        }
+        return -1;
+    }
+    CPoint Centre(int index) {
+        CRect r;
+        bar.GetItemRect(index, r);
+        return r.CenterPoint();
+    }
+
+    HMODULE bundle = nullptr;
+    DockFrame* frame = nullptr;
+    ASmartButtBar bar;
+};
+
+TEST(ToolBarLayouts, AreReadUpToTheirEndEntryAndRefusedWithoutIt) {
+    auto entry = [](int16_t command, uint16_t kind, uint16_t image, uint16_t label) {
+        std::vector<uint8_t> b;
+        for (uint16_t w : {static_cast<uint16_t>(command), kind, image, label}) {
+            b.push_back(static_cast<uint8_t>(w & 0xFF));
+            b.push_back(static_cast<uint8_t>(w >> 8));
+        }
+        return b;
+    };
+    std::vector<uint8_t> good = entry(4321, 0, 1, 27180);
+    for (uint8_t b : entry(0, 1, 0, 0)) good.push_back(b);
+    for (uint8_t b : entry(-1, 0, 0, 0)) good.push_back(b);
+    good.push_back(0xAB);  // bytes after the end entry are not read
+    std::vector<app::ToolBarResourceEntry> entries;
+    ASSERT_TRUE(app::ParseToolBarLayout(good.data(), good.size(), entries));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].command, 4321);
+    EXPECT_EQ(entries[0].label, 27180);
+    EXPECT_EQ(entries[1].kind, app::kEntrySeparator);
+
+    struct Bad {
+        const char* what;
+        size_t size;
+    } bad[] = {{"no end entry", 16}, {"end entry cut short", 20}, {"empty", 0}};
+    for (const Bad& b : bad) {
+        EXPECT_FALSE(app::ParseToolBarLayout(good.data(), b.size, entries)) << b.what;
+        EXPECT_TRUE(entries.empty()) << b.what;
+    }
+}
+
+TEST_F(SmartBarTest, TheModesLayoutGetsLabelledCellsAndLoadingItAgainChangesNothing) {
+    struct Case {
+        uint32_t mode;
+        UINT layout;
+    } cases[] = {{0x2, VBAR_LAYOUT_BROWSE}, {0x8, VBAR_LAYOUT_DESIGN}, {0x4, VBAR_LAYOUT_FIND},
+                 {0x14, VBAR_LAYOUT_FIND_RUN}};
+    for (const Case& c : cases) EXPECT_EQ(app::ToolBarLayoutForMode(c.mode), c.layout) << c.mode;
+    Load(0x2);
+    EXPECT_EQ(bar.CurrentLayout(), VBAR_LAYOUT_BROWSE);
+    EXPECT_EQ(bar.GetCount(), 7);
+    // Labels beside 16-pixel pictures make the cells wider than a picture.
+    const CSize button = bar.ButtonSize();
+    EXPECT_GT(button.cx, 16 + 4 + 10);
+    EXPECT_EQ(button.cy, 15 + 6);
+    int width = 0, height = 0, stride = 0;
+    ASSERT_TRUE(platform::BitmapPixels(bar.ImageWell(), &width, &height, &stride));
+    EXPECT_EQ(width, (button.cx - 4) * 5) << "five buttons, one cell each";
+    EXPECT_EQ(height, 15);
+    HBITMAP well = bar.ImageWell();
+    EXPECT_TRUE(bar.LoadLayout(VBAR_LAYOUT_BROWSE));
+    EXPECT_EQ(bar.ImageWell(), well) << "the loaded layout is not rebuilt";
+    // A system colour change rebuilds the same layout.
+    bar.SendMessage(WM_SYSCOLORCHANGE);
+    EXPECT_EQ(bar.CurrentLayout(), VBAR_LAYOUT_BROWSE);
+    EXPECT_EQ(bar.GetCount(), 7);
+    EXPECT_FALSE(bar.LoadLayout(12345)) << "no such layout";
+    EXPECT_EQ(bar.CurrentLayout(), VBAR_LAYOUT_BROWSE);
+}
+
+TEST_F(SmartBarTest, TheSavedSideDocksTheBarAndAnythingElseFloatsItAt100_100) {
+    struct Case {
+        const char* side;
+        DWORD align;  // 0: floating
+    } cases[] = {{"TOP", CBRS_ALIGN_TOP}, {"LEFT", CBRS_ALIGN_LEFT}, {"RIGHT", CBRS_ALIGN_RIGHT},
+                 {"BOTTOM", CBRS_ALIGN_BOTTOM}, {"FLOAT", 0}, {"sideways", 0}};
+    for (const Case& c : cases) {
+        app::PrefSetString(VBAR_STR_PREF_SHOWN, "1");
+        app::PrefSetString(VBAR_STR_PREF_SIDE, c.side);
+        bar.RestorePosition();
+        platform::PumpPendingMessages();
+        if (c.align) {
+            EXPECT_FALSE(bar.IsFloating()) << c.side;
+            EXPECT_TRUE(bar.GetBarStyle() & c.align) << c.side;
+        } else {
+            EXPECT_TRUE(bar.IsFloating()) << c.side;
+            CRect r;
+            bar.GetParentFrame()->GetWindowRect(r);
+            EXPECT_EQ(r.TopLeft(), CPoint(100, 100)) << c.side;
+        }
+        bar.SavePosition();
+        char saved[16] = {};
+        app::PrefGetString(VBAR_STR_PREF_SIDE, "", saved, sizeof saved);
+        EXPECT_STREQ(saved, c.align ? c.side : "FLOAT");
+    }
+}
+
+TEST_F(SmartBarTest, TheHideRequestActsOnlyWithACurrentDocument) {
+    app::PrefSetString(VBAR_STR_PREF_SHOWN, "0");
+    bar.RestorePosition();
+    platform::PumpPendingMessages();
+    EXPECT_TRUE(bar.IsWindowVisible()) << "no document: the bar stays";
+    DocumentRecord* someDocument = reinterpret_cast<DocumentRecord*>(&bar);  // only tested for presence
+    app::CurrentView().document = someDocument;
+    bar.RestorePosition();
+    platform::PumpPendingMessages();
+    EXPECT_FALSE(bar.IsWindowVisible());
+    char shown[4] = {};
+    app::PrefGetString(VBAR_STR_PREF_SHOWN, "", shown, sizeof shown);
+    EXPECT_STREQ(shown, "0");
+    bar.SendMessage(WM_CLOSE);
+    EXPECT_TRUE(bar.IsWindowVisible()) << "closing toggles it back";
+}
+
+TEST_F(SmartBarTest, CommandsArePostedTheFindRequestButtonAsFindAndTheAssistantThenEscapes) {
+    Load(0x14);
+    struct Case {
+        UINT button;
+        std::vector<UINT> sentAtOnce, afterPump;
+    } cases[] = {
+        {4435, {}, {4401}},
+        {4445, {3408}, {3408, 4445}},
+        {4403, {}, {4403}},
+    };
+    for (const Case& c : cases) {
+        frame->commands.clear();
+        const int i = IndexOf(c.button);
+        ASSERT_GE(i, 0) << c.button;
+        const CPoint at = Centre(i);
+        bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        bar.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        EXPECT_EQ(frame->commands, c.sentAtOnce) << c.button;
+        platform::PumpPendingMessages();
+        EXPECT_EQ(frame->commands, c.afterPump) << c.button;
+    }
+}
+
+TEST_F(SmartBarTest, ModeButtonsAreFoundForTheAnimation) {
+    Load(0x2);
+    struct Case {
+        int mode, result;
+        UINT button;
+    } cases[] = {{1, 0, 4321}, {3, 0, 4401}, {4, 0, 4403}, {0, 4, 0}, {2, 4, 0}};
+    for (const Case& c : cases) {
+        app::ModeAnimation record{c.mode, {}, nullptr};
+        EXPECT_EQ(bar.GetModeButtonRect(&record), c.result) << c.mode;
+        if (c.result) continue;
+        CRect r;
+        bar.GetItemRect(IndexOf(c.button), r);
+        EXPECT_EQ(CRect(record.rect), r) << c.mode;
+        EXPECT_EQ(record.bar, bar.m_hWnd);
+    }
+}
+
+TEST_F(SmartBarTest, TheTipTextIsTheStringWithTheCommandsId) {
+    struct Case {
+        UINT id;
+        const char* text;
+    } cases[] = {{4321, "Design"}, {4403, "Show All Records"}, {4999, ""}};
+    for (const Case& c : cases) {
+        NMTTDISPINFOA request{};
+        std::strcpy(request.szText, "stale");
+        request.hdr.hwndFrom = bar.m_hWnd;
+        request.hdr.idFrom = c.id;
+        request.hdr.code = static_cast<UINT>(TTN_NEEDTEXTA);
+        bar.SendMessage(WM_NOTIFY, c.id, reinterpret_cast<LPARAM>(&request));
+        EXPECT_STREQ(request.lpszText, c.text) << c.id;
+    }
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "model/view_records.h"
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
+#include "trace.h"
 #include "view_context.h"
 #include "VLMRES_ids.h"
 
@@ -32,7 +33,9 @@ public:
         *result = 0;
         // Refused: the window stays. Closed: the child destroys itself.
         if (!ViewCloseQuery(child)) return true;
-        return ViewCloseWindow(child) == 0;
+        if (ViewCloseWindow(child) == 0) return true;
+        if (app::TraceEnabled()) app::Trace("view window closed, %u left", ViewInstanceCount());
+        return false;
     }
 };
 

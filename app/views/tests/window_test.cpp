@@ -2,6 +2,8 @@
 // instance through its owner, and closing it reaches the frame with 1550.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "child_window.h"
 #include "document_records.h"
 #include "frame_fixture.h"
@@ -108,6 +110,40 @@ TEST_F(ViewWindowTest, ClosingTheLastViewWindowPostsTheStartupCommand) {
     EXPECT_FALSE(IsWindow(first));
     EXPECT_EQ(ViewInstanceCount(), 0u);
     EXPECT_EQ(StartupPosts(), 1);
+}
+
+TEST_F(ViewWindowTest, TheLastViewGoneTitlesTheFrameAndAsksForTheStartupDialogUnlessMarked) {
+    char expected[128] = {};
+    ASSERT_GT(app::UtilLoadString(IDS_FRAME_TITLE, expected, sizeof expected), 0);
+    if (char* end = std::strchr(expected, '\n')) *end = 0;
+    ASSERT_STREQ(expected, "Quarn Vellomar");
+    struct Case {
+        const char* what;
+        uint32_t documentFlags;
+        int marker;  // frame property position set during the close, or -1
+        int posts;
+    };
+    const Case cases[] = {
+        {"plain document", 0, -1, 1},
+        {"embedded document", 0x10, -1, 0},
+        {"frame closing", 0, app::kAtomFrameClosing, 0},
+        {"second frame marker", 0, 23, 0},
+    };
+    for (const Case& c : cases) {
+        documents[0].flags = c.documentFlags;
+        HWND window = DocOpenViewWindow(&documents[0], true, "ORDERS");
+        ASSERT_NE(window, nullptr) << c.what;
+        SetWindowTextA(frameWindow, "busy");
+        if (c.marker >= 0) SetPropA(frameWindow, app::PropName(c.marker), frameWindow);
+        StartupPosts();
+        SendMessageA(window, WM_CLOSE, 0, 0);
+        if (c.marker >= 0) RemovePropA(frameWindow, app::PropName(c.marker));
+        EXPECT_FALSE(IsWindow(window)) << c.what;
+        EXPECT_EQ(StartupPosts(), c.posts) << c.what;
+        char title[128] = {};
+        GetWindowTextA(frameWindow, title, sizeof title);
+        EXPECT_STREQ(title, expected) << c.what;
+    }
 }
 
 TEST_F(ViewWindowTest, AWindowWhoseCloseIsRefusedStays) {

@@ -183,10 +183,14 @@ LRESULT CChild::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             ::SendMessageA(frame->m_hWnd, WM_USER + 1, 0, reinterpret_cast<LPARAM>(activated ? m_hWnd : nullptr));
         break;
     }
-    case WM_CLOSE:
-        // Without the views nothing needs asking before a document window goes.
+    case WM_CLOSE: {
+        // The views ask and may keep the window; without them nothing needs
+        // asking before a document window goes.
+        LRESULT result = 0;
+        if (ChildViews().ViewWndHandleMessage(m_hWnd, message, wParam, lParam, &result)) return result;
         MDIDestroy();
         return 0;
+    }
     case WM_QUERYENDSESSION: return TRUE;
     case WM_COMMAND: return OnChildCommand(wParam, lParam);
     case WM_USER + 1:

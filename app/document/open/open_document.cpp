@@ -18,6 +18,7 @@
 #include "table_open.h"
 #include "trace.h"
 #include "view_context.h"
+#include "window/view_window.h"
 
 namespace docopen {
 namespace {
@@ -185,23 +186,21 @@ HWND OpenDocumentFile(const OpenRequest& request) {
         ShowNoDriver(request.path.c_str());
         return nullptr;
     }
-    CMDIFrameWnd* frame = MainFrame();
-    if (!frame) return nullptr;
-    auto* child = new app::CChild;
-    if (!child->CreateInFrame(frame, !(request.flags & kOpenHidden))) return nullptr;  // deleted itself
-    HWND window = child->m_hWnd;
+    if (!MainFrame()) return nullptr;
 
     DocumentRecord* doc = typeIndex == kTypeDocument ? ReadDocumentFile(request) : BuildDataDocument(request, typeIndex);
-    if (!doc) {
-        // No half-open window stays behind.
-        ::DestroyWindow(window);
+    if (!doc) return nullptr;
+    // The document's view window, with its instance; without one no
+    // half-open document stays behind.
+    HWND window = views::DocOpenViewWindow(doc, !(request.flags & kOpenHidden), doc->name);
+    if (!window) {
+        DocCloseAndDestroy(doc);
         return nullptr;
     }
     // The document's rows: image offsets and its own row buffer.
     app::DocLayoutRecPosFor(doc);
     Registry().push_back({doc, window, typeIndex == kTypeDocument});
-    child->data.closed = &WindowClosed;
-    app::DocWindowInit(window, doc, nullptr, &child->data);
+    app::DocWindowDataOf(window)->closed = &WindowClosed;
     app::CurrentView().document = doc;
     ::InvalidateRect(window, nullptr, TRUE);
     // A document read for its records only starts nothing.

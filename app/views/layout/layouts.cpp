@@ -425,7 +425,8 @@ HGLOBAL LayoutDuplicate(HGLOBAL source, bool unlisted, bool freshPartTree) {
                 }
             }
         }
-        std::snprintf(l->name, sizeof l->name, "%s", text);
+        // Every road above leaves the text ended within the name's size.
+        std::memcpy(l->name, text, sizeof l->name);
         docsupport::DocAddLayout(l->document, handle);
     }
     LayoutRecalcParts(l, ViewMode());

@@ -1,6 +1,7 @@
 #include "layout/view_instance.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -32,6 +33,8 @@ ViewWindowServices& WindowServices() {
 }
 
 constexpr uint32_t kDocEmbedded = 0x10;
+// The frame's second marker that keeps the start-up dialog away.
+constexpr int kAtomFrameMarker23 = 23;
 constexpr uint32_t kDocUntitled = 0x1000;
 
 struct Option {
@@ -238,7 +241,19 @@ int ViewCloseWindow(HWND window) {
         ViewInstanceFree(h);
     }
     app::Neighbour().views->DrawResetGdiCache();
-    if (frame && ViewInstanceCount() == 0) PostMessageA(frame, WM_COMMAND, kCmdStartupDialog, 0);
+    const bool embedded = document && (document->flags & kDocEmbedded);
+    if (frame && ViewInstanceCount() == 0) {
+        char title[128] = {};
+        // The string's first line is the frame's caption.
+        if (app::UtilLoadString(IDS_FRAME_TITLE, title, sizeof title) > 0) {
+            if (char* end = std::strchr(title, '\n')) *end = 0;
+            SetWindowTextA(frame, title);
+        }
+        // Not while the frame closes, nor after an embedded document's view.
+        const bool marked = GetPropA(frame, app::PropName(app::kAtomFrameClosing)) ||
+                            GetPropA(frame, app::PropName(kAtomFrameMarker23));
+        if (!embedded && !marked) PostMessageA(frame, WM_COMMAND, kCmdStartupDialog, 0);
+    }
     if (frame) RemovePropA(frame, kClosingProp);
     return 1;
 }

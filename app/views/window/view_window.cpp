@@ -1,0 +1,91 @@
+#include "window/view_window.h"
+
+#include "app_state.h"
+#include "child_window.h"
+#include "layout/view_instance.h"
+#include "message_box.h"
+#include "model/view_records.h"
+#include "platform/win_memory.h"
+#include "platform/win_user.h"
+#include "trace.h"
+#include "view_context.h"
+#include "VLMRES_ids.h"
+
+namespace views {
+namespace {
+
+CMDIFrameWnd* MainFrame() {
+    CWnd* main = CWnd::FromHandlePermanent(app::App().mainWindow);
+    if (!main) main = AfxGetMainWnd();
+    return main && main->IsKindOf(RUNTIME_CLASS(CMDIFrameWnd)) ? static_cast<CMDIFrameWnd*>(main) : nullptr;
+}
+
+// Visible windows are closed the way the user would; hidden ones go.
+void CloseNewWindow(HWND window, bool visible) {
+    if (visible) SendMessageA(window, WM_CLOSE, 0, 0);
+    if (IsWindow(window)) DestroyWindow(window);
+}
+
+class ViewWindowHandler : public app::ChildViewServices {
+public:
+    bool ViewWndHandleMessage(HWND child, UINT message, WPARAM, LPARAM, LRESULT* result) override {
+        if (message != WM_CLOSE || !ViewGetWindowState(child)) return false;
+        *result = 0;
+        // Refused: the window stays. Closed: the child destroys itself.
+        if (!ViewCloseQuery(child)) return true;
+        if (ViewCloseWindow(child) == 0) return true;
+        if (app::TraceEnabled()) app::Trace("view window closed, %u left", ViewInstanceCount());
+        return false;
+    }
+};
+
+}  // namespace
+
+HWND ViewCreateChildWindow(bool visible, app::DocWindowData** block) {
+    if (visible) {
+        CMDIFrameWnd* frame = MainFrame();
+        if (!frame) return nullptr;
+        auto* child = new app::CChild;
+        if (!child->CreateInFrame(frame, true)) return nullptr;  // deleted itself
+        if (block) *block = &child->data;
+        return child->m_hWnd;
+    }
+    if (!app::App().mdiClient) return nullptr;
+    auto* hidden = new app::AHiddenWnd;
+    if (!hidden->CreateInClient(app::App().mdiClient)) {
+        if (hidden->m_hWnd) hidden->DestroyWindow();  // deletes itself
+        else delete hidden;
+        return nullptr;
+    }
+    if (block) *block = &hidden->data;
+    return hidden->m_hWnd;
+}
+
+HWND DocOpenViewWindow(DocumentRecord* document, bool visible, const char* /*title*/) {
+    InstallViewWindowHandling();
+    app::DocWindowData* block = nullptr;
+    HWND window = ViewCreateChildWindow(visible, &block);
+    HGLOBAL instance = window ? ViewInstanceCreate(window) : nullptr;
+    if (!instance) {
+        if (window) CloseNewWindow(window, visible);
+        app::ShowMessageId(IDS_MSG_LOW_MEMORY_2, MB_ICONHAND, {});
+        return nullptr;
+    }
+    if (auto* v = static_cast<ViewInstance*>(GlobalLock(instance))) {
+        v->document = document;
+        GlobalUnlock(instance);
+    }
+    app::ViewMakeCurrent(window);
+    app::DocWindowInit(window, document, instance, block);
+    // The form over the fields, the worksheet beside it and the view's data
+    // state come with the issues that build them: the view opens without a
+    // layout until then.
+    return window;
+}
+
+void InstallViewWindowHandling() {
+    static ViewWindowHandler handler;
+    app::InstallChildViews(&handler);
+}
+
+}  // namespace views

@@ -1,0 +1,29 @@
+// Opening a document's view window and the views' handling of its close.
+#pragma once
+
+#include "platform/win_types.h"
+
+struct DocumentRecord;
+
+namespace app {
+struct DocWindowData;
+}
+
+namespace views {
+
+// A new view window: a document child window of the main frame when
+// visible, else a hidden 10 x 10 child of the MDI client; its data block
+// through *block. Null when no window could be made.
+HWND ViewCreateChildWindow(bool visible, app::DocWindowData** block);
+
+// Opens the first window of a document: the window, its instance made
+// current with the document and the window's data block filled. Without a
+// window or an instance message 32800 is shown and null returned (no
+// window stays behind); the document stays the caller's.
+HWND DocOpenViewWindow(DocumentRecord* document, bool visible, const char* title);
+
+// Makes the views take the close of document windows that hold an
+// instance (asked with ViewCloseQuery, closed with ViewCloseWindow).
+void InstallViewWindowHandling();
+
+}  // namespace views

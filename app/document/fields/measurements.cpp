@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <limits>
 
 #include "locale_settings.h"
@@ -217,16 +218,18 @@ void FormatMeasurement(MeasureValue value, uint16_t targetUnit, char* buffer, si
         fraction /= 10;
         --decimals;
     }
-    char number[48];
-    if (decimals > 0)
-        std::snprintf(number, sizeof number, "%s%lld%c%0*lld", negative ? "-" : "",
-                      static_cast<long long>(magnitude / divisor), app::Locale().decimalSep, decimals,
-                      static_cast<long long>(fraction));
-    else
-        std::snprintf(number, sizeof number, "%s%lld", negative ? "-" : "", static_cast<long long>(magnitude / divisor));
+    std::string number = negative ? "-" : "";
+    number += std::to_string(magnitude / divisor);
+    if (decimals > 0) {
+        // The fraction keeps its leading zeros: 8.007 has the digits "7".
+        const std::string digits = std::to_string(fraction);
+        number += app::Locale().decimalSep;
+        if (static_cast<size_t>(decimals) > digits.size()) number.append(decimals - digits.size(), '0');
+        number += digits;
+    }
     char word[64];
     FirstUnitWord(targetUnit, word, sizeof word);
-    std::snprintf(buffer, size, "%s%s%s", number, std::strcmp(word, "\"") == 0 || !*word ? "" : " ", word);
+    std::snprintf(buffer, size, "%s%s%s", number.c_str(), std::strcmp(word, "\"") == 0 || !*word ? "" : " ", word);
 }
 
 void FormatMeasurementPair(int32_t value, uint16_t unit, uint16_t targetUnit, char* buffer, size_t size) {

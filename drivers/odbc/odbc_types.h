@@ -149,7 +149,9 @@ struct OdbcConnection {
     int32_t apiConformance = 0;
     int32_t sqlConformance = 0;
     int32_t separateIndexMark = 0xffff;
-    std::string accessibleTables;
+    std::string accessibleTables; // SQL_ACCESSIBLE_TABLES upper-cased, asked once
+    std::string driverOdbcVersion; // SQL_DRIVER_ODBC_VER
+    std::string searchEscape;     // SQL_SEARCH_PATTERN_ESCAPE
     int32_t cursorState[19] = {};
     std::vector<std::string> keywords;
     char tableNameFilter[260] = {};

@@ -6,6 +6,7 @@
 
 #include "field_mapping.h"
 #include "odbc_types.h"
+#include "sql_names.h"
 #include "table_handles.h"
 
 namespace lqodbc {
@@ -42,6 +43,10 @@ bool SameTable(const char* listed, const TableNameParts& parts) { return parts.t
 
 }  // namespace
 
+std::string CatalogueTablePattern(const OdbcConnection& c, const std::string& table) {
+    return EscapeUnderscores(table, c.driverOdbcVersion, c.searchEscape);
+}
+
 int ReadTableColumns(OdbcConnection* c, const TableNameParts& parts, std::vector<FieldDescriptor>& out,
                      uint32_t* outFlags) {
     const OdbcTypeEntry* entry = EntryForConnection(*c);
@@ -49,9 +54,10 @@ int ReadTableColumns(OdbcConnection* c, const TableNameParts& parts, std::vector
     CatalogueStatement cs(c);
     const SQLHSTMT st = cs.Handle();
     if (st == SQL_NULL_HSTMT) return -7009;
+    const std::string pattern = CatalogueTablePattern(*c, parts.table);
     SQLRETURN r = SQLColumns(st, parts.qualifier.empty() ? nullptr : Arg(parts.qualifier), ArgLength(parts.qualifier),
                              parts.owner.empty() ? nullptr : Arg(parts.owner), ArgLength(parts.owner),
-                             Arg(parts.table), ArgLength(parts.table), nullptr, 0);
+                             Arg(pattern), ArgLength(pattern), nullptr, 0);
     if (r == SQL_INVALID_HANDLE) return -7009;
     if (!SQL_SUCCEEDED(r)) return Failure(st, -7028);
 
@@ -155,9 +161,10 @@ int ReadPrimaryKey(OdbcConnection* c, const TableNameParts& parts, std::vector<K
     CatalogueStatement cs(c);
     const SQLHSTMT st = cs.Handle();
     if (st == SQL_NULL_HSTMT) return -7009;
+    const std::string pattern = CatalogueTablePattern(*c, parts.table);
     SQLRETURN r = SQLColumns(st, parts.qualifier.empty() ? nullptr : Arg(parts.qualifier), ArgLength(parts.qualifier),
                              parts.owner.empty() ? nullptr : Arg(parts.owner), ArgLength(parts.owner),
-                             Arg(parts.table), ArgLength(parts.table), nullptr, 0);
+                             Arg(pattern), ArgLength(pattern), nullptr, 0);
     if (!SQL_SUCCEEDED(r)) return Failure(st, -7028);
     char table[256] = {}, name[256] = {}, typeName[130] = {};
     SQLSMALLINT type = 0, scale = 0;

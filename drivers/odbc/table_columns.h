@@ -18,6 +18,10 @@ inline constexpr uint32_t kShortenedText = 0x400;
 int ReadTableColumns(OdbcConnection* c, const TableNameParts& parts, std::vector<FieldDescriptor>& out,
                      uint32_t* outFlags);
 
+// The table part of a name as the pattern argument of SQLTables and
+// SQLColumns (underscores escaped where the driver allows).
+std::string CatalogueTablePattern(const OdbcConnection& c, const std::string& table);
+
 struct KeyColumn {
     std::string name;
     int16_t sqlType = 0;

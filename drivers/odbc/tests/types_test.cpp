@@ -197,6 +197,30 @@ TEST(SqlNames, TableReferences) {
     EXPECT_EQ(TableReference({"", "", "cust"}, " ", ""), " cust ");
 }
 
+TEST(SqlNames, CatalogueNamesEscapeUnderscores) {
+    struct Case {
+        const char* name;
+        const char* version;
+        const char* escape;
+        std::string pattern;
+    } cases[] = {
+        {"t_1", "03.52", "\\", "t\\_1"},
+        {"a_b_c", "03.00", "\\", "a\\_b\\_c"},
+        {"plain", "03.52", "\\", "plain"},
+        {"t_1", "02.50", "\\", "t_1"},  // before ODBC 3 the escape is not used
+        {"t_1", "03.52", "", "t_1"},      // no escape named
+        {"t_1", "", "\\", "t_1"},
+        {"50%_off", "03.80", "!", "50%!_off"},
+        {"", "03.52", "\\", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(EscapeUnderscores(c.name, c.version, c.escape), c.pattern) << c.name;
+    // 128 characters at most; a longer result leaves the name as it is.
+    const std::string fits = std::string(64, 'a') + std::string(32, '_');
+    EXPECT_EQ(EscapeUnderscores(fits, "03.52", "\\").size(), 128u);
+    const std::string over = fits + "_";
+    EXPECT_EQ(EscapeUnderscores(over, "03.52", "\\"), over);
+}
+
 TEST(SqlNames, DateAndTimeLiteralsPerProduct) {
     odbctest::Types();  // loads the product names
     auto product = [](const char* display) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "column_updatability.h"
 #include "ddl_columns.h"
 #include "driver_session.h"
 #include "expr_types.h"
@@ -367,6 +368,52 @@ TEST(Tables, KeylessTables) {
     EXPECT_TRUE(t->keys.empty());
     EXPECT_EQ(Property(t, 1), 1);
     CloseTable(t);
+}
+
+// Write masks after asking the data source which columns it lets a change
+// write, from the masks given, one number per field.
+std::string MasksAfterUpdatability(OdbcTableRecord* t, const std::vector<uint32_t>& preset, int attribute,
+                                   int& status) {
+    for (size_t i = 0; i < t->fields.size() && i < preset.size(); ++i) t->fields[i].flags = preset[i];
+    status = ReadColumnUpdatability(*t, attribute);
+    std::string masks;
+    for (const FieldDescriptor& f : t->fields) masks += (masks.empty() ? "" : " ") + std::to_string(f.flags);
+    return masks;
+}
+
+TEST(Tables, ColumnUpdatability) {
+    for (const bool postgres : {false, true}) {
+        if (postgres) SKIP_WITHOUT_POSTGRES();
+        Source s(postgres);
+        ASSERT_EQ(s.Login(), 0) << TakeLastErrorText();
+        const std::string schema = postgres ? "postgres." : "";
+        s.Tool("DROP TABLE IF EXISTS " + schema + "upd; CREATE TABLE " + schema +
+               "upd (k INTEGER PRIMARY KEY, v VARCHAR(10), at TIMESTAMP);");
+        OdbcTableRecord* t = nullptr;
+        SlotWord flags[2] = {};
+        ASSERT_EQ(OpenTable(s.C(), "upd", &t, flags, 0), 0) << TakeLastErrorText();
+        ASSERT_EQ(FieldNames(t), (std::vector<std::string>{"k", "v", "at", "at_TIME"}));
+        int status = 0;
+        // psqlODBC reports primary-key columns as not updatable; sqlite3odbc
+        // every column as updatable. A mask holding bit 0 is kept; the time
+        // half of the timestamp follows its date half.
+        EXPECT_EQ(MasksAfterUpdatability(t, {4, 4, 4, 5}, 10, status), postgres ? "1 0 0 0" : "0 0 0 0");
+        EXPECT_EQ(status, 0) << TakeLastErrorText();
+        EXPECT_EQ(MasksAfterUpdatability(t, {5, 4, 5, 4}, 10, status), postgres ? "1 0 5 5" : "5 0 5 5");
+        EXPECT_EQ(status, 0);
+        // Only SQL_COLUMN_UPDATABLE asks anything.
+        EXPECT_EQ(MasksAfterUpdatability(t, {4, 4, 4, 4}, 9, status), "4 4 4 4");
+        EXPECT_EQ(status, 0);
+        // A table dropped behind the open record: the SELECT fails, masks
+        // stay (sqlite3odbc describes the statement from the schema it read
+        // before the drop, so only PostgreSQL refuses here).
+        if (postgres) {
+            s.Tool("DROP TABLE " + schema + "upd;");
+            EXPECT_EQ(MasksAfterUpdatability(t, {4, 4, 4, 4}, 10, status), "4 4 4 4");
+            EXPECT_LT(status, 0);
+        }
+        CloseTable(t);
+    }
 }
 
 TEST(Tables, CountByFetchingStopsAtEveryFiftiethRow) {

@@ -15,6 +15,7 @@
 #include "expr_types.h"
 #include "field_names.h"
 #include "key_columns.h"
+#include "odbc_slots.h"
 #include "qengine.h"
 #include "table_handles.h"
 
@@ -413,6 +414,34 @@ TEST(Tables, ColumnUpdatability) {
             EXPECT_LT(status, 0);
         }
         CloseTable(t);
+    }
+}
+
+// A binary column has no engine field: the table opens without it, a select
+// that names a BINARY or VARBINARY column is refused.
+TEST(Tables, BinaryColumnLeftOutOfTableRefusedInSelect) {
+    for (const bool postgres : {false, true}) {
+        if (postgres) SKIP_WITHOUT_POSTGRES();
+        Source s(postgres);
+        ASSERT_EQ(s.Login(), 0) << TakeLastErrorText();
+        const std::string schema = postgres ? "postgres." : "";
+        s.Tool("DROP TABLE IF EXISTS " + schema + "bin; CREATE TABLE " + schema + "bin (id INTEGER PRIMARY KEY, b " +
+               (postgres ? "BYTEA" : "VARBINARY(8)") + ", v VARCHAR(10));");
+        OdbcTableRecord* t = nullptr;
+        SlotWord flags[2] = {};
+        ASSERT_EQ(OpenTable(s.C(), "bin", &t, flags, 0), 0) << TakeLastErrorText();
+        EXPECT_EQ(FieldNames(t), (std::vector<std::string>{"id", "v"}));
+        CloseTable(t);
+        OdbcTableRecord* sel = nullptr;
+        // psqlODBC describes BYTEA as long binary, which a select takes (as a
+        // picture); sqlite3odbc's VARBINARY is refused.
+        const int status = OpenSelect(s.C(), ("SELECT id, b FROM " + schema + "bin").c_str(), &sel, flags, nullptr, 0);
+        EXPECT_EQ(status, postgres ? 0 : -9851) << TakeLastErrorText();
+        EXPECT_EQ(sel == nullptr, !postgres);
+        if (sel) CloseSelect(sel);
+        ASSERT_EQ(OpenSelect(s.C(), ("SELECT id, v FROM " + schema + "bin").c_str(), &sel, flags, nullptr, 0), 0)
+            << TakeLastErrorText();
+        CloseSelect(sel);
     }
 }
 

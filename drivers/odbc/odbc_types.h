@@ -181,7 +181,7 @@ inline constexpr int kTableSelect = 7;
 // Key modes.
 inline constexpr int kKeyUndecided = 256;
 inline constexpr int kKeyColumnsKnown = 2;
-inline constexpr int kKeyDocumentId = 3;
+inline constexpr int kKeyDocumentId = 3;  // the groupware SQL source's document id
 
 // The driver's table handle: the engine's head, then the driver's own state.
 struct OdbcTableRecord {

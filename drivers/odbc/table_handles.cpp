@@ -157,6 +157,20 @@ int ReadTableGrantor(OdbcConnection* c, const OdbcTypeEntry& entry, const TableN
     return status;
 }
 
+// The key of a table on the groupware's own SQL source: its document id.
+void UseDocumentIdKey(OdbcTableRecord& t) {
+    KeyColumnRecord k;
+    CopyText(k.columnName, sizeof k.columnName, "VdocID");
+    k.sqlType = SQL_FLOAT;
+    CopyText(k.typeName, sizeof k.typeName, "NUMBER");
+    k.slotWidth = 12;
+    k.precision = 15;
+    t.keys.assign(1, k);
+    t.head.recordIdSize = k.slotWidth;
+    t.keyMode = kKeyDocumentId;
+    t.indexName.clear();
+}
+
 // The engine's count of tables whose key columns were searched.
 void CountInSqlTable(OdbcTableRecord& t, int delta) {
     sqltable += delta;
@@ -482,9 +496,17 @@ VLMR_EXPORT int CreateTable(OdbcConnection* c, const char* name, SlotWord fieldC
         }
         const std::string index = "CREATE UNIQUE INDEX " + QuoteIdentifier(ToSourceText(*c, indexTable), c->quote) +
                                   " ON " + reference + " (" + ToSourceText(*c, list) + ")";
-        if (ExecuteText(c, index) != kOk) return dropAgain(kErrIndexNotMade);
-        t->keyMode = kKeyColumnsKnown;
-        t->indexName = indexTable;
+        if (ExecuteText(c, index) == kOk) {
+            t->keyMode = kKeyColumnsKnown;
+            t->indexName = indexTable;
+        } else if (IsGroupwareSqlType(SubjectOf(*c))) {
+            // The groupware's own SQL source makes no such index; its rows
+            // are told apart by their document id.
+            TakeLastErrorText();
+            UseDocumentIdKey(*t);
+        } else {
+            return dropAgain(kErrIndexNotMade);
+        }
     }
     t->ownedByUser = OwnedByUser(*c, *entry, parts.owner, c->userName);
     uint32_t columnFlags = 0;

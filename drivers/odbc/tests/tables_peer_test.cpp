@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "LQODBC_ids.h"
 #include "byte_order.h"
 #include "column_updatability.h"
 #include "ddl_columns.h"
@@ -443,6 +444,46 @@ TEST(Tables, BinaryColumnLeftOutOfTableRefusedInSelect) {
             << TakeLastErrorText();
         CloseSelect(sel);
     }
+}
+
+// CREATE UNIQUE INDEX refused (SQLite's index names are one name space, so an
+// index of another table already holds "<table>_idx1"): the table is dropped
+// again with -4104, except on the groupware's own SQL source, which keys the
+// table by its document id.
+TEST(Tables, RefusedKeyIndex) {
+    Source s(false);
+    ASSERT_EQ(s.Login(), 0) << TakeLastErrorText();
+    OdbcConnection* c = s.C();
+    s.Tool("DROP TABLE IF EXISTS gw; DROP TABLE IF EXISTS holder; CREATE TABLE holder (x INTEGER);"
+           " CREATE INDEX gw_idx1 ON holder (x);");
+    FieldDescriptor fields[] = {Field(kValueText, "code", 10, true), Field(kValueNumber, "qty", 8)};
+    OdbcTableRecord* t = nullptr;
+    SlotWord flags[2] = {};
+    EXPECT_EQ(CreateTable(c, "gw", 2, fields, &t, flags), kErrIndexNotMade);
+    EXPECT_EQ(t, nullptr);
+    EXPECT_FALSE(s.Exists("gw"));
+
+    OdbcTypeEntry* entry = MutableEntryForConnection(*c);
+    ASSERT_NE(entry, nullptr);
+    const std::string groupware = OwnString(IDS_ODBC_GROUPWARE_SQL);
+    ASSERT_FALSE(groupware.empty());
+    char* text = c->typeCode == kTypeGeneric ? entry->driverDescription : entry->displayName;
+    const std::string saved = text;
+    CopyText(text, sizeof entry->displayName, groupware);
+    const int status = CreateTable(c, "gw", 2, fields, &t, flags);
+    CopyText(text, sizeof entry->displayName, saved);
+    ASSERT_EQ(status, 0) << TakeLastErrorText();
+    EXPECT_TRUE(s.Exists("gw"));
+    EXPECT_EQ(t->keyMode, kKeyDocumentId);
+    EXPECT_EQ(t->indexName, "");
+    ASSERT_EQ(t->keys.size(), 1u);
+    EXPECT_STREQ(t->keys[0].columnName, "VdocID");
+    EXPECT_EQ(t->keys[0].sqlType, SQL_FLOAT);
+    EXPECT_STREQ(t->keys[0].typeName, "NUMBER");
+    EXPECT_EQ(t->keys[0].slotWidth, 12u);
+    EXPECT_EQ(t->keys[0].precision, 15u);
+    EXPECT_EQ(t->head.recordIdSize, 12u);
+    CloseTable(t);
 }
 
 TEST(Tables, CountByFetchingStopsAtEveryFiftiethRow) {

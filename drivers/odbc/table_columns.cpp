@@ -43,6 +43,19 @@ bool SameTable(const char* listed, const TableNameParts& parts) { return parts.t
 
 }  // namespace
 
+uint32_t CatalogueColumnSize(int16_t sqlType, const char* typeName, int64_t precision, int16_t radix,
+                             int64_t textMaximum, bool& shortened) {
+    shortened = false;
+    int64_t size = precision;
+    if (radix == 2) size = static_cast<int64_t>(static_cast<double>(size) * 0.30103);
+    if ((sqlType == SQL_CHAR || sqlType == SQL_VARCHAR) && size > textMaximum) {
+        size = textMaximum;
+        shortened = true;
+    }
+    if (sqlType == SQL_CHAR && std::strncmp(typeName, "INTERVAL", 8) == 0) size = 0;
+    return static_cast<uint32_t>(std::max<int64_t>(size, 0));
+}
+
 std::string CatalogueTablePattern(const OdbcConnection& c, const std::string& table) {
     return EscapeUnderscores(table, c.driverOdbcVersion, c.searchEscape);
 }
@@ -86,14 +99,10 @@ int ReadTableColumns(OdbcConnection* c, const TableNameParts& parts, std::vector
         if (!SameTable(table, parts)) continue;
         // Field names are engine text (code page 1252).
         ColumnInfo column{FromSourceText(*c, name), sqlType, 0, ind[5] == SQL_NULL_DATA ? 0 : scale};
-        int64_t size = ind[4] == SQL_NULL_DATA ? 0 : precision;
-        if (ind[6] != SQL_NULL_DATA && radix == 2) size = static_cast<int64_t>(static_cast<double>(size) * 0.30103);
-        if ((sqlType == SQL_CHAR || sqlType == SQL_VARCHAR) && size > types.textMaximum) {
-            size = types.textMaximum;
-            if (outFlags) *outFlags |= kShortenedText;
-        }
-        if (sqlType == SQL_CHAR && std::strncmp(typeName, "INTERVAL", 8) == 0) size = 0;
-        column.size = static_cast<uint32_t>(std::max<int64_t>(size, 0));
+        bool shortened = false;
+        column.size = CatalogueColumnSize(sqlType, typeName, ind[4] == SQL_NULL_DATA ? 0 : precision,
+                                          ind[6] == SQL_NULL_DATA ? 0 : radix, types.textMaximum, shortened);
+        if (shortened && outFlags) *outFlags |= kShortenedText;
         const size_t before = out.size();
         MapColumnToFields(column, MapContext::kTable, types, kelvo, maxName, out);
         if (before != out.size() && out[before].valueType == kValueText && out[before].declaredLength == 0)

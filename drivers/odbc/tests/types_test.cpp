@@ -10,6 +10,7 @@
 #include "field_names.h"
 #include "odbc_driver.h"
 #include "source_text.h"
+#include "table_columns.h"
 #include "sql_names.h"
 #include "value_conversion.h"
 #include "vlmrexpr.h"
@@ -219,6 +220,33 @@ TEST(SqlNames, CatalogueNamesEscapeUnderscores) {
     EXPECT_EQ(EscapeUnderscores(fits, "03.52", "\\").size(), 128u);
     const std::string over = fits + "_";
     EXPECT_EQ(EscapeUnderscores(over, "03.52", "\\"), over);
+}
+
+TEST(FieldMapping, CatalogueColumnSizes) {
+    struct Case {
+        int16_t sqlType;
+        const char* typeName;
+        int64_t precision;
+        int16_t radix;
+        uint32_t size;
+        bool shortened;
+    } cases[] = {
+        {SQL_VARCHAR, "VARCHAR", 2000, 0, 255, true},  // read as the text type's 255, flagged
+        {SQL_CHAR, "CHAR", 256, 0, 255, true},
+        {SQL_CHAR, "CHAR", 255, 0, 255, false},
+        {SQL_VARCHAR, "VARCHAR", 40, 10, 40, false},
+        {SQL_LONGVARCHAR, "TEXT", 2000, 0, 2000, false},  // long text is a memo, never cut
+        {SQL_DOUBLE, "FLOAT", 53, 2, 15, false},          // 53 bits: 15 decimal digits
+        {SQL_INTEGER, "INTEGER", 10, 10, 10, false},
+        {SQL_CHAR, "INTERVAL DAY", 12, 0, 0, false},
+        {SQL_VARCHAR, "VARCHAR", -1, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        bool shortened = !c.shortened;
+        EXPECT_EQ(CatalogueColumnSize(c.sqlType, c.typeName, c.precision, c.radix, 255, shortened), c.size)
+            << c.typeName << " " << c.precision;
+        EXPECT_EQ(shortened, c.shortened) << c.typeName << " " << c.precision;
+    }
 }
 
 TEST(SqlNames, DateAndTimeLiteralsPerProduct) {

@@ -10,8 +10,8 @@
 #include "field_names.h"
 #include "odbc_driver.h"
 #include "source_text.h"
-#include "table_columns.h"
 #include "sql_names.h"
+#include "table_columns.h"
 #include "value_conversion.h"
 #include "vlmrexpr.h"
 

@@ -56,6 +56,22 @@ uint32_t CatalogueColumnSize(int16_t sqlType, const char* typeName, int64_t prec
     return static_cast<uint32_t>(std::max<int64_t>(size, 0));
 }
 
+int ListedAsTable(OdbcConnection* c, const TableNameParts& parts, bool& listed) {
+    listed = false;
+    CatalogueStatement cs(c);
+    const SQLHSTMT st = cs.Handle();
+    if (st == SQL_NULL_HSTMT) return -7009;
+    const std::string pattern = CatalogueTablePattern(*c, parts.table);
+    static const char kTableType[] = "'TABLE'";
+    SQLRETURN r = SQLTables(st, parts.qualifier.empty() ? nullptr : Arg(parts.qualifier), ArgLength(parts.qualifier),
+                            parts.owner.empty() ? nullptr : Arg(parts.owner), ArgLength(parts.owner), Arg(pattern),
+                            ArgLength(pattern), reinterpret_cast<SQLCHAR*>(const_cast<char*>(kTableType)), SQL_NTS);
+    if (r == SQL_INVALID_HANDLE) return -7009;
+    if (!SQL_SUCCEEDED(r)) return Failure(st, -7012);
+    listed = SQL_SUCCEEDED(SQLFetch(st));
+    return 0;
+}
+
 std::string CatalogueTablePattern(const OdbcConnection& c, const std::string& table) {
     return EscapeUnderscores(table, c.driverOdbcVersion, c.searchEscape);
 }

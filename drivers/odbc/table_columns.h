@@ -28,6 +28,10 @@ uint32_t CatalogueColumnSize(int16_t sqlType, const char* typeName, int64_t prec
 // SQLColumns (underscores escaped where the driver allows).
 std::string CatalogueTablePattern(const OdbcConnection& c, const std::string& table);
 
+// Whether the catalogue lists the name as a table of type TABLE (the
+// groupware's own SQL source also lists documents that are no tables).
+int ListedAsTable(OdbcConnection* c, const TableNameParts& parts, bool& listed);
+
 struct KeyColumn {
     std::string name;
     int16_t sqlType = 0;

@@ -372,6 +372,15 @@ VLMR_EXPORT int OpenTable(OdbcConnection* c, const char* name, OdbcTableRecord**
     if (r == kOk && !(in & 0x20)) r = FindTableKeyColumns(*t);
     uint32_t columnFlags = 0;
     if (r == kOk) r = ReadTableColumns(c, parts, t->fields, &columnFlags);
+    if (r == kOk && IsGroupwareSqlType(SubjectOf(*c))) {
+        // What the groupware source lists but not as a TABLE opens read-only.
+        bool listed = false;
+        r = ListedAsTable(c, parts, listed);
+        if (r == kOk && !listed) {
+            t->readOnly = 1;
+            for (FieldDescriptor& f : t->fields) f.flags = 1;
+        }
+    }
     if (r == kOk) r = FinishTable(*t);
     if (r != kOk) {
         if (t->countedInSqlTable) CountInSqlTable(*t, -1);

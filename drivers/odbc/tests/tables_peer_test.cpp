@@ -486,6 +486,39 @@ TEST(Tables, RefusedKeyIndex) {
     CloseTable(t);
 }
 
+// On the groupware's own SQL source a name the catalogue lists but not as a
+// TABLE opens read-only with read-only fields; a table opens as usual.
+TEST(Tables, GroupwareSourceOpensNonTablesReadOnly) {
+    Source s(false);
+    ASSERT_EQ(s.Login(), 0) << TakeLastErrorText();
+    OdbcConnection* c = s.C();
+    s.Tool("DROP VIEW IF EXISTS gwv; DROP TABLE IF EXISTS gwt; CREATE TABLE gwt (k INTEGER PRIMARY KEY, v TEXT);"
+           " CREATE VIEW gwv AS SELECT k, v FROM gwt;");
+    OdbcTypeEntry* entry = MutableEntryForConnection(*c);
+    ASSERT_NE(entry, nullptr);
+    char* text = c->typeCode == kTypeGeneric ? entry->driverDescription : entry->displayName;
+    const std::string saved = text;
+    CopyText(text, sizeof entry->displayName, OwnString(IDS_ODBC_GROUPWARE_SQL));
+    OdbcTableRecord *table = nullptr, *view = nullptr;
+    SlotWord tableFlags[2] = {}, viewFlags[2] = {};
+    const int tableStatus = OpenTable(c, "gwt", &table, tableFlags, 0);
+    const int viewStatus = OpenTable(c, "gwv", &view, viewFlags, 0);
+    CopyText(text, sizeof entry->displayName, saved);
+    ASSERT_EQ(tableStatus, 0) << TakeLastErrorText();
+    ASSERT_EQ(viewStatus, 0) << TakeLastErrorText();
+    EXPECT_EQ(tableFlags[0] & 1, 0);
+    EXPECT_EQ(table->fields[1].flags, 0u);
+    EXPECT_EQ(viewFlags[0] & 1, 1);
+    ASSERT_EQ(view->fields.size(), 2u);
+    for (const FieldDescriptor& f : view->fields) EXPECT_EQ(f.flags, 1u) << f.name;
+    CloseTable(view);
+    CloseTable(table);
+    // Elsewhere the view's fields keep their masks.
+    ASSERT_EQ(OpenTable(c, "gwv", &view, viewFlags, 0), 0) << TakeLastErrorText();
+    for (const FieldDescriptor& f : view->fields) EXPECT_EQ(f.flags, 0u) << f.name;
+    CloseTable(view);
+}
+
 TEST(Tables, CountByFetchingStopsAtEveryFiftiethRow) {
     Source s(false);
     ASSERT_EQ(s.Login(), 0);

@@ -214,6 +214,9 @@ int QueryCapabilities(OdbcConnection* c, OdbcTypeEntry* entry, DataSourceTypeRec
     if ((r = InfoText(dbc, SQL_DRIVER_NAME, c->driverName)) != kOk) return r;
     c->driverName = Upper(c->driverName);
     if ((r = InfoText(dbc, SQL_DRIVER_VER, c->driverVersion)) != kOk) return r;
+    // Catalogue patterns only: a driver that cannot say leaves names unescaped.
+    InfoText(dbc, SQL_DRIVER_ODBC_VER, c->driverOdbcVersion);
+    InfoText(dbc, SQL_SEARCH_PATTERN_ESCAPE, c->searchEscape);
     if ((r = InfoText(dbc, SQL_SERVER_NAME, c->serverNameInfo)) != kOk) return r;
     if (c->serverNameInfo.empty()) {
         if (auto host = AttributeValue(c->connectString, "HOST")) c->serverNameInfo = *host;

@@ -149,7 +149,9 @@ struct OdbcConnection {
     int32_t apiConformance = 0;
     int32_t sqlConformance = 0;
     int32_t separateIndexMark = 0xffff;
-    std::string accessibleTables;
+    std::string accessibleTables; // SQL_ACCESSIBLE_TABLES upper-cased, asked once
+    std::string driverOdbcVersion; // SQL_DRIVER_ODBC_VER
+    std::string searchEscape;     // SQL_SEARCH_PATTERN_ESCAPE
     int32_t cursorState[19] = {};
     std::vector<std::string> keywords;
     char tableNameFilter[260] = {};
@@ -179,7 +181,7 @@ inline constexpr int kTableSelect = 7;
 // Key modes.
 inline constexpr int kKeyUndecided = 256;
 inline constexpr int kKeyColumnsKnown = 2;
-inline constexpr int kKeyDocumentId = 3;
+inline constexpr int kKeyDocumentId = 3;  // the groupware SQL source's document id
 
 // The driver's table handle: the engine's head, then the driver's own state.
 struct OdbcTableRecord {

@@ -1,6 +1,7 @@
 // Identifier quoting and the name writers of generated SQL.
 #include "sql_names.h"
 
+#include <cstdlib>
 #include <cstdio>
 
 #include "vlmrexpr.h"
@@ -103,6 +104,17 @@ std::string TimeLiteral(const ProductSubject& p, uint32_t hundredths) {
         return {};
     }
     return text;
+}
+
+std::string EscapeUnderscores(std::string_view name, std::string_view driverOdbcVersion, std::string_view escape) {
+    const int major = std::atoi(std::string(driverOdbcVersion).c_str());
+    if (major < 3 || escape.empty()) return std::string(name);
+    std::string out;
+    for (const char ch : name) {
+        if (ch == '_') out += escape;
+        out += ch;
+    }
+    return out.size() <= 128 ? out : std::string(name);
 }
 
 }  // namespace lqodbc

@@ -34,6 +34,12 @@ std::string FieldColumnRef(const FieldDescriptor* fields, size_t count, size_t i
                            std::string_view quoteText, bool quote, std::string_view alias);
 
 // The full reference of a table from its name parts.
+// A name as a catalogue search pattern: on drivers of ODBC 3 or later that
+// name a search-pattern escape, every "_" gets the escape in front, so that
+// "t_1" does not also match "tx1"; unchanged when the result would pass 128
+// characters. `driverOdbcVersion` is SQL_DRIVER_ODBC_VER ("03.52").
+std::string EscapeUnderscores(std::string_view name, std::string_view driverOdbcVersion, std::string_view escape);
+
 std::string TableReference(const TableNameParts& parts, std::string_view quote, std::string_view separator);
 
 // Date and time literals of the products that compare them as numbers;

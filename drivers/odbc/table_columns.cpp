@@ -6,6 +6,7 @@
 
 #include "field_mapping.h"
 #include "odbc_types.h"
+#include "sql_names.h"
 #include "table_handles.h"
 
 namespace lqodbc {
@@ -42,6 +43,39 @@ bool SameTable(const char* listed, const TableNameParts& parts) { return parts.t
 
 }  // namespace
 
+uint32_t CatalogueColumnSize(int16_t sqlType, const char* typeName, int64_t precision, int16_t radix,
+                             int64_t textMaximum, bool& shortened) {
+    shortened = false;
+    int64_t size = precision;
+    if (radix == 2) size = static_cast<int64_t>(static_cast<double>(size) * 0.30103);
+    if ((sqlType == SQL_CHAR || sqlType == SQL_VARCHAR) && size > textMaximum) {
+        size = textMaximum;
+        shortened = true;
+    }
+    if (sqlType == SQL_CHAR && std::strncmp(typeName, "INTERVAL", 8) == 0) size = 0;
+    return static_cast<uint32_t>(std::max<int64_t>(size, 0));
+}
+
+int ListedAsTable(OdbcConnection* c, const TableNameParts& parts, bool& listed) {
+    listed = false;
+    CatalogueStatement cs(c);
+    const SQLHSTMT st = cs.Handle();
+    if (st == SQL_NULL_HSTMT) return -7009;
+    const std::string pattern = CatalogueTablePattern(*c, parts.table);
+    static const char kTableType[] = "'TABLE'";
+    SQLRETURN r = SQLTables(st, parts.qualifier.empty() ? nullptr : Arg(parts.qualifier), ArgLength(parts.qualifier),
+                            parts.owner.empty() ? nullptr : Arg(parts.owner), ArgLength(parts.owner), Arg(pattern),
+                            ArgLength(pattern), reinterpret_cast<SQLCHAR*>(const_cast<char*>(kTableType)), SQL_NTS);
+    if (r == SQL_INVALID_HANDLE) return -7009;
+    if (!SQL_SUCCEEDED(r)) return Failure(st, -7012);
+    listed = SQL_SUCCEEDED(SQLFetch(st));
+    return 0;
+}
+
+std::string CatalogueTablePattern(const OdbcConnection& c, const std::string& table) {
+    return EscapeUnderscores(table, c.driverOdbcVersion, c.searchEscape);
+}
+
 int ReadTableColumns(OdbcConnection* c, const TableNameParts& parts, std::vector<FieldDescriptor>& out,
                      uint32_t* outFlags) {
     const OdbcTypeEntry* entry = EntryForConnection(*c);
@@ -49,9 +83,10 @@ int ReadTableColumns(OdbcConnection* c, const TableNameParts& parts, std::vector
     CatalogueStatement cs(c);
     const SQLHSTMT st = cs.Handle();
     if (st == SQL_NULL_HSTMT) return -7009;
+    const std::string pattern = CatalogueTablePattern(*c, parts.table);
     SQLRETURN r = SQLColumns(st, parts.qualifier.empty() ? nullptr : Arg(parts.qualifier), ArgLength(parts.qualifier),
                              parts.owner.empty() ? nullptr : Arg(parts.owner), ArgLength(parts.owner),
-                             Arg(parts.table), ArgLength(parts.table), nullptr, 0);
+                             Arg(pattern), ArgLength(pattern), nullptr, 0);
     if (r == SQL_INVALID_HANDLE) return -7009;
     if (!SQL_SUCCEEDED(r)) return Failure(st, -7028);
 
@@ -80,14 +115,10 @@ int ReadTableColumns(OdbcConnection* c, const TableNameParts& parts, std::vector
         if (!SameTable(table, parts)) continue;
         // Field names are engine text (code page 1252).
         ColumnInfo column{FromSourceText(*c, name), sqlType, 0, ind[5] == SQL_NULL_DATA ? 0 : scale};
-        int64_t size = ind[4] == SQL_NULL_DATA ? 0 : precision;
-        if (ind[6] != SQL_NULL_DATA && radix == 2) size = static_cast<int64_t>(static_cast<double>(size) * 0.30103);
-        if ((sqlType == SQL_CHAR || sqlType == SQL_VARCHAR) && size > types.textMaximum) {
-            size = types.textMaximum;
-            if (outFlags) *outFlags |= kShortenedText;
-        }
-        if (sqlType == SQL_CHAR && std::strncmp(typeName, "INTERVAL", 8) == 0) size = 0;
-        column.size = static_cast<uint32_t>(std::max<int64_t>(size, 0));
+        bool shortened = false;
+        column.size = CatalogueColumnSize(sqlType, typeName, ind[4] == SQL_NULL_DATA ? 0 : precision,
+                                          ind[6] == SQL_NULL_DATA ? 0 : radix, types.textMaximum, shortened);
+        if (shortened && outFlags) *outFlags |= kShortenedText;
         const size_t before = out.size();
         MapColumnToFields(column, MapContext::kTable, types, kelvo, maxName, out);
         if (before != out.size() && out[before].valueType == kValueText && out[before].declaredLength == 0)
@@ -155,9 +186,10 @@ int ReadPrimaryKey(OdbcConnection* c, const TableNameParts& parts, std::vector<K
     CatalogueStatement cs(c);
     const SQLHSTMT st = cs.Handle();
     if (st == SQL_NULL_HSTMT) return -7009;
+    const std::string pattern = CatalogueTablePattern(*c, parts.table);
     SQLRETURN r = SQLColumns(st, parts.qualifier.empty() ? nullptr : Arg(parts.qualifier), ArgLength(parts.qualifier),
                              parts.owner.empty() ? nullptr : Arg(parts.owner), ArgLength(parts.owner),
-                             Arg(parts.table), ArgLength(parts.table), nullptr, 0);
+                             Arg(pattern), ArgLength(pattern), nullptr, 0);
     if (!SQL_SUCCEEDED(r)) return Failure(st, -7028);
     char table[256] = {}, name[256] = {}, typeName[130] = {};
     SQLSMALLINT type = 0, scale = 0;

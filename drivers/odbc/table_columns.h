@@ -18,6 +18,20 @@ inline constexpr uint32_t kShortenedText = 0x400;
 int ReadTableColumns(OdbcConnection* c, const TableNameParts& parts, std::vector<FieldDescriptor>& out,
                      uint32_t* outFlags);
 
+// The size of a column as the catalogue reports it: bits (radix 2) become
+// decimal digits; a CHAR or VARCHAR longer than the text type's maximum is
+// cut to it (`shortened`); an INTERVAL reported as CHAR has size 0.
+uint32_t CatalogueColumnSize(int16_t sqlType, const char* typeName, int64_t precision, int16_t radix,
+                             int64_t textMaximum, bool& shortened);
+
+// The table part of a name as the pattern argument of SQLTables and
+// SQLColumns (underscores escaped where the driver allows).
+std::string CatalogueTablePattern(const OdbcConnection& c, const std::string& table);
+
+// Whether the catalogue lists the name as a table of type TABLE (the
+// groupware's own SQL source also lists documents that are no tables).
+int ListedAsTable(OdbcConnection* c, const TableNameParts& parts, bool& listed);
+
 struct KeyColumn {
     std::string name;
     int16_t sqlType = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "ddl_columns.h"
 #include "field_mapping.h"
@@ -80,8 +81,9 @@ int ReadTableKind(OdbcConnection* c, const TableNameParts& p, int32_t& kind) {
     slot->useMark = 1;
     const SQLHSTMT st = slot->statement;
     int status = kErrTableNotFound;
+    const std::string pattern = CatalogueTablePattern(*c, p.table);
     SQLRETURN r = SQLTables(st, p.qualifier.empty() ? nullptr : Arg(p.qualifier), SQL_NTS,
-                            p.owner.empty() ? nullptr : Arg(p.owner), SQL_NTS, Arg(p.table), SQL_NTS, nullptr, 0);
+                            p.owner.empty() ? nullptr : Arg(p.owner), SQL_NTS, Arg(pattern), SQL_NTS, nullptr, 0);
     char table[256] = {}, type[130] = {};
     SQLLEN ind[2] = {};
     if (!SQL_SUCCEEDED(r)) {
@@ -104,6 +106,69 @@ int ReadTableKind(OdbcConnection* c, const TableNameParts& p, int32_t& kind) {
     }
     ReleaseStatementSlot(slot);
     return status;
+}
+
+// A failure to read the privileges as the open's status: a driver without
+// the call lets the open go on, a refusal reads as "no right to the table".
+int GrantorStatus(SQLHSTMT st, int fallback) {
+    const int s = ReportOdbcError(SQL_NULL_HENV, SQL_NULL_HDBC, st);
+    if (s == kErrUnsupported) return kOk;
+    if (s == -6 || s == -1) return -6045;
+    return s < 0 ? s : fallback;
+}
+
+bool AsksTablePrivileges(OdbcConnection* c, const OdbcTypeEntry& entry, SQLHDBC dbc) {
+    if (IsGroupwareSqlType(SubjectOf(*c)) || entry.qualifierKind == 2 || c->dbmsName == "UNIVERSE") return false;
+    if (c->accessibleTables.empty()) {
+        std::optional<std::string> answer;
+        GetInfoText(dbc, SQL_ACCESSIBLE_TABLES, answer);
+        c->accessibleTables = Upper(answer.value_or("N"));
+        if (c->accessibleTables.empty()) c->accessibleTables = "N";
+    }
+    // "Y": every table the catalogue lists is one the user may select from.
+    return c->accessibleTables != "Y";
+}
+
+// Reads the table's privileges (SQLTablePrivileges) so that a table the
+// data source will not tell about fails to open here rather than later.
+int ReadTableGrantor(OdbcConnection* c, const OdbcTypeEntry& entry, const TableNameParts& p) {
+    OdbcStatementSlot* slot = GetFreeStatementSlot(c);
+    if (!slot) return kErrInvalidHandle;
+    slot->useMark = 1;
+    const SQLHSTMT st = slot->statement;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    int status = kOk;
+    if (FindStatementBlock(c, st, &dbc) < 0) {
+        status = kErrInvalidHandle;
+    } else if (AsksTablePrivileges(c, entry, dbc)) {
+        const std::string pattern = CatalogueTablePattern(*c, p.table);
+        SQLRETURN r = SQLTablePrivileges(st, p.qualifier.empty() ? nullptr : Arg(p.qualifier), SQL_NTS,
+                                         p.owner.empty() ? nullptr : Arg(p.owner), SQL_NTS, Arg(pattern), SQL_NTS);
+        if (r == SQL_INVALID_HANDLE) status = kErrInvalidHandle;
+        else if (!SQL_SUCCEEDED(r)) status = GrantorStatus(st, -7027);
+        else
+            while ((r = SQLFetch(st)) != SQL_NO_DATA)
+                if (!SQL_SUCCEEDED(r)) {
+                    status = GrantorStatus(st, -7027);
+                    break;
+                }
+    }
+    ReleaseStatementSlot(slot);  // closes, unbinds and resets the statement
+    return status;
+}
+
+// The key of a table on the groupware's own SQL source: its document id.
+void UseDocumentIdKey(OdbcTableRecord& t) {
+    KeyColumnRecord k;
+    CopyText(k.columnName, sizeof k.columnName, "VdocID");
+    k.sqlType = SQL_FLOAT;
+    CopyText(k.typeName, sizeof k.typeName, "NUMBER");
+    k.slotWidth = 12;
+    k.precision = 15;
+    t.keys.assign(1, k);
+    t.head.recordIdSize = k.slotWidth;
+    t.keyMode = kKeyDocumentId;
+    t.indexName.clear();
 }
 
 // The engine's count of tables whose key columns were searched.
@@ -303,9 +368,19 @@ VLMR_EXPORT int OpenTable(OdbcConnection* c, const char* name, OdbcTableRecord**
     StoreName(*t, parts, given);
     t->ownedByUser = OwnedByUser(*c, *entry, parts.owner, c->dataSourceUser);
     int r = ReadTableKind(c, parts, t->kind);
+    if (r == kOk) r = ReadTableGrantor(c, *entry, parts);
     if (r == kOk && !(in & 0x20)) r = FindTableKeyColumns(*t);
     uint32_t columnFlags = 0;
     if (r == kOk) r = ReadTableColumns(c, parts, t->fields, &columnFlags);
+    if (r == kOk && IsGroupwareSqlType(SubjectOf(*c))) {
+        // What the groupware source lists but not as a TABLE opens read-only.
+        bool listed = false;
+        r = ListedAsTable(c, parts, listed);
+        if (r == kOk && !listed) {
+            t->readOnly = 1;
+            for (FieldDescriptor& f : t->fields) f.flags = 1;
+        }
+    }
     if (r == kOk) r = FinishTable(*t);
     if (r != kOk) {
         if (t->countedInSqlTable) CountInSqlTable(*t, -1);
@@ -430,9 +505,17 @@ VLMR_EXPORT int CreateTable(OdbcConnection* c, const char* name, SlotWord fieldC
         }
         const std::string index = "CREATE UNIQUE INDEX " + QuoteIdentifier(ToSourceText(*c, indexTable), c->quote) +
                                   " ON " + reference + " (" + ToSourceText(*c, list) + ")";
-        if (ExecuteText(c, index) != kOk) return dropAgain(kErrIndexNotMade);
-        t->keyMode = kKeyColumnsKnown;
-        t->indexName = indexTable;
+        if (ExecuteText(c, index) == kOk) {
+            t->keyMode = kKeyColumnsKnown;
+            t->indexName = indexTable;
+        } else if (IsGroupwareSqlType(SubjectOf(*c))) {
+            // The groupware's own SQL source makes no such index; its rows
+            // are told apart by their document id.
+            TakeLastErrorText();
+            UseDocumentIdKey(*t);
+        } else {
+            return dropAgain(kErrIndexNotMade);
+        }
     }
     t->ownedByUser = OwnedByUser(*c, *entry, parts.owner, c->userName);
     uint32_t columnFlags = 0;

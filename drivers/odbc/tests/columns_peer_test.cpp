@@ -71,6 +71,26 @@ void ExpectMappedColumns(OdbcConnection* c, const TableNameParts& parts, bool fo
     for (size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(fields[i].valueSlot, i);
 }
 
+// The tables SQLColumns lists for the driver's catalogue pattern of a name:
+// with the underscore escaped only the table of that very name.
+std::vector<std::string> TablesListedFor(OdbcConnection* c, const std::string& owner, const std::string& table) {
+    const std::string pattern = CatalogueTablePattern(*c, table);
+    SQLHSTMT st = GetFreeStatementSlot(c)->statement;
+    std::vector<std::string> listed;
+    SQLCHAR* ownerArg = owner.empty() ? nullptr : reinterpret_cast<SQLCHAR*>(const_cast<char*>(owner.c_str()));
+    if (!SQL_SUCCEEDED(SQLColumns(st, nullptr, 0, ownerArg, SQL_NTS,
+                                  reinterpret_cast<SQLCHAR*>(const_cast<char*>(pattern.c_str())), SQL_NTS, nullptr, 0)))
+        return {"(failed)"};
+    char name[256];
+    SQLLEN ind = 0;
+    SQLBindCol(st, 3, SQL_C_CHAR, name, sizeof name, &ind);
+    while (SQL_SUCCEEDED(SQLFetch(st)))
+        if (listed.empty() || listed.back() != name) listed.emplace_back(name);
+    SQLFreeStmt(st, SQL_CLOSE);
+    SQLFreeStmt(st, SQL_UNBIND);
+    return listed;
+}
+
 }  // namespace
 
 TEST(Columns, SqliteTableFieldsAndKeys) {
@@ -82,6 +102,7 @@ TEST(Columns, SqliteTableFieldsAndKeys) {
         << TakeLastErrorText();
     RunStatement(GetFreeStatementSlot(c), c->pool[0]->connection, "CREATE TABLE tx1 (OTHER INTEGER)");
     ExpectMappedColumns(c, {"", "", "t_1"}, false, false);  // sqlite3odbc gives DECIMAL as VARCHAR
+    EXPECT_EQ(TablesListedFor(c, "", "t_1"), (std::vector<std::string>{"t_1"})) << c->searchEscape;
 
     std::vector<KeyColumn> keys;
     ASSERT_EQ(ReadKeyColumns(c, {"", "", "t_1"}, keys), 0);
@@ -106,6 +127,8 @@ TEST(Columns, PostgresTableFieldsAndPrimaryKey) {
     OdbcConnection* c = b.connection;
     ASSERT_TRUE(RunPsql(Create("public.cols", "TEXT", "BYTEA") + "; CREATE TABLE public.nokey (v text);"));
     ExpectMappedColumns(c, {"", "public", "cols"}, true, true);
+    ASSERT_TRUE(RunPsql("CREATE TABLE public.c_l1 (a int); CREATE TABLE public.cxl1 (b int);"));
+    EXPECT_EQ(TablesListedFor(c, "public", "c_l1"), (std::vector<std::string>{"c_l1"})) << c->searchEscape;
 
     // No best row id on tables without OIDs: the primary key is taken, as
     // psql shows it.

@@ -111,6 +111,12 @@ void RunHostileNames(bool postgres) {
         EXPECT_EQ(trace.find("CREATE TABLE " + owner + "\"" + name + "\" ("), std::string::npos) << name;
     }
     EXPECT_NE(trace.find("CREATE TABLE " + owner + "\"Mixed\" ("), std::string::npos);
+    // Opening asks for the table's privileges unless every listed table is
+    // accessible; the name goes as a pattern with its underscore escaped.
+    EXPECT_EQ(c->accessibleTables.empty(), false);
+    if (c->accessibleTables != "Y") {
+        EXPECT_NE(trace.find("SQLTablePrivileges"), std::string::npos) << c->accessibleTables;
+    }
 }
 
 // Finds whose values hold quotes, wildcards and escapes: the records the

@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "LQODBC_ids.h"
 #include "byte_order.h"
+#include "column_updatability.h"
 #include "ddl_columns.h"
 #include "driver_session.h"
 #include "expr_types.h"
 #include "field_names.h"
 #include "key_columns.h"
+#include "odbc_slots.h"
 #include "qengine.h"
 #include "table_handles.h"
 
@@ -367,6 +370,153 @@ TEST(Tables, KeylessTables) {
     EXPECT_TRUE(t->keys.empty());
     EXPECT_EQ(Property(t, 1), 1);
     CloseTable(t);
+}
+
+// Write masks after asking the data source which columns it lets a change
+// write, from the masks given, one number per field.
+std::string MasksAfterUpdatability(OdbcTableRecord* t, const std::vector<uint32_t>& preset, int attribute,
+                                   int& status) {
+    for (size_t i = 0; i < t->fields.size() && i < preset.size(); ++i) t->fields[i].flags = preset[i];
+    status = ReadColumnUpdatability(*t, attribute);
+    std::string masks;
+    for (const FieldDescriptor& f : t->fields) masks += (masks.empty() ? "" : " ") + std::to_string(f.flags);
+    return masks;
+}
+
+TEST(Tables, ColumnUpdatability) {
+    for (const bool postgres : {false, true}) {
+        if (postgres) SKIP_WITHOUT_POSTGRES();
+        Source s(postgres);
+        ASSERT_EQ(s.Login(), 0) << TakeLastErrorText();
+        const std::string schema = postgres ? "postgres." : "";
+        s.Tool("DROP TABLE IF EXISTS " + schema + "upd; CREATE TABLE " + schema +
+               "upd (k INTEGER PRIMARY KEY, v VARCHAR(10), at TIMESTAMP);");
+        OdbcTableRecord* t = nullptr;
+        SlotWord flags[2] = {};
+        ASSERT_EQ(OpenTable(s.C(), "upd", &t, flags, 0), 0) << TakeLastErrorText();
+        ASSERT_EQ(FieldNames(t), (std::vector<std::string>{"k", "v", "at", "at_TIME"}));
+        int status = 0;
+        // psqlODBC reports primary-key columns as not updatable; sqlite3odbc
+        // every column as updatable. A mask holding bit 0 is kept; the time
+        // half of the timestamp follows its date half.
+        EXPECT_EQ(MasksAfterUpdatability(t, {4, 4, 4, 5}, 10, status), postgres ? "1 0 0 0" : "0 0 0 0");
+        EXPECT_EQ(status, 0) << TakeLastErrorText();
+        EXPECT_EQ(MasksAfterUpdatability(t, {5, 4, 5, 4}, 10, status), postgres ? "1 0 5 5" : "5 0 5 5");
+        EXPECT_EQ(status, 0);
+        // Only SQL_COLUMN_UPDATABLE asks anything.
+        EXPECT_EQ(MasksAfterUpdatability(t, {4, 4, 4, 4}, 9, status), "4 4 4 4");
+        EXPECT_EQ(status, 0);
+        // A table dropped behind the open record: the SELECT fails, masks
+        // stay (sqlite3odbc describes the statement from the schema it read
+        // before the drop, so only PostgreSQL refuses here).
+        if (postgres) {
+            s.Tool("DROP TABLE " + schema + "upd;");
+            EXPECT_EQ(MasksAfterUpdatability(t, {4, 4, 4, 4}, 10, status), "4 4 4 4");
+            EXPECT_LT(status, 0);
+        }
+        CloseTable(t);
+    }
+}
+
+// A binary column has no engine field: the table opens without it, a select
+// that names a BINARY or VARBINARY column is refused.
+TEST(Tables, BinaryColumnLeftOutOfTableRefusedInSelect) {
+    for (const bool postgres : {false, true}) {
+        if (postgres) SKIP_WITHOUT_POSTGRES();
+        Source s(postgres);
+        ASSERT_EQ(s.Login(), 0) << TakeLastErrorText();
+        const std::string schema = postgres ? "postgres." : "";
+        s.Tool("DROP TABLE IF EXISTS " + schema + "bin; CREATE TABLE " + schema + "bin (id INTEGER PRIMARY KEY, b " +
+               (postgres ? "BYTEA" : "VARBINARY(8)") + ", v VARCHAR(10));");
+        OdbcTableRecord* t = nullptr;
+        SlotWord flags[2] = {};
+        ASSERT_EQ(OpenTable(s.C(), "bin", &t, flags, 0), 0) << TakeLastErrorText();
+        EXPECT_EQ(FieldNames(t), (std::vector<std::string>{"id", "v"}));
+        CloseTable(t);
+        OdbcTableRecord* sel = nullptr;
+        // psqlODBC describes BYTEA as long binary, which a select takes (as a
+        // picture); sqlite3odbc's VARBINARY is refused.
+        const int status = OpenSelect(s.C(), ("SELECT id, b FROM " + schema + "bin").c_str(), &sel, flags, nullptr, 0);
+        EXPECT_EQ(status, postgres ? 0 : -9851) << TakeLastErrorText();
+        EXPECT_EQ(sel == nullptr, !postgres);
+        if (sel) CloseSelect(sel);
+        ASSERT_EQ(OpenSelect(s.C(), ("SELECT id, v FROM " + schema + "bin").c_str(), &sel, flags, nullptr, 0), 0)
+            << TakeLastErrorText();
+        CloseSelect(sel);
+    }
+}
+
+// CREATE UNIQUE INDEX refused (SQLite's index names are one name space, so an
+// index of another table already holds "<table>_idx1"): the table is dropped
+// again with -4104, except on the groupware's own SQL source, which keys the
+// table by its document id.
+TEST(Tables, RefusedKeyIndex) {
+    Source s(false);
+    ASSERT_EQ(s.Login(), 0) << TakeLastErrorText();
+    OdbcConnection* c = s.C();
+    s.Tool("DROP TABLE IF EXISTS gw; DROP TABLE IF EXISTS holder; CREATE TABLE holder (x INTEGER);"
+           " CREATE INDEX gw_idx1 ON holder (x);");
+    FieldDescriptor fields[] = {Field(kValueText, "code", 10, true), Field(kValueNumber, "qty", 8)};
+    OdbcTableRecord* t = nullptr;
+    SlotWord flags[2] = {};
+    EXPECT_EQ(CreateTable(c, "gw", 2, fields, &t, flags), kErrIndexNotMade);
+    EXPECT_EQ(t, nullptr);
+    EXPECT_FALSE(s.Exists("gw"));
+
+    OdbcTypeEntry* entry = MutableEntryForConnection(*c);
+    ASSERT_NE(entry, nullptr);
+    const std::string groupware = OwnString(IDS_ODBC_GROUPWARE_SQL);
+    ASSERT_FALSE(groupware.empty());
+    char* text = c->typeCode == kTypeGeneric ? entry->driverDescription : entry->displayName;
+    const std::string saved = text;
+    CopyText(text, sizeof entry->displayName, groupware);
+    const int status = CreateTable(c, "gw", 2, fields, &t, flags);
+    CopyText(text, sizeof entry->displayName, saved);
+    ASSERT_EQ(status, 0) << TakeLastErrorText();
+    EXPECT_TRUE(s.Exists("gw"));
+    EXPECT_EQ(t->keyMode, kKeyDocumentId);
+    EXPECT_EQ(t->indexName, "");
+    ASSERT_EQ(t->keys.size(), 1u);
+    EXPECT_STREQ(t->keys[0].columnName, "VdocID");
+    EXPECT_EQ(t->keys[0].sqlType, SQL_FLOAT);
+    EXPECT_STREQ(t->keys[0].typeName, "NUMBER");
+    EXPECT_EQ(t->keys[0].slotWidth, 12u);
+    EXPECT_EQ(t->keys[0].precision, 15u);
+    EXPECT_EQ(t->head.recordIdSize, 12u);
+    CloseTable(t);
+}
+
+// On the groupware's own SQL source a name the catalogue lists but not as a
+// TABLE opens read-only with read-only fields; a table opens as usual.
+TEST(Tables, GroupwareSourceOpensNonTablesReadOnly) {
+    Source s(false);
+    ASSERT_EQ(s.Login(), 0) << TakeLastErrorText();
+    OdbcConnection* c = s.C();
+    s.Tool("DROP VIEW IF EXISTS gwv; DROP TABLE IF EXISTS gwt; CREATE TABLE gwt (k INTEGER PRIMARY KEY, v TEXT);"
+           " CREATE VIEW gwv AS SELECT k, v FROM gwt;");
+    OdbcTypeEntry* entry = MutableEntryForConnection(*c);
+    ASSERT_NE(entry, nullptr);
+    char* text = c->typeCode == kTypeGeneric ? entry->driverDescription : entry->displayName;
+    const std::string saved = text;
+    CopyText(text, sizeof entry->displayName, OwnString(IDS_ODBC_GROUPWARE_SQL));
+    OdbcTableRecord *table = nullptr, *view = nullptr;
+    SlotWord tableFlags[2] = {}, viewFlags[2] = {};
+    const int tableStatus = OpenTable(c, "gwt", &table, tableFlags, 0);
+    const int viewStatus = OpenTable(c, "gwv", &view, viewFlags, 0);
+    CopyText(text, sizeof entry->displayName, saved);
+    ASSERT_EQ(tableStatus, 0) << TakeLastErrorText();
+    ASSERT_EQ(viewStatus, 0) << TakeLastErrorText();
+    EXPECT_EQ(tableFlags[0] & 1, 0);
+    EXPECT_EQ(table->fields[1].flags, 0u);
+    EXPECT_EQ(viewFlags[0] & 1, 1);
+    ASSERT_EQ(view->fields.size(), 2u);
+    for (const FieldDescriptor& f : view->fields) EXPECT_EQ(f.flags, 1u) << f.name;
+    CloseTable(view);
+    CloseTable(table);
+    // Elsewhere the view's fields keep their masks.
+    ASSERT_EQ(OpenTable(c, "gwv", &view, viewFlags, 0), 0) << TakeLastErrorText();
+    for (const FieldDescriptor& f : view->fields) EXPECT_EQ(f.flags, 0u) << f.name;
+    CloseTable(view);
 }
 
 TEST(Tables, CountByFetchingStopsAtEveryFiftiethRow) {

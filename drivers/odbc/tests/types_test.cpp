@@ -11,6 +11,7 @@
 #include "odbc_driver.h"
 #include "source_text.h"
 #include "sql_names.h"
+#include "table_columns.h"
 #include "value_conversion.h"
 #include "vlmrexpr.h"
 
@@ -195,6 +196,57 @@ TEST(SqlNames, TableReferences) {
     EXPECT_EQ(TableReference({"", "", "\"Mixed\""}, "\"", "."), "\"Mixed\"");
     EXPECT_EQ(TableReference({"", "", "x\"; DROP TABLE t; --"}, "\"", ""), "\"x\"\"; DROP TABLE t; --\"");
     EXPECT_EQ(TableReference({"", "", "cust"}, " ", ""), " cust ");
+}
+
+TEST(SqlNames, CatalogueNamesEscapeUnderscores) {
+    struct Case {
+        const char* name;
+        const char* version;
+        const char* escape;
+        std::string pattern;
+    } cases[] = {
+        {"t_1", "03.52", "\\", "t\\_1"},
+        {"a_b_c", "03.00", "\\", "a\\_b\\_c"},
+        {"plain", "03.52", "\\", "plain"},
+        {"t_1", "02.50", "\\", "t_1"},  // before ODBC 3 the escape is not used
+        {"t_1", "03.52", "", "t_1"},      // no escape named
+        {"t_1", "", "\\", "t_1"},
+        {"50%_off", "03.80", "!", "50%!_off"},
+        {"", "03.52", "\\", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(EscapeUnderscores(c.name, c.version, c.escape), c.pattern) << c.name;
+    // 128 characters at most; a longer result leaves the name as it is.
+    const std::string fits = std::string(64, 'a') + std::string(32, '_');
+    EXPECT_EQ(EscapeUnderscores(fits, "03.52", "\\").size(), 128u);
+    const std::string over = fits + "_";
+    EXPECT_EQ(EscapeUnderscores(over, "03.52", "\\"), over);
+}
+
+TEST(FieldMapping, CatalogueColumnSizes) {
+    struct Case {
+        int16_t sqlType;
+        const char* typeName;
+        int64_t precision;
+        int16_t radix;
+        uint32_t size;
+        bool shortened;
+    } cases[] = {
+        {SQL_VARCHAR, "VARCHAR", 2000, 0, 255, true},  // read as the text type's 255, flagged
+        {SQL_CHAR, "CHAR", 256, 0, 255, true},
+        {SQL_CHAR, "CHAR", 255, 0, 255, false},
+        {SQL_VARCHAR, "VARCHAR", 40, 10, 40, false},
+        {SQL_LONGVARCHAR, "TEXT", 2000, 0, 2000, false},  // long text is a memo, never cut
+        {SQL_DOUBLE, "FLOAT", 53, 2, 15, false},          // 53 bits: 15 decimal digits
+        {SQL_INTEGER, "INTEGER", 10, 10, 10, false},
+        {SQL_CHAR, "INTERVAL DAY", 12, 0, 0, false},
+        {SQL_VARCHAR, "VARCHAR", -1, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        bool shortened = !c.shortened;
+        EXPECT_EQ(CatalogueColumnSize(c.sqlType, c.typeName, c.precision, c.radix, 255, shortened), c.size)
+            << c.typeName << " " << c.precision;
+        EXPECT_EQ(shortened, c.shortened) << c.typeName << " " << c.precision;
+    }
 }
 
 TEST(SqlNames, DateAndTimeLiteralsPerProduct) {

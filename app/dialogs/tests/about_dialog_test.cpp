@@ -1,24 +1,39 @@
 // The About box: its version line with and without Alt, its result (OK or
-// Escape, the template's Cancel), the
-// picture's place and its unscaled, clipped painting.
+// Escape, the template's Cancel), the help hook, the picture's place and
+// its unscaled, clipped painting.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "about_dialog.h"
 #include "VLMRES_ids.h"
+#include "dialog_classes.h"
 #include "dialog_fixture.h"
 
 namespace {
 
 using platform::DialogStep;
 
+// The main window's commands (the help hook sends it the help command).
+std::vector<UINT> mainCommands;
+
+LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) mainCommands.push_back(LOWORD(wParam));
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
 class AboutDialogTest : public DialogKitTest {
 protected:
     void SetUp() override {
         DialogKitTest::SetUp();
         if (HasFatalFailure()) return;
-        main = CreateWindowExA(0, "STATIC", "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 400, nullptr,
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = MainProc;
+        wc.lpszClassName = "AboutTestMain";
+        RegisterClassA(&wc);
+        mainCommands.clear();
+        main = CreateWindowExA(0, "AboutTestMain", "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 400, nullptr,
                                nullptr, nullptr, nullptr);
         app::App().mainWindow = main;
     }
@@ -58,8 +73,12 @@ TEST_F(AboutDialogTest, TheVersionFollowsAltAndEitherButtonEndsWithOne) {
         EXPECT_TRUE(pictureHidden);
         EXPECT_EQ(owner, main);
     }
-    // The dialog procedure leaves other commands to the system.
+    // The dialog procedure leaves other commands to the system; the help
+    // hook comes first and asks the main window for dialog help.
     EXPECT_FALSE(AboutDlgProc(main, WM_COMMAND, MAKEWPARAM(1234, 0), 0));
+    EXPECT_TRUE(mainCommands.empty());
+    EXPECT_TRUE(AboutDlgProc(main, RegisterWindowMessageA("QRNDLG_HELP"), 0, 0));
+    EXPECT_EQ(mainCommands, std::vector<UINT>{CMD_DIALOG_HELP});
 }
 
 TEST_F(AboutDialogTest, ThePictureIsDrawnUnscaledAndClippedToItsPlace) {

@@ -1,5 +1,6 @@
 // The help hook, the plain dialog procedure convention and the kit's
 // implementation of the core's dialog-kit interface.
+#include "about_dialog.h"
 #include "app_object.h"
 #include "app_state.h"
 #include "controls/tab_box.h"
@@ -31,6 +32,7 @@ public:
     bool AllowMdiNext(HWND) override { return DlgAllowMdiNext() != FALSE; }
     void CenterDialog(HWND dialog, HWND over) override { WndCenterOver(dialog, over ? over : GetDesktopWindow(), FALSE); }
     DLGPROC SplashDialogProc() override { return AppSplashDlgProc; }
+    INT_PTR AboutDialogRun() override { return ::AboutDialogRun(); }
 };
 
 }  // namespace

@@ -30,10 +30,6 @@ namespace {
 
 CommandServices* installedServices = nullptr;
 
-constexpr int kAboutTemplate = 32764;
-constexpr int kAboutVersionLine = 105;
-constexpr int kAboutPicture = 108;
-constexpr int kAboutBitmap = 27496;
 constexpr char kNoStartupDialogProp[] = "NoWilkom";
 
 // Recorder steps of forwarded view commands: kind, and the value recorded
@@ -76,39 +72,6 @@ void PrintThroughChild(HWND child, UINT askId, UINT askCode, int flags) {
     if (!child) return;
     if (SendToChild(child, askId, askCode, 0)) return;  // the child printed itself
     CommandNeighbours().PrintView(child, flags);
-}
-
-INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_INITDIALOG: {
-        char text[200] = {};
-        GetDlgItemTextA(dialog, kAboutVersionLine, text, sizeof text - 40);
-        const std::string line = std::string(text) + *reinterpret_cast<const std::string*>(lParam);
-        SetDlgItemTextA(dialog, kAboutVersionLine, line.c_str());
-        if (HWND picture = GetDlgItem(dialog, kAboutPicture)) ShowWindow(picture, SW_HIDE);
-        return TRUE;
-    }
-    case WM_PAINT: {
-        // The picture is drawn where its hidden placeholder lies.
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(dialog, &paint);
-        if (HWND picture = GetDlgItem(dialog, kAboutPicture)) {
-            RECT rect;
-            GetWindowRect(picture, &rect);
-            MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
-            DrawAboutPicture(dc, rect);
-        }
-        EndPaint(dialog, &paint);
-        return TRUE;
-    }
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dialog, LOWORD(wParam));
-            return TRUE;
-        }
-        return FALSE;
-    default: return FALSE;
-    }
 }
 
 // Chart commands the active child answers; the others of 10000..10031 go
@@ -235,7 +198,7 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
         if (child) Neighbour().assistants->AsstRunFindAssistant();
         return true;
     case kCmdAbout:
-        services.ShowAbout(frame, AboutVersionText((GetKeyState(VK_MENU) & 0x8000) != 0));
+        Neighbour().dialogs->AboutDialogRun();
         return true;
     case kCmdEscapeChild:
         if (child) {
@@ -282,36 +245,11 @@ uint32_t& PendingScriptEvents() {
     return word;
 }
 
-void CommandServices::ShowAbout(HWND frame, const std::string& version) {
-    std::string text = version;
-    DialogBoxParamA(App().resources, MAKEINTRESOURCE(kAboutTemplate), frame ? frame : AppGetOwnerWindow(),
-                    AboutProc, reinterpret_cast<LPARAM>(&text));
-}
-
 CommandServices& CommandNeighbours() {
     static CommandServices fallback;
     return installedServices ? *installedServices : fallback;
 }
 void InstallCommandServices(CommandServices* services) { installedServices = services; }
-
-std::string AboutVersionText(bool altDown) { return altDown ? "9.50.1" : "9.50"; }
-
-bool DrawAboutPicture(HDC dc, const RECT& rect) {
-    HBITMAP bitmap = LoadBitmapA(App().resources, MAKEINTRESOURCE(kAboutBitmap));
-    BITMAP info{};
-    if (!bitmap || !GetObjectA(bitmap, sizeof info, &info)) {
-        if (bitmap) DeleteObject(bitmap);
-        return false;
-    }
-    HDC image = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(image, bitmap);
-    StretchBlt(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, image, 0, 0, info.bmWidth,
-               info.bmHeight, SRCCOPY);
-    SelectObject(image, old);
-    DeleteDC(image);
-    DeleteObject(bitmap);
-    return true;
-}
 
 LRESULT FrameDispatchCommand(HWND frame, UINT id, LPARAM lParam, UINT code, bool* handled) {
     *handled = true;

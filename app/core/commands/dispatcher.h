@@ -89,8 +89,6 @@ public:
     // Script-editor commands (1279..1449) and chart commands (10000..10031).
     virtual LRESULT ScrHandleIdeCommand(HWND /*active*/, UINT /*id*/) { return 0; }
     virtual LRESULT ChartCommand(UINT /*id*/, LPARAM) { return 0; }
-    // The About box; the version text it shows.
-    virtual void ShowAbout(HWND frame, const std::string& version);
 };
 CommandServices& CommandNeighbours();
 // Installs the services (not owned; null restores the default).
@@ -98,12 +96,6 @@ void InstallCommandServices(CommandServices* services);
 
 // The help file of help on help.
 inline constexpr char kHelpOnHelpFile[] = "WINHELP.HLP";
-
-// The About box's version line: 9.50, or 9.50.1 while Alt is held down.
-std::string AboutVersionText(bool altDown);
-// Draws the About box's picture (bitmap 27496) stretched over rect; false
-// when the bitmap cannot be loaded.
-bool DrawAboutPicture(HDC dc, const RECT& rect);
 
 // Runs one command; the command's result (the child's answer for forwarded
 // commands), 0 otherwise. handled is false when the command went to no one

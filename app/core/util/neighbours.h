@@ -121,6 +121,8 @@ public:
     virtual bool AllowMdiNext(HWND client);
     // The splash dialog's procedure (template 32722); null without a splash.
     virtual DLGPROC SplashDialogProc() { return nullptr; }
+    // Runs the About box modally; its result (-1 without the dialog kit).
+    virtual INT_PTR AboutDialogRun() { return -1; }
     // Set while DlgDefDialogProc runs default processing.
     bool defaultProcessing = false;
 };

@@ -348,47 +348,30 @@ TEST_F(DispatchTest, RecentFilesOpenByNumberAndAMissingOneIsAskedAbout) {
     EXPECT_EQ(opened.size(), 1u);
 }
 
-TEST_F(DispatchTest, TheAboutBoxShowsTheVersion) {
-    std::string line;
-    platform::AnswerDialog(IDD_ABOUT, {platform::DialogStep::Run([&](HWND dialog) {
-                                            char text[100] = {};
-                                            GetDlgItemTextA(dialog, IDC_ABOUT_VERSION, text, sizeof text);
-                                            line = text;
-                                            EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, IDC_ABOUT_PICTURE)));
-                                        }),
-                                        platform::DialogStep::Press(IDOK)});
-    app::CommandServices plain;
-    app::InstallCommandServices(&plain);
-    Command(app::kCmdAbout);
-    EXPECT_EQ(line, "Version 9.50");
-    EXPECT_EQ(app::AboutVersionText(true), "9.50.1");
-}
+// The About command runs the dialog kit's About box, once per command; the
+// box itself is tested with the kit.
+class AboutCounter : public app::DialogKitServices {
+public:
+    INT_PTR AboutDialogRun() override {
+        ++runs;
+        return IDOK;
+    }
+    int runs = 0;
+};
 
-TEST_F(DispatchTest, TheAboutPictureIsTheBundlesBitmapStretchedOverItsPlace) {
-    HBITMAP bitmap = LoadBitmapA(app::App().resources, MAKEINTRESOURCE(IDB_ABOUT));
-    ASSERT_TRUE(bitmap);
-    BITMAP info{};
-    ASSERT_TRUE(GetObjectA(bitmap, sizeof info, &info));
-    HDC screen = GetDC(nullptr);
-    HDC source = CreateCompatibleDC(screen);
-    HGDIOBJ oldSource = SelectObject(source, bitmap);
-    // Drawn at twice its size with an offset: each pixel lands on a 2x2 block.
-    HDC target = CreateCompatibleDC(screen);
-    HBITMAP surface = CreateCompatibleBitmap(screen, 2 * info.bmWidth + 10, 2 * info.bmHeight + 10);
-    HGDIOBJ oldTarget = SelectObject(target, surface);
-    ASSERT_TRUE(app::DrawAboutPicture(target, RECT{10, 10, 10 + 2 * info.bmWidth, 10 + 2 * info.bmHeight}));
-    int differing = 0;
-    for (int y = 0; y < info.bmHeight; y += 7)
-        for (int x = 0; x < info.bmWidth; x += 7)
-            if (GetPixel(target, 10 + 2 * x, 10 + 2 * y) != GetPixel(source, x, y)) ++differing;
-    EXPECT_EQ(differing, 0);
-    SelectObject(target, oldTarget);
-    DeleteObject(surface);
-    DeleteDC(target);
-    SelectObject(source, oldSource);
-    DeleteDC(source);
-    DeleteObject(bitmap);
-    ReleaseDC(nullptr, screen);
+TEST_F(DispatchTest, TheAboutCommandRunsTheKitsAboutBox) {
+    // Without the kit the command is still handled and shows nothing.
+    bool handled = false;
+    app::FrameDispatchCommand(frame->m_hWnd, app::kCmdAbout, 0, 0, &handled);
+    EXPECT_TRUE(handled);
+    AboutCounter kit;
+    app::Neighbours n = Doubles();
+    n.dialogs = &kit;
+    app::InstallNeighbours(n);
+    Command(app::kCmdAbout);
+    EXPECT_EQ(kit.runs, 1);
+    Command(app::kCmdAbout);
+    EXPECT_EQ(kit.runs, 2);
 }
 
 TEST_F(DispatchTest, ExitClosesTheFrameAndCloseViewClosesTheActiveChild) {

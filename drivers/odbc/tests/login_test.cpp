@@ -444,9 +444,13 @@ TEST_F(Postgres, CancelOutlastingTheWaits) {
     Driver().cancelWaits = 1;
     g_cancelFromCall = 2;
     // A block that swallows cancels and ends by itself after two seconds.
+    // The whole wait runs inside the handler's block, so a cancel taken
+    // while the loop tests its clock is swallowed too (the driver may send
+    // its cancel more than once).
     const char* stubborn =
-        "DO $$ DECLARE t timestamptz := clock_timestamp(); BEGIN WHILE clock_timestamp() < t + interval '2 seconds' "
-        "LOOP BEGIN PERFORM pg_sleep(0.05); EXCEPTION WHEN query_canceled THEN NULL; END; END LOOP; END $$";
+        "DO $$ DECLARE t timestamptz := clock_timestamp(); BEGIN LOOP BEGIN "
+        "WHILE clock_timestamp() < t + interval '2 seconds' LOOP PERFORM pg_sleep(0.05); END LOOP; EXIT; "
+        "EXCEPTION WHEN query_canceled THEN NULL; END; END LOOP; END $$";
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(RunStatement(slot, b.connection->pool.front()->connection, stubborn), -999);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));

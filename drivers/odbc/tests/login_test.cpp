@@ -442,18 +442,20 @@ TEST_F(Postgres, CancelOutlastingTheWaits) {
     OdbcStatementSlot* slot = GetFreeStatementSlot(b.connection);
     slot->useMark = 1;
     Driver().cancelWaits = 1;
-    g_cancelFromCall = 2;
-    // A block that swallows cancels and ends by itself after two seconds.
+    // The user cancels at the third poll, once the statement surely runs on
+    // the server: a cancel that reached it while it started would end it.
+    g_cancelFromCall = 3;
+    // A block that swallows cancels and ends by itself after four seconds.
     // The whole wait runs inside the handler's block, so a cancel taken
     // while the loop tests its clock is swallowed too (the driver may send
     // its cancel more than once).
     const char* stubborn =
         "DO $$ DECLARE t timestamptz := clock_timestamp(); BEGIN LOOP BEGIN "
-        "WHILE clock_timestamp() < t + interval '2 seconds' LOOP PERFORM pg_sleep(0.05); END LOOP; EXIT; "
+        "WHILE clock_timestamp() < t + interval '4 seconds' LOOP PERFORM pg_sleep(0.05); END LOOP; EXIT; "
         "EXCEPTION WHEN query_canceled THEN NULL; END; END LOOP; END $$";
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(RunStatement(slot, b.connection->pool.front()->connection, stubborn), -999);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
     // The statement still runs: its slot stays busy and is not handed out.
     EXPECT_FALSE(LingeringEnded(slot));
     EXPECT_EQ(slot->useMark, 1);

@@ -455,11 +455,6 @@ private:
                     KeepKeyboardOnActive(out.window);
                     return false;
                 }
-                // A gain that the keyboard has already left again is stale
-                // (a window mapped without a window manager takes the focus
-                // until the active one takes it back): reporting it late
-                // would activate the wrong window.
-                if (SDL_Window* now = SDL_GetKeyboardFocus(); now && SDL_GetWindowID(now) != out.window) return false;
                 out.kind = Event::FocusGained;
                 desktopFocus_ = out.window;
                 return true;

@@ -291,7 +291,7 @@ public:
     }
     // Moves a row to the next group member through the summary maps.
     virtual int RowNextGroupMember(RecPosBufferData*) { return 0; }
-    // The row cache list entry of a table (Part 0.6 cached lists); walking
+    // The row cache list entry of a table (the cached record lists); walking
     // it is the records subsystem's: positions `row` on the entry whose
     // image equals `source`'s; -1 when the list cannot be found.
     virtual int RowLocateCachedEntry(RecPosBufferData* /*row*/, const RecPosBufferData* /*source*/,

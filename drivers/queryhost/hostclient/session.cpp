@@ -188,15 +188,7 @@ int32_t AKccSession::Exit(char* resultBlock) {
         Trace("Could not send exit request to KLD.");
         return kKccApiFailed;
     }
-    try {
-        ReadMessages(resultBlock);
-    } catch (const AKccException&) {
-        link_->End();
-        Trace("An unexpected error occurred during Cancel processing.");
-        return kKccNoTransaction;
-    }
-    link_->End();
-    return 0;
+    return EndWithMessages(resultBlock, "An unexpected error occurred during Cancel processing.");
 }
 
 void AKccSession::ApplyLocation(const AKccErrorInfo& info) {
@@ -386,15 +378,7 @@ int32_t AKccSession::Cancel(char* resultBlock) {
         link_->End();
         return kKccApiFailed;
     }
-    try {
-        ReadMessages(resultBlock);
-    } catch (const AKccException&) {
-        link_->End();
-        Trace("An unexpected error occurred during Cancel processing.");
-        return kKccNoTransaction;
-    }
-    link_->End();
-    return 0;
+    return EndWithMessages(resultBlock, "An unexpected error occurred during Cancel processing.");
 }
 
 int32_t AKccSession::GetStatus(char* resultBlock, int checkFlag) {
@@ -412,15 +396,7 @@ int32_t AKccSession::GetStatus(char* resultBlock, int checkFlag) {
         link_->End();
         return kKccApiFailed;
     }
-    try {
-        ReadMessages(resultBlock);
-    } catch (const AKccException&) {
-        link_->End();
-        Trace("An unexpected error occurred during GetStatus processing.");
-        return kKccNoTransaction;
-    }
-    link_->End();
-    return 0;
+    return EndWithMessages(resultBlock, "An unexpected error occurred during GetStatus processing.");
 }
 
 int32_t AKccSession::ReadReplies(AKccResultFile* primary, AKccResultFile* secondary, uint32_t fetchLimit,
@@ -496,6 +472,20 @@ int32_t AKccSession::ReadReplies(AKccResultFile* primary, AKccResultFile* second
         Trace("System Error caught and rethrown.");
         throw;
     }
+}
+
+// Reads the host's answers to the request just sent and ends the
+// conversation; an answer that cannot be read ends it with no transaction.
+int32_t AKccSession::EndWithMessages(char* resultBlock, const char* failureTrace) {
+    try {
+        ReadMessages(resultBlock);
+    } catch (const AKccException&) {
+        link_->End();
+        Trace(failureTrace);
+        return kKccNoTransaction;
+    }
+    link_->End();
+    return 0;
 }
 
 int32_t AKccSession::ReadMessages(char* resultBlock) {

@@ -52,6 +52,7 @@ private:
     int32_t StartOnce(const std::string& startupRecord, char* resultBlock, AKccErrorInfo& status);
     int32_t ReadReplies(AKccResultFile* primary, AKccResultFile* secondary, uint32_t fetchLimit, char* resultBlock);
     int32_t ReadMessages(char* resultBlock);
+    int32_t EndWithMessages(char* resultBlock, const char* failureTrace);
     void ApplyLocation(const AKccErrorInfo& info);
 
     AKccCommLink* link_;

@@ -61,6 +61,11 @@ int CreateDataFile(const std::string& path, HANDLE* file) {
     return GetLastError() == ERROR_ACCESS_DENIED ? kEngineAccessDenied : kEngineCannotCreateFile;
 }
 
+static bool CompanionLeftBehind(const std::string& dataPath) {
+    return GetFileAttributesA(WithExtension(dataPath, "XXX").c_str()) != INVALID_FILE_ATTRIBUTES ||
+           GetFileAttributesA(WithExtension(dataPath, "MMM").c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 // ZZZ<hex>.ZZZ in the temporary folder; the first name not taken wins.
 int MakeScratchFile(std::string* path, HANDLE* file) {
     char folder[MAX_PATH + 1] = {};
@@ -73,10 +78,17 @@ int MakeScratchFile(std::string* path, HANDLE* file) {
         std::snprintf(name, sizeof name, "ZZZ%X.%s", static_cast<unsigned>(static_cast<uint16_t>(tick * 1338 + i)),
                       "ZZZ");
         const std::string candidate = dir + name;
-        if (CreateDataFile(candidate, file) == 0) {
-            *path = candidate;
-            return 0;
+        if (CreateDataFile(candidate, file) != 0) continue;
+        // An index or memo file left by a table that ended without its
+        // clean-up still holds the name for those files.
+        if (CompanionLeftBehind(candidate)) {
+            CloseHandle(*file);
+            *file = INVALID_HANDLE_VALUE;
+            DeleteFileA(candidate.c_str());
+            continue;
         }
+        *path = candidate;
+        return 0;
     }
     return kEngineCannotCreateFile;
 }
@@ -231,9 +243,11 @@ void CloseStorage(Storage* s, bool deleteFiles) {
     s->data = INVALID_HANDLE_VALUE;
     if (deleteFiles && !s->path.empty()) {
         const UINT mode = SetErrorMode(SEM_FAILCRITICALERRORS);
-        DeleteFileA(s->path.c_str());
+        // The data file goes last: while it exists its name, and with it
+        // the names of its index and memo files, stay taken.
         DeleteFileA(WithExtension(s->path, "XXX").c_str());
         DeleteFileA(WithExtension(s->path, "MMM").c_str());
+        DeleteFileA(s->path.c_str());
         SetErrorMode(mode);
     }
 }

@@ -422,3 +422,115 @@ TEST_F(PxShare, CopiesWaitForAnExclusiveHolder) {
     EXPECT_EQ(ExitCode(a), 0);
     EXPECT_EQ(ExitCode(b), 0);
 }
+
+namespace {
+
+// The memo value a user stores for record `id` in round `round`: short ones
+// go to shared memo blocks, long ones to blocks of their own.
+std::string MemoValue(int id, int round) {
+    const size_t length = (id % 3 == 0) ? 2500 + static_cast<size_t>(id % 7) * 700 : 20 + static_cast<size_t>(id % 50) * 9;
+    std::string v = "id " + std::to_string(id) + " round " + std::to_string(round) + " ";
+    while (v.size() < length) v += static_cast<char>('a' + (v.size() + static_cast<size_t>(id)) % 26);
+    v.resize(length);
+    return v;
+}
+
+int StoreMemo(TableHandle* h, int id, const std::string& value) {
+    const std::vector<uint8_t> k = Key(id);
+    uint8_t reference[5] = {};
+    return WriteMemo(h, k.data(), 1, reference, static_cast<uint32_t>(value.size()),
+                     reinterpret_cast<const uint8_t*>(value.data()));
+}
+
+bool LoadMemo(TableHandle* h, int id, std::string* value) {
+    const std::vector<uint8_t> k = Key(id);
+    uint8_t reference[5] = {};
+    uint32_t capacity = 0, length = 0;
+    if (ReadMemo(h, k.data(), 1, reference, &capacity, nullptr, &length, nullptr) != 0) return false;
+    std::vector<uint8_t> space(length + 1);
+    capacity = length + 1;
+    if (ReadMemo(h, k.data(), 1, reference, &capacity, space.data(), &length, nullptr) != 0) return false;
+    // A memo text comes with its terminator.
+    value->assign(reinterpret_cast<const char*>(space.data()), length);
+    if (!value->empty() && value->back() == '\0') value->pop_back();
+    return true;
+}
+
+}  // namespace
+
+// Two processes store, replace and read memo values of one shared table:
+// every value reads back whole in both, and afterwards in pxlib, so no two
+// values ever shared memo-file space.
+TEST_F(PxShare, TwoProcessesStoringMemoValuesKeepEveryValue) {
+    const std::vector<KeyedField> fields = {{"ID", pxfLong, 4}, {"NOTE", pxfMemoBLOb, 20}};
+    const std::string stem = data_.File("M");
+    std::vector<std::string> records;
+    for (int id = 1; id <= 2; ++id) {
+        std::string r(24, '\0');
+        PutLongField(id, reinterpret_cast<uint8_t*>(r.data()));
+        records.push_back(r);
+    }
+    ASSERT_TRUE(WriteKeyedTableWithBlobs(stem, fields, 1, records, {{0, 1, "first"}}, true));
+    constexpr int kEach = 120;
+    const auto idOf = [](int tag, int i) { return 100 + 2 * i + tag; };
+    Channel ready[2], go[2];
+    std::vector<pid_t> children;
+    for (int tag = 0; tag < 2; ++tag)
+        children.push_back(Spawn([&, tag] {
+            User u;
+            STEP(1, u.Login(tag ? "bert" : "alice", net_.path()) == 0);
+            STEP(2, u.Open(stem) == 0);
+            for (int i = 0; i < kEach; ++i) {
+                std::vector<uint8_t> b(64, 0);
+                auto* rb = reinterpret_cast<RecordBuffer*>(b.data());
+                b[6] = 2;
+                const double id = idOf(tag, i);
+                bytes::Put32(b.data() + 8, 8 + 4 * 2 + 1 + 4);
+                std::memcpy(b.data() + 8 + 4 * 2 + 1 + 4, &id, 8);
+                bytes::Put32(b.data(), 8 + 4 * 2 + 1 + 4 + 8);
+                STEP(3, InsertRecord(u.h, rb, 0) == 0);
+                STEP(4, StoreMemo(u.h, idOf(tag, i), MemoValue(idOf(tag, i), 0)) == 0);
+            }
+            // Both have stored their first round; each then replaces every
+            // other value of its own, freeing space the other may take.
+            ready[tag].Say();
+            STEP(5, go[tag].Hear());
+            for (int i = 0; i < kEach; i += 2) STEP(6, StoreMemo(u.h, idOf(tag, i), MemoValue(idOf(tag, i), 1)) == 0);
+            ready[tag].Say();
+            STEP(7, go[tag].Hear());
+            for (int who = 0; who < 2; ++who)
+                for (int i = 0; i < kEach; ++i) {
+                    std::string v;
+                    STEP(8, LoadMemo(u.h, idOf(who, i), &v));
+                    STEP(9, v == MemoValue(idOf(who, i), i % 2 == 0 ? 1 : 0));
+                }
+            u.Leave();
+            return 0;
+        }));
+    for (int round = 0; round < 2; ++round) {
+        for (const Channel& c : ready) ASSERT_TRUE(c.Hear());
+        for (const Channel& c : go) c.Say();
+    }
+    for (pid_t pid : children) EXPECT_EQ(ExitCode(pid), 0);
+
+    User u;
+    ASSERT_EQ(u.Open(stem), 0);
+    ASSERT_EQ(u.Count(), 2 + 2 * kEach);
+    for (int tag = 0; tag < 2; ++tag)
+        for (int i = 0; i < kEach; ++i) {
+            std::string v;
+            ASSERT_TRUE(LoadMemo(u.h, idOf(tag, i), &v)) << idOf(tag, i);
+            EXPECT_EQ(v, MemoValue(idOf(tag, i), i % 2 == 0 ? 1 : 0)) << idOf(tag, i);
+        }
+    u.Leave();
+    // pxlib: records in key order, the first value pxlib wrote, then ours.
+    std::string v;
+    ASSERT_TRUE(PxlibBlobValue(stem, 0, 4, 20, &v));
+    EXPECT_EQ(v, "first");
+    for (int n = 2; n < 2 + 2 * kEach; n += 17) {
+        const int id = 100 + (n - 2);
+        ASSERT_TRUE(PxlibBlobValue(stem, n, 4, 20, &v)) << id;
+        const int i = (id - 100) / 2;
+        EXPECT_EQ(v, MemoValue(id, i % 2 == 0 ? 1 : 0)) << id;
+    }
+}

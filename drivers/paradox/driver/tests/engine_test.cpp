@@ -6,6 +6,8 @@ extern "C" {
 #include <paradox.h>
 }
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -158,6 +160,18 @@ TEST_F(ThroughEngine, KeyedPxlibTableReadsAsPxlibReadsIt) {
     std::vector<std::vector<std::string>> backward(want.rbegin(), want.rend());
     EXPECT_EQ(Walk(h, 5, false), backward);
     EXPECT_EQ(Close(h), 0);
+}
+
+// The plug-in the engine loaded exports its entry points and every slot by
+// name, except CopyTable, which the engine reaches through the vector only.
+TEST_F(ThroughEngine, PlugInExportsItsEntryPointsAndSlotsByName) {
+    void* plugIn = dlopen((box_.folder() + "/vellomar/lqpdx.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(plugIn, nullptr);
+    for (const char* name : {"DBInfo", "GetFuncVec", "DllMain", "DlgPxPwd", "InitDB", "OpenTable", "SearchIdx",
+                             "RelativeRead", "GetPKProperty", "IsSameTable", "GetSecondaryIndexInfo"})
+        EXPECT_NE(dlsym(plugIn, name), nullptr) << name;
+    EXPECT_EQ(dlsym(plugIn, "CopyTable"), nullptr);
+    dlclose(plugIn);
 }
 
 TEST_F(ThroughEngine, OneHandleServesTwoPathForms) {

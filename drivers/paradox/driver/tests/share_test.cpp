@@ -534,3 +534,60 @@ TEST_F(PxShare, TwoProcessesStoringMemoValuesKeepEveryValue) {
         EXPECT_EQ(v, MemoValue(id, i % 2 == 0 ? 1 : 0)) << id;
     }
 }
+
+// Two processes drawing from one column's sequence at once never get the
+// same value, and together they get every value once.
+TEST_F(PxShare, TwoProcessesDrawingFromOneSequenceNeverShareAValue) {
+    {
+        TableHandle* h = nullptr;
+        SlotWord block[2] = {0, 0};
+        ASSERT_EQ(OpenTable(0, (stem_ + ".DB").c_str(), &h, block, nullptr), 0);
+        int32_t column = -1;
+        ASSERT_EQ(WriteSequence(h, &column, 0, 1, 1000000, 1, 1, 0), 0);
+        ASSERT_EQ(CloseTable(h), 0);
+        PxResetDriverForTests();
+    }
+    constexpr int kEach = 300;
+    Channel ready[2], go[2];
+    std::vector<pid_t> children;
+    for (int tag = 0; tag < 2; ++tag)
+        children.push_back(Spawn([&, tag] {
+            User u;
+            STEP(1, u.Login(tag ? "bert" : "alice", net_.path()) == 0);
+            STEP(2, u.Open(stem_) == 0);
+            ready[tag].Say();
+            STEP(3, go[tag].Hear());
+            std::string drawn;
+            for (int i = 0; i < kEach; ++i) {
+                int32_t value = 0;
+                STEP(4, GetSequence(u.h, 0, &value) == 0);
+                drawn += std::to_string(value) + "\n";
+            }
+            u.Leave();
+            std::FILE* f = std::fopen(data_.File(tag ? "B.TXT" : "A.TXT").c_str(), "w");
+            STEP(5, f && std::fputs(drawn.c_str(), f) >= 0 && std::fclose(f) == 0);
+            return 0;
+        }));
+    for (const Channel& c : ready) ASSERT_TRUE(c.Hear());
+    for (const Channel& c : go) c.Say();
+    for (pid_t pid : children) EXPECT_EQ(ExitCode(pid), 0);
+    std::set<int> values;
+    for (const char* name : {"A.TXT", "B.TXT"}) {
+        const std::vector<uint8_t> text = data_.Read(name);
+        std::string number;
+        int lines = 0;
+        for (uint8_t c : text) {
+            if (c != '\n') {
+                number += static_cast<char>(c);
+                continue;
+            }
+            EXPECT_TRUE(values.insert(std::stoi(number)).second) << number << " twice";
+            number.clear();
+            ++lines;
+        }
+        EXPECT_EQ(lines, kEach) << name;
+    }
+    ASSERT_EQ(values.size(), static_cast<size_t>(2 * kEach));
+    EXPECT_EQ(*values.begin(), 1);
+    EXPECT_EQ(*values.rbegin(), 2 * kEach);
+}

@@ -531,6 +531,28 @@ TEST_F(PxReadSlots, RecordIdSizeIsTheKeyWidth) {
     EXPECT_EQ(std::memcmp(space_.data() + idAt, record.data(), 12), 0);
 }
 
+// Compatibility mode serves only old-format tables: version 9 answers
+// -1051 there and opens otherwise; version 12 answers -1053 in both modes.
+TEST_F(PxReadSlots, CompatibilityModeOpensOnlyOldFormatTables) {
+    Write(5, 0);
+    const std::string newer = folder_.File("NEWER");
+    ASSERT_TRUE(WriteKeyedTable(newer, {{"ID", pxfLong, 4}, {"NAME", pxfAlpha, 10}, {"AMT", pxfNumber, 8}}, 1,
+                                {IdRecord(2)}, false));
+    for (const bool compatibility : {true, false}) {
+        SCOPED_TRACE(compatibility);
+        Driver().compatibility = compatibility;
+        SlotWord block[2] = {0, 0};
+        TableHandle* h = nullptr;
+        EXPECT_EQ(OpenTable(0, (stem_ + ".DB").c_str(), &h, block, nullptr), compatibility ? -1051 : 0);
+        if (h) {
+            EXPECT_EQ(CloseTable(h), 0);
+        }
+        h = nullptr;
+        EXPECT_EQ(OpenTable(0, (newer + ".DB").c_str(), &h, block, nullptr), -1053);
+        EXPECT_EQ(Driver().openCount, 0);
+    }
+}
+
 // Entry counts above 65535 keep their high word where the index file has
 // one (header size 173 or more) and only the low word where it has not.
 TEST(PxIndexEntries, CountsAboveSixtyFiveThousand) {

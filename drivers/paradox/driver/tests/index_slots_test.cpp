@@ -448,6 +448,13 @@ TEST_F(PxIndexSlots, EntrySearchesGiveIdsAndIndexValues) {
     EXPECT_EQ(search(7, "nm1", nullptr, 200), expect([](const std::string& n) { return n.rfind("nm1", 0) == 0; }, 200));
     EXPECT_EQ(search(7, "", nullptr, 200), expect([](const std::string& n) { return n.empty(); }, 200));
     EXPECT_EQ(search(5, "", nullptr, 7), expect([](const std::string&) { return true; }, 7));
+    // Greater, not less, less and not greater than "nm2" (a blank name is
+    // less than any key).
+    EXPECT_EQ(search(1, "nm2", nullptr, 200), expect([](const std::string& n) { return n > "nm2"; }, 200));
+    EXPECT_EQ(search(2, "nm2", nullptr, 200), expect([](const std::string& n) { return n >= "nm2"; }, 200));
+    EXPECT_EQ(search(3, "nm2", nullptr, 200), expect([](const std::string& n) { return n < "nm2"; }, 200));
+    EXPECT_EQ(search(4, "nm2", nullptr, 200), expect([](const std::string& n) { return n <= "nm2"; }, 200));
+    EXPECT_EQ(search(3, "", nullptr, 200).size(), 0u);  // nothing is less than a blank key
     auto last = search(6, "", nullptr, 5);
     ASSERT_EQ(last.size(), 5u);
     EXPECT_EQ(last.front().first, order.back());

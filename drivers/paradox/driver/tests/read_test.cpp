@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -551,6 +552,29 @@ TEST_F(PxReadSlots, CompatibilityModeOpensOnlyOldFormatTables) {
         EXPECT_EQ(OpenTable(0, (newer + ".DB").c_str(), &h, block, nullptr), -1053);
         EXPECT_EQ(Driver().openCount, 0);
     }
+}
+
+// A table whose files are marked read-only opens read-only; nothing is
+// written to it.
+TEST_F(PxReadSlots, ReadOnlyFilesOpenReadOnly) {
+    Write(30, 0);
+    for (const char* f : {"T.DB", "T.PX"}) ASSERT_EQ(chmod(folder_.File(f).c_str(), 0444), 0);
+    const std::vector<uint8_t> before = folder_.Read("T.DB");
+    SlotWord block[2] = {0, 0};
+    TableHandle* h = nullptr;
+    ASSERT_EQ(OpenTable(0, (stem_ + ".DB").c_str(), &h, block, nullptr), 0);
+    h_ = h;
+    t_ = AsPx(h);
+    space_.assign(h->recordSize * 16, 0);
+    int32_t count = 16;
+    ASSERT_EQ(ReadFirst(h_, 0, &count, Space(), Out()), 0);
+    EXPECT_EQ(count, 16);
+    const std::vector<uint8_t> key = Key(4);
+    EXPECT_EQ(DeleteRecord(h_, 1, key.data()), -6);
+    EXPECT_EQ(ExecEnd(), 0);
+    EXPECT_EQ(CloseTable(h_), 0);
+    h_ = nullptr;
+    EXPECT_EQ(folder_.Read("T.DB"), before);
 }
 
 // Entry counts above 65535 keep their high word where the index file has

@@ -170,6 +170,8 @@ TEST_F(PxShare, TwoUsersSeeEachOthersChangesAndLocks) {
         aToB.Say();
         STEP(6, bToA.Hear());                 // B holds a lock on 205
         STEP(7, u.Modify(205, "mine") == -3);
+        STEP(12, u.Read(205, true) == -3);     // a locking read is refused and locks nothing
+        STEP(13, DeleteRecord(u.h, 1, Key(205).data()) == -3);
         STEP(8, u.Modify(200, "other") == 0);  // another record is free
         aToB.Say();
         STEP(9, bToA.Hear());                 // B let go
@@ -196,6 +198,8 @@ TEST_F(PxShare, TwoUsersSeeEachOthersChangesAndLocks) {
         bToA.Say();
         STEP(30, aToB.Hear());
         STEP(31, UnlockRecord(u.h) == 0);
+        STEP(36, u.Read(205, true) == 0);     // A holds no lock on it
+        STEP(37, UnlockRecord(u.h) == 0);
         bToA.Say();
         STEP(32, aToB.Hear());
         STEP(33, u.Read(205, false, &name) == 0 && name == "mine");

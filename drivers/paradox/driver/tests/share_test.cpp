@@ -595,3 +595,62 @@ TEST_F(PxShare, TwoProcessesDrawingFromOneSequenceNeverShareAValue) {
     EXPECT_EQ(*values.begin(), 1);
     EXPECT_EQ(*values.rbegin(), 2 * kEach);
 }
+
+// The old network form end to end: compatibility mode logs in through
+// PARADOX.NET and shares an old-format table through its own lock file;
+// two processes inserting into it lose nothing, and the last one out
+// leaves no lock file.
+TEST_F(PxShare, OldFormatTablesSharedThroughTheOldNetworkForm) {
+    const std::string stem = data_.File("OLD");
+    {
+        Driver().compatibility = true;
+        std::vector<FieldDescriptor> fields(2);
+        fields[0].valueType = 0;
+        fields[0].nativePosition = 1;  // the key
+        std::snprintf(fields[0].name, sizeof fields[0].name, "ID");
+        fields[1].valueType = 1;
+        fields[1].declaredLength = 12;
+        std::snprintf(fields[1].name, sizeof fields[1].name, "NAME");
+        TableHandle* h = nullptr;
+        SlotWord block[2] = {0, 0};
+        ASSERT_EQ(CreateTable(0, (stem + ".DB").c_str(), 2, fields.data(), &h, block, nullptr), 0);
+        ASSERT_EQ(CloseTable(h), 0);
+        PxResetDriverForTests();
+        ASSERT_EQ(data_.Read("OLD.DB")[57], 3);
+    }
+    constexpr int kEach = 300;
+    std::vector<pid_t> children;
+    for (int tag = 0; tag < 2; ++tag)
+        children.push_back(Spawn([&, tag] {
+            User u;
+            STEP(1, DBLogin(2, tag ? "bert" : "alice", 0, net_.path().c_str(), 0, 1, 0, 0) == 0);
+            STEP(2, Driver().compatibility && PxNet().oldForm);
+            STEP(3, u.Open(stem) == 0 && IsLocal(u.h) == 0);
+            for (int i = 0; i < kEach; ++i) {
+                const int id = 2 * i + tag + 1;
+                STEP(4, u.Insert(id, "n" + std::to_string(id)) == 0);
+            }
+            u.Leave();
+            return 0;
+        }));
+    for (pid_t pid : children) EXPECT_EQ(ExitCode(pid), 0);
+    EXPECT_TRUE(PxFileExists(net_.File("PARADOX.NET")));
+    EXPECT_FALSE(PxFileExists(data_.File("PARADOX.LCK")));
+    EXPECT_FALSE(PxFileExists(data_.File("OLD.LCK")));
+    Driver().compatibility = true;
+    User u;
+    ASSERT_EQ(u.Open(stem), 0);
+    EXPECT_EQ(u.Count(), 2 * kEach);
+    std::string name;
+    for (int id = 1; id <= 2 * kEach; id += 7) {
+        uint8_t key[8];  // the old format's number key
+        PutNumberField(id, key);
+        std::vector<uint8_t> buffer(256, 0);
+        int32_t count = 1;
+        ASSERT_EQ(ReadRecord(u.h, &count, key, 256, reinterpret_cast<RecordBuffer*>(buffer.data()), 0), 0) << id;
+        ASSERT_EQ(count, 1);
+        name = reinterpret_cast<const char*>(buffer.data() + bytes::Get32(buffer.data() + 12));
+        EXPECT_EQ(name, "n" + std::to_string(id));
+    }
+    u.Leave();
+}

@@ -560,12 +560,7 @@ TEST_F(PxReadSlots, ReadOnlyFilesOpenReadOnly) {
     Write(30, 0);
     for (const char* f : {"T.DB", "T.PX"}) ASSERT_EQ(chmod(folder_.File(f).c_str(), 0444), 0);
     const std::vector<uint8_t> before = folder_.Read("T.DB");
-    SlotWord block[2] = {0, 0};
-    TableHandle* h = nullptr;
-    ASSERT_EQ(OpenTable(0, (stem_ + ".DB").c_str(), &h, block, nullptr), 0);
-    h_ = h;
-    t_ = AsPx(h);
-    space_.assign(h->recordSize * 16, 0);
+    Open();
     int32_t count = 16;
     ASSERT_EQ(ReadFirst(h_, 0, &count, Space(), Out()), 0);
     EXPECT_EQ(count, 16);

@@ -91,6 +91,12 @@ struct User {
     int Login(const std::string& name, const std::string& net) {
         return DBLogin(2, name.c_str(), 0, net.c_str(), 0, 2, 0, 0);
     }
+    // Logs in as user `tag` (alice or bert) and opens the table: 0, or the
+    // failed step (1 login, 2 open).
+    int Enter(int tag, const std::string& net, const std::string& stem) {
+        if (Login(tag ? "bert" : "alice", net) != 0) return 1;
+        return Open(stem) == 0 ? 0 : 2;
+    }
     int Open(const std::string& stem) {
         SlotWord block[2] = {0, 0};
         return OpenTable(0, (stem + ".DB").c_str(), &h, block, nullptr);
@@ -482,8 +488,7 @@ TEST_F(PxShare, TwoProcessesStoringMemoValuesKeepEveryValue) {
     for (int tag = 0; tag < 2; ++tag)
         children.push_back(Spawn([&, tag] {
             User u;
-            STEP(1, u.Login(tag ? "bert" : "alice", net_.path()) == 0);
-            STEP(2, u.Open(stem) == 0);
+            if (const int e = u.Enter(tag, net_.path(), stem)) return e;
             for (int i = 0; i < kEach; ++i) {
                 std::vector<uint8_t> b(64, 0);
                 auto* rb = reinterpret_cast<RecordBuffer*>(b.data());
@@ -557,8 +562,7 @@ TEST_F(PxShare, TwoProcessesDrawingFromOneSequenceNeverShareAValue) {
     for (int tag = 0; tag < 2; ++tag)
         children.push_back(Spawn([&, tag] {
             User u;
-            STEP(1, u.Login(tag ? "bert" : "alice", net_.path()) == 0);
-            STEP(2, u.Open(stem_) == 0);
+            if (const int e = u.Enter(tag, net_.path(), stem_)) return e;
             ready[tag].Say();
             STEP(3, go[tag].Hear());
             std::string drawn;

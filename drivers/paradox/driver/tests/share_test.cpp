@@ -658,3 +658,18 @@ TEST_F(PxShare, OldFormatTablesSharedThroughTheOldNetworkForm) {
     }
     u.Leave();
 }
+
+// A login may name the control file instead of its directory, in any case;
+// a later login without a directory ends it.
+TEST_F(PxShare, LoginThroughTheControlFileName) {
+    ASSERT_EQ(DBLogin(2, "ann", 0, (net_.path() + "/PdoxUsrs.Net").c_str(), 0, 2, 0, 0), 0);
+    EXPECT_TRUE(Driver().loggedIn);
+    EXPECT_TRUE(PxFileExists(net_.File("PDOXUSRS.NET")));
+    EXPECT_EQ(PxNet().slot, 0);
+    ASSERT_EQ(DBLogin(2, "ann", 0, "", 0, 2, 0, 0), 0);
+    EXPECT_FALSE(Driver().loggedIn);
+    // The slot is free again: the next login takes it.
+    ASSERT_EQ(DBLogin(2, "bob", 0, net_.path().c_str(), 0, 2, 0, 0), 0);
+    EXPECT_EQ(PxNet().slot, 0);
+    EXPECT_EQ(DBLogout(0), 0);
+}

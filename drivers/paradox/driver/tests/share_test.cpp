@@ -603,7 +603,8 @@ TEST_F(PxShare, TwoProcessesDrawingFromOneSequenceNeverShareAValue) {
 // The old network form end to end: compatibility mode logs in through
 // PARADOX.NET and shares an old-format table through its own lock file;
 // two processes inserting into it lose nothing, and the last one out
-// leaves no lock file.
+// leaves no lock file. A program of the new form stays out of the
+// directory while one of the old form works in it.
 TEST_F(PxShare, OldFormatTablesSharedThroughTheOldNetworkForm) {
     const std::string stem = data_.File("OLD");
     {
@@ -639,6 +640,37 @@ TEST_F(PxShare, OldFormatTablesSharedThroughTheOldNetworkForm) {
         }));
     for (pid_t pid : children) EXPECT_EQ(ExitCode(pid), 0);
     EXPECT_TRUE(PxFileExists(net_.File("PARADOX.NET")));
+    // A program of the new form cannot share the directory while one of the
+    // old form works in it (-1022), and can once it has left.
+    Channel oldIn, newTried;
+    const pid_t old = Spawn([&] {
+        User u;
+        STEP(1, DBLogin(2, "olga", 0, net_.path().c_str(), 0, 1, 0, 0) == 0);
+        STEP(2, u.Open(stem) == 0);
+        oldIn.Say();
+        STEP(3, newTried.Hear());
+        u.Leave();
+        return 0;
+    });
+    ASSERT_TRUE(oldIn.Hear());
+    const pid_t young = Spawn([&] {
+        User u;
+        PxTempFolder otherNet(Base());
+        STEP(1, u.Login("nina", otherNet.path()) == 0);
+        STEP(2, u.Open(stem_) == -1022);
+        newTried.Say();
+        return 0;
+    });
+    EXPECT_EQ(ExitCode(young), 0);
+    EXPECT_EQ(ExitCode(old), 0);
+    {
+        PxTempFolder otherNet(Base());
+        User n;
+        ASSERT_EQ(n.Login("nina", otherNet.path()), 0);
+        EXPECT_EQ(n.Open(stem_), 0);
+        n.Leave();
+        PxResetDriverForTests();
+    }
     EXPECT_FALSE(PxFileExists(data_.File("PARADOX.LCK")));
     EXPECT_FALSE(PxFileExists(data_.File("OLD.LCK")));
     Driver().compatibility = true;

@@ -46,24 +46,13 @@ std::string Row(uint32_t id) {
 
 void Quiet(pxdoc_t*, int, const char*, void*) {}
 
-// The read system calls this process has made so far (Linux's own count).
-uint64_t ReadCalls() {
-    std::FILE* f = std::fopen("/proc/self/io", "r");
-    unsigned long long calls = 0;
-    char line[128];
-    while (f && std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "syscr: %llu", &calls) == 1) break;
-    if (f) std::fclose(f);
-    return calls;
-}
-
 // Read calls per record of one more run of `phase` (its figures are not
 // timed): what the block cache saves against one call per record.
 template <typename Phase>
 void PrintReadCalls(const char* what, uint64_t records, Phase phase) {
-    const uint64_t before = ReadCalls();
+    const uint64_t before = bench::CountSystemCalls().reads;
     phase();
-    const uint64_t calls = ReadCalls() - before;
+    const uint64_t calls = bench::CountSystemCalls().reads - before;
     std::printf("%-28s read calls %llu for %llu records (%.4f per record)\n", what,
                 static_cast<unsigned long long>(calls), static_cast<unsigned long long>(records),
                 records ? static_cast<double>(calls) / static_cast<double>(records) : 0.0);

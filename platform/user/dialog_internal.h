@@ -18,6 +18,12 @@ struct DialogState {
     HWND savedFocus = nullptr;
 };
 
+// The template of a module's dialog resource; false with the error set.
+bool LoadDialogTemplate(HINSTANCE instance, LPCSTR name, DialogTemplate& t);
+
+// The current page of a property sheet; null when `sheet` is none.
+HWND PropertySheetPage(HWND sheet);
+
 // Null when the window is not a dialog.
 DialogState* FindDialog(HWND dialog);
 DialogState& DialogStateOf(HWND dialog);  // creates it

@@ -189,7 +189,8 @@ TEST(VersionStamp, StringsBesideTheNumbers)
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &value, &length));
     ASSERT_EQ(length, 4u);
-    EXPECT_EQ(*static_cast<const DWORD*>(value), 0x04070352u);
+    EXPECT_EQ(static_cast<const WORD*>(value)[0], 0x0407);  // language, then code page
+    EXPECT_EQ(static_cast<const WORD*>(value)[1], 0x0352);
     for (const char* key : {"\\StringFileInfo\\04070352\\FileVersion", "\\stringfileinfo\\04070352\\FILEVERSION"}) {
         ASSERT_TRUE(VerQueryValueA(block.data(), key, &value, &length)) << key;
         EXPECT_STREQ(static_cast<const char*>(value), "N9.5.9904.2803");

@@ -139,9 +139,10 @@ struct VersionBlock {
     char16_t key[16];  // u"VS_VERSION_INFO"
     WORD padding;
     VS_FIXEDFILEINFO fixed;
-    DWORD translation;
+    WORD translation[2];  // language, code page: as "\VarFileInfo\Translation" gives them
     WORD hasStrings;
     WORD textSize;  // FileVersion text and its NUL
+    WORD padding2;
     // char text[textSize] follows
 };
 static_assert(offsetof(VersionBlock, fixed) % 4 == 0);
@@ -163,7 +164,8 @@ std::vector<char> MakeBlock(const Version& v)
     b.fixed.dwFileFlagsMask = 0x3F;
     b.fixed.dwFileOS = VOS_NT_WINDOWS32;
     b.fixed.dwFileType = VFT_DLL;
-    b.translation = v.translation;
+    b.translation[0] = static_cast<WORD>(v.translation >> 16);
+    b.translation[1] = static_cast<WORD>(v.translation & 0xFFFF);
     b.hasStrings = v.hasStrings ? 1 : 0;
     b.textSize = static_cast<WORD>(v.fileVersion.size() + 1);
     std::vector<char> bytes(BlockSize(v), '\0');
@@ -192,11 +194,12 @@ std::vector<std::string> PathParts(const char* subBlock)
 
 bool SameKey(const std::string& a, const char* b) { return platform::NamesEqualNoCase(a, b); }
 
-// Eight hexadecimal digits naming the block's translation, either case.
-bool NamesTranslation(const std::string& part, DWORD translation)
+// Eight hexadecimal digits naming the block's translation (language, then
+// code page), either case.
+bool NamesTranslation(const std::string& part, const WORD translation[2])
 {
     char expected[9];
-    std::snprintf(expected, sizeof expected, "%08X", static_cast<unsigned>(translation));
+    std::snprintf(expected, sizeof expected, "%04X%04X", translation[0], translation[1]);
     return part.size() == 8 && SameKey(part, expected);
 }
 
@@ -274,7 +277,7 @@ BOOL VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, PUINT length
         return Answer(&b->fixed, sizeof(VS_FIXEDFILEINFO), buffer, length);
     if (b->hasStrings) {
         if (parts.size() == 2 && SameKey(parts[0], "VarFileInfo") && SameKey(parts[1], "Translation"))
-            return Answer(&b->translation, sizeof b->translation, buffer, length);
+            return Answer(b->translation, sizeof b->translation, buffer, length);
         if (parts.size() == 3 && SameKey(parts[0], "StringFileInfo") && NamesTranslation(parts[1], b->translation) &&
             SameKey(parts[2], "FileVersion"))
             return Answer(reinterpret_cast<char*>(b + 1), b->textSize, buffer, length);

@@ -5,7 +5,8 @@
 // VELLOMAR_VERSION_STAMP(major, minor, build, revision) writes the fixed file
 // version numbers. VELLOMAR_FILE_VERSION_STAMP(translation, "text") writes
 // the version strings: the translation (language in the high 16 bits, code
-// page in the low) and the FileVersion text under it. Each is used at most
+// page in the low; "\VarFileInfo\Translation" gives them as the two words
+// language, code page) and the FileVersion text under it. Each is used at most
 // once per file, at namespace scope, in one source file; the build writes the
 // strings of every deliverable itself (cmake/FileVersion.cmake).
 #pragma once

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "file_version.h"
+#include "install_state.h"
 #include "platform/paths.h"
 #include "platform/win_files.h"
 #include "platform/win_system.h"
@@ -14,10 +15,10 @@ namespace {
 
 bool Exists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
-std::string FolderOf(const std::string& path)
+std::string TargetFolder(const std::string& path)
 {
-    const size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? std::string(".") : path.substr(0, cut + 1);
+    const std::string folder = FolderOf(path);
+    return folder.empty() ? std::string(".") : folder;
 }
 
 bool LastWrite(const char* path, FILETIME& time)
@@ -52,7 +53,7 @@ bool CopyPermissions(const char* source, const char* target)
 bool ReplaceFile(const char* source, const char* target)
 {
     char temporary[MAX_PATH + 1] = {};
-    if (!GetTempFileNameA(FolderOf(target).c_str(), "vlx", 0, temporary))
+    if (!GetTempFileNameA(TargetFolder(target).c_str(), "vlx", 0, temporary))
         return false;
     if (CopyFileA(source, temporary, FALSE) && CopyPermissions(source, temporary) &&
         MoveFileExA(temporary, target, MOVEFILE_REPLACE_EXISTING))
@@ -71,7 +72,7 @@ bool InstallCopyIfNewer(const char* source, const char* target)
     if (!Exists(source))
         return false;
     if (!Exists(target)) {
-        if (!Exists(FolderOf(target).c_str()))
+        if (!Exists(TargetFolder(target).c_str()))
             return true;  // nothing installed there: nothing to update
         return ReplaceFile(source, target);
     }

@@ -14,14 +14,13 @@ HINSTANCE resources = nullptr;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// The folder part of a path, with its separator.
+}  // namespace
+
 std::string FolderOf(const std::string& path)
 {
     const size_t cut = path.find_last_of("/\\");
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
-
-}  // namespace
 
 char* InstallFolder() { return installFolder; }
 

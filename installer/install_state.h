@@ -17,6 +17,8 @@ char* InstallFolder();
 bool SetInstallFolder(const std::string& folder);
 // `folder` with a separator at its end.
 std::string WithSeparator(std::string folder);
+// The folder part of a path, with its separator; empty when it has none.
+std::string FolderOf(const std::string& path);
 
 // The patch folder: the folder above the one the installer's program file
 // is in (the program lives in bin/), with a separator at its end.

@@ -61,7 +61,7 @@ INT_PTR Answer(HWND page, LONG_PTR result)
 // The folder a picked main program belongs to: the one above its bin/.
 std::string InstallationOfProgram(const std::string& program)
 {
-    std::string folder = program.substr(0, program.find_last_of("/\\") + 1);
+    std::string folder = FolderOf(program);
     const std::string bin = "bin/";
     if (folder.size() > bin.size()) {
         std::string last = folder.substr(folder.size() - bin.size());

@@ -242,6 +242,22 @@ TEST_F(Wizard, AFailedCopyStopsTheInstallationAndLeavesTheLaterFiles)
     EXPECT_FALSE(fs::exists(record_));  // no list of fixes after a failure
 }
 
+TEST_F(Wizard, AReadOnlyTargetStopsTheInstallationWithoutAPartialFile)
+{
+    fs::permissions(installation_ / "lib/libqengine.so", fs::perms::owner_read);
+    AnswerThrough(Folder(), false);
+    EXPECT_EQ(install::RunInstaller(), 0);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "The Vellomar R9.5 patch installation failed. Contact technical support.");
+    EXPECT_EQ(VersionOf("lib/libqengine.so"), "N9.5.9904.2801");
+    EXPECT_EQ(VersionOf("lib/libvlmrexpr.so"), "N9.5.9904.2803");  // after it in the list
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(installation_ / "lib"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"libqengine.so", "libvlmrexpr.so", "vellomar"}));
+}
+
 TEST_F(Wizard, MainWindowReadsTheDestinationAndKeepsItsPlace)
 {
     SetMachineText("Software\\MyCompany\\MyProduct\\UserInfo\\", "DestinationPath", Folder());

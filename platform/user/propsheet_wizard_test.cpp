@@ -187,6 +187,21 @@ TEST_F(WizardTest, FinishAndCancelCanBeHeldBackByThePage) {
     EXPECT_EQ(tail, (std::vector<std::string>{"411 querycancel", "411 querycancel", "410 reset", "411 reset"}));
 }
 
+TEST_F(WizardTest, TabMovesThroughThePageAndTheButtons) {
+    std::vector<int> focus;
+    auto note = DialogStep::Run([&focus](HWND) { focus.push_back(GetDlgCtrlID(GetFocus())); });
+    platform::AnswerDialog(kCaption, {DialogStep::Press(ID_PSNEXT), note, DialogStep::Key(VK_TAB), note,
+                                      DialogStep::Key(VK_TAB), note, DialogStep::Key(VK_TAB), note,
+                                      DialogStep::Key(VK_TAB), note, DialogStep::SetText(kNameEdit, "Key"),
+                                      DialogStep::Key(VK_RETURN), note, DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(PropertySheetA(&header_), 0);
+    // The page's edit first, then Back, Next and Cancel (Finish is hidden),
+    // then the edit again; Enter in it is Next, and the last page takes the focus.
+    EXPECT_EQ(focus, (std::vector<int>{kNameEdit, ID_PSBACK, ID_PSNEXT, IDCANCEL, kNameEdit, kAgree}));
+    EXPECT_EQ(journal_.name, "Key");
+    EXPECT_NE(std::find(journal_.events.begin(), journal_.events.end(), "create 412"), journal_.events.end());
+}
+
 TEST_F(WizardTest, OnlyWizardsAreMade) {
     header_.dwFlags = PSH_PROPSHEETPAGE;
     SetLastError(0);

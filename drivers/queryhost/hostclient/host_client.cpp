@@ -13,6 +13,8 @@
 namespace lqkld {
 namespace {
 
+constexpr int kStringVariablesNotGiven = 8;
+
 std::atomic<bool> g_hostBusy{false};
 std::mutex g_listMutex;
 std::map<std::string, AKccConnection*>& Connections() {
@@ -262,7 +264,8 @@ bool KccClient::AnswerPrompts(const AKccResultFile& promptRows, AKccResultFile& 
         std::vector<char> block(kResultBlockSize, '\0');
         connection_->Session().Cancel(block.data());
         AKccErrorInfo info(block.data() + kResultBlockInfoOffset, 0);
-        info.SetMessageText("The variables were not given values.");
+        const std::string text = DriverString(kStringVariablesNotGiven);
+        info.SetMessageText(text.empty() ? "The variables were not given values." : text);
         throw AKccException(info, AKccApiError());
     }
     if (!local.WriteToFile(answers)) {
@@ -274,17 +277,81 @@ bool KccClient::AnswerPrompts(const AKccResultFile& promptRows, AKccResultFile& 
     return true;
 }
 
-AKccErrorInfo KccClient::RunQuery(const AKccObjectInfo& object, AKccResultFile& result, AKccVariablePool* pool,
-                                  uint32_t fetchLimit) {
-    if (!connection_) throw AKccException("No access to KLD.");
+const char* ResultOptionText(int32_t option) {
+    switch (option) {
+    case kResultNone: return "None.";
+    case kResultData: return "Data.";
+    case kResultReport: return "Report.";
+    case kResultDataAndReport: return "Data and Report.";
+    case kResultPrintAtHost: return "Print Report at the host.";
+    default: return "Invalid!";
+    }
+}
+
+AKccErrorInfo KccClient::GetObject(const AKccObjectInfo& object, AKccResultFile& result, int queryFlag) {
+    if (object.type != kObjectQuery && object.type != kObjectForm)
+        throw AKccException("Only queries and forms are retrieved from KLD in this release.");
+    if (!connection_) throw AKccException("Cannot continue without the mutex!");
     LockGuard lock;
     lock.held = LockHost();
-    if (!lock.held) throw AKccException("No access to KLD.");
+    if (!lock.held) throw AKccException("Cannot continue without the mutex!");
+    try {
+        if (!CheckHostConnection(2)) throw AKccException("Unexpected lost connection.");
+        std::vector<char> block(kResultBlockSize, '\0');
+        connection_->EnsureLocation(database_, block.data());
+        AKccSession& session = connection_->Session();
+        AKccResultFile rows, promptRows;
+        const int32_t rc =
+            session.GetObject(object.owner, object.name, object.type, queryFlag, promptRows, rows, block.data());
+        if (rc == kKccInvalidArgument) throw AKccException("The owner or name of the object is too long.");
+        const AKccErrorInfo status = StatusOf(block);
+        if (status.PromptFlag() == 1) {
+            AKccResultFile answers;
+            if (AnswerPrompts(promptRows, answers, nullptr)) {
+                AKccResultFile nextPrompt;
+                std::fill(block.begin(), block.end(), '\0');
+                session.Continue(0, answers, nextPrompt, rows, block.data());
+                if (!Succeeded(block)) throw FromBlock(block);
+            }
+        } else if (!Succeeded(block)) {
+            throw FromBlock(block);
+        }
+        // Queries and forms alike arrive as one text cell per line.
+        if (!ExtractQueryText(rows, result)) throw AKccException("The host's copy of the object is not valid.");
+        return status;
+    } catch (const AKccException&) {
+        throw;
+    } catch (...) {
+        throw AKccException("Caught an unexpected exception while getting a KLD Object.");
+    }
+}
+
+AKccErrorInfo KccClient::RunQuery(const AKccObjectInfo& object, AKccResultFile& result, AKccVariablePool* pool,
+                                  uint32_t fetchLimit, int32_t option) {
+    (void)option;  // the host records do not carry it
+    return Run(object, result, pool, fetchLimit, kObjectQuery);
+}
+
+AKccErrorInfo KccClient::RunProcedure(const AKccObjectInfo& object, AKccResultFile& result, AKccVariablePool* pool,
+                                      uint32_t fetchLimit, int32_t option) {
+    Trace(std::string("Result option = ") + ResultOptionText(option));
+    return Run(object, result, pool, fetchLimit, kObjectProc);
+}
+
+AKccErrorInfo KccClient::Run(const AKccObjectInfo& object, AKccResultFile& result, AKccVariablePool* pool,
+                             uint32_t fetchLimit, int32_t type) {
+    const bool procedure = type == kObjectProc;
+    const char* noAccess = procedure ? "Cannot continue without access to KLD." : "No access to KLD.";
+    if (!connection_) throw AKccException(noAccess);
+    LockGuard lock;
+    lock.held = LockHost();
+    if (!lock.held) throw AKccException(noAccess);
     try {
         if (!CheckHostConnection(2)) throw AKccException("Unexpected lost connection.");
         if (object.name.find_first_not_of(' ') == std::string::npos)
             throw AKccException("Name cannot be blank to run a saved object.");
-        if (object.type != kObjectQuery) throw AKccException("Object type is not query.");
+        if (object.type != type)
+            throw AKccException(procedure ? "Object type is not proc." : "Object type is not query.");
         std::vector<char> block(kResultBlockSize, '\0');
         connection_->EnsureLocation(database_, block.data());
         AKccSession& session = connection_->Session();
@@ -379,10 +446,53 @@ int32_t ReadObjectList(const AKccResultFile& file, std::vector<AKccObjectInfo>& 
         info.owner = cells[0];
         info.name = cells[1];
         info.type = cells[2] == "PROC" ? 2 : cells[2] == "QUERY" ? 1 : cells[2] == "FORM" ? 4 : 0;
+        info.subtype = cells[3] == "SQL" ? 3 : cells[3] == "QBE" ? 2 : cells[3] == "PROMPTED" ? 1 : 0;
+        info.flag = cells[4] == "N" ? 0 : 1;
+        for (size_t k = 0; k < 3; ++k) {
+            const std::string& stamp = cells[5 + k];
+            if (stamp.size() < 4 || stamp.compare(0, 4, "    ") == 0) continue;
+            try {
+                info.stamps[k] = LqkldTimeStamp(stamp);
+            } catch (const AKccException&) {
+                Trace("Time stamp not valid: " + stamp);
+            }
+        }
         info.remarks = cells[8];
         list.push_back(info);
     }
     return 0;
+}
+
+bool ExtractQueryText(const AKccResultFile& rows, AKccResultFile& result) {
+    if (!rows.Valid()) return false;
+    const auto elements = rows.Elements();
+    if (elements.empty() || !IsIxfHeader(elements[0])) {
+        Trace("Header Record not valid.");
+        return false;
+    }
+    if (elements.size() >= 2 && !IsIxfTable(elements[1])) {
+        Trace("Table Record not valid.");
+        return false;
+    }
+    if (elements.size() > 2 && !AKccIxfColumn(elements[2]).valid) {
+        Trace("Column Definition is not valid.");
+        return false;
+    }
+    result.OpenForWriting();
+    for (size_t i = 3; i < elements.size(); ++i) {
+        const std::string& row = elements[i];
+        if (row.compare(0, 5, "D    ") != 0) continue;
+        const std::string cell = row.size() > 5 ? row.substr(5) : "";
+        if (cell == "-") {
+            result.Append(" ");
+            continue;
+        }
+        // Text cells arrive blank-filled to the column's width.
+        const std::string text = TrimRight(row.size() > 6 ? row.substr(6) : "");
+        result.Append(text.empty() ? " " : text);
+    }
+    if (result.Count() > 0) result.MarkComplete();
+    return true;
 }
 
 }  // namespace lqkld

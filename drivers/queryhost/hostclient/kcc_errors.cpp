@@ -151,4 +151,15 @@ std::string AKccException::FullText(const std::function<std::string(int)>& strin
            info_.SecondMessageText() + "\n" + sqlcaLines() + "\r";
 }
 
+namespace {
+std::function<std::string(int)>& DriverStrings() {
+    static std::function<std::string(int)> strings;
+    return strings;
+}
+}  // namespace
+
+void SetDriverStrings(std::function<std::string(int)> strings) { DriverStrings() = std::move(strings); }
+
+std::string DriverString(int id) { return DriverStrings() ? DriverStrings()(id) : std::string(); }
+
 }  // namespace lqkld

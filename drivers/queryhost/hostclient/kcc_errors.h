@@ -121,4 +121,9 @@ void Trace(const std::string& line);
 
 std::string TrimRight(const std::string& text);
 
+// The driver's numbered texts of its language library, for the few that
+// the host client shows itself; empty until the driver installs them.
+void SetDriverStrings(std::function<std::string(int)> strings);
+std::string DriverString(int id);
+
 }  // namespace lqkld

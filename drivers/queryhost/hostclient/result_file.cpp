@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 
@@ -39,8 +40,11 @@ std::string AKccResultFile::PrivateFolder() {
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/lqkld-XXXXXX";
         if (!mkdtemp(pattern.data())) throw AKccException("Cannot make the folder for result files.");
         g_folder = pattern;
-        // The folder goes with the process; rmdir leaves it if a file is still open.
-        std::atexit([] { ::rmdir(g_folder.c_str()); });
+        // The folder goes with the process, with any file handed out and never deleted.
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(g_folder, ignored);
+        });
     }
     return g_folder;
 }
@@ -48,12 +52,26 @@ std::string AKccResultFile::PrivateFolder() {
 AKccResultFile::~AKccResultFile() { Remove(); }
 
 void AKccResultFile::Remove() {
+    input_.reset();
+    elementsRead_ = 0;
+    record_.clear();
     if (file_) std::fclose(file_);
     file_ = nullptr;
     if (!path_.empty()) ::unlink(path_.c_str());
     path_.clear();
     count_ = 0;
     complete_ = false;
+}
+
+std::string AKccResultFile::Detach() {
+    input_.reset();
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    std::string path;
+    path.swap(path_);
+    count_ = 0;
+    complete_ = false;
+    return path;
 }
 
 void AKccResultFile::OpenForWriting() {
@@ -99,6 +117,29 @@ std::vector<std::string> AKccResultFile::Elements() const {
     std::string line;
     while (std::getline(in, line)) lines.push_back(line);
     return lines;
+}
+
+const std::string& AKccResultFile::ReadElement(size_t n) {
+    if (!Valid() || (count_ == 0 && !complete_)) throw AKccException("Attempting to read invalid result file.");
+    if (n == 0 || n > count_) throw AKccException("Invalid element position.");
+    if (file_) std::fflush(file_);
+    if (!input_ || elementsRead_ >= n) {
+        input_ = std::make_unique<std::ifstream>(path_, std::ios::binary);
+        if (!*input_) {
+            input_.reset();
+            throw AKccException("Cannot open result file for input.");
+        }
+        elementsRead_ = 0;
+    }
+    while (elementsRead_ < n) {
+        if (!std::getline(*input_, record_) || record_.size() > kMaxRecord) {
+            input_.reset();
+            elementsRead_ = 0;
+            throw AKccException("Error occured when reading result file.");
+        }
+        ++elementsRead_;
+    }
+    return record_;
 }
 
 }  // namespace lqkld

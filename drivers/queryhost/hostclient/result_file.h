@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdio>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,8 +28,19 @@ public:
     size_t Count() const { return count_; }
     // The records in file order (element n is index n - 1).
     std::vector<std::string> Elements() const;
+    // Element n (from 1), read on from the last element read; going back
+    // rewinds. Raises for an invalid file, a position outside the records,
+    // a record longer than 32,767 characters or a failed read.
+    const std::string& ReadElement(size_t n);
+    const std::string& ReadNext() { return ReadElement(elementsRead_ + 1); }
+    size_t ElementsRead() const { return elementsRead_; }
+
+    static constexpr size_t kMaxRecord = 32767;
     const std::string& Path() const { return path_; }
     void Remove();
+    // Hands the file over to the caller: it is closed and no longer removed
+    // with this object (files left in the private folder go at exit).
+    std::string Detach();
 
     static std::string PrivateFolder();
 
@@ -36,6 +49,9 @@ private:
     FILE* file_ = nullptr;
     size_t count_ = 0;
     bool complete_ = false;
+    std::unique_ptr<std::ifstream> input_;
+    size_t elementsRead_ = 0;
+    std::string record_;
 };
 
 }  // namespace lqkld

@@ -99,7 +99,14 @@ bool AKccIxfResultConstructor::NextRow(LqkldRow& row) {
     const size_t r = currentRow_ + 1;
     currentRow_ = r;
     row.clear();
-    return DecodeIxfRow(columns_, file_.ReadElement(r + columns_.size() + 2), row);
+    const std::string& record = file_.ReadElement(r + columns_.size() + 2);
+    try {
+        return DecodeIxfRow(columns_, record, row);
+    } catch (const AKccException& e) {
+        // A cell that is no value of its column: the row cannot be decoded.
+        Trace(e.Message());
+        return false;
+    }
 }
 
 }  // namespace lqkld

@@ -36,12 +36,17 @@ public:
     bool FirstRow(LqkldRow& row);
     bool NextRow(LqkldRow& row);
 
-private:
+protected:
+    // A result read from a file that is already there (filled by the caller
+    // before ReadHeading).
+    AKccIxfResultConstructor() : variables_(nullptr) {}
     void ReadHeading();
+    AKccResultFile file_;
+
+private:
     void Refresh();
 
     AKccObjectInfo object_;
-    AKccResultFile file_;
     std::string header_ = " ", table_ = " ";
     std::vector<AKccIxfColumn> columns_;
     size_t rowCount_ = 0, currentRow_ = 0;

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "field_descriptors.h"
 #include "form_string.h"
 #include "lqkld_driver.h"
 #include "lqkld_slots.h"
+#include "sign_in.h"
 #include "strip_down_form.h"
 #include "variables_text.h"
 
@@ -184,6 +186,40 @@ TEST(TableProperties, TheFetchedFileIsHandedOutInPiecesAndDeleted) {
     int32_t end = 0;
     EXPECT_EQ(ReadSelect(&t, 100, text.data(), &end), 0);
     EXPECT_EQ(end, 1);
+}
+
+TEST(DamagedInput, ConnectStringsVariablesAndFormsNeverReadPastTheirText) {
+    std::mt19937 random(4242);
+    const std::string seeds[] = {
+        "01A000011" "02BB00003xyz",
+        "SRVR=HOSTA;DB=SALES",
+        "T 1110 002 011\n" + ColumnRow("CHAR", "NAME", 12) + "\n" + ColumnRow("TIMEST", "WHEN", 26) + "\n",
+    };
+    const char alphabet[] = "0123456789T ;=\nSRVDB-_ABCxyz\t";
+    for (int run = 0; run < 3000; ++run) {
+        std::string text = seeds[run % 3];
+        const int edits = 1 + static_cast<int>(random() % 6);
+        for (int e = 0; e < edits && !text.empty(); ++e) {
+            const size_t at = random() % text.size();
+            switch (random() % 3) {
+            case 0: text[at] = alphabet[random() % (sizeof alphabet - 1)]; break;
+            case 1: text.erase(at, 1 + random() % 8); break;
+            default: text.insert(at, std::string(1 + random() % 4, alphabet[random() % (sizeof alphabet - 1)])); break;
+            }
+        }
+        lqkld::AKccVariablePool pool;
+        const int r = DecodeVariablesText(text, run % 2 == 0, pool);
+        EXPECT_TRUE(r == 0 || r == -2008);
+        std::string server, database;
+        if (ParseConnectString(text, server, database)) {
+            EXPECT_LE(server.size() + database.size(), text.size());
+        }
+        std::stringstream form(text);
+        const kldform::AKcfStripDownForm read(form);
+        std::vector<FieldDescriptor> fields;
+        const int d = DescribeForm(read.Columns(), fields);
+        EXPECT_TRUE(d == 0 || d == -17);
+    }
 }
 
 }  // namespace

@@ -32,6 +32,14 @@ enum KccResultOption : int32_t { kResultNone = 0, kResultData = 1, kResultReport
                                  kResultPrintAtHost = 256 };
 const char* ResultOptionText(int32_t option);
 
+class AKccListRequest;
+class AKccGetRequest;
+class AKccStatusRequest;
+class AKccPutVariablesRequest;
+class AKccContinueRequest;
+class AKccRunRequest;
+class AKccCancelRequest;
+
 class AKccConnection {
 public:
     AKccConnection(const std::string& server, const std::string& database, const std::string& startupRecord,
@@ -47,6 +55,22 @@ public:
     AKccSession& Session();
     bool RestartSession(char* resultBlock);
     void EnsureLocation(const std::string& location, char* resultBlock);
+
+    // The shared connection of server and database with one more client,
+    // or a new one (started on the host).
+    static AKccConnection* GetOrCreate(const std::string& server, const std::string& database,
+                                       const std::string& startupRecord, char* resultBlock,
+                                       const std::string& userId, const std::string& password);
+
+    // Request dispatch: the location is checked first (not for putting
+    // variables and cancelling), then the session does the work.
+    void ListObjects(AKccListRequest& request);
+    void GetObject(AKccGetRequest& request);
+    int32_t GetStatus(AKccStatusRequest& request);
+    void PutVariables(AKccPutVariablesRequest& request);
+    void Continue(AKccContinueRequest& request);
+    void Run(AKccRunRequest& request);
+    void Cancel(AKccCancelRequest& request);
 
 private:
     std::string server_, database_, location_, startupRecord_;
@@ -91,7 +115,7 @@ public:
 
 private:
     AKccErrorInfo Run(const AKccObjectInfo& object, AKccResultFile& result, AKccVariablePool* pool,
-                      uint32_t fetchLimit, int32_t type);
+                      uint32_t fetchLimit, int32_t option, int32_t type);
     std::string server_, database_, userId_, password_, currentAuthId_, reportedAuthId_;
     AKccConnection* connection_ = nullptr;
     uint32_t connected_ = 0;

@@ -9,6 +9,7 @@
 
 #include "host_client.h"
 #include "ixf.h"
+#include "ixf_result_reader.h"
 #include "result_file.h"
 
 namespace lqkld {
@@ -23,34 +24,27 @@ public:
     AKccIxfResultConstructor(const AKccIxfResultConstructor&) = delete;
     AKccIxfResultConstructor& operator=(const AKccIxfResultConstructor&) = delete;
 
-    bool Valid() const { return file_.Valid() && !columns_.empty(); }
-    bool MoreRows() const { return currentRow_ < rowCount_; }
-    size_t RowCount() const { return rowCount_; }
-    size_t ColumnCount() const { return columns_.size(); }
-    size_t CurrentRow() const { return currentRow_; }
-    const AKccIxfColumn& Column(size_t n) const { return columns_.at(n - 1); }
-    LqkldCellDefinition CellDefinition(size_t n) const {
-        return Column(n).CellDefinition(static_cast<uint32_t>(n));
-    }
-    bool Position(size_t n);
-    bool FirstRow(LqkldRow& row);
-    bool NextRow(LqkldRow& row);
+    bool Valid() const { return reader_.Valid(); }
+    bool MoreRows() const { return reader_.MoreRows(); }
+    size_t RowCount() const { return reader_.RowCount(); }
+    size_t ColumnCount() const { return reader_.ColumnCount(); }
+    size_t CurrentRow() const { return reader_.CurrentRow(); }
+    const AKccIxfColumn& Column(size_t n) const { return reader_.Column(n); }
+    LqkldCellDefinition CellDefinition(size_t n) const { return reader_.CellDefinition(n); }
+    bool Position(size_t n) { return reader_.Position(n); }
+    bool FirstRow(LqkldRow& row) { return reader_.FirstRow(row); }
+    bool NextRow(LqkldRow& row) { return reader_.NextRow(row); }
 
 protected:
     // A result read from a file that is already there (filled by the caller
     // before ReadHeading).
     AKccIxfResultConstructor() : variables_(nullptr) {}
-    void ReadHeading();
+    void ReadHeading() { reader_.ReadHeading(); }
     AKccResultFile file_;
 
 private:
-    void Refresh();
-
+    AKccIxfResultReader reader_{file_};
     AKccObjectInfo object_;
-    std::string header_ = " ", table_ = " ";
-    std::vector<AKccIxfColumn> columns_;
-    size_t rowCount_ = 0, currentRow_ = 0;
-    bool complete_ = false;
     AKccVariablePool* variables_;
 };
 

@@ -31,6 +31,8 @@ void Trace(const std::string& line) {
     if (Hook()) Hook()(line);
 }
 
+bool TraceEnabled() { return static_cast<bool>(Hook()); }
+
 std::string TrimRight(const std::string& text) {
     const auto end = text.find_last_not_of(std::string(" \0", 2));
     return end == std::string::npos ? std::string() : text.substr(0, end + 1);

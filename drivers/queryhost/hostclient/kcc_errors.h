@@ -118,6 +118,8 @@ private:
 using TraceHook = std::function<void(const std::string&)>;
 void SetTraceHook(TraceHook hook);
 void Trace(const std::string& line);
+// Whether a hook takes the lines (callers skip building lines nobody keeps).
+bool TraceEnabled();
 
 std::string TrimRight(const std::string& text);
 

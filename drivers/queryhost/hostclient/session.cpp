@@ -424,7 +424,8 @@ int32_t AKccSession::ReadReplies(AKccResultFile* primary, AKccResultFile* second
             if (result != 0) break;
             const std::string text(reply_.get(), length);
             AKccHostAnswer answer;
-            answer.Assign(text);
+            // Only a header record can be an answer; data rows are not copied for it.
+            if (text.compare(0, 4, "HIXF") == 0) answer.Assign(text);
             if (answer.Valid()) {
                 SessionTrace(text);
                 result = kKccHostError;
@@ -446,7 +447,7 @@ int32_t AKccSession::ReadReplies(AKccResultFile* primary, AKccResultFile* second
                 SessionTrace(info.MessageId() + ": " + info.MessageText());
                 break;
             }
-            SessionTrace(std::to_string(result) + " " + text);
+            if (TraceEnabled()) SessionTrace(std::to_string(result) + " " + text);
             if (prompting) {
                 if (length > 0) secondary->Append(text);
                 if (!text.empty() && text[0] == 'E') result = kKccHostError;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
+#include <fstream>
 
 #include "host_client.h"
 #include "ixf.h"
@@ -65,6 +67,73 @@ TEST(ResultFile, ElementsAreReadOnAndBackByRewinding) {
     const std::string path = file.Path();
     file.Remove();
     EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
+TEST(ResultFile, SharedFilesHaveOneWriterAndGoWithTheirLastUser) {
+    AKccResultFile writer, reader, other;
+    writer.OpenForWriting();
+    EXPECT_FALSE(writer.Valid()) << "empty and incomplete";
+    writer.Append("first");
+    EXPECT_TRUE(writer.Valid()) << "a record makes it valid before it is complete";
+    const std::string path = writer.Path();
+    reader.Share(writer);
+    reader.Share(reader);
+    EXPECT_EQ(writer.References(), 2);
+    EXPECT_EQ(reader.Access(), 0);
+    EXPECT_EQ(Message([&] { reader.Append("x"); }), "Cannot write to result file without write access.");
+    EXPECT_EQ(Message([&] { reader.SetAccess(1); }), "Cannot obtain write lock for result file.");
+    EXPECT_EQ(reader.ReadElement(1), "first");
+    writer.SetAccess(0);
+    reader.SetAccess(1);
+    reader.Append("second");
+    EXPECT_EQ(writer.Count(), 2u);
+    reader.MarkComplete();
+    EXPECT_EQ(reader.Access(), 0);
+    writer.SetAccess(1);
+    EXPECT_EQ(Message([&] { writer.Append("late"); }), "Cannot write to result file that is complete.");
+    writer.SetAccess(0);
+
+    // Sharing another file lets go of this one; its last user removes it.
+    other.OpenForWriting();
+    other.MarkComplete();
+    EXPECT_TRUE(other.Valid()) << "empty but complete";
+    writer.Share(other);
+    EXPECT_EQ(access(path.c_str(), F_OK), 0) << "the reader still uses it";
+    reader.Share(other);
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+    EXPECT_EQ(other.References(), 3);
+
+    // A reference beyond the objects keeps the file on disk.
+    const std::string kept = other.Path();
+    other.AddReference();
+    writer.Remove();
+    reader.Remove();
+    other.Remove();
+    EXPECT_EQ(access(kept.c_str(), F_OK), 0);
+    ::unlink(kept.c_str());
+}
+
+TEST(ResultFile, ATakenNameGetsItsEightCharactersAgain) {
+    const std::string folder = AKccResultFile::PrivateFolder();
+    std::vector<std::string> taken;
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t t = now; t <= now + 2; ++t) {
+        std::tm parts{};
+        localtime_r(&t, &parts);
+        for (int digit = 0; digit < 16; ++digit) {
+            char name[16];
+            std::snprintf(name, sizeof name, "T%X%02d%02d%02d", digit, parts.tm_hour, parts.tm_min, parts.tm_sec);
+            taken.push_back(folder + "/" + name);
+            std::ofstream(taken.back()) << "left over\n";
+        }
+    }
+    AKccResultFile file;
+    file.OpenForWriting();
+    const std::string name = file.Path().substr(folder.size() + 1);
+    ASSERT_EQ(name.size(), 16u) << name;
+    EXPECT_EQ(name.substr(0, 8), name.substr(8));
+    file.Remove();
+    for (const auto& path : taken) std::remove(path.c_str());
 }
 
 TEST(ResultReader, RowsFollowTheHeading) {

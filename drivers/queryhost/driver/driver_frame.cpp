@@ -6,6 +6,7 @@
 #include "LQKLD_ids.h"
 #include "QENGRS_ids.h"
 #include "comm_link.h"
+#include "form_string.h"
 #include "kcc_errors.h"
 #include "lqkld_driver.h"
 #include "lqkld_slots.h"
@@ -88,16 +89,7 @@ std::string EngineString(HMODULE engine, unsigned id, size_t limit) {
     return text;
 }
 
-std::string Squeezed(const std::string& text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    size_t first = 0, last = text.size();
-    while (first < last && blank(text[first])) ++first;
-    while (last > first && blank(text[last - 1])) --last;
-    std::string out;
-    for (size_t i = first; i < last; ++i)
-        if (!blank(text[i]) || !blank(text[i - 1])) out += text[i];
-    return out;
-}
+std::string Squeezed(const std::string& text) { return kldform::FormString(text).Squeeze().Text(); }
 
 void SetFailureText(const std::string& text) {
     DriverGlobals& g = Globals();

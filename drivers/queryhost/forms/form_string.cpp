@@ -107,8 +107,8 @@ FormString FormString::Word(size_t n) const {
 
 FormString& FormString::Squeeze() {
     size_t first = 0, last = text_.size();
-    while (first < last && IsFormBlank(text_[first])) ++first;
-    while (last > first && IsFormBlank(text_[last - 1])) --last;
+    while (first < last && IsWhite(text_[first])) ++first;
+    while (last > first && IsWhite(text_[last - 1])) --last;
     std::string out;
     for (size_t i = first; i < last; ++i)
         if (!IsFormBlank(text_[i]) || !IsFormBlank(text_[i - 1])) out += text_[i];

@@ -139,6 +139,10 @@ TEST_F(FrameTest, TheFailureTextIsSqueezedAndHandedOutOnce) {
     SetFailureText(lqkld::AKccException("Cannot continue without the mutex!"));
     ASSERT_EQ(GetPKProperty(350, 27, nullptr, buffer.data()), 0);
     EXPECT_STREQ(buffer.data(), "The connection to the KLD host failed.");
+    // A host's full text ends in a carriage return, which goes with the trimming.
+    SetFailureText("KLD Error\n\nKDQ40000: no\n\r");
+    ASSERT_EQ(GetPKProperty(350, 27, nullptr, buffer.data()), 0);
+    EXPECT_STREQ(buffer.data(), "KLD Error\nKDQ40000: no");
     SetFailureText("   ");
     EXPECT_EQ(GetPKProperty(350, 27, nullptr, buffer.data()), -3001) << "an empty text leaves none";
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -147,6 +148,11 @@ bool KccClient::IsConnected() const {
     if (!connection_) {
         Trace("Pointer to connection is zero.");
         return false;
+    }
+    if (TraceEnabled()) {
+        char address[32];
+        std::snprintf(address, sizeof address, "%p", static_cast<void*>(connection_));
+        Trace(std::string("There is a pointer to a connection (") + address + ")");
     }
     return connection_->IsUp() && connected_ == 1;
 }

@@ -174,7 +174,7 @@ VLMR_EXPORT int InitDB(void) {
     if (!g.settings) {
         std::string application = EngineString(nullptr, IDS_APPLICATION_NAME, 80);
         application.push_back('\0');  // a list of one
-        g.settings = KeyIoOpen("Quarn", 0, application.c_str(), "99.0\0", "vellomar.ini");
+        g.settings = KeyIoOpen("Quarn", 0, application.c_str(), "99.0\0", "VELLOMAR.INI");  // the main program's file
     }
     return kOk;
 }

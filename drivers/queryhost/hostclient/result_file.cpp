@@ -72,7 +72,8 @@ void AKccResultFile::Remove() {
     elementsRead_ = 0;
     record_.clear();
     CloseOutput();
-    if (state_ && --state_->references <= 0 && ::unlink(state_->path.c_str()) == 0) g_sequence.fetch_sub(1);
+    if (state_ && --state_->references <= 0 && !state_->handedOut && ::unlink(state_->path.c_str()) == 0)
+        g_sequence.fetch_sub(1);
     state_.reset();
 }
 
@@ -82,8 +83,8 @@ std::string AKccResultFile::Detach() {
     std::string path;
     if (state_) {
         path = state_->path;
-        // The caller owns the file now: no user of this object removes it.
-        state_->references = 1 << 30;
+        state_->handedOut = true;
+        --state_->references;
     }
     state_.reset();
     return path;

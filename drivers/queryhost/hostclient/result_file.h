@@ -21,6 +21,7 @@ struct AKccResultFileState {
     int references = 0;
     size_t count = 0;
     FILE* writer = nullptr;  // the write-lock holder's stream, flushed before any read
+    bool handedOut = false;  // Detach gave the file to a caller: no user removes it
 };
 
 class AKccResultFile {

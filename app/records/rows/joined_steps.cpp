@@ -1,0 +1,116 @@
+// Walking the combinations of a join tree like an odometer (the table
+// nearest the anchor turns slowest), and stepping the main table's position
+// through the find requests.
+#include <cstring>
+
+#include "joins.h"
+#include "view_context.h"
+#include "view_rows.h"
+
+namespace rows {
+
+namespace {
+
+uint16_t JoinParent(const RowsContext& c, uint16_t t) {
+    return t == c.main ? 0 : joins::DocGetJoinEntry(c.doc, c.main, t);
+}
+
+uint8_t StateOf(const RowsContext& c, const Row* row, uint16_t t) {
+    const uint8_t* image = RowImageAt(c.doc, row, t);
+    return image ? image[0] : 0;
+}
+
+// A seek that counts only a record actually shown.
+int SeekShown(const RowsContext& c, Row* row, uint16_t t, int mode, int flags) {
+    const int r = RowSeekFoundSet(row, t, mode, flags);
+    return r && StateOf(c, row, t) == kStateLoaded ? 1 : 0;
+}
+
+void ResetImages(const RowsContext& c, Row* row) {
+    for (uint16_t t = 1; t <= c.doc->tableCount; ++t) {
+        const TableRecord* record = RowImageTable(c.doc, t);
+        uint8_t* image = RowImageAt(c.doc, row, t);
+        if (!record || !image) continue;
+        image[0] = kStateLoaded;
+        std::memset(image + 1, 0, record->recordImageSize - 1u);
+    }
+}
+
+}  // namespace
+
+int RowStepJoinedNext(Row* row, uint16_t anchor, uint16_t table, int flags) {
+    const RowsContext c = CurrentRowsContext();
+    if (!c.doc || !row || table == 0 || table > c.doc->tableCount) return 0;
+    const uint16_t parent = JoinParent(c, table);
+    if (parent != anchor) flags &= ~1;
+    if (parent != 0 && StateOf(c, row, parent) == kStateNone) return 0;
+    int result = SeekShown(c, row, table, kMoveNext, flags & 1);
+    if (result || parent == 0 || parent == anchor) return result;
+    while (RowStepJoinedNext(row, anchor, parent, flags)) {
+        result = SeekShown(c, row, table, kMoveFirst, flags & 1);
+        if (result) break;
+    }
+    return result;
+}
+
+int RowSeekJoinedFirst(Row* row, uint16_t anchor, uint16_t table, int flags) {
+    const RowsContext c = CurrentRowsContext();
+    if (!c.doc || !row || table == 0 || table > c.doc->tableCount) return 0;
+    const uint16_t parent = JoinParent(c, table);
+    const bool direct = parent == anchor;
+    const int parentFlags = flags & ~1;
+    if (!direct && parent != 0) RowSeekJoinedFirst(row, anchor, parent, parentFlags);
+    int result = 0;
+    if (parent == 0 || StateOf(c, row, parent) != kStateNone) {
+        result = SeekShown(c, row, table, kMoveFirst, 0);
+        if (!direct && parent != 0) {
+            while (!result && RowStepJoinedNext(row, anchor, parent, parentFlags))
+                result = SeekShown(c, row, table, kMoveFirst, 0);
+        }
+        if (!result && (flags & 1)) result = SeekShown(c, row, table, kMoveFirst, 1);
+    }
+    if (!result) {
+        // A table whose parent has no record is shown empty: the row stands.
+        if (uint8_t* image = RowImageAt(c.doc, row, table)) image[0] = kStateNone;
+        result = 1;
+    }
+    RecPosMarkDependents(row, table);
+    return result;
+}
+
+int RowStepTablePosition(Row* row, uint16_t table, int mode, int32_t* position) {
+    const RowsContext c = CurrentRowsContext();
+    if (!c.doc || !row || !c.view) return 0;
+    const uint16_t main = c.main;
+    const int32_t count = c.view->setup.requestCount;
+    const int32_t slot = static_cast<int32_t>(RowSlot(row, main));
+    int32_t now = slot;
+    switch (mode) {
+        case kMoveFirst:
+            if (table == main) now = 1;
+            RowSetSlot(row, main, static_cast<uint32_t>(now));
+            ResetImages(c, row);
+            break;
+        case kMoveNext:
+            if (table != main || slot >= count) return 0;
+            now = slot + 1;
+            RowSetSlot(row, main, static_cast<uint32_t>(now));
+            break;
+        case kMovePrev:
+            if (table != main || slot < 2) return 0;
+            now = slot - 1;
+            RowSetSlot(row, main, static_cast<uint32_t>(now));
+            break;
+        case kMoveLast:
+            if (table == main) now = count;
+            RowSetSlot(row, main, static_cast<uint32_t>(now));
+            ResetImages(c, row);
+            break;
+        default:
+            break;
+    }
+    if (position) *position = now;
+    return 1;
+}
+
+}  // namespace rows

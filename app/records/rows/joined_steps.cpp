@@ -78,6 +78,19 @@ int RowSeekJoinedFirst(Row* row, uint16_t anchor, uint16_t table, int flags) {
     return result;
 }
 
+int RowSeekPrevAcrossParents(Row* row, uint16_t table) {
+    const RowsContext c = CurrentRowsContext();
+    if (!c.doc || !row || table == 0 || table > c.doc->tableCount) return 0;
+    if (table == c.main) return RowMoveTableRecord(row, table, kMovePrev);
+    if (SeekShown(c, row, table, kMovePrev, 0)) return 1;
+    const uint16_t parent = JoinParent(c, table);
+    // Parents without related records are passed over.
+    while (parent != 0 && RowSeekPrevAcrossParents(row, parent)) {
+        if (SeekShown(c, row, table, kMoveLast, 0)) return 1;
+    }
+    return 0;
+}
+
 int RowStepTablePosition(Row* row, uint16_t table, int mode, int32_t* position) {
     const RowsContext c = CurrentRowsContext();
     if (!c.doc || !row || !c.view) return 0;

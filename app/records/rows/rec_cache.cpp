@@ -15,7 +15,7 @@ uint32_t ImageBytes(const CacheTable& ct) {
     return ct.record && ct.record->recordImageSize > 1 ? ct.record->recordImageSize - 1u : 0;
 }
 
-CacheWindow& RootOrChildWindow(RecCache* cache, CacheTable& ct, CacheNode* owner) {
+CacheWindow& RootOrChildWindow(RecCache*, CacheTable& ct, CacheNode* owner) {
     if (!owner) return ct.rootWindow;
     return owner->children[ct.childIndex];
 }

@@ -84,6 +84,10 @@ int RowCompareSortOrder(const Row* rowA, const Row* rowB, uint16_t table);
 // slowest): the next combination below the anchor, and the first one.
 int RowStepJoinedNext(Row* row, uint16_t anchor, uint16_t table, int flags);
 int RowSeekJoinedFirst(Row* row, uint16_t anchor, uint16_t table, int flags);
+// The previous record of a related table across its parents: at the table's
+// first record under its parent, the parent steps back (across its own
+// parents in turn) and the table shows the parent's last related record.
+int RowSeekPrevAcrossParents(Row* row, uint16_t table);
 // Steps the main table's position through the find requests (modes 0..3);
 // 1 when moved, the new position in *position.
 int RowStepTablePosition(Row* row, uint16_t table, int mode, int32_t* position = nullptr);

@@ -282,3 +282,6 @@
 #define VBAR_STR_LABEL_RUN_FIND 27185
 #define VBAR_STR_PREF_SHOWN 32710
 #define VBAR_STR_PREF_SIDE 32711
+
+// Rows of a view and the shared document utilities (res/en/vlmres/rows.rc).
+#define IDS_MSG_JOIN_UNUSABLE 32845

@@ -96,10 +96,27 @@ bool SeekTemp(HANDLE file, uint64_t offset) {
            GetLastError() == NO_ERROR;
 }
 
-bool ReadIds(CacheTable& ct, uint32_t offset, uint32_t count, uint32_t* ids) {
+constexpr uint32_t kReadAheadBytes = 0x10000;
+
+// The bytes [offset, offset + size) of the temporary file, through the
+// read-ahead; null when they cannot be read.
+const uint8_t* ReadRelatedBytes(CacheTable& ct, uint64_t offset, uint32_t size) {
+    RelatedIndex& r = ct.related;
+    if (offset >= r.readAheadStart && offset + size <= r.readAheadStart + r.readAhead.size())
+        return r.readAhead.data() + (offset - r.readAheadStart);
+    const RelatedEntry& last = r.entries.back();
+    const uint64_t fileEnd = last.offset + last.size;
+    if (offset + size > fileEnd) return nullptr;
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(fileEnd - offset, std::max(size, kReadAheadBytes)));
+    r.readAhead.resize(n);
     DWORD read = 0;
-    return ct.tempFile && SeekTemp(ct.tempFile, uint64_t{offset} * 4) &&
-           ReadFile(ct.tempFile, ids, count * 4, &read, nullptr) && read == count * 4;
+    if (!ct.tempFile || !SeekTemp(ct.tempFile, offset) ||
+        !ReadFile(ct.tempFile, r.readAhead.data(), n, &read, nullptr) || read != n) {
+        r.readAhead.clear();
+        return nullptr;
+    }
+    r.readAheadStart = offset;
+    return r.readAhead.data();
 }
 
 void AppendNumberKey(std::string* key, double value) {
@@ -109,12 +126,18 @@ void AppendNumberKey(std::string* key, double value) {
     key->append(bytes, sizeof bytes);
 }
 
-// One pass over the child table: the ids of its records grouped by join key
-// (file order kept within a key), written to its temporary file.
+struct Pending {
+    std::string key;
+    uint32_t id = 0;
+    std::string record;
+};
+
+// One pass over the child table: its records grouped by join key (file
+// order kept within a key), written key after key to its temporary file.
 int BuildRelatedIndex(RecCache* cache, CacheTable& ct) {
     TableRecord* t = ct.record;
     if (!TableIsOpen(t)) return Failed(-1);
-    std::vector<std::pair<std::string, uint32_t>> entries;
+    std::vector<Pending> pending;
     BatchRequest request;
     std::string last;
     for (;;) {
@@ -125,28 +148,43 @@ int BuildRelatedIndex(RecCache* cache, CacheTable& ct) {
         for (const BatchRecord& r : batch.records) {
             const std::string key = RecordKey(t, r.bytes, r.size);
             std::string join = JoinKeyOf(cache->doc, ct.table, ct.parent, r.bytes);
-            if (!join.empty()) entries.emplace_back(std::move(join), IdOfKey(&key));
+            if (!join.empty())
+                pending.push_back(Pending{std::move(join), IdOfKey(&key),
+                                          std::string(reinterpret_cast<const char*>(r.bytes), r.size)});
             last = key;
         }
         if (batch.atEnd || batch.records.empty()) break;
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<uint32_t> ids;
-    ids.reserve(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-        RelatedRun& run = ct.related.runs[entries[i].first];
-        if (run.count == 0) run.offset = static_cast<uint32_t>(i);
-        ++run.count;
-        ids.push_back(entries[i].second);
-    }
+    std::stable_sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) { return a.key < b.key; });
+    RelatedIndex& index = ct.related;
+    index.entries.clear();
+    index.runs.clear();
+    index.readAhead.clear();
+    index.entries.reserve(pending.size());
     if (!ct.tempFile && !CreateTemp(&ct)) return Failed(-1);
-    DWORD written = 0;
-    const DWORD bytes = static_cast<DWORD>(ids.size() * 4);
-    if (bytes && (!SeekTemp(ct.tempFile, 0) || !WriteFile(ct.tempFile, ids.data(), bytes, &written, nullptr) ||
-                  written != bytes))
-        return Failed(-1);
-    ct.related.built = true;
+    if (!SeekTemp(ct.tempFile, 0)) return Failed(-1);
+    std::string chunk;
+    uint64_t offset = 0;
+    const auto flush = [&]() {
+        DWORD written = 0;
+        const bool ok = chunk.empty() || (WriteFile(ct.tempFile, chunk.data(), static_cast<DWORD>(chunk.size()),
+                                                    &written, nullptr) &&
+                                          written == chunk.size());
+        chunk.clear();
+        return ok;
+    };
+    for (size_t i = 0; i < pending.size(); ++i) {
+        RelatedRun& run = index.runs[pending[i].key];
+        if (run.count == 0) run.first = static_cast<uint32_t>(i);
+        ++run.count;
+        const uint32_t size = static_cast<uint32_t>(pending[i].record.size());
+        index.entries.push_back(RelatedEntry{offset, size, pending[i].id});
+        chunk += pending[i].record;
+        offset += size;
+        if (chunk.size() >= kReadAheadBytes * 4 && !flush()) return Failed(-1);
+    }
+    if (!flush()) return Failed(-1);
+    index.built = true;
     return 0;
 }
 
@@ -266,26 +304,21 @@ int ReadRelatedBatch(RecCache* cache, CacheTable& ct, CacheNode* parent, const B
         default: at = n - 1; break;
     }
     if (at < 0 || at >= n) return 0;
-    const uint32_t recordSize = RecordSizeOf(ct.record);
-    const int perBatch = BatchRecordsFor(recordSize);
+    const int perBatch = BatchRecordsFor(RecordSizeOf(ct.record));
     const int64_t left = forward ? n - at : at + 1;
     const uint32_t k = static_cast<uint32_t>(std::min<int64_t>(perBatch, left));
     const int64_t low = forward ? at : at - k + 1;
-    std::vector<uint32_t> ids(k);
-    if (!ReadIds(ct, static_cast<uint32_t>(run->offset + low), k, ids.data())) return Failed(-1);
-    if (!forward) std::reverse(ids.begin(), ids.end());
-    std::vector<uint8_t>& area = BatchArea();
-    const SlotWord space = static_cast<SlotWord>(static_cast<uint32_t>(perBatch) * recordSize);
-    uint32_t countBlock = k;
-    const int status = XReadRecord(ct.record->engineTable, reinterpret_cast<SlotWord>(&countBlock),
-                                   reinterpret_cast<SlotWord>(ids.data()), space,
-                                   reinterpret_cast<SlotWord>(area.data()), 0);
-    ++g_reads;
-    if (status != 0) return Failed(status);
-    if (SplitRecords(ct.record, area.data(), static_cast<uint32_t>(space), static_cast<int32_t>(k), out) != 0)
-        return Failed(-1);
-    for (uint32_t i = 0; i < k; ++i)
-        out->records[i].ordinal = static_cast<int32_t>(forward ? low + i + 1 : low + (k - 1 - i) + 1);
+    const RelatedEntry* first = &ct.related.entries[run->first + low];
+    const RelatedEntry& end = first[k - 1];
+    const uint8_t* bytes = ReadRelatedBytes(ct, first->offset, static_cast<uint32_t>(end.offset + end.size - first->offset));
+    if (!bytes) return Failed(-1);
+    const uint32_t capacity = ct.record->recordImageSize > 1 ? ct.record->recordImageSize - 1u : 0;
+    for (uint32_t i = 0; i < k; ++i) {
+        const uint32_t j = forward ? i : k - 1 - i;
+        const RelatedEntry& e = first[j];
+        if (e.size > capacity) return Failed(-1);
+        out->records.push_back(BatchRecord{bytes + (e.offset - first->offset), e.size, static_cast<int32_t>(low + j + 1)});
+    }
     out->atEnd = static_cast<int64_t>(k) == left;
     return 0;
 }
@@ -293,12 +326,18 @@ int ReadRelatedBatch(RecCache* cache, CacheTable& ct, CacheNode* parent, const B
 int32_t RelatedOrdinal(RecCache* cache, CacheTable& ct, CacheNode* parent, const std::string& key) {
     if (!ct.related.built && BuildRelatedIndex(cache, ct) != 0) return kOrdinalUnknown;
     const RelatedRun* run = RunOf(cache, ct, parent);
-    if (!run || run->count == 0) return kOrdinalUnknown;
-    std::vector<uint32_t> ids(run->count);
-    if (!ReadIds(ct, run->offset, run->count, ids.data())) return kOrdinalUnknown;
+    if (!run) return kOrdinalUnknown;
     const uint32_t id = IdOfKey(&key);
-    const auto it = std::find(ids.begin(), ids.end(), id);
-    return it == ids.end() ? kOrdinalUnknown : static_cast<int32_t>(it - ids.begin() + 1);
+    for (uint32_t i = 0; i < run->count; ++i)
+        if (ct.related.entries[run->first + i].id == id) return static_cast<int32_t>(i + 1);
+    return kOrdinalUnknown;
+}
+
+void DropRelatedIndex(CacheTable* ct) {
+    ct->related.built = false;
+    ct->related.entries.clear();
+    ct->related.runs.clear();
+    ct->related.readAhead.clear();
 }
 
 void CloseTableTemp(CacheTable* ct) {

@@ -1,9 +1,9 @@
 // Reading records for the related-record cache: batches of up to 50 records
 // of a table in file order through the engine, and the related records of a
 // parent record through the child table's related index (built with one
-// pass over the child table; its ids wait in the table's temporary file,
-// created exclusively in the temporary folder, readable only by the user,
-// removed with the cache).
+// pass over the child table; its records wait, key after key, in the
+// table's temporary file, created exclusively in the temporary folder,
+// readable only by the user, removed with the cache).
 #pragma once
 
 #include <cstdint>
@@ -44,6 +44,8 @@ int32_t RelatedOrdinal(RecCache* cache, CacheTable& child, CacheNode* parent, co
 std::string JoinKeyOf(DocumentRecord* doc, uint16_t table, uint16_t other, const uint8_t* record);
 
 void CloseTableTemp(CacheTable* table);
+// Forgets a child table's related records (read again when next needed).
+void DropRelatedIndex(CacheTable* table);
 
 // Records per batch for a record size: at most 50, never below one (the
 // shared area grows to hold one record when it must).

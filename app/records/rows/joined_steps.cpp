@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "joins.h"
+#include "neighbours.h"
 #include "view_context.h"
 #include "view_rows.h"
 
@@ -89,6 +90,62 @@ int RowSeekPrevAcrossParents(Row* row, uint16_t table) {
         if (SeekShown(c, row, table, kMoveLast, 0)) return 1;
     }
     return 0;
+}
+
+int RowSeekLastAcrossParents(Row* row, uint16_t table) {
+    const RowsContext c = CurrentRowsContext();
+    if (!c.doc || !row || table == 0 || table > c.doc->tableCount) return 0;
+    if (table == c.main) return RowMoveTableRecord(row, table, kMoveLast);
+    if (SeekShown(c, row, table, kMoveLast, 0)) return 1;
+    const uint16_t parent = JoinParent(c, table);
+    while (parent != 0 && RowSeekPrevAcrossParents(row, parent)) {
+        if (SeekShown(c, row, table, kMoveLast, 0)) return 1;
+    }
+    return 0;
+}
+
+namespace {
+
+uint16_t PanelTable(int panel) {
+    const void* layout = app::CurrentView().layout;
+    return layout ? app::Neighbour().views->PanelTable(layout, panel) : 0;
+}
+
+// The last combination down the path from the main table to a table.
+int LastDown(const RowsContext& c, Row* row, uint16_t table) {
+    const uint16_t parent = JoinParent(c, table);
+    if (parent != 0 && parent != c.main && !LastDown(c, row, parent)) return 0;
+    return RowSeekLastAcrossParents(row, table);
+}
+
+}  // namespace
+
+int RecMovePrevForPanel(Row* row, int panel) {
+    const RowsContext c = CurrentRowsContext();
+    if (!c.doc || !row || !c.view) return 0;
+    const uint16_t table = PanelTable(panel);
+    if (c.find) return RowStepTablePosition(row, table, kMovePrev);
+    if (table != 0 && table != c.main) return RowSeekPrevAcrossParents(row, table);
+    const uint16_t detail = c.view->setup.detailTable ? c.view->setup.detailTable : c.main;
+    if (detail == c.main) return RowMoveTableRecord(row, c.main, kMovePrev);
+    return RowSeekPrevAcrossParents(row, detail);
+}
+
+int RecMoveLastForPanel(Row* row, int panel) {
+    const RowsContext c = CurrentRowsContext();
+    if (!c.doc || !row || !c.view) return 0;
+    const uint16_t table = PanelTable(panel);
+    if (c.find) return RowStepTablePosition(row, table, kMoveLast);
+    if (table != 0 && table != c.main) return RowSeekLastAcrossParents(row, table);
+    const uint16_t detail = c.view->setup.detailTable ? c.view->setup.detailTable : c.main;
+    if (!RowMoveTableRecord(row, c.main, kMoveLast)) return 0;
+    if (detail == c.main) return 1;
+    return LastDown(c, row, detail);
+}
+
+int RecMoveLastForBody(Row* row) {
+    const void* layout = app::CurrentView().layout;
+    return RecMoveLastForPanel(row, layout ? app::Neighbour().views->LayoutBodyPanel(layout) : 0);
 }
 
 int RowStepTablePosition(Row* row, uint16_t table, int mode, int32_t* position) {

@@ -330,6 +330,7 @@ void RecCacheInsertRecord(RecCache* cache, const Row* row, uint16_t table) {
     CacheNode* last = w.last.node;
     while (last && last->next.node) last = last->next.node;
     const bool emptyKnown = !w.first.node && !w.last.node && w.last.mark == kEndKnown;
+    DropRelatedIndex(ct);
     if (!emptyKnown && (!last || last->next.mark != kEndKnown)) return;
     CacheNode* node = NewNode(cache, *ct, image + 1, ImageBytes(*ct), owner);
     node->references = 0;
@@ -350,6 +351,7 @@ int RecCacheRecordChanged(RecCache* cache, const uint8_t* oldImage, const Row* r
     CacheTable* ct = cache ? cache->Table(table) : nullptr;
     const uint8_t* image = ct ? RowImageAt(cache->doc, row, table) : nullptr;
     if (!image || !oldImage) return 0;
+    DropRelatedIndex(ct);
     const std::string oldKey = RecordKey(ct->record, oldImage + 1, ImageBytes(*ct));
     int changed = 0;
     const auto [from, to] = ct->tree.equal_range(oldKey);
@@ -371,6 +373,7 @@ void RecCacheRemoveRecord(RecCache* cache, const Row* row, uint16_t table) {
     CacheTable* ct = cache ? cache->Table(table) : nullptr;
     const uint8_t* image = ct ? RowImageAt(cache->doc, row, table) : nullptr;
     if (!image || image[0] != kStateLoaded) return;
+    DropRelatedIndex(ct);
     const std::string key = RecordKey(ct->record, image + 1, ImageBytes(*ct));
     const auto [from, to] = ct->tree.equal_range(key);
     std::vector<CacheNode*> nodes;

@@ -4,8 +4,8 @@
 // records of each child table; the main table has one window of its own.
 // Each window end says whether the data is known to end there (1) or was
 // not read (2). What the cache does not hold is read from the table in
-// batches of up to 50 records (related records through the table's related
-// index, whose ids wait in the table's temporary file).
+// batches of up to 50 records (related records through the child table's
+// related index, whose records wait in the table's temporary file).
 #pragma once
 
 #include <cstdint>
@@ -55,16 +55,28 @@ struct CacheNode {
     std::multimap<std::string, CacheNode*>::iterator treeAt;
 };
 
-// The ids of a child table's records grouped by join key, in file order
-// within a key: the stand-in for the found set's related records. The ids
-// lie in the table's temporary file; memory keeps where each key's run is.
+// A child table's records grouped by join key, in file order within a key:
+// the stand-in for the found set's related records. One pass over the table
+// writes them, key after key, to the table's temporary file; memory keeps
+// where each record lies and where each key's run starts. The snapshot is
+// dropped when the cache's upkeep changes the table.
+struct RelatedEntry {
+    uint64_t offset = 0;   // in the file
+    uint32_t size = 0;
+    uint32_t id = 0;
+};
 struct RelatedRun {
-    uint32_t offset = 0;   // in ids
+    uint32_t first = 0;    // index into the entries
     uint32_t count = 0;
 };
 struct RelatedIndex {
     bool built = false;
+    std::vector<RelatedEntry> entries;
     std::unordered_map<std::string, RelatedRun> runs;
+    // The bytes last read from the file: windows are read one after another
+    // in key order, so one read serves many of them.
+    std::vector<uint8_t> readAhead;
+    uint64_t readAheadStart = 0;
 };
 
 struct CacheTable {

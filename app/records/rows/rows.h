@@ -88,6 +88,12 @@ int RowSeekJoinedFirst(Row* row, uint16_t anchor, uint16_t table, int flags);
 // first record under its parent, the parent steps back (across its own
 // parents in turn) and the table shows the parent's last related record.
 int RowSeekPrevAcrossParents(Row* row, uint16_t table);
+int RowSeekLastAcrossParents(Row* row, uint16_t table);
+// Moves for a layout panel (its code word names the table it shows); the
+// body variant uses the layout's root panel. 1 when a record is shown.
+int RecMovePrevForPanel(Row* row, int panel);
+int RecMoveLastForPanel(Row* row, int panel);
+int RecMoveLastForBody(Row* row);
 // Steps the main table's position through the find requests (modes 0..3);
 // 1 when moved, the new position in *position.
 int RowStepTablePosition(Row* row, uint16_t table, int mode, int32_t* position = nullptr);

@@ -1,4 +1,5 @@
 // The rows behind the application core's records and grid interfaces.
+#include "doc_utils.h"
 #include "neighbours.h"
 #include "rows.h"
 #include "view_context.h"
@@ -29,6 +30,13 @@ public:
         return rows::RowSeekFoundSet(row, table, mode, flags);
     }
     int RowReload(Row* row) override { return rows::RowReload(row); }
+    int RecMovePrevForPanel(Row* row, int panel) override { return rows::RecMovePrevForPanel(row, panel); }
+    int RecMoveLastForBody(Row* row) override { return rows::RecMoveLastForBody(row); }
+    int DocCheckTablesAndJoins(DocumentRecord* doc) override { return rows::DocCheckTablesAndJoins(doc); }
+    int TblLoadFieldIndexInfo(DocumentRecord* doc, uint16_t table) override {
+        return rows::TblLoadFieldIndexInfo(doc, table);
+    }
+    int DocViewIndex(HGLOBAL view) override { return rows::DocViewIndex(app::CurrentView().document, view); }
     void* RowTableData(Row* row, uint16_t table) override {
         return RowImageAt(app::CurrentView().document, row, table);
     }

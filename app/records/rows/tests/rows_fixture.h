@@ -199,8 +199,11 @@ protected:
     // A number field of the row's record of its table; 0 without a record.
     int Number(uint16_t table, const char* field) {
         if (State(table) != rows::kStateLoaded) return 0;
-        const auto* value = static_cast<const double*>(rows::RowFieldValue(row_, Id(table, field)));
-        return value ? static_cast<int>(*value) : -1;
+        const void* value = rows::RowFieldValue(row_, Id(table, field));
+        if (!value) return -1;
+        double number = 0;  // values in a record are packed, not aligned
+        std::memcpy(&number, value, sizeof number);
+        return static_cast<int>(number);
     }
     std::string Text(uint16_t table, const char* field) {
         const auto* value = static_cast<const char*>(rows::RowFieldValue(row_, Id(table, field)));

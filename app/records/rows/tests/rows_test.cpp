@@ -8,6 +8,9 @@
 #include <set>
 
 #include "batch_reads.h"
+#include "doc_utils.h"
+#include "handle_list.h"
+#include "VLMRES_ids.h"
 #include "platform/vlmrsup.h"
 #include "rows_fixture.h"
 
@@ -354,6 +357,83 @@ TEST_F(RowsFixture, PeerWalkingTheJoinFirstToLastAndBackGivesSqlitesCombinations
     }
     std::reverse(backwards.begin(), backwards.end());
     EXPECT_EQ(backwards, expected);
+}
+
+}  // namespace
+}  // namespace rows_test
+
+namespace rows_test {
+namespace {
+
+class ScaledView : public app::ViewsServices {
+public:
+    int ViewScale(const void*) override { return 32; }
+    POINT ViewScrollOrigin(const void*) override { return POINT{100, -40}; }
+};
+
+TEST_F(RowsFixture, SharedUtilitiesCheckJoinsIndexesViewsAndScale) {
+    // Index information: these tables have no index of ours.
+    TableRecord* orders = doc_->tables[kOrders - 1];
+    orders->fields[1].optionFlags = 0xC000 | rows::kFieldIndexed | 0x0001;
+    orders->fields[1].indexHandle = 77;
+    EXPECT_EQ(rows::TblLoadFieldIndexInfo(doc_, kOrders), 1);
+    EXPECT_EQ(orders->fields[1].optionFlags, 0x0001);
+    EXPECT_EQ(orders->fields[1].indexHandle, 0u);
+    // Sound joins pass without a word; a join on a field the table lacks
+    // shows message 32845 and the tables still count as loaded.
+    shown.clear();
+    EXPECT_EQ(rows::DocCheckTablesAndJoins(doc_), 1);
+    EXPECT_TRUE(shown.empty());
+    JoinRecord* join = joins::JoinBetween(doc_, kShops, kCustomers);
+    ASSERT_NE(join, nullptr);
+    uint32_t* ids = join->sideA.tableId == kShops ? join->sideA.fieldIds : join->sideB.fieldIds;
+    const uint32_t kept = ids[0];
+    ids[0] = MakeFieldId(kShops, 40);
+    EXPECT_EQ(rows::DocCheckTablesAndJoins(doc_), 1);
+    EXPECT_EQ(shown, (std::vector<int>{IDS_MSG_JOIN_UNUSABLE}));
+    ids[0] = kept;
+
+    // A view's place in the document's list.
+    app::AHandleList* list = app::HandleListCreate(4);
+    for (uint32_t h : {0x1100u, 0x2200u, 0x3300u}) app::HandleListAddTail(list, h);
+    void* keptList = doc_->viewList;
+    doc_->viewList = list;
+    EXPECT_EQ(rows::DocViewIndex(doc_, reinterpret_cast<HGLOBAL>(uintptr_t{0x2200})), 2);
+    EXPECT_EQ(rows::DocViewIndex(doc_, reinterpret_cast<HGLOBAL>(uintptr_t{0x4400})), 0);
+    doc_->viewList = keptList;
+    app::HandleListDestroy(list);
+
+    // Layout rectangles at 200 % from the view's origin; the draw offset.
+    ScaledView scaled;
+    app::Neighbours n = app::Neighbour();
+    n.views = &scaled;
+    app::InstallNeighbours(n);
+    const RECT layout{10, 20, 30, 40};
+    const RECT* view = rows::ViewScaleRect(&layout);
+    EXPECT_EQ(view->left, 120);
+    EXPECT_EQ(view->top, 0);
+    EXPECT_EQ(view->right, 160);
+    EXPECT_EQ(view->bottom, 40);
+    const POINT offset{5, 7};
+    rows::ObjSetDrawOffset(&offset);
+    EXPECT_EQ(rows::ObjDrawOffset().y, 7);
+    rows::ObjSetDrawOffset(nullptr);
+    EXPECT_EQ(rows::ObjDrawOffset().x, 0);
+    const uint8_t record[4] = {1, 2, 0, 0};
+    EXPECT_EQ(rows::RecFirstWord(record), 0x0201u);
+}
+
+// A panel's moves step parents across those without related records (the
+// last customer has orders with lines; customer 119 has no order).
+TEST_F(RowsFixture, TheBodysLastRecordIsTheJoinsLastCombination) {
+    const auto answer = Sqlite(
+        "SELECT c.CUSTNO, o.ORDNO, l.LINENO FROM customer c JOIN orders o ON o.CUSTNO = c.CUSTNO "
+        "JOIN lines l ON l.ORDNO = o.ORDNO ORDER BY c.rowid DESC, o.rowid DESC, l.rowid DESC LIMIT 2");
+    ASSERT_EQ(answer.size(), 2u);
+    ASSERT_EQ(rows::RecMoveLastForBody(row_), 1);
+    EXPECT_EQ(Shown(), (Combination{answer[0][0], answer[0][1], answer[0][2]}));
+    ASSERT_EQ(rows::RecMovePrevForPanel(row_, 0), 1);
+    EXPECT_EQ(Shown(), (Combination{answer[1][0], answer[1][1], answer[1][2]}));
 }
 
 }  // namespace

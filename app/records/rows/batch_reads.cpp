@@ -119,11 +119,14 @@ const uint8_t* ReadRelatedBytes(CacheTable& ct, uint64_t offset, uint32_t size) 
     return r.readAhead.data();
 }
 
+// Numbers as bytes that sort as the numbers do, so that the runs of
+// neighbouring parents lie side by side in the file.
 void AppendNumberKey(std::string* key, double value) {
     if (value == 0) value = 0;  // -0 joins 0
-    char bytes[sizeof value];
-    std::memcpy(bytes, &value, sizeof value);
-    key->append(bytes, sizeof bytes);
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    bits = (bits & 0x8000000000000000ull) ? ~bits : bits | 0x8000000000000000ull;
+    for (int shift = 56; shift >= 0; shift -= 8) key->push_back(static_cast<char>((bits >> shift) & 0xFF));
 }
 
 struct Pending {

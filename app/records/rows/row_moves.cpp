@@ -233,10 +233,11 @@ uint16_t RecPosPrepareJoin(Row* row, uint16_t table) {
 
 int RowMoveTableRecord(Row* row, uint16_t table, int mode) {
     const RowsContext c = CurrentRowsContext();
-    if (!KnownTable(c, table) || !row || !c.view) {
+    if (!KnownTable(c, table) || !row) {
         ProgramError();
         return 0;
     }
+    if (!c.view) return 0;  // a view without rows yet shows no record
     const uint8_t state = StateOf(c, row, table);
     if (mode == kMovePrev && state == kStateNew) mode = kMoveLast;
     const int moved = MoveOne(c, row, table, mode);
@@ -251,10 +252,11 @@ int RowMoveTableRecord(Row* row, uint16_t table, int mode) {
 
 int RowSeekFoundSet(Row* row, uint16_t table, int mode, int flags) {
     const RowsContext c = CurrentRowsContext();
-    if (!KnownTable(c, table) || !row || !c.view) {
+    if (!KnownTable(c, table) || !row) {
         ProgramError();
         return 0;
     }
+    if (!c.view) return 0;  // a view without rows yet shows no record
     const uint8_t state = StateOf(c, row, table);
     if (mode == kMoveNext && state == kStateUnread) mode = kMoveFirst;
     if (mode == kMoveNext && (state == kStateNone || state == kStateNew)) return flags & 1;
@@ -271,10 +273,11 @@ int RowSeekFoundSet(Row* row, uint16_t table, int mode, int flags) {
 
 int RecMoveFirstWithFallback(Row* row, uint16_t stopTable, uint16_t table, int flags) {
     const RowsContext c = CurrentRowsContext();
-    if (!KnownTable(c, table) || !row || !c.view) {
+    if (!KnownTable(c, table) || !row) {
         ProgramError();
         return 0;
     }
+    if (!c.view) return 0;  // a view without rows yet shows no record
     const uint16_t parent = ParentOf(c, table);
     const auto first = [&]() {
         RecPosMarkDependents(row, table);

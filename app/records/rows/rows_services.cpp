@@ -19,7 +19,6 @@ public:
         const ViewRowsSetup* setup = RowsSetupOf(view);
         return setup ? (setup->detailTable ? setup->detailTable : setup->mainTable) : 0;
     }
-    void RecPosInit(Row* row, int kind) override { rows::RecPosInit(row, kind); }
     uint32_t RowBufferSize(int kind) override { return rows::RowBufferSize(kind); }
     void RecPosMarkDependents(Row* row, uint16_t table) override { rows::RecPosMarkDependents(row, table); }
     uint16_t RecPosPrepareJoin(Row* row, uint16_t table) override { return rows::RecPosPrepareJoin(row, table); }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench_runs.h"
+#include "dbf_head.h"
 #include "joins.h"
 #include "linked_engine.h"
 #include "open_document.h"
@@ -38,47 +39,19 @@ uint32_t g_orders = 300'000;
 
 uint32_t CustomerOf(uint32_t order) { return static_cast<uint32_t>((uint64_t{order} * 7919u) % g_customers) + 1; }
 
-void Put16(std::string& s, uint16_t v) { s.append(reinterpret_cast<const char*>(&v), 2); }
-void Put32(std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
-
-struct Field {
-    const char* name;
-    char type;
-    uint8_t length;
-};
-
-std::string DbfHead(const std::vector<Field>& fields, uint32_t rows) {
-    uint16_t recordLength = 1;
-    for (const Field& f : fields) recordLength = static_cast<uint16_t>(recordLength + f.length);
-    std::string head;
-    head.push_back(0x03);
-    head.append({char(126), char(1), char(1)});
-    Put32(head, rows);
-    Put16(head, static_cast<uint16_t>(32 + 32 * fields.size() + 1));
-    Put16(head, recordLength);
-    head.append(20, '\0');
-    for (const Field& f : fields) {
-        char d[32] = {};
-        std::strncpy(d, f.name, 10);
-        d[11] = f.type;
-        d[16] = static_cast<char>(f.length);
-        head.append(d, 32);
-    }
-    head.push_back(0x0D);
-    return head;
-}
+using bench::DbfHead;
 
 void WriteTables(const std::string& folder) {
     char text[64];
     std::ofstream customers(folder + "/CUSTOMER.DBF", std::ios::binary);
-    customers << DbfHead({{"CUSTNO", 'N', 8}, {"NAME", 'C', 20}}, g_customers);
+    customers << DbfHead({{"CUSTNO", 'N', 8, 0}, {"NAME", 'C', 20, 0}}, g_customers);
     for (uint32_t i = 1; i <= g_customers; ++i) {
         std::snprintf(text, sizeof text, " %8uCustomer %-11u", i, i);
         customers.write(text, 1 + 8 + 20);
     }
     customers.put(0x1A);
     std::ofstream orders(folder + "/ORDERS.DBF", std::ios::binary);
-    orders << DbfHead({{"ORDNO", 'N', 8}, {"CUSTNO", 'N', 8}, {"AMOUNT", 'N', 10}}, g_orders);
+    orders << DbfHead({{"ORDNO", 'N', 8, 0}, {"CUSTNO", 'N', 8, 0}, {"AMOUNT", 'N', 10, 2}}, g_orders);
     for (uint32_t i = 1; i <= g_orders; ++i) {
         std::snprintf(text, sizeof text, " %8u%8u%10.2f", i, CustomerOf(i), (i * 37u % 1000u) + 0.25);
         orders.write(text, 1 + 8 + 8 + 10);

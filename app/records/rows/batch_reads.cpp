@@ -11,6 +11,7 @@
 #include "platform/win_system.h"
 #include "qengine.h"
 #include "schema.h"
+#include "temp_files.h"
 
 namespace rows {
 
@@ -74,19 +75,8 @@ int Failed(int status) {
 // --- The temporary file of a table.
 
 bool CreateTemp(CacheTable* ct) {
-    char folder[MAX_PATH] = {};
-    if (!GetTempPathA(sizeof folder, folder)) return false;
-    // The name is claimed exclusively and the file is the user's alone.
-    if (!GetTempFileNameA(folder, kTempPrefix, 0, ct->tempPath)) return false;
-    HANDLE file = CreateFileA(ct->tempPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        DeleteFileA(ct->tempPath);
-        ct->tempPath[0] = '\0';
-        return false;
-    }
-    ct->tempFile = file;
-    return true;
+    ct->tempFile = app::TempFileCreate(kTempPrefix, ct->tempPath);
+    return ct->tempFile != nullptr;
 }
 
 bool SeekTemp(HANDLE file, uint64_t offset) {
@@ -345,10 +335,8 @@ void DropRelatedIndex(CacheTable* ct) {
 
 void CloseTableTemp(CacheTable* ct) {
     if (!ct || !ct->tempFile) return;
-    CloseHandle(ct->tempFile);
-    DeleteFileA(ct->tempPath);
+    app::TempFileRemove(ct->tempFile, ct->tempPath);
     ct->tempFile = nullptr;
-    ct->tempPath[0] = '\0';
 }
 
 }  // namespace rows

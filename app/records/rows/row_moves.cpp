@@ -104,6 +104,16 @@ int ParentReady(const RowsContext& c, Row* row, uint16_t t) {
     return StateOf(c, row, parent) == kStateLoaded;
 }
 
+// A table beyond the document is a program error; a view without rows yet
+// shows no record.
+bool MayMove(const RowsContext& c, const Row* row, uint16_t t) {
+    if (!KnownTable(c, t) || !row) {
+        ProgramError();
+        return false;
+    }
+    return c.view != nullptr;
+}
+
 // 1 found, 0 none, negative the engine's status (reported).
 int MoveOne(const RowsContext& c, Row* row, uint16_t t, int mode) {
     if (!ParentReady(c, row, t)) return 0;
@@ -233,11 +243,7 @@ uint16_t RecPosPrepareJoin(Row* row, uint16_t table) {
 
 int RowMoveTableRecord(Row* row, uint16_t table, int mode) {
     const RowsContext c = CurrentRowsContext();
-    if (!KnownTable(c, table) || !row) {
-        ProgramError();
-        return 0;
-    }
-    if (!c.view) return 0;  // a view without rows yet shows no record
+    if (!MayMove(c, row, table)) return 0;
     const uint8_t state = StateOf(c, row, table);
     if (mode == kMovePrev && state == kStateNew) mode = kMoveLast;
     const int moved = MoveOne(c, row, table, mode);
@@ -252,11 +258,7 @@ int RowMoveTableRecord(Row* row, uint16_t table, int mode) {
 
 int RowSeekFoundSet(Row* row, uint16_t table, int mode, int flags) {
     const RowsContext c = CurrentRowsContext();
-    if (!KnownTable(c, table) || !row) {
-        ProgramError();
-        return 0;
-    }
-    if (!c.view) return 0;  // a view without rows yet shows no record
+    if (!MayMove(c, row, table)) return 0;
     const uint8_t state = StateOf(c, row, table);
     if (mode == kMoveNext && state == kStateUnread) mode = kMoveFirst;
     if (mode == kMoveNext && (state == kStateNone || state == kStateNew)) return flags & 1;
@@ -273,11 +275,7 @@ int RowSeekFoundSet(Row* row, uint16_t table, int mode, int flags) {
 
 int RecMoveFirstWithFallback(Row* row, uint16_t stopTable, uint16_t table, int flags) {
     const RowsContext c = CurrentRowsContext();
-    if (!KnownTable(c, table) || !row) {
-        ProgramError();
-        return 0;
-    }
-    if (!c.view) return 0;  // a view without rows yet shows no record
+    if (!MayMove(c, row, table)) return 0;
     const uint16_t parent = ParentOf(c, table);
     const auto first = [&]() {
         RecPosMarkDependents(row, table);

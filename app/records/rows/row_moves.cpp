@@ -385,6 +385,33 @@ int RowTableIsEmpty(Row* row, uint16_t table, uint8_t* stateOut) {
     return state == kStateNone ? 1 : 0;
 }
 
+void RowCacheRecordInserted(const Row* row, uint16_t table) {
+    const RowsContext c = CurrentRowsContext();
+    if (c.view && c.view->cache) RecCacheInsertRecord(c.view->cache, row, table);
+}
+
+void RowCacheRecordChanged(const uint8_t* oldImage, const Row* row, uint16_t table) {
+    const RowsContext c = CurrentRowsContext();
+    if (c.view && c.view->cache) RecCacheRecordChanged(c.view->cache, oldImage, row, table);
+}
+
+void RowCacheRecordDeleted(const Row* row, uint16_t table) {
+    const RowsContext c = CurrentRowsContext();
+    if (c.view && c.view->cache) RecCacheRemoveRecord(c.view->cache, row, table);
+}
+
+int RowLocateCachedEntry(Row* row, const Row* source, uint16_t table) {
+    const RowsContext c = CurrentRowsContext();
+    const TableRecord* t = RowImageTable(c.doc, table);
+    if (!t || !row || !source || table == kVariableTable) return 0;
+    if (row != source) {
+        std::memcpy(RowImageAt(c.doc, row, table), RowImageAt(c.doc, source, table), t->recordImageSize);
+        RowSetSlot(row, table, RowSlot(source, table));
+    }
+    RecCache* cache = ViewCache(c);
+    return cache && RecCacheLocate(cache, row, table) ? 1 : 0;
+}
+
 RecordBuffer* RowRecord(Row* row, uint16_t table) {
     const DocumentRecord* doc = app::CurrentView().document;
     uint8_t* image = RowImageAt(doc, row, table);

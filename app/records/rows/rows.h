@@ -98,6 +98,17 @@ int RecMoveLastForBody(Row* row);
 // 1 when moved, the new position in *position.
 int RowStepTablePosition(Row* row, uint16_t table, int mode, int32_t* position = nullptr);
 
+// The cache's upkeep after a commit (the row shows the record as stored):
+// an inserted record joins the end of its window when that end is known, a
+// changed record is re-keyed (its related records are read again), a
+// deleted record's neighbours close up.
+void RowCacheRecordInserted(const Row* row, uint16_t table);
+void RowCacheRecordChanged(const uint8_t* oldImage, const Row* row, uint16_t table);
+void RowCacheRecordDeleted(const Row* row, uint16_t table);
+// Positions a table of the row on the record `source` shows and makes it
+// the cache's current record; 1 when the cache holds it.
+int RowLocateCachedEntry(Row* row, const Row* source, uint16_t table);
+
 // The record a row shows for a table (null without one) and a field's value
 // in it (null when blank or absent).
 RecordBuffer* RowRecord(Row* row, uint16_t table);

@@ -29,6 +29,9 @@ public:
         return rows::RowSeekFoundSet(row, table, mode, flags);
     }
     int RowReload(Row* row) override { return rows::RowReload(row); }
+    int RowLocateCachedEntry(Row* row, const Row* source, uint16_t table, int) override {
+        return rows::RowLocateCachedEntry(row, source, table);
+    }
     int RecMovePrevForPanel(Row* row, int panel) override { return rows::RecMovePrevForPanel(row, panel); }
     int RecMoveLastForBody(Row* row) override { return rows::RecMoveLastForBody(row); }
     int DocCheckTablesAndJoins(DocumentRecord* doc) override { return rows::DocCheckTablesAndJoins(doc); }

@@ -438,3 +438,47 @@ TEST_F(RowsFixture, TheBodysLastRecordIsTheJoinsLastCombination) {
 
 }  // namespace
 }  // namespace rows_test
+
+namespace rows_test {
+namespace {
+
+TEST_F(RowsFixture, ChangedAndDeletedRecordsKeepTheWindowInStep) {
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, kMoveFirst), 1);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, kMoveNext), 1);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, kMoveNext), 1);
+    ASSERT_EQ(Number(kCustomers, "CUSTNO"), 3);
+    // Customer 3 renamed by a commit: the cache gives the new name.
+    const uint16_t size = doc_->tables[kCustomers - 1]->recordImageSize;
+    const std::vector<uint8_t> old(rows::RowImageAt(doc_, row_, kCustomers),
+                                   rows::RowImageAt(doc_, row_, kCustomers) + size);
+    char* name = static_cast<char*>(const_cast<void*>(rows::RowFieldValue(row_, Id(kCustomers, "NAME"))));
+    ASSERT_NE(name, nullptr);
+    name[0] = 'K';
+    rows::RowCacheRecordChanged(old.data(), row_, kCustomers);
+    // Customer 4 deleted by a commit: 3 and 5 become neighbours.
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, kMoveNext), 1);
+    ASSERT_EQ(Number(kCustomers, "CUSTNO"), 4);
+    rows::RowCacheRecordDeleted(row_, kCustomers);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, kMoveFirst), 1);
+    const uint64_t before = rows::RecCacheReadCount();
+    std::vector<int> seen;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, kMoveNext), 1);
+        seen.push_back(Number(kCustomers, "CUSTNO"));
+        if (seen.back() == 3) {
+            EXPECT_EQ(Text(kCustomers, "NAME").substr(0, 9), "Kustomer ");
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<int>{2, 3, 5, 6}));
+    EXPECT_EQ(rows::RecCacheReadCount(), before) << "all from the cache";
+    // Another row positioned on a cached record through the core's entry.
+    app::RecPosBuffer* other = app::RecPosAllocFor(doc_, 0);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(rows::RowLocateCachedEntry(other, row_, kCustomers), 1);
+    EXPECT_EQ(rows::RowMoveTableRecord(other, kCustomers, kMoveNext), 1);
+    EXPECT_EQ(rows::RowSlot(other, kCustomers), rows::RowSlot(row_, kCustomers) + 1);
+    app::RecPosFree(other);
+}
+
+}  // namespace
+}  // namespace rows_test

@@ -85,7 +85,11 @@ int CacheMove(const RowsContext& c, Row* row, uint16_t t, int mode) {
         bool found = false;
         if (RecCacheStep(cache, row, t, mode, true, &found)) return found && StateOf(c, row, t) == kStateLoaded;
         const int type = mode == kMoveFirst ? 0 : mode == kMoveNext ? 1 : mode == kMovePrev ? 2 : 3;
+        // Reading backwards may take the driver a while: the wait cursor shows.
+        const bool backwards = type >= 2;
+        if (backwards) app::BeginWaitCursor();
         const int read = RecCacheReadBatch(cache, row, t, type);
+        if (backwards) app::EndWaitCursor();
         if (read < 0) return read;
     }
     ProgramError();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "auto_enter.h"
 #include "handle_list.h"
 #include "message_box.h"
 #include "neighbours.h"
@@ -124,6 +125,20 @@ int SelCommandApplies(UINT command, LPARAM argument) {
             return 1;
     }
     return 0;
+}
+
+int FldCopyRecord(const FieldRecord* source, FieldRecord* destination, int deep, uint16_t table) {
+    if (!source || !destination) return 0;
+    *destination = *source;
+    if (!deep) return 1;
+    const DocumentRecord* doc = app::CurrentView().document;
+    if (!schema::FldCopyBlocks(*destination, doc ? doc->segment : 0)) return 0;
+    auto* autoEnter = static_cast<schema::AutoEnterRecord*>(destination->autoEnter);
+    if (table != 0 && autoEnter)
+        if (uint32_t* next = schema::AutoEnterSerialNext(autoEnter)) *next += autoEnter->increment;
+    destination->keyList = nullptr;
+    destination->indexHandle = 0;
+    return 1;
 }
 
 uint32_t RecFirstWord(const void* record) {

@@ -10,6 +10,7 @@
 #include "platform/win_types.h"
 
 struct DocumentRecord;
+struct FieldRecord;
 
 namespace rows {
 
@@ -38,6 +39,13 @@ POINT ObjDrawOffset();
 // In design mode with objects selected, whether one of them takes the
 // command (object message 39); otherwise the field in edit is asked.
 int SelCommandApplies(UINT command, LPARAM argument);
+// Copies a field record. Deep: the copy owns copies of the blocks the
+// field owns (in the current document's segment), a serial auto-enter
+// copied into a table (table not 0) advances its next value, and the
+// cached key and index handle are cleared; otherwise the copy shares the
+// source's blocks and owns none of them. 1, or 0 when a block could not be
+// copied.
+int FldCopyRecord(const FieldRecord* source, FieldRecord* destination, int deep, uint16_t table);
 // The first word of a record.
 uint32_t RecFirstWord(const void* record);
 

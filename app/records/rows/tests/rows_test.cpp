@@ -9,6 +9,7 @@
 
 #include "batch_reads.h"
 #include "doc_utils.h"
+#include "auto_enter.h"
 #include "handle_list.h"
 #include "VLMRES_ids.h"
 #include "platform/vlmrsup.h"
@@ -478,6 +479,32 @@ TEST_F(RowsFixture, ChangedAndDeletedRecordsKeepTheWindowInStep) {
     EXPECT_EQ(rows::RowMoveTableRecord(other, kCustomers, kMoveNext), 1);
     EXPECT_EQ(rows::RowSlot(other, kCustomers), rows::RowSlot(row_, kCustomers) + 1);
     app::RecPosFree(other);
+}
+
+}  // namespace
+}  // namespace rows_test
+
+namespace rows_test {
+namespace {
+
+TEST_F(RowsFixture, AFieldCopiedDeepOwnsItsBlocksAndAdvancesItsSerial) {
+    FieldRecord field = doc_->tables[kOrders - 1]->fields[0];
+    const uint32_t serial[2] = {100, 5};
+    field.autoEnter = schema::AutoEnterNew(schema::kAutoSerial, serial, doc_->segment);
+    ASSERT_NE(field.autoEnter, nullptr);
+    field.indexHandle = 9;
+    FieldRecord shallow{}, deep{};
+    EXPECT_EQ(rows::FldCopyRecord(&field, &shallow, 0, kOrders), 1);
+    EXPECT_EQ(shallow.autoEnter, field.autoEnter) << "a plain copy shares the blocks";
+    EXPECT_EQ(rows::FldCopyRecord(&field, &deep, 1, kOrders), 1);
+    ASSERT_NE(deep.autoEnter, nullptr);
+    EXPECT_NE(deep.autoEnter, field.autoEnter);
+    EXPECT_EQ(*schema::AutoEnterSerialNext(static_cast<schema::AutoEnterRecord*>(deep.autoEnter)), 105u);
+    EXPECT_EQ(*schema::AutoEnterSerialNext(static_cast<schema::AutoEnterRecord*>(field.autoEnter)), 100u);
+    EXPECT_EQ(deep.indexHandle, 0u);
+    EXPECT_STREQ(deep.name, field.name);
+    schema::AutoEnterFree(static_cast<schema::AutoEnterRecord*>(deep.autoEnter));
+    schema::AutoEnterFree(static_cast<schema::AutoEnterRecord*>(field.autoEnter));
 }
 
 }  // namespace

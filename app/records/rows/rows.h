@@ -35,9 +35,6 @@ public:
     virtual ~SortedRecords() = default;
     virtual int32_t Count(uint16_t table) = 0;
     virtual int ReadSorted(uint16_t table, int32_t ordinal, uint8_t* image) = 0;
-    // Whether the entry holds only part of the table's records (a row not
-    // found in it is then looked for by stepping through the table).
-    virtual bool Partial(uint16_t /*table*/) { return false; }
 };
 
 // The rows state of a view: its main table (the root of its join tree), its

@@ -256,7 +256,12 @@ int ReadTableBatch(TableRecord* t, const BatchRequest& request, BatchResult* out
     const SlotWord idAt = reinterpret_cast<SlotWord>(&id);
     TableHandle* h = t->engineTable;
     int status = 0;
+    int32_t distance = request.distance;
     switch (request.type) {
+        case 4:
+            status = XRelativeRead(h, 0, 0, idAt, reinterpret_cast<SlotWord>(&distance), countAt, space, into);
+            out->moved = distance;
+            break;
         case 0: status = XReadFirst(h, 0, countAt, space, into); break;
         case 1: status = XReadNext(h, 0, 0, idAt, countAt, space, into); break;
         case 2: status = XReadPrev(h, 0, 0, idAt, countAt, space, into); break;

@@ -19,7 +19,8 @@ namespace rows {
 std::string RecordKey(const TableRecord* table, const uint8_t* record, uint32_t size);
 
 struct BatchRequest {
-    int type = 0;                             // 0 first, 1 after, 2 before, 3 last
+    int type = 0;                             // 0 first, 1 after, 2 before, 3 last, 4 relative
+    int32_t distance = 0;                     // type 4: records to move from the reference
     const std::string* referenceKey = nullptr;
     int32_t referenceOrdinal = kOrdinalUnknown;
 };
@@ -31,6 +32,7 @@ struct BatchRecord {
 struct BatchResult {
     std::vector<BatchRecord> records;   // in the direction of travel
     bool atEnd = false;                 // nothing lies beyond the last one
+    int32_t moved = 0;                  // type 4: the distance the engine moved
 };
 
 // 0 or the engine's status. Records stay valid until the next read.

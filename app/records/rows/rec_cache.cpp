@@ -123,6 +123,21 @@ int32_t NextOrdinal(int32_t ordinal, int step) {
     return next < 1 ? kOrdinalUnknown : static_cast<int32_t>(next);
 }
 
+// The node of the row's record; a record the cache does not hold (any
+// more) gets a node of its own, alone in its window until reads join it.
+CacheNode* LocateOrAdopt(RecCache* cache, const Row* row, CacheTable& ct, CacheNode* owner) {
+    if (RecCacheLocate(cache, row, ct.table)) return ct.current;
+    const uint8_t* image = RowImageAt(cache->doc, row, ct.table);
+    if (!image || image[0] != kStateLoaded) return nullptr;
+    CacheNode* node = NewNode(cache, ct, image + 1, ImageBytes(ct), owner);
+    node->references = 0;
+    const uint32_t slot = RowSlot(row, ct.table);
+    node->ordinal = slot ? static_cast<int32_t>(slot) : kOrdinalUnknown;
+    if (ct.table != cache->root) node->ordinal = RelatedOrdinal(cache, ct, owner, node->key);
+    ct.current = node;
+    return node;
+}
+
 }  // namespace
 
 RecCache* RecCacheCreate(DocumentRecord* doc, uint16_t root) {
@@ -239,18 +254,8 @@ int RecCacheReadBatch(RecCache* cache, Row* row, uint16_t table, int type) {
     if (!ok) return 0;
     CacheNode* reference = nullptr;
     if (type == 1 || type == 2) {
-        if (!RecCacheLocate(cache, row, table)) {
-            // The row's record stands alone until the batch joins it.
-            const uint8_t* image = RowImageAt(cache->doc, row, table);
-            if (!image || image[0] != kStateLoaded) return 0;
-            reference = NewNode(cache, *ct, image + 1, ImageBytes(*ct), owner);
-            reference->references = 0;
-            const uint32_t slot = RowSlot(row, table);
-            reference->ordinal = slot ? static_cast<int32_t>(slot) : kOrdinalUnknown;
-            if (ct->table != cache->root) reference->ordinal = RelatedOrdinal(cache, *ct, owner, reference->key);
-            ct->current = reference;
-        }
-        reference = ct->current;
+        reference = LocateOrAdopt(cache, row, *ct, owner);
+        if (!reference) return 0;
     }
     BatchRequest request;
     request.type = type;
@@ -295,6 +300,68 @@ int RecCacheReadBatch(RecCache* cache, Row* row, uint16_t table, int type) {
     if (!reference) (forward ? w.last : w.first) = CacheLink{previous, 0};
     for (CacheNode* node : made) node->references = 0;
     return 1;
+}
+
+int32_t RecCacheJump(RecCache* cache, Row* row, uint16_t table, int32_t distance, int* status) {
+    *status = 0;
+    CacheTable* ct = cache ? cache->Table(table) : nullptr;
+    if (!ct || distance == 0) return 0;
+    bool ok = false;
+    CacheNode* owner = OwnerFor(cache, row, *ct, &ok);
+    if (!ok || !LocateOrAdopt(cache, row, *ct, owner)) return 0;
+    const bool forward = distance > 0;
+    const int step = forward ? 1 : -1;
+    // As far as the cache knows.
+    CacheNode* at = ct->current;
+    int32_t moved = 0;
+    for (;;) {
+        if (moved == distance) break;
+        CacheLink link = forward ? at->next : at->prev;
+        while (link.node && link.node->state != kStateLoaded) link = forward ? link.node->next : link.node->prev;
+        if (!link.node) {
+            if (link.mark == kEndKnown) break;
+            // Beyond lies unread data: one relative read from here.
+            BatchRequest request;
+            request.type = 4;
+            request.referenceKey = &at->key;
+            request.distance = distance - moved;
+            BatchResult batch;
+            if (const int r = ReadTableBatch(ct->record, request, &batch)) {
+                *status = r < 0 ? r : -r;
+                break;
+            }
+            if (batch.records.empty() || batch.moved == 0) {
+                (forward ? at->next : at->prev) = CacheLink{nullptr, kEndKnown};
+                break;
+            }
+            CacheNode* previous = nullptr;
+            CacheNode* landed = nullptr;
+            std::vector<CacheNode*> made;
+            for (size_t i = 0; i < batch.records.size(); ++i) {
+                const BatchRecord& r = batch.records[i];
+                CacheNode* node = NewNode(cache, *ct, r.bytes, r.size, at->owner);
+                node->ordinal = at->ordinal == kOrdinalUnknown
+                                    ? kOrdinalUnknown
+                                    : NextOrdinal(at->ordinal, batch.moved + static_cast<int32_t>(i) * step);
+                if (previous) {
+                    (forward ? previous->next : previous->prev) = CacheLink{node, 0};
+                    (forward ? node->prev : node->next) = CacheLink{previous, 0};
+                }
+                if (!landed) landed = node;
+                previous = node;
+                made.push_back(node);
+            }
+            (forward ? previous->next : previous->prev) = CacheLink{nullptr, batch.atEnd ? kEndKnown : kEndUnread};
+            for (CacheNode* node : made) node->references = 0;
+            at = landed;
+            moved += batch.moved;
+            break;
+        }
+        at = link.node;
+        moved += step;
+    }
+    if (at != ct->current || moved != 0) ShowNode(cache, row, *ct, at);
+    return moved;
 }
 
 void RecCachePurge(RecCache* cache, uint16_t table) {

@@ -124,6 +124,12 @@ int RecCacheLocate(RecCache* cache, const Row* row, uint16_t table);
 // were inserted, 0 when none (the window end is then known), negative: the
 // engine's status.
 int RecCacheReadBatch(RecCache* cache, Row* row, uint16_t table, int type);
+// Moves the row's table by a distance: through the cache as far as it
+// knows, then with one relative read of the table (the records it brings
+// join the window as a run of their own). The distance moved (short of the
+// distance at an end); negative statuses are not distances: *status gets
+// them.
+int32_t RecCacheJump(RecCache* cache, Row* row, uint16_t table, int32_t distance, int* status);
 // Upkeep after commit: an inserted record (the row shows it) linked at the
 // end of its window when that end is known, a changed record re-keyed, a
 // deleted record's node freed.

@@ -277,6 +277,26 @@ int RowSeekFoundSet(Row* row, uint16_t table, int mode, int flags) {
     return 1;
 }
 
+int32_t RowMoveTableRecordBy(Row* row, uint16_t table, int32_t distance) {
+    const RowsContext c = CurrentRowsContext();
+    if (!MayMove(c, row, table) || distance == 0) return 0;
+    const int step = distance > 0 ? 1 : -1;
+    // Short moves, related tables and sorted found sets go record by record.
+    const bool longMove = distance > 10 || distance < -50;
+    if (!longMove || table != c.main || c.view->setup.sorted || StateOf(c, row, table) != kStateLoaded) {
+        int32_t moved = 0;
+        while (moved != distance && RowMoveTableRecord(row, table, step > 0 ? kMoveNext : kMovePrev)) moved += step;
+        return moved;
+    }
+    RecCache* cache = ViewCache(c);
+    if (!cache) return 0;
+    int status = 0;
+    const int32_t moved = RecCacheJump(cache, row, table, distance, &status);
+    if (status < 0) ReportStatus(c, table, status);
+    if (moved != 0) RecPosMarkDependents(row, table);
+    return moved;
+}
+
 int RecMoveFirstWithFallback(Row* row, uint16_t stopTable, uint16_t table, int flags) {
     const RowsContext c = CurrentRowsContext();
     if (!MayMove(c, row, table)) return 0;

@@ -71,6 +71,9 @@ int RowTableIsEmpty(Row* row, uint16_t table, uint8_t* state);
 // Moves; 1 when the table now shows a record.
 int RowMoveTableRecord(Row* row, uint16_t table, int mode);
 int RowSeekFoundSet(Row* row, uint16_t table, int mode, int flags);
+// Moves the main table by a distance (a long move reads once, relatively,
+// from where the cache ends); the distance moved, short of it at an end.
+int32_t RowMoveTableRecordBy(Row* row, uint16_t table, int32_t distance);
 int RecMoveFirstWithFallback(Row* row, uint16_t stopTable, uint16_t table, int flags);
 void RowRereadUnread(Row* row);
 int RecPosRefreshFromSort(Row* row);

@@ -509,3 +509,34 @@ TEST_F(RowsFixture, AFieldCopiedDeepOwnsItsBlocksAndAdvancesItsSerial) {
 
 }  // namespace
 }  // namespace rows_test
+
+namespace rows_test {
+namespace {
+
+TEST_F(RowsFixture, LongMovesReadOnceFromWhereTheCacheEnds) {
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, kMoveFirst), 1);
+    // Within the first batch: from the cache alone.
+    uint64_t before = rows::RecCacheReadCount();
+    EXPECT_EQ(rows::RowMoveTableRecordBy(row_, kCustomers, 30), 30);
+    EXPECT_EQ(Number(kCustomers, "CUSTNO"), 31);
+    EXPECT_EQ(rows::RecCacheReadCount(), before);
+    // Beyond it: one relative read.
+    EXPECT_EQ(rows::RowMoveTableRecordBy(row_, kCustomers, 60), 60);
+    EXPECT_EQ(Number(kCustomers, "CUSTNO"), 91);
+    EXPECT_EQ(rows::RecCacheReadCount(), before + 1);
+    EXPECT_EQ(rows::RowSlot(row_, kCustomers), 91u);
+    // Steps on from the landing place, and back past the start of its run.
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, kMoveNext), 1);
+    EXPECT_EQ(Number(kCustomers, "CUSTNO"), 92);
+    EXPECT_EQ(rows::RowMoveTableRecordBy(row_, kCustomers, -3), -3);
+    EXPECT_EQ(Number(kCustomers, "CUSTNO"), 89);
+    // Past the end: as far as there are records.
+    EXPECT_EQ(rows::RowMoveTableRecordBy(row_, kCustomers, 500), kCustomerCount - 89);
+    EXPECT_EQ(Number(kCustomers, "CUSTNO"), kCustomerCount);
+    EXPECT_EQ(rows::RowMoveTableRecord(row_, kCustomers, kMoveNext), 0);
+    EXPECT_EQ(rows::RowMoveTableRecordBy(row_, kCustomers, -100), -100);
+    EXPECT_EQ(Number(kCustomers, "CUSTNO"), kCustomerCount - 100);
+}
+
+}  // namespace
+}  // namespace rows_test

@@ -320,7 +320,9 @@ int32_t RecCacheJump(RecCache* cache, Row* row, uint16_t table, int32_t distance
         while (link.node && link.node->state != kStateLoaded) link = forward ? link.node->next : link.node->prev;
         if (!link.node) {
             if (link.mark == kEndKnown) break;
-            // Beyond lies unread data: one relative read from here.
+            // Beyond lies unread data: one relative read from here (the
+            // node read from stays while new nodes reclaim others).
+            ct->current = at;
             BatchRequest request;
             request.type = 4;
             request.referenceKey = &at->key;

@@ -11,6 +11,7 @@
 #include "error_report.h"
 #include "field_values.h"
 #include "joins.h"
+#include "neighbours.h"
 #include "platform/vlmrsup.h"
 #include "qengine.h"
 #include "rec_navigation.h"
@@ -44,11 +45,13 @@ uint16_t ParentOf(const RowsContext& c, uint16_t t) {
 }
 
 int g_lastStatus = 0;
+constexpr int kStopped = -999;
+constexpr int32_t kProgressPhaseReading = 15;
 
 // Read failures reach the user through the program's one error path.
 void ReportStatus(const RowsContext& c, uint16_t t, int status) {
     g_lastStatus = status;
-    if (status == -999) return;
+    if (status == kStopped) return;
     app::ErrorReportRecord record{};
     record.status = status;
     record.document = c.doc;
@@ -85,11 +88,21 @@ int CacheMove(const RowsContext& c, Row* row, uint16_t t, int mode) {
         bool found = false;
         if (RecCacheStep(cache, row, t, mode, true, &found)) return found && StateOf(c, row, t) == kStateLoaded;
         const int type = mode == kMoveFirst ? 0 : mode == kMoveNext ? 1 : mode == kMovePrev ? 2 : 3;
-        // Reading backwards may take the driver a while: the wait cursor shows.
+        // Reading backwards may take the driver a while: the wait cursor and
+        // the progress window (phase 15) show, and Stop ends the move.
         const bool backwards = type >= 2;
-        if (backwards) app::BeginWaitCursor();
-        const int read = RecCacheReadBatch(cache, row, t, type);
-        if (backwards) app::EndWaitCursor();
+        app::DialogKitServices* dialogs = app::Neighbour().dialogs;
+        if (backwards) {
+            app::BeginWaitCursor();
+            dialogs->DlgProgressOpen(1);
+            dialogs->DlgProgressSetPhase(1, kProgressPhaseReading);
+        }
+        int read = RecCacheReadBatch(cache, row, t, type);
+        if (backwards) {
+            if (read >= 0 && dialogs->DlgProgressStep()) read = kStopped;
+            dialogs->DlgProgressClose();
+            app::EndWaitCursor();
+        }
         if (read < 0) return read;
     }
     ProgramError();

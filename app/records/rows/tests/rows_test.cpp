@@ -540,3 +540,36 @@ TEST_F(RowsFixture, LongMovesReadOnceFromWhereTheCacheEnds) {
 
 }  // namespace
 }  // namespace rows_test
+
+namespace rows_test {
+namespace {
+
+class StoppingProgress : public app::DialogKitServices {
+public:
+    std::vector<int> phases;
+    int steps = 0;
+    void DlgProgressSetPhase(int32_t, int32_t phase) override { phases.push_back(phase); }
+    int DlgProgressStep() override {
+        ++steps;
+        return 1;
+    }
+};
+
+TEST_F(RowsFixture, ReadingBackwardsShowsProgressAndStopsWhenAsked) {
+    StoppingProgress progress;
+    app::Neighbours n = app::Neighbour();
+    n.dialogs = &progress;
+    app::InstallNeighbours(n);
+    shown.clear();
+    EXPECT_EQ(rows::RowMoveTableRecord(row_, kCustomers, kMoveLast), 0) << "stopped";
+    EXPECT_EQ(progress.phases, (std::vector<int>{15}));
+    EXPECT_EQ(progress.steps, 1);
+    EXPECT_EQ(rows::RowsLastStatus(), -999);
+    EXPECT_TRUE(shown.empty()) << "a stop is not reported";
+    // Forwards nothing is asked.
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, kMoveFirst), 1);
+    EXPECT_EQ(progress.steps, 1);
+}
+
+}  // namespace
+}  // namespace rows_test

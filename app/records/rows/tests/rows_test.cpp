@@ -573,3 +573,61 @@ TEST_F(RowsFixture, ReadingBackwardsShowsProgressAndStopsWhenAsked) {
 
 }  // namespace
 }  // namespace rows_test
+
+namespace rows_test {
+namespace {
+
+// A long random walk over the customers (steps, ends, long jumps) with the
+// orders of the customer walked now and then: the cache reclaims nodes,
+// reads runs of its own and reads windows again, and every answer must
+// still be the record a plain model of the table expects.
+TEST_F(RowsFixture, ARandomWalkAlwaysShowsTheRecordTheModelExpects) {
+    std::map<int, std::vector<int>> ordersOf;
+    for (const auto& line : Sqlite("SELECT CUSTNO, ORDNO FROM orders ORDER BY rowid")) ordersOf[line[0]].push_back(line[1]);
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    int at = 0;  // the model: the customer shown, 0 before the first move
+    for (int step = 0; step < 1500; ++step) {
+        const uint32_t kind = next(10);
+        if (at == 0 || kind == 0) {
+            ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, kMoveFirst), 1);
+            at = 1;
+        } else if (kind == 1) {
+            ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, kMoveLast), 1);
+            at = kCustomerCount;
+        } else if (kind <= 4) {
+            EXPECT_EQ(rows::RowMoveTableRecord(row_, kCustomers, kMoveNext), at < kCustomerCount ? 1 : 0);
+            at = std::min(at + 1, kCustomerCount);
+        } else if (kind <= 7) {
+            EXPECT_EQ(rows::RowMoveTableRecord(row_, kCustomers, kMovePrev), at > 1 ? 1 : 0);
+            at = std::max(at - 1, 1);
+        } else {
+            const int distance = static_cast<int>(next(161)) - 80;
+            const int to = std::clamp(at + distance, 1, kCustomerCount);
+            EXPECT_EQ(rows::RowMoveTableRecordBy(row_, kCustomers, distance), to - at) << at << " by " << distance;
+            at = to;
+        }
+        ASSERT_EQ(Number(kCustomers, "CUSTNO"), at) << "step " << step;
+        EXPECT_EQ(rows::RowSlot(row_, kCustomers), static_cast<uint32_t>(at)) << "step " << step;
+        if (next(3) == 0) {
+            std::vector<int> orders;
+            ASSERT_EQ(rows::RowSeekFoundSet(row_, kOrders, kMoveFirst, 0), 1);
+            while (State(kOrders) == rows::kStateLoaded) {
+                orders.push_back(Number(kOrders, "ORDNO"));
+                ASSERT_LT(orders.size(), 10u);
+                rows::RowSeekFoundSet(row_, kOrders, kMoveNext, 0);
+            }
+            ASSERT_EQ(orders, ordersOf[at]) << "customer " << at;
+        }
+    }
+    // Nodes were reclaimed rather than grown without bound.
+    for (uint16_t t : {kCustomers, kOrders}) {
+        EXPECT_LE(Cache()->Table(t)->nodes.size(), 2 * rows::kPreparedNodes) << t;
+    }
+}
+
+}  // namespace
+}  // namespace rows_test

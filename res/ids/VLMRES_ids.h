@@ -282,3 +282,13 @@
 #define VBAR_STR_LABEL_RUN_FIND 27185
 #define VBAR_STR_PREF_SHOWN 32710
 #define VBAR_STR_PREF_SIDE 32711
+
+// Rows of a view and the shared document utilities (res/en/vlmres/rows.rc).
+#define IDS_MSG_JOIN_UNUSABLE 32845
+// The locate dialog: titles and the lists of reports and of any file.
+#define IDS_LOCATE_REPORT_TITLE 191
+#define IDS_LOCATE_DOCUMENT_TITLE 192
+#define IDS_LOCATE_OTHER_TYPES 252
+#define IDS_LOCATE_OTHER_EXTENSIONS 9584
+#define IDS_LOCATE_REPORT_TYPES 40313
+#define IDS_LOCATE_REPORT_EXTENSIONS 40314

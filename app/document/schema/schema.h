@@ -69,6 +69,10 @@ DocumentRecord* DocCopySchema(const DocumentRecord* doc, int remap, int newSegme
 int TblCopyDefinition(const TableRecord* source, TableRecord* target, uint16_t segment, int remap);
 // Frees everything a table record owns and zeroes it, keeping its table id.
 void TblFreeRecord(DocumentRecord* doc, TableRecord* table);
+// Deep-copies the sub-records a field owns into the segment (formula, summary
+// and further definitions, texts, option records, value list, auto-enter and
+// validation); false when one could not be copied (the rest are then null).
+bool FldCopyBlocks(FieldRecord& f, uint16_t segment);
 // Frees what one field record owns (not the record itself).
 void FldFreeContents(FieldRecord* field);
 

@@ -282,3 +282,12 @@
 #define VBAR_STR_LABEL_RUN_FIND 27185
 #define VBAR_STR_PREF_SHOWN 32710
 #define VBAR_STR_PREF_SIDE 32711
+
+// Display formats of field values (res/en/vlmres/record_formats.rc): the
+// format templates, the text of memo and picture values, the fallback format.
+#define IDS_FORMAT_TIME_TEMPLATE 106     // style, 24-hour flag, two suffix texts, separator
+#define IDS_FORMAT_NUMBER_TEMPLATE 108   // one pattern text
+#define IDS_FORMAT_DATE_TEMPLATE 114     // one pattern text
+#define IDS_FORMAT_LONG_VALUE 33255
+#define IDS_FORMAT_FALLBACK 33324
+// ---- end of display formats ----

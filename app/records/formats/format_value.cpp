@@ -8,6 +8,7 @@
 #include "display_format.h"
 #include "document_records.h"
 #include "format_records.h"
+#include "platform/vlmrsup.h"
 #include "platform/win_resources.h"
 #include "view_context.h"
 #include "vlmrexpr.h"
@@ -118,6 +119,7 @@ int FmtFormatValue(char* text, int length, const void* value, const FieldRecord*
         int n = 0;
         if (FmtEvalFormulaText(type, blob, value, &n, text, length) && text[0]) return n;
     }
+    if (beyond) VlmrSupInternalError();
     if (!value) return 0;
     return PlainText(text, length, value, field, doc);
 }

@@ -1,6 +1,7 @@
 #include "subsystems.h"
 
 #include "archived_classes.h"
+#include "format_services.h"
 #include "layout/views_services.h"
 #include "privileges.h"
 
@@ -16,6 +17,8 @@ void InstallSubsystems() {
     RegisterCoreArchiveClasses();
     // The views: view instances and layout records behind the core's view interface.
     views::InstallViewsServices();
+    // The records: display formats and calculated fields.
+    records::InstallFormatServices();
 }
 
 }  // namespace app

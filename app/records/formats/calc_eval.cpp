@@ -19,6 +19,7 @@
 #include "rec_pos.h"
 #include "schema.h"
 #include "view_context.h"
+#include "value_sizes.h"
 #include "vlmrexpr.h"
 
 namespace records {
@@ -31,16 +32,6 @@ constexpr int kMaxNesting = 32;
 constexpr uint32_t kNestedTextRoom = 4096;
 
 bool Computed(uint16_t table) { return table == kTableCalculated || table == kTablePlacedCalc; }
-
-uint32_t FixedSize(uint32_t type) {
-    switch (type) {
-        case kValueNumber: return 8;
-        case kValueDate:
-        case kValueTime: return 4;
-        case kValueBoolean: return 2;
-        default: return 0;
-    }
-}
 
 uint8_t FlagsOf(const uint8_t* formula) { return FormulaFlags(formula); }
 uint16_t CodeLength(const uint8_t* formula) { return bytes::Get16(formula + kFormulaCodeLengthAt); }
@@ -123,7 +114,7 @@ int Deliver(uint32_t type, const void* value, uint32_t length, void* destination
         text[n] = '\0';
         return 0;
     }
-    const uint32_t size = FixedSize(type);
+    const uint32_t size = FixedValueSize(type);
     if (!size) return -1;
     std::memcpy(out, value, size);
     return 0;
@@ -239,10 +230,27 @@ int CalcValueCallback(uint32_t fieldId, void* destination, uint32_t* blank, void
         *blank = 1;
         return 0;
     }
-    return Deliver(type, value, type == kValueText ? 0xFFFFu : FixedSize(type), destination);
+    return Deliver(type, value, type == kValueText ? 0xFFFFu : FixedValueSize(type), destination);
 }
 
 namespace {
+
+// A text or fixed-size result after the null-flag byte of `out` (a text cut
+// to the room and terminated); false when it has no place there.
+bool CopyResult(const ExprResult& result, uint8_t* out, int size) {
+    if (result.type == kValueText) {
+        if (size < 2) return false;
+        const auto n = std::min<uint32_t>(result.length, static_cast<uint32_t>(size - 2));
+        std::memcpy(out + 1, result.value, n);
+        out[1 + n] = '\0';
+    } else {
+        const uint32_t fixed = FixedValueSize(result.type);
+        if (!fixed || static_cast<uint32_t>(size) < 1 + fixed) return false;
+        std::memcpy(out + 1, result.value, fixed);
+    }
+    out[0] = 0;
+    return true;
+}
 
 int EvaluateInto(const uint8_t* formula, CalcContext* context, void* destination, int size) {
     auto* out = static_cast<uint8_t*>(destination);
@@ -272,19 +280,9 @@ int EvaluateInto(const uint8_t* formula, CalcContext* context, void* destination
         std::memcpy(out + 1, &handle, sizeof handle);
         return 1;
     }
-    if (result.type == kValueText) {
-        if (size < 2) return 0;
-        const auto n = std::min<uint32_t>(result.length, static_cast<uint32_t>(size - 2));
-        std::memcpy(out + 1, result.value, n);
-        return 1;
-    }
-    const uint32_t fixed = FixedSize(result.type);
-    if (!fixed || static_cast<uint32_t>(size) < 1 + fixed) {
-        std::memset(out, 0, static_cast<size_t>(size));
-        return 0;
-    }
-    std::memcpy(out + 1, result.value, fixed);
-    return 1;
+    if (CopyResult(result, out, size)) return 1;
+    std::memset(out, 0, static_cast<size_t>(size));
+    return 0;
 }
 
 int Prefetch(uint8_t* operands, void* user) {
@@ -402,15 +400,10 @@ int CalcSummaryOverDetails(uint32_t fieldId, void* row, uint16_t placementTable,
     const int status = exprEval(FormulaCode(field->formula), &result, &CalcValueCallback, state, &context);
     MemoListFree();
     if (status != 0 || context.error || result.blank || !result.value || result.type == kValueMemo) return 1;
-    if (result.type == kValueText) {
-        const auto n = std::min<uint32_t>(result.length, static_cast<uint32_t>(std::max(size - 2, 0)));
-        std::memcpy(out + 1, result.value, n);
-    } else {
-        const uint32_t fixed = FixedSize(result.type);
-        if (!fixed || static_cast<uint32_t>(size) < 1 + fixed) return 1;
-        std::memcpy(out + 1, result.value, fixed);
+    if (!CopyResult(result, out, size)) {
+        std::memset(out, 0, static_cast<size_t>(size));
+        out[0] = kValueBlankFlag;
     }
-    out[0] = 0;
     return 1;
 }
 

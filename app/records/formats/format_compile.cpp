@@ -10,6 +10,7 @@
 #include "display_format.h"
 #include "format_templates.h"
 #include "platform/win_resources.h"
+#include "value_sizes.h"
 #include "vlmrexpr.h"
 
 namespace records {
@@ -61,16 +62,6 @@ struct ShownValue {
     uint32_t textLength;
 };
 
-uint32_t FixedSize(uint32_t type) {
-    switch (type) {
-        case kValueNumber: return 8;
-        case kValueDate:
-        case kValueTime: return 4;
-        case kValueBoolean: return 2;
-        default: return 0;
-    }
-}
-
 int DeliverValue(uint32_t, void* destination, uint32_t* blank, void* userData) {
     const auto* shown = static_cast<const ShownValue*>(userData);
     *blank = shown->value ? 0 : 1;
@@ -84,7 +75,7 @@ int DeliverValue(uint32_t, void* destination, uint32_t* blank, void* userData) {
         std::memcpy(out, shown->value, shown->textLength);
         static_cast<char*>(out)[shown->textLength] = '\0';
     } else {
-        std::memcpy(out, shown->value, FixedSize(shown->type));
+        std::memcpy(out, shown->value, FixedValueSize(shown->type));
     }
     return 0;
 }
@@ -126,7 +117,7 @@ int FmtEvalFormulaText(uint32_t type, const uint8_t* format, const void* value, 
     ShownValue shown{type, value, 0};
     if (value && (type == kValueText || type == kValueMemo))
         shown.textLength = static_cast<uint32_t>(strnlen(static_cast<const char*>(value), 0xFFFF));
-    if (value && type != kValueText && type != kValueMemo && FixedSize(type) == 0) return 0;
+    if (value && type != kValueText && type != kValueMemo && FixedValueSize(type) == 0) return 0;
     const uint16_t position = bytes::Get16(format + 2);
     if (position != kNoValueReference && position + kReferenceOperands <= codeLength) {
         code[position] = static_cast<uint8_t>(type);

@@ -556,6 +556,13 @@ intptr_t ExprBlockText(const uint8_t* block, DocumentRecord* doc, int flags, uin
     return -1;
 }
 
+int ExprBlockTree(const uint8_t* block, DocumentRecord* doc, uint16_t table, uint16_t kind, ExpressionTree** tree) {
+    if (tree) *tree = nullptr;
+    if (!block || !doc || !tree) return -1;
+    schema::FormulaContext context{doc, table, kind, 0, {}, 0};
+    return exprCreateTree(FormulaCode(block), &schema::FormulaFieldText, &context, tree);
+}
+
 int FormulaBlockEqual(const uint8_t* a, const uint8_t* b) {
     if (a == b) return 1;
     if (!a || !b) return 0;

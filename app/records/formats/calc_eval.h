@@ -87,6 +87,9 @@ int CalcFindMatchesRow(EngineFind* find, void* row);
 uint8_t* ExprBlockCopy(const uint8_t* block);
 intptr_t ExprBlockText(const uint8_t* block, DocumentRecord* doc, int flags, uint16_t table);
 int FormulaBlockEqual(const uint8_t* a, const uint8_t* b);
+// The expression library's tree of a block, fields named as in formula text
+// of `table` (kind: 1 compiled for the engine); 0 or its status.
+int ExprBlockTree(const uint8_t* block, DocumentRecord* doc, uint16_t table, uint16_t kind, ExpressionTree** tree);
 struct DependsResult {
     int flag = 0;
     uint16_t table = 0;

@@ -379,6 +379,10 @@ TEST_F(CalcFields, FormulaBlocks) {
     EXPECT_NE(std::strstr(reinterpret_cast<const char*>(text), "order_total * 2"), nullptr)
         << reinterpret_cast<const char*>(text);
     app::MemFree(reinterpret_cast<void*>(text));
+    ExpressionTree* tree = nullptr;
+    ASSERT_EQ(ExprBlockTree(a, doc_, kOrders, 0, &tree), 0);
+    EXPECT_NE(tree, nullptr);
+    exprDestroyTree(tree);
     for (uint8_t* block : {a, b, c, copy}) schema::FormulaBlockFree(block);
 }
 

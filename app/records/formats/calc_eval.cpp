@@ -216,7 +216,8 @@ int CalcValueCallback(uint32_t fieldId, void* destination, uint32_t* blank, void
     const uint32_t type = Computed(table) ? ResultType(field->formula) : field->dataType & 0xFFFF;
     if (type == kValueMemo && !context->buffer) return MemoValue(fieldId, context->row, destination, blank);
     const uint8_t* value = nullptr;
-    if (context->buffer && table != kTableVariable) {
+    if (context->buffer) {
+        // Other tables, variables too, give their current record's value.
         bool flagged = false;
         value = BufferValue(context, fieldId, field, &flagged);
         if (value && flagged) value = (value[0] & kValueBlankFlag) ? nullptr : value + 1;

@@ -61,7 +61,7 @@ TEST_F(InputText, BadInputKeepsThePreviousValue) {
     for (const Case& c : cases) {
         std::vector<uint8_t> buffer = Empty(*c.field);
         buffer[0] = 0;
-        buffer[1] = 0x5A;  // a previous value
+        if (buffer.size() > 1) buffer[1] = 0x5A;  // a previous value
         const std::vector<uint8_t> before = buffer;
         int changed = 7;
         EXPECT_EQ(FldParseInputText(buffer.data(), c.text.c_str(), nullptr, c.field, &changed), c.message)

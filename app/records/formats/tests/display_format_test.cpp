@@ -8,6 +8,7 @@
 #include "format_fixture.h"
 #include "format_list.h"
 #include "format_records.h"
+#include "platform/vlmrsup.h"
 
 using namespace records;
 
@@ -135,8 +136,11 @@ TEST_F(DisplayFormats, NumbersPastTheListShowPlain) {
     const std::vector<uint8_t> format = Compiled("FormatNumber(Value, '0.000')");
     ASSERT_EQ(FmtFindOrAdd(doc_, format.data()), 1);
     EXPECT_EQ(Shown(kValueNumber, &number, 1), "7.250");
+    // A number past the list is a program error, reported; the value shows plain.
+    const unsigned long reports = platform::InternalErrorCount();
     EXPECT_EQ(Shown(kValueNumber, &number, 2), "7.25");
     EXPECT_EQ(Shown(kValueNumber, &number, 0x1FFF), "7.25");
+    EXPECT_EQ(platform::InternalErrorCount(), reports + 2);
 }
 
 TEST_F(DisplayFormats, DamagedFormatsAreNotRun) {

@@ -18,8 +18,8 @@ namespace {
 
 // Longest fallback formula text (string 33324).
 constexpr int kFallbackTextMax = 99;
-// Type byte, u32 field id, u16 length: the operands of a value reference.
-constexpr uint32_t kReferenceOperands = 7;
+// The length in the operands of a value reference (type byte, u32 field id,
+// u16 length).
 constexpr uint32_t kReferenceLengthAt = 5;
 // The compiled length of the value reference; the real one is set per value.
 constexpr uint32_t kCompiledTextLength = 255;
@@ -80,6 +80,13 @@ int DeliverValue(uint32_t, void* destination, uint32_t* blank, void* userData) {
     return 0;
 }
 
+int TypeReference(uint8_t* operands, void* userData) {
+    const auto* shown = static_cast<const ShownValue*>(userData);
+    operands[0] = static_cast<uint8_t>(shown->type);
+    bytes::Put16(operands + kReferenceLengthAt, static_cast<uint16_t>(shown->textLength));
+    return 0;
+}
+
 }  // namespace
 
 uint16_t FmtCompileFormula(const char* text, uint8_t* format) {
@@ -118,15 +125,14 @@ int FmtEvalFormulaText(uint32_t type, const uint8_t* format, const void* value, 
     if (value && (type == kValueText || type == kValueMemo))
         shown.textLength = static_cast<uint32_t>(strnlen(static_cast<const char*>(value), 0xFFFF));
     if (value && type != kValueText && type != kValueMemo && FixedValueSize(type) == 0) return 0;
-    const uint16_t position = bytes::Get16(format + 2);
-    if (position != kNoValueReference && position + kReferenceOperands <= codeLength) {
-        code[position] = static_cast<uint8_t>(type);
-        bytes::Put16(&code[position + kReferenceLengthAt], static_cast<uint16_t>(shown.textLength));
-    }
+    // Every reference stands for the value: each gets its type and length.
+    exprFindFld(code.data(), &TypeReference, &shown);
     ExprResult result{};
     if (exprEval(code.data(), &result, &DeliverValue, nullptr, &shown) != 0) return 0;
     if (result.blank || result.type != kValueText || !result.value) return 0;
-    const auto n = static_cast<int>(std::min<uint32_t>(result.length, static_cast<uint32_t>(room - 1)));
+    // The shown text ends at the first zero byte a result may hold.
+    const size_t most = std::min<size_t>(result.length, static_cast<size_t>(room - 1));
+    const auto n = static_cast<int>(strnlen(static_cast<const char*>(result.value), most));
     std::memcpy(text, result.value, static_cast<size_t>(n));
     text[n] = '\0';
     if (length) *length = n;

@@ -1,6 +1,7 @@
 // Display formats: compiling format texts, showing values through a format
 // or by their type, the locale's shared formats.
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,8 @@ TEST_F(DisplayFormats, FormatsShapeTheValue) {
     EXPECT_EQ(Shown(kValueDate, &date, "FormatDate(Value, 'dddd d MMMM yyyy')"), "Sunday 5 February 1967");
     EXPECT_EQ(Shown(kValueText, text, "Upper(Value)"), "O'BRIEN");
     EXPECT_EQ(Shown(kValueText, text, "Concat(Value, ' [', Length(Value), ']')"), "o'brien [7]");
+    // Every name of a format is the value, whatever its type.
+    EXPECT_EQ(Shown(kValueNumber, &number, "Concat(Value * 2, ' ', Value)"), "2469 1234.5");
     // A format text result longer than the destination is cut.
     EXPECT_EQ(Shown(kValueDate, &date, "FormatDate(Value, 'dddd d MMMM yyyy')", 7), "Sunday");
     // No value: the format gives no text, and no value shows as nothing.
@@ -157,6 +160,41 @@ TEST_F(DisplayFormats, DamagedFormatsAreNotRun) {
     // A length past the largest format.
     bytes::Put16(format.data(), kFormatBlobMax + 1);
     EXPECT_EQ(FmtEvalFormulaText(kValueNumber, format.data(), &number, &n, text, sizeof text), 0);
+}
+
+// Formats read from a damaged file: random code behind a valid header, and
+// real formats with bytes changed, run on values of every type or refused.
+TEST_F(DisplayFormats, DamagedFormatsFromFilesAreSafeToRun) {
+    std::mt19937 random(57);
+    const std::vector<uint8_t> real = Compiled("Concat(FormatNumber(Value, '#,##0.00'), ' ', Upper(Value))");
+    const double number = 12.5;
+    const uint32_t day = Day(2020, 2, 29);
+    const char text[] = "text";
+    const int16_t flag = 1;
+    const struct {
+        uint32_t type;
+        const void* value;
+    } values[] = {{kValueNumber, &number}, {kValueDate, &day}, {kValueTime, &day}, {kValueText, text},
+                  {kValueBoolean, &flag},  {kValueMemo, text},  {kValueNumber, nullptr}};
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> format;
+        if (round % 2) {
+            format = real;
+            for (int k = 0; k < 3; ++k) format[kFormatHeaderSize + random() % (format.size() - kFormatHeaderSize)] = static_cast<uint8_t>(random());
+        } else {
+            format.resize(kFormatHeaderSize + 1 + random() % kFormatCodeMax);
+            for (uint8_t& b : format) b = static_cast<uint8_t>(random());
+            bytes::Put16(format.data(), static_cast<uint16_t>(format.size()));
+        }
+        if (round % 3 == 0) bytes::Put16(format.data() + 2, static_cast<uint16_t>(random()));
+        char shown[32];
+        int n = 0;
+        for (const auto& v : values) {
+            if (FmtEvalFormulaText(v.type, format.data(), v.value, &n, shown, sizeof shown)) {
+                ASSERT_EQ(static_cast<size_t>(n), std::strlen(shown)) << round;
+            }
+        }
+    }
 }
 
 TEST_F(DisplayFormats, LocaleFormatsServeEveryDocument) {

@@ -16,6 +16,7 @@
 #include "platform/win_memory.h"
 #include "qengine.h"
 #include "rec_pos.h"
+#include "test_documents.h"
 
 using namespace records;
 
@@ -100,7 +101,7 @@ class CalcFields : public formattest::FormatFixture {
 protected:
     void SetUp() override {
         FormatFixture::SetUp();
-        for (const char* name : {"orders", "lines", "notes"}) AddTable(name);
+        for (const char* name : {"orders", "lines", "notes"}) fieldtest::AddTable(doc_, name);
         std::strcpy(schema::DocGetTable(doc_, kCustomers)->displayName, "customers");
         SetFields(kCustomers, {{"cust_name", kValueText}, {"cust_memo", kValueMemo}, {"cust_since", kValueDate}});
         SetFields(kOrders, {{"order_total", kValueNumber}});
@@ -143,14 +144,6 @@ protected:
         const uint32_t day = toDate(y, m, d);
         std::memcpy(b.data() + 1, &day, 4);
         return b;
-    }
-    void AddTable(const char* name) {
-        const uint16_t count = static_cast<uint16_t>(doc_->tableCount + 1);
-        doc_->tables = static_cast<TableRecord**>(SubReAlloc(doc_->tables, sizeof(TableRecord*) * count, schema::kZeroFill));
-        doc_->tables[count - 1] = static_cast<TableRecord*>(SubAlloc(schema::kZeroFill, sizeof(TableRecord), doc_->segment));
-        doc_->tables[count - 1]->tableId = count;
-        std::strcpy(doc_->tables[count - 1]->displayName, name);
-        doc_->tableCount = count;
     }
     struct Shape {
         const char* name;

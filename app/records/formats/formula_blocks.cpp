@@ -8,6 +8,7 @@
 
 #include "calc_internal.h"
 #include "app_state.h"
+#include "message_box.h"
 #include "formula_block.h"
 #include "formulas.h"
 #include "joins.h"
@@ -16,6 +17,11 @@
 namespace records {
 
 using namespace calc;
+
+namespace {
+// The program's preloaded out-of-memory message.
+constexpr int kLowMemoryMessage = 3;
+}  // namespace
 
 uint8_t* ExprBlockCopy(const uint8_t* block) {
     return block ? schema::FormulaBlockCopy(block, SubSeg(block)) : nullptr;
@@ -32,7 +38,10 @@ intptr_t ExprBlockText(const uint8_t* block, DocumentRecord* doc, int flags, uin
         if (status == kExprBufferFull) continue;
         if (status != 0) return -1;
         auto* copy = static_cast<char*>(app::MemAllocZeroed(std::strlen(text.data()) + 1));
-        if (!copy) return -1;
+        if (!copy) {
+            app::FatalMessageBox(kLowMemoryMessage);
+            return -1;
+        }
         std::strcpy(copy, text.data());
         return reinterpret_cast<intptr_t>(copy);
     }

@@ -8,6 +8,7 @@
 #include "format_fixture.h"
 #include "format_list.h"
 #include "format_records.h"
+#include "format_services.h"
 #include "neighbours.h"
 #include "platform/win_user.h"
 #include "qengine.h"
@@ -182,6 +183,24 @@ TEST_F(FormatList, TheFormatDialogStoresOnlyAChangedFormat) {
         EXPECT_EQ(dialog_.shownLength, c.format ? bytes::Get16(Entry(doc_, c.format).data()) : 0) << c.name;
     }
     EXPECT_EQ(doc_->formatCount, 2);
+}
+
+// The records interface answers with these formats once installed.
+TEST_F(FormatList, TheRecordsInterfaceFormatsAndCompacts) {
+    records::InstallFormatServices();
+    app::RecordsServices* services = app::Neighbour().records;
+    Append(doc_, "Upper(Value)");
+    Append(doc_, "FormatNumber(Value, '0.0')");
+    FieldRecord field{};
+    field.dataType = kValueNumber;
+    const double number = 2;
+    char text[16] = {};
+    EXPECT_EQ(services->FmtFormatValue(text, sizeof text, &number, &field, 2), 3);
+    EXPECT_STREQ(text, "2.0");
+    objectFormats = {2};
+    services->FmtCompactFormats(doc_);
+    EXPECT_EQ(objectFormats, std::vector<uint16_t>{1});
+    EXPECT_EQ(doc_->formatCount, 1);
 }
 
 }  // namespace

@@ -97,7 +97,8 @@ struct DependsResult {
 void FldDependsOnTable(DocumentRecord* doc, uint32_t fieldId, uint16_t mainTable, DependsResult* result);
 
 // The memo texts of one evaluation: each memo field read once however often
-// the formula names it; emptied after every evaluation.
+// the formula names it; emptied after every evaluation. An entry's address
+// holds until the next addition.
 struct MemoEntry {
     uint32_t fieldId;
     char* text;            // locked text of `handle`

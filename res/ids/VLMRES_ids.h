@@ -292,3 +292,11 @@
 #define IDS_LOCATE_OTHER_EXTENSIONS 9584
 #define IDS_LOCATE_REPORT_TYPES 40313
 #define IDS_LOCATE_REPORT_EXTENSIONS 40314
+// Display formats of field values (res/en/vlmres/record_formats.rc): the
+// format templates, the text of memo and picture values, the fallback format.
+#define IDS_FORMAT_TIME_TEMPLATE 106     // style, 24-hour flag, two suffix texts, separator
+#define IDS_FORMAT_NUMBER_TEMPLATE 108   // one pattern text
+#define IDS_FORMAT_DATE_TEMPLATE 114     // one pattern text
+#define IDS_FORMAT_LONG_VALUE 33255
+#define IDS_FORMAT_FALLBACK 33324
+// ---- end of display formats ----

@@ -17,7 +17,8 @@ void InstallSubsystems() {
     RegisterCoreArchiveClasses();
     // The views: view instances and layout records behind the core's view interface.
     views::InstallViewsServices();
-    // The rows of a view behind the core's records and grid interfaces.
+    // The records: display formats, calculated fields and the rows of a view,
+    // behind the core's records and grid interfaces.
     rows::InstallRowsServices();
 }
 

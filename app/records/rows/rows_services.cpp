@@ -9,7 +9,9 @@ namespace rows {
 
 namespace {
 
-class RowsRecords : public app::RecordsServices {
+// The records subsystem's one services object: the display formats and
+// calculated fields, with the rows of a view.
+class RowsRecords : public records::FormatServices {
 public:
     uint16_t DataStateMainTable(const void* view) override {
         const ViewRowsSetup* setup = RowsSetupOf(view);

@@ -1,5 +1,6 @@
 // The rows behind the application core's records and grid interfaces.
 #include "doc_utils.h"
+#include "format_services.h"
 #include "neighbours.h"
 #include "rows.h"
 #include "view_context.h"

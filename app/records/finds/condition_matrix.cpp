@@ -15,15 +15,14 @@ namespace {
 
 constexpr uint32_t kGrowFlags = 0x42;
 
-// Fields of a matrix column's table (placed instances for 0x7FFD).
-uint16_t ColumnFieldCount(const DocumentRecord* doc, uint16_t table) {
+}  // namespace
+
+uint16_t TableFieldCount(const DocumentRecord* doc, uint16_t table) {
     if (table == kTablePlacedCalc) return doc->calcInstances ? doc->calcInstances->count : 0;
     if (table == kTableCalculated) return doc->calcTable ? doc->calcTable->fieldCount : 0;
     if (table >= 1 && table <= doc->tableCount && doc->tables[table - 1]) return doc->tables[table - 1]->fieldCount;
     return 0;
 }
-
-}  // namespace
 
 uint32_t MatrixBytes(uint16_t rows, uint16_t columns) {
     return static_cast<uint32_t>(offsetof(ConditionMatrix, cells) + sizeof(ConditionCell) * rows * columns);
@@ -103,7 +102,7 @@ int FindMatrixFillRow(DocumentRecord* doc, EngineFind* engineFind, uint16_t requ
         const uint16_t table = FndGetTableId(engineFind, n);
         if (table == kTableUnused) return 0;
         if (TableColumn(table, columns) < 0) continue;
-        for (uint16_t i = 0; i < ColumnFieldCount(doc, table); ++i) {
+        for (uint16_t i = 0; i < TableFieldCount(doc, table); ++i) {
             char* text = nullptr;
             if (FndDisplay(engineFind, request, i, table, &text, doc) != 0) return kOutOfMemory;
             if (text && FindMatrixSetCell(MakeFieldId(table, static_cast<uint16_t>(i + 1)), row, columns, text) != 1)

@@ -33,6 +33,9 @@ ConditionMatrix* MatrixAlloc(uint16_t segment, uint16_t rows, uint16_t columns);
 // The first cell of request row r (0-based).
 ConditionCell* MatrixRow(ConditionMatrix* matrix, uint16_t row);
 
+// Fields of a table for conditions: its field count, the calculated
+// fields for 0x7FFF, the placed instances for 0x7FFD; 0 for any other.
+uint16_t TableFieldCount(const DocumentRecord* doc, uint16_t table);
 // The engine table code of column k, and the column of a table code (-1
 // when the matrix has no such column, as for the variable fields).
 uint16_t ColumnTable(uint16_t column, uint16_t columns);

@@ -154,6 +154,31 @@ uint16_t FindCopy(DocumentRecord* destination, DocumentRecord* source, uint16_t 
     return n;
 }
 
+FindRecord* FindAppendRecord(DocumentRecord* doc) {
+    if (!doc || doc->findCount == 0xFFFE) return nullptr;
+    auto* record = static_cast<FindRecord*>(SubAlloc(schema::kZeroFill, sizeof(FindRecord), doc->segment));
+    if (!record) return nullptr;
+    const uint32_t bytes = (doc->findCount + 1u) * sizeof(FindRecord*);
+    void* grown = doc->findArray ? SubReAlloc(doc->findArray, bytes, kGrowFlags)
+                                 : SubAlloc(schema::kZeroFill, bytes, doc->segment);
+    if (!grown) {
+        schema::DocHeapFree(record);
+        return nullptr;
+    }
+    doc->findArray = static_cast<void**>(grown);
+    Slots(doc)[doc->findCount++] = record;
+    return record;
+}
+
+void FindDropLast(DocumentRecord* doc) {
+    if (!doc || doc->findCount == 0) return;
+    FindRecord*& last = Slots(doc)[doc->findCount - 1];
+    FindClear(last);
+    schema::DocHeapFree(last);
+    last = nullptr;
+    --doc->findCount;
+}
+
 void FindListDestroy(DocumentRecord* doc) {
     if (!doc || !doc->findArray) return;
     for (uint16_t i = 0; i < doc->findCount; ++i)

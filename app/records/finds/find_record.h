@@ -85,6 +85,11 @@ void FindClear(FindRecord* find);
 // the copy gets a condition matrix rebuilt from it instead (both documents
 // must be the current one). The new index, 0 on failure.
 uint16_t FindCopy(DocumentRecord* destination, DocumentRecord* source, uint16_t index, bool rebuildMatrix);
+// A new zeroed record at the end of the list (the count grows by one), as
+// a document's stored finds are read; null when out of memory.
+FindRecord* FindAppendRecord(DocumentRecord* doc);
+// Frees the last record of the list and shrinks the count (a read failed).
+void FindDropLast(DocumentRecord* doc);
 // Frees every record and the list (the document goes away).
 void FindListDestroy(DocumentRecord* doc);
 

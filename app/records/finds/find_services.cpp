@@ -42,6 +42,12 @@ uint32_t FindServices::SummaryScopeOf(DocumentRecord*, uint32_t fieldId) {
     return app::Neighbour().records->CalcSummaryScope(fieldId, 0, nullptr);
 }
 
+uint32_t FindServices::AssistantItemSize(const void* item) {
+    return app::Neighbour().assistants->AsstQueryItemGetSize(item);
+}
+
+int FindServices::AssistantItemWrite(const void* item) { return app::Neighbour().assistants->AsstQueryItemWrite(item); }
+
 bool FindServices::MayChangeDesign() {
     const app::CurrentViewContext& c = app::CurrentView();
     return app::ViewCheckDesignAccess(c.layout, 0) != 0;

@@ -33,3 +33,12 @@ public:
 };
 
 }  // namespace finds
+
+namespace finds {
+
+// Installs the find records behind the records interface (the other
+// operations keep their defaults) and the FIND section with the document
+// file.
+void InstallFindRecords();
+
+}  // namespace finds

@@ -13,7 +13,10 @@
 #include "engine_find_pack.h"
 #include "find_fixture.h"
 #include "find_section.h"
+#include "document_io.h"
 #include "formulas.h"
+#include "neighbours.h"
+#include "records_finds.h"
 
 namespace {
 
@@ -253,3 +256,114 @@ TEST_F(FindMode, DamagedOrForeignRecordsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every FIND record of a saved document, parsed by the record tables alone
+// (written for this test from the file format, not from our reader).
+constexpr char kChecker[] = R"(
+import olefile, struct, sys
+o = olefile.OleFileIO(sys.argv[1])
+names = [e for e in o.listdir() if e[0] == 'FIND' and e[1] != 'HEADER']
+out = []
+for e in sorted(names, key=lambda e: int(e[1], 16) if all(c in '0123456789abcdefABCDEF' for c in e[1]) else e[1]):
+    data = o.openstream(e).read()
+    total, kind = struct.unpack_from('<IH', data, 0)
+    assert kind == 10 and total == len(data), (total, len(data))
+    at = [6]
+    def take(fmt):
+        v = struct.unpack_from('<' + fmt, data, at[0]); at[0] += struct.calcsize('<' + fmt); return v
+    def block():
+        n, = take('I'); at[0] += n; return n
+    def string():
+        n, = take('H'); s = data[at[0]:at[0] + n].decode('cp1252'); at[0] += n; return s
+    def operand():
+        t, _, _ = take('HBB')
+        if t == 0: take('d')
+        elif t in (1, 4, 1000): block()
+        elif t in (2, 3): take('I')
+        elif t == 5: take('H')
+        else: raise ValueError('operand type %d' % t)
+    refs, sort_table, find_kind = take('HHH')
+    marker, = take('I')
+    parts = groups = 0
+    if marker == 1:
+        rows, slots = take('HH')
+        while True:
+            table, = take('H')
+            if table == 0: break
+            request, = take('H')
+            assert request < rows
+            groups += 1
+            while True:
+                op, flags, link, field, part_table = take('BBHHH')
+                operand()
+                if op == 4: operand()
+                parts += 1
+                if link & 0x80: break
+        n, = take('H'); ids = take('%dI' % (n // 4)); assert ids[-1] == 0
+    else:
+        assert marker == 0
+    special, = take('H')
+    if special: block()
+    sort = block()
+    name = string(); layout = string()
+    item, = take('B'); assert item == 0
+    top, = take('B')
+    if top:
+        count, = take('H'); block()
+    assert at[0] == len(data), (at[0], len(data))
+    out.append('%s:%d:%d:%d:%s:%d' % (name, find_kind, groups, parts, layout, 1 if sort else 0))
+print(';'.join(out))
+)";
+
+}  // namespace
+
+TEST_F(FindMode, ASavedDocumentKeepsItsFindsAndAnotherReaderParsesThem) {
+    InstallFindRecords();
+    docio::DocInstallFieldCodecs();
+    const uint16_t typed = TypeFind({{{kOrdersTable, "ITEM", "toy, food"}, {kOrdersTable, "AMOUNT", "100...400"}},
+                                     {{kCustomer, "CITY", "oslo"}}});
+    ASSERT_EQ(FindStoreNamed(typed, "Toys and food", false), typed);
+    FindCopyName(FindAt(doc_, typed)->layoutName, "Orders");
+    TypeFind({{{kOrdersTable, "AMOUNT", ">5"}}});  // unnamed and unheld: dropped at the save
+    const uint16_t sortOnly = FindNewSlot(doc_, false);
+    FindAt(doc_, sortOnly)->kind = kKindSortOnly;
+    FindAt(doc_, sortOnly)->sort = schema::FormulaMakeExpression(doc_, Id(kCustomer, "NAME"), 0);
+    ASSERT_EQ(FindStoreNamed(sortOnly, "By name", false), sortOnly);
+    const std::vector<std::string> conditions = Conditions(doc_, FindAt(doc_, typed)->engineFind);
+    const std::string path = folder_ + "/FINDS.VLM";
+    std::remove(path.c_str());
+    std::snprintf(doc_->name, sizeof doc_->name, "%s", path.c_str());
+    ASSERT_EQ(docio::SaveDocument(doc_, nullptr, nullptr), 0);
+    EXPECT_EQ(doc_->findCount, 2) << "compacted before the save";
+
+    if (std::system((std::string(kPython) + " -c 'import olefile' 2>/dev/null").c_str()) == 0) {
+        std::ofstream(folder_ + "/find_checker.py") << kChecker;
+        FILE* p = popen((std::string(kPython) + " " + folder_ + "/find_checker.py " + path).c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char line[512] = {};
+        const bool read = fgets(line, sizeof line, p) != nullptr;
+        EXPECT_EQ(pclose(p), 0);
+        ASSERT_TRUE(read);
+        EXPECT_STREQ(line, "Toys and food:1:2:4:Orders:0;By name:0:0:0::1\n");
+    }
+
+    docio::DocOpenRequest request;
+    std::snprintf(request.path, sizeof request.path, "%s", path.c_str());
+    ASSERT_EQ(docio::DocPrepareOpenRequest(path.c_str(), true, &request), 0);
+    DocumentRecord* back = nullptr;
+    void* view = nullptr;
+    uint16_t find = 0;
+    ASSERT_TRUE(docio::ReadDocument(&request, 0, docio::kOpenRecordsOnly, &view, &find, &back, nullptr));
+    ASSERT_EQ(back->findCount, 2);
+    EXPECT_EQ(FindLookupByName(back, "Toys and food"), 1);
+    EXPECT_EQ(FindLookupByName(back, "By name"), 2);
+    EXPECT_EQ(Conditions(back, FindAt(back, 1)->engineFind), conditions);
+    EXPECT_STREQ(FindAt(back, 1)->layoutName, "Orders");
+    docio::DocDiscard(back);
+
+    docio::DocSetSectionOwner(docfile::kFind, nullptr);
+    schema::DocSetFindListFree(nullptr);
+    app::InstallNeighbours({});
+}

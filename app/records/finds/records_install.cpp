@@ -1,0 +1,17 @@
+#include "find_section.h"
+#include "neighbours.h"
+#include "records_finds.h"
+#include "schema.h"
+
+namespace finds {
+
+void InstallFindRecords() {
+    static FindRecordsServices<> records;
+    app::Neighbours n = app::Neighbour();
+    n.records = &records;
+    app::InstallNeighbours(n);
+    InstallFindSection();
+    schema::DocSetFindListFree(&FindListDestroy);
+}
+
+}  // namespace finds

@@ -127,12 +127,13 @@ int ReadOperandBytes(ReadOperand* r) {
     r->stored.resize(n);
     uint32_t got = n;
     if ((s = DocReadBytes(r->stored.data(), &got)) != 0 || got != n) return s ? s : kDocReadError;
-    uint32_t codeLength = 0;
-    std::memcpy(&codeLength, r->stored.data(), 4);
-    const bool whole = formula ? codeLength == n - kFormulaHeaderSize
-                               : r->stored.back() == 0 && std::memchr(r->stored.data() + 1, 0, n - 1) ==
-                                                              r->stored.data() + n - 1;
-    return whole ? 0 : kPackRefused;
+    if (formula) {
+        uint32_t codeLength = 0;
+        std::memcpy(&codeLength, r->stored.data(), 4);
+        return codeLength == n - kFormulaHeaderSize ? 0 : kPackRefused;
+    }
+    // A text ends at its one NUL.
+    return std::memchr(r->stored.data() + 1, 0, n - 1) == r->stored.data() + n - 1 ? 0 : kPackRefused;
 }
 
 // Puts the stored values of both operands into the find's value area.

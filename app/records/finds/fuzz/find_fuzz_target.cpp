@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "damaged_files.h"
 #include "doc_file.h"
 #include "find_record.h"
 #include "find_section.h"
@@ -93,24 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ready;
     findfuzz::lastStatus = -1;
     findfuzz::lastCount = 0;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size ? size : 1);
-    if (!block) return 0;
-    if (size) std::memcpy(GlobalLock(block), data, size), GlobalUnlock(block);
     ILockBytes* bytes = nullptr;
-    if (FAILED(CreateILockBytesOnHGlobal(block, TRUE, &bytes))) {
-        GlobalFree(block);
-        return 0;
-    }
-    if (size) {
-        ULARGE_INTEGER exact;
-        exact.QuadPart = size;
-        bytes->SetSize(exact);
-    }
-    IStorage* root = nullptr;
-    if (SUCCEEDED(StgOpenStorageOnILockBytes(bytes, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root))) {
+    if (IStorage* root = docfuzz::OpenMemoryFile(data, size, &bytes)) {
         ReadFinds(root);
         root->Release();
     }
-    bytes->Release();
+    if (bytes) bytes->Release();
     return 0;
 }

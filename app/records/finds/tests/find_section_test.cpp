@@ -46,12 +46,8 @@ struct OpenedBytes {
     ILockBytes* lock = nullptr;
     IStorage* root = nullptr;
     explicit OpenedBytes(const Bytes& bytes) {
-        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-        std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
-        GlobalUnlock(block);
-        EXPECT_TRUE(SUCCEEDED(CreateILockBytesOnHGlobal(block, TRUE, &lock)));
-        EXPECT_TRUE(SUCCEEDED(StgOpenStorageOnILockBytes(lock, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0,
-                                                         &root)));
+        root = docfuzz::OpenMemoryFile(bytes.data(), bytes.size(), &lock);
+        EXPECT_NE(root, nullptr);
         DocResetContext();
         DocContext().root = root;
         root->AddRef();

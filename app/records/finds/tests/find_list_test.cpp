@@ -10,6 +10,7 @@
 
 #include "app_state.h"
 #include "find_compact.h"
+#include "find_compile.h"
 #include "find_names.h"
 #include "find_record.h"
 #include "find_services.h"
@@ -416,6 +417,27 @@ TEST_F(FindList, TheRecordsInterfaceAnswersThroughTheFindRecords) {
     EXPECT_EQ(app::Neighbour().records->FindStoreNamed(&reference, "Renamed", 0), a);
     EXPECT_EQ(FindLookupByName(doc_, "Renamed"), a);
     app::InstallNeighbours({});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FindList, TheConditionFieldListKeepsThePreviousOrder) {
+    const uint32_t a = MakeFieldId(1, 1), b = MakeFieldId(1, 2), c = MakeFieldId(2, 1);
+    uint32_t previous[] = {b, a, 0};
+    uint32_t* list = nullptr;
+    // Compiled column by column: a, then b, then c; b and a keep their old order.
+    for (uint32_t f : {a, b, c, a}) ASSERT_EQ(FindFieldListInsert(doc_, f, previous, &list), 0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(std::vector<uint32_t>(list, list + 4), (std::vector<uint32_t>{b, a, c, 0}));
+    schema::DocHeapFree(list);
+    list = nullptr;
+    // Without a previous list, in the order met.
+    for (uint32_t f : {c, a}) ASSERT_EQ(FindFieldListInsert(doc_, f, nullptr, &list), 0);
+    EXPECT_EQ(std::vector<uint32_t>(list, list + 3), (std::vector<uint32_t>{c, a, 0}));
+    schema::DocHeapFree(list);
+    EXPECT_EQ(FindExprFieldAt(nullptr, 0), kNoFieldId);
 }
 
 }  // namespace

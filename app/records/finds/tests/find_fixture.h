@@ -28,6 +28,7 @@
 #include "formulas.h"
 #include "joins.h"
 #include "linked_engine.h"
+#include "peer_tables.h"
 #include "message_box.h"
 #include "names.h"
 #include "platform/display.h"
@@ -49,41 +50,8 @@ namespace fs = std::filesystem;
 using namespace finds;
 using Ids = std::set<uint32_t>;
 
-inline constexpr char kPython[] = "/usr/bin/python3";
+inline constexpr const char* kPython = schema_test::PeerTables::kPython;
 inline constexpr int kOrders = 400;
-inline constexpr char kWriter[] = R"(
-import csv, dbf, sys
-folder = sys.argv[1]
-cities = ['Berlin', 'bern', 'Paris', 'PARIS', 'Oslo', 'Rome']
-c = dbf.Table(folder + '/CUSTOMER.DBF', 'CUSTNO N(5,0); NAME C(20); CITY C(12); CREDIT N(6,0)', dbf_type='db3',
-              codepage='cp437')
-c.open(dbf.READ_WRITE)
-with open(folder + '/customer.csv', 'w', newline='') as f:
-    w = csv.writer(f)
-    w.writerow(['CUSTNO', 'NAME', 'CITY', 'CREDIT'])
-    for n in range(1, 41):
-        row = (n, 'Customer %d' % n, cities[n % 6], (n * 53) % 1000)
-        c.append(row)
-        w.writerow(row)
-c.close()
-o = dbf.Table(folder + '/ORDERS.DBF', 'ORDNO N(6,0); CUSTNO N(5,0); AMOUNT N(8,2); ITEM C(10)', dbf_type='db3',
-              codepage='cp437')
-o.open(dbf.READ_WRITE)
-with open(folder + '/orders.csv', 'w', newline='') as f:
-    w = csv.writer(f)
-    w.writerow(['ORDNO', 'CUSTNO', 'AMOUNT', 'ITEM'])
-    for n in range(1, 401):
-        row = (n, (n * 7) % 40 + 1, ((n * 37) % 1000) + 0.5, ['tool', 'food', 'toy', 'book', "o'clock"][n % 5])
-        o.append(row)
-        w.writerow(row)
-o.close()
-)";
-inline constexpr char kSchema[] = R"(
-CREATE TABLE customer (CUSTNO INTEGER, NAME TEXT, CITY TEXT, CREDIT INTEGER);
-CREATE TABLE orders (ORDNO INTEGER, CUSTNO INTEGER, AMOUNT REAL, ITEM TEXT);
-.import --csv --skip 1 customer.csv customer
-.import --csv --skip 1 orders.csv orders
-)";
 
 inline uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
 
@@ -145,30 +113,15 @@ protected:
     static constexpr uint16_t kCustomer = 1, kOrdersTable = 2;
 
     static void SetUpTestSuite() {
-        folder_ = schema_test::EngineFolder() + "/data";
-        fs::create_directories(folder_);
-        havePython_ = std::system((std::string(kPython) + " -c 'import dbf' 2>/dev/null").c_str()) == 0;
-        if (!havePython_) return;
-        std::ofstream(folder_ + "/writer.py") << kWriter;
-        writerStatus_ = std::system((std::string(kPython) + " " + folder_ + "/writer.py " + folder_).c_str());
-        std::ofstream(folder_ + "/schema.sql") << kSchema;
-        sqliteStatus_ = std::system(("cd " + folder_ + " && sqlite3 rows.db < schema.sql").c_str());
-        DataSourceTypeRecord* types = nullptr;
-        startStatus_ = XInit(&types, &typeCount_, nullptr, nullptr, &host_, nullptr, nullptr, "EN", 0, 0);
-        for (uint32_t i = 0; startStatus_ == 0 && i < typeCount_; ++i)
-            if (types[i].typeCode == kTypeCodeDbase3 && std::string(types[i].inlineExtension) == "dbf")
-                dbaseType_ = static_cast<int>(i);
+        // Orders name customers 1..40; items include a quote.
+        schema_test::PeerTables::Prepare(schema_test::kCustomerOrdersWriter, schema_test::kCustomerOrdersImport,
+                                         "40 " + std::to_string(kOrders) + " 40 \"tool|food|toy|book|o'clock\"");
     }
-    static void TearDownTestSuite() {
-        if (startStatus_ == 0) XExit();
-    }
+    static void TearDownTestSuite() { schema_test::PeerTables::Finish(); }
 
     void SetUp() override {
-        if (!havePython_) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
-        ASSERT_EQ(writerStatus_, 0);
-        ASSERT_EQ(sqliteStatus_, 0);
-        ASSERT_EQ(startStatus_, 0);
-        ASSERT_GE(dbaseType_, 0);
+        if (!schema_test::PeerTables::HavePython()) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
+        ASSERT_TRUE(schema_test::PeerTables::Ready());
         setenv("VELLOMAR_DISPLAY", "headless", 1);
         platform::display::UseBackend(platform::display::MakeHeadlessBackend(1600, 1200));
         const char* build = std::getenv("VLMR_BUILD_DIR");
@@ -218,21 +171,8 @@ protected:
         app::App().resources = nullptr;
     }
 
-    bool Attach(uint16_t id, const char* file) {
-        const std::string path = folder_ + "/" + file;
-        OpenParameterBlock block{};
-        TableHandle* h = nullptr;
-        if (XOpenTable(dbaseType_, 0, path.c_str(), &h, &block) != 0) return false;
-        return docopen::TblAttach(doc_, id, path.c_str(), h, static_cast<uint32_t>(dbaseType_), nullptr, nullptr,
-                                  nullptr, {}, 0) == 1;
-    }
-    uint32_t Id(uint16_t table, const char* name) const {
-        const TableRecord* t = schema::DocGetTable(doc_, table);
-        for (uint16_t i = 0; i < t->fieldCount; ++i)
-            if (strcasecmp(t->fields[i].name, name) == 0) return MakeFieldId(table, static_cast<uint16_t>(i + 1));
-        ADD_FAILURE() << name;
-        return 0;
-    }
+    bool Attach(uint16_t id, const char* file) { return schema_test::PeerTables::Attach(doc_, id, file); }
+    uint32_t Id(uint16_t table, const char* name) const { return schema_test::PeerTables::FieldId(doc_, table, name); }
 
     // Types a condition into the request row the view shows.
     int Type(uint16_t request, uint16_t table, const char* field, const char* text) {
@@ -267,47 +207,11 @@ protected:
 
     // The record ids an engine find selects with `table` as the main table.
     Ids RunFind(EngineFind* find, uint16_t table) {
-        EngineFind* f = FndCopyList(find);
-        FindResult* result = nullptr;
-        uint32_t sortNumber = 0;
-        int strategy = -1;
-        Ids ids;
-        EXPECT_EQ(FndExecStart(&f, &result, nullptr, nullptr, 4, &sortNumber, nullptr, nullptr, nullptr, &strategy,
-                               table, doc_),
-                  0);
-        int more = 0;
-        for (int calls = 0; calls <= kOrders && (more = FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr,
-                                                                    doc_)) == 0;
-             ++calls) {
-        }
-        EXPECT_EQ(more, kFindMoreDone);
-        int32_t count = -1;
-        EXPECT_EQ(FndExecCount(nullptr, result, &count), 0);
-        for (int32_t n = 1; n <= count; ++n) {
-            uint32_t id = 0;
-            EXPECT_EQ(ReadSort(sortNumber, static_cast<uint32_t>(n), &id), 0);
-            ids.insert(id);
-        }
-        dsortFree(sortNumber);
-        FndResultFree(result);
-        FndFree(f);
-        return ids;
+        return schema_test::PeerTables::RunFind(doc_, find, table, kOrders);
     }
-    static Ids Sqlite(const std::string& query) {
-        Ids ids;
-        FILE* p = popen(("cd " + folder_ + " && sqlite3 rows.db \"" + query + "\"").c_str(), "r");
-        if (!p) return ids;
-        char line[64];
-        while (fgets(line, sizeof line, p)) ids.insert(static_cast<uint32_t>(std::strtoul(line, nullptr, 10)));
-        pclose(p);
-        return ids;
-    }
+    static Ids Sqlite(const std::string& query) { return schema_test::PeerTables::Sqlite(query); }
+    static inline const std::string& folder_ = schema_test::PeerTables::Folder();
 
-    static inline std::string folder_;
-    static inline HostCallbackTable host_{};
-    static inline bool havePython_ = false;
-    static inline int writerStatus_ = -1, sqliteStatus_ = -1, startStatus_ = -1, dbaseType_ = -1;
-    static inline uint32_t typeCount_ = 0;
     DocumentRecord* doc_ = nullptr;
     app::RecPosBufferData* row_ = nullptr;
     HGLOBAL layout_ = nullptr;

@@ -225,7 +225,9 @@ int FindSetFieldCondition(Row* row, uint32_t fieldId, const char* text) {
             return 0;
         }
     }
-    const uint32_t request = row && e.view.mainTable ? app::RecPosRecordId(row, e.view.mainTable) : 1;
+    const uint16_t mainTable = e.view.mainTable;
+    const bool shown = row && mainTable >= 1 && mainTable <= doc->tableCount;
+    const uint32_t request = shown ? app::RecPosRecordId(row, mainTable) : 1;
     if (request == 0 || request > e.find->requestRows) {
         schema::DocHeapFree(stored);
         s.InternalError();

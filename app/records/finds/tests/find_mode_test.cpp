@@ -67,6 +67,11 @@ TEST_F(FindMode, FieldsOfACellAreLinkedAndEachColumnEnds) {
     EXPECT_EQ(list[0], Id(kOrdersTable, "AMOUNT")) << "fields in column order";
     EXPECT_EQ(list[1], Id(kOrdersTable, "ITEM"));
     EXPECT_EQ(list[2], 0u);
+    view_.hasFoundSet = true;
+    view_.foundSetFind = n;
+    EXPECT_EQ(FindUsesField(Id(kOrdersTable, "ITEM")), 1);
+    EXPECT_EQ(FindUsesField(Id(kOrdersTable, "CUSTNO")), 0);
+    view_.hasFoundSet = false;
     FindRelease(doc_, n);
     // Two requests on one table: two table pointers of one column; a second
     // table adds a column of its own.
@@ -165,6 +170,24 @@ TEST_F(FindMode, TidyingDropsBlankConditionsAndTheRowsTheyEmptied) {
     EXPECT_EQ(FindAt(doc_, n)->matrix, nullptr);
     EXPECT_EQ(FindAt(doc_, n)->kind, 0);
     EXPECT_TRUE(view_.messages.empty());
+}
+
+TEST_F(FindMode, ARequestThatDoesNotCompileAtTheEndOfFindModeIsDropped) {
+    view_.findMode = false;
+    const uint16_t n = FindEnterFindMode(kNoFind);
+    ASSERT_NE(n, kNoFind);
+    EXPECT_EQ(Type(1, kOrdersTable, "AMOUNT", ">5"), 1);
+    // A text that never went through the check (as an old file may hold one).
+    FindRecord* f = FindAt(doc_, n);
+    char* text = schema::DocHeapStrDup("'open", doc_->segment);
+    ASSERT_EQ(FindMatrixSetCell(Id(kOrdersTable, "ITEM"), MatrixRow(f->matrix, 0), f->matrix->columns, text), 1);
+    EXPECT_EQ(FindTidyCurrent(true), kNoFind);
+    ASSERT_EQ(view_.messages.size(), 1u);
+    EXPECT_EQ(view_.messages[0], std::make_pair(kMsgBadRequest, std::string("ITEM")));
+    EXPECT_EQ(view_.internalErrors, 1);
+    EXPECT_EQ(view_.findModeFind, kNoFind);
+    EXPECT_EQ(FindAt(doc_, n)->matrix, nullptr);
+    EXPECT_EQ(FindAt(doc_, n)->engineFind, nullptr);
 }
 
 TEST_F(FindMode, FindModeOnAPerformedFindRebuildsItsRequestsInACopy) {

@@ -33,6 +33,10 @@ TEST_F(FindMode, TypedConditionsSelectWhatSqliteSelectsFromTheSameRows) {
          "SELECT ORDNO FROM orders WHERE AMOUNT = 370.5"},
         {"customers by city", kCustomer, {{{kCustomer, "CITY", "paris"}, {kCustomer, "CREDIT", ">=300"}}},
          "SELECT CUSTNO FROM customer WHERE lower(CITY) = 'paris' AND CREDIT >= 300"},
+        {"a related table's condition", kOrdersTable,
+         {{{kOrdersTable, "AMOUNT", ">500"}, {kCustomer, "CITY", "b"}}, {{kCustomer, "CITY", "oslo"}}},
+         "SELECT o.ORDNO FROM orders o JOIN customer c ON o.CUSTNO = c.CUSTNO WHERE "
+         "(o.AMOUNT > 500 AND lower(c.CITY) LIKE 'b%') OR lower(c.CITY) LIKE 'oslo%'"},
         {"wildcard", kCustomer, {{{kCustomer, "CITY", "*er*"}}},
          "SELECT CUSTNO FROM customer WHERE lower(CITY) LIKE '%er%'"},
     };

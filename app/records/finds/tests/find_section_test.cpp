@@ -3,8 +3,11 @@
 // numbers and formulas, sorts, special and top/lowest keys, names) written,
 // read back and written again byte for byte, selecting the same records;
 // records of older files that kept condition texts, compiled on reading;
-// refused records.
+// refused records; a saved document's records parsed by a separate Python
+// reader through python3-olefile, and records that reader writes, packed by
+// gsf, read back.
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "damaged_files.h"
@@ -258,59 +261,94 @@ namespace {
 // Every FIND record of a saved document, parsed by the record tables alone
 // (written for this test from the file format, not from our reader).
 constexpr char kChecker[] = R"(
-import olefile, struct, sys
-o = olefile.OleFileIO(sys.argv[1])
-names = [e for e in o.listdir() if e[0] == 'FIND' and e[1] != 'HEADER']
-out = []
-for e in sorted(names, key=lambda e: int(e[1], 16) if all(c in '0123456789abcdefABCDEF' for c in e[1]) else e[1]):
-    data = o.openstream(e).read()
-    total, kind = struct.unpack_from('<IH', data, 0)
-    assert kind == 10 and total == len(data), (total, len(data))
-    at = [6]
-    def take(fmt):
-        v = struct.unpack_from('<' + fmt, data, at[0]); at[0] += struct.calcsize('<' + fmt); return v
-    def block():
-        n, = take('I'); at[0] += n; return n
-    def string():
-        n, = take('H'); s = data[at[0]:at[0] + n].decode('cp1252'); at[0] += n; return s
-    def operand():
-        t, _, _ = take('HBB')
-        if t == 0: take('d')
-        elif t in (1, 4, 1000): block()
-        elif t in (2, 3): take('I')
-        elif t == 5: take('H')
-        else: raise ValueError('operand type %d' % t)
-    refs, sort_table, find_kind = take('HHH')
-    marker, = take('I')
-    parts = groups = 0
-    if marker == 1:
-        rows, slots = take('HH')
-        while True:
-            table, = take('H')
-            if table == 0: break
-            request, = take('H')
-            assert request < rows
-            groups += 1
+import olefile, os, struct, sys
+
+def check(path):
+    o = olefile.OleFileIO(path)
+    names = [e for e in o.listdir() if e[0] == 'FIND' and e[1] != 'HEADER']
+    out = []
+    for e in sorted(names, key=lambda e: int(e[1])):
+        data = o.openstream(e).read()
+        total, kind = struct.unpack_from('<IH', data, 0)
+        assert kind == 10 and total == len(data), (total, len(data))
+        at = [6]
+        def take(fmt):
+            v = struct.unpack_from('<' + fmt, data, at[0]); at[0] += struct.calcsize('<' + fmt); return v
+        def block():
+            n, = take('I'); at[0] += n; return n
+        def string():
+            n, = take('H'); s = data[at[0]:at[0] + n].decode('cp1252'); at[0] += n; return s
+        def operand():
+            t, _, _ = take('HBB')
+            if t == 0: take('d')
+            elif t in (1, 4, 1000): block()
+            elif t in (2, 3): take('I')
+            elif t == 5: take('H')
+            else: raise ValueError('operand type %d' % t)
+        refs, sort_table, find_kind = take('HHH')
+        marker, = take('I')
+        parts = groups = 0
+        if marker == 1:
+            rows, slots = take('HH')
             while True:
-                op, flags, link, field, part_table = take('BBHHH')
-                operand()
-                if op == 4: operand()
-                parts += 1
-                if link & 0x80: break
-        n, = take('H'); ids = take('%dI' % (n // 4)); assert ids[-1] == 0
+                table, = take('H')
+                if table == 0: break
+                request, = take('H')
+                assert request < rows
+                groups += 1
+                while True:
+                    op, flags, link, field, part_table = take('BBHHH')
+                    operand()
+                    if op == 4: operand()
+                    parts += 1
+                    if link & 0x80: break
+            n, = take('H'); ids = take('%dI' % (n // 4)); assert ids[-1] == 0
+        else:
+            assert marker == 0
+        special, = take('H')
+        if special: block()
+        sort = block()
+        name = string(); layout = string()
+        item, = take('B'); assert item == 0
+        top, = take('B')
+        if top:
+            count, = take('H'); block()
+        assert at[0] == len(data), (at[0], len(data))
+        out.append('%s:%d:%d:%d:%s:%d' % (name, find_kind, groups, parts, layout, 1 if sort else 0))
+    print(';'.join(out))
+
+def record(payload):
+    return struct.pack('<IH', len(payload) + 6, 10) + payload
+
+def counted(text):
+    data = text.encode('cp1252')
+    return struct.pack('<H', len(data)) + data
+
+def write(root, form):
+    """A FIND section of one record as a file of that form keeps it."""
+    amount, item = (2 << 16) | 3, (2 << 16) | 4
+    if form == 'packed':
+        version = 0x80000136
+        part = struct.pack('<BBHHH', 2, 0, 0x81, 2, 2) + struct.pack('<HBBd', 0, 0, 0, 900.0)
+        payload = struct.pack('<HHH', 1, 0, 1) + struct.pack('<IHH', 1, 1, 1) + struct.pack('<HH', 2, 0) + part + \
+            struct.pack('<H', 0) + struct.pack('<HII', 8, amount, 0) + struct.pack('<H', 0) + \
+            struct.pack('<I', 0) + counted('Over 900') + counted('Orders') + struct.pack('<BB', 0, 0)
     else:
-        assert marker == 0
-    special, = take('H')
-    if special: block()
-    sort = block()
-    name = string(); layout = string()
-    item, = take('B'); assert item == 0
-    top, = take('B')
-    if top:
-        count, = take('H'); block()
-    assert at[0] == len(data), (at[0], len(data))
-    out.append('%s:%d:%d:%d:%s:%d' % (name, find_kind, groups, parts, layout, 1 if sort else 0))
-print(';'.join(out))
+        version = 0x8000001A
+        payload = struct.pack('<HHH', 1, 5, 2) + struct.pack('<I', item) + counted('toy') + struct.pack('<I', 0) + \
+            struct.pack('<I', amount) + counted('<100') + struct.pack('<I', 0) + struct.pack('<H', 0)
+    os.makedirs(os.path.join(root, 'FIND'), exist_ok=True)
+    with open(os.path.join(root, 'VERSION'), 'wb') as f:
+        f.write(struct.pack('<I', version))
+    with open(os.path.join(root, 'FIND', '1'), 'wb') as f:
+        f.write(record(payload))
+    with open(os.path.join(root, 'FIND', 'HEADER'), 'wb') as f:
+        f.write(struct.pack('<HI', 1, 2) + struct.pack('<II', 1, 0) + b'\0' * 100 + struct.pack('<I', 0))
+
+if sys.argv[1] == 'check':
+    check(sys.argv[2])
+else:
+    write(sys.argv[2], sys.argv[3])
 )";
 
 }  // namespace
@@ -336,7 +374,7 @@ TEST_F(FindMode, ASavedDocumentKeepsItsFindsAndAnotherReaderParsesThem) {
 
     if (std::system((std::string(kPython) + " -c 'import olefile' 2>/dev/null").c_str()) == 0) {
         std::ofstream(folder_ + "/find_checker.py") << kChecker;
-        FILE* p = popen((std::string(kPython) + " " + folder_ + "/find_checker.py " + path).c_str(), "r");
+        FILE* p = popen((std::string(kPython) + " " + folder_ + "/find_checker.py check " + path).c_str(), "r");
         ASSERT_NE(p, nullptr);
         char line[512] = {};
         const bool read = fgets(line, sizeof line, p) != nullptr;
@@ -362,4 +400,41 @@ TEST_F(FindMode, ASavedDocumentKeepsItsFindsAndAnotherReaderParsesThem) {
     docio::DocSetSectionOwner(docfile::kFind, nullptr);
     schema::DocSetFindListFree(nullptr);
     app::InstallNeighbours({});
+}
+
+TEST_F(FindMode, RecordsWrittenByAnotherProgramAndPackedByGsfAreRead) {
+    if (std::system((std::string(kPython) + " -c 'import olefile' 2>/dev/null").c_str()) != 0 ||
+        std::system("/usr/bin/gsf --help >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-olefile or gsf is not installed";
+    std::ofstream(folder_ + "/find_checker.py") << kChecker;
+    const struct {
+        const char* form;
+        const char* name;
+        const char* where;
+    } cases[] = {
+        {"packed", "Over 900", "SELECT ORDNO FROM orders WHERE AMOUNT > 900"},
+        {"texts", "", "SELECT ORDNO FROM orders WHERE ITEM LIKE 'toy%' OR AMOUNT < 100"},
+    };
+    for (const auto& c : cases) {
+        const std::string tree = folder_ + "/tree_" + c.form, packed = folder_ + "/" + c.form + ".vlm";
+        std::filesystem::remove_all(tree);
+        std::remove(packed.c_str());
+        ASSERT_EQ(std::system((std::string(kPython) + " " + folder_ + "/find_checker.py write " + tree + " " + c.form)
+                                  .c_str()),
+                  0);
+        ASSERT_EQ(std::system(("cd " + tree + " && /usr/bin/gsf createole " + packed + " * >/dev/null").c_str()), 0);
+        ASSERT_EQ(DocOpenFile(packed.c_str(), false), 0) << c.form;
+        const int s = FindSectionRead(doc_, DocContext().fileVersion);
+        DocCloseFile(1, nullptr);
+        ASSERT_EQ(s, 0) << c.form;
+        const FindRecord* f = FindAt(doc_, doc_->findCount);
+        ASSERT_NE(f, nullptr);
+        EXPECT_STREQ(f->name, c.name);
+        EXPECT_EQ(f->sortTable, 0);
+        EXPECT_EQ(f->matrix, nullptr) << c.form;
+        ASSERT_NE(f->engineFind, nullptr) << c.form;
+        const Ids want = Sqlite(c.where);
+        ASSERT_FALSE(want.empty());
+        EXPECT_EQ(RunFind(f->engineFind, kOrdersTable), want) << c.form;
+    }
 }

@@ -37,8 +37,8 @@ public:
 namespace finds {
 
 // Installs the find records behind the records interface (the other
-// operations keep their defaults) and the FIND section with the document
-// file.
+// operations keep their defaults), the FIND section with the document file
+// and the stored finds for the found-set binding.
 void InstallFindRecords();
 
 }  // namespace finds

@@ -1,3 +1,4 @@
+#include "find_bind_services.h"
 #include "find_section.h"
 #include "neighbours.h"
 #include "records_finds.h"
@@ -12,6 +13,9 @@ void InstallFindRecords() {
     app::InstallNeighbours(n);
     InstallFindSection();
     schema::DocSetFindListFree(&FindListDestroy);
+    // The found-set binding and the engine find list read the stored finds.
+    static FindBindServices bind;
+    viewbind::InstallServices(&bind);
 }
 
 }  // namespace finds

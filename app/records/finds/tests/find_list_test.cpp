@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "find_bind_services.h"
 #include "find_compact.h"
 #include "find_compile.h"
 #include "find_names.h"
@@ -438,6 +439,30 @@ TEST_F(FindList, TheConditionFieldListKeepsThePreviousOrder) {
     EXPECT_EQ(std::vector<uint32_t>(list, list + 3), (std::vector<uint32_t>{c, a, 0}));
     schema::DocHeapFree(list);
     EXPECT_EQ(FindExprFieldAt(nullptr, 0), kNoFieldId);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FindList, TheFoundSetBindingReadsAndHoldsStoredFinds) {
+    FindBindServices bind;
+    const uint16_t a = WithConditions(doc_, "Orders");
+    uint32_t* list = static_cast<uint32_t*>(SubAlloc(schema::kZeroFill, 8, doc_->segment));
+    list[0] = MakeFieldId(1, 1);
+    FindAt(doc_, a)->fieldList = list;
+    viewbind::StoredFind stored;
+    ASSERT_TRUE(bind.StoredFindAt(doc_, a, &stored));
+    EXPECT_EQ(stored.engineFind, FindAt(doc_, a)->engineFind);
+    EXPECT_EQ(stored.fieldList, list);
+    EXPECT_FALSE(bind.StoredFindAt(doc_, 0, &stored));
+    EXPECT_FALSE(bind.StoredFindAt(doc_, 0xFFFF, &stored));
+    EXPECT_FALSE(bind.StoredFindAt(doc_, 7, &stored));
+    bind.DocFindAddRef(doc_, a);
+    EXPECT_EQ(FindAt(doc_, a)->refCount, 2);
+    FindDeleteNamed(a);
+    bind.DocFindRelease(doc_, a);
+    EXPECT_EQ(FindAt(doc_, a)->engineFind, nullptr) << "the last holder let go";
 }
 
 }  // namespace

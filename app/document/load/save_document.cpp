@@ -349,6 +349,8 @@ int SaveDocument(DocumentRecord* doc, void*, IStorage* target) {
     // Display formats no field object uses are dropped, the rest renumbered.
     if (doc->formatCount) app::Neighbour().records->FmtCompactFormats(doc);
     if (!DocReserveReadBuffer(256)) return 1;
+    // Finds nobody needs are dropped and the rest numbered as the file keeps them.
+    app::Neighbour().records->FindRenumberForSave(doc);
     // The connections the tables use, each once, numbered as the file keeps them.
     if (!DocGetSectionOwner(kConnection) && docrecords::DocCollectTableConnections(doc) != 0) {
         ShowSaveFailure(doc, 1);

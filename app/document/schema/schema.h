@@ -58,6 +58,9 @@ int DocDestroy(DocumentRecord* doc, int freeSegment);
 // Frees a document's name map (its custom menus) when the document goes;
 // installed by the menus (null: the map is left alone).
 void DocSetNameMapFree(void (*freeMap)(DocumentRecord*));
+// Frees a document's finds when the document goes; installed by the finds
+// (null: the find records are left to the segment).
+void DocSetFindListFree(void (*freeList)(DocumentRecord*));
 // A copy of the tables, special tables, fields and calculated instances of
 // doc, in a new segment (newSegment non-zero) or in doc's. Null on failure.
 DocumentRecord* DocCopySchema(const DocumentRecord* doc, int remap, int newSegment);

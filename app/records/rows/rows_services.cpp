@@ -1,6 +1,7 @@
 // The rows behind the application core's records and grid interfaces.
 #include "doc_utils.h"
 #include "format_services.h"
+#include "records_finds.h"
 #include "neighbours.h"
 #include "rows.h"
 #include "view_context.h"
@@ -11,8 +12,8 @@ namespace rows {
 namespace {
 
 // The records subsystem's one services object: the display formats and
-// calculated fields, with the rows of a view.
-class RowsRecords : public records::FormatServices {
+// calculated fields, the find records and the rows of a view.
+class RowsRecords : public finds::FindRecordsServices<records::FormatServices> {
 public:
     uint16_t DataStateMainTable(const void* view) override {
         const ViewRowsSetup* setup = RowsSetupOf(view);

@@ -63,7 +63,13 @@ TEST(BuildStamps, ReadelfAndOurReaderAgreeOnEveryDeliverable)
 {
     ASSERT_EQ(system("readelf --version > /dev/null 2>&1"), 0) << "binutils' readelf is missing";
     const std::string build = BuildDir();
-    for (const std::string relative : {"bin/install", "lib/libvlmrexpr.so", "lib/libqengine.so", "lib/vellomar/lqdbf.so"}) {
+    // The installer, and every file of a patch the build has made so far.
+    std::vector<std::string> deliverables = {"bin/install"};
+    for (const install::PatchFile& f : install::kPatchFiles)
+        if (!std::string(f.path).starts_with(install::kFixesList) && fs::exists(build + "/" + f.path))
+            deliverables.push_back(f.path);
+    EXPECT_GE(deliverables.size(), 6u);  // at least the program, the engine, the expressions and three drivers
+    for (const std::string& relative : deliverables) {
         const std::string file = build + "/" + relative;
         uint32_t translation = 0;
         EXPECT_EQ(TextOf(NotesByReadelf(file), translation), FILE_VERSION_TEXT) << relative;

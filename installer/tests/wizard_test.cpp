@@ -192,12 +192,15 @@ TEST_F(Wizard, LocationPageRefusesFoldersItCannotPatch)
                             }),
                             DialogStep::Press(ID_PSNEXT),  // no main program there
                             DialogStep::SetText(IDC_INSTALL_FOLDER, tooLong), DialogStep::Press(ID_PSNEXT),
-                            DialogStep::Run([&](HWND) { EXPECT_NE(GetDlgItem(CurrentPage(), IDC_INSTALL_FOLDER), nullptr); }),
+                            DialogStep::Run([&](HWND) {
+                                EXPECT_NE(GetDlgItem(CurrentPage(), IDC_INSTALL_FOLDER), nullptr);  // still there
+                            }),
                             DialogStep::Press(IDCANCEL)});
     EXPECT_EQ(install::RunInstaller(), 0);
     EXPECT_EQ(proposed, other.string() + "/");
     ASSERT_EQ(boxes_.size(), 2u);
-    EXPECT_EQ(boxes_[0].text, "The Vellomar installed in the directory:\n" + other.string() + "/\nis not Vellomar R9.5.");
+    EXPECT_EQ(boxes_[0].text,
+              "The Vellomar installed in the directory:\n" + other.string() + "/\nis not Vellomar R9.5.");
     EXPECT_EQ(boxes_[1].text, "The installation directory is longer than 259 characters:\n" + tooLong);
     EXPECT_EQ(install::InstallFolder(), other.string() + "/");  // not cut to 259
     EXPECT_EQ(VersionOf("bin/vellomar"), "N9.5.9904.2803");

@@ -274,7 +274,8 @@ PLATFORM_API BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSE
         args.push_back(program);
     std::string hostProgram;
     StartedProgram started;
-    if (!FindProgram(program, hostProgram) || !StartProgram(hostProgram, HostArguments(args), currentDirectory, started))
+    if (!FindProgram(program, hostProgram) ||
+        !StartProgram(hostProgram, HostArguments(args), currentDirectory, started))
         return FALSE;
     if (info) {
         info->hProcess = RegisterKernelObject(started.object);

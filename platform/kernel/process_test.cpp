@@ -117,7 +117,8 @@ TEST_F(ProgramStart, CreateProcessRunsTheArgumentVectorInItsFolder)
 
     SetLastError(0);
     std::string missing = "no-such-program-here x";
-    EXPECT_FALSE(CreateProcessA(nullptr, missing.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+    EXPECT_FALSE(
+        CreateProcessA(nullptr, missing.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_FALSE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                 (root_ / "missing").c_str(), &startup, &info));

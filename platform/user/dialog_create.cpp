@@ -180,6 +180,18 @@ bool LoadDialogTemplate(HINSTANCE instance, LPCSTR name, DialogTemplate& t) {
     return true;
 }
 
+DialogControl TemplateControl(const char* className, const char* text, int id, DWORD style, int x, int y, int cx,
+                              int cy) {
+    DialogControl c;
+    c.className = TemplateRef::Name(className);
+    c.text = TemplateRef::Name(text);
+    c.id = id;
+    c.style = style | WS_CHILD;
+    c.x = static_cast<int16_t>(x), c.y = static_cast<int16_t>(y);
+    c.cx = static_cast<int16_t>(cx), c.cy = static_cast<int16_t>(cy);
+    return c;
+}
+
 bool DialogEnded(HWND dialog) {
     DialogState* s = FindDialog(dialog);
     return !s || s->ended;

@@ -18,6 +18,10 @@ struct DialogState {
     HWND savedFocus = nullptr;
 };
 
+// A control of a template built in code (WS_CHILD added to `style`).
+DialogControl TemplateControl(const char* className, const char* text, int id, DWORD style, int x, int y, int cx,
+                              int cy);
+
 // The template of a module's dialog resource; false with the error set.
 bool LoadDialogTemplate(HINSTANCE instance, LPCSTR name, DialogTemplate& t);
 

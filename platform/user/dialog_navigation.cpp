@@ -35,8 +35,8 @@ UINT DlgCode(HWND control, const MSG* msg = nullptr) {
 // The control of `dialog` that holds `w` (w itself or an ancestor; inside a
 // control parent, its control).
 HWND DirectChild(HWND dialog, HWND w) {
-    while (w && GetParent(w) != dialog && !(IsControlParent(GetParent(w)) && IsChild(dialog, GetParent(w))))
-        w = GetParent(w);
+    for (HWND parent; w && (parent = GetParent(w)) != dialog && !(IsControlParent(parent) && IsChild(dialog, parent));)
+        w = parent;
     return w;
 }
 

@@ -54,17 +54,6 @@ void AsChild(DialogTemplate& t) {
     t.menu = TemplateRef{};
 }
 
-DialogControl Control(const char* cls, const char* text, int id, DWORD style, int x, int y, int cx, int cy) {
-    DialogControl c;
-    c.className = TemplateRef::Name(cls);
-    c.text = TemplateRef::Name(text);
-    c.id = id;
-    c.style = style | WS_CHILD;
-    c.x = static_cast<int16_t>(x), c.y = static_cast<int16_t>(y);
-    c.cx = static_cast<int16_t>(cx), c.cy = static_cast<int16_t>(cy);
-    return c;
-}
-
 // The frame: as large as the largest page, the buttons in a row below an
 // etched line, Finish in Next's place.
 DialogTemplate FrameLayout(const PROPSHEETHEADERA& header, const std::vector<Page>& pages) {
@@ -87,15 +76,16 @@ DialogTemplate FrameLayout(const PROPSHEETHEADERA& header, const std::vector<Pag
     const int buttonY = cy + 2 * kMargin;
     t.cy = static_cast<int16_t>(buttonY + kButtonCy + kMargin);
     const int cancelX = cx - kMargin - kButtonCx, nextX = cancelX - kMargin - kButtonCx, backX = nextX - kButtonCx;
-    t.controls.push_back(Control("STATIC", "", kLineId, SS_ETCHEDHORZ | WS_VISIBLE, 0, cy + kMargin, cx, 1));
-    t.controls.push_back(Control("BUTTON", "< &Back", ID_PSBACK, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, backX,
-                                 buttonY, kButtonCx, kButtonCy));
-    t.controls.push_back(Control("BUTTON", "&Next >", ID_PSNEXT, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, nextX,
-                                 buttonY, kButtonCx, kButtonCy));
-    t.controls.push_back(Control("BUTTON", "Finish", ID_PSFINISH, BS_PUSHBUTTON | WS_TABSTOP, nextX, buttonY,
-                                 kButtonCx, kButtonCy));
-    t.controls.push_back(Control("BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, cancelX,
-                                 buttonY, kButtonCx, kButtonCy));
+    const DWORD button = BS_PUSHBUTTON | WS_TABSTOP;
+    t.controls.push_back(TemplateControl("STATIC", "", kLineId, SS_ETCHEDHORZ | WS_VISIBLE, 0, cy + kMargin, cx, 1));
+    t.controls.push_back(TemplateControl("BUTTON", "< &Back", ID_PSBACK, button | WS_VISIBLE, backX, buttonY, kButtonCx,
+                                         kButtonCy));
+    t.controls.push_back(TemplateControl("BUTTON", "&Next >", ID_PSNEXT, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE,
+                                         nextX, buttonY, kButtonCx, kButtonCy));
+    t.controls.push_back(TemplateControl("BUTTON", "Finish", ID_PSFINISH, button, nextX, buttonY, kButtonCx,
+                                         kButtonCy));
+    t.controls.push_back(TemplateControl("BUTTON", "Cancel", IDCANCEL, button | WS_VISIBLE, cancelX, buttonY,
+                                         kButtonCx, kButtonCy));
     return t;
 }
 
@@ -274,7 +264,8 @@ bool CollectPages(const PROPSHEETHEADERA& header, Sheet& s) {
 
 void ReleasePages(Sheet& s) {
     for (Page& p : s.pages)
-        if ((p.info.dwFlags & PSP_USECALLBACK) && p.info.pfnCallback) p.info.pfnCallback(nullptr, PSPCB_RELEASE, &p.info);
+        if ((p.info.dwFlags & PSP_USECALLBACK) && p.info.pfnCallback)
+            p.info.pfnCallback(nullptr, PSPCB_RELEASE, &p.info);
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+// Which fields may be sort and find keys, the summary part a summary field
+// is evaluated in, which fields a table's records can reach through the
+// view's join tree (the expression library's join-path callback), the
+// per-table flag words of a view and the summary group counter.
+#pragma once
+
+#include <cstdint>
+
+#include "document_records.h"
+#include "platform/win_types.h"
+
+namespace sorts {
+
+// Formula flags (the u16 at offset 2 of a formula block).
+inline constexpr uint16_t kFormulaSummary = 0x01;
+inline constexpr uint16_t kFormulaSummaryOfSummaries = 0x02;
+inline constexpr uint16_t kFormulaNotKey = 0x08;
+inline constexpr uint16_t kFormulaNoSummaryPart = 0x8008;
+
+// Per-table flag words.
+inline constexpr uint16_t kTableInJoinTree = 0x8000;
+inline constexpr uint16_t kTableShownInParts = 0x4000;
+
+// 1 when the field of the document may be a sort or find key.
+int FldIsSortable(DocumentRecord* doc, uint32_t fieldId);
+// The summary part in which a summary field is evaluated on the layout,
+// `defaultPart` standing for the part the caller works in; 0 for none.
+uint16_t CalcSummaryScope(DocumentRecord* doc, uint32_t fieldId, uint16_t defaultPart, HGLOBAL layout,
+                          uint32_t viewOptions);
+// The same for the current view.
+uint16_t CalcSummaryScope(uint32_t fieldId, uint16_t defaultPart);
+
+// The flag words of the current view's tables (table t at t - 1, `count`
+// words).
+void JoinTableFlags(uint16_t* flags, uint16_t count);
+// 1 when a record of table `table` can reach field `fieldId` in the view
+// whose main table is `mainTable`; the field's table in *fieldTable.
+int ExprFieldReachable(DocumentRecord* doc, uint16_t mainTable, uint32_t table, uint32_t fieldId,
+                       uint16_t* fieldTable);
+// The engine's join-path callback: the same for the current view.
+int ExprFieldReachable(uint32_t table, uint32_t fieldId, uint16_t* fieldTable);
+
+// The summary group counter of a fill.
+uint32_t SortGroupCount();
+void SortGroupReset();
+void SortGroupStep();
+// As formula evaluation reads it.
+void SortGroupCount(double* out);
+
+}  // namespace sorts

@@ -12,6 +12,7 @@ namespace sorts {
 namespace {
 
 SortServices defaultServices;
+FindRunner findRunner = nullptr;
 SortServices* installed = &defaultServices;
 
 }  // namespace
@@ -30,7 +31,13 @@ bool SortServices::CurrentView(SortView* out) {
     return true;
 }
 
-int SortServices::RunFind(uint16_t find) { return app::Neighbour().records->FindRunForView(find, 0, 0, 0); }
+int SortServices::FindRunForView(uint16_t find, const ExpressionList* sort, int flags) {
+    return findRunner ? findRunner(find, sort, flags, nullptr) : -1;
+}
+
+int SortServices::RunFind(uint16_t find) {
+    return findRunner ? findRunner(find, nullptr, 0, nullptr) : app::Neighbour().records->FindRunForView(find, 0, 0, 0);
+}
 
 void SortServices::FrameCommand(int command) {
     if (HWND frame = app::App().mainWindow) SendMessageA(frame, WM_COMMAND, static_cast<WPARAM>(command), 0);
@@ -50,6 +57,8 @@ uint32_t SortServices::PlacedInstance(DocumentRecord* doc, uint32_t fieldId, uin
     const app::CurrentViewContext& c = app::CurrentView();
     return schema::CalcInstanceFindOrAdd(doc, fieldId, viewbind::LayoutInstanceId(c.layoutHandle), part, 0);
 }
+
+void InstallFindRunner(FindRunner runner) { findRunner = runner; }
 
 SortServices& Services() { return *installed; }
 

@@ -43,9 +43,10 @@ public:
     // The current view; false without one.
     virtual bool CurrentView(SortView* out);
     // Runs find `find` (0xFFFF: the view's current find) with the sort for
-    // the current view (the found sets' FindRunForView; the sort is copied).
-    // 0, 33008, -999 or a status; without found sets nothing runs (-1).
-    virtual int FindRunForView(uint16_t /*find*/, const ExpressionList* /*sort*/, int /*flags*/) { return -1; }
+    // the current view (the found sets' run, see InstallFindRunner; the sort
+    // is copied). 0, 33008, -999 or a status; without found sets nothing
+    // runs (-1).
+    virtual int FindRunForView(uint16_t find, const ExpressionList* sort, int flags);
     // Runs stored find `find` without a sort for the current view (a find
     // built by a script); 0 on success.
     virtual int RunFind(uint16_t find);
@@ -71,6 +72,12 @@ public:
     // layout (made when missing); 0 when none can be made.
     virtual uint32_t PlacedInstance(DocumentRecord*, uint32_t fieldId, uint16_t part);
 };
+
+// The found sets' run of a find with a sort for the current view (find,
+// sort, run flags, per-table flags); installed by the program where found
+// sets exist.
+using FindRunner = int (*)(int find, const ExpressionList* sort, int flags, const uint8_t* perTableFlags);
+void InstallFindRunner(FindRunner runner);
 
 SortServices& Services();
 // Installs the services (null: the default again).

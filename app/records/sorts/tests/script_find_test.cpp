@@ -4,6 +4,7 @@
 // each selection compared with sqlite3's over the same rows.
 #include <algorithm>
 
+#include "find_programmatic.h"
 #include "find_script.h"
 #include "sort_fixture.h"
 #include "vlmrexpr.h"
@@ -180,6 +181,35 @@ TEST_F(ScriptFinds, SpecialPartsFromAndToScriptObjects) {
     EXPECT_EQ(sorts_.ranFinds.size(), 3u);
     EXPECT_EQ(record->specialKind, finds::kSpecialDistinct) << "the find is left as it was";
     for (uint16_t n : {f.findIndex, top.findIndex}) finds::FindRelease(doc_, n);
+}
+
+// A find built by program code: a clicked value as an exact match in one
+// request, a range in another; blank conditions only give no find.
+TEST_F(ScriptFinds, ProgrammaticFindsAreBuiltRequestByRequest) {
+    view_.mainTable = kOrdersTable;
+    ASSERT_EQ(sorts::FindBeginProgrammatic(doc_), 1);
+    EXPECT_TRUE(view_.findMode);
+    EXPECT_EQ(sorts::FindProgSetCondition(Id(kOrdersTable, "ITEM"), Quote("toy, food").c_str()), 1);
+    EXPECT_EQ(sorts::FindProgRowIsBlank(), 1) << "one request row so far";
+    ASSERT_EQ(sorts::FindProgAddRequest(), 1);
+    EXPECT_EQ(sorts::FindProgSetCondition(Id(kOrdersTable, "AMOUNT"), "900...999"), 1);
+    EXPECT_EQ(sorts::FindProgSetCondition(Id(kOrdersTable, "AMOUNT"), ">>"), 0) << "refused by the parser";
+    const uint16_t n = sorts::FindProgFinish();
+    ASSERT_NE(n, finds::kNoFind);
+    EXPECT_FALSE(view_.findMode);
+    EXPECT_EQ(view_.findModeFind, finds::kNoFind);
+    const finds::FindRecord* f = finds::FindAt(doc_, n);
+    EXPECT_EQ(f->requestRows, 2);
+    EXPECT_EQ(RunFind(f->engineFind, kOrdersTable),
+              Sqlite("SELECT ORDNO FROM orders WHERE ITEM = 'toy, food' OR AMOUNT BETWEEN 900 AND 999"));
+    finds::FindRelease(doc_, n);
+    reported_.clear();
+
+    ASSERT_EQ(sorts::FindBeginProgrammatic(doc_), 1);
+    EXPECT_EQ(sorts::FindProgSetCondition(Id(kOrdersTable, "ITEM"), "   "), 1);
+    EXPECT_EQ(sorts::FindProgFinish(), finds::kNoFind);
+    EXPECT_FALSE(view_.findMode);
+    EXPECT_TRUE(reported_.empty());
 }
 
 }  // namespace

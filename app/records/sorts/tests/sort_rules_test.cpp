@@ -202,10 +202,28 @@ TEST_F(SortRules, StoredSizeAndGroupCounter) {
     EXPECT_EQ(sorts::SortGroupCount(), 0u);
 }
 
-// Without the dialog kit's sort dialog the command does nothing.
-TEST_F(SortRules, WithoutTheSortDialogTheCommandDoesNothing) {
+struct RunnerCall {
+    int find = -1, flags = -1, keys = -1;
+};
+RunnerCall lastRunnerCall;
+int RecordRunnerCall(int find, const ExpressionList* sort, int flags, const uint8_t*) {
+    lastRunnerCall = {find, flags, static_cast<int>(sorts::SortSpecKeyCount(sort))};
+    return 0;
+}
+
+// The program's own services: the view from the find code's view, the run
+// through the found sets' runner, no sort dialog without the dialog kit.
+TEST_F(SortRules, TheDefaultServicesRunThroughTheInstalledRunner) {
     sorts::InstallServices(nullptr);
-    EXPECT_EQ(sorts::SortCurrentView(), 0);
+    EXPECT_EQ(sorts::SortCurrentView(), 0) << "no dialog kit: the command does nothing";
+    uint32_t fields[] = {Id(kOrdersTable, "AMOUNT"), Id(kOrdersTable, "ITEM")};
+    EXPECT_EQ(sorts::SortViewByFields(fields, 2, kAscending, 0, 0), 0) << "no found sets: nothing sorted";
+    sorts::InstallFindRunner(&RecordRunnerCall);
+    EXPECT_EQ(sorts::SortViewByFields(fields, 2, kAscending, 0, 0), 1);
+    EXPECT_EQ(lastRunnerCall.find, finds::kCurrentFind);
+    EXPECT_EQ(lastRunnerCall.flags, 0);
+    EXPECT_EQ(lastRunnerCall.keys, 2);
+    sorts::InstallFindRunner(nullptr);
     sorts::InstallServices(&sorts_);
     EXPECT_TRUE(sorts_.runs.empty());
 }

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "expression_parts.h"
+#include "find_compile.h"
 #include "joins.h"
 #include "formulas.h"
 #include "schema.h"
@@ -147,6 +149,31 @@ int ExprFieldReachable(uint32_t table, uint32_t fieldId, uint16_t* fieldTable) {
         return 0;
     }
     return ExprFieldReachable(view.doc, view.mainTable, table, fieldId, fieldTable);
+}
+
+int SortSpecSplitByTable(DocumentRecord* doc, uint16_t mainTable, const ExpressionList* sort,
+                         ExpressionList** perTable, const uint16_t* tableFlags, uint32_t* outFlags) {
+    if (outFlags) *outFlags = 0;
+    if (!doc || !perTable || !tableFlags || mainTable == 0 || mainTable > doc->tableCount) return 0;
+    int onMain = 0;
+    for (uint32_t k = 0; k < viewbind::ListPartCount(sort); ++k) {
+        const uint32_t field = finds::FindExprFieldAt(sort, k);
+        uint16_t table = field == kNoFieldId ? mainTable : schema::FldOwnerTable(doc, field);
+        if (table == 0 || table > doc->tableCount) table = mainTable;
+        const uint8_t* formula = SummaryFormula(doc, field);
+        if (formula && (FormulaFlagWord(formula) & kFormulaSummaryOfSummaries) && table == mainTable && outFlags)
+            *outFlags |= kSplitSummaryOnMain;
+        for (uint16_t steps = 0; table != mainTable && tableFlags[table - 1] == kTableInJoinTree &&
+                                 steps < doc->tableCount;
+             ++steps) {
+            const uint16_t parent = joins::DocGetJoinEntry(doc, mainTable, table);
+            if (parent == 0 || parent > doc->tableCount) break;
+            table = parent;
+        }
+        if (viewbind::ListAppendPart(&perTable[table - 1], viewbind::ListPartAt(sort, k)) != 0) return 0;
+        if (table == mainTable) onMain = 1;
+    }
+    return onMain;
 }
 
 uint32_t SortGroupCount() { return groupCounter; }

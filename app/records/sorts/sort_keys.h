@@ -40,6 +40,18 @@ int ExprFieldReachable(DocumentRecord* doc, uint16_t mainTable, uint32_t table, 
 // The engine's join-path callback: the same for the current view.
 int ExprFieldReachable(uint32_t table, uint32_t fieldId, uint16_t* fieldTable);
 
+// Out flags of a split: a summary of summaries key evaluated on the main
+// table.
+inline constexpr uint32_t kSplitSummaryOnMain = 0x01;
+
+// Spreads the keys of a sort over the tables of the view's join tree (main
+// table `mainTable`): each key goes to the list of its field's table
+// (perTable[t - 1], made on first use), moved towards the main table while
+// that table's flag word is exactly 0x8000 (its records are not walked on
+// their own) and a join leads on. 1 when a key landed on the main table.
+int SortSpecSplitByTable(DocumentRecord* doc, uint16_t mainTable, const ExpressionList* sort,
+                         ExpressionList** perTable, const uint16_t* tableFlags, uint32_t* outFlags);
+
 // The summary group counter of a fill.
 uint32_t SortGroupCount();
 void SortGroupReset();

@@ -168,6 +168,43 @@ TEST_F(SortRules, FieldsAreReachedAlongTheJoinTree) {
     for (uint16_t f : flags) EXPECT_EQ(f, sorts::kTableInJoinTree);
 }
 
+// A key of a related table whose records are not walked on their own goes
+// to the table it joins; a shown table keeps its keys.
+TEST_F(SortRules, KeysAreSpreadOverTheJoinTree) {
+    ExpressionList* sort = SortOn({Id(kCustomer, "CITY"), Id(kOrdersTable, "AMOUNT")}, {kAscending});
+    const struct {
+        const char* name;
+        uint16_t main;
+        uint16_t flags[2];
+        uint32_t keysPerTable[2];
+        int onMain;
+    } cases[] = {
+        {"orders view, customers not shown", kOrdersTable, {0x8000, 0x8000}, {0, 2}, 1},
+        {"orders view, customers shown", kOrdersTable, {0xC000, 0x8000}, {1, 1}, 1},
+        {"customers view, orders not shown", kCustomer, {0x8000, 0x8000}, {2, 0}, 1},
+        {"customers view, orders shown", kCustomer, {0x8000, 0xC000}, {1, 1}, 1},
+    };
+    for (const auto& c : cases) {
+        ExpressionList* lists[2] = {};
+        uint32_t out = 0xFF;
+        EXPECT_EQ(sorts::SortSpecSplitByTable(doc_, c.main, sort, lists, c.flags, &out), c.onMain) << c.name;
+        EXPECT_EQ(out, 0u);
+        for (int t = 0; t < 2; ++t) {
+            EXPECT_EQ(sorts::SortSpecKeyCount(lists[t]), c.keysPerTable[t]) << c.name << " table " << t + 1;
+            if (lists[t]) exprDelS(lists[t]);
+        }
+    }
+    // Only a related table's keys: none lands on the main table.
+    ExpressionList* related = SortOn({Id(kOrdersTable, "AMOUNT")}, {kAscending});
+    ExpressionList* lists[2] = {};
+    const uint16_t shown[2] = {0x8000, 0xC000};
+    EXPECT_EQ(sorts::SortSpecSplitByTable(doc_, kCustomer, related, lists, shown, nullptr), 0);
+    EXPECT_EQ(sorts::SortSpecKeyCount(lists[1]), 1u);
+    exprDelS(lists[1]);
+    exprDelS(related);
+    exprDelS(sort);
+}
+
 TEST_F(SortRules, SpecialKeysMustLieInTheMainTable) {
     AddCalculatedFields();
     if (HasFatalFailure()) return;

@@ -176,6 +176,16 @@ int SortSpecSplitByTable(DocumentRecord* doc, uint16_t mainTable, const Expressi
     return onMain;
 }
 
+int FoundSetCanRefind(const RefindFacts& f) {
+    constexpr uint16_t kAccessFixed = 0x8000;
+    constexpr int32_t kFewRecords = 50;
+    const uint16_t method = f.mainAccessWord & 0x7FFF;
+    if (f.previousLayoutState || f.specialKeys || f.topKey || (f.mainAccessWord & kAccessFixed)) return 0;
+    if (method == 0 && f.found < kFewRecords) return 0;
+    if ((method == 4 || method == 5) && static_cast<int64_t>(f.found) * 2 < f.tableRecords) return 0;
+    return f.editedOutsideFind ? 0 : 1;
+}
+
 uint32_t SortGroupCount() { return groupCounter; }
 void SortGroupReset() { groupCounter = 0; }
 void SortGroupStep() { ++groupCounter; }

@@ -52,6 +52,20 @@ inline constexpr uint32_t kSplitSummaryOnMain = 0x01;
 int SortSpecSplitByTable(DocumentRecord* doc, uint16_t mainTable, const ExpressionList* sort,
                          ExpressionList** perTable, const uint16_t* tableFlags, uint32_t* outFlags);
 
+// What decides whether a request to rebuild a view's records from its
+// found set should rather run the find again.
+struct RefindFacts {
+    bool previousLayoutState = false;  // the view keeps a previous layout's set
+    bool specialKeys = false;          // the found set's find has special keys
+    bool topKey = false;               // ... or a top/lowest key
+    uint16_t mainAccessWord = 0;       // the main table's access word in the found set
+    int32_t found = 0;                 // records found
+    int32_t tableRecords = 0;          // records of the main table
+    bool editedOutsideFind = false;    // the edited record no longer fits the find
+};
+// 1 when running the find again is the better way, else 0.
+int FoundSetCanRefind(const RefindFacts& facts);
+
 // The summary group counter of a fill.
 uint32_t SortGroupCount();
 void SortGroupReset();

@@ -219,6 +219,28 @@ TEST_F(SortRules, SpecialKeysMustLieInTheMainTable) {
     exprDelS(joined);
 }
 
+TEST(SortRefind, RunningTheFindAgainOrRebuildingFromTheFoundSet) {
+    const auto facts = [](auto change) {
+        sorts::RefindFacts f;
+        f.mainAccessWord = 1;
+        f.found = 100;
+        f.tableRecords = 150;
+        change(f);
+        return sorts::FoundSetCanRefind(f);
+    };
+    EXPECT_EQ(facts([](sorts::RefindFacts&) {}), 1);
+    EXPECT_EQ(facts([](sorts::RefindFacts& f) { f.previousLayoutState = true; }), 0);
+    EXPECT_EQ(facts([](sorts::RefindFacts& f) { f.specialKeys = true; }), 0);
+    EXPECT_EQ(facts([](sorts::RefindFacts& f) { f.topKey = true; }), 0);
+    EXPECT_EQ(facts([](sorts::RefindFacts& f) { f.mainAccessWord = 0x8001; }), 0);
+    EXPECT_EQ(facts([](sorts::RefindFacts& f) { f.mainAccessWord = 0, f.found = 49; }), 0);
+    EXPECT_EQ(facts([](sorts::RefindFacts& f) { f.mainAccessWord = 0, f.found = 50; }), 1);
+    EXPECT_EQ(facts([](sorts::RefindFacts& f) { f.mainAccessWord = 4, f.found = 74; }), 0);
+    EXPECT_EQ(facts([](sorts::RefindFacts& f) { f.mainAccessWord = 5, f.found = 75; }), 1);
+    EXPECT_EQ(facts([](sorts::RefindFacts& f) { f.mainAccessWord = 3, f.found = 10; }), 1);
+    EXPECT_EQ(facts([](sorts::RefindFacts& f) { f.editedOutsideFind = true; }), 0);
+}
+
 TEST_F(SortRules, StoredSizeAndGroupCounter) {
     EXPECT_EQ(sorts::SortSpecSize(nullptr), 4u) << "no sort: a u32 0";
     ExpressionList* sort = SortOn({Id(kOrdersTable, "AMOUNT")}, {kAscending});

@@ -1,0 +1,327 @@
+// The VIEW and FONT sections through the document's own save and load: the
+// records byte for byte where the layout fixes them, the round trip, the
+// incremental save, and the fonts the FONT section names.
+#include "load_fixture.h"
+#include "core_fixture.h"
+
+#include "byte_order.h"
+#include "design/parts.h"
+#include "layout/layouts.h"
+#include "model/byte_io.h"
+#include "objects/obj_default.h"
+#include "objects/obj_list.h"
+#include "objects/obj_slots.h"
+#include "pane/fonts.h"
+#include "pane/view_section.h"
+#include "platform/win_memory.h"
+#include "view_context.h"
+#include "view_list.h"
+
+using namespace load_test;
+using namespace views;
+
+namespace {
+
+// An object kind that stores its font after the common record, so that the
+// FONT section's face map reaches it.
+intptr_t FontedProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    switch (m & 0xFFFF) {
+        case OM_GETTYPE: return kObjText;
+        case OM_WRITESIZE: return ObjDefaultProc(s, m, w, l) + 8;
+        case OM_WRITE: {
+            if (!ObjDefaultProc(s, m, w, l)) return 0;
+            return DocWriteU32(static_cast<uint32_t>(s->font.height)) == 0 && DocWriteU16(s->font.face) == 0 &&
+                   DocWriteU16(s->font.style) == 0;
+        }
+        case OM_READ: {
+            ObjDefaultProc(s, m, w, l);
+            uint32_t h = 0;
+            DocReadU32(&h);
+            s->font.height = static_cast<int32_t>(h);
+            DocReadU16(&s->font.face);
+            DocReadU16(&s->font.style);
+            return 1;
+        }
+        default: return ObjDefaultProc(s, m, w, l);
+    }
+}
+
+// The program's language bundle and a headless screen beside a document.
+struct CoreEnv : CoreTest {
+    void Up() { SetUp(); }
+    void Down() { TearDown(); }
+    void TestBody() override {}
+};
+
+class ViewSections : public LoadTest {
+protected:
+    void SetUp() override {
+        core_.Up();
+        LoadTest::SetUp();
+        InstallViewSectionOwners();
+        FontBuildFaceTable();
+        ObjRegisterProc(kObjText, FontedProc);
+    }
+    void TearDown() override {
+        for (DocumentRecord* d : docs_) FreeLayouts(d);
+        ObjRegisterProc(kObjText, nullptr);
+        docio::DocSetSectionOwner("VIEW", nullptr);
+        docio::DocSetSectionOwner("FONT", nullptr);
+        app::CurrentView() = app::CurrentViewContext{};
+        LoadTest::TearDown();
+        core_.Down();
+    }
+    CoreEnv core_;
+    static void FreeLayouts(DocumentRecord* d) {
+        if (!d) return;
+        std::vector<HGLOBAL> handles;
+        for (uint32_t i = 0; i < DocLayoutCount(d); ++i) handles.push_back(DocLayoutAt(d, i));
+        for (HGLOBAL h : handles) LayoutFree(h);
+        docsupport::DocFreeViewList(d);
+    }
+
+    static LayoutRecord* Lock(HGLOBAL h) { return static_cast<LayoutRecord*>(GlobalLock(h)); }
+
+    // A form: a filled, framed rectangle in the body, a second object in
+    // the tab order with a font, a band, and a second page with one object.
+    HGLOBAL AddForm(DocumentRecord* doc, const char* name) {
+        HGLOBAL h = LayoutCreate(doc, kKindForm, nullptr);
+        EXPECT_NE(h, nullptr);
+        LayoutSetName(h, name);
+        LayoutRecord* l = Lock(h);
+        app::CurrentView().layout = l;
+        app::CurrentView().layoutHandle = h;
+        l->root->style = ObjStyleBlock{0x000000, 0xC0FFC0, 0, kColourNone, 320, 0};
+        BandEntry band;
+        BandInit(&band);
+        band.size = 3200;
+        band.flags = kBandTop;
+        PartRef ref{kPartPanel, l->root};
+        PartInsertBand(l, &ref, &band);
+        ObjSlot t;
+        ObjInitSlot(&t);
+        t.proc = ObjDefaultProc;
+        t.rect = LRect{3200, 3200, 32000, 9600};
+        t.style = ObjStyleBlock{0x0000FF, 0xFFFF00, 0x000000, 0x808080, 640, 0};
+        t.flags = 0xF;
+        const uint16_t a = ObjCreateFromTemplate(l, &t, kCreateUnregistered, PartRef{kPartPanel, l->root});
+        t.rect = LRect{3200, 12800, 32000, 16000};
+        t.proc = FontedProc;
+        t.font = ObjFontPart{240, 1, 0x2 | (7 << 7)};
+        const uint16_t b = ObjCreateFromTemplate(l, &t, kCreateUnregistered, PartRef{kPartPanel, l->root});
+        TabOrderAppendObject(&l->current, b);
+        TabOrderAppendObject(&l->current, a);
+        l->pageCount = 2;
+        LayoutSelectPage(l, 2);
+        t.rect = LRect{0, 0, 6400, 6400};
+        ObjCreateFromTemplate(l, &t, kCreateUnregistered, PartRef{kPartAreaHeader, nullptr});
+        LayoutSelectPage(l, 1);
+        GlobalUnlock(h);
+        app::CurrentView() = app::CurrentViewContext{};
+        return h;
+    }
+
+    static std::vector<uint8_t> ViewStream(const Streams& s, int n) {
+        const auto it = s.find("VIEW/" + std::to_string(n));
+        return it == s.end() ? std::vector<uint8_t>{} : it->second;
+    }
+};
+
+TEST_F(ViewSections, SaveLoadSaveKeepsEveryLayoutByteForByte) {
+    DocumentRecord* doc = BuildDocument();
+    AddForm(doc, "Orders form");
+    HGLOBAL second = AddForm(doc, "Second");
+    Lock(second)->labelGaps[0] = 77;
+    GlobalUnlock(second);
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    EXPECT_TRUE(shown.empty());
+    const Streams first = FileStreams(path_);
+    ASSERT_FALSE(ViewStream(first, 1).empty());
+    ASSERT_FALSE(ViewStream(first, 2).empty());
+    ASSERT_EQ(first.count("FONT/1"), 1u);
+
+    DocumentRecord* back = Load(path_);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(shown.empty());
+    ASSERT_EQ(DocLayoutCount(back), 2u);
+    LayoutRecord* l = Lock(DocLayoutAt(back, 0));
+    EXPECT_STREQ(l->name, "Orders form");
+    EXPECT_EQ(l->pageCount, 2);
+    EXPECT_EQ(l->root->bandCount, 1);
+    EXPECT_EQ(l->root->style.fillColour, 0xC0FFC0u);
+    ASSERT_EQ(l->currentPage, 1);
+    const LayoutPageEntry& page = l->current;
+    const uint16_t a = page.firstObject;
+    ASSERT_NE(a, 0);
+    const uint16_t b = page.objects[a].next;
+    ASSERT_NE(b, 0);
+    EXPECT_EQ(page.objects[b].next, 0);
+    EXPECT_EQ(page.objects[a].style.fillColour, 0xFFFF00u);
+    EXPECT_EQ(page.objects[a].part.part, l->root) << "the part is found again after the part tree";
+    EXPECT_EQ(page.objects[b].font.style, 0x2 | (7 << 7));
+    EXPECT_EQ(page.objects[b].font.face, 1) << "face 1 of the FONT record is face 1 here";
+    EXPECT_EQ(ObjSend(&page.objects[b], OM_GETTYPE), kObjText);
+    EXPECT_EQ(page.tabFirst, b) << "tab order rebuilt from the stored positions";
+    EXPECT_EQ(page.objects[b].tabNext, a);
+    GlobalUnlock(DocLayoutAt(back, 0));
+    EXPECT_EQ(Lock(DocLayoutAt(back, 1))->labelGaps[0], 77);
+    GlobalUnlock(DocLayoutAt(back, 1));
+
+    ASSERT_EQ(docio::SaveDocument(back, nullptr, nullptr), 0);
+    Streams second2 = FileStreams(path_);
+    Streams a1 = first;
+    a1.erase("REVISION");
+    second2.erase("REVISION");
+    for (const auto& [name, data] : a1) EXPECT_EQ(second2[name], data) << name;
+}
+
+TEST_F(ViewSections, RecordLayoutAndPrinterSettings) {
+    DocumentRecord* doc = BuildDocument();
+    HGLOBAL h = LayoutCreate(doc, kKindReport, nullptr);
+    LayoutSetName(h, "R");
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    const std::vector<uint8_t> v = ViewStream(FileStreams(path_), 1);
+    ASSERT_GE(v.size(), 6u);
+    LayoutRecord* l = Lock(h);
+    const uint32_t length = LayoutRecordLength(l);
+    GlobalUnlock(h);
+    EXPECT_EQ(bytes::Get32(v.data()), length + 6);
+    EXPECT_EQ(bytes::Get16(v.data() + 4), 3);
+    EXPECT_EQ(length, 336u + 1 + 12 + 4) << "name 'R', six count words, an empty printer block";
+    // The printer block is the 4 bytes before the menu name, paper code,
+    // worksheet and form names (2 + 2 + 2 + 2 bytes).
+    EXPECT_EQ(bytes::Get32(v.data() + 6 + length - 12), 0u) << "no printer settings: length 0";
+    // The page record that follows: 6 + name + 2 bytes, no objects.
+    const uint8_t* page = v.data() + 6 + length;
+    EXPECT_EQ(bytes::Get32(page), 6u + 6 + 2);
+    EXPECT_EQ(bytes::Get16(page + 4), 4);
+    EXPECT_EQ(bytes::Get16(page + 6), 4);
+    EXPECT_EQ(bytes::Get16(page + 8), 0) << "object count";
+    EXPECT_EQ(bytes::Get16(page + 10), 66);
+    // Read back: still no stored settings (the default printer's are used).
+    DocumentRecord* back = Load(path_);
+    ASSERT_NE(back, nullptr);
+    LayoutRecord* r = Lock(DocLayoutAt(back, 0));
+    EXPECT_EQ(r->printerSettings, nullptr);
+    EXPECT_GT(r->printerDpi[0], 0);
+    GlobalUnlock(DocLayoutAt(back, 0));
+}
+
+TEST_F(ViewSections, UnchangedLayoutsKeepTheirChangeCounts) {
+    DocumentRecord* doc = BuildDocument();
+    HGLOBAL a = AddForm(doc, "A");
+    HGLOBAL b = AddForm(doc, "B");
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    DocumentRecord* back = Load(path_);
+    ASSERT_NE(back, nullptr);
+    (void)a;
+    (void)b;
+    HGLOBAL changed = DocLayoutAt(back, 1);
+    Lock(changed)->modified |= 1;
+    GlobalUnlock(changed);
+    // A save into the file the document came from rewrites the changed one.
+    ASSERT_EQ(DocSnapshotStorage(path_.c_str()), 1);
+    ASSERT_EQ(docio::SaveDocument(back, nullptr, nullptr), 0);
+    uint16_t count = 0;
+    DocDirectoryEntry* entries = nullptr;
+    IStorage* root = nullptr;
+    ASSERT_TRUE(SUCCEEDED(AnsStgOpenStorage(path_.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &root)));
+    DocResetContext();
+    DocContext().root = root;
+    ASSERT_EQ(DocReadSectionDirectory("VIEW", &count, &entries), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(entries[0].changeCount, 0u) << "unchanged";
+    EXPECT_EQ(entries[1].changeCount, 1u) << "rewritten";
+    EXPECT_STREQ(entries[1].name, "B");
+    delete[] entries;
+    DocResetContext();
+}
+
+TEST_F(ViewSections, LongNamesKeep79Characters) {
+    DocumentRecord* doc = BuildDocument();
+    HGLOBAL h = LayoutCreate(doc, kKindForm, nullptr);
+    LayoutRecord* l = Lock(h);
+    std::memset(l->name, 'n', sizeof l->name - 1);
+    GlobalUnlock(h);
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    DocumentRecord* back = Load(path_);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(std::strlen(Lock(DocLayoutAt(back, 0))->name), 79u);
+    GlobalUnlock(DocLayoutAt(back, 0));
+}
+
+TEST(ViewRecords, LabelGapsOfOlderFiles) {
+    struct Case {
+        int32_t labelW, labelH, contentW, contentH;
+        uint16_t columns;
+        int32_t gapX, gapY;
+    } cases[] = {
+        {1000, 300, 5000, 1000, 3, (5000 - 4 * 1000) / 3, (1000 % 300) / (3 - 1)},
+        {1000, 600, 5000, 1000, 1, 0, 0},   // one label down, one column
+        {1000, 0, 5000, 1000, 0, 0, 0},     // no label height
+    };
+    for (const Case& c : cases) {
+        LayoutRecord l;
+        l.labelSize[0] = c.labelW, l.labelSize[1] = c.labelH;
+        l.content = LRect{0, 0, c.contentW, c.contentH};
+        l.repeatColumns = c.columns;
+        LayoutComputeLabelGaps(&l);
+        EXPECT_EQ(l.labelGaps[0], c.gapX);
+        EXPECT_EQ(l.labelGaps[1], c.gapY);
+    }
+}
+
+TEST(ViewRecords, StyleBlocksOfOlderFormats) {
+    struct Case {
+        uint32_t version;
+        std::vector<uint8_t> bytes;
+        ObjStyleBlock want;
+    } cases[] = {
+        // 0x8000001B: no text or shadow colours, no line kind; the text keeps
+        // the colour as stored.
+        {0x8000001B, {0x00, 0x00, 0x00, 0xDF, 0xFF, 0xFF, 0xFF, 0x00, 0x40, 0x01},
+         ObjStyleBlock{0, 0xFFFFFF, 0xDF000000, kColourNone, 320, 1}},
+        {0x8000001B, {0x00, 0x00, 0x00, 0xBF, 0xFF, 0xFF, 0xFF, 0x00, 0x40, 0x01},
+         ObjStyleBlock{0, 0xFFFFFF, 0xBF000000, kColourNone, 320, 2}},
+        {0x8000001B, {0x11, 0x22, 0x33, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x40, 0x01},
+         ObjStyleBlock{0x332211, 0xFFFFFF, 0x332211, kColourNone, 320, 0}},
+        // 0x8000001D: colours and a u16 line kind.
+        {0x8000001D, {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 0x40, 0x01, 5, 0},
+         ObjStyleBlock{1, 2, 3, 4, 320, 5}},
+    };
+    for (const Case& c : cases) {
+        SpanReader r{c.bytes.data(), c.bytes.size()};
+        ObjStyleBlock got;
+        ASSERT_TRUE(StyleBlock(r, c.version, &got));
+        EXPECT_EQ(r.pos, c.bytes.size());
+        EXPECT_EQ(got.lineColour, c.want.lineColour);
+        EXPECT_EQ(got.fillColour, c.want.fillColour);
+        EXPECT_EQ(got.textColour, c.want.textColour);
+        EXPECT_EQ(got.shadowColour, c.want.shadowColour);
+        EXPECT_EQ(got.lineKind, c.want.lineKind);
+    }
+}
+
+TEST(FontRecords, FacesInUseInTableOrder) {
+    FontBuildFaceTable();
+    ASSERT_GE(FontFaceCount(), 2);
+    std::vector<uint16_t> counts(0x8000, 0);
+    counts[1] = 3;
+    const std::vector<uint8_t> r = FontEncodeRecord(counts, false);
+    ASSERT_EQ(r.size(), 2u + 36);
+    EXPECT_EQ(bytes::Get16(r.data()), 1);
+    EXPECT_EQ(bytes::Get16(r.data() + 2), 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(r.data() + 4), FontFaceName(1));
+    EXPECT_EQ(r.size(), FontEncodeRecord(counts, false).size());
+    EXPECT_EQ(FontEncodeRecord(counts, true).size(), 2u + 36u * static_cast<size_t>(FontFaceCount()));
+    // Read back: the stored index maps to the face of that name.
+    std::vector<uint16_t> map;
+    ASSERT_TRUE(FontDecodeRecord(r.data(), r.size(), &map));
+    EXPECT_EQ(map[1], 1);
+    // A count that does not match the record's length is refused.
+    std::vector<uint8_t> bad = r;
+    bad[0] = 2;
+    EXPECT_FALSE(FontDecodeRecord(bad.data(), bad.size(), &map));
+}
+
+}  // namespace

@@ -33,8 +33,8 @@ uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 
 uint32_t Get32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 
 // The bytes of a resource of the language library; false when missing.
-bool ResourceBytes(LPCSTR name, const uint8_t** data, size_t* size) {
-    HMODULE module = app::App().resources;
+bool ResourceBytes(HMODULE from, LPCSTR name, const uint8_t** data, size_t* size) {
+    HMODULE module = from ? from : app::App().resources;
     HRSRC found = module ? FindResourceA(module, name, RT_RCDATA) : nullptr;
     HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
     *data = loaded ? static_cast<const uint8_t*>(LockResource(loaded)) : nullptr;
@@ -67,14 +67,14 @@ bool ParseColorTable(const uint8_t* data, size_t size, std::vector<uint32_t>* ou
     return true;
 }
 
-HPALETTE LoadColorMapPalette() {
+HPALETTE LoadColorMapPalette(HMODULE from) {
     Colours& c = State();
     if (c.palette || c.paletteTried) return c.palette;
     c.paletteTried = true;
     const uint8_t* data = nullptr;
     size_t size = 0;
     std::vector<PALETTEENTRY> entries;
-    if (!ResourceBytes("COLORMAP", &data, &size) || !ParseColorMap(data, size, &entries)) {
+    if (!ResourceBytes(from, "COLORMAP", &data, &size) || !ParseColorMap(data, size, &entries)) {
         ReportMissing();
         return nullptr;
     }
@@ -87,14 +87,14 @@ HPALETTE LoadColorMapPalette() {
     return c.palette;
 }
 
-const std::vector<uint32_t>* LoadColorTable() {
+const std::vector<uint32_t>* LoadColorTable(HMODULE from) {
     Colours& c = State();
     if (c.table || c.tableTried) return c.table.get();
     c.tableTried = true;
     const uint8_t* data = nullptr;
     size_t size = 0;
     auto table = std::make_unique<std::vector<uint32_t>>();
-    if (!ResourceBytes(MAKEINTRESOURCE(kColourListResource), &data, &size) || !ParseColorTable(data, size, table.get())) {
+    if (!ResourceBytes(from, MAKEINTRESOURCE(kColourListResource), &data, &size) || !ParseColorTable(data, size, table.get())) {
         ReportMissing();
         return nullptr;
     }

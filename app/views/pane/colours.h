@@ -22,10 +22,11 @@ bool ParseColorMap(const uint8_t* data, size_t size, std::vector<PALETTEENTRY>* 
 // The colours of a colour-list image (u32 count, count x u32); at most 272.
 bool ParseColorTable(const uint8_t* data, size_t size, std::vector<uint32_t>* out);
 
-// The palette from the language library, made once and kept; null (after
-// message 32769) when the resource is missing or unreadable.
-HPALETTE LoadColorMapPalette();
-const std::vector<uint32_t>* LoadColorTable();
+// The palette from the language library (or the module given), made once
+// and kept; null (after message 32769) when the resource is missing or
+// unreadable.
+HPALETTE LoadColorMapPalette(HMODULE from = nullptr);
+const std::vector<uint32_t>* LoadColorTable(HMODULE from = nullptr);
 // The palette the program made (null before or without one).
 HPALETTE ProgramPalette();
 void FreeProgramColours();

@@ -150,9 +150,11 @@ DocumentRecord* DocCreate(const char* name, uint32_t segmentArgument) {
 
 namespace {
 void (*nameMapFree)(DocumentRecord*) = nullptr;
+void (*layoutsFree)(DocumentRecord*) = nullptr;
 }
 
 void DocSetNameMapFree(void (*freeMap)(DocumentRecord*)) { nameMapFree = freeMap; }
+void DocSetLayoutsFree(void (*freeLayouts)(DocumentRecord*)) { layoutsFree = freeLayouts; }
 
 int DocDestroy(DocumentRecord* doc, int freeSegment) {
     if (!doc) return 1;
@@ -162,6 +164,7 @@ int DocDestroy(DocumentRecord* doc, int freeSegment) {
     FreeTables(doc);
     CalcInstanceFreeList(doc);
     // The list of the views' layout handles (the layouts are the views').
+    if (doc->viewList && layoutsFree) layoutsFree(doc);
     app::HandleListDestroy(static_cast<app::AHandleList*>(doc->viewList));
     doc->viewList = nullptr;
     DocHeapFree(doc);

@@ -58,6 +58,9 @@ int DocDestroy(DocumentRecord* doc, int freeSegment);
 // Frees a document's name map (its custom menus) when the document goes;
 // installed by the menus (null: the map is left alone).
 void DocSetNameMapFree(void (*freeMap)(DocumentRecord*));
+// Frees the layouts of a document's view list as the document goes (the
+// views install it; without it the layouts stay their owner's).
+void DocSetLayoutsFree(void (*freeLayouts)(DocumentRecord*));
 // A copy of the tables, special tables, fields and calculated instances of
 // doc, in a new segment (newSegment non-zero) or in doc's. Null on failure.
 DocumentRecord* DocCopySchema(const DocumentRecord* doc, int remap, int newSegment);

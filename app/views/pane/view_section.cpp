@@ -21,6 +21,7 @@
 #include "platform/win_gdi.h"
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
+#include "schema.h"
 #include "view_context.h"
 #include "view_list.h"
 
@@ -652,9 +653,24 @@ int FontReadSection(DocumentRecord* doc, uint32_t length, uint32_t /*version*/) 
     return 0;
 }
 
+void DocFreeLayouts(DocumentRecord* doc) {
+    if (!doc) return;
+    std::vector<HGLOBAL> handles;
+    for (uint32_t i = 0; i < DocLayoutCount(doc); ++i) handles.push_back(DocLayoutAt(doc, i));
+    for (HGLOBAL h : handles) LayoutFree(h);
+    docsupport::DocFreeViewList(doc);
+}
+
 void InstallViewSectionOwners() {
     docio::DocSetSectionOwner(kViewSection, &kViewOwner);
     docio::DocSetSectionOwner(kFontSection, &kFontOwner);
+    schema::DocSetLayoutsFree(&DocFreeLayouts);
+}
+
+void UninstallViewSectionOwners() {
+    docio::DocSetSectionOwner(kViewSection, nullptr);
+    docio::DocSetSectionOwner(kFontSection, nullptr);
+    schema::DocSetLayoutsFree(nullptr);
 }
 
 }  // namespace views

@@ -57,7 +57,11 @@ int FontReadSection(DocumentRecord* document, uint32_t payloadLength, uint32_t v
 // image's length does not match its count.
 bool FontDecodeRecord(const uint8_t* data, size_t size, std::vector<uint16_t>* map);
 
-// Makes the document reader and writer call these for VIEW and FONT.
+// Makes the document reader and writer call these for VIEW and FONT, and
+// documents free their layouts as they go.
 void InstallViewSectionOwners();
+void UninstallViewSectionOwners();
+// Frees every layout of the document and its view list.
+void DocFreeLayouts(DocumentRecord* document);
 
 }  // namespace views

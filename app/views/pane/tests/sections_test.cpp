@@ -63,23 +63,13 @@ protected:
         ObjRegisterProc(kObjText, FontedProc);
     }
     void TearDown() override {
-        for (DocumentRecord* d : docs_) FreeLayouts(d);
         ObjRegisterProc(kObjText, nullptr);
-        docio::DocSetSectionOwner("VIEW", nullptr);
-        docio::DocSetSectionOwner("FONT", nullptr);
+        UninstallViewSectionOwners();
         app::CurrentView() = app::CurrentViewContext{};
         LoadTest::TearDown();
         core_.Down();
     }
     CoreEnv core_;
-    static void FreeLayouts(DocumentRecord* d) {
-        if (!d) return;
-        std::vector<HGLOBAL> handles;
-        for (uint32_t i = 0; i < DocLayoutCount(d); ++i) handles.push_back(DocLayoutAt(d, i));
-        for (HGLOBAL h : handles) LayoutFree(h);
-        docsupport::DocFreeViewList(d);
-    }
-
     static LayoutRecord* Lock(HGLOBAL h) { return static_cast<LayoutRecord*>(GlobalLock(h)); }
 
     // A form: a filled, framed rectangle in the body, a second object in

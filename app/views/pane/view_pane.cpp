@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app_state.h"
+#include "child_window.h"
 #include "layout/units.h"
 #include "layout/view_instance.h"
 #include "objects/obj_default.h"
@@ -28,6 +29,13 @@ constexpr int kEventMouseDown = 102;
 constexpr int kEventMouseUp = 103;
 constexpr int kEventMouseMove = 104;
 constexpr int kEventEdit = 105;
+
+// The core's pane procedure, kept for views without a layout (it shows the
+// document's tables until the view has a form).
+WNDPROC& PlaceholderProc() {
+    static WNDPROC proc = nullptr;
+    return proc;
+}
 
 PaneServices& Services() {
     static PaneServices services;
@@ -496,7 +504,11 @@ LRESULT CALLBACK ViewPaneWndProc(HWND pane, UINT message, WPARAM wparam, LPARAM 
             restore();
             return app::App().mainWindow ? SendMessageA(app::App().mainWindow, message, wparam, lparam) : 0;
         case WM_PAINT: {
-            // No view to show: the pane stays empty.
+            // No layout to show: the placeholder's picture, else nothing.
+            if (PlaceholderProc()) {
+                restore();
+                return CallWindowProcA(PlaceholderProc(), pane, message, wparam, lparam);
+            }
             PAINTSTRUCT ps;
             BeginPaint(pane, &ps);
             EndPaint(pane, &ps);
@@ -514,6 +526,7 @@ bool RegisterViewPaneClass() {
     WNDCLASSA existing{};
     if (GetClassInfoA(nullptr, kViewPaneClassName, &existing)) {
         if (existing.lpfnWndProc == ViewPaneWndProc) return true;
+        PlaceholderProc() = existing.lpfnWndProc;
         UnregisterClassA(kViewPaneClassName, nullptr);
     }
     WNDCLASSA wc{};
@@ -526,6 +539,7 @@ bool RegisterViewPaneClass() {
 }
 
 void InstallViewPane() {
+    app::RegisterViewPaneClass();   // the core's class first: its painting stays for views without a layout
     RegisterViewPaneClass();
     InstallViewSectionOwners();
     FontBuildFaceTable();

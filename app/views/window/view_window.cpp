@@ -2,6 +2,8 @@
 
 #include "app_state.h"
 #include "child_window.h"
+#include "document_records.h"
+#include "layout/layouts.h"
 #include "layout/view_instance.h"
 #include "message_box.h"
 #include "model/view_records.h"
@@ -73,6 +75,13 @@ HWND DocOpenViewWindow(DocumentRecord* document, bool visible, const char* /*tit
     }
     if (auto* v = static_cast<ViewInstance*>(GlobalLock(instance))) {
         v->document = document;
+        // The view the document was saved showing (else its first) until
+        // the window's form is built for it.
+        const uint32_t count = DocLayoutCount(document);
+        const uint32_t shown = document && document->currentViewNumber && document->currentViewNumber <= count
+                                   ? document->currentViewNumber - 1u
+                                   : 0u;
+        v->layout = count ? DocLayoutAt(document, shown) : nullptr;
         GlobalUnlock(instance);
     }
     app::ViewMakeCurrent(window);

@@ -10,6 +10,7 @@
 #include "pane/draw_state.h"
 #include "pane/shared_drawing.h"
 #include "platform/win_user.h"
+#include "trace.h"
 #include "view_context.h"
 
 namespace views {
@@ -380,6 +381,13 @@ void ViewOnPaint(HWND pane) {
     if (oldPalette) SelectPalette(dc, oldPalette, FALSE);
     ctx.drawDC = previous;
     EndPaint(pane, &ps);
+    if (app::TraceEnabled()) {
+        RECT w{};
+        GetWindowRect(pane, &w);
+        app::Trace("view pane painted %ld %ld %ld %ld scroll %d %d origin %d", static_cast<long>(w.left),
+                   static_cast<long>(w.top), static_cast<long>(w.right), static_cast<long>(w.bottom),
+                   GetSystemMetrics(SM_CXVSCROLL), GetSystemMetrics(SM_CYHSCROLL), v ? v->origin[1] : 0);
+    }
 }
 
 uint16_t ViewHitTestRecordObject(int32_t x, int32_t y, HitRecord* hit, uint16_t after) {

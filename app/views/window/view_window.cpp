@@ -30,7 +30,14 @@ void CloseNewWindow(HWND window, bool visible) {
 
 class ViewWindowHandler : public app::ChildViewServices {
 public:
-    bool ViewWndHandleMessage(HWND child, UINT message, WPARAM, LPARAM, LRESULT* result) override {
+    bool ViewWndHandleMessage(HWND child, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) override {
+        // The view commands of a document window go to its pane.
+        if (message == WM_COMMAND) {
+            HWND pane = GetDlgItem(child, app::kViewPaneId);
+            if (!pane || !ViewGetWindowState(child)) return false;
+            *result = SendMessageA(pane, WM_COMMAND, wparam, lparam);
+            return true;
+        }
         if (message != WM_CLOSE || !ViewGetWindowState(child)) return false;
         *result = 0;
         // Refused: the window stays. Closed: the child destroys itself.
@@ -86,6 +93,12 @@ HWND DocOpenViewWindow(DocumentRecord* document, bool visible, const char* /*tit
     }
     app::ViewMakeCurrent(window);
     app::DocWindowInit(window, document, instance, block);
+    // The pane lays its scroll bars out for the view it now shows.
+    if (HWND pane = GetDlgItem(window, app::kViewPaneId)) {
+        RECT r{};
+        GetClientRect(pane, &r);
+        SendMessageA(pane, WM_SIZE, 0, MAKELPARAM(r.right, r.bottom));
+    }
     // The form over the fields, the worksheet beside it and the view's data
     // state come with the issues that build them: the view opens without a
     // layout until then.

@@ -35,7 +35,7 @@ TEST_F(ViewSections, OlefileReadsEveryRecordAsTheFormatGivesIt) {
     // Printer settings of 156 bytes are written as they are.
     r->printerSettings = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 156);
     auto* dm = static_cast<uint8_t*>(GlobalLock(r->printerSettings));
-    std::strcpy(reinterpret_cast<char*>(dm), "PDF file");
+    std::strcpy(reinterpret_cast<char*>(dm), "Peer test printer");
     bytes::Put16(dm + 36, 156);
     GlobalUnlock(r->printerSettings);
     GlobalUnlock(report);

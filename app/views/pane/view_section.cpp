@@ -291,6 +291,26 @@ void LinkOnTop(LayoutPageEntry* page, uint16_t index) {
     page->lastObject = index;
 }
 
+// A message to every object of every page of every layout of the document,
+// each layout current while its objects hear it.
+void SendToEveryObject(DocumentRecord* doc, UINT message, LPARAM lparam) {
+    const uint32_t n = DocLayoutCount(doc);
+    for (uint32_t i = 0; i < n; ++i) {
+        HGLOBAL h = DocLayoutAt(doc, i);
+        Locked l(h);
+        if (!l.layout) continue;
+        CurrentLayout current(h, l.layout);
+        const uint16_t shown = l.layout->currentPage;
+        for (uint16_t p = 1; p <= l.layout->pageCount; ++p) {
+            if (!LayoutSelectPage(l.layout, p)) continue;
+            LayoutPageEntry& page = l.layout->current;
+            for (uint16_t k = page.firstObject; k && k < page.capacity; k = page.objects[k].next)
+                ObjSend(&page.objects[k], message, 0, lparam);
+        }
+        if (shown) LayoutSelectPage(l.layout, shown);
+    }
+}
+
 // ---- Owners -----------------------------------------------------------------------------
 
 int ReadViewRecord(DocumentRecord* doc, uint16_t type, uint32_t length, uint32_t version, uint32_t id, uint32_t changes) {
@@ -603,21 +623,7 @@ int FontWriteSection(DocumentRecord* doc, bool sectioned) {
     FontBuildFaceTable();
     // One counter per possible face index an object may hold.
     std::vector<uint16_t> counts(0x8000, 0);
-    const uint32_t n = DocLayoutCount(doc);
-    for (uint32_t i = 0; i < n; ++i) {
-        HGLOBAL h = DocLayoutAt(doc, i);
-        Locked l(h);
-        if (!l.layout) continue;
-        CurrentLayout current(h, l.layout);
-        const uint16_t shown = l.layout->currentPage;
-        for (uint16_t p = 1; p <= l.layout->pageCount; ++p) {
-            if (!LayoutSelectPage(l.layout, p)) continue;
-            LayoutPageEntry& page = l.layout->current;
-            for (uint16_t k = page.firstObject; k && k < page.capacity; k = page.objects[k].next)
-                ObjSend(&page.objects[k], OM_FONTCOUNT, 0, reinterpret_cast<LPARAM>(counts.data()));
-        }
-        if (shown) LayoutSelectPage(l.layout, shown);
-    }
+    SendToEveryObject(doc, OM_FONTCOUNT, reinterpret_cast<LPARAM>(counts.data()));
     const std::vector<uint8_t> record = FontEncodeRecord(counts, false);
     uint32_t id = 0;
     int s = sectioned ? DocAddDirEntry(&id, 1) : 0;
@@ -635,21 +641,7 @@ int FontReadSection(DocumentRecord* doc, uint32_t length, uint32_t /*version*/) 
     FontBuildFaceTable();
     std::vector<uint16_t> map;
     if (!FontDecodeRecord(record.data(), record.size(), &map)) return kViewBadRecord;
-    const uint32_t n = DocLayoutCount(doc);
-    for (uint32_t i = 0; i < n; ++i) {
-        HGLOBAL h = DocLayoutAt(doc, i);
-        Locked l(h);
-        if (!l.layout) continue;
-        CurrentLayout current(h, l.layout);
-        const uint16_t shown = l.layout->currentPage;
-        for (uint16_t p = 1; p <= l.layout->pageCount; ++p) {
-            if (!LayoutSelectPage(l.layout, p)) continue;
-            LayoutPageEntry& page = l.layout->current;
-            for (uint16_t k = page.firstObject; k && k < page.capacity; k = page.objects[k].next)
-                ObjSend(&page.objects[k], OM_FONTREMAP, 0, reinterpret_cast<LPARAM>(map.data()));
-        }
-        if (shown) LayoutSelectPage(l.layout, shown);
-    }
+    SendToEveryObject(doc, OM_FONTREMAP, reinterpret_cast<LPARAM>(map.data()));
     return 0;
 }
 

@@ -4,8 +4,7 @@
 // or reads past what it was given.
 #include <random>
 
-#include "load_fixture.h"
-#include "core_fixture.h"
+#include "sections_fixture.h"
 #include "design/parts.h"
 #include "layout/layouts.h"
 #include "objects/obj_default.h"
@@ -19,16 +18,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern uint32_t viewFuzzLayoutsRead;
 
-using namespace load_test;
-using namespace views;
+using namespace sections_test;
 
 namespace {
-
-struct CoreEnv : CoreTest {
-    void Up() { SetUp(); }
-    void Down() { TearDown(); }
-    void TestBody() override {}
-};
 
 class ViewFuzzSmoke : public LoadTest {
 protected:

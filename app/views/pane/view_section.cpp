@@ -18,6 +18,7 @@
 #include "objects/obj_list.h"
 #include "objects/obj_slots.h"
 #include "pane/fonts.h"
+#include "pane/layout_services.h"
 #include "platform/win_gdi.h"
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
@@ -268,20 +269,6 @@ void FixObjectParts(LayoutRecord* l) {
     if (shown) LayoutSelectPage(l, shown);
 }
 
-void RebuildTabChain(LayoutPageEntry* page) {
-    page->tabFirst = page->tabLast = 0;
-    for (;;) {
-        uint16_t best = 0;
-        for (uint16_t i = page->firstObject; i && i < page->capacity; i = page->objects[i].next) {
-            const ObjSlot& s = page->objects[i];
-            if (s.tabPrevious == 0xFFFF && s.tabNext && (!best || s.tabNext < page->objects[best].tabNext)) best = i;
-        }
-        if (!best) return;
-        page->objects[best].tabNext = 0;
-        TabOrderAppendObject(page, best);
-    }
-}
-
 void LinkOnTop(LayoutPageEntry* page, uint16_t index) {
     ObjSlot& s = page->objects[index];
     s.next = 0;
@@ -478,7 +465,7 @@ int LayoutReadPageObjects(LayoutRecord* l, uint16_t pageNumber, uint32_t /*lengt
         LinkOnTop(&p, index);
     }
     if (!in.ok || DocContext().remaining != 0) return kViewBadRecord;
-    RebuildTabChain(&l->current);
+    TabOrderRebuild(&l->current);
     return 0;
 }
 

@@ -10,7 +10,10 @@
 #include "objects/obj_default.h"
 #include "pane/colours.h"
 #include "pane/draw_state.h"
+#include "objects/obj_list.h"
+#include "objects/obj_slots.h"
 #include "pane/fonts.h"
+#include "pane/layout_services.h"
 #include "platform/win_gdi.h"
 #include "view_context.h"
 #include "VLMRES_ids.h"
@@ -298,6 +301,91 @@ TEST_F(DrawCacheTest, AZoomRebuildsASolidPen) {
     EXPECT_NE(DrawCache().pen, pen);
     GetObjectA(DrawCache().pen, sizeof lp, &lp);
     EXPECT_EQ(lp.lopnWidth.x, 30);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LayoutServices, TabChainFromStoredNumbers) {
+    LayoutPageEntry page;
+    ASSERT_TRUE(LayoutPageEnsureTable(&page));
+    // Objects 1..4 in list order with stored numbers 3, 0, 1, 2.
+    const uint16_t numbers[] = {3, 0, 1, 2};
+    for (uint16_t i = 1; i <= 4; ++i) {
+        ObjInitSlot(&page.objects[i]);
+        page.objects[i].proc = ObjDefaultProc;
+        page.objects[i].next = i < 4 ? static_cast<uint16_t>(i + 1) : 0;
+        page.objects[i].previous = static_cast<uint16_t>(i - 1);
+        page.objects[i].tabNext = numbers[i - 1];
+        page.objects[i].tabPrevious = 0xFFFF;
+    }
+    page.firstObject = 1;
+    page.lastObject = 4;
+    EXPECT_EQ(TabOrderTakeNext(&page), 3);
+    EXPECT_EQ(page.objects[3].tabPrevious, 0);
+    page.objects[3].tabPrevious = 0xFFFF;
+    TabOrderRebuild(&page);
+    std::vector<int> chain;
+    for (int16_t i = page.tabFirst; i > 0; i = static_cast<int16_t>(page.objects[i].tabNext)) chain.push_back(i);
+    EXPECT_EQ(chain, (std::vector<int>{3, 4, 1})) << "object 2 has no number: outside the chain";
+    EXPECT_EQ(page.objects[2].tabPrevious, 0xFFFF);
+    EXPECT_EQ(TabOrderTakeNext(&page), 0);
+    LayoutPageFreeTable(&page);
+}
+
+TEST(LayoutServices, SkippingFieldsAndConvertingStyles) {
+    const char* text = "a|bb|ccc";
+    EXPECT_STREQ(StrSkipFields(text, 1, '|'), "a|bb|ccc");
+    EXPECT_STREQ(StrSkipFields(text, 2, '|'), "bb|ccc");
+    EXPECT_STREQ(StrSkipFields(text, 3, '|'), "ccc");
+    EXPECT_STREQ(StrSkipFields(text, 5, '|'), "");
+    struct Case {
+        uint16_t in, out;
+    } cases[] = {{16, 16 | 0x200}, {0x1, 0x381}, {0x4001, 0x4381}, {0x2 | (7 << 7), 0x2 | (7 << 7)}};
+    for (const Case& c : cases) EXPECT_EQ(FontStyleConvert(c.in), c.out) << c.in;
+}
+
+TEST(LayoutServices, StyleCopiesByMask) {
+    ObjStyleBlock target{1, 2, 3, 4, 5, 6};
+    const ObjStyleBlock source{0x1000011, 0x1000012, 0x1000013, 0x1000014, 320, 3};
+    ObjStyleCopy(&target, source, 0x2 | 0x4000 | 0x8);
+    EXPECT_EQ(target.fillColour, 0x1000012u);
+    EXPECT_EQ(target.shadowColour, 0x1000014u);
+    EXPECT_EQ(target.lineColour, 1u);
+    ObjStyleCopy(&target, ObjStyleBlock{0xFF000000, 0, 0, 0, 0, 0}, 0x1 | 0x8);
+    EXPECT_EQ(target.lineColour, 0x3000000u) << "limited to 0x3FFFFFF";
+    ObjStyleCopy(&target, source, 0x4 | 0x8000 | 0x2000);
+    EXPECT_EQ(target.lineWidth, 320);
+    EXPECT_EQ(target.lineKind, 3u);
+    EXPECT_EQ(target.textColour, 0x1000013u);
+}
+
+TEST_F(FaceTable, DefaultObjectStyleFromThePreferences) {
+    auto defaults = [](int, uint32_t d) { return d; };
+    auto noFace = [](int, char*, int) { return false; };
+    DefaultObjectStyle d = ObjStyleFromPreferences(defaults, noFace);
+    EXPECT_EQ(d.style.fillColour, 0xFFFFFFu);
+    EXPECT_EQ(d.style.lineColour, 0u);
+    EXPECT_EQ(d.style.textColour, 0u);
+    EXPECT_EQ(d.style.shadowColour, kColourNone);
+    EXPECT_EQ(d.style.lineWidth, 320);
+    EXPECT_EQ(d.font.height, 240);
+    EXPECT_EQ(d.secondFont.height, 200);
+    EXPECT_EQ(d.font.style, 16 | 0x200);
+    EXPECT_EQ(d.font.face, 0) << "no face named: the default face";
+    EXPECT_EQ(d.words[0], 2u);
+    EXPECT_EQ(d.words[1], 32u);
+    auto courier = [](int id, char* b, int n) {
+        std::snprintf(b, static_cast<size_t>(n), "%s", id == 340 ? "Courier New" : "Nope");
+        return true;
+    };
+    auto stated = [](int id, uint32_t d) { return id == 336 ? 0x0000FFu : id == 352 ? 10u : d; };
+    d = ObjStyleFromPreferences(stated, courier);
+    EXPECT_EQ(d.style.textColour, 0x0000FFu) << "the text takes the line colour";
+    EXPECT_EQ(d.font.face, 2);
+    EXPECT_EQ(d.secondFont.face, 0) << "a face not in the table: the default";
+    EXPECT_EQ(d.unitCode, 10);
 }
 
 }  // namespace

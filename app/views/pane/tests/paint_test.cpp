@@ -326,8 +326,21 @@ TEST_F(PaneTest, PageViewClicksZoomOneStepAndStopAtTheEnds) {
 
 TEST_F(PaneTest, ZoomCommandsAndScrollArrows) {
     Layout()->page = LRect{0, 0, Px(2000), Px(3000)};
+    AddObject(LRect{Px(10), Px(10), Px(50), Px(30)}, 0x0000FF, PartRef{kPartPanel, Layout()->root}, kColourNone);
+    // The red object's width on the display, along one row of pixels.
+    auto redWidth = [&](int y) {
+        InvalidateRect(pane_, nullptr, TRUE);
+        UpdateWindow(pane_);
+        int n = 0;
+        for (int x = 0; x < 390; ++x) n += Pixel(x, y) == 0xFF0000u ? 1 : 0;
+        return n;
+    };
+    const int before = redWidth(20);
+    EXPECT_NEAR(before, 40, 1) << "40 pixels, less the pixel a pen-less rectangle leaves out";
     SendMessageA(pane_, WM_COMMAND, kCmdZoomIn, 0);
     EXPECT_EQ(View()->scale, 8u);
+    View()->origin[0] = View()->origin[1] = 0;
+    EXPECT_NEAR(redWidth(40), 2 * before, 1) << "zoom in doubles the object's extent on screen";
     SendMessageA(pane_, WM_COMMAND, kCmdZoomOut, 0);
     EXPECT_EQ(View()->scale, 16u);
     View()->origin[1] = 0;

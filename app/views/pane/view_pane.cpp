@@ -4,6 +4,7 @@
 
 #include "app_state.h"
 #include "child_window.h"
+#include "layout/layouts.h"
 #include "layout/units.h"
 #include "layout/view_instance.h"
 #include "objects/obj_default.h"
@@ -142,12 +143,40 @@ bool ViewCommand(HWND pane, UINT id, LRESULT* result) {
             }
             return true;
         }
+        case kCmdNextPage:
+        case kCmdPrevPage: {
+            LayoutRecord* l = Layout();
+            if (!v || !l || !(l->kind & kKindFormLike)) return false;
+            const int page = v->currentPage + (id == kCmdNextPage ? 1 : -1);
+            if (page < 1 || page > l->pageCount) {
+                MessageBeep(0);
+                return true;
+            }
+            FormGotoPage(pane, static_cast<uint16_t>(page));
+            return true;
+        }
         default:
+            if (id >= kCmdFirstViewEntry && id <= kCmdLastViewEntry && v) {
+                // The view list of the Views menu: the n-th view of the document.
+                HGLOBAL layout = DocLayoutAt(v->document, id - kCmdFirstViewEntry);
+                const auto activate = InstalledViewWindowServices().activateLayout;
+                if (layout && activate) *result = activate(layout);
+                return layout != nullptr;
+            }
             return false;
     }
 }
 
 }  // namespace
+
+void FormGotoPage(HWND pane, uint16_t page) {
+    ViewInstance* v = View();
+    LayoutRecord* l = Layout();
+    if (!v || !l || page < 1 || page > l->pageCount || page == v->currentPage) return;
+    v->currentPage = page;
+    LayoutSelectPage(l, page);
+    if (pane) InvalidateRect(pane, nullptr, TRUE);
+}
 
 PanePointerState& PanePointer() {
     static PanePointerState state;
@@ -490,6 +519,21 @@ LRESULT CALLBACK ViewPaneWndProc(HWND pane, UINT message, WPARAM wparam, LPARAM 
             if (ViewCommand(pane, LOWORD(wparam), &result)) {
                 restore();
                 return result;
+            }
+            break;
+        case WM_SETCURSOR:
+            // Over the pane itself while the program is busy: the hourglass.
+            if (reinterpret_cast<HWND>(wparam) == pane && LOWORD(lparam) == HTCLIENT && app::WaitCursorLevel() > 0) {
+                SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+                restore();
+                return 1;
+            }
+            break;
+        case kMsgRenderFormat:
+            if (wparam == 3 && GetPropA(pane, kRenderingProp)) {
+                const auto value = reinterpret_cast<LRESULT>(RemovePropA(pane, kRenderingProp));
+                restore();
+                return value;
             }
             break;
         case kMsgPaneShow:

@@ -18,6 +18,11 @@ inline constexpr UINT kCmdObjectClicked = 1540;
 inline constexpr UINT kCmdZoomIn = 4326;
 inline constexpr UINT kCmdZoomStep = 4327;
 inline constexpr UINT kCmdZoomOut = 4328;
+inline constexpr UINT kCmdNextPage = 4323;
+inline constexpr UINT kCmdPrevPage = 4325;
+inline constexpr UINT kCmdFirstViewEntry = 4701;
+inline constexpr UINT kCmdLastViewEntry = 4799;
+inline constexpr char kRenderingProp[] = "FSRendering";
 inline constexpr UINT kMsgPaneShow = 1025;
 inline constexpr UINT kMsgRenderFormat = 1031;
 inline constexpr UINT kMsgSetRedraw = 1032;
@@ -64,6 +69,8 @@ void ViewZoomAtPoint(uint32_t scale, POINT point);
 // One step of vertical or horizontal scrolling (a line is 18 points).
 void ViewScrollLines(HWND pane, bool vertical, int lines);
 void ViewUpdateScrollBars(HWND pane);
+// Shows page n (1 to the page count) of a multi-page form.
+void FormGotoPage(HWND pane, uint16_t page);
 // Redraw off and on (message 1032): switching it on paints what was gathered.
 void ViewSetRedraw(HWND pane, bool on);
 

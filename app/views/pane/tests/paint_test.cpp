@@ -25,6 +25,7 @@
 #include "platform/display.h"
 #include "platform/win_memory.h"
 #include "view_context.h"
+#include "view_list.h"
 
 using namespace views;
 
@@ -422,6 +423,57 @@ TEST(SharedDrawing, PageTablesAndClips) {
     EXPECT_EQ(c.right, 0x7FFF);
     EXPECT_EQ(c.bottom, 0x7FFF);
     EXPECT_EQ(c.top, 5);
+}
+
+}  // namespace
+
+namespace {
+
+HGLOBAL activated = nullptr;
+
+TEST_F(PaneTest, FormPagesViewEntriesAndTheRenderingProperty) {
+    LayoutRecord* l = Layout();
+    l->pageCount = 2;
+    const uint16_t first = AddObject(LRect{Px(10), Px(10), Px(50), Px(30)}, 0xFF, PartRef{kPartPanel, l->root});
+    LayoutSelectPage(l, 2);
+    const uint16_t second = AddObject(LRect{Px(60), Px(10), Px(90), Px(30)}, 0xFF, PartRef{kPartPanel, l->root});
+    LayoutSelectPage(l, 1);
+    View()->currentPage = 1;
+    std::vector<std::string> log;
+    walkLog = &log;
+    SendMessageA(pane_, WM_COMMAND, kCmdNextPage, 0);
+    EXPECT_EQ(View()->currentPage, 2);
+    ViewPaint(LRect{0, 0, 30000, 30000}, &Record, 0, false);
+    EXPECT_EQ(log, (std::vector<std::string>{"o" + std::to_string(second) + "@16"})) << "page 2's objects";
+    SendMessageA(pane_, WM_COMMAND, kCmdNextPage, 0);
+    EXPECT_EQ(View()->currentPage, 2) << "no page after the last";
+    SendMessageA(pane_, WM_COMMAND, kCmdPrevPage, 0);
+    EXPECT_EQ(View()->currentPage, 1);
+    log.clear();
+    ViewPaint(LRect{0, 0, 30000, 30000}, &Record, 0, false);
+    EXPECT_EQ(log, (std::vector<std::string>{"o" + std::to_string(first) + "@16"}));
+    walkLog = nullptr;
+
+    // 4701 shows the document's first view.
+    docsupport::DocAddLayout(&doc_, layout_);
+    ViewWindowServices services;
+    services.activateLayout = [](HGLOBAL h) {
+        activated = h;
+        return 1;
+    };
+    InstallViewWindowServices(services);
+    SendMessageA(pane_, WM_COMMAND, kCmdFirstViewEntry, 0);
+    EXPECT_EQ(activated, layout_);
+    activated = nullptr;
+    SendMessageA(pane_, WM_COMMAND, kCmdFirstViewEntry + 1, 0);
+    EXPECT_EQ(activated, nullptr) << "no second view";
+    InstallViewWindowServices(ViewWindowServices{});
+    docsupport::DocFreeViewList(&doc_);
+
+    // 1031 with 3 hands the rendering property back once.
+    SetPropA(pane_, kRenderingProp, reinterpret_cast<HANDLE>(static_cast<intptr_t>(0x1234)));
+    EXPECT_EQ(SendMessageA(pane_, kMsgRenderFormat, 3, 0), 0x1234);
+    EXPECT_EQ(GetPropA(pane_, kRenderingProp), nullptr);
 }
 
 }  // namespace

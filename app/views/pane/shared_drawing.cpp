@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "layout/units.h"
+#include "model/byte_io.h"
+#include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pane/draw_state.h"
 
@@ -234,6 +237,33 @@ void DrawObjectShadow(HDC dc, const RECT& shape, uint16_t lineWidth, ShapePrimit
     primitive(dc, shape.left + offset, shape.top + offset, shape.right + offset, shape.bottom + offset);
     SelectObject(dc, oldBrush);
     SelectObject(dc, oldPen);
+}
+
+bool DocReadU32Value(uint32_t* out) {
+    DocReader r;
+    return U32(r, out);
+}
+
+bool DocReadPoint(POINT* out, uint32_t version) {
+    constexpr uint32_t kFmtWidePoints = 0x80000100;
+    DocReader r;
+    if (version >= kFmtWidePoints) {
+        uint32_t x = 0, y = 0;
+        if (!U32(r, &x) || !U32(r, &y)) return false;
+        *out = POINT{static_cast<int32_t>(x), static_cast<int32_t>(y)};
+        return true;
+    }
+    uint16_t x = 0, y = 0;
+    if (!U16(r, &x) || !U16(r, &y)) return false;
+    *out = POINT{x, y};
+    return true;
+}
+
+POINT LayoutToLogicalPoint(int32_t x, int32_t y) {
+    const ViewInstance* v = ObjCurrentView();
+    const uint32_t scale = v && v->scale ? v->scale : 16;
+    const int32_t ox = v ? v->origin[0] : 0, oy = v ? v->origin[1] : 0;
+    return POINT{ViewLayoutToWindow(x, ox, scale), ViewLayoutToWindow(y, oy, scale)};
 }
 
 uint32_t PageTableCapacity(int32_t records) {

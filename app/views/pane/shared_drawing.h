@@ -63,6 +63,15 @@ int DrawFrameBorders(HDC dc, int32_t left, int32_t top, int32_t right, int32_t b
 using ShapePrimitive = BOOL (*)(HDC, int, int, int, int);
 void DrawObjectShadow(HDC dc, const RECT& shape, uint16_t lineWidth, ShapePrimitive primitive, uint32_t scale = 16);
 
+// ---- Stored values and points ---------------------------------------------------------------
+// A u32 of the current record; false at its end.
+bool DocReadU32Value(uint32_t* out);
+// A point of the current record: two i32 from format 0x80000100, else two
+// u16 widened without sign.
+bool DocReadPoint(POINT* out, uint32_t version);
+// A layout point in the current view's logical units (against its origin).
+POINT LayoutToLogicalPoint(int32_t x, int32_t y);
+
 // ---- The page table ---------------------------------------------------------------------------
 struct PageEntry {
     int32_t left = 0, top = 0, right = 0, bottom = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "design/parts.h"
+#include "layout/layouts.h"
 #include "layout/units.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
@@ -359,6 +360,8 @@ void ViewOnPaint(HWND pane) {
     HDC dc = BeginPaint(pane, &ps);
     app::ViewMakeCurrent(pane);
     app::CurrentViewContext& ctx = app::CurrentView();
+    // Objects marked by a save or a read hear that the layout is shown again.
+    if (ctx.layoutHandle) LayoutObjUnmarkAll(ctx.layoutHandle, true, 1);
     HDC previous = ctx.drawDC;
     ctx.drawDC = dc;
     DrawResetGdiCache();

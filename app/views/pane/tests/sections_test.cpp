@@ -205,3 +205,40 @@ TEST(FontRecords, FacesInUseInTableOrder) {
 }
 
 }  // namespace
+
+#include "pane/shared_drawing.h"
+
+namespace {
+
+TEST_F(ViewSections, StoredPointsByFormat) {
+    const std::string file = (dir_ / "points.bin").string();
+    DocResetContext();
+    DocContext().flatFile = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_EQ(DocBeginRecord(8, 99), 0);
+    ASSERT_EQ(DocWriteU32(0xFFFFFFF6u), 0);   // -10
+    ASSERT_EQ(DocWriteU32(70000), 0);
+    CloseHandle(DocContext().flatFile);
+    DocResetContext();
+    struct Case {
+        uint32_t version;
+        POINT want;
+    } cases[] = {{0x80000100, POINT{-10, 70000}}, {0x800000FF, POINT{0xFFF6, 0xFFFF}}};
+    for (const Case& c : cases) {
+        DocContext().flatFile = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        uint32_t length = 0;
+        uint16_t type = 0;
+        ASSERT_EQ(DocReadRecordHeader(&length, &type), 0);
+        POINT p{};
+        ASSERT_TRUE(DocReadPoint(&p, c.version));
+        EXPECT_EQ(p.x, c.want.x) << std::hex << c.version;
+        EXPECT_EQ(p.y, c.want.y);
+        uint32_t rest = 0;
+        if (c.version >= 0x80000100) {
+            EXPECT_FALSE(DocReadU32Value(&rest)) << "the record ended";
+        }
+        CloseHandle(DocContext().flatFile);
+        DocResetContext();
+    }
+}
+
+}  // namespace

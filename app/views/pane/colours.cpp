@@ -147,3 +147,51 @@ HBRUSH DrawPrepareBackground(HDC dc, const ObjStyleBlock& style, HWND window) {
 }
 
 }  // namespace views
+
+namespace views {
+
+void DrawTransparentBitmap(HDC dc, HBITMAP bitmap, int x, int y, int width, int height, COLORREF transparent,
+                           int sourceX, int sourceY, bool mirrorX, bool mirrorY) {
+    if (!dc || !bitmap || width <= 0 || height <= 0) return;
+    HDC source = CreateCompatibleDC(dc);
+    HDC maskDc = CreateCompatibleDC(dc);
+    HDC imageDc = CreateCompatibleDC(dc);
+    HBITMAP mask = CreateBitmap(width, height, 1, 1, nullptr);
+    HBITMAP image = CreateCompatibleBitmap(dc, width, height);
+    HGDIOBJ oldSource = SelectObject(source, bitmap);
+    HGDIOBJ oldMask = SelectObject(maskDc, mask);
+    HGDIOBJ oldImage = SelectObject(imageDc, image);
+    // The mask: white where the picture has the transparent colour.
+    SetBkColor(source, transparent);
+    BitBlt(maskDc, 0, 0, width, height, source, sourceX, sourceY, SRCCOPY);
+    // The picture with its transparent parts black.
+    BitBlt(imageDc, 0, 0, width, height, source, sourceX, sourceY, SRCCOPY);
+    // Mask bits set (transparent) become white, clear ones black.
+    SetBkColor(imageDc, RGB(255, 255, 255));
+    SetTextColor(imageDc, RGB(0, 0, 0));
+    BitBlt(imageDc, 0, 0, width, height, maskDc, 0, 0, 0x00220326UL);   // DSna: the picture AND NOT the mask
+    const COLORREF oldBk = SetBkColor(dc, RGB(255, 255, 255));
+    const COLORREF oldText = SetTextColor(dc, RGB(0, 0, 0));
+    const int dx = mirrorX ? x + width - 1 : x, dy = mirrorY ? y + height - 1 : y;
+    const int dw = mirrorX ? -width : width, dh = mirrorY ? -height : height;
+    StretchBlt(dc, dx, dy, dw, dh, maskDc, 0, 0, width, height, SRCAND);
+    StretchBlt(dc, dx, dy, dw, dh, imageDc, 0, 0, width, height, SRCPAINT);
+    SetBkColor(dc, oldBk);
+    SetTextColor(dc, oldText);
+    SelectObject(source, oldSource);
+    SelectObject(maskDc, oldMask);
+    SelectObject(imageDc, oldImage);
+    DeleteObject(mask);
+    DeleteObject(image);
+    DeleteDC(source);
+    DeleteDC(maskDc);
+    DeleteDC(imageDc);
+}
+
+void DrawBitmapTransparent(HDC dc, HBITMAP bitmap, int x, int y, COLORREF transparent) {
+    BITMAP info{};
+    if (!bitmap || !GetObjectA(bitmap, sizeof info, &info)) return;
+    DrawTransparentBitmap(dc, bitmap, x, y, info.bmWidth, info.bmHeight, transparent, 0, 0, false, false);
+}
+
+}  // namespace views

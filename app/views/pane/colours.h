@@ -42,3 +42,14 @@ HBRUSH DrawPrepareBackground(HDC dc, const ObjStyleBlock& style, HWND window = n
 COLORREF BackgroundColourFor(const ObjStyleBlock& style);
 
 }  // namespace views
+
+namespace views {
+
+// Draws a bitmap with one colour left out, through a monochrome mask (AND
+// of the mask, then OR of the masked picture); negative extents mirror it.
+void DrawTransparentBitmap(HDC dc, HBITMAP bitmap, int x, int y, int width, int height, COLORREF transparent,
+                           int sourceX, int sourceY, bool mirrorX, bool mirrorY);
+// The whole bitmap at (x, y), its size taken in logical units.
+void DrawBitmapTransparent(HDC dc, HBITMAP bitmap, int x, int y, COLORREF transparent);
+
+}  // namespace views

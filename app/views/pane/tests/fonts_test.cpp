@@ -389,3 +389,42 @@ TEST_F(FaceTable, DefaultObjectStyleFromThePreferences) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TransparentBitmaps, TheTransparentColourLetsTheBackgroundThrough) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP target = CreateCompatibleBitmap(screen, 20, 20);
+    HDC pictureDc = CreateCompatibleDC(screen);
+    HBITMAP picture = CreateCompatibleBitmap(screen, 4, 4);
+    ReleaseDC(nullptr, screen);
+    SelectObject(dc, target);
+    const RECT all{0, 0, 20, 20};
+    HBRUSH blue = CreateSolidBrush(0xFF0000);
+    FillRect(dc, &all, blue);
+    // The picture: red, its right half green (the transparent colour).
+    HGDIOBJ old = SelectObject(pictureDc, picture);
+    HBRUSH red = CreateSolidBrush(0x0000FF), green = CreateSolidBrush(0x00FF00);
+    const RECT left{0, 0, 2, 4}, right{2, 0, 4, 4};
+    FillRect(pictureDc, &left, red);
+    FillRect(pictureDc, &right, green);
+    SelectObject(pictureDc, old);
+    DrawBitmapTransparent(dc, picture, 5, 5, 0x00FF00);
+    EXPECT_EQ(GetPixel(dc, 5, 5), 0x0000FFu) << "red drawn";
+    EXPECT_EQ(GetPixel(dc, 8, 5), 0xFF0000u) << "green left out";
+    // Mirrored across x: the red half lands on the right.
+    FillRect(dc, &all, blue);
+    DrawTransparentBitmap(dc, picture, 5, 5, 4, 4, 0x00FF00, 0, 0, true, false);
+    EXPECT_EQ(GetPixel(dc, 5, 5), 0xFF0000u);
+    EXPECT_EQ(GetPixel(dc, 8, 5), 0x0000FFu);
+    DeleteObject(red);
+    DeleteObject(green);
+    DeleteObject(blue);
+    DeleteDC(pictureDc);
+    DeleteDC(dc);
+    DeleteObject(picture);
+    DeleteObject(target);
+}
+
+}  // namespace

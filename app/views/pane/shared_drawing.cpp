@@ -239,6 +239,49 @@ void DrawObjectShadow(HDC dc, const RECT& shape, uint16_t lineWidth, ShapePrimit
     SelectObject(dc, oldPen);
 }
 
+void ShapeClipFolded(HDC dc, const RECT& clip, const RECT& shape, int orientation, bool noClip) {
+    if (!dc) return;
+    POINT d[2] = {{shape.left, shape.top}, {shape.right, shape.bottom}};
+    LPtoDP(dc, d, 2);
+    const int w = d[1].x - d[0].x, h = d[1].y - d[0].y;
+    const int b = (std::min(w, h) + 2) / 4;
+    const int l = d[0].x, t = d[0].y, r = d[1].x, btm = d[1].y;
+    IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+    if (!noClip) {
+        POINT poly[6];
+        if (orientation == 0) {
+            const POINT p[6] = {{l + b, t}, {r, t}, {r, btm - b}, {r - b, btm}, {l, btm}, {l, t + b}};
+            std::copy(p, p + 6, poly);
+        } else {
+            const POINT p[6] = {{l, t}, {r - b, t}, {r, t + b}, {r, btm}, {l + b, btm}, {l, btm - b}};
+            std::copy(p, p + 6, poly);
+        }
+        if (HRGN region = CreatePolygonRgn(poly, 6, ALTERNATE)) {
+            ExtSelectClipRgn(dc, region, RGN_AND);
+            DeleteObject(region);
+            return;
+        }
+    }
+    // The cut corners left out, one pixel row of the staircase at a time.
+    POINT unit[2] = {{0, 0}, {1, 1}};
+    DPtoLP(dc, unit, 2);
+    const int px = std::max<int>(1, unit[1].x - unit[0].x), py = std::max<int>(1, unit[1].y - unit[0].y);
+    POINT lt{l, t};
+    DPtoLP(dc, &lt, 1);
+    POINT rb{r, btm};
+    DPtoLP(dc, &rb, 1);
+    for (int i = 0; i < b; ++i) {
+        const int run = (b - i) * px;
+        if (orientation == 0) {
+            ExcludeClipRect(dc, lt.x, lt.y + i * py, lt.x + run, lt.y + (i + 1) * py);
+            ExcludeClipRect(dc, rb.x - run, rb.y - (i + 1) * py, rb.x, rb.y - i * py);
+        } else {
+            ExcludeClipRect(dc, rb.x - run, lt.y + i * py, rb.x, lt.y + (i + 1) * py);
+            ExcludeClipRect(dc, lt.x, rb.y - (i + 1) * py, lt.x + run, rb.y - i * py);
+        }
+    }
+}
+
 bool DocReadU32Value(uint32_t* out) {
     DocReader r;
     return U32(r, out);

@@ -63,6 +63,13 @@ int DrawFrameBorders(HDC dc, int32_t left, int32_t top, int32_t right, int32_t b
 using ShapePrimitive = BOOL (*)(HDC, int, int, int, int);
 void DrawObjectShadow(HDC dc, const RECT& shape, uint16_t lineWidth, ShapePrimitive primitive, uint32_t scale = 16);
 
+// Clips drawing to the clip rectangle within the shape with two opposite
+// corners cut off (orientation 0: top-left and bottom-right, else the other
+// pair), by b = (min(width, height) + 2) / 4 device pixels; with noClip (or
+// when no region can be made) the cut corners are left out of the clip
+// instead, a one-pixel staircase at a time. Logical rectangles.
+void ShapeClipFolded(HDC dc, const RECT& clip, const RECT& shape, int orientation, bool noClip);
+
 // ---- Stored values and points ---------------------------------------------------------------
 // A u32 of the current record; false at its end.
 bool DocReadU32Value(uint32_t* out);

@@ -477,3 +477,33 @@ TEST_F(PaneTest, FormPagesViewEntriesAndTheRenderingProperty) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SharedDrawing, FoldedShapesClipTheirCutCorners) {
+    for (bool noClip : {false, true}) {
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 100, 100);
+        ReleaseDC(nullptr, screen);
+        SelectObject(dc, bitmap);
+        const RECT all{0, 0, 100, 100};
+        FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        const int saved = SaveDC(dc);
+        // 40 x 40: corners of 10 pixels cut.
+        ShapeClipFolded(dc, all, RECT{10, 10, 50, 50}, 0, noClip);
+        FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        RestoreDC(dc, saved);
+        EXPECT_EQ(GetPixel(dc, 11, 11), 0xFFFFFFu) << "top-left cut " << noClip;
+        EXPECT_EQ(GetPixel(dc, 48, 48), 0xFFFFFFu) << "bottom-right cut " << noClip;
+        EXPECT_EQ(GetPixel(dc, 30, 30), 0x000000u) << "inside " << noClip;
+        EXPECT_EQ(GetPixel(dc, 48, 12), 0x000000u) << "top-right kept " << noClip;
+        if (!noClip) {
+            EXPECT_EQ(GetPixel(dc, 70, 70), 0xFFFFFFu) << "outside the shape";
+        }
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
+}
+
+}  // namespace

@@ -56,3 +56,51 @@ TEST_F(ViewSections, OlefileReadsEveryRecordAsTheFormatGivesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Older formats built by the checker from the record tables, packed into a
+// compound file by gsf, read by the program.
+TEST_F(ViewSections, OlderFormatsBuiltByTheCheckerLoad) {
+    if (std::system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") != 0) GTEST_SKIP() << "python3-olefile missing";
+    if (access("/usr/bin/gsf", X_OK) != 0) GTEST_SKIP() << "gsf is not installed";
+    answerConvert = true;
+    for (const char* version : {"80000104", "8000004C"}) {
+        const std::filesystem::path folder = dir_ / version;
+        std::filesystem::create_directories(folder);
+        const std::string build = std::string("/usr/bin/python3 ") + VIEW_CHECKER + " build " + version + " '" +
+                                  folder.string() + "'";
+        ASSERT_EQ(std::system(build.c_str()), 0) << version;
+        const std::string file = (folder / "OLD.VLM").string();
+        const std::string pack = "cd '" + folder.string() + "' && /usr/bin/gsf createole OLD.VLM VERSION DOCUMENT > /dev/null";
+        ASSERT_EQ(std::system(pack.c_str()), 0) << version;
+        shown.clear();
+        DocumentRecord* doc = Load(file);
+        ASSERT_NE(doc, nullptr) << version << ": message " << (shown.empty() ? 0 : shown[0].id);
+        EXPECT_TRUE(shown.empty()) << version << ": " << (shown.empty() ? 0 : shown[0].id);
+        ASSERT_EQ(DocLayoutCount(doc), 1u) << version;
+        LayoutRecord* l = Lock(DocLayoutAt(doc, 0));
+        EXPECT_STREQ(l->name, "Old form");
+        EXPECT_EQ(l->kind & kLayoutKindMask, kKindForm);
+        EXPECT_EQ(l->paperCode, 256) << "not stored before 0x80000108";
+        EXPECT_EQ(l->worksheetName, nullptr);
+        EXPECT_STREQ(l->formName, "");
+        EXPECT_EQ(l->unitCode, 4108);
+        ASSERT_NE(l->root, nullptr);
+        EXPECT_EQ(l->root->style.fillColour, 0xD0E8FFu);
+        EXPECT_EQ(l->root->page, 1) << "a missing page field reads as 1";
+        const LayoutPageEntry& page = l->current;
+        const uint16_t a = page.firstObject;
+        ASSERT_NE(a, 0);
+        const uint16_t b = page.objects[a].next;
+        ASSERT_NE(b, 0);
+        EXPECT_EQ(page.objects[a].rect.left, 40 * 240);
+        EXPECT_EQ(page.objects[a].style.fillColour, 0x0000FFu);
+        EXPECT_EQ(page.objects[b].style.fillColour, 0xFF0000u);
+        EXPECT_EQ(page.objects[a].part.part, l->root);
+        EXPECT_EQ(page.objects[a].flags, 0xF);
+        GlobalUnlock(DocLayoutAt(doc, 0));
+    }
+}
+
+}  // namespace

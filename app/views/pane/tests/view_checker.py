@@ -7,6 +7,12 @@ and checks every record against the layout the file format gives them:
 Prints one line per layout and one for the fonts, or "error ..." and exits 1.
 
   view_checker.py read FILE
+  view_checker.py build VERSION FOLDER   (VERSION in hexadecimal)
+
+"build" writes FOLDER/VERSION and FOLDER/DOCUMENT: a document of an older
+file format (records one after the other in the DOCUMENT stream) with one
+form "Old form": a filled body and two framed objects, written field by
+field as the format of that version gives them; "gsf createole" packs them.
 """
 import struct
 import sys
@@ -156,16 +162,180 @@ def read(path):
     return lines
 
 
+def put16(v):
+    return struct.pack('<H', v & 0xFFFF)
+
+
+def put32(v):
+    return struct.pack('<I', v & 0xFFFFFFFF)
+
+
+def counted(text):
+    b = text.encode('latin-1')
+    return put16(len(b)) + b
+
+
+def record(kind, payload):
+    return struct.pack('<IH', len(payload) + 6, kind) + payload
+
+
+def style_block(v, line, fill, text, shadow, width, kind):
+    # Text and shadow colours above 0x8000001B; the line kind as u32 above
+    # 0x800000FF, as u16 above 0x8000001C, else not stored.
+    p = put32(line) + put32(fill)
+    if v > 0x8000001B:
+        p += put32(text) + put32(shadow)
+    p += put16(width)
+    if v > 0x800000FF:
+        p += put32(kind)
+    elif v > 0x8000001C:
+        p += put16(kind)
+    return p
+
+
+def rect(l, t, r, b):
+    return put32(l) + put32(t) + put32(r) + put32(b)
+
+
+def docinfo(v):
+    # Path, the seven counts (tables, joins, views, macros, connections,
+    # formats, finds), the view kinds' counters, the document and option
+    # words, the option dword (0x80000112 on), the view shown, the find
+    # number (0x8000012C on); no password.
+    kinds = 8 if v >= 0x80000111 else 7 if v >= 0x80000031 else 5 if v >= 0x80000022 else 4
+    p = counted("OLD.VLM")
+    p += b''.join(put16(n) for n in (0, 0, 1, 0, 0, 0, 0))
+    p += b''.join(put16(0) for _ in range(kinds))
+    p += put16(0) + put16(0)
+    if v >= 0x80000112:
+        p += put32(0)
+    p += put16(1)
+    if v >= 0x8000012C:
+        p += put16(0)
+    return record(1, p)
+
+
+UNIT = 16 * 15   # layout units of one pixel at 96 dpi
+
+
+def layout(v):
+    p = b''
+    if v > 0x8000001B:
+        p += put32(768) + counted("Old form")
+    else:
+        p += put32(0) + put32(0) + counted("Old form")
+    p += bytes(10)                                            # view bytes
+    if v < 0x8000001C:
+        p += put32(96) + put32(96)                            # screen resolution
+    p += put32(600) + put32(600)                              # printer resolution
+    page = (0, 0, 12240 * 16, 15840 * 16)
+    content = (360 * 16, 360 * 16, 11880 * 16, 15480 * 16)
+    p += rect(*page) + rect(*content) + rect(*content)
+    p += put32(page[2]) + put32(page[3])                      # surface extent
+    p += put32(0) + put32(0)                                  # label size
+    for _ in range(4):
+        p += rect(content[0], content[1], content[2], content[1])
+    p += put16(0)                                             # repeat columns
+    if v > 0x80000023:
+        p += put32(0) + put32(0)                              # label gaps
+    p += b''.join(put32(content[0] if i == 0 else content[2] if i == 1 else 0) for i in range(10))
+    p += put16(16)                                            # kind: form
+    if v > 0x80000027:
+        p += put32(0)                                         # options
+    p += put16(1)                                             # page count
+    if v > 0x800000FF:
+        p += put32(0)
+    elif v > 0x8000004C:
+        p += put16(0)
+    if v > 0x80000028:
+        p += put16(0) + put16(0)
+    p += put16(4108)                                          # unit code (0x8000004A on)
+    if v > 0x80000030:
+        for _ in range(4):
+            p += style_block(v, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000, 320, 0)
+            p += put16(0) + put32(0xFFFFFFFF) + counted("")
+    p += put32(0)                                             # no printer settings
+    if v > 0x80000033:
+        p += counted("")                                      # menu name
+    if v > 0x80000107:
+        p += put16(256)
+    if v > 0x80000104:
+        p += counted("")
+    if v > 0x80000124:
+        p += counted("")
+    return record(3, p)
+
+
+def common_object(v, left, top, right, bottom, fill):
+    p = rect(left, top, right, bottom)
+    p += style_block(v, 0x000000, fill, 0x000000, 0xFF000000, 320, 0)
+    p += put16(0xF)                                           # flags word: four sides
+    if v > 0x80000027:
+        p += put32(0)                                         # flags dword
+    if v > 0x80000028:
+        p += put16(0) + put16(0) + put16(0)                   # three event macros
+    else:
+        p += bytes(1)
+    if v >= 0x80000049:
+        p += put32(0xFFFFFFFF)                                # style reference
+    if v >= 0x80000101:
+        p += counted("")                                      # name
+    return p
+
+
+def page(v):
+    objects = [(40 * UNIT, 40 * UNIT, 160 * UNIT, 100 * UNIT, 0x0000FF),
+               (200 * UNIT, 40 * UNIT, 260 * UNIT, 180 * UNIT, 0xFF0000)]
+    p = put16(4) + put16(len(objects)) + put16(66) + counted("")
+    for o in objects:
+        # Type 7 (rectangle), not in the tab order, part 1 (the root), code 16.
+        p += put16(7) + put16(0) + put16(1) + put16(16)
+        p += common_object(v, *o)
+    return record(4, p)
+
+
+def root_part(v):
+    p = put16(1)                                              # code
+    if v > 0x80000114:
+        p += put16(0)                                         # attribute word
+    p += put32(256) if v >= 0x80000120 else put16(256)        # kind
+    p += rect(360 * 16, 360 * 16, 11880 * 16, 15480 * 16)
+    p += style_block(v, 0xFF000000, 0xD0E8FF, 0xFF000000, 0xFF000000, 320, 0)
+    p += put16(0) + put16(0) + put16(257)                     # children, bands, next band code
+    if v >= 0x80000042:
+        p += put16(0)                                         # frame flags
+    if v >= 0x80000049:
+        p += put32(0xFFFFFFFF)                                # style reference
+    if v >= 0x80000102:
+        p += put16(1)                                         # page
+    if v >= 0x80000112:
+        p += counted("")                                      # text
+    if v > 0x80000038:
+        p += put32(0)                                         # no sort order
+    return record(5, p)
+
+
+def build(v, folder):
+    document = record(7, put32(v)) + docinfo(v) + layout(v) + page(v) + root_part(v)
+    with open(folder + '/VERSION', 'wb') as f:
+        f.write(put32(v))
+    with open(folder + '/DOCUMENT', 'wb') as f:
+        f.write(document)
+
+
 def main():
     try:
         if len(sys.argv) == 3 and sys.argv[1] == 'read':
             for line in read(sys.argv[2]):
                 print(line)
             return 0
+        if len(sys.argv) == 4 and sys.argv[1] == 'build':
+            build(int(sys.argv[2], 16), sys.argv[3])
+            return 0
     except Bad as e:
         print("error", e)
         return 1
-    print("usage: view_checker.py read FILE")
+    print("usage: view_checker.py read FILE | build VERSION FOLDER")
     return 2
 
 

@@ -134,13 +134,46 @@ void PaintPageBackground(const LRect& update) {
 LRect ClientLogical() {
     LRect r{};
     HWND w = app::CurrentView().window;
-    HDC dc = Dc();
     if (!w) return r;
     RECT c{};
     GetClientRect(w, &c);
-    POINT p[2] = {{c.left, c.top}, {c.right, c.bottom}};
-    if (dc) DPtoLP(dc, p, 2);
-    return LRect{p[0].x, p[0].y, p[1].x, p[1].y};
+    // Pixels to the view's logical units (twips), whatever the DC's mapping.
+    HDC dc = GetDC(w);
+    const int dpiX = dc ? std::max(1, GetDeviceCaps(dc, LOGPIXELSX)) : 96;
+    const int dpiY = dc ? std::max(1, GetDeviceCaps(dc, LOGPIXELSY)) : 96;
+    if (dc) ReleaseDC(w, dc);
+    return LRect{c.left * kTwipsPerInch / dpiX, c.top * kTwipsPerInch / dpiY, c.right * kTwipsPerInch / dpiX,
+                 c.bottom * kTwipsPerInch / dpiY};
+}
+
+// Whether the current view shows a report's areas fixed at the window's
+// top and bottom (browse outside page view, or find mode).
+bool FixedAreas() {
+    const ViewInstance* v = View();
+    const LayoutRecord* l = Layout();
+    return v && l && (l->kind & kKindReportLike) && !(l->kind & kKindFormLike) &&
+           (!(v->options & kViewOptPageView) || (v->mode & kViewModeFind)) && !(v->mode & kViewModeDesign);
+}
+
+// The drawing offset of a fixed area placed at a window point (logical).
+POINT FixedAreaOffset(const LRect& area, int32_t x, int32_t y) {
+    const ViewInstance* v = View();
+    const int32_t scale = static_cast<int32_t>(Scale());
+    const int32_t ox = v ? v->origin[0] : 0, oy = v ? v->origin[1] : 0;
+    return POINT{x * scale + ox - area.left, y * scale + oy - area.top};
+}
+
+// Where a fixed area's objects are drawn: header at the client top, footer
+// at the client bottom.
+POINT FixedAreaOffsetFor(int area) {
+    const LayoutRecord* l = Layout();
+    const LRect client = ClientLogical();
+    const LRect& rect = l->areas[area - 1];
+    if (area == kPartAreaFooter || area == kPartAreaFooter2) {
+        const int32_t height = (rect.bottom - rect.top) / static_cast<int32_t>(Scale());
+        return FixedAreaOffset(rect, client.left, client.bottom - height);
+    }
+    return FixedAreaOffset(rect, client.left, client.top);
 }
 
 }  // namespace
@@ -261,10 +294,7 @@ int ViewPaintArea(int area, const RowPos* row, const LRect& update, int32_t x, i
     const POINT saved = ObjDrawing().offset;
     if (!row) {
         // Fixed areas of a browse report: placed at a window point.
-        const ViewInstance* v = View();
-        const int32_t scale = static_cast<int32_t>(Scale());
-        const int32_t ox = v ? v->origin[0] : 0, oy = v ? v->origin[1] : 0;
-        ObjDrawing().offset = POINT{x * scale + ox - rect.left, y * scale + oy - rect.top};
+        ObjDrawing().offset = FixedAreaOffset(rect, x, y);
     } else {
         ObjDrawing().offset = POINT{0, row->y - l->page.top};
     }
@@ -404,7 +434,14 @@ uint16_t ViewHitTestRecordObject(int32_t x, int32_t y, HitRecord* hit, uint16_t 
     uint16_t i = after ? page.objects[after].previous : page.lastObject;
     for (uint16_t n = 0; i && i < page.capacity && n++ < kMaxPageObjects; i = page.objects[i].previous) {
         ObjSlot& s = page.objects[i];
-        if (!s.proc || !ObjSend(&s, OM_INTERSECTS, 0, point)) continue;
+        if (!s.proc) continue;
+        // Objects of fixed areas are tested where they are drawn.
+        const bool area = s.part.code >= kPartAreaHeader && s.part.code <= kPartAreaFooter2;
+        const POINT saved = ObjDrawing().offset;
+        if (area && FixedAreas()) ObjDrawing().offset = FixedAreaOffsetFor(s.part.code);
+        const bool meets = ObjSend(&s, OM_INTERSECTS, 0, point) != 0;
+        ObjDrawing().offset = saved;
+        if (!meets) continue;
         if (hit) {
             *hit = HitRecord{};
             hit->record = v ? v->recordState : nullptr;

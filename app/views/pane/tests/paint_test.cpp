@@ -201,7 +201,7 @@ TEST_F(PaneTest, ReportRowsStopBelowTheUpdateAndMarksComeAfterTheObjects) {
     SetMapMode(dc, MM_ANISOTROPIC);
     SetWindowExtEx(dc, 1440, 1440, nullptr);
     SetViewportExtEx(dc, GetDeviceCaps(dc, LOGPIXELSX), GetDeviceCaps(dc, LOGPIXELSY), nullptr);
-    ViewPaint(LRect{0, 0, 6000, 25 * 15}, &Record, kPaintAreasAlways & 0, true);
+    ViewPaint(LRect{0, 0, 6000, 25 * 15}, &Record, 0, true);
     const std::string o = "o" + std::to_string(a) + "@16";
     EXPECT_EQ(log, (std::vector<std::string>{o, o})) << "no drawing: no marks";
     log.clear();
@@ -504,6 +504,46 @@ TEST(SharedDrawing, FoldedShapesClipTheirCutCorners) {
         DeleteDC(dc);
         DeleteObject(bitmap);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PaneTest, BrowseReportsKeepTheirHeaderAtTheTopAndFooterAtTheBottom) {
+    LayoutRecord* l = Layout();
+    l->kind = kKindReport;
+    l->page = LRect{0, 0, Px(400), Px(3000)};
+    // Header 0..20 px and footer 2900..2930 px of the page.
+    l->areas[0] = LRect{0, 0, Px(400), Px(20)};
+    l->areas[1] = LRect{0, Px(2900), Px(400), Px(2930)};
+    AddObject(LRect{Px(10), Px(2), Px(60), Px(18)}, 0x0000FF, PartRef{kPartAreaHeader, nullptr}, kColourNone);
+    AddObject(LRect{Px(10), Px(2905), Px(60), Px(2925)}, 0x00FF00, PartRef{kPartAreaFooter, nullptr}, kColourNone);
+    View()->origin[1] = Px(500);   // scrolled: the areas stay put
+    InvalidateRect(pane_, nullptr, TRUE);
+    UpdateWindow(pane_);
+    RECT client{};
+    GetClientRect(pane_, &client);
+    EXPECT_EQ(Pixel(30, 10), 0xFF0000u) << "the header object at the top of the window";
+    EXPECT_EQ(Pixel(30, client.bottom - 15), 0x00FF00u) << "the footer object at the bottom of the window";
+    // The same walk visits the header first and the footer next.
+    std::vector<std::string> log;
+    walkLog = &log;
+    HDC dc = GetDC(pane_);
+    app::CurrentView().drawDC = dc;
+    ViewPaint(LRect{0, 0, 6000, 6000}, &Record, kPaintAreasAlways, false);
+    EXPECT_EQ(log, (std::vector<std::string>{"o1@1", "o2@2"}));
+    walkLog = nullptr;
+    // A click on the header finds the header object where it is drawn
+    // (buttons: objects that take clicks while data shows).
+    l->current.objects[1].proc = ButtonProc;
+    l->current.objects[2].proc = ButtonProc;
+    HitRecord hit;
+    EXPECT_EQ(ViewHitTestRecordObject(30 * 15, 10 * 15, &hit), 1);
+    EXPECT_EQ(hit.partCode, kPartAreaHeader);
+    EXPECT_EQ(ViewHitTestRecordObject(30 * 15, (client.bottom - 15) * 15, &hit), 2);
+    app::CurrentView().drawDC = nullptr;
+    ReleaseDC(pane_, dc);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "pane/view_paint.h"
 
 #include <algorithm>
+#include <map>
 
 #include "design/parts.h"
 #include "layout/layouts.h"
@@ -249,6 +250,8 @@ int ViewPaintPanelRows(const void* record, PartRecord* panel, const RowPos& row,
             const bool shaded = (panel->kind & kPanelAlternateRows) && ((r + firstRow) % 2 == 1);
             DrawBlockBackground(logical, style, panel->frameFlags, shaded);
         }
+        // The body of a form lays its sliding objects out for the record.
+        if (isBody && (l->kind & kKindFormLike) && ViewSlideTable(v)) LayoutBuildObjectOrder(v);
         if (flags & kPaintVisit) {
             if (!filter(0, frame)) return 0;
         } else {
@@ -378,6 +381,67 @@ void ViewPaint(const LRect& updateIn, PaintFilter filter, uint32_t flags, bool m
         }
     }
     if (markPass && !(flags & kPaintMarkPass)) ViewPaint(updateIn, &PaintFilterAll, flags | kPaintMarkPass, false);
+}
+
+std::map<const ViewInstance*, std::vector<SlideEntry>>& SlideTables() {
+    static std::map<const ViewInstance*, std::vector<SlideEntry>> tables;
+    return tables;
+}
+
+std::vector<SlideEntry> LayoutBuildObjectOrder(const ViewInstance* view, bool copy) {
+    std::vector<SlideEntry> table;
+    LayoutRecord* l = Layout();
+    if (!l || !l->current.objects) return table;
+    LayoutPageEntry& page = l->current;
+    bool slides = false;
+    for (uint16_t i = page.firstObject; i && i < page.capacity; i = page.objects[i].next) {
+        ObjSlot& s = page.objects[i];
+        if (ObjSend(&s, OM_FLAG4000, kOmQuery) || ObjSend(&s, OM_FLAG2000, kOmQuery) || ObjSend(&s, OM_FLAG1000, kOmQuery))
+            slides = true;
+        table.push_back(SlideEntry{i, s.rect.left, s.rect.top, s.rect});
+    }
+    if (!slides) table.clear();
+    std::stable_sort(table.begin(), table.end(), [](const SlideEntry& a, const SlideEntry& b) {
+        return a.rect.top != b.rect.top ? a.rect.top < b.rect.top : a.rect.left < b.rect.left;
+    });
+    if (!copy) {
+        if (table.empty()) SlideTables().erase(view);
+        else SlideTables()[view] = table;
+    }
+    return table;
+}
+
+const std::vector<SlideEntry>* ViewSlideTable(const ViewInstance* view) {
+    auto it = SlideTables().find(view);
+    return it == SlideTables().end() ? nullptr : &it->second;
+}
+
+void ViewInvalidatePanels(HWND pane) {
+    LayoutRecord* l = Layout();
+    if (!l || !pane) return;
+    HDC dc = GetDC(pane);
+    const int dpiX = dc ? std::max(1, GetDeviceCaps(dc, LOGPIXELSX)) : 96;
+    const int dpiY = dc ? std::max(1, GetDeviceCaps(dc, LOGPIXELSY)) : 96;
+    if (dc) ReleaseDC(pane, dc);
+    auto invalidate = [&](const LRect& layoutRect) {
+        const LRect r = ToLogical(layoutRect);
+        const RECT device{r.left * dpiX / kTwipsPerInch, r.top * dpiY / kTwipsPerInch,
+                          (r.right * dpiX + kTwipsPerInch - 1) / kTwipsPerInch,
+                          (r.bottom * dpiY + kTwipsPerInch - 1) / kTwipsPerInch};
+        InvalidateRect(pane, &device, FALSE);
+    };
+    if (!l->root) return;
+    invalidate(l->root->rect);
+    for (int c = 0; c < l->root->childCount; ++c)
+        if (PartRecord* child = l->root->children[c]; child && (!child->page || child->page == l->currentPage))
+            invalidate(child->rect);
+    if (!l->current.objects) return;
+    LayoutPageEntry& page = l->current;
+    for (uint16_t i = page.firstObject; i && i < page.capacity; i = page.objects[i].next) {
+        ObjSlot& s = page.objects[i];
+        const bool inRepeating = s.part.part && s.part.part != l->root && s.part.code == kPartPanel;
+        if (!inRepeating && ObjSend(&s, OM_GETFIELD, 0x4040)) ObjSend(&s, OM_INVALIDATE, 64);
+    }
 }
 
 void ViewPaintNoDraw() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "model/view_records.h"
 #include "platform/win_gdi.h"
@@ -79,6 +80,21 @@ LRect PartBandRect(const LayoutRecord* layout, PartRecord* panel, uint16_t code,
 RECT ClipRectCapped(const LRect& r);
 // The update rectangle refreshed without drawing.
 void ViewPaintNoDraw();
+// Invalidates the body and every repeating panel of the current page (no
+// erasing), and asks the objects outside repeating panels to redraw.
+void ViewInvalidatePanels(HWND pane);
+
+// The sliding-object table of a view: one entry per object, sorted by top
+// and then left, when any object of the layout keeps a slide bit.
+struct SlideEntry {
+    uint16_t object = 0;
+    int32_t slidX = 0, slidY = 0;   // where it is drawn for the record (nothing slides yet: its own place)
+    LRect rect;
+};
+// Builds the table (or, with `copy`, returns a fresh one without keeping
+// it); empty when no object slides.
+std::vector<SlideEntry> LayoutBuildObjectOrder(const ViewInstance* view, bool copy = false);
+const std::vector<SlideEntry>* ViewSlideTable(const ViewInstance* view);
 
 // ---- Hit tests --------------------------------------------------------------------------------
 struct HitRecord {

@@ -547,3 +547,32 @@ TEST_F(PaneTest, BrowseReportsKeepTheirHeaderAtTheTopAndFooterAtTheBottom) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PaneTest, SlidingObjectTableAndPanelInvalidation) {
+    LayoutRecord* l = Layout();
+    const uint16_t low = AddObject(LRect{Px(10), Px(50), Px(20), Px(60)}, 0xFF, PartRef{kPartPanel, l->root});
+    const uint16_t right = AddObject(LRect{Px(40), Px(10), Px(50), Px(20)}, 0xFF, PartRef{kPartPanel, l->root});
+    const uint16_t left = AddObject(LRect{Px(5), Px(10), Px(15), Px(20)}, 0xFF, PartRef{kPartPanel, l->root});
+    EXPECT_TRUE(LayoutBuildObjectOrder(View()).empty()) << "nothing slides: no table";
+    EXPECT_EQ(ViewSlideTable(View()), nullptr);
+    l->current.objects[low].flags |= 0x2000;   // a slide bit (message 51)
+    const std::vector<SlideEntry> table = LayoutBuildObjectOrder(View());
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(table[0].object, left) << "by top, then left";
+    EXPECT_EQ(table[1].object, right);
+    EXPECT_EQ(table[2].object, low);
+    ASSERT_NE(ViewSlideTable(View()), nullptr);
+    EXPECT_EQ(LayoutBuildObjectOrder(View(), true).size(), 3u);
+    // Invalidating the panels leaves the body to repaint.
+    UpdateWindow(pane_);
+    ViewInvalidatePanels(pane_);
+    RECT update{};
+    EXPECT_TRUE(GetUpdateRect(pane_, &update, FALSE));
+    l->current.objects[low].flags = 0;
+    LayoutBuildObjectOrder(View());
+    EXPECT_EQ(ViewSlideTable(View()), nullptr);
+}
+
+}  // namespace

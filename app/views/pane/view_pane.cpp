@@ -11,6 +11,7 @@
 #include "objects/obj_slots.h"
 #include "pane/fonts.h"
 #include "pane/view_section.h"
+#include "platform/win_dialogs.h"
 #include "platform/win_gdi.h"
 #include "platform/win_system.h"
 #include "platform/win_user.h"
@@ -143,6 +144,21 @@ bool ViewCommand(HWND pane, UINT id, LRESULT* result) {
             }
             return true;
         }
+        case kCmdDesign:
+        case kCmdDesign2:
+            // Handled only when the switch succeeded.
+            return v && Services().switchMode && Services().switchMode(kViewModeDesign) != 0;
+        case kCmdBrowse:
+        case kCmdBrowse2:
+            if (!v) return false;
+            if (v->mode & kViewModeFind) {
+                SendMessageA(pane, WM_COMMAND, kCmdRunFind, 0);
+            } else if ((v->mode & kViewModeDesign) || !(v->options & kViewOptPageView)) {
+                if (Services().switchMode) Services().switchMode(kViewModeData);
+            } else {
+                SendMessageA(pane, WM_COMMAND, kCmdLeavePageView, 0);
+            }
+            return true;
         case kCmdNextPage:
         case kCmdPrevPage: {
             LayoutRecord* l = Layout();
@@ -365,6 +381,17 @@ int ViewWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, 
             }
         case WM_GETDLGCODE:
             return 2;
+        case WM_NEXTDLGCTL:
+            if (LOWORD(lparam) != 0) return 0;
+            if (wparam == 0) {
+                if (Services().tabToNextField) Services().tabToNextField();
+            } else if (Services().tabToPrevField) {
+                Services().tabToPrevField();
+            }
+            return 1;
+        case WM_SETFOCUS:
+            if (v->fieldInEdit) ObjSend(Slot(v->fieldInEdit), OM_FOCUSOUT);
+            return 0;
         case WM_CHAR: {
             const bool pageView = (v->options & kViewOptPageView) && !(v->mode & kViewModeFind);
             if (!((v->scale == kScale100 && !pageView) || wparam == VK_ESCAPE)) return 0;

@@ -18,6 +18,11 @@ inline constexpr UINT kCmdObjectClicked = 1540;
 inline constexpr UINT kCmdZoomIn = 4326;
 inline constexpr UINT kCmdZoomStep = 4327;
 inline constexpr UINT kCmdZoomOut = 4328;
+inline constexpr UINT kCmdDesign = 4321;
+inline constexpr UINT kCmdBrowse = 4322;
+inline constexpr UINT kCmdDesign2 = 4338;
+inline constexpr UINT kCmdBrowse2 = 4339;
+inline constexpr UINT kCmdLeavePageView = 4349;
 inline constexpr UINT kCmdNextPage = 4323;
 inline constexpr UINT kCmdPrevPage = 4325;
 inline constexpr UINT kCmdFirstViewEntry = 4701;
@@ -49,6 +54,8 @@ struct PaneServices {
     void (*raiseObjectEvent)(uint16_t object, int event, int32_t x, int32_t y, uint32_t keys) = nullptr;
     // Whether the document lists a handler for an object's event.
     bool (*objectHasEvent)(uint16_t object, int event) = nullptr;
+    // Switches the view's mode (design 1, browse 2); nonzero when switched.
+    int (*switchMode)(uint16_t mode) = nullptr;
     // A preference (817: Enter moves to the next field).
     uint32_t (*preference)(int id, uint32_t defaultValue) = nullptr;
 };

@@ -576,3 +576,42 @@ TEST_F(PaneTest, SlidingObjectTableAndPanelInvalidation) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int> modes;
+
+TEST_F(PaneTest, DesignAndBrowseCommands) {
+    PaneServices s = InstalledPaneServices();
+    s.switchMode = [](uint16_t mode) {
+        modes.push_back(mode);
+        return 1;
+    };
+    // The browse command switch takes only the find command here.
+    s.browseCommand = [](UINT id, UINT, HWND) {
+        if (id != kCmdRunFind) return false;
+        calls.commands.push_back(id);
+        return true;
+    };
+    InstallPaneServices(s);
+    modes.clear();
+    SendMessageA(pane_, WM_COMMAND, kCmdDesign, 0);
+    SendMessageA(pane_, WM_COMMAND, kCmdBrowse, 0);
+    EXPECT_EQ(modes, (std::vector<int>{kViewModeDesign, kViewModeData}));
+    // From find mode, browse runs the find.
+    View()->mode = kViewModeFind;
+    View()->options |= kViewOptDataReady;
+    calls.commands.clear();
+    SendMessageA(pane_, WM_COMMAND, kCmdBrowse2, 0);
+    EXPECT_EQ(calls.commands, (std::vector<UINT>{kCmdRunFind}));
+    EXPECT_EQ(modes.size(), 2u);
+    // WM_NEXTDLGCTL moves through the tab order.
+    calls.next = calls.previous = 0;
+    View()->mode = kViewModeData;
+    SendMessageA(pane_, WM_NEXTDLGCTL, 0, 0);
+    SendMessageA(pane_, WM_NEXTDLGCTL, 1, 0);
+    EXPECT_EQ(calls.next, 1);
+    EXPECT_EQ(calls.previous, 1);
+}
+
+}  // namespace

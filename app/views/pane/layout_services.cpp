@@ -1,5 +1,7 @@
 #include "pane/layout_services.h"
 
+#include <cstring>
+
 #include "locale_settings.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
@@ -115,6 +117,16 @@ int SelNonePageHidden(LayoutRecord* layout) {
     for (uint16_t i = page.firstObject; i && i < page.capacity; i = page.objects[i].next)
         if (page.objects[i].selected && ObjSend(&page.objects[i], OM_PAGEHIDE, kOmQuery)) return 0;
     return 1;
+}
+
+void AlignRequestClear(AlignRequest* request) {
+    if (!request) return;
+    request->reference = LRect{};
+    request->result = LRect{};
+}
+
+void FldInitObjData(void* block) {
+    if (block) std::memset(block, 0, kFldObjDataSize);
 }
 
 void ObjStyleCopy(ObjStyleBlock* d, const ObjStyleBlock& s, uint32_t mask) {

@@ -3,6 +3,7 @@
 // style from the preferences and style copies.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "model/view_records.h"
@@ -34,6 +35,13 @@ int SelAllTextOrFields(LayoutRecord* layout, uint16_t start);
 int SelGetCommonPart(LayoutRecord* layout, PartRef* out);
 // 1 when no selected object is hidden in page view (message 47).
 int SelNonePageHidden(LayoutRecord* layout);
+
+// Clears the reference and output rectangles of an alignment request.
+struct AlignRequest;
+void AlignRequestClear(AlignRequest* request);
+// Clears a field object's 124-byte creation block.
+inline constexpr size_t kFldObjDataSize = 124;
+void FldInitObjData(void* block);
 
 // Copies the fields the mask chooses: 0x2 fill, 0x1 line, 0x2000 text,
 // 0x4000 shadow colour (limited to 0x3FFFFFF with 0x8), 0x4 line width,

@@ -428,3 +428,25 @@ TEST(TransparentBitmaps, TheTransparentColourLetsTheBackgroundThrough) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LayoutServices, ClearedRequestsAndBlocks) {
+    AlignRequest r;
+    r.flags = kAlignLeft;
+    r.reference = LRect{1, 2, 3, 4};
+    r.result = LRect{5, 6, 7, 8};
+    r.spacing = 9;
+    AlignRequestClear(&r);
+    EXPECT_EQ(r.reference.right, 0);
+    EXPECT_EQ(r.result.bottom, 0);
+    EXPECT_EQ(r.flags, kAlignLeft) << "only the rectangles";
+    EXPECT_EQ(r.spacing, 9);
+    std::vector<uint8_t> block(kFldObjDataSize + 1, 0xAB);
+    FldInitObjData(block.data());
+    EXPECT_EQ(block[0], 0);
+    EXPECT_EQ(block[kFldObjDataSize - 1], 0);
+    EXPECT_EQ(block[kFldObjDataSize], 0xAB) << "never past the block";
+}
+
+}  // namespace

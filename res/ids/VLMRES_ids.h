@@ -283,6 +283,13 @@
 #define VBAR_STR_PREF_SHOWN 32710
 #define VBAR_STR_PREF_SIDE 32711
 
+// View pane and painting: the colour list, the verb name an OLE object's
+// click compares with, the old default style's name and the part-label face.
+#define VPANE_COLOUR_LIST 26992
+#define VPANE_STR_EDIT_VERB 208
+#define VPANE_STR_OLD_STYLE_NAME 318
+#define VPANE_STR_LABEL_FACE 8201
+// ---- end of view pane ----
 // Rows of a view and the shared document utilities (res/en/vlmres/rows.rc).
 #define IDS_MSG_JOIN_UNUSABLE 32845
 // The locate dialog: titles and the lists of reports and of any file.

@@ -17,6 +17,8 @@
 #include "records_finds.h"
 #include "subsystems.h"
 #include "view_activate.h"
+#include "pane/fonts.h"
+#include "pane/view_pane.h"
 #include "win_main.h"
 
 namespace {
@@ -39,6 +41,10 @@ int main(int argc, char** argv) {
     // classes (the tab box) are there before the first dialog.
     DlgInstallKit();
     DlgRegisterClasses(GetModuleHandleA(nullptr));
+    // Views paint in their pane, documents keep their views and fonts, and
+    // the font pages of dialogs offer the screen's faces.
+    views::InstallViewPane();
+    DlgSetFontFaceSource(&views::FontFaceNames);
     app::InstallCommandPath(&commandPath);
     docopen::InstallDocumentLoader();
     // The rows of a view answer the expression library's last-record test.

@@ -150,10 +150,12 @@ DocumentRecord* DocCreate(const char* name, uint32_t segmentArgument) {
 
 namespace {
 void (*nameMapFree)(DocumentRecord*) = nullptr;
+void (*layoutsFree)(DocumentRecord*) = nullptr;
 void (*findListFree)(DocumentRecord*) = nullptr;
 }
 
 void DocSetNameMapFree(void (*freeMap)(DocumentRecord*)) { nameMapFree = freeMap; }
+void DocSetLayoutsFree(void (*freeLayouts)(DocumentRecord*)) { layoutsFree = freeLayouts; }
 void DocSetFindListFree(void (*freeList)(DocumentRecord*)) { findListFree = freeList; }
 
 int DocDestroy(DocumentRecord* doc, int freeSegment) {
@@ -165,6 +167,7 @@ int DocDestroy(DocumentRecord* doc, int freeSegment) {
     FreeTables(doc);
     CalcInstanceFreeList(doc);
     // The list of the views' layout handles (the layouts are the views').
+    if (doc->viewList && layoutsFree) layoutsFree(doc);
     app::HandleListDestroy(static_cast<app::AHandleList*>(doc->viewList));
     doc->viewList = nullptr;
     DocHeapFree(doc);

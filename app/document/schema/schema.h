@@ -58,6 +58,9 @@ int DocDestroy(DocumentRecord* doc, int freeSegment);
 // Frees a document's name map (its custom menus) when the document goes;
 // installed by the menus (null: the map is left alone).
 void DocSetNameMapFree(void (*freeMap)(DocumentRecord*));
+// Frees the layouts of a document's view list as the document goes (the
+// views install it; without it the layouts stay their owner's).
+void DocSetLayoutsFree(void (*freeLayouts)(DocumentRecord*));
 // Frees a document's finds when the document goes; installed by the finds
 // (null: the find records are left to the segment).
 void DocSetFindListFree(void (*freeList)(DocumentRecord*));

@@ -2,6 +2,8 @@
 
 #include "app_state.h"
 #include "child_window.h"
+#include "document_records.h"
+#include "layout/layouts.h"
 #include "layout/view_instance.h"
 #include "message_box.h"
 #include "model/view_records.h"
@@ -28,7 +30,14 @@ void CloseNewWindow(HWND window, bool visible) {
 
 class ViewWindowHandler : public app::ChildViewServices {
 public:
-    bool ViewWndHandleMessage(HWND child, UINT message, WPARAM, LPARAM, LRESULT* result) override {
+    bool ViewWndHandleMessage(HWND child, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) override {
+        // The view commands of a document window go to its pane.
+        if (message == WM_COMMAND) {
+            HWND pane = GetDlgItem(child, app::kViewPaneId);
+            if (!pane || !ViewGetWindowState(child)) return false;
+            *result = SendMessageA(pane, WM_COMMAND, wparam, lparam);
+            return true;
+        }
         if (message != WM_CLOSE || !ViewGetWindowState(child)) return false;
         *result = 0;
         // Refused: the window stays. Closed: the child destroys itself.
@@ -73,10 +82,23 @@ HWND DocOpenViewWindow(DocumentRecord* document, bool visible, const char* /*tit
     }
     if (auto* v = static_cast<ViewInstance*>(GlobalLock(instance))) {
         v->document = document;
+        // The view the document was saved showing (else its first) until
+        // the window's form is built for it.
+        const uint32_t count = DocLayoutCount(document);
+        const uint32_t shown = document && document->currentViewNumber && document->currentViewNumber <= count
+                                   ? document->currentViewNumber - 1u
+                                   : 0u;
+        v->layout = count ? DocLayoutAt(document, shown) : nullptr;
         GlobalUnlock(instance);
     }
     app::ViewMakeCurrent(window);
     app::DocWindowInit(window, document, instance, block);
+    // The pane lays its scroll bars out for the view it now shows.
+    if (HWND pane = GetDlgItem(window, app::kViewPaneId)) {
+        RECT r{};
+        GetClientRect(pane, &r);
+        SendMessageA(pane, WM_SIZE, 0, MAKELPARAM(r.right, r.bottom));
+    }
     // The form over the fields, the worksheet beside it and the view's data
     // state come with the issues that build them: the view opens without a
     // layout until then.

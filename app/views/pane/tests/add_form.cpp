@@ -1,0 +1,145 @@
+// views_pane_add_form DOC OUT: reads the document DOC, gives it a form (a
+// filled body, a red object framed in black, a blue one) shown first, saves
+// it, and writes the headless display's picture of the form around the red
+// object to OUT ("width height" then one 0xRRGGBB value per pixel, row by
+// row). Tests compare the program's window on a real display with it.
+// Exit code 0, or the step that failed.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app_state.h"
+#include "design/parts.h"
+#include "document_io.h"
+#include "document_records.h"
+#include "layout/layouts.h"
+#include "layout/view_instance.h"
+#include "layout/views_services.h"
+#include "objects/obj_default.h"
+#include "objects/obj_list.h"
+#include "objects/obj_slots.h"
+#include "pane/fonts.h"
+#include "pane/view_pane.h"
+#include "pane/view_section.h"
+#include "platform/display.h"
+#include "platform/win_memory.h"
+#include "platform/win_resources.h"
+#include "platform/win_user.h"
+#include "view_context.h"
+#include "view_list.h"
+
+namespace {
+
+enum Failure { kUsage = 2, kResources, kLoad, kLayout, kSave, kRender, kWrite };
+
+constexpr int32_t kPixel = 15 * 16;   // layout units of one pixel at 96 dpi
+
+HMODULE LoadBundle() {
+    char exe[1024] = {};
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return nullptr;
+    std::string folder(exe, static_cast<size_t>(n));
+    folder.erase(folder.find_last_of('/'));
+    folder += "/../../lib/vellomar";
+    return platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+}
+
+uint16_t AddObject(views::LayoutRecord* l, views::LRect r, uint32_t fill) {
+    views::ObjSlot t;
+    views::ObjInitSlot(&t);
+    t.proc = views::ObjDefaultProc;
+    t.rect = r;
+    t.style = views::ObjStyleBlock{0x000000, fill, 0, views::kColourNone, 320, 0};
+    t.flags = 0xF;
+    return views::ObjCreateFromTemplate(l, &t, views::kCreateUnregistered, views::PartRef{views::kPartPanel, l->root});
+}
+
+bool AddForm(DocumentRecord* doc) {
+    HGLOBAL h = views::LayoutCreate(doc, views::kKindForm, nullptr, true);
+    if (!h) return false;
+    views::LayoutSetName(h, "Pane form");
+    auto* l = static_cast<views::LayoutRecord*>(GlobalLock(h));
+    app::CurrentView().layout = l;
+    l->root->style = views::ObjStyleBlock{views::kColourNone, 0xFFE8D0, 0, views::kColourNone, 320, 0};
+    AddObject(l, views::LRect{60 * kPixel, 60 * kPixel, 180 * kPixel, 120 * kPixel}, 0x0000FF);
+    AddObject(l, views::LRect{200 * kPixel, 60 * kPixel, 260 * kPixel, 200 * kPixel}, 0xFF0000);
+    app::CurrentView().layout = nullptr;
+    GlobalUnlock(h);
+    // The form becomes the document's first view.
+    std::vector<HGLOBAL> others;
+    for (uint32_t i = 0; i < views::DocLayoutCount(doc); ++i) others.push_back(views::DocLayoutAt(doc, i));
+    docsupport::DocFreeViewList(doc);
+    docsupport::DocAddLayout(doc, h);
+    for (HGLOBAL o : others) docsupport::DocAddLayout(doc, o);
+    doc->currentViewNumber = 1;
+    return true;
+}
+
+// The picture of the form on the headless display around the red object.
+bool Render(DocumentRecord* doc, const char* out) {
+    views::InstallViewsServices();
+    views::RegisterViewPaneClass();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "AddFormOwner";
+    RegisterClassA(&wc);
+    HWND owner = CreateWindowExA(0, "AddFormOwner", "form", WS_POPUP | WS_VISIBLE, 0, 0, 500, 400, nullptr, nullptr,
+                                 nullptr, nullptr);
+    HGLOBAL instance = owner ? views::ViewInstanceCreate(owner) : nullptr;
+    if (!instance) return false;
+    auto* v = static_cast<views::ViewInstance*>(GlobalLock(instance));
+    v->document = doc;
+    v->layout = views::DocLayoutAt(doc, 0);
+    v->mode = views::kViewModeData;
+    GlobalUnlock(instance);
+    HWND pane = CreateWindowExA(0, views::kViewPaneClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, 500, 400, owner,
+                                nullptr, nullptr, nullptr);
+    SetPropA(pane, views::kPaneOwnerProp, owner);
+    UpdateWindow(pane);
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    if (!platform::GetWindowImage(owner, pixels, w, h)) return false;
+    // The red object's box.
+    int left = w, top = h, right = -1, bottom = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((pixels[static_cast<size_t>(y) * w + x] & 0xFFFFFF) == 0xFF0000) {
+                left = std::min(left, x), top = std::min(top, y);
+                right = std::max(right, x), bottom = std::max(bottom, y);
+            }
+    if (right < 0) return false;
+    left -= 8, top -= 8, right += 8, bottom += 8;
+    std::ofstream file(out);
+    file << (right - left + 1) << " " << (bottom - top + 1) << "\n";
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) file << (pixels[static_cast<size_t>(y) * w + x] & 0xFFFFFF) << "\n";
+    DestroyWindow(owner);
+    return static_cast<bool>(file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: views_pane_add_form DOC OUT\n");
+        return kUsage;
+    }
+    platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
+    app::App().resources = LoadBundle();
+    if (!app::App().resources) return kResources;
+    views::InstallViewSectionOwners();
+    views::FontBuildFaceTable();
+    docio::DocOpenRequest request;
+    std::snprintf(request.path, sizeof request.path, "%s", argv[1]);
+    if (docio::DocPrepareOpenRequest(argv[1], false, &request) != 0) return kLoad;
+    DocumentRecord* doc = nullptr;
+    if (!docio::ReadDocument(&request, 0, docio::kOpenRecordsOnly, nullptr, nullptr, &doc, nullptr)) return kLoad;
+    if (!AddForm(doc)) return kLayout;
+    if (docio::SaveDocument(doc, nullptr, nullptr) != 0) return kSave;
+    const bool rendered = Render(doc, argv[2]);
+    docio::DocDiscard(doc);
+    return rendered ? 0 : kRender;
+}

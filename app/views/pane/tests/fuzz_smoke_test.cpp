@@ -1,0 +1,107 @@
+// Damaged VIEW and FONT records from fixed-seed mutations of a saved
+// document's own records, read as every file format the readers know:
+// each load gives layouts or fails with a status, and never crashes, hangs
+// or reads past what it was given.
+#include <random>
+
+#include "sections_fixture.h"
+#include "design/parts.h"
+#include "layout/layouts.h"
+#include "objects/obj_default.h"
+#include "objects/obj_list.h"
+#include "objects/obj_slots.h"
+#include "pane/fonts.h"
+#include "pane/view_section.h"
+#include "platform/win_memory.h"
+#include "view_context.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+extern uint32_t viewFuzzLayoutsRead;
+
+using namespace sections_test;
+
+namespace {
+
+class ViewFuzzSmoke : public LoadTest {
+protected:
+    void SetUp() override {
+        core_.Up();
+        LoadTest::SetUp();
+        InstallViewSectionOwners();
+        FontBuildFaceTable();
+    }
+    void TearDown() override {
+        UninstallViewSectionOwners();
+        app::CurrentView() = app::CurrentViewContext{};
+        LoadTest::TearDown();
+        core_.Down();
+    }
+    // The records of a saved form with objects, bands and two pages, as one
+    // flat sequence: the layout's stream, then the FONT record.
+    std::vector<uint8_t> SeedRecords() {
+        DocumentRecord* doc = BuildDocument();
+        HGLOBAL h = LayoutCreate(doc, kKindForm, nullptr);
+        LayoutRecord* l = static_cast<LayoutRecord*>(GlobalLock(h));
+        app::CurrentView().layout = l;
+        BandEntry band;
+        BandInit(&band);
+        band.size = 1600;
+        PartRef ref{kPartPanel, l->root};
+        PartInsertBand(l, &ref, &band);
+        ObjSlot t;
+        ObjInitSlot(&t);
+        t.proc = ObjDefaultProc;
+        t.rect = LRect{0, 0, 3200, 3200};
+        for (int i = 0; i < 3; ++i) ObjCreateFromTemplate(l, &t, kCreateUnregistered, ref);
+        l->pageCount = 2;
+        app::CurrentView().layout = nullptr;
+        GlobalUnlock(h);
+        EXPECT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+        Streams s = FileStreams(path_);
+        std::vector<uint8_t> out = s["VIEW/1"];
+        out.insert(out.end(), s["FONT/1"].begin(), s["FONT/1"].end());
+        return out;
+    }
+    CoreEnv core_;
+};
+
+void Mutate(std::vector<uint8_t>* data, std::mt19937* rng) {
+    std::uniform_int_distribution<int> kind(0, 3), byte(0, 255);
+    const int edits = 1 + static_cast<int>((*rng)() % 4);
+    for (int e = 0; e < edits && !data->empty(); ++e) {
+        const size_t at = (*rng)() % data->size();
+        switch (kind(*rng)) {
+            case 0: (*data)[at] = static_cast<uint8_t>(byte(*rng)); break;
+            case 1: (*data)[at] ^= static_cast<uint8_t>(1u << ((*rng)() % 8)); break;
+            case 2: data->resize(at); break;
+            default: (*data)[at] = 0xFF; break;
+        }
+    }
+}
+
+TEST_F(ViewFuzzSmoke, DamagedRecordsOfEveryFormatFailCleanly) {
+    const std::vector<uint8_t> seed = SeedRecords();
+    ASSERT_GT(seed.size(), 200u);
+    std::mt19937 rng(58);
+    int loads = 0;
+    // The undamaged records read as the format that wrote them.
+    std::vector<uint8_t> good{11};
+    good.insert(good.end(), seed.begin(), seed.end());
+    viewFuzzLayoutsRead = 0;
+    LLVMFuzzerTestOneInput(good.data(), good.size());
+    EXPECT_EQ(viewFuzzLayoutsRead, 1u);
+    for (uint8_t format = 0; format < 12; ++format) {
+        // The undamaged records first, then mutations of them.
+        for (int round = 0; round < 120; ++round) {
+            std::vector<uint8_t> input{format};
+            std::vector<uint8_t> records = seed;
+            if (round) Mutate(&records, &rng);
+            input.insert(input.end(), records.begin(), records.end());
+            LLVMFuzzerTestOneInput(input.data(), input.size());
+            ++loads;
+        }
+    }
+    EXPECT_EQ(loads, 12 * 120);
+}
+
+}  // namespace

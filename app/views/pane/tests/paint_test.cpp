@@ -1,0 +1,617 @@
+// The paint walk and the view pane on the headless display: the order the
+// walk visits objects and rows, pixels of a painted form, the shared text
+// and frame routines, the page table storage, and the pane's keys, mouse,
+// zoom, scrolling and deferred painting.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core_fixture.h"
+#include "design/parts.h"
+#include "document_records.h"
+#include "layout/layouts.h"
+#include "layout/units.h"
+#include "layout/view_instance.h"
+#include "layout/views_services.h"
+#include "objects/obj_default.h"
+#include "objects/obj_list.h"
+#include "objects/obj_slots.h"
+#include "pane/draw_state.h"
+#include "pane/fonts.h"
+#include "pane/shared_drawing.h"
+#include "pane/view_paint.h"
+#include "pane/view_pane.h"
+#include "platform/display.h"
+#include "platform/win_memory.h"
+#include "view_context.h"
+#include "view_list.h"
+
+using namespace views;
+
+namespace {
+
+std::vector<std::string>* walkLog = nullptr;
+
+int Record(uint16_t object, const PaintFrame& frame) {
+    walkLog->push_back((object ? "o" + std::to_string(object) : std::string("row")) + "@" +
+                       std::to_string(frame.partCode) + (frame.flags & kPaintMarkPass ? "m" : ""));
+    return 1;
+}
+
+int StopAtSecond(uint16_t object, const PaintFrame& frame) {
+    Record(object, frame);
+    return walkLog->size() < 2 ? 1 : 0;
+}
+
+struct Calls {
+    int next = 0, previous = 0, revert = 0;
+    std::vector<UINT> commands;
+    std::vector<std::pair<uint16_t, int>> events;
+    uint32_t pref817 = 0;
+} calls;
+
+class PaneTest : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        InstallViewsServices();
+        ASSERT_TRUE(RegisterViewPaneClass());
+        FontFreeAll();
+        FontAddFace("Arial", 0, 0x22);
+        calls = Calls{};
+        PaneServices s;
+        s.tabToNextField = [] { ++calls.next; };
+        s.tabToPrevField = [] { ++calls.previous; };
+        s.revertRecord = [] { ++calls.revert; };
+        s.browseCommand = [](UINT id, UINT, HWND) {
+            calls.commands.push_back(id);
+            return true;
+        };
+        s.raiseObjectEvent = [](uint16_t o, int e, int32_t, int32_t, uint32_t) { calls.events.push_back({o, e}); };
+        s.objectHasEvent = [](uint16_t, int e) { return e == 100; };
+        s.preference = [](int id, uint32_t d) { return id == kPrefEnterMovesToNextField ? calls.pref817 : d; };
+        InstallPaneServices(s);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "PaneTestOwner";
+        RegisterClassA(&wc);
+        owner_ = CreateWindowExA(0, "PaneTestOwner", "owner", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                                 nullptr, nullptr, nullptr);
+        ASSERT_NE(owner_, nullptr);
+        instance_ = ViewInstanceCreate(owner_);
+        ASSERT_NE(instance_, nullptr);
+        layout_ = LayoutCreate(&doc_, kKindForm, nullptr, true);
+        ASSERT_NE(layout_, nullptr);
+        View()->document = &doc_;
+        View()->layout = layout_;
+        View()->mode = kViewModeData;
+        RECT client{};
+        GetClientRect(owner_, &client);
+        pane_ = CreateWindowExA(0, kViewPaneClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, client.right, client.bottom,
+                                owner_, reinterpret_cast<HMENU>(static_cast<intptr_t>(666)), nullptr, nullptr);
+        ASSERT_NE(pane_, nullptr);
+        SetPropA(pane_, kPaneOwnerProp, owner_);
+        app::ViewMakeCurrent(pane_);
+        ASSERT_EQ(ObjCurrentLayout(), Layout());
+        ObjDrawing() = ObjDrawState{};
+    }
+    void TearDown() override {
+        app::ViewReleaseCurrent();
+        app::CurrentView() = app::CurrentViewContext{};
+        if (IsWindow(owner_)) DestroyWindow(owner_);
+        ViewFreePages(View());
+        GlobalUnlock(instance_);
+        LayoutFree(layout_);
+        while (ViewInstanceCount()) ViewInstanceFree(ViewInstanceAt(0));
+        InstallPaneServices(PaneServices{});
+        InstallPaneRowSource(PaneRowSource{});
+        UnregisterClassA(kViewPaneClassName, nullptr);
+        FontFreeAll();
+        CoreTest::TearDown();
+    }
+    ViewInstance* View() { return static_cast<ViewInstance*>(GlobalLock(instance_)); }
+    LayoutRecord* Layout() { return static_cast<LayoutRecord*>(GlobalLock(layout_)); }
+
+    uint16_t AddObject(LRect r, uint32_t fill, PartRef part, uint32_t line = 0x000000) {
+        ObjSlot t;
+        ObjInitSlot(&t);
+        t.proc = ObjDefaultProc;
+        t.rect = r;
+        t.style = ObjStyleBlock{line, fill, 0, kColourNone, 320, 0};
+        return ObjCreateFromTemplate(Layout(), &t, kCreateUnregistered, part);
+    }
+    // The window image's pixel at client pixel (x, y) of the pane.
+    uint32_t Pixel(int x, int y) {
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        EXPECT_TRUE(platform::GetWindowImage(owner_, pixels, w, h));
+        POINT p{x, y};
+        ClientToScreen(pane_, &p);
+        POINT o{0, 0};
+        ClientToScreen(owner_, &o);
+        RECT wr{};
+        GetWindowRect(owner_, &wr);
+        const int px = p.x - wr.left, py = p.y - wr.top;
+        if (px < 0 || py < 0 || px >= w || py >= h) return 0xDEADBEEF;
+        return pixels[static_cast<size_t>(py) * w + px] & 0xFFFFFF;
+    }
+    static uint32_t Rgb(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+    // One pixel of the window is 15 layout... twips: layout units per pixel.
+    static int32_t Px(int n) { return n * 15 * 16; }
+
+    DocumentRecord doc_{};
+    HWND owner_ = nullptr;
+    HWND pane_ = nullptr;
+    HGLOBAL instance_ = nullptr;
+    HGLOBAL layout_ = nullptr;
+};
+
+TEST_F(PaneTest, FormWalkVisitsPanelObjectsThenRepeatingRows) {
+    LayoutRecord* l = Layout();
+    l->root->rect = LRect{0, 0, Px(300), Px(200)};
+    const uint16_t a = AddObject(LRect{Px(10), Px(10), Px(50), Px(30)}, 0xFF, PartRef{kPartPanel, l->root});
+    const uint16_t b = AddObject(LRect{Px(60), Px(10), Px(90), Px(30)}, 0xFF, PartRef{kPartPanel, l->root});
+    const LRect childRect{Px(10), Px(100), Px(200), Px(120)};
+    PartRecord* child = PartCreate(2, kPartKindRepeated | 2, l->root, &childRect);
+    ASSERT_NE(child, nullptr);
+    const uint16_t c = AddObject(LRect{Px(20), Px(102), Px(60), Px(118)}, 0xFF, PartRef{kPartPanel, child});
+    std::vector<std::string> log;
+    walkLog = &log;
+    ViewPaint(LRect{0, 0, 30000, 30000}, &Record, 0, false);
+    const std::vector<std::string> want{"o" + std::to_string(a) + "@16", "o" + std::to_string(b) + "@16",
+                                        "o" + std::to_string(c) + "@16", "o" + std::to_string(c) + "@16"};
+    EXPECT_EQ(log, want) << "the body's objects, then each of the two rows of the repeating panel";
+    // Visit mode: one call per row instead of objects.
+    log.clear();
+    ViewPaint(LRect{0, 0, 30000, 30000}, &Record, kPaintVisit, false);
+    EXPECT_EQ(log, (std::vector<std::string>{"row@16", "row@16", "row@16"}));
+    // A filter that answers 0 stops the walk.
+    log.clear();
+    ViewPaint(LRect{0, 0, 30000, 30000}, &StopAtSecond, 0, false);
+    EXPECT_EQ(log.size(), 2u);
+    // Only objects meeting the update rectangle (logical units).
+    log.clear();
+    ViewPaint(LRect{0, 0, 40 * 15, 20 * 15}, &Record, 0, false);
+    EXPECT_EQ(log, (std::vector<std::string>{"o" + std::to_string(a) + "@16"}));
+    log.clear();
+    ViewPaint(LRect{0, 0, 40 * 15, 20 * 15}, &Record, kPaintEveryObject, false);
+    EXPECT_EQ(log.size(), 2u) << "flag 8: both body objects; the rows below the update are not walked";
+    walkLog = nullptr;
+}
+
+TEST_F(PaneTest, ReportRowsStopBelowTheUpdateAndMarksComeAfterTheObjects) {
+    LayoutRecord* l = Layout();
+    l->kind = kKindReport;
+    l->page = LRect{0, 0, Px(400), Px(3000)};
+    l->root->rect = LRect{0, 0, Px(400), Px(20)};
+    const uint16_t a = AddObject(LRect{Px(10), Px(2), Px(50), Px(18)}, 0xFF, PartRef{kPartPanel, l->root});
+    PageTableEnsure(View(), 10);
+    PageRowList* rows = PageRowListGet(View(), 1);
+    for (int i = 0; i < 4; ++i) rows->entries.push_back(PageEntry{0, Px(20 * i), Px(400), Px(20 * i + 20), 0, 0});
+    PaneRowSource source;
+    source.rowMarked = [](const void*) { return true; };
+    source.drawRowMark = [](HDC, const LRect&) { walkLog->push_back("mark"); };
+    InstallPaneRowSource(source);
+    std::vector<std::string> log;
+    walkLog = &log;
+    // Update: the first 25 pixels (rows 1 and 2 meet it; row 2 ends below it).
+    HDC dc = GetDC(pane_);
+    app::CurrentView().drawDC = dc;
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, 1440, 1440, nullptr);
+    SetViewportExtEx(dc, GetDeviceCaps(dc, LOGPIXELSX), GetDeviceCaps(dc, LOGPIXELSY), nullptr);
+    ViewPaint(LRect{0, 0, 6000, 25 * 15}, &Record, 0, true);
+    const std::string o = "o" + std::to_string(a) + "@16";
+    EXPECT_EQ(log, (std::vector<std::string>{o, o})) << "no drawing: no marks";
+    log.clear();
+    ViewPaint(LRect{0, 0, 6000, 25 * 15}, &Record, kPaintDraw, true);
+    EXPECT_EQ(log, (std::vector<std::string>{o, o, "mark", "mark"})) << "two rows, then their marks";
+    log.clear();
+    ViewPaint(LRect{0, 0, 6000, 25 * 15}, &Record, kPaintNoStop, false);
+    EXPECT_EQ(log.size(), 4u) << "flag 0x80 walks every row";
+    walkLog = nullptr;
+    ReleaseDC(pane_, dc);
+    app::CurrentView().drawDC = nullptr;
+}
+
+TEST_F(PaneTest, ThePanePaintsTheFormOnTheDisplay) {
+    LayoutRecord* l = Layout();
+    l->page = LRect{0, 0, Px(380), Px(280)};
+    l->root->rect = LRect{0, 0, Px(300), Px(200)};
+    l->root->style = ObjStyleBlock{kColourNone, kColourNone, 0, kColourNone, 320, 0};
+    AddObject(LRect{Px(20), Px(20), Px(100), Px(60)}, 0x0000FF, PartRef{kPartPanel, l->root});
+    const LRect childRect{Px(20), Px(100), Px(200), Px(120)};
+    PartRecord* child = PartCreate(2, kPartKindRepeated | 0x1000 | 2, l->root, &childRect);
+    child->style = ObjStyleBlock{kColourNone, 0x00FF00, 0, kColourNone, 320, 0};
+    View()->firstRow = 1;
+    InvalidateRect(pane_, nullptr, TRUE);
+    UpdateWindow(pane_);
+    EXPECT_EQ(Pixel(60, 40), 0xFF0000u) << "the object's fill (red)";
+    EXPECT_EQ(Pixel(20, 40), 0x000000u) << "its frame";
+    EXPECT_EQ(Pixel(250, 50), Rgb(GetSysColor(COLOR_BTNFACE))) << "a body without fill: the button face";
+    EXPECT_EQ(Pixel(150, 110), 0x00FF00u) << "first row of the repeating panel filled";
+    EXPECT_EQ(Pixel(150, 130), Rgb(GetSysColor(COLOR_BTNFACE))) << "alternate row left unfilled";
+    // Redraw off: a paint only gathers its region; 1032 paints it.
+    AddObject(LRect{Px(120), Px(20), Px(180), Px(60)}, 0x00FF00, PartRef{kPartPanel, l->root});
+    SendMessageA(pane_, kMsgSetRedraw, 0, 0);
+    InvalidateRect(pane_, nullptr, TRUE);
+    UpdateWindow(pane_);
+    EXPECT_EQ(Pixel(150, 40), Rgb(GetSysColor(COLOR_BTNFACE))) << "nothing painted while redraw is off";
+    EXPECT_NE(View()->updateRegion, nullptr);
+    SendMessageA(pane_, kMsgSetRedraw, 1, 0);
+    UpdateWindow(pane_);
+    EXPECT_EQ(Pixel(150, 40), 0x00FF00u) << "the gathered region painted";
+}
+
+TEST_F(PaneTest, KeysOfBrowseMode) {
+    struct Case {
+        WPARAM key;
+        bool ctrl;
+        uint32_t pref;
+        uint32_t scale;
+        int next, commands, revert;
+    } cases[] = {
+        {'\r', false, 1, 16, 1, 0, 0},   // preference 817 and Ctrl up: Tab
+        {'\r', true, 1, 16, 0, 1, 0},    // Ctrl down: 3403
+        {'\r', false, 0, 16, 0, 1, 0},   // no preference: 3403
+        {'\t', false, 0, 16, 1, 0, 0},
+        {'\t', false, 0, 32, 0, 0, 0},   // other scale: not taken
+        {VK_ESCAPE, false, 0, 32, 0, 0, 1},
+    };
+    View()->options |= kViewOptDataReady;
+    for (const Case& c : cases) {
+        calls.next = calls.revert = 0;
+        calls.commands.clear();
+        calls.pref817 = c.pref;
+        View()->scale = c.scale;
+        platform::display::Event e{};
+        e.kind = c.ctrl ? platform::display::Event::KeyDown : platform::display::Event::KeyUp;
+        e.virtualKey = VK_CONTROL;
+        e.window = platform::DisplayWindowId(owner_);
+        platform::display::InjectEvent(e);
+        platform::PumpPendingMessages();
+        SendMessageA(pane_, WM_CHAR, c.key, 0);
+        EXPECT_EQ(calls.next, c.next) << c.key << " " << c.ctrl;
+        EXPECT_EQ(static_cast<int>(calls.commands.size()), c.commands) << c.key;
+        if (c.commands) {
+            EXPECT_EQ(calls.commands[0], kCmdRunFind);
+        }
+        EXPECT_EQ(calls.revert, c.revert);
+    }
+    platform::display::Event up{};
+    up.kind = platform::display::Event::KeyUp;
+    up.virtualKey = VK_CONTROL;
+    up.window = platform::DisplayWindowId(owner_);
+    platform::display::InjectEvent(up);
+    platform::PumpPendingMessages();
+}
+
+// A button: hit in browse mode (not inert), the default behaviour otherwise.
+intptr_t ButtonProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    if ((m & 0xFFFF) == OM_GETTYPE) return kObjButton;
+    if ((m & 0xFFFF) == OM_INERT && w == kOmQuery) return 1;
+    return ObjDefaultProc(s, m, w, l);
+}
+
+TEST_F(PaneTest, AReleaseOutsideThePressedObjectFiresNothing) {
+    LayoutRecord* l = Layout();
+    const uint16_t b = AddObject(LRect{Px(20), Px(20), Px(100), Px(60)}, 0x0000FF, PartRef{kPartPanel, l->root});
+    l->current.objects[b].proc = ButtonProc;
+    l->current.objects[b].macros[2] = 1;   // an attached macro makes it pressable
+    SendMessageA(pane_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, 40));
+    EXPECT_EQ(PanePointer().pressed, b);
+    SendMessageA(pane_, WM_LBUTTONUP, 0, MAKELPARAM(200, 200));
+    EXPECT_EQ(PanePointer().pressed, 0);
+    EXPECT_TRUE(calls.events.empty()) << "released outside";
+    SendMessageA(pane_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, 40));
+    SendMessageA(pane_, WM_LBUTTONUP, 0, MAKELPARAM(50, 45));
+    ASSERT_FALSE(calls.events.empty());
+    EXPECT_EQ(calls.events.back(), (std::pair<uint16_t, int>{b, 100})) << "the click";
+}
+
+TEST_F(PaneTest, PageViewClicksZoomOneStepAndStopAtTheEnds) {
+    View()->options |= kViewOptPageView;
+    Layout()->kind = kKindReport;
+    View()->scale = 16;
+    SendMessageA(pane_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 50));
+    EXPECT_EQ(View()->scale, 8u) << "one step in";
+    SendMessageA(pane_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 50));
+    EXPECT_EQ(View()->scale, 8u) << "largest magnification: nothing";
+    SendMessageA(pane_, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(50, 50));
+    EXPECT_EQ(View()->scale, 16u) << "one step out";
+    View()->scale = 64;
+    SendMessageA(pane_, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(50, 50));
+    EXPECT_EQ(View()->scale, 64u) << "smallest magnification: nothing";
+}
+
+TEST_F(PaneTest, ZoomCommandsAndScrollArrows) {
+    Layout()->page = LRect{0, 0, Px(2000), Px(3000)};
+    AddObject(LRect{Px(10), Px(10), Px(50), Px(30)}, 0x0000FF, PartRef{kPartPanel, Layout()->root}, kColourNone);
+    // The red object's width on the display, along one row of pixels.
+    auto redWidth = [&](int y) {
+        InvalidateRect(pane_, nullptr, TRUE);
+        UpdateWindow(pane_);
+        int n = 0;
+        for (int x = 0; x < 390; ++x) n += Pixel(x, y) == 0xFF0000u ? 1 : 0;
+        return n;
+    };
+    const int before = redWidth(20);
+    EXPECT_NEAR(before, 40, 1) << "40 pixels, less the pixel a pen-less rectangle leaves out";
+    SendMessageA(pane_, WM_COMMAND, kCmdZoomIn, 0);
+    EXPECT_EQ(View()->scale, 8u);
+    View()->origin[0] = View()->origin[1] = 0;
+    EXPECT_NEAR(redWidth(40), 2 * before, 1) << "zoom in doubles the object's extent on screen";
+    SendMessageA(pane_, WM_COMMAND, kCmdZoomOut, 0);
+    EXPECT_EQ(View()->scale, 16u);
+    View()->origin[1] = 0;
+    SendMessageA(pane_, WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(View()->origin[1], 18 * 320) << "one line";
+    SendMessageA(pane_, WM_VSCROLL, SB_LINEUP, 0);
+    SendMessageA(pane_, WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(View()->origin[1], 0) << "not above the top";
+}
+
+TEST(SharedDrawing, TextBreaksAndFrames) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 300, 200);
+    ReleaseDC(nullptr, screen);
+    SelectObject(dc, bitmap);
+    const RECT all{0, 0, 300, 200};
+    FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SIZE one{};
+    GetTextExtentPoint32A(dc, "M", 1, &one);
+    // A word longer than the line is broken by characters, never empty.
+    const char* word = "MMMMMMMMMM";
+    LineBreak b = TextNextLine(dc, word, 0, one.cx * 3);
+    EXPECT_EQ(b.length, 3u);
+    EXPECT_EQ(b.next, 3u);
+    b = TextNextLine(dc, word, 0, 1);
+    EXPECT_EQ(b.length, 1u) << "at least one character";
+    // Breaks at spaces; CR LF is one break.
+    b = TextNextLine(dc, "ab cd\r\nef", 0, 10000);
+    EXPECT_EQ(b.length, 5u);
+    EXPECT_EQ(b.next, 7u);
+    RECT out{};
+    SIZE three{};
+    GetTextExtentPoint32A(dc, "three", 5, &three);
+    EXPECT_EQ(TextDrawWrapped(dc, "one two three four", RECT{0, 0, three.cx, 200}, &out, kWrapCountAll, 0, 0), 4);
+    EXPECT_EQ(out.right, three.cx) << "two or more lines: the widest";
+    const int fit = TextDrawWrapped(dc, "a\nb\nc\nd", RECT{0, 0, 100, 2 * one.cy + 1}, nullptr, kWrapCountFitting, 0, 0);
+    EXPECT_EQ(fit & 0x7FFF, 2);
+    EXPECT_EQ(fit & 0x8000, 0) << "the whole text did not fit";
+    // The field text routine: one line, 0x8000 when the text ended.
+    SIZE extent{};
+    EXPECT_EQ(FldDrawText(dc, "ab\ncd", RECT{0, 0, 100, 20}, &extent, kFieldMeasureOnly, 0, 0), 3u);
+    EXPECT_EQ(FldDrawText(dc, "ab\ncd", RECT{0, 0, 100, 20}, &extent, kFieldMeasureOnly, 0, 3), 2u | 0x8000u);
+    EXPECT_GT(extent.cx, 0);
+    // Colours at 0x4000000 and above draw no line and no fill.
+    ObjDrawing().pixel = 1;
+    DrawFrameBorders(dc, 10, 10, 60, 60, ObjStyleBlock{0x4000000, 0x4000000, 0, 0, 16, 0}, 0xF);
+    EXPECT_EQ(GetPixel(dc, 10, 30), 0xFFFFFFu);
+    EXPECT_EQ(GetPixel(dc, 30, 30), 0xFFFFFFu);
+    DrawFrameBorders(dc, 10, 10, 60, 60, ObjStyleBlock{0x000000, 0x0000FF, 0, 0, 16, 0}, 1 | 4);
+    EXPECT_EQ(GetPixel(dc, 30, 10), 0x000000u) << "top";
+    EXPECT_EQ(GetPixel(dc, 10, 30), 0x000000u) << "left";
+    EXPECT_EQ(GetPixel(dc, 59, 30), 0x0000FFu) << "no right side";
+    EXPECT_EQ(GetPixel(dc, 30, 30), 0x0000FFu) << "filled";
+    ObjDrawing() = ObjDrawState{};
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+}
+
+TEST(SharedDrawing, PageTablesAndClips) {
+    EXPECT_EQ(PageTableCapacity(6), 16u);
+    EXPECT_EQ(PageTableCapacity(7), 32u);
+    EXPECT_EQ(PageTableCapacity(0), 16u);
+    ViewInstance v;
+    PageTable* t = PageTableEnsure(&v, 6);
+    EXPECT_EQ(t->capacity, 16u);
+    EXPECT_EQ(PageTableEnsure(&v, 6), t) << "same count: kept";
+    EXPECT_EQ(PageTableEnsure(&v, 7)->capacity, 32u);
+    PageRowListGet(&v, 1);
+    PageRowListGet(&v, 2);
+    PageRowListGet(&v, 3);
+    PageTableDropFrom(&v, 1);
+    EXPECT_EQ(PageTableOf(&v)->rows.size(), 1u);
+    EXPECT_EQ(PageTableOf(&v)->nextPage, 1);
+    ViewFreePages(&v);
+    EXPECT_EQ(PageTableOf(&v), nullptr);
+    const RECT c = ClipRectCapped(LRect{-100000, 5, 100000, 0x8000});
+    EXPECT_EQ(c.left, -0x7FFF);
+    EXPECT_EQ(c.right, 0x7FFF);
+    EXPECT_EQ(c.bottom, 0x7FFF);
+    EXPECT_EQ(c.top, 5);
+}
+
+}  // namespace
+
+namespace {
+
+HGLOBAL activated = nullptr;
+
+TEST_F(PaneTest, FormPagesViewEntriesAndTheRenderingProperty) {
+    LayoutRecord* l = Layout();
+    l->pageCount = 2;
+    const uint16_t first = AddObject(LRect{Px(10), Px(10), Px(50), Px(30)}, 0xFF, PartRef{kPartPanel, l->root});
+    LayoutSelectPage(l, 2);
+    const uint16_t second = AddObject(LRect{Px(60), Px(10), Px(90), Px(30)}, 0xFF, PartRef{kPartPanel, l->root});
+    LayoutSelectPage(l, 1);
+    View()->currentPage = 1;
+    std::vector<std::string> log;
+    walkLog = &log;
+    SendMessageA(pane_, WM_COMMAND, kCmdNextPage, 0);
+    EXPECT_EQ(View()->currentPage, 2);
+    ViewPaint(LRect{0, 0, 30000, 30000}, &Record, 0, false);
+    EXPECT_EQ(log, (std::vector<std::string>{"o" + std::to_string(second) + "@16"})) << "page 2's objects";
+    SendMessageA(pane_, WM_COMMAND, kCmdNextPage, 0);
+    EXPECT_EQ(View()->currentPage, 2) << "no page after the last";
+    SendMessageA(pane_, WM_COMMAND, kCmdPrevPage, 0);
+    EXPECT_EQ(View()->currentPage, 1);
+    log.clear();
+    ViewPaint(LRect{0, 0, 30000, 30000}, &Record, 0, false);
+    EXPECT_EQ(log, (std::vector<std::string>{"o" + std::to_string(first) + "@16"}));
+    walkLog = nullptr;
+
+    // 4701 shows the document's first view.
+    docsupport::DocAddLayout(&doc_, layout_);
+    ViewWindowServices services;
+    services.activateLayout = [](HGLOBAL h) {
+        activated = h;
+        return 1;
+    };
+    InstallViewWindowServices(services);
+    SendMessageA(pane_, WM_COMMAND, kCmdFirstViewEntry, 0);
+    EXPECT_EQ(activated, layout_);
+    activated = nullptr;
+    SendMessageA(pane_, WM_COMMAND, kCmdFirstViewEntry + 1, 0);
+    EXPECT_EQ(activated, nullptr) << "no second view";
+    InstallViewWindowServices(ViewWindowServices{});
+    docsupport::DocFreeViewList(&doc_);
+
+    // 1031 with 3 hands the rendering property back once.
+    SetPropA(pane_, kRenderingProp, reinterpret_cast<HANDLE>(static_cast<intptr_t>(0x1234)));
+    EXPECT_EQ(SendMessageA(pane_, kMsgRenderFormat, 3, 0), 0x1234);
+    EXPECT_EQ(GetPropA(pane_, kRenderingProp), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SharedDrawing, FoldedShapesClipTheirCutCorners) {
+    for (bool noClip : {false, true}) {
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 100, 100);
+        ReleaseDC(nullptr, screen);
+        SelectObject(dc, bitmap);
+        const RECT all{0, 0, 100, 100};
+        FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        const int saved = SaveDC(dc);
+        // 40 x 40: corners of 10 pixels cut.
+        ShapeClipFolded(dc, all, RECT{10, 10, 50, 50}, 0, noClip);
+        FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        RestoreDC(dc, saved);
+        EXPECT_EQ(GetPixel(dc, 11, 11), 0xFFFFFFu) << "top-left cut " << noClip;
+        EXPECT_EQ(GetPixel(dc, 48, 48), 0xFFFFFFu) << "bottom-right cut " << noClip;
+        EXPECT_EQ(GetPixel(dc, 30, 30), 0x000000u) << "inside " << noClip;
+        EXPECT_EQ(GetPixel(dc, 48, 12), 0x000000u) << "top-right kept " << noClip;
+        if (!noClip) {
+            EXPECT_EQ(GetPixel(dc, 70, 70), 0xFFFFFFu) << "outside the shape";
+        }
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PaneTest, BrowseReportsKeepTheirHeaderAtTheTopAndFooterAtTheBottom) {
+    LayoutRecord* l = Layout();
+    l->kind = kKindReport;
+    l->page = LRect{0, 0, Px(400), Px(3000)};
+    // Header 0..20 px and footer 2900..2930 px of the page.
+    l->areas[0] = LRect{0, 0, Px(400), Px(20)};
+    l->areas[1] = LRect{0, Px(2900), Px(400), Px(2930)};
+    AddObject(LRect{Px(10), Px(2), Px(60), Px(18)}, 0x0000FF, PartRef{kPartAreaHeader, nullptr}, kColourNone);
+    AddObject(LRect{Px(10), Px(2905), Px(60), Px(2925)}, 0x00FF00, PartRef{kPartAreaFooter, nullptr}, kColourNone);
+    View()->origin[1] = Px(500);   // scrolled: the areas stay put
+    InvalidateRect(pane_, nullptr, TRUE);
+    UpdateWindow(pane_);
+    RECT client{};
+    GetClientRect(pane_, &client);
+    EXPECT_EQ(Pixel(30, 10), 0xFF0000u) << "the header object at the top of the window";
+    EXPECT_EQ(Pixel(30, client.bottom - 15), 0x00FF00u) << "the footer object at the bottom of the window";
+    // The same walk visits the header first and the footer next.
+    std::vector<std::string> log;
+    walkLog = &log;
+    HDC dc = GetDC(pane_);
+    app::CurrentView().drawDC = dc;
+    ViewPaint(LRect{0, 0, 6000, 6000}, &Record, kPaintAreasAlways, false);
+    EXPECT_EQ(log, (std::vector<std::string>{"o1@1", "o2@2"}));
+    walkLog = nullptr;
+    // A click on the header finds the header object where it is drawn
+    // (buttons: objects that take clicks while data shows).
+    l->current.objects[1].proc = ButtonProc;
+    l->current.objects[2].proc = ButtonProc;
+    HitRecord hit;
+    EXPECT_EQ(ViewHitTestRecordObject(30 * 15, 10 * 15, &hit), 1);
+    EXPECT_EQ(hit.partCode, kPartAreaHeader);
+    EXPECT_EQ(ViewHitTestRecordObject(30 * 15, (client.bottom - 15) * 15, &hit), 2);
+    app::CurrentView().drawDC = nullptr;
+    ReleaseDC(pane_, dc);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PaneTest, SlidingObjectTableAndPanelInvalidation) {
+    LayoutRecord* l = Layout();
+    const uint16_t low = AddObject(LRect{Px(10), Px(50), Px(20), Px(60)}, 0xFF, PartRef{kPartPanel, l->root});
+    const uint16_t right = AddObject(LRect{Px(40), Px(10), Px(50), Px(20)}, 0xFF, PartRef{kPartPanel, l->root});
+    const uint16_t left = AddObject(LRect{Px(5), Px(10), Px(15), Px(20)}, 0xFF, PartRef{kPartPanel, l->root});
+    EXPECT_TRUE(LayoutBuildObjectOrder(View()).empty()) << "nothing slides: no table";
+    EXPECT_EQ(ViewSlideTable(View()), nullptr);
+    l->current.objects[low].flags |= 0x2000;   // a slide bit (message 51)
+    const std::vector<SlideEntry> table = LayoutBuildObjectOrder(View());
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(table[0].object, left) << "by top, then left";
+    EXPECT_EQ(table[1].object, right);
+    EXPECT_EQ(table[2].object, low);
+    ASSERT_NE(ViewSlideTable(View()), nullptr);
+    EXPECT_EQ(LayoutBuildObjectOrder(View(), true).size(), 3u);
+    // Invalidating the panels leaves the body to repaint.
+    UpdateWindow(pane_);
+    ViewInvalidatePanels(pane_);
+    RECT update{};
+    EXPECT_TRUE(GetUpdateRect(pane_, &update, FALSE));
+    l->current.objects[low].flags = 0;
+    LayoutBuildObjectOrder(View());
+    EXPECT_EQ(ViewSlideTable(View()), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<int> modes;
+
+TEST_F(PaneTest, DesignAndBrowseCommands) {
+    PaneServices s = InstalledPaneServices();
+    s.switchMode = [](uint16_t mode) {
+        modes.push_back(mode);
+        return 1;
+    };
+    // The browse command switch takes only the find command here.
+    s.browseCommand = [](UINT id, UINT, HWND) {
+        if (id != kCmdRunFind) return false;
+        calls.commands.push_back(id);
+        return true;
+    };
+    InstallPaneServices(s);
+    modes.clear();
+    SendMessageA(pane_, WM_COMMAND, kCmdDesign, 0);
+    SendMessageA(pane_, WM_COMMAND, kCmdBrowse, 0);
+    EXPECT_EQ(modes, (std::vector<int>{kViewModeDesign, kViewModeData}));
+    // From find mode, browse runs the find.
+    View()->mode = kViewModeFind;
+    View()->options |= kViewOptDataReady;
+    calls.commands.clear();
+    SendMessageA(pane_, WM_COMMAND, kCmdBrowse2, 0);
+    EXPECT_EQ(calls.commands, (std::vector<UINT>{kCmdRunFind}));
+    EXPECT_EQ(modes.size(), 2u);
+    // WM_NEXTDLGCTL moves through the tab order.
+    calls.next = calls.previous = 0;
+    View()->mode = kViewModeData;
+    SendMessageA(pane_, WM_NEXTDLGCTL, 0, 0);
+    SendMessageA(pane_, WM_NEXTDLGCTL, 1, 0);
+    EXPECT_EQ(calls.next, 1);
+    EXPECT_EQ(calls.previous, 1);
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// Peer: python3-olefile reads the VIEW and FONT sections of a saved
+// document, and a checker written from the record tables of the file format
+// (not from this code) parses every layout, page, part and font record.
+#include <cstdio>
+
+#include "sections_fixture.h"
+
+using namespace sections_test;
+
+namespace {
+
+std::vector<std::string> RunChecker(const std::string& path) {
+    const std::string command = std::string("/usr/bin/python3 ") + VIEW_CHECKER + " read '" + path + "' 2>&1";
+    std::vector<std::string> lines;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return lines;
+    char line[1024];
+    while (std::fgets(line, sizeof line, p)) {
+        std::string s(line);
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+        lines.push_back(s);
+    }
+    pclose(p);
+    return lines;
+}
+
+TEST_F(ViewSections, OlefileReadsEveryRecordAsTheFormatGivesIt) {
+    if (std::system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") != 0) GTEST_SKIP() << "python3-olefile missing";
+    DocumentRecord* doc = BuildDocument();
+    AddForm(doc, "Orders form");
+    HGLOBAL report = LayoutCreate(doc, kKindReport, nullptr);
+    LayoutSetName(report, "Orders report");
+    LayoutRecord* r = Lock(report);
+    r->paperCode = 9;
+    // Printer settings of 156 bytes are written as they are.
+    r->printerSettings = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 156);
+    auto* dm = static_cast<uint8_t*>(GlobalLock(r->printerSettings));
+    std::strcpy(reinterpret_cast<char*>(dm), "Peer test printer");
+    bytes::Put16(dm + 36, 156);
+    GlobalUnlock(r->printerSettings);
+    GlobalUnlock(report);
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    const std::vector<std::string> lines = RunChecker(path_);
+    const std::string fonts = std::string("fonts 1 1=") + FontFaceName(1);
+    EXPECT_EQ(lines, (std::vector<std::string>{"view Orders form kind 24 pages 2 objects 2,1 parts 1 printer 0 paper 0",
+                                               "view Orders report kind 40 pages 1 objects 0 parts 1 printer 156 paper 9",
+                                               fonts}));
+    // Read back, the report keeps its printer settings.
+    DocumentRecord* back = Load(path_);
+    ASSERT_NE(back, nullptr);
+    LayoutRecord* l = Lock(DocLayoutAt(back, 1));
+    ASSERT_NE(l->printerSettings, nullptr);
+    EXPECT_EQ(GlobalSize(l->printerSettings), 156u);
+    EXPECT_EQ(l->paperCode, 9);
+    GlobalUnlock(DocLayoutAt(back, 1));
+}
+
+}  // namespace
+
+namespace {
+
+// Older formats built by the checker from the record tables, packed into a
+// compound file by gsf, read by the program.
+TEST_F(ViewSections, OlderFormatsBuiltByTheCheckerLoad) {
+    if (std::system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") != 0) GTEST_SKIP() << "python3-olefile missing";
+    if (access("/usr/bin/gsf", X_OK) != 0) GTEST_SKIP() << "gsf is not installed";
+    answerConvert = true;
+    for (const char* version : {"80000104", "8000004C"}) {
+        const std::filesystem::path folder = dir_ / version;
+        std::filesystem::create_directories(folder);
+        const std::string build = std::string("/usr/bin/python3 ") + VIEW_CHECKER + " build " + version + " '" +
+                                  folder.string() + "'";
+        ASSERT_EQ(std::system(build.c_str()), 0) << version;
+        const std::string file = (folder / "OLD.VLM").string();
+        const std::string pack = "cd '" + folder.string() + "' && /usr/bin/gsf createole OLD.VLM VERSION DOCUMENT > /dev/null";
+        ASSERT_EQ(std::system(pack.c_str()), 0) << version;
+        shown.clear();
+        DocumentRecord* doc = Load(file);
+        ASSERT_NE(doc, nullptr) << version << ": message " << (shown.empty() ? 0 : shown[0].id);
+        EXPECT_TRUE(shown.empty()) << version << ": " << (shown.empty() ? 0 : shown[0].id);
+        ASSERT_EQ(DocLayoutCount(doc), 1u) << version;
+        LayoutRecord* l = Lock(DocLayoutAt(doc, 0));
+        EXPECT_STREQ(l->name, "Old form");
+        EXPECT_EQ(l->kind & kLayoutKindMask, kKindForm);
+        EXPECT_EQ(l->paperCode, 256) << "not stored before 0x80000108";
+        EXPECT_EQ(l->worksheetName, nullptr);
+        EXPECT_STREQ(l->formName, "");
+        EXPECT_EQ(l->unitCode, 4108);
+        ASSERT_NE(l->root, nullptr);
+        EXPECT_EQ(l->root->style.fillColour, 0xD0E8FFu);
+        EXPECT_EQ(l->root->page, 1) << "a missing page field reads as 1";
+        const LayoutPageEntry& page = l->current;
+        const uint16_t a = page.firstObject;
+        ASSERT_NE(a, 0);
+        const uint16_t b = page.objects[a].next;
+        ASSERT_NE(b, 0);
+        EXPECT_EQ(page.objects[a].rect.left, 40 * 240);
+        EXPECT_EQ(page.objects[a].style.fillColour, 0x0000FFu);
+        EXPECT_EQ(page.objects[b].style.fillColour, 0xFF0000u);
+        EXPECT_EQ(page.objects[a].part.part, l->root);
+        EXPECT_EQ(page.objects[a].flags, 0xF);
+        GlobalUnlock(DocLayoutAt(doc, 0));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,527 @@
+#include "pane/view_paint.h"
+
+#include <algorithm>
+#include <map>
+
+#include "design/parts.h"
+#include "layout/layouts.h"
+#include "layout/units.h"
+#include "objects/obj_default.h"
+#include "objects/obj_slots.h"
+#include "pane/colours.h"
+#include "pane/draw_state.h"
+#include "pane/shared_drawing.h"
+#include "platform/win_user.h"
+#include "trace.h"
+#include "view_context.h"
+
+namespace views {
+
+namespace {
+
+constexpr int32_t kClipLimit = 0x7FFF;
+constexpr uint32_t kPanelAlternateRows = 0x1000;
+constexpr uint32_t kPanelFixedRows = 0x800;
+constexpr uint32_t kPanelNotifyFirstRow = 0x10000;
+constexpr uint32_t kPanelPlainRect = 0x8;
+constexpr UINT kMsgNotifyFirstRow = 122;
+constexpr int32_t kTwipsPerInch = 1440;
+
+PaneRowSource& RowSource() {
+    static PaneRowSource source;
+    return source;
+}
+
+ViewInstance* View() { return ObjCurrentView(); }
+LayoutRecord* Layout() { return ObjCurrentLayout(); }
+HDC Dc() { return app::CurrentView().drawDC; }
+
+uint32_t Scale() {
+    const ViewInstance* v = View();
+    return v && v->scale ? v->scale : kScale100;
+}
+
+// Layout rectangle to the view's logical (window) units.
+LRect ToLogical(const LRect& r) {
+    const ViewInstance* v = View();
+    const int32_t none[2] = {0, 0};
+    LRect shifted = r;
+    const POINT off = ObjDrawing().offset;
+    shifted.left += off.x, shifted.right += off.x, shifted.top += off.y, shifted.bottom += off.y;
+    return ViewLayoutToWindowRect(shifted, v ? v->origin : none, Scale());
+}
+
+bool Meets(const LRect& a, const LRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+bool PageView(uint32_t flags) {
+    const ViewInstance* v = View();
+    const LayoutRecord* l = Layout();
+    return v && l && (v->options & kViewOptPageView) && !(v->mode & kViewModeFind) && !(l->kind & kKindFormLike) &&
+           !(flags & kPaintNoPageView);
+}
+
+bool HasBackground(const ObjStyleBlock& s) {
+    return !ColourIsNone(s.lineColour) || !ColourIsNone(s.fillColour) || s.lineKind != 0;
+}
+
+// The background of a panel, band or area block (logical rectangle).
+void DrawBlockBackground(const LRect& block, ObjStyleBlock style, uint16_t sides, bool noFill) {
+    HDC dc = Dc();
+    if (!dc) return;
+    if (noFill) style.fillColour = kColourNone;
+    if (!HasBackground(style)) return;
+    DrawSelectObjectPens(StyleOfPart(style), 0);
+    const RECT r{block.left, block.top, block.right, block.bottom};
+    DrawObjectShadow(dc, r, style.lineWidth, &Rectangle, Scale());
+    DrawFrameBorders(dc, block.left, block.top, block.right, block.bottom, style, sides, Scale());
+}
+
+// The objects of a part code (and panel) that meet the block, in list or
+// tab order, through the filter.
+int WalkObjects(PartRecord* panel, uint16_t code, const PaintFrame& frame, const LRect& update, uint32_t flags,
+                PaintFilter filter) {
+    LayoutRecord* l = Layout();
+    if (!l || !l->current.objects) return 1;
+    LayoutPageEntry& page = l->current;
+    auto visit = [&](uint16_t i) {
+        ObjSlot& s = page.objects[i];
+        if (!s.proc || s.part.code != code) return 1;
+        if ((code == kPartPanel || PartCodeIsBand(code)) && s.part.part != panel) return 1;
+        if (!(flags & kPaintEveryObject)) {
+            LRect r{};
+            ObjSend(&s, OM_GETRECT, 0x41, reinterpret_cast<LPARAM>(&r));
+            if (!Meets(r, update)) return 1;
+        }
+        return filter(i, frame);
+    };
+    if (flags & kPaintTabOrder) {
+        uint16_t n = 0;
+        for (int16_t i = page.tabFirst; i > 0 && i < page.capacity && n++ < kMaxPageObjects;
+             i = static_cast<int16_t>(page.objects[i].tabNext))
+            if (!visit(static_cast<uint16_t>(i))) return 0;
+        return 1;
+    }
+    uint16_t n = 0;
+    for (uint16_t i = page.firstObject; i && i < page.capacity && n++ < kMaxPageObjects; i = page.objects[i].next)
+        if (!visit(i)) return 0;
+    return 1;
+}
+
+int PanelRowCount(const PartRecord* panel) {
+    if (panel->kind & kPanelFixedRows) return std::max<int>(1, static_cast<int>(panel->kind & 0xFF));
+    if (RowSource().panelRows) return std::max(1, RowSource().panelRows(panel));
+    return 1;
+}
+
+void DefaultRowMark(HDC dc, const LRect& row) {
+    const int32_t pixel = std::max<int32_t>(1, ObjDrawing().pixel);
+    const RECT bar{row.left, row.top, row.left + 3 * pixel, row.bottom};
+    FillRect(dc, &bar, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+}
+
+void PaintPageBackground(const LRect& update) {
+    HDC dc = Dc();
+    const LayoutRecord* l = Layout();
+    if (!dc || !l) return;
+    const RECT all{update.left, update.top, update.right, update.bottom};
+    FillRect(dc, &all, GetSysColorBrush(COLOR_APPWORKSPACE));
+    const LRect page = ToLogical(l->page);
+    const RECT p{page.left, page.top, page.right, page.bottom};
+    FillRect(dc, &p, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+}
+
+LRect ClientLogical() {
+    LRect r{};
+    HWND w = app::CurrentView().window;
+    if (!w) return r;
+    RECT c{};
+    GetClientRect(w, &c);
+    // Pixels to the view's logical units (twips), whatever the DC's mapping.
+    HDC dc = GetDC(w);
+    const int dpiX = dc ? std::max(1, GetDeviceCaps(dc, LOGPIXELSX)) : 96;
+    const int dpiY = dc ? std::max(1, GetDeviceCaps(dc, LOGPIXELSY)) : 96;
+    if (dc) ReleaseDC(w, dc);
+    return LRect{c.left * kTwipsPerInch / dpiX, c.top * kTwipsPerInch / dpiY, c.right * kTwipsPerInch / dpiX,
+                 c.bottom * kTwipsPerInch / dpiY};
+}
+
+// Whether the current view shows a report's areas fixed at the window's
+// top and bottom (browse outside page view, or find mode).
+bool FixedAreas() {
+    const ViewInstance* v = View();
+    const LayoutRecord* l = Layout();
+    return v && l && (l->kind & kKindReportLike) && !(l->kind & kKindFormLike) &&
+           (!(v->options & kViewOptPageView) || (v->mode & kViewModeFind)) && !(v->mode & kViewModeDesign);
+}
+
+// The drawing offset of a fixed area placed at a window point (logical).
+POINT FixedAreaOffset(const LRect& area, int32_t x, int32_t y) {
+    const ViewInstance* v = View();
+    const int32_t scale = static_cast<int32_t>(Scale());
+    const int32_t ox = v ? v->origin[0] : 0, oy = v ? v->origin[1] : 0;
+    return POINT{x * scale + ox - area.left, y * scale + oy - area.top};
+}
+
+// Where a fixed area's objects are drawn: header at the client top, footer
+// at the client bottom.
+POINT FixedAreaOffsetFor(int area) {
+    const LayoutRecord* l = Layout();
+    const LRect client = ClientLogical();
+    const LRect& rect = l->areas[area - 1];
+    if (area == kPartAreaFooter || area == kPartAreaFooter2) {
+        const int32_t height = (rect.bottom - rect.top) / static_cast<int32_t>(Scale());
+        return FixedAreaOffset(rect, client.left, client.bottom - height);
+    }
+    return FixedAreaOffset(rect, client.left, client.top);
+}
+
+}  // namespace
+
+void InstallPaneRowSource(const PaneRowSource& source) { RowSource() = source; }
+
+int PaintFilterNormal(uint16_t object, const PaintFrame& frame) {
+    LayoutRecord* l = Layout();
+    if (object && l && l->current.objects)
+        ObjSend(&l->current.objects[object], OM_PAINT, 16, reinterpret_cast<LPARAM>(&frame));
+    return 1;
+}
+
+int PaintFilterPageView(uint16_t object, const PaintFrame& frame) {
+    LayoutRecord* l = Layout();
+    if (object && l && l->current.objects)
+        ObjSend(&l->current.objects[object], OM_PAINT, 48, reinterpret_cast<LPARAM>(&frame));
+    return 1;
+}
+
+int PaintFilterAll(uint16_t, const PaintFrame&) { return 1; }
+
+RECT ClipRectCapped(const LRect& r) {
+    auto cap = [](int32_t v) { return std::clamp<int32_t>(v, -kClipLimit, kClipLimit); };
+    return RECT{cap(r.left), cap(r.top), cap(r.right), cap(r.bottom)};
+}
+
+LRect PartBandRect(const LayoutRecord* l, PartRecord* panel, uint16_t code, uint32_t /*bandMask*/) {
+    if (!l) return LRect{};
+    if (code >= kPartAreaHeader && code <= kPartAreaFooter2) return l->areas[code - 1];
+    if (code == kPartPage) return l->page;
+    if (!panel) return LRect{};
+    if (panel->kind & kPanelPlainRect) return panel->rect;
+    return LayoutGetPartRefRect(l, PartRef{code == kPartRepeatBlock ? kPartPanel : code, panel});
+}
+
+int ViewPaintPanelRows(const void* record, PartRecord* panel, const RowPos& row, const LRect& update, uint32_t bandMask,
+                       uint32_t flags, PaintFilter filter) {
+    LayoutRecord* l = Layout();
+    ViewInstance* v = View();
+    if (!l || !panel || !filter) return 1;
+    const bool draw = (flags & kPaintDraw) != 0;
+    const bool isBody = panel == l->root;
+    const LRect base = PartBandRect(l, panel, kPartPanel, bandMask);
+    const int32_t rowHeight = std::max<int32_t>(1, base.bottom - base.top);
+    const int rows = isBody ? 1 : PanelRowCount(panel);
+    const int32_t dy = isBody ? 0 : row.y - base.top;
+    const int firstRow = v ? v->firstRow : 1;
+    for (int r = 0; r < rows; ++r) {
+        LRect block = base;
+        block.top += dy + r * rowHeight;
+        block.bottom = block.top + rowHeight;
+        const LRect logical = ToLogical(block);
+        if (logical.bottom < update.top) continue;
+        if (logical.top > update.bottom && !(flags & kPaintNoStop)) break;
+        PaintFrame frame;
+        frame.record = record;
+        frame.panel = panel;
+        frame.row = RowPos{row.row, row.column, block.left, block.top};
+        frame.rect = block;
+        frame.partCode = kPartPanel;
+        frame.style = &panel->style;
+        frame.groupStart = flags & kPaintGroupStart;
+        frame.flags = flags;
+        if (draw) {
+            if (r == 0 && (panel->kind & kPanelNotifyFirstRow) && l->current.objects)
+                for (uint16_t i = l->current.firstObject; i; i = l->current.objects[i].next)
+                    if (l->current.objects[i].part.part == panel && l->current.objects[i].part.code == kPartPanel)
+                        ObjSend(&l->current.objects[i], kMsgNotifyFirstRow);
+            ObjStyleBlock style = panel->style;
+            // A body without a fill shows the button face, never white.
+            if (isBody && ColourIsNone(style.fillColour)) style.fillColour = GetSysColor(COLOR_BTNFACE);
+            const bool shaded = (panel->kind & kPanelAlternateRows) && ((r + firstRow) % 2 == 1);
+            DrawBlockBackground(logical, style, panel->frameFlags, shaded);
+        }
+        // The body of a form lays its sliding objects out for the record.
+        if (isBody && (l->kind & kKindFormLike) && ViewSlideTable(v)) LayoutBuildObjectOrder(v);
+        if (flags & kPaintVisit) {
+            if (!filter(0, frame)) return 0;
+        } else {
+            const POINT saved = ObjDrawing().offset;
+            ObjDrawing().offset = POINT{0, dy + r * rowHeight};
+            const int go = WalkObjects(panel, kPartPanel, frame, update, flags, filter);
+            ObjDrawing().offset = saved;
+            if (!go) return 0;
+        }
+        // The active bands.
+        for (int b = 0; b < panel->bandCount; ++b) {
+            if (!(bandMask & (1u << b))) continue;
+            BandEntry& band = panel->bands[b];
+            LRect br = PartBandRect(l, panel, band.code, bandMask);
+            br.top += dy + r * rowHeight, br.bottom += dy + r * rowHeight;
+            if (draw) DrawBlockBackground(ToLogical(br), band.style, band.frameFlags, false);
+            PaintFrame bf = frame;
+            bf.partCode = band.code;
+            bf.rect = br;
+            bf.style = &band.style;
+            if (!WalkObjects(panel, band.code, bf, update, flags, filter)) return 0;
+        }
+        // Repeating panels inside this one, on the page shown.
+        for (int c = 0; c < panel->childCount; ++c) {
+            PartRecord* child = panel->children[c];
+            if (!child || (child->page && child->page != l->currentPage)) continue;
+            RowPos childRow = frame.row;
+            childRow.x = child->rect.left;
+            childRow.y = child->rect.top + dy + r * rowHeight;
+            if (!ViewPaintPanelRows(record, child, childRow, update, 0, flags, filter)) return 0;
+        }
+    }
+    return 1;
+}
+
+int ViewPaintArea(int area, const RowPos* row, const LRect& update, int32_t x, int32_t y, uint32_t flags,
+                  PaintFilter filter) {
+    LayoutRecord* l = Layout();
+    if (!l || area < 1 || area > 4 || !filter) return 1;
+    if ((l->kind & kKindAreaVariant) && row && row->row == 1 && area <= 2) area += 2;
+    const LRect rect = l->areas[area - 1];
+    if (rect.bottom <= rect.top) return 1;
+    const POINT saved = ObjDrawing().offset;
+    if (!row) {
+        // Fixed areas of a browse report: placed at a window point.
+        ObjDrawing().offset = FixedAreaOffset(rect, x, y);
+    } else {
+        ObjDrawing().offset = POINT{0, row->y - l->page.top};
+    }
+    const LRect logical = ToLogical(rect);
+    const PartRecord& part = l->areaParts[area - 1];
+    if ((flags & kPaintDraw) && !(flags & (kPaintHtml | kPaintHtml2)))
+        DrawBlockBackground(logical, part.style, part.frameFlags, false);
+    PaintFrame frame;
+    frame.rect = rect;
+    frame.partCode = static_cast<uint16_t>(area);
+    frame.style = &part.style;
+    frame.flags = flags;
+    if (row) frame.row = *row;
+    int go = 1;
+    if (flags & kPaintVisit) go = filter(0, frame);
+    else go = WalkObjects(nullptr, static_cast<uint16_t>(area), frame, update, flags, filter);
+    ObjDrawing().offset = saved;
+    return go;
+}
+
+void ViewPaint(const LRect& updateIn, PaintFilter filter, uint32_t flags, bool markPass) {
+    LayoutRecord* l = Layout();
+    ViewInstance* v = View();
+    if (!l || !v || !filter) return;
+    // The page table of the view (records come from the rows of the view).
+    PageTable* table = PageTableOf(v);
+    if (!table) table = PageTableEnsure(v, 0);
+    HDC dc = Dc();
+    const bool draw = (flags & kPaintDraw) && dc;
+    LRect update = updateIn;
+    if (l->kind & kKindFormLike) {
+        if (draw && !((v->mode & 0x43) == kViewModeData && (l->options & 0x2))) PaintPageBackground(update);
+        RowPos row{1, 1, l->root ? l->root->rect.left : 0, l->root ? l->root->rect.top : 0};
+        ViewPaintPanelRows(v->recordState, l->root, row, update, 0, flags, filter);
+        return;
+    }
+    const bool pageView = PageView(flags);
+    const bool report = (l->kind & kKindReportLike) != 0;
+    const LRect client = ClientLogical();
+    int saved = 0;
+    if (((flags & kPaintDraw) && report && (!pageView || (v->mode & kViewModeFind))) || (flags & kPaintAreasAlways)) {
+        if (draw) {
+            DrawResetGdiCache();
+            saved = SaveDC(dc);
+        }
+        const int32_t headerHeight = (l->areas[0].bottom - l->areas[0].top) / static_cast<int32_t>(Scale());
+        if (client.top >= update.top || flags & kPaintAreasAlways)
+            ViewPaintArea(kPartAreaHeader, nullptr, update, client.left, client.top, flags, filter);
+        const int32_t footerHeight = (l->areas[1].bottom - l->areas[1].top) / static_cast<int32_t>(Scale());
+        if (client.bottom <= update.bottom || flags & kPaintAreasAlways)
+            ViewPaintArea(kPartAreaFooter, nullptr, update, client.left, client.bottom - footerHeight, flags, filter);
+        if (draw) {
+            DrawResetGdiCache();
+            RestoreDC(dc, saved);
+            const RECT c = ClipRectCapped(LRect{client.left, client.top + headerHeight, client.right, client.bottom - footerHeight});
+            IntersectClipRect(dc, c.left, c.top, c.right, c.bottom);
+        }
+        update.top = std::max(update.top, client.top + headerHeight);
+        update.bottom = std::min(update.bottom, client.bottom - footerHeight);
+    }
+    // The rows of the page table that are built.
+    const int32_t pageHeight = std::max<int32_t>(1, l->page.bottom - l->page.top);
+    for (auto& [page, list] : table->rows) {
+        if (!list) continue;
+        const int32_t rowTop = (page - 1) * pageHeight;
+        for (const PageEntry& e : list->entries) {
+            const LRect rect{e.left, e.top + rowTop, e.right, e.bottom + rowTop};
+            const LRect logical = ToLogical(rect);
+            if (!(flags & kPaintNoStop) && logical.bottom < update.top) continue;
+            if (flags & kPaintMarkPass) {
+                const bool marked = RowSource().rowMarked && RowSource().rowMarked(v->recordState);
+                if (draw && marked) (RowSource().drawRowMark ? RowSource().drawRowMark : DefaultRowMark)(dc, logical);
+            } else {
+                RowPos row{page, 1, e.left, e.top + rowTop};
+                const uint32_t group = (e.flags & 2) ? kPaintGroupStart : 0;
+                if (!ViewPaintPanelRows(v->recordState, l->root, row, update, e.bandMask, flags | group, filter)) return;
+            }
+            // Rows below the update rectangle are not walked.
+            if (!(flags & kPaintNoStop) && logical.bottom > update.bottom && (l->repeatColumns == 0 || (l->kind & 4)))
+                break;
+        }
+    }
+    if (markPass && !(flags & kPaintMarkPass)) ViewPaint(updateIn, &PaintFilterAll, flags | kPaintMarkPass, false);
+}
+
+std::map<const ViewInstance*, std::vector<SlideEntry>>& SlideTables() {
+    static std::map<const ViewInstance*, std::vector<SlideEntry>> tables;
+    return tables;
+}
+
+std::vector<SlideEntry> LayoutBuildObjectOrder(const ViewInstance* view, bool copy) {
+    std::vector<SlideEntry> table;
+    LayoutRecord* l = Layout();
+    if (!l || !l->current.objects) return table;
+    LayoutPageEntry& page = l->current;
+    bool slides = false;
+    for (uint16_t i = page.firstObject; i && i < page.capacity; i = page.objects[i].next) {
+        ObjSlot& s = page.objects[i];
+        if (ObjSend(&s, OM_FLAG4000, kOmQuery) || ObjSend(&s, OM_FLAG2000, kOmQuery) || ObjSend(&s, OM_FLAG1000, kOmQuery))
+            slides = true;
+        table.push_back(SlideEntry{i, s.rect.left, s.rect.top, s.rect});
+    }
+    if (!slides) table.clear();
+    std::stable_sort(table.begin(), table.end(), [](const SlideEntry& a, const SlideEntry& b) {
+        return a.rect.top != b.rect.top ? a.rect.top < b.rect.top : a.rect.left < b.rect.left;
+    });
+    if (!copy) {
+        if (table.empty()) SlideTables().erase(view);
+        else SlideTables()[view] = table;
+    }
+    return table;
+}
+
+const std::vector<SlideEntry>* ViewSlideTable(const ViewInstance* view) {
+    auto it = SlideTables().find(view);
+    return it == SlideTables().end() ? nullptr : &it->second;
+}
+
+void ViewInvalidatePanels(HWND pane) {
+    LayoutRecord* l = Layout();
+    if (!l || !pane) return;
+    HDC dc = GetDC(pane);
+    const int dpiX = dc ? std::max(1, GetDeviceCaps(dc, LOGPIXELSX)) : 96;
+    const int dpiY = dc ? std::max(1, GetDeviceCaps(dc, LOGPIXELSY)) : 96;
+    if (dc) ReleaseDC(pane, dc);
+    auto invalidate = [&](const LRect& layoutRect) {
+        const LRect r = ToLogical(layoutRect);
+        const RECT device{r.left * dpiX / kTwipsPerInch, r.top * dpiY / kTwipsPerInch,
+                          (r.right * dpiX + kTwipsPerInch - 1) / kTwipsPerInch,
+                          (r.bottom * dpiY + kTwipsPerInch - 1) / kTwipsPerInch};
+        InvalidateRect(pane, &device, FALSE);
+    };
+    if (!l->root) return;
+    invalidate(l->root->rect);
+    for (int c = 0; c < l->root->childCount; ++c)
+        if (PartRecord* child = l->root->children[c]; child && (!child->page || child->page == l->currentPage))
+            invalidate(child->rect);
+    if (!l->current.objects) return;
+    LayoutPageEntry& page = l->current;
+    for (uint16_t i = page.firstObject; i && i < page.capacity; i = page.objects[i].next) {
+        ObjSlot& s = page.objects[i];
+        const bool inRepeating = s.part.part && s.part.part != l->root && s.part.code == kPartPanel;
+        if (!inRepeating && ObjSend(&s, OM_GETFIELD, 0x4040)) ObjSend(&s, OM_INVALIDATE, 64);
+    }
+}
+
+void ViewPaintNoDraw() {
+    const LRect client = ClientLogical();
+    ViewPaint(client, &PaintFilterAll, 0, true);
+}
+
+void ViewOnPaint(HWND pane) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(pane, &ps);
+    app::ViewMakeCurrent(pane);
+    app::CurrentViewContext& ctx = app::CurrentView();
+    // Objects marked by a save or a read hear that the layout is shown again.
+    if (ctx.layoutHandle) LayoutObjUnmarkAll(ctx.layoutHandle, true, 1);
+    HDC previous = ctx.drawDC;
+    ctx.drawDC = dc;
+    DrawResetGdiCache();
+    const int dpi = std::max(1, GetDeviceCaps(dc, LOGPIXELSX));
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, kTwipsPerInch, kTwipsPerInch, nullptr);
+    SetViewportExtEx(dc, dpi, std::max(1, GetDeviceCaps(dc, LOGPIXELSY)), nullptr);
+    ObjDrawing().pixel = std::max(1, kTwipsPerInch / dpi);
+    HPALETTE palette = LoadColorMapPalette();
+    HPALETTE oldPalette = palette ? SelectPalette(dc, palette, FALSE) : nullptr;
+    if (palette) RealizePalette(dc);
+    POINT p[2] = {{ps.rcPaint.left, ps.rcPaint.top}, {ps.rcPaint.right, ps.rcPaint.bottom}};
+    DPtoLP(dc, p, 2);
+    const ViewInstance* v = View();
+    const bool pageView = v && (v->options & kViewOptPageView) && !(v->mode & kViewModeFind);
+    const bool design = v && (v->mode & kViewModeDesign);
+    ViewPaint(LRect{p[0].x, p[0].y, p[1].x, p[1].y}, pageView ? &PaintFilterPageView : &PaintFilterNormal, kPaintDraw,
+              !design);
+    DrawResetGdiCache();
+    if (oldPalette) SelectPalette(dc, oldPalette, FALSE);
+    ctx.drawDC = previous;
+    EndPaint(pane, &ps);
+    if (app::TraceEnabled()) {
+        RECT w{};
+        GetWindowRect(pane, &w);
+        app::Trace("view pane painted %ld %ld %ld %ld scroll %d %d origin %d", static_cast<long>(w.left),
+                   static_cast<long>(w.top), static_cast<long>(w.right), static_cast<long>(w.bottom),
+                   GetSystemMetrics(SM_CXVSCROLL), GetSystemMetrics(SM_CYHSCROLL), v ? v->origin[1] : 0);
+    }
+}
+
+uint16_t ViewHitTestRecordObject(int32_t x, int32_t y, HitRecord* hit, uint16_t after) {
+    LayoutRecord* l = Layout();
+    ViewInstance* v = View();
+    if (!l || !l->current.objects) return 0;
+    LayoutPageEntry& page = l->current;
+    const LPARAM point = static_cast<LPARAM>((static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16) |
+                                             static_cast<uint16_t>(x));
+    // From the top of the drawing order down, continuing below `after`.
+    uint16_t i = after ? page.objects[after].previous : page.lastObject;
+    for (uint16_t n = 0; i && i < page.capacity && n++ < kMaxPageObjects; i = page.objects[i].previous) {
+        ObjSlot& s = page.objects[i];
+        if (!s.proc) continue;
+        // Objects of fixed areas are tested where they are drawn.
+        const bool area = s.part.code >= kPartAreaHeader && s.part.code <= kPartAreaFooter2;
+        const POINT saved = ObjDrawing().offset;
+        if (area && FixedAreas()) ObjDrawing().offset = FixedAreaOffsetFor(s.part.code);
+        const bool meets = ObjSend(&s, OM_INTERSECTS, 0, point) != 0;
+        ObjDrawing().offset = saved;
+        if (!meets) continue;
+        if (hit) {
+            *hit = HitRecord{};
+            hit->record = v ? v->recordState : nullptr;
+            hit->panel = s.part.part;
+            hit->object = i;
+            hit->partCode = s.part.code;
+            hit->band = PartCodeIsBand(s.part.code) ? s.part.code : 0;
+            uint32_t field = 0xAAAAAAAA;
+            if (ObjSend(&s, OM_GETFIELD, kOmQuery, reinterpret_cast<LPARAM>(&field)) == 0 && field == 0) field = 0xAAAAAAAA;
+            hit->field = field;
+        }
+        return i;
+    }
+    return 0;
+}
+
+uint16_t ViewObjectAt(int32_t x, int32_t y) { return ViewHitTestRecordObject(x, y, nullptr, 0); }
+
+}  // namespace views

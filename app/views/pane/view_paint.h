@@ -1,0 +1,115 @@
+// Painting a view: one walk over the layout's areas, rows, panels, bands and
+// objects, steered by a flag word and a per-object filter; it paints, visits
+// rows without drawing, and finds what lies under a point.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "model/view_records.h"
+#include "platform/win_gdi.h"
+
+namespace views {
+
+// A row position: page row and column (1-based) and a layout point.
+struct RowPos {
+    uint16_t row = 1;
+    uint16_t column = 1;
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+// The block handed to filters and to objects with OM_PAINT.
+struct PaintFrame {
+    const void* record = nullptr;   // none for the fixed areas
+    PartRecord* panel = nullptr;
+    RowPos row;
+    LRect rect;                     // the row's or area's rectangle (layout units)
+    uint16_t partCode = 0;          // 16 a panel's own objects, a band code, or an area 1-4; 5 a page
+    const ObjStyleBlock* style = nullptr;
+    uint32_t groupStart = 0;        // 0x400 when the record starts a group
+    uint32_t flags = 0;             // the walk's flags
+};
+
+// Paint flags.
+inline constexpr uint32_t kPaintDraw = 0x1;
+inline constexpr uint32_t kPaintVisit = 0x4;
+inline constexpr uint32_t kPaintEveryObject = 0x8;
+inline constexpr uint32_t kPaintNoPageView = 0x10;
+inline constexpr uint32_t kPaintPageFrame = 0x40;
+inline constexpr uint32_t kPaintNoStop = 0x80;
+inline constexpr uint32_t kPaintTabOrder = 0x100;
+inline constexpr uint32_t kPaintMarkPass = 0x200;
+inline constexpr uint32_t kPaintGroupStart = 0x400;
+inline constexpr uint32_t kPaintAreasAlways = 0x800;
+inline constexpr uint32_t kPaintHtml = 0x1000;
+inline constexpr uint32_t kPaintHtml2 = 0x2000;
+
+// (object index, frame): 0 stops the walk. In visit mode the index is 0.
+using PaintFilter = int (*)(uint16_t object, const PaintFrame& frame);
+int PaintFilterNormal(uint16_t object, const PaintFrame& frame);    // OM_PAINT 16
+int PaintFilterPageView(uint16_t object, const PaintFrame& frame);  // OM_PAINT 48
+int PaintFilterAll(uint16_t object, const PaintFrame& frame);       // always on
+
+// The records a panel shows until the rows of a view hand them out: how
+// many rows a repeating panel paints (its fixed count, else one) and
+// whether a record is marked or current. Installable.
+struct PaneRowSource {
+    int (*panelRows)(const PartRecord* panel) = nullptr;
+    bool (*rowMarked)(const void* record) = nullptr;
+    // Draws the current-row mark of a row (logical rectangle).
+    void (*drawRowMark)(HDC dc, const LRect& row) = nullptr;
+};
+void InstallPaneRowSource(const PaneRowSource& source);
+
+// The WM_PAINT work of a pane: palette, the walk, the editor repaint.
+void ViewOnPaint(HWND pane);
+// Paints the current view for an update rectangle in logical units.
+void ViewPaint(const LRect& update, PaintFilter filter, uint32_t flags, bool markPass);
+// Paints a panel for a record (and, for repeating panels, the rows after);
+// 0 when the filter stopped the walk.
+int ViewPaintPanelRows(const void* record, PartRecord* panel, const RowPos& row, const LRect& update,
+                       uint32_t bandMask, uint32_t flags, PaintFilter filter);
+// Paints header (1) or footer (2) area; 0 when the filter stopped.
+int ViewPaintArea(int area, const RowPos* row, const LRect& update, int32_t x, int32_t y, uint32_t flags,
+                  PaintFilter filter);
+// The rectangle of a panel's block (16, 17) or band (code with 0x100), of
+// an area (1-4) or the page (5), at the layout's own place.
+LRect PartBandRect(const LayoutRecord* layout, PartRecord* panel, uint16_t code, uint32_t bandMask);
+// A clip rectangle in logical units with every coordinate within ±0x7FFF.
+RECT ClipRectCapped(const LRect& r);
+// The update rectangle refreshed without drawing.
+void ViewPaintNoDraw();
+// Invalidates the body and every repeating panel of the current page (no
+// erasing), and asks the objects outside repeating panels to redraw.
+void ViewInvalidatePanels(HWND pane);
+
+// The sliding-object table of a view: one entry per object, sorted by top
+// and then left, when any object of the layout keeps a slide bit.
+struct SlideEntry {
+    uint16_t object = 0;
+    int32_t slidX = 0, slidY = 0;   // where it is drawn for the record (nothing slides yet: its own place)
+    LRect rect;
+};
+// Builds the table (or, with `copy`, returns a fresh one without keeping
+// it); empty when no object slides.
+std::vector<SlideEntry> LayoutBuildObjectOrder(const ViewInstance* view, bool copy = false);
+const std::vector<SlideEntry>* ViewSlideTable(const ViewInstance* view);
+
+// ---- Hit tests --------------------------------------------------------------------------------
+struct HitRecord {
+    const void* record = nullptr;
+    PartRecord* panel = nullptr;
+    RowPos row;
+    uint16_t object = 0;
+    uint16_t band = 0;
+    uint16_t partCode = 0;
+    uint32_t field = 0xAAAAAAAA;
+};
+// The object under a window point (logical units) at or above `after` in
+// the hit order (objects drawn last are tested first); 0 when none.
+uint16_t ViewHitTestRecordObject(int32_t x, int32_t y, HitRecord* hit, uint16_t after = 0);
+// The object under a point in page view (any area).
+uint16_t ViewObjectAt(int32_t x, int32_t y);
+
+}  // namespace views

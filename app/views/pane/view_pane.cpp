@@ -1,0 +1,619 @@
+#include "pane/view_pane.h"
+
+#include <algorithm>
+
+#include "app_state.h"
+#include "child_window.h"
+#include "layout/layouts.h"
+#include "layout/units.h"
+#include "layout/view_instance.h"
+#include "objects/obj_default.h"
+#include "objects/obj_slots.h"
+#include "pane/fonts.h"
+#include "pane/view_section.h"
+#include "platform/win_dialogs.h"
+#include "platform/win_gdi.h"
+#include "platform/win_system.h"
+#include "platform/win_user.h"
+#include "preferences.h"
+#include "view_context.h"
+
+namespace views {
+
+namespace {
+
+constexpr int32_t kLineStep = 18 * kUnitsPerPoint;   // one scroll line in layout units
+constexpr UINT kMsgNotifyRowState = 33;
+constexpr UINT kMsgRepositionEditor = 18;
+constexpr int kEventClick = 100;
+constexpr int kEventDoubleClick = 101;
+constexpr int kEventMouseDown = 102;
+constexpr int kEventMouseUp = 103;
+constexpr int kEventMouseMove = 104;
+constexpr int kEventEdit = 105;
+
+// The core's pane procedure, kept for views without a layout (it shows the
+// document's tables until the view has a form).
+WNDPROC& PlaceholderProc() {
+    static WNDPROC proc = nullptr;
+    return proc;
+}
+
+PaneServices& Services() {
+    static PaneServices services;
+    return services;
+}
+
+ViewInstance* View() { return ObjCurrentView(); }
+LayoutRecord* Layout() { return ObjCurrentLayout(); }
+
+uint32_t Pref(int id, uint32_t fallback) {
+    if (Services().preference) return Services().preference(id, fallback);
+    return app::GetPreference(id, fallback);
+}
+
+bool KeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+
+// A client point (pixels) in the view's logical units.
+POINT ToLogical(HWND pane, int x, int y) {
+    POINT p{x, y};
+    HDC dc = GetDC(pane);
+    if (dc) {
+        const int dpiX = std::max(1, GetDeviceCaps(dc, LOGPIXELSX)), dpiY = std::max(1, GetDeviceCaps(dc, LOGPIXELSY));
+        p.x = x * 1440 / dpiX;
+        p.y = y * 1440 / dpiY;
+        ReleaseDC(pane, dc);
+    }
+    return p;
+}
+
+ObjSlot* Slot(uint16_t i) {
+    LayoutRecord* l = Layout();
+    return l && l->current.objects && i && i < l->current.capacity ? &l->current.objects[i] : nullptr;
+}
+
+// Whether an object reacts to presses: an attached macro or one of the
+// pointer events listed for it.
+bool Pressable(uint16_t i) {
+    ObjSlot* s = Slot(i);
+    if (!s) return false;
+    if (ObjSend(s, OM_INERT, kOmQuery) == 0 && (s->flags32 & 0x00800000)) return false;
+    if (s->macros[0] || s->macros[1] || s->macros[2]) return true;
+    if (!Services().objectHasEvent) return false;
+    for (int e : {100, 101, 102, 103, 105, 106})
+        if (Services().objectHasEvent(i, e)) return true;
+    return false;
+}
+
+void RaiseEvent(uint16_t i, int event, POINT p, uint32_t keys) {
+    ObjSlot* s = Slot(i);
+    if (!s || !Services().raiseObjectEvent) return;
+    LRect r{};
+    ObjSend(s, OM_GETRECT, 0x40, reinterpret_cast<LPARAM>(&r));
+    Services().raiseObjectEvent(i, event, p.x - r.left, p.y - r.top, keys);
+}
+
+bool InsidePressed(POINT p) {
+    ObjSlot* s = Slot(PanePointer().pressed);
+    if (!s) return false;
+    const LPARAM packed = static_cast<LPARAM>((static_cast<uint32_t>(static_cast<uint16_t>(p.y)) << 16) |
+                                              static_cast<uint16_t>(p.x));
+    return ObjSend(s, OM_INTERSECTS, 0, packed) != 0;
+}
+
+void Press(HWND pane, uint16_t i) {
+    PanePointerState& ptr = PanePointer();
+    UpdateWindow(pane);
+    ptr.pressed = i;
+    ptr.origin = ObjDrawing().offset;
+    ObjSend(Slot(i), OM_HIGHLIGHT, 1);
+    SetCapture(pane);
+    ptr.inside = true;
+}
+
+bool DataReady(const ViewInstance* v) { return v && (v->options & kViewOptDataReady); }
+
+void ZoomBy(HWND pane, bool in) {
+    ViewInstance* v = View();
+    if (!v) return;
+    const uint32_t next = in ? ViewZoomIn(v->scale) : ViewZoomOut(v->scale);
+    if (next == v->scale) return;
+    RECT c{};
+    GetClientRect(pane, &c);
+    ViewZoomAtPoint(next, ToLogical(pane, (c.right - c.left) / 2, (c.bottom - c.top) / 2));
+}
+
+// The view commands the pane answers itself; false for the others.
+bool ViewCommand(HWND pane, UINT id, LRESULT* result) {
+    ViewInstance* v = View();
+    *result = 0;
+    switch (id) {
+        case kCmdZoomIn:
+            ZoomBy(pane, true);
+            return true;
+        case kCmdZoomOut:
+            ZoomBy(pane, false);
+            return true;
+        case kCmdZoomStep:
+        case 4350: case 4351: case 4352: case 4353: case 4354: case 4355: {
+            const int step = id == kCmdZoomStep ? 1 : static_cast<int>(id - 4350);
+            if (v && step < kZoomSteps) {
+                RECT c{};
+                GetClientRect(pane, &c);
+                ViewZoomAtPoint(ViewZoomStep(step), ToLogical(pane, c.right / 2, c.bottom / 2));
+            }
+            return true;
+        }
+        case kCmdDesign:
+        case kCmdDesign2:
+            // Handled only when the switch succeeded.
+            return v && Services().switchMode && Services().switchMode(kViewModeDesign) != 0;
+        case kCmdBrowse:
+        case kCmdBrowse2:
+            if (!v) return false;
+            if (v->mode & kViewModeFind) {
+                SendMessageA(pane, WM_COMMAND, kCmdRunFind, 0);
+            } else if ((v->mode & kViewModeDesign) || !(v->options & kViewOptPageView)) {
+                if (Services().switchMode) Services().switchMode(kViewModeData);
+            } else {
+                SendMessageA(pane, WM_COMMAND, kCmdLeavePageView, 0);
+            }
+            return true;
+        case kCmdNextPage:
+        case kCmdPrevPage: {
+            LayoutRecord* l = Layout();
+            if (!v || !l || !(l->kind & kKindFormLike)) return false;
+            const int page = v->currentPage + (id == kCmdNextPage ? 1 : -1);
+            if (page < 1 || page > l->pageCount) {
+                MessageBeep(0);
+                return true;
+            }
+            FormGotoPage(pane, static_cast<uint16_t>(page));
+            return true;
+        }
+        default:
+            if (id >= kCmdFirstViewEntry && id <= kCmdLastViewEntry && v) {
+                // The view list of the Views menu: the n-th view of the document.
+                HGLOBAL layout = DocLayoutAt(v->document, id - kCmdFirstViewEntry);
+                const auto activate = InstalledViewWindowServices().activateLayout;
+                if (layout && activate) *result = activate(layout);
+                return layout != nullptr;
+            }
+            return false;
+    }
+}
+
+}  // namespace
+
+void FormGotoPage(HWND pane, uint16_t page) {
+    ViewInstance* v = View();
+    LayoutRecord* l = Layout();
+    if (!v || !l || page < 1 || page > l->pageCount || page == v->currentPage) return;
+    v->currentPage = page;
+    LayoutSelectPage(l, page);
+    if (pane) InvalidateRect(pane, nullptr, TRUE);
+}
+
+PanePointerState& PanePointer() {
+    static PanePointerState state;
+    return state;
+}
+
+void InstallPaneServices(const PaneServices& services) { Services() = services; }
+const PaneServices& InstalledPaneServices() { return Services(); }
+
+void ViewUpdateScrollBars(HWND pane) {
+    const ViewInstance* v = View();
+    const LayoutRecord* l = Layout();
+    if (!v || !l || !pane) return;
+    const int32_t height = std::max<int32_t>(0, l->page.bottom - l->page.top);
+    const int32_t width = std::max<int32_t>(0, l->page.right - l->page.left);
+    SetScrollRange(pane, SB_VERT, 0, height / kLineStep, FALSE);
+    SetScrollRange(pane, SB_HORZ, 0, width / kLineStep, FALSE);
+    SetScrollPos(pane, SB_VERT, v->origin[1] / kLineStep, TRUE);
+    SetScrollPos(pane, SB_HORZ, v->origin[0] / kLineStep, TRUE);
+}
+
+void ViewScrollLines(HWND pane, bool vertical, int lines) {
+    ViewInstance* v = View();
+    const LayoutRecord* l = Layout();
+    if (!v || !l) return;
+    const int axis = vertical ? 1 : 0;
+    const int32_t limit = vertical ? l->page.bottom - l->page.top : l->page.right - l->page.left;
+    const int32_t before = v->origin[axis];
+    v->origin[axis] = std::clamp<int32_t>(before + lines * kLineStep, 0, std::max<int32_t>(0, limit));
+    if (v->origin[axis] == before) return;
+    ViewUpdateScrollBars(pane);
+    InvalidateRect(pane, nullptr, TRUE);
+}
+
+void ViewZoomAtPoint(uint32_t scale, POINT point) {
+    ViewInstance* v = View();
+    HWND pane = app::CurrentView().window;
+    if (!v || !scale) return;
+    const uint32_t old = v->scale ? v->scale : kScale100;
+    // The point in layout units at the old scale.
+    const int64_t lx = int64_t{point.x} * old + v->origin[0];
+    const int64_t ly = int64_t{point.y} * old + v->origin[1];
+    RECT c{};
+    if (pane) GetClientRect(pane, &c);
+    const POINT size = pane ? ToLogical(pane, c.right - c.left, c.bottom - c.top) : POINT{0, 0};
+    v->scale = scale;
+    const int64_t nx = lx - int64_t{size.x} * scale / 2;
+    const int64_t ny = ly - int64_t{size.y} * scale / 2;
+    const LayoutRecord* l = Layout();
+    const int64_t maxX = l ? std::max<int32_t>(0, l->page.right - l->page.left) : 0;
+    const int64_t maxY = l ? std::max<int32_t>(0, l->page.bottom - l->page.top) : 0;
+    v->origin[0] = static_cast<int32_t>(std::clamp<int64_t>(nx, 0, maxX));
+    v->origin[1] = static_cast<int32_t>(std::clamp<int64_t>(ny, 0, maxY));
+    if (pane) {
+        ViewUpdateScrollBars(pane);
+        InvalidateRect(pane, nullptr, TRUE);
+    }
+}
+
+void ViewSetRedraw(HWND pane, bool on) {
+    ViewInstance* v = View();
+    if (!v) return;
+    if (!on) {
+        v->options |= kViewOptRedrawOff;
+        return;
+    }
+    v->options &= static_cast<uint16_t>(~kViewOptRedrawOff);
+    if (auto region = static_cast<HRGN>(v->updateRegion)) {
+        InvalidateRgn(pane, region, TRUE);
+        DeleteObject(region);
+        v->updateRegion = nullptr;
+    }
+}
+
+void ViewOnLButtonDown(HWND pane, uint32_t keys, int x, int y) {
+    PanePointerState& ptr = PanePointer();
+    ptr.pressed = 0;
+    ptr.editTarget = 0;
+    ptr.firstHit = 0;
+    ptr.handled = false;
+    ptr.keys = keys;
+    ViewInstance* v = View();
+    if (!v) return;
+    const POINT p = ToLogical(pane, x, y);
+    const bool pageView = (v->options & kViewOptPageView) && !(v->mode & kViewModeFind);
+    const bool find = (v->mode & kViewModeFind) != 0;
+    if (!pageView && v->scale == kScale100) {
+        if (Services().refreshRecord && !Services().refreshRecord()) return;
+        if (!(keys & (MK_SHIFT | MK_CONTROL))) {
+            uint16_t after = 0;
+            HitRecord hit;
+            while (uint16_t i = ViewHitTestRecordObject(p.x, p.y, &hit, after)) {
+                after = i;
+                if (!ptr.firstHit) ptr.firstHit = i;
+                if (!find && Services().objectHasEvent && Services().objectHasEvent(i, kEventMouseDown))
+                    RaiseEvent(i, kEventMouseDown, p, keys);
+                if (hit.field != 0xAAAAAAAA && Services().beginFieldEdit && Services().beginFieldEdit(i, hit)) {
+                    ObjSend(Slot(i), 20, WM_LBUTTONDOWN, static_cast<LPARAM>(MAKELONG(p.x, p.y)));
+                    RaiseEvent(i, kEventEdit, p, keys);
+                    ptr.editTarget = i;
+                    break;
+                }
+                if (!find && Pressable(i)) {
+                    ptr.hit = hit;
+                    Press(pane, i);
+                    // An object that takes the press itself ends it at once.
+                    if (ObjSend(Slot(i), 20, WM_LBUTTONDOWN, static_cast<LPARAM>(MAKELONG(p.x, p.y)))) {
+                        ptr.handled = true;
+                        ViewOnLButtonUp(pane, x, y, keys);
+                    }
+                    break;
+                }
+                if (ObjSend(Slot(i), OM_GETTYPE) == kObjOle) break;
+            }
+        }
+    } else if (!(keys & MK_CONTROL)) {
+        const uint16_t i = ViewObjectAt(p.x, p.y);
+        if (i && Pressable(i)) {
+            Press(pane, i);
+            return;
+        }
+        if (pageView && !ViewIsMaxZoom(v->scale)) ViewZoomAtPoint(ViewZoomIn(v->scale), p);
+        return;
+    }
+    if (!find && !v->fieldInEdit && app::App().mainWindow) {
+        PostMessageA(app::App().mainWindow, WM_COMMAND, MAKEWPARAM(kCmdObjectClicked, 1),
+                     reinterpret_cast<LPARAM>(GetDlgItem(app::App().mainWindow, kCmdObjectClicked)));
+    }
+}
+
+void ViewOnLButtonUp(HWND pane, int x, int y, uint32_t keys) {
+    PanePointerState& ptr = PanePointer();
+    const POINT p = ToLogical(pane, x, y);
+    ViewInstance* v = View();
+    if (!ptr.pressed || ptr.handled) {
+        const bool pageView = v && (v->options & kViewOptPageView) && !(v->mode & kViewModeFind);
+        if (!pageView)
+            if (uint16_t i = ViewObjectAt(p.x, p.y)) RaiseEvent(i, kEventMouseUp, p, keys);
+        if (!ptr.pressed) return;
+    }
+    const uint16_t pressed = ptr.pressed;
+    const bool inside = InsidePressed(p);
+    ReleaseCapture();
+    ptr.pressed = 0;
+    ptr.inside = false;
+    if (!inside) return;   // a release outside the pressed object fires nothing
+    ObjSlot* s = Slot(pressed);
+    ObjSend(s, OM_HIGHLIGHT, 0);
+    uint32_t field = 0xAAAAAAAA;
+    ObjSend(s, OM_GETFIELD, kOmQuery, reinterpret_cast<LPARAM>(&field));
+    if (field == 0xAAAAAAAA || ObjSend(s, 72, kOmQuery)) ObjSend(s, OM_RUNMACRO, 2);
+    RaiseEvent(pressed, kEventMouseUp, p, keys);
+    RaiseEvent(pressed, (keys & 0x80000000u) ? kEventDoubleClick : kEventClick, p, keys);
+}
+
+int ViewWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
+    ViewInstance* v = View();
+    *result = 0;
+    if (!v) return 0;
+    switch (message) {
+        case WM_SIZE: {
+            if (v->fieldInEdit) {
+                ObjSend(Slot(v->fieldInEdit), kMsgNotifyRowState, message, reinterpret_cast<LPARAM>(v->recordState));
+                ObjSend(Slot(v->fieldInEdit), kMsgRepositionEditor, 16);
+            }
+            ViewUpdateScrollBars(pane);
+            return 0;
+        }
+        case WM_PAINT:
+            if (!(v->options & kViewOptRedrawOff)) {
+                ViewOnPaint(pane);
+                if (v->updateRegion && !(v->options & kViewOptRedrawOff)) PostMessageA(pane, kMsgSetRedraw, 1, 0);
+                return 1;
+            } else {
+                // Gathered while redraw is off; painted when it comes back on.
+                HRGN region = CreateRectRgn(0, 0, 0, 0);
+                GetUpdateRgn(pane, region, FALSE);
+                if (auto gathered = static_cast<HRGN>(v->updateRegion)) {
+                    CombineRgn(gathered, gathered, region, RGN_OR);
+                    DeleteObject(region);
+                } else {
+                    v->updateRegion = region;
+                }
+                ValidateRect(pane, nullptr);
+                return 1;
+            }
+        case WM_GETDLGCODE:
+            return 2;
+        case WM_NEXTDLGCTL:
+            if (LOWORD(lparam) != 0) return 0;
+            if (wparam == 0) {
+                if (Services().tabToNextField) Services().tabToNextField();
+            } else if (Services().tabToPrevField) {
+                Services().tabToPrevField();
+            }
+            return 1;
+        case WM_SETFOCUS:
+            if (v->fieldInEdit) ObjSend(Slot(v->fieldInEdit), OM_FOCUSOUT);
+            return 0;
+        case WM_CHAR: {
+            const bool pageView = (v->options & kViewOptPageView) && !(v->mode & kViewModeFind);
+            if (!((v->scale == kScale100 && !pageView) || wparam == VK_ESCAPE)) return 0;
+            switch (wparam) {
+                case '\t':
+                    if (KeyDown(VK_SHIFT)) {
+                        if (Services().tabToPrevField) Services().tabToPrevField();
+                    } else if (Services().tabToNextField) {
+                        Services().tabToNextField();
+                    }
+                    return 1;
+                case '\r':
+                case '\n':
+                    if (!KeyDown(VK_CONTROL) && Pref(kPrefEnterMovesToNextField, 0))
+                        SendMessageA(pane, WM_CHAR, '\t', lparam);
+                    else
+                        SendMessageA(pane, WM_COMMAND, kCmdRunFind, reinterpret_cast<LPARAM>(GetDlgItem(pane, kCmdRunFind)));
+                    return 1;
+                case VK_ESCAPE:
+                    if (Services().revertRecord) Services().revertRecord();
+                    return 1;
+                case ' ':
+                    if (v->fieldInEdit) {
+                        ObjSend(Slot(v->fieldInEdit), OM_ACTIVATE, 16, reinterpret_cast<LPARAM>(v->recordState));
+                        if (ObjSend(Slot(v->fieldInEdit), OM_GETTYPE) == kObjButton)
+                            RaiseEvent(v->fieldInEdit, kEventClick, POINT{0, 0}, 0);
+                    }
+                    return 1;
+                default:
+                    return 0;
+            }
+        }
+        case WM_COMMAND:
+            if (Services().browseCommand &&
+                Services().browseCommand(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HWND>(lparam)))
+                return 1;
+            return 0;
+        case WM_VSCROLL:
+        case WM_HSCROLL: {
+            const int code = LOWORD(wparam);
+            const int lines = code == SB_LINEDOWN ? 1 : code == SB_LINEUP ? -1 : code == SB_PAGEDOWN ? 10
+                              : code == SB_PAGEUP ? -10 : 0;
+            if (lines) ViewScrollLines(pane, message == WM_VSCROLL, lines);
+            return 1;
+        }
+        case WM_MOUSEMOVE: {
+            const POINT p = ToLogical(pane, static_cast<int16_t>(LOWORD(lparam)), static_cast<int16_t>(HIWORD(lparam)));
+            PanePointerState& ptr = PanePointer();
+            if (ptr.pressed) {
+                const bool inside = InsidePressed(p);
+                if (inside != ptr.inside) {
+                    ObjSend(Slot(ptr.pressed), OM_HIGHLIGHT, inside ? 1 : 0);
+                    ptr.inside = inside;
+                }
+            } else if (uint16_t i = ViewObjectAt(p.x, p.y)) {
+                RaiseEvent(i, kEventMouseMove, p, static_cast<uint32_t>(wparam));
+            }
+            return 0;
+        }
+        case WM_LBUTTONDOWN:
+            ViewOnLButtonDown(pane, static_cast<uint32_t>(wparam), static_cast<int16_t>(LOWORD(lparam)),
+                              static_cast<int16_t>(HIWORD(lparam)));
+            return 1;
+        case WM_LBUTTONUP:
+            ViewOnLButtonUp(pane, static_cast<int16_t>(LOWORD(lparam)), static_cast<int16_t>(HIWORD(lparam)),
+                            static_cast<uint32_t>(wparam));
+            return 1;
+        case WM_LBUTTONDBLCLK: {
+            PanePointerState& ptr = PanePointer();
+            const uint16_t target = ptr.editTarget ? ptr.editTarget : ptr.firstHit;
+            if (ptr.editTarget) ObjSend(Slot(ptr.editTarget), OM_ACTIVATE, 16, reinterpret_cast<LPARAM>(v->recordState));
+            if (target && Services().objectHasEvent && Services().objectHasEvent(target, kEventDoubleClick)) {
+                const POINT p = ToLogical(pane, static_cast<int16_t>(LOWORD(lparam)), static_cast<int16_t>(HIWORD(lparam)));
+                RaiseEvent(target, kEventDoubleClick, p, static_cast<uint32_t>(wparam));
+            }
+            return 1;
+        }
+        case WM_RBUTTONDOWN: {
+            const bool pageView = (v->options & kViewOptPageView) && !(v->mode & kViewModeFind);
+            if (pageView && !ViewIsMinZoom(v->scale)) {
+                const POINT p = ToLogical(pane, static_cast<int16_t>(LOWORD(lparam)), static_cast<int16_t>(HIWORD(lparam)));
+                ViewZoomAtPoint(ViewZoomOut(v->scale), p);
+            }
+            return 1;
+        }
+        case kMsgSetRedraw:
+            ViewSetRedraw(pane, wparam != 0);
+            *result = 1;
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+LRESULT CALLBACK ViewPaneWndProc(HWND pane, UINT message, WPARAM wparam, LPARAM lparam) {
+    HWND owner = static_cast<HWND>(GetPropA(pane, kPaneOwnerProp));
+    app::CurrentViewContext& ctx = app::CurrentView();
+    HWND savedWindow = ctx.window;
+    auto restore = [&]() {
+        if (savedWindow && savedWindow != pane && IsWindow(savedWindow)) app::ViewMakeCurrent(savedWindow);
+    };
+    if (owner && ViewGetWindowState(owner)) {
+        app::ViewMakeCurrent(pane);
+        ViewInstance* v = View();
+        LayoutRecord* l = Layout();
+        if (v && l) {
+            LRESULT result = 0;
+            int taken = 0;
+            if (v->mode & kViewModeGrid) {
+                taken = 0;   // worksheet grids answer through their own windows
+            } else if (v->mode & kViewModeDesign) {
+                if (message == WM_PAINT) {
+                    ViewOnPaint(pane);
+                    taken = 1;
+                } else if (Services().designMessage) {
+                    taken = Services().designMessage(pane, message, wparam, lparam, &result) ? 1 : 0;
+                }
+            } else if (v->mode & (kViewModeData | kViewModeFind)) {
+                // Painting and scrolling need no records; the rest waits
+                // until the view's data is ready.
+                if (DataReady(v) || message == WM_PAINT || message == WM_VSCROLL || message == WM_HSCROLL ||
+                    message == WM_SIZE || message == kMsgSetRedraw || message == WM_CHAR || message == WM_LBUTTONDOWN ||
+                    message == WM_LBUTTONUP || message == WM_MOUSEMOVE || message == WM_RBUTTONDOWN)
+                    taken = ViewWndHandleMessage(pane, message, wparam, lparam, &result);
+            }
+            if (taken == 2) {
+                restore();
+                return 0;
+            }
+            if (taken) {
+                restore();
+                return result;
+            }
+        }
+    }
+    LRESULT result = 0;
+    switch (message) {
+        case WM_DESTROY:
+            if (owner && ViewGetWindowState(owner)) ViewCloseWindow(owner);
+            result = DefWindowProcA(pane, message, wparam, lparam);
+            RemovePropA(pane, kPaneOwnerProp);
+            if (ctx.window == pane) app::ViewReleaseCurrent();
+            return result;
+        case WM_CHAR:
+            if (wparam == VK_ESCAPE && ctx.view && app::App().mainWindow) {
+                SendMessageA(app::App().mainWindow, WM_COMMAND, kCmdViewEscape, 0);
+                restore();
+                return 0;
+            }
+            break;
+        case WM_COMMAND:
+            if (ViewCommand(pane, LOWORD(wparam), &result)) {
+                restore();
+                return result;
+            }
+            break;
+        case WM_SETCURSOR:
+            // Over the pane itself while the program is busy: the hourglass.
+            if (reinterpret_cast<HWND>(wparam) == pane && LOWORD(lparam) == HTCLIENT && app::WaitCursorLevel() > 0) {
+                SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+                restore();
+                return 1;
+            }
+            break;
+        case kMsgRenderFormat:
+            if (wparam == 3 && GetPropA(pane, kRenderingProp)) {
+                const auto value = reinterpret_cast<LRESULT>(RemovePropA(pane, kRenderingProp));
+                restore();
+                return value;
+            }
+            break;
+        case kMsgPaneShow:
+            if (wparam == 1 && lparam == 1) ShowWindow(pane, SW_SHOW);
+            restore();
+            return 0;
+        case kMsgSetRedraw:
+            ViewSetRedraw(pane, wparam != 0);
+            restore();
+            return 1;
+        case kMsgToMainWindow:
+            restore();
+            return app::App().mainWindow ? SendMessageA(app::App().mainWindow, message, wparam, lparam) : 0;
+        case WM_PAINT: {
+            // No layout to show: the placeholder's picture, else nothing.
+            if (PlaceholderProc()) {
+                restore();
+                return CallWindowProcA(PlaceholderProc(), pane, message, wparam, lparam);
+            }
+            PAINTSTRUCT ps;
+            BeginPaint(pane, &ps);
+            EndPaint(pane, &ps);
+            restore();
+            return 0;
+        }
+        default:
+            break;
+    }
+    restore();
+    return DefWindowProcA(pane, message, wparam, lparam);
+}
+
+bool RegisterViewPaneClass() {
+    WNDCLASSA existing{};
+    if (GetClassInfoA(nullptr, kViewPaneClassName, &existing)) {
+        if (existing.lpfnWndProc == ViewPaneWndProc) return true;
+        PlaceholderProc() = existing.lpfnWndProc;
+        UnregisterClassA(kViewPaneClassName, nullptr);
+    }
+    WNDCLASSA wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = ViewPaneWndProc;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_WINDOW + 1));
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = kViewPaneClassName;
+    return RegisterClassA(&wc) != 0;
+}
+
+void InstallViewPane() {
+    app::RegisterViewPaneClass();   // the core's class first: its painting stays for views without a layout
+    RegisterViewPaneClass();
+    InstallViewSectionOwners();
+    FontBuildFaceTable();
+}
+
+}  // namespace views

@@ -1,0 +1,101 @@
+// The view pane window ("REVovaRurid"): the window procedure with its mode
+// dispatch, its own messages and the view commands, the browse-mode
+// handler of keys, mouse and scrolling, and zooming at a point.
+#pragma once
+
+#include <cstdint>
+
+#include "model/view_records.h"
+#include "pane/view_paint.h"
+
+namespace views {
+
+inline constexpr char kViewPaneClassName[] = "REVovaRurid";
+inline constexpr int kPrefEnterMovesToNextField = 817;
+inline constexpr UINT kCmdRunFind = 3403;
+inline constexpr UINT kCmdViewEscape = 5550;
+inline constexpr UINT kCmdObjectClicked = 1540;
+inline constexpr UINT kCmdZoomIn = 4326;
+inline constexpr UINT kCmdZoomStep = 4327;
+inline constexpr UINT kCmdZoomOut = 4328;
+inline constexpr UINT kCmdDesign = 4321;
+inline constexpr UINT kCmdBrowse = 4322;
+inline constexpr UINT kCmdDesign2 = 4338;
+inline constexpr UINT kCmdBrowse2 = 4339;
+inline constexpr UINT kCmdLeavePageView = 4349;
+inline constexpr UINT kCmdNextPage = 4323;
+inline constexpr UINT kCmdPrevPage = 4325;
+inline constexpr UINT kCmdFirstViewEntry = 4701;
+inline constexpr UINT kCmdLastViewEntry = 4799;
+inline constexpr char kRenderingProp[] = "FSRendering";
+inline constexpr UINT kMsgPaneShow = 1025;
+inline constexpr UINT kMsgRenderFormat = 1031;
+inline constexpr UINT kMsgSetRedraw = 1032;
+inline constexpr UINT kMsgToMainWindow = 1039;
+inline constexpr UINT kMsgCanDropFiles = 1049;
+inline constexpr uint16_t kViewOptDataReady = 0x10;
+inline constexpr uint16_t kViewOptRedrawOff = 0x20;
+
+// What the pane calls of browse mode, the rows and the design surface
+// before their own code lands; null members do nothing (or refuse).
+struct PaneServices {
+    void (*tabToNextField)() = nullptr;
+    void (*tabToPrevField)() = nullptr;
+    void (*revertRecord)() = nullptr;
+    // Begins editing the field of an object; true when editing started.
+    bool (*beginFieldEdit)(uint16_t object, const HitRecord& hit) = nullptr;
+    // Ends the edit of the field in edit; false when it is refused.
+    bool (*refreshRecord)() = nullptr;
+    // The browse command switch; true when it took the command.
+    bool (*browseCommand)(UINT id, UINT code, HWND control) = nullptr;
+    // The design surface's handler; true when it took the message.
+    bool (*designMessage)(HWND pane, UINT message, WPARAM, LPARAM, LRESULT* result) = nullptr;
+    // An object's script event (event, x, y relative to the object, keys).
+    void (*raiseObjectEvent)(uint16_t object, int event, int32_t x, int32_t y, uint32_t keys) = nullptr;
+    // Whether the document lists a handler for an object's event.
+    bool (*objectHasEvent)(uint16_t object, int event) = nullptr;
+    // Switches the view's mode (design 1, browse 2); nonzero when switched.
+    int (*switchMode)(uint16_t mode) = nullptr;
+    // A preference (817: Enter moves to the next field).
+    uint32_t (*preference)(int id, uint32_t defaultValue) = nullptr;
+};
+void InstallPaneServices(const PaneServices& services);
+const PaneServices& InstalledPaneServices();
+
+// Registers the pane class (replacing the placeholder class of the core).
+bool RegisterViewPaneClass();
+LRESULT CALLBACK ViewPaneWndProc(HWND pane, UINT message, WPARAM wparam, LPARAM lparam);
+// Browse, find and page view: 0 not handled, 1 handled (result set), 2
+// WM_GETDLGCODE.
+int ViewWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result);
+void ViewOnLButtonDown(HWND pane, uint32_t keys, int x, int y);
+void ViewOnLButtonUp(HWND pane, int x, int y, uint32_t keys);
+// New scale keeping the layout point (logical, at the old scale) near the
+// window's centre.
+void ViewZoomAtPoint(uint32_t scale, POINT point);
+// One step of vertical or horizontal scrolling (a line is 18 points).
+void ViewScrollLines(HWND pane, bool vertical, int lines);
+void ViewUpdateScrollBars(HWND pane);
+// Shows page n (1 to the page count) of a multi-page form.
+void FormGotoPage(HWND pane, uint16_t page);
+// Redraw off and on (message 1032): switching it on paints what was gathered.
+void ViewSetRedraw(HWND pane, bool on);
+
+// The pointer state of the pane that has the mouse.
+struct PanePointerState {
+    uint16_t pressed = 0;        // the object that took the capture
+    bool inside = false;
+    POINT origin{0, 0};
+    uint16_t editTarget = 0;
+    uint16_t firstHit = 0;
+    bool handled = false;
+    uint32_t keys = 0;
+    HitRecord hit;
+};
+PanePointerState& PanePointer();
+
+// Installs the pane class and the VIEW and FONT section owners, and gives
+// the dialog kit the face table (called once at start-up).
+void InstallViewPane();
+
+}  // namespace views

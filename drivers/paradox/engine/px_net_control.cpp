@@ -53,6 +53,18 @@ int OpenControlFile(const std::string& path, const PxControlLayout& l, HANDLE* f
     }
 }
 
+// A control file another program has just created stays empty until its
+// first image is written, which on a busy machine can take far longer than a
+// moment: an empty file is waited for as long as any other user. A file that
+// stays short after that is damaged, and reading it says so.
+void WaitForControlImage(HANDLE control, int64_t size) {
+    const auto start = std::chrono::steady_clock::now();
+    while (PxFileSize(control) == 0 &&
+           std::chrono::steady_clock::now() - start < std::chrono::milliseconds(PxWaitBound()))
+        PxWaitMs(1);
+    PxWaitForSize(control, size);
+}
+
 int FirstClearBit(const uint8_t* bitmap) {
     for (int byte = 0; byte < 16; ++byte)
         for (int bit = 0; bit < 8; ++bit)
@@ -173,7 +185,7 @@ int PxNetLogin(const char* user, const char* directory, bool oldForm) {
         PxCloseFile(control);
         return r;
     }
-    PxWaitForSize(control, l.fileSize);  // a file created a moment ago
+    WaitForControlImage(control, l.fileSize);
     PxNetState fresh;
     std::snprintf(fresh.user, sizeof fresh.user, "%.15s", user);
     fresh.directory = dir;

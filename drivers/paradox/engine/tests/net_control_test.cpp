@@ -2,7 +2,9 @@
 // reuse by liveness probes, user numbers, private names and damaged files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "byte_order.h"
 #include "px_files.h"
@@ -164,6 +166,26 @@ TEST(PxNetControl, DamagedControlFiles) {
     EXPECT_EQ(PxNetLogout(), 0);
     EXPECT_EQ(PxNetLogin("", folder.path().c_str(), false), -4);
     EXPECT_EQ(PxNetLogin("gina", nullptr, false), -4);
+}
+
+// Another program has created the file but not yet written its first image
+// (a busy machine can hold it there for long): the login waits for it.
+TEST(PxNetControl, AFileBeingCreatedIsWaitedFor) {
+    LoggedOut guard;
+    PxTempFolder folder;
+    folder.Write("PDOXUSRS.NET", {});
+    std::vector<uint8_t> image(13030, 0);
+    image[0] = 4;
+    std::thread creator([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        folder.Write("PDOXUSRS.NET", image);
+    });
+    const int status = PxNetLogin("hugo", folder.path().c_str(), false);
+    creator.join();
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(PxNet().userNumber, 1);
+    EXPECT_EQ(Text(folder.Read("PDOXUSRS.NET"), PxControlLayoutOf(false).slotsAt), "hugo");
+    EXPECT_EQ(PxNetLogout(), 0);
 }
 
 TEST(PxNetControl, ABusyControlFileAnswersMinusThree) {

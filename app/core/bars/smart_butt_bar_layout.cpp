@@ -153,6 +153,12 @@ BOOL ASmartButtBar::BuildLayout(int id, bool reload) {
     ::DeleteDC(measure);
     ::DeleteObject(m_hbmImageWell);
     m_hbmImageWell = well;
+    for (int index : m_controlSlots) {
+        CRect slot;
+        GetItemRect(index, slot);
+        const Element& e = m_elements[static_cast<size_t>(index)];
+        if (!PlaceFindCombo(e.id, slot, e.image, H, reload)) return FALSE;
+    }
     m_nCurrentLayout = id;
     PlaceControls();
     if (m_pDockSite && m_hWnd) m_pDockSite->RecalcLayout();

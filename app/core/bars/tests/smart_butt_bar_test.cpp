@@ -123,7 +123,9 @@ TEST_F(SmartBarTest, TheModesLayoutGetsLabelledCellsAndLoadingItAgainChangesNoth
     for (const Case& c : cases) EXPECT_EQ(app::ToolBarLayoutForMode(c.mode), c.layout) << c.mode;
     Load(0x2);
     EXPECT_EQ(bar.CurrentLayout(), VBAR_LAYOUT_BROWSE);
-    EXPECT_EQ(bar.GetCount(), 7);
+    EXPECT_EQ(bar.GetCount(), 9) << "five buttons, three separators and the find combo's slot";
+    ASSERT_NE(bar.FindCombo(), nullptr);
+    EXPECT_EQ(::GetDlgItem(bar.m_hWnd, VBAR_FIND_COMBO), bar.FindCombo()->m_hWnd);
     // Labels beside 16-pixel pictures make the cells wider than a picture.
     const CSize button = bar.ButtonSize();
     EXPECT_GT(button.cx, 16 + 4 + 10);
@@ -138,7 +140,8 @@ TEST_F(SmartBarTest, TheModesLayoutGetsLabelledCellsAndLoadingItAgainChangesNoth
     // A system colour change rebuilds the same layout.
     bar.SendMessage(WM_SYSCOLORCHANGE);
     EXPECT_EQ(bar.CurrentLayout(), VBAR_LAYOUT_BROWSE);
-    EXPECT_EQ(bar.GetCount(), 7);
+    EXPECT_EQ(bar.GetCount(), 9);
+    EXPECT_EQ(::GetDlgItem(bar.m_hWnd, VBAR_FIND_COMBO), bar.FindCombo()->m_hWnd) << "the box is kept, not made again";
     EXPECT_FALSE(bar.LoadLayout(12345)) << "no such layout";
     EXPECT_EQ(bar.CurrentLayout(), VBAR_LAYOUT_BROWSE);
 }

@@ -7,6 +7,7 @@
 
 #include "app_object.h"
 #include "app_services.h"
+#include "bar_components.h"
 #include "app_state.h"
 #include "broadcast.h"
 #include "command_line.h"
@@ -17,6 +18,8 @@
 #include "name_maps.h"
 #include "neighbours.h"
 #include "pending_services.h"
+#include "shared_components.h"
+#include "smart_butt_bar.h"
 #include "outside_components.h"
 #include "platform/keyio.h"
 #include "platform/win_commctrl.h"
@@ -86,6 +89,8 @@ constexpr uint32_t kModeDesign = 0x01, kModeFind = 0x04, kModePreview = 0x40;
 constexpr size_t kTipTextMax = 80;
 constexpr UINT kFirstChildId = 0xFF00;
 constexpr UINT kClientWindowId = 0xE900;
+constexpr UINT kToolBarId = 0xE800;
+constexpr DWORD kToolBarStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY;
 
 // The MDI client's procedure before the frame subclassed it.
 WNDPROC& ClientPreviousProc() {
@@ -180,8 +185,33 @@ void CFrame::StartCaptionBar() {
     captionBar_ = AppGetCaptionHook().FrameCreated(m_hWnd, bitmap, text);
 }
 
+void CFrame::StartToolBar() {
+    SetBarComponentLoader(&LoadSharedComponent);
+    auto bar = std::make_unique<ASmartButtBar>();
+    if (!bar->Create(this, kToolBarStyle, kToolBarId)) return;  // the program goes on without it
+    bar->SetWindowText("Action Bar");
+    EnableDocking(CBRS_ALIGN_ANY);
+    bar->EnableDocking(CBRS_ALIGN_ANY);
+    DockControlBar(bar.get(), AFX_IDW_DOCKBAR_TOP);
+    toolBar_ = std::move(bar);
+    SetMainToolBar(toolBar_.get());
+    const CurrentViewContext& c = CurrentView();
+    SelectToolBar(c.view ? Neighbour().views->ViewModeWord(c.view) : 0);
+    toolBar_->RestorePosition();
+}
+
+void CFrame::SelectToolBar(uint32_t viewMode) {
+    if (!toolBar_) return;
+    toolBar_->m_viewMode = viewMode;
+    const int layout = static_cast<int>(ToolBarLayoutForMode(viewMode));
+    if (layout == toolBar_->CurrentLayout()) return;
+    // The strip first; without it the layout is skipped.
+    if (toolBar_->LoadBitmap(ToolBarBitmapForMode(viewMode))) toolBar_->LoadLayout(layout);
+}
+
 int CFrame::OnCreateFrame() {
     StartCaptionBar();
+    StartToolBar();
     App().mainWindow = m_hWnd;
     App().mdiClient = m_hWndMDIClient;
     LocaleLoadSettings(static_cast<ExpressionSettingsRecord*>(EngineStarted().exprSettings));
@@ -242,6 +272,10 @@ void CFrame::OnCloseFrame() {
 }
 
 void CFrame::OnDestroyFrame() {
+    if (toolBar_) {
+        toolBar_->SavePosition();
+        SetMainToolBar(nullptr);
+    }
     if (captionBar_) AppGetCaptionHook().FrameClosing(m_hWnd);
     captionBar_ = false;
     AppDialogLibrary().TellFrame(nullptr);

@@ -21,6 +21,7 @@ IMPLEMENT_DYNAMIC(ASmartButtBar, COldToolBar)
 BEGIN_MESSAGE_MAP(ASmartButtBar, COldToolBar)
     ON_WM_LBUTTONDOWN()
     ON_WM_RBUTTONDOWN()
+    ON_WM_MOUSEMOVE()
     ON_MESSAGE(WM_SYSCOLORCHANGE, OnSysColorChangeMessage)
     ON_MESSAGE(WM_CLOSE, OnCloseMessage)
     ON_MESSAGE(WM_SIZE, OnSizeMessage)
@@ -286,6 +287,11 @@ void ASmartButtBar::OnLButtonDown(UINT flags, CPoint point) {
     const int corner = ::GetSystemMetrics(SM_CYCAPTION) / 2;
     if (IsFloating() && point.x < corner && point.y < corner) return;
     COldToolBar::OnLButtonDown(flags, point);
+}
+
+void ASmartButtBar::OnMouseMove(UINT flags, CPoint point) {
+    if (m_iButtonCapture < 0 && !IsDragging()) return;
+    COldToolBar::OnMouseMove(flags, point);
 }
 
 void ASmartButtBar::OnRButtonDown(UINT, CPoint point) {

@@ -94,6 +94,9 @@ public:
 
     void OnLButtonDown(UINT flags, CPoint point);
     void OnRButtonDown(UINT flags, CPoint point);
+    // A held button or a drag as the bitmap bar; the fly-by prompt is the
+    // tip tracker's.
+    void OnMouseMove(UINT flags, CPoint point);
     LRESULT OnSysColorChangeMessage(WPARAM, LPARAM);
     LRESULT OnCloseMessage(WPARAM, LPARAM);
     LRESULT OnSizeMessage(WPARAM, LPARAM);

@@ -68,6 +68,10 @@ public:
     BOOL LoadLayout(int id);
     BOOL ReloadLayout(int id);
     int CurrentLayout() const { return m_nCurrentLayout; }
+    // The strip and layout of a view mode word; the current layout stays
+    // when it is already the mode's, and without the strip the layout is
+    // skipped.
+    void SelectForMode(uint32_t viewMode);
     // The bar shown or hidden; only with a current document.
     void ToggleVisible();
     // 0 with the mode's button rectangle in `record`, 4 when the bar has

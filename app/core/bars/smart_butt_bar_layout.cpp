@@ -53,6 +53,13 @@ UINT ToolBarBitmapForMode(uint32_t viewMode) {
     return (viewMode & 0x8) ? kBitmapDesign : kBitmapBrowse;
 }
 
+void ASmartButtBar::SelectForMode(uint32_t viewMode) {
+    m_viewMode = viewMode;
+    const int layout = static_cast<int>(ToolBarLayoutForMode(viewMode));
+    if (layout == m_nCurrentLayout) return;
+    if (LoadBitmap(ToolBarBitmapForMode(viewMode))) LoadLayout(layout);
+}
+
 BOOL ASmartButtBar::LoadLayout(int id) {
     if (id == m_nCurrentLayout) return TRUE;
     return BuildLayout(id, false);

@@ -201,12 +201,7 @@ void CFrame::StartToolBar() {
 }
 
 void CFrame::SelectToolBar(uint32_t viewMode) {
-    if (!toolBar_) return;
-    toolBar_->m_viewMode = viewMode;
-    const int layout = static_cast<int>(ToolBarLayoutForMode(viewMode));
-    if (layout == toolBar_->CurrentLayout()) return;
-    // The strip first; without it the layout is skipped.
-    if (toolBar_->LoadBitmap(ToolBarBitmapForMode(viewMode))) toolBar_->LoadLayout(layout);
+    if (toolBar_) toolBar_->SelectForMode(viewMode);
 }
 
 int CFrame::OnCreateFrame() {

@@ -95,7 +95,8 @@ LONG Notify(HWND manager, Manager& m, LONG bar, LONG code, LONG value, void* poi
 }
 
 // The whole file through the program's memory callbacks (bounded), or "".
-std::string ReadFile(Manager& m, const std::string& path) {
+std::string ReadFile(Manager& m, std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');  // the program's paths use either separator
     std::ifstream in(path, std::ios::binary);
     if (!in) return {};
     std::string text;
@@ -144,7 +145,7 @@ bool LoadTable(Manager& m, const std::string& path) {
 
 // Bar-set file: "[name]" starts a set, then one icon id a line.
 bool LoadSets(Manager& m, const std::string& name) {
-    if (name.find("..") != std::string::npos || name.find('/') != std::string::npos) return false;
+    if (name.find("..") != std::string::npos || name.find_first_of("/\\") != std::string::npos) return false;
     std::string path = m.folder;
     if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
     const std::string text = ReadFile(m, path + name);
@@ -370,7 +371,7 @@ LRESULT IconMessage(Manager& m, UINT message, WPARAM wParam) {
     case kIbmFindIcon:
         for (size_t b = 0; b < m.bars.size(); ++b)
             for (size_t i = 0; i < m.bars[b].icons.size(); ++i)
-                if (m.bars[b].icons[i].id == static_cast<int>(wParam)) {
+                if (m.bars[b].icons[i].id == static_cast<int>(wParam) || m.bars[b].icons[i].face == static_cast<int>(wParam)) {
                     m.walkBar = static_cast<int>(b), m.walkIcon = static_cast<int>(i);
                     return 1;
                 }

@@ -1,0 +1,114 @@
+// The program's side of the icon-bar manager component: one record per
+// process with the manager windows (main icon bar, drawing tools, script
+// editor, in place), their bars, the icon records with the radio groups'
+// choices, and the callbacks through which the manager reports what the
+// user does. Every operation does nothing (or answers 0) without a record
+// or the window or bar it needs.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "icon_records.h"
+#include "platform/qricnc90.h"
+
+namespace app {
+
+enum IconBarWindow { kIconMain = 0, kIconDrawing = 1, kIconScript = 2, kIconInPlace = 3 };
+
+struct IconBarEnabledCache {
+    bool made = false;
+    std::vector<uint16_t> ids, states;  // at most kIconBarCachedIcons each
+};
+inline constexpr size_t kIconBarCachedIcons = 200;
+
+struct ExtraIconBar {
+    LONG bar = 0;
+    bool visible = false;
+};
+
+struct IconBarManager {
+    IconBarCallbacks callbacks[4]{};
+    uint16_t groupChoice[kIconGroups]{};
+    std::unique_ptr<IconRecordTable> icons;
+    HMODULE library = nullptr;
+    HWND windows[4]{};
+    LONG mainBar = 0;
+    std::vector<ExtraIconBar> extraBars;
+    LONG drawingBar = 0;
+    bool busy = false;
+    bool scriptSync = false;
+    uint32_t contextCode = 0;  // 0 never chosen, 0xFFFF to be chosen
+    bool preview = false;
+    uint8_t iconStyle = 0;
+    IconBarEnabledCache mainCache, inPlaceCache;
+};
+
+// The record, null when none exists (not made yet, or its making failed).
+IconBarManager* IconBars();
+// Makes the record once: the component, the icon records, the groups'
+// first choices. A failure leaves no record and is not retried.
+bool IconBarManagerCreate();
+void IconBarDestroy();
+// The three manager windows of the main frame, each with its icon table.
+int IconBarCreateWindows();
+// Kind 0 the main bar, 1 the drawing bar; the bar id, 0 when none.
+LONG IconBarCreateBar(int kind);
+
+// The manager's notifications, as the callback tables route them.
+LONG IconBarNotify(IconBarWindow which, HWND window, HWND manager, LONG bar, LONG code, LONG value, void* pointer);
+
+// An icon chosen or chosen again (code -1: a plain command).
+void IconBarIconChosen(int id, int code);
+void IconBarIconRepeated(int id, int code);
+// The id chosen in a group (3410 without a manager); setting returns the
+// previous choice and unlatches its record.
+int IconBarGetGroupChoice(int group);
+int IconBarSetGroupChoice(int group, int id);
+// Press, release an icon (and its twin) in a manager window; show its
+// normal or latched face.
+void IconBarPressIcon(HWND window, int id);
+void IconBarReleaseIcon(HWND window, int id);
+void IconBarShowNormalFace(HWND window, int id);
+void IconBarShowLatched(HWND window, int id);
+
+// Icon-bar settings: a rectangle stored as four comma-separated numbers
+// (true only when all four read), and numbers.
+bool IconBarGetRect(int valueId, RECT* rect);
+void IconBarSetRect(int valueId, const RECT& rect);
+// Where the icon-bar files are (tests point it elsewhere); ends with a
+// separator.
+void SetIconBarFolder(const char* folder);
+std::string AppGetIconBarFolder();
+
+// --- The icon context of the current view and the bars' states.
+// The icon context code of a view mode word and the current layout's kind
+// (0 without a layout), and the manager's context index of a code.
+uint32_t IconContextCode(uint32_t viewMode, bool hasLayout, uint32_t layoutKind);
+int IconContextIndex(uint32_t code);
+void IconBarSelectContext(uint32_t viewMode);
+void IconBarUpdateModeButtons();
+void IconBarUpdateEnabled();
+void IconBarSwitchSet(int id, bool post);
+int IconBarEnable(int which, bool on);
+void IconBarNextSet();
+void IconBarToggleDrawing();
+void IconBarShowPendingDrawing();
+bool IconBarIsBarVisible(int which);
+void IconBarAdjustClientRect(RECT* rect);
+// Set to 1 when the drawing bar is to be shown at the next idle time.
+uint16_t& IconBarDrawingPending();
+bool& IconBarSuppressed();
+
+// Whether a command is available and checked, as the command tables say;
+// the main frame installs them (without: available, unchecked).
+using IconCommandQuery = bool (*)(UINT id);
+void SetIconBarCommandQueries(IconCommandQuery available, IconCommandQuery checked);
+
+// The main frame's marker of the drawing bar: 1 visible, -1 closed by a
+// view change, 0 none.
+inline constexpr char kDrawingBarMarker[] = "VlmrDrawingBar";
+
+}  // namespace app

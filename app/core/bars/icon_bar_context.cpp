@@ -331,22 +331,34 @@ bool IconBarIsBarVisible(int which) {
     return false;
 }
 
+namespace {
+
+// A docked bar's room taken from `rect` (screen coordinates) on its side.
+void TakeRoom(HWND window, LONG bar, RECT* rect) {
+    RECT r{};
+    Send(window, kIbmBarRect, static_cast<WPARAM>(bar), reinterpret_cast<LPARAM>(&r));
+    switch (Send(window, kIbmBarSide, static_cast<WPARAM>(bar)) & 0xFF) {
+    case 1: rect->left = std::max(rect->left, r.right); break;
+    case 2: rect->top = std::max(rect->top, r.bottom); break;
+    case 3: rect->right = std::min(rect->right, r.left); break;
+    case 4: rect->bottom = std::min(rect->bottom, r.top); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
 void IconBarAdjustClientRect(RECT* rect) {
     IconBarManager* m = IconBars();
     if (!m || !rect) return;
     HWND main = m->windows[kIconMain];
-    for (const ExtraIconBar& e : m->extraBars) {
-        if (!e.visible || !BarVisible(main, e.bar)) continue;
-        RECT r{};
-        Send(main, kIbmBarRect, static_cast<WPARAM>(e.bar), reinterpret_cast<LPARAM>(&r));
-        switch (Send(main, kIbmBarSide, static_cast<WPARAM>(e.bar)) & 0xFF) {
-        case 1: rect->left = std::max(rect->left, r.right); break;
-        case 2: rect->top = std::max(rect->top, r.bottom); break;
-        case 3: rect->right = std::min(rect->right, r.left); break;
-        case 4: rect->bottom = std::min(rect->bottom, r.top); break;
-        default: break;
-        }
-    }
+    for (const ExtraIconBar& e : m->extraBars)
+        if (e.visible && BarVisible(main, e.bar)) TakeRoom(main, e.bar, rect);
+}
+
+void IconBarAdjustForMainBar(RECT* rect) {
+    IconBarManager* m = IconBars();
+    if (m && rect && BarVisible(m->windows[kIconMain], m->mainBar)) TakeRoom(m->windows[kIconMain], m->mainBar, rect);
 }
 
 }  // namespace app

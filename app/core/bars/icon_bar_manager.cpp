@@ -45,6 +45,15 @@ bool& CreationFailed() {
     return failed;
 }
 
+struct DockArea {
+    bool set = false;
+    RECT rect{};
+};
+DockArea& FrameDockArea() {
+    static DockArea area;
+    return area;
+}
+
 std::string& FolderOverride() {
     static std::string folder;
     return folder;
@@ -141,6 +150,8 @@ void DrawingBarFloatRect(RECT* rect) {
 
 IconBarManager* IconBars() { return Record().get(); }
 
+void IconBarSetDockArea(const RECT& area) { FrameDockArea() = DockArea{true, area}; }
+
 void SetIconBarFolder(const char* folder) { FolderOverride() = folder ? folder : ""; }
 
 std::string AppGetIconBarFolder() {
@@ -181,6 +192,7 @@ bool IconBarManagerCreate() {
 }
 
 void IconBarDestroy() {
+    FrameDockArea() = DockArea{};
     IconBarManager* m = IconBars();
     if (!m) return;
     for (HWND& w : m->windows) {
@@ -294,7 +306,9 @@ LONG IconBarNotify(IconBarWindow which, HWND window, HWND manager, LONG bar, LON
         HWND area = which == kIconMain ? App().mainWindow : (window ? window : App().mainWindow);
         if (!area) return 0;
         GetClientRect(area, rect);
-        if (area == App().mainWindow) rect->bottom -= Neighbour().dialogs->StatusBarGetHeight();
+        if (area != App().mainWindow) return 1;
+        if (FrameDockArea().set) *rect = FrameDockArea().rect;
+        else rect->bottom -= Neighbour().dialogs->StatusBarGetHeight();
         return 1;
     }
     case 6: Neighbour().dialogs->StatusCaptionHelpClear(); return 1;

@@ -98,6 +98,13 @@ void IconBarToggleDrawing();
 void IconBarShowPendingDrawing();
 bool IconBarIsBarVisible(int which);
 void IconBarAdjustClientRect(RECT* rect);
+// The same for the main bar when it is shown docked (the frame's layout
+// leaves it its room as it does the extra bars').
+void IconBarAdjustForMainBar(RECT* rect);
+// Where the main frame docks the icon bars (client coordinates): its client
+// area less the status bar and the tool bar's docking sides; the frame
+// sets it at each layout.
+void IconBarSetDockArea(const RECT& area);
 // Set to 1 when the drawing bar is to be shown at the next idle time.
 uint16_t& IconBarDrawingPending();
 bool& IconBarSuppressed();

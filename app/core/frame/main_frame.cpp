@@ -13,6 +13,7 @@
 #include "command_line.h"
 #include "command_path.h"
 #include "engine_start.h"
+#include "icon_bar_manager.h"
 #include "locale_settings.h"
 #include "message_box.h"
 #include "name_maps.h"
@@ -198,6 +199,26 @@ void CFrame::StartToolBar() {
     const CurrentViewContext& c = CurrentView();
     SelectToolBar(c.view ? Neighbour().views->ViewModeWord(c.view) : 0);
     toolBar_->RestorePosition();
+    // The icon bars come at the first idle time, in the current view's context.
+    SetIconBarCommandQueries([](UINT id) { return Commands().IsCommandAvailable(id); },
+                             [](UINT id) { return Commands().IsCommandChecked(id); });
+    IconBarManagerCreate();
+}
+
+void CFrame::RecalcLayout(BOOL notify) {
+    CMDIFrameWnd::RecalcLayout(notify);
+    if (!m_hWndMDIClient || !IconBars()) return;
+    RECT area{};
+    ::GetWindowRect(m_hWndMDIClient, &area);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&area), 2);
+    IconBarSetDockArea(area);
+    RECT room = area;
+    ::MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<POINT*>(&room), 2);
+    IconBarAdjustForMainBar(&room);
+    IconBarAdjustClientRect(&room);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&room), 2);
+    if (std::memcmp(&room, &area, sizeof room) != 0 && room.right > room.left && room.bottom > room.top)
+        ::MoveWindow(m_hWndMDIClient, room.left, room.top, room.right - room.left, room.bottom - room.top, TRUE);
 }
 
 void CFrame::SelectToolBar(uint32_t viewMode) {
@@ -271,6 +292,7 @@ void CFrame::OnDestroyFrame() {
         toolBar_->SavePosition();
         SetMainToolBar(nullptr);
     }
+    IconBarDestroy();
     if (captionBar_) AppGetCaptionHook().FrameClosing(m_hWnd);
     captionBar_ = false;
     AppDialogLibrary().TellFrame(nullptr);

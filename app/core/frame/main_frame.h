@@ -54,6 +54,8 @@ public:
     // The MDI client with the frame's scroll bars and a client edge, its
     // window switching (WM_MDINEXT) refused when the dialog kit says so.
     BOOL CreateClient(LPCREATESTRUCT cs, HMENU windowMenu) override;
+    // The bars' layout, then the documents' area less the docked icon bars.
+    void RecalcLayout(BOOL notify = TRUE) override;
 
     // Every MDI child without owner agrees to end (WM_QUERYENDSESSION).
     bool QueryCloseChildren();

@@ -3,12 +3,15 @@
 // design contexts, and the room the docked extra bars take.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "app_services.h"
 #include "app_state.h"
 #include "find_combo.h"
 #include "icon_bar_manager.h"
 #include "neighbours.h"
+#include "platform/win_resources.h"
+#include "platform/win_text.h"
 #include "preferences.h"
 #include "smart_butt_bar.h"
 #include "view_context.h"
@@ -319,12 +322,67 @@ void IconBarShowPendingDrawing() {
     IconBarDrawingPending() = 0;
 }
 
+namespace {
+
+constexpr int kStrUserBar = 818;
+
+std::string UserBarName() {
+    char name[64] = {};
+    if (App().resources) LoadStringA(App().resources, kStrUserBar, name, sizeof name);
+    return name;
+}
+
+bool IsUserBar(HWND main, LONG bar, const std::string& name) {
+    if (name.empty() || !Send(main, kIbmCurrentBar, static_cast<WPARAM>(bar))) return false;
+    const auto* set = reinterpret_cast<const char*>(Send(main, kIbmSetName));
+    return set && lstrcmpiA(set, name.c_str()) == 0;
+}
+
+}  // namespace
+
+LONG IconBarFindUserBar() {
+    IconBarManager* m = IconBars();
+    if (!m) return 0;
+    const std::string name = UserBarName();
+    for (const ExtraIconBar& e : m->extraBars)
+        if (IsUserBar(m->windows[kIconMain], e.bar, name)) return e.bar;
+    return 0;
+}
+
+bool IconBarIsUserBarVisible() {
+    IconBarManager* m = IconBars();
+    return m && BarVisible(m->windows[kIconMain], IconBarFindUserBar());
+}
+
+LONG IconBarShowUserBar(bool show) {
+    IconBarManager* m = IconBars();
+    const LONG bar = IconBarFindUserBar();
+    if (bar) Send(m->windows[kIconMain], show ? kIbmShowBar : kIbmHideBar, static_cast<WPARAM>(bar));
+    return bar;
+}
+
+LONG IconBarMakeUserBar() {
+    IconBarManager* m = IconBars();
+    if (!m || !m->windows[kIconMain]) return 0;
+    if (IconBarFindUserBar()) return 1;
+    HWND main = m->windows[kIconMain];
+    const LONG bar = static_cast<LONG>(Send(main, kIbmCreateBar, 0, reinterpret_cast<LPARAM>(App().mainWindow)));
+    if (!bar) return 0;
+    const std::string name = UserBarName();
+    Send(main, kIbmSelectSet, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    Send(main, kIbmApplySet, static_cast<WPARAM>(bar));
+    Send(main, kIbmShowBar, static_cast<WPARAM>(bar));
+    return bar;
+}
+
 bool IconBarIsBarVisible(int which) {
     IconBarManager* m = IconBars();
     if (!m) return false;
     if (which == 1) return BarVisible(m->windows[kIconDrawing], m->drawingBar);
     if (!IconBarsWanted() || !m->windows[kIconMain] || !m->mainBar) return false;
+    const std::string user = UserBarName();
     for (ExtraIconBar& e : m->extraBars) {
+        if (IsUserBar(m->windows[kIconMain], e.bar, user)) continue;
         e.visible = BarVisible(m->windows[kIconMain], e.bar);
         if (e.visible) return true;
     }

@@ -105,6 +105,14 @@ void IconBarAdjustForMainBar(RECT* rect);
 // area less the status bar and the tool bar's docking sides; the frame
 // sets it at each layout.
 void IconBarSetDockArea(const RECT& area);
+// The user's bar: the extra bar showing the set named by string 818.
+LONG IconBarFindUserBar();
+bool IconBarIsUserBarVisible();
+// Shown or hidden; its id (0 without it).
+LONG IconBarShowUserBar(bool show);
+// Made (owned by the main frame, the user's set applied and shown) when
+// missing; the bar, or 1 when it existed.
+LONG IconBarMakeUserBar();
 // Set to 1 when the drawing bar is to be shown at the next idle time.
 uint16_t& IconBarDrawingPending();
 bool& IconBarSuppressed();

@@ -7,6 +7,7 @@
 #include "app_state.h"
 #include "document_records.h"
 #include "find_combo.h"
+#include "icon_bar_manager.h"
 #include "smart_butt_bar.h"
 #include "handle_list.h"
 #include "neighbours.h"
@@ -37,6 +38,9 @@ CommandQueries& CmdQueries() {
     return installedQueries ? *installedQueries : fallback;
 }
 void InstallCommandQueries(CommandQueries* queries) { installedQueries = queries; }
+
+bool CommandQueries::IconBarIsBarVisible(int which) { return app::IconBarIsBarVisible(which); }
+bool CommandQueries::IconBarIsUserBarVisible() { return app::IconBarIsUserBarVisible(); }
 
 uint32_t CommandQueries::ToolBarAlignment() {
     const ASmartButtBar* bar = MainToolBar();

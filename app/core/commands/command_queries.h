@@ -162,8 +162,9 @@ public:
     virtual bool ToolBarVisible();
     virtual bool StatusBarShown() { return false; }
     virtual int StatusBarFlags() { return 0; }
-    virtual bool IconBarIsBarVisible(int /*which*/) { return false; }
-    virtual bool IconBarIsUserBarVisible() { return false; }
+    // The icon bars (none without the icon-bar manager).
+    virtual bool IconBarIsBarVisible(int which);
+    virtual bool IconBarIsUserBarVisible();
 };
 
 CommandQueries& CmdQueries();

@@ -6,11 +6,12 @@
 namespace app {
 
 void LoopServices::RestoreLayoutMenu() { App().idle.menuBar = false; }
-// The icon bars follow the current view: its context and mode icons, a
-// drawing bar waiting to come back, then the icons' enabled states.
+// The icon bars follow the current view: its context and mode icons, the
+// icons' enabled states, a drawing bar waiting to come back.
 void LoopServices::IconBarUpdateContext() {
     App().idle.iconBarContext = false;
     IconBarUpdateModeButtons();
+    IconBarUpdateEnabled();
     if (IconBarDrawingPending()) IconBarShowPendingDrawing();
 }
 void LoopServices::IconBarRefreshButtons() {

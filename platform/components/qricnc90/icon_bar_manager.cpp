@@ -41,6 +41,7 @@ struct Bar {
     bool visible = false, enabled = true;
     int side = kSideTop;
     RECT floatRect{0, 0, 0, 0};
+    int appliedSet = -1;
 };
 
 struct Set {
@@ -314,6 +315,7 @@ LRESULT BarMessage(HWND manager, Manager& m, UINT message, WPARAM wParam, LPARAM
     }
     case kIbmApplySet: {
         if (!b || m.currentSet < 0) return 0;
+        b->appliedSet = m.currentSet;
         b->icons.clear();
         for (int id : m.sets[static_cast<size_t>(m.currentSet)].ids) {
             auto flags = m.table.find(id);
@@ -349,7 +351,11 @@ LRESULT BarMessage(HWND manager, Manager& m, UINT message, WPARAM wParam, LPARAM
         m.bars.erase(m.bars.begin() + (b - m.bars.data()));
         m.walkBar = 0, m.walkIcon = -1;
         return 1;
-    case kIbmCurrentBar: m.currentBar = static_cast<LONG>(wParam); return b != nullptr;
+    case kIbmCurrentBar:
+        // The set calls now start from the set the bar shows.
+        m.currentBar = static_cast<LONG>(wParam);
+        if (b && b->appliedSet >= 0 && b->appliedSet < static_cast<int>(m.sets.size())) m.currentSet = b->appliedSet;
+        return b != nullptr;
     case kIbmIconCount: return b ? static_cast<LRESULT>(b->icons.size()) : 0;
     case kIbmTestBarWindow: return b ? reinterpret_cast<LRESULT>(b->window) : 0;
     case kIbmTestIconState:

@@ -59,7 +59,7 @@ protected:
         folder = fs::temp_directory_path() / ("vlmr-iconbars-" + std::to_string(getpid()));
         fs::create_directories(folder / "icons");
         std::ofstream(folder / "VELLOMAR.TBL") << "4321\n4322\n4324\n4401\n1530\n";
-        std::ofstream(folder / "default.tbs") << "[Main]\n4321\n4322\n4324\n4401\n1530\n[Other]\n4403\n";
+        std::ofstream(folder / "default.tbs") << "[Main]\n4321\n4322\n4324\n4401\n1530\n[Other]\n4403\n[My Icons]\n1011\n";
         std::ofstream(folder / "icons" / "DRAWING.TBL") << "3410\n3411\n3412\n3415\n3416\n3426 2\n";
         std::ofstream(folder / "icons" / "DRAWING.TBS") << "[Drawing]\n3410\n3411\n3412\n3415\n3416\n";
         app::SetIconBarFolder(folder.string().c_str());
@@ -294,6 +294,15 @@ TEST_F(IconBars, TheDrawingBarClosedByAViewChangeComesBackAtIdleTime) {
     app::IconBarShowPendingDrawing();
     EXPECT_TRUE(app::IconBarIsBarVisible(1)) << "back in design";
     EXPECT_EQ(reinterpret_cast<intptr_t>(GetPropA(frame->m_hWnd, app::kDrawingBarMarker)), 1);
+
+    // The drawing bar's command hides it at once and shows it at idle time.
+    app::IconBarToggleDrawing();
+    EXPECT_FALSE(app::IconBarIsBarVisible(1));
+    EXPECT_EQ(app::IconBarDrawingPending(), 0);
+    EXPECT_FALSE(GetPropA(frame->m_hWnd, app::kDrawingBarMarker)) << "closed by the user";
+    app::IconBarToggleDrawing();
+    EXPECT_EQ(app::IconBarDrawingPending(), 1);
+    EXPECT_FALSE(app::IconBarIsBarVisible(1));
 }
 
 TEST_F(IconBars, ExtraBarVisibilityAndRoomIgnoreTheMainBar) {
@@ -319,6 +328,17 @@ TEST_F(IconBars, ExtraBarVisibilityAndRoomIgnoreTheMainBar) {
     EXPECT_EQ(app::IconBarEnable(0, true), 0) << "the previous state";
     ::SendMessageA(main, kIbmHideBar, static_cast<WPARAM>(extra), 0);
     EXPECT_FALSE(app::IconBarIsBarVisible(0));
+
+    // The user's bar is not one of them either.
+    EXPECT_FALSE(app::IconBarIsUserBarVisible());
+    const LONG user = app::IconBarMakeUserBar();
+    ASSERT_GT(user, 1);
+    EXPECT_EQ(app::IconBarFindUserBar(), user);
+    EXPECT_TRUE(app::IconBarIsUserBarVisible());
+    EXPECT_FALSE(app::IconBarIsBarVisible(0));
+    EXPECT_EQ(app::IconBarMakeUserBar(), 1) << "it exists";
+    EXPECT_EQ(app::IconBarShowUserBar(false), user);
+    EXPECT_FALSE(app::IconBarIsUserBarVisible());
 }
 
 }  // namespace

@@ -153,8 +153,6 @@ void IconBarSelectContext(uint32_t viewMode) {
         Send(main, kIbmIconSize, 0, reinterpret_cast<LPARAM>(&size));
         Send(main, kIbmWalkStart);
     }
-    const std::string folder = AppGetIconBarFolder();
-    Send(main, kIbmSetFolder, 22, reinterpret_cast<LPARAM>(folder.c_str()));
     if (Send(main, kIbmLoadSetFile, 0, reinterpret_cast<LPARAM>("default.tbs")))
         Send(main, kIbmApplySet, static_cast<WPARAM>(m->mainBar));
     m->preview = (viewMode & kModePreview) != 0;

@@ -34,6 +34,7 @@ constexpr int kPrefBubbles = 843;
 constexpr int kSettingDrawingRect = 841;
 constexpr int kStrDrawingFolder = 9150;
 constexpr int kDrawingColumns = 3, kDrawingRows = 7;
+constexpr int kStrSetNames = 35000, kSetNameSources = 15, kSetNameChars = 30;
 
 std::unique_ptr<IconBarManager>& Record() {
     static std::unique_ptr<IconBarManager> record;
@@ -54,10 +55,6 @@ DockArea& FrameDockArea() {
     return area;
 }
 
-std::string& FolderOverride() {
-    static std::string folder;
-    return folder;
-}
 
 HGLOBAL MemAlloc(DWORD bytes) { return GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes); }
 HGLOBAL MemRealloc(HGLOBAL block, DWORD bytes) { return GlobalReAlloc(block, bytes, GMEM_MOVEABLE | GMEM_ZEROINIT); }
@@ -146,23 +143,49 @@ void DrawingBarFloatRect(RECT* rect) {
     rect->bottom = rect->top + kDrawingRows * icon.cy;
 }
 
+// A floating bar keeps its columns and rows when the icon style changes.
+LONG StyleChangeKeepingShape(IconBarWindow which, HWND manager, int style) {
+    IconBarManager* m = IconBars();
+    const bool own = which == kIconMain;
+    if (!own && !m->mainBar) return IconBarLoadIconSet(style, which == kIconInPlace);
+    const WPARAM bar = own ? static_cast<WPARAM>(m->mainBar) : reinterpret_cast<WPARAM>(GetModuleHandleA(nullptr));
+    int columns = 0, rows = 0;
+    if ((Send(manager, kIbmBarSide, bar) & 0xFF) == 5) {
+        const SIZE icon = IconSize(manager);
+        RECT r{};
+        Send(manager, kIbmBarRect, bar, Ptr(&r));
+        if (icon.cx > 0 && icon.cy > 0) {
+            columns = (r.right - r.left) / icon.cx;
+            rows = (r.bottom - r.top) / icon.cy;
+        }
+    }
+    const int result = IconBarLoadIconSet(style, which == kIconInPlace);
+    if (rows > 0) {
+        const SIZE icon = IconSize(manager);
+        const LONG count = static_cast<LONG>(Send(manager, kIbmIconCount, bar));
+        const LONG width = columns ? (columns + 1) * icon.cx : (count + 1) * icon.cx / rows;
+        RECT r{0, 0, width, (rows + 1) * icon.cy};
+        Send(manager, kIbmSetFloatRect, bar, Ptr(&r));
+    }
+    return result;
+}
+
+LONG FillSetNames(SetNames* names) {
+    std::memset(names, 0, sizeof *names);
+    int slot = 0;
+    for (int n = 0; n < kSetNameSources; ++n) {
+        if (n == 4 || n == 9) continue;
+        if (App().resources) LoadStringA(App().resources, static_cast<UINT>(kStrSetNames + n), names->names[slot], kSetNameChars + 1);
+        names->positions[slot++] = n;
+    }
+    return 1;
+}
+
 }  // namespace
 
 IconBarManager* IconBars() { return Record().get(); }
 
 void IconBarSetDockArea(const RECT& area) { FrameDockArea() = DockArea{true, area}; }
-
-void SetIconBarFolder(const char* folder) { FolderOverride() = folder ? folder : ""; }
-
-std::string AppGetIconBarFolder() {
-    std::string folder = FolderOverride();
-    if (folder.empty()) {
-        char program[261] = {};
-        if (AppGetProgramFolder(program)) folder = program;
-    }
-    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
-    return folder;
-}
 
 bool IconBarManagerCreate() {
     if (Record()) return true;
@@ -206,7 +229,9 @@ void IconBarDestroy() {
 
 namespace {
 
-HWND MakeManagerWindow(IconBarWindow which, HWND owner, const std::string& table) {
+// A manager window with its callbacks and icon table: `table`, or with a
+// folder kind the table file "VELLOMAR.TBL" in that kind's set folder.
+HWND MakeManagerWindow(IconBarWindow which, HWND owner, std::string table, int folderKind) {
     IconBarManager* m = IconBars();
     HWND w = CreateWindowExA(0, kIconBarManagerClass, nullptr, WS_POPUP, 0, 0, 0, 0, owner, nullptr, nullptr, nullptr);
     if (!w) return nullptr;
@@ -215,6 +240,7 @@ HWND MakeManagerWindow(IconBarWindow which, HWND owner, const std::string& table
     Send(w, kIbmInstall, 0, Ptr(&m->callbacks[which]));
     Send(w, 1100, 1, 0);
     if (which == kIconMain || which == kIconInPlace) Send(w, 1092);
+    if (folderKind >= 0) table = IconBarLoadFile(w, folderKind) + "\\VELLOMAR.TBL";
     Send(w, kIbmLoadTable, 0, Ptr(table.c_str()));
     return w;
 }
@@ -231,9 +257,9 @@ int IconBarCreateWindows() {
     if (!IconBarManagerCreate()) return 0;
     IconBarManager* m = IconBars();
     HWND frame = App().mainWindow;
-    if (!m->windows[kIconMain]) MakeManagerWindow(kIconMain, frame, AppGetIconBarFolder() + "VELLOMAR.TBL");
-    if (!m->windows[kIconDrawing]) MakeManagerWindow(kIconDrawing, frame, DrawingFolder() + "DRAWING.TBL");
-    if (!m->windows[kIconScript]) MakeManagerWindow(kIconScript, frame, DrawingFolder() + "SCRIPT.TBL");
+    if (!m->windows[kIconMain]) MakeManagerWindow(kIconMain, frame, "", 0);
+    if (!m->windows[kIconDrawing]) MakeManagerWindow(kIconDrawing, frame, DrawingFolder() + "DRAWING.TBL", -1);
+    if (!m->windows[kIconScript]) MakeManagerWindow(kIconScript, frame, DrawingFolder() + "SCRIPT.TBL", -1);
     return 1;
 }
 
@@ -257,8 +283,7 @@ LONG IconBarCreateBar(int kind) {
         if (bar) {
             Send(w, kIbmHideBar, static_cast<WPARAM>(bar));
             Send(w, 1128);
-            const std::string folder = DrawingFolder();
-            Send(w, kIbmSetFolder, 22, Ptr(folder.c_str()));
+            IconBarLoadFile(w, 1);
             if (Send(w, kIbmLoadSetFile, 0, Ptr("DRAWING.TBS"))) Send(w, kIbmApplySet, static_cast<WPARAM>(bar));
             Send(w, kIbmDrawingSetup, 0, 5);
             Send(w, 1073);
@@ -313,6 +338,25 @@ LONG IconBarNotify(IconBarWindow which, HWND window, HWND manager, LONG bar, LON
     }
     case 6: Neighbour().dialogs->StatusCaptionHelpClear(); return 1;
     case 9: return window == App().mainWindow ? m->iconStyle : 0;
+    case 10: return which == kIconDrawing ? IconBarLoadDrawingIcons(value) : StyleChangeKeepingShape(which, manager, value);
+    case 21:
+        if (pointer) *static_cast<uint8_t*>(pointer) = 6;
+        return 1;
+    case 26:
+        if (which != kIconMain) return 0;
+        if (pointer) *static_cast<int32_t*>(pointer) = 13;
+        return 1;
+    case 27: return which == kIconMain && pointer ? FillSetNames(static_cast<SetNames*>(pointer)) : 0;
+    case 28: return which == kIconMain ? 1 : 0;
+    case 31: case 32: case 37: case 33: case 34: case 38:
+        if (which != kIconMain) return 0;
+        IconBarPendingModeCommand() = code == 31 ? 4322 : (code == 32 || code == 37) ? 4321 : code == 38 ? 0 : 4323;
+        return 1;
+    case 41:
+        if (which != kIconMain || !App().mainWindow) return 0;
+        PostMessageA(App().mainWindow, WM_COMMAND, MAKEWPARAM(2007, IconBarPendingModeCommand()),
+                     reinterpret_cast<LPARAM>(GetDlgItem(App().mainWindow, 2007)));
+        return 1;
     case 12:
         if (HWND target = which == kIconMain || which == kIconDrawing ? CurrentView().window : window) SetFocus(target);
         return 1;

@@ -78,10 +78,30 @@ void IconBarShowLatched(HWND window, int id);
 // (true only when all four read), and numbers.
 bool IconBarGetRect(int valueId, RECT* rect);
 void IconBarSetRect(int valueId, const RECT& rect);
-// Where the icon-bar files are (tests point it elsewhere); ends with a
-// separator.
+int IconBarGetPref(int valueId, int defaultValue);
+void IconBarSetPref(int valueId, int value);
+// Where the icon-bar files are: the per-user installation's value, else
+// the program folder (tests point it elsewhere); ends with a separator.
 void SetIconBarFolder(const char* folder);
 std::string AppGetIconBarFolder();
+// The folder of a window's set files (kind 0 main "MAINBAR", 2 script
+// "SCRIPT", others the icon-bar folder itself, then the user's set
+// folder), sent to the window with 1033; the folder.
+std::string IconBarLoadFile(HWND window, int kind);
+// Appends the user's set folder (a value of up to 29 characters) when set
+// and when it fits in `size`.
+void IconBarAppendSetFolder(std::string& folder, size_t size);
+// The icon libraries of style 2 or 3 for the main, script and in-place
+// windows (the drawing window first when the style changes); 1, or 0 for
+// a bad style or without a manager. A refused library falls back to the
+// style's own one in the program folder.
+int IconBarLoadIconSet(int style, bool force);
+int IconBarLoadDrawingIcons(int style);
+// The in-place window for a document active in a container.
+int IconBarCreateInPlaceWindow(HWND owner);
+// The pending mode command of the manager's help requests (4321, 4322,
+// 4323 or 0).
+int& IconBarPendingModeCommand();
 
 // --- The icon context of the current view and the bars' states.
 // The icon context code of a view mode word and the current layout's kind
@@ -105,6 +125,19 @@ void IconBarAdjustForMainBar(RECT* rect);
 // area less the status bar and the tool bar's docking sides; the frame
 // sets it at each layout.
 void IconBarSetDockArea(const RECT& area);
+// A set shown by name on the main bar (with none: the extra bars hidden
+// when one is visible, else shown); 1.
+int IconBarShowBar(const char* setName);
+// The manager's set-up dialog for the main bar; its result.
+int IconBarCustomize();
+// The sets of the main window: names of 31 bytes and the current set's
+// position (-1 none, or the main bar hidden).
+struct IconBarSetList {
+    std::vector<std::string> names;
+    int current = -1;
+};
+bool IconBarListSets(IconBarSetList* out);
+LONG IconBarUserBarCommand(LONG value);
 // The user's bar: the extra bar showing the set named by string 818.
 LONG IconBarFindUserBar();
 bool IconBarIsUserBarVisible();
@@ -121,6 +154,13 @@ bool& IconBarSuppressed();
 // the main frame installs them (without: available, unchecked).
 using IconCommandQuery = bool (*)(UINT id);
 void SetIconBarCommandQueries(IconCommandQuery available, IconCommandQuery checked);
+
+// Notification 27 of the main window: the names of the icon sets offered
+// (strings 35000 to 35014 less the fifth and the tenth) and their positions.
+struct SetNames {
+    char names[13][32];
+    int32_t positions[13];
+};
 
 // The main frame's marker of the drawing bar: 1 visible, -1 closed by a
 // view change, 0 none.

@@ -358,6 +358,11 @@ LRESULT BarMessage(HWND manager, Manager& m, UINT message, WPARAM wParam, LPARAM
         return b != nullptr;
     case kIbmIconCount: return b ? static_cast<LRESULT>(b->icons.size()) : 0;
     case kIbmTestBarWindow: return b ? reinterpret_cast<LRESULT>(b->window) : 0;
+    case kIbmTestSetSide:
+        if (!b || lParam < kSideLeft || lParam > kSideFloating) return 0;
+        b->side = static_cast<int>(lParam);
+        Place(manager, m, *b);
+        return 1;
     case kIbmTestIconState:
         if (b)
             for (const Icon& i : b->icons)
@@ -408,7 +413,7 @@ LRESULT IconMessage(Manager& m, UINT message, WPARAM wParam) {
 LRESULT CALLBACK ManagerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) Managers()[window] = Manager{};
     Manager* m = ManagerOf(window);
-    if (!m || message < kIbmInstall || message > kIbmTestBarWindow) {
+    if (!m || message < kIbmInstall || message > kIbmTestSetSide) {
         if (message == WM_DESTROY && m) {
             for (Bar& b : m->bars)
                 if (b.window && IsWindow(b.window)) DestroyWindow(b.window);
@@ -473,7 +478,7 @@ LRESULT CALLBACK ManagerProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case kIbmBarApplied: case kIbmShowBar: case kIbmHideBar: case kIbmApplySet: case kIbmSetFloatRect:
     case kIbmFloatRect: case kIbmBarState: case kIbmBarRect: case kIbmBarSide: case kIbmEnableBar:
     case kIbmDisableBar: case kIbmBarEnabled: case kIbmDestroyBar: case kIbmCurrentBar: case kIbmIconCount:
-    case kIbmTestIconState: case kIbmTestBarWindow:
+    case kIbmTestIconState: case kIbmTestBarWindow: case kIbmTestSetSide:
         return BarMessage(window, *m, message, wParam, lParam);
     default: return 1;  // set-up and refresh steps: taken
     }

@@ -84,6 +84,8 @@ inline constexpr UINT kIbmTestIconState = 1200;  // bar, id
 inline constexpr UINT kIbmTestContext = 1201;    // 0, 0
 // For tests: the bar's window (null without it).
 inline constexpr UINT kIbmTestBarWindow = 1202;  // bar, 0
+// For tests: puts the bar on a side (1 to 4) or floating (5), as a user's drag would.
+inline constexpr UINT kIbmTestSetSide = 1203;    // bar, side
 
 // Notification codes the manager sends (value, pointer).
 enum IconBarNotify : LONG {

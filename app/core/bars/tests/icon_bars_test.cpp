@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <string>
@@ -58,10 +59,11 @@ protected:
         Unavailable().clear();
         folder = fs::temp_directory_path() / ("vlmr-iconbars-" + std::to_string(getpid()));
         fs::create_directories(folder / "icons");
-        std::ofstream(folder / "VELLOMAR.TBL") << "4321\n4322\n4324\n4401\n1530\n";
-        std::ofstream(folder / "default.tbs") << "[Main]\n4321\n4322\n4324\n4401\n1530\n[Other]\n4403\n[My Icons]\n1011\n";
+        fs::create_directories(folder / "MAINBAR");
+        std::ofstream(folder / "MAINBAR" / "VELLOMAR.TBL") << "4321\n4322\n4324\n4401\n1530\n";
+        std::ofstream(folder / "MAINBAR" / "default.tbs") << "[Main]\n4321\n4322\n4324\n4401\n1530\n[Other]\n4403\n[My Icons]\n1011\n";
         std::ofstream(folder / "icons" / "DRAWING.TBL") << "3410\n3411\n3412\n3415\n3416\n3426 2\n";
-        std::ofstream(folder / "icons" / "DRAWING.TBS") << "[Drawing]\n3410\n3411\n3412\n3415\n3416\n";
+        std::ofstream(folder / "DRAWING.TBS") << "[Drawing]\n3410\n3411\n3412\n3415\n3416\n";
         app::SetIconBarFolder(folder.string().c_str());
         frame = new CFrameWnd;
         ASSERT_TRUE(frame->Create(nullptr, "Icons", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(50, 40, 750, 540)));
@@ -239,7 +241,7 @@ TEST_F(IconBars, ADrawingBarWithoutAStoredPlaceOpensThreeByFourteenAtThePane) {
 }
 
 TEST_F(IconBars, OnlyTheFirst200IconsEnabledStatesAreKept) {
-    std::ofstream set(folder / "default.tbs");
+    std::ofstream set(folder / "MAINBAR" / "default.tbs");
     set << "[Long]\n";
     for (int id = 5000; id < 5250; ++id) set << id << "\n";
     set.close();
@@ -339,6 +341,67 @@ TEST_F(IconBars, ExtraBarVisibilityAndRoomIgnoreTheMainBar) {
     EXPECT_EQ(app::IconBarMakeUserBar(), 1) << "it exists";
     EXPECT_EQ(app::IconBarShowUserBar(false), user);
     EXPECT_FALSE(app::IconBarIsUserBarVisible());
+}
+
+TEST_F(IconBars, SetsAreListedAndShownByNameAndHelpRequestsKeepTheModeCommand) {
+    Select(0x2);
+    app::IconBarSetList sets;
+    ASSERT_TRUE(app::IconBarListSets(&sets));
+    EXPECT_EQ(sets.names, (std::vector<std::string>{"Main", "Other", "My Icons"}));
+    EXPECT_EQ(sets.current, 0);
+    EXPECT_EQ(app::IconBarShowBar("Other"), 1);
+    EXPECT_EQ(::SendMessageA(m->windows[app::kIconMain], kIbmIconCount, static_cast<WPARAM>(m->mainBar), 0), 1);
+    EXPECT_EQ(app::IconBarShowBar("Nothing like it"), 0);
+    EXPECT_EQ(app::IconBarCustomize(), 0) << "the stand-in's set-up is never confirmed";
+    EXPECT_EQ(app::IconBarLoadIconSet(4, false), 0) << "no such style";
+
+    HWND main = m->windows[app::kIconMain];
+    struct Case {
+        LONG code;
+        int pending;
+    } cases[] = {{31, 4322}, {32, 4321}, {37, 4321}, {33, 4323}, {34, 4323}, {38, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(app::IconBarNotify(app::kIconMain, frame->m_hWnd, main, 0, c.code, 0, nullptr), 1);
+        EXPECT_EQ(app::IconBarPendingModeCommand(), c.pending) << c.code;
+    }
+    app::IconBarNotify(app::kIconMain, frame->m_hWnd, main, 0, 32, 0, nullptr);
+    PostedCommands();
+    EXPECT_EQ(app::IconBarNotify(app::kIconMain, frame->m_hWnd, main, 0, 41, 0, nullptr), 1);
+    auto posted = PostedCommands();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].wParam, MAKEWPARAM(2007, 4321));
+
+    app::SetNames names{};
+    ASSERT_EQ(app::IconBarNotify(app::kIconMain, frame->m_hWnd, main, 0, 27, 0, &names), 1);
+    EXPECT_STREQ(names.names[0], "Standard");
+    EXPECT_STREQ(names.names[4], "Preview") << "the fifth name is left out";
+    EXPECT_EQ(names.positions[4], 5);
+    EXPECT_EQ(names.positions[12], 14);
+    int32_t thirteen = 0;
+    EXPECT_EQ(app::IconBarNotify(app::kIconMain, frame->m_hWnd, main, 0, 26, 0, &thirteen), 1);
+    EXPECT_EQ(thirteen, 13);
+}
+
+TEST_F(IconBars, AFloatingBarKeepsItsColumnsAndRowsWhenTheIconStyleChanges) {
+    Select(0x2);
+    HWND main = m->windows[app::kIconMain];
+    const WPARAM bar = static_cast<WPARAM>(m->mainBar);
+    // Docked: the style changes and the floating place is left alone.
+    RECT before{}, after{};
+    ::SendMessageA(main, kIbmFloatRect, bar, reinterpret_cast<LPARAM>(&before));
+    app::IconBarNotify(app::kIconMain, frame->m_hWnd, main, m->mainBar, 10, 3, nullptr);
+    ::SendMessageA(main, kIbmFloatRect, bar, reinterpret_cast<LPARAM>(&after));
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+    EXPECT_EQ(m->iconStyle, 3);
+    // Floating two icons wide and three high: one more of each afterwards.
+    RECT shape{200, 150, 200 + 2 * 24, 150 + 3 * 22};
+    ::SendMessageA(main, kIbmSetFloatRect, bar, reinterpret_cast<LPARAM>(&shape));
+    ASSERT_EQ(::SendMessageA(main, kIbmTestSetSide, bar, 5), 1);
+    app::IconBarNotify(app::kIconMain, frame->m_hWnd, main, m->mainBar, 10, 2, nullptr);
+    ::SendMessageA(main, kIbmFloatRect, bar, reinterpret_cast<LPARAM>(&after));
+    EXPECT_EQ(after.right - after.left, 3 * 24);
+    EXPECT_EQ(after.bottom - after.top, 4 * 22);
+    EXPECT_EQ(m->iconStyle, 2);
 }
 
 }  // namespace

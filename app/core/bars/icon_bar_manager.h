@@ -99,6 +99,12 @@ int IconBarLoadIconSet(int style, bool force);
 int IconBarLoadDrawingIcons(int style);
 // The in-place window for a document active in a container.
 int IconBarCreateInPlaceWindow(HWND owner);
+// The script editor's bar: made in the script window for the editor (its
+// window words 0 and 1 pointer wide get the script window and the bar),
+// taken away, and the script window told to refresh.
+void IconBarAttachScript(HWND editor);
+void IconBarDetachScript(HWND editor);
+void IconBarSyncScript();
 // The pending mode command of the manager's help requests (4321, 4322,
 // 4323 or 0).
 int& IconBarPendingModeCommand();

@@ -207,6 +207,44 @@ bool IconBarListSets(IconBarSetList* out) {
     return true;
 }
 
+void IconBarAttachScript(HWND editor) {
+    IconBarManager* m = IconBars();
+    if (!m || m->contextCode == 0) {
+        IconBarCreateWindows();
+        SetWindowLongPtrA(editor, 0, 0);
+        SetWindowLongPtrA(editor, sizeof(LONG_PTR), 0);
+        return;
+    }
+    HWND script = m->windows[kIconScript];
+    const LONG bar = static_cast<LONG>(Send(script, kIbmCreateBar, 0, reinterpret_cast<LPARAM>(editor)));
+    Send(script, 1090, static_cast<WPARAM>(bar));
+    Send(script, 1075, static_cast<WPARAM>(bar));
+    IconBarLoadFile(script, 2);
+    if (Send(script, kIbmLoadSetFile, 0, reinterpret_cast<LPARAM>("SCRIPT.TBS"))) {
+        Send(script, kIbmApplySet, static_cast<WPARAM>(bar));
+        Send(script, kIbmShowBar, static_cast<WPARAM>(bar));
+        Send(script, kIbmBarApplied, static_cast<WPARAM>(bar));
+    }
+    SetWindowLongPtrA(editor, 0, reinterpret_cast<LONG_PTR>(script));
+    SetWindowLongPtrA(editor, sizeof(LONG_PTR), bar);
+}
+
+void IconBarDetachScript(HWND editor) {
+    HWND script = reinterpret_cast<HWND>(GetWindowLongPtrA(editor, 0));
+    const LONG_PTR bar = GetWindowLongPtrA(editor, sizeof(LONG_PTR));
+    if (script && bar) Send(script, kIbmDestroyBar, static_cast<WPARAM>(bar));
+    SetWindowLongPtrA(editor, 0, 0);
+    SetWindowLongPtrA(editor, sizeof(LONG_PTR), 0);
+}
+
+void IconBarSyncScript() {
+    IconBarManager* m = IconBars();
+    if (!m || !m->windows[kIconScript] || m->scriptSync) return;
+    m->scriptSync = true;
+    Send(m->windows[kIconScript], kIbmRefresh);
+    m->scriptSync = false;
+}
+
 LONG IconBarUserBarCommand(LONG value) {
     IconBarManager* m = IconBars();
     const LONG bar = IconBarFindUserBar();

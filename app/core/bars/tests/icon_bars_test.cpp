@@ -404,4 +404,35 @@ TEST_F(IconBars, AFloatingBarKeepsItsColumnsAndRowsWhenTheIconStyleChanges) {
     EXPECT_EQ(m->iconStyle, 2);
 }
 
+TEST_F(IconBars, TheScriptEditorGetsItsBarAndGivesItBack) {
+    std::ofstream(folder / "icons" / "SCRIPT.TBL") << "1011\n";
+    fs::create_directories(folder / "SCRIPT");
+    std::ofstream(folder / "SCRIPT" / "SCRIPT.TBS") << "[Script]\n1011\n";
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.cbWndExtra = 2 * sizeof(LONG_PTR);
+    wc.lpszClassName = "ScriptEditorStandIn";
+    ASSERT_TRUE(RegisterClassA(&wc));
+    HWND editor = ::CreateWindowExA(0, "ScriptEditorStandIn", "Script", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200,
+                                    nullptr, nullptr, nullptr, nullptr);
+    // Before the bars have a context: the windows are made, the editor gets no bar.
+    app::IconBarAttachScript(editor);
+    EXPECT_EQ(GetWindowLongPtrA(editor, 0), 0);
+    ASSERT_NE(m->windows[app::kIconScript], nullptr);
+    Select(0x2);
+    app::IconBarAttachScript(editor);
+    HWND script = reinterpret_cast<HWND>(GetWindowLongPtrA(editor, 0));
+    const LONG bar = static_cast<LONG>(GetWindowLongPtrA(editor, sizeof(LONG_PTR)));
+    EXPECT_EQ(script, m->windows[app::kIconScript]);
+    ASSERT_GT(bar, 0);
+    EXPECT_EQ(::SendMessageA(script, kIbmIconCount, static_cast<WPARAM>(bar), 0), 1);
+    EXPECT_TRUE(::SendMessageA(script, kIbmBarState, static_cast<WPARAM>(bar), 0) & 0x20);
+    app::IconBarSyncScript();
+    EXPECT_FALSE(m->scriptSync);
+    app::IconBarDetachScript(editor);
+    EXPECT_EQ(GetWindowLongPtrA(editor, 0), 0);
+    EXPECT_EQ(::SendMessageA(script, kIbmIconCount, static_cast<WPARAM>(bar), 0), 0) << "the bar is gone";
+    ::DestroyWindow(editor);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "find_combo.h"
 #include "icon_bar_manager.h"
 #include "neighbours.h"
+#include "ole_helpers.h"
 #include "platform/win_resources.h"
 #include "platform/win_text.h"
 #include "preferences.h"
@@ -132,6 +133,7 @@ void IconBarSelectContext(uint32_t viewMode) {
     if (ASmartButtBar* bar = MainToolBar()) bar->SelectForMode(viewMode);
     IconBarManager* m = IconBars();
     if (!m || m->contextCode == 0 || !m->windows[kIconMain]) return;
+    if (CurrentView().document && OleIsInPlaceDocument(CurrentView().document)) return;
     HWND main = m->windows[kIconMain], drawing = m->windows[kIconDrawing];
     HWND frame = App().mainWindow;
     const bool mainVisible = BarVisible(main, m->mainBar);
@@ -246,6 +248,13 @@ void IconBarUpdateEnabled() {
         IconBarSelectContext(CurrentMode());
     }
     App().idle.iconBarButtons = false;
+    // While the document is active in a container, the in-place window's
+    // icons are the ones shown; the main window's are asked again later.
+    if (CurrentView().document && OleIsInPlaceDocument(CurrentView().document)) {
+        RefreshCache(m->windows[kIconInPlace], m->inPlaceCache);
+        m->mainCache = IconBarEnabledCache{};
+        return;
+    }
     RefreshCache(m->windows[kIconMain], m->mainCache);
 }
 

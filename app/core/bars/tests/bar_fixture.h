@@ -37,6 +37,7 @@ END_MESSAGE_MAP()
 
 class BarFixture : public ::testing::Test {
 protected:
+    virtual DWORD BarStyle() const { return WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY; }
     void SetUp() override {
         bundle = StartWithProgramBundle();
         ASSERT_NE(bundle, nullptr) << "run through ctest";
@@ -45,7 +46,7 @@ protected:
         ASSERT_TRUE(frame->Create(nullptr, "Bars", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 800, 480)));
         app::App().mainWindow = frame->m_hWnd;
         frame->EnableDocking(CBRS_ALIGN_ANY);
-        ASSERT_TRUE(bar.Create(frame, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY, 0xE800));
+        ASSERT_TRUE(bar.Create(frame, BarStyle(), 0xE800));
         bar.EnableDocking(CBRS_ALIGN_ANY);
         frame->DockControlBar(&bar);
         ::SetForegroundWindow(frame->m_hWnd);
@@ -71,6 +72,11 @@ protected:
             if (command == id && !(style & app::kToolSeparator)) return i;
         }
         return -1;
+    }
+    CPoint Centre(int index) {
+        CRect r;
+        bar.GetItemRect(index, r);
+        return r.CenterPoint();
     }
     // The centre of a button in screen coordinates.
     POINT ScreenCentre(UINT id) {

@@ -3,6 +3,7 @@
 #include "about_dialog.h"
 #include "app_object.h"
 #include "app_state.h"
+#include "controls/gas_gauge.h"
 #include "controls/tab_box.h"
 #include "dialog_classes.h"
 #include "dialog_kit.h"
@@ -41,7 +42,8 @@ BOOL DlgRegisterClasses(HINSTANCE instance) {
     const bool tabBox = TabBoxRegisterClass(instance);
     const bool sticky = StickyRegisterClass(instance) != 0;
     const bool sunken = SunkenStaticRegisterClass(instance) != 0;
-    return tabBox && sticky && sunken;
+    const bool gauge = GasGaugeRegisterClass(instance) != 0;
+    return tabBox && sticky && sunken && gauge;
 }
 
 LRESULT DlgHandleHelp(HWND, UINT message, WPARAM wParam, LPARAM) {

@@ -297,3 +297,6 @@
 #define VBAR_STR_ICON_STYLE 378
 #define VBAR_STR_DRAWING_RECT 841
 #define VBAR_STR_SET_NAMES 35000  // 35000 to 35014: names of the icon sets offered
+
+// The progress dialog.
+#define VPRG_STR_WAITING 38017

@@ -9,6 +9,7 @@
 #include "dialog_kit.h"
 #include "dialog_runners.h"
 #include "neighbours.h"
+#include "progress_dialog.h"
 #include "platform/afx/afxstr.h"
 #include "splash.h"
 #include "sticky_note.h"
@@ -34,6 +35,13 @@ public:
     void CenterDialog(HWND dialog, HWND over) override { WndCenterOver(dialog, over ? over : GetDesktopWindow(), FALSE); }
     DLGPROC SplashDialogProc() override { return AppSplashDlgProc; }
     INT_PTR AboutDialogRun() override { return ::AboutDialogRun(); }
+    // The progress dialog behind the engine's progress calls.
+    bool OffersProgress() const override { return true; }
+    int DlgProgressStep() override { return ::DlgProgressStep(); }
+    void DlgProgressSetRange(int32_t ticks) override { ::DlgProgressSetScale(ticks); }
+    void DlgProgressSetPhase(int32_t step, int32_t phase) override { ::DlgProgressSetPhase(step, phase); }
+    void DlgProgressOpen(int32_t phases) override { ::DlgProgressOpen(phases); }
+    void DlgProgressClose() override { ::DlgProgressClose(); }
 };
 
 }  // namespace

@@ -298,5 +298,11 @@
 #define VBAR_STR_DRAWING_RECT 841
 #define VBAR_STR_SET_NAMES 35000  // 35000 to 35014: names of the icon sets offered
 
-// The progress dialog.
+// The progress dialog: its template and items, position preferences and
+// phase texts (496 to 509, 523, 38016 to 38021).
+#define VPRG_DIALOG 32415
+#define VPRG_PHASE_TEXT 100
+#define VPRG_GAUGE 113
+#define VPRG_STR_PREF_X 371
+#define VPRG_STR_PREF_Y 372
 #define VPRG_STR_WAITING 38017

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "app_state.h"
 #include "gas_gauge.h"
@@ -320,18 +321,39 @@ int DlgProgressClose() {
     return 0;
 }
 
+namespace {
+
+// A command or close posted to the main window or a document window would
+// run in the middle of the operation and could free what it works on: it
+// waits until the pump is over.
+bool HeldBack(const MSG& msg) {
+    if (msg.message != WM_COMMAND && msg.message != WM_CLOSE &&
+        !(msg.message == WM_SYSCOMMAND && (msg.wParam & 0xFFF0) == SC_CLOSE))
+        return false;
+    HWND client = app::App().mdiClient;
+    return msg.hwnd && (msg.hwnd == MainWindow() || (client && GetParent(msg.hwnd) == client));
+}
+
+}  // namespace
+
 void DlgProgressPump() {
     ProgressRecord* r = Current();
     if (!r || !MainWindow() || IsWindowEnabled(MainWindow())) return;
     int paints = 0;
+    std::vector<MSG> held;
     MSG msg;
     while (!DlgStopFlag() && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (HeldBack(msg)) {
+            held.push_back(msg);
+            continue;
+        }
         if (DlgIsDialogMessage(&msg)) continue;
         if (app::App().mdiClient && TranslateMDISysAccel(app::App().mdiClient, &msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
         if (msg.message == WM_PAINT && ++paints == 2) break;
     }
+    for (const MSG& m : held) PostMessageA(m.hwnd, m.message, m.wParam, m.lParam);
     if (Current()) Current()->lastPump = Now();
 }
 

@@ -7,6 +7,7 @@
 
 #include "gas_gauge.h"
 #include "loop_services.h"
+#include "platform/win_mdi.h"
 #include "preferences.h"
 #include "progress_dialog.h"
 #include "VLMRES_ids.h"
@@ -189,6 +190,30 @@ TEST_F(Progress, WithTheStoredPlaceMinus9999TheDialogStaysOffTheDesktopAndEscape
     EXPECT_EQ(DlgProgressStep(), 1) << "Escape stopped the operation";
     EXPECT_EQ(static_cast<int>(app::GetPreference(VPRG_STR_PREF_X, 0)), -9999) << "no move is stored";
     DlgProgressClose();
+}
+
+// A command or close posted during the operation waits for its end: it
+// would otherwise free the document the operation works on.
+TEST_F(Progress, ClosingTheDocumentWindowFromAPostedCommandWaitsForTheOperation) {
+    CLIENTCREATESTRUCT ccs{nullptr, 0xFF00};
+    HWND client = CreateWindowExA(0, "MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 500, 300, main, nullptr, nullptr, &ccs);
+    app::App().mdiClient = client;
+    MDICREATESTRUCTA cs{"STATIC", "document", nullptr, 0, 0, 200, 150, WS_VISIBLE, 0};
+    HWND document = reinterpret_cast<HWND>(SendMessageA(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&cs)));
+    ASSERT_NE(document, nullptr);
+    ASSERT_NE(DlgProgressOpen(1), 0u);
+    DlgProgressSetPhase(100, 3);
+    PostMessageA(document, WM_CLOSE, 0, 0);
+    PostMessageA(main, WM_APP + 5, 0, 0);
+    StepUntil(fakeNow + 600);
+    EXPECT_EQ(Dispatched(), 1) << "other messages go through";
+    EXPECT_TRUE(IsWindow(document)) << "the close waits";
+    DlgProgressClose();
+    MSG m;
+    bool waiting = false;
+    while (PeekMessageA(&m, document, WM_CLOSE, WM_CLOSE, PM_REMOVE)) waiting = true;
+    EXPECT_TRUE(waiting) << "and comes once the operation is over";
+    app::App().mdiClient = nullptr;
 }
 
 TEST_F(Progress, PhaseTextsAndWithoutAViewNothing) {

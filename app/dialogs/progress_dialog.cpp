@@ -29,6 +29,7 @@ constexpr int kRecoveredPosition = 100;
 constexpr DWORD kDialogLibraryOptions = 11;
 constexpr size_t kPhaseTextMax = 64;
 constexpr char kDisabledProp[] = "THERMODATA";
+constexpr char kPlacedProp[] = "VlmrPlaced";
 
 struct Phase {
     int code, string;
@@ -112,24 +113,6 @@ HWND WindowToDisable() {
     HWND active = client ? reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) : nullptr;
     if (!owner || owner == MainWindow() || owner == active || !IsWindowEnabled(owner)) return nullptr;
     return owner;
-}
-
-void PlaceDialog(HWND dialog) {
-    int x = static_cast<int>(app::GetPreference(kPrefX, kUnset)), y = static_cast<int>(app::GetPreference(kPrefY, kUnset));
-    if (static_cast<DWORD>(x) == kUnset || static_cast<DWORD>(y) == kUnset) return;
-    RECT r{};
-    GetWindowRect(dialog, &r);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    const RECT desktop = Desktop();
-    if (x != kInStatusBar && x + w > desktop.right) {
-        x = desktop.right - w;
-        app::PrefSetInt(kPrefX, static_cast<DWORD>(x));
-    }
-    if (y != kInStatusBar && y + h > desktop.bottom) {
-        y = desktop.bottom - h;
-        app::PrefSetInt(kPrefY, static_cast<DWORD>(y));
-    }
-    SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER);
 }
 
 // The shown dialog gives the keyboard back to the modeless window it
@@ -371,7 +354,49 @@ bool DlgAppIsBusy() {
     return !OverlapsDesktop(r);
 }
 
+void DlgPlaceAtStored(HWND dialog, int prefX, int prefY) {
+    int x = static_cast<int>(app::GetPreference(prefX, kUnset)), y = static_cast<int>(app::GetPreference(prefY, kUnset));
+    if (static_cast<DWORD>(x) == kUnset || static_cast<DWORD>(y) == kUnset) return;
+    RECT r{};
+    GetWindowRect(dialog, &r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    const RECT desktop = Desktop();
+    if (x != kInStatusBar && x + w > desktop.right) {
+        x = desktop.right - w;
+        app::PrefSetInt(prefX, static_cast<DWORD>(x));
+    }
+    if (y != kInStatusBar && y + h > desktop.bottom) {
+        y = desktop.bottom - h;
+        app::PrefSetInt(prefY, static_cast<DWORD>(y));
+    }
+    SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER);
+}
+
+bool DlgPlaced(HWND dialog) { return GetPropA(dialog, kPlacedProp) != nullptr; }
+
+bool DlgStopOnCommand(WPARAM wParam) {
+    if ((LOWORD(wParam) != IDOK && LOWORD(wParam) != IDCANCEL) || HIWORD(wParam) != 0) return false;
+    SetStop(true);
+    return true;
+}
+
+bool DlgStopOnSetCursor(HWND dialog, WPARAM wParam) {
+    if (reinterpret_cast<HWND>(wParam) != dialog || !DlgAppIsBusy()) return false;
+    SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 1);
+    return true;
+}
+
+void DlgStopOnNcDestroy(HWND dialog) {
+    RemovePropA(dialog, kPlacedProp);
+    HWND capture = static_cast<HWND>(RemovePropA(dialog, app::PropName(0)));
+    HWND parent = GetParent(dialog);
+    if (DlgCurrentModeless() == dialog) app::SetCurrentModelessDialog(parent == MainWindow() ? nullptr : parent);
+    if (capture && IsWindow(capture)) SetCapture(capture);
+}
+
 LRESULT DlgStopPrepare(HWND dialog) {
+    SetPropA(dialog, kPlacedProp, reinterpret_cast<HANDLE>(1));
     if (HMENU system = GetSystemMenu(dialog, FALSE)) EnableMenuItem(system, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
     HWND capture = GetCapture();
     if (capture && capture != dialog) {
@@ -385,7 +410,7 @@ LRESULT DlgStopPrepare(HWND dialog) {
 INT_PTR CALLBACK DlgProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
-        PlaceDialog(dialog);
+        DlgPlaceAtStored(dialog, kPrefX, kPrefY);
         SetPropA(dialog, kDisabledProp, reinterpret_cast<HANDLE>(lParam));
         DlgStopPrepare(dialog);
         return FALSE;
@@ -405,33 +430,18 @@ INT_PTR CALLBACK DlgProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
         GetWindowRect(dialog, &r);
         const int x = static_cast<int>(app::GetPreference(kPrefX, kUnset)), y = static_cast<int>(app::GetPreference(kPrefY, kUnset));
         RECT stored{x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
-        if (static_cast<DWORD>(x) != kUnset && OverlapsDesktop(stored)) {
+        if (DlgPlaced(dialog) && static_cast<DWORD>(x) != kUnset && OverlapsDesktop(stored)) {
             app::PrefSetInt(kPrefX, static_cast<DWORD>(r.left));
             app::PrefSetInt(kPrefY, static_cast<DWORD>(r.top));
         }
         return FALSE;
     }
-    case WM_COMMAND:
-        if ((LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) && HIWORD(wParam) == 0) {
-            SetStop(true);
-            return TRUE;
-        }
-        return FALSE;
-    case WM_SETCURSOR:
-        if (reinterpret_cast<HWND>(wParam) == dialog && DlgAppIsBusy()) {
-            SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-            SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 1);
-            return TRUE;
-        }
-        return FALSE;
-    case WM_NCDESTROY: {
-        HWND capture = static_cast<HWND>(RemovePropA(dialog, app::PropName(0)));
+    case WM_COMMAND: return DlgStopOnCommand(wParam) ? TRUE : FALSE;
+    case WM_SETCURSOR: return DlgStopOnSetCursor(dialog, wParam) ? TRUE : FALSE;
+    case WM_NCDESTROY:
         RemovePropA(dialog, kDisabledProp);
-        HWND parent = GetParent(dialog);
-        if (DlgCurrentModeless() == dialog) app::SetCurrentModelessDialog(parent == MainWindow() ? nullptr : parent);
-        if (capture && IsWindow(capture)) SetCapture(capture);
+        DlgStopOnNcDestroy(dialog);
         return FALSE;
-    }
     default: return FALSE;
     }
 }

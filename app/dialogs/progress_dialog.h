@@ -47,6 +47,20 @@ bool ProgressPhaseIndeterminate(int phase);
 // with the floating stop dialog.
 INT_PTR CALLBACK DlgProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT DlgStopPrepare(HWND dialog);
+// OK or Cancel set the stop flag (true when the command was one of them).
+bool DlgStopOnCommand(WPARAM wParam);
+// The wait cursor over the dialog while the application is busy.
+bool DlgStopOnSetCursor(HWND dialog, WPARAM wParam);
+// The window that held the capture gets it back; the current modeless
+// window becomes the dialog's parent (none for the main window).
+void DlgStopOnNcDestroy(HWND dialog);
+// A stored place (preferences `prefX`, `prefY`, read with 0x80000000 for
+// none) for a dialog, pulled back within the desktop's right and bottom
+// edges (the corrected values are stored).
+void DlgPlaceAtStored(HWND dialog, int prefX, int prefY);
+// Whether the dialog has been placed: moves before that (its creation)
+// are not the user's and are not stored.
+bool DlgPlaced(HWND dialog);
 
 // The clock (milliseconds) and the wait of a closing progress; tests give
 // a fake clock (null: the system's).

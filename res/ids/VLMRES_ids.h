@@ -306,3 +306,12 @@
 #define VPRG_STR_PREF_X 371
 #define VPRG_STR_PREF_Y 372
 #define VPRG_STR_WAITING 38017
+// The floating stop dialog and the number entry.
+#define VPRG_STOP_DIALOG 32702
+#define VPRG_GOTO_RECORD 32700
+#define VPRG_GOTO_PAGE 32699
+#define VPRG_NUMBER_FIELD 101
+#define VPRG_STR_STOP_X 369
+#define VPRG_STR_STOP_Y 370
+#define VPRG_MSG_NUMBER_ABOVE 33154  // authored with the value-range messages (VLMRES.rc)
+#define VPRG_MSG_NUMBER_NONE 33156

@@ -123,6 +123,10 @@ public:
     virtual DLGPROC SplashDialogProc() { return nullptr; }
     // Runs the About box modally; its result (-1 without the dialog kit).
     virtual INT_PTR AboutDialogRun() { return -1; }
+    // The display-format dialog on a format (room for 1032 bytes, in and out)
+    // and the value kinds it must suit (in and out); IDOK when the user
+    // accepted, -1 without the dialog kit.
+    virtual INT_PTR FmtFormatDialog(uint8_t* /*format*/, uint16_t* /*kindMask*/) { return -1; }
     // Set while DlgDefDialogProc runs default processing.
     bool defaultProcessing = false;
 };

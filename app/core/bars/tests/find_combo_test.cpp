@@ -114,7 +114,7 @@ protected:
 
 TEST_F(FindCombo, NamedFindsInUseAreListedSortedAfterTheFirstEntry) {
     app::ToolBarRefillFindCombo();
-    EXPECT_EQ(Entries(), (std::vector<std::string>{"(All Records)", "Apple", "mango", "zebra"}));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"(All records)", "Apple", "mango", "zebra"}));
     EXPECT_EQ(combo->GetCurSel(), 0) << "current find 0: all records";
 
     struct Case {
@@ -122,8 +122,8 @@ TEST_F(FindCombo, NamedFindsInUseAreListedSortedAfterTheFirstEntry) {
         const char* name;
         int selected;
         const char* edit;
-    } cases[] = {{3, "mango", 2, "mango"}, {app::kFindUnnamed, "zebra", -1, "(Current Find)"},
-                 {5, "", -1, "(Current Find)"}};
+    } cases[] = {{3, "mango", 2, "mango"}, {app::kFindUnnamed, "zebra", -1, "(Current find)"},
+                 {5, "", -1, "(Current find)"}};
     for (const Case& c : cases) {
         finds.fill.currentFind = c.current;
         finds.fill.currentName = c.name;
@@ -139,7 +139,7 @@ TEST_F(FindCombo, NamedFindsInUseAreListedSortedAfterTheFirstEntry) {
     EXPECT_EQ(Entries().size(), 4u);
     FindComboFill none;
     app::ToolBarFillFindCombo(none);
-    EXPECT_EQ(EditText(), "(All Records)");
+    EXPECT_EQ(EditText(), "(All records)");
     EXPECT_EQ(Entries().size(), 4u);
 }
 

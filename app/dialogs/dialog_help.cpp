@@ -3,11 +3,13 @@
 #include "about_dialog.h"
 #include "app_object.h"
 #include "app_state.h"
+#include "controls/gas_gauge.h"
 #include "controls/tab_box.h"
 #include "dialog_classes.h"
 #include "dialog_kit.h"
 #include "dialog_runners.h"
 #include "neighbours.h"
+#include "progress_dialog.h"
 #include "platform/afx/afxstr.h"
 #include "splash.h"
 #include "sticky_note.h"
@@ -33,6 +35,13 @@ public:
     void CenterDialog(HWND dialog, HWND over) override { WndCenterOver(dialog, over ? over : GetDesktopWindow(), FALSE); }
     DLGPROC SplashDialogProc() override { return AppSplashDlgProc; }
     INT_PTR AboutDialogRun() override { return ::AboutDialogRun(); }
+    // The progress dialog behind the engine's progress calls.
+    bool OffersProgress() const override { return true; }
+    int DlgProgressStep() override { return ::DlgProgressStep(); }
+    void DlgProgressSetRange(int32_t ticks) override { ::DlgProgressSetScale(ticks); }
+    void DlgProgressSetPhase(int32_t step, int32_t phase) override { ::DlgProgressSetPhase(step, phase); }
+    void DlgProgressOpen(int32_t phases) override { ::DlgProgressOpen(phases); }
+    void DlgProgressClose() override { ::DlgProgressClose(); }
 };
 
 }  // namespace
@@ -41,7 +50,8 @@ BOOL DlgRegisterClasses(HINSTANCE instance) {
     const bool tabBox = TabBoxRegisterClass(instance);
     const bool sticky = StickyRegisterClass(instance) != 0;
     const bool sunken = SunkenStaticRegisterClass(instance) != 0;
-    return tabBox && sticky && sunken;
+    const bool gauge = GasGaugeRegisterClass(instance) != 0;
+    return tabBox && sticky && sunken && gauge;
 }
 
 LRESULT DlgHandleHelp(HWND, UINT message, WPARAM wParam, LPARAM) {

@@ -363,6 +363,18 @@ TEST_F(ComboTest, DropDownEditTypesAndFollowsTheChoice) {
     EXPECT_EQ(SendMessageA(c, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("BLUE")), 2);
 }
 
+// Focus held by a drop-down's edit: going elsewhere is the combo's own
+// loss of focus; going between the combo and its edit is not.
+TEST_F(ComboTest, DropDownLosesTheFocusWhenItsEditDoes) {
+    HWND c = MakeCombo(CBS_DROPDOWN);
+    HWND other = Make("EDIT", 0, 9, "", 60);
+    SetFocus(c);
+    ASSERT_EQ(GetFocus(), GetDlgItem(c, 1001));
+    EXPECT_EQ(Notes(8), std::vector<int>{CBN_SETFOCUS});
+    SetFocus(other);
+    EXPECT_EQ(Notes(8), std::vector<int>{CBN_KILLFOCUS});
+}
+
 TEST_F(ComboTest, SimpleComboListIsAlwaysShown) {
     HWND c = MakeCombo(CBS_SIMPLE);
     HWND list = GetDlgItem(c, 1000);

@@ -212,6 +212,15 @@ LRESULT CALLBACK ComboEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lP
         DefWindowProcA(edit, message, wParam, lParam);  // Alt was part of a combination: no menu on release
         return 0;
     }
+    // The focus leaving the edit for a window outside the combo leaves the combo.
+    if (message == WM_KILLFOCUS && reinterpret_cast<HWND>(wParam) != combo) {
+        const LRESULT r = CallWindowProcA(c->editProc, edit, message, wParam, lParam);
+        c->focused = false;
+        CloseUp(combo, *c, false);
+        Redraw(combo);
+        NotifyParent(combo, CBN_KILLFOCUS);
+        return r;
+    }
     // While the list is down, Enter and Escape close it rather than the dialog.
     if (message == WM_GETDLGCODE && c->dropped)
         return CallWindowProcA(c->editProc, edit, message, wParam, lParam) | DLGC_WANTMESSAGE;

@@ -72,11 +72,18 @@ Window* NeedsPaint(Window* w, HWND filter) {
     return nullptr;
 }
 
+// Messages the queue makes itself carry where the pointer is, as input does.
+POINT CursorNow() {
+    POINT pt{};
+    GetCursorPos(&pt);
+    return pt;
+}
+
 bool TakePaint(MSG& out, HWND filter, UINT first, UINT last) {
     if (!InRange(WM_PAINT, first, last)) return false;
     for (Window* top : TopLevels())
         if (Window* w = NeedsPaint(top, filter)) {
-            out = MSG{w->handle, WM_PAINT, 0, 0, static_cast<DWORD>(Now()), POINT{0, 0}};
+            out = MSG{w->handle, WM_PAINT, 0, 0, static_cast<DWORD>(Now()), CursorNow()};
             return true;
         }
     return false;
@@ -88,7 +95,7 @@ bool TakeTimer(MSG& out, HWND filter, UINT first, UINT last, bool remove) {
     uint64_t now = Now();
     for (Timer& t : q.timers) {
         if (t.due > now || !WindowMatches(filter, t.window)) continue;
-        out = MSG{t.window, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc), static_cast<DWORD>(now), POINT{0, 0}};
+        out = MSG{t.window, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc), static_cast<DWORD>(now), CursorNow()};
         if (remove) t.due = now + t.elapse;
         return true;
     }

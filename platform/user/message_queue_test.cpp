@@ -77,6 +77,14 @@ TEST_F(WindowTest, TimersFollowTheClock) {
     ASSERT_EQ(Log().size(), 1u);
     EXPECT_EQ(Log()[0].message, static_cast<UINT>(WM_TIMER));
     EXPECT_EQ(Log()[0].wParam, 1234u);
+    // Like input, a timer's message tells where the pointer is.
+    SetCursorPos(37, 41);
+    fakeNow = 1200;
+    MSG timer{};
+    ASSERT_TRUE(PeekMessageA(&timer, w, WM_TIMER, WM_TIMER, PM_NOREMOVE));
+    EXPECT_EQ(timer.pt.x, 37);
+    EXPECT_EQ(timer.pt.y, 41);
+    fakeNow = 1100;
     // Late by several periods: still one WM_TIMER, not a burst.
     fakeNow = 1600;
     platform::PumpPendingMessages();

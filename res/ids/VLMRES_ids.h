@@ -282,6 +282,37 @@
 #define VBAR_STR_LABEL_RUN_FIND 27185
 #define VBAR_STR_PREF_SHOWN 32710
 #define VBAR_STR_PREF_SIDE 32711
+// The tool bar's find combo and tips, and the icon bars.
+#define VBAR_FIND_COMBO 2013
+#define VBAR_STR_BUBBLE_FACE 644
+#define VBAR_STR_PREF_BUBBLES 843
+#define VBAR_MSG_FIND_FOUND_NOTHING 33021
+#define VBAR_ICON_RECORDS 26991
+#define VBAR_STR_USER_BAR 818
+#define VBAR_STR_DRAWING_FOLDER 9150
+#define VBAR_STR_ICON_BAR_KEY 376
+#define VBAR_STR_ICON_BAR_LAYOUT 377
+#define VBAR_STR_ICON_STYLE 378
+#define VBAR_STR_DRAWING_RECT 841
+#define VBAR_STR_SET_NAMES 35000  // 35000 to 35014: names of the icon sets offered
+
+// The progress dialog: its template and items, position preferences and
+// phase texts (496 to 509, 523, 38016 to 38021).
+#define VPRG_DIALOG 32415
+#define VPRG_PHASE_TEXT 100
+#define VPRG_GAUGE 113
+#define VPRG_STR_PREF_X 371
+#define VPRG_STR_PREF_Y 372
+#define VPRG_STR_WAITING 38017
+// The floating stop dialog and the number entry.
+#define VPRG_STOP_DIALOG 32702
+#define VPRG_GOTO_RECORD 32700
+#define VPRG_GOTO_PAGE 32699
+#define VPRG_NUMBER_FIELD 101
+#define VPRG_STR_STOP_X 369
+#define VPRG_STR_STOP_Y 370
+#define VPRG_MSG_NUMBER_ABOVE 33154  // authored with the value-range messages (VLMRES.rc)
+#define VPRG_MSG_NUMBER_NONE 33156
 
 // View pane and painting: the colour list, the verb name an OLE object's
 // click compares with, the old default style's name and the part-label face.

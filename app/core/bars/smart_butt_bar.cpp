@@ -2,7 +2,10 @@
 // showing and hiding, the mode buttons and its own ways with the mouse.
 #include "smart_butt_bar.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "tool_tips.h"
 
 #include "platform/win_commctrl.h"
 #include "platform/win_menus.h"
@@ -18,15 +21,19 @@ IMPLEMENT_DYNAMIC(ASmartButtBar, COldToolBar)
 BEGIN_MESSAGE_MAP(ASmartButtBar, COldToolBar)
     ON_WM_LBUTTONDOWN()
     ON_WM_RBUTTONDOWN()
+    ON_WM_MOUSEMOVE()
     ON_MESSAGE(WM_SYSCOLORCHANGE, OnSysColorChangeMessage)
     ON_MESSAGE(WM_CLOSE, OnCloseMessage)
     ON_MESSAGE(WM_SIZE, OnSizeMessage)
+    ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 namespace {
 
 constexpr int kPrefShown = 32710, kPrefSide = 32711;
 constexpr UINT kDockingMenu = 26422;
+constexpr UINT kStrFontFace = 8200;
+constexpr int kComboFontWeight = 700;
 constexpr UINT kCmdFindRequest = 4401, kCmdFindRequestButton = 4435, kCmdFindAssistant = 4445,
                kCmdEscapeToChild = 3408;
 
@@ -45,10 +52,101 @@ constexpr SideCommand kSides[] = {
 
 }  // namespace
 
-ASmartButtBar::ASmartButtBar() = default;
+ASmartButtBar::ASmartButtBar() { ToolBarFindCombo::ResetEditFlags(); }
 
 ASmartButtBar::~ASmartButtBar() {
+    ToolTipState& tips = ToolTipTracker();
+    if (tips.lastBar == this) tips.lastBar = nullptr;
+    if (MainToolBar() == this) SetMainToolBar(nullptr);
+    if (m_pFindCombo && m_pFindCombo->m_hWnd) m_pFindCombo->DestroyWindow();
+    m_pFindCombo.reset();
+    if (m_pBubble) m_pBubble->Unregister();
+    m_pBubble.reset();
     if (m_hLabelFont) ::DeleteObject(m_hLabelFont);
+    if (m_hComboFont) ::DeleteObject(m_hComboFont);
+}
+
+BOOL ASmartButtBar::Create(CWnd* parent, DWORD style, UINT id) {
+    if (!COldToolBar::Create(parent, style, id)) return FALSE;
+    EnableToolTips(FALSE);
+    return TRUE;
+}
+
+BubbleHelpBinding& ASmartButtBar::EnsureBubble() {
+    if (!m_pBubble) {
+        m_pBubble = std::make_unique<BubbleHelpBinding>();
+        m_pBubble->Init(m_hWnd);
+    }
+    return *m_pBubble;
+}
+
+void ASmartButtBar::RefillFindCombo() {
+    if (m_pFindCombo && m_pFindCombo->m_hWnd) m_pFindCombo->Refill();
+}
+
+bool ASmartButtBar::PlaceFindCombo(UINT id, const CRect& slot, int dropHeight, int imageHeight, bool reload) {
+    if (!m_hWnd) return true;
+    const CRect r(slot.left, slot.top, slot.right, slot.top + dropHeight);
+    if (HWND existing = ::GetDlgItem(m_hWnd, static_cast<int>(id))) {
+        if (reload) {
+            ::MoveWindow(existing, r.left, r.top, r.Width(), r.Height(), TRUE);
+        } else {
+            ::SetWindowPos(existing, nullptr, r.left, r.top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        ::ShowWindow(existing, SW_SHOWNA);
+        return true;
+    }
+    auto combo = std::make_unique<ToolBarFindCombo>();
+    if (!combo->Create(this, r, id)) return false;
+    if (!m_hComboFont) {
+        char face[64] = {};
+        ::LoadStringA(AfxGetResourceHandle(), kStrFontFace, face, sizeof face);
+        m_hComboFont = ::CreateFontA(imageHeight - 3, 0, 0, 0, kComboFontWeight, 0, 0, 0, 0, 0, 0, 0,
+                                     VARIABLE_PITCH | FF_SWISS, face);
+    }
+    combo->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_hComboFont), TRUE);
+    m_pFindCombo = std::move(combo);
+    return true;
+}
+
+BOOL ASmartButtBar::PreTranslateMessage(MSG* msg) {
+    if (m_dwStyle & (kBarStyleToolTips | kBarStyleFlyBy)) ToolTipTrack(*this, msg->message, msg->pt);
+    return COldToolBar::PreTranslateMessage(msg);
+}
+
+void ASmartButtBar::OnTimer(UINT_PTR id) {
+    Default();
+    if (id != kToolTipTimer) return;
+    ToolTipTracker().tipsActive = true;
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    ToolTipTrack(*this, WM_TIMER, cursor);
+}
+
+// The find combo's notifications and item drawing.
+LRESULT ASmartButtBar::ComboMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
+    *handled = false;
+    ToolBarFindCombo* combo = m_pFindCombo.get();
+    if (message == WM_COMMAND && LOWORD(wParam) == kFindComboId && combo) {
+        *handled = true;
+        if (HIWORD(wParam) == CBN_SELCHANGE) combo->OnSelChange();
+        else if (HIWORD(wParam) == CBN_KILLFOCUS) combo->OnKillFocus();
+        return 0;
+    }
+    if (message == WM_DRAWITEM && wParam == kFindComboId && combo) {
+        *handled = true;
+        combo->DrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+    }
+    if (message == WM_MEASUREITEM && wParam == kFindComboId) {
+        *handled = true;
+        auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        // Asked while the box is being made, before it is the bar's.
+        if (combo) combo->MeasureItem(item);
+        else item->itemHeight = static_cast<UINT>(std::max(1, m_cyImage - 1));
+        return TRUE;
+    }
+    return 0;
 }
 
 void ASmartButtBar::RestorePosition() {
@@ -164,6 +262,9 @@ LRESULT ASmartButtBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         tip->lpszText = tip->szText;
         return 0;
     }
+    bool handled = false;
+    const LRESULT comboResult = ComboMessage(message, wParam, lParam, &handled);
+    if (handled) return comboResult;
     if (message == WM_COMMAND && HIWORD(wParam) == 0) {
         switch (LOWORD(wParam)) {
         case kCmdBarToggleVisible: ToggleVisible(); return 0;
@@ -186,6 +287,11 @@ void ASmartButtBar::OnLButtonDown(UINT flags, CPoint point) {
     const int corner = ::GetSystemMetrics(SM_CYCAPTION) / 2;
     if (IsFloating() && point.x < corner && point.y < corner) return;
     COldToolBar::OnLButtonDown(flags, point);
+}
+
+void ASmartButtBar::OnMouseMove(UINT flags, CPoint point) {
+    if (m_iButtonCapture < 0 && !IsDragging()) return;
+    COldToolBar::OnMouseMove(flags, point);
 }
 
 void ASmartButtBar::OnRButtonDown(UINT, CPoint point) {

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "bubble_help.h"
+#include "find_combo.h"
 #include "old_tool_bar.h"
 
 namespace app {
@@ -53,6 +56,9 @@ public:
     ASmartButtBar();
     ~ASmartButtBar() override;
 
+    // The bar without the system's tip control: its tips are the program's
+    // own (the tip tracker).
+    BOOL Create(CWnd* parent, DWORD style, UINT id);
     // Posts the docking command the saved preferences ask for.
     void RestorePosition();
     void SavePosition();
@@ -62,6 +68,10 @@ public:
     BOOL LoadLayout(int id);
     BOOL ReloadLayout(int id);
     int CurrentLayout() const { return m_nCurrentLayout; }
+    // The strip and layout of a view mode word; the current layout stays
+    // when it is already the mode's, and without the strip the layout is
+    // skipped.
+    void SelectForMode(uint32_t viewMode);
     // The bar shown or hidden; only with a current document.
     void ToggleVisible();
     // 0 with the mode's button rectangle in `record`, 4 when the bar has
@@ -69,15 +79,32 @@ public:
     int GetModeButtonRect(ModeAnimation* record) const;
     CPoint FloatPoint() const { return m_ptFloat; }
 
+    // The find combo of the layout's control slot (null before a layout
+    // with one), refilled when the document's finds change.
+    ToolBarFindCombo* FindCombo() const { return m_pFindCombo.get(); }
+    void RefillFindCombo();
+    // The bar's bubble binding, made and registered on the first bubble.
+    BubbleHelpBinding* Bubble() const { return m_pBubble.get(); }
+    BubbleHelpBinding& EnsureBubble();
+    // Where the bar's commands and prompts go.
+    CWnd* CommandOwner() const { return Owner(); }
+    // Every message goes to the tip tracker first while the bar has tool
+    // tips or fly-by help.
+    BOOL PreTranslateMessage(MSG* msg) override;
+
     // Control slots are never hit.
     int HitTest(CPoint point) const override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     void OnLButtonDown(UINT flags, CPoint point);
     void OnRButtonDown(UINT flags, CPoint point);
+    // A held button or a drag as the bitmap bar; the fly-by prompt is the
+    // tip tracker's.
+    void OnMouseMove(UINT flags, CPoint point);
     LRESULT OnSysColorChangeMessage(WPARAM, LPARAM);
     LRESULT OnCloseMessage(WPARAM, LPARAM);
     LRESULT OnSizeMessage(WPARAM, LPARAM);
+    void OnTimer(UINT_PTR id);
     // The view mode the bar's layout follows (the frame sets it).
     uint32_t m_viewMode = 0;
 
@@ -91,10 +118,17 @@ protected:
     BOOL BuildLayout(int id, bool reload);
     void Dock(UINT dockBar, int orientation);
     void PlaceControls();
+    // The combo of a control slot: the bar's child of that id, else a new
+    // one; false when it cannot be made.
+    bool PlaceFindCombo(UINT id, const CRect& slot, int dropHeight, int imageHeight, bool reload);
+    LRESULT ComboMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
 
     CPoint m_ptFloat{0, 0};
     int m_nOrientation = 0;
     HFONT m_hLabelFont = nullptr;
+    HFONT m_hComboFont = nullptr;
+    std::unique_ptr<BubbleHelpBinding> m_pBubble;
+    std::unique_ptr<ToolBarFindCombo> m_pFindCombo;
     int m_nCurrentLayout = 0;
     std::vector<int> m_controlSlots;  // indexes of control-slot entries
     DECLARE_MESSAGE_MAP()

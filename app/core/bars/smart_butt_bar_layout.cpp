@@ -53,6 +53,13 @@ UINT ToolBarBitmapForMode(uint32_t viewMode) {
     return (viewMode & 0x8) ? kBitmapDesign : kBitmapBrowse;
 }
 
+void ASmartButtBar::SelectForMode(uint32_t viewMode) {
+    m_viewMode = viewMode;
+    const int layout = static_cast<int>(ToolBarLayoutForMode(viewMode));
+    if (layout == m_nCurrentLayout) return;
+    if (LoadBitmap(ToolBarBitmapForMode(viewMode))) LoadLayout(layout);
+}
+
 BOOL ASmartButtBar::LoadLayout(int id) {
     if (id == m_nCurrentLayout) return TRUE;
     return BuildLayout(id, false);
@@ -153,6 +160,12 @@ BOOL ASmartButtBar::BuildLayout(int id, bool reload) {
     ::DeleteDC(measure);
     ::DeleteObject(m_hbmImageWell);
     m_hbmImageWell = well;
+    for (int index : m_controlSlots) {
+        CRect slot;
+        GetItemRect(index, slot);
+        const Element& e = m_elements[static_cast<size_t>(index)];
+        if (!PlaceFindCombo(e.id, slot, e.image, H, reload)) return FALSE;
+    }
     m_nCurrentLayout = id;
     PlaceControls();
     if (m_pDockSite && m_hWnd) m_pDockSite->RecalcLayout();

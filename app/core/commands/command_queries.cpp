@@ -6,6 +6,9 @@
 
 #include "app_state.h"
 #include "document_records.h"
+#include "find_combo.h"
+#include "icon_bar_manager.h"
+#include "smart_butt_bar.h"
 #include "handle_list.h"
 #include "neighbours.h"
 #include "ole_helpers.h"
@@ -35,6 +38,24 @@ CommandQueries& CmdQueries() {
     return installedQueries ? *installedQueries : fallback;
 }
 void InstallCommandQueries(CommandQueries* queries) { installedQueries = queries; }
+
+bool CommandQueries::IconBarIsBarVisible(int which) { return app::IconBarIsBarVisible(which); }
+bool CommandQueries::IconBarIsUserBarVisible() { return app::IconBarIsUserBarVisible(); }
+
+uint32_t CommandQueries::ToolBarAlignment() {
+    const ASmartButtBar* bar = MainToolBar();
+    return bar && bar->m_hWnd ? bar->GetBarStyle() & CBRS_ALIGN_ANY : 0;
+}
+
+bool CommandQueries::ToolBarFloating() {
+    const ASmartButtBar* bar = MainToolBar();
+    return bar && bar->m_hWnd && bar->IsFloating();
+}
+
+bool CommandQueries::ToolBarVisible() {
+    const ASmartButtBar* bar = MainToolBar();
+    return bar && bar->m_hWnd && bar->IsWindowVisible();
+}
 
 int ViewZoomStep(int n) {
     return n >= 0 && n < static_cast<int>(std::size(kZoomSteps)) ? kZoomSteps[n] : 0;

@@ -155,14 +155,16 @@ public:
     virtual uint32_t MachineSwitches();
     virtual int LaunchState() { return 0; }
     // The program tool bar: its docking alignment (CBRS_ALIGN_* bits),
-    // whether it floats and whether it is shown.
-    virtual uint32_t ToolBarAlignment() { return 0; }
-    virtual bool ToolBarFloating() { return false; }
-    virtual bool ToolBarVisible() { return false; }
+    // whether it floats and whether it is shown (the main frame's bar;
+    // none: 0, false, false).
+    virtual uint32_t ToolBarAlignment();
+    virtual bool ToolBarFloating();
+    virtual bool ToolBarVisible();
     virtual bool StatusBarShown() { return false; }
     virtual int StatusBarFlags() { return 0; }
-    virtual bool IconBarIsBarVisible(int /*which*/) { return false; }
-    virtual bool IconBarIsUserBarVisible() { return false; }
+    // The icon bars (none without the icon-bar manager).
+    virtual bool IconBarIsBarVisible(int which);
+    virtual bool IconBarIsUserBarVisible();
 };
 
 CommandQueries& CmdQueries();

@@ -6,6 +6,7 @@
 #include "app_services.h"
 #include "app_state.h"
 #include "command_enabling.h"
+#include "icon_bar_manager.h"
 #include "message_box.h"
 #include "name_maps.h"
 #include "VLMRES_ids.h"
@@ -168,6 +169,8 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
         PendingScriptEvents() &= ~kPendingEventAfterCommand;
         return true;
     case kCmdClickThenPropbox: ClickThenPropbox(frame, child); return true;
+    case kCmdDrawingBar:
+    case kCmdDrawingBarToo: IconBarToggleDrawing(); return true;
     case kCmdStartupDialog:
         if (GetPropA(frame, kNoStartupDialogProp)) RemovePropA(frame, kNoStartupDialogProp);
         else if (Startup().startedNormally && !Startup().startedForAutomation) services.AppShowStartupDialog(frame);

@@ -7,16 +7,20 @@
 
 #include "app_object.h"
 #include "app_services.h"
+#include "bar_components.h"
 #include "app_state.h"
 #include "broadcast.h"
 #include "command_line.h"
 #include "command_path.h"
 #include "engine_start.h"
+#include "icon_bar_manager.h"
 #include "locale_settings.h"
 #include "message_box.h"
 #include "name_maps.h"
 #include "neighbours.h"
 #include "pending_services.h"
+#include "shared_components.h"
+#include "smart_butt_bar.h"
 #include "outside_components.h"
 #include "platform/keyio.h"
 #include "platform/win_commctrl.h"
@@ -86,6 +90,8 @@ constexpr uint32_t kModeDesign = 0x01, kModeFind = 0x04, kModePreview = 0x40;
 constexpr size_t kTipTextMax = 80;
 constexpr UINT kFirstChildId = 0xFF00;
 constexpr UINT kClientWindowId = 0xE900;
+constexpr UINT kToolBarId = 0xE800;
+constexpr DWORD kToolBarStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY;
 
 // The MDI client's procedure before the frame subclassed it.
 WNDPROC& ClientPreviousProc() {
@@ -180,8 +186,48 @@ void CFrame::StartCaptionBar() {
     captionBar_ = AppGetCaptionHook().FrameCreated(m_hWnd, bitmap, text);
 }
 
+void CFrame::StartToolBar() {
+    SetBarComponentLoader(&LoadSharedComponent);
+    auto bar = std::make_unique<ASmartButtBar>();
+    if (!bar->Create(this, kToolBarStyle, kToolBarId)) return;  // the program goes on without it
+    bar->SetWindowText("Action Bar");
+    EnableDocking(CBRS_ALIGN_ANY);
+    bar->EnableDocking(CBRS_ALIGN_ANY);
+    DockControlBar(bar.get(), AFX_IDW_DOCKBAR_TOP);
+    toolBar_ = std::move(bar);
+    SetMainToolBar(toolBar_.get());
+    const CurrentViewContext& c = CurrentView();
+    SelectToolBar(c.view ? Neighbour().views->ViewModeWord(c.view) : 0);
+    toolBar_->RestorePosition();
+    // The icon bars come at the first idle time, in the current view's context.
+    SetIconBarCommandQueries([](UINT id) { return Commands().IsCommandAvailable(id); },
+                             [](UINT id) { return Commands().IsCommandChecked(id); });
+    IconBarManagerCreate();
+}
+
+void CFrame::RecalcLayout(BOOL notify) {
+    CMDIFrameWnd::RecalcLayout(notify);
+    if (!m_hWndMDIClient || !IconBars()) return;
+    RECT area{};
+    ::GetWindowRect(m_hWndMDIClient, &area);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&area), 2);
+    IconBarSetDockArea(area);
+    RECT room = area;
+    ::MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<POINT*>(&room), 2);
+    IconBarAdjustForMainBar(&room);
+    IconBarAdjustClientRect(&room);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&room), 2);
+    if (std::memcmp(&room, &area, sizeof room) != 0 && room.right > room.left && room.bottom > room.top)
+        ::MoveWindow(m_hWndMDIClient, room.left, room.top, room.right - room.left, room.bottom - room.top, TRUE);
+}
+
+void CFrame::SelectToolBar(uint32_t viewMode) {
+    if (toolBar_) toolBar_->SelectForMode(viewMode);
+}
+
 int CFrame::OnCreateFrame() {
     StartCaptionBar();
+    StartToolBar();
     App().mainWindow = m_hWnd;
     App().mdiClient = m_hWndMDIClient;
     LocaleLoadSettings(static_cast<ExpressionSettingsRecord*>(EngineStarted().exprSettings));
@@ -243,6 +289,11 @@ void CFrame::OnCloseFrame() {
 }
 
 void CFrame::OnDestroyFrame() {
+    if (toolBar_) {
+        toolBar_->SavePosition();
+        SetMainToolBar(nullptr);
+    }
+    IconBarDestroy();
     if (captionBar_) AppGetCaptionHook().FrameClosing(m_hWnd);
     captionBar_ = false;
     AppDialogLibrary().TellFrame(nullptr);

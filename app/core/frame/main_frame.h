@@ -14,6 +14,7 @@
 namespace app {
 
 class BroadcastListener;
+class ASmartButtBar;
 
 // The program's private window messages.
 enum FrameMessage : UINT {
@@ -53,6 +54,8 @@ public:
     // The MDI client with the frame's scroll bars and a client edge, its
     // window switching (WM_MDINEXT) refused when the dialog kit says so.
     BOOL CreateClient(LPCREATESTRUCT cs, HMENU windowMenu) override;
+    // The bars' layout, then the documents' area less the docked icon bars.
+    void RecalcLayout(BOOL notify = TRUE) override;
 
     // Every MDI child without owner agrees to end (WM_QUERYENDSESSION).
     bool QueryCloseChildren();
@@ -64,12 +67,18 @@ public:
     bool SettingsChangePending() const { return settingsPending_; }
     // The clock WM_COMPACTING's gate reads (milliseconds); tests set it.
     static void SetClock(std::function<uint64_t()> clock);
+    // The tool bar's buttons and layout for a view mode word (the current
+    // layout stays when it is already the mode's).
+    void SelectToolBar(uint32_t viewMode);
+    ASmartButtBar* ToolBar() const { return toolBar_.get(); }
     int compactionsRun = 0;  // pool and heap compactions done
 
 private:
     int OnCreateFrame();
     // Hands the caption bitmap and text to the caption bar ("DoCaption", default on).
     void StartCaptionBar();
+    // Makes the tool bar, docked where it was left, with the browse layout.
+    void StartToolBar();
     void OnCloseFrame();
     void OnDestroyFrame();
     void OnStartupArgs();
@@ -89,6 +98,7 @@ private:
     bool closing_ = false;
     CompactGate compactGate_;
     std::unique_ptr<BroadcastListener> listener_;
+    std::unique_ptr<ASmartButtBar> toolBar_;
     bool captionBar_ = false;
     bool settingsPending_ = false;
     WNDPROC clientProc_ = nullptr;  // the MDI client's own procedure  // a locale or printer change waits for WM_ENABLE

@@ -1,12 +1,23 @@
 #include "loop_services.h"
 
 #include "app_state.h"
+#include "icon_bar_manager.h"
 
 namespace app {
 
 void LoopServices::RestoreLayoutMenu() { App().idle.menuBar = false; }
-void LoopServices::IconBarUpdateContext() { App().idle.iconBarContext = false; }
-void LoopServices::IconBarRefreshButtons() { App().idle.iconBarButtons = false; }
+// The icon bars follow the current view: its context and mode icons, the
+// icons' enabled states, a drawing bar waiting to come back.
+void LoopServices::IconBarUpdateContext() {
+    App().idle.iconBarContext = false;
+    IconBarUpdateModeButtons();
+    IconBarUpdateEnabled();
+    if (IconBarDrawingPending()) IconBarShowPendingDrawing();
+}
+void LoopServices::IconBarRefreshButtons() {
+    IconBarUpdateEnabled();
+    App().idle.iconBarButtons = false;
+}
 void LoopServices::StatusBarRebuild() { App().idle.statusBar = false; }
 void LoopServices::OleContainerUpdates() { App().idle.oleContainer = false; }
 

@@ -35,8 +35,8 @@ public:
     virtual void RelayoutViewTabBar() {}
     virtual void PropboxSyncSelection() {}
     virtual void RestoreLayoutMenu();                 // clears the layout menu flag
-    virtual void IconBarUpdateContext();              // clears the icon-bar context flag
-    virtual void IconBarRefreshButtons();             // clears the icon-bar buttons flag
+    virtual void IconBarUpdateContext();              // clears the icon-bar context flag (mode icons)
+    virtual void IconBarRefreshButtons();             // clears the icon-bar buttons flag (enabled states)
     virtual bool StatusBarMissing() { return false; }
     virtual void StatusBarCreate(HWND /*frame*/) {}
     virtual void StatusBarRebuild();                  // clears the status bar flag

@@ -10,6 +10,7 @@
 #include "dialog_classes.h"
 #include "dialog_formats.h"
 #include "dialog_fixture.h"
+#include "gas_gauge.h"
 #include "dlgkit_ids.h"
 #include "sup_combo.h"
 #include "list_controls.h"
@@ -348,6 +349,64 @@ TEST_F(ControlsTest, FormatEntriesAreTheExpressionLibrarysConversions) {
     int h = 0, m = 0, s = 0, hundredths = 0;
     FmtSplitTime(FmtTimeValue(13, 45, 30, 25), &h, &m, &s, &hundredths);
     EXPECT_EQ((std::vector<int>{h, m, s, hundredths}), (std::vector<int>{13, 45, 30, 25}));
+}
+
+// The progress dialog's gauge: the filled part, the percentage over it
+// (100 whenever it is too narrow to tell), the range pulling the position
+// back, and the waiting text whose dots cycle at each paint.
+TEST_F(ControlsTest, TheGasGaugeFillsToItsPositionAndCyclesItsDotsWhenIndeterminate) {
+    HWND host = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 100, nullptr, nullptr,
+                                nullptr, nullptr);
+    HWND gauge = CreateWindowExA(0, kGasGaugeClass, "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, host, nullptr, nullptr,
+                                 nullptr);
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_EQ(GasGaugeRange(gauge), 100);
+    auto text = [&] {
+        char t[64];
+        GasGaugeText(gauge, t, sizeof t);
+        return std::string(t);
+    };
+    struct Case {
+        int position, kept;
+        const char* shown;
+    } cases[] = {{0, 0, "0%"}, {50, 50, "48%"}, {100, 100, "100%"}, {150, 100, "100%"}, {-5, 0, "0%"}};
+    for (const Case& c : cases) {
+        SendMessageA(gauge, WM_COMMAND, kGaugePosition, c.position);
+        EXPECT_EQ(GasGaugePosition(gauge), c.kept) << c.position;
+        EXPECT_EQ(text(), c.shown) << c.position;
+    }
+    SendMessageA(gauge, WM_COMMAND, kGaugePosition, 90);
+    SendMessageA(gauge, WM_COMMAND, kGaugeRange, 40);
+    EXPECT_EQ(GasGaugePosition(gauge), 40) << "a smaller range pulls the position back";
+
+    // Painted: filled red from the left, white where it is empty.
+    SendMessageA(gauge, WM_COMMAND, kGaugeRange, 100);
+    SendMessageA(gauge, WM_COMMAND, kGaugePosition, 25);
+    UpdateWindow(gauge);
+    HDC dc = GetDC(gauge);
+    EXPECT_EQ(GetPixel(dc, 4, 4), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 94, 4), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 5, 0), RGB(128, 128, 128)) << "the sunken frame";
+    EXPECT_EQ(GetPixel(dc, 5, 1), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 5, 19), RGB(255, 255, 255));
+    ReleaseDC(gauge, dc);
+
+    SendMessageA(gauge, WM_COMMAND, kGaugeRange, kGaugeIndeterminate);
+    SendMessageA(gauge, WM_COMMAND, kGaugePosition, 0);
+    std::vector<std::string> seen;
+    for (int i = 0; i < 3; ++i) {
+        InvalidateRect(gauge, nullptr, FALSE);
+        UpdateWindow(gauge);
+        seen.push_back(text());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"Working. .", "Working.", "Working. . ."}));
+
+    HWND narrow = CreateWindowExA(0, kGasGaugeClass, "", WS_CHILD | WS_VISIBLE, 10, 40, 3, 10, host, nullptr, nullptr,
+                                  nullptr);
+    char t[16];
+    GasGaugeText(narrow, t, sizeof t);
+    EXPECT_STREQ(t, "100%") << "three pixels read full";
+    DestroyWindow(host);
 }
 
 }  // namespace

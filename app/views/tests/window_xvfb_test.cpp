@@ -79,8 +79,9 @@ TEST_F(ViewWindowOnXvfb, CtrlF4ClosesTheViewWindowAndAltF4EndsTheProgram) {
     ASSERT_TRUE(program.WaitLine("document window"));
     ASSERT_TRUE(program.WaitLine("document open"));
 
-    // The view window shows inside the frame's client area.
-    const ScreenRect client{frame.left + 10, frame.top + 60, frame.left + 300, frame.top + 200};
+    // The view window shows inside the frame's client area, below the menu
+    // bar and the tool bar docked at the top.
+    const ScreenRect client{frame.left + 10, frame.top + 100, frame.left + 300, frame.top + 200};
     EXPECT_TRUE(Await([&] { return !Uniform(client); })) << "nothing drawn where the view window should be";
 
     ASSERT_TRUE(x.AwaitFocus(kTitle));

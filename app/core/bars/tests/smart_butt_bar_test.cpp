@@ -3,7 +3,7 @@
 // the remembered place, the mode buttons and the commands it posts.
 #include <gtest/gtest.h>
 
-#include "bar_test_bundle.h"
+#include "bar_fixture.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -26,62 +26,10 @@ namespace {
 
 using app::ASmartButtBar;
 
-class DockFrame : public CFrameWnd {
-public:
-    std::vector<UINT> commands;
-    void OnAny(UINT id) { commands.push_back(id); }
-    void OnUpdate(CCmdUI* ui) { ui->Enable(TRUE); }
-    DECLARE_MESSAGE_MAP()
-};
-BEGIN_MESSAGE_MAP(DockFrame, CFrameWnd)
-    ON_COMMAND_RANGE(1000, 4999, OnAny)
-    ON_UPDATE_COMMAND_UI_RANGE(1000, 4999, OnUpdate)
-END_MESSAGE_MAP()
-
-class SmartBarTest : public ::testing::Test {
+// The bar without tips: these tests drive it by messages alone.
+class SmartBarTest : public bars_test::BarFixture {
 protected:
-    void SetUp() override {
-        bundle = bars_test::StartWithProgramBundle();
-        ASSERT_NE(bundle, nullptr) << "run through ctest";
-        app::App().resources = bundle;  // the preference names are strings of the bundle
-        frame = new DockFrame;
-        ASSERT_TRUE(frame->Create(nullptr, "Bars", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 640, 480)));
-        frame->EnableDocking(CBRS_ALIGN_ANY);
-        ASSERT_TRUE(bar.Create(frame, WS_CHILD | WS_VISIBLE | CBRS_TOP, 0xE800));
-        bar.EnableDocking(CBRS_ALIGN_ANY);
-        frame->DockControlBar(&bar);
-    }
-    void TearDown() override {
-        app::CurrentView() = app::CurrentViewContext{};
-        if (frame && frame->m_hWnd) frame->DestroyWindow();
-        AfxSetResourceHandle(nullptr);
-        app::AppSettingsClose();
-        app::App() = app::AppState{};
-        CWnd::DeleteTempMap();
-        platform::ResetWindowManager();
-    }
-    void Load(uint32_t mode) {
-        ASSERT_TRUE(bar.LoadBitmap(app::ToolBarBitmapForMode(mode)));
-        ASSERT_TRUE(bar.LoadLayout(static_cast<int>(app::ToolBarLayoutForMode(mode))));
-    }
-    int IndexOf(UINT id) {
-        for (int i = 0; i < bar.GetCount(); ++i) {
-            UINT command, style;
-            int image;
-            bar.GetButtonInfo(i, command, style, image);
-            if (command == id && !(style & app::kToolSeparator)) return i;
-        }
-        return -1;
-    }
-    CPoint Centre(int index) {
-        CRect r;
-        bar.GetItemRect(index, r);
-        return r.CenterPoint();
-    }
-
-    HMODULE bundle = nullptr;
-    DockFrame* frame = nullptr;
-    ASmartButtBar bar;
+    DWORD BarStyle() const override { return WS_CHILD | WS_VISIBLE | CBRS_TOP; }
 };
 
 TEST(ToolBarLayouts, AreReadUpToTheirEndEntryAndRefusedWithoutIt) {
@@ -123,7 +71,9 @@ TEST_F(SmartBarTest, TheModesLayoutGetsLabelledCellsAndLoadingItAgainChangesNoth
     for (const Case& c : cases) EXPECT_EQ(app::ToolBarLayoutForMode(c.mode), c.layout) << c.mode;
     Load(0x2);
     EXPECT_EQ(bar.CurrentLayout(), VBAR_LAYOUT_BROWSE);
-    EXPECT_EQ(bar.GetCount(), 7);
+    EXPECT_EQ(bar.GetCount(), 9) << "five buttons, three separators and the find combo's slot";
+    ASSERT_NE(bar.FindCombo(), nullptr);
+    EXPECT_EQ(::GetDlgItem(bar.m_hWnd, VBAR_FIND_COMBO), bar.FindCombo()->m_hWnd);
     // Labels beside 16-pixel pictures make the cells wider than a picture.
     const CSize button = bar.ButtonSize();
     EXPECT_GT(button.cx, 16 + 4 + 10);
@@ -138,7 +88,8 @@ TEST_F(SmartBarTest, TheModesLayoutGetsLabelledCellsAndLoadingItAgainChangesNoth
     // A system colour change rebuilds the same layout.
     bar.SendMessage(WM_SYSCOLORCHANGE);
     EXPECT_EQ(bar.CurrentLayout(), VBAR_LAYOUT_BROWSE);
-    EXPECT_EQ(bar.GetCount(), 7);
+    EXPECT_EQ(bar.GetCount(), 9);
+    EXPECT_EQ(::GetDlgItem(bar.m_hWnd, VBAR_FIND_COMBO), bar.FindCombo()->m_hWnd) << "the box is kept, not made again";
     EXPECT_FALSE(bar.LoadLayout(12345)) << "no such layout";
     EXPECT_EQ(bar.CurrentLayout(), VBAR_LAYOUT_BROWSE);
 }

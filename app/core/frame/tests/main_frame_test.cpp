@@ -28,6 +28,7 @@
 #include "platform/win_resources.h"
 #include "preferences.h"
 #include "prop_atoms.h"
+#include "smart_butt_bar.h"
 #include "startup_state.h"
 #include "VLMRES_ids.h"
 
@@ -155,6 +156,31 @@ TEST_F(FrameTest, CreationMarksTheFrameAndStartupArgsOpenTheDocuments) {
     EXPECT_EQ(commands.opened, (std::vector<std::string>{spaced, plain})) << "halves of a path rejoined";
     // Nothing opened and no child: the start-up dialog is asked for.
     EXPECT_GE(std::count(commands.commands.begin(), commands.commands.end(), CMD_FILE_STARTUP_DIALOG), 1);
+}
+
+// The frame makes its tool bar docked at the top with the layout of the view
+// mode, follows mode changes and remembers the bar's side when it closes.
+TEST_F(FrameTest, TheToolBarComesWithTheFrameAndItsSideIsKept) {
+    ASSERT_NE(MakeFrame(), nullptr);
+    app::ASmartButtBar* bar = frame->ToolBar();
+    ASSERT_NE(bar, nullptr);
+    platform::PumpPendingMessages();  // the docking command the saved place asks for
+    EXPECT_EQ(bar->CurrentLayout(), VBAR_LAYOUT_BROWSE);
+    EXPECT_TRUE(GetWindowLongA(bar->m_hWnd, GWL_STYLE) & WS_VISIBLE);
+    EXPECT_TRUE(bar->GetBarStyle() & CBRS_ALIGN_TOP);
+    EXPECT_NE(bar->FindCombo(), nullptr);
+    RECT client, barRect;
+    GetWindowRect(frame->m_hWndMDIClient, &client);
+    bar->GetWindowRect(&barRect);
+    EXPECT_GE(client.top, barRect.bottom) << "the documents' area starts below the bar";
+    frame->SelectToolBar(0x8);
+    EXPECT_EQ(bar->CurrentLayout(), VBAR_LAYOUT_DESIGN);
+    SendMessageA(bar->m_hWnd, WM_COMMAND, app::kCmdBarDockLeft, 0);
+    frame->DestroyWindow();
+    frame = nullptr;
+    char side[16] = {};
+    app::PrefGetString(VBAR_STR_PREF_SIDE, "", side, sizeof side);
+    EXPECT_STREQ(side, "LEFT");
 }
 
 TEST_F(FrameTest, QSwitchSkipsTheStartupDialogAndAMissingFileIsNamedOnlyWhenNotDropped) {

@@ -1,0 +1,438 @@
+// The icon bars through the icon-bar manager stand-in: the icon records and
+// their lookup, choosing icons in groups (toggles, latches), the drawing
+// bar's first place, the enabled states of a long set, the mode icons by
+// view context, the drawing bar coming back at idle time, and the extra
+// bars' visibility and room.
+#include <gtest/gtest.h>
+
+#include "bar_test_bundle.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "app_state.h"
+#include "bar_components.h"
+#include "icon_bar_manager.h"
+#include "neighbours.h"
+#include "platform/qricnc90.h"
+#include "platform/win_module.h"
+#include "preferences.h"
+#include "view_context.h"
+#include "VLMRES_ids.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+HMODULE LoadManager(int index) { return index == app::kIconBarManagerComponent ? LoadLibraryA("qricnc90.dll") : nullptr; }
+
+std::set<UINT>& Unavailable() {
+    static std::set<UINT> ids;
+    return ids;
+}
+bool Available(UINT id) { return !Unavailable().count(id); }
+bool Checked(UINT id) { return id == 1530; }
+
+class FakeViews : public app::ViewsServices {
+public:
+    uint32_t mode = 0x2;
+    uint32_t ViewModeWord(const void*) override { return mode; }
+};
+
+class IconBars : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bundle = bars_test::StartWithProgramBundle();
+        ASSERT_NE(bundle, nullptr) << "run through ctest";
+        app::App().resources = bundle;
+        manager = LoadLibraryA("qricnc90.dll");
+        ASSERT_NE(manager, nullptr);
+        auto reg = reinterpret_cast<BOOL (*)()>(GetProcAddress(manager, "IconBarManagerRegister"));
+        ASSERT_TRUE(reg && reg());
+        app::SetBarComponentLoader(LoadManager);
+        app::SetIconBarCommandQueries(Available, Checked);
+        Unavailable().clear();
+        folder = fs::temp_directory_path() / ("vlmr-iconbars-" + std::to_string(getpid()));
+        fs::create_directories(folder / "icons");
+        fs::create_directories(folder / "MAINBAR");
+        std::ofstream(folder / "MAINBAR" / "VELLOMAR.TBL") << "4321\n4322\n4324\n4401\n1530\n";
+        std::ofstream(folder / "MAINBAR" / "default.tbs") << "[Main]\n4321\n4322\n4324\n4401\n1530\n[Other]\n4403\n[My Icons]\n1011\n";
+        std::ofstream(folder / "icons" / "DRAWING.TBL") << "3410\n3411\n3412\n3415\n3416\n3426 2\n";
+        std::ofstream(folder / "DRAWING.TBS") << "[Drawing]\n3410\n3411\n3412\n3415\n3416\n";
+        app::SetIconBarFolder(folder.string().c_str());
+        frame = new CFrameWnd;
+        ASSERT_TRUE(frame->Create(nullptr, "Icons", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(50, 40, 750, 540)));
+        app::App().mainWindow = frame->m_hWnd;
+        pane = ::CreateWindowExA(0, "STATIC", "pane", WS_CHILD | WS_VISIBLE, 100, 120, 300, 200, frame->m_hWnd, nullptr,
+                                 nullptr, nullptr);
+        app::CurrentView().window = pane;
+        app::CurrentView().view = &views;  // only tested for presence
+        app::Neighbours n{};
+        n.views = &views;
+        app::InstallNeighbours(n);
+        ASSERT_TRUE(app::IconBarManagerCreate());
+        m = app::IconBars();
+    }
+    void TearDown() override {
+        app::IconBarDestroy();
+        app::IconBarDrawingPending() = 0;
+        app::InstallNeighbours(app::Neighbours{});
+        app::CurrentView() = app::CurrentViewContext{};
+        if (frame && frame->m_hWnd) frame->DestroyWindow();
+        app::AppSettingsClose();
+        app::App() = app::AppState{};
+        AfxSetResourceHandle(nullptr);
+        CWnd::DeleteTempMap();
+        platform::ResetWindowManager();
+        FreeLibrary(manager);
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    // The state word of an icon in a bar (see the stand-in's test message).
+    LRESULT State(app::IconBarWindow which, LONG bar, int id) {
+        return ::SendMessageA(m->windows[which], kIbmTestIconState, static_cast<WPARAM>(bar), id);
+    }
+    bool Pressed(int id) { return State(app::kIconMain, m->mainBar, id) & 1; }
+    std::vector<MSG> PostedCommands() {
+        std::vector<MSG> out;
+        MSG msg;
+        while (::PeekMessageA(&msg, frame->m_hWnd, WM_COMMAND, WM_COMMAND, PM_REMOVE)) out.push_back(msg);
+        return out;
+    }
+    void Select(uint32_t mode) {
+        views.mode = mode;
+        app::IconBarSelectContext(mode);
+        app::IconBarUpdateModeButtons();
+    }
+
+    HMODULE bundle = nullptr, manager = nullptr;
+    fs::path folder;
+    CFrameWnd* frame = nullptr;
+    HWND pane = nullptr;
+    FakeViews views;
+    app::IconBarManager* m = nullptr;
+};
+
+TEST(IconRecords, DamagedTablesAreRefusedAndLatchedFacesAndTwinsResolve) {
+    auto entry = [](uint16_t id, uint16_t twin, uint16_t group) {
+        std::vector<uint8_t> e(app::kIconRecordSize, 0);
+        e[0] = id & 0xFF, e[1] = id >> 8, e[22] = twin & 0xFF, e[23] = twin >> 8, e[24] = group & 0xFF, e[25] = group >> 8;
+        return e;
+    };
+    std::vector<uint8_t> data;
+    for (auto e : {entry(3415, 3416, 6), entry(3416, 3415, 6), entry(3411, 0, 5), entry(0, 0, 0)})
+        data.insert(data.end(), e.begin(), e.end());
+    std::vector<app::IconRecord> records;
+    ASSERT_TRUE(app::ParseIconRecords(data.data(), data.size(), records));
+    ASSERT_EQ(records.size(), 3u);
+    struct Bad {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } bad[] = {{"no end entry", std::vector<uint8_t>(data.begin(), data.end() - 28)},
+               {"end entry cut short", std::vector<uint8_t>(data.begin(), data.end() - 1)},
+               {"group 28", entry(3411, 0, 28)},
+               {"empty", {}}};
+    for (Bad& b : bad) {
+        b.bytes.insert(b.bytes.end(), b.what[0] == 'g' ? 28 : 0, 0);
+        EXPECT_FALSE(app::ParseIconRecords(b.bytes.data(), b.bytes.size(), records)) << b.what;
+        EXPECT_TRUE(records.empty()) << b.what;
+    }
+    ASSERT_TRUE(app::ParseIconRecords(data.data(), data.size(), records));
+    app::IconRecordTable table(records);
+    EXPECT_EQ(table.Find(3411 + 30)->id, 3411) << "the latched face resolves to its record";
+    EXPECT_EQ(table.Find(3415)->id, 3416) << "of a twin pair, the higher id";
+    EXPECT_EQ(table.Find(3416)->id, 3416);
+    EXPECT_EQ(table.Find(4000), nullptr);
+    EXPECT_EQ(table.Group(3411 + 30), 5);
+}
+
+TEST(IconRecords, ContextCodesAndIndexes) {
+    struct Case {
+        uint32_t mode;
+        bool layout;
+        uint32_t kind, code;
+        int index;
+    } cases[] = {{0, false, 0, 2, 0},       {0x6, true, 0, 14, 6},     {0x1, false, 0, 12, 7},
+                 {0x1, true, 0x1000, 22, 3}, {0x1, true, 0x4020, 28, 2}, {0x1, true, 0x20, 18, 12},
+                 {0x42, true, 0, 16, 11},    {0x2, true, 0, 10, 1},      {0x8, true, 0, 1, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(app::IconContextCode(c.mode, c.layout, c.kind), c.code) << c.mode << " " << c.kind;
+        EXPECT_EQ(app::IconContextIndex(c.code), c.index) << c.code;
+    }
+}
+
+TEST_F(IconBars, TogglesClearTheirGroupAndALatchComesBeforeTheCommand) {
+    EXPECT_EQ(app::IconBarGetGroupChoice(3), 4322) << "the group's default";
+    // The find icon toggles: chosen twice, its group is empty again.
+    app::IconBarIconChosen(4401, -1);
+    EXPECT_EQ(app::IconBarGetGroupChoice(4), 4401);
+    app::IconBarIconChosen(4401, -1);
+    EXPECT_EQ(app::IconBarGetGroupChoice(4), 0);
+    auto posted = PostedCommands();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].wParam, MAKEWPARAM(4401, 0xFFFF));
+
+    // A latchable tool: chosen, pressed again latches it, once more runs it.
+    app::IconBarIconChosen(3411, -1);
+    EXPECT_EQ(app::IconBarGetGroupChoice(5), 3411);
+    PostedCommands();
+    app::IconBarIconRepeated(3411, 7);
+    EXPECT_TRUE(m->icons->Find(3411)->latched);
+    EXPECT_TRUE(PostedCommands().empty()) << "latching sends nothing";
+    app::IconBarIconRepeated(3411, 7);
+    posted = PostedCommands();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].wParam, MAKEWPARAM(3411, 7));
+    // Another tool takes the group and unlatches the old one.
+    EXPECT_EQ(app::IconBarSetGroupChoice(5, 3412), 3411);
+    EXPECT_FALSE(m->icons->Find(3411)->latched);
+    // The plain command 1540 never carries a code.
+    app::IconBarIconChosen(1540, 5);
+    posted = PostedCommands();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].wParam, 1540u);
+}
+
+TEST_F(IconBars, TheLatchedToolShowsItsLatchedFacePressed) {
+    views.mode = 0x1;
+    SetPropA(frame->m_hWnd, app::kDrawingBarMarker, reinterpret_cast<HANDLE>(1));
+    Select(0x1);
+    ASSERT_NE(m->drawingBar, 0);
+    app::IconBarIconChosen(3411, -1);
+    app::IconBarIconRepeated(3411, -1);
+    app::IconBarUpdateModeButtons();
+    const LRESULT state = State(app::kIconDrawing, m->drawingBar, 3411);
+    EXPECT_EQ(state >> 8, 3411 + 30) << "the latched face";
+    EXPECT_TRUE(state & 1);
+    EXPECT_FALSE(State(app::kIconDrawing, m->drawingBar, 3410) & 1);
+    // Of the twins, the chosen pair is pressed together.
+    EXPECT_TRUE(State(app::kIconDrawing, m->drawingBar, 3415) & 1);
+    EXPECT_TRUE(State(app::kIconDrawing, m->drawingBar, 3416) & 1);
+}
+
+TEST_F(IconBars, ADrawingBarWithoutAStoredPlaceOpensThreeByFourteenAtThePane) {
+    app::IconBarCreateWindows();
+    struct Case {
+        const char* stored;  // nullptr: none
+        bool atPane;
+    } cases[] = {{nullptr, true}, {"30,20,10,40", true}, {"1,2,3", true}, {"10,20,40,80", false}};
+    for (const Case& c : cases) {
+        if (c.stored) app::RegSetStringById(VBAR_STR_ICON_BAR_KEY, VBAR_STR_DRAWING_RECT, c.stored);
+        RECT r{};
+        ASSERT_EQ(app::IconBarNotify(app::kIconDrawing, frame->m_hWnd, m->windows[app::kIconDrawing], 0, 16, 0, &r), 1);
+        RECT expected{};
+        if (c.atPane) {
+            ::GetWindowRect(pane, &expected);
+        } else {
+            POINT origin{0, 0};
+            ::ClientToScreen(frame->m_hWnd, &origin);
+            expected = RECT{10 + origin.x, 20 + origin.y, 0, 0};
+        }
+        EXPECT_EQ(r.left, expected.left) << (c.stored ? c.stored : "none");
+        EXPECT_EQ(r.top, expected.top) << (c.stored ? c.stored : "none");
+        EXPECT_EQ(r.right - r.left, 3 * 24) << "three icons wide";
+        EXPECT_EQ(r.bottom - r.top, 7 * 22) << "seven icons high";
+    }
+}
+
+TEST_F(IconBars, OnlyTheFirst200IconsEnabledStatesAreKept) {
+    std::ofstream set(folder / "MAINBAR" / "default.tbs");
+    set << "[Long]\n";
+    for (int id = 5000; id < 5250; ++id) set << id << "\n";
+    set.close();
+    Select(0x2);
+    ASSERT_EQ(::SendMessageA(m->windows[app::kIconMain], kIbmIconCount, static_cast<WPARAM>(m->mainBar), 0), 250);
+    for (int id = 5000; id < 5250; ++id) Unavailable().insert(static_cast<UINT>(id));
+    app::IconBarUpdateEnabled();
+    EXPECT_EQ(m->mainCache.ids.size(), 200u);
+    EXPECT_TRUE(State(app::kIconMain, m->mainBar, 5000) & 2);
+    EXPECT_TRUE(State(app::kIconMain, m->mainBar, 5199) & 2);
+    EXPECT_FALSE(State(app::kIconMain, m->mainBar, 5200) & 2) << "beyond 200: not kept";
+    Unavailable().clear();
+    app::IconBarUpdateEnabled();
+    EXPECT_FALSE(State(app::kIconMain, m->mainBar, 5199) & 2) << "a cached icon follows its command";
+}
+
+TEST_F(IconBars, TheModeIconsFollowTheViewContext) {
+    struct Case {
+        uint32_t mode;
+        int context;
+        std::vector<int> pressed, released;
+    } cases[] = {
+        {0x6, 6, {4401, 4322}, {4321, 4324}},   // find request
+        {0x46, 6, {4401, 4324}, {4322, 4321}},  // find request in preview
+        {0x2, 1, {4322}, {4401, 4321}},         // browse
+        {0x1, 7, {4321}, {4322, 4401}},         // design without a layout
+        {0x42, 11, {4324}, {4322}},             // preview
+    };
+    for (const Case& c : cases) {
+        Select(c.mode);
+        EXPECT_EQ(::SendMessageA(m->windows[app::kIconMain], kIbmTestContext, 0, 0), c.context) << c.mode;
+        for (int id : c.pressed) EXPECT_TRUE(Pressed(id)) << c.mode << " " << id;
+        for (int id : c.released) EXPECT_FALSE(Pressed(id)) << c.mode << " " << id;
+    }
+    EXPECT_TRUE(Pressed(1530)) << "a check icon follows its command's check state";
+    EXPECT_TRUE(::SendMessageA(m->windows[app::kIconMain], kIbmBarState, static_cast<WPARAM>(m->mainBar), 0) & 0x20);
+}
+
+TEST_F(IconBars, TheDrawingBarClosedByAViewChangeComesBackAtIdleTime) {
+    SetPropA(frame->m_hWnd, app::kDrawingBarMarker, reinterpret_cast<HANDLE>(1));
+    Select(0x1);
+    EXPECT_EQ(app::IconBarDrawingPending(), 1) << "shown at the next idle time";
+    app::IconBarShowPendingDrawing();
+    EXPECT_TRUE(app::IconBarIsBarVisible(1));
+    EXPECT_EQ(app::IconBarDrawingPending(), 0);
+
+    Select(0x2);
+    EXPECT_FALSE(app::IconBarIsBarVisible(1)) << "browse has no drawing bar";
+    EXPECT_EQ(reinterpret_cast<intptr_t>(GetPropA(frame->m_hWnd, app::kDrawingBarMarker)), -1);
+    Select(0x1);
+    EXPECT_EQ(app::IconBarDrawingPending(), 1);
+    app::IconBarShowPendingDrawing();
+    EXPECT_TRUE(app::IconBarIsBarVisible(1)) << "back in design";
+    EXPECT_EQ(reinterpret_cast<intptr_t>(GetPropA(frame->m_hWnd, app::kDrawingBarMarker)), 1);
+
+    // The drawing bar's command hides it at once and shows it at idle time.
+    app::IconBarToggleDrawing();
+    EXPECT_FALSE(app::IconBarIsBarVisible(1));
+    EXPECT_EQ(app::IconBarDrawingPending(), 0);
+    EXPECT_FALSE(GetPropA(frame->m_hWnd, app::kDrawingBarMarker)) << "closed by the user";
+    app::IconBarToggleDrawing();
+    EXPECT_EQ(app::IconBarDrawingPending(), 1);
+    EXPECT_FALSE(app::IconBarIsBarVisible(1));
+}
+
+TEST_F(IconBars, ExtraBarVisibilityAndRoomIgnoreTheMainBar) {
+    Select(0x2);
+    HWND main = m->windows[app::kIconMain];
+    ASSERT_TRUE(::SendMessageA(main, kIbmBarState, static_cast<WPARAM>(m->mainBar), 0) & 0x20);
+    EXPECT_FALSE(app::IconBarIsBarVisible(0)) << "the main bar is not an extra bar";
+    RECT client{0, 0, 700, 480};
+    app::IconBarAdjustClientRect(&client);
+    EXPECT_EQ(client.top, 0);
+
+    const LONG extra = static_cast<LONG>(::SendMessageA(main, kIbmCreateBar, 0, reinterpret_cast<LPARAM>(frame->m_hWnd)));
+    ::SendMessageA(main, kIbmSelectSet, 0, reinterpret_cast<LPARAM>("Other"));
+    ::SendMessageA(main, kIbmApplySet, static_cast<WPARAM>(extra), 0);
+    ::SendMessageA(main, kIbmShowBar, static_cast<WPARAM>(extra), 0);
+    EXPECT_TRUE(app::IconBarIsBarVisible(0));
+    RECT bar{};
+    ::SendMessageA(main, kIbmBarRect, static_cast<WPARAM>(extra), reinterpret_cast<LPARAM>(&bar));
+    RECT screen{-10000, -10000, 10000, 10000};
+    app::IconBarAdjustClientRect(&screen);
+    EXPECT_EQ(screen.top, bar.bottom) << "a bar docked at the top takes its room";
+    EXPECT_EQ(app::IconBarEnable(0, false), 1);
+    EXPECT_EQ(app::IconBarEnable(0, true), 0) << "the previous state";
+    ::SendMessageA(main, kIbmHideBar, static_cast<WPARAM>(extra), 0);
+    EXPECT_FALSE(app::IconBarIsBarVisible(0));
+
+    // The user's bar is not one of them either.
+    EXPECT_FALSE(app::IconBarIsUserBarVisible());
+    const LONG user = app::IconBarMakeUserBar();
+    ASSERT_GT(user, 1);
+    EXPECT_EQ(app::IconBarFindUserBar(), user);
+    EXPECT_TRUE(app::IconBarIsUserBarVisible());
+    EXPECT_FALSE(app::IconBarIsBarVisible(0));
+    EXPECT_EQ(app::IconBarMakeUserBar(), 1) << "it exists";
+    EXPECT_EQ(app::IconBarShowUserBar(false), user);
+    EXPECT_FALSE(app::IconBarIsUserBarVisible());
+}
+
+TEST_F(IconBars, SetsAreListedAndShownByNameAndHelpRequestsKeepTheModeCommand) {
+    Select(0x2);
+    app::IconBarSetList sets;
+    ASSERT_TRUE(app::IconBarListSets(&sets));
+    EXPECT_EQ(sets.names, (std::vector<std::string>{"Main", "Other", "My Icons"}));
+    EXPECT_EQ(sets.current, 0);
+    EXPECT_EQ(app::IconBarShowBar("Other"), 1);
+    EXPECT_EQ(::SendMessageA(m->windows[app::kIconMain], kIbmIconCount, static_cast<WPARAM>(m->mainBar), 0), 1);
+    EXPECT_EQ(app::IconBarShowBar("Nothing like it"), 0);
+    EXPECT_EQ(app::IconBarCustomize(), 0) << "the stand-in's set-up is never confirmed";
+    EXPECT_EQ(app::IconBarLoadIconSet(4, false), 0) << "no such style";
+
+    HWND main = m->windows[app::kIconMain];
+    struct Case {
+        LONG code;
+        int pending;
+    } cases[] = {{31, 4322}, {32, 4321}, {37, 4321}, {33, 4323}, {34, 4323}, {38, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(app::IconBarNotify(app::kIconMain, frame->m_hWnd, main, 0, c.code, 0, nullptr), 1);
+        EXPECT_EQ(app::IconBarPendingModeCommand(), c.pending) << c.code;
+    }
+    app::IconBarNotify(app::kIconMain, frame->m_hWnd, main, 0, 32, 0, nullptr);
+    PostedCommands();
+    EXPECT_EQ(app::IconBarNotify(app::kIconMain, frame->m_hWnd, main, 0, 41, 0, nullptr), 1);
+    auto posted = PostedCommands();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].wParam, MAKEWPARAM(2007, 4321));
+
+    app::SetNames names{};
+    ASSERT_EQ(app::IconBarNotify(app::kIconMain, frame->m_hWnd, main, 0, 27, 0, &names), 1);
+    EXPECT_STREQ(names.names[0], "Standard");
+    EXPECT_STREQ(names.names[4], "Preview") << "the fifth name is left out";
+    EXPECT_EQ(names.positions[4], 5);
+    EXPECT_EQ(names.positions[12], 14);
+    int32_t thirteen = 0;
+    EXPECT_EQ(app::IconBarNotify(app::kIconMain, frame->m_hWnd, main, 0, 26, 0, &thirteen), 1);
+    EXPECT_EQ(thirteen, 13);
+}
+
+TEST_F(IconBars, AFloatingBarKeepsItsColumnsAndRowsWhenTheIconStyleChanges) {
+    Select(0x2);
+    HWND main = m->windows[app::kIconMain];
+    const WPARAM bar = static_cast<WPARAM>(m->mainBar);
+    // Docked: the style changes and the floating place is left alone.
+    RECT before{}, after{};
+    ::SendMessageA(main, kIbmFloatRect, bar, reinterpret_cast<LPARAM>(&before));
+    app::IconBarNotify(app::kIconMain, frame->m_hWnd, main, m->mainBar, 10, 3, nullptr);
+    ::SendMessageA(main, kIbmFloatRect, bar, reinterpret_cast<LPARAM>(&after));
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+    EXPECT_EQ(m->iconStyle, 3);
+    // Floating two icons wide and three high: one more of each afterwards.
+    RECT shape{200, 150, 200 + 2 * 24, 150 + 3 * 22};
+    ::SendMessageA(main, kIbmSetFloatRect, bar, reinterpret_cast<LPARAM>(&shape));
+    ASSERT_EQ(::SendMessageA(main, kIbmTestSetSide, bar, 5), 1);
+    app::IconBarNotify(app::kIconMain, frame->m_hWnd, main, m->mainBar, 10, 2, nullptr);
+    ::SendMessageA(main, kIbmFloatRect, bar, reinterpret_cast<LPARAM>(&after));
+    EXPECT_EQ(after.right - after.left, 3 * 24);
+    EXPECT_EQ(after.bottom - after.top, 4 * 22);
+    EXPECT_EQ(m->iconStyle, 2);
+}
+
+TEST_F(IconBars, TheScriptEditorGetsItsBarAndGivesItBack) {
+    std::ofstream(folder / "icons" / "SCRIPT.TBL") << "1011\n";
+    fs::create_directories(folder / "SCRIPT");
+    std::ofstream(folder / "SCRIPT" / "SCRIPT.TBS") << "[Script]\n1011\n";
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.cbWndExtra = 2 * sizeof(LONG_PTR);
+    wc.lpszClassName = "ScriptEditorStandIn";
+    ASSERT_TRUE(RegisterClassA(&wc));
+    HWND editor = ::CreateWindowExA(0, "ScriptEditorStandIn", "Script", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200,
+                                    nullptr, nullptr, nullptr, nullptr);
+    // Before the bars have a context: the windows are made, the editor gets no bar.
+    app::IconBarAttachScript(editor);
+    EXPECT_EQ(GetWindowLongPtrA(editor, 0), 0);
+    ASSERT_NE(m->windows[app::kIconScript], nullptr);
+    Select(0x2);
+    app::IconBarAttachScript(editor);
+    HWND script = reinterpret_cast<HWND>(GetWindowLongPtrA(editor, 0));
+    const LONG bar = static_cast<LONG>(GetWindowLongPtrA(editor, sizeof(LONG_PTR)));
+    EXPECT_EQ(script, m->windows[app::kIconScript]);
+    ASSERT_GT(bar, 0);
+    EXPECT_EQ(::SendMessageA(script, kIbmIconCount, static_cast<WPARAM>(bar), 0), 1);
+    EXPECT_TRUE(::SendMessageA(script, kIbmBarState, static_cast<WPARAM>(bar), 0) & 0x20);
+    app::IconBarSyncScript();
+    EXPECT_FALSE(m->scriptSync);
+    app::IconBarDetachScript(editor);
+    EXPECT_EQ(GetWindowLongPtrA(editor, 0), 0);
+    EXPECT_EQ(::SendMessageA(script, kIbmIconCount, static_cast<WPARAM>(bar), 0), 0) << "the bar is gone";
+    ::DestroyWindow(editor);
+}
+
+}  // namespace

@@ -1,0 +1,508 @@
+// The icon-bar manager: windows of class "MgrQRN90_C", each keeping an
+// icon table, the named sets of a bar-set file and its bars. A bar shows
+// its icons as buttons, docked at the top of the area its owner names or
+// floating in a small frame of its own; a click on an icon makes it current
+// and tells the program through the notify callback.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/qricnc90.h"
+#include "platform/win_gdi.h"
+#include "platform/win_module.h"
+#include "platform/win_text.h"
+
+namespace {
+
+constexpr char kBarClass[] = "QrIconBar";
+constexpr int kIconWidth = 24, kIconHeight = 22, kBarEdge = 2;
+constexpr size_t kMaxSets = 64, kMaxSetIcons = 400, kMaxTableIcons = 4000, kMaxName = 30;
+constexpr DWORD kMaxFileBytes = 256 * 1024;
+constexpr int kSideLeft = 1, kSideTop = 2, kSideRight = 3, kSideBottom = 4, kSideFloating = 5;
+
+struct Icon {
+    int id = 0;
+    int flags = 0;
+    bool pressed = false, disabled = false, sticky = false;
+    int face = 0;
+};
+
+struct Bar {
+    LONG id = 0;
+    HWND owner = nullptr;
+    HWND window = nullptr;
+    std::vector<Icon> icons;
+    bool visible = false, enabled = true;
+    int side = kSideTop;
+    RECT floatRect{0, 0, 0, 0};
+    int appliedSet = -1;
+};
+
+struct Set {
+    std::string name;
+    std::vector<int> ids;
+};
+
+struct Manager {
+    IconBarCallbacks callbacks{};
+    bool installed = false;
+    std::map<int, int> table;  // icon id -> flags
+    std::string folder;
+    std::vector<Set> sets;
+    int currentSet = -1;
+    std::vector<Bar> bars;
+    LONG nextBar = 1;
+    LONG currentBar = 0;
+    // The current icon: bar index and icon index; -1 before the walk's first step.
+    int walkBar = 0, walkIcon = -1;
+    bool bubbles = true;
+    int context = 0;
+    HWND owner = nullptr;
+    std::string library;
+};
+
+std::map<HWND, Manager>& Managers() {
+    static std::map<HWND, Manager> managers;
+    return managers;
+}
+
+Manager* ManagerOf(HWND window) {
+    auto it = Managers().find(window);
+    return it == Managers().end() ? nullptr : &it->second;
+}
+
+Bar* BarOf(Manager& m, LONG id) {
+    for (Bar& b : m.bars)
+        if (b.id == id) return &b;
+    return nullptr;
+}
+
+Icon* Current(Manager& m) {
+    if (m.walkBar < 0 || m.walkBar >= static_cast<int>(m.bars.size())) return nullptr;
+    std::vector<Icon>& icons = m.bars[static_cast<size_t>(m.walkBar)].icons;
+    return m.walkIcon >= 0 && m.walkIcon < static_cast<int>(icons.size()) ? &icons[static_cast<size_t>(m.walkIcon)]
+                                                                         : nullptr;
+}
+
+LONG Notify(HWND manager, Manager& m, LONG bar, LONG code, LONG value, void* pointer) {
+    if (!m.installed || !m.callbacks.notify) return 0;
+    return m.callbacks.notify(m.owner, manager, bar, code, value, pointer);
+}
+
+// The whole file through the program's memory callbacks (bounded), or "".
+std::string ReadFile(Manager& m, std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');  // the program's paths use either separator
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::string text;
+    char chunk[4096];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, static_cast<size_t>(in.gcount()));
+        if (text.size() > kMaxFileBytes) return {};
+    }
+    if (!m.installed || !m.callbacks.alloc) return text;
+    HGLOBAL block = m.callbacks.alloc(static_cast<DWORD>(text.size() + 1));
+    char* held = block ? static_cast<char*>(m.callbacks.lock(block)) : nullptr;
+    if (!held) return {};
+    std::memcpy(held, text.c_str(), text.size() + 1);
+    std::string copy(held);
+    m.callbacks.unlock(block);
+    m.callbacks.free(block);
+    return copy;
+}
+
+bool ParseNumber(const std::string& word, int* out) {
+    if (word.empty() || word.size() > 6) return false;
+    for (char c : word)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    *out = std::stoi(word);
+    return *out > 0 && *out <= 0xFFFF;
+}
+
+// Icon table: one icon a line, "id [flags]"; '#' starts a comment.
+bool LoadTable(Manager& m, const std::string& path) {
+    const std::string text = ReadFile(m, path);
+    if (text.empty()) return false;
+    std::istringstream lines(text);
+    std::map<int, int> table;
+    for (std::string line; std::getline(lines, line) && table.size() < kMaxTableIcons;) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::string idWord, flagWord;
+        int id = 0, flags = 0;
+        if (!(words >> idWord) || !ParseNumber(idWord, &id)) continue;
+        if (words >> flagWord && !ParseNumber(flagWord, &flags)) flags = 0;
+        table[id] = flags;
+    }
+    if (table.empty()) return false;
+    m.table = std::move(table);
+    return true;
+}
+
+// Bar-set file: "[name]" starts a set, then one icon id a line.
+bool LoadSets(Manager& m, const std::string& name) {
+    if (name.find("..") != std::string::npos || name.find_first_of("/\\") != std::string::npos) return false;
+    std::string path = m.folder;
+    if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
+    const std::string text = ReadFile(m, path + name);
+    std::istringstream lines(text);
+    std::vector<Set> sets;
+    for (std::string line; std::getline(lines, line);) {
+        line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+        if (!line.empty() && line.front() == '[') {
+            const size_t end = line.find(']');
+            if (end == std::string::npos || end == 1 || end - 1 > kMaxName || sets.size() >= kMaxSets) continue;
+            sets.push_back(Set{line.substr(1, end - 1), {}});
+            continue;
+        }
+        int id = 0;
+        std::istringstream words(line);
+        std::string word;
+        if (!sets.empty() && words >> word && ParseNumber(word, &id) && sets.back().ids.size() < kMaxSetIcons)
+            sets.back().ids.push_back(id);
+    }
+    if (sets.empty()) return false;
+    m.sets = std::move(sets);
+    m.currentSet = 0;
+    return true;
+}
+
+int IconAt(const Bar& b, POINT p) {
+    const int i = (p.x - kBarEdge) / kIconWidth;
+    if (p.x < kBarEdge || p.y < kBarEdge || p.y >= kBarEdge + kIconHeight) return -1;
+    return i < static_cast<int>(b.icons.size()) ? i : -1;
+}
+
+SIZE BarSize(const Bar& b) {
+    return SIZE{static_cast<LONG>(std::max<size_t>(b.icons.size(), 1) * kIconWidth + 2 * kBarEdge),
+                kIconHeight + 2 * kBarEdge};
+}
+
+void Paint(HWND window, const Bar& b) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    RECT all;
+    GetClientRect(window, &all);
+    HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    FillRect(dc, &all, face);
+    DeleteObject(face);
+    SetBkMode(dc, TRANSPARENT);
+    for (size_t i = 0; i < b.icons.size(); ++i) {
+        const Icon& icon = b.icons[i];
+        RECT r{kBarEdge + static_cast<LONG>(i) * kIconWidth, kBarEdge, kBarEdge + static_cast<LONG>(i + 1) * kIconWidth,
+               kBarEdge + kIconHeight};
+        DrawEdge(dc, &r, icon.pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", (icon.face ? icon.face : icon.id) % 100);
+        SetTextColor(dc, GetSysColor(icon.disabled || !b.enabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+        DrawTextA(dc, text, -1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+    }
+    EndPaint(window, &ps);
+}
+
+struct BarRef {
+    HWND manager;
+    LONG bar;
+};
+
+LRESULT CALLBACK BarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* ref = reinterpret_cast<BarRef*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    Manager* m = ref ? ManagerOf(ref->manager) : nullptr;
+    Bar* b = m ? BarOf(*m, ref->bar) : nullptr;
+    switch (message) {
+    case WM_PAINT:
+        if (b) {
+            Paint(window, *b);
+            return 0;
+        }
+        break;
+    case WM_LBUTTONDOWN: {
+        if (!b || !b->enabled) return 0;
+        const int i = IconAt(*b, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+        if (i < 0 || b->icons[static_cast<size_t>(i)].disabled) return 0;
+        m->walkBar = static_cast<int>(b - m->bars.data());
+        m->walkIcon = i;
+        const bool again = b->icons[static_cast<size_t>(i)].pressed;
+        Notify(ref->manager, *m, b->id, again ? kIbnRepeated : kIbnChosen, 0, nullptr);
+        return 0;
+    }
+    case WM_NCDESTROY:
+        delete ref;
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        break;
+    default: break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+bool BarClass() {
+    WNDCLASSA wc{};
+    if (GetClassInfoA(nullptr, kBarClass, &wc)) return true;
+    wc.lpfnWndProc = BarProc;
+    wc.lpszClassName = kBarClass;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    return RegisterClassA(&wc) != 0;
+}
+
+// Puts a shown bar where it belongs: along the top of its owner's docking
+// area, or floating at its floating rectangle.
+void Place(HWND manager, Manager& m, Bar& b) {
+    if (!b.visible || !b.owner || !BarClass()) return;
+    const SIZE size = BarSize(b);
+    const bool floating = b.side == kSideFloating;
+    if (b.window && IsWindow(b.window) &&
+        ((GetWindowLongA(b.window, GWL_STYLE) & WS_CHILD) != 0) == floating) {
+        DestroyWindow(b.window);
+        b.window = nullptr;
+    }
+    if (!b.window || !IsWindow(b.window)) {
+        const DWORD style = floating ? WS_POPUP | WS_CAPTION | WS_BORDER : WS_CHILD | WS_BORDER;
+        b.window = CreateWindowExA(floating ? WS_EX_TOOLWINDOW : 0, kBarClass, "", style, 0, 0, size.cx, size.cy,
+                                   b.owner, nullptr, nullptr, nullptr);
+        if (!b.window) return;
+        SetWindowLongPtrA(b.window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new BarRef{manager, b.id}));
+    }
+    if (floating) {
+        if (b.floatRect.right <= b.floatRect.left) {
+            RECT first{0, 0, 0, 0};
+            if (Notify(manager, m, b.id, kIbnFirstFloat, 0, &first) && first.right > first.left)
+                b.floatRect = first;
+            else
+                b.floatRect = RECT{100, 100, 100 + size.cx, 100 + size.cy};
+        }
+        MoveWindow(b.window, b.floatRect.left, b.floatRect.top, b.floatRect.right - b.floatRect.left,
+                   b.floatRect.bottom - b.floatRect.top, TRUE);
+    } else {
+        RECT area{0, 0, 0, 0};
+        if (!Notify(manager, m, b.id, kIbnDockArea, 0, &area)) GetClientRect(b.owner, &area);
+        const int height = size.cy;
+        switch (b.side) {
+        case kSideBottom: MoveWindow(b.window, area.left, area.bottom - height, area.right - area.left, height, TRUE); break;
+        case kSideLeft: MoveWindow(b.window, area.left, area.top, height, area.bottom - area.top, TRUE); break;
+        case kSideRight: MoveWindow(b.window, area.right - height, area.top, height, area.bottom - area.top, TRUE); break;
+        default: MoveWindow(b.window, area.left, area.top, area.right - area.left, height, TRUE); break;
+        }
+    }
+    ShowWindow(b.window, SW_SHOWNA);
+    InvalidateRect(b.window, nullptr, TRUE);
+}
+
+void Repaint(const Bar& b) {
+    if (b.window && IsWindow(b.window)) InvalidateRect(b.window, nullptr, TRUE);
+}
+
+LRESULT BarMessage(HWND manager, Manager& m, UINT message, WPARAM wParam, LPARAM lParam) {
+    Bar* b = BarOf(m, static_cast<LONG>(wParam));
+    auto* rect = reinterpret_cast<RECT*>(lParam);
+    switch (message) {
+    case kIbmBarApplied: if (b) Place(manager, m, *b); return b != nullptr;
+    case kIbmShowBar:
+    case kIbmHideBar: {
+        if (!b) return 0;
+        const bool show = message == kIbmShowBar;
+        if (b->visible == show) return 1;
+        b->visible = show;
+        if (show) Place(manager, m, *b);
+        else if (b->window && IsWindow(b->window)) ShowWindow(b->window, SW_HIDE);
+        Notify(manager, m, b->id, kIbnShown, show ? 1 : 0, nullptr);
+        if (b->side != kSideFloating) Notify(manager, m, b->id, kIbnResized, 0, nullptr);
+        return 1;
+    }
+    case kIbmApplySet: {
+        if (!b || m.currentSet < 0) return 0;
+        b->appliedSet = m.currentSet;
+        b->icons.clear();
+        for (int id : m.sets[static_cast<size_t>(m.currentSet)].ids) {
+            auto flags = m.table.find(id);
+            b->icons.push_back(Icon{id, flags == m.table.end() ? 0 : flags->second});
+        }
+        m.walkBar = 0, m.walkIcon = -1;
+        Place(manager, m, *b);
+        return b->icons.empty() ? 0 : 1;
+    }
+    case kIbmSetFloatRect:
+        if (!b || !rect) return 0;
+        b->floatRect = *rect;
+        if (b->side == kSideFloating) Place(manager, m, *b);
+        return 1;
+    case kIbmFloatRect: if (b && rect) *rect = b->floatRect; return b != nullptr;
+    case kIbmBarState: return b && b->visible ? 0x20 : 0;
+    case kIbmBarRect:
+        if (!b || !rect) return 0;
+        if (b->window && IsWindow(b->window) && b->visible) GetWindowRect(b->window, rect);
+        else *rect = RECT{0, 0, 0, 0};
+        return 1;
+    case kIbmBarSide: return b ? b->side : 0;
+    case kIbmEnableBar:
+    case kIbmDisableBar:
+        if (!b) return 0;
+        b->enabled = message == kIbmEnableBar;
+        Repaint(*b);
+        return 1;
+    case kIbmBarEnabled: return b && b->enabled;
+    case kIbmDestroyBar:
+        if (!b) return 0;
+        if (b->window && IsWindow(b->window)) DestroyWindow(b->window);
+        m.bars.erase(m.bars.begin() + (b - m.bars.data()));
+        m.walkBar = 0, m.walkIcon = -1;
+        return 1;
+    case kIbmCurrentBar:
+        // The set calls now start from the set the bar shows.
+        m.currentBar = static_cast<LONG>(wParam);
+        if (b && b->appliedSet >= 0 && b->appliedSet < static_cast<int>(m.sets.size())) m.currentSet = b->appliedSet;
+        return b != nullptr;
+    case kIbmIconCount: return b ? static_cast<LRESULT>(b->icons.size()) : 0;
+    case kIbmTestBarWindow: return b ? reinterpret_cast<LRESULT>(b->window) : 0;
+    case kIbmTestSetSide:
+        if (!b || lParam < kSideLeft || lParam > kSideFloating) return 0;
+        b->side = static_cast<int>(lParam);
+        Place(manager, m, *b);
+        return 1;
+    case kIbmTestIconState:
+        if (b)
+            for (const Icon& i : b->icons)
+                if (i.id == static_cast<int>(lParam))
+                    return (i.pressed ? 1 : 0) | (i.disabled ? 2 : 0) | (i.sticky ? 4 : 0) | (i.face << 8);
+        return -1;
+    default: return 0;
+    }
+}
+
+LRESULT IconMessage(Manager& m, UINT message, WPARAM wParam) {
+    Icon* icon = Current(m);
+    switch (message) {
+    case kIbmIconFlags: return icon ? icon->flags : 0;
+    case kIbmIconId: return icon ? icon->id : 0;
+    case kIbmValueText: return reinterpret_cast<LRESULT>("");
+    case kIbmFindIcon:
+        for (size_t b = 0; b < m.bars.size(); ++b)
+            for (size_t i = 0; i < m.bars[b].icons.size(); ++i)
+                if (m.bars[b].icons[i].id == static_cast<int>(wParam) || m.bars[b].icons[i].face == static_cast<int>(wParam)) {
+                    m.walkBar = static_cast<int>(b), m.walkIcon = static_cast<int>(i);
+                    return 1;
+                }
+        return 0;
+    case kIbmWalkStart: m.walkBar = 0, m.walkIcon = -1; return 1;
+    case kIbmWalkNext:
+        for (++m.walkIcon; m.walkBar < static_cast<int>(m.bars.size()); ++m.walkBar, m.walkIcon = 0)
+            if (m.walkIcon < static_cast<int>(m.bars[static_cast<size_t>(m.walkBar)].icons.size())) return 1;
+        m.walkBar = 0, m.walkIcon = -1;
+        return 0;
+    default: break;
+    }
+    if (!icon) return 0;
+    switch (message) {
+    case kIbmShowFace: icon->face = static_cast<int>(wParam) == icon->id ? 0 : static_cast<int>(wParam); break;
+    case kIbmGroupReset: icon->pressed = false; break;
+    case kIbmPress: icon->pressed = true; break;
+    case kIbmRelease: icon->pressed = false; break;
+    case kIbmSticky: icon->sticky = true; break;
+    case kIbmDisableIcon: icon->disabled = true; break;
+    case kIbmEnableIcon: icon->disabled = false; break;
+    default: return 0;
+    }
+    Repaint(m.bars[static_cast<size_t>(m.walkBar)]);
+    return 1;
+}
+
+LRESULT CALLBACK ManagerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) Managers()[window] = Manager{};
+    Manager* m = ManagerOf(window);
+    if (!m || message < kIbmInstall || message > kIbmTestSetSide) {
+        if (message == WM_DESTROY && m) {
+            for (Bar& b : m->bars)
+                if (b.window && IsWindow(b.window)) DestroyWindow(b.window);
+            Notify(window, *m, 0, kIbnDestroyed, 0, nullptr);
+        }
+        if (message == WM_NCDESTROY) Managers().erase(window);
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    const char* text = reinterpret_cast<const char*>(lParam);
+    switch (message) {
+    case kIbmInstall:
+        if (!lParam) return 0;
+        m->callbacks = *reinterpret_cast<const IconBarCallbacks*>(lParam);
+        m->installed = true;
+        return 1;
+    case kIbmLoadLibrary: {
+        if (!text) return 0;
+        HMODULE library = LoadLibraryA(text);
+        if (!library) return 0;
+        FreeLibrary(library);
+        m->library = text;
+        return 1;
+    }
+    case kIbmSetFolder: m->folder = text ? text : ""; return 1;
+    case kIbmLoadSetFile: return text && LoadSets(*m, text);
+    case kIbmLoadTable: return text && LoadTable(*m, text);
+    case kIbmFirstSet: m->currentSet = m->sets.empty() ? -1 : 0; return m->currentSet >= 0;
+    case kIbmNextSet:
+        if (m->currentSet < 0 || m->currentSet + 1 >= static_cast<int>(m->sets.size())) return 0;
+        ++m->currentSet;
+        return 1;
+    case kIbmSetName:
+        return m->currentSet < 0 ? 0 : reinterpret_cast<LRESULT>(m->sets[static_cast<size_t>(m->currentSet)].name.c_str());
+    case kIbmSelectSet:
+        for (size_t i = 0; text && i < m->sets.size(); ++i)
+            if (lstrcmpiA(m->sets[i].name.c_str(), text) == 0) {
+                m->currentSet = static_cast<int>(i);
+                return 1;
+            }
+        return 0;
+    case kIbmCreateBar: {
+        Bar b;
+        b.id = m->nextBar++;
+        b.owner = reinterpret_cast<HWND>(lParam) ? reinterpret_cast<HWND>(lParam) : m->owner;
+        m->bars.push_back(b);
+        return b.id;
+    }
+    case kIbmIconSize:
+        if (auto* size = reinterpret_cast<SIZE*>(lParam)) *size = SIZE{kIconWidth, kIconHeight};
+        return 1;
+    case kIbmBubblesOn: m->bubbles = true; return 1;
+    case kIbmBubblesOff: m->bubbles = false; return 1;
+    case kIbmBubblesShown: return m->bubbles;
+    case kIbmSetOwner: m->owner = reinterpret_cast<HWND>(lParam); return 1;
+    case kIbmSelectContext: m->context = static_cast<int>(wParam); return 1;
+    case kIbmTestContext: return m->context;
+    case kIbmSetupDialog: return 0;  // no set-up dialog: never confirmed
+    case kIbmIconFlags: case kIbmIconId: case kIbmValueText: case kIbmFindIcon: case kIbmWalkStart:
+    case kIbmWalkNext: case kIbmShowFace: case kIbmGroupReset: case kIbmPress: case kIbmRelease: case kIbmSticky:
+    case kIbmDisableIcon: case kIbmEnableIcon:
+        return IconMessage(*m, message, wParam);
+    case kIbmBarApplied: case kIbmShowBar: case kIbmHideBar: case kIbmApplySet: case kIbmSetFloatRect:
+    case kIbmFloatRect: case kIbmBarState: case kIbmBarRect: case kIbmBarSide: case kIbmEnableBar:
+    case kIbmDisableBar: case kIbmBarEnabled: case kIbmDestroyBar: case kIbmCurrentBar: case kIbmIconCount:
+    case kIbmTestIconState: case kIbmTestBarWindow: case kIbmTestSetSide:
+        return BarMessage(window, *m, message, wParam, lParam);
+    default: return 1;  // set-up and refresh steps: taken
+    }
+}
+
+}  // namespace
+
+// The window class is the library's from loading to unloading.
+__attribute__((constructor)) void IconBarManagerLoaded() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ManagerProc;
+    wc.lpszClassName = kIconBarManagerClass;
+    RegisterClassA(&wc);
+}
+
+__attribute__((destructor)) void IconBarManagerUnloaded() { UnregisterClassA(kIconBarManagerClass, nullptr); }
+
+extern "C" {
+// Registers the manager class again after the window system was reset
+// (tests); 1 when the class exists.
+PLATFORM_API BOOL IconBarManagerRegister() {
+    WNDCLASSA wc{};
+    if (GetClassInfoA(nullptr, kIconBarManagerClass, &wc)) return TRUE;
+    IconBarManagerLoaded();
+    return GetClassInfoA(nullptr, kIconBarManagerClass, &wc);
+}
+}

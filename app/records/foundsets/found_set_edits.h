@@ -1,0 +1,46 @@
+// Keeping a found set in step with new and changed records (called by the
+// record commit), and the row routines that move through a found set.
+#pragma once
+
+#include <cstdint>
+
+#include "found_set.h"
+
+namespace app {
+struct RecPosBufferData;
+}
+
+namespace foundsets {
+
+using Row = app::RecPosBufferData;
+
+// Appends the row's main record as the last record of the main table's sort
+// file, its links to the tables joined to it cleared; the entry's count is
+// the new record's number. 0 or a sort status.
+int FoundSetAppendMain(const Row* row, FoundSet* set);
+// Enters the row's record of a joined table into the table's sort file
+// beside the records of the same parent (a parent without related records:
+// at the entry's start position, the end when 0); the parent's link names
+// the first record of its run. 0 or a sort status.
+int FoundSetInsertJoined(const Row* row, uint16_t table, FoundSet* set);
+// Writes a changed record's image over its old image in the table's sort
+// file (searching from the row's position); 0, or 1 when not found.
+int FoundSetReplaceImage(const Row* row, const uint8_t* newImage, const uint8_t* oldImage, uint16_t table,
+                         FoundSet* set);
+// Sets the start position of every table to 0 in the data state's sets.
+void FoundSetResetStarts();
+
+// Moves the main table of a row by n records (negative: backward); the
+// number of records moved.
+int32_t RowSkipRecords(Row* row, uint16_t table, int32_t n);
+// The next related record of a table; at the end of the parent's run the
+// parent moves on (up to the main table) and the table to its first
+// related record. Options 0x8000: a parent without related records is a
+// row too; bit 0: a failed step tries the table's next record once more.
+// 1 when the row moved; on failure the row is as it was.
+int RowNextAlongJoin(Row* row, uint16_t parent, uint16_t table, int options);
+// The found-set position in the row's main-table slot, -1 without a found
+// set or with a record tree.
+int32_t ViewRowFoundIndex(const Row* row);
+
+}  // namespace foundsets

@@ -476,7 +476,7 @@ int FindRunForView(int find, const ExpressionList* sort, int flags, const uint8_
     if (!run.state || !run.doc || !TableIsOpen(run.table)) return kRunFailed;
     run.imageSize = FoundSetImageSize(run.doc, run.main);
     FoundSet* current = run.state->foundSet;
-    run.base = current;
+    run.base = current && current->mainTable == run.main ? current : nullptr;
     run.state->stopRequested = 0;
 
     // 1. The base: the records already found, or the table.
@@ -495,7 +495,7 @@ int FindRunForView(int find, const ExpressionList* sort, int flags, const uint8_
         record = find ? finds::FindAt(run.doc, static_cast<uint16_t>(find)) : nullptr;
         if (!sort && current && current->sort) sort = current->sort;
     }
-    if (fromCurrent && !current) fromCurrent = false;
+    if (fromCurrent && (!current || current->mainTable != run.main)) fromCurrent = false;
     run.fromCurrent = fromCurrent;
 
     // 5. The sort: the find's own when none is given; special keys must

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     // Views show their menus; documents keep their custom menus.
     app::MenuInstallProgram();
     // A view prepared for browsing binds its found set to the layout it shows.
-    app::SetFoundSetBinder(&viewbind::ViewBindPreparedView);
+    app::SetFoundSetBinder(&foundsets::FoundSetBindPreparedView);
     app::ProgramSteps steps(theApp);
     const int result = app::WinMain(args, 1 /* SW_SHOWNORMAL */, steps);
     app::MenuShutdownProgram();

@@ -568,6 +568,7 @@ int FindRunForView(int find, const ExpressionList* sort, int flags, const uint8_
     set->findIndex = static_cast<uint16_t>(find);
     if (find) finds::FindAddRef(run.doc, static_cast<uint16_t>(find));
     set->sort = CopyList(sort);
+    set->layout = app::CurrentView().layoutHandle;
 
     // 9. The fill.
     app::BeginWaitCursor();

@@ -63,6 +63,7 @@ struct app::FoundSetData {
     uint8_t* recordArea = nullptr;     // one row, then the sort-key area
     uint32_t recordAreaSize = 0;
     foundsets::FoundSetEntry* entries = nullptr;   // table t at index t - 1
+    void* layout = nullptr;            // the layout (handle) shown when the set was made
 };
 
 namespace foundsets {

@@ -8,5 +8,9 @@ namespace foundsets {
 // Installs the find services and the binding services over the view data
 // states (after the find records' own installation).
 void InstallFoundSetServices();
+// The found-set binder of a view being prepared for browsing: the binding
+// over the view's data state (a found set kept aside for a layout of
+// another main table, put back when the view returns to it).
+int FoundSetBindPreparedView(void* view);
 
 }  // namespace foundsets

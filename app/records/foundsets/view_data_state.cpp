@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "find_record.h"
+#include "found_set_binding.h"
 #include "rec_pos.h"
 #include "rows.h"
 #include "view_context.h"
@@ -41,6 +42,7 @@ private:
 
 struct Holder {
     ViewDataState state;
+    viewbind::DataStateWords words;
     std::unique_ptr<FoundSetRows> rows;
 };
 
@@ -59,7 +61,11 @@ void BindRows(Holder& h) {
     rows::RowsAttachView(h.state.view, setup);
 }
 
-void FreeAll(ViewDataState* s) {
+void FreeAll(Holder& h) {
+    ViewDataState* s = &h.state;
+    viewbind::ViewFreeFoundSetBinding(&h.words, s->doc);
+    if (h.words.savedRow) app::RecPosFree(h.words.savedRow);
+    h.words.savedRow = nullptr;
     PreviousLayoutFree(s);
     FoundSetFree(s->doc, s->secondary);
     s->secondary = nullptr;
@@ -101,7 +107,7 @@ bool ViewDataStateRelease(const void* view) {
         s->closeDeferred = true;
         return false;
     }
-    FreeAll(s);
+    FreeAll(*it->second);
     States().erase(it);
     return true;
 }
@@ -127,6 +133,11 @@ void PreviousLayoutFree(ViewDataState* s) {
     if (p->findIndex && p->findIndex != finds::kCurrentFind && s->doc) finds::FindRelease(s->doc, p->findIndex);
     delete p;
     s->previous = nullptr;
+}
+
+viewbind::DataStateWords* ViewBindWordsOf(ViewDataState* state) {
+    auto it = state ? States().find(state->view) : States().end();
+    return it == States().end() ? nullptr : &it->second->words;
 }
 
 uint16_t ViewGetMainTableId(const void* view) {

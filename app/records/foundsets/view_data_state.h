@@ -13,6 +13,9 @@
 namespace app {
 struct RecPosBufferData;
 }
+namespace viewbind {
+struct DataStateWords;
+}
 
 namespace foundsets {
 
@@ -96,6 +99,10 @@ void ViewResetRowCaches(ViewDataState* state);
 void ViewDataStateSetFoundSet(ViewDataState* state, FoundSet* set);
 // Drops the previous-layout state with its found set, row, tree and find.
 void PreviousLayoutFree(ViewDataState* state);
+
+// The words the document's found-set binding keeps for the state (its
+// binding, saved row, layout), kept as long as the state.
+viewbind::DataStateWords* ViewBindWordsOf(ViewDataState* state);
 
 // The main table of a view's data state, 0 without one.
 uint16_t ViewGetMainTableId(const void* view);

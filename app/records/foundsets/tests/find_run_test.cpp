@@ -297,6 +297,32 @@ TEST_F(FoundSets, JoinedRecordsGoBesideTheirParentsRunOrToTheStartPosition) {
     EXPECT_EQ(foundsets::FoundSetGetLink(doc_, customer.data(), kCustomer, kOrdersTable), 1u);
 }
 
+TEST_F(FoundSets, ALayoutOfAnotherMainTableKeepsTheFoundSetAsideUntilTheViewComesBack) {
+    HGLOBAL ordersLayout = GlobalAlloc(GMEM_MOVEABLE, 16), customersLayout = GlobalAlloc(GMEM_MOVEABLE, 16);
+    app::CurrentView().layoutHandle = ordersLayout;
+    const uint16_t n = TypeFind({{{kOrdersTable, "AMOUNT", ">900"}}});
+    ExpressionList* sort = SortOn({{"AMOUNT", false}, {"ORDNO", true}});
+    ASSERT_EQ(foundsets::FindRunForView(n, sort, 0, nullptr), 0);
+    exprDelS(sort);
+    const foundsets::FoundSet* found = state_->foundSet;
+    const std::vector<int> shown = Walk();
+    // To a customers layout: the orders' set goes aside.
+    app::CurrentView().layoutHandle = customersLayout;
+    foundsets::ViewDataStateCreate(&token_, doc_, kCustomer, 0);
+    foundsets::FoundSetBindPreparedView(&token_);
+    EXPECT_EQ(state_->foundSet, nullptr);
+    // Back to the orders layout: the same set, the same records in order.
+    app::CurrentView().layoutHandle = ordersLayout;
+    foundsets::ViewDataStateCreate(&token_, doc_, kOrdersTable, 0);
+    foundsets::FoundSetBindPreparedView(&token_);
+    EXPECT_EQ(state_->foundSet, found);
+    EXPECT_EQ(Walk(), shown);
+    FindRelease(doc_, n);
+    app::CurrentView().layoutHandle = nullptr;
+    GlobalFree(ordersLayout);
+    GlobalFree(customersLayout);
+}
+
 // Last: the orders file is cut and put back.
 TEST_F(FoundSets, ATableCutByAnotherProgramDuringARunKeepsThePreviousSet) {
     const uint16_t n = TypeFind({{{kOrdersTable, "AMOUNT", ">500"}}});

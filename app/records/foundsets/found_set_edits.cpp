@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
+#include "batch_reads.h"
 #include "joins.h"
 #include "neighbours.h"
 #include "rec_pos.h"
@@ -229,6 +231,77 @@ int32_t ViewRowFoundIndex(const Row* row) {
     ViewDataState* s = CurrentDataState();
     if (!s || !s->foundSet || s->tree.count != 0) return -1;
     return static_cast<int32_t>(rows::RowSlot(row, s->mainTable));
+}
+
+}  // namespace foundsets
+
+namespace foundsets {
+
+namespace {
+
+uint32_t IdOfImage(const DocumentRecord* doc, uint16_t table, const uint8_t* image) {
+    const TableRecord* t = doc && table >= 1 && table <= doc->tableCount ? doc->tables[table - 1] : nullptr;
+    if (!t || !image || image[0] != rows::kStateLoaded) return 0;
+    const std::string key = rows::RecordKey(t, image + 1, t->recordImageSize - 1u);
+    uint32_t id = 0;
+    std::memcpy(&id, key.data(), std::min<size_t>(4, key.size()));
+    return id;
+}
+
+RecordTreeNode* NodeOfRow(ViewDataState* s, const Row* row, uint16_t table) {
+    if (!s || s->tree.count == 0) return nullptr;
+    const uint32_t id = IdOfImage(s->doc, table, rows::RowImageAt(s->doc, row, table));
+    return id ? RecordTreeFind(&s->tree, id) : nullptr;
+}
+
+}  // namespace
+
+uint8_t RowTreeStatus(const Row* row, uint16_t table) {
+    const RecordTreeNode* n = NodeOfRow(CurrentDataState(), row, table);
+    return n ? n->status : 0;
+}
+
+int RowFromTree(Row* row, uint16_t table, int kind) {
+    ViewDataState* s = CurrentDataState();
+    if (!s || s->tree.count == 0 || !row) return 0;
+    RecordTreeNode* n = nullptr;
+    if (kind == 0) n = s->tree.first;
+    else if (kind == 3) n = s->tree.last;
+    else if (RecordTreeNode* at = NodeOfRow(s, row, table)) n = kind == 1 ? at->next : at->previous;
+    uint8_t* image = rows::RowImageAt(s->doc, row, table);
+    if (!n || !image) return 0;
+    std::memcpy(image, n->image.data(), std::min<size_t>(n->image.size(), s->doc->tables[table - 1]->recordImageSize));
+    rows::RowSetSlot(row, table, n->rowSlot);
+    return 1;
+}
+
+void RowTreeAdd(const Row* row, uint16_t table, uint8_t status) {
+    ViewDataState* s = CurrentDataState();
+    const uint8_t* image = s ? rows::RowImageAt(s->doc, row, table) : nullptr;
+    const uint32_t id = IdOfImage(s ? s->doc : nullptr, table, image);
+    if (!id) return;
+    RecordTreeAdd(&s->tree, id, image, s->doc->tables[table - 1]->recordImageSize, rows::RowSlot(row, table), status);
+}
+
+void RowTreeRemove(const Row* row, uint16_t table) {
+    ViewDataState* s = CurrentDataState();
+    if (RecordTreeNode* n = NodeOfRow(s, row, table)) RecordTreeRemove(&s->tree, n->recordId);
+}
+
+void RowTreeUpdateImage(const uint8_t* newImage, const uint8_t* oldImage, uint16_t table) {
+    ViewDataState* s = CurrentDataState();
+    if (!s) return;
+    const uint32_t oldId = IdOfImage(s->doc, table, oldImage);
+    const uint32_t newId = IdOfImage(s->doc, table, newImage);
+    if (oldId && newId)
+        RecordTreeUpdate(&s->tree, oldId, newId, newImage, s->doc->tables[table - 1]->recordImageSize);
+}
+
+void RowTreeClear(int mode) {
+    ViewDataState* s = CurrentDataState();
+    if (!s) return;
+    if (mode == 2) RecordTreeClear(&s->tree);
+    if (s->foundSet) FoundSetEntrySetWord(s->foundSet, s->mainTable, 0);
 }
 
 }  // namespace foundsets

@@ -44,3 +44,25 @@ int RowNextAlongJoin(Row* row, uint16_t parent, uint16_t table, int options);
 int32_t ViewRowFoundIndex(const Row* row);
 
 }  // namespace foundsets
+
+namespace foundsets {
+
+// The record tree of the current view's data state, read through a row.
+// The status byte of the node of the row's current record of the table
+// (0 when the tree is empty or lacks it).
+uint8_t RowTreeStatus(const Row* row, uint16_t table);
+// Kind 0 the first node of the display list, 1 the one after the row's
+// current record, 2 the one before it, 3 the last; its image and row slot
+// go into the row. 1 when a record was copied.
+int RowFromTree(Row* row, uint16_t table, int kind);
+// Adds the row's record (a new or changed record) at the end of the list,
+// or gives the node that knows it the new image.
+void RowTreeAdd(const Row* row, uint16_t table, uint8_t status);
+// The node of the row's current record leaves the tree.
+void RowTreeRemove(const Row* row, uint16_t table);
+// The node of the record the old image shows takes the new image.
+void RowTreeUpdateImage(const uint8_t* newImage, const uint8_t* oldImage, uint16_t table);
+// Mode 2 frees every node; both modes reset the main entry's start position.
+void RowTreeClear(int mode);
+
+}  // namespace foundsets

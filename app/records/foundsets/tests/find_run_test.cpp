@@ -260,6 +260,34 @@ TEST_F(FoundSets, SkippingPastTheEndMovesToTheLastRecordAndAppendsGoLastWithoutL
     FindRelease(doc_, n);
 }
 
+TEST_F(FoundSets, TheRecordTreeKnowsChangedRecordsInTheOrderTheyCame) {
+    const uint16_t n = TypeFind({{{kOrdersTable, "ORDNO", "1...5"}}});
+    ExpressionList* sort = SortOn({{"ORDNO", true}});
+    ASSERT_EQ(foundsets::FindRunForView(n, sort, 0, nullptr), 0);
+    exprDelS(sort);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveLast), 1);
+    EXPECT_EQ(foundsets::ViewRowFoundIndex(row_), 5);
+    EXPECT_EQ(foundsets::RowTreeStatus(row_, kOrdersTable), 0);
+    foundsets::RowTreeAdd(row_, kOrdersTable, 3);   // order 5
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst), 1);
+    foundsets::RowTreeAdd(row_, kOrdersTable, 1);   // order 1
+    EXPECT_EQ(foundsets::RowTreeStatus(row_, kOrdersTable), 1);
+    EXPECT_EQ(foundsets::ViewRowFoundIndex(row_), -1);   // a tree: positions no longer count
+    // The list keeps the order of arrival: 5, then 1; after the last, nothing.
+    ASSERT_EQ(foundsets::RowFromTree(row_, kOrdersTable, 0), 1);
+    EXPECT_EQ(Number("ORDNO"), 5);
+    ASSERT_EQ(foundsets::RowFromTree(row_, kOrdersTable, 1), 1);
+    EXPECT_EQ(Number("ORDNO"), 1);
+    EXPECT_EQ(foundsets::RowFromTree(row_, kOrdersTable, 1), 0);
+    EXPECT_EQ(foundsets::RowFromTree(row_, kOrdersTable, 2), 1);
+    EXPECT_EQ(Number("ORDNO"), 5);
+    foundsets::RowTreeRemove(row_, kOrdersTable);
+    EXPECT_EQ(state_->tree.count, 1u);
+    foundsets::RowTreeClear(2);
+    EXPECT_EQ(state_->tree.count, 0u);
+    FindRelease(doc_, n);
+}
+
 TEST_F(FoundSets, JoinedRecordsGoBesideTheirParentsRunOrToTheStartPosition) {
     // An order's image in the row, then customers as the main table and
     // that order entered for customers 3, 5 and 3.

@@ -9,6 +9,7 @@
 #include "error_report.h"
 #include "expression_parts.h"
 #include "field_values.h"
+#include "joins.h"
 #include "find_list.h"
 #include "find_record.h"
 #include "find_services.h"
@@ -425,7 +426,53 @@ uint16_t KeysTable(ExpressionList* keys, uint16_t main) {
     return walk.mixed ? 0xFFFF : walk.table ? walk.table : main;
 }
 
+struct MarkWalk {
+    DocumentRecord* doc;
+    FoundSet* set;
+    bool calculated = false;
+};
+
+void MarkTable(MarkWalk* w, uint16_t table) {
+    const uint16_t main = w->set->mainTable;
+    for (int guard = 0; table >= 1 && table <= w->set->tableCount && guard < 256; ++guard) {
+        w->set->entries[table - 1].flags |= kEntryInSet;
+        if (table == main) return;
+        table = joins::DocGetJoinEntry(w->doc, main, table);
+    }
+}
+
+int MarkField(uint8_t* operands, void* user) {
+    auto* w = static_cast<MarkWalk*>(user);
+    uint32_t fieldId = 0;
+    std::memcpy(&fieldId, operands + 1, 4);
+    const uint16_t table = FieldIdTable(fieldId);
+    if (table == kTableCalculated || table == 0x7FFD) w->calculated = true;
+    else if (table != rows::kVariableTable) MarkTable(w, table);
+    return 0;
+}
+
 }  // namespace
+
+void FoundSetMarkTables(DocumentRecord* doc, FoundSet* set, FindRunEntry* list, int* noCalculated,
+                        const uint8_t* perTableFlags) {
+    if (!doc || !set) return;
+    MarkWalk walk{doc, set};
+    MarkTable(&walk, set->mainTable);
+    for (FindRunEntry* e = list; e; e = e->next) {
+        if (e->flags & kRunSummaryStage) continue;
+        if (e->engineFind) FndFindField(e->engineFind, &MarkField, &walk);
+        if (e->sortKeys) exprFindFldS(e->sortKeys, &MarkField, &walk);
+    }
+    for (uint16_t t = 1; perTableFlags && doc->tableCount > 1 && t <= set->tableCount; ++t)
+        if (perTableFlags[t - 1]) MarkTable(&walk, t);
+    for (uint16_t t = 1; t <= set->tableCount; ++t) {
+        FoundSetEntry& e = set->entries[t - 1];
+        if (t == set->mainTable || !(e.flags & kEntryInSet) || e.sortFile) continue;
+        e.sortFile = SortFileEmpty(FoundSetImageSize(doc, t));
+        e.flags |= kEntryMadeEmpty | kEntryCountOpen;
+    }
+    if (noCalculated) *noCalculated = walk.calculated ? 0 : 1;
+}
 
 FindRunEntry* FindEntryNew(const DocumentRecord* doc, uint16_t table, uint16_t secondTable, EngineFind* engineFind,
                            ExpressionList* sortKeys, FindRunEntry** head, FindRunEntry** tail) {
@@ -466,7 +513,6 @@ int32_t TblRecountMain() {
 }
 
 int FindRunForView(int find, const ExpressionList* sort, int flags, const uint8_t* perTableFlags) {
-    (void)perTableFlags;
     Run run;
     run.state = CurrentDataState();
     run.doc = run.state ? run.state->doc : nullptr;
@@ -570,11 +616,17 @@ int FindRunForView(int find, const ExpressionList* sort, int flags, const uint8_
     set->sort = CopyList(sort);
     set->layout = app::CurrentView().layoutHandle;
 
+    // 8. The tables the set needs.
+    RecordTree setAside = run.state->tree;
+    run.state->tree = RecordTree{};
+    FoundSetMarkTables(run.doc, set, head, nullptr, perTableFlags);
+
     // 9. The fill.
     app::BeginWaitCursor();
     int status = Fill(&run, head, set);
     FindRunListFree(head);
     app::EndWaitCursor();
+    run.state->tree = setAside;
 
     if (status == 0) {
         if (!(flags & kRunKeepCurrent)) FoundSetFree(run.doc, current);

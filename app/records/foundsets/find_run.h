@@ -81,6 +81,14 @@ int FoundSetRerunSaved(const ExpressionList* sort);
 // The main table's record count asked again; -1 when that fails.
 int32_t TblRecountMain();
 
+// Marks the tables a set needs: the main table, every table the entries'
+// engine finds and sort keys refer to, the tables on the join path to them
+// and every table whose per-table flag byte is set; each marked table but
+// the main one gets an empty sort file (flags 0x6000). *noCalculated (may be
+// null) is 1 when no calculated field was involved.
+void FoundSetMarkTables(DocumentRecord* doc, FoundSet* set, FindRunEntry* list, int* noCalculated,
+                        const uint8_t* perTableFlags);
+
 // Engine record callback: the found record's image for the sort file.
 int FindRecordCallback(const void* recordId, const void** entry, void* context);
 

@@ -153,6 +153,21 @@ TEST_F(FoundSets, FindsAndSortsStepInTheOrderSqliteGives) {
     EXPECT_TRUE(reported_.empty());
 }
 
+TEST_F(FoundSets, AConditionInTheRelatedTableMarksItAndSelectsWhatSqliteJoins) {
+    const uint16_t n = TypeFind({{{kOrdersTable, "AMOUNT", ">500"}, {kCustomer, "CITY", "paris"}}});
+    ExpressionList* sort = SortOn({{"AMOUNT", true}, {"ORDNO", true}});
+    ASSERT_EQ(foundsets::FindRunForView(n, sort, 0, nullptr), 0);
+    exprDelS(sort);
+    EXPECT_EQ(Walk(), SqliteOrdered("SELECT o.ORDNO FROM orders o JOIN customer c ON o.CUSTNO = c.CUSTNO WHERE "
+                                    "o.AMOUNT > 500 AND lower(c.CITY) = 'paris' ORDER BY o.AMOUNT, o.ORDNO"));
+    const foundsets::FoundSetEntry* customers = foundsets::FoundSetEntryOf(state_->foundSet, kCustomer);
+    ASSERT_NE(customers, nullptr);
+    EXPECT_TRUE(customers->flags & foundsets::kEntryInSet);
+    EXPECT_TRUE(customers->flags & foundsets::kEntryMadeEmpty);
+    EXPECT_NE(customers->sortFile, 0u);
+    FindRelease(doc_, n);
+}
+
 TEST_F(FoundSets, AllRecordsWithoutSortMakeNoSetAndASortOnlyRunResortsTheFoundRecords) {
     EXPECT_EQ(foundsets::FindRunForView(0, nullptr, 0, nullptr), 0);
     EXPECT_EQ(state_->foundSet, nullptr);

@@ -108,6 +108,7 @@ int FindFieldValue(uint32_t fieldId, const void** value, int* empty, void* user)
 struct CallbackRecord {
     Run* run = nullptr;
     std::vector<uint8_t> image;
+    std::vector<uint8_t> record;   // the engine's answer, reused
     uint32_t counter = 0;
     int status = 0;
 };
@@ -137,7 +138,8 @@ int FindRecordCallback(const void* recordId, const void** entry, void* context) 
     TableRecord* t = run->table;
     uint32_t id = LoadU32(static_cast<const uint8_t*>(recordId));
     uint32_t count = 1;
-    std::vector<uint8_t> record(std::max(t->recordBufferSize, t->engineTable->recordSize) + 16u);
+    std::vector<uint8_t>& record = cb->record;
+    record.resize(std::max(t->recordBufferSize, t->engineTable->recordSize) + 16u);
     int status = XReadRecord(t->engineTable, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(&id),
                              static_cast<SlotWord>(record.size()), reinterpret_cast<SlotWord>(record.data()), 0);
     if (status == 0) status = ImageFromRecord(t, record.data(), LoadU32(record.data()), &cb->image);

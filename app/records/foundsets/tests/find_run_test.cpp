@@ -7,6 +7,7 @@
 #include "expression_parts.h"
 #include "find_fixture.h"
 #include "find_run.h"
+#include "find_shared.h"
 #include "found_set_edits.h"
 #include "found_set_services.h"
 #include "neighbours.h"
@@ -364,6 +365,53 @@ TEST_F(FoundSets, ALayoutOfAnotherMainTableKeepsTheFoundSetAsideUntilTheViewCome
     app::CurrentView().layoutHandle = nullptr;
     GlobalFree(ordersLayout);
     GlobalFree(customersLayout);
+}
+
+TEST_F(FoundSets, SharedOperationsOfTheFindCode) {
+    // The found set's test of a row.
+    const uint16_t n = TypeFind({{{kOrdersTable, "AMOUNT", ">900"}}});
+    ASSERT_EQ(foundsets::FindRunForView(n, nullptr, 0, nullptr), 0);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst), 1);
+    EXPECT_EQ(foundsets::FindRecordMatchesCurrent(row_), 1);
+    double low = 12.5;
+    std::memcpy(const_cast<void*>(rows::RowFieldValue(row_, Id(kOrdersTable, "AMOUNT"))), &low, sizeof low);
+    EXPECT_EQ(foundsets::FindRecordMatchesCurrent(row_), 0);
+    FindRelease(doc_, n);
+
+    // Marked fields are redrawn without an edit snapshot; marks are cleared.
+    FieldRecord& amount = doc_->tables[kOrdersTable - 1]->fields[FieldIdIndex(Id(kOrdersTable, "AMOUNT")) - 1];
+    EXPECT_EQ(foundsets::FldNeedsRefresh(Id(kOrdersTable, "AMOUNT"), row_, -1), 0);
+    amount.optionFlags |= foundsets::kFieldChanged;
+    doc_->tables[kCustomer - 1]->tableFlags |= 0x0030;
+    EXPECT_EQ(foundsets::FldNeedsRefresh(Id(kOrdersTable, "AMOUNT"), row_, -1), 1);
+    foundsets::TblClearMarks(doc_);
+    EXPECT_EQ(amount.optionFlags & foundsets::kFieldChanged, 0);
+    EXPECT_EQ(doc_->tables[kCustomer - 1]->tableFlags & 0x0030, 0);
+
+    // One table per expression: a field of another table is cut off.
+    ExpressionList* list = SortOn({{"AMOUNT", true}});
+    ExpressionList* other = SortOn({{"CITY", true}}, kCustomer);
+    ASSERT_EQ(viewbind::ListAppendAll(&list, other), 0);
+    exprDelS(other);
+    foundsets::SingleTableContext context{doc_, 0};
+    exprFindFldS(list, &foundsets::ExprSingleTableCheck, &context);
+    EXPECT_EQ(context.table, kOrdersTable);
+    EXPECT_EQ(exprUsesFldS(list, Id(kCustomer, "CITY")), 0);
+    EXPECT_NE(exprUsesFldS(list, Id(kOrdersTable, "AMOUNT")), 0);
+    exprDelS(list);
+
+    // Two table records swapped; with flag 0x10 the open tables stay put.
+    TableRecord a{}, b{};
+    a.fieldCount = 1;
+    b.fieldCount = 2;
+    a.engineTable = reinterpret_cast<TableHandle*>(0x10);
+    b.engineTable = reinterpret_cast<TableHandle*>(0x20);
+    a.tableFlags = 0x0010;
+    foundsets::TblSwapRecords(&a, &b);
+    EXPECT_EQ(a.fieldCount, 2);
+    EXPECT_EQ(b.fieldCount, 1);
+    EXPECT_EQ(a.engineTable, reinterpret_cast<TableHandle*>(0x10));
+    EXPECT_EQ(b.engineTable, reinterpret_cast<TableHandle*>(0x20));
 }
 
 // Last: the orders file is cut and put back.

@@ -130,4 +130,11 @@ void TblSwapRecords(TableRecord* a, TableRecord* b) {
     }
 }
 
+bool ViewShowsWholeTable(bool withSort) {
+    ViewDataState* s = CurrentDataState();
+    if (!s || !s->foundSet) return true;
+    const FoundSet* f = s->foundSet;
+    return !s->previous && f->findIndex == 0 && (!withSort || !f->sort) && s->tree.count == 0;
+}
+
 }  // namespace foundsets

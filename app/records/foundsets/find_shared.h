@@ -45,4 +45,8 @@ int ExprSingleTableCheck(uint8_t* operands, void* context);
 // handle and the record count go back to their first owners.
 void TblSwapRecords(TableRecord* a, TableRecord* b);
 
+// Whether the current view shows its whole table: no found set, or one
+// without saved set, find and (withSort) sort, and an empty record tree.
+bool ViewShowsWholeTable(bool withSort);
+
 }  // namespace foundsets

@@ -1,6 +1,7 @@
 // The rows behind the application core's records and grid interfaces.
 #include "doc_utils.h"
 #include "find_run.h"
+#include "find_shared.h"
 #include "found_set.h"
 #include "format_services.h"
 #include "records_finds.h"
@@ -64,6 +65,7 @@ public:
     }
     int FindPerformCurrent(int find) override { return foundsets::FindPerformCurrent(find); }
     int ViewOpenFoundSet() override { return foundsets::ViewOpenFoundSet(); }
+    int ViewShowsAllRecords(int withSort) override { return foundsets::ViewShowsWholeTable(withSort != 0) ? 1 : 0; }
     void FoundSetFree(app::FoundSetData* set) override {
         foundsets::FoundSetFree(app::CurrentView().document, set);
     }

@@ -172,8 +172,10 @@ TEST_F(FoundSets, AConditionInTheRelatedTableMarksItAndSelectsWhatSqliteJoins) {
 TEST_F(FoundSets, AllRecordsWithoutSortMakeNoSetAndASortOnlyRunResortsTheFoundRecords) {
     EXPECT_EQ(foundsets::FindRunForView(0, nullptr, 0, nullptr), 0);
     EXPECT_EQ(state_->foundSet, nullptr);
+    EXPECT_TRUE(foundsets::ViewShowsWholeTable(true));
     const uint16_t n = TypeFind({{{kOrdersTable, "AMOUNT", "<200"}}});
     ASSERT_EQ(foundsets::FindRunForView(n, nullptr, 0, nullptr), 0);
+    EXPECT_FALSE(foundsets::ViewShowsWholeTable(false));
     ExpressionList* sort = SortOn({{"AMOUNT", false}, {"ORDNO", true}});
     ASSERT_EQ(foundsets::FindRunForView(kCurrentFind, sort, 0, nullptr), 0);
     exprDelS(sort);

@@ -15,6 +15,7 @@
 #include "rows.h"
 #include "view_context.h"
 #include "view_data_state.h"
+#include "view_rows.h"
 
 namespace foundsets {
 
@@ -302,6 +303,58 @@ void RowTreeClear(int mode) {
     if (!s) return;
     if (mode == 2) RecordTreeClear(&s->tree);
     if (s->foundSet) FoundSetEntrySetWord(s->foundSet, s->mainTable, 0);
+}
+
+int FoundSetReadMain(uint16_t table, bool next, const std::string* afterKey, std::vector<uint8_t>* images,
+                     int32_t room, int32_t* count) {
+    *count = 0;
+    ViewDataState* s = CurrentDataState();
+    if (!s || table != s->mainTable) {
+        rows::ProgramError();
+        return -1;
+    }
+    TableRecord* t = s->doc->tables[table - 1];
+    rows::BatchRequest request;
+    request.type = next ? 1 : 0;
+    request.referenceKey = afterKey;
+    rows::BatchResult batch;
+    if (const int status = rows::ReadTableBatch(t, request, &batch)) return status;
+    const uint32_t size = FoundSetImageSize(s->doc, table);
+    const int32_t n = std::min<int32_t>(room, static_cast<int32_t>(batch.records.size()));
+    images->assign(size * static_cast<size_t>(std::max(n, 0)), 0);
+    for (int32_t i = 0; i < n; ++i) {
+        uint8_t* image = images->data() + size * static_cast<size_t>(i);
+        image[0] = rows::kStateLoaded;
+        std::memcpy(image + 1, batch.records[static_cast<size_t>(i)].bytes, batch.records[static_cast<size_t>(i)].size);
+    }
+    *count = n;
+    return 0;
+}
+
+void RowCopyAlongJoins(Row* destination, const Row* source, uint16_t table) {
+    ViewDataState* s = CurrentDataState();
+    if (!s || !destination || !source) return;
+    DocumentRecord* doc = s->doc;
+    const uint16_t main = s->mainTable;
+    for (int guard = 0; table >= 1 && table <= doc->tableCount && guard < 256; ++guard) {
+        uint8_t* to = rows::RowImageAt(doc, destination, table);
+        const uint8_t* from = rows::RowImageAt(doc, source, table);
+        if (to && from && to[0] != rows::kStateUnread && from[0] != rows::kStateUnread) {
+            std::memcpy(to, from, doc->tables[table - 1]->recordImageSize);
+            rows::RowSetSlot(destination, table, rows::RowSlot(source, table));
+        }
+        if (table == main) return;
+        table = joins::DocGetJoinEntry(doc, main, table);
+    }
+}
+
+void TblMarkFieldsChanged(uint16_t table, bool childFlag, bool snapshotFlag) {
+    ViewDataState* s = CurrentDataState();
+    TableRecord* t = s && table >= 1 && table <= s->doc->tableCount ? s->doc->tables[table - 1] : nullptr;
+    if (!t) return;
+    for (uint16_t i = 0; t->fields && i < t->fieldCount; ++i) t->fields[i].optionFlags |= 0x8000;
+    if (childFlag) s->flags |= kStatePrivateTables;
+    if (snapshotFlag) t->tableFlags |= 0x0020;
 }
 
 }  // namespace foundsets

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "found_set.h"
 
@@ -64,5 +66,19 @@ void RowTreeRemove(const Row* row, uint16_t table);
 void RowTreeUpdateImage(const uint8_t* newImage, const uint8_t* oldImage, uint16_t table);
 // Mode 2 frees every node; both modes reset the main entry's start position.
 void RowTreeClear(int mode);
+
+// Reads the main table directly: its first records, or (next) the ones
+// after the record whose key is given; at most `room` records into the
+// images (each FoundSetImageSize bytes, links zeroed). *count gets the
+// number read. 0 or the engine's status; another table is a program error.
+int FoundSetReadMain(uint16_t table, bool next, const std::string* afterKey, std::vector<uint8_t>* images,
+                     int32_t room, int32_t* count);
+// Copies the images (with their slots) of the tables on the join path from
+// the table up to the main table, skipping tables not read (255) on either
+// side.
+void RowCopyAlongJoins(Row* destination, const Row* source, uint16_t table);
+// Marks every field of the table changed; with the snapshot flag the table
+// is marked (0x20) as well.
+void TblMarkFieldsChanged(uint16_t table, bool childFlag, bool snapshotFlag);
 
 }  // namespace foundsets

@@ -402,6 +402,32 @@ TEST_F(FoundSets, SharedOperationsOfTheFindCode) {
     EXPECT_NE(exprUsesFldS(list, Id(kOrdersTable, "AMOUNT")), 0);
     exprDelS(list);
 
+    // The main table read directly, in batches of at most 50.
+    std::vector<uint8_t> images;
+    int32_t count = 0;
+    ASSERT_EQ(foundsets::FoundSetReadMain(kOrdersTable, false, nullptr, &images, 50, &count), 0);
+    EXPECT_GE(count, 1);
+    EXPECT_LE(count, 50);
+    EXPECT_EQ(images[0], rows::kStateLoaded);
+    EXPECT_EQ(foundsets::FoundSetReadMain(kCustomer, false, nullptr, &images, 50, &count), -1);
+
+    // The row's images along the join path copied into another row.
+    app::RecPosBuffer* copy = app::RecPosAllocFor(doc_, 0);
+    ASSERT_NE(copy, nullptr);
+    foundsets::RowCopyAlongJoins(copy, row_, kOrdersTable);
+    const uint32_t size = doc_->tables[kOrdersTable - 1]->recordImageSize;
+    EXPECT_EQ(std::memcmp(rows::RowImageAt(doc_, copy, kOrdersTable), rows::RowImageAt(doc_, row_, kOrdersTable), size),
+              0);
+    EXPECT_EQ(rows::RowSlot(copy, kOrdersTable), rows::RowSlot(row_, kOrdersTable));
+    app::RecPosFree(copy);
+
+    // Every field of a table marked changed, the table too with the snapshot flag.
+    foundsets::TblMarkFieldsChanged(kCustomer, false, true);
+    for (uint16_t i = 0; i < doc_->tables[kCustomer - 1]->fieldCount; ++i)
+        EXPECT_NE(doc_->tables[kCustomer - 1]->fields[i].optionFlags & foundsets::kFieldChanged, 0);
+    EXPECT_NE(doc_->tables[kCustomer - 1]->tableFlags & 0x0020, 0);
+    foundsets::TblClearMarks(doc_);
+
     // Two table records swapped; with flag 0x10 the open tables stay put.
     TableRecord a{}, b{};
     a.fieldCount = 1;

@@ -55,7 +55,10 @@ void BindRows(Holder& h) {
     rows::ViewRowsSetup setup;
     setup.mainTable = h.state.mainTable == kNoTable ? 0 : h.state.mainTable;
     setup.detailTable = h.state.detailTable;
-    FoundSetEntry* main = FoundSetEntryOf(h.state.foundSet, setup.mainTable);
+    // Only a set made for this main table orders the rows (a set of another
+    // main table waits for the binding).
+    FoundSet* set = h.state.foundSet;
+    FoundSetEntry* main = set && set->mainTable == setup.mainTable ? FoundSetEntryOf(set, setup.mainTable) : nullptr;
     setup.sorted = main && main->sortFile ? h.rows.get() : nullptr;
     rows::RowsDetachView(h.state.view);
     rows::RowsAttachView(h.state.view, setup);

@@ -346,7 +346,8 @@ TEST_F(FoundSets, JoinedRecordsGoBesideTheirParentsRunOrToTheStartPosition) {
 TEST_F(FoundSets, ALayoutOfAnotherMainTableKeepsTheFoundSetAsideUntilTheViewComesBack) {
     HGLOBAL ordersLayout = GlobalAlloc(GMEM_MOVEABLE, 16), customersLayout = GlobalAlloc(GMEM_MOVEABLE, 16);
     app::CurrentView().layoutHandle = ordersLayout;
-    const uint16_t n = TypeFind({{{kOrdersTable, "AMOUNT", ">900"}}});
+    // A customer condition: the set holds an (empty) customers entry too.
+    const uint16_t n = TypeFind({{{kOrdersTable, "AMOUNT", ">500"}, {kCustomer, "CITY", "p"}}});
     ExpressionList* sort = SortOn({{"AMOUNT", false}, {"ORDNO", true}});
     ASSERT_EQ(foundsets::FindRunForView(n, sort, 0, nullptr), 0);
     exprDelS(sort);
@@ -355,6 +356,7 @@ TEST_F(FoundSets, ALayoutOfAnotherMainTableKeepsTheFoundSetAsideUntilTheViewCome
     // To a customers layout: the orders' set goes aside.
     app::CurrentView().layoutHandle = customersLayout;
     foundsets::ViewDataStateCreate(&token_, doc_, kCustomer, 0);
+    EXPECT_EQ(rows::RowMoveTableRecord(row_, kCustomer, rows::kMoveFirst), 1);   // the orders' set orders nothing here
     foundsets::FoundSetBindPreparedView(&token_);
     EXPECT_EQ(state_->foundSet, nullptr);
     // Back to the orders layout: the same set, the same records in order.

@@ -10,6 +10,7 @@
 #include "joins.h"
 #include "neighbours.h"
 #include "rec_pos.h"
+#include "qengine.h"
 #include "qengine_sort.h"
 #include "row_layout.h"
 #include "rows.h"
@@ -355,6 +356,31 @@ void TblMarkFieldsChanged(uint16_t table, bool childFlag, bool snapshotFlag) {
     for (uint16_t i = 0; t->fields && i < t->fieldCount; ++i) t->fields[i].optionFlags |= 0x8000;
     if (childFlag) s->flags |= kStatePrivateTables;
     if (snapshotFlag) t->tableFlags |= 0x0020;
+}
+
+int FoundSetFetchRecord(Row* row, uint8_t* editImage, uint16_t table) {
+    ViewDataState* s = CurrentDataState();
+    DocumentRecord* doc = s ? s->doc : nullptr;
+    TableRecord* t = doc && table >= 1 && table <= doc->tableCount ? doc->tables[table - 1] : nullptr;
+    uint8_t* image = t ? rows::RowImageAt(doc, row, table) : nullptr;
+    if (!image || image[0] != rows::kStateLoaded || !TableIsOpen(t)) return 0;
+    const std::vector<uint8_t> old(image, image + t->recordImageSize);
+    uint32_t id = IdOfImage(doc, table, image);
+    uint32_t count = 1;
+    std::vector<uint8_t> record(std::max(t->recordBufferSize, t->engineTable->recordSize) + 16u);
+    const int status = XReadRecord(t->engineTable, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(&id),
+                                   static_cast<SlotWord>(record.size()), reinterpret_cast<SlotWord>(record.data()), 0);
+    uint32_t used = 0;
+    std::memcpy(&used, record.data(), 4);
+    if (status != 0 || used < 8 || used > t->recordImageSize - 1u) {
+        image[0] = rows::kStateNone;
+        return 0;
+    }
+    std::memset(image + 1, 0, t->recordImageSize - 1u);
+    std::memcpy(image + 1, record.data(), used);
+    if (editImage) std::memcpy(editImage, image, t->recordImageSize);
+    rows::RowCacheRecordChanged(old.data(), row, table);
+    return 1;
 }
 
 }  // namespace foundsets

@@ -81,4 +81,10 @@ void RowCopyAlongJoins(Row* destination, const Row* source, uint16_t table);
 // is marked (0x20) as well.
 void TblMarkFieldsChanged(uint16_t table, bool childFlag, bool snapshotFlag);
 
+// Reads the stored record of a table of the row again (by the record id
+// its image holds, when it shows a stored record) into the row's image
+// (state 1; 2 when the read fails) and into editImage when given; the
+// related-record cache learns the record. 1 when read.
+int FoundSetFetchRecord(Row* row, uint8_t* editImage, uint16_t table);
+
 }  // namespace foundsets

@@ -380,6 +380,11 @@ TEST_F(FoundSets, SharedOperationsOfTheFindCode) {
     double low = 12.5;
     std::memcpy(const_cast<void*>(rows::RowFieldValue(row_, Id(kOrdersTable, "AMOUNT"))), &low, sizeof low);
     EXPECT_EQ(foundsets::FindRecordMatchesCurrent(row_), 0);
+    // The stored record read again puts the amount back.
+    std::vector<uint8_t> edit(doc_->tables[kOrdersTable - 1]->recordImageSize);
+    EXPECT_EQ(foundsets::FoundSetFetchRecord(row_, edit.data(), kOrdersTable), 1);
+    EXPECT_EQ(foundsets::FindRecordMatchesCurrent(row_), 1);
+    EXPECT_EQ(std::memcmp(edit.data(), rows::RowImageAt(doc_, row_, kOrdersTable), edit.size()), 0);
     FindRelease(doc_, n);
 
     // Marked fields are redrawn without an edit snapshot; marks are cleared.

@@ -127,4 +127,18 @@ int FindMatrixFromEngine(DocumentRecord* doc, FindRecord* find, EngineFind* engi
     return 0;
 }
 
+bool FindMatrixAppendRow(DocumentRecord* doc, FindRecord* f) {
+    const uint16_t columns = f->matrix ? f->matrix->columns : static_cast<uint16_t>(doc->tableCount + 2);
+    const uint16_t rows = f->matrix ? f->requestRows : 0;
+    ConditionMatrix* grown = MatrixAlloc(doc->segment, static_cast<uint16_t>(rows + 1), columns);
+    if (!grown) return false;
+    if (f->matrix) {
+        std::memcpy(grown->cells, f->matrix->cells, sizeof(ConditionCell) * rows * columns);
+        schema::DocHeapFree(f->matrix);
+    }
+    f->matrix = grown;
+    f->requestRows = static_cast<uint16_t>(rows + 1);
+    return true;
+}
+
 }  // namespace finds

@@ -49,6 +49,9 @@ int TableColumn(uint16_t table, uint16_t columns);
 int FindMatrixSetCell(uint32_t fieldId, ConditionCell* row, uint16_t columns, char* text);
 // The text of a field in one request row, null when it has none.
 const char* FindMatrixCellText(const ConditionCell* row, uint16_t columns, uint32_t fieldId);
+// One more empty request row at the end of the find's matrix (made with one
+// row when the find has none); false when memory ran out.
+bool FindMatrixAppendRow(DocumentRecord* doc, FindRecord* find);
 // Frees every text, every slot array and the matrix.
 void FindMatrixFree(uint16_t rows, ConditionMatrix* matrix);
 // Fills one request row (0-based `request` of the engine find) with the

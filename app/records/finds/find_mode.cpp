@@ -108,21 +108,6 @@ const char* RefusedFieldName(DocumentRecord* doc, const FindRecord* f) {
     return "";
 }
 
-// One more empty request row at the end of the find's matrix.
-bool AppendRow(DocumentRecord* doc, FindRecord* f) {
-    const uint16_t columns = f->matrix ? f->matrix->columns : static_cast<uint16_t>(doc->tableCount + 2);
-    const uint16_t rows = f->matrix ? f->requestRows : 0;
-    ConditionMatrix* grown = MatrixAlloc(doc->segment, static_cast<uint16_t>(rows + 1), columns);
-    if (!grown) return false;
-    if (f->matrix) {
-        std::memcpy(grown->cells, f->matrix->cells, sizeof(ConditionCell) * rows * columns);
-        schema::DocHeapFree(f->matrix);
-    }
-    f->matrix = grown;
-    f->requestRows = static_cast<uint16_t>(rows + 1);
-    return true;
-}
-
 uint16_t BeginFindMode(EditedFind& e, uint16_t index) {
     FindServices& s = Services();
     FindAddRef(e.view.doc, index);
@@ -141,7 +126,7 @@ uint16_t FindAddRequestRow() {
     DocumentRecord* doc = e.view.doc;
     uint16_t index = e.view.findMode && e.find ? FindTidyCurrent(false) : kNoFind;
     if (index != kNoFind) {
-        if (!AppendRow(doc, FindAt(doc, index))) {
+        if (!FindMatrixAppendRow(doc, FindAt(doc, index))) {
             OutOfMemory();
             return kNoFind;
         }
@@ -164,7 +149,7 @@ uint16_t FindEnterFindMode(uint16_t index) {
     DocumentRecord* doc = e.view.doc;
     uint16_t made = FindAt(doc, index) ? FindCopy(doc, doc, index, true) : FindNewSlot(doc, true);
     FindRecord* f = FindAt(doc, made);
-    if (f && !f->matrix && !AppendRow(doc, f)) {
+    if (f && !f->matrix && !FindMatrixAppendRow(doc, f)) {
         FindClear(f);
         made = kNoFind;
     }

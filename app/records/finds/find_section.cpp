@@ -33,27 +33,6 @@ constexpr uint32_t kLayoutName = 0x119;       // from: layout name
 
 // ---- expression lists as blocks ----
 
-uint32_t ListBytes(const ExpressionList* list) {
-    if (!list) return 0;
-    uint32_t n = 0;
-    std::memcpy(&n, reinterpret_cast<const uint8_t*>(list) + kListSizeOffset, 4);
-    return n;
-}
-
-uint32_t BlockSize(const ExpressionList* list) { return ListBytes(list) + 4; }
-
-// The block as it stands, but for its own handle: written as 0 (a reader
-// gives the block a handle of its own), so that a find written again after
-// reading gives the same bytes.
-int WriteList(const ExpressionList* list) {
-    const uint32_t n = ListBytes(list);
-    int s = DocWriteU32(n);
-    if (s != 0 || n == 0) return s;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(list);
-    s = DocWriteU32(0);
-    return s == 0 ? DocWriteBytes(bytes + 4, n - 4) : s;
-}
-
 // Whether a list's parts and their code lie inside its n bytes.
 bool ListWhole(const uint8_t* bytes, uint32_t n) {
     if (n < kListPartsOffset) return false;
@@ -271,13 +250,34 @@ int ReadOwner(DocumentRecord* doc, uint16_t type, uint32_t, uint32_t version, ui
 
 }  // namespace
 
+uint32_t ListBytes(const ExpressionList* list) {
+    if (!list) return 0;
+    uint32_t n = 0;
+    std::memcpy(&n, reinterpret_cast<const uint8_t*>(list) + kListSizeOffset, 4);
+    return n;
+}
+
+uint32_t ListBlockSize(const ExpressionList* list) { return ListBytes(list) + 4; }
+
+// The block as it stands, but for its own handle: written as 0 (a reader
+// gives the block a handle of its own), so that a find written again after
+// reading gives the same bytes.
+int ListBlockWrite(const ExpressionList* list) {
+    const uint32_t n = ListBytes(list);
+    int s = DocWriteU32(n);
+    if (s != 0 || n == 0) return s;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(list);
+    s = DocWriteU32(0);
+    return s == 0 ? DocWriteBytes(bytes + 4, n - 4) : s;
+}
+
 uint32_t FindRecordSize(const FindRecord* f) {
     uint32_t size = 6;
     size += f->engineFind ? EngineFindPackedSize(f->engineFind) + 4 * (FieldListLength(f->fieldList) + 1) + 2 : 4;
-    size += 2 + (f->specialKind ? BlockSize(f->specialKeys) : 0);
-    size += BlockSize(f->sort) + NameSize(f->name) + NameSize(f->layoutName);
+    size += 2 + (f->specialKind ? ListBlockSize(f->specialKeys) : 0);
+    size += ListBlockSize(f->sort) + NameSize(f->name) + NameSize(f->layoutName);
     size += 1 + (f->assistantItem ? Services().AssistantItemSize(f->assistantItem) : 0);
-    size += f->topType != kTopNone ? BlockSize(f->topKey) + 3 : 1;
+    size += f->topType != kTopNone ? ListBlockSize(f->topKey) + 3 : 1;
     return size;
 }
 
@@ -291,15 +291,15 @@ int FindWriteRecord(const FindRecord* f) {
     if (s == 0 && f->engineFind) s = EngineFindWrite(f->engineFind);
     if (s == 0 && f->engineFind) s = WriteFieldList(f->fieldList);
     if (s == 0) s = DocWriteU16(f->specialKind);
-    if (s == 0 && f->specialKind) s = WriteList(f->specialKeys);
-    if (s == 0) s = WriteList(f->sort);
+    if (s == 0 && f->specialKind) s = ListBlockWrite(f->specialKeys);
+    if (s == 0) s = ListBlockWrite(f->sort);
     if (s == 0) s = WriteName(f->name);
     if (s == 0) s = WriteName(f->layoutName);
     if (s == 0) s = DocWriteU8(f->assistantItem ? 1 : 0);
     if (s == 0 && f->assistantItem) s = Services().AssistantItemWrite(f->assistantItem);
     if (s == 0) s = DocWriteU8(f->topType);
     if (s == 0 && f->topType != kTopNone) s = DocWriteU16(f->topCount);
-    if (s == 0 && f->topType != kTopNone) s = WriteList(f->topKey);
+    if (s == 0 && f->topType != kTopNone) s = ListBlockWrite(f->topKey);
     return s;
 }
 

@@ -8,9 +8,18 @@
 
 #include "document_records.h"
 
+struct ExpressionList;
+
 namespace finds {
 
 struct FindRecord;
+
+// An expression list (a find's sort, special or top/lowest keys) as it is
+// stored: a u32 byte size and the block (its own handle written as 0), or
+// a u32 0 for none. Bytes of the block (0 for none) and of its stored form.
+uint32_t ListBytes(const ExpressionList* list);
+uint32_t ListBlockSize(const ExpressionList* list);
+int ListBlockWrite(const ExpressionList* list);
 
 inline constexpr uint16_t kFindRecordType = 10;
 

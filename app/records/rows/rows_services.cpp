@@ -5,6 +5,7 @@
 #include "found_set.h"
 #include "format_services.h"
 #include "records_finds.h"
+#include "records_sorts.h"
 #include "neighbours.h"
 #include "rows.h"
 #include "view_context.h"
@@ -15,8 +16,8 @@ namespace rows {
 namespace {
 
 // The records subsystem's one services object: the display formats and
-// calculated fields, the find records and the rows of a view.
-class RowsRecords : public finds::FindRecordsServices<records::FormatServices> {
+// calculated fields, the find records, the sorts and the rows of a view.
+class RowsRecords : public sorts::SortRecordsServices<finds::FindRecordsServices<records::FormatServices>> {
 public:
     uint16_t DataStateMainTable(const void* view) override {
         const ViewRowsSetup* setup = RowsSetupOf(view);

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "linked_engine.h"
 #include "qengine.h"
@@ -120,15 +121,17 @@ public:
         return MakeFieldId(table, static_cast<uint16_t>(FieldIndex(doc, table, name) + 1));
     }
 
-    // The record ids an engine find (copied) selects with `table` as the
-    // main table; at most `calls` further batches.
-    static Ids RunFind(DocumentRecord* doc, const EngineFind* find, uint16_t table, int calls) {
-        EngineFind* f = FndCopyList(find);
+    // The record ids an engine find (copied; null: all records) selects
+    // with `table` as the main table, in the order of the sort (null: none);
+    // at most `calls` further batches.
+    static std::vector<uint32_t> RunFindInOrder(DocumentRecord* doc, const EngineFind* find,
+                                                const ExpressionList* sort, uint16_t table, int calls) {
+        EngineFind* f = find ? FndCopyList(find) : nullptr;
         FindResult* result = nullptr;
         uint32_t sortNumber = 0;
         int strategy = -1;
-        Ids ids;
-        EXPECT_EQ(FndExecStart(&f, &result, nullptr, nullptr, 4, &sortNumber, nullptr, nullptr, nullptr, &strategy,
+        std::vector<uint32_t> ids;
+        EXPECT_EQ(FndExecStart(&f, &result, nullptr, nullptr, 4, &sortNumber, sort, nullptr, nullptr, &strategy,
                                table, doc),
                   0);
         int more = 0;
@@ -141,22 +144,31 @@ public:
         for (int32_t n = 1; n <= count; ++n) {
             uint32_t id = 0;
             EXPECT_EQ(ReadSort(sortNumber, static_cast<uint32_t>(n), &id), 0);
-            ids.insert(id);
+            ids.push_back(id);
         }
         dsortFree(sortNumber);
         FndResultFree(result);
-        FndFree(f);
+        if (f) FndFree(f);
         return ids;
     }
-    // The first column of what sqlite3 selects from the imported rows.
-    static Ids Sqlite(const std::string& query) {
-        Ids ids;
+    static Ids RunFind(DocumentRecord* doc, const EngineFind* find, uint16_t table, int calls) {
+        const std::vector<uint32_t> ids = RunFindInOrder(doc, find, nullptr, table, calls);
+        return Ids(ids.begin(), ids.end());
+    }
+    // The first column of what sqlite3 selects from the imported rows, in
+    // its order.
+    static std::vector<uint32_t> SqliteInOrder(const std::string& query) {
+        std::vector<uint32_t> ids;
         FILE* p = popen(("cd " + folder_ + " && sqlite3 rows.db \"" + query + "\"").c_str(), "r");
         if (!p) return ids;
         char line[64];
-        while (fgets(line, sizeof line, p)) ids.insert(static_cast<uint32_t>(std::strtoul(line, nullptr, 10)));
+        while (fgets(line, sizeof line, p)) ids.push_back(static_cast<uint32_t>(std::strtoul(line, nullptr, 10)));
         pclose(p);
         return ids;
+    }
+    static Ids Sqlite(const std::string& query) {
+        const std::vector<uint32_t> ids = SqliteInOrder(query);
+        return Ids(ids.begin(), ids.end());
     }
 
 private:

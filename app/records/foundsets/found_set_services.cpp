@@ -2,6 +2,7 @@
 
 #include "find_bind_services.h"
 #include "found_set_binding.h"
+#include "sort_services.h"
 #include "find_run.h"
 #include "find_services.h"
 #include "view_context.h"
@@ -104,6 +105,8 @@ void InstallFoundSetServices() {
     static DataStateBindServices bind;
     finds::InstallServices(&find);
     viewbind::InstallServices(&bind);
+    // The sort commands run their sorts through the view's found set.
+    sorts::InstallFindRunner(&FindRunForView);
 }
 
 }  // namespace foundsets

@@ -6,7 +6,8 @@
 namespace foundsets {
 
 // Installs the find services and the binding services over the view data
-// states (after the find records' own installation).
+// states (after the find records' own installation), and the found sets'
+// run as the sort commands' runner.
 void InstallFoundSetServices();
 // The found-set binder of a view being prepared for browsing: the binding
 // over the view's data state (a found set kept aside for a layout of

@@ -12,6 +12,7 @@
 #include "found_set_services.h"
 #include "neighbours.h"
 #include "rows.h"
+#include "sort_view.h"
 #include "view_context.h"
 #include "view_data_state.h"
 
@@ -194,6 +195,15 @@ TEST_F(FoundSets, AllRecordsWithoutSortMakeNoSetAndASortOnlyRunResortsTheFoundRe
     ASSERT_EQ(foundsets::FindRunForView(0, sort, 0, nullptr), 0);
     exprDelS(sort);
     EXPECT_EQ(Walk(), SqliteOrdered("SELECT ORDNO FROM orders ORDER BY AMOUNT, ORDNO DESC"));
+}
+
+TEST_F(FoundSets, TheSortCommandsReSortTheFoundSetThroughTheRun) {
+    const uint16_t n = TypeFind({{{kOrdersTable, "ORDNO", "1...10"}}});
+    ASSERT_EQ(foundsets::FindRunForView(n, nullptr, 0, nullptr), 0);
+    uint32_t field = Id(kOrdersTable, "ORDNO");
+    ASSERT_EQ(sorts::SortViewByFields(&field, 1, 0, 0, 0), 1);
+    EXPECT_EQ(Walk(), (std::vector<int>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
+    FindRelease(doc_, n);
 }
 
 TEST_F(FoundSets, NothingFoundKeepsTheOldSetAndNoLeavesFindMode) {

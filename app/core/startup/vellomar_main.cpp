@@ -9,6 +9,7 @@
 #include "engine_start.h"
 #include "menu_program.h"
 #include "found_set_binding.h"
+#include "found_set_services.h"
 #include "open_document.h"
 #include "document_loader.h"
 #include "open_dialog.h"
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
     // InstallSubsystems installed): the FIND section read and written with the
     // document, finds freed with it.
     finds::InstallFindSupport();
+    // Views keep their found sets in their data states; the find code and the
+    // found-set binding read them there.
+    foundsets::InstallFoundSetServices();
     // File > Open runs the open dialog of documents and data files.
     docopen::InstallOpenCommands();
     // The dialog kit stands behind the core's dialog interface; its window
@@ -52,7 +56,7 @@ int main(int argc, char** argv) {
     // Views show their menus; documents keep their custom menus.
     app::MenuInstallProgram();
     // A view prepared for browsing binds its found set to the layout it shows.
-    app::SetFoundSetBinder(&viewbind::ViewBindPreparedView);
+    app::SetFoundSetBinder(&foundsets::FoundSetBindPreparedView);
     app::ProgramSteps steps(theApp);
     const int result = app::WinMain(args, 1 /* SW_SHOWNORMAL */, steps);
     app::MenuShutdownProgram();

@@ -1,5 +1,8 @@
 // The rows behind the application core's records and grid interfaces.
 #include "doc_utils.h"
+#include "find_run.h"
+#include "find_shared.h"
+#include "found_set.h"
 #include "format_services.h"
 #include "records_finds.h"
 #include "records_sorts.h"
@@ -56,6 +59,16 @@ public:
     }
     bool JoinPathContains(uint16_t root, uint16_t a, uint16_t b) override {
         return rows::JoinPathContains(root, a, b) != 0;
+    }
+    // Found sets: this interface passes no sort list (0 keeps the find's own).
+    int FindRunForView(int find, int, int flags, int) override {
+        return foundsets::FindRunForView(find, nullptr, flags, nullptr);
+    }
+    int FindPerformCurrent(int find) override { return foundsets::FindPerformCurrent(find); }
+    int ViewOpenFoundSet() override { return foundsets::ViewOpenFoundSet(); }
+    int ViewShowsAllRecords(int withSort) override { return foundsets::ViewShowsWholeTable(withSort != 0) ? 1 : 0; }
+    void FoundSetFree(app::FoundSetData* set) override {
+        foundsets::FoundSetFree(app::CurrentView().document, set);
     }
 };
 

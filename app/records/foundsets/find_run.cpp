@@ -1,0 +1,751 @@
+#include "find_run.h"
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <unordered_set>
+
+#include "batch_reads.h"
+#include "error_report.h"
+#include "expression_parts.h"
+#include "field_values.h"
+#include "joins.h"
+#include "find_list.h"
+#include "find_record.h"
+#include "find_services.h"
+#include "neighbours.h"
+#include "platform/win_dialogs.h"
+#include "qengine.h"
+#include "qengine_find.h"
+#include "qengine_sort.h"
+#include "row_layout.h"
+#include "schema.h"
+#include "view_context.h"
+#include "view_data_state.h"
+#include "vlmrexpr.h"
+
+namespace foundsets {
+
+namespace {
+
+uint32_t LoadU32(const uint8_t* p) {
+    uint32_t v = 0;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+ExpressionList* CopyList(const ExpressionList* list) {
+    if (!list) return nullptr;
+    ExpressionList* copy = nullptr;
+    if (viewbind::ListAppendAll(&copy, list) != 0) {
+        if (copy) exprDelS(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
+// What one run works on.
+struct Run {
+    DocumentRecord* doc = nullptr;
+    ViewDataState* state = nullptr;
+    uint16_t main = 0;
+    TableRecord* table = nullptr;
+    uint32_t imageSize = 0;            // image and links
+    FoundSet* base = nullptr;          // the records already found
+    bool fromCurrent = false;
+    app::DialogKitServices* dialogs = nullptr;
+};
+
+// The record a key or a condition is evaluated on.
+struct RecordValues {
+    DocumentRecord* doc;
+    uint16_t table;
+    RecordBuffer* record;
+};
+
+const void* ValueOf(const RecordValues* v, uint32_t fieldId, const FieldRecord** fieldOut) {
+    if (FieldIdTable(fieldId) != v->table) return nullptr;
+    const TableRecord* t = schema::DocGetTable(v->doc, v->table);
+    const FieldRecord* f = schema::FldGetById(v->doc, fieldId);
+    if (!t || !f) return nullptr;
+    if (fieldOut) *fieldOut = f;
+    FieldDescriptor scratch{};
+    const FieldDescriptor* d = schema::FldDescriptor(t, f, &scratch);
+    return d ? DataBuffGetValuePtr(d, v->record) : nullptr;
+}
+
+// Key values for the expression library: texts cut to the field's size.
+int KeyFieldValue(uint32_t fieldId, void* destination, uint32_t* blank, void* user) {
+    const auto* v = static_cast<const RecordValues*>(user);
+    const FieldRecord* f = nullptr;
+    const void* value = ValueOf(v, fieldId, &f);
+    *blank = value ? 0 : 1;
+    if (!value) return 0;
+    void* target = *static_cast<void**>(destination);
+    const TableRecord* t = schema::DocGetTable(v->doc, v->table);
+    FieldDescriptor scratch{};
+    const FieldDescriptor* d = schema::FldDescriptor(t, f, &scratch);
+    const uint32_t type = f->dataType & 0xFFFF;
+    if (type == schema::kTypeText) {
+        const size_t room = f->storageSize;
+        const size_t n = strnlen(static_cast<const char*>(value), room);
+        std::memcpy(target, value, n);
+        static_cast<char*>(target)[n] = '\0';
+    } else {
+        std::memcpy(target, value, DataBuffValueSz(d, value));
+    }
+    return 0;
+}
+
+// Condition values for the engine's test of a record.
+int FindFieldValue(uint32_t fieldId, const void** value, int* empty, void* user) {
+    const void* v = ValueOf(static_cast<const RecordValues*>(user), fieldId, nullptr);
+    *empty = v ? 0 : 1;
+    if (v) *value = v;
+    return 0;
+}
+
+struct CallbackRecord {
+    Run* run = nullptr;
+    std::vector<uint8_t> image;
+    std::vector<uint8_t> record;   // the engine's answer, reused
+    uint32_t counter = 0;
+    int status = 0;
+};
+
+// A table record read into an image: state 1, the record, links zeroed.
+int ImageFromRecord(const TableRecord* t, const uint8_t* record, uint32_t used, std::vector<uint8_t>* image) {
+    if (used < 8 || used > t->recordImageSize - 1u) return -1;
+    std::fill(image->begin(), image->end(), 0);
+    (*image)[0] = rows::kStateLoaded;
+    std::memcpy(image->data() + 1, record, used);
+    return 0;
+}
+
+// Stop pressed in the progress dialog.
+bool Stopped(Run* run) {
+    if (run->dialogs->DlgProgressStep() == 0) return false;
+    run->state->stopRequested = 1;
+    return true;
+}
+
+}  // namespace
+
+int FindRecordCallback(const void* recordId, const void** entry, void* context) {
+    auto* cb = static_cast<CallbackRecord*>(context);
+    Run* run = cb->run;
+    if (Stopped(run)) return cb->status = kStopped;
+    TableRecord* t = run->table;
+    uint32_t id = LoadU32(static_cast<const uint8_t*>(recordId));
+    uint32_t count = 1;
+    std::vector<uint8_t>& record = cb->record;
+    record.resize(std::max(t->recordBufferSize, t->engineTable->recordSize) + 16u);
+    int status = XReadRecord(t->engineTable, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(&id),
+                             static_cast<SlotWord>(record.size()), reinterpret_cast<SlotWord>(record.data()), 0);
+    if (status == 0) status = ImageFromRecord(t, record.data(), LoadU32(record.data()), &cb->image);
+    if (status != 0) return cb->status = status;
+    ++cb->counter;
+    *entry = cb->image.data();
+    return 0;
+}
+
+namespace {
+
+// The record source: the base records (the found set's or the table's),
+// tested and keyed one by one.
+struct Source {
+    Run* run = nullptr;
+    FindRunEntry* entry = nullptr;
+    const std::unordered_set<uint32_t>* keep = nullptr;   // ids another engine run found
+    std::vector<uint8_t> image;
+    uint32_t next = 1;                                    // base ordinal
+    rows::BatchResult batch;
+    size_t inBatch = 0;
+    std::string lastKey;
+    bool tableEnd = false;
+    uint32_t delivered = 0;
+};
+
+// The next base record into src->image; 1 at the end, else 0 or a status.
+int NextBase(Source* src) {
+    Run* run = src->run;
+    if (src->run->fromCurrent && run->base) {
+        FoundSetEntry* e = FoundSetEntryOf(run->base, run->main);
+        if (!e || src->next > e->count) return 1;
+        return ReadSort(e->sortFile, src->next++, src->image.data());
+    }
+    TableRecord* t = run->table;
+    while (src->inBatch >= src->batch.records.size()) {
+        if (src->tableEnd) return 1;
+        rows::BatchRequest request;
+        request.type = src->lastKey.empty() ? 0 : 1;
+        request.referenceKey = &src->lastKey;
+        if (const int status = rows::ReadTableBatch(t, request, &src->batch)) return status;
+        src->inBatch = 0;
+        src->tableEnd = src->batch.atEnd;
+        if (src->batch.records.empty()) return 1;
+    }
+    const rows::BatchRecord& r = src->batch.records[src->inBatch++];
+    src->lastKey = rows::RecordKey(t, r.bytes, r.size);
+    return ImageFromRecord(t, r.bytes, r.size, &src->image);
+}
+
+uint32_t ImageId(const Run* run, const uint8_t* image) {
+    const std::string key = rows::RecordKey(run->table, image + 1, run->table->recordImageSize - 1u);
+    uint32_t id = 0;
+    std::memcpy(&id, key.data(), std::min<size_t>(4, key.size()));
+    return id;
+}
+
+int SourceFetch(void* context, const void** key, const void** data) {
+    auto* src = static_cast<Source*>(context);
+    Run* run = src->run;
+    FindRunEntry* e = src->entry;
+    for (;;) {
+        const int r = NextBase(src);
+        if (r != 0) {
+            e->status = r > 0 ? 0 : r;
+            return r > 0 ? 1 : r;
+        }
+        if (Stopped(run)) return e->status = kStopped;
+        RecordValues values{run->doc, run->main, rows::ImageRecordOf(src->image.data())};
+        if (src->keep && !src->keep->count(ImageId(run, src->image.data()))) continue;
+        if (e->engineFind && !(e->flags & kRunNoTest)) {
+            int matched = 0;
+            if (const int s = FndEvalAll(e->engineFind, &FindFieldValue, &values, &matched, kTableUnused, run->doc))
+                return e->status = s;
+            if (!matched) continue;
+        }
+        // Links of the tables hanging from the main table start afresh.
+        std::memset(src->image.data() + run->table->recordImageSize, 0, 4u * run->doc->tableCount);
+        if (e->sortKeys) {
+            uint8_t* k = nullptr;
+            if (const int s = exprEvalS(e->sortKeys, &KeyFieldValue, &values, &k); s != 0 || !k)
+                return e->status = s ? s : -1;
+            *key = k;
+        }
+        *data = src->image.data();
+        ++src->delivered;
+        return 0;
+    }
+}
+
+// Runs the entry through the record source into a new sort file.
+int RunSource(Run* run, FindRunEntry* e, const std::unordered_set<uint32_t>* keep, uint32_t* sortFile,
+              uint32_t* count) {
+    Source src;
+    src.run = run;
+    src.entry = e;
+    src.keep = keep;
+    src.image.assign(run->imageSize, 0);
+    *sortFile = 0;
+    const int status = e->sortKeys ? Sort(&SourceFetch, &src, 0, exprSizeS(e->sortKeys), run->imageSize, sortFile,
+                                          e->sortKeys)
+                                   : NoSort(&SourceFetch, &src, 0, 0, run->imageSize, sortFile);
+    const int result = e->status ? e->status : status;
+    if (result != 0) {
+        if (*sortFile) CloseSort(*sortFile, 0);
+        *sortFile = 0;
+        return result;
+    }
+    *count = src.delivered;
+    return 0;
+}
+
+// Runs the entry's engine find in the engine; the images of the found
+// records go into a new sort file in the order of the sort keys.
+int RunEngine(Run* run, FindRunEntry* e, FoundSetEntry* work, uint32_t* sortFile, uint32_t* count) {
+    EngineFind* find = FndCopyList(e->engineFind);
+    if (!find) return kOutOfMemory;
+    CallbackRecord cb;
+    cb.run = run;
+    cb.image.assign(run->imageSize, 0);
+    FindResult* result = nullptr;
+    int strategy = -1;
+    *sortFile = 0;
+    int status = FndExecStart(&find, &result, &FindRecordCallback, &cb, run->imageSize, sortFile, e->sortKeys,
+                              nullptr, nullptr, &strategy, run->main, run->doc);
+    while (status == 0) {
+        status = FndExecMore(result, &FindRecordCallback, &cb, nullptr, 0, nullptr, run->doc);
+        if (status == kFindMoreDone) {
+            status = 0;
+            break;
+        }
+    }
+    if (cb.status != 0) status = cb.status;
+    int32_t found = -1;
+    if (status == 0) status = FndExecCount(nullptr, result, &found);
+    FndFree(find);
+    if (status != 0 || found < 0) {
+        if (result) FndResultFree(result);
+        if (*sortFile) CloseSort(*sortFile, 0);
+        *sortFile = 0;
+        return status ? status : -1;
+    }
+    work->result = result;
+    work->access = static_cast<uint32_t>(strategy) & 0x7FFF;
+    work->flags |= kEntryNoReadAhead;
+    *count = static_cast<uint32_t>(found);
+    return 0;
+}
+
+// The record ids an engine find selects (no images).
+int EngineIds(Run* run, EngineFind* engineFind, std::unordered_set<uint32_t>* ids) {
+    EngineFind* find = FndCopyList(engineFind);
+    if (!find) return kOutOfMemory;
+    FindResult* result = nullptr;
+    uint32_t sortFile = 0;
+    int strategy = -1;
+    int status = FndExecStart(&find, &result, nullptr, nullptr, 4, &sortFile, nullptr, nullptr, nullptr, &strategy,
+                              run->main, run->doc);
+    while (status == 0) {
+        if (Stopped(run)) status = kStopped;
+        else if ((status = FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr, run->doc)) == kFindMoreDone) {
+            status = 0;
+            break;
+        }
+    }
+    int32_t found = 0;
+    if (status == 0) status = FndExecCount(nullptr, result, &found);
+    for (int32_t n = 1; status == 0 && n <= found; ++n) {
+        uint32_t id = 0;
+        status = ReadSort(sortFile, static_cast<uint32_t>(n), &id);
+        ids->insert(id);
+    }
+    if (sortFile) dsortFree(sortFile);
+    if (result) FndResultFree(result);
+    FndFree(find);
+    return status;
+}
+
+// Runs one entry into the work copy of its table.
+int ExecEntry(Run* run, FindRunEntry* e, FoundSet* set) {
+    FoundSetEntry* work = &e->work[run->main - 1];
+    const bool engine = e->engineFind && !(e->flags & kRunReadRecords) && !run->fromCurrent;
+    const int32_t expected = run->fromCurrent && run->base ? run->base->recordCount : run->table->recordCount;
+    run->dialogs->DlgProgressSetPhase(expected < 0 ? 0 : expected + 1, engine ? kPhaseFind : kPhaseSort);
+    uint32_t sortFile = 0, count = 0;
+    int status = 0;
+    if (engine) {
+        status = RunEngine(run, e, work, &sortFile, &count);
+        if (status == kEngineCannotRun) {
+            // The engine cannot run this find itself: the records are read here.
+            status = RunSource(run, e, nullptr, &sortFile, &count);
+            work->access |= kAccessBySource;
+        }
+    } else if (e->engineFind && run->fromCurrent && !(e->flags & kRunReadRecords)) {
+        // A later stage: the records already found that the engine also finds.
+        std::unordered_set<uint32_t> ids;
+        status = EngineIds(run, e->engineFind, &ids);
+        if (status == 0) {
+            FindRunEntry stage = FindRunEntry{};
+            stage.sortKeys = e->sortKeys;
+            stage.flags = kRunNoTest;
+            status = RunSource(run, &stage, &ids, &sortFile, &count);
+            stage.sortKeys = nullptr;
+        }
+        work->access |= kAccessBySource;
+    } else {
+        status = RunSource(run, e, nullptr, &sortFile, &count);
+        work->access |= kAccessBySource;
+    }
+    if (status != 0) return status;
+    if (work->sortFile) CloseSort(work->sortFile, 0);
+    work->sortFile = sortFile;
+    work->count = count;
+    work->flags |= kEntryInSet;
+    e->found = static_cast<int32_t>(count);
+    // The keys and the engine find now belong to the found set.
+    work->sortKeys = e->sortKeys;
+    e->sortKeys = nullptr;
+    work->engineFind = e->engineFind;
+    e->engineFind = nullptr;
+    (void)set;
+    return 0;
+}
+
+// Runs every entry; each later entry builds on the records found so far.
+int Fill(Run* run, FindRunEntry* list, FoundSet* set) {
+    int steps = 0;
+    for (FindRunEntry* e = list; e; e = e->next) steps += (e->sortKeys ? 2 : 0) + (e->engineFind ? 1 : 0);
+    run->dialogs->DlgProgressOpen(std::max(steps, 1));
+    const uint16_t oldFlags = run->state->flags;
+    run->state->flags = static_cast<uint16_t>((oldFlags & kStateSummaryOrder) | kStateFilling);
+    int status = 0;
+    FoundSet* base = run->base;
+    for (FindRunEntry* e = list; e && status == 0; e = e->next) {
+        status = ExecEntry(run, e, set);
+        if (status != 0) break;
+        if (e->found == 0) status = kNothingFound;
+        // The work copies move into the set.
+        for (uint16_t t = 1; t <= set->tableCount; ++t) {
+            FoundSetEntry& w = e->work[t - 1];
+            if (!(w.flags & kEntryInSet)) continue;
+            FoundSetEntryClear(&set->entries[t - 1]);
+            set->entries[t - 1] = w;
+            set->entries[t - 1].shown = w.count;
+            w = FoundSetEntry{};
+        }
+        set->recordCount = e->found;
+        FoundSetNoteCounted(set, run->main);
+        run->base = set;
+        run->fromCurrent = true;
+    }
+    run->base = base;
+    run->dialogs->DlgProgressClose();
+    run->state->flags = oldFlags;
+    return status;
+}
+
+void Report(const Run& run, int status, uint16_t table) {
+    app::ErrorReportRecord record{};
+    record.status = status == kKeysOutsideMain || status == kOutOfMemory ? status : kRunFailed;
+    record.messageId = record.status;
+    record.document = run.doc;
+    record.tableId = status == kKeysOutsideMain ? table : run.main;
+    app::ReportError(&record);
+}
+
+// The table of every key field of a list; 0 when they span tables.
+uint16_t KeysTable(ExpressionList* keys, uint16_t main) {
+    if (!keys) return main;
+    struct Walk {
+        uint16_t table = 0;
+        bool mixed = false;
+    } walk;
+    exprFindFldS(
+        keys,
+        [](uint8_t* operands, void* user) -> int {
+            auto* w = static_cast<Walk*>(user);
+            uint32_t fieldId = 0;
+            std::memcpy(&fieldId, operands + 1, 4);
+            const uint16_t t = FieldIdTable(fieldId);
+            if (w->table && w->table != t) w->mixed = true;
+            w->table = t;
+            return 0;
+        },
+        &walk);
+    return walk.mixed ? 0xFFFF : walk.table ? walk.table : main;
+}
+
+struct MarkWalk {
+    DocumentRecord* doc;
+    FoundSet* set;
+    bool calculated = false;
+};
+
+void MarkTable(MarkWalk* w, uint16_t table) {
+    const uint16_t main = w->set->mainTable;
+    for (int guard = 0; table >= 1 && table <= w->set->tableCount && guard < 256; ++guard) {
+        w->set->entries[table - 1].flags |= kEntryInSet;
+        if (table == main) return;
+        table = joins::DocGetJoinEntry(w->doc, main, table);
+    }
+}
+
+int MarkField(uint8_t* operands, void* user) {
+    auto* w = static_cast<MarkWalk*>(user);
+    uint32_t fieldId = 0;
+    std::memcpy(&fieldId, operands + 1, 4);
+    const uint16_t table = FieldIdTable(fieldId);
+    if (table == kTableCalculated || table == 0x7FFD) w->calculated = true;
+    else if (table != rows::kVariableTable) MarkTable(w, table);
+    return 0;
+}
+
+}  // namespace
+
+void FoundSetMarkTables(DocumentRecord* doc, FoundSet* set, FindRunEntry* list, int* noCalculated,
+                        const uint8_t* perTableFlags) {
+    if (!doc || !set) return;
+    MarkWalk walk{doc, set};
+    MarkTable(&walk, set->mainTable);
+    for (FindRunEntry* e = list; e; e = e->next) {
+        if (e->flags & kRunSummaryStage) continue;
+        if (e->engineFind) FndFindField(e->engineFind, &MarkField, &walk);
+        if (e->sortKeys) exprFindFldS(e->sortKeys, &MarkField, &walk);
+    }
+    for (uint16_t t = 1; perTableFlags && doc->tableCount > 1 && t <= set->tableCount; ++t)
+        if (perTableFlags[t - 1]) MarkTable(&walk, t);
+    for (uint16_t t = 1; t <= set->tableCount; ++t) {
+        FoundSetEntry& e = set->entries[t - 1];
+        if (t == set->mainTable || !(e.flags & kEntryInSet) || e.sortFile) continue;
+        e.sortFile = SortFileEmpty(FoundSetImageSize(doc, t));
+        e.flags |= kEntryMadeEmpty | kEntryCountOpen;
+    }
+    if (noCalculated) *noCalculated = walk.calculated ? 0 : 1;
+}
+
+FindRunEntry* FindEntryNew(const DocumentRecord* doc, uint16_t table, uint16_t secondTable, EngineFind* engineFind,
+                           ExpressionList* sortKeys, FindRunEntry** head, FindRunEntry** tail) {
+    auto* e = new FindRunEntry;
+    e->table = table;
+    e->secondTable = secondTable ? secondTable : table;
+    e->engineFind = engineFind;
+    e->sortKeys = sortKeys;
+    e->keySize = static_cast<uint16_t>(sortKeys ? exprSizeS(sortKeys) : 0);
+    e->work.resize(doc ? doc->tableCount : 0);
+    e->keyBuffer.assign(e->keySize + 1u, 0);
+    e->recordBuffer.assign(std::max<uint32_t>(8, rows::RowSizeFor(doc, 0)), 0);
+    if (*tail) (*tail)->next = e;
+    else *head = e;
+    *tail = e;
+    return e;
+}
+
+void FindRunListFree(FindRunEntry* list) {
+    while (list) {
+        FindRunEntry* next = list->next;
+        if (list->engineFind) FndFree(list->engineFind);
+        if (list->sortKeys) exprDelS(list->sortKeys);
+        for (FoundSetEntry& w : list->work) FoundSetEntryClear(&w);
+        delete list;
+        list = next;
+    }
+}
+
+int32_t TblRecountMain() {
+    ViewDataState* s = CurrentDataState();
+    TableRecord* t = s ? schema::DocGetTable(s->doc, s->mainTable) : nullptr;
+    if (!TableIsOpen(t)) return -1;
+    int32_t records = -1;
+    if (XRecordCount(t->engineTable, reinterpret_cast<SlotWord>(&records), 0) != 0) records = -1;
+    t->recordCount = records;
+    return records;
+}
+
+int FindRunForView(int find, const ExpressionList* sort, int flags, const uint8_t* perTableFlags) {
+    Run run;
+    run.state = CurrentDataState();
+    run.doc = run.state ? run.state->doc : nullptr;
+    run.main = run.state && run.state->mainTable != kNoTable ? run.state->mainTable : 0;
+    run.table = schema::DocGetTable(run.doc, run.main);
+    run.dialogs = app::Neighbour().dialogs;
+    if (!run.state || !run.doc || !TableIsOpen(run.table)) return kRunFailed;
+    run.imageSize = FoundSetImageSize(run.doc, run.main);
+    FoundSet* current = run.state->foundSet;
+    run.base = current && current->mainTable == run.main ? current : nullptr;
+    run.state->stopRequested = 0;
+
+    // 1. The base: the records already found, or the table.
+    const finds::FindRecord* record =
+        find != 0 && find != finds::kCurrentFind ? finds::FindAt(run.doc, static_cast<uint16_t>(find)) : nullptr;
+    if (find != 0 && find != finds::kCurrentFind && !record) return kRunFailed;
+    bool fromCurrent = false;
+    if (find == 0 || find == finds::kCurrentFind || (flags & kRunRestore)) fromCurrent = flags & kRunFromCurrent;
+    else fromCurrent = (flags & kRunFromCurrent) || !record->engineFind;
+    if (!(flags & kRunRestore) && sort && (find == 0 || find == finds::kCurrentFind)) fromCurrent = true;
+    // 4. The current find: its conditions stay, the records already found
+    // are the base.
+    if (find == finds::kCurrentFind) {
+        fromCurrent = sort != nullptr;
+        find = current ? current->findIndex : 0;
+        record = find ? finds::FindAt(run.doc, static_cast<uint16_t>(find)) : nullptr;
+        if (!sort && current && current->sort) sort = current->sort;
+    }
+    if (fromCurrent && (!current || current->mainTable != run.main)) fromCurrent = false;
+    run.fromCurrent = fromCurrent;
+
+    // 5. The sort: the find's own when none is given; special keys must
+    // lie in the main table.
+    if (record && !sort) sort = record->sort;
+    if (record && !record->engineFind && !record->specialKeys && !record->topKey && current) {
+        find = current->findIndex;
+        record = find ? finds::FindAt(run.doc, static_cast<uint16_t>(find)) : nullptr;
+        run.fromCurrent = true;
+    }
+    for (ExpressionList* keys : {record ? record->specialKeys : nullptr, record ? record->topKey : nullptr}) {
+        const uint16_t t = KeysTable(keys, run.main);
+        if (t != run.main) {
+            if (!(flags & kRunQuiet)) Report(run, kKeysOutsideMain, t);
+            return kKeysOutsideMain;
+        }
+    }
+
+    // 6. The run list: the engine find list of the find, then the sort.
+    FindRunEntry* head = nullptr;
+    FindRunEntry* tail = nullptr;
+    viewbind::FindListEntry* chain = nullptr;
+    if (record && record->engineFind && !run.fromCurrent) {
+        int reuse = 0, resultFlag = 0;
+        chain = viewbind::FindBuildEngineList(find, nullptr, &reuse, &resultFlag, 0);
+        if (!chain) {
+            if (!(flags & kRunQuiet)) Report(run, kRunFailed, 0);
+            return kRunFailed;
+        }
+    }
+    bool unsupported = false;
+    for (viewbind::FindListEntry* c = chain; c; c = c->next) {
+        if (!c->engineFind || c->expression) unsupported = true;   // filters of parts: not run here yet
+        FindEntryNew(run.doc, run.main, run.main, c->engineFind, nullptr, &head, &tail);
+        c->engineFind = nullptr;
+    }
+    if (chain) viewbind::FindListFree(chain);
+    if (unsupported) {
+        FindRunListFree(head);
+        if (!(flags & kRunQuiet)) Report(run, kRunFailed, 0);
+        return kRunFailed;
+    }
+    if (run.fromCurrent && record && record->engineFind && !head)
+        FindEntryNew(run.doc, run.main, run.main, nullptr, nullptr, &head, &tail);
+    if (!head && !sort) {
+        // All records without a sort: the view shows the table itself.
+        TblRecountMain();
+        return 0;
+    }
+    if (!head) FindEntryNew(run.doc, run.main, run.main, nullptr, nullptr, &head, &tail);
+    if (sort) {
+        tail->sortKeys = CopyList(sort);
+        if (!tail->sortKeys) {
+            FindRunListFree(head);
+            return kOutOfMemory;
+        }
+        tail->keySize = static_cast<uint16_t>(exprSizeS(tail->sortKeys));
+    }
+
+    // 7. The new set.
+    uint32_t keySize = 0;
+    for (FindRunEntry* e = head; e; e = e->next) keySize = std::max<uint32_t>(keySize, e->keySize + 1u);
+    FoundSet* set = FoundSetAlloc(run.doc, keySize);
+    if (!set) {
+        FindRunListFree(head);
+        if (!(flags & kRunQuiet)) Report(run, kOutOfMemory, 0);
+        return kOutOfMemory;
+    }
+    set->mainTable = run.main;
+    set->findIndex = static_cast<uint16_t>(find);
+    if (find) finds::FindAddRef(run.doc, static_cast<uint16_t>(find));
+    set->sort = CopyList(sort);
+    set->layout = app::CurrentView().layoutHandle;
+
+    // 8. The tables the set needs.
+    RecordTree setAside = run.state->tree;
+    run.state->tree = RecordTree{};
+    FoundSetMarkTables(run.doc, set, head, nullptr, perTableFlags);
+
+    // 9. The fill.
+    app::BeginWaitCursor();
+    int status = Fill(&run, head, set);
+    FindRunListFree(head);
+    app::EndWaitCursor();
+    run.state->tree = setAside;
+
+    if (status == 0) {
+        if (!(flags & kRunKeepCurrent)) FoundSetFree(run.doc, current);
+        if (!(flags & kRunKeepCurrent)) {
+            FoundSetFree(run.doc, run.state->secondary);
+            run.state->secondary = nullptr;
+        }
+        RecordTreeClear(&run.state->tree);
+        if (!run.fromCurrent) {
+            run.state->flags &= static_cast<uint16_t>(~kStateEditOutside);
+            PreviousLayoutFree(run.state);
+        }
+        run.state->flags |= kStateRunMade;
+        run.state->appliedFind = static_cast<uint16_t>(find);
+        ViewDataStateSetFoundSet(run.state, set);
+        finds::Services().RefillFindCombo();
+    } else {
+        FoundSetFree(run.doc, set);
+        ViewResetRowCaches(run.state);
+        if (status != kNothingFound && status != kStopped && !(flags & kRunQuiet)) Report(run, status, 0);
+    }
+    // A close that arrived while the fill ran takes effect now.
+    if (run.state->closeDeferred) ViewDataStateRelease(run.state->view);
+    return status;
+}
+
+int FindPerformCurrent(int find) {
+    finds::FindServices& s = finds::Services();
+    finds::FindView v;
+    const bool haveView = s.CurrentView(&v);
+    const bool wasFindMode = haveView && v.findMode;
+    DocumentRecord* doc = haveView ? v.doc : nullptr;
+    if (!doc) return 1;
+    if (find == 0) {
+        find = v.findModeFind ? *v.findModeFind : 0;
+        if (!find || !finds::FindHasContent(finds::FindAt(doc, static_cast<uint16_t>(find)))) {
+            s.SetFindMode(false);
+            if (v.findModeFind) *v.findModeFind = 0;
+            return 1;
+        }
+    }
+    s.SetFindMode(false);
+    finds::FindAddRef(doc, static_cast<uint16_t>(find));
+    const int status = s.FindRunForView(find, 0, 0);
+    bool done = false;
+    if (status == 0 || status == kStopped) {
+        finds::FindRelease(doc, static_cast<uint16_t>(find));
+        if (v.findModeFind) *v.findModeFind = 0;
+        done = true;
+    } else if (status == kNothingFound) {
+        if (wasFindMode) s.SetFindMode(true);
+        const int answer = s.ShowMessage(kNothingFound, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, nullptr);
+        if (answer == IDNO) {
+            s.SetFindMode(false);
+            finds::FindRelease(doc, static_cast<uint16_t>(find));
+            if (v.findModeFind) *v.findModeFind = 0;
+            done = true;
+        }
+    }
+    if (!done) {
+        // The reference taken above goes without clearing the find.
+        if (finds::FindRecord* r = finds::FindAt(doc, static_cast<uint16_t>(find)); r && r->refCount) --r->refCount;
+        if (wasFindMode) s.SetFindMode(true);
+    }
+    s.QueueMenuRefresh();
+    return done ? 1 : 0;
+}
+
+int ViewOpenFoundSet() {
+    ViewDataState* s = CurrentDataState();
+    if (!s) return 0;
+    int status = 0;
+    if (s->previous && s->previous->findIndex) {
+        status = FoundSetRerunSaved(nullptr);
+    } else if ((s->flags & (kStateRunOnOpen | kStateRefresh)) && !(s->flags & kStateOpenInFill) && s->foundSet) {
+        status = FindRunForView(s->foundSet->findIndex, s->foundSet->sort, kRunRestore, nullptr);
+    }
+    s->flags &= static_cast<uint16_t>(~(kStateRunOnOpen | kStateRefresh));
+    s->summaryCount = 1;
+    for (auto& p : s->summaryPositions) p[0] = p[1] = -1;
+    ViewResetRowCaches(s);
+    return status;
+}
+
+int FoundSetRerunSaved(const ExpressionList* sort) {
+    ViewDataState* s = CurrentDataState();
+    if (!s) return kRunFailed;
+    // The state takes the current found set and applied find; it stays out
+    // of the data state while its find runs (a run of the view's own drops
+    // the state it finds there).
+    PreviousLayoutState* p = s->previous ? s->previous : new PreviousLayoutState;
+    s->previous = nullptr;
+    if (!p->foundSet) {
+        p->foundSet = s->foundSet;
+        p->appliedFind = s->appliedFind;
+    }
+    const uint16_t find = p->findIndex ? p->findIndex : (p->foundSet ? p->foundSet->findIndex : 0);
+    const int flags = p->kind == kPreviousRerun ? kRunKeepCurrent : (kRunKeepCurrent | kRunFromCurrent);
+    const int status = FindRunForView(find, sort, flags | kRunQuiet, nullptr);
+    if (p->findIndex && s->doc) finds::FindRelease(s->doc, p->findIndex);
+    p->findIndex = 0;
+    p->layout = app::CurrentView().layoutHandle;
+    if (status == 0) {
+        s->previous = p;
+        s->appliedFind = finds::kCurrentFind;
+        finds::Services().RefillFindCombo();
+        return 0;
+    }
+    // The view is left without found set.
+    if (s->foundSet == p->foundSet) ViewDataStateSetFoundSet(s, nullptr);
+    s->previous = p;
+    PreviousLayoutFree(s);
+    finds::FindServices& fs = finds::Services();
+    if (status == kNothingFound) fs.ShowMessage(33021, MB_ICONHAND, nullptr);
+    else if (status != kStopped) fs.ShowMessage(55686, MB_ICONHAND, nullptr);
+    fs.PostEscape();
+    return status;
+}
+
+}  // namespace foundsets

@@ -1,0 +1,112 @@
+#include "found_set_services.h"
+
+#include "find_bind_services.h"
+#include "found_set_binding.h"
+#include "sort_services.h"
+#include "find_run.h"
+#include "find_services.h"
+#include "view_context.h"
+#include "view_data_state.h"
+
+namespace foundsets {
+
+namespace {
+
+// While the binder runs, the binding's words are its own: they are taken
+// from the data state once, before it starts.
+bool g_binding = false;
+
+void SyncWords(ViewDataState* s, viewbind::DataStateWords* words) {
+    words->foundSet = s->foundSet;
+    words->mainTable = s->foundSet ? s->foundSet->mainTable : (s->mainTable == kNoTable ? 0 : s->mainTable);
+    words->detailTable = s->detailTable;
+}
+
+// The find code's view: the words of the current view's data state.
+class DataStateFindServices : public finds::FindServices {
+public:
+    bool CurrentView(finds::FindView* out) override {
+        if (!finds::FindServices::CurrentView(out)) return false;
+        ViewDataState* s = CurrentDataState();
+        if (!s) return true;
+        out->findModeFind = &s->findModeFind;
+        out->appliedFind = &s->appliedFind;
+        out->mainTable = s->mainTable == kNoTable ? 0 : s->mainTable;
+        if (s->foundSet) {
+            out->foundSetFind = &s->foundSet->findIndex;
+            out->foundSetSort = &s->foundSet->sort;
+        }
+        if (s->previous) out->previousLayoutFind = &s->previous->findIndex;
+        return true;
+    }
+    int FindRunForView(int find, int, int flags) override {
+        return foundsets::FindRunForView(find, nullptr, flags, nullptr);
+    }
+};
+
+// The document code's view: its data-state words mirrored from the
+// current view's data state.
+class DataStateBindServices : public finds::FindBindServices {
+public:
+    viewbind::BoundView* CurrentView() override {
+        ViewDataState* s = CurrentDataState();
+        viewbind::DataStateWords* words = ViewBindWordsOf(s);
+        if (!s || !s->doc || !words) return nullptr;
+        // The found set's own main table: the binding compares it with the
+        // main table of the layout shown now.
+        if (!g_binding) SyncWords(s, words);
+        view_ = viewbind::BoundView{};
+        view_.doc = s->doc;
+        view_.state = words;
+        view_.layout = app::CurrentView().layoutHandle;
+        return &view_;
+    }
+    // The layout shown now belongs to the data state's main table.
+    bool LayoutTablesOf(HGLOBAL, viewbind::LayoutTables* out) override {
+        ViewDataState* s = CurrentDataState();
+        if (!s || s->mainTable == kNoTable) return false;
+        *out = viewbind::LayoutTables{};
+        out->mainTable = s->mainTable;
+        return true;
+    }
+    HGLOBAL FoundSetLayout(viewbind::FoundSet* set) override { return set ? static_cast<HGLOBAL>(set->layout) : nullptr; }
+    int FoundSetSort(viewbind::FoundSet*) override { return 0; }
+    int FoundSetFindNumber(viewbind::FoundSet* set) override { return set ? set->findIndex : 0; }
+    void FoundSetFree(viewbind::FoundSet* set) override {
+        ViewDataState* s = CurrentDataState();
+        foundsets::FoundSetFree(s ? s->doc : app::CurrentView().document, set);
+    }
+    int FindRunForView(int find, int) override { return foundsets::FindRunForView(find, nullptr, 0, nullptr); }
+    int ViewOpenFoundSet() override { return foundsets::ViewOpenFoundSet(); }
+
+private:
+    viewbind::BoundView view_;
+};
+
+}  // namespace
+
+int FoundSetBindPreparedView(void* view) {
+    ViewDataState* s = CurrentDataState();
+    FoundSet* before = s ? s->foundSet : nullptr;
+    if (viewbind::DataStateWords* words = ViewBindWordsOf(s)) SyncWords(s, words);
+    g_binding = true;
+    const int result = viewbind::ViewBindPreparedView(view);
+    g_binding = false;
+    // The binding's choice becomes the view's found set, unless a run of
+    // the view's own made one meanwhile.
+    if (s && s->foundSet == before)
+        if (viewbind::DataStateWords* words = ViewBindWordsOf(s); words && words->foundSet != s->foundSet)
+            ViewDataStateSetFoundSet(s, words->foundSet);
+    return result;
+}
+
+void InstallFoundSetServices() {
+    static DataStateFindServices find;
+    static DataStateBindServices bind;
+    finds::InstallServices(&find);
+    viewbind::InstallServices(&bind);
+    // The sort commands run their sorts through the view's found set.
+    sorts::InstallFindRunner(&FindRunForView);
+}
+
+}  // namespace foundsets

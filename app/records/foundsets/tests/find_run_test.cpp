@@ -1,0 +1,487 @@
+// Finds run for a view into its found set over python3-dbf tables through
+// the real engine, read back through the rows of the view, beside what
+// sqlite3 selects and orders from the same rows.
+#include <filesystem>
+#include <functional>
+
+#include "expression_parts.h"
+#include "find_fixture.h"
+#include "find_run.h"
+#include "find_shared.h"
+#include "found_set_edits.h"
+#include "found_set_services.h"
+#include "neighbours.h"
+#include "rows.h"
+#include "sort_view.h"
+#include "view_context.h"
+#include "view_data_state.h"
+
+namespace findtest {
+namespace {
+
+namespace fs = std::filesystem;
+using foundsets::ViewDataState;
+
+// The progress dialog: Stop answers at a chosen step; a hook runs at
+// another step (for a table cut by another program during a run).
+class Progress : public app::DialogKitServices {
+public:
+    int steps = 0, stopAt = 0, hookAt = 0;
+    std::function<void()> hook;
+    int DlgProgressStep() override {
+        ++steps;
+        if (hookAt && steps == hookAt && hook) hook();
+        return stopAt && steps >= stopAt ? 1 : 0;
+    }
+};
+
+// The view answers No to "nothing found".
+class AnswerNo : public FindModeView {
+public:
+    int ShowMessage(int id, UINT style, const char* text) override {
+        FindModeView::ShowMessage(id, style, text);
+        return IDNO;
+    }
+};
+
+class FoundSets : public FindMode {
+protected:
+    void SetUp() override {
+        FindMode::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        rows::InstallRowsServices();
+        app::Neighbours n = app::Neighbour();
+        n.dialogs = &progress_;
+        app::InstallNeighbours(n);
+        app::CurrentView().document = doc_;
+        app::CurrentView().view = &token_;
+        foundsets::InstallFoundSetServices();
+        InstallServices(&view_);   // the fixture's view for typing finds
+        state_ = foundsets::ViewDataStateCreate(&token_, doc_, kOrdersTable, 0);
+        ASSERT_NE(state_, nullptr);
+    }
+    void TearDown() override {
+        if (doc_) {
+            EXPECT_TRUE(foundsets::ViewDataStateRelease(&token_));
+            app::InstallNeighbours(app::Neighbours{});
+            app::CurrentView() = app::CurrentViewContext{};
+        }
+        FindMode::TearDown();
+    }
+
+    // A sort on fields of a table (descending where asked), field ids of
+    // the document.
+    ExpressionList* SortOn(std::initializer_list<std::pair<const char*, bool>> keys, uint16_t table = kOrdersTable) {
+        ExpressionList* list = nullptr;
+        for (const auto& [field, ascending] : keys) {
+            uint8_t* block = nullptr;
+            EXPECT_EQ(schema::FormulaCompile(field, doc_, table, 0, &block), 0) << field;
+            if (!block) continue;
+            ExpressionList* one = nullptr;
+            EXPECT_EQ(viewbind::ListAppendBlock(&one, block), 0);
+            schema::FormulaFree(block);
+            viewbind::ListPart part = viewbind::ListPartAt(one, 0);
+            part.ascending = ascending ? 1 : 0;
+            EXPECT_EQ(viewbind::ListAppendPart(&list, part), 0);
+            exprDelS(one);
+        }
+        return list;
+    }
+    int Number(const char* field) {
+        const void* value = rows::RowFieldValue(row_, Id(kOrdersTable, field));
+        double number = 0;
+        if (value) std::memcpy(&number, value, sizeof number);
+        return static_cast<int>(number);
+    }
+    // The order numbers of the found set, first to last through the rows.
+    std::vector<int> Walk() {
+        std::vector<int> numbers;
+        for (int ok = rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst); ok == 1;
+             ok = rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveNext))
+            numbers.push_back(Number("ORDNO"));
+        return numbers;
+    }
+    static std::vector<int> SqliteOrdered(const std::string& query) {
+        std::vector<int> numbers;
+        FILE* p = popen(("cd " + folder_ + " && sqlite3 rows.db \"" + query + "\"").c_str(), "r");
+        if (!p) return numbers;
+        char line[64];
+        while (fgets(line, sizeof line, p)) numbers.push_back(std::atoi(line));
+        pclose(p);
+        return numbers;
+    }
+    int32_t FoundCount() const { return state_->foundSet ? state_->foundSet->recordCount : -2; }
+
+    int token_ = 0;
+    Progress progress_;
+    ViewDataState* state_ = nullptr;
+};
+
+TEST_F(FoundSets, FindsAndSortsStepInTheOrderSqliteGives) {
+    const struct {
+        const char* name;
+        std::vector<Request> requests;
+        std::initializer_list<std::pair<const char*, bool>> sort;
+        const char* query;
+    } cases[] = {
+        {"one condition, one key", {{{kOrdersTable, "AMOUNT", ">900"}}}, {{"AMOUNT", true}, {"ORDNO", true}},
+         "SELECT ORDNO FROM orders WHERE AMOUNT > 900 ORDER BY AMOUNT, ORDNO"},
+        {"two conditions, descending", {{{kOrdersTable, "ITEM", "to"}, {kOrdersTable, "AMOUNT", "<300"}}},
+         {{"AMOUNT", false}, {"ORDNO", true}},
+         "SELECT ORDNO FROM orders WHERE lower(ITEM) LIKE 'to%' AND AMOUNT < 300 ORDER BY AMOUNT DESC, ORDNO"},
+        {"three conditions", {{{kOrdersTable, "ITEM", "book"}, {kOrdersTable, "AMOUNT", "100...800"},
+                               {kOrdersTable, "CUSTNO", "<20"}}},
+         {{"AMOUNT", true}, {"ORDNO", false}},
+         "SELECT ORDNO FROM orders WHERE ITEM = 'book' AND AMOUNT BETWEEN 100 AND 800 AND CUSTNO < 20 "
+         "ORDER BY AMOUNT, ORDNO DESC"},
+        {"or requests and a range", {{{kOrdersTable, "ITEM", "food"}}, {{kOrdersTable, "AMOUNT", "900...999"}}},
+         {{"ITEM", true}, {"ORDNO", true}},
+         "SELECT ORDNO FROM orders WHERE ITEM = 'food' OR AMOUNT BETWEEN 900 AND 999 "
+         "ORDER BY ITEM COLLATE NOCASE, ORDNO"},
+    };
+    for (const auto& c : cases) {
+        const uint16_t n = TypeFind(c.requests);
+        ASSERT_NE(n, kNoFind) << c.name;
+        ExpressionList* sort = SortOn(c.sort);
+        EXPECT_EQ(foundsets::FindRunForView(n, sort, 0, nullptr), 0) << c.name;
+        exprDelS(sort);
+        const std::vector<int> want = SqliteOrdered(c.query);
+        ASSERT_FALSE(want.empty()) << c.name;
+        EXPECT_EQ(Walk(), want) << c.name;
+        EXPECT_EQ(FoundCount(), static_cast<int32_t>(want.size())) << c.name;
+        EXPECT_EQ(state_->appliedFind, n);
+        FindRelease(doc_, n);
+    }
+    EXPECT_TRUE(reported_.empty());
+}
+
+TEST_F(FoundSets, AConditionInTheRelatedTableMarksItAndSelectsWhatSqliteJoins) {
+    const uint16_t n = TypeFind({{{kOrdersTable, "AMOUNT", ">500"}, {kCustomer, "CITY", "paris"}}});
+    ExpressionList* sort = SortOn({{"AMOUNT", true}, {"ORDNO", true}});
+    ASSERT_EQ(foundsets::FindRunForView(n, sort, 0, nullptr), 0);
+    exprDelS(sort);
+    EXPECT_EQ(Walk(), SqliteOrdered("SELECT o.ORDNO FROM orders o JOIN customer c ON o.CUSTNO = c.CUSTNO WHERE "
+                                    "o.AMOUNT > 500 AND lower(c.CITY) = 'paris' ORDER BY o.AMOUNT, o.ORDNO"));
+    const foundsets::FoundSetEntry* customers = foundsets::FoundSetEntryOf(state_->foundSet, kCustomer);
+    ASSERT_NE(customers, nullptr);
+    EXPECT_TRUE(customers->flags & foundsets::kEntryInSet);
+    EXPECT_TRUE(customers->flags & foundsets::kEntryMadeEmpty);
+    EXPECT_NE(customers->sortFile, 0u);
+    FindRelease(doc_, n);
+}
+
+TEST_F(FoundSets, AllRecordsWithoutSortMakeNoSetAndASortOnlyRunResortsTheFoundRecords) {
+    EXPECT_EQ(foundsets::FindRunForView(0, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(state_->foundSet, nullptr);
+    EXPECT_TRUE(foundsets::ViewShowsWholeTable(true));
+    const uint16_t n = TypeFind({{{kOrdersTable, "AMOUNT", "<200"}}});
+    ASSERT_EQ(foundsets::FindRunForView(n, nullptr, 0, nullptr), 0);
+    EXPECT_FALSE(foundsets::ViewShowsWholeTable(false));
+    ExpressionList* sort = SortOn({{"AMOUNT", false}, {"ORDNO", true}});
+    ASSERT_EQ(foundsets::FindRunForView(kCurrentFind, sort, 0, nullptr), 0);
+    exprDelS(sort);
+    EXPECT_EQ(Walk(), SqliteOrdered("SELECT ORDNO FROM orders WHERE AMOUNT < 200 ORDER BY AMOUNT DESC, ORDNO"));
+    // All records with a sort sorts the records found, too.
+    sort = SortOn({{"ORDNO", false}});
+    ASSERT_EQ(foundsets::FindRunForView(0, sort, 0, nullptr), 0);
+    exprDelS(sort);
+    EXPECT_EQ(Walk(), SqliteOrdered("SELECT ORDNO FROM orders WHERE AMOUNT < 200 ORDER BY ORDNO DESC"));
+    FindRelease(doc_, n);
+    // Without a found set: every order of the table, sorted.
+    foundsets::FoundSet* old = state_->foundSet;
+    foundsets::ViewDataStateSetFoundSet(state_, nullptr);
+    foundsets::FoundSetFree(doc_, old);
+    sort = SortOn({{"AMOUNT", true}, {"ORDNO", false}});
+    ASSERT_EQ(foundsets::FindRunForView(0, sort, 0, nullptr), 0);
+    exprDelS(sort);
+    EXPECT_EQ(Walk(), SqliteOrdered("SELECT ORDNO FROM orders ORDER BY AMOUNT, ORDNO DESC"));
+}
+
+TEST_F(FoundSets, TheSortCommandsReSortTheFoundSetThroughTheRun) {
+    const uint16_t n = TypeFind({{{kOrdersTable, "ORDNO", "1...10"}}});
+    ASSERT_EQ(foundsets::FindRunForView(n, nullptr, 0, nullptr), 0);
+    uint32_t field = Id(kOrdersTable, "ORDNO");
+    ASSERT_EQ(sorts::SortViewByFields(&field, 1, 0, 0, 0), 1);
+    EXPECT_EQ(Walk(), (std::vector<int>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
+    FindRelease(doc_, n);
+}
+
+TEST_F(FoundSets, NothingFoundKeepsTheOldSetAndNoLeavesFindMode) {
+    const uint16_t some = TypeFind({{{kOrdersTable, "AMOUNT", ">990"}}});
+    ASSERT_EQ(foundsets::FindRunForView(some, nullptr, 0, nullptr), 0);
+    const foundsets::FoundSet* before = state_->foundSet;
+    const int32_t count = FoundCount();
+    ASSERT_GT(count, 0);
+    const uint16_t none = TypeFind({{{kOrdersTable, "AMOUNT", ">5000"}}});
+    EXPECT_EQ(foundsets::FindRunForView(none, nullptr, 0, nullptr), foundsets::kNothingFound);
+    EXPECT_EQ(state_->foundSet, before);
+    EXPECT_EQ(FoundCount(), count);
+    EXPECT_EQ(static_cast<int32_t>(Walk().size()), count);
+
+    // Performing it from find mode: the question, No leaves find mode.
+    AnswerNo no;
+    no.doc = doc_;
+    no.findMode = true;
+    no.findModeFind = none;
+    InstallServices(&no);
+    EXPECT_EQ(foundsets::FindPerformCurrent(0), 1);
+    EXPECT_FALSE(no.findMode);
+    EXPECT_EQ(no.findModeFind, 0);
+    ASSERT_EQ(no.messages.size(), 1u);
+    EXPECT_EQ(no.messages[0].first, foundsets::kNothingFound);
+    EXPECT_EQ(state_->foundSet, before);
+    InstallServices(&view_);
+    FindRelease(doc_, some);
+}
+
+TEST_F(FoundSets, StopDuringARunEndsSilentlyAndKeepsTheOldSet) {
+    const uint16_t n = TypeFind({{{kOrdersTable, "AMOUNT", ">500"}}});
+    ASSERT_EQ(foundsets::FindRunForView(n, nullptr, 0, nullptr), 0);
+    const foundsets::FoundSet* before = state_->foundSet;
+    reported_.clear();
+    for (bool withSort : {false, true}) {
+        progress_.steps = 0;
+        progress_.stopAt = 20;
+        ExpressionList* sort = withSort ? SortOn({{"AMOUNT", true}}) : nullptr;
+        EXPECT_EQ(foundsets::FindRunForView(withSort ? 0 : n, sort, 0, nullptr), foundsets::kStopped);
+        if (sort) exprDelS(sort);
+        EXPECT_EQ(state_->foundSet, before);
+        EXPECT_NE(state_->stopRequested, 0u);
+    }
+    progress_.stopAt = 0;
+    EXPECT_TRUE(reported_.empty());
+    // A close that arrives while a fill runs waits for the end of the run.
+    progress_.steps = 0;
+    progress_.hookAt = 5;
+    bool released = true;
+    progress_.hook = [&] { released = foundsets::ViewDataStateRelease(&token_); };
+    EXPECT_EQ(foundsets::FindRunForView(n, nullptr, 0, nullptr), 0);
+    EXPECT_FALSE(released);
+    EXPECT_EQ(foundsets::ViewDataStateOf(&token_), nullptr);
+    progress_.hookAt = 0;
+    state_ = foundsets::ViewDataStateCreate(&token_, doc_, kOrdersTable, 0);
+    FindRelease(doc_, n);
+}
+
+TEST_F(FoundSets, SkippingPastTheEndMovesToTheLastRecordAndAppendsGoLastWithoutLinks) {
+    const uint16_t n = TypeFind({{{kOrdersTable, "ORDNO", "1...10"}}});
+    ExpressionList* sort = SortOn({{"ORDNO", true}});
+    ASSERT_EQ(foundsets::FindRunForView(n, sort, 0, nullptr), 0);
+    exprDelS(sort);
+    ASSERT_EQ(FoundCount(), 10);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst), 1);
+    EXPECT_EQ(foundsets::RowSkipRecords(row_, kOrdersTable, 1000), 9);
+    EXPECT_EQ(Number("ORDNO"), 10);
+    EXPECT_EQ(foundsets::RowSkipRecords(row_, kOrdersTable, -4), -4);
+    EXPECT_EQ(Number("ORDNO"), 6);
+    EXPECT_EQ(foundsets::ViewRowFoundIndex(row_), 6);
+
+    // The row's record appended: the last record, no links.
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst), 1);
+    ASSERT_EQ(foundsets::FoundSetAppendMain(row_, state_->foundSet), 0);
+    EXPECT_EQ(FoundCount(), 11);
+    std::vector<uint8_t> image(foundsets::FoundSetImageSize(doc_, kOrdersTable));
+    ASSERT_EQ(foundsets::FoundSetReadImage(state_->foundSet, kOrdersTable, 11, image.data()), 0);
+    for (uint16_t j = 1; j <= doc_->tableCount; ++j)
+        EXPECT_EQ(foundsets::FoundSetGetLink(doc_, image.data(), kOrdersTable, j), 0u);
+    EXPECT_EQ(Walk().back(), 1);
+    FindRelease(doc_, n);
+}
+
+TEST_F(FoundSets, TheRecordTreeKnowsChangedRecordsInTheOrderTheyCame) {
+    const uint16_t n = TypeFind({{{kOrdersTable, "ORDNO", "1...5"}}});
+    ExpressionList* sort = SortOn({{"ORDNO", true}});
+    ASSERT_EQ(foundsets::FindRunForView(n, sort, 0, nullptr), 0);
+    exprDelS(sort);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveLast), 1);
+    EXPECT_EQ(foundsets::ViewRowFoundIndex(row_), 5);
+    EXPECT_EQ(foundsets::RowTreeStatus(row_, kOrdersTable), 0);
+    foundsets::RowTreeAdd(row_, kOrdersTable, 3);   // order 5
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst), 1);
+    foundsets::RowTreeAdd(row_, kOrdersTable, 1);   // order 1
+    EXPECT_EQ(foundsets::RowTreeStatus(row_, kOrdersTable), 1);
+    EXPECT_EQ(foundsets::ViewRowFoundIndex(row_), -1);   // a tree: positions no longer count
+    // The list keeps the order of arrival: 5, then 1; after the last, nothing.
+    ASSERT_EQ(foundsets::RowFromTree(row_, kOrdersTable, 0), 1);
+    EXPECT_EQ(Number("ORDNO"), 5);
+    ASSERT_EQ(foundsets::RowFromTree(row_, kOrdersTable, 1), 1);
+    EXPECT_EQ(Number("ORDNO"), 1);
+    EXPECT_EQ(foundsets::RowFromTree(row_, kOrdersTable, 1), 0);
+    EXPECT_EQ(foundsets::RowFromTree(row_, kOrdersTable, 2), 1);
+    EXPECT_EQ(Number("ORDNO"), 5);
+    foundsets::RowTreeRemove(row_, kOrdersTable);
+    EXPECT_EQ(state_->tree.count, 1u);
+    foundsets::RowTreeClear(2);
+    EXPECT_EQ(state_->tree.count, 0u);
+    FindRelease(doc_, n);
+}
+
+TEST_F(FoundSets, JoinedRecordsGoBesideTheirParentsRunOrToTheStartPosition) {
+    // An order's image in the row, then customers as the main table and
+    // that order entered for customers 3, 5 and 3.
+    const uint16_t n = TypeFind({{{kOrdersTable, "AMOUNT", ">900"}}});
+    ASSERT_EQ(foundsets::FindRunForView(n, nullptr, 0, nullptr), 0);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst), 1);
+    FindRelease(doc_, n);
+    state_ = foundsets::ViewDataStateCreate(&token_, doc_, kCustomer, 0);
+    ExpressionList* sort = SortOn({{"NAME", true}}, kCustomer);
+    ASSERT_EQ(foundsets::FindRunForView(0, sort, 0, nullptr), 0);
+    exprDelS(sort);
+    foundsets::FoundSet* set = state_->foundSet;
+    ASSERT_NE(set, nullptr);
+    auto enter = [&](uint32_t parent) {
+        rows::RowSetSlot(row_, kCustomer, parent);
+        return foundsets::FoundSetInsertJoined(row_, kOrdersTable, set);
+    };
+    ASSERT_EQ(enter(3), 0);
+    EXPECT_EQ(rows::RowSlot(row_, kOrdersTable), 1u);   // no related records yet: the start (the end, 0)
+    ASSERT_EQ(enter(5), 0);
+    EXPECT_EQ(rows::RowSlot(row_, kOrdersTable), 2u);
+    ASSERT_EQ(enter(3), 0);
+    EXPECT_EQ(rows::RowSlot(row_, kOrdersTable), 2u);   // beside customer 3's first order
+    std::vector<uint8_t> image(foundsets::FoundSetImageSize(doc_, kOrdersTable));
+    std::vector<uint32_t> parents;
+    for (uint32_t r = 1; r <= 3; ++r) {
+        ASSERT_EQ(foundsets::FoundSetReadImage(set, kOrdersTable, r, image.data()), 0);
+        parents.push_back(foundsets::FoundSetGetLink(doc_, image.data(), kOrdersTable, kOrdersTable));
+    }
+    EXPECT_EQ(parents, (std::vector<uint32_t>{3, 3, 5}));
+    std::vector<uint8_t> customer(foundsets::FoundSetImageSize(doc_, kCustomer));
+    ASSERT_EQ(foundsets::FoundSetReadImage(set, kCustomer, 5, customer.data()), 0);
+    EXPECT_EQ(foundsets::FoundSetGetLink(doc_, customer.data(), kCustomer, kOrdersTable), 3u);
+    ASSERT_EQ(foundsets::FoundSetReadImage(set, kCustomer, 3, customer.data()), 0);
+    EXPECT_EQ(foundsets::FoundSetGetLink(doc_, customer.data(), kCustomer, kOrdersTable), 1u);
+}
+
+TEST_F(FoundSets, ALayoutOfAnotherMainTableKeepsTheFoundSetAsideUntilTheViewComesBack) {
+    HGLOBAL ordersLayout = GlobalAlloc(GMEM_MOVEABLE, 16), customersLayout = GlobalAlloc(GMEM_MOVEABLE, 16);
+    app::CurrentView().layoutHandle = ordersLayout;
+    // A customer condition: the set holds an (empty) customers entry too.
+    const uint16_t n = TypeFind({{{kOrdersTable, "AMOUNT", ">500"}, {kCustomer, "CITY", "p"}}});
+    ExpressionList* sort = SortOn({{"AMOUNT", false}, {"ORDNO", true}});
+    ASSERT_EQ(foundsets::FindRunForView(n, sort, 0, nullptr), 0);
+    exprDelS(sort);
+    const foundsets::FoundSet* found = state_->foundSet;
+    const std::vector<int> shown = Walk();
+    // To a customers layout: the orders' set goes aside.
+    app::CurrentView().layoutHandle = customersLayout;
+    foundsets::ViewDataStateCreate(&token_, doc_, kCustomer, 0);
+    EXPECT_EQ(rows::RowMoveTableRecord(row_, kCustomer, rows::kMoveFirst), 1);   // the orders' set orders nothing here
+    foundsets::FoundSetBindPreparedView(&token_);
+    EXPECT_EQ(state_->foundSet, nullptr);
+    // Back to the orders layout: the same set, the same records in order.
+    app::CurrentView().layoutHandle = ordersLayout;
+    foundsets::ViewDataStateCreate(&token_, doc_, kOrdersTable, 0);
+    foundsets::FoundSetBindPreparedView(&token_);
+    EXPECT_EQ(state_->foundSet, found);
+    EXPECT_EQ(Walk(), shown);
+    FindRelease(doc_, n);
+    app::CurrentView().layoutHandle = nullptr;
+    GlobalFree(ordersLayout);
+    GlobalFree(customersLayout);
+}
+
+TEST_F(FoundSets, SharedOperationsOfTheFindCode) {
+    // The found set's test of a row.
+    const uint16_t n = TypeFind({{{kOrdersTable, "AMOUNT", ">900"}}});
+    ASSERT_EQ(foundsets::FindRunForView(n, nullptr, 0, nullptr), 0);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst), 1);
+    EXPECT_EQ(foundsets::FindRecordMatchesCurrent(row_), 1);
+    double low = 12.5;
+    std::memcpy(const_cast<void*>(rows::RowFieldValue(row_, Id(kOrdersTable, "AMOUNT"))), &low, sizeof low);
+    EXPECT_EQ(foundsets::FindRecordMatchesCurrent(row_), 0);
+    // The stored record read again puts the amount back.
+    std::vector<uint8_t> edit(doc_->tables[kOrdersTable - 1]->recordImageSize);
+    EXPECT_EQ(foundsets::FoundSetFetchRecord(row_, edit.data(), kOrdersTable), 1);
+    EXPECT_EQ(foundsets::FindRecordMatchesCurrent(row_), 1);
+    EXPECT_EQ(std::memcmp(edit.data(), rows::RowImageAt(doc_, row_, kOrdersTable), edit.size()), 0);
+    FindRelease(doc_, n);
+
+    // Marked fields are redrawn without an edit snapshot; marks are cleared.
+    FieldRecord& amount = doc_->tables[kOrdersTable - 1]->fields[FieldIdIndex(Id(kOrdersTable, "AMOUNT")) - 1];
+    EXPECT_EQ(foundsets::FldNeedsRefresh(Id(kOrdersTable, "AMOUNT"), row_, -1), 0);
+    amount.optionFlags |= foundsets::kFieldChanged;
+    doc_->tables[kCustomer - 1]->tableFlags |= 0x0030;
+    EXPECT_EQ(foundsets::FldNeedsRefresh(Id(kOrdersTable, "AMOUNT"), row_, -1), 1);
+    foundsets::TblClearMarks(doc_);
+    EXPECT_EQ(amount.optionFlags & foundsets::kFieldChanged, 0);
+    EXPECT_EQ(doc_->tables[kCustomer - 1]->tableFlags & 0x0030, 0);
+
+    // One table per expression: a field of another table is cut off.
+    ExpressionList* list = SortOn({{"AMOUNT", true}});
+    ExpressionList* other = SortOn({{"CITY", true}}, kCustomer);
+    ASSERT_EQ(viewbind::ListAppendAll(&list, other), 0);
+    exprDelS(other);
+    foundsets::SingleTableContext context{doc_, 0};
+    exprFindFldS(list, &foundsets::ExprSingleTableCheck, &context);
+    EXPECT_EQ(context.table, kOrdersTable);
+    EXPECT_EQ(exprUsesFldS(list, Id(kCustomer, "CITY")), 0);
+    EXPECT_NE(exprUsesFldS(list, Id(kOrdersTable, "AMOUNT")), 0);
+    exprDelS(list);
+
+    // The main table read directly, in batches of at most 50.
+    std::vector<uint8_t> images;
+    int32_t count = 0;
+    ASSERT_EQ(foundsets::FoundSetReadMain(kOrdersTable, false, nullptr, &images, 50, &count), 0);
+    EXPECT_GE(count, 1);
+    EXPECT_LE(count, 50);
+    EXPECT_EQ(images[0], rows::kStateLoaded);
+    EXPECT_EQ(foundsets::FoundSetReadMain(kCustomer, false, nullptr, &images, 50, &count), -1);
+
+    // The row's images along the join path copied into another row.
+    app::RecPosBuffer* copy = app::RecPosAllocFor(doc_, 0);
+    ASSERT_NE(copy, nullptr);
+    foundsets::RowCopyAlongJoins(copy, row_, kOrdersTable);
+    const uint32_t size = doc_->tables[kOrdersTable - 1]->recordImageSize;
+    EXPECT_EQ(std::memcmp(rows::RowImageAt(doc_, copy, kOrdersTable), rows::RowImageAt(doc_, row_, kOrdersTable), size),
+              0);
+    EXPECT_EQ(rows::RowSlot(copy, kOrdersTable), rows::RowSlot(row_, kOrdersTable));
+    app::RecPosFree(copy);
+
+    // Every field of a table marked changed, the table too with the snapshot flag.
+    foundsets::TblMarkFieldsChanged(kCustomer, false, true);
+    for (uint16_t i = 0; i < doc_->tables[kCustomer - 1]->fieldCount; ++i)
+        EXPECT_NE(doc_->tables[kCustomer - 1]->fields[i].optionFlags & foundsets::kFieldChanged, 0);
+    EXPECT_NE(doc_->tables[kCustomer - 1]->tableFlags & 0x0020, 0);
+    foundsets::TblClearMarks(doc_);
+
+    // Two table records swapped; with flag 0x10 the open tables stay put.
+    TableRecord a{}, b{};
+    a.fieldCount = 1;
+    b.fieldCount = 2;
+    a.engineTable = reinterpret_cast<TableHandle*>(0x10);
+    b.engineTable = reinterpret_cast<TableHandle*>(0x20);
+    a.tableFlags = 0x0010;
+    foundsets::TblSwapRecords(&a, &b);
+    EXPECT_EQ(a.fieldCount, 2);
+    EXPECT_EQ(b.fieldCount, 1);
+    EXPECT_EQ(a.engineTable, reinterpret_cast<TableHandle*>(0x10));
+    EXPECT_EQ(b.engineTable, reinterpret_cast<TableHandle*>(0x20));
+}
+
+// Last: the orders file is cut and put back.
+TEST_F(FoundSets, ATableCutByAnotherProgramDuringARunKeepsThePreviousSet) {
+    const uint16_t n = TypeFind({{{kOrdersTable, "AMOUNT", ">500"}}});
+    ASSERT_EQ(foundsets::FindRunForView(n, nullptr, 0, nullptr), 0);
+    const foundsets::FoundSet* before = state_->foundSet;
+    const int32_t count = FoundCount();
+    const std::string file = folder_ + "/ORDERS.DBF";
+    const std::string keep = folder_ + "/ORDERS.KEEP";
+    fs::copy_file(file, keep, fs::copy_options::overwrite_existing);
+    progress_.steps = 0;
+    progress_.hookAt = 30;   // among the records the engine finds
+    progress_.hook = [&] { fs::resize_file(file, fs::file_size(file) / 3); };
+    const uint16_t other = TypeFind({{{kOrdersTable, "AMOUNT", "<900"}}});
+    const int status = foundsets::FindRunForView(other, nullptr, 0, nullptr);
+    FindRelease(doc_, other);
+    progress_.hookAt = 0;
+    fs::copy_file(keep, file, fs::copy_options::overwrite_existing);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(state_->foundSet, before);
+    EXPECT_EQ(FoundCount(), count);
+    EXPECT_FALSE(reported_.empty());
+    FindRelease(doc_, n);
+}
+
+}  // namespace
+}  // namespace findtest

@@ -1,0 +1,151 @@
+#include "view_data_state.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "find_record.h"
+#include "found_set_binding.h"
+#include "rec_pos.h"
+#include "rows.h"
+#include "view_context.h"
+
+namespace foundsets {
+
+namespace {
+
+// The found set as the rows read it: the main table's records in the
+// order of its sort file.
+class FoundSetRows : public rows::SortedRecords {
+public:
+    explicit FoundSetRows(ViewDataState* state) : state_(state) {}
+    int32_t Count(uint16_t table) override {
+        const FoundSetEntry* e = FoundSetEntryOf(state_->foundSet, table);
+        return e && e->sortFile ? static_cast<int32_t>(e->count) : 0;
+    }
+    int ReadSorted(uint16_t table, int32_t ordinal, uint8_t* image) override {
+        const uint32_t size = FoundSetImageSize(state_->doc, table);
+        if (size == 0 || ordinal < 1) return -1;
+        buffer_.resize(size);
+        if (const int status = FoundSetReadImage(state_->foundSet, table, static_cast<uint32_t>(ordinal),
+                                                 buffer_.data()))
+            return status;
+        std::memcpy(image, buffer_.data(), state_->doc->tables[table - 1]->recordImageSize);
+        return 0;
+    }
+
+private:
+    ViewDataState* state_;
+    std::vector<uint8_t> buffer_;
+};
+
+struct Holder {
+    ViewDataState state;
+    viewbind::DataStateWords words;
+    std::unique_ptr<FoundSetRows> rows;
+};
+
+std::map<const void*, std::unique_ptr<Holder>>& States() {
+    static std::map<const void*, std::unique_ptr<Holder>> states;
+    return states;
+}
+
+void BindRows(Holder& h) {
+    rows::ViewRowsSetup setup;
+    setup.mainTable = h.state.mainTable == kNoTable ? 0 : h.state.mainTable;
+    setup.detailTable = h.state.detailTable;
+    // Only a set made for this main table orders the rows (a set of another
+    // main table waits for the binding).
+    FoundSet* set = h.state.foundSet;
+    FoundSetEntry* main = set && set->mainTable == setup.mainTable ? FoundSetEntryOf(set, setup.mainTable) : nullptr;
+    setup.sorted = main && main->sortFile ? h.rows.get() : nullptr;
+    rows::RowsDetachView(h.state.view);
+    rows::RowsAttachView(h.state.view, setup);
+}
+
+void FreeAll(Holder& h) {
+    ViewDataState* s = &h.state;
+    viewbind::ViewFreeFoundSetBinding(&h.words, s->doc);
+    if (h.words.savedRow) app::RecPosFree(h.words.savedRow);
+    h.words.savedRow = nullptr;
+    PreviousLayoutFree(s);
+    FoundSetFree(s->doc, s->secondary);
+    s->secondary = nullptr;
+    FoundSetFree(s->doc, s->foundSet);
+    s->foundSet = nullptr;
+    RecordTreeClear(&s->tree);
+    rows::RowsDetachView(s->view);
+}
+
+}  // namespace
+
+ViewDataState* ViewDataStateCreate(const void* view, DocumentRecord* doc, uint16_t mainTable, uint16_t detailTable) {
+    if (!view) return nullptr;
+    auto& slot = States()[view];
+    if (!slot) {
+        slot = std::make_unique<Holder>();
+        slot->rows = std::make_unique<FoundSetRows>(&slot->state);
+    }
+    slot->state.view = view;
+    slot->state.doc = doc;
+    slot->state.mainTable = mainTable ? mainTable : kNoTable;
+    slot->state.detailTable = detailTable ? detailTable : mainTable;
+    BindRows(*slot);
+    return &slot->state;
+}
+
+ViewDataState* ViewDataStateOf(const void* view) {
+    auto it = States().find(view);
+    return it == States().end() ? nullptr : &it->second->state;
+}
+
+ViewDataState* CurrentDataState() { return ViewDataStateOf(app::CurrentView().view); }
+
+bool ViewDataStateRelease(const void* view) {
+    auto it = States().find(view);
+    if (it == States().end()) return true;
+    ViewDataState* s = &it->second->state;
+    if (s->flags & kStateFilling) {
+        s->closeDeferred = true;
+        return false;
+    }
+    FreeAll(*it->second);
+    States().erase(it);
+    return true;
+}
+
+void ViewResetRowCaches(ViewDataState* state) {
+    if (!state) return;
+    auto it = States().find(state->view);
+    if (it != States().end()) BindRows(*it->second);
+}
+
+void ViewDataStateSetFoundSet(ViewDataState* state, FoundSet* set) {
+    if (!state) return;
+    state->foundSet = set;
+    ViewResetRowCaches(state);
+}
+
+void PreviousLayoutFree(ViewDataState* s) {
+    PreviousLayoutState* p = s ? s->previous : nullptr;
+    if (!p) return;
+    FoundSetFree(s->doc, p->foundSet);
+    if (p->savedRow) app::RecPosFree(p->savedRow);
+    RecordTreeClear(&p->tree);
+    if (p->findIndex && p->findIndex != finds::kCurrentFind && s->doc) finds::FindRelease(s->doc, p->findIndex);
+    delete p;
+    s->previous = nullptr;
+}
+
+viewbind::DataStateWords* ViewBindWordsOf(ViewDataState* state) {
+    auto it = state ? States().find(state->view) : States().end();
+    return it == States().end() ? nullptr : &it->second->words;
+}
+
+uint16_t ViewGetMainTableId(const void* view) {
+    const ViewDataState* s = ViewDataStateOf(view);
+    return s && s->mainTable != kNoTable ? s->mainTable : 0;
+}
+
+}  // namespace foundsets

@@ -1,0 +1,241 @@
+// A find with two conditions and a sort on a text key run for a view over a
+// dBASE table of 1,000,000 records (FindRunForView), then the whole found
+// set read through the rows of the view (RowMoveTableRecord), beside
+// sqlite3 stepping SELECT ... WHERE ... ORDER BY over the same rows in this
+// process. Min and median over several runs, their ratios, and the read and
+// write system calls and allocations per record of our side are printed.
+// --small for CI. Runs under the tests' engine starter.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench_runs.h"
+#include "condition_matrix.h"
+#include "dbf_head.h"
+#include "expression_parts.h"
+#include "find_compile.h"
+#include "find_record.h"
+#include "find_run.h"
+#include "found_set_services.h"
+#include "field_values.h"
+#include "formulas.h"
+#include "linked_engine.h"
+#include "names.h"
+#include "open_document.h"
+#include "qengine.h"
+#include "rec_pos.h"
+#include "rows.h"
+#include "schema.h"
+#include "table_helpers.h"
+#include "table_open.h"
+#include "view_context.h"
+#include "view_data_state.h"
+#include "vlmrexpr.h"
+
+// The counting operator new frees with free(), as it allocates with malloc().
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+BENCH_COUNT_ALLOCATIONS
+
+namespace {
+
+namespace fs = std::filesystem;
+
+uint32_t g_records = 1'000'000;
+const char* const kCities[] = {"Berlin", "Bern", "Paris", "Oslo", "Rome", "Bonn", "Lima", "Baku"};
+
+// Names in a scattered order so that the sort has work to do.
+uint32_t NameOf(uint32_t item) { return static_cast<uint32_t>((uint64_t{item} * 2654435761u) % 100'000'000u); }
+double AmountOf(uint32_t item) { return (item * 37u % 1000u) + 0.25; }
+const char* CityOf(uint32_t item) { return kCities[item % 8]; }
+
+void WriteTable(const std::string& folder) {
+    std::ofstream items(folder + "/ITEMS.DBF", std::ios::binary);
+    items << bench::DbfHead({{"ITEMNO", 'N', 8, 0}, {"NAME", 'C', 20, 0}, {"AMOUNT", 'N', 10, 2}, {"CITY", 'C', 12, 0}},
+                            g_records);
+    char text[80];
+    for (uint32_t i = 1; i <= g_records; ++i) {
+        std::snprintf(text, sizeof text, " %8uItem %08u%7s%10.2f%-12s", i, NameOf(i), "", AmountOf(i), CityOf(i));
+        items.write(text, 1 + 8 + 20 + 10 + 12);
+    }
+    items.put(0x1A);
+}
+
+sqlite3* SqliteTable() {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(":memory:", &db) != SQLITE_OK) return nullptr;
+    sqlite3_exec(db, "CREATE TABLE items (ITEMNO INTEGER, NAME TEXT, AMOUNT REAL, CITY TEXT); BEGIN", nullptr,
+                 nullptr, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO items VALUES (?, ?, ?, ?)", -1, &s, nullptr);
+    char name[32];
+    for (uint32_t i = 1; i <= g_records; ++i) {
+        std::snprintf(name, sizeof name, "Item %08u", NameOf(i));
+        sqlite3_bind_int(s, 1, static_cast<int>(i));
+        sqlite3_bind_text(s, 2, name, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(s, 3, AmountOf(i));
+        sqlite3_bind_text(s, 4, CityOf(i), -1, SQLITE_STATIC);
+        sqlite3_step(s);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return db;
+}
+
+std::vector<int> SqliteSelect(sqlite3* db) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT ITEMNO FROM items WHERE AMOUNT > 500 AND lower(CITY) LIKE 'b%' ORDER BY NAME COLLATE "
+                       "NOCASE",
+                       -1, &s, nullptr);
+    std::vector<int> numbers;
+    while (sqlite3_step(s) == SQLITE_ROW) numbers.push_back(sqlite3_column_int(s, 0));
+    sqlite3_finalize(s);
+    return numbers;
+}
+
+uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
+int SchemaTexts(int id, char* buffer, int size) {
+    std::snprintf(buffer, static_cast<size_t>(size), "%s", id == schema::kStringNoField ? "NoField" : "");
+    return static_cast<int>(std::strlen(buffer));
+}
+
+class FoundSetRun {
+public:
+    bool Open(const std::string& folder) {
+        DataSourceTypeRecord* types = nullptr;
+        uint32_t typeCount = 0;
+        if (XInit(&types, &typeCount, nullptr, nullptr, &host_, nullptr, nullptr, "EN", 0, 0) != 0) return false;
+        started_ = true;
+        for (uint32_t i = 0; i < typeCount; ++i)
+            if (types[i].typeCode == kTypeCodeDbase3 && std::string(types[i].inlineExtension) == "dbf")
+                dbaseType_ = static_cast<int>(i);
+        schema::SetPreferenceReader(&NoPreference);
+        schema::SetStringReader(&SchemaTexts);
+        doc_ = schema::DocCreate("found", 0);
+        if (!doc_ || !Attach(1, folder + "/ITEMS.DBF") || !app::DocLayoutRecPosFor(doc_)) return false;
+        app::CurrentView().document = doc_;
+        app::CurrentView().view = &view_;
+        rows::InstallRowsServices();
+        foundsets::InstallFoundSetServices();
+        if (!foundsets::ViewDataStateCreate(&view_, doc_, 1, 0)) return false;
+        row_ = app::RecPosAllocFor(doc_, 0);
+        // AMOUNT > 500 and CITY beginning with b, sorted by NAME.
+        find_ = finds::FindNewSlot(doc_, true);
+        finds::FindRecord* f = finds::FindAt(doc_, find_);
+        if (!f) return false;
+        finds::FindAddRef(doc_, find_);
+        char* amount = schema::DocHeapStrDup(">500", doc_->segment);
+        char* city = schema::DocHeapStrDup("b", doc_->segment);
+        finds::ConditionCell* request = finds::MatrixRow(f->matrix, 0);
+        if (finds::FindMatrixSetCell(MakeFieldId(1, 3), request, f->matrix->columns, amount) != 1 ||
+            finds::FindMatrixSetCell(MakeFieldId(1, 4), request, f->matrix->columns, city) != 1 ||
+            (finds::FindCompile(doc_, f), !f->engineFind))
+            return false;
+        uint8_t* block = nullptr;
+        if (schema::FormulaCompile("NAME", doc_, 1, 0, &block) != 0) return false;
+        viewbind::ListAppendBlock(&sort_, block);
+        schema::FormulaFree(block);
+        return row_ != nullptr && sort_ != nullptr;
+    }
+    ~FoundSetRun() {
+        foundsets::ViewDataStateRelease(&view_);
+        if (sort_) exprDelS(sort_);
+        if (row_) app::RecPosFree(row_);
+        if (doc_) {
+            if (find_) finds::FindRelease(doc_, find_);
+            app::DocFreeRecPos(doc_);
+            docopen::DocCloseAndDestroy(doc_);
+        }
+        if (started_) XExit();
+    }
+    // One run and one read of the whole found set; the item numbers in order.
+    int Once(std::vector<int>* numbers) {
+        if (const int status = foundsets::FindRunForView(find_, sort_, 0, nullptr)) return status;
+        numbers->clear();
+        FieldDescriptor scratch{};
+        const TableRecord* t = doc_->tables[0];
+        const FieldDescriptor* d = schema::FldDescriptor(t, &t->fields[0], &scratch);
+        for (int moved = rows::RowMoveTableRecord(row_, 1, rows::kMoveFirst); moved == 1;
+             moved = rows::RowMoveTableRecord(row_, 1, rows::kMoveNext)) {
+            const void* value = DataBuffGetValuePtr(d, rows::RowRecord(row_, 1));
+            double number = 0;
+            if (value) std::memcpy(&number, value, sizeof number);
+            numbers->push_back(static_cast<int>(number));
+        }
+        return 0;
+    }
+
+private:
+    bool Attach(uint16_t id, const std::string& path) {
+        OpenParameterBlock block{};
+        TableHandle* h = nullptr;
+        if (XOpenTable(dbaseType_, 0, path.c_str(), &h, &block) != 0) return false;
+        return docopen::TblAttach(doc_, id, path.c_str(), h, static_cast<uint32_t>(dbaseType_), nullptr, nullptr,
+                                  nullptr, {}, 0) == 1;
+    }
+    HostCallbackTable host_{};
+    bool started_ = false;
+    int dbaseType_ = -1;
+    DocumentRecord* doc_ = nullptr;
+    app::RecPosBuffer* row_ = nullptr;
+    uint16_t find_ = 0;
+    ExpressionList* sort_ = nullptr;
+    int view_ = 0;
+};
+
+TEST(FoundSetBench, FindAndSortedReadBesideSqlite) {
+    int runs = 5;
+    for (const std::string& a : ::testing::internal::GetArgvs()) {
+        if (a == "--small") {
+            g_records = 20'000;
+            runs = 2;
+        }
+    }
+    const std::string folder = schema_test::EngineFolder() + "/bench";
+    fs::create_directories(folder);
+    WriteTable(folder);
+    sqlite3* db = SqliteTable();
+    ASSERT_NE(db, nullptr);
+    FoundSetRun run;
+    ASSERT_TRUE(run.Open(folder));
+    std::vector<int> ours, theirs;
+    bench::SystemCalls before{}, after{};
+    uint64_t allocationsBefore = 0, allocationsAfter = 0;
+    const auto [a, b] = bench::RepeatInTurn(
+        runs,
+        [&] {
+            before = bench::CountSystemCalls();
+            allocationsBefore = bench::g_allocations.load();
+            const auto start = std::chrono::steady_clock::now();
+            const int status = run.Once(&ours);
+            const double seconds = bench::Seconds(start);
+            after = bench::CountSystemCalls();
+            allocationsAfter = bench::g_allocations.load();
+            return status == 0 ? seconds : -1.0;
+        },
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            theirs = SqliteSelect(db);
+            return bench::Seconds(start);
+        });
+    sqlite3_close(db);
+    ASSERT_TRUE(a.ok());
+    ASSERT_FALSE(theirs.empty());
+    EXPECT_EQ(ours, theirs) << "both sides give the same records in the same order";
+    const double records = static_cast<double>(g_records);
+    std::printf("%u records, %zu found\n", g_records, ours.size());
+    bench::PrintLine("find, sort, read (ours)", a, "sqlite3 WHERE ORDER BY", b);
+    std::printf("per record of the table: %.4f read/write system calls, %.4f allocations\n",
+                static_cast<double>(after.reads + after.writes - before.reads - before.writes) / records,
+                static_cast<double>(allocationsAfter - allocationsBefore) / records);
+}
+
+}  // namespace

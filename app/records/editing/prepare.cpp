@@ -1,0 +1,152 @@
+// Preparing a record for editing: the snapshot entry of its table, the
+// record read again as the baseline, new records with their join keys.
+#include <cstring>
+
+#include "editability.h"
+#include "editing.h"
+#include "editing_internal.h"
+#include "joins.h"
+#include "message_box.h"
+#include "qengine.h"
+#include "rec_pos.h"
+#include "row_layout.h"
+#include "rows.h"
+#include "field_values.h"
+#include "neighbours.h"
+#include "schema.h"
+#include "validation.h"
+#include "view_context.h"
+
+namespace editing {
+
+namespace {
+
+bool g_lockOnStart = false;
+
+// The row's record of the table read again into the entry (locked when
+// asked); false after the failure was reported.
+bool ReadBaseline(TableRecord* t, uint16_t table, const uint8_t* rowImage, TableEdit* e) {
+    auto* rowRecord = reinterpret_cast<const RecordBuffer*>(rowImage + 1);
+    const uint32_t id = RecordIdOf(t, rowRecord);
+    std::vector<uint8_t> stored;
+    int status = 0;
+    bool locked = false;
+    if (g_lockOnStart) {
+        const fields::LockOutcome outcome = fields::RowLockAndCompare(t, id, nullptr, false, false, &stored, &status);
+        locked = outcome == fields::LockOutcome::kLocked;
+    } else {
+        status = ReadRecordInto(t, id, &stored);
+    }
+    if (status == fields::kStatusCancelled) return false;  // the user declined the engine's retry question
+    if (status != 0) {
+        const int message = status == fields::kStatusRecordGone || status == fields::kStatusLockRefused
+                                ? fields::kMsgRecordInUse
+                                : fields::kMsgRecordNotRead;
+        app::ShowMessageId(message, MB_ICONHAND, {t->displayName, status});
+        return false;
+    }
+    std::memcpy(e->baseline.data(), stored.data(), std::min(e->baseline.size(), stored.size()));
+    std::memset(e->image.data(), 0, e->image.size());
+    e->image[0] = rows::kStateLoaded;
+    std::memcpy(e->image.data() + 1, stored.data(), std::min<size_t>(e->Capacity(), stored.size()));
+    e->state = kEntryFilled | (locked ? kEntryLocked : 0);
+    RowMemoStamps(t, e, 3);
+    (void)table;
+    return true;
+}
+
+void StartNewImage(TableRecord* t, const uint8_t* rowImage, bool duplicate, TableEdit* e) {
+    if (duplicate) {
+        std::memcpy(e->image.data(), rowImage, e->image.size());
+        // The copy is a new record: no record id of its own.
+        RecordBuffer* r = e->Record();
+        std::memset(RecordStateOf(r) + 1, 0, TableIsOpen(t) ? t->engineTable->recordIdSize : 0);
+    } else {
+        const std::vector<uint8_t> blank = std::vector<uint8_t>(e->image.size(), 0);
+        std::memcpy(e->image.data(), blank.data(), blank.size());
+        DataBuffInit(t->fieldCount, TableIsOpen(t) ? t->engineTable->recordIdSize : 0, e->Record());
+    }
+    e->image[0] = rows::kStateNew;
+    *RecordStateOf(e->Record()) = kBufferNew;
+    e->state = kEntryFilled;
+}
+
+}  // namespace
+
+void SetEditLocksOnStart(bool on) { g_lockOnStart = on; }
+
+bool RowPrepareFieldChange(Row* row, uint32_t fieldId) {
+    DocumentRecord* doc = app::CurrentView().document;
+    const uint16_t table = FieldIdTable(fieldId);
+    TableRecord* t = schema::DocGetTable(doc, table);
+    if (!doc || !row || !t || table > doc->tableCount) return false;
+    if (!fields::FldCheckEditable(fieldId, row, true, false)) return false;
+    if (app::CurrentInFindMode()) return true;
+    uint8_t* rowImage = rows::RowImageAt(doc, row, table);
+    if (!rowImage) return false;
+    if (rowImage[0] == rows::kStateUnread) app::Neighbour().records->RowMoveTableRecord(row, table, rows::kMoveFirst);
+    EditSnapshot* s = EditSnapshotOf();
+    // An edit of another record is committed first.
+    if (s && s->viewRow && s->viewRow == row && AnyFilled(s) && !SameRecords(s, row)) {
+        uint16_t flags = 0;
+        if (!RowCommit(row, &flags)) return false;
+        s = EditSnapshotOf();
+    }
+    if (!s) s = EditSnapshotCreate();
+    if (!s) return false;
+    TableEdit* e = EditSnapshotTable(table);
+    if (!e) return false;
+    if (e->state & kEntryFilled) return true;
+    const bool firstEntry = !AnyFilled(s);
+    if (firstEntry) std::memcpy(s->row.data(), row, s->row.size());
+    const uint8_t state = rowImage[0];
+    if (state == rows::kStateLoaded) {
+        if (!ReadBaseline(t, table, rowImage, e)) {
+            if (firstEntry) EditSnapshotFree();
+            return false;
+        }
+        // The record changed since the row showed it: the row shows it now.
+        std::memcpy(rowImage, e->image.data(), e->image.size());
+    } else {
+        StartNewImage(t, rowImage, state == rows::kStateCopied, e);
+        const uint16_t main = app::CurrentMainTable();
+        const uint16_t parent = table == main ? 0 : joins::DocGetJoinEntry(doc, main, table);
+        if (parent) {
+            uint8_t changed = 0;
+            joins::JoinCopyKeys(doc, table, e->image.data(), &changed, parent, s->Rows(), true);
+            if (changed & 1) e->state |= kEntryChanged;
+        }
+        std::memcpy(rowImage, e->image.data(), e->image.size());
+        rows::RowSetSlot(row, table, 0);
+    }
+    s->viewRow = row;
+    std::memcpy(rows::RowImageAt(doc, s->Rows(), table), e->image.data(), e->image.size());
+    return true;
+}
+
+int RowStartNewRecord(Row* row, uint16_t table, bool duplicate) {
+    DocumentRecord* doc = app::CurrentView().document;
+    TableRecord* t = schema::DocGetTable(doc, table);
+    if (!doc || !row || !t || table > doc->tableCount) return -1;
+    if ((t->tableFlags & 0x01) || (t->accessMarks & 0x8000)) {
+        app::ShowMessageId(fields::kMsgTableReadOnly, MB_ICONHAND, {t->displayName});
+        return fields::kMsgTableReadOnly;
+    }
+    uint8_t* image = rows::RowImageAt(doc, row, table);
+    if (!image) return -1;
+    if (EditSnapshot* s = EditSnapshotOf(); s && AnyFilled(s)) {
+        uint16_t flags = 0;
+        if (!RowCommit(row, &flags)) return -1;
+    }
+    image[0] = duplicate && image[0] == rows::kStateLoaded ? rows::kStateCopied : rows::kStateNew;
+    rows::RowSetSlot(row, table, 0);
+    app::Neighbour().records->RecPosMarkDependents(row, table);
+    // The new record lives in the snapshot from now on.
+    uint32_t fieldId = 0;
+    for (uint16_t i = 1; i <= t->fieldCount && !fieldId; ++i)
+        if (fields::FldCheckEditable(MakeFieldId(table, i), row, false, false)) fieldId = MakeFieldId(table, i);
+    if (!fieldId) return -1;
+    return RowPrepareFieldChange(row, fieldId) ? 0 : -1;
+}
+
+}  // namespace editing

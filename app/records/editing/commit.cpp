@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "auto_enter.h"
 #include "commit_checks.h"
 #include "editing.h"
 #include "editing_internal.h"
@@ -151,6 +152,15 @@ int CheckTable(uint16_t table, uint16_t parent, void* user) {
     if (parent && joins::JoinKeyIsEmpty(doc, s->Rows(), table, parent)) {
         w->report = {table, fields::kMsgEmptyJoinKey, fields::kMsgEmptyJoinKey, joins::JoinFirstKey(doc, table, parent)};
         return 0;
+    }
+    // Modification auto-enter values (dates, times, formulas of kind 7 to 9).
+    for (uint16_t i = 1; i <= t->fieldCount; ++i) {
+        FieldRecord* f = &t->fields[i - 1];
+        if (!schema::AutoEnterGet(f) || (parent && joins::JoinUsesField(doc, MakeFieldId(table, i), table, parent)))
+            continue;
+        if (schema::AutoEnterApplyOnModify(doc, MakeFieldId(table, i), e.Record(), e.Capacity(),
+                                           e.image[0] == rows::kStateNew ? schema::kRecordNew : 1, nullptr, nullptr))
+            f->optionFlags |= 0xC000;
     }
     schema::ValidationError invalid{};
     if (!schema::TblValidateRecord(doc, e.Record(), table, nullptr, &invalid)) {

@@ -2,6 +2,7 @@
 // record read again as the baseline, new records with their join keys.
 #include <cstring>
 
+#include "auto_enter.h"
 #include "editability.h"
 #include "editing.h"
 #include "editing_internal.h"
@@ -55,9 +56,52 @@ bool ReadBaseline(TableRecord* t, uint16_t table, const uint8_t* rowImage, Table
     return true;
 }
 
+// The fields of a table in calculation order (field order without one).
+std::vector<uint16_t> CalculationOrder(const TableRecord* t) {
+    std::vector<uint16_t> order;
+    for (uint16_t i = 0; i < t->fieldCount; ++i) {
+        const uint16_t index = t->calculationOrder ? t->calculationOrder[i] : static_cast<uint16_t>(i + 1);
+        if (index >= 1 && index <= t->fieldCount) order.push_back(index);
+    }
+    return order;
+}
+
+// A new record's auto-enter values, in calculation order; a key copied from
+// the parent is left alone. A failing field is reported and the next taken.
+bool ApplyAutoEnter(DocumentRecord* doc, uint16_t table, TableEdit* e, uint16_t parent) {
+    TableRecord* t = doc->tables[table - 1];
+    bool any = false;
+    for (uint16_t index : CalculationOrder(t)) {
+        const uint32_t id = MakeFieldId(table, index);
+        FieldRecord* f = &t->fields[index - 1];
+        if (!schema::AutoEnterGet(f)) continue;
+        if (parent && joins::JoinUsesField(doc, id, table, parent)) continue;
+        const int status = schema::AutoEnterApply(doc, id, e->Record(), e->Capacity(), schema::kRecordNew);
+        if (status != 0) {
+            app::ShowMessageId(status, MB_ICONEXCLAMATION, {f->name});
+            continue;
+        }
+        f->optionFlags |= 0xC000;
+        any = true;
+    }
+    return any;
+}
+
 void StartNewImage(TableRecord* t, const uint8_t* rowImage, bool duplicate, TableEdit* e) {
     if (duplicate) {
         std::memcpy(e->image.data(), rowImage, e->image.size());
+        // The copy takes the source's memo values as its own new values: it
+        // must never share the source's memo blocks.
+        RowMemoStamps(t, e, 3);
+        for (uint16_t i = 0; i < t->fieldCount; ++i) {
+            const uint32_t type = t->fields[i].dataType & 0xFFFF;
+            if (type != 4 && type != 6) continue;
+            FieldDescriptor scratch{};
+            if (const FieldDescriptor* d = schema::FldDescriptor(t, &t->fields[i], &scratch))
+                DataBuffSetValue(d, e->Record(), e->Capacity(), nullptr);
+            e->fields[i].changed = e->fields[i].hasValue ? 1 : 0;
+            std::memset(e->fields[i].stamp, 0, sizeof e->fields[i].stamp);
+        }
         // The copy is a new record: no record id of its own.
         RecordBuffer* r = e->Record();
         std::memset(RecordStateOf(r) + 1, 0, TableIsOpen(t) ? t->engineTable->recordIdSize : 0);
@@ -111,6 +155,8 @@ bool RowPrepareFieldChange(Row* row, uint32_t fieldId) {
         StartNewImage(t, rowImage, state == rows::kStateCopied, e);
         const uint16_t main = app::CurrentMainTable();
         const uint16_t parent = table == main ? 0 : joins::DocGetJoinEntry(doc, main, table);
+        if (state == rows::kStateCopied) e->state |= kEntryChanged;  // a copy is written even unchanged
+        else if (ApplyAutoEnter(doc, table, e, parent)) e->state |= kEntryChanged;
         if (parent) {
             uint8_t changed = 0;
             joins::JoinCopyKeys(doc, table, e->image.data(), &changed, parent, s->Rows(), true);

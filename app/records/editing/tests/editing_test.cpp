@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +23,7 @@
 #include "names.h"
 #include "table_helpers.h"
 #include "VLMRES_ids.h"
+#include "auto_enter.h"
 #include "joins.h"
 #include "linked_engine.h"
 #include "message_box.h"
@@ -422,6 +425,79 @@ TEST_F(EditingTest, DeleteRemovesRelatedRecordsOfADeleteRelatedJoin) {
         const bool ofTwo = line.substr(line.rfind('|')) == "|2";
         EXPECT_EQ(line[0], ofTwo ? '1' : '0') << line;
     }
+}
+
+TEST_F(EditingTest, NewRecordTakesItsAutoEnterValuesAndADuplicateItsSource) {
+    FieldRecord* name = &doc_->tables[0]->fields[FieldIdIndex(Id(kCustomers, "NAME")) - 1];
+    schema::AutoEnterRecord* data = schema::AutoEnterNew(schema::kAutoData, "Anonymous", doc_->segment);
+    ASSERT_EQ(schema::AutoEnterBuild(doc_->tables[0], data, name), 0);
+    ASSERT_EQ(editing::RowStartNewRecord(row_, kCustomers, false), 0);
+    EXPECT_EQ(Shown("NAME"), "Anonymous");
+    ASSERT_EQ(Set("CUSTNO", "42"), 1);
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_EQ(Read("CUSTOMER.DBF").back().substr(0, 15), "0|42|Anonymous|");
+    // A duplicate keeps the values of the record it copies.
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, rows::kMoveFirst), 1);
+    ASSERT_EQ(editing::RowStartNewRecord(row_, kCustomers, true), 0);
+    EXPECT_EQ(Shown("NAME"), "Customer 1");
+    ASSERT_EQ(Set("CUSTNO", "43"), 1);
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_EQ(Read("CUSTOMER.DBF").back(), "0|43|Customer 1|1.5|note 1");
+    // The copy has a memo block of its own: changing it leaves the source's note.
+    ASSERT_EQ(editing::FldSetTextHandle(Id(kCustomers, "NOTES"), row_, "copy's own", 11), 1);
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_EQ(Read("CUSTOMER.DBF").back(), "0|43|Customer 1|1.5|copy's own");
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Customer 1|1.5|note 1");
+}
+
+TEST_F(EditingTest, ARelatedOnlyChangeWritesOnlyThatTable) {
+    ASSERT_EQ(rows::RowSeekFoundSet(row_, kOrders, rows::kMoveFirst, 0), 1);  // customer 1's first order
+    std::ifstream before(data_ + "/CUSTOMER.DBF", std::ios::binary);
+    const std::string customers{std::istreambuf_iterator<char>(before), {}};
+    int flags = 0;
+    ASSERT_EQ(editing::FldSetText(row_, Id(kOrders, "ORDNO"), "300", &flags), 1);
+    ASSERT_EQ(Commit(), 1);
+    std::ifstream after(data_ + "/CUSTOMER.DBF", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), customers);
+    const std::vector<std::string> orders = Read("ORDERS.DBF");
+    EXPECT_NE(std::find(orders.begin(), orders.end(), "0|300|1"), orders.end());
+}
+
+TEST_F(EditingTest, NewRelatedRecordGetsItsParentsKeyAndAnEmptyKeyIsRefused) {
+    ASSERT_EQ(editing::RowStartNewRecord(row_, kOrders, false), 0);
+    int flags = 0;
+    ASSERT_EQ(editing::FldSetText(row_, Id(kOrders, "ORDNO"), "500", &flags), 1);
+    const uint8_t* key = editing::RowGetFieldValue(Id(kOrders, "CUSTNO"), row_);
+    ASSERT_NE(key, nullptr);
+    double custno = 0;
+    std::memcpy(&custno, key + 1, 8);
+    EXPECT_EQ(custno, 1.0);  // copied from customer 1
+    ASSERT_EQ(editing::FldSetText(row_, Id(kOrders, "CUSTNO"), "", &flags), 1);
+    shown.clear();
+    EXPECT_EQ(Commit(), 0);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), fields::kMsgEmptyJoinKey);
+    EXPECT_EQ(Read("ORDERS.DBF").size(), 8u);
+    ASSERT_EQ(editing::FldSetText(row_, Id(kOrders, "CUSTNO"), "1", &flags), 1);
+    EXPECT_EQ(Commit(), 1);
+    EXPECT_EQ(Read("ORDERS.DBF").back(), "0|500|1");
+}
+
+TEST_F(EditingTest, FailingWriteLeavesTheStoredRecordAndKeepsTheValues) {
+    ASSERT_EQ(Set("NAME", "Unsaved"), 1);
+    editing::SetWriteFault([](const char* step, uint16_t) { return std::strcmp(step, "modify") == 0 ? -1006 : 0; });
+    EXPECT_EQ(Commit(), 0);
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Customer 1|1.5|note 1");
+    EXPECT_EQ(Shown("NAME"), "Unsaved");
+    editing::SetWriteFault(nullptr);
+    EXPECT_EQ(Commit(), 1);
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Unsaved|1.5|note 1");
+}
+
+TEST_F(EditingTest, TypingIntoACalculatedFieldDoesNothing) {
+    int flags = 0;
+    EXPECT_EQ(editing::FldSetText(row_, MakeFieldId(kTableCalculated, 1), "5", &flags), 0);
+    EXPECT_EQ(editing::EditSnapshotOf(), nullptr);
 }
 
 }  // namespace

@@ -72,14 +72,8 @@ sqlite3* SqliteTable(const std::string& folder, const char* synchronous) {
 }
 
 uint64_t SystemCalls() {
-    std::ifstream io("/proc/self/io");
-    uint64_t total = 0;
-    for (std::string key; io >> key;) {
-        uint64_t value = 0;
-        io >> value;
-        if (key == "syscr:" || key == "syscw:") total += value;
-    }
-    return total;
+    const bench::SystemCalls calls = bench::CountSystemCalls();
+    return calls.reads + calls.writes;
 }
 
 uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }

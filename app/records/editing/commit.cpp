@@ -385,6 +385,7 @@ void RowCancelEdit(Row* row, uint16_t* outFlags) {
     EditSnapshot* s = EditSnapshotOf();
     DocumentRecord* doc = app::CurrentView().document;
     if (app::CurrentInFindMode() || !doc) return;
+    if (s && !row) row = s->viewRow;
     if (s) {
         for (uint16_t t = 1; t <= doc->tableCount; ++t) {
             TableEdit& e = s->tables[t - 1];

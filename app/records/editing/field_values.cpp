@@ -10,6 +10,7 @@
 #include "editing.h"
 #include "editing_internal.h"
 #include "error_report.h"
+#include "find_mode.h"
 #include "input_text.h"
 #include "qengine.h"
 #include "rec_pos.h"
@@ -197,8 +198,15 @@ int FldSetText(Row* row, uint32_t fieldId, const char* text, int* outFlags) {
     *outFlags = 0;
     DocumentRecord* doc = app::CurrentView().document;
     const uint16_t table = FieldIdTable(fieldId);
-    if (!doc || !row || !text || fieldId == kNoFieldId || table == 0 || table > doc->tableCount) return 0;
-    if (app::CurrentInFindMode()) return 0;  // find conditions are the find records' to store
+    if (!doc || !row || !text || fieldId == kNoFieldId) return 0;
+    if (app::CurrentInFindMode()) {
+        // In find mode the text is the field's condition in the current request.
+        const int stored = finds::FindSetFieldCondition(row, fieldId, text);
+        if (stored)
+            if (FieldRecord* f = schema::FldGetById(doc, fieldId)) f->optionFlags |= 0x8000;
+        return stored;
+    }
+    if (table == 0 || table > doc->tableCount) return 0;
     TableRecord* t = doc->tables[table - 1];
     FieldRecord* f = schema::FldGetById(doc, fieldId);
     if (!f) return 0;
@@ -253,8 +261,16 @@ int FldSetText(Row* row, uint32_t fieldId, const char* text, int* outFlags) {
 int FldSetTextHandle(uint32_t fieldId, Row* row, const char* text, int32_t length) {
     DocumentRecord* doc = app::CurrentView().document;
     const uint16_t table = FieldIdTable(fieldId);
-    if (!doc || !row || fieldId == kNoFieldId || table == 0 || table > doc->tableCount) return 0;
-    if (app::CurrentInFindMode()) return 0;
+    if (!doc || !row || fieldId == kNoFieldId) return 0;
+    if (app::CurrentInFindMode()) {
+        // A picture takes no condition; other fields take the text as theirs.
+        FieldRecord* f = schema::FldGetById(doc, fieldId);
+        if (!f || (f->dataType & 0xFFFF) == 6 || !text) return 0;
+        const std::string condition(text, strnlen(text, static_cast<size_t>(length < 0 ? -(int64_t)length : length)));
+        int flags = 0;
+        return FldSetText(row, fieldId, condition.c_str(), &flags);
+    }
+    if (table == 0 || table > doc->tableCount) return 0;
     FieldRecord* f = schema::FldGetById(doc, fieldId);
     if (!f) return 0;
     const bool forced = length < 0;

@@ -2,6 +2,7 @@
 // of the join tree checked (another user's change detected), then written
 // table by table (no transaction: a failing later table leaves the earlier
 // ones written and the user's values in the row to commit again).
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -39,6 +40,22 @@ SlotWord W(T* p) {
     return reinterpret_cast<SlotWord>(p);
 }
 
+// A memo field's reference as the driver takes it: a flag byte (0x80 no
+// value) and the stored value's bytes (its block).
+std::vector<uint8_t> MemoReference(const FieldDescriptor* d, RecordBuffer* record) {
+    std::vector<uint8_t> reference(1u + std::max<uint32_t>(XFieldSize(d), 4u) + 16u, 0);
+    const void* stored = DataBuffGetValuePtr(d, record);
+    reference[0] = stored ? 0 : 0x80;
+    if (stored)
+        std::memcpy(reference.data() + 1, stored, std::min<size_t>(DataBuffValueSz(d, stored), reference.size() - 1));
+    return reference;
+}
+
+void StoreMemoReference(const FieldDescriptor* d, RecordBuffer* record, uint32_t capacity,
+                        const std::vector<uint8_t>& reference) {
+    DataBuffSetValue(d, record, capacity, reference[0] & 0x80 ? nullptr : reference.data() + 1);
+}
+
 int Fault(const char* step, uint16_t table) { return g_fault ? g_fault(step, table) : 0; }
 
 struct CommitReport {
@@ -72,12 +89,10 @@ bool RowMemoStamps(TableRecord* t, TableEdit* e, int mode) {
         if (type != 4 && type != 6) continue;
         FieldDescriptor scratch{};
         const FieldDescriptor* d = schema::FldDescriptor(t, &t->fields[i], &scratch);
-        void* reference = d ? DataBuffGetValuePtr(d, e->Record()) : nullptr;
         uint8_t stamp[16] = {};
         std::vector<uint8_t> value;
-        if (reference) {
-            std::vector<uint8_t> ref(static_cast<uint8_t*>(reference),
-                                     static_cast<uint8_t*>(reference) + DataBuffValueSz(d, reference));
+        if (d && DataBuffGetValuePtr(d, e->Record())) {
+            std::vector<uint8_t> ref = MemoReference(d, e->Record());
             const uint32_t id = RecordIdOf(t, e->Record());
             const SlotWord field = static_cast<SlotWord>(t->fields[i].engineFieldNumber);
             uint32_t length = 0, needed = 0;
@@ -118,9 +133,7 @@ int RowWriteMemos(TableRecord* t, uint16_t table, TableEdit* e, CommitReport* re
         FieldDescriptor scratch{};
         const FieldDescriptor* d = schema::FldDescriptor(t, &t->fields[i], &scratch);
         if (!d) continue;
-        const void* stored = DataBuffGetValuePtr(d, e->Record());
-        std::vector<uint8_t> reference(XFieldSize(d) + 16u, 0);
-        if (stored) std::memcpy(reference.data(), stored, std::min<size_t>(DataBuffValueSz(d, stored), reference.size()));
+        std::vector<uint8_t> reference = MemoReference(d, e->Record());
         // A memo text goes to the file without its terminating zero.
         uint32_t length = f.hasValue ? static_cast<uint32_t>(f.value.size()) : 0;
         if (type == 4 && length && f.value.back() == 0) --length;
@@ -135,7 +148,7 @@ int RowWriteMemos(TableRecord* t, uint16_t table, TableEdit* e, CommitReport* re
             return status;
         }
         f.changed = 0;
-        DataBuffSetValue(d, e->Record(), e->Capacity(), reference.data());
+        StoreMemoReference(d, e->Record(), e->Capacity(), reference);
     }
     return 0;
 }

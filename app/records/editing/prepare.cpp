@@ -24,19 +24,26 @@ namespace {
 
 bool g_lockOnStart = false;
 
-// The row's record of the table read again into the entry (locked when
-// asked); false after the failure was reported.
-bool ReadBaseline(TableRecord* t, uint16_t table, const uint8_t* rowImage, TableEdit* e) {
+// The row's record of the table read again into the entry with its memo
+// values (then locked when asked: the driver's memo read lets a lock of its
+// own record go); false after the failure was reported.
+bool ReadBaseline(TableRecord* t, const uint8_t* rowImage, TableEdit* e) {
     auto* rowRecord = reinterpret_cast<const RecordBuffer*>(rowImage + 1);
     const uint32_t id = RecordIdOf(t, rowRecord);
     std::vector<uint8_t> stored;
-    int status = 0;
+    int status = ReadRecordInto(t, id, &stored);
     bool locked = false;
-    if (g_lockOnStart) {
-        const fields::LockOutcome outcome = fields::RowLockAndCompare(t, id, nullptr, false, false, &stored, &status);
-        locked = outcome == fields::LockOutcome::kLocked;
-    } else {
-        status = ReadRecordInto(t, id, &stored);
+    if (status == 0) {
+        std::memcpy(e->baseline.data(), stored.data(), std::min(e->baseline.size(), stored.size()));
+        std::memset(e->image.data(), 0, e->image.size());
+        e->image[0] = rows::kStateLoaded;
+        std::memcpy(e->image.data() + 1, stored.data(), std::min<size_t>(e->Capacity(), stored.size()));
+        RowMemoStamps(t, e, 3);
+        if (g_lockOnStart) {
+            const fields::LockOutcome outcome = fields::RowLockAndCompare(
+                t, id, reinterpret_cast<RecordBuffer*>(e->baseline.data()), false, false, &stored, &status);
+            locked = outcome == fields::LockOutcome::kLocked;
+        }
     }
     if (status == fields::kStatusCancelled) return false;  // the user declined the engine's retry question
     if (status != 0) {
@@ -46,13 +53,7 @@ bool ReadBaseline(TableRecord* t, uint16_t table, const uint8_t* rowImage, Table
         app::ShowMessageId(message, MB_ICONHAND, {t->displayName, status});
         return false;
     }
-    std::memcpy(e->baseline.data(), stored.data(), std::min(e->baseline.size(), stored.size()));
-    std::memset(e->image.data(), 0, e->image.size());
-    e->image[0] = rows::kStateLoaded;
-    std::memcpy(e->image.data() + 1, stored.data(), std::min<size_t>(e->Capacity(), stored.size()));
     e->state = kEntryFilled | (locked ? kEntryLocked : 0);
-    RowMemoStamps(t, e, 3);
-    (void)table;
     return true;
 }
 
@@ -145,7 +146,7 @@ bool RowPrepareFieldChange(Row* row, uint32_t fieldId) {
     if (firstEntry) std::memcpy(s->row.data(), row, s->row.size());
     const uint8_t state = rowImage[0];
     if (state == rows::kStateLoaded) {
-        if (!ReadBaseline(t, table, rowImage, e)) {
+        if (!ReadBaseline(t, rowImage, e)) {
             if (firstEntry) EditSnapshotFree();
             return false;
         }

@@ -500,4 +500,26 @@ TEST_F(EditingTest, TypingIntoACalculatedFieldDoesNothing) {
     EXPECT_EQ(editing::EditSnapshotOf(), nullptr);
 }
 
+// A table used twice (an alias group over one file): the value typed into
+// one shows in the other's place of the row too.
+TEST_F(EditingTest, AnAliasShowsTheNewValueTwice) {
+    const uint16_t alias = schema::DocAppendTable(doc_)->tableId;
+    ASSERT_TRUE(Attach(alias, "CUSTOMER.DBF"));
+    ASSERT_NE(app::DocLayoutRecPosFor(doc_), nullptr);
+    doc_->tables[kCustomers - 1]->tableFlags |= uint16_t{kCustomers} << 8;
+    doc_->tables[alias - 1]->tableFlags |= uint16_t{kCustomers} << 8;
+    app::RecPosFree(row_);
+    row_ = app::RecPosAllocFor(doc_, 0);
+    ASSERT_NE(row_, nullptr);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, rows::kMoveFirst), 1);
+    // The alias's place in the row shows the same record.
+    const TableRecord* t = doc_->tables[kCustomers - 1];
+    std::memcpy(rows::RowImageAt(doc_, row_, alias), rows::RowImageAt(doc_, row_, kCustomers), t->recordImageSize);
+    ASSERT_EQ(Set("NAME", "Twice"), 1);
+    const uint8_t* other = editing::RowGetFieldValue(MakeFieldId(alias, FieldIdIndex(Id(kCustomers, "NAME"))), row_);
+    ASSERT_NE(other, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char*>(other + 1), "Twice");
+    EXPECT_NE(doc_->tables[alias - 1]->fields[FieldIdIndex(Id(kCustomers, "NAME")) - 1].optionFlags & 0x8000, 0);
+}
+
 }  // namespace

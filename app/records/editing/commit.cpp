@@ -155,7 +155,7 @@ int RowWriteMemos(TableRecord* t, uint16_t table, TableEdit* e, CommitReport* re
 
 // The check step: validation and the empty join key of a changed table, the
 // locked re-read of an existing record with another user's change detected.
-int CheckTable(uint16_t table, uint16_t parent, void* user) {
+int RowCommitCheckTable(uint16_t table, uint16_t parent, void* user) {
     auto* w = static_cast<CommitWalk*>(user);
     EditSnapshot* s = w->s;
     DocumentRecord* doc = s->doc;
@@ -223,7 +223,7 @@ void InsertUpkeep(CommitWalk* w, uint16_t table, TableRecord* t) {
     if (w->row) rows::RowCacheRecordInserted(w->row, table);
 }
 
-int WriteTable(uint16_t table, uint16_t, void* user) {
+int RowCommitWriteTable(uint16_t table, uint16_t, void* user) {
     auto* w = static_cast<CommitWalk*>(user);
     if (w->report.table) return 0;
     EditSnapshot* s = w->s;
@@ -376,8 +376,8 @@ int RowCommit(Row* row, uint16_t* outFlags) {
     const uint16_t main = app::CurrentMainTable();
     CommitWalk walk{s, row, {}};
     app::BeginWaitCursor();
-    joins::JoinWalkTree(s->doc, main, main, 0, &CheckTable, &walk);
-    if (!walk.report.table) joins::JoinWalkTree(s->doc, main, main, 0, &WriteTable, &walk);
+    joins::JoinWalkTree(s->doc, main, main, 0, &RowCommitCheckTable, &walk);
+    if (!walk.report.table) joins::JoinWalkTree(s->doc, main, main, 0, &RowCommitWriteTable, &walk);
     XExecEnd();
     app::EndWaitCursor();
     if (walk.report.table && !ShowReport(&walk, outFlags)) {

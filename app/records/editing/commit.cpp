@@ -8,6 +8,7 @@
 
 #include "auto_enter.h"
 #include "commit_checks.h"
+#include "display_format.h"
 #include "editing.h"
 #include "editing_internal.h"
 #include "error_report.h"
@@ -275,6 +276,14 @@ int RowCommitWriteTable(uint16_t table, uint16_t, void* user) {
             status = XModifyRecord(t->engineTable, reinterpret_cast<SlotWord>(e.Record()),
                                    reinterpret_cast<SlotWord>(changedMap.data()));
         if (status != 0) {
+            if (memo.status == 0) {
+                // The memos went to the file (the driver names them in the stored
+                // record itself): what is stored now is this user's own, not another's.
+                std::vector<uint8_t> stored;
+                if (ReadRecordInto(t, RecordIdOf(t, e.Record()), &stored) == 0)
+                    std::memcpy(e.baseline.data(), stored.data(), std::min(e.baseline.size(), stored.size()));
+                RowMemoStamps(t, &e, 2);
+            }
             if (e.state & kEntryLocked) XUnlockRecord(t->engineTable);
             e.state &= ~kEntryLocked;
             w->report = {table, fields::kMsgRecordNotRead, status, memo.fieldId};
@@ -313,11 +322,7 @@ std::string RowKeyValuesText(DocumentRecord* doc, uint16_t table, TableEdit& e, 
             const FieldDescriptor* d = schema::FldDescriptor(t, &t->fields[i], &scratch);
             const void* value = d ? DataBuffGetValuePtr(d, e.Record()) : nullptr;
             char text[256] = "";
-            if (value) {
-                std::vector<uint8_t> flagged(1 + DataBuffValueSz(d, value));
-                std::memcpy(flagged.data() + 1, value, flagged.size() - 1);
-                app::Neighbour().records->FmtFormatValue(text, sizeof text, flagged.data(), &t->fields[i], 0);
-            }
+            if (value) records::FmtFormatValue(text, sizeof text, value, &t->fields[i], records::kFormatNone);
             item = text;
         }
         if (!out.empty()) out += ", ";

@@ -522,4 +522,33 @@ TEST_F(EditingTest, AnAliasShowsTheNewValueTwice) {
     EXPECT_NE(doc_->tables[alias - 1]->fields[FieldIdIndex(Id(kCustomers, "NAME")) - 1].optionFlags & 0x8000, 0);
 }
 
+// A write refused for a duplicate key (engine -3004) names the key's values,
+// the table and the key fields; the values stay to commit again, and the
+// memo the driver wrote before the refusal is not taken for another user's.
+TEST_F(EditingTest, DuplicateKeyMessageNamesTheKeyValues) {
+    std::vector<std::string> texts;
+    app::SetMessageObserver([&](int id, UINT, const app::MsgArgs& args) {
+        shown.push_back(id);
+        if (id == fields::kMsgDuplicateKey)
+            for (const app::MsgArg& a : args) texts.push_back(a.text ? a.text : "");
+    });
+    TableRecord* t = doc_->tables[kCustomers - 1];
+    t->fields[FieldIdIndex(Id(kCustomers, "NAME")) - 1].flags |= 0x10;  // the field has an index
+    t->fields[FieldIdIndex(Id(kCustomers, "CUSTNO")) - 1].flags |= 0x10;
+    editing::SetWriteFault([](const char* step, uint16_t) { return std::strcmp(step, "modify") == 0 ? -3004 : 0; });
+    ASSERT_EQ(Set("NAME", "Taken"), 1);
+    const char note[] = "a note written before the refusal";
+    ASSERT_EQ(editing::FldSetTextHandle(Id(kCustomers, "NOTES"), row_, note, sizeof note), 1);
+    EXPECT_EQ(Commit(), 0);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "1, Taken");
+    EXPECT_EQ(texts[2], "CUSTNO, NAME");
+    EXPECT_EQ(Shown("NAME"), "Taken");
+    editing::SetWriteFault(nullptr);
+    shown.clear();
+    EXPECT_EQ(Commit(), 1);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], std::string("0|1|Taken|1.5|") + note);
+}
+
 }  // namespace

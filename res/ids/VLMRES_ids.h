@@ -367,3 +367,15 @@
 #define IDS_MSG_FIND_UNUSABLE 33019
 #define IDS_MSG_FIND_NAME_TAKEN 55689
 // ---- end of find records ----
+// ---- editing records (res/en/vlmres/editing.rc) ----
+// Commit, cancel and delete of a view's edit.
+#define IDS_MSG_EDIT_CHANGED_BY_OTHER 41900   // table name; Yes / No / Cancel
+#define IDS_MSG_EDIT_RECORD_GONE 41901        // table name
+#define IDS_MSG_EDIT_NOT_WRITTEN 41902        // table name, engine status
+#define IDS_MSG_EDIT_NOT_INSERTED 41903       // table name, engine status
+#define IDS_MSG_EDIT_NOT_DELETED 41904        // table name, engine status
+#define IDS_MSG_EDIT_DOCUMENT_READ_ONLY 41905
+#define IDS_MSG_EDIT_TABLE_READ_ONLY 41906    // table name
+#define IDS_MSG_EDIT_RECORD_IN_USE 41907      // table name, engine status
+#define IDS_MSG_EDIT_DUPLICATE_KEY 55573      // key values, table name, key field names
+// ---- end of editing records ----

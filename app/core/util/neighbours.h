@@ -189,6 +189,8 @@ public:
     // Whether a window is one of the open script dialogs (the frame leaves
     // their focus alone), and telling them that the frame lost the focus.
     virtual bool IsScriptDialog(HWND) { return false; }
+    // A script event of a view window (55505: a record was inserted into `argument`'s table).
+    virtual int ScrRaiseViewEvent(HWND /*view*/, int /*event*/, intptr_t /*argument*/) { return 0; }
     virtual void ScriptDialogsFrameKillFocus() {}
 };
 

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "batch_reads.h"
+#include "edit_snapshot.h"
 #include "error_report.h"
 #include "field_values.h"
 #include "joins.h"
@@ -156,6 +157,7 @@ void RowsDetachView(const void* view) {
     auto it = Views().find(view);
     if (it == Views().end()) return;
     DocFreeTableScratch(it->second.cache);
+    editing::EditSnapshotFreeFor(view);  // an edit left open goes with its view
     Views().erase(it);
 }
 

@@ -1,5 +1,6 @@
 // The rows behind the application core's records and grid interfaces.
 #include "doc_utils.h"
+#include "editing.h"
 #include "find_run.h"
 #include "find_shared.h"
 #include "found_set.h"
@@ -28,6 +29,14 @@ public:
         return setup ? (setup->detailTable ? setup->detailTable : setup->mainTable) : 0;
     }
     uint32_t RowBufferSize(int kind) override { return rows::RowBufferSize(kind); }
+    // The pending edit of the current view.
+    int RowCommit(uint16_t* result) override { return editing::RowCommit(nullptr, result); }
+    void RowCancelEdit(int, int) override { editing::RowCancelEdit(nullptr, nullptr); }
+    const void* RowGetFieldValue(uint32_t fieldId, void* row) override {
+        return editing::RowGetFieldValue(fieldId, static_cast<Row*>(row));
+    }
+    void* EditSnapshotRow() override { return editing::EditSnapshotRow(); }
+    int EditSnapshotFlag() override { return editing::EditSnapshotFlag(); }
     void RecPosMarkDependents(Row* row, uint16_t table) override { rows::RecPosMarkDependents(row, table); }
     uint16_t RecPosPrepareJoin(Row* row, uint16_t table) override { return rows::RecPosPrepareJoin(row, table); }
     int RowMoveTableRecord(Row* row, uint16_t table, int mode) override {

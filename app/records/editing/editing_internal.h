@@ -1,0 +1,25 @@
+// Helpers shared by the editing files.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "edit_snapshot.h"
+
+namespace editing {
+
+// Reads one record (no lock) into `out`: 0 or the engine's status.
+int ReadRecordInto(TableRecord* t, uint32_t id, std::vector<uint8_t>* out);
+// Whether any table takes part in the edit.
+bool AnyFilled(const EditSnapshot* s);
+// Whether the row shows the records the snapshot edits.
+bool SameRecords(EditSnapshot* s, Row* row);
+// The descriptor of a field (scratch when the table is not open).
+const FieldDescriptor* DescriptorOf(DocumentRecord* doc, uint32_t fieldId, FieldDescriptor* scratch);
+
+// Memo stamps of a table's edit: mode 1 compares the stored values' stamps
+// with the entry's (a difference marks the field changed), mode 2 stores
+// them, mode 3 also loads the stored values into the entry.
+bool RowMemoStamps(TableRecord* t, TableEdit* e, int mode);
+
+}  // namespace editing

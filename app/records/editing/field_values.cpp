@@ -1,0 +1,361 @@
+// The value of one field of the current row: read from the pending edit or
+// the row, written into the pending edit (never to a table).
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "calc_eval.h"
+#include "commit_checks.h"
+#include "editing.h"
+#include "editing_internal.h"
+#include "error_report.h"
+#include "find_mode.h"
+#include "input_text.h"
+#include "qengine.h"
+#include "rec_pos.h"
+#include "row_layout.h"
+#include "rows.h"
+#include "field_values.h"
+#include "neighbours.h"
+#include "schema.h"
+#include "validation.h"
+#include "view_context.h"
+
+namespace editing {
+
+namespace {
+
+constexpr uint16_t kChangeMarks = 0xC000;
+constexpr uint32_t kLongValueLimit = 64u << 20;  // bytes of one long value
+
+std::vector<uint8_t>& ValueArea() {
+    static std::vector<uint8_t> area;
+    return area;
+}
+
+const uint8_t* Answer(const void* value, uint32_t size) {
+    std::vector<uint8_t>& a = ValueArea();
+    a.assign(1 + size + 1, 0);
+    if (!value) {
+        a[0] = 0x80;
+        return a.data();
+    }
+    std::memcpy(a.data() + 1, value, size);
+    return a.data();
+}
+
+bool IsLongType(const FieldRecord* f) {
+    const uint32_t type = f->dataType & 0xFFFF;
+    return type == 4 || type == 6;
+}
+
+int Report(int code, DocumentRecord* doc, uint32_t fieldId) {
+    app::ErrorReportRecord r;
+    r.status = code;
+    r.messageId = code;
+    r.document = doc;
+    r.fieldId = fieldId;
+    r.tableId = FieldIdTable(fieldId);
+    return app::ReportError(&r);
+}
+
+uint8_t AliasGroup(const TableRecord* t) { return static_cast<uint8_t>(t->tableFlags >> 8); }
+
+void MarkField(DocumentRecord* doc, uint16_t table, uint16_t index) {
+    TableRecord* t = schema::DocGetTable(doc, table);
+    if (t && index >= 1 && index <= t->fieldCount) t->fields[index - 1].optionFlags |= kChangeMarks;
+}
+
+// Keeps the snapshot row's image of the table in step with the edit record.
+void ShowInSnapshotRow(EditSnapshot* s, uint16_t table, TableEdit* e) {
+    if (uint8_t* image = rows::RowImageAt(s->doc, s->Rows(), table))
+        std::memcpy(image, e->image.data(), e->image.size());
+}
+
+}  // namespace
+
+int ReadRecordInto(TableRecord* t, uint32_t id, std::vector<uint8_t>* out) {
+    if (!TableIsOpen(t)) return -1;
+    uint32_t size = std::max(t->recordBufferSize, t->engineTable->recordSize) + 16u;
+    out->assign(size, 0);
+    uint32_t count = 1;
+    return XReadRecord(t->engineTable, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(&id),
+                       static_cast<SlotWord>(out->size()), reinterpret_cast<SlotWord>(out->data()), 0);
+}
+
+bool AnyFilled(const EditSnapshot* s) {
+    for (const TableEdit& e : s->tables)
+        if (e.state & kEntryFilled) return true;
+    return false;
+}
+
+bool SameRecords(EditSnapshot* s, Row* row) {
+    for (uint16_t t = 1; t <= s->doc->tableCount; ++t) {
+        const TableEdit& e = s->tables[t - 1];
+        if (!(e.state & kEntryFilled)) continue;
+        if (RowLinkedTableData(t, row) != &s->tables[t - 1]) return false;
+    }
+    return true;
+}
+
+const FieldDescriptor* DescriptorOf(DocumentRecord* doc, uint32_t fieldId, FieldDescriptor* scratch) {
+    TableRecord* t = schema::DocGetTable(doc, FieldIdTable(fieldId));
+    FieldRecord* f = schema::FldGetById(doc, fieldId);
+    return t && f ? schema::FldDescriptor(t, f, scratch) : nullptr;
+}
+
+TableEdit* RowLinkedTableData(uint16_t table, Row* row) {
+    EditSnapshot* s = EditSnapshotOf();
+    DocumentRecord* doc = app::CurrentView().document;
+    if (!s || !row || !doc || table == 0 || table > doc->tableCount) return nullptr;
+    const uint8_t* image = rows::RowImageAt(doc, row, table);
+    if (!image) return nullptr;
+    TableRecord* t = doc->tables[table - 1];
+    const auto shows = [&](uint16_t other) -> TableEdit* {
+        TableEdit& e = s->tables[other - 1];
+        if (!(e.state & kEntryFilled)) return nullptr;
+        const bool rowNew = image[0] == rows::kStateNew || image[0] == rows::kStateNone;
+        const bool editNew = e.image[0] == rows::kStateNew;
+        if (rowNew || editNew) return rowNew && editNew && other == table ? &e : nullptr;
+        const TableRecord* o = doc->tables[other - 1];
+        return RecordIdOf(o, e.Record()) == RecordIdOf(t, reinterpret_cast<const RecordBuffer*>(image + 1)) ? &e
+                                                                                                          : nullptr;
+    };
+    if (TableEdit* own = shows(table)) return own;
+    const uint8_t group = AliasGroup(t);
+    if (!group) return nullptr;
+    for (uint16_t other = 1; other <= doc->tableCount; ++other)
+        if (other != table && AliasGroup(doc->tables[other - 1]) == group)
+            if (TableEdit* e = shows(other)) return e;
+    return nullptr;
+}
+
+const uint8_t* RowGetFieldValue(uint32_t fieldId, Row* row) {
+    DocumentRecord* doc = app::CurrentView().document;
+    if (!doc || fieldId == kNoFieldId) return nullptr;
+    const uint16_t table = FieldIdTable(fieldId);
+    FieldRecord* f = schema::FldGetById(doc, fieldId);
+    if (!f) return nullptr;
+    if (table == kTableCalculated || table == kTablePlacedCalc) {
+        if (!f->formula) return nullptr;
+        std::vector<uint8_t>& a = ValueArea();
+        a.assign(1 + 256 + 8, 0);
+        if (records::CalcEvalIntoBuffer(f->formula, row, a.data(), static_cast<int>(a.size())) < 0) return nullptr;
+        return a.data();
+    }
+    if (table == 0 || table > doc->tableCount || !row) return nullptr;
+    FieldDescriptor scratch{};
+    const FieldDescriptor* d = DescriptorOf(doc, fieldId, &scratch);
+    if (!d) return nullptr;
+    if (TableEdit* e = RowLinkedTableData(table, row)) {
+        const void* value = DataBuffGetValuePtr(d, e->Record());
+        return Answer(value, DataBuffValueSz(d, value));
+    }
+    const uint8_t* image = rows::RowImageAt(doc, row, table);
+    if (!image || image[0] != rows::kStateLoaded) {
+        if (!image || image[0] != rows::kStateUnread) return image ? Answer(nullptr, 0) : nullptr;
+        app::Neighbour().records->RowMoveTableRecord(row, table, rows::kMoveFirst);
+        image = rows::RowImageAt(doc, row, table);
+        if (image[0] != rows::kStateLoaded) return nullptr;
+    }
+    const void* value = rows::RowFieldValue(row, fieldId);
+    return Answer(value, DataBuffValueSz(d, value));
+}
+
+void RowSyncAliasTables(uint32_t fieldId, const uint8_t* image, const void* value, bool longValue) {
+    EditSnapshot* s = EditSnapshotOf();
+    DocumentRecord* doc = app::CurrentView().document;
+    const uint16_t table = FieldIdTable(fieldId);
+    if (!s || !doc || !image || image[0] == rows::kStateNone || image[0] == rows::kStateNew) return;
+    TableRecord* t = schema::DocGetTable(doc, table);
+    if (!t || table > doc->tableCount || !AliasGroup(t)) return;
+    const uint32_t id = RecordIdOf(t, reinterpret_cast<const RecordBuffer*>(image + 1));
+    for (uint16_t other = AliasGroup(t); other <= doc->tableCount; ++other) {
+        if (other == table || AliasGroup(doc->tables[other - 1]) != AliasGroup(t)) continue;
+        TableEdit& e = s->tables[other - 1];
+        const uint32_t aliasField = MakeFieldId(other, FieldIdIndex(fieldId));
+        if ((e.state & kEntryFilled) && RecordIdOf(doc->tables[other - 1], e.Record()) == id) {
+            if (longValue) {
+                const FieldEdit& from = s->tables[table - 1].fields[FieldIdIndex(fieldId) - 1];
+                e.fields[FieldIdIndex(fieldId) - 1] = from;
+            } else {
+                // AliasCopyFieldValue: the same field of the alias table's edit record.
+                FieldDescriptor scratch{};
+                if (const FieldDescriptor* d = DescriptorOf(doc, aliasField, &scratch))
+                    DataBuffSetValue(d, e.Record(), e.Capacity(), value);
+            }
+            e.state |= kEntryChanged;
+            ShowInSnapshotRow(s, other, &e);
+        }
+        MarkField(doc, other, FieldIdIndex(fieldId));
+    }
+}
+
+int FldSetText(Row* row, uint32_t fieldId, const char* text, int* outFlags) {
+    int ignored = 0;
+    if (!outFlags) outFlags = &ignored;
+    *outFlags = 0;
+    DocumentRecord* doc = app::CurrentView().document;
+    const uint16_t table = FieldIdTable(fieldId);
+    if (!doc || !row || !text || fieldId == kNoFieldId) return 0;
+    if (app::CurrentInFindMode()) {
+        // In find mode the text is the field's condition in the current request.
+        const int stored = finds::FindSetFieldCondition(row, fieldId, text);
+        if (stored)
+            if (FieldRecord* f = schema::FldGetById(doc, fieldId)) f->optionFlags |= 0x8000;
+        return stored;
+    }
+    if (table == 0 || table > doc->tableCount) return 0;
+    TableRecord* t = doc->tables[table - 1];
+    FieldRecord* f = schema::FldGetById(doc, fieldId);
+    if (!f) return 0;
+    if (IsLongType(f)) return FldSetTextHandle(fieldId, row, text, static_cast<int32_t>(std::strlen(text) + 1));
+    if (!RowLinkedTableData(table, row) && !RowPrepareFieldChange(row, fieldId)) return 0;
+    EditSnapshot* s = EditSnapshotOf();
+    TableEdit* e = RowLinkedTableData(table, row);
+    if (!s || !e) return 0;
+    FieldDescriptor scratch{};
+    const FieldDescriptor* d = DescriptorOf(doc, fieldId, &scratch);
+    if (!d) return 0;
+    // The work buffer: the flag byte and the value the edit holds now.
+    std::vector<uint8_t> work(records::FldWorkBufferSize(f) + 8, 0);
+    const void* current = DataBuffGetValuePtr(d, e->Record());
+    const uint32_t currentSize = DataBuffValueSz(d, current);
+    work[0] = current ? 0 : 0x80;
+    if (current) std::memcpy(work.data() + 1, current, std::min<size_t>(currentSize, work.size() - 1));
+    int changed = 0;
+    const int error = records::FldParseInputText(work.data(), text, t, f, &changed);
+    if (error) {
+        Report(error, doc, fieldId);
+        return 0;
+    }
+    if (!changed) return 1;
+    auto undo = std::make_unique<UndoStep>();
+    undo->table = table;
+    undo->fieldId = fieldId;
+    undo->values.Record(fieldId, current, currentSize);
+    const void* value = work[0] == 0x80 ? nullptr : work.data() + 1;
+    if (DataBuffSetValue(d, e->Record(), e->Capacity(), value) > e->Capacity()) {
+        Report(fields::kMsgRecordNotRead, doc, fieldId);
+        return 0;
+    }
+    schema::ValidationError invalid{};
+    if (!schema::TblValidateRecord(doc, e->Record(), table, nullptr, &invalid) && invalid.fieldId == fieldId) {
+        // Validation refused it: the previous value goes back.
+        fields::RowSwapFieldValues(doc, &undo->values, [&](uint16_t, uint32_t* capacity) {
+            *capacity = e->Capacity();
+            return e->Record();
+        });
+        Report(invalid.messageId, doc, fieldId);
+        return 0;
+    }
+    e->state |= kEntryChanged;
+    f->optionFlags |= kChangeMarks;
+    ShowInSnapshotRow(s, table, e);
+    RowSyncAliasTables(fieldId, e->image.data(), value, false);
+    s->undo = std::move(undo);
+    return 1;
+}
+
+int FldSetTextHandle(uint32_t fieldId, Row* row, const char* text, int32_t length) {
+    DocumentRecord* doc = app::CurrentView().document;
+    const uint16_t table = FieldIdTable(fieldId);
+    if (!doc || !row || fieldId == kNoFieldId) return 0;
+    if (app::CurrentInFindMode()) {
+        // A picture takes no condition; other fields take the text as theirs.
+        FieldRecord* f = schema::FldGetById(doc, fieldId);
+        if (!f || (f->dataType & 0xFFFF) == 6 || !text) return 0;
+        const std::string condition(text, strnlen(text, static_cast<size_t>(length < 0 ? -(int64_t)length : length)));
+        int flags = 0;
+        return FldSetText(row, fieldId, condition.c_str(), &flags);
+    }
+    if (table == 0 || table > doc->tableCount) return 0;
+    FieldRecord* f = schema::FldGetById(doc, fieldId);
+    if (!f) return 0;
+    const bool forced = length < 0;
+    // The sign only says "count as changed"; the length is its magnitude.
+    uint32_t size = forced ? (length == INT32_MIN ? 0x7FFFFFFFu : static_cast<uint32_t>(-length))
+                           : static_cast<uint32_t>(length);
+    if (!text) size = 0;
+    if (size > kLongValueLimit) return 0;
+    if (!IsLongType(f)) {
+        // A long text for a short field goes through the typed-text path.
+        std::string copy(text ? text : "", text ? strnlen(text, size) : 0);
+        int flags = 0;
+        return FldSetText(row, fieldId, copy.c_str(), &flags);
+    }
+    if (!RowLinkedTableData(table, row) && !RowPrepareFieldChange(row, fieldId)) return 0;
+    EditSnapshot* s = EditSnapshotOf();
+    TableEdit* e = RowLinkedTableData(table, row);
+    if (!s || !e) return 0;
+    FieldEdit& entry = e->fields[FieldIdIndex(fieldId) - 1];
+    // A one-byte value (an empty text) is no value.
+    const bool hasValue = size > 1 || (size == 1 && text[0] != 0);
+    std::vector<uint8_t> value;
+    if (hasValue) {
+        value.assign(text, text + size);
+        if (value.back() != 0) value.push_back(0);
+    }
+    const bool changed = forced || hasValue != entry.hasValue || value != entry.value;
+    if (!changed) return 1;
+    auto undo = std::make_unique<UndoStep>();
+    undo->table = table;
+    undo->fieldId = fieldId;
+    undo->longValue = true;
+    undo->previousLong = entry;
+    entry.value = std::move(value);
+    entry.hasValue = hasValue;
+    entry.changed = 1;
+    e->state |= kEntryChanged;
+    f->optionFlags |= kChangeMarks;
+    RowSyncAliasTables(fieldId, e->image.data(), nullptr, true);
+    s->undo = std::move(undo);
+    return 1;
+}
+
+int FldReleaseValueBlock(void* block, uint32_t fieldId, Row* row) {
+    if (!block) return 0;
+    const uint16_t table = FieldIdTable(fieldId);
+    if (!app::CurrentInFindMode()) {
+        if (table == kTableCalculated || table == kTablePlacedCalc) return 0;
+        if (RowLinkedTableData(table, row)) return 0;  // the block belongs to the pending edit
+    }
+    GlobalFree(static_cast<HGLOBAL>(block));
+    return 1;
+}
+
+void FldRequestFields(uint32_t fieldId) {
+    DocumentRecord* doc = app::CurrentView().document;
+    const uint16_t table = FieldIdTable(fieldId);
+    if (!doc || table == 0 || table > 255 || table > doc->tableCount) return;
+    TableRecord* t = doc->tables[table - 1];
+    FieldRecord* f = schema::FldGetById(doc, fieldId);
+    if (f && !(f->optionFlags & 0x01) && TableIsOpen(t)) XSetTableProperty(t->engineTable, 10, 1);
+}
+
+int RowUndoLastChange(Row* row) {
+    EditSnapshot* s = EditSnapshotOf();
+    if (!s || !s->undo) return 0;
+    UndoStep& u = *s->undo;
+    TableEdit* e = EditSnapshotTable(u.table);
+    if (!e || !(e->state & kEntryFilled)) return 0;
+    if (u.longValue) {
+        FieldEdit& entry = e->fields[FieldIdIndex(u.fieldId) - 1];
+        std::swap(entry.value, u.previousLong.value);
+        std::swap(entry.hasValue, u.previousLong.hasValue);
+        entry.changed = 1;
+    } else if (!fields::RowSwapFieldValues(s->doc, &u.values, [&](uint16_t table, uint32_t* capacity) {
+                   TableEdit* te = EditSnapshotTable(table);
+                   *capacity = te->Capacity();
+                   return te->Record();
+               })) {
+        return 0;
+    }
+    e->state |= kEntryChanged;
+    ShowInSnapshotRow(s, u.table, e);
+    (void)row;
+    return 1;
+}
+
+}  // namespace editing

@@ -1,0 +1,554 @@
+// Editing records over python3-dbf tables through the real engine and dBASE
+// plug-in: typed values and memos committed and read back by python3-dbf,
+// another user's change detected, a second engine handle's lock, new records,
+// deletes along joins, failing writes.
+#include <gtest/gtest.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "commit_checks.h"
+#include "edit_snapshot.h"
+#include "editing.h"
+#include "frame_fixture.h"
+#include "error_report.h"
+#include "names.h"
+#include "table_helpers.h"
+#include "VLMRES_ids.h"
+#include "auto_enter.h"
+#include "joins.h"
+#include "linked_engine.h"
+#include "message_box.h"
+#include "neighbours.h"
+#include "open_document.h"
+#include "qengine.h"
+#include "rec_pos.h"
+#include "rows.h"
+#include "schema.h"
+#include "table_open.h"
+#include "view_context.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr char kPython[] = "/usr/bin/python3";
+constexpr uint16_t kCustomers = 1, kOrders = 2;
+
+constexpr char kWriter[] = R"(
+import dbf, sys
+folder = sys.argv[1]
+c = dbf.Table(folder + '/CUSTOMER.DBF', 'CUSTNO N(6,0); NAME C(20); AMOUNT N(8,2); NOTES M', dbf_type='db3', codepage='cp437')
+c.open(dbf.READ_WRITE)
+for n in range(1, 6):
+    c.append((n, 'Customer %d' % n, n * 1.5, 'note %d' % n))
+c.close()
+o = dbf.Table(folder + '/ORDERS.DBF', 'ORDNO N(7,0); CUSTNO N(6,0)', dbf_type='db3', codepage='cp437')
+o.open(dbf.READ_WRITE)
+for n in range(1, 9):
+    o.append((n, 1 + n % 3))
+o.close()
+)";
+
+// What python3-dbf reads: one line per record "deleted|CUSTNO|NAME|NOTES" or
+// "deleted|ORDNO|CUSTNO".
+constexpr char kReader[] = R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_ONLY)
+def text(r, name):
+    try:
+        return str(r[name]).strip()
+    except TypeError:
+        # python3-dbf cannot read a memo pointer of zeros (the driver's mark of a freed memo)
+        return '?'
+for r in t:
+    d = '1' if dbf.is_deleted(r) else '0'
+    print('|'.join([d] + [text(r, n) for n in t.field_names]))
+t.close()
+)";
+
+constexpr char kChanger[] = R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_WRITE)
+r = t[int(sys.argv[2])]
+if sys.argv[3] == 'delete':
+    dbf.delete(r)
+else:
+    with r:
+        r.name = sys.argv[3]
+t.close()
+)";
+
+uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
+
+class EditingTest : public commands_test::FrameFixture {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = schema_test::EngineFolder() + "/editing";
+        fs::create_directories(folder_);
+        havePython_ = std::system((std::string(kPython) + " -c 'import dbf' 2>/dev/null").c_str()) == 0;
+        if (!havePython_) return;
+        std::ofstream(folder_ + "/writer.py") << kWriter;
+        std::ofstream(folder_ + "/reader.py") << kReader;
+        std::ofstream(folder_ + "/changer.py") << kChanger;
+        writerStatus_ = std::system((std::string(kPython) + " " + folder_ + "/writer.py " + folder_).c_str());
+        DataSourceTypeRecord* types = nullptr;
+        uint32_t typeCount = 0;
+        startStatus_ = XInit(&types, &typeCount, nullptr, nullptr, &host_, nullptr, nullptr, "EN", 0, 0);
+        for (uint32_t i = 0; startStatus_ == 0 && i < typeCount; ++i)
+            if (types[i].typeCode == kTypeCodeDbase3 && std::string(types[i].inlineExtension) == "dbf")
+                dbaseType_ = static_cast<int>(i);
+        if (startStatus_ == 0) {
+            app::Engine().types = types;
+            app::Engine().typeCount = typeCount;
+        }
+    }
+    static void TearDownTestSuite() {
+        if (startStatus_ == 0) XExit();
+        app::Engine() = app::EngineLink{};
+    }
+
+    void SetUp() override {
+        if (!havePython_) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
+        ASSERT_EQ(writerStatus_, 0);
+        ASSERT_EQ(startStatus_, 0);
+        ASSERT_GE(dbaseType_, 0);
+        FrameFixture::SetUp();
+        if (HasFatalFailure()) return;
+        schema::SetPreferenceReader(&NoPreference);
+        data_ = root + "/data";
+        fs::create_directories(data_);
+        for (const char* name : {"CUSTOMER.DBF", "CUSTOMER.DBT", "ORDERS.DBF"})
+            fs::copy_file(folder_ + "/" + name, data_ + "/" + name);
+        ASSERT_TRUE(MakeFrame());
+        app::SetMessageObserver([this](int id, UINT, const app::MsgArgs&) { shown.push_back(id); });
+        for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
+            platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
+        rows::InstallRowsServices();
+        // Tables shared on the local disk, locked the dBASE III+ way.
+        ASSERT_EQ(XDBLogin(dbaseType_, reinterpret_cast<SlotWord>("DBASE3"), 0, 0, 1, 0), 0);
+        doc_ = schema::DocCreate("editing", 0);
+        ASSERT_NE(doc_, nullptr);
+        ASSERT_TRUE(Attach(kCustomers, "CUSTOMER.DBF"));
+        ASSERT_TRUE(Attach(schema::DocAppendTable(doc_)->tableId, "ORDERS.DBF"));
+        const uint16_t join = static_cast<uint16_t>(joins::JoinNew(doc_));
+        ASSERT_EQ(joins::JoinSetTables(doc_, join, kOrders, 0, kCustomers, 0), 0);
+        ASSERT_EQ(joins::JoinAddFieldPair(doc_, join, Id(kOrders, "CUSTNO"), Id(kCustomers, "CUSTNO")), 0);
+        ASSERT_EQ(joins::JoinBuildMatrix(doc_), 1);
+        ASSERT_NE(app::DocLayoutRecPosFor(doc_), nullptr);
+        app::CurrentView().document = doc_;
+        app::CurrentView().view = &viewToken_;
+        rows::ViewRowsSetup setup;
+        setup.mainTable = kCustomers;
+        setup.detailTable = kOrders;
+        rows::RowsAttachView(&viewToken_, setup);
+        row_ = app::RecPosAllocFor(doc_, 0);
+        ASSERT_NE(row_, nullptr);
+        ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, rows::kMoveFirst), 1);
+    }
+    void TearDown() override {
+        editing::SetWriteFault(nullptr);
+        editing::SetEditLocksOnStart(false);
+        if (doc_) {
+            editing::EditSnapshotFreeFor(&viewToken_);
+            rows::RowsDetachView(&viewToken_);
+            app::RecPosFree(row_);
+            app::DocFreeRecPos(doc_);
+            docopen::DocCloseAndDestroy(doc_);
+        }
+        if (dbaseType_ >= 0) XDBLogin(dbaseType_, reinterpret_cast<SlotWord>("DBASE3"), 0, 0, 0, 0);
+        app::InstallNeighbours(app::Neighbours{});
+        schema::SetPreferenceReader(nullptr);
+        FrameFixture::TearDown();
+    }
+
+    bool Attach(uint16_t id, const char* file) {
+        const std::string path = data_ + "/" + file;
+        OpenParameterBlock block{};
+        TableHandle* h = nullptr;
+        if (XOpenTable(dbaseType_, 0, path.c_str(), &h, &block) != 0) return false;
+        return docopen::TblAttach(doc_, id, path.c_str(), h, static_cast<uint32_t>(dbaseType_), nullptr, nullptr,
+                                  nullptr, {}, 0) == 1;
+    }
+    uint32_t Id(uint16_t table, const char* name) const {
+        const TableRecord* t = doc_->tables[table - 1];
+        for (uint16_t i = 0; i < t->fieldCount; ++i)
+            if (strcasecmp(t->fields[i].name, name) == 0) return MakeFieldId(table, static_cast<uint16_t>(i + 1));
+        ADD_FAILURE() << name;
+        return 0;
+    }
+    std::string Shown(const char* field) {
+        const uint8_t* v = editing::RowGetFieldValue(Id(kCustomers, field), row_);
+        if (!v || v[0] == 0x80) return "";
+        if ((doc_->tables[0]->fields[FieldIdIndex(Id(kCustomers, field)) - 1].dataType & 0xFFFF) == 0) {
+            double d = 0;
+            std::memcpy(&d, v + 1, 8);
+            char text[40];
+            std::snprintf(text, sizeof text, "%g", d);
+            return text;
+        }
+        std::string text = reinterpret_cast<const char*>(v + 1);
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text;
+    }
+    // python3-dbf's view of a table, one line per record.
+    std::vector<std::string> Read(const char* file) {
+        const std::string out = data_ + "/read.txt";
+        const std::string command = std::string(kPython) + " " + folder_ + "/reader.py " + data_ + "/" + file + " > " + out;
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        std::ifstream in(out);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    void OtherUser(int record, const std::string& what) {
+        const std::string command = std::string(kPython) + " " + folder_ + "/changer.py " + data_ +
+                                    "/CUSTOMER.DBF " + std::to_string(record) + " '" + what + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    int Set(const char* field, const char* text) {
+        int flags = 0;
+        return editing::FldSetText(row_, Id(kCustomers, field), text, &flags);
+    }
+    int Commit() {
+        uint16_t flags = 0;
+        return editing::RowCommit(row_, &flags);
+    }
+
+    static inline HostCallbackTable host_{};
+    static inline std::string folder_;
+    static inline bool havePython_ = false;
+    static inline int writerStatus_ = -1;
+    static inline int startStatus_ = -1;
+    static inline int dbaseType_ = -1;
+    std::string data_;
+    DocumentRecord* doc_ = nullptr;
+    app::RecPosBuffer* row_ = nullptr;
+    int viewToken_ = 0;
+    std::vector<int> shown;
+};
+
+TEST_F(EditingTest, TypedValueIsCommittedAndReadByPythonDbf) {
+    ASSERT_EQ(Set("NAME", "Zed"), 1);
+    EXPECT_EQ(Shown("NAME"), "Zed");
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Customer 1|1.5|note 1");  // nothing written before commit
+    editing::EditSnapshot* s = editing::EditSnapshotOf();
+    ASSERT_NE(s, nullptr);
+    const editing::UndoStep* undo = s->undo.get();
+    // The same value typed again stores nothing and records no undo step.
+    ASSERT_EQ(Set("NAME", "Zed"), 1);
+    EXPECT_EQ(s->undo.get(), undo);
+    // Blanks past the field's size are accepted.
+    ASSERT_EQ(Set("NAME", "Zed                           "), 1);
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_EQ(editing::EditSnapshotOf(), nullptr);
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Zed|1.5|note 1");
+    EXPECT_EQ(Shown("NAME"), "Zed");
+}
+
+TEST_F(EditingTest, BadTypedTextKeepsTheValueAndRecordsNoUndo) {
+    struct Case {
+        const char* field;
+        const char* text;
+        int message;
+    } cases[] = {{"AMOUNT", "--3", 32979}, {"AMOUNT", "1e999", 32979}, {"AMOUNT", "abc", 32979},
+                 {"NAME", "a text far longer than twenty characters", 32977}};
+    for (const Case& c : cases) {
+        shown.clear();
+        EXPECT_EQ(Set(c.field, c.text), 0) << c.text;
+        ASSERT_FALSE(shown.empty()) << c.text;
+        EXPECT_EQ(shown.front(), c.message) << c.text;
+    }
+    EXPECT_EQ(Shown("AMOUNT"), "1.5");
+    EXPECT_EQ(Shown("NAME"), "Customer 1");
+    editing::EditSnapshot* s = editing::EditSnapshotOf();
+    EXPECT_TRUE(!s || !s->undo);
+}
+
+TEST_F(EditingTest, UndoTwiceRestoresTheChange) {
+    ASSERT_EQ(Set("NAME", "First"), 1);
+    ASSERT_EQ(editing::RowUndoLastChange(row_), 1);
+    EXPECT_EQ(Shown("NAME"), "Customer 1");
+    ASSERT_EQ(editing::RowUndoLastChange(row_), 1);
+    EXPECT_EQ(Shown("NAME"), "First");
+}
+
+TEST_F(EditingTest, AnotherUsersChangeAsksAndEachAnswerDoesItsPart) {
+    struct Case {
+        int answer;
+        int committed;
+        const char* inFile;
+        const char* shown;
+    } cases[] = {{IDYES, 1, "Mine", "Mine"}, {IDNO, 1, "Theirs", "Theirs"}, {IDCANCEL, 0, "Theirs", "Mine"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        shown.clear();
+        ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, rows::kMoveFirst), 1);
+        ASSERT_EQ(Set("NAME", "Mine"), 1);
+        OtherUser(0, "Theirs");
+        platform::AnswerDialog(IDD_MSGBOX_YESNOCANCEL, {platform::DialogStep::Press(c.answer)});
+        EXPECT_EQ(Commit(), c.committed);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.front(), fields::kMsgChangedByOther);
+        EXPECT_EQ(Read("CUSTOMER.DBF")[0], std::string("0|1|") + c.inFile + "|1.5|note 1");
+        EXPECT_EQ(Shown("NAME"), c.shown);
+        uint16_t flags = 0;
+        editing::RowCancelEdit(row_, &flags);
+        OtherUser(0, "Customer 1");
+        ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, rows::kMoveFirst), 1);
+    }
+}
+
+// Another user holds the record's lock: a second handle on the table file
+// (the driver keeps one open table per file within a process, so a second
+// engine handle would share this one's locks).
+TEST_F(EditingTest, AnotherHandleHoldingTheLock) {
+    const std::string path = data_ + "/CUSTOMER.DBF";
+    uint8_t header[12] = {};
+    {
+        std::ifstream in(path, std::ios::binary);
+        in.read(reinterpret_cast<char*>(header), sizeof header);
+    }
+    const DWORD headerLength = header[8] | (header[9] << 8), recordLength = header[10] | (header[11] << 8);
+    HANDLE other = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(LockFile(other, headerLength, 0, recordLength, 0)) << "record 1";
+    // The edit cannot begin: the engine's retry question is the host's (none
+    // here, so the read ends as declined); nothing more is said, the row is
+    // unchanged and no edit is left.
+    for (bool lockOnStart : {true, false}) {
+        editing::SetEditLocksOnStart(lockOnStart);
+        shown.clear();
+        EXPECT_EQ(Set("NAME", "Blocked"), 0);
+        EXPECT_TRUE(shown.empty());
+        EXPECT_EQ(Shown("NAME"), "Customer 1");
+        EXPECT_EQ(editing::EditSnapshotOf(), nullptr);
+    }
+    // Locked while the edit was open: the commit ends without a message and
+    // writes nothing; the user's values stay to commit again.
+    UnlockFile(other, headerLength, 0, recordLength, 0);
+    ASSERT_EQ(Set("NAME", "Later"), 1);
+    ASSERT_TRUE(LockFile(other, headerLength, 0, recordLength, 0));
+    shown.clear();
+    EXPECT_EQ(Commit(), 0);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(Shown("NAME"), "Later");
+    EXPECT_NE(editing::EditSnapshotOf(), nullptr);
+    UnlockFile(other, headerLength, 0, recordLength, 0);
+    CloseHandle(other);
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Customer 1|1.5|note 1");
+    EXPECT_EQ(Commit(), 1);
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Later|1.5|note 1");
+}
+
+TEST_F(EditingTest, RecordDeletedByAnotherUserCountsAsCommitted) {
+    ASSERT_EQ(Set("NAME", "Gone"), 1);
+    OtherUser(0, "delete");
+    uint16_t flags = 0;
+    EXPECT_EQ(editing::RowCommit(row_, &flags), 1);
+    EXPECT_EQ(flags & editing::kCommitMainRecordGone, editing::kCommitMainRecordGone);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), fields::kMsgRecordGone);
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], "1|1|Customer 1|1.5|note 1");
+}
+
+TEST_F(EditingTest, MemoIsCommittedAndNegativeLengthCountsAsChanged) {
+    const uint32_t notes = Id(kCustomers, "NOTES");
+    const char text[] = "a longer note written through the rows";
+    ASSERT_EQ(editing::FldSetTextHandle(notes, row_, text, sizeof text), 1);
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], std::string("0|1|Customer 1|1.5|") + text);
+    // The same text again is no change, unless its length comes negative.
+    ASSERT_EQ(editing::FldSetTextHandle(notes, row_, text, sizeof text), 1);
+    editing::EditSnapshot* s = editing::EditSnapshotOf();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->tables[0].state & editing::kEntryChanged, 0);
+    ASSERT_EQ(editing::FldSetTextHandle(notes, row_, text, -static_cast<int32_t>(sizeof text)), 1);
+    EXPECT_EQ(s->tables[0].state & editing::kEntryChanged, editing::kEntryChanged);
+}
+
+TEST_F(EditingTest, NewRecordIsInsertedOrCancelledBackToTheFirst) {
+    ASSERT_EQ(editing::RowStartNewRecord(row_, kCustomers, false), 0);
+    ASSERT_EQ(Set("CUSTNO", "99"), 1);
+    ASSERT_EQ(Set("NAME", "Newcomer"), 1);
+    ASSERT_EQ(Commit(), 1);
+    std::vector<std::string> lines = Read("CUSTOMER.DBF");
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[5].substr(0, 14), "0|99|Newcomer|");
+    // Cancelling a new record returns the row to the first record.
+    ASSERT_EQ(editing::RowStartNewRecord(row_, kCustomers, false), 0);
+    ASSERT_EQ(Set("NAME", "Never"), 1);
+    uint16_t flags = 0;
+    editing::RowCancelEdit(row_, &flags);
+    EXPECT_EQ(Shown("NAME"), "Customer 1");
+    EXPECT_EQ(Read("CUSTOMER.DBF").size(), 6u);
+}
+
+TEST_F(EditingTest, MemoFailureAfterInsertRemovesTheRecord) {
+    ASSERT_EQ(editing::RowStartNewRecord(row_, kCustomers, false), 0);
+    ASSERT_EQ(Set("CUSTNO", "77"), 1);
+    const char text[] = "memo that cannot be written";
+    ASSERT_EQ(editing::FldSetTextHandle(Id(kCustomers, "NOTES"), row_, text, sizeof text), 1);
+    editing::SetWriteFault([](const char* step, uint16_t) { return std::strcmp(step, "memo") == 0 ? -1006 : 0; });
+    EXPECT_EQ(Commit(), 0);
+    std::vector<std::string> lines = Read("CUSTOMER.DBF");
+    for (size_t i = 5; i < lines.size(); ++i) EXPECT_EQ(lines[i][0], '1') << lines[i];  // removed again
+    EXPECT_EQ(Shown("CUSTNO"), "77");  // the user's values stay
+    editing::SetWriteFault(nullptr);
+    EXPECT_EQ(Commit(), 1);
+    lines = Read("CUSTOMER.DBF");
+    EXPECT_EQ(lines.back(), std::string("0|77||None|") + text);
+}
+
+TEST_F(EditingTest, DeleteRemovesRelatedRecordsOfADeleteRelatedJoin) {
+    JoinRecord* join = joins::JoinBetween(doc_, kOrders, kCustomers);
+    ASSERT_NE(join, nullptr);
+    (join->sideA.tableId == kOrders ? join->sideA : join->sideB).sideOption |= editing::kJoinDeleteRelated;
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, rows::kMoveNext), 1);  // customer 2: orders 1, 4, 7
+    ASSERT_EQ(editing::RowDeleteRecord(row_, kCustomers, true), 1);
+    const std::vector<std::string> customers = Read("CUSTOMER.DBF");
+    EXPECT_EQ(customers[1][0], '1');
+    EXPECT_EQ(customers[0][0], '0');
+    const std::vector<std::string> orders = Read("ORDERS.DBF");
+    ASSERT_EQ(orders.size(), 8u);
+    for (const std::string& line : orders) {
+        const bool ofTwo = line.substr(line.rfind('|')) == "|2";
+        EXPECT_EQ(line[0], ofTwo ? '1' : '0') << line;
+    }
+}
+
+TEST_F(EditingTest, NewRecordTakesItsAutoEnterValuesAndADuplicateItsSource) {
+    FieldRecord* name = &doc_->tables[0]->fields[FieldIdIndex(Id(kCustomers, "NAME")) - 1];
+    schema::AutoEnterRecord* data = schema::AutoEnterNew(schema::kAutoData, "Anonymous", doc_->segment);
+    ASSERT_EQ(schema::AutoEnterBuild(doc_->tables[0], data, name), 0);
+    ASSERT_EQ(editing::RowStartNewRecord(row_, kCustomers, false), 0);
+    EXPECT_EQ(Shown("NAME"), "Anonymous");
+    ASSERT_EQ(Set("CUSTNO", "42"), 1);
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_EQ(Read("CUSTOMER.DBF").back().substr(0, 15), "0|42|Anonymous|");
+    // A duplicate keeps the values of the record it copies.
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, rows::kMoveFirst), 1);
+    ASSERT_EQ(editing::RowStartNewRecord(row_, kCustomers, true), 0);
+    EXPECT_EQ(Shown("NAME"), "Customer 1");
+    ASSERT_EQ(Set("CUSTNO", "43"), 1);
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_EQ(Read("CUSTOMER.DBF").back(), "0|43|Customer 1|1.5|note 1");
+    // The copy has a memo block of its own: changing it leaves the source's note.
+    ASSERT_EQ(editing::FldSetTextHandle(Id(kCustomers, "NOTES"), row_, "copy's own", 11), 1);
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_EQ(Read("CUSTOMER.DBF").back(), "0|43|Customer 1|1.5|copy's own");
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Customer 1|1.5|note 1");
+}
+
+TEST_F(EditingTest, ARelatedOnlyChangeWritesOnlyThatTable) {
+    ASSERT_EQ(rows::RowSeekFoundSet(row_, kOrders, rows::kMoveFirst, 0), 1);  // customer 1's first order
+    std::ifstream before(data_ + "/CUSTOMER.DBF", std::ios::binary);
+    const std::string customers{std::istreambuf_iterator<char>(before), {}};
+    int flags = 0;
+    ASSERT_EQ(editing::FldSetText(row_, Id(kOrders, "ORDNO"), "300", &flags), 1);
+    ASSERT_EQ(Commit(), 1);
+    std::ifstream after(data_ + "/CUSTOMER.DBF", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), customers);
+    const std::vector<std::string> orders = Read("ORDERS.DBF");
+    EXPECT_NE(std::find(orders.begin(), orders.end(), "0|300|1"), orders.end());
+}
+
+TEST_F(EditingTest, NewRelatedRecordGetsItsParentsKeyAndAnEmptyKeyIsRefused) {
+    ASSERT_EQ(editing::RowStartNewRecord(row_, kOrders, false), 0);
+    int flags = 0;
+    ASSERT_EQ(editing::FldSetText(row_, Id(kOrders, "ORDNO"), "500", &flags), 1);
+    const uint8_t* key = editing::RowGetFieldValue(Id(kOrders, "CUSTNO"), row_);
+    ASSERT_NE(key, nullptr);
+    double custno = 0;
+    std::memcpy(&custno, key + 1, 8);
+    EXPECT_EQ(custno, 1.0);  // copied from customer 1
+    ASSERT_EQ(editing::FldSetText(row_, Id(kOrders, "CUSTNO"), "", &flags), 1);
+    shown.clear();
+    EXPECT_EQ(Commit(), 0);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), fields::kMsgEmptyJoinKey);
+    EXPECT_EQ(Read("ORDERS.DBF").size(), 8u);
+    ASSERT_EQ(editing::FldSetText(row_, Id(kOrders, "CUSTNO"), "1", &flags), 1);
+    EXPECT_EQ(Commit(), 1);
+    EXPECT_EQ(Read("ORDERS.DBF").back(), "0|500|1");
+}
+
+TEST_F(EditingTest, FailingWriteLeavesTheStoredRecordAndKeepsTheValues) {
+    ASSERT_EQ(Set("NAME", "Unsaved"), 1);
+    editing::SetWriteFault([](const char* step, uint16_t) { return std::strcmp(step, "modify") == 0 ? -1006 : 0; });
+    EXPECT_EQ(Commit(), 0);
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Customer 1|1.5|note 1");
+    EXPECT_EQ(Shown("NAME"), "Unsaved");
+    editing::SetWriteFault(nullptr);
+    EXPECT_EQ(Commit(), 1);
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Unsaved|1.5|note 1");
+}
+
+TEST_F(EditingTest, TypingIntoACalculatedFieldDoesNothing) {
+    int flags = 0;
+    EXPECT_EQ(editing::FldSetText(row_, MakeFieldId(kTableCalculated, 1), "5", &flags), 0);
+    EXPECT_EQ(editing::EditSnapshotOf(), nullptr);
+}
+
+// A table used twice (an alias group over one file): the value typed into
+// one shows in the other's place of the row too.
+TEST_F(EditingTest, AnAliasShowsTheNewValueTwice) {
+    const uint16_t alias = schema::DocAppendTable(doc_)->tableId;
+    ASSERT_TRUE(Attach(alias, "CUSTOMER.DBF"));
+    ASSERT_NE(app::DocLayoutRecPosFor(doc_), nullptr);
+    doc_->tables[kCustomers - 1]->tableFlags |= uint16_t{kCustomers} << 8;
+    doc_->tables[alias - 1]->tableFlags |= uint16_t{kCustomers} << 8;
+    app::RecPosFree(row_);
+    row_ = app::RecPosAllocFor(doc_, 0);
+    ASSERT_NE(row_, nullptr);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, rows::kMoveFirst), 1);
+    // The alias's place in the row shows the same record.
+    const TableRecord* t = doc_->tables[kCustomers - 1];
+    std::memcpy(rows::RowImageAt(doc_, row_, alias), rows::RowImageAt(doc_, row_, kCustomers), t->recordImageSize);
+    ASSERT_EQ(Set("NAME", "Twice"), 1);
+    const uint8_t* other = editing::RowGetFieldValue(MakeFieldId(alias, FieldIdIndex(Id(kCustomers, "NAME"))), row_);
+    ASSERT_NE(other, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char*>(other + 1), "Twice");
+    EXPECT_NE(doc_->tables[alias - 1]->fields[FieldIdIndex(Id(kCustomers, "NAME")) - 1].optionFlags & 0x8000, 0);
+}
+
+// A write refused for a duplicate key (engine -3004) names the key's values,
+// the table and the key fields; the values stay to commit again, and the
+// memo the driver wrote before the refusal is not taken for another user's.
+TEST_F(EditingTest, DuplicateKeyMessageNamesTheKeyValues) {
+    std::vector<std::string> texts;
+    app::SetMessageObserver([&](int id, UINT, const app::MsgArgs& args) {
+        shown.push_back(id);
+        if (id == fields::kMsgDuplicateKey)
+            for (const app::MsgArg& a : args) texts.push_back(a.text ? a.text : "");
+    });
+    TableRecord* t = doc_->tables[kCustomers - 1];
+    t->fields[FieldIdIndex(Id(kCustomers, "NAME")) - 1].flags |= 0x10;  // the field has an index
+    t->fields[FieldIdIndex(Id(kCustomers, "CUSTNO")) - 1].flags |= 0x10;
+    editing::SetWriteFault([](const char* step, uint16_t) { return std::strcmp(step, "modify") == 0 ? -3004 : 0; });
+    ASSERT_EQ(Set("NAME", "Taken"), 1);
+    const char note[] = "a note written before the refusal";
+    ASSERT_EQ(editing::FldSetTextHandle(Id(kCustomers, "NOTES"), row_, note, sizeof note), 1);
+    EXPECT_EQ(Commit(), 0);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "1, Taken");
+    EXPECT_EQ(texts[2], "CUSTNO, NAME");
+    EXPECT_EQ(Shown("NAME"), "Taken");
+    editing::SetWriteFault(nullptr);
+    shown.clear();
+    EXPECT_EQ(Commit(), 1);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], std::string("0|1|Taken|1.5|") + note);
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+// Editing 10,000 records of a 100,000-record dBASE table one field each and
+// committing them one at a time through the rows of a view (the typed text,
+// the edit snapshot, the locked re-read and compare, the modify), beside
+// sqlite3 updating the same rows one statement each in autocommit with
+// synchronous=OFF (the driver's durability) on a file in the same folder.
+// Min and median over several runs, their ratio, and the read and write
+// system calls per commit of our side are printed. --small for CI. Runs
+// under the tests' engine starter.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bench_runs.h"
+#include "dbf_head.h"
+#include "editing.h"
+#include "joins.h"
+#include "linked_engine.h"
+#include "open_document.h"
+#include "qengine.h"
+#include "rec_pos.h"
+#include "rows.h"
+#include "schema.h"
+#include "table_helpers.h"
+#include "table_open.h"
+#include "view_context.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+uint32_t g_records = 100'000;
+uint32_t g_step = 10;  // every tenth record is edited
+
+void WriteTable(const std::string& folder) {
+    char text[64];
+    std::ofstream customers(folder + "/CUSTOMER.DBF", std::ios::binary);
+    customers << bench::DbfHead({{"CUSTNO", 'N', 8, 0}, {"NAME", 'C', 20, 0}}, g_records);
+    for (uint32_t i = 1; i <= g_records; ++i) {
+        std::snprintf(text, sizeof text, " %8uCustomer %-11u", i, i);
+        customers.write(text, 1 + 8 + 20);
+    }
+    customers.put(0x1A);
+}
+
+sqlite3* SqliteTable(const std::string& folder, const char* synchronous) {
+    sqlite3* db = nullptr;
+    const std::string file = folder + "/edit-" + synchronous + ".db";
+    fs::remove(file);
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return nullptr;
+    const std::string pragma = std::string("PRAGMA synchronous=") + synchronous + ";";
+    sqlite3_exec(db, pragma.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "CREATE TABLE customer (CUSTNO INTEGER, NAME TEXT); BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* c = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO customer VALUES (?, ?)", -1, &c, nullptr);
+    char name[32];
+    for (uint32_t i = 1; i <= g_records; ++i) {
+        std::snprintf(name, sizeof name, "Customer %u", i);
+        sqlite3_bind_int(c, 1, static_cast<int>(i));
+        sqlite3_bind_text(c, 2, name, -1, SQLITE_TRANSIENT);
+        sqlite3_step(c);
+        sqlite3_reset(c);
+    }
+    sqlite3_finalize(c);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return db;
+}
+
+uint64_t SystemCalls() {
+    const bench::SystemCalls calls = bench::CountSystemCalls();
+    return calls.reads + calls.writes;
+}
+
+uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
+
+class EditCommits {
+public:
+    bool Open(const std::string& folder) {
+        DataSourceTypeRecord* types = nullptr;
+        uint32_t typeCount = 0;
+        if (XInit(&types, &typeCount, nullptr, nullptr, &host_, nullptr, nullptr, "EN", 0, 0) != 0) return false;
+        started_ = true;
+        for (uint32_t i = 0; i < typeCount; ++i)
+            if (types[i].typeCode == kTypeCodeDbase3 && std::string(types[i].inlineExtension) == "dbf")
+                dbaseType_ = static_cast<int>(i);
+        schema::SetPreferenceReader(&NoPreference);
+        doc_ = schema::DocCreate("edit", 0);
+        if (!doc_ || !Attach(1, folder + "/CUSTOMER.DBF")) return false;
+        if (!app::DocLayoutRecPosFor(doc_)) return false;
+        app::CurrentView().document = doc_;
+        app::CurrentView().view = &view_;
+        rows::InstallRowsServices();
+        rows::ViewRowsSetup setup;
+        setup.mainTable = 1;
+        rows::RowsAttachView(&view_, setup);
+        row_ = app::RecPosAllocFor(doc_, 0);
+        return row_ != nullptr;
+    }
+    ~EditCommits() {
+        editing::EditSnapshotFreeFor(&view_);
+        rows::RowsDetachView(&view_);
+        if (row_) app::RecPosFree(row_);
+        if (doc_) {
+            app::DocFreeRecPos(doc_);
+            docopen::DocCloseAndDestroy(doc_);
+        }
+        if (started_) XExit();
+    }
+    // Edits every g_step-th record's name and commits it; the commits that
+    // succeeded, *calls the read and write system calls.
+    uint32_t Run(int round, uint64_t* calls) {
+        const uint64_t before = SystemCalls();
+        uint32_t committed = 0;
+        char name[32];
+        int moved = rows::RowMoveTableRecord(row_, 1, rows::kMoveFirst);
+        for (uint32_t n = 1; moved && n <= g_records; n += g_step) {
+            std::snprintf(name, sizeof name, "Edited %d.%u", round, n);
+            int flags = 0;
+            uint16_t out = 0;
+            if (editing::FldSetText(row_, MakeFieldId(1, 2), name, &flags) == 1 && editing::RowCommit(row_, &out) == 1)
+                ++committed;
+            for (uint32_t k = 0; k < g_step && moved; ++k) moved = rows::RowMoveTableRecord(row_, 1, rows::kMoveNext);
+        }
+        if (calls) *calls = SystemCalls() - before;
+        return committed;
+    }
+
+private:
+    bool Attach(uint16_t id, const std::string& path) {
+        OpenParameterBlock block{};
+        TableHandle* h = nullptr;
+        if (XOpenTable(dbaseType_, 0, path.c_str(), &h, &block) != 0) return false;
+        return docopen::TblAttach(doc_, id, path.c_str(), h, static_cast<uint32_t>(dbaseType_), nullptr, nullptr,
+                                  nullptr, {}, 0) == 1;
+    }
+    HostCallbackTable host_{};
+    bool started_ = false;
+    int dbaseType_ = -1;
+    DocumentRecord* doc_ = nullptr;
+    app::RecPosBuffer* row_ = nullptr;
+    int view_ = 0;
+};
+
+uint32_t SqliteUpdates(sqlite3* db, int round) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE customer SET NAME = ? WHERE rowid = ?", -1, &s, nullptr);
+    uint32_t done = 0;
+    char name[32];
+    for (uint32_t n = 1; n <= g_records; n += g_step) {
+        std::snprintf(name, sizeof name, "Edited %d.%u", round, n);
+        sqlite3_bind_text(s, 1, name, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(s, 2, static_cast<int>(n));
+        if (sqlite3_step(s) == SQLITE_DONE) ++done;
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    return done;
+}
+
+TEST(EditCommitBench, OneFieldEditedAndCommittedPerRecordBesideSqlite) {
+    int runs = 5;
+    for (const std::string& a : ::testing::internal::GetArgvs()) {
+        if (a == "--small") {
+            g_records = 2'000;
+            runs = 2;
+        }
+    }
+    const std::string folder = schema_test::EngineFolder() + "/bench";
+    fs::create_directories(folder);
+    WriteTable(folder);
+    sqlite3* db = SqliteTable(folder, "OFF");
+    sqlite3* durable = SqliteTable(folder, "FULL");
+    ASSERT_NE(db, nullptr);
+    ASSERT_NE(durable, nullptr);
+    EditCommits edits;
+    ASSERT_TRUE(edits.Open(folder));
+    uint32_t ours = 0, theirs = 0;
+    uint64_t calls = 0;
+    int round = 0, sqliteRound = 0;
+    const auto [a, b] = bench::RepeatInTurn(
+        runs,
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            ours = edits.Run(++round, &calls);
+            return bench::Seconds(start);
+        },
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            theirs = SqliteUpdates(db, ++sqliteRound);
+            return bench::Seconds(start);
+        });
+    sqlite3_close(db);
+    // The driver flushes the table when the engine's execution ends (once per
+    // commit); sqlite3 with its own flush on each commit, for comparison.
+    int durableRound = 0;
+    const bench::Figures c = bench::Repeat(runs, [&] {
+        const auto start = std::chrono::steady_clock::now();
+        SqliteUpdates(durable, ++durableRound);
+        return bench::Seconds(start);
+    });
+    sqlite3_close(durable);
+    const uint32_t expected = (g_records + g_step - 1) / g_step;
+    EXPECT_EQ(ours, expected) << "every edit committed";
+    EXPECT_EQ(theirs, expected);
+    std::printf("%u records, %u edited and committed one at a time\n", g_records, expected);
+    bench::PrintLine("edit + commit (FldSetText, RowCommit)", a, "sqlite3 UPDATE autocommit, synchronous=OFF", b);
+    bench::PrintLine("edit + commit (FldSetText, RowCommit)", a, "sqlite3 UPDATE autocommit, synchronous=FULL", c);
+    std::printf("system calls per commit (read and write): %.2f\n", ours ? static_cast<double>(calls) / ours : 0.0);
+}
+
+}  // namespace

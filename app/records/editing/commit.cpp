@@ -12,6 +12,7 @@
 #include "editing.h"
 #include "editing_internal.h"
 #include "error_report.h"
+#include "view_data_state.h"
 #include "joins.h"
 #include "message_box.h"
 #include "app_state.h"
@@ -21,6 +22,7 @@
 #include "row_layout.h"
 #include "rows.h"
 #include "field_values.h"
+#include "found_set_edits.h"
 #include "neighbours.h"
 #include "schema.h"
 #include "validation.h"
@@ -222,6 +224,13 @@ void InsertUpkeep(CommitWalk* w, uint16_t table, TableRecord* t) {
     app::Neighbour().script->ScrRaiseViewEvent(app::CurrentView().window, kEventRecordInserted, table);
     if (app::App().mainWindow) PostMessageA(app::App().mainWindow, WM_COMMAND, kCommandRecordInserted, 0);
     if (w->row) rows::RowCacheRecordInserted(w->row, table);
+    // The view's found set keeps the new record: a main record last, a related
+    // one beside its parent's other records.
+    const foundsets::ViewDataState* state = foundsets::CurrentDataState();
+    if (w->row && state && state->doc == doc && state->foundSet) {
+        if (table == state->foundSet->mainTable) foundsets::FoundSetAppendMain(w->row, state->foundSet);
+        else foundsets::FoundSetInsertJoined(w->row, table, state->foundSet);
+    }
 }
 
 int RowCommitWriteTable(uint16_t table, uint16_t, void* user) {

@@ -62,6 +62,7 @@ struct TableIndexes {
     // The table file's last-write time at the last index check, and the
     // table's own write count then.
     FILETIME seenWrite{};
+    IndexTimeStamp seenUpdateStamp{};  // the header's update stamp then
     uint32_t seenOwnWrites = 0;
     bool seenValid = false;
     SearchPosition search;

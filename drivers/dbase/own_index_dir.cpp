@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "diag_log.h"
+#include "direct_access.h"
 #include "locks.h"
 #include "own_index.h"
 #include "platform/win_files.h"
@@ -79,6 +80,33 @@ ExpressionList* LoadExpression(TableIndexes& ti, const IndexDirectoryEntry& e) {
     std::memcpy(&parts, bytes.data() + 6, 2);
     if (total != length || parts == 0 || 8u + 10u * parts > length) return nullptr;
     return exprConvertS_From302(bytes.data());
+}
+
+uint64_t Ticks(const FILETIME& f) { return (static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime; }
+
+// Our own update stamp lies at least a minute past the table file's last
+// write through this driver (UpdateStampFor; the stamp keeps hundredths, the
+// file time is finer). A last write later than that is not ours, even when
+// it is earlier than the stamp.
+bool WrittenAfterOwnWrites(const FILETIME& written, const FILETIME& stamp) {
+    constexpr uint64_t kMinute = 60ull * 10000000ull;
+    constexpr uint64_t kHundredth = 100000ull;
+    return Ticks(written) + kMinute >= Ticks(stamp) + kHundredth;
+}
+
+// The record checksum of the table as it is on disk now (live records only,
+// as the index build and our own writes sum them).
+int TableChecksum(DbfTable* t, RecordChecksum* sum) {
+    DirectState d;
+    int r = DirectInitState(t, &d);
+    *sum = RecordChecksum{};
+    for (;;) {
+        const uint8_t* record = nullptr;
+        uint32_t n = 0;
+        if (r == 0) r = DirectNext(t, &d, &record, &n);
+        if (r != 0 || !record) return r;
+        AddToChecksum(*sum, n, record, d.recordLength, +1);
+    }
 }
 
 }  // namespace
@@ -334,19 +362,33 @@ int didxChk(DbfTable* t) {
         const int load = didxLoadDir(ti);
         if (load != 0) return load;
     }
-    if (t->indexCount > 0 && t->indexTimeCheck && t->file != INVALID_HANDLE_VALUE) {
+    if (t->indexCount > 0 && t->file != INVALID_HANDLE_VALUE) {
         FILETIME written{}, stamp{};
         const SYSTEMTIME st = SystemTimeFromStamp(ti.header.updateStamp);
         if (!GetFileTime(t->file, nullptr, nullptr, &written)) return 0;
-        bool foreign = SystemTimeToFileTime(&st, &stamp) && CompareFileTime(&stamp, &written) < 0;
+        const bool stamped = SystemTimeToFileTime(&st, &stamp);
+        bool foreign = t->indexTimeCheck && stamped && CompareFileTime(&stamp, &written) < 0;
         // The stamp's margin covers file times that lag behind; it must not
         // hide a write inside it. On a table this handle alone has open, a
         // last-write time that moved while the driver wrote nothing is
         // another program's write.
-        if (!foreign && !t->shared && ti.seenValid && ti.seenOwnWrites == t->ownWrites &&
-            CompareFileTime(&written, &ti.seenWrite) != 0)
-            foreign = true;
+        const bool movedBehindUs = ti.seenValid && ti.seenOwnWrites == t->ownWrites &&
+                                   CompareFileTime(&written, &ti.seenWrite) != 0;
+        if (!foreign && !t->shared && movedBehindUs) foreign = true;
+        // Another program may change the table keeping its size, record
+        // count and header date. Its records must then still sum to what the
+        // index file recorded, else the indexes hold old rows. In doubt: at
+        // the first check since the open (with or without the time check),
+        // when the table was written after our own last write; on a shared
+        // table, when it was written while the update stamp, which the other
+        // users of this driver renew with their writes, stayed.
+        const bool doubt = !ti.seenValid ? !stamped || WrittenAfterOwnWrites(written, stamp)
+                                         : t->shared && movedBehindUs &&
+                                               CompareStamps(ti.header.updateStamp, ti.seenUpdateStamp) == 0;
+        RecordChecksum sum{};
+        if (!foreign && doubt && TableChecksum(t, &sum) == 0 && sum != ti.header.checksum) foreign = true;
         ti.seenWrite = written;
+        ti.seenUpdateStamp = ti.header.updateStamp;
         ti.seenOwnWrites = t->ownWrites;
         ti.seenValid = true;
         if (foreign) {

@@ -785,4 +785,63 @@ TEST_F(DbfFinds, NoFindAndNoSortListGivesNoResult) {
     EXPECT_EQ(result, nullptr);
 }
 
+// Another program changes every record's city in place: the same size, the
+// same record count, the same header date. Finds read the new rows, whether
+// the table was closed meanwhile, stayed open or the engine was restarted,
+// never the old rows an index built earlier still holds.
+constexpr char kCityRewriter[] = R"(
+import dbf, sys
+path, shift = sys.argv[1], int(sys.argv[2])
+cities = ['Berlin', 'bern', 'Paris', 'PARIS', 'Oslo', '']
+t = dbf.Table(path)
+t.open(dbf.READ_WRITE)
+for i, record in enumerate(t, 1):
+    dbf.write(record, city=cities[(i + shift) % 6])
+t.close()
+)";
+
+TEST_F(DbfFinds, RowsAnotherProgramChangedAreFoundByTheirNewValues) {
+    const std::string script = box_.File("rewriter.py");
+    std::ofstream(script) << kCityRewriter;
+    const auto rewrite = [&](int shift) {
+        const std::string command = std::string(kPython) + " " + script + " " + table_ + " " + std::to_string(shift);
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    };
+    const auto oslo = [](int shift) {
+        std::vector<uint32_t> ids;
+        for (uint32_t i = 1; i <= static_cast<uint32_t>(kRows); ++i)
+            if ((i + static_cast<uint32_t>(shift)) % 6 == 4) ids.push_back(i);
+        return ids;
+    };
+    const auto findOslo = [&](int shift, const char* when) {
+        EngineFind* f = Compile({{{"CITY", "oslo"}}}, main_);
+        std::vector<uint32_t> got;
+        int strategy = -1;
+        ASSERT_EQ(Run(f, main_, &got, &strategy), 0) << when;
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, oslo(shift)) << when;
+        api().FndFree(f);
+    };
+    const uintmax_t size = std::filesystem::file_size(table_);
+    findOslo(0, "as written");  // builds the index on CITY
+    doc_.reset();
+    rewrite(1);
+    ASSERT_EQ(std::filesystem::file_size(table_), size);
+    doc_ = std::make_unique<TestDocument>(box_.api);
+    main_ = doc_->AddDbfTable(table_, box_.DbaseType(), "people");
+    findOslo(1, "changed while closed");
+    rewrite(2);
+    findOslo(2, "changed while open");
+    // And across a restart of the engine, as a later session sees the table.
+    doc_.reset();
+    api().XExit();
+    rewrite(3);
+    static HostCallbackTable host{};
+    host.progressStep = ProgressStep;
+    ASSERT_EQ(box_.Start(&host), 0);
+    doc_ = std::make_unique<TestDocument>(box_.api);
+    main_ = doc_->AddDbfTable(table_, box_.DbaseType(), "people");
+    findOslo(3, "changed while the engine was down");
+}
+
 }  // namespace

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <set>
 #include <tuple>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -380,6 +382,48 @@ TEST_F(IndexMaintenance, WithTheTimeCheckOnlyAnotherProgramsWriteDropsTheIndexes
     ASSERT_EQ(GetIndexes(h_, kinds.data()), 0);
     EXPECT_EQ(kinds[0], 0);
     DBLogin(1, "NONE", 0, 0, 0, 0, 0, 0);
+}
+
+// Without the time check, another program's change that keeps the table's
+// size and record count, made within the stamp's minute, still drops the
+// indexes: the records no longer sum to the index file's checksum (at the
+// open), or the file changed while the driver wrote nothing (while open).
+TEST_F(IndexMaintenance, WithoutTheTimeCheckAnotherProgramsChangeInPlaceDropsTheIndexes) {
+    DBLogin(1, "NONE", 0, 0, 0, 0, 0, 0);
+    h_ = Reopen(h_, "keep.dbf");
+    for (int i = 0; i < 5; ++i) Add(i, "T");
+    ASSERT_EQ(MakeIndex(h_, {{0, 0, 6}}, &byNum_, 3), 0);
+    ASSERT_EQ(Modify(h_, 1, {7.0, std::string("T")}), 0);
+    h_ = Reopen(h_, "keep.dbf");
+    std::vector<uint8_t> kinds(3);
+    ASSERT_EQ(GetIndexes(h_, kinds.data()), 0);
+    EXPECT_EQ(kinds[0], 3);  // our own writes keep it
+    const auto bytes = FileBytes("keep.dbf");
+    const uint32_t headerLength = bytes[8] | (bytes[9] << 8), recordLength = bytes[10] | (bytes[11] << 8);
+    // Written two seconds from now: well inside the minute, and not within
+    // the hundredth of a second our own last write may share with it.
+    const auto changeThirdNumber = [&](const char* digits) {
+        const int f = ::open(folder_.File("keep.dbf").c_str(), O_WRONLY);
+        ASSERT_GE(f, 0);
+        EXPECT_EQ(::pwrite(f, digits, 6, headerLength + 2 * recordLength + 1), 6);
+        timespec times[2]{{0, UTIME_OMIT}, {}};
+        clock_gettime(CLOCK_REALTIME, &times[1]);
+        times[1].tv_sec += 2;
+        EXPECT_EQ(::futimens(f, times), 0);
+        ::close(f);
+    };
+    changeThirdNumber("    42");
+    ASSERT_EQ(GetIndexes(h_, kinds.data()), 0);
+    EXPECT_EQ(kinds[0], 0) << "changed while open";
+    ASSERT_EQ(MakeIndex(h_, {{0, 0, 6}}, &byNum_, 3), 0);
+    EXPECT_EQ(Walk(h_, byNum_).back(), 3u);
+    Close(h_);
+    changeThirdNumber("    -1");
+    h_ = nullptr;
+    ASSERT_EQ(Open("keep.dbf", &h_), 0);
+    open_.push_back(h_);
+    ASSERT_EQ(GetIndexes(h_, kinds.data()), 0);
+    EXPECT_EQ(kinds[0], 0) << "changed while closed";
 }
 
 }  // namespace

@@ -362,7 +362,10 @@ int didxChk(DbfTable* t) {
         const int load = didxLoadDir(ti);
         if (load != 0) return load;
     }
-    if (t->indexCount > 0 && t->file != INVALID_HANDLE_VALUE) {
+    // The table's last-write time is asked at the first check after an open,
+    // and at every check only with the time check on: a keyed read must not
+    // pay a system call for it.
+    if (t->indexCount > 0 && t->file != INVALID_HANDLE_VALUE && (t->indexTimeCheck || !ti.seenValid)) {
         FILETIME written{}, stamp{};
         const SYSTEMTIME st = SystemTimeFromStamp(ti.header.updateStamp);
         if (!GetFileTime(t->file, nullptr, nullptr, &written)) return 0;

@@ -412,9 +412,13 @@ TEST_F(IndexMaintenance, WithoutTheTimeCheckAnotherProgramsChangeInPlaceDropsThe
         EXPECT_EQ(::futimens(f, times), 0);
         ::close(f);
     };
+    // Changed while open: without the time check the driver does not ask the
+    // table's time at every use (a keyed read would pay a system call), so
+    // the change is seen at the next open.
     changeThirdNumber("    42");
+    h_ = Reopen(h_, "keep.dbf");
     ASSERT_EQ(GetIndexes(h_, kinds.data()), 0);
-    EXPECT_EQ(kinds[0], 0) << "changed while open";
+    EXPECT_EQ(kinds[0], 0) << "changed while open, seen at the next open";
     ASSERT_EQ(MakeIndex(h_, {{0, 0, 6}}, &byNum_, 3), 0);
     EXPECT_EQ(Walk(h_, byNum_).back(), 3u);
     Close(h_);

@@ -336,6 +336,7 @@ struct RecordFilterTest {
 struct RecordFilter {
     uint32_t count;          // every test must hold
     const RecordFilterTest* tests;
+    uint32_t leftOut;        // the driver adds the records it left out (for progress)
 };
 
 // The common head of every table, key-table and select handle; the driver's own

@@ -134,6 +134,7 @@ struct DbfTable {
     std::vector<uint8_t> readFields;         // per engine field, 1: reads fill it; empty: all
     std::vector<RecordFilterTest> filterTests;  // the engine's filter for one read; empty: none
     std::vector<const DbfField*> filterFields;  // per test: its field in `layout`
+    RecordFilter* filter = nullptr;             // the engine's filter: counts the records left out
     std::vector<uint8_t> image;              // record length + 1
     std::vector<uint8_t> oldImage;           // record length + 1
 

@@ -173,7 +173,7 @@ VLMR_EXPORT int SetTableProperty(TableHandle* h, SlotWord property, SlotWord val
         else t->readFields.clear();
         return 0;
     }
-    if (property == kTablePropertyRecordFilter) return SetRecordFilter(t, reinterpret_cast<const RecordFilter*>(value));
+    if (property == kTablePropertyRecordFilter) return SetRecordFilter(t, reinterpret_cast<RecordFilter*>(value));
     if (property == kPropReadOnly) {
         t->readOnly = value != 0;
         return 0;

@@ -24,9 +24,10 @@ bool TestHolds(const RecordFilterTest& test, const void* value) {
 
 }  // namespace
 
-int SetRecordFilter(DbfTable* t, const RecordFilter* filter) {
+int SetRecordFilter(DbfTable* t, RecordFilter* filter) {
     t->filterTests.clear();
     t->filterFields.clear();
+    t->filter = nullptr;
     if (!filter) return 0;
     // Engine field k is the k-th field of the file the engine sees.
     std::vector<const DbfField*> byEngineNumber;
@@ -42,7 +43,12 @@ int SetRecordFilter(DbfTable* t, const RecordFilter* filter) {
         t->filterTests.push_back(test);
         t->filterFields.push_back(byEngineNumber[test.field]);
     }
+    t->filter = filter;
     return 0;
+}
+
+void CountLeftOut(DbfTable* t, uint32_t records) {
+    if (t->filter) t->filter->leftOut += records;
 }
 
 bool Filtering(const DbfTable* t) { return !t->filterTests.empty(); }

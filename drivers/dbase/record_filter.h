@@ -11,7 +11,9 @@ namespace lqdbf {
 
 // Takes the filter (kTablePropertyRecordFilter) for the next read; null ends
 // it. kEngineNotSupported for a test this table cannot apply.
-int SetRecordFilter(DbfTable* t, const RecordFilter* filter);
+int SetRecordFilter(DbfTable* t, RecordFilter* filter);
+// Adds to the filter's count of records left out.
+void CountLeftOut(DbfTable* t, uint32_t records);
 bool Filtering(const DbfTable* t);
 // Whether the record image (deletion byte first) passes every test; the
 // values are converted into `scratch` exactly as a read would convert them.

@@ -168,6 +168,7 @@ int FillInFileOrder(DbfTable* t, const RunSource& source, int32_t* count, uint32
             // A filtered fill reads whole chunks: most records are left out.
             const uint32_t more = filtering ? UINT32_MAX : static_cast<uint32_t>(wanted - filled);
             if (!chunk.Load(n, source.step, more, &r)) {
+                CountLeftOut(t, leftOut);
                 *count = filled;
                 return shortened && r == 0 ? kStatusBadHeader : r;
             }
@@ -175,6 +176,7 @@ int FillInFileOrder(DbfTable* t, const RunSource& source, int32_t* count, uint32
         const uint8_t* image = chunk.Record(n);
         if (filtering && image[0] != '*' && !PassesFilter(t, image, filterScratch)) {
             if (++leftOut < mostLeftOut) continue;
+            --leftOut;
             last = true;
         }
         auto* buffer = reinterpret_cast<RecordBuffer*>(out);
@@ -187,6 +189,7 @@ int FillInFileOrder(DbfTable* t, const RunSource& source, int32_t* count, uint32
         space -= used;
         ++filled;
     }
+    CountLeftOut(t, leftOut);
     *count = filled;
     return 0;
 }

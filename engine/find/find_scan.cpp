@@ -50,8 +50,7 @@ public:
     int NextFound(const void** entry) {
         for (;;) {
             if (const int r = NextRecord(); r != 0) return r;
-            if (++read_ % kProgressEvery == 0 && Engine().host.progressStep && Engine().host.progressStep())
-                return kEngineCancelled;
+            if (const int r = CountRead(1); r != 0) return r;
             if (r_.find && !Holds()) {
                 if (failure_ != 0) return failure_;
                 continue;
@@ -142,7 +141,7 @@ private:
             tests.push_back(test);
             if (EndsChain(p->connector)) {
                 filterTests_ = std::move(tests);
-                filter_ = {static_cast<uint32_t>(filterTests_.size()), filterTests_.data()};
+                filter_ = {static_cast<uint32_t>(filterTests_.size()), filterTests_.data(), 0};
                 return;
             }
         }
@@ -167,6 +166,15 @@ private:
         return r;
     }
 
+    // Steps the progress once every kProgressEvery records read.
+    int CountRead(uint32_t records) {
+        const int64_t before = read_;
+        read_ += records;
+        for (int64_t step = before / kProgressEvery; step < read_ / kProgressEvery; ++step)
+            if (Engine().host.progressStep && Engine().host.progressStep()) return kEngineCancelled;
+        return 0;
+    }
+
     int ReadBatch() {
         int32_t count = perBatch_;
         const SlotWord space = static_cast<SlotWord>(batch_.size());
@@ -184,7 +192,10 @@ private:
         if (r != 0) return r;
         left_ = count;
         next_ = batch_.data();
-        return 0;
+        // The records the driver's filter left out count as read.
+        const uint32_t leftOut = filter_.leftOut;
+        filter_.leftOut = 0;
+        return CountRead(leftOut);
     }
 
     int NextRecord() {
@@ -213,14 +224,14 @@ private:
     std::vector<uint8_t> key_;
     std::vector<uint8_t> readFields_;  // per field of the table, 1: converted by the reads
     std::vector<RecordFilterTest> filterTests_;
-    RecordFilter filter_{0, nullptr};  // count 0: no filter
+    RecordFilter filter_{0, nullptr, 0};  // count 0: no filter
     std::array<uint8_t, 64> lastId_{};
     uint8_t* next_ = nullptr;
     uint8_t* current_ = nullptr;
     int32_t perBatch_ = 1;
     int32_t left_ = 0;
     int32_t found_ = 0;
-    int32_t read_ = 0;
+    int64_t read_ = 0;
     bool started_ = false;
     bool ended_ = false;
     int failure_ = 0;

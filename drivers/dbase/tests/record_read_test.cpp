@@ -154,7 +154,7 @@ TEST_F(RecordRead, ReadFieldsLeaveTheOthersBlankUntilCleared) {
 
 // A reader's record filter leaves out the records failing one of its tests
 // (as the engine compares the converted values; the tests are taken when
-// set) until it is cleared; a test
+// set) and counts them until it is cleared; a test
 // of a field the table lacks is refused.
 TEST_F(RecordRead, RecordFilterLeavesOutRecordsFailingATest) {
     const uint32_t room = h_->recordSize * 30;
@@ -170,11 +170,12 @@ TEST_F(RecordRead, RecordFilterLeavesOutRecordsFailingATest) {
     tests[1].accept = kFilterAcceptEqual | kFilterAcceptAbove;
     tests[1].type = kValueNumber;
     tests[1].operand = &fifteen;
-    RecordFilter filter{2, tests};
+    RecordFilter filter{2, tests, 0};
     ASSERT_EQ(SetTableProperty(h_, kTablePropertyRecordFilter, reinterpret_cast<SlotWord>(&filter)), 0);
     int32_t count = 30;
     ASSERT_EQ(ReadFirst(h_, 0, &count, room, Buffers()), 0);
     EXPECT_EQ(Ids(h_, count, room), (std::vector<uint32_t>{15, 16, 17, 18, 19}));
+    EXPECT_EQ(filter.leftOut, 13u);  // every live record that failed
     // Case counts where the test asks for it; a range; nothing passing.
     tests[0].caseSensitive = 1;
     ASSERT_EQ(SetTableProperty(h_, kTablePropertyRecordFilter, reinterpret_cast<SlotWord>(&filter)), 0);
@@ -222,7 +223,7 @@ TEST_F(RecordRead, RecordFilterPassesARecordAfterALongRunLeftOut) {
     test.accept = kFilterAcceptEqual;
     test.type = kValueNumber;
     test.operand = &none;
-    RecordFilter filter{1, &test};
+    RecordFilter filter{1, &test, 0};
     ASSERT_EQ(SetTableProperty(h, kTablePropertyRecordFilter, reinterpret_cast<SlotWord>(&filter)), 0);
     const uint32_t room = h->recordSize * 10;
     space_.assign(room, 0);

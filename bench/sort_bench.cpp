@@ -21,11 +21,20 @@ constexpr uint32_t kKeyLength = 12;
 uint32_t g_sortCount = 10'000'000;
 uint32_t g_indexCount = 1'000'000;
 uint32_t g_lookups = 100'000;
+std::string g_folder;  // this run's own folder: runs beside each other must not share files
 
 std::vector<char> RandomKeys(uint32_t count) {
     std::mt19937_64 rng(42);
     std::vector<char> keys(static_cast<size_t>(count) * kKeyLength);
     for (char& c : keys) c = static_cast<char>('a' + rng() % 26);
+    return keys;
+}
+
+// Keys of six values only: long groups of equal keys.
+std::vector<char> FewDistinctKeys(uint32_t count) {
+    std::mt19937_64 rng(7);
+    std::vector<char> keys(static_cast<size_t>(count) * kKeyLength, 'k');
+    for (uint32_t i = 0; i < count; ++i) keys[static_cast<size_t>(i) * kKeyLength] = static_cast<char>('a' + rng() % 6);
     return keys;
 }
 
@@ -62,7 +71,7 @@ double GnuSortSeconds(const std::vector<char>& keys, uint32_t count, const std::
 
 void BM_IndexBuildAndLookups(benchmark::State& state) {
     const std::vector<char> keys = RandomKeys(g_indexCount);
-    const std::string path = std::filesystem::temp_directory_path() / "vlmr-bench.idx";
+    const std::string path = g_folder + "/vlmr-bench.idx";
     for (auto _ : state) {
         HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         IndexFileDescription desc{1, kIndexNoBlock, kIndexNoBlock, 1024, 4096, h};
@@ -106,7 +115,13 @@ int main(int argc, char** argv) {
         g_lookups = 2'000;
     }
     const std::vector<char> keys = RandomKeys(g_sortCount);
-    const std::string folder = std::filesystem::temp_directory_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "sort_bench.XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return 1;
+    g_folder = pattern;
+    const std::string& folder = g_folder;
+    struct RemoveFolder {
+        ~RemoveFolder() { std::filesystem::remove_all(g_folder); }
+    } removeFolder;
     // Each side in turn, so that both see the same load.
     const auto [ours, gnu] = bench::RepeatInTurn(
         options.runs, [&] { return ExternalSortSeconds(keys, g_sortCount); },
@@ -114,6 +129,14 @@ int main(int argc, char** argv) {
     std::printf("%u keys, %d runs\n", g_sortCount, options.runs);
     bench::PrintLine("external sort", ours, "GNU sort", gnu);
     if (!ours.ok()) return 1;
+    const uint32_t fewCount = g_sortCount / 10;
+    const std::vector<char> few = FewDistinctKeys(fewCount);
+    const auto [oursFew, gnuFew] = bench::RepeatInTurn(
+        options.runs, [&] { return ExternalSortSeconds(few, fewCount); },
+        [&] { return GnuSortSeconds(few, fewCount, folder); });
+    std::printf("%u keys of six values, %d runs\n", fewCount, options.runs);
+    bench::PrintLine("external sort", oursFew, "GNU sort", gnuFew);
+    if (!oursFew.ok()) return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

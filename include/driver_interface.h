@@ -304,6 +304,41 @@ inline constexpr uint32_t kValueTypeRaw = 9;
 // field is always right.
 inline constexpr SlotWord kTablePropertyReadFields = 0x5646;
 
+// Table property the engine may set beside kTablePropertyReadFields around
+// its own batch reads of a scan: the value points to a RecordFilter, 0 ends
+// it. A record that fails one of its tests cannot be found, so the driver may
+// leave it out of the batch instead of converting it. The engine still tests
+// every record it gets: a driver may ignore the filter (-3001) or pass
+// records it would refuse, but must compare exactly as CmpValues2 and
+// CmpPrefix do on the values it would put into the record buffer. The tests
+// and their operands hold only for the read they were set around.
+inline constexpr SlotWord kTablePropertyRecordFilter = 0x5647;
+
+enum RecordFilterKind : uint32_t {
+    kFilterCompare = 0,    // CmpValues2(value, operand) gives a sign in `accept`
+    kFilterBeginsWith = 1, // CmpPrefix(operand, value) holds
+    kFilterRange = 2,      // value >= operand and value <= upper (CmpValues2)
+};
+inline constexpr uint32_t kFilterAcceptBelow = 1, kFilterAcceptEqual = 2, kFilterAcceptAbove = 4;
+
+struct RecordFilterTest {
+    uint32_t field;          // engine field number
+    uint32_t kind;           // RecordFilterKind
+    uint32_t accept;         // kFilterCompare: kFilterAccept* bits
+    uint32_t type;           // value type of the field and the operands
+    int32_t caseSensitive;
+    const void* operand;     // the operand's value ("" when blank)
+    int32_t operandBlank;
+    const void* upper;       // kFilterRange: the upper bound
+    int32_t upperBlank;
+};
+
+struct RecordFilter {
+    uint32_t count;          // every test must hold
+    const RecordFilterTest* tests;
+    uint32_t leftOut;        // the driver adds the records it left out (for progress)
+};
+
 // The common head of every table, key-table and select handle; the driver's own
 // state follows it.
 struct TableHandle {

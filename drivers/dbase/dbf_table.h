@@ -132,6 +132,9 @@ struct DbfTable {
     std::vector<DbfField> layout;            // every descriptor of the file
     std::vector<FieldDescriptor> fields;     // the engine's view: supported fields only
     std::vector<uint8_t> readFields;         // per engine field, 1: reads fill it; empty: all
+    std::vector<RecordFilterTest> filterTests;  // the engine's filter for one read; empty: none
+    std::vector<const DbfField*> filterFields;  // per test: its field in `layout`
+    RecordFilter* filter = nullptr;             // the engine's filter: counts the records left out
     std::vector<uint8_t> image;              // record length + 1
     std::vector<uint8_t> oldImage;           // record length + 1
 

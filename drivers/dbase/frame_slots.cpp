@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "record_filter.h"
 #include "diag_log.h"
 #include "driver_state.h"
 #include "file_slot_pool.h"
@@ -172,6 +173,7 @@ VLMR_EXPORT int SetTableProperty(TableHandle* h, SlotWord property, SlotWord val
         else t->readFields.clear();
         return 0;
     }
+    if (property == kTablePropertyRecordFilter) return SetRecordFilter(t, reinterpret_cast<RecordFilter*>(value));
     if (property == kPropReadOnly) {
         t->readOnly = value != 0;
         return 0;

@@ -244,13 +244,15 @@ int RunSearch(DbfTable* t, uint32_t index, const void* key, const void* lastKey,
         }
         if (r != 0) break;
         Collected c;
+        c.lastKey.swap(IndexesOf(t).search.spareKey);  // the room an earlier search's key had
         r = Collect(s, key, mode, wanted, data, sink, &c);
+        if (r == 0) Remember(t, index, mode, c);
+        IndexesOf(t).search.spareKey.swap(c.lastKey);
         if (r == kStatusNoRecord && attempt == 0) {
             s->status = kIdxInvalid;  // stale: rebuilt (kind 1) on the second pass
             continue;
         }
         *count = c.delivered;
-        if (r == 0) Remember(t, index, mode, c);
         break;
     }
     if (t->shared) dunlockEdit();

@@ -43,6 +43,7 @@ struct SearchPosition {
     int32_t index = -1;              // index number, -1: none
     uint32_t record = 0;
     std::vector<uint8_t> key;        // the last entry's key
+    std::vector<uint8_t> spareKey;   // room for the next search's last key (no allocation per search)
     int mode = 0;
     bool atEnd = false;
     bool bufferFull = false;

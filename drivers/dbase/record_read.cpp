@@ -13,6 +13,7 @@
 #include "locks.h"
 #include "own_index.h"
 #include "qengine.h"
+#include "record_filter.h"
 #include "record_io.h"
 #include "slots.h"
 
@@ -145,23 +146,41 @@ private:
 // lock (a read of that record gives it up).
 bool ChunkedReads(const DbfTable* t) { return !CacheRunning(t) && !(t->shared && t->lockedRecord != 0); }
 
+// Records a filtered fill may leave out before it passes one anyway, so
+// that a call returns (and the engine can show progress or stop) while long
+// runs of records fail the filter; the engine goes on after that record.
+constexpr uint32_t kMostLeftOut = 16 * (kChunkBytes + 1);
+
 int FillInFileOrder(DbfTable* t, const RunSource& source, int32_t* count, uint32_t space, RecordBuffer* buffers) {
     const int32_t wanted = *count;
     int32_t filled = 0;
     auto* out = reinterpret_cast<uint8_t*>(buffers);
     RecordChunk chunk(t);
-    FieldScratch scratch;
-    for (int64_t n = source.start; filled < wanted && n >= 1 && n <= 0xFFFFFFFF; n += source.step) {
+    FieldScratch scratch, filterScratch;
+    const bool filtering = Filtering(t);
+    const uint32_t mostLeftOut = std::max<uint32_t>(1, kMostLeftOut / t->recordLength);
+    uint32_t leftOut = 0;
+    bool last = false;
+    for (int64_t n = source.start; filled < wanted && !last && n >= 1 && n <= 0xFFFFFFFF; n += source.step) {
         if (!chunk.Holds(n)) {
             int r = 0;
             const bool shortened = chunk.ShortAfter(n);
-            if (!chunk.Load(n, source.step, static_cast<uint32_t>(wanted - filled), &r)) {
+            // A filtered fill reads whole chunks: most records are left out.
+            const uint32_t more = filtering ? UINT32_MAX : static_cast<uint32_t>(wanted - filled);
+            if (!chunk.Load(n, source.step, more, &r)) {
+                CountLeftOut(t, leftOut);
                 *count = filled;
                 return shortened && r == 0 ? kStatusBadHeader : r;
             }
         }
+        const uint8_t* image = chunk.Record(n);
+        if (filtering && image[0] != '*' && !PassesFilter(t, image, filterScratch)) {
+            if (++leftOut < mostLeftOut) continue;
+            --leftOut;
+            last = true;
+        }
         auto* buffer = reinterpret_cast<RecordBuffer*>(out);
-        const int r = RecordImageToBuffer(t, chunk.Record(n), space, buffer, scratch);
+        const int r = RecordImageToBuffer(t, image, space, buffer, scratch);
         if (r == kRecordDeleted) continue;
         if (r == kStatusBufferFull) break;
         SetRecordId(t, buffer, static_cast<uint32_t>(n));
@@ -170,6 +189,7 @@ int FillInFileOrder(DbfTable* t, const RunSource& source, int32_t* count, uint32
         space -= used;
         ++filled;
     }
+    CountLeftOut(t, leftOut);
     *count = filled;
     return 0;
 }

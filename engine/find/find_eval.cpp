@@ -307,6 +307,35 @@ const Evaluator::PartPlan& Evaluator::PlanFor(const FindPart& p) {
     return plan;
 }
 
+bool Evaluator::FilterTest(uint32_t n, RecordFilterTest* out) {
+    if (!plans_ || n >= PartCount(find_)) return false;
+    const FindPart& p = *Part(find_, n);
+    const PartPlan& plan = PlanFor(p);
+    if (plan.state != PartPlan::kPlain) return false;
+    const TableRecord* t = TableById(doc_, p.tableId);
+    if (!TableIsOpen(t)) return false;
+    *out = RecordFilterTest{};
+    switch (p.op) {
+        case kOpBeginsWith: out->kind = kFilterBeginsWith; break;
+        case kOpRange: out->kind = kFilterRange; break;
+        case kOpGreaterEqual: out->accept = kFilterAcceptEqual | kFilterAcceptAbove; break;
+        case kOpGreater: out->accept = kFilterAcceptAbove; break;
+        case kOpLessEqual: out->accept = kFilterAcceptBelow | kFilterAcceptEqual; break;
+        case kOpLess: out->accept = kFilterAcceptBelow; break;
+        case kOpEqual: out->accept = kFilterAcceptEqual; break;
+        case kOpNotEqual: out->accept = kFilterAcceptBelow | kFilterAcceptAbove; break;
+        default: return false;
+    }
+    out->field = static_cast<uint32_t>(plan.field - t->engineTable->fields);
+    out->type = plan.type;
+    out->caseSensitive = plan.caseSensitive;
+    out->operand = plan.operand.value;
+    out->operandBlank = plan.operand.empty ? 1 : 0;
+    out->upper = plan.upper.value;
+    out->upperBlank = plan.upper.empty ? 1 : 0;
+    return true;
+}
+
 bool Evaluator::PlainHolds(const FindPart& p, const PartPlan& plan) {
     RecordBuffer* record = records_->Record(scanTable_);
     const void* value = record ? DataBuffGetValuePtr(plan.field, record) : nullptr;

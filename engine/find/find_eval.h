@@ -69,6 +69,12 @@ public:
     // the record buffer directly (same results as the general path).
     void PrepareForScan(uint16_t table);
 
+    // For a scan: the test of part `n` a driver may apply to its records
+    // before converting them, when the part is a plain comparison of the
+    // scanned table (the same operands and comparison as on the record
+    // buffer). The operands stay where they are while the evaluator lives.
+    bool FilterTest(uint32_t n, RecordFilterTest* out);
+
 private:
     // A comparison prepared for the records of the scanned table.
     struct PartPlan {

@@ -33,6 +33,7 @@ public:
         if (r.joins) r.joins->AddSlots(&records_);
         if (r.find) evaluator_.PrepareForScan(r.table);
         ChooseReadFields();
+        ChooseFilter();
     }
 
     int32_t found() const { return found_; }
@@ -49,8 +50,7 @@ public:
     int NextFound(const void** entry) {
         for (;;) {
             if (const int r = NextRecord(); r != 0) return r;
-            if (++read_ % kProgressEvery == 0 && Engine().host.progressStep && Engine().host.progressStep())
-                return kEngineCancelled;
+            if (const int r = CountRead(1); r != 0) return r;
             if (r_.find && !Holds()) {
                 if (failure_ != 0) return failure_;
                 continue;
@@ -119,17 +119,60 @@ private:
         readFields_ = std::move(wanted);
     }
 
-    // One read of the driver, with only the wanted fields filled where the
-    // driver can; the request never outlives the call.
+    // When the find is one chain of parts that must all hold (no "or"), each
+    // a plain comparison of this table's fields, the driver may leave out
+    // the records failing one of them unconverted. Every record it passes
+    // is still tested here.
+    void ChooseFilter() {
+        const EngineFind* f = r_.find;
+        if (readFields_.empty() || r_.joins || RequestCount(f) != 1) return;
+        uint16_t first = kNoPart;
+        for (uint32_t row = 0; row < RowCount(f); ++row) {
+            const uint16_t slot = RowSlot(f, row, 0);
+            if (RowTable(f, row) == kFreeRow || slot == kNoPart) continue;
+            if (RowTable(f, row) != r_.table || first != kNoPart) return;
+            first = slot;
+        }
+        std::vector<RecordFilterTest> tests;
+        for (uint32_t n = first; first != kNoPart && n < PartCount(f); ++n) {
+            const FindPart* p = Part(f, n);
+            RecordFilterTest test;
+            if (p->connector == kConnectOr || !evaluator_.FilterTest(n, &test)) return;
+            tests.push_back(test);
+            if (EndsChain(p->connector)) {
+                filterTests_ = std::move(tests);
+                filter_ = {static_cast<uint32_t>(filterTests_.size()), filterTests_.data(), 0};
+                return;
+            }
+        }
+    }
+
+    // One read of the driver, with only the wanted fields filled and the
+    // records failing the filter left out where the driver can; the requests
+    // never outlive the call.
     template <typename Read>
     int ReadWithFields(Read read) {
         const bool some = !readFields_.empty() &&
                           XSetTableProperty(table_, kTablePropertyReadFields,
                                             reinterpret_cast<SlotWord>(readFields_.data())) == 0;
         if (!readFields_.empty() && !some) readFields_.clear();  // the driver fills every field
+        const bool filtered = filter_.count > 0 &&
+                              XSetTableProperty(table_, kTablePropertyRecordFilter,
+                                                reinterpret_cast<SlotWord>(&filter_)) == 0;
+        if (!filtered) filter_.count = 0;  // the driver passes every record
         const int r = read();
+        if (filtered) XSetTableProperty(table_, kTablePropertyRecordFilter, 0);
         if (some) XSetTableProperty(table_, kTablePropertyReadFields, 0);
         return r;
+    }
+
+    // Steps the progress once every kProgressEvery records read.
+    int CountRead(uint32_t records) {
+        const int64_t before = read_;
+        read_ += records;
+        for (int64_t step = before / kProgressEvery; step < read_ / kProgressEvery; ++step)
+            if (Engine().host.progressStep && Engine().host.progressStep()) return kEngineCancelled;
+        return 0;
     }
 
     int ReadBatch() {
@@ -149,7 +192,10 @@ private:
         if (r != 0) return r;
         left_ = count;
         next_ = batch_.data();
-        return 0;
+        // The records the driver's filter left out count as read.
+        const uint32_t leftOut = filter_.leftOut;
+        filter_.leftOut = 0;
+        return CountRead(leftOut);
     }
 
     int NextRecord() {
@@ -177,13 +223,15 @@ private:
     std::vector<uint8_t> batch_;
     std::vector<uint8_t> key_;
     std::vector<uint8_t> readFields_;  // per field of the table, 1: converted by the reads
+    std::vector<RecordFilterTest> filterTests_;
+    RecordFilter filter_{0, nullptr, 0};  // count 0: no filter
     std::array<uint8_t, 64> lastId_{};
     uint8_t* next_ = nullptr;
     uint8_t* current_ = nullptr;
     int32_t perBatch_ = 1;
     int32_t left_ = 0;
     int32_t found_ = 0;
-    int32_t read_ = 0;
+    int64_t read_ = 0;
     bool started_ = false;
     bool ended_ = false;
     int failure_ = 0;

@@ -295,15 +295,30 @@ void SortRun(ExternalSort& s) {
     SortDirectory(s);
     BlockWriter writer(s.block, s.dataLength);  // a run always fits one block: no flush
     std::memset(s.block.data(), 0, kRunBlockHead);
-    const uint8_t* lastKey = nullptr;
     const bool prefixed = PrefixedText(k);
+    // The data parts of a group of equal keys are gathered and put at once:
+    // putting them one by one moves the growing group each time.
+    std::vector<uint8_t>& parts = s.groupParts;
+    const uint8_t* groupKey = nullptr;
+    uint32_t groupKeyBytes = 0, groupCount = 0;
+    const auto putGroup = [&] {
+        if (groupCount > 0)
+            writer.Put(groupKey, groupKeyBytes, parts.data(), groupCount, false, [&](const uint8_t*) { return 0; });
+        parts.clear();
+        groupCount = 0;
+    };
     for (uint64_t e : s.directory) {
         const uint8_t* key = base + (e >> 16);
         const uint32_t keyBytes = static_cast<uint32_t>(e & 0xFFFF);
-        const bool continuation = lastKey && SameKey(k, prefixed, lastKey, key);
-        if (!continuation) lastKey = key;
-        writer.Put(key, keyBytes, key + keyBytes, 1, continuation, [&](const uint8_t*) { return 0; });
+        if (!groupKey || !SameKey(k, prefixed, groupKey, key)) {
+            putGroup();
+            groupKey = key;
+            groupKeyBytes = keyBytes;
+        }
+        parts.insert(parts.end(), key + keyBytes, key + keyBytes + s.dataLength);
+        ++groupCount;
     }
+    putGroup();
     s.recordBytes = 0;
     s.directory.clear();
     s.runBytes = kRunBlockHead;

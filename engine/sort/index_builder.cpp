@@ -40,7 +40,7 @@ public:
             }
             if (continuation && groups_.size() > 0) {
                 const uint32_t n = std::min(count, Free() / D_);
-                for (uint32_t i = 0; i < n; ++i) groups_.back().data.insert(groups_.back().data.end(), data + i * D_, data + (i + 1) * D_);
+                groups_.back().data.insert(groups_.back().data.end(), data, data + n * D_);
                 groups_.back().count += n;
                 used_ += n * D_;
                 data += n * D_;
@@ -49,9 +49,8 @@ public:
                 flags_ |= kLeafContinuesNext;
             } else if (Free() >= keyBytes + kLeafDirEntry + D_) {
                 if (groups_.empty() && continuation) flags_ |= kLeafContinuesPrev;
-                LeafGroup g;
-                g.key.assign(key, key + keyBytes);
-                groups_.push_back(std::move(g));
+                groups_.push_back(NewGroup());
+                groups_.back().key.assign(key, key + keyBytes);
                 used_ += keyBytes + kLeafDirEntry;
                 continuation = true;
                 continue;
@@ -86,8 +85,26 @@ private:
 
     int Take(uint32_t& block, int kind) { return IndexAllocBlock(&alloc_, &block, kind); }
 
-    int StartLeaf(bool) {
+    // Groups are reused from leaf to leaf with the room their bytes had:
+    // a build makes no allocation per key.
+    LeafGroup NewGroup() {
+        if (spare_.empty()) return LeafGroup{};
+        LeafGroup g = std::move(spare_.back());
+        spare_.pop_back();
+        return g;
+    }
+    void RecycleGroups() {
+        for (LeafGroup& g : groups_) {
+            g.key.clear();
+            g.data.clear();
+            g.count = 0;
+            spare_.push_back(std::move(g));
+        }
         groups_.clear();
+    }
+
+    int StartLeaf(bool) {
+        RecycleGroups();
         used_ = 0;
         flags_ = pendingFlags_;
         pendingFlags_ = 0;
@@ -113,7 +130,8 @@ private:
         }
         pendingFlags_ = (image.flags & kLeafContinuesNext) ? kLeafContinuesPrev : 0;
         prevLeaf_ = leafBlock_;
-        groups_.clear();
+        groups_ = std::move(image.groups);
+        RecycleGroups();
         used_ = 0;
         flags_ = pendingFlags_;
         pendingFlags_ = 0;
@@ -176,6 +194,7 @@ private:
     IndexState alloc_;
     std::vector<uint8_t> leaf_;
     std::vector<LeafGroup> groups_;
+    std::vector<LeafGroup> spare_;
     uint32_t used_ = 0;
     uint16_t flags_ = 0, pendingFlags_ = 0;
     uint32_t leafBlock_ = kIndexNoBlock, prevLeaf_ = kIndexNoBlock;

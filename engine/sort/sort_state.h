@@ -109,6 +109,7 @@ struct ExternalSort {
     bool memoryRun = false;
     // Mode 0 result.
     std::vector<uint8_t> result;
+    std::vector<uint8_t> groupParts;  // a run's group of equal keys, gathered before it is put
     qengine::TempFile resultFile;
     uint64_t resultBytes = 0;
     bool resultInFile = false;

@@ -752,6 +752,29 @@ TEST_F(DbfFinds, CancelFromTheProgressCallbackStopsTheRun) {
     api().FndFree(f);
 }
 
+// A scan whose records all fail the find still steps the progress every 50
+// records read and stops when told (the driver leaves the records out
+// unconverted, but counts them).
+TEST_F(DbfFinds, ProgressCountsTheRecordsAScanLeavesOut) {
+    EngineFind* f = Compile({{{"CITY", "paris"}, {"AMOUNT", ">100000"}}}, main_);
+    std::vector<uint32_t> ids;
+    int strategy = -1;
+    // The first run builds the field's index (with progress of its own).
+    ASSERT_EQ(Run(f, main_, &ids, &strategy), 0);
+    EXPECT_TRUE(ids.empty());
+    steps_ = 0;
+    g_progressStep = [] { return ++steps_ > 1000 ? 1 : 0; };
+    ASSERT_EQ(Run(f, main_, &ids, &strategy), 0);
+    EXPECT_EQ(strategy, kFindScan);
+    EXPECT_GE(steps_, kRows / 50);  // every 50 records read
+    steps_ = 0;
+    g_progressStep = CountingStep;
+    EXPECT_EQ(Run(f, main_, &ids, &strategy), -999);
+    g_progressStep = nullptr;
+    EXPECT_EQ(steps_, 4);  // the fourth tick says stop
+    api().FndFree(f);
+}
+
 TEST_F(DbfFinds, RequestOnASecondTable) {
     const std::string second = WriteTable("second.dbf", 200);
     const uint16_t other = doc_->AddDbfTable(second, box_.DbaseType(), "second");

@@ -1,5 +1,6 @@
 // Reading records in file order: runs, deleted records, space, relative moves.
 #include "driver_fixture.h"
+#include "expr_types.h"
 #include "qengine.h"
 
 class RecordRead : public DriverTest {
@@ -149,4 +150,100 @@ TEST_F(RecordRead, ReadFieldsLeaveTheOthersBlankUntilCleared) {
     std::memcpy(&n, DataBuffGetValuePtr(&h_->fields[0], b), 8);
     EXPECT_EQ(n, 1);
     EXPECT_STREQ(static_cast<const char*>(DataBuffGetValuePtr(&h_->fields[1], b)), "r1");
+}
+
+// A reader's record filter leaves out the records failing one of its tests
+// (as the engine compares the converted values; the tests are taken when
+// set) and counts them until it is cleared; a test
+// of a field the table lacks is refused.
+TEST_F(RecordRead, RecordFilterLeavesOutRecordsFailingATest) {
+    const uint32_t room = h_->recordSize * 30;
+    space_.assign(room, 0);
+    const double fifteen = 15, three = 3, five = 5;
+    RecordFilterTest tests[2] = {};
+    tests[0].field = 1;
+    tests[0].kind = kFilterBeginsWith;
+    tests[0].type = kValueText;
+    tests[0].operand = "R1";
+    tests[1].field = 0;
+    tests[1].kind = kFilterCompare;
+    tests[1].accept = kFilterAcceptEqual | kFilterAcceptAbove;
+    tests[1].type = kValueNumber;
+    tests[1].operand = &fifteen;
+    RecordFilter filter{2, tests, 0};
+    ASSERT_EQ(SetTableProperty(h_, kTablePropertyRecordFilter, reinterpret_cast<SlotWord>(&filter)), 0);
+    int32_t count = 30;
+    ASSERT_EQ(ReadFirst(h_, 0, &count, room, Buffers()), 0);
+    EXPECT_EQ(Ids(h_, count, room), (std::vector<uint32_t>{15, 16, 17, 18, 19}));
+    EXPECT_EQ(filter.leftOut, 13u);  // every live record that failed
+    // Case counts where the test asks for it; a range; nothing passing.
+    tests[0].caseSensitive = 1;
+    ASSERT_EQ(SetTableProperty(h_, kTablePropertyRecordFilter, reinterpret_cast<SlotWord>(&filter)), 0);
+    count = 30;
+    ASSERT_EQ(ReadFirst(h_, 0, &count, room, Buffers()), 0);
+    EXPECT_EQ(count, 0);
+    tests[0].operand = "r";
+    tests[1].kind = kFilterRange;
+    tests[1].operand = &three;
+    tests[1].upper = &five;
+    ASSERT_EQ(SetTableProperty(h_, kTablePropertyRecordFilter, reinterpret_cast<SlotWord>(&filter)), 0);
+    count = 30;
+    ASSERT_EQ(ReadFirst(h_, 0, &count, room, Buffers()), 0);
+    EXPECT_EQ(Ids(h_, count, room), (std::vector<uint32_t>{3, 4, 5}));
+    // Read on after the first passing record.
+    count = 30;
+    const uint32_t after = 3;
+    ASSERT_EQ(ReadNext(h_, 0, nullptr, &after, &count, room, Buffers()), 0);
+    EXPECT_EQ(Ids(h_, count, room), (std::vector<uint32_t>{4, 5}));
+
+    ASSERT_EQ(SetTableProperty(h_, kTablePropertyRecordFilter, 0), 0);
+    count = 30;
+    ASSERT_EQ(ReadFirst(h_, 0, &count, room, Buffers()), 0);
+    EXPECT_EQ(count, 18);
+    tests[1].field = 2;
+    EXPECT_EQ(SetTableProperty(h_, kTablePropertyRecordFilter, reinterpret_cast<SlotWord>(&filter)),
+              kEngineNotSupported);
+    count = 30;
+    ASSERT_EQ(ReadFirst(h_, 0, &count, room, Buffers()), 0);
+    EXPECT_EQ(count, 18);
+}
+
+// A filter that long runs of records fail still returns from a read: after
+// so many records left out, the next one is passed unfiltered.
+TEST_F(RecordRead, RecordFilterPassesARecordAfterALongRunLeftOut) {
+    DbfImage many;
+    many.fields = {{"N", 'N', 20}};
+    for (int i = 1; i <= 120000; ++i) many.records.push_back(Record(many, {std::to_string(i)}, false));
+    folder_.Write("many.dbf", many.Bytes());
+    TableHandle* h = nullptr;
+    ASSERT_EQ(Open("many.dbf", &h), 0);
+    const double none = -1;
+    RecordFilterTest test{};
+    test.kind = kFilterCompare;
+    test.accept = kFilterAcceptEqual;
+    test.type = kValueNumber;
+    test.operand = &none;
+    RecordFilter filter{1, &test, 0};
+    ASSERT_EQ(SetTableProperty(h, kTablePropertyRecordFilter, reinterpret_cast<SlotWord>(&filter)), 0);
+    const uint32_t room = h->recordSize * 10;
+    space_.assign(room, 0);
+    // Each read passes one record far on from where it began, until the
+    // records left are fewer than that.
+    std::vector<uint32_t> passed;
+    uint32_t last = 0;
+    for (int reads = 0; reads < 10; ++reads) {
+        int32_t count = 10;
+        const int r = last == 0 ? ReadFirst(h, 0, &count, room, Buffers())
+                                : ReadNext(h, 0, nullptr, &last, &count, room, Buffers());
+        ASSERT_EQ(r, 0);
+        if (count == 0) break;
+        ASSERT_EQ(count, 1);
+        last = Ids(h, count, room)[0];
+        passed.push_back(last);
+    }
+    ASSERT_EQ(passed.size(), 2u);
+    EXPECT_GT(passed[0], 1000u);
+    EXPECT_EQ(passed[1], 2 * passed[0]);
+    EXPECT_GT(120000u - passed[1], 0u);
+    CloseTable(h);
 }

@@ -1,0 +1,291 @@
+// The grid window through its messages on the headless display: counts,
+// texts, styles, the cursor and its edit control, keys and mouse, painting.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lbox.h"
+#include "platform/display.h"
+#include "platform/win_gdi.h"
+#include "platform/win_user.h"
+
+namespace {
+
+using namespace lbox;
+
+std::vector<WORD> g_notices;
+
+LRESULT CALLBACK ParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_COMMAND && LOWORD(wp) == 7) g_notices.push_back(HIWORD(wp));
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+class GridTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("VELLOMAR_DISPLAY", "headless", 1);
+        platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = ParentProc;
+        wc.lpszClassName = "GridParent";
+        RegisterClassA(&wc);
+        LboxRegister(nullptr, nullptr);
+        parent_ = CreateWindowExA(0, "GridParent", "", WS_POPUP | WS_VISIBLE, 0, 0, 500, 400, nullptr,
+                                  nullptr, nullptr, nullptr);
+        grid_ = CreateWindowExA(0, "LBOX", "", WS_CHILD | WS_VISIBLE, 10, 10, 300, 200, parent_,
+                                reinterpret_cast<HMENU>(7), nullptr, nullptr);
+        ASSERT_NE(grid_, nullptr);
+        g_notices.clear();
+    }
+    void TearDown() override {
+        DestroyWindow(parent_);
+        platform::display::UseBackend(nullptr);
+    }
+    LRESULT Send(UINT m, WPARAM wp = 0, const void* lp = nullptr) {
+        return SendMessageA(grid_, m, wp, reinterpret_cast<LPARAM>(lp));
+    }
+    void Fill(uint16_t rows, uint16_t cols, uint32_t style) {
+        Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(static_cast<uintptr_t>(style)));
+        LboxSize size{rows, cols};
+        ASSERT_EQ(Send(LBM_SETSIZE, 0, &size), 1);
+        texts_.resize(static_cast<size_t>(rows) * cols);
+        for (uint16_t r = 0; r < rows; ++r)
+            for (uint16_t c = 0; c < cols; ++c) {
+                std::string& t = texts_[static_cast<size_t>(r) * cols + c];
+                t = "r" + std::to_string(r) + "c" + std::to_string(c);
+                LboxCellText cell{r, c, t.data()};
+                ASSERT_EQ(Send(LBM_SETCELLTEXT, 0, &cell), 1);
+            }
+    }
+    std::string Text(uint16_t r, uint16_t c) {
+        char buffer[128] = "unset";
+        LboxCellText cell{r, c, buffer};
+        return Send(LBM_GETCELLTEXT, 0, &cell) ? buffer : "<refused>";
+    }
+    LboxPos Cursor() {
+        LboxPos p{};
+        Send(LBM_GETCURSOR, 0, &p);
+        return p;
+    }
+    uint32_t Pixel(int x, int y) {
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        UpdateWindow(parent_);
+        EXPECT_TRUE(platform::GetWindowImage(parent_, pixels, w, h));
+        POINT p{x, y};
+        ClientToScreen(grid_, &p);
+        RECT frame;
+        GetWindowRect(parent_, &frame);
+        p.x -= frame.left;
+        p.y -= frame.top;
+        return pixels.at(static_cast<size_t>(p.y) * w + p.x) & 0xFFFFFF;
+    }
+    HWND parent_ = nullptr, grid_ = nullptr;
+    std::vector<std::string> texts_;
+};
+
+TEST_F(GridTest, AFreshGridAndItsRegistration) {
+    EXPECT_EQ(LboxRegister(nullptr, nullptr), 0) << "a second registration fails harmlessly";
+    EXPECT_EQ(Send(LBM_GETSTYLE), 0x0D);
+    LboxSize size{9, 9};
+    EXPECT_EQ(Send(LBM_GETSIZE, 0, &size), kCellCapacity);
+    EXPECT_EQ(size.rows, 0);
+    EXPECT_EQ(size.cols, 0);
+    EXPECT_EQ(Cursor().kind, kNoPosition);
+    EXPECT_EQ(Send(LBM_GETFIXEDVALUE), 0x10032);
+    EXPECT_EQ(Send(LBM_NOOP), 1);
+    HDC dc = GetDC(grid_);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    ReleaseDC(grid_, dc);
+    LboxPageMetrics metrics{};
+    Send(LBM_GETPAGEMETRICS, 0, &metrics);
+    EXPECT_EQ(metrics.visibleRows, 200 / (tm.tmHeight + 3)) << "rows are the font height + 3";
+}
+
+TEST_F(GridTest, StyleNormalisation) {
+    struct Case {
+        uint32_t in, out;
+    } cases[] = {
+        {0x0, 0x820},             // no mode: toggle; no headers: cells
+        {0x48, 0x808},            // extended wins over single
+        {0x2000, 0x2220},         // row headers without strip: rows
+        {0x6000, 0x6820},         // row headers with the strip: cells
+        {0x1000, 0x1420},         // column headers: columns
+        {0x100, 0x900},           // nothing selectable: no mode added
+        {0xA901, 0xA909 & ~0x8u}, // the variables dialog's style: reported without 0x8 as 0x80 is set
+        {0x600, 0x220},           // rows win over columns
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(static_cast<uintptr_t>(c.in))), 1);
+        EXPECT_EQ(static_cast<uint32_t>(Send(LBM_GETSTYLE)), c.out) << std::hex << c.in;
+    }
+}
+
+TEST_F(GridTest, CountsTextsAndRefusals) {
+    Fill(4, 3, 0x820);
+    EXPECT_EQ(Text(2, 1), "r2c1");
+    struct Refused {
+        uint16_t row, col;
+    } outside[] = {{4, 0}, {0, 3}, {0xFFFF, 0}, {0, 0xFFFF}};
+    for (const Refused& r : outside) {
+        LboxCellText cell{r.row, r.col, nullptr};
+        EXPECT_EQ(Send(LBM_SETCELLTEXT, 0, &cell), 0);
+        EXPECT_EQ(Text(r.row, r.col), "<refused>");
+    }
+    EXPECT_EQ(Send(LBM_SETCELLTEXT, 0, nullptr), 0) << "a null record is refused";
+    LboxSize tooBig{kCellCapacity / 3 + 1, 3};
+    EXPECT_EQ(Send(LBM_SETSIZE, 0, &tooBig), 0) << "more cells than the cell window holds";
+    LboxSize exact{kCellCapacity / 3, 3};
+    EXPECT_EQ(Send(LBM_SETSIZE, 0, &exact), 1);
+    EXPECT_EQ(Text(3, 2), "r3c2") << "texts of the rows that remain are kept";
+    LboxSize shrink{2, 2};
+    ASSERT_EQ(Send(LBM_SETSIZE, 0, &shrink), 1);
+    EXPECT_EQ(Text(1, 1), "r1c1");
+    EXPECT_EQ(Text(2, 0), "<refused>");
+
+    const char* row[] = {"a", nullptr, "c"};
+    EXPECT_EQ(Send(LBM_SETROWTEXTS, 0, row), 1);
+    EXPECT_EQ(Text(0, 0), "a");
+    EXPECT_EQ(Text(0, 1), "") << "the null entry ends the texts";
+    EXPECT_EQ(Send(LBM_SETROWTEXTS, 5, row), 0);
+
+    LboxCellColors colors{1, 1, 0x0000FF, 0x00FF00};
+    EXPECT_EQ(Send(LBM_SETCELLCOLORS, 0, &colors), 1);
+    LboxCellColors read{1, 1, 0, 0};
+    EXPECT_EQ(Send(LBM_GETCELLCOLORS, 0, &read), 1);
+    EXPECT_EQ(read.bkColor, 0x00FF00);
+    colors = {1, 1, kDefaultColor, kDefaultColor};
+    Send(LBM_SETCELLCOLORS, 0, &colors);
+    Send(LBM_GETCELLCOLORS, 0, &read);
+    EXPECT_EQ(read.bkColor, kDefaultColor) << "both defaults remove the node";
+    colors.row = 2;
+    EXPECT_EQ(Send(LBM_SETCELLCOLORS, 0, &colors), 0);
+}
+
+TEST_F(GridTest, CursorKeysEditingAndNotifications) {
+    Fill(3, 2, 0x2909);
+    SetFocus(grid_);
+    LboxPos first{kCell, 0, 0};
+    ASSERT_EQ(Send(LBM_SETCURSOR, 0, &first), 1);
+    HWND children[3] = {};
+    struct Step {
+        WPARAM key;
+        uint16_t row, col;
+    } steps[] = {{VK_DOWN, 1, 0}, {VK_RIGHT, 1, 1}, {VK_RIGHT, 1, 1}, {VK_DOWN, 2, 1}, {VK_DOWN, 2, 1},
+                 {VK_UP, 1, 1},   {VK_HOME, 1, 0},  {VK_END, 1, 1}};
+    for (const Step& s : steps) {
+        SendMessageA(GetFocus(), WM_KEYDOWN, s.key, 0);
+        EXPECT_EQ(Cursor().row, s.row) << s.key;
+        EXPECT_EQ(Cursor().col, s.col) << s.key;
+    }
+    LboxPos outside{kCell, 3, 0};
+    EXPECT_EQ(Send(LBM_SETCURSOR, 0, &outside), 0);
+    LboxPos header{kRowHeader, 0, 0};
+    EXPECT_EQ(Send(LBM_SETCURSOR, 0, &header), 1) << "row headers are on";
+
+    Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(uintptr_t{0xA909}));
+    ASSERT_EQ(Send(LBM_SETCURSOR, 0, &first), 1);
+    Send(LBM_GETCHILDWINDOWS, 0, children);
+    ASSERT_NE(children[0], nullptr) << "an editable grid edits its cursor cell";
+    EXPECT_EQ(GetFocus(), children[0]);
+    EXPECT_EQ(Text(0, 0), "r0c0");
+    // The caret starts at the text's beginning: Right moves it, Left leaves the cell only from there.
+    SendMessageA(children[0], WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(Cursor().col, 0);
+    SendMessageA(children[0], WM_KEYDOWN, VK_END, 0);
+    SendMessageA(children[0], WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(Cursor().col, 1) << "Right from the text's end goes to the next cell";
+    ASSERT_EQ(Send(LBM_SETCURSOR, 0, &first), 1);
+    Send(LBM_GETCHILDWINDOWS, 0, children);
+    g_notices.clear();
+    SetWindowTextA(children[0], "typed");
+    EXPECT_EQ(g_notices, (std::vector<WORD>{LBN_EDITCHANGE, LBN_EDITFIRSTCHANGE}));
+    EXPECT_EQ(Text(0, 0), "typed") << "the edit cell reads from the edit control";
+    char buffer[64] = {};
+    LboxCellText edit{9, 9, buffer};
+    EXPECT_EQ(Send(LBM_GETEDITTEXT, 1, &edit), 5);
+    EXPECT_STREQ(buffer, "typed");
+    g_notices.clear();
+    SendMessageA(children[0], WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(g_notices.front(), LBN_EDITCOMMIT) << "leaving a changed cell commits it";
+    g_notices.clear();
+    SendMessageA(GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
+    SendMessageA(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(g_notices, (std::vector<WORD>{LBN_ENTER, LBN_ESCAPE}));
+
+    // Losing the editable style drops the edit control after committing.
+    Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(uintptr_t{0x2909}));
+    Send(LBM_GETCHILDWINDOWS, 0, children);
+    EXPECT_EQ(children[0], nullptr);
+}
+
+TEST_F(GridTest, AClickMovesTheCursorAndPaintingFollowsTheColours) {
+    Fill(5, 2, 0x820);
+    LboxColumnInfo wide{0, 120, 32, 0x11, kDefaultColor, kDefaultColor, 0x11, kDefaultColor, kDefaultColor};
+    Send(LBM_SETCOLUMNRUN, 2, &wide);
+    LboxColumnInfo info{};
+    ASSERT_EQ(Send(LBM_GETCOLUMNINFO, 1, &info), 1);
+    EXPECT_EQ(info.width, 120);
+    HDC dc = GetDC(grid_);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    ReleaseDC(grid_, dc);
+    const int rowHeight = tm.tmHeight + 3;
+    SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(130, rowHeight * 2 + 3));
+    EXPECT_EQ(Cursor().kind, kCell);
+    EXPECT_EQ(Cursor().row, 2);
+    EXPECT_EQ(Cursor().col, 1);
+
+    LboxCellColors colors{3, 0, kDefaultColor, 0x0000FF};
+    Send(LBM_SETCELLCOLORS, 0, &colors);
+    EXPECT_EQ(Pixel(110, rowHeight * 3 + rowHeight / 2), 0xFF0000u) << "the cell's own background (BGR)";
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    const uint32_t windowPixel = ((window & 0xFF) << 16) | (window & 0xFF00) | ((window >> 16) & 0xFF);
+    EXPECT_EQ(Pixel(110, rowHeight * 4 + rowHeight / 2), windowPixel) << "the grid's default background";
+    EXPECT_NE(Pixel(119, rowHeight / 2), Pixel(110, rowHeight / 2)) << "a vertical grid line at the right edge";
+}
+
+TEST_F(GridTest, ARandomMessageSequenceKeepsTheGridConsistent) {
+    std::mt19937 random(52);
+    std::vector<std::string> store(64, "x");
+    for (int i = 0; i < 2000; ++i) {
+        const uint16_t a = static_cast<uint16_t>(random() % 40), b = static_cast<uint16_t>(random() % 6);
+        switch (random() % 5) {
+        case 0: {
+            LboxSize size{a, b};
+            Send(LBM_SETSIZE, 0, &size);
+            break;
+        }
+        case 1: {
+            LboxCellText cell{a, b, store[random() % store.size()].data()};
+            Send(LBM_SETCELLTEXT, 0, &cell);
+            break;
+        }
+        case 2: {
+            LboxPos p{kCell, a, b};
+            Send(LBM_SETCURSOR, 0, &p);
+            break;
+        }
+        case 3: SendMessageA(grid_, WM_KEYDOWN, VK_LEFT + random() % 4, 0); break;
+        default: Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(uintptr_t{random() % 2 ? 0xA909u : 0x2909u}));
+        }
+        LboxSize size{};
+        Send(LBM_GETSIZE, 0, &size);
+        const LboxPos cursor = Cursor();
+        if (cursor.kind != kNoPosition) {
+            ASSERT_LT(cursor.row, size.rows);
+            ASSERT_LT(cursor.col, size.cols);
+        }
+        HWND children[3] = {};
+        Send(LBM_GETCHILDWINDOWS, 0, children);
+        if (children[0]) {
+            ASSERT_TRUE(IsWindow(children[0]));
+        }
+    }
+}
+
+}  // namespace

@@ -48,6 +48,15 @@ LRESULT LboxKeyMessage(LboxState& s, UINT message, WPARAM key) {
 }
 
 LRESULT LboxMouseMessage(LboxState& s, UINT message, WPARAM, int x, int y) {
+    if (message == WM_MOUSEMOVE) {
+        const LboxPos hit = HitTest(s, x, y);
+        HCURSOR shape = hit.kind == kRowHeader ? g_cursors.row
+                        : hit.kind == kColHeader ? g_cursors.col
+                        : hit.kind == kMarker    ? g_cursors.cell
+                                                 : nullptr;
+        SetCursor(shape ? shape : LoadCursorA(nullptr, IDC_ARROW));
+        return 0;
+    }
     if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
         if (GetFocus() != s.hwnd && GetFocus() != s.editWnd) SetFocus(s.hwnd);
         const LboxPos hit = HitTest(s, x, y);

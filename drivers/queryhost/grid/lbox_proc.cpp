@@ -5,7 +5,20 @@
 #include "platform/win_dialogs.h"
 
 namespace lbox {
+
+GridCursors g_cursors;
+
 namespace {
+
+HINSTANCE g_cursorModule = nullptr;
+
+// Every creation loads the cursors again: the last load serves all grids.
+void LoadCursors() {
+    g_cursors.row = LoadCursorA(g_cursorModule, "RowCursor");
+    g_cursors.col = LoadCursorA(g_cursorModule, "ColCursor");
+    g_cursors.cell = LoadCursorA(g_cursorModule, "CellCursor");
+    g_cursors.size = LoadCursorA(nullptr, IDC_SIZEWE);
+}
 
 LRESULT Create(HWND window, const CREATESTRUCTA* create) {
     auto* s = new (std::nothrow) LboxState;
@@ -21,6 +34,7 @@ LRESULT Create(HWND window, const CREATESTRUCTA* create) {
     GetTextMetricsA(dc, &tm);
     ReleaseDC(window, dc);
     s->rowHeight = tm.tmHeight + 3;
+    LoadCursors();
     s->frameColor = GetSysColor(COLOR_WINDOWFRAME);
     s->bkColor = GetSysColor(COLOR_WINDOW);
     s->textColor = GetSysColor(COLOR_WINDOWTEXT);
@@ -191,7 +205,9 @@ ATOM LboxRegister(HINSTANCE instance, const char* className) {
     wc.hInstance = instance;
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = className ? className : "LBOX";
-    return RegisterClassA(&wc);
+    const ATOM atom = RegisterClassA(&wc);
+    if (atom) g_cursorModule = instance;
+    return atom;
 }
 
 }  // namespace lbox

@@ -70,6 +70,13 @@ struct LboxState {
 
 LboxState* StateOf(HWND window);
 
+// The cursors shown over row headers, column headers, the marker strip and a
+// column border, shared by every grid.
+struct GridCursors {
+    HCURSOR row = nullptr, col = nullptr, cell = nullptr, size = nullptr;
+};
+extern GridCursors g_cursors;
+
 // Cell window.
 LboxCell* LboxCellAt(LboxState& s, uint16_t row, uint16_t col);
 bool CellsFit(uint32_t rows, uint32_t cols);

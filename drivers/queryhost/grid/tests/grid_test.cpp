@@ -10,6 +10,7 @@
 #include "lbox.h"
 #include "platform/display.h"
 #include "platform/win_gdi.h"
+#include "platform/win_module.h"
 #include "platform/win_user.h"
 
 namespace {
@@ -286,6 +287,43 @@ TEST_F(GridTest, ARandomMessageSequenceKeepsTheGridConsistent) {
             ASSERT_TRUE(IsWindow(children[0]));
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GridCursors, TheBundleHoldsTheThreeCursorsAndTheGridShowsThemByZone) {
+    setenv("VELLOMAR_DISPLAY", "headless", 1);
+    platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
+    HMODULE bundle = LoadLibraryA("LQKLDEN.DLL");
+    ASSERT_NE(bundle, nullptr);
+    for (const char* name : {"RowCursor", "ColCursor", "CellCursor"})
+        EXPECT_NE(LoadCursorA(bundle, name), nullptr) << name;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "CursorParent";
+    RegisterClassA(&wc);
+    UnregisterClassA("LBOXC", nullptr);
+    ASSERT_NE(LboxRegister(bundle, "LBOXC"), 0);
+    HWND parent = CreateWindowExA(0, "CursorParent", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                                  nullptr, nullptr);
+    HWND grid = CreateWindowExA(0, "LBOXC", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, parent, nullptr, nullptr, nullptr);
+    SendMessageA(grid, LBM_SETSTYLE, 0, 0x7000);
+    LboxSize size{3, 2};
+    SendMessageA(grid, LBM_SETSIZE, 0, reinterpret_cast<LPARAM>(&size));
+    LboxHeaderMetrics header{20, 40, kDefaultColor};
+    SendMessageA(grid, LBM_SETHEADERMETRICS, 0, reinterpret_cast<LPARAM>(&header));
+    struct Case {
+        int x, y;
+        const char* cursor;
+    } cases[] = {{10, 25, "RowCursor"}, {60, 10, "ColCursor"}, {43, 25, "CellCursor"}, {80, 25, nullptr}};
+    for (const Case& c : cases) {
+        SendMessageA(grid, WM_MOUSEMOVE, 0, MAKELPARAM(c.x, c.y));
+        EXPECT_EQ(GetCursor(), c.cursor ? LoadCursorA(bundle, c.cursor) : LoadCursorA(nullptr, IDC_ARROW)) << c.x;
+    }
+    DestroyWindow(parent);
+    platform::display::UseBackend(nullptr);
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ void InitDialog(HWND dialog, KLDVariableDialogBlock* block) {
 
 void GridNotice(HWND dialog, DialogState& d, WORD code) {
     switch (code) {
-    case LBN_EDITCOMMIT: {
+    case GRN_EDITCOMMIT: {
         auto buffer = std::make_unique<char[]>(kValueBuffer);
         LboxCellText edit{0, 0, buffer.get()};
         SendMessageA(d.grid, LBM_GETEDITTEXT, 1, reinterpret_cast<LPARAM>(&edit));
@@ -96,15 +96,15 @@ void GridNotice(HWND dialog, DialogState& d, WORD code) {
         }
         break;
     }
-    case LBN_ENTER:
-    case LBN_CTRLENTER: SendMessageA(dialog, WM_COMMAND, IDOK, 0); break;
-    case LBN_ESCAPE: SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0); break;
-    case LBN_SETFOCUS: {
+    case GRN_ENTER:
+    case GRN_CTRLENTER: SendMessageA(dialog, WM_COMMAND, IDOK, 0); break;
+    case GRN_ESCAPE: SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0); break;
+    case GRN_SETFOCUS: {
         LboxPos first{kCell, 0, 0};
         SendMessageA(d.grid, LBM_SETCURSOR, 0, reinterpret_cast<LPARAM>(&first));
         break;
     }
-    case LBN_KILLFOCUS: SendMessageA(d.grid, LBM_COMMITEDIT, 0, 0); break;
+    case GRN_KILLFOCUS: SendMessageA(d.grid, LBM_COMMITEDIT, 0, 0); break;
     default: break;
     }
 }

@@ -50,16 +50,16 @@ enum Message : UINT {
 
 // Notification codes (high word of the WM_COMMAND sent to the parent).
 enum Notify : WORD {
-    LBN_EDITCOMMIT = 101,
-    LBN_SCROLLED = 105,
-    LBN_ENTER = 107,
-    LBN_ESCAPE = 119,
-    LBN_CTRLENTER = 121,
-    LBN_EDITCHANGE = 124,
-    LBN_EDITFIRSTCHANGE = 125,
-    LBN_SETFOCUS = 127,
-    LBN_KILLFOCUS = 128,
-    LBN_CURSORMOVED = 129,
+    GRN_EDITCOMMIT = 101,
+    GRN_SCROLLED = 105,
+    GRN_ENTER = 107,
+    GRN_ESCAPE = 119,
+    GRN_CTRLENTER = 121,
+    GRN_EDITCHANGE = 124,
+    GRN_EDITFIRSTCHANGE = 125,
+    GRN_SETFOCUS = 127,
+    GRN_KILLFOCUS = 128,
+    GRN_CURSORMOVED = 129,
 };
 
 // Colour values of the set requests.

@@ -35,11 +35,11 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (s && message == WM_KILLFOCUS && reinterpret_cast<HWND>(wParam) != grid) {
         s->hasFocus = false;
-        Notify(*s, LBN_KILLFOCUS);
+        Notify(*s, GRN_KILLFOCUS);
     }
     if (s && message == WM_SETFOCUS && !s->hasFocus) {
         s->hasFocus = true;
-        Notify(*s, LBN_SETFOCUS);
+        Notify(*s, GRN_SETFOCUS);
     }
     if (s && message == WM_RBUTTONDOWN) Notify(*s, 108);
     return CallWindowProcA(old, edit, message, wParam, lParam);
@@ -101,7 +101,7 @@ bool LboxCommitEdit(LboxState& s) {
     if (!s.editWnd) return false;
     if (s.editChanged) {
         s.editChanged = false;
-        Notify(s, LBN_EDITCOMMIT);
+        Notify(s, GRN_EDITCOMMIT);
     }
     return true;
 }
@@ -110,8 +110,8 @@ void LboxEditNotify(LboxState& s, WORD code) {
     if (code != EN_CHANGE || s.editLoading) return;
     const bool first = !s.editChanged;
     s.editChanged = true;
-    Notify(s, LBN_EDITCHANGE);
-    if (first) Notify(s, LBN_EDITFIRSTCHANGE);
+    Notify(s, GRN_EDITCHANGE);
+    if (first) Notify(s, GRN_EDITFIRSTCHANGE);
 }
 
 LRESULT GetEditText(LboxState& s, bool copy, LboxCellText* request) {

@@ -16,7 +16,7 @@ void MoveTo(LboxState& s, int row, int col) {
     col = std::clamp(col, firstCol, s.colCount - 1);
     if (s.curKind == kCell && row == s.curRow && col == s.curCol) return;
     LboxSetCursor(s, static_cast<uint16_t>(row), static_cast<uint16_t>(col), kCell);
-    Notify(s, LBN_CURSORMOVED);
+    Notify(s, GRN_CURSORMOVED);
 }
 
 }  // namespace
@@ -36,8 +36,8 @@ LRESULT LboxKeyMessage(LboxState& s, UINT message, WPARAM key) {
     case VK_HOME: MoveTo(s, Ctrl() ? 0 : row, 0); break;
     case VK_END: MoveTo(s, Ctrl() ? s.rowCount - 1 : row, s.colCount - 1); break;
     case VK_TAB: MoveTo(s, row, GetKeyState(VK_SHIFT) < 0 ? col - 1 : col + 1); break;
-    case VK_RETURN: Notify(s, Ctrl() ? LBN_CTRLENTER : LBN_ENTER); break;
-    case VK_ESCAPE: Notify(s, LBN_ESCAPE); break;
+    case VK_RETURN: Notify(s, Ctrl() ? GRN_CTRLENTER : GRN_ENTER); break;
+    case VK_ESCAPE: Notify(s, GRN_ESCAPE); break;
     case VK_INSERT: Notify(s, 117); break;
     case VK_DELETE: Notify(s, Ctrl() ? 122 : 118); break;
     case VK_F1: Notify(s, 120); break;

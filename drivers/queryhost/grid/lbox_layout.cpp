@@ -40,6 +40,7 @@ void LboxRelayout(LboxState& s) {
         s.rightCol = static_cast<uint16_t>(c);
         ++s.pageCols;
     }
+    LboxPlaceVScrollBar(s);
     if (s.editWnd) {
         RECT r;
         if (CellRect(s, s.editRow, s.editCol, r))
@@ -122,10 +123,7 @@ void ScrollToRow(LboxState& s, uint16_t row) {
     if (row < top) top = row;
     else if (row > s.bottomRow) top = static_cast<uint16_t>(row - s.pageRows + 1);
     if (top == s.topRow) return;
-    s.topRow = top;
-    LboxRelayout(s);
-    Repaint(s);
-    Notify(s, LBN_SCROLLED);
+    LboxVScroll(s, 13, top - s.titleRows);
 }
 
 }  // namespace lbox

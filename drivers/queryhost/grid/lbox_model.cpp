@@ -32,16 +32,20 @@ uint16_t CellFormat(const LboxState& s, uint16_t row, uint16_t col) {
 void RebuildCells(LboxState& s, uint16_t rows, uint16_t cols) {
     std::vector<LboxCell> cells(kCellCapacity, LboxCell{nullptr, 0});
     for (uint16_t r = 0; r < std::min(rows, s.rowCount); ++r)
-        for (uint16_t c = 0; c < std::min(cols, s.colCount); ++c)
-            cells[static_cast<size_t>(r) * cols + c] = s.cells[static_cast<size_t>(r) * s.colCount + c];
+        for (uint16_t c = 0; c < std::min(cols, s.colCount); ++c) {
+            const size_t to = static_cast<size_t>(r) * cols + c, from = static_cast<size_t>(r) * s.colCount + c;
+            if (to < cells.size() && from < s.cells.size()) cells[to] = s.cells[from];
+        }
     s.cells.swap(cells);
 }
 
 LRESULT SetSize(LboxState& s, const LboxSize* size) {
     if (!size) return 0;
     const uint16_t rows = std::max(size->rows, s.titleRows), cols = std::max(size->cols, s.titleCols);
-    // The cell window holds every cell: a size past its capacity is refused.
-    if (!CellsFit(rows, cols)) return 0;
+    // Without virtual mode the cell window holds every cell: a size past its
+    // capacity is refused. In virtual mode the rows past it hold no cells.
+    if (!s.virtualMode && !CellsFit(rows, cols)) return 0;
+    if (!CellsFit(std::min<uint32_t>(s.titleRows + 1u, rows), cols)) return 0;
     RebuildCells(s, rows, cols);
     s.rows.resize(rows);
     s.columns.resize(cols);
@@ -109,7 +113,7 @@ LRESULT SetCellText(LboxState& s, const LboxCellText* request) {
     cell->flags = CellFormat(s, request->row, request->col);
     // A cell under the edit control shows its new text there, unless the
     // grid is reporting that control's own commit.
-    if (s.editWnd && s.editRow == request->row && s.editCol == request->col && s.notifyCode != LBN_EDITCOMMIT) {
+    if (s.editWnd && s.editRow == request->row && s.editCol == request->col && s.notifyCode != GRN_EDITCOMMIT) {
         s.editLoading = true;
         SetWindowTextA(s.editWnd, request->text ? request->text : "");
         s.editLoading = false;

@@ -53,6 +53,7 @@ LRESULT Destroy(HWND window, LboxState* s) {
         DestroyWindow(s->editWnd);
         s->editWnd = nullptr;
     }
+    if (s->vScrollWnd) DestroyWindow(s->vScrollWnd);
     if (s->editBkBrush) DeleteObject(s->editBkBrush);
     SetWindowLongPtrA(window, 4, 0);
     delete s;
@@ -131,7 +132,7 @@ LRESULT PrivateMessage(LboxState& s, UINT message, WPARAM wParam, LPARAM lParam,
     case LBM_SETCORNERTEXT: s.cornerText = Record<const char>(lParam); Repaint(s); return 1;
     case LBM_GETFIXEDVALUE: return 0x10032;
     case LBM_GETCHILDWINDOWS:
-        if (auto* out = Record<HWND>(lParam)) out[0] = s.editWnd, out[1] = nullptr, out[2] = nullptr;
+        if (auto* out = Record<HWND>(lParam)) out[0] = s.editWnd, out[1] = s.vScrollWnd, out[2] = nullptr;
         return 1;
     case LBM_NOOP: return 1;
     case LBM_SETCELLCOLORS: return SetCellColors(s, Record<const LboxCellColors>(lParam));
@@ -160,16 +161,17 @@ LRESULT CALLBACK LboxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_SETFOCUS:
         if (!s->hasFocus) {
             s->hasFocus = true;
-            Notify(*s, LBN_SETFOCUS);
+            Notify(*s, GRN_SETFOCUS);
         }
         if (s->editWnd) SetFocus(s->editWnd);
         return 0;
     case WM_KILLFOCUS:
         if (reinterpret_cast<HWND>(wParam) != s->editWnd || !s->editWnd) {
             s->hasFocus = false;
-            Notify(*s, LBN_KILLFOCUS);
+            Notify(*s, GRN_KILLFOCUS);
         }
         return 0;
+    case WM_VSCROLL: return LboxVScroll(*s, LOWORD(wParam), LOWORD(wParam) == 13 ? static_cast<int>(lParam) : HIWORD(wParam));
     case WM_SETREDRAW: s->redraw = wParam != 0; return 1;
     case WM_PAINT: return LboxPaint(*s);
     case WM_KEYDOWN:

@@ -57,7 +57,8 @@ struct LboxState {
     uint16_t rowCount = 0, colCount = 0;
     uint16_t cellCapacity = kCellCapacity;
     bool virtualMode = false;
-    HWND editWnd = nullptr, hwnd = nullptr;
+    HWND editWnd = nullptr, hwnd = nullptr, vScrollWnd = nullptr;
+    uint16_t vScrollMax = 0;
     uint16_t zoneStyles[4] = {2, 2, 2, 2};
     bool redraw = true;
     RECT innerRect{}, cellRect{}, rowHeaderRect{}, colHeaderRect{};
@@ -90,6 +91,11 @@ void RepaintCell(LboxState& s, uint16_t row, uint16_t col);
 void Repaint(LboxState& s);
 bool RowOnScreen(const LboxState& s, uint16_t row);
 void ScrollToRow(LboxState& s, uint16_t row);
+
+// Scrolling.
+void LboxPlaceVScrollBar(LboxState& s);
+void LboxSetVScrollPos(LboxState& s);
+LRESULT LboxVScroll(LboxState& s, int code, int argument);
 
 // Content.
 LRESULT SetSize(LboxState& s, const LboxSize* size);

@@ -183,6 +183,10 @@ TEST_F(GridTest, CursorKeysEditingAndNotifications) {
         EXPECT_EQ(Cursor().row, s.row) << s.key;
         EXPECT_EQ(Cursor().col, s.col) << s.key;
     }
+    g_notices.clear();
+    SetFocus(parent_);
+    SetFocus(grid_);
+    EXPECT_EQ(g_notices, (std::vector<WORD>{GRN_KILLFOCUS, GRN_SETFOCUS}));
     LboxPos outside{kCell, 3, 0};
     EXPECT_EQ(Send(LBM_SETCURSOR, 0, &outside), 0);
     LboxPos header{kRowHeader, 0, 0};
@@ -204,7 +208,7 @@ TEST_F(GridTest, CursorKeysEditingAndNotifications) {
     Send(LBM_GETCHILDWINDOWS, 0, children);
     g_notices.clear();
     SetWindowTextA(children[0], "typed");
-    EXPECT_EQ(g_notices, (std::vector<WORD>{LBN_EDITCHANGE, LBN_EDITFIRSTCHANGE}));
+    EXPECT_EQ(g_notices, (std::vector<WORD>{GRN_EDITCHANGE, GRN_EDITFIRSTCHANGE}));
     EXPECT_EQ(Text(0, 0), "typed") << "the edit cell reads from the edit control";
     char buffer[64] = {};
     LboxCellText edit{9, 9, buffer};
@@ -212,11 +216,11 @@ TEST_F(GridTest, CursorKeysEditingAndNotifications) {
     EXPECT_STREQ(buffer, "typed");
     g_notices.clear();
     SendMessageA(children[0], WM_KEYDOWN, VK_DOWN, 0);
-    EXPECT_EQ(g_notices.front(), LBN_EDITCOMMIT) << "leaving a changed cell commits it";
+    EXPECT_EQ(g_notices.front(), GRN_EDITCOMMIT) << "leaving a changed cell commits it";
     g_notices.clear();
     SendMessageA(GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
     SendMessageA(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0);
-    EXPECT_EQ(g_notices, (std::vector<WORD>{LBN_ENTER, LBN_ESCAPE}));
+    EXPECT_EQ(g_notices, (std::vector<WORD>{GRN_ENTER, GRN_ESCAPE}));
 
     // Losing the editable style drops the edit control after committing.
     Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(uintptr_t{0x2909}));
@@ -324,6 +328,68 @@ TEST(GridCursors, TheBundleHoldsTheThreeCursorsAndTheGridShowsThemByZone) {
     }
     DestroyWindow(parent);
     platform::display::UseBackend(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class GridScrollTest : public GridTest {};
+
+TEST_F(GridScrollTest, FortyThousandRowsScrollOnAHalvedBar) {
+    Send(LBM_SETVIRTUAL, 1);
+    Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(uintptr_t{0x2821}));
+    LboxSize size{40000, 1};
+    ASSERT_EQ(Send(LBM_SETSIZE, 0, &size), 1);
+    LboxPageMetrics m{};
+    Send(LBM_GETPAGEMETRICS, 0, &m);
+    ASSERT_GT(m.pageRows, 2);
+    HWND children[3] = {};
+    Send(LBM_GETCHILDWINDOWS, 0, children);
+    ASSERT_NE(children[1], nullptr) << "the vertical bar is a Scrollbar child";
+    int low = -1, high = -1;
+    GetScrollRange(children[1], SB_CTL, &low, &high);
+    EXPECT_EQ(high, (40000 - m.pageRows) / 2) << "past 32,767 rows the range is halved";
+
+    g_notices.clear();
+    SendMessageA(grid_, WM_VSCROLL, SB_PAGEDOWN, reinterpret_cast<LPARAM>(children[1]));
+    Send(LBM_GETPAGEMETRICS, 0, &m);
+    EXPECT_EQ(m.topRow, m.pageRows - 1) << "a page keeps one row in view";
+    EXPECT_EQ(g_notices, std::vector<WORD>{GRN_SCROLLED});
+
+    g_notices.clear();
+    SendMessageA(grid_, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, high), reinterpret_cast<LPARAM>(children[1]));
+    Send(LBM_GETPAGEMETRICS, 0, &m);
+    EXPECT_EQ(m.bottomRow, 39999) << "the thumb at its end shows the last row";
+    EXPECT_EQ(g_notices, (std::vector<WORD>{GRN_SCROLLED, 104, 131}));
+    EXPECT_EQ(GetScrollPos(children[1], SB_CTL), high);
+
+    g_notices.clear();
+    SendMessageA(grid_, WM_VSCROLL, SB_TOP, reinterpret_cast<LPARAM>(children[1]));
+    EXPECT_EQ(g_notices, (std::vector<WORD>{GRN_SCROLLED, 103}));
+    g_notices.clear();
+    SendMessageA(grid_, WM_VSCROLL, SB_LINEUP, reinterpret_cast<LPARAM>(children[1]));
+    EXPECT_TRUE(g_notices.empty()) << "nothing above the first row";
+
+    // Without virtual mode so many cells are refused.
+    Send(LBM_SETVIRTUAL, 0);
+    LboxSize more{40001, 1};
+    EXPECT_EQ(Send(LBM_SETSIZE, 0, &more), 0);
+}
+
+TEST_F(GridScrollTest, TheCursorKeepsItsRowInView) {
+    Fill(50, 1, 0x2821);
+    LboxPageMetrics m{};
+    Send(LBM_GETPAGEMETRICS, 0, &m);
+    LboxPos p{kCell, 0, 0};
+    Send(LBM_SETCURSOR, 0, &p);
+    for (int i = 0; i < m.pageRows; ++i) SendMessageA(grid_, WM_KEYDOWN, VK_DOWN, 0);
+    Send(LBM_GETPAGEMETRICS, 0, &m);
+    EXPECT_EQ(m.topRow, 1) << "one row down past the page scrolls by one";
+    EXPECT_EQ(m.bottomRow, Cursor().row);
+    HWND children[3] = {};
+    Send(LBM_GETCHILDWINDOWS, 0, children);
+    EXPECT_EQ(GetScrollPos(children[1], SB_CTL), 1);
 }
 
 }  // namespace

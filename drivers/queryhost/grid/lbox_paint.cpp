@@ -107,13 +107,11 @@ void LboxDraw(LboxState& s, HDC dc) {
         DeleteObject(brush);
     }
     RestoreDC(dc, -1);
+    // The border as four strips: FillRect also records on a metafile DC.
     if (s.style & kBorder) {
-        HBRUSH brush = CreateSolidBrush(s.frameColor);
-        for (int i = 0; i < s.borderWidth; ++i) {
-            RECT r{i, i, s.clientWidth - i, s.clientHeight - i};
-            FrameRect(dc, &r, brush);
-        }
-        DeleteObject(brush);
+        const int b = s.borderWidth, w = s.clientWidth, h = s.clientHeight;
+        for (const RECT& r : {RECT{0, 0, w, b}, RECT{0, h - b, w, h}, RECT{0, 0, b, h}, RECT{w - b, 0, w, h}})
+            Fill(dc, r, s.frameColor);
     }
     DeleteObject(gridPen);
 }

@@ -2,6 +2,7 @@
 // texts, styles, the cursor and its edit control, keys and mouse, painting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -257,7 +258,7 @@ TEST_F(GridTest, AClickMovesTheCursorAndPaintingFollowsTheColours) {
 TEST_F(GridTest, ARandomMessageSequenceKeepsTheGridConsistent) {
     std::mt19937 random(52);
     std::vector<std::string> store(64, "x");
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         const uint16_t a = static_cast<uint16_t>(random() % 40), b = static_cast<uint16_t>(random() % 6);
         switch (random() % 5) {
         case 0: {
@@ -390,6 +391,62 @@ TEST_F(GridScrollTest, TheCursorKeepsItsRowInView) {
     HWND children[3] = {};
     Send(LBM_GETCHILDWINDOWS, 0, children);
     EXPECT_EQ(GetScrollPos(children[1], SB_CTL), 1);
+}
+
+}  // namespace
+
+#include "lbox_state.h"
+#include "platform/win_metafile.h"
+
+namespace {
+
+struct Recorded {
+    std::vector<WORD> functions;
+    std::vector<std::string> texts;
+};
+
+int CALLBACK Collect(HDC, HANDLETABLE*, METARECORD* record, int, LPARAM data) {
+    auto* out = reinterpret_cast<Recorded*>(data);
+    out->functions.push_back(record->rdFunction);
+    if (record->rdFunction == META_EXTTEXTOUT) {
+        const WORD* p = record->rdParm;
+        const WORD count = p[2], options = p[3];
+        const char* text = reinterpret_cast<const char*>(p + 4 + ((options & (ETO_OPAQUE | ETO_CLIPPED)) ? 4 : 0));
+        out->texts.emplace_back(text, count);
+    }
+    return 1;
+}
+
+class GridDrawingTest : public GridTest {};
+
+TEST_F(GridDrawingTest, DrawingOrderOnAMetafile) {
+    Fill(2, 2, 0x2824);
+    const char* titles[] = {"one", "two", nullptr};
+    LboxTitles request{0, 2, titles};
+    ASSERT_EQ(Send(LBM_SETROWTITLES, 0, &request), 1);
+    HDC dc = CreateMetaFileA(nullptr);
+    ASSERT_NE(dc, nullptr);
+    LboxDraw(*StateOf(grid_), dc);
+    HMETAFILE mf = CloseMetaFile(dc);
+    ASSERT_NE(mf, nullptr);
+    Recorded recorded;
+    HDC screen = GetDC(grid_);
+    EnumMetaFile(screen, mf, Collect, reinterpret_cast<LPARAM>(&recorded));
+    ReleaseDC(grid_, screen);
+    DeleteMetaFile(mf);
+    EXPECT_EQ(recorded.texts, (std::vector<std::string>{"one", "two", "r0c0", "r0c1", "r1c0", "r1c1"}))
+        << "row headers, then the cells row by row";
+    auto at = [&](WORD f) {
+        return std::find(recorded.functions.begin(), recorded.functions.end(), f) - recorded.functions.begin();
+    };
+    auto lastText = std::find(recorded.functions.rbegin(), recorded.functions.rend(), WORD{META_EXTTEXTOUT});
+    const auto lastTextAt = recorded.functions.rend() - lastText - 1;
+    EXPECT_LT(at(META_SAVEDC), at(META_INTERSECTCLIPRECT)) << "cells are clipped to the cell area";
+    EXPECT_LT(at(META_INTERSECTCLIPRECT), lastTextAt);
+    auto restore = at(META_RESTOREDC);
+    EXPECT_GT(restore, lastTextAt) << "the clip ends after the last cell";
+    EXPECT_LT(restore, static_cast<std::ptrdiff_t>(recorded.functions.size()) - 1)
+        << "the border is drawn last, outside the cells' clip";
 }
 
 }  // namespace

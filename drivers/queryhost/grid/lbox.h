@@ -24,12 +24,15 @@ enum Message : UINT {
     LBM_SETFRAME = 1136,
     LBM_GETFRAME = 1137,
     LBM_GETCOLUMNINFO = 1141,
+    LBM_DELETEROW = 1144,
+    LBM_INSERTROW = 1145,
     LBM_SETHEADERMETRICS = 1142,
     LBM_GETHEADERMETRICS = 1143,
     LBM_SETROWTEXTS = 1146,
     LBM_SETCOLUMNTEXTS = 1149,
     LBM_SETCELLTEXT = 1150,
     LBM_GETCELLTEXT = 1151,
+    LBM_CLEARROWS = 1152,
     LBM_GETEDITTEXT = 1156,
     LBM_SETCURSOR = 1157,
     LBM_GETCURSOR = 1158,
@@ -103,6 +106,12 @@ struct LboxSize {
 struct LboxCellText {
     uint16_t row, col;
     char* text;
+};
+
+struct LboxRowInsert {
+    uint16_t position;         // 0xFFFF appends after the last row
+    uint16_t firstTextColumn;  // first data column that takes a text
+    const char* const* texts;  // null-ended
 };
 
 struct LboxColumnInfo {

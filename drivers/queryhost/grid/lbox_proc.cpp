@@ -111,6 +111,9 @@ LRESULT PrivateMessage(LboxState& s, UINT message, WPARAM wParam, LPARAM lParam,
         if (auto* out = Record<LboxHeaderMetrics>(lParam))
             *out = {s.colHeaderHeight, s.rowHeaderWidth, static_cast<int32_t>(s.headerTextColor)};
         return 1;
+    case LBM_DELETEROW: return DeleteRow(s, first);
+    case LBM_INSERTROW: return InsertRow(s, Record<const LboxRowInsert>(lParam));
+    case LBM_CLEARROWS: return ClearRows(s);
     case LBM_SETROWTEXTS: return SetRowTexts(s, first, Record<const char* const>(lParam));
     case LBM_SETCOLUMNTEXTS: return SetColumnTexts(s, first, Record<const char* const>(lParam));
     case LBM_SETCELLTEXT: return SetCellText(s, Record<const LboxCellText>(lParam));

@@ -260,7 +260,7 @@ TEST_F(GridTest, ARandomMessageSequenceKeepsTheGridConsistent) {
     std::vector<std::string> store(64, "x");
     for (int i = 0; i < 1000; ++i) {
         const uint16_t a = static_cast<uint16_t>(random() % 40), b = static_cast<uint16_t>(random() % 6);
-        switch (random() % 5) {
+        switch (random() % 7) {
         case 0: {
             LboxSize size{a, b};
             Send(LBM_SETSIZE, 0, &size);
@@ -277,6 +277,13 @@ TEST_F(GridTest, ARandomMessageSequenceKeepsTheGridConsistent) {
             break;
         }
         case 3: SendMessageA(grid_, WM_KEYDOWN, VK_LEFT + random() % 4, 0); break;
+        case 4: {
+            const char* texts[] = {"a", "b", nullptr};
+            LboxRowInsert insert{static_cast<uint16_t>(random() % 2 ? 0xFFFF : a), b, texts};
+            Send(LBM_INSERTROW, 0, &insert);
+            break;
+        }
+        case 5: Send(LBM_DELETEROW, a); break;
         default: Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(uintptr_t{random() % 2 ? 0xA909u : 0x2909u}));
         }
         LboxSize size{};
@@ -447,6 +454,54 @@ TEST_F(GridDrawingTest, DrawingOrderOnAMetafile) {
     EXPECT_GT(restore, lastTextAt) << "the clip ends after the last cell";
     EXPECT_LT(restore, static_cast<std::ptrdiff_t>(recorded.functions.size()) - 1)
         << "the border is drawn last, outside the cells' clip";
+}
+
+}  // namespace
+
+namespace {
+
+class GridRowsTest : public GridTest {};
+
+TEST_F(GridRowsTest, InsertAndDeleteRowsMoveCellsAndTheCursor) {
+    Fill(3, 2, 0x2821);
+    const char* texts[] = {"new0", "new1", nullptr};
+    LboxRowInsert insert{1, 0, texts};
+    EXPECT_EQ(Send(LBM_INSERTROW, 0, &insert), 1);
+    EXPECT_EQ(Text(1, 0), "new0");
+    EXPECT_EQ(Text(2, 0), "r1c0") << "the rows below moved down";
+    LboxRowInsert append{0xFFFF, 1, texts};
+    EXPECT_EQ(Send(LBM_INSERTROW, 0, &append), 4);
+    EXPECT_EQ(Text(4, 0), "") << "columns before the first text column stay empty";
+    EXPECT_EQ(Text(4, 1), "new0");
+    LboxRowInsert past{6, 0, texts};
+    EXPECT_EQ(Send(LBM_INSERTROW, 0, &past), -1);
+    EXPECT_EQ(Send(LBM_INSERTROW, 0, nullptr), -1);
+
+    LboxPos p{kCell, 4, 1};
+    ASSERT_EQ(Send(LBM_SETCURSOR, 0, &p), 1);
+    EXPECT_EQ(Send(LBM_DELETEROW, 4), 1);
+    EXPECT_EQ(Cursor().row, 3) << "deleting the cursor's last row moves it up";
+    EXPECT_EQ(Send(LBM_DELETEROW, 0), 1);
+    EXPECT_EQ(Cursor().row, 2) << "a row above the cursor takes it up";
+    EXPECT_EQ(Text(0, 0), "new0");
+    EXPECT_EQ(Send(LBM_DELETEROW, 9), 0);
+    LboxSize size{};
+    Send(LBM_GETSIZE, 0, &size);
+    EXPECT_EQ(size.rows, 3);
+    EXPECT_EQ(Send(LBM_CLEARROWS), 1);
+    Send(LBM_GETSIZE, 0, &size);
+    EXPECT_EQ(size.rows, 0);
+    EXPECT_EQ(Cursor().kind, kNoPosition);
+}
+
+TEST_F(GridRowsTest, TheCellThatDoesNotFitIsRefused) {
+    LboxSize size{kCellCapacity, 1};
+    ASSERT_EQ(Send(LBM_SETSIZE, 0, &size), 1);
+    const char* texts[] = {"x", nullptr};
+    LboxRowInsert append{0xFFFF, 0, texts};
+    EXPECT_EQ(Send(LBM_INSERTROW, 0, &append), -1) << "the 10,918th cell";
+    Send(LBM_GETSIZE, 0, &size);
+    EXPECT_EQ(size.rows, kCellCapacity);
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ enum Message : UINT {
     LBM_SETCURSOR = 1157,
     LBM_GETCURSOR = 1158,
     LBM_COMMITEDIT = 1161,
+    LBM_SELECTITEM = 1166,
+    LBM_COUNTSELECTED = 1171,
     LBM_SETREDRAW = 1184,
     LBM_SETVIRTUAL = 1185,
     LBM_SETEDITOPTIONS = 1186,
@@ -55,6 +57,8 @@ enum Message : UINT {
 enum Notify : WORD {
     GRN_EDITCOMMIT = 101,
     GRN_SCROLLED = 105,
+    GRN_ROWSELECTION = 110,
+    GRN_COLUMNSELECTION = 111,
     GRN_ENTER = 107,
     GRN_ESCAPE = 119,
     GRN_CTRLENTER = 121,
@@ -97,6 +101,13 @@ enum Format : uint16_t { kRight = 0x2, kCentre = 0x4, kReadOnly = 0x8, kVLine = 
 
 struct LboxPos {
     uint16_t kind, row, col;
+};
+
+struct LboxSelRequest {
+    uint8_t select;  // 1 select, 0 deselect
+    uint16_t kind;   // 0 rows, 1 columns, 2 cells, 3 row marks, 4 column marks, 5 corner
+    uint16_t row, col, rowCount, colCount;
+    const uint16_t* list;
 };
 
 struct LboxSize {

@@ -61,6 +61,11 @@ LRESULT LboxMouseMessage(LboxState& s, UINT message, WPARAM, int x, int y) {
         if (GetFocus() != s.hwnd && GetFocus() != s.editWnd) SetFocus(s.hwnd);
         const LboxPos hit = HitTest(s, x, y);
         if (hit.kind == kCell || hit.kind == kMarker) {
+            const bool editing = (s.style & kEditable) && !(CellFormat(s, hit.row, hit.col) & kReadOnly);
+            if (!editing && LboxClickSelect(s, hit.row, hit.col, GetKeyState(VK_SHIFT) < 0, Ctrl())) {
+                Repaint(s);
+                Notify(s, (s.style & kUnitRows) ? GRN_ROWSELECTION : GRN_COLUMNSELECTION);
+            }
             MoveTo(s, hit.row, hit.col);
             if (s.editWnd && GetFocus() != s.editWnd) SetFocus(s.editWnd);
         }

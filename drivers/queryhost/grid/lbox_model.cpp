@@ -47,6 +47,14 @@ LRESULT SetSize(LboxState& s, const LboxSize* size) {
     if (!s.virtualMode && !CellsFit(rows, cols)) return 0;
     if (!CellsFit(std::min<uint32_t>(s.titleRows + 1u, rows), cols)) return 0;
     RebuildCells(s, rows, cols);
+    for (size_t r = rows; r < s.rows.size(); ++r) {
+        if (s.rows[r].selFlags & 2) --s.selRowCount;
+        if (s.rows[r].selFlags & 1) --s.markedRowCount;
+    }
+    for (size_t c = cols; c < s.columns.size(); ++c) {
+        if (s.columns[c].selFlags & 2) --s.selColCount;
+        if (s.columns[c].selFlags & 1) --s.markedColCount;
+    }
     s.rows.resize(rows);
     s.columns.resize(cols);
     s.rowCount = rows;
@@ -255,6 +263,7 @@ COLORREF CellTextColor(const LboxState& s, uint16_t row, uint16_t col) {
 
 LRESULT SetStyle(LboxState& s, uint32_t style) {
     if (style & kAddModeAlways) style |= kExtendedSel;
+    s.addMode = (style & kAddModeAlways) != 0;
     const uint32_t modes[] = {kExtendedSel, kMultipleSel, kToggleSel, kSingleSel};
     const uint32_t allModes = kExtendedSel | kMultipleSel | kToggleSel | kSingleSel;
     bool moded = false;

@@ -36,7 +36,7 @@ void DrawCell(HDC dc, const LboxState& s, uint16_t row, uint16_t col, const RECT
     const LboxCell* cell = const_cast<LboxState&>(s).cells.empty() ? nullptr
                                                                      : LboxCellAt(const_cast<LboxState&>(s), row, col);
     const uint16_t format = CellFormat(s, row, col);
-    const bool selected = cell && (cell->flags & 0x1000);
+    const bool selected = (cell && (cell->flags & 0x1000)) || RowSelected(s, row, col);
     Fill(dc, r, selected ? s.selBkColor : CellBackground(s, row, col));
     if (cell && cell->text && *cell->text) {
         SetTextColor(dc, selected ? s.selTextColor : CellTextColor(s, row, col));

@@ -124,6 +124,8 @@ LRESULT PrivateMessage(LboxState& s, UINT message, WPARAM wParam, LPARAM lParam,
         if (auto* out = Record<LboxPos>(lParam)) *out = {static_cast<uint16_t>(s.curKind & 0xFF), s.curRow, s.curCol};
         return 1;
     case LBM_COMMITEDIT: return LboxCommitEdit(s) ? 1 : 0;
+    case LBM_SELECTITEM: return SelectItem(s, Record<const LboxSelRequest>(lParam));
+    case LBM_COUNTSELECTED: return CountSelected(s, wParam);
     case LBM_SETREDRAW:
         s.redraw = wParam != 0;
         if (s.redraw) Repaint(s);

@@ -81,6 +81,8 @@ LRESULT DeleteRow(LboxState& s, uint16_t row) {
         }
     for (uint16_t c = 0; c < s.colCount; ++c)
         if (LboxCell* last = Slot(s, s.rowCount - 1u, c)) *last = LboxCell{nullptr, 0};
+    if (s.rows[row].selFlags & 2) --s.selRowCount;
+    if (s.rows[row].selFlags & 1) --s.markedRowCount;
     s.rows.erase(s.rows.begin() + row);
     --s.rowCount;
     ShiftColors(s, row, -1);
@@ -105,6 +107,7 @@ LRESULT ClearRows(LboxState& s) {
     std::fill(s.cells.begin(), s.cells.end(), LboxCell{nullptr, 0});
     s.rows.clear();
     s.rowCount = 0;
+    s.selRowCount = s.markedRowCount = 0;
     s.topRow = s.titleRows;
     if (s.curKind != kCorner) {
         s.curRow = s.curCol = 0;

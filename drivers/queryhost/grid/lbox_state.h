@@ -55,6 +55,9 @@ struct LboxState {
     int32_t rowHeight = 0, clientHeight = 0, clientWidth = 0;
     int32_t colHeaderHeight = 11, rowHeaderWidth = 10, hScrollStep = 16;
     uint16_t rowCount = 0, colCount = 0;
+    uint16_t markedRowCount = 0, selRowCount = 0, markedColCount = 0, selColCount = 0;
+    uint16_t anchorRow = 0, anchorCol = 0;
+    bool anchorValid = false, addMode = false, allSelected = false;
     uint16_t cellCapacity = kCellCapacity;
     bool virtualMode = false;
     HWND editWnd = nullptr, hwnd = nullptr, vScrollWnd = nullptr;
@@ -117,6 +120,12 @@ LRESULT SetStyle(LboxState& s, uint32_t style);
 COLORREF CellBackground(const LboxState& s, uint16_t row, uint16_t col);
 COLORREF CellTextColor(const LboxState& s, uint16_t row, uint16_t col);
 uint16_t CellFormat(const LboxState& s, uint16_t row, uint16_t col);
+
+// Selection.
+bool LboxClickSelect(LboxState& s, uint16_t row, uint16_t col, bool shift, bool ctrl);
+LRESULT SelectItem(LboxState& s, const LboxSelRequest* request);
+LRESULT CountSelected(const LboxState& s, WPARAM what);
+bool RowSelected(const LboxState& s, uint16_t row, uint16_t col);
 
 // Painting.
 LRESULT LboxPaint(LboxState& s);

@@ -505,3 +505,83 @@ TEST_F(GridRowsTest, TheCellThatDoesNotFitIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+class GridSelectionTest : public GridTest {
+protected:
+    // Keys and presses through the display, as the desktop gives them.
+    void Inject(platform::display::Event e) {
+        e.window = platform::DisplayWindowId(parent_);
+        platform::display::InjectEvent(e);
+        platform::PumpPendingMessages();
+    }
+    void Key(int vk, bool down) {
+        platform::display::Event e{};
+        e.kind = down ? platform::display::Event::KeyDown : platform::display::Event::KeyUp;
+        e.virtualKey = vk;
+        Inject(e);
+    }
+    void Click(uint16_t row, int modifier = 0) {
+        HDC dc = GetDC(grid_);
+        TEXTMETRICA tm{};
+        GetTextMetricsA(dc, &tm);
+        ReleaseDC(grid_, dc);
+        POINT p{20, row * (tm.tmHeight + 3) + 2};
+        ClientToScreen(grid_, &p);
+        RECT frame;
+        GetWindowRect(parent_, &frame);
+        if (modifier) Key(modifier, true);
+        platform::display::Event e{};
+        e.x = p.x - frame.left;
+        e.y = p.y - frame.top;
+        e.button = 1;
+        for (auto kind : {platform::display::Event::MouseMove, platform::display::Event::ButtonDown,
+                          platform::display::Event::ButtonUp}) {
+            e.kind = kind;
+            Inject(e);
+        }
+        if (modifier) Key(modifier, false);
+    }
+    LRESULT Count(WPARAM what) { return Send(LBM_COUNTSELECTED, what); }
+};
+
+TEST_F(GridSelectionTest, ExtendedClicksOnRows) {
+    Fill(6, 2, 0x0208);
+    Click(1);
+    EXPECT_EQ(Count(0), 1);
+    EXPECT_NE(std::find(g_notices.begin(), g_notices.end(), GRN_ROWSELECTION), g_notices.end());
+    Click(4, VK_SHIFT);
+    EXPECT_EQ(Count(0), 4) << "Shift extends from the anchor";
+    EXPECT_EQ(Count(2), 8) << "rows times columns";
+    Click(2, VK_CONTROL);
+    EXPECT_EQ(Count(0), 3) << "Ctrl toggles one row";
+    Click(5);
+    EXPECT_EQ(Count(0), 1) << "a plain click keeps only the target";
+    LboxSize smaller{3, 2};
+    Send(LBM_SETSIZE, 0, &smaller);
+    EXPECT_EQ(Count(0), 0) << "dropped rows take their selection with them";
+}
+
+TEST_F(GridSelectionTest, ToggleModeAndTheSelectMessage) {
+    Fill(4, 2, 0x2220);
+    Click(2);
+    EXPECT_EQ(Count(0), 1);
+    Click(2);
+    EXPECT_EQ(Count(0), 0) << "selecting the selected row again deselects it";
+    LboxSelRequest request{1, 0, 3, 0, 0, 0, nullptr};
+    EXPECT_EQ(Send(LBM_SELECTITEM, 0, &request), 1);
+    EXPECT_EQ(Count(0), 1);
+    EXPECT_EQ(Cursor().row, 3);
+    request = {1, 1, 0, 1, 0, 0, nullptr};
+    EXPECT_EQ(Send(LBM_SELECTITEM, 0, &request), 0) << "columns in the rows unit are refused";
+    request = {1, 3, 1, 0, 0, 0, nullptr};
+    EXPECT_EQ(Send(LBM_SELECTITEM, 0, &request), 1) << "a row mark with row headers on";
+    EXPECT_EQ(Count(3), 1);
+    request = {1, 0, 9, 0, 0, 0, nullptr};
+    EXPECT_EQ(Send(LBM_SELECTITEM, 0, &request), 0);
+    EXPECT_EQ(Send(LBM_DELETEROW, 1), 1);
+    EXPECT_EQ(Count(3), 0) << "the marked row went";
+}
+
+}  // namespace

@@ -37,6 +37,7 @@ enum Message : UINT {
     LBM_SETCURSOR = 1157,
     LBM_GETCURSOR = 1158,
     LBM_COMMITEDIT = 1161,
+    LBM_GETRESIZEINFO = 1162,
     LBM_SELECTITEM = 1166,
     LBM_COUNTSELECTED = 1171,
     LBM_SETREDRAW = 1184,
@@ -74,7 +75,15 @@ constexpr int32_t kDefaultColor = -250, kUnchangedColor = -251;
 constexpr uint16_t kCellCapacity = 10917;
 
 // Position kinds.
-enum Kind : uint16_t { kCell = 1, kMarker = 2, kRowHeader = 4, kColHeader = 8, kCorner = 16, kNoPosition = 128 };
+enum Kind : uint16_t {
+    kCell = 1,
+    kMarker = 2,
+    kRowHeader = 4,
+    kColHeader = 8,
+    kCorner = 16,
+    kColBorder = 64,
+    kNoPosition = 128
+};
 
 // Style bits.
 enum Style : uint32_t {
@@ -94,6 +103,7 @@ enum Style : uint32_t {
     kRowHeaders = 0x2000,
     kMarkerStrip = 0x4000,
     kEditable = 0x8000,
+    kResizable = 0x800000,
 };
 
 // Format bits of columns and rows.
@@ -108,6 +118,10 @@ struct LboxSelRequest {
     uint16_t kind;   // 0 rows, 1 columns, 2 cells, 3 row marks, 4 column marks, 5 corner
     uint16_t row, col, rowCount, colCount;
     const uint16_t* list;
+};
+
+struct LboxResizeInfo {
+    uint16_t column, width;
 };
 
 struct LboxSize {

@@ -48,8 +48,17 @@ LRESULT LboxKeyMessage(LboxState& s, UINT message, WPARAM key) {
 }
 
 LRESULT LboxMouseMessage(LboxState& s, UINT message, WPARAM, int x, int y) {
+    if (s.resizing) {
+        if (message == WM_MOUSEMOVE) LboxDragResize(s, x);
+        if (message == WM_LBUTTONUP) LboxEndResize(s);
+        return 0;
+    }
     if (message == WM_MOUSEMOVE) {
         const LboxPos hit = HitTest(s, x, y);
+        if (hit.kind == kColBorder) {
+            SetCursor(g_cursors.size);
+            return 0;
+        }
         HCURSOR shape = hit.kind == kRowHeader ? g_cursors.row
                         : hit.kind == kColHeader ? g_cursors.col
                         : hit.kind == kMarker    ? g_cursors.cell
@@ -60,6 +69,10 @@ LRESULT LboxMouseMessage(LboxState& s, UINT message, WPARAM, int x, int y) {
     if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
         if (GetFocus() != s.hwnd && GetFocus() != s.editWnd) SetFocus(s.hwnd);
         const LboxPos hit = HitTest(s, x, y);
+        if (hit.kind == kColBorder && message == WM_LBUTTONDOWN) {
+            LboxStartResize(s, hit.col, x);
+            return 0;
+        }
         if (hit.kind == kCell || hit.kind == kMarker) {
             const bool editing = (s.style & kEditable) && !(CellFormat(s, hit.row, hit.col) & kReadOnly);
             if (!editing && LboxClickSelect(s, hit.row, hit.col, GetKeyState(VK_SHIFT) < 0, Ctrl())) {

@@ -95,7 +95,12 @@ LboxPos HitTest(const LboxState& s, int x, int y) {
         }
     }
     if (PtInRect(&s.rowHeaderRect, p) && row != 0xFFFF) return {kRowHeader, row, 0};
-    if (PtInRect(&s.colHeaderRect, p) && col != 0xFFFF) return {kColHeader, 0, col};
+    if (PtInRect(&s.colHeaderRect, p) && col != 0xFFFF) {
+        // The last pixels of a header are its border when widths may change.
+        if ((s.style & kResizable) && x >= ColumnLeft(s, col) + s.columns[col].width - 3) return {kColBorder, 0, col};
+        if ((s.style & kResizable) && x < ColumnLeft(s, col) + 2 && col > 0) return {kColBorder, 0, static_cast<uint16_t>(col - 1)};
+        return {kColHeader, 0, col};
+    }
     if (inRows && inCols && row != 0xFFFF && col != 0xFFFF) {
         const bool marker = (s.style & kMarkerStrip) && x < ColumnLeft(s, col) + 10;
         return {static_cast<uint16_t>(marker ? kMarker : kCell), row, col};

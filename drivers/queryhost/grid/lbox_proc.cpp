@@ -124,6 +124,12 @@ LRESULT PrivateMessage(LboxState& s, UINT message, WPARAM wParam, LPARAM lParam,
         if (auto* out = Record<LboxPos>(lParam)) *out = {static_cast<uint16_t>(s.curKind & 0xFF), s.curRow, s.curCol};
         return 1;
     case LBM_COMMITEDIT: return LboxCommitEdit(s) ? 1 : 0;
+    case LBM_GETRESIZEINFO: {
+        auto* out = Record<LboxResizeInfo>(lParam);
+        if (!out || s.resizeCol >= s.colCount) return 0;
+        *out = {s.resizeCol, s.columns[s.resizeCol].width};
+        return 1;
+    }
     case LBM_SELECTITEM: return SelectItem(s, Record<const LboxSelRequest>(lParam));
     case LBM_COUNTSELECTED: return CountSelected(s, wParam);
     case LBM_SETREDRAW:

@@ -57,6 +57,9 @@ struct LboxState {
     uint16_t rowCount = 0, colCount = 0;
     uint16_t markedRowCount = 0, selRowCount = 0, markedColCount = 0, selColCount = 0;
     uint16_t anchorRow = 0, anchorCol = 0;
+    bool resizing = false, resizeLeftMoves = false, resizeChanged = false;
+    uint16_t resizeCol = 0;
+    int32_t resizeLeftEdge = 0, resizeRightEdge = 0;
     bool anchorValid = false, addMode = false, allSelected = false;
     uint16_t cellCapacity = kCellCapacity;
     bool virtualMode = false;
@@ -126,6 +129,11 @@ bool LboxClickSelect(LboxState& s, uint16_t row, uint16_t col, bool shift, bool 
 LRESULT SelectItem(LboxState& s, const LboxSelRequest* request);
 LRESULT CountSelected(const LboxState& s, WPARAM what);
 bool RowSelected(const LboxState& s, uint16_t row, uint16_t col);
+
+// Column resizing.
+bool LboxStartResize(LboxState& s, uint16_t col, int x);
+void LboxDragResize(LboxState& s, int x);
+void LboxEndResize(LboxState& s);
 
 // Painting.
 LRESULT LboxPaint(LboxState& s);

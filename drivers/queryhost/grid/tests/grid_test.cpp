@@ -585,3 +585,74 @@ TEST_F(GridSelectionTest, ToggleModeAndTheSelectMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+class GridResizeTest : public GridSelectionTest {
+protected:
+    void Press(UINT message, int x, int y) {
+        POINT p{x, y};
+        ClientToScreen(grid_, &p);
+        RECT frame;
+        GetWindowRect(parent_, &frame);
+        platform::display::Event e{};
+        e.x = p.x - frame.left;
+        e.y = p.y - frame.top;
+        e.button = 1;
+        e.kind = message == WM_MOUSEMOVE     ? platform::display::Event::MouseMove
+                 : message == WM_LBUTTONDOWN ? platform::display::Event::ButtonDown
+                                             : platform::display::Event::ButtonUp;
+        Inject(e);
+    }
+    uint16_t Width(uint16_t col) {
+        LboxColumnInfo info{};
+        Send(LBM_GETCOLUMNINFO, col, &info);
+        return info.width;
+    }
+};
+
+TEST_F(GridResizeTest, DraggingAHeaderBorderChangesTheWidth) {
+    Fill(3, 3, 0x801000);
+    LboxHeaderMetrics header{20, 10, kDefaultColor};
+    Send(LBM_SETHEADERMETRICS, 0, &header);
+    g_notices.clear();
+    Press(WM_MOUSEMOVE, 99, 5);
+    Press(WM_LBUTTONDOWN, 99, 5);
+    EXPECT_EQ(GetCapture(), grid_) << "the drag holds the mouse";
+    Press(WM_MOUSEMOVE, 60, 5);
+    Press(WM_MOUSEMOVE, -40, 5);
+    Press(WM_LBUTTONUP, -40, 5);
+    EXPECT_EQ(Width(0), 5) << "no column becomes narrower than 5 pixels";
+    EXPECT_EQ(GetCapture(), nullptr);
+    ASSERT_FALSE(g_notices.empty());
+    EXPECT_EQ(g_notices.back(), 130) << "the new width is reported at the release";
+    LboxResizeInfo info{};
+    ASSERT_EQ(Send(LBM_GETRESIZEINFO, 0, &info), 1);
+    EXPECT_EQ(info.column, 0);
+    EXPECT_EQ(info.width, 5);
+
+    // With Ctrl the next column's left edge moves: column 1 grows as its edge goes left.
+    const int border = 5 - 1;
+    Key(VK_CONTROL, true);
+    Press(WM_MOUSEMOVE, border, 5);
+    Press(WM_LBUTTONDOWN, border, 5);
+    Key(VK_CONTROL, false);
+    Press(WM_MOUSEMOVE, -30, 5);
+    Press(WM_LBUTTONUP, -30, 5);
+    EXPECT_EQ(Width(1), 100 + border) << "the left edge stops at the cell area";
+    EXPECT_EQ(Width(0), 5);
+    const int right = 5 + Width(1) - 1;
+    Press(WM_MOUSEMOVE, right, 5);
+    Press(WM_LBUTTONDOWN, right, 5);
+    Press(WM_MOUSEMOVE, right + 30, 5);
+    Press(WM_LBUTTONUP, right + 30, 5);
+    EXPECT_EQ(Width(1), 100 + border + 30);
+
+    Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(uintptr_t{0x1000}));
+    Press(WM_LBUTTONDOWN, right + 30, 5);
+    Press(WM_MOUSEMOVE, right + 60, 5);
+    Press(WM_LBUTTONUP, right + 60, 5);
+    EXPECT_EQ(Width(1), 100 + border + 30) << "without the style borders do not move";
+}
+
+}  // namespace

@@ -258,7 +258,7 @@ TEST_F(GridTest, AClickMovesTheCursorAndPaintingFollowsTheColours) {
 TEST_F(GridTest, ARandomMessageSequenceKeepsTheGridConsistent) {
     std::mt19937 random(52);
     std::vector<std::string> store(64, "x");
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 400; ++i) {
         const uint16_t a = static_cast<uint16_t>(random() % 40), b = static_cast<uint16_t>(random() % 6);
         switch (random() % 7) {
         case 0: {

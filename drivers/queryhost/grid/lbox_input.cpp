@@ -69,6 +69,7 @@ LRESULT LboxMouseMessage(LboxState& s, UINT message, WPARAM, int x, int y) {
     if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
         if (GetFocus() != s.hwnd && GetFocus() != s.editWnd) SetFocus(s.hwnd);
         const LboxPos hit = HitTest(s, x, y);
+        s.lastMouse = hit;
         if (hit.kind == kColBorder && message == WM_LBUTTONDOWN) {
             LboxStartResize(s, hit.col, x);
             return 0;
@@ -84,6 +85,7 @@ LRESULT LboxMouseMessage(LboxState& s, UINT message, WPARAM, int x, int y) {
         }
         if (message == WM_LBUTTONDBLCLK) Notify(s, 0x7B);
     } else if (message == WM_RBUTTONDOWN) {
+        s.lastMouse = HitTest(s, x, y);
         Notify(s, 108);
     }
     return 0;

@@ -123,6 +123,10 @@ LRESULT PrivateMessage(LboxState& s, UINT message, WPARAM wParam, LPARAM lParam,
     case LBM_GETCURSOR:
         if (auto* out = Record<LboxPos>(lParam)) *out = {static_cast<uint16_t>(s.curKind & 0xFF), s.curRow, s.curCol};
         return 1;
+    case LBM_GETLASTMOUSE:
+        if (auto* out = Record<LboxPos>(lParam))
+            *out = {static_cast<uint16_t>(s.lastMouse.kind & 0xFF), s.lastMouse.row, s.lastMouse.col};
+        return 1;
     case LBM_COMMITEDIT: return LboxCommitEdit(s) ? 1 : 0;
     case LBM_GETRESIZEINFO: {
         auto* out = Record<LboxResizeInfo>(lParam);

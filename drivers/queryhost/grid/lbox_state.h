@@ -48,6 +48,7 @@ struct LboxState {
     uint16_t topRow = 0, bottomRow = 0, leftCol = 0, rightCol = 0;
     bool hasFocus = false;
     uint16_t curRow = 0, curCol = 0, curKind = kNoPosition;
+    LboxPos lastMouse{kNoPosition, 0, 0};
     uint16_t editRow = 0, editCol = 0, editOptions = 1;
     uint16_t notifyCode = 0;
     bool editLoading = false, editChanged = false;

@@ -245,6 +245,12 @@ TEST_F(GridTest, AClickMovesTheCursorAndPaintingFollowsTheColours) {
     EXPECT_EQ(Cursor().kind, kCell);
     EXPECT_EQ(Cursor().row, 2);
     EXPECT_EQ(Cursor().col, 1);
+    SendMessageA(grid_, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, rowHeight * 3 + 3));
+    LboxPos last{};
+    Send(LBM_GETLASTMOUSE, 0, &last);
+    EXPECT_EQ(last.kind, kCell);
+    EXPECT_EQ(last.row, 3) << "a right press is remembered where it fell";
+    EXPECT_EQ(last.col, 0);
 
     LboxCellColors colors{3, 0, kDefaultColor, 0x0000FF};
     Send(LBM_SETCELLCOLORS, 0, &colors);

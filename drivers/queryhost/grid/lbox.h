@@ -29,6 +29,8 @@ enum Message : UINT {
     LBM_SETHEADERMETRICS = 1142,
     LBM_GETHEADERMETRICS = 1143,
     LBM_SETROWTEXTS = 1146,
+    LBM_DELETECOLUMN = 1147,
+    LBM_INSERTCOLUMN = 1148,
     LBM_SETCOLUMNTEXTS = 1149,
     LBM_SETCELLTEXT = 1150,
     LBM_GETCELLTEXT = 1151,
@@ -145,6 +147,13 @@ struct LboxColumnInfo {
     int32_t titleTextColor, titleBkColor;
     uint16_t dataFormat;
     int32_t dataTextColor, dataBkColor;
+};
+
+struct LboxColumnInsert {
+    uint16_t position;            // 0xFFFF appends after the last column
+    uint16_t firstTextRow;        // first data row that takes a text
+    const char* const* texts;     // null-ended
+    const LboxColumnInfo* info;   // width, text limit and formats of the new column
 };
 
 struct LboxTitles {

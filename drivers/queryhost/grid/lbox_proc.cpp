@@ -114,6 +114,8 @@ LRESULT PrivateMessage(LboxState& s, UINT message, WPARAM wParam, LPARAM lParam,
     case LBM_DELETEROW: return DeleteRow(s, first);
     case LBM_INSERTROW: return InsertRow(s, Record<const LboxRowInsert>(lParam));
     case LBM_CLEARROWS: return ClearRows(s);
+    case LBM_DELETECOLUMN: return DeleteColumn(s, first);
+    case LBM_INSERTCOLUMN: return InsertColumn(s, Record<const LboxColumnInsert>(lParam));
     case LBM_SETROWTEXTS: return SetRowTexts(s, first, Record<const char* const>(lParam));
     case LBM_SETCOLUMNTEXTS: return SetColumnTexts(s, first, Record<const char* const>(lParam));
     case LBM_SETCELLTEXT: return SetCellText(s, Record<const LboxCellText>(lParam));

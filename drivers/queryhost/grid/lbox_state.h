@@ -112,6 +112,8 @@ LRESULT GetColumnInfo(LboxState& s, uint16_t column, LboxColumnInfo* out);
 LRESULT InsertRow(LboxState& s, const LboxRowInsert* request);
 LRESULT DeleteRow(LboxState& s, uint16_t row);
 LRESULT ClearRows(LboxState& s);
+LRESULT InsertColumn(LboxState& s, const LboxColumnInsert* request);
+LRESULT DeleteColumn(LboxState& s, uint16_t col);
 LRESULT SetCellText(LboxState& s, const LboxCellText* request);
 LRESULT GetCellText(LboxState& s, LboxCellText* request);
 LRESULT SetRowTexts(LboxState& s, uint16_t row, const char* const* texts);

@@ -266,7 +266,7 @@ TEST_F(GridTest, ARandomMessageSequenceKeepsTheGridConsistent) {
     std::vector<std::string> store(64, "x");
     for (int i = 0; i < 400; ++i) {
         const uint16_t a = static_cast<uint16_t>(random() % 40), b = static_cast<uint16_t>(random() % 6);
-        switch (random() % 7) {
+        switch (random() % 8) {
         case 0: {
             LboxSize size{a, b};
             Send(LBM_SETSIZE, 0, &size);
@@ -290,6 +290,13 @@ TEST_F(GridTest, ARandomMessageSequenceKeepsTheGridConsistent) {
             break;
         }
         case 5: Send(LBM_DELETEROW, a); break;
+        case 6: {
+            LboxColumnInfo info{0, 30, 8, 0x11, kDefaultColor, kDefaultColor, 0x11, kDefaultColor, kDefaultColor};
+            const char* texts[] = {"c", nullptr};
+            LboxColumnInsert insert{static_cast<uint16_t>(random() % 2 ? 0xFFFF : b), a, texts, &info};
+            random() % 2 ? Send(LBM_INSERTCOLUMN, 0, &insert) : Send(LBM_DELETECOLUMN, b);
+            break;
+        }
         default: Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(uintptr_t{random() % 2 ? 0xA909u : 0x2909u}));
         }
         LboxSize size{};
@@ -498,6 +505,37 @@ TEST_F(GridRowsTest, InsertAndDeleteRowsMoveCellsAndTheCursor) {
     Send(LBM_GETSIZE, 0, &size);
     EXPECT_EQ(size.rows, 0);
     EXPECT_EQ(Cursor().kind, kNoPosition);
+}
+
+TEST_F(GridRowsTest, InsertAndDeleteColumnsMoveEveryRowsCells) {
+    Fill(3, 2, 0x2821);
+    const char* texts[] = {"x0", "x1", nullptr};
+    LboxColumnInfo info{0, 60, 10, 0x11, kDefaultColor, kDefaultColor, 0x11, kDefaultColor, kDefaultColor};
+    LboxColumnInsert insert{1, 1, texts, &info};
+    LboxPos p{kCell, 2, 1};
+    ASSERT_EQ(Send(LBM_SETCURSOR, 0, &p), 1);
+    EXPECT_EQ(Send(LBM_INSERTCOLUMN, 0, &insert), 1);
+    EXPECT_EQ(Text(0, 1), "") << "rows above the first text row stay empty";
+    EXPECT_EQ(Text(1, 1), "x0");
+    EXPECT_EQ(Text(2, 1), "x1");
+    EXPECT_EQ(Text(2, 2), "r2c1") << "the cells right of it moved";
+    EXPECT_EQ(Cursor().col, 2) << "the cursor column moved with its cells";
+    LboxColumnInfo read{};
+    ASSERT_EQ(Send(LBM_GETCOLUMNINFO, 1, &read), 1);
+    EXPECT_EQ(read.width, 60);
+    LboxColumnInsert noInfo{1, 0, texts, nullptr};
+    EXPECT_EQ(Send(LBM_INSERTCOLUMN, 0, &noInfo), -1);
+    LboxColumnInsert past{9, 0, texts, &info};
+    EXPECT_EQ(Send(LBM_INSERTCOLUMN, 0, &past), -1);
+
+    EXPECT_EQ(Send(LBM_DELETECOLUMN, 2), 1);
+    EXPECT_EQ(Cursor().col, 1) << "deleting the cursor's last column moves it left";
+    EXPECT_EQ(Text(2, 0), "r2c0");
+    EXPECT_EQ(Text(2, 1), "x1");
+    EXPECT_EQ(Send(LBM_DELETECOLUMN, 2), 0);
+    LboxSize size{};
+    Send(LBM_GETSIZE, 0, &size);
+    EXPECT_EQ(size.cols, 2);
 }
 
 TEST_F(GridRowsTest, TheCellThatDoesNotFitIsRefused) {

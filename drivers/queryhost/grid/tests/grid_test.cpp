@@ -229,6 +229,28 @@ TEST_F(GridTest, CursorKeysEditingAndNotifications) {
     EXPECT_EQ(children[0], nullptr);
 }
 
+TEST_F(GridTest, TitleRowsAndColumnsKeepTheCursorOutUnlessAllowed) {
+    Fill(5, 3, 0x820);
+    LboxSize titles{1, 1};
+    ASSERT_EQ(Send(LBM_SETTITLECOUNTS, 0, &titles), 1);
+    LboxPos title{kCell, 0, 1};
+    EXPECT_EQ(Send(LBM_SETCURSOR, 0, &title), 0) << "a title row without style 0x40000";
+    LboxPos titleCol{kCell, 1, 0};
+    EXPECT_EQ(Send(LBM_SETCURSOR, 0, &titleCol), 0) << "a title column without style 0x80000";
+    LboxPos first{kCell, 1, 1};
+    ASSERT_EQ(Send(LBM_SETCURSOR, 0, &first), 1);
+    SendMessageA(grid_, WM_KEYDOWN, VK_UP, 0);
+    SendMessageA(grid_, WM_KEYDOWN, VK_LEFT, 0);
+    EXPECT_EQ(Cursor().row, 1);
+    EXPECT_EQ(Cursor().col, 1);
+    Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(uintptr_t{0xC0820}));
+    SendMessageA(grid_, WM_KEYDOWN, VK_UP, 0);
+    SendMessageA(grid_, WM_KEYDOWN, VK_LEFT, 0);
+    EXPECT_EQ(Cursor().row, 0) << "with 0x40000 and 0x80000 the titles take the cursor";
+    EXPECT_EQ(Cursor().col, 0);
+    EXPECT_EQ(Text(0, 0), "r0c0") << "title cells are always held";
+}
+
 TEST_F(GridTest, AClickMovesTheCursorAndPaintingFollowsTheColours) {
     Fill(5, 2, 0x820);
     LboxColumnInfo wide{0, 120, 32, 0x11, kDefaultColor, kDefaultColor, 0x11, kDefaultColor, kDefaultColor};

@@ -35,3 +35,7 @@
 #define IDC_KLD_PASSWORD_LABEL 1005
 #define IDC_KLD_USER 1006
 #define IDC_KLD_PASSWORD 1007
+
+#define IDD_KLD_VARIABLES 32580         // the variables dialog
+#define IDC_KLD_VARIABLES_HELP 2000
+#define IDC_KLD_VARIABLES_GRID 2002     // the grid, created by the dialog

@@ -14,6 +14,7 @@
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
+#include "variables_dialog.h"
 #include "vlmr_export.h"
 
 VELLOMAR_VERSION_STAMP(9, 5, 0, 1);
@@ -176,6 +177,8 @@ VLMR_EXPORT int InitDB(void) {
         application.push_back('\0');  // a list of one
         g.settings = KeyIoOpen("Quarn", 0, application.c_str(), "99.0\0", "VELLOMAR.INI");  // the main program's file
     }
+    // Host prompts are answered by the user in the variables dialog.
+    InstallVariablesDialog();
     return kOk;
 }
 

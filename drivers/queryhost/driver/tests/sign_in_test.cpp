@@ -10,6 +10,7 @@
 
 #include "LQKLD_ids.h"
 #include "host_fixture.h"
+#include "lbox.h"
 #include "lqkld_driver.h"
 #include "lqkld_slots.h"
 #include "platform/win_dialogs.h"
@@ -17,6 +18,7 @@
 #include "platform/win_user.h"
 #include "sign_in.h"
 #include "variable_pool.h"
+#include "variables_dialog.h"
 
 namespace {
 
@@ -313,6 +315,139 @@ TEST_F(TableTest, APromptIsAnsweredByTheResolverAndTheVariablesAreKept) {
     block[3] = reinterpret_cast<SlotWord>("04DEPT00003D01");
     EXPECT_EQ(OpenSelect(connection_, "STAFF_BY_DEPT", &t, block, nullptr, 0), -4);
     EXPECT_EQ(Globals().openTables, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Types into a value cell of the variables dialog as the user would: the
+// cursor goes there, the edit control gets the text.
+DialogStep TypeIntoCell(uint16_t row, std::string text) {
+    return DialogStep::Run([row, text](HWND dialog) {
+        HWND grid = GetDlgItem(dialog, IDC_KLD_VARIABLES_GRID);
+        lbox::LboxPos p{lbox::kCell, row, 0};
+        ASSERT_EQ(SendMessageA(grid, lbox::LBM_SETCURSOR, 0, reinterpret_cast<LPARAM>(&p)), 1);
+        HWND children[3] = {};
+        SendMessageA(grid, lbox::LBM_GETCHILDWINDOWS, 0, reinterpret_cast<LPARAM>(children));
+        ASSERT_NE(children[0], nullptr);
+        SetWindowTextA(children[0], text.c_str());
+    });
+}
+
+// The variables dialog through its answer hook: the grid's cells are read
+// and edited as the user would, through the grid's own messages.
+class VariablesDialogTest : public SignInTest {
+protected:
+    void SetUp() override {
+        SignInTest::SetUp();
+        RememberedVariables().Clear();
+    }
+    void TearDown() override {
+        RememberedVariables().Clear();
+        SignInTest::TearDown();
+    }
+    static HWND Grid(HWND dialog) { return GetDlgItem(dialog, IDC_KLD_VARIABLES_GRID); }
+    static std::string Cell(HWND dialog, uint16_t row) {
+        char text[256] = {};
+        lbox::LboxCellText cell{row, 0, text};
+        return SendMessageA(Grid(dialog), lbox::LBM_GETCELLTEXT, 0, reinterpret_cast<LPARAM>(&cell)) ? text : "<none>";
+    }
+    static uint16_t Rows(HWND dialog) {
+        lbox::LboxSize size{};
+        SendMessageA(Grid(dialog), lbox::LBM_GETSIZE, 0, reinterpret_cast<LPARAM>(&size));
+        return size.rows;
+    }
+    static DialogStep Type(uint16_t row, std::string text) { return TypeIntoCell(row, std::move(text)); }
+    int Run(lqkld::AKccVariablePool* pool, std::vector<DialogStep> steps) {
+        platform::AnswerDialog(IDD_KLD_VARIABLES, std::move(steps));
+        KLDVariableDialogBlock block{nullptr, frame_, pool ? pool->Count() : 0, pool};
+        return DoKldVarResDlg(&block);
+    }
+};
+
+TEST_F(VariablesDialogTest, ConfirmedValuesAreRememberedAndOfferedAgain) {
+    lqkld::AKccVariablePool pool;
+    pool.Set("A", "1", "");
+    std::vector<std::string> shown;
+    EXPECT_EQ(Run(&pool, {DialogStep::Run([&](HWND d) { shown = {Cell(d, 0)}; }), Type(0, "5"),
+                          DialogStep::Press(IDOK)}),
+              1);
+    EXPECT_EQ(shown, std::vector<std::string>{"1"}) << "an empty memory shows the caller's values";
+    EXPECT_EQ(pool.ValueOf("A"), "5");
+    EXPECT_EQ(RememberedVariables().ValueOf("A"), "5");
+
+    lqkld::AKccVariablePool second;
+    second.Set("A", "9", "");
+    second.Set("B", "7", "");
+    EXPECT_EQ(Run(&second, {DialogStep::Run([&](HWND d) { shown = {Cell(d, 0), Cell(d, 1)}; }),
+                            Type(1, "changed"), DialogStep::Press(IDCANCEL)}),
+              0);
+    EXPECT_EQ(shown, (std::vector<std::string>{"5", ""})) << "remembered A, and B never confirmed";
+    EXPECT_EQ(second.ValueOf("B"), "") << "Cancel keeps the pool as the memory left it";
+    EXPECT_EQ(RememberedVariables().Count(), 1u);
+    EXPECT_EQ(RememberedVariables().ValueOf("A"), "5");
+}
+
+TEST_F(VariablesDialogTest, TheThirdTextIsShownAndLongNamesKeepTheirFullName) {
+    lqkld::AKccVariablePool pool;
+    pool.Set("C", "value", "third text");
+    const std::string longName = "A_VARIABLE_NAME_OF_25_CHR";
+    pool.Set(longName, "x", "");
+    std::string shown;
+    EXPECT_EQ(Run(&pool, {DialogStep::Run([&](HWND d) { shown = Cell(d, 1); }), Type(0, "y"),
+                          DialogStep::Press(IDOK)}),
+              1);
+    EXPECT_EQ(shown, "third text");
+    EXPECT_EQ(pool.Count(), 2u) << "no variable under a cut name";
+    EXPECT_EQ(pool.ValueOf(longName), "y");
+    EXPECT_EQ(pool.Variable(2).secondValue, "") << "OK stores the value without a third text";
+}
+
+TEST_F(VariablesDialogTest, NoPoolARefusedDialogAndHelp) {
+    uint16_t rows = 99;
+    EXPECT_EQ(Run(nullptr, {DialogStep::Run([&](HWND d) { rows = Rows(d); }), DialogStep::Press(IDOK)}), 1);
+    EXPECT_EQ(rows, 0);
+
+    lqkld::AKccVariablePool pool;
+    pool.Set("A", "1", "");
+    platform::RefuseDialog(IDD_KLD_VARIABLES);
+    KLDVariableDialogBlock block{nullptr, frame_, 1, &pool};
+    EXPECT_EQ(DoKldVarResDlg(&block), 0) << "a dialog that cannot be shown is not confirmed";
+    EXPECT_EQ(RememberedVariables().Count(), 0u);
+    platform::ClearDialogAnswers();
+
+    bool open = false;
+    EXPECT_EQ(Run(&pool, {DialogStep::Press(IDC_KLD_VARIABLES_HELP),
+                          DialogStep::Run([&](HWND d) { open = IsWindow(d) != 0; }), DialogStep::Press(IDCANCEL)}),
+              0);
+    EXPECT_TRUE(open) << "Help leaves the dialog open";
+    EXPECT_EQ(g_frameCommands, (std::vector<WPARAM>{MAKEWPARAM(2007, IDD_KLD_VARIABLES)}));
+}
+
+TEST_F(TableTest, AHostPromptDuringOpenSelectIsAnsweredInTheVariablesDialog) {
+    Open(350);
+    // The driver's own resolver is the dialog: no injected one.
+    InstallVariablesDialog();
+    RememberedVariables().Clear();
+    std::vector<std::string> names;
+    SlotWord block[5] = {0, 0, 0, reinterpret_cast<SlotWord>("04DEPT00003D01"), 1};
+    platform::AnswerDialog(IDD_KLD_VARIABLES, {DialogStep::Run([&](HWND d) {
+                                                   lbox::LboxSize size{};
+                                                   SendMessageA(GetDlgItem(d, IDC_KLD_VARIABLES_GRID),
+                                                                lbox::LBM_GETSIZE, 0, reinterpret_cast<LPARAM>(&size));
+                                                   names.push_back(std::to_string(size.rows));
+                                               }),
+                                               TypeIntoCell(0, "2"), DialogStep::Press(IDOK)});
+    LqkldTableRecord* t = nullptr;
+    ASSERT_EQ(OpenSelect(connection_, "STAFF_BY_DEPT", &t, block, nullptr, 0), 0);
+    EXPECT_EQ(names, std::vector<std::string>{"1"}) << "one variable asked";
+    uint32_t count = 0;
+    ASSERT_EQ(RecordCount(t, &count, 1), 0);
+    EXPECT_EQ(count, 1u) << "D01 with an id of at least 2";
+    EXPECT_EQ(RememberedVariables().ValueOf("MINID"), "2");
+    CloseSelect(t);
+    RememberedVariables().Clear();
 }
 
 }  // namespace

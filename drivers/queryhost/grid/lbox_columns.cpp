@@ -1,0 +1,89 @@
+// Inserting and deleting columns; every row's cells close up or open a slot.
+#include <algorithm>
+
+#include "lbox_state.h"
+
+namespace lbox {
+namespace {
+
+// Lays the cells out again for `cols` columns, column `from` of the old
+// layout going to `to` of the new one through `map` (-1: dropped).
+template <typename Map>
+void Relay(LboxState& s, uint16_t cols, Map map) {
+    std::vector<LboxCell> cells(kCellCapacity, LboxCell{nullptr, 0});
+    for (uint32_t r = 0; r < s.rowCount; ++r)
+        for (uint16_t c = 0; c < s.colCount; ++c) {
+            const int to = map(c);
+            if (to < 0) continue;
+            const size_t from = static_cast<size_t>(r) * s.colCount + c, at = static_cast<size_t>(r) * cols + to;
+            if (from < s.cells.size() && at < cells.size()) cells[at] = s.cells[from];
+        }
+    s.cells.swap(cells);
+}
+
+}  // namespace
+
+LRESULT InsertColumn(LboxState& s, const LboxColumnInsert* request) {
+    if (!request || !request->info) return -1;
+    const uint32_t position = request->position == 0xFFFF ? s.colCount : request->position;
+    if (position < s.titleCols || position > s.colCount || s.colCount == 0xFFFE) return -1;
+    if (!s.virtualMode && static_cast<uint32_t>(s.rowCount) * (s.colCount + 1u) > s.cellCapacity) return -1;
+    const uint16_t cols = static_cast<uint16_t>(s.colCount + 1);
+    Relay(s, cols, [position](uint16_t c) { return c < position ? c : c + 1; });
+    LboxColumn column;
+    column.width = request->info->width;
+    column.textLimit = request->info->textLimit;
+    column.titleFormat = request->info->titleFormat;
+    column.dataFormat = request->info->dataFormat;
+    s.columns.insert(s.columns.begin() + position, column);
+    s.colCount = cols;
+    s.totalColsWidth += column.width;
+    bool ended = !request->texts;
+    size_t next = 0;
+    for (uint16_t r = 0; r < s.rowCount; ++r) {
+        const bool takes = r < s.titleRows || r >= request->firstTextRow;
+        const char* text = nullptr;
+        if (takes && !ended) {
+            text = request->texts[next++];
+            if (!text) ended = true;
+        }
+        if (LboxCell* cell = LboxCellAt(s, r, static_cast<uint16_t>(position)))
+            *cell = LboxCell{text, r < s.titleRows ? column.titleFormat : column.dataFormat};
+    }
+    if (s.curKind != kNoPosition && s.curCol >= position && position + 1u < s.colCount)
+        LboxSetCursor(s, s.curRow, static_cast<uint16_t>(s.curCol + 1), s.curKind);
+    LboxRelayout(s);
+    Repaint(s);
+    return static_cast<LRESULT>(position);
+}
+
+LRESULT DeleteColumn(LboxState& s, uint16_t col) {
+    if (col < s.titleCols || col >= s.colCount || s.colCount == 0) return 0;
+    uint16_t b = s.curCol;
+    uint16_t k = s.curKind;
+    if (k != kNoPosition && s.curCol == col) {
+        LboxSetCursor(s, s.curRow, s.curCol, kNoPosition);
+        if (col == s.colCount - 1 && b > 0) --b;
+    } else if (k != kNoPosition && s.curCol > col) {
+        --b;
+    }
+    const uint16_t cols = static_cast<uint16_t>(s.colCount - 1);
+    Relay(s, cols, [col](uint16_t c) { return c == col ? -1 : (c < col ? c : c - 1); });
+    const LboxColumn& gone = s.columns[col];
+    s.totalColsWidth -= gone.width;
+    if (gone.selFlags & 2) --s.selColCount;
+    if (gone.selFlags & 1) --s.markedColCount;
+    s.columns.erase(s.columns.begin() + col);
+    s.colCount = cols;
+    if (s.leftCol > s.titleCols && col < s.leftCol) --s.leftCol;
+    if (s.colCount == 0 || (s.colCount == s.titleCols && !(s.style & 0x80000))) {
+        s.curRow = s.curCol = 0;
+        s.curKind = k = kNoPosition;
+    }
+    LboxRelayout(s);
+    if (k != kNoPosition && b < s.colCount) LboxSetCursor(s, s.curRow, b, k);
+    Repaint(s);
+    return 1;
+}
+
+}  // namespace lbox

@@ -1,0 +1,94 @@
+// Keys and mouse presses that move the grid's cursor.
+#include <algorithm>
+
+#include "lbox_state.h"
+
+namespace lbox {
+namespace {
+
+bool Ctrl() { return GetKeyState(VK_CONTROL) < 0; }
+
+void MoveTo(LboxState& s, int row, int col) {
+    if (!s.rowCount || !s.colCount) return;
+    const int firstRow = (s.style & 0x40000) ? 0 : s.titleRows, firstCol = (s.style & 0x80000) ? 0 : s.titleCols;
+    if (firstRow >= s.rowCount || firstCol >= s.colCount) return;
+    row = std::clamp(row, firstRow, s.rowCount - 1);
+    col = std::clamp(col, firstCol, s.colCount - 1);
+    if (s.curKind == kCell && row == s.curRow && col == s.curCol) return;
+    LboxSetCursor(s, static_cast<uint16_t>(row), static_cast<uint16_t>(col), kCell);
+    Notify(s, GRN_CURSORMOVED);
+}
+
+}  // namespace
+
+LRESULT LboxKeyMessage(LboxState& s, UINT message, WPARAM key) {
+    if (message != WM_KEYDOWN) return 0;
+    const int row = s.curKind == kNoPosition ? s.titleRows - 1 : s.curRow;
+    const int col = s.curKind == kNoPosition ? s.titleCols : s.curCol;
+    const int page = std::max<int>(s.pageRows, 1);
+    switch (key) {
+    case VK_UP: MoveTo(s, row - 1, col); break;
+    case VK_DOWN: MoveTo(s, row + 1, col); break;
+    case VK_LEFT: MoveTo(s, row, col - 1); break;
+    case VK_RIGHT: MoveTo(s, row, col + 1); break;
+    case VK_PRIOR: MoveTo(s, row - page, col); break;
+    case VK_NEXT: MoveTo(s, row + page, col); break;
+    case VK_HOME: MoveTo(s, Ctrl() ? 0 : row, 0); break;
+    case VK_END: MoveTo(s, Ctrl() ? s.rowCount - 1 : row, s.colCount - 1); break;
+    case VK_TAB: MoveTo(s, row, GetKeyState(VK_SHIFT) < 0 ? col - 1 : col + 1); break;
+    case VK_RETURN: Notify(s, Ctrl() ? GRN_CTRLENTER : GRN_ENTER); break;
+    case VK_ESCAPE: Notify(s, GRN_ESCAPE); break;
+    case VK_INSERT: Notify(s, 117); break;
+    case VK_DELETE: Notify(s, Ctrl() ? 122 : 118); break;
+    case VK_F1: Notify(s, 120); break;
+    case VK_F10: Notify(s, 108); break;
+    default: break;
+    }
+    return 0;
+}
+
+LRESULT LboxMouseMessage(LboxState& s, UINT message, WPARAM, int x, int y) {
+    if (s.resizing) {
+        if (message == WM_MOUSEMOVE) LboxDragResize(s, x);
+        if (message == WM_LBUTTONUP) LboxEndResize(s);
+        return 0;
+    }
+    if (message == WM_MOUSEMOVE) {
+        const LboxPos hit = HitTest(s, x, y);
+        if (hit.kind == kColBorder) {
+            SetCursor(g_cursors.size);
+            return 0;
+        }
+        HCURSOR shape = hit.kind == kRowHeader ? g_cursors.row
+                        : hit.kind == kColHeader ? g_cursors.col
+                        : hit.kind == kMarker    ? g_cursors.cell
+                                                 : nullptr;
+        SetCursor(shape ? shape : LoadCursorA(nullptr, IDC_ARROW));
+        return 0;
+    }
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
+        if (GetFocus() != s.hwnd && GetFocus() != s.editWnd) SetFocus(s.hwnd);
+        const LboxPos hit = HitTest(s, x, y);
+        s.lastMouse = hit;
+        if (hit.kind == kColBorder && message == WM_LBUTTONDOWN) {
+            LboxStartResize(s, hit.col, x);
+            return 0;
+        }
+        if (hit.kind == kCell || hit.kind == kMarker) {
+            const bool editing = (s.style & kEditable) && !(CellFormat(s, hit.row, hit.col) & kReadOnly);
+            if (!editing && LboxClickSelect(s, hit.row, hit.col, GetKeyState(VK_SHIFT) < 0, Ctrl())) {
+                Repaint(s);
+                Notify(s, (s.style & kUnitRows) ? GRN_ROWSELECTION : GRN_COLUMNSELECTION);
+            }
+            MoveTo(s, hit.row, hit.col);
+            if (s.editWnd && GetFocus() != s.editWnd) SetFocus(s.editWnd);
+        }
+        if (message == WM_LBUTTONDBLCLK) Notify(s, 0x7B);
+    } else if (message == WM_RBUTTONDOWN) {
+        s.lastMouse = HitTest(s, x, y);
+        Notify(s, 108);
+    }
+    return 0;
+}
+
+}  // namespace lbox

@@ -1,0 +1,121 @@
+// Inserting, deleting and clearing rows; the cells below move with them.
+#include <algorithm>
+
+#include "lbox_state.h"
+
+namespace lbox {
+namespace {
+
+LboxCell* Slot(LboxState& s, uint32_t row, uint16_t col) {
+    const size_t at = static_cast<size_t>(row) * s.colCount + col;
+    return at < s.cells.size() ? &s.cells[at] : nullptr;
+}
+
+void ShiftColors(LboxState& s, uint16_t row, int by) {
+    if (!(s.style & kUnitCells)) return;
+    for (LboxColumn& c : s.columns) {
+        if (by < 0) c.colors.erase(std::remove_if(c.colors.begin(), c.colors.end(),
+                                                  [row](const LboxColorNode& n) { return n.row == row; }),
+                                   c.colors.end());
+        for (LboxColorNode& n : c.colors)
+            if (n.row >= row + (by < 0 ? 1 : 0)) n.row = static_cast<uint16_t>(n.row + by);
+    }
+}
+
+}  // namespace
+
+LRESULT InsertRow(LboxState& s, const LboxRowInsert* request) {
+    if (!request) return -1;
+    const uint32_t position = request->position == 0xFFFF ? s.rowCount : request->position;
+    if (position < s.titleRows || position > s.rowCount || s.rowCount == 0xFFFE) return -1;
+    const uint32_t cellsNeeded = (static_cast<uint32_t>(s.rowCount) + 1) * s.colCount;
+    // Without virtual mode every cell must fit; in virtual mode only the
+    // rows inside the cell window keep cells.
+    if (!s.virtualMode && cellsNeeded > s.cellCapacity) return -1;
+    for (uint32_t r = s.rowCount; r > position; --r)
+        for (uint16_t c = 0; c < s.colCount; ++c) {
+            LboxCell* to = Slot(s, r, c);
+            const LboxCell* from = Slot(s, r - 1, c);
+            if (to) *to = from ? *from : LboxCell{nullptr, 0};
+        }
+    bool ended = !request->texts;
+    size_t next = 0;
+    for (uint16_t c = 0; c < s.colCount; ++c) {
+        LboxCell* cell = Slot(s, position, c);
+        const char* text = nullptr;
+        const bool takes = c < s.titleCols || c >= request->firstTextColumn;
+        if (takes && !ended) {
+            text = request->texts[next++];
+            if (!text) ended = true;
+        }
+        if (cell) *cell = LboxCell{text, s.columns[c].dataFormat};
+    }
+    s.rows.insert(s.rows.begin() + position, LboxRow{});
+    ++s.rowCount;
+    ShiftColors(s, static_cast<uint16_t>(position), 1);
+    if (position < s.topRow) ++s.topRow;
+    if (s.curKind != kNoPosition && s.curRow >= position && position < s.rowCount - 1u)
+        LboxSetCursor(s, static_cast<uint16_t>(s.curRow + 1), s.curCol, s.curKind);
+    LboxRelayout(s);
+    Repaint(s);
+    return static_cast<LRESULT>(position);
+}
+
+LRESULT DeleteRow(LboxState& s, uint16_t row) {
+    if (row < s.titleRows || row >= s.rowCount || s.rowCount == 0) return 0;
+    uint16_t a = s.curRow;
+    const uint16_t b = s.curCol;
+    uint16_t k = s.curKind;
+    if (s.curKind != kNoPosition && s.curRow == row) {
+        // The cursor leaves the row before it goes, committing any edit.
+        LboxSetCursor(s, s.curRow, s.curCol, kNoPosition);
+        if (row == s.rowCount - 1 && a > 0) --a;
+    } else if (s.curKind != kNoPosition && s.curRow > row) {
+        --a;
+    }
+    for (uint32_t r = row; r + 1 < s.rowCount; ++r)
+        for (uint16_t c = 0; c < s.colCount; ++c) {
+            LboxCell* to = Slot(s, r, c);
+            const LboxCell* from = Slot(s, r + 1, c);
+            if (to) *to = from ? *from : LboxCell{nullptr, 0};
+        }
+    for (uint16_t c = 0; c < s.colCount; ++c)
+        if (LboxCell* last = Slot(s, s.rowCount - 1u, c)) *last = LboxCell{nullptr, 0};
+    if (s.rows[row].selFlags & 2) --s.selRowCount;
+    if (s.rows[row].selFlags & 1) --s.markedRowCount;
+    s.rows.erase(s.rows.begin() + row);
+    --s.rowCount;
+    ShiftColors(s, row, -1);
+    if (row < s.topRow && s.topRow > s.titleRows) --s.topRow;
+    const bool titlesTakeCursor = (s.style & 0x40000) != 0;
+    if (s.rowCount == 0 || (s.rowCount == s.titleRows && !titlesTakeCursor)) {
+        a = 0;
+        k = kNoPosition;
+        s.curRow = s.curCol = 0;
+        s.curKind = kNoPosition;
+    }
+    LboxRelayout(s);
+    if (k != kNoPosition && a < s.rowCount) LboxSetCursor(s, a, b, k);
+    Repaint(s);
+    return 1;
+}
+
+LRESULT ClearRows(LboxState& s) {
+    if (s.editWnd) LboxSetCursor(s, s.curRow, s.curCol, kNoPosition);
+    for (LboxColumn& c : s.columns)
+        if (s.style & kUnitCells) c.colors.clear();
+    std::fill(s.cells.begin(), s.cells.end(), LboxCell{nullptr, 0});
+    s.rows.clear();
+    s.rowCount = 0;
+    s.selRowCount = s.markedRowCount = 0;
+    s.topRow = s.titleRows;
+    if (s.curKind != kCorner) {
+        s.curRow = s.curCol = 0;
+        s.curKind = kNoPosition;
+    }
+    LboxRelayout(s);
+    Repaint(s);
+    return 1;
+}
+
+}  // namespace lbox

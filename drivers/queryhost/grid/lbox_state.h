@@ -1,0 +1,157 @@
+// The per-window state of a grid, found through window word 4.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "lbox.h"
+#include "platform/win_gdi.h"
+#include "platform/win_user.h"
+
+namespace lbox {
+
+struct LboxCell {
+    const char* text;  // the caller's string; null is an empty cell
+    uint16_t flags;
+};
+
+struct LboxColorNode {
+    uint16_t row;
+    int32_t textColor, bkColor;
+};
+
+struct LboxColumn {
+    uint16_t width = 100, textLimit = 32, titleFormat = 0x11;
+    int32_t titleTextColor = kDefaultColor, titleBkColor = kDefaultColor;
+    uint16_t dataFormat = 0x11;
+    int32_t dataTextColor = kDefaultColor, dataBkColor = kDefaultColor;
+    uint8_t selFlags = 0;
+    const char* title = nullptr;
+    std::vector<LboxColorNode> colors;  // sorted by row, at most one per row
+};
+
+struct LboxRow {
+    uint8_t selFlags = 0;
+    uint16_t titleFormat = 0;
+    int32_t titleTextColor = kDefaultColor, titleBkColor = kDefaultColor;
+    uint16_t dataFormat = 0;
+    int32_t dataTextColor = kDefaultColor, dataBkColor = kDefaultColor;
+    const char* title = nullptr;
+};
+
+struct LboxState {
+    uint32_t style = 0x0D;
+    std::vector<LboxCell> cells;
+    std::vector<LboxColumn> columns;
+    std::vector<LboxRow> rows;
+    uint16_t visibleRows = 0, titleRows = 0, titleCols = 0, pageRows = 0, pageCols = 0;
+    uint16_t topRow = 0, bottomRow = 0, leftCol = 0, rightCol = 0;
+    bool hasFocus = false;
+    uint16_t curRow = 0, curCol = 0, curKind = kNoPosition;
+    LboxPos lastMouse{kNoPosition, 0, 0};
+    uint16_t editRow = 0, editCol = 0, editOptions = 1;
+    uint16_t notifyCode = 0;
+    bool editLoading = false, editChanged = false;
+    int32_t totalColsWidth = 0, titleColsWidth = 0, hOffset = 0;
+    int32_t rowHeight = 0, clientHeight = 0, clientWidth = 0;
+    int32_t colHeaderHeight = 11, rowHeaderWidth = 10, hScrollStep = 16;
+    uint16_t rowCount = 0, colCount = 0;
+    uint16_t markedRowCount = 0, selRowCount = 0, markedColCount = 0, selColCount = 0;
+    uint16_t anchorRow = 0, anchorCol = 0;
+    bool resizing = false, resizeLeftMoves = false, resizeChanged = false;
+    uint16_t resizeCol = 0;
+    int32_t resizeLeftEdge = 0, resizeRightEdge = 0;
+    bool anchorValid = false, addMode = false, allSelected = false;
+    uint16_t cellCapacity = kCellCapacity;
+    bool virtualMode = false;
+    HWND editWnd = nullptr, hwnd = nullptr, vScrollWnd = nullptr;
+    uint16_t vScrollMax = 0;
+    uint16_t zoneStyles[4] = {2, 2, 2, 2};
+    bool redraw = true;
+    RECT innerRect{}, cellRect{}, rowHeaderRect{}, colHeaderRect{};
+    const char* cornerText = nullptr;
+    uint16_t borderWidth = 1;
+    COLORREF frameColor = 0, bkColor = 0, textColor = 0, selBkColor = 0, selTextColor = 0, headerTextColor = 0;
+    int32_t editBkColor = kDefaultColor;
+    HBRUSH editBkBrush = nullptr;
+};
+
+LboxState* StateOf(HWND window);
+
+// The cursors shown over row headers, column headers, the marker strip and a
+// column border, shared by every grid.
+struct GridCursors {
+    HCURSOR row = nullptr, col = nullptr, cell = nullptr, size = nullptr;
+};
+extern GridCursors g_cursors;
+
+// Cell window.
+LboxCell* LboxCellAt(LboxState& s, uint16_t row, uint16_t col);
+bool CellsFit(uint32_t rows, uint32_t cols);
+void RebuildCells(LboxState& s, uint16_t rows, uint16_t cols);
+
+// Layout and geometry.
+void LboxRelayout(LboxState& s);
+bool CellRect(const LboxState& s, uint16_t row, uint16_t col, RECT& out);
+LboxPos HitTest(const LboxState& s, int x, int y);
+void RepaintCell(LboxState& s, uint16_t row, uint16_t col);
+void Repaint(LboxState& s);
+bool RowOnScreen(const LboxState& s, uint16_t row);
+void ScrollToRow(LboxState& s, uint16_t row);
+
+// Scrolling.
+void LboxPlaceVScrollBar(LboxState& s);
+void LboxSetVScrollPos(LboxState& s);
+LRESULT LboxVScroll(LboxState& s, int code, int argument);
+
+// Content.
+LRESULT SetSize(LboxState& s, const LboxSize* size);
+LRESULT SetTitleCounts(LboxState& s, const LboxSize* counts);
+LRESULT SetColumnRun(LboxState& s, uint16_t count, const LboxColumnInfo* info);
+LRESULT GetColumnInfo(LboxState& s, uint16_t column, LboxColumnInfo* out);
+LRESULT InsertRow(LboxState& s, const LboxRowInsert* request);
+LRESULT DeleteRow(LboxState& s, uint16_t row);
+LRESULT ClearRows(LboxState& s);
+LRESULT InsertColumn(LboxState& s, const LboxColumnInsert* request);
+LRESULT DeleteColumn(LboxState& s, uint16_t col);
+LRESULT SetCellText(LboxState& s, const LboxCellText* request);
+LRESULT GetCellText(LboxState& s, LboxCellText* request);
+LRESULT SetRowTexts(LboxState& s, uint16_t row, const char* const* texts);
+LRESULT SetColumnTexts(LboxState& s, uint16_t col, const char* const* texts);
+LRESULT SetTitles(LboxState& s, const LboxTitles* request, bool rows);
+LRESULT SetFrame(LboxState& s, const LboxFrame* frame);
+LRESULT SetCellColors(LboxState& s, const LboxCellColors* request);
+LRESULT GetCellColors(LboxState& s, LboxCellColors* request);
+LRESULT SetStyle(LboxState& s, uint32_t style);
+COLORREF CellBackground(const LboxState& s, uint16_t row, uint16_t col);
+COLORREF CellTextColor(const LboxState& s, uint16_t row, uint16_t col);
+uint16_t CellFormat(const LboxState& s, uint16_t row, uint16_t col);
+
+// Selection.
+bool LboxClickSelect(LboxState& s, uint16_t row, uint16_t col, bool shift, bool ctrl);
+LRESULT SelectItem(LboxState& s, const LboxSelRequest* request);
+LRESULT CountSelected(const LboxState& s, WPARAM what);
+bool RowSelected(const LboxState& s, uint16_t row, uint16_t col);
+
+// Column resizing.
+bool LboxStartResize(LboxState& s, uint16_t col, int x);
+void LboxDragResize(LboxState& s, int x);
+void LboxEndResize(LboxState& s);
+
+// Painting.
+LRESULT LboxPaint(LboxState& s);
+void LboxDraw(LboxState& s, HDC dc);
+
+// Cursor and editing.
+LRESULT SetCursorChecked(LboxState& s, const LboxPos* pos);
+void LboxSetCursor(LboxState& s, uint16_t row, uint16_t col, uint16_t kind);
+bool LboxCommitEdit(LboxState& s);
+void LboxEditNotify(LboxState& s, WORD code);
+LRESULT GetEditText(LboxState& s, bool copy, LboxCellText* request);
+void Notify(LboxState& s, WORD code);
+
+// Input.
+LRESULT LboxKeyMessage(LboxState& s, UINT message, WPARAM key);
+LRESULT LboxMouseMessage(LboxState& s, UINT message, WPARAM keys, int x, int y);
+
+}  // namespace lbox

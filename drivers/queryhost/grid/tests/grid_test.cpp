@@ -1,0 +1,724 @@
+// The grid window through its messages on the headless display: counts,
+// texts, styles, the cursor and its edit control, keys and mouse, painting.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lbox.h"
+#include "platform/display.h"
+#include "platform/win_gdi.h"
+#include "platform/win_module.h"
+#include "platform/win_user.h"
+
+namespace {
+
+using namespace lbox;
+
+std::vector<WORD> g_notices;
+
+LRESULT CALLBACK ParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_COMMAND && LOWORD(wp) == 7) g_notices.push_back(HIWORD(wp));
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+class GridTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("VELLOMAR_DISPLAY", "headless", 1);
+        platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = ParentProc;
+        wc.lpszClassName = "GridParent";
+        RegisterClassA(&wc);
+        LboxRegister(nullptr, nullptr);
+        parent_ = CreateWindowExA(0, "GridParent", "", WS_POPUP | WS_VISIBLE, 0, 0, 500, 400, nullptr,
+                                  nullptr, nullptr, nullptr);
+        grid_ = CreateWindowExA(0, "LBOX", "", WS_CHILD | WS_VISIBLE, 10, 10, 300, 200, parent_,
+                                reinterpret_cast<HMENU>(7), nullptr, nullptr);
+        ASSERT_NE(grid_, nullptr);
+        g_notices.clear();
+    }
+    void TearDown() override {
+        DestroyWindow(parent_);
+        platform::display::UseBackend(nullptr);
+    }
+    LRESULT Send(UINT m, WPARAM wp = 0, const void* lp = nullptr) {
+        return SendMessageA(grid_, m, wp, reinterpret_cast<LPARAM>(lp));
+    }
+    void Fill(uint16_t rows, uint16_t cols, uint32_t style) {
+        Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(static_cast<uintptr_t>(style)));
+        LboxSize size{rows, cols};
+        ASSERT_EQ(Send(LBM_SETSIZE, 0, &size), 1);
+        texts_.resize(static_cast<size_t>(rows) * cols);
+        for (uint16_t r = 0; r < rows; ++r)
+            for (uint16_t c = 0; c < cols; ++c) {
+                std::string& t = texts_[static_cast<size_t>(r) * cols + c];
+                t = "r" + std::to_string(r) + "c" + std::to_string(c);
+                LboxCellText cell{r, c, t.data()};
+                ASSERT_EQ(Send(LBM_SETCELLTEXT, 0, &cell), 1);
+            }
+    }
+    std::string Text(uint16_t r, uint16_t c) {
+        char buffer[128] = "unset";
+        LboxCellText cell{r, c, buffer};
+        return Send(LBM_GETCELLTEXT, 0, &cell) ? buffer : "<refused>";
+    }
+    LboxPos Cursor() {
+        LboxPos p{};
+        Send(LBM_GETCURSOR, 0, &p);
+        return p;
+    }
+    uint32_t Pixel(int x, int y) {
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        UpdateWindow(parent_);
+        EXPECT_TRUE(platform::GetWindowImage(parent_, pixels, w, h));
+        POINT p{x, y};
+        ClientToScreen(grid_, &p);
+        RECT frame;
+        GetWindowRect(parent_, &frame);
+        p.x -= frame.left;
+        p.y -= frame.top;
+        return pixels.at(static_cast<size_t>(p.y) * w + p.x) & 0xFFFFFF;
+    }
+    HWND parent_ = nullptr, grid_ = nullptr;
+    std::vector<std::string> texts_;
+};
+
+TEST_F(GridTest, AFreshGridAndItsRegistration) {
+    EXPECT_EQ(LboxRegister(nullptr, nullptr), 0) << "a second registration fails harmlessly";
+    EXPECT_EQ(Send(LBM_GETSTYLE), 0x0D);
+    LboxSize size{9, 9};
+    EXPECT_EQ(Send(LBM_GETSIZE, 0, &size), kCellCapacity);
+    EXPECT_EQ(size.rows, 0);
+    EXPECT_EQ(size.cols, 0);
+    EXPECT_EQ(Cursor().kind, kNoPosition);
+    EXPECT_EQ(Send(LBM_GETFIXEDVALUE), 0x10032);
+    EXPECT_EQ(Send(LBM_NOOP), 1);
+    HDC dc = GetDC(grid_);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    ReleaseDC(grid_, dc);
+    LboxPageMetrics metrics{};
+    Send(LBM_GETPAGEMETRICS, 0, &metrics);
+    EXPECT_EQ(metrics.visibleRows, 200 / (tm.tmHeight + 3)) << "rows are the font height + 3";
+}
+
+TEST_F(GridTest, StyleNormalisation) {
+    struct Case {
+        uint32_t in, out;
+    } cases[] = {
+        {0x0, 0x820},             // no mode: toggle; no headers: cells
+        {0x48, 0x808},            // extended wins over single
+        {0x2000, 0x2220},         // row headers without strip: rows
+        {0x6000, 0x6820},         // row headers with the strip: cells
+        {0x1000, 0x1420},         // column headers: columns
+        {0x100, 0x900},           // nothing selectable: no mode added
+        {0xA901, 0xA909 & ~0x8u}, // the variables dialog's style: reported without 0x8 as 0x80 is set
+        {0x600, 0x220},           // rows win over columns
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(static_cast<uintptr_t>(c.in))), 1);
+        EXPECT_EQ(static_cast<uint32_t>(Send(LBM_GETSTYLE)), c.out) << std::hex << c.in;
+    }
+}
+
+TEST_F(GridTest, CountsTextsAndRefusals) {
+    Fill(4, 3, 0x820);
+    EXPECT_EQ(Text(2, 1), "r2c1");
+    struct Refused {
+        uint16_t row, col;
+    } outside[] = {{4, 0}, {0, 3}, {0xFFFF, 0}, {0, 0xFFFF}};
+    for (const Refused& r : outside) {
+        LboxCellText cell{r.row, r.col, nullptr};
+        EXPECT_EQ(Send(LBM_SETCELLTEXT, 0, &cell), 0);
+        EXPECT_EQ(Text(r.row, r.col), "<refused>");
+    }
+    EXPECT_EQ(Send(LBM_SETCELLTEXT, 0, nullptr), 0) << "a null record is refused";
+    LboxSize tooBig{kCellCapacity / 3 + 1, 3};
+    EXPECT_EQ(Send(LBM_SETSIZE, 0, &tooBig), 0) << "more cells than the cell window holds";
+    LboxSize exact{kCellCapacity / 3, 3};
+    EXPECT_EQ(Send(LBM_SETSIZE, 0, &exact), 1);
+    EXPECT_EQ(Text(3, 2), "r3c2") << "texts of the rows that remain are kept";
+    LboxSize shrink{2, 2};
+    ASSERT_EQ(Send(LBM_SETSIZE, 0, &shrink), 1);
+    EXPECT_EQ(Text(1, 1), "r1c1");
+    EXPECT_EQ(Text(2, 0), "<refused>");
+
+    const char* row[] = {"a", nullptr, "c"};
+    EXPECT_EQ(Send(LBM_SETROWTEXTS, 0, row), 1);
+    EXPECT_EQ(Text(0, 0), "a");
+    EXPECT_EQ(Text(0, 1), "") << "the null entry ends the texts";
+    EXPECT_EQ(Send(LBM_SETROWTEXTS, 5, row), 0);
+
+    LboxCellColors colors{1, 1, 0x0000FF, 0x00FF00};
+    EXPECT_EQ(Send(LBM_SETCELLCOLORS, 0, &colors), 1);
+    LboxCellColors read{1, 1, 0, 0};
+    EXPECT_EQ(Send(LBM_GETCELLCOLORS, 0, &read), 1);
+    EXPECT_EQ(read.bkColor, 0x00FF00);
+    colors = {1, 1, kDefaultColor, kDefaultColor};
+    Send(LBM_SETCELLCOLORS, 0, &colors);
+    Send(LBM_GETCELLCOLORS, 0, &read);
+    EXPECT_EQ(read.bkColor, kDefaultColor) << "both defaults remove the node";
+    colors.row = 2;
+    EXPECT_EQ(Send(LBM_SETCELLCOLORS, 0, &colors), 0);
+}
+
+TEST_F(GridTest, CursorKeysEditingAndNotifications) {
+    Fill(3, 2, 0x2909);
+    SetFocus(grid_);
+    LboxPos first{kCell, 0, 0};
+    ASSERT_EQ(Send(LBM_SETCURSOR, 0, &first), 1);
+    HWND children[3] = {};
+    struct Step {
+        WPARAM key;
+        uint16_t row, col;
+    } steps[] = {{VK_DOWN, 1, 0}, {VK_RIGHT, 1, 1}, {VK_RIGHT, 1, 1}, {VK_DOWN, 2, 1}, {VK_DOWN, 2, 1},
+                 {VK_UP, 1, 1},   {VK_HOME, 1, 0},  {VK_END, 1, 1}};
+    for (const Step& s : steps) {
+        SendMessageA(GetFocus(), WM_KEYDOWN, s.key, 0);
+        EXPECT_EQ(Cursor().row, s.row) << s.key;
+        EXPECT_EQ(Cursor().col, s.col) << s.key;
+    }
+    g_notices.clear();
+    SetFocus(parent_);
+    SetFocus(grid_);
+    EXPECT_EQ(g_notices, (std::vector<WORD>{GRN_KILLFOCUS, GRN_SETFOCUS}));
+    LboxPos outside{kCell, 3, 0};
+    EXPECT_EQ(Send(LBM_SETCURSOR, 0, &outside), 0);
+    LboxPos header{kRowHeader, 0, 0};
+    EXPECT_EQ(Send(LBM_SETCURSOR, 0, &header), 1) << "row headers are on";
+
+    Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(uintptr_t{0xA909}));
+    ASSERT_EQ(Send(LBM_SETCURSOR, 0, &first), 1);
+    Send(LBM_GETCHILDWINDOWS, 0, children);
+    ASSERT_NE(children[0], nullptr) << "an editable grid edits its cursor cell";
+    EXPECT_EQ(GetFocus(), children[0]);
+    EXPECT_EQ(Text(0, 0), "r0c0");
+    // The caret starts at the text's beginning: Right moves it, Left leaves the cell only from there.
+    SendMessageA(children[0], WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(Cursor().col, 0);
+    SendMessageA(children[0], WM_KEYDOWN, VK_END, 0);
+    SendMessageA(children[0], WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(Cursor().col, 1) << "Right from the text's end goes to the next cell";
+    ASSERT_EQ(Send(LBM_SETCURSOR, 0, &first), 1);
+    Send(LBM_GETCHILDWINDOWS, 0, children);
+    g_notices.clear();
+    SetWindowTextA(children[0], "typed");
+    EXPECT_EQ(g_notices, (std::vector<WORD>{GRN_EDITCHANGE, GRN_EDITFIRSTCHANGE}));
+    EXPECT_EQ(Text(0, 0), "typed") << "the edit cell reads from the edit control";
+    char buffer[64] = {};
+    LboxCellText edit{9, 9, buffer};
+    EXPECT_EQ(Send(LBM_GETEDITTEXT, 1, &edit), 5);
+    EXPECT_STREQ(buffer, "typed");
+    g_notices.clear();
+    SendMessageA(children[0], WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(g_notices.front(), GRN_EDITCOMMIT) << "leaving a changed cell commits it";
+    g_notices.clear();
+    SendMessageA(GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
+    SendMessageA(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(g_notices, (std::vector<WORD>{GRN_ENTER, GRN_ESCAPE}));
+
+    // Losing the editable style drops the edit control after committing.
+    Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(uintptr_t{0x2909}));
+    Send(LBM_GETCHILDWINDOWS, 0, children);
+    EXPECT_EQ(children[0], nullptr);
+}
+
+TEST_F(GridTest, TitleRowsAndColumnsKeepTheCursorOutUnlessAllowed) {
+    Fill(5, 3, 0x820);
+    LboxSize titles{1, 1};
+    ASSERT_EQ(Send(LBM_SETTITLECOUNTS, 0, &titles), 1);
+    LboxPos title{kCell, 0, 1};
+    EXPECT_EQ(Send(LBM_SETCURSOR, 0, &title), 0) << "a title row without style 0x40000";
+    LboxPos titleCol{kCell, 1, 0};
+    EXPECT_EQ(Send(LBM_SETCURSOR, 0, &titleCol), 0) << "a title column without style 0x80000";
+    LboxPos first{kCell, 1, 1};
+    ASSERT_EQ(Send(LBM_SETCURSOR, 0, &first), 1);
+    SendMessageA(grid_, WM_KEYDOWN, VK_UP, 0);
+    SendMessageA(grid_, WM_KEYDOWN, VK_LEFT, 0);
+    EXPECT_EQ(Cursor().row, 1);
+    EXPECT_EQ(Cursor().col, 1);
+    Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(uintptr_t{0xC0820}));
+    SendMessageA(grid_, WM_KEYDOWN, VK_UP, 0);
+    SendMessageA(grid_, WM_KEYDOWN, VK_LEFT, 0);
+    EXPECT_EQ(Cursor().row, 0) << "with 0x40000 and 0x80000 the titles take the cursor";
+    EXPECT_EQ(Cursor().col, 0);
+    EXPECT_EQ(Text(0, 0), "r0c0") << "title cells are always held";
+}
+
+TEST_F(GridTest, AClickMovesTheCursorAndPaintingFollowsTheColours) {
+    Fill(5, 2, 0x820);
+    LboxColumnInfo wide{0, 120, 32, 0x11, kDefaultColor, kDefaultColor, 0x11, kDefaultColor, kDefaultColor};
+    Send(LBM_SETCOLUMNRUN, 2, &wide);
+    LboxColumnInfo info{};
+    ASSERT_EQ(Send(LBM_GETCOLUMNINFO, 1, &info), 1);
+    EXPECT_EQ(info.width, 120);
+    HDC dc = GetDC(grid_);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    ReleaseDC(grid_, dc);
+    const int rowHeight = tm.tmHeight + 3;
+    SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(130, rowHeight * 2 + 3));
+    EXPECT_EQ(Cursor().kind, kCell);
+    EXPECT_EQ(Cursor().row, 2);
+    EXPECT_EQ(Cursor().col, 1);
+    SendMessageA(grid_, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, rowHeight * 3 + 3));
+    LboxPos last{};
+    Send(LBM_GETLASTMOUSE, 0, &last);
+    EXPECT_EQ(last.kind, kCell);
+    EXPECT_EQ(last.row, 3) << "a right press is remembered where it fell";
+    EXPECT_EQ(last.col, 0);
+
+    LboxCellColors colors{3, 0, kDefaultColor, 0x0000FF};
+    Send(LBM_SETCELLCOLORS, 0, &colors);
+    EXPECT_EQ(Pixel(110, rowHeight * 3 + rowHeight / 2), 0xFF0000u) << "the cell's own background (BGR)";
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    const uint32_t windowPixel = ((window & 0xFF) << 16) | (window & 0xFF00) | ((window >> 16) & 0xFF);
+    EXPECT_EQ(Pixel(110, rowHeight * 4 + rowHeight / 2), windowPixel) << "the grid's default background";
+    EXPECT_NE(Pixel(119, rowHeight / 2), Pixel(110, rowHeight / 2)) << "a vertical grid line at the right edge";
+}
+
+TEST_F(GridTest, ARandomMessageSequenceKeepsTheGridConsistent) {
+    std::mt19937 random(52);
+    std::vector<std::string> store(64, "x");
+    for (int i = 0; i < 400; ++i) {
+        const uint16_t a = static_cast<uint16_t>(random() % 40), b = static_cast<uint16_t>(random() % 6);
+        switch (random() % 8) {
+        case 0: {
+            LboxSize size{a, b};
+            Send(LBM_SETSIZE, 0, &size);
+            break;
+        }
+        case 1: {
+            LboxCellText cell{a, b, store[random() % store.size()].data()};
+            Send(LBM_SETCELLTEXT, 0, &cell);
+            break;
+        }
+        case 2: {
+            LboxPos p{kCell, a, b};
+            Send(LBM_SETCURSOR, 0, &p);
+            break;
+        }
+        case 3: SendMessageA(grid_, WM_KEYDOWN, VK_LEFT + random() % 4, 0); break;
+        case 4: {
+            const char* texts[] = {"a", "b", nullptr};
+            LboxRowInsert insert{static_cast<uint16_t>(random() % 2 ? 0xFFFF : a), b, texts};
+            Send(LBM_INSERTROW, 0, &insert);
+            break;
+        }
+        case 5: Send(LBM_DELETEROW, a); break;
+        case 6: {
+            LboxColumnInfo info{0, 30, 8, 0x11, kDefaultColor, kDefaultColor, 0x11, kDefaultColor, kDefaultColor};
+            const char* texts[] = {"c", nullptr};
+            LboxColumnInsert insert{static_cast<uint16_t>(random() % 2 ? 0xFFFF : b), a, texts, &info};
+            random() % 2 ? Send(LBM_INSERTCOLUMN, 0, &insert) : Send(LBM_DELETECOLUMN, b);
+            break;
+        }
+        default: Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(uintptr_t{random() % 2 ? 0xA909u : 0x2909u}));
+        }
+        LboxSize size{};
+        Send(LBM_GETSIZE, 0, &size);
+        const LboxPos cursor = Cursor();
+        if (cursor.kind != kNoPosition) {
+            ASSERT_LT(cursor.row, size.rows);
+            ASSERT_LT(cursor.col, size.cols);
+        }
+        HWND children[3] = {};
+        Send(LBM_GETCHILDWINDOWS, 0, children);
+        if (children[0]) {
+            ASSERT_TRUE(IsWindow(children[0]));
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GridCursors, TheBundleHoldsTheThreeCursorsAndTheGridShowsThemByZone) {
+    setenv("VELLOMAR_DISPLAY", "headless", 1);
+    platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
+    HMODULE bundle = LoadLibraryA("LQKLDEN.DLL");
+    ASSERT_NE(bundle, nullptr);
+    for (const char* name : {"RowCursor", "ColCursor", "CellCursor"})
+        EXPECT_NE(LoadCursorA(bundle, name), nullptr) << name;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "CursorParent";
+    RegisterClassA(&wc);
+    UnregisterClassA("LBOXC", nullptr);
+    ASSERT_NE(LboxRegister(bundle, "LBOXC"), 0);
+    HWND parent = CreateWindowExA(0, "CursorParent", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                                  nullptr, nullptr);
+    HWND grid = CreateWindowExA(0, "LBOXC", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, parent, nullptr, nullptr, nullptr);
+    SendMessageA(grid, LBM_SETSTYLE, 0, 0x7000);
+    LboxSize size{3, 2};
+    SendMessageA(grid, LBM_SETSIZE, 0, reinterpret_cast<LPARAM>(&size));
+    LboxHeaderMetrics header{20, 40, kDefaultColor};
+    SendMessageA(grid, LBM_SETHEADERMETRICS, 0, reinterpret_cast<LPARAM>(&header));
+    struct Case {
+        int x, y;
+        const char* cursor;
+    } cases[] = {{10, 25, "RowCursor"}, {60, 10, "ColCursor"}, {43, 25, "CellCursor"}, {80, 25, nullptr}};
+    for (const Case& c : cases) {
+        SendMessageA(grid, WM_MOUSEMOVE, 0, MAKELPARAM(c.x, c.y));
+        EXPECT_EQ(GetCursor(), c.cursor ? LoadCursorA(bundle, c.cursor) : LoadCursorA(nullptr, IDC_ARROW)) << c.x;
+    }
+    DestroyWindow(parent);
+    platform::display::UseBackend(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class GridScrollTest : public GridTest {};
+
+TEST_F(GridScrollTest, FortyThousandRowsScrollOnAHalvedBar) {
+    Send(LBM_SETVIRTUAL, 1);
+    Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(uintptr_t{0x2821}));
+    LboxSize size{40000, 1};
+    ASSERT_EQ(Send(LBM_SETSIZE, 0, &size), 1);
+    LboxPageMetrics m{};
+    Send(LBM_GETPAGEMETRICS, 0, &m);
+    ASSERT_GT(m.pageRows, 2);
+    HWND children[3] = {};
+    Send(LBM_GETCHILDWINDOWS, 0, children);
+    ASSERT_NE(children[1], nullptr) << "the vertical bar is a Scrollbar child";
+    int low = -1, high = -1;
+    GetScrollRange(children[1], SB_CTL, &low, &high);
+    EXPECT_EQ(high, (40000 - m.pageRows) / 2) << "past 32,767 rows the range is halved";
+
+    g_notices.clear();
+    SendMessageA(grid_, WM_VSCROLL, SB_PAGEDOWN, reinterpret_cast<LPARAM>(children[1]));
+    Send(LBM_GETPAGEMETRICS, 0, &m);
+    EXPECT_EQ(m.topRow, m.pageRows - 1) << "a page keeps one row in view";
+    EXPECT_EQ(g_notices, std::vector<WORD>{GRN_SCROLLED});
+
+    g_notices.clear();
+    SendMessageA(grid_, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, high), reinterpret_cast<LPARAM>(children[1]));
+    Send(LBM_GETPAGEMETRICS, 0, &m);
+    EXPECT_EQ(m.bottomRow, 39999) << "the thumb at its end shows the last row";
+    EXPECT_EQ(g_notices, (std::vector<WORD>{GRN_SCROLLED, 104, 131}));
+    EXPECT_EQ(GetScrollPos(children[1], SB_CTL), high);
+
+    g_notices.clear();
+    SendMessageA(grid_, WM_VSCROLL, SB_TOP, reinterpret_cast<LPARAM>(children[1]));
+    EXPECT_EQ(g_notices, (std::vector<WORD>{GRN_SCROLLED, 103}));
+    g_notices.clear();
+    SendMessageA(grid_, WM_VSCROLL, SB_LINEUP, reinterpret_cast<LPARAM>(children[1]));
+    EXPECT_TRUE(g_notices.empty()) << "nothing above the first row";
+
+    // Without virtual mode so many cells are refused.
+    Send(LBM_SETVIRTUAL, 0);
+    LboxSize more{40001, 1};
+    EXPECT_EQ(Send(LBM_SETSIZE, 0, &more), 0);
+}
+
+TEST_F(GridScrollTest, TheCursorKeepsItsRowInView) {
+    Fill(50, 1, 0x2821);
+    LboxPageMetrics m{};
+    Send(LBM_GETPAGEMETRICS, 0, &m);
+    LboxPos p{kCell, 0, 0};
+    Send(LBM_SETCURSOR, 0, &p);
+    for (int i = 0; i < m.pageRows; ++i) SendMessageA(grid_, WM_KEYDOWN, VK_DOWN, 0);
+    Send(LBM_GETPAGEMETRICS, 0, &m);
+    EXPECT_EQ(m.topRow, 1) << "one row down past the page scrolls by one";
+    EXPECT_EQ(m.bottomRow, Cursor().row);
+    HWND children[3] = {};
+    Send(LBM_GETCHILDWINDOWS, 0, children);
+    EXPECT_EQ(GetScrollPos(children[1], SB_CTL), 1);
+}
+
+}  // namespace
+
+#include "lbox_state.h"
+#include "platform/win_metafile.h"
+
+namespace {
+
+struct Recorded {
+    std::vector<WORD> functions;
+    std::vector<std::string> texts;
+};
+
+int CALLBACK Collect(HDC, HANDLETABLE*, METARECORD* record, int, LPARAM data) {
+    auto* out = reinterpret_cast<Recorded*>(data);
+    out->functions.push_back(record->rdFunction);
+    if (record->rdFunction == META_EXTTEXTOUT) {
+        const WORD* p = record->rdParm;
+        const WORD count = p[2], options = p[3];
+        const char* text = reinterpret_cast<const char*>(p + 4 + ((options & (ETO_OPAQUE | ETO_CLIPPED)) ? 4 : 0));
+        out->texts.emplace_back(text, count);
+    }
+    return 1;
+}
+
+class GridDrawingTest : public GridTest {};
+
+TEST_F(GridDrawingTest, DrawingOrderOnAMetafile) {
+    Fill(2, 2, 0x2824);
+    const char* titles[] = {"one", "two", nullptr};
+    LboxTitles request{0, 2, titles};
+    ASSERT_EQ(Send(LBM_SETROWTITLES, 0, &request), 1);
+    HDC dc = CreateMetaFileA(nullptr);
+    ASSERT_NE(dc, nullptr);
+    LboxDraw(*StateOf(grid_), dc);
+    HMETAFILE mf = CloseMetaFile(dc);
+    ASSERT_NE(mf, nullptr);
+    Recorded recorded;
+    HDC screen = GetDC(grid_);
+    EnumMetaFile(screen, mf, Collect, reinterpret_cast<LPARAM>(&recorded));
+    ReleaseDC(grid_, screen);
+    DeleteMetaFile(mf);
+    EXPECT_EQ(recorded.texts, (std::vector<std::string>{"one", "two", "r0c0", "r0c1", "r1c0", "r1c1"}))
+        << "row headers, then the cells row by row";
+    auto at = [&](WORD f) {
+        return std::find(recorded.functions.begin(), recorded.functions.end(), f) - recorded.functions.begin();
+    };
+    auto lastText = std::find(recorded.functions.rbegin(), recorded.functions.rend(), WORD{META_EXTTEXTOUT});
+    const auto lastTextAt = recorded.functions.rend() - lastText - 1;
+    EXPECT_LT(at(META_SAVEDC), at(META_INTERSECTCLIPRECT)) << "cells are clipped to the cell area";
+    EXPECT_LT(at(META_INTERSECTCLIPRECT), lastTextAt);
+    auto restore = at(META_RESTOREDC);
+    EXPECT_GT(restore, lastTextAt) << "the clip ends after the last cell";
+    EXPECT_LT(restore, static_cast<std::ptrdiff_t>(recorded.functions.size()) - 1)
+        << "the border is drawn last, outside the cells' clip";
+}
+
+}  // namespace
+
+namespace {
+
+class GridRowsTest : public GridTest {};
+
+TEST_F(GridRowsTest, InsertAndDeleteRowsMoveCellsAndTheCursor) {
+    Fill(3, 2, 0x2821);
+    const char* texts[] = {"new0", "new1", nullptr};
+    LboxRowInsert insert{1, 0, texts};
+    EXPECT_EQ(Send(LBM_INSERTROW, 0, &insert), 1);
+    EXPECT_EQ(Text(1, 0), "new0");
+    EXPECT_EQ(Text(2, 0), "r1c0") << "the rows below moved down";
+    LboxRowInsert append{0xFFFF, 1, texts};
+    EXPECT_EQ(Send(LBM_INSERTROW, 0, &append), 4);
+    EXPECT_EQ(Text(4, 0), "") << "columns before the first text column stay empty";
+    EXPECT_EQ(Text(4, 1), "new0");
+    LboxRowInsert past{6, 0, texts};
+    EXPECT_EQ(Send(LBM_INSERTROW, 0, &past), -1);
+    EXPECT_EQ(Send(LBM_INSERTROW, 0, nullptr), -1);
+
+    LboxPos p{kCell, 4, 1};
+    ASSERT_EQ(Send(LBM_SETCURSOR, 0, &p), 1);
+    EXPECT_EQ(Send(LBM_DELETEROW, 4), 1);
+    EXPECT_EQ(Cursor().row, 3) << "deleting the cursor's last row moves it up";
+    EXPECT_EQ(Send(LBM_DELETEROW, 0), 1);
+    EXPECT_EQ(Cursor().row, 2) << "a row above the cursor takes it up";
+    EXPECT_EQ(Text(0, 0), "new0");
+    EXPECT_EQ(Send(LBM_DELETEROW, 9), 0);
+    LboxSize size{};
+    Send(LBM_GETSIZE, 0, &size);
+    EXPECT_EQ(size.rows, 3);
+    EXPECT_EQ(Send(LBM_CLEARROWS), 1);
+    Send(LBM_GETSIZE, 0, &size);
+    EXPECT_EQ(size.rows, 0);
+    EXPECT_EQ(Cursor().kind, kNoPosition);
+}
+
+TEST_F(GridRowsTest, InsertAndDeleteColumnsMoveEveryRowsCells) {
+    Fill(3, 2, 0x2821);
+    const char* texts[] = {"x0", "x1", nullptr};
+    LboxColumnInfo info{0, 60, 10, 0x11, kDefaultColor, kDefaultColor, 0x11, kDefaultColor, kDefaultColor};
+    LboxColumnInsert insert{1, 1, texts, &info};
+    LboxPos p{kCell, 2, 1};
+    ASSERT_EQ(Send(LBM_SETCURSOR, 0, &p), 1);
+    EXPECT_EQ(Send(LBM_INSERTCOLUMN, 0, &insert), 1);
+    EXPECT_EQ(Text(0, 1), "") << "rows above the first text row stay empty";
+    EXPECT_EQ(Text(1, 1), "x0");
+    EXPECT_EQ(Text(2, 1), "x1");
+    EXPECT_EQ(Text(2, 2), "r2c1") << "the cells right of it moved";
+    EXPECT_EQ(Cursor().col, 2) << "the cursor column moved with its cells";
+    LboxColumnInfo read{};
+    ASSERT_EQ(Send(LBM_GETCOLUMNINFO, 1, &read), 1);
+    EXPECT_EQ(read.width, 60);
+    LboxColumnInsert noInfo{1, 0, texts, nullptr};
+    EXPECT_EQ(Send(LBM_INSERTCOLUMN, 0, &noInfo), -1);
+    LboxColumnInsert past{9, 0, texts, &info};
+    EXPECT_EQ(Send(LBM_INSERTCOLUMN, 0, &past), -1);
+
+    EXPECT_EQ(Send(LBM_DELETECOLUMN, 2), 1);
+    EXPECT_EQ(Cursor().col, 1) << "deleting the cursor's last column moves it left";
+    EXPECT_EQ(Text(2, 0), "r2c0");
+    EXPECT_EQ(Text(2, 1), "x1");
+    EXPECT_EQ(Send(LBM_DELETECOLUMN, 2), 0);
+    LboxSize size{};
+    Send(LBM_GETSIZE, 0, &size);
+    EXPECT_EQ(size.cols, 2);
+}
+
+TEST_F(GridRowsTest, TheCellThatDoesNotFitIsRefused) {
+    LboxSize size{kCellCapacity, 1};
+    ASSERT_EQ(Send(LBM_SETSIZE, 0, &size), 1);
+    const char* texts[] = {"x", nullptr};
+    LboxRowInsert append{0xFFFF, 0, texts};
+    EXPECT_EQ(Send(LBM_INSERTROW, 0, &append), -1) << "the 10,918th cell";
+    Send(LBM_GETSIZE, 0, &size);
+    EXPECT_EQ(size.rows, kCellCapacity);
+}
+
+}  // namespace
+
+namespace {
+
+class GridSelectionTest : public GridTest {
+protected:
+    // Keys and presses through the display, as the desktop gives them.
+    void Inject(platform::display::Event e) {
+        e.window = platform::DisplayWindowId(parent_);
+        platform::display::InjectEvent(e);
+        platform::PumpPendingMessages();
+    }
+    void Key(int vk, bool down) {
+        platform::display::Event e{};
+        e.kind = down ? platform::display::Event::KeyDown : platform::display::Event::KeyUp;
+        e.virtualKey = vk;
+        Inject(e);
+    }
+    void Click(uint16_t row, int modifier = 0) {
+        HDC dc = GetDC(grid_);
+        TEXTMETRICA tm{};
+        GetTextMetricsA(dc, &tm);
+        ReleaseDC(grid_, dc);
+        POINT p{20, row * (tm.tmHeight + 3) + 2};
+        ClientToScreen(grid_, &p);
+        RECT frame;
+        GetWindowRect(parent_, &frame);
+        if (modifier) Key(modifier, true);
+        platform::display::Event e{};
+        e.x = p.x - frame.left;
+        e.y = p.y - frame.top;
+        e.button = 1;
+        for (auto kind : {platform::display::Event::MouseMove, platform::display::Event::ButtonDown,
+                          platform::display::Event::ButtonUp}) {
+            e.kind = kind;
+            Inject(e);
+        }
+        if (modifier) Key(modifier, false);
+    }
+    LRESULT Count(WPARAM what) { return Send(LBM_COUNTSELECTED, what); }
+};
+
+TEST_F(GridSelectionTest, ExtendedClicksOnRows) {
+    Fill(6, 2, 0x0208);
+    Click(1);
+    EXPECT_EQ(Count(0), 1);
+    EXPECT_NE(std::find(g_notices.begin(), g_notices.end(), GRN_ROWSELECTION), g_notices.end());
+    Click(4, VK_SHIFT);
+    EXPECT_EQ(Count(0), 4) << "Shift extends from the anchor";
+    EXPECT_EQ(Count(2), 8) << "rows times columns";
+    Click(2, VK_CONTROL);
+    EXPECT_EQ(Count(0), 3) << "Ctrl toggles one row";
+    Click(5);
+    EXPECT_EQ(Count(0), 1) << "a plain click keeps only the target";
+    LboxSize smaller{3, 2};
+    Send(LBM_SETSIZE, 0, &smaller);
+    EXPECT_EQ(Count(0), 0) << "dropped rows take their selection with them";
+}
+
+TEST_F(GridSelectionTest, ToggleModeAndTheSelectMessage) {
+    Fill(4, 2, 0x2220);
+    Click(2);
+    EXPECT_EQ(Count(0), 1);
+    Click(2);
+    EXPECT_EQ(Count(0), 0) << "selecting the selected row again deselects it";
+    LboxSelRequest request{1, 0, 3, 0, 0, 0, nullptr};
+    EXPECT_EQ(Send(LBM_SELECTITEM, 0, &request), 1);
+    EXPECT_EQ(Count(0), 1);
+    EXPECT_EQ(Cursor().row, 3);
+    request = {1, 1, 0, 1, 0, 0, nullptr};
+    EXPECT_EQ(Send(LBM_SELECTITEM, 0, &request), 0) << "columns in the rows unit are refused";
+    request = {1, 3, 1, 0, 0, 0, nullptr};
+    EXPECT_EQ(Send(LBM_SELECTITEM, 0, &request), 1) << "a row mark with row headers on";
+    EXPECT_EQ(Count(3), 1);
+    request = {1, 0, 9, 0, 0, 0, nullptr};
+    EXPECT_EQ(Send(LBM_SELECTITEM, 0, &request), 0);
+    EXPECT_EQ(Send(LBM_DELETEROW, 1), 1);
+    EXPECT_EQ(Count(3), 0) << "the marked row went";
+}
+
+}  // namespace
+
+namespace {
+
+class GridResizeTest : public GridSelectionTest {
+protected:
+    void Press(UINT message, int x, int y) {
+        POINT p{x, y};
+        ClientToScreen(grid_, &p);
+        RECT frame;
+        GetWindowRect(parent_, &frame);
+        platform::display::Event e{};
+        e.x = p.x - frame.left;
+        e.y = p.y - frame.top;
+        e.button = 1;
+        e.kind = message == WM_MOUSEMOVE     ? platform::display::Event::MouseMove
+                 : message == WM_LBUTTONDOWN ? platform::display::Event::ButtonDown
+                                             : platform::display::Event::ButtonUp;
+        Inject(e);
+    }
+    uint16_t Width(uint16_t col) {
+        LboxColumnInfo info{};
+        Send(LBM_GETCOLUMNINFO, col, &info);
+        return info.width;
+    }
+};
+
+TEST_F(GridResizeTest, DraggingAHeaderBorderChangesTheWidth) {
+    Fill(3, 3, 0x801000);
+    LboxHeaderMetrics header{20, 10, kDefaultColor};
+    Send(LBM_SETHEADERMETRICS, 0, &header);
+    g_notices.clear();
+    Press(WM_MOUSEMOVE, 99, 5);
+    Press(WM_LBUTTONDOWN, 99, 5);
+    EXPECT_EQ(GetCapture(), grid_) << "the drag holds the mouse";
+    Press(WM_MOUSEMOVE, 60, 5);
+    Press(WM_MOUSEMOVE, -40, 5);
+    Press(WM_LBUTTONUP, -40, 5);
+    EXPECT_EQ(Width(0), 5) << "no column becomes narrower than 5 pixels";
+    EXPECT_EQ(GetCapture(), nullptr);
+    ASSERT_FALSE(g_notices.empty());
+    EXPECT_EQ(g_notices.back(), 130) << "the new width is reported at the release";
+    LboxResizeInfo info{};
+    ASSERT_EQ(Send(LBM_GETRESIZEINFO, 0, &info), 1);
+    EXPECT_EQ(info.column, 0);
+    EXPECT_EQ(info.width, 5);
+
+    // With Ctrl the next column's left edge moves: column 1 grows as its edge goes left.
+    const int border = 5 - 1;
+    Key(VK_CONTROL, true);
+    Press(WM_MOUSEMOVE, border, 5);
+    Press(WM_LBUTTONDOWN, border, 5);
+    Key(VK_CONTROL, false);
+    Press(WM_MOUSEMOVE, -30, 5);
+    Press(WM_LBUTTONUP, -30, 5);
+    EXPECT_EQ(Width(1), 100 + border) << "the left edge stops at the cell area";
+    EXPECT_EQ(Width(0), 5);
+    const int right = 5 + Width(1) - 1;
+    Press(WM_MOUSEMOVE, right, 5);
+    Press(WM_LBUTTONDOWN, right, 5);
+    Press(WM_MOUSEMOVE, right + 30, 5);
+    Press(WM_LBUTTONUP, right + 30, 5);
+    EXPECT_EQ(Width(1), 100 + border + 30);
+
+    Send(LBM_SETSTYLE, 0, reinterpret_cast<const void*>(uintptr_t{0x1000}));
+    Press(WM_LBUTTONDOWN, right + 30, 5);
+    Press(WM_MOUSEMOVE, right + 60, 5);
+    Press(WM_LBUTTONUP, right + 60, 5);
+    EXPECT_EQ(Width(1), 100 + border + 30) << "without the style borders do not move";
+}
+
+}  // namespace

@@ -55,6 +55,24 @@ std::pair<Figures, Figures> RepeatInTurn(int runs, A ours, B theirs) {
     return {{a.front(), a[a.size() / 2]}, {b.front(), b[b.size() / 2]}};
 }
 
+// The read and write system calls this process has made so far (Linux's
+// own counts from /proc/self/io; zero where they cannot be read).
+struct SystemCalls {
+    uint64_t reads = 0, writes = 0;
+};
+inline SystemCalls CountSystemCalls() {
+    SystemCalls calls;
+    std::FILE* f = std::fopen("/proc/self/io", "r");
+    char line[128];
+    unsigned long long n = 0;
+    while (f && std::fgets(line, sizeof line, f)) {
+        if (std::sscanf(line, "syscr: %llu", &n) == 1) calls.reads = n;
+        if (std::sscanf(line, "syscw: %llu", &n) == 1) calls.writes = n;
+    }
+    if (f) std::fclose(f);
+    return calls;
+}
+
 // C++ allocations made so far in this process (counted by the benchmark's
 // own operator new, see BENCH_COUNT_ALLOCATIONS).
 inline std::atomic<uint64_t> g_allocations{0};

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench_runs.h"
+#include "dbf_head.h"
 #include "dbase_sharing.h"
 #include "find/find_block.h"
 #include "find_sandbox.h"
@@ -39,36 +40,7 @@ uint32_t CustomerOf(uint32_t order) { return static_cast<uint32_t>((uint64_t{ord
 double AmountOf(uint32_t order) { return static_cast<double>((order * 37u) % 1000u) - 200 + (order % 4) * 0.25; }
 const char* CityOf(uint32_t customer) { return kCities[customer % 6]; }
 
-void Put16(std::string& s, uint16_t v) { s.append(reinterpret_cast<const char*>(&v), 2); }
-void Put32(std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
-
-struct Field {
-    const char* name;
-    char type;
-    uint8_t length, decimals;
-};
-
-std::string DbfHead(const std::vector<Field>& fields, uint32_t rows) {
-    uint16_t recordLength = 1;
-    for (const Field& f : fields) recordLength = static_cast<uint16_t>(recordLength + f.length);
-    std::string head;
-    head.push_back(0x03);
-    head.append({char(126), char(1), char(1)});
-    Put32(head, rows);
-    Put16(head, static_cast<uint16_t>(32 + 32 * fields.size() + 1));
-    Put16(head, recordLength);
-    head.append(20, '\0');
-    for (const Field& f : fields) {
-        char d[32] = {};
-        std::strncpy(d, f.name, 10);
-        d[11] = f.type;
-        d[16] = static_cast<char>(f.length);
-        d[17] = static_cast<char>(f.decimals);
-        head.append(d, 32);
-    }
-    head.push_back(0x0D);
-    return head;
-}
+using bench::DbfHead;
 
 void WriteTables(const std::string& folder) {
     std::ofstream orders(folder + "/orders.dbf", std::ios::binary);

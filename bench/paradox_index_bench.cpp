@@ -3,8 +3,9 @@
 // entry and writes the index files), and equal searches through it with the
 // Search slot, beside SQLite's CREATE INDEX and indexed lookups on the same
 // rows (the sqlite3 library from Debian, in this process). Min and median
-// over several runs, their ratios, and the allocations per record (build)
-// and per search are printed. Small size with --small (CI).
+// over several runs, their ratios, the allocations per record (build) and
+// per search, and the read and write system calls of the last build and
+// search run are printed. Small size with --small (CI).
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -71,10 +72,16 @@ std::vector<uint8_t> SearchKey(const std::string& name) {
     return k;
 }
 
+bench::SystemCalls Since(const bench::SystemCalls& before) {
+    const bench::SystemCalls now = bench::CountSystemCalls();
+    return {now.reads - before.reads, now.writes - before.writes};
+}
+
 struct Ours {
     std::string stem;
     std::vector<std::vector<uint8_t>> keys;
     uint64_t buildAllocations = 0, searchAllocations = 0, found = 0;
+    bench::SystemCalls buildCalls, searchCalls;  // of the last run
     TableHandle* table = nullptr;
     int32_t slot = 0;
 
@@ -85,15 +92,18 @@ struct Ours {
         lqpdx::AsPx(table)->caseInsensitive = false;
         const std::vector<uint8_t> list = NameKeyList();
         const uint64_t before = bench::g_allocations.load();
+        const bench::SystemCalls callsBefore = bench::CountSystemCalls();
         const auto start = std::chrono::steady_clock::now();
         const int r = Index(table, list.data(), &slot, 1, nullptr);
         const double s = bench::Seconds(start);
         buildAllocations = bench::g_allocations.load() - before;
+        buildCalls = Since(callsBefore);
         return r == 0 ? s : -1;
     }
     double Search() {
         std::vector<uint8_t> space(256);
         const uint64_t before = bench::g_allocations.load();
+        const bench::SystemCalls callsBefore = bench::CountSystemCalls();
         const auto start = std::chrono::steady_clock::now();
         found = 0;
         for (const std::vector<uint8_t>& key : keys) {
@@ -105,6 +115,7 @@ struct Ours {
         }
         const double s = bench::Seconds(start);
         searchAllocations = bench::g_allocations.load() - before;
+        searchCalls = Since(callsBefore);
         CloseTable(table);
         table = nullptr;
         return s;
@@ -226,6 +237,13 @@ int main(int argc, char** argv) {
         bench::PrintLine("index build through Index", figures(ourBuild), "sqlite3 CREATE INDEX", figures(theirBuild));
         bench::PrintLine("equal searches through Search", figures(ourSearch), "sqlite3 indexed lookups",
                          figures(theirSearch));
+        std::printf("system calls: index build %llu reads, %llu writes (%.4f per record); searches %llu reads "
+                    "(%.2f per search)\n",
+                    static_cast<unsigned long long>(ours.buildCalls.reads),
+                    static_cast<unsigned long long>(ours.buildCalls.writes),
+                    g_rows ? static_cast<double>(ours.buildCalls.reads + ours.buildCalls.writes) / g_rows : 0.0,
+                    static_cast<unsigned long long>(ours.searchCalls.reads),
+                    g_searches ? static_cast<double>(ours.searchCalls.reads) / g_searches : 0.0);
     }
     lqpdx::PxResetDriverForTests();
     std::error_code ec;

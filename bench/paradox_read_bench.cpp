@@ -5,7 +5,8 @@
 // sqlite3 library from Debian, in this process); min and median over several
 // runs and their ratios are printed; then the same walk and reads logged in
 // to a network directory (the table shared) against the unshared figures:
-// what sharing costs a reader. Small size with --small (CI).
+// what sharing costs a reader; and the read system calls of one more walk
+// and of the keyed reads. Small size with --small (CI).
 extern "C" {
 #include <paradox.h>
 }
@@ -44,6 +45,18 @@ std::string Row(uint32_t id) {
 }
 
 void Quiet(pxdoc_t*, int, const char*, void*) {}
+
+// Read calls per record of one more run of `phase` (its figures are not
+// timed): what the block cache saves against one call per record.
+template <typename Phase>
+void PrintReadCalls(const char* what, uint64_t records, Phase phase) {
+    const uint64_t before = bench::CountSystemCalls().reads;
+    phase();
+    const uint64_t calls = bench::CountSystemCalls().reads - before;
+    std::printf("%-28s read calls %llu for %llu records (%.4f per record)\n", what,
+                static_cast<unsigned long long>(calls), static_cast<unsigned long long>(records),
+                records ? static_cast<double>(calls) / static_cast<double>(records) : 0.0);
+}
 
 struct Run {
     std::string stem;
@@ -208,6 +221,9 @@ int main(int argc, char** argv) {
             bench::PrintLine("walk in key order", walk, "pxlib record by record", peerWalk);
             bench::PrintLine("walk in key order", walk, "sqlite3 ORDER BY id", sqliteWalk);
             bench::PrintLine("keyed reads", reads, "sqlite3 indexed lookups", peerReads);
+            PrintReadCalls("walk in key order", g_rows, [&] { run.Walk(); });
+            PrintReadCalls("keyed reads", g_reads, [&] { run.Reads(keys); });
+            PrintReadCalls("pxlib record by record", g_rows, [&] { PxlibWalk(run.stem + ".DB", &pxlibRead); });
 
             // Logged in (the table shared): every slot holds the table's lock
             // file and compares the change counters first.

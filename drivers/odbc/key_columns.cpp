@@ -146,7 +146,7 @@ int BindKeyCondition(OdbcTableRecord& t, SQLHSTMT statement, const uint8_t* reco
         if (cType == SQL_C_CHAR) {
             size_t n = std::min<size_t>(static_cast<size_t>(std::max(length, 0)), room - 1);
             n = strnlen(value, n);
-            if (k.sqlType == SQL_CHAR || k.sqlType == -95) {
+            if ((k.sqlType == SQL_CHAR || k.sqlType == -95) && !TakesNoKeyClause(*t.connection)) {
                 // Fixed text compares without its padding; a value of blanks
                 // only keeps them, so that "= ?" still finds its row.
                 size_t trimmed = n;

@@ -128,6 +128,9 @@ bool ShowSystemTablesSetting();
 bool ContainsNoCase(std::string_view text, std::string_view part);
 bool EqualNoCase(std::string_view a, std::string_view b);
 std::string Upper(std::string text);
+// The connection's driver takes no primary key in CREATE TABLE and keeps its
+// fixed-text keys as they are (its name holds the language's fragment for those).
+bool TakesNoKeyClause(const OdbcConnection& c);
 int FindTypeEntry(int typeCode);
 int FindDataSourceEntry(const std::string& name);
 int RefreshDataSourceTable();

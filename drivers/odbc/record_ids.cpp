@@ -87,7 +87,8 @@ int KeyValueFromHost(const OdbcTableRecord& t, size_t key, const FieldDescriptor
     const OdbcConnection& c = *t.connection;
     if (!value || (pairDate && !timeValue)) {
         std::memset(slot + 4, 0, k.slotWidth - 4);
-        SetLength(slot, kNullIndicator);
+        // Such a driver keeps an empty fixed-text key, not a NULL one.
+        SetLength(slot, k.sqlType == SQL_CHAR && TakesNoKeyClause(c) ? 0 : kNullIndicator);
         return kOk;
     }
     if (c.namingFlags & kNamingPseudoColumn) {

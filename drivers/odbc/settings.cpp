@@ -76,6 +76,10 @@ std::string Upper(std::string text) {
     return text;
 }
 
+bool TakesNoKeyClause(const OdbcConnection& c) {
+    return ContainsNoCase(c.driverName, OwnString(IDS_ODBC_NO_KEY_CLAUSE));
+}
+
 bool ContainsNoCase(std::string_view text, std::string_view part) {
     if (part.empty()) return false;
     return Upper(std::string(text)).find(Upper(std::string(part))) != std::string::npos;

@@ -259,8 +259,9 @@ int CreateKeyedTable(OdbcConnection* c, const std::string& reference, const std:
     // Declared as the primary key, the key is found again whenever the table
     // is opened (a data source may name no other best row id); a source that
     // refuses the clause still gets the table, keyed by its unique index.
-    if (!keyColumns.empty() && ExecuteText(c, head + ", PRIMARY KEY (" + keyColumns + "))") == kOk) return kOk;
-    if (!keyColumns.empty()) TakeLastErrorText();
+    const bool declareKey = !keyColumns.empty() && !TakesNoKeyClause(*c);
+    if (declareKey && ExecuteText(c, head + ", PRIMARY KEY (" + keyColumns + "))") == kOk) return kOk;
+    if (declareKey) TakeLastErrorText();
     return ExecuteText(c, head + ")");
 }
 

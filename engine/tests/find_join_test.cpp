@@ -29,6 +29,7 @@ FindSandbox& Box() {
     static FindSandbox* box = [] {
         static HostCallbackTable host{};
         auto* b = new FindSandbox(true);
+        b->RemoveFolderAtExit();
         if (b->Start(&host) != 0) throw std::runtime_error("the engine does not start");
         return b;
     }();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -55,6 +56,18 @@ FindSandbox::~FindSandbox() {
     else setenv("TMPDIR", oldTmp_.c_str(), 1);
     std::error_code ec;
     fs::remove_all(folder_, ec);
+}
+
+void FindSandbox::RemoveFolderAtExit() const {
+    static std::vector<std::string> folders;
+    if (folders.empty())
+        std::atexit([] {
+            for (const std::string& folder : folders) {
+                std::error_code ec;
+                fs::remove_all(folder, ec);
+            }
+        });
+    folders.push_back(folder_);
 }
 
 int FindSandbox::Start(const HostCallbackTable* host) {

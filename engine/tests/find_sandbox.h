@@ -33,6 +33,9 @@ public:
     ~FindSandbox();
     // XInit with the given host table; the type index of dBASE III tables, or -1.
     int Start(const HostCallbackTable* host);
+    // For a sandbox kept for the whole test program and never destroyed (the
+    // engine stays loaded): its folder is still removed when the program ends.
+    void RemoveFolderAtExit() const;
     int DbaseType() const { return dbaseType_; }
     int QueryType() const { return queryType_; }
     const std::string& folder() const { return folder_; }

@@ -63,6 +63,7 @@ FindSandbox& Box() {
         static HostCallbackTable host{};
         host.progressStep = ProgressStep;
         auto* b = new FindSandbox;
+        b->RemoveFolderAtExit();
         if (b->Start(&host) != 0) throw std::runtime_error("the engine does not start");
         return b;
     }();

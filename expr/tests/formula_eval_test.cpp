@@ -217,3 +217,31 @@ TEST_F(FormulaEval, LongTextsGrowTheSharedBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Code from outside (a file) fits only when its skips land on operations of
+// it, so that running it never leaves it.
+TEST(CodeFromOutside, SkipsMustLandOnOperations) {
+    const auto code = [](uint16_t skip) {
+        std::vector<uint8_t> c = {25, 22, static_cast<uint8_t>(skip & 0xFF), static_cast<uint8_t>(skip >> 8)};
+        for (int literal = 0; literal < 2; ++literal) {
+            c.push_back(16);
+            const double one = 1;
+            const auto* bytes = reinterpret_cast<const uint8_t*>(&one);
+            c.insert(c.end(), bytes, bytes + 8);
+        }
+        c.push_back(0);
+        return c;
+    };
+    struct Case {
+        uint16_t skip;
+        int fits;
+    } cases[] = {{0, 1}, {9, 1}, {18, 1}, {5, 0}, {19, 0}, {1000, 0}, {0xFFFF, 0}};
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> bytes = code(c.skip);
+        EXPECT_EQ(exprCodeFits(bytes.data(), static_cast<uint32_t>(bytes.size())), c.fits) << c.skip;
+    }
+}
+
+}  // namespace

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/keyio.h"
 #include "platform/win_module.h"
@@ -10,10 +12,28 @@
 
 namespace exprtest {
 
+namespace {
+
+// The test's settings and temporary files go when the program ends.
+void RemoveAtExit(const std::string& folder) {
+    static std::vector<std::string> folders;
+    if (folders.empty())
+        std::atexit([] {
+            for (const std::string& f : folders) {
+                std::error_code ec;
+                std::filesystem::remove_all(f, ec);
+            }
+        });
+    folders.push_back(folder);
+}
+
+}  // namespace
+
 std::string FreshConfigDir() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/vlmrexpr-test-XXXXXX";
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    RemoveAtExit(pattern);
     setenv("VELLOMAR_CONFIG_DIR", pattern.c_str(), 1);
     setenv("TMPDIR", pattern.c_str(), 1);
     return pattern;

@@ -1,4 +1,5 @@
-// Internal: waitable kernel objects (events, threads) behind HANDLE values.
+// Internal: waitable kernel objects (events, threads, started programs)
+// behind HANDLE values.
 // CloseHandle (file code) hands every handle that is not a file of its own
 // to CloseKernelObject.
 #pragma once
@@ -12,7 +13,7 @@
 namespace platform::detail {
 
 struct KernelObject {
-    enum class Kind { Event, Thread };
+    enum class Kind { Event, Thread, Process };
     explicit KernelObject(Kind k) : kind(k) {}
 
     const Kind kind;
@@ -20,7 +21,7 @@ struct KernelObject {
     std::condition_variable changed;
     bool signalled = false;
     bool autoReset = false;  // a satisfied wait clears the signal
-    // Threads only.
+    // Threads and programs.
     DWORD threadId = 0;
     DWORD exitCode = 0;
     DWORD suspendCount = 0;

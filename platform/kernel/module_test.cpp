@@ -173,6 +173,42 @@ TEST(VersionStamp, ReadBackWithoutLoading)
     EXPECT_EQ(GetFileVersionInfoSizeA("/nonexistent/LQNONE.DLL", &handle), 0u);
 }
 
+TEST(VersionStamp, StringsBesideTheNumbers)
+{
+    const std::string path = BuildDir() + "/lib/libvlmrstamptest.so";
+    DWORD handle = 1;
+    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &handle);
+    ASSERT_GT(size, 0u);
+    std::string block(size, '\0');
+    ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, block.data()));
+    EXPECT_FALSE(GetFileVersionInfoA(path.c_str(), 0, size - 1, block.data()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, block.data()));
+
+    void* value = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &value, &length));
+    ASSERT_EQ(length, 4u);
+    EXPECT_EQ(static_cast<const WORD*>(value)[0], 0x0407);  // language, then code page
+    EXPECT_EQ(static_cast<const WORD*>(value)[1], 0x0352);
+    for (const char* key : {"\\StringFileInfo\\04070352\\FileVersion", "\\stringfileinfo\\04070352\\FILEVERSION"}) {
+        ASSERT_TRUE(VerQueryValueA(block.data(), key, &value, &length)) << key;
+        EXPECT_STREQ(static_cast<const char*>(value), "N9.5.9904.2803");
+        EXPECT_EQ(length, 15u);
+    }
+    for (const char* key : {"\\StringFileInfo\\040904E4\\FileVersion", "\\StringFileInfo\\04070352\\ProductVersion",
+                            "\\StringFileInfo\\0407035\\FileVersion", "\\VarFileInfo"}) {
+        SetLastError(0);
+        EXPECT_FALSE(VerQueryValueA(block.data(), key, &value, &length)) << key;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_TYPE_NOT_FOUND)) << key;
+    }
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\", &value, &length));
+    EXPECT_EQ(static_cast<const VS_FIXEDFILEINFO*>(value)->dwFileVersionLS, (9904u << 16) | 2803u);
+    WORD v[4] = {};
+    EXPECT_TRUE(platform::FileVersionOf(path.c_str(), &v[0], &v[1], &v[2], &v[3]));
+    EXPECT_EQ(v[3], 2803);
+}
+
 TEST(SystemLibraries, StandForThePlatform)
 {
     HMODULE kernel = LoadLibraryA("kernel32.dll");

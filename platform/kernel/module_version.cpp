@@ -3,7 +3,9 @@
 // calls over them.
 #include <elf.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <fstream>
 #include <vector>
 
@@ -18,9 +20,17 @@ namespace {
 constexpr const char* kNoteSection = ".note.vellomar.version";
 constexpr char kNoteName[] = "Vellomar";
 
+// What a file's stamps say: the fixed numbers and the version strings.
 struct Version {
+    bool hasFixed = false;
     WORD parts[4] = {};
+    bool hasStrings = false;
+    DWORD translation = 0;
+    std::string fileVersion;
 };
+
+// Longest FileVersion text kept; a block's length is a 16-bit count.
+constexpr size_t kMaxVersionText = 4096;
 
 bool ReadAt(std::ifstream& in, uint64_t offset, void* out, size_t size)
 {
@@ -29,24 +39,36 @@ bool ReadAt(std::ifstream& in, uint64_t offset, void* out, size_t size)
     return static_cast<size_t>(in.gcount()) == size;
 }
 
-bool ParseNote(const std::vector<char>& data, Version& version)
+void TakeNote(uint32_t type, const char* desc, size_t size, Version& version)
+{
+    if (type == platform::kVersionNoteType && size >= sizeof version.parts) {
+        std::memcpy(version.parts, desc, sizeof version.parts);
+        version.hasFixed = true;
+    } else if (type == platform::kVersionTextNoteType && size >= 4) {
+        std::memcpy(&version.translation, desc, 4);
+        const char* text = desc + 4;
+        const size_t length = ::strnlen(text, size - 4);
+        version.fileVersion.assign(text, length < kMaxVersionText ? length : kMaxVersionText);
+        version.hasStrings = true;
+    }
+}
+
+// True when the section holds at least one of our notes.
+bool ParseNotes(const std::vector<char>& data, Version& version)
 {
     for (size_t pos = 0; pos + 12 <= data.size();) {
         uint32_t header[3];
         std::memcpy(header, data.data() + pos, sizeof header);
         const size_t nameAt = pos + 12;
-        const size_t descAt = nameAt + ((header[0] + 3) & ~3u);
-        const size_t next = descAt + ((header[1] + 3) & ~3u);
+        const size_t descAt = nameAt + ((size_t{header[0]} + 3) & ~size_t{3});
+        const size_t next = descAt + ((size_t{header[1]} + 3) & ~size_t{3});
         if (next > data.size() || next <= pos)
-            return false;
-        if (header[0] == sizeof kNoteName && std::memcmp(data.data() + nameAt, kNoteName, sizeof kNoteName) == 0 &&
-            header[2] == platform::kVersionNoteType && header[1] >= sizeof version.parts) {
-            std::memcpy(version.parts, data.data() + descAt, sizeof version.parts);
-            return true;
-        }
+            break;
+        if (header[0] == sizeof kNoteName && std::memcmp(data.data() + nameAt, kNoteName, sizeof kNoteName) == 0)
+            TakeNote(header[2], data.data() + descAt, header[1], version);
         pos = next;
     }
-    return false;
+    return version.hasFixed || version.hasStrings;
 }
 
 // False with ERROR_RESOURCE_TYPE_NOT_FOUND when the file is no 64-bit
@@ -70,10 +92,10 @@ bool ReadStamp(const std::string& hostPath, Version& version)
             nameTable.push_back('\0');
             for (const Elf64_Shdr& s : sections) {
                 if (s.sh_name >= nameTable.size() || std::strcmp(&nameTable[s.sh_name], kNoteSection) != 0 ||
-                    s.sh_size > 4096)
+                    s.sh_size > 2 * kMaxVersionText)
                     continue;
                 std::vector<char> data(s.sh_size);
-                if (ReadAt(in, s.sh_offset, data.data(), data.size()) && ParseNote(data, version))
+                if (ReadAt(in, s.sh_offset, data.data(), data.size()) && ParseNotes(data, version))
                     return true;
             }
         }
@@ -107,7 +129,9 @@ bool VersionOfFile(const char* path, Version& version)
 }
 
 // The block GetFileVersionInfoA fills: a VS_VERSIONINFO root with its key and
-// the fixed information, no string tables.
+// the fixed information (all zero without fixed numbers), then the version
+// strings in our own compact form, which only VerQueryValueA reads: the
+// translation and the FileVersion text with its NUL.
 struct VersionBlock {
     WORD length;
     WORD valueLength;
@@ -115,13 +139,20 @@ struct VersionBlock {
     char16_t key[16];  // u"VS_VERSION_INFO"
     WORD padding;
     VS_FIXEDFILEINFO fixed;
+    WORD translation[2];  // language, code page: as "\VarFileInfo\Translation" gives them
+    WORD hasStrings;
+    WORD textSize;  // FileVersion text and its NUL
+    WORD padding2;
+    // char text[textSize] follows
 };
 static_assert(offsetof(VersionBlock, fixed) % 4 == 0);
 
-VersionBlock MakeBlock(const Version& v)
+size_t BlockSize(const Version& v) { return sizeof(VersionBlock) + v.fileVersion.size() + 1; }
+
+std::vector<char> MakeBlock(const Version& v)
 {
     VersionBlock b{};
-    b.length = sizeof(VersionBlock);
+    b.length = static_cast<WORD>(BlockSize(v));
     b.valueLength = sizeof(VS_FIXEDFILEINFO);
     std::memcpy(b.key, u"VS_VERSION_INFO", sizeof b.key);
     b.fixed.dwSignature = VS_FFI_SIGNATURE;
@@ -133,7 +164,50 @@ VersionBlock MakeBlock(const Version& v)
     b.fixed.dwFileFlagsMask = 0x3F;
     b.fixed.dwFileOS = VOS_NT_WINDOWS32;
     b.fixed.dwFileType = VFT_DLL;
-    return b;
+    b.translation[0] = static_cast<WORD>(v.translation >> 16);
+    b.translation[1] = static_cast<WORD>(v.translation & 0xFFFF);
+    b.hasStrings = v.hasStrings ? 1 : 0;
+    b.textSize = static_cast<WORD>(v.fileVersion.size() + 1);
+    std::vector<char> bytes(BlockSize(v), '\0');
+    std::memcpy(bytes.data(), &b, sizeof b);
+    std::memcpy(bytes.data() + sizeof b, v.fileVersion.data(), v.fileVersion.size());
+    return bytes;
+}
+
+// The parts of a query path ("\StringFileInfo\040904E4\FileVersion").
+std::vector<std::string> PathParts(const char* subBlock)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char* p = subBlock;; ++p) {
+        if (*p == '\\' || *p == '\0') {
+            if (!part.empty())
+                parts.push_back(part);
+            part.clear();
+            if (*p == '\0')
+                return parts;
+        } else {
+            part += *p;
+        }
+    }
+}
+
+bool SameKey(const std::string& a, const char* b) { return platform::NamesEqualNoCase(a, b); }
+
+// Eight hexadecimal digits naming the block's translation (language, then
+// code page), either case.
+bool NamesTranslation(const std::string& part, const WORD translation[2])
+{
+    char expected[9];
+    std::snprintf(expected, sizeof expected, "%04X%04X", translation[0], translation[1]);
+    return part.size() == 8 && SameKey(part, expected);
+}
+
+BOOL Answer(void* value, UINT size, LPVOID* buffer, PUINT length)
+{
+    *buffer = value;
+    *length = size;
+    return TRUE;
 }
 
 }  // namespace
@@ -145,6 +219,10 @@ bool FileVersionOf(const char* path, WORD* major, WORD* minor, WORD* build, WORD
     Version v;
     if (!VersionOfFile(path, v))
         return false;
+    if (!v.hasFixed) {
+        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+        return false;
+    }
     WORD* out[] = {major, minor, build, revision};
     for (int i = 0; i < 4; ++i)
         if (out[i] != nullptr)
@@ -161,7 +239,7 @@ DWORD GetFileVersionInfoSizeA(LPCSTR fileName, LPDWORD handle)
     if (handle != nullptr)
         *handle = 0;
     Version v;
-    return VersionOfFile(fileName, v) ? sizeof(VersionBlock) : 0;
+    return VersionOfFile(fileName, v) ? static_cast<DWORD>(BlockSize(v)) : 0;
 }
 
 BOOL GetFileVersionInfoA(LPCSTR fileName, DWORD, DWORD length, LPVOID data)
@@ -173,31 +251,39 @@ BOOL GetFileVersionInfoA(LPCSTR fileName, DWORD, DWORD length, LPVOID data)
     }
     if (!VersionOfFile(fileName, v))
         return FALSE;
-    const VersionBlock block = MakeBlock(v);
-    std::memcpy(data, &block, length < sizeof block ? length : sizeof block);
-    if (length < sizeof block) {
+    const std::vector<char> block = MakeBlock(v);
+    std::memcpy(data, block.data(), length < block.size() ? length : block.size());
+    if (length < block.size()) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
     return TRUE;
 }
 
-// Only the root "\" is present; string tables and translations are not.
+// The root "\" (the fixed information), "\VarFileInfo\Translation" and
+// "\StringFileInfo\<translation>\FileVersion"; keys match without regard
+// to case. A string's length counts its characters and the NUL.
 BOOL VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, PUINT length)
 {
-    const auto* b = static_cast<const VersionBlock*>(block);
+    auto* b = static_cast<VersionBlock*>(const_cast<void*>(block));
     if (b == nullptr || subBlock == nullptr || buffer == nullptr || length == nullptr ||
-        std::memcmp(b->key, u"VS_VERSION_INFO", sizeof b->key) != 0 || b->valueLength != sizeof(VS_FIXEDFILEINFO)) {
+        std::memcmp(b->key, u"VS_VERSION_INFO", sizeof b->key) != 0 || b->valueLength != sizeof(VS_FIXEDFILEINFO) ||
+        b->length < sizeof(VersionBlock) + b->textSize) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (std::strcmp(subBlock, "\\") != 0 && std::strcmp(subBlock, "/") != 0) {
-        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
-        return FALSE;
+    const std::vector<std::string> parts = PathParts(subBlock);
+    if (parts.empty() || (parts.size() == 1 && parts[0] == "/"))
+        return Answer(&b->fixed, sizeof(VS_FIXEDFILEINFO), buffer, length);
+    if (b->hasStrings) {
+        if (parts.size() == 2 && SameKey(parts[0], "VarFileInfo") && SameKey(parts[1], "Translation"))
+            return Answer(b->translation, sizeof b->translation, buffer, length);
+        if (parts.size() == 3 && SameKey(parts[0], "StringFileInfo") && NamesTranslation(parts[1], b->translation) &&
+            SameKey(parts[2], "FileVersion"))
+            return Answer(reinterpret_cast<char*>(b + 1), b->textSize, buffer, length);
     }
-    *buffer = const_cast<VS_FIXEDFILEINFO*>(&b->fixed);
-    *length = sizeof(VS_FIXEDFILEINFO);
-    return TRUE;
+    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return FALSE;
 }
 
 }  // extern "C"

@@ -73,6 +73,14 @@ void SelectInControl(HWND control, int index) {
     if (GetWindowLongA(control, GWL_STYLE) & LBS_NOTIFY) NotifyParent(control, LBN_SELCHANGE);
 }
 
+// A control of the dialog, or of the current page when the dialog is a
+// property sheet.
+HWND AnswerControl(HWND dialog, int id) {
+    if (HWND control = GetDlgItem(dialog, id)) return control;
+    HWND page = PropertySheetPage(dialog);
+    return page ? GetDlgItem(page, id) : nullptr;
+}
+
 }  // namespace
 
 std::string DialogKey(LPCSTR name) {
@@ -128,12 +136,14 @@ using namespace platform::user;
 namespace platform {
 
 DialogStep DialogStep::SetText(int id, std::string text) {
-    return {[id, text](HWND d) { SetDlgItemTextA(d, id, text.c_str()); }};
+    return {[id, text](HWND d) {
+        if (HWND control = AnswerControl(d, id)) SetWindowTextA(control, text.c_str());
+    }};
 }
 
 DialogStep DialogStep::Check(int id, UINT state) {
     return {[id, state](HWND d) {
-        HWND control = GetDlgItem(d, id);
+        HWND control = AnswerControl(d, id);
         if (!control) return;
         SendMessageA(control, BM_SETCHECK, state, 0);
         NotifyParent(control, BN_CLICKED);
@@ -142,13 +152,13 @@ DialogStep DialogStep::Check(int id, UINT state) {
 
 DialogStep DialogStep::Select(int id, int index) {
     return {[id, index](HWND d) {
-        if (HWND control = GetDlgItem(d, id)) SelectInControl(control, index);
+        if (HWND control = AnswerControl(d, id)) SelectInControl(control, index);
     }};
 }
 
 DialogStep DialogStep::Press(int id) {
     return {[id](HWND d) {
-        HWND control = GetDlgItem(d, id);
+        HWND control = AnswerControl(d, id);
         if (control && IsWindowEnabled(control)) SendMessageA(control, BM_CLICK, 0, 0);
     }};
 }

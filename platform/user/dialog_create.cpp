@@ -150,18 +150,6 @@ HWND BuildDialog(const DialogTemplate& t, HINSTANCE instance, HWND parent, DLGPR
     return IsWindow(dialog) ? dialog : nullptr;
 }
 
-bool LoadTemplate(HINSTANCE instance, LPCSTR name, DialogTemplate& t) {
-    HRSRC found = FindResourceA(instance, name, RT_DIALOG);
-    if (!found) return false;
-    HGLOBAL loaded = LoadResource(instance, found);
-    auto* bytes = static_cast<const uint8_t*>(LockResource(loaded));
-    if (!bytes || !DecodeDialogTemplate({bytes, SizeofResource(instance, found)}, t)) {
-        SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
-        return false;
-    }
-    return true;
-}
-
 void RunModalLoop(HWND dialog) {
     MSG msg;
     while (!DialogEnded(dialog)) {
@@ -179,6 +167,30 @@ void RunModalLoop(HWND dialog) {
 }
 
 }  // namespace
+
+bool LoadDialogTemplate(HINSTANCE instance, LPCSTR name, DialogTemplate& t) {
+    HRSRC found = FindResourceA(instance, name, RT_DIALOG);
+    if (!found) return false;
+    HGLOBAL loaded = LoadResource(instance, found);
+    auto* bytes = static_cast<const uint8_t*>(LockResource(loaded));
+    if (!bytes || !DecodeDialogTemplate({bytes, SizeofResource(instance, found)}, t)) {
+        SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+        return false;
+    }
+    return true;
+}
+
+DialogControl TemplateControl(const char* className, const char* text, int id, DWORD style, int x, int y, int cx,
+                              int cy) {
+    DialogControl c;
+    c.className = TemplateRef::Name(className);
+    c.text = TemplateRef::Name(text);
+    c.id = id;
+    c.style = style | WS_CHILD;
+    c.x = static_cast<int16_t>(x), c.y = static_cast<int16_t>(y);
+    c.cx = static_cast<int16_t>(cx), c.cy = static_cast<int16_t>(cy);
+    return c;
+}
 
 bool DialogEnded(HWND dialog) {
     DialogState* s = FindDialog(dialog);
@@ -234,7 +246,7 @@ extern "C" {
 
 PLATFORM_API HWND CreateDialogParamA(HINSTANCE instance, LPCSTR name, HWND parent, DLGPROC proc, LPARAM param) {
     platform::DialogTemplate t;
-    if (!LoadTemplate(instance, name, t)) return nullptr;
+    if (!LoadDialogTemplate(instance, name, t)) return nullptr;
     return BuildDialog(t, instance, parent, proc, param, false);
 }
 
@@ -246,7 +258,7 @@ PLATFORM_API INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owner
         return -1;
     }
     platform::DialogTemplate t;
-    if (!LoadTemplate(instance, name, t)) return -1;
+    if (!LoadDialogTemplate(instance, name, t)) return -1;
     return platform::RunDialogFromTemplate(t, instance, owner, proc, param, key);
 }
 

@@ -18,6 +18,16 @@ struct DialogState {
     HWND savedFocus = nullptr;
 };
 
+// A control of a template built in code (WS_CHILD added to `style`).
+DialogControl TemplateControl(const char* className, const char* text, int id, DWORD style, int x, int y, int cx,
+                              int cy);
+
+// The template of a module's dialog resource; false with the error set.
+bool LoadDialogTemplate(HINSTANCE instance, LPCSTR name, DialogTemplate& t);
+
+// The current page of a property sheet; null when `sheet` is none.
+HWND PropertySheetPage(HWND sheet);
+
 // Null when the window is not a dialog.
 DialogState* FindDialog(HWND dialog);
 DialogState& DialogStateOf(HWND dialog);  // creates it

@@ -47,17 +47,6 @@ SIZE TextSize(const char* text) {
     return SIZE{r.right, r.bottom};
 }
 
-DialogControl Item(const char* cls, const char* text, int id, DWORD style, int x, int y, int cx, int cy) {
-    DialogControl c;
-    c.className = TemplateRef::Name(cls);
-    c.text = TemplateRef::Name(text);
-    c.id = id;
-    c.style = style | WS_VISIBLE | WS_CHILD;
-    c.x = static_cast<int16_t>(x), c.y = static_cast<int16_t>(y);
-    c.cx = static_cast<int16_t>(cx), c.cy = static_cast<int16_t>(cy);
-    return c;
-}
-
 DialogTemplate Layout(const char* text, const char* caption, UINT type, const ButtonSet& set) {
     LONG units = GetDialogBaseUnits();
     int bx = std::max(1, static_cast<int>(LOWORD(units))), by = std::max(1, static_cast<int>(HIWORD(units)));
@@ -74,13 +63,15 @@ DialogTemplate Layout(const char* text, const char* caption, UINT type, const Bu
     t.cx = static_cast<int16_t>(cx);
     t.cy = static_cast<int16_t>(buttonY + 14 + 7);
     t.caption = caption ? caption : "Error";
-    if (icon) t.controls.push_back(Item("STATIC", "", kIconId, SS_ICON, 10, 10, 20, 20));
-    t.controls.push_back(Item("STATIC", text, 0xFFFF, SS_LEFT | SS_NOPREFIX, textX, 10, textCx, textCy));
+    if (icon) t.controls.push_back(TemplateControl("STATIC", "", kIconId, SS_ICON | WS_VISIBLE, 10, 10, 20, 20));
+    t.controls.push_back(
+        TemplateControl("STATIC", text, 0xFFFF, SS_LEFT | SS_NOPREFIX | WS_VISIBLE, textX, 10, textCx, textCy));
     size_t defaultIndex = std::min<size_t>((type & MB_DEFMASK) >> 8, set.buttons.size() - 1);
     int x = (cx - buttonsCx) / 2;
     for (size_t i = 0; i < set.buttons.size(); ++i) {
         DWORD style = WS_TABSTOP | (i == 0 ? WS_GROUP : 0) | (i == defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-        t.controls.push_back(Item("BUTTON", set.buttons[i].second, set.buttons[i].first, style, x, buttonY, 50, 14));
+        t.controls.push_back(TemplateControl("BUTTON", set.buttons[i].second, set.buttons[i].first, style | WS_VISIBLE,
+                                             x, buttonY, 50, 14));
         x += 56;
     }
     return t;

@@ -8,9 +8,21 @@
 namespace platform::user {
 namespace {
 
+// A child with WS_EX_CONTROLPARENT (a property sheet's page) is no control
+// of its own: its controls take its place in the dialog's order, and while
+// it is hidden they are left out.
+bool IsControlParent(HWND w) { return (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) != 0; }
+
+void CollectControls(HWND parent, std::vector<HWND>& out) {
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (!IsControlParent(c)) out.push_back(c);
+        else if (IsWindowVisible(c)) CollectControls(c, out);
+    }
+}
+
 std::vector<HWND> Controls(HWND dialog) {
     std::vector<HWND> out;
-    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) out.push_back(c);
+    CollectControls(dialog, out);
     return out;
 }
 
@@ -20,9 +32,11 @@ UINT DlgCode(HWND control, const MSG* msg = nullptr) {
     return static_cast<UINT>(SendMessageA(control, WM_GETDLGCODE, msg ? msg->wParam : 0, reinterpret_cast<LPARAM>(msg)));
 }
 
-// The control of `dialog` that holds `w` (w itself or an ancestor).
+// The control of `dialog` that holds `w` (w itself or an ancestor; inside a
+// control parent, its control).
 HWND DirectChild(HWND dialog, HWND w) {
-    while (w && GetParent(w) != dialog) w = GetParent(w);
+    for (HWND parent; w && (parent = GetParent(w)) != dialog && !(IsControlParent(parent) && IsChild(dialog, parent));)
+        w = parent;
     return w;
 }
 

@@ -17,6 +17,7 @@
 #define IDS_ODBC_PATTERN_26 26         // prefix pattern
 #define IDS_ODBC_PATTERN_27 27         // prefix pattern
 #define IDS_ODBC_NAME_212 28           // display name of type 212
+#define IDS_ODBC_NO_KEY_CLAUSE 41      // driver-name fragment of drivers that take no primary key in CREATE TABLE
 #define IDS_ODBC_PREFIX 40             // display prefix of driver types that resemble own types
 #define IDS_ODBC_OPTION_1041 47        // value of connection option 1041
 #define IDS_ODBC_OPTION_1042 48        // value of connection option 1042

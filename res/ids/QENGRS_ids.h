@@ -28,6 +28,7 @@
 #define IDS_FIND_GREATER 59
 #define IDS_FIND_EQUAL 60
 #define IDS_FIND_NO_FIELD_REFERENCE 306
+#define IDS_APPLICATION_NAME 322  // the application name drivers open their settings under
 #define IDS_FIND_WILDCARD_RUN 9980
 #define IDS_FIND_WILDCARD_ONE 9981
 #define IDS_FIND_AND 9982

@@ -282,3 +282,50 @@
 #define VBAR_STR_LABEL_RUN_FIND 27185
 #define VBAR_STR_PREF_SHOWN 32710
 #define VBAR_STR_PREF_SIDE 32711
+
+// Rows of a view and the shared document utilities (res/en/vlmres/rows.rc).
+#define IDS_MSG_JOIN_UNUSABLE 32845
+// The locate dialog: titles and the lists of reports and of any file.
+#define IDS_LOCATE_REPORT_TITLE 191
+#define IDS_LOCATE_DOCUMENT_TITLE 192
+#define IDS_LOCATE_OTHER_TYPES 252
+#define IDS_LOCATE_OTHER_EXTENSIONS 9584
+#define IDS_LOCATE_REPORT_TYPES 40313
+#define IDS_LOCATE_REPORT_EXTENSIONS 40314
+// Display formats of field values (res/en/vlmres/record_formats.rc): the
+// format templates, the text of memo and picture values, the fallback format.
+#define IDS_FORMAT_TIME_TEMPLATE 106     // style, 24-hour flag, two suffix texts, separator
+#define IDS_FORMAT_NUMBER_TEMPLATE 108   // one pattern text
+#define IDS_FORMAT_DATE_TEMPLATE 114     // one pattern text
+#define IDS_FORMAT_LONG_VALUE 33255
+#define IDS_FORMAT_FALLBACK 33324
+// ---- end of display formats ----
+// ---- find records and find mode (res/en/vlmres/finds.rc) ----
+// Find-mode operator texts; they match the condition tokens of the query
+// engine's bundle.
+#define IDS_FINDOP_NOT_EQUAL 51
+#define IDS_FINDOP_LESS_EQUAL 52
+#define IDS_FINDOP_GREATER_EQUAL 53
+#define IDS_FINDOP_LESS 58
+#define IDS_FINDOP_GREATER 59
+#define IDS_FINDOP_EQUAL 60
+#define IDS_FINDOP_WILDCARD_RUN 9980
+#define IDS_FINDOP_WILDCARD_ONE 9981
+#define IDS_FINDOP_AND 9982
+#define IDS_FINDOP_RANGE 9983
+#define IDS_FINDOP_RANGE_SHORT 9984
+#define IDS_FINDOP_FORMULA 9986
+#define IDS_FINDOP_EXACT_CASE 9987
+#define IDS_FINDOP_SOUNDS_LIKE 9988
+#define IDS_FINDOP_IF 9989
+// Names of the find combo: all records (reserved), the view's current find.
+#define IDS_FIND_NAME_ALL_RECORDS 9686
+#define IDS_FIND_NAME_CURRENT 9687
+// Requests refused by the engine's parser, a taken find name.
+#define IDS_MSG_FIND_QUOTE_OPEN 33010
+#define IDS_MSG_FIND_NAME_QUOTE_OPEN 33011
+#define IDS_MSG_FIND_CLOSE_MISSING 33012
+#define IDS_MSG_FIND_OPEN_MISSING 33013
+#define IDS_MSG_FIND_UNUSABLE 33019
+#define IDS_MSG_FIND_NAME_TAKEN 55689
+// ---- end of find records ----

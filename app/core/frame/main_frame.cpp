@@ -185,6 +185,7 @@ int CFrame::OnCreateFrame() {
     App().mainWindow = m_hWnd;
     App().mdiClient = m_hWndMDIClient;
     LocaleLoadSettings(static_cast<ExpressionSettingsRecord*>(EngineStarted().exprSettings));
+    Neighbour().records->FmtBuildDefaults();
     PostMessage(WM_SIZE, 0, 0);
     Invalidate();
     DragAcceptFiles(m_hWnd, TRUE);
@@ -371,6 +372,7 @@ void CFrame::SettingsChanged(UINT message, const char* /*section*/) {
     if (AppShortDateChanged() || AppLongDateChanged() || AppTimeFormatChanged()) {
         AppFreeCachedFormats();
         AppCacheFormats();
+        Neighbour().records->FmtBuildDefaults();
         PropboxSyncSelection(1);
         if (HWND view = CurrentView().window) ::InvalidateRect(view, nullptr, TRUE);
     }

@@ -15,12 +15,7 @@ namespace {
 
 constexpr uint32_t kMaxRecPosSize = 0xFFFF;
 
-const TableRecord* ImageTable(const DocumentRecord* doc, uint16_t table) {
-    if (!doc) return nullptr;
-    if (table == kVariableTableId) return doc->variableTable;
-    if (table == 0 || table > doc->tableCount || !doc->tables) return nullptr;
-    return doc->tables[table - 1];
-}
+const TableRecord* ImageTable(const DocumentRecord* doc, uint16_t table) { return rows::RowImageTable(doc, table); }
 
 // A table's image: the records subsystem's size, else a status byte and the
 // table's record buffer.
@@ -32,37 +27,18 @@ uint32_t ImageSizeOf(const TableRecord* table) {
 
 }  // namespace
 
-uint32_t RecPosExtraSize(int kind) {
-    if (kind <= 0) return 0;
-    if (kind <= 2) return 6;
-    return static_cast<uint32_t>(kind & 0xFF);
-}
+uint32_t RecPosExtraSize(int kind) { return rows::RowExtraSize(kind); }
 
-uint32_t RecPosSize(const DocumentRecord* doc, int kind) {
-    if (!doc) return 0;
-    return RecPosImagesOffset(doc) + doc->totalRecordSize + RecPosExtraSize(kind);
-}
+uint32_t RecPosSize(const DocumentRecord* doc, int kind) { return rows::RowSizeFor(doc, kind); }
 
-uint8_t RecPosKind(const RecPosBuffer* buffer) {
-    return buffer ? *reinterpret_cast<const uint8_t*>(buffer) : 0;
-}
+uint8_t RecPosKind(const RecPosBuffer* buffer) { return rows::RowKind(buffer); }
 
-uint32_t RecPosRecordId(const RecPosBuffer* buffer, uint16_t table) {
-    if (!buffer || table == 0) return 0;
-    uint32_t id = 0;
-    std::memcpy(&id, reinterpret_cast<const uint8_t*>(buffer) + 1 + 4u * (table - 1u), 4);
-    return id;
-}
+uint32_t RecPosRecordId(const RecPosBuffer* buffer, uint16_t table) { return rows::RowSlot(buffer, table); }
 
-void RecPosSetRecordId(RecPosBuffer* buffer, uint16_t table, uint32_t id) {
-    if (!buffer || table == 0) return;
-    std::memcpy(reinterpret_cast<uint8_t*>(buffer) + 1 + 4u * (table - 1u), &id, 4);
-}
+void RecPosSetRecordId(RecPosBuffer* buffer, uint16_t table, uint32_t id) { rows::RowSetSlot(buffer, table, id); }
 
 const uint8_t* RecPosImage(const DocumentRecord* doc, const RecPosBuffer* buffer, uint16_t table) {
-    const TableRecord* t = ImageTable(doc, table);
-    if (!buffer || !t || t->recordImageSize == 0) return nullptr;
-    return reinterpret_cast<const uint8_t*>(buffer) + RecPosImagesOffset(doc) + t->recPosOffset;
+    return rows::RowImageAt(doc, buffer, table);
 }
 
 uint8_t* RecPosImage(const DocumentRecord* doc, RecPosBuffer* buffer, uint16_t table) {
@@ -78,10 +54,7 @@ void RecPosSetStatus(const DocumentRecord* doc, RecPosBuffer* buffer, uint16_t t
     if (uint8_t* image = RecPosImage(doc, buffer, table)) image[0] = status;
 }
 
-uint8_t* RecPosExtra(const DocumentRecord* doc, RecPosBuffer* buffer) {
-    if (!doc || !buffer || RecPosExtraSize(RecPosKind(buffer)) == 0) return nullptr;
-    return reinterpret_cast<uint8_t*>(buffer) + RecPosImagesOffset(doc) + doc->totalRecordSize;
-}
+uint8_t* RecPosExtra(const DocumentRecord* doc, RecPosBuffer* buffer) { return rows::RowExtraAt(doc, buffer); }
 
 RecPosBuffer* RecPosAllocFor(DocumentRecord* doc, int kind) {
     if (!doc || kind < 0 || kind > 255) return nullptr;

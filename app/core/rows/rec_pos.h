@@ -1,12 +1,7 @@
-// The record position buffer: one row of a view, a record id and a record
-// image per table of the document. Layout of a buffer (a block of the
-// program's memory pool):
-//   kind byte (0, 1, 2 in use) | u32 record id per table, table t in slot t |
-//   the images, each at its table's recPosOffset, then the variable-field
-//   table 0x7FFE | extra area (kind 0: none; 1 and 2: 6 bytes; 3..255: kind
-//   bytes) for the caller (grid rows keep their state there).
-// An image starts with its status byte (RowStatus). Image offsets and the
-// total image size are the document's, laid out by DocLayoutRecPos.
+// The record position buffer: one row of a view, a record slot and a record
+// image per table of the document, laid out as row_layout.h says (a block of
+// the program's memory pool). Image offsets and the total image size are the
+// document's, laid out by DocLayoutRecPos.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +9,7 @@
 
 #include "document_records.h"
 #include "neighbour_records.h"
+#include "row_layout.h"
 
 namespace app {
 
@@ -33,7 +29,7 @@ uint32_t RecPosExtraSize(int kind);
 // 1 + 4 x table count + the document's total image size + the extra area.
 uint32_t RecPosSize(const DocumentRecord* doc, int kind);
 // Offset of the image area (after the kind byte and the record ids).
-inline uint32_t RecPosImagesOffset(const DocumentRecord* doc) { return 1u + 4u * doc->tableCount; }
+inline uint32_t RecPosImagesOffset(const DocumentRecord* doc) { return rows::RowImagesOffset(doc); }
 
 // Accessors (doc is the document the buffer was made for).
 uint8_t RecPosKind(const RecPosBuffer* buffer);

@@ -3,6 +3,7 @@
 #include "archived_classes.h"
 #include "layout/views_services.h"
 #include "privileges.h"
+#include "rows.h"
 
 namespace app {
 
@@ -16,6 +17,9 @@ void InstallSubsystems() {
     RegisterCoreArchiveClasses();
     // The views: view instances and layout records behind the core's view interface.
     views::InstallViewsServices();
+    // The records: display formats, calculated fields and the rows of a view,
+    // behind the core's records and grid interfaces.
+    rows::InstallRowsServices();
 }
 
 }  // namespace app

@@ -14,6 +14,7 @@
 #include "open_dialog.h"
 #include "program_steps.h"
 #include "rec_navigation.h"
+#include "records_finds.h"
 #include "subsystems.h"
 #include "view_activate.h"
 #include "win_main.h"
@@ -28,6 +29,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     app::UseLinkedEngine();
     app::InstallSubsystems();
+    // Documents keep their finds (the find list is part of the records object
+    // InstallSubsystems installed): the FIND section read and written with the
+    // document, finds freed with it.
+    finds::InstallFindSupport();
     // File > Open runs the open dialog of documents and data files.
     docopen::InstallOpenCommands();
     // The dialog kit stands behind the core's dialog interface; its window

@@ -40,6 +40,13 @@ public:
     virtual int StyleWriteSection(DocumentRecord*) { return 0; }
     // An object procedure call (slot, message, wParam, lParam).
     virtual intptr_t ObjProc(ObjSlotData*, UINT /*message*/, WPARAM, LPARAM) { return 0; }
+    // A field's value for a row as a new moveable text block the caller frees
+    // (memo text, or the formatted value), its length in *length; null when
+    // there is none.
+    virtual HGLOBAL FldGetTextHandle(uint32_t /*fieldId*/, void* /*row*/, uint32_t* length) {
+        if (length) *length = 0;
+        return nullptr;
+    }
 };
 
 // Assistants.

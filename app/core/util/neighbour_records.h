@@ -98,6 +98,9 @@ public:
         if (text) GlobalFree(text);
     }
     virtual void FmtCompactFormats(DocumentRecord*) {}
+    // Builds the display formats of the locale's date and time formats that
+    // every document shares (at start-up and after the locale changed).
+    virtual void FmtBuildDefaults() {}
     virtual int FmtFormatValue(char* /*text*/, int /*length*/, const void* /*value*/, const FieldRecord*,
                                int /*flags*/) {
         return 0;

@@ -16,6 +16,7 @@
 #include "platform/win_user.h"
 
 struct DocumentRecord;
+struct ExpressionList;
 class APrivileges;
 
 namespace app {
@@ -123,6 +124,17 @@ public:
     virtual DLGPROC SplashDialogProc() { return nullptr; }
     // Runs the About box modally; its result (-1 without the dialog kit).
     virtual INT_PTR AboutDialogRun() { return -1; }
+    // The display-format dialog on a format (room for 1032 bytes, in and out)
+    // and the value kinds it must suit (in and out); IDOK when the user
+    // accepted, -1 without the dialog kit.
+    virtual INT_PTR FmtFormatDialog(uint8_t* /*format*/, uint16_t* /*kindMask*/) { return -1; }
+    // A field-list dialog (the sort dialog: template 32714, mode 1) on a
+    // table's fields with a start value; IDOK with the chosen expression
+    // list in *chosen (the caller frees it), -1 without the dialog kit.
+    virtual INT_PTR FldListDialogRun(int /*templateId*/, int /*mode*/, uint16_t /*table*/,
+                                     const ExpressionList* /*start*/, ExpressionList** /*chosen*/) {
+        return -1;
+    }
     // Set while DlgDefDialogProc runs default processing.
     bool defaultProcessing = false;
 };

@@ -16,6 +16,7 @@
 #include "format_records.h"
 #include "ghost_table.h"
 #include "joins.h"
+#include "neighbours.h"
 #include "normtable.h"
 #include "platform/vlmrans1.h"
 #include "platform/win_files.h"
@@ -345,7 +346,11 @@ int SaveDocument(DocumentRecord* doc, void*, IStorage* target) {
     const bool flat = doc->formatVersion != 0 && doc->formatVersion != kVersionCurrent;
     doc->optionBits &= static_cast<uint16_t>(~kOptionCleared);
     doc->flags &= ~kFlagsCleared;
+    // Display formats no field object uses are dropped, the rest renumbered.
+    if (doc->formatCount) app::Neighbour().records->FmtCompactFormats(doc);
     if (!DocReserveReadBuffer(256)) return 1;
+    // Finds nobody needs are dropped and the rest numbered as the file keeps them.
+    app::Neighbour().records->FindRenumberForSave(doc);
     // The connections the tables use, each once, numbered as the file keeps them.
     if (!DocGetSectionOwner(kConnection) && docrecords::DocCollectTableConnections(doc) != 0) {
         ShowSaveFailure(doc, 1);

@@ -1,6 +1,7 @@
 // The open dialog of documents and data files, and File > Open.
 #include "open_dialog.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -87,13 +88,29 @@ public:
 
 }  // namespace
 
-std::string OpenDialogFilter() {
+std::string DataSourceFilter(std::vector<int>* typeOfEntry) {
     std::string filter;
-    const std::string documents = Patterns(Loaded(IDS_DOCUMENT_EXTENSIONS));
-    Add(filter, Loaded(IDS_OPEN_DOCUMENT_TYPES) + " (" + documents + ")", documents);
     const app::EngineLink& link = app::Engine();
-    for (uint32_t i = 0; link.types && i < link.typeCount; ++i)
-        if (link.types[i].openFilter[0]) AddDriverFilter(filter, link.types[i].openFilter);
+    for (uint32_t i = 0; link.types && i < link.typeCount; ++i) {
+        if (!link.types[i].openFilter[0]) continue;
+        const size_t before = std::count(filter.begin(), filter.end(), '\0') / 2;
+        AddDriverFilter(filter, link.types[i].openFilter);
+        const size_t after = std::count(filter.begin(), filter.end(), '\0') / 2;
+        if (typeOfEntry) typeOfEntry->insert(typeOfEntry->end(), after - before, static_cast<int>(i));
+    }
+    return filter;
+}
+
+std::string FilterEntry(const std::string& label, const std::string& extensions) {
+    std::string entry;
+    const std::string patterns = Patterns(extensions);
+    Add(entry, label + " (" + patterns + ")", patterns);
+    return entry;
+}
+
+std::string OpenDialogFilter() {
+    std::string filter = FilterEntry(Loaded(IDS_OPEN_DOCUMENT_TYPES), Loaded(IDS_DOCUMENT_EXTENSIONS));
+    filter += DataSourceFilter(nullptr);
     filter += '\0';
     return filter;
 }

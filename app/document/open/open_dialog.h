@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/win_types.h"
 
@@ -12,6 +13,12 @@ namespace docopen {
 // document types first, then each data-source type with an open filter, as
 // its driver words it.
 std::string OpenDialogFilter();
+// One pair of the list: "label (*.a;*.b)" and its patterns, from a list of
+// extensions such as "VLM;VMT;VEW"; empty without label or extensions.
+std::string FilterEntry(const std::string& label, const std::string& extensions);
+// The data-source types' part of that list (pairs without the final "\0"),
+// with the type index of each pair in `typeOfEntry` when given.
+std::string DataSourceFilter(std::vector<int>* typeOfEntry);
 
 // Runs the open dialog; the chosen path, or "" when the user cancelled.
 std::string FileOpenDocumentDialog(HWND owner);

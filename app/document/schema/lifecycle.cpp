@@ -150,14 +150,17 @@ DocumentRecord* DocCreate(const char* name, uint32_t segmentArgument) {
 
 namespace {
 void (*nameMapFree)(DocumentRecord*) = nullptr;
+void (*findListFree)(DocumentRecord*) = nullptr;
 }
 
 void DocSetNameMapFree(void (*freeMap)(DocumentRecord*)) { nameMapFree = freeMap; }
+void DocSetFindListFree(void (*freeList)(DocumentRecord*)) { findListFree = freeList; }
 
 int DocDestroy(DocumentRecord* doc, int freeSegment) {
     if (!doc) return 1;
     const uint16_t segment = doc->segment;
     if (doc->nameMap && nameMapFree) nameMapFree(doc);
+    if (doc->findArray && findListFree) findListFree(doc);
     FreeJoins(doc);
     FreeTables(doc);
     CalcInstanceFreeList(doc);

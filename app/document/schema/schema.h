@@ -58,6 +58,9 @@ int DocDestroy(DocumentRecord* doc, int freeSegment);
 // Frees a document's name map (its custom menus) when the document goes;
 // installed by the menus (null: the map is left alone).
 void DocSetNameMapFree(void (*freeMap)(DocumentRecord*));
+// Frees a document's finds when the document goes; installed by the finds
+// (null: the find records are left to the segment).
+void DocSetFindListFree(void (*freeList)(DocumentRecord*));
 // A copy of the tables, special tables, fields and calculated instances of
 // doc, in a new segment (newSegment non-zero) or in doc's. Null on failure.
 DocumentRecord* DocCopySchema(const DocumentRecord* doc, int remap, int newSegment);
@@ -69,6 +72,10 @@ DocumentRecord* DocCopySchema(const DocumentRecord* doc, int remap, int newSegme
 int TblCopyDefinition(const TableRecord* source, TableRecord* target, uint16_t segment, int remap);
 // Frees everything a table record owns and zeroes it, keeping its table id.
 void TblFreeRecord(DocumentRecord* doc, TableRecord* table);
+// Deep-copies the sub-records a field owns into the segment (formula, summary
+// and further definitions, texts, option records, value list, auto-enter and
+// validation); false when one could not be copied (the rest are then null).
+bool FldCopyBlocks(FieldRecord& f, uint16_t segment);
 // Frees what one field record owns (not the record itself).
 void FldFreeContents(FieldRecord* field);
 

@@ -8,10 +8,8 @@
 #include "vlmrexpr.h"
 
 namespace schema {
-namespace {
 
-// Deep-copies the segment sub-records of a field; false when one is missing.
-bool CopyFieldBlocks(FieldRecord& f, uint16_t segment) {
+bool FldCopyBlocks(FieldRecord& f, uint16_t segment) {
     void** blocks[] = {reinterpret_cast<void**>(&f.formula), &f.summaryDefinition, &f.furtherDefinition,
                        reinterpret_cast<void**>(&f.text), &f.typedText, &f.optionRecordA, &f.optionRecordB,
                        &f.valueList};
@@ -32,8 +30,6 @@ bool CopyFieldBlocks(FieldRecord& f, uint16_t segment) {
     }
     return whole;
 }
-
-}  // namespace
 
 void FldFreeContents(FieldRecord* f) {
     if (!f) return;
@@ -82,7 +78,7 @@ int TblCopyDefinition(const TableRecord* source, TableRecord* target, uint16_t s
         const uint32_t ownId = MakeFieldId(target->tableId, static_cast<uint16_t>(i + 1));
         f.copyMark = ownId;
         if (remap) f.remapId = ownId;
-        if (!CopyFieldBlocks(f, segment)) {
+        if (!FldCopyBlocks(f, segment)) {
             target->fieldCount = static_cast<uint16_t>(i + 1);
             return 1;
         }

@@ -1,6 +1,7 @@
 #include "record_spill.h"
 
 #include "platform/win_files.h"
+#include "temp_files.h"
 #include "platform/win_system.h"
 
 namespace viewbind {
@@ -15,23 +16,13 @@ bool Seek(HANDLE file, uint32_t offset) {
 // A new temporary file of the prefix, claimed exclusively, already long
 // enough for the first records.
 bool CreateSpillFile(RecordCache* cache) {
-    char folder[MAX_PATH] = {};
-    if (!GetTempPathA(sizeof folder, folder)) return false;
-    if (!GetTempFileNameA(folder, kSpillPrefix, 0, cache->path)) return false;
-    HANDLE file = CreateFileA(cache->path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        DeleteFileA(cache->path);
-        cache->path[0] = '\0';
-        return false;
-    }
+    HANDLE file = app::TempFileCreate(kSpillPrefix, cache->path);
+    if (!file) return false;
     const char last = 0;
     DWORD written = 0;
     if (!Seek(file, kSpillInitialRecords * cache->recordSize) || !WriteFile(file, &last, 1, &written, nullptr) ||
         written != 1) {
-        CloseHandle(file);
-        DeleteFileA(cache->path);
-        cache->path[0] = '\0';
+        app::TempFileRemove(file, cache->path);
         return false;
     }
     cache->file = file;
@@ -66,10 +57,8 @@ int RecCacheReload(RecordCache* cache, CacheNode* node) {
 
 void RecCacheClose(RecordCache* cache) {
     if (!cache || !cache->file) return;
-    CloseHandle(cache->file);
-    DeleteFileA(cache->path);
+    app::TempFileRemove(cache->file, cache->path);
     cache->file = nullptr;
-    cache->path[0] = '\0';
     cache->slotsTaken = 0;
 }
 

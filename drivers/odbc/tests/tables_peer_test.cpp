@@ -486,6 +486,44 @@ TEST(Tables, RefusedKeyIndex) {
     CloseTable(t);
 }
 
+// A driver whose name holds the language's no-key-clause fragment gets its
+// new tables without a PRIMARY KEY clause (keyed by their unique index), and
+// a fixed-text key without a value stays an empty text rather than NULL.
+TEST(Tables, DriverTakingNoKeyClause) {
+    Source s(false);
+    ASSERT_EQ(s.Login(), 0) << TakeLastErrorText();
+    OdbcConnection* c = s.C();
+    const std::string fragment = OwnString(IDS_ODBC_NO_KEY_CLAUSE);
+    ASSERT_FALSE(fragment.empty());
+    ASSERT_FALSE(TakesNoKeyClause(*c)) << c->driverName;
+    s.Tool("DROP TABLE IF EXISTS nk; DROP TABLE IF EXISTS pk;");
+    FieldDescriptor fields[] = {Field(kValueText, "code", 10, true), Field(kValueNumber, "qty", 8)};
+    SlotWord flags[2] = {};
+
+    OdbcTableRecord* declared = nullptr;
+    ASSERT_EQ(CreateTable(c, "pk", 2, fields, &declared, flags), 0) << TakeLastErrorText();
+    EXPECT_NE(SqliteQuery("SELECT sql FROM sqlite_master WHERE name = 'pk';").find("PRIMARY KEY"), std::string::npos);
+
+    const std::string saved = c->driverName;
+    c->driverName = "LIB" + Upper(fragment) + ".SO";
+    EXPECT_TRUE(TakesNoKeyClause(*c));
+    OdbcTableRecord* t = nullptr;
+    const int status = CreateTable(c, "nk", 2, fields, &t, flags);
+    ASSERT_EQ(status, 0) << TakeLastErrorText();
+    EXPECT_EQ(SqliteQuery("SELECT sql FROM sqlite_master WHERE name = 'nk';").find("PRIMARY KEY"), std::string::npos);
+    EXPECT_EQ(SqliteQuery("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'nk_idx1';"), "1\n");
+    ASSERT_EQ(t->keys.size(), 1u);
+    t->keys[0].sqlType = SQL_CHAR;  // the fixed-text case, whatever SQLite reports
+    std::vector<uint8_t> slot(t->keys[0].slotWidth, 0xEE);
+    ASSERT_EQ(KeyValueFromHost(*t, 0, t->fields[0], nullptr, nullptr, false, slot.data()), 0);
+    EXPECT_EQ(static_cast<int32_t>(bytes::Get32(slot.data())), 0);
+    c->driverName = saved;
+    ASSERT_EQ(KeyValueFromHost(*t, 0, t->fields[0], nullptr, nullptr, false, slot.data()), 0);
+    EXPECT_EQ(static_cast<int32_t>(bytes::Get32(slot.data())), -1);
+    CloseTable(t);
+    CloseTable(declared);
+}
+
 // On the groupware's own SQL source a name the catalogue lists but not as a
 // TABLE opens read-only with read-only fields; a table opens as usual.
 TEST(Tables, GroupwareSourceOpensNonTablesReadOnly) {

@@ -108,14 +108,21 @@ int DeleteSlot(PxTableHandle* t, size_t slot) {
             std::string name;
             return PxMemberFileName(stem, "X", number, &name) == 0 && PxFileExists(name);
         }()) {
-        // The files could not go: the index stays in use.
+        // Another program holds the files: the index stays in use and in
+        // step when it opens again; when it does not, the slot goes but the
+        // files are still there, which is no success either.
         PxSecondary* s = nullptr;
         PxOpenOptions o;
+        o.shared = t->shared;
         o.password = PxTablePassword(t);
         if (PxOpenSecondary(stem, t->data->h, number, o, &s) == 0) {
             t->secondaries.push_back(s);
+            PxGuardFile(t, s->data->file, s->data->path);
+            PxGuardFile(t, s->tree->file, s->tree->path);
             return kErrIndexInUse;
         }
+        entry = PxIndexSlot{};
+        return kErrIndexInUse;
     }
     entry = PxIndexSlot{};
     return 0;

@@ -144,7 +144,7 @@ int PxOpenMemoFile(PxTableHandle* t, bool create, PxMemoFile** out) {
     const auto open = [&] {
         const std::string upper = stem + ".MB", lower = stem + ".mb";
         const std::string& path = !PxFileExists(upper) && PxFileExists(lower) ? lower : upper;
-        return PxMemoOpen(path, readOnly, t->data->encrypted, t->data->kH, t->data->kL, &t->memo);
+        return PxMemoOpen(path, readOnly, t->data->encrypted, t->data->kH, t->data->kL, &t->memo, t->shared);
     };
     int r = open();
     // A table whose memo values all fitted their records may have no memo

@@ -45,7 +45,8 @@ VLMR_EXPORT int RenameTable(TableHandle* h, const char* newName);
 // A copy of the table's files as they stand after its cache was written:
 // table, primary index, memo and companion files under a new name that must
 // not be taken (-5, nothing written).
-VLMR_EXPORT int CopyTable(TableHandle* h, const char* newName);
+// Bound through the function vector only, not exported by its name.
+extern "C" int CopyTable(TableHandle* h, const char* newName);
 VLMR_EXPORT int RecordCount(TableHandle* h, int32_t* count, SlotWord);
 VLMR_EXPORT int IsSameTable(TableHandle* a, TableHandle* b);
 

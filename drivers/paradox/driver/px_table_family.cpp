@@ -238,7 +238,7 @@ void PxDeleteOwnMembers(const std::string& tablePath, int memoMode) {
 
 using namespace lqpdx;
 
-VLMR_EXPORT int CopyTable(TableHandle* h, const char* newName) {
+extern "C" int CopyTable(TableHandle* h, const char* newName) {
     PxTableHandle* t = AsPx(h);
     if (!t || !t->data || !newName || !*newName) return kEngineBadArgument;
     // What the cache holds unwritten belongs in the copy.

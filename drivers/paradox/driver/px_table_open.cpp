@@ -117,6 +117,8 @@ int OpenContexts(PxTableHandle* t, const std::string& stem, bool readOnly, bool 
     r = PxOpenContext(index, options, &t->primary);
     if (r != 0) return kErrUnkeyed;
     if (t->primary->h.kind != kKindPrimaryIndex) return kErrUnkeyed;
+    // A primary index that takes no writes makes the whole table read-only.
+    if (t->primary->readOnly) t->data->readOnly = true;
     // An index sorted under another order than its table would misplace keys.
     if (t->primary->h.sortOrder != t->data->h.sortOrder) return kErrBadVersion;
     return 0;
@@ -194,7 +196,7 @@ int AttachContexts(PxTableHandle* t, bool readOnlyWanted) {
     if (r != 0) return r;
     t->order = PxKeyOrderOf(t->data->h);
     t->treeUsable = TreeAgrees(t);
-    t->readOnly = readOnlyWanted || readOnlyType;
+    t->readOnly = readOnlyWanted || readOnlyType || t->data->readOnly;
     return 0;
 }
 

@@ -99,13 +99,21 @@ bool InFile(const PxFileContext* ctx, uint16_t block) { return block >= 1 && blo
 int PxOpenContext(const std::string& path, const PxOpenOptions& options, PxFileContext** out) {
     *out = nullptr;
     HANDLE file;
-    int status = PxOpenFile(path, options.shared ? kOpenShared : 0, &file);
+    const unsigned mode = options.shared ? kOpenShared : 0;
+    int status = PxOpenFile(path, mode, &file);
+    // A file that can only be opened for reading (marked read-only, or on a
+    // medium that takes no writes) is served read-only.
+    bool forReading = false;
+    if (status == kPxAccessDenied && PxOpenFile(path, mode | kOpenForReading, &file) == kPxOk) {
+        status = kPxOk;
+        forReading = true;
+    }
     if (status != kPxOk) return PxFail(12101, status);
     auto* ctx = new PxFileContext;
     ctx->path = path;
     ctx->file = file;
     ctx->shared = options.shared;
-    ctx->readOnly = options.readOnly;
+    ctx->readOnly = options.readOnly || forReading;
     std::vector<uint8_t> head(hdr::kRefreshSize);
     const int64_t got = PxReadAt(file, 0, head.data(), static_cast<uint32_t>(head.size()));
     size_t headerSize = got >= 4 ? bytes::Get16(head.data() + hdr::kHeaderSize) : 0;

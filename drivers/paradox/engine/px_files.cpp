@@ -58,8 +58,8 @@ int PxErrnoFromSystem(DWORD code) {
 
 int PxOpenFile(const std::string& path, unsigned mode, HANDLE* file) {
     const DWORD share = (mode & kOpenShared) ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
-    *file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD access = (mode & kOpenForReading) ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+    *file = CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (*file != INVALID_HANDLE_VALUE) return kPxOk;
     switch (PxErrnoFromSystem(GetLastError())) {
         case ENOENT: return kPxNotFound;

@@ -12,12 +12,14 @@ namespace lqpdx {
 inline constexpr int kMaxTablePath = 85;
 inline constexpr unsigned kCreateTruncate = 128;   // PxCreateFile / PxMemberFileName mode
 inline constexpr unsigned kOpenShared = 1;
+inline constexpr unsigned kOpenForReading = 2;  // PxOpenFile: reading only
 
 // Maps a system error of a failed open or create to the C library's number.
 int PxErrnoFromSystem(DWORD code);
 
-// Opens an existing file for reading and writing, shared with everybody when
-// mode bit 0 is set, else exclusively. 0 and *file, or -5, -18, -17, -16.
+// Opens an existing file for reading and writing (for reading only with
+// kOpenForReading), shared with everybody when mode bit 0 is set, else
+// exclusively. 0 and *file, or -5, -18, -17, -16.
 int PxOpenFile(const std::string& path, unsigned mode, HANDLE* file);
 // Creates a file exclusively for reading and writing; an existing file makes
 // it fail with -1 unless mode is 128, which truncates it. -20, -18, -17, -19, -16.

@@ -7,6 +7,7 @@
 #include "platform/win_files.h"
 #include "px_cipher.h"
 #include "px_files.h"
+#include "px_net_locks.h"
 #include "px_status.h"
 
 namespace lqpdx {
@@ -56,6 +57,36 @@ uint32_t BlockCount(const PxMemoFile* mf) {
     const int64_t size = PxFileSize(mf->file);
     return size <= 0 ? 0 : static_cast<uint32_t>((size + mf->blockSize - 1) / mf->blockSize);
 }
+
+// A memo lock of a shared memo file, held for the life of the guard. Tried
+// again at once while another program holds it, `attempts` times.
+class MemoLock {
+public:
+    MemoLock(PxMemoFile* mf, uint32_t offset, int attempts) : mf_(mf), offset_(offset) {
+        if (!mf->shared) return;
+        status_ = kPxBusy;
+        for (int i = 0; i < attempts && status_ == kPxBusy; ++i) {
+            const int r = PxLockByte(mf->file, offset);
+            status_ = r == 0 ? 0 : r == kLockViolation ? kPxBusy : kPxLockFailed;
+        }
+        held_ = status_ == 0;
+    }
+    ~MemoLock() {
+        if (held_) PxUnlockByte(mf_->file, offset_);
+    }
+    MemoLock(const MemoLock&) = delete;
+    MemoLock& operator=(const MemoLock&) = delete;
+    int status() const { return status_; }
+
+private:
+    PxMemoFile* mf_;
+    uint32_t offset_;
+    int status_ = 0;
+    bool held_ = false;
+};
+
+constexpr int kAllocationAttempts = 10;
+constexpr int kLockAttempts = 1000;
 
 // Units of a shared block's data area: up to the block's end, at most unit 255.
 uint32_t UnitsEnd(const PxMemoFile* mf) { return std::min<uint32_t>(mf->blockSize / 16, 256); }
@@ -231,6 +262,8 @@ int MarkFreeRun(PxMemoFile* mf, uint32_t block, uint32_t count) {
 // written before the block, so a failure in between loses space but never
 // hands out space that is in use.
 int StorePiece(PxMemoFile* mf, const uint8_t* value, uint32_t length, PxBlobRef* ref) {
+    const MemoLock headLock(mf, kMemoHeaderLockAt, kAllocationAttempts);
+    if (headLock.status() != 0) return headLock.status();
     Block head;
     if (const int r = ReadHeader(mf, &head)) return r;
     FreeList list(mf, &head);
@@ -241,6 +274,8 @@ int StorePiece(PxMemoFile* mf, const uint8_t* value, uint32_t length, PxBlobRef*
     for (int i = list.Count() - 1; i >= 0; --i) {
         const FreeEntry e = list.At(i);
         if (e.kind != kEntryShared || e.amount < units) continue;
+        const MemoLock blockLock(mf, PxMemoBlockLockAt(e.block), kLockAttempts);
+        if (blockLock.status() != 0) return blockLock.status();
         Block b;
         std::vector<Piece> used;
         if (ReadBlock(mf, e.block, &b) != 0 || b[0] != kSharedBlock || UsedPieces(mf, b, &used) != 0) {
@@ -300,6 +335,8 @@ uint32_t OwnBlockCount(const PxMemoFile* mf, uint32_t length) {
 int StoreOwn(PxMemoFile* mf, const uint8_t* value, uint32_t length, PxBlobRef* ref) {
     const uint32_t n = OwnBlockCount(mf, length);
     if (n > 0xFFFF) return PxFail(3207, kPxMemoIo);
+    const MemoLock headLock(mf, kMemoHeaderLockAt, kAllocationAttempts);
+    if (headLock.status() != 0) return headLock.status();
     Block head;
     if (const int r = ReadHeader(mf, &head)) return r;
     FreeList list(mf, &head);
@@ -390,6 +427,8 @@ int LoadPiece(PxMemoFile* mf, const PxBlobRef& ref, std::vector<uint8_t>* out) {
 // The block is changed first, the list after: a failure in between leaves
 // free space unlisted, never listed space in use.
 int ReleaseOwn(PxMemoFile* mf, const PxBlobRef& ref) {
+    const MemoLock headLock(mf, kMemoHeaderLockAt, kLockAttempts);
+    if (headLock.status() != 0) return headLock.status();
     const uint32_t block = ref.location / mf->blockSize;
     Block first;
     if (const int r = ReadBlock(mf, block, &first)) return r;
@@ -406,6 +445,11 @@ int ReleaseOwn(PxMemoFile* mf, const PxBlobRef& ref) {
 
 int ReleasePiece(PxMemoFile* mf, const PxBlobRef& ref) {
     const uint32_t block = ref.location / mf->blockSize;
+    // Both locks before any change, in the order allocation takes them.
+    const MemoLock headLock(mf, kMemoHeaderLockAt, kLockAttempts);
+    if (headLock.status() != 0) return headLock.status();
+    const MemoLock blockLock(mf, PxMemoBlockLockAt(block), kLockAttempts);
+    if (blockLock.status() != 0) return blockLock.status();
     Block b;
     if (const int r = ReadBlock(mf, block, &b)) return r;
     const uint8_t* found = nullptr;
@@ -443,7 +487,8 @@ void PxPutBlobRef(const PxBlobRef& ref, uint8_t* field, int width) {
     bytes::Put16(p + 8, ref.mod);
 }
 
-int PxMemoOpen(const std::string& path, bool readOnly, bool encrypted, uint8_t kH, uint8_t kL, PxMemoFile** out) {
+int PxMemoOpen(const std::string& path, bool readOnly, bool encrypted, uint8_t kH, uint8_t kL, PxMemoFile** out,
+               bool shared) {
     *out = nullptr;
     auto* mf = new PxMemoFile;
     mf->path = path;
@@ -456,7 +501,8 @@ int PxMemoOpen(const std::string& path, bool readOnly, bool encrypted, uint8_t k
         mf->file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         if (mf->file == INVALID_HANDLE_VALUE) mf->file = nullptr;
     } else {
-        if (PxOpenFile(path, 0, &mf->file) != 0) mf->file = nullptr;
+        if (PxOpenFile(path, shared ? kOpenShared : 0, &mf->file) != 0) mf->file = nullptr;
+        mf->shared = shared;
     }
     if (!mf->file) {
         delete mf;

@@ -36,12 +36,22 @@ struct PxMemoFile {
     bool encrypted = false;
     uint8_t kH = 0, kL = 0;
     uint32_t blockSize = kMemoBlockSize;
+    bool shared = false;  // other programs may have it open: changes take the memo locks
 };
 
 // Opens a memo file and checks its header: kPxNotMemoFile for a header this
 // engine does not read, kPxMemoIo for a short one. An encrypted table's memo
-// blocks pass through the memo cipher with the table's key bytes.
-int PxMemoOpen(const std::string& path, bool readOnly, bool encrypted, uint8_t kH, uint8_t kL, PxMemoFile** out);
+// blocks pass through the memo cipher with the table's key bytes. A shared
+// memo file (of a shared table) stays open beside other programs; its
+// allocations and releases hold one-byte locks past its end: the header
+// lock while the header block changes, a shared block's lock while a piece
+// of it is added or released. A lock another program keeps answers -27
+// (kPxBusy) and changes nothing; reads take no lock.
+int PxMemoOpen(const std::string& path, bool readOnly, bool encrypted, uint8_t kH, uint8_t kL, PxMemoFile** out,
+               bool shared = false);
+// Where the memo locks lie.
+inline constexpr uint32_t kMemoHeaderLockAt = 0xFFFFFFFEu;
+inline constexpr uint32_t PxMemoBlockLockAt(uint32_t block) { return 0xFFFFFFFDu - 4 * block; }
 void PxMemoClose(PxMemoFile* mf);
 // How many free-list entries the header holds.
 int PxMemoFreeListCapacity(const PxMemoFile& mf);

@@ -383,8 +383,10 @@ void PxCloseSecondary(PxSecondary* index) {
 }
 
 int PxDeleteIndexFiles(const std::string& table, int number) {
-    const int r = PxDeleteFile(MemberName(table, "X", number));
-    PxDeleteFile(MemberName(table, "Y", number));
+    const std::string data = MemberName(table, "X", number);
+    const int r = PxDeleteFile(data);
+    // A data file that stays (another program holds it) keeps its tree.
+    if (r == 0 || !PxFileExists(data)) PxDeleteFile(MemberName(table, "Y", number));
     return r;
 }
 

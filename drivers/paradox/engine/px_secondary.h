@@ -53,7 +53,8 @@ void PxCloseSecondary(PxSecondary* index);
 // name) when the index as a whole cannot be opened: 0 or its status.
 int PxDescribeSecondary(const std::string& table, const PxHeader& header, int number, const PxOpenOptions& options,
                         PxSecondary* out);
-// Deletes both files of index `number`; the status of the .X delete.
+// Deletes both files of index `number`; the status of the .X delete. The
+// tree (.Y) goes only when the data file is gone.
 int PxDeleteIndexFiles(const std::string& table, int number);
 
 // The entry of a table record: indexed fields (upper-cased alpha fields of a

@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
 
 #include "ixf.h"
+#include "requests.h"
 #include "kldapi.h"
 
 namespace lqkld {
 namespace {
+
+constexpr int kStringVariablesNotGiven = 8;
 
 std::atomic<bool> g_hostBusy{false};
 std::mutex g_listMutex;
@@ -32,24 +36,6 @@ struct LockGuard {
         if (held) UnlockHost();
     }
 };
-
-AKccException FromBlock(const std::vector<char>& block) {
-    return AKccException(AKccErrorInfo(block.data() + kResultBlockInfoOffset, 0),
-                         AKccApiError::FromRaw(block.data() + kResultBlockApiOffset));
-}
-
-// A request has succeeded when no library call failed and the host did
-// not report an error.
-bool Succeeded(const std::vector<char>& block) {
-    return AKccApiError::FromRaw(block.data() + kResultBlockApiOffset).returnCode == 0 &&
-           !AKccErrorInfo(block.data() + kResultBlockInfoOffset, 0).IsError();
-}
-
-AKccErrorInfo StatusOf(const std::vector<char>& block) {
-    int32_t prompt = 0;
-    std::memcpy(&prompt, block.data(), 4);
-    return AKccErrorInfo(block.data() + kResultBlockInfoOffset, prompt);
-}
 
 }  // namespace
 
@@ -163,63 +149,74 @@ bool KccClient::IsConnected() const {
         Trace("Pointer to connection is zero.");
         return false;
     }
+    if (TraceEnabled()) {
+        char address[32];
+        std::snprintf(address, sizeof address, "%p", static_cast<void*>(connection_));
+        Trace(std::string("There is a pointer to a connection (") + address + ")");
+    }
     return connection_->IsUp() && connected_ == 1;
 }
 
+AKccConnection* AKccConnection::GetOrCreate(const std::string& server, const std::string& database,
+                                            const std::string& startupRecord, char* resultBlock,
+                                            const std::string& userId, const std::string& password) {
+    try {
+        {
+            std::lock_guard guard(g_listMutex);
+            const auto it = Connections().find(Key(server, database));
+            if (it != Connections().end()) {
+                it->second->AddClient();
+                return it->second;
+            }
+        }
+        if (server.empty()) throw AKccException("Server Name must have a value.");
+        if (server.size() > 8) throw AKccException("Server Name is too long.");
+        if (database.empty()) throw AKccException("Database Name must have a value.");
+        if (database.size() > 18) throw AKccException("Database Name is too long.");
+        auto* made = new AKccConnection(server, database, startupRecord, resultBlock, userId, password);
+        std::lock_guard guard(g_listMutex);
+        Connections()[Key(server, database)] = made;
+        return made;
+    } catch (const AKccException&) {
+        throw;
+    } catch (...) {
+        throw AKccException("An unexpected error was caught while making the KLD connection.");
+    }
+}
+
 AKccErrorInfo KccClient::Connect() {
-    std::vector<char> block(kResultBlockSize, '\0');
     if (connected_) {
+        if (!LockHost()) throw AKccException("No access to KLD.");
         LockGuard lock;
-        lock.held = LockHost();
-        if (!lock.held) throw AKccException("No access to KLD.");
-        connection_->EnsureLocation(database_, block.data());
-        connection_->Session().GetStatus(block.data(), 1);
-        if (!Succeeded(block)) throw FromBlock(block);
-        return StatusOf(block);
+        lock.held = true;
+        AKccStatusRequest status(connection_, 1, database_);
+        status.Execute();
+        if (!status.Succeeded()) throw status.MakeException();
+        return status.Status();
     }
     const std::string startup = AKccServerInfo(server_).StartupRecord(database_ == "NULL" ? "" : database_);
     Trace("Creating a Connection to KLD.");
-    {
-        std::unique_lock guard(g_listMutex);
-        auto& list = Connections();
-        const auto it = list.find(Key(server_, database_));
-        if (it != list.end()) {
-            it->second->AddClient();
-            connection_ = it->second;
-            guard.unlock();
-            // A shared connection's status tells this client its authorisation id.
-            LockGuard lock;
-            lock.held = LockHost();
-            if (lock.held) connection_->Session().GetStatus(block.data(), 1);
-        } else {
-            guard.unlock();
-            auto* made = new AKccConnection(server_, database_, startup, block.data(), userId_, password_);
-            guard.lock();
-            list[Key(server_, database_)] = made;
-            connection_ = made;
-        }
-    }
+    AKccConnectRequest request(server_, database_, userId_, password_, startup);
     std::fill(password_.begin(), password_.end(), '\0');
+    request.Execute();
+    if (!request.Connection()) {
+        connected_ = 0;
+        throw AKccException(request.Status(), request.ApiError());
+    }
+    connection_ = request.Connection();
     connected_ = 1;
-    const AKccErrorInfo info(block.data() + kResultBlockInfoOffset, 0);
+    const AKccErrorInfo info = request.Status();
     currentAuthId_ = info.AuthorisationId();
-    database_ = connection_->Location();
+    database_ = info.LocationValid() ? info.Location() : connection_->Location();
     return info;
 }
 
 bool KccClient::CheckHostConnection(int flag) {
-    std::vector<char> block(kResultBlockSize, '\0');
     try {
-        AKccSession& session = connection_->Session();
-        const int32_t rc = session.GetStatus(block.data(), flag);
-        const AKccApiError api = AKccApiError::FromRaw(block.data() + kResultBlockApiOffset);
-        if (rc == kKccApiFailed && api.returnCode == kKldHostProgram) {
-            // The host program must be started again.
-            std::fill(block.begin(), block.end(), '\0');
-            return connection_->RestartSession(block.data());
-        }
-        if (!Succeeded(block)) return false;
-        reportedAuthId_ = AKccErrorInfo(block.data() + kResultBlockInfoOffset, 0).AuthorisationId();
+        AKccCheckRequest check(connection_, flag, database_);
+        check.Execute();
+        if (!check.Succeeded()) return false;
+        reportedAuthId_ = check.Status().AuthorisationId();
         return true;
     } catch (const AKccException&) {
         throw;
@@ -238,13 +235,13 @@ AKccErrorInfo KccClient::ListObjects(std::vector<AKccObjectInfo>& list, int32_t 
     lock.held = LockHost();
     if (!lock.held) throw AKccException("Cannot continue without the mutex!");
     if (!CheckHostConnection(2)) throw AKccException("Unexpected lost connection.");
-    std::vector<char> block(kResultBlockSize, '\0');
-    connection_->EnsureLocation(database_, block.data());
-    AKccResultFile rows;
-    const int listed = connection_->Session().ListObjects(block.data(), owner, name, type, database_, rows);
-    if (!listed || !Succeeded(block)) throw FromBlock(block);
-    if (ReadObjectList(rows, list) != 0) throw AKccException("The host's list of objects is not valid.");
-    return StatusOf(block);
+    const size_t before = list.size();
+    AKccListRequest request(connection_, list, owner, name, type, database_);
+    request.Execute();
+    // A host that reports no error for an empty list answers "no objects":
+    // an owner without objects of the type is no failure.
+    if (request.Succeeded() || (list.size() == before && request.AKccRequest::Succeeded())) return request.Status();
+    throw request.MakeException();
 }
 
 bool KccClient::AnswerPrompts(const AKccResultFile& promptRows, AKccResultFile& answers, AKccVariablePool* pool) {
@@ -259,10 +256,11 @@ bool KccClient::AnswerPrompts(const AKccResultFile& promptRows, AKccResultFile& 
             local.Update(v.name, v.value, v.secondValue);
         }
     if (!local.Resolve()) {
-        std::vector<char> block(kResultBlockSize, '\0');
-        connection_->Session().Cancel(block.data());
-        AKccErrorInfo info(block.data() + kResultBlockInfoOffset, 0);
-        info.SetMessageText("The variables were not given values.");
+        AKccCancelRequest cancel(connection_);
+        cancel.Execute();
+        AKccErrorInfo info = cancel.Status();
+        const std::string text = DriverString(kStringVariablesNotGiven);
+        info.SetMessageText(text.empty() ? "The variables were not given values." : text);
         throw AKccException(info, AKccApiError());
     }
     if (!local.WriteToFile(answers)) {
@@ -274,39 +272,99 @@ bool KccClient::AnswerPrompts(const AKccResultFile& promptRows, AKccResultFile& 
     return true;
 }
 
-AKccErrorInfo KccClient::RunQuery(const AKccObjectInfo& object, AKccResultFile& result, AKccVariablePool* pool,
-                                  uint32_t fetchLimit) {
-    if (!connection_) throw AKccException("No access to KLD.");
+const char* ResultOptionText(int32_t option) {
+    switch (option) {
+    case kResultNone: return "None.";
+    case kResultData: return "Data.";
+    case kResultReport: return "Report.";
+    case kResultDataAndReport: return "Data and Report.";
+    case kResultPrintAtHost: return "Print Report at the host.";
+    default: return "Invalid!";
+    }
+}
+
+AKccErrorInfo KccClient::GetObject(const AKccObjectInfo& object, AKccResultFile& result, int queryFlag) {
+    if (!connection_) throw AKccException("Cannot continue without the mutex!");
     LockGuard lock;
     lock.held = LockHost();
-    if (!lock.held) throw AKccException("No access to KLD.");
+    if (!lock.held) throw AKccException("Cannot continue without the mutex!");
+    try {
+        if (!CheckHostConnection(2)) throw AKccException("Unexpected lost connection.");
+        AKccResultFile promptRows;
+        AKccGetRequest get(connection_, object, result, database_, queryFlag, promptRows);
+        get.Execute();
+        if (get.Status().PromptFlag() == 1) {
+            AKccResultFile answers;
+            if (AnswerPrompts(promptRows, answers, nullptr)) {
+                AKccResultFile nextPrompt;
+                AKccContinueRequest next(connection_, answers, nextPrompt, result, 0, database_, true);
+                next.Execute();
+                if (!next.Succeeded()) throw next.MakeException();
+            }
+        } else if (!get.Succeeded()) {
+            throw get.MakeException();
+        }
+        return get.Status();
+    } catch (const AKccException&) {
+        throw;
+    } catch (...) {
+        throw AKccException("Caught an unexpected exception while getting a KLD Object.");
+    }
+}
+
+AKccErrorInfo KccClient::RunQuery(const AKccObjectInfo& object, AKccResultFile& result, AKccVariablePool* pool,
+                                  uint32_t fetchLimit, int32_t option) {
+    return Run(object, result, pool, fetchLimit, option, kObjectQuery);
+}
+
+AKccErrorInfo KccClient::RunProcedure(const AKccObjectInfo& object, AKccResultFile& result, AKccVariablePool* pool,
+                                      uint32_t fetchLimit, int32_t option) {
+    Trace(std::string("Result option = ") + ResultOptionText(option));
+    return Run(object, result, pool, fetchLimit, option, kObjectProc);
+}
+
+AKccErrorInfo KccClient::Run(const AKccObjectInfo& object, AKccResultFile& result, AKccVariablePool* pool,
+                             uint32_t fetchLimit, int32_t option, int32_t type) {
+    const bool procedure = type == kObjectProc;
+    const char* noAccess = procedure ? "Cannot continue without access to KLD." : "No access to KLD.";
+    if (!connection_) throw AKccException(noAccess);
+    LockGuard lock;
+    lock.held = LockHost();
+    if (!lock.held) throw AKccException(noAccess);
     try {
         if (!CheckHostConnection(2)) throw AKccException("Unexpected lost connection.");
         if (object.name.find_first_not_of(' ') == std::string::npos)
             throw AKccException("Name cannot be blank to run a saved object.");
-        if (object.type != kObjectQuery) throw AKccException("Object type is not query.");
-        std::vector<char> block(kResultBlockSize, '\0');
-        connection_->EnsureLocation(database_, block.data());
-        AKccSession& session = connection_->Session();
-        if (pool && pool->Count() > 0) {
-            AKccResultFile globals;
-            if (pool->WriteToFile(globals) && session.SendObject(block.data(), globals) != 0) throw FromBlock(block);
-            std::fill(block.begin(), block.end(), '\0');
+        if (object.type != type)
+            throw AKccException(procedure ? "Object type is not proc." : "Object type is not query.");
+        AKccPutVariablesRequest put(connection_, pool);
+        put.Execute();
+        if (!put.Succeeded()) throw put.MakeException();
+        AKccRunRequest run(connection_, option, object, result, database_);
+        run.Execute();
+        AKccErrorInfo status = run.Status();
+        if (status.PromptFlag() != 1) {
+            if (!run.Succeeded() && status.StatusCode() != 24) throw run.MakeException();
+            return status;
         }
-        auto prompt = std::make_unique<AKccResultFile>();
-        const int32_t rc = session.RunObject(object.owner, object.name, object.type, result, *prompt, block.data());
-        if (rc == kKccInvalidArgument) throw AKccException("The owner or name of the object is too long.");
-        for (int round = 0; StatusOf(block).PromptFlag() == 1; ++round) {
+        // The host asks for variables; each answer may bring another prompt.
+        std::unique_ptr<AKccResultFile> prompt;
+        AKccResultFile* current = &run.PromptRows();
+        for (int round = 0; status.PromptFlag() == 1; ++round) {
             if (round == kMaxPrompts) throw AKccException("The host asked for variables too often.");
             AKccResultFile answers;
-            if (!AnswerPrompts(*prompt, answers, pool)) break;
+            if (!AnswerPrompts(*current, answers, pool)) break;
             auto next = std::make_unique<AKccResultFile>();
-            std::fill(block.begin(), block.end(), '\0');
-            session.Continue(fetchLimit, answers, *next, result, block.data());
-            prompt = std::move(next);
+            AKccContinueRequest more(connection_, answers, *next, result, fetchLimit, database_, false);
+            more.Execute();
+            status = more.Status();
+            if (status.PromptFlag() == 1) {
+                prompt = std::move(next);
+                current = prompt.get();
+                continue;
+            }
+            if (!more.Succeeded() && status.StatusCode() != 24) throw more.MakeException();
         }
-        const AKccErrorInfo status = StatusOf(block);
-        if (!Succeeded(block) && status.PromptFlag() == 0 && status.StatusCode() != 24) throw FromBlock(block);
         return status;
     } catch (const AKccException&) {
         throw;
@@ -379,10 +437,53 @@ int32_t ReadObjectList(const AKccResultFile& file, std::vector<AKccObjectInfo>& 
         info.owner = cells[0];
         info.name = cells[1];
         info.type = cells[2] == "PROC" ? 2 : cells[2] == "QUERY" ? 1 : cells[2] == "FORM" ? 4 : 0;
+        info.subtype = cells[3] == "SQL" ? 3 : cells[3] == "QBE" ? 2 : cells[3] == "PROMPTED" ? 1 : 0;
+        info.flag = cells[4] == "N" ? 0 : 1;
+        for (size_t k = 0; k < 3; ++k) {
+            const std::string& stamp = cells[5 + k];
+            if (stamp.size() < 4 || stamp.compare(0, 4, "    ") == 0) continue;
+            try {
+                info.stamps[k] = LqkldTimeStamp(stamp);
+            } catch (const AKccException&) {
+                Trace("Time stamp not valid: " + stamp);
+            }
+        }
         info.remarks = cells[8];
         list.push_back(info);
     }
     return 0;
+}
+
+bool ExtractQueryText(const AKccResultFile& rows, AKccResultFile& result) {
+    if (!rows.Valid()) return false;
+    const auto elements = rows.Elements();
+    if (elements.empty() || !IsIxfHeader(elements[0])) {
+        Trace("Header Record not valid.");
+        return false;
+    }
+    if (elements.size() >= 2 && !IsIxfTable(elements[1])) {
+        Trace("Table Record not valid.");
+        return false;
+    }
+    if (elements.size() > 2 && !AKccIxfColumn(elements[2]).valid) {
+        Trace("Column Definition is not valid.");
+        return false;
+    }
+    result.OpenForWriting();
+    for (size_t i = 3; i < elements.size(); ++i) {
+        const std::string& row = elements[i];
+        if (row.compare(0, 5, "D    ") != 0) continue;
+        const std::string cell = row.size() > 5 ? row.substr(5) : "";
+        if (cell == "-") {
+            result.Append(" ");
+            continue;
+        }
+        // Text cells arrive blank-filled to the column's width.
+        const std::string text = TrimRight(row.size() > 6 ? row.substr(6) : "");
+        result.Append(text.empty() ? " " : text);
+    }
+    if (result.Count() > 0) result.MarkComplete();
+    return true;
 }
 
 }  // namespace lqkld

@@ -8,15 +8,37 @@
 #include <string>
 #include <vector>
 
+#include "cell_value.h"
 #include "session.h"
 #include "variable_pool.h"
 
 namespace lqkld {
 
 struct AKccObjectInfo {
+    AKccObjectInfo() = default;
+    AKccObjectInfo(std::string ownerName, std::string objectName, std::string objectRemarks, int32_t objectType)
+        : owner(std::move(ownerName)), name(std::move(objectName)), remarks(std::move(objectRemarks)),
+          type(objectType) {}
+
     std::string owner, name, remarks;
     int32_t type = 0;
+    int32_t subtype = 0;  // 1 prompted, 2 QBE, 3 SQL, 0 other
+    int32_t flag = 1;     // 0 only when the list gave exactly "N"
+    LqkldTimeStamp stamps[3];
 };
+
+// Result options of a run, kept by the client and traced.
+enum KccResultOption : int32_t { kResultNone = 0, kResultData = 1, kResultReport = 2, kResultDataAndReport = 3,
+                                 kResultPrintAtHost = 256 };
+const char* ResultOptionText(int32_t option);
+
+class AKccListRequest;
+class AKccGetRequest;
+class AKccStatusRequest;
+class AKccPutVariablesRequest;
+class AKccContinueRequest;
+class AKccRunRequest;
+class AKccCancelRequest;
 
 class AKccConnection {
 public:
@@ -33,6 +55,22 @@ public:
     AKccSession& Session();
     bool RestartSession(char* resultBlock);
     void EnsureLocation(const std::string& location, char* resultBlock);
+
+    // The shared connection of server and database with one more client,
+    // or a new one (started on the host).
+    static AKccConnection* GetOrCreate(const std::string& server, const std::string& database,
+                                       const std::string& startupRecord, char* resultBlock,
+                                       const std::string& userId, const std::string& password);
+
+    // Request dispatch: the location is checked first (not for putting
+    // variables and cancelling), then the session does the work.
+    void ListObjects(AKccListRequest& request);
+    void GetObject(AKccGetRequest& request);
+    int32_t GetStatus(AKccStatusRequest& request);
+    void PutVariables(AKccPutVariablesRequest& request);
+    void Continue(AKccContinueRequest& request);
+    void Run(AKccRunRequest& request);
+    void Cancel(AKccCancelRequest& request);
 
 private:
     std::string server_, database_, location_, startupRecord_;
@@ -58,8 +96,13 @@ public:
     bool CheckHostConnection(int flag);
     AKccErrorInfo ListObjects(std::vector<AKccObjectInfo>& list, int32_t type, const std::string& owner,
                               const std::string& name);
+    // Fetches a saved query's text or a form's file into `result`, one
+    // line per record of the object.
+    AKccErrorInfo GetObject(const AKccObjectInfo& object, AKccResultFile& result, int queryFlag);
     AKccErrorInfo RunQuery(const AKccObjectInfo& object, AKccResultFile& result, AKccVariablePool* pool,
-                           uint32_t fetchLimit);
+                           uint32_t fetchLimit, int32_t option = kResultData);
+    AKccErrorInfo RunProcedure(const AKccObjectInfo& object, AKccResultFile& result, AKccVariablePool* pool,
+                               uint32_t fetchLimit, int32_t option = kResultData);
     std::string CurrentAuthorisationId() const;
     const std::string& Database() const { return database_; }
     AKccConnection* Connection() const { return connection_; }
@@ -71,6 +114,8 @@ public:
     static constexpr int kMaxPrompts = 64;
 
 private:
+    AKccErrorInfo Run(const AKccObjectInfo& object, AKccResultFile& result, AKccVariablePool* pool,
+                      uint32_t fetchLimit, int32_t option, int32_t type);
     std::string server_, database_, userId_, password_, currentAuthId_, reportedAuthId_;
     AKccConnection* connection_ = nullptr;
     uint32_t connected_ = 0;
@@ -81,5 +126,9 @@ int32_t ListServers(std::vector<AKccServerInfo>& servers);
 
 // Parses an object list result file into entries; 0 or 18.
 int32_t ReadObjectList(const AKccResultFile& file, std::vector<AKccObjectInfo>& list);
+
+// The text of a fetched object: each data record's cell as one line of
+// `result`; false for rows that are not an object's text.
+bool ExtractQueryText(const AKccResultFile& rows, AKccResultFile& result);
 
 }  // namespace lqkld

@@ -31,6 +31,8 @@ void Trace(const std::string& line) {
     if (Hook()) Hook()(line);
 }
 
+bool TraceEnabled() { return static_cast<bool>(Hook()); }
+
 std::string TrimRight(const std::string& text) {
     const auto end = text.find_last_not_of(std::string(" \0", 2));
     return end == std::string::npos ? std::string() : text.substr(0, end + 1);
@@ -150,5 +152,16 @@ std::string AKccException::FullText(const std::function<std::string(int)>& strin
     return strings(14) + " " + strings(19) + "\n" + strings(13) + "\n\n" + info_.SecondMessageId() + ": " +
            info_.SecondMessageText() + "\n" + sqlcaLines() + "\r";
 }
+
+namespace {
+std::function<std::string(int)>& DriverStrings() {
+    static std::function<std::string(int)> strings;
+    return strings;
+}
+}  // namespace
+
+void SetDriverStrings(std::function<std::string(int)> strings) { DriverStrings() = std::move(strings); }
+
+std::string DriverString(int id) { return DriverStrings() ? DriverStrings()(id) : std::string(); }
 
 }  // namespace lqkld

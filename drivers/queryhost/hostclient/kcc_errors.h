@@ -118,7 +118,14 @@ private:
 using TraceHook = std::function<void(const std::string&)>;
 void SetTraceHook(TraceHook hook);
 void Trace(const std::string& line);
+// Whether a hook takes the lines (callers skip building lines nobody keeps).
+bool TraceEnabled();
 
 std::string TrimRight(const std::string& text);
+
+// The driver's numbered texts of its language library, for the few that
+// the host client shows itself; empty until the driver installs them.
+void SetDriverStrings(std::function<std::string(int)> strings);
+std::string DriverString(int id);
 
 }  // namespace lqkld

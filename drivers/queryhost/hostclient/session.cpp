@@ -9,6 +9,16 @@
 namespace lqkld {
 namespace {
 
+// The session's diagnostic lines: a line longer than 500 characters goes
+// to the trace in pieces of at most 450.
+void SessionTrace(const std::string& line) {
+    if (line.size() <= 500) {
+        Trace(line);
+        return;
+    }
+    for (size_t at = 0; at < line.size(); at += 450) Trace(line.substr(at, 450));
+}
+
 uint64_t g_replyLimit = 50'000'000;
 
 // Copies text into a blank record field; false (nothing copied) when it is
@@ -70,11 +80,11 @@ AKccSession::AKccSession(AKccCommLink* link, const std::string& database, const 
         if (!started_ && resultBlock) {
             const AKccApiError api = AKccApiError::FromRaw(resultBlock + kResultBlockApiOffset);
             if (api.returnCode == kKldHostProgram && api.codeDetail == kKldDetailAlreadyRunning) {
-                Trace("KLD is already started.  Reset by exiting and starting again.");
+                SessionTrace("KLD is already started.  Reset by exiting and starting again.");
                 std::memset(resultBlock, 0, kResultBlockSize);
                 if (Exit(resultBlock) == 0) {
                     std::memset(resultBlock, 0, kResultBlockSize);
-                    Trace("OK, exit worked.  Now try restarting.");
+                    SessionTrace("OK, exit worked.  Now try restarting.");
                     if (Restart(database, startupRecord, resultBlock, status) == 0) started_ = 1;
                 }
             }
@@ -103,15 +113,15 @@ int32_t AKccSession::StartOnce(const std::string& record, char* resultBlock, AKc
     }
     uint32_t length = 0;
     if (link_->GetReply(reply_.get(), kReplyBufferSize, length) != 0) {
-        Trace("Error getting Start result DVR.");
+        SessionTrace("Error getting Start result DVR.");
         link_->End();
         return kKccApiFailed;
     }
     status = ReplyStatus(reply_.get(), length);
-    Trace(status.MessageId() + ": " + status.MessageText());
+    SessionTrace(status.MessageId() + ": " + status.MessageText());
     link_->End();
     if (!status.LocationValid()) {
-        Trace("Error, location name is not valid after start call.");
+        SessionTrace("Error, location name is not valid after start call.");
         return kKccHostError;
     }
     location_ = status.Location();
@@ -125,22 +135,22 @@ AKccSession::~AKccSession() {
             link_->End();
             if (link_->Begin() != 0) return;
         }
-        Trace("Sending request to stop KLD.");
+        SessionTrace("Sending request to stop KLD.");
         const std::string record = Header("KLD_EXIT", 55);
         if (link_->Put(startCommand_.data(), static_cast<uint32_t>(startCommand_.size()), 0, 0) != 0 ||
             link_->Put(record.data(), static_cast<uint32_t>(record.size()), 202, 1) != 0) {
-            Trace("Error exiting KLD.");
+            SessionTrace("Error exiting KLD.");
         } else {
             std::vector<char> small(kExitReplyBufferSize);
             uint32_t length = 0;
             if (link_->GetReply(small.data(), kExitReplyBufferSize, length) == 0) {
                 const AKccErrorInfo info = ReplyStatus(small.data(), length);
-                Trace(info.MessageId() + ": " + info.MessageText());
+                SessionTrace(info.MessageId() + ": " + info.MessageText());
             }
         }
         link_->End();
     } catch (...) {
-        Trace("Error exiting KLD.");
+        SessionTrace("Error exiting KLD.");
     }
 }
 
@@ -152,22 +162,22 @@ int32_t AKccSession::Restart(const std::string& database, const std::string& sta
     record.replace(55, kStartupRecordSize, startupRecord, 0, kStartupRecordSize);
     if (const int32_t rc = link_->Put(record.data(), static_cast<uint32_t>(record.size()), 6425, 1); rc != 0) {
         link_->RecordFailure(rc, resultBlock);
-        Trace("Error in DSS during ISSUE KLD START COMMAND.");
+        SessionTrace("Error in DSS during ISSUE KLD START COMMAND.");
         link_->End();
         return kKccApiFailed;
     }
     uint32_t length = 0;
     if (link_->GetReply(reply_.get(), kReplyBufferSize, length) != 0) {
-        Trace("Error getting Start result DVR.");
+        SessionTrace("Error getting Start result DVR.");
         link_->End();
         return kKccApiFailed;
     }
     status = ReplyStatus(reply_.get(), length);
     if (resultBlock) status.CopyTo(resultBlock + kResultBlockInfoOffset);
-    Trace(status.MessageId() + ": " + status.MessageText());
+    SessionTrace(status.MessageId() + ": " + status.MessageText());
     link_->End();
     if (!status.LocationValid()) {
-        Trace("Error, location name is not valid after start call.");
+        SessionTrace("Error, location name is not valid after start call.");
         return kKccHostError;
     }
     location_ = status.Location();
@@ -175,17 +185,17 @@ int32_t AKccSession::Restart(const std::string& database, const std::string& sta
 }
 
 int32_t AKccSession::Exit(char* resultBlock) {
-    Trace("Sending Exit request to the host.");
+    SessionTrace("Sending Exit request to the host.");
     if (link_->Begin() != 0) {
         link_->End();
         if (link_->Begin() != 0) {
-            Trace("Cannot begin a transaction to issue the Exit command.");
+            SessionTrace("Cannot begin a transaction to issue the Exit command.");
             return kKccApiFailed;
         }
     }
     if (const int32_t rc = link_->Send(6430); rc != 0) {
         link_->RecordFailure(rc, resultBlock);
-        Trace("Could not send exit request to KLD.");
+        SessionTrace("Could not send exit request to KLD.");
         return kKccApiFailed;
     }
     return EndWithMessages(resultBlock, "An unexpected error occurred during Cancel processing.");
@@ -194,25 +204,25 @@ int32_t AKccSession::Exit(char* resultBlock) {
 void AKccSession::ApplyLocation(const AKccErrorInfo& info) {
     if (info.LocationValid()) {
         location_ = info.Location();
-        Trace("Current Location: " + location_);
+        SessionTrace("Current Location: " + location_);
     } else {
-        Trace("Error, Host flag indicates database location is not valid.");
+        SessionTrace("Error, Host flag indicates database location is not valid.");
     }
 }
 
 int AKccSession::ConnectToLocation(const std::string& location, char* resultBlock) {
     if (location == location_) return 1;
     if (location.empty()) {
-        Trace("Error, cannot connect to a null location.");
+        SessionTrace("Error, cannot connect to a null location.");
         return 0;
     }
     std::string record = Header("KLD_CONNECT", 74);
     if (!PutField(record, 55, 18, location)) return 0;
     record[73] = '\0';
-    Trace(record);
+    SessionTrace(record);
     if (link_->Begin() != 0) return 0;
     if (link_->Put(record.data(), static_cast<uint32_t>(record.size()), 6435, 1) != 0) {
-        Trace("Error sending connect request to the host.");
+        SessionTrace("Error sending connect request to the host.");
         link_->End();
         return 0;
     }
@@ -223,13 +233,13 @@ int AKccSession::ConnectToLocation(const std::string& location, char* resultBloc
 
 int AKccSession::ListObjects(char* resultBlock, const std::string& owner, const std::string& name, int32_t type,
                              const std::string& location, AKccResultFile& result) {
-    Trace("Owner: " + owner);
-    Trace("Name: " + name);
-    Trace("Type: " + std::to_string(type));
-    Trace("Location: " + location);
+    SessionTrace("Owner: " + owner);
+    SessionTrace("Name: " + name);
+    SessionTrace("Type: " + std::to_string(type));
+    SessionTrace("Location: " + location);
     const char* letter = TypeLetter(type);
     if (!letter) {
-        Trace("Error, invalid object type filter (" + std::to_string(type) + ").");
+        SessionTrace("Error, invalid object type filter (" + std::to_string(type) + ").");
         return 0;
     }
     std::string record = Header("GET_LIST", 99);
@@ -238,14 +248,14 @@ int AKccSession::ListObjects(char* resultBlock, const std::string& owner, const 
         !PutField(record, 82, 16, location))
         return 0;
     record[98] = '\0';
-    Trace("List Objects:" + record);
+    SessionTrace("List Objects:" + record);
     if (link_->Begin() != 0) {
-        Trace("Error in DSS during LIST objects.");
+        SessionTrace("Error in DSS during LIST objects.");
         return 0;
     }
     if (const int32_t rc = link_->Put(record.data(), 99, 6255, 1); rc != 0) {
         link_->RecordFailure(rc, resultBlock);
-        Trace("Error in DSS during LIST objects.");
+        SessionTrace("Error in DSS during LIST objects.");
         link_->End();
         return 0;
     }
@@ -258,16 +268,16 @@ int AKccSession::ListObjects(char* resultBlock, const std::string& owner, const 
 int32_t AKccSession::GetObject(const std::string& owner, const std::string& name, int32_t type, int flag,
                                AKccResultFile& promptRows, AKccResultFile& result, char* resultBlock) {
     if (owner.size() > 8) {
-        Trace("Error, owner filter too long (" + owner + ").");
+        SessionTrace("Error, owner filter too long (" + owner + ").");
         return kKccInvalidArgument;
     }
     if (name.size() > 18) {
-        Trace("Error, name filter too long (" + name + ").");
+        SessionTrace("Error, name filter too long (" + name + ").");
         return kKccInvalidArgument;
     }
     const char* command = type == 1 ? "GET_QUERY" : type == 2 ? "GET_PROC" : type == 4 ? "GET_FORM" : nullptr;
     if (!command) {
-        Trace("Error, invalid object type (" + std::to_string(type) + ").");
+        SessionTrace("Error, invalid object type (" + std::to_string(type) + ").");
         return kKccInvalidArgument;
     }
     const size_t length = type == 1 ? 83 : 82;
@@ -277,13 +287,13 @@ int32_t AKccSession::GetObject(const std::string& owner, const std::string& name
     if (type == 1) record[81] = flag ? 'Y' : 'N';
     record[length - 1] = '\0';
     if (link_->Begin() != 0) {
-        Trace("Error in DSS during Get KldObject.");
+        SessionTrace("Error in DSS during Get KldObject.");
         return kKccApiFailed;
     }
     const int32_t code = type == 1 ? 6005 : type == 2 ? 6010 : 6015;
     if (const int32_t rc = link_->Put(record.data(), static_cast<uint32_t>(length), code, 1); rc != 0) {
         link_->RecordFailure(rc, resultBlock);
-        Trace("Error in DSS during GetKld Object.");
+        SessionTrace("Error in DSS during GetKld Object.");
         link_->End();
         return kKccApiFailed;
     }
@@ -300,13 +310,13 @@ int32_t AKccSession::RunObject(const std::string& owner, const std::string& name
     const size_t ownerAt = type == 1 ? 81 : 55, nameAt = type == 1 ? 89 : 63;
     if (!PutField(record, ownerAt, 8, owner) || !PutField(record, nameAt, 18, name)) return kKccInvalidArgument;
     if (link_->Begin() != 0) {
-        Trace("Error in DSS during Get KldObject.");
+        SessionTrace("Error in DSS during Get KldObject.");
         return kKccApiFailed;
     }
     if (const int32_t rc = link_->Put(record.data(), static_cast<uint32_t>(length), type == 1 ? 6120 : 6115, 1);
         rc != 0) {
         link_->RecordFailure(rc, resultBlock);
-        Trace("Error in DSS during RUN KLD Object.");
+        SessionTrace("Error in DSS during RUN KLD Object.");
         link_->End();
         return kKccApiFailed;
     }
@@ -320,11 +330,11 @@ int32_t AKccSession::SendObject(char* resultBlock, const AKccResultFile& rows) {
     // The header goes as a blank-filled 170-byte record.
     std::string header = Header("", 170);
     header[55] = '\0';
-    Trace("Put: " + header.substr(0, 56));
+    SessionTrace("Put: " + header.substr(0, 56));
     if (link_->Begin() != 0) return kKccApiFailed;
     const auto fail = [&](int32_t rc) {
         if (link_->End() != 0) {
-            Trace("saveObject: (KSES) Error in closing DSS connection.");
+            SessionTrace("saveObject: (KSES) Error in closing DSS connection.");
             return static_cast<int32_t>(kKccApiFailed);
         }
         return rc;
@@ -337,7 +347,7 @@ int32_t AKccSession::SendObject(char* resultBlock, const AKccResultFile& rows) {
     }
     rc = link_->PutWithReply("", 0, 6070, 1, resultBlock);
     if (link_->End() != 0) {
-        Trace("saveObject: (KSES) Error in closing DSS connection.");
+        SessionTrace("saveObject: (KSES) Error in closing DSS connection.");
         return kKccApiFailed;
     }
     return rc;
@@ -367,14 +377,14 @@ int32_t AKccSession::Continue(uint32_t fetchLimit, const AKccResultFile& answers
 }
 
 int32_t AKccSession::Cancel(char* resultBlock) {
-    Trace("Sending Cancel request to the host.");
+    SessionTrace("Sending Cancel request to the host.");
     if (link_->Begin() != 0) {
-        Trace("Error in DSS during Get KldObject.");
+        SessionTrace("Error in DSS during Get KldObject.");
         return kKccApiFailed;
     }
     if (const int32_t rc = link_->Send(6410); rc != 0) {
         link_->RecordFailure(rc, resultBlock);
-        Trace("Error while Cancelling KLD DVR Transfer.");
+        SessionTrace("Error while Cancelling KLD DVR Transfer.");
         link_->End();
         return kKccApiFailed;
     }
@@ -385,14 +395,14 @@ int32_t AKccSession::GetStatus(char* resultBlock, int checkFlag) {
     std::string record = Header("GET_STATUS", 56);
     if (checkFlag == 2) record[17] = '3';
     record[55] = '\0';
-    Trace(record);
+    SessionTrace(record);
     if (link_->Begin() != 0) {
-        Trace("Error in DSS during Get KldObject.");
+        SessionTrace("Error in DSS during Get KldObject.");
         return kKccApiFailed;
     }
     if (const int32_t rc = link_->Put(record.data(), 56, 6420, 1); rc != 0) {
         link_->RecordFailure(rc, resultBlock);
-        Trace("Error while Getting KLD Status.");
+        SessionTrace("Error while Getting KLD Status.");
         link_->End();
         return kKccApiFailed;
     }
@@ -414,12 +424,13 @@ int32_t AKccSession::ReadReplies(AKccResultFile* primary, AKccResultFile* second
             if (result != 0) break;
             const std::string text(reply_.get(), length);
             AKccHostAnswer answer;
-            answer.Assign(text);
+            // Only a header record can be an answer; data rows are not copied for it.
+            if (text.compare(0, 4, "HIXF") == 0) answer.Assign(text);
             if (answer.Valid()) {
-                Trace(text);
+                SessionTrace(text);
                 result = kKccHostError;
                 if (!resultBlock) {
-                    Trace("There is no place to put the message from KLD!");
+                    SessionTrace("There is no place to put the message from KLD!");
                 } else {
                     answer.StoreInto(resultBlock);
                 }
@@ -433,10 +444,10 @@ int32_t AKccSession::ReadReplies(AKccResultFile* primary, AKccResultFile* second
                 }
                 const AKccErrorInfo info = answer.ErrorInfo();
                 ApplyLocation(info);
-                Trace(info.MessageId() + ": " + info.MessageText());
+                SessionTrace(info.MessageId() + ": " + info.MessageText());
                 break;
             }
-            Trace(std::to_string(result) + " " + text);
+            if (TraceEnabled()) SessionTrace(std::to_string(result) + " " + text);
             if (prompting) {
                 if (length > 0) secondary->Append(text);
                 if (!text.empty() && text[0] == 'E') result = kKccHostError;
@@ -446,7 +457,7 @@ int32_t AKccSession::ReadReplies(AKccResultFile* primary, AKccResultFile* second
             if (!text.empty() && text[0] == 'D' && ++dataRows == fetchLimit && fetchLimit != 0) {
                 uint32_t cancelLength = 0;
                 if (link_->CancelTransfer(reply_.get(), kReplyBufferSize, cancelLength) != 0) {
-                    Trace("Unable to CANCEL the DVR transfer beyond fetch limits");
+                    SessionTrace("Unable to CANCEL the DVR transfer beyond fetch limits");
                     result = kKccApiFailed;
                     break;
                 }
@@ -458,8 +469,8 @@ int32_t AKccSession::ReadReplies(AKccResultFile* primary, AKccResultFile* second
                     const AKccErrorInfo info = cancelled.ErrorInfo();
                     ApplyLocation(info);
                     if (resultBlock) cancelled.StoreInto(resultBlock);
-                    else Trace("There is no place to put the KLD message!");
-                    Trace(info.MessageId() + ": " + info.MessageText());
+                    else SessionTrace("There is no place to put the KLD message!");
+                    SessionTrace(info.MessageId() + ": " + info.MessageText());
                 }
                 break;
             }
@@ -469,7 +480,7 @@ int32_t AKccSession::ReadReplies(AKccResultFile* primary, AKccResultFile* second
         return result;
     } catch (const AKccException&) {
         link_->End();
-        Trace("System Error caught and rethrown.");
+        SessionTrace("System Error caught and rethrown.");
         throw;
     }
 }
@@ -481,7 +492,7 @@ int32_t AKccSession::EndWithMessages(char* resultBlock, const char* failureTrace
         ReadMessages(resultBlock);
     } catch (const AKccException&) {
         link_->End();
-        Trace(failureTrace);
+        SessionTrace(failureTrace);
         return kKccNoTransaction;
     }
     link_->End();
@@ -500,10 +511,10 @@ int32_t AKccSession::ReadMessages(char* resultBlock) {
         const std::string text(reply_.get(), length);
         AKccHostAnswer answer;
         answer.Assign(text);
-        Trace(std::to_string(result) + " " + text);
+        SessionTrace(std::to_string(result) + " " + text);
         if (answer.Valid()) {
             if (resultBlock) answer.StoreInto(resultBlock);
-            else Trace("Cannot update pErrorInfo with zero address.");
+            else SessionTrace("Cannot update pErrorInfo with zero address.");
             if (answer.IsPrompt()) {
                 prompting = true;
                 continue;

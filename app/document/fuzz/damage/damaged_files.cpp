@@ -97,6 +97,27 @@ Bytes FinishMemoryFile(ILockBytes* file) {
     return out;
 }
 
+IStorage* OpenMemoryFile(const uint8_t* data, size_t size, ILockBytes** lockBytes) {
+    *lockBytes = nullptr;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size ? size : 1);
+    if (!block) return nullptr;
+    if (size) {
+        std::memcpy(GlobalLock(block), data, size);
+        GlobalUnlock(block);
+    }
+    if (FAILED(CreateILockBytesOnHGlobal(block, TRUE, lockBytes))) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    ULARGE_INTEGER exact;
+    exact.QuadPart = size;
+    (*lockBytes)->SetSize(exact);
+    IStorage* root = nullptr;
+    if (FAILED(StgOpenStorageOnILockBytes(*lockBytes, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root)))
+        return nullptr;
+    return root;
+}
+
 void MutateBytes(Bytes& b, std::mt19937& rng) {
     // Counts, lengths and sizes at their edges, and the directory entry size.
     static const uint32_t kSpecial[] = {0,    1,      2,      4,           5,           6,   7,  8,

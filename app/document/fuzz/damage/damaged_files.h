@@ -22,6 +22,11 @@ ILockBytes* BeginMemoryFile();
 // fails); releases the memory file.
 Bytes FinishMemoryFile(ILockBytes* file);
 
+// The compound file of `size` bytes at `data` opened for reading (its
+// root storage; the caller releases it), or null when the bytes are not
+// one. *lockBytes is released by the caller as well.
+IStorage* OpenMemoryFile(const uint8_t* data, size_t size, ILockBytes** lockBytes);
+
 // One to three edits: a flipped bit, a boundary value written over 2 or 4
 // bytes, a cut, a random byte.
 void MutateBytes(Bytes& bytes, std::mt19937& rng);

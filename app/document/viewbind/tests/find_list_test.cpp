@@ -26,6 +26,7 @@
 #include "found_set_fill.h"
 #include "joins.h"
 #include "linked_engine.h"
+#include "peer_tables.h"
 #include "names.h"
 #include "neighbours.h"
 #include "qengine.h"
@@ -46,44 +47,9 @@ using namespace viewbind;
 using namespace qengine::find;
 using Ids = std::set<uint32_t>;
 
-constexpr char kPython[] = "/usr/bin/python3";
 constexpr int kCustomers = 60, kOrders = 700;
 // Customers 1..60 with cities by number; orders name customers 1..70, so
 // that orders of customers 61..70 have no related customer.
-constexpr char kWriter[] = R"(
-import csv, dbf, sys
-folder = sys.argv[1]
-cities = ['Berlin', 'bern', 'Paris', 'PARIS', 'Oslo', 'Rome']
-c = dbf.Table(folder + '/CUSTOMER.DBF', 'CUSTNO N(5,0); NAME C(20); CITY C(12); CREDIT N(6,0)', dbf_type='db3',
-              codepage='cp437')
-c.open(dbf.READ_WRITE)
-with open(folder + '/customer.csv', 'w', newline='') as f:
-    w = csv.writer(f)
-    w.writerow(['CUSTNO', 'NAME', 'CITY', 'CREDIT'])
-    for n in range(1, 61):
-        row = (n, 'Customer %d' % n, cities[n % 6], (n * 53) % 1000)
-        c.append(row)
-        w.writerow(row)
-c.close()
-o = dbf.Table(folder + '/ORDERS.DBF', 'ORDNO N(6,0); CUSTNO N(5,0); AMOUNT N(8,2); ITEM C(10)', dbf_type='db3',
-              codepage='cp437')
-o.open(dbf.READ_WRITE)
-with open(folder + '/orders.csv', 'w', newline='') as f:
-    w = csv.writer(f)
-    w.writerow(['ORDNO', 'CUSTNO', 'AMOUNT', 'ITEM'])
-    for n in range(1, 701):
-        row = (n, (n * 7) % 70 + 1, ((n * 37) % 1000) + 0.5, ['tool', 'food', 'toy', 'book'][n % 4])
-        o.append(row)
-        w.writerow(row)
-o.close()
-)";
-constexpr char kSchema[] = R"(
-CREATE TABLE customer (CUSTNO INTEGER, NAME TEXT, CITY TEXT, CREDIT INTEGER);
-CREATE TABLE orders (ORDNO INTEGER, CUSTNO INTEGER, AMOUNT REAL, ITEM TEXT);
-.import --csv --skip 1 customer.csv customer
-.import --csv --skip 1 orders.csv orders
-)";
-
 uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
 
 // The language bundle is not loaded here: the schema's texts come from this.
@@ -191,30 +157,15 @@ protected:
     static constexpr uint16_t kCustomer = 1, kOrdersTable = 2;
 
     static void SetUpTestSuite() {
-        folder_ = schema_test::EngineFolder() + "/data";
-        fs::create_directories(folder_);
-        havePython_ = std::system((std::string(kPython) + " -c 'import dbf' 2>/dev/null").c_str()) == 0;
-        if (!havePython_) return;
-        std::ofstream(folder_ + "/writer.py") << kWriter;
-        writerStatus_ = std::system((std::string(kPython) + " " + folder_ + "/writer.py " + folder_).c_str());
-        std::ofstream(folder_ + "/schema.sql") << kSchema;
-        sqliteStatus_ = std::system(("cd " + folder_ + " && sqlite3 rows.db < schema.sql").c_str());
-        DataSourceTypeRecord* types = nullptr;
-        startStatus_ = XInit(&types, &typeCount_, nullptr, nullptr, &host_, nullptr, nullptr, "EN", 0, 0);
-        for (uint32_t i = 0; startStatus_ == 0 && i < typeCount_; ++i)
-            if (types[i].typeCode == kTypeCodeDbase3 && std::string(types[i].inlineExtension) == "dbf")
-                dbaseType_ = static_cast<int>(i);
+        schema_test::PeerTables::Prepare(schema_test::kCustomerOrdersWriter, schema_test::kCustomerOrdersImport,
+                                         std::to_string(kCustomers) + " " + std::to_string(kOrders) +
+                                             " 70 'tool|food|toy|book'");
     }
-    static void TearDownTestSuite() {
-        if (startStatus_ == 0) XExit();
-    }
+    static void TearDownTestSuite() { schema_test::PeerTables::Finish(); }
 
     void SetUp() override {
-        if (!havePython_) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
-        ASSERT_EQ(writerStatus_, 0);
-        ASSERT_EQ(sqliteStatus_, 0);
-        ASSERT_EQ(startStatus_, 0);
-        ASSERT_GE(dbaseType_, 0);
+        if (!schema_test::PeerTables::HavePython()) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
+        ASSERT_TRUE(schema_test::PeerTables::Ready());
         schema::SetPreferenceReader(&NoPreference);
         schema::SetStringReader(&SchemaTexts);
         doc_ = schema::DocCreate("finds", 0);
@@ -255,24 +206,11 @@ protected:
         schema::SetPreferenceReader(nullptr);
     }
 
-    bool Attach(uint16_t id, const char* file) {
-        const std::string path = folder_ + "/" + file;
-        OpenParameterBlock block{};
-        TableHandle* h = nullptr;
-        if (XOpenTable(dbaseType_, 0, path.c_str(), &h, &block) != 0) return false;
-        return docopen::TblAttach(doc_, id, path.c_str(), h, static_cast<uint32_t>(dbaseType_), nullptr, nullptr,
-                                  nullptr, {}, 0) == 1;
-    }
+    bool Attach(uint16_t id, const char* file) { return schema_test::PeerTables::Attach(doc_, id, file); }
     uint16_t Index(uint16_t table, const char* name) const {
-        const TableRecord* t = schema::DocGetTable(doc_, table);
-        for (uint16_t i = 0; i < t->fieldCount; ++i)
-            if (strcasecmp(t->fields[i].name, name) == 0) return i;
-        ADD_FAILURE() << name;
-        return 0;
+        return schema_test::PeerTables::FieldIndex(doc_, table, name);
     }
-    uint32_t Id(uint16_t table, const char* name) const {
-        return MakeFieldId(table, static_cast<uint16_t>(Index(table, name) + 1));
-    }
+    uint32_t Id(uint16_t table, const char* name) const { return schema_test::PeerTables::FieldId(doc_, table, name); }
 
     // The view's requests as the find mode builds them: per request, the
     // cells of each table form that table's chain.
@@ -362,33 +300,7 @@ protected:
     }
 
     // The record ids an engine find selects from a table.
-    Ids RunFind(EngineFind* find, uint16_t table) {
-        EngineFind* f = FndCopyList(find);
-        FindResult* result = nullptr;
-        uint32_t sortNumber = 0;
-        int strategy = -1;
-        Ids ids;
-        EXPECT_EQ(FndExecStart(&f, &result, nullptr, nullptr, 4, &sortNumber, nullptr, nullptr, nullptr, &strategy,
-                               table, doc_),
-                  0);
-        int more = 0;
-        for (int calls = 0; calls <= kOrders && (more = FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr,
-                                                                    doc_)) == 0;
-             ++calls) {
-        }
-        EXPECT_EQ(more, kFindMoreDone);
-        int32_t count = -1;
-        EXPECT_EQ(FndExecCount(nullptr, result, &count), 0);
-        for (int32_t n = 1; n <= count; ++n) {
-            uint32_t id = 0;
-            EXPECT_EQ(ReadSort(sortNumber, static_cast<uint32_t>(n), &id), 0);
-            ids.insert(id);
-        }
-        dsortFree(sortNumber);
-        FndResultFree(result);
-        FndFree(f);
-        return ids;
-    }
+    Ids RunFind(EngineFind* find, uint16_t table) { return schema_test::PeerTables::RunFind(doc_, find, table, kOrders); }
     // The main table's records that meet every entry of a chain, the way
     // the find runner meets them: an entry's engine find on the main table
     // and its expression list on its table, whose records count through
@@ -430,27 +342,14 @@ protected:
         }
         return out;
     }
-    // The first column of what sqlite3 selects from the imported rows.
-    static Ids Sqlite(const std::string& query) {
-        Ids ids;
-        FILE* p = popen(("cd " + folder_ + " && sqlite3 rows.db \"" + query + "\"").c_str(), "r");
-        if (!p) return ids;
-        char line[64];
-        while (fgets(line, sizeof line, p)) ids.insert(static_cast<uint32_t>(std::strtoul(line, nullptr, 10)));
-        pclose(p);
-        return ids;
-    }
+    static Ids Sqlite(const std::string& query) { return schema_test::PeerTables::Sqlite(query); }
     static size_t Length(const FindListEntry* chain) {
         size_t n = 0;
         for (; chain; chain = chain->next) ++n;
         return n;
     }
 
-    static inline std::string folder_;
-    static inline HostCallbackTable host_{};
-    static inline bool havePython_ = false;
-    static inline int writerStatus_ = -1, sqliteStatus_ = -1, startStatus_ = -1, dbaseType_ = -1;
-    static inline uint32_t typeCount_ = 0;
+    static inline const std::string& folder_ = schema_test::PeerTables::Folder();
     DocumentRecord* doc_ = nullptr;
     FakeServices fake_;
     DataStateWords state_;

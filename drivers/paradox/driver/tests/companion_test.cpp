@@ -557,4 +557,39 @@ TEST_F(PxCompanion, OlderCompanionUpgradedOnRequest) {
     EXPECT_EQ(CloseTable(h), 0);
 }
 
+
+// A table copy takes the companion file along: the copy asks for the same
+// passwords, shows its text in the same code page and hands out the next
+// values of the same sequences.
+TEST_F(PxCompanion, ACopyKeepsPasswordsTextCodePageAndSequences) {
+    StorePasswords("look", "full");
+    Answer("full");
+    TableHandle* h = nullptr;
+    ASSERT_EQ(Open(0, &h), 0);
+    int32_t column = -1, v = 0;
+    ASSERT_EQ(WriteSequence(h, &column, 0, 5, 100, 1, 1, 0), 0);
+    ASSERT_EQ(GetSequence(h, 0, &v), 0);
+    EXPECT_EQ(v, 5);
+    ASSERT_EQ(SetTableProperty(h, 9, 0), 0);
+    ASSERT_EQ(CopyTable(h, "CPY"), 0);
+    ASSERT_EQ(CloseTable(h), 0);
+    platform::ClearDialogAnswers();
+
+    Answer("look");
+    SlotWord block[2] = {0, 0};
+    TableHandle* copy = nullptr;
+    ASSERT_EQ(OpenTable(0, folder_.File("CPY.DB").c_str(), &copy, block, nullptr), 0);
+    EXPECT_EQ(block[0] & kOpenReadOnly, 1);  // the read-only password
+    EXPECT_EQ(Property(copy, 9), 0);
+    EXPECT_STREQ(copy->fields[1].name, "GR\x81SSE");  // Windows text: the name as stored
+    EXPECT_EQ(CloseTable(copy), 0);
+    platform::ClearDialogAnswers();
+    Answer("full");
+    block[0] = 0;
+    ASSERT_EQ(OpenTable(0, folder_.File("CPY.DB").c_str(), &copy, block, nullptr), 0);
+    ASSERT_EQ(GetSequence(copy, 0, &v), 0);
+    EXPECT_EQ(v, 6);
+    EXPECT_EQ(CloseTable(copy), 0);
+}
+
 }  // namespace

@@ -6,6 +6,8 @@ extern "C" {
 #include <paradox.h>
 }
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -158,6 +160,18 @@ TEST_F(ThroughEngine, KeyedPxlibTableReadsAsPxlibReadsIt) {
     std::vector<std::vector<std::string>> backward(want.rbegin(), want.rend());
     EXPECT_EQ(Walk(h, 5, false), backward);
     EXPECT_EQ(Close(h), 0);
+}
+
+// The plug-in the engine loaded exports its entry points and every slot by
+// name, except CopyTable, which the engine reaches through the vector only.
+TEST_F(ThroughEngine, PlugInExportsItsEntryPointsAndSlotsByName) {
+    void* plugIn = dlopen((box_.folder() + "/vellomar/lqpdx.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(plugIn, nullptr);
+    for (const char* name : {"DBInfo", "GetFuncVec", "DllMain", "DlgPxPwd", "InitDB", "OpenTable", "SearchIdx",
+                             "RelativeRead", "GetPKProperty", "IsSameTable", "GetSecondaryIndexInfo"})
+        EXPECT_NE(dlsym(plugIn, name), nullptr) << name;
+    EXPECT_EQ(dlsym(plugIn, "CopyTable"), nullptr);
+    dlclose(plugIn);
 }
 
 TEST_F(ThroughEngine, OneHandleServesTwoPathForms) {
@@ -318,6 +332,240 @@ TEST_F(ThroughEngine, EditsThroughTheEngineReadBackInPxlib) {
 }  // namespace
 
 namespace {
+
+// Every field type pxlib writes, in a version-9 table. pxlib encodes each
+// value; the engine walks the table and reads the memo values; each value
+// must be the one pxlib decodes from the same bytes, under the driver's
+// mapping (time in hundredths, a timestamp's date, bytes hidden raw). pxlib
+// 0.6.8 writes BCD fields two bytes wide with a descriptor length of 0, so
+// no BCD column here.
+struct TypedColumn {
+    const char* name;
+    char type;
+    int length;
+};
+const TypedColumn kAllTypes[] = {
+    {"ID", pxfLong, 4},     {"NAME", pxfAlpha, 10},   {"DAY", pxfDate, 4},      {"QTY", pxfShort, 2},
+    {"PRICE", pxfCurrency, 8}, {"AMT", pxfNumber, 8}, {"OK", pxfLogical, 1},    {"NOTE", pxfMemoBLOb, 20},
+    {"BIN", pxfBLOb, 12},   {"FMT", pxfFmtMemoBLOb, 15}, {"OLE", pxfOLE, 12},   {"PIC", pxfGraphic, 12},
+    {"AT", pxfTime, 4},     {"STAMP", pxfTimestamp, 8}, {"SEQ", pxfAutoInc, 4}, {"RAW", pxfBytes, 6}};
+constexpr int kAllTypesRecords = 40;
+
+int ColumnOffset(size_t column) {
+    int at = 0;
+    for (size_t i = 0; i < column; ++i) at += kAllTypes[i].length;
+    return at;
+}
+
+bool IsBlobColumn(char type) { return type >= pxfMemoBLOb && type <= pxfGraphic; }
+
+// Record i, encoded by pxlib; some values blank.
+std::string PxlibEncodedRecord(pxdoc_t* doc, int i) {
+    std::string r(static_cast<size_t>(ColumnOffset(std::size(kAllTypes))), '\0');
+    const auto at = [&](size_t column) { return r.data() + ColumnOffset(column); };
+    PX_put_data_long(doc, at(0), 4, i * 10 + 1);
+    std::string name = "n" + std::to_string(i);
+    if (i % 6 != 0) PX_put_data_alpha(doc, at(1), 10, name.data());
+    if (i % 5 != 0) PX_put_data_long(doc, at(2), 4, 730000 + i * 3);
+    if (i % 9 != 0) PX_put_data_short(doc, at(3), 2, static_cast<short>(i - 20));
+    if (i % 7 != 0) PX_put_data_double(doc, at(4), 8, i * 1.25 - 3);
+    if (i % 8 != 3) PX_put_data_double(doc, at(5), 8, i * -3.5e10 + 0.1);
+    if (i % 3 != 2) PX_put_data_byte(doc, at(6), 1, static_cast<char>(i % 3));
+    if (i % 4 != 1) PX_put_data_long(doc, at(12), 4, (i * 3671 % 86400) * 1000 + i * 10);
+    if (i % 6 != 2) PX_put_data_double(doc, at(13), 8, (730000.0 + i) * 86400000.0 + i * 1000.0);
+    PX_put_data_long(doc, at(14), 4, i + 1);
+    char raw[6] = {static_cast<char>(i), 0, '\xFF', 'a', static_cast<char>(i * 7), 1};
+    std::memcpy(at(15), raw, 6);
+    return r;
+}
+
+// The memo values pxlib writes: in the record, in a shared block, in
+// blocks of their own; a formatted memo with no runs.
+std::vector<PxlibBlob> AllTypesBlobs() {
+    std::string formatted(2, '\0');
+    formatted += "formatted text";
+    formatted += '\0';
+    std::string binary;
+    for (int k = 0; k < 700; ++k) binary += static_cast<char>(k % 251);
+    return {{1, 7, "short"},
+            {2, 7, std::string(300, 'm')},
+            {3, 7, std::string(5000, 'q') + "end"},
+            {2, 8, binary},
+            {4, 9, formatted},
+            {3, 10, std::string(50, '\x11')},
+            {2, 11, "BM" + std::string(3000, '\x7F')},
+            {5, 11, "GIF89a" + std::string(100, '\x01')}};
+}
+
+// pxlib's reading of one value in the engine's terms.
+std::string PxlibText(pxdoc_t* doc, const TypedColumn& c, char* p) {
+    long l = 0;
+    short s = 0;
+    double d = 0;
+    char b = 0;
+    char* str = nullptr;
+    std::string out = "<blank>";
+    switch (c.type) {
+        case pxfAlpha:
+            if (PX_get_data_alpha(doc, p, c.length, &str) > 0 && str) out = str;
+            break;
+        // pxlib reads a blank long, date or time as the smallest 32-bit number.
+        case pxfDate: case pxfLong: case pxfAutoInc:
+            if (PX_get_data_long(doc, p, 4, &l) > 0 && l != INT32_MIN) out = std::to_string(l);
+            break;
+        case pxfTime:
+            if (PX_get_data_long(doc, p, 4, &l) > 0 && l != INT32_MIN) out = std::to_string(l / 10);
+            break;
+        case pxfShort:
+            if (PX_get_data_short(doc, p, 2, &s) > 0) out = std::to_string(s);
+            break;
+        case pxfCurrency: case pxfNumber: {
+            if (PX_get_data_double(doc, p, 8, &d) > 0) {
+                char text[40];
+                std::snprintf(text, sizeof text, "%.17g", d);
+                out = text;
+            }
+            break;
+        }
+        case pxfTimestamp:
+            if (PX_get_data_double(doc, p, 8, &d) > 0) out = std::to_string(static_cast<long>(d / 86400000.0));
+            break;
+        case pxfLogical:
+            if (PX_get_data_byte(doc, p, 1, &b) > 0) out = b ? "1" : "0";
+            break;
+        case pxfBytes: out.assign(p, static_cast<size_t>(c.length)); break;
+        default: break;
+    }
+    if (str) doc->free(doc, str);
+    return out;
+}
+
+// The engine's value of column `f` in a RecordBuffer, in the same terms.
+std::string EngineText(const TableHandle* h, size_t f, const uint8_t* buffer) {
+    const FieldDescriptor& d = h->fields[f];
+    uint32_t offset;
+    std::memcpy(&offset, buffer + 8 + 4 * d.valueSlot, 4);
+    if (offset == 0) return "<blank>";
+    const uint8_t* v = buffer + offset;
+    double x;
+    uint32_t w;
+    int16_t b;
+    char text[40];
+    switch (d.valueType) {
+        case 0:
+            std::memcpy(&x, v, 8);
+            if (kAllTypes[f].type == pxfCurrency || kAllTypes[f].type == pxfNumber)
+                std::snprintf(text, sizeof text, "%.17g", x);
+            else
+                std::snprintf(text, sizeof text, "%.0f", x);
+            return text;
+        case 1: return reinterpret_cast<const char*>(v);
+        case 2: case 3: std::memcpy(&w, v, 4); return std::to_string(w);
+        case 5: std::memcpy(&b, v, 2); return b ? "1" : "0";
+        case 9: return std::string(reinterpret_cast<const char*>(v), d.declaredLength);
+        default: return "<value>";  // memo and picture: read through the memo slot
+    }
+}
+
+TEST_F(ThroughEngine, EveryFieldTypePxlibWritesReadsAsPxlibReadsIt) {
+    PxTempFolder folder;
+    const std::string stem = folder.File("TYPES");
+    std::vector<KeyedField> fields;
+    for (const TypedColumn& c : kAllTypes) fields.push_back({c.name, c.type, c.length});
+    std::vector<std::string> records;
+    {
+        PX_boot();
+        pxdoc_t* encoder = PX_new();
+        for (int i = 0; i < kAllTypesRecords; ++i) records.push_back(PxlibEncodedRecord(encoder, i));
+        PX_delete(encoder);
+    }
+    const std::vector<PxlibBlob> blobs = AllTypesBlobs();
+    ASSERT_TRUE(WriteKeyedTableWithBlobs(stem, fields, 1, records, blobs, true));
+
+    // pxlib's values, record by record.
+    std::vector<std::vector<std::string>> want;
+    {
+        std::vector<std::string> stored;
+        ASSERT_TRUE(PxlibRecords(stem + ".DB", &stored));
+        ASSERT_EQ(stored.size(), static_cast<size_t>(kAllTypesRecords));
+        pxdoc_t* doc = PX_new();
+        ASSERT_GE(PX_open_file(doc, (stem + ".DB").c_str()), 0);
+        for (std::string& r : stored) {
+            std::vector<std::string> row;
+            for (size_t f = 0; f < std::size(kAllTypes); ++f)
+                row.push_back(IsBlobColumn(kAllTypes[f].type) ? "<memo>"
+                                                              : PxlibText(doc, kAllTypes[f], r.data() + ColumnOffset(f)));
+            want.push_back(row);
+        }
+        PX_close(doc);
+        PX_delete(doc);
+    }
+
+    TableHandle* h = nullptr;
+    ASSERT_EQ(Open(stem + ".DB", &h), 0);
+    ASSERT_EQ(h->fieldCount, std::size(kAllTypes));
+    // Bytes columns have no value type that writes them back exactly.
+    SlotWord readOnly = -1;
+    ASSERT_EQ(box_.Get<decltype(&XGetTableProperty)>("XGetTableProperty")(h, 8, reinterpret_cast<SlotWord>(&readOnly)), 0);
+    EXPECT_EQ(readOnly, 1);
+
+    auto first = box_.Get<decltype(&XReadFirst)>("XReadFirst");
+    auto next = box_.Get<decltype(&XReadNext)>("XReadNext");
+    std::vector<std::vector<std::string>> got;
+    std::vector<uint8_t> space(h->recordSize * 6), id(h->recordIdSize);
+    const uint32_t idAt = 8 + 4 * h->fieldCount + 1;
+    for (bool start = true; got.size() <= want.size(); start = false) {
+        int32_t count = 6;
+        const SlotWord room = static_cast<SlotWord>(space.size());
+        const SlotWord buffers = reinterpret_cast<SlotWord>(space.data());
+        ASSERT_EQ(start ? first(h, 0, reinterpret_cast<SlotWord>(&count), room, buffers)
+                        : next(h, 0, 0, reinterpret_cast<SlotWord>(id.data()), reinterpret_cast<SlotWord>(&count), room,
+                               buffers),
+                  0);
+        if (count == 0) break;
+        const uint8_t* p = space.data();
+        for (int32_t i = 0; i < count; ++i) {
+            std::vector<std::string> row;
+            for (size_t f = 0; f < h->fieldCount; ++f)
+                row.push_back(IsBlobColumn(kAllTypes[f].type) ? "<memo>" : EngineText(h, f, p));
+            got.push_back(row);
+            std::memcpy(id.data(), p + idAt, id.size());
+            uint32_t used;
+            std::memcpy(&used, p, 4);
+            p += used;
+        }
+    }
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        for (size_t f = 0; f < std::size(kAllTypes); ++f) EXPECT_EQ(got[i][f], want[i][f]) << i << " " << kAllTypes[f].name;
+
+    // Memo values through the engine against pxlib's (texts end in a NUL,
+    // pictures come behind a value header, formatted memos give their text).
+    auto read = box_.Get<decltype(&XReadMemo)>("XReadMemo");
+    const auto word = [](auto* p) { return reinterpret_cast<SlotWord>(p); };
+    for (const PxlibBlob& b : blobs) {
+        SCOPED_TRACE(std::string(kAllTypes[b.field].name) + " of record " + std::to_string(b.record));
+        uint8_t key[4], reference[5] = {};
+        lqpdx::PutLongField(static_cast<int32_t>(b.record) * 10 + 1, key);
+        uint32_t capacity = 0, length = 0;
+        ASSERT_EQ(read(h, word(key), b.field, word(reference), word(&capacity), 0, word(&length), 0), 0);
+        std::string ours(length + 1, '\0');
+        capacity = length + 1;
+        ASSERT_EQ(read(h, word(key), b.field, word(reference), word(&capacity), word(ours.data()), word(&length), 0), 0);
+        ours.resize(capacity);
+        std::string theirs;
+        ASSERT_TRUE(PxlibBlobValue(stem, static_cast<int>(b.record), ColumnOffset(static_cast<size_t>(b.field)),
+                                   kAllTypes[b.field].length, &theirs));
+        EXPECT_EQ(theirs, b.value);
+        switch (kAllTypes[b.field].type) {
+            case pxfMemoBLOb: EXPECT_EQ(ours, theirs + std::string(1, '\0')); break;
+            case pxfFmtMemoBLOb: EXPECT_EQ(ours, theirs.substr(2, theirs.size() - 3) + std::string(1, '\0')); break;
+            case pxfOLE: case pxfGraphic: EXPECT_EQ(ours.substr(23), theirs); break;
+            default: EXPECT_EQ(ours, theirs); break;
+        }
+    }
+    EXPECT_EQ(Close(h), 0);
+}
 
 // Memo and picture values as a user edits them: a record inserted through
 // the engine takes a 100 KB text with accents and a picture; pxlib reads

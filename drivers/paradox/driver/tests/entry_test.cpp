@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "drivermgr/type_record_image.h"
 #include "platform/keyio.h"
 #include "platform/win_registry.h"
 #include "px_driver_state.h"
@@ -73,6 +75,38 @@ TEST_F(Entry, DescribesTheParadoxType) {
     // Only table type 1 exists.
     number = 2;
     EXPECT_EQ(DBInfo(&r, Key(1), nullptr, 1, &number, "EN"), -1);
+}
+
+// The record as the engine stores it in its driver list, at the stored
+// offsets: type entries of seven words, the capability words, the texts.
+TEST_F(Entry, TypeRecordImageAtTheStoredOffsets) {
+    DataSourceTypeRecord r{};
+    uint32_t number = 1;
+    ASSERT_EQ(DBInfo(&r, Key(1), nullptr, 1, &number, "EN"), 0);
+    uint8_t image[kTypeRecordImageSize];
+    qengine::WriteTypeRecordImage(r, image);
+    const auto word = [&](size_t at) {
+        uint32_t v;
+        std::memcpy(&v, image + at, 4);
+        return v;
+    };
+    for (size_t type = 0; type < 8; ++type) {
+        const size_t at = type * 28;
+        EXPECT_EQ(word(at), type == 1 ? 255u : 65535u) << type;
+        EXPECT_EQ(word(at + 4), type == 2 ? 0u : 65535u) << type;
+        EXPECT_EQ(word(at + 8), 65535u) << type;
+        EXPECT_EQ(word(at + 12), type == 3 || type == 4 || type == 6 ? 19u : type == 5 ? 18u : 25u) << type;
+        EXPECT_EQ(word(at + 16), 1u) << type;
+        EXPECT_EQ(word(at + 20), 1u) << type;
+    }
+    const struct { size_t at; uint32_t value; } words[] = {
+        {224, 2}, {240, 0}, {244, 0}, {248, 0}, {252, 32}, {336, 0}, {340, 1}, {344, 0}, {352, 0},
+        {356, 1}, {360, 1}, {364, 0}, {372, 1}, {376, 1}, {380, 1}, {494, 255}};
+    for (const auto& w : words) EXPECT_EQ(word(w.at), w.value) << w.at;
+    for (size_t at = 388; at < 409; ++at) EXPECT_EQ(image[at], 0) << at;
+    EXPECT_STREQ(reinterpret_cast<const char*>(image + 422), "Paradox");
+    EXPECT_STREQ(reinterpret_cast<const char*>(image + 490), "db");
+    EXPECT_STREQ(reinterpret_cast<const char*>(image + 502), "Paradox (*.DB)|*.DB|");
 }
 
 TEST_F(Entry, TenClientsAtMost) {

@@ -19,11 +19,13 @@ extern "C" {
 #include <vector>
 
 #include "byte_order.h"
+#include "platform/win_files.h"
 #include "index_key_list.h"
 #include "px_driver_state.h"
 #include "px_files.h"
 #include "px_fixture.h"
 #include "px_memory.h"
+#include "px_secondary.h"
 #include "px_slots.h"
 #include "px_table.h"
 #include "px_values.h"
@@ -446,6 +448,13 @@ TEST_F(PxIndexSlots, EntrySearchesGiveIdsAndIndexValues) {
     EXPECT_EQ(search(7, "nm1", nullptr, 200), expect([](const std::string& n) { return n.rfind("nm1", 0) == 0; }, 200));
     EXPECT_EQ(search(7, "", nullptr, 200), expect([](const std::string& n) { return n.empty(); }, 200));
     EXPECT_EQ(search(5, "", nullptr, 7), expect([](const std::string&) { return true; }, 7));
+    // Greater, not less, less and not greater than "nm2" (a blank name is
+    // less than any key).
+    EXPECT_EQ(search(1, "nm2", nullptr, 200), expect([](const std::string& n) { return n > "nm2"; }, 200));
+    EXPECT_EQ(search(2, "nm2", nullptr, 200), expect([](const std::string& n) { return n >= "nm2"; }, 200));
+    EXPECT_EQ(search(3, "nm2", nullptr, 200), expect([](const std::string& n) { return n < "nm2"; }, 200));
+    EXPECT_EQ(search(4, "nm2", nullptr, 200), expect([](const std::string& n) { return n <= "nm2"; }, 200));
+    EXPECT_EQ(search(3, "", nullptr, 200).size(), 0u);  // nothing is less than a blank key
     auto last = search(6, "", nullptr, 5);
     ASSERT_EQ(last.size(), 5u);
     EXPECT_EQ(last.front().first, order.back());
@@ -510,6 +519,54 @@ TEST_F(PxIndexSlots, ValueListsFollowTheIndex) {
         }
         EXPECT_EQ(got, qtys[name]) << name;
     }
+}
+
+// An index file of the plain kind (not kept in step with the table) is not
+// taken over, rebuilt or overwritten by an index on its field: -1041.
+TEST_F(PxIndexSlots, PlainIndexOfTheSameNumberIsRefused) {
+    Write(Rows(40));
+    Open();
+    ASSERT_EQ(MakeIndex({1}), 1);
+    Close();
+    PxResetDriverForTests();
+    std::vector<uint8_t> x = folder_.Read("T.X02");
+    x[4] = 3;  // the plain kind
+    folder_.Write("T.X02", x);
+    const std::vector<uint8_t> y = folder_.Read("T.Y02");
+    Open();
+    EXPECT_EQ(MakeIndex({1}), -1041);
+    EXPECT_EQ(MakeIndex({1}, 0), -1041);
+    uint8_t marks[3] = {9, 9, 9};
+    ASSERT_EQ(GetIndexes(h_, marks), 0);
+    EXPECT_EQ(marks[1], 0);
+    ASSERT_EQ(Insert(Row{999, "late", 1}), 0);
+    ASSERT_EQ(ExecEnd(), 0);
+    EXPECT_EQ(folder_.Read("T.X02"), x);
+    EXPECT_EQ(folder_.Read("T.Y02"), y);
+    // Another field still gets its index.
+    EXPECT_EQ(MakeIndex({2}), 1);
+}
+
+// DeleteIndex while another program holds the index file without letting
+// it be deleted: -1044, both files stay and the slot keeps serving the
+// index. Once the other program lets go, the files go.
+TEST_F(PxIndexSlots, DeleteIndexOfFilesInUse) {
+    Write(Rows(60));
+    Open();
+    ASSERT_EQ(MakeIndex({1}), 1);
+    const std::string x02 = stem_ + ".X02";
+    // A program that only looks at the file (no reading or writing) but
+    // does not share its deletion.
+    HANDLE looker = CreateFileA(x02.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(looker, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(DeleteIndex(h_, 1), -1044);
+    EXPECT_TRUE(PxFileExists(x02));
+    ASSERT_EQ(Insert(Row{1001, "after", 2}), 0);
+    EXPECT_EQ(ReadAll(1, 9), ByName());
+    CloseHandle(looker);
+    ASSERT_EQ(DeleteIndex(h_, 1), 0);
+    EXPECT_FALSE(PxFileExists(x02));
+    EXPECT_FALSE(PxFileExists(stem_ + ".Y02"));
 }
 
 // A case-insensitive handle gets composite indexes; on an ASCII table they
@@ -596,6 +653,115 @@ TEST_F(PxIndexSlots, DamagedOrMiscountedIndexesAreRebuiltAtOpen) {
     std::vector<uint8_t> space(200 * 90);
     int32_t count = 90;
     EXPECT_EQ(ReadFirst(h_, 1, &count, static_cast<SlotWord>(space.size()), Rb(space)), kErrBadFile);
+}
+
+}  // namespace
+
+namespace {
+
+// The ids of the entries an entry search delivered (id, then the index value).
+std::vector<int> EntryIds(const std::vector<uint8_t>& out, int32_t count, size_t entrySize) {
+    std::vector<int> ids;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t id = 0;
+        GetLongField(out.data() + entrySize * static_cast<size_t>(i), &id);
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+// Begins-with stops at the first entry that does not begin with the text;
+// on a case-insensitive table "sm" begins "Sm" too.
+TEST_F(PxIndexSlots, BeginsWithSmOnATextIndex) {
+    const char* names[] = {"Smith", "Sam", "smart", "Smythe", "Snow", "adams", "Smith"};
+    std::vector<Row> rows;
+    for (int i = 0; i < 7; ++i) rows.push_back(Row{i + 1, names[i], i});
+    Write(rows);
+    for (const bool caseInsensitive : {false, true}) {
+        SCOPED_TRACE(caseInsensitive);
+        Open();
+        t_->caseInsensitive = caseInsensitive;
+        const int slot = MakeIndex({1});
+        ASSERT_GE(slot, 1);
+        const std::vector<uint8_t> key = NameKey("Sm");
+        std::vector<uint8_t> out(64 * 18);
+        int32_t count = 64;
+        ASSERT_EQ(SearchIdx(h_, slot, key.data(), 7, &count, out.data()), 0);
+        EXPECT_EQ(EntryIds(out, count, 4 + 14),
+                  caseInsensitive ? (std::vector<int>{3, 1, 7, 4}) : (std::vector<int>{1, 7, 4}));
+        ASSERT_EQ(DeleteIndex(h_, slot), 0);
+        Close();
+    }
+}
+
+// A value list over A, A, B, C gives each value once; continued after B, C.
+TEST_F(PxIndexSlots, ValueListOfRepeatedValues) {
+    Write({Row{1, "A", 0}, Row{2, "B", 0}, Row{3, "A", 0}, Row{4, "C", 0}});
+    Open();
+    const int slot = MakeIndex({1});
+    ASSERT_GE(slot, 1);
+    const auto texts = [](const std::vector<uint8_t>& out, int32_t count) {
+        std::vector<std::string> values;
+        for (int32_t i = 0; i < count; ++i) values.push_back(reinterpret_cast<const char*>(out.data() + 14 * i + 1));
+        return values;
+    };
+    std::vector<uint8_t> out(14 * 10);
+    int32_t count = 10;
+    ASSERT_EQ(List(h_, slot, nullptr, &count, out.data()), 0);
+    EXPECT_EQ(texts(out, count), (std::vector<std::string>{"A", "B", "C"}));
+    const std::vector<uint8_t> b = NameKey("B");
+    count = 10;
+    ASSERT_EQ(ListNext(h_, slot, nullptr, b.data(), &count, out.data()), 0);
+    EXPECT_EQ(texts(out, count), std::vector<std::string>{"C"});
+}
+
+// Index files beside a table are found by their extension: X0A is index
+// 10 and is kept in step; XZZ is no index number and is left alone.
+TEST(PxIndexFiles, HexadecimalExtensionsOnly) {
+    PxTempFolder folder;
+    const std::string stem = folder.File("WIDE");
+    std::vector<KeyedField> fields = {{"ID", pxfLong, 4}};
+    for (int i = 1; i <= 9; ++i) fields.push_back({"F" + std::to_string(i), pxfAlpha, 4});
+    std::vector<std::string> records;
+    for (int id = 1; id <= 30; ++id) {
+        std::string r(4 + 9 * 4, '\0');
+        auto* p = reinterpret_cast<uint8_t*>(r.data());
+        PutLongField(id, p);
+        PutAlphaValue(std::to_string(100 - id), 4, false, p + 4 + 8 * 4);
+        records.push_back(r);
+    }
+    ASSERT_TRUE(WriteKeyedTable(stem, fields, 1, records, true));
+    const auto open = [&] {
+        SlotWord block[2] = {0, 0};
+        TableHandle* h = nullptr;
+        EXPECT_EQ(OpenTable(0, (stem + ".DB").c_str(), &h, block, nullptr), 0);
+        if (h) AsPx(h)->caseInsensitive = false;
+        return h;
+    };
+    TableHandle* h = open();
+    ASSERT_NE(h, nullptr);
+    int32_t slot = -1;
+    ASSERT_EQ(Index(h, KeyList({9}).data(), &slot, 1, nullptr), 0);
+    EXPECT_TRUE(PxFileExists(stem + ".X0A"));
+    ASSERT_EQ(CloseTable(h), 0);
+    PxResetDriverForTests();
+    // A copy of the index under a name that is no index number.
+    const std::vector<uint8_t> x0a = folder.Read("WIDE.X0A");
+    folder.Write("WIDE.XZZ", x0a);
+    h = open();
+    ASSERT_NE(h, nullptr);
+    PxTableHandle* t = AsPx(h);
+    ASSERT_EQ(t->secondaries.size(), 1u);
+    EXPECT_EQ(t->secondaries[0]->number, 10);
+    ASSERT_EQ(DeleteRecord(h, 1, std::vector<uint8_t>{0x80, 0, 0, 5}.data()), 0);
+    ASSERT_EQ(ExecEnd(), 0);
+    ASSERT_EQ(CloseTable(h), 0);
+    PxResetDriverForTests();
+    EXPECT_EQ(folder.Read("WIDE.XZZ"), x0a);
+    EXPECT_NE(folder.Read("WIDE.X0A"), x0a);
+    std::vector<std::string> indexed;
+    ASSERT_TRUE(PxlibRecords(stem + ".X0A", &indexed));
+    EXPECT_EQ(indexed.size(), 29u);
 }
 
 }  // namespace

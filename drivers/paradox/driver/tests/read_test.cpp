@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -529,6 +530,46 @@ TEST_F(PxReadSlots, RecordIdSizeIsTheKeyWidth) {
     ASSERT_EQ(ReadFirst(h_, 0, &count, Space(), Out()), 0);
     const uint32_t idAt = 8 + 4 * h_->fieldCount + 1;
     EXPECT_EQ(std::memcmp(space_.data() + idAt, record.data(), 12), 0);
+}
+
+// Compatibility mode serves only old-format tables: version 9 answers
+// -1051 there and opens otherwise; version 12 answers -1053 in both modes.
+TEST_F(PxReadSlots, CompatibilityModeOpensOnlyOldFormatTables) {
+    Write(5, 0);
+    const std::string newer = folder_.File("NEWER");
+    ASSERT_TRUE(WriteKeyedTable(newer, {{"ID", pxfLong, 4}, {"NAME", pxfAlpha, 10}, {"AMT", pxfNumber, 8}}, 1,
+                                {IdRecord(2)}, false));
+    for (const bool compatibility : {true, false}) {
+        SCOPED_TRACE(compatibility);
+        Driver().compatibility = compatibility;
+        SlotWord block[2] = {0, 0};
+        TableHandle* h = nullptr;
+        EXPECT_EQ(OpenTable(0, (stem_ + ".DB").c_str(), &h, block, nullptr), compatibility ? -1051 : 0);
+        if (h) {
+            EXPECT_EQ(CloseTable(h), 0);
+        }
+        h = nullptr;
+        EXPECT_EQ(OpenTable(0, (newer + ".DB").c_str(), &h, block, nullptr), -1053);
+        EXPECT_EQ(Driver().openCount, 0);
+    }
+}
+
+// A table whose files are marked read-only opens read-only; nothing is
+// written to it.
+TEST_F(PxReadSlots, ReadOnlyFilesOpenReadOnly) {
+    Write(30, 0);
+    for (const char* f : {"T.DB", "T.PX"}) ASSERT_EQ(chmod(folder_.File(f).c_str(), 0444), 0);
+    const std::vector<uint8_t> before = folder_.Read("T.DB");
+    Open();
+    int32_t count = 16;
+    ASSERT_EQ(ReadFirst(h_, 0, &count, Space(), Out()), 0);
+    EXPECT_EQ(count, 16);
+    const std::vector<uint8_t> key = Key(4);
+    EXPECT_EQ(DeleteRecord(h_, 1, key.data()), -6);
+    EXPECT_EQ(ExecEnd(), 0);
+    EXPECT_EQ(CloseTable(h_), 0);
+    h_ = nullptr;
+    EXPECT_EQ(folder_.Read("T.DB"), before);
 }
 
 // Entry counts above 65535 keep their high word where the index file has

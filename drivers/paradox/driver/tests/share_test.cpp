@@ -91,6 +91,12 @@ struct User {
     int Login(const std::string& name, const std::string& net) {
         return DBLogin(2, name.c_str(), 0, net.c_str(), 0, 2, 0, 0);
     }
+    // Logs in as user `tag` (alice or bert) and opens the table: 0, or the
+    // failed step (1 login, 2 open).
+    int Enter(int tag, const std::string& net, const std::string& stem) {
+        if (Login(tag ? "bert" : "alice", net) != 0) return 1;
+        return Open(stem) == 0 ? 0 : 2;
+    }
     int Open(const std::string& stem) {
         SlotWord block[2] = {0, 0};
         return OpenTable(0, (stem + ".DB").c_str(), &h, block, nullptr);
@@ -170,6 +176,8 @@ TEST_F(PxShare, TwoUsersSeeEachOthersChangesAndLocks) {
         aToB.Say();
         STEP(6, bToA.Hear());                 // B holds a lock on 205
         STEP(7, u.Modify(205, "mine") == -3);
+        STEP(12, u.Read(205, true) == -3);     // a locking read is refused and locks nothing
+        STEP(13, DeleteRecord(u.h, 1, Key(205).data()) == -3);
         STEP(8, u.Modify(200, "other") == 0);  // another record is free
         aToB.Say();
         STEP(9, bToA.Hear());                 // B let go
@@ -196,6 +204,8 @@ TEST_F(PxShare, TwoUsersSeeEachOthersChangesAndLocks) {
         bToA.Say();
         STEP(30, aToB.Hear());
         STEP(31, UnlockRecord(u.h) == 0);
+        STEP(36, u.Read(205, true) == 0);     // A holds no lock on it
+        STEP(37, UnlockRecord(u.h) == 0);
         bToA.Say();
         STEP(32, aToB.Hear());
         STEP(33, u.Read(205, false, &name) == 0 && name == "mine");
@@ -421,4 +431,277 @@ TEST_F(PxShare, CopiesWaitForAnExclusiveHolder) {
     });
     EXPECT_EQ(ExitCode(a), 0);
     EXPECT_EQ(ExitCode(b), 0);
+}
+
+namespace {
+
+// The memo value a user stores for record `id` in round `round`: short ones
+// go to shared memo blocks, long ones to blocks of their own.
+std::string MemoValue(int id, int round) {
+    const size_t length = (id % 3 == 0) ? 2500 + static_cast<size_t>(id % 7) * 700 : 20 + static_cast<size_t>(id % 50) * 9;
+    std::string v = "id " + std::to_string(id) + " round " + std::to_string(round) + " ";
+    while (v.size() < length) v += static_cast<char>('a' + (v.size() + static_cast<size_t>(id)) % 26);
+    v.resize(length);
+    return v;
+}
+
+int StoreMemo(TableHandle* h, int id, const std::string& value) {
+    const std::vector<uint8_t> k = Key(id);
+    uint8_t reference[5] = {};
+    return WriteMemo(h, k.data(), 1, reference, static_cast<uint32_t>(value.size()),
+                     reinterpret_cast<const uint8_t*>(value.data()));
+}
+
+bool LoadMemo(TableHandle* h, int id, std::string* value) {
+    const std::vector<uint8_t> k = Key(id);
+    uint8_t reference[5] = {};
+    uint32_t capacity = 0, length = 0;
+    if (ReadMemo(h, k.data(), 1, reference, &capacity, nullptr, &length, nullptr) != 0) return false;
+    std::vector<uint8_t> space(length + 1);
+    capacity = length + 1;
+    if (ReadMemo(h, k.data(), 1, reference, &capacity, space.data(), &length, nullptr) != 0) return false;
+    // A memo text comes with its terminator.
+    value->assign(reinterpret_cast<const char*>(space.data()), length);
+    if (!value->empty() && value->back() == '\0') value->pop_back();
+    return true;
+}
+
+}  // namespace
+
+// Two processes store, replace and read memo values of one shared table:
+// every value reads back whole in both, and afterwards in pxlib, so no two
+// values ever shared memo-file space.
+TEST_F(PxShare, TwoProcessesStoringMemoValuesKeepEveryValue) {
+    const std::vector<KeyedField> fields = {{"ID", pxfLong, 4}, {"NOTE", pxfMemoBLOb, 20}};
+    const std::string stem = data_.File("M");
+    std::vector<std::string> records;
+    for (int id = 1; id <= 2; ++id) {
+        std::string r(24, '\0');
+        PutLongField(id, reinterpret_cast<uint8_t*>(r.data()));
+        records.push_back(r);
+    }
+    ASSERT_TRUE(WriteKeyedTableWithBlobs(stem, fields, 1, records, {{0, 1, "first"}}, true));
+    constexpr int kEach = 120;
+    const auto idOf = [](int tag, int i) { return 100 + 2 * i + tag; };
+    Channel ready[2], go[2];
+    std::vector<pid_t> children;
+    for (int tag = 0; tag < 2; ++tag)
+        children.push_back(Spawn([&, tag] {
+            User u;
+            if (const int e = u.Enter(tag, net_.path(), stem)) return e;
+            for (int i = 0; i < kEach; ++i) {
+                std::vector<uint8_t> b(64, 0);
+                auto* rb = reinterpret_cast<RecordBuffer*>(b.data());
+                b[6] = 2;
+                const double id = idOf(tag, i);
+                bytes::Put32(b.data() + 8, 8 + 4 * 2 + 1 + 4);
+                std::memcpy(b.data() + 8 + 4 * 2 + 1 + 4, &id, 8);
+                bytes::Put32(b.data(), 8 + 4 * 2 + 1 + 4 + 8);
+                STEP(3, InsertRecord(u.h, rb, 0) == 0);
+                STEP(4, StoreMemo(u.h, idOf(tag, i), MemoValue(idOf(tag, i), 0)) == 0);
+            }
+            // Both have stored their first round; each then replaces every
+            // other value of its own, freeing space the other may take.
+            ready[tag].Say();
+            STEP(5, go[tag].Hear());
+            for (int i = 0; i < kEach; i += 2) STEP(6, StoreMemo(u.h, idOf(tag, i), MemoValue(idOf(tag, i), 1)) == 0);
+            ready[tag].Say();
+            STEP(7, go[tag].Hear());
+            for (int who = 0; who < 2; ++who)
+                for (int i = 0; i < kEach; ++i) {
+                    std::string v;
+                    STEP(8, LoadMemo(u.h, idOf(who, i), &v));
+                    STEP(9, v == MemoValue(idOf(who, i), i % 2 == 0 ? 1 : 0));
+                }
+            u.Leave();
+            return 0;
+        }));
+    for (int round = 0; round < 2; ++round) {
+        for (const Channel& c : ready) ASSERT_TRUE(c.Hear());
+        for (const Channel& c : go) c.Say();
+    }
+    for (pid_t pid : children) EXPECT_EQ(ExitCode(pid), 0);
+
+    User u;
+    ASSERT_EQ(u.Open(stem), 0);
+    ASSERT_EQ(u.Count(), 2 + 2 * kEach);
+    for (int tag = 0; tag < 2; ++tag)
+        for (int i = 0; i < kEach; ++i) {
+            std::string v;
+            ASSERT_TRUE(LoadMemo(u.h, idOf(tag, i), &v)) << idOf(tag, i);
+            EXPECT_EQ(v, MemoValue(idOf(tag, i), i % 2 == 0 ? 1 : 0)) << idOf(tag, i);
+        }
+    u.Leave();
+    // pxlib: records in key order, the first value pxlib wrote, then ours.
+    std::string v;
+    ASSERT_TRUE(PxlibBlobValue(stem, 0, 4, 20, &v));
+    EXPECT_EQ(v, "first");
+    for (int n = 2; n < 2 + 2 * kEach; n += 17) {
+        const int id = 100 + (n - 2);
+        ASSERT_TRUE(PxlibBlobValue(stem, n, 4, 20, &v)) << id;
+        const int i = (id - 100) / 2;
+        EXPECT_EQ(v, MemoValue(id, i % 2 == 0 ? 1 : 0)) << id;
+    }
+}
+
+// Two processes drawing from one column's sequence at once never get the
+// same value, and together they get every value once.
+TEST_F(PxShare, TwoProcessesDrawingFromOneSequenceNeverShareAValue) {
+    {
+        TableHandle* h = nullptr;
+        SlotWord block[2] = {0, 0};
+        ASSERT_EQ(OpenTable(0, (stem_ + ".DB").c_str(), &h, block, nullptr), 0);
+        int32_t column = -1;
+        ASSERT_EQ(WriteSequence(h, &column, 0, 1, 1000000, 1, 1, 0), 0);
+        ASSERT_EQ(CloseTable(h), 0);
+        PxResetDriverForTests();
+    }
+    constexpr int kEach = 300;
+    Channel ready[2], go[2];
+    std::vector<pid_t> children;
+    for (int tag = 0; tag < 2; ++tag)
+        children.push_back(Spawn([&, tag] {
+            User u;
+            if (const int e = u.Enter(tag, net_.path(), stem_)) return e;
+            ready[tag].Say();
+            STEP(3, go[tag].Hear());
+            std::string drawn;
+            for (int i = 0; i < kEach; ++i) {
+                int32_t value = 0;
+                STEP(4, GetSequence(u.h, 0, &value) == 0);
+                drawn += std::to_string(value) + "\n";
+            }
+            u.Leave();
+            std::FILE* f = std::fopen(data_.File(tag ? "B.TXT" : "A.TXT").c_str(), "w");
+            STEP(5, f && std::fputs(drawn.c_str(), f) >= 0 && std::fclose(f) == 0);
+            return 0;
+        }));
+    for (const Channel& c : ready) ASSERT_TRUE(c.Hear());
+    for (const Channel& c : go) c.Say();
+    for (pid_t pid : children) EXPECT_EQ(ExitCode(pid), 0);
+    std::set<int> values;
+    for (const char* name : {"A.TXT", "B.TXT"}) {
+        const std::vector<uint8_t> text = data_.Read(name);
+        std::string number;
+        int lines = 0;
+        for (uint8_t c : text) {
+            if (c != '\n') {
+                number += static_cast<char>(c);
+                continue;
+            }
+            EXPECT_TRUE(values.insert(std::stoi(number)).second) << number << " twice";
+            number.clear();
+            ++lines;
+        }
+        EXPECT_EQ(lines, kEach) << name;
+    }
+    ASSERT_EQ(values.size(), static_cast<size_t>(2 * kEach));
+    EXPECT_EQ(*values.begin(), 1);
+    EXPECT_EQ(*values.rbegin(), 2 * kEach);
+}
+
+// The old network form end to end: compatibility mode logs in through
+// PARADOX.NET and shares an old-format table through its own lock file;
+// two processes inserting into it lose nothing, and the last one out
+// leaves no lock file. A program of the new form stays out of the
+// directory while one of the old form works in it.
+TEST_F(PxShare, OldFormatTablesSharedThroughTheOldNetworkForm) {
+    const std::string stem = data_.File("OLD");
+    {
+        Driver().compatibility = true;
+        std::vector<FieldDescriptor> fields(2);
+        fields[0].valueType = 0;
+        fields[0].nativePosition = 1;  // the key
+        std::snprintf(fields[0].name, sizeof fields[0].name, "ID");
+        fields[1].valueType = 1;
+        fields[1].declaredLength = 12;
+        std::snprintf(fields[1].name, sizeof fields[1].name, "NAME");
+        TableHandle* h = nullptr;
+        SlotWord block[2] = {0, 0};
+        ASSERT_EQ(CreateTable(0, (stem + ".DB").c_str(), 2, fields.data(), &h, block, nullptr), 0);
+        ASSERT_EQ(CloseTable(h), 0);
+        PxResetDriverForTests();
+        ASSERT_EQ(data_.Read("OLD.DB")[57], 3);
+    }
+    constexpr int kEach = 300;
+    std::vector<pid_t> children;
+    for (int tag = 0; tag < 2; ++tag)
+        children.push_back(Spawn([&, tag] {
+            User u;
+            STEP(1, DBLogin(2, tag ? "bert" : "alice", 0, net_.path().c_str(), 0, 1, 0, 0) == 0);
+            STEP(2, Driver().compatibility && PxNet().oldForm);
+            STEP(3, u.Open(stem) == 0 && IsLocal(u.h) == 0);
+            for (int i = 0; i < kEach; ++i) {
+                const int id = 2 * i + tag + 1;
+                STEP(4, u.Insert(id, "n" + std::to_string(id)) == 0);
+            }
+            u.Leave();
+            return 0;
+        }));
+    for (pid_t pid : children) EXPECT_EQ(ExitCode(pid), 0);
+    EXPECT_TRUE(PxFileExists(net_.File("PARADOX.NET")));
+    // A program of the new form cannot share the directory while one of the
+    // old form works in it (-1022), and can once it has left.
+    Channel oldIn, newTried;
+    const pid_t old = Spawn([&] {
+        User u;
+        STEP(1, DBLogin(2, "olga", 0, net_.path().c_str(), 0, 1, 0, 0) == 0);
+        STEP(2, u.Open(stem) == 0);
+        oldIn.Say();
+        STEP(3, newTried.Hear());
+        u.Leave();
+        return 0;
+    });
+    ASSERT_TRUE(oldIn.Hear());
+    const pid_t young = Spawn([&] {
+        User u;
+        PxTempFolder otherNet(Base());
+        STEP(1, u.Login("nina", otherNet.path()) == 0);
+        STEP(2, u.Open(stem_) == -1022);
+        newTried.Say();
+        return 0;
+    });
+    EXPECT_EQ(ExitCode(young), 0);
+    EXPECT_EQ(ExitCode(old), 0);
+    {
+        PxTempFolder otherNet(Base());
+        User n;
+        ASSERT_EQ(n.Login("nina", otherNet.path()), 0);
+        EXPECT_EQ(n.Open(stem_), 0);
+        n.Leave();
+        PxResetDriverForTests();
+    }
+    EXPECT_FALSE(PxFileExists(data_.File("PARADOX.LCK")));
+    EXPECT_FALSE(PxFileExists(data_.File("OLD.LCK")));
+    Driver().compatibility = true;
+    User u;
+    ASSERT_EQ(u.Open(stem), 0);
+    EXPECT_EQ(u.Count(), 2 * kEach);
+    std::string name;
+    for (int id = 1; id <= 2 * kEach; id += 7) {
+        uint8_t key[8];  // the old format's number key
+        PutNumberField(id, key);
+        std::vector<uint8_t> buffer(256, 0);
+        int32_t count = 1;
+        ASSERT_EQ(ReadRecord(u.h, &count, key, 256, reinterpret_cast<RecordBuffer*>(buffer.data()), 0), 0) << id;
+        ASSERT_EQ(count, 1);
+        name = reinterpret_cast<const char*>(buffer.data() + bytes::Get32(buffer.data() + 12));
+        EXPECT_EQ(name, "n" + std::to_string(id));
+    }
+    u.Leave();
+}
+
+// A login may name the control file instead of its directory, in any case;
+// a later login without a directory ends it.
+TEST_F(PxShare, LoginThroughTheControlFileName) {
+    ASSERT_EQ(DBLogin(2, "ann", 0, (net_.path() + "/PdoxUsrs.Net").c_str(), 0, 2, 0, 0), 0);
+    EXPECT_TRUE(Driver().loggedIn);
+    EXPECT_TRUE(PxFileExists(net_.File("PDOXUSRS.NET")));
+    EXPECT_EQ(PxNet().slot, 0);
+    ASSERT_EQ(DBLogin(2, "ann", 0, "", 0, 2, 0, 0), 0);
+    EXPECT_FALSE(Driver().loggedIn);
+    // The slot is free again: the next login takes it.
+    ASSERT_EQ(DBLogin(2, "bob", 0, net_.path().c_str(), 0, 2, 0, 0), 0);
+    EXPECT_EQ(PxNet().slot, 0);
+    EXPECT_EQ(DBLogout(0), 0);
 }

@@ -29,6 +29,8 @@ TEST(PxFiles, MemberNames) {
     EXPECT_EQ(PxIndexNumberFromExt("0A"), 10);
     EXPECT_EQ(PxIndexNumberFromExt("l0"), 336);
     EXPECT_EQ(PxIndexNumberFromExt("0G"), -1);
+    EXPECT_EQ(PxIndexNumberFromExt("ZZ"), -1);  // the second digit is hexadecimal
+    EXPECT_EQ(PxIndexNumberFromExt("Z0"), 35 * 16);
 }
 
 TEST(PxFiles, CreateRefusesExistingUnlessTruncating) {

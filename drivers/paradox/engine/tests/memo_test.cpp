@@ -12,6 +12,8 @@
 #include "px_create.h"
 #include "px_fixture.h"
 #include "px_memo.h"
+#include "px_net_locks.h"
+#include "platform/win_files.h"
 #include "px_status.h"
 
 using namespace lqpdx;
@@ -274,3 +276,55 @@ TEST_F(PxMemo, ARecordOnlyValueNeedsNoMemoFile) {
 }
 
 }  // namespace
+
+// A shared memo file: while another program holds the header lock, no value
+// is allocated or released; while it holds a shared block's lock, no piece
+// of that block is added or released. Refusals answer -27 and change no
+// byte; reads go on; once the locks go, everything works.
+TEST_F(PxMemo, SharedFilesTakeTheMemoLocks) {
+    PxMemoClose(mf_);
+    mf_ = nullptr;
+    const std::string path = folder_.File("T.MB");
+    ASSERT_EQ(PxMemoOpen(path, false, false, 0, 0, &mf_, true), 0);
+    const std::vector<uint8_t> shortValue = Value(100, 1), longValue = Value(5000, 2);
+    const std::vector<uint8_t> piece = Store(shortValue), own = Store(longValue);
+    const uint32_t pieceBlock = PxGetBlobRef(piece.data(), kWidth).location / kMemoBlockSize;
+    ASSERT_EQ(Load(piece), shortValue);
+    ASSERT_EQ(Load(own), longValue);
+    HANDLE other = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    const std::vector<uint8_t> before = folder_.Read("T.MB");
+    const auto refused = [&](const char* what) {
+        SCOPED_TRACE(what);
+        std::vector<uint8_t> field(kWidth, 0xEE);
+        EXPECT_EQ(PxBlobStore(mf_, shortValue.data(), 100, kWidth, field.data()), kPxBusy);
+        EXPECT_EQ(field, std::vector<uint8_t>(kWidth, 0xEE));
+        EXPECT_EQ(PxBlobRelease(mf_, piece.data(), kWidth), kPxBusy);
+        EXPECT_EQ(Load(piece), shortValue);
+        EXPECT_EQ(Load(own), longValue);
+        EXPECT_EQ(folder_.Read("T.MB"), before);
+    };
+    ASSERT_EQ(PxLockByte(other, kMemoHeaderLockAt), 0);
+    refused("header lock");
+    {
+        std::vector<uint8_t> field(kWidth);
+        EXPECT_EQ(PxBlobStore(mf_, longValue.data(), 5000, kWidth, field.data()), kPxBusy);
+        EXPECT_EQ(PxBlobRelease(mf_, own.data(), kWidth), kPxBusy);
+        EXPECT_EQ(folder_.Read("T.MB"), before);
+    }
+    ASSERT_EQ(PxUnlockByte(other, kMemoHeaderLockAt), 0);
+    ASSERT_EQ(PxLockByte(other, PxMemoBlockLockAt(pieceBlock)), 0);
+    refused("block lock");
+    // Values with blocks of their own need only the header.
+    const std::vector<uint8_t> second = Store(longValue);
+    EXPECT_EQ(Load(second), longValue);
+    ASSERT_EQ(PxUnlockByte(other, PxMemoBlockLockAt(pieceBlock)), 0);
+    const std::vector<uint8_t> third = Store(shortValue);
+    EXPECT_EQ(PxGetBlobRef(third.data(), kWidth).location / kMemoBlockSize, pieceBlock);
+    EXPECT_EQ(PxBlobRelease(mf_, piece.data(), kWidth), 0);
+    EXPECT_EQ(PxBlobRelease(mf_, own.data(), kWidth), 0);
+    EXPECT_EQ(Load(third), shortValue);
+    CloseHandle(other);
+}
+

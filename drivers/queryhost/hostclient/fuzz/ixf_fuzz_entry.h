@@ -7,3 +7,5 @@
 #include <cstdint>
 
 int FuzzIxfRecords(const uint8_t* data, size_t size);
+// The input's lines as a result file, read through its heading and rows.
+int FuzzIxfResultFile(const uint8_t* data, size_t size);

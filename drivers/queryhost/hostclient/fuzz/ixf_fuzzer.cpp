@@ -1,3 +1,6 @@
 #include "ixf_fuzz_entry.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FuzzIxfRecords(data, size); }
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzIxfRecords(data, size);
+    return FuzzIxfResultFile(data, size);
+}

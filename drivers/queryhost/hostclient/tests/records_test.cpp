@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 
 #include "cell_value.h"
 #include "ixf.h"
@@ -250,6 +251,26 @@ TEST(IxfFuzzEntry, HostileRecordsAreRefusedWithoutFaults) {
     };
     for (const auto& input : inputs)
         EXPECT_EQ(FuzzIxfRecords(reinterpret_cast<const uint8_t*>(input.data()), input.size()), 0);
+}
+
+TEST(IxfFuzzEntry, DamagedResultFilesAreReadWithoutFaults) {
+    const std::string seed = std::string("HIXF0000KLD320001001") + "20010305140700" + "00004Y  \n" +
+                             WriteIxfTable("R", "", "", 2, "") + "\n" + WriteIxfColumn("C", 1, 0, 0, "452", 4, 0, 0, 1, "") +
+                             "\n" + WriteIxfColumn("V", 1, 0, 0, "448", 6, 0, 0, 6, "") + "\nD     ab   00002xy\n" +
+                             "D    -     -\nD     cd   00006abcdef\n";
+    ASSERT_EQ(FuzzIxfResultFile(reinterpret_cast<const uint8_t*>(seed.data()), seed.size()), 0);
+    std::mt19937 random(77);
+    const char alphabet[] = "0123456789 -DCHTIXF\nY";
+    for (int run = 0; run < 1500; ++run) {
+        std::string input = seed;
+        for (int e = 0; e < 1 + run % 5; ++e) {
+            const size_t at = random() % input.size();
+            if (random() % 2) input[at] = alphabet[random() % (sizeof alphabet - 1)];
+            else input.erase(at, 1 + random() % 6);
+            if (input.empty()) input = "H";
+        }
+        EXPECT_EQ(FuzzIxfResultFile(reinterpret_cast<const uint8_t*>(input.data()), input.size()), 0);
+    }
 }
 
 }  // namespace

@@ -235,4 +235,34 @@ TEST_F(SessionTest, LongOwnersAndUnknownServersAreRefusedBeforeAnyTraffic) {
     }
 }
 
+TEST_F(SessionTest, ErrorRecordsShorterThanTheirLayoutReadAsBlanks) {
+    const std::string script = Path("short.txt");
+    // Records of 0, 2 and 12 characters where 615 belong.
+    std::ofstream(script) << Answer("00", "LOC") << "\n%%\n"
+                          << kHostHeader << "AKLD_RETURN\n%%\n"
+                          << kHostHeader << "AKLD_RETURN  08\n%%\n"
+                          << kHostHeader << "AKLD_RETURN  08KDQ40000XY\n";
+    StartHost("--script", script);
+    Open();
+    const std::string folder = AKccResultFile::PrivateFolder();
+    struct Want {
+        int status;
+        const char* id;
+        const char* secondId;
+    };
+    for (const Want& w : {Want{0, "", ""}, Want{8, "", ""}, Want{8, "KDQ40000", "XY"}}) {
+        std::fill(block_.begin(), block_.end(), '\0');
+        {
+            AKccResultFile result, prompt;
+            EXPECT_EQ(session_->RunObject("A", "B", 1, result, prompt, block_.data()), 0);
+            EXPECT_EQ(result.Count(), 0u);
+        }
+        EXPECT_EQ(Status().StatusCode(), w.status);
+        EXPECT_EQ(Status().MessageId(), w.id);
+        EXPECT_EQ(Status().SecondMessageId(), w.secondId);
+        EXPECT_EQ(Status().MessageText(), "");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 0);
+    }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@ namespace {
 
 constexpr size_t kChunkLines = 64;
 constexpr size_t kChunkBytes = 32000;
+constexpr size_t kMaxObjectLine = 7289;  // the longest line of a form file
 const char* const kAuthId = "KLDUSER";
 
 std::string Left(const std::string& text, size_t width) {
@@ -214,13 +215,18 @@ std::optional<WireMessage> HostSession::Process(uint32_t code, const std::vector
             Return(8, "KDQ20001", error.empty() ? "Object " + owner + "." + name + " was not found." : error);
             break;
         }
-        ResultTable table{name, {{"TEXT", 448, 254, 0, 0}}, {}};
-        size_t start = 0;
+        // One fixed-width text cell per line of the object, as wide as its
+        // longest line (a form's lines reach 7,289 characters).
+        std::vector<std::string> bodyLines;
+        size_t start = 0, widest = 1;
         while (start <= body.size()) {
             const size_t end = std::min(body.find('\n', start), body.size());
-            table.rows.push_back({CellValue(body.substr(start, std::min<size_t>(end - start, 254)))});
+            bodyLines.push_back(body.substr(start, std::min<size_t>(end - start, kMaxObjectLine)));
+            widest = std::max(widest, bodyLines.back().size());
             start = end + 1;
         }
+        ResultTable table{name, {{"TEXT", 452, static_cast<int>(widest), 0, 0}}, {}};
+        for (const auto& line : bodyLines) table.rows.push_back({CellValue(line)});
         const auto lines = EncodeResult(table, error);
         pending_.insert(pending_.end(), lines.begin(), lines.end());
         Return(0, "KDQ00000", "Object sent.");

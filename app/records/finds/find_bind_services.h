@@ -1,0 +1,17 @@
+// The stored finds as the found-set binding and the engine find list read
+// them: a document's find by its 1-based index (its engine find and
+// condition field list) and the references that keep it alive.
+#pragma once
+
+#include "view_bind_services.h"
+
+namespace finds {
+
+class FindBindServices : public viewbind::ViewBindServices {
+public:
+    bool StoredFindAt(DocumentRecord* doc, int number, viewbind::StoredFind* out) override;
+    void DocFindAddRef(DocumentRecord* doc, int number) override;
+    void DocFindRelease(DocumentRecord* doc, int number) override;
+};
+
+}  // namespace finds

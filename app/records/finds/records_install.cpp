@@ -1,0 +1,25 @@
+#include "find_bind_services.h"
+#include "find_section.h"
+#include "neighbours.h"
+#include "records_finds.h"
+#include "schema.h"
+
+namespace finds {
+
+void InstallFindRecords() {
+    static FindRecordsServices<> records;
+    app::Neighbours n = app::Neighbour();
+    n.records = &records;
+    app::InstallNeighbours(n);
+    InstallFindSupport();
+}
+
+void InstallFindSupport() {
+    InstallFindSection();
+    schema::DocSetFindListFree(&FindListDestroy);
+    // The found-set binding and the engine find list read the stored finds.
+    static FindBindServices bind;
+    viewbind::InstallServices(&bind);
+}
+
+}  // namespace finds

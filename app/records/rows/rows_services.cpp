@@ -1,0 +1,80 @@
+// The rows behind the application core's records and grid interfaces.
+#include "doc_utils.h"
+#include "format_services.h"
+#include "records_finds.h"
+#include "records_sorts.h"
+#include "neighbours.h"
+#include "rows.h"
+#include "view_context.h"
+#include "view_rows.h"
+
+namespace rows {
+
+namespace {
+
+// The records subsystem's one services object: the display formats and
+// calculated fields, the find records, the sorts and the rows of a view.
+class RowsRecords : public sorts::SortRecordsServices<finds::FindRecordsServices<records::FormatServices>> {
+public:
+    uint16_t DataStateMainTable(const void* view) override {
+        const ViewRowsSetup* setup = RowsSetupOf(view);
+        return setup ? setup->mainTable : 0;
+    }
+    uint16_t DataStateDetailTable(const void* view) override {
+        const ViewRowsSetup* setup = RowsSetupOf(view);
+        return setup ? (setup->detailTable ? setup->detailTable : setup->mainTable) : 0;
+    }
+    uint32_t RowBufferSize(int kind) override { return rows::RowBufferSize(kind); }
+    void RecPosMarkDependents(Row* row, uint16_t table) override { rows::RecPosMarkDependents(row, table); }
+    uint16_t RecPosPrepareJoin(Row* row, uint16_t table) override { return rows::RecPosPrepareJoin(row, table); }
+    int RowMoveTableRecord(Row* row, uint16_t table, int mode) override {
+        return rows::RowMoveTableRecord(row, table, mode);
+    }
+    int RowSeekFoundSet(Row* row, uint16_t table, int mode, int flags) override {
+        return rows::RowSeekFoundSet(row, table, mode, flags);
+    }
+    int RowReload(Row* row) override { return rows::RowReload(row); }
+    int RowLocateCachedEntry(Row* row, const Row* source, uint16_t table, int) override {
+        return rows::RowLocateCachedEntry(row, source, table);
+    }
+    int RecMovePrevForPanel(Row* row, int panel) override { return rows::RecMovePrevForPanel(row, panel); }
+    int RecMoveLastForBody(Row* row) override { return rows::RecMoveLastForBody(row); }
+    int DocCheckTablesAndJoins(DocumentRecord* doc) override { return rows::DocCheckTablesAndJoins(doc); }
+    int TblLoadFieldIndexInfo(DocumentRecord* doc, uint16_t table) override {
+        return rows::TblLoadFieldIndexInfo(doc, table);
+    }
+    int DocViewIndex(HGLOBAL view) override { return rows::DocViewIndex(app::CurrentView().document, view); }
+    void* RowTableData(Row* row, uint16_t table) override {
+        return RowImageAt(app::CurrentView().document, row, table);
+    }
+    int RowTableDataEqual(const Row* a, const Row* b, uint16_t table) override {
+        const DocumentRecord* doc = app::CurrentView().document;
+        return rows::RowTableDataEqual(RowImageAt(doc, a, table), RowImageAt(doc, b, table), table);
+    }
+    int RowCompareSortOrder(const void* a, const void* b, uint16_t table) override {
+        return rows::RowCompareSortOrder(static_cast<const Row*>(a), static_cast<const Row*>(b), table);
+    }
+    bool JoinPathContains(uint16_t root, uint16_t a, uint16_t b) override {
+        return rows::JoinPathContains(root, a, b) != 0;
+    }
+};
+
+class RowsGrids : public app::GridServices {
+public:
+    int RowStepTablePosition(Row* row, uint16_t table, int mode) override {
+        return rows::RowStepTablePosition(row, table, mode);
+    }
+};
+
+}  // namespace
+
+void InstallRowsServices() {
+    static RowsRecords records;
+    static RowsGrids grids;
+    app::Neighbours n = app::Neighbour();
+    n.records = &records;
+    n.grids = &grids;
+    app::InstallNeighbours(n);
+}
+
+}  // namespace rows

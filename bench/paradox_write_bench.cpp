@@ -173,7 +173,9 @@ int main(int argc, char** argv) {
     // table's lock file, synced before the next user may look. Fewer rows,
     // against an unshared run of the same rows.
     Run shared = run, alone = run;
-    shared.limit = alone.limit = options.small ? 500 : 5'000;
+    // Each shared insert is one synced unit (milliseconds on a busy disk):
+    // the small run only shows that sharing works and what it costs.
+    shared.limit = alone.limit = options.small ? 50 : 5'000;
     shared.network = std::string(folder.data()) + "/net";
     std::filesystem::create_directory(shared.network);
     shared.stem = std::string(folder.data()) + "/SHARED";

@@ -15,11 +15,23 @@
 #   or NO_PCH in vlmr_test(). A test given compiler options of its own
 #   (target_compile_options) should opt out: GCC cannot use a header compiled
 #   with other options, says so (-Winvalid-pch) and reads the text instead.
-#   Libraries do not use one: their sources are small, and loading the
-#   header cost them more than parsing the few headers each includes.
+# * With VELLOMAR_PCH every other target (libraries, plug-ins, programs) reuses
+#   a precompiled header of the standard headers (cmake/pch/std.h): parsing
+#   <string>, <vector> and <algorithm> is a third of a library source's
+#   compile at -O2 without debug information. A pass at the end of the
+#   configuration gives it to each C++ target that has no header settings
+#   and no compiler options of its own; the opt-outs above apply. Through
+#   it GCC 12 sees a few inlined std::string copies differently and reports
+#   false -Warray-bounds, -Wstringop-overread ... in them: such a source
+#   opts out (SKIP_PRECOMPILE_HEADERS, as platform/gdi/printer_list.cpp).
 # * VELLOMAR_DEBUG_INFO=none|lines|full replaces the build type's -g. CI
-#   builds without debug information (half of a test's compile time), and
-#   its sanitizer build with line tables only (file:line in the reports).
+#   builds without debug information (a third to a half of a source's
+#   compile time at -O2), and its sanitizer build with line tables only
+#   (file:line in the reports).
+# * A source several tests of a folder list (fixtures, sandboxes) is compiled
+#   once for them all (VELLOMAR_SHARE_TEST_SOURCES, on; see below).
+# * libFuzzer programs built with clang++ (vlmr_clang_fuzzer) compile each
+#   source on its own, side by side and through ccache.
 # * The sanitizer build leaves out the benchmarks and the demonstration
 #   programs (VELLOMAR_BENCH, VELLOMAR_DEMOS): the normal build builds and
 #   runs them; the code under them is run by the sanitized tests.
@@ -27,12 +39,14 @@
 #   VELLOMAR_UNITY_BATCH at a time as one translation unit. Off because
 #   names at file scope (static functions, anonymous namespaces) of sources
 #   that land in one batch meet, and a new file shifts every later batch, so
-#   a landing could break files it never touched. A source or target that
+#   a landing could break files it never touched (with it on, 53 of the
+#   first 260 batches of the tree did not compile: Fail, CopyText, g_mutex,
+#   Redraw ... defined twice). A source or target that
 #   must stay out when it is on:
 #     set_source_files_properties(x.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 #     set_target_properties(t PROPERTIES UNITY_BUILD OFF)
 
-option(VELLOMAR_PCH "Test binaries reuse one precompiled header" OFF)
+option(VELLOMAR_PCH "Every target reuses a precompiled header of the standard headers (tests: with GoogleTest)" OFF)
 # Options for the tests' own sources only (the libraries they test keep the
 # build type's). CI compiles test code with "-O0;-g0": a test source spends
 # most of its time in GoogleTest's templates, which optimising and debug
@@ -91,7 +105,18 @@ set(VLMR_PCH_TEST_OPTIONS -Wno-array-bounds -Wno-stringop-overflow)
 # executable, so that it is compiled with the tests' -fPIE, and it is made in
 # the top folder, so that it carries no definitions the tests lack.
 function(vlmr_pch_donors)
-  if(NOT VELLOMAR_PCH OR NOT VELLOMAR_TESTS)
+  if(NOT VELLOMAR_PCH)
+    return()
+  endif()
+  # The standard headers for the other targets: one compiled as a library's
+  # sources are (-fPIC, and no <target>_EXPORTS definition, which GCC would
+  # want at every use), one as a program's (-fPIE).
+  add_library(vlmr_pch_lib OBJECT EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/pch/donor.cpp)
+  target_precompile_headers(vlmr_pch_lib PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/std.h)
+  add_executable(vlmr_pch_exe EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/pch/donor_main.cpp)
+  target_precompile_headers(vlmr_pch_exe PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/std.h)
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _vlmr_pch_for_all)
+  if(NOT VELLOMAR_TESTS)
     return()
   endif()
   add_executable(vlmr_pch_test EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/pch/donor.cpp)
@@ -100,12 +125,116 @@ function(vlmr_pch_donors)
   target_compile_options(vlmr_pch_test PRIVATE ${VLMR_PCH_TEST_OPTIONS} ${VELLOMAR_TEST_COMPILE_OPTIONS})
 endfunction()
 
+# Every build-system target of <dir> and the folders below it.
+function(_vlmr_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    _vlmr_targets_below(${sub} below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} "${targets}" PARENT_SCOPE)
+endfunction()
+
+# Gives each C++ library or program without precompiled header settings or
+# compiler options of its own the standard headers' one (tests have the
+# tests' one already). Run at the end of each folder that used a helper
+# below (where the packages it imported are still visible), then once more
+# for the whole tree; a target is looked at once.
+function(_vlmr_pch_for_targets)
+  if(NOT TARGET vlmr_pch_lib)
+    return()
+  endif()
+  foreach(t ${ARGN})
+    get_target_property(decided ${t} VLMR_PCH_DECIDED)
+    if(decided)
+      continue()
+    endif()
+    set_property(TARGET ${t} PROPERTY VLMR_PCH_DECIDED ON)
+    get_target_property(type ${t} TYPE)
+    if(type MATCHES "^(SHARED|MODULE|STATIC|OBJECT)_LIBRARY$")
+      set(donor vlmr_pch_lib)
+    elseif(type STREQUAL "EXECUTABLE")
+      set(donor vlmr_pch_exe)
+    else()
+      continue()
+    endif()
+    if(t MATCHES "^vlmr_pch_(lib|exe|test)$")
+      continue()
+    endif()
+    set(skip FALSE)
+    foreach(p DISABLE_PRECOMPILE_HEADERS PRECOMPILE_HEADERS PRECOMPILE_HEADERS_REUSE_FROM)
+      get_target_property(v ${t} ${p})
+      if(v AND NOT v MATCHES "-NOTFOUND$")
+        set(skip TRUE)
+      endif()
+    endforeach()
+    # Options beyond those every target of its folder gets (add_compile_options)
+    get_target_property(options ${t} COMPILE_OPTIONS)
+    get_target_property(dir ${t} SOURCE_DIR)
+    get_property(folder_options DIRECTORY ${dir} PROPERTY COMPILE_OPTIONS)
+    if(options AND NOT options MATCHES "-NOTFOUND$" AND NOT "${options}" STREQUAL "${folder_options}")
+      set(skip TRUE)
+    endif()
+    # Definitions or options a linked package brings (SDL2's -D_REENTRANT),
+    # or a reserved name of its own, may change what the standard headers
+    # declare: GCC then declines the header (-Winvalid-pch). A package
+    # imported in a folder this pass cannot see counts as such a package.
+    get_target_property(definitions ${t} COMPILE_DEFINITIONS)
+    if(definitions MATCHES "(^|;)_")
+      set(skip TRUE)
+    endif()
+    get_target_property(libs ${t} LINK_LIBRARIES)
+    set(usage)
+    set(seen)
+    if(libs AND NOT libs MATCHES "-NOTFOUND$")
+      _vlmr_compile_usage(usage seen ${libs})
+      foreach(lib ${libs})
+        # ("::@..." marks where a target_link_libraries call came from)
+        if(lib MATCHES "::" AND NOT lib MATCHES "^::@" AND NOT TARGET ${lib})
+          set(skip TRUE)
+        endif()
+      endforeach()
+    endif()
+    if(usage MATCHES "INTERFACE_COMPILE_(DEFINITIONS|OPTIONS)=")
+      set(skip TRUE)
+    endif()
+    get_target_property(sources ${t} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+    if(skip OR NOT sources)
+      continue()
+    endif()
+    set_property(TARGET ${t} PROPERTY PRECOMPILE_HEADERS_REUSE_FROM ${donor})
+  endforeach()
+endfunction()
+
+function(_vlmr_pch_for_all)
+  _vlmr_targets_below(${PROJECT_SOURCE_DIR} targets)
+  _vlmr_pch_for_targets(${targets})
+endfunction()
+
+# Schedules _vlmr_directory_end for the end of the current folder, once.
+function(_vlmr_at_directory_end)
+  get_property(scheduled DIRECTORY PROPERTY VLMR_END_SCHEDULED)
+  if(NOT scheduled)
+    set_property(DIRECTORY PROPERTY VLMR_END_SCHEDULED ON)
+    cmake_language(DEFER CALL _vlmr_directory_end)
+  endif()
+endfunction()
+
+function(_vlmr_directory_end)
+  _vlmr_share_test_sources()
+  get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+  _vlmr_pch_for_targets(${targets})
+endfunction()
+
 # vlmr_shared_library(name SOURCES ... [LIBS ...] [PLUGIN])
 # A deliverable or platform library. PLUGIN puts it in lib/vellomar/ without
 # the "lib" prefix (lqdbf.so), as the engine looks plug-ins up by name.
 function(vlmr_shared_library name)
   cmake_parse_arguments(A "PLUGIN" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
   add_library(${name} SHARED ${A_SOURCES})
+  _vlmr_at_directory_end()
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${A_INCLUDES})
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
@@ -129,6 +258,7 @@ function(vlmr_test name)
   endif()
   cmake_parse_arguments(A "NO_PCH" "TIMEOUT" "SOURCES;LIBS;LABELS;INCLUDES;DEPENDS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  _vlmr_share_sources_later(${name})
   if(VELLOMAR_PCH AND NOT A_NO_PCH)
     target_precompile_headers(${name} REUSE_FROM vlmr_pch_test)
     target_compile_options(${name} PRIVATE ${VLMR_PCH_TEST_OPTIONS})
@@ -162,6 +292,145 @@ function(vlmr_test name)
   if("gui" IN_LIST A_LABELS)
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()
+endfunction()
+
+# Sources that several tests of one folder compile alike (fixtures, sandboxes,
+# fuzz entry points listed in each test's SOURCES) are compiled once: at the
+# end of the folder, every such source moves into an object library that the
+# tests link instead. "Alike" means the same include folders, definitions,
+# options, libraries and precompiled header, so a test given a definition of
+# its own (target_compile_definitions after vlmr_test) keeps its own copy.
+# Nothing to do in a folder's CMakeLists.txt; VELLOMAR_SHARE_TEST_SOURCES=OFF
+# turns it off.
+option(VELLOMAR_SHARE_TEST_SOURCES "Compile a source shared by several tests of a folder once" ON)
+set(_VLMR_SHARE_PROPERTIES INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS
+  COMPILE_FEATURES PRECOMPILE_HEADERS_REUSE_FROM DISABLE_PRECOMPILE_HEADERS)
+set(_VLMR_USAGE_PROPERTIES INTERFACE_INCLUDE_DIRECTORIES INTERFACE_SYSTEM_INCLUDE_DIRECTORIES
+  INTERFACE_COMPILE_DEFINITIONS INTERFACE_COMPILE_OPTIONS INTERFACE_COMPILE_FEATURES)
+
+function(_vlmr_share_sources_later target)
+  _vlmr_at_directory_end()
+  if(VELLOMAR_SHARE_TEST_SOURCES)
+    set_property(DIRECTORY APPEND PROPERTY VLMR_DIR_TESTS ${target})
+  endif()
+endfunction()
+
+# What linking the libraries <libs> adds to a compile (include folders,
+# definitions, options, in CMake's order), appended to <out>; <seen> lists the
+# targets already visited. Link-only dependencies add nothing.
+function(_vlmr_compile_usage out seen)
+  set(usage ${${out}})
+  set(visited ${${seen}})
+  foreach(lib ${ARGN})
+    if(lib MATCHES "^\\$<LINK_ONLY:")
+      continue()
+    endif()
+    if(NOT TARGET ${lib})
+      if(lib MATCHES "\\$<")
+        list(APPEND usage "${lib}")
+      endif()
+      continue()
+    endif()
+    if(lib IN_LIST visited)
+      continue()
+    endif()
+    list(APPEND visited ${lib})
+    foreach(p ${_VLMR_USAGE_PROPERTIES})
+      get_target_property(v ${lib} ${p})
+      if(NOT v MATCHES "-NOTFOUND$")
+        foreach(item ${v})
+          list(APPEND usage "${p}=${item}")
+        endforeach()
+      endif()
+    endforeach()
+    get_target_property(deps ${lib} INTERFACE_LINK_LIBRARIES)
+    if(NOT deps MATCHES "-NOTFOUND$")
+      _vlmr_compile_usage(usage visited ${deps})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES usage)
+  set(${out} "${usage}" PARENT_SCOPE)
+  set(${seen} "${visited}" PARENT_SCOPE)
+endfunction()
+
+# The key of each compiled source of a test: its path and the test's
+# compile-relevant properties. Sets <out_prefix>_sources (the SOURCES entries)
+# and <out_prefix>_keys (one key per entry, "-" for one that is not shared).
+function(_vlmr_source_keys target out_prefix)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(signature "${CMAKE_CURRENT_SOURCE_DIR}")
+  foreach(p ${_VLMR_SHARE_PROPERTIES})
+    get_target_property(v ${target} ${p})
+    string(APPEND signature "|${p}=${v}")
+  endforeach()
+  # Tests linking other libraries still compile a source alike when those
+  # libraries add nothing to the compile.
+  get_target_property(libs ${target} LINK_LIBRARIES)
+  set(usage)
+  set(seen)
+  _vlmr_compile_usage(usage seen ${libs})
+  string(APPEND signature "|usage=${usage}")
+  set(keys)
+  foreach(s ${sources})
+    set(key "-")
+    if(s MATCHES "\\.(cpp|cc|c)$" AND NOT s MATCHES "\\$<")
+      get_filename_component(path ${s} ABSOLUTE BASE_DIR ${source_dir})
+      get_source_file_property(generated ${path} GENERATED)
+      if(NOT generated)
+        string(MD5 key "${path}${signature}")
+      endif()
+    endif()
+    list(APPEND keys ${key})
+  endforeach()
+  set(${out_prefix}_sources "${sources}" PARENT_SCOPE)
+  set(${out_prefix}_keys "${keys}" PARENT_SCOPE)
+endfunction()
+
+function(_vlmr_share_test_sources)
+  get_property(tests DIRECTORY PROPERTY VLMR_DIR_TESTS)
+  set(all_keys)
+  foreach(t ${tests})
+    _vlmr_source_keys(${t} k)
+    list(APPEND all_keys ${k_keys})
+  endforeach()
+  list(REMOVE_ITEM all_keys "-")
+  foreach(t ${tests})
+    _vlmr_source_keys(${t} k)
+    set(kept)
+    set(objects)
+    foreach(s k IN ZIP_LISTS k_sources k_keys)
+      set(uses ${all_keys})
+      list(FILTER uses INCLUDE REGEX "^${k}$")
+      list(LENGTH uses n)
+      if(k STREQUAL "-" OR n LESS 2)
+        list(APPEND kept ${s})
+        continue()
+      endif()
+      string(SUBSTRING ${k} 0 12 short)
+      set(lib vlmr_shared_${short})
+      if(NOT TARGET ${lib})
+        get_target_property(source_dir ${t} SOURCE_DIR)
+        get_filename_component(path ${s} ABSOLUTE BASE_DIR ${source_dir})
+        add_library(${lib} OBJECT EXCLUDE_FROM_ALL ${path})
+        foreach(p ${_VLMR_SHARE_PROPERTIES} LINK_LIBRARIES)
+          get_target_property(v ${t} ${p})
+          if(NOT v MATCHES "-NOTFOUND$")
+            set_property(TARGET ${lib} PROPERTY ${p} "${v}")
+          endif()
+        endforeach()
+        # Compiled as the tests are (-fPIE, as their precompiled header was),
+        # not as a library (-fPIC).
+        set_property(TARGET ${lib} PROPERTY POSITION_INDEPENDENT_CODE OFF)
+        set_property(TARGET ${lib} APPEND PROPERTY COMPILE_OPTIONS -fPIE)
+      endif()
+      list(APPEND objects "$<TARGET_OBJECTS:${lib}>")
+    endforeach()
+    if(objects)
+      set_property(TARGET ${t} PROPERTY SOURCES ${kept} ${objects})
+      set_property(TARGET ${t} PROPERTY LINKER_LANGUAGE CXX)
+    endif()
+  endforeach()
 endfunction()
 
 # vlmr_test_environment(test ENTRY ...)
@@ -214,6 +483,59 @@ function(vlmr_tests_from_glob prefix)
     get_filename_component(stem ${t} NAME_WE)
     vlmr_test(${prefix}_${stem} SOURCES ${t} LIBS ${A_LIBS} LABELS ${A_LABELS})
   endforeach()
+endfunction()
+
+# vlmr_clang_fuzzer(name COMPILER clang++ SOURCES ... [INCLUDES ...]
+#                   [DEFINES ...] [LIBS target ...])
+# A libFuzzer program bin/tests/<name>, built with clang++ (the project's
+# compiler may be another one) and AddressSanitizer. Each source is compiled
+# on its own, so the compiles run side by side and through ccache; fuzzers of
+# one folder that list a source with the same includes and definitions share
+# its object. LIBS are the tree's shared libraries it links.
+function(vlmr_clang_fuzzer name)
+  cmake_parse_arguments(A "" "COMPILER" "SOURCES;INCLUDES;DEFINES;LIBS" ${ARGN})
+  set(flags -std=c++20 -O1 -gline-tables-only -fsanitize=fuzzer-no-link,address)
+  foreach(d ${A_DEFINES})
+    list(APPEND flags -D${d})
+  endforeach()
+  foreach(dir ${A_INCLUDES})
+    list(APPEND flags -I${dir})
+  endforeach()
+  set(launcher)
+  if(CCACHE_PROGRAM)
+    set(launcher ${CCACHE_PROGRAM})
+  endif()
+  set(objects)
+  foreach(src ${A_SOURCES})
+    get_filename_component(src ${src} ABSOLUTE)
+    get_filename_component(stem ${src} NAME_WE)
+    string(MD5 key "${src};${A_COMPILER};${flags}")
+    string(SUBSTRING ${key} 0 10 key)
+    set(obj ${CMAKE_CURRENT_BINARY_DIR}/fuzz_objects/${stem}-${key}.o)
+    get_property(made DIRECTORY PROPERTY VLMR_FUZZ_OBJECTS)
+    if(NOT obj IN_LIST made)
+      set_property(DIRECTORY APPEND PROPERTY VLMR_FUZZ_OBJECTS ${obj})
+      add_custom_command(OUTPUT ${obj}
+        COMMAND ${launcher} ${A_COMPILER} ${flags} -MD -MF ${obj}.d -c ${src} -o ${obj}
+        DEPENDS ${src}
+        DEPFILE ${obj}.d
+        COMMENT "Building the libFuzzer object ${stem}.o with clang++"
+        VERBATIM)
+    endif()
+    list(APPEND objects ${obj})
+  endforeach()
+  set(libs)
+  foreach(lib ${A_LIBS})
+    list(APPEND libs $<TARGET_FILE:${lib}>)
+  endforeach()
+  set(out ${VLMR_BIN_DIR}/tests/${name})
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${VLMR_BIN_DIR}/tests
+    COMMAND ${A_COMPILER} -fsanitize=fuzzer,address ${objects} ${libs} -Wl,-rpath,${VLMR_LIB_DIR} -o ${out}
+    DEPENDS ${objects} ${A_LIBS}
+    COMMENT "Linking the libFuzzer program ${name} with clang++"
+    VERBATIM)
+  add_custom_target(${name} ALL DEPENDS ${out})
 endfunction()
 
 # Library sources of the current folder: every .cpp that is not a test.

@@ -17,6 +17,34 @@ install_packages() {
   fi
 }
 
+# timed_stage <name> <command...>: runs the command and then prints
+#   ci-stage: <name> wall <seconds> cpu <seconds>
+# (cpu: user + system time of the command's processes), which
+# scripts/ci-budget collects from .ci/run's output. Keeps the exit status.
+timed_stage() {
+  local name=$1; shift
+  local start before rc=0
+  _children_cpu; before=$CHILDREN_CPU
+  start=$(date +%s.%N)
+  "$@" || rc=$?
+  _children_cpu
+  awk -v name="$name" -v start="$start" -v end="$(date +%s.%N)" \
+    -v before="$before" -v after="$CHILDREN_CPU" \
+    'BEGIN { printf "ci-stage: %s wall %.1f cpu %.1f\n", name, end - start, after - before }'
+  return $rc
+}
+
+# Sets CHILDREN_CPU to the user + system seconds of this shell's finished
+# children. `times` must run in this shell: in a pipe or $(...) it would
+# report a subshell's.
+_children_cpu() {
+  local out
+  out=$(mktemp)
+  times >"$out"
+  CHILDREN_CPU=$(tail -1 "$out" | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, "m"); t += p[1] * 60 + p[2] } print t }')
+  rm -f "$out"
+}
+
 # configure_and_build <build-dir> [extra cmake args...]
 configure_and_build() {
   local dir=$1; shift
@@ -29,6 +57,6 @@ configure_and_build() {
   # The tests' precompiled header: without these ccache declines every
   # source that uses it ("could not use precompiled header").
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
-  cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
-  cmake --build "$dir" -j "$(nproc)"
+  timed_stage "configure $(basename "$dir")" cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
+  timed_stage "build $(basename "$dir")" cmake --build "$dir" -j "$(nproc)"
 }

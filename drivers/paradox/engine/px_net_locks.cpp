@@ -56,8 +56,11 @@ int PxLockGuardByte(HANDLE file, uint32_t offset) {
 }
 
 bool PxWaitForSize(HANDLE file, int64_t size) {
-    for (int waited = 0; PxFileSize(file) < size; ++waited) {
-        if (waited >= 100) return false;
+    // A creator writes the first blocks at once: 100 ms, or less when the
+    // wait bound is lower.
+    const uint32_t limit = g_waitBoundMs < 100 ? g_waitBoundMs : 100;
+    for (uint32_t waited = 0; PxFileSize(file) < size; ++waited) {
+        if (waited >= limit) return false;
         PxWaitMs(1);
     }
     return true;

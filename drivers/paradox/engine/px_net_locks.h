@@ -32,9 +32,9 @@ int PxLockWithRetries(HANDLE file, uint32_t offset, unsigned mode);
 // asks the user whether to try again. -29 for another lock error.
 int PxLockGuardByte(HANDLE file, uint32_t offset);
 
-// Waits up to 100 ms while a file another program has just created is
-// shorter than `size` (its creation write may still be under way): whether
-// it reached the size.
+// Waits up to 100 ms (the wait bound when that is lower) while a file
+// another program has just created is shorter than `size` (its creation
+// write may still be under way): whether it reached the size.
 bool PxWaitForSize(HANDLE file, int64_t size);
 
 // The bound of PxLockGuardByte and of the other bounded waits, in ms.

@@ -163,7 +163,9 @@ TEST(PxFuzzSmoke, MutatedSecondaryIndexesNeverCrash) {
 TEST(PxFuzzSmoke, MutatedSharingFilesNeverCrash) {
     PxTempFolder folder;
     setenv("TMPDIR", folder.path().c_str(), 1);
-    lqpdx::PxSetWaitBoundForTests(20);
+    // Nothing releases a lock a mutated image holds: each wait for one only
+    // costs time, and 900 inputs waited 20 ms each.
+    lqpdx::PxSetWaitBoundForTests(1);
     std::mt19937 random(45);
     for (const std::vector<uint8_t>& seed : PxFuzzNetSeeds()) {
         ASSERT_GT(seed.size(), 20u);

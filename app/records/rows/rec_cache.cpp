@@ -314,7 +314,9 @@ int RecCacheReadBatch(RecCache* cache, Row* row, uint16_t table, int type) {
     request.type = type;
     request.referenceKey = reference ? &reference->key : nullptr;
     request.referenceOrdinal = reference ? reference->ordinal : kOrdinalUnknown;
-    BatchResult batch;
+    // Kept from read to read, so that a batch allocates nothing (its records
+    // lie in the shared batch area in any case).
+    thread_local BatchResult batch;
     const int status = ct->table == cache->root ? ReadTableBatch(ct->record, request, &batch)
                                                  : ReadRelatedBatch(cache, *ct, owner, request, &batch);
     if (status != 0) return status < 0 ? status : -status;
@@ -328,8 +330,7 @@ int RecCacheReadBatch(RecCache* cache, Row* row, uint16_t table, int type) {
         else w.first = w.last = CacheLink{nullptr, kEndKnown};
         return 0;
     }
-    std::vector<CacheNode*> made;
-    made.reserve(batch.records.size());
+    CacheNode* firstMade = nullptr;
     CacheNode* previous = reference;
     for (size_t i = 0; i < batch.records.size(); ++i) {
         const BatchRecord& r = batch.records[i];
@@ -346,12 +347,16 @@ int RecCacheReadBatch(RecCache* cache, Row* row, uint16_t table, int type) {
             node->next = CacheLink{previous, 0};
             previous->prev = CacheLink{node, 0};
         }
-        made.push_back(node);
+        if (!firstMade) firstMade = node;
         previous = node;
     }
     (forward ? previous->next : previous->prev) = CacheLink{nullptr, batch.atEnd ? kEndKnown : kEndUnread};
     if (!reference) (forward ? w.last : w.first) = CacheLink{previous, 0};
-    for (CacheNode* node : made) node->references = 0;
+    // The new nodes lie linked one after another from the first to the last.
+    for (CacheNode* node = firstMade;; node = forward ? node->next.node : node->prev.node) {
+        node->references = 0;
+        if (node == previous) break;
+    }
     return 1;
 }
 

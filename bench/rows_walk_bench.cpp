@@ -3,7 +3,7 @@
 // (RowMoveTableRecord over the customers, the join odometer over their
 // orders) beside sqlite3 stepping the same LEFT JOIN in this process. Min
 // and median over several runs, their ratios, and the read and write system
-// calls per record of our side are printed. --small for CI. Runs under the
+// calls and the allocations per record of our side are printed. --small for CI. Runs under the
 // tests' engine starter (the program starts itself again with a private
 // copy of the engine).
 #include <gtest/gtest.h>
@@ -29,6 +29,8 @@
 #include "table_helpers.h"
 #include "table_open.h"
 #include "view_context.h"
+
+BENCH_COUNT_ALLOCATIONS
 
 namespace {
 
@@ -139,14 +141,16 @@ public:
         if (started_) XExit();
     }
     // One walk from a fresh view (its cache and related index built anew):
-    // the combinations seen; *calls the read and write system calls.
-    uint64_t Walk(uint64_t* calls) {
+    // the combinations seen; *calls the read and write system calls,
+    // *allocations the allocations.
+    uint64_t Walk(uint64_t* calls, uint64_t* allocations) {
         rows::RowsDetachView(&view_);
         rows::ViewRowsSetup setup;
         setup.mainTable = 1;
         setup.detailTable = 2;
         rows::RowsAttachView(&view_, setup);
         const uint64_t before = SystemCalls();
+        const uint64_t allocationsBefore = bench::g_allocations.load();
         uint64_t combinations = 0;
         for (int moved = rows::RowMoveTableRecord(row_, 1, rows::kMoveFirst); moved;
              moved = rows::RowMoveTableRecord(row_, 1, rows::kMoveNext)) {
@@ -155,6 +159,7 @@ public:
             while (rows::RowStepJoinedNext(row_, 1, 2, 0)) ++combinations;
         }
         if (calls) *calls = SystemCalls() - before;
+        if (allocations) *allocations = bench::g_allocations.load() - allocationsBefore;
         return combinations;
     }
 
@@ -208,12 +213,12 @@ TEST(RowsWalkBench, CustomersWithTheirOrdersBesideSqlite) {
     ASSERT_NE(db, nullptr);
     RowsWalk walk;
     ASSERT_TRUE(walk.Open(folder));
-    uint64_t ours = 0, theirs = 0, calls = 0;
+    uint64_t ours = 0, theirs = 0, calls = 0, allocations = 0;
     const auto [a, b] = bench::RepeatInTurn(
         runs,
         [&] {
             const auto start = std::chrono::steady_clock::now();
-            ours = walk.Walk(&calls);
+            ours = walk.Walk(&calls, &allocations);
             return bench::Seconds(start);
         },
         [&] {
@@ -228,6 +233,7 @@ TEST(RowsWalkBench, CustomersWithTheirOrdersBesideSqlite) {
                 static_cast<unsigned long long>(ours));
     bench::PrintLine("rows walk (RowMoveTableRecord)", a, "sqlite3 LEFT JOIN step", b);
     std::printf("system calls per record (read and write): %.3f\n", records > 0 ? calls / records : 0.0);
+    std::printf("allocations per record: %.3f\n", records > 0 ? allocations / records : 0.0);
 }
 
 }  // namespace

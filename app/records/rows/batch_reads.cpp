@@ -119,10 +119,13 @@ void AppendNumberKey(std::string* key, double value) {
     for (int shift = 56; shift >= 0; shift -= 8) key->push_back(static_cast<char>((bits >> shift) & 0xFF));
 }
 
+// A related record waiting to be written: its join key, its record id and
+// where its bytes lie in the pass's one buffer of records.
 struct Pending {
     std::string key;
     uint32_t id = 0;
-    std::string record;
+    uint32_t size = 0;
+    size_t at = 0;
 };
 
 // One pass over the child table: its records grouped by join key (file
@@ -131,32 +134,39 @@ int BuildRelatedIndex(RecCache* cache, CacheTable& ct) {
     TableRecord* t = ct.record;
     if (!TableIsOpen(t)) return Failed(-1);
     std::vector<Pending> pending;
+    std::vector<uint8_t> records;
+    if (t->recordCount > 0) pending.reserve(static_cast<size_t>(t->recordCount));
     BatchRequest request;
     std::string last;
+    BatchResult batch;
     for (;;) {
-        BatchResult batch;
         request.type = last.empty() ? 0 : 1;
         request.referenceKey = last.empty() ? nullptr : &last;
         if (const int status = ReadTableBatch(t, request, &batch)) return status;
         for (const BatchRecord& r : batch.records) {
-            const std::string key = RecordKey(t, r.bytes, r.size);
+            last = RecordKey(t, r.bytes, r.size);
             std::string join = JoinKeyOf(cache->doc, ct.table, ct.parent, r.bytes);
-            if (!join.empty())
-                pending.push_back(Pending{std::move(join), IdOfKey(&key),
-                                          std::string(reinterpret_cast<const char*>(r.bytes), r.size)});
-            last = key;
+            if (join.empty()) continue;
+            pending.push_back(Pending{std::move(join), IdOfKey(&last), r.size, records.size()});
+            records.insert(records.end(), r.bytes, r.bytes + r.size);
         }
         if (batch.atEnd || batch.records.empty()) break;
     }
-    std::stable_sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) { return a.key < b.key; });
+    // A table already in key order (often so when the join key is the
+    // table's own order) needs no sort.
+    const auto byKey = [](const Pending& a, const Pending& b) { return a.key < b.key; };
+    if (!std::is_sorted(pending.begin(), pending.end(), byKey))
+        std::stable_sort(pending.begin(), pending.end(), byKey);
     RelatedIndex& index = ct.related;
     index.entries.clear();
+    index.keys.clear();
     index.runs.clear();
     index.readAhead.clear();
     index.entries.reserve(pending.size());
     if (!ct.tempFile && !CreateTemp(&ct)) return Failed(-1);
     if (!SeekTemp(ct.tempFile, 0)) return Failed(-1);
-    std::string chunk;
+    std::vector<uint8_t> chunk;
+    chunk.reserve(kReadAheadBytes * 4);
     uint64_t offset = 0;
     const auto flush = [&]() {
         DWORD written = 0;
@@ -167,13 +177,16 @@ int BuildRelatedIndex(RecCache* cache, CacheTable& ct) {
         return ok;
     };
     for (size_t i = 0; i < pending.size(); ++i) {
-        RelatedRun& run = index.runs[pending[i].key];
-        if (run.count == 0) run.first = static_cast<uint32_t>(i);
-        ++run.count;
-        const uint32_t size = static_cast<uint32_t>(pending[i].record.size());
-        index.entries.push_back(RelatedEntry{offset, size, pending[i].id});
-        chunk += pending[i].record;
-        offset += size;
+        Pending& p = pending[i];
+        if (index.keys.empty() || index.keys.back() != p.key) {
+            index.keys.push_back(std::move(p.key));
+            index.runs.push_back(RelatedRun{static_cast<uint32_t>(i), 0});
+        }
+        ++index.runs.back().count;
+        index.entries.push_back(RelatedEntry{offset, p.size, p.id});
+        chunk.insert(chunk.end(), records.begin() + static_cast<ptrdiff_t>(p.at),
+                     records.begin() + static_cast<ptrdiff_t>(p.at + p.size));
+        offset += p.size;
         if (chunk.size() >= kReadAheadBytes * 4 && !flush()) return Failed(-1);
     }
     if (!flush()) return Failed(-1);
@@ -185,8 +198,9 @@ const RelatedRun* RunOf(RecCache* cache, CacheTable& ct, CacheNode* parent) {
     if (!parent) return nullptr;
     const std::string key = JoinKeyOf(cache->doc, ct.parent, ct.table, parent->image.data());
     if (key.empty()) return nullptr;
-    const auto it = ct.related.runs.find(key);
-    return it == ct.related.runs.end() ? nullptr : &it->second;
+    const std::vector<std::string>& keys = ct.related.keys;
+    const auto it = std::lower_bound(keys.begin(), keys.end(), key);
+    return it == keys.end() || *it != key ? nullptr : &ct.related.runs[static_cast<size_t>(it - keys.begin())];
 }
 
 }  // namespace
@@ -334,6 +348,7 @@ int32_t RelatedOrdinal(RecCache* cache, CacheTable& ct, CacheNode* parent, const
 void DropRelatedIndex(CacheTable* ct) {
     ct->related.built = false;
     ct->related.entries.clear();
+    ct->related.keys.clear();
     ct->related.runs.clear();
     ct->related.readAhead.clear();
 }

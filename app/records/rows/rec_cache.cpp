@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "batch_reads.h"
 #include "joins.h"
@@ -18,6 +19,59 @@ uint32_t ImageBytes(const CacheTable& ct) {
 CacheWindow& RootOrChildWindow(RecCache*, CacheTable& ct, CacheNode* owner) {
     if (!owner) return ct.rootWindow;
     return owner->children[ct.childIndex];
+}
+
+// --- The key index of a table.
+
+constexpr size_t kFirstBuckets = 256;
+
+size_t BucketOf(const CacheTable& ct, const std::string& key) {
+    return std::hash<std::string>{}(key) & (ct.keyBuckets.size() - 1);
+}
+
+// Links a node at the end of its bucket's chain.
+void AppendToBucket(CacheTable& ct, CacheNode* node) {
+    node->keyNext = nullptr;
+    CacheNode** at = &ct.keyBuckets[BucketOf(ct, node->key)];
+    while (*at) at = &(*at)->keyNext;
+    *at = node;
+}
+
+void KeyIndexAdd(CacheTable& ct, CacheNode* node) {
+    if (ct.keyBuckets.size() <= ct.liveCount) {
+        // Twice the buckets (a power of two); each chain is taken in order,
+        // so nodes of one key stay in the order they were linked in.
+        std::vector<CacheNode*> old(std::max<size_t>(kFirstBuckets, ct.keyBuckets.size() * 2), nullptr);
+        std::swap(old, ct.keyBuckets);
+        for (CacheNode* head : old) {
+            for (CacheNode* n = head; n;) {
+                CacheNode* next = n->keyNext;
+                AppendToBucket(ct, n);
+                n = next;
+            }
+        }
+    }
+    AppendToBucket(ct, node);
+}
+
+void KeyIndexRemove(CacheTable& ct, CacheNode* node) {
+    if (ct.keyBuckets.empty()) return;
+    for (CacheNode** at = &ct.keyBuckets[BucketOf(ct, node->key)]; *at; at = &(*at)->keyNext) {
+        if (*at == node) {
+            *at = node->keyNext;
+            break;
+        }
+    }
+    node->keyNext = nullptr;
+}
+
+// The live nodes of a key, in the order they were linked in.
+std::vector<CacheNode*> NodesOfKey(const CacheTable& ct, const std::string& key) {
+    std::vector<CacheNode*> nodes;
+    if (ct.keyBuckets.empty()) return nodes;
+    for (CacheNode* n = ct.keyBuckets[BucketOf(ct, key)]; n; n = n->keyNext)
+        if (n->key == key) nodes.push_back(n);
+    return nodes;
 }
 
 // --- The live nodes of a table.
@@ -51,7 +105,7 @@ void FreeNode(RecCache* cache, CacheTable& ct, CacheNode* node) {
     if (!node->live) return;
     FreeChildWindows(cache, node, ct);
     Unlink(cache, ct, node);
-    ct.tree.erase(node->treeAt);
+    KeyIndexRemove(ct, node);
     node->live = false;
     node->references = 0;
     node->owner = nullptr;
@@ -72,7 +126,7 @@ CacheNode* TakeNode(RecCache* cache, CacheTable& ct) {
 }
 
 // A new live node for a record (its bytes behind the state byte), in the
-// tree and in no window yet; its reference count is -1 until the batch that
+// key index and in no window yet; its reference count is -1 until the batch that
 // brings it is linked.
 CacheNode* NewNode(RecCache* cache, CacheTable& ct, const uint8_t* record, uint32_t used, CacheNode* owner) {
     CacheNode* node = TakeNode(cache, ct);
@@ -86,7 +140,7 @@ CacheNode* NewNode(RecCache* cache, CacheTable& ct, const uint8_t* record, uint3
     node->prev = node->next = CacheLink{};
     node->owner = owner;
     node->children.assign(ct.children.size(), CacheWindow{});
-    node->treeAt = ct.tree.emplace(node->key, node);
+    KeyIndexAdd(ct, node);
     node->live = true;
     ++ct.liveCount;
     return node;
@@ -191,10 +245,9 @@ int RecCacheLocate(RecCache* cache, const Row* row, uint16_t table) {
     }
     const std::string key = RecordKey(ct->record, image + 1, ImageBytes(*ct));
     if (ct->current && ct->current->live && ct->current->owner == owner && ct->current->key == key) return 1;
-    const auto [from, to] = ct->tree.equal_range(key);
-    for (auto it = from; it != to; ++it) {
-        if (it->second->owner == owner && it->second->state == kStateLoaded) {
-            ct->current = it->second;
+    for (CacheNode* n = ct->keyBuckets.empty() ? nullptr : ct->keyBuckets[BucketOf(*ct, key)]; n; n = n->keyNext) {
+        if (n->key == key && n->owner == owner && n->state == kStateLoaded) {
+            ct->current = n;
             return 1;
         }
     }
@@ -261,7 +314,9 @@ int RecCacheReadBatch(RecCache* cache, Row* row, uint16_t table, int type) {
     request.type = type;
     request.referenceKey = reference ? &reference->key : nullptr;
     request.referenceOrdinal = reference ? reference->ordinal : kOrdinalUnknown;
-    BatchResult batch;
+    // Kept from read to read, so that a batch allocates nothing (its records
+    // lie in the shared batch area in any case).
+    thread_local BatchResult batch;
     const int status = ct->table == cache->root ? ReadTableBatch(ct->record, request, &batch)
                                                  : ReadRelatedBatch(cache, *ct, owner, request, &batch);
     if (status != 0) return status < 0 ? status : -status;
@@ -275,8 +330,7 @@ int RecCacheReadBatch(RecCache* cache, Row* row, uint16_t table, int type) {
         else w.first = w.last = CacheLink{nullptr, kEndKnown};
         return 0;
     }
-    std::vector<CacheNode*> made;
-    made.reserve(batch.records.size());
+    CacheNode* firstMade = nullptr;
     CacheNode* previous = reference;
     for (size_t i = 0; i < batch.records.size(); ++i) {
         const BatchRecord& r = batch.records[i];
@@ -293,12 +347,16 @@ int RecCacheReadBatch(RecCache* cache, Row* row, uint16_t table, int type) {
             node->next = CacheLink{previous, 0};
             previous->prev = CacheLink{node, 0};
         }
-        made.push_back(node);
+        if (!firstMade) firstMade = node;
         previous = node;
     }
     (forward ? previous->next : previous->prev) = CacheLink{nullptr, batch.atEnd ? kEndKnown : kEndUnread};
     if (!reference) (forward ? w.last : w.first) = CacheLink{previous, 0};
-    for (CacheNode* node : made) node->references = 0;
+    // The new nodes lie linked one after another from the first to the last.
+    for (CacheNode* node = firstMade;; node = forward ? node->next.node : node->prev.node) {
+        node->references = 0;
+        if (node == previous) break;
+    }
     return 1;
 }
 
@@ -423,14 +481,11 @@ int RecCacheRecordChanged(RecCache* cache, const uint8_t* oldImage, const Row* r
     DropRelatedIndex(ct);
     const std::string oldKey = RecordKey(ct->record, oldImage + 1, ImageBytes(*ct));
     int changed = 0;
-    const auto [from, to] = ct->tree.equal_range(oldKey);
-    std::vector<CacheNode*> nodes;
-    for (auto it = from; it != to; ++it) nodes.push_back(it->second);
-    for (CacheNode* node : nodes) {
+    for (CacheNode* node : NodesOfKey(*ct, oldKey)) {
+        KeyIndexRemove(*ct, node);
         std::memcpy(node->image.data(), image + 1, node->image.size());
         node->key = RecordKey(ct->record, node->image.data(), ImageBytes(*ct));
-        ct->tree.erase(node->treeAt);
-        node->treeAt = ct->tree.emplace(node->key, node);
+        AppendToBucket(*ct, node);
         // Related records hang on the old join key: read them again.
         FreeChildWindows(cache, node, *ct);
         changed = 1;
@@ -444,10 +499,7 @@ void RecCacheRemoveRecord(RecCache* cache, const Row* row, uint16_t table) {
     if (!image || image[0] != kStateLoaded) return;
     DropRelatedIndex(ct);
     const std::string key = RecordKey(ct->record, image + 1, ImageBytes(*ct));
-    const auto [from, to] = ct->tree.equal_range(key);
-    std::vector<CacheNode*> nodes;
-    for (auto it = from; it != to; ++it) nodes.push_back(it->second);
-    for (CacheNode* node : nodes) {
+    for (CacheNode* node : NodesOfKey(*ct, key)) {
         // Its neighbours close up: nothing lies between them now.
         CacheNode* before = node->prev.node;
         CacheNode* after = node->next.node;

@@ -1,5 +1,5 @@
-// The related-record cache of a view: per table of the document a search
-// tree of record nodes keyed by the record's key image (its record id), and
+// The related-record cache of a view: per table of the document an index
+// of record nodes keyed by the record's key image (its record id), and
 // for every cached parent record a doubly linked window of its related
 // records of each child table; the main table has one window of its own.
 // Each window end says whether the data is known to end there (1) or was
@@ -9,10 +9,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/win_types.h"
@@ -52,7 +50,7 @@ struct CacheNode {
     std::string key;                       // the record id bytes
     CacheNode* owner = nullptr;            // the parent record whose window holds it (null: the root window)
     std::vector<CacheWindow> children;     // one window per child table
-    std::multimap<std::string, CacheNode*>::iterator treeAt;
+    CacheNode* keyNext = nullptr;          // the next node in its bucket of the table's key index
 };
 
 // A child table's records grouped by join key, in file order within a key:
@@ -72,7 +70,9 @@ struct RelatedRun {
 struct RelatedIndex {
     bool built = false;
     std::vector<RelatedEntry> entries;
-    std::unordered_map<std::string, RelatedRun> runs;
+    // The join keys in ascending order, each with its run at the same place.
+    std::vector<std::string> keys;
+    std::vector<RelatedRun> runs;
     // The bytes last read from the file: windows are read one after another
     // in key order, so one read serves many of them.
     std::vector<uint8_t> readAhead;
@@ -87,7 +87,10 @@ struct CacheTable {
     std::vector<uint16_t> children;
     std::vector<std::unique_ptr<CacheNode>> nodes;
     std::vector<CacheNode*> freeNodes;
-    std::multimap<std::string, CacheNode*> tree;
+    // The live nodes by key: a hash table chained through the nodes, so that
+    // linking a node allocates nothing. Nodes of one key keep the order they
+    // were linked in.
+    std::vector<CacheNode*> keyBuckets;
     CacheWindow rootWindow;
     CacheNode* current = nullptr;
     CacheNode* editNode = nullptr;

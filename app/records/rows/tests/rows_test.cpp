@@ -215,7 +215,8 @@ TEST_F(RowsFixture, TwoParentsWithTheSameChildrenKeepSeparateWindows) {
     // Each shop has a node in each customer's window.
     rows::CacheTable* shops = Cache()->Table(kShops);
     std::map<std::string, std::set<rows::CacheNode*>> owners;
-    for (const auto& [key, node] : shops->tree) owners[key].insert(node->owner);
+    for (const auto& node : shops->nodes)
+        if (node->live) owners[node->key].insert(node->owner);
     ASSERT_EQ(owners.size(), 3u);
     for (const auto& [key, set] : owners) EXPECT_EQ(set.size(), 2u);
 }

@@ -1,6 +1,7 @@
 #include "find_services.h"
 
 #include "app_state.h"
+#include "find_combo.h"
 #include "message_box.h"
 #include "neighbours.h"
 #include "rec_navigation.h"
@@ -29,6 +30,8 @@ bool FindServices::CurrentView(FindView* out) {
     out->findMode = c.view && (app::Neighbour().views->ViewModeWord(c.view) & kFindModeBit);
     return true;
 }
+
+void FindServices::RefillFindCombo() { app::ToolBarRefillFindCombo(); }
 
 int FindServices::RecCommitCurrent(int mode, int leave) { return app::RecCommitCurrent(mode, leave); }
 

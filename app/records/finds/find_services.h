@@ -51,8 +51,9 @@ public:
     // Find mode of the current view on or off (mode bit 0x04).
     virtual void SetFindMode(bool /*on*/) {}
 
-    // The tool bar's named-find combo box: refilled from the view's document.
-    virtual void RefillFindCombo() {}
+    // The tool bar's named-find combo box: refilled from the view's document
+    // (through the combo's installed source).
+    virtual void RefillFindCombo();
 
     // Commits the current record (mode, leave code); 0 when refused.
     virtual int RecCommitCurrent(int mode, int leave);

@@ -1,4 +1,5 @@
 #include "find_bind_services.h"
+#include "find_combo_source.h"
 #include "find_section.h"
 #include "neighbours.h"
 #include "records_finds.h"
@@ -20,6 +21,8 @@ void InstallFindSupport() {
     // The found-set binding and the engine find list read the stored finds.
     static FindBindServices bind;
     viewbind::InstallServices(&bind);
+    // The tool bar's find combo lists the current document's named finds.
+    InstallFindComboSource();
 }
 
 }  // namespace finds

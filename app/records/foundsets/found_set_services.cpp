@@ -5,6 +5,7 @@
 #include "sort_services.h"
 #include "find_run.h"
 #include "find_services.h"
+#include "layout/view_instance.h"
 #include "view_context.h"
 #include "view_data_state.h"
 
@@ -83,6 +84,15 @@ private:
     viewbind::BoundView view_;
 };
 
+// A view window's data state: made over the document's first table (the
+// view's main table until its layout names another), released at its close.
+void CreateViewDataState(const void* view, DocumentRecord* doc) {
+    const TableRecord* first = doc && doc->tableCount && doc->tables ? doc->tables[0] : nullptr;
+    ViewDataStateCreate(view, doc, first ? first->tableId : 0, 0);
+}
+
+void ReleaseViewDataState(const void* view) { ViewDataStateRelease(view); }
+
 }  // namespace
 
 int FoundSetBindPreparedView(void* view) {
@@ -100,7 +110,12 @@ int FoundSetBindPreparedView(void* view) {
     return result;
 }
 
+void InstallViewDataStates() {
+    views::InstallViewDataStateServices(views::ViewDataStateServices{&CreateViewDataState, &ReleaseViewDataState});
+}
+
 void InstallFoundSetServices() {
+    InstallViewDataStates();
     static DataStateFindServices find;
     static DataStateBindServices bind;
     finds::InstallServices(&find);

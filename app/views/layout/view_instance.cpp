@@ -213,6 +213,16 @@ int ViewSwitchByName(const char* name) {
 void InstallViewWindowServices(const ViewWindowServices& services) { WindowServices() = services; }
 const ViewWindowServices& InstalledViewWindowServices() { return WindowServices(); }
 
+namespace {
+ViewDataStateServices& DataStateServices() {
+    static ViewDataStateServices services;
+    return services;
+}
+}  // namespace
+
+void InstallViewDataStateServices(const ViewDataStateServices& services) { DataStateServices() = services; }
+const ViewDataStateServices& InstalledViewDataStateServices() { return DataStateServices(); }
+
 int ViewCloseWindow(HWND window) {
     HWND frame = app::App().mainWindow;
     if (frame) SetPropA(frame, kClosingProp, window);
@@ -227,6 +237,11 @@ int ViewCloseWindow(HWND window) {
         if (hasLayout && s.leaveRecord && !s.leaveRecord(window, 2)) {
             if (frame) RemovePropA(frame, kClosingProp);
             return 0;
+        }
+        // The view's data state goes first: it holds finds of the document.
+        if (const auto release = DataStateServices().release) {
+            release(GlobalLock(h));
+            GlobalUnlock(h);
         }
         bool shared = false;
         for (HGLOBAL other : Instances())

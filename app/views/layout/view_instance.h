@@ -59,6 +59,16 @@ struct ViewWindowServices {
 const ViewWindowServices& InstalledViewWindowServices();
 void InstallViewWindowServices(const ViewWindowServices& services);
 
+// The data state of a view (its found set and what the records code keeps
+// for it), named by the view's locked instance: made when its window opens,
+// released when it closes, before its document may go.
+struct ViewDataStateServices {
+    void (*create)(const void* view, DocumentRecord* document) = nullptr;
+    void (*release)(const void* view) = nullptr;
+};
+const ViewDataStateServices& InstalledViewDataStateServices();
+void InstallViewDataStateServices(const ViewDataStateServices& services);
+
 // Whether a view window may close, saving its changed document as the
 // user chooses (message 33040: Yes saves, No closes, Cancel keeps it).
 bool ViewCloseQuery(HWND window);

@@ -89,6 +89,7 @@ HWND DocOpenViewWindow(DocumentRecord* document, bool visible, const char* /*tit
                                    ? document->currentViewNumber - 1u
                                    : 0u;
         v->layout = count ? DocLayoutAt(document, shown) : nullptr;
+        if (const auto create = InstalledViewDataStateServices().create) create(v, document);
         GlobalUnlock(instance);
     }
     app::ViewMakeCurrent(window);
@@ -99,9 +100,8 @@ HWND DocOpenViewWindow(DocumentRecord* document, bool visible, const char* /*tit
         GetClientRect(pane, &r);
         SendMessageA(pane, WM_SIZE, 0, MAKELPARAM(r.right, r.bottom));
     }
-    // The form over the fields, the worksheet beside it and the view's data
-    // state come with the issues that build them: the view opens without a
-    // layout until then.
+    // The form over the fields and the worksheet beside it come with the
+    // issues that build them: the view opens without a layout until then.
     return window;
 }
 

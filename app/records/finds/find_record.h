@@ -52,7 +52,7 @@ struct FindRecord {
     ExpressionList* specialKeys;  // present whenever the special kind is not 0
     EngineFind* engineFind;       // the compiled conditions
     uint32_t* fieldList;          // 0-terminated field ids of the conditions (segment block)
-    ExpressionList* sort;         // the find's sort specification
+    ExpressionList* sort;         // the find's sort keys
     char name[kFindNameSize];     // empty for an unnamed find
     char layoutName[kFindNameSize];
     void* assistantItem;          // the find assistant's saved query item

@@ -12,7 +12,7 @@
 #include "qengine_find.h"
 #include "schema.h"
 #include "sort_services.h"
-#include "sort_spec.h"
+#include "sort_list.h"
 #include "vlmrexpr.h"
 
 namespace sorts {
@@ -44,7 +44,7 @@ bool FillCriteria(DocumentRecord* doc, finds::FindRecord* f, const ScriptFind& o
 }
 
 bool SetSpecial(finds::FindRecord* f, uint16_t kind, const ExpressionList* keys) {
-    ExpressionList* copy = keys ? SortSpecCopy(keys) : nullptr;
+    ExpressionList* copy = keys ? SortListCopy(keys) : nullptr;
     if (keys && !copy) return false;
     ReplaceList(&f->specialKeys, copy);
     f->specialKind = copy ? kind : finds::kSpecialNone;
@@ -52,7 +52,7 @@ bool SetSpecial(finds::FindRecord* f, uint16_t kind, const ExpressionList* keys)
 }
 
 bool SetTopLowest(finds::FindRecord* f, const ScriptFindTopLowest& t) {
-    ExpressionList* copy = t.keys.list ? SortSpecCopy(t.keys.list) : nullptr;
+    ExpressionList* copy = t.keys.list ? SortListCopy(t.keys.list) : nullptr;
     if (t.keys.list && !copy) return false;
     ReplaceList(&f->topKey, copy);
     f->topType = copy ? t.type : finds::kTopNone;
@@ -82,7 +82,7 @@ int Perform(uint16_t index) { return Services().RunFind(index) == 0 ? 1 : 0; }
 std::unique_ptr<ScriptFindDuplicate> DuplicateOf(const finds::FindRecord* f) {
     auto d = std::make_unique<ScriptFindDuplicate>();
     d->mode = f->specialKind == finds::kSpecialDuplicatesButFirst ? kDuplicatesExcludeFirst : kDuplicatesAll;
-    d->keys.Reset(SortSpecCopy(f->specialKeys));
+    d->keys.Reset(SortListCopy(f->specialKeys));
     return d;
 }
 
@@ -191,14 +191,14 @@ int FindToScriptObject(DocumentRecord* doc, uint16_t index, ScriptFind* object) 
     } else if (f->specialKind == finds::kSpecialDistinct) {
         object->distinct = std::make_unique<ScriptFindDistinct>();
         object->distinct->findIndex = index;
-        object->distinct->keys.Reset(SortSpecCopy(f->specialKeys));
+        object->distinct->keys.Reset(SortListCopy(f->specialKeys));
     } else if (f->topKey && f->topType != finds::kTopNone) {
         auto t = std::make_unique<ScriptFindTopLowest>();
         t->findIndex = index;
         t->keyField = finds::FindExprFieldAt(f->topKey, 0);
         t->count = f->topCount;
         t->type = f->topType;
-        t->keys.Reset(SortSpecCopy(f->topKey));
+        t->keys.Reset(SortListCopy(f->topKey));
         object->topLowest = std::move(t);
     }
     return 1;

@@ -7,7 +7,7 @@
 #include "neighbour_records.h"
 #include "sort_keys.h"
 #include "sort_services.h"
-#include "sort_spec.h"
+#include "sort_list.h"
 
 namespace sorts {
 
@@ -28,9 +28,9 @@ public:
     int JoinPathTableOf(uint32_t tableId, uint32_t fieldId, uint16_t* fieldTable) override {
         return ExprFieldReachable(tableId, fieldId, fieldTable);
     }
-    int SortOrderWrite(const void* sort) override { return SortSpecWrite(static_cast<const ExpressionList*>(sort)); }
+    int SortOrderWrite(const void* sort) override { return SortListWrite(static_cast<const ExpressionList*>(sort)); }
     uint32_t SortOrderSize(const void* sort) override {
-        return SortSpecSize(static_cast<const ExpressionList*>(sort));
+        return SortListSize(static_cast<const ExpressionList*>(sort));
     }
 };
 

@@ -151,7 +151,7 @@ int ExprFieldReachable(uint32_t table, uint32_t fieldId, uint16_t* fieldTable) {
     return ExprFieldReachable(view.doc, view.mainTable, table, fieldId, fieldTable);
 }
 
-int SortSpecSplitByTable(DocumentRecord* doc, uint16_t mainTable, const ExpressionList* sort,
+int SortListSplitByTable(DocumentRecord* doc, uint16_t mainTable, const ExpressionList* sort,
                          ExpressionList** perTable, const uint16_t* tableFlags, uint32_t* outFlags) {
     if (outFlags) *outFlags = 0;
     if (!doc || !perTable || !tableFlags || mainTable == 0 || mainTable > doc->tableCount) return 0;

@@ -49,7 +49,7 @@ inline constexpr uint32_t kSplitSummaryOnMain = 0x01;
 // (perTable[t - 1], made on first use), moved towards the main table while
 // that table's flag word is exactly 0x8000 (its records are not walked on
 // their own) and a join leads on. 1 when a key landed on the main table.
-int SortSpecSplitByTable(DocumentRecord* doc, uint16_t mainTable, const ExpressionList* sort,
+int SortListSplitByTable(DocumentRecord* doc, uint16_t mainTable, const ExpressionList* sort,
                          ExpressionList** perTable, const uint16_t* tableFlags, uint32_t* outFlags);
 
 // What decides whether a request to rebuild a view's records from its

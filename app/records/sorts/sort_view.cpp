@@ -6,7 +6,7 @@
 #include "schema.h"
 #include "sort_keys.h"
 #include "sort_services.h"
-#include "sort_spec.h"
+#include "sort_list.h"
 #include "vlmrexpr.h"
 
 namespace sorts {
@@ -28,11 +28,11 @@ int RunSort(ExpressionList* sort, int runFlags) {
 // direction (the order of the breaks is kept).
 ExpressionList* SummaryOrderWithDirection(const ExpressionList* keys, const uint32_t* fieldIds, uint32_t count,
                                           uint32_t direction) {
-    ExpressionList* sort = SortSpecCopy(keys);
-    for (uint32_t k = 0; sort && k < SortSpecKeyCount(sort); ++k) {
-        const uint32_t field = SortSpecKeyField(sort, k);
+    ExpressionList* sort = SortListCopy(keys);
+    for (uint32_t k = 0; sort && k < SortListKeyCount(sort); ++k) {
+        const uint32_t field = SortListKeyField(sort, k);
         for (uint32_t i = 0; i < count; ++i)
-            if (fieldIds[i] == field) SortSpecSetDirection(sort, k, direction);
+            if (fieldIds[i] == field) SortListSetDirection(sort, k, direction);
     }
     return sort;
 }
@@ -76,7 +76,7 @@ int SortViewByFields(uint32_t* fieldIds, uint32_t count, uint32_t direction, uin
     if (keys && (view.options & kViewSummaryOrder) && !view.findMode && view.summaryOrderKeys)
         sort = SummaryOrderWithDirection(view.summaryOrderKeys, fieldIds, count, direction);
     else if (keys)
-        sort = SortSpecFromFields(view.doc, fieldIds, count, &direction, 1);
+        sort = SortListFromFields(view.doc, fieldIds, count, &direction, 1);
     fieldIds[0] = first;
     return sort ? RunSort(sort, 0) : 0;
 }
@@ -84,7 +84,7 @@ int SortViewByFields(uint32_t* fieldIds, uint32_t count, uint32_t direction, uin
 int SortViewBySummaryOrder() {
     SortView view;
     if (!Services().CurrentView(&view) || !view.summaryOrderKeys) return 0;
-    ExpressionList* sort = SortSpecCopy(view.summaryOrderKeys);
+    ExpressionList* sort = SortListCopy(view.summaryOrderKeys);
     return sort ? RunSort(sort, 0) : 0;
 }
 

@@ -86,7 +86,7 @@ void SelectFont(HDC dc, const ObjFontPart& f, uint32_t scale) {
     const bool rebuild = !c.fontKeySet || !SameFontKey(f, c.fontKey) || c.fontDC != dc ||
                          (ObjCurrentView() && scale != c.fontScale);
     if (!rebuild) return;
-    HFONT font = FontCreateForSpec(f, true, dc, scale);
+    HFONT font = FontCreateForPart(f, true, dc, scale);
     if (font) SelectObject(dc, font);
     else SelectObject(dc, GetStockObject(SYSTEM_FONT));
     HDC reference = ctx.referenceDC;

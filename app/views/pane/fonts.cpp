@@ -236,17 +236,17 @@ std::vector<std::string> FontFaceNames() {
 
 // ---- Fonts of object font parts ----------------------------------------------------------
 
-void FontSpecToLogFont(const ObjFontPart& spec, LOGFONTA* out, uint32_t scale) {
+void FontPartToLogFont(const ObjFontPart& part, LOGFONTA* out, uint32_t scale) {
     *out = LOGFONTA{};
-    const int64_t size = spec.height;
+    const int64_t size = part.height;
     out->lfHeight = static_cast<LONG>(scale && scale != 16 ? -(size * 16 + scale / 2) / static_cast<int64_t>(scale) : -size);
-    out->lfWeight = ((spec.style >> 7) & 0xF) * 100;
-    out->lfItalic = (spec.style & 0x2) ? 1 : 0;
-    out->lfUnderline = (spec.style & 0x4) ? 1 : 0;
-    out->lfStrikeOut = (spec.style & 0x8) ? 1 : 0;
+    out->lfWeight = ((part.style >> 7) & 0xF) * 100;
+    out->lfItalic = (part.style & 0x2) ? 1 : 0;
+    out->lfUnderline = (part.style & 0x4) ? 1 : 0;
+    out->lfStrikeOut = (part.style & 0x8) ? 1 : 0;
     out->lfQuality = 1;
-    if (spec.face == kNoFace) return;
-    int face = spec.face;
+    if (part.face == kNoFace) return;
+    int face = part.face;
     if (face >= FontFaceCount()) face = FontDefaultFace();
     if (const char* name = FontFaceName(face)) {
         out->lfCharSet = FontFaceCharset(face);
@@ -255,9 +255,9 @@ void FontSpecToLogFont(const ObjFontPart& spec, LOGFONTA* out, uint32_t scale) {
     }
 }
 
-HFONT FontCreateForSpec(const ObjFontPart& spec, bool logical, HDC dc, uint32_t scale) {
+HFONT FontCreateForPart(const ObjFontPart& part, bool logical, HDC dc, uint32_t scale) {
     LOGFONTA lf;
-    FontSpecToLogFont(spec, &lf, scale);
+    FontPartToLogFont(part, &lf, scale);
     if (logical) {
         if (std::labs(lf.lfHeight) < kMinLogicalHeight) lf.lfHeight = -kMinLogicalHeight;
     } else {

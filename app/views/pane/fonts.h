@@ -54,11 +54,11 @@ std::vector<std::string> FontFaceNames();
 // height = -size (scaled by the current view's zoom when scaled), weight from
 // bits 7-10, italic/underline/strike-out bits 1-3, quality 1; the face's
 // charset, pitch and name (an index past the table takes the default face).
-void FontSpecToLogFont(const ObjFontPart& spec, LOGFONTA* out, uint32_t scale = 16);
-// The font for a spec through the cache: logical units keep heights of at
+void FontPartToLogFont(const ObjFontPart& part, LOGFONTA* out, uint32_t scale = 16);
+// The font for a font part through the cache: logical units keep heights of at
 // least 80 in magnitude; device units are converted with the drawing DC and
 // kept at least 4.
-HFONT FontCreateForSpec(const ObjFontPart& spec, bool logical, HDC dc = nullptr, uint32_t scale = 16);
+HFONT FontCreateForPart(const ObjFontPart& part, bool logical, HDC dc = nullptr, uint32_t scale = 16);
 
 // ---- The cache ---------------------------------------------------------------------------
 inline constexpr int kFontCacheSize = 16;

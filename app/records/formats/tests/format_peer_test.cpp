@@ -15,7 +15,7 @@ namespace {
 
 struct NumberCase {
     const char* pattern;  // ours
-    const char* spec;     // Python's format specification
+    const char* python;   // the same pattern as Python's format() writes it
     double value;
 };
 
@@ -74,7 +74,7 @@ TEST_F(FormatPeer, NumbersMatchPythonsFormatting) {
     std::string program;
     for (const NumberCase& c : kNumbers) {
         char line[128];
-        std::snprintf(line, sizeof line, "print(format(%.17g, '%s'))\n", c.value, c.spec);
+        std::snprintf(line, sizeof line, "print(format(%.17g, '%s'))\n", c.value, c.python);
         program += line;
     }
     const std::vector<std::string> expected = PythonLines(program, Root());

@@ -47,8 +47,8 @@ inline constexpr char kWriter[] = R"(
 import csv, dbf, random, sys
 folder = sys.argv[1]
 cities = ['Berlin', 'Paris', 'Oslo', 'Rome', 'Lima']
-def write(name, spec, rows, header):
-    t = dbf.Table(folder + '/' + name + '.DBF', spec, dbf_type='db3', codepage='cp437')
+def write(name, fields, rows, header):
+    t = dbf.Table(folder + '/' + name + '.DBF', fields, dbf_type='db3', codepage='cp437')
     t.open(dbf.READ_WRITE)
     with open(folder + '/' + name.lower() + '.csv', 'w', newline='') as f:
         w = csv.writer(f)

@@ -8,7 +8,7 @@
 
 #include "find_fixture.h"
 #include "sort_services.h"
-#include "sort_spec.h"
+#include "sort_list.h"
 
 namespace sorttest {
 
@@ -96,7 +96,7 @@ protected:
         findtest::FindMode::TearDown();
     }
     ExpressionList* SortOn(std::vector<uint32_t> fields, std::vector<uint32_t> directions) {
-        return sorts::SortSpecFromFields(doc_, fields.data(), static_cast<uint32_t>(fields.size()),
+        return sorts::SortListFromFields(doc_, fields.data(), static_cast<uint32_t>(fields.size()),
                                          directions.data(), static_cast<uint32_t>(directions.size()));
     }
 

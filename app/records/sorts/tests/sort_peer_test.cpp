@@ -47,10 +47,10 @@ TEST_F(Sorts, SortsOnOneOrTwoKeysGiveSqlitesOrder) {
         for (const auto& [table, name] : c.keys) fields.push_back(Id(table, name));
         ExpressionList* sort = SortOn(fields, c.directions);
         ASSERT_NE(sort, nullptr) << c.name;
-        ASSERT_EQ(sorts::SortSpecKeyCount(sort), fields.size()) << c.name;
+        ASSERT_EQ(sorts::SortListKeyCount(sort), fields.size()) << c.name;
         for (uint32_t k = 0; k < fields.size(); ++k) {
-            EXPECT_EQ(sorts::SortSpecKeyField(sort, k), fields[k]) << c.name;
-            EXPECT_EQ(sorts::SortSpecKeyDirection(sort, k), c.directions[k]) << c.name;
+            EXPECT_EQ(sorts::SortListKeyField(sort, k), fields[k]) << c.name;
+            EXPECT_EQ(sorts::SortListKeyDirection(sort, k), c.directions[k]) << c.name;
         }
         const Order want = SqliteOrder(c.query);
         ASSERT_FALSE(want.empty()) << c.name;
@@ -130,7 +130,7 @@ TEST_F(Sorts, InSummaryOrderOnlyTheGivenKeysDirectionChanges) {
     EXPECT_EQ(sorts_.lastOrder,
               SqliteOrder("SELECT o.ORDNO FROM orders o JOIN customer c ON o.CUSTNO = c.CUSTNO "
                           "ORDER BY c.CITY COLLATE NOCASE, o.AMOUNT DESC"));
-    EXPECT_EQ(sorts::SortSpecKeyDirection(breaks, 1), kAscending) << "the view's own keys stay as they are";
+    EXPECT_EQ(sorts::SortListKeyDirection(breaks, 1), kAscending) << "the view's own keys stay as they are";
 
     // In find mode the fields alone make the sort.
     sorts_.findMode = true;

@@ -187,10 +187,10 @@ TEST_F(SortRules, KeysAreSpreadOverTheJoinTree) {
     for (const auto& c : cases) {
         ExpressionList* lists[2] = {};
         uint32_t out = 0xFF;
-        EXPECT_EQ(sorts::SortSpecSplitByTable(doc_, c.main, sort, lists, c.flags, &out), c.onMain) << c.name;
+        EXPECT_EQ(sorts::SortListSplitByTable(doc_, c.main, sort, lists, c.flags, &out), c.onMain) << c.name;
         EXPECT_EQ(out, 0u);
         for (int t = 0; t < 2; ++t) {
-            EXPECT_EQ(sorts::SortSpecKeyCount(lists[t]), c.keysPerTable[t]) << c.name << " table " << t + 1;
+            EXPECT_EQ(sorts::SortListKeyCount(lists[t]), c.keysPerTable[t]) << c.name << " table " << t + 1;
             if (lists[t]) exprDelS(lists[t]);
         }
     }
@@ -198,8 +198,8 @@ TEST_F(SortRules, KeysAreSpreadOverTheJoinTree) {
     ExpressionList* related = SortOn({Id(kOrdersTable, "AMOUNT")}, {kAscending});
     ExpressionList* lists[2] = {};
     const uint16_t shown[2] = {0x8000, 0xC000};
-    EXPECT_EQ(sorts::SortSpecSplitByTable(doc_, kCustomer, related, lists, shown, nullptr), 0);
-    EXPECT_EQ(sorts::SortSpecKeyCount(lists[1]), 1u);
+    EXPECT_EQ(sorts::SortListSplitByTable(doc_, kCustomer, related, lists, shown, nullptr), 0);
+    EXPECT_EQ(sorts::SortListKeyCount(lists[1]), 1u);
     exprDelS(lists[1]);
     exprDelS(related);
     exprDelS(sort);
@@ -242,11 +242,11 @@ TEST(SortRefind, RunningTheFindAgainOrRebuildingFromTheFoundSet) {
 }
 
 TEST_F(SortRules, StoredSizeAndGroupCounter) {
-    EXPECT_EQ(sorts::SortSpecSize(nullptr), 4u) << "no sort: a u32 0";
+    EXPECT_EQ(sorts::SortListSize(nullptr), 4u) << "no sort: a u32 0";
     ExpressionList* sort = SortOn({Id(kOrdersTable, "AMOUNT")}, {kAscending});
     uint32_t bytes = 0;
     std::memcpy(&bytes, reinterpret_cast<const uint8_t*>(sort) + kListSizeOffset, 4);
-    EXPECT_EQ(sorts::SortSpecSize(sort), bytes + 4);
+    EXPECT_EQ(sorts::SortListSize(sort), bytes + 4);
     exprDelS(sort);
     EXPECT_EQ(SortOn({}, {kAscending}), nullptr);
     EXPECT_EQ(SortOn({MakeFieldId(kOrdersTable, 99)}, {kAscending}), nullptr);
@@ -266,7 +266,7 @@ struct RunnerCall {
 };
 RunnerCall lastRunnerCall;
 int RecordRunnerCall(int find, const ExpressionList* sort, int flags, const uint8_t*) {
-    lastRunnerCall = {find, flags, static_cast<int>(sorts::SortSpecKeyCount(sort))};
+    lastRunnerCall = {find, flags, static_cast<int>(sorts::SortListKeyCount(sort))};
     return 0;
 }
 

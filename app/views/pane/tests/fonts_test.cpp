@@ -96,7 +96,7 @@ TEST(FontSuffix, ByTheSystemCodePage) {
 
 TEST_F(FaceTable, LogFontsFromFontParts) {
     LOGFONTA lf;
-    FontSpecToLogFont(ObjFontPart{240, 2, 0x2 | 0x4 | 0x8 | (7 << 7)}, &lf);
+    FontPartToLogFont(ObjFontPart{240, 2, 0x2 | 0x4 | 0x8 | (7 << 7)}, &lf);
     EXPECT_EQ(lf.lfHeight, -240);
     EXPECT_EQ(lf.lfWeight, 700);
     EXPECT_EQ(lf.lfItalic, 1);
@@ -105,14 +105,14 @@ TEST_F(FaceTable, LogFontsFromFontParts) {
     EXPECT_EQ(lf.lfQuality, 1);
     EXPECT_STREQ(lf.lfFaceName, "Courier New");
     EXPECT_EQ(lf.lfPitchAndFamily, 0x31);
-    FontSpecToLogFont(ObjFontPart{240, 2, 0}, &lf, 8);
+    FontPartToLogFont(ObjFontPart{240, 2, 0}, &lf, 8);
     EXPECT_EQ(lf.lfHeight, -480) << "200 %";
-    FontSpecToLogFont(ObjFontPart{240, 99, 0}, &lf);
+    FontPartToLogFont(ObjFontPart{240, 99, 0}, &lf);
     EXPECT_STREQ(lf.lfFaceName, "Arial") << "an index past the table takes the default face";
-    FontSpecToLogFont(ObjFontPart{240, kNoFace, 0}, &lf);
+    FontPartToLogFont(ObjFontPart{240, kNoFace, 0}, &lf);
     EXPECT_STREQ(lf.lfFaceName, "");
     // Size 1 in logical units is held at 4 points.
-    HFONT f = FontCreateForSpec(ObjFontPart{1, 0, 0}, true);
+    HFONT f = FontCreateForPart(ObjFontPart{1, 0, 0}, true);
     ASSERT_NE(f, nullptr);
     FontRelease(f);
     LOGFONTA made{};
@@ -122,10 +122,10 @@ TEST_F(FaceTable, LogFontsFromFontParts) {
 
 TEST_F(FaceTable, CacheEvictsTheOldestUnusedFont) {
     std::vector<HFONT> fonts;
-    for (int i = 0; i < kFontCacheSize; ++i) fonts.push_back(FontCreateForSpec(ObjFontPart{200 + 20 * i, 0, 0}, true));
+    for (int i = 0; i < kFontCacheSize; ++i) fonts.push_back(FontCreateForPart(ObjFontPart{200 + 20 * i, 0, 0}, true));
     EXPECT_EQ(FontCacheEntries(), 16);
     // The same font again is a hit.
-    EXPECT_EQ(FontCreateForSpec(ObjFontPart{200, 0, 0}, true), fonts[0]);
+    EXPECT_EQ(FontCreateForPart(ObjFontPart{200, 0, 0}, true), fonts[0]);
     EXPECT_EQ(FontCacheUseCount(fonts[0]), 2);
     FontRelease(fonts[0]);
     FontRelease(fonts[0]);
@@ -134,7 +134,7 @@ TEST_F(FaceTable, CacheEvictsTheOldestUnusedFont) {
     FontRelease(fonts[3]);   // released later but used earlier than 5? no: 3 was made before 5
     // The 17th font takes the entry of the least recently used unused font:
     // 3 (made before 5; 0 was used again afterwards).
-    HFONT seventeenth = FontCreateForSpec(ObjFontPart{900, 0, 0}, true);
+    HFONT seventeenth = FontCreateForPart(ObjFontPart{900, 0, 0}, true);
     EXPECT_EQ(FontCacheEntries(), 16);
     EXPECT_EQ(FontCacheUseCount(fonts[3]), -1);
     EXPECT_EQ(FontCacheUseCount(fonts[5]), 0);
@@ -148,7 +148,7 @@ TEST_F(FaceTable, CacheGrowsRatherThanDeletingAFontInUse) {
     counter = &reported;
     FontSetCacheFullReporter([] { ++*counter; });
     std::vector<HFONT> fonts;
-    for (int i = 0; i < kFontCacheSize + 1; ++i) fonts.push_back(FontCreateForSpec(ObjFontPart{200 + 20 * i, 0, 0}, true));
+    for (int i = 0; i < kFontCacheSize + 1; ++i) fonts.push_back(FontCreateForPart(ObjFontPart{200 + 20 * i, 0, 0}, true));
     EXPECT_EQ(FontCacheEntries(), 17);
     EXPECT_EQ(reported, 1) << "the full cache is reported";
     for (HFONT f : fonts) EXPECT_EQ(FontCacheUseCount(f), 1) << "every font still selected stays alive";

@@ -45,15 +45,15 @@ void Append16(std::vector<uint8_t>& out, uint32_t v) {
 
 }  // namespace
 
-std::vector<uint8_t> ViewFormat(const std::vector<ViewColumnSpec>& columns) {
+std::vector<uint8_t> ViewFormat(const std::vector<ViewColumnDef>& columns) {
     bool grouped = false;
-    for (const ViewColumnSpec& c : columns) grouped |= c.category;
+    for (const ViewColumnDef& c : columns) grouped |= c.category;
     std::vector<uint8_t> out(10, 0);
     out[0] = 1;
     bytes::Put16(out.data() + 2, static_cast<uint32_t>(columns.size()));
     bytes::Put16(out.data() + 6, grouped ? 10 : 8);
     std::vector<uint8_t> strings;
-    for (const ViewColumnSpec& c : columns) {
+    for (const ViewColumnDef& c : columns) {
         // The title is the item name; the column formula is the item name too.
         const size_t n = c.item.size();
         uint8_t record[32] = {};
@@ -77,10 +77,10 @@ std::vector<uint8_t> ViewFormat(const std::vector<ViewColumnSpec>& columns) {
     return out;
 }
 
-std::vector<uint8_t> Collation(const std::vector<ViewColumnSpec>& columns) {
+std::vector<uint8_t> Collation(const std::vector<ViewColumnDef>& columns) {
     std::vector<uint8_t> entries, names;
     uint32_t count = 0;
-    for (const ViewColumnSpec& c : columns) {
+    for (const ViewColumnDef& c : columns) {
         if (!c.sorted && !c.category) continue;
         entries.push_back(c.descending ? 1 : 0);
         entries.push_back(0x66);
@@ -177,7 +177,7 @@ Status Builder::AddForm(Handle database, const std::string& name, const std::vec
 }
 
 Status Builder::AddView(Handle database, const std::string& name, const std::string& selection,
-                        const std::vector<ViewColumnSpec>& columns, uint32_t& id) {
+                        const std::vector<ViewColumnDef>& columns, uint32_t& id) {
     Handle doc = 0;
     if (Status s = E<DocCreateFn>(t_, kSlotDocCreate)(database, &doc)) return s;
     const uint16_t viewClass = kClassView;

@@ -38,7 +38,7 @@ struct FormField {
 };
 
 // A column of a view the builder writes.
-struct ViewColumnSpec {
+struct ViewColumnDef {
     std::string item;
     uint16_t itemType = kTypeText;
     bool sorted = false;
@@ -49,8 +49,8 @@ struct ViewColumnSpec {
 // The view design items as the driver writes them: "$ViewFormat" (header,
 // 32-byte column records, the columns' names, titles and formulas, trailer)
 // and "$Collation" (header and one entry per sorted column, then the names).
-std::vector<uint8_t> ViewFormat(const std::vector<ViewColumnSpec>& columns);
-std::vector<uint8_t> Collation(const std::vector<ViewColumnSpec>& columns);
+std::vector<uint8_t> ViewFormat(const std::vector<ViewColumnDef>& columns);
+std::vector<uint8_t> Collation(const std::vector<ViewColumnDef>& columns);
 
 class Builder {
 public:
@@ -64,7 +64,7 @@ public:
     Status AddForm(Handle database, const std::string& name, const std::vector<FormField>& fields, uint32_t& id);
     // A view design note titled `name` selecting by the formula text.
     Status AddView(Handle database, const std::string& name, const std::string& selection,
-                   const std::vector<ViewColumnSpec>& columns, uint32_t& id);
+                   const std::vector<ViewColumnDef>& columns, uint32_t& id);
     // A document of the form with the items (and "Form" = form), saved.
     Status AddDocument(Handle database, const std::string& form, const std::vector<BuilderItem>& items,
                        uint32_t& id);

@@ -117,7 +117,7 @@ TEST(ItemValueFuzz, RandomInputsStayInside) {
 
 TEST(ItemValueFuzz, DamagedViewDesignsStayInside) {
     std::mt19937 random(11);
-    const std::vector<vorlo::ViewColumnSpec> columns = {{"Name", vorlo::kTypeText, true, false, true},
+    const std::vector<vorlo::ViewColumnDef> columns = {{"Name", vorlo::kTypeText, true, false, true},
                                                         {"City", vorlo::kTypeText, true, true}};
     std::vector<uint8_t> format = vorlo::ViewFormat(columns), collation = vorlo::Collation(columns);
     format.insert(format.begin(), 2);

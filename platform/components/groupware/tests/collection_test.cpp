@@ -49,7 +49,7 @@ protected:
     }
     void TearDown() override { Builder(table_).CloseDatabase(db_); }
 
-    uint32_t AddView(const std::string& selection, const std::vector<ViewColumnSpec>& columns) {
+    uint32_t AddView(const std::string& selection, const std::vector<ViewColumnDef>& columns) {
         uint32_t id = 0;
         EXPECT_EQ(Builder(table_).AddView(db_, "V", selection, columns, id), 0);
         return id;
@@ -240,7 +240,7 @@ TEST_F(CollectionTest, DesignCollectionListsFormsAndViewsWithClassAndTitle) {
 }
 
 TEST_F(CollectionTest, DamagedDesignsAndFormulasAreRefused) {
-    const std::vector<ViewColumnSpec> columns = {{"Name", kTypeText, true}};
+    const std::vector<ViewColumnDef> columns = {{"Name", kTypeText, true}};
     struct Case {
         const char* what;
         std::vector<uint8_t> format, collation;

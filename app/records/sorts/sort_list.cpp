@@ -1,4 +1,4 @@
-#include "sort_spec.h"
+#include "sort_list.h"
 
 #include <cstring>
 
@@ -18,11 +18,11 @@ uint32_t DirectionOffset(uint32_t key) { return kListPartsOffset + key * kListPa
 
 }  // namespace
 
-uint32_t SortSpecSize(const ExpressionList* sort) { return finds::ListBlockSize(sort); }
+uint32_t SortListSize(const ExpressionList* sort) { return finds::ListBlockSize(sort); }
 
-int SortSpecWrite(const ExpressionList* sort) { return finds::ListBlockWrite(sort); }
+int SortListWrite(const ExpressionList* sort) { return finds::ListBlockWrite(sort); }
 
-ExpressionList* SortSpecFromFields(DocumentRecord* doc, const uint32_t* fieldIds, uint32_t count,
+ExpressionList* SortListFromFields(DocumentRecord* doc, const uint32_t* fieldIds, uint32_t count,
                                    const uint32_t* directions, uint32_t directionCount) {
     if (!doc || !fieldIds || count == 0 || !directions || directionCount == 0) return nullptr;
     ExpressionList* sort = nullptr;
@@ -47,7 +47,7 @@ ExpressionList* SortSpecFromFields(DocumentRecord* doc, const uint32_t* fieldIds
     return sort;
 }
 
-ExpressionList* SortSpecCopy(const ExpressionList* sort) {
+ExpressionList* SortListCopy(const ExpressionList* sort) {
     ExpressionList* copy = nullptr;
     if (viewbind::ListAppendAll(&copy, sort) != 0 && copy) {
         exprDelS(copy);
@@ -56,30 +56,30 @@ ExpressionList* SortSpecCopy(const ExpressionList* sort) {
     return copy;
 }
 
-uint32_t SortSpecKeyCount(const ExpressionList* sort) { return viewbind::ListPartCount(sort); }
+uint32_t SortListKeyCount(const ExpressionList* sort) { return viewbind::ListPartCount(sort); }
 
-uint32_t SortSpecKeyField(const ExpressionList* sort, uint32_t key) { return finds::FindExprFieldAt(sort, key); }
+uint32_t SortListKeyField(const ExpressionList* sort, uint32_t key) { return finds::FindExprFieldAt(sort, key); }
 
-uint32_t SortSpecKeyDirection(const ExpressionList* sort, uint32_t key) {
-    if (key >= SortSpecKeyCount(sort)) return kAscending;
+uint32_t SortListKeyDirection(const ExpressionList* sort, uint32_t key) {
+    if (key >= SortListKeyCount(sort)) return kAscending;
     uint32_t word = 0;
     std::memcpy(&word, reinterpret_cast<const uint8_t*>(sort) + DirectionOffset(key), 4);
     return word;
 }
 
-bool SortSpecSetDirection(ExpressionList* sort, uint32_t key, uint32_t direction) {
-    if (key >= SortSpecKeyCount(sort)) return false;
+bool SortListSetDirection(ExpressionList* sort, uint32_t key, uint32_t direction) {
+    if (key >= SortListKeyCount(sort)) return false;
     std::memcpy(reinterpret_cast<uint8_t*>(sort) + DirectionOffset(key), &direction, 4);
     return true;
 }
 
 int SortKeysOnTable(DocumentRecord* doc, const ExpressionList* keys, uint16_t mainTable, uint16_t* table) {
     if (table) *table = 0;
-    for (uint32_t i = 0; doc && i < SortSpecKeyCount(keys); ++i) {
+    for (uint32_t i = 0; doc && i < SortListKeyCount(keys); ++i) {
         uint16_t own = viewbind::CodeTable(doc, viewbind::ListPartAt(keys, i).code);
         // A key over several tables is charged to its first field's table.
         if (own == viewbind::kPartSeveralTables) {
-            const uint32_t field = SortSpecKeyField(keys, i);
+            const uint32_t field = SortListKeyField(keys, i);
             own = FieldIdTable(field) >= kTablePlacedCalc ? schema::FldOwnerTable(doc, field) : FieldIdTable(field);
         }
         if (own == viewbind::kPartNoTable || own == mainTable) continue;

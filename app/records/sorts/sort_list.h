@@ -20,24 +20,24 @@ inline constexpr uint32_t kDescending = 0;
 inline constexpr int kMsgKeysOutsideMainTable = 33020;
 
 // Stored form: a u32 byte size and the block, or a u32 0 for no sort.
-uint32_t SortSpecSize(const ExpressionList* sort);
-int SortSpecWrite(const ExpressionList* sort);
+uint32_t SortListSize(const ExpressionList* sort);
+int SortListWrite(const ExpressionList* sort);
 
 // A sort on the fields in order (FldListBuildExprSet): each key evaluates
 // its field; directions[i] is the direction of key i (a single direction
 // for all keys when `directions` has one entry, count 1). Null when a field
 // has no formula or memory ran out.
-ExpressionList* SortSpecFromFields(DocumentRecord* doc, const uint32_t* fieldIds, uint32_t count,
+ExpressionList* SortListFromFields(DocumentRecord* doc, const uint32_t* fieldIds, uint32_t count,
                                    const uint32_t* directions, uint32_t directionCount);
 // A copy of the sort (null for none or when memory ran out).
-ExpressionList* SortSpecCopy(const ExpressionList* sort);
+ExpressionList* SortListCopy(const ExpressionList* sort);
 // Number of keys; the field of key i (0xAAAAAAAA when it refers to none)
 // and its direction word.
-uint32_t SortSpecKeyCount(const ExpressionList* sort);
-uint32_t SortSpecKeyField(const ExpressionList* sort, uint32_t key);
-uint32_t SortSpecKeyDirection(const ExpressionList* sort, uint32_t key);
+uint32_t SortListKeyCount(const ExpressionList* sort);
+uint32_t SortListKeyField(const ExpressionList* sort, uint32_t key);
+uint32_t SortListKeyDirection(const ExpressionList* sort, uint32_t key);
 // Gives key i the direction; false when there is no such key.
-bool SortSpecSetDirection(ExpressionList* sort, uint32_t key, uint32_t direction);
+bool SortListSetDirection(ExpressionList* sort, uint32_t key, uint32_t direction);
 
 // The table every key of a special kind's key list must belong to: 0 when
 // each key field lies in `mainTable` (or refers to no table field), else

@@ -490,6 +490,10 @@ void CFrame::OnInitMenuPopup(HMENU menu) {
 }
 
 LRESULT CFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const RegisteredMessages& registered = AppMessages();
+    if (registered.oleDialogEntry && message == registered.oleDialogEntry)
+        SetPropA(m_hWnd, kOleUiDialogProp, reinterpret_cast<HANDLE>(1));
+    if (registered.oleDialogExit && message == registered.oleDialogExit) RemovePropA(m_hWnd, kOleUiDialogProp);
     switch (message) {
     case WM_CREATE: {
         const LRESULT created = CMDIFrameWnd::WindowProc(message, wParam, lParam);

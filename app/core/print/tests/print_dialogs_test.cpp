@@ -1,0 +1,188 @@
+// Print Setup with the program's hook, the print dialog's templates and
+// hook by print kind (page ranges, form letters, special jobs), and the
+// failures the dialogs report.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "fake_pane.h"
+#include "platform/win_commdlg.h"
+#include "platform/win_controls.h"
+#include "platform/win_memory.h"
+#include "print_dialogs.h"
+#include "print_fixture.h"
+#include "print_layout.h"
+#include "print_view.h"
+
+namespace {
+
+using platform::DialogStep;
+using print_test::PrintFixture;
+
+constexpr int kSetupSpecific = 1059, kSetupPrinters = 1136;
+
+// A layout that prints with the kind and pages a test gives.
+class FakeLayouts : public app::PrintLayoutServices {
+public:
+    app::LayoutPrintInfo info;
+    bool LayoutPrint(void*, app::LayoutPrintInfo* out) override {
+        *out = info;
+        return true;
+    }
+};
+
+class PrintDialogs : public PrintFixture {
+protected:
+    void SetUp() override {
+        PrintFixture::SetUp();
+        if (HasFatalFailure()) return;
+        InstallCups({"office-laser"});
+        SetDeviceEntry("PDF file,winspool,FILE:");
+        app::PrintRefreshDefaultPrinter(1);
+        app::InstallPrintLayoutServices(&layouts);
+    }
+    void TearDown() override {
+        app::InstallPrintLayoutServices(nullptr);
+        app::ViewReleaseCurrent();
+        app::CurrentView().layout = nullptr;
+        app::PrintSetMacroDriven(false);
+        if (view) DestroyWindow(view);
+        PrintFixture::TearDown();
+    }
+    // A view whose layout is the fake one.
+    HWND MakeView() {
+        view = print_test::MakeFakePane();
+        app::ViewMakeCurrent(view);
+        app::CurrentView().layout = &layoutRecord;
+        return view;
+    }
+    static std::string Text(HWND dialog, int id) {
+        char text[128] = {};
+        GetDlgItemTextA(dialog, id, text, sizeof text);
+        return text;
+    }
+
+    FakeLayouts layouts;
+    int layoutRecord = 0;
+    HWND view = nullptr;
+};
+
+TEST_F(PrintDialogs, PrintSetupTakesTheChosenPrinter) {
+    HGLOBAL devMode = nullptr;
+    bool changed = false;
+    platform::AnswerDialog(PRNSETUPDLGORD, {DialogStep::Check(kSetupSpecific, BST_CHECKED),
+                                            DialogStep::Select(kSetupPrinters, 1), DialogStep::Press(IDOK)});
+    EXPECT_EQ(app::PrintSetupDialog(&devMode, &changed), 1);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(app::CurrentPrinter().device, "office-laser");
+    ASSERT_NE(devMode, nullptr);
+    auto* dm = static_cast<const DEVMODEA*>(GlobalLock(devMode));
+    EXPECT_STREQ(reinterpret_cast<const char*>(dm->dmDeviceName), "office-laser");
+    GlobalUnlock(devMode);
+    GlobalFree(devMode);
+
+    platform::AnswerDialog(PRNSETUPDLGORD, {DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(app::PrintSetupDialog(nullptr, &changed), 0);
+    EXPECT_FALSE(changed);
+    EXPECT_TRUE(messages.empty()) << "a cancel is no failure";
+}
+
+TEST_F(PrintDialogs, FormLettersKeepTheirSetupAndAnswerTheHelpQuery) {
+    layouts.info.printKind = app::kPrintKindFormLetter;
+    MakeView();
+    bool locked = false;
+    LRESULT help = 0;
+    platform::AnswerDialog(PRNSETUPDLGORD, {DialogStep::Run([&](HWND d) {
+                                                locked = true;
+                                                for (int id : {1084, 1056, 1057, 1072})
+                                                    if (GetDlgItem(d, id) && IsWindowEnabled(GetDlgItem(d, id)))
+                                                        locked = false;
+                                                help = SendMessageA(d, 1997, 0, 0);
+                                            }),
+                                            DialogStep::Press(IDCANCEL)});
+    app::PrintSetupDialog(nullptr, nullptr);
+    EXPECT_TRUE(locked);
+    EXPECT_EQ(help, app::kFormLetterSetupHelp);
+}
+
+TEST_F(PrintDialogs, PageRangesAreChosenInTheirOwnBoxes) {
+    layouts.info.printKind = app::kPrintKindPageRanges;
+    layouts.info.pageCount = 5;
+    layouts.info.currentPage = 3;
+    MakeView();
+    int fromCount = 0, toCount = 0, toChoice = -1, refilled = 0;
+    bool allFirst = false, rangeChosen = false;
+    platform::AnswerDialog(app::kPrintTemplateRanges,
+                           {DialogStep::Run([&](HWND d) {
+                                allFirst = IsDlgButtonChecked(d, app::kRangeAll) == BST_CHECKED;
+                                fromCount = static_cast<int>(SendDlgItemMessageA(d, app::kRangeFrom, CB_GETCOUNT, 0, 0));
+                                toCount = static_cast<int>(SendDlgItemMessageA(d, app::kRangeTo, CB_GETCOUNT, 0, 0));
+                                toChoice = static_cast<int>(SendDlgItemMessageA(d, app::kRangeTo, CB_GETCURSEL, 0, 0));
+                            }),
+                            DialogStep::Select(app::kRangeFrom, 1),
+                            DialogStep::Run([&](HWND d) {
+                                refilled = static_cast<int>(SendDlgItemMessageA(d, app::kRangeTo, CB_GETCOUNT, 0, 0));
+                                rangeChosen = IsDlgButtonChecked(d, app::kRangePages) == BST_CHECKED;
+                            }),
+                            DialogStep::Select(app::kRangeTo, 2), DialogStep::Press(IDOK)});
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(app::PrintView(view, 0, nullptr), 0);
+    EXPECT_TRUE(allFirst);
+    EXPECT_EQ(fromCount, 5);
+    EXPECT_EQ(toCount, 5);
+    EXPECT_EQ(toChoice, 4);
+    EXPECT_EQ(refilled, 4) << "pages 2 to 5";
+    EXPECT_TRUE(rangeChosen);
+    EXPECT_EQ(app::PrintGetFirstPage(), 2);
+    EXPECT_EQ(app::PrintGetLastPage(), 4);
+}
+
+TEST_F(PrintDialogs, SpecialJobsNameTheirRecordsAndLockTheRest) {
+    MakeView();
+    std::string all;
+    bool pagesEnabled = true, blankEnabled = true;
+    platform::AnswerDialog(app::kPrintTemplateOnePage, {DialogStep::Run([&](HWND d) {
+                                                            all = Text(d, 1056);
+                                                            pagesEnabled = IsWindowEnabled(GetDlgItem(d, 1058));
+                                                            blankEnabled = IsWindowEnabled(GetDlgItem(d, 1057));
+                                                        }),
+                                                        DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(app::PrintView(view, 0x08, nullptr), 0);
+    EXPECT_EQ(all, "&All records being browsed");
+    EXPECT_FALSE(pagesEnabled);
+    EXPECT_FALSE(blankEnabled);
+    EXPECT_EQ(print_test::Pane().printRequests, 0);
+}
+
+TEST_F(PrintDialogs, JobNamesFollowTheFlagsAndStayShort) {
+    struct Case {
+        int flags;
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {0, "/home/me/Orders.vlm", "Quarn Vellomar - Orders.vlm"},
+        {0, "C:\\data\\Stock.vlm", "Quarn Vellomar - Stock.vlm"},
+        {0x08, "/x.vlm", "Quarn Vellomar - Definitions"},
+        {0x40, "/x.vlm", "Quarn Vellomar - Field list"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(app::PrintJobName(c.flags, c.path), c.name);
+    const std::string longName = "/" + std::string(100, 'n') + ".vlm";
+    EXPECT_EQ(app::PrintJobName(0, longName.c_str()).size(), 59u);
+}
+
+TEST_F(PrintDialogs, AMacroDrivenJobConfirmsTheDialogAtOnce) {
+    MakeView();
+    app::PrintSetMacroDriven(true);
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::Press(IDCANCEL)});
+    app::PrintView(view, 0, nullptr);
+    const std::vector<std::string> shown = platform::DialogsShown();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "#1536"), shown.end()) << "the file was asked for";
+}
+
+TEST_F(PrintDialogs, DialogFailuresNameThePrinter) {
+    platform::AnswerDialog(IDD_MSGBOX_OK, {DialogStep::Press(IDOK)});
+    app::PrintReportDialogFailure(0x1001);
+    EXPECT_EQ(messages, std::vector<int>{33104});
+}
+
+}  // namespace

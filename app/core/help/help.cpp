@@ -37,6 +37,11 @@ std::string& HelpFolder() {
     return folder;
 }
 
+std::unique_ptr<HelpOwner>& Owner() {
+    static std::unique_ptr<HelpOwner> owner;
+    return owner;
+}
+
 std::string ProgramFolder() {
     if (!HelpFolder().empty()) return HelpFolder();
     char path[1024] = {};
@@ -44,6 +49,12 @@ std::string ProgramFolder() {
     std::string text(path, n < sizeof path ? n : 0);
     const size_t slash = text.find_last_of("\\/");
     return slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
+}
+
+std::string HelpFileName() {
+    char name[64] = {};
+    std::snprintf(name, sizeof name, "%sQV1N60%s.HLP", "", App().languageCode);
+    return ProgramFolder() + name;
 }
 
 struct ContextWindow {
@@ -121,10 +132,13 @@ const char* HelpWindowForContext(uintptr_t context) {
     return kHelpWindowOverview;
 }
 
-void HelpSetFolder(const char* folder) { HelpFolder() = folder ? folder : ""; }
+void HelpSetFolder(const char* folder) {
+    HelpFolder() = folder ? folder : "";
+    if (Owner()) Owner()->helpFile = HelpFileName();
+}
 
 HelpOwner& AppGetHelpOwner() {
-    static std::unique_ptr<HelpOwner> owner;
+    std::unique_ptr<HelpOwner>& owner = Owner();
     if (owner) return *owner;
     HMODULE module = LoadSharedComponent(kHelpOwnerComponent);
     if (!module) AfxThrowFileException(CFileException::fileNotFound, -1, "qrhlpn31.dll");
@@ -135,9 +149,7 @@ HelpOwner& AppGetHelpOwner() {
         FreeLibrary(module);
         AfxThrowFileException(CFileException::fileNotFound, -1, "RegisterOwningFile");
     }
-    char name[64] = {};
-    std::snprintf(name, sizeof name, "%sQV1N60%s.HLP", "", App().languageCode);
-    made->helpFile = ProgramFolder() + name;
+    made->helpFile = HelpFileName();
     owner = std::move(made);
     return *owner;
 }

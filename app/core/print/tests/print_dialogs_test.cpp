@@ -5,13 +5,18 @@
 
 #include <cstring>
 
+#include "child_window.h"
+#include "dispatcher.h"
 #include "fake_pane.h"
+#include "fake_views.h"
 #include "platform/win_commdlg.h"
 #include "platform/win_controls.h"
+#include "locale_settings.h"
 #include "platform/win_memory.h"
 #include "print_dialogs.h"
 #include "print_fixture.h"
 #include "print_layout.h"
+#include "print_commands.h"
 #include "print_view.h"
 
 namespace {
@@ -183,6 +188,82 @@ TEST_F(PrintDialogs, DialogFailuresNameThePrinter) {
     platform::AnswerDialog(IDD_MSGBOX_OK, {DialogStep::Press(IDOK)});
     app::PrintReportDialogFailure(0x1001);
     EXPECT_EQ(messages, std::vector<int>{33104});
+}
+
+TEST_F(PrintDialogs, PageSetupShowsTheLayoutsMarginsInTheLocalesUnit) {
+    // Letter with margins of one inch left and right, half an inch above and below.
+    layouts.info.page = RECT{0, 0, 195840, 253440};
+    layouts.info.printable = RECT{23040, 11520, 195840 - 23040, 253440 - 11520};
+    layouts.info.disableOrientation = true;
+    MakeView();
+    const bool metric = app::Locale().measurement != 1;
+    std::string left, top;
+    bool marginsLocked = false, orientationLocked = false;
+    int32_t sampleFlag = 1, otherFlag = 1;
+    const UINT subclassQuery = RegisterWindowMessageA("QRNDLG_SUBCLASSWND");
+    platform::AnswerDialog(PAGESETUPDLGORD,
+                           {DialogStep::Run([&](HWND d) {
+                                left = Text(d, 1155);
+                                top = Text(d, 1156);
+                                marginsLocked = !IsWindowEnabled(GetDlgItem(d, 1155));
+                                orientationLocked = !IsWindowEnabled(GetDlgItem(d, 1056));
+                                SendMessageA(d, subclassQuery, reinterpret_cast<WPARAM>(GetDlgItem(d, 1080)),
+                                             reinterpret_cast<LPARAM>(&sampleFlag));
+                                SendMessageA(d, subclassQuery, reinterpret_cast<WPARAM>(GetDlgItem(d, 1155)),
+                                             reinterpret_cast<LPARAM>(&otherFlag));
+                            }),
+                            DialogStep::Press(IDCANCEL)});
+    bool changed = true;
+    EXPECT_EQ(app::PageSetupDialog(nullptr, &changed), 0);
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(left, metric ? "25.4" : "1.00");
+    EXPECT_EQ(top, metric ? "12.7" : "0.50");
+    EXPECT_TRUE(marginsLocked);
+    EXPECT_TRUE(orientationLocked);
+    EXPECT_EQ(sampleFlag, 0) << "the page sample is not the dialog library's to subclass";
+    EXPECT_EQ(otherFlag, 1);
+}
+
+HWND NoOpener(const char*, UINT) { return nullptr; }
+
+TEST_F(PrintDialogs, TheFileMenusPrintCommandsPrintTheActiveView) {
+    commands_test::FakeViews views;
+    app::Neighbours doubles{};
+    doubles.views = &views;
+    app::InstallNeighbours(doubles);
+    app::ProgramCommandPath path(&NoOpener);
+    app::InstallCommandPath(&path);
+    app::InstallPrinting();
+    auto* child = new app::CChild;
+    ASSERT_TRUE(child->CreateInFrame(frame, true));
+    views.Attach(child->m_hWnd, 0x1);  // design mode
+    ASSERT_NE(views.pane, nullptr);
+    SetWindowLongPtrA(views.pane, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&print_test::FakePaneProc));
+    print_test::Pane() = print_test::FakePane{};
+    app::ViewMakeCurrent(child->m_hWnd);
+
+    // 1017 (and /P) print without the dialog; 1011 asks first.
+    const std::string file = root + "/out/command.pdf";
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::SetText(1152, file), DialogStep::Press(IDOK)});
+    Command(1017);
+    EXPECT_EQ(print_test::Pane().printRequests, 1);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    platform::ClearDialogAnswers();
+    platform::AnswerDialog(app::kPrintTemplate, {DialogStep::Press(IDCANCEL)});
+    Command(1011);
+    EXPECT_EQ(print_test::Pane().printRequests, 1) << "cancelled in the dialog";
+    // 1012 runs Print Setup.
+    platform::AnswerDialog(PRNSETUPDLGORD, {DialogStep::Press(IDCANCEL)});
+    Command(1012);
+    const std::vector<std::string> shown = platform::DialogsShown();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "#32706"), shown.end());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "#1539"), shown.end());
+
+    app::ViewReleaseCurrent();
+    DestroyWindow(child->m_hWnd);
+    views.Free();
+    app::InstallCommandPath(nullptr);
+    app::InstallNeighbours(app::Neighbours{});
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/win_text.h"
 #include "shared_components.h"
 #include "startup_state.h"
+#include "str_helpers.h"
 #include "VLMRES_ids.h"
 
 namespace app {
@@ -44,11 +45,8 @@ std::unique_ptr<HelpOwner>& Owner() {
 
 std::string ProgramFolder() {
     if (!HelpFolder().empty()) return HelpFolder();
-    char path[1024] = {};
-    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string text(path, n < sizeof path ? n : 0);
-    const size_t slash = text.find_last_of("\\/");
-    return slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
+    char folder[261] = {};
+    return AppGetProgramFolder(folder) ? std::string(folder) : std::string();
 }
 
 std::string HelpFileName() {

@@ -50,7 +50,8 @@ HGLOBAL DefaultDevModeBlock(const PrinterName& current) {
         return nullptr;
     }
     const std::string driver = SpoolerDriverName(printer);
-    HWND owner = GetActiveWindow();
+    // The probe runs beside the main thread: windows are the main thread's.
+    HWND owner = PrintOnMainThread() ? GetActiveWindow() : nullptr;
     const LONG size = PrintDocumentProperties(owner, printer, current.device.c_str(), nullptr, nullptr, 0);
     HGLOBAL block = nullptr;
     if (size <= 0) {

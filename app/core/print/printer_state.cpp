@@ -144,6 +144,8 @@ void PrintStartProbe() {
     ProbeThread() = std::thread([] { PrintRefreshPrinterNow(1); });
 }
 
+bool PrintOnMainThread() { return std::this_thread::get_id() != ProbeThread().get_id(); }
+
 void PrintEndProbe() {
     std::thread probe;
     {

@@ -45,6 +45,8 @@ HDC PrintRefreshPrinterNow(int reread);
 // Starts the probe on a thread of its own; PrintEndProbe waits for it.
 void PrintStartProbe();
 void PrintEndProbe();
+// False on the probe's thread.
+bool PrintOnMainThread();
 // Deletes the reference DC and forgets the printer (at exit).
 void PrintReleaseReferenceDC();
 

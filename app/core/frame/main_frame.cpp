@@ -310,6 +310,8 @@ void CFrame::OnDestroyFrame() {
         Trace("placement %d %d %d %d %d", static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
               static_cast<int>(r.bottom), maximized ? 1 : 0);
     }
+    // With help installed, the help engine's windows close with the program.
+    if (Startup().machineSwitches & 2) AppQuitHelpEngine();
     DestroyChildrenWithoutOwner(m_hWndMDIClient, false);
     FatalMessageBox(4);
     PostQuitMessage(0);

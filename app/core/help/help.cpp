@@ -11,6 +11,7 @@
 #include "platform/afx/afxobject.h"
 #include "main_frame.h"
 #include "outside_components.h"
+#include "pending_services.h"
 #include "platform/win_files.h"
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
@@ -216,6 +217,7 @@ void InstallHelp() {
     if (installed) return;
     installed = true;
     commands.InstallInFront();
+    InstallHelpQuit([] { AppShowHelp(HELP_QUIT, 0); });
 }
 
 }  // namespace app

@@ -29,6 +29,16 @@ void PrintReleaseResources() {
 
 void InstallPrinterRefresh(const PrinterRefresh& hooks) { PrinterHooks() = hooks; }
 
+namespace {
+void (*helpQuit)() = nullptr;
+}  // namespace
+
+void AppQuitHelpEngine() {
+    if (helpQuit) helpQuit();
+}
+
+void InstallHelpQuit(void (*quit)()) { helpQuit = quit; }
+
 }  // namespace app
 
 #include "document_records.h"

@@ -29,6 +29,10 @@ struct PrinterRefresh {
     void (*release)() = nullptr;
 };
 void InstallPrinterRefresh(const PrinterRefresh& hooks);
+// Ends the help engine's windows of the program (at exit). Empty state:
+// nothing. The help module installs it.
+void AppQuitHelpEngine();
+void InstallHelpQuit(void (*quit)());
 
 }  // namespace app
 

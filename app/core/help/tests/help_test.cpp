@@ -189,6 +189,12 @@ TEST_F(HelpTest, TheHelpCommandsReachTheHelpEngine) {
         if (c.command != HELP_PARTIALKEY) EXPECT_EQ(requests[0].data, c.data) << c.id;
         else EXPECT_EQ(requests[0].key, "") << c.id;
     }
+    // The frame ends the help engine when it goes.
+    DestroyFrame();
+    const auto quits = platform::TakeHelpRequests();
+    ASSERT_EQ(quits.size(), 1u);
+    EXPECT_EQ(quits[0].command, static_cast<UINT>(HELP_QUIT));
+    ASSERT_TRUE(MakeFrame());
     // Context help asks the active window.
     Asking("Sales", 2508);
     Command(2007);

@@ -21,6 +21,7 @@
 #include "view_activate.h"
 #include "pane/fonts.h"
 #include "pane/view_pane.h"
+#include "layout_printing.h"
 #include "print_commands.h"
 #include "win_main.h"
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     // Printing: the default printer and the reference DC in twips, the print
     // and print set-up commands; help through the help engine.
     app::InstallPrinting();
+    app::InstallLayoutPrinting();
     app::InstallHelp();
     // The dialog kit stands behind the core's dialog interface; its window
     // classes (the tab box) are there before the first dialog.

@@ -17,6 +17,8 @@ namespace print_test {
 
 struct FakePane {
     int pages = 2;
+    bool banded = false;  // one page through the job's bands
+    int bands = 0;
     int printRequests = 0;
     bool drewOnCurrentDC = false;
     HDC printer = nullptr;
@@ -36,7 +38,14 @@ inline LRESULT CALLBACK FakePaneProc(HWND window, UINT message, WPARAM wParam, L
     pane.drewOnCurrentDC = app::CurrentView().drawDC == dc;
     HFONT font = CreateFontA(-240, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");  // 12 points in twips
     HGDIOBJ old = SelectObject(dc, font);
-    for (int page = 1; page <= pane.pages; ++page) {
+    if (pane.banded) {
+        RECT band{};
+        while (!app::PrintNextBand(&band)) {
+            ++pane.bands;
+            TextOutA(dc, 1440, 1440, "Vellomar prints in bands", 24);
+        }
+    }
+    for (int page = 1; page <= pane.pages && !pane.banded; ++page) {
         StartPage(dc);
         char text[64];
         std::snprintf(text, sizeof text, "Vellomar prints page %d", page);

@@ -85,6 +85,16 @@ TEST_F(PrintViewPeer, AViewPrintedWithoutTheDialogIsReadBackByPoppler) {
     EXPECT_NE(app::CurrentView().drawDC, Pane().printer);
 }
 
+TEST_F(PrintViewPeer, AViewCanPrintItsPageBandByBand) {
+    if (!HavePoppler()) GTEST_SKIP() << "pdfinfo is missing";
+    const std::string file = AnswerOutputFile("bands.pdf");
+    Pane().banded = true;
+    ASSERT_EQ(app::PrintView(view, app::kPrintNoDialog, nullptr), 1);
+    EXPECT_EQ(Pane().bands, 1) << "the printer gives the whole page as one band";
+    EXPECT_EQ(Field(Info(file), "Pages"), "1") << Info(file);
+    EXPECT_NE(Text(file).find("Vellomar prints in bands"), std::string::npos) << Text(file);
+}
+
 TEST_F(PrintViewPeer, CopiesChosenInTheDialogArePrintedAsSets) {
     if (!HavePoppler()) GTEST_SKIP() << "pdfinfo is missing";
     platform::AnswerDialog(app::kPrintTemplate, {DialogStep::SetText(1154, "3"), DialogStep::Press(IDOK)});

@@ -3,7 +3,9 @@
 // layout's printer settings.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "layout_printing.h"
 #include "model/view_records.h"
@@ -82,6 +84,7 @@ TEST(LayoutPrinting, ThePageSetupIsTakenAgainFromThePrinterSettings) {
     EXPECT_EQ(l.page.right - l.page.left, 23040 * 11);
     EXPECT_EQ(l.page.bottom - l.page.top, 23040 * 17 / 2);
     GlobalFree(l.printerSettings);
+    std::free(l.partTable);  // recomputed with the page
     std::filesystem::remove_all(folder);
 }
 

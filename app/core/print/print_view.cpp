@@ -141,17 +141,20 @@ BOOL CALLBACK PrintAbortProc(HDC, int) {
     return !Job().aborted;
 }
 
+// Whether a print record's device names name a printer that exists.
+bool NamesAPrinter(const PRINTDLGA* options) {
+    if (!options || !options->hDevNames) return false;
+    const PrinterName given = PrintReadDevNames(options->hDevNames);
+    HANDLE printer = nullptr;
+    if (given.device.empty() || !PrintOpenPrinter(given.device.c_str(), &printer)) return false;
+    PrintClosePrinter(printer);
+    return true;
+}
+
 // The printer of the job: a given print record's when it names a printer
 // that exists, a macro's choice, or the current printer.
 PrinterName JobPrinter(PRINTDLGA* options) {
-    if (options && options->hDevNames) {
-        const PrinterName given = PrintReadDevNames(options->hDevNames);
-        HANDLE printer = nullptr;
-        if (!given.device.empty() && PrintOpenPrinter(given.device.c_str(), &printer)) {
-            PrintClosePrinter(printer);
-            return given;
-        }
-    }
+    if (NamesAPrinter(options)) return PrintReadDevNames(options->hDevNames);
     PrinterName name = CurrentPrinter();
     if (!Job().jobPrinter.empty()) {
         const std::string port = PrintGetPrinterPort(Job().jobPrinter.c_str());
@@ -312,14 +315,21 @@ int PrintView(HWND window, int flags, PRINTDLGA* options) {
         if (!PrintLayouts().ViewLeaveRecord(view)) return 0;
     }
     LayoutPrintInfo layout = CurrentLayoutPrint();
-    // The job's device mode: the layout's, or one of its own.
+    // The job's device mode: a given record's, the layout's, or one of its own.
     HGLOBAL ownMode = nullptr;
-    HGLOBAL* devMode = layout.devMode ? layout.devMode : &ownMode;
+    const bool givenPrinter = NamesAPrinter(options);
+    HGLOBAL* devMode = givenPrinter && options->hDevMode ? &options->hDevMode
+                       : layout.devMode                   ? layout.devMode
+                                                          : &ownMode;
+    // A printer chosen for this job only is the current one while it prints.
+    const PrinterName before = CurrentPrinter();
     const PrinterName jobPrinter = JobPrinter(options);
-    if (lstrcmpiA(jobPrinter.device.c_str(), CurrentPrinter().device.c_str()) != 0) PrintSetCurrentPrinter(jobPrinter);
+    const bool otherPrinter = lstrcmpiA(jobPrinter.device.c_str(), before.device.c_str()) != 0;
+    if (otherPrinter) PrintSetCurrentPrinter(jobPrinter);
+    bool chosenInDialog = false;
     if (!*devMode) *devMode = PrintGetDefaultDevMode(nullptr);
     else PrintGetDefaultDevMode(devMode);
-    if (options) PrintCopyDefaultDevNames(options);
+    if (options && !givenPrinter) PrintCopyDefaultDevNames(options);
 
     PRINTDLGA pd{};
     pd.lStructSize = sizeof pd;
@@ -353,6 +363,7 @@ int PrintView(HWND window, int flags, PRINTDLGA* options) {
         } else {
             *devMode = pd.hDevMode;
             if (PrintTakeChosenPrinter(pd.hDevNames)) {
+                chosenInDialog = true;
                 PrintRefreshDefaultPrinter(0);
                 ViewApplyPageSetupToAll(nullptr);
                 ViewMakeCurrent(view);
@@ -404,6 +415,7 @@ int PrintView(HWND window, int flags, PRINTDLGA* options) {
     }
     if (pd.hDevNames) GlobalFree(pd.hDevNames);
     if (ownMode) GlobalFree(ownMode);
+    if (otherPrinter && !chosenInDialog) PrintSetCurrentPrinter(before);
     return printed;
 }
 

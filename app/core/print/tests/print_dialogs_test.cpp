@@ -7,6 +7,7 @@
 
 #include "child_window.h"
 #include "dispatcher.h"
+#include "device_modes.h"
 #include "fake_pane.h"
 #include "fake_views.h"
 #include "platform/win_commdlg.h"
@@ -222,6 +223,38 @@ TEST_F(PrintDialogs, PageSetupShowsTheLayoutsMarginsInTheLocalesUnit) {
     EXPECT_TRUE(orientationLocked);
     EXPECT_EQ(sampleFlag, 0) << "the page sample is not the dialog library's to subclass";
     EXPECT_EQ(otherFlag, 1);
+}
+
+// A print record naming a printer by its device names block.
+PRINTDLGA RecordFor(const char* device, const char* port) {
+    PRINTDLGA record{};
+    record.lStructSize = sizeof record;
+    record.hDevNames = app::PrintMakeDevNames(app::PrinterName{device, "winspool", port});
+    return record;
+}
+
+TEST_F(PrintDialogs, AGivenPrintRecordChoosesThePrinterForThatJobOnly) {
+    MakeView();
+    PRINTDLGA record = RecordFor("office-laser", "CUPS:office-laser");
+    ASSERT_EQ(app::PrintView(view, app::kPrintNoDialog, &record), 1);
+    const std::vector<std::string> args = LpArguments();
+    ASSERT_GE(args.size(), 2u);
+    EXPECT_EQ(args[0], "-d");
+    EXPECT_EQ(args[1], "office-laser");
+    EXPECT_TRUE(std::filesystem::exists(root + "/bin/lp-received.pdf"));
+    EXPECT_EQ(app::CurrentPrinter().device, "PDF file") << "the current printer is kept";
+    GlobalFree(record.hDevNames);
+    if (record.hDevMode) GlobalFree(record.hDevMode);
+
+    // A printer that is gone: the current printer prints, and the record
+    // learns its names.
+    PRINTDLGA gone = RecordFor("Gone printer", "LPT1:");
+    platform::AnswerDialog(FILEOPENORD, {DialogStep::SetText(1152, root + "/out/gone.pdf"), DialogStep::Press(IDOK)});
+    ASSERT_EQ(app::PrintView(view, app::kPrintNoDialog, &gone), 1);
+    EXPECT_TRUE(std::filesystem::exists(root + "/out/gone.pdf"));
+    EXPECT_EQ(app::PrintReadDevNames(gone.hDevNames).device, "PDF file");
+    GlobalFree(gone.hDevNames);
+    if (gone.hDevMode) GlobalFree(gone.hDevMode);
 }
 
 HWND NoOpener(const char*, UINT) { return nullptr; }

@@ -57,6 +57,17 @@ protected:
         std::ofstream(script) << "#!/bin/sh\ncase \"$1\" in\n-e) cat " << list
                               << " ;;\n-d) echo 'no system default destination' ;;\n*) exit 1 ;;\nesac\n";
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        // `lp` notes its arguments and keeps the file it was given.
+        const std::string lp = root + "/bin/lp";
+        std::ofstream(lp) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> " << root
+                          << "/bin/lp-args; last=\"$a\"; done\ncp \"$last\" " << root << "/bin/lp-received.pdf\n";
+        std::filesystem::permissions(lp, std::filesystem::perms::owner_all);
+    }
+    std::vector<std::string> LpArguments() const {
+        std::ifstream in(root + "/bin/lp-args");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
     }
     static void SetDeviceEntry(const char* entry) { WriteProfileStringA("windows", "device", entry); }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "app_object.h"
 #include "app_state.h"
 #include "device_modes.h"
 #include "dialog_runners.h"
@@ -38,7 +39,6 @@ struct JobControl {
     bool aborted = false;
     HWND progress = nullptr;
     HDC printer = nullptr;
-    bool skipNextProgressMessage = false;
     bool fillingDialog = false;  // the hook's own changes are no user's choice
 };
 JobControl& Job() {
@@ -52,12 +52,15 @@ std::string Loaded(int id) {
     return text;
 }
 
+// The templates by print kind; without the new shell's look, the older ones.
 int TemplateFor(int kind) {
+    const CApp* program = TheApp();
+    const bool oldLook = program && !program->newShell;
     switch (kind) {
     case kPrintKindOnePage:
-    case kPrintKindSpecial: return kPrintTemplateOnePage;
-    case kPrintKindPageRanges: return kPrintTemplateRanges;
-    default: return kPrintTemplate;
+    case kPrintKindSpecial: return oldLook ? kPrintTemplateOld : kPrintTemplateOnePage;
+    case kPrintKindPageRanges: return oldLook ? kPrintTemplateRangesOld : kPrintTemplateRanges;
+    default: return oldLook ? kPrintTemplateOld : kPrintTemplate;
     }
 }
 
@@ -443,10 +446,6 @@ UINT_PTR CALLBACK PrintDialogHook(HWND dialog, UINT message, WPARAM wParam, LPAR
 }
 
 INT_PTR CALLBACK PrintProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (Job().skipNextProgressMessage) {
-        Job().skipNextProgressMessage = false;
-        return FALSE;
-    }
     switch (message) {
     case WM_INITDIALOG: {
         SetDlgItemTextA(dialog, kProgressPrinter, reinterpret_cast<const char*>(lParam));

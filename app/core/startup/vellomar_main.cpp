@@ -4,6 +4,7 @@
 
 #include "app_object.h"
 #include "dispatcher.h"
+#include "define_fields.h"
 #include "dialog_kit.h"
 #include "platform/win_module.h"
 #include "engine_start.h"
@@ -41,6 +42,9 @@ int main(int argc, char** argv) {
     foundsets::InstallFoundSetServices();
     // File > Open runs the open dialog of documents and data files.
     docopen::InstallOpenCommands();
+    // Define Fields (1009) runs the field definition dialog; installed on
+    // top of the command services above.
+    InstallFieldDefCommands();
     // The dialog kit stands behind the core's dialog interface; its window
     // classes (the tab box) are there before the first dialog.
     DlgInstallKit();

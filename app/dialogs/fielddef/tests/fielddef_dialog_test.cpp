@@ -1,0 +1,253 @@
+// The field definition dialog driven as a user would: typing into the grid
+// stand-in, pressing its buttons, answering its messages. Only OK hands the
+// working copy to the records subsystem.
+#include <algorithm>
+
+#include "fielddef_fixture.h"
+#include "platform/win_controls.h"
+
+using namespace fdtest;
+using platform::DialogStep;
+
+namespace {
+
+constexpr uint32_t F(uint16_t table, uint16_t index) { return MakeFieldId(table, index); }
+
+int RowCount(HWND dialog) { return static_cast<int>(FakeGridOf(GetDlgItem(dialog, 104))->rows.size()); }
+int CurrentRow(HWND dialog) { return FakeGridOf(GetDlgItem(dialog, 104))->row; }
+int CurrentColumn(HWND dialog) { return FakeGridOf(GetDlgItem(dialog, 104))->column; }
+
+}  // namespace
+
+TEST_F(FieldDefTest, CancelAfterAddingRenamingAndDeletingLeavesTheDocumentAsItWas) {
+    const std::vector<FieldSeen> before = Snapshot(doc);
+    int rowsSeen = 0;
+    const uint32_t result = Define({Do([&](HWND d) {
+                                        HWND grid = GridOf(d);
+                                        ASSERT_TRUE(GridType(grid, 0, 0, "FullName"));
+                                        ASSERT_TRUE(GridMoveTo(grid, 1, 0));
+                                        SendMessageA(d, WM_COMMAND, 108, 0);  // delete Age
+                                        ASSERT_TRUE(GridType(grid, RowCount(d) - 1, 0, "Notes"));
+                                        ASSERT_TRUE(GridMoveTo(grid, 0, 0));
+                                        rowsSeen = RowCount(d);
+                                    }),
+                                    DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(rowsSeen, 4);  // FullName, Town, Notes and the empty row
+    EXPECT_EQ(records.applied, 0);
+    EXPECT_EQ(Snapshot(doc), before);
+}
+
+TEST_F(FieldDefTest, OkHandsTheCopyWithExactlyTheEditedFieldsAndIds) {
+    std::vector<std::string> names;
+    const uint32_t result = Define({Do([&](HWND d) {
+                                        HWND grid = GridOf(d);
+                                        ASSERT_TRUE(GridType(grid, 0, 0, "FullName"));
+                                        ASSERT_TRUE(GridMoveTo(grid, 1, 0));
+                                        SendMessageA(d, WM_COMMAND, 108, 0);
+                                        ASSERT_TRUE(GridType(grid, RowCount(d) - 1, 0, "Notes"));
+                                        ASSERT_TRUE(GridType(grid, CurrentRow(d), 2, "40"));
+                                        for (int row = 0; row < RowCount(d); ++row) names.push_back(GridCell(grid, row, 0));
+                                    }),
+                                    DialogStep::Press(IDOK)});
+    EXPECT_EQ(result, F(1, 4));
+    ASSERT_EQ(records.applied, 1);
+    const std::vector<FieldSeen> expected = {
+        {F(1, 1), "FullName", 1, 30, -1, false, false, F(1, 1)},
+        {F(1, 2), "", 0, 3, 0, false, false, F(1, 2)},
+        {F(1, 3), "Town", 1, 20, -1, false, false, F(1, 3)},
+        {F(1, 4), "Notes", 1, 40, -1, false, false, F(1, 4)},
+    };
+    EXPECT_EQ(records.appliedCopy, expected);
+    EXPECT_EQ(names, (std::vector<std::string>{"FullName", "Town", "Notes", ""}));
+    // The live document waits for the records subsystem to apply the copy.
+    EXPECT_STREQ(schema::FldGetById(doc, F(1, 1))->name, "Name");
+}
+
+TEST_F(FieldDefTest, OkWithEveryRowOfATableEmptiedShowsThatTable) {
+    TableRecord* orders = schema::DocAppendTable(doc);
+    ASSERT_NE(orders, nullptr);
+    std::strcpy(orders->displayName, "Orders");
+    SetFields(orders, {{"Number", 0, 6, 0}});
+    int tableShown = -1;
+    int stayedOpen = 0;
+    Define({Do([&](HWND d) {
+                HWND combo = GetDlgItem(d, 101);
+                ASSERT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 2);
+                SendMessageA(combo, CB_SETCURSEL, 1, 0);
+                SendMessageA(d, WM_COMMAND, MAKEWPARAM(101, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+                ASSERT_EQ(GridCell(GridOf(d), 0, 0), "Number");
+                SendMessageA(d, WM_COMMAND, 108, 0);
+                SendMessageA(combo, CB_SETCURSEL, 0, 0);
+                SendMessageA(d, WM_COMMAND, MAKEWPARAM(101, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+                ASSERT_EQ(GridCell(GridOf(d), 0, 0), "Name");
+                SendMessageA(d, WM_COMMAND, IDOK, 0);
+                tableShown = static_cast<int>(SendMessageA(combo, CB_GETCURSEL, 0, 0));
+                stayedOpen = IsWindow(d);
+            }),
+            DialogStep::Press(IDCANCEL)});
+    EXPECT_TRUE(Shown(kMsgTableWithoutFields));
+    EXPECT_EQ(shownArgs.back(), "Orders|Orders");
+    EXPECT_EQ(tableShown, 1);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(records.applied, 0);
+}
+
+TEST_F(FieldDefTest, AnEmptyMiddleRowIsRemovedAndTheLastEmptyRowKept) {
+    struct Seen {
+        int afterInsert, afterLeavingInserted, afterLeavingLast;
+        std::string rowOne;
+    } seen{};
+    Define({Do([&](HWND d) {
+                HWND grid = GridOf(d);
+                ASSERT_TRUE(GridMoveTo(grid, 1, 0));
+                SendMessageA(d, WM_COMMAND, 109, 0);  // insert above Age
+                seen.afterInsert = RowCount(d);
+                ASSERT_TRUE(GridMoveTo(grid, 3, 0));  // Town, beyond the empty row
+                seen.afterLeavingInserted = RowCount(d);
+                seen.rowOne = GridCell(grid, 1, 0);
+                ASSERT_TRUE(GridMoveTo(grid, RowCount(d) - 1, 0));
+                ASSERT_TRUE(GridMoveTo(grid, 0, 0));
+                seen.afterLeavingLast = RowCount(d);
+            }),
+            DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(seen.afterInsert, 5);
+    EXPECT_EQ(seen.afterLeavingInserted, 4);
+    EXPECT_EQ(seen.rowOne, "Age");
+    EXPECT_EQ(seen.afterLeavingLast, 4);
+}
+
+TEST_F(FieldDefTest, TabAndShiftTabDoNotWrap) {
+    struct Case {
+        const char* what;
+        int row;  // -1: the last row
+        int column;
+        bool shift;
+        int wantRow, wantColumn;  // wantRow -1: the last row
+    };
+    const Case cases[] = {
+        {"Tab in the size column of the last row", -1, 2, false, -1, 2},
+        {"Tab in the options column of the last row", -1, 3, false, -1, 3},
+        {"Shift+Tab in the name column of row 0", 0, 0, true, 0, 0},
+        {"Tab in the size column moves to the next name", 0, 2, false, 1, 0},
+        {"Shift+Tab in a name column moves to the size above", 2, 0, true, 1, 2},
+    };
+    for (const Case& c : cases) {
+        int row = -2, column = -2, last = 0;
+        Define({Do([&](HWND d) {
+                    HWND grid = GridOf(d);
+                    last = RowCount(d) - 1;
+                    ASSERT_TRUE(GridMoveTo(grid, c.row < 0 ? last : c.row, c.column));
+                    GridTab(grid, c.shift);
+                    row = CurrentRow(d);
+                    column = CurrentColumn(d);
+                }),
+                DialogStep::Press(IDCANCEL)});
+        EXPECT_EQ(row, c.wantRow < 0 ? last : c.wantRow) << c.what;
+        EXPECT_EQ(column, c.wantColumn) << c.what;
+    }
+}
+
+TEST_F(FieldDefTest, DraggingRowsStoresTheirOrderAsTheCustomOrder) {
+    int orderChoice = -1;
+    Define({Do([&](HWND d) {
+                GridDragRow(GridOf(d), 2, 0);  // Town first
+                orderChoice = static_cast<int>(SendDlgItemMessageA(d, 103, CB_GETCURSEL, 0, 0));
+            }),
+            DialogStep::Press(IDOK)});
+    EXPECT_EQ(orderChoice, 3);
+    ASSERT_EQ(records.applied, 1);
+    EXPECT_EQ(records.appliedOrderBits, 12u);
+    EXPECT_EQ(records.appliedOrder, (std::vector<uint32_t>{F(1, 3), F(1, 1), F(1, 2)}));
+}
+
+namespace {
+std::vector<int> printed;
+void NotePrint(HWND, int flags) { printed.push_back(flags); }
+}  // namespace
+
+TEST_F(FieldDefTest, PrintModePrintsAndAppliesNothing) {
+    printed.clear();
+    FieldDefSetPrinter(&NotePrint);
+    const std::vector<FieldSeen> before = Snapshot(doc);
+    platform::ClearDialogAnswers();
+    for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP}) platform::AnswerDialog(box, {DialogStep::Press(IDOK)});
+    // No steps: the dialog prints and closes itself.
+    platform::AnswerDialog(32691, {Do([](HWND) {})});
+    EXPECT_EQ(DefineFieldsFor(doc, 0, 1, kFieldDefPrint), 0u);
+    FieldDefSetPrinter(nullptr);
+    EXPECT_EQ(printed, (std::vector<int>{14}));
+    EXPECT_EQ(records.applied, 0);
+    EXPECT_EQ(Snapshot(doc), before);
+}
+
+TEST_F(FieldDefTest, DefineFieldsReturnsTheFieldCurrentAtOk) {
+    struct Case {
+        const char* what;
+        uint32_t given;
+        bool toEmptyRow;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {"the given field", F(1, 2), false, F(1, 2)},
+        {"no field given: the first row", 0, false, F(1, 1)},
+        {"the empty row current: none", F(1, 3), true, kNoFieldId},
+    };
+    for (const Case& c : cases) {
+        const uint32_t result = Define({Do([&](HWND d) {
+                                            if (c.toEmptyRow) GridMoveTo(GridOf(d), RowCount(d) - 1, 0);
+                                        }),
+                                        DialogStep::Press(IDOK)},
+                                       c.given);
+        EXPECT_EQ(result, c.want) << c.what;
+    }
+}
+
+TEST_F(FieldDefTest, RefusedNamesKeepTheRow) {
+    struct Case {
+        const char* name;
+        int message;
+    };
+    const Case cases[] = {
+        {"town", fields::kMsgNameClash},   // the same name as another field, by the source's rule
+        {"Bad!", kMsgNameRefused},         // the source refuses the name
+    };
+    for (const Case& c : cases) {
+        shown.clear();
+        int row = -1;
+        Define({Do([&](HWND d) {
+                    HWND grid = GridOf(d);
+                    ASSERT_TRUE(GridType(grid, 0, 0, c.name));
+                    EXPECT_FALSE(GridMoveTo(grid, 1, 0));
+                    row = CurrentRow(d);
+                }),
+                DialogStep::Press(IDCANCEL)});
+        EXPECT_TRUE(Shown(c.message)) << c.name;
+        EXPECT_EQ(row, 0) << c.name;
+    }
+}
+
+TEST_F(FieldDefTest, AnExistingFieldWhoseNameWasEmptiedCannotBeLeft) {
+    int row = -1;
+    Define({Do([&](HWND d) {
+                HWND grid = GridOf(d);
+                ASSERT_TRUE(GridType(grid, 1, 0, ""));
+                EXPECT_FALSE(GridMoveTo(grid, 2, 0));
+                row = CurrentRow(d);
+            }),
+            DialogStep::Press(IDCANCEL)});
+    EXPECT_TRUE(Shown(kMsgEmptyName));
+    EXPECT_EQ(row, 1);
+}
+
+TEST_F(FieldDefTest, WithoutAGridClassTheDialogStillRuns) {
+    UnregisterClassA(kGridClassName, nullptr);
+    HWND grid = reinterpret_cast<HWND>(1);
+    const uint32_t result = Define({Do([&](HWND d) { grid = GetDlgItem(d, 104); }), DialogStep::Press(IDOK)});
+    EXPECT_EQ(grid, nullptr);
+    // No rows: no field was current, and nothing was changed.
+    EXPECT_EQ(result, kNoFieldId);
+    ASSERT_EQ(records.applied, 1);
+    EXPECT_EQ(records.appliedCopy.size(), 3u);
+    RegisterFakeGrid();
+}

@@ -1,0 +1,178 @@
+// A headless window manager with the program's language bundle, the kit's
+// window classes and the grid stand-in; a document of one table whose
+// fields are given by shape; message boxes answered and noted.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app_state.h"
+#include "define_fields.h"
+#include "dialog_kit.h"
+#include "engine_start.h"
+#include "field_def_dialog.h"
+#include "grid_fake.h"
+#include "message_box.h"
+#include "neighbour_records.h"
+#include "neighbours.h"
+#include "platform/afx/afxwin.h"
+#include "platform/display.h"
+#include "platform/win_dialogs.h"
+#include "platform/win_module.h"
+#include "platform/win_resources.h"
+#include "schema.h"
+#include "table_helpers.h"
+#include "vlmrexpr.h"
+#include "VLMRES_ids.h"
+
+namespace fdtest {
+
+struct Shape {
+    const char* name;
+    uint32_t type = 1;
+    uint32_t width = 10;
+    int32_t decimals = -1;
+};
+
+inline void SetFields(TableRecord* t, const std::vector<Shape>& shapes) {
+    dfreeGFixed(t->fields);
+    t->fields = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * (shapes.size() + 1))));
+    t->fieldCount = static_cast<uint16_t>(shapes.size());
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        FieldRecord& f = t->fields[i];
+        std::strcpy(f.name, shapes[i].name);
+        f.dataType = shapes[i].type;
+        f.width = shapes[i].width;
+        f.decimals = shapes[i].decimals;
+        f.storageSize = static_cast<uint16_t>(shapes[i].width + 1);
+    }
+}
+
+// One field of a schema as the tests compare it.
+struct FieldSeen {
+    uint32_t id;
+    std::string name;
+    uint32_t type, width;
+    int32_t decimals;
+    bool formula, variable;
+    uint32_t standsFor;
+    bool operator==(const FieldSeen&) const = default;
+};
+inline std::vector<FieldSeen> Snapshot(DocumentRecord* doc) {
+    std::vector<FieldSeen> seen;
+    auto table = [&](uint16_t id) {
+        TableRecord* t = schema::DocGetTable(doc, id);
+        for (uint16_t i = 0; t && t->fields && i < t->fieldCount; ++i) {
+            const FieldRecord& f = t->fields[i];
+            seen.push_back({MakeFieldId(id, static_cast<uint16_t>(i + 1)), f.name, f.dataType, f.width, f.decimals,
+                            f.formula != nullptr, f.typedText != nullptr, f.copyMark});
+        }
+    };
+    for (uint16_t t = 1; t <= doc->tableCount; ++t) table(t);
+    table(kTableCalculated);
+    table(kTableVariable);
+    return seen;
+}
+
+// The records subsystem as field definition reaches it: OK's working copy
+// is noted and destroyed.
+class RecordingRecords : public app::RecordsServices {
+public:
+    DocumentRecord* DocApplyFieldDefinitions(DocumentRecord* document, DocumentRecord* copy) override {
+        ++applied;
+        appliedCopy = Snapshot(copy);
+        appliedOrderBits = copy->flags & 0x0C;
+        appliedOrder.clear();
+        if (TableRecord* t = schema::DocGetTable(copy, 1); t && t->idArrays[0])
+            for (uint16_t i = 0; i < t->fieldCount; ++i) appliedOrder.push_back(t->idArrays[0][i]);
+        schema::DocDestroy(copy, 0);
+        return document;
+    }
+    int applied = 0;
+    std::vector<FieldSeen> appliedCopy;
+    uint32_t appliedOrderBits = 0;
+    std::vector<uint32_t> appliedOrder;
+};
+
+inline uint32_t KeepPreference(int, uint32_t value) { return value; }
+inline int KeepName(int, char*) { return 0; }
+inline int AnyName(int, char* name, uint32_t) { return std::strchr(name, '!') ? -5544 : 0; }
+inline int SameName(int, const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+
+class FieldDefTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ExpressionSettingsRecord* settings = nullptr;
+        ExpressionCallbackTable* callbacks = nullptr;
+        ASSERT_EQ(ExprInit(LoadLibraryA("QENGRSEN.DLL"), &settings, &callbacks, 1, "EN"), 0);
+        app::EngineStarted().exprSettings = settings;
+    }
+    static void TearDownTestSuite() {
+        app::EngineStarted().exprSettings = nullptr;
+        ExprExit();
+    }
+    void SetUp() override {
+        setenv("VELLOMAR_DISPLAY", "headless", 1);
+        platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
+        app::App() = app::AppState{};
+        const char* build = getenv("VLMR_BUILD_DIR");
+        const std::string folder = std::string(build ? build : "..") + "/lib/vellomar";
+        app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
+        ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
+        AfxSetResourceHandle(app::App().resources);
+        ASSERT_TRUE(DlgRegisterClasses(nullptr));
+        RegisterFakeGrid();
+        schema::SetPreferenceReader(&KeepPreference);
+        app::Neighbours n = app::Neighbour();
+        n.records = &records;
+        app::InstallNeighbours(n);
+        platform::ClearDialogAnswers();
+        for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
+            platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
+        app::SetMessageObserver([this](int id, UINT, const app::MsgArgs& args) {
+            shown.push_back(id);
+            std::string text;
+            for (const app::MsgArg& a : args)
+                if (a.kind == app::MsgArg::kText && a.text) text += std::string(text.empty() ? "" : "|") + a.text;
+            shownArgs.push_back(text);
+        });
+        FieldDefSource() = FieldDefDataSource{};
+        FieldDefSource().names = {&KeepName, &AnyName, nullptr};
+        FieldDefSource().sameName = &SameName;
+        doc = schema::DocCreate("people", 0);
+        ASSERT_NE(doc, nullptr);
+        std::strcpy(schema::DocGetTable(doc, 1)->displayName, "People");
+        SetFields(schema::DocGetTable(doc, 1), {{"Name", 1, 30}, {"Age", 0, 3, 0}, {"Town", 1, 20}});
+    }
+    void TearDown() override {
+        schema::DocDestroy(doc, 1);
+        app::SetMessageObserver(nullptr);
+        platform::ClearDialogAnswers();
+        app::InstallNeighbours({});
+        schema::SetPreferenceReader(nullptr);
+        CWnd::DeleteTempMap();
+        platform::ResetWindowManager();
+        AfxSetResourceHandle(nullptr);
+        FreeLibrary(app::App().resources);
+        app::App() = app::AppState{};
+    }
+    static HWND GridOf(HWND dialog) { return GetDlgItem(dialog, 104); }
+    // Runs the define-fields command on the document with the steps.
+    uint32_t Define(std::vector<platform::DialogStep> steps, uint32_t fieldId = 0, uint16_t table = 1, uint16_t mode = 0) {
+        platform::AnswerDialog(32691, std::move(steps));
+        return DefineFieldsFor(doc, fieldId, table, mode);
+    }
+    static platform::DialogStep Do(std::function<void(HWND)> action) { return platform::DialogStep::Run(std::move(action)); }
+    bool Shown(int id) const { return std::find(shown.begin(), shown.end(), id) != shown.end(); }
+
+    DocumentRecord* doc = nullptr;
+    RecordingRecords records;
+    std::vector<int> shown;
+    std::vector<std::string> shownArgs;
+};
+
+}  // namespace fdtest

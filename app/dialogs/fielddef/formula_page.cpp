@@ -44,6 +44,7 @@ inline constexpr int kFormulaDialogTemplate = 26393;
 inline constexpr int kFormulaPageTemplate = 32695;
 inline constexpr size_t kOptionsTextMax = 253;
 inline constexpr uint8_t kSummaryRunning = 0x80;  // fourth byte of the formula head
+inline constexpr UINT kMsgRestoreFormula = WM_APP + 0x274;
 
 const ExpressionSettingsRecord* Settings() {
     return static_cast<const ExpressionSettingsRecord*>(app::EngineStarted().exprSettings);
@@ -182,9 +183,7 @@ void FormulaPage::Load(void* block) {
     }
     filling_ = false;
     if (block_->standAlone && ::GetWindowTextLengthA(edit) == 0) ::EnableWindow(::GetDlgItem(m_hWnd, IDOK), FALSE);
-    const uint32_t keep = changes_;
-    OnEditChange();
-    changes_ = keep;
+    ShowCompiles();
     ::SetFocus(edit);
     if (!block_->standAlone) {
         std::string text = ItemText(kEdit);
@@ -209,22 +208,27 @@ void FormulaPage::OnEditChange() {
         if (block_->lock == kLockReadOnly) return;
         // A locked field's formula: say so once, put the formula back and
         // keep the edit read-only.
-        app::ShowMessageId(kMsgFormulaLocked, MB_ICONHAND, {});
-        DocumentRecord* doc = block_->document ? *block_->document : nullptr;
-        filling_ = true;
-        SetItemText(kEdit, FormulaText(doc, block_->formula ? *block_->formula : nullptr, ContextTable()));
-        filling_ = false;
-        ::SendMessageA(edit, EM_SETREADONLY, TRUE, 0);
         block_->lock = kLockReadOnly;
+        ::SendMessageA(edit, EM_SETREADONLY, TRUE, 0);
+        app::ShowMessageId(kMsgFormulaLocked, MB_ICONHAND, {});
+        // The edit may still be inside its own text change: the formula's
+        // text goes back once that is over.
+        ::PostMessageA(m_hWnd, kMsgRestoreFormula, 0, 0);
         return;
     }
     CountChange();
+    ShowCompiles();
+}
+
+void FormulaPage::ShowCompiles() {
     const bool compiles = Compiles(ItemText(kEdit));
     ::SendDlgItemMessageA(m_hWnd, kIcon, STM_SETICON, reinterpret_cast<WPARAM>(compiles ? good_ : bad_), 0);
-    if (block_->standAlone) ::EnableWindow(::GetDlgItem(m_hWnd, IDOK), compiles ? TRUE : FALSE);
+    if (block_ && block_->standAlone) ::EnableWindow(::GetDlgItem(m_hWnd, IDOK), compiles ? TRUE : FALSE);
 }
 
 void FormulaPage::InsertFromList(int listId) {
+    // A locked formula that has said so is read-only for the lists too.
+    if (block_ && block_->lock == kLockReadOnly && !block_->standAlone) return;
     HWND list = ::GetDlgItem(m_hWnd, listId);
     const LRESULT selected = ::SendMessageA(list, LB_GETCURSEL, 0, 0);
     if (selected < 0) return;
@@ -263,6 +267,17 @@ void FormulaPage::InsertFromList(int listId) {
     ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
     ::SetFocus(edit);
     OnEditChange();
+}
+
+LRESULT FormulaPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kMsgRestoreFormula && block_) {
+        DocumentRecord* doc = block_->document ? *block_->document : nullptr;
+        filling_ = true;
+        SetItemText(kEdit, FormulaText(doc, block_->formula ? *block_->formula : nullptr, ContextTable()));
+        filling_ = false;
+        return 0;
+    }
+    return FieldOptionPage::WindowProc(message, wParam, lParam);
 }
 
 BOOL FormulaPage::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -108,6 +108,7 @@ public:
     ~FormulaPage() override;
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void Load(void* block) override;
     BOOL Validate() override;
     void Discard() override;
@@ -121,6 +122,8 @@ private:
     void FillFunctions(int category);
     void ShowSyntax();
     void OnEditChange();
+    // The status icon and, alone, OK follow whether the text compiles.
+    void ShowCompiles();
     bool Compiles(const std::string& text);
     FormulaBlock* block_;
     HICON good_ = nullptr, bad_ = nullptr;

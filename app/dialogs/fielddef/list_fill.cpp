@@ -100,7 +100,7 @@ int ListFillFlagStrings(HWND window, uint32_t mask) {
     SendMessageA(window, m.reset, 0, 0);
     static const int kStrings[] = {713, 712, 711, 710, 709};
     for (int bit = 0; bit < 5; ++bit)
-        if (mask & (1u << bit)) UtilAddResourceStringItem(window, kStrings[bit], m.add, m.setData);
+        if (mask & (2u << bit)) UtilAddResourceStringItem(window, kStrings[bit], m.add, m.setData);
     ListSetCurSelByData(window, selected);
     return 0;
 }

@@ -199,4 +199,10 @@ BOOL VariablePage::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 void MemoPage::Load(void*) { SendOptionsText(nullptr, 0); }
 
-std::unique_ptr<FieldOptionPage> MakeOptionPage(int, CWnd*) { return nullptr; }
+std::unique_ptr<FieldOptionPage> MakeOptionPage(int index, CWnd* parent) {
+    switch (index) {
+    case kPageDefaultValue: return std::make_unique<DefaultValuePage>(parent);
+    case kPageValidation: return std::make_unique<ValidationPage>(parent);
+    default: return nullptr;
+    }
+}

@@ -158,6 +158,47 @@ private:
 // page is not available).
 std::unique_ptr<FieldOptionPage> MakeOptionPage(int index, CWnd* parent);
 
+// The value a new record gets: none, the previous record's, a serial
+// number, creation or modification date or time, data, or a formula.
+class DefaultValuePage : public FieldOptionPage {
+public:
+    explicit DefaultValuePage(CWnd* parent) : FieldOptionPage(32689, parent, kChangeDefaultValue) {}
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void Load(void* block) override;
+    BOOL Validate() override;
+    void Store() override;
+    void Discard() override;
+
+private:
+    void Choose(int radio);
+    int Chosen() const;
+    bool Enabled(int id) const;
+    bool ReadSerial(int32_t* start, int32_t* increment, bool report);
+    void RewriteText();
+    int lastRadio_ = 200;
+    bool inFormulaButton_ = false;
+};
+
+// What a value must satisfy: not empty, unique, a range, a member list,
+// existing in another field, a formula.
+class ValidationPage : public FieldOptionPage {
+public:
+    explicit ValidationPage(CWnd* parent) : FieldOptionPage(32690, parent, kChangeValidation) {}
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void Load(void* block) override;
+    BOOL Validate() override;
+    void Store() override;
+    void Discard() override;
+
+private:
+    bool Checked(int id) const;
+    void Check(int id, bool on);
+    void OnMemberSelection();
+    void OnMemberTyping();
+    void RewriteText();
+    void FillLookupFields();
+};
+
 class MemoPage : public FieldOptionPage {
 public:
     MemoPage(CWnd* parent) : FieldOptionPage(32688, parent, 0) {}

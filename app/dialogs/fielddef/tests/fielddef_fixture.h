@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
 #include "schema.h"
+#include "auto_enter.h"
+#include "validation.h"
 #include "table_helpers.h"
 #include "vlmrexpr.h"
 #include "VLMRES_ids.h"
@@ -86,13 +89,51 @@ public:
         ++applied;
         appliedCopy = Snapshot(copy);
         appliedOrderBits = copy->flags & 0x0C;
+        appliedOptions.clear();
+        for (uint16_t t : {uint16_t(1), kTableCalculated, kTableVariable}) {
+            TableRecord* table = schema::DocGetTable(copy, t);
+            for (uint16_t i = 0; table && table->fields && i < table->fieldCount; ++i) {
+                const FieldRecord& f = table->fields[i];
+                Options o;
+                if (f.autoEnter) {
+                    const auto* a = static_cast<const schema::AutoEnterRecord*>(f.autoEnter);
+                    o.autoEnterKind = a->kind;
+                    o.serialNext = static_cast<int32_t>(a->nextValue);
+                    o.serialIncrement = static_cast<int32_t>(a->increment);
+                }
+                if (f.validation) {
+                    const auto* v = static_cast<const schema::ValidationRecord*>(f.validation);
+                    o.validation = true;
+                    o.members = v->members ? v->members->count : 0;
+                    o.validationFormula = v->formula != nullptr;
+                }
+                if (f.typedText) {
+                    const auto* typed = static_cast<const uint8_t*>(f.typedText);
+                    o.variableType = typed[0] | (typed[1] << 8);
+                    o.variableText = reinterpret_cast<const char*>(typed + 2);
+                }
+                if (f.text) o.picture = f.text;
+                o.optionFlags = f.optionFlags;
+                appliedOptions[MakeFieldId(t, static_cast<uint16_t>(i + 1))] = o;
+            }
+        }
         appliedOrder.clear();
         if (TableRecord* t = schema::DocGetTable(copy, 1); t && t->idArrays[0])
             for (uint16_t i = 0; i < t->fieldCount; ++i) appliedOrder.push_back(t->idArrays[0][i]);
         schema::DocDestroy(copy, 0);
         return document;
     }
+    struct Options {
+        int autoEnterKind = 0;
+        int32_t serialNext = 0, serialIncrement = 0;
+        bool validation = false, validationFormula = false;
+        int members = 0;
+        int variableType = -1;
+        std::string variableText, picture;
+        uint16_t optionFlags = 0;
+    };
     int applied = 0;
+    std::map<uint32_t, Options> appliedOptions;
     std::vector<FieldSeen> appliedCopy;
     uint32_t appliedOrderBits = 0;
     std::vector<uint32_t> appliedOrder;

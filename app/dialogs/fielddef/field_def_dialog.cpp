@@ -866,6 +866,8 @@ void AFieldDefMainDlg::LoadPage(int index) {
     }
     if (optionsShown_) page->ShowWindow(SW_SHOW);
     ::SendMessageA(page->m_hWnd, kMsgPageLoad, 0, reinterpret_cast<LPARAM>(block));
+    // A picture page without a class list has closed itself.
+    if (index == kPagePicture && pictureBlock_.changed == 2) shownPage_ = -1;
 }
 
 void AFieldDefMainDlg::ShowOptionList(int kind, bool discard) {

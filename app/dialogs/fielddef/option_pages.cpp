@@ -203,6 +203,7 @@ std::unique_ptr<FieldOptionPage> MakeOptionPage(int index, CWnd* parent) {
     switch (index) {
     case kPageDefaultValue: return std::make_unique<DefaultValuePage>(parent);
     case kPageValidation: return std::make_unique<ValidationPage>(parent);
+    case kPagePicture: return std::make_unique<PictureOptionPage>(parent);
     default: return nullptr;
     }
 }

@@ -199,6 +199,32 @@ private:
     void FillLookupFields();
 };
 
+// The insertable OLE object classes a picture field may hold (the script
+// host's OLE support installs them; without them no class can be offered).
+struct PictureClassSource {
+    // Fills the list with the classes' display names; false when no list can be made.
+    bool (*fill)(HWND list) = nullptr;
+    // The programmatic identifier of the list's selected class ("" when none).
+    std::string (*selectedProgId)(HWND list) = nullptr;
+    // The display name of a programmatic identifier ("" when unknown).
+    std::string (*displayName)(const char* progId) = nullptr;
+};
+PictureClassSource& FieldDefPictureClasses();
+
+// Whether a picture field may hold an embedded object, and of which class.
+class PictureOptionPage : public FieldOptionPage {
+public:
+    explicit PictureOptionPage(CWnd* parent) : FieldOptionPage(32682, parent, kChangePicture) {}
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void Load(void* block) override;
+    void Store() override;
+    void Discard() override { ShowWindow(SW_HIDE); }
+
+private:
+    void RewriteText();
+    PictureBlock* block_ = nullptr;
+};
+
 class MemoPage : public FieldOptionPage {
 public:
     MemoPage(CWnd* parent) : FieldOptionPage(32688, parent, 0) {}

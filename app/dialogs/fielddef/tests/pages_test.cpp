@@ -177,3 +177,68 @@ TEST_F(FieldDefTest, VariablesStoreTheirValueAndRefuseLettersForNumbers) {
         EXPECT_EQ(o.variableText, c.stored) << c.what;
     }
 }
+
+namespace {
+
+bool FillClasses(HWND list) {
+    for (const char* name : {"Paint Picture", "Sound Clip"})
+        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    return true;
+}
+std::string SelectedClass(HWND list) {
+    char text[64] = {};
+    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(SendMessageA(list, LB_GETCURSEL, 0, 0)), reinterpret_cast<LPARAM>(text));
+    return std::string(text) == "Paint Picture" ? "Paint.Picture" : std::string(text) == "Sound Clip" ? "Sound.Clip" : "";
+}
+std::string ClassName(const char* progId) {
+    return std::string(progId) == "Paint.Picture" ? "Paint Picture" : std::string(progId) == "Sound.Clip" ? "Sound Clip" : "";
+}
+
+}  // namespace
+
+TEST_F(FieldDefTest, UncheckingEmbeddedObjectsDropsTheClassAndSaysSo) {
+    FieldDefPictureClasses() = {&FillClasses, &SelectedClass, &ClassName};
+    SetFields(schema::DocGetTable(doc, 1), {{"Name", 1, 30}, {"Photo", 6, 0}});
+    schema::DocGetTable(doc, 1)->fields[1].text = schema::DocHeapStrDup("Paint.Picture", doc->segment);
+    struct Seen {
+        int selected = -1;
+        std::string optionsBefore, optionsAfter;
+    } seen;
+    Define({Do([&](HWND d) {
+                ShowOptions(d);
+                HWND page = PageWindow(d, kPagePicture);
+                ASSERT_TRUE(IsWindowVisible(page));
+                seen.selected = static_cast<int>(SendDlgItemMessageA(page, 155, LB_GETCURSEL, 0, 0));
+                seen.optionsBefore = GridCell(GetDlgItem(d, 104), 1, 3);
+                CheckDlgButton(page, 150, BST_UNCHECKED);
+                Click(page, 150);
+                seen.optionsAfter = GridCell(GetDlgItem(d, 104), 1, 3);
+                ASSERT_TRUE(GridMoveTo(GetDlgItem(d, 104), 0, 0));
+            }),
+            DialogStep::Press(IDOK)},
+           F(1, 2));
+    FieldDefPictureClasses() = {};
+    EXPECT_EQ(seen.selected, 1);  // after the "(none)" entry
+    EXPECT_EQ(seen.optionsBefore, "Embedded objects: Paint.Picture");
+    EXPECT_EQ(seen.optionsAfter, "No embedded objects");
+    ASSERT_EQ(records.applied, 1);
+    EXPECT_EQ(records.appliedOptions[F(1, 2)].picture, "");
+    EXPECT_EQ(records.appliedOptions[F(1, 2)].optionFlags & kFieldPictureOff, kFieldPictureOff);
+}
+
+TEST_F(FieldDefTest, WithoutAnObjectClassListThePicturePageClosesAndKeepsTheOption) {
+    FieldDefPictureClasses() = {};
+    SetFields(schema::DocGetTable(doc, 1), {{"Name", 1, 30}, {"Photo", 6, 0}});
+    schema::DocGetTable(doc, 1)->fields[1].text = schema::DocHeapStrDup("Paint.Picture", doc->segment);
+    bool visible = true;
+    Define({Do([&](HWND d) {
+                ShowOptions(d);
+                visible = IsWindowVisible(PageWindow(d, kPagePicture)) != FALSE;
+                ASSERT_TRUE(GridMoveTo(GetDlgItem(d, 104), 0, 0));
+            }),
+            DialogStep::Press(IDOK)},
+           F(1, 2));
+    EXPECT_FALSE(visible);
+    ASSERT_EQ(records.applied, 1);
+    EXPECT_EQ(records.appliedOptions[F(1, 2)].picture, "Paint.Picture");
+}

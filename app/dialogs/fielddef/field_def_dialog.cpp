@@ -307,6 +307,7 @@ void AFieldDefMainDlg::CreatePages(std::initializer_list<int> which) {
         std::unique_ptr<FieldOptionPage> page;
         switch (index) {
         case kPageFormula: page = std::make_unique<FormulaPage>(32617, this, &formulaBlock_); break;
+        case kPageSummary: page = std::make_unique<SummaryPage>(this, &formulaBlock_); break;
         case kPageVariable: page = std::make_unique<VariablePage>(this); break;
         case kPageMemo: page = std::make_unique<MemoPage>(this); break;
         default: page = MakeOptionPage(index, this); break;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dialog_classes.h"
 #include "document_records.h"
@@ -197,6 +198,30 @@ private:
     void OnMemberTyping();
     void RewriteText();
     void FillLookupFields();
+};
+
+// What a calculated field summarizes: nothing, the whole document or one
+// table (the summary bands of views are not offered yet).
+class SummaryPage : public FieldOptionPage {
+public:
+    SummaryPage(CWnd* parent, FormulaBlock* block) : FieldOptionPage(32616, parent, kChangeSummary), block_(block) {}
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void Load(void* block) override;
+    void Store() override;
+    void Discard() override;
+
+private:
+    struct Entry {
+        HGLOBAL view;
+        uint16_t table;
+        void* band;
+        uint32_t key;
+    };
+    void FollowChoice();
+    void RewriteText();
+    FormulaBlock* block_;
+    std::vector<Entry> entries_;
 };
 
 // The insertable OLE object classes a picture field may hold (the script

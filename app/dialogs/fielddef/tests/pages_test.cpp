@@ -2,6 +2,7 @@
 // dialog: what they show on load, what they refuse and what they store.
 #include "auto_enter.h"
 #include "fielddef_fixture.h"
+#include "formulas.h"
 #include "option_pages.h"
 #include "platform/win_controls.h"
 
@@ -241,4 +242,45 @@ TEST_F(FieldDefTest, WithoutAnObjectClassListThePicturePageClosesAndKeepsTheOpti
     EXPECT_FALSE(visible);
     ASSERT_EQ(records.applied, 1);
     EXPECT_EQ(records.appliedOptions[F(1, 2)].picture, "Paint.Picture");
+}
+
+TEST_F(FieldDefTest, ATableSummaryClearsAndDisablesTheRunningBox) {
+    TableRecord* calc = schema::DocGetTable(doc, kTableCalculated);
+    SetFields(calc, {{"Total", 0, 0, -1}});
+    uint8_t* formula = nullptr;
+    ASSERT_EQ(schema::FormulaCompile("Sum(Age)", doc, 1, 0, &formula), 0);
+    formula[3] |= 0x80;  // a running summary
+    calc->fields[0].formula = formula;
+    calc->fields[0].optionFlags = 0x0002;
+    struct Seen {
+        bool comboEnabled = false, runningChecked = false, runningEnabledForDocument = false;
+        bool runningEnabledForTable = true, runningCheckedForTable = true;
+        std::string options;
+    } seen;
+    Define({Do([&](HWND d) {
+                ShowOptions(d);
+                ChooseTab(d, 117, 1);
+                HWND page = PageWindow(d, kPageSummary);
+                ASSERT_TRUE(IsWindowVisible(page));
+                HWND combo = GetDlgItem(page, 281);
+                seen.comboEnabled = IsWindowEnabled(combo) != FALSE;
+                seen.runningChecked = IsDlgButtonChecked(page, 280) == BST_CHECKED;
+                SendMessageA(combo, CB_SETCURSEL, 1, 0);  // the whole document
+                SendMessageA(page, WM_COMMAND, MAKEWPARAM(281, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+                seen.runningEnabledForDocument = IsWindowEnabled(GetDlgItem(page, 280)) != FALSE;
+                CheckDlgButton(page, 280, BST_CHECKED);
+                SendMessageA(combo, CB_SETCURSEL, 2, 0);  // the table People
+                SendMessageA(page, WM_COMMAND, MAKEWPARAM(281, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+                seen.runningEnabledForTable = IsWindowEnabled(GetDlgItem(page, 280)) != FALSE;
+                seen.runningCheckedForTable = IsDlgButtonChecked(page, 280) == BST_CHECKED;
+                seen.options = GridCell(GetDlgItem(d, 104), Row(d), 3);
+            }),
+            DialogStep::Press(IDCANCEL)},
+           F(kTableCalculated, 1));
+    EXPECT_TRUE(seen.comboEnabled);
+    EXPECT_FALSE(seen.runningChecked);  // "no summary" is chosen: nothing to run over
+    EXPECT_TRUE(seen.runningEnabledForDocument);
+    EXPECT_FALSE(seen.runningEnabledForTable);
+    EXPECT_FALSE(seen.runningCheckedForTable);
+    EXPECT_EQ(seen.options, "Summary of People");
 }

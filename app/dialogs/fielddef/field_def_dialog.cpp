@@ -1003,7 +1003,11 @@ void AFieldDefMainDlg::OnTemplateChange() {
     }
     fields::TemplateCatalogEntry* entry = templates_;
     for (LRESULT i = 0; entry && i < selected; ++i) entry = entry->next;
-    if (!entry || !fields::TblDefineFromFieldLines(args_->document, edit_.tableId, entry, FieldDefSource().names)) {
+    fields::FieldNameRules rules = FieldDefSource().names;
+    if (!rules.convert) rules.convert = [](int, char*) { return 0; };
+    if (!rules.check) rules.check = [](int, char*, uint32_t) { return 0; };
+    if (!rules.canCreate) rules.canCreate = [](int, uint32_t) { return true; };
+    if (!entry || !fields::TblDefineFromFieldLines(args_->document, edit_.tableId, entry, rules)) {
         ::SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(templateChoice_ < 0 ? 0 : templateChoice_), 0);
         return;
     }

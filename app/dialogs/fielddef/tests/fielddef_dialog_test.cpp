@@ -251,3 +251,43 @@ TEST_F(FieldDefTest, WithoutAGridClassTheDialogStillRuns) {
     EXPECT_EQ(records.appliedCopy.size(), 3u);
     RegisterFakeGrid();
 }
+
+TEST_F(FieldDefTest, ANewTableTakesTheFieldsOfTheChosenTemplate) {
+    struct Seen {
+        std::string title;
+        bool tableComboShown = true, templateComboShown = false;
+        int templates = 0;
+        std::vector<std::string> names;
+    } seen;
+    SetFields(schema::DocGetTable(doc, 1), {});
+    uint32_t current = 0;
+    char templateName[80] = {};
+    FieldDefArgs args;
+    args.document = doc;
+    args.fieldId = &current;
+    args.tableId = 1;
+    args.mode = kFieldDefNewTable;
+    args.initialTemplate = 2;
+    args.templateName = templateName;
+    platform::AnswerDialog(32691, {Do([&](HWND d) {
+                                       char title[128] = {};
+                                       GetWindowTextA(d, title, sizeof title);
+                                       seen.title = title;
+                                       seen.tableComboShown = IsWindowVisible(GetDlgItem(d, 101)) != FALSE;
+                                       seen.templateComboShown = IsWindowVisible(GetDlgItem(d, 124)) != FALSE;
+                                       seen.templates = static_cast<int>(SendDlgItemMessageA(d, 124, CB_GETCOUNT, 0, 0));
+                                       HWND grid = GridOf(d);
+                                       for (const FakeGridRow& row : FakeGridOf(grid)->rows) seen.names.push_back(row.cells[0].text);
+                                   }),
+                                   DialogStep::Press(IDOK)});
+    EXPECT_EQ(FieldDefDialogRun(&args), MakeFieldId(1, 1));
+    EXPECT_EQ(seen.title, "Define Fields for People");
+    EXPECT_FALSE(seen.tableComboShown);
+    EXPECT_TRUE(seen.templateComboShown);
+    EXPECT_GE(seen.templates, 2);
+    ASSERT_GE(seen.names.size(), 3u);
+    EXPECT_EQ(seen.names[0], "First name");
+    EXPECT_EQ(seen.names.back(), "");
+    EXPECT_STREQ(templateName, "Contacts");
+    EXPECT_FALSE(Shown(kMsgReplaceFields));  // the first template needs no question
+}

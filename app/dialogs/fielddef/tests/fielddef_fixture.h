@@ -30,6 +30,7 @@
 #include "validation.h"
 #include "table_helpers.h"
 #include "vlmrexpr.h"
+#include "working_copy.h"
 #include "VLMRES_ids.h"
 
 namespace fdtest {
@@ -132,6 +133,12 @@ public:
         std::string variableText, picture;
         uint16_t optionFlags = 0;
     };
+    // Fields made from a template's lines go into the working copy.
+    uint32_t FldAddToDoc(FieldRecord* field, DocumentRecord* copy, uint16_t tableId) override {
+        FieldRecord taken = *field;
+        return fielddef::CopyAddField(copy, &taken, tableId);
+    }
+    void FldDeleteFromDoc(DocumentRecord* copy, uint32_t fieldId) override { fielddef::CopyDeleteField(copy, fieldId); }
     int applied = 0;
     std::map<uint32_t, Options> appliedOptions;
     std::vector<FieldSeen> appliedCopy;

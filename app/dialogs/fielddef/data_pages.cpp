@@ -14,6 +14,7 @@
 #include "message_box.h"
 #include "names.h"
 #include "option_pages.h"
+#include "page_text.h"
 #include "platform/win_controls.h"
 #include "platform/win_user.h"
 #include "schema.h"
@@ -48,11 +49,6 @@ int RadioOfKind(uint8_t kind) {
     return kRadioNone;
 }
 
-std::string Loaded(int id) {
-    char text[256] = {};
-    if (id) app::UtilLoadString(id, text, sizeof text);
-    return text;
-}
 
 bool ReadInt(const std::string& text, int32_t* value) {
     if (text.empty()) return false;
@@ -95,7 +91,7 @@ void DefaultValuePage::Choose(int radio) {
 void DefaultValuePage::RewriteText() {
     std::string text;
     for (const RadioKind& r : kRadios)
-        if (r.radio == lastRadio_) text = Loaded(r.text);
+        if (r.radio == lastRadio_) text = LoadedString(r.text);
     SendOptionsText(&text, kChangeDefaultValue);
 }
 
@@ -124,14 +120,9 @@ void DefaultValuePage::Load(void* block) {
         } else if (r->kind == 5) {
             SetItemText(kDataText, r->text);
         } else if ((r->kind == 6 || r->kind == 9) && r->formula) {
-            std::vector<char> text(1024, '\0');
-            uint32_t room = static_cast<uint32_t>(text.size() - 1);
-            if (schema::FldFormulaText(FormulaCode(r->formula), dialog->Document(), dialog->TableId(), 0, &room,
-                                       text.data()) != 0) {
-                app::FatalMessageBox(3);
-            } else {
-                SetItemText(kFormulaText, text.data());
-            }
+            const std::string text = FormulaDisplayText(dialog->Document(), r->formula, dialog->TableId());
+            if (text.empty()) app::FatalMessageBox(3);
+            SetItemText(kFormulaText, text);
         }
         // A stored default the field's type cannot take goes on the next store.
         if (!Enabled(radio)) {
@@ -256,20 +247,13 @@ BOOL DefaultValuePage::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (id == kFormulaButton && code == BN_CLICKED && !inFormulaButton_ && dialog) {
         inFormulaButton_ = true;
         dialog->StoreGridOrder(1);
-        uint8_t* formula = nullptr;
-        const std::string text = ItemText(kFormulaText);
-        if (!text.empty() && schema::FormulaCompile(text.c_str(), dialog->Document(), dialog->TableId(), 0, &formula) != 0)
-            formula = nullptr;
-        if (FormulaDlgRun(m_hWnd, dialog->Document(), &formula, nullptr) && formula) {
-            std::vector<char> shown(1024, '\0');
-            uint32_t room = static_cast<uint32_t>(shown.size() - 1);
-            if (schema::FldFormulaText(FormulaCode(formula), dialog->Document(), dialog->TableId(), 0, &room, shown.data()) == 0)
-                SetItemText(kFormulaText, shown.data());
+        std::string text = ItemText(kFormulaText);
+        if (EditFormulaText(m_hWnd, dialog->Document(), dialog->TableId(), &text)) {
+            SetItemText(kFormulaText, text);
             const int chosen = Chosen();
             if (chosen != kRadioCreationFormula && chosen != kRadioModificationFormula) Choose(kRadioCreationFormula);
-            CountChange();
         }
-        if (formula) schema::FormulaFree(formula);
+        CountChange();
         inFormulaButton_ = false;
         return TRUE;
     }
@@ -299,12 +283,12 @@ void ValidationPage::RewriteText() {
         if (!text.empty()) text += std::string(1, app::Locale().listSep) + " ";
         text += part;
     };
-    if (Checked(kNotEmpty)) add(Loaded(9537));
-    if (Checked(kUnique)) add(Loaded(9538));
-    if (Checked(kRange)) add(Loaded(9539));
-    if (Checked(kMember)) add(Loaded(9540));
-    if (Checked(kLookup)) add(Loaded(9541));
-    if (Checked(kFormulaCheck)) add(Loaded(9542));
+    if (Checked(kNotEmpty)) add(LoadedString(9537));
+    if (Checked(kUnique)) add(LoadedString(9538));
+    if (Checked(kRange)) add(LoadedString(9539));
+    if (Checked(kMember)) add(LoadedString(9540));
+    if (Checked(kLookup)) add(LoadedString(9541));
+    if (Checked(kFormulaCheck)) add(LoadedString(9542));
     SendOptionsText(&text, kChangeValidation);
 }
 
@@ -350,10 +334,7 @@ void ValidationPage::Load(void* block) {
         }
         if (r->formula) {
             Check(kFormulaCheck, true);
-            std::vector<char> text(1024, '\0');
-            uint32_t room = static_cast<uint32_t>(text.size() - 1);
-            if (schema::FldFormulaText(FormulaCode(r->formula), dialog->Document(), dialog->TableId(), 0, &room, text.data()) == 0)
-                SetItemText(kFormulaEdit, text.data());
+            SetItemText(kFormulaEdit, FormulaDisplayText(dialog->Document(), r->formula, dialog->TableId()));
         }
         if (r->lookupField && r->lookupField != kNoFieldId) {
             Check(kLookup, true);
@@ -574,20 +555,13 @@ BOOL ValidationPage::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kFormulaDialog:
         if (code == BN_CLICKED && dialog) {
             dialog->StoreGridOrder(2);
-            uint8_t* formula = nullptr;
-            const std::string text = ItemText(kFormulaEdit);
-            if (!text.empty() && schema::FormulaCompile(text.c_str(), dialog->Document(), dialog->TableId(), 0, &formula) != 0)
-                formula = nullptr;
-            if (FormulaDlgRun(m_hWnd, dialog->Document(), &formula, nullptr) && formula) {
-                std::vector<char> shown(1024, '\0');
-                uint32_t room = static_cast<uint32_t>(shown.size() - 1);
-                if (schema::FldFormulaText(FormulaCode(formula), dialog->Document(), dialog->TableId(), 0, &room, shown.data()) == 0)
-                    SetItemText(kFormulaEdit, shown.data());
+            std::string text = ItemText(kFormulaEdit);
+            if (EditFormulaText(m_hWnd, dialog->Document(), dialog->TableId(), &text)) {
+                SetItemText(kFormulaEdit, text);
                 Check(kFormulaCheck, true);
                 RewriteText();
             }
             CountChange();
-            if (formula) schema::FormulaFree(formula);
         }
         return TRUE;
     default: break;

@@ -1,4 +1,5 @@
 #include "field_def_dialog.h"
+#include "page_text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,13 +56,8 @@ inline constexpr int kStringHeadName = 9504, kStringHeadType = 9505, kStringHead
 inline constexpr int kStringVariableText = 8492;
 inline constexpr UINT kFieldDefTemplate = 32691;
 
-std::string Loaded(int id) {
-    char text[512] = {};
-    app::UtilLoadString(id, text, sizeof text);
-    return text;
-}
 
-std::string NoSizeText() { return Loaded(fields::kStringNoSize); }
+std::string NoSizeText() { return LoadedString(fields::kStringNoSize); }
 
 // The strip that shows a kind's pages, and their tabs (string id, page).
 struct StripTabs {
@@ -174,15 +170,15 @@ BOOL AFieldDefMainDlg::OnInitDialog() {
         ::GetClientRect(::GetDlgItem(m_hWnd, kNameWidth), &r);
         grid_.Send(kGridStyleA, 0, 0x2200008);
         grid_.Send(kGridStyleB, 0, 0x2100008);
-        std::string heading = Loaded(kStringHeadName);
+        std::string heading = LoadedString(kStringHeadName);
         grid_.Send(kGridAddColumn, static_cast<WPARAM>(r.right), reinterpret_cast<LPARAM>(heading.c_str()));
         grid_.Send(kGridTextLimit, 32, 0);
         RECT combo{};
         ::GetWindowRect(::GetDlgItem(m_hWnd, kTypeCombo), &combo);
-        heading = Loaded(kStringHeadType);
+        heading = LoadedString(kStringHeadType);
         grid_.Send(kGridAddColumn, static_cast<WPARAM>(combo.right - combo.left + 1), reinterpret_cast<LPARAM>(heading.c_str()));
         grid_.Send(kGridAttachEditor, kColType, reinterpret_cast<LPARAM>(::GetDlgItem(m_hWnd, kTypeCombo)));
-        heading = Loaded(kStringHeadSize);
+        heading = LoadedString(kStringHeadSize);
         const std::string noSize = NoSizeText();
         const std::string wideSize = "W" + heading, wideNoSize = "W" + noSize;
         const LRESULT a = grid_.Send(kGridMeasureText, 0, reinterpret_cast<LPARAM>(wideSize.c_str()));
@@ -194,7 +190,7 @@ BOOL AFieldDefMainDlg::OnInitDialog() {
         grid_.Send(kGridColumn, kColSize, 1);
         grid_.Send(kGridNoValueText, 0, reinterpret_cast<LPARAM>(noSize.c_str()));
         ::GetClientRect(::GetDlgItem(m_hWnd, kOptionsWidth), &r);
-        heading = Loaded(kStringHeadOptions);
+        heading = LoadedString(kStringHeadOptions);
         grid_.Send(kGridAddColumn, static_cast<WPARAM>(r.right), reinterpret_cast<LPARAM>(heading.c_str()));
         grid_.Send(kGridTextLimit, 512, 0);
         grid_.Send(kGridOptionsColumn, 0, 0);
@@ -204,7 +200,7 @@ BOOL AFieldDefMainDlg::OnInitDialog() {
 
     HWND order = ::GetDlgItem(m_hWnd, kOrderCombo);
     for (int i = 0; i < 4; ++i) {
-        const std::string text = Loaded(kStringOrderFirst + i);
+        const std::string text = LoadedString(kStringOrderFirst + i);
         ::SendMessageA(order, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     }
     orderChoice_ = fields::DocFieldOrder(args_->document);
@@ -277,7 +273,7 @@ void FieldDefTypeComboFill(HWND combo) {
     ::SendMessageA(combo, CB_RESETCONTENT, 0, 0);
     const FieldDefDataSource& source = FieldDefSource();
     auto add = [&](int id) {
-        const std::string text = Loaded(id);
+        const std::string text = LoadedString(id);
         const LRESULT index = ::SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
         ::SendMessageA(combo, CB_SETITEMDATA, static_cast<WPARAM>(index), id);
     };
@@ -293,7 +289,7 @@ void AFieldDefMainDlg::FillOptionStrips() {
         HWND strip = ::GetDlgItem(m_hWnd, tabs.strip);
         ::SendMessageA(strip, LB_RESETCONTENT, 0, 0);
         for (const auto& tab : tabs.tabs) {
-            const std::string text = Loaded(tab.first);
+            const std::string text = LoadedString(tab.first);
             const LRESULT index = ::SendMessageA(strip, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
             ::SendMessageA(strip, LB_SETITEMDATA, static_cast<WPARAM>(index), tab.second);
         }
@@ -360,21 +356,15 @@ std::string AFieldDefMainDlg::OptionsText(uint32_t fieldId) {
     if (!f) return {};
     if (FieldIdTable(fieldId) == kTableVariable && f->typedText) {
         const auto* typed = static_cast<const uint8_t*>(f->typedText);
-        const std::string typeName = Loaded(fields::FldTypeStringId(static_cast<uint32_t>(typed[0] | (typed[1] << 8))));
+        const std::string typeName = LoadedString(fields::FldTypeStringId(static_cast<uint32_t>(typed[0] | (typed[1] << 8))));
         char text[300] = {};
-        app::FormatMessageText(text, sizeof text, Loaded(kStringVariableText).c_str(), {typeName.c_str()});
+        app::FormatMessageText(text, sizeof text, LoadedString(kStringVariableText).c_str(), {typeName.c_str()});
         std::string joined = text;
         const char* value = reinterpret_cast<const char*>(typed + 2);
         if (*value) joined += std::string(1, app::Locale().listSep) + " " + value;
         return joined;
     }
-    if (f->formula) {
-        std::vector<char> text(1024, '\0');
-        uint32_t room = static_cast<uint32_t>(text.size() - 1);
-        if (schema::FldFormulaText(FormulaCode(f->formula), args_->document, edit_.tableId, 0, &room, text.data()) != 0)
-            return {};
-        return text.data();
-    }
+    if (f->formula) return FormulaDisplayText(args_->document, f->formula, edit_.tableId);
     return {};
 }
 
@@ -391,7 +381,7 @@ void AFieldDefMainDlg::AppendFieldRow(uint32_t id) {
     const int kind = fields::FldKindStringId(args_->document, id);
     grid_.SetText(row, kColName, f->name);
     grid_.SetData(row, kColName, static_cast<LPARAM>(id));
-    grid_.SetText(row, kColType, Loaded(kind));
+    grid_.SetText(row, kColType, LoadedString(kind));
     grid_.SetData(row, kColType, kind);
     std::string size = NoSizeText();
     const uint32_t type = f->dataType & 0xFFFF;
@@ -433,10 +423,10 @@ void AFieldDefMainDlg::WriteCount() {
         if (RowField(row)) ++count;
     std::string text;
     if (count == 1) {
-        text = Loaded(kStringOneField);
+        text = LoadedString(kStringOneField);
     } else {
         char buffer[128] = {};
-        app::FormatMessageText(buffer, sizeof buffer, Loaded(kStringFieldCount).c_str(), {count});
+        app::FormatMessageText(buffer, sizeof buffer, LoadedString(kStringFieldCount).c_str(), {count});
         text = buffer;
     }
     ::SetDlgItemTextA(m_hWnd, kCount, text.c_str());
@@ -455,7 +445,7 @@ void AFieldDefMainDlg::StoreGridOrder(uint16_t mode) {
 // ---- rows
 
 void AFieldDefMainDlg::NewRowDefaults(int row) {
-    grid_.SetText(row, kColType, Loaded(145));
+    grid_.SetText(row, kColType, LoadedString(145));
     grid_.SetData(row, kColType, 145);
     grid_.SetText(row, kColSize, FieldDefSource().groupware ? NoSizeText() : "10");
 }
@@ -470,7 +460,7 @@ void AFieldDefMainDlg::LoadRow(int row) {
     else edit_.optionFlags = 0;
     kind_ = RowKind(row);
     HWND combo = ::GetDlgItem(m_hWnd, kTypeCombo);
-    const std::string kindText = Loaded(kind_);
+    const std::string kindText = LoadedString(kind_);
     ::SendMessageA(combo, CB_SETCURSEL,
                    static_cast<WPARAM>(::SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                                       reinterpret_cast<LPARAM>(kindText.c_str()))),
@@ -798,7 +788,7 @@ void AFieldDefMainDlg::ChangeType() {
     const int kind = RowKind(row);
     if (chosen == kind) return;
     auto back = [&] {
-        const std::string text = Loaded(kind);
+        const std::string text = LoadedString(kind);
         ::SendMessageA(combo, CB_SETCURSEL,
                        static_cast<WPARAM>(::SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                                           reinterpret_cast<LPARAM>(text.c_str()))),
@@ -812,13 +802,13 @@ void AFieldDefMainDlg::ChangeType() {
         return;
     }
     if (locked && kind >= 144 && kind <= 147 && !(chosen >= 144 && chosen <= 147)) {
-        const std::string name = Loaded(chosen);
+        const std::string name = LoadedString(chosen);
         app::ShowMessageId(kMsgLockedKind, MB_ICONHAND, {name.c_str()});
         back();
         return;
     }
     settingCells_ = true;
-    grid_.SetText(row, kColType, Loaded(chosen));
+    grid_.SetText(row, kColType, LoadedString(chosen));
     grid_.SetData(row, kColType, chosen);
     const bool numberDecimals = FieldDefSource().limits.maxDecimals[0] != fields::kNoLimit;
     std::string size = NoSizeText();
@@ -947,19 +937,23 @@ void AFieldDefMainDlg::OnTableChange() {
         ::SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(tableChoice_), 0);
         return;
     }
-    HideOptionStrip();
     StoreGridOrder(1);
-    settingCells_ = true;
-    grid_.DeleteAll();
-    settingCells_ = false;
     FieldDefTypeComboFill(::GetDlgItem(m_hWnd, kTypeCombo));
     edit_.Reset();
     tableChoice_ = static_cast<int>(selected);
     edit_.tableId = static_cast<uint16_t>(::SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(selected), 0) >> 16);
     fields::FieldDefOrderBuildAll(nullptr, args_->document, edit_.tableId, 0);
+    RefillGrid(-1);
+}
+
+void AFieldDefMainDlg::RefillGrid(int row) {
+    HideOptionStrip();
+    settingCells_ = true;
+    grid_.DeleteAll();
+    settingCells_ = false;
     FillGrid();
     WriteCount();
-    const int row = std::max(0, RowOf(args_->fieldId ? *args_->fieldId : 0));
+    if (row < 0) row = std::max(0, RowOf(args_->fieldId ? *args_->fieldId : 0));
     currentRow_ = row;
     settingCells_ = true;
     grid_.Select(row, kColName);
@@ -979,17 +973,8 @@ void AFieldDefMainDlg::OnOrderChange() {
     orderChoice_ = static_cast<int>(selected);
     fields::DocSetFieldOrder(args_->document, static_cast<uint16_t>(selected));
     fields::FieldDefOrderBuildAll(nullptr, args_->document, edit_.tableId, 0);
-    HideOptionStrip();
-    settingCells_ = true;
-    grid_.DeleteAll();
-    settingCells_ = false;
-    FillGrid();
-    const int row = std::max(0, RowOf(args_->fieldId ? *args_->fieldId : 0));
-    currentRow_ = row;
-    settingCells_ = true;
-    grid_.Select(row, kColName);
-    settingCells_ = false;
-    LoadRow(row);
+    edit_.Reset();
+    RefillGrid(-1);
 }
 
 void AFieldDefMainDlg::OnTemplateChange() {
@@ -1019,17 +1004,7 @@ void AFieldDefMainDlg::OnTemplateChange() {
     }
     fields::FieldDefOrderBuildAll(nullptr, args_->document, edit_.tableId, fields::kOrderDropCustom | fields::kOrderForce);
     edit_.Reset();
-    HideOptionStrip();
-    settingCells_ = true;
-    grid_.DeleteAll();
-    settingCells_ = false;
-    FillGrid();
-    WriteCount();
-    currentRow_ = 0;
-    settingCells_ = true;
-    grid_.Select(0, kColName);
-    settingCells_ = false;
-    LoadRow(0);
+    RefillGrid(0);
 }
 
 // ---- commands of the pages
@@ -1167,7 +1142,7 @@ LRESULT AFieldDefMainDlg::OnGridTab(bool shift, int row, int column) {
 void AFieldDefMainDlg::OnTypingStarts(int row, int column) {
     if (column != kColType && RowKind(row) == 0) {
         settingCells_ = true;
-        grid_.SetText(row, kColType, Loaded(145));
+        grid_.SetText(row, kColType, LoadedString(145));
         grid_.SetData(row, kColType, 145);
         settingCells_ = false;
     }

@@ -145,6 +145,8 @@ private:
 
     // The grid as a whole.
     void FillGrid();
+    // Empties and refills the grid and loads `row` (-1: the current field's, else row 0).
+    void RefillGrid(int row);
     void AppendFieldRow(uint32_t fieldId);
     void WriteCount();
     int RowOf(uint32_t fieldId) const;

@@ -10,6 +10,7 @@
 #include "locale_settings.h"
 #include "message_box.h"
 #include "option_pages.h"
+#include "page_text.h"
 #include "platform/win_controls.h"
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
@@ -57,13 +58,6 @@ std::string ExprString(int id) {
     return text;
 }
 
-std::string FormulaText(DocumentRecord* doc, const uint8_t* formula, uint16_t table) {
-    if (!doc || !formula) return {};
-    std::vector<char> text(4096, '\0');
-    uint32_t room = static_cast<uint32_t>(text.size() - 1);
-    if (schema::FldFormulaText(FormulaCode(formula), doc, table, 0, &room, text.data()) != 0) return {};
-    return text.data();
-}
 
 // The argument count of a function's list item (0xFFFF: any).
 uint32_t ArgumentCount(LPARAM data) { return static_cast<uint32_t>(data) & 0xFFFFu; }
@@ -175,7 +169,7 @@ void FormulaPage::Load(void* block) {
     const uint8_t* formula = block_->formula ? *block_->formula : nullptr;
     filling_ = true;
     if (formula) {
-        SetItemText(kEdit, FormulaText(doc, formula, ContextTable()));
+        SetItemText(kEdit, FormulaDisplayText(doc, formula, ContextTable()));
         ::SendMessageA(edit, EM_SETSEL, 0, -1);
     } else if (::GetWindowTextLengthA(edit) > 0) {
         ::SendMessageA(edit, EM_SETSEL, 0, -1);
@@ -273,7 +267,7 @@ LRESULT FormulaPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kMsgRestoreFormula && block_) {
         DocumentRecord* doc = block_->document ? *block_->document : nullptr;
         filling_ = true;
-        SetItemText(kEdit, FormulaText(doc, block_->formula ? *block_->formula : nullptr, ContextTable()));
+        SetItemText(kEdit, FormulaDisplayText(doc, block_->formula ? *block_->formula : nullptr, ContextTable()));
         filling_ = false;
         return 0;
     }

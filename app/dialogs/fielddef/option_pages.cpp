@@ -1,4 +1,5 @@
 #include "option_pages.h"
+#include "page_text.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -84,11 +85,6 @@ namespace {
 enum : int { kVarType = 240, kVarValue = 241 };
 inline constexpr int kStringVariableText = 8492;
 
-std::string Loaded(int id) {
-    char text[256] = {};
-    app::UtilLoadString(id, text, sizeof text);
-    return text;
-}
 
 }  // namespace
 
@@ -99,7 +95,7 @@ void VariablePage::Load(void* block) {
     HWND combo = ::GetDlgItem(m_hWnd, kVarType);
     ::SendMessageA(combo, CB_RESETCONTENT, 0, 0);
     for (int id = 144; id <= 148; ++id) {
-        const std::string name = Loaded(id);
+        const std::string name = LoadedString(id);
         const LRESULT index = ::SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
         ::SendMessageA(combo, CB_SETITEMDATA, static_cast<WPARAM>(index), id);
     }
@@ -123,7 +119,7 @@ void VariablePage::RewriteText() {
         typeName = name;
     }
     char text[300] = {};
-    app::FormatMessageText(text, sizeof text, Loaded(kStringVariableText).c_str(), {typeName.c_str()});
+    app::FormatMessageText(text, sizeof text, LoadedString(kStringVariableText).c_str(), {typeName.c_str()});
     const std::string shown = text;
     SendOptionsText(&shown, kChangeVariable);
 }

@@ -7,6 +7,7 @@
 #include "message_box.h"
 #include "msg_args.h"
 #include "option_pages.h"
+#include "page_text.h"
 #include "platform/win_controls.h"
 #include "platform/win_user.h"
 #include "schema.h"
@@ -18,11 +19,6 @@ inline constexpr int kStringAnyClass = 161;
 inline constexpr int kStringClass = 9521;
 inline constexpr int kStringNoObjects = 9522;
 
-std::string Loaded(int id) {
-    char text[256] = {};
-    app::UtilLoadString(id, text, sizeof text);
-    return text;
-}
 
 }  // namespace
 
@@ -42,10 +38,10 @@ void PictureOptionPage::RewriteText() {
             if (!chosen.empty()) progId = chosen;
         }
         char buffer[300] = {};
-        app::FormatMessageText(buffer, sizeof buffer, Loaded(kStringClass).c_str(), {progId.c_str()});
+        app::FormatMessageText(buffer, sizeof buffer, LoadedString(kStringClass).c_str(), {progId.c_str()});
         text = buffer;
     } else {
-        text = Loaded(kStringNoObjects);
+        text = LoadedString(kStringNoObjects);
     }
     SendOptionsText(&text, kChangePicture);
 }
@@ -69,7 +65,7 @@ void PictureOptionPage::Load(void* block) {
         ShowWindow(SW_HIDE);
         return;
     }
-    const std::string any = Loaded(kStringAnyClass);
+    const std::string any = LoadedString(kStringAnyClass);
     ::SendMessageA(list, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(any.c_str()));
     ::SendMessageA(list, LB_SETCURSEL, 0, 0);
     if (block_->objectClass && source.displayName) {

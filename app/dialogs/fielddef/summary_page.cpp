@@ -9,6 +9,7 @@
 #include "neighbours.h"
 #include "list_controls.h"
 #include "option_pages.h"
+#include "page_text.h"
 #include "platform/win_controls.h"
 #include "platform/win_user.h"
 #include "schema.h"
@@ -23,11 +24,6 @@ inline constexpr int kStringTableSummary = 64;
 inline constexpr int kStringRunning = 9527;
 inline constexpr uint8_t kSummaryRunning = 0x80;  // fourth byte of the formula head
 
-std::string Loaded(int id) {
-    char text[256] = {};
-    app::UtilLoadString(id, text, sizeof text);
-    return text;
-}
 
 bool IsSummaryFormula(const uint8_t* formula) {
     return formula && exprGetSummaryFunction(FormulaCode(formula)) != 0;
@@ -42,14 +38,14 @@ BOOL SummaryPage::OnInitDialog() {
         const LRESULT index = ::SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
         ::SendMessageA(combo, CB_SETITEMDATA, static_cast<WPARAM>(index), data);
     };
-    add(Loaded(kStringNoSummary), -1);
+    add(LoadedString(kStringNoSummary), -1);
     entries_.push_back({nullptr, 0, nullptr, 0});
-    add(Loaded(kStringWholeDocument), 0);
+    add(LoadedString(kStringWholeDocument), 0);
     DocumentRecord* doc = block_ && block_->document ? *block_->document : nullptr;
     for (uint16_t t = 1; doc && t <= doc->tableCount; ++t) {
         const TableRecord* table = schema::DocGetTable(doc, t);
         char text[400] = {};
-        app::FormatMessageText(text, sizeof text, Loaded(kStringTableSummary).c_str(), {table ? table->displayName : ""});
+        app::FormatMessageText(text, sizeof text, LoadedString(kStringTableSummary).c_str(), {table ? table->displayName : ""});
         entries_.push_back({nullptr, t, nullptr, 0});
         add(text, static_cast<LPARAM>(entries_.size() - 1));
     }
@@ -109,7 +105,7 @@ void SummaryPage::RewriteText() {
         text = item;
     }
     if (::IsDlgButtonChecked(m_hWnd, kRunning) == BST_CHECKED)
-        text += std::string(1, app::Locale().listSep) + " " + Loaded(kStringRunning);
+        text += std::string(1, app::Locale().listSep) + " " + LoadedString(kStringRunning);
     SendOptionsText(&text, kChangeSummary);
 }
 

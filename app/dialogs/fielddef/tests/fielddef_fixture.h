@@ -26,6 +26,7 @@
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
 #include "schema.h"
+#include "test_documents.h"
 #include "auto_enter.h"
 #include "validation.h"
 #include "table_helpers.h"
@@ -35,26 +36,8 @@
 
 namespace fdtest {
 
-struct Shape {
-    const char* name;
-    uint32_t type = 1;
-    uint32_t width = 10;
-    int32_t decimals = -1;
-};
-
-inline void SetFields(TableRecord* t, const std::vector<Shape>& shapes) {
-    dfreeGFixed(t->fields);
-    t->fields = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * (shapes.size() + 1))));
-    t->fieldCount = static_cast<uint16_t>(shapes.size());
-    for (size_t i = 0; i < shapes.size(); ++i) {
-        FieldRecord& f = t->fields[i];
-        std::strcpy(f.name, shapes[i].name);
-        f.dataType = shapes[i].type;
-        f.width = shapes[i].width;
-        f.decimals = shapes[i].decimals;
-        f.storageSize = static_cast<uint16_t>(shapes[i].width + 1);
-    }
-}
+// Tables get their fields by shape, as in the field rules' tests.
+using fieldtest::SetFields;
 
 // One field of a schema as the tests compare it.
 struct FieldSeen {

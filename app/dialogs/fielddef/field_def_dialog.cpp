@@ -365,7 +365,15 @@ std::string AFieldDefMainDlg::OptionsText(uint32_t fieldId) {
         return joined;
     }
     if (f->formula) return FormulaDisplayText(args_->document, f->formula, edit_.tableId);
-    return {};
+    const uint32_t type = f->dataType & 0xFFFF;
+    if (type == 4) return {};
+    if (type == 6) {
+        if ((f->optionFlags & kFieldPictureOff) || !FieldDefPictureClasses().fill) return LoadedString(9522);
+        char text[400] = {};
+        app::FormatMessageText(text, sizeof text, LoadedString(9521).c_str(), {f->text ? f->text : " "});
+        return text;
+    }
+    return JoinOptionParts(AutoEnterOptionsText(f->autoEnter), ValidationOptionsText(args_->document, f->validation));
 }
 
 void AFieldDefMainDlg::RewriteOptions(int row) {
@@ -1033,12 +1041,12 @@ void AFieldDefMainDlg::OnOptionsText(uint16_t code, char* text) {
     }
     std::string shown = text ? text : "";
     free(text);
+    // A page shows its half of the cell; the other half comes from the row's options.
     const uint32_t id = RowField(currentRow_);
-    if (id && code == kChangeFormula && RowKind(currentRow_) == fields::kStringKindCalculated) {
-        char joined[600] = {};
-        fields::FieldDefJoinTexts(shown.c_str(), "", joined, sizeof joined);
-        shown = joined;
-    }
+    const bool calculated = RowKind(currentRow_) == fields::kStringKindCalculated;
+    if (id && code == kChangeDefaultValue) shown = JoinOptionParts(shown, ValidationOptionsText(args_->document, edit_.validation));
+    if (id && code == kChangeValidation) shown = JoinOptionParts(AutoEnterOptionsText(edit_.autoEnter), shown);
+    if (calculated && code == kChangeSummary) shown = JoinOptionParts(FormulaDisplayText(args_->document, edit_.formula, edit_.tableId), shown);
     settingCells_ = true;
     grid_.SetText(currentRow_, kColOptions, shown);
     settingCells_ = false;

@@ -2,7 +2,12 @@
 
 #include <vector>
 
+#include "auto_enter.h"
 #include "formulas.h"
+#include "locale_settings.h"
+#include "msg_args.h"
+#include "names.h"
+#include "validation.h"
 #include "message_box.h"
 #include "option_pages.h"
 
@@ -27,4 +32,35 @@ bool EditFormulaText(HWND owner, DocumentRecord* doc, uint16_t table, std::strin
     if (chosen) *text = FormulaDisplayText(doc, formula, table);
     if (formula) schema::FormulaFree(formula);
     return chosen;
+}
+
+std::string JoinOptionParts(const std::string& first, const std::string& second) {
+    if (first.empty()) return second;
+    if (second.empty()) return first;
+    return first + app::Locale().listSep + " " + second;
+}
+
+std::string AutoEnterOptionsText(const void* autoEnter) {
+    static const int kTexts[] = {0, 9529, 9528, 9530, 9531, 9532, 9533, 9534, 9535, 9536};
+    const auto* record = static_cast<const schema::AutoEnterRecord*>(autoEnter);
+    if (!record || record->kind == 0 || record->kind > 9) return {};
+    return LoadedString(kTexts[record->kind]);
+}
+
+std::string ValidationOptionsText(DocumentRecord* doc, const void* validation) {
+    const auto* record = static_cast<const schema::ValidationRecord*>(validation);
+    if (!record) return {};
+    std::string text;
+    if (record->notEmpty) text = JoinOptionParts(text, LoadedString(9537));
+    if (record->unique) text = JoinOptionParts(text, LoadedString(9538));
+    if (record->range) text = JoinOptionParts(text, LoadedString(9539));
+    if (record->members) text = JoinOptionParts(text, LoadedString(9540));
+    if (record->lookupField && record->lookupField != kNoFieldId) {
+        char name[300] = {}, shown[400] = {};
+        schema::FldGetDisplayName(doc, record->lookupField, name, sizeof name, 0);
+        app::FormatMessageText(shown, sizeof shown, LoadedString(9541).c_str(), {name});
+        text = JoinOptionParts(text, shown);
+    }
+    if (record->formula) text = JoinOptionParts(text, LoadedString(9542));
+    return text;
 }

@@ -282,5 +282,27 @@ TEST_F(FieldDefTest, ATableSummaryClearsAndDisablesTheRunningBox) {
     EXPECT_TRUE(seen.runningEnabledForDocument);
     EXPECT_FALSE(seen.runningEnabledForTable);
     EXPECT_FALSE(seen.runningCheckedForTable);
-    EXPECT_EQ(seen.options, "Summary of People");
+    EXPECT_EQ(seen.options, "Sum(Age), Summary of People");  // the formula, then the summary
+}
+
+TEST_F(FieldDefTest, TheOptionsColumnJoinsTheDefaultValueAndTheValidation) {
+    FieldRecord& name = schema::DocGetTable(doc, 1)->fields[0];
+    const uint32_t serial[2] = {1, 1};
+    name.autoEnter = schema::AutoEnterNew(2, serial, doc->segment);
+    auto* validation = schema::ValidationNew(doc->segment);
+    validation->notEmpty = 1;
+    name.validation = validation;
+    std::string filled, afterUnique;
+    Define({Do([&](HWND d) {
+                filled = GridCell(GetDlgItem(d, 104), 0, 3);
+                ShowOptions(d);
+                ChooseTab(d, 106, 1);
+                HWND page = PageWindow(d, kPageValidation);
+                CheckDlgButton(page, 140, BST_CHECKED);
+                Click(page, 140);
+                afterUnique = GridCell(GetDlgItem(d, 104), 0, 3);
+            }),
+            DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(filled, "Serial number, Not empty");
+    EXPECT_EQ(afterUnique, "Serial number, Not empty, Unique");
 }

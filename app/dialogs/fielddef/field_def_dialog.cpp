@@ -744,7 +744,7 @@ void AFieldDefMainDlg::DeleteField() {
         TableRecord* t = schema::DocGetTable(args_->document, edit_.tableId);
         const bool special = table == kTableCalculated || table == kTableVariable;
         if (!special && t && (t->tableFlags & schema::kTableReadOnly)) {
-            app::ShowMessageId(kMsgProtectedTable, MB_ICONHAND, {t->displayName});
+            app::ShowMessageId(kMsgProtectedTable, MB_ICONHAND, {t->displayName, kMsgProtectedTable});
             return;
         }
         // A field the stored table holds loses its values: ask first.

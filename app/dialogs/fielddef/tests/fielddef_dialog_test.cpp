@@ -291,3 +291,27 @@ TEST_F(FieldDefTest, ANewTableTakesTheFieldsOfTheChosenTemplate) {
     EXPECT_STREQ(templateName, "Contacts");
     EXPECT_FALSE(Shown(kMsgReplaceFields));  // the first template needs no question
 }
+
+TEST_F(FieldDefTest, DeletingALockedFieldIsRefused) {
+    struct Case {
+        const char* what;
+        uint16_t options;
+        bool deleted;
+    };
+    const Case cases[] = {{"locked", kFieldLocked, false}, {"not locked", 0, true}};
+    for (const Case& c : cases) {
+        shown.clear();
+        schema::DocGetTable(doc, 1)->fields[1].optionFlags = c.options;
+        int rows = 0;
+        Define({Do([&](HWND d) {
+                    ASSERT_TRUE(GridMoveTo(GridOf(d), 1, 0));
+                    SendMessageA(d, WM_COMMAND, 108, 0);
+                    rows = RowCount(d);
+                }),
+                DialogStep::Press(IDOK)});
+        EXPECT_EQ(Shown(kMsgLockedDelete), !c.deleted) << c.what;
+        EXPECT_EQ(rows, c.deleted ? 3 : 4) << c.what;
+        ASSERT_EQ(records.appliedCopy.size(), 3u) << c.what;
+        EXPECT_EQ(records.appliedCopy[1].name, c.deleted ? "" : "Age") << c.what;
+    }
+}

@@ -315,3 +315,41 @@ TEST_F(FieldDefTest, DeletingALockedFieldIsRefused) {
         EXPECT_EQ(records.appliedCopy[1].name, c.deleted ? "" : "Age") << c.what;
     }
 }
+
+TEST_F(FieldDefTest, TheOrderChoiceReordersTheRows) {
+    struct Case {
+        int choice;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {1, {"Age", "Name", "Town", ""}},   // alphabetical
+        {2, {"Age", "Name", "Town", ""}},   // by type: the number first, then the texts by name
+        {0, {"Name", "Age", "Town", ""}},   // creation order
+    };
+    std::vector<std::vector<std::string>> seen;
+    Define({Do([&](HWND d) {
+                HWND combo = GetDlgItem(d, 103);
+                for (const Case& c : cases) {
+                    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(c.choice), 0);
+                    SendMessageA(d, WM_COMMAND, MAKEWPARAM(103, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+                    std::vector<std::string> names;
+                    for (int row = 0; row < RowCount(d); ++row) names.push_back(GridCell(GridOf(d), row, 0));
+                    seen.push_back(names);
+                }
+            }),
+            DialogStep::Press(IDCANCEL)});
+    ASSERT_EQ(seen.size(), 3u);
+    for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], cases[i].names) << cases[i].choice;
+    EXPECT_EQ(doc->flags & 0x0C, 0u);  // the live document keeps its order
+}
+
+TEST_F(FieldDefTest, EscapeInTheGridCancelsTheDialog) {
+    LRESULT answered = 0;
+    const uint32_t result = Define({Do([&](HWND d) {
+        answered = SendMessageA(d, kGridNoteAnswerOne, 0, 0);
+        SendMessageA(d, kGridNoteEscape, 0, 0);
+    })});
+    EXPECT_EQ(answered, 1);
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(records.applied, 0);
+}

@@ -697,6 +697,10 @@ bool AFieldDefMainDlg::ChangeField(int row, uint16_t changeFlags) {
         schema::FldFreeContents(&record);
         return false;
     }
+    if (!StoredChangeAllowed(id, record, RowKind(row))) {
+        schema::FldFreeContents(&record);
+        return false;
+    }
     const bool renamed = std::strcmp(old->name, record.name) != 0;
     const uint32_t newId = fielddef::CopyChangeField(args_->document, &record, edit_.tableId, id);
     if (!newId) {
@@ -716,6 +720,36 @@ bool AFieldDefMainDlg::ChangeField(int row, uint16_t changeFlags) {
     settingCells_ = false;
     rowChanged_ = false;
     return true;
+}
+
+bool AFieldDefMainDlg::StoredChangeAllowed(uint32_t id, const FieldRecord& changed, int kind) {
+    if (!args_->live || !schema::FieldIdIsOrdinary(id)) return true;
+    TableRecord* liveTable = schema::DocGetTable(args_->live, FieldIdTable(id));
+    FieldRecord* stored = schema::FldGetById(args_->live, id);
+    FieldRecord* working = schema::FldGetById(args_->document, id);
+    if (!TableIsOpen(liveTable) || !stored || !stored->name[0] || !working) return true;
+    const FieldDefDataSource& source = FieldDefSource();
+    fields::StoredChange change;
+    change.storedKind = fields::FldKindStringId(args_->live, id);
+    change.storedSize = static_cast<int>(stored->width);
+    change.storedDecimals = stored->decimals;
+    change.workingSize = static_cast<int>(working->width);
+    change.workingDecimals = working->decimals;
+    change.newKind = kind;
+    change.newSize = static_cast<int>(changed.width);
+    change.newDecimals = changed.decimals;
+    change.indexKey = source.isKey ? source.isKey(liveTable, stored)
+                                   : XIsKeyField(liveTable->engineTable, static_cast<SlotWord>(stored->engineFieldNumber)) > 0;
+    change.locked = (stored->optionFlags & kFieldLocked) != 0;
+    change.groupware = source.groupware;
+    const fields::ChangeVerdict verdict = fields::FieldStoredChangeVerdict(change);
+    if (!verdict.message) return true;
+    if (verdict.stop) {
+        const std::string kindName = LoadedString(kind);
+        app::ShowMessageId(verdict.message, MB_ICONHAND, {stored->name, kindName.c_str()});
+        return false;
+    }
+    return app::ShowMessageId(verdict.message, MB_OKCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2, {stored->name}) == IDOK;
 }
 
 void AFieldDefMainDlg::DeleteField() {

@@ -89,6 +89,8 @@ struct FieldDefDataSource {
     int (*sameName)(int typeIndex, const char* a, const char* b) = nullptr;  // null: the engine's rule
     fields::TypeLimits limits{};
     bool groupware = false;
+    // Whether a field of an open table is a key of one of its indexes (null: the engine's answer).
+    bool (*isKey)(TableRecord* table, const FieldRecord* field) = nullptr;
 };
 FieldDefDataSource& FieldDefSource();
 
@@ -138,6 +140,8 @@ private:
     bool BuildField(int row, FieldRecord* field, uint16_t changeFlags);
     bool AddField(int row, uint16_t changeFlags);
     bool ChangeField(int row, uint16_t changeFlags);
+    // The question or refusal a change of a field the stored table holds meets; true to go on.
+    bool StoredChangeAllowed(uint32_t id, const FieldRecord& changed, int kind);
     void DeleteField();
     void InsertRow();
     void ChangeType();

@@ -353,3 +353,65 @@ TEST_F(FieldDefTest, EscapeInTheGridCancelsTheDialog) {
     EXPECT_EQ(result, 0u);
     EXPECT_EQ(records.applied, 0);
 }
+
+namespace {
+bool keyField = false;
+bool IsKey(TableRecord*, const FieldRecord*) { return keyField; }
+}  // namespace
+
+TEST_F(FieldDefTest, ShrinkingAStoredFieldAsksFirst) {
+    struct Case {
+        const char* what;
+        const char* size;
+        bool key;
+        int answer;   // the OK/Cancel box's button
+        int message;  // 0: nothing asked
+        bool changed;
+    };
+    const Case cases[] = {
+        {"shrinking, OK", "2", false, IDOK, 32885, true},
+        {"shrinking, Cancel keeps it", "2", false, IDCANCEL, 32885, false},
+        {"shrinking an index key", "2", true, IDOK, 32880, false},
+        {"growing", "5", false, IDOK, 0, true},
+    };
+    TableRecord* live = schema::DocGetTable(doc, 1);
+    FieldDefSource().isKey = &IsKey;
+    for (const Case& c : cases) {
+        shown.clear();
+        records.applied = 0;
+        keyField = c.key;
+        live->engineTable = reinterpret_cast<TableHandle*>(static_cast<uintptr_t>(0x1000));  // open, as far as the dialog asks
+        platform::AnswerDialog(IDD_MSGBOX_OKCANCEL, {DialogStep::Press(c.answer)});
+        int row = -1;
+        Define({Do([&](HWND d) {
+                    ASSERT_TRUE(GridType(GridOf(d), 1, 2, c.size));
+                    GridMoveTo(GridOf(d), 0, 0);
+                    row = CurrentRow(d);
+                }),
+                DialogStep::Press(IDCANCEL)});
+        live->engineTable = nullptr;
+        if (c.message) EXPECT_TRUE(Shown(c.message)) << c.what;
+        else EXPECT_TRUE(shown.empty()) << c.what;
+        EXPECT_EQ(row, c.changed ? 0 : 1) << c.what;
+    }
+    FieldDefSource().isKey = nullptr;
+}
+
+TEST_F(FieldDefTest, DeletingAFieldTheOpenTableHoldsAsksFirst) {
+    TableRecord* live = schema::DocGetTable(doc, 1);
+    for (int answer : {IDCANCEL, IDOK}) {
+        shown.clear();
+        live->engineTable = reinterpret_cast<TableHandle*>(static_cast<uintptr_t>(0x1000));
+        platform::AnswerDialog(IDD_MSGBOX_OKCANCEL, {DialogStep::Press(answer)});
+        int rows = 0;
+        Define({Do([&](HWND d) {
+                    ASSERT_TRUE(GridMoveTo(GridOf(d), 1, 0));
+                    SendMessageA(d, WM_COMMAND, 108, 0);
+                    rows = RowCount(d);
+                }),
+                DialogStep::Press(IDCANCEL)});
+        live->engineTable = nullptr;
+        EXPECT_TRUE(Shown(kMsgDeleteStored)) << answer;
+        EXPECT_EQ(rows, answer == IDOK ? 3 : 4) << answer;
+    }
+}

@@ -51,7 +51,12 @@ private:
 uint32_t FieldDefDialogRun(FieldDefArgs* args) {
     if (!args || !args->document) return 0;
     app::Neighbour().records->DocPropagateAliasLocks(args->document);
-    if (!(args->mode & kFieldDefNewTable) && args->tableId == 0) args->tableId = 1;
+    // Without a table: the given field's, else the first (the views do not
+    // tell the current view's table yet).
+    if (!(args->mode & kFieldDefNewTable) && args->tableId == 0) {
+        const uint32_t given = args->fieldId ? *args->fieldId : 0;
+        args->tableId = schema::FieldIdIsOrdinary(given) ? FieldIdTable(given) : 1;
+    }
     HWND owner = app::AppGetOwnerWindow();
     AFieldDefMainDlg dialog(args, owner ? CWnd::FromHandle(owner) : nullptr);
     const INT_PTR result = dialog.DoModal();

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "fielddef_fixture.h"
+#include "formulas.h"
 #include "platform/win_controls.h"
 
 using namespace fdtest;
@@ -413,5 +414,81 @@ TEST_F(FieldDefTest, DeletingAFieldTheOpenTableHoldsAsksFirst) {
         live->engineTable = nullptr;
         EXPECT_TRUE(Shown(kMsgDeleteStored)) << answer;
         EXPECT_EQ(rows, answer == IDOK ? 3 : 4) << answer;
+    }
+}
+
+TEST_F(FieldDefTest, CtrlTabGoesFromTheGridToOkAndBack) {
+    HWND fromGrid = nullptr, fromOk = nullptr, grid = nullptr, ok = nullptr;
+    Define({Do([&](HWND d) {
+                grid = GridOf(d);
+                ok = GetDlgItem(d, IDOK);
+                platform::display::Event e{};
+                e.kind = platform::display::Event::KeyDown;
+                e.virtualKey = VK_CONTROL;
+                e.window = platform::DisplayWindowId(d);
+                platform::display::InjectEvent(e);
+                MSG pending;
+                while (PeekMessageA(&pending, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {}
+                auto* dialog = dynamic_cast<AFieldDefMainDlg*>(CWnd::FromHandlePermanent(d));
+                ASSERT_NE(dialog, nullptr);
+                MSG tab{};
+                tab.message = WM_KEYDOWN;
+                tab.wParam = VK_TAB;
+                tab.hwnd = grid;
+                EXPECT_TRUE(dialog->PreTranslateMessage(&tab));
+                fromGrid = GetFocus();
+                tab.hwnd = ok;
+                EXPECT_TRUE(dialog->PreTranslateMessage(&tab));
+                fromOk = GetFocus();
+                e.kind = platform::display::Event::KeyUp;
+                platform::display::InjectEvent(e);
+                while (PeekMessageA(&pending, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {}
+            }),
+            DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(fromGrid, ok);
+    EXPECT_EQ(fromOk, grid);
+}
+
+TEST_F(FieldDefTest, TypeChangesOfLockedFieldsAreRefused) {
+    TableRecord* calc = schema::DocGetTable(doc, kTableCalculated);
+    SetFields(calc, {{"Double", 0, 0, -1}});
+    uint8_t* formula = nullptr;
+    ASSERT_EQ(schema::FormulaCompile("Age * 2", doc, 1, 0, &formula), 0);
+    calc->fields[0].formula = formula;
+    calc->fields[0].optionFlags = 0x0002 | kFieldLocked;
+    schema::DocGetTable(doc, 1)->fields[1].optionFlags = kFieldLocked;  // Age
+    struct Case {
+        const char* what;
+        uint32_t field;
+        const char* to;
+        int message;
+        const char* typeAfter;
+    };
+    const Case cases[] = {
+        {"a locked calculated field", MakeFieldId(kTableCalculated, 1), "Number", kMsgCalcLocked, "Calculation"},
+        {"a locked number to memo", MakeFieldId(1, 2), "Memo", kMsgLockedKind, "Number"},
+        {"a locked number to text", MakeFieldId(1, 2), "Text", 0, "Text"},
+    };
+    for (const Case& c : cases) {
+        shown.clear();
+        std::string typeAfter, comboAfter;
+        Define({Do([&](HWND d) {
+                    HWND combo = GetDlgItem(d, 105);
+                    const LRESULT index = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(c.to));
+                    ASSERT_GE(index, 0);
+                    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+                    SendMessageA(d, WM_COMMAND, MAKEWPARAM(105, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+                    typeAfter = GridCell(GridOf(d), CurrentRow(d), 1);
+                    char text[64] = {};
+                    SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(SendMessageA(combo, CB_GETCURSEL, 0, 0)),
+                                 reinterpret_cast<LPARAM>(text));
+                    comboAfter = text;
+                }),
+                DialogStep::Press(IDCANCEL)},
+               c.field);
+        if (c.message) EXPECT_TRUE(Shown(c.message)) << c.what;
+        else EXPECT_TRUE(shown.empty()) << c.what;
+        EXPECT_EQ(typeAfter, c.typeAfter) << c.what;
+        EXPECT_EQ(comboAfter, c.typeAfter) << c.what;
     }
 }

@@ -11,6 +11,7 @@
 #include "dialog_kit.h"
 #include "display_order.h"
 #include "error_report.h"
+#include "driver_interface.h"
 #include "field_definition.h"
 #include "field_info.h"
 #include "list_controls.h"
@@ -84,6 +85,23 @@ FieldDefDataSource& FieldDefSource() {
 }
 
 void FieldDefSetPrinter(FieldDefPrinter p) { printer = p; }
+
+FieldDefDataSource FieldDefSourceFor(const TableRecord* table) {
+    FieldDefDataSource source = FieldDefSource();
+    const app::EngineLink& engine = app::Engine();
+    if (!table || !engine.types || table->typeIndex >= engine.typeCount) return source;
+    const DataSourceTypeRecord& type = engine.types[table->typeIndex];
+    auto limit = [](uint32_t value) { return value >= fields::kNoLimit ? fields::kNoLimit : static_cast<uint16_t>(value); };
+    for (int code = 0; code < 7; ++code) {
+        source.limits.maxSize[code] = limit(type.capabilities[code].maxLength);
+        source.limits.maxDecimals[code] = limit(type.capabilities[code].maxDecimals);
+    }
+    source.limits.numberMaxSize = limit(type.capabilities[0].maxLength);
+    source.groupware = type.typeCode == 17 || type.typeCode == 18;
+    source.maxFields = type.maxFields;
+    source.sourceName = type.displayName;
+    return source;
+}
 
 // ---- the row-edit record
 
@@ -393,9 +411,10 @@ void AFieldDefMainDlg::AppendFieldRow(uint32_t id) {
     grid_.SetData(row, kColType, kind);
     std::string size = NoSizeText();
     const uint32_t type = f->dataType & 0xFFFF;
-    if (!FieldDefSource().groupware && (kind == 144 || kind == 145) && !(type == 0 && f->decimals == -1)) {
+    const FieldDefDataSource source = FieldDefSourceFor(schema::DocGetTable(args_->document, edit_.tableId));
+    if (!source.groupware && (kind == 144 || kind == 145) && !(type == 0 && f->decimals == -1)) {
         size = std::to_string(f->width);
-        if (type == 0 && FieldDefSource().limits.maxDecimals[0] != fields::kNoLimit)
+        if (type == 0 && source.limits.maxDecimals[0] != fields::kNoLimit)
             size += std::string(1, app::Locale().decimalSep) + std::to_string(f->decimals);
     }
     grid_.SetText(row, kColSize, size);
@@ -455,7 +474,8 @@ void AFieldDefMainDlg::StoreGridOrder(uint16_t mode) {
 void AFieldDefMainDlg::NewRowDefaults(int row) {
     grid_.SetText(row, kColType, LoadedString(145));
     grid_.SetData(row, kColType, 145);
-    grid_.SetText(row, kColSize, FieldDefSource().groupware ? NoSizeText() : "10");
+    const bool groupware = FieldDefSourceFor(schema::DocGetTable(args_->document, edit_.tableId)).groupware;
+    grid_.SetText(row, kColSize, groupware ? NoSizeText() : "10");
 }
 
 void AFieldDefMainDlg::LoadRow(int row) {
@@ -608,7 +628,8 @@ bool AFieldDefMainDlg::BuildField(int row, FieldRecord* f, uint16_t /*changeFlag
     if (kind != fields::kStringKindCalculated && kind != fields::kStringKindVariable) {
         fields::SizeCell size;
         const std::string noSize = NoSizeText();
-        const int status = fields::FieldSizeFromCell(grid_.Text(row, kColSize).c_str(), kind, FieldDefSource().limits,
+        const FieldDefDataSource source = FieldDefSourceFor(schema::DocGetTable(doc, edit_.tableId));
+        const int status = fields::FieldSizeFromCell(grid_.Text(row, kColSize).c_str(), kind, source.limits,
                                                      noSize.c_str(), &size);
         if (status != 0) {
             grid_.SetText(row, kColSize, size.text);
@@ -658,6 +679,15 @@ bool AFieldDefMainDlg::BuildField(int row, FieldRecord* f, uint16_t /*changeFlag
 
 bool AFieldDefMainDlg::AddField(int row, uint16_t changeFlags) {
     ++addDeleteCounter_;
+    const int kind = RowKind(row);
+    if (kind != fields::kStringKindCalculated && kind != fields::kStringKindVariable) {
+        const FieldDefDataSource source = FieldDefSourceFor(schema::DocGetTable(args_->document, edit_.tableId));
+        const int present = DocCountFields(args_->document, edit_.tableId, kListNoCalculated | kListNoVariables);
+        if (source.maxFields && static_cast<uint32_t>(present) >= source.maxFields) {
+            app::ShowMessageId(kMsgTooManyFields, MB_ICONHAND, {source.sourceName.c_str(), static_cast<int>(source.maxFields)});
+            return false;
+        }
+    }
     FieldRecord record{};
     if (!BuildField(row, &record, changeFlags)) {
         schema::FldFreeContents(&record);
@@ -852,9 +882,10 @@ void AFieldDefMainDlg::ChangeType() {
     settingCells_ = true;
     grid_.SetText(row, kColType, LoadedString(chosen));
     grid_.SetData(row, kColType, chosen);
-    const bool numberDecimals = FieldDefSource().limits.maxDecimals[0] != fields::kNoLimit;
+    const FieldDefDataSource source = FieldDefSourceFor(schema::DocGetTable(args_->document, edit_.tableId));
+    const bool numberDecimals = source.limits.maxDecimals[0] != fields::kNoLimit;
     std::string size = NoSizeText();
-    if (!FieldDefSource().groupware) {
+    if (!source.groupware) {
         if (chosen == 144) size = numberDecimals ? std::string("10") + app::Locale().decimalSep + "2" : "10";
         else if (chosen == 145) size = "10";
     }

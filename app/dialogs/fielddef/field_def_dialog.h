@@ -77,6 +77,7 @@ inline constexpr int kMsgTableWithoutFields = 32871;
 inline constexpr int kMsgLockedDelete = 32883;
 inline constexpr int kMsgDeleteStored = 32887;
 inline constexpr int kMsgReplaceFields = 33510;
+inline constexpr int kMsgTooManyFields = 32874;
 
 // The type editor's kinds: calculated, variable, then the types the data
 // source can create; item data = the kind's string id.
@@ -89,10 +90,16 @@ struct FieldDefDataSource {
     int (*sameName)(int typeIndex, const char* a, const char* b) = nullptr;  // null: the engine's rule
     fields::TypeLimits limits{};
     bool groupware = false;
+    uint32_t maxFields = 0;               // 0: no limit
+    std::string sourceName;
     // Whether a field of an open table is a key of one of its indexes (null: the engine's answer).
     bool (*isKey)(TableRecord* table, const FieldRecord* field) = nullptr;
 };
 FieldDefDataSource& FieldDefSource();
+// The rules for a table: the installed ones, with the limits, the field
+// count and the name of the table's data-source type from the engine's type
+// table when the engine has started.
+FieldDefDataSource FieldDefSourceFor(const TableRecord* table);
 
 // Prints the dialog (flags 12, 14 in print mode); empty until printing is installed.
 using FieldDefPrinter = void (*)(HWND window, int flags);

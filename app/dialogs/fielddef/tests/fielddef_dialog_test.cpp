@@ -5,6 +5,7 @@
 
 #include "fielddef_fixture.h"
 #include "formulas.h"
+#include "option_pages.h"
 #include "platform/win_controls.h"
 
 using namespace fdtest;
@@ -491,4 +492,30 @@ TEST_F(FieldDefTest, TypeChangesOfLockedFieldsAreRefused) {
         EXPECT_EQ(typeAfter, c.typeAfter) << c.what;
         EXPECT_EQ(comboAfter, c.typeAfter) << c.what;
     }
+}
+
+TEST_F(FieldDefTest, ATableWithAsManyFieldsAsItsSourceAllowsTakesNoMore) {
+    FieldDefSource().maxFields = 3;
+    FieldDefSource().sourceName = "dBASE IV";
+    int row = -1;
+    Define({Do([&](HWND d) {
+                ASSERT_TRUE(GridType(GridOf(d), RowCount(d) - 1, 0, "Fourth"));
+                EXPECT_FALSE(GridMoveTo(GridOf(d), 0, 0));
+                row = CurrentRow(d);
+                // A calculated field does not count.
+                HWND combo = GetDlgItem(d, 105);
+                SendMessageA(combo, CB_SETCURSEL, 0, 0);  // Calculation
+                SendMessageA(d, WM_COMMAND, MAKEWPARAM(105, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+                HWND page = dynamic_cast<AFieldDefMainDlg*>(CWnd::FromHandlePermanent(d))->Page(kPageFormula)->m_hWnd;
+                SetDlgItemTextA(page, 274, "Age * 2");
+                SendMessageA(page, WM_COMMAND, MAKEWPARAM(274, EN_CHANGE), reinterpret_cast<LPARAM>(GetDlgItem(page, 274)));
+                EXPECT_TRUE(GridMoveTo(GridOf(d), 0, 0));
+            }),
+            DialogStep::Press(IDOK)});
+    EXPECT_TRUE(Shown(kMsgTooManyFields));
+    EXPECT_EQ(shownArgs.front(), "dBASE IV");
+    EXPECT_EQ(row, 3);
+    ASSERT_EQ(records.applied, 1);
+    EXPECT_EQ(records.appliedCopy.back().name, "Fourth");
+    EXPECT_TRUE(records.appliedCopy.back().formula);
 }

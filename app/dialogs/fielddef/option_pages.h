@@ -74,7 +74,6 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // IDOK stores the page.
     void OnOK() override { Store(); }
-    void OnCancel() override {}
 
     virtual void Load(void* block) = 0;
     virtual BOOL Validate() { return TRUE; }

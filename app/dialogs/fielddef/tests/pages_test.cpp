@@ -306,3 +306,26 @@ TEST_F(FieldDefTest, TheOptionsColumnJoinsTheDefaultValueAndTheValidation) {
     EXPECT_EQ(filled, "Serial number, Not empty");
     EXPECT_EQ(afterUnique, "Serial number, Not empty, Unique");
 }
+
+TEST_F(FieldDefTest, EscapeOnAPageCancelsTheDialog) {
+    DocumentRecord* copy = schema::DocCopySchema(doc, 1, 0);
+    ASSERT_NE(copy, nullptr);
+    uint32_t current = 0;
+    FieldDefArgs args;
+    args.document = copy;
+    args.fieldId = &current;
+    args.tableId = 1;
+    args.live = doc;
+    platform::AnswerDialog(32691, {Do([&](HWND d) {
+                                       ShowOptions(d);
+                                       SetFocus(GetDlgItem(PageWindow(d, kPageDefaultValue), 212));
+                                   }),
+                                   DialogStep::Key(VK_ESCAPE)});
+    INT_PTR result = 0;
+    {
+        AFieldDefMainDlg dialog(&args, nullptr);
+        result = dialog.DoModal();
+    }
+    schema::DocDestroy(copy, 0);
+    EXPECT_EQ(result, IDCANCEL);  // -1 would mean the dialog was left open
+}

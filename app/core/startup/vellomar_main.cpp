@@ -4,6 +4,7 @@
 
 #include "app_object.h"
 #include "dispatcher.h"
+#include "define_fields.h"
 #include "dialog_kit.h"
 #include "platform/win_module.h"
 #include "engine_start.h"
@@ -49,6 +50,9 @@ int main(int argc, char** argv) {
     app::InstallPrinting();
     app::InstallLayoutPrinting();
     app::InstallHelp();
+    // Define Fields (1009) runs the field definition dialog; installed on
+    // top of the command services above.
+    InstallFieldDefCommands();
     // The dialog kit stands behind the core's dialog interface; its window
     // classes (the tab box) are there before the first dialog.
     DlgInstallKit();

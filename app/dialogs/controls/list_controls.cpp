@@ -12,25 +12,6 @@
 IMPLEMENT_DYNAMIC(AComboBox, CComboBox)
 IMPLEMENT_DYNAMIC(AListBox, CListBox)
 
-namespace {
-
-bool IsCombo(HWND control) {
-    char name[32] = {};
-    GetClassNameA(control, name, sizeof name);
-    return lstrcmpiA(name, "COMBOBOX") == 0;
-}
-
-struct ListMessages {
-    UINT count, getData, setSel, findExact, getText, getTextLen, getSel;
-};
-ListMessages MessagesOf(HWND control) {
-    if (IsCombo(control))
-        return {CB_GETCOUNT, CB_GETITEMDATA, CB_SETCURSEL, CB_FINDSTRINGEXACT, CB_GETLBTEXT, CB_GETLBTEXTLEN, CB_GETCURSEL};
-    return {LB_GETCOUNT, LB_GETITEMDATA, LB_SETCURSEL, LB_FINDSTRINGEXACT, LB_GETTEXT, LB_GETTEXTLEN, LB_GETCURSEL};
-}
-
-}  // namespace
-
 int ListFindItemData(HWND control, LPARAM data) {
     app::ListFamilyMessages m;
     if (!app::UtilListFamilyMessages(control, &m)) return -2;

@@ -16,6 +16,7 @@
 #include "program_steps.h"
 #include "rec_navigation.h"
 #include "records_finds.h"
+#include "startup_dlg.h"
 #include "subsystems.h"
 #include "view_activate.h"
 #include "pane/fonts.h"
@@ -41,6 +42,9 @@ int main(int argc, char** argv) {
     foundsets::InstallFoundSetServices();
     // File > Open runs the open dialog of documents and data files.
     docopen::InstallOpenCommands();
+    // Commands 1550 and 1001 show the start-up dialog; its recent-files
+    // panel gets its previews.
+    startdlg::InstallStartupDialog();
     // The dialog kit stands behind the core's dialog interface; its window
     // classes (the tab box) are there before the first dialog.
     DlgInstallKit();

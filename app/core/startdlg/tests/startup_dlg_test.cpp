@@ -1,0 +1,2 @@
+#include "startup_dlg.h"
+#include "startdlg_fixture.h"

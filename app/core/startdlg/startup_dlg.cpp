@@ -295,9 +295,9 @@ int RunDialog(HWND owner, bool reduced) {
     if (openDialog) return 0;
     StartupDlg dialog(CWnd::FromHandle(owner), reduced);
     openDialog = &dialog;
-    dialog.DoModal();
+    const INT_PTR result = dialog.DoModal();
     openDialog = nullptr;
-    return 1;
+    return static_cast<int>(result);
 }
 
 }  // namespace

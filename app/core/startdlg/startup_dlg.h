@@ -68,7 +68,8 @@ private:
 StartupDlg* TheStartupDialog();
 
 // Command 1550: the whole dialog, unless preference 581 says no, one is
-// open already or a document window exists. 1 when it ran.
+// open already or a document window exists. 0 when it was not shown,
+// else how it ended: 1 a document window exists, IDCANCEL cancelled.
 int AppShowStartupDialog(HWND owner);
 // Command 1001: the dialog reduced to its template panel.
 int StartupNewDlgShow(HWND owner);

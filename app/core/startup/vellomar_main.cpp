@@ -16,6 +16,7 @@
 #include "program_steps.h"
 #include "rec_navigation.h"
 #include "records_finds.h"
+#include "anim_channel.h"
 #include "startup_dlg.h"
 #include "subsystems.h"
 #include "view_activate.h"
@@ -45,6 +46,9 @@ int main(int argc, char** argv) {
     // Commands 1550 and 1001 show the start-up dialog; its recent-files
     // panel gets its previews.
     startdlg::InstallStartupDialog();
+    // A demonstration player of the same user reaches the program through
+    // its per-user channel.
+    demolink::InstallDemoLink();
     // The dialog kit stands behind the core's dialog interface; its window
     // classes (the tab box) are there before the first dialog.
     DlgInstallKit();

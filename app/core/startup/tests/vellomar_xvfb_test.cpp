@@ -1,5 +1,5 @@
 // The program on a private Xvfb server with the sdl backend and real X
-// input: it shows its frame with the menu bar, a second copy started with
+// input: it greets with its start-up dialog, shows its frame with the menu bar, a second copy started with
 // BROADCAST=5 hands the number to it and ends with 0, Alt+F4 ends it with 0
 // and its placement written, and the next start reopens it there.
 #include <gtest/gtest.h>
@@ -23,6 +23,7 @@ using namespace platform::testing;
 using std::chrono::milliseconds;
 
 constexpr char kTitle[] = "Quarn Vellomar";
+constexpr char kStartupTitle[] = "Welcome to Vellomar";
 
 class VellomarOnXvfb : public ::testing::Test {
 protected:
@@ -49,6 +50,9 @@ protected:
         auto line = program.WaitLine("frame ready");
         if (!line) return std::nullopt;
         std::istringstream in(line->substr(std::string("frame ready").size()));
+        // Started without a document, the program greets with its start-up
+        // dialog over the frame; Escape leaves the frame empty.
+        if (!x.AwaitFocus(kStartupTitle) || x.Key("Escape") != 0) return std::nullopt;
         if (!x.AwaitFocus(kTitle)) return std::nullopt;
         return ParseRect(in);
     }

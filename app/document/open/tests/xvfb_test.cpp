@@ -68,6 +68,11 @@ protected:
         all.insert(all.end(), args.begin(), args.end());
         EXPECT_TRUE(program.Start(all, Environment()));
         EXPECT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+        if (args.empty()) {
+            // Without a document the program greets with its start-up dialog.
+            EXPECT_TRUE(x.AwaitFocus("Welcome to Vellomar")) << "no start-up dialog";
+            EXPECT_EQ(x.Key("Escape"), 0);
+        }
         EXPECT_TRUE(x.AwaitFocus(kTitle));
         if (steps) steps(program);
         auto opened = program.WaitLine("document open");

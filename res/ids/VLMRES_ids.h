@@ -397,9 +397,10 @@
 #define IDS_STARTUP_NO_PREVIEW 38303
 #define IDB_CHECK_LIST_STATES 27097
 #define IDB_FIELD_TYPE_ICONS 27098
-#define IDM_ICONS_DATE 26451
-#define IDM_ICONS_TIME 26452
-#define IDM_ICONS_NUMBER 26453
-#define IDM_ICONS_TEXT 26454
-#define IDM_ICONS_OTHER 26455
+// Icon menus of the icon lists, by field type (0, 1, 2, 3, 5).
+#define IDM_TYPE_ICONS_2 26451
+#define IDM_TYPE_ICONS_3 26452
+#define IDM_TYPE_ICONS_1 26453
+#define IDM_TYPE_ICONS_0 26454
+#define IDM_TYPE_ICONS_5 26455
 // ---- end of start-up dialog ----

@@ -19,6 +19,7 @@
 #include "anim_channel.h"
 #include "startup_dlg.h"
 #include "subsystems.h"
+#include "view_tabs.h"
 #include "view_activate.h"
 #include "pane/fonts.h"
 #include "pane/view_pane.h"
@@ -63,6 +64,9 @@ int main(int argc, char** argv) {
     app::InstallViewRows();
     // Views show their menus; documents keep their custom menus.
     app::MenuInstallProgram();
+    // Document windows carry their view tab bar, laid out by the idle task
+    // (after the menus' loop services, which it passes the rest on to).
+    tabbar::InstallViewTabs();
     // A view prepared for browsing binds its found set to the layout it shows.
     app::SetFoundSetBinder(&foundsets::FoundSetBindPreparedView);
     app::ProgramSteps steps(theApp);

@@ -134,4 +134,32 @@ TEST_F(VellomarOnXvfb, ShowsItsFrameAnswersABroadcastAndEndsOnAltF4) {
     EXPECT_EQ(again.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 
+TEST_F(VellomarOnXvfb, GreetsWithTheStartupDialogOverItsFrame) {
+    DrivenProgram program;
+    ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM}, Environment()));
+    auto line = program.WaitLine("frame ready");
+    ASSERT_TRUE(line) << "the frame did not come up";
+    std::istringstream in(line->substr(std::string("frame ready").size()));
+    const ScreenRect frame = ParseRect(in);
+    ASSERT_TRUE(x.AwaitFocus(kStartupTitle)) << "no start-up dialog";
+    auto dialog = x.WindowRect(kStartupTitle);
+    ASSERT_TRUE(dialog);
+    EXPECT_GT(dialog->width(), 200);
+    EXPECT_GT(dialog->height(), 150);
+    // Shown on the screen, in front of the frame it belongs to.
+    EXPECT_GE(dialog->left, 0);
+    EXPECT_LE(dialog->right, 1024);
+    EXPECT_LE(dialog->bottom, 768);
+    EXPECT_LT(dialog->left, frame.right);
+    EXPECT_GT(dialog->right, frame.left);
+    // It is drawn: its pixels are not all one colour.
+    std::vector<uint32_t> pixels = Settled(*dialog);
+    EXPECT_GT(DifferingPixels(pixels, std::vector<uint32_t>(pixels.size(), pixels.front()), *dialog), 500);
+    ASSERT_EQ(x.Key("Escape"), 0);
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    EXPECT_FALSE(x.WindowRect(kStartupTitle)) << "the dialog is still there";
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "document_records.h"
 #include "main_frame.h"
 #include "preferences.h"
+#include "smart_butt_bar.h"
 #include "view_context.h"
 
 namespace demolink {
@@ -49,6 +50,17 @@ void CloseThroughFrame(HWND) {
         doc->calcTableChanged = 0;
     }
     if (active) ::SendMessageA(active, WM_CLOSE, 0, 0);
+}
+
+LRESULT ButtonBarRect(int mode, AnimAnswer* answer) {
+    auto* frame = dynamic_cast<app::CFrame*>(CWnd::FromHandlePermanent(app::App().mainWindow));
+    app::ASmartButtBar* bar = frame ? frame->ToolBar() : nullptr;
+    if (!bar || !bar->m_hWnd || !::IsWindowVisible(bar->m_hWnd)) return kAnimNotFound;
+    app::ModeAnimation record{mode, RECT{}, nullptr};
+    if (bar->GetModeButtonRect(&record) != 0) return kAnimNotFound;
+    answer->rect = record.rect;
+    answer->window = record.bar;
+    return kAnimDone;
 }
 
 std::string LanguageFolder() {
@@ -117,6 +129,7 @@ void InstallDemoLink() {
     hooks.currentView = CurrentViewWindow;
     hooks.closeDocument = CloseThroughFrame;
     hooks.languageFolder = LanguageFolder;
+    hooks.buttonBarRect = ButtonBarRect;
     TheAnimLink().SetHooks(hooks);
     if (Channel().Open()) ::SetTimer(nullptr, 0, kPollMs, PollTimer);
 }

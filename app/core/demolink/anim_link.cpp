@@ -21,6 +21,7 @@ constexpr int kTabBarId = 30;
 constexpr int kTabStripId = 234;
 constexpr uint16_t kKindControl = 2;
 constexpr uint16_t kKindViewList = 4;
+constexpr uint16_t kKindButtonBar = 5;
 
 void Put32(uint8_t* at, uint32_t value) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
@@ -166,7 +167,10 @@ LRESULT AnimLink::Locate() {
     case kKindViewList:
         found = AnimLocateViewListItem(hooks_.currentView ? hooks_.currentView() : nullptr, Name(), &answer);
         break;
-    default: break;  // design objects and button-bar buttons are not offered here
+    case kKindButtonBar:
+        found = hooks_.buttonBarRect && hooks_.buttonBarRect(Word(kIdOffset), &answer) == kAnimDone;
+        break;
+    default: break;  // design objects are not offered here
     }
     if (!found) return kAnimNotFound;
     PutAnswer(answer);

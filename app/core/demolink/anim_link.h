@@ -60,6 +60,10 @@ struct AnimHooks {
     void (*closeDocument)(HWND view) = nullptr;
     // The program's language folder.
     std::string (*languageFolder)() = nullptr;
+    // The main frame's button bar, when shown, for the button of a view
+    // mode: 0 with its rectangle (bar client coordinates) and the bar
+    // window, 4 when the bar is hidden or has no such button.
+    LRESULT (*buttonBarRect)(int mode, AnimAnswer* answer) = nullptr;
 };
 
 class AnimLink {

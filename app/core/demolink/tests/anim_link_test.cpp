@@ -115,6 +115,28 @@ TEST_F(AnimLinkTest, DocumentNamesWithAPathAreRefused) {
     EXPECT_EQ(opened, std::vector<std::string>({"/lang/demo.vlm"}));
 }
 
+LRESULT BarWithBrowseButton(int mode, AnimAnswer* answer) {
+    if (mode != 0) return kAnimNotFound;
+    answer->rect = RECT{30, 2, 53, 24};
+    answer->window = reinterpret_cast<HWND>(0x1234);
+    return kAnimDone;
+}
+
+TEST_F(AnimLinkTest, TheButtonBarAnswersForItsModeButtons) {
+    Block none(kModeProgram, 11, "", 5, 0);
+    EXPECT_EQ(Ask(none, kRequestLocate), kAnimNotFound);  // no button bar
+    AnimHooks hooks;
+    hooks.buttonBarRect = BarWithBrowseButton;
+    link.SetHooks(hooks);
+    Block browse(kModeProgram, 11, "", 5, 0);
+    ASSERT_EQ(Ask(browse, kRequestLocate), kAnimDone);
+    EXPECT_EQ(std::vector<int32_t>({browse.Answer(0), browse.Answer(1), browse.Answer(2), browse.Answer(3),
+                                    browse.Answer(4)}),
+              std::vector<int32_t>({30, 2, 53, 24, 0x1234}));
+    Block design(kModeProgram, 11, "", 5, 1);
+    EXPECT_EQ(Ask(design, kRequestLocate), kAnimNotFound);
+}
+
 TEST_F(AnimLinkTest, LocatesADialogControlOrAnItemOfItsList) {
     setenv("VELLOMAR_DISPLAY", "headless", 1);
     platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));

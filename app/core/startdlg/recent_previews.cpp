@@ -95,6 +95,35 @@ int SelectedSlot(AStartupRecentPage* page, LPARAM* command) {
     return slot >= 0 && slot < kStartupPreviewSlots ? slot : -1;
 }
 
+void OnRecentPaint(AStartupRecentPage* page);
+
+constexpr char kPreviewProcProp[] = "StartdlgPreviewProc";
+constexpr char kPreviewPageProp[] = "StartdlgPreviewPage";
+
+// The preview control paints its ground and text itself; the picture goes
+// on top whenever it paints, also when only the control was invalidated.
+LRESULT CALLBACK PreviewProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto previous = reinterpret_cast<WNDPROC>(::GetPropA(control, kPreviewProcProp));
+    auto* page = static_cast<AStartupRecentPage*>(::GetPropA(control, kPreviewPageProp));
+    if (message == WM_NCDESTROY) {
+        ::SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+        ::RemovePropA(control, kPreviewProcProp);
+        ::RemovePropA(control, kPreviewPageProp);
+    }
+    const LRESULT result = previous ? ::CallWindowProcA(previous, control, message, wParam, lParam)
+                                    : ::DefWindowProcA(control, message, wParam, lParam);
+    if (message == WM_PAINT && page) OnRecentPaint(page);
+    return result;
+}
+
+void HookPreview(AStartupRecentPage* page) {
+    HWND control = page->m_pPreview ? page->m_pPreview->m_hWnd : nullptr;
+    if (!control || ::GetPropA(control, kPreviewProcProp)) return;
+    ::SetPropA(control, kPreviewPageProp, page);
+    const LONG_PTR previous = ::SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PreviewProc));
+    ::SetPropA(control, kPreviewProcProp, reinterpret_cast<HANDLE>(previous));
+}
+
 void OnRecentSelChange(AStartupRecentPage* page) {
     StartupDlg* dialog = DialogOf(page);
     LPARAM command = 0;
@@ -102,6 +131,7 @@ void OnRecentSelChange(AStartupRecentPage* page) {
     if (dialog && dialog->m_hWnd)
         if (HWND ok = ::GetDlgItem(dialog->m_hWnd, IDOK)) ::EnableWindow(ok, slot >= 0);
     if (!page->m_pPreview) return;
+    HookPreview(page);
     if (slot < 0 || !dialog) {
         page->m_pPreview->SetWindowText("");
         return;

@@ -224,6 +224,7 @@ TEST_F(StartupDlgTest, RecentDocumentsShowTheirPictureOrSayWhyNot) {
     Recent(2, Path("broken.vlm"));
 
     std::vector<std::string> texts;
+    std::vector<COLORREF> painted;
     SIZE bitmapSize{};
     RECT expected{};
     platform::AnswerDialog(
@@ -239,6 +240,14 @@ TEST_F(StartupDlgTest, RecentDocumentsShowTheirPictureOrSayWhyNot) {
              RECT client{};
              GetClientRect(Preview(), &client);
              expected = startdlg::PreviewPlace(client.right, client.bottom, 1000, 500);
+             // Painted centred in the preview, in a frame on the navy ground.
+             const RECT place = startdlg::PreviewPlace(client.right, client.bottom, 1000, 500);
+             const RECT frame = startdlg::PreviewFrame(place, client.bottom);
+             RedrawWindow(Preview(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+             HDC dc = GetDC(Preview());
+             painted = {GetPixel(dc, (place.left + place.right) / 2, (place.top + place.bottom) / 2),
+                        GetPixel(dc, frame.left - 1 > 0 ? frame.left - 1 : 0, 1)};
+             ReleaseDC(Preview(), dc);
              for (int i : {1, 2, 0}) {
                  SendMessageA(page->m_pList->m_hWnd, LB_SETCURSEL, i, 0);
                  page->OnSelChange();
@@ -249,6 +258,7 @@ TEST_F(StartupDlgTest, RecentDocumentsShowTheirPictureOrSayWhyNot) {
     EXPECT_EQ(startdlg::AppShowStartupDialog(fake.window), IDCANCEL);
     EXPECT_EQ(bitmapSize.cx, expected.right - expected.left);
     EXPECT_EQ(bitmapSize.cy, expected.bottom - expected.top);
+    EXPECT_EQ(painted, std::vector<COLORREF>({RGB(0, 0, 0), RGB(0, 0, 128)}));
     EXPECT_EQ(texts, std::vector<std::string>({"No preview was saved with this document.",
                                                "The preview cannot be read.", ""}));
 }

@@ -282,6 +282,12 @@ int AIconCtrl::TypeOffset(uint32_t fieldType) {
     }
 }
 
+UINT AIconCtrl::GetMenuState(UINT id) const {
+    if (!m_pIconMenu || !m_pIconMenu->m_hMenu) return 0;
+    const UINT state = ::GetMenuState(m_pIconMenu->m_hMenu, id, MF_BYCOMMAND);
+    return state == static_cast<UINT>(-1) ? 0 : state;
+}
+
 int AIconCtrl::GetItemImage(int index) const {
     const int image = GetRawItemImage(index);
     if (image < 0 || !m_pIconMenu || !m_bTypedIcons) return image;

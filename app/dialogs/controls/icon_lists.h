@@ -100,6 +100,8 @@ public:
     // The field type of a field id; the document's answer once installed
     // (0xFFFF: no such field).
     static uint32_t (*s_fieldType)(uint32_t fieldId);
+    // The icon menu's state of an item (MF_CHECKED ...); 0 without a menu.
+    UINT GetMenuState(UINT id) const;
     static int TypeOffset(uint32_t fieldType);
 
     AIconBuddyCombo* m_pBuddy = nullptr;

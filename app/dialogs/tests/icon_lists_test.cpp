@@ -160,6 +160,65 @@ TEST_F(IconListsTest, AnIconChosenGoesToEverySelectedItem) {
     EXPECT_EQ(buddy.SendMessage(CB_GETCURSEL), 0);
 }
 
+// Records what the icon menu shows each time it is tracked, then closes it.
+class WatchedIcons : public AIconCtrl {
+public:
+    std::vector<int> checkedWhileShown;  // the checked item's id, 0 for none
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_ENTERIDLE && wParam == MSGF_MENU) {
+            int checked = 0;
+            for (UINT id = 1; id <= 15; ++id) {
+                const UINT state = ::GetMenuState(m_pIconMenu->m_hMenu, id, MF_BYCOMMAND);
+                if (state != static_cast<UINT>(-1) && (state & MF_CHECKED)) checked = static_cast<int>(id);
+            }
+            checkedWhileShown.push_back(checked);
+            EndMenu();
+            return 0;
+        }
+        return AIconCtrl::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(IconListsTest, ClickingAnIconShowsTheMenuWithTheSelectionsIconChecked) {
+    WatchedIcons icons;
+    Make(icons);
+    HIMAGELIST images = ImageList_LoadImageA(app::App().resources, MAKEINTRESOURCE(IDB_FIELD_TYPE_ICONS), 29, 0, 0,
+                                             IMAGE_BITMAP, 0);
+    HMENU menu = LoadMenuA(app::App().resources, MAKEINTRESOURCE(IDM_TYPE_ICONS_2));
+    icons.SetIconMenu(images, GetSubMenu(menu, 0), 0);
+    DestroyMenu(menu);
+    ImageList_Destroy(images);
+    icons.AppendItem("One", 2, 0);
+    icons.AppendItem("Two", 5, 0);
+    RECT icon{}, label{};
+    ASSERT_TRUE(icons.GetItemRect(1, &icon, LVIR_ICON));
+    ASSERT_TRUE(icons.GetItemRect(0, &label, LVIR_LABEL));
+    // A left click on an icon selects its item and shows its icon checked.
+    Click(icons.m_hWnd, POINT{(icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2});
+    ASSERT_EQ(icons.checkedWhileShown, std::vector<int>({6}));
+    EXPECT_EQ(icons.GetMenuState(6) & MF_CHECKED, 0u) << "unchecked again afterwards";
+    // A left click on a label shows no menu.
+    Click(icons.m_hWnd, POINT{label.left + 10, (label.top + label.bottom) / 2});
+    EXPECT_EQ(icons.checkedWhileShown.size(), 1u);
+    // A right click anywhere on an item does.
+    POINT at{label.left + 10, (label.top + label.bottom) / 2};
+    ClientToScreen(icons.m_hWnd, &at);
+    RECT top{};
+    GetWindowRect(host.m_hWnd, &top);
+    platform::display::Event e;
+    e.kind = platform::display::Event::ButtonDown;
+    e.window = platform::DisplayWindowId(host.m_hWnd);
+    e.x = at.x - top.left;
+    e.y = at.y - top.top;
+    e.button = 3;
+    platform::display::InjectEvent(e);
+    e.kind = platform::display::Event::ButtonUp;
+    platform::display::InjectEvent(e);
+    Pump();
+    EXPECT_EQ(icons.checkedWhileShown.size(), 2u);
+}
+
 TEST_F(IconListsTest, TypedIconsFollowTheSelectedItemsField) {
     AIconCtrl::s_fieldType = [](uint32_t field) -> uint32_t { return field == 77 ? 0 : field == 78 ? 3 : 0xFFFF; };
     AIconCtrl icons;

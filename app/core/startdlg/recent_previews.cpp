@@ -5,7 +5,7 @@
 #include <string>
 
 #include "VLMRES_ids.h"
-#include "dispatcher.h"
+#include "forwarding_services.h"
 #include "platform/vlmrans1.h"
 #include "platform/win_system.h"
 #include "preferences.h"
@@ -217,26 +217,10 @@ void OnDestroyPage(AStartupRecentPage* page) {
 
 // The dispatcher's services with the two start-up commands; everything
 // else goes on to the services installed before.
-class StartupCommands : public app::CommandServices {
+class StartupCommands : public app::ForwardingCommandServices {
 public:
-    explicit StartupCommands(app::CommandServices* next) : next_(next) {}
     void AppShowStartupDialog(HWND frame) override { startdlg::AppShowStartupDialog(frame); }
     void StartupNewDlgShow(HWND owner) override { startdlg::StartupNewDlgShow(owner); }
-    void PrintView(HWND child, int flags) override { next_->PrintView(child, flags); }
-    bool PrintSetupDialog(HWND owner) override { return next_->PrintSetupDialog(owner); }
-    void MacroDialog(HWND owner) override { next_->MacroDialog(owner); }
-    void CloseExtraConnections(int keep) override { next_->CloseExtraConnections(keep); }
-    void AppShowHelp(UINT command, uintptr_t data) override { next_->AppShowHelp(command, data); }
-    void DefineFieldsCommand(DocumentRecord* doc, uint32_t fieldId) override { next_->DefineFieldsCommand(doc, fieldId); }
-    HWND OpenDialog(HWND frame) override { return next_->OpenDialog(frame); }
-    void NewDocument(HWND frame) override { next_->NewDocument(frame); }
-    bool ScriptEngineRunning() override { return next_->ScriptEngineRunning(); }
-    void ScrRaiseObjectEvent(HWND view, int event) override { next_->ScrRaiseObjectEvent(view, event); }
-    LRESULT ScrHandleIdeCommand(HWND active, UINT id) override { return next_->ScrHandleIdeCommand(active, id); }
-    LRESULT ChartCommand(UINT id, LPARAM lParam) override { return next_->ChartCommand(id, lParam); }
-
-private:
-    app::CommandServices* next_;
 };
 
 }  // namespace
@@ -261,8 +245,8 @@ void InstallStartupDialog() {
     hooks.ctlColorProc = ColourProc;
     hooks.runFrameCommand = OnRunFrameCommand;
     hooks.destroyPage = OnDestroyPage;
-    static StartupCommands services(&app::CommandNeighbours());
-    app::InstallCommandServices(&services);
+    static StartupCommands services;
+    services.InstallInFront();
 }
 
 }  // namespace startdlg

@@ -167,6 +167,34 @@ TEST_F(AnimLinkTest, LocatesADialogControlOrAnItemOfItsList) {
     platform::ResetWindowManager();
 }
 
+TEST_F(AnimLinkTest, LocatesATabOfTheViewsList) {
+    setenv("VELLOMAR_DISPLAY", "headless", 1);
+    platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
+    HWND frame = CreateWindowExA(0, "Static", "document", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                                 nullptr, nullptr);
+    HWND bar = CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 24, frame,
+                               reinterpret_cast<HMENU>(30), nullptr, nullptr);
+    HWND strip = CreateWindowExA(0, "ListBox", "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 24, bar,
+                                 reinterpret_cast<HMENU>(234), nullptr, nullptr);
+    HWND view = CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE, 0, 24, 400, 276, frame, nullptr, nullptr,
+                                nullptr);
+    SetPropA(view, "RARERizo", frame);
+    for (const char* name : {"Customers", "Orders"}) SendMessageA(strip, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    AnimAnswer answer;
+    ASSERT_TRUE(AnimLocateViewListItem(view, "Orders", &answer));
+    RECT expected{};
+    SendMessageA(strip, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&expected));
+    EXPECT_EQ(answer.window, strip);
+    EXPECT_EQ(std::vector<LONG>({answer.rect.left, answer.rect.top, answer.rect.right, answer.rect.bottom}),
+              std::vector<LONG>({expected.left, expected.top, expected.right, expected.bottom}));
+    EXPECT_FALSE(AnimLocateViewListItem(view, "Invoices", &answer));
+    EXPECT_FALSE(AnimLocateViewListItem(nullptr, "Orders", &answer));
+    ShowWindow(bar, SW_HIDE);  // hidden tabs answer nothing
+    EXPECT_FALSE(AnimLocateViewListItem(view, "Orders", &answer));
+    DestroyWindow(frame);
+    platform::ResetWindowManager();
+}
+
 // The user's shared object: only whole blocks the user alone may touch.
 TEST_F(AnimLinkTest, SharedBlockOfTheUserOnly) {
     const std::string name = AnimSharedName();

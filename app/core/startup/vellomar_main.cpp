@@ -20,6 +20,7 @@
 #include "view_activate.h"
 #include "pane/fonts.h"
 #include "pane/view_pane.h"
+#include "shapes/install.h"
 #include "win_main.h"
 
 namespace {
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
     // the font pages of dialogs offer the screen's faces.
     views::InstallViewPane();
     DlgSetFontFaceSource(&views::FontFaceNames);
+    // Rectangles, ellipses, lines, buttons, check boxes and text objects draw.
+    views::InstallShapeObjects();
     app::InstallCommandPath(&commandPath);
     docopen::InstallDocumentLoader();
     // The rows of a view answer the expression library's last-record test.

@@ -71,8 +71,32 @@ bool MeetsShape(Kind kind, const RECT& shape, const RECT& q) {
     return clipped.right - clipped.left > 0 && (clipped.left < shape.right - d && clipped.right > shape.left + d);
 }
 
+// The default's skip rules and bounding test, without its treatment of a
+// transparent interior (the shape's own test decides that).
+bool MeetsBounds(ObjSlot* s, WPARAM w, LPARAM l) {
+    ObjSlot probe = *s;
+    probe.style.fillColour = 0;
+    probe.flags = static_cast<uint16_t>(probe.flags & ~0xF);
+    return ObjDefaultProc(&probe, OM_INTERSECTS, w, l) != 0;
+}
+
+// The inside of the frame: the plain rectangle less the frame's inward
+// extents (message 5 with 0x200), whatever frame sides the flags name.
+LRect InnerRect(ObjSlot* s, bool window) {
+    LRect r = ObjGetDrawRect(s), e;
+    ObjSend(s, OM_GETRECT, 0x200, reinterpret_cast<LPARAM>(&e));
+    r = LRect{r.left + e.left, r.top + e.top, r.right - e.right, r.bottom - e.bottom};
+    if (!window) return r;
+    ObjSlot probe = *s;
+    probe.flags = static_cast<uint16_t>(probe.flags & ~0xF);
+    ObjSetRectFromDraw(&probe, r);
+    LRect out;
+    ObjDefaultProc(&probe, OM_GETRECT, 0x40, reinterpret_cast<LPARAM>(&out));
+    return out;
+}
+
 intptr_t HitShape(ObjSlot* s, WPARAM w, LPARAM l, Kind kind) {
-    if (!ObjDefaultProc(s, OM_INTERSECTS, w, l)) return 0;
+    if (!MeetsBounds(s, w, l)) return 0;
     if (w == 2) return 1;
     const bool transparent = ObjSend(s, OM_ISTRANSPARENT) != 0;
     if (w == 1) {
@@ -81,7 +105,7 @@ intptr_t HitShape(ObjSlot* s, WPARAM w, LPARAM l, Kind kind) {
         ObjSend(s, OM_GETRECT, 1, reinterpret_cast<LPARAM>(&framed));
         if (!MeetsShape(kind, ToRect(framed), ToRect(*q))) return 0;
         if (!transparent) return 1;
-        ObjSend(s, OM_GETRECT, 2, reinterpret_cast<LPARAM>(&inner));
+        inner = InnerRect(s, false);
         const RECT in = ToRect(inner);
         const bool allInside = InsideShape(kind, in, q->left, q->top) && InsideShape(kind, in, q->right, q->top) &&
                                InsideShape(kind, in, q->left, q->bottom) && InsideShape(kind, in, q->right, q->bottom);
@@ -90,7 +114,7 @@ intptr_t HitShape(ObjSlot* s, WPARAM w, LPARAM l, Kind kind) {
     const int32_t x = static_cast<int16_t>(l & 0xFFFF), y = static_cast<int16_t>((l >> 16) & 0xFFFF);
     if (!InsideShape(kind, ShapeWindowRect(s, 1), x, y)) return 0;
     if (!transparent) return 1;
-    return InsideShape(kind, ShapeWindowRect(s, 2), x, y) ? 0 : 1;
+    return InsideShape(kind, ToRect(InnerRect(s, true)), x, y) ? 0 : 1;
 }
 
 bool OutlineAsRectangle() {
@@ -157,7 +181,7 @@ intptr_t PaintLine(ObjSlot* s, WPARAM w) {
 int32_t LineTolerance(const ObjSlot* s) { return s->style.lineWidth / 2 / static_cast<int32_t>(ShapeScale()) + 20; }
 
 intptr_t HitLine(ObjSlot* s, WPARAM w, LPARAM l) {
-    if (!ObjDefaultProc(s, OM_INTERSECTS, w, l)) return 0;
+    if (!MeetsBounds(s, w, l)) return 0;
     if (w == 2) return 1;
     if (w == 1) {
         const auto* q = reinterpret_cast<const LRect*>(l);

@@ -215,8 +215,10 @@ intptr_t Paint(ObjSlot* s, WPARAM w, LPARAM l) {
 
 HWND Editor() {
     const ViewInstance* v = ObjCurrentView();
-    if (v && v->editWindow && GetPropA(v->editWindow, kIsFsObjectProp)) return v->editWindow;
-    return nullptr;
+    if (!v || !v->editWindow || !IsWindow(v->editWindow)) return nullptr;
+    char cls[16] = {};
+    GetClassNameA(v->editWindow, cls, sizeof cls);
+    return std::strcmp(cls, kCheckBoxClassName) == 0 ? v->editWindow : nullptr;
 }
 
 void BeginEdit(ObjSlot* s) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "doc_file.h"
 #include "layout/units.h"
@@ -223,6 +224,15 @@ bool TypeBlockRead(void** block) {
     uint16_t n = 0;
     if (DocReadU16(&n) != 0) return false;
     if (n == 0) return true;
+    // A length past the record: the rest of the record is skipped and the
+    // object keeps no block.
+    const int32_t remaining = DocContext().remaining;
+    if (remaining < 0 || n > static_cast<uint32_t>(remaining)) {
+        std::vector<uint8_t> rest(static_cast<size_t>(std::max(remaining, 0)));
+        uint32_t k = static_cast<uint32_t>(rest.size());
+        if (k) DocReadBytes(rest.data(), &k);
+        return false;
+    }
     void* b = TypeDataAlloc(n);
     uint32_t k = n;
     if (!b || DocReadBytes(b, &k) != 0 || k != n) {

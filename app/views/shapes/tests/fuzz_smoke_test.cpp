@@ -1,0 +1,116 @@
+// The VIEW fuzz target over a form of drawn objects: texts, shapes, a line,
+// a button and a check box; their damaged records, read as every format,
+// give layouts or a status and never a crash, a hang or a read past a
+// record.
+#include <random>
+
+#include "sections_fixture.h"
+#include "shapes/check_box.h"
+#include "shapes/drawing_objects.h"
+#include "shapes/install.h"
+#include "shapes/text_operations.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+extern uint32_t viewFuzzLayoutsRead;
+
+using namespace sections_test;
+
+namespace {
+
+class ShapesFuzzSmoke : public LoadTest {
+protected:
+    void SetUp() override {
+        core_.Up();
+        LoadTest::SetUp();
+        InstallViewSectionOwners();
+        FontBuildFaceTable();
+        InstallShapeObjects();
+    }
+    void TearDown() override {
+        UninstallViewSectionOwners();
+        app::CurrentView() = app::CurrentViewContext{};
+        LoadTest::TearDown();
+        core_.Down();
+    }
+    void Add(LayoutRecord* l, uint16_t type, const void* params) {
+        ObjSlot t;
+        ObjInitSlot(&t);
+        ObjGetProc(type, &t);
+        ASSERT_EQ(ObjSend(&t, OM_CREATE, 0, reinterpret_cast<LPARAM>(params)), 1);
+        ObjCreateFromTemplate(l, &t, kCreateUnregistered, PartRef{kPartPanel, l->root});
+    }
+    std::vector<uint8_t> SeedRecords() {
+        DocumentRecord* doc = BuildDocument();
+        HGLOBAL h = LayoutCreate(doc, kKindForm, nullptr);
+        LayoutRecord* l = static_cast<LayoutRecord*>(GlobalLock(h));
+        app::CurrentView().layout = l;
+        TextCreateParams text;
+        text.base.rect = LRect{0, 0, 6400, 1600};
+        text.text = "Dear <<Name>>";
+        Add(l, kObjText, &text);
+        text.text = "Print";
+        text.base.rect = LRect{0, 3200, 6400, 4800};
+        Add(l, kObjButton, &text);
+        ObjCreateParams plain;
+        plain.rect = LRect{0, 6400, 3200, 9600};
+        Add(l, kObjRect, &plain);
+        Add(l, kObjEllipse, &plain);
+        Add(l, kObjRoundRect, &plain);
+        LineCreateParams line;
+        line.base.rect = plain.rect;
+        line.end = POINT{3200, 6400};
+        Add(l, kObjLine, &line);
+        CheckBoxCreateParams box;
+        box.base.rect = LRect{0, 12800, 6400, 14400};
+        box.label = "Member";
+        box.flags = kCheckIsBox | kCheckHasLabel | 0xC0;
+        box.fieldId = 0x00010001;
+        Add(l, kObjCheckBox, &box);
+        app::CurrentView().layout = nullptr;
+        GlobalUnlock(h);
+        EXPECT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+        Streams s = FileStreams(path_);
+        std::vector<uint8_t> out = s["VIEW/1"];
+        out.insert(out.end(), s["FONT/1"].begin(), s["FONT/1"].end());
+        return out;
+    }
+    CoreEnv core_;
+};
+
+void Mutate(std::vector<uint8_t>* data, std::mt19937* rng) {
+    std::uniform_int_distribution<int> kind(0, 3), byte(0, 255);
+    const int edits = 1 + static_cast<int>((*rng)() % 4);
+    for (int e = 0; e < edits && !data->empty(); ++e) {
+        const size_t at = (*rng)() % data->size();
+        switch (kind(*rng)) {
+            case 0: (*data)[at] = static_cast<uint8_t>(byte(*rng)); break;
+            case 1: (*data)[at] ^= static_cast<uint8_t>(1u << ((*rng)() % 8)); break;
+            case 2: data->resize(at); break;
+            default: (*data)[at] = 0xFF; break;
+        }
+    }
+}
+
+TEST_F(ShapesFuzzSmoke, DamagedObjectRecordsOfEveryFormatFailCleanly) {
+    const std::vector<uint8_t> seed = SeedRecords();
+    ASSERT_GT(seed.size(), 400u);
+    std::vector<uint8_t> good{11};
+    good.insert(good.end(), seed.begin(), seed.end());
+    viewFuzzLayoutsRead = 0;
+    LLVMFuzzerTestOneInput(good.data(), good.size());
+    EXPECT_EQ(viewFuzzLayoutsRead, 1u) << "the undamaged records read";
+    std::mt19937 rng(59);
+    int loads = 0;
+    for (uint8_t format = 0; format < 12; ++format)
+        for (int round = 0; round < 100; ++round) {
+            std::vector<uint8_t> input{format};
+            std::vector<uint8_t> records = seed;
+            if (round) Mutate(&records, &rng);
+            input.insert(input.end(), records.begin(), records.end());
+            LLVMFuzzerTestOneInput(input.data(), input.size());
+            ++loads;
+        }
+    EXPECT_EQ(loads, 1200);
+}
+
+}  // namespace

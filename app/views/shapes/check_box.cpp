@@ -43,9 +43,14 @@ intptr_t Shared(ObjSlot* s, UINT m, WPARAM w, LPARAM l) { return (fallback ? fal
 
 // ---- Values through the records services ------------------------------------------------------
 
-bool RecordsGetText(uint32_t fieldId, const void* record, std::string* text) {
+// The current view's current row.
+app::RecPosBufferData* CurrentRow() {
     const ViewInstance* v = ObjCurrentView();
-    void* row = const_cast<void*>(record ? record : (v ? v->recordState : nullptr));
+    return v && app::Neighbour().views ? app::Neighbour().views->ViewRowBuffer(v) : nullptr;
+}
+
+bool RecordsGetText(uint32_t fieldId, const void* record, std::string* text) {
+    void* row = record ? const_cast<void*>(record) : CurrentRow();
     uint32_t length = 0;
     HGLOBAL block = app::Neighbour().objects ? app::Neighbour().objects->FldGetTextHandle(fieldId, row, &length) : nullptr;
     if (!block) return false;
@@ -65,8 +70,7 @@ int RecordsFieldType(uint32_t fieldId) {
 }
 
 bool RecordsStore(uint32_t fieldId, const char* text, bool globalBlock) {
-    const ViewInstance* v = ObjCurrentView();
-    auto* row = static_cast<editing::Row*>(v ? v->recordState : nullptr);
+    editing::Row* row = CurrentRow();
     if (!row) return false;
     if (globalBlock) return editing::FldSetTextHandle(fieldId, row, text, static_cast<int32_t>(std::strlen(text))) == 1;
     int flags = 0;

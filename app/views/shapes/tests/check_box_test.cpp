@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "neighbours.h"
+#include "neighbour_objects.h"
 #include "pane/view_paint.h"
+#include "platform/win_memory.h"
 #include "shapes/check_box.h"
 #include "shapes/check_box_data.h"
 #include "shapes/check_box_internal.h"
@@ -109,6 +112,38 @@ TEST_F(CheckBoxTest, TheMarkFollowsTheRecordsValue) {
     ObjSlot s = MakeBox(true, 20, 20, 46, 46);
     ObjSend(&s, OM_PAINT, 0, 0);
     EXPECT_EQ(Pixel(33, 33), kWhite);
+    Free(&s);
+}
+
+// The field's value for the painted record through the objects interface.
+struct TextSource : app::ObjectsServices {
+    std::vector<std::pair<uint32_t, void*>> asked;
+    HGLOBAL FldGetTextHandle(uint32_t fieldId, void* row, uint32_t* length) override {
+        asked.push_back({fieldId, row});
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 4);
+        std::memcpy(GlobalLock(h), "1.0", 4);
+        GlobalUnlock(h);
+        *length = 3;
+        return h;
+    }
+};
+
+TEST_F(CheckBoxTest, ValuesComeThroughTheRecordsServices) {
+    InstallCheckBoxFieldAccess(CheckBoxFieldAccess{});
+    TextSource source;
+    app::Neighbours n{};
+    n.objects = &source;
+    app::InstallNeighbours(n);
+    ObjSlot s = MakeBox(true, 20, 20, 46, 46);
+    int record = 0;
+    PaintFrame frame;
+    frame.record = &record;
+    ObjSend(&s, OM_PAINT, 16, reinterpret_cast<LPARAM>(&frame));
+    ASSERT_EQ(source.asked.size(), 1u);
+    EXPECT_EQ(source.asked[0].first, kField);
+    EXPECT_EQ(source.asked[0].second, &record) << "the painted record";
+    EXPECT_EQ(Pixel(33, 33), kWhite) << "a text field: 1.0 is not 1";
+    app::InstallNeighbours({});
     Free(&s);
 }
 

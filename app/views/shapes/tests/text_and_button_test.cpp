@@ -237,6 +237,41 @@ TEST_F(ShapesTest, ButtonsPaintPressRunTheirMacroAndGoInert) {
     ObjSend(&b, OM_DESTROY);
 }
 
+TEST_F(ShapesTest, TheRoundedLookDrawsARoundedFace) {
+    TextCreateParams p;
+    p.base.rect = LRect{320, 320, 160 * 16, 60 * 16};
+    p.text = "Go";
+    ObjSlot b = Make(kObjButton, 0, 0, 0, 0, &p);
+    b.rect = p.base.rect;
+    b.style = Style(kBlack, kWhite);
+    ButtonSetRoundedLook(true);
+    ObjSend(&b, OM_PAINT, 16);
+    ButtonSetRoundedLook(false);
+    EXPECT_EQ(Pixel(20, 20), kWhite) << "the rounded corner";
+    EXPECT_EQ(Pixel(20, 40), kBlack) << "the black outline";
+    EXPECT_EQ(Pixel(30, 30), GetSysColor(COLOR_BTNFACE) & 0xFFFFFF);
+    EXPECT_EQ(Pixel(30, 57), GetSysColor(COLOR_BTNSHADOW) & 0xFFFFFF) << "the shadow stroke along the bottom";
+    ObjSend(&b, OM_DESTROY);
+}
+
+TEST_F(TextObjects, ColoursAndLineHeight) {
+    ObjSlot s = MakeText("x");
+    s.style = Style(kBlack, kWhite);
+    // The text colour through message 7, the fill through the default.
+    ObjSend(&s, OM_COLORS, kOmSet | 4 | 1, kRed);
+    EXPECT_EQ(s.style.textColour, kRed);
+    EXPECT_EQ(s.style.fillColour, kRed);
+    EXPECT_EQ(s.style.lineColour, kBlack);
+    ObjSend(&s, OM_COLORS, kOmSet | 2, kBlue);
+    EXPECT_EQ(s.style.lineColour, kBlue);
+    s.font = ObjFontPart{240, 0xFFFF, 0};
+    DrawSelectObjectPens(StyleOfSlot(&s), 1);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc_, &tm);
+    EXPECT_EQ(ObjSend(&s, 107), tm.tmHeight + tm.tmExternalLeading);
+    ObjSend(&s, OM_DESTROY);
+}
+
 // ---- Stored records -------------------------------------------------------------------------------
 
 class StoredRecords : public ShapesTest {

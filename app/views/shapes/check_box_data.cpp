@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "byte_order.h"
 #include "shapes/object_common.h"
 
 namespace views {
@@ -11,12 +12,10 @@ namespace {
 
 constexpr size_t kOldHeadSize = 22;
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-void Put16(uint8_t* p, uint16_t v) { p[0] = static_cast<uint8_t>(v), p[1] = static_cast<uint8_t>(v >> 8); }
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using bytes::Get16;
+using bytes::Get32;
+using bytes::Put16;
+using bytes::Put32;
 
 // A text at `offset` of the block, empty when it leaves the block.
 std::string TextAt(const uint8_t* b, size_t size, size_t offset) {

@@ -15,12 +15,12 @@
 #include "open_dialog.h"
 #include "program_steps.h"
 #include "rec_navigation.h"
+#include "shapes/install.h"
 #include "records_finds.h"
 #include "subsystems.h"
 #include "view_activate.h"
 #include "pane/fonts.h"
 #include "pane/view_pane.h"
-#include "shapes/install.h"
 #include "win_main.h"
 
 namespace {
@@ -42,6 +42,8 @@ int main(int argc, char** argv) {
     foundsets::InstallFoundSetServices();
     // File > Open runs the open dialog of documents and data files.
     docopen::InstallOpenCommands();
+    // Rectangles, ellipses, lines, buttons, check boxes and text objects draw.
+    views::InstallShapeObjects();
     // The dialog kit stands behind the core's dialog interface; its window
     // classes (the tab box) are there before the first dialog.
     DlgInstallKit();
@@ -50,8 +52,6 @@ int main(int argc, char** argv) {
     // the font pages of dialogs offer the screen's faces.
     views::InstallViewPane();
     DlgSetFontFaceSource(&views::FontFaceNames);
-    // Rectangles, ellipses, lines, buttons, check boxes and text objects draw.
-    views::InstallShapeObjects();
     app::InstallCommandPath(&commandPath);
     docopen::InstallDocumentLoader();
     // The rows of a view answer the expression library's last-record test.

@@ -13,9 +13,9 @@
 #include "open_document.h"
 #include "document_loader.h"
 #include "open_dialog.h"
+#include "shapes/install.h"
 #include "program_steps.h"
 #include "rec_navigation.h"
-#include "shapes/install.h"
 #include "records_finds.h"
 #include "subsystems.h"
 #include "view_activate.h"
@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     app::UseLinkedEngine();
     app::InstallSubsystems();
+    // Rectangles, ellipses, lines, buttons, check boxes and text objects draw.
+    views::InstallShapeObjects();
     // Documents keep their finds (the find list is part of the records object
     // InstallSubsystems installed): the FIND section read and written with the
     // document, finds freed with it.
@@ -42,8 +44,6 @@ int main(int argc, char** argv) {
     foundsets::InstallFoundSetServices();
     // File > Open runs the open dialog of documents and data files.
     docopen::InstallOpenCommands();
-    // Rectangles, ellipses, lines, buttons, check boxes and text objects draw.
-    views::InstallShapeObjects();
     // The dialog kit stands behind the core's dialog interface; its window
     // classes (the tab box) are there before the first dialog.
     DlgInstallKit();

@@ -53,7 +53,7 @@ bool Active(ObjSlot* s) { return ObjSend(s, OM_INERT, kOmQuery) != 0; }
 intptr_t Create(ObjSlot* s, WPARAM w, LPARAM l) {
     if (!ObjDefaultProc(s, OM_CREATE, w, l)) return 0;
     ObjSend(s, OM_PAGEHIDE, kOmSet, 1);
-    const auto* p = reinterpret_cast<const TextCreateParams*>(l);
+    const auto* p = reinterpret_cast<const ObjCreateParams*>(l);
     const std::string label = p && p->text && *p->text ? std::string(p->text) : DefaultLabel();
     if (!SetLabel(s, label.c_str())) return 0;
     if (HDC dc = app::CurrentView().drawDC) {

@@ -34,11 +34,14 @@ inline constexpr UINT kCheckMarkBitmap = 27610;
 inline constexpr UINT kCheckDefaultOn = 27613;
 inline constexpr UINT kCheckDefaultOff = 27614;
 
-// Creation block of a check box or radio button.
+// Creation block of a check box or radio button; it begins as the field
+// objects' block does (flags word, field, format, label), so that either
+// creates one.
 struct CheckBoxCreateParams {
     ObjCreateParams base;
     uint16_t flags = kCheckIsBox;
     uint32_t fieldId = 0xAAAAAAAA;
+    uint16_t format = 0;
     const char* label = nullptr;
 };
 

@@ -279,9 +279,9 @@ intptr_t LineObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
     switch (message & 0xFFFF) {
         case OM_CREATE: {
             const intptr_t result = ObjDefaultProc(s, message, w, l);
-            const auto* p = reinterpret_cast<const LineCreateParams*>(l);
+            const auto* p = reinterpret_cast<const ObjCreateParams*>(l);
             s->flags = static_cast<uint16_t>(s->flags & ~kLineRising);
-            if (p && EndMakesRising(p->base.rect, p->end)) s->flags |= kLineRising;
+            if (p && EndMakesRising(p->rect, p->end)) s->flags |= kLineRising;
             s->flags32 = 0;
             return result;
         }

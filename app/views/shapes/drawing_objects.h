@@ -16,11 +16,4 @@ intptr_t LineObjProc(ObjSlot* slot, UINT message, WPARAM wparam, LPARAM lparam);
 // corner (clear: top-left to bottom-right).
 inline constexpr uint16_t kLineRising = 0x2;
 
-// Creation block of a line: the rectangle dragged out and the point where
-// the drag ended.
-struct LineCreateParams {
-    ObjCreateParams base;
-    POINT end{0, 0};
-};
-
 }  // namespace views

@@ -47,7 +47,7 @@ const char* TextBlockBody(const void* block) {
 }
 
 intptr_t TextObjectOps::TextObjCreate(ObjSlot* s, WPARAM w, LPARAM l) {
-    const auto* p = reinterpret_cast<const TextCreateParams*>(l);
+    const auto* p = reinterpret_cast<const ObjCreateParams*>(l);
     const intptr_t created = ObjDefaultProc(s, OM_CREATE, w, l);
     TypeDataFree(s->typeData);
     s->typeData = TextBlockMake(p ? p->text : nullptr);

@@ -61,13 +61,6 @@ TextObjectOps& TextOps();
 // Installs (null: the least forms again); the caller keeps ownership.
 void InstallTextObjectOps(TextObjectOps* ops);
 
-// Creation block of text objects and buttons: the rectangle, the style and
-// the text (null: none).
-struct TextCreateParams {
-    ObjCreateParams base;
-    const char* text = nullptr;
-};
-
 // Message 20 of text objects: a mouse message for the edit window with
 // its point in layout units.
 struct TextMouseForward {

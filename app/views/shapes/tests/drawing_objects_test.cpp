@@ -171,8 +171,8 @@ TEST_F(ShapesTest, LinesKeepTheirDirectionAndHandles) {
         {{20, 20}, false, 1, 4, {20, 20}, {200, 200}},
     };
     for (const Case& c : cases) {
-        LineCreateParams p;
-        p.base.rect = LRect{320, 320, 3200, 3200};
+        ObjCreateParams p;
+        p.rect = LRect{320, 320, 3200, 3200};
         p.end = POINT{c.end.x * 16, c.end.y * 16};
         ObjSlot s = Make(kObjLine, 0, 0, 0, 0, &p);
         EXPECT_EQ((s.flags & kLineRising) != 0, c.rising) << c.end.x << "," << c.end.y;

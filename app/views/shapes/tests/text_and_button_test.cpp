@@ -67,8 +67,8 @@ protected:
         ShapesTest::TearDown();
     }
     ObjSlot MakeText(const char* text) {
-        TextCreateParams p;
-        p.base.rect = LRect{320, 320, 3200, 800};
+        ObjCreateParams p;
+        p.rect = LRect{320, 320, 3200, 800};
         p.text = text;
         return Make(kObjText, 0, 0, 0, 0, &p);
     }
@@ -165,8 +165,8 @@ TEST_F(TextObjects, StyleGoesThroughSevenOrNinetyFive) {
 }
 
 TEST_F(ShapesTest, ButtonsTakeTheDefaultLabelAndGrowToIt) {
-    TextCreateParams p;
-    p.base.rect = LRect{320, 320, 352, 352};   // 2 x 2 pixels
+    ObjCreateParams p;
+    p.rect = LRect{320, 320, 352, 352};   // 2 x 2 pixels
     ObjSlot b = Make(kObjButton, 0, 0, 0, 0, &p);
     char expected[64] = {};
     ASSERT_GT(app::UtilLoadString(kButtonDefaultLabel, expected, sizeof expected), 0);
@@ -196,12 +196,12 @@ TEST_F(ShapesTest, ButtonsTakeTheDefaultLabelAndGrowToIt) {
 }
 
 TEST_F(ShapesTest, ButtonsPaintPressRunTheirMacroAndGoInert) {
-    TextCreateParams p;
-    p.base.rect = LRect{320, 320, 160 * 16, 60 * 16};
+    ObjCreateParams p;
+    p.rect = LRect{320, 320, 160 * 16, 60 * 16};
     p.text = "Go";
     ObjSlot b = Make(kObjButton, 0, 0, 0, 0, &p);
     b.style = Style(kBlack, kWhite);
-    b.rect = p.base.rect;   // (20, 20)-(160, 60), whatever the label asked for
+    b.rect = p.rect;   // (20, 20)-(160, 60), whatever the label asked for
     ASSERT_EQ(ObjSend(&b, OM_PAINT, 16), 1);
     EXPECT_EQ(Pixel(20, 40), GetSysColor(COLOR_WINDOWFRAME) & 0xFFFFFF) << "the frame";
     EXPECT_EQ(Pixel(21, 40), GetSysColor(COLOR_BTNHIGHLIGHT) & 0xFFFFFF) << "the bevel's light side";
@@ -238,11 +238,11 @@ TEST_F(ShapesTest, ButtonsPaintPressRunTheirMacroAndGoInert) {
 }
 
 TEST_F(ShapesTest, TheRoundedLookDrawsARoundedFace) {
-    TextCreateParams p;
-    p.base.rect = LRect{320, 320, 160 * 16, 60 * 16};
+    ObjCreateParams p;
+    p.rect = LRect{320, 320, 160 * 16, 60 * 16};
     p.text = "Go";
     ObjSlot b = Make(kObjButton, 0, 0, 0, 0, &p);
-    b.rect = p.base.rect;
+    b.rect = p.rect;
     b.style = Style(kBlack, kWhite);
     ButtonSetRoundedLook(true);
     ObjSend(&b, OM_PAINT, 16);
@@ -318,8 +318,8 @@ protected:
 };
 
 TEST_F(StoredRecords, TextsButtonsAndCheckBoxesReadBackAsWritten) {
-    TextCreateParams tp;
-    tp.base.rect = LRect{320, 320, 3200, 800};
+    ObjCreateParams tp;
+    tp.rect = LRect{320, 320, 3200, 800};
     tp.text = "Dear <<name>>,";
     ObjSlot text = Make(kObjText, 0, 0, 0, 0, &tp);
     text.style.shadowColour = kGreen;

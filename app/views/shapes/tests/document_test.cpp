@@ -82,7 +82,9 @@ TEST_F(DrawnObjectsDocument, ObjectsComeBackWithTheirData) {
     ASSERT_EQ(docio::SaveDocument(back, nullptr, nullptr), 0);
     Streams second = FileStreams(path_);
     for (const auto& [name, data] : first) {
-        if (name.rfind("VIEW", 0) == 0) EXPECT_EQ(second[name], data) << name;
+        if (name.rfind("VIEW", 0) == 0) {
+            EXPECT_EQ(second[name], data) << name;
+        }
     }
 }
 

@@ -358,6 +358,17 @@ TEST_F(CheckBoxTest, TheLabelStandsBesideTheBox) {
     ObjSend(&s, OM_GETRECT, 8 | 0x40, reinterpret_cast<LPARAM>(&label));
     EXPECT_EQ(box.right, 200) << "label on the left: the box at the right end";
     EXPECT_LT(label.right, box.left);
+    // A label face past the font table paints in the default face.
+    CheckLabelStyle odd = CheckBoxDataRead(s.typeData, TypeDataSize(s.typeData)).labelStyle;
+    odd.font = ObjFontPart{200, 999, 0};
+    odd.style.textColour = kRed;
+    CheckBoxDataSetLabelStyle(s.typeData, odd);
+    PaintFrame frame;
+    EXPECT_EQ(ObjSend(&s, OM_PAINT, 16, reinterpret_cast<LPARAM>(&frame)), 1);
+    int red = 0;
+    for (int x = label.left; x < label.right; ++x)
+        for (int y = label.top; y < label.bottom; ++y) red += Pixel(x, y) == kRed;
+    EXPECT_GT(red, 0) << "the label drawn in its colour";
     Free(&s);
 }
 

@@ -75,7 +75,8 @@ protected:
         ASSERT_EQ(std::system(write.c_str()), 0) << "the document was not written";
         document = (home / "data" / "ORDERS.VLM").string();
         ASSERT_TRUE(fs::exists(document));
-        const std::string add = std::string(ADD_FORM) + " " + document + " " + (home / "headless.txt").string();
+        const std::string add =
+            std::string(ADD_FORM) + " " + document + " " + (home / "headless.txt").string() + FormArguments();
         ASSERT_EQ(std::system(add.c_str()), 0) << "the form was not added";
         ASSERT_TRUE(server.Start(158, "1024x768x24")) << "Xvfb did not start";
         ASSERT_TRUE(x.Open(server.Display()));
@@ -84,6 +85,8 @@ protected:
         std::error_code ignored;
         if (!home.empty()) fs::remove_all(home, ignored);
     }
+    // Further arguments of the form writer.
+    virtual std::string FormArguments() const { return ""; }
     std::vector<std::string> Environment() const {
         return {"DISPLAY=" + server.Display(), "VELLOMAR_DISPLAY=sdl", "VELLOMAR_CONFIG_DIR=" + home.string(),
                 "TMPDIR=" + home.string(), "XDG_RUNTIME_DIR=" + (home / "run").string(), "VELLOMAR_TRACE=1"};
@@ -135,6 +138,45 @@ TEST_F(PaneOnXvfb, TheSavedFormLooksAsOnTheHeadlessDisplayAndScrolls) {
     EXPECT_TRUE(Await([&] { return RedBox(x, pane).top == box.top - 24; }))
         << "the object did not move one step: top " << RedBox(x, pane).top << " was " << box.top;
 
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
+// The form's red object is a rectangle with a raised frame and a shadow
+// that holds an ellipse, a double line and a check box.
+class DrawnObjectsOnXvfb : public PaneOnXvfb {
+protected:
+    std::string FormArguments() const override { return " drawn"; }
+};
+
+TEST_F(DrawnObjectsOnXvfb, DrawnObjectsLookAsOnTheHeadlessDisplay) {
+    const Picture headless = ReadPicture(home / "headless.txt");
+    ASSERT_GT(headless.width, 16);
+    ASSERT_EQ(static_cast<long>(headless.pixels.size()), headless.width * headless.height);
+    DrivenProgram program;
+    ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM, document}, Environment()));
+    ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    auto painted = program.WaitLine("view pane painted");
+    ASSERT_TRUE(painted) << "the view pane did not paint";
+    std::istringstream paneLine(painted->substr(std::string("view pane painted").size()));
+    const ScreenRect pane = ParseRect(paneLine);
+    ScreenRect box;
+    ASSERT_TRUE(Await([&] {
+        box = RedBox(x, pane);
+        return box.width() > 0;
+    })) << "no red object in the pane";
+    const ScreenRect crop{box.left - 8, box.top - 8, box.right + 8, box.bottom + 8};
+    ASSERT_EQ(crop.width(), headless.width);
+    ASSERT_EQ(crop.height(), headless.height);
+    const std::vector<uint32_t> shown = x.Grab(crop);
+    EXPECT_EQ(shown, headless.pixels);
+    // The white ellipse and the check box inside the red face, the frame's
+    // white top edge outside it.
+    const auto at = [&](long cx, long cy) { return shown[static_cast<size_t>(cy * crop.width() + cx)]; };
+    EXPECT_EQ(at(8 + 30 - 1, 8 + 30 - 1), 0xFFFFFFu) << "the ellipse's middle";
+    EXPECT_EQ(at(8 + 60, 8 - 1), 0xFFFFFFu) << "the raised frame's outer top edge, one pixel above the face";
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));

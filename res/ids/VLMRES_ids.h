@@ -389,3 +389,47 @@
 #define IDS_MSG_EDIT_RECORD_IN_USE 41907      // table name, engine status
 #define IDS_MSG_EDIT_DUPLICATE_KEY 55573      // key values, table name, key field names
 // ---- end of editing records ----
+// ---- printing and help (res/en/vlmres/print.rc) ----
+// Print dialog templates by print kind (the older look second), the print
+// progress dialog.
+#define IDD_PRINT_VIEW 32706
+#define IDD_PRINT_VIEW_OLD 32657
+#define IDD_PRINT_ONE_PAGE 32709
+#define IDD_PRINT_PAGE_RANGES 32701
+#define IDD_PRINT_PAGE_RANGES_OLD 32658
+#define IDD_PRINT_PROGRESS 32723
+#define IDC_PRINT_RANGE_ALL 2001
+#define IDC_PRINT_RANGE_CURRENT 2002
+#define IDC_PRINT_RANGE_PAGES 2003
+#define IDC_PRINT_RANGE_FROM 2005
+#define IDC_PRINT_RANGE_TO 2007
+#define IDC_PRINT_PROGRESS_PRINTER 201
+#define IDC_PRINT_PROGRESS_DOCUMENT 203
+// Texts of the print dialogs and of print jobs.
+#define IDS_PRINT_ALL_RECORDS 188
+#define IDS_PRINT_FILE_TITLE 196
+#define IDS_PRINT_FILE_FILTER 256           // pairs, each text ended by the last character
+#define IDS_PRINT_CURRENT_RECORD 355
+#define IDS_PRINT_CURRENT_RECORD_ALL 356
+#define IDS_PRINT_RECORD_PAGES 357
+#define IDS_PRINT_RECORD_BLANK 358
+#define IDS_PRINT_JOB_SEPARATOR 408
+#define IDS_PRINT_JOB_SPECIAL_8 9523
+#define IDS_PRINT_JOB_SPECIAL_10 507
+#define IDS_PRINT_JOB_SPECIAL_20 845
+#define IDS_PRINT_JOB_SPECIAL_40 815
+#define IDS_MSG_PRINT_PAPER_UNSUPPORTED 33109
+#define IDS_MSG_PRINT_PAPER_LENGTH_REFUSED 55643   // -9893
+#define IDS_MSG_PRINT_JOB_FAILED 41960
+// Help: the missing help feature, dialog titles the help command knows, and
+// the context-to-window table (RCDATA of 32-bit pairs: context, window 0
+// "Steps" or 1 "Overview"; ended by -1).
+#define IDS_MSG_HELP_UNAVAILABLE 55675            // -9861
+#define IDS_HELP_TITLE_SPELLING 10121
+#define IDS_HELP_TITLE_SPELL_OPTIONS 10122
+#define IDS_HELP_TITLE_FIND 10123
+#define IDS_HELP_TITLE_REPLACE 10124
+#define IDS_HELP_TITLE_FOLDER 10125
+#define IDS_HELP_TITLE_INSERT_OBJECT 10126
+#define IDR_HELP_WINDOWS 41970
+// ---- end of printing and help ----

@@ -10,6 +10,7 @@
 #include "menu_program.h"
 #include "found_set_binding.h"
 #include "found_set_services.h"
+#include "help.h"
 #include "open_document.h"
 #include "document_loader.h"
 #include "open_dialog.h"
@@ -21,6 +22,8 @@
 #include "view_activate.h"
 #include "pane/fonts.h"
 #include "pane/view_pane.h"
+#include "layout_printing.h"
+#include "print_commands.h"
 #include "win_main.h"
 
 namespace {
@@ -44,6 +47,11 @@ int main(int argc, char** argv) {
     foundsets::InstallFoundSetServices();
     // File > Open runs the open dialog of documents and data files.
     docopen::InstallOpenCommands();
+    // Printing: the default printer and the reference DC in twips, the print
+    // and print set-up commands; help through the help engine.
+    app::InstallPrinting();
+    app::InstallLayoutPrinting();
+    app::InstallHelp();
     // The dialog kit stands behind the core's dialog interface; its window
     // classes (the tab box) are there before the first dialog.
     DlgInstallKit();

@@ -136,6 +136,22 @@ TEST_F(TextObjects, PaintingFocusAndTheObjectInEdit) {
     ObjSend(&s, OM_DESTROY);
 }
 
+TEST_F(TextObjects, PrintedExtentAndPlacementLabels) {
+    ObjSlot s = MakeText("x");
+    TextMeasureRecord record;
+    EXPECT_EQ(ObjSend(&s, 53, 0, reinterpret_cast<LPARAM>(&record)), 0) << "without the sizing bits";
+    EXPECT_TRUE(ops_.calls.empty());
+    s.flags = 0x2000;
+    EXPECT_EQ(ObjSend(&s, 53, 0, reinterpret_cast<LPARAM>(&record)), 1);
+    EXPECT_EQ(ops_.calls, std::vector<std::string>{"Paint"});
+    EXPECT_EQ(record.placed.left, 20);
+    EXPECT_EQ(record.placed.right, 200);
+    // Label text (63) only for a text in area 1 while the placement list is in use.
+    char text[16] = {};
+    EXPECT_EQ(ObjSend(&s, 63, kOmQuery, reinterpret_cast<LPARAM>(text)), 0);
+    ObjSend(&s, OM_DESTROY);
+}
+
 TEST_F(TextObjects, StyleGoesThroughSevenOrNinetyFive) {
     ObjSlot s = MakeText("x");
     struct Block {

@@ -1,6 +1,5 @@
 #include "shapes/object_common.h"
 
-#include <cstring>
 
 #include "document_records.h"
 #include "objects/obj_default.h"
@@ -79,13 +78,6 @@ size_t TypeDataSize(const void* block) {
     if (!block) return 0;
     const size_t n = MemSizePtr(const_cast<void*>(block));
     return n == MEM_ERROR_RET ? 0 : n;
-}
-
-size_t BoundedTextLength(const void* block, size_t offset, size_t size) {
-    if (!block || offset >= size) return 0;
-    const auto* p = static_cast<const char*>(block) + offset;
-    const void* end = std::memchr(p, 0, size - offset);
-    return end ? static_cast<size_t>(static_cast<const char*>(end) - p) : 0;
 }
 
 }  // namespace views

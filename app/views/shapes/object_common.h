@@ -33,8 +33,4 @@ void* TypeDataReAlloc(void* block, size_t size);
 void TypeDataFree(void* block);
 size_t TypeDataSize(const void* block);
 
-// A bounded copy of a NUL-terminated text of at most `max` bytes inside a
-// block (an empty text when none ends inside it).
-size_t BoundedTextLength(const void* block, size_t offset, size_t size);
-
 }  // namespace views

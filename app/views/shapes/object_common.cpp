@@ -1,6 +1,5 @@
 #include "shapes/object_common.h"
 
-
 #include "document_records.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"

@@ -87,6 +87,38 @@ protected:
     }
     // Further arguments of the form writer.
     virtual std::string FormArguments() const { return ""; }
+
+    // The program started on the document, its pane painted and the red
+    // object found there; the picture around it (8 pixels) must be the
+    // headless display's, pixel for pixel.
+    struct Shown {
+        ScreenRect pane, box, crop;
+        std::vector<uint32_t> pixels;
+        std::string paneRest;   // the pane's line after its rectangle
+    };
+    void ShowForm(DrivenProgram& program, Shown* shown) {
+        const Picture headless = ReadPicture(home / "headless.txt");
+        ASSERT_GT(headless.width, 16);
+        ASSERT_EQ(static_cast<long>(headless.pixels.size()), headless.width * headless.height);
+        ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM, document}, Environment()));
+        ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        auto painted = program.WaitLine("view pane painted");
+        ASSERT_TRUE(painted) << "the view pane did not paint";
+        std::istringstream paneLine(painted->substr(std::string("view pane painted").size()));
+        shown->pane = ParseRect(paneLine);
+        std::getline(paneLine, shown->paneRest);
+        ASSERT_TRUE(Await([&] {
+            shown->box = RedBox(x, shown->pane);
+            return shown->box.width() > 0;
+        })) << "no red object in the pane " << shown->pane.left << "," << shown->pane.top;
+        const ScreenRect& box = shown->box;
+        shown->crop = ScreenRect{box.left - 8, box.top - 8, box.right + 8, box.bottom + 8};
+        ASSERT_EQ(shown->crop.width(), headless.width);
+        ASSERT_EQ(shown->crop.height(), headless.height);
+        shown->pixels = x.Grab(shown->crop);
+        EXPECT_EQ(shown->pixels, headless.pixels);
+    }
     std::vector<std::string> Environment() const {
         return {"DISPLAY=" + server.Display(), "VELLOMAR_DISPLAY=sdl", "VELLOMAR_CONFIG_DIR=" + home.string(),
                 "TMPDIR=" + home.string(), "XDG_RUNTIME_DIR=" + (home / "run").string(), "VELLOMAR_TRACE=1"};
@@ -99,37 +131,17 @@ protected:
 };
 
 TEST_F(PaneOnXvfb, TheSavedFormLooksAsOnTheHeadlessDisplayAndScrolls) {
-    const Picture headless = ReadPicture(home / "headless.txt");
-    ASSERT_GT(headless.width, 16);
-    ASSERT_EQ(static_cast<long>(headless.pixels.size()), headless.width * headless.height);
-
     DrivenProgram program;
-    ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM, document}, Environment()));
-    auto ready = program.WaitLine("frame ready");
-    ASSERT_TRUE(ready) << "the frame did not come up";
-    std::istringstream in(ready->substr(std::string("frame ready").size()));
-    const ScreenRect frame = ParseRect(in);
-    ASSERT_TRUE(x.AwaitFocus(kTitle));
-    auto painted = program.WaitLine("view pane painted");
-    ASSERT_TRUE(painted) << "the view pane did not paint";
-    std::istringstream paneLine(painted->substr(std::string("view pane painted").size()));
-    const ScreenRect pane = ParseRect(paneLine);
+    Shown shown;
+    ShowForm(program, &shown);
+    if (HasFatalFailure()) return;
+    const ScreenRect& pane = shown.pane;
+    const ScreenRect& box = shown.box;
+    std::istringstream rest(shown.paneRest);
     std::string word;
     int scrollWidth = 0, scrollHeight = 0;
-    paneLine >> word >> scrollWidth >> scrollHeight;
+    rest >> word >> scrollWidth >> scrollHeight;
     ASSERT_EQ(word, "scroll");
-
-    // The red object as the headless display drew it, pixel for pixel.
-    ScreenRect box;
-    ASSERT_TRUE(Await([&] {
-        box = RedBox(x, pane);
-        return box.width() > 0;
-    })) << "no red object in the pane " << pane.left << "," << pane.top;
-    const ScreenRect crop{box.left - 8, box.top - 8, box.right + 8, box.bottom + 8};
-    ASSERT_EQ(crop.width(), headless.width);
-    ASSERT_EQ(crop.height(), headless.height);
-    EXPECT_EQ(x.Grab(crop), headless.pixels);
-    (void)frame;
 
     // One click on the down arrow of the vertical scroll bar: one step (18
     // points: 24 pixels at 96 dpi) up.
@@ -151,30 +163,14 @@ protected:
 };
 
 TEST_F(DrawnObjectsOnXvfb, DrawnObjectsLookAsOnTheHeadlessDisplay) {
-    const Picture headless = ReadPicture(home / "headless.txt");
-    ASSERT_GT(headless.width, 16);
-    ASSERT_EQ(static_cast<long>(headless.pixels.size()), headless.width * headless.height);
     DrivenProgram program;
-    ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM, document}, Environment()));
-    ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
-    ASSERT_TRUE(x.AwaitFocus(kTitle));
-    auto painted = program.WaitLine("view pane painted");
-    ASSERT_TRUE(painted) << "the view pane did not paint";
-    std::istringstream paneLine(painted->substr(std::string("view pane painted").size()));
-    const ScreenRect pane = ParseRect(paneLine);
-    ScreenRect box;
-    ASSERT_TRUE(Await([&] {
-        box = RedBox(x, pane);
-        return box.width() > 0;
-    })) << "no red object in the pane";
-    const ScreenRect crop{box.left - 8, box.top - 8, box.right + 8, box.bottom + 8};
-    ASSERT_EQ(crop.width(), headless.width);
-    ASSERT_EQ(crop.height(), headless.height);
-    const std::vector<uint32_t> shown = x.Grab(crop);
-    EXPECT_EQ(shown, headless.pixels);
+    Shown shown;
+    ShowForm(program, &shown);
+    if (HasFatalFailure()) return;
+    const ScreenRect& crop = shown.crop;
     // The white ellipse and the check box inside the red face, the frame's
     // white top edge outside it.
-    const auto at = [&](long cx, long cy) { return shown[static_cast<size_t>(cy * crop.width() + cx)]; };
+    const auto at = [&](long cx, long cy) { return shown.pixels[static_cast<size_t>(cy * crop.width() + cx)]; };
     EXPECT_EQ(at(8 + 30 - 1, 8 + 30 - 1), 0xFFFFFFu) << "the ellipse's middle";
     EXPECT_EQ(at(8 + 60, 8 - 1), 0xFFFFFFu) << "the raised frame's outer top edge, one pixel above the face";
     ASSERT_TRUE(x.AwaitFocus(kTitle));

@@ -2,16 +2,12 @@
 // a button and a check box; their damaged records, read as every format,
 // give layouts or a status and never a crash, a hang or a read past a
 // record.
-#include <random>
-
 #include "sections_fixture.h"
 #include "shapes/check_box.h"
 #include "shapes/drawing_objects.h"
 #include "shapes/install.h"
 #include "shapes/text_operations.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-extern uint32_t viewFuzzLayoutsRead;
+#include "view_fuzz_runs.h"
 
 using namespace sections_test;
 
@@ -77,40 +73,12 @@ protected:
     CoreEnv core_;
 };
 
-void Mutate(std::vector<uint8_t>* data, std::mt19937* rng) {
-    std::uniform_int_distribution<int> kind(0, 3), byte(0, 255);
-    const int edits = 1 + static_cast<int>((*rng)() % 4);
-    for (int e = 0; e < edits && !data->empty(); ++e) {
-        const size_t at = (*rng)() % data->size();
-        switch (kind(*rng)) {
-            case 0: (*data)[at] = static_cast<uint8_t>(byte(*rng)); break;
-            case 1: (*data)[at] ^= static_cast<uint8_t>(1u << ((*rng)() % 8)); break;
-            case 2: data->resize(at); break;
-            default: (*data)[at] = 0xFF; break;
-        }
-    }
-}
-
 TEST_F(ShapesFuzzSmoke, DamagedObjectRecordsOfEveryFormatFailCleanly) {
     const std::vector<uint8_t> seed = SeedRecords();
     ASSERT_GT(seed.size(), 400u);
-    std::vector<uint8_t> good{11};
-    good.insert(good.end(), seed.begin(), seed.end());
-    viewFuzzLayoutsRead = 0;
-    LLVMFuzzerTestOneInput(good.data(), good.size());
-    EXPECT_EQ(viewFuzzLayoutsRead, 1u) << "the undamaged records read";
-    std::mt19937 rng(59);
-    int loads = 0;
-    for (uint8_t format = 0; format < 12; ++format)
-        for (int round = 0; round < 100; ++round) {
-            std::vector<uint8_t> input{format};
-            std::vector<uint8_t> records = seed;
-            if (round) Mutate(&records, &rng);
-            input.insert(input.end(), records.begin(), records.end());
-            LLVMFuzzerTestOneInput(input.data(), input.size());
-            ++loads;
-        }
-    EXPECT_EQ(loads, 1200);
+    const view_fuzz::DamagedLoads run = view_fuzz::RunDamagedLoads(seed, 59, 100);
+    EXPECT_EQ(run.goodLayouts, 1u) << "the undamaged records read";
+    EXPECT_EQ(run.loads, 1200);
 }
 
 }  // namespace

@@ -321,6 +321,16 @@
 #define VPANE_STR_OLD_STYLE_NAME 318
 #define VPANE_STR_LABEL_FACE 8201
 // ---- end of view pane ----
+// ---- drawn objects (res/en/vlmres/shapes.rc) ----
+// The default label of a button, the default on and off texts of check
+// boxes, and the check-box and radio-button marks (4 x 3 cells).
+#define VSHAPE_STR_BUTTON_LABEL 304
+#define VSHAPE_STR_CHECK_ON 27613
+#define VSHAPE_STR_CHECK_OFF 27614
+#define VSHAPE_BITMAP_MARKS 27610
+#define VSHAPE_BITMAP_MARKS_THIRD 27611
+#define VSHAPE_BITMAP_MARKS_INACTIVE 27612
+// ---- end of drawn objects ----
 // Rows of a view and the shared document utilities (res/en/vlmres/rows.rc).
 #define IDS_MSG_JOIN_UNUSABLE 32845
 // The locate dialog: titles and the lists of reports and of any file.

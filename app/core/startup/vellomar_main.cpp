@@ -15,6 +15,7 @@
 #include "open_document.h"
 #include "document_loader.h"
 #include "open_dialog.h"
+#include "shapes/install.h"
 #include "program_steps.h"
 #include "rec_navigation.h"
 #include "records_finds.h"
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     app::UseLinkedEngine();
     app::InstallSubsystems();
+    // Rectangles, ellipses, lines, buttons, check boxes and text objects draw.
+    views::InstallShapeObjects();
     // Documents keep their finds (the find list is part of the records object
     // InstallSubsystems installed): the FIND section read and written with the
     // document, finds freed with it.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -158,7 +159,9 @@ public:
     }
     // One run and one read of the whole found set; the item numbers in order.
     int Once(std::vector<int>* numbers) {
+        const auto start = std::chrono::steady_clock::now();
         if (const int status = foundsets::FindRunForView(find_, sort_, 0, nullptr)) return status;
+        findSeconds = bench::Seconds(start);
         numbers->clear();
         FieldDescriptor scratch{};
         const TableRecord* t = doc_->tables[0];
@@ -189,6 +192,9 @@ private:
     uint16_t find_ = 0;
     ExpressionList* sort_ = nullptr;
     int view_ = 0;
+
+public:
+    double findSeconds = 0;   // of the last run: the find and sort alone
 };
 
 TEST(FoundSetBench, FindAndSortedReadBesideSqlite) {
@@ -207,6 +213,7 @@ TEST(FoundSetBench, FindAndSortedReadBesideSqlite) {
     FoundSetRun run;
     ASSERT_TRUE(run.Open(folder));
     std::vector<int> ours, theirs;
+    std::vector<double> findTimes;
     bench::SystemCalls before{}, after{};
     uint64_t allocationsBefore = 0, allocationsAfter = 0;
     const auto [a, b] = bench::RepeatInTurn(
@@ -217,6 +224,7 @@ TEST(FoundSetBench, FindAndSortedReadBesideSqlite) {
             const auto start = std::chrono::steady_clock::now();
             const int status = run.Once(&ours);
             const double seconds = bench::Seconds(start);
+            findTimes.push_back(run.findSeconds);
             after = bench::CountSystemCalls();
             allocationsAfter = bench::g_allocations.load();
             return status == 0 ? seconds : -1.0;
@@ -233,6 +241,9 @@ TEST(FoundSetBench, FindAndSortedReadBesideSqlite) {
     const double records = static_cast<double>(g_records);
     std::printf("%u records, %zu found\n", g_records, ours.size());
     bench::PrintLine("find, sort, read (ours)", a, "sqlite3 WHERE ORDER BY", b);
+    std::sort(findTimes.begin(), findTimes.end());
+    std::printf("of ours, the find and sort alone: min %.4f s median %.4f s\n", findTimes.front(),
+                findTimes[findTimes.size() / 2]);
     std::printf("per record of the table: %.4f read/write system calls, %.4f allocations\n",
                 static_cast<double>(after.reads + after.writes - before.reads - before.writes) / records,
                 static_cast<double>(allocationsAfter - allocationsBefore) / records);

@@ -327,13 +327,15 @@ VLMR_EXPORT int FndExecStart(EngineFind** handle, FindResult** result, FindRecor
                              uint16_t mainTable, DocumentRecord* doc) {
     int ownStrategy = 0;
     if (!strategy) strategy = &ownStrategy;
+    const bool callersCallback = recordFn != nullptr;
     if (!recordFn) recordFn = DefaultRecord;
     if (result) *result = nullptr;
     EngineFind* f = handle ? *handle : nullptr;
     if (f) SetU16(f, kOffMemoCache, 0);
     if (Engine().host.progressSetPhase) Engine().host.progressSetPhase(1, sortList ? 2 : 1);
 
-    Run run{result, nullptr, {f, doc, mainTable, recordFn, context, entrySize, sortHandle, sortList}, groupList,
+    Run run{result, nullptr,
+            {f, doc, mainTable, recordFn, context, entrySize, sortHandle, sortList, nullptr, callersCallback}, groupList,
             summaryList};
     const bool grouped = groupList || summaryList;
     if (IsFormulaFind(f)) return FormulaFind(run, f, mainTable, doc, grouped, strategy);

@@ -10,6 +10,7 @@
 #include "core/engine_internal.h"
 #include "core/record_buffer_layout.h"
 #include "find/find_document.h"
+#include "find/find_in_hand.h"
 #include "find/find_index_cursor.h"
 #include "find/find_token.h"
 #include "qengine.h"
@@ -145,8 +146,10 @@ int RecordImages(FindResult* result, DriverResult& s, FindRecordFn recordFn, voi
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* id = image + StatusOffset(s.table->fieldCount) + 1;
         const void* entry = id;
-        if (recordFn)
+        if (recordFn) {
+            RecordInHand inHand(id, reinterpret_cast<const RecordBuffer*>(image));
             if (const int rc = recordFn(id, &entry, context); rc != 0) return rc;
+        }
         if (result->sortHandle) {
             uint32_t total = 0;
             if (const int rc = AppendSort(result->sortHandle, entry, &total); rc != 0) return rc;

@@ -11,6 +11,7 @@
 #include "find/find_deliver.h"
 #include "find/find_document.h"
 #include "find/find_eval.h"
+#include "find/find_in_hand.h"
 #include "qengine.h"
 #include "qengine_sort.h"
 #include "vlmrexpr.h"
@@ -439,8 +440,10 @@ public:
             if (readRecords_ && !Holds()) continue;
             ++found_;
             *entry = id;
-            if (r_.recordFn)
+            if (r_.recordFn) {
+                RecordInHand inHand(id, readRecords_ ? records_.slots[0].buffer : nullptr);
                 if (const int rc = r_.recordFn(id, entry, r_.context); rc != 0) return rc;
+            }
             return 0;
         }
     }

@@ -136,6 +136,14 @@ int FindRecordCallback(const void* recordId, const void** entry, void* context) 
     Run* run = cb->run;
     if (Stopped(run)) return cb->status = kStopped;
     TableRecord* t = run->table;
+    // The engine usually holds the record it found; else it is read by id.
+    if (const RecordBuffer* held = FndFoundRecord(recordId)) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(held);
+        if (const int status = ImageFromRecord(t, bytes, LoadU32(bytes), &cb->image)) return cb->status = status;
+        ++cb->counter;
+        *entry = cb->image.data();
+        return 0;
+    }
     uint32_t id = LoadU32(static_cast<const uint8_t*>(recordId));
     uint32_t count = 1;
     std::vector<uint8_t>& record = cb->record;

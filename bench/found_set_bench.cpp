@@ -4,7 +4,7 @@
 // sqlite3 stepping SELECT ... WHERE ... ORDER BY over the same rows in this
 // process. Min and median over several runs, their ratios, and the read and
 // write system calls and allocations per record of our side are printed.
-// --small for CI. Runs under the tests' engine starter.
+// --small for CI; --runs N; --profile runs only our side (for perf). Runs under the tests' engine starter.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -198,21 +198,29 @@ public:
 };
 
 TEST(FoundSetBench, FindAndSortedReadBesideSqlite) {
-    int runs = 5;
-    for (const std::string& a : ::testing::internal::GetArgvs()) {
-        if (a == "--small") {
-            g_records = 20'000;
-            runs = 2;
-        }
+    std::vector<std::string> argvs = ::testing::internal::GetArgvs();
+    std::vector<char*> argv;
+    for (std::string& a : argvs) argv.push_back(a.data());
+    const bench::Options options(static_cast<int>(argv.size()), argv.data());
+    int runs = options.runs;
+    if (options.small) {
+        g_records = 20'000;
+        runs = 2;
     }
     const std::string folder = schema_test::EngineFolder() + "/bench";
     fs::create_directories(folder);
     WriteTable(folder);
-    sqlite3* db = SqliteTable();
-    ASSERT_NE(db, nullptr);
     FoundSetRun run;
     ASSERT_TRUE(run.Open(folder));
     std::vector<int> ours, theirs;
+    // For a profiler: only our side, --runs times.
+    if (options.profile) {
+        for (int i = 0; i < runs; ++i) ASSERT_EQ(run.Once(&ours), 0);
+        std::printf("%zu found\n", ours.size());
+        return;
+    }
+    sqlite3* db = SqliteTable();
+    ASSERT_NE(db, nullptr);
     std::vector<double> findTimes;
     bench::SystemCalls before{}, after{};
     uint64_t allocationsBefore = 0, allocationsAfter = 0;

@@ -20,7 +20,7 @@ namespace {
 using bytes::Get32;
 using bytes::Put32;
 
-uint64_t g_memoryCap = 64ull << 20;
+uint64_t g_memoryCap = 256ull << 20;
 
 uint64_t AvailableMemory() {
     MEMORYSTATUS status{};
@@ -237,21 +237,27 @@ int MergeRuns(ExternalSort& s, RunReader& a, RunReader* b, Put put) {
 
 // --- in-memory run ---------------------------------------------------------
 
-// Sorts the directory on an 8-byte prefix per record that orders as the key
-// order does where prefixes differ (`prefixOf`); equal prefixes fall back to
-// `rest` (the full comparison), then to the record offset, which keeps equal
-// keys in arrival order as a stable sort would.
+// Sorts the directory on a 16-byte prefix per record (two words) that
+// orders as the key order does where prefixes differ (`prefixOf`); equal
+// prefixes fall back to `rest` (the full comparison), then to the record
+// offset, which keeps equal keys in arrival order as a stable sort would.
+struct KeyPrefix {
+    uint64_t first;
+    uint64_t more;
+};
+
 template <typename Prefix, typename Rest>
 void SortOnPrefixes(ExternalSort& s, Prefix prefixOf, Rest rest) {
     struct Entry {
-        uint64_t prefix;
+        KeyPrefix prefix;
         uint64_t directory;
     };
     const uint8_t* base = s.records.data();
     std::vector<Entry, UninitializedAllocator<Entry>> entries(s.directory.size());
     for (size_t i = 0; i < entries.size(); ++i) entries[i] = {prefixOf(base + (s.directory[i] >> 16)), s.directory[i]};
     std::sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) {
-        if (x.prefix != y.prefix) return x.prefix < y.prefix;
+        if (x.prefix.first != y.prefix.first) return x.prefix.first < y.prefix.first;
+        if (x.prefix.more != y.prefix.more) return x.prefix.more < y.prefix.more;
         const int c = rest(base + (x.directory >> 16), base + (y.directory >> 16));
         if (c != 0) return c < 0;
         return x.directory < y.directory;
@@ -259,29 +265,61 @@ void SortOnPrefixes(ExternalSort& s, Prefix prefixOf, Rest rest) {
     for (size_t i = 0; i < entries.size(); ++i) s.directory[i] = entries[i].directory;
 }
 
-// Raw keys: their first 8 bytes, the rest compared only on a tie.
+// Raw keys: their first 16 bytes, the rest compared only on a tie.
 void SortRawDirectory(ExternalSort& s) {
     const uint32_t length = s.key.keyLength;
     SortOnPrefixes(
-        s, [&](const uint8_t* key) { return LoadPrefix(key, length); },
-        [&](const uint8_t* a, const uint8_t* b) { return length > 8 ? CompareRaw(a + 8, b + 8, length - 8) : 0; });
+        s,
+        [&](const uint8_t* key) {
+            return KeyPrefix{LoadPrefix(key, length), length > 8 ? LoadPrefix(key + 8, length - 8) : 0};
+        },
+        [&](const uint8_t* a, const uint8_t* b) { return length > 16 ? CompareRaw(a + 16, b + 16, length - 16) : 0; });
 }
 
 // Text keys (flag byte, text, NUL) compare blanks first, then as lstrcmpiA
 // does: character by character on the collation's weights, a shorter text
-// before a longer one; the prefix holds the weight ranks of the first eight
-// characters (TextKeyPrefix).
-void SortTextDirectory(ExternalSort& s) {
+// before a longer one; the prefix holds the weight ranks of the first
+// sixteen characters (TextKeyPrefix, TextKeyPrefixMore). A list key whose
+// first part is such a text starts with the same bytes (at most `room` text
+// bytes); a descending first part turns the prefix round.
+void SortTextDirectory(ExternalSort& s, bool ascending, uint32_t room) {
     const CollationRanks& ranks = TextCollationRanks();
     const SortKeyRules& k = s.key;
     SortOnPrefixes(
-        s, [&](const uint8_t* key) { return TextKeyPrefix(ranks, key); },
+        s,
+        [&](const uint8_t* key) {
+            const KeyPrefix p{TextKeyPrefix(ranks, key, room), TextKeyPrefixMore(ranks, key, room)};
+            return ascending ? p : KeyPrefix{~p.first, ~p.more};
+        },
         [&](const uint8_t* a, const uint8_t* b) { return CompareSortKeys(k, a, b); });
+}
+
+// The code of a list part compared with case starts with this operator.
+constexpr uint8_t kOpCaseSensitive = 24;
+
+// The first part of a list key when it is text compared without case.
+struct LeadingText {
+    bool text = false;
+    bool ascending = true;
+    uint32_t room = 0;  // text bytes of the part's key
+};
+
+LeadingText LeadingTextPart(const SortKeyRules& k) {
+    if (k.kind != kSortKeyList || !k.list || !TextCollationRanks().usable) return {};
+    const auto* list = reinterpret_cast<const uint8_t*>(k.list);
+    if (Get32(list + kListCountOffset) == 0) return {};
+    const uint8_t* part = list + kListPartsOffset;  // code offset, type, value length, code length, ascending
+    const uint32_t codeOffset = Get32(part);
+    if (Get32(part + 4) != kValueText || Get32(part + 12) == 0 || list[codeOffset] == kOpCaseSensitive) return {};
+    const uint32_t room = Get32(part + 8);
+    if (room == 0 || room >= k.keyLength) return {};
+    return {true, Get32(part + 16) != 0, room};
 }
 
 void SortDirectory(ExternalSort& s) {
     if (s.key.kind == kSortKeyRaw) return SortRawDirectory(s);
-    if (PrefixedText(s.key)) return SortTextDirectory(s);
+    if (PrefixedText(s.key)) return SortTextDirectory(s, true, UINT32_MAX);
+    if (const LeadingText lead = LeadingTextPart(s.key); lead.text) return SortTextDirectory(s, lead.ascending, lead.room);
     const uint8_t* base = s.records.data();
     const SortKeyRules& k = s.key;
     auto less = [&](uint64_t x, uint64_t y) { return CompareSortKeys(k, base + (x >> 16), base + (y >> 16)) < 0; };
@@ -368,15 +406,29 @@ int PutResult(ExternalSort& s, const uint8_t* data, uint32_t count) {
 }
 
 int StartResult(ExternalSort& s) {
-    if (s.added > 0) {
-        try {
-            s.result.resize((static_cast<uint64_t>(s.added) + 10) * s.dataLength);
-            return 0;
-        } catch (const std::bad_alloc&) {
-        }
-    }
+    if (s.added > 0 && s.result.Allocate((static_cast<uint64_t>(s.added) + 10) * s.dataLength)) return 0;
     s.resultInFile = true;
     return MakeTempFile(s.resultFile);
+}
+
+// A sort into a sort file whose expected count was too small keeps its
+// records in one run while the run buffer and the sort buffer, grown to
+// twice the run, both fit the memory budget: a sort that fits is done
+// without any file. False when they would not (the run then spills).
+bool GrowRun(ExternalSort& s, uint64_t need) {
+    if (s.mode != 0 || !s.runLengths.empty()) return false;
+    const uint64_t grown = std::max<uint64_t>(2ull * s.blockSize, s.runBytes + need);
+    const uint64_t A = AvailableMemory();
+    if (grown > 0x7FFF0000ull || A < 10000 || 2 * grown > A - 10000) return false;
+    try {
+        RunBlockBytes().swap(s.block);
+        s.block.resize(grown);
+    } catch (const std::bad_alloc&) {
+        s.block.resize(s.blockSize);  // the old size: the run spills as before
+        return false;
+    }
+    s.blockSize = static_cast<uint32_t>(grown);
+    return true;
 }
 
 }  // namespace
@@ -390,7 +442,7 @@ uint64_t SetMemoryCap(uint64_t bytes) {
 int AddRecord(ExternalSort& s, const uint8_t* key, const uint8_t* data) {
     const uint32_t keyBytes = KeyBytes(s.key, key);
     const uint32_t need = keyBytes + s.dataLength + kRunDirEntry;
-    if (s.runBytes + need > s.blockSize) {
+    if (s.runBytes + need > s.blockSize && !GrowRun(s, need)) {
         const int r = Spill(s);
         if (r != 0) return r;
     }
@@ -435,6 +487,9 @@ int RunMerge(ExternalSort& s) {
     } else {
         SortRun(s);
         s.memoryRun = s.added > 0;
+        // The run is in the sort buffer now: a sort file's run buffer goes
+        // before the result is made.
+        if (s.mode == 0) SortBytes().swap(s.records);
     }
     if (r != 0) return r;
 

@@ -119,6 +119,16 @@ protected:
         return numbers;
     }
     int32_t FoundCount() const { return state_->foundSet ? state_->foundSet->recordCount : -2; }
+    // Runs find n with the sort (freed here) and walks the found set: the
+    // order numbers sqlite3's query gives, and their count.
+    void ExpectSqliteOrder(uint16_t n, ExpressionList* sort, const std::string& query, const char* name) {
+        EXPECT_EQ(foundsets::FindRunForView(n, sort, 0, nullptr), 0) << name;
+        exprDelS(sort);
+        const std::vector<int> want = SqliteOrdered(query);
+        ASSERT_FALSE(want.empty()) << name;
+        EXPECT_EQ(Walk(), want) << name;
+        EXPECT_EQ(FoundCount(), static_cast<int32_t>(want.size())) << name;
+    }
 
     int token_ = 0;
     Progress progress_;
@@ -150,13 +160,7 @@ TEST_F(FoundSets, FindsAndSortsStepInTheOrderSqliteGives) {
     for (const auto& c : cases) {
         const uint16_t n = TypeFind(c.requests);
         ASSERT_NE(n, kNoFind) << c.name;
-        ExpressionList* sort = SortOn(c.sort);
-        EXPECT_EQ(foundsets::FindRunForView(n, sort, 0, nullptr), 0) << c.name;
-        exprDelS(sort);
-        const std::vector<int> want = SqliteOrdered(c.query);
-        ASSERT_FALSE(want.empty()) << c.name;
-        EXPECT_EQ(Walk(), want) << c.name;
-        EXPECT_EQ(FoundCount(), static_cast<int32_t>(want.size())) << c.name;
+        ExpectSqliteOrder(n, SortOn(c.sort), c.query, c.name);
         EXPECT_EQ(state_->appliedFind, n);
         FindRelease(doc_, n);
     }
@@ -326,13 +330,7 @@ TEST_F(FoundSets, DuplicateDistinctAndTopFindsKeepWhatSqliteSelects) {
             f->specialKind = c.special;
             f->specialKeys = keys;
         }
-        ExpressionList* sort = SortOn({{"ORDNO", true}});
-        EXPECT_EQ(foundsets::FindRunForView(n, sort, 0, nullptr), 0) << c.name;
-        exprDelS(sort);
-        const std::vector<int> want = SqliteOrdered(c.query);
-        ASSERT_FALSE(want.empty()) << c.name;
-        EXPECT_EQ(Walk(), want) << c.name;
-        EXPECT_EQ(FoundCount(), static_cast<int32_t>(want.size())) << c.name;
+        ExpectSqliteOrder(n, SortOn({{"ORDNO", true}}), c.query, c.name);
         FindRelease(doc_, n);
     }
     EXPECT_TRUE(reported_.empty());

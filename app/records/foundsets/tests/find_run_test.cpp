@@ -383,6 +383,34 @@ TEST_F(FoundSets, SpecialFiltersStopAndReadTheRecordsAsTheyAreNow) {
     FindRelease(doc_, plain);
 }
 
+// The found set holds the images its run copied: records another program
+// deletes or changes after the run still show as the run found them, in
+// the run's order, and the next run finds the rows as they are now.
+TEST_F(FoundSets, RecordsChangedAfterTheRunShowAsTheRunFoundThem) {
+    const uint16_t n = TypeFind({{{kOrdersTable, "ORDNO", "1...12"}}});
+    ExpectSqliteOrder(n, SortOn({{"ITEM", true}, {"ORDNO", true}}),
+                      "SELECT ORDNO FROM orders WHERE ORDNO <= 12 ORDER BY ITEM COLLATE NOCASE, ORDNO", "before");
+    const std::string file = folder_ + "/ORDERS.DBF";
+    const std::string keep = folder_ + "/ORDERS.KEEP";
+    fs::copy_file(file, keep, fs::copy_options::overwrite_existing);
+    const std::string script = folder_ + "/change.py";
+    std::ofstream(script) << "import dbf, sys\n"
+                             "t = dbf.Table(sys.argv[1])\n"
+                             "t.open(dbf.READ_WRITE)\n"
+                             "dbf.delete(t[2])\n"
+                             "dbf.write(t[4], item='aaa')\n"
+                             "t.close()\n";
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + file).c_str()), 0);
+    // Sorted by item: book 3 8, food 1 6 11, o'clock 4 9, tool 5 10, toy 2 7 12.
+    EXPECT_EQ(Walk(), (std::vector<int>{3, 8, 1, 6, 11, 4, 9, 5, 10, 2, 7, 12}));
+    ExpressionList* sort = SortOn({{"ITEM", true}, {"ORDNO", true}});
+    EXPECT_EQ(foundsets::FindRunForView(n, sort, 0, nullptr), 0);
+    exprDelS(sort);
+    EXPECT_EQ(Walk(), (std::vector<int>{5, 8, 1, 6, 11, 4, 9, 10, 2, 7, 12}));
+    fs::copy_file(keep, file, fs::copy_options::overwrite_existing);
+    FindRelease(doc_, n);
+}
+
 TEST_F(FoundSets, SkippingPastTheEndMovesToTheLastRecordAndAppendsGoLastWithoutLinks) {
     const uint16_t n = TypeFind({{{kOrdersTable, "ORDNO", "1...10"}}});
     ExpressionList* sort = SortOn({{"ORDNO", true}});

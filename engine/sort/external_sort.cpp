@@ -412,14 +412,17 @@ int StartResult(ExternalSort& s) {
 }
 
 // A sort into a sort file whose expected count was too small keeps its
-// records in one run while the run buffer and the sort buffer, grown to
-// twice the run, both fit the memory budget: a sort that fits is done
-// without any file. False when they would not (the run then spills).
+// records in one run while the run buffer and the sort buffer both fit the
+// memory budget: a sort that fits is done without any file. The run is
+// given the whole budget at once (pages are only taken as records come), so
+// that the records move once. False when even that is too small (the run
+// then spills).
 bool GrowRun(ExternalSort& s, uint64_t need) {
-    if (s.mode != 0 || !s.runLengths.empty()) return false;
-    const uint64_t grown = std::max<uint64_t>(2ull * s.blockSize, s.runBytes + need);
+    if (s.mode != 0 || !s.runLengths.empty() || s.runGrown) return false;
     const uint64_t A = AvailableMemory();
-    if (grown > 0x7FFF0000ull || A < 10000 || 2 * grown > A - 10000) return false;
+    if (A < 10000) return false;
+    const uint64_t grown = std::min<uint64_t>((A - 10000) / 2, 0x7FFF0000ull);
+    if (grown < s.runBytes + need || grown <= s.blockSize) return false;
     try {
         RunBlockBytes().swap(s.block);
         s.block.resize(grown);
@@ -428,6 +431,7 @@ bool GrowRun(ExternalSort& s, uint64_t need) {
         return false;
     }
     s.blockSize = static_cast<uint32_t>(grown);
+    s.runGrown = true;
     return true;
 }
 
@@ -457,8 +461,11 @@ int AddRecord(ExternalSort& s, const uint8_t* key, const uint8_t* data) {
         constexpr uint64_t kFirstRecordsBuffer = 1 << 16;
         const uint64_t forExpected =
             s.records.empty() && s.expected > 0 ? static_cast<uint64_t>(s.expected) * (keyBytes + s.dataLength) : 0;
-        const uint64_t grown = std::max(
-            {s.recordBytes, 2 * static_cast<uint64_t>(s.records.size()), kFirstRecordsBuffer, forExpected});
+        // A run grown past its estimate takes its whole size at once.
+        const uint64_t grown =
+            s.runGrown ? s.blockSize
+                       : std::max({s.recordBytes, 2 * static_cast<uint64_t>(s.records.size()), kFirstRecordsBuffer,
+                                   forExpected});
         SortBytes larger(std::min<uint64_t>(grown, std::max<uint64_t>(s.blockSize, s.recordBytes)));
         if (at > 0) std::memcpy(larger.data(), s.records.data(), at);
         s.records.swap(larger);
@@ -484,12 +491,20 @@ int RunMerge(ExternalSort& s) {
     int r = 0;
     if (s.runFiles[0].handle != INVALID_HANDLE_VALUE) {
         r = Spill(s);
+    } else if (s.mode == 0) {
+        // One run in memory: its records go to the result in sorted order,
+        // without the sort buffer.
+        SortDirectory(s);
+        if ((r = StartResult(s)) != 0) return r;
+        const uint8_t* base = s.records.data();
+        for (const uint64_t e : s.directory)
+            if ((r = PutResult(s, base + (e >> 16) + (e & 0xFFFF), 1)) != 0) return r;
+        s.directory.clear();
+        SortBytes().swap(s.records);
+        return 0;
     } else {
         SortRun(s);
         s.memoryRun = s.added > 0;
-        // The run is in the sort buffer now: a sort file's run buffer goes
-        // before the result is made.
-        if (s.mode == 0) SortBytes().swap(s.records);
     }
     if (r != 0) return r;
 

@@ -127,6 +127,7 @@ struct ExternalSort {
     int32_t expected;
     uint32_t added = 0;
     uint32_t blockSize = 0;           // B
+    bool runGrown = false;            // B grew past the expected count (a sort file's one run)
     // Run buffer: records packed from the front, directory beside.
     qengine::SortBytes records;       // up to B bytes, grown as records come; recordBytes in use
     uint64_t recordBytes = 0;

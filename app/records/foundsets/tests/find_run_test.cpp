@@ -119,6 +119,25 @@ protected:
         return numbers;
     }
     int32_t FoundCount() const { return state_->foundSet ? state_->foundSet->recordCount : -2; }
+    // Another program deletes order `deleted` and gives order `renamed` the
+    // item "aaa" (1-based); RestoreOrders puts the table back.
+    static void ChangeOrders(int deleted, int renamed) {
+        fs::copy_file(OrdersFile(), folder_ + "/ORDERS.KEEP", fs::copy_options::overwrite_existing);
+        const std::string script = folder_ + "/change.py";
+        std::ofstream(script) << "import dbf, sys\n"
+                                 "t = dbf.Table(sys.argv[1])\n"
+                                 "t.open(dbf.READ_WRITE)\n"
+                                 "dbf.delete(t[int(sys.argv[2]) - 1])\n"
+                                 "dbf.write(t[int(sys.argv[3]) - 1], item='aaa')\n"
+                                 "t.close()\n";
+        const std::string command = "/usr/bin/python3 " + script + " " + OrdersFile() + " " +
+                                    std::to_string(deleted) + " " + std::to_string(renamed);
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+    static void RestoreOrders() {
+        fs::copy_file(folder_ + "/ORDERS.KEEP", OrdersFile(), fs::copy_options::overwrite_existing);
+    }
+    static std::string OrdersFile() { return folder_ + "/ORDERS.DBF"; }
     // Runs find n with the sort (freed here) and walks the found set: the
     // order numbers sqlite3's query gives, and their count.
     void ExpectSqliteOrder(uint16_t n, ExpressionList* sort, const std::string& query, const char* name) {
@@ -356,24 +375,12 @@ TEST_F(FoundSets, SpecialFiltersStopAndReadTheRecordsAsTheyAreNow) {
     // Order 1 deleted, order 2's item changed to the first item of all:
     // between the engine's run and the filter (the hook runs at the
     // filter's first record).
-    const std::string file = folder_ + "/ORDERS.DBF";
-    const std::string keep = folder_ + "/ORDERS.KEEP";
-    fs::copy_file(file, keep, fs::copy_options::overwrite_existing);
-    const std::string script = folder_ + "/change.py";
-    std::ofstream(script) << "import dbf, sys\n"
-                             "t = dbf.Table(sys.argv[1])\n"
-                             "t.open(dbf.READ_WRITE)\n"
-                             "dbf.delete(t[0])\n"
-                             "dbf.write(t[1], item='aaa')\n"
-                             "t.close()\n";
     progress_.hookAt = 1;   // the filter's first record
-    progress_.hook = [&] {
-        EXPECT_EQ(std::system(("/usr/bin/python3 " + script + " " + file).c_str()), 0);
-    };
+    progress_.hook = [] { ChangeOrders(1, 2); };
     EXPECT_EQ(foundsets::FindRunForView(n, nullptr, 0, nullptr), 0);
     progress_.hookAt = 0;
     progress_.waitPhase = 0;
-    fs::copy_file(keep, file, fs::copy_options::overwrite_existing);
+    RestoreOrders();
     // Orders 1..12 name items tool, food, toy, book, o'clock in turn from
     // order 0, sorted by item: book 3 8, food 1 6 11, o'clock 4 9, tool 5
     // 10, toy 2 7 12. Walked once with the records as they are now: order 1
@@ -390,24 +397,14 @@ TEST_F(FoundSets, RecordsChangedAfterTheRunShowAsTheRunFoundThem) {
     const uint16_t n = TypeFind({{{kOrdersTable, "ORDNO", "1...12"}}});
     ExpectSqliteOrder(n, SortOn({{"ITEM", true}, {"ORDNO", true}}),
                       "SELECT ORDNO FROM orders WHERE ORDNO <= 12 ORDER BY ITEM COLLATE NOCASE, ORDNO", "before");
-    const std::string file = folder_ + "/ORDERS.DBF";
-    const std::string keep = folder_ + "/ORDERS.KEEP";
-    fs::copy_file(file, keep, fs::copy_options::overwrite_existing);
-    const std::string script = folder_ + "/change.py";
-    std::ofstream(script) << "import dbf, sys\n"
-                             "t = dbf.Table(sys.argv[1])\n"
-                             "t.open(dbf.READ_WRITE)\n"
-                             "dbf.delete(t[2])\n"
-                             "dbf.write(t[4], item='aaa')\n"
-                             "t.close()\n";
-    ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + file).c_str()), 0);
+    ChangeOrders(3, 5);
     // Sorted by item: book 3 8, food 1 6 11, o'clock 4 9, tool 5 10, toy 2 7 12.
     EXPECT_EQ(Walk(), (std::vector<int>{3, 8, 1, 6, 11, 4, 9, 5, 10, 2, 7, 12}));
     ExpressionList* sort = SortOn({{"ITEM", true}, {"ORDNO", true}});
     EXPECT_EQ(foundsets::FindRunForView(n, sort, 0, nullptr), 0);
     exprDelS(sort);
     EXPECT_EQ(Walk(), (std::vector<int>{5, 8, 1, 6, 11, 4, 9, 10, 2, 7, 12}));
-    fs::copy_file(keep, file, fs::copy_options::overwrite_existing);
+    RestoreOrders();
     FindRelease(doc_, n);
 }
 

@@ -792,6 +792,8 @@ TEST_F(DbfFinds, RecordCallbackIsHandedTheRecordInHand) {
         {"scan, two conditions", {{{"CITY", "b*n"}, {"AMOUNT", ">100"}}}, nullptr, kFindScan, true},
         {"scan, sorted", {{{"CITY", "b*n"}}}, byCity, kFindScan, true},
         {"index range with a record test", {{{"AMOUNT", "<-190"}, {"CITY", "oslo"}}}, nullptr, kFindIndexRange, true},
+        // Walked a slice per FndExecMore, the records read in batches.
+        {"id set", {{{"AMOUNT", "<-150"}}, {{"AMOUNT", ">700"}}, {{"NAME", "N001"}}}, nullptr, kFindIdSet, true},
     };
     TableHandle* table = doc_->doc()->tables[main_ - 1]->engineTable;
     for (int pass = 0; pass < 2; ++pass)

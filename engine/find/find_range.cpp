@@ -421,14 +421,15 @@ public:
 
     IdSource(const ScanRequest& r, TableHandle* h, const std::vector<uint32_t>& ids, uint32_t first, bool readRecords)
         : r_(r), h_(h), ids_(ids), first_(first), readRecords_(readRecords),
+          forCallback_(!readRecords && r.wholeRecords && r.recordFn && h->recordIdSize == 4),
           evaluator_(r.find, r.doc, nullptr, nullptr, &records_) {
         records_.slots.push_back({r.table, nullptr});
-        if (readRecords_) {
+        if (readRecords_ || forCallback_) {
             const uint32_t recordSize = std::max<uint32_t>(h->recordSize, 16);
             perBatch_ = std::max<uint32_t>(1, kBatchBytes / recordSize);
             batch_.resize(std::max<size_t>(kBatchBytes, recordSize));
-            evaluator_.PrepareForScan(r.table);
         }
+        if (readRecords_) evaluator_.PrepareForScan(r.table);
     }
 
     int32_t found() const { return found_; }
@@ -441,7 +442,7 @@ public:
             ++found_;
             *entry = id;
             if (r_.recordFn) {
-                RecordInHand inHand(id, readRecords_ ? records_.slots[0].buffer : nullptr);
+                RecordInHand inHand(id, readRecords_ ? records_.slots[0].buffer : HeldFor(*id));
                 if (const int rc = r_.recordFn(id, entry, r_.context); rc != 0) return rc;
             }
             return 0;
@@ -466,6 +467,29 @@ private:
     bool Holds() {
         if (first_ == kNoTest) return true;
         return first_ == kAllRequests ? evaluator_.Matches(kTableUnused) : evaluator_.ChainHolds(first_, false);
+    }
+
+    // For a caller's record callback without a test: the record of id n
+    // from a batch read ahead, or null when the driver left it out (deleted
+    // meanwhile) or the read failed (the callback then reads by id).
+    const RecordBuffer* HeldFor(uint32_t id) {
+        if (!forCallback_) return nullptr;
+        const size_t n = next_ - 1;
+        if (n >= fetchEnd_) {
+            const size_t count = std::min<size_t>(perBatch_, ids_.size() - n);
+            uint32_t read = static_cast<uint32_t>(count);
+            if (XReadRecord(h_, reinterpret_cast<SlotWord>(&read), reinterpret_cast<SlotWord>(&ids_[n]),
+                            static_cast<SlotWord>(batch_.size()), reinterpret_cast<SlotWord>(batch_.data()), 0) != 0)
+                read = 0;
+            buffersLeft_ = std::min<uint32_t>(read, static_cast<uint32_t>(count));
+            cursor_ = batch_.data();
+            fetchEnd_ = n + count;
+        }
+        if (buffersLeft_ == 0 || std::memcmp(cursor_ + StatusOffset(h_->fieldCount) + 1, &id, 4) != 0) return nullptr;
+        const auto* held = reinterpret_cast<const RecordBuffer*>(cursor_);
+        cursor_ += BufferUsed(cursor_);
+        --buffersLeft_;
+        return held;
     }
 
     int Next(const uint32_t** id) {
@@ -496,6 +520,9 @@ private:
     const std::vector<uint32_t>& ids_;
     uint32_t first_;
     bool readRecords_;
+    bool forCallback_;          // records read only to hand them to the caller's callback
+    size_t fetchEnd_ = 0;       // ids before this were read ahead for the callback
+    uint32_t buffersLeft_ = 0;
     RecordContext records_;
     Evaluator evaluator_;
     std::vector<uint8_t> batch_;

@@ -786,8 +786,8 @@ TEST_F(DbfFinds, RecordCallbackIsHandedTheRecordInHand) {
         int strategy;
         bool allInHand;
     } cases[] = {
-        // Ids from the index alone: no record is read, none in hand.
-        {"index range", {{{"AMOUNT", ">5 & <10"}}}, nullptr, kFindIndexRange, false},
+        // Ids from the index alone, their records read in batches for the callback.
+        {"index range", {{{"AMOUNT", ">5 & <10"}}}, nullptr, kFindIndexRange, true},
         {"scan", {{{"CITY", "b*n"}}}, nullptr, kFindScan, true},
         {"scan, two conditions", {{{"CITY", "b*n"}, {"AMOUNT", ">100"}}}, nullptr, kFindScan, true},
         {"scan, sorted", {{{"CITY", "b*n"}}}, byCity, kFindScan, true},

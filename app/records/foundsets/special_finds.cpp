@@ -4,9 +4,13 @@
 // which replaces the old one.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "find_record.h"
+#include "batch_reads.h"
 #include "find_run.h"
 #include "qengine.h"
 #include "qengine_sort.h"
@@ -76,8 +80,54 @@ private:
         return std::max<size_t>(t->recordBufferSize, t->engineTable->recordSize) + 16u;
     }
 
-    // 1 read, 0 the record no longer exists, negative a status.
+    // 1 read, 0 the record no longer exists. The records of the next ids of
+    // the sorted file are read ahead in batches; one the batch lacks is
+    // read on its own.
     int ReadFresh(uint32_t id) {
+        if (!requested_.count(id)) ReadAhead(id);
+        const auto at = held_.find(id);
+        if (at == held_.end()) return ReadOne(id);
+        const uint8_t* record = ahead_.data() + at->second;
+        uint32_t used = 0;
+        std::memcpy(&used, record, 4);
+        std::memcpy(record_.data(), record, std::min<size_t>(used, record_.size()));
+        return 1;
+    }
+
+    // Reads the records of `id` and of the next ids of the sorted file (up
+    // to a batch) into ahead_.
+    void ReadAhead(uint32_t id) {
+        requested_.clear();
+        held_.clear();
+        std::vector<uint32_t> ids{id};
+        requested_.insert(id);
+        std::vector<uint8_t> probe(run_->imageSize);
+        for (uint32_t n = next_; n <= work_->count && ids.size() < kBatch; ++n) {
+            if (ReadSort(work_->sortFile, n, probe.data()) != 0) break;
+            const uint32_t more = ImageId(run_, probe.data());
+            if (requested_.insert(more).second) ids.push_back(more);
+        }
+        ahead_.resize(ids.size() * record_.size());
+        uint32_t count = static_cast<uint32_t>(ids.size());
+        if (XReadRecord(run_->table->engineTable, reinterpret_cast<SlotWord>(&count),
+                        reinterpret_cast<SlotWord>(ids.data()), static_cast<SlotWord>(ahead_.size()),
+                        reinterpret_cast<SlotWord>(ahead_.data()), 0) != 0)
+            return;
+        // Each buffer carries its id: the table's record key.
+        size_t at = 0;
+        for (uint32_t i = 0; i < std::min<uint32_t>(count, static_cast<uint32_t>(ids.size())); ++i) {
+            uint32_t used = 0;
+            std::memcpy(&used, ahead_.data() + at, 4);
+            if (used < 8 || used > run_->table->recordImageSize - 1u || at + used > ahead_.size()) break;
+            const std::string key = rows::RecordKey(run_->table, ahead_.data() + at, used);
+            uint32_t got = 0;
+            std::memcpy(&got, key.data(), std::min<size_t>(4, key.size()));
+            held_.emplace(got, at);
+            at += used;
+        }
+    }
+
+    int ReadOne(uint32_t id) {
         uint32_t count = 1;
         const int s = XReadRecord(run_->table->engineTable, reinterpret_cast<SlotWord>(&count),
                                   reinterpret_cast<SlotWord>(&id), static_cast<SlotWord>(record_.size()),
@@ -106,6 +156,10 @@ private:
     const ExpressionList* keys_;
     std::vector<uint8_t> image_;
     std::vector<uint8_t> record_;
+    static constexpr size_t kBatch = 50;
+    std::unordered_set<uint32_t> requested_;       // ids of the batch read ahead
+    std::unordered_map<uint32_t, size_t> held_;    // id -> its record in ahead_
+    std::vector<uint8_t> ahead_;
     uint32_t next_ = 1;
     bool pending_ = false;   // image_ holds the first row of the next unit
 };

@@ -1,11 +1,11 @@
 // Running a find: the choice of strategy, the results and their delivery.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "core/engine_internal.h"
-#include "core/record_buffer_layout.h"
 #include "find/find_block.h"
 #include "find/find_document.h"
 #include "find/find_formula.h"
@@ -39,48 +39,22 @@ constexpr size_t kIdsPerCall = 500;
 struct IdWalk {
     std::vector<uint32_t> ids;
     size_t next = 0;
-    TableHandle* table = nullptr;   // null: the ids alone
-    std::vector<uint8_t> batch;
+    std::unique_ptr<RecordBatch> records;   // null: the ids alone
 };
 
 IdWalk*& WalkOf(FindResult* r) { return *reinterpret_cast<IdWalk**>(r->state); }
 
 int EmptySource(void*, const void**, const void**) { return 1; }
 
-constexpr uint32_t kWalkBatchBytes = 65535;
-
-// Reads the records of ids [next, end) that fit one batch; *read gets how
-// many buffers came (0 when the read failed: the callback then reads by id).
-size_t ReadWalkBatch(IdWalk* w, size_t end, uint32_t* read) {
-    const uint32_t recordSize = std::max<uint32_t>(w->table->recordSize, 16);
-    const size_t n = std::min<size_t>(end - w->next, std::max<uint32_t>(1, kWalkBatchBytes / recordSize));
-    w->batch.resize(std::max<size_t>(kWalkBatchBytes, recordSize));
-    uint32_t count = static_cast<uint32_t>(n);
-    if (XReadRecord(w->table, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(&w->ids[w->next]),
-                    static_cast<SlotWord>(w->batch.size()), reinterpret_cast<SlotWord>(w->batch.data()), 0) != 0)
-        count = 0;
-    *read = std::min<uint32_t>(count, static_cast<uint32_t>(n));
-    return w->next + n;
-}
-
 int WalkMore(FindResult* result, FindRecordFn recordFn, void* context) {
     IdWalk* w = WalkOf(result);
     const size_t end = std::min(w->ids.size(), w->next + kIdsPerCall);
     while (w->next < end) {
-        uint32_t left = 0;
-        const size_t batchEnd = w->table ? ReadWalkBatch(w, end, &left) : end;
-        const uint8_t* record = w->batch.data();
+        const size_t batchEnd = w->records ? w->next + w->records->Read(&w->ids[w->next], end - w->next) : end;
         for (; w->next < batchEnd; ++w->next) {
             const uint32_t* id = &w->ids[w->next];
-            // A record the driver left out (deleted meanwhile) is not in the batch.
-            const RecordBuffer* held = nullptr;
-            if (left > 0 && std::memcmp(record + StatusOffset(w->table->fieldCount) + 1, id, 4) == 0) {
-                held = reinterpret_cast<const RecordBuffer*>(record);
-                record += BufferUsed(record);
-                --left;
-            }
             const void* entry = id;
-            RecordInHand inHand(id, held);
+            RecordInHand inHand(id, w->records ? w->records->Take(*id) : nullptr);
             if (const int r = recordFn(id, &entry, context); r != 0) return r;
             uint32_t total = 0;
             if (result->sortHandle)
@@ -128,6 +102,7 @@ struct Run {
     int PushDown(PushDownRequest request) {
         request.groupList = groupList;
         request.summaryList = summaryList;
+        request.wholeRecords = scan.wholeRecords;
         return Lazy([&](FindResult* target) {
             return qengine::find::PushDown(request, target, scan.entrySize, scan.sortHandle);
         });
@@ -234,7 +209,8 @@ struct Run {
         }
         state->ids = std::move(ids);
         const TableRecord* t = TableById(scan.doc, scan.table);
-        if (scan.wholeRecords && TableIsOpen(t) && t->engineTable->recordIdSize == 4) state->table = t->engineTable;
+        if (scan.wholeRecords && TableIsOpen(t) && t->engineTable->recordIdSize == 4)
+            state->records = std::make_unique<RecordBatch>(t->engineTable);
         WalkOf(result) = state;
         result->kind = kResultIdSet;
         return 0;

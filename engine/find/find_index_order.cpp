@@ -143,8 +143,9 @@ int IndexOrder(const ScanRequest& request, FindResult* result, const std::vector
     else if (XRecordCount(h, reinterpret_cast<SlotWord>(&records), 0) != 0) records = -1;
     const int mode = ascending ? kSearchForwards : kSearchBackwards;
     if (oneKey) {
-        const IndexEntries entries{h, static_cast<int32_t>(index), mode, false, field->keySize, records, filter,
-                                   field->keyList};
+        IndexEntries entries{h, static_cast<int32_t>(index), mode, false, field->keySize, records, filter,
+                             field->keyList};
+        entries.wholeRecords = request.wholeRecords;
         return IndexEntriesResult(entries, result, request.entrySize, request.sortHandle);
     }
     auto* state = new (std::nothrow) IndexRuns(request.doc, request.table);

@@ -421,10 +421,10 @@ public:
 
     IdSource(const ScanRequest& r, TableHandle* h, const std::vector<uint32_t>& ids, uint32_t first, bool readRecords)
         : r_(r), h_(h), ids_(ids), first_(first), readRecords_(readRecords),
-          forCallback_(!readRecords && r.wholeRecords && r.recordFn && h->recordIdSize == 4),
+          forCallback_(!readRecords && r.wholeRecords && r.recordFn && h->recordIdSize == 4), ahead_(h),
           evaluator_(r.find, r.doc, nullptr, nullptr, &records_) {
         records_.slots.push_back({r.table, nullptr});
-        if (readRecords_ || forCallback_) {
+        if (readRecords_) {
             const uint32_t recordSize = std::max<uint32_t>(h->recordSize, 16);
             perBatch_ = std::max<uint32_t>(1, kBatchBytes / recordSize);
             batch_.resize(std::max<size_t>(kBatchBytes, recordSize));
@@ -469,27 +469,14 @@ private:
         return first_ == kAllRequests ? evaluator_.Matches(kTableUnused) : evaluator_.ChainHolds(first_, false);
     }
 
-    // For a caller's record callback without a test: the record of id n
-    // from a batch read ahead, or null when the driver left it out (deleted
-    // meanwhile) or the read failed (the callback then reads by id).
+    // For a caller's record callback without a test: the record of the
+    // current id from a batch read ahead, or null (the callback then reads
+    // by id).
     const RecordBuffer* HeldFor(uint32_t id) {
         if (!forCallback_) return nullptr;
         const size_t n = next_ - 1;
-        if (n >= fetchEnd_) {
-            const size_t count = std::min<size_t>(perBatch_, ids_.size() - n);
-            uint32_t read = static_cast<uint32_t>(count);
-            if (XReadRecord(h_, reinterpret_cast<SlotWord>(&read), reinterpret_cast<SlotWord>(&ids_[n]),
-                            static_cast<SlotWord>(batch_.size()), reinterpret_cast<SlotWord>(batch_.data()), 0) != 0)
-                read = 0;
-            buffersLeft_ = std::min<uint32_t>(read, static_cast<uint32_t>(count));
-            cursor_ = batch_.data();
-            fetchEnd_ = n + count;
-        }
-        if (buffersLeft_ == 0 || std::memcmp(cursor_ + StatusOffset(h_->fieldCount) + 1, &id, 4) != 0) return nullptr;
-        const auto* held = reinterpret_cast<const RecordBuffer*>(cursor_);
-        cursor_ += BufferUsed(cursor_);
-        --buffersLeft_;
-        return held;
+        if (n >= fetchEnd_) fetchEnd_ = n + ahead_.Read(&ids_[n], ids_.size() - n);
+        return ahead_.Take(id);
     }
 
     int Next(const uint32_t** id) {
@@ -521,8 +508,8 @@ private:
     uint32_t first_;
     bool readRecords_;
     bool forCallback_;          // records read only to hand them to the caller's callback
+    RecordBatch ahead_;
     size_t fetchEnd_ = 0;       // ids before this were read ahead for the callback
-    uint32_t buffersLeft_ = 0;
     RecordContext records_;
     Evaluator evaluator_;
     std::vector<uint8_t> batch_;

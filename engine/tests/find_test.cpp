@@ -779,6 +779,14 @@ TEST_F(DbfFinds, RecordCallbackIsHandedTheRecordInHand) {
     const uint16_t length = 10;
     std::memcpy(code + 7, &length, 2);
     ASSERT_EQ(api().exprAddS(code, sizeof code, kValueText, length + 1u, 1, &byCity), 0);
+    ExpressionList* byAmount = nullptr;
+    ASSERT_EQ(api().exprCreateS(&byAmount), 0);
+    const uint32_t amountId = MakeFieldId(main_, static_cast<uint16_t>(doc_->FieldIndex(main_, "AMOUNT") + 1));
+    uint8_t amountCode[10] = {25, 21, static_cast<uint8_t>(kValueNumber)};
+    std::memcpy(amountCode + 3, &amountId, 4);
+    const uint16_t amountLength = 8;
+    std::memcpy(amountCode + 7, &amountLength, 2);
+    ASSERT_EQ(api().exprAddS(amountCode, sizeof amountCode, kValueNumber, 8, 1, &byAmount), 0);
     const struct {
         const char* name;
         std::vector<Request> requests;
@@ -794,6 +802,9 @@ TEST_F(DbfFinds, RecordCallbackIsHandedTheRecordInHand) {
         {"index range with a record test", {{{"AMOUNT", "<-190"}, {"CITY", "oslo"}}}, nullptr, kFindIndexRange, true},
         // Walked a slice per FndExecMore, the records read in batches.
         {"id set", {{{"AMOUNT", "<-150"}}, {{"AMOUNT", ">700"}}, {{"NAME", "N001"}}}, nullptr, kFindIdSet, true},
+        // A dense set in the order of its sort field's index, entry by entry.
+        {"id set in index order", {{{"AMOUNT", "<-150"}}, {{"AMOUNT", ">700"}}, {{"NAME", "N001"}}}, byAmount,
+         kFindIdSet, true},
     };
     TableHandle* table = doc_->doc()->tables[main_ - 1]->engineTable;
     for (int pass = 0; pass < 2; ++pass)
@@ -821,6 +832,7 @@ TEST_F(DbfFinds, RecordCallbackIsHandedTheRecordInHand) {
         api().FndFree(f);
     }
     api().exprDelS(byCity);
+    api().exprDelS(byAmount);
 }
 
 TEST_F(DbfFinds, CancelFromTheProgressCallbackStopsTheRun) {

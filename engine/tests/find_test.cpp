@@ -771,22 +771,20 @@ int CheckRecordInHand(const void* recordId, const void** entry, void* context) {
 }
 
 TEST_F(DbfFinds, RecordCallbackIsHandedTheRecordInHand) {
-    ExpressionList* byCity = nullptr;
-    ASSERT_EQ(api().exprCreateS(&byCity), 0);
-    const uint32_t cityId = MakeFieldId(main_, static_cast<uint16_t>(doc_->FieldIndex(main_, "CITY") + 1));
-    uint8_t code[10] = {25, 21, static_cast<uint8_t>(kValueText)};
-    std::memcpy(code + 3, &cityId, 4);
-    const uint16_t length = 10;
-    std::memcpy(code + 7, &length, 2);
-    ASSERT_EQ(api().exprAddS(code, sizeof code, kValueText, length + 1u, 1, &byCity), 0);
-    ExpressionList* byAmount = nullptr;
-    ASSERT_EQ(api().exprCreateS(&byAmount), 0);
-    const uint32_t amountId = MakeFieldId(main_, static_cast<uint16_t>(doc_->FieldIndex(main_, "AMOUNT") + 1));
-    uint8_t amountCode[10] = {25, 21, static_cast<uint8_t>(kValueNumber)};
-    std::memcpy(amountCode + 3, &amountId, 4);
-    const uint16_t amountLength = 8;
-    std::memcpy(amountCode + 7, &amountLength, 2);
-    ASSERT_EQ(api().exprAddS(amountCode, sizeof amountCode, kValueNumber, 8, 1, &byAmount), 0);
+    // A sort list of one field of the table (text keys of 10 characters).
+    const auto sortOn = [&](const char* name, uint32_t type) {
+        ExpressionList* list = nullptr;
+        EXPECT_EQ(api().exprCreateS(&list), 0);
+        const uint32_t fieldId = MakeFieldId(main_, static_cast<uint16_t>(doc_->FieldIndex(main_, name) + 1));
+        const uint16_t length = type == kValueText ? 10 : 8;
+        uint8_t code[10] = {25, 21, static_cast<uint8_t>(type)};
+        std::memcpy(code + 3, &fieldId, 4);
+        std::memcpy(code + 7, &length, 2);
+        EXPECT_EQ(api().exprAddS(code, sizeof code, type, type == kValueText ? length + 1u : 8u, 1, &list), 0);
+        return list;
+    };
+    ExpressionList* byCity = sortOn("CITY", kValueText);
+    ExpressionList* byAmount = sortOn("AMOUNT", kValueNumber);
     const struct {
         const char* name;
         std::vector<Request> requests;

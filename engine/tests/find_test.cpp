@@ -771,20 +771,23 @@ int CheckRecordInHand(const void* recordId, const void** entry, void* context) {
 }
 
 TEST_F(DbfFinds, RecordCallbackIsHandedTheRecordInHand) {
-    // A sort list of one field of the table (text keys of 10 characters).
-    const auto sortOn = [&](const char* name, uint32_t type) {
+    // A sort list on fields of the table (text keys of 10 characters).
+    const auto sortOn = [&](std::initializer_list<std::pair<const char*, uint32_t>> fields) {
         ExpressionList* list = nullptr;
         EXPECT_EQ(api().exprCreateS(&list), 0);
-        const uint32_t fieldId = MakeFieldId(main_, static_cast<uint16_t>(doc_->FieldIndex(main_, name) + 1));
-        const uint16_t length = type == kValueText ? 10 : 8;
-        uint8_t code[10] = {25, 21, static_cast<uint8_t>(type)};
-        std::memcpy(code + 3, &fieldId, 4);
-        std::memcpy(code + 7, &length, 2);
-        EXPECT_EQ(api().exprAddS(code, sizeof code, type, type == kValueText ? length + 1u : 8u, 1, &list), 0);
+        for (const auto& [name, type] : fields) {
+            const uint32_t fieldId = MakeFieldId(main_, static_cast<uint16_t>(doc_->FieldIndex(main_, name) + 1));
+            const uint16_t length = type == kValueText ? 10 : 8;
+            uint8_t code[10] = {25, 21, static_cast<uint8_t>(type)};
+            std::memcpy(code + 3, &fieldId, 4);
+            std::memcpy(code + 7, &length, 2);
+            EXPECT_EQ(api().exprAddS(code, sizeof code, type, type == kValueText ? length + 1u : 8u, 1, &list), 0);
+        }
         return list;
     };
-    ExpressionList* byCity = sortOn("CITY", kValueText);
-    ExpressionList* byAmount = sortOn("AMOUNT", kValueNumber);
+    ExpressionList* byCity = sortOn({{"CITY", kValueText}});
+    ExpressionList* byAmount = sortOn({{"AMOUNT", kValueNumber}});
+    ExpressionList* byCityAmount = sortOn({{"CITY", kValueText}, {"AMOUNT", kValueNumber}});
     const struct {
         const char* name;
         std::vector<Request> requests;
@@ -803,6 +806,9 @@ TEST_F(DbfFinds, RecordCallbackIsHandedTheRecordInHand) {
         // A dense set in the order of its sort field's index, entry by entry.
         {"id set in index order", {{{"AMOUNT", "<-150"}}, {{"AMOUNT", ">700"}}, {{"NAME", "N001"}}}, byAmount,
          kFindIdSet, true},
+        // Two keys: runs of equal first keys ordered by the second.
+        {"id set in index order, two keys", {{{"AMOUNT", "<-150"}}, {{"AMOUNT", ">700"}}, {{"NAME", "N001"}}},
+         byCityAmount, kFindIdSet, true},
     };
     TableHandle* table = doc_->doc()->tables[main_ - 1]->engineTable;
     for (int pass = 0; pass < 2; ++pass)
@@ -829,8 +835,7 @@ TEST_F(DbfFinds, RecordCallbackIsHandedTheRecordInHand) {
         api().FndResultFree(result);
         api().FndFree(f);
     }
-    api().exprDelS(byCity);
-    api().exprDelS(byAmount);
+    for (ExpressionList* list : {byCity, byAmount, byCityAmount}) api().exprDelS(list);
 }
 
 TEST_F(DbfFinds, CancelFromTheProgressCallbackStopsTheRun) {

@@ -20,6 +20,7 @@
 #include "view_activate.h"
 #include "pane/fonts.h"
 #include "pane/view_pane.h"
+#include "fieldedit_install.h"
 #include "win_main.h"
 
 namespace {
@@ -57,6 +58,9 @@ int main(int argc, char** argv) {
     app::MenuInstallProgram();
     // A view prepared for browsing binds its found set to the layout it shows.
     app::SetFoundSetBinder(&foundsets::FoundSetBindPreparedView);
+    // Fields are edited in place and Tab follows the tab order (after the
+    // field objects' own procedure is registered: it wraps that one).
+    views::InstallFieldEditing();
     app::ProgramSteps steps(theApp);
     const int result = app::WinMain(args, 1 /* SW_SHOWNORMAL */, steps);
     app::MenuShutdownProgram();

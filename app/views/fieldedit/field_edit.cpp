@@ -1,0 +1,382 @@
+#include "field_edit.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "display_format.h"
+#include "document_records.h"
+#include "editing.h"
+#include "field_edit_window.h"
+#include "objects/obj_default.h"
+#include "objects/obj_slots.h"
+#include "pane/fonts.h"
+#include "pane/view_pane.h"
+#include "platform/win_clipboard.h"
+#include "platform/win_controls.h"
+#include "platform/win_gdi.h"
+#include "platform/win_memory.h"
+#include "platform/win_user.h"
+#include "prop_atoms.h"
+#include "schema.h"
+#include "view_context.h"
+
+namespace views {
+
+namespace {
+
+constexpr int kLongTextSize = 256;
+
+// What a refused store hands back: the view's error record (its address is
+// the answer of message 15; the messages were shown by the store itself).
+struct EditErrorRecord {
+    uint32_t fieldId = 0;
+};
+EditErrorRecord& ErrorRecord() {
+    static EditErrorRecord record;
+    return record;
+}
+
+HANDLE Word(uintptr_t v) { return reinterpret_cast<HANDLE>(v); }
+
+int Dpi(HDC dc, int axis) { return std::max(1, GetDeviceCaps(dc, axis)); }
+
+FieldRecord* FieldOf(uint32_t fieldId) {
+    DocumentRecord* doc = app::CurrentView().document;
+    return doc && fieldId != kNoFieldId ? schema::FldGetById(doc, fieldId) : nullptr;
+}
+
+uint32_t TypeOf(const FieldRecord* f) { return f ? (f->dataType & 0xFFFF) : kValueText; }
+
+bool LongValue(const FieldRecord* f) {
+    const uint32_t t = TypeOf(f);
+    return t == kValueMemo || t == kValuePicture;
+}
+
+// The typing limits of the field: numbers by width and decimals, texts by
+// their size; other types none.
+void SetLimitsFor(HWND edit, const FieldRecord* f) {
+    if (!f) return;
+    if (TypeOf(f) == kValueNumber) FldEditSetLimits(edit, f->width, f->decimals > 0 ? static_cast<uint32_t>(f->decimals) : 0);
+    else if (TypeOf(f) == kValueText) FldEditSetLimits(edit, f->storageSize ? f->storageSize : f->width, 0);
+}
+
+// CR LF for the edit control, LF alone as the records keep it.
+std::string WithCrLf(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+        out += text[i];
+    }
+    return out;
+}
+
+void RemoveEditProps(HWND edit) {
+    RemovePropA(edit, kIsFieldObjectProp);
+    for (int atom : {kAtomMaxChars, kAtomMaxDecimals, kAtomEditHeight, kAtomAutoGrow, kAtomFindMode})
+        RemovePropA(edit, app::PropName(atom));
+}
+
+void InvalidateValueBox(ObjSlot* s) {
+    if (s) ObjSend(s, OM_INVALIDATE, 0);
+}
+
+intptr_t Begin(ObjSlot* s, WPARAM w, ViewInstance* v) {
+    HWND pane = v->pane ? v->pane : app::CurrentView().window;
+    if (!pane || v->editWindow) return 0;
+    HDC dc = GetDC(pane);
+    if (!dc) return 0;
+    const int dpiX = Dpi(dc, LOGPIXELSX), dpiY = Dpi(dc, LOGPIXELSY);
+    FieldEditTarget target = FieldEditTargetOf(s, 0);
+    HFONT font = FontCreateForPart(target.font, false, dc, v->scale ? v->scale : 16);
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    if (old) SelectObject(dc, old);
+    ReleaseDC(pane, dc);
+    const int line = std::max<int>(1, tm.tmHeight + tm.tmExternalLeading);
+    target = FieldEditTargetOf(s, line * 1440 / dpiY);
+    RECT box{target.valueBox.left * dpiX / 1440, target.valueBox.top * dpiY / 1440,
+             target.valueBox.right * dpiX / 1440, target.valueBox.bottom * dpiY / 1440};
+    // A whole number of text lines, to the nearest.
+    const int lines = std::max(1, ((box.bottom - box.top) + line / 2) / line);
+    box.bottom = box.top + lines * line;
+    if (box.right <= box.left || box.bottom <= box.top) {
+        if (font) FontRelease(font);
+        return 0;
+    }
+    std::string text;
+    if (!FldObjGetText(target.fieldId, v->recordState, &text)) {
+        if (font) FontRelease(font);
+        return 0;
+    }
+    const bool find = (v->mode & kViewModeFind) != 0;
+    const bool lineBreaks = text.find('\n') != std::string::npos;
+    HWND edit = FldCreateEditWindow(pane, box, target.oneLine, find, lineBreaks);
+    if (!edit) {
+        if (font) FontRelease(font);
+        return 0;
+    }
+    SetPropA(edit, kIsFieldObjectProp, Word(v->fieldInEdit));
+    FieldRecord* f = FieldOf(target.fieldId);
+    if (!find) SetLimitsFor(edit, f);
+    if (f) FldEditSetFieldName(edit, f->name);
+    SendMessageA(edit, EM_LIMITTEXT, std::max<size_t>(kPasteLimit, text.size()), 0);
+    ValidateRect(edit, nullptr);
+    if (font) SendMessageA(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+    if ((target.oneLine && find) || lineBreaks) SetPropA(edit, app::PropName(kAtomAutoGrow), Word(1));
+    if (find) SetPropA(edit, app::PropName(kAtomFindMode), Word(1));
+    const std::string shown = WithCrLf(text);
+    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+    SendMessageA(edit, EM_SETMODIFY, 0, 0);
+    SendMessageA(edit, EM_EMPTYUNDOBUFFER, 0, 0);
+    v->editWindow = edit;
+    SetFocus(edit);
+    if (w & kEditSelectAll) SendMessageA(edit, EM_SETSEL, 0, -1);
+    else SendMessageA(edit, EM_SETSEL, shown.size(), static_cast<LPARAM>(shown.size()));
+    return 1;
+}
+
+void DestroyEdit(ObjSlot* s, ViewInstance* v) {
+    HWND edit = v->editWindow;
+    RemoveEditProps(edit);
+    auto font = reinterpret_cast<HFONT>(SendMessageA(edit, WM_GETFONT, 0, 0));
+    HideCaret(edit);
+    v->editWindow = nullptr;
+    DestroyWindow(edit);
+    if (font) FontRelease(font);
+    if (v->pane && IsWindow(v->pane)) SetFocus(v->pane);
+    InvalidateValueBox(s);
+}
+
+intptr_t End(ObjSlot* s, WPARAM w, ViewInstance* v) {
+    HWND edit = v->editWindow;
+    if (!edit) return 0;
+    if (!(w & kEditNoStore) && SendMessageA(edit, EM_GETMODIFY, 0, 0)) {
+        const FieldEditTarget target = FieldEditTargetOf(s, 0);
+        std::string text = FldEditText(edit);
+        auto* row = static_cast<editing::Row*>(v->recordState);
+        FieldRecord* f = FieldOf(target.fieldId);
+        const int stored = f && LongValue(f)
+                               ? editing::FldSetTextHandle(target.fieldId, row, text.c_str(), static_cast<int32_t>(text.size() + 1))
+                               : editing::FldSetText(row, target.fieldId, text.c_str(), nullptr);
+        if (!stored) {
+            ErrorRecord().fieldId = target.fieldId;
+            return reinterpret_cast<intptr_t>(&ErrorRecord());
+        }
+    }
+    DestroyEdit(s, v);
+    return 0;
+}
+
+intptr_t Query(WPARAM w, ViewInstance* v) {
+    if ((w & kEditQueryExists) && v->editWindow) return 1;
+    if (!v->editWindow) return 0;
+    const std::string text = FldEditText(v->editWindow);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    if (char* p = block ? static_cast<char*>(GlobalLock(block)) : nullptr) {
+        std::memcpy(p, text.c_str(), text.size() + 1);
+        GlobalUnlock(block);
+        return reinterpret_cast<intptr_t>(block);
+    }
+    if (block) GlobalFree(block);
+    return 0;
+}
+
+bool TypeTakes(UINT command, uint32_t type) {
+    switch (command) {
+        case 4609: return type != kValueNumber && type != kValueBoolean && type != kValuePicture && type != 7 && type != kValueTime;
+        case 4614: return type != kValueNumber && type != kValueBoolean && type != kValuePicture && type != 7 && type != kValueDate;
+        case 4613: return type != kValueMemo && type != kValuePicture;
+        default: return true;
+    }
+}
+
+}  // namespace
+
+FieldEditTarget FieldEditTargetOf(ObjSlot* s, int lineHeight) {
+    FieldEditTarget t;
+    if (!s) return t;
+    ObjSend(s, OM_GETFIELD, kOmQuery, reinterpret_cast<LPARAM>(&t.fieldId));
+    ObjSend(s, OM_GETRECT, 0x40 | 0x2, reinterpret_cast<LPARAM>(&t.valueBox));
+    if (!ObjSend(s, OM_FONT, kOmQuery, reinterpret_cast<LPARAM>(&t.font))) t.font = s->font;
+    const FieldRecord* f = FieldOf(t.fieldId);
+    t.oneLine = TypeOf(f) != kValueMemo && (lineHeight <= 0 || (t.valueBox.bottom - t.valueBox.top) < 2 * lineHeight);
+    return t;
+}
+
+bool FldObjGetText(uint32_t fieldId, void* row, std::string* out) {
+    out->clear();
+    const FieldRecord* f = FieldOf(fieldId);
+    if (!f || LongValue(f)) return false;
+    if (app::CurrentView().view && (static_cast<ViewInstance*>(app::CurrentView().view)->mode & kViewModeFind))
+        return true;   // a request's condition starts empty here
+    const uint8_t* value = editing::RowGetFieldValue(fieldId, static_cast<editing::Row*>(row));
+    if (!value || value[0] == kValueBlankFlag) return true;
+    char text[kLongTextSize] = {};
+    records::FmtFormatValue(text, sizeof text, value + 1, f, records::kFormatNone);
+    *out = text;
+    // Stored texts keep their padding; the edit shows the value itself.
+    if (TypeOf(f) == kValueText) out->erase(out->find_last_not_of(' ') + 1);
+    return true;
+}
+
+HWND FldCreateEditWindow(HWND view, const RECT& box, bool oneLine, bool findMode, bool lineBreaks) {
+    if (!RegisterFieldWindowClasses()) return nullptr;
+    const bool plainLine = oneLine && !findMode && !lineBreaks;
+    const DWORD style = WS_CHILD | WS_VISIBLE | ES_MULTILINE | (plainLine ? ES_AUTOHSCROLL : ES_AUTOVSCROLL);
+    RECT r = box;
+    if (oneLine && !plainLine) InflateRect(&r, 1, 1);
+    return CreateWindowExA(0, kFieldEditClass, "", style, r.left, r.top, r.right - r.left, r.bottom - r.top, view,
+                           reinterpret_cast<HMENU>(static_cast<intptr_t>(kFieldEditControlId)), nullptr, nullptr);
+}
+
+intptr_t FldObjEdit(ObjSlot* s, WPARAM w, ViewInstance* v) {
+    if (!s || !v) return 0;
+    if (w & kEditDesignOnly) return 0;
+    if (w & kEditBegin) return Begin(s, w, v);
+    if (w & kEditQuery) return Query(w, v);
+    if (w & kEditEnd) return End(s, w, v);
+    if (w & kEditRepaint) {
+        if ((w & kEditSelectAll) && v->editWindow) InvalidateRect(v->editWindow, nullptr, TRUE);
+        return 0;
+    }
+    return 0;
+}
+
+intptr_t FldObjCmdEnabled(ObjSlot* s, WPARAM command, ViewInstance* v) {
+    HWND edit = v ? v->editWindow : nullptr;
+    switch (command) {
+        case 4201:
+            if (edit) return SendMessageA(edit, EM_CANUNDO, 0, 0) ? 1 : 0;
+            break;
+        case 4202: case 4203: case 4211:
+            if (edit) return 1;
+            break;
+        case 4204:
+            if (edit) return IsClipboardFormatAvailable(CF_TEXT) ? 1 : 0;
+            break;
+        case 4205:
+            if (edit) return GetWindowTextLengthA(edit) > 0 ? 1 : 0;
+            break;
+        case 4609: case 4613: case 4614:
+            if (edit) return TypeTakes(static_cast<UINT>(command), TypeOf(FieldOf(FieldEditTargetOf(s, 0).fieldId))) ? 1 : 0;
+            break;
+        case 4415: case 4425: case 4426: case 4427: case 4428: case 4429: case 4430: case 4431: case 5538: case 5543:
+        case 5544:
+            return 1;
+        case 6000:
+            return 0;
+        default:
+            break;
+    }
+    return -1;
+}
+
+void FldObjEditNotify(WPARAM wparam, LPARAM lparam) {
+    auto control = reinterpret_cast<HWND>(lparam);
+    const int id = LOWORD(wparam), code = HIWORD(wparam);
+    if (code == 4205 && id == kFieldEditControlId) SendMessageA(control, EM_SETSEL, 0, -1);
+    else if (code == EN_UPDATE && id == kFieldEditControlId) FldEditAutoGrow(control);
+}
+
+bool ViewBeginFieldEdit(uint16_t index, bool selectAll) {
+    ViewInstance* v = ObjCurrentView();
+    LayoutRecord* l = ObjCurrentLayout();
+    if (!v || !l || !l->current.objects || !index || index >= l->current.capacity) return false;
+    if (v->fieldInEdit == index && v->editWindow) return true;
+    if (v->fieldInEdit && !ViewEndFieldEdit()) return false;
+    v->fieldInEdit = index;
+    WPARAM w = kEditBegin | kEditByView | ((v->mode & kViewModeFind) ? kEditFindMode : 0) | (selectAll ? kEditSelectAll : 0);
+    if (!ObjSend(&l->current.objects[index], OM_EDIT, w, reinterpret_cast<LPARAM>(v))) {
+        v->fieldInEdit = 0;
+        return false;
+    }
+    return true;
+}
+
+bool ViewEndFieldEdit() {
+    ViewInstance* v = ObjCurrentView();
+    LayoutRecord* l = ObjCurrentLayout();
+    if (!v || !v->fieldInEdit) return true;
+    ObjSlot* s = l && l->current.objects && v->fieldInEdit < l->current.capacity ? &l->current.objects[v->fieldInEdit] : nullptr;
+    if (s && v->editWindow && ObjSend(s, OM_EDIT, kEditEnd | kEditRepaint, reinterpret_cast<LPARAM>(v))) return false;
+    v->fieldInEdit = 0;
+    v->editWindow = nullptr;
+    return true;
+}
+
+void ViewCancelFieldEdit() {
+    ViewInstance* v = ObjCurrentView();
+    LayoutRecord* l = ObjCurrentLayout();
+    if (!v || !v->fieldInEdit) return;
+    ObjSlot* s = l && l->current.objects && v->fieldInEdit < l->current.capacity ? &l->current.objects[v->fieldInEdit] : nullptr;
+    if (s && v->editWindow) ObjSend(s, OM_EDIT, kEditEnd | kEditNoStore | kEditRepaint, reinterpret_cast<LPARAM>(v));
+    v->fieldInEdit = 0;
+    v->editWindow = nullptr;
+}
+
+int ObjBeginEdit(uint16_t index) {
+    ViewInstance* v = ObjCurrentView();
+    LayoutRecord* l = ObjCurrentLayout();
+    if (!v || !l || !l->current.objects || !index || index >= l->current.capacity) return 0;
+    LayoutPageEntry& page = l->current;
+    for (uint16_t i = page.firstObject; i && i < page.capacity; i = page.objects[i].next) page.objects[i].selected = 0;
+    if (v->pane) UpdateWindow(v->pane);
+    v->fieldInEdit = index;
+    ObjSlot* s = &page.objects[index];
+    if (!ObjSend(s, OM_EDIT, kEditBegin | kEditDesignOnly, reinterpret_cast<LPARAM>(v))) {
+        v->fieldInEdit = 0;
+        return 0;
+    }
+    if (v->scale == 4 && v->pane) SendMessageA(v->pane, WM_COMMAND, kCmdZoomOut, 0);
+    ObjSend(s, OM_FOCUSOUT);
+    ObjSend(s, OM_EDIT, kEditRepaint, reinterpret_cast<LPARAM>(v));
+    return 1;
+}
+
+uint16_t ObjEndEdit() {
+    ViewInstance* v = ObjCurrentView();
+    LayoutRecord* l = ObjCurrentLayout();
+    if (!v || !l || !l->current.objects) return 0;
+    LayoutPageEntry& page = l->current;
+    for (uint16_t i = page.firstObject; i && i < page.capacity; i = page.objects[i].next)
+        if (page.objects[i].selected && ObjSend(&page.objects[i], OM_GETTYPE) == kObjChart)
+            ObjSend(&page.objects[i], OM_EDIT, kEditEnd, reinterpret_cast<LPARAM>(v));
+    uint16_t result = 0;
+    const uint16_t index = v->fieldInEdit;
+    if (index && index < page.capacity) {
+        ObjSlot* s = &page.objects[index];
+        if (v->editWindow) {
+            ObjSend(s, OM_EDIT, kEditRepaint, reinterpret_cast<LPARAM>(v));
+            if (ObjSend(s, OM_EDIT, kEditEnd, reinterpret_cast<LPARAM>(v))) result = index;
+        } else if (ObjSend(s, OM_GETTYPE) == kObjPictPlus) {
+            ObjSend(s, OM_EDIT, kEditRepaint, reinterpret_cast<LPARAM>(v));
+        }
+    }
+    v->fieldInEdit = 0;
+    v->editWindow = nullptr;
+    return result;
+}
+
+void FldEditPutValue(HWND edit, const char* text, bool replaceWhole) {
+    if (!edit || !text) return;
+    if (!replaceWhole) {
+        SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
+        return;
+    }
+    SendMessageA(edit, EM_SETSEL, 0, -1);
+    SetPropA(edit, kFormatOffProp, Word(1));
+    SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
+    RemovePropA(edit, kFormatOffProp);
+    if (HWND view = GetParent(edit)) SendMessageA(view, WM_CHAR, '\t', 0);
+}
+
+bool FldInsertReplaces(uint32_t type, UINT command, bool* applies) {
+    const bool date = command == 4609, time = command == 4614;
+    const bool replaces = (date && type == kValueDate) || (time && type == kValueTime) || command == 4613;
+    const bool inserts = (date || time) && (type == kValueText || type == kValueMemo);
+    if (applies) *applies = replaces || inserts;
+    return replaces;
+}
+
+}  // namespace views

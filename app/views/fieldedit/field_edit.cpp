@@ -7,6 +7,7 @@
 #include "document_records.h"
 #include "editing.h"
 #include "field_edit_window.h"
+#include "layout/view_instance.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pane/fonts.h"
@@ -52,12 +53,12 @@ bool LongValue(const FieldRecord* f) {
     return t == kValueMemo || t == kValuePicture;
 }
 
-// The typing limits of the field: numbers by width and decimals, texts by
-// their size; other types none.
+// The typing limits of the field: numbers by their digits before the point
+// and their decimals, texts by their width; other types none.
 void SetLimitsFor(HWND edit, const FieldRecord* f) {
     if (!f) return;
     if (TypeOf(f) == kValueNumber) FldEditSetLimits(edit, f->width, f->decimals > 0 ? static_cast<uint32_t>(f->decimals) : 0);
-    else if (TypeOf(f) == kValueText) FldEditSetLimits(edit, f->storageSize ? f->storageSize : f->width, 0);
+    else if (TypeOf(f) == kValueText) FldEditSetLimits(edit, f->width, 0);
 }
 
 // CR LF for the edit control, LF alone as the records keep it.
@@ -87,7 +88,10 @@ intptr_t Begin(ObjSlot* s, WPARAM w, ViewInstance* v) {
     if (!dc) return 0;
     const int dpiX = Dpi(dc, LOGPIXELSX), dpiY = Dpi(dc, LOGPIXELSY);
     FieldEditTarget target = FieldEditTargetOf(s, 0);
-    HFONT font = FontCreateForPart(target.font, false, dc, v->scale ? v->scale : 16);
+    // The value font in pixels (the part's height is in twips).
+    ObjFontPart part = target.font;
+    if (part.height > 0) part.height = std::max<int32_t>(1, part.height * dpiY / 1440);
+    HFONT font = FontCreateForPart(part, false, nullptr, v->scale ? v->scale : 16);
     HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
     TEXTMETRICA tm{};
     GetTextMetricsA(dc, &tm);
@@ -313,6 +317,24 @@ void ViewCancelFieldEdit() {
     if (s && v->editWindow) ObjSend(s, OM_EDIT, kEditEnd | kEditNoStore | kEditRepaint, reinterpret_cast<LPARAM>(v));
     v->fieldInEdit = 0;
     v->editWindow = nullptr;
+}
+
+int ViewLeaveRecordWithEdit(HWND window, int) {
+    HGLOBAL h = ViewGetWindowState(window);
+    auto* v = h ? static_cast<ViewInstance*>(GlobalLock(h)) : nullptr;
+    HWND pane = v ? v->pane : nullptr;
+    auto* row = v ? static_cast<editing::Row*>(v->recordState) : nullptr;
+    if (h) GlobalUnlock(h);
+    if (!pane) return 1;
+    HWND saved = app::CurrentView().window;
+    app::ViewMakeCurrent(pane);
+    int left = ViewEndFieldEdit() ? 1 : 0;
+    if (left && row && editing::EditSnapshotOf()) {
+        uint16_t flags = 0;
+        left = editing::RowCommit(row, &flags) ? 1 : 0;
+    }
+    if (saved && saved != pane && IsWindow(saved)) app::ViewMakeCurrent(saved);
+    return left;
 }
 
 int ObjBeginEdit(uint16_t index) {

@@ -58,6 +58,11 @@ bool ViewEndFieldEdit();
 // The same without storing.
 void ViewCancelFieldEdit();
 
+// Leaving the current record of a view window (closing it, switching its
+// mode): the text in edit is stored and the record's pending edit
+// committed; 0 when either is refused (the window stays, nothing lost).
+int ViewLeaveRecordWithEdit(HWND window, int mode);
+
 // Design mode: begin and end of a text or chart object's in-place edit.
 int ObjBeginEdit(uint16_t index);
 uint16_t ObjEndEdit();

@@ -2,6 +2,7 @@
 
 #include "field_edit.h"
 #include "field_edit_window.h"
+#include "layout/view_instance.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "pane/view_pane.h"
@@ -55,6 +56,11 @@ void InstallFieldEditing() {
     services.beginFieldEdit = &BeginFromPane;
     if (!services.refreshRecord) services.refreshRecord = &ViewEndFieldEdit;
     InstallPaneServices(services);
+    ViewWindowServices window = InstalledViewWindowServices();
+    if (!window.leaveRecord) {
+        window.leaveRecord = &ViewLeaveRecordWithEdit;
+        InstallViewWindowServices(window);
+    }
 }
 
 }  // namespace views

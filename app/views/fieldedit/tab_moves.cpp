@@ -61,7 +61,7 @@ bool ProgramStepRecord(int direction) {
     rows::Row* row = CurrentRow();
     if (!row) return false;
     uint16_t flags = 0;
-    if (editing::EditSnapshotRow() && !editing::RowCommit(row, &flags)) return false;
+    if (editing::EditSnapshotOf() && !editing::RowCommit(row, &flags)) return false;
     const int moved = rows::RowMoveTableRecord(row, MainTable(), direction > 0 ? rows::kMoveNext : rows::kMovePrev);
     if (moved)
         if (ViewInstance* v = View(); v && v->pane) InvalidateRect(v->pane, nullptr, TRUE);

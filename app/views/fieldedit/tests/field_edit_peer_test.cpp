@@ -21,6 +21,7 @@
 #include "editing.h"
 #include "field_edit.h"
 #include "field_edit_window.h"
+#include "field_object_double.h"
 #include "fieldedit_install.h"
 #include "frame_fixture.h"
 #include "input_text.h"
@@ -68,18 +69,6 @@ import dbfread, sys
 for r in dbfread.DBF(sys.argv[1], encoding='cp1252'):
     print('|'.join(str(v).strip() for v in r.values()).replace('\n', '~'))
 )";
-
-intptr_t FieldProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
-    switch (m & 0xFFFF) {
-        case OM_GETTYPE:
-            return kObjField;
-        case OM_GETFIELD:
-            if (l) *reinterpret_cast<uint32_t*>(l) = s->typeWords[0];
-            return 1;
-        default:
-            return ObjDefaultProc(s, m, w, l);
-    }
-}
 
 uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
 
@@ -129,7 +118,7 @@ protected:
         ASSERT_TRUE(RegisterViewPaneClass());
         FontFreeAll();
         FontAddFace("Arial", 0, 0x22);
-        ObjRegisterProc(kObjField, &FieldProc);
+        ObjRegisterProc(kObjField, &fieldedit_test::FieldProc);
         InstallFieldEditing();
         ASSERT_EQ(XDBLogin(dbaseType_, reinterpret_cast<SlotWord>("DBASE3"), 0, 0, 1, 0), 0);
         doc_ = schema::DocCreate("fieldedit", 0);

@@ -8,6 +8,7 @@
 
 #include "core_fixture.h"
 #include "design/parts.h"
+#include "field_object_double.h"
 #include "fieldedit_install.h"
 #include "layout/layouts.h"
 #include "layout/view_instance.h"
@@ -26,20 +27,6 @@
 namespace fieldedit_test {
 
 using namespace views;
-
-// A field object: type 13, bound to the field id in its first type word
-// (0xAAAAAAAA: none).
-inline intptr_t FieldProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
-    switch (m & 0xFFFF) {
-        case OM_GETTYPE:
-            return kObjField;
-        case OM_GETFIELD:
-            if (l) *reinterpret_cast<uint32_t*>(l) = s->typeWords[0];
-            return 1;
-        default:
-            return ObjDefaultProc(s, m, w, l);
-    }
-}
 
 class PaneFixture : public CoreTest {
 protected:

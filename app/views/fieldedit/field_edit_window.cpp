@@ -192,6 +192,32 @@ void PaintGrowFrame(HWND edit) {
     ReleaseDC(edit, dc);
 }
 
+std::string LoadText(int id) {
+    char buffer[64] = {};
+    return app::UtilLoadString(id, buffer, sizeof buffer) > 0 ? std::string(buffer) : std::string();
+}
+
+// A field of a view: its mouse events go to the script host, with the point
+// in twips from the edit window's corner.
+void RaiseMouseEvent(HWND edit, int event, LPARAM point, WPARAM keys) {
+    const auto index = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(GetPropA(edit, kIsFieldObjectProp)));
+    const auto raise = InstalledPaneServices().raiseObjectEvent;
+    if (!index || !raise) return;
+    int dpiX = 96, dpiY = 96;
+    if (HDC dc = GetDC(edit)) {
+        dpiX = std::max(1, GetDeviceCaps(dc, LOGPIXELSX));
+        dpiY = std::max(1, GetDeviceCaps(dc, LOGPIXELSY));
+        ReleaseDC(edit, dc);
+    }
+    const int x = static_cast<int16_t>(LOWORD(point)), y = static_cast<int16_t>(HIWORD(point));
+    raise(index, event, x * 1440 / dpiX, y * 1440 / dpiY, static_cast<uint32_t>(keys));
+}
+
+constexpr int kEventClick = 100;
+constexpr int kEventDoubleClick = 101;
+constexpr int kEventMouseUp = 103;
+constexpr int kEventMouseMove = 104;
+
 bool ChangesText(UINT message, WPARAM wparam) {
     return message == WM_CHAR || message == WM_PASTE || message == WM_CUT || message == WM_UNDO ||
            message == WM_SETTEXT || message == EM_REPLACESEL || message == WM_CLEAR ||
@@ -221,6 +247,27 @@ void FldEditAutoGrow(HWND edit) {
     if (static_cast<uintptr_t>(height) == Prop(edit, kAtomEditHeight)) return;
     SetPropA(edit, app::PropName(kAtomEditHeight), Word(static_cast<uintptr_t>(height)));
     SetWindowPos(edit, nullptr, 0, 0, mine.right - mine.left, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+std::pair<size_t, size_t> DelimitedRange(const std::string& text, size_t start, size_t end, const std::string& bounds,
+                                         const std::string& skip) {
+    start = std::min(start, text.size());
+    end = std::clamp(end, start, text.size());
+    const auto isBound = [&](char c) { return bounds.find(c) != std::string::npos || c == '\r' || c == '\n'; };
+    const auto isSkipped = [&](char c) { return skip.find(c) != std::string::npos; };
+    while (start > 0 && !isBound(text[start - 1])) --start;
+    while (end < text.size() && !isBound(text[end])) ++end;
+    while (start < end && isSkipped(text[start])) ++start;
+    while (end > start && isSkipped(text[end - 1])) --end;
+    return {start, end};
+}
+
+void FldEditSelectDelimited(HWND edit, bool phrase) {
+    const std::string text = FldEditText(edit);
+    const auto [start, end] = Selection(edit);
+    const auto range = DelimitedRange(text, start, end, LoadText(phrase ? IDS_FLDEDIT_PHRASE_BOUNDS : IDS_FLDEDIT_WORD_BOUNDS),
+                                      LoadText(IDS_FLDEDIT_SKIPPED_AT_BOUNDS));
+    CallBase(edit, EM_SETSEL, range.first, static_cast<LPARAM>(range.second));
 }
 
 bool RegisterFieldWindowClasses() {
@@ -291,6 +338,28 @@ LRESULT CALLBACK FldEditWndProc(HWND edit, UINT message, WPARAM wparam, LPARAM l
         }
         case WM_KEYDOWN:
             if (ArrowLeaves(edit, wparam)) return 0;
+            break;
+        case WM_LBUTTONDOWN:
+            if (wparam & MK_CONTROL) {
+                const LRESULT r = CallBase(edit, message, wparam, lparam);
+                FldEditSelectDelimited(edit, false);
+                return r;
+            }
+            break;
+        case WM_LBUTTONDBLCLK: {
+            const LRESULT r = CallBase(edit, message, wparam, lparam);
+            if (wparam & MK_CONTROL) FldEditSelectDelimited(edit, true);
+            RaiseMouseEvent(edit, kEventDoubleClick, lparam, wparam);
+            return r;
+        }
+        case WM_LBUTTONUP: {
+            const LRESULT r = CallBase(edit, message, wparam, lparam);
+            RaiseMouseEvent(edit, kEventMouseUp, lparam, wparam);
+            RaiseMouseEvent(edit, kEventClick, lparam, wparam);
+            return r;
+        }
+        case WM_MOUSEMOVE:
+            RaiseMouseEvent(edit, kEventMouseMove, lparam, wparam);
             break;
         case WM_PASTE:
             if (PasteRefused(edit)) return 0;

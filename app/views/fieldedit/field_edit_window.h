@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/win_types.h"
 
@@ -49,6 +50,14 @@ void FldEditSetFieldName(HWND edit, const std::string& name);
 // An auto-growing window (atom 1) takes the height of its text lines,
 // within its parent's client area.
 void FldEditAutoGrow(HWND edit);
+
+// The stretch around [start, end) up to (not over) the characters of
+// `bounds`, less the characters of `skip` at either end: what Ctrl+click
+// (bounds of string 8800) and Ctrl+double-click (string 8801) select.
+std::pair<size_t, size_t> DelimitedRange(const std::string& text, size_t start, size_t end, const std::string& bounds,
+                                         const std::string& skip);
+// Selects that stretch in the edit window (strings 8800 or 8801, and 8802).
+void FldEditSelectDelimited(HWND edit, bool phrase);
 
 // The text of an edit window (CR LF kept).
 std::string FldEditText(HWND edit);

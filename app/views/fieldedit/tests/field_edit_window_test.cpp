@@ -4,6 +4,7 @@
 // and values put in by the date and time commands.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -247,4 +248,48 @@ TEST_F(EditWindowTest, TimeIntoATimeFieldReplacesAndTabsIntoTextItInserts) {
     FldEditPutValue(t, "13:45", false);
     EXPECT_EQ(FldEditText(t), "at 13:45 today");
     EXPECT_EQ(calls.next, 1) << "an inserted value stays";
+}
+
+TEST_F(EditWindowTest, CtrlClickSelectsTheStretchBetweenDelimiters) {
+    struct Case {
+        const char* text;
+        size_t at;
+        bool phrase;
+        const char* selected;
+    } cases[] = {
+        {"alpha beta, gamma", 8, false, "beta"},
+        {"alpha beta, gamma", 0, false, "alpha"},
+        {"alpha beta, gamma", 17, false, "gamma"},
+        {"One. Two three. Four", 10, true, "Two three"},
+        {"One. Two three. Four", 2, true, "One"},
+        {"first line\r\nsecond one", 14, true, "second one"},   // a line end bounds a phrase too
+    };
+    for (const Case& c : cases) {
+        HWND e = Edit(true, false, std::strchr(c.text, '\n') != nullptr);
+        SetWindowTextA(e, c.text);
+        SendMessageA(e, EM_SETSEL, c.at, static_cast<LPARAM>(c.at));
+        FldEditSelectDelimited(e, c.phrase);
+        DWORD start = 0, end = 0;
+        SendMessageA(e, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(std::string(c.text).substr(start, end - start), c.selected) << c.text << " at " << c.at;
+        DestroyWindow(e);
+    }
+}
+
+TEST_F(EditWindowTest, MouseEventsOfAFieldGoToTheScriptHost) {
+    static std::vector<std::pair<uint16_t, int>>* events = nullptr;
+    std::vector<std::pair<uint16_t, int>> seen;
+    events = &seen;
+    PaneServices s = InstalledPaneServices();
+    s.raiseObjectEvent = [](uint16_t o, int e, int32_t, int32_t, uint32_t) { events->push_back({o, e}); };
+    InstallPaneServices(s);
+    HWND e = Edit(true);
+    SendMessageA(e, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    EXPECT_TRUE(seen.empty()) << "a window that is no field's raises nothing";
+    SetPropA(e, kIsFieldObjectProp, reinterpret_cast<HANDLE>(7));
+    SendMessageA(e, WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+    SendMessageA(e, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    SendMessageA(e, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(3, 3));
+    EXPECT_EQ(seen, (std::vector<std::pair<uint16_t, int>>{{7, 104}, {7, 103}, {7, 100}, {7, 101}}));
+    events = nullptr;
 }

@@ -7,6 +7,7 @@
 #include "document_records.h"
 #include "editing.h"
 #include "field_edit_window.h"
+#include "find_list.h"
 #include "layout/view_instance.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
@@ -197,6 +198,84 @@ bool TypeTakes(UINT command, uint32_t type) {
 
 }  // namespace
 
+namespace {
+
+bool LiveEdit(ObjSlot* s, const FieldTextOperation* op) {
+    ViewInstance* v = op->state;
+    LayoutRecord* l = ObjCurrentLayout();
+    const bool inEdit = v && v->editWindow && l && l->current.objects && v->fieldInEdit &&
+                        &l->current.objects[v->fieldInEdit] == s;
+    return inEdit || (op->liveEdit && v && v->editWindow);
+}
+
+HGLOBAL TextBlock(const std::string& text) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    char* p = block ? static_cast<char*>(GlobalLock(block)) : nullptr;
+    if (!p) {
+        if (block) GlobalFree(block);
+        return nullptr;
+    }
+    std::memcpy(p, text.c_str(), text.size() + 1);
+    GlobalUnlock(block);
+    return block;
+}
+
+}  // namespace
+
+intptr_t FldObjGetTextForSearch(ObjSlot* s, FieldTextOperation* op) {
+    if (!s || !op) return 0;
+    std::string text;
+    if (LiveEdit(s, op)) {
+        op->liveEdit = 1;
+        text = FldEditText(op->state->editWindow);
+        DWORD start = 0, end = 0;
+        SendMessageA(op->state->editWindow, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        op->selStart = static_cast<uint16_t>(std::min(start, end));
+        op->selEnd = static_cast<uint16_t>(std::max(start, end));
+        op->selLength = static_cast<uint32_t>(op->selEnd - op->selStart);
+        op->isCopy = 0;
+    } else {
+        if (!FldObjGetText(FieldEditTargetOf(s, 0).fieldId, op->row, &text)) return 0;
+        op->isCopy = 1;
+    }
+    op->text = TextBlock(text);
+    op->textLengthPlusOne = op->text ? static_cast<uint32_t>(text.size() + 1) : 0;
+    return op->text ? 1 : 0;
+}
+
+intptr_t FldObjPutText(ObjSlot* s, FieldTextOperation* op) {
+    if (!s || !op || !op->replacement) return 0;
+    const std::string replacement(op->replacement, op->replacementLength);
+    if (LiveEdit(s, op)) {
+        HWND edit = op->state->editWindow;
+        DWORD keptStart = 0, keptEnd = 0;
+        SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&keptStart), reinterpret_cast<LPARAM>(&keptEnd));
+        SendMessageA(edit, EM_SETSEL, op->rangeStart, static_cast<LPARAM>(op->rangeEnd));
+        SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(replacement.c_str()));
+        // A selection kept behind the range moves with the length change.
+        const long shift = static_cast<long>(replacement.size()) - static_cast<long>(op->rangeEnd - op->rangeStart);
+        if (keptStart >= op->rangeEnd)
+            SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(static_cast<long>(keptStart) + shift),
+                         static_cast<LPARAM>(static_cast<long>(keptEnd) + shift));
+        op->replacedLength = static_cast<uint32_t>(replacement.size());
+        op->textLengthPlusOne = static_cast<uint32_t>(FldEditText(edit).size() + 1);
+        return 1;
+    }
+    const uint32_t fieldId = FieldEditTargetOf(s, 0).fieldId;
+    std::string text;
+    if (!FldObjGetText(fieldId, op->row, &text)) return 0;
+    const size_t start = std::min<size_t>(op->rangeStart, text.size());
+    const size_t end = std::clamp<size_t>(op->rangeEnd, start, text.size());
+    text = text.substr(0, start) + replacement + text.substr(end);
+    auto* row = static_cast<editing::Row*>(op->row);
+    const FieldRecord* f = FieldOf(fieldId);
+    const int stored = f && LongValue(f)
+                           ? editing::FldSetTextHandle(fieldId, row, text.c_str(), static_cast<int32_t>(text.size() + 1))
+                           : editing::FldSetText(row, fieldId, text.c_str(), nullptr);
+    op->replacedLength = stored ? static_cast<uint32_t>(replacement.size()) : 0;
+    return stored ? 1 : 0;
+}
+
 FieldEditTarget FieldEditTargetOf(ObjSlot* s, int lineHeight) {
     FieldEditTarget t;
     if (!s) return t;
@@ -212,8 +291,13 @@ bool FldObjGetText(uint32_t fieldId, void* row, std::string* out) {
     out->clear();
     const FieldRecord* f = FieldOf(fieldId);
     if (!f || LongValue(f)) return false;
-    if (app::CurrentView().view && (static_cast<ViewInstance*>(app::CurrentView().view)->mode & kViewModeFind))
-        return true;   // a request's condition starts empty here
+    if (app::CurrentView().view && (static_cast<ViewInstance*>(app::CurrentView().view)->mode & kViewModeFind)) {
+        // Find mode shows the condition typed for the field in the row's request.
+        char condition[kLongTextSize] = {};
+        viewbind::FindGetConditionText(static_cast<editing::Row*>(row), fieldId, condition, sizeof condition);
+        *out = condition;
+        return true;
+    }
     const uint8_t* value = editing::RowGetFieldValue(fieldId, static_cast<editing::Row*>(row));
     if (!value || value[0] == kValueBlankFlag) return true;
     char text[kLongTextSize] = {};

@@ -45,6 +45,31 @@ intptr_t FldObjCmdEnabled(ObjSlot* slot, WPARAM command, ViewInstance* view);
 // Object message 24: notifications of the edit window (control 11111).
 void FldObjEditNotify(WPARAM wparam, LPARAM lparam);
 
+// Messages 87 and 88: the text of a field for the spell checker, the
+// replace command and scripts, and a replacement put back.
+inline constexpr UINT kMsgTextForSearch = 87;
+inline constexpr UINT kMsgPutText = 88;
+struct FieldTextOperation {
+    int liveEdit = 0;               // nonzero: the text is the edit window's
+    int second = 0;
+    ViewInstance* state = nullptr;  // the view's edit state
+    void* row = nullptr;
+    HGLOBAL text = nullptr;         // message 87's answer (the caller frees it)
+    uint32_t textLengthPlusOne = 0;
+    uint16_t selStart = 0;
+    uint16_t selEnd = 0;
+    uint32_t selLength = 0;
+    const char* replacement = nullptr;
+    uint32_t replacementLength = 0;
+    uint32_t rangeStart = 0;        // the replaced range
+    uint32_t rangeEnd = 0;
+    uint32_t replacedLength = 0;
+    int isCopy = 0;                 // the text is a formatted copy of the value
+};
+intptr_t FldObjGetTextForSearch(ObjSlot* slot, FieldTextOperation* op);
+// 1 when the replacement went in (or was stored), 0 when it was refused.
+intptr_t FldObjPutText(ObjSlot* slot, FieldTextOperation* op);
+
 // The current text of a field of the row as the edit shows it (display
 // format none); false when the field has no value box text (memo, picture).
 bool FldObjGetText(uint32_t fieldId, void* row, std::string* out);

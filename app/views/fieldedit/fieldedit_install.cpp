@@ -27,6 +27,10 @@ intptr_t FieldEditProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
             if (answer >= 0) return answer;
             break;
         }
+        case kMsgTextForSearch:
+            return FldObjGetTextForSearch(s, reinterpret_cast<FieldTextOperation*>(l));
+        case kMsgPutText:
+            return FldObjPutText(s, reinterpret_cast<FieldTextOperation*>(l));
         case kMsgEditNotify:
             FldObjEditNotify(w, l);
             return 0;

@@ -379,3 +379,57 @@ TEST_F(FieldEditPeerTest, TabWalksTheFieldsAndCommitsOnTheWayToTheNextRecord) {
     EXPECT_EQ(View()->fieldInEdit, Object("PRICE"));
     EXPECT_EQ(FldEditText(EditOf()), "0");
 }
+
+TEST_F(FieldEditPeerTest, TheReplaceAndSpellTextsOfAFieldInEditAndOutOfIt) {
+    ObjSlot* city = &Layout()->current.objects[Object("CITY")];
+    // Out of edit: a formatted copy of the value, and a replacement stored.
+    FieldTextOperation op;
+    op.state = View();
+    op.row = row_;
+    ASSERT_EQ(ObjSend(city, kMsgTextForSearch, 0, reinterpret_cast<LPARAM>(&op)), 1);
+    EXPECT_EQ(op.isCopy, 1);
+    ASSERT_NE(op.text, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(GlobalLock(op.text)), "Boston");
+    GlobalUnlock(op.text);
+    GlobalFree(op.text);
+    op.replacement = "Hou";
+    op.replacementLength = 3;
+    op.rangeStart = 0;
+    op.rangeEnd = 2;   // "Bo"ston
+    ASSERT_EQ(ObjSend(city, kMsgPutText, 0, reinterpret_cast<LPARAM>(&op)), 1);
+    uint16_t flags = 0;
+    ASSERT_EQ(editing::RowCommit(row_, &flags), 1);
+    EXPECT_EQ(Read()[0], "Ann|Houston|31|1.5");
+    // A replacement the field refuses stores nothing.
+    FieldTextOperation age;
+    age.state = View();
+    age.row = row_;
+    age.replacement = "x";
+    age.replacementLength = 1;
+    age.rangeEnd = 1;
+    EXPECT_EQ(ObjSend(&Layout()->current.objects[Object("AGE")], kMsgPutText, 0, reinterpret_cast<LPARAM>(&age)), 0);
+
+    // In edit: the edit window's text and selection; the kept selection
+    // behind the range moves with it.
+    ASSERT_TRUE(ViewBeginFieldEdit(Object("CITY"), false));
+    SendMessageA(EditOf(), EM_SETSEL, 5, 7);
+    FieldTextOperation live;
+    live.state = View();
+    live.row = row_;
+    ASSERT_EQ(ObjSend(city, kMsgTextForSearch, 0, reinterpret_cast<LPARAM>(&live)), 1);
+    EXPECT_EQ(live.isCopy, 0);
+    EXPECT_EQ(live.liveEdit, 1);
+    EXPECT_EQ(live.selStart, 5);
+    EXPECT_EQ(live.selEnd, 7);
+    GlobalFree(live.text);
+    live.replacement = "H";
+    live.replacementLength = 1;
+    live.rangeStart = 0;
+    live.rangeEnd = 3;
+    ASSERT_EQ(ObjSend(city, kMsgPutText, 0, reinterpret_cast<LPARAM>(&live)), 1);
+    EXPECT_EQ(FldEditText(EditOf()), "Hston");
+    DWORD start = 0, end = 0;
+    SendMessageA(EditOf(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 3u);
+    EXPECT_EQ(end, 5u);
+}

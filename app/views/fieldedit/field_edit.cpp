@@ -7,6 +7,7 @@
 #include "document_records.h"
 #include "editing.h"
 #include "field_edit_window.h"
+#include "fields/field_object_data.h"
 #include "find_list.h"
 #include "layout/view_instance.h"
 #include "objects/obj_default.h"
@@ -283,7 +284,14 @@ FieldEditTarget FieldEditTargetOf(ObjSlot* s, int lineHeight) {
     ObjSend(s, OM_GETRECT, 0x40 | 0x2, reinterpret_cast<LPARAM>(&t.valueBox));
     if (!ObjSend(s, OM_FONT, kOmQuery, reinterpret_cast<LPARAM>(&t.font))) t.font = s->font;
     const FieldRecord* f = FieldOf(t.fieldId);
-    t.oneLine = TypeOf(f) != kValueMemo && (lineHeight <= 0 || (t.valueBox.bottom - t.valueBox.top) < 2 * lineHeight);
+    const FldObjData* d = ObjSend(s, OM_GETTYPE) == kObjField ? FldData(s) : nullptr;
+    if (d) {
+        // The field object knows its field and how many lines its box holds.
+        if (t.fieldId == kNoFieldId) t.fieldId = d->field;
+        t.oneLine = d->lineCount <= 1 && !(s->flags & kFldMemo);
+    } else {
+        t.oneLine = TypeOf(f) != kValueMemo && (lineHeight <= 0 || (t.valueBox.bottom - t.valueBox.top) < 2 * lineHeight);
+    }
     return t;
 }
 
@@ -367,12 +375,17 @@ void FldObjEditNotify(WPARAM wparam, LPARAM lparam) {
     else if (code == EN_UPDATE && id == kFieldEditControlId) FldEditAutoGrow(control);
 }
 
+bool RefreshRecord() {
+    const auto refresh = InstalledPaneServices().refreshRecord;
+    return refresh ? refresh() : ViewEndFieldEdit();
+}
+
 bool ViewBeginFieldEdit(uint16_t index, bool selectAll) {
     ViewInstance* v = ObjCurrentView();
     LayoutRecord* l = ObjCurrentLayout();
     if (!v || !l || !l->current.objects || !index || index >= l->current.capacity) return false;
     if (v->fieldInEdit == index && v->editWindow) return true;
-    if (v->fieldInEdit && !ViewEndFieldEdit()) return false;
+    if (v->fieldInEdit && !RefreshRecord()) return false;
     v->fieldInEdit = index;
     WPARAM w = kEditBegin | kEditByView | ((v->mode & kViewModeFind) ? kEditFindMode : 0) | (selectAll ? kEditSelectAll : 0);
     if (!ObjSend(&l->current.objects[index], OM_EDIT, w, reinterpret_cast<LPARAM>(v))) {
@@ -412,7 +425,7 @@ int ViewLeaveRecordWithEdit(HWND window, int) {
     if (!pane) return 1;
     HWND saved = app::CurrentView().window;
     app::ViewMakeCurrent(pane);
-    int left = ViewEndFieldEdit() ? 1 : 0;
+    int left = RefreshRecord() ? 1 : 0;
     if (left && row && editing::EditSnapshotOf()) {
         uint16_t flags = 0;
         left = editing::RowCommit(row, &flags) ? 1 : 0;

@@ -37,7 +37,8 @@ struct FieldEditTarget {
 FieldEditTarget FieldEditTargetOf(ObjSlot* slot, int lineHeight);
 
 // Object message 15 as a field object answers it; `view` is the view whose
-// edit state (current row, object in edit, edit window) the message works on.
+// edit state (current row, object in edit, edit window) the message works on
+// (the current view: the edit state is always the current view's).
 intptr_t FldObjEdit(ObjSlot* slot, WPARAM wparam, ViewInstance* view);
 // Object message 39 for a field: whether the command applies; -1 when the
 // default procedure decides.
@@ -80,6 +81,9 @@ bool ViewBeginFieldEdit(uint16_t index, bool selectAll);
 // Ends the current view's field edit, storing the text; false when the text
 // was refused (the edit stays).
 bool ViewEndFieldEdit();
+// The view's ViewRefreshRecord when the pane has one (it ends the field
+// edit), else ViewEndFieldEdit.
+bool RefreshRecord();
 // The same without storing.
 void ViewCancelFieldEdit();
 

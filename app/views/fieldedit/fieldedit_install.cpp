@@ -20,10 +20,12 @@ ObjProc& FieldTypeProc() {
 
 intptr_t FieldEditProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
     switch (message & 0xFFFF) {
+        // The edit state these messages name is the current view's (callers
+        // pass a pointer to it or to its current row).
         case OM_EDIT:
-            return FldObjEdit(s, w, reinterpret_cast<ViewInstance*>(l));
+            return FldObjEdit(s, w, ObjCurrentView());
         case OM_CMDENABLED: {
-            const intptr_t answer = FldObjCmdEnabled(s, w, reinterpret_cast<ViewInstance*>(l));
+            const intptr_t answer = FldObjCmdEnabled(s, w, ObjCurrentView());
             if (answer >= 0) return answer;
             break;
         }

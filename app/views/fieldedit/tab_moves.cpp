@@ -153,7 +153,7 @@ void TabMove(int direction) {
     LayoutRecord* l = Layout();
     if (!v || !l || (v->mode & kViewModeGrid)) return;
     const uint16_t from = v->fieldInEdit;
-    if (!ViewEndFieldEdit()) return;
+    if (!RefreshRecord()) return;
     if (!l->current.tabFirst) return;
     uint16_t next = Walk(from, nullptr, nullptr, direction);
     // Leaving a row of a repeating panel: its next row first.

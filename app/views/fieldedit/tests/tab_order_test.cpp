@@ -269,3 +269,40 @@ TEST_F(TabOrderTest, TabPastTheLastFieldOfANewRecordAsksForAnother) {
     EXPECT_TRUE(commands.empty());
     seen = nullptr;
 }
+
+TEST_F(TabOrderTest, TabCrossesThePagesOfAForm) {
+    LayoutRecord* l = Layout();
+    l->pageCount = 3;
+    ASSERT_TRUE(LayoutSelectPage(l, 2));   // page 2 holds no field that may be entered
+    const uint16_t plain = AddField(10, 10, 0xAAAAAAAAu);
+    ASSERT_TRUE(LayoutSelectPage(l, 3));
+    const uint16_t c1 = AddField(10, 10, 0x00010005u), c2 = AddField(110, 10, 0x00010006u);
+    ASSERT_TRUE(LayoutSelectPage(l, 1));
+    const uint16_t a1 = AddField(10, 10, 0x00010001u), a2 = AddField(110, 10, 0x00010002u);
+    for (int page : {3, 1}) {
+        LayoutSelectPage(l, static_cast<uint16_t>(page));
+        for (uint16_t i = l->current.firstObject; i; i = l->current.objects[i].next) Obj(i).proc = &EditingFieldProc;
+    }
+    (void)plain;
+    View()->currentPage = 1;
+    View()->fieldInEdit = a2;
+    struct Step {
+        bool forward;
+        uint16_t page, object;
+        int records;   // record moves so far
+    } steps[] = {
+        {true, 3, c1, 0},    // page 2 has nothing to enter: on to page 3
+        {true, 3, c2, 0},
+        {true, 1, a1, 1},    // past the last page: the next record's first page
+        {false, 3, c2, 2},   // back past the first page: the previous record's last page
+        {false, 3, c1, 2},
+        {false, 1, a2, 2},
+    };
+    for (const Step& s : steps) {
+        if (s.forward) ViewTabToNextField();
+        else ViewTabToPrevField();
+        EXPECT_EQ(View()->currentPage, s.page);
+        EXPECT_EQ(InEdit(), s.object) << "page " << s.page;
+        EXPECT_EQ(static_cast<int>(moves.steps.size()), s.records);
+    }
+}

@@ -129,7 +129,9 @@ intptr_t Begin(ObjSlot* s, WPARAM w, ViewInstance* v) {
     SendMessageA(edit, EM_LIMITTEXT, std::max<size_t>(kPasteLimit, text.size()), 0);
     ValidateRect(edit, nullptr);
     if (font) SendMessageA(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
-    if ((target.oneLine && find) || lineBreaks) SetPropA(edit, app::PropName(kAtomAutoGrow), Word(1));
+    // A one-line field grows with its text in find mode or when its text
+    // has line breaks; a multi-line box keeps its size.
+    if (target.oneLine && (find || lineBreaks)) SetPropA(edit, app::PropName(kAtomAutoGrow), Word(1));
     if (find) SetPropA(edit, app::PropName(kAtomFindMode), Word(1));
     const std::string shown = WithCrLf(text);
     SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(shown.c_str()));
@@ -298,7 +300,7 @@ FieldEditTarget FieldEditTargetOf(ObjSlot* s, int lineHeight) {
 bool FldObjGetText(uint32_t fieldId, void* row, std::string* out) {
     out->clear();
     const FieldRecord* f = FieldOf(fieldId);
-    if (!f || LongValue(f)) return false;
+    if (!f || TypeOf(f) == kValuePicture) return false;
     if (app::CurrentView().view && (static_cast<ViewInstance*>(app::CurrentView().view)->mode & kViewModeFind)) {
         // Find mode shows the condition typed for the field in the row's request.
         char condition[kLongTextSize] = {};
@@ -306,6 +308,7 @@ bool FldObjGetText(uint32_t fieldId, void* row, std::string* out) {
         *out = condition;
         return true;
     }
+    if (TypeOf(f) == kValueMemo) return editing::RowGetLongText(static_cast<editing::Row*>(row), fieldId, out);
     const uint8_t* value = editing::RowGetFieldValue(fieldId, static_cast<editing::Row*>(row));
     if (!value || value[0] == kValueBlankFlag) return true;
     char text[kLongTextSize] = {};

@@ -72,7 +72,8 @@ intptr_t FldObjGetTextForSearch(ObjSlot* slot, FieldTextOperation* op);
 intptr_t FldObjPutText(ObjSlot* slot, FieldTextOperation* op);
 
 // The current text of a field of the row as the edit shows it (display
-// format none); false when the field has no value box text (memo, picture).
+// format none; a memo its whole text); false for pictures and fields that
+// cannot be read.
 bool FldObjGetText(uint32_t fieldId, void* row, std::string* out);
 
 // Browse and find mode: begins editing object `index` of the current view

@@ -74,6 +74,9 @@ bool ControlDown() { return GetKeyState(VK_CONTROL) < 0; }
 
 bool PassesKeyOn(HWND edit, WPARAM c) {
     if (c != '\t' && c != VK_ESCAPE && c != '\r' && c != '\n') return false;
+    // Escape has nothing to insert: it always reaches the view (which
+    // reverts the record).
+    if (c == VK_ESCAPE) return true;
     const DWORD style = static_cast<DWORD>(GetWindowLongA(edit, GWL_STYLE));
     const bool oneLine = !(style & ES_AUTOVSCROLL);
     if (oneLine || Prop(edit, kAtomAutoGrow) || Prop(edit, kAtomFindMode)) return true;

@@ -56,18 +56,20 @@ constexpr char kPython[] = "/usr/bin/python3";
 
 constexpr char kWriter[] = R"(
 import dbf, sys
-t = dbf.Table(sys.argv[1] + '/PEOPLE.DBF', 'NAME C(20); CITY C(20); AGE N(3,0); PRICE N(5,2)', dbf_type='db3', codepage='cp1252')
+t = dbf.Table(sys.argv[1] + '/PEOPLE.DBF', 'NAME C(20); CITY C(20); AGE N(3,0); PRICE N(5,2); NOTE M', dbf_type='db3', codepage='cp1252')
 t.open(dbf.READ_WRITE)
-for row in [('Ann', 'Boston', 31, 1.5), ('Bob\nLee', 'Denver', 42, 2.25), ('Cy', 'Austin', 27, 0)]:
+for row in [('Ann', 'Boston', 31, 1.5, 'Likes tea'), ('Bob\nLee', 'Denver', 42, 2.25, 'Two\r\nlines'), ('Cy', 'Austin', 27, 0, '')]:
     t.append(row)
 t.close()
 )";
 
-// python3-dbfread's view of the table: one line per record.
+// python3-dbfread's view of the table: one line per record, the fields
+// named (by default the first four); line ends show as '~'.
 constexpr char kReader[] = R"(
 import dbfread, sys
+names = sys.argv[2:] or ['NAME', 'CITY', 'AGE', 'PRICE']
 for r in dbfread.DBF(sys.argv[1], encoding='cp1252'):
-    print('|'.join(str(v).strip() for v in r.values()).replace('\n', '~'))
+    print('|'.join(str(r[n] if r[n] is not None else '').strip() for n in names).replace('\r', '').replace('\n', '~'))
 )";
 
 uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
@@ -108,7 +110,7 @@ protected:
         schema::SetPreferenceReader(&NoPreference);
         data_ = root + "/data";
         fs::create_directories(data_);
-        fs::copy_file(folder_ + "/PEOPLE.DBF", data_ + "/PEOPLE.DBF");
+        for (const char* name : {"PEOPLE.DBF", "PEOPLE.DBT"}) fs::copy_file(folder_ + "/" + name, data_ + "/" + name);
         ASSERT_TRUE(MakeFrame());
         app::SetMessageObserver([this](int id, UINT, const app::MsgArgs&) { shown.push_back(id); });
         for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
@@ -134,7 +136,7 @@ protected:
         setup.mainTable = 1;
         rows::RowsAttachView(View(), setup);
         ASSERT_EQ(rows::RowMoveTableRecord(row_, 1, rows::kMoveFirst), 1);
-        for (const char* name : {"NAME", "CITY", "AGE", "PRICE"}) AddField(Id(name));
+        for (const char* name : {"NAME", "CITY", "AGE", "PRICE", "NOTE"}) AddField(Id(name));
     }
     void TearDown() override {
         if (doc_) {
@@ -220,8 +222,8 @@ protected:
         return i;
     }
     uint16_t Object(const char* name) {
-        const char* names[] = {"NAME", "CITY", "AGE", "PRICE"};
-        for (size_t k = 0; k < 4; ++k)
+        const char* names[] = {"NAME", "CITY", "AGE", "PRICE", "NOTE"};
+        for (size_t k = 0; k < 5; ++k)
             if (std::strcmp(names[k], name) == 0) return objects_[k];
         return 0;
     }
@@ -229,10 +231,10 @@ protected:
     void Type(const std::string& text) {
         for (char c : text) SendMessageA(EditOf(), WM_CHAR, static_cast<unsigned char>(c), 0);
     }
-    std::vector<std::string> Read() {
+    std::vector<std::string> Read(const char* fields = "") {
         const std::string out = data_ + "/read.txt";
         const std::string command =
-            std::string(kPython) + " " + folder_ + "/reader.py " + data_ + "/PEOPLE.DBF > " + out;
+            std::string(kPython) + " " + folder_ + "/reader.py " + data_ + "/PEOPLE.DBF " + fields + " > " + out;
         EXPECT_EQ(std::system(command.c_str()), 0);
         std::ifstream in(out);
         std::vector<std::string> lines;
@@ -363,21 +365,28 @@ TEST_F(FieldEditPeerTest, TabWalksTheFieldsAndCommitsOnTheWayToTheNextRecord) {
     EXPECT_EQ(View()->fieldInEdit, Object("PRICE"));
     EXPECT_EQ(FldEditText(EditOf()), "1.5");
     EXPECT_EQ(Read()[0], "Ann|Boston|31|1.5") << "moving within the record commits nothing";
-    SendMessageA(EditOf(), WM_CHAR, '\t', 0);   // past the last field: the next record
+    SendMessageA(EditOf(), WM_CHAR, '\t', 0);
+    EXPECT_EQ(View()->fieldInEdit, Object("NOTE"));
+    EXPECT_EQ(FldEditText(EditOf()), "Likes tea");
+    SendMessageA(EditOf(), EM_SETSEL, 9, 9);
+    SendMessageA(EditOf(), WM_CHAR, '\t', 0);   // a multi-line field keeps its Tab
+    EXPECT_EQ(FldEditText(EditOf()), "Likes tea\t");
+    SendMessageA(EditOf(), WM_CHAR, 8, 0);
+    ViewTabToNextField();   // past the last field: the next record
     EXPECT_EQ(View()->fieldInEdit, Object("NAME"));
     EXPECT_EQ(FldEditText(EditOf()), "Bob\r\nLee");
     EXPECT_EQ(Read()[0], "Ann|Boston|50|1.5") << "the record was committed on leaving it";
     // Shift+Tab from the first field goes back to the previous record's last.
     ViewTabToPrevField();
-    EXPECT_EQ(View()->fieldInEdit, Object("PRICE"));
-    EXPECT_EQ(FldEditText(EditOf()), "1.5");
+    EXPECT_EQ(View()->fieldInEdit, Object("NOTE"));
+    EXPECT_EQ(FldEditText(EditOf()), "Likes tea");
     // The last record's last field: Tab stays.
     ViewCancelFieldEdit();
     ASSERT_EQ(rows::RowMoveTableRecord(row_, 1, rows::kMoveLast), 1);
-    ASSERT_TRUE(ViewBeginFieldEdit(Object("PRICE"), true));
+    ASSERT_TRUE(ViewBeginFieldEdit(Object("NOTE"), true));
     ViewTabToNextField();
-    EXPECT_EQ(View()->fieldInEdit, Object("PRICE"));
-    EXPECT_EQ(FldEditText(EditOf()), "0");
+    EXPECT_EQ(View()->fieldInEdit, Object("NOTE"));
+    EXPECT_EQ(FldEditText(EditOf()), "");
 }
 
 TEST_F(FieldEditPeerTest, TheReplaceAndSpellTextsOfAFieldInEditAndOutOfIt) {
@@ -432,4 +441,26 @@ TEST_F(FieldEditPeerTest, TheReplaceAndSpellTextsOfAFieldInEditAndOutOfIt) {
     SendMessageA(EditOf(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     EXPECT_EQ(start, 3u);
     EXPECT_EQ(end, 5u);
+}
+
+TEST_F(FieldEditPeerTest, AMemoOpensMultiLineAndEnterBreaksItsLinesUnless817) {
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, 1, rows::kMoveNext), 1);
+    ASSERT_TRUE(ViewBeginFieldEdit(Object("NOTE"), false));
+    EXPECT_EQ(FldEditText(EditOf()), "Two\r\nlines");
+    const auto style = static_cast<DWORD>(GetWindowLongA(EditOf(), GWL_STYLE));
+    EXPECT_TRUE(style & ES_AUTOVSCROLL);
+    EXPECT_EQ(GetPropA(EditOf(), app::PropName(kAtomMaxChars)), nullptr) << "a memo has no typing limit";
+    SendMessageA(EditOf(), WM_CHAR, '\r', 0);   // Enter inserts a line break
+    Type("more");
+    EXPECT_EQ(FldEditText(EditOf()), "Two\r\nlines\r\nmore");
+    EXPECT_NE(EditOf(), nullptr);
+    // With preference 817 Enter moves on instead (the next field is NAME, on
+    // the next record: the record is committed on the way).
+    PaneServices p = InstalledPaneServices();
+    p.preference = [](int id, uint32_t d) { return id == kPrefEnterMovesToNextField ? 1u : d; };
+    InstallPaneServices(p);
+    SendMessageA(EditOf(), WM_CHAR, '\r', 0);
+    EXPECT_EQ(View()->fieldInEdit, Object("NAME"));
+    EXPECT_EQ(Read("NAME NOTE")[1], "Bob~Lee|Two~lines~more");
+    EXPECT_EQ(Read("NOTE")[0], "Likes tea");
 }

@@ -135,6 +135,8 @@ TEST_F(EditWindowTest, KeysThatLeaveAFieldGoToTheView) {
         {"Ctrl+Enter, multi-line, 817", false, false, false, '\r', 1, true, 0, 0, 0, "x\r\n"},
         {"Enter, one line with a line feed", true, false, true, '\r', 0, false, 0, 1, 0, "x"},
         {"Tab, find mode", false, true, false, '\t', 0, false, 1, 0, 0, "x"},
+        {"Tab, multi-line", false, false, false, '\t', 0, false, 0, 0, 0, "x\t"},
+        {"Esc, multi-line", false, false, false, VK_ESCAPE, 0, false, 0, 0, 1, "x"},
     };
     for (const Case& c : cases) {
         calls = PaneCalls{};

@@ -464,3 +464,46 @@ TEST_F(FieldEditPeerTest, AMemoOpensMultiLineAndEnterBreaksItsLinesUnless817) {
     EXPECT_EQ(Read("NAME NOTE")[1], "Bob~Lee|Two~lines~more");
     EXPECT_EQ(Read("NOTE")[0], "Likes tea");
 }
+
+TEST_F(FieldEditPeerTest, CommandsTheFieldInEditTakes) {
+    ObjSlot* age = &Layout()->current.objects[Object("AGE")];
+    ObjSlot* city = &Layout()->current.objects[Object("CITY")];
+    // No edit window: the default procedure decides (nothing of these).
+    for (WPARAM c : {4201, 4609, 4613, 4614})
+        EXPECT_EQ(ObjSend(city, OM_CMDENABLED, c, 0), 0) << c;
+    EXPECT_EQ(ObjSend(city, OM_CMDENABLED, 4415, 0), 1);
+    EXPECT_EQ(ObjSend(city, OM_CMDENABLED, 6000, 0), 0);
+    ASSERT_TRUE(ViewBeginFieldEdit(Object("CITY"), true));
+    struct Case {
+        ObjSlot* field;
+        WPARAM command;
+        intptr_t enabled;
+    } cases[] = {
+        {city, 4201, 0},   // nothing typed yet: no undo
+        {city, 4202, 1}, {city, 4203, 1}, {city, 4205, 1},
+        {city, 4609, 1},   // today's date into a text field
+        {city, 4614, 1},   // the time into a text field
+        {city, 4613, 1},
+        {age, 4609, 0},    // not into a number field
+        {age, 4614, 0},
+        {age, 4613, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ObjSend(c.field, OM_CMDENABLED, c.command, 0), c.enabled) << c.command;
+    Type("x");
+    EXPECT_EQ(ObjSend(city, OM_CMDENABLED, 4201, 0), 1) << "undo after typing";
+    // Message 15 asked for the text: a block the caller frees.
+    const intptr_t block = ObjSend(city, OM_EDIT, kEditQuery, 0);
+    ASSERT_NE(block, 0);
+    EXPECT_STREQ(static_cast<const char*>(GlobalLock(reinterpret_cast<HGLOBAL>(block))), "x");
+    GlobalUnlock(reinterpret_cast<HGLOBAL>(block));
+    GlobalFree(reinterpret_cast<HGLOBAL>(block));
+    EXPECT_EQ(ObjSend(city, OM_EDIT, kEditQuery | kEditQueryExists, 0), 1);
+    EXPECT_EQ(ObjSend(city, OM_EDIT, kEditBegin | kEditDesignOnly, 0), 0) << "fields are not edited as design objects";
+    SendMessageA(EditOf(), EM_SETSEL, 0, -1);
+    SendMessageA(EditOf(), WM_CHAR, 8, 0);
+    EXPECT_EQ(ObjSend(city, OM_CMDENABLED, 4205, 0), 0) << "select all needs a text";
+    // Ending without storing leaves the record as it was.
+    ObjSend(city, OM_EDIT, kEditEnd | kEditNoStore | kEditRepaint, 0);
+    EXPECT_EQ(EditOf(), nullptr);
+    EXPECT_EQ(editing::EditSnapshotOf(), nullptr);
+}

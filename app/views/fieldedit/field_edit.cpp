@@ -19,6 +19,7 @@
 #include "platform/win_gdi.h"
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
+#include "app_state.h"
 #include "prop_atoms.h"
 #include "schema.h"
 #include "view_context.h"
@@ -28,6 +29,7 @@ namespace views {
 namespace {
 
 constexpr int kLongTextSize = 256;
+constexpr int kAtomKeepEdits = 14;
 
 // What a refused store hands back: the view's error record (its address is
 // the answer of message 15; the messages were shown by the store itself).
@@ -464,6 +466,8 @@ uint16_t ObjEndEdit() {
     for (uint16_t i = page.firstObject; i && i < page.capacity; i = page.objects[i].next)
         if (page.objects[i].selected && ObjSend(&page.objects[i], OM_GETTYPE) == kObjChart)
             ObjSend(&page.objects[i], OM_EDIT, kEditEnd, reinterpret_cast<LPARAM>(v));
+    // The main window asks that edits stay open for now.
+    if (HWND main = app::App().mainWindow; main && GetPropA(main, app::PropName(kAtomKeepEdits))) return 0;
     uint16_t result = 0;
     const uint16_t index = v->fieldInEdit;
     if (index && index < page.capacity) {

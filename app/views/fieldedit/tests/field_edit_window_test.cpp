@@ -295,3 +295,55 @@ TEST_F(EditWindowTest, MouseEventsOfAFieldGoToTheScriptHost) {
     EXPECT_EQ(seen, (std::vector<std::pair<uint16_t, int>>{{7, 104}, {7, 103}, {7, 100}, {7, 101}}));
     events = nullptr;
 }
+
+namespace {
+
+// A text object of design mode: its edit makes an edit window and ends
+// refused while the object's first type word says so.
+intptr_t TextProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    if ((m & 0xFFFF) == OM_GETTYPE) return kObjText;
+    if ((m & 0xFFFF) != OM_EDIT) return ObjDefaultProc(s, m, w, l);
+    ViewInstance* v = ObjCurrentView();
+    if (w & kEditBegin) {
+        v->editWindow = FldCreateEditWindow(v->pane, RECT{5, 5, 100, 25}, true, false, false);
+        return v->editWindow ? 1 : 0;
+    }
+    if ((w & kEditEnd) && v->editWindow) {
+        if (s->typeWords[0]) return 1;
+        DestroyWindow(v->editWindow);
+        v->editWindow = nullptr;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(EditWindowTest, DesignObjectsAreEditedInPlaceUntilTheEditEnds) {
+    View()->mode = kViewModeDesign;
+    const uint16_t text = AddField(10, 10, 0, false), other = AddField(10, 60, 0, false);
+    Obj(text).proc = &TextProc;
+    Obj(other).selected = 1;
+    ASSERT_EQ(ObjBeginEdit(text), 1);
+    EXPECT_EQ(View()->fieldInEdit, text);
+    EXPECT_EQ(Obj(other).selected, 0u) << "the selection is dropped";
+    EXPECT_NE(View()->editWindow, nullptr);
+    // While the main window keeps edits open, nothing ends.
+    HWND main = MakeMainWindow();
+    app::App().mainWindow = main;
+    SetPropA(main, app::PropName(14), reinterpret_cast<HANDLE>(1));
+    EXPECT_EQ(ObjEndEdit(), 0);
+    EXPECT_EQ(View()->fieldInEdit, text);
+    RemovePropA(main, app::PropName(14));
+    // A refused end reports the object and clears the edit state.
+    Obj(text).typeWords[0] = 1;
+    EXPECT_EQ(ObjEndEdit(), text);
+    EXPECT_EQ(View()->fieldInEdit, 0);
+    Obj(text).typeWords[0] = 0;
+    ASSERT_EQ(ObjBeginEdit(text), 1);
+    EXPECT_EQ(ObjEndEdit(), 0);
+    EXPECT_EQ(View()->editWindow, nullptr);
+    // A field is never edited this way.
+    const uint16_t field = AddField(10, 120, 0x00010001u, false);
+    EXPECT_EQ(ObjBeginEdit(field), 0);
+    EXPECT_EQ(View()->fieldInEdit, 0);
+}

@@ -129,9 +129,13 @@ bool DesktopTextFits() {
     return !platform::display::CurrentBackend().GetClipboardText(utf8) || platform::Utf8ToAnsi(utf8, ansi);
 }
 
-// A paste either goes in whole or not at all, with a message saying why:
-// the edit control would cut a long text to its limit without a word.
-bool PasteRefused(HWND edit) {
+bool OneLineWindow(HWND edit) { return !(static_cast<DWORD>(GetWindowLongA(edit, GWL_STYLE)) & ES_AUTOVSCROLL); }
+
+// A paste either goes in whole or not at all, with a message saying why
+// (the edit control would cut a long text to its limit without a word); a
+// one-line window takes the text up to its first line end. True when the
+// paste was refused or done here.
+bool HandlePaste(HWND edit) {
     if (!IsClipboardFormatAvailable(CF_TEXT)) return false;
     const auto it = FieldNames().find(edit);
     const char* name = it != FieldNames().end() ? it->second.c_str() : "";
@@ -140,17 +144,21 @@ bool PasteRefused(HWND edit) {
         return true;
     }
     std::string text = ClipboardText(edit);
-    const DWORD style = static_cast<DWORD>(GetWindowLongA(edit, GWL_STYLE));
-    if (!(style & ES_MULTILINE)) text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    const bool firstLine = OneLineWindow(edit) && !Prop(edit, kAtomAutoGrow);
+    if (firstLine) text = text.substr(0, text.find_first_of("\r\n"));
     const auto [start, end] = Selection(edit);
     const size_t kept = TextLength(edit) - (end - start);
     size_t limit = static_cast<size_t>(CallBase(edit, EM_GETLIMITTEXT, 0, 0));
     if (Prop(edit, kAtomMaxChars)) limit = std::min(limit, MaxChars(edit));
     limit = std::min(limit, kPasteLimit);
-    if (kept + text.size() <= limit) return false;
-    app::ShowMessageId(IDS_MSG_FLDEDIT_PASTE_TOO_LONG, MB_OK | MB_ICONEXCLAMATION,
-                       {static_cast<unsigned long>(text.size()), name,
-                        static_cast<unsigned long>(limit > kept ? limit - kept : 0)});
+    if (kept + text.size() > limit) {
+        app::ShowMessageId(IDS_MSG_FLDEDIT_PASTE_TOO_LONG, MB_OK | MB_ICONEXCLAMATION,
+                           {static_cast<unsigned long>(text.size()), name,
+                            static_cast<unsigned long>(limit > kept ? limit - kept : 0)});
+        return true;
+    }
+    if (!firstLine) return false;
+    CallBase(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
     return true;
 }
 
@@ -365,14 +373,14 @@ LRESULT CALLBACK FldEditWndProc(HWND edit, UINT message, WPARAM wparam, LPARAM l
             RaiseMouseEvent(edit, kEventMouseMove, lparam, wparam);
             break;
         case WM_PASTE:
-            if (PasteRefused(edit)) return 0;
+            if (HandlePaste(edit)) return 0;
             break;
         case WM_CHAR:
             if (PassesKeyOn(edit, wparam)) {
                 if (HWND target = KeyTarget(edit)) return SendMessageA(target, WM_CHAR, wparam, lparam);
                 if (!(GetWindowLongA(edit, GWL_STYLE) & ES_AUTOVSCROLL)) return 0;  // one line: never inserted
             }
-            if (wparam == 22 && PasteRefused(edit)) return 0;
+            if (wparam == 22 && HandlePaste(edit)) return 0;
             if (RefuseTyped(edit, wparam)) {
                 FieldFull(edit);
                 return 0;

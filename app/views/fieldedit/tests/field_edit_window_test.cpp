@@ -220,6 +220,15 @@ TEST_F(EditWindowTest, PastesGoInWholeOrNotAtAll) {
     SendMessageA(e, EM_SETSEL, 0, -1);
     SendMessageA(e, WM_PASTE, 0, 0);
     EXPECT_EQ(FldEditText(e), "Boston");
+    // A one-line field takes the first line; a multi-line one the whole text.
+    PutOnClipboard("Fort Worth\r\nTexas");
+    SendMessageA(e, EM_SETSEL, 0, -1);
+    SendMessageA(e, WM_CHAR, 22, 0);
+    EXPECT_EQ(FldEditText(e), "Fort Worth");
+    EXPECT_EQ(SendMessageA(e, EM_CANUNDO, 0, 0), 1) << "the paste can be undone";
+    HWND m = Edit(false);
+    SendMessageA(m, WM_PASTE, 0, 0);
+    EXPECT_EQ(FldEditText(m), "Fort Worth\r\nTexas");
     EXPECT_EQ(Shown(IDS_MSG_FLDEDIT_PASTE_TOO_LONG) + Shown(IDS_MSG_FLDEDIT_PASTE_CODE_PAGE), 3);
 }
 

@@ -179,6 +179,7 @@ protected:
         View()->layout = layout_;
         View()->mode = kViewModeData;
         View()->options |= kViewOptDataReady;
+        Layout()->root->rect = LRect{0, 0, Px(580), Px(380)};
         pane_ = CreateWindowExA(0, kViewPaneClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, 580, 380, owner_,
                                 reinterpret_cast<HMENU>(static_cast<intptr_t>(666)), nullptr, nullptr);
         ASSERT_NE(pane_, nullptr);
@@ -506,4 +507,23 @@ TEST_F(FieldEditPeerTest, CommandsTheFieldInEditTakes) {
     ObjSend(city, OM_EDIT, kEditEnd | kEditNoStore | kEditRepaint, 0);
     EXPECT_EQ(EditOf(), nullptr);
     EXPECT_EQ(editing::EditSnapshotOf(), nullptr);
+}
+
+TEST_F(FieldEditPeerTest, AClickIntoAFieldOpensItsEditAndAClickElsewhereStoresIt) {
+    // CITY's box: pixels 10..200 across, 40..60 down.
+    SendMessageA(pane_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 48));
+    SendMessageA(pane_, WM_LBUTTONUP, 0, MAKELPARAM(50, 48));
+    ASSERT_EQ(View()->fieldInEdit, Object("CITY"));
+    ASSERT_NE(EditOf(), nullptr);
+    EXPECT_EQ(FldEditText(EditOf()), "Boston");
+    // A click into another field ends this edit first, storing its text.
+    SendMessageA(EditOf(), EM_SETSEL, 0, -1);
+    Type("Reno");
+    SendMessageA(pane_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 78));
+    EXPECT_EQ(View()->fieldInEdit, Object("AGE"));
+    std::string shown;
+    ASSERT_TRUE(FldObjGetText(Id("CITY"), row_, &shown));
+    EXPECT_EQ(shown, "Reno") << "the row shows the stored text";
+    EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
+    EXPECT_EQ(Read()[0], "Ann|Reno|31|1.5");
 }

@@ -83,10 +83,10 @@ void ForMembers(LayoutRecord* l, uint16_t i, F&& f, int depth = 0) {
 }
 
 bool RefusedText(LayoutRecord* l, ObjSlot* s) {
-    // Layout flag byte 0x20: text objects of the header and footer areas
+    // In report-like layouts text objects of the header and footer areas
     // stay out of the chain.
     const uint16_t code = s->part.code;
-    return (l->viewBytes[0] & 0x20) && (code == kPartAreaHeader || code == kPartAreaFooter) &&
+    return (l->kind & kKindReportLike) && (code == kPartAreaHeader || code == kPartAreaFooter) &&
            ObjSend(s, OM_GETTYPE) == kObjText;
 }
 

@@ -25,7 +25,7 @@ uint16_t GroupFirstMember(const ObjSlot& group);
 uint16_t GroupLastMember(const ObjSlot& group);
 
 // Appends the object at the tail (groups member by member); text objects of
-// the header and footer areas are refused when the layout asks for it.
+// the header and footer areas of report-like layouts are refused.
 void TabOrderAppend(LayoutRecord* layout, uint16_t index);
 // Unlinks the object (groups member by member), keeping its own links so
 // that it can be restored between its old neighbours.

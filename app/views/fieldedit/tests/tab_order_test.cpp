@@ -306,3 +306,22 @@ TEST_F(TabOrderTest, TabCrossesThePagesOfAForm) {
         EXPECT_EQ(static_cast<int>(moves.steps.size()), s.records);
     }
 }
+
+TEST_F(TabOrderTest, HeaderTextOfAReportStaysOutOfTheChain) {
+    ObjSlot t;
+    ObjInitSlot(&t);
+    t.proc = [](ObjSlot* s, UINT m, WPARAM w, LPARAM l) -> intptr_t {
+        return (m & 0xFFFF) == OM_GETTYPE ? kObjText : ObjDefaultProc(s, m, w, l);
+    };
+    LayoutRecord* l = Layout();
+    const uint16_t header = ObjCreateFromTemplate(l, &t, kCreateUnregistered, PartRef{kPartAreaHeader, nullptr});
+    const uint16_t body = ObjCreateFromTemplate(l, &t, kCreateUnregistered, PartRef{kPartPanel, l->root});
+    TabOrderAppend(l, header);
+    EXPECT_TRUE(ObjIsInTabOrder(l, header)) << "a form takes it";
+    l->kind = kKindReport;
+    const uint16_t second = ObjCreateFromTemplate(l, &t, kCreateUnregistered, PartRef{kPartAreaFooter, nullptr});
+    TabOrderIncludeObject(l, second);
+    TabOrderAppend(l, body);
+    EXPECT_FALSE(ObjIsInTabOrder(l, second)) << "a report's footer text does not join";
+    EXPECT_EQ(Chain(), (std::vector<uint16_t>{header, body}));
+}

@@ -6,6 +6,7 @@
 
 #include "document_records.h"
 #include "field_edit_window.h"
+#include "neighbours.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
 #include "platform/win_controls.h"
@@ -278,6 +279,7 @@ void ViewShowTabOrder() {
         });
     }
     v->mode |= kViewModeTabOrder;
+    if (app::Neighbour().views) app::Neighbour().views->IconBarSetContext(v->mode);
 }
 
 void ViewHideTabOrder() {
@@ -303,6 +305,7 @@ void ViewHideTabOrder() {
         InvalidateRect(view, nullptr, TRUE);
     }
     v->mode &= static_cast<uint16_t>(~kViewModeTabOrder);
+    if (app::Neighbour().views) app::Neighbour().views->IconBarSetContext(v->mode);
 }
 
 }  // namespace views

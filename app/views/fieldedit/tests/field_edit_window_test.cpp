@@ -356,3 +356,31 @@ TEST_F(EditWindowTest, DesignObjectsAreEditedInPlaceUntilTheEditEnds) {
     EXPECT_EQ(ObjBeginEdit(field), 0);
     EXPECT_EQ(View()->fieldInEdit, 0);
 }
+
+TEST_F(EditWindowTest, ArrowsLeaveAtTheTextsEdgeWhenAsked) {
+    struct Case {
+        bool arrowsLeave;
+        size_t caret;
+        WPARAM key;
+        bool leaves;
+    } cases[] = {
+        {true, 0, VK_LEFT, true},  {true, 0, VK_UP, true},     {true, 3, VK_RIGHT, true}, {true, 3, VK_DOWN, true},
+        {true, 1, VK_LEFT, false}, {true, 0, VK_RIGHT, false}, {false, 0, VK_LEFT, false},
+    };
+    for (const Case& c : cases) {
+        HWND e = Edit(true);
+        SetWindowTextA(e, "abc");
+        if (c.arrowsLeave) SetPropA(e, app::PropName(kAtomArrowsLeave), reinterpret_cast<HANDLE>(1));
+        SendMessageA(e, EM_SETSEL, c.caret, static_cast<LPARAM>(c.caret));
+        MSG m{};
+        while (PeekMessageA(&m, pane_, kMsgArrowLeavesField, kMsgArrowLeavesField, PM_REMOVE)) {
+        }
+        SendMessageA(e, WM_KEYDOWN, c.key, 0);
+        const bool posted = PeekMessageA(&m, pane_, kMsgArrowLeavesField, kMsgArrowLeavesField, PM_REMOVE) != 0;
+        EXPECT_EQ(posted, c.leaves) << c.key << " at " << c.caret;
+        if (posted) {
+            EXPECT_EQ(m.wParam, c.key);
+        }
+        DestroyWindow(e);
+    }
+}

@@ -492,6 +492,13 @@ TEST_F(FieldEditPeerTest, CommandsTheFieldInEditTakes) {
     for (const Case& c : cases) EXPECT_EQ(ObjSend(c.field, OM_CMDENABLED, c.command, 0), c.enabled) << c.command;
     Type("x");
     EXPECT_EQ(ObjSend(city, OM_CMDENABLED, 4201, 0), 1) << "undo after typing";
+    // Select all of the field in edit arrives as its notification 4205.
+    SendMessageA(EditOf(), EM_SETSEL, 1, 1);
+    ObjSend(city, kMsgEditNotify, (4205u << 16) | kFieldEditControlId, reinterpret_cast<LPARAM>(EditOf()));
+    DWORD start = 9, end = 0;
+    SendMessageA(EditOf(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 1u);
     // Message 15 asked for the text: a block the caller frees.
     const intptr_t block = ObjSend(city, OM_EDIT, kEditQuery, 0);
     ASSERT_NE(block, 0);

@@ -43,6 +43,20 @@ EditErrorRecord& ErrorRecord() {
 
 HANDLE Word(uintptr_t v) { return reinterpret_cast<HANDLE>(v); }
 
+// A new global block holding the text (the caller frees it); null when
+// memory is short.
+HGLOBAL TextBlock(const std::string& text) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    char* p = block ? static_cast<char*>(GlobalLock(block)) : nullptr;
+    if (!p) {
+        if (block) GlobalFree(block);
+        return nullptr;
+    }
+    std::memcpy(p, text.c_str(), text.size() + 1);
+    GlobalUnlock(block);
+    return block;
+}
+
 int Dpi(HDC dc, int axis) { return std::max(1, GetDeviceCaps(dc, axis)); }
 
 FieldRecord* FieldOf(uint32_t fieldId) {
@@ -51,11 +65,6 @@ FieldRecord* FieldOf(uint32_t fieldId) {
 }
 
 uint32_t TypeOf(const FieldRecord* f) { return f ? (f->dataType & 0xFFFF) : kValueText; }
-
-bool LongValue(const FieldRecord* f) {
-    const uint32_t t = TypeOf(f);
-    return t == kValueMemo || t == kValuePicture;
-}
 
 // The typing limits of the field: numbers by their digits before the point
 // and their decimals, texts by their width; other types none.
@@ -85,29 +94,51 @@ void InvalidateValueBox(ObjSlot* s) {
     if (s) ObjSend(s, OM_INVALIDATE, 0);
 }
 
-intptr_t Begin(ObjSlot* s, WPARAM w, ViewInstance* v) {
-    HWND pane = v->pane ? v->pane : app::CurrentView().window;
-    if (!pane || v->editWindow) return 0;
+// The value font in pixels (the font part's height is in twips) and its
+// line height; the font is the caller's to release.
+HFONT ValueFont(HWND pane, const ObjFontPart& font, uint32_t scale, int* lineHeight) {
     HDC dc = GetDC(pane);
-    if (!dc) return 0;
-    const int dpiX = Dpi(dc, LOGPIXELSX), dpiY = Dpi(dc, LOGPIXELSY);
-    FieldEditTarget target = FieldEditTargetOf(s, 0);
-    // The value font in pixels (the part's height is in twips).
-    ObjFontPart part = target.font;
-    if (part.height > 0) part.height = std::max<int32_t>(1, part.height * dpiY / 1440);
-    HFONT font = FontCreateForPart(part, false, nullptr, v->scale ? v->scale : 16);
-    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    if (!dc) return nullptr;
+    ObjFontPart part = font;
+    if (part.height > 0) part.height = std::max<int32_t>(1, part.height * Dpi(dc, LOGPIXELSY) / 1440);
+    HFONT made = FontCreateForPart(part, false, nullptr, scale ? scale : 16);
+    HGDIOBJ old = made ? SelectObject(dc, made) : nullptr;
     TEXTMETRICA tm{};
     GetTextMetricsA(dc, &tm);
     if (old) SelectObject(dc, old);
     ReleaseDC(pane, dc);
-    const int line = std::max<int>(1, tm.tmHeight + tm.tmExternalLeading);
-    target = FieldEditTargetOf(s, line * 1440 / dpiY);
-    RECT box{target.valueBox.left * dpiX / 1440, target.valueBox.top * dpiY / 1440,
-             target.valueBox.right * dpiX / 1440, target.valueBox.bottom * dpiY / 1440};
-    // A whole number of text lines, to the nearest.
-    const int lines = std::max(1, ((box.bottom - box.top) + line / 2) / line);
-    box.bottom = box.top + lines * line;
+    *lineHeight = std::max<int>(1, tm.tmHeight + tm.tmExternalLeading);
+    return made;
+}
+
+// The value box in pixels, a whole number of text lines high (to the
+// nearest); empty when the box has no room.
+RECT EditRect(HWND pane, const LRect& box, int line) {
+    RECT r{};
+    HDC dc = GetDC(pane);
+    if (!dc) return r;
+    const int dpiX = Dpi(dc, LOGPIXELSX), dpiY = Dpi(dc, LOGPIXELSY);
+    ReleaseDC(pane, dc);
+    r = RECT{box.left * dpiX / 1440, box.top * dpiY / 1440, box.right * dpiX / 1440, box.bottom * dpiY / 1440};
+    const int lines = std::max(1, ((r.bottom - r.top) + line / 2) / line);
+    r.bottom = r.top + lines * line;
+    return r;
+}
+
+int PixelsToTwips(HWND pane, int pixels) {
+    HDC dc = GetDC(pane);
+    const int dpi = dc ? Dpi(dc, LOGPIXELSY) : 96;
+    if (dc) ReleaseDC(pane, dc);
+    return pixels * 1440 / dpi;
+}
+
+intptr_t Begin(ObjSlot* s, WPARAM w, ViewInstance* v) {
+    HWND pane = v->pane ? v->pane : app::CurrentView().window;
+    if (!pane || v->editWindow) return 0;
+    int line = 1;
+    HFONT font = ValueFont(pane, FieldEditTargetOf(s, 0).font, v->scale, &line);
+    const FieldEditTarget target = FieldEditTargetOf(s, PixelsToTwips(pane, line));
+    const RECT box = EditRect(pane, target.valueBox, line);
     if (box.right <= box.left || box.bottom <= box.top) {
         if (font) FontRelease(font);
         return 0;
@@ -163,13 +194,10 @@ intptr_t End(ObjSlot* s, WPARAM w, ViewInstance* v) {
     if (!edit) return 0;
     if (!(w & kEditNoStore) && SendMessageA(edit, EM_GETMODIFY, 0, 0)) {
         const FieldEditTarget target = FieldEditTargetOf(s, 0);
-        std::string text = FldEditText(edit);
+        const std::string text = FldEditText(edit);
         auto* row = static_cast<editing::Row*>(v->recordState);
-        FieldRecord* f = FieldOf(target.fieldId);
-        const int stored = f && LongValue(f)
-                               ? editing::FldSetTextHandle(target.fieldId, row, text.c_str(), static_cast<int32_t>(text.size() + 1))
-                               : editing::FldSetText(row, target.fieldId, text.c_str(), nullptr);
-        if (!stored) {
+        // The store converts and checks the text (a memo goes in whole).
+        if (!editing::FldSetText(row, target.fieldId, text.c_str(), nullptr)) {
             ErrorRecord().fieldId = target.fieldId;
             return reinterpret_cast<intptr_t>(&ErrorRecord());
         }
@@ -181,15 +209,7 @@ intptr_t End(ObjSlot* s, WPARAM w, ViewInstance* v) {
 intptr_t Query(WPARAM w, ViewInstance* v) {
     if ((w & kEditQueryExists) && v->editWindow) return 1;
     if (!v->editWindow) return 0;
-    const std::string text = FldEditText(v->editWindow);
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    if (char* p = block ? static_cast<char*>(GlobalLock(block)) : nullptr) {
-        std::memcpy(p, text.c_str(), text.size() + 1);
-        GlobalUnlock(block);
-        return reinterpret_cast<intptr_t>(block);
-    }
-    if (block) GlobalFree(block);
-    return 0;
+    return reinterpret_cast<intptr_t>(TextBlock(FldEditText(v->editWindow)));
 }
 
 bool TypeTakes(UINT command, uint32_t type) {
@@ -201,28 +221,12 @@ bool TypeTakes(UINT command, uint32_t type) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 bool LiveEdit(ObjSlot* s, const FieldTextOperation* op) {
     ViewInstance* v = op->state;
     LayoutRecord* l = ObjCurrentLayout();
     const bool inEdit = v && v->editWindow && l && l->current.objects && v->fieldInEdit &&
                         &l->current.objects[v->fieldInEdit] == s;
     return inEdit || (op->liveEdit && v && v->editWindow);
-}
-
-HGLOBAL TextBlock(const std::string& text) {
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    char* p = block ? static_cast<char*>(GlobalLock(block)) : nullptr;
-    if (!p) {
-        if (block) GlobalFree(block);
-        return nullptr;
-    }
-    std::memcpy(p, text.c_str(), text.size() + 1);
-    GlobalUnlock(block);
-    return block;
 }
 
 }  // namespace
@@ -272,11 +276,7 @@ intptr_t FldObjPutText(ObjSlot* s, FieldTextOperation* op) {
     const size_t start = std::min<size_t>(op->rangeStart, text.size());
     const size_t end = std::clamp<size_t>(op->rangeEnd, start, text.size());
     text = text.substr(0, start) + replacement + text.substr(end);
-    auto* row = static_cast<editing::Row*>(op->row);
-    const FieldRecord* f = FieldOf(fieldId);
-    const int stored = f && LongValue(f)
-                           ? editing::FldSetTextHandle(fieldId, row, text.c_str(), static_cast<int32_t>(text.size() + 1))
-                           : editing::FldSetText(row, fieldId, text.c_str(), nullptr);
+    const int stored = editing::FldSetText(static_cast<editing::Row*>(op->row), fieldId, text.c_str(), nullptr);
     op->replacedLength = stored ? static_cast<uint32_t>(replacement.size()) : 0;
     return stored ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 // and values put in by the date and time commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -382,5 +383,29 @@ TEST_F(EditWindowTest, ArrowsLeaveAtTheTextsEdgeWhenAsked) {
             EXPECT_EQ(m.wParam, c.key);
         }
         DestroyWindow(e);
+    }
+}
+
+TEST_F(EditWindowTest, NoMixOfKeysAndPastesOverfillsAField) {
+    HWND e = Edit(true);
+    FldEditSetLimits(e, 5, 2);
+    FldEditSetFieldName(e, "PRICE");
+    const char* clips[] = {"1", "12.3", "123456789", "9.99"};
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (int step = 0; step < 400; ++step) {
+        const uint32_t r = next() % 20;
+        if (r < 12) {
+            SendMessageA(e, WM_CHAR, static_cast<WPARAM>("0123456789.-"[r]), 0);
+        } else if (r < 14) {
+            SendMessageA(e, WM_CHAR, 8, 0);
+        } else if (r < 16) {
+            const size_t a = next() % 10, b = next() % 10;
+            SendMessageA(e, EM_SETSEL, std::min(a, b), static_cast<LPARAM>(std::max(a, b)));
+        } else {
+            PutOnClipboard(clips[next() % 4]);
+            SendMessageA(e, r < 18 ? WM_PASTE : WM_CHAR, r < 18 ? 0 : 22, 0);
+        }
+        ASSERT_LE(FldEditText(e).size(), 8u) << "step " << step;
     }
 }

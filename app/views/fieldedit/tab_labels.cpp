@@ -177,7 +177,40 @@ HWND TabLabelWindow(uint16_t index) {
     return view ? GetDlgItem(view, kTabLabelFirstId + index) : nullptr;
 }
 
+namespace {
+
+// A label works on its own view: that view is made current around each
+// message and the one current before is put back.
+class LabelViewScope {
+public:
+    explicit LabelViewScope(HWND label) : saved_(app::CurrentView().window) {
+        HWND view = GetParent(label);
+        if (view && view != saved_) app::ViewMakeCurrent(view);
+    }
+    ~LabelViewScope() {
+        if (saved_ && saved_ != app::CurrentView().window && IsWindow(saved_)) app::ViewMakeCurrent(saved_);
+    }
+    LabelViewScope(const LabelViewScope&) = delete;
+    LabelViewScope& operator=(const LabelViewScope&) = delete;
+
+private:
+    HWND saved_;
+};
+
+LRESULT LabelMessage(HWND label, UINT message, WPARAM wparam, LPARAM lparam);
+
+}  // namespace
+
 LRESULT CALLBACK TabLabelWndProc(HWND label, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_CREATE || message == WM_NCCREATE || message == WM_NCDESTROY)
+        return LabelMessage(label, message, wparam, lparam);
+    LabelViewScope scope(label);
+    return LabelMessage(label, message, wparam, lparam);
+}
+
+namespace {
+
+LRESULT LabelMessage(HWND label, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WM_CREATE: {
             const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lparam);
@@ -219,6 +252,8 @@ LRESULT CALLBACK TabLabelWndProc(HWND label, UINT message, WPARAM wparam, LPARAM
     }
     return DefWindowProcA(label, message, wparam, lparam);
 }
+
+}  // namespace
 
 intptr_t TabLabelMessage(ObjSlot* s, WPARAM w, LPARAM l) {
     const auto index = static_cast<uint16_t>(l);

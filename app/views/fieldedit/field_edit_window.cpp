@@ -235,6 +235,21 @@ bool ChangesText(UINT message, WPARAM wparam) {
            (message == WM_KEYDOWN && wparam == VK_DELETE);
 }
 
+// Text lines of an auto-growing window: one more when the last line
+// reaches the right edge (the caret goes on to a new line there).
+int GrownLines(HWND edit, HDC dc) {
+    const int lines = std::max<int>(1, static_cast<int>(CallBase(edit, EM_GETLINECOUNT, 0, 0)));
+    const auto start = CallBase(edit, EM_LINEINDEX, static_cast<WPARAM>(lines - 1), 0);
+    const auto length = CallBase(edit, EM_LINELENGTH, static_cast<WPARAM>(std::max<LRESULT>(0, start)), 0);
+    const std::string text = FldEditText(edit);
+    RECT client{};
+    GetClientRect(edit, &client);
+    SIZE last{0, 0};
+    if (start >= 0 && length > 0 && static_cast<size_t>(start + length) <= text.size())
+        GetTextExtentPoint32A(dc, text.data() + start, static_cast<int>(length), &last);
+    return lines + (last.cx >= client.right - client.left ? 1 : 0);
+}
+
 }  // namespace
 
 void FldEditAutoGrow(HWND edit) {
@@ -245,9 +260,9 @@ void FldEditAutoGrow(HWND edit) {
     HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
     TEXTMETRICA tm{};
     GetTextMetricsA(dc, &tm);
+    const int lines = GrownLines(edit, dc);
     if (old) SelectObject(dc, old);
     ReleaseDC(edit, dc);
-    const int lines = std::max<int>(1, static_cast<int>(CallBase(edit, EM_GETLINECOUNT, 0, 0)));
     RECT parent{}, mine{};
     GetClientRect(GetParent(edit), &parent);
     GetWindowRect(edit, &mine);

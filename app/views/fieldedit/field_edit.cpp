@@ -144,7 +144,7 @@ intptr_t Begin(ObjSlot* s, WPARAM w, ViewInstance* v) {
         return 0;
     }
     std::string text;
-    if (!FldObjGetText(target.fieldId, v->recordState, &text)) {
+    if (!FieldValueText(target.fieldId, v->recordState, &text)) {
         if (font) FontRelease(font);
         return 0;
     }
@@ -244,7 +244,7 @@ intptr_t FldObjGetTextForSearch(ObjSlot* s, FieldTextOperation* op) {
         op->selLength = static_cast<uint32_t>(op->selEnd - op->selStart);
         op->isCopy = 0;
     } else {
-        if (!FldObjGetText(FieldEditTargetOf(s, 0).fieldId, op->row, &text)) return 0;
+        if (!FieldValueText(FieldEditTargetOf(s, 0).fieldId, op->row, &text)) return 0;
         op->isCopy = 1;
     }
     op->text = TextBlock(text);
@@ -272,7 +272,7 @@ intptr_t FldObjPutText(ObjSlot* s, FieldTextOperation* op) {
     }
     const uint32_t fieldId = FieldEditTargetOf(s, 0).fieldId;
     std::string text;
-    if (!FldObjGetText(fieldId, op->row, &text)) return 0;
+    if (!FieldValueText(fieldId, op->row, &text)) return 0;
     const size_t start = std::min<size_t>(op->rangeStart, text.size());
     const size_t end = std::clamp<size_t>(op->rangeEnd, start, text.size());
     text = text.substr(0, start) + replacement + text.substr(end);
@@ -299,7 +299,7 @@ FieldEditTarget FieldEditTargetOf(ObjSlot* s, int lineHeight) {
     return t;
 }
 
-bool FldObjGetText(uint32_t fieldId, void* row, std::string* out) {
+bool FieldValueText(uint32_t fieldId, void* row, std::string* out) {
     out->clear();
     const FieldRecord* f = FieldOf(fieldId);
     if (!f || TypeOf(f) == kValuePicture) return false;

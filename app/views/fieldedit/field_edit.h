@@ -74,7 +74,7 @@ intptr_t FldObjPutText(ObjSlot* slot, FieldTextOperation* op);
 // The current text of a field of the row as the edit shows it (display
 // format none; a memo its whole text); false for pictures and fields that
 // cannot be read.
-bool FldObjGetText(uint32_t fieldId, void* row, std::string* out);
+bool FieldValueText(uint32_t fieldId, void* row, std::string* out);
 
 // Browse and find mode: begins editing object `index` of the current view
 // (the current edit ends first); true when an edit window was made.

@@ -529,7 +529,7 @@ TEST_F(FieldEditPeerTest, AClickIntoAFieldOpensItsEditAndAClickElsewhereStoresIt
     SendMessageA(pane_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 78));
     EXPECT_EQ(View()->fieldInEdit, Object("AGE"));
     std::string shown;
-    ASSERT_TRUE(FldObjGetText(Id("CITY"), row_, &shown));
+    ASSERT_TRUE(FieldValueText(Id("CITY"), row_, &shown));
     EXPECT_EQ(shown, "Reno") << "the row shows the stored text";
     EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
     EXPECT_EQ(Read()[0], "Ann|Reno|31|1.5");

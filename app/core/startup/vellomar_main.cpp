@@ -21,6 +21,7 @@
 #include "pane/fonts.h"
 #include "pane/view_pane.h"
 #include "fieldedit_install.h"
+#include "fields/view_form.h"
 #include "win_main.h"
 
 namespace {
@@ -50,6 +51,9 @@ int main(int argc, char** argv) {
     // the font pages of dialogs offer the screen's faces.
     views::InstallViewPane();
     DlgSetFontFaceSource(&views::FontFaceNames);
+    // Field objects draw the fields of a view; a document without a view
+    // opens on its default form.
+    views::InstallFieldObjectsInProgram();
     app::InstallCommandPath(&commandPath);
     docopen::InstallDocumentLoader();
     // The rows of a view answer the expression library's last-record test.

@@ -8,8 +8,6 @@
 #include "layout/view_instance.h"
 #include "message_box.h"
 #include "pane/view_pane.h"
-#include "platform/display.h"
-#include "platform/text_edge.h"
 #include "platform/win_clipboard.h"
 #include "platform/win_controls.h"
 #include "platform/win_dialogs.h"
@@ -111,24 +109,6 @@ bool RefuseTyped(HWND edit, WPARAM c) {
     return start == end && TextLength(edit) >= MaxChars(edit);
 }
 
-std::string ClipboardText(HWND edit) {
-    std::string text;
-    if (!IsClipboardFormatAvailable(CF_TEXT) || !OpenClipboard(edit)) return text;
-    auto block = reinterpret_cast<HGLOBAL>(GetClipboardData(CF_TEXT));
-    if (const char* p = block ? static_cast<const char*>(GlobalLock(block)) : nullptr) {
-        text.assign(p, strnlen(p, GlobalSize(block)));
-        GlobalUnlock(block);
-    }
-    CloseClipboard();
-    return text;
-}
-
-// Desktop text that has no code page form is refused whole.
-bool DesktopTextFits() {
-    std::string utf8, ansi;
-    return !platform::display::CurrentBackend().GetClipboardText(utf8) || platform::Utf8ToAnsi(utf8, ansi);
-}
-
 bool OneLineWindow(HWND edit) { return !(static_cast<DWORD>(GetWindowLongA(edit, GWL_STYLE)) & ES_AUTOVSCROLL); }
 
 // A paste either goes in whole or not at all, with a message saying why
@@ -139,11 +119,11 @@ bool HandlePaste(HWND edit) {
     if (!IsClipboardFormatAvailable(CF_TEXT)) return false;
     const auto it = FieldNames().find(edit);
     const char* name = it != FieldNames().end() ? it->second.c_str() : "";
-    if (!DesktopTextFits()) {
+    if (!platform::DesktopTextFitsCodePage()) {
         app::ShowMessageId(IDS_MSG_FLDEDIT_PASTE_CODE_PAGE, MB_OK | MB_ICONEXCLAMATION, {name});
         return true;
     }
-    std::string text = ClipboardText(edit);
+    std::string text = platform::ClipboardText(edit);
     const bool firstLine = OneLineWindow(edit) && !Prop(edit, kAtomAutoGrow);
     if (firstLine) text = text.substr(0, text.find_first_of("\r\n"));
     const auto [start, end] = Selection(edit);

@@ -7,6 +7,7 @@
 #include "document_records.h"
 #include "editing.h"
 #include "field_edit_window.h"
+#include "field_list_edit.h"
 #include "fields/field_object_data.h"
 #include "find_list.h"
 #include "layout/view_instance.h"
@@ -133,6 +134,43 @@ int PixelsToTwips(HWND pane, int pixels) {
     return pixels * 1440 / dpi;
 }
 
+// The text of the window in edit: an edit window's, or a list window's.
+std::string EditorText(HWND editor) { return IsFieldListWindow(editor) ? FieldListText(editor) : FldEditText(editor); }
+
+void TraceBegun(const ViewInstance* v) {
+    if (!app::TraceEnabled()) return;
+    RECT r{};
+    GetWindowRect(v->editWindow, &r);
+    app::Trace("field edit begun %u %ld %ld %ld %ld", v->fieldInEdit, static_cast<long>(r.left), static_cast<long>(r.top),
+               static_cast<long>(r.right), static_cast<long>(r.bottom));
+}
+
+// A field shown as a drop-down (0x100) or combo (0x300) list with items to
+// offer is edited through a list window: 1 when made, 0 when it could not
+// be, -1 when the field is edited as text.
+intptr_t BeginList(ObjSlot* s, WPARAM w, ViewInstance* v, HWND pane, const RECT& box, const std::string& text, int line,
+                   HFONT font) {
+    const uint16_t presentation = ObjSend(s, OM_GETTYPE) == kObjField && FldData(s) ? (s->flags & kFldListMask) : 0;
+    if (presentation != kFldListDropDown && presentation != kFldListCombo) return -1;
+    const std::vector<std::string> items = FieldListItems(FieldOf(FieldEditTargetOf(s, 0).fieldId));
+    if (items.empty()) return -1;
+    HWND list = FldCreateListWindow(pane, box, presentation == kFldListCombo, (v->mode & kViewModeFind) != 0, items, text,
+                                    line);
+    if (!list) {
+        if (font) FontRelease(font);
+        return 0;
+    }
+    SetPropA(list, kIsFieldObjectProp, Word(v->fieldInEdit));
+    if (font) SendMessageA(list, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+    v->editWindow = list;
+    SetFocus(list);
+    TraceBegun(v);
+    if (w & kEditSelectAll) SendMessageA(list, CB_SETEDITSEL, 0, static_cast<LPARAM>(0xFFFF0000u));
+    if (InstalledPaneServices().preference && InstalledPaneServices().preference(kPrefDropListAtOnce, 0))
+        SendMessageA(list, CB_SHOWDROPDOWN, TRUE, 0);
+    return 1;
+}
+
 intptr_t Begin(ObjSlot* s, WPARAM w, ViewInstance* v) {
     HWND pane = ViewPaneOf(v);
     if (!pane || v->editWindow) return 0;
@@ -150,6 +188,7 @@ intptr_t Begin(ObjSlot* s, WPARAM w, ViewInstance* v) {
         return 0;
     }
     const bool find = (v->mode & kViewModeFind) != 0;
+    if (intptr_t listed = BeginList(s, w, v, pane, box, text, line, font); listed >= 0) return listed;
     const bool lineBreaks = text.find('\n') != std::string::npos;
     HWND edit = FldCreateEditWindow(pane, box, target.oneLine, find, lineBreaks);
     if (!edit) {
@@ -173,12 +212,7 @@ intptr_t Begin(ObjSlot* s, WPARAM w, ViewInstance* v) {
     SendMessageA(edit, EM_EMPTYUNDOBUFFER, 0, 0);
     v->editWindow = edit;
     SetFocus(edit);
-    if (app::TraceEnabled()) {
-        RECT r{};
-        GetWindowRect(edit, &r);
-        app::Trace("field edit begun %u %ld %ld %ld %ld", v->fieldInEdit, static_cast<long>(r.left),
-                   static_cast<long>(r.top), static_cast<long>(r.right), static_cast<long>(r.bottom));
-    }
+    TraceBegun(v);
     if (w & kEditSelectAll) SendMessageA(edit, EM_SETSEL, 0, -1);
     else SendMessageA(edit, EM_SETSEL, shown.size(), static_cast<LPARAM>(shown.size()));
     return 1;
@@ -199,9 +233,11 @@ void DestroyEdit(ObjSlot* s, ViewInstance* v) {
 intptr_t End(ObjSlot* s, WPARAM w, ViewInstance* v) {
     HWND edit = v->editWindow;
     if (!edit) return 0;
-    if (!(w & kEditNoStore) && SendMessageA(edit, EM_GETMODIFY, 0, 0)) {
+    std::string listed;
+    const bool changed = IsFieldListWindow(edit) ? FieldListChanged(edit, &listed) : SendMessageA(edit, EM_GETMODIFY, 0, 0) != 0;
+    if (!(w & kEditNoStore) && changed) {
         const FieldEditTarget target = FieldEditTargetOf(s, 0);
-        const std::string text = FldEditText(edit);
+        const std::string text = IsFieldListWindow(edit) ? listed : FldEditText(edit);
         auto* row = static_cast<editing::Row*>(v->recordState);
         // The store converts and checks the text (a memo goes in whole).
         if (!editing::FldSetText(row, target.fieldId, text.c_str(), nullptr)) {
@@ -218,7 +254,7 @@ intptr_t End(ObjSlot* s, WPARAM w, ViewInstance* v) {
 intptr_t Query(WPARAM w, ViewInstance* v) {
     if ((w & kEditQueryExists) && v->editWindow) return 1;
     if (!v->editWindow) return 0;
-    return reinterpret_cast<intptr_t>(TextBlock(FldEditText(v->editWindow)));
+    return reinterpret_cast<intptr_t>(TextBlock(EditorText(v->editWindow)));
 }
 
 bool TypeTakes(UINT command, uint32_t type) {
@@ -235,7 +271,7 @@ bool LiveEdit(ObjSlot* s, const FieldTextOperation* op) {
     LayoutRecord* l = ObjCurrentLayout();
     const bool inEdit = v && v->editWindow && l && l->current.objects && v->fieldInEdit &&
                         &l->current.objects[v->fieldInEdit] == s;
-    return inEdit || (op->liveEdit && v && v->editWindow);
+    return (inEdit || (op->liveEdit && v && v->editWindow)) && !IsFieldListWindow(v->editWindow);
 }
 
 }  // namespace
@@ -355,9 +391,10 @@ intptr_t FldObjEdit(ObjSlot* s, WPARAM w, ViewInstance* v) {
 
 intptr_t FldObjCmdEnabled(ObjSlot* s, WPARAM command, ViewInstance* v) {
     HWND edit = v ? v->editWindow : nullptr;
+    const bool listed = IsFieldListWindow(edit);
     switch (command) {
         case 4201:
-            if (edit) return SendMessageA(edit, EM_CANUNDO, 0, 0) ? 1 : 0;
+            if (edit && !listed) return SendMessageA(edit, EM_CANUNDO, 0, 0) ? 1 : 0;
             break;
         case 4202: case 4203: case 4211:
             if (edit) return 1;
@@ -366,10 +403,10 @@ intptr_t FldObjCmdEnabled(ObjSlot* s, WPARAM command, ViewInstance* v) {
             if (edit) return IsClipboardFormatAvailable(CF_TEXT) ? 1 : 0;
             break;
         case 4205:
-            if (edit) return GetWindowTextLengthA(edit) > 0 ? 1 : 0;
+            if (edit) return !EditorText(edit).empty() ? 1 : 0;
             break;
         case 4609: case 4613: case 4614:
-            if (edit) return TypeTakes(static_cast<UINT>(command), TypeOf(FieldOf(FieldEditTargetOf(s, 0).fieldId))) ? 1 : 0;
+            if (edit && !listed) return TypeTakes(static_cast<UINT>(command), TypeOf(FieldOf(FieldEditTargetOf(s, 0).fieldId))) ? 1 : 0;
             break;
         case 4415: case 4425: case 4426: case 4427: case 4428: case 4429: case 4430: case 4431: case 5538: case 5543:
         case 5544:

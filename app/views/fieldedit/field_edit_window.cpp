@@ -54,15 +54,6 @@ bool ClassIs(HWND w, const char* name) {
     return std::strcmp(cls, name) == 0;
 }
 
-// The nearest enclosing window that takes the keys leaving a field.
-HWND KeyTarget(HWND edit) {
-    for (HWND w = GetParent(edit); w; w = GetParent(w))
-        if (ClassIs(w, kViewPaneClassName) || GetPropA(w, kPaneOwnerProp) || ClassIs(w, kTabLabelClass) ||
-            ClassIs(w, kDialogClass))
-            return w;
-    return nullptr;
-}
-
 uint32_t Preference(int id) {
     if (auto p = InstalledPaneServices().preference) return p(id, 0);
     return app::GetPreference(id, 0);
@@ -276,6 +267,14 @@ void FldEditSelectDelimited(HWND edit, bool phrase) {
     CallBase(edit, EM_SETSEL, range.first, static_cast<LPARAM>(range.second));
 }
 
+HWND FieldKeyTarget(HWND window) {
+    for (HWND w = GetParent(window); w; w = GetParent(w))
+        if (ClassIs(w, kViewPaneClassName) || GetPropA(w, kPaneOwnerProp) || ClassIs(w, kTabLabelClass) ||
+            ClassIs(w, kDialogClass))
+            return w;
+    return nullptr;
+}
+
 bool RegisterFieldWindowClasses() {
     if (Base().registered) return true;
     WNDCLASSA base{};
@@ -372,7 +371,7 @@ LRESULT CALLBACK FldEditWndProc(HWND edit, UINT message, WPARAM wparam, LPARAM l
             break;
         case WM_CHAR:
             if (PassesKeyOn(edit, wparam)) {
-                if (HWND target = KeyTarget(edit)) return SendMessageA(target, WM_CHAR, wparam, lparam);
+                if (HWND target = FieldKeyTarget(edit)) return SendMessageA(target, WM_CHAR, wparam, lparam);
                 if (!(GetWindowLongA(edit, GWL_STYLE) & ES_AUTOVSCROLL)) return 0;  // one line: never inserted
             }
             if (wparam == 22 && HandlePaste(edit)) return 0;

@@ -33,6 +33,10 @@ inline constexpr int kAtomSelStart = 20;
 inline constexpr int kAtomSelEnd = 21;
 inline constexpr int kAtomArrowsLeave = 22;
 
+// The nearest enclosing window that takes the keys leaving a field: a view
+// pane, a tab-order label or a dialog; null when none.
+HWND FieldKeyTarget(HWND window);
+
 // Registers both classes (once); false when the base class is missing.
 bool RegisterFieldWindowClasses();
 // At exit: the stored base procedure of "FSFld" is forgotten.

@@ -26,6 +26,8 @@
 #include "fieldedit_install.h"
 #include "fields/field_objects.h"
 #include "fields/layout_from_fields.h"
+#include "field_list_edit.h"
+#include "validation.h"
 #include "frame_fixture.h"
 #include "input_text.h"
 #include "layout/layouts.h"
@@ -565,4 +567,59 @@ TEST_F(FieldEditPeerTest, TheProgramsFieldObjectsAreEditedInPlace) {
     EXPECT_EQ(l->current.tabFirst, 0) << "Tab leaves the stored order alone";
     EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
     EXPECT_EQ(Read()[0], "Ann|Tulsa|31|1.5");
+}
+
+TEST_F(FieldEditPeerTest, AFieldWithAValueListIsEditedThroughAListWindow) {
+    InstallFieldObjects();
+    InstallFieldEditing();
+    LayoutRecord* l = Layout();
+    TabOrderClear(l);
+    schema::ValidationRecord* rule = schema::ValidationNew(doc_->segment);
+    const char* items[] = {"Austin", "Boston", "Denver"};
+    schema::ValidationSetList(rule, schema::ValueListFromTexts(schema::kListMembers, items, 3, doc_->segment));
+    TableRecord* people = doc_->tables[0];
+    ASSERT_EQ(schema::ValidationCheckBounds(people, rule, &people->fields[FieldIdIndex(Id("CITY")) - 1]), 0);
+    const LRect below{0, Px(160), Px(580), Px(380)};
+    PlaceOptions options = DefaultFormOptions();
+    options.target = &below;
+    ASSERT_EQ(LayoutPlaceFields(l, {Id("CITY"), Id("AGE")}, options), 2);
+    const uint16_t city = static_cast<uint16_t>(objects_.back() + 1), age = static_cast<uint16_t>(objects_.back() + 2);
+    ASSERT_NE(FldData(&l->current.objects[city]), nullptr);
+
+    // A combo only picks: the current value chosen, Tab leaves it.
+    l->current.objects[city].flags |= kFldListCombo;
+    ASSERT_TRUE(ViewBeginFieldEdit(city, true));
+    HWND list = EditOf();
+    ASSERT_TRUE(IsFieldListWindow(list));
+    EXPECT_EQ(GetDlgCtrlID(list), kFieldListControlId);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(list, GWL_STYLE)) & 0x3, static_cast<DWORD>(CBS_DROPDOWNLIST));
+    EXPECT_EQ(SendMessageA(list, CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(FieldListText(list), "Boston");
+    EXPECT_EQ(ObjSend(&l->current.objects[city], OM_CMDENABLED, 4614, 0), 0) << "no time into a list";
+    SendMessageA(list, CB_SETCURSEL, 2, 0);
+    SendMessageA(list, WM_CHAR, '\t', 0);
+    EXPECT_EQ(View()->fieldInEdit, age);
+    EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
+    EXPECT_EQ(Read()[0], "Ann|Denver|31|1.5");
+
+    // A drop-down also takes typing; the field's rule refuses a value off
+    // the list and the list stays.
+    l->current.objects[city].flags = static_cast<uint16_t>((l->current.objects[city].flags & ~kFldListMask) | kFldListDropDown);
+    ASSERT_TRUE(ViewBeginFieldEdit(city, true));
+    list = EditOf();
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(list, GWL_STYLE)) & 0x3, static_cast<DWORD>(CBS_DROPDOWN));
+    SetWindowTextA(list, "Reno");
+    EXPECT_FALSE(ViewEndFieldEdit());
+    EXPECT_EQ(Shown(schema::kValidMembers), 1);
+    EXPECT_EQ(EditOf(), list);
+    SendMessageA(list, CB_SETCURSEL, 0, 0);
+    ASSERT_TRUE(ViewEndFieldEdit());
+    EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
+    EXPECT_EQ(Read()[0], "Ann|Austin|31|1.5");
+
+    // Without items to offer the field is edited as text.
+    schema::ValidationSetList(rule, nullptr);
+    ASSERT_TRUE(ViewBeginFieldEdit(city, true));
+    EXPECT_FALSE(IsFieldListWindow(EditOf()));
+    ViewCancelFieldEdit();
 }

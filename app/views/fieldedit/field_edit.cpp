@@ -145,17 +145,19 @@ void TraceBegun(const ViewInstance* v) {
                static_cast<long>(r.right), static_cast<long>(r.bottom));
 }
 
-// A field shown as a drop-down (0x100) or combo (0x300) list with items to
-// offer is edited through a list window: 1 when made, 0 when it could not
-// be, -1 when the field is edited as text.
+// A field shown as a drop-down (0x100), combo (0x300) or in-place (0x200)
+// list with items to offer is edited through a list window: 1 when made, 0
+// when it could not be, -1 when the field is edited as text.
 intptr_t BeginList(ObjSlot* s, WPARAM w, ViewInstance* v, HWND pane, const RECT& box, const std::string& text, int line,
                    HFONT font) {
     const uint16_t presentation = ObjSend(s, OM_GETTYPE) == kObjField && FldData(s) ? (s->flags & kFldListMask) : 0;
-    if (presentation != kFldListDropDown && presentation != kFldListCombo) return -1;
+    if (!presentation) return -1;
     const std::vector<std::string> items = FieldListItems(FieldOf(FieldEditTargetOf(s, 0).fieldId));
     if (items.empty()) return -1;
-    HWND list = FldCreateListWindow(pane, box, presentation == kFldListCombo, (v->mode & kViewModeFind) != 0, items, text,
-                                    line);
+    HWND list = presentation == kFldListInPlace
+                    ? FldCreateInPlaceList(pane, box, items, text)
+                    : FldCreateListWindow(pane, box, presentation == kFldListCombo, (v->mode & kViewModeFind) != 0, items,
+                                          text, line);
     if (!list) {
         if (font) FontRelease(font);
         return 0;
@@ -165,6 +167,7 @@ intptr_t BeginList(ObjSlot* s, WPARAM w, ViewInstance* v, HWND pane, const RECT&
     v->editWindow = list;
     SetFocus(list);
     TraceBegun(v);
+    if (presentation == kFldListInPlace) return 1;
     if (w & kEditSelectAll) SendMessageA(list, CB_SETEDITSEL, 0, static_cast<LPARAM>(0xFFFF0000u));
     if (InstalledPaneServices().preference && InstalledPaneServices().preference(kPrefDropListAtOnce, 0))
         SendMessageA(list, CB_SHOWDROPDOWN, TRUE, 0);

@@ -23,6 +23,8 @@ std::map<HWND, std::string>& Initial() {
     return texts;
 }
 
+bool IsInPlaceList(HWND list) { return GetDlgCtrlID(list) == kFieldInPlaceListId; }
+
 std::string WindowText(HWND w) {
     std::string text(static_cast<size_t>(GetWindowTextLengthA(w)) + 1, '\0');
     text.resize(static_cast<size_t>(std::max(0, GetWindowTextA(w, text.data(), static_cast<int>(text.size())))));
@@ -36,7 +38,7 @@ LRESULT CALLBACK ListKeyProc(HWND w, UINT message, WPARAM wparam, LPARAM lparam)
     auto base = reinterpret_cast<WNDPROC>(GetPropA(w, kSuperProcProp));
     HWND list = IsFieldListWindow(w) ? w : GetParent(w);
     if (message == WM_CHAR && (wparam == '\t' || wparam == '\r' || wparam == VK_ESCAPE)) {
-        const bool dropped = SendMessageA(list, CB_GETDROPPEDSTATE, 0, 0) != 0;
+        const bool dropped = !IsInPlaceList(list) && SendMessageA(list, CB_GETDROPPEDSTATE, 0, 0) != 0;
         if (!dropped || wparam == '\t')
             if (HWND target = FieldKeyTarget(list)) return SendMessageA(target, WM_CHAR, wparam, lparam);
     }
@@ -87,15 +89,40 @@ HWND FldCreateListWindow(HWND view, const RECT& box, bool combo, bool findMode, 
     return list;
 }
 
+HWND FldCreateInPlaceList(HWND view, const RECT& box, const std::vector<std::string>& items, const std::string& text) {
+    HWND list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | LBS_HASSTRINGS,
+                                box.left, box.top, box.right - box.left, box.bottom - box.top, view,
+                                reinterpret_cast<HMENU>(static_cast<intptr_t>(kFieldInPlaceListId)), nullptr, nullptr);
+    if (!list) return nullptr;
+    for (const std::string& item : items) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    const auto found = SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
+    if (found != LB_ERR) SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(found), 0);
+    Initial()[list] = FieldListText(list);
+    RouteKeys(list);
+    return list;
+}
+
 bool IsFieldListWindow(HWND window) { return window && Initial().count(window) != 0; }
 
+// The text of item n of a list (LB_ messages for the in-place list, CB_ for
+// the others).
+std::string ItemText(HWND list, LRESULT n) {
+    const bool box = IsInPlaceList(list);
+    const auto length = SendMessageA(list, box ? LB_GETTEXTLEN : CB_GETLBTEXTLEN, static_cast<WPARAM>(n), 0);
+    std::string item(static_cast<size_t>(std::max<LRESULT>(0, length)) + 1, '\0');
+    const auto got = SendMessageA(list, box ? LB_GETTEXT : CB_GETLBTEXT, static_cast<WPARAM>(n), reinterpret_cast<LPARAM>(item.data()));
+    item.resize(static_cast<size_t>(std::max<LRESULT>(0, got)));
+    return item;
+}
+
 std::string FieldListText(HWND list) {
+    if (IsInPlaceList(list)) {
+        const auto chosen = SendMessageA(list, LB_GETCURSEL, 0, 0);
+        return chosen == LB_ERR ? std::string() : ItemText(list, chosen);
+    }
     const auto chosen = SendMessageA(list, CB_GETCURSEL, 0, 0);
     if ((GetWindowLongA(list, GWL_STYLE) & 0x3) != CBS_DROPDOWNLIST || chosen == CB_ERR) return WindowText(list);
-    std::string item(static_cast<size_t>(std::max<LRESULT>(0, SendMessageA(list, CB_GETLBTEXTLEN, chosen, 0))) + 1, '\0');
-    const auto n = SendMessageA(list, CB_GETLBTEXT, chosen, reinterpret_cast<LPARAM>(item.data()));
-    item.resize(static_cast<size_t>(std::max<LRESULT>(0, n)));
-    return item;
+    return ItemText(list, chosen);
 }
 
 bool FieldListChanged(HWND list, std::string* text) {

@@ -1,6 +1,7 @@
-// Fields presented with a value list (drop-down 0x100, combo 0x300) are
-// edited through a list window over their value box: the platform's combo
-// box in place of the program's own list window until that one is built.
+// Fields presented with a value list (drop-down 0x100, combo 0x300, list
+// 0x200) are edited through a list window over their value box: the
+// platform's combo and list boxes in place of the program's own list
+// windows until those are built.
 // The keys that leave a field reach the view as from the edit window.
 #pragma once
 
@@ -14,6 +15,7 @@ struct FieldRecord;
 namespace views {
 
 inline constexpr int kFieldListControlId = 11113;
+inline constexpr int kFieldInPlaceListId = 11114;
 inline constexpr int kPrefDropListAtOnce = 849;
 
 // The items of the field's own value list (its validation's member list);
@@ -26,7 +28,10 @@ std::vector<std::string> FieldListItems(const FieldRecord* field);
 // also takes typing. At most 8 lines drop. Null when it could not be made.
 HWND FldCreateListWindow(HWND view, const RECT& box, bool combo, bool findMode, const std::vector<std::string>& items,
                          const std::string& text, int lineHeight);
-// Whether a window is such a list window.
+// The in-place list of presentation 0x200: every item shown over the value
+// box, the current value chosen; null when it could not be made.
+HWND FldCreateInPlaceList(HWND view, const RECT& box, const std::vector<std::string>& items, const std::string& text);
+// Whether a window is one of these list windows.
 bool IsFieldListWindow(HWND window);
 // The text a list window holds now: the chosen item of a list that only
 // picks, else the typed text.

@@ -617,6 +617,19 @@ TEST_F(FieldEditPeerTest, AFieldWithAValueListIsEditedThroughAListWindow) {
     EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
     EXPECT_EQ(Read()[0], "Ann|Austin|31|1.5");
 
+    // The in-place list shows every item; Enter leaves it through the view.
+    l->current.objects[city].flags = static_cast<uint16_t>((l->current.objects[city].flags & ~kFldListMask) | kFldListInPlace);
+    ASSERT_TRUE(ViewBeginFieldEdit(city, false));
+    list = EditOf();
+    EXPECT_EQ(GetDlgCtrlID(list), kFieldInPlaceListId);
+    EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(FieldListText(list), "Austin");
+    SendMessageA(list, LB_SETCURSEL, 1, 0);
+    SendMessageA(list, WM_CHAR, '\t', 0);
+    EXPECT_EQ(View()->fieldInEdit, age);
+    EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
+    EXPECT_EQ(Read()[0], "Ann|Boston|31|1.5");
+
     // Without items to offer the field is edited as text.
     schema::ValidationSetList(rule, nullptr);
     ASSERT_TRUE(ViewBeginFieldEdit(city, true));

@@ -43,10 +43,18 @@ std::map<HWND, std::string>& FieldNames() {
 HANDLE Word(uintptr_t v) { return reinterpret_cast<HANDLE>(v); }
 uintptr_t Prop(HWND w, int atom) { return reinterpret_cast<uintptr_t>(GetPropA(w, app::PropName(atom))); }
 
+// The edit control's own procedure (a window subclassed later keeps its own
+// one in "SuperProc" and calls this procedure itself).
 LRESULT CallBase(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    if (auto own = reinterpret_cast<WNDPROC>(GetPropA(w, kSuperProcProp))) return CallWindowProcA(own, w, m, wp, lp);
     return Base().proc ? CallWindowProcA(Base().proc, w, m, wp, lp) : DefWindowProcA(w, m, wp, lp);
 }
+
+const char* FieldNameOf(HWND edit) {
+    const auto it = FieldNames().find(edit);
+    return it != FieldNames().end() ? it->second.c_str() : "";
+}
+
+bool OneLineWindow(HWND edit) { return !(static_cast<DWORD>(GetWindowLongA(edit, GWL_STYLE)) & ES_AUTOVSCROLL); }
 
 bool ClassIs(HWND w, const char* name) {
     char cls[64] = {};
@@ -66,9 +74,7 @@ bool PassesKeyOn(HWND edit, WPARAM c) {
     // Escape has nothing to insert: it always reaches the view (which
     // reverts the record).
     if (c == VK_ESCAPE) return true;
-    const DWORD style = static_cast<DWORD>(GetWindowLongA(edit, GWL_STYLE));
-    const bool oneLine = !(style & ES_AUTOVSCROLL);
-    if (oneLine || Prop(edit, kAtomAutoGrow) || Prop(edit, kAtomFindMode)) return true;
+    if (OneLineWindow(edit) || Prop(edit, kAtomAutoGrow) || Prop(edit, kAtomFindMode)) return true;
     return Preference(kPrefEnterMovesToNextField) && !ControlDown();
 }
 
@@ -88,11 +94,7 @@ std::pair<size_t, size_t> Selection(HWND edit) {
 
 size_t TextLength(HWND edit) { return static_cast<size_t>(CallBase(edit, WM_GETTEXTLENGTH, 0, 0)); }
 
-void FieldFull(HWND edit) {
-    const auto it = FieldNames().find(edit);
-    const char* name = it != FieldNames().end() ? it->second.c_str() : "";
-    app::BeepThenShowMessage(edit, kMsgFieldFull, MB_OK | MB_ICONEXCLAMATION, {name});
-}
+void FieldFull(HWND edit) { app::BeepThenShowMessage(edit, kMsgFieldFull, MB_OK | MB_ICONEXCLAMATION, {FieldNameOf(edit)}); }
 
 bool RefuseTyped(HWND edit, WPARAM c) {
     if (!Prop(edit, kAtomMaxChars) || c < 0x20 || c == 0x7F) return false;
@@ -100,16 +102,13 @@ bool RefuseTyped(HWND edit, WPARAM c) {
     return start == end && TextLength(edit) >= MaxChars(edit);
 }
 
-bool OneLineWindow(HWND edit) { return !(static_cast<DWORD>(GetWindowLongA(edit, GWL_STYLE)) & ES_AUTOVSCROLL); }
-
 // A paste either goes in whole or not at all, with a message saying why
 // (the edit control would cut a long text to its limit without a word); a
 // one-line window takes the text up to its first line end. True when the
 // paste was refused or done here.
 bool HandlePaste(HWND edit) {
     if (!IsClipboardFormatAvailable(CF_TEXT)) return false;
-    const auto it = FieldNames().find(edit);
-    const char* name = it != FieldNames().end() ? it->second.c_str() : "";
+    const char* name = FieldNameOf(edit);
     if (!platform::DesktopTextFitsCodePage()) {
         app::ShowMessageId(IDS_MSG_FLDEDIT_PASTE_CODE_PAGE, MB_OK | MB_ICONEXCLAMATION, {name});
         return true;

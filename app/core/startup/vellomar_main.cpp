@@ -4,24 +4,31 @@
 
 #include "app_object.h"
 #include "dispatcher.h"
+#include "define_fields.h"
 #include "dialog_kit.h"
 #include "platform/win_module.h"
 #include "engine_start.h"
 #include "menu_program.h"
 #include "found_set_binding.h"
 #include "found_set_services.h"
+#include "help.h"
 #include "open_document.h"
 #include "document_loader.h"
 #include "open_dialog.h"
 #include "program_steps.h"
 #include "rec_navigation.h"
 #include "records_finds.h"
+#include "anim_channel.h"
+#include "startup_dlg.h"
 #include "subsystems.h"
+#include "view_tabs.h"
 #include "view_activate.h"
 #include "pane/fonts.h"
 #include "pane/view_pane.h"
 #include "fieldedit_install.h"
 #include "fields/view_form.h"
+#include "layout_printing.h"
+#include "print_commands.h"
 #include "win_main.h"
 
 namespace {
@@ -43,6 +50,20 @@ int main(int argc, char** argv) {
     foundsets::InstallFoundSetServices();
     // File > Open runs the open dialog of documents and data files.
     docopen::InstallOpenCommands();
+    // Printing: the default printer and the reference DC in twips, the print
+    // and print set-up commands; help through the help engine.
+    app::InstallPrinting();
+    app::InstallLayoutPrinting();
+    app::InstallHelp();
+    // Define Fields (1009) runs the field definition dialog; installed on
+    // top of the command services above.
+    InstallFieldDefCommands();
+    // Commands 1550 and 1001 show the start-up dialog; its recent-files
+    // panel gets its previews.
+    startdlg::InstallStartupDialog();
+    // A demonstration player of the same user reaches the program through
+    // its per-user channel.
+    demolink::InstallDemoLink();
     // The dialog kit stands behind the core's dialog interface; its window
     // classes (the tab box) are there before the first dialog.
     DlgInstallKit();
@@ -60,6 +81,9 @@ int main(int argc, char** argv) {
     app::InstallViewRows();
     // Views show their menus; documents keep their custom menus.
     app::MenuInstallProgram();
+    // Document windows carry their view tab bar, laid out by the idle task
+    // (after the menus' loop services, which it passes the rest on to).
+    tabbar::InstallViewTabs();
     // A view prepared for browsing binds its found set to the layout it shows.
     app::SetFoundSetBinder(&foundsets::FoundSetBindPreparedView);
     // Fields are edited in place and Tab follows the tab order (after the

@@ -2,6 +2,9 @@
 // display paints it, and its vertical scroll arrow moves the view one step.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -117,10 +120,14 @@ TEST_F(PaneOnXvfb, TheSavedFormLooksAsOnTheHeadlessDisplayAndScrolls) {
     ASSERT_EQ(word, "scroll");
 
     // The red object as the headless display drew it, pixel for pixel.
-    ScreenRect box;
+    // The idle task places the view tab bar over the pane after its first
+    // paint: the object has its place once two looks agree.
+    ScreenRect box, before;
     ASSERT_TRUE(Await([&] {
+        before = box;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         box = RedBox(x, pane);
-        return box.width() > 0;
+        return box.width() > 0 && box.top == before.top && box.left == before.left;
     })) << "no red object in the pane " << pane.left << "," << pane.top;
     const ScreenRect crop{box.left - 8, box.top - 8, box.right + 8, box.bottom + 8};
     ASSERT_EQ(crop.width(), headless.width);

@@ -99,6 +99,9 @@ TEST_F(FieldEditOnXvfb, AValueTypedIntoAFieldIsCommittedWhenTabLeavesTheRecord) 
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     auto painted = program.WaitLine("view pane painted");
     ASSERT_TRUE(painted) << "the view pane did not paint";
+    // The idle task places the view tab bar over the pane after its first
+    // paint: the pane has its place once it paints no more for a while.
+    while (auto again = program.WaitLine("view pane painted", std::chrono::milliseconds(1500))) painted = again;
     std::istringstream paneLine(painted->substr(std::string("view pane painted").size()));
     const ScreenRect pane = ParseRect(paneLine);
 

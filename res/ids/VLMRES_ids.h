@@ -468,3 +468,6 @@
 #define IDS_MSG_FORMULA_LOCKED 55648
 #define IDS_SUMMARY_NONE 32700
 // ---- end of field definition dialogs ----
+// ---- schema changes (res/en/vlmres/schema_changes.rc) ----
+#define IDS_MSG_FIELDS_NO_LONGER_MATCH 55630   // -9906
+// ---- end of schema changes ----

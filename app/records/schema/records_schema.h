@@ -5,6 +5,7 @@
 
 #include "apply_definitions.h"
 #include "neighbour_records.h"
+#include "refresh_schema.h"
 #include "remap_ids.h"
 #include "schema_fields.h"
 
@@ -21,6 +22,7 @@ public:
         // a remap (mode 2) keep the stored ids as they are.
         if (mode == 1) DocRemapWithLinks(doc, source, kPassAll);
     }
+    int DocRefreshSchema(DocumentRecord* doc, int) override { return schemaops::DocRefreshSchema(doc); }
     uint32_t FldRemapId(DocumentRecord* source, uint32_t fieldId) override {
         return schemaops::FldRemapId(source, fieldId);
     }

@@ -21,17 +21,24 @@ ViewsRemapPass& ViewsPass() {
 
 struct CodeWalk {
     const DocumentRecord* source;
+    uint16_t table = 0;  // of references numbered within one table (0: unknown)
     bool dropped = false;
     bool survived = false;
 };
 
-// One field reference of byte code: type byte, u32 field id, u16 size.
+// One field reference of byte code: type byte, u32 field id, u16 size. A
+// reference numbered within one table (0-based) stays so numbered.
 int RemapReference(uint8_t* operands, void* data) {
     auto* walk = static_cast<CodeWalk*>(data);
     uint32_t id = 0;
     std::memcpy(&id, operands + 1, 4);
-    const uint32_t mapped = FldRemapId(walk->source, id);
-    if (mapped == kNoFieldId && id != kNoFieldId) walk->dropped = true;
+    if (id == kNoFieldId) return 0;
+    const bool withinTable = FieldIdTable(id) == 0;
+    if (withinTable && !walk->table) return 0;
+    uint32_t mapped = FldRemapId(walk->source, withinTable ? MakeFieldId(walk->table, static_cast<uint16_t>(id + 1)) : id);
+    if (withinTable && mapped != kNoFieldId)
+        mapped = FieldIdTable(mapped) == walk->table ? FieldIdIndex(mapped) - 1u : kNoFieldId;
+    if (mapped == kNoFieldId) walk->dropped = true;
     else walk->survived = true;
     std::memcpy(operands + 1, &mapped, 4);
     return 0;
@@ -113,7 +120,7 @@ void FindsRemap(DocumentRecord* doc, const DocumentRecord* source) {
 void JoinSideRemap(JoinSide& side, uint16_t pairs, const DocumentRecord* source) {
     for (uint16_t i = 0; side.fieldIds && i < pairs; ++i) side.fieldIds[i] = FldRemapId(source, side.fieldIds[i]);
     if (side.keyExpression) {
-        CodeWalk walk{source};
+        CodeWalk walk{source, side.tableId};
         exprFindFldS(side.keyExpression, &RemapReference, &walk);
     }
 }

@@ -73,7 +73,19 @@ protected:
         uint32_t* at = list;
         for (uint32_t id : ids) *at++ = id;
         find->fieldList = list;
+        // Sorted on the first field, compiled against the document.
+        uint8_t* block = nullptr;
+        EXPECT_EQ(schema::FormulaCompile(schema::FldGetById(doc, *ids.begin())->name, doc, 1, 0, &block), 0);
+        EXPECT_EQ(exprCreateS(&find->sort), 0);
+        EXPECT_EQ(exprAddS(FormulaCode(block), block[kFormulaCodeLengthAt] | (block[kFormulaCodeLengthAt + 1] << 8),
+                           kValueText, 8, 1, &find->sort),
+                  0);
+        schema::FormulaFree(block);
         return find;
+    }
+    static uint32_t SortField(const finds::FindRecord* find) {
+        uint32_t id = 0;
+        return find->sort && GetSortField(find->sort, &id, nullptr, 0) == 0 ? id : 0;
     }
     static std::vector<uint32_t> Listed(const finds::FindRecord* find) {
         std::vector<uint32_t> ids;
@@ -108,6 +120,7 @@ TEST_F(ApplyDefinitions, RenameKeepsDataAndIdAndFindsFollow) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"ID", "CLIENT", "AMOUNT"}));
     EXPECT_EQ(doc->tables[0]->fields[1].engineFieldNumber, 1u);
     EXPECT_EQ(Listed(find), (std::vector<uint32_t>{F(1, 2), F(1, 3)}));
+    EXPECT_EQ(SortField(find), F(1, 2));
     EXPECT_EQ(doc->changedFlags & 0x02, 0x02);
     EXPECT_EQ(ReadBack(data + "/a/ORDERS.DBF"), "ID|CLIENT|AMOUNT\n3\n1|Customer 1|10.5\n");
 }
@@ -124,6 +137,7 @@ TEST_F(ApplyDefinitions, DeleteAndAddOfOneNameDropsTheOldReferences) {
     EXPECT_EQ(doc->tables[0]->fields[2].width, 30u);
     // The old CUSTOMER went with its references; AMOUNT moved up.
     EXPECT_EQ(Listed(find), (std::vector<uint32_t>{F(1, 2)}));
+    EXPECT_EQ(find->sort, nullptr) << "its only part was on the old field";
     EXPECT_EQ(ReadBack(data + "/a/ORDERS.DBF"), "ID|AMOUNT|CUSTOMER\n3\n1|10.5|\n");
 }
 
@@ -139,6 +153,7 @@ TEST_F(ApplyDefinitions, AFieldTurnedCalculatedTakesEveryReference) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"ID", "CUSTOMER"}));
     EXPECT_EQ(Names(kTableCalculated), (std::vector<std::string>{"AMOUNT"}));
     EXPECT_EQ(Listed(find), (std::vector<uint32_t>{calcId, F(1, 1)}));
+    EXPECT_EQ(SortField(find), calcId);
     const uint8_t* formula = doc->calcTable->fields[0].formula;
     ASSERT_NE(formula, nullptr);
     EXPECT_EQ(exprUsesFld(FormulaCode(formula), F(1, 1)), 1);

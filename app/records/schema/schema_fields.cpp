@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "vlmrexpr.h"
+#include "calc_eval.h"
 #include "qengine.h"
 #include "schema.h"
 
@@ -42,7 +43,8 @@ void TakeDefinition(FieldRecord& f, FieldRecord& edited) {
     const uint16_t oldOptions = f.optionFlags;
     const bool calculated = f.formula != nullptr;
     const bool renamed = std::strcmp(f.name, edited.name) != 0;
-    const bool formulaChanged = calculated && (!edited.formula || f.formula != edited.formula);
+    const bool formulaChanged =
+        calculated && (!edited.formula || records::FormulaBlockEqual(f.formula, edited.formula) != 1);
     schema::FldFreeContents(&f);
     f = edited;
     f.copyMark = copyMark;
@@ -50,7 +52,8 @@ void TakeDefinition(FieldRecord& f, FieldRecord& edited) {
     f.engineFieldNumber = engineNumber;
     f.useCount = useCount;
     f.optionFlags = static_cast<uint16_t>(edited.optionFlags | (oldOptions & kOptionsKept));
-    if (calculated && (renamed || formulaChanged || edited.optionFlags != (oldOptions & ~kOptionsKept)))
+    constexpr uint16_t kCompared = static_cast<uint16_t>(~(kOptionsKept | kOptionIndexed));
+    if (calculated && (renamed || formulaChanged || (edited.optionFlags & kCompared) != (oldOptions & kCompared)))
         f.optionFlags &= static_cast<uint16_t>(~kOptionIndexed);
     f.changedFlags |= kFieldChanged;
     std::memset(&edited, 0, sizeof edited);

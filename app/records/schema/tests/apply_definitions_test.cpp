@@ -197,3 +197,26 @@ TEST_F(ApplyDefinitions, ATableThatCannotChangeIsReportedAndTheOtherChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ApplyDefinitions, TwoTablesOfAnAliasGroupShareOneRestructure) {
+    Attach(data + "/a/ORDERS.DBF");
+    for (TableRecord* t : {doc->tables[0], doc->tables[1]}) t->tableFlags |= 0x0100;
+    DocumentRecord* copy = schema::DocCopySchema(doc, 1, 0);
+    FieldRecord renamed = Plain("CLIENT", kValueText, 20, -1);
+    EXPECT_EQ(schemaops::FldChangeKind(&renamed, copy, 1, F(1, 2), 0), F(1, 2));
+    EXPECT_STREQ(schema::FldGetById(copy, F(2, 2))->name, "CLIENT") << "the alias follows in the copy";
+    EXPECT_TRUE(schemaops::TblBuildAlterList(doc, copy, 2).size() == 1);
+    schemaops::DocApplyFieldDefinitions(doc, copy);
+    EXPECT_TRUE(shown.empty());
+    for (uint16_t t : {uint16_t(1), uint16_t(2)}) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(Names(t), (std::vector<std::string>{"ID", "CLIENT", "AMOUNT"}));
+        EXPECT_TRUE(TableIsOpen(doc->tables[t - 1]));
+        EXPECT_EQ(doc->tables[t - 1]->fields[1].engineFieldNumber, 1u);
+    }
+    EXPECT_EQ(ReadBack(data + "/a/ORDERS.DBF"), "ID|CLIENT|AMOUNT\n3\n1|Customer 1|10.5\n");
+}
+
+}  // namespace

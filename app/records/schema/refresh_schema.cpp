@@ -1,7 +1,5 @@
 #include "refresh_schema.h"
 
-#include <strings.h>
-
 #include <cstring>
 #include <vector>
 
@@ -11,6 +9,7 @@
 #include "remap_ids.h"
 #include "schema.h"
 #include "table_helpers.h"
+#include "table_open.h"
 #include "vlmrexpr.h"
 
 namespace schemaops {
@@ -28,12 +27,6 @@ struct TablePlan {
     bool lost = false;            // a named field of the document has no partner
 };
 
-bool SameName(const TableRecord* t, const char* a, const char* b) {
-    const int r = XCmpFldNm(static_cast<int>(t->typeIndex), reinterpret_cast<SlotWord>(t->connection), a, b);
-    if (r == 1 || r == 0) return r == 1;
-    return strcasecmp(a, b) == 0;
-}
-
 bool Plan(TableRecord* t, TablePlan* plan) {
     uint32_t count = 0;
     FieldDescriptor* descriptors = nullptr;
@@ -47,7 +40,7 @@ bool Plan(TableRecord* t, TablePlan* plan) {
         for (uint16_t j = 0; j < known && match == kNoMatch; ++j) {
             const FieldRecord& f = t->fields[j];
             if (!taken[j] && f.name[0] && (f.dataType & 0xFFFF) == descriptors[i].valueType &&
-                SameName(t, f.name, descriptors[i].name))
+                docopen::TblSameFieldName(t, f.name, descriptors[i].name))
                 match = j;
         }
         if (match != kNoMatch) taken[match] = true;
@@ -58,16 +51,6 @@ bool Plan(TableRecord* t, TablePlan* plan) {
         if (t->fields[j].name[0] && !taken[j]) plan->lost = plan->reorganised = true;
     if (known != count) plan->reorganised = true;
     return true;
-}
-
-void FillFromEngine(FieldRecord& f, const FieldDescriptor& d, uint32_t number) {
-    f.dataType = d.valueType;
-    f.width = d.declaredLength;
-    f.decimals = d.valueType == kValueNumber ? static_cast<int32_t>(d.decimals) : 0;
-    std::memcpy(f.name, d.name, sizeof f.name);
-    f.name[sizeof f.name - 1] = '\0';
-    f.engineFieldNumber = number;
-    f.storageSize = static_cast<uint16_t>(XFieldSize(&d));
 }
 
 void LinkAll(TableRecord* t, bool toItself) {
@@ -89,7 +72,7 @@ bool Rebuild(TableRecord* t, const TablePlan& plan) {
             array[i] = t->fields[j];
             moved[j] = true;
         }
-        FillFromEngine(array[i], plan.engine[i], static_cast<uint32_t>(i));
+        docopen::FldTakeDescriptor(array[i], plan.engine[i], static_cast<uint32_t>(i));
         array[i].copyMark = array[i].remapId = MakeFieldId(t->tableId, static_cast<uint16_t>(i + 1));
     }
     for (uint16_t j = 0; j < t->fieldCount; ++j)

@@ -5,9 +5,6 @@
 // that cannot be restructured while another one can.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <memory>
 #include <string>
 
 #include "apply_definitions.h"
@@ -15,6 +12,7 @@
 #include "find_record.h"
 #include "formulas.h"
 #include "remap_ids.h"
+#include "schema_test_support.h"
 #include "schema.h"
 #include "schema_fields.h"
 #include "table_helpers.h"
@@ -27,18 +25,10 @@ using namespace docopen_test;
 
 constexpr uint32_t F(uint16_t t, uint16_t n) { return MakeFieldId(t, n); }
 
-// Field names and the first record's values as dbfread reads the file.
+// Field names, record count and the first record's values as dbfread reads the file.
 std::string ReadBack(const std::string& path) {
-    const std::string command = std::string(kPython) +
-                                " -c \"import dbfread,sys; t=dbfread.DBF(sys.argv[1]); "
-                                "print('|'.join(t.field_names)); r=list(t); print(len(r)); "
-                                "print('|'.join(str(v) for v in r[0].values()))\" " +
-                                path;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    std::array<char, 256> buffer{};
-    while (pipe && fgets(buffer.data(), buffer.size(), pipe.get())) out += buffer.data();
-    return out;
+    return schema_ops_test::DbfRead(
+        path, "print('|'.join(t.field_names)); r=list(t); print(len(r)); print('|'.join(str(v) for v in r[0].values()))");
 }
 
 class ApplyDefinitions : public OpenThroughEngine {
@@ -67,12 +57,7 @@ protected:
     }
     // A find whose condition fields are the given ids.
     finds::FindRecord* FindOn(std::initializer_list<uint32_t> ids) {
-        const uint16_t index = finds::FindNewSlot(doc, false);
-        finds::FindRecord* find = finds::FindAt(doc, index);
-        auto* list = static_cast<uint32_t*>(SubAlloc(0x40, static_cast<uint32_t>(4 * (ids.size() + 1)), doc->segment));
-        uint32_t* at = list;
-        for (uint32_t id : ids) *at++ = id;
-        find->fieldList = list;
+        finds::FindRecord* find = schema_ops_test::FindOnFields(doc, ids);
         // Sorted on the first field, compiled against the document.
         uint8_t* block = nullptr;
         EXPECT_EQ(schema::FormulaCompile(schema::FldGetById(doc, *ids.begin())->name, doc, 1, 0, &block), 0);
@@ -87,11 +72,7 @@ protected:
         uint32_t id = 0;
         return find->sort && GetSortField(find->sort, &id, nullptr, 0) == 0 ? id : 0;
     }
-    static std::vector<uint32_t> Listed(const finds::FindRecord* find) {
-        std::vector<uint32_t> ids;
-        for (const uint32_t* at = find->fieldList; at && *at; ++at) ids.push_back(*at);
-        return ids;
-    }
+    static std::vector<uint32_t> Listed(const finds::FindRecord* find) { return schema_ops_test::ListedFields(find); }
     static FieldRecord Plain(const char* name, uint32_t type, uint32_t width, int32_t decimals) {
         FieldRecord f{};
         std::snprintf(f.name, sizeof f.name, "%s", name);

@@ -3,9 +3,6 @@
 // confirmed with OK is renamed in the file, with its data and its id.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <memory>
 #include <string>
 
 #include "define_fields.h"
@@ -15,6 +12,7 @@
 #include "neighbours.h"
 #include "records_schema.h"
 #include "schema.h"
+#include "schema_test_support.h"
 #include "table_open.h"
 
 namespace {
@@ -22,14 +20,7 @@ namespace {
 using namespace docopen_test;
 
 std::string FieldNames(const std::string& path) {
-    const std::string command = std::string(kPython) +
-                                " -c \"import dbfread,sys; t=dbfread.DBF(sys.argv[1]); "
-                                "print('|'.join(t.field_names)); print(list(t)[1]['CLIENT'])\" " + path + " 2>&1";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    std::array<char, 256> buffer{};
-    while (pipe && fgets(buffer.data(), buffer.size(), pipe.get())) out += buffer.data();
-    return out;
+    return schema_ops_test::DbfRead(path, "print('|'.join(t.field_names)); print(list(t)[1]['CLIENT'])");
 }
 
 class DefineFieldsOnAFile : public OpenThroughEngine {

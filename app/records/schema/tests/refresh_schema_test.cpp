@@ -13,6 +13,7 @@
 #include "message_box.h"
 #include "refresh_schema.h"
 #include "schema.h"
+#include "schema_test_support.h"
 #include "table_open.h"
 
 namespace {
@@ -49,19 +50,8 @@ protected:
         t->engineTable = OpenRaw(path);
         ASSERT_EQ(TblLoadFieldList(t, 1), 1);
     }
-    finds::FindRecord* FindOn(std::initializer_list<uint32_t> ids) {
-        finds::FindRecord* find = finds::FindAt(doc, finds::FindNewSlot(doc, false));
-        auto* list = static_cast<uint32_t*>(SubAlloc(0x40, static_cast<uint32_t>(4 * (ids.size() + 1)), doc->segment));
-        uint32_t* at = list;
-        for (uint32_t id : ids) *at++ = id;
-        find->fieldList = list;
-        return find;
-    }
-    static std::vector<uint32_t> Listed(const finds::FindRecord* find) {
-        std::vector<uint32_t> ids;
-        for (const uint32_t* at = find->fieldList; at && *at; ++at) ids.push_back(*at);
-        return ids;
-    }
+    finds::FindRecord* FindOn(std::initializer_list<uint32_t> ids) { return schema_ops_test::FindOnFields(doc, ids); }
+    static std::vector<uint32_t> Listed(const finds::FindRecord* find) { return schema_ops_test::ListedFields(find); }
     std::vector<std::string> Names() {
         std::vector<std::string> names;
         for (uint16_t i = 0; i < doc->tables[0]->fieldCount; ++i) names.push_back(doc->tables[0]->fields[i].name);

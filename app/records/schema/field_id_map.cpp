@@ -16,11 +16,6 @@ namespace schemaops {
 
 namespace {
 
-// Data-source type codes of the dBASE family.
-bool IsDbaseFamily(const TableRecord* t) {
-    return t && (t->dataSourceType == 1 || t->dataSourceType == 7 || t->dataSourceType == 9);
-}
-
 uint16_t FieldCountOf(DocumentRecord* doc, uint16_t t) {
     const TableRecord* table = t ? schema::DocGetTable(doc, t) : nullptr;
     return table && table->fields ? table->fieldCount : 0;
@@ -41,7 +36,7 @@ bool Partners(DocumentRecord* a, uint32_t aId, DocumentRecord* b, uint32_t bId, 
     const TableRecord* ta = schema::DocGetTable(a, FieldIdTable(aId));
     if (docopen::TblSameFieldName(ta, fa->name, fb->name)) return true;
     const TableRecord* tb = schema::DocGetTable(b, FieldIdTable(bId));
-    return (options & kMapShortNames) && IsDbaseFamily(tb) && DbaseShortName(fb->name) == fa->name;
+    return (options & kMapShortNames) && TblIsDbaseFamily(tb) && DbaseShortName(fb->name) == fa->name;
 }
 
 struct Pair {
@@ -148,6 +143,10 @@ int FieldMapSpansTables(const FieldIdMap& map) {
         table = FieldIdTable(id);
     }
     return 0;
+}
+
+bool TblIsDbaseFamily(const TableRecord* t) {
+    return t && (t->dataSourceType == 1 || t->dataSourceType == 7 || t->dataSourceType == 9);
 }
 
 std::string DbaseShortName(const char* name) {

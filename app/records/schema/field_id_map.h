@@ -49,6 +49,8 @@ int FieldMapSpansTables(const FieldIdMap& map);
 // 10 characters, a leading digit and every character other than A-Z and
 // 0-9 turned into "_".
 std::string DbaseShortName(const char* name);
+// Whether the table's data source is of the dBASE family (type codes 1, 7, 9).
+bool TblIsDbaseFamily(const TableRecord* t);
 
 // Matches the fields of B (table b, or all tables) with those of A (table
 // a, or all) by name and data type. 0 when every named field of B found a

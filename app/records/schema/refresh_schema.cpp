@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "apply_definitions.h"
+#include "field_id_map.h"
 #include "message_box.h"
 #include "qengine.h"
 #include "remap_ids.h"
@@ -40,7 +41,8 @@ bool Plan(TableRecord* t, TablePlan* plan) {
         for (uint16_t j = 0; j < known && match == kNoMatch; ++j) {
             const FieldRecord& f = t->fields[j];
             if (!taken[j] && f.name[0] && (f.dataType & 0xFFFF) == descriptors[i].valueType &&
-                docopen::TblSameFieldName(t, f.name, descriptors[i].name))
+                (docopen::TblSameFieldName(t, f.name, descriptors[i].name) ||
+                 (TblIsDbaseFamily(t) && DbaseShortName(f.name) == descriptors[i].name)))
                 match = j;
         }
         if (match != kNoMatch) taken[match] = true;

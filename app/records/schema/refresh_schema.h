@@ -1,7 +1,7 @@
 // Refreshing a document's schema from its tables: another program may have
 // added, deleted, retyped, reordered or renamed fields of a table file.
 // The engine's field lists are matched with the document's fields by name
-// (and data type); a matched field keeps its definitions (formats,
+// (and data type; a long name also in its short dBASE form for those files); a matched field keeps its definitions (formats,
 // auto-enter, validation, value lists) at its new position, and every id
 // the document stores follows it. The user is asked before fields the
 // document knows disappear.

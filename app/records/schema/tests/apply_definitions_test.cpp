@@ -5,12 +5,16 @@
 // that cannot be restructured while another one can.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "apply_definitions.h"
 #include "engine_fixture.h"
+#include "find/find_block.h"
+#include "find_compile.h"
 #include "find_record.h"
 #include "formulas.h"
+#include "qengine_find.h"
 #include "remap_ids.h"
 #include "schema_test_support.h"
 #include "schema.h"
@@ -68,6 +72,32 @@ protected:
         schema::FormulaFree(block);
         return find;
     }
+    // Conditions of one request on fields of table 1 (text, value).
+    void AddConditions(finds::FindRecord* find, std::initializer_list<std::pair<uint32_t, const char*>> conditions) {
+        EngineFind* f = FndAlloc(1, 1);
+        int requestFirst = -1;
+        for (const auto& [id, text] : conditions) {
+            const uint16_t before = qengine::find::PartCount(f);
+            int first = -1;
+            ASSERT_EQ(FndParse(text, &f, 1, static_cast<uint16_t>(FieldIdIndex(id) - 1), &first, doc), 0) << text;
+            if (requestFirst < 0) requestFirst = first;
+            else if (before > 0) qengine::find::Part(f, before - 1u)->connector = finds::kLinkNextField;
+        }
+        ASSERT_EQ(FndAddTblPtr(&f, 0, 1, static_cast<uint16_t>(requestFirst)), 0);
+        qengine::find::Part(f, qengine::find::PartCount(f) - 1u)->connector = finds::kLinkEndColumn;
+        find->engineFind = f;
+    }
+    // The fields the find's conditions name, in order.
+    static std::vector<uint32_t> ConditionFields(const finds::FindRecord* find) {
+        std::vector<uint32_t> ids;
+        FndFindField(find->engineFind, [](uint8_t* operands, void* data) {
+            uint32_t id = 0;
+            std::memcpy(&id, operands + 1, 4);
+            static_cast<std::vector<uint32_t>*>(data)->push_back(id);
+            return 0;
+        }, &ids);
+        return ids;
+    }
     static uint32_t SortField(const finds::FindRecord* find) {
         uint32_t id = 0;
         return find->sort && GetSortField(find->sort, &id, nullptr, 0) == 0 ? id : 0;
@@ -108,6 +138,8 @@ TEST_F(ApplyDefinitions, RenameKeepsDataAndIdAndFindsFollow) {
 
 TEST_F(ApplyDefinitions, DeleteAndAddOfOneNameDropsTheOldReferences) {
     finds::FindRecord* find = FindOn({F(1, 2), F(1, 3)});
+    AddConditions(find, {{F(1, 2), "Customer 2"}, {F(1, 3), ">10"}});
+    ASSERT_EQ(ConditionFields(find), (std::vector<uint32_t>{F(1, 2), F(1, 3)}));
     DocumentRecord* copy = schema::DocCopySchema(doc, 1, 0);
     schemaops::FldDeleteFromDoc(copy, F(1, 2));
     FieldRecord added = Plain("CUSTOMER", kValueText, 30, -1);
@@ -119,6 +151,7 @@ TEST_F(ApplyDefinitions, DeleteAndAddOfOneNameDropsTheOldReferences) {
     // The old CUSTOMER went with its references; AMOUNT moved up.
     EXPECT_EQ(Listed(find), (std::vector<uint32_t>{F(1, 2)}));
     EXPECT_EQ(find->sort, nullptr) << "its only part was on the old field";
+    EXPECT_EQ(ConditionFields(find), (std::vector<uint32_t>{F(1, 2)})) << "the find keeps its other condition";
     EXPECT_EQ(ReadBack(data + "/a/ORDERS.DBF"), "ID|AMOUNT|CUSTOMER\n3\n1|10.5|\n");
 }
 

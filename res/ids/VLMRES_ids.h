@@ -321,6 +321,16 @@
 #define VPANE_STR_OLD_STYLE_NAME 318
 #define VPANE_STR_LABEL_FACE 8201
 // ---- end of view pane ----
+// ---- drawn objects (res/en/vlmres/shapes.rc) ----
+// The default label of a button, the default on and off texts of check
+// boxes, and the check-box and radio-button marks (4 x 3 cells).
+#define VSHAPE_STR_BUTTON_LABEL 304
+#define VSHAPE_STR_CHECK_ON 27613
+#define VSHAPE_STR_CHECK_OFF 27614
+#define VSHAPE_BITMAP_MARKS 27610
+#define VSHAPE_BITMAP_MARKS_THIRD 27611
+#define VSHAPE_BITMAP_MARKS_INACTIVE 27612
+// ---- end of drawn objects ----
 // Rows of a view and the shared document utilities (res/en/vlmres/rows.rc).
 #define IDS_MSG_JOIN_UNUSABLE 32845
 // The locate dialog: titles and the lists of reports and of any file.
@@ -468,6 +478,31 @@
 #define IDS_MSG_FORMULA_LOCKED 55648
 #define IDS_SUMMARY_NONE 32700
 // ---- end of field definition dialogs ----
+// ---- start-up dialog, view tab bar, icon and check lists (res/en/vlmres/startdlg.rc) ----
+#define IDD_STARTUP_TEMPLATES 32746
+#define IDC_STARTUP_CHOICE 96
+#define IDS_STARTUP_NEW_CAPTION 193
+#define IDS_PREF_NO_STARTUP_DIALOG 581
+#define IDS_TABBAR_FONT_FACE 643
+#define IDS_STARTUP_TEMPLATE_TITLE 38070
+#define IDS_STARTUP_TEMPLATE_HEADLINE 38071
+#define IDS_STARTUP_TEMPLATE_SUBHEADLINE 38072
+#define IDS_STARTUP_RECENT_HEADLINE 38074
+#define IDS_STARTUP_RECENT_SUBHEADLINE 38075
+#define IDS_STARTUP_CHOICE_FOLDER 38076
+#define IDS_STARTUP_CHOICE_CATALOGUE 38077
+#define IDS_STARTUP_PREVIEW_PREPARING 38300
+#define IDS_STARTUP_PREVIEW_UNREADABLE 38301
+#define IDS_STARTUP_NO_PREVIEW 38303
+#define IDB_CHECK_LIST_STATES 27097
+#define IDB_FIELD_TYPE_ICONS 27098
+// Icon menus of the icon lists, by field type (0, 1, 2, 3, 5).
+#define IDM_TYPE_ICONS_2 26451
+#define IDM_TYPE_ICONS_3 26452
+#define IDM_TYPE_ICONS_1 26453
+#define IDM_TYPE_ICONS_0 26454
+#define IDM_TYPE_ICONS_5 26455
+// ---- end of start-up dialog ----
 // ---- schema changes (res/en/vlmres/schema_changes.rc) ----
 #define IDS_MSG_FIELDS_NO_LONGER_MATCH 55630   // -9906
 // ---- end of schema changes ----

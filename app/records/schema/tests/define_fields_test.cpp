@@ -7,6 +7,7 @@
 
 #include "define_fields.h"
 #include "dialog_kit.h"
+#include "display_order.h"
 #include "engine_fixture.h"
 #include "grid_fake.h"
 #include "neighbours.h"
@@ -55,6 +56,7 @@ protected:
 };
 
 TEST_F(DefineFieldsOnAFile, OkRenamesTheFieldInTheFile) {
+    fields::DocSetFieldOrder(doc, fields::kOrderAlphabetical);
     platform::AnswerDialog(32691, {platform::DialogStep::Run([](HWND d) {
                                        HWND grid = GetDlgItem(d, 104);
                                        ASSERT_TRUE(GridType(grid, 1, 0, "CLIENT"));
@@ -68,6 +70,7 @@ TEST_F(DefineFieldsOnAFile, OkRenamesTheFieldInTheFile) {
     EXPECT_STREQ(renamed->name, "CLIENT");
     EXPECT_EQ(doc->tables[0]->fieldCount, 3);
     EXPECT_EQ(FieldNames(path), "ID|CLIENT|AMOUNT\nCustomer 2\n");
+    EXPECT_EQ(fields::DocFieldOrder(doc), fields::kOrderAlphabetical) << "the document keeps its field order";
 }
 
 }  // namespace

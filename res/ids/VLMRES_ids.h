@@ -533,3 +533,6 @@
 #define IDM_TYPE_ICONS_0 26454
 #define IDM_TYPE_ICONS_5 26455
 // ---- end of start-up dialog ----
+// ---- schema changes (res/en/vlmres/schema_changes.rc) ----
+#define IDS_MSG_FIELDS_NO_LONGER_MATCH 55630   // -9906
+// ---- end of schema changes ----

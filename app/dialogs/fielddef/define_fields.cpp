@@ -1,6 +1,7 @@
 #include "define_fields.h"
 
 #include "dispatcher.h"
+#include "display_order.h"
 #include "forwarding_services.h"
 #include "message_box.h"
 #include "neighbour_records.h"
@@ -61,8 +62,10 @@ uint32_t DefineFieldsFor(DocumentRecord* doc, uint32_t fieldId, uint16_t tableId
         app::FatalMessageBox(3);
         return 0;
     }
-    // The copy borrows the document's views while the dialog runs.
+    // The copy borrows the document's views while the dialog runs, and
+    // starts from the document's field order (OK hands it back).
     copy->viewList = doc->viewList;
+    fields::DocSetFieldOrder(copy, fields::DocFieldOrder(doc));
     uint32_t current = fieldId;
     FieldDefArgs args;
     args.document = copy;

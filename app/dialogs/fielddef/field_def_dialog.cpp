@@ -28,6 +28,8 @@
 #include "qengine.h"
 #include "schema.h"
 #include "view_context.h"
+#include "neighbour_records.h"
+#include "neighbours.h"
 #include "working_copy.h"
 
 namespace {
@@ -693,7 +695,7 @@ bool AFieldDefMainDlg::AddField(int row, uint16_t changeFlags) {
         schema::FldFreeContents(&record);
         return false;
     }
-    const uint32_t id = fielddef::CopyAddField(args_->document, &record, edit_.tableId);
+    const uint32_t id = app::Neighbour().records->FldAddToDoc(&record, args_->document, edit_.tableId);
     if (!id) {
         schema::FldFreeContents(&record);
         app::FatalMessageBox(3);
@@ -732,7 +734,8 @@ bool AFieldDefMainDlg::ChangeField(int row, uint16_t changeFlags) {
         return false;
     }
     const bool renamed = std::strcmp(old->name, record.name) != 0;
-    const uint32_t newId = fielddef::CopyChangeField(args_->document, &record, edit_.tableId, id);
+    const uint32_t newId =
+        app::Neighbour().records->FldChangeKind(&record, args_->document, edit_.tableId, id, changeFlags);
     if (!newId) {
         schema::FldFreeContents(&record);
         app::FatalMessageBox(3);
@@ -825,7 +828,7 @@ void AFieldDefMainDlg::DeleteField() {
     settingCells_ = true;
     grid_.DeleteRow(row);
     settingCells_ = false;
-    fielddef::CopyDeleteField(args_->document, id);
+    app::Neighbour().records->FldDeleteFromDoc(args_->document, id);
     const int rows = grid_.RowCount();
     currentRow_ = std::min(row, rows - 1);
     settingCells_ = true;

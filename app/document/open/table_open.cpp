@@ -26,14 +26,9 @@
 #include "view_context.h"
 
 namespace docopen {
-namespace {
-
-// Table option bits of NORMTABLE tables (the document keeps their data).
-constexpr uint16_t kTableNormTable = 0x02;
-constexpr uint16_t kTableNormScratch = 0x02 | 0x08;
 
 // The part of a field record that comes from the engine's descriptor.
-void CopyDescriptor(FieldRecord& f, const FieldDescriptor& d, uint32_t number) {
+void FldTakeDescriptor(FieldRecord& f, const FieldDescriptor& d, uint32_t number) {
     f.dataType = d.valueType;
     f.width = d.declaredLength;
     f.decimals = d.valueType == 0 ? static_cast<int32_t>(d.decimals) : 0;
@@ -45,11 +40,17 @@ void CopyDescriptor(FieldRecord& f, const FieldDescriptor& d, uint32_t number) {
 
 // The driver's comparison of two field names (1 same, 0 not); without an
 // answer from the driver, the names compare without case.
-bool SameFieldName(const TableRecord* t, const char* a, const char* b) {
+bool TblSameFieldName(const TableRecord* t, const char* a, const char* b) {
     const int r = XCmpFldNm(static_cast<int>(t->typeIndex), reinterpret_cast<SlotWord>(t->connection), a, b);
     if (r == 1 || r == 0) return r == 1;
     return strcasecmp(a, b) == 0;
 }
+
+namespace {
+
+// Table option bits of NORMTABLE tables (the document keeps their data).
+constexpr uint16_t kTableNormTable = 0x02;
+constexpr uint16_t kTableNormScratch = 0x02 | 0x08;
 
 // The slot of the record named like the descriptor, else the last record
 // with an empty name met on the way, else a new one at the end.
@@ -62,7 +63,7 @@ uint32_t MatchingSlot(const std::vector<FieldRecord>& fields, const FieldDescrip
             empty = i;
             continue;
         }
-        if (SameFieldName(t, fields[i].name, d.name)) return i;
+        if (TblSameFieldName(t, fields[i].name, d.name)) return i;
     }
     return empty != UINT32_MAX ? empty : static_cast<uint32_t>(fields.size());
 }
@@ -208,7 +209,7 @@ int TblLoadFieldList(TableRecord* table, int match) {
                 fields.push_back(FieldRecord{});
                 taken.push_back(false);
             }
-            CopyDescriptor(fields[slot], descriptors[i], i);
+            FldTakeDescriptor(fields[slot], descriptors[i], i);
             taken[slot] = true;
         }
     } else {
@@ -216,7 +217,7 @@ int TblLoadFieldList(TableRecord* table, int match) {
         // once the new array is in place.
         dropped.assign(fields.begin() + std::min<size_t>(count, fields.size()), fields.end());
         fields.resize(count);
-        for (uint32_t i = 0; i < count; ++i) CopyDescriptor(fields[i], descriptors[i], i);
+        for (uint32_t i = 0; i < count; ++i) FldTakeDescriptor(fields[i], descriptors[i], i);
     }
     const size_t slots = fields.empty() ? 1 : fields.size();
     auto* array = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * slots)));

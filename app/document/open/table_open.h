@@ -36,6 +36,13 @@ inline constexpr uint16_t kMarkReadOnly = 0x8000;
 inline constexpr uint16_t kMarkMemoMissing = 0x4000;
 inline constexpr uint16_t kMarkState = 0x0001;
 
+// Puts the engine's descriptor of a field (engine field `number`) into the
+// part of a field record that comes from the engine.
+void FldTakeDescriptor(FieldRecord& f, const FieldDescriptor& d, uint32_t number);
+// Whether two field names of the table are the same under its data source's
+// rules (without an answer from the driver, without case).
+bool TblSameFieldName(const TableRecord* t, const char* a, const char* b);
+
 // Reads the open table's field descriptors into its field array. With
 // `match` each engine field goes to the record of the same name (else the
 // last empty-named record met, else a new one at the end), keeping what the

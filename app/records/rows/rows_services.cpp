@@ -6,6 +6,7 @@
 #include "found_set.h"
 #include "format_services.h"
 #include "records_finds.h"
+#include "records_schema.h"
 #include "records_sorts.h"
 #include "neighbours.h"
 #include "rows.h"
@@ -17,8 +18,11 @@ namespace rows {
 namespace {
 
 // The records subsystem's one services object: the display formats and
-// calculated fields, the find records, the sorts and the rows of a view.
-class RowsRecords : public sorts::SortRecordsServices<finds::FindRecordsServices<records::FormatServices>> {
+// calculated fields, the find records, the sorts, the schema operations
+// and the rows of a view.
+class RowsRecords
+    : public schemaops::SchemaRecordsServices<
+          sorts::SortRecordsServices<finds::FindRecordsServices<records::FormatServices>>> {
 public:
     uint16_t DataStateMainTable(const void* view) override {
         const ViewRowsSetup* setup = RowsSetupOf(view);

@@ -31,6 +31,7 @@
 #include "validation.h"
 #include "table_helpers.h"
 #include "vlmrexpr.h"
+#include "records_schema.h"
 #include "working_copy.h"
 #include "VLMRES_ids.h"
 
@@ -67,7 +68,7 @@ inline std::vector<FieldSeen> Snapshot(DocumentRecord* doc) {
 
 // The records subsystem as field definition reaches it: OK's working copy
 // is noted and destroyed.
-class RecordingRecords : public app::RecordsServices {
+class RecordingRecords : public schemaops::SchemaRecordsServices<app::RecordsServices> {
 public:
     DocumentRecord* DocApplyFieldDefinitions(DocumentRecord* document, DocumentRecord* copy) override {
         ++applied;
@@ -116,12 +117,6 @@ public:
         std::string variableText, picture;
         uint16_t optionFlags = 0;
     };
-    // Fields made from a template's lines go into the working copy.
-    uint32_t FldAddToDoc(FieldRecord* field, DocumentRecord* copy, uint16_t tableId) override {
-        FieldRecord taken = *field;
-        return fielddef::CopyAddField(copy, &taken, tableId);
-    }
-    void FldDeleteFromDoc(DocumentRecord* copy, uint32_t fieldId) override { fielddef::CopyDeleteField(copy, fieldId); }
     int applied = 0;
     std::map<uint32_t, Options> appliedOptions;
     std::vector<FieldSeen> appliedCopy;

@@ -1,0 +1,68 @@
+// Field-id maps: pairs of field ids that relate the fields of one schema
+// (the source, "B": an import source, an old schema) to those of another
+// (the target, "A": an import target, a new schema), and the matching of
+// two schemas by field names that makes them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "document_records.h"
+
+namespace schemaops {
+
+struct FieldIdMapEntry {
+    uint32_t flags;     // kEntryUsed, kEntryKey
+    uint32_t sourceId;  // a field of B, or 0xAAAAAAAA
+    uint32_t targetId;  // a field of A, or 0xAAAAAAAA
+};
+inline constexpr uint32_t kEntryUsed = 0x1;
+inline constexpr uint32_t kEntryKey = 0x2;
+
+struct FieldIdMap {
+    uint32_t options = 0;  // bit 0: add the source records; bit 2: add unmatched records
+    uint16_t keyCount = 0;
+    uint16_t count = 0;
+    FieldIdMapEntry* entries = nullptr;  // owned
+};
+
+// Matching options.
+inline constexpr uint32_t kMapCalcAndVariables = 0x40;
+inline constexpr uint32_t kMapShortNames = 0x80;
+// Results.
+inline constexpr int kMapComplete = 0;
+inline constexpr int kMapUnmatched = -1;
+inline constexpr int kMapNoMemory = -1000;
+
+// n entries, unused and without ids; null for 0 or when memory runs out.
+FieldIdMapEntry* FieldMapAlloc(uint32_t n);
+// Frees entries (null allowed); 0.
+int FieldMapFree(FieldIdMapEntry* entries);
+// Bytes of the stored form of a map of n entries.
+inline uint32_t FieldMapStoredSize(uint32_t n) { return 12 * n + 8; }
+// Copies the header and the entries; false when memory runs out.
+bool FieldMapCopy(FieldIdMap* destination, const FieldIdMap& source);
+// 1 when the target ids belong to more than one table.
+int FieldMapSpansTables(const FieldIdMap& map);
+
+// The short upper-case form of a field name of the dBASE family: at most
+// 10 characters, a leading digit and every character other than A-Z and
+// 0-9 turned into "_".
+std::string DbaseShortName(const char* name);
+// Whether the table's data source is of the dBASE family (type codes 1, 7, 9).
+bool TblIsDbaseFamily(const TableRecord* t);
+
+// Matches the fields of B (table b, or all tables) with those of A (table
+// a, or all) by name and data type. 0 when every named field of B found a
+// partner, -1 when one did not (the map is complete all the same), -1000
+// when memory ran out (no map).
+int DocMapFieldIds(DocumentRecord* a, uint16_t tableA, DocumentRecord* b, uint16_t tableB, FieldIdMapEntry** entries,
+                   uint16_t* count, uint32_t options);
+// One entry per field of y in table order, the source id its remap link
+// (used) when it has one; 0.
+int FieldMapFromLinks(DocumentRecord* x, DocumentRecord* y, FieldIdMapEntry** entries, uint16_t* count);
+// Clears the links of both documents, then links the two fields of every
+// used entry to each other (the source field to the target id and back).
+void DocLinkMappedFields(DocumentRecord* x, DocumentRecord* y, const FieldIdMap& map);
+
+}  // namespace schemaops

@@ -1,0 +1,41 @@
+// The schema operations of the records subsystem as the application core
+// and the field definition dialog call them, stacked on the other records
+// services.
+#pragma once
+
+#include "apply_definitions.h"
+#include "neighbour_records.h"
+#include "refresh_schema.h"
+#include "remap_ids.h"
+#include "schema_fields.h"
+
+namespace schemaops {
+
+template <typename Base>
+class SchemaRecordsServices : public Base {
+public:
+    DocumentRecord* DocApplyFieldDefinitions(DocumentRecord* document, DocumentRecord* copy) override {
+        return schemaops::DocApplyFieldDefinitions(document, copy);
+    }
+    void DocRemapFieldIds(DocumentRecord* doc, DocumentRecord* source, int mode) override {
+        // Renumbering the calculated fields (mode 3) and the clean-up after
+        // a remap (mode 2) keep the stored ids as they are.
+        if (mode == 1) DocRemapWithLinks(doc, source, kPassAll);
+    }
+    int DocRefreshSchema(DocumentRecord* doc, int) override { return schemaops::DocRefreshSchema(doc); }
+    uint32_t FldRemapId(DocumentRecord* source, uint32_t fieldId) override {
+        return schemaops::FldRemapId(source, fieldId);
+    }
+    uint32_t FldAddToDoc(FieldRecord* field, DocumentRecord* doc, uint16_t tableId) override {
+        return schemaops::FldAddToDoc(field, doc, tableId);
+    }
+    uint32_t FldChangeKind(FieldRecord* field, DocumentRecord* doc, uint16_t tableId, uint32_t oldId,
+                           uint32_t mask) override {
+        return schemaops::FldChangeKind(field, doc, tableId, oldId, mask);
+    }
+    void FldDeleteFromDoc(DocumentRecord* doc, uint32_t fieldId) override {
+        schemaops::FldDeleteFromDoc(doc, fieldId);
+    }
+};
+
+}  // namespace schemaops

@@ -1,0 +1,138 @@
+#include "refresh_schema.h"
+
+#include <cstring>
+#include <vector>
+
+#include "apply_definitions.h"
+#include "field_id_map.h"
+#include "message_box.h"
+#include "qengine.h"
+#include "remap_ids.h"
+#include "schema.h"
+#include "table_helpers.h"
+#include "table_open.h"
+#include "vlmrexpr.h"
+
+namespace schemaops {
+
+namespace {
+
+constexpr uint32_t kNoMatch = 0xFFFFFFFFu;
+
+// How one table's engine fields meet the document's.
+struct TablePlan {
+    uint16_t table = 0;
+    std::vector<FieldDescriptor> engine;
+    std::vector<uint32_t> oldOf;  // per engine field: the document's field index, or kNoMatch
+    bool reorganised = false;     // fields came, went or moved
+    bool lost = false;            // a named field of the document has no partner
+};
+
+bool Plan(TableRecord* t, TablePlan* plan) {
+    uint32_t count = 0;
+    FieldDescriptor* descriptors = nullptr;
+    if (XFieldList(t->engineTable, &count, &descriptors) != 0 || count > 0xFFFF || (count && !descriptors)) return false;
+    plan->table = t->tableId;
+    plan->engine.assign(descriptors, descriptors + count);
+    const uint16_t known = t->fields ? t->fieldCount : 0;
+    std::vector<bool> taken(known, false);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t match = kNoMatch;
+        for (uint16_t j = 0; j < known && match == kNoMatch; ++j) {
+            const FieldRecord& f = t->fields[j];
+            if (!taken[j] && f.name[0] && (f.dataType & 0xFFFF) == descriptors[i].valueType &&
+                (docopen::TblSameFieldName(t, f.name, descriptors[i].name) ||
+                 (TblIsDbaseFamily(t) && DbaseShortName(f.name) == descriptors[i].name)))
+                match = j;
+        }
+        if (match != kNoMatch) taken[match] = true;
+        plan->oldOf.push_back(match);
+        if (match != i) plan->reorganised = true;
+    }
+    for (uint16_t j = 0; j < known; ++j)
+        if (t->fields[j].name[0] && !taken[j]) plan->lost = plan->reorganised = true;
+    if (known != count) plan->reorganised = true;
+    return true;
+}
+
+void LinkAll(TableRecord* t, bool toItself) {
+    for (uint16_t i = 0; t && t->fields && i < t->fieldCount; ++i)
+        t->fields[i].remapId = toItself && t->fields[i].name[0] ? MakeFieldId(t->tableId, static_cast<uint16_t>(i + 1)) : 0;
+}
+
+// Builds the table's new field array from the plan; matched fields carry
+// their definitions, the others are freed.
+bool Rebuild(TableRecord* t, const TablePlan& plan) {
+    const size_t count = plan.engine.size();
+    auto* array = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * (count ? count : 1))));
+    if (!array) return false;
+    std::memset(static_cast<void*>(array), 0, sizeof(FieldRecord) * (count ? count : 1));
+    std::vector<bool> moved(t->fieldCount, false);
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t j = plan.oldOf[i];
+        if (j != kNoMatch) {
+            array[i] = t->fields[j];
+            moved[j] = true;
+        }
+        docopen::FldTakeDescriptor(array[i], plan.engine[i], static_cast<uint32_t>(i));
+        array[i].copyMark = array[i].remapId = MakeFieldId(t->tableId, static_cast<uint16_t>(i + 1));
+    }
+    for (uint16_t j = 0; j < t->fieldCount; ++j)
+        if (!moved[j]) schema::FldFreeContents(&t->fields[j]);
+    for (int k = 0; k < 2; ++k) {
+        if (!t->idArrays[k]) continue;
+        uint32_t* list = RebuiltOrderList(t->idArrays[k], t->fieldCount, t->tableId, static_cast<uint16_t>(count));
+        dfreeGFixed(t->idArrays[k]);
+        t->idArrays[k] = list;
+    }
+    dfreeGFixed(t->fields);
+    t->fields = array;
+    t->fieldCount = static_cast<uint16_t>(count);
+    return true;
+}
+
+}  // namespace
+
+int DocRefreshSchema(DocumentRecord* doc) {
+    if (!doc) return 0;
+    std::vector<TablePlan> plans;
+    bool lost = false;
+    for (uint16_t n = 1; n <= doc->tableCount; ++n) {
+        TableRecord* t = doc->tables[n - 1];
+        if (!TableIsOpen(t)) continue;
+        TablePlan plan;
+        if (!Plan(t, &plan)) return 0;
+        if (!plan.reorganised) continue;
+        lost = lost || plan.lost;
+        plans.push_back(std::move(plan));
+    }
+    if (plans.empty()) return 1;
+    // No field mapping dialog is offered here: Yes and No both go on
+    // with the fields that still match by name.
+    if (lost && app::ShowMessageId(kMsgFieldsNoLongerMatch, MB_YESNOCANCEL | MB_ICONQUESTION, {}) == IDCANCEL) return 0;
+
+    // Links: unchanged tables and the calculated and variable tables keep
+    // their ids; fields of a reorganised table go to their new place.
+    for (uint16_t n = 1; n <= doc->tableCount; ++n) LinkAll(doc->tables[n - 1], true);
+    LinkAll(doc->calcTable, true);
+    LinkAll(doc->variableTable, true);
+    CalcInstanceList* placed = doc->calcInstances;
+    for (uint16_t i = 0; placed && i < placed->count; ++i)
+        placed->entries[i].remapId = MakeFieldId(kTablePlacedCalc, static_cast<uint16_t>(i + 1));
+    for (const TablePlan& plan : plans) {
+        TableRecord* t = doc->tables[plan.table - 1];
+        LinkAll(t, false);
+        for (size_t i = 0; i < plan.oldOf.size(); ++i)
+            if (plan.oldOf[i] != kNoMatch) t->fields[plan.oldOf[i]].remapId = MakeFieldId(plan.table, static_cast<uint16_t>(i + 1));
+    }
+    DocRemapWithLinks(doc, doc, kPassAll);
+    for (const TablePlan& plan : plans) {
+        TableRecord* t = doc->tables[plan.table - 1];
+        if (Rebuild(t, plan)) schema::TblAllocRecordBuffer(t);
+    }
+    doc->flags &= ~kDocUnchanged;
+    doc->changedFlags |= 0x03;
+    return 1;
+}
+
+}  // namespace schemaops

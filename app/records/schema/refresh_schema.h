@@ -1,0 +1,24 @@
+// Refreshing a document's schema from its tables: another program may have
+// added, deleted, retyped, reordered or renamed fields of a table file.
+// The engine's field lists are matched with the document's fields by name
+// (and data type; a long name also in its short dBASE form for those files); a matched field keeps its definitions (formats,
+// auto-enter, validation, value lists) at its new position, and every id
+// the document stores follows it. The user is asked before fields the
+// document knows disappear.
+#pragma once
+
+#include <cstdint>
+
+#include "document_records.h"
+
+namespace schemaops {
+
+// Question when fields of the tables no longer match the document
+// (Yes, No, Cancel).
+inline constexpr int kMsgFieldsNoLongerMatch = -9906;
+
+// 1 on success (also when nothing changed), 0 when the user cancelled or a
+// field list cannot be read (the document is then unchanged).
+int DocRefreshSchema(DocumentRecord* doc);
+
+}  // namespace schemaops

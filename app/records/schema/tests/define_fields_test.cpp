@@ -1,0 +1,76 @@
+// The field definition dialog on a real dBASE table (python3-dbf writes
+// it, python3-dbfread reads it back): a field renamed in the dialog and
+// confirmed with OK is renamed in the file, with its data and its id.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "define_fields.h"
+#include "dialog_kit.h"
+#include "display_order.h"
+#include "engine_fixture.h"
+#include "grid_fake.h"
+#include "neighbours.h"
+#include "records_schema.h"
+#include "schema.h"
+#include "schema_test_support.h"
+#include "table_open.h"
+
+namespace {
+
+using namespace docopen_test;
+
+std::string FieldNames(const std::string& path) {
+    return schema_ops_test::DbfRead(path, "print('|'.join(t.field_names)); print(list(t)[1]['CLIENT'])");
+}
+
+class DefineFieldsOnAFile : public OpenThroughEngine {
+protected:
+    void SetUp() override {
+        OpenThroughEngine::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        DlgRegisterClasses(nullptr);
+        RegisterFakeGrid();
+        app::Neighbours n = app::Neighbour();
+        saved_ = n.records;
+        n.records = &records_;
+        app::InstallNeighbours(n);
+        path = data + "/a/ORDERS.DBF";
+        doc = schema::DocCreate("orders", 0);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(TblAttach(doc, 1, path.c_str(), OpenRaw(path), static_cast<uint32_t>(DbaseType()), nullptr,
+                            nullptr, nullptr, {}, 0),
+                  1);
+    }
+    void TearDown() override {
+        if (doc) schema::DocDestroy(doc, 1);
+        app::Neighbours n = app::Neighbour();
+        n.records = saved_;
+        app::InstallNeighbours(n);
+        OpenThroughEngine::TearDown();
+    }
+    schemaops::SchemaRecordsServices<app::RecordsServices> records_;
+    app::RecordsServices* saved_ = nullptr;
+    std::string path;
+    DocumentRecord* doc = nullptr;
+};
+
+TEST_F(DefineFieldsOnAFile, OkRenamesTheFieldInTheFile) {
+    fields::DocSetFieldOrder(doc, fields::kOrderAlphabetical);
+    platform::AnswerDialog(32691, {platform::DialogStep::Run([](HWND d) {
+                                       HWND grid = GetDlgItem(d, 104);
+                                       ASSERT_TRUE(GridType(grid, 1, 0, "CLIENT"));
+                                       ASSERT_TRUE(GridMoveTo(grid, 0, 0));
+                                   }),
+                                   platform::DialogStep::Press(IDOK)});
+    EXPECT_NE(DefineFieldsFor(doc, 0, 1, 0), 0u);
+    EXPECT_TRUE(shown.empty());
+    const FieldRecord* renamed = schema::FldGetById(doc, MakeFieldId(1, 2));
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_STREQ(renamed->name, "CLIENT");
+    EXPECT_EQ(doc->tables[0]->fieldCount, 3);
+    EXPECT_EQ(FieldNames(path), "ID|CLIENT|AMOUNT\nCustomer 2\n");
+    EXPECT_EQ(fields::DocFieldOrder(doc), fields::kOrderAlphabetical) << "the document keeps its field order";
+}
+
+}  // namespace

@@ -380,3 +380,40 @@ TEST_F(PeerRoundTrip, TableShapelibWritesReadsWithBlanksForItsEmptyNumbers) {
     for (uint32_t id = 1; id <= want.size(); ++id)
         for (uint32_t f = 0; f < 3; ++f) EXPECT_EQ(Value(h, id, f), want[id - 1][f]) << id << " " << f;
 }
+
+TEST_F(PeerRoundTrip, TablesPythonDbfWritesEditedHereReadBackInBothPeers) {
+    if (!PeerPythonHas("dbf") || !PeerPythonHas("dbfread")) GTEST_SKIP() << "python3-dbf or python3-dbfread is missing";
+    folder_.WriteText("writer.py", kPythonWriter);
+    std::string grown = "grown";
+    for (int i = 0; i < 20; ++i) grown += "\r\n" + std::string(50, 'g');
+    for (const char* kind : {"db3", "fp"}) {
+        SCOPED_TRACE(kind);
+        const std::string table = std::string("edit_") + kind + ".dbf";
+        int status = 0;
+        std::string out = RunPeer(std::string(kPeerPython) + " " + folder_.File("writer.py") + " " + kind + " " + folder_.File(table), &status);
+        ASSERT_EQ(status, 0) << out;
+        TableHandle* h = nullptr;
+        ASSERT_EQ(Open(table, &h), 0);
+        open_.push_back(h);
+        ASSERT_EQ(ModifyField(h, 1, 1, 99.75), 0);
+        ASSERT_EQ(PutMemo(h, 1, 5, grown), 0);      // outgrows its blocks
+        ASSERT_EQ(PutMemo(h, 3, 5, ""), 0);         // removed
+        const uint32_t bob = 2;
+        ASSERT_EQ(DeleteRecord(h, 1, &bob), 0);
+        const int16_t yes = 1;
+        const uint32_t added = Insert(h, {std::string("Newbie"), 5.0, 2.5, toDate(2025, 1, 1), yes});
+        ASSERT_EQ(PutMemo(h, added, 5, "new memo"), 0);
+        Close(h);
+
+        const std::string alice = " Alice|99.75|0.125|2024-02-29|T|" + Escaped(grown), bob_ = "*Bob|-0.25|-1.5|-|F|-",
+                          cleo = " Cleo|-1234.5|0|1999-12-31|-|-", gone = "*Gone|1|1|-|T|memo of a deleted record",
+                          wide = " Wide|0|0|-|-|" + std::string(100, 'q'), newbie = " Newbie|5|2.5|2025-01-01|T|new memo";
+        const std::string rate = std::string(kind) == "fp" ? "F8" : "N8";
+        out = Read("dbfread", table, &status);
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_EQ(out, "NAMEC10,AMOUNTN8,RATE" + rate + ",WHEND8,OKL1,NOTEM10\n" + Joined({alice, cleo, wide, newbie, bob_, gone}));
+        out = Read("dbf", table, &status);
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_EQ(out, "NAME,AMOUNT,RATE,WHEN,OK,NOTE\n" + Joined({alice, bob_, cleo, gone, wide, newbie}));
+    }
+}

@@ -29,7 +29,7 @@ def show(v):
 def row(flag, values): return flag + '|'.join(show(v) for v in values)
 if peer == 'dbfread':
     import dbfread
-    d = dbfread.DBF(path, encoding='cp437')
+    d = dbfread.DBF(path, encoding=None if len(sys.argv) > 3 else 'cp437')
     print(','.join(f.name + f.type + str(f.length) for f in d.fields))
     for r in d: print(row(' ', r.values()))
     for r in d.deleted: print(row('*', r.values()))
@@ -62,8 +62,11 @@ protected:
         folder_.WriteText("reader.py", kReader);
     }
 
-    std::string Read(const char* peer, const std::string& table, int* status) {
-        return RunPeer(std::string(kPeerPython) + " " + folder_.File("reader.py") + " " + peer + " " + folder_.File(table), status);
+    // dbfread decodes as cp437 unless told to follow the table's language byte.
+    std::string Read(const char* peer, const std::string& table, int* status, bool byLanguage = false) {
+        return RunPeer(std::string(kPeerPython) + " " + folder_.File("reader.py") + " " + peer + " " + folder_.File(table) +
+                           (byLanguage ? " language" : ""),
+                       status);
     }
 
     // Four records of every field type the engine writes; the second deleted
@@ -415,5 +418,60 @@ TEST_F(PeerRoundTrip, TablesPythonDbfWritesEditedHereReadBackInBothPeers) {
         out = Read("dbf", table, &status);
         ASSERT_EQ(status, 0) << out;
         EXPECT_EQ(out, "NAME,AMOUNT,RATE,WHEN,OK,NOTE\n" + Joined({alice, bob_, cleo, gone, wide, newbie}));
+    }
+}
+
+namespace {
+
+constexpr char kAccentWriter[] = R"(
+import dbf, sys
+t = dbf.Table(sys.argv[2], 'NAME C(10); NOTE M', dbf_type='fp', codepage=sys.argv[1])
+t.open(dbf.READ_WRITE)
+t.append(('caf\u00e9', 'na\u00efve r\u00e9sum\u00e9'))
+t.close()
+)";
+
+}  // namespace
+
+// Text outside ASCII in ANSI and OEM tables, both ways: the engine's text is
+// Windows-1252, the peers decode by the table's language byte.
+TEST_F(PeerRoundTrip, AccentedTextKeepsItsCharactersInAnsiAndOemTables) {
+    if (!PeerPythonHas("dbf") || !PeerPythonHas("dbfread")) GTEST_SKIP() << "python3-dbf or python3-dbfread is missing";
+    const std::string want = " caf\\xe9|na\\xefve r\\xe9sum\\xe9\n";
+    for (const bool oem : {false, true}) {
+        SCOPED_TRACE(oem ? "OEM" : "ANSI");
+        const std::string table = oem ? "oem.dbf" : "ansi.dbf";
+        FieldDescriptor fields[2] = {Field(1, 10, 0, "Name"), Field(4, 10, 0, "Note")};
+        for (uint32_t i = 0; i < 2; ++i) fields[i].nativePosition = fields[i].valueSlot = i;
+        block_[0] = oem ? 0x40 : 0;
+        block_[1] = 9;
+        TableHandle* h = nullptr;
+        ASSERT_EQ(CreateTable(0, folder_.File(table).c_str(), 2, fields, &h, block_, nullptr), 0);
+        open_.push_back(h);
+        const uint32_t id = Insert(h, {std::string("caf\xe9")});
+        ASSERT_EQ(PutMemo(h, id, 1, "na\xefve r\xe9sum\xe9"), 0);
+        Close(h);
+        int status = 0;
+        std::string out = Read("dbfread", table, &status, true);
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_EQ(out, "NAMEC10,NOTEM10\n" + want);
+        out = Read("dbf", table, &status);
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_EQ(out, "NAME,NOTE\n" + want);
+    }
+    folder_.WriteText("accents.py", kAccentWriter);
+    for (const char* codePage : {"cp1252", "cp437", "cp850"}) {
+        SCOPED_TRACE(codePage);
+        const std::string table = std::string("py_") + codePage + ".dbf";
+        int status = 0;
+        const std::string out =
+            RunPeer(std::string(kPeerPython) + " " + folder_.File("accents.py") + " " + codePage + " " + folder_.File(table), &status);
+        ASSERT_EQ(status, 0) << out;
+        TableHandle* h = nullptr;
+        ASSERT_EQ(Open(table, &h), 0);
+        open_.push_back(h);
+        EXPECT_EQ(Value(h, 1, 0), "caf\xe9");
+        EXPECT_EQ(Memo(h, 1, 1), "na\xefve r\xe9sum\xe9");
+        Close(h);
     }
 }

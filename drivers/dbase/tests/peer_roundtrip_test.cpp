@@ -475,3 +475,46 @@ TEST_F(PeerRoundTrip, AccentedTextKeepsItsCharactersInAnsiAndOemTables) {
         Close(h);
     }
 }
+
+namespace {
+
+// n characters in lines of 48 and a line break (short of the soft-break width).
+std::string MemoOfLength(size_t n, char letter) {
+    std::string text;
+    while (text.size() < n) text += text.size() % 50 < 48 ? letter : text.size() % 50 == 48 ? '\r' : '\n';
+    return text;
+}
+
+}  // namespace
+
+// Memos around the block sizes, then rewritten shorter, longer and removed:
+// every value still reads whole in dbfread, none runs into another.
+TEST_F(PeerRoundTrip, MemosAroundBlockSizesAndRewrittenReadWholeInDbfread) {
+    if (!PeerPythonHas("dbfread")) GTEST_SKIP() << "python3-dbfread is not installed";
+    const size_t lengths[] = {1, 63, 64, 504, 511, 512, 513, 1024, 4096, 5000};
+    for (uint32_t typeCode : {1u, 7u, 9u}) {
+        SCOPED_TRACE(typeCode);
+        const std::string table = "sizes" + std::to_string(typeCode) + ".dbf";
+        TableHandle* h = Create(table, typeCode, {Field(1, 4, 0, "Name"), Field(4, 10, 0, "Note")});
+        ASSERT_NE(h, nullptr);
+        std::vector<std::string> memos;
+        for (size_t i = 0; i < std::size(lengths); ++i) {
+            const uint32_t id = Insert(h, {std::to_string(lengths[i])});
+            memos.push_back(MemoOfLength(lengths[i], static_cast<char>('a' + i)));
+            ASSERT_EQ(PutMemo(h, id, 1, memos.back()), 0);
+        }
+        // Second pass: the even records shrink, the odd ones grow, the last goes.
+        for (uint32_t id = 1; id <= memos.size(); ++id) {
+            std::string& memo = memos[id - 1];
+            memo = id == memos.size() ? "" : MemoOfLength(id % 2 ? memo.size() * 3 + 7 : memo.size() / 2 + 1, static_cast<char>('A' + id));
+            ASSERT_EQ(PutMemo(h, id, 1, memo), 0);
+        }
+        Close(h);
+        std::string want = "NAMEC4,NOTEM10\n";
+        for (size_t i = 0; i < memos.size(); ++i) want += " " + std::to_string(lengths[i]) + "|" + (memos[i].empty() ? "-" : Escaped(memos[i])) + "\n";
+        int status = 0;
+        const std::string out = Read("dbfread", table, &status);
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_EQ(out, want);
+    }
+}

@@ -518,3 +518,50 @@ TEST_F(PeerRoundTrip, MemosAroundBlockSizesAndRewrittenReadWholeInDbfread) {
         EXPECT_EQ(out, want);
     }
 }
+
+namespace {
+
+// Edits a table: a new record with a memo, the first record's memo replaced
+// by a longer one, the third record deleted.
+constexpr char kPythonEditor[] = R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1]); t.open(dbf.READ_WRITE)
+t.append(('Peer', 42.5, 9, dbf.Date(2023, 7, 1), True, 'added by a peer'))
+with t[0] as r: r.note = 'replaced ' + 'r' * 900
+dbf.delete(t[2])
+t.close()
+)";
+
+}  // namespace
+
+TEST_F(PeerRoundTrip, TablesWrittenHereThenEditedByPythonDbfReadBack) {
+    if (!PeerPythonHas("dbf")) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
+    folder_.WriteText("editor.py", kPythonEditor);
+    for (uint32_t typeCode : {1u, 9u}) {   // python3-dbf has no dBASE IV memo tables
+        SCOPED_TRACE(typeCode);
+        const std::string table = "peeredit" + std::to_string(typeCode) + ".dbf";
+        FillSweep(table, typeCode);
+        int status = 0;
+        const std::string out = RunPeer(std::string(kPeerPython) + " " + folder_.File("editor.py") + " " + folder_.File(table), &status);
+        ASSERT_EQ(status, 0) << out;
+        TableHandle* h = nullptr;
+        ASSERT_EQ(Open(table, &h), 0);
+        open_.push_back(h);
+        int32_t live = 0, deleted = 0;
+        ASSERT_EQ(RecordCount(h, &live, 0), 0);
+        ASSERT_EQ(RecordCount(h, &deleted, 0x8000), 0);
+        EXPECT_EQ(live, 3);
+        EXPECT_EQ(deleted, 2);
+        EXPECT_EQ(Memo(h, 1, 5), "replaced " + std::string(900, 'r'));
+        EXPECT_EQ(Value(h, 3, 0).substr(0, 6), "error ");   // deleted
+        EXPECT_EQ(Memo(h, 4, 5), LongMemo());
+        const std::vector<std::string> want = {"Peer", "42.5", "9", "#" + std::to_string(toDate(2023, 7, 1)), "T"};
+        for (uint32_t f = 0; f < want.size(); ++f) EXPECT_EQ(Value(h, 5, f), want[f]) << f;
+        EXPECT_EQ(Memo(h, 5, 5), "added by a peer");
+        // And a value written here after the peer's.
+        ASSERT_EQ(PutMemo(h, 5, 5, "rewritten here"), 0);
+        EXPECT_EQ(Memo(h, 5, 5), "rewritten here");
+        EXPECT_EQ(Memo(h, 1, 5), "replaced " + std::string(900, 'r'));
+        Close(h);
+    }
+}

@@ -12,12 +12,12 @@
 
 namespace {
 
-// Prints a table as the peer module sees it: the field list, then one line per
+// Prints tables as the peer module sees them: for each the field list, then one line per
 // record flagged " " or "*" (deleted), values joined by "|", "-" for none,
 // text escaped so that control and non-ASCII bytes show.
 constexpr char kReader[] = R"(
 import sys
-peer, path = sys.argv[1], sys.argv[2]
+peer, paths = sys.argv[1], sys.argv[2:]
 def show(v):
     if v is None: return '-'
     if isinstance(v, bool): return 'T' if v else 'F'
@@ -27,17 +27,21 @@ def show(v):
     v = str(v).rstrip(' \x00')
     return v.encode('unicode_escape').decode('ascii') if v else '-'
 def row(flag, values): return flag + '|'.join(show(v) for v in values)
-if peer == 'dbfread':
-    import dbfread
-    d = dbfread.DBF(path, encoding=None if len(sys.argv) > 3 else 'cp437')
-    print(','.join(f.name + f.type + str(f.length) for f in d.fields))
-    for r in d: print(row(' ', r.values()))
-    for r in d.deleted: print(row('*', r.values()))
-else:
-    import dbf
-    t = dbf.Table(path); t.open(dbf.READ_ONLY)
-    print(','.join(f.upper() for f in t.field_names))
-    for r in t: print(row('*' if dbf.is_deleted(r) else ' ', r))
+encoding = 'cp437'
+if paths[0] == 'language': encoding, paths = None, paths[1:]
+for path in paths:
+    if peer == 'dbfread':
+        import dbfread
+        d = dbfread.DBF(path, encoding=encoding)
+        print(','.join(f.name + f.type + str(f.length) for f in d.fields))
+        for r in d: print(row(' ', r.values()))
+        for r in d.deleted: print(row('*', r.values()))
+    else:
+        import dbf
+        t = dbf.Table(path); t.open(dbf.READ_ONLY)
+        print(','.join(f.upper() for f in t.field_names))
+        for r in t: print(row('*' if dbf.is_deleted(r) else ' ', r))
+        t.close()
 )";
 
 const std::string kWideLine = std::string(100, 'q') + "\r\nend";
@@ -64,9 +68,12 @@ protected:
 
     // dbfread decodes as cp437 unless told to follow the table's language byte.
     std::string Read(const char* peer, const std::string& table, int* status, bool byLanguage = false) {
-        return RunPeer(std::string(kPeerPython) + " " + folder_.File("reader.py") + " " + peer + " " + folder_.File(table) +
-                           (byLanguage ? " language" : ""),
-                       status);
+        return Read(peer, std::vector<std::string>{table}, status, byLanguage);
+    }
+    std::string Read(const char* peer, const std::vector<std::string>& tables, int* status, bool byLanguage = false) {
+        std::string command = std::string(kPeerPython) + " " + folder_.File("reader.py") + " " + peer + (byLanguage ? " language" : "");
+        for (const std::string& table : tables) command += " " + folder_.File(table);
+        return RunPeer(command, status);
     }
 
     // Four records of every field type the engine writes; the second deleted
@@ -247,17 +254,21 @@ TEST_F(PeerRoundTrip, CompactedAlteredAndEmptyTablesReadInDbfreadAndPythonDbf) {
                  Joined({WithoutUnits(rows[0]), WithoutUnits(rows[1]), WithoutUnits(rows[2]), WithoutUnits(rows[3])})},
             {"empty" + suffix, "NAMEC10,NOTEM10\n", "NAME,NOTE\n"},
         };
+        std::vector<std::string> tables;
+        std::string wantDbfread, wantDbf;
         for (const Case& c : cases) {
-            SCOPED_TRACE(c.table);
-            int status = 0;
-            std::string out = Read("dbfread", c.table, &status);
-            ASSERT_EQ(status, 0) << out;
-            EXPECT_EQ(out, c.dbfread);
-            if (typeCode == 7) continue;   // python3-dbf has no dBASE IV memo tables
-            out = Read("dbf", c.table, &status);
-            ASSERT_EQ(status, 0) << out;
-            EXPECT_EQ(out, c.dbf);
+            tables.push_back(c.table);
+            wantDbfread += c.dbfread;
+            wantDbf += c.dbf;
         }
+        int status = 0;
+        std::string out = Read("dbfread", tables, &status);
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_EQ(out, wantDbfread);
+        if (typeCode == 7) continue;   // python3-dbf has no dBASE IV memo tables
+        out = Read("dbf", tables, &status);
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_EQ(out, wantDbf);
     }
 }
 

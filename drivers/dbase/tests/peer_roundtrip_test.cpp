@@ -576,3 +576,35 @@ TEST_F(PeerRoundTrip, TablesWrittenHereThenEditedByPythonDbfReadBack) {
         Close(h);
     }
 }
+
+namespace {
+
+// In a cp437 table "\u00ec" is stored as 0x8D: followed by a line feed it
+// makes the soft break of dBASE memo text.
+constexpr char kSoftBreakWriter[] = R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1], 'NAME C(4); NOTE M', dbf_type='db3', codepage='cp437')
+t.open(dbf.READ_WRITE)
+t.append(('edge', 'a' * 511 + '\u00ec\n' + 'b' * 100))
+t.append(('wrap', 'c' * 65 + '\u00ec\n' + 'd' * 10 + '\u00ec\n'))
+t.append(('lone', 'x\u00ecy\u00ec'))
+t.close()
+)";
+
+}  // namespace
+
+// Soft breaks another program wrote are taken out on reading, also where the
+// pair straddles two chunks of the file; a 0x8D on its own is a character.
+TEST_F(PeerRoundTrip, SoftBreaksPythonDbfWritesAreRemovedOnReading) {
+    if (!PeerPythonHas("dbf")) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
+    folder_.WriteText("soft.py", kSoftBreakWriter);
+    int status = 0;
+    const std::string out = RunPeer(std::string(kPeerPython) + " " + folder_.File("soft.py") + " " + folder_.File("soft.dbf"), &status);
+    ASSERT_EQ(status, 0) << out;
+    TableHandle* h = nullptr;
+    ASSERT_EQ(Open("soft.dbf", &h), 0);
+    open_.push_back(h);
+    EXPECT_EQ(Memo(h, 1, 1), std::string(511, 'a') + std::string(100, 'b'));
+    EXPECT_EQ(Memo(h, 2, 1), std::string(65, 'c') + std::string(10, 'd'));
+    EXPECT_EQ(Memo(h, 3, 1), "x\xECy\xEC");   // the OEM character read as ANSI
+}

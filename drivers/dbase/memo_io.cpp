@@ -309,6 +309,15 @@ int PutValue(DbfTable* t, uint32_t block, const std::vector<uint8_t>& bytes) {
     return kStatusMemoWrite;
 }
 
+// A dBASE IV text has no end mark, and readers that take its length for the
+// text's alone read on past it: the rest of its last block, where an older
+// value may have stood, is cleared as far as the file already reaches.
+void ClearBlockTail(DbfTable* t, uint32_t block, uint32_t blocks, std::vector<uint8_t>* bytes) {
+    const uint64_t start = BlockOffset(t, block);
+    const uint64_t end = std::min<uint64_t>(start + static_cast<uint64_t>(blocks) * t->memoBlockSize, FileSizeOf(t->memoFile));
+    if (end > start + bytes->size()) bytes->resize(end - start, 0);
+}
+
 struct Placement {
     uint32_t block = 0;
     bool fresh = false;            // new blocks: the allocation is committed after the write
@@ -468,7 +477,8 @@ int WriteMemoValue(DbfTable* t, uint32_t oldBlock, uint32_t* newBlock, const uin
     Placement p;
     r = kind == MemoLayout::Dbase4 ? PlaceDbase4(t, oldBlock, needed, &p) : PlaceAtNextFree(t, oldBlock, needed, &p);
     if (r != 0) return r;
-    const std::vector<uint8_t> bytes = StoredBytes(t, p.block, needed, data, length, picture, broken);
+    std::vector<uint8_t> bytes = StoredBytes(t, p.block, needed, data, length, picture, broken);
+    if (kind == MemoLayout::Dbase4 && !picture) ClearBlockTail(t, p.block, needed, &bytes);
     r = PutValue(t, p.block, bytes);
     if (r == 0) r = Commit(t, p, needed);
     if (r != 0) return r;

@@ -207,7 +207,9 @@ int WriteDbfRecord(DbfTable* t, uint32_t n, bool lockHeld, bool keepLock) {
 
 namespace {
 
-// Gives back the memo values of the record in the image and zeroes the fields.
+// Gives back the memo values of the record in the image and blanks the fields.
+// Blanks, not zeros: both mean no value, but other programs that show deleted
+// records (python3-dbf) fail on a zero block number.
 int FreeMemoValues(DbfTable* t) {
     if (!t->hasMemoFields || t->memoMissing) return 0;
     if (OpenMemoFile(t) != 0 || t->memoReadOnly) return 0;
@@ -224,7 +226,7 @@ int FreeMemoValues(DbfTable* t) {
         uint32_t none = 0;
         r = WriteMemoValue(t, v.word, &none, nullptr, 0, f.valueType == kValPicture);
         if (r != 0) break;
-        std::memset(bytes, '0', f.storedWidth);
+        std::memset(bytes, ' ', f.storedWidth);
     }
     if (t->shared) dunlockDB();
     return r;

@@ -93,6 +93,10 @@ TEST(FieldText, DatesTimesBooleansMemosAndText) {
 
     EXPECT_EQ(Read(Field(kValMemo, 'M', 10), "        42").word, 42u);
     EXPECT_TRUE(Read(Field(kValMemo, 'M', 10), "         0").blank);
+    // No value as other programs and older files write it: zeros, blanks or NULs.
+    for (const std::string& none : {std::string(10, '0'), std::string(10, ' '), std::string(10, '\0')})
+        EXPECT_TRUE(Read(Field(kValMemo, 'M', 10), none).blank);
+    EXPECT_EQ(Read(Field(kValMemo, 'M', 10), "0000000042").word, 42u);
 
     EXPECT_EQ(Read(Field(kValText, 'C', 8), "ab cd   ").text, "ab cd");
     EXPECT_TRUE(Read(Field(kValText, 'C', 4), "    ").blank);

@@ -85,7 +85,7 @@ TEST_F(MemoValues, Dbase4FreeRunsAreReused) {
     EXPECT_EQ(dbt.size(), 6u * 512);   // nothing appended
     EXPECT_EQ(Memo(h, 1, 1), Filler(2 * 512 - 8, 'g'));
     EXPECT_EQ(Memo(h, second, 1), Filler(3 * 512 - 8, 'h'));
-    // Deleting the record gives its blocks back and zeroes the field.
+    // Deleting the record gives its blocks back and blanks the field.
     const uint32_t one = 1;
     ASSERT_EQ(DeleteRecord(h, 1, &one), 0);
     dbt = folder_.Read("notes.dbt");
@@ -94,7 +94,7 @@ TEST_F(MemoValues, Dbase4FreeRunsAreReused) {
     Close(h);
     const std::vector<uint8_t> table = folder_.Read("notes.dbf");
     const size_t at = (table[8] | table[9] << 8) + 1 + 8;
-    EXPECT_EQ(std::string(table.begin() + at, table.begin() + at + 10), "0000000000");
+    EXPECT_EQ(std::string(table.begin() + at, table.begin() + at + 10), std::string(10, ' '));
 }
 
 TEST_F(MemoValues, FoxValuesThatGrowMoveToTheEnd) {

@@ -8,31 +8,12 @@
 #include <memory>
 
 #include "dbf_fixture.h"
+#include "peer_run.h"
 #include "engine_walk.h"
 
 namespace {
 
-constexpr char kPython[] = "/usr/bin/python3";
-
-std::string RunCommand(const std::string& command, int* status) {
-    std::string out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) {
-        *status = -1;
-        return out;
-    }
-    std::array<char, 512> chunk;
-    while (size_t n = fread(chunk.data(), 1, chunk.size(), pipe)) out.append(chunk.data(), n);
-    *status = pclose(pipe);
-    return out;
-}
-
-bool PythonHas(const char* module) {
-    if (!std::filesystem::exists(kPython)) return false;
-    int status = 0;
-    RunCommand(std::string(kPython) + " -c 'import " + module + "'", &status);
-    return status == 0;
-}
+constexpr const char* kPython = kPeerPython;
 
 // Writes a table with python3-dbf: kind db3 or fp (with a memo field).
 constexpr char kWriter[] = R"(
@@ -60,12 +41,12 @@ protected:
 }  // namespace
 
 TEST_F(Peer, TablesWrittenByPythonDbfReadThroughTheEngine) {
-    if (!PythonHas("dbf")) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
+    if (!PeerPythonHas("dbf")) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
     folder_.WriteText("writer.py", kWriter);
     for (const char* kind : {"db3", "fp"}) {
         const std::string table = folder_.File(std::string("peer_") + kind + ".dbf");
         int status = 0;
-        const std::string out = RunCommand(std::string(kPython) + " " + folder_.File("writer.py") + " " + kind + " " + table, &status);
+        const std::string out = RunPeer(std::string(kPython) + " " + folder_.File("writer.py") + " " + kind + " " + table, &status);
         ASSERT_EQ(status, 0) << out;
         OpenParameterBlock block{};
         TableHandle* h = nullptr;
@@ -88,7 +69,7 @@ TEST_F(Peer, TablesWrittenByPythonDbfReadThroughTheEngine) {
 
 TEST_F(Peer, TablesCreatedThroughTheEngineReadInOtherPrograms) {
     const bool haveDump = std::filesystem::exists("/usr/bin/dbfdump");
-    const bool haveDbfread = PythonHas("dbfread");
+    const bool haveDbfread = PeerPythonHas("dbfread");
     if (!haveDump && !haveDbfread) GTEST_SKIP() << "neither shapelib's dbfdump nor python3-dbfread is installed";
     FieldDescriptor fields[4] = {};
     fields[0] = FieldDescriptor{1, 12, 0, "Customer", 0, 0, 0, 0, 0};
@@ -103,14 +84,14 @@ TEST_F(Peer, TablesCreatedThroughTheEngineReadInOtherPrograms) {
     box_.Get<decltype(&XCloseTable)>("XCloseTable")(h);
     int status = 0;
     if (haveDbfread) {
-        const std::string out = RunCommand(std::string(kPython) + " -c \"import dbfread; t = dbfread.DBF('" + table +
+        const std::string out = RunPeer(std::string(kPython) + " -c \"import dbfread; t = dbfread.DBF('" + table +
                                         "'); print([(f.name, f.type, f.length, f.decimal_count) for f in t.fields], len(list(t)))\"",
                                     &status);
         ASSERT_EQ(status, 0) << out;
         EXPECT_EQ(out, "[('CUSTOMER', 'C', 12, 0), ('TOTAL', 'N', 9, 2), ('DUE', 'D', 8, 0), ('PAID', 'L', 1, 0)] 0\n");
     }
     if (haveDump) {
-        const std::string out = RunCommand("/usr/bin/dbfdump -h " + table, &status);
+        const std::string out = RunPeer("/usr/bin/dbfdump -h " + table, &status);
         ASSERT_EQ(status, 0) << out;
         for (const char* name : {"CUSTOMER", "TOTAL", "DUE", "PAID"}) EXPECT_NE(out.find(name), std::string::npos) << out;
     }

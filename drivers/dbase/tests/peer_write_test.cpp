@@ -8,26 +8,12 @@
 #include <filesystem>
 
 #include "dbf_fixture.h"
+#include "peer_run.h"
 #include "engine_walk.h"
 
 namespace {
 
-constexpr char kPython[] = "/usr/bin/python3";
-
-std::string RunCommand(const std::string& command, int* status) {
-    std::string out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return *status = -1, out;
-    std::array<char, 512> chunk;
-    while (size_t n = fread(chunk.data(), 1, chunk.size(), pipe)) out.append(chunk.data(), n);
-    *status = pclose(pipe);
-    return out;
-}
-
-bool PythonHas(const char* module) {
-    int status = 0;
-    return std::filesystem::exists(kPython) && (RunCommand(std::string(kPython) + " -c 'import " + module + "'", &status), status == 0);
-}
+constexpr const char* kPython = kPeerPython;
 
 const std::string kLongNote = std::string(30, 'x') + " " + std::string(30, 'y') + "\r\nsecond line";
 
@@ -37,7 +23,7 @@ import dbf, sys
 t = dbf.Table(sys.argv[1]); t.open(dbf.READ_ONLY)
 for r in t:
     if dbf.is_deleted(r):
-        print('*' + repr(r[0].strip()))  # its memo field holds zeros, which dbf cannot read
+        print('*' + repr(r[0].strip()))  # only its name: the peers differ on a deleted record's memo
         continue
     print(' ' + '|'.join(repr(v.strip() if isinstance(v, str) else v) for v in r))
 )";
@@ -55,7 +41,7 @@ class PeerWrite : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(box_.Start(&host_), 0);
-        if (!PythonHas("dbf")) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
+        if (!PeerPythonHas("dbf")) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
     }
 
     // A table with a text, number, date, logical and memo field and three
@@ -116,7 +102,7 @@ TEST_F(PeerWrite, RecordsAndMemosWrittenThroughTheEngineReadInPythonDbf) {
         SCOPED_TRACE(type);
         const std::string path = Fill(type);
         int status = 0;
-        const std::string out = RunCommand(std::string(kPython) + " " + folder_.File("reader.py") + " " + path, &status);
+        const std::string out = RunPeer(std::string(kPython) + " " + folder_.File("reader.py") + " " + path, &status);
         ASSERT_EQ(status, 0) << out;
         const std::string want = " 'Alice'|12.5|datetime.date(2024, 2, 29)|True|" + std::string("'") + std::string(30, 'x') +
                                  " " + std::string(30, 'y') + "\\r\\nsecond line'\n"
@@ -127,7 +113,7 @@ TEST_F(PeerWrite, RecordsAndMemosWrittenThroughTheEngineReadInPythonDbf) {
 }
 
 TEST_F(PeerWrite, DbfreadAndPgdbfReadTheSameValues) {
-    const bool haveDbfread = PythonHas("dbfread"), havePgdbf = std::filesystem::exists("/usr/bin/pgdbf");
+    const bool haveDbfread = PeerPythonHas("dbfread"), havePgdbf = std::filesystem::exists("/usr/bin/pgdbf");
     if (!haveDbfread && !havePgdbf) GTEST_SKIP() << "neither python3-dbfread nor pgdbf is installed";
     for (uint32_t type : {1u, 7u, 9u}) {
         SCOPED_TRACE(type);
@@ -136,7 +122,7 @@ TEST_F(PeerWrite, DbfreadAndPgdbfReadTheSameValues) {
         // dbfread takes a dBASE IV length as the text's alone and reads 8 bytes
         // past it (zeros here); those are stripped.
         if (haveDbfread) {
-            const std::string out = RunCommand(std::string(kPython) + " -c \"import dbfread; print([(r['NAME'], r['AMOUNT'], r['NOTE'].rstrip(chr(0))) for r in dbfread.DBF('" +
+            const std::string out = RunPeer(std::string(kPython) + " -c \"import dbfread; print([(r['NAME'], r['AMOUNT'], r['NOTE'].rstrip(chr(0))) for r in dbfread.DBF('" +
                                                    path + "')])\"", &status);
             ASSERT_EQ(status, 0) << out;
             EXPECT_EQ(out, "[('Alice', 12.5, '" + std::string(30, 'x') + " " + std::string(30, 'y') +
@@ -144,7 +130,7 @@ TEST_F(PeerWrite, DbfreadAndPgdbfReadTheSameValues) {
         }
         if (havePgdbf && type != 7) {
             const std::string memo = folder_.File("made" + std::to_string(type) + (type == 9 ? ".fpt" : ".dbt"));
-            const std::string out = RunCommand("/usr/bin/pgdbf -m " + memo + " " + path, &status);
+            const std::string out = RunPeer("/usr/bin/pgdbf -m " + memo + " " + path, &status);
             ASSERT_EQ(status, 0) << out;
             EXPECT_NE(out.find("note 2"), std::string::npos) << out;
             EXPECT_NE(out.find(std::string(30, 'y') + "\\r\\nsecond line"), std::string::npos) << out;
@@ -159,7 +145,7 @@ TEST_F(PeerWrite, MemosWrittenByPythonDbfReadThroughTheEngine) {
         SCOPED_TRACE(kind);
         const std::string path = folder_.File(std::string("py_") + kind + ".dbf");
         int status = 0;
-        const std::string out = RunCommand(std::string(kPython) + " " + folder_.File("writer.py") + " " + kind + " " + path, &status);
+        const std::string out = RunPeer(std::string(kPython) + " " + folder_.File("writer.py") + " " + kind + " " + path, &status);
         ASSERT_EQ(status, 0) << out;
         OpenParameterBlock block{};
         TableHandle* h = nullptr;

@@ -2,7 +2,6 @@
 // stored password form, the short table name, and protected tables pxlib
 // wrote opened through the prompt.
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <stdlib.h>
 
 extern "C" {
@@ -216,16 +215,7 @@ TEST_F(PxPassword, ProtectedTablesOpenThroughThePrompt) {
 // again; the engine password serves without a prompt.
 TEST_F(PxPassword, KeyedCopiesOfProtectedTablesAskForThePasswordOnce) {
     WriteProtected("SECRET", "swordfish");
-    const auto files = [&] {
-        std::set<std::string> names;
-        if (DIR* d = opendir(folder_.path().c_str())) {
-            while (const dirent* e = readdir(d))
-                if (e->d_name[0] != '.') names.insert(e->d_name);
-            closedir(d);
-        }
-        return names;
-    };
-    const std::set<std::string> before = files();
+    const std::set<std::string> before = folder_.Names();
     TableHandle* h = nullptr;
     const auto copy = [&](const char* target) {
         SlotWord block[2] = {0, 0};
@@ -241,7 +231,7 @@ TEST_F(PxPassword, KeyedCopiesOfProtectedTablesAskForThePasswordOnce) {
         Answer(c.typed, c.button);
         EXPECT_EQ(copy("KEYED"), c.status) << c.typed;
         EXPECT_EQ(platform::DialogsShown().size(), 1u) << c.typed;
-        EXPECT_EQ(files(), before) << c.typed;
+        EXPECT_EQ(folder_.Names(), before) << c.typed;
     }
 
     platform::ClearDialogAnswers();

@@ -20,7 +20,9 @@
 #include "px_create.h"
 #include "px_driver_state.h"
 #include "px_files.h"
+#include "px_format.h"
 #include "px_new_family.h"
+#include "px_password.h"
 #include "px_slots.h"
 #include "px_status.h"
 #include "px_lock_byname.h"
@@ -33,6 +35,7 @@ namespace lqpdx {
 namespace {
 
 constexpr int kErrTableExists = -5004;
+constexpr int kErrPasswordRefused = -6;  // the typed password opens no source either
 constexpr size_t kKeyWidth = 8;
 
 // Exactly this name (the file layer's lookups ignore case).
@@ -88,17 +91,50 @@ struct Contexts {
     }
 };
 
-// Builds the keyed copy of the table file `sourceFile` under `stem`.
-int BuildKeyTable(const std::string& sourceFile, const std::string& stem) {
+// How the source is read: logged in, other users may have it open, so it
+// is read shared under the by-name lock that keeps them from changing it.
+PxOpenOptions SourceOptions(const std::string& password) {
+    PxOpenOptions o;
+    o.readOnly = true;
+    o.cacheSize = 5;
+    o.shared = Driver().loggedIn;
+    o.checkPassword = true;
+    o.password = password;
+    return o;
+}
+
+bool PasswordOpens(const std::string& sourceFile, const std::string& password) {
+    PxFileContext* c = nullptr;
+    if (PxOpenContext(sourceFile, SourceOptions(password), &c) != 0) return false;
+    PxCloseContext(c);
+    return true;
+}
+
+// A protected source gives its records only to its password: the engine's,
+// else the one the user types when asked once. 0 with the password in
+// `*password` (empty for an unprotected source), -6 when the typed one is
+// wrong too, -999 cancelled.
+int SourcePassword(const std::string& sourceFile, std::string* password) {
+    password->clear();
+    const int flags = PxProbeTableFile(sourceFile.substr(0, sourceFile.size() - 3));
+    if (flags < 0 || (flags & kProbeEncrypted) == 0) return 0;
+    if (!PxEnginePassword().empty() && PasswordOpens(sourceFile, PxEnginePassword())) {
+        *password = PxEnginePassword();
+        return 0;
+    }
+    PxTableHandle asked;
+    std::snprintf(asked.head.tableName, sizeof asked.head.tableName, "%s", sourceFile.c_str());
+    if (const int r = PromptTablePassword(&asked); r != 0) return r;
+    if (!PasswordOpens(sourceFile, asked.typedPassword)) return kErrPasswordRefused;
+    *password = asked.typedPassword;
+    return 0;
+}
+
+// Builds the keyed copy of the table file `sourceFile` under `stem`. A
+// protected source is read under its password; the copy keeps its key.
+int BuildKeyTable(const std::string& sourceFile, const std::string& password, const std::string& stem) {
     Contexts c;
-    PxOpenOptions readOnly;
-    readOnly.readOnly = true;
-    readOnly.cacheSize = 5;
-    // Logged in, other users may have the source open: it is read shared
-    // under the by-name lock that keeps them from changing it.
-    readOnly.shared = Driver().loggedIn;
-    // A protected source is read under its own key; the copy keeps it.
-    if (const int r = PxOpenContext(sourceFile, readOnly, &c.source)) return r;
+    if (const int r = PxOpenContext(sourceFile, SourceOptions(password), &c.source)) return r;
     const PxHeader& h = c.source->h;
     if (h.unknownField >= 0) return kPxBadFile;
     PxCreateRequest r;
@@ -169,6 +205,8 @@ VLMR_EXPORT int CreateKeyTable(const char* source, const char* target, TableHand
         if (!overwrite) return kErrTableExists;
         if (PxTableIsOpen(existing)) return kErrSharing;
     }
+    std::string password;
+    if (const int r = SourcePassword(sourceFile, &password); r != 0) return r;
     const std::string stem = PxReserveTemporaryStem(PxTableDir(targetStem));
     if (stem.empty()) return PxMapStatus(kPxIoError);
     // Logged in, nobody may change the source while it is copied (-3 while
@@ -181,7 +219,7 @@ VLMR_EXPORT int CreateKeyTable(const char* source, const char* target, TableHand
             return PxMapStatus(l);
         }
     }
-    int r = BuildKeyTable(sourceFile, stem);
+    int r = BuildKeyTable(sourceFile, password, stem);
     if (locked) PxLockMemberFile(sourceFile, "DB", 2, 4, owner);
     if (r == 0) r = PxSwapInFamily(stem, targetStem);
     else r = PxMapStatus(r);
@@ -189,7 +227,7 @@ VLMR_EXPORT int CreateKeyTable(const char* source, const char* target, TableHand
         PxDeleteStemFiles(stem);
         return r;
     }
-    r = OpenTable(0, (targetStem + ".DB").c_str(), handleVar, block, nullptr);
+    r = PxOpenTable((targetStem + ".DB").c_str(), handleVar, block, nullptr, password.c_str());
     if (r == 0 && block) block[1] = 2;
     return r;
 }

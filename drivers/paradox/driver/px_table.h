@@ -103,6 +103,9 @@ inline constexpr SlotWord kOpenNoCompanion = 16;
 // and is never asked for a password). 0, -18 when the table's password is
 // wanted, or a status; on failure the handle holds no open table.
 int PxAttachTable(PxTableHandle* t, SlotWord* block);
+// OpenTable with the Paradox password already known for this table (null:
+// none), as a keyed copy opens under its source's password.
+int PxOpenTable(const char* name, TableHandle** handleVar, SlotWord* block, HMODULE engineModule, const char* typed);
 // Closes the table's files and keeps the handle (a re-attach opens them
 // again); PxForgetTable also takes the handle off the open list and frees it.
 void PxDetachTable(PxTableHandle* t);

@@ -291,7 +291,8 @@ void PxRefreshFieldNames(PxTableHandle* t) {
 
 using namespace lqpdx;
 
-VLMR_EXPORT int OpenTable(SlotWord, const char* name, TableHandle** handleVar, SlotWord* block, HMODULE engineModule) {
+int lqpdx::PxOpenTable(const char* name, TableHandle** handleVar, SlotWord* block, HMODULE engineModule,
+                       const char* typed) {
     PxDriverState& d = Driver();
     if (!name || !handleVar) return kErrGeneral;
     const std::string path = TablePath(name);
@@ -320,6 +321,7 @@ VLMR_EXPORT int OpenTable(SlotWord, const char* name, TableHandle** handleVar, S
     t->inode = st.st_ino;
     t->sortOrder = d.defaultSort;
     t->encrypted = flags > 0 && (flags & kProbeEncrypted) != 0;
+    if (typed) std::snprintf(t->typedPassword, sizeof t->typedPassword, "%s", typed);
     const SlotWord flagsIn = block ? block[0] : 0;
     // Every table on this system's drives counts as local: a logged-in
     // driver shares it when told to treat local tables as shared.
@@ -327,7 +329,7 @@ VLMR_EXPORT int OpenTable(SlotWord, const char* name, TableHandle** handleVar, S
     const auto attach = [&] { return t->shared ? PxShareAttach(t, block) : PxAttachTable(t, block); };
     int r = t->shared ? PxShareJoin(t) : 0;
     if (r == 0) r = attach();
-    if (r == kErrPassword) {
+    if (r == kErrPassword && !(typed && typed[0])) {
         // Asked once; a second refusal stands.
         r = PromptTablePassword(t);
         if (r == 0) {
@@ -348,6 +350,10 @@ VLMR_EXPORT int OpenTable(SlotWord, const char* name, TableHandle** handleVar, S
     if (block) block[1] = 2;
     *handleVar = &t->head;
     return 0;
+}
+
+VLMR_EXPORT int OpenTable(SlotWord, const char* name, TableHandle** handleVar, SlotWord* block, HMODULE engineModule) {
+    return PxOpenTable(name, handleVar, block, engineModule, nullptr);
 }
 
 VLMR_EXPORT int CloseTable(TableHandle* h) {

@@ -289,11 +289,10 @@ bool PxLockDirJoined(const std::string& tablePath) {
     return n && n->uses > 0;
 }
 
-int PxCreateLockDirFile(const std::string& directory, bool stub) {
-    HANDLE f = nullptr;
-    if (const int r = PxCreateFile(directory + kLockDirName, 0, &f); r != 0) return r;
-    uint8_t file[3 * kBlock] = {};
-    uint8_t* h = file;
+namespace {
+
+// The header block of a new directory lock file (`h` is zeroed).
+void FillNewHeader(uint8_t* h) {
     h[0] = '#';
     h[3] = 2;
     std::memcpy(h + 12, kNewerFormat, std::strlen(kNewerFormat));
@@ -304,6 +303,13 @@ int PxCreateLockDirFile(const std::string& directory, bool stub) {
     bytes::Put16(h + kNextFreeAt, 3);
     h[266] = kDirEntry;
     bytes::Put32(h + kStampAt, PxNet().stamp);
+}
+
+// The first three blocks of a new directory lock file: the header, the
+// directory block and the users' lock block.
+int WriteNewDirImage(HANDLE f) {
+    uint8_t file[3 * kBlock] = {};
+    FillNewHeader(file);
     uint8_t* dir = file + kBlock;
     bytes::Put16(dir, 0xFFFF);
     bytes::Put16(dir + 2, 1);
@@ -313,15 +319,33 @@ int PxCreateLockDirFile(const std::string& directory, bool stub) {
     PxLockImage users;
     PxInitNewLockBlock(&users, 1);
     std::memcpy(file + 2 * kBlock, users.bytes, kBlock);
-    const bool written = PxWriteAt(f, 0, file, sizeof file) == static_cast<int64_t>(sizeof file);
-    PxCloseFile(f);
-    if (!written) return PxFail(26203, kPxIoError);
-    if (!stub) return 0;
+    return PxWriteAt(f, 0, file, sizeof file) == static_cast<int64_t>(sizeof file) ? 0 : PxFail(26203, kPxIoError);
+}
+
+// PARADOX.LCK's stub, which tells programs of the old form that the new one is in use here.
+int WriteOldFormStub(const std::string& directory) {
     HANDLE s = nullptr;
     if (PxCreateFile(directory + kOldDirName, 0, &s) != 0) return PxFail(26205, kPxIoError);
+    uint8_t h[kBlock] = {};
+    FillNewHeader(h);
     const bool stubbed = PxWriteAt(s, 0, h, kStubSize) == kStubSize;
     PxCloseFile(s);
     return stubbed ? 0 : PxFail(26207, kPxIoError);
+}
+
+}  // namespace
+
+int PxCreateLockDirFile(const std::string& directory, bool stub) {
+    HANDLE f = nullptr;
+    if (const int r = PxCreateFile(directory + kLockDirName, 0, &f); r != 0) return r;
+    const int written = WriteNewDirImage(f);
+    PxCloseFile(f);
+    if (written != 0) {
+        // A partial file would refuse every later user of the directory.
+        PxDeleteFile(directory + kLockDirName);
+        return written;
+    }
+    return stub ? WriteOldFormStub(directory) : 0;
 }
 
 int PxJoinLockDir(const std::string& tablePath, unsigned mode) {
@@ -385,6 +409,15 @@ int PxJoinLockDir(const std::string& tablePath, unsigned mode) {
                 DropNode(dir);
             }
             return PxFail(26009, r);
+        }
+        if (fresh && PxFileSize(f) == 0) {
+            // Its creator lost the race for the new file to this open (share
+            // modes refused its exclusive create) and never writes it: the
+            // file is written here, under the byte-0 lock every user takes,
+            // rather than left empty to refuse every later user.
+            if (const int r = WriteNewDirImage(f); r != 0) return fail(r);
+            if (stub && !PxFileExists(dir + kOldDirName))
+                if (const int r = WriteOldFormStub(dir); r != 0) return fail(r);
         }
         uint8_t first = 0;
         PxWaitForSize(f, 3 * kBlock);  // a file created a moment ago

@@ -9,7 +9,6 @@ extern "C" {
 #include <paradox.h>
 }
 
-#include <dirent.h>
 
 #include <cstring>
 #include <set>
@@ -97,15 +96,7 @@ protected:
         while (PxStep(t, &c, 1) == 0) out.emplace_back(reinterpret_cast<const char*>(PxAt(t, c)), t->data->RecordSize());
         return out;
     }
-    std::set<std::string> Files() const {
-        std::set<std::string> names;
-        if (DIR* d = opendir(folder_.path().c_str())) {
-            while (const dirent* e = readdir(d))
-                if (e->d_name[0] != '.') names.insert(e->d_name);
-            closedir(d);
-        }
-        return names;
-    }
+    std::set<std::string> Files() const { return folder_.Names(); }
     int Memo(const std::string& record, int offset, int width, std::string* text) {
         std::vector<uint8_t> id(record.begin(), record.begin() + 4);
         std::vector<uint8_t> buffer(4096);

@@ -8,7 +8,6 @@ extern "C" {
 #include <paradox.h>
 }
 
-#include <dirent.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -63,15 +62,7 @@ protected:
         if (h_) CloseTable(h_);
         PxResetDriverForTests();
     }
-    std::set<std::string> Files() const {
-        std::set<std::string> names;
-        if (DIR* d = opendir(folder_.path().c_str())) {
-            while (const dirent* e = readdir(d))
-                if (e->d_name[0] != '.') names.insert(e->d_name);
-            closedir(d);
-        }
-        return names;
-    }
+    std::set<std::string> Files() const { return folder_.Names(); }
     int Copy(const std::string& target, SlotWord overwrite) {
         SlotWord block[2] = {kOpenNoCompanion, 0};
         if (h_) CloseTable(h_);

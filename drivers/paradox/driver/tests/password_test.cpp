@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,51 @@ TEST_F(PxPassword, ProtectedTablesOpenThroughThePrompt) {
     PxGivePassword(nullptr);
     std::remove(folder_.File("OTHER.PX").c_str());
     EXPECT_EQ(Open(folder_.File("OTHER"), &h), -3003);
+}
+
+// A keyed copy of a protected table asks for the source's password once,
+// before it reads a record: a wrong one or a cancel makes no file. The copy
+// keeps the protection and opens under the typed password without asking
+// again; the engine password serves without a prompt.
+TEST_F(PxPassword, KeyedCopiesOfProtectedTablesAskForThePasswordOnce) {
+    WriteProtected("SECRET", "swordfish");
+    const std::set<std::string> before = folder_.Names();
+    TableHandle* h = nullptr;
+    const auto copy = [&](const char* target) {
+        SlotWord block[2] = {0, 0};
+        return CreateKeyTable(folder_.File("SECRET.DB").c_str(), folder_.File(target).c_str(), &h, 0, block, 0);
+    };
+    const struct {
+        const char* typed;
+        int button;
+        int status;
+    } refusals[] = {{"wrong", IDOK, -6}, {"swordfish", IDCANCEL, -999}};
+    for (const auto& c : refusals) {
+        platform::ClearDialogAnswers();
+        Answer(c.typed, c.button);
+        EXPECT_EQ(copy("KEYED"), c.status) << c.typed;
+        EXPECT_EQ(platform::DialogsShown().size(), 1u) << c.typed;
+        EXPECT_EQ(folder_.Names(), before) << c.typed;
+    }
+
+    platform::ClearDialogAnswers();
+    Answer("swordfish");
+    ASSERT_EQ(copy("KEYED"), 0);
+    EXPECT_EQ(platform::DialogsShown().size(), 1u);
+    std::vector<int> keys;
+    for (int i = 1; i <= 12; ++i) keys.push_back(i);
+    EXPECT_EQ(Ids(h), keys);
+    EXPECT_EQ(CloseTable(h), 0);
+
+    platform::ClearDialogAnswers();
+    Answer("wrong");
+    EXPECT_EQ(Open(folder_.File("KEYED"), &h), -18);
+    platform::ClearDialogAnswers();
+    PxGivePassword("swordfish");
+    ASSERT_EQ(copy("KEYED2"), 0);
+    EXPECT_EQ(Ids(h), keys);
+    EXPECT_EQ(CloseTable(h), 0);
+    EXPECT_TRUE(platform::DialogsShown().empty());
 }
 
 }  // namespace

@@ -9,7 +9,6 @@ extern "C" {
 #include <paradox.h>
 }
 
-#include <dirent.h>
 
 #include <cstring>
 #include <set>
@@ -91,15 +90,7 @@ protected:
         const std::vector<uint8_t> f = folder_.Read(name);
         return f.size() < hdr::kRefreshSize ? 0 : bytes::Get32(f.data() + PxProtectionOffset(f.data()));
     }
-    std::set<std::string> Files() const {
-        std::set<std::string> names;
-        if (DIR* d = opendir(folder_.path().c_str())) {
-            while (const dirent* e = readdir(d))
-                if (e->d_name[0] != '.') names.insert(e->d_name);
-            closedir(d);
-        }
-        return names;
-    }
+    std::set<std::string> Files() const { return folder_.Names(); }
     // Every record in the order of the NAME index, as ids.
     std::vector<int> ByName() {
         int32_t slot = 0;

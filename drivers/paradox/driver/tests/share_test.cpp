@@ -12,6 +12,7 @@ extern "C" {
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -161,6 +162,13 @@ protected:
 #define STEP(n, cond) \
     if (!(cond)) return n
 
+// A step whose status matters when it fails: the child names it on stderr.
+#define STATUS_STEP(n, call)                                                         \
+    if (const int status_ = (call); status_ != 0) {                                  \
+        std::fprintf(stderr, "child %d: step %d answered %d\n", getpid(), n, status_); \
+        return n;                                                                    \
+    }
+
 }  // namespace
 
 TEST_F(PxShare, TwoUsersSeeEachOthersChangesAndLocks) {
@@ -292,11 +300,11 @@ TEST_F(PxShare, TwoInsertingProcessesLoseNothing) {
     for (int tag = 0; tag < 2; ++tag)
         children.push_back(Spawn([&, tag] {
             User u;
-            STEP(1, u.Login(tag ? "bert" : "alice", net_.path()) == 0);
-            STEP(2, u.Open(stem_) == 0);
+            STATUS_STEP(1, u.Login(tag ? "bert" : "alice", net_.path()));
+            STATUS_STEP(2, u.Open(stem_));
             for (int i = 0; i < kEach; ++i) {
                 const int id = 1000 + 2 * i + tag;
-                STEP(3, u.Insert(id, "n" + std::to_string(id)) == 0);
+                STATUS_STEP(3, u.Insert(id, "n" + std::to_string(id)));
             }
             u.Leave();
             return 0;

@@ -90,6 +90,24 @@ TEST(PxLockDir, JoinWritesTheDirectoryLockFile) {
     EXPECT_EQ(PxLeaveLockDir(table), -11);
 }
 
+TEST(PxLockDir, AnEmptyFileLeftByALostCreateIsWrittenByTheNextUser) {
+    // Two programs entering an empty directory at once: the one whose
+    // exclusive create lost to the other's open leaves an empty file behind.
+    PxTempFolder net, data;
+    Login login(net, false);
+    const std::string table = data.File("orders.db");
+    ASSERT_EQ(PxJoinLockDir(table, kWaitMode), 0);
+    const auto created = data.Read("PDOXUSRS.LCK");
+    const auto stub = data.Read("PARADOX.LCK");
+    ASSERT_EQ(PxLeaveLockDir(table), 0);
+    data.Write("PDOXUSRS.LCK", {});
+    ASSERT_EQ(PxJoinLockDir(table, kWaitMode), 0);
+    EXPECT_EQ(data.Read("PDOXUSRS.LCK"), created);
+    EXPECT_EQ(data.Read("PARADOX.LCK"), stub);
+    ASSERT_EQ(PxLeaveLockDir(table), 0);
+    EXPECT_FALSE(PxFileExists(data.File("PDOXUSRS.LCK")));
+}
+
 TEST(PxLockDir, FullBlocksMoveAndLeaveStubs) {
     PxTempFolder net, data;
     Login login(net, false);

@@ -23,6 +23,15 @@ std::vector<uint8_t> PxTempFolder::Read(const std::string& name) const {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+std::set<std::string> PxTempFolder::Names() const {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(path_)) {
+        const std::string name = e.path().filename().string();
+        if (name[0] != '.') names.insert(name);
+    }
+    return names;
+}
+
 void PxTempFolder::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
     std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ public:
     std::string File(const std::string& name) const { return path_ + "/" + name; }
     std::vector<uint8_t> Read(const std::string& name) const;
     void Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+    // The names of the files in the folder (hidden ones left out).
+    std::set<std::string> Names() const;
 
 private:
     std::string path_;

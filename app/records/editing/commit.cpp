@@ -18,6 +18,7 @@
 #include "app_state.h"
 #include "neighbours.h"
 #include "qengine.h"
+#include "recalc.h"
 #include "rec_pos.h"
 #include "row_layout.h"
 #include "rows.h"
@@ -404,6 +405,8 @@ int RowCommit(Row* row, uint16_t* outFlags) {
         return 0;
     }
     EditSnapshotFree();
+    ClearCalculatedMarks(app::CurrentView().document);
+    ValueCacheFlush(row);
     return 1;
 }
 
@@ -422,6 +425,8 @@ void RowCancelEdit(Row* row, uint16_t* outFlags) {
         }
         EditSnapshotFree();
     }
+    ClearCalculatedMarks(doc);
+    ValueCacheFlush(row);
     if (!row) return;
     const uint16_t main = app::CurrentMainTable();
     app::Neighbour().records->RecPosMarkDependents(row, main);

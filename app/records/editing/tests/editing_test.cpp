@@ -15,7 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "byte_order.h"
+#include "calc_order.h"
 #include "commit_checks.h"
+#include "formulas.h"
+#include "recalc.h"
+#include "vlmrexpr.h"
 #include "edit_snapshot.h"
 #include "editing.h"
 #include "frame_fixture.h"
@@ -549,6 +554,197 @@ TEST_F(EditingTest, DuplicateKeyMessageNamesTheKeyValues) {
     EXPECT_EQ(Commit(), 1);
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(Read("CUSTOMER.DBF")[0], std::string("0|1|Taken|1.5|") + note);
+}
+
+// Calculated fields of the document, compiled in the customers' context
+// (named first, so they may name each other).
+class RecalcTest : public EditingTest {
+protected:
+    void Calculated(std::vector<std::pair<const char*, const char*>> formulas) {
+        TableRecord* calc = doc_->calcTable;
+        ASSERT_NE(calc, nullptr);
+        dfreeGFixed(calc->fields);
+        calc->fields = static_cast<FieldRecord*>(dallocGFixed(sizeof(FieldRecord) * formulas.size()));
+        calc->fieldCount = static_cast<uint16_t>(formulas.size());
+        for (size_t i = 0; i < formulas.size(); ++i) {
+            std::strcpy(calc->fields[i].name, formulas[i].first);
+            calc->fields[i].dataType = kValueNumber;
+            calc->fields[i].storageSize = 8;
+        }
+        for (size_t i = 0; i < formulas.size(); ++i) {
+            uint8_t* block = nullptr;
+            ASSERT_EQ(schema::FormulaCompile(formulas[i].second, doc_, kCustomers, 0, &block), 0) << formulas[i].second;
+            calc->fields[i].formula = block;
+            calc->fields[i].dataType = bytes::Get32(block + kFormulaResultTypeAt);
+        }
+        ASSERT_EQ(fields::TblRebuildFieldInfo(doc_, kTableCalculated), 1);
+    }
+    uint32_t Calc(uint16_t index) const { return MakeFieldId(kTableCalculated, index); }
+    bool Marked(uint16_t index) const { return doc_->calcTable->fields[index - 1].optionFlags & 0x8000; }
+    double Number(uint32_t fieldId) {
+        const uint8_t* v = editing::RowGetFieldValue(fieldId, row_);
+        double d = -1;
+        if (v && !(v[0] & 0x80)) std::memcpy(&d, v + 1, 8);
+        return d;
+    }
+    int SetOrder(const char* field, const char* text) {
+        int flags = 0;
+        return editing::FldSetText(row_, Id(kOrders, field), text, &flags);
+    }
+    // python3-dbf reads ORDERS.DBF into sqlite3, which sums the order numbers of a customer.
+    double SqliteOrderSum(int customer) {
+        const std::string out = data_ + "/sum.txt";
+        const std::string command = std::string(kPython) + " -c \"import dbf, sqlite3, sys\n"
+            "t = dbf.Table(sys.argv[1]); t.open(dbf.READ_ONLY)\n"
+            "db = sqlite3.connect(':memory:'); db.execute('create table o (ordno, custno)')\n"
+            "db.executemany('insert into o values (?, ?)', [(r.ordno, r.custno) for r in t if not dbf.is_deleted(r)])\n"
+            "print(db.execute('select sum(ordno) from o where custno = ?', (int(sys.argv[2]),)).fetchone()[0] or 0)\" " +
+            data_ + "/ORDERS.DBF " + std::to_string(customer) + " > " + out;
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        double sum = -1;
+        std::ifstream(out) >> sum;
+        return sum;
+    }
+};
+
+TEST_F(RecalcTest, TypingMarksTheFieldsThatDependOnItInCalculationOrderAndNoOthers) {
+    Calculated({{"PLUS", "DOUBLE + 1"}, {"DOUBLE", "AMOUNT * 2"}, {"LEN", "Length(NAME)"}});
+    ASSERT_EQ(Set("AMOUNT", "4"), 1);
+    EXPECT_TRUE(Marked(1));  // through DOUBLE, which comes first in calculation order
+    EXPECT_TRUE(Marked(2));
+    EXPECT_FALSE(Marked(3));
+    EXPECT_EQ(Number(Calc(2)), 8);
+    EXPECT_EQ(Number(Calc(1)), 9);
+    // Undo recalculates too, and the marks end with the edit.
+    ASSERT_EQ(editing::RowUndoLastChange(row_), 1);
+    EXPECT_EQ(Number(Calc(1)), 4);
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_FALSE(Marked(1) || Marked(2));
+    // A new edit starts without the marks of the last one.
+    ASSERT_EQ(Set("NAME", "Other"), 1);
+    EXPECT_FALSE(Marked(1) || Marked(2));
+    EXPECT_TRUE(Marked(3));
+}
+
+TEST_F(RecalcTest, ACachedValueOfARelatedRecordGoesWhenItsFieldChanges) {
+    Calculated({{"ORD10", "ORDNO * 10"}, {"AMT", "AMOUNT + 0"}});
+    const double first = Number(Calc(1));
+    EXPECT_EQ(first, 30);  // customer 1's first order is order 3
+    EXPECT_EQ(editing::ValueCacheActiveCount(), 1u);  // computed in the orders: kept; the main table's not
+    EXPECT_EQ(Number(Calc(1)), first);
+    ASSERT_EQ(Set("AMOUNT", "7"), 1);
+    EXPECT_EQ(editing::ValueCacheActiveCount(), 1u);  // another field changed: still valid
+    ASSERT_EQ(SetOrder("ORDNO", "300"), 1);
+    EXPECT_EQ(editing::ValueCacheActiveCount(), 0u);
+    EXPECT_EQ(Number(Calc(1)), 3000);
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_EQ(Number(Calc(1)), 3000);
+    EXPECT_EQ(editing::ValueCacheActiveCount(), 1u);
+}
+
+TEST_F(RecalcTest, APlacedSummaryIsTheSumSqliteGivesOverTheSameRecords) {
+    Calculated({{"TOTAL", "Sum(ORDNO)"}, {"COUNT", "Count(ORDNO)"}});
+    for (int customer = 1; customer <= 5; ++customer) {
+        SCOPED_TRACE(customer);
+        if (customer > 1) {
+            ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, rows::kMoveNext), 1);
+        }
+        EXPECT_EQ(Number(Calc(1)), SqliteOrderSum(customer));
+    }
+}
+
+TEST_F(RecalcTest, AChangedKeyWithAnEditedRelatedRecordAsksFirst) {
+    struct Case {
+        int answer;
+        int stored;
+        const char* custno;
+        const char* orderInFile;
+    } cases[] = {{IDCANCEL, 0, "1", "0|3|1"}, {IDOK, 1, "7", "0|300|1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        shown.clear();
+        ASSERT_EQ(SetOrder("ORDNO", "300"), 1);
+        platform::AnswerDialog(IDD_MSGBOX_OKCANCEL, {platform::DialogStep::Press(c.answer)});
+        EXPECT_EQ(Set("CUSTNO", "7"), c.stored);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], editing::kMsgRelatedWouldChange);
+        EXPECT_EQ(Shown("CUSTNO"), c.custno);
+        EXPECT_EQ(Read("ORDERS.DBF")[2], c.orderInFile);
+        if (c.answer == IDCANCEL) {
+            EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Customer 1|1.5|note 1");
+            uint16_t flags = 0;
+            editing::RowCancelEdit(row_, &flags);
+        }
+    }
+    // OK: the related order was written first; the orders follow the new key.
+    const uint8_t* orders = rows::RowImageAt(doc_, row_, kOrders);
+    ASSERT_NE(orders, nullptr);
+    EXPECT_EQ(orders[0], rows::kStateUnread);
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|7|Customer 1|1.5|note 1");
+}
+
+TEST_F(RecalcTest, ALookupThroughTheJoinFollowsAChangedKey) {
+    Calculated({{"ORD10", "ORDNO * 10"}});
+    EXPECT_EQ(Number(Calc(1)), 30);
+    shown.clear();
+    ASSERT_EQ(Set("CUSTNO", "2"), 1);  // no related edit: no question
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(rows::RowImageAt(doc_, row_, kOrders)[0], rows::kStateUnread);
+    ASSERT_EQ(Commit(), 1);
+    // Customer 1 now carries number 2: its first related order is order 1.
+    EXPECT_EQ(Number(Calc(1)), 10);
+}
+
+TEST_F(RecalcTest, FieldSetFromAFormula) {
+    Calculated({{"DOUBLE", "AMOUNT * 2"}});
+    struct Case {
+        const char* formula;
+        int result;
+        int changed;
+        bool editOpen;
+        const char* amount;
+        std::vector<int> messages;
+    } cases[] = {
+        {"AMOUNT", 0, 0, false, "1.5", {}},                    // its own value: the record stays unedited
+        {"Sum(ORDNO)", editing::kMsgFormulaFailed, 0, false, "1.5", {editing::kMsgFormulaFailed}},
+        {"Concat(NAME, 'x')", -1, 0, false, "1.5", {32979}},  // the field's own rules refuse the text
+        {"AMOUNT * 2", 0, 1, true, "3", {}},
+        {"1.005", 0, 1, true, "", {}},                       // stored as the typed text would be
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        shown.clear();
+        uint8_t* formula = nullptr;
+        ASSERT_EQ(schema::FormulaCompile(c.formula, doc_, kCustomers, 0, &formula), 0);
+        int changed = -1;
+        EXPECT_EQ(editing::FldSetFromFormula(row_, Id(kCustomers, "AMOUNT"), formula, &changed), c.result);
+        EXPECT_EQ(changed, c.changed);
+        EXPECT_EQ(shown, c.messages);
+        EXPECT_EQ(editing::EditSnapshotOf() != nullptr, c.editOpen);
+        if (*c.amount) {
+            EXPECT_EQ(Shown("AMOUNT"), c.amount);
+        } else {
+            const std::string fromFormula = Shown("AMOUNT");
+            uint16_t flags = 0;
+            editing::RowCancelEdit(row_, &flags);
+            ASSERT_EQ(Set("AMOUNT", c.formula), 1);
+            EXPECT_EQ(Shown("AMOUNT"), fromFormula);
+        }
+        if (c.changed) {
+            EXPECT_TRUE(Marked(1));
+        }
+        uint16_t flags = 0;
+        editing::RowCancelEdit(row_, &flags);
+        dfreeGFixed(formula);
+    }
+    uint8_t* formula = nullptr;
+    ASSERT_EQ(schema::FormulaCompile("AMOUNT * 2", doc_, kCustomers, 0, &formula), 0);
+    int changed = 0;
+    ASSERT_EQ(editing::FldSetFromFormula(row_, Id(kCustomers, "AMOUNT"), formula, &changed), 0);
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Customer 1|3.0|note 1");
+    dfreeGFixed(formula);
 }
 
 }  // namespace

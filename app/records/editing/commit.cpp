@@ -176,8 +176,12 @@ int RowCommitCheckTable(uint16_t table, uint16_t parent, void* user) {
         if (!schema::AutoEnterGet(f) || (parent && joins::JoinUsesField(doc, MakeFieldId(table, i), table, parent)))
             continue;
         if (schema::AutoEnterApplyOnModify(doc, MakeFieldId(table, i), e.Record(), e.Capacity(),
-                                           e.image[0] == rows::kStateNew ? schema::kRecordNew : 1, nullptr, nullptr))
+                                           e.image[0] == rows::kStateNew ? schema::kRecordNew : 1, nullptr, nullptr)) {
             f->optionFlags |= 0xC000;
+            // A key the modification value changed: the related records follow it.
+            if (!KeyedChildrenOf(doc, MakeFieldId(table, i)).empty()) KeyChangeApply(w->row, MakeFieldId(table, i));
+            else FormulaRecalcChanged(w->row);
+        }
     }
     schema::ValidationError invalid{};
     if (!schema::TblValidateRecord(doc, e.Record(), table, nullptr, &invalid)) {

@@ -12,6 +12,7 @@
 #include "error_report.h"
 #include "find_mode.h"
 #include "input_text.h"
+#include "byte_order.h"
 #include "joins.h"
 #include "message_box.h"
 #include "qengine.h"
@@ -383,13 +384,39 @@ int FldReleaseValueBlock(void* block, uint32_t fieldId, Row* row) {
     return 1;
 }
 
-void FldRequestFields(uint32_t fieldId) {
-    DocumentRecord* doc = app::CurrentView().document;
+namespace {
+
+// Calculated fields naming each other in a circle stop at this depth.
+constexpr int kRequestDepthLimit = 64;
+
+void RequestFields(DocumentRecord* doc, uint32_t fieldId, int depth);
+
+int OnRequestReference(uint8_t* operands, void* user) {
+    auto* walk = static_cast<std::pair<DocumentRecord*, int>*>(user);
+    RequestFields(walk->first, bytes::Get32(operands + 1), walk->second + 1);
+    return 0;
+}
+
+void RequestFields(DocumentRecord* doc, uint32_t fieldId, int depth) {
     const uint16_t table = FieldIdTable(fieldId);
-    if (!doc || table == 0 || table > 255 || table > doc->tableCount) return;
-    TableRecord* t = doc->tables[table - 1];
     FieldRecord* f = schema::FldGetById(doc, fieldId);
-    if (f && !(f->optionFlags & 0x01) && TableIsOpen(t)) XSetTableProperty(t->engineTable, 10, 1);
+    if (!f || depth > kRequestDepthLimit) return;
+    if (table == kTableCalculated || table == kTablePlacedCalc) {
+        // Every field the formula reaches, through other calculated fields too.
+        if (!f->formula || (FormulaFlags(f->formula) & records::kFormulaInvalid)) return;
+        std::pair<DocumentRecord*, int> walk{doc, depth};
+        exprFindFld(const_cast<uint8_t*>(FormulaCode(f->formula)), &OnRequestReference, &walk);
+        return;
+    }
+    if (table == 0 || table > 255 || table > doc->tableCount) return;
+    TableRecord* t = doc->tables[table - 1];
+    if (!(f->optionFlags & 0x01) && TableIsOpen(t)) XSetTableProperty(t->engineTable, 10, 1);
+}
+
+}  // namespace
+
+void FldRequestFields(uint32_t fieldId) {
+    if (DocumentRecord* doc = app::CurrentView().document) RequestFields(doc, fieldId, 0);
 }
 
 int RowUndoLastChange(Row* row) {

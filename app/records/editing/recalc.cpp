@@ -192,6 +192,70 @@ void ClearCalculatedMarks(DocumentRecord* doc) {
     for (uint16_t i = 0; i < doc->calcTable->fieldCount; ++i) doc->calcTable->fields[i].optionFlags &= ~0xC000u;
 }
 
+namespace {
+
+std::vector<TableRecord*> MarkedTables(DocumentRecord* doc) {
+    std::vector<TableRecord*> tables(doc->tables, doc->tables + doc->tableCount);
+    tables.push_back(doc->variableTable);
+    tables.push_back(doc->calcTable);
+    return tables;
+}
+
+constexpr uint16_t kFieldMarks = 0xC000;
+constexpr uint16_t kTableMarks = 0x30;
+constexpr uint16_t kTableAffected = 0x20;
+constexpr uint16_t kTableAffectedBelow = 0x10;
+
+}  // namespace
+
+SavedMarks TblSaveMarks(DocumentRecord* doc) {
+    SavedMarks saved;
+    if (!doc) return saved;
+    for (TableRecord* t : MarkedTables(doc)) {
+        saved.tableMarks.push_back(t ? t->tableFlags & kTableMarks : 0);
+        std::vector<uint16_t> fields;
+        for (uint16_t i = 0; t && t->fields && i < t->fieldCount; ++i)
+            fields.push_back(t->fields[i].optionFlags & kFieldMarks);
+        saved.fieldMarks.push_back(std::move(fields));
+    }
+    return saved;
+}
+
+void TblRestoreMarks(DocumentRecord* doc, const SavedMarks& marks) {
+    if (!doc) return;
+    const std::vector<TableRecord*> tables = MarkedTables(doc);
+    for (size_t n = 0; n < tables.size() && n < marks.tableMarks.size(); ++n) {
+        TableRecord* t = tables[n];
+        if (!t) continue;
+        t->tableFlags |= marks.tableMarks[n];
+        for (size_t i = 0; t->fields && i < t->fieldCount && i < marks.fieldMarks[n].size(); ++i)
+            t->fields[i].optionFlags |= marks.fieldMarks[n][i];
+    }
+}
+
+void TblMarkJoinedAffected(DocumentRecord* doc, uint16_t table, bool includeSelf) {
+    if (!doc || table == 0 || table > doc->tableCount) return;
+    const uint16_t main = app::CurrentMainTable();
+    const auto markAll = [&](uint16_t t) {
+        TableRecord* r = doc->tables[t - 1];
+        r->tableFlags |= kTableAffected;
+        for (uint16_t i = 0; i < r->fieldCount; ++i) r->fields[i].optionFlags |= kChangeMark;
+    };
+    // The path from the table up to the main table.
+    uint16_t current = table;
+    for (uint16_t steps = 0; doc->joinMatrix && steps <= doc->tableCount && current != main; ++steps) {
+        current = joins::DocGetJoinEntry(doc, main, current);
+        if (current == 0) break;
+        markAll(current);
+    }
+    if (includeSelf) markAll(table);
+    else doc->tables[table - 1]->tableFlags |= kTableAffectedBelow;
+    TableRecord* calc = doc->calcTable;
+    for (uint16_t i = 0; calc && calc->fields && i < calc->fieldCount; ++i)
+        if (calc->fields[i].formula && (FormulaFlags(calc->fields[i].formula) & 0x02))
+            calc->fields[i].optionFlags |= kChangeMark;
+}
+
 void ClearChangeMarks(DocumentRecord* doc) {
     if (!doc) return;
     for (uint16_t t = 1; t <= doc->tableCount; ++t)

@@ -37,6 +37,28 @@ void KeyChangeApply(Row* row, uint32_t fieldId);
 // An edit this call started is cancelled again when nothing changed.
 int FldSetFromFormula(Row* row, uint32_t fieldId, const uint8_t* formula, int* changed);
 
+// The field marks (0xC000) and table marks (0x30) of a document, kept while
+// a step that sets its own marks runs and OR-ed back afterwards.
+struct SavedMarks {
+    std::vector<uint16_t> tableMarks;               // per table 1..n, the variable table, the calculated table
+    std::vector<std::vector<uint16_t>> fieldMarks;  // per field of those tables
+};
+SavedMarks TblSaveMarks(DocumentRecord* doc);
+void TblRestoreMarks(DocumentRecord* doc, const SavedMarks& marks);
+// Every table on the join path from the view's main table to the table (and
+// the table itself with includeSelf) is affected by the change: table flag
+// 0x20 and the change mark on all its fields; without includeSelf the table
+// gets table flag 0x10. Calculated fields with formula flag bit 1 (summaries
+// placed over related records) get the change mark as well.
+void TblMarkJoinedAffected(DocumentRecord* doc, uint16_t table, bool includeSelf);
+
+// Expression input of FldSetText and FldSetTextHandle: the expression's
+// value for the row stored as if typed (a memo takes it as text, at most 255
+// characters for a value that is not a text). Results as theirs; a value
+// that cannot be had is reported once and nothing is stored.
+int FldSetTextFromExpression(Row* row, uint32_t fieldId, const uint8_t* formula, int* outFlags);
+int FldSetTextHandleFromExpression(uint32_t fieldId, Row* row, const uint8_t* formula, bool forceChanged);
+
 // Clears the change marks of the calculated fields (at the end of an edit).
 void ClearCalculatedMarks(DocumentRecord* doc);
 // Clears the change marks of every field (as a new edit begins).

@@ -54,7 +54,37 @@ int ReportOnce(int message, const FieldRecord* f) {
     return message;
 }
 
+// The expression's value for the row as the text a user would type; false
+// (reported once, naming the field) when it cannot be had.
+bool ExpressionText(Row* row, const uint8_t* formula, const FieldRecord* f, std::string* text) {
+    std::vector<uint8_t> value(1 + 1024 + 8, 0);
+    const bool evaluated =
+        records::CalcEvalIntoBuffer(formula, row, value.data(), static_cast<int>(value.size())) == 1;
+    if (evaluated && ValueText(bytes::Get32(formula + kFormulaResultTypeAt), value.data(), text)) return true;
+    ReportOnce(kMsgFormulaFailed, f);
+    return false;
+}
+
 }  // namespace
+
+int FldSetTextFromExpression(Row* row, uint32_t fieldId, const uint8_t* formula, int* outFlags) {
+    DocumentRecord* doc = app::CurrentView().document;
+    const FieldRecord* f = doc ? schema::FldGetById(doc, fieldId) : nullptr;
+    std::string text;
+    if (!f || !row || !formula || !ExpressionText(row, formula, f, &text)) return 0;
+    if ((f->dataType & 0xFFFF) == kValueMemo)
+        return FldSetTextHandle(fieldId, row, text.c_str(), static_cast<int32_t>(text.size() + 1));
+    return FldSetText(row, fieldId, text.c_str(), outFlags);
+}
+
+int FldSetTextHandleFromExpression(uint32_t fieldId, Row* row, const uint8_t* formula, bool forceChanged) {
+    DocumentRecord* doc = app::CurrentView().document;
+    const FieldRecord* f = doc ? schema::FldGetById(doc, fieldId) : nullptr;
+    std::string text;
+    if (!f || !row || !formula || !ExpressionText(row, formula, f, &text)) return 0;
+    const int32_t length = static_cast<int32_t>(text.size() + 1);
+    return FldSetTextHandle(fieldId, row, text.c_str(), forceChanged ? -length : length);
+}
 
 int FldSetFromFormula(Row* row, uint32_t fieldId, const uint8_t* formula, int* changed) {
     int ignored = 0;
@@ -69,13 +99,11 @@ int FldSetFromFormula(Row* row, uint32_t fieldId, const uint8_t* formula, int* c
     if (type == kValuePicture) return -1;
     const bool started = !EditSnapshotOf() || !AnyFilled(EditSnapshotOf());
     if (!RowLinkedTableData(table, row) && !RowPrepareFieldChange(row, fieldId)) return -1;
-    std::vector<uint8_t> value(1 + 1024 + 8, 0);
-    const bool evaluated =
-        records::CalcEvalIntoBuffer(formula, row, value.data(), static_cast<int>(value.size())) == 1;
+    const SavedMarks marks = TblSaveMarks(doc);
     std::string text;
     int result = 0;
-    if (!evaluated || !ValueText(bytes::Get32(formula + kFormulaResultTypeAt), value.data(), &text)) {
-        result = ReportOnce(kMsgFormulaFailed, f);
+    if (!ExpressionText(row, formula, f, &text)) {
+        result = kMsgFormulaFailed;
     } else {
         EditSnapshot* s = EditSnapshotOf();
         const UndoStep* before = s ? s->undo.get() : nullptr;
@@ -91,6 +119,7 @@ int FldSetFromFormula(Row* row, uint32_t fieldId, const uint8_t* formula, int* c
         if (!stored) result = -1;  // the field's message was shown
         else if (s && s->undo.get() != before) *changed = 1;
     }
+    TblRestoreMarks(doc, marks);
     // An edit begun only for this step does not stay open without a change.
     if (started && (result != 0 || !*changed)) {
         uint16_t flags = 0;

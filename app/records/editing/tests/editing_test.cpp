@@ -747,4 +747,96 @@ TEST_F(RecalcTest, FieldSetFromAFormula) {
     dfreeGFixed(formula);
 }
 
+// The script host hears of each new record started in the view.
+struct EventLog : app::ScriptHostServices {
+    std::vector<std::pair<int, intptr_t>> events;
+    int ScrRaiseViewEvent(HWND, int event, intptr_t argument) override {
+        events.emplace_back(event, argument);
+        return 0;
+    }
+};
+
+TEST_F(RecalcTest, ANewRecordRaisesItsEventAndItsAutoEnterValuesRecalculate) {
+    Calculated({{"DOUBLE", "AMOUNT * 2"}, {"LEN", "Length(NAME)"}});
+    FieldRecord* amount = &doc_->tables[0]->fields[FieldIdIndex(Id(kCustomers, "AMOUNT")) - 1];
+    schema::AutoEnterRecord* data = schema::AutoEnterNew(schema::kAutoData, "21", doc_->segment);
+    ASSERT_EQ(schema::AutoEnterBuild(doc_->tables[0], data, amount), 0);
+    EventLog log;
+    app::Neighbours n = app::Neighbour();
+    n.script = &log;
+    app::InstallNeighbours(n);
+    ASSERT_EQ(editing::RowStartNewRecord(row_, kCustomers, false), 0);
+    ASSERT_EQ(log.events.size(), 1u);
+    EXPECT_EQ(log.events[0], (std::pair<int, intptr_t>{55504, kCustomers}));
+    EXPECT_TRUE(Marked(1));
+    EXPECT_FALSE(Marked(2));
+    EXPECT_EQ(Number(Calc(1)), 42);
+    uint16_t flags = 0;
+    editing::RowCancelEdit(row_, &flags);
+}
+
+TEST_F(RecalcTest, MarksSavedAndRestoredAndTheJoinPathMarkedAffected) {
+    Calculated({{"TOTAL", "Sum(ORDNO)"}});
+    TableRecord* customers = doc_->tables[kCustomers - 1];
+    TableRecord* orders = doc_->tables[kOrders - 1];
+    customers->fields[0].optionFlags |= 0x8000;
+    orders->tableFlags |= 0x10;
+    const editing::SavedMarks saved = editing::TblSaveMarks(doc_);
+    editing::ClearChangeMarks(doc_);
+    orders->tableFlags &= ~0x30;
+    customers->fields[1].optionFlags |= 0x4000;
+    editing::TblRestoreMarks(doc_, saved);
+    EXPECT_EQ(customers->fields[0].optionFlags & 0xC000, 0x8000);
+    EXPECT_EQ(customers->fields[1].optionFlags & 0xC000, 0x4000);  // marks set meanwhile stay
+    EXPECT_EQ(orders->tableFlags & 0x30, 0x10);
+    editing::ClearChangeMarks(doc_);
+    orders->tableFlags &= ~0x30;
+    struct Case {
+        bool includeSelf;
+        uint16_t ordersFlags;
+        bool ordersFieldsMarked;
+    } cases[] = {{false, 0x10, false}, {true, 0x20, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.includeSelf);
+        editing::TblMarkJoinedAffected(doc_, kOrders, c.includeSelf);
+        EXPECT_EQ(customers->tableFlags & 0x20, 0x20);
+        EXPECT_NE(customers->fields[2].optionFlags & 0x8000, 0);
+        EXPECT_EQ(orders->tableFlags & 0x30, c.ordersFlags);
+        EXPECT_EQ((orders->fields[0].optionFlags & 0x8000) != 0, c.ordersFieldsMarked);
+        EXPECT_EQ(Marked(1), (FormulaFlags(doc_->calcTable->fields[0].formula) & 0x02) != 0);
+        editing::ClearChangeMarks(doc_);
+        customers->tableFlags &= ~0x30;
+        orders->tableFlags &= ~0x30;
+    }
+}
+
+TEST_F(RecalcTest, ExpressionInputIsStoredAsTypedText) {
+    struct Case {
+        const char* field;
+        const char* formula;
+        bool handle;
+    } cases[] = {{"NAME", "Concat(NAME, '!')", false}, {"NOTES", "Concat('n: ', AMOUNT * 2)", true},
+                 {"AMOUNT", "AMOUNT + 1", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        uint8_t* formula = nullptr;
+        ASSERT_EQ(schema::FormulaCompile(c.formula, doc_, kCustomers, 0, &formula), 0);
+        int flags = 0;
+        const int stored = c.handle ? editing::FldSetTextHandleFromExpression(Id(kCustomers, c.field), row_, formula, false)
+                                    : editing::FldSetTextFromExpression(row_, Id(kCustomers, c.field), formula, &flags);
+        EXPECT_EQ(stored, 1);
+        dfreeGFixed(formula);
+    }
+    // A value that cannot be had is reported once and stores nothing.
+    shown.clear();
+    uint8_t* summary = nullptr;
+    ASSERT_EQ(schema::FormulaCompile("Sum(ORDNO)", doc_, kCustomers, 0, &summary), 0);
+    int flags = 0;
+    EXPECT_EQ(editing::FldSetTextFromExpression(row_, Id(kCustomers, "AMOUNT"), summary, &flags), 0);
+    EXPECT_EQ(shown, std::vector<int>{editing::kMsgFormulaFailed});
+    dfreeGFixed(summary);
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Customer 1!|2.5|n: 3");
+}
+
 }  // namespace

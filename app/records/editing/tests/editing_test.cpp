@@ -19,6 +19,7 @@
 #include "calc_order.h"
 #include "commit_checks.h"
 #include "formulas.h"
+#include "detail_walk.h"
 #include "recalc.h"
 #include "vlmrexpr.h"
 #include "edit_snapshot.h"
@@ -697,7 +698,8 @@ TEST_F(RecalcTest, ALookupThroughTheJoinFollowsAChangedKey) {
 }
 
 TEST_F(RecalcTest, FieldSetFromAFormula) {
-    Calculated({{"DOUBLE", "AMOUNT * 2"}});
+    Calculated({{"DOUBLE", "AMOUNT * 2"}, {"BROKEN", "AMOUNT + 1"}});
+    doc_->calcTable->fields[1].formula[2] |= 0x08;  // damaged: its value cannot be had when evaluated
     struct Case {
         const char* formula;
         int result;
@@ -708,6 +710,7 @@ TEST_F(RecalcTest, FieldSetFromAFormula) {
     } cases[] = {
         {"AMOUNT", 0, 0, false, "1.5", {}},                    // its own value: the record stays unedited
         {"Sum(ORDNO)", editing::kMsgFormulaFailed, 0, false, "1.5", {editing::kMsgFormulaFailed}},
+        {"BROKEN * 2", editing::kMsgFormulaFailed, 0, false, "1.5", {editing::kMsgFormulaFailed}},
         {"Concat(NAME, 'x')", -1, 0, false, "1.5", {32979}},  // the field's own rules refuse the text
         {"AMOUNT * 2", 0, 1, true, "3", {}},
         {"1.005", 0, 1, true, "", {}},                       // stored as the typed text would be
@@ -837,6 +840,44 @@ TEST_F(RecalcTest, ExpressionInputIsStoredAsTypedText) {
     dfreeGFixed(summary);
     ASSERT_EQ(Commit(), 1);
     EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Customer 1!|2.5|n: 3");
+}
+
+// A number field's value in a row (-1 for no row or no value).
+double NumberIn(editing::Row* r, uint32_t field) {
+    double d = -1;
+    if (const void* v = r ? rows::RowFieldValue(r, field) : nullptr) std::memcpy(&d, v, sizeof d);
+    return d;
+}
+
+// The walk over related records: each with the following one, a filter, a stop.
+TEST_F(RecalcTest, TheRelatedRecordsWalk) {
+    struct Visit {
+        DocumentRecord* doc;
+        uint32_t ordno;
+        std::vector<std::pair<double, double>> seen;  // this order, the following one (-1: none)
+        int answer;
+    } visit{doc_, Id(kOrders, "ORDNO"), {}, 1};
+    const editing::DetailAction action = [](editing::Row* r, editing::Row* following, uint16_t table, void* context) {
+        auto* v = static_cast<Visit*>(context);
+        EXPECT_EQ(table, kOrders);
+        v->seen.emplace_back(NumberIn(r, v->ordno), NumberIn(following, v->ordno));
+        return v->answer;
+    };
+    const editing::DetailFilter all = [](uint16_t, uint16_t, void*) { return 1; };
+    EXPECT_EQ(editing::RowForEachDetailRecord(row_, kCustomers, all, action, &visit), 1);
+    const std::vector<std::pair<double, double>> expected{{3, 6}, {6, -1}};  // customer 1's orders
+    EXPECT_EQ(visit.seen, expected);
+    EXPECT_EQ(SqliteOrderSum(1), 3 + 6);
+    // The cascade filter takes only joins that delete related records.
+    visit.seen.clear();
+    EXPECT_EQ(editing::RowForEachDetailRecord(row_, kCustomers, &editing::RowCascadeFilter, action, &visit), 1);
+    EXPECT_TRUE(visit.seen.empty());
+    // The action's 0 ends the walk.
+    visit.answer = 0;
+    EXPECT_EQ(editing::RowForEachDetailRecord(row_, kCustomers, all, action, &visit), 0);
+    EXPECT_EQ(visit.seen.size(), 1u);
+    // The row itself stays on its records.
+    EXPECT_EQ(Shown("NAME"), "Customer 1");
 }
 
 }  // namespace

@@ -880,4 +880,17 @@ TEST_F(RecalcTest, TheRelatedRecordsWalk) {
     EXPECT_EQ(Shown("NAME"), "Customer 1");
 }
 
+// A new related record being entered follows its parent's changed key.
+TEST_F(RecalcTest, ANewRelatedRecordTakesItsParentsChangedKey) {
+    ASSERT_EQ(editing::RowStartNewRecord(row_, kOrders, false), 0);
+    ASSERT_EQ(SetOrder("ORDNO", "500"), 1);
+    shown.clear();
+    ASSERT_EQ(Set("CUSTNO", "9"), 1);
+    EXPECT_TRUE(shown.empty());  // a new related record has no stored values to lose: no question
+    EXPECT_EQ(Number(Id(kOrders, "CUSTNO")), 9);
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_EQ(Read("ORDERS.DBF").back(), "0|500|9");
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|9|Customer 1|1.5|note 1");
+}
+
 }  // namespace

@@ -171,7 +171,7 @@ void KeyChangeApply(Row* row, uint32_t fieldId) {
             if (changed & 1) e.state |= kEntryChanged;
             if (uint8_t* image = rows::RowImageAt(doc, s->Rows(), child))
                 std::memcpy(image, e.image.data(), e.image.size());
-        } else if (e.state & kEntryFilled) {
+        } else if ((e.state & kEntryFilled) && !(e.state & kEntryChanged)) {
             // An unchanged related record in the edit is no longer the related one.
             if (e.state & kEntryLocked) XUnlockRecord(doc->tables[child - 1]->engineTable);
             EditSnapshotClearTable(child);

@@ -893,4 +893,37 @@ TEST_F(RecalcTest, ANewRelatedRecordTakesItsParentsChangedKey) {
     EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|9|Customer 1|1.5|note 1");
 }
 
+// A modification value that changes a key at commit while a related record
+// has changes of its own: asked first; Cancel keeps the edit unwritten.
+TEST_F(RecalcTest, AKeyChangedByAModificationValueAsksFirst) {
+    uint8_t* formula = nullptr;
+    ASSERT_EQ(schema::FormulaCompile("Length(NAME) + 100", doc_, kCustomers, 0, &formula), 0);
+    FieldRecord* custno = &doc_->tables[0]->fields[FieldIdIndex(Id(kCustomers, "CUSTNO")) - 1];
+    schema::AutoEnterRecord* modified = schema::AutoEnterNew(schema::kAutoModificationFormula, formula, doc_->segment);
+    ASSERT_NE(modified, nullptr);
+    ASSERT_EQ(schema::AutoEnterBuild(doc_->tables[0], modified, custno), 0);
+    dfreeGFixed(formula);
+    ASSERT_EQ(SetOrder("ORDNO", "300"), 1);
+    ASSERT_EQ(Set("NAME", "Renamed"), 1);
+    struct Case {
+        int answer;
+        int committed;
+        const char* customerInFile;
+        const char* orderInFile;
+    } cases[] = {{IDCANCEL, 0, "0|1|Customer 1|1.5|note 1", "0|3|1"}, {IDOK, 1, "0|107|Renamed|1.5|note 1", "0|300|1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        shown.clear();
+        platform::AnswerDialog(IDD_MSGBOX_OKCANCEL, {platform::DialogStep::Press(c.answer)});
+        EXPECT_EQ(Commit(), c.committed);
+        EXPECT_EQ(shown, std::vector<int>{editing::kMsgRelatedWouldChange});
+        EXPECT_EQ(Read("CUSTOMER.DBF")[0], c.customerInFile);
+        EXPECT_EQ(Read("ORDERS.DBF")[2], c.orderInFile);
+        if (!c.committed) {
+            EXPECT_EQ(Shown("CUSTNO"), "1");  // the key as it was
+            EXPECT_EQ(Shown("NAME"), "Renamed");
+        }
+    }
+}
+
 }  // namespace

@@ -66,6 +66,10 @@ void ClearChangeMarks(DocumentRecord* doc);
 
 // --- value cache of the current view ---
 
+// Values one view keeps at most; beyond it the record's other values, then
+// inactive values make room.
+inline constexpr size_t kValueCacheLimit = 4096;
+
 // Stores a computed value (null-flag byte and value bytes) of a field for a
 // record of a table: 1, or 0 when the cache is full even after dropping that
 // record's other values.

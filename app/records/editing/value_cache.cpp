@@ -14,9 +14,6 @@ namespace editing {
 
 namespace {
 
-// Values one view keeps at most; beyond it a record's older values make room.
-constexpr size_t kValueCacheLimit = 4096;
-
 struct CacheKey {
     uint16_t table;
     uint32_t recordId;

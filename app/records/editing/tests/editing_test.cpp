@@ -926,4 +926,33 @@ TEST_F(RecalcTest, AKeyChangedByAModificationValueAsksFirst) {
     }
 }
 
+// The value cache when full, and its flush of the records a row shows.
+TEST_F(RecalcTest, TheValueCacheMakesRoomAndFlushesTheRowsRecords) {
+    Calculated({{"ORD10", "ORDNO * 10"}});
+    const uint8_t value[9] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    const uint32_t a = MakeFieldId(kTableCalculated, 1), b = MakeFieldId(kTableCalculated, 2);
+    for (uint32_t record = 1; record <= editing::kValueCacheLimit; ++record)
+        ASSERT_EQ(editing::ValueCacheStore(kOrders, 1000 + record, a, value, sizeof value), 1);
+    // Full: a record's other values make room for its new one ...
+    EXPECT_EQ(editing::ValueCacheStore(kOrders, 1001, b, value, sizeof value), 1);
+    EXPECT_EQ(editing::ValueCacheFind(kOrders, 1001, a), nullptr);
+    ASSERT_NE(editing::ValueCacheFind(kOrders, 1001, b), nullptr);
+    EXPECT_EQ(*editing::ValueCacheFind(kOrders, 1001, b), std::vector<uint8_t>(value, value + sizeof value));
+    // ... a record without values there finds none while every value is active ...
+    EXPECT_EQ(editing::ValueCacheStore(kOrders, 9999, a, value, sizeof value), 0);
+    // ... and takes the place of inactive ones.
+    doc_->calcTable->fields[0].optionFlags |= 0x8000;
+    editing::ValueCacheInvalidate(doc_);
+    doc_->calcTable->fields[0].optionFlags &= ~0x8000u;
+    EXPECT_EQ(editing::ValueCacheActiveCount(), 0u);  // field b is no field of the document: inactive too
+    EXPECT_EQ(editing::ValueCacheStore(kOrders, 9999, a, value, sizeof value), 1);
+    EXPECT_EQ(editing::ValueCacheActiveCount(), 1u);
+    // A flush drops the values of the records the row shows, and only those.
+    EXPECT_EQ(Number(a), 30);
+    EXPECT_EQ(editing::ValueCacheActiveCount(), 2u);
+    editing::ValueCacheFlush(row_);
+    EXPECT_EQ(editing::ValueCacheActiveCount(), 1u);
+    EXPECT_NE(editing::ValueCacheFind(kOrders, 9999, a), nullptr);
+}
+
 }  // namespace

@@ -26,6 +26,8 @@
 #include "view_activate.h"
 #include "pane/fonts.h"
 #include "pane/view_pane.h"
+#include "fieldedit_install.h"
+#include "fields/view_form.h"
 #include "layout_printing.h"
 #include "print_commands.h"
 #include "win_main.h"
@@ -73,6 +75,9 @@ int main(int argc, char** argv) {
     // the font pages of dialogs offer the screen's faces.
     views::InstallViewPane();
     DlgSetFontFaceSource(&views::FontFaceNames);
+    // Field objects draw the fields of a view; a document without a view
+    // opens on its default form.
+    views::InstallFieldObjectsInProgram();
     app::InstallCommandPath(&commandPath);
     docopen::InstallDocumentLoader();
     // The rows of a view answer the expression library's last-record test.
@@ -84,6 +89,9 @@ int main(int argc, char** argv) {
     tabbar::InstallViewTabs();
     // A view prepared for browsing binds its found set to the layout it shows.
     app::SetFoundSetBinder(&foundsets::FoundSetBindPreparedView);
+    // Fields are edited in place and Tab follows the tab order (after the
+    // field objects' own procedure is registered: it wraps that one).
+    views::InstallFieldEditing();
     app::ProgramSteps steps(theApp);
     const int result = app::WinMain(args, 1 /* SW_SHOWNORMAL */, steps);
     app::MenuShutdownProgram();

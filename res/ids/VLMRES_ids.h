@@ -389,6 +389,10 @@
 #define IDS_MSG_EDIT_RECORD_IN_USE 41907      // table name, engine status
 #define IDS_MSG_EDIT_DUPLICATE_KEY 55573      // key values, table name, key field names
 // ---- end of editing records ----
+// ---- recalculation of an edit (res/en/vlmres/recalc.rc) ----
+#define IDS_MSG_EDIT_RELATED_WOULD_CHANGE 41908  // OK / Cancel
+#define IDS_MSG_EDIT_FORMULA_FAILED 41909        // field name
+// ---- end of recalculation of an edit ----
 // ---- in-place field editing and tab order (res/en/vlmres/fieldedit.rc) ----
 #define IDS_MSG_FLDEDIT_FIELD_FULL 32989         // field name
 #define IDS_FLDEDIT_WORD_BOUNDS 8800             // characters ending a Ctrl+click selection

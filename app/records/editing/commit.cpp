@@ -18,6 +18,7 @@
 #include "app_state.h"
 #include "neighbours.h"
 #include "qengine.h"
+#include "recalc.h"
 #include "rec_pos.h"
 #include "row_layout.h"
 #include "rows.h"
@@ -77,6 +78,12 @@ struct CommitWalk {
 
 void CopyImageInto(const DocumentRecord* doc, Row* row, uint16_t table, const TableEdit& e) {
     if (uint8_t* image = rows::RowImageAt(doc, row, table)) std::memcpy(image, e.image.data(), e.image.size());
+}
+
+// The edit image of a table shown in the snapshot row and the view's row.
+void ShowInRows(EditSnapshot* s, Row* row, uint16_t table, const TableEdit& e) {
+    CopyImageInto(s->doc, s->Rows(), table, e);
+    if (row) CopyImageInto(s->doc, row, table, e);
 }
 
 }  // namespace
@@ -181,9 +188,29 @@ int RowCommitCheckTable(uint16_t table, uint16_t parent, void* user) {
         FieldRecord* f = &t->fields[i - 1];
         if (!schema::AutoEnterGet(f) || (parent && joins::JoinUsesField(doc, MakeFieldId(table, i), table, parent)))
             continue;
-        if (schema::AutoEnterApplyOnModify(doc, MakeFieldId(table, i), e.Record(), e.Capacity(),
-                                           e.image[0] == rows::kStateNew ? schema::kRecordNew : 1, nullptr, nullptr))
+        const uint32_t id = MakeFieldId(table, i);
+        const std::vector<uint8_t> before = e.image;
+        if (schema::AutoEnterApplyOnModify(doc, id, e.Record(), e.Capacity(),
+                                           e.image[0] == rows::kStateNew ? schema::kRecordNew : 1, nullptr, nullptr)) {
+            if (KeyedChildrenOf(doc, id).empty()) {
+                f->optionFlags |= 0xC000;
+                FormulaRecalcChanged(w->row);
+                continue;
+            }
+            // A key the modification value changed: a related record with
+            // changes of its own would no longer be related. Asked first;
+            // Cancel keeps the edit as it was and ends the commit.
+            if (KeyChangeFindRelated(w->row, id) &&
+                app::ShowMessageId(kMsgRelatedWouldChange, MB_OKCANCEL | MB_ICONEXCLAMATION, {}) != IDOK) {
+                e.image = before;
+                ShowInRows(s, w->row, table, e);
+                w->report = {table, 0, 0, 0, true};
+                return 0;
+            }
             f->optionFlags |= 0xC000;
+            ShowInRows(s, w->row, table, e);
+            KeyChangeApply(w->row, id);
+        }
     }
     schema::ValidationError invalid{};
     if (!schema::TblValidateRecord(doc, e.Record(), table, nullptr, &invalid)) {
@@ -411,6 +438,8 @@ int RowCommit(Row* row, uint16_t* outFlags) {
         return 0;
     }
     EditSnapshotFree();
+    ClearCalculatedMarks(app::CurrentView().document);
+    ValueCacheFlush(row);
     return 1;
 }
 
@@ -429,6 +458,8 @@ void RowCancelEdit(Row* row, uint16_t* outFlags) {
         }
         EditSnapshotFree();
     }
+    ClearCalculatedMarks(doc);
+    ValueCacheFlush(row);
     if (!row) return;
     const uint16_t main = app::CurrentMainTable();
     app::Neighbour().records->RecPosMarkDependents(row, main);

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "qengine.h"
+#include "recalc.h"
 #include "rec_pos.h"
 #include "row_layout.h"
 #include "schema.h"
@@ -73,6 +74,8 @@ EditSnapshot* EditSnapshotCreate() {
         TableRecord* table = doc->tables[t - 1];
         for (uint16_t i = 0; i < table->fieldCount; ++i) table->fields[i].optionFlags &= ~0x4000u;
     }
+    // Change marks left from an earlier edit (for the views to repaint) go.
+    ClearChangeMarks(doc);
     auto s = std::make_unique<EditSnapshot>();
     s->doc = doc;
     s->row.assign(rows::RowSizeFor(doc, 0), 0);
@@ -133,6 +136,9 @@ void EditSnapshotClearAll() {
 
 void EditSnapshotFree() { Snapshots().erase(CurrentViewKey()); }
 
-void EditSnapshotFreeFor(const void* view) { Snapshots().erase(view); }
+void EditSnapshotFreeFor(const void* view) {
+    Snapshots().erase(view);
+    ValueCacheFreeFor(view);
+}
 
 }  // namespace editing

@@ -12,7 +12,12 @@
 #include "error_report.h"
 #include "find_mode.h"
 #include "input_text.h"
+#include "byte_order.h"
+#include "joins.h"
+#include "message_box.h"
 #include "qengine.h"
+#include "recalc.h"
+#include "vlmrexpr.h"
 #include "rec_pos.h"
 #include "row_layout.h"
 #include "rows.h"
@@ -71,6 +76,58 @@ void MarkField(DocumentRecord* doc, uint16_t table, uint16_t index) {
 void ShowInSnapshotRow(EditSnapshot* s, uint16_t table, TableEdit* e) {
     if (uint8_t* image = rows::RowImageAt(s->doc, s->Rows(), table))
         std::memcpy(image, e->image.data(), e->image.size());
+}
+
+// A calculated value of the row. Values computed in a table other than the
+// view's main table (calculated values of related records) are kept in the
+// view's value cache until a field they depend on changes; a summary is
+// taken over the related records of the main table's record.
+const uint8_t* CalculatedValue(DocumentRecord* doc, FieldRecord* f, uint32_t fieldId, Row* row) {
+    if (!f->formula) return nullptr;
+    std::vector<uint8_t>& a = ValueArea();
+    a.assign(1 + 256 + 8, 0);
+    const int size = static_cast<int>(a.size());
+    const uint16_t main = app::CurrentMainTable();
+    const uint16_t at = records::CalcFieldTable(doc, FormulaCode(f->formula), main);
+    if (exprGetSummaryFunction(FormulaCode(f->formula)) != 0) {
+        if (!row || !records::CalcSummaryOverDetails(fieldId, row, main, at, a.data(), size)) a[0] = 0x80;
+        return a.data();
+    }
+    const bool cacheable = row && at != main && at >= 1 && at <= doc->tableCount &&
+                           !(f->optionFlags & joins::kFieldChangeMark) && (f->dataType & 0xFFFF) != kValueMemo &&
+                           !RowLinkedTableData(at, row);
+    // The record the value belongs to: 0 while the row has not read it.
+    const auto recordOf = [&]() -> uint32_t {
+        const uint8_t* image = rows::RowImageAt(doc, row, at);
+        if (!image || image[0] != rows::kStateLoaded) return 0;
+        return RecordIdOf(doc->tables[at - 1], reinterpret_cast<const RecordBuffer*>(image + 1));
+    };
+    if (const uint32_t recordId = cacheable ? recordOf() : 0)
+        if (const std::vector<uint8_t>* hit = ValueCacheFind(at, recordId, fieldId)) {
+            a = *hit;
+            return a.data();
+        }
+    if (records::CalcEvalIntoBuffer(f->formula, row, a.data(), size) == 1 && cacheable)
+        if (const uint32_t recordId = recordOf())
+            ValueCacheStore(at, recordId, fieldId, a.data(), static_cast<uint32_t>(a.size()));
+    return a.data();
+}
+
+// A typed key of a table whose related records are being edited with changes
+// of their own: asks whether to go on (the related edit is committed first).
+// False when the user cancelled: nothing is stored and Escape goes to the view.
+bool ConfirmKeyChange(Row* row, uint32_t fieldId, bool* committed) {
+    *committed = false;
+    if (!KeyChangeFindRelated(row, fieldId)) return true;
+    const int answer = app::ShowMessageId(kMsgRelatedWouldChange, MB_OKCANCEL | MB_ICONEXCLAMATION, {});
+    if (answer != IDOK) {
+        if (app::CurrentView().window) PostMessageA(app::CurrentView().window, WM_CHAR, VK_ESCAPE, 0);
+        return false;
+    }
+    uint16_t flags = 0;
+    if (!RowCommit(row, &flags)) return false;
+    *committed = true;
+    return true;
 }
 
 }  // namespace
@@ -137,13 +194,7 @@ const uint8_t* RowGetFieldValue(uint32_t fieldId, Row* row) {
     const uint16_t table = FieldIdTable(fieldId);
     FieldRecord* f = schema::FldGetById(doc, fieldId);
     if (!f) return nullptr;
-    if (table == kTableCalculated || table == kTablePlacedCalc) {
-        if (!f->formula) return nullptr;
-        std::vector<uint8_t>& a = ValueArea();
-        a.assign(1 + 256 + 8, 0);
-        if (records::CalcEvalIntoBuffer(f->formula, row, a.data(), static_cast<int>(a.size())) < 0) return nullptr;
-        return a.data();
-    }
+    if (table == kTableCalculated || table == kTablePlacedCalc) return CalculatedValue(doc, f, fieldId, row);
     if (table == 0 || table > doc->tableCount || !row) return nullptr;
     FieldDescriptor scratch{};
     const FieldDescriptor* d = DescriptorOf(doc, fieldId, &scratch);
@@ -257,6 +308,11 @@ int FldSetText(Row* row, uint32_t fieldId, const char* text, int* outFlags) {
         return 0;
     }
     if (!changed) return 1;
+    bool committed = false;
+    if (!ConfirmKeyChange(row, fieldId, &committed)) return 0;
+    // The related edit was committed with this one's other values: the
+    // typed text starts a fresh edit.
+    if (committed) return FldSetText(row, fieldId, text, outFlags);
     auto undo = std::make_unique<UndoStep>();
     undo->table = table;
     undo->fieldId = fieldId;
@@ -281,6 +337,8 @@ int FldSetText(Row* row, uint32_t fieldId, const char* text, int* outFlags) {
     ShowInSnapshotRow(s, table, e);
     RowSyncAliasTables(fieldId, e->image.data(), value, false);
     s->undo = std::move(undo);
+    if (!KeyedChildrenOf(doc, fieldId).empty()) KeyChangeApply(row, fieldId);
+    else FormulaRecalcChanged(row);
     return 1;
 }
 
@@ -337,6 +395,7 @@ int FldSetTextHandle(uint32_t fieldId, Row* row, const char* text, int32_t lengt
     f->optionFlags |= kChangeMarks;
     RowSyncAliasTables(fieldId, e->image.data(), nullptr, true);
     s->undo = std::move(undo);
+    FormulaRecalcChanged(row);
     return 1;
 }
 
@@ -351,13 +410,39 @@ int FldReleaseValueBlock(void* block, uint32_t fieldId, Row* row) {
     return 1;
 }
 
-void FldRequestFields(uint32_t fieldId) {
-    DocumentRecord* doc = app::CurrentView().document;
+namespace {
+
+// Calculated fields naming each other in a circle stop at this depth.
+constexpr int kRequestDepthLimit = 64;
+
+void RequestFields(DocumentRecord* doc, uint32_t fieldId, int depth);
+
+int OnRequestReference(uint8_t* operands, void* user) {
+    auto* walk = static_cast<std::pair<DocumentRecord*, int>*>(user);
+    RequestFields(walk->first, bytes::Get32(operands + 1), walk->second + 1);
+    return 0;
+}
+
+void RequestFields(DocumentRecord* doc, uint32_t fieldId, int depth) {
     const uint16_t table = FieldIdTable(fieldId);
-    if (!doc || table == 0 || table > 255 || table > doc->tableCount) return;
-    TableRecord* t = doc->tables[table - 1];
     FieldRecord* f = schema::FldGetById(doc, fieldId);
-    if (f && !(f->optionFlags & 0x01) && TableIsOpen(t)) XSetTableProperty(t->engineTable, 10, 1);
+    if (!f || depth > kRequestDepthLimit) return;
+    if (table == kTableCalculated || table == kTablePlacedCalc) {
+        // Every field the formula reaches, through other calculated fields too.
+        if (!f->formula || (FormulaFlags(f->formula) & records::kFormulaInvalid)) return;
+        std::pair<DocumentRecord*, int> walk{doc, depth};
+        exprFindFld(const_cast<uint8_t*>(FormulaCode(f->formula)), &OnRequestReference, &walk);
+        return;
+    }
+    if (table == 0 || table > 255 || table > doc->tableCount) return;
+    TableRecord* t = doc->tables[table - 1];
+    if (!(f->optionFlags & 0x01) && TableIsOpen(t)) XSetTableProperty(t->engineTable, 10, 1);
+}
+
+}  // namespace
+
+void FldRequestFields(uint32_t fieldId) {
+    if (DocumentRecord* doc = app::CurrentView().document) RequestFields(doc, fieldId, 0);
 }
 
 int RowUndoLastChange(Row* row) {
@@ -380,7 +465,8 @@ int RowUndoLastChange(Row* row) {
     }
     e->state |= kEntryChanged;
     ShowInSnapshotRow(s, u.table, e);
-    (void)row;
+    if (!KeyedChildrenOf(s->doc, u.fieldId).empty()) KeyChangeApply(row, u.fieldId);
+    else FormulaRecalcChanged(row);
     return 1;
 }
 

@@ -9,6 +9,7 @@
 #include "joins.h"
 #include "message_box.h"
 #include "qengine.h"
+#include "recalc.h"
 #include "rec_pos.h"
 #include "row_layout.h"
 #include "rows.h"
@@ -21,6 +22,8 @@
 namespace editing {
 
 namespace {
+
+constexpr int kEventNewRecord = 55504;  // script event: a new record was started
 
 bool g_lockOnStart = false;
 
@@ -165,9 +168,12 @@ bool RowPrepareFieldChange(Row* row, uint32_t fieldId) {
         }
         std::memcpy(rowImage, e->image.data(), e->image.size());
         rows::RowSetSlot(row, table, 0);
+        app::Neighbour().script->ScrRaiseViewEvent(app::CurrentView().window, kEventNewRecord, table);
     }
     s->viewRow = row;
     std::memcpy(rows::RowImageAt(doc, s->Rows(), table), e->image.data(), e->image.size());
+    // Auto-enter values of a new record reach the calculated fields too.
+    if (e->state & kEntryChanged) FormulaRecalcChanged(row);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The rows behind the application core's records and grid interfaces.
 #include "doc_utils.h"
 #include "editing.h"
+#include "recalc.h"
 #include "find_run.h"
 #include "find_shared.h"
 #include "found_set.h"
@@ -41,6 +42,7 @@ public:
     }
     void* EditSnapshotRow() override { return editing::EditSnapshotRow(); }
     int EditSnapshotFlag() override { return editing::EditSnapshotFlag(); }
+    void ValueCacheInvalidate(void*, uint16_t) override { editing::ValueCacheInvalidate(app::CurrentView().document); }
     void RecPosMarkDependents(Row* row, uint16_t table) override { rows::RecPosMarkDependents(row, table); }
     uint16_t RecPosPrepareJoin(Row* row, uint16_t table) override { return rows::RecPosPrepareJoin(row, table); }
     int RowMoveTableRecord(Row* row, uint16_t table, int mode) override {

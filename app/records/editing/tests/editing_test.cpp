@@ -15,7 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "byte_order.h"
+#include "calc_order.h"
 #include "commit_checks.h"
+#include "formulas.h"
+#include "detail_walk.h"
+#include "recalc.h"
+#include "vlmrexpr.h"
 #include "edit_snapshot.h"
 #include "editing.h"
 #include "frame_fixture.h"
@@ -549,6 +555,404 @@ TEST_F(EditingTest, DuplicateKeyMessageNamesTheKeyValues) {
     EXPECT_EQ(Commit(), 1);
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(Read("CUSTOMER.DBF")[0], std::string("0|1|Taken|1.5|") + note);
+}
+
+// Calculated fields of the document, compiled in the customers' context
+// (named first, so they may name each other).
+class RecalcTest : public EditingTest {
+protected:
+    void Calculated(std::vector<std::pair<const char*, const char*>> formulas) {
+        TableRecord* calc = doc_->calcTable;
+        ASSERT_NE(calc, nullptr);
+        dfreeGFixed(calc->fields);
+        calc->fields = static_cast<FieldRecord*>(dallocGFixed(sizeof(FieldRecord) * formulas.size()));
+        calc->fieldCount = static_cast<uint16_t>(formulas.size());
+        for (size_t i = 0; i < formulas.size(); ++i) {
+            std::strcpy(calc->fields[i].name, formulas[i].first);
+            calc->fields[i].dataType = kValueNumber;
+            calc->fields[i].storageSize = 8;
+        }
+        for (size_t i = 0; i < formulas.size(); ++i) {
+            uint8_t* block = nullptr;
+            ASSERT_EQ(schema::FormulaCompile(formulas[i].second, doc_, kCustomers, 0, &block), 0) << formulas[i].second;
+            calc->fields[i].formula = block;
+            calc->fields[i].dataType = bytes::Get32(block + kFormulaResultTypeAt);
+        }
+        ASSERT_EQ(fields::TblRebuildFieldInfo(doc_, kTableCalculated), 1);
+    }
+    uint32_t Calc(uint16_t index) const { return MakeFieldId(kTableCalculated, index); }
+    bool Marked(uint16_t index) const { return doc_->calcTable->fields[index - 1].optionFlags & 0x8000; }
+    double Number(uint32_t fieldId) {
+        const uint8_t* v = editing::RowGetFieldValue(fieldId, row_);
+        double d = -1;
+        if (v && !(v[0] & 0x80)) std::memcpy(&d, v + 1, 8);
+        return d;
+    }
+    int SetOrder(const char* field, const char* text) {
+        int flags = 0;
+        return editing::FldSetText(row_, Id(kOrders, field), text, &flags);
+    }
+    // python3-dbf reads ORDERS.DBF into sqlite3, which sums the order numbers of a customer.
+    double SqliteOrderSum(int customer) {
+        const std::string out = data_ + "/sum.txt";
+        const std::string command = std::string(kPython) + " -c \"import dbf, sqlite3, sys\n"
+            "t = dbf.Table(sys.argv[1]); t.open(dbf.READ_ONLY)\n"
+            "db = sqlite3.connect(':memory:'); db.execute('create table o (ordno, custno)')\n"
+            "db.executemany('insert into o values (?, ?)', [(r.ordno, r.custno) for r in t if not dbf.is_deleted(r)])\n"
+            "print(db.execute('select sum(ordno) from o where custno = ?', (int(sys.argv[2]),)).fetchone()[0] or 0)\" " +
+            data_ + "/ORDERS.DBF " + std::to_string(customer) + " > " + out;
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        double sum = -1;
+        std::ifstream(out) >> sum;
+        return sum;
+    }
+};
+
+TEST_F(RecalcTest, TypingMarksTheFieldsThatDependOnItInCalculationOrderAndNoOthers) {
+    Calculated({{"PLUS", "DOUBLE + 1"}, {"DOUBLE", "AMOUNT * 2"}, {"LEN", "Length(NAME)"}});
+    ASSERT_EQ(Set("AMOUNT", "4"), 1);
+    EXPECT_TRUE(Marked(1));  // through DOUBLE, which comes first in calculation order
+    EXPECT_TRUE(Marked(2));
+    EXPECT_FALSE(Marked(3));
+    EXPECT_EQ(Number(Calc(2)), 8);
+    EXPECT_EQ(Number(Calc(1)), 9);
+    // Undo recalculates too, and the marks end with the edit.
+    ASSERT_EQ(editing::RowUndoLastChange(row_), 1);
+    EXPECT_EQ(Number(Calc(1)), 4);
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_FALSE(Marked(1) || Marked(2));
+    // A new edit starts without the marks of the last one.
+    ASSERT_EQ(Set("NAME", "Other"), 1);
+    EXPECT_FALSE(Marked(1) || Marked(2));
+    EXPECT_TRUE(Marked(3));
+}
+
+TEST_F(RecalcTest, ACachedValueOfARelatedRecordGoesWhenItsFieldChanges) {
+    Calculated({{"ORD10", "ORDNO * 10"}, {"AMT", "AMOUNT + 0"}});
+    const double first = Number(Calc(1));
+    EXPECT_EQ(first, 30);  // customer 1's first order is order 3
+    EXPECT_EQ(editing::ValueCacheActiveCount(), 1u);  // computed in the orders: kept; the main table's not
+    EXPECT_EQ(Number(Calc(1)), first);
+    ASSERT_EQ(Set("AMOUNT", "7"), 1);
+    EXPECT_EQ(editing::ValueCacheActiveCount(), 1u);  // another field changed: still valid
+    ASSERT_EQ(SetOrder("ORDNO", "300"), 1);
+    EXPECT_EQ(editing::ValueCacheActiveCount(), 0u);
+    EXPECT_EQ(Number(Calc(1)), 3000);
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_EQ(Number(Calc(1)), 3000);
+    EXPECT_EQ(editing::ValueCacheActiveCount(), 1u);
+}
+
+TEST_F(RecalcTest, APlacedSummaryIsTheSumSqliteGivesOverTheSameRecords) {
+    Calculated({{"TOTAL", "Sum(ORDNO)"}, {"COUNT", "Count(ORDNO)"}});
+    for (int customer = 1; customer <= 5; ++customer) {
+        SCOPED_TRACE(customer);
+        if (customer > 1) {
+            ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, rows::kMoveNext), 1);
+        }
+        EXPECT_EQ(Number(Calc(1)), SqliteOrderSum(customer));
+    }
+}
+
+TEST_F(RecalcTest, AChangedKeyWithAnEditedRelatedRecordAsksFirst) {
+    struct Case {
+        int answer;
+        int stored;
+        const char* custno;
+        const char* orderInFile;
+    } cases[] = {{IDCANCEL, 0, "1", "0|3|1"}, {IDOK, 1, "7", "0|300|1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        shown.clear();
+        ASSERT_EQ(SetOrder("ORDNO", "300"), 1);
+        platform::AnswerDialog(IDD_MSGBOX_OKCANCEL, {platform::DialogStep::Press(c.answer)});
+        EXPECT_EQ(Set("CUSTNO", "7"), c.stored);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], editing::kMsgRelatedWouldChange);
+        EXPECT_EQ(Shown("CUSTNO"), c.custno);
+        EXPECT_EQ(Read("ORDERS.DBF")[2], c.orderInFile);
+        if (c.answer == IDCANCEL) {
+            EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Customer 1|1.5|note 1");
+            uint16_t flags = 0;
+            editing::RowCancelEdit(row_, &flags);
+        }
+    }
+    // OK: the related order was written first; the orders follow the new key.
+    const uint8_t* orders = rows::RowImageAt(doc_, row_, kOrders);
+    ASSERT_NE(orders, nullptr);
+    EXPECT_EQ(orders[0], rows::kStateUnread);
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|7|Customer 1|1.5|note 1");
+}
+
+TEST_F(RecalcTest, ALookupThroughTheJoinFollowsAChangedKey) {
+    Calculated({{"ORD10", "ORDNO * 10"}});
+    EXPECT_EQ(Number(Calc(1)), 30);
+    shown.clear();
+    ASSERT_EQ(Set("CUSTNO", "2"), 1);  // no related edit: no question
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(rows::RowImageAt(doc_, row_, kOrders)[0], rows::kStateUnread);
+    ASSERT_EQ(Commit(), 1);
+    // Customer 1 now carries number 2: its first related order is order 1.
+    EXPECT_EQ(Number(Calc(1)), 10);
+}
+
+TEST_F(RecalcTest, FieldSetFromAFormula) {
+    Calculated({{"DOUBLE", "AMOUNT * 2"}, {"BROKEN", "AMOUNT + 1"}});
+    doc_->calcTable->fields[1].formula[2] |= 0x08;  // damaged: its value cannot be had when evaluated
+    struct Case {
+        const char* formula;
+        int result;
+        int changed;
+        bool editOpen;
+        const char* amount;
+        std::vector<int> messages;
+    } cases[] = {
+        {"AMOUNT", 0, 0, false, "1.5", {}},                    // its own value: the record stays unedited
+        {"Sum(ORDNO)", editing::kMsgFormulaFailed, 0, false, "1.5", {editing::kMsgFormulaFailed}},
+        {"BROKEN * 2", editing::kMsgFormulaFailed, 0, false, "1.5", {editing::kMsgFormulaFailed}},
+        {"Concat(NAME, 'x')", -1, 0, false, "1.5", {32979}},  // the field's own rules refuse the text
+        {"AMOUNT * 2", 0, 1, true, "3", {}},
+        {"1.005", 0, 1, true, "", {}},                       // stored as the typed text would be
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        shown.clear();
+        uint8_t* formula = nullptr;
+        ASSERT_EQ(schema::FormulaCompile(c.formula, doc_, kCustomers, 0, &formula), 0);
+        int changed = -1;
+        EXPECT_EQ(editing::FldSetFromFormula(row_, Id(kCustomers, "AMOUNT"), formula, &changed), c.result);
+        EXPECT_EQ(changed, c.changed);
+        EXPECT_EQ(shown, c.messages);
+        EXPECT_EQ(editing::EditSnapshotOf() != nullptr, c.editOpen);
+        if (*c.amount) {
+            EXPECT_EQ(Shown("AMOUNT"), c.amount);
+        } else {
+            const std::string fromFormula = Shown("AMOUNT");
+            uint16_t flags = 0;
+            editing::RowCancelEdit(row_, &flags);
+            ASSERT_EQ(Set("AMOUNT", c.formula), 1);
+            EXPECT_EQ(Shown("AMOUNT"), fromFormula);
+        }
+        if (c.changed) {
+            EXPECT_TRUE(Marked(1));
+        }
+        uint16_t flags = 0;
+        editing::RowCancelEdit(row_, &flags);
+        dfreeGFixed(formula);
+    }
+    uint8_t* formula = nullptr;
+    ASSERT_EQ(schema::FormulaCompile("AMOUNT * 2", doc_, kCustomers, 0, &formula), 0);
+    int changed = 0;
+    ASSERT_EQ(editing::FldSetFromFormula(row_, Id(kCustomers, "AMOUNT"), formula, &changed), 0);
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Customer 1|3.0|note 1");
+    dfreeGFixed(formula);
+}
+
+// The script host hears of each new record started in the view.
+struct EventLog : app::ScriptHostServices {
+    std::vector<std::pair<int, intptr_t>> events;
+    int ScrRaiseViewEvent(HWND, int event, intptr_t argument) override {
+        events.emplace_back(event, argument);
+        return 0;
+    }
+};
+
+TEST_F(RecalcTest, ANewRecordRaisesItsEventAndItsAutoEnterValuesRecalculate) {
+    Calculated({{"DOUBLE", "AMOUNT * 2"}, {"LEN", "Length(NAME)"}});
+    FieldRecord* amount = &doc_->tables[0]->fields[FieldIdIndex(Id(kCustomers, "AMOUNT")) - 1];
+    schema::AutoEnterRecord* data = schema::AutoEnterNew(schema::kAutoData, "21", doc_->segment);
+    ASSERT_EQ(schema::AutoEnterBuild(doc_->tables[0], data, amount), 0);
+    EventLog log;
+    app::Neighbours n = app::Neighbour();
+    n.script = &log;
+    app::InstallNeighbours(n);
+    ASSERT_EQ(editing::RowStartNewRecord(row_, kCustomers, false), 0);
+    ASSERT_EQ(log.events.size(), 1u);
+    EXPECT_EQ(log.events[0], (std::pair<int, intptr_t>{55504, kCustomers}));
+    EXPECT_TRUE(Marked(1));
+    EXPECT_FALSE(Marked(2));
+    EXPECT_EQ(Number(Calc(1)), 42);
+    uint16_t flags = 0;
+    editing::RowCancelEdit(row_, &flags);
+}
+
+TEST_F(RecalcTest, MarksSavedAndRestoredAndTheJoinPathMarkedAffected) {
+    Calculated({{"TOTAL", "Sum(ORDNO)"}});
+    TableRecord* customers = doc_->tables[kCustomers - 1];
+    TableRecord* orders = doc_->tables[kOrders - 1];
+    customers->fields[0].optionFlags |= 0x8000;
+    orders->tableFlags |= 0x10;
+    const editing::SavedMarks saved = editing::TblSaveMarks(doc_);
+    editing::ClearChangeMarks(doc_);
+    orders->tableFlags &= ~0x30;
+    customers->fields[1].optionFlags |= 0x4000;
+    editing::TblRestoreMarks(doc_, saved);
+    EXPECT_EQ(customers->fields[0].optionFlags & 0xC000, 0x8000);
+    EXPECT_EQ(customers->fields[1].optionFlags & 0xC000, 0x4000);  // marks set meanwhile stay
+    EXPECT_EQ(orders->tableFlags & 0x30, 0x10);
+    editing::ClearChangeMarks(doc_);
+    orders->tableFlags &= ~0x30;
+    struct Case {
+        bool includeSelf;
+        uint16_t ordersFlags;
+        bool ordersFieldsMarked;
+    } cases[] = {{false, 0x10, false}, {true, 0x20, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.includeSelf);
+        editing::TblMarkJoinedAffected(doc_, kOrders, c.includeSelf);
+        EXPECT_EQ(customers->tableFlags & 0x20, 0x20);
+        EXPECT_NE(customers->fields[2].optionFlags & 0x8000, 0);
+        EXPECT_EQ(orders->tableFlags & 0x30, c.ordersFlags);
+        EXPECT_EQ((orders->fields[0].optionFlags & 0x8000) != 0, c.ordersFieldsMarked);
+        EXPECT_EQ(Marked(1), (FormulaFlags(doc_->calcTable->fields[0].formula) & 0x02) != 0);
+        editing::ClearChangeMarks(doc_);
+        customers->tableFlags &= ~0x30;
+        orders->tableFlags &= ~0x30;
+    }
+}
+
+TEST_F(RecalcTest, ExpressionInputIsStoredAsTypedText) {
+    struct Case {
+        const char* field;
+        const char* formula;
+        bool handle;
+    } cases[] = {{"NAME", "Concat(NAME, '!')", false}, {"NOTES", "Concat('n: ', AMOUNT * 2)", true},
+                 {"AMOUNT", "AMOUNT + 1", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        uint8_t* formula = nullptr;
+        ASSERT_EQ(schema::FormulaCompile(c.formula, doc_, kCustomers, 0, &formula), 0);
+        int flags = 0;
+        const int stored = c.handle ? editing::FldSetTextHandleFromExpression(Id(kCustomers, c.field), row_, formula, false)
+                                    : editing::FldSetTextFromExpression(row_, Id(kCustomers, c.field), formula, &flags);
+        EXPECT_EQ(stored, 1);
+        dfreeGFixed(formula);
+    }
+    // A value that cannot be had is reported once and stores nothing.
+    shown.clear();
+    uint8_t* summary = nullptr;
+    ASSERT_EQ(schema::FormulaCompile("Sum(ORDNO)", doc_, kCustomers, 0, &summary), 0);
+    int flags = 0;
+    EXPECT_EQ(editing::FldSetTextFromExpression(row_, Id(kCustomers, "AMOUNT"), summary, &flags), 0);
+    EXPECT_EQ(shown, std::vector<int>{editing::kMsgFormulaFailed});
+    dfreeGFixed(summary);
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Customer 1!|2.5|n: 3");
+}
+
+// A number field's value in a row (-1 for no row or no value).
+double NumberIn(editing::Row* r, uint32_t field) {
+    double d = -1;
+    if (const void* v = r ? rows::RowFieldValue(r, field) : nullptr) std::memcpy(&d, v, sizeof d);
+    return d;
+}
+
+// The walk over related records: each with the following one, a filter, a stop.
+TEST_F(RecalcTest, TheRelatedRecordsWalk) {
+    struct Visit {
+        DocumentRecord* doc;
+        uint32_t ordno;
+        std::vector<std::pair<double, double>> seen;  // this order, the following one (-1: none)
+        int answer;
+    } visit{doc_, Id(kOrders, "ORDNO"), {}, 1};
+    const editing::DetailAction action = [](editing::Row* r, editing::Row* following, uint16_t table, void* context) {
+        auto* v = static_cast<Visit*>(context);
+        EXPECT_EQ(table, kOrders);
+        v->seen.emplace_back(NumberIn(r, v->ordno), NumberIn(following, v->ordno));
+        return v->answer;
+    };
+    const editing::DetailFilter all = [](uint16_t, uint16_t, void*) { return 1; };
+    EXPECT_EQ(editing::RowForEachDetailRecord(row_, kCustomers, all, action, &visit), 1);
+    const std::vector<std::pair<double, double>> expected{{3, 6}, {6, -1}};  // customer 1's orders
+    EXPECT_EQ(visit.seen, expected);
+    EXPECT_EQ(SqliteOrderSum(1), 3 + 6);
+    // The cascade filter takes only joins that delete related records.
+    visit.seen.clear();
+    EXPECT_EQ(editing::RowForEachDetailRecord(row_, kCustomers, &editing::RowCascadeFilter, action, &visit), 1);
+    EXPECT_TRUE(visit.seen.empty());
+    // The action's 0 ends the walk.
+    visit.answer = 0;
+    EXPECT_EQ(editing::RowForEachDetailRecord(row_, kCustomers, all, action, &visit), 0);
+    EXPECT_EQ(visit.seen.size(), 1u);
+    // The row itself stays on its records.
+    EXPECT_EQ(Shown("NAME"), "Customer 1");
+}
+
+// A new related record being entered follows its parent's changed key.
+TEST_F(RecalcTest, ANewRelatedRecordTakesItsParentsChangedKey) {
+    ASSERT_EQ(editing::RowStartNewRecord(row_, kOrders, false), 0);
+    ASSERT_EQ(SetOrder("ORDNO", "500"), 1);
+    shown.clear();
+    ASSERT_EQ(Set("CUSTNO", "9"), 1);
+    EXPECT_TRUE(shown.empty());  // a new related record has no stored values to lose: no question
+    EXPECT_EQ(Number(Id(kOrders, "CUSTNO")), 9);
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_EQ(Read("ORDERS.DBF").back(), "0|500|9");
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|9|Customer 1|1.5|note 1");
+}
+
+// A modification value that changes a key at commit while a related record
+// has changes of its own: asked first; Cancel keeps the edit unwritten.
+TEST_F(RecalcTest, AKeyChangedByAModificationValueAsksFirst) {
+    uint8_t* formula = nullptr;
+    ASSERT_EQ(schema::FormulaCompile("Length(NAME) + 100", doc_, kCustomers, 0, &formula), 0);
+    FieldRecord* custno = &doc_->tables[0]->fields[FieldIdIndex(Id(kCustomers, "CUSTNO")) - 1];
+    schema::AutoEnterRecord* modified = schema::AutoEnterNew(schema::kAutoModificationFormula, formula, doc_->segment);
+    ASSERT_NE(modified, nullptr);
+    ASSERT_EQ(schema::AutoEnterBuild(doc_->tables[0], modified, custno), 0);
+    dfreeGFixed(formula);
+    ASSERT_EQ(SetOrder("ORDNO", "300"), 1);
+    ASSERT_EQ(Set("NAME", "Renamed"), 1);
+    struct Case {
+        int answer;
+        int committed;
+        const char* customerInFile;
+        const char* orderInFile;
+    } cases[] = {{IDCANCEL, 0, "0|1|Customer 1|1.5|note 1", "0|3|1"}, {IDOK, 1, "0|107|Renamed|1.5|note 1", "0|300|1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        shown.clear();
+        platform::AnswerDialog(IDD_MSGBOX_OKCANCEL, {platform::DialogStep::Press(c.answer)});
+        EXPECT_EQ(Commit(), c.committed);
+        EXPECT_EQ(shown, std::vector<int>{editing::kMsgRelatedWouldChange});
+        EXPECT_EQ(Read("CUSTOMER.DBF")[0], c.customerInFile);
+        EXPECT_EQ(Read("ORDERS.DBF")[2], c.orderInFile);
+        if (!c.committed) {
+            EXPECT_EQ(Shown("CUSTNO"), "1");  // the key as it was
+            EXPECT_EQ(Shown("NAME"), "Renamed");
+        }
+    }
+}
+
+// The value cache when full, and its flush of the records a row shows.
+TEST_F(RecalcTest, TheValueCacheMakesRoomAndFlushesTheRowsRecords) {
+    Calculated({{"ORD10", "ORDNO * 10"}});
+    const uint8_t value[9] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    const uint32_t a = MakeFieldId(kTableCalculated, 1), b = MakeFieldId(kTableCalculated, 2);
+    for (uint32_t record = 1; record <= editing::kValueCacheLimit; ++record)
+        ASSERT_EQ(editing::ValueCacheStore(kOrders, 1000 + record, a, value, sizeof value), 1);
+    // Full: a record's other values make room for its new one ...
+    EXPECT_EQ(editing::ValueCacheStore(kOrders, 1001, b, value, sizeof value), 1);
+    EXPECT_EQ(editing::ValueCacheFind(kOrders, 1001, a), nullptr);
+    ASSERT_NE(editing::ValueCacheFind(kOrders, 1001, b), nullptr);
+    EXPECT_EQ(*editing::ValueCacheFind(kOrders, 1001, b), std::vector<uint8_t>(value, value + sizeof value));
+    // ... a record without values there finds none while every value is active ...
+    EXPECT_EQ(editing::ValueCacheStore(kOrders, 9999, a, value, sizeof value), 0);
+    // ... and takes the place of inactive ones.
+    doc_->calcTable->fields[0].optionFlags |= 0x8000;
+    editing::ValueCacheInvalidate(doc_);
+    doc_->calcTable->fields[0].optionFlags &= ~0x8000u;
+    EXPECT_EQ(editing::ValueCacheActiveCount(), 0u);  // field b is no field of the document: inactive too
+    EXPECT_EQ(editing::ValueCacheStore(kOrders, 9999, a, value, sizeof value), 1);
+    EXPECT_EQ(editing::ValueCacheActiveCount(), 1u);
+    // A flush drops the values of the records the row shows, and only those.
+    EXPECT_EQ(Number(a), 30);
+    EXPECT_EQ(editing::ValueCacheActiveCount(), 2u);
+    editing::ValueCacheFlush(row_);
+    EXPECT_EQ(editing::ValueCacheActiveCount(), 1u);
+    EXPECT_NE(editing::ValueCacheFind(kOrders, 9999, a), nullptr);
 }
 
 }  // namespace

@@ -370,18 +370,24 @@ void EncodeStored(const FldObjData* d, std::vector<uint8_t>* out) {
     if (d) FldObjDataEncode(*d, out);
 }
 
+// The page record keeps no font: the value font follows the block.
+constexpr intptr_t kStoredFontSize = 8;
+
 intptr_t WriteBlock(ObjSlot* s, FldObjData* d) {
     if (!ObjDefaultProc(s, OM_WRITE, 0, 0)) return 0;
     std::vector<uint8_t> bytes;
     EncodeStored(d, &bytes);
-    if (DocWriteU16(static_cast<uint16_t>(bytes.size()))) return 0;
-    return bytes.empty() || DocWriteBytes(bytes.data(), static_cast<uint32_t>(bytes.size())) == 0 ? 1 : 0;
+    PutU32(&bytes, static_cast<uint32_t>(s->font.height));
+    PutU16(&bytes, s->font.face);
+    PutU16(&bytes, s->font.style);
+    if (DocWriteU16(static_cast<uint16_t>(bytes.size() - kStoredFontSize))) return 0;
+    return DocWriteBytes(bytes.data(), static_cast<uint32_t>(bytes.size())) == 0 ? 1 : 0;
 }
 
 intptr_t WriteSize(ObjSlot* s, FldObjData* d) {
     std::vector<uint8_t> bytes;
     EncodeStored(d, &bytes);
-    return ObjDefaultProc(s, OM_WRITESIZE, 0, 0) + 2 + static_cast<intptr_t>(bytes.size());
+    return ObjDefaultProc(s, OM_WRITESIZE, 0, 0) + 2 + static_cast<intptr_t>(bytes.size()) + kStoredFontSize;
 }
 
 // Message 26: the common record, then the block in the document's layout.
@@ -390,10 +396,14 @@ intptr_t ReadBlock(ObjSlot* s, LPARAM l) {
     const auto* context = reinterpret_cast<const ObjReadContext*>(l);
     const uint32_t version = context ? context->version : ObjReadContext{}.version;
     uint16_t n = 0;
-    if (DocReadU16(&n) || n == 0) return 1;
+    if (DocReadU16(&n)) return 1;
     std::vector<uint8_t> bytes(n);
     uint32_t got = n;
-    if (DocReadBytes(bytes.data(), &got) || got != n) return 1;
+    if (n && (DocReadBytes(bytes.data(), &got) || got != n)) return 1;
+    uint32_t height = 0;
+    if (DocReadU32(&height) == 0 && DocReadU16(&s->font.face) == 0 && DocReadU16(&s->font.style) == 0)
+        s->font.height = static_cast<int32_t>(version < kFldFmtLabelFontHalved ? height / 2 : height);
+    if (n == 0) return 1;
     auto* d = new (std::nothrow) FldObjData;
     if (!d) return 1;
     if (!FldObjDataDecode(bytes.data(), bytes.size(), version, d)) {

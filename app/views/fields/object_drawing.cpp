@@ -12,11 +12,16 @@
 namespace views {
 namespace {
 
+// A filled rectangle without outline (drawn as a rectangle, not a pattern
+// copy, so that metafiles keep it as a shape).
 void Bar(HDC dc, LONG left, LONG top, LONG right, LONG bottom, COLORREF colour) {
     if (right <= left || bottom <= top) return;
     HBRUSH b = CreateSolidBrush(colour);
-    const RECT r{left, top, right, bottom};
-    FillRect(dc, &r, b);
+    HGDIOBJ oldBrush = SelectObject(dc, b);
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+    Rectangle(dc, left, top, right + 1, bottom + 1);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
     DeleteObject(b);
 }
 

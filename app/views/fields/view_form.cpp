@@ -2,10 +2,13 @@
 // default form of a new view window and its current record.
 #include "fields/view_form.h"
 
+#include <set>
+
 #include "app_state.h"
 #include "document_records.h"
 #include "fields/field_objects.h"
 #include "fields/layout_from_fields.h"
+#include "layout/view_instance.h"
 #include "neighbours.h"
 #include "pane/view_pane.h"
 #include "platform/win_memory.h"
@@ -41,6 +44,25 @@ uint16_t MainTable(const ViewInstance* v) {
     return doc && doc->tableCount && doc->tables && doc->tables[0] ? doc->tables[0]->tableId : 0;
 }
 
+// The rows made here, freed with their views' data states.
+std::set<const void*>& RowsMade() {
+    static std::set<const void*> rows;
+    return rows;
+}
+ViewDataStateServices& ChainedDataState() {
+    static ViewDataStateServices chained;
+    return chained;
+}
+
+void ReleaseViewRow(const void* view) {
+    if (ChainedDataState().release) ChainedDataState().release(view);
+    auto* v = const_cast<ViewInstance*>(static_cast<const ViewInstance*>(view));
+    if (v && v->recordState && RowsMade().erase(v->recordState)) {
+        app::RecPosFree(static_cast<app::RecPosBuffer*>(v->recordState));
+        v->recordState = nullptr;
+    }
+}
+
 // The view's row on the main table's first record.
 void PrepareRecord(void* view) {
     auto* v = static_cast<ViewInstance*>(view);
@@ -55,6 +77,7 @@ void PrepareRecord(void* view) {
     if (!row) return;
     app::Neighbour().records->RowMoveTableRecord(row, table, kMoveFirst);
     v->recordState = row;
+    RowsMade().insert(row);
 }
 
 // Design and browse for a view while the mode switch of the browse
@@ -73,6 +96,11 @@ int SwitchMode(uint16_t mode) {
 void InstallFieldObjectsInProgram() {
     InstallFieldObjects();
     InstallViewFormServices(ViewFormServices{&BuildDefaultForm, &PrepareRecord});
+    // A view's row goes after its data state.
+    if (InstalledViewDataStateServices().release != &ReleaseViewRow) {
+        ChainedDataState() = InstalledViewDataStateServices();
+        InstallViewDataStateServices(ViewDataStateServices{ChainedDataState().create, &ReleaseViewRow});
+    }
     if (!InstalledPaneServices().switchMode) {
         PaneServices s = InstalledPaneServices();
         s.switchMode = &SwitchMode;

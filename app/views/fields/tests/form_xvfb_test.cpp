@@ -202,7 +202,8 @@ TEST_F(FormOnXvfb, TheDefaultFormShowsNamesInDesignAndRecordOnesValuesInBrowse) 
     const bool read = Await([&] {
         const ScreenRect all{pane.left, pane.top, pane.right - scrollWidth, pane.bottom - scrollHeight};
         WritePpm(shot, x.Grab(all), all.width(), all.height());
-        const std::string run = "/usr/bin/tesseract " + shot.string() + " " + (home / "ocr").string() +
+        // One thread: on a busy machine tesseract's thread pool is slower by far.
+        const std::string run = "OMP_THREAD_LIMIT=1 /usr/bin/tesseract " + shot.string() + " " + (home / "ocr").string() +
                                 " --psm 6 > /dev/null 2>&1";
         if (std::system(run.c_str()) != 0) return false;
         ocr = Slurp(home / "ocr.txt");

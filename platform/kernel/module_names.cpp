@@ -17,7 +17,7 @@ namespace platform::detail {
 namespace {
 
 constexpr const char* kSystemLibraries[] = {"VERSION",  "KERNEL32", "USER32",   "GDI32", "ADVAPI32",
-                                            "SHELL32",  "COMDLG32", "WINMM",    "MPR"};
+                                            "SHELL32",  "COMDLG32", "WINMM",    "MPR",   "WINSPOOL"};
 
 std::string Lower(std::string s)
 {
@@ -99,7 +99,8 @@ std::vector<std::string> DefaultFolders()
 bool IsSystemLibraryName(const char* name)
 {
     std::string stem(name);
-    if (EndsWithNoCase(stem, ".DLL"))
+    // The spooler keeps its desktop name "winspool.drv".
+    if (EndsWithNoCase(stem, ".DLL") || EndsWithNoCase(stem, ".DRV"))
         stem.resize(stem.size() - 4);
     return std::any_of(std::begin(kSystemLibraries), std::end(kSystemLibraries),
                        [&](const char* s) { return lstrcmpiA(s, stem.c_str()) == 0; });

@@ -321,6 +321,16 @@
 #define VPANE_STR_OLD_STYLE_NAME 318
 #define VPANE_STR_LABEL_FACE 8201
 // ---- end of view pane ----
+// ---- drawn objects (res/en/vlmres/shapes.rc) ----
+// The default label of a button, the default on and off texts of check
+// boxes, and the check-box and radio-button marks (4 x 3 cells).
+#define VSHAPE_STR_BUTTON_LABEL 304
+#define VSHAPE_STR_CHECK_ON 27613
+#define VSHAPE_STR_CHECK_OFF 27614
+#define VSHAPE_BITMAP_MARKS 27610
+#define VSHAPE_BITMAP_MARKS_THIRD 27611
+#define VSHAPE_BITMAP_MARKS_INACTIVE 27612
+// ---- end of drawn objects ----
 // Rows of a view and the shared document utilities (res/en/vlmres/rows.rc).
 #define IDS_MSG_JOIN_UNUSABLE 32845
 // The locate dialog: titles and the lists of reports and of any file.
@@ -401,3 +411,117 @@
 #define VFLD_PREF_OBJECT_WORD_5 350
 #define VFLD_PREF_OBJECT_WORD_6 351
 // ---- end of field objects ----
+// ---- printing and help (res/en/vlmres/print.rc) ----
+// Print dialog templates by print kind (the older look second), the print
+// progress dialog.
+#define IDD_PRINT_VIEW 32706
+#define IDD_PRINT_VIEW_OLD 32657
+#define IDD_PRINT_ONE_PAGE 32709
+#define IDD_PRINT_PAGE_RANGES 32701
+#define IDD_PRINT_PAGE_RANGES_OLD 32658
+#define IDD_PRINT_PROGRESS 32723
+#define IDC_PRINT_RANGE_ALL 2001
+#define IDC_PRINT_RANGE_CURRENT 2002
+#define IDC_PRINT_RANGE_PAGES 2003
+#define IDC_PRINT_RANGE_FROM 2005
+#define IDC_PRINT_RANGE_TO 2007
+#define IDC_PRINT_PROGRESS_PRINTER 201
+#define IDC_PRINT_PROGRESS_DOCUMENT 203
+// Texts of the print dialogs and of print jobs.
+#define IDS_PRINT_ALL_RECORDS 188
+#define IDS_PRINT_FILE_TITLE 196
+#define IDS_PRINT_FILE_FILTER 256           // pairs, each text ended by the last character
+#define IDS_PRINT_CURRENT_RECORD 355
+#define IDS_PRINT_CURRENT_RECORD_ALL 356
+#define IDS_PRINT_RECORD_PAGES 357
+#define IDS_PRINT_RECORD_BLANK 358
+#define IDS_PRINT_JOB_SEPARATOR 408
+#define IDS_PRINT_JOB_SPECIAL_8 9523
+#define IDS_PRINT_JOB_SPECIAL_10 507
+#define IDS_PRINT_JOB_SPECIAL_20 845
+#define IDS_PRINT_JOB_SPECIAL_40 815
+#define IDS_MSG_PRINT_PAPER_UNSUPPORTED 33109
+#define IDS_MSG_PRINT_PAPER_LENGTH_REFUSED 55643   // -9893
+#define IDS_MSG_PRINT_JOB_FAILED 41960
+// Help: the missing help feature, dialog titles the help command knows, and
+// the context-to-window table (RCDATA of 32-bit pairs: context, window 0
+// "Steps" or 1 "Overview"; ended by -1).
+#define IDS_MSG_HELP_UNAVAILABLE 55675            // -9861
+#define IDS_HELP_TITLE_SPELLING 10121
+#define IDS_HELP_TITLE_SPELL_OPTIONS 10122
+#define IDS_HELP_TITLE_FIND 10123
+#define IDS_HELP_TITLE_REPLACE 10124
+#define IDS_HELP_TITLE_FOLDER 10125
+#define IDS_HELP_TITLE_INSERT_OBJECT 10126
+#define IDR_HELP_WINDOWS 41970
+// ---- end of printing and help ----
+
+// ---- field definition dialogs (res/en/vlmres/fielddef.rc) ----
+#define IDD_FIELDDEF 32691
+#define IDD_FIELDDEF_DEFAULT_VALUE 32689
+#define IDD_FIELDDEF_VALIDATION 32690
+#define IDD_FIELDDEF_VARIABLE 32681
+#define IDD_FIELDDEF_PICTURE 32682
+#define IDD_FIELDDEF_MEMO 32688
+#define IDD_FIELDDEF_FORMULA 32617
+#define IDD_FIELDDEF_SUMMARY 32616
+#define IDD_FORMULA_PAGE 32695
+#define IDD_FORMULA_DIALOG 26393
+#define IDD_CHOOSE_TABLE 26507
+#define IDI_FORMULA_BAD 29979
+#define IDI_FORMULA_GOOD 29980
+#define IDS_FIELDDEF_TAB_VALIDATION 9500
+#define IDS_FIELDDEF_TAB_DEFAULT 9501
+#define IDS_FIELDDEF_HEAD_NAME 9504
+#define IDS_FIELDDEF_HEAD_TYPE 9505
+#define IDS_FIELDDEF_HEAD_SIZE 9506
+#define IDS_FIELDDEF_ORDER_CREATION 9509   // 9509..9512: the order choices
+#define IDS_FIELDDEF_ORDER_CUSTOM 9512
+#define IDS_FIELDDEF_TAB_PICTURE 9515
+#define IDS_FIELDDEF_TAB_VARIABLE 9516
+#define IDS_FIELDDEF_TAB_FORMULA 9517
+#define IDS_FIELDDEF_TAB_SUMMARY 9518
+#define IDS_FIELDDEF_NEW_TABLE_TITLE 9519
+#define IDS_FIELDDEF_PICTURE_CLASS 9521
+#define IDS_FIELDDEF_PICTURE_NO_OBJECTS 9522
+#define IDS_FIELDDEF_HEAD_OPTIONS 9524
+#define IDS_FIELDDEF_FIELD_COUNT 9525
+#define IDS_FIELDDEF_TAB_MEMO 9543
+#define IDS_FIELDDEF_ONE_FIELD 9544
+#define IDS_FIELDDEF_VARIABLE_TEXT 8492
+#define IDS_MSG_FORMULA_EMPTY 32865
+#define IDS_MSG_FORMULA_BAD 32866
+#define IDS_MSG_TABLE_WITHOUT_FIELDS 32871
+#define IDS_MSG_SERIAL_START 32872
+#define IDS_MSG_SERIAL_INCREMENT 32873
+#define IDS_MSG_FIELD_LOCKED_DELETE 32883
+#define IDS_MSG_FIELD_EMPTY_NAME 55653      // -9883
+#define IDS_MSG_FIELD_CALC_LOCKED 55663     // -9873
+#define IDS_MSG_FORMULA_LOCKED 55648
+#define IDS_SUMMARY_NONE 32700
+// ---- end of field definition dialogs ----
+// ---- start-up dialog, view tab bar, icon and check lists (res/en/vlmres/startdlg.rc) ----
+#define IDD_STARTUP_TEMPLATES 32746
+#define IDC_STARTUP_CHOICE 96
+#define IDS_STARTUP_NEW_CAPTION 193
+#define IDS_PREF_NO_STARTUP_DIALOG 581
+#define IDS_TABBAR_FONT_FACE 643
+#define IDS_STARTUP_TEMPLATE_TITLE 38070
+#define IDS_STARTUP_TEMPLATE_HEADLINE 38071
+#define IDS_STARTUP_TEMPLATE_SUBHEADLINE 38072
+#define IDS_STARTUP_RECENT_HEADLINE 38074
+#define IDS_STARTUP_RECENT_SUBHEADLINE 38075
+#define IDS_STARTUP_CHOICE_FOLDER 38076
+#define IDS_STARTUP_CHOICE_CATALOGUE 38077
+#define IDS_STARTUP_PREVIEW_PREPARING 38300
+#define IDS_STARTUP_PREVIEW_UNREADABLE 38301
+#define IDS_STARTUP_NO_PREVIEW 38303
+#define IDB_CHECK_LIST_STATES 27097
+#define IDB_FIELD_TYPE_ICONS 27098
+// Icon menus of the icon lists, by field type (0, 1, 2, 3, 5).
+#define IDM_TYPE_ICONS_2 26451
+#define IDM_TYPE_ICONS_3 26452
+#define IDM_TYPE_ICONS_1 26453
+#define IDM_TYPE_ICONS_0 26454
+#define IDM_TYPE_ICONS_5 26455
+// ---- end of start-up dialog ----

@@ -1,11 +1,13 @@
 // The document child window, its view pane and the hidden window.
 #include "child_window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "app_services.h"
+#include "app_state.h"
 #include "command_enabling.h"
 #include "document_records.h"
 #include "main_frame.h"
@@ -134,11 +136,22 @@ bool CChild::CreateInFrame(CMDIFrameWnd* frame, bool visible) {
     return Create(kChildClass, "Document", style, rectDefault, frame) != FALSE;
 }
 
+ChildTabBarHooks& ChildTabBar() {
+    static ChildTabBarHooks hooks;
+    return hooks;
+}
+
 void CChild::LayoutPane() {
     if (!pane) return;
     RECT r{};
     ::GetClientRect(m_hWnd, &r);
-    ::MoveWindow(pane, 0, 0, r.right - r.left, r.bottom - r.top, TRUE);
+    // Below the view tab bar while it shows; the idle task lays the bar out.
+    HWND bar = ::GetDlgItem(m_hWnd, kViewTabBarId);
+    RECT barRect{};
+    if (bar && ::IsWindowVisible(bar)) ::GetWindowRect(bar, &barRect);
+    const int top = std::min<int>(barRect.bottom - barRect.top, r.bottom - r.top);
+    ::MoveWindow(pane, 0, top, r.right - r.left, r.bottom - r.top - top, TRUE);
+    if (bar) App().idle.viewTabBar = true;
 }
 
 void CChild::OnUpdateFrameMenu(HMENU) {
@@ -170,6 +183,7 @@ LRESULT CChild::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         const LRESULT created = CMDIChildWnd::WindowProc(message, wParam, lParam);
         if (created == -1) return -1;
         pane = CreatePane(m_hWnd, true);
+        if (pane && ChildTabBar().create) ChildTabBar().create(m_hWnd);
         return pane ? 0 : -1;
     }
     case WM_SIZE: {

@@ -51,6 +51,14 @@ ChildViewServices& ChildViews();
 // Installs the services (not owned; null restores the default).
 void InstallChildViews(ChildViewServices* services);
 
+// The view tab bar every document window carries (id 30 across the top,
+// the view pane below it while it shows); without the hook a window has none.
+inline constexpr int kViewTabBarId = 30;
+struct ChildTabBarHooks {
+    HWND (*create)(HWND child) = nullptr;
+};
+ChildTabBarHooks& ChildTabBar();
+
 class CChild : public CMDIChildWnd {
     DECLARE_DYNCREATE(CChild)
 public:

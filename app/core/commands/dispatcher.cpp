@@ -186,7 +186,7 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
     case 2002: services.AppShowHelp(HELP_CONTEXT, 2); return true;
     case 2003: services.AppShowHelp(HELP_CONTEXT, 54273); return true;
     case 2004: services.AppShowHelp(HELP_CONTEXT, 12522); return true;
-    case kCmdContextHelp: services.AppShowHelp(HELP_CONTEXT, code); return true;
+    case kCmdContextHelp: services.AppContextHelp(code); return true;
     case kCmdSqlAssistant:
         OleDeactivateInPlace(frame);
         if (child) Neighbour().assistants->AsstOpenSqlAssistant();

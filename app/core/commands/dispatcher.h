@@ -8,6 +8,7 @@
 #include <string>
 
 #include "command_path.h"
+#include "platform/win_help.h"
 #include "platform/win_types.h"
 
 struct DocumentRecord;
@@ -82,6 +83,9 @@ public:
     virtual void CloseExtraConnections(int /*keep*/) {}
     // Help: the command (HELP_*) and its data.
     virtual void AppShowHelp(UINT /*command*/, uintptr_t /*data*/) {}
+    // Help for the active window (command 2007 and F1), with the context
+    // the command carries; without a help module, that context's topic.
+    virtual void AppContextHelp(UINT id) { AppShowHelp(HELP_CONTEXT, id); }
     virtual void DefineFieldsCommand(DocumentRecord*, uint32_t /*fieldId*/) {}
     // The open dialog (no path): the opened child or null.
     virtual HWND OpenDialog(HWND /*frame*/) { return nullptr; }

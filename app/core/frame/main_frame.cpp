@@ -310,6 +310,8 @@ void CFrame::OnDestroyFrame() {
         Trace("placement %d %d %d %d %d", static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
               static_cast<int>(r.bottom), maximized ? 1 : 0);
     }
+    // With help installed, the help engine's windows close with the program.
+    if (Startup().machineSwitches & 2) AppQuitHelpEngine();
     DestroyChildrenWithoutOwner(m_hWndMDIClient, false);
     FatalMessageBox(4);
     PostQuitMessage(0);
@@ -490,6 +492,10 @@ void CFrame::OnInitMenuPopup(HMENU menu) {
 }
 
 LRESULT CFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const RegisteredMessages& registered = AppMessages();
+    if (registered.oleDialogEntry && message == registered.oleDialogEntry)
+        SetPropA(m_hWnd, kOleUiDialogProp, reinterpret_cast<HANDLE>(1));
+    if (registered.oleDialogExit && message == registered.oleDialogExit) RemovePropA(m_hWnd, kOleUiDialogProp);
     switch (message) {
     case WM_CREATE: {
         const LRESULT created = CMDIFrameWnd::WindowProc(message, wParam, lParam);

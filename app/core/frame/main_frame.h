@@ -31,6 +31,9 @@ enum FrameMessage : UINT {
 constexpr WPARAM kOpenFromHandle = 0x0001;   // lparam is a global memory handle of the path
 constexpr WPARAM kOpenQuiet = 0x0002;        // dropped file: no message on failure
 constexpr size_t kMaxDroppedPath = 343;
+// Set on the frame while an OLE user-interface dialog is open (between its
+// registered entry and exit messages).
+constexpr char kOleUiDialogProp[] = "VlmrOleUiDialog";
 // Frame timers handled for other subsystems.
 constexpr UINT_PTR kCaptionHelpTimer = 2;
 constexpr UINT_PTR kMailPollTimer = 44;

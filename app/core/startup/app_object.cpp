@@ -9,6 +9,7 @@
 #include "engine_start.h"
 #include "handle_list.h"
 #include "loop_services.h"
+#include "pending_services.h"
 #include "main_frame.h"
 #include "message_box.h"
 #include "name_maps.h"
@@ -209,6 +210,8 @@ BOOL CApp::InitInstance() {
         richText.join();
     }
     AppQueueBarRefresh();
+    // The default printer is probed on a thread of its own.
+    PrintStartDefaultPrinterProbe();
     RegisterClipboardFormatA("FS.4.0");
     RegisterClipboardFormatA("QuarnChart");
     CurrentView() = CurrentViewContext{};
@@ -347,6 +350,7 @@ int CApp::ExitInstance() {
     AppClearCountries();
     AppClearNamedValues();
     AppReleaseOutsideComponents();
+    PrintReleaseResources();
     return CWinApp::ExitInstance();
 }
 

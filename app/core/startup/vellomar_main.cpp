@@ -4,23 +4,31 @@
 
 #include "app_object.h"
 #include "dispatcher.h"
+#include "define_fields.h"
 #include "dialog_kit.h"
 #include "platform/win_module.h"
 #include "engine_start.h"
 #include "menu_program.h"
 #include "found_set_binding.h"
 #include "found_set_services.h"
+#include "help.h"
 #include "open_document.h"
 #include "document_loader.h"
 #include "open_dialog.h"
+#include "shapes/install.h"
 #include "program_steps.h"
 #include "rec_navigation.h"
 #include "records_finds.h"
+#include "anim_channel.h"
+#include "startup_dlg.h"
 #include "subsystems.h"
+#include "view_tabs.h"
 #include "view_activate.h"
 #include "pane/fonts.h"
 #include "pane/view_pane.h"
 #include "fields/view_form.h"
+#include "layout_printing.h"
+#include "print_commands.h"
 #include "win_main.h"
 
 namespace {
@@ -33,6 +41,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     app::UseLinkedEngine();
     app::InstallSubsystems();
+    // Rectangles, ellipses, lines, buttons, check boxes and text objects draw.
+    views::InstallShapeObjects();
     // Documents keep their finds (the find list is part of the records object
     // InstallSubsystems installed): the FIND section read and written with the
     // document, finds freed with it.
@@ -42,6 +52,20 @@ int main(int argc, char** argv) {
     foundsets::InstallFoundSetServices();
     // File > Open runs the open dialog of documents and data files.
     docopen::InstallOpenCommands();
+    // Printing: the default printer and the reference DC in twips, the print
+    // and print set-up commands; help through the help engine.
+    app::InstallPrinting();
+    app::InstallLayoutPrinting();
+    app::InstallHelp();
+    // Define Fields (1009) runs the field definition dialog; installed on
+    // top of the command services above.
+    InstallFieldDefCommands();
+    // Commands 1550 and 1001 show the start-up dialog; its recent-files
+    // panel gets its previews.
+    startdlg::InstallStartupDialog();
+    // A demonstration player of the same user reaches the program through
+    // its per-user channel.
+    demolink::InstallDemoLink();
     // The dialog kit stands behind the core's dialog interface; its window
     // classes (the tab box) are there before the first dialog.
     DlgInstallKit();
@@ -59,6 +83,9 @@ int main(int argc, char** argv) {
     app::InstallViewRows();
     // Views show their menus; documents keep their custom menus.
     app::MenuInstallProgram();
+    // Document windows carry their view tab bar, laid out by the idle task
+    // (after the menus' loop services, which it passes the rest on to).
+    tabbar::InstallViewTabs();
     // A view prepared for browsing binds its found set to the layout it shows.
     app::SetFoundSetBinder(&foundsets::FoundSetBindPreparedView);
     app::ProgramSteps steps(theApp);

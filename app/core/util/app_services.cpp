@@ -32,19 +32,46 @@ void AppSetScriptOutcome(int code) {
     }
 }
 
-LRESULT CtlGetSelectedData(HWND control) {
+ListFamily UtilListFamily(HWND control) {
     char cls[80] = {};
-    GetClassNameA(control, cls, sizeof cls);
-    if (lstrcmpiA(cls, "COMBOBOX") == 0 || lstrcmpiA(cls, "fComboBox") == 0) {
-        const LRESULT sel = SendMessageA(control, CB_GETCURSEL, 0, 0);
-        return sel < 0 ? -1 : SendMessageA(control, CB_GETITEMDATA, static_cast<WPARAM>(sel), 0);
-    }
+    if (!control || !GetClassNameA(control, cls, sizeof cls)) return ListFamily::kNone;
+    if (lstrcmpiA(cls, "COMBOBOX") == 0 || lstrcmpiA(cls, "fComboBox") == 0) return ListFamily::kCombo;
     if (lstrcmpiA(cls, "LISTBOX") == 0 || lstrcmpiA(cls, "Quarn_HListbox32_01") == 0 ||
-        lstrcmpiA(cls, "TabBoxVellomar") == 0) {
-        const LRESULT sel = SendMessageA(control, LB_GETCURSEL, 0, 0);
-        return sel < 0 ? -1 : SendMessageA(control, LB_GETITEMDATA, static_cast<WPARAM>(sel), 0);
+        lstrcmpiA(cls, "TabBoxVellomar") == 0)
+        return ListFamily::kList;
+    return ListFamily::kNone;
+}
+
+bool UtilListFamilyMessages(HWND control, ListFamilyMessages* m) {
+    switch (UtilListFamily(control)) {
+    case ListFamily::kCombo:
+        *m = {CB_ADDSTRING, CB_SETITEMDATA, CB_RESETCONTENT, CB_GETCOUNT, CB_GETITEMDATA, CB_SETCURSEL,
+              CB_GETCURSEL, CB_GETLBTEXTLEN, CB_GETLBTEXT, CB_FINDSTRINGEXACT, CB_DELETESTRING, 0};
+        return true;
+    case ListFamily::kList:
+        *m = {LB_ADDSTRING, LB_SETITEMDATA, LB_RESETCONTENT, LB_GETCOUNT, LB_GETITEMDATA, LB_SETCURSEL,
+              LB_GETCURSEL, LB_GETTEXTLEN, LB_GETTEXT, LB_FINDSTRINGEXACT, LB_DELETESTRING, LB_SETTOPINDEX};
+        return true;
+    case ListFamily::kNone: break;
     }
-    return -2;
+    return false;
+}
+
+int UtilGetListMessages(HWND control, UINT* add, UINT* setData, UINT* reset, UINT* final) {
+    ListFamilyMessages m;
+    if (!UtilListFamilyMessages(control, &m)) return -2;
+    if (add) *add = m.add;
+    if (setData) *setData = m.setData;
+    if (reset) *reset = m.reset;
+    if (final) *final = m.final;
+    return 0;
+}
+
+LRESULT CtlGetSelectedData(HWND control) {
+    ListFamilyMessages m;
+    if (!UtilListFamilyMessages(control, &m)) return -2;
+    const LRESULT sel = SendMessageA(control, m.getSel, 0, 0);
+    return sel < 0 ? -1 : SendMessageA(control, m.getData, static_cast<WPARAM>(sel), 0);
 }
 
 LRESULT DlgDefDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -14,6 +14,21 @@ void AppRequestMenuRefresh();
 void PropboxSyncSelection(int what);
 void AppSetScriptOutcome(int code);
 
+// The messages that fill and read a list-like control, chosen by its window
+// class: combo boxes ("COMBOBOX", "fComboBox"), list boxes ("LISTBOX",
+// "Quarn_HListbox32_01") and the tab strip ("TabBoxVellomar", which answers
+// list-box messages). final is 0 for combo boxes, LB_SETTOPINDEX otherwise.
+struct ListFamilyMessages {
+    UINT add = 0, setData = 0, reset = 0, count = 0, getData = 0, setSel = 0, getSel = 0, textLength = 0,
+         getText = 0, findExact = 0, deleteItem = 0, final = 0;
+};
+enum class ListFamily { kNone, kCombo, kList };
+ListFamily UtilListFamily(HWND control);
+// False (messages untouched) for a window of another class.
+bool UtilListFamilyMessages(HWND control, ListFamilyMessages* messages);
+// The four fill messages; -2 for a window of another class, else 0.
+int UtilGetListMessages(HWND control, UINT* add, UINT* setData, UINT* reset, UINT* final);
+
 // The item data of a list or combo selection: -1 nothing selected, -2 not
 // a list or combo window.
 LRESULT CtlGetSelectedData(HWND control);

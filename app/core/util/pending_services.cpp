@@ -6,7 +6,38 @@ namespace app {
 
 void LayoutSelectPart(void*, void*) {}
 
-HDC PrintRefreshDefaultPrinter(int) { return App().printerDC; }
+namespace {
+PrinterRefresh& PrinterHooks() {
+    static PrinterRefresh hooks;
+    return hooks;
+}
+}  // namespace
+
+HDC PrintRefreshDefaultPrinter(int reread) {
+    return PrinterHooks().refresh ? PrinterHooks().refresh(reread) : App().printerDC;
+}
+
+HDC PrintReferenceDC() { return PrinterHooks().reference ? PrinterHooks().reference() : App().printerDC; }
+
+void PrintStartDefaultPrinterProbe() {
+    if (PrinterHooks().startProbe) PrinterHooks().startProbe();
+}
+
+void PrintReleaseResources() {
+    if (PrinterHooks().release) PrinterHooks().release();
+}
+
+void InstallPrinterRefresh(const PrinterRefresh& hooks) { PrinterHooks() = hooks; }
+
+namespace {
+void (*helpQuit)() = nullptr;
+}  // namespace
+
+void AppQuitHelpEngine() {
+    if (helpQuit) helpQuit();
+}
+
+void InstallHelpQuit(void (*quit)()) { helpQuit = quit; }
 
 }  // namespace app
 

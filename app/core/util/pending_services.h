@@ -10,9 +10,29 @@ namespace app {
 
 // Selects the view's current part in the layout. Empty state: nothing.
 void LayoutSelectPart(void* layout, void* view);
-// The application's printer DC, created on demand with `create`. Empty
-// state: the DC the application object holds (none until print set-up).
-HDC PrintRefreshDefaultPrinter(int create);
+// The default printer read again (with `reread`, else from the current
+// printer) and its reference DC made anew; the reference DC. Empty state:
+// the DC the application object holds (none until print set-up).
+HDC PrintRefreshDefaultPrinter(int reread);
+// The reference DC of the default printer (logical unit one twip), made on
+// first use. Empty state: the DC the application object holds.
+HDC PrintReferenceDC();
+// The default-printer probe of start-up on a thread of its own, and its
+// end with the printing resources at exit. Empty state: nothing.
+void PrintStartDefaultPrinterProbe();
+void PrintReleaseResources();
+// What the print module installs behind the four functions above.
+struct PrinterRefresh {
+    HDC (*refresh)(int reread) = nullptr;
+    HDC (*reference)() = nullptr;
+    void (*startProbe)() = nullptr;
+    void (*release)() = nullptr;
+};
+void InstallPrinterRefresh(const PrinterRefresh& hooks);
+// Ends the help engine's windows of the program (at exit). Empty state:
+// nothing. The help module installs it.
+void AppQuitHelpEngine();
+void InstallHelpQuit(void (*quit)());
 
 }  // namespace app
 

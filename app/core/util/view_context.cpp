@@ -50,7 +50,7 @@ void* FirstLayoutOf(DocumentRecord* document) {
 
 void RefreshReferenceDC(CurrentViewContext& c) {
     if (App().printerIsTty) c.referenceDC = c.drawDC;
-    else c.referenceDC = PrintRefreshDefaultPrinter(1);
+    else c.referenceDC = PrintReferenceDC();
     if (c.referenceDC != c.cacheBuiltFor) {
         Neighbour().views->DrawResetGdiCache();
         c.cacheBuiltFor = c.referenceDC;

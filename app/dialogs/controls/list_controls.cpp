@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app_services.h"
 #include "dialog_kit.h"
 #include "platform/win_files.h"
 #include "platform/win_gdi.h"
@@ -11,41 +12,38 @@
 IMPLEMENT_DYNAMIC(AComboBox, CComboBox)
 IMPLEMENT_DYNAMIC(AListBox, CListBox)
 
-namespace {
-
-bool IsCombo(HWND control) {
-    char name[32] = {};
-    GetClassNameA(control, name, sizeof name);
-    return lstrcmpiA(name, "COMBOBOX") == 0;
-}
-
-struct ListMessages {
-    UINT count, getData, setSel, findExact, getText, getTextLen, getSel;
-};
-ListMessages MessagesOf(HWND control) {
-    if (IsCombo(control))
-        return {CB_GETCOUNT, CB_GETITEMDATA, CB_SETCURSEL, CB_FINDSTRINGEXACT, CB_GETLBTEXT, CB_GETLBTEXTLEN, CB_GETCURSEL};
-    return {LB_GETCOUNT, LB_GETITEMDATA, LB_SETCURSEL, LB_FINDSTRINGEXACT, LB_GETTEXT, LB_GETTEXTLEN, LB_GETCURSEL};
-}
-
-}  // namespace
-
 int ListFindItemData(HWND control, LPARAM data) {
-    const ListMessages m = MessagesOf(control);
+    app::ListFamilyMessages m;
+    if (!app::UtilListFamilyMessages(control, &m)) return -2;
     const int n = static_cast<int>(SendMessageA(control, m.count, 0, 0));
-    for (int i = 0; i < n; ++i)
-        if (SendMessageA(control, m.getData, static_cast<WPARAM>(i), 0) == data) return i;
-    return -1;
+    for (int i = 0; i < n; ++i) {
+        const LRESULT itemData = SendMessageA(control, m.getData, static_cast<WPARAM>(i), 0);
+        if (itemData == data) return i;
+        // The error answer of the last item read (LB_ERR and CB_ERR alike).
+        if (itemData == LB_ERR && i == n - 1) return -1;
+    }
+    return -3;
 }
 
 LRESULT ListSelectItemData(HWND control, LPARAM data) {
-    const ListMessages m = MessagesOf(control);
+    app::ListFamilyMessages m;
+    if (!app::UtilListFamilyMessages(control, &m)) return 0xFFFE;
+    SendMessageA(control, m.setSel, 0, 0);
     const int n = static_cast<int>(SendMessageA(control, m.count, 0, 0));
-    int chosen = -1;
+    LRESULT result = 0;
     for (int i = 0; i < n; ++i)
-        if (SendMessageA(control, m.getData, static_cast<WPARAM>(i), 0) == data) chosen = i;
-    if (chosen < 0) chosen = 0;
-    return SendMessageA(control, m.setSel, static_cast<WPARAM>(chosen), 0);
+        if (SendMessageA(control, m.getData, static_cast<WPARAM>(i), 0) == data)
+            result = SendMessageA(control, m.setSel, static_cast<WPARAM>(i), 0);
+    return result;
+}
+
+void ListSetCurSelByData(HWND control, LPARAM data) {
+    app::ListFamilyMessages m;
+    if (!app::UtilListFamilyMessages(control, &m)) return;
+    const int n = static_cast<int>(SendMessageA(control, m.count, 0, 0));
+    for (int i = 0; i < n; ++i)
+        if (SendMessageA(control, m.getData, static_cast<WPARAM>(i), 0) == data)
+            SendMessageA(control, m.setSel, static_cast<WPARAM>(i), 0);
 }
 
 void DlgListSelectData(HWND listBox, LPARAM data) {
@@ -73,7 +71,10 @@ app::AStringHolder* ComboGetSelText(HWND combo) {
 
 // ---- AComboBox
 
-int AComboBox::FindItemData(LPARAM data) const { return ListFindItemData(m_hWnd, data); }
+int AComboBox::FindItemData(LPARAM data) const {
+    const int found = ListFindItemData(m_hWnd, data);
+    return found < 0 ? -1 : found;
+}
 
 LRESULT AComboBox::SelectItemData(LPARAM data, BOOL force) {
     if (data == -1 && !force) return ::SendMessageA(m_hWnd, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);

@@ -38,9 +38,14 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
-// Free item-data helpers over any list box or combo box window.
+// Free item-data helpers over any list box, combo box or tab strip.
+// The index of the first item with the data; -3 when none has it, -1 when
+// the last item read answered the error value, -2 for another class.
 int ListFindItemData(HWND control, LPARAM data);
+// Selects item 0, then every item with the data (the last match stays).
 LRESULT ListSelectItemData(HWND control, LPARAM data);
+// The same without selecting item 0 first.
+void ListSetCurSelByData(HWND control, LPARAM data);
 // -1 clears the selection; any other value selects the item carrying it.
 void DlgListSelectData(HWND listBox, LPARAM data);
 // Selects the exact match of `text` after `start` (or clears the

@@ -4,6 +4,7 @@
 
 #include "layout/units.h"
 #include "message_box.h"
+#include "pending_services.h"
 #include "platform/win_gdi.h"
 #include "platform/win_memory.h"
 #include "platform/win_print.h"
@@ -99,10 +100,16 @@ void PageMetricsFromDevice(uint16_t kind, const PageDeviceInfo& device, int32_t 
 
 void PrintGetPageMetrics(uint16_t kind, HGLOBAL printerSettings, int32_t screenDpiX, int32_t screenDpiY,
                          PageMetrics* metrics) {
-    const auto* devmode = printerSettings ? static_cast<const DEVMODEA*>(GlobalLock(printerSettings)) : nullptr;
+    // Without settings of its own a layout is measured on the default
+    // printer's reference DC.
+    if (!printerSettings) {
+        PageMetricsFromDevice(kind, PageDeviceInfoFromDC(app::PrintReferenceDC()), screenDpiX, screenDpiY, metrics);
+        return;
+    }
+    const auto* devmode = static_cast<const DEVMODEA*>(GlobalLock(printerSettings));
     const char* device = devmode ? reinterpret_cast<const char*>(devmode->dmDeviceName) : nullptr;
     HDC dc = CreateICA("WINSPOOL", device, nullptr, devmode);
-    if (printerSettings) GlobalUnlock(printerSettings);
+    GlobalUnlock(printerSettings);
     PageMetricsFromDevice(kind, PageDeviceInfoFromDC(dc), screenDpiX, screenDpiY, metrics);
     if (dc) DeleteDC(dc);
 }

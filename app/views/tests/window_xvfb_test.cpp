@@ -90,6 +90,11 @@ TEST_F(ViewWindowOnXvfb, CtrlF4ClosesTheViewWindowAndAltF4EndsTheProgram) {
     ASSERT_TRUE(closed) << "Ctrl+F4 did not close the view window";
     EXPECT_EQ(*closed, "view window closed, 0 left");
     EXPECT_TRUE(program.WaitLine("document closed"));
+    // With the last view gone the start-up dialog comes back; Escape leaves
+    // the frame empty.
+    ASSERT_TRUE(x.AwaitFocus("Welcome to Vellomar")) << "no start-up dialog after the last view closed";
+    ASSERT_EQ(x.Key("Escape"), 0);
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
     EXPECT_TRUE(Await([&] { return Uniform(client); })) << "the view window is still drawn";
 
     // The program stays until Alt+F4.

@@ -1,4 +1,5 @@
 #include "platform/vlmrans1.h"
+#include "platform/win_dataobject.h"
 
 extern "C" {
 
@@ -34,5 +35,7 @@ PLATFORM_API HRESULT AnsCreateStreamOnHGlobal(HGLOBAL block, BOOL deleteOnReleas
 PLATFORM_API HRESULT AnsGetHGlobalFromStream(IStream* stream, HGLOBAL* out) {
     return GetHGlobalFromStream(stream, out);
 }
+
+PLATFORM_API void AnsReleaseStgMedium(STGMEDIUM* medium) { ReleaseStgMedium(medium); }
 
 }  // extern "C"

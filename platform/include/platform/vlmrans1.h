@@ -5,6 +5,8 @@
 
 #include "platform/storage.h"
 
+struct STGMEDIUM;
+
 extern "C" {
 // 13: a new compound file (null name: a temporary one, deleted on release).
 PLATFORM_API HRESULT AnsStgCreateDocfile(LPCSTR name, DWORD mode, DWORD reserved, IStorage** out);
@@ -17,6 +19,8 @@ PLATFORM_API HRESULT AnsStgOpenStorage(LPCSTR name, IStorage* priority, DWORD mo
                                        IStorage** out);
 // 31: stores the class id in the storage.
 PLATFORM_API HRESULT AnsWriteClassStg(IStorage* storage, REFCLSID clsid);
+// 42: frees a storage medium, or releases its release object.
+PLATFORM_API void AnsReleaseStgMedium(STGMEDIUM* medium);
 // 56: a growable byte array in global memory.
 PLATFORM_API HRESULT AnsCreateILockBytesOnHGlobal(HGLOBAL block, BOOL deleteOnRelease, ILockBytes** out);
 // 71: a stream in global memory.

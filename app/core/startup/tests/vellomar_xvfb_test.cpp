@@ -1,5 +1,5 @@
 // The program on a private Xvfb server with the sdl backend and real X
-// input: it shows its frame with the menu bar, a second copy started with
+// input: it greets with its start-up dialog, shows its frame with the menu bar, a second copy started with
 // BROADCAST=5 hands the number to it and ends with 0, Alt+F4 ends it with 0
 // and its placement written, and the next start reopens it there.
 #include <gtest/gtest.h>
@@ -23,6 +23,7 @@ using namespace platform::testing;
 using std::chrono::milliseconds;
 
 constexpr char kTitle[] = "Quarn Vellomar";
+constexpr char kStartupTitle[] = "Welcome to Vellomar";
 
 class VellomarOnXvfb : public ::testing::Test {
 protected:
@@ -49,6 +50,9 @@ protected:
         auto line = program.WaitLine("frame ready");
         if (!line) return std::nullopt;
         std::istringstream in(line->substr(std::string("frame ready").size()));
+        // Started without a document, the program greets with its start-up
+        // dialog over the frame; Escape leaves the frame empty.
+        if (!x.AwaitFocus(kStartupTitle) || x.Key("Escape") != 0) return std::nullopt;
         if (!x.AwaitFocus(kTitle)) return std::nullopt;
         return ParseRect(in);
     }
@@ -128,6 +132,34 @@ TEST_F(VellomarOnXvfb, ShowsItsFrameAnswersABroadcastAndEndsOnAltF4) {
               std::vector<long>(stored.begin(), stored.begin() + 4));
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(again.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
+TEST_F(VellomarOnXvfb, GreetsWithTheStartupDialogOverItsFrame) {
+    DrivenProgram program;
+    ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM}, Environment()));
+    auto line = program.WaitLine("frame ready");
+    ASSERT_TRUE(line) << "the frame did not come up";
+    std::istringstream in(line->substr(std::string("frame ready").size()));
+    const ScreenRect frame = ParseRect(in);
+    ASSERT_TRUE(x.AwaitFocus(kStartupTitle)) << "no start-up dialog";
+    auto dialog = x.WindowRect(kStartupTitle);
+    ASSERT_TRUE(dialog);
+    EXPECT_GT(dialog->width(), 200);
+    EXPECT_GT(dialog->height(), 150);
+    // Shown on the screen, in front of the frame it belongs to.
+    EXPECT_GE(dialog->left, 0);
+    EXPECT_LE(dialog->right, 1024);
+    EXPECT_LE(dialog->bottom, 768);
+    EXPECT_LT(dialog->left, frame.right);
+    EXPECT_GT(dialog->right, frame.left);
+    // It is drawn: its pixels are not all one colour.
+    std::vector<uint32_t> pixels = Settled(*dialog);
+    EXPECT_GT(DifferingPixels(pixels, std::vector<uint32_t>(pixels.size(), pixels.front()), *dialog), 500);
+    ASSERT_EQ(x.Key("Escape"), 0);
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    EXPECT_FALSE(x.WindowRect(kStartupTitle)) << "the dialog is still there";
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 
 }  // namespace

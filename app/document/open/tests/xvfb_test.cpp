@@ -68,6 +68,11 @@ protected:
         all.insert(all.end(), args.begin(), args.end());
         EXPECT_TRUE(program.Start(all, Environment()));
         EXPECT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+        if (args.empty()) {
+            // Without a document the program greets with its start-up dialog.
+            EXPECT_TRUE(x.AwaitFocus("Welcome to Vellomar")) << "no start-up dialog";
+            EXPECT_EQ(x.Key("Escape"), 0);
+        }
         EXPECT_TRUE(x.AwaitFocus(kTitle));
         if (steps) steps(program);
         auto opened = program.WaitLine("document open");
@@ -164,6 +169,29 @@ TEST_F(OpenOnXvfb, FileOpenOpensATableTypedIntoTheOpenDialog) {
         EXPECT_EQ(x.Key("Return"), 0);
     });
     EXPECT_EQ(opened, "document open " + (home / "data" / "ORDERS.VLM").string() + " tables 1 first ORDERS records 4");
+}
+
+TEST_F(OpenOnXvfb, TheStartupDialogReopensARecentDocument) {
+    ASSERT_EQ(std::system((std::string(WRITE_DOCUMENT) + " " + table + " >/dev/null").c_str()), 0);
+    const fs::path document = home / "data" / "ORDERS.VLM";
+    ASSERT_TRUE(fs::exists(document));
+    const std::string opened = "document open " + document.string() + " tables 1 first ORDERS records 4";
+    EXPECT_EQ(OpenAndQuit({document.string()}, nullptr), opened);  // now the first recent file
+
+    // Started without a document: the greeting lists it first; Enter opens
+    // it and the dialog goes with a document window there.
+    DrivenProgram program;
+    ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM, "-S"}, Environment()));
+    ASSERT_TRUE(program.WaitLine("frame ready"));
+    ASSERT_TRUE(x.AwaitFocus("Welcome to Vellomar")) << "no start-up dialog";
+    ASSERT_EQ(x.Key("Return"), 0);
+    auto line = program.WaitLine("document open");
+    ASSERT_TRUE(line) << "the recent document did not open";
+    EXPECT_EQ(*line, opened);
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    EXPECT_TRUE(Await([&] { return !x.WindowRect("Welcome to Vellomar"); })) << "the dialog stayed";
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
 #include "schema.h"
+#include "shapes/install.h"
 #include "view_context.h"
 #include "view_list.h"
 
@@ -45,6 +46,8 @@ void Prepare() {
     }
     views::FontBuildFaceTable();
     views::InstallFieldObjects();
+    // The drawn objects read their own records (texts, buttons, check boxes).
+    views::InstallShapeObjects();
 }
 
 }  // namespace

@@ -1,0 +1,93 @@
+#include "define_fields.h"
+
+#include "dispatcher.h"
+#include "forwarding_services.h"
+#include "message_box.h"
+#include "neighbour_records.h"
+#include "neighbours.h"
+#include "platform/win_user.h"
+#include "schema.h"
+#include "view_context.h"
+
+namespace {
+
+// Clears the use mark (bit 2 of the flags byte) of every field.
+void ClearUseMarks(DocumentRecord* doc) {
+    auto clear = [](TableRecord* table) {
+        if (!table || !table->fields) return;
+        for (uint16_t i = 0; i < table->fieldCount; ++i) table->fields[i].flags &= ~0x04u;
+    };
+    for (uint16_t t = 1; t <= doc->tableCount; ++t) clear(doc->tables[t - 1]);
+    clear(doc->calcTable);
+    clear(doc->variableTable);
+}
+
+// The define-fields command on top of whatever command services were there:
+// Define Fields is answered here, every other request goes on.
+class FieldDefCommands : public app::ForwardingCommandServices {
+public:
+    void DefineFieldsCommand(DocumentRecord* doc, uint32_t fieldId) override {
+        DefineFieldsFor(doc, fieldId, 0, 0);
+    }
+};
+
+}  // namespace
+
+uint32_t FieldDefDialogRun(FieldDefArgs* args) {
+    if (!args || !args->document) return 0;
+    app::Neighbour().records->DocPropagateAliasLocks(args->document);
+    // Without a table: the given field's, else the first (the views do not
+    // tell the current view's table yet).
+    if (!(args->mode & kFieldDefNewTable) && args->tableId == 0) {
+        const uint32_t given = args->fieldId ? *args->fieldId : 0;
+        args->tableId = schema::FieldIdIsOrdinary(given) ? FieldIdTable(given) : 1;
+    }
+    HWND owner = app::AppGetOwnerWindow();
+    AFieldDefMainDlg dialog(args, owner ? CWnd::FromHandle(owner) : nullptr);
+    const INT_PTR result = dialog.DoModal();
+    if (result != IDOK) return 0;
+    const uint32_t id = args->fieldId ? *args->fieldId : 0;
+    return id ? id : kNoFieldId;
+}
+
+uint32_t DefineFieldsFor(DocumentRecord* doc, uint32_t fieldId, uint16_t tableId, uint16_t mode) {
+    if (!doc) return 0;
+    app::RecordsServices* records = app::Neighbour().records;
+    const HWND view = app::CurrentView().window;
+    ClearUseMarks(doc);
+    for (uint16_t t = 1; t <= doc->tableCount; ++t) records->TblLoadFieldIndexInfo(doc, t);
+    DocumentRecord* copy = schema::DocCopySchema(doc, 1, 0);
+    if (!copy) {
+        app::FatalMessageBox(3);
+        return 0;
+    }
+    // The copy borrows the document's views while the dialog runs.
+    copy->viewList = doc->viewList;
+    uint32_t current = fieldId;
+    FieldDefArgs args;
+    args.document = copy;
+    args.fieldId = &current;
+    args.tableId = tableId;
+    args.mode = mode;
+    args.live = doc;
+    const uint32_t result = FieldDefDialogRun(&args);
+    if (view && ::IsWindow(view)) app::ViewMakeCurrent(view);
+    copy->viewList = nullptr;
+    if (!result || (mode & kFieldDefPrint)) {
+        schema::DocDestroy(copy, 0);
+        return 0;
+    }
+    records->DocApplyFieldDefinitions(doc, copy);
+    return result;
+}
+
+uint32_t DefineFieldsCommand(uint32_t fieldId, uint16_t tableId, uint16_t mode) {
+    return DefineFieldsFor(app::CurrentView().document, fieldId, tableId, mode);
+}
+
+void InstallFieldDefCommands() {
+    static FieldDefCommands* installed = nullptr;
+    if (installed) return;
+    installed = new FieldDefCommands();
+    installed->InstallInFront();
+}

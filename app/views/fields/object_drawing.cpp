@@ -68,8 +68,8 @@ void ObjDrawBorder(HDC dc, const RECT& rect, const ObjStyleBlock& style, uint16_
             Sides(dc, Inset(rect, 2 * px), sides, px, c);
             return;
         }
-        case 8:
-            return;   // no line
+        case kLineNone:
+            return;
         default: {
             if (ColourIsNone(style.lineColour) || style.lineWidth == 0) return;
             const LONG width = std::max<LONG>(px, static_cast<LONG>(style.lineWidth / std::max<uint32_t>(scale, 1)));

@@ -126,6 +126,10 @@ protected:
         auto painted = program.WaitLine("view pane painted");
         EXPECT_TRUE(painted) << "the view pane did not paint";
         if (!painted) return ScreenRect{};
+        // Bars shown after the first paint move the pane: its last place.
+        for (int i = 0; i < 8; ++i)
+            if (auto later = program.WaitLine("view pane painted", std::chrono::milliseconds(700))) painted = later;
+            else break;
         std::istringstream line(painted->substr(std::string("view pane painted").size()));
         const ScreenRect pane = ParseRect(line);
         std::string word;

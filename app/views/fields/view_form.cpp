@@ -6,6 +6,7 @@
 
 #include "app_state.h"
 #include "document_records.h"
+#include "field_info.h"
 #include "fields/field_objects.h"
 #include "fields/layout_from_fields.h"
 #include "layout/view_instance.h"
@@ -27,13 +28,16 @@ constexpr int kAllRecords = 0;   // a find index of 0 runs no find
 // The default form is the document's own until the user changes it: it does
 // not make the document count as changed.
 HGLOBAL BuildDefaultForm(DocumentRecord* doc, const char* title) {
-    const uint32_t changed = doc ? doc->changedFlags : 0;
+    // A document without fields (a new, empty one) keeps no view.
+    schema::FieldInfo first{};
+    if (!doc || !schema::FldNextForLayout(doc, 1, &first)) return nullptr;
+    const uint32_t changed = doc->changedFlags;
     HGLOBAL layout = ViewCreateLayoutFromFields(doc, kKindForm, nullptr, title);
     if (auto* l = layout ? static_cast<LayoutRecord*>(GlobalLock(layout)) : nullptr) {
         l->modified = 0;
         GlobalUnlock(layout);
     }
-    if (doc) doc->changedFlags = changed;
+    doc->changedFlags = changed;
     return layout;
 }
 

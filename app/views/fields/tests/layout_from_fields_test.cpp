@@ -6,6 +6,8 @@
 
 #include "fields/field_paint.h"
 #include "fields/layout_from_fields.h"
+#include "fields/view_form.h"
+#include "window/view_window.h"
 #include "layout/units.h"
 #include "platform/win_dialogs.h"
 #include "VLMRES_ids.h"
@@ -117,6 +119,30 @@ TEST(FormScript, TheShippedScriptAndTemplatesParse) {
     EXPECT_EQ(t[0].fieldFlags, 0xA0);
     EXPECT_EQ(t[0].gap, 960);
     EXPECT_TRUE(ParsePartTemplates(templates, 1).empty());
+}
+
+}  // namespace
+}  // namespace fieldtest
+
+namespace fieldtest {
+namespace {
+
+TEST_F(FieldsTest, NewViewWindowsGetTheDefaultFormOnlyWhenThereAreFields) {
+    InstallFieldObjectsInProgram();
+    const ViewFormServices& services = InstalledViewFormServices();
+    ASSERT_NE(services.buildDefaultLayout, nullptr);
+    doc_->changedFlags = 0;
+    HGLOBAL form = services.buildDefaultLayout(doc_, "people");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(doc_->changedFlags, 0) << "the default form does not make the document changed";
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(form));
+    EXPECT_EQ(l->modified, 0);
+    EXPECT_EQ(Objects(l).size(), 5u);
+    GlobalUnlock(form);
+    LayoutFree(form);
+    // A document without fields keeps no view.
+    SetFields(schema::DocGetTable(doc_, 1), {});
+    EXPECT_EQ(services.buildDefaultLayout(doc_, "empty"), nullptr);
 }
 
 }  // namespace

@@ -389,6 +389,14 @@
 #define IDS_MSG_EDIT_RECORD_IN_USE 41907      // table name, engine status
 #define IDS_MSG_EDIT_DUPLICATE_KEY 55573      // key values, table name, key field names
 // ---- end of editing records ----
+// ---- in-place field editing and tab order (res/en/vlmres/fieldedit.rc) ----
+#define IDS_MSG_FLDEDIT_FIELD_FULL 32989         // field name
+#define IDS_FLDEDIT_WORD_BOUNDS 8800             // characters ending a Ctrl+click selection
+#define IDS_FLDEDIT_PHRASE_BOUNDS 8801           // characters ending a Ctrl+double-click selection
+#define IDS_FLDEDIT_SKIPPED_AT_BOUNDS 8802       // characters left out at either end
+#define IDS_MSG_FLDEDIT_PASTE_TOO_LONG 42000     // characters on the clipboard, field name, room left
+#define IDS_MSG_FLDEDIT_PASTE_CODE_PAGE 42001    // field name
+// ---- end of in-place field editing ----
 // ---- field objects (res/en/vlmres/fieldobj.rc) ----
 // The default form's assistant script and part templates.
 #define VFLD_RC_FORM_SCRIPT 26500

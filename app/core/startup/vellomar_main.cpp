@@ -26,6 +26,7 @@
 #include "view_activate.h"
 #include "pane/fonts.h"
 #include "pane/view_pane.h"
+#include "fieldedit_install.h"
 #include "fields/view_form.h"
 #include "layout_printing.h"
 #include "print_commands.h"
@@ -88,6 +89,9 @@ int main(int argc, char** argv) {
     tabbar::InstallViewTabs();
     // A view prepared for browsing binds its found set to the layout it shows.
     app::SetFoundSetBinder(&foundsets::FoundSetBindPreparedView);
+    // Fields are edited in place and Tab follows the tab order (after the
+    // field objects' own procedure is registered: it wraps that one).
+    views::InstallFieldEditing();
     app::ProgramSteps steps(theApp);
     const int result = app::WinMain(args, 1 /* SW_SHOWNORMAL */, steps);
     app::MenuShutdownProgram();

@@ -1,6 +1,7 @@
 #include "fields/field_object_data.h"
 
 #include "model/byte_io.h"
+#include "objects/obj_records.h"
 
 namespace views {
 namespace {
@@ -59,13 +60,7 @@ void FldObjDataEncode(const FldObjData& d, std::vector<uint8_t>* out, bool value
     PutU32(out, 0);                     // list window
     PutU32(out, d.field);
     PutU16(out, d.format);
-    const ObjStyleBlock& s = d.labelStyle;
-    PutU32(out, s.lineColour);
-    PutU32(out, s.fillColour);
-    PutU32(out, s.textColour);
-    PutU32(out, s.shadowColour);
-    PutU16(out, s.lineWidth);
-    PutU32(out, s.lineKind);
+    ObjStyleBlockEncode(d.labelStyle, out);
     PutU32(out, static_cast<uint32_t>(d.labelFont.height));
     PutU16(out, d.labelFont.face);
     PutU16(out, d.labelFont.style);

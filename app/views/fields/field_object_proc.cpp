@@ -45,22 +45,18 @@ uint16_t DataType(const FieldRecord* f) { return f ? static_cast<uint16_t>(f->da
 
 uint16_t ObjType(ObjSlot* s) { return static_cast<uint16_t>(ObjSend(s, OM_GETTYPE)); }
 
-void CopyStyleMasked(ObjStyleBlock* d, const ObjStyleBlock& s, uint32_t mask) {
-    const uint32_t keep = (mask & 0x100) ? kColourMask : 0xFFFFFFFF;
-    if (mask & 1) d->lineColour = s.lineColour & keep;
-    if (mask & 2) d->fillColour = s.fillColour & keep;
-    if (mask & 0x2000) d->textColour = s.textColour & keep;
-    if (mask & 0x4000) d->shadowColour = s.shadowColour & keep;
-    if (mask & 4) d->lineWidth = s.lineWidth;
-    if (mask & 0x8000) d->lineKind = s.lineKind;
-}
-
 // The in-use mark of a variable field the object no longer shows.
 void ReleaseVariableField(ObjSlot* s, uint32_t field) {
     const uint16_t type = ObjType(s);
     if (type == kObjCheckBox || type == kObjRadio) return;
     FieldRecord* f = schema::FldGetById(Document(), field);
     if (f && (f->flags & kVariableOption)) f->flags &= ~kInUse;
+}
+
+// The memo bit follows the bound field's data type.
+void RefreshMemoBit(ObjSlot* s, uint32_t field) {
+    if (DataType(schema::FldGetById(Document(), field)) == kTypeMemo) s->flags |= kFldMemo;
+    else s->flags &= static_cast<uint16_t>(~kFldMemo);
 }
 
 // Message 17: the bound field.
@@ -73,10 +69,7 @@ intptr_t BindField(ObjSlot* s, FldObjData* d, WPARAM w, LPARAM l) {
     if (d->field != kNoFieldId && d->field != static_cast<uint32_t>(l)) ReleaseVariableField(s, d->field);
     d->field = static_cast<uint32_t>(l);
     if (d->field == kNewVariableField) d->field = kNoFieldId;   // no variable fields in this document model
-    if (!(w & 0x800)) {
-        if (DataType(schema::FldGetById(Document(), d->field)) == kTypeMemo) s->flags |= kFldMemo;
-        else s->flags &= static_cast<uint16_t>(~kFldMemo);
-    }
+    if (!(w & 0x800)) RefreshMemoBit(s, d->field);
     return d->field;
 }
 
@@ -264,10 +257,7 @@ intptr_t RemapFields(ObjSlot* s, FldObjData* d, WPARAM w, LPARAM l) {
     auto map = reinterpret_cast<FieldMap>(l);
     if (!map) return 1;
     d->field = map(d->field);
-    if (!(w & 0x800)) {
-        if (DataType(schema::FldGetById(Document(), d->field)) == kTypeMemo) s->flags |= kFldMemo;
-        else s->flags &= static_cast<uint16_t>(~kFldMemo);
-    }
+    if (!(w & 0x800)) RefreshMemoBit(s, d->field);
     if (ObjType(s) != kObjField) return 1;
     for (uint32_t& id : d->lookup)
         if (id != kNoFieldId) id = map(id);
@@ -335,7 +325,7 @@ intptr_t LabelStyle(ObjSlot* s, FldObjData* d, WPARAM w, LPARAM l) {
     auto* block = reinterpret_cast<StyleAndFont*>(l);
     if (!block) return 0;
     if (w & kOmSet) {
-        CopyStyleMasked(&d->labelStyle, block->style, static_cast<uint32_t>(w >> 16));
+        ObjStyleCopy(&d->labelStyle, block->style, static_cast<uint32_t>(w >> 16));
         FldObjLayoutLabel(s, true);
         return 1;
     }
@@ -349,8 +339,8 @@ intptr_t Style(ObjSlot* s, FldObjData* d, WPARAM w, LPARAM l) {
     if (!block) return 0;
     if (w & kOmSet) {
         const auto mask = static_cast<uint32_t>(w >> 16);
-        CopyStyleMasked(&s->style, block->style, mask);
-        CopyStyleMasked(&d->labelStyle, block->style, mask & ~0x2000u);
+        ObjStyleCopy(&s->style, block->style, mask);
+        ObjStyleCopy(&d->labelStyle, block->style, mask & ~0x2000u);
         return 0;
     }
     if (w & 0x400) return LabelStyle(s, d, 0, l);
@@ -370,18 +360,24 @@ void EncodeStored(const FldObjData* d, std::vector<uint8_t>* out) {
     if (d) FldObjDataEncode(*d, out);
 }
 
+// The page record keeps no font: the value font follows the block.
+constexpr intptr_t kStoredFontSize = 8;
+
 intptr_t WriteBlock(ObjSlot* s, FldObjData* d) {
     if (!ObjDefaultProc(s, OM_WRITE, 0, 0)) return 0;
     std::vector<uint8_t> bytes;
     EncodeStored(d, &bytes);
-    if (DocWriteU16(static_cast<uint16_t>(bytes.size()))) return 0;
-    return bytes.empty() || DocWriteBytes(bytes.data(), static_cast<uint32_t>(bytes.size())) == 0 ? 1 : 0;
+    PutU32(&bytes, static_cast<uint32_t>(s->font.height));
+    PutU16(&bytes, s->font.face);
+    PutU16(&bytes, s->font.style);
+    if (DocWriteU16(static_cast<uint16_t>(bytes.size() - kStoredFontSize))) return 0;
+    return DocWriteBytes(bytes.data(), static_cast<uint32_t>(bytes.size())) == 0 ? 1 : 0;
 }
 
 intptr_t WriteSize(ObjSlot* s, FldObjData* d) {
     std::vector<uint8_t> bytes;
     EncodeStored(d, &bytes);
-    return ObjDefaultProc(s, OM_WRITESIZE, 0, 0) + 2 + static_cast<intptr_t>(bytes.size());
+    return ObjDefaultProc(s, OM_WRITESIZE, 0, 0) + 2 + static_cast<intptr_t>(bytes.size()) + kStoredFontSize;
 }
 
 // Message 26: the common record, then the block in the document's layout.
@@ -390,10 +386,14 @@ intptr_t ReadBlock(ObjSlot* s, LPARAM l) {
     const auto* context = reinterpret_cast<const ObjReadContext*>(l);
     const uint32_t version = context ? context->version : ObjReadContext{}.version;
     uint16_t n = 0;
-    if (DocReadU16(&n) || n == 0) return 1;
+    if (DocReadU16(&n)) return 1;
     std::vector<uint8_t> bytes(n);
     uint32_t got = n;
-    if (DocReadBytes(bytes.data(), &got) || got != n) return 1;
+    if (n && (DocReadBytes(bytes.data(), &got) || got != n)) return 1;
+    uint32_t height = 0;
+    if (DocReadU32(&height) == 0 && DocReadU16(&s->font.face) == 0 && DocReadU16(&s->font.style) == 0)
+        s->font.height = static_cast<int32_t>(version < kFldFmtLabelFontHalved ? height / 2 : height);
+    if (n == 0) return 1;
     auto* d = new (std::nothrow) FldObjData;
     if (!d) return 1;
     if (!FldObjDataDecode(bytes.data(), bytes.size(), version, d)) {

@@ -8,6 +8,7 @@
 #include "document_records.h"
 #include "field_info.h"
 #include "fields/field_objects.h"
+#include "layout/current_layout.h"
 #include "layout/layouts.h"
 #include "layout/units.h"
 #include "message_box.h"
@@ -26,25 +27,6 @@ constexpr int32_t kFirstOffset = 3200;    // the first position: this far in, sn
 constexpr int32_t kColumnGap = 6400;      // a new column: this far right of the widest object
 constexpr size_t kStepSize = 22;
 constexpr uint16_t kTypePicture = 6;
-
-// The layout as the current one for the time of a build.
-class CurrentLayout {
-public:
-    CurrentLayout(HGLOBAL handle, LayoutRecord* layout) : ctx_(app::CurrentView()), saved_(ctx_) {
-        ctx_.layoutHandle = handle;
-        ctx_.layout = layout;
-    }
-    ~CurrentLayout() {
-        ctx_.layoutHandle = saved_.layoutHandle;
-        ctx_.layout = saved_.layout;
-    }
-    CurrentLayout(const CurrentLayout&) = delete;
-    CurrentLayout& operator=(const CurrentLayout&) = delete;
-
-private:
-    app::CurrentViewContext& ctx_;
-    app::CurrentViewContext saved_;
-};
 
 int32_t GridStep() {
     const ViewInstance* v = ObjCurrentView();

@@ -12,11 +12,16 @@
 namespace views {
 namespace {
 
+// A filled rectangle without outline (drawn as a rectangle, not a pattern
+// copy, so that metafiles keep it as a shape).
 void Bar(HDC dc, LONG left, LONG top, LONG right, LONG bottom, COLORREF colour) {
     if (right <= left || bottom <= top) return;
     HBRUSH b = CreateSolidBrush(colour);
-    const RECT r{left, top, right, bottom};
-    FillRect(dc, &r, b);
+    HGDIOBJ oldBrush = SelectObject(dc, b);
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+    Rectangle(dc, left, top, right + 1, bottom + 1);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
     DeleteObject(b);
 }
 
@@ -63,8 +68,8 @@ void ObjDrawBorder(HDC dc, const RECT& rect, const ObjStyleBlock& style, uint16_
             Sides(dc, Inset(rect, 2 * px), sides, px, c);
             return;
         }
-        case 8:
-            return;   // no line
+        case kLineNone:
+            return;
         default: {
             if (ColourIsNone(style.lineColour) || style.lineWidth == 0) return;
             const LONG width = std::max<LONG>(px, static_cast<LONG>(style.lineWidth / std::max<uint32_t>(scale, 1)));

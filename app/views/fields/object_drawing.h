@@ -7,14 +7,10 @@
 
 #include "model/view_records.h"
 #include "pane/draw_state.h"
+#include "shapes/shape_painter.h"   // the line kinds
 #include "platform/win_gdi.h"
 
 namespace views {
-
-// Line kinds of a style block.
-inline constexpr uint32_t kLineRaised = 1;
-inline constexpr uint32_t kLineSunken = 2;
-inline constexpr uint32_t kLineDouble = 7;
 
 // The four frame colours of raised and sunken borders.
 inline constexpr COLORREF kFrameLight = 0xC0C0C0;

@@ -2,10 +2,14 @@
 // default form of a new view window and its current record.
 #include "fields/view_form.h"
 
+#include <set>
+
 #include "app_state.h"
 #include "document_records.h"
+#include "field_info.h"
 #include "fields/field_objects.h"
 #include "fields/layout_from_fields.h"
+#include "layout/view_instance.h"
 #include "neighbours.h"
 #include "pane/view_pane.h"
 #include "platform/win_memory.h"
@@ -24,13 +28,16 @@ constexpr int kAllRecords = 0;   // a find index of 0 runs no find
 // The default form is the document's own until the user changes it: it does
 // not make the document count as changed.
 HGLOBAL BuildDefaultForm(DocumentRecord* doc, const char* title) {
-    const uint32_t changed = doc ? doc->changedFlags : 0;
+    // A document without fields (a new, empty one) keeps no view.
+    schema::FieldInfo first{};
+    if (!doc || !schema::FldNextForLayout(doc, 1, &first)) return nullptr;
+    const uint32_t changed = doc->changedFlags;
     HGLOBAL layout = ViewCreateLayoutFromFields(doc, kKindForm, nullptr, title);
     if (auto* l = layout ? static_cast<LayoutRecord*>(GlobalLock(layout)) : nullptr) {
         l->modified = 0;
         GlobalUnlock(layout);
     }
-    if (doc) doc->changedFlags = changed;
+    doc->changedFlags = changed;
     return layout;
 }
 
@@ -39,6 +46,25 @@ uint16_t MainTable(const ViewInstance* v) {
         if (const uint16_t t = app::Neighbour().records->DataStateMainTable(v)) return t;
     const DocumentRecord* doc = v->document;
     return doc && doc->tableCount && doc->tables && doc->tables[0] ? doc->tables[0]->tableId : 0;
+}
+
+// The rows made here, freed with their views' data states.
+std::set<const void*>& RowsMade() {
+    static std::set<const void*> rows;
+    return rows;
+}
+ViewDataStateServices& ChainedDataState() {
+    static ViewDataStateServices chained;
+    return chained;
+}
+
+void ReleaseViewRow(const void* view) {
+    if (ChainedDataState().release) ChainedDataState().release(view);
+    auto* v = const_cast<ViewInstance*>(static_cast<const ViewInstance*>(view));
+    if (v && v->recordState && RowsMade().erase(v->recordState)) {
+        app::RecPosFree(static_cast<app::RecPosBuffer*>(v->recordState));
+        v->recordState = nullptr;
+    }
 }
 
 // The view's row on the main table's first record.
@@ -55,6 +81,7 @@ void PrepareRecord(void* view) {
     if (!row) return;
     app::Neighbour().records->RowMoveTableRecord(row, table, kMoveFirst);
     v->recordState = row;
+    RowsMade().insert(row);
 }
 
 // Design and browse for a view while the mode switch of the browse
@@ -73,6 +100,11 @@ int SwitchMode(uint16_t mode) {
 void InstallFieldObjectsInProgram() {
     InstallFieldObjects();
     InstallViewFormServices(ViewFormServices{&BuildDefaultForm, &PrepareRecord});
+    // A view's row goes after its data state.
+    if (InstalledViewDataStateServices().release != &ReleaseViewRow) {
+        ChainedDataState() = InstalledViewDataStateServices();
+        InstallViewDataStateServices(ViewDataStateServices{ChainedDataState().create, &ReleaseViewRow});
+    }
     if (!InstalledPaneServices().switchMode) {
         PaneServices s = InstalledPaneServices();
         s.switchMode = &SwitchMode;

@@ -11,6 +11,7 @@
 #include "doc_internal.h"
 #include "document_io.h"
 #include "document_records.h"
+#include "layout/current_layout.h"
 #include "layout/layouts.h"
 #include "layout/page_metrics.h"
 #include "model/byte_io.h"
@@ -57,22 +58,6 @@ constexpr uint32_t kFixedLength = 336;   // the payload without strings and prin
 
 const char* kViewSection = "VIEW";
 const char* kFontSection = "FONT";
-
-// The current layout for the time of a write or read.
-class CurrentLayout {
-public:
-    CurrentLayout(HGLOBAL handle, LayoutRecord* layout) : ctx_(app::CurrentView()), saved_(ctx_) {
-        ctx_.layoutHandle = handle;
-        ctx_.layout = layout;
-    }
-    ~CurrentLayout() {
-        ctx_.layoutHandle = saved_.layoutHandle;
-        ctx_.layout = saved_.layout;
-    }
-private:
-    app::CurrentViewContext& ctx_;
-    app::CurrentViewContext saved_;
-};
 
 struct Locked {
     explicit Locked(HGLOBAL h) : handle(h), layout(h ? static_cast<LayoutRecord*>(GlobalLock(h)) : nullptr) {}

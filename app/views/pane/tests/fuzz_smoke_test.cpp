@@ -3,6 +3,7 @@
 // each load gives layouts or fails with a status, and never crashes, hangs
 // or reads past what it was given.
 #include "sections_fixture.h"
+#include "fields/field_objects.h"
 #include "design/parts.h"
 #include "layout/layouts.h"
 #include "objects/obj_default.h"
@@ -49,6 +50,18 @@ protected:
         t.proc = ObjDefaultProc;
         t.rect = LRect{0, 0, 3200, 3200};
         for (int i = 0; i < 3; ++i) ObjCreateFromTemplate(l, &t, kCreateUnregistered, ref);
+        // Field objects with their data blocks, labelled and not.
+        views::InstallFieldObjects();
+        for (const char* label : {"Amount", static_cast<const char*>(nullptr)}) {
+            views::FldCreateParams p;
+            p.base.rect = LRect{0, 3200, 0, 3200};
+            p.field = 0x00010001;
+            p.label = label;
+            p.noLabel = label == nullptr;
+            views::FldInitTemplate(&t);
+            ObjSend(&t, OM_CREATE, 8, reinterpret_cast<LPARAM>(&p));
+            ObjCreateFromTemplate(l, &t, kCreateUnregistered, ref);
+        }
         l->pageCount = 2;
         app::CurrentView().layout = nullptr;
         GlobalUnlock(h);

@@ -12,6 +12,7 @@
 #include "doc_file.h"
 #include "docinfo.h"
 #include "document_io.h"
+#include "fields/field_objects.h"
 #include "layout/layouts.h"
 #include "pane/fonts.h"
 #include "pane/view_section.h"
@@ -44,6 +45,7 @@ void Prepare() {
         app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
     }
     views::FontBuildFaceTable();
+    views::InstallFieldObjects();
     // The drawn objects read their own records (texts, buttons, check boxes).
     views::InstallShapeObjects();
 }

@@ -1,0 +1,149 @@
+// Placing fields into a form's body and the default form of a document.
+#include "fields_fixture.h"
+
+#include <algorithm>
+#include <set>
+
+#include "fields/field_paint.h"
+#include "fields/layout_from_fields.h"
+#include "fields/view_form.h"
+#include "window/view_window.h"
+#include "layout/units.h"
+#include "platform/win_dialogs.h"
+#include "VLMRES_ids.h"
+
+namespace fieldtest {
+namespace {
+
+std::vector<ObjSlot*> Objects(LayoutRecord* l) {
+    std::vector<ObjSlot*> out;
+    for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
+        out.push_back(&l->current.objects[i]);
+    return out;
+}
+
+int Shown(const std::vector<ShownMessage>& shown, int id) {
+    return static_cast<int>(std::count_if(shown.begin(), shown.end(), [id](const ShownMessage& m) { return m.id == id; }));
+}
+
+TEST_F(FieldsTest, MemoFieldsArePlacedThirtyCharactersWideOthersByTheirWidth) {
+    schema::DocGetTable(doc_, 1)->fields[0].width = 10;   // NAME: 10 characters
+    LayoutRecord* l = Layout();
+    PlaceOptions o;
+    o.fieldFlags = 0;   // no label: the object is its value box
+    ASSERT_EQ(LayoutPlaceFields(l, {kName, kNotes, kAge}, o), 3);
+    const std::vector<ObjSlot*> objects = Objects(l);
+    ASSERT_EQ(objects.size(), 3u);
+    const int32_t average = FldMeasureFont(objects[0]->font).averageWidth;
+    const int32_t margins = 2 * FldTextMargin();
+    struct Case {
+        uint32_t field;
+        int chars;
+    } cases[] = {{kName, 10}, {kNotes, 30}, {kAge, 3}};
+    for (const Case& c : cases) {
+        const auto it = std::find_if(objects.begin(), objects.end(),
+                                     [&](ObjSlot* s) { return FldData(s)->field == c.field; });
+        ASSERT_NE(it, objects.end());
+        const int32_t width = (*it)->rect.right - (*it)->rect.left;
+        // Room for chars + 1 characters, snapped up to the grid.
+        EXPECT_GE(width, (c.chars + 1) * average + margins) << c.chars;
+        EXPECT_LT(width, (c.chars + 1) * average + margins + kDefaultGridStep) << c.chars;
+    }
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(FieldsTest, FiftyFieldsInAShortBodyWrapIntoColumnsAndReportOnce) {
+    std::vector<FieldShape> many;
+    static char names[50][8];
+    for (int i = 0; i < 50; ++i) {
+        std::snprintf(names[i], sizeof names[i], "F%02d", i);
+        many.push_back({names[i], schema::kTypeText, 4});
+    }
+    SetFields(schema::DocGetTable(doc_, 1), many);
+    LayoutRecord* l = Layout();
+    l->root->rect = LRect{l->content.left, l->content.top, l->content.left + Px(400), l->content.top + Px(120)};
+    std::vector<uint32_t> fields;
+    for (uint16_t i = 1; i <= 50; ++i) fields.push_back(MakeFieldId(1, i));
+    // The message box is answered with OK, with or without a help button.
+    platform::AnswerDialog(IDD_MSGBOX_OK, {platform::DialogStep::Press(IDOK)});
+    platform::AnswerDialog(IDD_MSGBOX_OK_HELP, {platform::DialogStep::Press(IDOK)});
+    const int placed = LayoutPlaceFields(l, fields, PlaceOptions{});
+    EXPECT_GT(placed, 4);
+    EXPECT_LT(placed, 50);
+    EXPECT_EQ(Shown(shown, kMsgFieldsNotPlaced), 1);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().args, std::vector<std::string>{"number:" + std::to_string(placed)});
+    std::set<int32_t> columns;
+    for (ObjSlot* s : Objects(l)) {
+        columns.insert(s->rect.left);
+        EXPECT_LE(s->rect.right, l->content.left + Px(400));
+        EXPECT_GE(s->rect.top, l->content.top);
+    }
+    EXPECT_GT(columns.size(), 1u) << "the flow went on in new columns";
+    EXPECT_EQ(static_cast<int>(Objects(l).size()), placed);
+}
+
+TEST_F(FieldsTest, TheDefaultFormPlacesEveryFieldDownTheBodyWithLabelsOnTheLeft) {
+    HGLOBAL form = ViewCreateLayoutFromFields(doc_, kKindForm, nullptr, "people");
+    ASSERT_NE(form, nullptr);
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(form));
+    const std::vector<ObjSlot*> objects = Objects(l);
+    ASSERT_EQ(objects.size(), 5u);
+    std::vector<uint32_t> fields;
+    for (ObjSlot* s : objects) {
+        fields.push_back(FldData(s)->field);
+        EXPECT_EQ(s->flags & kFldLabelBits, kFldLabelShown | kFldLabelLeft);
+        EXPECT_EQ(s->flags32 & kFld32LabelOffFrame, kFld32LabelOffFrame) << "the part template's frame rule";
+        EXPECT_EQ(s->rect.left, objects[0]->rect.left) << "one column";
+        EXPECT_EQ(s->part.part, l->root);
+    }
+    EXPECT_EQ(fields, (std::vector<uint32_t>{kName, kAge, kBorn, kActive, kNotes}));
+    for (size_t i = 1; i < objects.size(); ++i) EXPECT_GT(objects[i]->rect.top, objects[i - 1]->rect.bottom);
+    EXPECT_EQ(l->root->rect.bottom, objects.back()->rect.bottom) << "the body ends at the lowest object";
+    EXPECT_EQ(l->kind, kKindForm);
+    EXPECT_TRUE(shown.empty());
+    GlobalUnlock(form);
+    LayoutFree(form);
+}
+
+TEST(FormScript, TheShippedScriptAndTemplatesParse) {
+    const uint8_t script[] = {1, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                              0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 9};
+    const std::vector<FormScriptStep> steps = ParseFormScript(script, sizeof script);
+    ASSERT_EQ(steps.size(), 2u) << "the list ends at step 0";
+    EXPECT_EQ(steps[0].code, 1);
+    EXPECT_EQ(steps[0].params[0], 8);
+    const uint8_t templates[] = {2, 0, 1, 0, 0xA0, 0, 30, 0, 29, 0, 0xC0, 3, 1, 0, 1, 0, 0x20};
+    const std::vector<FieldAreaTemplate> t = ParsePartTemplates(templates, sizeof templates);
+    ASSERT_EQ(t.size(), 1u) << "a second template cut short is left out";
+    EXPECT_EQ(t[0].fieldFlags, 0xA0);
+    EXPECT_EQ(t[0].gap, 960);
+    EXPECT_TRUE(ParsePartTemplates(templates, 1).empty());
+}
+
+}  // namespace
+}  // namespace fieldtest
+
+namespace fieldtest {
+namespace {
+
+TEST_F(FieldsTest, NewViewWindowsGetTheDefaultFormOnlyWhenThereAreFields) {
+    InstallFieldObjectsInProgram();
+    const ViewFormServices& services = InstalledViewFormServices();
+    ASSERT_NE(services.buildDefaultLayout, nullptr);
+    doc_->changedFlags = 0;
+    HGLOBAL form = services.buildDefaultLayout(doc_, "people");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(doc_->changedFlags, 0) << "the default form does not make the document changed";
+    auto* l = static_cast<LayoutRecord*>(GlobalLock(form));
+    EXPECT_EQ(l->modified, 0);
+    EXPECT_EQ(Objects(l).size(), 5u);
+    GlobalUnlock(form);
+    LayoutFree(form);
+    // A document without fields keeps no view.
+    SetFields(schema::DocGetTable(doc_, 1), {});
+    EXPECT_EQ(services.buildDefaultLayout(doc_, "empty"), nullptr);
+}
+
+}  // namespace
+}  // namespace fieldtest

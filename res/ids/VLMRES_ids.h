@@ -379,3 +379,12 @@
 #define IDS_MSG_EDIT_RECORD_IN_USE 41907      // table name, engine status
 #define IDS_MSG_EDIT_DUPLICATE_KEY 55573      // key values, table name, key field names
 // ---- end of editing records ----
+// ---- browse mode (res/en/vlmres/browse.rc) ----
+#define IDS_MSG_DELETE_RECORD 32913
+#define IDS_MSG_DELETE_FOUND_RECORDS 32914
+#define IDS_MSG_EMPTY_BODY 33072
+#define IDS_MSG_FIND_EMPTY_BANDS 55600
+#define IDS_MSG_FIND_AGAIN_EMPTY_BANDS 55601
+#define IDS_MSG_IMPORT_IN_PAGE_VIEW 55604
+#define IDS_MSG_EXPORT_IN_PAGE_VIEW 55605
+// ---- end of browse mode ----

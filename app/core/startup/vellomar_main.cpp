@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app_object.h"
+#include "browse_install.h"
 #include "dispatcher.h"
 #include "dialog_kit.h"
 #include "platform/win_module.h"
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
     app::MenuInstallProgram();
     // A view prepared for browsing binds its found set to the layout it shows.
     app::SetFoundSetBinder(&foundsets::FoundSetBindPreparedView);
+    // Browse mode: the current record, navigation and the record commands.
+    browse::InstallBrowse();
     app::ProgramSteps steps(theApp);
     const int result = app::WinMain(args, 1 /* SW_SHOWNORMAL */, steps);
     app::MenuShutdownProgram();

@@ -6,6 +6,7 @@
 #include "current_record.h"
 #include "editing.h"
 #include "find_mode.h"
+#include "find_record.h"
 #include "find_run.h"
 #include "formats/calc_eval.h"
 #include "formulas.h"
@@ -231,8 +232,19 @@ int ViewDeleteRecord(UINT command, int flags) {
         for (Row* target : targets) app::RecPosFree(target);
         MarksClear();
     }
+    // A found set still lists what was deleted: its find runs again.
+    const foundsets::ViewDataState* state = foundsets::CurrentDataState();
+    const bool found = state && state->foundSet && state->foundSet->mainTable == main;
+    if (found && !revert) foundsets::FindRunForView(finds::kCurrentFind, nullptr, 0, nullptr);
     if (chosen) {
-        MakeCurrent(chosen);
+        const int32_t number = ViewPendingRecord();
+        if (found && !revert) {
+            ViewShowRecord(chosen, 0);
+            RecordMovedFlag() = true;
+            ViewSetPendingRecord(number);
+        } else {
+            MakeCurrent(chosen);
+        }
     } else {
         // Nothing left to show by itself: the found set is bound again.
         app::ViewPrepareBrowse();

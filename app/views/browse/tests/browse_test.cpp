@@ -434,8 +434,18 @@ TEST_F(BrowseTest, FindModeStepsThroughTheRecordsSqliteSelects) {
     ASSERT_EQ(browse::ViewEnterCommand(), 1);
     EXPECT_FALSE(browse::InFindMode());
     EXPECT_EQ(StepThrough(), Sqlite("SELECT ID FROM people WHERE CITY = 'Boston' ORDER BY rowid"));
+    // Deleting the last found record shows the one before it; the found set
+    // no longer holds it.
+    ASSERT_EQ(browse::ViewLastRecord(), 1);
+    ASSERT_EQ(Current(), 39);
+    EXPECT_EQ(browse::ViewPendingRecord(), 8);
+    EXPECT_EQ(browse::ViewDeleteRecord(browse::kCmdDeleteRecord, browse::kDeleteNoQuestion), 1);
+    EXPECT_EQ(Current(), 34);
+    EXPECT_EQ(browse::ViewPendingRecord(), 7);
+    EXPECT_EQ(StepThrough(), (std::vector<int>{4, 9, 14, 19, 24, 29, 34}));
+    EXPECT_EQ(browse::BrowseFoundCount(), 7);
     EXPECT_EQ(browse::ViewShowAllRecords(), 1);
-    EXPECT_EQ(browse::BrowseFoundCount(), kPeopleCount);
+    EXPECT_EQ(browse::BrowseFoundCount(), kPeopleCount - 1);
 }
 
 TEST_F(BrowseTest, LeavingPageViewWithAnEmptyBodyKeepsPageView) {

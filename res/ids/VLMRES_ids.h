@@ -388,3 +388,33 @@
 #define IDS_MSG_IMPORT_IN_PAGE_VIEW 55604
 #define IDS_MSG_EXPORT_IN_PAGE_VIEW 55605
 // ---- end of browse mode ----
+// ---- in-place field editing and tab order (res/en/vlmres/fieldedit.rc) ----
+#define IDS_MSG_FLDEDIT_FIELD_FULL 32989         // field name
+#define IDS_FLDEDIT_WORD_BOUNDS 8800             // characters ending a Ctrl+click selection
+#define IDS_FLDEDIT_PHRASE_BOUNDS 8801           // characters ending a Ctrl+double-click selection
+#define IDS_FLDEDIT_SKIPPED_AT_BOUNDS 8802       // characters left out at either end
+#define IDS_MSG_FLDEDIT_PASTE_TOO_LONG 42000     // characters on the clipboard, field name, room left
+#define IDS_MSG_FLDEDIT_PASTE_CODE_PAGE 42001    // field name
+// ---- end of in-place field editing ----
+// ---- field objects (res/en/vlmres/fieldobj.rc) ----
+// The default form's assistant script and part templates.
+#define VFLD_RC_FORM_SCRIPT 26500
+#define VFLD_RC_PART_TEMPLATES 26400
+// Value names of the preferences that give new objects their style.
+#define VFLD_PREF_FILL_COLOUR 335
+#define VFLD_PREF_LINE_COLOUR 336
+#define VFLD_PREF_TEXT_COLOUR 337
+#define VFLD_PREF_SHADOW_COLOUR 338
+#define VFLD_PREF_FONT_FACE 340
+#define VFLD_PREF_FONT_STYLE 341
+#define VFLD_PREF_FONT_SIZE 342
+#define VFLD_PREF_SECOND_FONT_FACE 343
+#define VFLD_PREF_SECOND_FONT_STYLE 344
+#define VFLD_PREF_SECOND_FONT_SIZE 345
+#define VFLD_PREF_OBJECT_WORD_1 346
+#define VFLD_PREF_OBJECT_WORD_2 347
+#define VFLD_PREF_OBJECT_WORD_3 348
+#define VFLD_PREF_OBJECT_WORD_4 349
+#define VFLD_PREF_OBJECT_WORD_5 350
+#define VFLD_PREF_OBJECT_WORD_6 351
+// ---- end of field objects ----

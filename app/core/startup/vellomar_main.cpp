@@ -21,6 +21,8 @@
 #include "view_activate.h"
 #include "pane/fonts.h"
 #include "pane/view_pane.h"
+#include "fieldedit_install.h"
+#include "fields/view_form.h"
 #include "win_main.h"
 
 namespace {
@@ -50,6 +52,9 @@ int main(int argc, char** argv) {
     // the font pages of dialogs offer the screen's faces.
     views::InstallViewPane();
     DlgSetFontFaceSource(&views::FontFaceNames);
+    // Field objects draw the fields of a view; a document without a view
+    // opens on its default form.
+    views::InstallFieldObjectsInProgram();
     app::InstallCommandPath(&commandPath);
     docopen::InstallDocumentLoader();
     // The rows of a view answer the expression library's last-record test.
@@ -60,6 +65,9 @@ int main(int argc, char** argv) {
     app::SetFoundSetBinder(&foundsets::FoundSetBindPreparedView);
     // Browse mode: the current record, navigation and the record commands.
     browse::InstallBrowse();
+    // Fields are edited in place and Tab follows the tab order (after the
+    // field objects' own procedure is registered: it wraps that one).
+    views::InstallFieldEditing();
     app::ProgramSteps steps(theApp);
     const int result = app::WinMain(args, 1 /* SW_SHOWNORMAL */, steps);
     app::MenuShutdownProgram();

@@ -44,6 +44,11 @@ int ObjAlignSelection(LayoutRecord* layout, uint16_t flags);
 void TabOrderAppendObject(LayoutPageEntry* page, uint16_t index);
 void TabOrderRemoveObject(LayoutPageEntry* page, uint16_t index);
 
+// Who answers message 44 (the tab-order labels) beyond "can take part";
+// null leaves only that answer.
+using TabLabelHandler = intptr_t (*)(ObjSlot* slot, WPARAM wparam, LPARAM lparam);
+void ObjSetTabLabelHandler(TabLabelHandler handler);
+
 // The current layout and view as the object procedures see them.
 LayoutRecord* ObjCurrentLayout();
 ViewInstance* ObjCurrentView();

@@ -6,6 +6,9 @@
 #include "layout/views_services.h"
 #include "pane/view_pane.h"
 #include "record_commands.h"
+#include "window/view_window.h"
+#include "trace.h"
+#include "view_activate.h"
 #include "view_context.h"
 #include "view_data_state.h"
 
@@ -14,6 +17,20 @@ namespace browse {
 namespace {
 
 void (*g_releaseDataState)(const void* view) = nullptr;
+void (*g_prepareRecord)(void* view) = nullptr;
+constexpr uint16_t kOptionDataReady = 0x10;
+
+// A new view window shows its first record: the record state is made the
+// way browsing is prepared everywhere, which also marks the data ready for
+// the browse commands.
+void PrepareRecord(void* view) {
+    if (g_prepareRecord) g_prepareRecord(view);
+    auto* v = static_cast<views::ViewInstance*>(view);
+    if (!v) return;
+    if (app::CurrentView().view == view && app::CurrentView().layout) app::ViewPrepareBrowse();
+    else if (v->recordState) v->options |= kOptionDataReady;
+    BrowseOf(view).pendingRecord = v->recordState ? 1 : -1;
+}
 
 // A view that closes takes its browse state and current row with it.
 void ReleaseView(const void* view) {
@@ -28,7 +45,9 @@ void ReleaseView(const void* view) {
 
 bool PaneCommand(UINT id, UINT code, HWND control) {
     LRESULT result = 0;
-    return ViewBrowseCommand(app::CurrentView().window, id, control, code, &result);
+    const bool handled = ViewBrowseCommand(app::CurrentView().window, id, control, code, &result);
+    if (handled) app::Trace("browse command %u result %ld record %d", id, static_cast<long>(result), ViewPendingRecord());
+    return handled;
 }
 
 // The core names the current view's instance: the browse code works on the
@@ -69,6 +88,11 @@ void InstallBrowse() {
     hooks.redrawRows = &RedrawRowsHook;
     hooks.foundSet = &FoundSetHook;
     views::InstallBrowseViewHooks(hooks);
+
+    views::ViewFormServices form = views::InstalledViewFormServices();
+    if (form.prepareRecord != &PrepareRecord) g_prepareRecord = form.prepareRecord;
+    form.prepareRecord = &PrepareRecord;
+    views::InstallViewFormServices(form);
 
     views::ViewDataStateServices states = views::InstalledViewDataStateServices();
     if (states.release != &ReleaseView) g_releaseDataState = states.release;

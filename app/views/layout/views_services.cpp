@@ -38,6 +38,10 @@ public:
     }
     uint32_t ViewModeWord(const void* view) override { return view ? AsView(view)->mode : 0; }
     uint32_t LayoutKindWord(const void* layout) override { return layout ? AsLayout(layout)->kind : 0; }
+    uint32_t ViewOptionWord(const void* view) override { return view ? AsView(view)->options : 0; }
+    void ViewSetOptionWord(void* view, uint32_t options) override {
+        if (view) static_cast<ViewInstance*>(view)->options = static_cast<uint16_t>(options);
+    }
     void ViewSetModeWord(void* view, uint32_t mode) override {
         if (view) static_cast<ViewInstance*>(view)->mode = static_cast<uint16_t>(mode);
     }

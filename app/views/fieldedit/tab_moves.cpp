@@ -93,24 +93,45 @@ bool Qualifies(ObjSlot* s, const PartRecord* panel, bool find) {
     return true;
 }
 
+// The order the moves follow: the tab chain, or, while the page has none
+// (field objects do not join it when they are made, so a new form starts
+// without one), the objects' list order, leaving out objects taken out of
+// the tab order. The stored chain is not touched.
+bool ListOrder() {
+    LayoutRecord* l = Layout();
+    return l && l->current.tabFirst == 0;
+}
+
+uint16_t First(int direction) {
+    LayoutRecord* l = Layout();
+    if (ListOrder()) return direction > 0 ? l->current.firstObject : l->current.lastObject;
+    return static_cast<uint16_t>(direction > 0 ? l->current.tabFirst : l->current.tabLast);
+}
+
+uint16_t After(uint16_t i, int direction) {
+    const ObjSlot* s = Slot(i);
+    if (!s) return 0;
+    if (ListOrder()) return direction > 0 ? s->next : s->previous;
+    return direction > 0 ? s->tabNext : s->tabPrevious;
+}
+
+bool InOrder(const ObjSlot& s) { return !ListOrder() || ObjTabMarkClear(s); }
+
 uint16_t Walk(uint16_t from, const PartRecord* panel, bool* refused, int direction) {
     if (refused) *refused = false;
     LayoutRecord* l = Layout();
     if (!l || !l->current.objects) return 0;
     const bool find = FindMode();
-    uint16_t i = from ? (Slot(from) ? (direction > 0 ? Slot(from)->tabNext : Slot(from)->tabPrevious) : 0)
-                      : static_cast<uint16_t>(direction > 0 ? l->current.tabFirst : l->current.tabLast);
-    for (int guard = 0; Slot(i) && guard < kMaxPageObjects; ++guard) {
+    uint16_t i = from ? After(from, direction) : First(direction);
+    for (int guard = 0; Slot(i) && guard < kMaxPageObjects; ++guard, i = After(i, direction)) {
         ObjSlot* s = Slot(i);
-        if (Qualifies(s, panel, find)) {
-            const uint32_t field = FieldOf(s);
-            if (find && field && !Editable(field)) {
-                if (TabOrderNoneEditable()) return 0;
-                if (refused) *refused = true;
-            }
-            return i;
+        if (!InOrder(*s) || !Qualifies(s, panel, find)) continue;
+        const uint32_t field = FieldOf(s);
+        if (find && field && !Editable(field)) {
+            if (TabOrderNoneEditable()) return 0;
+            if (refused) *refused = true;
         }
-        i = direction > 0 ? s->tabNext : s->tabPrevious;
+        return i;
     }
     return 0;
 }
@@ -154,7 +175,6 @@ void TabMove(int direction) {
     if (!v || !l || (v->mode & kViewModeGrid)) return;
     const uint16_t from = v->fieldInEdit;
     if (!RefreshRecord()) return;
-    if (!l->current.tabFirst) return;
     uint16_t next = Walk(from, nullptr, nullptr, direction);
     // Leaving a row of a repeating panel: its next row first.
     if (PartRecord* panel = RepeatingPanelOf(from); panel && RepeatingPanelOf(next) != panel && Services().stepPanelRow &&
@@ -192,8 +212,8 @@ uint16_t FldPrevInTabOrder(uint16_t from, const PartRecord* panel, bool* refused
 bool TabOrderNoneEditable() {
     LayoutRecord* l = Layout();
     if (!l || !l->current.objects) return true;
-    uint16_t i = static_cast<uint16_t>(l->current.tabFirst);
-    for (int guard = 0; Slot(i) && guard < kMaxPageObjects; ++guard, i = Slot(i)->tabNext) {
+    for (uint16_t i = First(1), guard = 0; Slot(i) && guard < kMaxPageObjects; i = After(i, 1), ++guard) {
+        if (!InOrder(*Slot(i))) continue;
         const uint32_t field = FieldOf(Slot(i));
         if (field == kNoFieldId || field == 0 || Editable(field)) return false;
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +24,8 @@
 #include "field_edit_window.h"
 #include "field_object_double.h"
 #include "fieldedit_install.h"
+#include "fields/field_objects.h"
+#include "fields/layout_from_fields.h"
 #include "frame_fixture.h"
 #include "input_text.h"
 #include "layout/layouts.h"
@@ -43,6 +46,7 @@
 #include "rec_pos.h"
 #include "rows.h"
 #include "schema.h"
+#include "tab_chain.h"
 #include "tab_moves.h"
 #include "table_open.h"
 #include "view_context.h"
@@ -533,4 +537,33 @@ TEST_F(FieldEditPeerTest, AClickIntoAFieldOpensItsEditAndAClickElsewhereStoresIt
     EXPECT_EQ(shown, "Reno") << "the row shows the stored text";
     EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
     EXPECT_EQ(Read()[0], "Ann|Reno|31|1.5");
+}
+
+TEST_F(FieldEditPeerTest, TheProgramsFieldObjectsAreEditedInPlace) {
+    // The field objects' own procedure, wrapped by the editing again.
+    InstallFieldObjects();
+    InstallFieldEditing();
+    LayoutRecord* l = Layout();
+    TabOrderClear(l);   // as on a new form: no tab chain yet, the list order serves
+    const LRect below{0, Px(160), Px(580), Px(380)};
+    PlaceOptions options = DefaultFormOptions();
+    options.target = &below;
+    ASSERT_EQ(LayoutPlaceFields(l, {Id("CITY"), Id("AGE")}, options), 2);
+    std::vector<uint16_t> placed;
+    for (uint16_t i = 1; i < l->current.capacity; ++i)
+        if (l->current.objects[i].proc && FldData(&l->current.objects[i]) &&
+            std::find(objects_.begin(), objects_.end(), i) == objects_.end())
+            placed.push_back(i);
+    ASSERT_EQ(placed.size(), 2u);
+    ASSERT_TRUE(ViewBeginFieldEdit(placed[0], true));
+    EXPECT_EQ(FldEditText(EditOf()), "Boston");
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(GetPropA(EditOf(), app::PropName(kAtomMaxChars))), 20u);
+    EXPECT_TRUE(static_cast<DWORD>(GetWindowLongA(EditOf(), GWL_STYLE)) & ES_AUTOHSCROLL) << "a one-line field";
+    Type("Tulsa");
+    SendMessageA(EditOf(), WM_CHAR, '\t', 0);
+    EXPECT_EQ(View()->fieldInEdit, placed[1]);
+    EXPECT_EQ(FldEditText(EditOf()), "31");
+    EXPECT_EQ(l->current.tabFirst, 0) << "Tab leaves the stored order alone";
+    EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
+    EXPECT_EQ(Read()[0], "Ann|Tulsa|31|1.5");
 }

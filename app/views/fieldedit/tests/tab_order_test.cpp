@@ -325,3 +325,20 @@ TEST_F(TabOrderTest, HeaderTextOfAReportStaysOutOfTheChain) {
     EXPECT_FALSE(ObjIsInTabOrder(l, second)) << "a report's footer text does not join";
     EXPECT_EQ(Chain(), (std::vector<uint16_t>{header, body}));
 }
+
+TEST_F(TabOrderTest, WithoutAChainTabFollowsTheObjectList) {
+    uint16_t o[3];
+    for (int k = 0; k < 3; ++k) {
+        o[k] = AddField(10 + 100 * k, 10, 0x00010001u + k, false);
+        Obj(o[k]).proc = &EditingFieldProc;
+    }
+    Obj(o[1]).flags32 |= kTabOutsideMark;   // taken out of the tab order
+    ASSERT_TRUE(Chain().empty());
+    EXPECT_EQ(FldNextInTabOrder(0, nullptr, nullptr), o[0]);
+    EXPECT_EQ(FldNextInTabOrder(o[0], nullptr, nullptr), o[2]);
+    EXPECT_EQ(FldPrevInTabOrder(0, nullptr, nullptr), o[2]);
+    View()->fieldInEdit = o[0];
+    ViewTabToNextField();
+    EXPECT_EQ(InEdit(), o[2]);
+    EXPECT_TRUE(Chain().empty()) << "the stored order is not made up";
+}

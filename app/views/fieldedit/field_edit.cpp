@@ -22,6 +22,7 @@
 #include "app_state.h"
 #include "prop_atoms.h"
 #include "schema.h"
+#include "trace.h"
 #include "view_context.h"
 
 namespace views {
@@ -133,7 +134,7 @@ int PixelsToTwips(HWND pane, int pixels) {
 }
 
 intptr_t Begin(ObjSlot* s, WPARAM w, ViewInstance* v) {
-    HWND pane = v->pane ? v->pane : app::CurrentView().window;
+    HWND pane = ViewPaneOf(v);
     if (!pane || v->editWindow) return 0;
     int line = 1;
     HFONT font = ValueFont(pane, FieldEditTargetOf(s, 0).font, v->scale, &line);
@@ -172,6 +173,12 @@ intptr_t Begin(ObjSlot* s, WPARAM w, ViewInstance* v) {
     SendMessageA(edit, EM_EMPTYUNDOBUFFER, 0, 0);
     v->editWindow = edit;
     SetFocus(edit);
+    if (app::TraceEnabled()) {
+        RECT r{};
+        GetWindowRect(edit, &r);
+        app::Trace("field edit begun %u %ld %ld %ld %ld", v->fieldInEdit, static_cast<long>(r.left),
+                   static_cast<long>(r.top), static_cast<long>(r.right), static_cast<long>(r.bottom));
+    }
     if (w & kEditSelectAll) SendMessageA(edit, EM_SETSEL, 0, -1);
     else SendMessageA(edit, EM_SETSEL, shown.size(), static_cast<LPARAM>(shown.size()));
     return 1;
@@ -185,7 +192,7 @@ void DestroyEdit(ObjSlot* s, ViewInstance* v) {
     v->editWindow = nullptr;
     DestroyWindow(edit);
     if (font) FontRelease(font);
-    if (v->pane && IsWindow(v->pane)) SetFocus(v->pane);
+    if (HWND pane = ViewPaneOf(v); pane && IsWindow(pane)) SetFocus(pane);
     InvalidateValueBox(s);
 }
 
@@ -198,10 +205,12 @@ intptr_t End(ObjSlot* s, WPARAM w, ViewInstance* v) {
         auto* row = static_cast<editing::Row*>(v->recordState);
         // The store converts and checks the text (a memo goes in whole).
         if (!editing::FldSetText(row, target.fieldId, text.c_str(), nullptr)) {
+            if (app::TraceEnabled()) app::Trace("field edit refused %u", v->fieldInEdit);
             ErrorRecord().fieldId = target.fieldId;
             return reinterpret_cast<intptr_t>(&ErrorRecord());
         }
     }
+    if (app::TraceEnabled()) app::Trace("field edit ended %u", v->fieldInEdit);
     DestroyEdit(s, v);
     return 0;
 }
@@ -380,6 +389,14 @@ void FldObjEditNotify(WPARAM wparam, LPARAM lparam) {
     else if (code == EN_UPDATE && id == kFieldEditControlId) FldEditAutoGrow(control);
 }
 
+HWND ViewPaneOf(const ViewInstance* v) {
+    const app::CurrentViewContext& c = app::CurrentView();
+    if (v && c.view == v && c.window) return c.window;
+    if (!v || !v->pane) return c.window;
+    HWND pane = app::WndFindViewPane(v->pane);
+    return pane ? pane : v->pane;
+}
+
 bool RefreshRecord() {
     const auto refresh = InstalledPaneServices().refreshRecord;
     return refresh ? refresh() : ViewEndFieldEdit();
@@ -424,7 +441,8 @@ void ViewCancelFieldEdit() {
 int ViewLeaveRecordWithEdit(HWND window, int) {
     HGLOBAL h = ViewGetWindowState(window);
     auto* v = h ? static_cast<ViewInstance*>(GlobalLock(h)) : nullptr;
-    HWND pane = v ? v->pane : nullptr;
+    HWND pane = nullptr;
+    if (v && v->pane) pane = app::WndFindViewPane(v->pane) ? app::WndFindViewPane(v->pane) : v->pane;
     auto* row = v ? static_cast<editing::Row*>(v->recordState) : nullptr;
     if (h) GlobalUnlock(h);
     if (!pane) return 1;
@@ -445,14 +463,14 @@ int ObjBeginEdit(uint16_t index) {
     if (!v || !l || !l->current.objects || !index || index >= l->current.capacity) return 0;
     LayoutPageEntry& page = l->current;
     for (uint16_t i = page.firstObject; i && i < page.capacity; i = page.objects[i].next) page.objects[i].selected = 0;
-    if (v->pane) UpdateWindow(v->pane);
+    if (HWND pane = ViewPaneOf(v)) UpdateWindow(pane);
     v->fieldInEdit = index;
     ObjSlot* s = &page.objects[index];
     if (!ObjSend(s, OM_EDIT, kEditBegin | kEditDesignOnly, reinterpret_cast<LPARAM>(v))) {
         v->fieldInEdit = 0;
         return 0;
     }
-    if (v->scale == 4 && v->pane) SendMessageA(v->pane, WM_COMMAND, kCmdZoomOut, 0);
+    if (HWND pane = ViewPaneOf(v); v->scale == 4 && pane) SendMessageA(pane, WM_COMMAND, kCmdZoomOut, 0);
     ObjSend(s, OM_FOCUSOUT);
     ObjSend(s, OM_EDIT, kEditRepaint, reinterpret_cast<LPARAM>(v));
     return 1;

@@ -76,6 +76,10 @@ intptr_t FldObjPutText(ObjSlot* slot, FieldTextOperation* op);
 // cannot be read.
 bool FieldValueText(uint32_t fieldId, void* row, std::string* out);
 
+// The view pane of a view instance (its `pane` is the view window that
+// holds the pane): the current window when the instance is current.
+HWND ViewPaneOf(const ViewInstance* view);
+
 // Browse and find mode: begins editing object `index` of the current view
 // (the current edit ends first); true when an edit window was made.
 bool ViewBeginFieldEdit(uint16_t index, bool selectAll);

@@ -13,6 +13,8 @@ namespace views {
 
 namespace {
 
+constexpr uint32_t kObjInertBit = 0x00800000;
+
 ObjProc& FieldTypeProc() {
     static ObjProc proc = nullptr;
     return proc;
@@ -36,6 +38,11 @@ intptr_t FieldEditProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         case kMsgEditNotify:
             FldObjEditNotify(w, l);
             return 0;
+        case OM_INERT:
+            // A field takes clicks in browse mode (else it is never hit)
+            // unless it was made inert.
+            if (w & kOmQuery) return (s->flags32 & kObjInertBit) ? 0 : 1;
+            break;
         default:
             break;
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document_records.h"
+#include "field_edit.h"
 #include "field_edit_window.h"
 #include "neighbours.h"
 #include "objects/obj_default.h"
@@ -27,8 +28,7 @@ LayoutRecord* Layout() { return ObjCurrentLayout(); }
 ViewInstance* View() { return ObjCurrentView(); }
 
 HWND ViewWindow() {
-    ViewInstance* v = View();
-    return v && v->pane ? v->pane : app::CurrentView().window;
+    return ViewPaneOf(View());
 }
 
 uint16_t ObjectOf(HWND label) { return static_cast<uint16_t>(GetWindowLongPtrA(label, kWordObject)); }

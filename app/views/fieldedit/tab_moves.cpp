@@ -64,7 +64,7 @@ bool ProgramStepRecord(int direction) {
     if (editing::EditSnapshotOf() && !editing::RowCommit(row, &flags)) return false;
     const int moved = rows::RowMoveTableRecord(row, MainTable(), direction > 0 ? rows::kMoveNext : rows::kMovePrev);
     if (moved)
-        if (ViewInstance* v = View(); v && v->pane) InvalidateRect(v->pane, nullptr, TRUE);
+        if (HWND pane = ViewPaneOf(View())) InvalidateRect(pane, nullptr, TRUE);
     return moved == 1;
 }
 
@@ -144,7 +144,7 @@ PartRecord* RepeatingPanelOf(uint16_t i) {
 
 void GotoPage(uint16_t page) {
     ViewInstance* v = View();
-    if (v) FormGotoPage(v->pane ? v->pane : app::CurrentView().window, page);
+    if (v) FormGotoPage(ViewPaneOf(v), page);
 }
 
 // The next qualifying object on the following pages (Shift+Tab: the
@@ -185,7 +185,7 @@ void TabMove(int direction) {
     if (!next) {
         const bool isNew = Services().onNewRecord ? Services().onNewRecord() : ProgramOnNewRecord();
         if (direction > 0 && isNew) {
-            if (HWND pane = v->pane ? v->pane : app::CurrentView().window) SendMessageA(pane, WM_COMMAND, kCmdNewRecord, 0);
+            if (HWND pane = ViewPaneOf(v)) SendMessageA(pane, WM_COMMAND, kCmdNewRecord, 0);
             return;
         }
         const bool moved = Services().stepRecord ? Services().stepRecord(direction) : ProgramStepRecord(direction);

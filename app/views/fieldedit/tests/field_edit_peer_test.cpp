@@ -188,7 +188,6 @@ protected:
                                 reinterpret_cast<HMENU>(static_cast<intptr_t>(666)), nullptr, nullptr);
         ASSERT_NE(pane_, nullptr);
         SetPropA(pane_, kPaneOwnerProp, owner_);
-        View()->pane = pane_;
         app::ViewMakeCurrent(pane_);
         ASSERT_EQ(app::CurrentView().document, doc_);
     }

@@ -315,7 +315,7 @@ intptr_t TextProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
     if ((m & 0xFFFF) != OM_EDIT) return ObjDefaultProc(s, m, w, l);
     ViewInstance* v = ObjCurrentView();
     if (w & kEditBegin) {
-        v->editWindow = FldCreateEditWindow(v->pane, RECT{5, 5, 100, 25}, true, false, false);
+        v->editWindow = FldCreateEditWindow(ViewPaneOf(v), RECT{5, 5, 100, 25}, true, false, false);
         return v->editWindow ? 1 : 0;
     }
     if ((w & kEditEnd) && v->editWindow) {

@@ -387,6 +387,8 @@
 #define IDS_MSG_FIND_AGAIN_EMPTY_BANDS 55601
 #define IDS_MSG_IMPORT_IN_PAGE_VIEW 55604
 #define IDS_MSG_EXPORT_IN_PAGE_VIEW 55605
+// The value name of the preference "Enter moves to the next field".
+#define IDS_PREF_ENTER_NEXT_FIELD 817
 // ---- end of browse mode ----
 // ---- in-place field editing and tab order (res/en/vlmres/fieldedit.rc) ----
 #define IDS_MSG_FLDEDIT_FIELD_FULL 32989         // field name

@@ -42,6 +42,17 @@ uint32_t BoundFieldOf(views::ObjSlot* s) {
     return id ? id : static_cast<uint32_t>(answer);
 }
 
+// The clipboard and undo commands of the field in edit: its procedure
+// takes them as editing commands (the editor's own message numbers); one
+// that leaves them has them go to its editor window.
+LRESULT FieldEditorCommand(views::ObjSlot* field, UINT op) {
+    views::ViewInstance* v = CurrentInstance();
+    if (const intptr_t r = views::ObjSend(field, views::OM_EDITCMD, op, reinterpret_cast<LPARAM>(CurrentRow()))) return r;
+    if (!v || !v->editWindow) return 0;
+    SendMessageA(v->editWindow, op, 0, 0);
+    return 1;
+}
+
 // Navigation in page view of a list layout pages through it instead.
 int NavigateOrPage(UINT id) {
     const views::ViewInstance* v = CurrentInstance();
@@ -114,7 +125,7 @@ bool ViewBrowseCommand(HWND window, UINT id, HWND control, UINT code, LRESULT* r
         case 4202: case 4203: case 4204: case 4211: {
             static constexpr UINT kClip[] = {kClipCut, kClipCopy, kClipPaste};
             const UINT op = id == 4211 ? kClipClear : kClip[id - 4202];
-            if (field) r = views::ObjSend(field, views::OM_EDITCMD, op, reinterpret_cast<LPARAM>(CurrentRow()));
+            if (field) r = FieldEditorCommand(field, op);
             break;
         }
         case 4205: r = ViewSelectAllRecords(); break;

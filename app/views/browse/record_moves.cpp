@@ -385,7 +385,8 @@ int ViewUndoEdit() {
     views::ObjSlot* s = v->fieldInEdit && l && l->current.objects ? &l->current.objects[v->fieldInEdit] : nullptr;
     int result = 0;
     if (s && v->editWindow && SendMessageA(v->editWindow, EM_CANUNDO, 0, 0)) {
-        views::ObjSend(s, views::OM_EDITCMD, WM_UNDO, reinterpret_cast<LPARAM>(v->recordState));
+        if (!views::ObjSend(s, views::OM_EDITCMD, WM_UNDO, reinterpret_cast<LPARAM>(v->recordState)))
+            SendMessageA(v->editWindow, WM_UNDO, 0, 0);
         result = 1;
     } else if (Row* row = CurrentRow()) {
         // The last stored value goes back.

@@ -24,6 +24,7 @@
 #include "error_report.h"
 #include "editing.h"
 #include "find_run.h"
+#include "found_set_binding.h"
 #include "found_set_services.h"
 #include "frame_fixture.h"
 #include "joins.h"
@@ -149,6 +150,8 @@ protected:
         n.dialogs = &kit_;
         app::InstallNeighbours(n);
         foundsets::InstallFoundSetServices();
+        // As in the program: a view prepared for browsing binds its found set.
+        app::SetFoundSetBinder(&foundsets::FoundSetBindPreparedView);
         browse::InstallBrowse();
         doc_ = schema::DocCreate("browse", 0);
         ASSERT_NE(doc_, nullptr);
@@ -192,6 +195,7 @@ protected:
             app::DocFreeRecPos(doc_);
             docopen::DocCloseAndDestroy(doc_);
         }
+        app::SetFoundSetBinder(nullptr);
         views::InstallBrowseViewHooks(views::BrowseViewHooks{});
         views::InstallPaneServices(views::PaneServices{});
         views::InstallViewDataStateServices(views::ViewDataStateServices{});

@@ -101,11 +101,15 @@ int ViewRefreshRecord(int, int flags) {
     if (!v) return 1;
     const views::LayoutRecord* l = CurrentLayout();
     if (l && (l->kind & views::kKindGrid)) return 1;
-    if (v->fieldInEdit) {
-        views::ObjSlot* s = SlotOf(v->fieldInEdit);
+    if (const uint16_t field = v->fieldInEdit) {
+        views::ObjSlot* s = SlotOf(field);
         const UINT code = flags ? kEditEndFromCommand : kEditEnd;
-        if (s && views::ObjSend(s, views::OM_EDIT, code, reinterpret_cast<LPARAM>(v->recordState)) != 0) {
-            views::ObjSend(s, views::OM_EDIT, kEditGoOn, reinterpret_cast<LPARAM>(v->recordState));
+        // While its editor goes the field is no longer the one in edit: the
+        // focus coming back to the pane must not end it a second time.
+        v->fieldInEdit = 0;
+        if (s && views::ObjSend(s, views::OM_EDIT, code, reinterpret_cast<LPARAM>(v)) != 0) {
+            v->fieldInEdit = field;
+            views::ObjSend(s, views::OM_EDIT, kEditGoOn, reinterpret_cast<LPARAM>(v));
             return 0;
         }
     }

@@ -1,6 +1,7 @@
 #include "browse_install.h"
 
 #include "browse_commands.h"
+#include "browse_queries.h"
 #include "current_record.h"
 #include "layout/view_instance.h"
 #include "layout/views_services.h"
@@ -73,6 +74,7 @@ app::FoundSetData* FoundSetHook(const void* view) {
 }  // namespace
 
 void InstallBrowse() {
+    InstallBrowseCommandQueries();
     views::PaneServices pane = views::InstalledPaneServices();
     pane.browseCommand = &PaneCommand;
     pane.revertRecord = [] { ViewRevertRecord(); };

@@ -407,7 +407,9 @@ int ViewEnterCommand() {
         result = CommitCurrent(0, 0) ? 1 : 0;
         if (Row* row = CurrentRow()) ViewSetCurrentRow(row, true);
     } else {
-        // The typed requests are compiled before the find runs.
+        // The condition in edit is stored, then the typed requests are
+        // compiled before the find runs.
+        if (!ViewRefreshRecord(0, 0)) return 0;
         finds::FindTidyCurrent(true);
         result = CommitCurrent(1, 1) ? 1 : 0;
         if (result) LeaveFindModeAfterRun();

@@ -27,12 +27,16 @@ using namespace platform::testing;
 constexpr char kTitle[] = "Quarn Vellomar";
 constexpr char kPython[] = "/usr/bin/python3";
 constexpr char kWriter[] = R"(
-import dbf, sys
+import csv, dbf, sys
 cities = ['Austin', 'Denver', 'Salem', 'Dover', 'Boston']
 t = dbf.Table(sys.argv[1], 'ID N(4,0); NAME C(20); CITY C(15); AGE N(3,0)', dbf_type='db3', codepage='cp437')
 t.open(dbf.READ_WRITE)
-for n in range(1, 41):
-    t.append((n, 'Person %02d' % n, cities[n % 5], 18 + (n * 17) % 61))
+with open(sys.argv[2], 'w', newline='') as f:
+    w = csv.writer(f)
+    for n in range(1, 41):
+        r = (n, 'Person %02d' % n, cities[n % 5], 18 + (n * 17) % 61)
+        t.append(r)
+        w.writerow(r)
 t.close()
 )";
 constexpr char kReader[] = R"(
@@ -45,6 +49,7 @@ for r in dbfread.DBF(sys.argv[1], encoding='cp437'):
 // top-left corner (the form puts one field a line, labels on the left).
 constexpr int kNameX = 150, kNameY = 32;
 constexpr int kCityX = 135, kCityY = 55;
+constexpr int kAgeX = 80, kAgeY = 78;
 
 class BrowseOnXvfb : public ::testing::Test {
 protected:
@@ -61,7 +66,13 @@ protected:
         std::ofstream(home / "writer.py") << kWriter;
         std::ofstream(home / "reader.py") << kReader;
         table = (home / "data" / "PEOPLE.DBF").string();
-        ASSERT_EQ(std::system((std::string(kPython) + " " + (home / "writer.py").string() + " " + table).c_str()), 0);
+        const std::string csv = (home / "people.csv").string();
+        ASSERT_EQ(std::system((std::string(kPython) + " " + (home / "writer.py").string() + " " + table + " " + csv).c_str()),
+                  0);
+        const std::string db = (home / "people.db").string();
+        ASSERT_EQ(std::system(("sqlite3 " + db + " 'CREATE TABLE people (ID INTEGER, NAME TEXT, CITY TEXT, AGE INTEGER);' "
+                               "'.import --csv " + csv + " people'").c_str()),
+                  0);
         ASSERT_TRUE(server.Start(167, "1024x768x24")) << "Xvfb did not start";
         ASSERT_TRUE(x.Open(server.Display()));
     }
@@ -80,6 +91,25 @@ protected:
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
+    }
+    // The NAMEs sqlite3 answers for a query over the same rows.
+    std::vector<std::string> Sqlite(const std::string& query) {
+        std::vector<std::string> names;
+        std::istringstream in(Run("sqlite3 " + (home / "people.db").string() + " \"" + query + "\""));
+        for (std::string line; std::getline(in, line);) names.push_back(line);
+        return names;
+    }
+    // Waits for a browse command's line; its result (-1 when none came).
+    static int Command(DrivenProgram& program, unsigned id) {
+        auto line = program.WaitLine("browse command " + std::to_string(id) + " result ");
+        if (!line) return -1;
+        std::istringstream in(line->substr(("browse command " + std::to_string(id) + " result ").size()));
+        int result = -1;
+        in >> result;
+        // The frame finishes the command (menu and bar refreshes) before a
+        // click is taken reliably; the program gives no line for that.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return result;
     }
     std::string Records() { return Run(std::string(kPython) + " " + (home / "reader.py").string() + " " + table); }
     std::string Clipboard() {
@@ -134,11 +164,7 @@ TEST_F(BrowseOnXvfb, RecordsAreSteppedThroughAndAnEditIsCommittedByEnter) {
                  {"ctrl+End", 4412, "Person 40"},  {"ctrl+Home", 4411, "Person 01"}};
     for (const auto& s : steps) {
         ASSERT_EQ(x.Key(s.key), 0);
-        const std::string done = "browse command " + std::to_string(s.command) + " result 1";
-        ASSERT_TRUE(program.WaitLine(done)) << s.key << " was not taken";
-        // The frame finishes the command (menu and bar refreshes) before a
-        // click is taken reliably; the program gives no line for that.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_EQ(Command(program, s.command), 1) << s.key << " was not taken";
         EXPECT_EQ(NameShown(program, pane, s.name), s.name) << s.key;
     }
     Shot("2-stepped");
@@ -153,11 +179,46 @@ TEST_F(BrowseOnXvfb, RecordsAreSteppedThroughAndAnEditIsCommittedByEnter) {
     ASSERT_EQ(x.Tool({"type", "Lisbon"}), 0);
     EXPECT_EQ(Records(), before) << "nothing is written while typing";
     ASSERT_EQ(x.Key("Return"), 0);
-    ASSERT_TRUE(program.WaitLine("browse command 3403 result 1")) << "Enter did not commit";
+    ASSERT_EQ(Command(program, 3403), 1) << "Enter did not commit";
     std::string after = before;
     after.replace(0, 9, "1|Lisbon\n");
     EXPECT_TRUE(Await([&] { return Records() == after; })) << "python3-dbfread reads:\n" << Records();
     Shot("3-committed");
+
+    // 4. Find, Boston typed into CITY, Enter: stepping on until next refuses
+    // visits what sqlite3's WHERE selects.
+    const std::vector<std::string> boston = Sqlite("SELECT NAME FROM people WHERE CITY = 'Boston' ORDER BY rowid");
+    ASSERT_FALSE(boston.empty());
+    ASSERT_EQ(x.Key("ctrl+f"), 0);
+    ASSERT_EQ(Command(program, 4401), 1) << "find mode was not entered";
+    ASSERT_EQ(x.Click(pane.left + kCityX, pane.top + kCityY), 0);
+    ASSERT_TRUE(program.WaitLine("field edit begun")) << "no edit of CITY in find mode";
+    ASSERT_EQ(x.Tool({"type", "Boston"}), 0);
+    ASSERT_EQ(x.Key("Return"), 0);
+    ASSERT_EQ(Command(program, 3403), 1) << "the find did not run";
+    std::vector<std::string> visited;
+    for (size_t i = 0; i <= boston.size(); ++i) {
+        visited.push_back(NameShown(program, pane, i < boston.size() ? boston[i] : "-"));
+        ASSERT_EQ(x.Key("ctrl+Down"), 0);
+        if (Command(program, 4409) != 1) break;
+    }
+    EXPECT_EQ(visited, boston);
+    Shot("4-found");
+
+    // 5. Sorted by AGE descending (the field in edit): the first record is
+    // the one sqlite3 orders first; show all brings back the 40 records.
+    const std::vector<std::string> byAge =
+        Sqlite("SELECT NAME FROM people WHERE CITY = 'Boston' ORDER BY AGE DESC, rowid");
+    ASSERT_EQ(x.Click(pane.left + kAgeX, pane.top + kAgeY), 0);
+    ASSERT_TRUE(program.WaitLine("field edit begun")) << "no edit of AGE";
+    ASSERT_EQ(x.Key("ctrl+shift+F9"), 0);
+    ASSERT_EQ(Command(program, 4398), 1) << "the sort did not run";
+    EXPECT_EQ(NameShown(program, pane, byAge.front()), byAge.front());
+    ASSERT_EQ(x.Key("ctrl+j"), 0);
+    ASSERT_EQ(Command(program, 4403), 1) << "show all did not run";
+    ASSERT_EQ(x.Key("ctrl+End"), 0);
+    EXPECT_TRUE(program.WaitLine("browse command 4412 result 1 record 40")) << "not 40 records after show all";
+    Shot("5-sorted-shown");
 
     // 6. Alt+F4 ends with 0; the file holds only the committed change.
     ASSERT_TRUE(x.AwaitFocus(kTitle));

@@ -26,22 +26,6 @@ constexpr UINT kObjMsgFieldCommand110 = 110;
 constexpr UINT kClipCut = 0x300, kClipCopy = 0x301, kClipPaste = 0x302, kClipClear = 0x303;
 constexpr char kEndFieldNotProp[] = "FSEndFieldNot";
 
-views::ObjSlot* FieldInEdit() {
-    views::ViewInstance* v = CurrentInstance();
-    views::LayoutRecord* l = CurrentLayout();
-    if (!v || !l || !v->fieldInEdit || !l->current.objects || v->fieldInEdit >= l->current.capacity) return nullptr;
-    return &l->current.objects[v->fieldInEdit];
-}
-
-uint32_t BoundFieldOf(views::ObjSlot* s) {
-    if (!s) return 0;
-    BrowseState* b = CurrentBrowse();
-    if (b && b->editField) return b->editField;
-    uint32_t id = 0;
-    const intptr_t answer = views::ObjSend(s, views::OM_GETFIELD, views::kOmQuery, reinterpret_cast<LPARAM>(&id));
-    return id ? id : static_cast<uint32_t>(answer);
-}
-
 // The clipboard and undo commands of the field in edit: its procedure
 // takes them as editing commands (the editor's own message numbers); one
 // that leaves them has them go to its editor window.
@@ -114,7 +98,7 @@ int ViewTogglePageView(HWND window, uint32_t flags) {
 
 bool ViewBrowseCommand(HWND window, UINT id, HWND control, UINT code, LRESULT* result) {
     LRESULT r = 0;
-    views::ObjSlot* field = FieldInEdit();
+    views::ObjSlot* field = FieldInEditSlot();
     bool handled = true;
     switch (id) {
         case kCmdEnter: r = ViewEnterCommand(); break;
@@ -140,7 +124,7 @@ bool ViewBrowseCommand(HWND window, UINT id, HWND control, UINT code, LRESULT* r
             if (field) r = views::ObjSend(field, kObjMsgFieldCommand110);
             break;
         case kCmdTogglePageView: case kCmdLeavePageView: r = ViewTogglePageView(window, 0); break;
-        case 4398: case 4399: r = ViewSortCommand(id, BoundFieldOf(field)); break;
+        case 4398: case 4399: r = ViewSortCommand(id, FieldInEditBoundField()); break;
         case 4401: case 4414: case 4423: r = ViewFindCommand(id); break;
         case 4403: case 4424: r = ViewShowAllRecords(); break;
         case 4405: case 4416: case 4421: r = ViewNewRecord(id, 0); break;

@@ -1,6 +1,7 @@
 #include "browse_queries.h"
 
 #include "browse_state.h"
+#include "current_record.h"
 #include "command_queries.h"
 #include "expr_types.h"
 #include "neighbours.h"
@@ -15,19 +16,8 @@ namespace {
 
 const views::ViewInstance* AsView(const void* view) { return static_cast<const views::ViewInstance*>(view); }
 
-views::ObjSlot* FieldObject(const void* view) {
-    const views::ViewInstance* v = AsView(view);
-    views::LayoutRecord* l = CurrentLayout();
-    if (!v || !l || !v->fieldInEdit || !l->current.objects || v->fieldInEdit >= l->current.capacity) return nullptr;
-    return &l->current.objects[v->fieldInEdit];
-}
-
-uint32_t BoundField(views::ObjSlot* s) {
-    if (!s) return 0;
-    uint32_t id = 0;
-    const intptr_t answer = views::ObjSend(s, views::OM_GETFIELD, views::kOmQuery, reinterpret_cast<LPARAM>(&id));
-    return id ? id : static_cast<uint32_t>(answer);
-}
+// The queries name the current view's instance.
+views::ObjSlot* FieldObject(const void* view) { return view == app::CurrentView().view ? FieldInEditSlot() : nullptr; }
 
 class BrowseQueries : public app::CommandQueries {
 public:
@@ -44,7 +34,7 @@ public:
     int FieldInEdit(const void* view) override { return view ? AsView(view)->fieldInEdit : 0; }
     bool EditWindowOpen(const void* view) override { return view && AsView(view)->editWindow; }
     bool CurrentFieldSortable(const void* view) override {
-        const uint32_t field = BoundField(FieldObject(view));
+        const uint32_t field = FieldObject(view) ? FieldInEditBoundField() : 0;
         DocumentRecord* doc = app::CurrentView().document;
         const FieldRecord* f = field ? schema::FldGetById(doc, field) : nullptr;
         if (!f) return false;

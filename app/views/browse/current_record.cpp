@@ -28,6 +28,21 @@ views::ObjSlot* SlotOf(uint16_t index) {
 
 }  // namespace
 
+views::ObjSlot* FieldInEditSlot() {
+    const views::ViewInstance* v = CurrentInstance();
+    return v ? SlotOf(v->fieldInEdit) : nullptr;
+}
+
+uint32_t FieldInEditBoundField() {
+    BrowseState* b = CurrentBrowse();
+    if (b && b->editField) return b->editField;
+    views::ObjSlot* s = FieldInEditSlot();
+    if (!s) return 0;
+    uint32_t id = 0;
+    const intptr_t answer = views::ObjSend(s, views::OM_GETFIELD, views::kOmQuery, reinterpret_cast<LPARAM>(&id));
+    return id ? id : static_cast<uint32_t>(answer);
+}
+
 void RefreshPane(int pane) { app::Neighbour().views->StatusRefreshPane(pane); }
 
 uint16_t BrowseMainTable() { return app::CurrentMainTable(); }

@@ -40,6 +40,10 @@ uint16_t BrowseMainTable();
 int BrowseBodyPanel();
 // A fresh copy of the current row (null without one); the caller frees it.
 Row* CopyCurrentRow();
+// The field object in edit of the current view (null when none) and the
+// field it is bound to (0 none).
+views::ObjSlot* FieldInEditSlot();
+uint32_t FieldInEditBoundField();
 // Sends an object message to every field object of the current page.
 void SendToFieldObjects(UINT message, WPARAM wparam, LPARAM lparam);
 // Refreshes a status-bar pane through the views interface.

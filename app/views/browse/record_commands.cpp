@@ -40,23 +40,6 @@ constexpr UINT kObjMsgInsertText = 86;
 constexpr uint32_t kListPresentation = 0x200;
 constexpr uint16_t kModeScriptDriven = 0x10;
 
-views::ObjSlot* FieldInEdit() {
-    views::ViewInstance* v = CurrentInstance();
-    views::LayoutRecord* l = CurrentLayout();
-    if (!v || !l || !v->fieldInEdit || !l->current.objects || v->fieldInEdit >= l->current.capacity) return nullptr;
-    return &l->current.objects[v->fieldInEdit];
-}
-
-uint32_t FieldInEditId() {
-    BrowseState* b = CurrentBrowse();
-    if (b && b->editField) return b->editField;
-    views::ObjSlot* s = FieldInEdit();
-    if (!s) return 0;
-    uint32_t id = 0;
-    const intptr_t answer = views::ObjSend(s, views::OM_GETFIELD, views::kOmQuery, reinterpret_cast<LPARAM>(&id));
-    return id ? id : static_cast<uint32_t>(answer);
-}
-
 void Repaint() {
     if (HWND pane = app::CurrentView().window) InvalidateRect(pane, nullptr, TRUE);
 }
@@ -302,9 +285,9 @@ bool InsertValueText(UINT command, uint32_t fieldType, const char* previous, cha
 
 int FldInsertValueCommand(UINT command) {
     views::ViewInstance* v = CurrentInstance();
-    views::ObjSlot* s = FieldInEdit();
+    views::ObjSlot* s = FieldInEditSlot();
     DocumentRecord* doc = CurrentDocument();
-    const uint32_t fieldId = FieldInEditId();
+    const uint32_t fieldId = FieldInEditBoundField();
     const FieldRecord* field = fieldId ? schema::FldGetById(doc, fieldId) : nullptr;
     if (!v || !s || !field || (s->flags32 & kListPresentation)) return 0;
     const uint32_t type = field->dataType & 0xFFFF;

@@ -148,6 +148,9 @@ TEST_F(BrowseOnXvfb, RecordsAreSteppedThroughAndAnEditIsCommittedByEnter) {
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     auto painted = program.WaitLine("view pane painted");
     ASSERT_TRUE(painted) << "the view pane did not paint";
+    // The idle task may place the view tab bar over the pane after its first
+    // paint: the pane's place is the one it paints at last.
+    while (auto again = program.WaitLine("view pane painted", std::chrono::seconds(2))) painted = again;
     std::istringstream paneLine(painted->substr(std::string("view pane painted").size()));
     const ScreenRect pane = ParseRect(paneLine);
     Shot("1-first-record");

@@ -127,6 +127,7 @@ bool ViewBrowseCommand(HWND window, UINT id, HWND control, UINT code, LRESULT* r
         case 4398: case 4399: r = ViewSortCommand(id, FieldInEditBoundField()); break;
         case 4401: case 4414: case 4423: r = ViewFindCommand(id); break;
         case 4403: case 4424: r = ViewShowAllRecords(); break;
+        case 4404: r = ViewReopenData(); break;
         case 4405: case 4416: case 4421: r = ViewNewRecord(id, 0); break;
         case 4406: case 4407: case 4422: r = DeleteOrRevert(id); break;
         case 4408: r = ViewSortCommand(id, 0); break;

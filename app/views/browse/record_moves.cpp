@@ -24,6 +24,7 @@
 #include "view_activate.h"
 #include "view_context.h"
 #include "view_data_state.h"
+#include "table_refresh.h"
 #include "view_helpers.h"
 
 namespace browse {
@@ -356,6 +357,28 @@ int ViewReplaceFieldInFound(uint32_t fieldId, const char* text, bool formula) {
     app::ViewPrepareBrowse();
     app::EndWaitCursor();
     return result;
+}
+
+int ViewReopenData() {
+    Row* kept = CopyCurrentRow();
+    if (!app::ViewEndRecordState()) {
+        app::RecPosFree(kept);
+        return 0;
+    }
+    viewbind::DocOpenAllTables(1);
+    app::ViewPrepareBrowse();
+    int shown = 0;
+    if (kept && !app::RecIsMainEmpty(kept)) shown = ViewShowRecord(kept, 0);
+    if (!shown && CurrentRow()) ViewSetCurrentRow(CurrentRow(), true);
+    if (LayoutIsForm()) {
+        // The number is the record's place in the found set, when within it.
+        const int32_t place = shown ? foundsets::ViewRowFoundIndex(CurrentRow()) : -1;
+        const int32_t count = BrowseFoundCount();
+        ViewSetPendingRecord(place >= 1 && (count < 0 || place <= count) ? place : (shown ? -1 : 1));
+    }
+    app::RecPosFree(kept);
+    if (HWND pane = app::CurrentView().window) InvalidateRect(pane, nullptr, TRUE);
+    return 1;
 }
 
 int ViewSelectAllRecords() {

@@ -49,6 +49,10 @@ int RecDeleteAllFound();
 // 0 when a record refused the value.
 int ViewReplaceFieldInFound(uint32_t fieldId, const char* text, bool formula);
 
+// Opens every table of the document again, runs the view's find and shows
+// the same record again when it can still be read (4404).
+int ViewReopenData();
+
 // Select all (4205), undo (4201) and Enter (3403).
 int ViewSelectAllRecords();
 int ViewUndoEdit();

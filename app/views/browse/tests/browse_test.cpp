@@ -452,6 +452,29 @@ TEST_F(BrowseTest, FindModeStepsThroughTheRecordsSqliteSelects) {
     EXPECT_EQ(browse::BrowseFoundCount(), kPeopleCount - 1);
 }
 
+TEST_F(BrowseTest, ReopeningShowsTheSameRecordWithWhatAnotherProgramWrote) {
+    ASSERT_EQ(browse::ViewFindCommand(browse::kCmdFind), 1);
+    int flags = 0;
+    ASSERT_EQ(editing::FldSetText(browse::CurrentRow(), Id("CITY"), "Boston", &flags), 1);
+    ASSERT_EQ(browse::ViewEnterCommand(), 1);
+    ASSERT_EQ(browse::ViewGotoRecord(3), 1);
+    ASSERT_EQ(Current(), 14);
+    // Another program renames record 14 while the view shows it.
+    const std::string rename = std::string(kPython) + " -c \"import dbf; t = dbf.Table('" + data_ +
+                               "/PEOPLE.DBF'); t.open(dbf.READ_WRITE); r = t[13]; dbf.write(r, name='Renamed'); "
+                               "t.close()\"";
+    ASSERT_EQ(std::system(rename.c_str()), 0);
+    LRESULT result = 0;
+    ASSERT_TRUE(browse::ViewBrowseCommand(nullptr, 4404, nullptr, 0, &result));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(Current(), 14);
+    EXPECT_EQ(browse::ViewPendingRecord(), 3);
+    const uint8_t* name = editing::RowGetFieldValue(Id("NAME"), browse::CurrentRow());
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1)).substr(0, 7), "Renamed");
+    EXPECT_EQ(StepThrough(), Sqlite("SELECT ID FROM people WHERE CITY = 'Boston' ORDER BY rowid")) << "the same find";
+}
+
 TEST_F(BrowseTest, LeavingPageViewWithAnEmptyBodyKeepsPageView) {
     view_->options |= views::kViewOptPageView;
     auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);

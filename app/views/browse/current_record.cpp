@@ -2,7 +2,10 @@
 
 #include "neighbours.h"
 #include "objects/obj_slots.h"
+#include "edit_snapshot.h"
+#include "find_shared.h"
 #include "pane/view_paint.h"
+#include "pane/view_pane.h"
 #include "platform/win_user.h"
 #include "scrolling.h"
 #include "view_context.h"
@@ -19,11 +22,24 @@ constexpr UINT kEditEndFromCommand = 0x1084;
 constexpr UINT kEditGoOn = 128;
 constexpr WPARAM kLoadFromRow = 4096;
 constexpr uint16_t kModeScriptDriven = 0x10;
+constexpr int kEventExit = 106;
+constexpr int kEventValueChanged = 107;
 
 views::ObjSlot* SlotOf(uint16_t index) {
     views::LayoutRecord* l = CurrentLayout();
     if (!l || !l->current.objects || index == 0 || index >= l->current.capacity) return nullptr;
     return &l->current.objects[index];
+}
+
+// Whether the pending edit of the current view changed its record (a table
+// that commit must write, or the snapshot's own changed flag).
+bool EditChangedRecord() {
+    const editing::EditSnapshot* s = editing::EditSnapshotOf();
+    if (!s) return false;
+    if (s->changedFlag) return true;
+    for (const editing::TableEdit& t : s->tables)
+        if (t.state & editing::kEntryChanged) return true;
+    return false;
 }
 
 }  // namespace
@@ -116,9 +132,11 @@ int ViewRefreshRecord(int, int flags) {
     if (!v) return 1;
     const views::LayoutRecord* l = CurrentLayout();
     if (l && (l->kind & views::kKindGrid)) return 1;
+    uint16_t exited = 0, changed = 0;
     if (const uint16_t field = v->fieldInEdit) {
         views::ObjSlot* s = SlotOf(field);
         const UINT code = flags ? kEditEndFromCommand : kEditEnd;
+        const uint32_t bound = FieldInEditBoundField();
         // While its editor goes the field is no longer the one in edit: the
         // focus coming back to the pane must not end it a second time.
         v->fieldInEdit = 0;
@@ -127,10 +145,11 @@ int ViewRefreshRecord(int, int flags) {
             views::ObjSend(s, views::OM_EDIT, kEditGoOn, reinterpret_cast<LPARAM>(v));
             return 0;
         }
+        exited = field;
+        if (bound && CurrentRow() && foundsets::FldNeedsRefresh(bound, CurrentRow(), -1)) changed = field;
     }
     int result = 1;
-    app::RecordsServices* records = app::Neighbour().records;
-    if (records->EditSnapshotFlag()) {
+    if (EditChangedRecord()) {
         result = 2;
         if (Row* row = CurrentRow()) {
             Row* again = app::RecPosDuplicateFor(CurrentDocument(), row);
@@ -141,6 +160,11 @@ int ViewRefreshRecord(int, int flags) {
     v->fieldInEdit = 0;
     v->editWindow = nullptr;
     if (BrowseState* b = CurrentBrowse()) b->editField = 0;
+    // The script events of the field left: its value changed, then the exit.
+    if (const auto raise = views::InstalledPaneServices().raiseObjectEvent) {
+        if (changed) raise(changed, kEventValueChanged, 0, 0, 0);
+        if (exited) raise(exited, kEventExit, 0, 0, 0);
+    }
     RefreshPane(kPaneRecordState);
     return result;
 }

@@ -29,6 +29,8 @@
 #include "frame_fixture.h"
 #include "joins.h"
 #include "layout/layouts.h"
+#include "objects/obj_list.h"
+#include "objects/obj_slots.h"
 #include "layout/view_instance.h"
 #include "layout/views_services.h"
 #include "linked_engine.h"
@@ -473,6 +475,68 @@ TEST_F(BrowseTest, ReopeningShowsTheSameRecordWithWhatAnotherProgramWrote) {
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1)).substr(0, 7), "Renamed");
     EXPECT_EQ(StepThrough(), Sqlite("SELECT ID FROM people WHERE CITY = 'Boston' ORDER BY rowid")) << "the same find";
+}
+
+// A field object standing in for the program's: bound to CITY, it stores
+// "Quito" when its edit ends, or refuses to end.
+struct StandInField {
+    static inline uint32_t field = 0;
+    static inline bool refuse = false;
+    static inline std::vector<WPARAM> edits;
+    static intptr_t Proc(views::ObjSlot*, UINT message, WPARAM w, LPARAM l) {
+        switch (message & 0xFFFF) {
+            case views::OM_GETTYPE: return views::kObjField;
+            case views::OM_GETFIELD:
+                if (w & views::kOmQuery) *reinterpret_cast<uint32_t*>(l) = field;
+                return field;
+            case views::OM_EDIT:
+                edits.push_back(w);
+                if (!(w & 0x4)) return 0;
+                if (refuse) return 1;
+                int flags = 0;
+                editing::FldSetText(browse::CurrentRow(), field, "Quito", &flags);
+                return 0;
+        }
+        return 0;
+    }
+};
+
+TEST_F(BrowseTest, EndingTheFieldEditRaisesItsEventsOrKeepsARefusedEdit) {
+    static std::vector<std::pair<uint16_t, int>> events;
+    events.clear();
+    views::PaneServices pane = views::InstalledPaneServices();
+    pane.raiseObjectEvent = [](uint16_t object, int event, int32_t, int32_t, uint32_t) {
+        events.push_back({object, event});
+    };
+    views::InstallPaneServices(pane);
+    auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    views::ObjSlot templ;
+    views::ObjInitSlot(&templ);
+    templ.proc = &StandInField::Proc;
+    templ.rect = views::LRect{0, 0, 16000, 4000};
+    const uint16_t object =
+        views::ObjCreateFromTemplate(layout, &templ, views::kCreateUnregistered, views::PartRef{views::kPartPanel, layout->root});
+    ASSERT_NE(object, 0);
+    StandInField::field = Id("CITY");
+    StandInField::edits.clear();
+
+    StandInField::refuse = true;
+    view_->fieldInEdit = object;
+    EXPECT_EQ(browse::ViewRefreshRecord(0, 0), 0);
+    EXPECT_EQ(view_->fieldInEdit, object) << "a refused end keeps the field in edit";
+    EXPECT_EQ(StandInField::edits, (std::vector<WPARAM>{0x84, 128}));
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(browse::ViewNextRecord(), 0) << "a refused end stops the move";
+    EXPECT_EQ(Current(), 1);
+
+    StandInField::refuse = false;
+    EXPECT_EQ(browse::ViewRefreshRecord(0, 0), 2) << "the edit changed the record";
+    EXPECT_EQ(view_->fieldInEdit, 0);
+    EXPECT_EQ(events, (std::vector<std::pair<uint16_t, int>>{{object, 107}, {object, 106}}));
+    EXPECT_EQ(Read().front(), "1|Person 01|Denver|35") << "not written before the record is left";
+    EXPECT_EQ(browse::ViewNextRecord(), 1);
+    EXPECT_EQ(Read().front(), "1|Person 01|Quito|35");
+    views::ObjRemoveFromLayout(layout, object, false, true);
 }
 
 TEST_F(BrowseTest, LeavingPageViewWithAnEmptyBodyKeepsPageView) {

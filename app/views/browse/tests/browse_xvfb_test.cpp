@@ -122,6 +122,7 @@ protected:
     // NAME's whole text from the field in edit through the clipboard (the
     // copy awaited until it holds what is expected, or the time is up).
     std::string NameShown(DrivenProgram& program, const ScreenRect& pane, const std::string& expected) {
+        program.Drain();   // a line left from before must not stand for this click's edit
         if (x.Click(pane.left + kNameX, pane.top + kNameY) != 0) return "<no click>";
         if (!program.WaitLine("field edit begun")) return "<no edit>";
         x.Key("Home");
@@ -175,6 +176,7 @@ TEST_F(BrowseOnXvfb, RecordsAreSteppedThroughAndAnEditIsCommittedByEnter) {
     // 3. A value typed into CITY and Enter: written while the program runs.
     const std::string before = Records();
     ASSERT_EQ(before.substr(0, 9), "1|Denver\n");
+    program.Drain();
     ASSERT_EQ(x.Click(pane.left + kCityX, pane.top + kCityY), 0);
     ASSERT_TRUE(program.WaitLine("field edit begun")) << "no edit of CITY";
     ASSERT_EQ(x.Key("Home"), 0);
@@ -194,6 +196,7 @@ TEST_F(BrowseOnXvfb, RecordsAreSteppedThroughAndAnEditIsCommittedByEnter) {
     ASSERT_FALSE(boston.empty());
     ASSERT_EQ(x.Key("ctrl+f"), 0);
     ASSERT_EQ(Command(program, 4401), 1) << "find mode was not entered";
+    program.Drain();
     ASSERT_EQ(x.Click(pane.left + kCityX, pane.top + kCityY), 0);
     ASSERT_TRUE(program.WaitLine("field edit begun")) << "no edit of CITY in find mode";
     ASSERT_EQ(x.Tool({"type", "Boston"}), 0);
@@ -212,6 +215,7 @@ TEST_F(BrowseOnXvfb, RecordsAreSteppedThroughAndAnEditIsCommittedByEnter) {
     // the one sqlite3 orders first; show all brings back the 40 records.
     const std::vector<std::string> byAge =
         Sqlite("SELECT NAME FROM people WHERE CITY = 'Boston' ORDER BY AGE DESC, rowid");
+    program.Drain();
     ASSERT_EQ(x.Click(pane.left + kAgeX, pane.top + kAgeY), 0);
     ASSERT_TRUE(program.WaitLine("field edit begun")) << "no edit of AGE";
     ASSERT_EQ(x.Key("ctrl+shift+F9"), 0);

@@ -123,6 +123,7 @@ protected:
     // copy awaited until it holds what is expected, or the time is up).
     std::string NameShown(DrivenProgram& program, const ScreenRect& pane, const std::string& expected) {
         program.Drain();   // a line left from before must not stand for this click's edit
+        x.Tool({"keyup", "Control_L"});   // Home below must not arrive as Ctrl+Home (first record)
         if (x.Click(pane.left + kNameX, pane.top + kNameY) != 0) return "<no click>";
         if (!program.WaitLine("field edit begun")) return "<no edit>";
         x.Key("Home");

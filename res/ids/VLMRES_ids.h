@@ -393,6 +393,17 @@
 #define IDS_MSG_EDIT_RELATED_WOULD_CHANGE 41908  // OK / Cancel
 #define IDS_MSG_EDIT_FORMULA_FAILED 41909        // field name
 // ---- end of recalculation of an edit ----
+// ---- browse mode (res/en/vlmres/browse.rc) ----
+#define IDS_MSG_DELETE_RECORD 32913
+#define IDS_MSG_DELETE_FOUND_RECORDS 32914
+#define IDS_MSG_EMPTY_BODY 33072
+#define IDS_MSG_FIND_EMPTY_BANDS 55600
+#define IDS_MSG_FIND_AGAIN_EMPTY_BANDS 55601
+#define IDS_MSG_IMPORT_IN_PAGE_VIEW 55604
+#define IDS_MSG_EXPORT_IN_PAGE_VIEW 55605
+// The value name of the preference "Enter moves to the next field".
+#define IDS_PREF_ENTER_NEXT_FIELD 817
+// ---- end of browse mode ----
 // ---- in-place field editing and tab order (res/en/vlmres/fieldedit.rc) ----
 #define IDS_MSG_FLDEDIT_FIELD_FULL 32989         // field name
 #define IDS_FLDEDIT_WORD_BOUNDS 8800             // characters ending a Ctrl+click selection

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app_object.h"
+#include "browse_install.h"
 #include "dispatcher.h"
 #include "define_fields.h"
 #include "dialog_kit.h"
@@ -89,6 +90,8 @@ int main(int argc, char** argv) {
     tabbar::InstallViewTabs();
     // A view prepared for browsing binds its found set to the layout it shows.
     app::SetFoundSetBinder(&foundsets::FoundSetBindPreparedView);
+    // Browse mode: the current record, navigation and the record commands.
+    browse::InstallBrowse();
     // Fields are edited in place and Tab follows the tab order (after the
     // field objects' own procedure is registered: it wraps that one).
     views::InstallFieldEditing();

@@ -6,6 +6,7 @@
 #include "find_run.h"
 #include "find_services.h"
 #include "layout/view_instance.h"
+#include "neighbours.h"
 #include "view_context.h"
 #include "view_data_state.h"
 
@@ -42,6 +43,14 @@ public:
     }
     int FindRunForView(int find, int, int flags) override {
         return foundsets::FindRunForView(find, nullptr, flags, nullptr);
+    }
+    // Find mode is bit 0x04 of the current view's mode word.
+    void SetFindMode(bool on) override {
+        void* view = app::CurrentView().view;
+        app::ViewsServices* views = app::Neighbour().views;
+        if (!view) return;
+        const uint32_t mode = views->ViewModeWord(view);
+        views->ViewSetModeWord(view, on ? (mode | 0x04u) : (mode & ~0x04u));
     }
 };
 

@@ -11,6 +11,11 @@ namespace views {
 
 namespace {
 
+BrowseViewHooks& Hooks() {
+    static BrowseViewHooks hooks;
+    return hooks;
+}
+
 class Views : public app::ViewsServices {
 public:
     HGLOBAL ViewGetWindowState(HWND window) override { return views::ViewGetWindowState(window); }
@@ -33,6 +38,43 @@ public:
     }
     uint32_t ViewModeWord(const void* view) override { return view ? AsView(view)->mode : 0; }
     uint32_t LayoutKindWord(const void* layout) override { return layout ? AsLayout(layout)->kind : 0; }
+    uint32_t ViewOptionWord(const void* view) override { return view ? AsView(view)->options : 0; }
+    void ViewSetOptionWord(void* view, uint32_t options) override {
+        if (view) static_cast<ViewInstance*>(view)->options = static_cast<uint16_t>(options);
+    }
+    void ViewSetModeWord(void* view, uint32_t mode) override {
+        if (view) static_cast<ViewInstance*>(view)->mode = static_cast<uint16_t>(mode);
+    }
+
+    // The current row is the instance's record state.
+    app::RecPosBufferData* ViewRowBuffer(const void* view) override {
+        return view ? static_cast<app::RecPosBufferData*>(AsView(view)->recordState) : nullptr;
+    }
+    void ViewSetRowBuffer(void* view, app::RecPosBufferData* row) override {
+        if (view) static_cast<ViewInstance*>(view)->recordState = row;
+    }
+    void ViewSetCurrentRow(void* view, app::RecPosBufferData* row) override {
+        if (Hooks().setCurrentRow) Hooks().setCurrentRow(view, row);
+    }
+    bool ViewRefreshRecord(void* view) override { return !Hooks().refreshRecord || Hooks().refreshRecord(view); }
+    bool ViewHasPendingEdit(const void* view) override {
+        return Hooks().hasPendingEdit ? Hooks().hasPendingEdit(view) : view && AsView(view)->fieldInEdit != 0;
+    }
+    int32_t ViewRecordNumber(const void* view) override {
+        return Hooks().recordNumber ? Hooks().recordNumber(view) : 0;
+    }
+    void ViewSetRecordNumber(void* view, int32_t number) override {
+        if (Hooks().setRecordNumber) Hooks().setRecordNumber(view, number);
+    }
+    void ViewShowRecord(void* view, const app::RecPosBufferData* row) override {
+        if (Hooks().showRecord) Hooks().showRecord(view, row);
+    }
+    void ViewRepaintRows(void* view) override {
+        if (Hooks().redrawRows) Hooks().redrawRows(view);
+    }
+    app::FoundSetData* ViewFoundSet(const void* view) override {
+        return Hooks().foundSet ? Hooks().foundSet(view) : nullptr;
+    }
 
 private:
     static const ViewInstance* AsView(const void* v) { return static_cast<const ViewInstance*>(v); }
@@ -40,6 +82,8 @@ private:
 };
 
 }  // namespace
+
+void InstallBrowseViewHooks(const BrowseViewHooks& hooks) { Hooks() = hooks; }
 
 void InstallViewsServices() {
     static Views views;

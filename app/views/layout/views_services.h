@@ -1,10 +1,35 @@
 // The views as the application core reaches them (its ViewsServices).
 #pragma once
 
+#include <cstdint>
+
+#include "platform/win_types.h"
+
+namespace app {
+struct RecPosBufferData;
+struct FoundSetData;
+}  // namespace app
+
 namespace views {
 
 // Installs the views into the core's neighbour interfaces, keeping the
 // other subsystems' interfaces as they are.
 void InstallViewsServices();
+
+// What browse mode answers for the core about a view's current record (the
+// views library lies below it); null members answer as a view without
+// browse mode. The views hold the current row in the instance's record
+// state themselves.
+struct BrowseViewHooks {
+    void (*setCurrentRow)(void* view, app::RecPosBufferData* row) = nullptr;   // takes the row
+    bool (*refreshRecord)(void* view) = nullptr;
+    bool (*hasPendingEdit)(const void* view) = nullptr;
+    int32_t (*recordNumber)(const void* view) = nullptr;
+    void (*setRecordNumber)(void* view, int32_t number) = nullptr;
+    void (*showRecord)(void* view, const app::RecPosBufferData* row) = nullptr;
+    void (*redrawRows)(void* view) = nullptr;
+    app::FoundSetData* (*foundSet)(const void* view) = nullptr;
+};
+void InstallBrowseViewHooks(const BrowseViewHooks& hooks);
 
 }  // namespace views

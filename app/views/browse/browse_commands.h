@@ -1,0 +1,23 @@
+// The command switch of a view outside design mode: record, find, sort,
+// clipboard and field-editing commands routed to their operations, and
+// the switch into and out of page view.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win_types.h"
+
+namespace browse {
+
+inline constexpr int kMsgEmptyBody = 33072;
+inline constexpr UINT kCmdEnter = 3403;
+inline constexpr UINT kCmdEndFieldEdit = 3404;
+inline constexpr UINT kCmdTogglePageView = 4340, kCmdLeavePageView = 4349;
+
+// Routes a command of the current view; true when it was handled (the
+// operation's result in *result).
+bool ViewBrowseCommand(HWND window, UINT id, HWND control, UINT code, LRESULT* result);
+// Page view on or off (4340, 4349); 0 when it stayed (an empty body).
+int ViewTogglePageView(HWND window, uint32_t flags);
+
+}  // namespace browse

@@ -1,0 +1,105 @@
+#include "browse_install.h"
+
+#include "browse_commands.h"
+#include "browse_queries.h"
+#include "current_record.h"
+#include "layout/view_instance.h"
+#include "layout/views_services.h"
+#include "pane/view_pane.h"
+#include "record_commands.h"
+#include "window/view_window.h"
+#include "trace.h"
+#include "view_activate.h"
+#include "view_context.h"
+#include "view_data_state.h"
+
+namespace browse {
+
+namespace {
+
+void (*g_releaseDataState)(const void* view) = nullptr;
+void (*g_prepareRecord)(void* view) = nullptr;
+constexpr uint16_t kOptionDataReady = 0x10;
+
+// A new view window shows its first record: the record state is made the
+// way browsing is prepared everywhere, which also marks the data ready for
+// the browse commands.
+void PrepareRecord(void* view) {
+    if (g_prepareRecord) g_prepareRecord(view);
+    auto* v = static_cast<views::ViewInstance*>(view);
+    if (!v) return;
+    if (app::CurrentView().view == view && app::CurrentView().layout) app::ViewPrepareBrowse();
+    else if (v->recordState) v->options |= kOptionDataReady;
+    BrowseOf(view).pendingRecord = v->recordState ? 1 : -1;
+}
+
+// A view that closes takes its browse state and current row with it.
+void ReleaseView(const void* view) {
+    if (g_releaseDataState) g_releaseDataState(view);
+    BrowseRelease(view);
+    auto* v = const_cast<views::ViewInstance*>(static_cast<const views::ViewInstance*>(view));
+    if (v && v->recordState) {
+        app::RecPosFree(static_cast<Row*>(v->recordState));
+        v->recordState = nullptr;
+    }
+}
+
+bool PaneCommand(UINT id, UINT code, HWND control) {
+    LRESULT result = 0;
+    const bool handled = ViewBrowseCommand(app::CurrentView().window, id, control, code, &result);
+    if (handled) app::Trace("browse command %u result %ld record %d", id, static_cast<long>(result), ViewPendingRecord());
+    return handled;
+}
+
+// The core names the current view's instance: the browse code works on the
+// current view, which these calls are made for.
+void SetCurrentRowHook(void*, app::RecPosBufferData* row) {
+    ViewSetCurrentRow(row, true);
+    app::RecPosFree(row);
+}
+bool RefreshRecordHook(void*) { return ViewRefreshRecord(0, 0) != 0; }
+int32_t RecordNumberHook(const void* view) { return view ? BrowseOf(view).pendingRecord : -1; }
+void SetRecordNumberHook(void* view, int32_t number) {
+    if (view) BrowseOf(view).pendingRecord = number;
+}
+void ShowRecordHook(void*, const app::RecPosBufferData* row) { ViewShowRecord(row, 0); }
+void RedrawRowsHook(void*) {
+    if (HWND pane = app::CurrentView().window) InvalidateRect(pane, nullptr, FALSE);
+}
+app::FoundSetData* FoundSetHook(const void* view) {
+    foundsets::ViewDataState* s = foundsets::ViewDataStateOf(view);
+    return s ? s->foundSet : nullptr;
+}
+
+}  // namespace
+
+void InstallBrowse() {
+    InstallBrowseCommandQueries();
+    views::PaneServices pane = views::InstalledPaneServices();
+    pane.browseCommand = &PaneCommand;
+    pane.revertRecord = [] { ViewRevertRecord(); };
+    pane.refreshRecord = [] { return ViewRefreshRecord(0, 0) != 0; };
+    views::InstallPaneServices(pane);
+
+    views::BrowseViewHooks hooks;
+    hooks.setCurrentRow = &SetCurrentRowHook;
+    hooks.refreshRecord = &RefreshRecordHook;
+    hooks.recordNumber = &RecordNumberHook;
+    hooks.setRecordNumber = &SetRecordNumberHook;
+    hooks.showRecord = &ShowRecordHook;
+    hooks.redrawRows = &RedrawRowsHook;
+    hooks.foundSet = &FoundSetHook;
+    views::InstallBrowseViewHooks(hooks);
+
+    views::ViewFormServices form = views::InstalledViewFormServices();
+    if (form.prepareRecord != &PrepareRecord) g_prepareRecord = form.prepareRecord;
+    form.prepareRecord = &PrepareRecord;
+    views::InstallViewFormServices(form);
+
+    views::ViewDataStateServices states = views::InstalledViewDataStateServices();
+    if (states.release != &ReleaseView) g_releaseDataState = states.release;
+    states.release = &ReleaseView;
+    views::InstallViewDataStateServices(states);
+}
+
+}  // namespace browse

@@ -1,0 +1,58 @@
+#include "browse_queries.h"
+
+#include "browse_state.h"
+#include "current_record.h"
+#include "command_queries.h"
+#include "expr_types.h"
+#include "neighbours.h"
+#include "objects/obj_slots.h"
+#include "rec_navigation.h"
+#include "schema.h"
+#include "view_context.h"
+
+namespace browse {
+
+namespace {
+
+const views::ViewInstance* AsView(const void* view) { return static_cast<const views::ViewInstance*>(view); }
+
+// The queries name the current view's instance.
+views::ObjSlot* FieldObject(const void* view) { return view == app::CurrentView().view ? FieldInEditSlot() : nullptr; }
+
+class BrowseQueries : public app::CommandQueries {
+public:
+    uint32_t ObjQueryCommand(uint32_t id, const void* view) override {
+        if (views::ObjSlot* s = FieldObject(view)) return static_cast<uint32_t>(views::ObjSend(s, views::OM_CMDENABLED, id));
+        return app::CommandQueries::ObjQueryCommand(id, view);
+    }
+    uint32_t CurrentFieldQuery(uint32_t id, const void* view) override {
+        views::ObjSlot* s = FieldObject(view);
+        return s ? static_cast<uint32_t>(views::ObjSend(s, views::OM_CMDENABLED, id)) : 0;
+    }
+    uint32_t EditObjectQuery(uint32_t id, const void* view) override { return CurrentFieldQuery(id, view); }
+    bool HasCurrentFieldObject(const void* view) override { return FieldObject(view) != nullptr; }
+    int FieldInEdit(const void* view) override { return view ? AsView(view)->fieldInEdit : 0; }
+    bool EditWindowOpen(const void* view) override { return view && AsView(view)->editWindow; }
+    bool CurrentFieldSortable(const void* view) override {
+        const uint32_t field = FieldObject(view) ? FieldInEditBoundField() : 0;
+        DocumentRecord* doc = app::CurrentView().document;
+        const FieldRecord* f = field ? schema::FldGetById(doc, field) : nullptr;
+        if (!f) return false;
+        const uint32_t type = f->dataType & 0xFFFF;
+        return type != kValueMemo && type != kValuePicture;
+    }
+    bool PendingRow(const void* view) override { return view && AsView(view)->recordState; }
+    bool HasCurrentRecord(const void* view) override {
+        const auto* row = view ? static_cast<const Row*>(AsView(view)->recordState) : nullptr;
+        return row && !app::RecIsMainEmpty(row);
+    }
+};
+
+}  // namespace
+
+void InstallBrowseCommandQueries() {
+    static BrowseQueries queries;
+    app::InstallCommandQueries(&queries);
+}
+
+}  // namespace browse

@@ -1,0 +1,333 @@
+#include "record_commands.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "browse_commit.h"
+#include "current_record.h"
+#include "editing.h"
+#include "expr_types.h"
+#include "find_mode.h"
+#include "find_record.h"
+#include "find_run.h"
+#include "formats/display_format.h"
+#include "layout/layouts.h"
+#include "marks.h"
+#include "message_box.h"
+#include "msg_args.h"
+#include "neighbours.h"
+#include "objects/obj_slots.h"
+#include "pane/view_pane.h"
+#include "rec_navigation.h"
+#include "record_moves.h"
+#include "schema.h"
+#include "sort_list.h"
+#include "sort_view.h"
+#include "stop_dialog.h"
+#include "view_activate.h"
+#include "view_context.h"
+#include "view_data_state.h"
+#include "view_helpers.h"
+
+namespace browse {
+
+namespace {
+
+constexpr char kFormatOffProp[] = "FormatOff";
+constexpr UINT kObjMsgInsertText = 86;
+constexpr uint32_t kListPresentation = 0x200;
+constexpr uint16_t kModeScriptDriven = 0x10;
+
+void Repaint() {
+    if (HWND pane = app::CurrentView().window) InvalidateRect(pane, nullptr, TRUE);
+}
+
+void TabToNextField() {
+    if (const auto tab = views::InstalledPaneServices().tabToNextField) tab();
+}
+
+// Days from 1 January of year 1 (day 1) for a civil date.
+uint32_t DayNumber(int year, unsigned month, unsigned day) {
+    const int y = static_cast<int>(year) - (month <= 2 ? 1 : 0);
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const int64_t fromEpoch = int64_t{era} * 146097 + doe - 719468;   // days since 1970-01-01
+    return static_cast<uint32_t>(fromEpoch + 719162 + 1);            // 1970-01-01 is day 719163
+}
+
+}  // namespace
+
+uint16_t PanelFirstRowForNewRow(uint16_t row, uint16_t shown, uint16_t firstRow) {
+    if (shown == 0) return firstRow;
+    if (row >= firstRow + shown) return static_cast<uint16_t>(row - shown + 1);
+    if (row < firstRow) return row;
+    return firstRow;
+}
+
+int ViewNewRecord(UINT command, int panel) {
+    views::ViewInstance* v = CurrentInstance();
+    DocumentRecord* doc = CurrentDocument();
+    if (!v || !doc || InPageView()) return 0;
+    app::ViewFreeRowCache(false);
+    const bool hadEdit = v->fieldInEdit != 0;
+    if (!CommitCurrent(1, 2)) return 0;
+    Row* row = CurrentRow();
+    const uint16_t main = BrowseMainTable();
+    if (!row || !main) return 0;
+    const int target = panel ? panel : BrowseBodyPanel();
+    (void)hadEdit;
+    if (editing::RowStartNewRecord(row, main, command == kCmdDuplicateRecord) != 0) return 0;
+    views::LayoutRecord* l = CurrentLayout();
+    HWND pane = app::CurrentView().window;
+    if (l && (l->kind & 0x100) && l->pageCount > 1 && pane) views::FormGotoPage(pane, 1);
+    ViewSetCurrentRow(row, true);
+    const int32_t count = BrowseFoundCount();
+    ViewSetPendingRecord(count >= 0 ? count + 1 : -1);
+    app::Neighbour().views->IconBarSetContext(v->mode);
+    if (!LayoutIsForm()) Repaint();
+    if (target == BrowseBodyPanel() && !(v->mode & kModeScriptDriven)) TabToNextField();
+    return 1;
+}
+
+int ViewFindCommand(UINT command) {
+    views::ViewInstance* v = CurrentInstance();
+    BrowseState* b = CurrentBrowse();
+    if (!v || !b) return 0;
+    const bool wasFind = (v->mode & views::kViewModeFind) != 0;
+    if (!wasFind) b->savedMode = v->mode;
+    app::ViewFreeRowCache(false);
+    if (InPageView()) {
+        if (views::LayoutHasOnlyEmptyBands(CurrentLayout())) {
+            app::ShowMessageId(command == kCmdFind ? kMsgFindEmptyBands : kMsgFindAgainEmptyBands, MB_OK | MB_ICONSTOP,
+                               {});
+            return 0;
+        }
+        v->scale = 16;
+        v->mode &= static_cast<uint16_t>(~views::kViewModePreview);
+    }
+    if (!CommitCurrent(1, 2)) return 0;
+    uint16_t entered = 0;
+    if (command == kCmdFindAgain) {
+        const foundsets::ViewDataState* s = foundsets::CurrentDataState();
+        const uint16_t current = s && s->foundSet ? s->foundSet->findIndex : 0;
+        const finds::FindRecord* record = current ? finds::FindAt(CurrentDocument(), current) : nullptr;
+        if (record && record->kind != finds::kKindFind) {
+            app::Neighbour().assistants->AsstRunFindAssistant();
+            return 1;
+        }
+        entered = finds::FindEnterFindMode(current);
+    } else {
+        entered = finds::FindEnterFindMode(0);
+    }
+    if (!entered) return 0;
+    app::ViewPrepareBrowse();
+    if (CurrentRow()) ViewSetCurrentRow(CurrentRow(), true);
+    Repaint();
+    if (wasFind) ViewLastRecord();
+    app::Neighbour().views->IconBarSetContext(v->mode);
+    app::Neighbour().views->FrameShowFindToolBar(v->mode);
+    return 1;
+}
+
+int ViewShowAllRecords() {
+    if (InFindMode()) ViewRevertRecord();
+    DocumentRecord* doc = CurrentDocument();
+    Row* kept = CopyCurrentRow();
+    if (!CommitCurrent(1, 2)) {
+        app::RecPosFree(kept);
+        return 0;
+    }
+    foundsets::ViewDataState* s = foundsets::CurrentDataState();
+    if (s && s->foundSet) {
+        foundsets::FoundSet* old = s->foundSet;
+        foundsets::ViewDataStateSetFoundSet(s, nullptr);
+        foundsets::FoundSetFree(doc, old);
+    }
+    const int status = foundsets::FindRunForView(0, nullptr, 0, nullptr);
+    app::ViewEndRecordState();
+    app::ViewPrepareBrowse();
+    if (kept && LayoutIsForm() && !app::RecIsMainEmpty(kept)) ViewShowRecord(kept, 0);
+    else if (CurrentRow()) ViewSetCurrentRow(CurrentRow(), true);
+    app::RecPosFree(kept);
+    ViewSetPendingRecord(-1);
+    Repaint();
+    app::ViewRefreshRecordCounts(false);
+    return status == 0 ? 1 : 0;
+}
+
+int ViewRefindCommand() {
+    if (!CommitCurrent(1, 0)) return 0;
+    if (!app::ViewEndRecordState()) return 0;
+    const int status = foundsets::FindRunForView(finds::kCurrentFind, nullptr, 0, nullptr);
+    app::ViewPrepareBrowse();
+    if (CurrentRow()) ViewSetCurrentRow(CurrentRow(), true);
+    ViewSetPendingRecord(CurrentRow() && !app::RecIsMainEmpty(CurrentRow()) ? 1 : -1);
+    Repaint();
+    return status == 0 ? 1 : 0;
+}
+
+int ViewGotoEnteredNumber(int32_t n, int32_t count) {
+    if (n <= 0) return 0;
+    if (n == 1) return ViewFirstRecord();
+    if (count > 0 && n == count) return ViewLastRecord();
+    return ViewGotoRecord(n);
+}
+
+int ViewGotoRecordCommand() {
+    views::ViewInstance* v = CurrentInstance();
+    if (!v || InFindMode() || (v->mode & kModeScriptDriven)) return 0;
+    if (InPageView() && !LayoutIsForm()) {
+        const long page = DlgNumberEntry(-1, kNumberEntryPage);
+        return page > 0 ? ViewGotoRecordNumber(static_cast<int32_t>(page), 0) : 0;
+    }
+    const int32_t count = BrowseFoundCount();
+    const long n = DlgNumberEntry(count > 0 ? count : -1, kNumberEntryRecord);
+    return ViewGotoEnteredNumber(static_cast<int32_t>(n), count);
+}
+
+int ViewSortCommand(UINT command, uint32_t fieldId) {
+    if (!CommitCurrent(1, 0)) return 0;
+    int sorted = 0;
+    if (!fieldId) {
+        sorted = sorts::SortCurrentView();
+    } else {
+        const uint32_t direction = command == kCmdSortDescending ? sorts::kDescending : sorts::kAscending;
+        sorted = sorts::SortViewByFields(&fieldId, 1, direction, 16, 0);
+    }
+    if (sorted) {
+        app::ViewEndRecordState();
+        app::ViewPrepareBrowse();
+        if (CurrentRow()) ViewSetCurrentRow(CurrentRow(), true);
+        ViewSetPendingRecord(CurrentRow() && !app::RecIsMainEmpty(CurrentRow()) ? 1 : -1);
+        Repaint();
+    }
+    return sorted;
+}
+
+int ViewRevertRecord() {
+    views::ViewInstance* v = CurrentInstance();
+    BrowseState* b = CurrentBrowse();
+    if (!v || !b) return 0;
+    ViewRefreshRecord(0, 0);
+    if (v->mode & views::kViewModeFind) {
+        finds::Services().SetFindMode(false);
+        v->mode &= static_cast<uint16_t>(~views::kViewModeFind);
+        if (b->savedMode & views::kViewModePreview) v->mode |= views::kViewModePreview;
+        app::ViewEndRecordState();
+        app::ViewPrepareBrowse();
+        if (CurrentRow()) ViewSetCurrentRow(CurrentRow(), true);
+        app::Neighbour().views->IconBarSetContext(v->mode);
+        app::Neighbour().views->FrameShowFindToolBar(v->mode);
+    } else if (Row* row = CurrentRow()) {
+        const bool wasNew = app::RecIsMainNew(row);
+        app::Neighbour().records->RowCancelEdit(0, 0);
+        if (wasNew) {
+            // The new record is dropped: the record before it shows again.
+            app::ViewEndRecordState();
+            app::ViewPrepareBrowse();
+            ViewLastRecord();
+        } else {
+            app::Neighbour().records->RowReload(row);
+            ViewSetCurrentRow(row, true);
+        }
+    }
+    Repaint();
+    if (b->closeAfterCommand) {
+        b->closeAfterCommand = false;
+        if (HWND window = app::CurrentView().window) PostMessageA(GetParent(window), WM_CLOSE, 0, 0);
+    }
+    return 1;
+}
+
+int ViewExportCommand() {
+    if (InPageView()) {
+        app::ShowMessageId(kMsgExportInPrintLook, MB_OK | MB_ICONSTOP, {});
+        return 0;
+    }
+    if (!CommitCurrent(1, 0)) return 0;
+    app::ViewPrepareBrowse();
+    return 1;
+}
+
+bool InsertValueText(UINT command, uint32_t fieldType, const char* previous, char* text, int size, bool* replace) {
+    if (!text || size <= 0) return false;
+    text[0] = 0;
+    const uint32_t type = fieldType & 0xFFFF;
+    const bool textLike = type == kValueText || type == kValueMemo;
+    if (command == kCmdInsertPrevious) {
+        if (type == kValueMemo || type == kValuePicture || !previous) return false;
+        std::snprintf(text, static_cast<size_t>(size), "%s", previous);
+        *replace = true;
+        return true;
+    }
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    if (command == kCmdInsertDate && (textLike || type == kValueDate)) {
+        const uint32_t day = DayNumber(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
+                                       static_cast<unsigned>(local.tm_mday));
+        records::FmtFormatDate(text, size, day, records::FmtNone());
+        *replace = type == kValueDate;
+        return true;
+    }
+    if (command == kCmdInsertTime && (textLike || type == kValueTime)) {
+        const uint32_t hundredths = static_cast<uint32_t>((local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 100);
+        records::FmtFormatTime(text, size, hundredths, records::FmtNone());
+        *replace = type == kValueTime;
+        return true;
+    }
+    return false;
+}
+
+int FldInsertValueCommand(UINT command) {
+    views::ViewInstance* v = CurrentInstance();
+    views::ObjSlot* s = FieldInEditSlot();
+    DocumentRecord* doc = CurrentDocument();
+    const uint32_t fieldId = FieldInEditBoundField();
+    const FieldRecord* field = fieldId ? schema::FldGetById(doc, fieldId) : nullptr;
+    if (!v || !s || !field || (s->flags32 & kListPresentation)) return 0;
+    const uint32_t type = field->dataType & 0xFFFF;
+    if (type == kValuePicture) return 0;
+    char previous[512] = {};
+    if (command == kCmdInsertPrevious) {
+        Row* copy = CopyCurrentRow();
+        bool have = copy && app::RecMovePrevInLayout(copy);
+        if (have) {
+            const uint8_t* value = editing::RowGetFieldValue(fieldId, copy);
+            have = value && !(value[0] & 0x80);
+            if (have) records::FmtFormatValue(previous, sizeof previous, value + 1, field, records::FmtNone());
+        }
+        app::RecPosFree(copy);
+        if (!have) return 0;
+    }
+    char text[512] = {};
+    bool replace = false;
+    if (!InsertValueText(command, type, previous, text, sizeof text, &replace)) return 0;
+    HWND editor = v->editWindow;
+    if (replace && editor) {
+        SendMessageA(editor, EM_SETSEL, 0, -1);
+        SetPropA(editor, kFormatOffProp, reinterpret_cast<HANDLE>(1));
+        SendMessageA(editor, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
+        RemovePropA(editor, kFormatOffProp);
+        TabToNextField();
+    } else {
+        views::ObjSend(s, kObjMsgInsertText, 0, reinterpret_cast<LPARAM>(text));
+    }
+    return 1;
+}
+
+int ViewSelectRow(const Row* record, int, uint16_t) {
+    if (!record) return 0;
+    Row* current = CurrentRow();
+    if (current && app::RecPosEqual(current, record, BrowseMainTable())) return 1;
+    if (!CommitCurrent(1, 0)) return 0;
+    ViewSetCurrentRow(record, true);
+    RecordMovedFlag() = true;
+    return 1;
+}
+
+}  // namespace browse

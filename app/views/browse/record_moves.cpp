@@ -1,0 +1,444 @@
+#include "record_moves.h"
+
+#include <vector>
+
+#include "browse_commit.h"
+#include "current_record.h"
+#include "editing.h"
+#include "find_mode.h"
+#include "find_record.h"
+#include "find_run.h"
+#include "formats/calc_eval.h"
+#include "formulas.h"
+#include "formula_block.h"
+#include "marks.h"
+#include "message_box.h"
+#include "msg_args.h"
+#include "neighbours.h"
+#include "objects/obj_slots.h"
+#include "pane/view_paint.h"
+#include "pane/view_pane.h"
+#include "found_set_edits.h"
+#include "rec_navigation.h"
+#include "schema.h"
+#include "view_activate.h"
+#include "view_context.h"
+#include "view_data_state.h"
+#include "table_refresh.h"
+#include "view_helpers.h"
+
+namespace browse {
+
+namespace {
+
+constexpr int kPhaseDelete = 8, kPhaseRevert = 9, kPhaseReplace = 7;
+constexpr uint16_t kStateEditing = 0x2;   // data-state flag while a replace runs
+
+struct StepValue {
+    int32_t code = 0;
+    int32_t number = 0;
+};
+
+void RecordStep(int kind, int32_t code, int32_t number = 0) {
+    app::MacroServices* macros = app::Neighbour().macros;
+    if (!macros->MacRecorderIsRecording()) return;
+    StepValue value{code, number};
+    macros->MacRecorderAddStep(kind, &value, nullptr);
+}
+
+// A form with several pages shows its first page when the record changes.
+void FirstFormPage() {
+    views::LayoutRecord* l = CurrentLayout();
+    HWND pane = app::CurrentView().window;
+    if (l && (l->kind & 0x100) && l->pageCount > 1 && l->currentPage != 1 && pane) views::FormGotoPage(pane, 1);
+}
+
+void MakeCurrent(const Row* row) {
+    if (LayoutIsForm()) FirstFormPage();
+    ViewSetCurrentRow(row, true);
+    RecordMovedFlag() = true;
+}
+
+// Runs a navigation: the step recorded, the commit, then the move of a copy
+// of the current row; the copy becomes current when the move succeeded.
+template <typename Move>
+int Navigate(int32_t code, Move move) {
+    RecordStep(kStepNavigate, code);
+    if (!CommitCurrent(0, 0)) return 0;
+    Row* copy = CopyCurrentRow();
+    if (!copy) return 1;
+    const int moved = move(copy);
+    if (moved) MakeCurrent(copy);
+    app::RecPosFree(copy);
+    return moved;
+}
+
+struct Progress {
+    explicit Progress(int32_t steps, int phase) : kit(app::Neighbour().dialogs) {
+        kit->DlgProgressOpen(1);
+        kit->DlgProgressSetRange(steps);
+        kit->DlgProgressSetPhase(0, phase);
+    }
+    ~Progress() { kit->DlgProgressClose(); }
+    bool Stopped() { return kit->DlgProgressStep() != 0; }
+    app::DialogKitServices* kit;
+};
+
+int32_t StepsFor(int32_t count) { return count < 0 ? 1 : count + 1; }
+
+// Reverts a record to what its table holds (its image read again).
+bool RevertOne(Row* row) {
+    app::Neighbour().records->RowCancelEdit(0, 0);
+    return app::Neighbour().records->RowReload(row) != 0;
+}
+
+}  // namespace
+
+int ViewNextRecord() {
+    const bool find = InFindMode();
+    const int moved = Navigate(kCodeNext, [](Row* r) { return app::RecMoveNextForPanel(r, BrowseBodyPanel()); });
+    if (moved && !find) {
+        const int32_t n = ViewPendingRecord();
+        if (n != -1) ViewSetPendingRecord(n + 1);
+    }
+    return moved ? 1 : 0;
+}
+
+int ViewPrevRecord() {
+    RecordStep(kStepNavigate, kCodePrevious);
+    const int committed = CommitCurrent(0, 0);
+    if (!committed) return 0;
+    if (committed == 2) return 1;
+    Row* copy = CopyCurrentRow();
+    if (!copy) return 1;
+    const int moved = app::RecMovePrevInLayout(copy);
+    if (moved) {
+        MakeCurrent(copy);
+        const int32_t n = ViewPendingRecord();
+        if (n > 1) ViewSetPendingRecord(n - 1);
+    } else {
+        ViewSetPendingRecord(1);
+    }
+    app::RecPosFree(copy);
+    return moved ? 1 : 0;
+}
+
+int ViewFirstRecord() {
+    const int moved = Navigate(kCodeFirst, [](Row* r) {
+        const int ok = app::RecMoveFirst(r, BrowseMainTable());
+        if (ok && BrowseBodyPanel()) app::RecMoveFirstForPanel(r, BrowseBodyPanel());
+        return ok;
+    });
+    if (moved) ViewSetPendingRecord(1);
+    return moved ? 1 : 0;
+}
+
+int ViewLastRecord() {
+    const int moved =
+        Navigate(kCodeLast, [](Row* r) { return app::Neighbour().records->RecMoveLastForBody(r) ? 1 : 0; });
+    if (moved) ViewSetPendingRecord(BrowseFoundCount());
+    return moved ? 1 : 0;
+}
+
+int ViewGotoRecord(int32_t n) {
+    RecordStep(kStepNavigate, kCodeGoto, n);
+    const int32_t count = BrowseFoundCount();
+    if (n < 1 || (count >= 0 && n > count)) return 0;
+    if (!CommitCurrent(0, 0) || !CurrentRow()) return 0;
+    const int32_t current = ViewCountRecordNumber();
+    if (current < 1) return 0;
+    if (n == current) return 1;
+    Row* copy = CopyCurrentRow();
+    if (!copy) return 0;
+    const int32_t skipped = foundsets::RowSkipRecords(copy, BrowseMainTable(), n - current);
+    if (skipped != 0) {
+        RecordMovedFlag() = true;
+        ViewSetPendingRecord(current + skipped);
+        if (LayoutIsForm()) ViewSetCurrentRow(copy, true);
+        else ViewShowRecord(copy, 0);
+        ViewSetPendingRecord(current + skipped);
+    }
+    app::RecPosFree(copy);
+    return skipped == n - current ? 1 : 0;
+}
+
+int ViewGotoRecordNumber(int32_t page, int32_t n) {
+    if (!InPageView() && (!CommitCurrent(0, 0) || !CurrentRow())) return 0;
+    if (LayoutIsForm()) return ViewGotoRecord(page);
+    // Pages of list views are rows of the found set here: record n of page
+    // `page` is found-set record (page - 1) x rows per page + n.
+    const int32_t perPage = std::max<int32_t>(1, app::Neighbour().views->ViewRowsPerPage(CurrentInstance()));
+    return ViewGotoRecord((page - 1) * perPage + std::max<int32_t>(1, n));
+}
+
+int ViewDeleteRecord(UINT command, int flags) {
+    DocumentRecord* doc = CurrentDocument();
+    Row* current = CurrentRow();
+    const uint16_t main = BrowseMainTable();
+    const bool marked = MarksAny();
+    const bool revert = command == kCmdRevertRecord;
+    if (!doc || !current || !main) return 0;
+    if (!marked && app::RecIsMainEmpty(current)) return 0;
+    if (!revert && !(flags & kDeleteNoQuestion) &&
+        app::ShowMessageId(kMsgDeleteRecord, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, {}) != IDYES)
+        return 0;
+    if (!CommitCurrent(1, 0)) return 0;
+    current = CurrentRow();
+    const bool report = !(flags & kDeleteNoQuestion);
+    app::BeginWaitCursor();
+    Row* chosen = nullptr;
+    bool lowered = false;
+    int result = 1;
+    if (!marked) {
+        // The record shown afterwards: the next one, else the previous one.
+        chosen = app::RecPosDuplicateFor(doc, current);
+        if (chosen && !app::RecMoveNextForPanel(chosen, BrowseBodyPanel())) {
+            app::RecPosCopyFor(doc, chosen, current);
+            if (app::RecMovePrevInLayout(chosen)) {
+                const int32_t n = ViewPendingRecord();
+                if (!InFindMode() && n > 0) {
+                    ViewSetPendingRecord(n - 1);
+                    lowered = true;
+                }
+            } else {
+                app::RecPosFree(chosen);
+                chosen = nullptr;
+            }
+        }
+        const int done = revert ? (RevertOne(current) ? 1 : 0) : editing::RowDeleteRecord(current, main, report);
+        if (!done) {
+            if (lowered) ViewSetPendingRecord(ViewPendingRecord() + 1);
+            app::RecPosFree(chosen);
+            app::EndWaitCursor();
+            return 0;
+        }
+    } else {
+        // The marked records are gathered first: deleting changes the walk.
+        std::vector<Row*> targets;
+        Row* walk = app::RecPosDuplicateFor(doc, current);
+        for (int i = 0; walk && (i = MarkNext(walk, i)) != 0;)
+            if (Row* copy = app::RecPosDuplicateFor(doc, walk)) targets.push_back(copy);
+        app::RecPosFree(walk);
+        {
+            Progress progress(StepsFor(MarkCount()), revert ? kPhaseRevert : kPhaseDelete);
+            for (Row* target : targets) {
+                if (progress.Stopped()) break;
+                const int done = revert ? (RevertOne(target) ? 1 : 0) : editing::RowDeleteRecord(target, main, report);
+                if (!done) {
+                    result = 0;
+                    break;
+                }
+            }
+        }
+        for (Row* target : targets) app::RecPosFree(target);
+        MarksClear();
+    }
+    // A found set still lists what was deleted: its find runs again.
+    const foundsets::ViewDataState* state = foundsets::CurrentDataState();
+    const bool found = state && state->foundSet && state->foundSet->mainTable == main;
+    if (found && !revert) foundsets::FindRunForView(finds::kCurrentFind, nullptr, 0, nullptr);
+    if (chosen) {
+        const int32_t number = ViewPendingRecord();
+        if (found && !revert) {
+            ViewShowRecord(chosen, 0);
+            RecordMovedFlag() = true;
+            ViewSetPendingRecord(number);
+        } else {
+            MakeCurrent(chosen);
+        }
+    } else {
+        // Nothing left to show by itself: the found set is bound again.
+        app::ViewPrepareBrowse();
+        ViewSetPendingRecord(CurrentRow() && !app::RecIsMainEmpty(CurrentRow()) ? 1 : -1);
+        if (CurrentRow()) ViewSetCurrentRow(CurrentRow(), true);
+    }
+    app::RecPosFree(chosen);
+    app::EndWaitCursor();
+    RefreshPane(kPaneFoundCounts);
+    return result;
+}
+
+int RecDeleteAllFound() {
+    RecordStep(kStepDeleteFound, 1);
+    DocumentRecord* doc = CurrentDocument();
+    const uint16_t main = BrowseMainTable();
+    if (!doc || !main) return 0;
+    app::BeginWaitCursor();
+    Row* row = app::RecPosAllocFor(doc, 0);
+    Row* next = app::RecPosAllocFor(doc, 0);
+    int ok = row && next && app::RecMoveFirst(row, main);
+    bool failed = false, stopped = false;
+    {
+        Progress progress(StepsFor(BrowseFoundCount()), kPhaseDelete);
+        while (ok) {
+            // The next record is taken before this one goes.
+            app::RecPosCopyFor(doc, next, row);
+            const int more = app::RecMoveNext(next, main, 1);
+            if (progress.Stopped()) {
+                stopped = true;
+                break;
+            }
+            if (!editing::RowDeleteRecord(row, main, true)) {
+                failed = true;
+                break;
+            }
+            if (!more) break;
+            app::RecPosCopyFor(doc, row, next);
+        }
+    }
+    app::RecPosFree(row);
+    app::RecPosFree(next);
+    if (!failed && !stopped) foundsets::FindRunForView(0xFFFF, nullptr, 0, nullptr);
+    app::EndWaitCursor();
+    return failed || stopped ? 0 : 1;
+}
+
+int ViewDeleteFoundRecords(bool ask) {
+    if (InPageView()) return 0;
+    if (ask && app::ShowMessageId(kMsgDeleteFoundRecords, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2, {}) != IDYES)
+        return 0;
+    Row* current = CurrentRow();
+    if (InFindMode() || (current && app::RecIsMainNew(current))) {
+        if (HWND child = app::CurrentView().window) SendMessageA(child, WM_CHAR, VK_ESCAPE, 0);
+    }
+    const int result = RecDeleteAllFound();
+    app::ViewEndRecordState();
+    app::ViewPrepareBrowse();
+    ViewSetPendingRecord(CurrentRow() && !app::RecIsMainEmpty(CurrentRow()) ? 1 : -1);
+    if (HWND pane = app::CurrentView().window) InvalidateRect(pane, nullptr, TRUE);
+    return result;
+}
+
+int ViewReplaceFieldInFound(uint32_t fieldId, const char* text, bool formula) {
+    DocumentRecord* doc = CurrentDocument();
+    const uint16_t main = BrowseMainTable();
+    const uint16_t table = FieldIdTable(fieldId);
+    const FieldRecord* field = schema::FldGetById(doc, fieldId);
+    if (!doc || !main || !field || !text) return 0;
+    if (!app::ViewEndRecordState()) return 0;
+    uint8_t* code = nullptr;
+    if (formula && (schema::FormulaCompile(text, doc, table, 0, &code) != 0 || !code)) {
+        schema::FormulaFree(code);
+        app::ViewPrepareBrowse();
+        return 1;   // nothing changed
+    }
+    const bool memo = (field->dataType & 0xFFFF) == kValueMemo;
+    foundsets::ViewDataState* state = foundsets::CurrentDataState();
+    const uint16_t savedFlags = state ? state->flags : 0;
+    if (state) state->flags |= kStateEditing;
+    app::BeginWaitCursor();
+    Row* row = app::RecPosAllocFor(doc, 0);
+    int result = 1;
+    {
+        Progress progress(StepsFor(BrowseFoundCount()), kPhaseReplace);
+        const int32_t count = BrowseFoundCount();
+        int32_t done = 0;
+        for (int ok = row && app::RecMoveFirst(row, main); ok; ok = app::RecMoveNext(row, main, 1)) {
+            if (app::RecPosStatus(doc, row, table) != app::kRowEmpty) {
+                std::string value = text;
+                if (code) value = FormulaText(code, row, field);
+                int setFlags = 0;
+                // An unchanged value stores nothing; a refused one was reported.
+                if (memo) editing::FldSetTextHandle(fieldId, row, value.c_str(), static_cast<int32_t>(value.size()));
+                else editing::FldSetText(row, fieldId, value.c_str(), &setFlags);
+                uint16_t flags = 0;
+                if (!editing::RowCommit(row, &flags)) {
+                    result = 0;
+                    break;
+                }
+                app::RecCheckSummaryPosition(row, nullptr);
+            }
+            if (progress.Stopped() || (count >= 0 && ++done >= count)) break;
+        }
+    }
+    app::RecPosFree(row);
+    schema::FormulaFree(code);
+    if (state) state->flags = static_cast<uint16_t>(savedFlags | (state->flags & 0x100));
+    app::ViewPrepareBrowse();
+    app::EndWaitCursor();
+    return result;
+}
+
+int ViewReopenData() {
+    Row* kept = CopyCurrentRow();
+    if (!app::ViewEndRecordState()) {
+        app::RecPosFree(kept);
+        return 0;
+    }
+    viewbind::DocOpenAllTables(1);
+    app::ViewPrepareBrowse();
+    int shown = 0;
+    if (kept && !app::RecIsMainEmpty(kept)) shown = ViewShowRecord(kept, 0);
+    if (!shown && CurrentRow()) ViewSetCurrentRow(CurrentRow(), true);
+    if (LayoutIsForm()) {
+        // The number is the record's place in the found set, when within it.
+        const int32_t place = shown ? foundsets::ViewRowFoundIndex(CurrentRow()) : -1;
+        const int32_t count = BrowseFoundCount();
+        ViewSetPendingRecord(place >= 1 && (count < 0 || place <= count) ? place : (shown ? -1 : 1));
+    }
+    app::RecPosFree(kept);
+    if (HWND pane = app::CurrentView().window) InvalidateRect(pane, nullptr, TRUE);
+    return 1;
+}
+
+int ViewSelectAllRecords() {
+    views::ViewInstance* v = CurrentInstance();
+    if (!v || InPageView()) return 0;
+    if (v->fieldInEdit && v->editWindow) {
+        views::LayoutRecord* l = CurrentLayout();
+        views::ObjSlot* s = l && l->current.objects ? &l->current.objects[v->fieldInEdit] : nullptr;
+        if (s && views::ObjSend(s, views::OM_CMDENABLED, 4205) != 0) {
+            const WPARAM id = (static_cast<WPARAM>(4205) << 16) | static_cast<WPARAM>(GetDlgCtrlID(v->editWindow));
+            views::ObjSend(s, 24, id, reinterpret_cast<LPARAM>(v->editWindow));
+            return 1;
+        }
+    }
+    if (!CommitCurrent(1, 1)) return 0;
+    MarkToggleRecord(nullptr, true, BrowseBodyPanel());
+    views::ViewPaintNoDraw();
+    RefreshPane(kPaneRecordState);
+    if (HWND pane = app::CurrentView().window) InvalidateRect(pane, nullptr, FALSE);
+    return 1;
+}
+
+int ViewUndoEdit() {
+    views::ViewInstance* v = CurrentInstance();
+    if (!v) return 0;
+    views::LayoutRecord* l = CurrentLayout();
+    views::ObjSlot* s = v->fieldInEdit && l && l->current.objects ? &l->current.objects[v->fieldInEdit] : nullptr;
+    int result = 0;
+    if (s && v->editWindow && SendMessageA(v->editWindow, EM_CANUNDO, 0, 0)) {
+        if (!views::ObjSend(s, views::OM_EDITCMD, WM_UNDO, reinterpret_cast<LPARAM>(v->recordState)))
+            SendMessageA(v->editWindow, WM_UNDO, 0, 0);
+        result = 1;
+    } else if (Row* row = CurrentRow()) {
+        // The last stored value goes back.
+        result = editing::RowUndoLastChange(row);
+        if (result) {
+            if (v->fieldInEdit) ViewRefreshRecord(0, 1);
+            else ViewSetCurrentRow(row, true);
+        }
+    }
+    app::Neighbour().views->ViewClearUndo(v);
+    return result;
+}
+
+int ViewEnterCommand() {
+    if (MarksAny()) return 0;
+    int result = 1;
+    if (!InFindMode()) {
+        result = CommitCurrent(0, 0) ? 1 : 0;
+        if (Row* row = CurrentRow()) ViewSetCurrentRow(row, true);
+    } else {
+        // The condition in edit is stored, then the typed requests are
+        // compiled before the find runs.
+        if (!ViewRefreshRecord(0, 0)) return 0;
+        finds::FindTidyCurrent(true);
+        result = CommitCurrent(1, 1) ? 1 : 0;
+        if (result) LeaveFindModeAfterRun();
+    }
+    app::ViewRefreshRecordCounts(false);
+    return result;
+}
+
+}  // namespace browse

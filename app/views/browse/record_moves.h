@@ -1,0 +1,61 @@
+// Moving through the found set of the current view, deleting, reverting and
+// replacing records, and the small commands of the field in edit (undo,
+// select all, Enter).
+#pragma once
+
+#include <cstdint>
+
+#include "browse_state.h"
+#include "platform/win_types.h"
+
+namespace browse {
+
+// Messages.
+inline constexpr int kMsgDeleteRecord = 32913;
+inline constexpr int kMsgDeleteFoundRecords = 32914;
+inline constexpr int kMsgImportInPageView = 55604;
+// Macro recorder steps and codes.
+inline constexpr int kStepNavigate = 15;
+inline constexpr int kStepDeleteFound = 4;
+inline constexpr int kCodeNext = 510, kCodePrevious = 520, kCodeGoto = 540, kCodeFirst = 550, kCodeLast = 560;
+// Commands.
+inline constexpr UINT kCmdDeleteRecord = 4406;
+inline constexpr UINT kCmdRevertRecord = 4407;
+inline constexpr UINT kCmdDeleteRecord2 = 4422;
+inline constexpr UINT kCmdDeleteFound = 4417;
+// Delete flags: bit 1 asks no question (and reports no errors).
+inline constexpr int kDeleteNoQuestion = 0x1;
+
+// Navigation: 1 when done (no current record counts as done), 0 when it
+// failed or the commit was refused; the current record then stays.
+int ViewNextRecord();
+int ViewPrevRecord();
+int ViewFirstRecord();
+int ViewLastRecord();
+// Goes to record n of the found set (1-based).
+int ViewGotoRecord(int32_t n);
+// Goes to record n of a page (forms: record `page`).
+int ViewGotoRecordNumber(int32_t page, int32_t n);
+
+// Deletes (4406, 4422) or reverts (4407) the current record or the marked
+// ones; 1 when done.
+int ViewDeleteRecord(UINT command, int flags);
+// Deletes every record of the found set after a question (4417).
+int ViewDeleteFoundRecords(bool ask);
+int RecDeleteAllFound();
+
+// Replaces a field's value in every found record with a text or the value
+// of a formula: 1 (also when a formula does not compile: nothing changed),
+// 0 when a record refused the value.
+int ViewReplaceFieldInFound(uint32_t fieldId, const char* text, bool formula);
+
+// Opens every table of the document again, runs the view's find and shows
+// the same record again when it can still be read (4404).
+int ViewReopenData();
+
+// Select all (4205), undo (4201) and Enter (3403).
+int ViewSelectAllRecords();
+int ViewUndoEdit();
+int ViewEnterCommand();
+
+}  // namespace browse

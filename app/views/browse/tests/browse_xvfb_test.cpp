@@ -1,0 +1,238 @@
+// The program on a private Xvfb server over PEOPLE.DBF (40 records written
+// by python3-dbf): record 1 in the default form; next, next, previous,
+// last and first through the accelerators, each checked by NAME's text
+// copied from the field in edit and read from the desktop clipboard with
+// xclip; a value typed into CITY and Enter, read back by python3-dbfread
+// while the program runs; Alt+F4 ending with 0 and only that change in the
+// file. Each key and click is sent once and its effect checked before the
+// next; screenshots are kept beside the test's output.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "xvfb_driver.h"
+#include "xvfb_test_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform::testing;
+
+constexpr char kTitle[] = "Quarn Vellomar";
+constexpr char kPython[] = "/usr/bin/python3";
+constexpr char kWriter[] = R"(
+import csv, dbf, sys
+cities = ['Austin', 'Denver', 'Salem', 'Dover', 'Boston']
+t = dbf.Table(sys.argv[1], 'ID N(4,0); NAME C(20); CITY C(15); AGE N(3,0)', dbf_type='db3', codepage='cp437')
+t.open(dbf.READ_WRITE)
+with open(sys.argv[2], 'w', newline='') as f:
+    w = csv.writer(f)
+    for n in range(1, 41):
+        r = (n, 'Person %02d' % n, cities[n % 5], 18 + (n * 17) % 61)
+        t.append(r)
+        w.writerow(r)
+t.close()
+)";
+constexpr char kReader[] = R"(
+import dbfread, sys
+for r in dbfread.DBF(sys.argv[1], encoding='cp437'):
+    print('%d|%s' % (r['ID'], r['CITY'].strip()))
+)";
+
+// Offsets of the default form's NAME and CITY values from the pane's
+// top-left corner (the form puts one field a line, labels on the left).
+constexpr int kNameX = 150, kNameY = 32;
+constexpr int kCityX = 135, kCityY = 55;
+constexpr int kAgeX = 80, kAgeY = 78;
+
+class BrowseOnXvfb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is missing (scripts/packages.txt)";
+        ASSERT_EQ(access("/usr/bin/xclip", X_OK), 0) << "xclip is missing (scripts/packages.txt)";
+        if (std::system((std::string(kPython) + " -c 'import dbf, dbfread' 2>/dev/null").c_str()) != 0)
+            GTEST_SKIP() << "python3-dbf or python3-dbfread is not installed for /usr/bin/python3";
+        home = fs::temp_directory_path() / ("vlmr-browse-xvfb-" + std::to_string(getpid()));
+        fs::create_directories(home / "run");
+        fs::create_directories(home / "data");
+        chmod((home / "run").c_str(), 0700);
+        std::ofstream(home / "writer.py") << kWriter;
+        std::ofstream(home / "reader.py") << kReader;
+        table = (home / "data" / "PEOPLE.DBF").string();
+        const std::string csv = (home / "people.csv").string();
+        ASSERT_EQ(std::system((std::string(kPython) + " " + (home / "writer.py").string() + " " + table + " " + csv).c_str()),
+                  0);
+        const std::string db = (home / "people.db").string();
+        ASSERT_EQ(std::system(("sqlite3 " + db + " 'CREATE TABLE people (ID INTEGER, NAME TEXT, CITY TEXT, AGE INTEGER);' "
+                               "'.import --csv " + csv + " people'").c_str()),
+                  0);
+        ASSERT_TRUE(server.Start(167, "1024x768x24")) << "Xvfb did not start";
+        ASSERT_TRUE(x.Open(server.Display()));
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        if (!home.empty()) fs::remove_all(home, ignored);
+    }
+    std::vector<std::string> Environment() const {
+        return {"DISPLAY=" + server.Display(), "VELLOMAR_DISPLAY=sdl", "VELLOMAR_CONFIG_DIR=" + home.string(),
+                "TMPDIR=" + home.string(), "XDG_RUNTIME_DIR=" + (home / "run").string(), "VELLOMAR_TRACE=1"};
+    }
+    std::string Run(const std::string& command) {
+        const fs::path out = home / "out.txt";
+        if (std::system((command + " > " + out.string() + " 2>/dev/null").c_str()) != 0) return "<failed>";
+        std::ifstream in(out);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // The NAMEs sqlite3 answers for a query over the same rows.
+    std::vector<std::string> Sqlite(const std::string& query) {
+        std::vector<std::string> names;
+        std::istringstream in(Run("sqlite3 " + (home / "people.db").string() + " \"" + query + "\""));
+        for (std::string line; std::getline(in, line);) names.push_back(line);
+        return names;
+    }
+    // Waits for a browse command's line; its result (-1 when none came).
+    static int Command(DrivenProgram& program, unsigned id) {
+        auto line = program.WaitLine("browse command " + std::to_string(id) + " result ");
+        if (!line) return -1;
+        std::istringstream in(line->substr(("browse command " + std::to_string(id) + " result ").size()));
+        int result = -1;
+        in >> result;
+        // The frame finishes the command (menu and bar refreshes) before a
+        // click is taken reliably; the program gives no line for that.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return result;
+    }
+    std::string Records() { return Run(std::string(kPython) + " " + (home / "reader.py").string() + " " + table); }
+    std::string Clipboard() {
+        return Run("DISPLAY=" + server.Display() + " timeout 5 /usr/bin/xclip -o -selection clipboard");
+    }
+    // A screenshot kept with the test's output (the working folder).
+    void Shot(const char* name) {
+        Run("DISPLAY=" + server.Display() + " timeout 10 import -window root browse-xvfb-" + std::string(name) + ".png");
+    }
+    // NAME's whole text from the field in edit through the clipboard (the
+    // copy awaited until it holds what is expected, or the time is up).
+    std::string NameShown(DrivenProgram& program, const ScreenRect& pane, const std::string& expected) {
+        program.Drain();   // a line left from before must not stand for this click's edit
+        x.Tool({"keyup", "Control_L"});   // Home below must not arrive as Ctrl+Home (first record)
+        if (x.Click(pane.left + kNameX, pane.top + kNameY) != 0) return "<no click>";
+        if (!program.WaitLine("field edit begun")) return "<no edit>";
+        x.Key("Home");
+        x.Key("shift+End");
+        x.Key("ctrl+c");
+        std::string text;
+        Await([&] {
+            text = Clipboard();
+            return text == expected;
+        });
+        return text;
+    }
+
+    fs::path home;
+    std::string table;
+    XvfbServer server;
+    XSide x;
+};
+
+TEST_F(BrowseOnXvfb, RecordsAreSteppedThroughAndAnEditIsCommittedByEnter) {
+    DrivenProgram program;
+    ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM, table}, Environment()));
+    ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    auto painted = program.WaitLine("view pane painted");
+    ASSERT_TRUE(painted) << "the view pane did not paint";
+    // The idle task may place the view tab bar over the pane after its first
+    // paint: the pane's place is the one it paints at last.
+    while (auto again = program.WaitLine("view pane painted", std::chrono::seconds(2))) painted = again;
+    std::istringstream paneLine(painted->substr(std::string("view pane painted").size()));
+    const ScreenRect pane = ParseRect(paneLine);
+    Shot("1-first-record");
+
+    // 1. Record 1 in the default form.
+    EXPECT_EQ(NameShown(program, pane, "Person 01"), "Person 01");
+
+    // 2. Next, next, previous, last, first.
+    const struct {
+        const char* key;
+        unsigned command;
+        const char* name;
+    } steps[] = {{"ctrl+Down", 4409, "Person 02"}, {"ctrl+Down", 4409, "Person 03"}, {"ctrl+Up", 4410, "Person 02"},
+                 {"ctrl+End", 4412, "Person 40"},  {"ctrl+Home", 4411, "Person 01"}};
+    for (const auto& s : steps) {
+        ASSERT_EQ(x.Key(s.key), 0);
+        ASSERT_EQ(Command(program, s.command), 1) << s.key << " was not taken";
+        EXPECT_EQ(NameShown(program, pane, s.name), s.name) << s.key;
+    }
+    Shot("2-stepped");
+
+    // 3. A value typed into CITY and Enter: written while the program runs.
+    const std::string before = Records();
+    ASSERT_EQ(before.substr(0, 9), "1|Denver\n");
+    program.Drain();
+    ASSERT_EQ(x.Click(pane.left + kCityX, pane.top + kCityY), 0);
+    ASSERT_TRUE(program.WaitLine("field edit begun")) << "no edit of CITY";
+    ASSERT_EQ(x.Key("Home"), 0);
+    ASSERT_EQ(x.Key("shift+End"), 0);
+    ASSERT_EQ(x.Tool({"type", "Lisbon"}), 0);
+    EXPECT_EQ(Records(), before) << "nothing is written while typing";
+    ASSERT_EQ(x.Key("Return"), 0);
+    ASSERT_EQ(Command(program, 3403), 1) << "Enter did not commit";
+    std::string after = before;
+    after.replace(0, 9, "1|Lisbon\n");
+    EXPECT_TRUE(Await([&] { return Records() == after; })) << "python3-dbfread reads:\n" << Records();
+    Shot("3-committed");
+
+    // 4. Find, Boston typed into CITY, Enter: stepping on until next refuses
+    // visits what sqlite3's WHERE selects.
+    const std::vector<std::string> boston = Sqlite("SELECT NAME FROM people WHERE CITY = 'Boston' ORDER BY rowid");
+    ASSERT_FALSE(boston.empty());
+    ASSERT_EQ(x.Key("ctrl+f"), 0);
+    ASSERT_EQ(Command(program, 4401), 1) << "find mode was not entered";
+    program.Drain();
+    ASSERT_EQ(x.Click(pane.left + kCityX, pane.top + kCityY), 0);
+    ASSERT_TRUE(program.WaitLine("field edit begun")) << "no edit of CITY in find mode";
+    ASSERT_EQ(x.Tool({"type", "Boston"}), 0);
+    ASSERT_EQ(x.Key("Return"), 0);
+    ASSERT_EQ(Command(program, 3403), 1) << "the find did not run";
+    std::vector<std::string> visited;
+    for (size_t i = 0; i <= boston.size(); ++i) {
+        visited.push_back(NameShown(program, pane, i < boston.size() ? boston[i] : "-"));
+        ASSERT_EQ(x.Key("ctrl+Down"), 0);
+        if (Command(program, 4409) != 1) break;
+    }
+    EXPECT_EQ(visited, boston);
+    Shot("4-found");
+
+    // 5. Sorted by AGE descending (the field in edit): the first record is
+    // the one sqlite3 orders first; show all brings back the 40 records.
+    const std::vector<std::string> byAge =
+        Sqlite("SELECT NAME FROM people WHERE CITY = 'Boston' ORDER BY AGE DESC, rowid");
+    program.Drain();
+    ASSERT_EQ(x.Click(pane.left + kAgeX, pane.top + kAgeY), 0);
+    ASSERT_TRUE(program.WaitLine("field edit begun")) << "no edit of AGE";
+    ASSERT_EQ(x.Key("ctrl+shift+F9"), 0);
+    ASSERT_EQ(Command(program, 4398), 1) << "the sort did not run";
+    EXPECT_EQ(NameShown(program, pane, byAge.front()), byAge.front());
+    ASSERT_EQ(x.Key("ctrl+j"), 0);
+    ASSERT_EQ(Command(program, 4403), 1) << "show all did not run";
+    ASSERT_EQ(x.Key("ctrl+End"), 0);
+    EXPECT_TRUE(program.WaitLine("browse command 4412 result 1 record 40")) << "not 40 records after show all";
+    Shot("5-sorted-shown");
+
+    // 6. Alt+F4 ends with 0; the file holds only the committed change.
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+    EXPECT_EQ(Records(), after);
+}
+
+}  // namespace

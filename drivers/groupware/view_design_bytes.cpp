@@ -1,10 +1,10 @@
 // Writing and comparing the byte layouts of view design items.
 #include "view_design_bytes.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "byte_order.h"
+#include "vorlo_utilities.h"
 
 namespace lqvorlo {
 namespace {
@@ -112,21 +112,8 @@ std::vector<std::string> TotalsEntries(const std::vector<ViewColumnSpec>& column
     return out;
 }
 
-bool FormulaTextsEqual(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    bool quoted = false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x != y && (quoted || std::tolower(x) != std::tolower(y))) return false;
-        // A backslash inside quotes escapes the next character, which is compared as it stands.
-        if (quoted && x == '\\' && i + 1 < a.size()) {
-            ++i;
-            if (a[i] != b[i]) return false;
-            continue;
-        }
-        if (x == '"') quoted = !quoted;
-    }
-    return true;
+bool SameFormulaText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.empty() || FormulaTextsEqual(a.data(), b.data(), a.size()) == 0);
 }
 
 bool ParseViewFormat(const uint8_t* value, size_t length, ViewFormatImage& out) {

@@ -53,7 +53,7 @@ std::vector<std::string> TotalsEntries(const std::vector<ViewColumnSpec>& column
 
 // Formula texts compared as the client reads them: letters outside double
 // quotes may differ in case, a quoted constant must match exactly.
-bool FormulaTextsEqual(std::string_view a, std::string_view b);
+bool SameFormulaText(std::string_view a, std::string_view b);
 
 // A column of an existing "$ViewFormat" as the comparison reads it.
 struct ViewFormatColumn {

@@ -117,10 +117,10 @@ TEST(ViewDesignBytes, FormulaEqualityByCase) {
         {"SELECT @All", "SELECT @All ", false},
         {"", "", true},
     };
-    for (const Case& c : cases) EXPECT_EQ(FormulaTextsEqual(c.a, c.b), c.equal) << c.a << " | " << c.b;
+    for (const Case& c : cases) EXPECT_EQ(SameFormulaText(c.a, c.b), c.equal) << c.a << " | " << c.b;
 }
 
-bool TextEqual(std::string_view a, std::string_view b) { return FormulaTextsEqual(a, b); }
+bool TextEqual(std::string_view a, std::string_view b) { return SameFormulaText(a, b); }
 
 TEST(ViewDesignBytes, ExistingViewWithMoreColumnsFitsAnIndex) {
     const std::vector<ViewColumnSpec> wanted = {Column("City", 1280), Column("Name", 1280, true)};

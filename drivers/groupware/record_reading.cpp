@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "document_cache.h"
 #include "document_sets.h"
 #include "view_tables.h"
 #include "vorlo_driver.h"
@@ -211,6 +212,8 @@ int FetchView(VorloTable& t, bool backwards, bool fromStart, uint32_t after, int
     }
 }
 
+}  // namespace
+
 // The document of the id through the table's document cache.
 int CachedDocument(VorloTable& t, uint32_t id, uint32_t& document) {
     if (t.cachedDocumentHandle && t.cachedDocumentId == id) {
@@ -233,6 +236,14 @@ int CachedDocument(VorloTable& t, uint32_t id, uint32_t& document) {
     document = opened;
     return kOk;
 }
+
+void DropCachedDocument(VorloTable& t) {
+    if (t.cachedDocumentHandle) ClientEntry<DocCloseFn>(kSlotDocClose)(t.cachedDocumentHandle);
+    t.cachedDocumentHandle = 0;
+    t.cachedDocumentId = 0;
+}
+
+namespace {
 
 // One record of a document, asking the user once per field whose text is
 // longer than the field: No ends the read with -999.

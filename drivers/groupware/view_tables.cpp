@@ -311,6 +311,7 @@ void FreeTable(VorloTable* t) {
     if (!t) return;
     if (t->cachedDocumentHandle) ClientEntry<DocCloseFn>(kSlotDocClose)(t->cachedDocumentHandle);
     FreeDocumentSet(t->documentSet);
+    FreeBlock(t->extraBlocks);
     if (t->collection) ClientEntry<CollectionCloseFn>(kSlotCollectionClose)(t->collection);
     if (t->designHandle) ClientEntry<DocCloseFn>(kSlotDocClose)(t->designHandle);
     for (uint32_t i = 0; t->fieldInfos && i < t->head.fieldCount; ++i) FreeBlock(t->fieldInfos[i]);

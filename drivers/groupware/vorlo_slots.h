@@ -71,11 +71,21 @@ VLMR_EXPORT int ReadNext(TableHandle* h, SlotWord index, const void* key, const 
 VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void* key, const uint32_t* id, int32_t* count,
                          SlotWord space, RecordBuffer* buffers);
 
+// Memo values: text and text-list items as memo text, composite items as
+// flattened text (memo fields) or whole rich-text values (picture fields).
+VLMR_EXPORT int ReadMemo(lqvorlo::VorloTable* t, const uint32_t* id, SlotWord field, uint8_t* nullFlag,
+                         uint32_t* bufferSize, uint8_t* buffer, uint32_t* valueLength, uint8_t* locator);
+VLMR_EXPORT int WriteMemo(lqvorlo::VorloTable* t, const uint32_t* id, SlotWord field, uint8_t* nullFlag,
+                          uint32_t length, const uint8_t* data);
+// The client's walk of a composite value calls this for each record: text
+// runs and paragraph breaks go into the context's text (always 0, go on).
+VLMR_EXPORT uint16_t ExtractText(const uint8_t* record, uint16_t type, uint32_t length, void* context);
+
 // Slots whose parts are still to come.
 #define VORLO_LATER_SLOTS(X)                                                                                   \
     X(CreateTable) X(RenameTable) X(MakeSelect) X(AlterTable)      \
     X(ReadRecord) X(Search) X(SearchNext) X(DeleteRecord)   \
-    X(ModifyRecord) X(InsertRecord) X(Index) X(ReadMemo) X(WriteMemo)    \
+    X(ModifyRecord) X(InsertRecord) X(Index)    \
     X(ChkFldName) X(RecordCount) X(GetIndexes) X(SearchIdx) X(SearchNextIdx) X(DeleteIndex)                 \
     X(List)    \
     X(ListNext) X(OpenSelect) X(CloseSelect) X(ReadSelect) X(CopyTable) X(SearchCount)  \

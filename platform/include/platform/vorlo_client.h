@@ -27,6 +27,11 @@ struct ProcedureTable {
 enum Slot : int {
     kSlotStart = 1,
     kSlotEnd = 2,
+    kSlotCompositeAddText = 4,
+    kSlotCompositeClose = 5,
+    kSlotCompositeCreate = 6,
+    kSlotCompositeDefineStyle = 7,
+    kSlotCompositeDiscard = 9,
     kSlotNumberToText = 10,
     kSlotTimeToText = 11,
     kSlotTextToNumber = 12,
@@ -102,7 +107,7 @@ enum Slot : int {
 // Item types (the value's leading type word).
 enum ItemType : uint16_t {
     kTypeComposite = 1,
-    kTypeAttachment = 2,  // u16 name length, u16 flags, the attachment's name, the file's bytes
+    kTypeAttachment = 2,  // a 38-byte head (below), the attachment's name, the file's bytes
     kTypeCollation = 2,   // a view's "$Collation"
     kTypeViewFormat = 5,  // a view's "$ViewFormat"
     kTypeNumber = 768,
@@ -151,10 +156,16 @@ inline constexpr Status kStatusBufferSmall = 269;
 inline constexpr Status kStatusIo = 270;
 inline constexpr Status kStatusNotStarted = 271;
 inline constexpr Status kStatusItemNotFound = 546;
+inline constexpr Status kStatusItemFlagsRefused = 561;  // the item cannot carry the flags asked for
 inline constexpr Status kStatusNotReader = 1290;
 inline constexpr Status kStatusBadFormula = 1025;
 inline constexpr Status kStatusKeyNotFound = 1028;
 inline constexpr Status kStatusBadDesign = 1030;
+
+// The head of an attachment value: the name's length, the flags kept with
+// it and the file's size at these offsets; the name follows the head.
+inline constexpr uint32_t kAttachmentNameLengthAt = 8, kAttachmentFlagsAt = 16, kAttachmentSizeAt = 20,
+                          kAttachmentNameAt = 38;
 
 // The call form of each entry.
 using StartFn = Status (*)();
@@ -252,6 +263,29 @@ using ListReleaseFn = Status (*)(Handle list);
 // answer stops the walk with that status.
 using CompositeCallback = Status (*)(const uint8_t* record, uint16_t signature, uint32_t length, void* context);
 using CompositeWalkFn = Status (*)(const void* value, uint32_t length, CompositeCallback callback, void* context);
+
+// Composite text built from plain text: a handle that collects paragraphs
+// (record 129, after each line delimiter) and text runs (record 0xFF85: u16
+// signature, u16 length, u32 font id, the text) until it is closed into an
+// item of a document (replacing none: the item is appended) or discarded.
+// A paragraph style is a name and its margins; its id is what the text runs
+// of that style name.
+struct ParagraphStyle {
+    uint16_t leftMargin;
+    uint16_t firstLineLeftMargin;
+    uint16_t rightMargin;
+    uint16_t spacing;
+    uint16_t flags;
+};
+using CompositeCreateFn = Status (*)(Handle* composite);
+using CompositeDefineStyleFn = Status (*)(Handle composite, const ParagraphStyle* style, const char* name,
+                                          uint16_t nameLength, uint32_t* styleId);
+// `delimiterMode` 2: the text's lines end at `lineDelimiter` (NUL-terminated).
+using CompositeAddTextFn = Status (*)(Handle composite, uint32_t styleId, uint32_t fontId, const char* text,
+                                      uint32_t length, const char* lineDelimiter, uint16_t delimiterMode,
+                                      uint32_t flags);
+using CompositeCloseFn = Status (*)(Handle composite, Handle document, const char* name, uint16_t nameLength);
+using CompositeDiscardFn = Status (*)(Handle composite);
 
 // Time stamps: 8 bytes, the u32 time of day in hundredths of a second at 0
 // and the u32 day number (1 January of the year 1 = 1) at 4; kNoPart in

@@ -243,8 +243,6 @@ void DropCachedDocument(VorloTable& t) {
     t.cachedDocumentId = 0;
 }
 
-namespace {
-
 // One record of a document, asking the user once per field whose text is
 // longer than the field: No ends the read with -999.
 int DocumentRecord(VorloTable& t, uint32_t id, uint8_t* out, uint32_t room) {
@@ -261,6 +259,8 @@ int DocumentRecord(VorloTable& t, uint32_t id, uint8_t* out, uint32_t room) {
         if (!check) return r;
     }
 }
+
+namespace {
 
 int FetchSet(VorloTable& t, bool backwards, bool fromStart, uint32_t after, int32_t* count, SlotWord space,
              RecordBuffer* buffers) {

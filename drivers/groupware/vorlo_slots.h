@@ -81,14 +81,31 @@ VLMR_EXPORT int WriteMemo(lqvorlo::VorloTable* t, const uint32_t* id, SlotWord f
 // runs and paragraph breaks go into the context's text (always 0, go on).
 VLMR_EXPORT uint16_t ExtractText(const uint8_t* record, uint16_t type, uint32_t length, void* context);
 
+// Indexes served by views of the database.
+VLMR_EXPORT int Index(lqvorlo::VorloTable* t, const uint8_t* keyList, uint32_t* number, SlotWord buildKind, SlotWord);
+VLMR_EXPORT int DeleteIndex(lqvorlo::VorloTable* t, SlotWord index);
+VLMR_EXPORT int GetIndexes(lqvorlo::VorloTable* t, uint8_t* marks);
+
+// Searches through an index's view; kinds 0-7, 16 and 17 (18 and 19 as 0).
+VLMR_EXPORT int Search(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* key, SlotWord kind, int32_t* count,
+                       SlotWord space, uint8_t* buffer);
+VLMR_EXPORT int SearchNext(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* compareKey, const uint8_t* startKey,
+                           const uint32_t* id, SlotWord kind, int32_t* count, SlotWord space, uint8_t* buffer);
+VLMR_EXPORT int SearchIdx(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* key, SlotWord kind, int32_t* count,
+                          uint8_t* buffer);
+VLMR_EXPORT int SearchNextIdx(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* compareKey,
+                              const uint8_t* startKey, const uint32_t* id, SlotWord kind, int32_t* count,
+                              uint8_t* buffer);
+VLMR_EXPORT int SearchCount(lqvorlo::VorloTable* t, SlotWord index, int32_t* count, SlotWord countFlag);
+
 // Slots whose parts are still to come.
 #define VORLO_LATER_SLOTS(X)                                                                                   \
     X(CreateTable) X(RenameTable) X(MakeSelect) X(AlterTable)      \
-    X(ReadRecord) X(Search) X(SearchNext) X(DeleteRecord)   \
-    X(ModifyRecord) X(InsertRecord) X(Index)    \
-    X(ChkFldName) X(RecordCount) X(GetIndexes) X(SearchIdx) X(SearchNextIdx) X(DeleteIndex)                 \
+    X(ReadRecord) X(DeleteRecord)   \
+    X(ModifyRecord) X(InsertRecord)    \
+    X(ChkFldName) X(RecordCount)                 \
     X(List)    \
-    X(ListNext) X(OpenSelect) X(CloseSelect) X(ReadSelect) X(CopyTable) X(SearchCount)  \
+    X(ListNext) X(OpenSelect) X(CloseSelect) X(ReadSelect) X(CopyTable)  \
     X(ExtCreate) X(ExtAddExpr) X(RelativeRead)     \
     X(RecordSize) X(IsFieldTypeModifiable)          \
     X(ExtAddGroupBy) X(ExtAddSummary) X(GetFormInfo)       \

@@ -107,4 +107,7 @@ Status ClientCompositeAddText(Handle composite, uint32_t styleId, uint32_t fontI
 Status ClientCompositeClose(Handle composite, Handle document, const char* name, uint16_t nameLength);
 Status ClientCompositeDiscard(Handle composite);
 
+Status ClientFormulaToText(Handle formula, char* text, uint16_t size, uint16_t* length);
+Status ClientFormulaSize(Handle formula, uint16_t* size);
+
 }  // namespace vorlo

@@ -48,6 +48,8 @@ enum Slot : int {
     kSlotCollectionRefresh = 32,
     kSlotDbClose = 37,
     kSlotFormulaCompile = 55,
+    kSlotFormulaText = 56,
+    kSlotFormulaSize = 57,
     kSlotSearch = 91,
     kSlotDbCreate = 40,
     kSlotDbDelete = 41,
@@ -380,12 +382,19 @@ using ReadEntriesFn = Status (*)(Handle collection, CollectionPosition* position
 using CollectionFindFn = Status (*)(Handle collection, const void* key, uint16_t flags,
                                     CollectionPosition* position, uint32_t* count);
 
-// Formulas: the compiled form of a selection formula is a memory block
-// (free it with entry 103) holding its checked text. The stand-in reads
-// `SELECT @All` and `SELECT Item = "text" | ...`; anything else is status
-// 1025 with `errorOffset` at the place it stopped reading.
+// Formulas: the compiled form of a formula is a memory block (free it with
+// entry 103) holding its checked text; stored in an item ("$Formula") it is
+// those bytes as they stand. A selection formula starts with SELECT: the
+// stand-in reads `SELECT @All` and `SELECT Item = "text" | ...`, anything
+// else is status 1025 with `errorOffset` at the place it stopped reading.
+// Any other non-empty text is a column formula, kept as written.
 using FormulaCompileFn = Status (*)(const char* text, uint16_t length, Handle* formula, uint16_t* formulaLength,
                                     uint16_t* errorOffset);
+
+// The text of a compiled formula (NUL-terminated, within `size` bytes).
+using FormulaTextFn = Status (*)(Handle formula, char* text, uint16_t size, uint16_t* length);
+// The bytes of a compiled formula as an item holds it.
+using FormulaSizeFn = Status (*)(Handle formula, uint16_t* size);
 
 // Database search: every note of `noteClass` changed after `since` (all of
 // them when `since` is the time constant 2) is told to the callback with a

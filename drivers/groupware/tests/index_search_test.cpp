@@ -1,0 +1,300 @@
+// Indexes served by views and the searches through them, over a form of the
+// client stand-in: views reused, saved or made in the temporary database,
+// searches of each kind against the same documents filtered by the test,
+// counts, relative moves and the limits of the slots.
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "byte_order.h"
+#include "design_list.h"
+#include "driver_fixture.h"
+#include "index_views.h"
+#include "item_values.h"
+#include "vorlo_builder.h"
+#include "vorlo_records.h"
+#include "vorlo_settings.h"
+
+namespace {
+
+using namespace lqvorlo;
+using namespace vorlo;
+
+struct Doc {
+    std::string city;
+    double amount;
+};
+const std::vector<Doc> kDocs = {{"Oslo", 5},   {"Bergen", 3}, {"oslo", 7},   {"Alta", 1},  {"Bergen", 9},
+                                {"Tromso", 2}, {"Oslo", 4},   {"Drammen", 8}, {"Molde", 6}, {"Bodo", 10}};
+
+// An engine key list of field parts, each ascending or not.
+std::vector<uint8_t> KeyList(const std::vector<std::pair<uint32_t, bool>>& parts) {
+    const size_t codesAt = 14 + 20 * parts.size();
+    std::vector<uint8_t> list(codesAt + 10 * parts.size(), 0);
+    bytes::Put32(list.data() + 10, static_cast<uint32_t>(parts.size()));
+    for (size_t i = 0; i < parts.size(); ++i) {
+        uint8_t* d = list.data() + 14 + 20 * i;
+        const size_t code = codesAt + 10 * i;
+        bytes::Put32(d, static_cast<uint32_t>(code));
+        bytes::Put32(d + 16, parts[i].second ? 1 : 0);
+        list[code] = 21;
+        bytes::Put32(list.data() + code + 2, parts[i].first);  // table word 0
+    }
+    return list;
+}
+
+class IndexSearchTest : public DriverTest {
+protected:
+    void SetUp() override {
+        DriverTest::SetUp();
+        StartWithClient();
+        path_ = folder_ + "/orders.vkb";
+        std::filesystem::remove(path_);
+        Builder b(Globals().procedures);
+        Handle db = 0;
+        uint32_t id = 0;
+        ASSERT_EQ(b.CreateDatabase(path_, "Orders", db), 0);
+        ASSERT_EQ(b.AddForm(db, "Order", {{"City", kTypeText}, {"Amount", kTypeNumber}}, id), 0);
+        for (const Doc& d : kDocs) {
+            ASSERT_EQ(b.AddDocument(db, "Order", {{"City", d.city}, {"Amount", d.amount}}, id), 0);
+            ids_[id] = d;
+        }
+        b.CloseDatabase(db);
+        char name[300], display[300];
+        std::snprintf(name, sizeof name, "%s", path_.c_str());
+        ASSERT_EQ(DBLogin(17, 0, 0, name, display, &c_, 0, 0), 0);
+        ASSERT_EQ(OpenTable(c_, "Order", &t_, nullptr, 0), 0);
+        city_ = Field("City");
+        amount_ = Field("Amount");
+    }
+    void TearDown() override {
+        if (t_) CloseTable(t_);
+        if (c_) DBLogout(c_);
+        WriteSettingNumber(kSettingNeverCreateViews, 0);
+        DriverTest::TearDown();
+    }
+    uint32_t Field(const char* name) const {
+        for (uint32_t i = 0; i < t_->head.fieldCount; ++i)
+            if (std::strcmp(t_->head.fields[i].name, name) == 0) return i;
+        ADD_FAILURE() << name;
+        return 0;
+    }
+    uint32_t MakeIndex(const std::vector<std::pair<uint32_t, bool>>& parts, SlotWord kind, int expected = 0) {
+        const std::vector<uint8_t> list = KeyList(parts);
+        uint32_t number = 0;
+        EXPECT_EQ(Index(t_, list.data(), &number, kind, 0), expected);
+        return number;
+    }
+    std::vector<uint8_t> CityKey(const std::string& city) const {
+        std::vector<uint8_t> key(FieldWidth(t_->head.fields[city_]) + 1, 0);
+        std::memcpy(key.data() + 1, city.data(), city.size());
+        return key;
+    }
+    // Ids and cities of a SearchIdx answer (id, then the key image).
+    std::vector<std::pair<uint32_t, std::string>> Matches(uint32_t index, const std::vector<uint8_t>& key, int kind,
+                                                          int* result = nullptr) {
+        const uint32_t each = 4 + FieldWidth(t_->head.fields[city_]) + 1;
+        std::vector<uint8_t> buffer(each * 100);
+        int32_t count = 100;
+        const int r = SearchIdx(t_, index, key.empty() ? nullptr : key.data(), kind, &count, buffer.data());
+        if (result) *result = r;
+        else EXPECT_EQ(r, 0);
+        std::vector<std::pair<uint32_t, std::string>> out;
+        for (int32_t i = 0; r == 0 && i < count; ++i) {
+            const uint8_t* p = buffer.data() + each * i;
+            out.push_back({bytes::Get32(p), (p[4] & 0x80) ? "" : std::string(reinterpret_cast<const char*>(p + 5))});
+        }
+        return out;
+    }
+    std::string path_;
+    std::map<uint32_t, Doc> ids_;
+    VorloConnection* c_ = nullptr;
+    VorloTable* t_ = nullptr;
+    uint32_t city_ = 0, amount_ = 0;
+};
+
+int Caseless(const std::string& a, const std::string& b) {
+    const int r = strcasecmp(a.c_str(), b.c_str());
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+
+TEST_F(IndexSearchTest, SearchesGiveWhatAFilteredScanGives) {
+    const uint32_t index = MakeIndex({{city_, true}}, 1);
+    ASSERT_NE(index, 0u);
+    struct Case {
+        int kind;
+        const char* key;
+    } cases[] = {{0, "Oslo"}, {0, "Nowhere"}, {1, "Bergen"}, {2, "Bergen"}, {3, "Drammen"}, {4, "Drammen"},
+                 {5, ""},     {7, "B"},       {7, "os"},     {18, "alta"}, {2, "Zzz"},    {3, "A"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + c.key);
+        std::set<uint32_t> expected;
+        for (const auto& [id, d] : ids_) {
+            const int order = Caseless(d.city, c.key);
+            const bool prefix = strncasecmp(d.city.c_str(), c.key, std::strlen(c.key)) == 0;
+            const bool in = c.kind == 0 || c.kind == 18 ? order == 0
+                            : c.kind == 1                ? order > 0
+                            : c.kind == 2                ? order >= 0
+                            : c.kind == 3                ? order < 0
+                            : c.kind == 4                ? order <= 0
+                            : c.kind == 7                ? prefix
+                                                         : true;
+            if (in) expected.insert(id);
+        }
+        const auto found = Matches(index, c.kind == 5 ? std::vector<uint8_t>{} : CityKey(c.key), c.kind);
+        std::set<uint32_t> got;
+        for (size_t i = 0; i < found.size(); ++i) {
+            got.insert(found[i].first);
+            EXPECT_EQ(found[i].second, ids_[found[i].first].city);
+            if (i) {
+                EXPECT_LE(Caseless(found[i - 1].second, found[i].second), 0) << "view order";
+            }
+        }
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(found.size(), expected.size());
+    }
+    // Whole records through Search: the kind 0 answer as records.
+    std::vector<uint8_t> records(64 * 1024);
+    int32_t count = 10;
+    const std::vector<uint8_t> oslo = CityKey("Oslo");
+    ASSERT_EQ(Search(t_, index, oslo.data(), 0, &count, static_cast<SlotWord>(records.size()), records.data()), 0);
+    EXPECT_EQ(count, 3);
+    // SearchNext kind 0 after the first match gives the other two.
+    std::vector<uint8_t> one(64 * 1024);
+    count = 1;
+    ASSERT_EQ(SearchIdx(t_, index, oslo.data(), 0, &count, one.data()), 0);
+    ASSERT_EQ(count, 1);
+    const uint32_t firstId = bytes::Get32(one.data());
+    count = 10;
+    ASSERT_EQ(SearchNextIdx(t_, index, oslo.data(), one.data() + 4, &firstId, 0, &count, one.data()), 0);
+    EXPECT_EQ(count, 2);
+}
+
+TEST_F(IndexSearchTest, IndexesAreReusedSavedOrMadeInTheTemporaryDatabase) {
+    const size_t designsBefore = DesignCount(c_->designList);
+    const uint32_t a = MakeIndex({{city_, true}}, 1);
+    EXPECT_EQ(MakeIndex({{city_, true}}, 1), a);  // same fields, same index
+    EXPECT_EQ(DesignCount(c_->designList), designsBefore + 1);
+    bool hidden = false;
+    for (size_t i = 0; i < DesignCount(c_->designList); ++i)
+        hidden |= DesignEntryAt(c_->designList, i)->name == "(Vellomar Index)";
+    EXPECT_TRUE(hidden);
+    EXPECT_EQ(c_->tempDatabase, 0u);
+
+    // After the index is gone, the saved view serves the same keys: nothing new is saved.
+    ASSERT_EQ(DeleteIndex(t_, a), 0);
+    EXPECT_EQ(DeleteIndex(t_, a), kErrBadIndex);
+    const uint32_t again = MakeIndex({{city_, true}}, 1);
+    EXPECT_NE(again, 0u);
+    EXPECT_EQ(DesignCount(c_->designList), designsBefore + 1);
+
+    // No view fits and none may be made: the engine sorts by itself.
+    EXPECT_EQ(MakeIndex({{amount_, true}}, 0, 1), 0u);
+    // With NeverCreateViews a view that may be saved goes to the temporary database.
+    WriteSettingNumber(kSettingNeverCreateViews, 1);
+    const uint32_t byAmount = MakeIndex({{amount_, false}}, 1);
+    EXPECT_NE(byAmount, 0u);
+    EXPECT_NE(c_->tempDatabase, 0u);
+    EXPECT_EQ(DesignCount(c_->designList), designsBefore + 1);
+    const std::string tempPath = c_->tempDatabasePath;
+    EXPECT_TRUE(std::filesystem::exists(tempPath));
+
+    // GetIndexes marks one-field indexes only.
+    const uint32_t pair = MakeIndex({{city_, true}, {amount_, true}}, 3);
+    EXPECT_NE(pair, 0u);
+    std::vector<uint8_t> marks(t_->head.fieldCount, 9);
+    ASSERT_EQ(GetIndexes(t_, marks.data()), 0);
+    for (uint32_t f = 0; f < t_->head.fieldCount; ++f)
+        EXPECT_EQ(marks[f], f == city_ || f == amount_ ? 1 : 0) << f;
+    ASSERT_EQ(DeleteIndex(t_, byAmount), 0);
+    ASSERT_EQ(GetIndexes(t_, marks.data()), 0);
+    EXPECT_EQ(marks[amount_], 0);
+    EXPECT_EQ(marks[city_], 1);
+
+    // A key part that is no single field of the table.
+    std::vector<uint8_t> bad = KeyList({{city_, true}});
+    bytes::Put32(bad.data() + 14 + 20 + 2, 0x7FFE0001);
+    uint32_t number = 7;
+    EXPECT_EQ(Index(t_, bad.data(), &number, 1, 0), kErrNotSupported);
+    EXPECT_EQ(number, 0u);
+    bad = KeyList({{999, true}});
+    EXPECT_EQ(Index(t_, bad.data(), &number, 1, 0), kErrNotSupported);
+}
+
+TEST_F(IndexSearchTest, DescendingIndexesCountsAndRepeats) {
+    const uint32_t down = MakeIndex({{city_, false}}, 3);
+    ASSERT_NE(down, 0u);
+    const std::vector<uint8_t> key = CityKey("Oslo");
+    for (int kind : {0, 1, 2, 3, 4, 7}) {
+        int r = 0;
+        Matches(down, key, kind, &r);
+        EXPECT_EQ(r, -1048) << kind;
+    }
+    const auto all = Matches(down, {}, 5);
+    ASSERT_EQ(all.size(), kDocs.size());
+    for (size_t i = 1; i < all.size(); ++i) EXPECT_GE(Caseless(all[i - 1].second, all[i].second), 0);
+    const auto backwards = Matches(down, {}, 6);
+    ASSERT_EQ(backwards.size(), kDocs.size());
+    EXPECT_EQ(backwards.front().first, all.back().first);
+    int r = 0;
+    Matches(down, key, 20, &r);
+    EXPECT_EQ(r, -1048);
+
+    const uint32_t up = MakeIndex({{city_, true}}, 3);
+    // SearchCount without the count flag: -1 and nothing read.
+    int32_t count = 5;
+    EXPECT_EQ(SearchCount(t_, up, &count, 0), 0);
+    EXPECT_EQ(count, -1);
+    // SearchNext kind 16 before any search of the slot.
+    std::vector<uint8_t> buffer(64 * 1024);
+    const uint32_t someId = ids_.begin()->first;
+    count = 5;
+    EXPECT_EQ(SearchNext(t_, up, nullptr, nullptr, &someId, 16, &count, static_cast<SlotWord>(buffer.size()),
+                         buffer.data()),
+              -1048);
+    // Kind 16 on a slot without a simple search reads all, and the slot's kind becomes 5.
+    const auto repeated = Matches(up, {}, 16);
+    EXPECT_EQ(repeated.size(), kDocs.size());
+    EXPECT_EQ(SlotAt(*t_, up).lastSearchKind, 5);
+    count = 0;
+    EXPECT_EQ(SearchCount(t_, up, &count, 1), 0);
+    EXPECT_EQ(count, static_cast<int32_t>(kDocs.size()));
+    EXPECT_EQ(SearchCount(t_, 0, &count, 1), kErrBadIndex);
+    EXPECT_EQ(SearchCount(t_, 40, &count, 1), kErrBadIndex);
+
+    // Relative moves: +5 from the last-but-two document moves 2; -3 from the first moves none.
+    ASSERT_EQ(Matches(up, {}, 5).size(), kDocs.size());
+    int32_t move = -2;
+    ASSERT_EQ(RelativeMove(*t_, up, move), 0);
+    EXPECT_EQ(move, -2);
+    move = 5;
+    ASSERT_EQ(RelativeMove(*t_, up, move), 0);
+    EXPECT_EQ(move, 2);
+    move = -(static_cast<int32_t>(kDocs.size()) - 1);
+    ASSERT_EQ(RelativeMove(*t_, up, move), 0);
+    EXPECT_EQ(move, -(static_cast<int32_t>(kDocs.size()) - 1));
+    move = -3;
+    ASSERT_EQ(RelativeMove(*t_, up, move), 0);
+    EXPECT_EQ(move, 0);
+}
+
+TEST_F(IndexSearchTest, TheFiftyFirstIndexFails) {
+    uint32_t made = 0;
+    for (int n = 1; made < 50; ++n) {
+        std::vector<std::pair<uint32_t, bool>> parts;
+        for (int k = 0; k < (n + 1) / 2 && k < 32; ++k) parts.push_back({k % 2 ? amount_ : city_, n % 2 == 1});
+        if (MakeIndex(parts, 3) != 0) ++made;
+    }
+    EXPECT_EQ(t_->indexSlotCount, 50);
+    const std::vector<uint8_t> list = KeyList({{amount_, true}, {amount_, false}});
+    uint32_t number = 0;
+    EXPECT_EQ(Index(t_, list.data(), &number, 3, 0), kErrTooManyIndexes);
+}
+
+}  // namespace

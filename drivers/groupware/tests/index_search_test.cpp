@@ -225,6 +225,14 @@ TEST_F(IndexSearchTest, IndexesAreReusedSavedOrMadeInTheTemporaryDatabase) {
     EXPECT_EQ(number, 0u);
     bad = KeyList({{999, true}});
     EXPECT_EQ(Index(t_, bad.data(), &number, 1, 0), kErrNotSupported);
+
+    // The temporary database and its folder go at sign-out.
+    ASSERT_EQ(CloseTable(t_), 0);
+    t_ = nullptr;
+    ASSERT_EQ(DBLogout(c_), 0);
+    c_ = nullptr;
+    EXPECT_FALSE(std::filesystem::exists(tempPath));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(tempPath).parent_path()));
 }
 
 TEST_F(IndexSearchTest, DescendingIndexesCountsAndRepeats) {

@@ -17,6 +17,7 @@
 #include "document_sets.h"
 #include "item_values.h"
 #include "view_design_bytes.h"
+#include "view_entries.h"
 #include "view_tables.h"
 #include "vorlo_driver.h"
 #include "vorlo_settings.h"
@@ -31,7 +32,6 @@ using namespace vorlo;
 constexpr uint8_t kFieldReferenceCode = 21;
 constexpr uint16_t kCalculatedTables[] = {0x7FFD, 0x7FFE, 0x7FFF, 0xAAAA};
 constexpr int kMaxParts = 32;
-constexpr uint32_t kChunkLimit = 1000;
 constexpr Status kStatusRefusedKeys = 0xFFFF;
 constexpr char kTempTitle[] = "Vellomar Temp Database";
 constexpr char kTempViewTitle[] = "(Vellomar Index";
@@ -353,18 +353,6 @@ int TakeSlot(VorloTable& t, uint32_t& number) {
     return kOk;
 }
 
-struct Chunk {
-    Handle buffer = 0;
-    uint32_t returned = 0;
-    uint16_t signal = 0;
-    const uint8_t* bytes = nullptr;
-    ~Chunk() {
-        if (!buffer) return;
-        ClientEntry<MemUnlockFn>(kSlotMemUnlock)(buffer);
-        ClientEntry<MemFreeFn>(kSlotMemFree)(buffer);
-    }
-};
-
 }  // namespace
 
 bool SelectionText(const VorloTable& t, std::string& text) {
@@ -527,11 +515,8 @@ int RelativeMove(VorloTable& t, uint32_t index, int32_t& count) {
     while (remaining > 0) {
         Chunk chunk;
         const uint32_t ask = std::min<uint32_t>(2u * static_cast<uint32_t>(remaining), kChunkLimit);
-        status = ClientEntry<ReadEntriesFn>(kSlotReadEntries)(collection, &position, nav, first ? 0 : 1, nav, ask,
-                                                             kReadId | kReadPosition, &chunk.buffer, nullptr, nullptr,
-                                                             &chunk.returned, &chunk.signal);
+        status = chunk.Read(collection, position, nav, first ? 0 : 1, nav, ask, kReadId | kReadPosition);
         if (status || chunk.returned == 0) break;
-        chunk.bytes = static_cast<const uint8_t*>(ClientEntry<MemLockFn>(kSlotMemLock)(chunk.buffer));
         const uint8_t* at = chunk.bytes;
         bool seen = false;
         // Without a skip the read starts on the current entry, which is not a step.

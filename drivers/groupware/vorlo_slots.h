@@ -98,14 +98,19 @@ VLMR_EXPORT int SearchNextIdx(lqvorlo::VorloTable* t, SlotWord index, const uint
                               uint8_t* buffer);
 VLMR_EXPORT int SearchCount(lqvorlo::VorloTable* t, SlotWord index, int32_t* count, SlotWord countFlag);
 
+// Distinct values of an index, in pages (a start key lists the last key
+// field's values under the leading ones).
+VLMR_EXPORT int List(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* startKey, uint32_t* count, uint8_t* out);
+VLMR_EXPORT int ListNext(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* startKey, const uint8_t* last,
+                         uint32_t* count, uint8_t* out);
+
 // Slots whose parts are still to come.
 #define VORLO_LATER_SLOTS(X)                                                                                   \
     X(CreateTable) X(RenameTable) X(MakeSelect) X(AlterTable)      \
     X(ReadRecord) X(DeleteRecord)   \
     X(ModifyRecord) X(InsertRecord)    \
     X(ChkFldName) X(RecordCount)                 \
-    X(List)    \
-    X(ListNext) X(OpenSelect) X(CloseSelect) X(ReadSelect) X(CopyTable)  \
+    X(OpenSelect) X(CloseSelect) X(ReadSelect) X(CopyTable)  \
     X(ExtCreate) X(ExtAddExpr) X(RelativeRead)     \
     X(RecordSize) X(IsFieldTypeModifiable)          \
     X(ExtAddGroupBy) X(ExtAddSummary) X(GetFormInfo)       \

@@ -305,4 +305,75 @@ TEST_F(IndexSearchTest, TheFiftyFirstIndexFails) {
     EXPECT_EQ(Index(t_, list.data(), &number, 3, 0), kErrTooManyIndexes);
 }
 
+std::string CityOf(const uint8_t* element) {
+    return (element[0] & 0x80) ? "<null>" : std::string(reinterpret_cast<const char*>(element + 1));
+}
+
+TEST_F(IndexSearchTest, DistinctValueLists) {
+    const uint32_t byCity = MakeIndex({{city_, true}}, 3);
+    ASSERT_NE(byCity, 0u);
+    const uint32_t width = FieldWidth(t_->head.fields[city_]) + 1;
+    std::vector<uint8_t> out(width * 20);
+    auto cities = [&](uint32_t n) {
+        std::vector<std::string> v;
+        for (uint32_t i = 0; i < n; ++i) v.push_back(CityOf(out.data() + width * i));
+        return v;
+    };
+    // A complete list: every value once, in key order ("Oslo" and "oslo" are one value).
+    uint32_t count = 20;
+    ASSERT_EQ(List(t_, byCity, nullptr, &count, out.data()), 0);
+    EXPECT_EQ(cities(count),
+              (std::vector<std::string>{"Alta", "Bergen", "Bodo", "Drammen", "Molde", "Oslo", "Tromso"}));
+    // Pages: the first two values in view order, then the next ones after the last.
+    count = 2;
+    ASSERT_EQ(List(t_, byCity, nullptr, &count, out.data()), 0);
+    ASSERT_EQ(cities(count), (std::vector<std::string>{"Alta", "Bergen"}));
+    const std::vector<uint8_t> bergen(out.begin() + width, out.begin() + 2 * width);
+    count = 2;
+    ASSERT_EQ(ListNext(t_, byCity, nullptr, bergen.data(), &count, out.data()), 0);
+    EXPECT_EQ(cities(count), (std::vector<std::string>{"Bodo", "Drammen"}));
+
+    // The data changed under the position: the last value is found again.
+    count = 2;
+    ASSERT_EQ(List(t_, byCity, nullptr, &count, out.data()), 0);
+    Builder b(Globals().procedures);
+    uint32_t id = 0;
+    ASSERT_EQ(b.AddDocument(c_->database, "Order", {{"City", std::string("Aaa")}, {"Amount", 1.0}}, id), 0);
+    ASSERT_EQ(b.AddDocument(c_->database, "Order", {{"Amount", 2.0}}, id), 0);  // no city: null
+    ASSERT_EQ(ClientEntry<CollectionRefreshFn>(kSlotCollectionRefresh)(SlotAt(*t_, byCity).collection), 0);
+    count = 3;
+    ASSERT_EQ(ListNext(t_, byCity, nullptr, bergen.data(), &count, out.data()), 0);
+    EXPECT_EQ(cities(count), (std::vector<std::string>{"Bodo", "Drammen", "Molde"}));
+    // Nulls list first in a sorted list.
+    count = 20;
+    ASSERT_EQ(List(t_, byCity, nullptr, &count, out.data()), 0);
+    ASSERT_EQ(count, 9u);
+    EXPECT_EQ(CityOf(out.data()), "<null>");
+    EXPECT_EQ(CityOf(out.data() + width), "Aaa");
+
+    // A start key on the first of two key fields lists the second field's values under it.
+    const uint32_t pair = MakeIndex({{city_, true}, {amount_, true}}, 3);
+    ASSERT_NE(pair, 0u);
+    const uint32_t keyLength = width + FieldWidth(t_->head.fields[amount_]) + 1;
+    std::vector<uint8_t> start(keyLength, 0);
+    std::memcpy(start.data() + 1, "Oslo", 4);
+    std::vector<uint8_t> amounts(16 * 9);
+    count = 10;
+    ASSERT_EQ(List(t_, pair, start.data(), &count, amounts.data()), 0);
+    ASSERT_EQ(count, 3u);
+    std::vector<double> got;
+    for (uint32_t i = 0; i < count; ++i) {
+        double d;
+        std::memcpy(&d, amounts.data() + 9 * i + 1, 8);
+        got.push_back(d);
+    }
+    EXPECT_EQ(got, (std::vector<double>{4, 5, 7}));
+    // A start key needs two key fields; a descending index lists nothing.
+    count = 5;
+    EXPECT_EQ(List(t_, byCity, start.data(), &count, out.data()), kErrNotSupported);
+    const uint32_t down = MakeIndex({{city_, false}}, 3);
+    EXPECT_EQ(List(t_, down, nullptr, &count, out.data()), kErrNotSupported);
+    EXPECT_EQ(List(t_, 44, nullptr, &count, out.data()), kErrBadIndex);
+}
+
 }  // namespace

@@ -8,12 +8,13 @@
 #include <cstdint>
 #include <string>
 
+#include "engine_errors.h"
 #include "vorlo_records.h"
 
 namespace lqvorlo {
 
 inline constexpr int kErrBadIndex = -1026;
-inline constexpr int kErrTooManyIndexes = -1040;
+inline constexpr int kErrTooManyIndexes = kEngineTooManyIndexes;
 
 // 0 for a usable index number (from 1), else -1026.
 int IndexSlotCheck(const VorloTable& t, uint32_t index);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,141 @@ TEST(GroupwareEnginePeer, DocumentsSeededWithSqlite3AreReadInViewOrder) {
     EXPECT_EQ(ParseRecords(h, space.data(), 1)[0].values[1], "quoted");
     ASSERT_EQ(XCloseTable(h), 0);
     EXPECT_EQ(XDBLogout(local, connection), 0);
+}
+
+// An engine key list of one field part, ascending.
+std::vector<uint8_t> OneFieldKeyList(uint32_t field) {
+    std::vector<uint8_t> list(14 + 20 + 10, 0);
+    list[10] = 1;
+    list[14] = 34;  // the byte code's offset
+    list[14 + 16] = 1;
+    list[34] = 21;
+    std::memcpy(list.data() + 36, &field, 4);
+    return list;
+}
+
+TEST(GroupwareEnginePeer, IndexSearchesGiveWhatAFilteredFullReadGives) {
+    Sandbox sandbox;
+    const std::string path = sandbox.folder() + "/search.vkb";
+    {
+        setenv("VELLOMAR_CONFIG_DIR", (sandbox.folder() + "/config").c_str(), 1);
+        const ProcedureTable* table = LoadClientTable();
+        ASSERT_NE(table, nullptr);
+        Builder b(table);
+        Handle db = 0;
+        uint32_t id = 0;
+        // An earlier engine in this process may have ended the client.
+        ASSERT_EQ(reinterpret_cast<StartFn>(table->entries[kSlotStart])(), 0);
+        ASSERT_EQ(b.CreateDatabase(path, "Search", db), 0);
+        ASSERT_EQ(b.AddForm(db, "Contact", {{"Name", kTypeText}, {"City", kTypeText}, {"Visits", kTypeNumber}}, id), 0);
+        ASSERT_EQ(b.CloseDatabase(db), 0);
+    }
+    // The documents come from the sqlite3 tool, not from our writer.
+    std::string sql = "BEGIN;";
+    for (int n = 0; n < 40; ++n) {
+        const int note = 3000 + n;
+        const double visits = (n * 7) % 13;
+        const std::string name = "N" + std::to_string(n);
+        sql += "INSERT INTO notes(id, unid, class, modified) VALUES (" + std::to_string(note) + ", randomblob(16), 1, 0);";
+        sql += "INSERT INTO items VALUES (" + std::to_string(note) + ", 0, 'Form', 1280, 0, X'" + Hex("Contact", 7) + "');";
+        sql += "INSERT INTO items VALUES (" + std::to_string(note) + ", 1, 'Name', 1280, 0, X'" +
+               Hex(name.data(), name.size()) + "');";
+        sql += "INSERT INTO items VALUES (" + std::to_string(note) + ", 2, 'Visits', 768, 0, X'" + Hex(&visits, 8) + "');";
+    }
+    sql += "COMMIT;";
+    ASSERT_EQ(Shell("sqlite3 '" + path + "' \"" + sql + "\" 2>&1"), "");
+    ASSERT_EQ(Shell("sqlite3 '" + path + "' \"SELECT count(*) FROM items WHERE name = 'Form' AND CAST(value AS TEXT) = "
+                                         "'Contact';\""),
+              "40\n");
+
+    ASSERT_EQ(sandbox.Start(), 0);
+    const auto XDBLogin = sandbox.Get<decltype(&::XDBLogin)>("XDBLogin");
+    const auto XDBLogout = sandbox.Get<decltype(&::XDBLogout)>("XDBLogout");
+    const auto XOpenTable = sandbox.Get<decltype(&::XOpenTable)>("XOpenTable");
+    const auto XCloseTable = sandbox.Get<decltype(&::XCloseTable)>("XCloseTable");
+    const auto XReadFirst = sandbox.Get<decltype(&::XReadFirst)>("XReadFirst");
+    const auto XIndex = sandbox.Get<decltype(&::XIndex)>("XIndex");
+    const auto XSearch = sandbox.Get<decltype(&::XSearch)>("XSearch");
+    const auto XSearchIdx = sandbox.Get<decltype(&::XSearchIdx)>("XSearchIdx");
+    const auto XSearchCount = sandbox.Get<decltype(&::XSearchCount)>("XSearchCount");
+    const auto XList = sandbox.Get<decltype(&::XList)>("XList");
+    const int local = sandbox.TypeIndex(17);
+    char name[300], display[300] = {};
+    std::strcpy(name, path.c_str());
+    SlotWord connection = 0;
+    ASSERT_EQ(XDBLogin(local, 0, 0, reinterpret_cast<SlotWord>(name), reinterpret_cast<SlotWord>(display),
+                       reinterpret_cast<SlotWord>(&connection)),
+              0);
+    TableHandle* h = nullptr;
+    OpenParameterBlock block{};
+    ASSERT_EQ(XOpenTable(local, connection, "Contact", &h, &block), 0);
+    uint32_t visitsField = 0;
+    for (uint32_t f = 0; f < h->fieldCount; ++f)
+        if (std::strcmp(h->fields[f].name, "Visits") == 0) visitsField = f;
+    ASSERT_NE(visitsField, 0u);
+    std::vector<uint8_t> space(64 * 1024);
+    int32_t count = 100;
+    ASSERT_EQ(XReadFirst(h, 0, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(space.size()),
+                         reinterpret_cast<SlotWord>(space.data())),
+              0);
+    const std::vector<Record> all = ParseRecords(h, space.data(), count);
+    ASSERT_EQ(all.size(), 40u);
+
+    const std::vector<uint8_t> keyList = OneFieldKeyList(visitsField);
+    uint32_t index = 0;
+    ASSERT_EQ(XIndex(h, reinterpret_cast<SlotWord>(keyList.data()), reinterpret_cast<SlotWord>(&index), 1, 0), 0);
+    ASSERT_NE(index, 0u);
+    struct Case {
+        int kind;
+        double key;
+    } cases[] = {{0, 5}, {0, 5.5}, {1, 6}, {2, 6}, {3, 4}, {4, 4}, {5, 0}, {2, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(c.key));
+        uint8_t key[9] = {};
+        std::memcpy(key + 1, &c.key, 8);
+        std::multiset<uint32_t> expected;
+        for (const Record& r : all) {
+            const double v = std::stod(r.values[visitsField]);
+            const bool in = c.kind == 0 ? v == c.key : c.kind == 1 ? v > c.key : c.kind == 2 ? v >= c.key
+                            : c.kind == 3 ? v < c.key : c.kind == 4 ? v <= c.key : true;
+            if (in) expected.insert(r.id);
+        }
+        std::vector<uint8_t> ids(13 * 100);
+        count = 100;
+        ASSERT_EQ(XSearchIdx(h, index, reinterpret_cast<SlotWord>(key), c.kind, reinterpret_cast<SlotWord>(&count),
+                             reinterpret_cast<SlotWord>(ids.data())),
+                  0);
+        std::multiset<uint32_t> got;
+        double previous = -1;
+        for (int32_t i = 0; i < count; ++i) {
+            uint32_t id;
+            double v;
+            std::memcpy(&id, ids.data() + 13 * i, 4);
+            std::memcpy(&v, ids.data() + 13 * i + 5, 8);
+            EXPECT_GE(v, previous);  // in the index's order
+            previous = v;
+            got.insert(id);
+        }
+        EXPECT_EQ(got, expected);
+        // The same search as records.
+        count = 100;
+        ASSERT_EQ(XSearch(h, index, reinterpret_cast<SlotWord>(key), c.kind, reinterpret_cast<SlotWord>(&count),
+                          static_cast<SlotWord>(space.size()), reinterpret_cast<SlotWord>(space.data())),
+                  0);
+        std::multiset<uint32_t> records;
+        for (const Record& r : ParseRecords(h, space.data(), count)) records.insert(r.id);
+        EXPECT_EQ(records, expected);
+    }
+    int32_t total = 0;
+    ASSERT_EQ(XSearchCount(h, index, reinterpret_cast<SlotWord>(&total), 1), 0);
+    EXPECT_EQ(total, 40);
+    // The distinct values: 0 to 12.
+    std::vector<uint8_t> values(9 * 20);
+    uint32_t distinct = 20;
+    ASSERT_EQ(XList(h, index, 0, reinterpret_cast<SlotWord>(&distinct), reinterpret_cast<SlotWord>(values.data())), 0);
+    EXPECT_EQ(distinct, 13u);
+    ASSERT_EQ(XCloseTable(h), 0);
+    ASSERT_EQ(XDBLogout(local, connection), 0);
 }
 
 }  // namespace

@@ -376,4 +376,47 @@ TEST_F(IndexSearchTest, DistinctValueLists) {
     EXPECT_EQ(List(t_, 44, nullptr, &count, out.data()), kErrBadIndex);
 }
 
+// Views whose design is damaged are passed over when an index looks for a
+// view to reuse: the index gets a view of its own.
+TEST_F(IndexSearchTest, DamagedViewsAreNeverReused) {
+    Builder b(Globals().procedures);
+    const std::vector<ViewColumnDef> columns = {{"City", kTypeText, true}};
+    auto addView = [&](const char* title, std::vector<uint8_t> format, std::vector<uint8_t> collation) {
+        Handle doc = 0;
+        ASSERT_EQ(ClientEntry<DocCreateFn>(kSlotDocCreate)(c_->database, &doc), 0);
+        const uint16_t viewClass = kClassView;
+        ClientEntry<DocSetHeaderFn>(kSlotDocSetHeader)(doc, kHeaderClass, &viewClass);
+        b.AppendItem(doc, {"$TITLE", std::string(title)});
+        const std::string selection = "SELECT Form = \"Order\"";
+        auto append = ClientEntry<ItemAppendFn>(kSlotItemAppend);
+        ASSERT_EQ(append(doc, 4, "$Formula", 8, kTypeFormula, selection.data(), static_cast<uint32_t>(selection.size())),
+                  0);
+        ASSERT_EQ(append(doc, 4, "$ViewFormat", 11, kTypeViewFormat, format.data(), static_cast<uint32_t>(format.size())),
+                  0);
+        ASSERT_EQ(append(doc, 4, "$Collation", 10, kTypeCollation, collation.data(),
+                         static_cast<uint32_t>(collation.size())),
+                  0);
+        ASSERT_EQ(ClientEntry<DocSaveFn>(kSlotDocSave)(doc, 0), 0);
+        ClientEntry<DocCloseFn>(kSlotDocClose)(doc);
+    };
+    std::vector<uint8_t> format = ViewFormat(columns), collation = Collation(columns);
+    std::vector<uint8_t> tooManyColumns = format;
+    bytes::Put16(tooManyColumns.data() + 2, 40);
+    std::vector<uint8_t> namePastEnd = collation;
+    bytes::Put16(namePastEnd.data() + 6 + 5, 400);
+    addView("Broken format", tooManyColumns, collation);
+    addView("Broken collation", format, namePastEnd);
+    ASSERT_EQ(RebuildDesignList(*c_, 0), 0);
+    const size_t before = DesignCount(c_->designList);
+    ASSERT_NE(MakeIndex({{city_, true}}, 1), 0u);
+    EXPECT_EQ(DesignCount(c_->designList), before + 1);  // a view of its own was saved
+    // The same sound view is reused.
+    addView("Sound", format, collation);
+    ASSERT_EQ(RebuildDesignList(*c_, 0), 0);
+    const size_t withSound = DesignCount(c_->designList);
+    ASSERT_EQ(DeleteIndex(t_, 0), 0);
+    ASSERT_NE(MakeIndex({{city_, true}}, 1), 0u);
+    EXPECT_EQ(DesignCount(c_->designList), withSound);
+}
+
 }  // namespace

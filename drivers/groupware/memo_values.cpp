@@ -24,7 +24,7 @@ namespace lqvorlo {
 
 struct VorloExtraBlock {
     VorloExtraBlock* link;
-    char text[kMemoTextLimit];
+    char text[kMemoTextLimit + 1];  // the item's text and its NUL
 };
 
 namespace {

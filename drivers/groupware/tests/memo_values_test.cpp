@@ -219,6 +219,25 @@ TEST_F(MemoTest, TextAndTextListItemsReadAndWrite) {
     EXPECT_EQ(ReadMemo(table_, &first_, 0, &nullFlag, &size, untouched, &length, nullptr), kErrGeneral);
 }
 
+// Every transfer stops at 64000 bytes: a longer text is refused on writing,
+// and the longest one reads back whole.
+TEST_F(MemoTest, TextMemosAtTheTransferLimit) {
+    Open(false);
+    EXPECT_EQ(Write(second_, "Subject", std::string(64001, 'x')), kErrGeneral);
+    EXPECT_EQ(Write(second_, "Tags", std::string(64001, 'x')), kErrGeneral);
+    const std::string longest = std::string(63999, 'y') + "z";
+    ASSERT_EQ(Write(second_, "Subject", longest), 0);
+    uint8_t nullFlag = 0;
+    std::vector<uint8_t> v;
+    ASSERT_EQ(Read(second_, "Subject", nullFlag, v, 70000), 0);
+    ASSERT_EQ(v.size(), 64001u);
+    EXPECT_EQ(std::string(v.begin(), v.end() - 1), longest);
+    // A buffer smaller than the text holds its start and a NUL.
+    ASSERT_EQ(Read(second_, "Subject", nullFlag, v, 100), 0);
+    ASSERT_EQ(v.size(), 100u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(v.data())), std::string(99, 'y'));
+}
+
 TEST_F(MemoTest, CompositeItemsFlattenToTextAndTakeTextBack) {
     Open(false);
     // The first paragraph adds no line break; a NUL inside a run is one.

@@ -32,7 +32,7 @@ inline constexpr uint32_t kFontTableHeader = 6, kFontEntrySize = 34;
 inline constexpr uint32_t kMinimumSize = kFontTableAt + kFontTableHeader + 2;
 
 // A value's parts as they lie in its bytes (views into the value).
-struct Parts {
+struct RichTextMemoValue {
     uint32_t database = 0;
     uint32_t documentId = 0;
     char itemName[kMaxName + 1] = {};
@@ -49,16 +49,14 @@ enum class ReadResult { kOk, kNotMemoValue, kWrongMagic, kNotRichText, kTruncate
 // "VRTF" (in any case), its total length at least the fixed part and at most
 // `size` (bytes after the total are ignored); the font table must have its
 // signature, a length that matches its count and lie inside the total.
-inline ReadResult Read(const uint8_t* data, size_t size, Parts& out) {
-    out = Parts{};
-    if (!data || size < memo_header::kSize || bytes::Get16(data + 4) != memo_header::kSize)
+inline ReadResult Read(const uint8_t* data, size_t size, RichTextMemoValue& out) {
+    out = RichTextMemoValue{};
+    memo_header::MemoValueHeader header;
+    if (!memo_header::ReadHeader(data, size, header) || header.headerSize != memo_header::kSize)
         return ReadResult::kNotMemoValue;
-    if (bytes::Get32(data + 6) != memo_header::kMagic) return ReadResult::kWrongMagic;
-    char tag[memo_header::kTagSize];
-    std::memcpy(tag, data + memo_header::kTagAt, sizeof tag);
-    tag[sizeof tag - 1] = 0;
-    if (strcasecmp(tag, kTag) != 0) return ReadResult::kNotRichText;
-    const uint32_t total = bytes::Get32(data);
+    if (header.magic != memo_header::kMagic) return ReadResult::kWrongMagic;
+    if (strcasecmp(header.tag, kTag) != 0) return ReadResult::kNotRichText;
+    const uint32_t total = header.totalLength;
     if (total > size) return ReadResult::kTruncated;
     if (total < kMinimumSize) return ReadResult::kDamaged;
     if (bytes::Get16(data + kFontTableAt) != kFontTableSignature) return ReadResult::kDamaged;

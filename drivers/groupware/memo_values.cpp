@@ -309,7 +309,7 @@ struct WriteState {
 Status WriteRichText(VorloTable& t, uint32_t id, Handle document, const char* name, uint16_t itemType,
                      const uint8_t* data, uint32_t length, uint8_t* nullFlag, WriteState& w) {
     if (itemType != kTypeComposite) return kStatusRefused;
-    rich_text::Parts parts;
+    rich_text::RichTextMemoValue parts;
     const rich_text::ReadResult read = rich_text::Read(data, length, parts);
     if (read == rich_text::ReadResult::kNotRichText) {
         // Another kind of value with a sound header is not this item's: nothing is written.

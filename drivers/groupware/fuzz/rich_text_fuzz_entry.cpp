@@ -9,7 +9,7 @@ int FuzzRichTextValue(const uint8_t* data, size_t size) {
     // A block of exactly the input's size, so that a read past it is caught.
     auto* copy = static_cast<uint8_t*>(std::malloc(size ? size : 1));
     if (size) std::memcpy(copy, data, size);
-    rich_text::Parts parts;
+    rich_text::RichTextMemoValue parts;
     if (rich_text::Read(copy, size, parts) == rich_text::ReadResult::kOk) {
         const uint8_t* end = copy + size;
         if (parts.fontTable + parts.fontTableLength > end || parts.body + parts.bodyLength > end) std::abort();

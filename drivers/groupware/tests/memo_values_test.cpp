@@ -264,7 +264,7 @@ TEST_F(MemoTest, RichTextValuesCarryFontsAndBody) {
     EXPECT_EQ(nullFlag, 0);
     const std::vector<uint8_t> body = Join({kBodyA, kBodyB});
     ASSERT_EQ(value.size(), rich_text::ValueSize(2, static_cast<uint32_t>(body.size())));
-    rich_text::Parts parts;
+    rich_text::RichTextMemoValue parts;
     ASSERT_EQ(rich_text::Read(value.data(), value.size(), parts), rich_text::ReadResult::kOk);
     EXPECT_EQ(bytes::Get32(value.data()), value.size());
     EXPECT_EQ(parts.database, connection_->database);
@@ -319,7 +319,7 @@ TEST_F(MemoTest, RichTextBringsAttachmentsOnlyFromAnotherDocument) {
     EXPECT_EQ(std::string(ole[0].second.begin(), ole[0].second.end()), "ole description");
     std::vector<uint8_t> copied;
     ASSERT_EQ(Read(second_, "Body", nullFlag, copied), 0);
-    rich_text::Parts a, b;
+    rich_text::RichTextMemoValue a, b;
     ASSERT_EQ(rich_text::Read(value.data(), value.size(), a), rich_text::ReadResult::kOk);
     ASSERT_EQ(rich_text::Read(copied.data(), copied.size(), b), rich_text::ReadResult::kOk);
     EXPECT_EQ(b.documentId, second_);

@@ -33,7 +33,7 @@ TEST(RichTextValue, LayoutByteForByte) {
     EXPECT_EQ(v[74 + 34], 0);
     EXPECT_EQ(std::string(v.end() - 3, v.end()), "xyz");
 
-    rich_text::Parts parts;
+    rich_text::RichTextMemoValue parts;
     ASSERT_EQ(rich_text::Read(v.data(), v.size(), parts), rich_text::ReadResult::kOk);
     EXPECT_EQ(parts.database, 0x11223344u);
     EXPECT_EQ(parts.documentId, 77u);
@@ -45,7 +45,7 @@ TEST(RichTextValue, LayoutByteForByte) {
 
 TEST(RichTextValue, LongNamesAreCutAndEmptyValuesRead) {
     const std::vector<uint8_t> v = Value(0, "", "A_name_that_is_longer_than_thirty_two_characters");
-    rich_text::Parts parts;
+    rich_text::RichTextMemoValue parts;
     ASSERT_EQ(rich_text::Read(v.data(), v.size(), parts), rich_text::ReadResult::kOk);
     EXPECT_EQ(std::strlen(parts.itemName), 32u);
     EXPECT_EQ(parts.bodyLength, 0u);
@@ -80,13 +80,13 @@ TEST(RichTextValue, DamagedValuesAreRefused) {
         if (c.width == 2) bytes::Put16(v.data() + c.at, c.value);
         if (c.width == 1) v[c.at] = static_cast<uint8_t>(c.value);
         if (c.width == 0) v.resize(c.at);
-        rich_text::Parts parts;
+        rich_text::RichTextMemoValue parts;
         EXPECT_EQ(rich_text::Read(v.data(), v.size(), parts), c.expected);
     }
     // The tag is compared without regard to case.
     std::vector<uint8_t> lower = good;
     std::memcpy(lower.data() + 10, "vrtf", 4);
-    rich_text::Parts parts;
+    rich_text::RichTextMemoValue parts;
     EXPECT_EQ(rich_text::Read(lower.data(), lower.size(), parts), R::kOk);
 }
 

@@ -189,4 +189,43 @@ bool ViewFormatFits(const uint8_t* wanted, size_t wantedLength, const uint8_t* e
     return cursor == w.columns.size();
 }
 
+bool GroupedViewFits(const GroupedViewItems& wanted, const GroupedViewItems& existing, const FormulaCompare& equal) {
+    if ((wanted.collation == nullptr) != (existing.collation == nullptr)) return false;
+    if (wanted.collation) {
+        CollationImage w, e;
+        if (!ParseCollation(wanted.collation, wanted.collationLength, w) ||
+            !ParseCollation(existing.collation, existing.collationLength, e))
+            return false;
+        if (w.entries.size() != e.entries.size()) return false;
+        if (!CollationFits(wanted.collation, wanted.collationLength, existing.collation, existing.collationLength))
+            return false;
+    }
+    if ((wanted.totals == nullptr) != (existing.totals == nullptr)) return false;
+    ViewFormatImage w, e;
+    if (!ParseViewFormat(wanted.format, wanted.formatLength, w) ||
+        !ParseViewFormat(existing.format, existing.formatLength, e))
+        return false;
+    for (const ViewFormatImage* f : {&w, &e})
+        if (f->version != 1 || f->minor >= 16) return false;
+    if ((w.headerFlags & 0x2) != (e.headerFlags & 0x2)) return false;
+    auto totalAt = [](const std::vector<std::string>* totals, size_t i) {
+        return totals && i < totals->size() ? (*totals)[i] : std::string();
+    };
+    constexpr uint16_t kOrderBits = kColumnGrouping | kColumnDescending;
+    for (size_t i = 0; i < w.columns.size(); ++i) {
+        const ViewFormatColumn& n = w.columns[i];
+        const std::string total = totalAt(wanted.totals, i);
+        const bool summed = total == "1" || total == "2";
+        bool found = false;
+        for (size_t j = 0; j < e.columns.size() && !found; ++j) {
+            const ViewFormatColumn& c = e.columns[j];
+            if ((c.flags & kOrderBits) != (n.flags & kOrderBits) || c.itemName != n.itemName) continue;
+            if (summed && totalAt(existing.totals, j) != total) continue;
+            found = equal(c.formula.empty() ? c.itemName : c.formula, n.formula.empty() ? n.itemName : n.formula);
+        }
+        if (!found) return false;
+    }
+    return true;
+}
+
 }  // namespace lqvorlo

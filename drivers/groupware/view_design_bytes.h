@@ -89,4 +89,17 @@ bool CollationFits(const uint8_t* wanted, size_t wantedLength, const uint8_t* ex
 bool ViewFormatFits(const uint8_t* wanted, size_t wantedLength, const uint8_t* existing, size_t existingLength,
                     const FormulaCompare& equal);
 
+// Grouped views: "$Collation" present in both or in neither and then with
+// as many entries; "$Totals" present in both or in neither; every new column
+// found among all existing columns (a "1" or "2" totals entry only at a
+// column with the same entry). A missing item is passed as null.
+struct GroupedViewItems {
+    const uint8_t* collation = nullptr;
+    size_t collationLength = 0;
+    const uint8_t* format = nullptr;
+    size_t formatLength = 0;
+    const std::vector<std::string>* totals = nullptr;
+};
+bool GroupedViewFits(const GroupedViewItems& wanted, const GroupedViewItems& existing, const FormulaCompare& equal);
+
 }  // namespace lqvorlo

@@ -205,5 +205,44 @@ TEST(ViewDesignBytes, DamagedItemsNeverFit) {
     EXPECT_TRUE(CollationFits(collation.data(), collation.size(), collation.data(), collation.size()));
 }
 
+// A view with the same first sort columns and more after them serves an
+// index, but a grouped select needs as many collation entries; a summed
+// column matches only a column summed the same way.
+TEST(ViewDesignBytes, GroupedViewsNeedTheSameCollationAndTotals) {
+    const std::vector<ViewColumnSpec> wanted = {Column("City", 1280, false, true),
+                                                Column("Qty", 768, false, false, SummaryKind::kSum)};
+    const std::vector<ViewColumnSpec> longer = {Column("City", 1280, false, true), Column("Name", 1280),
+                                                Column("Qty", 768, false, false, SummaryKind::kSum)};
+    const auto wf = ViewFormatBytes(wanted, true), wc = CollationBytes(wanted);
+    const auto lf = ViewFormatBytes(longer, true), lc = CollationBytes(longer);
+    const auto wt = TotalsEntries(wanted), lt = TotalsEntries(longer);
+    EXPECT_TRUE(CollationFits(wc.data(), wc.size(), lc.data(), lc.size()));  // fine for an index view
+    GroupedViewItems w{wc.data(), wc.size(), wf.data(), wf.size(), &wt};
+    GroupedViewItems l{lc.data(), lc.size(), lf.data(), lf.size(), &lt};
+    EXPECT_FALSE(GroupedViewFits(w, l, TextEqual));  // 1 collation entry against 2
+    const std::vector<ViewColumnSpec> reordered = {Column("City", 1280, false, true),
+                                                   Column("Qty", 768, false, false, SummaryKind::kSum),
+                                                   Column("Other", 768, false, false, SummaryKind::kOwnValue)};
+    const auto rf = ViewFormatBytes(reordered, true), rc = CollationBytes(reordered);
+    const auto rt = TotalsEntries(reordered);
+    GroupedViewItems r{rc.data(), rc.size(), rf.data(), rf.size(), &rt};
+    EXPECT_TRUE(GroupedViewFits(w, r, TextEqual));
+    // The same column as an own value is not a sum.
+    const std::vector<ViewColumnSpec> own = {Column("City", 1280, false, true),
+                                             Column("Qty", 768, false, false, SummaryKind::kOwnValue)};
+    const auto of = ViewFormatBytes(own, true), oc = CollationBytes(own);
+    const auto ot = TotalsEntries(own);
+    GroupedViewItems o{oc.data(), oc.size(), of.data(), of.size(), &ot};
+    EXPECT_FALSE(GroupedViewFits(w, o, TextEqual));
+    // Totals in one view only, and a damaged format.
+    GroupedViewItems noTotals = r;
+    noTotals.totals = nullptr;
+    EXPECT_FALSE(GroupedViewFits(w, noTotals, TextEqual));
+    std::vector<uint8_t> broken = rf;
+    bytes::Put16(broken.data() + 2, 99);
+    GroupedViewItems damaged{rc.data(), rc.size(), broken.data(), broken.size(), &rt};
+    EXPECT_FALSE(GroupedViewFits(w, damaged, TextEqual));
+}
+
 }  // namespace
 }  // namespace lqvorlo

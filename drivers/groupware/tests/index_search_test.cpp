@@ -253,6 +253,18 @@ TEST_F(IndexSearchTest, DescendingIndexesCountsAndRepeats) {
     int r = 0;
     Matches(down, key, 20, &r);
     EXPECT_EQ(r, -1048);
+    // Kind 16 on the descending slot: first prepared as kind 6 (all, backwards);
+    // the next preparation fails, so it reads everything from the first and
+    // the slot can no longer be counted.
+    EXPECT_EQ(Matches(down, {}, 16).front().first, backwards.front().first);
+    EXPECT_EQ(SlotAt(*t_, down).lastSearchKind, 6);
+    const auto fallback = Matches(down, {}, 16);
+    ASSERT_EQ(fallback.size(), kDocs.size());
+    EXPECT_EQ(fallback.front().first, all.front().first);
+    EXPECT_EQ(SlotAt(*t_, down).lastSearchKind, -1);
+    int32_t uncounted = 0;
+    EXPECT_EQ(SearchCount(t_, down, &uncounted, 1), 0);
+    EXPECT_EQ(uncounted, -1);
 
     const uint32_t up = MakeIndex({{city_, true}}, 3);
     // SearchCount without the count flag: -1 and nothing read.

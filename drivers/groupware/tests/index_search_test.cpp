@@ -431,4 +431,33 @@ TEST_F(IndexSearchTest, DamagedViewsAreNeverReused) {
     EXPECT_EQ(DesignCount(c_->designList), withSound);
 }
 
+// A view table's index takes the view's own selection; the view itself,
+// which already sorts by the key, serves it and nothing is saved.
+TEST_F(IndexSearchTest, AViewSortingByTheKeyServesItsOwnIndex) {
+    Builder b(Globals().procedures);
+    uint32_t viewId = 0;
+    ASSERT_EQ(b.AddView(c_->database, "By city", "SELECT Form = \"Order\"",
+                        {{"City", kTypeText, true}, {"Amount", kTypeNumber}}, viewId),
+              0);
+    ASSERT_EQ(RebuildDesignList(*c_, 0), 0);
+    VorloTable* view = nullptr;
+    ASSERT_EQ(OpenTable(c_, "By city", &view, nullptr, 0), 0);
+    const size_t before = DesignCount(c_->designList);
+    uint32_t cityField = 0;
+    for (uint32_t f = 0; f < view->head.fieldCount; ++f)
+        if (std::strcmp(view->head.fields[f].name, "City") == 0) cityField = f;
+    ASSERT_NE(cityField, 0u);
+    const std::vector<uint8_t> list = KeyList({{cityField, true}});
+    uint32_t number = 0;
+    ASSERT_EQ(Index(view, list.data(), &number, 1, 0), 0);
+    ASSERT_NE(number, 0u);
+    EXPECT_EQ(DesignCount(c_->designList), before);
+    const uint32_t each = 4 + FieldWidth(view->head.fields[cityField]) + 1;
+    std::vector<uint8_t> out(each * 20);
+    int32_t count = 20;
+    ASSERT_EQ(SearchIdx(view, number, nullptr, 5, &count, out.data()), 0);
+    EXPECT_EQ(count, static_cast<int32_t>(kDocs.size()));
+    ASSERT_EQ(CloseTable(view), 0);
+}
+
 }  // namespace

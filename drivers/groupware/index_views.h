@@ -31,6 +31,11 @@ int MakeIndexReady(VorloTable& t, VorloIndexSlot& slot);
 // `count` documents (negative backwards); `count` becomes the part done.
 int RelativeMove(VorloTable& t, uint32_t index, int32_t& count);
 
+// Reads records in the order of an index's view: from the first (or, backwards,
+// the last) entry, or on from the record `after`.
+int ReadThroughIndex(VorloTable& t, uint32_t index, bool backwards, bool fromStart, uint32_t after, int32_t* count,
+                     uint32_t space, uint8_t* buffer);
+
 // The documents a slot's last search finds (index 0: every document of the
 // table's own view); -1 when it cannot be counted.
 int CountMatches(VorloTable& t, uint32_t index);

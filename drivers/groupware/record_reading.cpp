@@ -7,6 +7,7 @@
 #include "byte_order.h"
 #include "document_cache.h"
 #include "document_sets.h"
+#include "index_views.h"
 #include "view_tables.h"
 #include "vorlo_driver.h"
 #include "vorlo_slots.h"
@@ -294,8 +295,10 @@ int ReadView(TableHandle* h, SlotWord index, bool backwards, bool fromStart, con
              SlotWord space, RecordBuffer* buffers) {
     auto* t = reinterpret_cast<VorloTable*>(h);
     if (!t || !count) return kErrBadArgument;
-    if (index != 0) return kErrNotSupported;  // index views come with the searches
     if (!fromStart && !id) return kErrBadArgument;
+    if (index != 0)
+        return ReadThroughIndex(*t, static_cast<uint32_t>(index), backwards, fromStart, id ? *id : 0, count,
+                                static_cast<uint32_t>(space), reinterpret_cast<uint8_t*>(buffers));
     if (t->designClass == kClassForm) return FetchSet(*t, backwards, fromStart, id ? *id : 0, count, space, buffers);
     return FetchView(*t, backwards, fromStart, id ? *id : 0, count, space, buffers);
 }

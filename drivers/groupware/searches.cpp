@@ -278,6 +278,17 @@ uint32_t IdxOutput(const VorloIndexSlot& slot, int kind) {
 
 }  // namespace
 
+int ReadThroughIndex(VorloTable& t, uint32_t index, bool backwards, bool fromStart, uint32_t after, int32_t* count,
+                     uint32_t space, uint8_t* buffer) {
+    if (const int r = IndexSlotCheck(t, index)) return r;
+    VorloIndexSlot& slot = SlotAt(t, index);
+    if (slot.state != kIndexView) return kErrNotSupported;
+    FetchRequest r;
+    r.mode = (fromStart ? kModeFirst : kModeNext) | (backwards ? kModeBackwards : 0u) | kModeRecords;
+    r.afterId = after;
+    return FetchRecords(t, slot, r, count, space, buffer);
+}
+
 int CountMatches(VorloTable& t, uint32_t index) {
     uint16_t collection = t.collection;
     VorloIndexSlot* slot = nullptr;

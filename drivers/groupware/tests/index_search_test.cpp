@@ -460,4 +460,54 @@ TEST_F(IndexSearchTest, AViewSortingByTheKeyServesItsOwnIndex) {
     ASSERT_EQ(CloseTable(view), 0);
 }
 
+// The record reads take an index: the documents in its view's order, both ways.
+TEST_F(IndexSearchTest, RecordReadsFollowAnIndex) {
+    const uint32_t index = MakeIndex({{amount_, true}}, 3);
+    ASSERT_NE(index, 0u);
+    std::vector<uint32_t> byAmount;
+    for (const auto& [id, d] : ids_) byAmount.push_back(id);
+    std::sort(byAmount.begin(), byAmount.end(), [&](uint32_t a, uint32_t b) { return ids_[a].amount < ids_[b].amount; });
+    std::vector<uint8_t> space(64 * 1024);
+    auto idsOf = [&](int32_t count) {
+        std::vector<uint32_t> out;
+        const uint8_t* at = space.data();
+        for (int32_t i = 0; i < count; ++i) {
+            const uint32_t used = bytes::Get32(at);
+            const uint32_t n = bytes::Get16(at + 6);
+            out.push_back(bytes::Get32(at + 8 + 4 * n + 1));
+            at += used;
+        }
+        return out;
+    };
+    int32_t count = 4;
+    ASSERT_EQ(ReadFirst(&t_->head, index, &count, static_cast<SlotWord>(space.size()),
+                        reinterpret_cast<RecordBuffer*>(space.data())),
+              0);
+    std::vector<uint32_t> read = idsOf(count);
+    while (count > 0) {
+        const uint32_t last = read.back();
+        count = 4;
+        ASSERT_EQ(ReadNext(&t_->head, index, nullptr, &last, &count, static_cast<SlotWord>(space.size()),
+                           reinterpret_cast<RecordBuffer*>(space.data())),
+                  0);
+        for (uint32_t id : idsOf(count)) read.push_back(id);
+    }
+    EXPECT_EQ(read, byAmount);
+    count = 2;
+    ASSERT_EQ(ReadLast(&t_->head, index, &count, static_cast<SlotWord>(space.size()),
+                       reinterpret_cast<RecordBuffer*>(space.data())),
+              0);
+    EXPECT_EQ(idsOf(count), (std::vector<uint32_t>{byAmount[9], byAmount[8]}));
+    const uint32_t fifth = byAmount[4];
+    count = 3;
+    ASSERT_EQ(ReadPrev(&t_->head, index, nullptr, &fifth, &count, static_cast<SlotWord>(space.size()),
+                       reinterpret_cast<RecordBuffer*>(space.data())),
+              0);
+    EXPECT_EQ(idsOf(count), (std::vector<uint32_t>{byAmount[3], byAmount[2], byAmount[1]}));
+    count = 1;
+    EXPECT_EQ(ReadFirst(&t_->head, 33, &count, static_cast<SlotWord>(space.size()),
+                        reinterpret_cast<RecordBuffer*>(space.data())),
+              kErrBadIndex);
+}
+
 }  // namespace

@@ -416,6 +416,11 @@ using SearchFn = Status (*)(Handle database, Handle formula, const char* viewTit
 // were missing) from every read of the opened document until the document is
 // unsealed, which only a user named in the document's "$Readers" item may do.
 inline constexpr uint16_t kItemSealed = 0x2000;
+// Items appended with kItemSummary (and the text items of entry 67) are kept
+// in the note's summary, which holds at most kSummaryItemLimit bytes of one
+// item: a longer value is status 561 (kStatusItemFlagsRefused).
+inline constexpr uint16_t kItemSummary = 0x0004;
+inline constexpr uint32_t kSummaryItemLimit = 32000;
 // 1 when the document has sealed items, with `sealed` 1 while they are hidden.
 using SealInfoFn = uint16_t (*)(Handle document, uint16_t* signedFlag, uint16_t* sealed);
 // Unseals an opened document for the client's user; 1290 for another user.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine_sandbox.h"
+#include "value_codec.h"
 #include "vorlo_builder.h"
 
 namespace {
@@ -387,6 +388,92 @@ TEST(GroupwareEnginePeer, IndexSearchesGiveWhatAFilteredFullReadGives) {
     EXPECT_EQ(distinct, 13u);
     ASSERT_EQ(XCloseTable(h), 0);
     ASSERT_EQ(XDBLogout(local, connection), 0);
+}
+
+// Memo values through the engine: a composite item inserted with the sqlite3
+// tool reads as flattened text, and text written through the engine is
+// stored as composite text that sqlite3 then finds.
+TEST(GroupwareEnginePeer, CompositeMemosThroughTheEngine) {
+    Sandbox sandbox;
+    const std::string path = sandbox.folder() + "/memo.vkb";
+    {
+        setenv("VELLOMAR_CONFIG_DIR", (sandbox.folder() + "/config").c_str(), 1);
+        const ProcedureTable* table = LoadClientTable();
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(reinterpret_cast<StartFn>(table->entries[kSlotStart])(), 0);
+        Builder b(table);
+        Handle db = 0;
+        uint32_t id = 0;
+        ASSERT_EQ(b.CreateDatabase(path, "Memo", db), 0);
+        ASSERT_EQ(b.AddForm(db, "Note", {{"Title", kTypeText}, {"Body", kTypeComposite}}, id), 0);
+        ASSERT_EQ(b.CloseDatabase(db), 0);
+    }
+    std::vector<uint8_t> body;
+    auto run = [&](const std::string& text) {
+        AppendCompositeRecord(body, 129, nullptr, 0);
+        std::vector<uint8_t> r(4 + text.size(), 0);
+        std::memcpy(r.data() + 4, text.data(), text.size());
+        AppendCompositeRecord(body, 0xFF85, r.data(), r.size());
+    };
+    run("Dear reader,");
+    run("two lines.");
+    std::string sql = "BEGIN;INSERT INTO notes(id, unid, class, modified) VALUES (4000, randomblob(16), 1, 0);";
+    sql += "INSERT INTO items VALUES (4000, 0, 'Form', 1280, 0, X'" + Hex("Note", 4) + "');";
+    sql += "INSERT INTO items VALUES (4000, 1, 'Title', 1280, 0, X'" + Hex("Hello", 5) + "');";
+    sql += "INSERT INTO items VALUES (4000, 2, 'Body', 1, 0, X'" + Hex(body.data(), body.size()) + "');COMMIT;";
+    ASSERT_EQ(Shell("sqlite3 '" + path + "' \"" + sql + "\" 2>&1"), "");
+
+    ASSERT_EQ(sandbox.Start(), 0);
+    const auto XDBLogin = sandbox.Get<decltype(&::XDBLogin)>("XDBLogin");
+    const auto XDBLogout = sandbox.Get<decltype(&::XDBLogout)>("XDBLogout");
+    const auto XOpenTable = sandbox.Get<decltype(&::XOpenTable)>("XOpenTable");
+    const auto XCloseTable = sandbox.Get<decltype(&::XCloseTable)>("XCloseTable");
+    const auto XReadMemo = sandbox.Get<decltype(&::XReadMemo)>("XReadMemo");
+    const auto XWriteMemo = sandbox.Get<decltype(&::XWriteMemo)>("XWriteMemo");
+    const int local = sandbox.TypeIndex(17);
+    char name[300], display[300] = {};
+    std::strcpy(name, path.c_str());
+    SlotWord connection = 0;
+    ASSERT_EQ(XDBLogin(local, 0, 0, reinterpret_cast<SlotWord>(name), reinterpret_cast<SlotWord>(display),
+                       reinterpret_cast<SlotWord>(&connection)),
+              0);
+    TableHandle* h = nullptr;
+    OpenParameterBlock block{};
+    ASSERT_EQ(XOpenTable(local, connection, "Note", &h, &block), 0);
+    uint32_t bodyField = 0;
+    for (uint32_t f = 0; f < h->fieldCount; ++f)
+        if (std::strcmp(h->fields[f].name, "Body") == 0) bodyField = f;
+    ASSERT_NE(bodyField, 0u);
+    EXPECT_EQ(h->fields[bodyField].valueType, 4u);  // a memo field
+    uint32_t id = 4000, size = 200, length = 0;
+    uint8_t nullFlag = 0;
+    char text[200] = {};
+    ASSERT_EQ(XReadMemo(h, reinterpret_cast<SlotWord>(&id), bodyField, reinterpret_cast<SlotWord>(&nullFlag),
+                        reinterpret_cast<SlotWord>(&size), reinterpret_cast<SlotWord>(text),
+                        reinterpret_cast<SlotWord>(&length), 0),
+              0);
+    EXPECT_STREQ(text, "Dear reader,\r\ntwo lines.");
+    EXPECT_EQ(length, std::strlen(text) + 1);
+
+    const std::string written = "First line\r\nsecond line";
+    ASSERT_EQ(XWriteMemo(h, reinterpret_cast<SlotWord>(&id), bodyField, reinterpret_cast<SlotWord>(&nullFlag),
+                         static_cast<SlotWord>(written.size()), reinterpret_cast<SlotWord>(written.data())),
+              0);
+    EXPECT_EQ(nullFlag, 0);
+    size = 200;
+    std::memset(text, 0, sizeof text);
+    ASSERT_EQ(XReadMemo(h, reinterpret_cast<SlotWord>(&id), bodyField, reinterpret_cast<SlotWord>(&nullFlag),
+                        reinterpret_cast<SlotWord>(&size), reinterpret_cast<SlotWord>(text),
+                        reinterpret_cast<SlotWord>(&length), 0),
+              0);
+    EXPECT_STREQ(text, written.c_str());
+    ASSERT_EQ(XCloseTable(h), 0);
+    ASSERT_EQ(XDBLogout(local, connection), 0);
+    // sqlite3 finds one composite Body item holding both lines' texts.
+    const std::string stored = Shell("sqlite3 '" + path +
+                                     "' \"SELECT count(*), instr(value, CAST('second line' AS BLOB)) > 0 FROM items"
+                                     " WHERE note = 4000 AND name = 'Body' AND type = 1;\"");
+    EXPECT_EQ(stored, "1|1\n");
 }
 
 }  // namespace

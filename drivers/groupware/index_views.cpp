@@ -216,14 +216,17 @@ Status BuildViewDocument(const VorloTable& t, Handle database, const char* title
     if (!ToClientText(title, clientTitle, 100)) clientTitle = title;
     const std::vector<uint8_t> format = ViewFormatBytes(columns, (t.flags & kTableFromReader) != 0);
     Status s = ClientEntry<DocSetHeaderFn>(kSlotDocSetHeader)(document, kHeaderClass, &viewClass);
-    if (!s) s = AppendItem(document, "$TITLE", kTypeText, clientTitle.data(), static_cast<uint32_t>(clientTitle.size()));
+    if (!s)
+        s = AppendItem(document, "$TITLE", kTypeText, clientTitle.data(), static_cast<uint32_t>(clientTitle.size()));
     if (!s)
         s = AppendItem(document, "$Formula", kTypeFormula, compiledSelection.data(),
                        static_cast<uint32_t>(compiledSelection.size()));
-    if (!s) s = AppendItem(document, "$ViewFormat", kTypeViewFormat, format.data(), static_cast<uint32_t>(format.size()));
+    if (!s)
+        s = AppendItem(document, "$ViewFormat", kTypeViewFormat, format.data(), static_cast<uint32_t>(format.size()));
     if (!s && NeedsCollation(columns)) {
         const std::vector<uint8_t> collation = CollationBytes(columns);
-        s = AppendItem(document, "$Collation", kTypeCollation, collation.data(), static_cast<uint32_t>(collation.size()));
+        s = AppendItem(document, "$Collation", kTypeCollation, collation.data(),
+                       static_cast<uint32_t>(collation.size()));
     }
     if (s) {
         ClientEntry<DocCloseFn>(kSlotDocClose)(document);

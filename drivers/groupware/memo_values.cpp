@@ -116,7 +116,8 @@ uint32_t CollectRichText(Handle document, const char* itemName, uint8_t* out, ui
         LockedValue v(r.value, r.length);
         if (!v.data() || v.length() < rich_text::kFontTableHeader) continue;
         const uint32_t n = bytes::Get16(v.data() + 4);
-        const uint32_t bytes = std::min<uint32_t>(n * rich_text::kFontEntrySize, v.length() - rich_text::kFontTableHeader);
+        const uint32_t bytes =
+            std::min<uint32_t>(n * rich_text::kFontEntrySize, v.length() - rich_text::kFontTableHeader);
         if (used < room) std::memcpy(base + used, v.data() + rich_text::kFontTableHeader, std::min(bytes, room - used));
         used += bytes;
         fonts += bytes / rich_text::kFontEntrySize;
@@ -161,7 +162,8 @@ uint32_t FlattenRichText(Handle document, const char* itemName, char* buffer, ui
     for (; s == 0; s = NextItem(document, itemName, r)) {
         if (r.type != kTypeComposite) continue;
         LockedValue v(r.value, r.length);
-        if (v.data()) s = ClientEntry<CompositeWalkFn>(kSlotCompositeWalk)(v.data(), v.length(), &ExtractText, &context);
+        if (v.data())
+            s = ClientEntry<CompositeWalkFn>(kSlotCompositeWalk)(v.data(), v.length(), &ExtractText, &context);
         if (s) break;
     }
     if (s != kStatusItemNotFound && s != 0) {
@@ -217,8 +219,9 @@ int ReadMemoValue(VorloTable& t, uint32_t id, uint32_t field, uint8_t* nullFlag,
         VorloExtraBlock* block = TextBuffer(t);
         if (!block) return kErrNoMemory;
         const auto limit = static_cast<uint16_t>(std::min<uint32_t>(size - 1, kMemoTextLimit));
-        const uint16_t n = ClientEntry<ItemTextFn>(kSlotItemText)(document, name, static_cast<uint16_t>(std::strlen(name)),
-                                                                  block->text, static_cast<uint16_t>(limit + 1), 0);
+        const auto nameLength = static_cast<uint16_t>(std::strlen(name));
+        const uint16_t n = ClientEntry<ItemTextFn>(kSlotItemText)(document, name, nameLength, block->text,
+                                                                  static_cast<uint16_t>(limit + 1), 0);
         std::string converted;
         if (!FromClientText(std::string_view(block->text, n), converted, std::min<size_t>(size - 1, kMemoTextLimit)))
             converted.assign(block->text, n);
@@ -470,7 +473,8 @@ int WriteMemoValue(VorloTable& t, uint32_t id, uint32_t field, uint8_t* nullFlag
             w.status = WriteRichText(t, id, document, name, itemType, data, length, nullFlag, w);
         } else {
             std::string text;
-            const std::string_view plain(reinterpret_cast<const char*>(data), std::min<uint32_t>(length, kMemoTextLimit));
+            const std::string_view plain(reinterpret_cast<const char*>(data),
+                                         std::min<uint32_t>(length, kMemoTextLimit));
             if (!ToClientText(plain, text, std::min<size_t>(2 * plain.size(), kMemoTextLimit))) text.assign(plain);
             if (itemType == kTypeTextList)
                 w.status = WriteTextList(document, name, text);

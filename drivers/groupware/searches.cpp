@@ -167,13 +167,14 @@ int FetchRecords(VorloTable& t, VorloIndexSlot& slot, const FetchRequest& r, int
             }
             if (r.compareKey) {
                 bool stop;
+                const int order = CompareKeyImages(t, slot.keyFields, parts, key.data(), r.compareKey);
                 if (r.mode & kModeStopAtUnequal)
                     stop = (r.mode & kModePrefix) ? !KeyImageHasPrefix(t, slot.keyFields, parts, key.data(), r.compareKey)
-                                                  : CompareKeyImages(t, slot.keyFields, parts, key.data(), r.compareKey) != 0;
+                                                  : order != 0;
                 else if (r.mode & kModeStopAtKey)
-                    stop = CompareKeyImages(t, slot.keyFields, parts, key.data(), r.compareKey) >= 0;
+                    stop = order >= 0;
                 else
-                    stop = CompareKeyImages(t, slot.keyFields, parts, key.data(), r.compareKey) > 0;
+                    stop = order > 0;
                 if (stop) return kOk;
             }
             uint32_t used = 0;

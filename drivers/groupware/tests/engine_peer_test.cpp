@@ -255,6 +255,52 @@ TEST(GroupwareEnginePeer, DocumentsSeededWithSqlite3AreReadInViewOrder) {
     EXPECT_EQ(XDBLogout(local, connection), 0);
 }
 
+// A stand-in database holding one form, made by the builder (the client is
+// started again: an earlier engine in this process may have ended it).
+void MakeFormDatabase(Sandbox& sandbox, const std::string& path, const std::string& form,
+                      const std::vector<FormField>& fields) {
+    setenv("VELLOMAR_CONFIG_DIR", (sandbox.folder() + "/config").c_str(), 1);
+    const ProcedureTable* table = LoadClientTable();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(reinterpret_cast<StartFn>(table->entries[kSlotStart])(), 0);
+    Builder b(table);
+    Handle db = 0;
+    uint32_t id = 0;
+    ASSERT_EQ(b.CreateDatabase(path, form, db), 0);
+    ASSERT_EQ(b.AddForm(db, form, fields, id), 0);
+    ASSERT_EQ(b.CloseDatabase(db), 0);
+}
+
+// A form of a local database opened through the engine, closed and signed
+// out again at the end.
+struct OpenForm {
+    Sandbox& sandbox;
+    int type = -1;
+    SlotWord connection = 0;
+    TableHandle* h = nullptr;
+
+    OpenForm(Sandbox& s, const std::string& path, const char* form) : sandbox(s) {
+        type = sandbox.TypeIndex(17);
+        char name[300], display[300] = {};
+        std::snprintf(name, sizeof name, "%s", path.c_str());
+        if (sandbox.Get<decltype(&::XDBLogin)>("XDBLogin")(type, 0, 0, reinterpret_cast<SlotWord>(name),
+                                                           reinterpret_cast<SlotWord>(display),
+                                                           reinterpret_cast<SlotWord>(&connection)) != 0)
+            return;
+        OpenParameterBlock block{};
+        if (sandbox.Get<decltype(&::XOpenTable)>("XOpenTable")(type, connection, form, &h, &block) != 0) h = nullptr;
+    }
+    ~OpenForm() {
+        if (h) sandbox.Get<decltype(&::XCloseTable)>("XCloseTable")(h);
+        if (connection) sandbox.Get<decltype(&::XDBLogout)>("XDBLogout")(type, connection);
+    }
+    uint32_t Field(const char* name) const {
+        for (uint32_t f = 0; h && f < h->fieldCount; ++f)
+            if (std::strcmp(h->fields[f].name, name) == 0) return f;
+        return 0;
+    }
+};
+
 // An engine key list of one field part, ascending.
 std::vector<uint8_t> OneFieldKeyList(uint32_t field) {
     std::vector<uint8_t> list(14 + 20 + 10, 0);
@@ -269,30 +315,19 @@ std::vector<uint8_t> OneFieldKeyList(uint32_t field) {
 TEST(GroupwareEnginePeer, IndexSearchesGiveWhatAFilteredFullReadGives) {
     Sandbox sandbox;
     const std::string path = sandbox.folder() + "/search.vkb";
-    {
-        setenv("VELLOMAR_CONFIG_DIR", (sandbox.folder() + "/config").c_str(), 1);
-        const ProcedureTable* table = LoadClientTable();
-        ASSERT_NE(table, nullptr);
-        Builder b(table);
-        Handle db = 0;
-        uint32_t id = 0;
-        // An earlier engine in this process may have ended the client.
-        ASSERT_EQ(reinterpret_cast<StartFn>(table->entries[kSlotStart])(), 0);
-        ASSERT_EQ(b.CreateDatabase(path, "Search", db), 0);
-        ASSERT_EQ(b.AddForm(db, "Contact", {{"Name", kTypeText}, {"City", kTypeText}, {"Visits", kTypeNumber}}, id), 0);
-        ASSERT_EQ(b.CloseDatabase(db), 0);
-    }
+    MakeFormDatabase(sandbox, path, "Contact", {{"Name", kTypeText}, {"City", kTypeText}, {"Visits", kTypeNumber}});
+    ASSERT_FALSE(HasFatalFailure());
     // The documents come from the sqlite3 tool, not from our writer.
     std::string sql = "BEGIN;";
     for (int n = 0; n < 40; ++n) {
         const int note = 3000 + n;
         const double visits = (n * 7) % 13;
         const std::string name = "N" + std::to_string(n);
-        sql += "INSERT INTO notes(id, unid, class, modified) VALUES (" + std::to_string(note) + ", randomblob(16), 1, 0);";
-        sql += "INSERT INTO items VALUES (" + std::to_string(note) + ", 0, 'Form', 1280, 0, X'" + Hex("Contact", 7) + "');";
-        sql += "INSERT INTO items VALUES (" + std::to_string(note) + ", 1, 'Name', 1280, 0, X'" +
-               Hex(name.data(), name.size()) + "');";
-        sql += "INSERT INTO items VALUES (" + std::to_string(note) + ", 2, 'Visits', 768, 0, X'" + Hex(&visits, 8) + "');";
+        const std::string at = std::to_string(note);
+        sql += "INSERT INTO notes(id, unid, class, modified) VALUES (" + at + ", randomblob(16), 1, 0);";
+        sql += "INSERT INTO items VALUES (" + at + ", 0, 'Form', 1280, 0, X'" + Hex("Contact", 7) + "');";
+        sql += "INSERT INTO items VALUES (" + at + ", 1, 'Name', 1280, 0, X'" + Hex(name.data(), name.size()) + "');";
+        sql += "INSERT INTO items VALUES (" + at + ", 2, 'Visits', 768, 0, X'" + Hex(&visits, 8) + "');";
     }
     sql += "COMMIT;";
     ASSERT_EQ(Shell("sqlite3 '" + path + "' \"" + sql + "\" 2>&1"), "");
@@ -301,29 +336,16 @@ TEST(GroupwareEnginePeer, IndexSearchesGiveWhatAFilteredFullReadGives) {
               "40\n");
 
     ASSERT_EQ(sandbox.Start(), 0);
-    const auto XDBLogin = sandbox.Get<decltype(&::XDBLogin)>("XDBLogin");
-    const auto XDBLogout = sandbox.Get<decltype(&::XDBLogout)>("XDBLogout");
-    const auto XOpenTable = sandbox.Get<decltype(&::XOpenTable)>("XOpenTable");
-    const auto XCloseTable = sandbox.Get<decltype(&::XCloseTable)>("XCloseTable");
     const auto XReadFirst = sandbox.Get<decltype(&::XReadFirst)>("XReadFirst");
     const auto XIndex = sandbox.Get<decltype(&::XIndex)>("XIndex");
     const auto XSearch = sandbox.Get<decltype(&::XSearch)>("XSearch");
     const auto XSearchIdx = sandbox.Get<decltype(&::XSearchIdx)>("XSearchIdx");
     const auto XSearchCount = sandbox.Get<decltype(&::XSearchCount)>("XSearchCount");
     const auto XList = sandbox.Get<decltype(&::XList)>("XList");
-    const int local = sandbox.TypeIndex(17);
-    char name[300], display[300] = {};
-    std::strcpy(name, path.c_str());
-    SlotWord connection = 0;
-    ASSERT_EQ(XDBLogin(local, 0, 0, reinterpret_cast<SlotWord>(name), reinterpret_cast<SlotWord>(display),
-                       reinterpret_cast<SlotWord>(&connection)),
-              0);
-    TableHandle* h = nullptr;
-    OpenParameterBlock block{};
-    ASSERT_EQ(XOpenTable(local, connection, "Contact", &h, &block), 0);
-    uint32_t visitsField = 0;
-    for (uint32_t f = 0; f < h->fieldCount; ++f)
-        if (std::strcmp(h->fields[f].name, "Visits") == 0) visitsField = f;
+    OpenForm form(sandbox, path, "Contact");
+    TableHandle* h = form.h;
+    ASSERT_NE(h, nullptr);
+    const uint32_t visitsField = form.Field("Visits");
     ASSERT_NE(visitsField, 0u);
     std::vector<uint8_t> space(64 * 1024);
     int32_t count = 100;
@@ -386,8 +408,6 @@ TEST(GroupwareEnginePeer, IndexSearchesGiveWhatAFilteredFullReadGives) {
     uint32_t distinct = 20;
     ASSERT_EQ(XList(h, index, 0, reinterpret_cast<SlotWord>(&distinct), reinterpret_cast<SlotWord>(values.data())), 0);
     EXPECT_EQ(distinct, 13u);
-    ASSERT_EQ(XCloseTable(h), 0);
-    ASSERT_EQ(XDBLogout(local, connection), 0);
 }
 
 // Memo values through the engine: a composite item inserted with the sqlite3
@@ -396,18 +416,8 @@ TEST(GroupwareEnginePeer, IndexSearchesGiveWhatAFilteredFullReadGives) {
 TEST(GroupwareEnginePeer, CompositeMemosThroughTheEngine) {
     Sandbox sandbox;
     const std::string path = sandbox.folder() + "/memo.vkb";
-    {
-        setenv("VELLOMAR_CONFIG_DIR", (sandbox.folder() + "/config").c_str(), 1);
-        const ProcedureTable* table = LoadClientTable();
-        ASSERT_NE(table, nullptr);
-        ASSERT_EQ(reinterpret_cast<StartFn>(table->entries[kSlotStart])(), 0);
-        Builder b(table);
-        Handle db = 0;
-        uint32_t id = 0;
-        ASSERT_EQ(b.CreateDatabase(path, "Memo", db), 0);
-        ASSERT_EQ(b.AddForm(db, "Note", {{"Title", kTypeText}, {"Body", kTypeComposite}}, id), 0);
-        ASSERT_EQ(b.CloseDatabase(db), 0);
-    }
+    MakeFormDatabase(sandbox, path, "Note", {{"Title", kTypeText}, {"Body", kTypeComposite}});
+    ASSERT_FALSE(HasFatalFailure());
     std::vector<uint8_t> body;
     auto run = [&](const std::string& text) {
         AppendCompositeRecord(body, 129, nullptr, 0);
@@ -424,52 +434,39 @@ TEST(GroupwareEnginePeer, CompositeMemosThroughTheEngine) {
     ASSERT_EQ(Shell("sqlite3 '" + path + "' \"" + sql + "\" 2>&1"), "");
 
     ASSERT_EQ(sandbox.Start(), 0);
-    const auto XDBLogin = sandbox.Get<decltype(&::XDBLogin)>("XDBLogin");
-    const auto XDBLogout = sandbox.Get<decltype(&::XDBLogout)>("XDBLogout");
-    const auto XOpenTable = sandbox.Get<decltype(&::XOpenTable)>("XOpenTable");
-    const auto XCloseTable = sandbox.Get<decltype(&::XCloseTable)>("XCloseTable");
     const auto XReadMemo = sandbox.Get<decltype(&::XReadMemo)>("XReadMemo");
     const auto XWriteMemo = sandbox.Get<decltype(&::XWriteMemo)>("XWriteMemo");
-    const int local = sandbox.TypeIndex(17);
-    char name[300], display[300] = {};
-    std::strcpy(name, path.c_str());
-    SlotWord connection = 0;
-    ASSERT_EQ(XDBLogin(local, 0, 0, reinterpret_cast<SlotWord>(name), reinterpret_cast<SlotWord>(display),
-                       reinterpret_cast<SlotWord>(&connection)),
-              0);
-    TableHandle* h = nullptr;
-    OpenParameterBlock block{};
-    ASSERT_EQ(XOpenTable(local, connection, "Note", &h, &block), 0);
-    uint32_t bodyField = 0;
-    for (uint32_t f = 0; f < h->fieldCount; ++f)
-        if (std::strcmp(h->fields[f].name, "Body") == 0) bodyField = f;
-    ASSERT_NE(bodyField, 0u);
-    EXPECT_EQ(h->fields[bodyField].valueType, 4u);  // a memo field
-    uint32_t id = 4000, size = 200, length = 0;
-    uint8_t nullFlag = 0;
-    char text[200] = {};
-    ASSERT_EQ(XReadMemo(h, reinterpret_cast<SlotWord>(&id), bodyField, reinterpret_cast<SlotWord>(&nullFlag),
-                        reinterpret_cast<SlotWord>(&size), reinterpret_cast<SlotWord>(text),
-                        reinterpret_cast<SlotWord>(&length), 0),
-              0);
-    EXPECT_STREQ(text, "Dear reader,\r\ntwo lines.");
-    EXPECT_EQ(length, std::strlen(text) + 1);
+    {
+        OpenForm form(sandbox, path, "Note");
+        TableHandle* h = form.h;
+        ASSERT_NE(h, nullptr);
+        const uint32_t bodyField = form.Field("Body");
+        ASSERT_NE(bodyField, 0u);
+        EXPECT_EQ(h->fields[bodyField].valueType, 4u);  // a memo field
+        uint32_t id = 4000, size = 200, length = 0;
+        uint8_t nullFlag = 0;
+        char text[200] = {};
+        ASSERT_EQ(XReadMemo(h, reinterpret_cast<SlotWord>(&id), bodyField, reinterpret_cast<SlotWord>(&nullFlag),
+                            reinterpret_cast<SlotWord>(&size), reinterpret_cast<SlotWord>(text),
+                            reinterpret_cast<SlotWord>(&length), 0),
+                  0);
+        EXPECT_STREQ(text, "Dear reader,\r\ntwo lines.");
+        EXPECT_EQ(length, std::strlen(text) + 1);
 
-    const std::string written = "First line\r\nsecond line";
-    ASSERT_EQ(XWriteMemo(h, reinterpret_cast<SlotWord>(&id), bodyField, reinterpret_cast<SlotWord>(&nullFlag),
-                         static_cast<SlotWord>(written.size()), reinterpret_cast<SlotWord>(written.data())),
-              0);
-    EXPECT_EQ(nullFlag, 0);
-    size = 200;
-    std::memset(text, 0, sizeof text);
-    ASSERT_EQ(XReadMemo(h, reinterpret_cast<SlotWord>(&id), bodyField, reinterpret_cast<SlotWord>(&nullFlag),
-                        reinterpret_cast<SlotWord>(&size), reinterpret_cast<SlotWord>(text),
-                        reinterpret_cast<SlotWord>(&length), 0),
-              0);
-    EXPECT_STREQ(text, written.c_str());
-    ASSERT_EQ(XCloseTable(h), 0);
-    ASSERT_EQ(XDBLogout(local, connection), 0);
-    // sqlite3 finds one composite Body item holding both lines' texts.
+        const std::string written = "First line\r\nsecond line";
+        ASSERT_EQ(XWriteMemo(h, reinterpret_cast<SlotWord>(&id), bodyField, reinterpret_cast<SlotWord>(&nullFlag),
+                             static_cast<SlotWord>(written.size()), reinterpret_cast<SlotWord>(written.data())),
+                  0);
+        EXPECT_EQ(nullFlag, 0);
+        size = 200;
+        std::memset(text, 0, sizeof text);
+        ASSERT_EQ(XReadMemo(h, reinterpret_cast<SlotWord>(&id), bodyField, reinterpret_cast<SlotWord>(&nullFlag),
+                            reinterpret_cast<SlotWord>(&size), reinterpret_cast<SlotWord>(text),
+                            reinterpret_cast<SlotWord>(&length), 0),
+                  0);
+        EXPECT_STREQ(text, written.c_str());
+    }
+    // Signed out: sqlite3 finds one composite Body item holding both lines' texts.
     const std::string stored = Shell("sqlite3 '" + path +
                                      "' \"SELECT count(*), instr(value, CAST('second line' AS BLOB)) > 0 FROM items"
                                      " WHERE note = 4000 AND name = 'Body' AND type = 1;\"");

@@ -234,14 +234,14 @@ TEST_F(MemoTest, TextMemosAtTheTransferLimit) {
     EXPECT_EQ(std::string(v.begin(), v.end() - 1), longest);
     // Past the client's summary limit the item is kept out of the summary (status 561, then flags 0).
     std::string words;
-    while (words.size() < 40000) words += "word;";
+    while (words.size() < 40000) words += std::string(99, 'w') + ";";
     words += "end";
     ASSERT_EQ(Write(second_, "Tags", words), 0);
     const auto tags = Items(second_, "Tags");
     ASSERT_EQ(tags.size(), 1u);
     std::vector<std::string_view> entries;
     ASSERT_TRUE(DecodeTextList(tags[0].second.data(), tags[0].second.size(), entries));
-    EXPECT_EQ(entries.size(), 8001u);
+    EXPECT_EQ(entries.size(), 401u);
     EXPECT_EQ(entries.back(), "end");
     // A buffer smaller than the text holds its start and a NUL.
     ASSERT_EQ(Read(second_, "Subject", nullFlag, v, 100), 0);

@@ -2,7 +2,9 @@
 // through the engine (sign-in, open, first and next in batches) beside the
 // sqlite3 library selecting the same items of the same stand-in file in the
 // view's order; min and median over several runs and their ratio are
-// printed. Small size with --small (CI).
+// printed. Then an indexed range search (Visits >= 90) through the engine,
+// the first run building the hidden index view, beside sqlite3 answering the
+// same range from an indexed table. Small size with --small (CI).
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -31,6 +33,8 @@ bool Seed(const std::string& path) {
     if (b.CreateDatabase(path, "Bench", db) != 0) return false;
     if (b.AddView(db, "By name", "SELECT Form = \"Contact\"",
                   {{"Name", kTypeText, true}, {"City", kTypeText}, {"Visits", kTypeNumber}}, id) != 0)
+        return false;
+    if (b.AddForm(db, "Contact", {{"Name", kTypeText}, {"City", kTypeText}, {"Visits", kTypeNumber}}, id) != 0)
         return false;
     b.CloseDatabase(db);
     sqlite3* s = nullptr;
@@ -72,6 +76,29 @@ bool Seed(const std::string& path) {
     sqlite3_close(s);
     return ok;
 }
+
+// The same visits in a plain indexed table of their own file, for sqlite3's side of the range search.
+bool SeedIndexedTable(const std::string& path) {
+    sqlite3* s = nullptr;
+    if (sqlite3_open(path.c_str(), &s) != SQLITE_OK) return false;
+    bool ok = sqlite3_exec(s, "CREATE TABLE contacts(note INTEGER, visits REAL); BEGIN", nullptr, nullptr, nullptr) ==
+              SQLITE_OK;
+    sqlite3_stmt* row = nullptr;
+    sqlite3_prepare_v2(s, "INSERT INTO contacts VALUES (?, ?)", -1, &row, nullptr);
+    for (uint32_t i = 0; i < g_documents && ok; ++i) {
+        sqlite3_reset(row);
+        sqlite3_bind_int64(row, 1, 1000 + i);
+        sqlite3_bind_double(row, 2, i % 100);
+        ok = sqlite3_step(row) == SQLITE_DONE;
+    }
+    sqlite3_finalize(row);
+    ok = ok && sqlite3_exec(s, "COMMIT; CREATE INDEX by_visits ON contacts(visits)", nullptr, nullptr, nullptr) ==
+                   SQLITE_OK;
+    sqlite3_close(s);
+    return ok;
+}
+
+constexpr double kRangeStart = 90;
 
 struct EngineRun {
     Sandbox* sandbox;
@@ -122,6 +149,84 @@ struct EngineRun {
     }
 };
 
+// Sign-in, the form as a table, an index on Visits (built as a hidden view
+// the first time) and every id and key of Visits >= 90 in batches.
+struct SearchRun {
+    Sandbox* sandbox;
+    std::string path;
+    uint64_t found = 0;
+
+    double Once() {
+        const auto XDBLogin = sandbox->Get<decltype(&::XDBLogin)>("XDBLogin");
+        const auto XDBLogout = sandbox->Get<decltype(&::XDBLogout)>("XDBLogout");
+        const auto XOpenTable = sandbox->Get<decltype(&::XOpenTable)>("XOpenTable");
+        const auto XCloseTable = sandbox->Get<decltype(&::XCloseTable)>("XCloseTable");
+        const auto XIndex = sandbox->Get<decltype(&::XIndex)>("XIndex");
+        const auto XSearchIdx = sandbox->Get<decltype(&::XSearchIdx)>("XSearchIdx");
+        const auto XSearchNextIdx = sandbox->Get<decltype(&::XSearchNextIdx)>("XSearchNextIdx");
+        const int type = sandbox->TypeIndex(17);
+        const auto start = std::chrono::steady_clock::now();
+        char name[512], display[512];
+        std::snprintf(name, sizeof name, "%s", path.c_str());
+        SlotWord connection = 0;
+        if (XDBLogin(type, 0, 0, reinterpret_cast<SlotWord>(name), reinterpret_cast<SlotWord>(display),
+                     reinterpret_cast<SlotWord>(&connection)) != 0)
+            return -1;
+        TableHandle* h = nullptr;
+        OpenParameterBlock block{};
+        if (XOpenTable(type, connection, "Contact", &h, &block) != 0) return -1;
+        uint32_t visits = 0;
+        for (uint32_t f = 0; f < h->fieldCount; ++f)
+            if (std::strcmp(h->fields[f].name, "Visits") == 0) visits = f;
+        // An engine key list: one ascending part, a field reference to Visits.
+        std::vector<uint8_t> list(44, 0);
+        list[10] = 1;
+        list[14] = 34;
+        list[30] = 1;
+        list[34] = 21;
+        std::memcpy(list.data() + 36, &visits, 4);
+        uint32_t index = 0;
+        int r = XIndex(h, reinterpret_cast<SlotWord>(list.data()), reinterpret_cast<SlotWord>(&index), 1, 0);
+        constexpr int32_t kBatch = 1000;
+        std::vector<uint8_t> out(13 * kBatch);
+        uint8_t key[9] = {};
+        std::memcpy(key + 1, &kRangeStart, 8);
+        found = 0;
+        int32_t count = kBatch;
+        if (r == 0)
+            r = XSearchIdx(h, index, reinterpret_cast<SlotWord>(key), 2, reinterpret_cast<SlotWord>(&count),
+                           reinterpret_cast<SlotWord>(out.data()));
+        while (r == 0 && count > 0) {
+            found += static_cast<uint64_t>(count);
+            uint32_t last = 0;
+            std::memcpy(&last, out.data() + 13 * (count - 1), 4);
+            uint8_t lastKey[9];
+            std::memcpy(lastKey, out.data() + 13 * (count - 1) + 4, 9);
+            count = kBatch;
+            r = XSearchNextIdx(h, index, reinterpret_cast<SlotWord>(key), reinterpret_cast<SlotWord>(lastKey),
+                               reinterpret_cast<SlotWord>(&last), 2, reinterpret_cast<SlotWord>(&count),
+                               reinterpret_cast<SlotWord>(out.data()));
+        }
+        XCloseTable(h);
+        XDBLogout(type, connection);
+        return r == 0 ? bench::Seconds(start) : -1;
+    }
+};
+
+double SqliteRangeOnce(const std::string& path, uint64_t* rows) {
+    const auto start = std::chrono::steady_clock::now();
+    sqlite3* s = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &s, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return -1;
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(s, "SELECT note, visits FROM contacts WHERE visits >= ? ORDER BY visits", -1, &q, nullptr);
+    sqlite3_bind_double(q, 1, kRangeStart);
+    *rows = 0;
+    while (sqlite3_step(q) == SQLITE_ROW) ++*rows;
+    sqlite3_finalize(q);
+    sqlite3_close(s);
+    return bench::Seconds(start);
+}
+
 double SqliteOnce(const std::string& path, uint64_t* rows) {
     const auto start = std::chrono::steady_clock::now();
     sqlite3* s = nullptr;
@@ -165,7 +270,30 @@ int main(int argc, char** argv) {
         std::printf("documents %u, %d runs; read %llu (engine), %llu (sqlite3)\n", g_documents, options.runs,
                     static_cast<unsigned long long>(ours.read), static_cast<unsigned long long>(sqliteRows));
         bench::PrintLine("view read through the engine", engine, "sqlite3 in the view's order", peer);
-        return engine.ok() && peer.ok() && ours.read == g_documents && sqliteRows == g_documents ? 0 : 1;
+        const bool readOk = engine.ok() && peer.ok() && ours.read == g_documents && sqliteRows == g_documents;
+
+        const std::string tablePath = sandbox.folder() + "/indexed.sqlite";
+        if (!SeedIndexedTable(tablePath)) {
+            std::fprintf(stderr, "the indexed table could not be seeded\n");
+            return 1;
+        }
+        SearchRun search{&sandbox, path};
+        uint64_t rangeRows = 0;
+        // The first run builds the hidden index view and saves it; it is timed on its own.
+        const double firstSearch = search.Once();
+        const double firstPeer = SqliteRangeOnce(tablePath, &rangeRows);
+        std::printf("first range search (building the index view): %.3f s; sqlite3 %.4f s\n", firstSearch, firstPeer);
+        const auto [searches, rangePeer] = bench::RepeatInTurn(
+            options.runs, [&] { return search.Once(); }, [&] { return SqliteRangeOnce(tablePath, &rangeRows); });
+        const uint64_t inRange = g_documents / 10;
+        std::printf("range Visits >= 90: found %llu (engine), %llu (sqlite3), expected %llu\n",
+                    static_cast<unsigned long long>(search.found), static_cast<unsigned long long>(rangeRows),
+                    static_cast<unsigned long long>(inRange));
+        bench::PrintLine("indexed range search through the engine", searches, "sqlite3 on an indexed table",
+                         rangePeer);
+        const bool searchOk = firstSearch >= 0 && searches.ok() && rangePeer.ok() && search.found == inRange &&
+                              rangeRows == inRange;
+        return readOk && searchOk ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

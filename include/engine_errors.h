@@ -15,6 +15,7 @@ enum EngineErrorCode : int {
     kEngineOutOfMemory = -1000,
     kEngineNotFound = -1001,
     kEngineCannotCreateFile = -1010,
+    kEngineTooManyIndexes = -1040,      // "The table already has as many indexes as it can hold."
     kEngineBadArgument = -2008,
     kEngineNotSupported = -3001,        // empty slot, or a type index out of range
     kEngineDriverNotLoadable = -3002,

@@ -38,4 +38,26 @@ inline bool Parse(const uint8_t* data, size_t size, char* tag = nullptr) {
     return true;
 }
 
+// The header's fields as they lie in a value (little-endian, no padding).
+struct MemoValueHeader {
+    uint32_t totalLength = 0;  // the whole value, header included
+    uint16_t headerSize = 0;   // kSize
+    uint32_t magic = 0;        // kMagic from the drivers; the main program's pictures use others
+    char tag[kTagSize] = {};   // NUL-terminated, at most 4 characters
+    uint8_t kindData[8] = {};
+};
+
+// Reads the header of a value of `size` bytes; false when fewer than its 23
+// bytes are there (the fields are not checked).
+inline bool ReadHeader(const uint8_t* data, size_t size, MemoValueHeader& out) {
+    if (!data || size < kSize) return false;
+    out.totalLength = bytes::Get32(data);
+    out.headerSize = bytes::Get16(data + 4);
+    out.magic = bytes::Get32(data + 6);
+    std::memcpy(out.tag, data + kTagAt, kTagSize);
+    out.tag[kTagSize - 1] = 0;
+    std::memcpy(out.kindData, data + kTagAt + kTagSize, sizeof out.kindData);
+    return true;
+}
+
 }  // namespace memo_header

@@ -55,24 +55,9 @@ std::string FromClient(const char* text, size_t length, size_t room) {
     return out;
 }
 
-// Copies the text into a field of `declared` characters: NULs stand for line
-// breaks and become CR LF when two bytes of room remain.
+// Copies the text into a field of `declared` characters.
 void CopyText(const std::string& text, uint32_t declared, uint8_t* out) {
-    uint8_t* v = out + 1;
-    size_t used = 0, at = 0;
-    while (at <= text.size() && used < declared) {
-        const size_t end = std::min(text.find('\0', at), text.size());
-        const size_t n = std::min(end - at, static_cast<size_t>(declared) - used);
-        std::memcpy(v + used, text.data() + at, n);
-        used += n;
-        if (end >= text.size()) break;
-        if (declared - used >= 2) {
-            v[used++] = '\r';
-            v[used++] = '\n';
-        }
-        at = end + 1;
-    }
-    v[used] = 0;
+    CopyLinesAsCrLf(text, declared, reinterpret_cast<char*>(out + 1));
 }
 
 void PutText(const FieldDescriptor& field, const std::string& text, uint8_t* out) {
@@ -236,6 +221,24 @@ void PutUnid(const FieldDescriptor& field, const uint8_t unid[16], uint8_t* out)
 }
 
 }  // namespace
+
+size_t CopyLinesAsCrLf(std::string_view text, size_t room, char* out) {
+    size_t used = 0, at = 0;
+    while (at <= text.size() && used < room) {
+        const size_t end = std::min(text.find('\0', at), text.size());
+        const size_t n = std::min(end - at, room - used);
+        std::memcpy(out + used, text.data() + at, n);
+        used += n;
+        if (end >= text.size()) break;
+        if (room - used >= 2) {
+            out[used++] = '\r';
+            out[used++] = '\n';
+        }
+        at = end + 1;
+    }
+    out[used] = 0;
+    return used;
+}
 
 uint32_t FieldWidth(const FieldDescriptor& field) {
     switch (field.valueType) {

@@ -2,7 +2,9 @@
 // type, from a document or from a view entry's summary.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "driver_interface.h"
 
@@ -21,6 +23,11 @@ enum : uint32_t {
 
 inline constexpr uint8_t kBlankValue = 0x80;
 inline constexpr uint16_t kItemTextLike = 1792;
+
+// Copies an item text into at most `room` bytes and a NUL: each NUL of the
+// text stands for a line break and becomes CR LF while two bytes of room
+// remain. The bytes placed (without the NUL).
+size_t CopyLinesAsCrLf(std::string_view text, size_t room, char* out);
 
 // The bytes a field's value takes after its flag byte.
 uint32_t FieldWidth(const FieldDescriptor& field);

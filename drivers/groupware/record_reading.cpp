@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "document_cache.h"
 #include "document_sets.h"
+#include "index_views.h"
 #include "view_tables.h"
 #include "vorlo_driver.h"
 #include "vorlo_slots.h"
@@ -211,6 +213,8 @@ int FetchView(VorloTable& t, bool backwards, bool fromStart, uint32_t after, int
     }
 }
 
+}  // namespace
+
 // The document of the id through the table's document cache.
 int CachedDocument(VorloTable& t, uint32_t id, uint32_t& document) {
     if (t.cachedDocumentHandle && t.cachedDocumentId == id) {
@@ -234,6 +238,12 @@ int CachedDocument(VorloTable& t, uint32_t id, uint32_t& document) {
     return kOk;
 }
 
+void DropCachedDocument(VorloTable& t) {
+    if (t.cachedDocumentHandle) ClientEntry<DocCloseFn>(kSlotDocClose)(t.cachedDocumentHandle);
+    t.cachedDocumentHandle = 0;
+    t.cachedDocumentId = 0;
+}
+
 // One record of a document, asking the user once per field whose text is
 // longer than the field: No ends the read with -999.
 int DocumentRecord(VorloTable& t, uint32_t id, uint8_t* out, uint32_t room) {
@@ -250,6 +260,8 @@ int DocumentRecord(VorloTable& t, uint32_t id, uint8_t* out, uint32_t room) {
         if (!check) return r;
     }
 }
+
+namespace {
 
 int FetchSet(VorloTable& t, bool backwards, bool fromStart, uint32_t after, int32_t* count, SlotWord space,
              RecordBuffer* buffers) {
@@ -283,8 +295,10 @@ int ReadView(TableHandle* h, SlotWord index, bool backwards, bool fromStart, con
              SlotWord space, RecordBuffer* buffers) {
     auto* t = reinterpret_cast<VorloTable*>(h);
     if (!t || !count) return kErrBadArgument;
-    if (index != 0) return kErrNotSupported;  // index views come with the searches
     if (!fromStart && !id) return kErrBadArgument;
+    if (index != 0)
+        return ReadThroughIndex(*t, static_cast<uint32_t>(index), backwards, fromStart, id ? *id : 0, count,
+                                static_cast<uint32_t>(space), reinterpret_cast<uint8_t*>(buffers));
     if (t->designClass == kClassForm) return FetchSet(*t, backwards, fromStart, id ? *id : 0, count, space, buffers);
     return FetchView(*t, backwards, fromStart, id ? *id : 0, count, space, buffers);
 }

@@ -1,5 +1,7 @@
 // Sign-in and sign-out of local and server databases, the current category
 // folder and the catalogue of a database's tables.
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -176,7 +178,14 @@ VLMR_EXPORT int DBLogout(VorloConnection* c) {
     FreeDesignList(c->designList);
     FreeDesignList(c->tempDesignList);
     if (c->database) ClientEntry<DbCloseFn>(kSlotDbClose)(c->database);
-    if (c->tempDatabase) ClientEntry<DbCloseFn>(kSlotDbClose)(c->tempDatabase);
+    if (c->tempDatabase) {
+        // The temporary database goes with the sign-in, and its private folder with it.
+        ClientEntry<DbCloseFn>(kSlotDbClose)(c->tempDatabase);
+        ClientEntry<DbDeleteFn>(kSlotDbDelete)(c->tempDatabasePath);
+        std::string folder = c->tempDatabasePath;
+        folder.resize(folder.find_last_of('/') == std::string::npos ? 0 : folder.find_last_of('/'));
+        if (!folder.empty()) rmdir(folder.c_str());
+    }
     FreeBlock(c);
     return kOk;
 }

@@ -10,6 +10,7 @@
 #include "byte_order.h"
 #include "design_list.h"
 #include "document_sets.h"
+#include "index_views.h"
 #include "item_values.h"
 #include "vorlo_driver.h"
 #include "vorlo_settings.h"
@@ -311,6 +312,8 @@ void FreeTable(VorloTable* t) {
     if (!t) return;
     if (t->cachedDocumentHandle) ClientEntry<DocCloseFn>(kSlotDocClose)(t->cachedDocumentHandle);
     FreeDocumentSet(t->documentSet);
+    FreeBlock(t->extraBlocks);
+    FreeIndexSlots(*t);
     if (t->collection) ClientEntry<CollectionCloseFn>(kSlotCollectionClose)(t->collection);
     if (t->designHandle) ClientEntry<DocCloseFn>(kSlotDocClose)(t->designHandle);
     for (uint32_t i = 0; t->fieldInfos && i < t->head.fieldCount; ++i) FreeBlock(t->fieldInfos[i]);

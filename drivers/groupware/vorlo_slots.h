@@ -71,14 +71,46 @@ VLMR_EXPORT int ReadNext(TableHandle* h, SlotWord index, const void* key, const 
 VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void* key, const uint32_t* id, int32_t* count,
                          SlotWord space, RecordBuffer* buffers);
 
+// Memo values: text and text-list items as memo text, composite items as
+// flattened text (memo fields) or whole rich-text values (picture fields).
+VLMR_EXPORT int ReadMemo(lqvorlo::VorloTable* t, const uint32_t* id, SlotWord field, uint8_t* nullFlag,
+                         uint32_t* bufferSize, uint8_t* buffer, uint32_t* valueLength, uint8_t* locator);
+VLMR_EXPORT int WriteMemo(lqvorlo::VorloTable* t, const uint32_t* id, SlotWord field, uint8_t* nullFlag,
+                          uint32_t length, const uint8_t* data);
+// The client's walk of a composite value calls this for each record: text
+// runs and paragraph breaks go into the context's text (always 0, go on).
+VLMR_EXPORT uint16_t ExtractText(const uint8_t* record, uint16_t type, uint32_t length, void* context);
+
+// Indexes served by views of the database.
+VLMR_EXPORT int Index(lqvorlo::VorloTable* t, const uint8_t* keyList, uint32_t* number, SlotWord buildKind, SlotWord);
+VLMR_EXPORT int DeleteIndex(lqvorlo::VorloTable* t, SlotWord index);
+VLMR_EXPORT int GetIndexes(lqvorlo::VorloTable* t, uint8_t* marks);
+
+// Searches through an index's view; kinds 0-7, 16 and 17 (18 and 19 as 0).
+VLMR_EXPORT int Search(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* key, SlotWord kind, int32_t* count,
+                       SlotWord space, uint8_t* buffer);
+VLMR_EXPORT int SearchNext(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* compareKey, const uint8_t* startKey,
+                           const uint32_t* id, SlotWord kind, int32_t* count, SlotWord space, uint8_t* buffer);
+VLMR_EXPORT int SearchIdx(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* key, SlotWord kind, int32_t* count,
+                          uint8_t* buffer);
+VLMR_EXPORT int SearchNextIdx(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* compareKey,
+                              const uint8_t* startKey, const uint32_t* id, SlotWord kind, int32_t* count,
+                              uint8_t* buffer);
+VLMR_EXPORT int SearchCount(lqvorlo::VorloTable* t, SlotWord index, int32_t* count, SlotWord countFlag);
+
+// Distinct values of an index, in pages (a start key lists the last key
+// field's values under the leading ones).
+VLMR_EXPORT int List(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* startKey, uint32_t* count, uint8_t* out);
+VLMR_EXPORT int ListNext(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* startKey, const uint8_t* last,
+                         uint32_t* count, uint8_t* out);
+
 // Slots whose parts are still to come.
 #define VORLO_LATER_SLOTS(X)                                                                                   \
     X(CreateTable) X(RenameTable) X(MakeSelect) X(AlterTable)      \
-    X(ReadRecord) X(Search) X(SearchNext) X(DeleteRecord)   \
-    X(ModifyRecord) X(InsertRecord) X(Index) X(ReadMemo) X(WriteMemo)    \
-    X(ChkFldName) X(RecordCount) X(GetIndexes) X(SearchIdx) X(SearchNextIdx) X(DeleteIndex)                 \
-    X(List)    \
-    X(ListNext) X(OpenSelect) X(CloseSelect) X(ReadSelect) X(CopyTable) X(SearchCount)  \
+    X(ReadRecord) X(DeleteRecord)   \
+    X(ModifyRecord) X(InsertRecord)    \
+    X(ChkFldName) X(RecordCount)                 \
+    X(OpenSelect) X(CloseSelect) X(ReadSelect) X(CopyTable)  \
     X(ExtCreate) X(ExtAddExpr) X(RelativeRead)     \
     X(RecordSize) X(IsFieldTypeModifiable)          \
     X(ExtAddGroupBy) X(ExtAddSummary) X(GetFormInfo)       \

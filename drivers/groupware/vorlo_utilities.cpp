@@ -238,6 +238,12 @@ int FormulaTextsEqual(const char* text1, const char* text2, size_t n) {
             inside = !inside;
             continue;
         }
+        // Inside quotes a backslash escapes the next character (a quote does not end the text there).
+        if (inside && a == '\\' && b == '\\' && i + 1 < n) {
+            ++i;
+            if (text1[i] != text2[i]) return -1;
+            continue;
+        }
         if (a == b) continue;
         if (!CaseBlindEqual(a, b)) return -1;
         if (inside) caseDiffInside = true;

@@ -6,10 +6,12 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine_sandbox.h"
+#include "value_codec.h"
 #include "vorlo_builder.h"
 
 namespace {
@@ -251,6 +253,224 @@ TEST(GroupwareEnginePeer, DocumentsSeededWithSqlite3AreReadInViewOrder) {
     EXPECT_EQ(ParseRecords(h, space.data(), 1)[0].values[1], "quoted");
     ASSERT_EQ(XCloseTable(h), 0);
     EXPECT_EQ(XDBLogout(local, connection), 0);
+}
+
+// A stand-in database holding one form, made by the builder (the client is
+// started again: an earlier engine in this process may have ended it).
+void MakeFormDatabase(Sandbox& sandbox, const std::string& path, const std::string& form,
+                      const std::vector<FormField>& fields) {
+    setenv("VELLOMAR_CONFIG_DIR", (sandbox.folder() + "/config").c_str(), 1);
+    const ProcedureTable* table = LoadClientTable();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(reinterpret_cast<StartFn>(table->entries[kSlotStart])(), 0);
+    Builder b(table);
+    Handle db = 0;
+    uint32_t id = 0;
+    ASSERT_EQ(b.CreateDatabase(path, form, db), 0);
+    ASSERT_EQ(b.AddForm(db, form, fields, id), 0);
+    ASSERT_EQ(b.CloseDatabase(db), 0);
+}
+
+// A form of a local database opened through the engine, closed and signed
+// out again at the end.
+struct OpenForm {
+    Sandbox& sandbox;
+    int type = -1;
+    SlotWord connection = 0;
+    TableHandle* h = nullptr;
+
+    OpenForm(Sandbox& s, const std::string& path, const char* form) : sandbox(s) {
+        type = sandbox.TypeIndex(17);
+        char name[300], display[300] = {};
+        std::snprintf(name, sizeof name, "%s", path.c_str());
+        if (sandbox.Get<decltype(&::XDBLogin)>("XDBLogin")(type, 0, 0, reinterpret_cast<SlotWord>(name),
+                                                           reinterpret_cast<SlotWord>(display),
+                                                           reinterpret_cast<SlotWord>(&connection)) != 0)
+            return;
+        OpenParameterBlock block{};
+        if (sandbox.Get<decltype(&::XOpenTable)>("XOpenTable")(type, connection, form, &h, &block) != 0) h = nullptr;
+    }
+    ~OpenForm() {
+        if (h) sandbox.Get<decltype(&::XCloseTable)>("XCloseTable")(h);
+        if (connection) sandbox.Get<decltype(&::XDBLogout)>("XDBLogout")(type, connection);
+    }
+    uint32_t Field(const char* name) const {
+        for (uint32_t f = 0; h && f < h->fieldCount; ++f)
+            if (std::strcmp(h->fields[f].name, name) == 0) return f;
+        return 0;
+    }
+};
+
+// An engine key list of one field part, ascending.
+std::vector<uint8_t> OneFieldKeyList(uint32_t field) {
+    std::vector<uint8_t> list(14 + 20 + 10, 0);
+    list[10] = 1;
+    list[14] = 34;  // the byte code's offset
+    list[14 + 16] = 1;
+    list[34] = 21;
+    std::memcpy(list.data() + 36, &field, 4);
+    return list;
+}
+
+TEST(GroupwareEnginePeer, IndexSearchesGiveWhatAFilteredFullReadGives) {
+    Sandbox sandbox;
+    const std::string path = sandbox.folder() + "/search.vkb";
+    MakeFormDatabase(sandbox, path, "Contact", {{"Name", kTypeText}, {"City", kTypeText}, {"Visits", kTypeNumber}});
+    ASSERT_FALSE(HasFatalFailure());
+    // The documents come from the sqlite3 tool, not from our writer.
+    std::string sql = "BEGIN;";
+    for (int n = 0; n < 40; ++n) {
+        const int note = 3000 + n;
+        const double visits = (n * 7) % 13;
+        const std::string name = "N" + std::to_string(n);
+        const std::string at = std::to_string(note);
+        sql += "INSERT INTO notes(id, unid, class, modified) VALUES (" + at + ", randomblob(16), 1, 0);";
+        sql += "INSERT INTO items VALUES (" + at + ", 0, 'Form', 1280, 0, X'" + Hex("Contact", 7) + "');";
+        sql += "INSERT INTO items VALUES (" + at + ", 1, 'Name', 1280, 0, X'" + Hex(name.data(), name.size()) + "');";
+        sql += "INSERT INTO items VALUES (" + at + ", 2, 'Visits', 768, 0, X'" + Hex(&visits, 8) + "');";
+    }
+    sql += "COMMIT;";
+    ASSERT_EQ(Shell("sqlite3 '" + path + "' \"" + sql + "\" 2>&1"), "");
+    ASSERT_EQ(Shell("sqlite3 '" + path + "' \"SELECT count(*) FROM items WHERE name = 'Form' AND CAST(value AS TEXT) = "
+                                         "'Contact';\""),
+              "40\n");
+
+    ASSERT_EQ(sandbox.Start(), 0);
+    const auto XReadFirst = sandbox.Get<decltype(&::XReadFirst)>("XReadFirst");
+    const auto XIndex = sandbox.Get<decltype(&::XIndex)>("XIndex");
+    const auto XSearch = sandbox.Get<decltype(&::XSearch)>("XSearch");
+    const auto XSearchIdx = sandbox.Get<decltype(&::XSearchIdx)>("XSearchIdx");
+    const auto XSearchCount = sandbox.Get<decltype(&::XSearchCount)>("XSearchCount");
+    const auto XList = sandbox.Get<decltype(&::XList)>("XList");
+    OpenForm form(sandbox, path, "Contact");
+    TableHandle* h = form.h;
+    ASSERT_NE(h, nullptr);
+    const uint32_t visitsField = form.Field("Visits");
+    ASSERT_NE(visitsField, 0u);
+    std::vector<uint8_t> space(64 * 1024);
+    int32_t count = 100;
+    ASSERT_EQ(XReadFirst(h, 0, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(space.size()),
+                         reinterpret_cast<SlotWord>(space.data())),
+              0);
+    const std::vector<Record> all = ParseRecords(h, space.data(), count);
+    ASSERT_EQ(all.size(), 40u);
+
+    const std::vector<uint8_t> keyList = OneFieldKeyList(visitsField);
+    uint32_t index = 0;
+    ASSERT_EQ(XIndex(h, reinterpret_cast<SlotWord>(keyList.data()), reinterpret_cast<SlotWord>(&index), 1, 0), 0);
+    ASSERT_NE(index, 0u);
+    struct Case {
+        int kind;
+        double key;
+    } cases[] = {{0, 5}, {0, 5.5}, {1, 6}, {2, 6}, {3, 4}, {4, 4}, {5, 0}, {2, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(c.key));
+        uint8_t key[9] = {};
+        std::memcpy(key + 1, &c.key, 8);
+        std::multiset<uint32_t> expected;
+        for (const Record& r : all) {
+            const double v = std::stod(r.values[visitsField]);
+            const bool in = c.kind == 0 ? v == c.key : c.kind == 1 ? v > c.key : c.kind == 2 ? v >= c.key
+                            : c.kind == 3 ? v < c.key : c.kind == 4 ? v <= c.key : true;
+            if (in) expected.insert(r.id);
+        }
+        std::vector<uint8_t> ids(13 * 100);
+        count = 100;
+        ASSERT_EQ(XSearchIdx(h, index, reinterpret_cast<SlotWord>(key), c.kind, reinterpret_cast<SlotWord>(&count),
+                             reinterpret_cast<SlotWord>(ids.data())),
+                  0);
+        std::multiset<uint32_t> got;
+        double previous = -1;
+        for (int32_t i = 0; i < count; ++i) {
+            uint32_t id;
+            double v;
+            std::memcpy(&id, ids.data() + 13 * i, 4);
+            std::memcpy(&v, ids.data() + 13 * i + 5, 8);
+            EXPECT_GE(v, previous);  // in the index's order
+            previous = v;
+            got.insert(id);
+        }
+        EXPECT_EQ(got, expected);
+        // The same search as records.
+        count = 100;
+        ASSERT_EQ(XSearch(h, index, reinterpret_cast<SlotWord>(key), c.kind, reinterpret_cast<SlotWord>(&count),
+                          static_cast<SlotWord>(space.size()), reinterpret_cast<SlotWord>(space.data())),
+                  0);
+        std::multiset<uint32_t> records;
+        for (const Record& r : ParseRecords(h, space.data(), count)) records.insert(r.id);
+        EXPECT_EQ(records, expected);
+    }
+    int32_t total = 0;
+    ASSERT_EQ(XSearchCount(h, index, reinterpret_cast<SlotWord>(&total), 1), 0);
+    EXPECT_EQ(total, 40);
+    // The distinct values: 0 to 12.
+    std::vector<uint8_t> values(9 * 20);
+    uint32_t distinct = 20;
+    ASSERT_EQ(XList(h, index, 0, reinterpret_cast<SlotWord>(&distinct), reinterpret_cast<SlotWord>(values.data())), 0);
+    EXPECT_EQ(distinct, 13u);
+}
+
+// Memo values through the engine: a composite item inserted with the sqlite3
+// tool reads as flattened text, and text written through the engine is
+// stored as composite text that sqlite3 then finds.
+TEST(GroupwareEnginePeer, CompositeMemosThroughTheEngine) {
+    Sandbox sandbox;
+    const std::string path = sandbox.folder() + "/memo.vkb";
+    MakeFormDatabase(sandbox, path, "Note", {{"Title", kTypeText}, {"Body", kTypeComposite}});
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<uint8_t> body;
+    auto run = [&](const std::string& text) {
+        AppendCompositeRecord(body, 129, nullptr, 0);
+        std::vector<uint8_t> r(4 + text.size(), 0);
+        std::memcpy(r.data() + 4, text.data(), text.size());
+        AppendCompositeRecord(body, 0xFF85, r.data(), r.size());
+    };
+    run("Dear reader,");
+    run("two lines.");
+    std::string sql = "BEGIN;INSERT INTO notes(id, unid, class, modified) VALUES (4000, randomblob(16), 1, 0);";
+    sql += "INSERT INTO items VALUES (4000, 0, 'Form', 1280, 0, X'" + Hex("Note", 4) + "');";
+    sql += "INSERT INTO items VALUES (4000, 1, 'Title', 1280, 0, X'" + Hex("Hello", 5) + "');";
+    sql += "INSERT INTO items VALUES (4000, 2, 'Body', 1, 0, X'" + Hex(body.data(), body.size()) + "');COMMIT;";
+    ASSERT_EQ(Shell("sqlite3 '" + path + "' \"" + sql + "\" 2>&1"), "");
+
+    ASSERT_EQ(sandbox.Start(), 0);
+    const auto XReadMemo = sandbox.Get<decltype(&::XReadMemo)>("XReadMemo");
+    const auto XWriteMemo = sandbox.Get<decltype(&::XWriteMemo)>("XWriteMemo");
+    {
+        OpenForm form(sandbox, path, "Note");
+        TableHandle* h = form.h;
+        ASSERT_NE(h, nullptr);
+        const uint32_t bodyField = form.Field("Body");
+        ASSERT_NE(bodyField, 0u);
+        EXPECT_EQ(h->fields[bodyField].valueType, 4u);  // a memo field
+        uint32_t id = 4000, size = 200, length = 0;
+        uint8_t nullFlag = 0;
+        char text[200] = {};
+        ASSERT_EQ(XReadMemo(h, reinterpret_cast<SlotWord>(&id), bodyField, reinterpret_cast<SlotWord>(&nullFlag),
+                            reinterpret_cast<SlotWord>(&size), reinterpret_cast<SlotWord>(text),
+                            reinterpret_cast<SlotWord>(&length), 0),
+                  0);
+        EXPECT_STREQ(text, "Dear reader,\r\ntwo lines.");
+        EXPECT_EQ(length, std::strlen(text) + 1);
+
+        const std::string written = "First line\r\nsecond line";
+        ASSERT_EQ(XWriteMemo(h, reinterpret_cast<SlotWord>(&id), bodyField, reinterpret_cast<SlotWord>(&nullFlag),
+                             static_cast<SlotWord>(written.size()), reinterpret_cast<SlotWord>(written.data())),
+                  0);
+        EXPECT_EQ(nullFlag, 0);
+        size = 200;
+        std::memset(text, 0, sizeof text);
+        ASSERT_EQ(XReadMemo(h, reinterpret_cast<SlotWord>(&id), bodyField, reinterpret_cast<SlotWord>(&nullFlag),
+                            reinterpret_cast<SlotWord>(&size), reinterpret_cast<SlotWord>(text),
+                            reinterpret_cast<SlotWord>(&length), 0),
+                  0);
+        EXPECT_STREQ(text, written.c_str());
+    }
+    // Signed out: sqlite3 finds one composite Body item holding both lines' texts.
+    const std::string stored = Shell("sqlite3 '" + path +
+                                     "' \"SELECT count(*), instr(value, CAST('second line' AS BLOB)) > 0 FROM items"
+                                     " WHERE note = 4000 AND name = 'Body' AND type = 1;\"");
+    EXPECT_EQ(stored, "1|1\n");
 }
 
 }  // namespace

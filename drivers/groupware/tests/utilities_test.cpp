@@ -130,6 +130,9 @@ TEST(Texts, PathsSetsQuotesAndFormulaTexts) {
     EXPECT_EQ(FormulaTextsEqual("@IF(X=\"A\")", "@if(x=\"a\")", 10), -1);
     EXPECT_EQ(FormulaTextsEqual("abc", "abd", 2), 0);
     EXPECT_EQ(FormulaTextsEqual("a[", "A{", 2), -1);  // '[' and '{' are not one letter
+    // An escaped quote stays inside the quoted text.
+    EXPECT_EQ(FormulaTextsEqual("F = \"a\\\"b\" & X", "f = \"a\\\"b\" & x", 14), 0);
+    EXPECT_EQ(FormulaTextsEqual("F = \"a\\\"b\" & X", "f = \"a\\\"B\" & x", 14), -1);
     EXPECT_EQ(AllowedInColumn("@DbLookup(\"\"; \"x\")"), 0);
     EXPECT_EQ(AllowedInColumn("\"@DbLookup\""), 0);  // quotes do not hide it
     EXPECT_EQ(AllowedInColumn("@dblookup"), 1);

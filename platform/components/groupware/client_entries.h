@@ -98,4 +98,16 @@ uint16_t ClientSealInfo(Handle document, uint16_t* signedFlag, uint16_t* sealed)
 Status ClientUnseal(Handle document, uint32_t zeroA, uint32_t zeroB);
 Status ClientCompositeWalk(const void* value, uint32_t length, CompositeCallback callback, void* context);
 
+// Composite text from plain text (entries 4 to 7 and 9).
+Status ClientCompositeCreate(Handle* composite);
+Status ClientCompositeDefineStyle(Handle composite, const ParagraphStyle* style, const char* name, uint16_t nameLength,
+                                  uint32_t* styleId);
+Status ClientCompositeAddText(Handle composite, uint32_t styleId, uint32_t fontId, const char* text, uint32_t length,
+                              const char* lineDelimiter, uint16_t delimiterMode, uint32_t flags);
+Status ClientCompositeClose(Handle composite, Handle document, const char* name, uint16_t nameLength);
+Status ClientCompositeDiscard(Handle composite);
+
+Status ClientFormulaToText(Handle formula, char* text, uint16_t size, uint16_t* length);
+Status ClientFormulaSize(Handle formula, uint16_t* size);
+
 }  // namespace vorlo

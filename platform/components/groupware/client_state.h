@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "collection.h"
 #include "store.h"
@@ -41,6 +42,7 @@ struct ClientState {
     std::map<Handle, std::unique_ptr<OpenDatabase>> databases;
     std::map<Handle, std::unique_ptr<OpenDocument>> documents;
     std::map<Handle, std::unique_ptr<OpenCollection>> collections;
+    std::map<Handle, std::vector<uint8_t>> composites;  // composite text being built
 };
 
 ClientState& Client();

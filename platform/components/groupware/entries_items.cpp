@@ -95,6 +95,7 @@ Status ClientItemAppend(Handle document, uint16_t flags, const char* name, uint1
     std::lock_guard guard(Client().lock);
     OpenDocument* doc = DocumentOf(document);
     if (!doc || !name || (!value && length)) return kStatusBadHandle;
+    if ((flags & kItemSummary) && length > kSummaryItemLimit) return kStatusItemFlagsRefused;
     StoredItem item;
     item.name.assign(name, nameLength);
     item.type = type;
@@ -127,6 +128,7 @@ Status ClientItemSetText(Handle document, const char* name, uint16_t nameLength,
     std::lock_guard guard(Client().lock);
     OpenDocument* doc = DocumentOf(document);
     if (!doc || !name || (!text && length)) return kStatusBadHandle;
+    if (length > kSummaryItemLimit) return kStatusItemFlagsRefused;
     auto& items = doc->note.items;
     for (size_t i = 0; i < items.size(); ++i) {
         if (!NameIs(items[i], name, nameLength)) continue;

@@ -25,18 +25,19 @@ OpenDatabase* FindDatabase(Handle h) {
     return it == m.end() ? nullptr : it->second.get();
 }
 
-// The text of a compiled formula block.
+// A selection formula starts with the word SELECT; anything else is a column formula.
+bool IsSelection(std::string_view text) {
+    const size_t at = text.find_first_not_of(" \t\r\n");
+    return at != std::string_view::npos && text.size() - at >= 6 && strncasecmp(text.data() + at, "SELECT", 6) == 0;
+}
+
+// The text of a compiled formula block (the block is the text).
 bool FormulaText(Handle formula, std::string& text) {
     HGLOBAL h = U32ToHandle(formula);
     const size_t size = GlobalSize(h);
     const auto* p = static_cast<const char*>(GlobalLock(h));
-    if (!p || size < 2) return false;
-    const size_t length = bytes::Get16(reinterpret_cast<const uint8_t*>(p));
-    if (length + 2 > size) {
-        GlobalUnlock(h);
-        return false;
-    }
-    text.assign(p + 2, length);
+    if (!p) return false;
+    text.assign(p, size);
     GlobalUnlock(h);
     return true;
 }
@@ -83,19 +84,44 @@ Status SearchFolder(const std::string& folder, SearchCallback callback, void* co
 Status ClientFormulaCompile(const char* text, uint16_t length, Handle* formula, uint16_t* formulaLength,
                             uint16_t* errorOffset) {
     if (!text || !formula) return kStatusBadHandle;
-    std::vector<SelectTerm> terms;
-    if (Status s = ReadSelection(std::string_view(text, length), terms)) {
+    const std::string_view source(text, length);
+    if (IsSelection(source)) {
+        std::vector<SelectTerm> terms;
+        if (Status s = ReadSelection(source, terms)) {
+            if (errorOffset) *errorOffset = 0;
+            return s;
+        }
+    } else if (source.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+        // A column formula is kept as it is written; an empty one is none.
         if (errorOffset) *errorOffset = 0;
-        return s;
+        return kStatusBadFormula;
     }
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 2u + length);
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, length);
     if (!h) return kStatusNoMemory;
-    auto* p = static_cast<uint8_t*>(GlobalLock(h));
-    bytes::Put16(p, length);
-    std::memcpy(p + 2, text, length);
+    std::memcpy(GlobalLock(h), text, length);
     GlobalUnlock(h);
     *formula = HandleToU32(h);
-    if (formulaLength) *formulaLength = static_cast<uint16_t>(2 + length);
+    if (formulaLength) *formulaLength = length;
+    return kStatusOk;
+}
+
+Status ClientFormulaToText(Handle formula, char* text, uint16_t size, uint16_t* length) {
+    if (!text || size == 0) return kStatusBadHandle;
+    std::string source;
+    if (!FormulaText(formula, source)) return kStatusBadHandle;
+    if (source.size() >= size) return kStatusBufferSmall;
+    std::memcpy(text, source.data(), source.size());
+    text[source.size()] = 0;
+    if (length) *length = static_cast<uint16_t>(source.size());
+    return kStatusOk;
+}
+
+Status ClientFormulaSize(Handle formula, uint16_t* size) {
+    if (!size) return kStatusBadHandle;
+    HGLOBAL h = U32ToHandle(formula);
+    if (!GlobalLock(h)) return kStatusBadHandle;
+    GlobalUnlock(h);
+    *size = static_cast<uint16_t>(GlobalSize(h));
     return kStatusOk;
 }
 

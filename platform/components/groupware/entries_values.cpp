@@ -93,10 +93,11 @@ Status ClientAttachFile(Handle document, const char* name, uint16_t nameLength, 
     if (content.size() > kAttachmentLimit) return kStatusBufferSmall;
     const size_t shown = std::strlen(attachmentName);
     if (shown > 0xFFFF) return kStatusBadValue;
-    std::vector<uint8_t> value(4 + shown);
-    bytes::Put16(value.data(), static_cast<uint32_t>(shown));
-    bytes::Put16(value.data() + 2, flags);
-    std::memcpy(value.data() + 4, attachmentName, shown);
+    std::vector<uint8_t> value(kAttachmentNameAt + shown);
+    bytes::Put16(value.data() + kAttachmentNameLengthAt, static_cast<uint32_t>(shown));
+    bytes::Put16(value.data() + kAttachmentFlagsAt, flags);
+    bytes::Put32(value.data() + kAttachmentSizeAt, static_cast<uint32_t>(content.size()));
+    std::memcpy(value.data() + kAttachmentNameAt, attachmentName, shown);
     value.insert(value.end(), content.begin(), content.end());
     return ClientItemAppend(document, 0, name, nameLength, kTypeAttachment, value.data(),
                             static_cast<uint32_t>(value.size()));
@@ -109,13 +110,13 @@ Status ClientExtractFile(Handle document, uint32_t item, const char* file, uint1
     if (!doc) return kStatusBadHandle;
     if (item == 0 || item > doc->note.items.size()) return kStatusItemNotFound;
     const StoredItem& it = doc->note.items[item - 1];
-    if (it.type != kTypeAttachment || it.value.size() < 4) return kStatusBadValue;
-    const size_t shown = bytes::Get16(it.value.data());
-    if (4 + shown > it.value.size()) return kStatusBadValue;
+    if (it.type != kTypeAttachment || it.value.size() < kAttachmentNameAt) return kStatusBadValue;
+    const size_t shown = bytes::Get16(it.value.data() + kAttachmentNameLengthAt);
+    if (kAttachmentNameAt + shown > it.value.size()) return kStatusBadValue;
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (!out) return kStatusIo;
-    out.write(reinterpret_cast<const char*>(it.value.data() + 4 + shown),
-              static_cast<std::streamsize>(it.value.size() - 4 - shown));
+    out.write(reinterpret_cast<const char*>(it.value.data() + kAttachmentNameAt + shown),
+              static_cast<std::streamsize>(it.value.size() - kAttachmentNameAt - shown));
     return out ? kStatusOk : kStatusIo;
 }
 

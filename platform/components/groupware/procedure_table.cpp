@@ -21,6 +21,13 @@ extern "C" PLATFORM_API int VorloFillProcedureTable(ProcedureTable* t) {
     Put(t, kSlotStart, &ClientStart);
     Put(t, kSlotEnd, &ClientEnd);
     Put(t, kSlotCompositeWalk, &ClientCompositeWalk);
+    Put(t, kSlotFormulaText, &ClientFormulaToText);
+    Put(t, kSlotFormulaSize, &ClientFormulaSize);
+    Put(t, kSlotCompositeCreate, &ClientCompositeCreate);
+    Put(t, kSlotCompositeDefineStyle, &ClientCompositeDefineStyle);
+    Put(t, kSlotCompositeAddText, &ClientCompositeAddText);
+    Put(t, kSlotCompositeClose, &ClientCompositeClose);
+    Put(t, kSlotCompositeDiscard, &ClientCompositeDiscard);
     Put(t, kSlotListAppend, &ClientListAppend);
     Put(t, kSlotListSetEntry, &ClientListSetEntry);
     Put(t, kSlotListAllocate, &ClientListAllocate);

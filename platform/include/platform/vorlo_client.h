@@ -27,6 +27,11 @@ struct ProcedureTable {
 enum Slot : int {
     kSlotStart = 1,
     kSlotEnd = 2,
+    kSlotCompositeAddText = 4,
+    kSlotCompositeClose = 5,
+    kSlotCompositeCreate = 6,
+    kSlotCompositeDefineStyle = 7,
+    kSlotCompositeDiscard = 9,
     kSlotNumberToText = 10,
     kSlotTimeToText = 11,
     kSlotTextToNumber = 12,
@@ -43,6 +48,8 @@ enum Slot : int {
     kSlotCollectionRefresh = 32,
     kSlotDbClose = 37,
     kSlotFormulaCompile = 55,
+    kSlotFormulaText = 56,
+    kSlotFormulaSize = 57,
     kSlotSearch = 91,
     kSlotDbCreate = 40,
     kSlotDbDelete = 41,
@@ -102,7 +109,7 @@ enum Slot : int {
 // Item types (the value's leading type word).
 enum ItemType : uint16_t {
     kTypeComposite = 1,
-    kTypeAttachment = 2,  // u16 name length, u16 flags, the attachment's name, the file's bytes
+    kTypeAttachment = 2,  // a 38-byte head (below), the attachment's name, the file's bytes
     kTypeCollation = 2,   // a view's "$Collation"
     kTypeViewFormat = 5,  // a view's "$ViewFormat"
     kTypeNumber = 768,
@@ -151,10 +158,16 @@ inline constexpr Status kStatusBufferSmall = 269;
 inline constexpr Status kStatusIo = 270;
 inline constexpr Status kStatusNotStarted = 271;
 inline constexpr Status kStatusItemNotFound = 546;
+inline constexpr Status kStatusItemFlagsRefused = 561;  // the item cannot carry the flags asked for
 inline constexpr Status kStatusNotReader = 1290;
 inline constexpr Status kStatusBadFormula = 1025;
 inline constexpr Status kStatusKeyNotFound = 1028;
 inline constexpr Status kStatusBadDesign = 1030;
+
+// The head of an attachment value: the name's length, the flags kept with
+// it and the file's size at these offsets; the name follows the head.
+inline constexpr uint32_t kAttachmentNameLengthAt = 8, kAttachmentFlagsAt = 16, kAttachmentSizeAt = 20,
+                          kAttachmentNameAt = 38;
 
 // The call form of each entry.
 using StartFn = Status (*)();
@@ -253,6 +266,29 @@ using ListReleaseFn = Status (*)(Handle list);
 using CompositeCallback = Status (*)(const uint8_t* record, uint16_t signature, uint32_t length, void* context);
 using CompositeWalkFn = Status (*)(const void* value, uint32_t length, CompositeCallback callback, void* context);
 
+// Composite text built from plain text: a handle that collects paragraphs
+// (record 129, after each line delimiter) and text runs (record 0xFF85: u16
+// signature, u16 length, u32 font id, the text) until it is closed into an
+// item of a document (replacing none: the item is appended) or discarded.
+// A paragraph style is a name and its margins; its id is what the text runs
+// of that style name.
+struct ParagraphStyle {
+    uint16_t leftMargin;
+    uint16_t firstLineLeftMargin;
+    uint16_t rightMargin;
+    uint16_t spacing;
+    uint16_t flags;
+};
+using CompositeCreateFn = Status (*)(Handle* composite);
+using CompositeDefineStyleFn = Status (*)(Handle composite, const ParagraphStyle* style, const char* name,
+                                          uint16_t nameLength, uint32_t* styleId);
+// `delimiterMode` 2: the text's lines end at `lineDelimiter` (NUL-terminated).
+using CompositeAddTextFn = Status (*)(Handle composite, uint32_t styleId, uint32_t fontId, const char* text,
+                                      uint32_t length, const char* lineDelimiter, uint16_t delimiterMode,
+                                      uint32_t flags);
+using CompositeCloseFn = Status (*)(Handle composite, Handle document, const char* name, uint16_t nameLength);
+using CompositeDiscardFn = Status (*)(Handle composite);
+
 // Time stamps: 8 bytes, the u32 time of day in hundredths of a second at 0
 // and the u32 day number (1 January of the year 1 = 1) at 4; kNoPart in
 // either word leaves that part out.
@@ -346,12 +382,19 @@ using ReadEntriesFn = Status (*)(Handle collection, CollectionPosition* position
 using CollectionFindFn = Status (*)(Handle collection, const void* key, uint16_t flags,
                                     CollectionPosition* position, uint32_t* count);
 
-// Formulas: the compiled form of a selection formula is a memory block
-// (free it with entry 103) holding its checked text. The stand-in reads
-// `SELECT @All` and `SELECT Item = "text" | ...`; anything else is status
-// 1025 with `errorOffset` at the place it stopped reading.
+// Formulas: the compiled form of a formula is a memory block (free it with
+// entry 103) holding its checked text; stored in an item ("$Formula") it is
+// those bytes as they stand. A selection formula starts with SELECT: the
+// stand-in reads `SELECT @All` and `SELECT Item = "text" | ...`, anything
+// else is status 1025 with `errorOffset` at the place it stopped reading.
+// Any other non-empty text is a column formula, kept as written.
 using FormulaCompileFn = Status (*)(const char* text, uint16_t length, Handle* formula, uint16_t* formulaLength,
                                     uint16_t* errorOffset);
+
+// The text of a compiled formula (NUL-terminated, within `size` bytes).
+using FormulaTextFn = Status (*)(Handle formula, char* text, uint16_t size, uint16_t* length);
+// The bytes of a compiled formula as an item holds it.
+using FormulaSizeFn = Status (*)(Handle formula, uint16_t* size);
 
 // Database search: every note of `noteClass` changed after `since` (all of
 // them when `since` is the time constant 2) is told to the callback with a
@@ -373,6 +416,11 @@ using SearchFn = Status (*)(Handle database, Handle formula, const char* viewTit
 // were missing) from every read of the opened document until the document is
 // unsealed, which only a user named in the document's "$Readers" item may do.
 inline constexpr uint16_t kItemSealed = 0x2000;
+// Items appended with kItemSummary (and the text items of entry 67) are kept
+// in the note's summary, which holds at most kSummaryItemLimit bytes of one
+// item: a longer value is status 561 (kStatusItemFlagsRefused).
+inline constexpr uint16_t kItemSummary = 0x0004;
+inline constexpr uint32_t kSummaryItemLimit = 32000;
 // 1 when the document has sealed items, with `sealed` 1 while they are hidden.
 using SealInfoFn = uint16_t (*)(Handle document, uint16_t* signedFlag, uint16_t* sealed);
 // Unseals an opened document for the client's user; 1290 for another user.

@@ -1,0 +1,3 @@
+#include "rich_text_fuzz_entry.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FuzzRichTextValue(data, size); }

@@ -1,0 +1,20 @@
+// Memo values of the groupware driver: the limits of one client transfer and
+// the composite text written for a rich-text item shown as a memo.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/vorlo_client.h"
+
+namespace lqvorlo {
+
+// Every client transfer of a memo value is cut at this many bytes.
+inline constexpr uint32_t kMemoTextLimit = 64000;
+
+// Appends the text (client character set, lines ending in CR LF) as a
+// composite item of the document: one paragraph per line in the driver's
+// paragraph style. A client status.
+vorlo::Status WriteCompositeText(vorlo::Handle document, const char* name, const std::string& text);
+
+}  // namespace lqvorlo

@@ -1,0 +1,513 @@
+// Indexes served by views and the searches through them, over a form of the
+// client stand-in: views reused, saved or made in the temporary database,
+// searches of each kind against the same documents filtered by the test,
+// counts, relative moves and the limits of the slots.
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "byte_order.h"
+#include "design_list.h"
+#include "driver_fixture.h"
+#include "index_views.h"
+#include "item_values.h"
+#include "vorlo_builder.h"
+#include "vorlo_records.h"
+#include "vorlo_settings.h"
+
+namespace {
+
+using namespace lqvorlo;
+using namespace vorlo;
+
+struct Doc {
+    std::string city;
+    double amount;
+};
+const std::vector<Doc> kDocs = {{"Oslo", 5},   {"Bergen", 3}, {"oslo", 7},   {"Alta", 1},  {"Bergen", 9},
+                                {"Tromso", 2}, {"Oslo", 4},   {"Drammen", 8}, {"Molde", 6}, {"Bodo", 10}};
+
+// An engine key list of field parts, each ascending or not.
+std::vector<uint8_t> KeyList(const std::vector<std::pair<uint32_t, bool>>& parts) {
+    const size_t codesAt = 14 + 20 * parts.size();
+    std::vector<uint8_t> list(codesAt + 10 * parts.size(), 0);
+    bytes::Put32(list.data() + 10, static_cast<uint32_t>(parts.size()));
+    for (size_t i = 0; i < parts.size(); ++i) {
+        uint8_t* d = list.data() + 14 + 20 * i;
+        const size_t code = codesAt + 10 * i;
+        bytes::Put32(d, static_cast<uint32_t>(code));
+        bytes::Put32(d + 16, parts[i].second ? 1 : 0);
+        list[code] = 21;
+        bytes::Put32(list.data() + code + 2, parts[i].first);  // table word 0
+    }
+    return list;
+}
+
+class IndexSearchTest : public DriverTest {
+protected:
+    void SetUp() override {
+        DriverTest::SetUp();
+        StartWithClient();
+        path_ = folder_ + "/orders.vkb";
+        std::filesystem::remove(path_);
+        Builder b(Globals().procedures);
+        Handle db = 0;
+        uint32_t id = 0;
+        ASSERT_EQ(b.CreateDatabase(path_, "Orders", db), 0);
+        ASSERT_EQ(b.AddForm(db, "Order", {{"City", kTypeText}, {"Amount", kTypeNumber}}, id), 0);
+        for (const Doc& d : kDocs) {
+            ASSERT_EQ(b.AddDocument(db, "Order", {{"City", d.city}, {"Amount", d.amount}}, id), 0);
+            ids_[id] = d;
+        }
+        b.CloseDatabase(db);
+        char name[300], display[300];
+        std::snprintf(name, sizeof name, "%s", path_.c_str());
+        ASSERT_EQ(DBLogin(17, 0, 0, name, display, &c_, 0, 0), 0);
+        ASSERT_EQ(OpenTable(c_, "Order", &t_, nullptr, 0), 0);
+        city_ = Field("City");
+        amount_ = Field("Amount");
+    }
+    void TearDown() override {
+        if (t_) CloseTable(t_);
+        if (c_) DBLogout(c_);
+        WriteSettingNumber(kSettingNeverCreateViews, 0);
+        DriverTest::TearDown();
+    }
+    uint32_t Field(const char* name) const {
+        for (uint32_t i = 0; i < t_->head.fieldCount; ++i)
+            if (std::strcmp(t_->head.fields[i].name, name) == 0) return i;
+        ADD_FAILURE() << name;
+        return 0;
+    }
+    uint32_t MakeIndex(const std::vector<std::pair<uint32_t, bool>>& parts, SlotWord kind, int expected = 0) {
+        const std::vector<uint8_t> list = KeyList(parts);
+        uint32_t number = 0;
+        EXPECT_EQ(Index(t_, list.data(), &number, kind, 0), expected);
+        return number;
+    }
+    std::vector<uint8_t> CityKey(const std::string& city) const {
+        std::vector<uint8_t> key(FieldWidth(t_->head.fields[city_]) + 1, 0);
+        std::memcpy(key.data() + 1, city.data(), city.size());
+        return key;
+    }
+    // Ids and cities of a SearchIdx answer (id, then the key image).
+    std::vector<std::pair<uint32_t, std::string>> Matches(uint32_t index, const std::vector<uint8_t>& key, int kind,
+                                                          int* result = nullptr) {
+        const uint32_t each = 4 + FieldWidth(t_->head.fields[city_]) + 1;
+        std::vector<uint8_t> buffer(each * 100);
+        int32_t count = 100;
+        const int r = SearchIdx(t_, index, key.empty() ? nullptr : key.data(), kind, &count, buffer.data());
+        if (result) *result = r;
+        else EXPECT_EQ(r, 0);
+        std::vector<std::pair<uint32_t, std::string>> out;
+        for (int32_t i = 0; r == 0 && i < count; ++i) {
+            const uint8_t* p = buffer.data() + each * i;
+            out.push_back({bytes::Get32(p), (p[4] & 0x80) ? "" : std::string(reinterpret_cast<const char*>(p + 5))});
+        }
+        return out;
+    }
+    std::string path_;
+    std::map<uint32_t, Doc> ids_;
+    VorloConnection* c_ = nullptr;
+    VorloTable* t_ = nullptr;
+    uint32_t city_ = 0, amount_ = 0;
+};
+
+int Caseless(const std::string& a, const std::string& b) {
+    const int r = strcasecmp(a.c_str(), b.c_str());
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+
+TEST_F(IndexSearchTest, SearchesGiveWhatAFilteredScanGives) {
+    const uint32_t index = MakeIndex({{city_, true}}, 1);
+    ASSERT_NE(index, 0u);
+    struct Case {
+        int kind;
+        const char* key;
+    } cases[] = {{0, "Oslo"}, {0, "Nowhere"}, {1, "Bergen"}, {2, "Bergen"}, {3, "Drammen"}, {4, "Drammen"},
+                 {5, ""},     {7, "B"},       {7, "os"},     {18, "alta"}, {2, "Zzz"},    {3, "A"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + c.key);
+        std::set<uint32_t> expected;
+        for (const auto& [id, d] : ids_) {
+            const int order = Caseless(d.city, c.key);
+            const bool prefix = strncasecmp(d.city.c_str(), c.key, std::strlen(c.key)) == 0;
+            const bool in = c.kind == 0 || c.kind == 18 ? order == 0
+                            : c.kind == 1                ? order > 0
+                            : c.kind == 2                ? order >= 0
+                            : c.kind == 3                ? order < 0
+                            : c.kind == 4                ? order <= 0
+                            : c.kind == 7                ? prefix
+                                                         : true;
+            if (in) expected.insert(id);
+        }
+        const auto found = Matches(index, c.kind == 5 ? std::vector<uint8_t>{} : CityKey(c.key), c.kind);
+        std::set<uint32_t> got;
+        for (size_t i = 0; i < found.size(); ++i) {
+            got.insert(found[i].first);
+            EXPECT_EQ(found[i].second, ids_[found[i].first].city);
+            if (i) {
+                EXPECT_LE(Caseless(found[i - 1].second, found[i].second), 0) << "view order";
+            }
+        }
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(found.size(), expected.size());
+    }
+    // Whole records through Search: the kind 0 answer as records.
+    std::vector<uint8_t> records(64 * 1024);
+    int32_t count = 10;
+    const std::vector<uint8_t> oslo = CityKey("Oslo");
+    ASSERT_EQ(Search(t_, index, oslo.data(), 0, &count, static_cast<SlotWord>(records.size()), records.data()), 0);
+    EXPECT_EQ(count, 3);
+    // SearchNext kind 0 after the first match gives the other two.
+    std::vector<uint8_t> one(64 * 1024);
+    count = 1;
+    ASSERT_EQ(SearchIdx(t_, index, oslo.data(), 0, &count, one.data()), 0);
+    ASSERT_EQ(count, 1);
+    const uint32_t firstId = bytes::Get32(one.data());
+    count = 10;
+    ASSERT_EQ(SearchNextIdx(t_, index, oslo.data(), one.data() + 4, &firstId, 0, &count, one.data()), 0);
+    EXPECT_EQ(count, 2);
+}
+
+TEST_F(IndexSearchTest, IndexesAreReusedSavedOrMadeInTheTemporaryDatabase) {
+    const size_t designsBefore = DesignCount(c_->designList);
+    const uint32_t a = MakeIndex({{city_, true}}, 1);
+    EXPECT_EQ(MakeIndex({{city_, true}}, 1), a);  // same fields, same index
+    EXPECT_EQ(DesignCount(c_->designList), designsBefore + 1);
+    bool hidden = false;
+    for (size_t i = 0; i < DesignCount(c_->designList); ++i)
+        hidden |= DesignEntryAt(c_->designList, i)->name == "(Vellomar Index)";
+    EXPECT_TRUE(hidden);
+    EXPECT_EQ(c_->tempDatabase, 0u);
+
+    // After the index is gone, the saved view serves the same keys: nothing new is saved.
+    ASSERT_EQ(DeleteIndex(t_, a), 0);
+    EXPECT_EQ(DeleteIndex(t_, a), kErrBadIndex);
+    const uint32_t again = MakeIndex({{city_, true}}, 1);
+    EXPECT_NE(again, 0u);
+    EXPECT_EQ(DesignCount(c_->designList), designsBefore + 1);
+
+    // No view fits and none may be made: the engine sorts by itself.
+    EXPECT_EQ(MakeIndex({{amount_, true}}, 0, 1), 0u);
+    // With NeverCreateViews a view that may be saved goes to the temporary database.
+    WriteSettingNumber(kSettingNeverCreateViews, 1);
+    const uint32_t byAmount = MakeIndex({{amount_, false}}, 1);
+    EXPECT_NE(byAmount, 0u);
+    EXPECT_NE(c_->tempDatabase, 0u);
+    EXPECT_EQ(DesignCount(c_->designList), designsBefore + 1);
+    const std::string tempPath = c_->tempDatabasePath;
+    EXPECT_TRUE(std::filesystem::exists(tempPath));
+
+    // GetIndexes marks one-field indexes only.
+    const uint32_t pair = MakeIndex({{city_, true}, {amount_, true}}, 3);
+    EXPECT_NE(pair, 0u);
+    std::vector<uint8_t> marks(t_->head.fieldCount, 9);
+    ASSERT_EQ(GetIndexes(t_, marks.data()), 0);
+    for (uint32_t f = 0; f < t_->head.fieldCount; ++f)
+        EXPECT_EQ(marks[f], f == city_ || f == amount_ ? 1 : 0) << f;
+    ASSERT_EQ(DeleteIndex(t_, byAmount), 0);
+    ASSERT_EQ(GetIndexes(t_, marks.data()), 0);
+    EXPECT_EQ(marks[amount_], 0);
+    EXPECT_EQ(marks[city_], 1);
+
+    // A key part that is no single field of the table.
+    std::vector<uint8_t> bad = KeyList({{city_, true}});
+    bytes::Put32(bad.data() + 14 + 20 + 2, 0x7FFE0001);
+    uint32_t number = 7;
+    EXPECT_EQ(Index(t_, bad.data(), &number, 1, 0), kErrNotSupported);
+    EXPECT_EQ(number, 0u);
+    bad = KeyList({{999, true}});
+    EXPECT_EQ(Index(t_, bad.data(), &number, 1, 0), kErrNotSupported);
+
+    // The temporary database and its folder go at sign-out.
+    ASSERT_EQ(CloseTable(t_), 0);
+    t_ = nullptr;
+    ASSERT_EQ(DBLogout(c_), 0);
+    c_ = nullptr;
+    EXPECT_FALSE(std::filesystem::exists(tempPath));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(tempPath).parent_path()));
+}
+
+TEST_F(IndexSearchTest, DescendingIndexesCountsAndRepeats) {
+    const uint32_t down = MakeIndex({{city_, false}}, 3);
+    ASSERT_NE(down, 0u);
+    const std::vector<uint8_t> key = CityKey("Oslo");
+    for (int kind : {0, 1, 2, 3, 4, 7}) {
+        int r = 0;
+        Matches(down, key, kind, &r);
+        EXPECT_EQ(r, -1048) << kind;
+    }
+    const auto all = Matches(down, {}, 5);
+    ASSERT_EQ(all.size(), kDocs.size());
+    for (size_t i = 1; i < all.size(); ++i) EXPECT_GE(Caseless(all[i - 1].second, all[i].second), 0);
+    const auto backwards = Matches(down, {}, 6);
+    ASSERT_EQ(backwards.size(), kDocs.size());
+    EXPECT_EQ(backwards.front().first, all.back().first);
+    int r = 0;
+    Matches(down, key, 20, &r);
+    EXPECT_EQ(r, -1048);
+    // Kind 16 on the descending slot: first prepared as kind 6 (all, backwards);
+    // the next preparation fails, so it reads everything from the first and
+    // the slot can no longer be counted.
+    EXPECT_EQ(Matches(down, {}, 16).front().first, backwards.front().first);
+    EXPECT_EQ(SlotAt(*t_, down).lastSearchKind, 6);
+    const auto fallback = Matches(down, {}, 16);
+    ASSERT_EQ(fallback.size(), kDocs.size());
+    EXPECT_EQ(fallback.front().first, all.front().first);
+    EXPECT_EQ(SlotAt(*t_, down).lastSearchKind, -1);
+    int32_t uncounted = 0;
+    EXPECT_EQ(SearchCount(t_, down, &uncounted, 1), 0);
+    EXPECT_EQ(uncounted, -1);
+
+    const uint32_t up = MakeIndex({{city_, true}}, 3);
+    // SearchCount without the count flag: -1 and nothing read.
+    int32_t count = 5;
+    EXPECT_EQ(SearchCount(t_, up, &count, 0), 0);
+    EXPECT_EQ(count, -1);
+    // SearchNext kind 16 before any search of the slot.
+    std::vector<uint8_t> buffer(64 * 1024);
+    const uint32_t someId = ids_.begin()->first;
+    count = 5;
+    EXPECT_EQ(SearchNext(t_, up, nullptr, nullptr, &someId, 16, &count, static_cast<SlotWord>(buffer.size()),
+                         buffer.data()),
+              -1048);
+    // Kind 16 on a slot without a simple search reads all, and the slot's kind becomes 5.
+    const auto repeated = Matches(up, {}, 16);
+    EXPECT_EQ(repeated.size(), kDocs.size());
+    EXPECT_EQ(SlotAt(*t_, up).lastSearchKind, 5);
+    count = 0;
+    EXPECT_EQ(SearchCount(t_, up, &count, 1), 0);
+    EXPECT_EQ(count, static_cast<int32_t>(kDocs.size()));
+    EXPECT_EQ(SearchCount(t_, 0, &count, 1), kErrBadIndex);
+    EXPECT_EQ(SearchCount(t_, 40, &count, 1), kErrBadIndex);
+
+    // Relative moves: +5 from the last-but-two document moves 2; -3 from the first moves none.
+    ASSERT_EQ(Matches(up, {}, 5).size(), kDocs.size());
+    int32_t move = -2;
+    ASSERT_EQ(RelativeMove(*t_, up, move), 0);
+    EXPECT_EQ(move, -2);
+    move = 5;
+    ASSERT_EQ(RelativeMove(*t_, up, move), 0);
+    EXPECT_EQ(move, 2);
+    move = -(static_cast<int32_t>(kDocs.size()) - 1);
+    ASSERT_EQ(RelativeMove(*t_, up, move), 0);
+    EXPECT_EQ(move, -(static_cast<int32_t>(kDocs.size()) - 1));
+    move = -3;
+    ASSERT_EQ(RelativeMove(*t_, up, move), 0);
+    EXPECT_EQ(move, 0);
+}
+
+TEST_F(IndexSearchTest, TheFiftyFirstIndexFails) {
+    uint32_t made = 0;
+    for (int n = 1; made < 50; ++n) {
+        std::vector<std::pair<uint32_t, bool>> parts;
+        for (int k = 0; k < (n + 1) / 2 && k < 32; ++k) parts.push_back({k % 2 ? amount_ : city_, n % 2 == 1});
+        if (MakeIndex(parts, 3) != 0) ++made;
+    }
+    EXPECT_EQ(t_->indexSlotCount, 50);
+    const std::vector<uint8_t> list = KeyList({{amount_, true}, {amount_, false}});
+    uint32_t number = 0;
+    EXPECT_EQ(Index(t_, list.data(), &number, 3, 0), kErrTooManyIndexes);
+}
+
+std::string CityOf(const uint8_t* element) {
+    return (element[0] & 0x80) ? "<null>" : std::string(reinterpret_cast<const char*>(element + 1));
+}
+
+TEST_F(IndexSearchTest, DistinctValueLists) {
+    const uint32_t byCity = MakeIndex({{city_, true}}, 3);
+    ASSERT_NE(byCity, 0u);
+    const uint32_t width = FieldWidth(t_->head.fields[city_]) + 1;
+    std::vector<uint8_t> out(width * 20);
+    auto cities = [&](uint32_t n) {
+        std::vector<std::string> v;
+        for (uint32_t i = 0; i < n; ++i) v.push_back(CityOf(out.data() + width * i));
+        return v;
+    };
+    // A complete list: every value once, in key order ("Oslo" and "oslo" are one value).
+    uint32_t count = 20;
+    ASSERT_EQ(List(t_, byCity, nullptr, &count, out.data()), 0);
+    EXPECT_EQ(cities(count),
+              (std::vector<std::string>{"Alta", "Bergen", "Bodo", "Drammen", "Molde", "Oslo", "Tromso"}));
+    // Pages: the first two values in view order, then the next ones after the last.
+    count = 2;
+    ASSERT_EQ(List(t_, byCity, nullptr, &count, out.data()), 0);
+    ASSERT_EQ(cities(count), (std::vector<std::string>{"Alta", "Bergen"}));
+    const std::vector<uint8_t> bergen(out.begin() + width, out.begin() + 2 * width);
+    count = 2;
+    ASSERT_EQ(ListNext(t_, byCity, nullptr, bergen.data(), &count, out.data()), 0);
+    EXPECT_EQ(cities(count), (std::vector<std::string>{"Bodo", "Drammen"}));
+
+    // The data changed under the position: the last value is found again.
+    count = 2;
+    ASSERT_EQ(List(t_, byCity, nullptr, &count, out.data()), 0);
+    Builder b(Globals().procedures);
+    uint32_t id = 0;
+    ASSERT_EQ(b.AddDocument(c_->database, "Order", {{"City", std::string("Aaa")}, {"Amount", 1.0}}, id), 0);
+    ASSERT_EQ(b.AddDocument(c_->database, "Order", {{"Amount", 2.0}}, id), 0);  // no city: null
+    ASSERT_EQ(ClientEntry<CollectionRefreshFn>(kSlotCollectionRefresh)(SlotAt(*t_, byCity).collection), 0);
+    count = 3;
+    ASSERT_EQ(ListNext(t_, byCity, nullptr, bergen.data(), &count, out.data()), 0);
+    EXPECT_EQ(cities(count), (std::vector<std::string>{"Bodo", "Drammen", "Molde"}));
+    // Nulls list first in a sorted list.
+    count = 20;
+    ASSERT_EQ(List(t_, byCity, nullptr, &count, out.data()), 0);
+    ASSERT_EQ(count, 9u);
+    EXPECT_EQ(CityOf(out.data()), "<null>");
+    EXPECT_EQ(CityOf(out.data() + width), "Aaa");
+
+    // A start key on the first of two key fields lists the second field's values under it.
+    const uint32_t pair = MakeIndex({{city_, true}, {amount_, true}}, 3);
+    ASSERT_NE(pair, 0u);
+    const uint32_t keyLength = width + FieldWidth(t_->head.fields[amount_]) + 1;
+    std::vector<uint8_t> start(keyLength, 0);
+    std::memcpy(start.data() + 1, "Oslo", 4);
+    std::vector<uint8_t> amounts(16 * 9);
+    count = 10;
+    ASSERT_EQ(List(t_, pair, start.data(), &count, amounts.data()), 0);
+    ASSERT_EQ(count, 3u);
+    std::vector<double> got;
+    for (uint32_t i = 0; i < count; ++i) {
+        double d;
+        std::memcpy(&d, amounts.data() + 9 * i + 1, 8);
+        got.push_back(d);
+    }
+    EXPECT_EQ(got, (std::vector<double>{4, 5, 7}));
+    // A start key needs two key fields; a descending index lists nothing.
+    count = 5;
+    EXPECT_EQ(List(t_, byCity, start.data(), &count, out.data()), kErrNotSupported);
+    const uint32_t down = MakeIndex({{city_, false}}, 3);
+    EXPECT_EQ(List(t_, down, nullptr, &count, out.data()), kErrNotSupported);
+    EXPECT_EQ(List(t_, 44, nullptr, &count, out.data()), kErrBadIndex);
+}
+
+// Views whose design is damaged are passed over when an index looks for a
+// view to reuse: the index gets a view of its own.
+TEST_F(IndexSearchTest, DamagedViewsAreNeverReused) {
+    Builder b(Globals().procedures);
+    const std::vector<ViewColumnDef> columns = {{"City", kTypeText, true}};
+    auto addView = [&](const char* title, std::vector<uint8_t> format, std::vector<uint8_t> collation) {
+        Handle doc = 0;
+        ASSERT_EQ(ClientEntry<DocCreateFn>(kSlotDocCreate)(c_->database, &doc), 0);
+        const uint16_t viewClass = kClassView;
+        ClientEntry<DocSetHeaderFn>(kSlotDocSetHeader)(doc, kHeaderClass, &viewClass);
+        b.AppendItem(doc, {"$TITLE", std::string(title)});
+        const std::string selection = "SELECT Form = \"Order\"";
+        auto append = ClientEntry<ItemAppendFn>(kSlotItemAppend);
+        ASSERT_EQ(append(doc, 4, "$Formula", 8, kTypeFormula, selection.data(), static_cast<uint32_t>(selection.size())),
+                  0);
+        ASSERT_EQ(append(doc, 4, "$ViewFormat", 11, kTypeViewFormat, format.data(), static_cast<uint32_t>(format.size())),
+                  0);
+        ASSERT_EQ(append(doc, 4, "$Collation", 10, kTypeCollation, collation.data(),
+                         static_cast<uint32_t>(collation.size())),
+                  0);
+        ASSERT_EQ(ClientEntry<DocSaveFn>(kSlotDocSave)(doc, 0), 0);
+        ClientEntry<DocCloseFn>(kSlotDocClose)(doc);
+    };
+    std::vector<uint8_t> format = ViewFormat(columns), collation = Collation(columns);
+    std::vector<uint8_t> tooManyColumns = format;
+    bytes::Put16(tooManyColumns.data() + 2, 40);
+    std::vector<uint8_t> namePastEnd = collation;
+    bytes::Put16(namePastEnd.data() + 6 + 5, 400);
+    addView("Broken format", tooManyColumns, collation);
+    addView("Broken collation", format, namePastEnd);
+    ASSERT_EQ(RebuildDesignList(*c_, 0), 0);
+    const size_t before = DesignCount(c_->designList);
+    ASSERT_NE(MakeIndex({{city_, true}}, 1), 0u);
+    EXPECT_EQ(DesignCount(c_->designList), before + 1);  // a view of its own was saved
+    // The same sound view is reused.
+    addView("Sound", format, collation);
+    ASSERT_EQ(RebuildDesignList(*c_, 0), 0);
+    const size_t withSound = DesignCount(c_->designList);
+    ASSERT_EQ(DeleteIndex(t_, 0), 0);
+    ASSERT_NE(MakeIndex({{city_, true}}, 1), 0u);
+    EXPECT_EQ(DesignCount(c_->designList), withSound);
+}
+
+// A view table's index takes the view's own selection; the view itself,
+// which already sorts by the key, serves it and nothing is saved.
+TEST_F(IndexSearchTest, AViewSortingByTheKeyServesItsOwnIndex) {
+    Builder b(Globals().procedures);
+    uint32_t viewId = 0;
+    ASSERT_EQ(b.AddView(c_->database, "By city", "SELECT Form = \"Order\"",
+                        {{"City", kTypeText, true}, {"Amount", kTypeNumber}}, viewId),
+              0);
+    ASSERT_EQ(RebuildDesignList(*c_, 0), 0);
+    VorloTable* view = nullptr;
+    ASSERT_EQ(OpenTable(c_, "By city", &view, nullptr, 0), 0);
+    const size_t before = DesignCount(c_->designList);
+    uint32_t cityField = 0;
+    for (uint32_t f = 0; f < view->head.fieldCount; ++f)
+        if (std::strcmp(view->head.fields[f].name, "City") == 0) cityField = f;
+    ASSERT_NE(cityField, 0u);
+    const std::vector<uint8_t> list = KeyList({{cityField, true}});
+    uint32_t number = 0;
+    ASSERT_EQ(Index(view, list.data(), &number, 1, 0), 0);
+    ASSERT_NE(number, 0u);
+    EXPECT_EQ(DesignCount(c_->designList), before);
+    const uint32_t each = 4 + FieldWidth(view->head.fields[cityField]) + 1;
+    std::vector<uint8_t> out(each * 20);
+    int32_t count = 20;
+    ASSERT_EQ(SearchIdx(view, number, nullptr, 5, &count, out.data()), 0);
+    EXPECT_EQ(count, static_cast<int32_t>(kDocs.size()));
+    ASSERT_EQ(CloseTable(view), 0);
+}
+
+// The record reads take an index: the documents in its view's order, both ways.
+TEST_F(IndexSearchTest, RecordReadsFollowAnIndex) {
+    const uint32_t index = MakeIndex({{amount_, true}}, 3);
+    ASSERT_NE(index, 0u);
+    std::vector<uint32_t> byAmount;
+    for (const auto& [id, d] : ids_) byAmount.push_back(id);
+    std::sort(byAmount.begin(), byAmount.end(), [&](uint32_t a, uint32_t b) { return ids_[a].amount < ids_[b].amount; });
+    std::vector<uint8_t> space(64 * 1024);
+    auto idsOf = [&](int32_t count) {
+        std::vector<uint32_t> out;
+        const uint8_t* at = space.data();
+        for (int32_t i = 0; i < count; ++i) {
+            const uint32_t used = bytes::Get32(at);
+            const uint32_t n = bytes::Get16(at + 6);
+            out.push_back(bytes::Get32(at + 8 + 4 * n + 1));
+            at += used;
+        }
+        return out;
+    };
+    int32_t count = 4;
+    ASSERT_EQ(ReadFirst(&t_->head, index, &count, static_cast<SlotWord>(space.size()),
+                        reinterpret_cast<RecordBuffer*>(space.data())),
+              0);
+    std::vector<uint32_t> read = idsOf(count);
+    while (count > 0) {
+        const uint32_t last = read.back();
+        count = 4;
+        ASSERT_EQ(ReadNext(&t_->head, index, nullptr, &last, &count, static_cast<SlotWord>(space.size()),
+                           reinterpret_cast<RecordBuffer*>(space.data())),
+                  0);
+        for (uint32_t id : idsOf(count)) read.push_back(id);
+    }
+    EXPECT_EQ(read, byAmount);
+    count = 2;
+    ASSERT_EQ(ReadLast(&t_->head, index, &count, static_cast<SlotWord>(space.size()),
+                       reinterpret_cast<RecordBuffer*>(space.data())),
+              0);
+    EXPECT_EQ(idsOf(count), (std::vector<uint32_t>{byAmount[9], byAmount[8]}));
+    const uint32_t fifth = byAmount[4];
+    count = 3;
+    ASSERT_EQ(ReadPrev(&t_->head, index, nullptr, &fifth, &count, static_cast<SlotWord>(space.size()),
+                       reinterpret_cast<RecordBuffer*>(space.data())),
+              0);
+    EXPECT_EQ(idsOf(count), (std::vector<uint32_t>{byAmount[3], byAmount[2], byAmount[1]}));
+    count = 1;
+    EXPECT_EQ(ReadFirst(&t_->head, 33, &count, static_cast<SlotWord>(space.size()),
+                        reinterpret_cast<RecordBuffer*>(space.data())),
+              kErrBadIndex);
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "progress_dialog.h"
 #include "platform/afx/afxstr.h"
 #include "splash.h"
+#include "status_bar.h"
 #include "sticky_note.h"
 
 #ifndef WM_QUERYDRAGICON
@@ -42,6 +43,8 @@ public:
     void DlgProgressSetPhase(int32_t step, int32_t phase) override { ::DlgProgressSetPhase(step, phase); }
     void DlgProgressOpen(int32_t phases) override { ::DlgProgressOpen(phases); }
     void DlgProgressClose() override { ::DlgProgressClose(); }
+    // The status bar along the bottom of the main window.
+    int StatusBarGetHeight() override { return status::StatusBarGetHeight(); }
 };
 
 }  // namespace

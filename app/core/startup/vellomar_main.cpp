@@ -22,6 +22,7 @@
 #include "startup_dlg.h"
 #include "subsystems.h"
 #include "view_tabs.h"
+#include "status_install.h"
 #include "view_activate.h"
 #include "pane/fonts.h"
 #include "pane/view_pane.h"
@@ -79,6 +80,9 @@ int main(int argc, char** argv) {
     // Document windows carry their view tab bar, laid out by the idle task
     // (after the menus' loop services, which it passes the rest on to).
     tabbar::InstallViewTabs();
+    // The status bar comes at the first idle turn (after the loop services
+    // above, which it passes the rest on to).
+    status::InstallStatusBar();
     // A view prepared for browsing binds its found set to the layout it shows.
     app::SetFoundSetBinder(&foundsets::FoundSetBindPreparedView);
     app::ProgramSteps steps(theApp);

@@ -25,7 +25,12 @@ public:
     bool ScriptEngineExists() override { return next_->ScriptEngineExists(); }
     int ScriptEngineState() override { return next_->ScriptEngineState(); }
     void RunScriptEvents() override { next_->RunScriptEvents(); }
-    void RelayoutViewTabBar() override { next_->RelayoutViewTabBar(); }
+    // A document window came or went, or its view changed: the panes
+    // follow the mode of the view now current.
+    void RelayoutViewTabBar() override {
+        next_->RelayoutViewTabBar();
+        status::StatusBarSyncMode();
+    }
     void PropboxSyncSelection() override { next_->PropboxSyncSelection(); }
     void RestoreLayoutMenu() override { next_->RestoreLayoutMenu(); }
     void IconBarUpdateContext() override { next_->IconBarUpdateContext(); }

@@ -521,4 +521,24 @@
 #define VSTA_STR_HIDE_ICON_BAR 9001
 #define VSTA_STR_NO_ICON_BAR 9002
 #define VSTA_MSG_LIBRARY_INCOMPLETE 33356
+// Caption help: system-menu commands, the menu bar's titles by position,
+// closing a document window and a recent file.
+#define VSTA_HELP_SIZE 8000
+#define VSTA_HELP_MOVE 8001
+#define VSTA_HELP_MINIMIZE 8002
+#define VSTA_HELP_MAXIMIZE 8003
+#define VSTA_HELP_NEXT_WINDOW 8004
+#define VSTA_HELP_CLOSE_PROGRAM 8005
+#define VSTA_HELP_RESTORE 8006
+#define VSTA_HELP_TASK_LIST 8007
+#define VSTA_HELP_MENU_FILE 8010
+#define VSTA_HELP_MENU_EDIT 8011
+#define VSTA_HELP_MENU_VIEW 8012
+#define VSTA_HELP_MENU_VIEWS 8013
+#define VSTA_HELP_MENU_RECORDS 8014
+#define VSTA_HELP_MENU_MACROS 8015
+#define VSTA_HELP_MENU_WINDOW 8016
+#define VSTA_HELP_MENU_HELP 8017
+#define VSTA_HELP_CLOSE_WINDOW 1014
+#define VSTA_HELP_RECENT_FILE 1050
 // ---- end of status bar ----

@@ -316,7 +316,10 @@ LONG IconBarNotify(IconBarWindow which, HWND window, HWND manager, LONG bar, LON
         }
         IconBarIconRepeated(static_cast<int>(Send(manager, kIbmIconId)), -1);
         return 0;
-    case 3: return 1;  // the program has no timed status help yet; the text is taken
+    case 3:  // the current icon's help, shown in the caption for a while
+        Neighbour().dialogs->StatusShowHelpTimed(static_cast<int>(Send(manager, kIbmIconId) & 0xFFFF),
+                                                 static_cast<const char*>(pointer));
+        return 1;
     case 4:
         if (which == kIconDrawing || m->busy) return 0;
         if (App().mainWindow) SendMessageA(App().mainWindow, WM_SIZE, SIZE_RESTORED, 0);

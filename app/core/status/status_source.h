@@ -23,6 +23,9 @@ public:
     virtual uint32_t ModeBits();
     virtual uint32_t KindBits();
     virtual std::string LayoutName();
+    // The name of the menu set the current layout shows ("" for the
+    // program's own).
+    virtual std::string LayoutMenuName() { return {}; }
     // The program's option word (0x02 design shows preview, 0x10 counts).
     virtual uint32_t OptionWord() { return 0x10; }
     // Found and total record counts, -1 when unknown.

@@ -105,6 +105,10 @@ struct Options {
     }
 };
 
+// The replaced operator delete frees through this call: inlined, the
+// compiler would see memory from operator new handed to free and warn.
+[[gnu::noinline]] inline void ReleaseCounted(void* p) noexcept { std::free(p); }
+
 }  // namespace bench
 
 // Put once in a benchmark's main file: every operator new of the process
@@ -115,5 +119,5 @@ struct Options {
         if (void* p = std::malloc(n ? n : 1)) return p;                              \
         throw std::bad_alloc();                                                      \
     }                                                                                \
-    void operator delete(void* p) noexcept { std::free(p); }                         \
-    void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+    void operator delete(void* p) noexcept { bench::ReleaseCounted(p); }             \
+    void operator delete(void* p, std::size_t) noexcept { bench::ReleaseCounted(p); }

@@ -4,10 +4,11 @@
 // sqlite3 stepping SELECT ... WHERE ... ORDER BY over the same rows in this
 // process. Min and median over several runs, their ratios, and the read and
 // write system calls and allocations per record of our side are printed.
-// --small for CI. Runs under the tests' engine starter.
+// --small for CI; --runs N; --profile runs only our side (for perf). Runs under the tests' engine starter.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -158,7 +159,9 @@ public:
     }
     // One run and one read of the whole found set; the item numbers in order.
     int Once(std::vector<int>* numbers) {
+        const auto start = std::chrono::steady_clock::now();
         if (const int status = foundsets::FindRunForView(find_, sort_, 0, nullptr)) return status;
+        findSeconds = bench::Seconds(start);
         numbers->clear();
         FieldDescriptor scratch{};
         const TableRecord* t = doc_->tables[0];
@@ -189,24 +192,36 @@ private:
     uint16_t find_ = 0;
     ExpressionList* sort_ = nullptr;
     int view_ = 0;
+
+public:
+    double findSeconds = 0;   // of the last run: the find and sort alone
 };
 
 TEST(FoundSetBench, FindAndSortedReadBesideSqlite) {
-    int runs = 5;
-    for (const std::string& a : ::testing::internal::GetArgvs()) {
-        if (a == "--small") {
-            g_records = 20'000;
-            runs = 2;
-        }
+    std::vector<std::string> argvs = ::testing::internal::GetArgvs();
+    std::vector<char*> argv;
+    for (std::string& a : argvs) argv.push_back(a.data());
+    const bench::Options options(static_cast<int>(argv.size()), argv.data());
+    int runs = options.runs;
+    if (options.small) {
+        g_records = 20'000;
+        runs = 2;
     }
     const std::string folder = schema_test::EngineFolder() + "/bench";
     fs::create_directories(folder);
     WriteTable(folder);
-    sqlite3* db = SqliteTable();
-    ASSERT_NE(db, nullptr);
     FoundSetRun run;
     ASSERT_TRUE(run.Open(folder));
     std::vector<int> ours, theirs;
+    // For a profiler: only our side, --runs times.
+    if (options.profile) {
+        for (int i = 0; i < runs; ++i) ASSERT_EQ(run.Once(&ours), 0);
+        std::printf("%zu found\n", ours.size());
+        return;
+    }
+    sqlite3* db = SqliteTable();
+    ASSERT_NE(db, nullptr);
+    std::vector<double> findTimes;
     bench::SystemCalls before{}, after{};
     uint64_t allocationsBefore = 0, allocationsAfter = 0;
     const auto [a, b] = bench::RepeatInTurn(
@@ -217,6 +232,7 @@ TEST(FoundSetBench, FindAndSortedReadBesideSqlite) {
             const auto start = std::chrono::steady_clock::now();
             const int status = run.Once(&ours);
             const double seconds = bench::Seconds(start);
+            findTimes.push_back(run.findSeconds);
             after = bench::CountSystemCalls();
             allocationsAfter = bench::g_allocations.load();
             return status == 0 ? seconds : -1.0;
@@ -233,6 +249,9 @@ TEST(FoundSetBench, FindAndSortedReadBesideSqlite) {
     const double records = static_cast<double>(g_records);
     std::printf("%u records, %zu found\n", g_records, ours.size());
     bench::PrintLine("find, sort, read (ours)", a, "sqlite3 WHERE ORDER BY", b);
+    std::sort(findTimes.begin(), findTimes.end());
+    std::printf("of ours, the find and sort alone: min %.4f s median %.4f s\n", findTimes.front(),
+                findTimes[findTimes.size() / 2]);
     std::printf("per record of the table: %.4f read/write system calls, %.4f allocations\n",
                 static_cast<double>(after.reads + after.writes - before.reads - before.writes) / records,
                 static_cast<double>(allocationsAfter - allocationsBefore) / records);

@@ -77,4 +77,9 @@ VLMR_EXPORT int FndExecStart(EngineFind** handle, FindResult** result, FindRecor
 VLMR_EXPORT int FndExecMore(FindResult* result, FindRecordFn recordFn, void* context, int32_t* count,
                             uint32_t bufferSize, void* buffer, DocumentRecord* doc);
 VLMR_EXPORT int FndExecCount(void* unused, FindResult* result, int32_t* count);
+// Inside a record callback of a run: the whole record (every field
+// converted) whose id the callback was handed, when the engine holds it;
+// null when it holds only the id (the caller then reads the record by id).
+// Valid until the callback returns.
+VLMR_EXPORT const RecordBuffer* FndFoundRecord(const void* recordId);
 VLMR_EXPORT int FndResultFree(FindResult* result);

@@ -66,7 +66,7 @@ VLMR_EXPORT int uvartoindex(ExternalSort* sort, IndexState* state, uint32_t* blo
                             uint32_t* freeLeafHead);
 VLMR_EXPORT int usortFree(ExternalSort* sort);
 
-// The memory a sort may use at most (default 64 MiB), whatever the machine
+// The memory a sort may use at most (default 256 MiB), whatever the machine
 // has; returns the previous cap. Small caps make sorts spill to run files.
 VLMR_EXPORT uint64_t usortSetMemoryCap(uint64_t bytes);
 

@@ -1,6 +1,7 @@
 // Running a find: the choice of strategy, the results and their delivery.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "find/find_block.h"
 #include "find/find_document.h"
 #include "find/find_formula.h"
+#include "find/find_in_hand.h"
 #include "find/find_index_order.h"
 #include "find/find_result.h"
 #include "find/find_join.h"
@@ -31,10 +33,13 @@ int DefaultRecord(const void* recordId, const void** entry, void*) {
 
 constexpr size_t kIdsPerCall = 500;
 
-// A kind-1 result: the found ids, walked a slice per FndExecMore.
+// A kind-1 result: the found ids, walked a slice per FndExecMore. For a
+// caller's record callback the records are read in batches and handed to it
+// (FndFoundRecord).
 struct IdWalk {
     std::vector<uint32_t> ids;
     size_t next = 0;
+    std::unique_ptr<RecordBatch> records;   // null: the ids alone
 };
 
 IdWalk*& WalkOf(FindResult* r) { return *reinterpret_cast<IdWalk**>(r->state); }
@@ -44,12 +49,17 @@ int EmptySource(void*, const void**, const void**) { return 1; }
 int WalkMore(FindResult* result, FindRecordFn recordFn, void* context) {
     IdWalk* w = WalkOf(result);
     const size_t end = std::min(w->ids.size(), w->next + kIdsPerCall);
-    for (; w->next < end; ++w->next) {
-        const void* entry = &w->ids[w->next];
-        if (const int r = recordFn(&w->ids[w->next], &entry, context); r != 0) return r;
-        uint32_t total = 0;
-        if (result->sortHandle)
-            if (const int r = AppendSort(result->sortHandle, entry, &total); r != 0) return r;
+    while (w->next < end) {
+        const size_t batchEnd = w->records ? w->next + w->records->Read(&w->ids[w->next], end - w->next) : end;
+        for (; w->next < batchEnd; ++w->next) {
+            const uint32_t* id = &w->ids[w->next];
+            const void* entry = id;
+            RecordInHand inHand(id, w->records ? w->records->Take(*id) : nullptr);
+            if (const int r = recordFn(id, &entry, context); r != 0) return r;
+            uint32_t total = 0;
+            if (result->sortHandle)
+                if (const int r = AppendSort(result->sortHandle, entry, &total); r != 0) return r;
+        }
     }
     return w->next < w->ids.size() ? 0 : kFindMoreDone;
 }
@@ -92,6 +102,7 @@ struct Run {
     int PushDown(PushDownRequest request) {
         request.groupList = groupList;
         request.summaryList = summaryList;
+        request.wholeRecords = scan.wholeRecords;
         return Lazy([&](FindResult* target) {
             return qengine::find::PushDown(request, target, scan.entrySize, scan.sortHandle);
         });
@@ -197,6 +208,9 @@ struct Run {
             return 0;
         }
         state->ids = std::move(ids);
+        const TableRecord* t = TableById(scan.doc, scan.table);
+        if (scan.wholeRecords && TableIsOpen(t) && t->engineTable->recordIdSize == 4)
+            state->records = std::make_unique<RecordBatch>(t->engineTable);
         WalkOf(result) = state;
         result->kind = kResultIdSet;
         return 0;
@@ -327,13 +341,15 @@ VLMR_EXPORT int FndExecStart(EngineFind** handle, FindResult** result, FindRecor
                              uint16_t mainTable, DocumentRecord* doc) {
     int ownStrategy = 0;
     if (!strategy) strategy = &ownStrategy;
+    const bool callersCallback = recordFn != nullptr;
     if (!recordFn) recordFn = DefaultRecord;
     if (result) *result = nullptr;
     EngineFind* f = handle ? *handle : nullptr;
     if (f) SetU16(f, kOffMemoCache, 0);
     if (Engine().host.progressSetPhase) Engine().host.progressSetPhase(1, sortList ? 2 : 1);
 
-    Run run{result, nullptr, {f, doc, mainTable, recordFn, context, entrySize, sortHandle, sortList}, groupList,
+    Run run{result, nullptr,
+            {f, doc, mainTable, recordFn, context, entrySize, sortHandle, sortList, nullptr, callersCallback}, groupList,
             summaryList};
     const bool grouped = groupList || summaryList;
     if (IsFormulaFind(f)) return FormulaFind(run, f, mainTable, doc, grouped, strategy);

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "core/record_buffer_layout.h"
 #include "find/find_document.h"
 #include "find/find_eval.h"
+#include "find/find_in_hand.h"
 #include "find/find_index_cursor.h"
 #include "find/find_join.h"
 #include "find/find_pushdown.h"
@@ -48,6 +50,7 @@ struct IndexRuns {
     std::vector<uint8_t> records_;     // record images of a run
     RecordContext records;
     Evaluator evaluator;
+    std::unique_ptr<RecordBatch> forCallback;   // records read for a caller's callback (null: ids alone)
 };
 
 IndexRuns*& RunsOf(FindResult* r) {
@@ -55,10 +58,13 @@ IndexRuns*& RunsOf(FindResult* r) {
     return *reinterpret_cast<IndexRuns**>(r->state);
 }
 
-int DeliverId(FindResult* result, FindRecordFn recordFn, void* context, const uint32_t* id) {
+int DeliverId(FindResult* result, FindRecordFn recordFn, void* context, const uint32_t* id,
+              const RecordBuffer* record) {
     const void* entry = id;
-    if (recordFn)
+    if (recordFn) {
+        RecordInHand inHand(id, record);
         if (const int r = recordFn(id, &entry, context); r != 0) return r;
+    }
     if (!result->sortHandle) return 0;
     uint32_t total = 0;
     return AppendSort(result->sortHandle, entry, &total);
@@ -103,8 +109,13 @@ int FlushRun(IndexRuns& s, FindResult* result, FindRecordFn recordFn, void* cont
         for (size_t i = 0; i < order.size(); ++i) sorted[i] = run[order[i]];
         run.swap(sorted);
     }
-    for (const uint32_t& id : run)
-        if (const int r = DeliverId(result, recordFn, context, &id); r != 0) return r;
+    // A caller's callback gets the records, read in batches.
+    size_t readTo = 0;
+    for (size_t i = 0; i < run.size(); ++i) {
+        if (s.forCallback && i >= readTo) readTo = i + s.forCallback->Read(&run[i], run.size() - i);
+        const RecordBuffer* record = s.forCallback ? s.forCallback->Take(run[i]) : nullptr;
+        if (const int r = DeliverId(result, recordFn, context, &run[i], record); r != 0) return r;
+    }
     run.clear();
     return 0;
 }
@@ -143,8 +154,9 @@ int IndexOrder(const ScanRequest& request, FindResult* result, const std::vector
     else if (XRecordCount(h, reinterpret_cast<SlotWord>(&records), 0) != 0) records = -1;
     const int mode = ascending ? kSearchForwards : kSearchBackwards;
     if (oneKey) {
-        const IndexEntries entries{h, static_cast<int32_t>(index), mode, false, field->keySize, records, filter,
-                                   field->keyList};
+        IndexEntries entries{h, static_cast<int32_t>(index), mode, false, field->keySize, records, filter,
+                             field->keyList};
+        entries.wholeRecords = request.wholeRecords;
         return IndexEntriesResult(entries, result, request.entrySize, request.sortHandle);
     }
     auto* state = new (std::nothrow) IndexRuns(request.doc, request.table);
@@ -159,6 +171,7 @@ int IndexOrder(const ScanRequest& request, FindResult* result, const std::vector
             return r;
         }
     state->table = h;
+    if (request.wholeRecords) state->forCallback = std::make_unique<RecordBatch>(h);
     state->cursor = IndexCursor(h, static_cast<int32_t>(index), mode, 4, 4u + field->keySize);
     state->valueType = d.valueType;
     state->keySize = field->keySize;

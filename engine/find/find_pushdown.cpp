@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/engine_internal.h"
 #include "core/record_buffer_layout.h"
 #include "find/find_document.h"
+#include "find/find_in_hand.h"
 #include "find/find_index_cursor.h"
 #include "find/find_token.h"
 #include "qengine.h"
@@ -33,6 +35,8 @@ struct DriverResult {
     std::vector<bool> filter;   // by record number: the entries delivered (empty: all)
     const ExpressionList* keyList = nullptr;
     std::vector<uint8_t> batch;
+    std::unique_ptr<RecordBatch> records;   // for a caller's callback (null: ids alone)
+    std::vector<uint32_t> ids;              // of the entries a batch delivers
 };
 
 DriverResult*& StateOf(FindResult* r) {
@@ -145,8 +149,10 @@ int RecordImages(FindResult* result, DriverResult& s, FindRecordFn recordFn, voi
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* id = image + StatusOffset(s.table->fieldCount) + 1;
         const void* entry = id;
-        if (recordFn)
+        if (recordFn) {
+            RecordInHand inHand(id, reinterpret_cast<const RecordBuffer*>(image));
             if (const int rc = recordFn(id, &entry, context); rc != 0) return rc;
+        }
         if (result->sortHandle) {
             uint32_t total = 0;
             if (const int rc = AppendSort(result->sortHandle, entry, &total); rc != 0) return rc;
@@ -212,7 +218,9 @@ int PushDown(const PushDownRequest& request, FindResult* result, uint32_t entryS
     if (r == 0) {
         const uint32_t keySize = request.sortList ? exprSizeS(request.sortList) : 0;
         const int mode = grouped ? kSearchGroupedEntries : kSearchOrderedEntries;
-        r = IndexEntriesResult({h, index, mode, true, keySize, count}, result, entrySize, sortHandle);
+        IndexEntries entries{h, index, mode, true, keySize, count};
+        entries.wholeRecords = request.wholeRecords;
+        r = IndexEntriesResult(entries, result, entrySize, sortHandle);
     }
     if (r != 0) {
         if (index) XDeleteIndex(h, static_cast<SlotWord>(index));
@@ -261,6 +269,8 @@ int IndexEntriesResult(const IndexEntries& source, FindResult* result, uint32_t 
     state->idSize = source.table->recordIdSize;
     state->entrySize = source.table->recordIdSize + source.keySize;
     state->cursor = IndexCursor(source.table, source.index, source.mode, state->idSize, state->entrySize);
+    if (source.wholeRecords && state->idSize == 4 && source.mode != kSearchGroupedEntries)
+        state->records = std::make_unique<RecordBatch>(source.table);
     StateOf(result) = state;
     result->kind = kResultDriver;
     result->count = source.count;
@@ -284,6 +294,16 @@ int PushDownMore(FindResult* result, FindRecordFn recordFn, void* context, int32
         int32_t count = capacity;
         if (const int r = s->cursor.Next(&count, s->batch.data()); r != 0) return r;
         int32_t delivered = 0;
+        // The records of the entries delivered, read ahead for the callback.
+        size_t readTo = 0;
+        if (s->records) {
+            s->ids.clear();
+            for (int32_t i = 0; i < count; ++i) {
+                uint32_t id = 0;
+                std::memcpy(&id, s->batch.data() + static_cast<size_t>(i) * s->entrySize, 4);
+                if (s->filter.empty() || (id < s->filter.size() && s->filter[id])) s->ids.push_back(id);
+            }
+        }
         for (int32_t i = 0; i < count; ++i) {
             const uint8_t* e = s->batch.data() + static_cast<size_t>(i) * s->entrySize;
             if (!s->filter.empty()) {
@@ -291,10 +311,20 @@ int PushDownMore(FindResult* result, FindRecordFn recordFn, void* context, int32
                 std::memcpy(&id, e, std::min<uint32_t>(4, s->idSize));
                 if (id >= s->filter.size() || !s->filter[id]) continue;
             }
+            const RecordBuffer* held = nullptr;
+            if (s->records) {
+                const size_t n = static_cast<size_t>(delivered);
+                if (n >= readTo) readTo = n + s->records->Read(&s->ids[n], s->ids.size() - n);
+                uint32_t id = 0;
+                std::memcpy(&id, e, 4);
+                held = s->records->Take(id);
+            }
             ++delivered;
             const void* entry = e;
-            if (recordFn)
+            if (recordFn) {
+                RecordInHand inHand(e, held);
                 if (const int rc = recordFn(e, &entry, context); rc != 0) return rc;
+            }
             if (result->sortHandle) {
                 uint32_t total = 0;
                 if (const int rc = AppendSort(result->sortHandle, entry, &total); rc != 0) return rc;

@@ -27,6 +27,7 @@ struct PushDownRequest {
     uint16_t formulaSize = 0;
     const ExpressionList* groupList = nullptr;    // grouped entries (search kind 20), never counted
     const ExpressionList* summaryList = nullptr;
+    bool wholeRecords = false;   // the caller's record callback may look at the whole record
 };
 
 // Makes the driver's query and, on success, turns `result` into a driver-side
@@ -48,6 +49,9 @@ struct IndexEntries {
     // The index's key list over the table's fields by engine number (null:
     // none): it gives the continuation key after a batch of record images.
     const ExpressionList* keyList = nullptr;
+    // The caller's record callback may look at the whole record: entries
+    // delivered one by one have their records read in batches for it.
+    bool wholeRecords = false;
 };
 // The record numbers as one bit each.
 std::vector<bool> IdBitmap(const std::vector<uint32_t>& ids);

@@ -11,6 +11,7 @@
 #include "find/find_deliver.h"
 #include "find/find_document.h"
 #include "find/find_eval.h"
+#include "find/find_in_hand.h"
 #include "qengine.h"
 #include "qengine_sort.h"
 #include "vlmrexpr.h"
@@ -420,14 +421,15 @@ public:
 
     IdSource(const ScanRequest& r, TableHandle* h, const std::vector<uint32_t>& ids, uint32_t first, bool readRecords)
         : r_(r), h_(h), ids_(ids), first_(first), readRecords_(readRecords),
+          forCallback_(!readRecords && r.wholeRecords && r.recordFn && h->recordIdSize == 4), ahead_(h),
           evaluator_(r.find, r.doc, nullptr, nullptr, &records_) {
         records_.slots.push_back({r.table, nullptr});
         if (readRecords_) {
             const uint32_t recordSize = std::max<uint32_t>(h->recordSize, 16);
             perBatch_ = std::max<uint32_t>(1, kBatchBytes / recordSize);
             batch_.resize(std::max<size_t>(kBatchBytes, recordSize));
-            evaluator_.PrepareForScan(r.table);
         }
+        if (readRecords_) evaluator_.PrepareForScan(r.table);
     }
 
     int32_t found() const { return found_; }
@@ -439,8 +441,10 @@ public:
             if (readRecords_ && !Holds()) continue;
             ++found_;
             *entry = id;
-            if (r_.recordFn)
+            if (r_.recordFn) {
+                RecordInHand inHand(id, readRecords_ ? records_.slots[0].buffer : HeldFor(*id));
                 if (const int rc = r_.recordFn(id, entry, r_.context); rc != 0) return rc;
+            }
             return 0;
         }
     }
@@ -463,6 +467,16 @@ private:
     bool Holds() {
         if (first_ == kNoTest) return true;
         return first_ == kAllRequests ? evaluator_.Matches(kTableUnused) : evaluator_.ChainHolds(first_, false);
+    }
+
+    // For a caller's record callback without a test: the record of the
+    // current id from a batch read ahead, or null (the callback then reads
+    // by id).
+    const RecordBuffer* HeldFor(uint32_t id) {
+        if (!forCallback_) return nullptr;
+        const size_t n = next_ - 1;
+        if (n >= fetchEnd_) fetchEnd_ = n + ahead_.Read(&ids_[n], ids_.size() - n);
+        return ahead_.Take(id);
     }
 
     int Next(const uint32_t** id) {
@@ -493,6 +507,9 @@ private:
     const std::vector<uint32_t>& ids_;
     uint32_t first_;
     bool readRecords_;
+    bool forCallback_;          // records read only to hand them to the caller's callback
+    RecordBatch ahead_;
+    size_t fetchEnd_ = 0;       // ids before this were read ahead for the callback
     RecordContext records_;
     Evaluator evaluator_;
     std::vector<uint8_t> batch_;

@@ -11,6 +11,7 @@
 #include "find/find_deliver.h"
 #include "find/find_document.h"
 #include "find/find_eval.h"
+#include "find/find_in_hand.h"
 #include "find/find_join.h"
 #include "qengine.h"
 #include "qengine_sort.h"
@@ -62,6 +63,8 @@ public:
             const void* id = current_ + StatusOffset(table_->fieldCount) + 1;
             *entry = id;
             if (r_.recordFn) {
+                // A record read with only some fields converted is not handed on.
+                RecordInHand inHand(id, readFields_.empty() ? records_.slots[0].buffer : nullptr);
                 if (const int r = r_.recordFn(id, entry, r_.context); r != 0) return r;
             }
             return 0;
@@ -98,12 +101,14 @@ private:
     static bool PlainOperand(const FindOperand& o) { return o.type != kOperandFormula; }
 
     // When every condition compares one field of this table with a plain
-    // value and nothing else looks at the record, only those fields need
-    // converting: the driver is asked to fill just them (readFields_ stays
-    // empty when every field is wanted).
+    // value, the driver may leave out the records failing them (see
+    // ChooseFilter); when besides nothing else looks at the record (no sort
+    // key, no caller's record callback), only those fields need converting:
+    // the driver is asked to fill just them (readFields_ stays empty when
+    // every field is wanted).
     void ChooseReadFields() {
         const EngineFind* f = r_.find;
-        if (!f || Kind(f) != kKindConditions || r_.sortList || (Flags(f) & kFlagCalculated)) return;
+        if (!f || Kind(f) != kKindConditions || (Flags(f) & kFlagCalculated)) return;
         const TableRecord* t = TableById(r_.doc, r_.table);
         std::vector<uint8_t> wanted(table_->fieldCount, 0);
         for (uint32_t n = 0; n < PartCount(f); ++n) {
@@ -116,7 +121,8 @@ private:
             if (field >= table_->fieldCount) return;
             wanted[field] = 1;
         }
-        readFields_ = std::move(wanted);
+        plainConditions_ = true;
+        if (!r_.sortList && !r_.wholeRecords) readFields_ = std::move(wanted);
     }
 
     // When the find is one chain of parts that must all hold (no "or"), each
@@ -125,7 +131,7 @@ private:
     // is still tested here.
     void ChooseFilter() {
         const EngineFind* f = r_.find;
-        if (readFields_.empty() || r_.joins || RequestCount(f) != 1) return;
+        if (!plainConditions_ || r_.joins || RequestCount(f) != 1) return;
         uint16_t first = kNoPart;
         for (uint32_t row = 0; row < RowCount(f); ++row) {
             const uint16_t slot = RowSlot(f, row, 0);
@@ -223,6 +229,7 @@ private:
     std::vector<uint8_t> batch_;
     std::vector<uint8_t> key_;
     std::vector<uint8_t> readFields_;  // per field of the table, 1: converted by the reads
+    bool plainConditions_ = false;     // every condition a plain comparison of this table's fields
     std::vector<RecordFilterTest> filterTests_;
     RecordFilter filter_{0, nullptr, 0};  // count 0: no filter
     std::array<uint8_t, 64> lastId_{};

@@ -20,6 +20,7 @@ struct ScanRequest {
     uint32_t* sortHandle;             // null: the scan only counts
     const ExpressionList* sortList;   // null: entries in file order
     JoinSteps* joins = nullptr;       // related records for the conditions (null: none)
+    bool wholeRecords = false;        // the caller's record callback may look at the whole record
 };
 
 // Runs the scan; the number of found records goes to *found. 0, -999 or a failure.

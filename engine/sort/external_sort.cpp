@@ -20,7 +20,7 @@ namespace {
 using bytes::Get32;
 using bytes::Put32;
 
-uint64_t g_memoryCap = 64ull << 20;
+uint64_t g_memoryCap = 256ull << 20;
 
 uint64_t AvailableMemory() {
     MEMORYSTATUS status{};
@@ -237,21 +237,27 @@ int MergeRuns(ExternalSort& s, RunReader& a, RunReader* b, Put put) {
 
 // --- in-memory run ---------------------------------------------------------
 
-// Sorts the directory on an 8-byte prefix per record that orders as the key
-// order does where prefixes differ (`prefixOf`); equal prefixes fall back to
-// `rest` (the full comparison), then to the record offset, which keeps equal
-// keys in arrival order as a stable sort would.
+// Sorts the directory on a 16-byte prefix per record (two words) that
+// orders as the key order does where prefixes differ (`prefixOf`); equal
+// prefixes fall back to `rest` (the full comparison), then to the record
+// offset, which keeps equal keys in arrival order as a stable sort would.
+struct KeyPrefix {
+    uint64_t first;
+    uint64_t more;
+};
+
 template <typename Prefix, typename Rest>
 void SortOnPrefixes(ExternalSort& s, Prefix prefixOf, Rest rest) {
     struct Entry {
-        uint64_t prefix;
+        KeyPrefix prefix;
         uint64_t directory;
     };
     const uint8_t* base = s.records.data();
     std::vector<Entry, UninitializedAllocator<Entry>> entries(s.directory.size());
     for (size_t i = 0; i < entries.size(); ++i) entries[i] = {prefixOf(base + (s.directory[i] >> 16)), s.directory[i]};
     std::sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) {
-        if (x.prefix != y.prefix) return x.prefix < y.prefix;
+        if (x.prefix.first != y.prefix.first) return x.prefix.first < y.prefix.first;
+        if (x.prefix.more != y.prefix.more) return x.prefix.more < y.prefix.more;
         const int c = rest(base + (x.directory >> 16), base + (y.directory >> 16));
         if (c != 0) return c < 0;
         return x.directory < y.directory;
@@ -259,29 +265,61 @@ void SortOnPrefixes(ExternalSort& s, Prefix prefixOf, Rest rest) {
     for (size_t i = 0; i < entries.size(); ++i) s.directory[i] = entries[i].directory;
 }
 
-// Raw keys: their first 8 bytes, the rest compared only on a tie.
+// Raw keys: their first 16 bytes, the rest compared only on a tie.
 void SortRawDirectory(ExternalSort& s) {
     const uint32_t length = s.key.keyLength;
     SortOnPrefixes(
-        s, [&](const uint8_t* key) { return LoadPrefix(key, length); },
-        [&](const uint8_t* a, const uint8_t* b) { return length > 8 ? CompareRaw(a + 8, b + 8, length - 8) : 0; });
+        s,
+        [&](const uint8_t* key) {
+            return KeyPrefix{LoadPrefix(key, length), length > 8 ? LoadPrefix(key + 8, length - 8) : 0};
+        },
+        [&](const uint8_t* a, const uint8_t* b) { return length > 16 ? CompareRaw(a + 16, b + 16, length - 16) : 0; });
 }
 
 // Text keys (flag byte, text, NUL) compare blanks first, then as lstrcmpiA
 // does: character by character on the collation's weights, a shorter text
-// before a longer one; the prefix holds the weight ranks of the first eight
-// characters (TextKeyPrefix).
-void SortTextDirectory(ExternalSort& s) {
+// before a longer one; the prefix holds the weight ranks of the first
+// sixteen characters (TextKeyPrefix, TextKeyPrefixMore). A list key whose
+// first part is such a text starts with the same bytes (at most `room` text
+// bytes); a descending first part turns the prefix round.
+void SortTextDirectory(ExternalSort& s, bool ascending, uint32_t room) {
     const CollationRanks& ranks = TextCollationRanks();
     const SortKeyRules& k = s.key;
     SortOnPrefixes(
-        s, [&](const uint8_t* key) { return TextKeyPrefix(ranks, key); },
+        s,
+        [&](const uint8_t* key) {
+            const KeyPrefix p{TextKeyPrefix(ranks, key, room), TextKeyPrefixMore(ranks, key, room)};
+            return ascending ? p : KeyPrefix{~p.first, ~p.more};
+        },
         [&](const uint8_t* a, const uint8_t* b) { return CompareSortKeys(k, a, b); });
+}
+
+// The code of a list part compared with case starts with this operator.
+constexpr uint8_t kOpCaseSensitive = 24;
+
+// The first part of a list key when it is text compared without case.
+struct LeadingText {
+    bool text = false;
+    bool ascending = true;
+    uint32_t room = 0;  // text bytes of the part's key
+};
+
+LeadingText LeadingTextPart(const SortKeyRules& k) {
+    if (k.kind != kSortKeyList || !k.list || !TextCollationRanks().usable) return {};
+    const auto* list = reinterpret_cast<const uint8_t*>(k.list);
+    if (Get32(list + kListCountOffset) == 0) return {};
+    const uint8_t* part = list + kListPartsOffset;  // code offset, type, value length, code length, ascending
+    const uint32_t codeOffset = Get32(part);
+    if (Get32(part + 4) != kValueText || Get32(part + 12) == 0 || list[codeOffset] == kOpCaseSensitive) return {};
+    const uint32_t room = Get32(part + 8);
+    if (room == 0 || room >= k.keyLength) return {};
+    return {true, Get32(part + 16) != 0, room};
 }
 
 void SortDirectory(ExternalSort& s) {
     if (s.key.kind == kSortKeyRaw) return SortRawDirectory(s);
-    if (PrefixedText(s.key)) return SortTextDirectory(s);
+    if (PrefixedText(s.key)) return SortTextDirectory(s, true, UINT32_MAX);
+    if (const LeadingText lead = LeadingTextPart(s.key); lead.text) return SortTextDirectory(s, lead.ascending, lead.room);
     const uint8_t* base = s.records.data();
     const SortKeyRules& k = s.key;
     auto less = [&](uint64_t x, uint64_t y) { return CompareSortKeys(k, base + (x >> 16), base + (y >> 16)) < 0; };
@@ -368,15 +406,33 @@ int PutResult(ExternalSort& s, const uint8_t* data, uint32_t count) {
 }
 
 int StartResult(ExternalSort& s) {
-    if (s.added > 0) {
-        try {
-            s.result.resize((static_cast<uint64_t>(s.added) + 10) * s.dataLength);
-            return 0;
-        } catch (const std::bad_alloc&) {
-        }
-    }
+    if (s.added > 0 && s.result.Allocate((static_cast<uint64_t>(s.added) + 10) * s.dataLength)) return 0;
     s.resultInFile = true;
     return MakeTempFile(s.resultFile);
+}
+
+// A sort into a sort file whose expected count was too small keeps its
+// records in one run while the run buffer and the sort buffer both fit the
+// memory budget: a sort that fits is done without any file. The run is
+// given the whole budget at once (pages are only taken as records come), so
+// that the records move once. False when even that is too small (the run
+// then spills).
+bool GrowRun(ExternalSort& s, uint64_t need) {
+    if (s.mode != 0 || !s.runLengths.empty() || s.runGrown) return false;
+    const uint64_t A = AvailableMemory();
+    if (A < 10000) return false;
+    const uint64_t grown = std::min<uint64_t>((A - 10000) / 2, 0x7FFF0000ull);
+    if (grown < s.runBytes + need || grown <= s.blockSize) return false;
+    try {
+        RunBlockBytes().swap(s.block);
+        s.block.resize(grown);
+    } catch (const std::bad_alloc&) {
+        s.block.resize(s.blockSize);  // the old size: the run spills as before
+        return false;
+    }
+    s.blockSize = static_cast<uint32_t>(grown);
+    s.runGrown = true;
+    return true;
 }
 
 }  // namespace
@@ -390,7 +446,7 @@ uint64_t SetMemoryCap(uint64_t bytes) {
 int AddRecord(ExternalSort& s, const uint8_t* key, const uint8_t* data) {
     const uint32_t keyBytes = KeyBytes(s.key, key);
     const uint32_t need = keyBytes + s.dataLength + kRunDirEntry;
-    if (s.runBytes + need > s.blockSize) {
+    if (s.runBytes + need > s.blockSize && !GrowRun(s, need)) {
         const int r = Spill(s);
         if (r != 0) return r;
     }
@@ -405,8 +461,11 @@ int AddRecord(ExternalSort& s, const uint8_t* key, const uint8_t* data) {
         constexpr uint64_t kFirstRecordsBuffer = 1 << 16;
         const uint64_t forExpected =
             s.records.empty() && s.expected > 0 ? static_cast<uint64_t>(s.expected) * (keyBytes + s.dataLength) : 0;
-        const uint64_t grown = std::max(
-            {s.recordBytes, 2 * static_cast<uint64_t>(s.records.size()), kFirstRecordsBuffer, forExpected});
+        // A run grown past its estimate takes its whole size at once.
+        const uint64_t grown =
+            s.runGrown ? s.blockSize
+                       : std::max({s.recordBytes, 2 * static_cast<uint64_t>(s.records.size()), kFirstRecordsBuffer,
+                                   forExpected});
         SortBytes larger(std::min<uint64_t>(grown, std::max<uint64_t>(s.blockSize, s.recordBytes)));
         if (at > 0) std::memcpy(larger.data(), s.records.data(), at);
         s.records.swap(larger);
@@ -432,6 +491,17 @@ int RunMerge(ExternalSort& s) {
     int r = 0;
     if (s.runFiles[0].handle != INVALID_HANDLE_VALUE) {
         r = Spill(s);
+    } else if (s.mode == 0) {
+        // One run in memory: its records go to the result in sorted order,
+        // without the sort buffer.
+        SortDirectory(s);
+        if ((r = StartResult(s)) != 0) return r;
+        const uint8_t* base = s.records.data();
+        for (const uint64_t e : s.directory)
+            if ((r = PutResult(s, base + (e >> 16) + (e & 0xFFFF), 1)) != 0) return r;
+        s.directory.clear();
+        SortBytes().swap(s.records);
+        return 0;
     } else {
         SortRun(s);
         s.memoryRun = s.added > 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <utility>
@@ -58,6 +59,35 @@ bool operator==(const UninitializedAllocator<T, kLarge>&, const UninitializedAll
 using SortBytes = std::vector<uint8_t, UninitializedAllocator<uint8_t>>;
 using RunBlockBytes = std::vector<uint8_t, UninitializedAllocator<uint8_t, false>>;
 
+// A block from malloc (freed with free), so that a sort file can take it over.
+class MallocBytes {
+public:
+    MallocBytes() = default;
+    ~MallocBytes() { std::free(data_); }
+    MallocBytes(const MallocBytes&) = delete;
+    MallocBytes& operator=(const MallocBytes&) = delete;
+    // A new block of n bytes (contents undefined); false when out of memory.
+    bool Allocate(size_t n) {
+        std::free(data_);
+        data_ = static_cast<uint8_t*>(std::malloc(n ? n : 1));
+        size_ = data_ ? n : 0;
+        return data_ != nullptr;
+    }
+    uint8_t* data() { return data_; }
+    size_t size() const { return size_; }
+    // The block goes to the caller, who frees it with free().
+    uint8_t* Release() {
+        uint8_t* d = data_;
+        data_ = nullptr;
+        size_ = 0;
+        return d;
+    }
+
+private:
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+};
+
 constexpr uint32_t kRunBlockHead = 8;
 constexpr uint32_t kRunDirEntry = 8;
 
@@ -97,6 +127,7 @@ struct ExternalSort {
     int32_t expected;
     uint32_t added = 0;
     uint32_t blockSize = 0;           // B
+    bool runGrown = false;            // B grew past the expected count (a sort file's one run)
     // Run buffer: records packed from the front, directory beside.
     qengine::SortBytes records;       // up to B bytes, grown as records come; recordBytes in use
     uint64_t recordBytes = 0;
@@ -107,8 +138,8 @@ struct ExternalSort {
     qengine::TempFile runFiles[2];
     std::vector<uint32_t> runLengths; // blocks per run of the pass being read
     bool memoryRun = false;
-    // Mode 0 result.
-    std::vector<uint8_t> result;
+    // Mode 0 result: a malloc block, handed to the sort file as it stands.
+    qengine::MallocBytes result;
     std::vector<uint8_t> groupParts;  // a run's group of equal keys, gathered before it is put
     qengine::TempFile resultFile;
     uint64_t resultBytes = 0;

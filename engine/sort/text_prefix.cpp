@@ -36,17 +36,29 @@ const CollationRanks& TextCollationRanks() {
     return ranks;
 }
 
-uint64_t TextKeyPrefix(const CollationRanks& ranks, const uint8_t* key) {
+uint64_t TextKeyPrefix(const CollationRanks& ranks, const uint8_t* key, uint32_t room) {
     if (key[0] & kValueBlankFlag) return 0;
     const uint8_t* text = key + 1;
-    if (text[0] == 0) return uint64_t{1} << 56;
+    if (room == 0 || text[0] == 0) return uint64_t{1} << 56;
     uint64_t prefix = ranks.rank[text[0]] + 1u;
     bool ended = false;
-    for (int i = 1; i < 8; ++i) {
-        ended = ended || text[i] == 0;
+    for (uint32_t i = 1; i < 8; ++i) {
+        ended = ended || i >= room || text[i] == 0;
         prefix = prefix << 8 | (ended ? 0 : ranks.rank[text[i]]);
     }
     return prefix;
+}
+
+uint64_t TextKeyPrefixMore(const CollationRanks& ranks, const uint8_t* key, uint32_t room) {
+    if (key[0] & kValueBlankFlag) return 0;
+    const uint8_t* text = key + 1;
+    uint64_t more = 0;
+    bool ended = false;
+    for (uint32_t i = 0; i < 16; ++i) {
+        ended = ended || i >= room || text[i] == 0;
+        if (i >= 8) more = more << 8 | (ended ? 0 : ranks.rank[text[i]]);
+    }
+    return more;
 }
 
 }  // namespace qengine

@@ -89,10 +89,9 @@ VLMR_EXPORT int usortDone(ExternalSort* sort, SortFileRecord* sortFile) {
         sortFile->noWindow = 0;  // the window comes with the first read
         sort->resultFile = {};
     } else {
-        const size_t bytes = sort->result.size();
-        sortFile->memory = static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1));
-        if (!sortFile->memory) return -1000;
-        std::memcpy(sortFile->memory, sort->result.data(), bytes);
+        // The result block (count + 10 entries, or none for an empty sort) becomes the sort file's memory.
+        if (!sort->result.data() && !sort->result.Allocate(10ull * sort->dataLength)) return -1000;
+        sortFile->memory = sort->result.Release();
         sortFile->windowCapacity = sort->added + 10;
         sortFile->state = kSortFileInMemory;
     }

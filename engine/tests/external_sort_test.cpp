@@ -8,6 +8,7 @@
 #include "expr_types.h"
 #include "index_fixture.h"
 #include "qengine_sort.h"
+#include "sort/sort_state.h"
 #include "vlmrexpr.h"
 
 namespace {
@@ -140,6 +141,81 @@ TEST(ExternalSort, TextKeysOfAnyBytesKeepTheCollationOrder) {
             recs.push_back({key, i});
         }
         SortAndCheck(recs, kValueText, 24, cap > 8192 ? 6000 : -1, cap);
+    }
+}
+
+// List keys led by a text part sort on the text's collation weights too
+// (turned round for a descending part); the order must stay the list's own
+// comparison: common beginnings past the sixteenth character, case
+// variants, blanks and empty texts, a second part that breaks ties, a
+// case-sensitive text part (no weights), in one run, in a run grown past a
+// far too small estimate, and across many runs.
+TEST(ExternalSort, ListKeysLedByTextKeepTheListsOrder) {
+    constexpr uint32_t kRoom = 24;  // text bytes of the text part, its NUL included
+    const auto listOf = [](uint8_t caseOp, uint32_t textAscending) {
+        ExpressionList* list = nullptr;
+        EXPECT_EQ(exprCreateS(&list), 0);
+        const uint8_t textCode[2] = {caseOp, 0};  // never evaluated: the keys come ready-made
+        const uint8_t numberCode[1] = {0};
+        EXPECT_EQ(exprAddS(textCode, sizeof textCode, kValueText, kRoom, textAscending, &list), 0);
+        EXPECT_EQ(exprAddS(numberCode, sizeof numberCode, kValueNumber, 8, 0, &list), 0);
+        return list;
+    };
+    std::mt19937 rng(17);
+    const std::string starts[] = {"", "Common beginning, longer", "COMMON BEGINNING, LONG", "common beginning, "};
+    const std::string letters = "aAbB\xe0\xc0-' 09";
+    std::vector<Rec> recs;
+    for (uint32_t i = 1; i <= 6000; ++i) {
+        std::vector<uint8_t> key(1 + kRoom + 1 + 8, 0);
+        if (rng() % 9 == 0) {
+            key[0] = kValueBlankFlag;
+        } else {
+            std::string text = starts[rng() % 4];
+            for (uint32_t n = rng() % 6; n > 0; --n) text.push_back(letters[rng() % letters.size()]);
+            text.resize(std::min<size_t>(text.size(), kRoom - 1));
+            std::memcpy(key.data() + 1, text.data(), text.size());
+        }
+        const double number = static_cast<double>(rng() % 5);
+        std::memcpy(key.data() + 1 + kRoom + 1, &number, 8);
+        recs.push_back({key, i});
+    }
+    struct Case {
+        const char* name;
+        uint8_t caseOp;
+        uint32_t ascending;
+        int32_t expected;
+        uint64_t cap;
+    };
+    const Case cases[] = {
+        {"ascending, one run", 25, 1, 6000, 64ull << 20},
+        {"descending, one run", 25, 0, 6000, 64ull << 20},
+        {"ascending, estimate far too small", 25, 1, 50, 64ull << 20},
+        {"ascending, many runs", 25, 1, -1, 8192},
+        {"descending, many runs", 25, 0, -1, 8192},
+        {"case-sensitive", 24, 1, 6000, 64ull << 20},
+    };
+    for (const Case& c : cases) {
+        ExpressionList* list = listOf(c.caseOp, c.ascending);
+        const uint32_t keyLength = exprSizeS(list);
+        ASSERT_EQ(keyLength, recs[0].key.size()) << c.name;
+        const uint64_t old = usortSetMemoryCap(c.cap);
+        SortFileRecord file{};
+        ExternalSort* sort = nullptr;
+        ASSERT_EQ(usortInit(&file, keyLength, keyLength + 4, c.expected, list, -1, -1, &sort, nullptr), 0) << c.name;
+        for (const Rec& r : recs) ASSERT_EQ(usortAdd(sort, r.key.data(), &r.id), 0);
+        // Within the budget the run grows past the estimate: no run file.
+        EXPECT_EQ(sort->runFiles[0].handle == INVALID_HANDLE_VALUE, c.cap > 8192) << c.name;
+        ASSERT_EQ(usort_it(sort), 0) << c.name;
+        ASSERT_EQ(usortDone(sort, &file), 0) << c.name;
+        usortSetMemoryCap(old);
+        std::vector<Rec> model = recs;
+        std::stable_sort(model.begin(), model.end(),
+                         [&](const Rec& a, const Rec& b) { return exprCmpValS(a.key.data(), b.key.data(), list) < 0; });
+        const std::vector<uint32_t> ids = ResultIds(file);
+        ASSERT_EQ(ids.size(), model.size()) << c.name;
+        for (size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], model[i].id) << c.name << ", position " << i;
+        Release(file);
+        exprDelS(list);
     }
 }
 

@@ -18,7 +18,7 @@
     X(FndAllocVal) X(FndAddExpr) X(FndAddTblPtr) X(FndGetExpr) X(FndGetTableId) X(FndTblChngId) X(FndDelUndef) \
     X(FndCopyList) X(FndFree) X(FndFindField) X(FndParse) X(FndDisplay) X(FndEvalAll) X(FndExecStart)       \
     X(FndExecMore) X(FndExecCount) X(FndResultFree) X(ReadSort) X(dsortFree) X(exprDelS) X(FndGetToken) X(exprDisplay) X(exprEvalS) X(exprCreateS) X(exprAddS) \
-    X(DataBuffInit) X(DataBuffSetValue) X(FndNewFormula) X(exprParse)
+    X(DataBuffInit) X(DataBuffSetValue) X(FndNewFormula) X(exprParse) X(FndFoundRecord) X(XReadRecord)
 
 struct FindApi {
 #define FIND_API_MEMBER(name) decltype(&::name) name = nullptr;

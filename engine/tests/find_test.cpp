@@ -737,6 +737,107 @@ TEST_F(DbfFinds, DenseSetsComeInTheSortFieldsIndexOrder) {
     }
 }
 
+// A caller's record callback is handed the found record itself wherever
+// the engine holds it whole: byte for byte what a read by its id gives. A
+// scan converts every field for such a callback (not only the conditions'),
+// with or without a sort list; outside the callback nothing is in hand. The
+// first pass builds the indexes that a range uses.
+struct InHandCheck {
+    FindApi* api;
+    TableHandle* table;
+    uint32_t delivered = 0, inHand = 0, differing = 0;
+    const void* lastId = nullptr;
+};
+
+int CheckRecordInHand(const void* recordId, const void** entry, void* context) {
+    auto* c = static_cast<InHandCheck*>(context);
+    ++c->delivered;
+    c->lastId = recordId;
+    *entry = recordId;
+    const RecordBuffer* held = c->api->FndFoundRecord(recordId);
+    if (!held) return 0;
+    ++c->inHand;
+    std::vector<uint8_t> read(65536);
+    uint32_t count = 1, id = 0;
+    std::memcpy(&id, recordId, 4);
+    if (c->api->XReadRecord(c->table, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(&id),
+                            static_cast<SlotWord>(read.size()), reinterpret_cast<SlotWord>(read.data()), 0) != 0)
+        return -1;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(held);
+    uint32_t used = 0;
+    std::memcpy(&used, bytes, 4);
+    if (used < 8 || std::memcmp(bytes, read.data(), used) != 0) ++c->differing;
+    return 0;
+}
+
+TEST_F(DbfFinds, RecordCallbackIsHandedTheRecordInHand) {
+    // A sort list on fields of the table (text keys of 10 characters).
+    const auto sortOn = [&](std::initializer_list<std::pair<const char*, uint32_t>> fields) {
+        ExpressionList* list = nullptr;
+        EXPECT_EQ(api().exprCreateS(&list), 0);
+        for (const auto& [name, type] : fields) {
+            const uint32_t fieldId = MakeFieldId(main_, static_cast<uint16_t>(doc_->FieldIndex(main_, name) + 1));
+            const uint16_t length = type == kValueText ? 10 : 8;
+            uint8_t code[10] = {25, 21, static_cast<uint8_t>(type)};
+            std::memcpy(code + 3, &fieldId, 4);
+            std::memcpy(code + 7, &length, 2);
+            EXPECT_EQ(api().exprAddS(code, sizeof code, type, type == kValueText ? length + 1u : 8u, 1, &list), 0);
+        }
+        return list;
+    };
+    ExpressionList* byCity = sortOn({{"CITY", kValueText}});
+    ExpressionList* byAmount = sortOn({{"AMOUNT", kValueNumber}});
+    ExpressionList* byCityAmount = sortOn({{"CITY", kValueText}, {"AMOUNT", kValueNumber}});
+    const struct {
+        const char* name;
+        std::vector<Request> requests;
+        const ExpressionList* sort;
+        int strategy;
+        bool allInHand;
+    } cases[] = {
+        // Ids from the index alone, their records read in batches for the callback.
+        {"index range", {{{"AMOUNT", ">5 & <10"}}}, nullptr, kFindIndexRange, true},
+        {"scan", {{{"CITY", "b*n"}}}, nullptr, kFindScan, true},
+        {"scan, two conditions", {{{"CITY", "b*n"}, {"AMOUNT", ">100"}}}, nullptr, kFindScan, true},
+        {"scan, sorted", {{{"CITY", "b*n"}}}, byCity, kFindScan, true},
+        {"index range with a record test", {{{"AMOUNT", "<-190"}, {"CITY", "oslo"}}}, nullptr, kFindIndexRange, true},
+        // Walked a slice per FndExecMore, the records read in batches.
+        {"id set", {{{"AMOUNT", "<-150"}}, {{"AMOUNT", ">700"}}, {{"NAME", "N001"}}}, nullptr, kFindIdSet, true},
+        // A dense set in the order of its sort field's index, entry by entry.
+        {"id set in index order", {{{"AMOUNT", "<-150"}}, {{"AMOUNT", ">700"}}, {{"NAME", "N001"}}}, byAmount,
+         kFindIdSet, true},
+        // Two keys: runs of equal first keys ordered by the second.
+        {"id set in index order, two keys", {{{"AMOUNT", "<-150"}}, {{"AMOUNT", ">700"}}, {{"NAME", "N001"}}},
+         byCityAmount, kFindIdSet, true},
+    };
+    TableHandle* table = doc_->doc()->tables[main_ - 1]->engineTable;
+    for (int pass = 0; pass < 2; ++pass)
+    for (const auto& c : cases) {
+        EngineFind* f = Compile(c.requests, main_);
+        InHandCheck check{&api(), table};
+        FindResult* result = nullptr;
+        uint32_t sortNumber = 0;
+        int strategy = -1;
+        ASSERT_EQ(api().FndExecStart(&f, &result, &CheckRecordInHand, &check, 4, &sortNumber, c.sort, nullptr,
+                                     nullptr, &strategy, main_, doc_->doc()),
+                  0)
+            << c.name;
+        while (api().FndExecMore(result, &CheckRecordInHand, &check, nullptr, 0, nullptr, doc_->doc()) == 0) {
+        }
+        if (pass == 1) {
+            EXPECT_EQ(strategy, c.strategy) << c.name;
+        }
+        EXPECT_GT(check.delivered, 0u) << c.name;
+        EXPECT_EQ(check.inHand, c.allInHand ? check.delivered : 0u) << c.name;
+        EXPECT_EQ(check.differing, 0u) << c.name;
+        EXPECT_EQ(api().FndFoundRecord(check.lastId), nullptr) << c.name;
+        api().dsortFree(sortNumber);
+        api().FndResultFree(result);
+        api().FndFree(f);
+    }
+    for (ExpressionList* list : {byCity, byAmount, byCityAmount}) api().exprDelS(list);
+}
+
 TEST_F(DbfFinds, CancelFromTheProgressCallbackStopsTheRun) {
     EngineFind* f = Compile({{{"CITY", "paris"}}}, main_);
     FindResult* result = nullptr;

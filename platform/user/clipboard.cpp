@@ -368,4 +368,21 @@ PLATFORM_API void ResetClipboard() {
     board.ownsDesktop = false;
     board.desktopText.clear();
 }
+
+PLATFORM_API std::string ClipboardText(HWND owner) {
+    if (!OpenClipboard(owner)) return {};
+    std::string text;
+    HGLOBAL block = reinterpret_cast<HGLOBAL>(GetClipboardData(CF_TEXT));
+    if (const char* p = block ? static_cast<const char*>(GlobalLock(block)) : nullptr) {
+        text.assign(p, strnlen(p, GlobalSize(block)));
+        GlobalUnlock(block);
+    }
+    CloseClipboard();
+    return text;
+}
+
+PLATFORM_API bool DesktopTextFitsCodePage() {
+    std::string utf8, ansi;
+    return !display::CurrentBackend().GetClipboardText(utf8) || Utf8ToAnsi(utf8, ansi);
+}
 }  // namespace platform

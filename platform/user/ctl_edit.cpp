@@ -178,32 +178,13 @@ void Cut(HWND w, Edit& e) {
     if (Copy(w, e)) ReplaceSelection(w, e, "", true);
 }
 
-// Desktop text with characters outside the code page is refused whole rather
-// than pasted with stand-ins.
-bool DesktopTextFitsCodePage() {
-    std::string utf8, ansi;
-    return !display::CurrentBackend().GetClipboardText(utf8) || Utf8ToAnsi(utf8, ansi);
-}
-
-std::string ClipboardText(HWND w) {
-    if (!OpenClipboard(w)) return {};
-    std::string text;
-    HGLOBAL block = reinterpret_cast<HGLOBAL>(GetClipboardData(CF_TEXT));
-    if (const char* p = block ? static_cast<const char*>(GlobalLock(block)) : nullptr) {
-        text.assign(p, strnlen(p, GlobalSize(block)));
-        GlobalUnlock(block);
-    }
-    CloseClipboard();
-    return text;
-}
-
 void Paste(HWND w, Edit& e) {
     if (!Writable(w) || !IsClipboardFormatAvailable(CF_TEXT)) return;
-    if (!DesktopTextFitsCodePage()) {
+    if (!platform::DesktopTextFitsCodePage()) {
         MessageBeep(0);
         return;
     }
-    std::string text = ClipboardText(w);
+    std::string text = platform::ClipboardText(w);
     if (!text.empty()) UserReplace(w, e, text);
 }
 

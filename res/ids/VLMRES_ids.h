@@ -321,6 +321,16 @@
 #define VPANE_STR_OLD_STYLE_NAME 318
 #define VPANE_STR_LABEL_FACE 8201
 // ---- end of view pane ----
+// ---- drawn objects (res/en/vlmres/shapes.rc) ----
+// The default label of a button, the default on and off texts of check
+// boxes, and the check-box and radio-button marks (4 x 3 cells).
+#define VSHAPE_STR_BUTTON_LABEL 304
+#define VSHAPE_STR_CHECK_ON 27613
+#define VSHAPE_STR_CHECK_OFF 27614
+#define VSHAPE_BITMAP_MARKS 27610
+#define VSHAPE_BITMAP_MARKS_THIRD 27611
+#define VSHAPE_BITMAP_MARKS_INACTIVE 27612
+// ---- end of drawn objects ----
 // Rows of a view and the shared document utilities (res/en/vlmres/rows.rc).
 #define IDS_MSG_JOIN_UNUSABLE 32845
 // The locate dialog: titles and the lists of reports and of any file.
@@ -379,6 +389,36 @@
 #define IDS_MSG_EDIT_RECORD_IN_USE 41907      // table name, engine status
 #define IDS_MSG_EDIT_DUPLICATE_KEY 55573      // key values, table name, key field names
 // ---- end of editing records ----
+// ---- in-place field editing and tab order (res/en/vlmres/fieldedit.rc) ----
+#define IDS_MSG_FLDEDIT_FIELD_FULL 32989         // field name
+#define IDS_FLDEDIT_WORD_BOUNDS 8800             // characters ending a Ctrl+click selection
+#define IDS_FLDEDIT_PHRASE_BOUNDS 8801           // characters ending a Ctrl+double-click selection
+#define IDS_FLDEDIT_SKIPPED_AT_BOUNDS 8802       // characters left out at either end
+#define IDS_MSG_FLDEDIT_PASTE_TOO_LONG 42000     // characters on the clipboard, field name, room left
+#define IDS_MSG_FLDEDIT_PASTE_CODE_PAGE 42001    // field name
+// ---- end of in-place field editing ----
+// ---- field objects (res/en/vlmres/fieldobj.rc) ----
+// The default form's assistant script and part templates.
+#define VFLD_RC_FORM_SCRIPT 26500
+#define VFLD_RC_PART_TEMPLATES 26400
+// Value names of the preferences that give new objects their style.
+#define VFLD_PREF_FILL_COLOUR 335
+#define VFLD_PREF_LINE_COLOUR 336
+#define VFLD_PREF_TEXT_COLOUR 337
+#define VFLD_PREF_SHADOW_COLOUR 338
+#define VFLD_PREF_FONT_FACE 340
+#define VFLD_PREF_FONT_STYLE 341
+#define VFLD_PREF_FONT_SIZE 342
+#define VFLD_PREF_SECOND_FONT_FACE 343
+#define VFLD_PREF_SECOND_FONT_STYLE 344
+#define VFLD_PREF_SECOND_FONT_SIZE 345
+#define VFLD_PREF_OBJECT_WORD_1 346
+#define VFLD_PREF_OBJECT_WORD_2 347
+#define VFLD_PREF_OBJECT_WORD_3 348
+#define VFLD_PREF_OBJECT_WORD_4 349
+#define VFLD_PREF_OBJECT_WORD_5 350
+#define VFLD_PREF_OBJECT_WORD_6 351
+// ---- end of field objects ----
 // ---- printing and help (res/en/vlmres/print.rc) ----
 // Print dialog templates by print kind (the older look second), the print
 // progress dialog.

@@ -15,6 +15,7 @@
 #include "open_document.h"
 #include "document_loader.h"
 #include "open_dialog.h"
+#include "shapes/install.h"
 #include "program_steps.h"
 #include "rec_navigation.h"
 #include "records_finds.h"
@@ -26,6 +27,8 @@
 #include "view_activate.h"
 #include "pane/fonts.h"
 #include "pane/view_pane.h"
+#include "fieldedit_install.h"
+#include "fields/view_form.h"
 #include "layout_printing.h"
 #include "print_commands.h"
 #include "win_main.h"
@@ -40,6 +43,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     app::UseLinkedEngine();
     app::InstallSubsystems();
+    // Rectangles, ellipses, lines, buttons, check boxes and text objects draw.
+    views::InstallShapeObjects();
     // Documents keep their finds (the find list is part of the records object
     // InstallSubsystems installed): the FIND section read and written with the
     // document, finds freed with it.
@@ -71,6 +76,9 @@ int main(int argc, char** argv) {
     // the font pages of dialogs offer the screen's faces.
     views::InstallViewPane();
     DlgSetFontFaceSource(&views::FontFaceNames);
+    // Field objects draw the fields of a view; a document without a view
+    // opens on its default form.
+    views::InstallFieldObjectsInProgram();
     app::InstallCommandPath(&commandPath);
     docopen::InstallDocumentLoader();
     // The rows of a view answer the expression library's last-record test.
@@ -85,6 +93,9 @@ int main(int argc, char** argv) {
     status::InstallStatusBar();
     // A view prepared for browsing binds its found set to the layout it shows.
     app::SetFoundSetBinder(&foundsets::FoundSetBindPreparedView);
+    // Fields are edited in place and Tab follows the tab order (after the
+    // field objects' own procedure is registered: it wraps that one).
+    views::InstallFieldEditing();
     app::ProgramSteps steps(theApp);
     const int result = app::WinMain(args, 1 /* SW_SHOWNORMAL */, steps);
     app::MenuShutdownProgram();

@@ -81,6 +81,26 @@ void CopyImageInto(const DocumentRecord* doc, Row* row, uint16_t table, const Ta
 
 }  // namespace
 
+int ReadStoredMemo(TableRecord* t, uint16_t i, const FieldDescriptor* d, RecordBuffer* record,
+                   std::vector<uint8_t>* value, uint8_t* stamp) {
+    std::vector<uint8_t> ref = MemoReference(d, record);
+    const uint32_t id = RecordIdOf(t, record);
+    const SlotWord field = static_cast<SlotWord>(t->fields[i].engineFieldNumber);
+    uint32_t length = 0, needed = 0;
+    int status = XReadMemo(t->engineTable, id, field, W(ref.data()), W(&length), 0, W(&needed), W(stamp));
+    if (status == 0 && value && needed > 0) {
+        value->assign(needed, 0);
+        length = needed;
+        status = XReadMemo(t->engineTable, id, field, W(ref.data()), W(&length), W(value->data()), W(&needed), W(stamp));
+        value->resize(status == 0 ? length : 0);
+    }
+    if (status != 0) {
+        std::memset(stamp, 0, 16);
+        if (value) value->clear();
+    }
+    return status;
+}
+
 // Memo stamps: mode 1 compares the stored values' stamps with the entry's,
 // mode 2 stores them, mode 3 also loads the stored values into the entry.
 // True when all equal or stored.
@@ -94,21 +114,8 @@ bool RowMemoStamps(TableRecord* t, TableEdit* e, int mode) {
         const FieldDescriptor* d = schema::FldDescriptor(t, &t->fields[i], &scratch);
         uint8_t stamp[16] = {};
         std::vector<uint8_t> value;
-        if (d && DataBuffGetValuePtr(d, e->Record())) {
-            std::vector<uint8_t> ref = MemoReference(d, e->Record());
-            const uint32_t id = RecordIdOf(t, e->Record());
-            const SlotWord field = static_cast<SlotWord>(t->fields[i].engineFieldNumber);
-            uint32_t length = 0, needed = 0;
-            int status = XReadMemo(t->engineTable, id, field, W(ref.data()), W(&length), 0, W(&needed), W(stamp));
-            if (status == 0 && mode == 3 && needed > 0) {
-                value.assign(needed, 0);
-                length = needed;
-                status = XReadMemo(t->engineTable, id, field, W(ref.data()), W(&length), W(value.data()), W(&needed),
-                                   W(stamp));
-                value.resize(status == 0 ? length : 0);
-            }
-            if (status != 0) std::memset(stamp, 0, sizeof stamp);
-        }
+        if (d && DataBuffGetValuePtr(d, e->Record()))
+            ReadStoredMemo(t, i, d, e->Record(), mode == 3 ? &value : nullptr, stamp);
         FieldEdit& f = e->fields[i];
         if (mode == 1 && std::memcmp(stamp, f.stamp, sizeof stamp) != 0) {
             f.changed = 1;

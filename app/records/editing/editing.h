@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "edit_snapshot.h"
 
@@ -40,6 +41,9 @@ int FldSetText(Row* row, uint32_t fieldId, const char* text, int* outFlags);
 // Stores a long text (memo) of `length` bytes; a negative length makes the
 // value count as changed even when equal. 1 when handled.
 int FldSetTextHandle(uint32_t fieldId, Row* row, const char* text, int32_t length);
+// The text of a long value (memo) for a row: the pending edit's, else the
+// stored one the row's record names. False when the field cannot be read.
+bool RowGetLongText(Row* row, uint32_t fieldId, std::string* out);
 // Frees a value block a caller obtained for display unless it belongs to the
 // pending edit; 1 when freed.
 int FldReleaseValueBlock(void* block, uint32_t fieldId, Row* row);

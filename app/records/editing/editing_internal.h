@@ -17,6 +17,12 @@ bool SameRecords(EditSnapshot* s, Row* row);
 // The descriptor of a field (scratch when the table is not open).
 const FieldDescriptor* DescriptorOf(DocumentRecord* doc, uint32_t fieldId, FieldDescriptor* scratch);
 
+// Reads the stored long value of field i (0-based) that a record names:
+// its 16-byte stamp, and with `value` the bytes. 0 or the engine's status
+// (the stamp zeroed and the value empty).
+int ReadStoredMemo(TableRecord* t, uint16_t i, const FieldDescriptor* d, RecordBuffer* record,
+                   std::vector<uint8_t>* value, uint8_t* stamp);
+
 // Memo stamps of a table's edit: mode 1 compares the stored values' stamps
 // with the entry's (a difference marks the field changed), mode 2 stores
 // them, mode 3 also loads the stored values into the entry.

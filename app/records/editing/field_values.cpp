@@ -163,6 +163,32 @@ const uint8_t* RowGetFieldValue(uint32_t fieldId, Row* row) {
     return Answer(value, DataBuffValueSz(d, value));
 }
 
+bool RowGetLongText(Row* row, uint32_t fieldId, std::string* out) {
+    out->clear();
+    DocumentRecord* doc = app::CurrentView().document;
+    const uint16_t table = FieldIdTable(fieldId), index = FieldIdIndex(fieldId);
+    if (!doc || !row || table == 0 || table > doc->tableCount || index == 0) return false;
+    TableRecord* t = doc->tables[table - 1];
+    if (index > t->fieldCount) return false;
+    std::vector<uint8_t> value;
+    if (TableEdit* e = RowLinkedTableData(table, row); e && index <= e->fields.size() && e->fields[index - 1].hasValue) {
+        value = e->fields[index - 1].value;
+    } else {
+        if (!RowGetFieldValue(fieldId, row)) return false;   // locates an unread record first
+        FieldDescriptor scratch{};
+        const FieldDescriptor* d = DescriptorOf(doc, fieldId, &scratch);
+        uint8_t* image = rows::RowImageAt(doc, row, table);
+        if (!d || !image) return false;
+        if (image[0] != rows::kStateLoaded) return true;   // no record: no text
+        RecordBuffer* record = reinterpret_cast<RecordBuffer*>(image + 1);
+        uint8_t stamp[16] = {};
+        if (DataBuffGetValuePtr(d, record) && ReadStoredMemo(t, static_cast<uint16_t>(index - 1), d, record, &value, stamp) != 0)
+            return false;
+    }
+    out->assign(reinterpret_cast<const char*>(value.data()), strnlen(reinterpret_cast<const char*>(value.data()), value.size()));
+    return true;
+}
+
 void RowSyncAliasTables(uint32_t fieldId, const uint8_t* image, const void* value, bool longValue) {
     EditSnapshot* s = EditSnapshotOf();
     DocumentRecord* doc = app::CurrentView().document;

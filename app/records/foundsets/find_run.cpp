@@ -19,6 +19,7 @@
 #include "qengine_find.h"
 #include "qengine_sort.h"
 #include "row_layout.h"
+#include "run_parts.h"
 #include "schema.h"
 #include "view_context.h"
 #include "view_data_state.h"
@@ -34,35 +35,6 @@ uint32_t LoadU32(const uint8_t* p) {
     return v;
 }
 
-ExpressionList* CopyList(const ExpressionList* list) {
-    if (!list) return nullptr;
-    ExpressionList* copy = nullptr;
-    if (viewbind::ListAppendAll(&copy, list) != 0) {
-        if (copy) exprDelS(copy);
-        return nullptr;
-    }
-    return copy;
-}
-
-// What one run works on.
-struct Run {
-    DocumentRecord* doc = nullptr;
-    ViewDataState* state = nullptr;
-    uint16_t main = 0;
-    TableRecord* table = nullptr;
-    uint32_t imageSize = 0;            // image and links
-    FoundSet* base = nullptr;          // the records already found
-    bool fromCurrent = false;
-    app::DialogKitServices* dialogs = nullptr;
-};
-
-// The record a key or a condition is evaluated on.
-struct RecordValues {
-    DocumentRecord* doc;
-    uint16_t table;
-    RecordBuffer* record;
-};
-
 const void* ValueOf(const RecordValues* v, uint32_t fieldId, const FieldRecord** fieldOut) {
     if (FieldIdTable(fieldId) != v->table) return nullptr;
     const TableRecord* t = schema::DocGetTable(v->doc, v->table);
@@ -72,6 +44,18 @@ const void* ValueOf(const RecordValues* v, uint32_t fieldId, const FieldRecord**
     FieldDescriptor scratch{};
     const FieldDescriptor* d = schema::FldDescriptor(t, f, &scratch);
     return d ? DataBuffGetValuePtr(d, v->record) : nullptr;
+}
+
+}  // namespace
+
+ExpressionList* CopyList(const ExpressionList* list) {
+    if (!list) return nullptr;
+    ExpressionList* copy = nullptr;
+    if (viewbind::ListAppendAll(&copy, list) != 0) {
+        if (copy) exprDelS(copy);
+        return nullptr;
+    }
+    return copy;
 }
 
 // Key values for the expression library: texts cut to the field's size.
@@ -97,22 +81,6 @@ int KeyFieldValue(uint32_t fieldId, void* destination, uint32_t* blank, void* us
     return 0;
 }
 
-// Condition values for the engine's test of a record.
-int FindFieldValue(uint32_t fieldId, const void** value, int* empty, void* user) {
-    const void* v = ValueOf(static_cast<const RecordValues*>(user), fieldId, nullptr);
-    *empty = v ? 0 : 1;
-    if (v) *value = v;
-    return 0;
-}
-
-struct CallbackRecord {
-    Run* run = nullptr;
-    std::vector<uint8_t> image;
-    std::vector<uint8_t> record;   // the engine's answer, reused
-    uint32_t counter = 0;
-    int status = 0;
-};
-
 // A table record read into an image: state 1, the record, links zeroed.
 int ImageFromRecord(const TableRecord* t, const uint8_t* record, uint32_t used, std::vector<uint8_t>* image) {
     if (used < 8 || used > t->recordImageSize - 1u) return -1;
@@ -129,6 +97,31 @@ bool Stopped(Run* run) {
     return true;
 }
 
+uint32_t ImageId(const Run* run, const uint8_t* image) {
+    const std::string key = rows::RecordKey(run->table, image + 1, run->table->recordImageSize - 1u);
+    uint32_t id = 0;
+    std::memcpy(&id, key.data(), std::min<size_t>(4, key.size()));
+    return id;
+}
+
+namespace {
+
+// Condition values for the engine's test of a record.
+int FindFieldValue(uint32_t fieldId, const void** value, int* empty, void* user) {
+    const void* v = ValueOf(static_cast<const RecordValues*>(user), fieldId, nullptr);
+    *empty = v ? 0 : 1;
+    if (v) *value = v;
+    return 0;
+}
+
+struct CallbackRecord {
+    Run* run = nullptr;
+    std::vector<uint8_t> image;
+    std::vector<uint8_t> record;   // the engine's answer, reused
+    uint32_t counter = 0;
+    int status = 0;
+};
+
 }  // namespace
 
 int FindRecordCallback(const void* recordId, const void** entry, void* context) {
@@ -136,6 +129,14 @@ int FindRecordCallback(const void* recordId, const void** entry, void* context) 
     Run* run = cb->run;
     if (Stopped(run)) return cb->status = kStopped;
     TableRecord* t = run->table;
+    // The engine usually holds the record it found; else it is read by id.
+    if (const RecordBuffer* held = FndFoundRecord(recordId)) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(held);
+        if (const int status = ImageFromRecord(t, bytes, LoadU32(bytes), &cb->image)) return cb->status = status;
+        ++cb->counter;
+        *entry = cb->image.data();
+        return 0;
+    }
     uint32_t id = LoadU32(static_cast<const uint8_t*>(recordId));
     uint32_t count = 1;
     std::vector<uint8_t>& record = cb->record;
@@ -188,13 +189,6 @@ int NextBase(Source* src) {
     const rows::BatchRecord& r = src->batch.records[src->inBatch++];
     src->lastKey = rows::RecordKey(t, r.bytes, r.size);
     return ImageFromRecord(t, r.bytes, r.size, &src->image);
-}
-
-uint32_t ImageId(const Run* run, const uint8_t* image) {
-    const std::string key = rows::RecordKey(run->table, image + 1, run->table->recordImageSize - 1u);
-    uint32_t id = 0;
-    std::memcpy(&id, key.data(), std::min<size_t>(4, key.size()));
-    return id;
 }
 
 int SourceFetch(void* context, const void** key, const void** data) {
@@ -284,7 +278,6 @@ int RunEngine(Run* run, FindRunEntry* e, FoundSetEntry* work, uint32_t* sortFile
     }
     work->result = result;
     work->access = static_cast<uint32_t>(strategy) & 0x7FFF;
-    work->flags |= kEntryNoReadAhead;
     *count = static_cast<uint32_t>(found);
     return 0;
 }
@@ -367,7 +360,8 @@ int ExecEntry(Run* run, FindRunEntry* e, FoundSet* set) {
 // Runs every entry; each later entry builds on the records found so far.
 int Fill(Run* run, FindRunEntry* list, FoundSet* set) {
     int steps = 0;
-    for (FindRunEntry* e = list; e; e = e->next) steps += (e->sortKeys ? 2 : 0) + (e->engineFind ? 1 : 0);
+    for (FindRunEntry* e = list; e; e = e->next)
+        steps += (e->sortKeys ? 2 : 0) + (e->engineFind ? 1 : 0) + (e->filterKeys ? 2 : 0);
     run->dialogs->DlgProgressOpen(std::max(steps, 1));
     const uint16_t oldFlags = run->state->flags;
     run->state->flags = static_cast<uint16_t>((oldFlags & kStateSummaryOrder) | kStateFilling);
@@ -376,6 +370,12 @@ int Fill(Run* run, FindRunEntry* list, FoundSet* set) {
     for (FindRunEntry* e = list; e && status == 0; e = e->next) {
         status = ExecEntry(run, e, set);
         if (status != 0) break;
+        // The special kinds filter the records found, sorted by their key.
+        if (e->found != 0 && e->filterKeys) {
+            status = e->topType != finds::kTopNone ? FoundSetFindTopLowest(run, e, e->filterKeys)
+                                                   : FoundSetFindDuplicates(run, e, e->filterKeys);
+            if (status != 0) break;
+        }
         if (e->found == 0) status = kNothingFound;
         // The work copies move into the set.
         for (uint16_t t = 1; t <= set->tableCount; ++t) {
@@ -453,6 +453,36 @@ int MarkField(uint8_t* operands, void* user) {
     return 0;
 }
 
+// The entry of a special find: its kind, and its key both as the filters'
+// key and as the first sort keys (a top find's key descending, a lowest
+// find's ascending); 0 or a status.
+int SetSpecialKeys(const finds::FindRecord* record, FindRunEntry* e) {
+    const bool top = record->topType != finds::kTopNone && record->topKey;
+    const ExpressionList* keys = top ? record->topKey : record->specialKeys;
+    ExpressionList* filter = nullptr;
+    for (uint32_t n = 0; n < viewbind::ListPartCount(keys); ++n) {
+        viewbind::ListPart part = viewbind::ListPartAt(keys, n);
+        if (top) part.ascending = record->topType == finds::kLowestCount || record->topType == finds::kLowestPercent;
+        if (const int s = viewbind::ListAppendPart(&filter, part)) {
+            if (filter) exprDelS(filter);
+            return s;
+        }
+    }
+    if (!filter) return kRunFailed;
+    ExpressionList* sortKeys = CopyList(filter);
+    if (!sortKeys) {
+        exprDelS(filter);
+        return kOutOfMemory;
+    }
+    if (e->sortKeys) exprDelS(e->sortKeys);
+    e->sortKeys = sortKeys;
+    e->filterKeys = filter;
+    e->specialKind = top ? finds::kSpecialNone : record->specialKind;
+    e->topType = top ? record->topType : finds::kTopNone;
+    e->topCount = top ? record->topCount : 0;
+    return 0;
+}
+
 }  // namespace
 
 void FoundSetMarkTables(DocumentRecord* doc, FoundSet* set, FindRunEntry* list, int* noCalculated,
@@ -498,6 +528,7 @@ void FindRunListFree(FindRunEntry* list) {
         FindRunEntry* next = list->next;
         if (list->engineFind) FndFree(list->engineFind);
         if (list->sortKeys) exprDelS(list->sortKeys);
+        if (list->filterKeys) exprDelS(list->filterKeys);
         for (FoundSetEntry& w : list->work) FoundSetEntryClear(&w);
         delete list;
         list = next;
@@ -588,20 +619,24 @@ int FindRunForView(int find, const ExpressionList* sort, int flags, const uint8_
     }
     if (run.fromCurrent && record && record->engineFind && !head)
         FindEntryNew(run.doc, run.main, run.main, nullptr, nullptr, &head, &tail);
-    if (!head && !sort) {
+    const bool special = record && ((record->specialKind != finds::kSpecialNone && record->specialKeys) ||
+                                    (record->topType != finds::kTopNone && record->topKey));
+    if (!head && !sort && !special) {
         // All records without a sort: the view shows the table itself.
         TblRecountMain();
         return 0;
     }
     if (!head) FindEntryNew(run.doc, run.main, run.main, nullptr, nullptr, &head, &tail);
-    if (sort) {
-        tail->sortKeys = CopyList(sort);
-        if (!tail->sortKeys) {
-            FindRunListFree(head);
-            return kOutOfMemory;
-        }
-        tail->keySize = static_cast<uint16_t>(exprSizeS(tail->sortKeys));
+    // A special find sorts on its key first, then on the sort.
+    if (special && SetSpecialKeys(record, tail) != 0) {
+        FindRunListFree(head);
+        return kOutOfMemory;
     }
+    if (sort && viewbind::ListAppendAll(&tail->sortKeys, sort) != 0) {
+        FindRunListFree(head);
+        return kOutOfMemory;
+    }
+    if (tail->sortKeys) tail->keySize = static_cast<uint16_t>(exprSizeS(tail->sortKeys));
 
     // 7. The new set.
     uint32_t keySize = 0;

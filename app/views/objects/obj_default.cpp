@@ -436,6 +436,13 @@ bool CommandApplies(WPARAM command, LPARAM l) {
 
 }  // namespace
 
+TabLabelHandler& LabelHandler() {
+    static TabLabelHandler handler = nullptr;
+    return handler;
+}
+
+void ObjSetTabLabelHandler(TabLabelHandler handler) { LabelHandler() = handler; }
+
 LayoutRecord* ObjCurrentLayout() { return static_cast<LayoutRecord*>(app::CurrentView().layout); }
 ViewInstance* ObjCurrentView() { return static_cast<ViewInstance*>(app::CurrentView().view); }
 
@@ -677,6 +684,7 @@ intptr_t ObjDefaultProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         case OM_NAME:
             return Name(s, w, l);
         case OM_TABLABEL:
+            if (w != 0 && LabelHandler()) return LabelHandler()(s, w, l);
             return w == 0 ? 1 : 0;
         default:
             return 0;

@@ -7,10 +7,17 @@ namespace views {
 
 intptr_t ObjDefaultProc(ObjSlot* slot, UINT message, WPARAM wparam, LPARAM lparam);
 
+inline constexpr int32_t kNoEndPoint = INT32_MIN;
+
 // Creation block of message 1: the rectangle first, the style reference in
 // its last two words.
 struct ObjCreateParams {
     LRect rect;
+    // Where the drag that made the object ended (a line takes its
+    // direction from it); kNoEndPoint in both words when none.
+    POINT end{kNoEndPoint, kNoEndPoint};
+    // The creation text: a text object's text, a button's label; null none.
+    const char* text = nullptr;
     int16_t styleIndex = -1;
     int16_t styleKind = -1;
 };
@@ -43,6 +50,11 @@ int ObjAlignSelection(LayoutRecord* layout, uint16_t flags);
 // The tab-order chain of the current page.
 void TabOrderAppendObject(LayoutPageEntry* page, uint16_t index);
 void TabOrderRemoveObject(LayoutPageEntry* page, uint16_t index);
+
+// Who answers message 44 (the tab-order labels) beyond "can take part";
+// null leaves only that answer.
+using TabLabelHandler = intptr_t (*)(ObjSlot* slot, WPARAM wparam, LPARAM lparam);
+void ObjSetTabLabelHandler(TabLabelHandler handler);
 
 // The current layout and view as the object procedures see them.
 LayoutRecord* ObjCurrentLayout();

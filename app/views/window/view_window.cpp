@@ -48,7 +48,15 @@ public:
     }
 };
 
+ViewFormServices& FormServices() {
+    static ViewFormServices services;
+    return services;
+}
+
 }  // namespace
+
+void InstallViewFormServices(const ViewFormServices& services) { FormServices() = services; }
+const ViewFormServices& InstalledViewFormServices() { return FormServices(); }
 
 HWND ViewCreateChildWindow(bool visible, app::DocWindowData** block) {
     if (visible) {
@@ -70,7 +78,7 @@ HWND ViewCreateChildWindow(bool visible, app::DocWindowData** block) {
     return hidden->m_hWnd;
 }
 
-HWND DocOpenViewWindow(DocumentRecord* document, bool visible, const char* /*title*/) {
+HWND DocOpenViewWindow(DocumentRecord* document, bool visible, const char* title) {
     InstallViewWindowHandling();
     app::DocWindowData* block = nullptr;
     HWND window = ViewCreateChildWindow(visible, &block);
@@ -82,17 +90,24 @@ HWND DocOpenViewWindow(DocumentRecord* document, bool visible, const char* /*tit
     }
     if (auto* v = static_cast<ViewInstance*>(GlobalLock(instance))) {
         v->document = document;
-        // The view the document was saved showing (else its first) until
-        // the window's form is built for it.
+        // The view the document was saved showing, else its first.
         const uint32_t count = DocLayoutCount(document);
         const uint32_t shown = document && document->currentViewNumber && document->currentViewNumber <= count
                                    ? document->currentViewNumber - 1u
                                    : 0u;
         v->layout = count ? DocLayoutAt(document, shown) : nullptr;
+        // A document without a view gets the default form over its fields.
+        if (!v->layout && document && FormServices().buildDefaultLayout)
+            v->layout = FormServices().buildDefaultLayout(document, title);
         if (const auto create = InstalledViewDataStateServices().create) create(v, document);
         GlobalUnlock(instance);
     }
     app::ViewMakeCurrent(window);
+    if (FormServices().prepareRecord)
+        if (auto* v = static_cast<ViewInstance*>(GlobalLock(instance))) {
+            FormServices().prepareRecord(v);
+            GlobalUnlock(instance);
+        }
     app::DocWindowInit(window, document, instance, block);
     // The pane lays its scroll bars out for the view it now shows.
     if (HWND pane = GetDlgItem(window, app::kViewPaneId)) {
@@ -100,8 +115,6 @@ HWND DocOpenViewWindow(DocumentRecord* document, bool visible, const char* /*tit
         GetClientRect(pane, &r);
         SendMessageA(pane, WM_SIZE, 0, MAKELPARAM(r.right, r.bottom));
     }
-    // The form over the fields and the worksheet beside it come with the
-    // issues that build them: the view opens without a layout until then.
     return window;
 }
 

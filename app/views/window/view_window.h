@@ -22,6 +22,16 @@ HWND ViewCreateChildWindow(bool visible, app::DocWindowData** block);
 // window stays behind); the document stays the caller's.
 HWND DocOpenViewWindow(DocumentRecord* document, bool visible, const char* title);
 
+// What a new view window asks of the field objects once they are
+// installed: the default layout of a document that has none (listed in the
+// document), and the view's current record.
+struct ViewFormServices {
+    HGLOBAL (*buildDefaultLayout)(DocumentRecord* document, const char* title) = nullptr;
+    void (*prepareRecord)(void* view) = nullptr;
+};
+void InstallViewFormServices(const ViewFormServices& services);
+const ViewFormServices& InstalledViewFormServices();
+
 // Makes the views take the close of document windows that hold an
 // instance (asked with ViewCloseQuery, closed with ViewCloseWindow).
 void InstallViewWindowHandling();

@@ -2,6 +2,8 @@
 // desktop clipboard of the display backend.
 #pragma once
 
+#include <string>
+
 #include "platform/win_user.h"
 
 // Standard formats.
@@ -60,4 +62,10 @@ namespace platform {
 // Frees every format held and closes the clipboard (between tests); the
 // desktop clipboard keeps its text.
 PLATFORM_API void ResetClipboard();
+// The CF_TEXT on the clipboard (opened for `owner` and closed again); empty
+// when there is none or the clipboard is busy.
+PLATFORM_API std::string ClipboardText(HWND owner);
+// False when the desktop clipboard holds text with characters the code page
+// has no form for (such text is refused whole, never pasted with stand-ins).
+PLATFORM_API bool DesktopTextFitsCodePage();
 }  // namespace platform

@@ -2,6 +2,7 @@
 // the real engine, read back through the rows of the view, beside what
 // sqlite3 selects and orders from the same rows.
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "expression_parts.h"
@@ -24,14 +25,21 @@ using foundsets::ViewDataState;
 
 // The progress dialog: Stop answers at a chosen step; a hook runs at
 // another step (for a table cut by another program during a run).
+// A hook or a Stop may also wait for a phase: they then count the steps
+// from the phase's start.
 class Progress : public app::DialogKitServices {
 public:
-    int steps = 0, stopAt = 0, hookAt = 0;
+    int steps = 0, stopAt = 0, hookAt = 0, phase = 0, waitPhase = 0;
     std::function<void()> hook;
     int DlgProgressStep() override {
+        if (waitPhase && phase != waitPhase) return 0;
         ++steps;
         if (hookAt && steps == hookAt && hook) hook();
         return stopAt && steps >= stopAt ? 1 : 0;
+    }
+    void DlgProgressSetPhase(int32_t, int32_t kind) override {
+        if (waitPhase && kind == waitPhase && phase != waitPhase) steps = 0;
+        phase = kind;
     }
 };
 
@@ -111,6 +119,35 @@ protected:
         return numbers;
     }
     int32_t FoundCount() const { return state_->foundSet ? state_->foundSet->recordCount : -2; }
+    // Another program deletes order `deleted` and gives order `renamed` the
+    // item "aaa" (1-based); RestoreOrders puts the table back.
+    static void ChangeOrders(int deleted, int renamed) {
+        fs::copy_file(OrdersFile(), folder_ + "/ORDERS.KEEP", fs::copy_options::overwrite_existing);
+        const std::string script = folder_ + "/change.py";
+        std::ofstream(script) << "import dbf, sys\n"
+                                 "t = dbf.Table(sys.argv[1])\n"
+                                 "t.open(dbf.READ_WRITE)\n"
+                                 "dbf.delete(t[int(sys.argv[2]) - 1])\n"
+                                 "dbf.write(t[int(sys.argv[3]) - 1], item='aaa')\n"
+                                 "t.close()\n";
+        const std::string command = "/usr/bin/python3 " + script + " " + OrdersFile() + " " +
+                                    std::to_string(deleted) + " " + std::to_string(renamed);
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+    static void RestoreOrders() {
+        fs::copy_file(folder_ + "/ORDERS.KEEP", OrdersFile(), fs::copy_options::overwrite_existing);
+    }
+    static std::string OrdersFile() { return folder_ + "/ORDERS.DBF"; }
+    // Runs find n with the sort (freed here) and walks the found set: the
+    // order numbers sqlite3's query gives, and their count.
+    void ExpectSqliteOrder(uint16_t n, ExpressionList* sort, const std::string& query, const char* name) {
+        EXPECT_EQ(foundsets::FindRunForView(n, sort, 0, nullptr), 0) << name;
+        exprDelS(sort);
+        const std::vector<int> want = SqliteOrdered(query);
+        ASSERT_FALSE(want.empty()) << name;
+        EXPECT_EQ(Walk(), want) << name;
+        EXPECT_EQ(FoundCount(), static_cast<int32_t>(want.size())) << name;
+    }
 
     int token_ = 0;
     Progress progress_;
@@ -142,13 +179,7 @@ TEST_F(FoundSets, FindsAndSortsStepInTheOrderSqliteGives) {
     for (const auto& c : cases) {
         const uint16_t n = TypeFind(c.requests);
         ASSERT_NE(n, kNoFind) << c.name;
-        ExpressionList* sort = SortOn(c.sort);
-        EXPECT_EQ(foundsets::FindRunForView(n, sort, 0, nullptr), 0) << c.name;
-        exprDelS(sort);
-        const std::vector<int> want = SqliteOrdered(c.query);
-        ASSERT_FALSE(want.empty()) << c.name;
-        EXPECT_EQ(Walk(), want) << c.name;
-        EXPECT_EQ(FoundCount(), static_cast<int32_t>(want.size())) << c.name;
+        ExpectSqliteOrder(n, SortOn(c.sort), c.query, c.name);
         EXPECT_EQ(state_->appliedFind, n);
         FindRelease(doc_, n);
     }
@@ -260,6 +291,120 @@ TEST_F(FoundSets, StopDuringARunEndsSilentlyAndKeepsTheOldSet) {
     EXPECT_EQ(foundsets::ViewDataStateOf(&token_), nullptr);
     progress_.hookAt = 0;
     state_ = foundsets::ViewDataStateCreate(&token_, doc_, kOrdersTable, 0);
+    FindRelease(doc_, n);
+}
+
+// Duplicate, distinct and top/lowest finds keep the records sqlite3 selects
+// for the same rows, in key order (ties by the sort): distinct keeps the
+// first record of each key, duplicates every record of a key found more
+// than once (without the first: all but the first), top and lowest the n
+// records (or n percent, at least one) of the highest or lowest keys with
+// the ties of the n-th.
+TEST_F(FoundSets, DuplicateDistinctAndTopFindsKeepWhatSqliteSelects) {
+    using finds::FindRecord;
+    const std::string over700 = "(SELECT * FROM orders WHERE AMOUNT > 700)";
+    const std::string first7 = "(SELECT * FROM orders WHERE ORDNO <= 7)";
+    const auto duplicates = [](const std::string& rows, bool withFirst) {
+        return "SELECT ORDNO FROM " + rows + " WHERE lower(ITEM) IN (SELECT lower(ITEM) FROM " + rows +
+               " GROUP BY lower(ITEM) HAVING COUNT(*) > 1)" +
+               (withFirst ? "" : " AND ORDNO NOT IN (SELECT MIN(ORDNO) FROM " + rows + " GROUP BY lower(ITEM))") +
+               " ORDER BY ITEM COLLATE NOCASE, ORDNO";
+    };
+    const std::string book = "(SELECT * FROM orders WHERE ITEM = 'book')";
+    const struct {
+        const char* name;
+        std::vector<Request> requests;
+        uint16_t special;
+        uint8_t top;
+        uint16_t count;
+        const char* key;
+        std::string query;
+    } cases[] = {
+        {"distinct", {{{kOrdersTable, "ORDNO", ">0"}}}, finds::kSpecialDistinct, 0, 0, "ITEM",
+         "SELECT MIN(ORDNO) FROM orders GROUP BY lower(ITEM) ORDER BY ITEM COLLATE NOCASE"},
+        {"duplicates", {{{kOrdersTable, "AMOUNT", ">700"}}}, finds::kSpecialDuplicates, 0, 0, "ITEM",
+         duplicates(over700, true)},
+        {"duplicates, single records left out", {{{kOrdersTable, "ORDNO", "1...7"}}}, finds::kSpecialDuplicates, 0, 0,
+         "ITEM", duplicates(first7, true)},
+        {"duplicates but the first", {{{kOrdersTable, "ORDNO", "1...7"}}}, finds::kSpecialDuplicatesButFirst, 0, 0,
+         "ITEM", duplicates(first7, false)},
+        {"top 3 with ties", {{{kOrdersTable, "AMOUNT", ">700"}}}, 0, finds::kTopCount, 3, "ITEM",
+         "SELECT ORDNO FROM " + over700 + " WHERE lower(ITEM) >= (SELECT lower(ITEM) FROM " + over700 +
+             " ORDER BY ITEM COLLATE NOCASE DESC LIMIT 1 OFFSET 2) ORDER BY ITEM COLLATE NOCASE DESC, ORDNO"},
+        {"lowest 10 percent", {{{kOrdersTable, "ITEM", "book"}}}, 0, finds::kLowestPercent, 10, "AMOUNT",
+         "SELECT ORDNO FROM " + book + " ORDER BY AMOUNT LIMIT (SELECT MAX(1, COUNT(*) * 10 / 100) FROM " + book + ")"},
+        {"top 10 percent of five keeps one", {{{kOrdersTable, "ORDNO", "1...5"}}}, 0, finds::kTopPercent, 10,
+         "AMOUNT", "SELECT ORDNO FROM orders WHERE ORDNO <= 5 ORDER BY AMOUNT DESC LIMIT 1"},
+    };
+    for (const auto& c : cases) {
+        const uint16_t n = TypeFind(c.requests);
+        ASSERT_NE(n, kNoFind) << c.name;
+        FindRecord* f = FindAt(doc_, n);
+        ExpressionList* keys = SortOn({{c.key, true}});
+        if (c.top) {
+            f->topKey = keys;
+            f->topType = c.top;
+            f->topCount = c.count;
+        } else {
+            f->specialKind = c.special;
+            f->specialKeys = keys;
+        }
+        ExpectSqliteOrder(n, SortOn({{"ORDNO", true}}), c.query, c.name);
+        FindRelease(doc_, n);
+    }
+    EXPECT_TRUE(reported_.empty());
+}
+
+// A filter stopped halfway ends with -999 and keeps the old set; records
+// another program deleted or changed between the find and the filter count
+// as they are now.
+TEST_F(FoundSets, SpecialFiltersStopAndReadTheRecordsAsTheyAreNow) {
+    const uint16_t plain = TypeFind({{{kOrdersTable, "AMOUNT", ">500"}}});
+    ASSERT_EQ(foundsets::FindRunForView(plain, nullptr, 0, nullptr), 0);
+    const foundsets::FoundSet* before = state_->foundSet;
+    const uint16_t n = TypeFind({{{kOrdersTable, "ORDNO", "1...12"}}});
+    finds::FindRecord* f = FindAt(doc_, n);
+    f->specialKind = finds::kSpecialDistinct;
+    f->specialKeys = SortOn({{"ITEM", true}});
+    constexpr int kDistinctPhase = 11;
+    progress_.waitPhase = kDistinctPhase;
+    progress_.stopAt = 4;   // within the filter
+    EXPECT_EQ(foundsets::FindRunForView(n, nullptr, 0, nullptr), foundsets::kStopped);
+    progress_.stopAt = 0;
+    EXPECT_EQ(state_->foundSet, before);
+    // Order 1 deleted, order 2's item changed to the first item of all:
+    // between the engine's run and the filter (the hook runs at the
+    // filter's first record).
+    progress_.hookAt = 1;   // the filter's first record
+    progress_.hook = [] { ChangeOrders(1, 2); };
+    EXPECT_EQ(foundsets::FindRunForView(n, nullptr, 0, nullptr), 0);
+    progress_.hookAt = 0;
+    progress_.waitPhase = 0;
+    RestoreOrders();
+    // Orders 1..12 name items tool, food, toy, book, o'clock in turn from
+    // order 0, sorted by item: book 3 8, food 1 6 11, o'clock 4 9, tool 5
+    // 10, toy 2 7 12. Walked once with the records as they are now: order 1
+    // is gone and order 2's item "aaa" starts a group of its own.
+    EXPECT_EQ(Walk(), (std::vector<int>{3, 6, 4, 5, 2, 7}));
+    FindRelease(doc_, n);
+    FindRelease(doc_, plain);
+}
+
+// The found set holds the images its run copied: records another program
+// deletes or changes after the run still show as the run found them, in
+// the run's order, and the next run finds the rows as they are now.
+TEST_F(FoundSets, RecordsChangedAfterTheRunShowAsTheRunFoundThem) {
+    const uint16_t n = TypeFind({{{kOrdersTable, "ORDNO", "1...12"}}});
+    ExpectSqliteOrder(n, SortOn({{"ITEM", true}, {"ORDNO", true}}),
+                      "SELECT ORDNO FROM orders WHERE ORDNO <= 12 ORDER BY ITEM COLLATE NOCASE, ORDNO", "before");
+    ChangeOrders(3, 5);
+    // Sorted by item: book 3 8, food 1 6 11, o'clock 4 9, tool 5 10, toy 2 7 12.
+    EXPECT_EQ(Walk(), (std::vector<int>{3, 8, 1, 6, 11, 4, 9, 5, 10, 2, 7, 12}));
+    ExpressionList* sort = SortOn({{"ITEM", true}, {"ORDNO", true}});
+    EXPECT_EQ(foundsets::FindRunForView(n, sort, 0, nullptr), 0);
+    exprDelS(sort);
+    EXPECT_EQ(Walk(), (std::vector<int>{5, 8, 1, 6, 11, 4, 9, 10, 2, 7, 12}));
+    RestoreOrders();
     FindRelease(doc_, n);
 }
 
@@ -459,7 +604,9 @@ TEST_F(FoundSets, SharedOperationsOfTheFindCode) {
     EXPECT_EQ(b.engineTable, reinterpret_cast<TableHandle*>(0x20));
 }
 
-// Last: the orders file is cut and put back.
+// Last: the orders file is cut and put back. The engine reads the records
+// a run finds in batches of many records, so the cut comes while the table
+// is open, after the find was typed and before the run reads the records.
 TEST_F(FoundSets, ATableCutByAnotherProgramDuringARunKeepsThePreviousSet) {
     const uint16_t n = TypeFind({{{kOrdersTable, "AMOUNT", ">500"}}});
     ASSERT_EQ(foundsets::FindRunForView(n, nullptr, 0, nullptr), 0);
@@ -468,13 +615,10 @@ TEST_F(FoundSets, ATableCutByAnotherProgramDuringARunKeepsThePreviousSet) {
     const std::string file = folder_ + "/ORDERS.DBF";
     const std::string keep = folder_ + "/ORDERS.KEEP";
     fs::copy_file(file, keep, fs::copy_options::overwrite_existing);
-    progress_.steps = 0;
-    progress_.hookAt = 30;   // among the records the engine finds
-    progress_.hook = [&] { fs::resize_file(file, fs::file_size(file) / 3); };
     const uint16_t other = TypeFind({{{kOrdersTable, "AMOUNT", "<900"}}});
+    fs::resize_file(file, fs::file_size(file) / 3);
     const int status = foundsets::FindRunForView(other, nullptr, 0, nullptr);
     FindRelease(doc_, other);
-    progress_.hookAt = 0;
     fs::copy_file(keep, file, fs::copy_options::overwrite_existing);
     EXPECT_NE(status, 0);
     EXPECT_EQ(state_->foundSet, before);

@@ -1,8 +1,10 @@
-// views_pane_add_form DOC OUT: reads the document DOC, gives it a form (a
-// filled body, a red object framed in black, a blue one) shown first, saves
-// it, and writes the headless display's picture of the form around the red
-// object to OUT ("width height" then one 0xRRGGBB value per pixel, row by
-// row). Tests compare the program's window on a real display with it.
+// views_pane_add_form DOC OUT [drawn]: reads the document DOC, gives it a
+// form (a filled body, a red object framed in black, a blue one) shown
+// first, saves it, and writes the headless display's picture of the form
+// around the red object to OUT ("width height" then one 0xRRGGBB value per
+// pixel, row by row). Tests compare the program's window on a real display
+// with it. With "drawn" the red object is a rectangle with a raised frame
+// and a shadow holding an ellipse, a line and a check box.
 // Exit code 0, or the step that failed.
 #include <unistd.h>
 
@@ -24,6 +26,8 @@
 #include "pane/fonts.h"
 #include "pane/view_pane.h"
 #include "pane/view_section.h"
+#include "shapes/check_box.h"
+#include "shapes/install.h"
 #include "platform/display.h"
 #include "platform/win_memory.h"
 #include "platform/win_resources.h"
@@ -57,14 +61,42 @@ uint16_t AddObject(views::LayoutRecord* l, views::LRect r, uint32_t fill) {
     return views::ObjCreateFromTemplate(l, &t, views::kCreateUnregistered, views::PartRef{views::kPartPanel, l->root});
 }
 
-bool AddForm(DocumentRecord* doc) {
+// A drawn object of the type, made by its own creation message.
+void AddDrawn(views::LayoutRecord* l, uint16_t type, const void* params, const views::ObjStyleBlock& style) {
+    views::ObjSlot t;
+    views::ObjInitSlot(&t);
+    views::ObjGetProc(type, &t);
+    views::ObjSend(&t, views::OM_CREATE, 0, reinterpret_cast<LPARAM>(params));
+    t.style = style;
+    views::ObjCreateFromTemplate(l, &t, views::kCreateUnregistered, views::PartRef{views::kPartPanel, l->root});
+}
+
+void AddDrawnObjects(views::LayoutRecord* l) {
+    using views::LRect;
+    using views::ObjStyleBlock;
+    views::ObjCreateParams p;
+    p.rect = LRect{60 * kPixel, 60 * kPixel, 180 * kPixel, 120 * kPixel};
+    AddDrawn(l, views::kObjRect, &p, ObjStyleBlock{0x000000, 0x0000FF, 0, 0x808080, 320, 1});
+    p.rect = LRect{70 * kPixel, 70 * kPixel, 110 * kPixel, 110 * kPixel};
+    AddDrawn(l, views::kObjEllipse, &p, ObjStyleBlock{0x000000, 0xFFFFFF, 0, views::kColourNone, 320, 0});
+    p.rect = LRect{120 * kPixel, 70 * kPixel, 170 * kPixel, 110 * kPixel};
+    p.end = POINT{p.rect.right, p.rect.top};
+    AddDrawn(l, views::kObjLine, &p, ObjStyleBlock{0x000000, views::kColourNone, 0, views::kColourNone, 320, 7});
+    views::CheckBoxCreateParams box;
+    box.base.rect = LRect{112 * kPixel, 100 * kPixel, 126 * kPixel, 114 * kPixel};
+    box.fieldId = 0xAAAAAAAA;
+    AddDrawn(l, views::kObjCheckBox, &box, ObjStyleBlock{0x000000, 0xFFFFFF, 0, views::kColourNone, 320, 0});
+}
+
+bool AddForm(DocumentRecord* doc, bool drawn) {
     HGLOBAL h = views::LayoutCreate(doc, views::kKindForm, nullptr, true);
     if (!h) return false;
     views::LayoutSetName(h, "Pane form");
     auto* l = static_cast<views::LayoutRecord*>(GlobalLock(h));
     app::CurrentView().layout = l;
     l->root->style = views::ObjStyleBlock{views::kColourNone, 0xFFE8D0, 0, views::kColourNone, 320, 0};
-    AddObject(l, views::LRect{60 * kPixel, 60 * kPixel, 180 * kPixel, 120 * kPixel}, 0x0000FF);
+    if (drawn) AddDrawnObjects(l);
+    else AddObject(l, views::LRect{60 * kPixel, 60 * kPixel, 180 * kPixel, 120 * kPixel}, 0x0000FF);
     AddObject(l, views::LRect{200 * kPixel, 60 * kPixel, 260 * kPixel, 200 * kPixel}, 0xFF0000);
     app::CurrentView().layout = nullptr;
     GlobalUnlock(h);
@@ -123,8 +155,9 @@ bool Render(DocumentRecord* doc, const char* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: views_pane_add_form DOC OUT\n");
+    const bool drawn = argc == 4 && std::string(argv[3]) == "drawn";
+    if (argc != 3 && !drawn) {
+        std::fprintf(stderr, "usage: views_pane_add_form DOC OUT [drawn]\n");
         return kUsage;
     }
     platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
@@ -132,12 +165,13 @@ int main(int argc, char** argv) {
     if (!app::App().resources) return kResources;
     views::InstallViewSectionOwners();
     views::FontBuildFaceTable();
+    views::InstallShapeObjects();
     docio::DocOpenRequest request;
     std::snprintf(request.path, sizeof request.path, "%s", argv[1]);
     if (docio::DocPrepareOpenRequest(argv[1], false, &request) != 0) return kLoad;
     DocumentRecord* doc = nullptr;
     if (!docio::ReadDocument(&request, 0, docio::kOpenRecordsOnly, nullptr, nullptr, &doc, nullptr)) return kLoad;
-    if (!AddForm(doc)) return kLayout;
+    if (!AddForm(doc, drawn)) return kLayout;
     if (docio::SaveDocument(doc, nullptr, nullptr) != 0) return kSave;
     const bool rendered = Render(doc, argv[2]);
     docio::DocDiscard(doc);

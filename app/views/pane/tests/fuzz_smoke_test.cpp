@@ -2,8 +2,6 @@
 // document's own records, read as every file format the readers know:
 // each load gives layouts or fails with a status, and never crashes, hangs
 // or reads past what it was given.
-#include <random>
-
 #include "sections_fixture.h"
 #include "design/parts.h"
 #include "layout/layouts.h"
@@ -14,9 +12,7 @@
 #include "pane/view_section.h"
 #include "platform/win_memory.h"
 #include "view_context.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-extern uint32_t viewFuzzLayoutsRead;
+#include "view_fuzz_runs.h"
 
 using namespace sections_test;
 
@@ -65,43 +61,12 @@ protected:
     CoreEnv core_;
 };
 
-void Mutate(std::vector<uint8_t>* data, std::mt19937* rng) {
-    std::uniform_int_distribution<int> kind(0, 3), byte(0, 255);
-    const int edits = 1 + static_cast<int>((*rng)() % 4);
-    for (int e = 0; e < edits && !data->empty(); ++e) {
-        const size_t at = (*rng)() % data->size();
-        switch (kind(*rng)) {
-            case 0: (*data)[at] = static_cast<uint8_t>(byte(*rng)); break;
-            case 1: (*data)[at] ^= static_cast<uint8_t>(1u << ((*rng)() % 8)); break;
-            case 2: data->resize(at); break;
-            default: (*data)[at] = 0xFF; break;
-        }
-    }
-}
-
 TEST_F(ViewFuzzSmoke, DamagedRecordsOfEveryFormatFailCleanly) {
     const std::vector<uint8_t> seed = SeedRecords();
     ASSERT_GT(seed.size(), 200u);
-    std::mt19937 rng(58);
-    int loads = 0;
-    // The undamaged records read as the format that wrote them.
-    std::vector<uint8_t> good{11};
-    good.insert(good.end(), seed.begin(), seed.end());
-    viewFuzzLayoutsRead = 0;
-    LLVMFuzzerTestOneInput(good.data(), good.size());
-    EXPECT_EQ(viewFuzzLayoutsRead, 1u);
-    for (uint8_t format = 0; format < 12; ++format) {
-        // The undamaged records first, then mutations of them.
-        for (int round = 0; round < 120; ++round) {
-            std::vector<uint8_t> input{format};
-            std::vector<uint8_t> records = seed;
-            if (round) Mutate(&records, &rng);
-            input.insert(input.end(), records.begin(), records.end());
-            LLVMFuzzerTestOneInput(input.data(), input.size());
-            ++loads;
-        }
-    }
-    EXPECT_EQ(loads, 12 * 120);
+    const view_fuzz::DamagedLoads run = view_fuzz::RunDamagedLoads(seed, 58, 120);
+    EXPECT_EQ(run.goodLayouts, 1u);
+    EXPECT_EQ(run.loads, 12 * 120);
 }
 
 }  // namespace

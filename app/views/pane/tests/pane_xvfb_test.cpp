@@ -78,7 +78,8 @@ protected:
         ASSERT_EQ(std::system(write.c_str()), 0) << "the document was not written";
         document = (home / "data" / "ORDERS.VLM").string();
         ASSERT_TRUE(fs::exists(document));
-        const std::string add = std::string(ADD_FORM) + " " + document + " " + (home / "headless.txt").string();
+        const std::string add =
+            std::string(ADD_FORM) + " " + document + " " + (home / "headless.txt").string() + FormArguments();
         ASSERT_EQ(std::system(add.c_str()), 0) << "the form was not added";
         ASSERT_TRUE(server.Start(158, "1024x768x24")) << "Xvfb did not start";
         ASSERT_TRUE(x.Open(server.Display()));
@@ -86,6 +87,45 @@ protected:
     void TearDown() override {
         std::error_code ignored;
         if (!home.empty()) fs::remove_all(home, ignored);
+    }
+    // Further arguments of the form writer.
+    virtual std::string FormArguments() const { return ""; }
+
+    // The program started on the document, its pane painted and the red
+    // object found there; the picture around it (8 pixels) must be the
+    // headless display's, pixel for pixel.
+    struct Shown {
+        ScreenRect pane, box, crop;
+        std::vector<uint32_t> pixels;
+        std::string paneRest;   // the pane's line after its rectangle
+    };
+    void ShowForm(DrivenProgram& program, Shown* shown) {
+        const Picture headless = ReadPicture(home / "headless.txt");
+        ASSERT_GT(headless.width, 16);
+        ASSERT_EQ(static_cast<long>(headless.pixels.size()), headless.width * headless.height);
+        ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM, document}, Environment()));
+        ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+        ASSERT_TRUE(x.AwaitFocus(kTitle));
+        auto painted = program.WaitLine("view pane painted");
+        ASSERT_TRUE(painted) << "the view pane did not paint";
+        std::istringstream paneLine(painted->substr(std::string("view pane painted").size()));
+        shown->pane = ParseRect(paneLine);
+        std::getline(paneLine, shown->paneRest);
+        // The idle task places the view tab bar over the pane after its first
+        // paint: the object has its place once two looks agree.
+        ScreenRect before;
+        ASSERT_TRUE(Await([&] {
+            before = shown->box;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            shown->box = RedBox(x, shown->pane);
+            return shown->box.width() > 0 && shown->box.top == before.top && shown->box.left == before.left;
+        })) << "no red object in the pane " << shown->pane.left << "," << shown->pane.top;
+        const ScreenRect& box = shown->box;
+        shown->crop = ScreenRect{box.left - 8, box.top - 8, box.right + 8, box.bottom + 8};
+        ASSERT_EQ(shown->crop.width(), headless.width);
+        ASSERT_EQ(shown->crop.height(), headless.height);
+        shown->pixels = x.Grab(shown->crop);
+        EXPECT_EQ(shown->pixels, headless.pixels);
     }
     std::vector<std::string> Environment() const {
         return {"DISPLAY=" + server.Display(), "VELLOMAR_DISPLAY=sdl", "VELLOMAR_CONFIG_DIR=" + home.string(),
@@ -99,41 +139,17 @@ protected:
 };
 
 TEST_F(PaneOnXvfb, TheSavedFormLooksAsOnTheHeadlessDisplayAndScrolls) {
-    const Picture headless = ReadPicture(home / "headless.txt");
-    ASSERT_GT(headless.width, 16);
-    ASSERT_EQ(static_cast<long>(headless.pixels.size()), headless.width * headless.height);
-
     DrivenProgram program;
-    ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM, document}, Environment()));
-    auto ready = program.WaitLine("frame ready");
-    ASSERT_TRUE(ready) << "the frame did not come up";
-    std::istringstream in(ready->substr(std::string("frame ready").size()));
-    const ScreenRect frame = ParseRect(in);
-    ASSERT_TRUE(x.AwaitFocus(kTitle));
-    auto painted = program.WaitLine("view pane painted");
-    ASSERT_TRUE(painted) << "the view pane did not paint";
-    std::istringstream paneLine(painted->substr(std::string("view pane painted").size()));
-    const ScreenRect pane = ParseRect(paneLine);
+    Shown shown;
+    ShowForm(program, &shown);
+    if (HasFatalFailure()) return;
+    const ScreenRect& pane = shown.pane;
+    const ScreenRect& box = shown.box;
+    std::istringstream rest(shown.paneRest);
     std::string word;
     int scrollWidth = 0, scrollHeight = 0;
-    paneLine >> word >> scrollWidth >> scrollHeight;
+    rest >> word >> scrollWidth >> scrollHeight;
     ASSERT_EQ(word, "scroll");
-
-    // The red object as the headless display drew it, pixel for pixel.
-    // The idle task places the view tab bar over the pane after its first
-    // paint: the object has its place once two looks agree.
-    ScreenRect box, before;
-    ASSERT_TRUE(Await([&] {
-        before = box;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        box = RedBox(x, pane);
-        return box.width() > 0 && box.top == before.top && box.left == before.left;
-    })) << "no red object in the pane " << pane.left << "," << pane.top;
-    const ScreenRect crop{box.left - 8, box.top - 8, box.right + 8, box.bottom + 8};
-    ASSERT_EQ(crop.width(), headless.width);
-    ASSERT_EQ(crop.height(), headless.height);
-    EXPECT_EQ(x.Grab(crop), headless.pixels);
-    (void)frame;
 
     // One click on the down arrow of the vertical scroll bar: one step (18
     // points: 24 pixels at 96 dpi) up.
@@ -142,6 +158,29 @@ TEST_F(PaneOnXvfb, TheSavedFormLooksAsOnTheHeadlessDisplayAndScrolls) {
     EXPECT_TRUE(Await([&] { return RedBox(x, pane).top == box.top - 24; }))
         << "the object did not move one step: top " << RedBox(x, pane).top << " was " << box.top;
 
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
+// The form's red object is a rectangle with a raised frame and a shadow
+// that holds an ellipse, a double line and a check box.
+class DrawnObjectsOnXvfb : public PaneOnXvfb {
+protected:
+    std::string FormArguments() const override { return " drawn"; }
+};
+
+TEST_F(DrawnObjectsOnXvfb, DrawnObjectsLookAsOnTheHeadlessDisplay) {
+    DrivenProgram program;
+    Shown shown;
+    ShowForm(program, &shown);
+    if (HasFatalFailure()) return;
+    const ScreenRect& crop = shown.crop;
+    // The white ellipse and the check box inside the red face, the frame's
+    // white top edge outside it.
+    const auto at = [&](long cx, long cy) { return shown.pixels[static_cast<size_t>(cy * crop.width() + cx)]; };
+    EXPECT_EQ(at(8 + 30 - 1, 8 + 30 - 1), 0xFFFFFFu) << "the ellipse's middle";
+    EXPECT_EQ(at(8 + 60, 8 - 1), 0xFFFFFFu) << "the raised frame's outer top edge, one pixel above the face";
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));

@@ -20,6 +20,7 @@
 #include "platform/win_module.h"
 #include "platform/win_resources.h"
 #include "schema.h"
+#include "shapes/install.h"
 #include "view_context.h"
 #include "view_list.h"
 
@@ -43,6 +44,8 @@ void Prepare() {
         app::App().resources = platform::LoadLanguageBundle(folder.c_str(), "VLMRES", "EN");
     }
     views::FontBuildFaceTable();
+    // The drawn objects read their own records (texts, buttons, check boxes).
+    views::InstallShapeObjects();
 }
 
 }  // namespace

@@ -1,0 +1,638 @@
+// In-place editing over a python3-dbf table through the real engine and
+// dBASE plug-in: the edit window over a field of the current record, typed
+// values stored and committed and read back by python3-dbfread, refused
+// text keeping the user in the field, Tab across fields and records, and a
+// window closed in the middle of an edit losing nothing.
+#include <gtest/gtest.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "VLMRES_ids.h"
+#include "design/parts.h"
+#include "edit_snapshot.h"
+#include "error_report.h"
+#include "neighbours.h"
+#include "editing.h"
+#include "field_edit.h"
+#include "field_edit_window.h"
+#include "field_object_double.h"
+#include "fieldedit_install.h"
+#include "fields/field_objects.h"
+#include "fields/layout_from_fields.h"
+#include "field_list_edit.h"
+#include "validation.h"
+#include "frame_fixture.h"
+#include "input_text.h"
+#include "layout/layouts.h"
+#include "layout/view_instance.h"
+#include "layout/views_services.h"
+#include "linked_engine.h"
+#include "message_box.h"
+#include "objects/obj_default.h"
+#include "objects/obj_list.h"
+#include "objects/obj_slots.h"
+#include "open_document.h"
+#include "pane/fonts.h"
+#include "pane/view_pane.h"
+#include "platform/win_controls.h"
+#include "platform/win_memory.h"
+#include "prop_atoms.h"
+#include "qengine.h"
+#include "rec_pos.h"
+#include "rows.h"
+#include "schema.h"
+#include "tab_chain.h"
+#include "tab_moves.h"
+#include "table_open.h"
+#include "view_context.h"
+
+using namespace views;
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr char kPython[] = "/usr/bin/python3";
+
+constexpr char kWriter[] = R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1] + '/PEOPLE.DBF', 'NAME C(20); CITY C(20); AGE N(3,0); PRICE N(5,2); NOTE M', dbf_type='db3', codepage='cp1252')
+t.open(dbf.READ_WRITE)
+for row in [('Ann', 'Boston', 31, 1.5, 'Likes tea'), ('Bob\nLee', 'Denver', 42, 2.25, 'Two\r\nlines'), ('Cy', 'Austin', 27, 0, '')]:
+    t.append(row)
+t.close()
+)";
+
+// python3-dbfread's view of the table: one line per record, the fields
+// named (by default the first four); line ends show as '~'.
+constexpr char kReader[] = R"(
+import dbfread, sys
+names = sys.argv[2:] or ['NAME', 'CITY', 'AGE', 'PRICE']
+for r in dbfread.DBF(sys.argv[1], encoding='cp1252'):
+    print('|'.join(str(r[n] if r[n] is not None else '').strip() for n in names).replace('\r', '').replace('\n', '~'))
+)";
+
+uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
+
+class FieldEditPeerTest : public commands_test::FrameFixture {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = schema_test::EngineFolder() + "/fieldedit";
+        fs::create_directories(folder_);
+        havePython_ = std::system((std::string(kPython) + " -c 'import dbf, dbfread' 2>/dev/null").c_str()) == 0;
+        if (!havePython_) return;
+        std::ofstream(folder_ + "/writer.py") << kWriter;
+        std::ofstream(folder_ + "/reader.py") << kReader;
+        writerStatus_ = std::system((std::string(kPython) + " " + folder_ + "/writer.py " + folder_).c_str());
+        DataSourceTypeRecord* types = nullptr;
+        uint32_t typeCount = 0;
+        startStatus_ = XInit(&types, &typeCount, nullptr, nullptr, &host_, nullptr, nullptr, "EN", 0, 0);
+        for (uint32_t i = 0; startStatus_ == 0 && i < typeCount; ++i)
+            if (types[i].typeCode == kTypeCodeDbase3 && std::string(types[i].inlineExtension) == "dbf")
+                dbaseType_ = static_cast<int>(i);
+        if (startStatus_ == 0) {
+            app::Engine().types = types;
+            app::Engine().typeCount = typeCount;
+        }
+    }
+    static void TearDownTestSuite() {
+        if (startStatus_ == 0) XExit();
+        app::Engine() = app::EngineLink{};
+    }
+
+    void SetUp() override {
+        if (!havePython_) GTEST_SKIP() << "python3-dbf or python3-dbfread is not installed for /usr/bin/python3";
+        ASSERT_EQ(writerStatus_, 0);
+        ASSERT_EQ(startStatus_, 0);
+        ASSERT_GE(dbaseType_, 0);
+        FrameFixture::SetUp();
+        if (HasFatalFailure()) return;
+        schema::SetPreferenceReader(&NoPreference);
+        data_ = root + "/data";
+        fs::create_directories(data_);
+        for (const char* name : {"PEOPLE.DBF", "PEOPLE.DBT"}) fs::copy_file(folder_ + "/" + name, data_ + "/" + name);
+        ASSERT_TRUE(MakeFrame());
+        app::SetMessageObserver([this](int id, UINT, const app::MsgArgs&) { shown.push_back(id); });
+        for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
+            platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
+        rows::InstallRowsServices();
+        InstallViewsServices();
+        ASSERT_TRUE(RegisterViewPaneClass());
+        FontFreeAll();
+        FontAddFace("Arial", 0, 0x22);
+        ObjRegisterProc(kObjField, &fieldedit_test::FieldProc);
+        InstallFieldEditing();
+        ASSERT_EQ(XDBLogin(dbaseType_, reinterpret_cast<SlotWord>("DBASE3"), 0, 0, 1, 0), 0);
+        doc_ = schema::DocCreate("fieldedit", 0);
+        ASSERT_NE(doc_, nullptr);
+        ASSERT_TRUE(Attach(1, "PEOPLE.DBF"));
+        ASSERT_NE(app::DocLayoutRecPosFor(doc_), nullptr);
+        MakeView();
+        if (HasFatalFailure()) return;
+        row_ = app::RecPosAllocFor(doc_, 0);
+        ASSERT_NE(row_, nullptr);
+        View()->recordState = row_;
+        rows::ViewRowsSetup setup;
+        setup.mainTable = 1;
+        rows::RowsAttachView(View(), setup);
+        ASSERT_EQ(rows::RowMoveTableRecord(row_, 1, rows::kMoveFirst), 1);
+        for (const char* name : {"NAME", "CITY", "AGE", "PRICE", "NOTE"}) AddField(Id(name));
+    }
+    void TearDown() override {
+        if (doc_) {
+            if (pane_ && IsWindow(pane_)) ViewCancelFieldEdit();
+            editing::EditSnapshotFreeFor(View());
+            rows::RowsDetachView(View());
+            View()->recordState = nullptr;
+            app::RecPosFree(row_);
+            app::ViewReleaseCurrent();
+            app::CurrentView() = app::CurrentViewContext{};
+            if (IsWindow(owner_)) DestroyWindow(owner_);
+            GlobalUnlock(instance_);
+            LayoutFree(layout_);
+            while (ViewInstanceCount()) ViewInstanceFree(ViewInstanceAt(0));
+            app::DocFreeRecPos(doc_);
+            docopen::DocCloseAndDestroy(doc_);
+        }
+        InstallPaneServices(PaneServices{});
+        InstallViewWindowServices(ViewWindowServices{});
+        UnregisterClassA(kViewPaneClassName, nullptr);
+        FontFreeAll();
+        if (dbaseType_ >= 0) XDBLogin(dbaseType_, reinterpret_cast<SlotWord>("DBASE3"), 0, 0, 0, 0);
+        app::InstallNeighbours(app::Neighbours{});
+        schema::SetPreferenceReader(nullptr);
+        FrameFixture::TearDown();
+    }
+
+    void MakeView() {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "FieldEditPeerOwner";
+        RegisterClassA(&wc);
+        owner_ = CreateWindowExA(0, "FieldEditPeerOwner", "owner", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 600, 400, nullptr,
+                                 nullptr, nullptr, nullptr);
+        ASSERT_NE(owner_, nullptr);
+        instance_ = ViewInstanceCreate(owner_);
+        layout_ = LayoutCreate(doc_, kKindForm, nullptr, true);
+        ASSERT_NE(layout_, nullptr);
+        View()->document = doc_;
+        View()->layout = layout_;
+        View()->mode = kViewModeData;
+        View()->options |= kViewOptDataReady;
+        Layout()->root->rect = LRect{0, 0, Px(580), Px(380)};
+        pane_ = CreateWindowExA(0, kViewPaneClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, 580, 380, owner_,
+                                reinterpret_cast<HMENU>(static_cast<intptr_t>(666)), nullptr, nullptr);
+        ASSERT_NE(pane_, nullptr);
+        SetPropA(pane_, kPaneOwnerProp, owner_);
+        app::ViewMakeCurrent(pane_);
+        ASSERT_EQ(app::CurrentView().document, doc_);
+    }
+    bool Attach(uint16_t id, const char* file) {
+        const std::string path = data_ + "/" + file;
+        OpenParameterBlock block{};
+        TableHandle* h = nullptr;
+        if (XOpenTable(dbaseType_, 0, path.c_str(), &h, &block) != 0) return false;
+        return docopen::TblAttach(doc_, id, path.c_str(), h, static_cast<uint32_t>(dbaseType_), nullptr, nullptr,
+                                  nullptr, {}, 0) == 1;
+    }
+    uint32_t Id(const char* name) const {
+        const TableRecord* t = doc_->tables[0];
+        for (uint16_t i = 0; i < t->fieldCount; ++i)
+            if (strcasecmp(t->fields[i].name, name) == 0) return MakeFieldId(1, static_cast<uint16_t>(i + 1));
+        ADD_FAILURE() << name;
+        return 0;
+    }
+    ViewInstance* View() { return static_cast<ViewInstance*>(GlobalLock(instance_)); }
+    LayoutRecord* Layout() { return static_cast<LayoutRecord*>(GlobalLock(layout_)); }
+    static int32_t Px(int n) { return n * 15 * 16; }
+    uint16_t AddField(uint32_t field) {
+        ObjSlot t;
+        ObjInitSlot(&t);
+        ObjGetProc(kObjField, &t);
+        const int k = static_cast<int>(objects_.size());
+        t.rect = LRect{Px(10), Px(10 + 30 * k), Px(200), Px(30 + 30 * k)};
+        t.style = ObjStyleBlock{0, 0xFFFFFF, 0, kColourNone, 0, 0};
+        t.font.height = 200;
+        t.typeWords[0] = field;
+        LayoutRecord* l = Layout();
+        const uint16_t i = ObjCreateFromTemplate(l, &t, kCreateUnregistered, PartRef{kPartPanel, l->root});
+        EXPECT_NE(i, 0);
+        TabOrderAppendObject(&l->current, i);
+        objects_.push_back(i);
+        return i;
+    }
+    uint16_t Object(const char* name) {
+        const char* names[] = {"NAME", "CITY", "AGE", "PRICE", "NOTE"};
+        for (size_t k = 0; k < 5; ++k)
+            if (std::strcmp(names[k], name) == 0) return objects_[k];
+        return 0;
+    }
+    HWND EditOf() { return View()->editWindow; }
+    void Type(const std::string& text) {
+        for (char c : text) SendMessageA(EditOf(), WM_CHAR, static_cast<unsigned char>(c), 0);
+    }
+    std::vector<std::string> Read(const char* fields = "") {
+        const std::string out = data_ + "/read.txt";
+        const std::string command =
+            std::string(kPython) + " " + folder_ + "/reader.py " + data_ + "/PEOPLE.DBF " + fields + " > " + out;
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        std::ifstream in(out);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    int Shown(int id) const {
+        int n = 0;
+        for (int s : shown) n += s == id;
+        return n;
+    }
+
+    static inline HostCallbackTable host_{};
+    static inline std::string folder_;
+    static inline bool havePython_ = false;
+    static inline int writerStatus_ = -1;
+    static inline int startStatus_ = -1;
+    static inline int dbaseType_ = -1;
+    std::string data_;
+    DocumentRecord* doc_ = nullptr;
+    app::RecPosBuffer* row_ = nullptr;
+    HWND owner_ = nullptr;
+    HWND pane_ = nullptr;
+    HGLOBAL instance_ = nullptr;
+    HGLOBAL layout_ = nullptr;
+    std::vector<uint16_t> objects_;
+    std::vector<int> shown;
+};
+
+}  // namespace
+
+TEST_F(FieldEditPeerTest, ATypedValueIsStoredThenCommittedAndReadByDbfread) {
+    ASSERT_TRUE(ViewBeginFieldEdit(Object("CITY"), true));
+    ASSERT_NE(EditOf(), nullptr);
+    EXPECT_EQ(GetDlgCtrlID(EditOf()), kFieldEditControlId);
+    EXPECT_EQ(GetFocus(), EditOf());
+    EXPECT_EQ(FldEditText(EditOf()), "Boston");
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(GetPropA(EditOf(), kIsFieldObjectProp)), Object("CITY"));
+    Type("Denver");
+    EXPECT_EQ(FldEditText(EditOf()), "Denver") << "the whole text was selected";
+    ASSERT_TRUE(ViewEndFieldEdit());
+    EXPECT_EQ(EditOf(), nullptr);
+    EXPECT_EQ(View()->fieldInEdit, 0);
+    EXPECT_EQ(Read()[0], "Ann|Boston|31|1.5") << "nothing is written before the commit";
+    uint16_t flags = 0;
+    ASSERT_EQ(editing::RowCommit(row_, &flags), 1);
+    EXPECT_EQ(Read()[0], "Ann|Denver|31|1.5");
+
+    // An edit that changed nothing stores nothing.
+    ASSERT_TRUE(ViewBeginFieldEdit(Object("NAME"), false));
+    ASSERT_TRUE(ViewEndFieldEdit());
+    EXPECT_EQ(editing::EditSnapshotOf(), nullptr);
+}
+
+TEST_F(FieldEditPeerTest, RefusedTextKeepsTheUserInTheField) {
+    ASSERT_TRUE(ViewBeginFieldEdit(Object("AGE"), true));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(GetPropA(EditOf(), app::PropName(kAtomMaxChars))), 3u);
+    Type("abc");
+    EXPECT_FALSE(ViewEndFieldEdit()) << "not a number";
+    EXPECT_EQ(Shown(records::kMsgNotNumber), 1);
+    ASSERT_NE(EditOf(), nullptr) << "the edit window stays";
+    EXPECT_EQ(View()->fieldInEdit, Object("AGE"));
+    // The window cannot be left with the text either: nothing is lost.
+    EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 0);
+    EXPECT_EQ(Read()[0], "Ann|Boston|31|1.5");
+    SendMessageA(EditOf(), EM_SETSEL, 0, -1);
+    Type("45");
+    ASSERT_TRUE(ViewEndFieldEdit());
+    EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
+    EXPECT_EQ(Read()[0], "Ann|Boston|45|1.5");
+}
+
+TEST_F(FieldEditPeerTest, ClosingInTheMiddleOfAnEditCommitsTheTypedText) {
+    ASSERT_TRUE(ViewBeginFieldEdit(Object("PRICE"), true));
+    // N(5,2): two digits before the point, two after.
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(GetPropA(EditOf(), app::PropName(kAtomMaxChars))), 2u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(GetPropA(EditOf(), app::PropName(kAtomMaxDecimals))), 2u);
+    Type("12.756");
+    EXPECT_EQ(FldEditText(EditOf()), "12.75") << "the sixth character is refused";
+    EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
+    EXPECT_EQ(EditOf(), nullptr);
+    EXPECT_EQ(Read()[0], "Ann|Boston|31|12.75");
+}
+
+TEST_F(FieldEditPeerTest, TextFieldsTakeTheirWidth) {
+    ASSERT_TRUE(ViewBeginFieldEdit(Object("CITY"), true));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(GetPropA(EditOf(), app::PropName(kAtomMaxChars))), 20u);
+    Type("Albuquerque New Mexico");
+    EXPECT_EQ(FldEditText(EditOf()), "Albuquerque New Mexi");
+    ASSERT_TRUE(ViewEndFieldEdit());
+    EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
+    EXPECT_EQ(Read()[0], "Ann|Albuquerque New Mexi|31|1.5");
+}
+
+TEST_F(FieldEditPeerTest, AOneLineFieldHoldingALineFeedOpensMultiLine) {
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, 1, rows::kMoveNext), 1);
+    ASSERT_TRUE(ViewBeginFieldEdit(Object("NAME"), false));
+    const auto style = static_cast<DWORD>(GetWindowLongA(EditOf(), GWL_STYLE));
+    EXPECT_TRUE(style & ES_AUTOVSCROLL);
+    EXPECT_FALSE(style & ES_AUTOHSCROLL);
+    EXPECT_NE(GetPropA(EditOf(), app::PropName(kAtomAutoGrow)), nullptr);
+    EXPECT_EQ(FldEditText(EditOf()), "Bob\r\nLee");
+    EXPECT_EQ(SendMessageA(EditOf(), EM_GETLINECOUNT, 0, 0), 2);
+    RECT r{};
+    GetWindowRect(EditOf(), &r);
+    const int twoLines = r.bottom - r.top;
+    SendMessageA(EditOf(), EM_SETSEL, 8, 8);
+    SendMessageA(EditOf(), WM_CHAR, 'x', 0);
+    EXPECT_EQ(FldEditText(EditOf()), "Bob\r\nLeex");
+    SendMessageA(EditOf(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("\r\nSr"));
+    GetWindowRect(EditOf(), &r);
+    EXPECT_GT(r.bottom - r.top, twoLines) << "the window grows with its lines";
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(GetPropA(EditOf(), app::PropName(kAtomEditHeight))),
+              static_cast<uintptr_t>(r.bottom - r.top));
+    ViewCancelFieldEdit();
+    EXPECT_EQ(Read()[1], "Bob~Lee|Denver|42|2.25") << "a cancelled edit stores nothing";
+
+    // The one-line CITY field of the same record stays one line.
+    ASSERT_TRUE(ViewBeginFieldEdit(Object("CITY"), false));
+    EXPECT_TRUE(static_cast<DWORD>(GetWindowLongA(EditOf(), GWL_STYLE)) & ES_AUTOHSCROLL);
+    EXPECT_EQ(GetPropA(EditOf(), app::PropName(kAtomAutoGrow)), nullptr);
+}
+
+TEST_F(FieldEditPeerTest, TabWalksTheFieldsAndCommitsOnTheWayToTheNextRecord) {
+    ASSERT_TRUE(ViewBeginFieldEdit(Object("AGE"), true));
+    Type("50");
+    SendMessageA(EditOf(), WM_CHAR, '\t', 0);   // the pane takes Tab
+    EXPECT_EQ(View()->fieldInEdit, Object("PRICE"));
+    EXPECT_EQ(FldEditText(EditOf()), "1.5");
+    EXPECT_EQ(Read()[0], "Ann|Boston|31|1.5") << "moving within the record commits nothing";
+    SendMessageA(EditOf(), WM_CHAR, '\t', 0);
+    EXPECT_EQ(View()->fieldInEdit, Object("NOTE"));
+    EXPECT_EQ(FldEditText(EditOf()), "Likes tea");
+    SendMessageA(EditOf(), EM_SETSEL, 9, 9);
+    SendMessageA(EditOf(), WM_CHAR, '\t', 0);   // a multi-line field keeps its Tab
+    EXPECT_EQ(FldEditText(EditOf()), "Likes tea\t");
+    SendMessageA(EditOf(), WM_CHAR, 8, 0);
+    ViewTabToNextField();   // past the last field: the next record
+    EXPECT_EQ(View()->fieldInEdit, Object("NAME"));
+    EXPECT_EQ(FldEditText(EditOf()), "Bob\r\nLee");
+    EXPECT_EQ(Read()[0], "Ann|Boston|50|1.5") << "the record was committed on leaving it";
+    // Shift+Tab from the first field goes back to the previous record's last.
+    ViewTabToPrevField();
+    EXPECT_EQ(View()->fieldInEdit, Object("NOTE"));
+    EXPECT_EQ(FldEditText(EditOf()), "Likes tea");
+    // The last record's last field: Tab stays.
+    ViewCancelFieldEdit();
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, 1, rows::kMoveLast), 1);
+    ASSERT_TRUE(ViewBeginFieldEdit(Object("NOTE"), true));
+    ViewTabToNextField();
+    EXPECT_EQ(View()->fieldInEdit, Object("NOTE"));
+    EXPECT_EQ(FldEditText(EditOf()), "");
+}
+
+TEST_F(FieldEditPeerTest, TheReplaceAndSpellTextsOfAFieldInEditAndOutOfIt) {
+    ObjSlot* city = &Layout()->current.objects[Object("CITY")];
+    // Out of edit: a formatted copy of the value, and a replacement stored.
+    FieldTextOperation op;
+    op.state = View();
+    op.row = row_;
+    ASSERT_EQ(ObjSend(city, kMsgTextForSearch, 0, reinterpret_cast<LPARAM>(&op)), 1);
+    EXPECT_EQ(op.isCopy, 1);
+    ASSERT_NE(op.text, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(GlobalLock(op.text)), "Boston");
+    GlobalUnlock(op.text);
+    GlobalFree(op.text);
+    op.replacement = "Hou";
+    op.replacementLength = 3;
+    op.rangeStart = 0;
+    op.rangeEnd = 2;   // "Bo"ston
+    ASSERT_EQ(ObjSend(city, kMsgPutText, 0, reinterpret_cast<LPARAM>(&op)), 1);
+    uint16_t flags = 0;
+    ASSERT_EQ(editing::RowCommit(row_, &flags), 1);
+    EXPECT_EQ(Read()[0], "Ann|Houston|31|1.5");
+    // A replacement the field refuses stores nothing.
+    FieldTextOperation age;
+    age.state = View();
+    age.row = row_;
+    age.replacement = "x";
+    age.replacementLength = 1;
+    age.rangeEnd = 1;
+    EXPECT_EQ(ObjSend(&Layout()->current.objects[Object("AGE")], kMsgPutText, 0, reinterpret_cast<LPARAM>(&age)), 0);
+
+    // In edit: the edit window's text and selection; the kept selection
+    // behind the range moves with it.
+    ASSERT_TRUE(ViewBeginFieldEdit(Object("CITY"), false));
+    SendMessageA(EditOf(), EM_SETSEL, 5, 7);
+    FieldTextOperation live;
+    live.state = View();
+    live.row = row_;
+    ASSERT_EQ(ObjSend(city, kMsgTextForSearch, 0, reinterpret_cast<LPARAM>(&live)), 1);
+    EXPECT_EQ(live.isCopy, 0);
+    EXPECT_EQ(live.liveEdit, 1);
+    EXPECT_EQ(live.selStart, 5);
+    EXPECT_EQ(live.selEnd, 7);
+    GlobalFree(live.text);
+    live.replacement = "H";
+    live.replacementLength = 1;
+    live.rangeStart = 0;
+    live.rangeEnd = 3;
+    ASSERT_EQ(ObjSend(city, kMsgPutText, 0, reinterpret_cast<LPARAM>(&live)), 1);
+    EXPECT_EQ(FldEditText(EditOf()), "Hston");
+    DWORD start = 0, end = 0;
+    SendMessageA(EditOf(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 3u);
+    EXPECT_EQ(end, 5u);
+}
+
+TEST_F(FieldEditPeerTest, AMemoOpensMultiLineAndEnterBreaksItsLinesUnless817) {
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, 1, rows::kMoveNext), 1);
+    ASSERT_TRUE(ViewBeginFieldEdit(Object("NOTE"), false));
+    EXPECT_EQ(FldEditText(EditOf()), "Two\r\nlines");
+    const auto style = static_cast<DWORD>(GetWindowLongA(EditOf(), GWL_STYLE));
+    EXPECT_TRUE(style & ES_AUTOVSCROLL);
+    EXPECT_EQ(GetPropA(EditOf(), app::PropName(kAtomMaxChars)), nullptr) << "a memo has no typing limit";
+    SendMessageA(EditOf(), WM_CHAR, '\r', 0);   // Enter inserts a line break
+    Type("more");
+    EXPECT_EQ(FldEditText(EditOf()), "Two\r\nlines\r\nmore");
+    EXPECT_NE(EditOf(), nullptr);
+    // With preference 817 Enter moves on instead (the next field is NAME, on
+    // the next record: the record is committed on the way).
+    PaneServices p = InstalledPaneServices();
+    p.preference = [](int id, uint32_t d) { return id == kPrefEnterMovesToNextField ? 1u : d; };
+    InstallPaneServices(p);
+    SendMessageA(EditOf(), WM_CHAR, '\r', 0);
+    EXPECT_EQ(View()->fieldInEdit, Object("NAME"));
+    EXPECT_EQ(Read("NAME NOTE")[1], "Bob~Lee|Two~lines~more");
+    EXPECT_EQ(Read("NOTE")[0], "Likes tea");
+}
+
+TEST_F(FieldEditPeerTest, CommandsTheFieldInEditTakes) {
+    ObjSlot* age = &Layout()->current.objects[Object("AGE")];
+    ObjSlot* city = &Layout()->current.objects[Object("CITY")];
+    // No edit window: the default procedure decides (nothing of these).
+    for (WPARAM c : {4201, 4609, 4613, 4614})
+        EXPECT_EQ(ObjSend(city, OM_CMDENABLED, c, 0), 0) << c;
+    EXPECT_EQ(ObjSend(city, OM_CMDENABLED, 4415, 0), 1);
+    EXPECT_EQ(ObjSend(city, OM_CMDENABLED, 6000, 0), 0);
+    ASSERT_TRUE(ViewBeginFieldEdit(Object("CITY"), true));
+    struct Case {
+        ObjSlot* field;
+        WPARAM command;
+        intptr_t enabled;
+    } cases[] = {
+        {city, 4201, 0},   // nothing typed yet: no undo
+        {city, 4202, 1}, {city, 4203, 1}, {city, 4205, 1},
+        {city, 4609, 1},   // today's date into a text field
+        {city, 4614, 1},   // the time into a text field
+        {city, 4613, 1},
+        {age, 4609, 0},    // not into a number field
+        {age, 4614, 0},
+        {age, 4613, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ObjSend(c.field, OM_CMDENABLED, c.command, 0), c.enabled) << c.command;
+    Type("x");
+    EXPECT_EQ(ObjSend(city, OM_CMDENABLED, 4201, 0), 1) << "undo after typing";
+    // Select all of the field in edit arrives as its notification 4205.
+    SendMessageA(EditOf(), EM_SETSEL, 1, 1);
+    ObjSend(city, kMsgEditNotify, (4205u << 16) | kFieldEditControlId, reinterpret_cast<LPARAM>(EditOf()));
+    DWORD start = 9, end = 0;
+    SendMessageA(EditOf(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 1u);
+    // Message 15 asked for the text: a block the caller frees.
+    const intptr_t block = ObjSend(city, OM_EDIT, kEditQuery, 0);
+    ASSERT_NE(block, 0);
+    EXPECT_STREQ(static_cast<const char*>(GlobalLock(reinterpret_cast<HGLOBAL>(block))), "x");
+    GlobalUnlock(reinterpret_cast<HGLOBAL>(block));
+    GlobalFree(reinterpret_cast<HGLOBAL>(block));
+    EXPECT_EQ(ObjSend(city, OM_EDIT, kEditQuery | kEditQueryExists, 0), 1);
+    EXPECT_EQ(ObjSend(city, OM_EDIT, kEditBegin | kEditDesignOnly, 0), 0) << "fields are not edited as design objects";
+    SendMessageA(EditOf(), EM_SETSEL, 0, -1);
+    SendMessageA(EditOf(), WM_CHAR, 8, 0);
+    EXPECT_EQ(ObjSend(city, OM_CMDENABLED, 4205, 0), 0) << "select all needs a text";
+    // Ending without storing leaves the record as it was.
+    ObjSend(city, OM_EDIT, kEditEnd | kEditNoStore | kEditRepaint, 0);
+    EXPECT_EQ(EditOf(), nullptr);
+    EXPECT_EQ(editing::EditSnapshotOf(), nullptr);
+}
+
+TEST_F(FieldEditPeerTest, AClickIntoAFieldOpensItsEditAndAClickElsewhereStoresIt) {
+    // CITY's box: pixels 10..200 across, 40..60 down.
+    SendMessageA(pane_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 48));
+    SendMessageA(pane_, WM_LBUTTONUP, 0, MAKELPARAM(50, 48));
+    ASSERT_EQ(View()->fieldInEdit, Object("CITY"));
+    ASSERT_NE(EditOf(), nullptr);
+    EXPECT_EQ(FldEditText(EditOf()), "Boston");
+    // A click into another field ends this edit first, storing its text.
+    SendMessageA(EditOf(), EM_SETSEL, 0, -1);
+    Type("Reno");
+    SendMessageA(pane_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 78));
+    EXPECT_EQ(View()->fieldInEdit, Object("AGE"));
+    std::string shown;
+    ASSERT_TRUE(FieldValueText(Id("CITY"), row_, &shown));
+    EXPECT_EQ(shown, "Reno") << "the row shows the stored text";
+    EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
+    EXPECT_EQ(Read()[0], "Ann|Reno|31|1.5");
+}
+
+TEST_F(FieldEditPeerTest, TheProgramsFieldObjectsAreEditedInPlace) {
+    // The field objects' own procedure, wrapped by the editing again.
+    InstallFieldObjects();
+    InstallFieldEditing();
+    LayoutRecord* l = Layout();
+    TabOrderClear(l);   // as on a new form: no tab chain yet, the list order serves
+    const LRect below{0, Px(160), Px(580), Px(380)};
+    PlaceOptions options = DefaultFormOptions();
+    options.target = &below;
+    ASSERT_EQ(LayoutPlaceFields(l, {Id("CITY"), Id("AGE")}, options), 2);
+    std::vector<uint16_t> placed;
+    for (uint16_t i = 1; i < l->current.capacity; ++i)
+        if (l->current.objects[i].proc && FldData(&l->current.objects[i]) &&
+            std::find(objects_.begin(), objects_.end(), i) == objects_.end())
+            placed.push_back(i);
+    ASSERT_EQ(placed.size(), 2u);
+    ASSERT_TRUE(ViewBeginFieldEdit(placed[0], true));
+    EXPECT_EQ(FldEditText(EditOf()), "Boston");
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(GetPropA(EditOf(), app::PropName(kAtomMaxChars))), 20u);
+    EXPECT_TRUE(static_cast<DWORD>(GetWindowLongA(EditOf(), GWL_STYLE)) & ES_AUTOHSCROLL) << "a one-line field";
+    Type("Tulsa");
+    SendMessageA(EditOf(), WM_CHAR, '\t', 0);
+    EXPECT_EQ(View()->fieldInEdit, placed[1]);
+    EXPECT_EQ(FldEditText(EditOf()), "31");
+    EXPECT_EQ(l->current.tabFirst, 0) << "Tab leaves the stored order alone";
+    EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
+    EXPECT_EQ(Read()[0], "Ann|Tulsa|31|1.5");
+}
+
+TEST_F(FieldEditPeerTest, AFieldWithAValueListIsEditedThroughAListWindow) {
+    InstallFieldObjects();
+    InstallFieldEditing();
+    LayoutRecord* l = Layout();
+    TabOrderClear(l);
+    schema::ValidationRecord* rule = schema::ValidationNew(doc_->segment);
+    const char* items[] = {"Austin", "Boston", "Denver"};
+    schema::ValidationSetList(rule, schema::ValueListFromTexts(schema::kListMembers, items, 3, doc_->segment));
+    TableRecord* people = doc_->tables[0];
+    ASSERT_EQ(schema::ValidationCheckBounds(people, rule, &people->fields[FieldIdIndex(Id("CITY")) - 1]), 0);
+    const LRect below{0, Px(160), Px(580), Px(380)};
+    PlaceOptions options = DefaultFormOptions();
+    options.target = &below;
+    ASSERT_EQ(LayoutPlaceFields(l, {Id("CITY"), Id("AGE")}, options), 2);
+    const uint16_t city = static_cast<uint16_t>(objects_.back() + 1), age = static_cast<uint16_t>(objects_.back() + 2);
+    ASSERT_NE(FldData(&l->current.objects[city]), nullptr);
+
+    // A combo only picks: the current value chosen, Tab leaves it.
+    l->current.objects[city].flags |= kFldListCombo;
+    ASSERT_TRUE(ViewBeginFieldEdit(city, true));
+    HWND list = EditOf();
+    ASSERT_TRUE(IsFieldListWindow(list));
+    EXPECT_EQ(GetDlgCtrlID(list), kFieldListControlId);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(list, GWL_STYLE)) & 0x3, static_cast<DWORD>(CBS_DROPDOWNLIST));
+    EXPECT_EQ(SendMessageA(list, CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(FieldListText(list), "Boston");
+    EXPECT_EQ(ObjSend(&l->current.objects[city], OM_CMDENABLED, 4614, 0), 0) << "no time into a list";
+    SendMessageA(list, CB_SETCURSEL, 2, 0);
+    SendMessageA(list, WM_CHAR, '\t', 0);
+    EXPECT_EQ(View()->fieldInEdit, age);
+    EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
+    EXPECT_EQ(Read()[0], "Ann|Denver|31|1.5");
+
+    // A drop-down also takes typing; the field's rule refuses a value off
+    // the list and the list stays.
+    l->current.objects[city].flags = static_cast<uint16_t>((l->current.objects[city].flags & ~kFldListMask) | kFldListDropDown);
+    ASSERT_TRUE(ViewBeginFieldEdit(city, true));
+    list = EditOf();
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(list, GWL_STYLE)) & 0x3, static_cast<DWORD>(CBS_DROPDOWN));
+    SetWindowTextA(list, "Reno");
+    EXPECT_FALSE(ViewEndFieldEdit());
+    EXPECT_EQ(Shown(schema::kValidMembers), 1);
+    EXPECT_EQ(EditOf(), list);
+    SendMessageA(list, CB_SETCURSEL, 0, 0);
+    ASSERT_TRUE(ViewEndFieldEdit());
+    EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
+    EXPECT_EQ(Read()[0], "Ann|Austin|31|1.5");
+
+    // The in-place list shows every item; Enter leaves it through the view.
+    l->current.objects[city].flags = static_cast<uint16_t>((l->current.objects[city].flags & ~kFldListMask) | kFldListInPlace);
+    ASSERT_TRUE(ViewBeginFieldEdit(city, false));
+    list = EditOf();
+    EXPECT_EQ(GetDlgCtrlID(list), kFieldInPlaceListId);
+    EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(FieldListText(list), "Austin");
+    SendMessageA(list, LB_SETCURSEL, 1, 0);
+    SendMessageA(list, WM_CHAR, '\t', 0);
+    EXPECT_EQ(View()->fieldInEdit, age);
+    EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
+    EXPECT_EQ(Read()[0], "Ann|Boston|31|1.5");
+
+    // Without items to offer the field is edited as text.
+    schema::ValidationSetList(rule, nullptr);
+    ASSERT_TRUE(ViewBeginFieldEdit(city, true));
+    EXPECT_FALSE(IsFieldListWindow(EditOf()));
+    ViewCancelFieldEdit();
+}

@@ -1,0 +1,411 @@
+// The field edit window on the headless display: typing limits with the
+// beep and the "full" message, the keys that leave a field, the selection
+// kept without the focus, pastes that would not fit or cannot be stored,
+// and values put in by the date and time commands.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "VLMRES_ids.h"
+#include "fieldedit_fixture.h"
+#include "field_edit.h"
+#include "field_edit_window.h"
+#include "platform/display.h"
+#include "platform/win_clipboard.h"
+#include "platform/win_controls.h"
+#include "prop_atoms.h"
+
+using namespace views;
+using fieldedit_test::PaneFixture;
+
+namespace {
+
+struct PaneCalls {
+    int next = 0, previous = 0, revert = 0;
+    std::vector<UINT> commands;
+    uint32_t pref817 = 0;
+} calls;
+
+class EditWindowTest : public PaneFixture {
+protected:
+    void SetUp() override {
+        PaneFixture::SetUp();
+        if (HasFatalFailure()) return;
+        calls = PaneCalls{};
+        PaneServices s = InstalledPaneServices();
+        s.tabToNextField = [] { ++calls.next; };
+        s.tabToPrevField = [] { ++calls.previous; };
+        s.revertRecord = [] { ++calls.revert; };
+        s.browseCommand = [](UINT id, UINT, HWND control) {
+            if (!control) calls.commands.push_back(id);   // not the edit's notifications
+            return true;
+        };
+        s.preference = [](int id, uint32_t d) { return id == kPrefEnterMovesToNextField ? calls.pref817 : d; };
+        InstallPaneServices(s);
+        View()->options |= kViewOptDataReady;
+        for (int box : {IDD_MSGBOX_OK, IDD_MSGBOX_OK_HELP})
+            platform::AnswerDialog(box, {platform::DialogStep::Press(IDOK)});
+    }
+    HWND Edit(bool oneLine, bool find = false, bool lineBreaks = false) {
+        HWND e = FldCreateEditWindow(pane_, RECT{10, 10, 200, 60}, oneLine, find, lineBreaks);
+        EXPECT_NE(e, nullptr);
+        if (find) SetPropA(e, app::PropName(kAtomFindMode), reinterpret_cast<HANDLE>(1));
+        if (lineBreaks || (oneLine && find)) SetPropA(e, app::PropName(kAtomAutoGrow), reinterpret_cast<HANDLE>(1));
+        SetFocus(e);
+        return e;
+    }
+    void Type(HWND e, const std::string& text) {
+        for (char c : text) SendMessageA(e, WM_CHAR, static_cast<unsigned char>(c), 0);
+    }
+    void Control(bool down) {
+        platform::display::Event e{};
+        e.kind = down ? platform::display::Event::KeyDown : platform::display::Event::KeyUp;
+        e.virtualKey = VK_CONTROL;
+        e.window = platform::DisplayWindowId(owner_);
+        platform::display::InjectEvent(e);
+        platform::PumpPendingMessages();
+    }
+    int Shown(int id) {
+        int n = 0;
+        for (const ShownMessage& m : shown) n += m.id == id;
+        return n;
+    }
+    void PutOnClipboard(const std::string& text) {
+        ASSERT_TRUE(OpenClipboard(pane_));
+        EmptyClipboard();
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+        std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+        GlobalUnlock(block);
+        SetClipboardData(CF_TEXT, block);
+        CloseClipboard();
+    }
+};
+
+}  // namespace
+
+TEST_F(EditWindowTest, ANumberOfWidthFiveWithTwoDecimalsTakesEightCharacters) {
+    HWND e = Edit(true);
+    FldEditSetLimits(e, 5, 2);
+    FldEditSetFieldName(e, "PRICE");
+    const unsigned beeps = app::BeepCount();
+    Type(e, "12345.67");
+    EXPECT_EQ(FldEditText(e), "12345.67");
+    EXPECT_EQ(app::BeepCount(), beeps);
+    Type(e, "8");
+    EXPECT_EQ(FldEditText(e), "12345.67") << "the ninth character is refused";
+    EXPECT_EQ(app::BeepCount(), beeps + 1);
+    EXPECT_EQ(Shown(kMsgFieldFull), 0);
+    Type(e, "9");
+    EXPECT_EQ(Shown(kMsgFieldFull), 0) << "the second refusal only beeps";
+    Type(e, "0");
+    ASSERT_EQ(Shown(kMsgFieldFull), 1) << "the third shows the message";
+    EXPECT_EQ(shown.back().args, std::vector<std::string>{"text:PRICE"});
+    // Backspace and a typed replacement of a selection still work.
+    SendMessageA(e, WM_CHAR, 8, 0);
+    EXPECT_EQ(FldEditText(e), "12345.6");
+    SendMessageA(e, EM_SETSEL, 0, -1);
+    Type(e, "7");
+    EXPECT_EQ(FldEditText(e), "7");
+
+    // A text field counts only its size.
+    HWND t = Edit(true);
+    FldEditSetLimits(t, 3, 0);
+    Type(t, "abcd");
+    EXPECT_EQ(FldEditText(t), "abc");
+}
+
+TEST_F(EditWindowTest, KeysThatLeaveAFieldGoToTheView) {
+    struct Case {
+        const char* what;
+        bool oneLine, find, lineBreaks;
+        WPARAM key;
+        uint32_t pref817;
+        bool ctrl;
+        int next, commands, revert;
+        const char* text;   // what the field holds afterwards
+    } cases[] = {
+        {"Tab, one line", true, false, false, '\t', 0, false, 1, 0, 0, "x"},
+        {"Enter, one line", true, false, false, '\r', 0, false, 0, 1, 0, "x"},
+        {"Enter, one line, 817", true, false, false, '\r', 1, false, 1, 0, 0, "x"},
+        {"Esc, one line", true, false, false, VK_ESCAPE, 0, false, 0, 0, 1, "x"},
+        {"Enter, multi-line", false, false, false, '\r', 0, false, 0, 0, 0, "x\r\n"},
+        {"Enter, multi-line, 817", false, false, false, '\r', 1, false, 1, 0, 0, "x"},
+        {"Ctrl+Enter, multi-line, 817", false, false, false, '\r', 1, true, 0, 0, 0, "x\r\n"},
+        {"Enter, one line with a line feed", true, false, true, '\r', 0, false, 0, 1, 0, "x"},
+        {"Tab, find mode", false, true, false, '\t', 0, false, 1, 0, 0, "x"},
+        {"Tab, multi-line", false, false, false, '\t', 0, false, 0, 0, 0, "x\t"},
+        {"Esc, multi-line", false, false, false, VK_ESCAPE, 0, false, 0, 0, 1, "x"},
+    };
+    for (const Case& c : cases) {
+        calls = PaneCalls{};
+        calls.pref817 = c.pref817;
+        HWND e = Edit(c.oneLine, c.find, c.lineBreaks);
+        Type(e, "x");
+        Control(c.ctrl);
+        SendMessageA(e, WM_CHAR, c.key, 0);
+        Control(false);
+        EXPECT_EQ(calls.next, c.next) << c.what;
+        EXPECT_EQ(static_cast<int>(calls.commands.size()), c.commands) << c.what;
+        if (!calls.commands.empty()) {
+            EXPECT_EQ(calls.commands[0], kCmdRunFind) << c.what;
+        }
+        EXPECT_EQ(calls.revert, c.revert) << c.what;
+        EXPECT_EQ(FldEditText(e), c.text) << c.what;
+        DestroyWindow(e);
+    }
+}
+
+TEST_F(EditWindowTest, StylesOfTheFieldKinds) {
+    struct Case {
+        bool oneLine, find, lineBreaks;
+        DWORD wanted, absent;
+        int width;
+    } cases[] = {
+        {true, false, false, ES_MULTILINE | ES_AUTOHSCROLL, ES_AUTOVSCROLL, 190},
+        {true, false, true, ES_MULTILINE | ES_AUTOVSCROLL, ES_AUTOHSCROLL, 192},   // a line feed: multi-line, a pixel wider each side
+        {false, false, false, ES_MULTILINE | ES_AUTOVSCROLL, ES_AUTOHSCROLL, 190},
+        {true, true, false, ES_MULTILINE | ES_AUTOVSCROLL, ES_AUTOHSCROLL, 192},
+    };
+    for (const Case& c : cases) {
+        HWND e = FldCreateEditWindow(pane_, RECT{10, 10, 200, 60}, c.oneLine, c.find, c.lineBreaks);
+        ASSERT_NE(e, nullptr);
+        const auto style = static_cast<DWORD>(GetWindowLongA(e, GWL_STYLE));
+        EXPECT_EQ(style & c.wanted, c.wanted);
+        EXPECT_EQ(style & c.absent, 0u);
+        EXPECT_EQ(GetDlgCtrlID(e), kFieldEditControlId);
+        RECT r{};
+        GetWindowRect(e, &r);
+        EXPECT_EQ(r.right - r.left, c.width);
+        DestroyWindow(e);
+    }
+}
+
+TEST_F(EditWindowTest, TheSelectionSurvivesLosingTheFocus) {
+    HWND e = Edit(true);
+    SetWindowTextA(e, "abcdef");
+    SendMessageA(e, EM_SETSEL, 2, 4);
+    SetFocus(pane_);
+    SendMessageA(e, EM_SETSEL, 0, 0);   // what a click elsewhere may leave
+    SetFocus(e);
+    DWORD start = 0, end = 0;
+    SendMessageA(e, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 2u);
+    EXPECT_EQ(end, 4u);
+}
+
+TEST_F(EditWindowTest, PastesGoInWholeOrNotAtAll) {
+    HWND e = Edit(true);
+    FldEditSetLimits(e, 20, 0);
+    FldEditSetFieldName(e, "CITY");
+    SetWindowTextA(e, "Old value");
+    SendMessageA(e, EM_SETSEL, 0, -1);
+
+    PutOnClipboard(std::string(100 * 1024, 'a'));
+    SendMessageA(e, WM_PASTE, 0, 0);
+    EXPECT_EQ(FldEditText(e), "Old value") << "nothing of a long paste goes in";
+    EXPECT_EQ(Shown(IDS_MSG_FLDEDIT_PASTE_TOO_LONG), 1);
+    SendMessageA(e, WM_CHAR, 22, 0);   // Ctrl+V the same way
+    EXPECT_EQ(Shown(IDS_MSG_FLDEDIT_PASTE_TOO_LONG), 2);
+    EXPECT_EQ(FldEditText(e), "Old value");
+
+    // Desktop text with a character code page 1252 has no form for.
+    platform::display::CurrentBackend().SetClipboardText("Bo\xe4\xb8\xadston");
+    SendMessageA(e, WM_PASTE, 0, 0);
+    EXPECT_EQ(Shown(IDS_MSG_FLDEDIT_PASTE_CODE_PAGE), 1);
+    EXPECT_EQ(FldEditText(e), "Old value");
+
+    PutOnClipboard("Boston");
+    SendMessageA(e, EM_SETSEL, 0, -1);
+    SendMessageA(e, WM_PASTE, 0, 0);
+    EXPECT_EQ(FldEditText(e), "Boston");
+    // A one-line field takes the first line; a multi-line one the whole text.
+    PutOnClipboard("Fort Worth\r\nTexas");
+    SendMessageA(e, EM_SETSEL, 0, -1);
+    SendMessageA(e, WM_CHAR, 22, 0);
+    EXPECT_EQ(FldEditText(e), "Fort Worth");
+    EXPECT_EQ(SendMessageA(e, EM_CANUNDO, 0, 0), 1) << "the paste can be undone";
+    HWND m = Edit(false);
+    SendMessageA(m, WM_PASTE, 0, 0);
+    EXPECT_EQ(FldEditText(m), "Fort Worth\r\nTexas");
+    EXPECT_EQ(Shown(IDS_MSG_FLDEDIT_PASTE_TOO_LONG) + Shown(IDS_MSG_FLDEDIT_PASTE_CODE_PAGE), 3);
+}
+
+TEST_F(EditWindowTest, TimeIntoATimeFieldReplacesAndTabsIntoTextItInserts) {
+    struct Case {
+        uint32_t type;
+        UINT command;
+        bool applies, replaces;
+    } cases[] = {
+        {kValueTime, 4614, true, true},   {kValueText, 4614, true, false}, {kValueMemo, 4614, true, false},
+        {kValueNumber, 4614, false, false}, {kValueDate, 4609, true, true}, {kValueText, 4609, true, false},
+        {kValueTime, 4609, false, false}, {kValueNumber, 4613, true, true},
+    };
+    for (const Case& c : cases) {
+        bool applies = false;
+        EXPECT_EQ(FldInsertReplaces(c.type, c.command, &applies), c.replaces) << c.type << " " << c.command;
+        EXPECT_EQ(applies, c.applies) << c.type << " " << c.command;
+    }
+    HWND e = Edit(true);
+    SetWindowTextA(e, "09:00");
+    SendMessageA(e, EM_SETSEL, 2, 2);
+    FldEditPutValue(e, "13:45", true);
+    EXPECT_EQ(FldEditText(e), "13:45");
+    EXPECT_EQ(calls.next, 1) << "a replacing value moves on";
+    HWND t = Edit(true);
+    SetWindowTextA(t, "at  today");
+    SendMessageA(t, EM_SETSEL, 3, 3);
+    FldEditPutValue(t, "13:45", false);
+    EXPECT_EQ(FldEditText(t), "at 13:45 today");
+    EXPECT_EQ(calls.next, 1) << "an inserted value stays";
+}
+
+TEST_F(EditWindowTest, CtrlClickSelectsTheStretchBetweenDelimiters) {
+    struct Case {
+        const char* text;
+        size_t at;
+        bool phrase;
+        const char* selected;
+    } cases[] = {
+        {"alpha beta, gamma", 8, false, "beta"},
+        {"alpha beta, gamma", 0, false, "alpha"},
+        {"alpha beta, gamma", 17, false, "gamma"},
+        {"One. Two three. Four", 10, true, "Two three"},
+        {"One. Two three. Four", 2, true, "One"},
+        {"first line\r\nsecond one", 14, true, "second one"},   // a line end bounds a phrase too
+    };
+    for (const Case& c : cases) {
+        HWND e = Edit(true, false, std::strchr(c.text, '\n') != nullptr);
+        SetWindowTextA(e, c.text);
+        SendMessageA(e, EM_SETSEL, c.at, static_cast<LPARAM>(c.at));
+        FldEditSelectDelimited(e, c.phrase);
+        DWORD start = 0, end = 0;
+        SendMessageA(e, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(std::string(c.text).substr(start, end - start), c.selected) << c.text << " at " << c.at;
+        DestroyWindow(e);
+    }
+}
+
+TEST_F(EditWindowTest, MouseEventsOfAFieldGoToTheScriptHost) {
+    static std::vector<std::pair<uint16_t, int>>* events = nullptr;
+    std::vector<std::pair<uint16_t, int>> seen;
+    events = &seen;
+    PaneServices s = InstalledPaneServices();
+    s.raiseObjectEvent = [](uint16_t o, int e, int32_t, int32_t, uint32_t) { events->push_back({o, e}); };
+    InstallPaneServices(s);
+    HWND e = Edit(true);
+    SendMessageA(e, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    EXPECT_TRUE(seen.empty()) << "a window that is no field's raises nothing";
+    SetPropA(e, kIsFieldObjectProp, reinterpret_cast<HANDLE>(7));
+    SendMessageA(e, WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+    SendMessageA(e, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    SendMessageA(e, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(3, 3));
+    EXPECT_EQ(seen, (std::vector<std::pair<uint16_t, int>>{{7, 104}, {7, 103}, {7, 100}, {7, 101}}));
+    events = nullptr;
+}
+
+namespace {
+
+// A text object of design mode: its edit makes an edit window and ends
+// refused while the object's first type word says so.
+intptr_t TextProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    if ((m & 0xFFFF) == OM_GETTYPE) return kObjText;
+    if ((m & 0xFFFF) != OM_EDIT) return ObjDefaultProc(s, m, w, l);
+    ViewInstance* v = ObjCurrentView();
+    if (w & kEditBegin) {
+        v->editWindow = FldCreateEditWindow(ViewPaneOf(v), RECT{5, 5, 100, 25}, true, false, false);
+        return v->editWindow ? 1 : 0;
+    }
+    if ((w & kEditEnd) && v->editWindow) {
+        if (s->typeWords[0]) return 1;
+        DestroyWindow(v->editWindow);
+        v->editWindow = nullptr;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(EditWindowTest, DesignObjectsAreEditedInPlaceUntilTheEditEnds) {
+    View()->mode = kViewModeDesign;
+    const uint16_t text = AddField(10, 10, 0, false), other = AddField(10, 60, 0, false);
+    Obj(text).proc = &TextProc;
+    Obj(other).selected = 1;
+    ASSERT_EQ(ObjBeginEdit(text), 1);
+    EXPECT_EQ(View()->fieldInEdit, text);
+    EXPECT_EQ(Obj(other).selected, 0u) << "the selection is dropped";
+    EXPECT_NE(View()->editWindow, nullptr);
+    // While the main window keeps edits open, nothing ends.
+    HWND main = MakeMainWindow();
+    app::App().mainWindow = main;
+    SetPropA(main, app::PropName(14), reinterpret_cast<HANDLE>(1));
+    EXPECT_EQ(ObjEndEdit(), 0);
+    EXPECT_EQ(View()->fieldInEdit, text);
+    RemovePropA(main, app::PropName(14));
+    // A refused end reports the object and clears the edit state.
+    Obj(text).typeWords[0] = 1;
+    EXPECT_EQ(ObjEndEdit(), text);
+    EXPECT_EQ(View()->fieldInEdit, 0);
+    Obj(text).typeWords[0] = 0;
+    ASSERT_EQ(ObjBeginEdit(text), 1);
+    EXPECT_EQ(ObjEndEdit(), 0);
+    EXPECT_EQ(View()->editWindow, nullptr);
+    // A field is never edited this way.
+    const uint16_t field = AddField(10, 120, 0x00010001u, false);
+    EXPECT_EQ(ObjBeginEdit(field), 0);
+    EXPECT_EQ(View()->fieldInEdit, 0);
+}
+
+TEST_F(EditWindowTest, ArrowsLeaveAtTheTextsEdgeWhenAsked) {
+    struct Case {
+        bool arrowsLeave;
+        size_t caret;
+        WPARAM key;
+        bool leaves;
+    } cases[] = {
+        {true, 0, VK_LEFT, true},  {true, 0, VK_UP, true},     {true, 3, VK_RIGHT, true}, {true, 3, VK_DOWN, true},
+        {true, 1, VK_LEFT, false}, {true, 0, VK_RIGHT, false}, {false, 0, VK_LEFT, false},
+    };
+    for (const Case& c : cases) {
+        HWND e = Edit(true);
+        SetWindowTextA(e, "abc");
+        if (c.arrowsLeave) SetPropA(e, app::PropName(kAtomArrowsLeave), reinterpret_cast<HANDLE>(1));
+        SendMessageA(e, EM_SETSEL, c.caret, static_cast<LPARAM>(c.caret));
+        MSG m{};
+        while (PeekMessageA(&m, pane_, kMsgArrowLeavesField, kMsgArrowLeavesField, PM_REMOVE)) {
+        }
+        SendMessageA(e, WM_KEYDOWN, c.key, 0);
+        const bool posted = PeekMessageA(&m, pane_, kMsgArrowLeavesField, kMsgArrowLeavesField, PM_REMOVE) != 0;
+        EXPECT_EQ(posted, c.leaves) << c.key << " at " << c.caret;
+        if (posted) {
+            EXPECT_EQ(m.wParam, c.key);
+        }
+        DestroyWindow(e);
+    }
+}
+
+TEST_F(EditWindowTest, NoMixOfKeysAndPastesOverfillsAField) {
+    HWND e = Edit(true);
+    FldEditSetLimits(e, 5, 2);
+    FldEditSetFieldName(e, "PRICE");
+    const char* clips[] = {"1", "12.3", "123456789", "9.99"};
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (int step = 0; step < 400; ++step) {
+        const uint32_t r = next() % 20;
+        if (r < 12) {
+            SendMessageA(e, WM_CHAR, static_cast<WPARAM>("0123456789.-"[r]), 0);
+        } else if (r < 14) {
+            SendMessageA(e, WM_CHAR, 8, 0);
+        } else if (r < 16) {
+            const size_t a = next() % 10, b = next() % 10;
+            SendMessageA(e, EM_SETSEL, std::min(a, b), static_cast<LPARAM>(std::max(a, b)));
+        } else {
+            PutOnClipboard(clips[next() % 4]);
+            SendMessageA(e, r < 18 ? WM_PASTE : WM_CHAR, r < 18 ? 0 : 22, 0);
+        }
+        ASSERT_LE(FldEditText(e).size(), 8u) << "step " << step;
+    }
+}

@@ -1,0 +1,138 @@
+// The program on a private Xvfb server: a click into the first field of the
+// default form, Tab to the next, a typed value read back from the desktop
+// clipboard, Tab on to the next record committing it (python3-dbfread reads
+// the file while the program runs), and Alt+F4 ending with 0 and nothing
+// else changed. Each key and click is sent once and its effect checked
+// before the next.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "xvfb_driver.h"
+#include "xvfb_test_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform::testing;
+
+constexpr char kTitle[] = "Quarn Vellomar";
+constexpr char kPython[] = "/usr/bin/python3";
+constexpr char kWriter[] = R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1], 'NAME C(20); CITY C(20); AGE N(3,0)', dbf_type='db3', codepage='cp1252')
+t.open(dbf.READ_WRITE)
+for row in [('Ann', 'Boston', 31), ('Bob', 'Denver', 42), ('Cy', 'Austin', 27)]:
+    t.append(row)
+t.close()
+)";
+constexpr char kReader[] = R"(
+import dbfread, sys
+for r in dbfread.DBF(sys.argv[1], encoding='cp1252'):
+    print('|'.join(str(v).strip() for v in r.values()))
+)";
+
+class FieldEditOnXvfb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is missing (scripts/packages.txt)";
+        ASSERT_EQ(access("/usr/bin/xclip", X_OK), 0) << "xclip is missing (scripts/packages.txt)";
+        if (std::system((std::string(kPython) + " -c 'import dbf, dbfread' 2>/dev/null").c_str()) != 0)
+            GTEST_SKIP() << "python3-dbf or python3-dbfread is not installed for /usr/bin/python3";
+        home = fs::temp_directory_path() / ("vlmr-fieldedit-xvfb-" + std::to_string(getpid()));
+        fs::create_directories(home / "run");
+        fs::create_directories(home / "data");
+        chmod((home / "run").c_str(), 0700);
+        std::ofstream(home / "writer.py") << kWriter;
+        std::ofstream(home / "reader.py") << kReader;
+        table = (home / "data" / "PEOPLE.DBF").string();
+        ASSERT_EQ(std::system((std::string(kPython) + " " + (home / "writer.py").string() + " " + table).c_str()), 0);
+        ASSERT_TRUE(server.Start(163, "1024x768x24")) << "Xvfb did not start";
+        ASSERT_TRUE(x.Open(server.Display()));
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        if (!home.empty()) fs::remove_all(home, ignored);
+    }
+    std::vector<std::string> Environment() const {
+        return {"DISPLAY=" + server.Display(), "VELLOMAR_DISPLAY=sdl", "VELLOMAR_CONFIG_DIR=" + home.string(),
+                "TMPDIR=" + home.string(), "XDG_RUNTIME_DIR=" + (home / "run").string(), "VELLOMAR_TRACE=1"};
+    }
+    std::string Run(const std::string& command) {
+        const fs::path out = home / "out.txt";
+        if (std::system((command + " > " + out.string() + " 2>/dev/null").c_str()) != 0) return "<failed>";
+        std::ifstream in(out);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::string Records() { return Run(std::string(kPython) + " " + (home / "reader.py").string() + " " + table); }
+    std::string Clipboard() {
+        return Run("DISPLAY=" + server.Display() + " timeout 5 /usr/bin/xclip -o -selection clipboard");
+    }
+    // The object index of the next "field edit begun" line.
+    static int Begun(DrivenProgram& program) {
+        auto line = program.WaitLine("field edit begun");
+        if (!line) return 0;
+        std::istringstream in(line->substr(std::string("field edit begun").size()));
+        int object = 0;
+        in >> object;
+        return object;
+    }
+
+    fs::path home;
+    std::string table;
+    XvfbServer server;
+    XSide x;
+};
+
+TEST_F(FieldEditOnXvfb, AValueTypedIntoAFieldIsCommittedWhenTabLeavesTheRecord) {
+    DrivenProgram program;
+    ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM, table}, Environment()));
+    ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    auto painted = program.WaitLine("view pane painted");
+    ASSERT_TRUE(painted) << "the view pane did not paint";
+    // The idle task places the view tab bar over the pane after its first
+    // paint: the pane has its place once it paints no more for a while.
+    while (auto again = program.WaitLine("view pane painted", std::chrono::milliseconds(1500))) painted = again;
+    std::istringstream paneLine(painted->substr(std::string("view pane painted").size()));
+    const ScreenRect pane = ParseRect(paneLine);
+
+    // The default form's first field (NAME) holds the top of the pane.
+    ASSERT_EQ(x.Click(pane.left + 150, pane.top + 9), 0);
+    const int name = Begun(program);
+    ASSERT_NE(name, 0) << "no field edit began after a click into the first field";
+    ASSERT_EQ(x.Key("Tab"), 0);
+    ASSERT_TRUE(program.WaitLine("field edit ended")) << "Tab did not end the edit";
+    const int city = Begun(program);
+    ASSERT_NE(city, 0) << "Tab did not begin the next field";
+    EXPECT_NE(city, name);
+
+    ASSERT_EQ(x.Tool({"type", "Tulsa"}), 0);   // the whole text was selected
+    ASSERT_EQ(x.Key("ctrl+a"), 0);
+    ASSERT_EQ(x.Key("ctrl+c"), 0);
+    EXPECT_TRUE(Await([&] { return Clipboard() == "Tulsa"; })) << "the clipboard holds \"" << Clipboard() << "\"";
+    EXPECT_EQ(Records(), "Ann|Boston|31\nBob|Denver|42\nCy|Austin|27\n") << "nothing is written while typing";
+
+    ASSERT_EQ(x.Key("Tab"), 0);   // to AGE: the same record
+    ASSERT_NE(Begun(program), 0);
+    EXPECT_EQ(Records(), "Ann|Boston|31\nBob|Denver|42\nCy|Austin|27\n");
+    ASSERT_EQ(x.Key("Tab"), 0);   // past the last field: the next record's first field
+    EXPECT_EQ(Begun(program), name);
+    EXPECT_TRUE(Await([&] { return Records() == "Ann|Tulsa|31\nBob|Denver|42\nCy|Austin|27\n"; }))
+        << "python3-dbfread reads:\n" << Records();
+
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+    EXPECT_EQ(Records(), "Ann|Tulsa|31\nBob|Denver|42\nCy|Austin|27\n") << "only the committed change";
+}
+
+}  // namespace

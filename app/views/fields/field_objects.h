@@ -1,0 +1,72 @@
+// The field object (type 13): its object procedure, the handling every
+// field-bound object shares, creation, the label layout and the value text.
+#pragma once
+
+#include <cstdint>
+
+#include "fields/field_object_data.h"
+#include "objects/obj_default.h"
+
+struct FieldRecord;
+
+namespace views {
+
+// Message numbers the field object answers besides the named ones.
+inline constexpr UINT kFldMsgCreateByTool = 8;
+inline constexpr UINT kFldMsgSetRecordSource = 18;
+inline constexpr UINT kFldMsgFocusEdit = 19;
+inline constexpr UINT kFldMsgBorders = 41;
+inline constexpr UINT kFldMsgLabelBits = 42;
+inline constexpr UINT kFldMsgFormat = 46;
+inline constexpr UINT kFldMsgPrintedExtent = 53;
+inline constexpr UINT kFldMsgLabelText = 63;
+inline constexpr UINT kFldMsgShowScrollBar = 64;
+inline constexpr UINT kFldMsgHideAux = 65;
+inline constexpr UINT kFldMsgLookup = 69;
+inline constexpr UINT kFldMsgRemapFields = 70;
+inline constexpr UINT kFldMsgNoEntry = 72;
+inline constexpr UINT kFldMsgRemapFormat = 73;
+inline constexpr UINT kFldMsgLabelStyle = 95;
+inline constexpr UINT kFldMsgLabelOffFrame = 96;
+inline constexpr UINT kFldMsgHeading = 122;
+inline constexpr UINT kFldMsgHeadingHeight = 125;
+
+// Creation block of message 1 for a field object: the common block first.
+struct FldCreateParams {
+    ObjCreateParams base;
+    uint16_t flags = kFldLabelShown | kFldLabelLeft;   // the slot's flags word
+    uint32_t field = kNoFieldId;
+    uint16_t format = 0;
+    const char* label = nullptr;   // null: the object name, else the field's name
+    bool noLabel = false;
+};
+
+intptr_t FieldObjProc(ObjSlot* slot, UINT message, WPARAM wparam, LPARAM lparam);
+intptr_t FldObjProcCommon(ObjSlot* slot, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Registers the field object's procedure for type 13.
+void InstallFieldObjects();
+
+// A template slot for a new field object (procedure set, nothing created).
+void FldInitTemplate(ObjSlot* slot);
+
+// The label's width and height and the value line height from the fonts;
+// with `size` also the number of whole lines that fit in the value box.
+void FldObjLayoutLabel(ObjSlot* slot, bool size);
+
+// The field's value text in `record` (a view row), formatted by the
+// object's format word when `formatted`. Memo fields and find mode give a
+// new moveable block in *block (the caller frees it) and leave the buffer
+// empty; the result is then 1, else 0 (also without a record).
+inline constexpr int kFldTextSize = 256;
+int FldObjGetText(ObjSlot* slot, const void* record, char* text, bool formatted, HGLOBAL* block);
+
+// The field record the object is bound to in the current document, or null.
+FieldRecord* FldObjField(const ObjSlot* slot);
+// The field's name as design mode shows it.
+void FldObjDisplayName(const ObjSlot* slot, char* text, int size);
+
+// The view's text margin in layout units.
+int32_t FldTextMargin();
+
+}  // namespace views

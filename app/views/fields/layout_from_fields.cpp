@@ -1,0 +1,258 @@
+#include "fields/layout_from_fields.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app_state.h"
+#include "design/parts.h"
+#include "document_records.h"
+#include "field_info.h"
+#include "fields/field_objects.h"
+#include "layout/layouts.h"
+#include "layout/units.h"
+#include "message_box.h"
+#include "objects/obj_default.h"
+#include "objects/obj_list.h"
+#include "objects/obj_slots.h"
+#include "platform/win_memory.h"
+#include "platform/win_resources.h"
+#include "platform/win_user.h"
+#include "view_context.h"
+
+namespace views {
+namespace {
+
+constexpr int32_t kFirstOffset = 3200;    // the first position: this far in, snapped
+constexpr int32_t kColumnGap = 6400;      // a new column: this far right of the widest object
+constexpr size_t kStepSize = 22;
+constexpr uint16_t kTypePicture = 6;
+
+// The layout as the current one for the time of a build.
+class CurrentLayout {
+public:
+    CurrentLayout(HGLOBAL handle, LayoutRecord* layout) : ctx_(app::CurrentView()), saved_(ctx_) {
+        ctx_.layoutHandle = handle;
+        ctx_.layout = layout;
+    }
+    ~CurrentLayout() {
+        ctx_.layoutHandle = saved_.layoutHandle;
+        ctx_.layout = saved_.layout;
+    }
+    CurrentLayout(const CurrentLayout&) = delete;
+    CurrentLayout& operator=(const CurrentLayout&) = delete;
+
+private:
+    app::CurrentViewContext& ctx_;
+    app::CurrentViewContext saved_;
+};
+
+int32_t GridStep() {
+    const ViewInstance* v = ObjCurrentView();
+    return v && v->gridStep[0] ? static_cast<int32_t>(v->gridStep[0]) : kDefaultGridStep;
+}
+
+// origin + step x round((value - origin) / step), halves rounding up.
+int32_t Snap(int32_t origin, int32_t value, int32_t step) {
+    const int32_t d = value - origin;
+    const int32_t q = d / step, r = d % step;
+    return origin + step * (q + 2 * r / step);
+}
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+bool ResourceBytes(int id, const uint8_t** data, size_t* size) {
+    HMODULE module = app::App().resources;
+    HRSRC found = module ? FindResourceA(module, MAKEINTRESOURCE(id), RT_RCDATA) : nullptr;
+    HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+    *data = loaded ? static_cast<const uint8_t*>(LockResource(loaded)) : nullptr;
+    *size = found ? SizeofResource(module, found) : 0;
+    return *data != nullptr;
+}
+
+// A field object for one field at (x, y), not yet in the layout.
+bool MakeFieldTemplate(ObjSlot* t, DocumentRecord* doc, uint32_t field, int32_t x, int32_t y,
+                       const PlaceOptions& o) {
+    schema::FieldInfo info{};
+    schema::FldGetInfo(doc, field, &info);
+    const bool memo = (info.type & 0xFFFF) == 4;
+    uint16_t chars = o.memoWidth;
+    if (!memo && info.displayWidth >= 1 && info.displayWidth <= o.widestField)
+        chars = static_cast<uint16_t>(info.displayWidth);
+    FldCreateParams p;
+    p.base.rect = LRect{x, y, x, y};
+    p.flags = o.fieldFlags;
+    p.field = field;
+    FldInitTemplate(t);
+    if (!ObjSend(t, OM_CREATE, chars, reinterpret_cast<LPARAM>(&p))) return false;
+    if (o.labelOffFrame) ObjSend(t, kFldMsgLabelOffFrame, kOmSet, 1);
+    return true;
+}
+
+void MoveTo(ObjSlot* t, int32_t x, int32_t y) {
+    const int32_t dx = x - t->rect.left, dy = y - t->rect.top;
+    t->rect.left += dx, t->rect.right += dx, t->rect.top += dy, t->rect.bottom += dy;
+}
+
+// The next position after an object: a gap, one grid step more when that
+// lands on the grid.
+int32_t Advance(int32_t edge, int32_t origin, int32_t gap, int32_t step) {
+    int32_t next = edge + gap;
+    if ((next - origin) % step == 0) next += step;
+    return next;
+}
+
+}  // namespace
+
+int LayoutPlaceFields(LayoutRecord* layout, const std::vector<uint32_t>& fields, const PlaceOptions& o) {
+    if (!layout || !layout->root || fields.empty()) return 0;
+    if (o.deselect && layout->current.objects) {
+        for (uint16_t i = layout->current.firstObject; i && i < layout->current.capacity;
+             i = layout->current.objects[i].next)
+            layout->current.objects[i].selected = 0;
+        layout->selectedCount = 0;
+    }
+    PartRecord* body = layout->root;
+    LRect area = body->rect;
+    if (o.target) {
+        area.left = std::clamp(o.target->left, body->rect.left, body->rect.right);
+        area.right = std::clamp(o.target->right, body->rect.left, body->rect.right);
+        area.top = std::clamp(o.target->top, body->rect.top, body->rect.bottom);
+        area.bottom = std::clamp(o.target->bottom, body->rect.top, body->rect.bottom);
+    }
+    const int32_t step = GridStep();
+    const int32_t contentLeft = layout->content.left;
+    const int32_t firstX = Snap(contentLeft, area.left + kFirstOffset, step);
+    const int32_t firstY = o.columnar ? Snap(area.top, area.top + kFirstOffset, step) : area.top;
+    int32_t x = firstX, y = firstY;
+    int32_t widest = firstX, lowest = area.top;
+    int placed = 0;
+    DocumentRecord* doc = layout->document;
+    const PartRef part{kPartPanel, body};
+    for (uint32_t field : fields) {
+        ObjSlot t;
+        if (!MakeFieldTemplate(&t, doc, field, x, y, o)) break;
+        const int32_t w = t.rect.right - t.rect.left, h = t.rect.bottom - t.rect.top;
+        bool fits = h <= area.bottom - area.top && w <= area.right - area.left;
+        if (fits && o.vertical && y + h > area.bottom) {
+            // A new column right of the widest object.
+            x = Snap(contentLeft, widest + kColumnGap, step);
+            y = firstY;
+            fits = x + w <= area.right;
+        } else if (fits && !o.vertical && x + w > area.right) {
+            y = Snap(area.top, lowest + 960, step);
+            x = firstX;
+            fits = y + h <= area.bottom;
+        }
+        if (fits && (x + w > area.right || y + h > area.bottom)) fits = false;
+        if (!fits) {
+            ObjSend(&t, OM_DESTROY);
+            break;
+        }
+        MoveTo(&t, x, y);
+        const uint16_t index = ObjCreateFromTemplate(layout, &t, 0, part);
+        if (!index) {
+            ObjSend(&t, OM_DESTROY);
+            break;
+        }
+        ObjSlot* s = &layout->current.objects[index];
+        ObjSend(s, OM_INVALIDATE, 256);
+        LRect r{};
+        ObjSend(s, OM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+        widest = std::max(widest, r.right);
+        lowest = std::max(lowest, r.bottom);
+        if (o.vertical) y = Advance(r.bottom, area.top, o.gap, step);
+        else x = Advance(r.right, contentLeft, o.gap, step);
+        ++placed;
+    }
+    // A body without a target ends at the lowest placed object.
+    if (placed && !o.target) body->rect.bottom = lowest;
+    if (placed < static_cast<int>(fields.size()))
+        app::ShowMessageId(kMsgFieldsNotPlaced, MB_ICONEXCLAMATION, {app::MsgArg(placed)});
+    LayoutMarkChanged(layout);
+    return placed;
+}
+
+std::vector<FormScriptStep> ParseFormScript(const uint8_t* data, size_t size) {
+    std::vector<FormScriptStep> steps;
+    for (size_t at = 0; data && at + kStepSize <= size; at += kStepSize) {
+        FormScriptStep s;
+        s.code = Get16(data + at);
+        for (int i = 0; i < 10; ++i) s.params[i] = Get16(data + at + 2 + 2 * i);
+        steps.push_back(s);
+        if (s.code == 0) break;
+    }
+    return steps;
+}
+
+std::vector<FieldAreaTemplate> ParsePartTemplates(const uint8_t* data, size_t size) {
+    std::vector<FieldAreaTemplate> out;
+    if (!data || size < 2) return out;
+    const uint16_t count = Get16(data);
+    for (size_t i = 0; i < count && 2 + (i + 1) * 12 <= size; ++i) {
+        const uint8_t* p = data + 2 + i * 12;
+        out.push_back(FieldAreaTemplate{Get16(p), Get16(p + 2), Get16(p + 4), Get16(p + 6), Get16(p + 8),
+                                        Get16(p + 10)});
+    }
+    return out;
+}
+
+PlaceOptions DefaultFormOptions() {
+    PlaceOptions o;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    if (!ResourceBytes(kRcFormScript, &data, &size)) return o;
+    const std::vector<FormScriptStep> steps = ParseFormScript(data, size);
+    // The first step that places the fields, and the template it names.
+    const auto step = std::find_if(steps.begin(), steps.end(), [](const FormScriptStep& s) {
+        return s.code == 1 || s.code == 28 || s.code == 30;
+    });
+    if (step == steps.end() || !ResourceBytes(kRcPartTemplates, &data, &size)) return o;
+    const std::vector<FieldAreaTemplate> templates = ParsePartTemplates(data, size);
+    const uint16_t which = step->params[1];
+    if (which >= templates.size()) return o;
+    const FieldAreaTemplate& t = templates[which];
+    o.vertical = (step->params[0] & 0x3) == 0;
+    o.columnar = (step->params[0] & 0x4) != 0;
+    o.fieldFlags = t.fieldFlags;
+    o.memoWidth = t.memoWidth ? t.memoWidth : o.memoWidth;
+    o.widestField = t.widestField ? t.widestField : o.widestField;
+    o.gap = t.gap;
+    o.labelOffFrame = t.labelOffFrame != 0;
+    return o;
+}
+
+int LayoutBuildFromFields(HGLOBAL handle, uint16_t kind, uint16_t /*flags*/, const ViewDefinition* definition,
+                          const char* /*title*/) {
+    auto* layout = handle ? static_cast<LayoutRecord*>(GlobalLock(handle)) : nullptr;
+    if (!layout) return -1;
+    int status = 0;
+    // Worksheets, crosstabs and charts have builders of their own.
+    if ((kind & kKindGrid) || (kind & kLayoutKindMask) == kKindChart) {
+        status = 1;
+    } else {
+        CurrentLayout current(handle, layout);
+        std::vector<uint32_t> fields;
+        if (definition) {
+            fields = definition->fields;
+        } else {
+            schema::FieldInfo info{};
+            for (int start = 1; schema::FldNextForLayout(layout->document, start, &info); start = 0)
+                fields.push_back(info.id);
+        }
+        LayoutPlaceFields(layout, fields, DefaultFormOptions());
+        layout->kind = kind;
+        LayoutRecalcParts(layout, kViewModeData);
+    }
+    GlobalUnlock(handle);
+    return status;
+}
+
+HGLOBAL ViewCreateLayoutFromFields(DocumentRecord* doc, uint16_t kind, const ViewDefinition* definition,
+                                   const char* title) {
+    HGLOBAL handle = LayoutCreate(doc, kind, nullptr);
+    if (!handle) return nullptr;
+    LayoutBuildFromFields(handle, kind, 0, definition, title);
+    return handle;
+}
+
+}  // namespace views

@@ -1,0 +1,83 @@
+// The field objects in the program: their procedure for type 13, the
+// default form of a new view window and its current record.
+#include "fields/view_form.h"
+
+#include "app_state.h"
+#include "document_records.h"
+#include "fields/field_objects.h"
+#include "fields/layout_from_fields.h"
+#include "neighbours.h"
+#include "pane/view_pane.h"
+#include "platform/win_memory.h"
+#include "platform/win_user.h"
+#include "rec_pos.h"
+#include "view_context.h"
+#include "window/view_window.h"
+
+namespace views {
+namespace {
+
+constexpr int kRowKindView = 0;
+constexpr int kMoveFirst = 0;
+constexpr int kAllRecords = 0;   // a find index of 0 runs no find
+
+// The default form is the document's own until the user changes it: it does
+// not make the document count as changed.
+HGLOBAL BuildDefaultForm(DocumentRecord* doc, const char* title) {
+    const uint32_t changed = doc ? doc->changedFlags : 0;
+    HGLOBAL layout = ViewCreateLayoutFromFields(doc, kKindForm, nullptr, title);
+    if (auto* l = layout ? static_cast<LayoutRecord*>(GlobalLock(layout)) : nullptr) {
+        l->modified = 0;
+        GlobalUnlock(layout);
+    }
+    if (doc) doc->changedFlags = changed;
+    return layout;
+}
+
+uint16_t MainTable(const ViewInstance* v) {
+    if (app::Neighbour().records)
+        if (const uint16_t t = app::Neighbour().records->DataStateMainTable(v)) return t;
+    const DocumentRecord* doc = v->document;
+    return doc && doc->tableCount && doc->tables && doc->tables[0] ? doc->tables[0]->tableId : 0;
+}
+
+// The view's row on the main table's first record.
+void PrepareRecord(void* view) {
+    auto* v = static_cast<ViewInstance*>(view);
+    if (!v || v->recordState || !v->document || !app::Neighbour().records) return;
+    const uint16_t table = MainTable(v);
+    if (!table) return;
+    // The document's row layout (laid out again, the same, by the opener).
+    if (!v->document->scratchRow && !app::DocLayoutRecPosFor(v->document)) return;
+    // The view's found set: all records of the main table.
+    if (app::Neighbour().records->FindRunForView(kAllRecords, 0, 0, 0) != 0) return;
+    app::RecPosBuffer* row = app::RecPosAllocFor(v->document, kRowKindView);
+    if (!row) return;
+    app::Neighbour().records->RowMoveTableRecord(row, table, kMoveFirst);
+    v->recordState = row;
+}
+
+// Design and browse for a view while the mode switch of the browse
+// commands is not installed: the mode word, and the pane painted again.
+int SwitchMode(uint16_t mode) {
+    auto* v = static_cast<ViewInstance*>(app::CurrentView().view);
+    if (!v) return 0;
+    v->mode = static_cast<uint16_t>((v->mode & ~(kViewModeDesign | kViewModeData | kViewModeFind)) | mode);
+    if (v->pane) InvalidateRect(v->pane, nullptr, TRUE);
+    else if (HWND pane = app::CurrentView().window) InvalidateRect(pane, nullptr, TRUE);
+    return 1;
+}
+
+}  // namespace
+
+void InstallFieldObjectsInProgram() {
+    InstallFieldObjects();
+    InstallViewFormServices(ViewFormServices{&BuildDefaultForm, &PrepareRecord});
+    if (!InstalledPaneServices().switchMode) {
+        PaneServices s = InstalledPaneServices();
+        s.switchMode = &SwitchMode;
+        InstallPaneServices(s);
+    }
+}
+
+}  // namespace views

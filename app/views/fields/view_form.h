@@ -1,0 +1,11 @@
+// The field objects in the program (installed at start-up).
+#pragma once
+
+namespace views {
+
+// Registers the field object's procedure, builds the default form of view
+// windows of documents without a view and gives each new view its current
+// record; a mode switch for design and browse when none is installed.
+void InstallFieldObjectsInProgram();
+
+}  // namespace views

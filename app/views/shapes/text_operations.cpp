@@ -1,0 +1,106 @@
+#include "shapes/text_operations.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "objects/obj_default.h"
+#include "objects/obj_slots.h"
+#include "pane/draw_state.h"
+#include "pane/shared_drawing.h"
+#include "shapes/object_common.h"
+#include "view_context.h"
+
+namespace views {
+
+namespace {
+
+TextObjectOps leastForms;
+TextObjectOps* installed = nullptr;
+
+constexpr uint16_t kStreamBody = 0x10;
+
+uint16_t BlockFlags(const void* block) {
+    if (TypeDataSize(block) < kTextBlockHead) return 0;
+    const auto* b = static_cast<const uint8_t*>(block);
+    return static_cast<uint16_t>(b[kTextBlockFlagsAt] | (b[kTextBlockFlagsAt + 1] << 8));
+}
+
+}  // namespace
+
+TextObjectOps& TextOps() { return installed ? *installed : leastForms; }
+
+void InstallTextObjectOps(TextObjectOps* ops) { installed = ops; }
+
+void* TextBlockMake(const char* text) {
+    const size_t n = text ? std::strlen(text) : 0;
+    auto* block = static_cast<uint8_t*>(TypeDataAlloc(kTextBlockHead + n + 2));
+    if (block && n) std::memcpy(block + kTextBlockHead, text, n);
+    return block;
+}
+
+const char* TextBlockBody(const void* block) {
+    const size_t size = TypeDataSize(block);
+    if (size <= kTextBlockHead || (BlockFlags(block) & kStreamBody)) return "";
+    // A body without its terminator inside the block counts as empty.
+    const auto* body = static_cast<const char*>(block) + kTextBlockHead;
+    return std::memchr(body, 0, size - kTextBlockHead) ? body : "";
+}
+
+intptr_t TextObjectOps::TextObjCreate(ObjSlot* s, WPARAM w, LPARAM l) {
+    const auto* p = reinterpret_cast<const ObjCreateParams*>(l);
+    const intptr_t created = ObjDefaultProc(s, OM_CREATE, w, l);
+    TypeDataFree(s->typeData);
+    s->typeData = TextBlockMake(p ? p->text : nullptr);
+    return s->typeData ? created : 0;
+}
+
+intptr_t TextObjectOps::TextObjPaint(ObjSlot* s, WPARAM w, LPARAM l) {
+    ObjDefaultProc(s, OM_PAINT, w, l);
+    HDC dc = app::CurrentView().drawDC;
+    const char* body = TextBlockBody(s->typeData);
+    if (!dc || !*body) return 1;
+    DrawSelectObjectPens(StyleOfSlot(s), 1);
+    LRect r;
+    ObjSend(s, OM_GETRECT, 2 | 0x40, reinterpret_cast<LPARAM>(&r));
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    TextDrawWrapped(dc, body, RECT{r.left, r.top, r.right, r.bottom}, nullptr, kWrapNoPlaceholder, kTextLeft, 0);
+    SetBkMode(dc, oldMode);
+    return 1;
+}
+
+intptr_t TextObjectOps::TextObjFont(ObjSlot* s, WPARAM w, LPARAM l) { return ObjDefaultProc(s, OM_FONT, w, l); }
+
+intptr_t TextObjectOps::TextObjMinSize(ObjSlot* s, WPARAM, LPARAM l) {
+    auto* out = reinterpret_cast<LRect*>(l);
+    if (!out) return 0;
+    // One text line of the object's font (twips, 16 layout units each).
+    const int32_t line = (s->font.height > 0 ? s->font.height : 240) * 16;
+    const LRect r = ObjGetDrawRect(s);
+    *out = LRect{r.left, r.top, r.left + line, r.top + line};
+    return 1;
+}
+
+intptr_t TextObjectOps::TextObjGetText(ObjSlot* s, WPARAM w, LPARAM l) {
+    const char* body = TextBlockBody(s->typeData);
+    const size_t n = std::strlen(body);
+    if (auto* out = reinterpret_cast<char*>(l); out && w > 0) {
+        const size_t k = std::min<size_t>(n, w - 1);
+        std::memcpy(out, body, k);
+        out[k] = 0;
+    }
+    return static_cast<intptr_t>(n);
+}
+
+intptr_t TextObjectOps::TextObjPutText(ObjSlot* s, WPARAM, LPARAM l) { return TextObjSetText(s, 0, l); }
+
+intptr_t TextObjectOps::TextObjSetText(ObjSlot* s, WPARAM, LPARAM l) {
+    void* block = TextBlockMake(reinterpret_cast<const char*>(l));
+    if (!block) return 0;
+    TypeDataFree(s->typeData);
+    s->typeData = block;
+    return 1;
+}
+
+intptr_t TextObjectOps::TextObjAlign(ObjSlot*, WPARAM, LPARAM) { return 0; }
+
+}  // namespace views

@@ -1,0 +1,85 @@
+// The text operations a text object hands its formatting, editing and field
+// merging to. The design objects' text code installs its own; until then the
+// least forms here keep a plain text block: a 16-byte head and a
+// NUL-terminated body.
+#pragma once
+
+#include <cstdint>
+
+#include "model/view_records.h"
+#include "objects/obj_default.h"
+
+namespace views {
+
+// The block head of a text block.
+inline constexpr size_t kTextBlockHead = 16;
+inline constexpr uint16_t kTextBlockFlagsAt = 2;
+inline constexpr uint8_t kTextVerticalFlag = 0x40;   // third byte of the block
+
+// The upgrade steps of a text block read from an older document, by the
+// document format they apply below.
+inline constexpr uint32_t kTextUpgradeFormats[] = {0x80000014, 0x80000017, 0x8000001A,
+                                                   0x8000001C, 0x8000004F, 0x80000103};
+inline constexpr uint32_t kTextShadowNoneBelow = 0x8000001C;
+
+// Each operation takes the slot and the message's wparam and lparam and
+// returns the message's result.
+class TextObjectOps {
+public:
+    virtual ~TextObjectOps() = default;
+    virtual intptr_t TextObjCreate(ObjSlot* slot, WPARAM w, LPARAM l);
+    virtual intptr_t TextObjDragCreate(ObjSlot*, WPARAM, LPARAM) { return 0; }
+    virtual intptr_t TextObjPaint(ObjSlot* slot, WPARAM w, LPARAM l);
+    virtual intptr_t TextObjEdit(ObjSlot*, WPARAM, LPARAM) { return 0; }
+    virtual intptr_t TextObjFieldRef(ObjSlot*, WPARAM, LPARAM) { return 0; }
+    virtual intptr_t TextObjFocus(ObjSlot*, WPARAM, LPARAM) { return 0; }
+    virtual intptr_t TextObjInsertField(ObjSlot*, WPARAM, LPARAM) { return 0; }
+    virtual intptr_t TextObjCmdEnabled(ObjSlot*, WPARAM, LPARAM) { return 0; }
+    virtual intptr_t TextObjTabs(ObjSlot*, WPARAM, LPARAM) { return 0; }
+    virtual intptr_t TextObjFont(ObjSlot* slot, WPARAM w, LPARAM l);
+    virtual intptr_t TextObjGetStyle(ObjSlot*, WPARAM, LPARAM) { return 1; }
+    virtual intptr_t TextObjApplyStyle(ObjSlot*, WPARAM, LPARAM) { return 0; }
+    virtual intptr_t TextObjMinSize(ObjSlot* slot, WPARAM w, LPARAM l);
+    virtual intptr_t TextObjFieldIds(ObjSlot*, WPARAM, LPARAM) { return 1; }
+    virtual intptr_t TextObjGetText(ObjSlot* slot, WPARAM w, LPARAM l);
+    virtual intptr_t TextObjPutText(ObjSlot* slot, WPARAM w, LPARAM l);
+    virtual intptr_t TextObjSetText(ObjSlot* slot, WPARAM w, LPARAM l);
+    virtual intptr_t TextObjHtml(ObjSlot*, WPARAM, LPARAM) { return 0; }
+    virtual intptr_t TextParaFromStyle(ObjSlot*, WPARAM, LPARAM) { return 0; }
+    virtual intptr_t TextObjAlign(ObjSlot* slot, WPARAM w, LPARAM l);
+    // The upgrade step of a block read from a document older than `format`
+    // (one of kTextUpgradeFormats).
+    virtual void TextUpgradeStep(ObjSlot*, uint32_t /*format*/) {}
+    // The text ruler of an edit window.
+    virtual void RulerRefresh(HWND) {}
+    // Display-format change of the merged fields selected in the editor.
+    virtual intptr_t FmtEditFieldFormat(ObjSlot*, HWND) { return 0; }
+};
+
+// The installed operations (the least forms when none were installed).
+TextObjectOps& TextOps();
+// Installs (null: the least forms again); the caller keeps ownership.
+void InstallTextObjectOps(TextObjectOps* ops);
+
+// Message 20 of text objects: a mouse message for the edit window with
+// its point in layout units.
+struct TextMouseForward {
+    HWND window = nullptr;
+    UINT message = 0;
+    WPARAM wparam = 0;
+    POINT point{0, 0};
+};
+
+// Message 53: the device to paint into, and where the object was placed
+// (window coordinates).
+struct TextMeasureRecord {
+    HDC dc = nullptr;
+    LRect placed;
+};
+
+// A plain text block of `text` (16-byte head, body, NUL) from the type-data
+// allocator; the body of a block, empty for a stream or a damaged one.
+void* TextBlockMake(const char* text);
+const char* TextBlockBody(const void* block);
+
+}  // namespace views

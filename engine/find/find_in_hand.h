@@ -1,0 +1,49 @@
+// The found record a run holds while the caller's record callback runs:
+// FndFoundRecord hands it to the callback so that the caller need not read
+// the record again by its id.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "qengine.h"
+#include "qengine_find.h"
+
+namespace qengine::find {
+
+// Marks `record` (every field converted, its id at `recordId`) as the
+// record in hand for the life of the holder; holders nest.
+class RecordInHand {
+public:
+    RecordInHand(const void* recordId, const RecordBuffer* record);
+    ~RecordInHand();
+    RecordInHand(const RecordInHand&) = delete;
+    RecordInHand& operator=(const RecordInHand&) = delete;
+
+private:
+    const void* outerId_;
+    const RecordBuffer* outerRecord_;
+};
+
+// Records of a run that holds only ids, read in batches for a caller's
+// record callback and paired with their ids: a record the driver leaves
+// out (deleted meanwhile), or a batch that cannot be read, pairs with
+// nothing and the callback reads by id. Tables with 4-byte ids only.
+class RecordBatch {
+public:
+    explicit RecordBatch(TableHandle* table) : table_(table) {}
+    // Reads the records of ids[0..n) that fit one batch; the number of ids
+    // the batch covers.
+    size_t Read(const uint32_t* ids, size_t n);
+    // The record of the batch's next id when it is that id's; null otherwise.
+    const RecordBuffer* Take(uint32_t id);
+
+private:
+    TableHandle* table_;
+    std::vector<uint8_t> buffer_;
+    const uint8_t* next_ = nullptr;
+    uint32_t left_ = 0;
+};
+
+}  // namespace qengine::find

@@ -63,6 +63,13 @@ int32_t StatusViewSource::RecordNumber() {
     return c.view ? app::Neighbour().views->ViewRecordNumber(c.view) : -1;
 }
 
+// A table of the current record marked changed.
+bool StatusViewSource::RecordBeingEdited() {
+    const app::CurrentViewContext& c = app::CurrentView();
+    app::RecordsServices* records = app::Neighbour().records;
+    return c.view && c.document && records && records->DocAnyTableFlagged(c.document);
+}
+
 int StatusViewSource::Scale() {
     const app::CurrentViewContext& c = app::CurrentView();
     return c.view ? app::Neighbour().views->ViewScale(c.view) : 16;

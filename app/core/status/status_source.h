@@ -36,7 +36,7 @@ public:
     virtual int32_t RecordNumber();
     virtual bool NewRecordPending() { return false; }
     virtual bool HasRecordPosition() { return true; }
-    virtual bool RecordBeingEdited() { return false; }
+    virtual bool RecordBeingEdited();
     virtual int PrintPage() { return 1; }
     virtual int PageCount() { return 1; }
     virtual int CurrentPage() { return 1; }

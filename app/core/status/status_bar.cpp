@@ -131,7 +131,9 @@ void StatusReadPaneTable(const uint8_t* bytes, size_t size, PaneEntry out[kPaneT
 }
 
 int StatusBarMissing() {
-    const StatusSystem& s = System();
+    StatusSystem& s = System();
+    // The bar went with the main window: let the library go, never again.
+    if (s.mainBar && !IsWindow(s.mainBar)) StatusBarDestroy();
     if (s.destroyed || s.failed) return 0;
     return s.binding && s.library && s.mainBar ? 0 : 1;
 }

@@ -398,6 +398,20 @@ TEST_F(StatusBarTest, MissingLibraryIsReportedOnceAndTheBarStaysAbsent) {
     }
 }
 
+TEST_F(StatusBarTest, DestroyedWithTheMainWindowAndNeverMadeAgain) {
+    Create();
+    HWND bar = StatusActiveBar();
+    ASSERT_TRUE(IsWindow(bar));
+    DestroyWindow(main_);
+    EXPECT_FALSE(IsWindow(bar));
+    EXPECT_EQ(StatusBarMissing(), 0) << "a bar gone with its window is not made again";
+    EXPECT_EQ(System().library, nullptr) << "the library is let go";
+    EXPECT_EQ(StatusBarMissing(), 0);
+    EXPECT_EQ(StatusBarCreate(main_), 0);
+    EXPECT_EQ(StatusBarGetHeight(), 0);
+    EXPECT_EQ(StatusPaneHandle(3), nullptr);
+}
+
 TEST_F(StatusBarTest, HidingAndShowingTheBar) {
     Create();
     EXPECT_NE(StatusBarShow(-1), 0);

@@ -3,6 +3,7 @@
 #include "about_dialog.h"
 #include "app_object.h"
 #include "app_state.h"
+#include "caption_help.h"
 #include "controls/gas_gauge.h"
 #include "controls/tab_box.h"
 #include "dialog_classes.h"
@@ -12,6 +13,7 @@
 #include "progress_dialog.h"
 #include "platform/afx/afxstr.h"
 #include "splash.h"
+#include "status_bar.h"
 #include "sticky_note.h"
 
 #ifndef WM_QUERYDRAGICON
@@ -42,6 +44,16 @@ public:
     void DlgProgressSetPhase(int32_t step, int32_t phase) override { ::DlgProgressSetPhase(step, phase); }
     void DlgProgressOpen(int32_t phases) override { ::DlgProgressOpen(phases); }
     void DlgProgressClose() override { ::DlgProgressClose(); }
+    // The status bar along the bottom of the main window.
+    int StatusBarGetHeight() override { return status::StatusBarGetHeight(); }
+    void StatusBarSysColorChange() override { status::StatusBarSysColorChange(); }
+    // Menu and icon-bar help in the main window's caption.
+    int StatusCaptionHelpClear() override { return status::StatusCaptionHelpClear(); }
+    int StatusShowCommandHelp(int id, const char* text) override { return status::StatusShowCommandHelp(id, text); }
+    void StatusShowHelpTimed(int id, const char* text) override { status::StatusShowHelpTimed(id, text); }
+    int StatusMenuHelpId(UINT item, UINT flags, HMENU menu) override {
+        return status::StatusMenuHelpId(item, flags, menu);
+    }
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/win_system.h"
 #include "preferences.h"
 #include "prop_atoms.h"
+#include "status_bar.h"
 #include "view_context.h"
 
 namespace {
@@ -30,6 +31,10 @@ constexpr DWORD kDialogLibraryOptions = 11;
 constexpr size_t kPhaseTextMax = 64;
 constexpr char kDisabledProp[] = "THERMODATA";
 constexpr char kPlacedProp[] = "VlmrPlaced";
+// The status meter's operations and the text it shows while a phase has no
+// measure.
+constexpr int kMeterStart = 1, kMeterStop = 2, kMeterSet = 3, kMeterRange = 5;
+constexpr int kWaitingText = 38017;
 
 struct Phase {
     int code, string;
@@ -98,6 +103,12 @@ RECT Desktop() {
     RECT desktop{};
     GetWindowRect(GetDesktopWindow(), &desktop);
     return desktop;
+}
+
+// The status meter mirrors the gauge: its range, position and phase text.
+void MeterShow(int32_t range, int32_t position, const char* text) {
+    status::StatusProgress(kMeterRange, range, nullptr, nullptr);
+    status::StatusProgress(kMeterSet, position, text, nullptr);
 }
 
 bool OverlapsDesktop(const RECT& r) {
@@ -214,12 +225,14 @@ int DlgProgressStep() {
             r->previousModeless = DlgCurrentModeless();
             if (r->previousModeless) EnableWindow(r->previousModeless, FALSE);
             app::SetCurrentModelessDialog(r->dialog);
+            status::StatusProgress(kMeterStart, 0, nullptr, nullptr);
             update = true;
         } else {
             update = now - r->lastPump > kPumpEveryMs;
         }
         if (update) {
             if (r->shown) Gauge(*r, kGaugePosition, r->indeterminate ? -1 : r->position);
+            if (r->shown && !r->indeterminate) status::StatusProgress(kMeterSet, r->position, nullptr, nullptr);
             DlgProgressPump();
         }
     }
@@ -246,16 +259,20 @@ void DlgProgressSetPhase(int32_t step, int32_t phase) {
         r->indeterminate = true;
         Gauge(*r, kGaugeRange, kGaugeIndeterminate);
         Gauge(*r, kGaugePosition, 0);
+        if (app::App().resources) LoadStringA(app::App().resources, kWaitingText, text, sizeof text);
+        MeterShow(1, 1, text);
     } else if (r->begun < r->expected) {
         Gauge(*r, kGaugeRange, step * r->expected);
         r->position = step * r->begun;
         Gauge(*r, kGaugePosition, r->position);
         ++r->begun;
         r->limit = step * r->begun;
+        MeterShow(step * r->expected, r->position, text);
     } else {
         Gauge(*r, kGaugeRange, 1);
         Gauge(*r, kGaugePosition, 1);
         r->position = r->limit = 1;
+        MeterShow(1, 1, text);
     }
     DlgProgressPump();
 }
@@ -301,7 +318,7 @@ int DlgProgressClose() {
     r->next = FreeList();
     FreeList() = r;
     SetStop(false);
-    return 0;
+    return status::StatusProgress(kMeterStop, 0, nullptr, nullptr);
 }
 
 namespace {

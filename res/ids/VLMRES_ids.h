@@ -551,3 +551,52 @@
 // ---- schema changes (res/en/vlmres/schema_changes.rc) ----
 #define IDS_MSG_FIELDS_NO_LONGER_MATCH 55630   // -9906
 // ---- end of schema changes ----
+// ---- status bar (res/en/vlmres/status.rc) ----
+#define VSTA_PANE_TABLE 26968
+#define VSTA_BMP_PROPBOX 27763
+#define VSTA_BMP_MAIL 27764
+#define VSTA_BMP_UNDERLINE 27765
+#define VSTA_BMP_ITALIC 27766
+#define VSTA_BMP_BOLD 27767
+#define VSTA_BMP_ICON_BARS 27768
+#define VSTA_BMP_NEXT 27769
+#define VSTA_BMP_PREVIOUS 27770
+#define VSTA_STR_COUNTS 240
+#define VSTA_STR_FOUND 242
+#define VSTA_STR_DESIGN 402
+#define VSTA_STR_BROWSE 403
+#define VSTA_STR_FIND 404
+#define VSTA_STR_LOCKED 405
+#define VSTA_STR_PREVIEW 406
+#define VSTA_STR_EDITING 407
+#define VSTA_STR_PAGE 409
+#define VSTA_STR_RECORD 410
+#define VSTA_STR_NO_RECORD 411
+#define VSTA_STR_UNKNOWN 412
+#define VSTA_STR_FIRST_PAGE 593
+#define VSTA_STR_SIZE 8290
+#define VSTA_STR_POSITION 8291
+#define VSTA_STR_HIDE_ICON_BAR 9001
+#define VSTA_STR_NO_ICON_BAR 9002
+#define VSTA_MSG_LIBRARY_INCOMPLETE 33356
+// Caption help: system-menu commands, the menu bar's titles by position,
+// closing a document window and a recent file.
+#define VSTA_HELP_SIZE 8000
+#define VSTA_HELP_MOVE 8001
+#define VSTA_HELP_MINIMIZE 8002
+#define VSTA_HELP_MAXIMIZE 8003
+#define VSTA_HELP_NEXT_WINDOW 8004
+#define VSTA_HELP_CLOSE_PROGRAM 8005
+#define VSTA_HELP_RESTORE 8006
+#define VSTA_HELP_TASK_LIST 8007
+#define VSTA_HELP_MENU_FILE 8010
+#define VSTA_HELP_MENU_EDIT 8011
+#define VSTA_HELP_MENU_VIEW 8012
+#define VSTA_HELP_MENU_VIEWS 8013
+#define VSTA_HELP_MENU_RECORDS 8014
+#define VSTA_HELP_MENU_MACROS 8015
+#define VSTA_HELP_MENU_WINDOW 8016
+#define VSTA_HELP_MENU_HELP 8017
+#define VSTA_HELP_CLOSE_WINDOW 1014
+#define VSTA_HELP_RECENT_FILE 1050
+// ---- end of status bar ----

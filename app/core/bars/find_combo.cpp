@@ -20,6 +20,7 @@ constexpr UINT kCmdShowAll = 4403;
 constexpr int kRecorderFind = 9;
 constexpr int kRecorderFindArg = 500;
 constexpr int kFindFoundNothing = 33008;
+constexpr WPARAM kFindNameMax = 63;
 
 FindComboSource*& Source() {
     static FindComboSource* source = nullptr;
@@ -98,7 +99,10 @@ bool ToolBarFindCombo::Editing() { return g_editing; }
 BOOL ToolBarFindCombo::Create(CWnd* bar, const RECT& rect, UINT id) {
     const DWORD style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN | CBS_OWNERDRAWFIXED |
                         CBS_HASSTRINGS | CBS_AUTOHSCROLL;
-    return CComboBox::Create(style, rect, bar, id);
+    if (!CComboBox::Create(style, rect, bar, id)) return FALSE;
+    // Find names are at most 63 characters; the box takes no more.
+    SendMessage(CB_LIMITTEXT, kFindNameMax, 0);
+    return TRUE;
 }
 
 FindComboFill ToolBarFindCombo::Current() const { return Source() ? Source()->Gather() : last_; }

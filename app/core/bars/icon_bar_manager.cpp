@@ -316,7 +316,10 @@ LONG IconBarNotify(IconBarWindow which, HWND window, HWND manager, LONG bar, LON
         }
         IconBarIconRepeated(static_cast<int>(Send(manager, kIbmIconId)), -1);
         return 0;
-    case 3: return 1;  // the program has no timed status help yet; the text is taken
+    case 3:  // the current icon's help, shown in the caption for a while
+        Neighbour().dialogs->StatusShowHelpTimed(static_cast<int>(Send(manager, kIbmIconId) & 0xFFFF),
+                                                 static_cast<const char*>(pointer));
+        return 1;
     case 4:
         if (which == kIconDrawing || m->busy) return 0;
         if (App().mainWindow) SendMessageA(App().mainWindow, WM_SIZE, SIZE_RESTORED, 0);
@@ -445,8 +448,27 @@ void IconBarIconRepeated(int id, int code) {
     AppQueueBarRefresh();
 }
 
-void IconBarPressIcon(HWND window, int id) { OnIconAndTwin(window, id, kIbmPress, 0); }
-void IconBarReleaseIcon(HWND window, int id) { OnIconAndTwin(window, id, kIbmRelease, 0); }
+// Pressing or releasing a button and its pair: the current button is
+// selected again only when it was another one (so pressing the current
+// button of a pair leaves its partner current), and a command without a
+// button presses nothing.
+void PressOrRelease(HWND window, int id, UINT message) {
+    if (!window) return;
+    const int current = static_cast<int>(Send(window, kIbmIconId) & 0xFFFF);
+    IconBarManager* m = IconBars();
+    IconRecord* e = m && m->icons ? m->icons->Find(id) : nullptr;
+    const int c = e ? e->id : id;
+    if (current != id && !Send(window, kIbmFindIcon, static_cast<WPARAM>(c))) return;
+    Send(window, message);
+    if (e && e->twin) {
+        Send(window, kIbmFindIcon, e->twin);
+        Send(window, message);
+    }
+    if (current != id) Send(window, kIbmFindIcon, static_cast<WPARAM>(current));
+}
+
+void IconBarPressIcon(HWND window, int id) { PressOrRelease(window, id, kIbmPress); }
+void IconBarReleaseIcon(HWND window, int id) { PressOrRelease(window, id, kIbmRelease); }
 void IconBarShowNormalFace(HWND window, int id) {
     OnIconAndTwin(window, id + kLatchedFaceOffset, kIbmShowFace, static_cast<WPARAM>(id));
 }

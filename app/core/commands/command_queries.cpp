@@ -8,6 +8,7 @@
 #include "document_records.h"
 #include "find_combo.h"
 #include "icon_bar_manager.h"
+#include "table_sharing.h"
 #include "smart_butt_bar.h"
 #include "handle_list.h"
 #include "neighbours.h"
@@ -81,7 +82,8 @@ int CommandQueries::ViewShowsAllRecords(int withSort) { return Neighbour().recor
 
 // Read-only: design locked and not embedded (the files subsystem also
 // counts a document whose tables are all read-only).
-bool CommandQueries::DocIsReadOnly(DocumentRecord* d) { return d && (d->flags & 0x0200) && !(d->flags & 0x1000); }
+// Schema and data changes need a table that is neither read-only nor shared.
+bool CommandQueries::DocIsReadOnly(DocumentRecord* d) { return d && DocAllTablesShared(d) != 0; }
 
 bool CommandQueries::ClipboardOffersPaste() {
     static const UINT designFormat = RegisterClipboardFormatA("FS.4.0");

@@ -546,7 +546,17 @@ LRESULT CFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMPACTING: OnCompacting(static_cast<UINT>(wParam)); return 0;
     case WM_SYSCOLORCHANGE:
         if (auto* theApp = dynamic_cast<CApp*>(AfxGetApp())) theApp->RecreateButtonBrush();
+        Neighbour().dialogs->StatusBarSysColorChange();
         break;
+    case WM_MENUSELECT: {
+        // Caption help follows the menu selection; a closed menu ends it.
+        const UINT flags = HIWORD(wParam);
+        auto* menu = reinterpret_cast<HMENU>(lParam);
+        DialogKitServices* dialogs = Neighbour().dialogs;
+        if (flags == 0xFFFF && !menu) dialogs->StatusCaptionHelpClear();
+        else dialogs->StatusShowCommandHelp(dialogs->StatusMenuHelpId(LOWORD(wParam), flags, menu), nullptr);
+        break;
+    }
     case WM_WININICHANGE: SettingsChanged(message, reinterpret_cast<const char*>(lParam)); break;
     case WM_DEVMODECHANGE: SettingsChanged(message, nullptr); break;
     case kMsgActivateChild: OnActivateChild(reinterpret_cast<HWND>(lParam)); return 0;

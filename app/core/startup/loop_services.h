@@ -52,6 +52,43 @@ public:
     virtual bool BuildCountryList() { return false; }
 };
 
+// Loop services that pass every call on to those installed before them;
+// a subsystem derives from it and overrides only what it adds.
+class ForwardingLoopServices : public LoopServices {
+public:
+    explicit ForwardingLoopServices(LoopServices* next) : next_(next) {}
+    bool OleKeyFilter(MSG* m) override { return next_->OleKeyFilter(m); }
+    bool PropboxKeyFilter(MSG* m) override { return next_->PropboxKeyFilter(m); }
+    bool ScriptEditorFilter(MSG* m) override { return next_->ScriptEditorFilter(m); }
+    bool DialogEditorPreFilter(MSG* m) override { return next_->DialogEditorPreFilter(m); }
+    bool DialogEditorExists() override { return next_->DialogEditorExists(); }
+    bool DialogEditorTranslate(MSG* m) override { return next_->DialogEditorTranslate(m); }
+    bool InPlaceObjectActive() override { return next_->InPlaceObjectActive(); }
+    bool InPlaceTranslateAccelerator(MSG* m) override { return next_->InPlaceTranslateAccelerator(m); }
+    bool MacroRunQueue(MSG* m) override { return next_->MacroRunQueue(m); }
+    bool ScriptEngineExists() override { return next_->ScriptEngineExists(); }
+    int ScriptEngineState() override { return next_->ScriptEngineState(); }
+    void RunScriptEvents() override { next_->RunScriptEvents(); }
+    void RelayoutViewTabBar() override { next_->RelayoutViewTabBar(); }
+    void PropboxSyncSelection() override { next_->PropboxSyncSelection(); }
+    void RestoreLayoutMenu() override { next_->RestoreLayoutMenu(); }
+    void IconBarUpdateContext() override { next_->IconBarUpdateContext(); }
+    void IconBarRefreshButtons() override { next_->IconBarRefreshButtons(); }
+    bool StatusBarMissing() override { return next_->StatusBarMissing(); }
+    void StatusBarCreate(HWND frame) override { next_->StatusBarCreate(frame); }
+    void StatusBarRebuild() override { next_->StatusBarRebuild(); }
+    bool IconBarVisible() override { return next_->IconBarVisible(); }
+    void FieldPickerShow() override { next_->FieldPickerShow(); }
+    void IconBarTellSecondState() override { next_->IconBarTellSecondState(); }
+    void OleContainerUpdates() override { next_->OleContainerUpdates(); }
+    void OleNotifyServerItem() override { next_->OleNotifyServerItem(); }
+    bool BuildDefaultStyles() override { return next_->BuildDefaultStyles(); }
+    bool BuildCountryList() override { return next_->BuildCountryList(); }
+
+protected:
+    LoopServices* next_;
+};
+
 LoopServices& Loop();
 // Installs the services (not owned; null restores the default).
 void InstallLoopServices(LoopServices* services);

@@ -24,6 +24,7 @@
 #include "startup_dlg.h"
 #include "subsystems.h"
 #include "view_tabs.h"
+#include "status_install.h"
 #include "view_activate.h"
 #include "pane/fonts.h"
 #include "pane/view_pane.h"
@@ -88,6 +89,9 @@ int main(int argc, char** argv) {
     // Document windows carry their view tab bar, laid out by the idle task
     // (after the menus' loop services, which it passes the rest on to).
     tabbar::InstallViewTabs();
+    // The status bar comes at the first idle turn (after the loop services
+    // above, which it passes the rest on to).
+    status::InstallStatusBar();
     // A view prepared for browsing binds its found set to the layout it shows.
     app::SetFoundSetBinder(&foundsets::FoundSetBindPreparedView);
     // Browse mode: the current record, navigation and the record commands.

@@ -116,6 +116,13 @@ public:
     virtual int StatusBarGetHeight() { return 0; }
     // Ends the command help shown in the main window's caption.
     virtual int StatusCaptionHelpClear() { return 1; }
+    // The caption help of a command (1 when painted), of an icon-bar hint
+    // (cleared after a while) and the help id of a menu selection.
+    virtual int StatusShowCommandHelp(int /*commandId*/, const char* /*text*/) { return 0; }
+    virtual void StatusShowHelpTimed(int /*commandId*/, const char* /*text*/) {}
+    virtual int StatusMenuHelpId(UINT /*item*/, UINT /*flags*/, HMENU /*menu*/) { return 0; }
+    // The status bar follows a change of the system colours.
+    virtual void StatusBarSysColorChange() {}
     // Whether the MDI client may cycle to the next document window
     // (WM_MDINEXT). Without the dialog kit: not while a modal dialog has
     // disabled the client's frame.

@@ -11,6 +11,11 @@
 #include "preferences.h"
 #include "progress_dialog.h"
 #include "VLMRES_ids.h"
+#include "platform/qrnbc70.h"
+#include "platform/win_module.h"
+#include "shared_components.h"
+#include "status_bar.h"
+#include "status_state.h"
 
 namespace {
 
@@ -190,6 +195,45 @@ TEST_F(Progress, WithTheStoredPlaceMinus9999TheDialogStaysOffTheDesktopAndEscape
     EXPECT_EQ(DlgProgressStep(), 1) << "Escape stopped the operation";
     EXPECT_EQ(static_cast<int>(app::GetPreference(VPRG_STR_PREF_X, 0)), -9999) << "no move is stored";
     DlgProgressClose();
+}
+
+// At -9999 the status bar's meter shows the progress: started when the
+// dialog would show, following the gauge with the phase text, gone at the
+// close. A dialog on the desktop leaves the meter alone.
+TEST_F(Progress, WithTheStoredPlaceMinus9999TheStatusMeterFollowsTheGauge) {
+    const char* build = getenv("VLMR_BUILD_DIR");
+    app::SetSharedComponentFolder((std::string(build ? build : "..") + "/lib/vellomar").c_str());
+    status::StatusResetForTest();
+    ASSERT_EQ(status::StatusBarCreate(main), 1);
+    auto meterPosition = reinterpret_cast<QrnbPaneStateFn>(GetProcAddress(status::System().library, QrnbEntryName(20)));
+    struct Case {
+        int storedX;
+        bool meter;
+    } const cases[] = {{-9999, true}, {100, false}};
+    for (const Case& c : cases) {
+        app::PrefSetInt(VPRG_STR_PREF_X, static_cast<DWORD>(c.storedX));
+        app::PrefSetInt(VPRG_STR_PREF_Y, static_cast<DWORD>(c.storedX));
+        ASSERT_NE(DlgProgressOpen(1), 0u);
+        DlgProgressSetPhase(10, 3);
+        EXPECT_EQ(status::System().meter, nullptr) << "nothing before the dialog would show";
+        StepUntil(fakeNow + 3200);
+        ASSERT_TRUE(DlgProgressShown());
+        fakeNow += 600;
+        DlgProgressStep();
+        EXPECT_EQ(status::System().meter != nullptr, c.meter) << c.storedX;
+        if (c.meter) {
+            char text[64] = {};
+            status::StatusProgress(4, 0, nullptr, text);
+            char phase[64] = {};
+            LoadStringA(app::App().resources, static_cast<UINT>(ProgressPhaseString(3)), phase, sizeof phase);
+            EXPECT_STREQ(text, phase);
+            EXPECT_EQ(meterPosition(status::System().meter), 100) << "ten steps of ten";
+        }
+        DlgProgressClose();
+        EXPECT_EQ(status::System().meter, nullptr);
+    }
+    status::StatusResetForTest();
+    app::SetSharedComponentFolder(nullptr);
 }
 
 // A command or close posted during the operation waits for its end: it

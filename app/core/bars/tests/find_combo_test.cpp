@@ -220,4 +220,15 @@ TEST_F(FindCombo, ATypedNameIsStoredOnceByEnterOrByLeavingTheBox) {
     EXPECT_EQ(finds.stored.size(), 4u);
 }
 
+TEST_F(FindCombo, TheSixtyFourthTypedCharacterIsRefused) {
+    HWND edit = FindWindowExA(combo->m_hWnd, nullptr, "Edit", nullptr);
+    ASSERT_NE(edit, nullptr);
+    for (size_t start : {size_t{62}, size_t{63}}) {
+        combo->SetWindowText(std::string(start, 'a').c_str());
+        ::SendMessageA(edit, EM_SETSEL, start, start);
+        ::SendMessageA(edit, WM_CHAR, 'b', 0);
+        EXPECT_EQ(combo->GetWindowTextLength(), 63) << "typed after " << start;
+    }
+}
+
 }  // namespace

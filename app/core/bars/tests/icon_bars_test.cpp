@@ -215,6 +215,46 @@ TEST_F(IconBars, TheLatchedToolShowsItsLatchedFacePressed) {
     EXPECT_TRUE(State(app::kIconDrawing, m->drawingBar, 3416) & 1);
 }
 
+// The messages the program sends a manager window, as it receives them.
+std::vector<std::pair<UINT, WPARAM>> managerLog;
+WNDPROC managerProc = nullptr;
+LRESULT CALLBACK LoggingManagerProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg >= 1037 && msg <= 1101) managerLog.emplace_back(msg, wp);
+    return CallWindowProcA(managerProc, w, msg, wp, lp);
+}
+
+TEST_F(IconBars, PressingSelectsOnlyWhatItMustAndAPairStaysPressedTogether) {
+    views.mode = 0x1;
+    SetPropA(frame->m_hWnd, app::kDrawingBarMarker, reinterpret_cast<HANDLE>(1));
+    Select(0x1);
+    ASSERT_NE(m->drawingBar, 0);
+    HWND window = m->windows[app::kIconDrawing];
+    managerProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LoggingManagerProc)));
+    using Log = std::vector<std::pair<UINT, WPARAM>>;
+    auto current = [&] { return static_cast<int>(SendMessageA(window, 1038, 0, 0) & 0xFFFF); };
+    auto run = [&](int makeCurrent, int press) {
+        SendMessageA(window, 1040, static_cast<WPARAM>(makeCurrent), 0);
+        managerLog.clear();
+        app::IconBarPressIcon(window, press);
+        Log log = managerLog;
+        return log;
+    };
+    // The current button: no selection for it, only 1094.
+    EXPECT_EQ(run(3410, 3410), (Log{{1038, 0}, {1094, 0}}));
+    // Another button of a pair: the pair's higher id, then its partner,
+    // then the button that was current.
+    EXPECT_EQ(run(3410, 3415), (Log{{1038, 0}, {1040, 3416}, {1094, 0}, {1040, 3415}, {1094, 0}, {1040, 3410}}));
+    EXPECT_EQ(current(), 3410);
+    // The current button of a pair: its partner is pressed and stays current.
+    EXPECT_EQ(run(3416, 3416), (Log{{1038, 0}, {1094, 0}, {1040, 3415}, {1094, 0}}));
+    EXPECT_EQ(current(), 3415);
+    // A command without a button presses nothing; the current one stays.
+    EXPECT_EQ(run(3410, 9999), (Log{{1038, 0}, {1040, 9999}}));
+    EXPECT_EQ(current(), 3410);
+    SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(managerProc));
+}
+
 TEST_F(IconBars, ADrawingBarWithoutAStoredPlaceOpensThreeByFourteenAtThePane) {
     app::IconBarCreateWindows();
     struct Case {

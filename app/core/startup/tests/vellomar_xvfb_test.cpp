@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <sstream>
 
@@ -132,6 +134,33 @@ TEST_F(VellomarOnXvfb, ShowsItsFrameAnswersABroadcastAndEndsOnAltF4) {
               std::vector<long>(stored.begin(), stored.begin() + 4));
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(again.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
+// Along the bottom of the frame runs the status bar: a strip in the colour
+// of buttons with the sunken edges of its panes, where the documents' area
+// (a darker grey) would otherwise reach.
+TEST_F(VellomarOnXvfb, ShowsTheStatusBarAlongTheBottomOfItsFrame) {
+    DrivenProgram program;
+    auto frame = StartProgram(program);
+    ASSERT_TRUE(frame) << "the frame did not come up";
+    const ScreenRect row{frame->left + 8, frame->bottom - 14, frame->right - 8, frame->bottom - 13};
+    const ScreenRect above{frame->left + 8, frame->bottom - 60, frame->right - 8, frame->bottom - 59};
+    auto count = [](const std::vector<uint32_t>& pixels, uint32_t colour) {
+        return std::count(pixels.begin(), pixels.end(), colour);
+    };
+    std::vector<uint32_t> bar, area;
+    EXPECT_TRUE(Await([&] {
+        bar = x.Grab(row);
+        return count(bar, 0xC0C0C0) > static_cast<long>(bar.size()) / 2;
+    })) << "no status bar along the bottom";
+    area = x.Grab(above);
+    EXPECT_GT(count(area, 0x808080), static_cast<long>(area.size()) / 2) << "the documents' area above it";
+    // Only the panes' sunken edges are dark; they cross the row here and there.
+    const long edges = count(bar, 0x808080);
+    EXPECT_GT(edges, 2) << "the panes' edges";
+    EXPECT_LT(edges, static_cast<long>(bar.size()) / 10);
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 
 TEST_F(VellomarOnXvfb, GreetsWithTheStartupDialogOverItsFrame) {

@@ -1,0 +1,278 @@
+// What the panes do: their bitmaps, clicks and pop-up lists.
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "app_state.h"
+#include "status_bar.h"
+#include "status_source.h"
+#include "status_state.h"
+
+namespace status {
+
+namespace {
+
+constexpr uint32_t kDesign = 0x01, kFind = 0x04, kPreview = 0x40;
+constexpr uint16_t kPropFont = 1280, kPropSize = 1281;
+constexpr uint16_t kPropBold = 1284;
+constexpr int kCmdFontChanged = 1540;
+
+constexpr int kZoomSteps[] = {8, 16, 19, 21, 32, 64};
+constexpr uint8_t kFontSizes[] = {4, 6, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 30, 36, 42, 48, 60, 72};
+struct ModeEntry {
+    int command, text;
+};
+constexpr ModeEntry kModes[] = {{4401, 404}, {4324, 406}, {4322, 403}, {4321, 402}};
+
+HBITMAP Bitmap(int id) {
+    static std::map<int, HBITMAP> loaded;
+    auto it = loaded.find(id);
+    if (it != loaded.end()) return it->second;
+    HBITMAP bitmap = app::App().resources ? LoadBitmapA(app::App().resources, MAKEINTRESOURCE(id)) : nullptr;
+    loaded[id] = bitmap;
+    return bitmap;
+}
+
+bool Redrawable(StatusSystem& s) { return s.binding && s.mainBar; }
+
+void SetPressed(StatusSystem& s, int paneId, bool pressed) {
+    s.pressed[paneId - 6] = pressed;
+    if (Redrawable(s) && s.panes[paneId]) s.binding->pressPane(s.panes[paneId], pressed ? 1 : 0);
+}
+
+bool MultiPageForm(StatusViewSource& v) { return (v.KindBits() & 0x10) && v.PageCount() >= 2; }
+
+bool ZoomListed(StatusViewSource& v) {
+    const uint32_t mode = v.ModeBits();
+    return !(mode & kFind) && ((mode & kPreview) || ((mode & kDesign) && !(v.KindBits() & 0x1800)));
+}
+
+// The mode list's entries whose command is enabled.
+int EnabledModes(StatusViewSource& v, const ModeEntry* out[4]) {
+    int n = 0;
+    for (const ModeEntry& m : kModes)
+        if (v.CommandEnabled(m.command)) out[n++] = &m;
+    return n;
+}
+
+int CurrentModeCommand(uint32_t mode) {
+    if (mode & kFind) return 4401;
+    if (mode & kDesign) return 4321;
+    if (mode & kPreview) return 4324;
+    return 4322;
+}
+
+void PostUnlessWaiting(StatusViewSource& v, int command) {
+    if (!v.CommandWaiting(command)) v.PostCommand(command);
+}
+
+// Runs `work` with the active document window's view current.
+template <typename Work>
+auto InActiveView(QrnbPane* pane, Work work, decltype(work(0)) none) {
+    const int id = StatusPaneId(pane);
+    if (!id) return none;
+    StatusViewSource& v = Source();
+    auto result = none;
+    if (v.EnterActiveView()) result = work(id);
+    v.LeaveActiveView();
+    return result;
+}
+
+}  // namespace
+
+HBITMAP StatusPaneBitmap(QrnbPane* pane, int* outA, int* outB, void*) {
+    if (outA) *outA = 0;
+    if (outB) *outB = 0;
+    return InActiveView(
+        pane,
+        [](int id) -> HBITMAP {
+            StatusViewSource& v = Source();
+            StatusSystem& s = System();
+            switch (id) {
+            case 6:
+            case 7:
+            case 8: {
+                const bool font = v.Property(kPropSize) != 0;
+                const bool wanted = font && v.Property(static_cast<uint16_t>(kPropBold + id - 6)) != 0;
+                if (wanted != s.pressed[id - 6]) {
+                    SetPressed(s, id, wanted);
+                    StatusRedrawModePanes();
+                }
+                return font ? Bitmap(27767 - (id - 6)) : nullptr;
+            }
+            case 14: return Bitmap(27768);
+            case 15: return Bitmap(27769);
+            case 16: return Bitmap(27770);
+            case 19: return MultiPageForm(v) ? Bitmap(27770) : nullptr;
+            case 20: return MultiPageForm(v) ? Bitmap(27769) : nullptr;
+            case 22: return v.Property(kPropSize) != 0 && v.Property(kPropFont) != -1 ? Bitmap(27763) : nullptr;
+            default: return nullptr;
+            }
+        },
+        static_cast<HBITMAP>(nullptr));
+}
+
+void StatusPaneClick(QrnbPane* pane, void*) {
+    InActiveView(
+        pane,
+        [](int id) {
+            StatusViewSource& v = Source();
+            StatusSystem& s = System();
+            switch (id) {
+            case 6:
+            case 7:
+            case 8: {
+                const bool font = v.Property(kPropSize) != 0;
+                SetPressed(s, id, font && !s.pressed[id - 6]);
+                v.PostCommand(id == 6 ? 4261 : id == 7 ? 4263 : 4262);
+                break;
+            }
+            case 10: StatusSetFlagBits(1, !(s.flags & 1)); break;
+            case 11: v.RefreshRecordCounts(); break;
+            case 12:
+                if (!(v.ModeBits() & kFind) && v.RecordNumber() >= 0) v.PostCommand(4413);
+                break;
+            case 15: PostUnlessWaiting(v, 4410); break;
+            case 16: PostUnlessWaiting(v, 4409); break;
+            case 19: PostUnlessWaiting(v, 4323); break;
+            case 20: PostUnlessWaiting(v, 4325); break;
+            case 21:
+                StatusSetFlagBits(1, !(s.flags & 1));
+                v.RefreshRecordCounts();
+                break;
+            default: break;
+            }
+            return 0;
+        },
+        0);
+}
+
+long StatusListPrepare(QrnbPane* pane, int* start, uint16_t* a, uint16_t* b, uint16_t* c, void*) {
+    if (a) *a = 0;
+    if (b) *b = 1;
+    if (c) *c = 10;
+    if (start) *start = -1;
+    return InActiveView(
+        pane,
+        [start](int id) -> long {
+            StatusViewSource& v = Source();
+            int current = -1;
+            long count = 0;
+            switch (id) {
+            case 1:
+                if (!ZoomListed(v)) break;
+                count = 6;
+                for (int i = 0; i < 6; ++i)
+                    if (kZoomSteps[i] == v.Scale()) current = i;
+                break;
+            case 3: {
+                const ModeEntry* modes[4];
+                count = EnabledModes(v, modes);
+                current = 0;
+                for (int i = 0; i < count; ++i)
+                    if (modes[i]->command == CurrentModeCommand(v.ModeBits())) current = i;
+                break;
+            }
+            case 5: {
+                const int32_t size = v.Property(kPropSize);
+                if (!size) break;
+                count = static_cast<long>(sizeof kFontSizes);
+                for (int i = 0; i < count; ++i)
+                    if (kFontSizes[i] == (size & 0xFF)) current = i;
+                break;
+            }
+            case 17: count = static_cast<long>(StatusFitText(v.ActiveTitle().c_str(), 17, 0)); break;
+            case 18:
+                if (!MultiPageForm(v)) break;
+                count = v.PageCount();
+                current = v.CurrentPage() - 1;
+                break;
+            default: break;
+            }
+            if (start) *start = current;
+            return count & 0xFFFF;
+        },
+        0L);
+}
+
+int StatusListItemText(QrnbPane* pane, int index, char* text, void*) {
+    const int id = StatusPaneId(pane);
+    if (!id || !text || index < 0) return 0;
+    text[0] = 0;
+    StatusViewSource& v = Source();
+    switch (id) {
+    case 1: {
+        if (index >= 6) return 0;
+        const int scale = kZoomSteps[index];
+        char format[64];
+        StatusString(8292, format, sizeof format);
+        std::snprintf(text, 251, format, scale == 19 ? 85 : scale == 21 ? 75 : 1600 / scale);
+        return 1;
+    }
+    case 3: {
+        const ModeEntry* modes[4];
+        if (index >= EnabledModes(v, modes)) return 0;
+        StatusString(modes[index]->text, text, 251);
+        return 1;
+    }
+    case 5:
+        if (index >= static_cast<int>(sizeof kFontSizes)) return 0;
+        std::snprintf(text, 251, "%d", kFontSizes[index]);
+        return 1;
+    case 17: {
+        const std::string title = v.ActiveTitle();
+        const uint32_t line = StatusFitText(title.c_str(), 17, index + 1);
+        if (!line) return 0;
+        std::snprintf(text, 251, "%s", title.substr(LOWORD(line), HIWORD(line)).c_str());
+        return 1;
+    }
+    case 18:
+        if (index > 0 && !v.PageExists(index + 1)) return 0;
+        std::snprintf(text, 251, "%d", index + 1);
+        return 1;
+    default: return 0;
+    }
+}
+
+int StatusListChoose(QrnbPane* pane, int index, const char*, void*) {
+    if (index < 0) return 0;
+    return InActiveView(
+        pane,
+        [index](int id) {
+            StatusViewSource& v = Source();
+            switch (id) {
+            case 1:
+                if (index >= 6) return 0;
+                v.SetScale(kZoomSteps[index]);
+                StatusBarRefreshPane(1);
+                return 1;
+            case 3: {
+                const ModeEntry* modes[4];
+                if (index >= EnabledModes(v, modes)) return 0;
+                v.PostCommand(modes[index]->command);
+                return 1;
+            }
+            case 5:
+                if (index >= static_cast<int>(sizeof kFontSizes)) return 0;
+                v.SetProperty(kPropSize, kFontSizes[index]);
+                if (HWND frame = app::App().mainWindow)
+                    SendMessageA(frame, WM_COMMAND, MAKEWPARAM(kCmdFontChanged, 1), 0);
+                return 1;
+            case 18:
+                v.GotoPage(index + 1);
+                return 1;
+            default: return 0;
+            }
+        },
+        0);
+}
+
+void StatusPanePress(int paneId) {
+    if (paneId >= 6 && paneId <= 8) SetPressed(System(), paneId, true);
+}
+
+void StatusPaneRelease(int paneId) {
+    if (paneId >= 6 && paneId <= 8) SetPressed(System(), paneId, false);
+}
+
+}  // namespace status

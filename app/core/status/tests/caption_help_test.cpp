@@ -1,0 +1,152 @@
+// Caption menu help: the help id of menu selections, painting into the
+// caption, custom menus, recent files and clearing.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app_state.h"
+#include "caption_help.h"
+#include "platform/display.h"
+#include "platform/win_gdi.h"
+#include "platform/win_menus.h"
+#include "platform/win_resources.h"
+#include "preferences.h"
+#include "status_source.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace status;
+
+class MenuView : public StatusViewSource {
+public:
+    bool HasView() override { return hasView; }
+    std::string LayoutMenuName() override { return menuName; }
+    bool hasView = false;
+    std::string menuName;
+};
+
+class CaptionHelpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "caption-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        setenv("VELLOMAR_CONFIG_DIR", root_.c_str(), 1);
+        platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
+        const char* build = getenv("VLMR_BUILD_DIR");
+        app::App().resources =
+            platform::LoadLanguageBundle((std::string(build ? build : "..") + "/lib/vellomar").c_str(), "VLMRES", "EN");
+        ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
+        InstallStatusSource(&view);
+        StatusCaptionHelpReset();
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "CaptionMain";
+        RegisterClassA(&wc);
+        bar_ = CreateMenu();
+        for (const char* title : {"&File", "&Edit", "&View"}) {
+            HMENU popup = CreatePopupMenu();
+            AppendMenuA(popup, MF_STRING, 1014, "&Close");
+            AppendMenuA(popup, MF_SEPARATOR, 0, nullptr);
+            AppendMenuA(bar_, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), title);
+        }
+        main_ = CreateWindowExA(0, "CaptionMain", "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 700, 400, nullptr,
+                                bar_, nullptr, nullptr);
+        ASSERT_NE(main_, nullptr);
+        app::App().mainWindow = main_;
+    }
+    void TearDown() override {
+        StatusCaptionHelpReset();
+        InstallStatusSource(nullptr);
+        platform::ResetWindowManager();
+        app::AppSettingsClose();
+        app::App() = app::AppState{};
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    COLORREF CaptionPixel() {
+        const RECT r = StatusCaptionRect(main_);
+        HDC dc = GetWindowDC(main_);
+        const COLORREF c = GetPixel(dc, r.right - 14, (r.top + r.bottom) / 2);
+        ReleaseDC(main_, dc);
+        return c;
+    }
+
+    MenuView view;
+    std::string root_;
+    HWND main_ = nullptr;
+    HMENU bar_ = nullptr;
+};
+
+TEST_F(CaptionHelpTest, HelpIdsOfMenuSelections) {
+    struct Case {
+        UINT item, flags;
+        bool onBar;
+        int id;
+    } const cases[] = {
+        {1014, 0, false, 1014},                    // a command: its own id
+        {0, MF_SEPARATOR, false, 0},               // a separator
+        {1, MF_POPUP, true, 8011},                 // the second title of the menu bar
+        {2, MF_POPUP, true, 8012},
+        {0, MF_POPUP, false, 0},                   // a popup inside a popup
+        {SC_SIZE, MF_SYSMENU, false, 8000},
+        {SC_MINIMIZE, MF_SYSMENU, false, 8002},
+        {SC_CLOSE, MF_SYSMENU, false, 8005},       // the main window's system menu
+        {SC_RESTORE, MF_SYSMENU, false, 8006},
+        {0xF130, MF_SYSMENU, false, 8007},
+        {SC_KEYMENU, MF_SYSMENU, false, 0},
+    };
+    HMENU popup = GetSubMenu(bar_, 0);
+    for (const Case& c : cases)
+        EXPECT_EQ(StatusMenuHelpId(c.item, c.flags, c.onBar ? bar_ : popup), c.id) << c.item << " " << c.flags;
+}
+
+TEST_F(CaptionHelpTest, HelpIsPaintedIntoTheCaptionUntilCleared) {
+    const COLORREF before = CaptionPixel();
+    EXPECT_EQ(StatusShowCommandHelp(8010, nullptr), 1);
+    EXPECT_TRUE(StatusCaptionHelpShown());
+    EXPECT_EQ(CaptionPixel(), RGB(0x40, 0x40, 0x40));
+    EXPECT_EQ(StatusCaptionHelpClear(), 1);
+    EXPECT_FALSE(StatusCaptionHelpShown());
+    RedrawWindow(main_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(CaptionPixel(), before) << "the caption is the platform's again";
+    EXPECT_EQ(StatusShowCommandHelp(-1, nullptr), 0);
+    EXPECT_FALSE(StatusCaptionHelpShown());
+}
+
+TEST_F(CaptionHelpTest, CustomMenusShowNoHelp) {
+    view.hasView = true;
+    view.menuName = "Order entry";
+    EXPECT_EQ(StatusShowCommandHelp(8010, nullptr), 0);
+    EXPECT_FALSE(StatusCaptionHelpShown());
+    char standard[64] = {};
+    LoadStringA(app::App().resources, 309, standard, sizeof standard);
+    view.menuName = standard;
+    EXPECT_EQ(StatusShowCommandHelp(8010, nullptr), 1);
+}
+
+TEST_F(CaptionHelpTest, TextsOfRecentFilesCommandsAndMissingStrings) {
+    app::PrefSetString(447 + 2, "orders.vlm");  // the third recent file
+    EXPECT_EQ(StatusCommandHelpText(1052, nullptr), "Opens orders.vlm");
+    EXPECT_EQ(StatusCommandHelpText(8001, nullptr), "Moves the window");
+    EXPECT_EQ(StatusCommandHelpText(8001, "Given"), "Given");
+    EXPECT_EQ(StatusCommandHelpText(64999, nullptr), " ") << "a missing string shows a blank line";
+}
+
+TEST_F(CaptionHelpTest, AnIconBarHintOfTheShownCommandOnlyRestartsItsTimer) {
+    StatusShowHelpTimed(4322, "Browse");
+    EXPECT_TRUE(StatusCaptionHelpShown());
+    StatusShowHelpTimed(4322, "Browse");
+    EXPECT_TRUE(StatusCaptionHelpShown());
+    ShowWindow(main_, SW_MINIMIZE);
+    StatusCaptionHelpClear();
+    EXPECT_EQ(StatusShowCommandHelp(8010, nullptr), 0) << "nothing painted while minimized";
+    EXPECT_TRUE(StatusCaptionHelpShown()) << "yet the id counts as shown";
+}
+
+}  // namespace

@@ -1,0 +1,430 @@
+// The status bar on the real status-bar library and a fake view: panes by
+// mode, pane texts, the position panes, the meter, pane actions, and a
+// library that cannot be loaded.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "VLMRES_ids.h"
+#include "app_state.h"
+#include "message_box.h"
+#include "platform/display.h"
+#include "platform/qrnbc70.h"
+#include "platform/win_dialogs.h"
+#include "platform/win_module.h"
+#include "platform/win_registry.h"
+#include "platform/win_resources.h"
+#include "shared_components.h"
+#include "status_bar.h"
+#include "status_source.h"
+#include "status_state.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace status;
+
+// A view that says what the test sets and records the commands posted.
+class FakeView : public StatusViewSource {
+public:
+    bool EnterActiveView() override { return hasView; }
+    void LeaveActiveView() override {}
+    bool HasView() override { return hasView; }
+    uint32_t ModeBits() override { return mode; }
+    uint32_t KindBits() override { return kind; }
+    std::string LayoutName() override { return "Customers"; }
+    int32_t FoundCount() override { return found; }
+    int32_t TotalCount() override { return total; }
+    int32_t RecordNumber() override { return record; }
+    bool RecordBeingEdited() override { return editing; }
+    int Scale() override { return scale; }
+    void SetScale(int s) override { scale = s; }
+    std::string ActiveTitle() override { return title; }
+    int32_t Property(uint16_t id) override {
+        switch (id) {
+        case 1281: return fontSize;
+        case 1284: return bold;
+        default: return 0;
+        }
+    }
+    bool RulerInInches() override { return inches; }
+    void PostCommand(int id) override { posted.push_back(id); }
+    bool CommandWaiting(int id) override {
+        for (int p : posted)
+            if (p == id) return true;
+        return false;
+    }
+
+    bool hasView = true;
+    uint32_t mode = 0x02;
+    uint32_t kind = 0x10;
+    int32_t found = 12, total = 40, record = 3;
+    bool editing = false;
+    int scale = 16;
+    std::string title = "Orders";
+    int32_t fontSize = 0, bold = 0;
+    bool inches = true;
+    std::vector<int> posted;
+};
+
+class StatusBarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "status-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        setenv("VELLOMAR_CONFIG_DIR", root_.c_str(), 1);
+        setenv("VELLOMAR_DISPLAY", "headless", 1);
+        platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
+        const char* build = getenv("VLMR_BUILD_DIR");
+        components_ = std::string(build ? build : "..") + "/lib/vellomar";
+        app::App().resources = platform::LoadLanguageBundle(components_.c_str(), "VLMRES", "EN");
+        ASSERT_NE(app::App().resources, nullptr) << "run through ctest";
+        app::SetSharedComponentFolder(components_.c_str());
+        app::SetMessageObserver([this](int id, UINT, const app::MsgArgs&) { shown.push_back(id); });
+        platform::AnswerDialog(IDD_MSGBOX_OK, {platform::DialogStep::Press(IDOK)});
+        platform::AnswerDialog(IDD_MSGBOX_OK_HELP, {platform::DialogStep::Press(IDOK)});
+        StatusResetForTest();
+        InstallStatusSource(&view);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "StatusMain";
+        RegisterClassA(&wc);
+        main_ = CreateWindowExA(0, "StatusMain", "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 500, nullptr,
+                                nullptr, nullptr, nullptr);
+        ASSERT_NE(main_, nullptr);
+        app::App().mainWindow = main_;
+    }
+    void TearDown() override {
+        StatusResetForTest();
+        InstallStatusSource(nullptr);
+        app::SetMessageObserver(nullptr);
+        platform::ClearDialogAnswers();
+        app::SetSharedComponentFolder(nullptr);
+        platform::ResetWindowManager();
+        app::App() = app::AppState{};
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    void Create() {
+        ASSERT_EQ(StatusBarCreate(main_), 1);
+        ASSERT_EQ(StatusBarMissing(), 0);
+    }
+    std::string Text(int paneId) {
+        char text[256] = {};
+        StatusPaneText(StatusPaneHandle(paneId), text, nullptr);
+        return text;
+    }
+    std::vector<PaneEntry> Table() {
+        HRSRC found = FindResourceA(app::App().resources, MAKEINTRESOURCE(kPaneTableId), RT_RCDATA);
+        const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(app::App().resources, found)));
+        std::vector<PaneEntry> table(kPaneTableEntries);
+        StatusReadPaneTable(bytes, SizeofResource(app::App().resources, found), table.data());
+        return table;
+    }
+    template <typename F>
+    F Entry(int ordinal) {
+        return reinterpret_cast<F>(GetProcAddress(System().library, QrnbEntryName(ordinal)));
+    }
+
+    FakeView view;
+    std::vector<int> shown;
+    std::string root_, components_;
+    HWND main_ = nullptr;
+};
+
+TEST(StatusPaneRange, ModeWordChoosesTheRange) {
+    struct Case {
+        uint16_t mode;
+        int first, last;
+    } const cases[] = {
+        {0x0002, 14, 24}, {0x0000, 14, 24}, {0x0001, 0, 12},   {0x0003, 0, 12},   {0x0801, 35, 47},
+        {0x0800, 14, 24}, {0x1801, 0, 12},  {0x1020, 26, 33},  {0x1021, 26, 33},  {0x0021, 0, 12},
+        {0x1001, 0, 12},
+    };
+    for (const Case& c : cases) {
+        const PaneRange r = StatusPaneRange(c.mode);
+        EXPECT_EQ(r.first, c.first) << std::hex << c.mode;
+        EXPECT_EQ(r.last, c.last) << std::hex << c.mode;
+    }
+}
+
+TEST(StatusPaneTable, ShortTablesAndLargeIdsReadAsNoPane) {
+    const uint8_t bytes[] = {3, 0, 1, 0, 0x24, 0, 0, 0,   // zoom
+                             2, 0, 25, 0, 0, 0, 0, 0,      // id above 24
+                             4, 0, 24, 0, 1, 2, 3, 4,      // id 24 is kept
+                             5, 0, 7};                     // cut short
+    PaneEntry table[kPaneTableEntries];
+    StatusReadPaneTable(bytes, sizeof bytes, table);
+    EXPECT_EQ(table[0].paneId, 1);
+    EXPECT_EQ(table[0].widthFactor, 3);
+    EXPECT_EQ(table[0].flags, 0x24u);
+    EXPECT_EQ(table[1].paneId, 0);
+    EXPECT_EQ(table[2].paneId, 24);
+    EXPECT_EQ(table[2].flags, 0x04030201u);
+    for (int i = 3; i < kPaneTableEntries; ++i) EXPECT_EQ(table[i].paneId, 0) << i;
+    StatusReadPaneTable(nullptr, 0, table);
+    EXPECT_EQ(table[0].paneId, 0);
+}
+
+TEST_F(StatusBarTest, PanesFollowTheViewMode) {
+    Create();
+    EXPECT_GT(StatusBarGetHeight(), 0);
+    const std::vector<PaneEntry> table = Table();
+    struct Case {
+        uint32_t mode, kind;
+        int first, last;
+    } const cases[] = {
+        {0x02, 0x10, 14, 24},     // browse
+        {0x01, 0x10, 0, 12},      // design
+        {0x01, 0x800, 35, 47},    // worksheet design
+        {0x20, 0x1800, 26, 33},   // crosstab grid
+        {0x21, 0x1800, 26, 33},   // crosstab grid, design bit too
+        {0x40, 0x20, 14, 24},     // preview
+    };
+    for (const Case& c : cases) {
+        view.mode = c.mode;
+        view.kind = c.kind;
+        StatusBarSyncMode();
+        std::set<int> expected;
+        for (int i = c.first; i <= c.last; ++i)
+            if (table[i].paneId) expected.insert(table[i].paneId);
+        EXPECT_FALSE(expected.empty());
+        for (int id = 1; id < kPaneSlots; ++id)
+            EXPECT_EQ(StatusPaneHandle(id) != nullptr, expected.count(id) == 1) << "mode " << c.mode << " pane " << id;
+    }
+}
+
+TEST_F(StatusBarTest, PaneTextsOfBrowseAndDesign) {
+    Create();
+    view.mode = 0x02;
+    StatusBarSyncMode();
+    EXPECT_EQ(Text(2), "Customers");
+    EXPECT_EQ(Text(3), "Browse");
+    view.editing = true;
+    EXPECT_EQ(Text(3), "Browse - Editing");
+    EXPECT_EQ(Text(11), "12 of 40 records");
+    view.total = -1;
+    EXPECT_EQ(Text(11), "12 records found");
+    EXPECT_EQ(Text(12), "Record 3");
+    view.record = -1;
+    EXPECT_EQ(Text(12), "No record");
+    EXPECT_EQ(Text(1), "") << "no zoom in browse";
+    view.mode = 0x06;  // find
+    EXPECT_EQ(Text(3), "Find");
+    EXPECT_EQ(Text(12), "No record");
+    view.mode = 0x01;
+    StatusBarSyncMode();
+    EXPECT_EQ(Text(3), "Design");
+    EXPECT_EQ(Text(1), "100%");
+    view.scale = 19;
+    EXPECT_EQ(Text(1), "85%");
+    view.hasView = false;
+    EXPECT_EQ(Text(3), "") << "no view, no text";
+    char text[8] = "x";
+    EXPECT_EQ(StatusPaneText(reinterpret_cast<QrnbPane*>(&view), text, nullptr), 0);
+    EXPECT_STREQ(text, "") << "a handle that is none of the bar's panes";
+}
+
+TEST_F(StatusBarTest, PositionPaneShowsSizeOrCornerInInchesOrCentimetres) {
+    Create();
+    view.mode = 0x01;
+    StatusBarSyncMode();
+    // 1152 layout units are 5 hundredths of an inch.
+    const RECT object{2304, 1152, 2304 + 23040, 1152 + 11520};
+    struct Case {
+        bool corner, inches;
+        const char* text;
+    } const cases[] = {
+        {false, true, "Size 1.00 x 0.50"},
+        {true, true, "Position 0.10, 0.05"},
+        {false, false, "Size 2.54 x 1.27"},
+        {true, false, "Position 0.25, 0.13"},
+    };
+    for (const Case& c : cases) {
+        StatusSetFlagBits(1, c.corner);
+        view.inches = c.inches;
+        StatusShowObjectBounds(&object);
+        EXPECT_EQ(Text(10), c.text);
+    }
+    EXPECT_EQ(StatusBarGetFlags(), 1);
+    StatusSetFlagBits(1, false);
+    const RECT inverted{5000, 5000, 0, 0};
+    view.inches = true;
+    StatusShowObjectBounds(&inverted);
+    EXPECT_EQ(Text(10), "Size 0.00 x 0.00") << "a size is never negative";
+}
+
+TEST_F(StatusBarTest, MeterPercentIsClampedAndZeroWithoutRange) {
+    EXPECT_EQ(StatusProgress(1, 0, nullptr, nullptr), 0) << "no bar, no meter";
+    Create();
+    ASSERT_EQ(StatusProgress(1, 0, nullptr, nullptr), 1);
+    struct Case {
+        int32_t range, value, percent;
+    } const cases[] = {{0, 50, 0}, {10, 5, 50}, {10, 20, 100}, {10, -3, 0}, {1000000, 999999, 99}};
+    for (const Case& c : cases) {
+        StatusProgress(5, c.range, nullptr, nullptr);
+        if (c.range == 0) System().range = 0;  // as after a stop
+        EXPECT_EQ(StatusProgress(3, c.value, nullptr, nullptr), c.percent) << c.range << " " << c.value;
+        EXPECT_EQ(Entry<QrnbPaneStateFn>(20)(System().meter), c.percent);
+    }
+    StatusProgress(3, 1, "Sorting", nullptr);
+    char out[64] = {};
+    StatusProgress(4, 0, nullptr, out);
+    EXPECT_STREQ(out, "Sorting");
+    char text[256] = {};
+    StatusPaneText(System().meter, text, nullptr);
+    EXPECT_STREQ(text, "Sorting") << "the meter pane shows the phase text";
+    StatusProgress(2, 0, nullptr, nullptr);
+    EXPECT_EQ(System().meter, nullptr);
+    StatusProgress(4, 0, nullptr, out);
+    EXPECT_STREQ(out, "");
+}
+
+TEST_F(StatusBarTest, LongTitleIsCutWithDotsAtAWordBoundary) {
+    Create();
+    view.mode = 0x02;
+    StatusBarSyncMode();
+    view.title = "Orders";
+    EXPECT_EQ(Text(17), "Orders");
+    view.title = "Quarterly orders of every branch office in the northern and the southern regions";
+    ASSERT_GT(StatusFitText(view.title.c_str(), 17, 0), 1u);
+    const std::string cut = Text(17);
+    ASSERT_GT(cut.size(), 3u);
+    EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+    const std::string kept = cut.substr(0, cut.size() - 3);
+    EXPECT_EQ(view.title.compare(0, kept.size(), kept), 0);
+    EXPECT_TRUE(kept.empty() || kept.back() == ' ') << cut;
+    EXPECT_LT(kept.size(), view.title.size());
+}
+
+TEST_F(StatusBarTest, BoldSelectionPressesPaneSix) {
+    Create();
+    view.mode = 0x01;
+    StatusBarSyncMode();
+    QrnbPane* bold = StatusPaneHandle(6);
+    ASSERT_NE(bold, nullptr);
+    auto pressed = [&] { return Entry<QrnbPaneStateFn>(19)(bold); };
+    view.fontSize = 10;
+    view.bold = 1;
+    int a = 5, b = 5;
+    EXPECT_NE(StatusPaneBitmap(bold, &a, &b, nullptr), nullptr);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(pressed(), 1);
+    view.bold = 0;
+    StatusPaneBitmap(bold, &a, &b, nullptr);
+    EXPECT_EQ(pressed(), 0);
+    view.bold = 1;
+    StatusPaneBitmap(bold, &a, &b, nullptr);
+    view.fontSize = 0;  // text without a font
+    EXPECT_EQ(StatusPaneBitmap(bold, &a, &b, nullptr), nullptr);
+    EXPECT_EQ(pressed(), 0);
+}
+
+TEST_F(StatusBarTest, ClicksPostTheirCommandsOnce) {
+    Create();
+    view.mode = 0x02;
+    StatusBarSyncMode();
+    StatusPaneClick(StatusPaneHandle(15), nullptr);
+    StatusPaneClick(StatusPaneHandle(15), nullptr);
+    EXPECT_EQ(view.posted, std::vector<int>{4410}) << "a double click queues the command once";
+    StatusPaneClick(StatusPaneHandle(12), nullptr);
+    EXPECT_EQ(view.posted.back(), 4413);
+    view.mode = 0x06;
+    StatusPaneClick(StatusPaneHandle(12), nullptr);
+    EXPECT_EQ(view.posted.size(), 2u) << "no record number in find mode";
+}
+
+TEST_F(StatusBarTest, ZoomListShowsPercentagesAndSetsTheScale) {
+    Create();
+    view.mode = 0x01;
+    StatusBarSyncMode();
+    QrnbPane* zoom = StatusPaneHandle(1);
+    ASSERT_NE(zoom, nullptr);
+    view.scale = 21;
+    int start = -5;
+    uint16_t a = 9, b = 9, c = 9;
+    EXPECT_EQ(StatusListPrepare(zoom, &start, &a, &b, &c, nullptr), 6);
+    EXPECT_EQ(start, 3);
+    EXPECT_EQ(a + b * 100 + c * 10000, 0 + 100 + 100000);
+    const char* expected[] = {"200%", "100%", "85%", "75%", "50%", "25%"};
+    for (int i = 0; i < 6; ++i) {
+        char text[256] = {};
+        ASSERT_EQ(StatusListItemText(zoom, i, text, nullptr), 1);
+        EXPECT_STREQ(text, expected[i]);
+    }
+    char text[256] = {};
+    EXPECT_EQ(StatusListItemText(zoom, 6, text, nullptr), 0);
+    EXPECT_EQ(StatusListChoose(zoom, 2, "85%", nullptr), 1);
+    EXPECT_EQ(view.scale, 19);
+    EXPECT_EQ(StatusListChoose(zoom, -1, "", nullptr), 0);
+    view.mode = 0x02;  // browse lists no zoom
+    EXPECT_EQ(StatusListPrepare(zoom, &start, &a, &b, &c, nullptr), 0);
+}
+
+TEST_F(StatusBarTest, MissingLibraryIsReportedOnceAndTheBarStaysAbsent) {
+    // The library's folder and the shared components' path both name a
+    // folder without it, or with a library that lacks the status-bar entries.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Quarn\\Components\\1", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(root_.c_str()),
+                   static_cast<DWORD>(root_.size() + 1));
+    RegCloseKey(key);
+    app::SetSharedComponentFolder(root_.c_str());
+    struct Case {
+        bool incomplete;
+        int message;
+    } const cases[] = {{false, 33357}, {true, 33356}};
+    for (const Case& c : cases) {
+        StatusResetForTest();
+        shown.clear();
+        if (c.incomplete) fs::copy_file(components_ + "/qrcapn20.so", root_ + "/qrnbc70.so");
+        EXPECT_EQ(StatusBarMissing(), 1);
+        EXPECT_EQ(StatusBarCreate(main_), 0);
+        EXPECT_EQ(StatusBarMissing(), 0) << "the idle loop does not try again";
+        EXPECT_EQ(StatusBarCreate(main_), 0);
+        EXPECT_EQ(shown, std::vector<int>{c.message});
+        EXPECT_EQ(StatusBarGetHeight(), 0);
+        EXPECT_EQ(StatusBarRefresh(), 0);
+        EXPECT_EQ(StatusProgress(1, 0, nullptr, nullptr), 0);
+    }
+}
+
+TEST_F(StatusBarTest, DestroyedWithTheMainWindowAndNeverMadeAgain) {
+    Create();
+    HWND bar = StatusActiveBar();
+    ASSERT_TRUE(IsWindow(bar));
+    DestroyWindow(main_);
+    EXPECT_FALSE(IsWindow(bar));
+    EXPECT_EQ(StatusBarMissing(), 0) << "a bar gone with its window is not made again";
+    EXPECT_EQ(System().library, nullptr) << "the library is let go";
+    EXPECT_EQ(StatusBarMissing(), 0);
+    EXPECT_EQ(StatusBarCreate(main_), 0);
+    EXPECT_EQ(StatusBarGetHeight(), 0);
+    EXPECT_EQ(StatusPaneHandle(3), nullptr);
+}
+
+TEST_F(StatusBarTest, HidingAndShowingTheBar) {
+    Create();
+    EXPECT_NE(StatusBarShow(-1), 0);
+    StatusBarShow(0);
+    EXPECT_EQ(StatusBarShow(-1), 0);
+    EXPECT_EQ(StatusBarGetHeight(), 0);
+    StatusBarShow(1);
+    EXPECT_TRUE(app::App().idle.statusBar) << "showing asks for a rebuild";
+    StatusBarRebuild();
+    EXPECT_FALSE(app::App().idle.statusBar);
+    EXPECT_GT(StatusBarGetHeight(), 0);
+    EXPECT_NE(StatusBarShow(-1), 0);
+    EXPECT_EQ(StatusBarShow(7), 0);
+}
+
+}  // namespace

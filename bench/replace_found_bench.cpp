@@ -4,11 +4,15 @@
 // changing the same rows with one UPDATE … WHERE on a file in the same
 // folder, in turn in the same run. Min and median over several runs, their
 // ratio, and the read and write system calls and allocations per record of
-// our side are printed. --small for CI. Runs under the tests' engine
-// starter.
+// our side are printed. Each of our records is committed on its own, and
+// every commit ends a unit of work that flushes the table file to disk, so
+// sqlite3 is also timed updating rows one transaction per record.
+// --small for CI, --records N for another table size. Runs under the tests'
+// engine starter.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +21,7 @@
 #include <fstream>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "app_state.h"
 #include "bench_runs.h"
@@ -189,12 +194,37 @@ int SqliteReplace(sqlite3* db, int round) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? sqlite3_changes(db) : -1;
 }
 
+// The first rows changed one UPDATE each, every one its own transaction
+// (and so its own sync to disk), as ours commits each record: a sample, as
+// the whole table would take minutes. The rows were inserted in ID order, so
+// the rowid finds each one without a scan. The rows changed, or -1.
+constexpr uint32_t kEachSample = 200;
+int SqliteReplaceEach(sqlite3* db, int round) {
+    char city[16];
+    std::snprintf(city, sizeof city, "City %d", round);
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "UPDATE people SET CITY = ? WHERE rowid = ?", -1, &s, nullptr) != SQLITE_OK) return -1;
+    int changed = 0;
+    for (uint32_t i = 1; i <= std::min(kEachSample, g_records); ++i) {
+        sqlite3_bind_text(s, 1, city, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(s, 2, static_cast<int>(i));
+        if (sqlite3_step(s) != SQLITE_DONE) break;
+        changed += sqlite3_changes(db);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    return changed;
+}
+
 TEST(ReplaceFoundBench, OneFieldReplacedInEveryFoundRecordBesideSqliteUpdate) {
     int runs = 3;
-    for (const std::string& a : ::testing::internal::GetArgvs()) {
-        if (a == "--small") {
+    const std::vector<std::string> args = ::testing::internal::GetArgvs();
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--small") {
             g_records = 2'000;
             runs = 2;
+        } else if (args[i] == "--records" && i + 1 < args.size()) {
+            g_records = static_cast<uint32_t>(std::max(1, std::atoi(args[++i].c_str())));
         }
     }
     const std::string folder = schema_test::EngineFolder() + "/bench";
@@ -204,8 +234,9 @@ TEST(ReplaceFoundBench, OneFieldReplacedInEveryFoundRecordBesideSqliteUpdate) {
     ASSERT_NE(db, nullptr);
     ReplaceView view;
     ASSERT_TRUE(view.Open(folder));
-    int ours = 0, theirs = 0, round = 0, sqliteRound = 0;
+    int ours = 0, theirs = 0, theirsEach = 0, round = 0, sqliteRound = 0;
     uint64_t calls = 0, allocations = 0;
+    std::vector<double> each;
     const auto [a, b] = bench::RepeatInTurn(
         runs,
         [&] {
@@ -214,15 +245,28 @@ TEST(ReplaceFoundBench, OneFieldReplacedInEveryFoundRecordBesideSqliteUpdate) {
             return bench::Seconds(start);
         },
         [&] {
-            const auto start = std::chrono::steady_clock::now();
+            auto start = std::chrono::steady_clock::now();
+            theirsEach = SqliteReplaceEach(db, ++sqliteRound);
+            each.push_back(bench::Seconds(start));
+            start = std::chrono::steady_clock::now();
             theirs = SqliteReplace(db, ++sqliteRound);
             return bench::Seconds(start);
         });
     sqlite3_close(db);
     EXPECT_EQ(ours, 1) << "every record replaced";
     EXPECT_EQ(theirs, static_cast<int>(g_records));
+    const uint32_t sample = std::min(kEachSample, g_records);
+    EXPECT_EQ(theirsEach, static_cast<int>(sample));
+    std::sort(each.begin(), each.end());
     std::printf("%u records, one field replaced in each\n", g_records);
     bench::PrintLine("replace in found records (4415)", a, "sqlite3 UPDATE ... WHERE, synchronous=FULL", b);
+    if (a.ok() && !each.empty()) {
+        const double oursEach = 1e6 / g_records, theirsPer = 1e6 / sample;
+        std::printf("per record committed: ours min %.1f us median %.1f us | sqlite3 one UPDATE per record in its own "
+                    "transaction (first %u rows) min %.1f us median %.1f us\n",
+                    a.min * oursEach, a.median * oursEach, sample, each.front() * theirsPer,
+                    each[each.size() / 2] * theirsPer);
+    }
     std::printf("per record: %.2f read/write system calls, %.2f allocations\n",
                 static_cast<double>(calls) / g_records, static_cast<double>(allocations) / g_records);
 }

@@ -10,7 +10,9 @@ namespace views {
 namespace {
 
 constexpr uint32_t kNoField = 0xAAAAAAAA;
-// Message 70 with this bit maps only: the refresh below binds again.
+// Message 70 with this bit maps the ids only: the pass runs while the
+// document still has its old fields, so nothing that depends on a field's
+// type may be looked up yet (painting reads the field when it draws).
 constexpr WPARAM kRemapOnly = 0x800;
 
 // Object message 70 carries a routine of the id alone; the remap's own
@@ -58,17 +60,6 @@ void RemapLayout(LayoutRecord* l) {
     for (PartRecord& area : l->areaParts) RemapBreakFields(&area);
 }
 
-// Field objects are bound again to their field: what depends on its type
-// (the memo mark) follows the field the object now shows.
-void RefreshFieldObjects(LayoutRecord* l) {
-    ForEachObject(l, [](ObjSlot* s) {
-        if (ObjSend(s, OM_GETTYPE) != kObjField) return;
-        uint32_t field = kNoField;
-        ObjSend(s, OM_GETFIELD, kOmQuery, reinterpret_cast<LPARAM>(&field));
-        ObjSend(s, OM_GETFIELD, kOmSet, static_cast<LPARAM>(field));
-    });
-}
-
 }  // namespace
 
 void ViewsRemapFieldIds(DocumentRecord* doc, ViewFieldIdMapper map, void* context) {
@@ -80,7 +71,6 @@ void ViewsRemapFieldIds(DocumentRecord* doc, ViewFieldIdMapper map, void* contex
         auto* l = handle ? static_cast<LayoutRecord*>(GlobalLock(handle)) : nullptr;
         if (!l) continue;
         RemapLayout(l);
-        RefreshFieldObjects(l);
         GlobalUnlock(handle);
     }
     Mapping() = PassMapping{};

@@ -10,6 +10,7 @@
 #include "shapes/check_box.h"
 #include "shapes/check_box_data.h"
 #include "shapes/object_common.h"
+#include "remap_ids.h"
 
 namespace fieldtest {
 namespace {
@@ -68,6 +69,19 @@ protected:
         return f ? f->name : "";
     }
 
+    // What applying field definitions does: each old field links to its new
+    // id (0: deleted), the stored ids are remapped through the installed
+    // views pass, and then the document takes its new field list.
+    void ApplyLinks(const std::vector<uint32_t>& links, const std::vector<FieldShape>& fields) {
+        TableRecord* t = schema::DocGetTable(doc_, 1);
+        ASSERT_EQ(t->fieldCount, links.size());
+        for (size_t i = 0; i < links.size(); ++i) t->fields[i].remapId = links[i];
+        const schemaops::ViewsRemapPass old = schemaops::SetViewsRemapPass(&ViewsRemapFieldIds);
+        schemaops::DocRemapWithLinks(doc_, doc_, schemaops::kPassViews);
+        schemaops::SetViewsRemapPass(old);
+        SetFields(t, fields);
+    }
+
     HGLOBAL form_ = nullptr;
     uint16_t checkBox_ = 0;
 };
@@ -77,11 +91,9 @@ TEST_F(ViewsRemapTest, DeletingAFieldInTheMiddleKeepsEveryObjectOnItsOwnField) {
     std::vector<std::string> before;
     for (uint32_t id : FieldObjectIds()) before.push_back(NameOf(id));
     // AGE goes; BORN, ACTIVE and NOTES move up one place.
-    const std::map<uint32_t, uint32_t> links{{kName, kName}, {kBorn, kAge}, {kActive, kBorn}, {kNotes, kActive}};
-    SetFields(schema::DocGetTable(doc_, 1), {{"NAME", schema::kTypeText, 20}, {"BORN", schema::kTypeDate, 8},
-                                             {"ACTIVE", schema::kTypeBoolean, 1}, {"NOTES", schema::kTypeMemo, 10}});
-    ViewsRemapFieldIds(doc_, &MapByTable, const_cast<std::map<uint32_t, uint32_t>*>(&links));
-
+    ApplyLinks({kName, 0, kAge, kBorn, kActive},
+               {{"NAME", schema::kTypeText, 20}, {"BORN", schema::kTypeDate, 8}, {"ACTIVE", schema::kTypeBoolean, 1},
+                {"NOTES", schema::kTypeMemo, 10}});
     const std::vector<uint32_t> after = FieldObjectIds();
     ASSERT_EQ(after.size(), before.size());
     EXPECT_EQ(after, (std::vector<uint32_t>{kName, kNone, kAge, kBorn, kActive}));
@@ -93,13 +105,23 @@ TEST_F(ViewsRemapTest, DeletingAFieldInTheMiddleKeepsEveryObjectOnItsOwnField) {
         EXPECT_EQ(NameOf(after[i]), before[i]) << i;
     }
     EXPECT_EQ(NameOf(CheckBoxField()), "ACTIVE");
-    // The memo object still shows a memo after the refresh.
+    // The memo object still knows it shows a memo: nothing was looked up in
+    // the old field list under a new id.
     LayoutRecord* l = Form();
     for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next) {
         ObjSlot* s = &l->current.objects[i];
         if (ObjSend(s, OM_GETTYPE) != kObjField) continue;
         EXPECT_EQ((s->flags & kFldMemo) != 0, FldData(s)->field == kActive) << NameOf(FldData(s)->field);
     }
+}
+
+TEST_F(ViewsRemapTest, RenamingAFieldKeepsItsObjects) {
+    ApplyLinks({kName, kAge, kBorn, kActive, kNotes},
+               {{"NAME", schema::kTypeText, 20}, {"YEARS", schema::kTypeNumber, 3}, {"BORN", schema::kTypeDate, 8},
+                {"ACTIVE", schema::kTypeBoolean, 1}, {"NOTES", schema::kTypeMemo, 10}});
+    EXPECT_EQ(FieldObjectIds(), (std::vector<uint32_t>{kName, kAge, kBorn, kActive, kNotes}));
+    EXPECT_EQ(NameOf(FieldObjectIds()[1]), "YEARS");
+    EXPECT_EQ(CheckBoxField(), kActive);
 }
 
 TEST_F(ViewsRemapTest, ObjectsWhoseFieldHasNoNewIdShowNoFieldAndBandsFollowTheirBreakField) {

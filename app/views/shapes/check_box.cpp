@@ -9,6 +9,7 @@
 #include "doc_file.h"
 #include "editing.h"
 #include "field_info.h"
+#include "fields/field_objects.h"
 #include "layout/units.h"
 #include "message_box.h"
 #include "neighbours.h"
@@ -313,8 +314,9 @@ intptr_t Create(ObjSlot* s, WPARAM w, LPARAM l) {
     ObjSlot field;
     ObjInitSlot(&field);
     ObjGetProc(kObjField, &field);
-    ObjCreateParams fieldParams;
-    fieldParams.rect = p ? p->base.rect : LRect{};
+    // The field object reads its own (larger) creation record.
+    FldCreateParams fieldParams;
+    fieldParams.base.rect = p ? p->base.rect : LRect{};
     if (field.proc && ObjSend(&field, OM_CREATE, 0, reinterpret_cast<LPARAM>(&fieldParams))) {
         label.style = field.style;
         label.font = field.font;

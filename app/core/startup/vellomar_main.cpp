@@ -30,6 +30,8 @@
 #include "pane/view_pane.h"
 #include "fieldedit_install.h"
 #include "fields/view_form.h"
+#include "fields/views_remap.h"
+#include "remap_ids.h"
 #include "layout_printing.h"
 #include "print_commands.h"
 #include "win_main.h"
@@ -80,6 +82,8 @@ int main(int argc, char** argv) {
     // Field objects draw the fields of a view; a document without a view
     // opens on its default form.
     views::InstallFieldObjectsInProgram();
+    // Renumbered fields: the views' objects follow their fields.
+    schemaops::SetViewsRemapPass(&views::ViewsRemapFieldIds);
     app::InstallCommandPath(&commandPath);
     docopen::InstallDocumentLoader();
     // The rows of a view answer the expression library's last-record test.

@@ -9,6 +9,7 @@
 #include "doc_file.h"
 #include "editing.h"
 #include "field_info.h"
+#include "fields/field_objects.h"
 #include "layout/units.h"
 #include "message_box.h"
 #include "neighbours.h"
@@ -35,6 +36,7 @@ constexpr int32_t kDefaultLineWidth = 16;    // one pixel at 100 %
 constexpr UINT kMsgLabelText = 63;
 constexpr UINT kMsgLabelStyle = 95;
 constexpr UINT kMsgThreeState = 117;
+constexpr UINT kMsgRemapFields = 70;
 
 ObjProc fallback = nullptr;
 CheckBoxFieldAccess access;
@@ -312,8 +314,9 @@ intptr_t Create(ObjSlot* s, WPARAM w, LPARAM l) {
     ObjSlot field;
     ObjInitSlot(&field);
     ObjGetProc(kObjField, &field);
-    ObjCreateParams fieldParams;
-    fieldParams.rect = p ? p->base.rect : LRect{};
+    // The field object reads its own (larger) creation record.
+    FldCreateParams fieldParams;
+    fieldParams.base.rect = p ? p->base.rect : LRect{};
     if (field.proc && ObjSend(&field, OM_CREATE, 0, reinterpret_cast<LPARAM>(&fieldParams))) {
         label.style = field.style;
         label.font = field.font;
@@ -475,6 +478,20 @@ bool CheckBoxShowsOn(const std::string& value, const std::string& on, int fieldT
     return *endValue == 0 && *endOn == 0 && a == b;
 }
 
+namespace {
+
+// Message 70: the bound field through a map of field ids (lparam); a field
+// without a new id leaves the box on no field.
+intptr_t RemapField(ObjSlot* s, LPARAM l) {
+    auto map = reinterpret_cast<uint32_t (*)(uint32_t)>(l);
+    if (!map || !s->typeData) return 0;
+    const uint32_t field = Contents(s).fieldId;
+    if (field != 0xAAAAAAAA) CheckBoxDataSetField(s->typeData, map(field));
+    return 1;
+}
+
+}  // namespace
+
 intptr_t CheckBoxObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
     switch (message & 0xFFFF) {
         case OM_CREATE: return Create(s, w, l);
@@ -527,6 +544,7 @@ intptr_t CheckBoxObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         }
         case kMsgLabelStyle: return LabelStyle(s, w, l);
         case kMsgThreeState: return ThreeStateMessage(s, w, l);
+        case kMsgRemapFields: return RemapField(s, l);
         case OM_EDITCMD: case OM_HIGHLIGHT: case OM_LINE: case 96: return 0;
         default: return Shared(s, message, w, l);
     }

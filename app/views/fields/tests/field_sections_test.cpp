@@ -3,6 +3,7 @@
 #include "sections_fixture.h"
 
 #include "fields/field_objects.h"
+#include "fields/views_remap.h"
 
 using namespace sections_test;
 
@@ -88,6 +89,26 @@ TEST_F(FieldSections, SavedFieldObjectsLoadAsTheyWereAndSaveTheSame) {
     const std::vector<uint8_t> v1 = ViewStream(first, 1), v2 = ViewStream(second, 1);
     ASSERT_EQ(v2.size(), v1.size());
     for (size_t i = 0; i < v1.size(); ++i) ASSERT_EQ(v2[i], v1[i]) << "saved again byte for byte, at " << i;
+}
+
+// The first field deleted: the second moves up into its place.
+uint32_t FirstFieldDeleted(uint32_t id, void*) { return id == 0x00010002 ? 0x00010001 : 0xAAAAAAAA; }
+
+TEST_F(FieldSections, RemappedFieldObjectsAreSavedAndLoadedOnTheirNewFields) {
+    DocumentRecord* doc = BuildDocument();
+    AddFields(doc);
+    ViewsRemapFieldIds(doc, &FirstFieldDeleted, nullptr);
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    DocumentRecord* back = Load(path_);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(DocLayoutCount(back), 1u);
+    HGLOBAL h = DocLayoutAt(back, 0);
+    const LayoutPageEntry& page = Lock(h)->current;
+    std::vector<uint32_t> fields;
+    for (uint16_t i = page.firstObject; i && i < page.capacity; i = page.objects[i].next)
+        fields.push_back(FldData(&page.objects[i])->field);
+    EXPECT_EQ(fields, (std::vector<uint32_t>{0x00010001u, 0xAAAAAAAAu}));
+    GlobalUnlock(h);
 }
 
 }  // namespace

@@ -1,0 +1,147 @@
+// The views follow renumbered fields: a default form with a check box, one
+// field deleted in the middle of the table and the rest moved up.
+#include "fields_fixture.h"
+
+#include <map>
+#include <string>
+
+#include "fields/layout_from_fields.h"
+#include "fields/views_remap.h"
+#include "shapes/check_box.h"
+#include "shapes/check_box_data.h"
+#include "shapes/object_common.h"
+#include "remap_ids.h"
+
+namespace fieldtest {
+namespace {
+
+constexpr uint32_t kNone = 0xAAAAAAAA;
+
+uint32_t MapByTable(uint32_t id, void* context) {
+    const auto& table = *static_cast<const std::map<uint32_t, uint32_t>*>(context);
+    const auto it = table.find(id);
+    return it == table.end() ? kNone : it->second;
+}
+
+class ViewsRemapTest : public FieldsTest {
+protected:
+    void SetUp() override {
+        FieldsTest::SetUp();
+        if (HasFatalFailure()) return;
+        ObjRegisterProc(kObjCheckBox, CheckBoxObjProc);
+        form_ = ViewCreateLayoutFromFields(doc_, kKindForm, nullptr, "people");
+        ASSERT_NE(form_, nullptr);
+        ASSERT_EQ(DocLayoutCount(doc_), 1u) << "the form is one of the document's layouts";
+        LayoutRecord* l = Form();
+        CheckBoxCreateParams p;
+        p.base.rect = LRect{0, 0, 2000, 300};
+        p.fieldId = kActive;
+        p.label = "active";
+        ObjSlot t;
+        ObjInitSlot(&t);
+        ObjGetProc(kObjCheckBox, &t);
+        ASSERT_TRUE(ObjSend(&t, OM_CREATE, 0, reinterpret_cast<LPARAM>(&p)));
+        checkBox_ = ObjCreateFromTemplate(l, &t, kCreateUnregistered, PartRef{kPartPanel, l->root});
+        ASSERT_NE(checkBox_, 0);
+    }
+    void TearDown() override {
+        if (form_) {
+            GlobalUnlock(form_);
+            LayoutFree(form_);
+        }
+        FieldsTest::TearDown();
+    }
+    LayoutRecord* Form() { return static_cast<LayoutRecord*>(GlobalLock(form_)); }
+    // The field ids the form's field objects show, in drawing order.
+    std::vector<uint32_t> FieldObjectIds() {
+        std::vector<uint32_t> out;
+        LayoutRecord* l = Form();
+        for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
+            if (ObjSend(&l->current.objects[i], OM_GETTYPE) == kObjField) out.push_back(FldData(&l->current.objects[i])->field);
+        return out;
+    }
+    uint32_t CheckBoxField() {
+        ObjSlot* s = &Form()->current.objects[checkBox_];
+        return CheckBoxDataRead(s->typeData, TypeDataSize(s->typeData)).fieldId;
+    }
+    std::string NameOf(uint32_t id) {
+        const FieldRecord* f = schema::FldGetById(doc_, id);
+        return f ? f->name : "";
+    }
+
+    // What applying field definitions does: each old field links to its new
+    // id (0: deleted), the stored ids are remapped through the installed
+    // views pass, and then the document takes its new field list.
+    void ApplyLinks(const std::vector<uint32_t>& links, const std::vector<FieldShape>& fields) {
+        TableRecord* t = schema::DocGetTable(doc_, 1);
+        ASSERT_EQ(t->fieldCount, links.size());
+        for (size_t i = 0; i < links.size(); ++i) t->fields[i].remapId = links[i];
+        const schemaops::ViewsRemapPass old = schemaops::SetViewsRemapPass(&ViewsRemapFieldIds);
+        schemaops::DocRemapWithLinks(doc_, doc_, schemaops::kPassViews);
+        schemaops::SetViewsRemapPass(old);
+        SetFields(t, fields);
+    }
+
+    HGLOBAL form_ = nullptr;
+    uint16_t checkBox_ = 0;
+};
+
+TEST_F(ViewsRemapTest, DeletingAFieldInTheMiddleKeepsEveryObjectOnItsOwnField) {
+    ASSERT_EQ(FieldObjectIds(), (std::vector<uint32_t>{kName, kAge, kBorn, kActive, kNotes}));
+    std::vector<std::string> before;
+    for (uint32_t id : FieldObjectIds()) before.push_back(NameOf(id));
+    // AGE goes; BORN, ACTIVE and NOTES move up one place.
+    ApplyLinks({kName, 0, kAge, kBorn, kActive},
+               {{"NAME", schema::kTypeText, 20}, {"BORN", schema::kTypeDate, 8}, {"ACTIVE", schema::kTypeBoolean, 1},
+                {"NOTES", schema::kTypeMemo, 10}});
+    const std::vector<uint32_t> after = FieldObjectIds();
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after, (std::vector<uint32_t>{kName, kNone, kAge, kBorn, kActive}));
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (after[i] == kNone) {
+            EXPECT_EQ(before[i], "AGE") << "only the deleted field's object is left without a field";
+            continue;
+        }
+        EXPECT_EQ(NameOf(after[i]), before[i]) << i;
+    }
+    EXPECT_EQ(NameOf(CheckBoxField()), "ACTIVE");
+    // The memo object still knows it shows a memo: nothing was looked up in
+    // the old field list under a new id.
+    LayoutRecord* l = Form();
+    for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next) {
+        ObjSlot* s = &l->current.objects[i];
+        if (ObjSend(s, OM_GETTYPE) != kObjField) continue;
+        EXPECT_EQ((s->flags & kFldMemo) != 0, FldData(s)->field == kActive) << NameOf(FldData(s)->field);
+    }
+}
+
+TEST_F(ViewsRemapTest, RenamingAFieldKeepsItsObjects) {
+    ApplyLinks({kName, kAge, kBorn, kActive, kNotes},
+               {{"NAME", schema::kTypeText, 20}, {"YEARS", schema::kTypeNumber, 3}, {"BORN", schema::kTypeDate, 8},
+                {"ACTIVE", schema::kTypeBoolean, 1}, {"NOTES", schema::kTypeMemo, 10}});
+    EXPECT_EQ(FieldObjectIds(), (std::vector<uint32_t>{kName, kAge, kBorn, kActive, kNotes}));
+    EXPECT_EQ(NameOf(FieldObjectIds()[1]), "YEARS");
+    EXPECT_EQ(CheckBoxField(), kActive);
+}
+
+TEST_F(ViewsRemapTest, ObjectsWhoseFieldHasNoNewIdShowNoFieldAndBandsFollowTheirBreakField) {
+    LayoutRecord* l = Form();
+    BandEntry& band = l->root->bands[0];
+    l->root->bandCount = 1;
+    band.code = 257;
+    band.flags = kBandBreakField;
+    band.breakValue = kBorn;
+    const std::map<uint32_t, uint32_t> links{{kBorn, kName}, {kNotes, kNotes}};
+    ViewsRemapFieldIds(doc_, &MapByTable, const_cast<std::map<uint32_t, uint32_t>*>(&links));
+    EXPECT_EQ(FieldObjectIds(), (std::vector<uint32_t>{kNone, kNone, kName, kNone, kNotes}));
+    EXPECT_EQ(CheckBoxField(), kNone);
+    EXPECT_EQ(Form()->root->bands[0].breakValue, kName);
+    // No field stays no field, whatever the mapping says of it.
+    const std::map<uint32_t, uint32_t> again{{kNone, kAge}, {kNotes, kNotes}};
+    ViewsRemapFieldIds(doc_, &MapByTable, const_cast<std::map<uint32_t, uint32_t>*>(&again));
+    EXPECT_EQ(CheckBoxField(), kNone);
+    EXPECT_EQ(FieldObjectIds(), (std::vector<uint32_t>{kNone, kNone, kNone, kNone, kNotes}));
+}
+
+}  // namespace
+}  // namespace fieldtest

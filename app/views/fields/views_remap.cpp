@@ -1,0 +1,79 @@
+#include "fields/views_remap.h"
+
+#include "fields/field_objects.h"
+#include "layout/layouts.h"
+#include "objects/obj_slots.h"
+#include "platform/win_memory.h"
+
+namespace views {
+
+namespace {
+
+constexpr uint32_t kNoField = 0xAAAAAAAA;
+// Message 70 with this bit maps the ids only: the pass runs while the
+// document still has its old fields, so nothing that depends on a field's
+// type may be looked up yet (painting reads the field when it draws).
+constexpr WPARAM kRemapOnly = 0x800;
+
+// Object message 70 carries a routine of the id alone; the remap's own
+// routine and its context wait here for the length of one pass.
+struct PassMapping {
+    ViewFieldIdMapper map = nullptr;
+    void* context = nullptr;
+};
+PassMapping& Mapping() {
+    static PassMapping mapping;
+    return mapping;
+}
+
+uint32_t MapThroughPass(uint32_t fieldId) {
+    if (fieldId == kNoField || !Mapping().map) return fieldId;
+    return Mapping().map(fieldId, Mapping().context);
+}
+
+template <typename Visit>
+void ForEachObject(LayoutRecord* l, Visit visit) {
+    const uint16_t pages = l->pageCount < kMaxPages ? l->pageCount : static_cast<uint16_t>(kMaxPages);
+    for (uint16_t p = 1; p <= pages; ++p) {
+        LayoutPageEntry& page = p == l->currentPage ? l->current : l->pages[p - 1];
+        if (!page.objects) continue;
+        for (uint16_t i = page.firstObject; i && i < page.capacity; i = page.objects[i].next)
+            if (page.objects[i].proc) visit(&page.objects[i]);
+    }
+}
+
+// Bands that break on a field keep that field's id.
+void RemapBreakFields(PartRecord* part) {
+    if (!part) return;
+    for (uint16_t b = 0; b < part->bandCount && b < kMaxBands; ++b) {
+        BandEntry& band = part->bands[b];
+        if (band.flags & kBandBreakField) band.breakValue = MapThroughPass(band.breakValue);
+    }
+    for (uint16_t c = 0; c < part->childCount && c < kMaxChildPanels; ++c) RemapBreakFields(part->children[c]);
+}
+
+void RemapLayout(LayoutRecord* l) {
+    ForEachObject(l, [](ObjSlot* s) {
+        ObjSend(s, kFldMsgRemapFields, kRemapOnly, reinterpret_cast<LPARAM>(&MapThroughPass));
+    });
+    RemapBreakFields(l->root);
+    for (PartRecord& area : l->areaParts) RemapBreakFields(&area);
+}
+
+}  // namespace
+
+void ViewsRemapFieldIds(DocumentRecord* doc, ViewFieldIdMapper map, void* context) {
+    if (!doc || !map) return;
+    Mapping() = PassMapping{map, context};
+    const uint32_t count = DocLayoutCount(doc);
+    for (uint32_t n = 0; n < count; ++n) {
+        HGLOBAL handle = DocLayoutAt(doc, n);
+        auto* l = handle ? static_cast<LayoutRecord*>(GlobalLock(handle)) : nullptr;
+        if (!l) continue;
+        RemapLayout(l);
+        GlobalUnlock(handle);
+    }
+    Mapping() = PassMapping{};
+}
+
+}  // namespace views

@@ -1,0 +1,19 @@
+// Field ids kept by the views follow a renumbering of the document's fields:
+// every object of every page of every layout is handed the mapping routine
+// (object message 70) and the field-break bands of the part trees are mapped.
+#pragma once
+
+#include <cstdint>
+
+#include "document_records.h"
+
+namespace views {
+
+// The new id of a field (0xAAAAAAAA: the field is gone).
+using ViewFieldIdMapper = uint32_t (*)(uint32_t fieldId, void* context);
+
+// The views' pass of a field-id remap; it runs before the document takes
+// its new fields. Calls do not nest.
+void ViewsRemapFieldIds(DocumentRecord* doc, ViewFieldIdMapper map, void* context);
+
+}  // namespace views

@@ -25,6 +25,7 @@
 #include "subsystems.h"
 #include "view_tabs.h"
 #include "status_install.h"
+#include "status_view_source.h"
 #include "view_activate.h"
 #include "pane/fonts.h"
 #include "pane/view_pane.h"
@@ -100,6 +101,8 @@ int main(int argc, char** argv) {
     app::SetFoundSetBinder(&foundsets::FoundSetBindPreparedView);
     // Browse mode: the current record, navigation and the record commands.
     browse::InstallBrowse();
+    // The status bar reads the layout, the record and the counts of browse mode.
+    browse::InstallStatusViewSource();
     // Fields are edited in place and Tab follows the tab order (after the
     // field objects' own procedure is registered: it wraps that one).
     views::InstallFieldEditing();

@@ -16,6 +16,12 @@ BrowseViewHooks& Hooks() {
     return hooks;
 }
 
+using PaneRefresher = void (*)(int pane);
+PaneRefresher& Refresher() {
+    static PaneRefresher refresher = nullptr;
+    return refresher;
+}
+
 class Views : public app::ViewsServices {
 public:
     HGLOBAL ViewGetWindowState(HWND window) override { return views::ViewGetWindowState(window); }
@@ -75,6 +81,9 @@ public:
     app::FoundSetData* ViewFoundSet(const void* view) override {
         return Hooks().foundSet ? Hooks().foundSet(view) : nullptr;
     }
+    void StatusRefreshPane(int pane) override {
+        if (Refresher()) Refresher()(pane);
+    }
 
 private:
     static const ViewInstance* AsView(const void* v) { return static_cast<const ViewInstance*>(v); }
@@ -84,6 +93,8 @@ private:
 }  // namespace
 
 void InstallBrowseViewHooks(const BrowseViewHooks& hooks) { Hooks() = hooks; }
+
+void InstallStatusPaneRefresher(void (*refresh)(int pane)) { Refresher() = refresh; }
 
 void InstallViewsServices() {
     static Views views;

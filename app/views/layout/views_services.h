@@ -32,4 +32,8 @@ struct BrowseViewHooks {
 };
 void InstallBrowseViewHooks(const BrowseViewHooks& hooks);
 
+// Redraws a pane of the status bar (which lies above the views) when the
+// core asks; null redraws nothing.
+void InstallStatusPaneRefresher(void (*refresh)(int pane));
+
 }  // namespace views

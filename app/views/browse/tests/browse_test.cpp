@@ -48,6 +48,7 @@
 #include "rows.h"
 #include "schema.h"
 #include "scrolling.h"
+#include "status_view_source.h"
 #include "table_open.h"
 #include "view_activate.h"
 #include "view_context.h"
@@ -573,6 +574,67 @@ TEST_F(BrowseTest, TheCommandSwitchRoutesNavigation) {
     }
     EXPECT_FALSE(browse::ViewBrowseCommand(nullptr, 4202, nullptr, 0, &result) && result != 0)
         << "a clipboard command without a field in edit does nothing";
+}
+
+// The pane redraws the views ask of the status bar, in order.
+std::vector<int>& RedrawnPanes() {
+    static std::vector<int> panes;
+    return panes;
+}
+void RecordPaneRedraw(int pane) { RedrawnPanes().push_back(pane); }
+struct PaneRedrawsRecorded {
+    PaneRedrawsRecorded() {
+        RedrawnPanes().clear();
+        views::InstallStatusPaneRefresher(&RecordPaneRedraw);
+    }
+    ~PaneRedrawsRecorded() { views::InstallStatusPaneRefresher(nullptr); }
+    static bool Asked(int pane) {
+        for (int p : RedrawnPanes())
+            if (p == pane) return true;
+        return false;
+    }
+};
+
+TEST_F(BrowseTest, TheStatusSourceFollowsMovesFindsAndShowAll) {
+    constexpr int kRecordPane = 12, kCountsPane = 11;
+    PaneRedrawsRecorded redraws;
+    browse::BrowseStatusSource source;
+    const std::string form = source.LayoutName();
+    EXPECT_EQ(form.rfind("Form ", 0), 0u) << form;
+    EXPECT_EQ(form, static_cast<views::LayoutRecord*>(app::CurrentView().layout)->name);
+    EXPECT_EQ(source.RecordNumber(), 1);
+    EXPECT_EQ(source.FoundCount(), kPeopleCount);
+    EXPECT_EQ(source.TotalCount(), kPeopleCount);
+
+    ASSERT_EQ(browse::ViewNextRecord(), 1);
+    EXPECT_EQ(source.RecordNumber(), 2);
+    EXPECT_TRUE(PaneRedrawsRecorded::Asked(kRecordPane)) << "a move redraws the record pane";
+
+    // A record whose number is not known is counted from the first one.
+    browse::ViewSetPendingRecord(-1);
+    ASSERT_EQ(browse::ViewNextRecord(), 1);
+    browse::ViewSetPendingRecord(-1);
+    EXPECT_EQ(source.RecordNumber(), 3);
+    EXPECT_EQ(browse::ViewPendingRecord(), 3);
+
+    RedrawnPanes().clear();
+    ASSERT_EQ(browse::ViewFindCommand(browse::kCmdFind), 1);
+    int flags = 0;
+    ASSERT_EQ(editing::FldSetText(browse::CurrentRow(), Id("CITY"), "Boston", &flags), 1);
+    ASSERT_EQ(browse::ViewEnterCommand(), 1);
+    const int found = static_cast<int>(Sqlite("SELECT ID FROM people WHERE CITY = 'Boston'").size());
+    ASSERT_EQ(found, 8);
+    EXPECT_EQ(source.FoundCount(), found);
+    EXPECT_EQ(source.TotalCount(), kPeopleCount);
+    EXPECT_EQ(source.RecordNumber(), 1);
+    EXPECT_TRUE(PaneRedrawsRecorded::Asked(kCountsPane)) << "a find redraws the counts";
+    ASSERT_EQ(browse::ViewLastRecord(), 1);
+    EXPECT_EQ(source.RecordNumber(), found);
+
+    EXPECT_EQ(browse::ViewShowAllRecords(), 1);
+    EXPECT_EQ(source.FoundCount(), kPeopleCount);
+    EXPECT_EQ(source.TotalCount(), kPeopleCount);
+    EXPECT_EQ(source.LayoutName(), form);
 }
 
 // ---- Without a table ----------------------------------------------------------------------------

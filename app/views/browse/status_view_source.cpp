@@ -1,0 +1,66 @@
+#include "status_view_source.h"
+
+#include "browse_state.h"
+#include "current_record.h"
+#include "document_records.h"
+#include "layout/views_services.h"
+#include "rec_pos.h"
+#include "status_bar.h"
+
+namespace browse {
+
+namespace {
+
+// The record a count last failed to meet: it is not counted again on every
+// paint (each count redraws the record pane).
+struct FailedCount {
+    const void* view = nullptr;
+    uint32_t recordId = 0;
+};
+FailedCount& LastFailed() {
+    static FailedCount failed;
+    return failed;
+}
+
+uint32_t CurrentRecordId() {
+    Row* row = CurrentRow();
+    const uint16_t main = BrowseMainTable();
+    return row && main ? app::RecPosRecordId(row, main) : 0;
+}
+
+}  // namespace
+
+std::string BrowseStatusSource::LayoutName() {
+    const views::LayoutRecord* layout = CurrentLayout();
+    return layout ? std::string(layout->name) : std::string();
+}
+
+int32_t BrowseStatusSource::FoundCount() { return CurrentInstance() ? BrowseFoundCount() : -1; }
+
+int32_t BrowseStatusSource::TotalCount() {
+    DocumentRecord* doc = CurrentDocument();
+    const uint16_t main = BrowseMainTable();
+    if (!CurrentInstance() || !doc || !main || main > doc->tableCount) return -1;
+    const int32_t count = doc->tables[main - 1]->recordCount;
+    return count < 0 ? -1 : count;
+}
+
+int32_t BrowseStatusSource::RecordNumber() {
+    const BrowseState* b = CurrentBrowse();
+    if (!b || !CurrentRow()) return -1;
+    if (b->pendingRecord != -1) return b->pendingRecord;
+    const FailedCount& failed = LastFailed();
+    const uint32_t id = CurrentRecordId();
+    if (failed.view == CurrentInstance() && failed.recordId == id) return -1;
+    const int32_t number = ViewCountRecordNumber();
+    if (number < 0) LastFailed() = {CurrentInstance(), id};
+    return number;
+}
+
+void InstallStatusViewSource() {
+    static BrowseStatusSource source;
+    status::InstallStatusSource(&source);
+    views::InstallStatusPaneRefresher(&status::StatusBarRefreshPane);
+}
+
+}  // namespace browse

@@ -1,0 +1,24 @@
+// What the status bar reads of a view in browse mode: the layout's name,
+// the current record's number in the found set and the record counts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "status_source.h"
+
+namespace browse {
+
+class BrowseStatusSource : public status::StatusViewSource {
+public:
+    std::string LayoutName() override;
+    int32_t FoundCount() override;
+    int32_t TotalCount() override;
+    int32_t RecordNumber() override;
+};
+
+// Installs the browse source into the status bar and lets the views'
+// pane refreshes (record moves, finds) redraw the bar's panes.
+void InstallStatusViewSource();
+
+}  // namespace browse

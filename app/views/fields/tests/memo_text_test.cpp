@@ -26,6 +26,8 @@
 #include "open_document.h"
 #include "pane/fonts.h"
 #include "pane/view_pane.h"
+#include "pane/view_paint.h"
+#include "platform/display.h"
 #include "platform/win_memory.h"
 #include "qengine.h"
 #include "rec_pos.h"
@@ -178,6 +180,8 @@ protected:
         View()->layout = layout_;
         View()->mode = kViewModeData;
         View()->options |= kViewOptDataReady;
+        // Current again, now with the form.
+        app::ViewReleaseCurrent();
         app::ViewMakeCurrent(pane_);
         ASSERT_EQ(app::CurrentView().document, doc_);
     }
@@ -210,6 +214,36 @@ protected:
         GlobalFree(block);
         return shown;
     }
+
+    // Pixels of the object's value box that differ from its top-left corner
+    // after the pane painted the current record.
+    int InkInValueBox(ObjSlot* s) {
+        InvalidateRect(pane_, nullptr, TRUE);
+        UpdateWindow(pane_);
+        LRect box{};
+        ObjSend(s, OM_GETRECT, 2, reinterpret_cast<LPARAM>(&box));
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        EXPECT_TRUE(platform::GetWindowImage(owner_, pixels, w, h));
+        POINT o{0, 0};
+        ClientToScreen(pane_, &o);
+        RECT wr{};
+        GetWindowRect(owner_, &wr);
+        const int dx = o.x - wr.left, dy = o.y - wr.top;
+        // Inside the frame of the box.
+        const int left = box.left / kPixel + 2, top = box.top / kPixel + 2;
+        const int right = box.right / kPixel - 2, bottom = box.bottom / kPixel - 2;
+        if (left < 0 || top < 0 || right + dx > w || bottom + dy > h || left >= right || top >= bottom) {
+            ADD_FAILURE() << "value box outside the window";
+            return -1;
+        }
+        const uint32_t paper = pixels[static_cast<size_t>(top + dy) * w + left + dx] & 0xFFFFFF;
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) n += (pixels[static_cast<size_t>(y + dy) * w + x + dx] & 0xFFFFFF) != paper;
+        return n;
+    }
+    static constexpr int32_t kPixel = 15 * 16;   // layout units of one pixel at 100 %
 
     static inline HostCallbackTable host_{};
     static inline std::string folder_;
@@ -286,4 +320,46 @@ TEST_F(MemoTextTest, TheBlockHoldsTheTextAndItsLengthOnlyForMemos) {
     EXPECT_EQ(app::Neighbour().objects->FldGetTextHandle(nameId, row_, &length), nullptr) << "not a memo";
     EXPECT_EQ(length, 0u);
     EXPECT_EQ(app::Neighbour().objects->FldGetTextHandle(noteId, nullptr, &length), nullptr) << "no row";
+}
+
+std::vector<std::pair<UINT, WPARAM>>* scrollLog = nullptr;
+
+intptr_t RecordingProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    if ((m == kFldMsgShowScrollBar || m == kFldMsgHideAux) && scrollLog) scrollLog->push_back({m, w});
+    return FieldObjProc(s, m, w, l);
+}
+
+TEST_F(MemoTextTest, ThePaneDrawsTheMemoAndALongOneScrolls) {
+    ObjSlot* note = ObjectOf("NOTE");
+    ASSERT_NE(note, nullptr);
+    const int empty = InkInValueBox(note);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, 1, rows::kMoveNext), 1);
+    const int shortMemo = InkInValueBox(note);
+    EXPECT_GT(shortMemo, empty + 20) << "the short memo's text is drawn in its box";
+
+    // Painting in the form's body: the long memo asks for its scroll bar, a
+    // short one hides it.
+    note->proc = RecordingProc;
+    std::vector<std::pair<UINT, WPARAM>> log;
+    scrollLog = &log;
+    HDC dc = GetDC(pane_);
+    HDC kept = app::CurrentView().drawDC;
+    app::CurrentView().drawDC = dc;
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, 1440, 1440, nullptr);
+    SetViewportExtEx(dc, GetDeviceCaps(dc, LOGPIXELSX), GetDeviceCaps(dc, LOGPIXELSY), nullptr);
+    PaintFrame frame;
+    frame.record = row_;
+    frame.panel = Layout()->root;
+    ObjSend(note, OM_PAINT, 0x10, reinterpret_cast<LPARAM>(&frame));
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, 1, rows::kMoveLast), 1);
+    ObjSend(note, OM_PAINT, 0x10, reinterpret_cast<LPARAM>(&frame));
+    scrollLog = nullptr;
+    note->proc = FieldObjProc;
+    app::CurrentView().drawDC = kept;
+    ReleaseDC(pane_, dc);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].first, kFldMsgHideAux) << "a short memo fits";
+    EXPECT_EQ(log[1].first, kFldMsgShowScrollBar) << "a long memo scrolls";
+    EXPECT_GE(log[1].second, 25u) << "at least its 24 lines + 1";
 }

@@ -320,6 +320,10 @@ TEST_F(MemoTextTest, TheBlockHoldsTheTextAndItsLengthOnlyForMemos) {
     EXPECT_EQ(app::Neighbour().objects->FldGetTextHandle(nameId, row_, &length), nullptr) << "not a memo";
     EXPECT_EQ(length, 0u);
     EXPECT_EQ(app::Neighbour().objects->FldGetTextHandle(noteId, nullptr, &length), nullptr) << "no row";
+    // Find mode's texts are the typed conditions, not the record's memo.
+    View()->mode = kViewModeFind;
+    EXPECT_EQ(app::Neighbour().objects->FldGetTextHandle(noteId, row_, &length), nullptr) << "find mode";
+    View()->mode = kViewModeData;
 }
 
 std::vector<std::pair<UINT, WPARAM>>* scrollLog = nullptr;

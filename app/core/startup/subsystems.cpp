@@ -1,6 +1,7 @@
 #include "subsystems.h"
 
 #include "archived_classes.h"
+#include "field_text_objects.h"
 #include "layout/views_services.h"
 #include "privileges.h"
 #include "rows.h"
@@ -20,6 +21,8 @@ void InstallSubsystems() {
     // The records: display formats, calculated fields and the rows of a view,
     // behind the core's records and grid interfaces.
     rows::InstallRowsServices();
+    // Field objects and formulas read memo texts through the objects interface.
+    rows::InstallFieldTextObjects();
 }
 
 }  // namespace app

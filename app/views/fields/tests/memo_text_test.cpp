@@ -1,0 +1,369 @@
+// Memo fields on the default form over a python3-dbf table through the real
+// engine and dBASE plug-in: the field object's value text is the record's
+// memo (empty, short, several lines, longer than a kilobyte) and follows the
+// record as the row moves; other fields keep their formatted values.
+#include <gtest/gtest.h>
+#include <strings.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "edit_snapshot.h"
+#include "error_report.h"
+#include "field_text_objects.h"
+#include "fields/field_objects.h"
+#include "fields/layout_from_fields.h"
+#include "frame_fixture.h"
+#include "layout/layouts.h"
+#include "layout/view_instance.h"
+#include "layout/views_services.h"
+#include "linked_engine.h"
+#include "neighbours.h"
+#include "objects/obj_slots.h"
+#include "open_document.h"
+#include "pane/fonts.h"
+#include "pane/view_pane.h"
+#include "pane/view_paint.h"
+#include "platform/display.h"
+#include "platform/win_memory.h"
+#include "qengine.h"
+#include "rec_pos.h"
+#include "rows.h"
+#include "schema.h"
+#include "table_open.h"
+#include "view_context.h"
+#include "view_rows.h"
+
+using namespace views;
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr char kPython[] = "/usr/bin/python3";
+
+// Record 4's memo is 1,200 characters of numbered words over several lines.
+constexpr char kWriter[] = R"(
+import dbf, sys
+long = '\r\n'.join(' '.join('w%03d' % (k * 10 + j) for j in range(10)) for k in range(24))
+t = dbf.Table(sys.argv[1] + '/NOTES.DBF', 'NAME C(12); NOTE M', dbf_type='db3', codepage='cp1252')
+t.open(dbf.READ_WRITE)
+for row in [('Empty', ''), ('Short', 'Likes tea'), ('Lines', 'First line\r\nSecond line\r\nThird'), ('Long', long)]:
+    t.append(row)
+t.close()
+)";
+
+std::string LongMemo() {
+    std::string text;
+    for (int k = 0; k < 24; ++k) {
+        if (k) text += "\r\n";
+        for (int j = 0; j < 10; ++j) {
+            char word[8];
+            std::snprintf(word, sizeof word, "%sw%03d", j ? " " : "", k * 10 + j);
+            text += word;
+        }
+    }
+    return text;
+}
+
+uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
+
+class MemoTextTest : public commands_test::FrameFixture {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = schema_test::EngineFolder() + "/memotext";
+        fs::create_directories(folder_);
+        havePython_ = std::system((std::string(kPython) + " -c 'import dbf' 2>/dev/null").c_str()) == 0;
+        if (!havePython_) return;
+        std::ofstream(folder_ + "/writer.py") << kWriter;
+        writerStatus_ = std::system((std::string(kPython) + " " + folder_ + "/writer.py " + folder_).c_str());
+        DataSourceTypeRecord* types = nullptr;
+        uint32_t typeCount = 0;
+        startStatus_ = XInit(&types, &typeCount, nullptr, nullptr, &host_, nullptr, nullptr, "EN", 0, 0);
+        for (uint32_t i = 0; startStatus_ == 0 && i < typeCount; ++i)
+            if (types[i].typeCode == kTypeCodeDbase3 && std::string(types[i].inlineExtension) == "dbf")
+                dbaseType_ = static_cast<int>(i);
+        if (startStatus_ == 0) {
+            app::Engine().types = types;
+            app::Engine().typeCount = typeCount;
+        }
+    }
+    static void TearDownTestSuite() {
+        if (startStatus_ == 0) XExit();
+        app::Engine() = app::EngineLink{};
+    }
+
+    void SetUp() override {
+        if (!havePython_) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
+        ASSERT_EQ(writerStatus_, 0);
+        ASSERT_EQ(startStatus_, 0);
+        ASSERT_GE(dbaseType_, 0);
+        FrameFixture::SetUp();
+        if (HasFatalFailure()) return;
+        schema::SetPreferenceReader(&NoPreference);
+        data_ = root + "/data";
+        fs::create_directories(data_);
+        for (const char* name : {"NOTES.DBF", "NOTES.DBT"}) fs::copy_file(folder_ + "/" + name, data_ + "/" + name);
+        ASSERT_TRUE(MakeFrame());
+        rows::InstallRowsServices();
+        rows::InstallFieldTextObjects();
+        InstallViewsServices();
+        ASSERT_TRUE(RegisterViewPaneClass());
+        FontFreeAll();
+        FontAddFace("Arial", 0, 0x22);
+        InstallFieldObjects();
+        ASSERT_EQ(XDBLogin(dbaseType_, reinterpret_cast<SlotWord>("DBASE3"), 0, 0, 1, 0), 0);
+        doc_ = schema::DocCreate("memotext", 0);
+        ASSERT_NE(doc_, nullptr);
+        const std::string path = data_ + "/NOTES.DBF";
+        OpenParameterBlock block{};
+        TableHandle* h = nullptr;
+        ASSERT_EQ(XOpenTable(dbaseType_, 0, path.c_str(), &h, &block), 0);
+        ASSERT_EQ(docopen::TblAttach(doc_, 1, path.c_str(), h, static_cast<uint32_t>(dbaseType_), nullptr, nullptr,
+                                     nullptr, {}, 0), 1);
+        ASSERT_NE(app::DocLayoutRecPosFor(doc_), nullptr);
+        MakeView();
+        if (HasFatalFailure()) return;
+        row_ = app::RecPosAllocFor(doc_, 0);
+        ASSERT_NE(row_, nullptr);
+        View()->recordState = row_;
+        rows::ViewRowsSetup setup;
+        setup.mainTable = 1;
+        rows::RowsAttachView(View(), setup);
+        ASSERT_EQ(rows::RowMoveTableRecord(row_, 1, rows::kMoveFirst), 1);
+    }
+    void TearDown() override {
+        if (doc_) {
+            editing::EditSnapshotFreeFor(View());
+            rows::RowsDetachView(View());
+            View()->recordState = nullptr;
+            app::RecPosFree(row_);
+            app::ViewReleaseCurrent();
+            app::CurrentView() = app::CurrentViewContext{};
+            if (IsWindow(owner_)) DestroyWindow(owner_);
+            GlobalUnlock(instance_);
+            if (layout_) LayoutFree(layout_);
+            while (ViewInstanceCount()) ViewInstanceFree(ViewInstanceAt(0));
+            app::DocFreeRecPos(doc_);
+            docopen::DocCloseAndDestroy(doc_);
+        }
+        InstallPaneServices(PaneServices{});
+        InstallViewWindowServices(ViewWindowServices{});
+        UnregisterClassA(kViewPaneClassName, nullptr);
+        FontFreeAll();
+        if (dbaseType_ >= 0) XDBLogin(dbaseType_, reinterpret_cast<SlotWord>("DBASE3"), 0, 0, 0, 0);
+        app::InstallNeighbours(app::Neighbours{});
+        schema::SetPreferenceReader(nullptr);
+        FrameFixture::TearDown();
+    }
+
+    // The default form over the table's fields, in browse mode.
+    void MakeView() {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "MemoTextOwner";
+        RegisterClassA(&wc);
+        owner_ = CreateWindowExA(0, "MemoTextOwner", "owner", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 600, 400, nullptr,
+                                 nullptr, nullptr, nullptr);
+        ASSERT_NE(owner_, nullptr);
+        instance_ = ViewInstanceCreate(owner_);
+        pane_ = CreateWindowExA(0, kViewPaneClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, 580, 380, owner_,
+                                reinterpret_cast<HMENU>(static_cast<intptr_t>(667)), nullptr, nullptr);
+        ASSERT_NE(pane_, nullptr);
+        SetPropA(pane_, kPaneOwnerProp, owner_);
+        View()->document = doc_;
+        app::ViewMakeCurrent(pane_);
+        layout_ = ViewCreateLayoutFromFields(doc_, kKindForm, nullptr, "memotext");
+        ASSERT_NE(layout_, nullptr);
+        View()->layout = layout_;
+        View()->mode = kViewModeData;
+        View()->options |= kViewOptDataReady;
+        // Current again, now with the form.
+        app::ViewReleaseCurrent();
+        app::ViewMakeCurrent(pane_);
+        ASSERT_EQ(app::CurrentView().document, doc_);
+    }
+    ViewInstance* View() { return static_cast<ViewInstance*>(GlobalLock(instance_)); }
+    LayoutRecord* Layout() { return static_cast<LayoutRecord*>(GlobalLock(layout_)); }
+
+    // The field object of the form bound to the named field.
+    ObjSlot* ObjectOf(const char* name) {
+        LayoutRecord* l = Layout();
+        for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next) {
+            ObjSlot* s = &l->current.objects[i];
+            const FieldRecord* f = FldObjField(s);
+            if (f && strcasecmp(f->name, name) == 0) return s;
+        }
+        ADD_FAILURE() << "no field object for " << name;
+        return nullptr;
+    }
+    // The text the object draws for the current row: its block, else its text.
+    std::string Drawn(const char* name, bool* fromBlock = nullptr) {
+        ObjSlot* s = ObjectOf(name);
+        if (!s) return "<none>";
+        char text[kFldTextSize] = {};
+        HGLOBAL block = nullptr;
+        FldObjGetText(s, row_, text, true, &block);
+        if (fromBlock) *fromBlock = block != nullptr;
+        if (!block) return text;
+        const auto* p = static_cast<const char*>(GlobalLock(block));
+        std::string shown(p ? p : "", p ? strnlen(p, GlobalSize(block)) : 0);
+        GlobalUnlock(block);
+        GlobalFree(block);
+        return shown;
+    }
+
+    // Pixels of the object's value box that differ from its top-left corner
+    // after the pane painted the current record.
+    int InkInValueBox(ObjSlot* s) {
+        InvalidateRect(pane_, nullptr, TRUE);
+        UpdateWindow(pane_);
+        LRect box{};
+        ObjSend(s, OM_GETRECT, 2, reinterpret_cast<LPARAM>(&box));
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        EXPECT_TRUE(platform::GetWindowImage(owner_, pixels, w, h));
+        POINT o{0, 0};
+        ClientToScreen(pane_, &o);
+        RECT wr{};
+        GetWindowRect(owner_, &wr);
+        const int dx = o.x - wr.left, dy = o.y - wr.top;
+        // Inside the frame of the box.
+        const int left = box.left / kPixel + 2, top = box.top / kPixel + 2;
+        const int right = box.right / kPixel - 2, bottom = box.bottom / kPixel - 2;
+        if (left < 0 || top < 0 || right + dx > w || bottom + dy > h || left >= right || top >= bottom) {
+            ADD_FAILURE() << "value box outside the window";
+            return -1;
+        }
+        const uint32_t paper = pixels[static_cast<size_t>(top + dy) * w + left + dx] & 0xFFFFFF;
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) n += (pixels[static_cast<size_t>(y + dy) * w + x + dx] & 0xFFFFFF) != paper;
+        return n;
+    }
+    static constexpr int32_t kPixel = 15 * 16;   // layout units of one pixel at 100 %
+
+    static inline HostCallbackTable host_{};
+    static inline std::string folder_;
+    static inline bool havePython_ = false;
+    static inline int writerStatus_ = -1;
+    static inline int startStatus_ = -1;
+    static inline int dbaseType_ = -1;
+    std::string data_;
+    DocumentRecord* doc_ = nullptr;
+    app::RecPosBuffer* row_ = nullptr;
+    HWND owner_ = nullptr;
+    HWND pane_ = nullptr;
+    HGLOBAL instance_ = nullptr;
+    HGLOBAL layout_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MemoTextTest, EachRecordShowsItsOwnMemoAsTheRowMoves) {
+    struct Case {
+        const char* name;
+        std::string memo;
+    };
+    const Case cases[] = {
+        {"Empty", ""},
+        {"Short", "Likes tea"},
+        {"Lines", "First line\r\nSecond line\r\nThird"},
+        {"Long", LongMemo()},
+    };
+    ASSERT_GT(cases[3].memo.size(), 1024u);
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].name);
+        if (k) {
+            ASSERT_EQ(rows::RowMoveTableRecord(row_, 1, rows::kMoveNext), 1);
+        }
+        bool fromBlock = false;
+        const std::string memo = Drawn("NOTE", &fromBlock);
+        EXPECT_TRUE(fromBlock) << "a memo is drawn from its text block";
+        EXPECT_EQ(memo, cases[k].memo);
+        EXPECT_EQ(memo.find("(memo)"), std::string::npos);
+        bool nameFromBlock = true;
+        std::string name = Drawn("NAME", &nameFromBlock);
+        name.erase(name.find_last_not_of(' ') + 1);
+        EXPECT_FALSE(nameFromBlock) << "other fields keep their formatted value";
+        EXPECT_EQ(name, cases[k].name);
+    }
+    // Back to the first record: its memo is empty again.
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, 1, rows::kMoveFirst), 1);
+    EXPECT_EQ(Drawn("NOTE"), "");
+}
+
+TEST_F(MemoTextTest, TheBlockHoldsTheTextAndItsLengthOnlyForMemos) {
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, 1, rows::kMoveNext), 1);
+    const FieldRecord* note = FldObjField(ObjectOf("NOTE"));
+    const FieldRecord* name = FldObjField(ObjectOf("NAME"));
+    ASSERT_NE(note, nullptr);
+    ASSERT_NE(name, nullptr);
+    const TableRecord* t = doc_->tables[0];
+    uint32_t noteId = 0, nameId = 0;
+    for (uint16_t i = 0; i < t->fieldCount; ++i) {
+        const uint32_t id = MakeFieldId(1, static_cast<uint16_t>(i + 1));
+        if (&t->fields[i] == note) noteId = id;
+        if (&t->fields[i] == name) nameId = id;
+    }
+    ASSERT_NE(noteId, 0u);
+    uint32_t length = 99;
+    HGLOBAL block = app::Neighbour().objects->FldGetTextHandle(noteId, row_, &length);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(length, 9u);
+    EXPECT_STREQ(static_cast<const char*>(GlobalLock(block)), "Likes tea");
+    GlobalUnlock(block);
+    GlobalFree(block);
+    length = 99;
+    EXPECT_EQ(app::Neighbour().objects->FldGetTextHandle(nameId, row_, &length), nullptr) << "not a memo";
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(app::Neighbour().objects->FldGetTextHandle(noteId, nullptr, &length), nullptr) << "no row";
+    // Find mode's texts are the typed conditions, not the record's memo.
+    View()->mode = kViewModeFind;
+    EXPECT_EQ(app::Neighbour().objects->FldGetTextHandle(noteId, row_, &length), nullptr) << "find mode";
+    View()->mode = kViewModeData;
+}
+
+std::vector<std::pair<UINT, WPARAM>>* scrollLog = nullptr;
+
+intptr_t RecordingProc(ObjSlot* s, UINT m, WPARAM w, LPARAM l) {
+    if ((m == kFldMsgShowScrollBar || m == kFldMsgHideAux) && scrollLog) scrollLog->push_back({m, w});
+    return FieldObjProc(s, m, w, l);
+}
+
+TEST_F(MemoTextTest, ThePaneDrawsTheMemoAndALongOneScrolls) {
+    ObjSlot* note = ObjectOf("NOTE");
+    ASSERT_NE(note, nullptr);
+    const int empty = InkInValueBox(note);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, 1, rows::kMoveNext), 1);
+    const int shortMemo = InkInValueBox(note);
+    EXPECT_GT(shortMemo, empty + 20) << "the short memo's text is drawn in its box";
+
+    // Painting in the form's body: the long memo asks for its scroll bar, a
+    // short one hides it.
+    note->proc = RecordingProc;
+    std::vector<std::pair<UINT, WPARAM>> log;
+    scrollLog = &log;
+    HDC dc = GetDC(pane_);
+    HDC kept = app::CurrentView().drawDC;
+    app::CurrentView().drawDC = dc;
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, 1440, 1440, nullptr);
+    SetViewportExtEx(dc, GetDeviceCaps(dc, LOGPIXELSX), GetDeviceCaps(dc, LOGPIXELSY), nullptr);
+    PaintFrame frame;
+    frame.record = row_;
+    frame.panel = Layout()->root;
+    ObjSend(note, OM_PAINT, 0x10, reinterpret_cast<LPARAM>(&frame));
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, 1, rows::kMoveLast), 1);
+    ObjSend(note, OM_PAINT, 0x10, reinterpret_cast<LPARAM>(&frame));
+    scrollLog = nullptr;
+    note->proc = FieldObjProc;
+    app::CurrentView().drawDC = kept;
+    ReleaseDC(pane_, dc);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].first, kFldMsgHideAux) << "a short memo fits";
+    EXPECT_EQ(log[1].first, kFldMsgShowScrollBar) << "a long memo scrolls";
+    EXPECT_GE(log[1].second, 25u) << "at least its 24 lines + 1";
+}

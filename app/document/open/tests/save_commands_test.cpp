@@ -16,7 +16,10 @@
 #include "document_loader.h"
 #include "engine_fixture.h"
 #include "layout/view_instance.h"
+#include "layout/layouts.h"
 #include "layout/views_services.h"
+#include "model/view_records.h"
+#include "pane/view_section.h"
 #include "fields/view_form.h"
 #include "neighbours.h"
 #include "open_dialog.h"
@@ -53,6 +56,7 @@ protected:
         // becomes the current layout.
         views::InstallViewsServices();
         views::InstallFieldObjectsInProgram();
+        views::InstallViewSectionOwners();
         app::InstallCommandPath(&path);
         InstallOpenCommands();
         window = OpenDocumentFromFrame((data + "/a/ORDERS.DBF").c_str(), 0);
@@ -64,6 +68,7 @@ protected:
         for (const OpenDocument& d : std::vector<OpenDocument>(OpenDocuments())) SendMessageA(d.window, WM_CLOSE, 0, 0);
         platform::PumpPendingMessages();
         while (views::ViewInstanceCount()) views::ViewInstanceFree(views::ViewInstanceAt(0));
+        views::UninstallViewSectionOwners();
         app::InstallCommandServices(nullptr);
         app::InstallNeighbours(app::Neighbours{});
         SetDocumentReader(nullptr);
@@ -103,7 +108,9 @@ protected:
 TEST_F(SaveCommands, SaveWritesTheDocumentFileAndClearsTheChange) {
     const std::string file = doc->name;
     ASSERT_EQ(file, data + "/a/ORDERS.VLM");
-    ASSERT_NE(app::CurrentView().layout, nullptr);
+    auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    ASSERT_NE(layout, nullptr);
+    std::snprintf(layout->name, sizeof layout->name, "Renamed");
     EXPECT_TRUE(app::Commands().IsCommandAvailable(app::kCmdSave));
     doubles.recording = true;
     Command(app::kCmdSave);
@@ -115,7 +122,7 @@ TEST_F(SaveCommands, SaveWritesTheDocumentFileAndClearsTheChange) {
     EXPECT_EQ(doc->changedFlags, 0);
     EXPECT_FALSE(app::Commands().IsCommandAvailable(app::kCmdSave)) << "nothing left to save";
 
-    // Reopened, the document has its table back.
+    // Reopened, the document has its table and its renamed layout back.
     SendMessageA(window, WM_CLOSE, 0, 0);
     platform::PumpPendingMessages();
     ASSERT_TRUE(OpenDocuments().empty());
@@ -123,6 +130,11 @@ TEST_F(SaveCommands, SaveWritesTheDocumentFileAndClearsTheChange) {
     ASSERT_EQ(OpenDocuments().size(), 1u);
     EXPECT_TRUE(OpenDocuments()[0].isFile);
     EXPECT_EQ(std::string(OpenDocuments()[0].document->tables[0]->fileName), data + "/a/ORDERS.DBF");
+    DocumentRecord* reopened = OpenDocuments()[0].document;
+    ASSERT_GE(views::DocLayoutCount(reopened), 1u);
+    const auto* kept = static_cast<const views::LayoutRecord*>(GlobalLock(views::DocLayoutAt(reopened, 0)));
+    EXPECT_STREQ(kept->name, "Renamed") << "the renamed layout was saved";
+    GlobalUnlock(views::DocLayoutAt(reopened, 0));
 }
 
 TEST_F(SaveCommands, ARecordThatCannotBeCommittedIsNotSaved) {

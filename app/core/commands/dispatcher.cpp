@@ -138,8 +138,13 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
     case kCmdNewFromTemplate: services.StartupNewDlgShow(frame); return true;
     case kCmdNewDocument: services.NewDocument(frame); return true;
     case kCmdSave:
+        if (Neighbour().macros->MacRecorderIsRecording()) Neighbour().macros->MacRecorderAddStep(17, nullptr, nullptr);
+        if (child) services.SaveDocument(frame);
+        AppQueueMenuRefresh(0, 0);
+        return true;
     case kCmdSaveAs:
-        // Saving needs the current layout, which the views bring.
+        OleDeactivateInPlace(frame);
+        if (child) services.SaveDocumentAs(frame);
         return true;
     case kCmdOpen: services.OpenDialog(frame); return true;
     case kCmdDefineFields: services.DefineFieldsCommand(CurrentView().document, 0); return true;

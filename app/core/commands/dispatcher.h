@@ -90,6 +90,9 @@ public:
     // The open dialog (no path): the opened child or null.
     virtual HWND OpenDialog(HWND /*frame*/) { return nullptr; }
     virtual void NewDocument(HWND /*frame*/) {}
+    // File > Save and Save As of the current document.
+    virtual void SaveDocument(HWND /*frame*/) {}
+    virtual void SaveDocumentAs(HWND /*frame*/) {}
     virtual bool ScriptEngineRunning() { return false; }
     virtual void ScrRaiseObjectEvent(HWND /*view*/, int /*event*/) {}
     // Script-editor commands (1279..1449) and chart commands (10000..10031).

@@ -29,6 +29,8 @@ public:
     }
     HWND OpenDialog(HWND frame) override { return Next().OpenDialog(frame); }
     void NewDocument(HWND frame) override { Next().NewDocument(frame); }
+    void SaveDocument(HWND frame) override { Next().SaveDocument(frame); }
+    void SaveDocumentAs(HWND frame) override { Next().SaveDocumentAs(frame); }
     bool ScriptEngineRunning() override { return Next().ScriptEngineRunning(); }
     void ScrRaiseObjectEvent(HWND view, int event) override { Next().ScrRaiseObjectEvent(view, event); }
     LRESULT ScrHandleIdeCommand(HWND active, UINT id) override { return Next().ScrHandleIdeCommand(active, id); }

@@ -188,6 +188,10 @@ public:
     // The server application's item for a document, or null.
     virtual void* ServerItemOf(DocumentRecord*) { return nullptr; }
     virtual uint32_t DocumentOleFlags(DocumentRecord*) { return 0; }
+    // Saving an embedded document (flag 0x10) into its container, and
+    // telling the server item that its document was saved to its file.
+    virtual void SaveIntoContainer(DocumentRecord*) {}
+    virtual void ServerItemSaved(DocumentRecord*) {}
     // Whether the item's container document is shown in an in-place frame.
     virtual bool ContainerShownInPlace(void* /*serverItem*/) { return false; }
     virtual void* ItemParent(void* /*item*/) { return nullptr; }

@@ -10,11 +10,13 @@
 #include "dialog_runners.h"
 #include "dispatcher.h"
 #include "error_report.h"
+#include "layout/view_instance.h"
 #include "main_frame.h"
 #include "message_box.h"
 #include "neighbours.h"
 #include "ole_helpers.h"
 #include "preferences.h"
+#include "save_commands.h"
 #include "view_context.h"
 #include "VLMRES_ids.h"
 
@@ -84,6 +86,8 @@ std::string StartFolder() {
 class OpenCommands : public app::CommandServices {
 public:
     HWND OpenDialog(HWND frame) override { return AppOpenDocumentByPath(frame, nullptr); }
+    void SaveDocument(HWND) override { FileSaveDocument(); }
+    void SaveDocumentAs(HWND frame) override { FileSaveDocumentAs(frame); }
 };
 
 }  // namespace
@@ -154,6 +158,9 @@ HWND AppOpenDocumentByPath(HWND frame, const char* path) {
 void InstallOpenCommands() {
     static OpenCommands services;
     app::InstallCommandServices(&services);
+    views::ViewWindowServices window = views::InstalledViewWindowServices();
+    window.saveDocument = &SaveBeforeClose;
+    views::InstallViewWindowServices(window);
 }
 
 }  // namespace docopen

@@ -29,7 +29,8 @@ std::string FileOpenDocumentDialog(HWND owner);
 // window opened, or null (the current view is then made current again).
 HWND AppOpenDocumentByPath(HWND frame, const char* path);
 
-// Installs the program's command services that open documents (1005).
+// Installs the program's command services that open documents (1005) and
+// save them (1003, 1004).
 void InstallOpenCommands();
 
 }  // namespace docopen

@@ -10,6 +10,7 @@
 
 #include "conn_open.h"
 #include "document_io.h"
+#include "revision.h"
 #include "error_report.h"
 #include "message_box.h"
 #include "formulas.h"
@@ -391,8 +392,10 @@ void DocCloseAndDestroy(DocumentRecord* doc) {
             t->engineTable = nullptr;
         }
     }
-    // The connection list a load or save keeps goes with the document.
+    // The connection list and the directories a load or save keeps go with
+    // the document.
     docio::DocFreeStoredConnections(doc);
+    DocFreeKeptDirectories(doc);
     schema::DocDestroy(doc, 1);
 }
 

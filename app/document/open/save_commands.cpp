@@ -1,0 +1,120 @@
+// File > Save and File > Save As of the current document.
+#include "save_commands.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app_state.h"
+#include "message_box.h"
+#include "dialog_runners.h"
+#include "document_io.h"
+#include "neighbours.h"
+#include "open_dialog.h"
+#include "platform/win_gdi.h"
+#include "preferences.h"
+#include "util_misc.h"
+#include "view_context.h"
+#include "VLMRES_ids.h"
+
+namespace docopen {
+namespace {
+
+// The flag of a document embedded in a container's file.
+constexpr uint32_t kDocEmbedded = 0x10;
+constexpr int kSaveCancelled = 6;
+
+bool Embedded(const DocumentRecord* doc) { return doc->flags & kDocEmbedded; }
+
+// The document of the current view, when a layout is current too.
+DocumentRecord* CurrentDocument() {
+    const app::CurrentViewContext& view = app::CurrentView();
+    return view.layout ? view.document : nullptr;
+}
+
+// What the file now holds is no longer a change.
+void MarkSaved(DocumentRecord* doc) {
+    doc->changedFlags = 0;
+    doc->calcTableChanged = 0;
+}
+
+std::string Loaded(int id) {
+    char text[260] = {};
+    app::UtilLoadString(id, text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+int FileSaveDocument() {
+    DocumentRecord* doc = CurrentDocument();
+    if (!doc) return 0;
+    if (!Embedded(doc)) {
+        uint16_t committed = 0;
+        if (!app::Neighbour().records->RowCommit(&committed)) return 0;  // the records said why
+    }
+    return SaveToItsFile(doc);
+}
+
+int SaveToItsFile(DocumentRecord* doc) {
+    if (Embedded(doc)) {
+        app::Neighbour().script->SaveIntoContainer(doc);
+        return 0;
+    }
+    const int result = docio::SaveDocument(doc, nullptr, nullptr);
+    if (result != 0) return result;  // the failure was shown
+    MarkSaved(doc);
+    app::Neighbour().script->ServerItemSaved(doc);
+    return 0;
+}
+
+std::string FileSaveDocumentDialog(HWND owner, const char* currentPath) {
+    std::string filter = FilterEntry(Loaded(IDS_OPEN_DOCUMENT_TYPES), "VLM");
+    filter += '\0';
+    // No longer than a document's path may be.
+    char file[sizeof DocumentRecord::name] = {};
+    std::snprintf(file, sizeof file, "%s", currentPath ? currentPath : "");
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrDefExt = "vlm";
+    ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
+    return DlgGetSaveFileName(&ofn) ? std::string(file) : std::string();
+}
+
+int FileSaveDocumentAs(HWND frame) {
+    DocumentRecord* doc = CurrentDocument();
+    return doc ? SaveUnderChosenPath(frame, doc) : 0;
+}
+
+int SaveUnderChosenPath(HWND owner, DocumentRecord* doc) {
+    const std::string chosen = FileSaveDocumentDialog(owner, doc->name);
+    if (chosen.empty()) return kSaveCancelled;
+    if (Embedded(doc)) {
+        app::Neighbour().script->SaveIntoContainer(doc);
+        return 0;
+    }
+    char previous[sizeof doc->name];
+    std::memcpy(previous, doc->name, sizeof previous);
+    std::snprintf(doc->name, sizeof doc->name, "%s", chosen.c_str());
+    const int result = docio::SaveDocument(doc, nullptr, nullptr);
+    if (result != 0) {
+        // The document stays where it was saved last; the failure was shown.
+        std::memcpy(doc->name, previous, sizeof previous);
+        return result;
+    }
+    MarkSaved(doc);
+    app::AppAddRecentFile(doc->name);
+    app::AppQueueMenuRefresh(0, 0);
+    if (HWND view = app::CurrentView().window) InvalidateRect(view, nullptr, TRUE);
+    return 0;
+}
+
+int SaveBeforeClose(DocumentRecord* doc, bool saveAs) {
+    return saveAs ? SaveUnderChosenPath(app::App().mainWindow, doc) : SaveToItsFile(doc);
+}
+
+}  // namespace docopen

@@ -1,0 +1,203 @@
+// File > Save and File > Save As through the command path on a document
+// opened from a dBASE table: the file written (read back through
+// python3-olefile and by reopening it), the changed state, the recent
+// files, and a save that cannot be written.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "command_path.h"
+#include "dispatcher.h"
+#include "document_loader.h"
+#include "engine_fixture.h"
+#include "layout/view_instance.h"
+#include "layout/layouts.h"
+#include "layout/views_services.h"
+#include "model/view_records.h"
+#include "pane/view_section.h"
+#include "fields/view_form.h"
+#include "neighbours.h"
+#include "open_dialog.h"
+#include "open_document.h"
+#include "platform/win_commdlg.h"
+#include "preferences.h"
+#include "view_context.h"
+
+namespace {
+
+using namespace docopen;
+using namespace docopen_test;
+
+struct SaveDoubles : app::RecordsServices, app::MacroServices {
+    bool recording = false;
+    bool commitFails = false;
+    std::vector<int> steps;
+    bool MacRecorderIsRecording() override { return recording; }
+    void MacRecorderAddStep(int kind, const void*, const char*) override { steps.push_back(kind); }
+    int RowCommit(uint16_t*) override { return commitFails ? 0 : 1; }
+};
+
+class SaveCommands : public OpenThroughEngine {
+protected:
+    void SetUp() override {
+        OpenThroughEngine::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        InstallDocumentLoader();
+        app::Neighbours n{};
+        n.records = &doubles;
+        n.macros = &doubles;
+        app::InstallNeighbours(n);
+        // The views give the document's window its default form, which
+        // becomes the current layout.
+        views::InstallViewsServices();
+        views::InstallFieldObjectsInProgram();
+        views::InstallViewSectionOwners();
+        app::InstallCommandPath(&path);
+        InstallOpenCommands();
+        window = OpenDocumentFromFrame((data + "/a/ORDERS.DBF").c_str(), 0);
+        ASSERT_NE(window, nullptr);
+        doc = OpenDocuments()[0].document;
+        doc->changedFlags |= 0x01;
+    }
+    void TearDown() override {
+        for (const OpenDocument& d : std::vector<OpenDocument>(OpenDocuments())) SendMessageA(d.window, WM_CLOSE, 0, 0);
+        platform::PumpPendingMessages();
+        while (views::ViewInstanceCount()) views::ViewInstanceFree(views::ViewInstanceAt(0));
+        views::UninstallViewSectionOwners();
+        app::InstallCommandServices(nullptr);
+        app::InstallNeighbours(app::Neighbours{});
+        SetDocumentReader(nullptr);
+        OpenThroughEngine::TearDown();
+    }
+    void SaveAsAnswering(const std::string& file) {
+        platform::AnswerDialog(FILEOPENORD,
+                               {platform::DialogStep::SetText(edt1, file), platform::DialogStep::Press(IDOK)});
+        Command(app::kCmdSaveAs);
+    }
+    // The streams python3-olefile finds in the root of `file`, ' '-separated.
+    static std::string Streams(const std::string& file) {
+        const std::string command = std::string(kPython) +
+                                    " -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); "
+                                    "print(' '.join(sorted('/'.join(e) for e in o.listdir())))\" " +
+                                    file + " 2>&1";
+        std::string out;
+        if (FILE* p = popen(command.c_str(), "r")) {
+            char buffer[512];
+            while (fgets(buffer, sizeof buffer, p)) out += buffer;
+            pclose(p);
+        }
+        return out;
+    }
+    std::string Recent() {
+        char recent[300] = {};
+        app::PrefGetString(IDS_PREF_RECENT_1, "", recent, sizeof recent);
+        return recent;
+    }
+
+    SaveDoubles doubles;
+    app::ProgramCommandPath path{&OpenDocumentFromFrame};
+    HWND window = nullptr;
+    DocumentRecord* doc = nullptr;
+};
+
+TEST_F(SaveCommands, SaveWritesTheDocumentFileAndClearsTheChange) {
+    const std::string file = doc->name;
+    ASSERT_EQ(file, data + "/a/ORDERS.VLM");
+    auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    ASSERT_NE(layout, nullptr);
+    std::snprintf(layout->name, sizeof layout->name, "Renamed");
+    EXPECT_TRUE(app::Commands().IsCommandAvailable(app::kCmdSave));
+    doubles.recording = true;
+    Command(app::kCmdSave);
+    EXPECT_EQ(doubles.steps, std::vector<int>{17}) << "the save is recorded";
+    EXPECT_TRUE(shown.empty()) << shown[0].first;
+    ASSERT_EQ(access(file.c_str(), F_OK), 0);
+    const std::string streams = Streams(file);
+    EXPECT_NE(streams.find("DOCUMENT"), std::string::npos) << streams;
+    EXPECT_EQ(doc->changedFlags, 0);
+    EXPECT_FALSE(app::Commands().IsCommandAvailable(app::kCmdSave)) << "nothing left to save";
+
+    // Reopened, the document has its table and its renamed layout back.
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    platform::PumpPendingMessages();
+    ASSERT_TRUE(OpenDocuments().empty());
+    ASSERT_NE(OpenDocumentFromFrame(file.c_str(), 0), nullptr);
+    ASSERT_EQ(OpenDocuments().size(), 1u);
+    EXPECT_TRUE(OpenDocuments()[0].isFile);
+    EXPECT_EQ(std::string(OpenDocuments()[0].document->tables[0]->fileName), data + "/a/ORDERS.DBF");
+    DocumentRecord* reopened = OpenDocuments()[0].document;
+    ASSERT_GE(views::DocLayoutCount(reopened), 1u);
+    const auto* kept = static_cast<const views::LayoutRecord*>(GlobalLock(views::DocLayoutAt(reopened, 0)));
+    EXPECT_STREQ(kept->name, "Renamed") << "the renamed layout was saved";
+    GlobalUnlock(views::DocLayoutAt(reopened, 0));
+}
+
+TEST_F(SaveCommands, ARecordThatCannotBeCommittedIsNotSaved) {
+    doubles.commitFails = true;
+    Command(app::kCmdSave);
+    EXPECT_NE(access(doc->name, F_OK), 0);
+    EXPECT_NE(doc->changedFlags, 0);
+}
+
+TEST_F(SaveCommands, SaveAsWritesTheChosenPathAndRemembersIt) {
+    platform::AnswerDialog(FILEOPENORD, {platform::DialogStep::Press(IDCANCEL)});
+    Command(app::kCmdSaveAs);
+    EXPECT_EQ(std::string(doc->name), data + "/a/ORDERS.VLM") << "cancelled";
+    EXPECT_NE(access(doc->name, F_OK), 0);
+
+    const std::string chosen = data + "/b/COPY.VLM";
+    SaveAsAnswering(chosen);
+    EXPECT_TRUE(shown.empty()) << shown[0].first;
+    EXPECT_EQ(std::string(doc->name), chosen);
+    ASSERT_EQ(access(chosen.c_str(), F_OK), 0);
+    EXPECT_NE(Streams(chosen).find("DOCUMENT"), std::string::npos);
+    EXPECT_EQ(doc->changedFlags, 0);
+    EXPECT_EQ(Recent(), chosen);
+}
+
+TEST_F(SaveCommands, ASaveThatCannotBeWrittenIsReportedAndChangesNothing) {
+    // A folder no one may create files in (root may in a read-only one).
+    std::string folder = data + "/locked";
+    if (geteuid() == 0) {
+        folder = "/proc";
+    } else {
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    const std::string before = Recent();
+    const std::string chosen = folder + "/NOWHERE.VLM";
+    SaveAsAnswering(chosen);
+    EXPECT_FALSE(shown.empty()) << "the failure is reported";
+    EXPECT_NE(access(chosen.c_str(), F_OK), 0);
+    EXPECT_EQ(std::string(doc->name), data + "/a/ORDERS.VLM") << "the document keeps its path";
+    EXPECT_NE(doc->changedFlags, 0) << "still changed";
+    EXPECT_EQ(Recent(), before);
+    EXPECT_TRUE(app::Commands().IsCommandAvailable(app::kCmdSave));
+    if (geteuid() != 0) fs::permissions(folder, fs::perms::owner_all);
+}
+
+// Closing the last window of a changed document asks; Cancel keeps the
+// window, Yes saves (an untitled document through the save-as dialog).
+TEST_F(SaveCommands, ClosingAChangedDocumentSavesWhenTheUserSaysYes) {
+    const std::string file = doc->name;
+    platform::AnswerDialog(IDD_MSGBOX_YESNOCANCEL, {platform::DialogStep::Press(IDCANCEL)});
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    platform::PumpPendingMessages();
+    ASSERT_EQ(OpenDocuments().size(), 1u) << "Cancel keeps the window";
+    EXPECT_NE(access(file.c_str(), F_OK), 0);
+
+    platform::AnswerDialog(IDD_MSGBOX_YESNOCANCEL, {platform::DialogStep::Press(IDYES)});
+    platform::AnswerDialog(FILEOPENORD, {platform::DialogStep::SetText(edt1, file), platform::DialogStep::Press(IDOK)});
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    platform::PumpPendingMessages();
+    EXPECT_TRUE(OpenDocuments().empty());
+    ASSERT_EQ(access(file.c_str(), F_OK), 0) << "Yes saves";
+    EXPECT_NE(Streams(file).find("DOCUMENT"), std::string::npos);
+}
+
+}  // namespace

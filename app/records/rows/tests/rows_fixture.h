@@ -20,6 +20,7 @@
 #include "joins.h"
 #include "error_report.h"
 #include "linked_engine.h"
+#include "program_engine.h"
 #include "names.h"
 #include "table_helpers.h"
 #include "message_box.h"
@@ -107,20 +108,10 @@ protected:
         writerStatus_ = std::system((std::string(kPython) + " " + folder_ + "/writer.py " + folder_).c_str());
         std::ofstream(folder_ + "/schema.sql") << kSchema;
         sqliteStatus_ = std::system(("cd " + folder_ + " && rm -f rows.db && sqlite3 rows.db < schema.sql").c_str());
-        DataSourceTypeRecord* types = nullptr;
-        uint32_t typeCount = 0;
-        startStatus_ = XInit(&types, &typeCount, nullptr, nullptr, &host_, nullptr, nullptr, "EN", 0, 0);
-        for (uint32_t i = 0; startStatus_ == 0 && i < typeCount; ++i)
-            if (types[i].typeCode == kTypeCodeDbase3 && std::string(types[i].inlineExtension) == "dbf")
-                dbaseType_ = static_cast<int>(i);
-        if (startStatus_ == 0) {
-            app::Engine().types = types;
-            app::Engine().typeCount = typeCount;
-        }
+        startStatus_ = schema_test::StartProgramEngine(&host_, &dbaseType_);
     }
     static void TearDownTestSuite() {
-        if (startStatus_ == 0) XExit();
-        app::Engine() = app::EngineLink{};
+        schema_test::StopProgramEngine(startStatus_);
     }
 
     void SetUp() override {

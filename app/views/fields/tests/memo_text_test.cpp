@@ -21,6 +21,7 @@
 #include "layout/view_instance.h"
 #include "layout/views_services.h"
 #include "linked_engine.h"
+#include "program_engine.h"
 #include "neighbours.h"
 #include "objects/obj_slots.h"
 #include "open_document.h"
@@ -79,20 +80,10 @@ protected:
         if (!havePython_) return;
         std::ofstream(folder_ + "/writer.py") << kWriter;
         writerStatus_ = std::system((std::string(kPython) + " " + folder_ + "/writer.py " + folder_).c_str());
-        DataSourceTypeRecord* types = nullptr;
-        uint32_t typeCount = 0;
-        startStatus_ = XInit(&types, &typeCount, nullptr, nullptr, &host_, nullptr, nullptr, "EN", 0, 0);
-        for (uint32_t i = 0; startStatus_ == 0 && i < typeCount; ++i)
-            if (types[i].typeCode == kTypeCodeDbase3 && std::string(types[i].inlineExtension) == "dbf")
-                dbaseType_ = static_cast<int>(i);
-        if (startStatus_ == 0) {
-            app::Engine().types = types;
-            app::Engine().typeCount = typeCount;
-        }
+        startStatus_ = schema_test::StartProgramEngine(&host_, &dbaseType_);
     }
     static void TearDownTestSuite() {
-        if (startStatus_ == 0) XExit();
-        app::Engine() = app::EngineLink{};
+        schema_test::StopProgramEngine(startStatus_);
     }
 
     void SetUp() override {

@@ -10,6 +10,7 @@ extern "C" {
 
 #include <algorithm>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -570,6 +571,52 @@ TEST_F(PxReadSlots, ReadOnlyFilesOpenReadOnly) {
     EXPECT_EQ(CloseTable(h_), 0);
     h_ = nullptr;
     EXPECT_EQ(folder_.Read("T.DB"), before);
+}
+
+// A table in a folder that takes no new file (where no journal could undo
+// a failed change) opens read-only: changes answer -6 and leave no file;
+// the same table in a folder open to the user changes as usual. The user
+// is an unprivileged one (root writes into every folder).
+TEST_F(PxReadSlots, TablesInFoldersThatTakeNoFilesOpenReadOnly) {
+    Write(30, 0);
+    for (const char* f : {"T.DB", "T.PX"}) ASSERT_EQ(chmod(folder_.File(f).c_str(), 0666), 0);
+    const std::vector<uint8_t> before = folder_.Read("T.DB");
+    const std::set<std::string> names = folder_.Names();
+    for (const auto& [mode, wanted] : {std::pair<mode_t, int>{0555, -6}, {0777, 0}}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(chmod(folder_.path().c_str(), mode), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+            SlotWord block[2] = {0, 0};
+            TableHandle* h = nullptr;
+            if (OpenTable(0, (stem_ + ".DB").c_str(), &h, block, nullptr) != 0) _exit(3);
+            int32_t count = 16;
+            std::vector<uint8_t> space(h->recordSize * 16);
+            if (ReadFirst(h, 0, &count, static_cast<SlotWord>(space.size()),
+                          reinterpret_cast<RecordBuffer*>(space.data())) != 0 || count != 16)
+                _exit(4);
+            const std::vector<uint8_t> key = Key(4);
+            const int deleted = DeleteRecord(h, 1, key.data());
+            const int ended = ExecEnd();
+            const int closed = CloseTable(h);
+            _exit(deleted == wanted && ended == 0 && closed == 0 ? 0 : 5);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (wanted != 0) {
+            EXPECT_EQ(folder_.Names(), names);
+            EXPECT_EQ(folder_.Read("T.DB"), before);
+        }
+    }
+    ASSERT_EQ(chmod(folder_.path().c_str(), 0700), 0);
+    Open();
+    const std::vector<uint8_t> gone = Key(4);
+    int32_t count = 1;
+    EXPECT_EQ(ReadRecord(h_, &count, gone.data(), Space(), Out(), 0), -1013);
 }
 
 // Entry counts above 65535 keep their high word where the index file has

@@ -333,8 +333,8 @@ int WriteOldFormStub(const std::string& directory) {
     return stubbed ? 0 : PxFail(26207, kPxIoError);
 }
 
-// A damaged directory lock file (a header, directory or users' block that
-// cannot be read) that no other program has open is written afresh: every
+// A damaged directory lock file (a header, directory, users' or table lock
+// block that cannot be read) that no other program has open is written afresh: every
 // user of the directory keeps the file open while joined, so an exclusive
 // open shows that nobody's entries are in it. False when another program
 // has it open (its damage is then refused) or it cannot be written.
@@ -344,6 +344,15 @@ bool RewriteUnusedDamaged(const std::string& directory) {
     const bool written = PxTruncateFile(f, 0) && WriteNewDirImage(f) == 0;
     PxCloseFile(f);
     return written;
+}
+
+// Whether a table's lock block reads and lists its entries.
+int CheckLockBlock(HANDLE f, uint16_t block) {
+    PxLockImage image;
+    uint32_t at = 0;
+    if (const int r = ReadBlock(f, block, image.bytes, &at); r != 0) return r;
+    std::vector<PxEntryRef> entries;
+    return PxListEntries(image, &entries);
 }
 
 bool IsDamage(int status) { return status == kPxIoError || status == kPxNotNewForm; }
@@ -446,17 +455,18 @@ int PxJoinLockDir(const std::string& tablePath, unsigned mode) {
             PxWaitMs(1);
             continue;
         }
+        Lookup l;
+        const std::string name = BaseNameOf(tablePath);
         int r = CheckOwner(f);
         if (r == 0 && fresh) r = RegisterUser(f);
+        if (r == 0) r = FindDirEntry(f, name, &l);
+        if (r == 0 && fresh && l.lockBlock != 0) r = CheckLockBlock(f, l.lockBlock);
         if (r != 0) {
             fail(r);
             if (!fresh || rewritten || !IsDamage(r) || !RewriteUnusedDamaged(dir)) return r;
             rewritten = true;
             continue;
         }
-        Lookup l;
-        const std::string name = BaseNameOf(tablePath);
-        if (const int r = FindDirEntry(f, name, &l); r != 0) return fail(r);
         if (l.lockBlock == 0)
             if (const int r = AddDirEntry(f, name, &l); r != 0) return fail(r);
         PxUnlockByte(f, 0);

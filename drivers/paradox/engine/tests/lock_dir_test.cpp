@@ -199,11 +199,13 @@ TEST(PxLockDir, ForeignAndDamagedDirectoriesAreRefused) {
          },
          -16},
         {"short file", [](std::vector<uint8_t>* f) { f->resize(1500); }, -16},
+        {"table's lock block", [](std::vector<uint8_t>* f) { bytes::Put16(f->data() + 3 * 1024 + 14, 0xFFFF); }, -16},
     };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.what);
-        Prepared(d.change);
-        const std::vector<uint8_t> damaged = data.Read("PDOXUSRS.LCK");
+        std::vector<uint8_t> damaged = sound;
+        d.change(&damaged);
+        data.Write("PDOXUSRS.LCK", damaged);
         HANDLE other = nullptr;
         ASSERT_EQ(PxOpenFile(data.File("PDOXUSRS.LCK"), kOpenShared, &other), 0);
         EXPECT_EQ(PxJoinLockDir(table, kWaitMode), d.refused);

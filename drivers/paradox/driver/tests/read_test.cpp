@@ -18,6 +18,7 @@ extern "C" {
 #include <vector>
 
 #include "px_driver_state.h"
+#include "px_share.h"
 #include "px_fixture.h"
 #include "px_slots.h"
 #include "px_status.h"
@@ -124,6 +125,31 @@ TEST_F(PxReadSlots, TreeOfSeveralLevelsFindsEveryKeyWithItsOrdinal) {
         ASSERT_EQ(PxSearchIndex(t_->primary, t_->data, t_->order, key.data(), false, &block, &counted), 0);
         ASSERT_EQ(kRecords - counted - after, k / 2) << k;
     }
+}
+
+// Record numbers (positions in key order, which record locks of shared
+// tables carry) of every record of a tree of several levels, also after
+// deletes in front of them; 0 for a key that is not there.
+TEST_F(PxReadSlots, RecordNumbersAreKeyOrderPositions) {
+    Write(kRecords, 3);
+    Open();
+    ASSERT_GE(t_->primary->h.indexLevels, 3);
+    const auto check = [&](const std::set<int>& gone) {
+        uint32_t n = 0;
+        for (int k = 1; k <= kRecords; ++k) {
+            const std::vector<uint8_t> key = Key(2 * k);
+            const uint32_t want = gone.count(2 * k) ? 0 : ++n;
+            ASSERT_EQ(PxRecordNumberOf(t_, key.data()), want) << 2 * k;
+        }
+        EXPECT_EQ(PxRecordNumberOf(t_, Key(3).data()), 0u);
+    };
+    check({});
+    const std::set<int> gone = {2, 4, 1500, 3002, 6000};
+    for (int k : gone) {
+        const std::vector<uint8_t> key = Key(k);
+        ASSERT_EQ(DeleteRecord(h_, 1, key.data()), 0);
+    }
+    check(gone);
 }
 
 TEST_F(PxReadSlots, ReadRecordByIdMissingAndTooSmall) {

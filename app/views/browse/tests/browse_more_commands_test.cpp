@@ -1,0 +1,325 @@
+// The browse command switch beyond records and finds, on PEOPLE.DBF in a
+// view window of the frame's MDI client: availability refusing what it does
+// not enable (an internal-error report), the part-label option, the commands
+// that go to the spelling, find-and-replace, OLE and macro subsystems, field
+// definition from a view, and a file inserted into the field in edit, read
+// back with python3-dbfread once the record is left.
+#include <algorithm>
+
+#include "browse_fixture.h"
+#include "browse_more_commands.h"
+#include "dialog_runners.h"
+#include "command_enabling.h"
+#include "dispatcher.h"
+#include "field_edit.h"
+#include "field_edit_window.h"
+#include "fields/field_objects.h"
+#include "fieldedit_install.h"
+#include "insert_file.h"
+#include "fields/layout_from_fields.h"
+#include "platform/vlmrsup.h"
+#include "platform/win_mdi.h"
+
+namespace {
+
+using namespace browse_test;
+
+// The subsystems a program may lack, recording what they were asked.
+struct Subsystems : app::FilesServices, app::ScriptHostServices, app::MacroServices {
+    bool present = true;
+    std::vector<std::string> calls;
+    bool Note(const std::string& call) {
+        calls.push_back(call);
+        return present;
+    }
+    bool SpellRunCheck(int scope) override { return Note("spell " + std::to_string(scope)); }
+    bool TextFindReplace(int scope) override { return Note("replace " + std::to_string(scope)); }
+    bool OleInsertObjectDialog() override { return Note("insert object"); }
+    bool OleItemCommand(UINT command) override { return Note("item " + std::to_string(command)); }
+    bool OleDoVerb(void*, int verb) override { return Note("verb " + std::to_string(verb)); }
+    bool OleRenderViewCopy(DocumentRecord*, bool cut, uint32_t flags) override {
+        return Note("copy view " + std::to_string(cut) + " " + std::to_string(flags));
+    }
+    bool MacRunViewMacro() override { return Note("view macro"); }
+    void MacRunForView(int macro) override { Note("macro " + std::to_string(macro)); }
+};
+
+// The field definition dialog: what the file held while it ran.
+struct FieldDefinitions : app::CommandServices {
+    std::function<void(DocumentRecord*, uint32_t)> run;
+    void DefineFieldsCommand(DocumentRecord* doc, uint32_t field) override { run(doc, field); }
+};
+
+LRESULT CALLBACK OwnerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefMDIChildProcA(w, m, wp, lp); }
+
+class BrowseCommandsTest : public BrowseTest {
+protected:
+    void SetUp() override {
+        BrowseTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        app::Neighbours n = app::Neighbour();
+        n.files = &subsystems_;
+        n.script = &subsystems_;
+        n.macros = &subsystems_;
+        app::InstallNeighbours(n);
+    }
+    void TearDown() override {
+        if (pane_ && IsWindow(pane_)) views::ViewCancelFieldEdit();
+        if (owner_ && IsWindow(owner_)) {
+            RemovePropA(owner_, views::kInstanceProp);
+            SendMessageA(frame->m_hWndMDIClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(owner_), 0);
+        }
+        app::InstallCommandServices(nullptr);
+        DlgCommonDialogs().getOpenFileName = &GetOpenFileNameA;
+        BrowseTest::TearDown();
+    }
+
+    // The view in a window of the MDI client, active as a document window is.
+    void MakeViewWindow() {
+        views::RegisterViewPaneClass();
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = &OwnerProc;
+        wc.lpszClassName = "BrowseCommandsOwner";
+        RegisterClassA(&wc);
+        MDICREATESTRUCTA create{};
+        create.szClass = wc.lpszClassName;
+        create.szTitle = "PEOPLE";
+        create.cx = 600;
+        create.cy = 400;
+        owner_ = reinterpret_cast<HWND>(
+            SendMessageA(frame->m_hWndMDIClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create)));
+        ASSERT_NE(owner_, nullptr);
+        ASSERT_EQ(app::ActiveDocumentChild(), owner_);
+        SetPropA(owner_, views::kInstanceProp, instance_);
+        pane_ = CreateWindowExA(0, views::kViewPaneClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, 580, 380, owner_,
+                                reinterpret_cast<HMENU>(static_cast<intptr_t>(666)), nullptr, nullptr);
+        ASSERT_NE(pane_, nullptr);
+        SetPropA(pane_, views::kPaneOwnerProp, owner_);
+        view_->pane = pane_;
+        app::ViewMakeCurrent(pane_);
+        ASSERT_EQ(app::CurrentView().view, view_);
+    }
+    // CITY placed with the program's field objects and opened for editing.
+    void EditCity() {
+        MakeViewWindow();
+        if (HasFatalFailure()) return;
+        views::InstallFieldObjects();
+        views::InstallFieldEditing();
+        auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+        ASSERT_EQ(views::LayoutPlaceFields(layout, {Id("CITY")}, views::DefaultFormOptions()), 1);
+        uint16_t city = 0;
+        for (uint16_t i = 1; i < layout->current.capacity && !city; ++i)
+            if (layout->current.objects[i].proc && views::FldData(&layout->current.objects[i])) city = i;
+        ASSERT_NE(city, 0);
+        ASSERT_TRUE(views::ViewBeginFieldEdit(city, true));
+        ASSERT_NE(view_->editWindow, nullptr);
+        ASSERT_EQ(views::FldEditText(view_->editWindow), "Denver");
+    }
+    LRESULT PaneCommand(UINT id, HWND control = nullptr) {
+        return SendMessageA(pane_, WM_COMMAND, MAKEWPARAM(id, 0), reinterpret_cast<LPARAM>(control));
+    }
+    std::string FileOf(const std::string& name, const std::string& bytes) {
+        const std::string path = data_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    int Shown(int id) const { return static_cast<int>(std::count(shown.begin(), shown.end(), id)); }
+
+    Subsystems subsystems_;
+    HWND owner_ = nullptr;
+    HWND pane_ = nullptr;
+};
+
+TEST_F(BrowseCommandsTest, CommandsOfOtherSubsystemsGoToThemOrBeepWithoutThem) {
+    const struct {
+        UINT id;
+        HWND control;
+        bool findMode;
+        bool handled;
+        const char* call;   // null: nothing asked
+    } cases[] = {
+        {browse::kCmdSpelling, nullptr, false, true, "spell 1"},
+        {browse::kCmdFindReplace, nullptr, false, true, "replace 1"},
+        {browse::kCmdInsertObject, nullptr, false, true, "insert object"},
+        {browse::kCmdOleItem, nullptr, false, true, "item 4214"},
+        {browse::kCmdViewMacro, nullptr, false, true, "view macro"},
+        {4203, nullptr, false, true, "copy view 0 32768"},
+        {7003, nullptr, false, true, "verb 3"},
+        {5703, nullptr, false, true, "macro 3"},
+        {9000, nullptr, false, true, "macro 3300"},
+        {5703, nullptr, true, false, nullptr},   // no macros in find mode
+        {5703, reinterpret_cast<HWND>(0x10), false, false, nullptr},   // a control's notification
+        {5960, nullptr, false, false, nullptr},   // view buttons are not macro numbers
+    };
+    for (bool present : {true, false}) {
+        subsystems_.present = present;
+        for (const auto& c : cases) {
+            subsystems_.calls.clear();
+            view_->mode = c.findMode ? views::kViewModeData | views::kViewModeFind : views::kViewModeData;
+            LRESULT result = -1;
+            EXPECT_EQ(browse::ViewBrowseCommand(nullptr, c.id, c.control, 0, &result), c.handled) << c.id;
+            const std::vector<std::string> expected = c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{};
+            EXPECT_EQ(subsystems_.calls, expected) << c.id;
+            // MacRunForView has no answer: a macro command is done once asked.
+            const bool ran = c.call && (present || c.id == 5703 || c.id == 9000);
+            if (c.handled) {
+                EXPECT_EQ(result, ran ? 1 : 0) << c.id << (present ? " present" : " missing");
+            }
+        }
+    }
+}
+
+TEST_F(BrowseCommandsTest, AvailabilityRefusesWhatItDoesNotEnableWithAnInternalErrorReport) {
+    MakeViewWindow();
+    ASSERT_FALSE(HasFatalFailure());
+    view_->options |= views::kViewOptPartLabels;
+    auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    const struct {
+        const char* step;
+        UINT id;
+        uint16_t kind;
+        uint16_t mode;
+        bool refused;
+        bool labelsAfter;
+    } steps[] = {
+        {"4343 toggles only a report's labels in find mode", browse::kCmdTogglePartLabels, views::kKindForm,
+         views::kViewModeData, true, true},
+        {"in find mode of a report it toggles them off", browse::kCmdTogglePartLabels, views::kKindReport,
+         views::kViewModeData | views::kViewModeFind, false, false},
+        {"and on again", browse::kCmdTogglePartLabels, views::kKindReport,
+         views::kViewModeData | views::kViewModeFind, false, true},
+        {"4345 clears them in any mode", browse::kCmdHidePartLabels, views::kKindForm, views::kViewModeData, false,
+         false},
+        {"4207 without a field in edit is refused", browse::kCmdInsertFile, views::kKindForm, views::kViewModeData,
+         true, false},
+        {"4038 without a field marked for it is refused", browse::kCmdDefineFields, views::kKindForm,
+         views::kViewModeData, true, false},
+    };
+    for (const auto& s : steps) {
+        layout->kind = s.kind;
+        view_->mode = s.mode;
+        const unsigned long before = platform::InternalErrorCount();
+        PaneCommand(s.id);
+        EXPECT_EQ(platform::InternalErrorCount() - before, s.refused ? 1u : 0u) << s.step;
+        EXPECT_EQ((view_->options & views::kViewOptPartLabels) != 0, s.labelsAfter) << s.step;
+    }
+}
+
+TEST_F(BrowseCommandsTest, DefiningFieldsCommitsFirstAndBrowsesAgainAfter) {
+    FieldDefinitions dialog;
+    std::vector<std::string> fileDuringDialog;
+    DocumentRecord* asked = nullptr;
+    dialog.run = [&](DocumentRecord* doc, uint32_t) {
+        asked = doc;
+        fileDuringDialog = Read();
+        EXPECT_EQ(browse::CurrentRow(), nullptr) << "no row outlives the old fields";
+    };
+    app::InstallCommandServices(&dialog);
+    ASSERT_EQ(browse::ViewGotoRecord(3), 1);
+    int flags = 0;
+    ASSERT_EQ(editing::FldSetText(browse::CurrentRow(), Id("CITY"), "Quito", &flags), 1);
+    LRESULT result = 0;
+    ASSERT_TRUE(browse::ViewBrowseCommand(nullptr, browse::kCmdDefineFields, nullptr, 0, &result));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(asked, doc_);
+    ASSERT_GE(fileDuringDialog.size(), 3u);
+    EXPECT_EQ(fileDuringDialog[2], "3|Person 03|Quito|69") << "committed before";
+    EXPECT_EQ(Current(), 1) << "browsing starts again at the first record";
+    EXPECT_EQ(browse::ViewPendingRecord(), 1);
+
+    // A shared read-only document is refused before anything happens.
+    asked = nullptr;
+    doc_->flags |= browse::kDocShared | browse::kDocReadOnly;
+    ASSERT_TRUE(browse::ViewBrowseCommand(nullptr, browse::kCmdDefineFields, nullptr, 0, &result));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(asked, nullptr);
+    EXPECT_EQ(Shown(browse::kMsgDesignLocked), 1);
+    doc_->flags &= ~(browse::kDocShared | browse::kDocReadOnly);
+
+    // A find being typed is given up, not run.
+    ASSERT_EQ(browse::ViewFindCommand(browse::kCmdFind), 1);
+    ASSERT_EQ(editing::FldSetText(browse::CurrentRow(), Id("CITY"), "Boston", &flags), 1);
+    ASSERT_TRUE(browse::ViewBrowseCommand(nullptr, browse::kCmdDefineFields, nullptr, 0, &result));
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(browse::InFindMode());
+    EXPECT_EQ(browse::BrowseFoundCount(), kPeopleCount);
+}
+
+TEST_F(BrowseCommandsTest, FileTextForAFieldTakesTextAndRefusesBinaryFiles) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool oneLine;
+        bool taken;
+        std::string text;
+    } cases[] = {
+        {"one line ends at its line end", "Lima\n", true, true, "Lima"},
+        {"a one-line field takes the first line", "Lima\r\nPeru\r\n", true, true, "Lima"},
+        {"line ends become CR LF", "a\nb\rc\r\nd", false, true, "a\r\nb\r\nc\r\nd"},
+        {"the end-of-file mark goes", "memo\x1A", false, true, "memo"},
+        {"UTF-8 becomes code page 1252", "Caf\xC3\xA9", true, true, "Caf\xE9"},
+        {"1252 bytes stay", "Caf\xE9", true, true, "Caf\xE9"},
+        {"a NUL byte is binary", std::string("ab\0cd", 5), false, false, ""},
+        {"a control byte is binary", "ab\x02", false, false, ""},
+        {"a byte 1252 does not assign", "ab\x81", false, false, ""},
+        {"a character 1252 lacks", "\xE2\x82\xAC\xE2\x98\x83", false, false, ""},
+    };
+    for (const auto& c : cases) {
+        std::string text;
+        EXPECT_EQ(browse::FileTextForField(c.bytes, c.oneLine, &text), c.taken) << c.name;
+        if (c.taken) {
+            EXPECT_EQ(text, c.text) << c.name;
+        }
+    }
+}
+
+TEST_F(BrowseCommandsTest, AFileGoesIntoTheFieldInEditWholeOrNotAtAll) {
+    EXPECT_EQ(browse::FldInsertFromFile(FileOf("lima.txt", "Lima\n").c_str()), 0) << "no field in edit";
+    EditCity();
+    ASSERT_FALSE(HasFatalFailure());
+    HWND edit = view_->editWindow;
+    const struct {
+        const char* name;
+        std::string path;
+        int result;
+        int message;
+    } refusals[] = {
+        {"too long for CITY (15)", FileOf("long.txt", std::string(16, 'x')), 0, browse::kMsgInsertFileTooLong},
+        {"binary", FileOf("binary.bin", std::string("\x7F" "ELF\0\1", 6)), 0, browse::kMsgInsertFileNotText},
+        {"missing", data_ + "/absent.txt", 0, browse::kMsgInsertFileUnreadable},
+    };
+    for (const auto& r : refusals) {
+        shown.clear();
+        EXPECT_EQ(browse::FldInsertFromFile(r.path.c_str()), r.result) << r.name;
+        EXPECT_EQ(shown, std::vector<int>{r.message}) << r.name;
+        EXPECT_EQ(views::FldEditText(edit), "Denver") << r.name << ": nothing changed";
+    }
+    // Exactly the room left fits.
+    SendMessageA(edit, EM_SETSEL, 0, -1);
+    shown.clear();
+    EXPECT_EQ(browse::FldInsertFromFile(FileOf("full.txt", std::string(15, 'y') + "\n").c_str()), 1);
+    EXPECT_EQ(views::FldEditText(edit), std::string(15, 'y'));
+    EXPECT_TRUE(shown.empty());
+    // A file picked in the open-file dialog replaces the selection; through
+    // the switch, as the menu sends it.
+    static std::string picked;
+    picked = FileOf("lima.txt", "Lima\r\n");
+    DlgCommonDialogs().getOpenFileName = [](OPENFILENAMEA* ofn) -> BOOL {
+        std::strncpy(ofn->lpstrFile, picked.c_str(), ofn->nMaxFile - 1);
+        return TRUE;
+    };
+    SendMessageA(edit, EM_SETSEL, 0, -1);
+    PaneCommand(browse::kCmdInsertFile);
+    EXPECT_EQ(views::FldEditText(edit), "Lima");
+    // A cancelled dialog changes nothing.
+    DlgCommonDialogs().getOpenFileName = [](OPENFILENAMEA*) -> BOOL { return FALSE; };
+    const unsigned long before = platform::InternalErrorCount();
+    PaneCommand(browse::kCmdInsertFile);
+    EXPECT_EQ(views::FldEditText(edit), "Lima");
+    EXPECT_EQ(platform::InternalErrorCount(), before) << "enabled while a field is in edit";
+    EXPECT_EQ(Read().front(), "1|Person 01|Denver|35") << "not written before the record is left";
+    ASSERT_EQ(browse::ViewNextRecord(), 1);
+    EXPECT_EQ(Read().front(), "1|Person 01|Lima|35");
+}
+
+}  // namespace

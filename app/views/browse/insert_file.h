@@ -7,16 +7,17 @@
 #include <cstdint>
 #include <string>
 
+#include "VLMRES_ids.h"
 #include "platform/win_types.h"
 
 namespace browse {
 
 inline constexpr UINT kCmdInsertFile = 4207;
-inline constexpr int kMsgInsertFileUnreadable = 42100;   // file
-inline constexpr int kMsgInsertFileNotText = 42101;      // file, field name
-inline constexpr int kMsgInsertFileTooLong = 42102;      // file, characters, field name, room left
-inline constexpr int kStrInsertFileFilter = 42103;
-inline constexpr int kStrInsertFileTitle = 42104;
+inline constexpr int kMsgInsertFileUnreadable = IDS_MSG_INSERT_FILE_UNREADABLE;
+inline constexpr int kMsgInsertFileNotText = IDS_MSG_INSERT_FILE_NOT_TEXT;
+inline constexpr int kMsgInsertFileTooLong = IDS_MSG_INSERT_FILE_TOO_LONG;
+inline constexpr int kStrInsertFileFilter = IDS_INSERT_FILE_FILTER;
+inline constexpr int kStrInsertFileTitle = IDS_INSERT_FILE_TITLE;
 
 // The object message that hands a file to a field object, with its wparam:
 // a path given by the caller, or a file the user picked.

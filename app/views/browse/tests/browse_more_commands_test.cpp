@@ -292,6 +292,8 @@ TEST_F(BrowseCommandsTest, AFileGoesIntoTheFieldInEditWholeOrNotAtAll) {
         shown.clear();
         EXPECT_EQ(browse::FldInsertFromFile(r.path.c_str()), r.result) << r.name;
         EXPECT_EQ(shown, std::vector<int>{r.message}) << r.name;
+        char text[256] = {};
+        EXPECT_GT(app::UtilLoadString(r.message, text, sizeof text), 0) << r.name;
         EXPECT_EQ(views::FldEditText(edit), "Denver") << r.name << ": nothing changed";
     }
     // Exactly the room left fits.

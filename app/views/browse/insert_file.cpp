@@ -103,9 +103,11 @@ int InsertText(HWND edit, const FieldFileRequest& request) {
     const char* field = views::FldEditFieldName(edit);
     const size_t room = views::FldEditRoomLeft(edit);
     std::string bytes, text;
-    // A file read whole up to the longest paste; the room is checked on
-    // the text, whose line ends may grow.
-    if (!ReadWhole(request.file, views::kPasteLimit * 2, &bytes)) {
+    // A file read whole up to twice the longest paste; the room is checked
+    // on the text, whose line ends may grow. A longer file is too long
+    // whatever it holds, and the message gives its whole size.
+    const size_t readLimit = views::kPasteLimit * 2;
+    if (!ReadWhole(request.file, readLimit, &bytes)) {
         app::ShowMessageId(kMsgInsertFileUnreadable, kMsgStyle, {request.path});
         return 0;
     }
@@ -113,10 +115,10 @@ int InsertText(HWND edit, const FieldFileRequest& request) {
         app::ShowMessageId(kMsgInsertFileNotText, kMsgStyle, {request.path, field});
         return 0;
     }
-    if (text.size() > room) {
+    if (text.size() > room || bytes.size() > readLimit) {
+        const unsigned long size = bytes.size() > readLimit ? GetFileSize(request.file, nullptr) : text.size();
         app::ShowMessageId(kMsgInsertFileTooLong, kMsgStyle,
-                           {request.path, static_cast<unsigned long>(text.size()), field,
-                            static_cast<unsigned long>(room)});
+                           {request.path, size, field, static_cast<unsigned long>(room)});
         return 0;
     }
     SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));

@@ -278,22 +278,33 @@ TEST_F(BrowseCommandsTest, AFileGoesIntoTheFieldInEditWholeOrNotAtAll) {
     EditCity();
     ASSERT_FALSE(HasFatalFailure());
     HWND edit = view_->editWindow;
+    app::MsgArgs args;
+    app::SetMessageObserver([&](int id, UINT, const app::MsgArgs& a) {
+        shown.push_back(id);
+        args = a;
+    });
     const struct {
         const char* name;
         std::string path;
-        int result;
         int message;
+        long size;   // the characters the message gives (0: none)
     } refusals[] = {
-        {"too long for CITY (15)", FileOf("long.txt", std::string(16, 'x')), 0, browse::kMsgInsertFileTooLong},
-        {"binary", FileOf("binary.bin", std::string("\x7F" "ELF\0\1", 6)), 0, browse::kMsgInsertFileNotText},
-        {"missing", data_ + "/absent.txt", 0, browse::kMsgInsertFileUnreadable},
+        {"too long for CITY (15)", FileOf("long.txt", std::string(16, 'x')), browse::kMsgInsertFileTooLong, 16},
+        {"longer than any paste", FileOf("huge.txt", std::string(200000, 'z')), browse::kMsgInsertFileTooLong, 200000},
+        {"binary", FileOf("binary.bin", std::string("\x7F" "ELF\0\1", 6)), browse::kMsgInsertFileNotText, 0},
+        {"missing", data_ + "/absent.txt", browse::kMsgInsertFileUnreadable, 0},
     };
     for (const auto& r : refusals) {
         shown.clear();
-        EXPECT_EQ(browse::FldInsertFromFile(r.path.c_str()), r.result) << r.name;
+        EXPECT_EQ(browse::FldInsertFromFile(r.path.c_str()), 0) << r.name;
         EXPECT_EQ(shown, std::vector<int>{r.message}) << r.name;
         char text[256] = {};
         EXPECT_GT(app::UtilLoadString(r.message, text, sizeof text), 0) << r.name;
+        if (r.size) {
+            ASSERT_EQ(args.size(), 4u) << r.name;
+            EXPECT_EQ(args[1].number, r.size) << r.name;
+            EXPECT_EQ(args[3].number, 15) << r.name << ": the room left";
+        }
         EXPECT_EQ(views::FldEditText(edit), "Denver") << r.name << ": nothing changed";
     }
     // Exactly the room left fits.

@@ -7,6 +7,7 @@
 #include "dispatcher.h"
 #include "insert_file.h"
 #include "layout/view_instance.h"
+#include "menu_services.h"
 #include "message_box.h"
 #include "neighbours.h"
 #include "platform/vlmrsup.h"
@@ -31,6 +32,15 @@ int RanOrBeep(bool ran) {
 }
 
 bool IsMenuCommand(HWND control) { return control == nullptr; }
+
+// F1 to F12: the macro bound to the key runs; 0 when none is (F1 then
+// shows help).
+int RunFunctionKeyMacro(int key) {
+    const int macro = app::MacFindByFunctionKey(CurrentDocument(), key);
+    if (macro < 0) return 0;
+    app::Neighbour().macros->MacRunForView(macro);
+    return 1;
+}
 
 }  // namespace
 
@@ -100,8 +110,9 @@ bool ViewMoreBrowseCommand(HWND pane, UINT id, HWND control, LRESULT* result) {
             if (!IsMenuCommand(control)) return false;
             if (id >= kCmdOleVerbFirst && id <= kCmdOleVerbLast) {
                 r = RanOrBeep(n.script->OleDoVerb(nullptr, static_cast<int>(id - kCmdOleVerbFirst)));
-            } else if (id >= kCmdMacroFirst && id <= kCmdMacroLast && !InFindMode() &&
-                       !(id >= kCmdViewButtonFirst && id <= kCmdViewButtonLast)) {
+            } else if (id >= kCmdFunctionKeyFirst && id <= kCmdFunctionKeyLast && !InFindMode()) {
+                r = RunFunctionKeyMacro(static_cast<int>(id - kCmdFunctionKeyFirst + 1));
+            } else if (id >= kCmdMacroFirst && id <= kCmdMacroLast && !InFindMode()) {
                 n.macros->MacRunForView(static_cast<int>(id - kCmdMacroFirst));
                 r = 1;
             } else {

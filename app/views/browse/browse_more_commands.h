@@ -19,7 +19,7 @@ inline constexpr UINT kCmdTogglePartLabels = 4343, kCmdHidePartLabels = 4345;
 inline constexpr UINT kCmdViewMacro = 5956;
 inline constexpr UINT kCmdOleVerbFirst = 7000, kCmdOleVerbLast = 7099;
 inline constexpr UINT kCmdMacroFirst = 5700, kCmdMacroLast = 13956;
-inline constexpr UINT kCmdViewButtonFirst = 5958, kCmdViewButtonLast = 5969;
+inline constexpr UINT kCmdFunctionKeyFirst = 5958, kCmdFunctionKeyLast = 5969;
 inline constexpr int kMsgDesignLocked = 55599;
 // Document flags of a document shared read-only: no field definition.
 inline constexpr uint32_t kDocShared = 0x2, kDocReadOnly = 0x10;

@@ -16,6 +16,7 @@
 #include "fields/field_objects.h"
 #include "fieldedit_install.h"
 #include "insert_file.h"
+#include "menu_services.h"
 #include "fields/layout_from_fields.h"
 #include "platform/vlmrsup.h"
 #include "platform/win_mdi.h"
@@ -44,6 +45,11 @@ struct Subsystems : app::FilesServices, app::ScriptHostServices, app::MacroServi
     void MacRunForView(int macro) override { Note("macro " + std::to_string(macro)); }
 };
 
+// The document's macros as the menus see them: the second bound to F3.
+struct Macros : app::MenuServices {
+    std::vector<MacroEntry> DocumentMacros(DocumentRecord*) override { return {{"Tidy", 0}, {"Sort", 3}}; }
+};
+
 // The field definition dialog: what the file held while it ran.
 struct FieldDefinitions : app::CommandServices {
     std::function<void(DocumentRecord*, uint32_t)> run;
@@ -70,6 +76,7 @@ protected:
             SendMessageA(frame->m_hWndMDIClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(owner_), 0);
         }
         app::InstallCommandServices(nullptr);
+        app::InstallMenuServices(nullptr);
         DlgCommonDialogs().getOpenFileName = &GetOpenFileNameA;
         BrowseTest::TearDown();
     }
@@ -131,6 +138,8 @@ protected:
 };
 
 TEST_F(BrowseCommandsTest, CommandsOfOtherSubsystemsGoToThemOrBeepWithoutThem) {
+    Macros macros;
+    app::InstallMenuServices(&macros);
     const struct {
         UINT id;
         HWND control;
@@ -149,7 +158,9 @@ TEST_F(BrowseCommandsTest, CommandsOfOtherSubsystemsGoToThemOrBeepWithoutThem) {
         {9000, nullptr, false, true, "macro 3300"},
         {5703, nullptr, true, false, nullptr},   // no macros in find mode
         {5703, reinterpret_cast<HWND>(0x10), false, false, nullptr},   // a control's notification
-        {5960, nullptr, false, false, nullptr},   // view buttons are not macro numbers
+        {5960, nullptr, false, true, "macro 1"},   // F3: the macro bound to it
+        {5961, nullptr, false, true, nullptr},     // F4: none bound (F1 would show help)
+        {5960, nullptr, true, false, nullptr},
     };
     for (bool present : {true, false}) {
         subsystems_.present = present;
@@ -161,7 +172,7 @@ TEST_F(BrowseCommandsTest, CommandsOfOtherSubsystemsGoToThemOrBeepWithoutThem) {
             const std::vector<std::string> expected = c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{};
             EXPECT_EQ(subsystems_.calls, expected) << c.id;
             // MacRunForView has no answer: a macro command is done once asked.
-            const bool ran = c.call && (present || c.id == 5703 || c.id == 9000);
+            const bool ran = c.call && (present || c.id == 5703 || c.id == 9000 || c.id == 5960);
             if (c.handled) {
                 EXPECT_EQ(result, ran ? 1 : 0) << c.id << (present ? " present" : " missing");
             }

@@ -1,6 +1,7 @@
 // The browse command switch's commands beyond records and finds: spelling
 // and find-and-replace, field definition, the OLE commands, the part-label
-// option, the view's macro commands and inserting a file; and the
+// option, the view's macro commands (the macro menu, macros by number and
+// the macros bound to F1 to F12) and inserting a file; and the
 // availability test the switch makes first.
 #pragma once
 

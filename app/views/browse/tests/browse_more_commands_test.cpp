@@ -185,6 +185,7 @@ TEST_F(BrowseCommandsTest, AvailabilityRefusesWhatItDoesNotEnableWithAnInternalE
     ASSERT_FALSE(HasFatalFailure());
     view_->options |= views::kViewOptPartLabels;
     auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    constexpr uint16_t kBrowse = views::kViewModeData, kFind = views::kViewModeData | views::kViewModeFind;
     const struct {
         const char* step;
         UINT id;
@@ -192,27 +193,39 @@ TEST_F(BrowseCommandsTest, AvailabilityRefusesWhatItDoesNotEnableWithAnInternalE
         uint16_t mode;
         bool refused;
         bool labelsAfter;
+        const char* call;   // what the subsystems were asked (null: nothing)
     } steps[] = {
-        {"4343 toggles only a report's labels in find mode", browse::kCmdTogglePartLabels, views::kKindForm,
-         views::kViewModeData, true, true},
-        {"in find mode of a report it toggles them off", browse::kCmdTogglePartLabels, views::kKindReport,
-         views::kViewModeData | views::kViewModeFind, false, false},
-        {"and on again", browse::kCmdTogglePartLabels, views::kKindReport,
-         views::kViewModeData | views::kViewModeFind, false, true},
-        {"4345 clears them in any mode", browse::kCmdHidePartLabels, views::kKindForm, views::kViewModeData, false,
-         false},
-        {"4207 without a field in edit is refused", browse::kCmdInsertFile, views::kKindForm, views::kViewModeData,
-         true, false},
-        {"4038 without a field marked for it is refused", browse::kCmdDefineFields, views::kKindForm,
-         views::kViewModeData, true, false},
+        {"4343 toggles only a report's labels in find mode", browse::kCmdTogglePartLabels, views::kKindForm, kBrowse,
+         true, true, nullptr},
+        {"in find mode of a report it toggles them off", browse::kCmdTogglePartLabels, views::kKindReport, kFind,
+         false, false, nullptr},
+        {"and on again", browse::kCmdTogglePartLabels, views::kKindReport, kFind, false, true, nullptr},
+        {"4345 clears them in any mode", browse::kCmdHidePartLabels, views::kKindForm, kBrowse, false, false, nullptr},
+        {"4207 without a field in edit is refused", browse::kCmdInsertFile, views::kKindForm, kBrowse, true, false,
+         nullptr},
+        {"4038 without a field marked for it is refused", browse::kCmdDefineFields, views::kKindForm, kBrowse, true,
+         false, nullptr},
+        {"find and replace in browse", browse::kCmdFindReplace, views::kKindForm, kBrowse, false, false, "replace 1"},
+        {"but not in find mode", browse::kCmdFindReplace, views::kKindForm, kFind, true, false, nullptr},
+        {"spelling only where the machine switch offers it", browse::kCmdSpelling, views::kKindForm, kBrowse, true,
+         false, nullptr},
+        {"insert object without a field that takes it", browse::kCmdInsertObject, views::kKindForm, kBrowse, true,
+         false, nullptr},
+        {"an OLE item command without a server item", browse::kCmdOleItem, views::kKindForm, kBrowse, true, false,
+         nullptr},
+        {"the macro menu in browse", browse::kCmdViewMacro, views::kKindForm, kBrowse, false, false, "view macro"},
+        {"but not in find mode", browse::kCmdViewMacro, views::kKindForm, kFind, true, false, nullptr},
+        {"macro 2 in browse", 5702, views::kKindForm, kBrowse, false, false, "macro 2"},
     };
     for (const auto& s : steps) {
         layout->kind = s.kind;
         view_->mode = s.mode;
+        subsystems_.calls.clear();
         const unsigned long before = platform::InternalErrorCount();
         PaneCommand(s.id);
         EXPECT_EQ(platform::InternalErrorCount() - before, s.refused ? 1u : 0u) << s.step;
         EXPECT_EQ((view_->options & views::kViewOptPartLabels) != 0, s.labelsAfter) << s.step;
+        EXPECT_EQ(subsystems_.calls, s.call ? std::vector<std::string>{s.call} : std::vector<std::string>{}) << s.step;
     }
 }
 

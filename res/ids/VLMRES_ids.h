@@ -414,8 +414,6 @@
 // ---- end of in-place field editing ----
 // ---- browse commands: inserting a file (res/en/vlmres/browsecmds.rc) ----
 #define IDS_MSG_INSERT_FILE_UNREADABLE 42100     // file
-#define IDS_MSG_INSERT_FILE_NOT_TEXT 42101       // file, field name
-#define IDS_MSG_INSERT_FILE_TOO_LONG 42102       // file, characters, field name, room left
 #define IDS_INSERT_FILE_FILTER 42103             // open-file filter, entries split by '|'
 #define IDS_INSERT_FILE_TITLE 42104
 // ---- end of browse commands ----

@@ -408,9 +408,6 @@ intptr_t FldObjCmdEnabled(ObjSlot* s, WPARAM command, ViewInstance* v) {
         case 4205:
             if (edit) return !EditorText(edit).empty() ? 1 : 0;
             break;
-        case 4207:   // a file's text goes in as typed text would
-            if (edit && !listed) return 1;
-            break;
         case 4609: case 4613: case 4614:
             if (edit && !listed) return TypeTakes(static_cast<UINT>(command), TypeOf(FieldOf(FieldEditTargetOf(s, 0).fieldId))) ? 1 : 0;
             break;

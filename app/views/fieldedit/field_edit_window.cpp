@@ -307,8 +307,6 @@ void DlgEditSetLimits(HWND edit) { FldEditSetLimits(edit, kLimitsNeverRefuse, kL
 
 void FldEditSetFieldName(HWND edit, const std::string& name) { FieldNames()[edit] = name; }
 
-const char* FldEditFieldName(HWND edit) { return FieldNameOf(edit); }
-
 bool FldEditTakesOneLine(HWND edit) { return OneLineWindow(edit) && !Prop(edit, kAtomAutoGrow); }
 
 size_t FldEditRoomLeft(HWND edit) {

@@ -51,8 +51,6 @@ void DlgEditSetLimits(HWND edit);
 // The name the "field is full" message gives (kept with the window).
 void FldEditSetFieldName(HWND edit, const std::string& name);
 
-// Its field's name ("" when not known).
-const char* FldEditFieldName(HWND edit);
 // Whether a text put into the window stops at its first line end (a
 // one-line window that does not grow).
 bool FldEditTakesOneLine(HWND edit);

@@ -269,94 +269,65 @@ TEST_F(BrowseCommandsTest, DefiningFieldsCommitsFirstAndBrowsesAgainAfter) {
     EXPECT_EQ(browse::BrowseFoundCount(), kPeopleCount);
 }
 
-TEST_F(BrowseCommandsTest, FileTextForAFieldTakesTextAndRefusesBinaryFiles) {
-    const struct {
-        const char* name;
-        std::string bytes;
-        bool oneLine;
-        bool taken;
-        std::string text;
-    } cases[] = {
-        {"one line ends at its line end", "Lima\n", true, true, "Lima"},
-        {"a one-line field takes the first line", "Lima\r\nPeru\r\n", true, true, "Lima"},
-        {"line ends become CR LF", "a\nb\rc\r\nd", false, true, "a\r\nb\r\nc\r\nd"},
-        {"the end-of-file mark goes", "memo\x1A", false, true, "memo"},
-        {"UTF-8 becomes code page 1252", "Caf\xC3\xA9", true, true, "Caf\xE9"},
-        {"1252 bytes stay", "Caf\xE9", true, true, "Caf\xE9"},
-        {"a NUL byte is binary", std::string("ab\0cd", 5), false, false, ""},
-        {"a control byte is binary", "ab\x02", false, false, ""},
-        {"a byte 1252 does not assign", "ab\x81", false, false, ""},
-        {"a character 1252 lacks", "\xE2\x82\xAC\xE2\x98\x83", false, false, ""},
-    };
-    for (const auto& c : cases) {
-        std::string text;
-        EXPECT_EQ(browse::FileTextForField(c.bytes, c.oneLine, &text), c.taken) << c.name;
-        if (c.taken) {
-            EXPECT_EQ(text, c.text) << c.name;
+// The field object in edit gets the file (message 45: 18 for a path given,
+// 16 for one the user picked) with the file open; a text field's object
+// takes none, and nothing changes.
+struct FileTaker {
+    static inline views::ObjProc original = nullptr;
+    static inline std::vector<std::pair<WPARAM, std::string>> got;
+    static inline bool takes = true;
+    static intptr_t Proc(views::ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+        if (message == browse::kObjMsgPutFile) {
+            const auto* request = reinterpret_cast<const browse::FieldFileRequest*>(l);
+            char first[8] = {};
+            DWORD read = 0;
+            ReadFile(request->file, first, sizeof first - 1, &read, nullptr);
+            got.emplace_back(w, std::string(request->path) + ":" + first);
+            if (takes) return 1;
         }
+        return original(s, message, w, l);
     }
-}
+};
 
-TEST_F(BrowseCommandsTest, AFileGoesIntoTheFieldInEditWholeOrNotAtAll) {
-    EXPECT_EQ(browse::FldInsertFromFile(FileOf("lima.txt", "Lima\n").c_str()), 0) << "no field in edit";
+TEST_F(BrowseCommandsTest, AFileGoesToTheFieldObjectInEdit) {
+    EXPECT_EQ(browse::FldInsertFromFile(FileOf("pic.bmp", "BM").c_str()), 0) << "no field in edit";
     EditCity();
     ASSERT_FALSE(HasFatalFailure());
     HWND edit = view_->editWindow;
-    app::MsgArgs args;
-    app::SetMessageObserver([&](int id, UINT, const app::MsgArgs& a) {
-        shown.push_back(id);
-        args = a;
-    });
-    const struct {
-        const char* name;
-        std::string path;
-        int message;
-        long size;   // the characters the message gives (0: none)
-    } refusals[] = {
-        {"too long for CITY (15)", FileOf("long.txt", std::string(16, 'x')), browse::kMsgInsertFileTooLong, 16},
-        {"longer than any paste", FileOf("huge.txt", std::string(200000, 'z')), browse::kMsgInsertFileTooLong, 200000},
-        {"binary", FileOf("binary.bin", std::string("\x7F" "ELF\0\1", 6)), browse::kMsgInsertFileNotText, 0},
-        {"missing", data_ + "/absent.txt", browse::kMsgInsertFileUnreadable, 0},
-    };
-    for (const auto& r : refusals) {
-        shown.clear();
-        EXPECT_EQ(browse::FldInsertFromFile(r.path.c_str()), 0) << r.name;
-        EXPECT_EQ(shown, std::vector<int>{r.message}) << r.name;
-        char text[256] = {};
-        EXPECT_GT(app::UtilLoadString(r.message, text, sizeof text), 0) << r.name;
-        if (r.size) {
-            ASSERT_EQ(args.size(), 4u) << r.name;
-            EXPECT_EQ(args[1].number, r.size) << r.name;
-            EXPECT_EQ(args[3].number, 15) << r.name << ": the room left";
-        }
-        EXPECT_EQ(views::FldEditText(edit), "Denver") << r.name << ": nothing changed";
-    }
-    // Exactly the room left fits.
-    SendMessageA(edit, EM_SETSEL, 0, -1);
-    shown.clear();
-    EXPECT_EQ(browse::FldInsertFromFile(FileOf("full.txt", std::string(15, 'y') + "\n").c_str()), 1);
-    EXPECT_EQ(views::FldEditText(edit), std::string(15, 'y'));
-    EXPECT_TRUE(shown.empty());
-    // A file picked in the open-file dialog replaces the selection; through
-    // the switch, as the menu sends it.
+    views::ObjSlot* field = browse::FieldInEditSlot();
+    ASSERT_NE(field, nullptr);
+
+    // A text field's own object takes no file: nothing changes.
+    EXPECT_EQ(browse::FldInsertFromFile(FileOf("lima.txt", "Lima\n").c_str()), 0);
+    EXPECT_EQ(views::FldEditText(edit), "Denver");
+
+    FileTaker::original = field->proc;
+    FileTaker::got.clear();
+    field->proc = &FileTaker::Proc;
+    const std::string given = FileOf("pic.bmp", "BM");
+    EXPECT_EQ(browse::FldInsertFromFile(given.c_str()), 1);
     static std::string picked;
-    picked = FileOf("lima.txt", "Lima\r\n");
+    picked = FileOf("other.bmp", "BX");
     DlgCommonDialogs().getOpenFileName = [](OPENFILENAMEA* ofn) -> BOOL {
         std::strncpy(ofn->lpstrFile, picked.c_str(), ofn->nMaxFile - 1);
         return TRUE;
     };
-    SendMessageA(edit, EM_SETSEL, 0, -1);
-    PaneCommand(browse::kCmdInsertFile);
-    EXPECT_EQ(views::FldEditText(edit), "Lima");
-    // A cancelled dialog changes nothing.
+    EXPECT_EQ(browse::FldInsertFromFile(nullptr), 1);
+    const std::vector<std::pair<WPARAM, std::string>> expected = {{browse::kPutFileGiven, given + ":BM"},
+                                                                  {browse::kPutFilePicked, picked + ":BX"}};
+    EXPECT_EQ(FileTaker::got, expected);
+
+    // A cancelled dialog and a file that cannot be opened reach no object;
+    // the second says so.
+    FileTaker::got.clear();
     DlgCommonDialogs().getOpenFileName = [](OPENFILENAMEA*) -> BOOL { return FALSE; };
-    const unsigned long before = platform::InternalErrorCount();
-    PaneCommand(browse::kCmdInsertFile);
-    EXPECT_EQ(views::FldEditText(edit), "Lima");
-    EXPECT_EQ(platform::InternalErrorCount(), before) << "enabled while a field is in edit";
-    EXPECT_EQ(Read().front(), "1|Person 01|Denver|35") << "not written before the record is left";
-    ASSERT_EQ(browse::ViewNextRecord(), 1);
-    EXPECT_EQ(Read().front(), "1|Person 01|Lima|35");
+    EXPECT_EQ(browse::FldInsertFromFile(nullptr), 0);
+    shown.clear();
+    EXPECT_EQ(browse::FldInsertFromFile((data_ + "/absent.bmp").c_str()), 0);
+    EXPECT_EQ(shown, std::vector<int>{browse::kMsgInsertFileUnreadable});
+    EXPECT_TRUE(FileTaker::got.empty());
+    field->proc = FileTaker::original;
+    EXPECT_EQ(views::FldEditText(edit), "Denver");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "find_record.h"
+#include "open_results.h"
 #include "qengine_find.h"
 #include "qengine_sort.h"
 #include "row_layout.h"
@@ -71,6 +72,7 @@ void FoundSetEntryClear(FoundSetEntry* e) {
         if (list) exprDelS(list);
     std::free(e->readAhead);
     std::free(e->recordCache);
+    OpenResultFree(e->open);
     *e = FoundSetEntry{};
 }
 
@@ -116,6 +118,8 @@ void FoundSetNoteCounted(FoundSet* set, uint16_t table) {
 int FoundSetReadImage(FoundSet* set, uint16_t table, uint32_t n, uint8_t* image) {
     const FoundSetEntry* e = FoundSetEntryOf(set, table);
     if (!e || !e->sortFile) return kSortNoSuchFile;
+    if (n > e->count)
+        if (const int status = FoundSetReadTo(set, table, n); status < 0) return status;
     if (n == 0 || n > e->count) return kSortEntryOutOfRange;
     return ReadSort(e->sortFile, n, image);
 }

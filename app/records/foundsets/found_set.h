@@ -31,6 +31,8 @@ inline constexpr uint16_t kEntryNoReadAhead = 0x0002;  // the engine cannot read
 // Bit 15 of the access word: the records were read by the record source.
 inline constexpr uint32_t kAccessBySource = 0x8000;
 
+struct OpenResult;
+
 struct FoundSetEntry {
     uint16_t flags = 0;
     uint32_t sortFile = 0;            // engine sort-file number, 0 none
@@ -48,6 +50,7 @@ struct FoundSetEntry {
     uint32_t* recordCache = nullptr;  // summary maps' per-record offsets
     uint32_t recordCacheSize = 0;
     uint32_t startPosition = 0;       // records without a parent link; 0 after the last
+    OpenResult* open = nullptr;       // engine results still to come (owned; open_results.h)
 };
 
 }  // namespace foundsets
@@ -96,7 +99,8 @@ void FoundSetEntrySetWord(FoundSet* set, uint16_t table, uint32_t value);
 void FoundSetNoteCounted(FoundSet* set, uint16_t table);
 
 // Reads image n (1-based) of a table's sort file into `image`
-// (FoundSetImageSize bytes); 0 or the sort status.
+// (FoundSetImageSize bytes), reading on through open engine results when
+// n lies past the records read so far; 0 or the sort status.
 int FoundSetReadImage(FoundSet* set, uint16_t table, uint32_t n, uint8_t* image);
 
 }  // namespace foundsets

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <vector>
 
 #include "find_record.h"
 #include "open_results.h"
@@ -113,6 +114,22 @@ void FoundSetNoteCounted(FoundSet* set, uint16_t table) {
         set->recordCount = static_cast<int32_t>(e->count);
         set->countingPosition = e->count;
     }
+}
+
+int FoundSetMapLinks(const DocumentRecord* doc, FoundSet* set, uint16_t holder, uint16_t j,
+                     const std::function<uint32_t(uint32_t)>& map) {
+    FoundSetEntry* e = FoundSetEntryOf(set, holder);
+    if (!e || !e->sortFile) return 0;
+    std::vector<uint8_t> image(FoundSetImageSize(doc, holder));
+    for (uint32_t n = 1; n <= e->count; ++n) {
+        if (const int s = ReadSort(e->sortFile, n, image.data())) return s;
+        const uint32_t link = FoundSetGetLink(doc, image.data(), holder, j);
+        const uint32_t mapped = link ? map(link) : 0;
+        if (mapped == link) continue;
+        FoundSetSetLink(doc, image.data(), holder, j, mapped);
+        if (const int s = WriteSort(e->sortFile, n, image.data())) return s;
+    }
+    return 0;
 }
 
 int FoundSetReadImage(FoundSet* set, uint16_t table, uint32_t n, uint8_t* image) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "document_records.h"
 
@@ -97,6 +98,11 @@ uint32_t FoundSetEntryStart(FoundSet* set, uint16_t table);
 void FoundSetEntrySetWord(FoundSet* set, uint16_t table, uint32_t value);
 // Clears the table's 0x2000 flag and takes its count as the set's count.
 void FoundSetNoteCounted(FoundSet* set, uint16_t table);
+
+// Rewrites the images of table `holder` whose link in slot j the map
+// changes (links of 0 stay 0); 0 or a sort status.
+int FoundSetMapLinks(const DocumentRecord* doc, FoundSet* set, uint16_t holder, uint16_t j,
+                     const std::function<uint32_t(uint32_t)>& map);
 
 // Reads image n (1-based) of a table's sort file into `image`
 // (FoundSetImageSize bytes), reading on through open engine results when

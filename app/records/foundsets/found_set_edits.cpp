@@ -49,21 +49,10 @@ std::vector<uint8_t> ImageOfRow(const DocumentRecord* doc, const Row* row, uint1
     return image;
 }
 
-// Adds one to every link to a record of `table` at or after `from` in the
-// images of table `holder` (slot j).
+// Adds one to every link to a record at or after `from` in the images of
+// table `holder` (slot j).
 int ShiftLinks(DocumentRecord* doc, FoundSet* set, uint16_t holder, uint16_t j, uint32_t from) {
-    FoundSetEntry* e = FoundSetEntryOf(set, holder);
-    if (!e || !e->sortFile) return 0;
-    std::vector<uint8_t> image(FoundSetImageSize(doc, holder));
-    for (uint32_t n = 1; n <= e->count; ++n) {
-        if (const int s = ReadSort(e->sortFile, n, image.data())) return s;
-        const uint32_t link = FoundSetGetLink(doc, image.data(), holder, j);
-        if (link >= from && link != 0) {
-            FoundSetSetLink(doc, image.data(), holder, j, link + 1);
-            if (const int s = WriteSort(e->sortFile, n, image.data())) return s;
-        }
-    }
-    return 0;
+    return FoundSetMapLinks(doc, set, holder, j, [from](uint32_t link) { return link >= from ? link + 1 : link; });
 }
 
 }  // namespace

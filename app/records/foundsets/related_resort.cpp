@@ -35,21 +35,6 @@ int ReadAll(FoundSetEntry* e, uint32_t size, std::vector<uint8_t>* images) {
     return 0;
 }
 
-// Rewrites a table's images whose link in slot j names a moved record.
-int FollowMoves(DocumentRecord* doc, FoundSet* set, uint16_t holder, uint16_t j, const std::vector<uint32_t>& moved) {
-    FoundSetEntry* e = FoundSetEntryOf(set, holder);
-    if (!e || !e->sortFile) return 0;
-    std::vector<uint8_t> image(FoundSetImageSize(doc, holder));
-    for (uint32_t n = 1; n <= e->count; ++n) {
-        if (const int s = ReadSort(e->sortFile, n, image.data())) return s;
-        const uint32_t link = FoundSetGetLink(doc, image.data(), holder, j);
-        if (link == 0 || link > moved.size() || moved[link - 1] == link) continue;
-        FoundSetSetLink(doc, image.data(), holder, j, moved[link - 1]);
-        if (const int s = WriteSort(e->sortFile, n, image.data())) return s;
-    }
-    return 0;
-}
-
 // Each parent's link to the first record of its run (0: none).
 int LinkParents(DocumentRecord* doc, FoundSet* set, uint16_t parent, uint16_t table, const std::vector<uint32_t>& first) {
     FoundSetEntry* pe = FoundSetEntryOf(set, parent);
@@ -133,7 +118,10 @@ int FoundSetResortRelated(FoundSet* set, uint16_t table, std::vector<uint32_t>* 
     if (const int s = LinkParents(doc, set, parent, table, first)) return s;
     for (uint16_t c = 1; c <= doc->tableCount; ++c)
         if (c != table && c != set->mainTable && joins::DocGetJoinEntry(doc, set->mainTable, c) == table)
-            if (const int s = FollowMoves(doc, set, c, c, to)) return s;
+            if (const int s = FoundSetMapLinks(doc, set, c, c, [&to](uint32_t link) {
+                    return link <= to.size() ? to[link - 1] : link;
+                }))
+                return s;
     if (moved) *moved = std::move(to);
     return 0;
 }

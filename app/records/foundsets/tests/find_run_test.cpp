@@ -336,11 +336,7 @@ TEST_F(FoundSets, JoinedRecordsGoBesideTheirParentsRunOrToTheStartPosition) {
     ASSERT_EQ(foundsets::FindRunForView(n, nullptr, 0, nullptr), 0);
     ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst), 1);
     FindRelease(doc_, n);
-    state_ = foundsets::ViewDataStateCreate(&token_, doc_, kCustomer, 0);
-    ExpressionList* sort = SortOn({{"NAME", true}}, kCustomer);
-    ASSERT_EQ(foundsets::FindRunForView(0, sort, 0, nullptr), 0);
-    exprDelS(sort);
-    foundsets::FoundSet* set = state_->foundSet;
+    foundsets::FoundSet* set = CustomersByName();
     ASSERT_NE(set, nullptr);
     auto enter = [&](uint32_t parent) {
         rows::RowSetSlot(row_, kCustomer, parent);
@@ -385,11 +381,7 @@ TEST_F(FoundSets, RelatedRecordsResortAndRelinkWhenTheirParentChanges) {
         orders.emplace_back(image, image + orderSize);
     }
     FindRelease(doc_, n);
-    state_ = foundsets::ViewDataStateCreate(&token_, doc_, kCustomer, 0);
-    ExpressionList* sort = SortOn({{"NAME", true}}, kCustomer);
-    ASSERT_EQ(foundsets::FindRunForView(0, sort, 0, nullptr), 0);
-    exprDelS(sort);
-    foundsets::FoundSet* set = state_->foundSet;
+    foundsets::FoundSet* set = CustomersByName();
     ASSERT_NE(set, nullptr);
     const uint32_t parents[] = {3, 5, 3, 5};
     for (size_t i = 0; i < 4; ++i) {

@@ -117,20 +117,34 @@ protected:
         return numbers;
     }
     int32_t FoundCount() const { return state_->foundSet ? state_->foundSet->recordCount : -2; }
-    // Another program deletes order `deleted` and gives order `renamed` the
-    // item "aaa" (1-based); RestoreOrders puts the table back.
-    static void ChangeOrders(int deleted, int renamed) {
+    // Another program changes the orders table with a python3-dbf script
+    // (the table open as t, sys.argv[2:] the arguments); RestoreOrders puts
+    // the table back.
+    static void ChangeOrdersBy(const std::string& body, const std::vector<int>& arguments) {
         fs::copy_file(OrdersFile(), folder_ + "/ORDERS.KEEP", fs::copy_options::overwrite_existing);
         const std::string script = folder_ + "/change.py";
         std::ofstream(script) << "import dbf, sys\n"
                                  "t = dbf.Table(sys.argv[1])\n"
                                  "t.open(dbf.READ_WRITE)\n"
-                                 "dbf.delete(t[int(sys.argv[2]) - 1])\n"
-                                 "dbf.write(t[int(sys.argv[3]) - 1], item='aaa')\n"
-                                 "t.close()\n";
-        const std::string command = "/usr/bin/python3 " + script + " " + OrdersFile() + " " +
-                                    std::to_string(deleted) + " " + std::to_string(renamed);
+                              << body << "t.close()\n";
+        std::string command = std::string(kPython) + " " + script + " " + OrdersFile();
+        for (int argument : arguments) command += " " + std::to_string(argument);
         EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+    // Order `deleted` deleted and order `renamed` given the item "aaa" (1-based).
+    static void ChangeOrders(int deleted, int renamed) {
+        ChangeOrdersBy("dbf.delete(t[int(sys.argv[2]) - 1])\n"
+                       "dbf.write(t[int(sys.argv[3]) - 1], item='aaa')\n",
+                       {deleted, renamed});
+    }
+    // A customers set sorted by name as the view's found set (the view's
+    // main table becomes the customers).
+    foundsets::FoundSet* CustomersByName() {
+        state_ = foundsets::ViewDataStateCreate(&token_, doc_, kCustomer, 0);
+        ExpressionList* sort = SortOn({{"NAME", true}}, kCustomer);
+        EXPECT_EQ(foundsets::FindRunForView(0, sort, 0, nullptr), 0);
+        exprDelS(sort);
+        return state_->foundSet;
     }
     static void RestoreOrders() {
         fs::copy_file(folder_ + "/ORDERS.KEEP", OrdersFile(), fs::copy_options::overwrite_existing);

@@ -2,17 +2,12 @@
 // records when the run ends and the rest as it reads on, over python3-dbf
 // orders large enough that the engine delivers them in several batches,
 // beside what sqlite3 selects and orders from the same rows.
-#include <filesystem>
-#include <fstream>
-
 #include "found_set_edits.h"
 #include "found_sets_fixture.h"
 #include "open_results.h"
 
 namespace findtest {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kManyOrders = 8000;
 
@@ -50,17 +45,7 @@ protected:
     }
     // Another program deletes the orders (numbers = record numbers).
     static void DeleteOrders(const std::vector<int>& numbers) {
-        fs::copy_file(OrdersFile(), folder_ + "/ORDERS.KEEP", fs::copy_options::overwrite_existing);
-        const std::string script = folder_ + "/delete.py";
-        std::ofstream(script) << "import dbf, sys\n"
-                                 "t = dbf.Table(sys.argv[1])\n"
-                                 "t.open(dbf.READ_WRITE)\n"
-                                 "for n in sys.argv[2:]:\n"
-                                 "    dbf.delete(t[int(n) - 1])\n"
-                                 "t.close()\n";
-        std::string command = std::string(kPython) + " " + script + " " + OrdersFile();
-        for (int n : numbers) command += " " + std::to_string(n);
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        ChangeOrdersBy("for n in sys.argv[2:]:\n    dbf.delete(t[int(n) - 1])\n", numbers);
     }
 
     static constexpr int kFound = 7000;

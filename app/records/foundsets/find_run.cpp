@@ -265,14 +265,17 @@ int RunEngine(Run* run, FindRunEntry* e, FoundSetEntry* work, bool mayStayOpen, 
     int status = FndExecStart(&open->find, &result, &FindRecordCallback, open, run->imageSize, sortFile,
                               e->sortKeys, nullptr, nullptr, &strategy, run->main, run->doc);
     bool done = false;
-    // The first window, then the rest unless it may come later; a window
-    // whose records were all left out is followed by the next.
-    while (status == 0 && !done && (!mayStayOpen || open->counter == 0)) {
-        status = FndExecMore(result, &FindRecordCallback, open, nullptr, 0, nullptr, run->doc);
-        if (status == kFindMoreDone) {
-            status = 0;
-            done = true;
-        }
+    // The first window (a finished result ends at once), then the rest
+    // unless it may come later; a window whose records were all left out
+    // is followed by the next.
+    if (status == 0) {
+        do {
+            status = FndExecMore(result, &FindRecordCallback, open, nullptr, 0, nullptr, run->doc);
+            if (status == kFindMoreDone) {
+                status = 0;
+                done = true;
+            }
+        } while (status == 0 && !done && (!mayStayOpen || open->counter == 0));
     }
     if (open->status != 0) status = open->status;
     int32_t found = -1;

@@ -12,6 +12,7 @@
 #include "find_fixture.h"
 #include "find_run.h"
 #include "found_set_services.h"
+#include "open_results.h"
 #include "neighbours.h"
 #include "rows.h"
 #include "view_context.h"
@@ -155,6 +156,8 @@ protected:
     void ExpectSqliteOrder(uint16_t n, ExpressionList* sort, const std::string& query, const char* name) {
         EXPECT_EQ(foundsets::FindRunForView(n, sort, 0, nullptr), 0) << name;
         exprDelS(sort);
+        // Results the engine finished within the run leave nothing to come.
+        EXPECT_FALSE(foundsets::FoundSetIsOpen(state_->foundSet, kOrdersTable)) << name;
         const std::vector<int> want = SqliteOrdered(query);
         ASSERT_FALSE(want.empty()) << name;
         EXPECT_EQ(Walk(), want) << name;

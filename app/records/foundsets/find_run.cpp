@@ -280,7 +280,9 @@ int RunEngine(Run* run, FindRunEntry* e, FoundSetEntry* work, bool mayStayOpen, 
     if (open->status != 0) status = open->status;
     int32_t found = -1;
     if (status == 0) status = FndExecCount(nullptr, result, &found);
-    if (status != 0 || (done && found < 0)) {
+    // A result that never counted itself has delivered what it found.
+    if (status == 0 && done && found < 0) found = static_cast<int32_t>(open->counter);
+    if (status != 0) {
         if (result) FndResultFree(result);
         if (*sortFile) CloseSort(*sortFile, 0);
         *sortFile = 0;

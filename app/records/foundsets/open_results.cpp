@@ -14,7 +14,6 @@ void Close(FoundSet* set, uint16_t table) {
     FoundSetEntry* e = FoundSetEntryOf(set, table);
     OpenResultFree(e->open);
     e->open = nullptr;
-    e->flags &= static_cast<uint16_t>(~kEntryReadAhead);
     FoundSetNoteCounted(set, table);
 }
 

@@ -2,12 +2,16 @@
 // records when the run ends and the rest as it reads on, over python3-dbf
 // orders large enough that the engine delivers them in several batches,
 // beside what sqlite3 selects and orders from the same rows.
+#include <filesystem>
+
 #include "found_set_edits.h"
 #include "found_sets_fixture.h"
 #include "open_results.h"
 
 namespace findtest {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr int kManyOrders = 8000;
 
@@ -162,6 +166,31 @@ TEST_F(OpenResults, RecordsDeletedBetweenTheFindAndTheReadAreLeftOut) {
     EXPECT_EQ(walked, want);
     ExpectComplete(kFound - static_cast<int>(deleted.size()));
     EXPECT_TRUE(reported_.empty());
+}
+
+// Another program cuts the orders table while the rest of the records is
+// still to come: the view shows the records before the cut and none past
+// it, the engine's status is reported once, and the set is complete with
+// the records read.
+TEST_F(OpenResults, ATableCutWhileRecordsAreToComeEndsTheSetAtTheCut) {
+    RunOpen(nullptr);
+    const uint32_t window = Orders()->count;
+    const fs::path file = OrdersFile();
+    fs::copy_file(file, folder_ + "/ORDERS.KEEP", fs::copy_options::overwrite_existing);
+    const uint32_t recordSize = 1 + 6 + 5 + 8 + 10;
+    const uint32_t header = static_cast<uint32_t>(fs::file_size(file)) - recordSize * kManyOrders - 1;
+    constexpr int kKept = 2000;
+    fs::resize_file(file, header + recordSize * kKept);
+    const std::vector<int> walked = Walk();
+    RestoreOrders();
+    std::vector<int> want;
+    for (int n = 1; n <= kKept; ++n) want.push_back(n);
+    EXPECT_GT(kKept, static_cast<int>(window));
+    EXPECT_EQ(walked, want);
+    ExpectComplete(kKept);
+    ASSERT_EQ(reported_.size(), 1u);
+    EXPECT_LT(reported_[0].first, 0);
+    EXPECT_NE(reported_[0].second.find("ORDERS.DBF"), std::string::npos) << reported_[0].second;
 }
 
 }  // namespace

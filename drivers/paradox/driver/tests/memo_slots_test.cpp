@@ -56,6 +56,19 @@ std::string Bytes(size_t length, unsigned seed) {
     return s;
 }
 
+// Every memo and picture value of a record, one of each kind of storage:
+// own blocks, a piece of a shared block, the record alone.
+struct MovedValue {
+    Field field;
+    std::string stored;
+};
+std::vector<MovedValue> ValuesToMove() {
+    return {{kNote, Text(20000, 1)},          // five blocks of its own
+            {kBin, Bytes(2032, 2)},           // the longest piece
+            {kPic, "BM" + Bytes(4085, 3)},    // one block of its own
+            {kOle, Bytes(5, 4)},              // the record alone
+            {kFmt, Text(40, 5)}};             // a short piece
+}
 class PxMemoSlots : public ::testing::Test {
 protected:
     void Write(int records, const std::vector<PxlibBlob>& blobs = {}) {
@@ -112,6 +125,14 @@ protected:
         return value;
     }
     size_t MemoFileSize() { return folder_.Read("T.MB").size(); }
+    // Stores every value in record `id`; `want` receives what ReadMemo
+    // gives back for each.
+    void PutValues(int id, const std::vector<MovedValue>& values, std::map<Field, std::string>* want) {
+        for (const MovedValue& v : values) {
+            ASSERT_EQ(Put(id, v.field, v.stored), 0);
+            (*want)[v.field] = Get(id, v.field);
+        }
+    }
     // Changes the key of record `from` to `to` through ModifyRecord.
     int MoveKey(int from, int to) {
         std::vector<uint8_t> space(h_->recordSize);
@@ -335,19 +356,6 @@ TEST_F(PxMemoSlots, AKeyMoveKeepsTheValueAndRecordsShowIt) {
     EXPECT_EQ(Peer(1, kNote), Text(3000, 1));  // 2, 7 in key order
 }
 
-// Every memo and picture value of a record, one of each kind of storage:
-// own blocks, a piece of a shared block, the record alone.
-struct MovedValue {
-    Field field;
-    std::string stored;
-};
-std::vector<MovedValue> ValuesToMove() {
-    return {{kNote, Text(20000, 1)},          // five blocks of its own
-            {kBin, Bytes(2032, 2)},           // the longest piece
-            {kPic, "BM" + Bytes(4085, 3)},    // one block of its own
-            {kOle, Bytes(5, 4)},              // the record alone
-            {kFmt, Text(40, 5)}};             // a short piece
-}
 // What pxlib reads of a value: a formatted memo is stored behind an empty
 // run list and with its terminator.
 std::string AsStored(const MovedValue& v) {
@@ -362,10 +370,7 @@ TEST_F(PxMemoSlots, AKeyMoveCopiesTheValuesAndGivesTheOldOnesBack) {
     Open();
     const std::vector<MovedValue> values = ValuesToMove();
     std::map<Field, std::string> want;
-    for (const MovedValue& v : values) {
-        ASSERT_EQ(Put(1, v.field, v.stored), 0);
-        want[v.field] = Get(1, v.field);
-    }
+    ASSERT_NO_FATAL_FAILURE(PutValues(1, values, &want));
     ASSERT_EQ(Put(2, kNote, Text(300, 6)), 0);  // a neighbour in a shared block
     ASSERT_EQ(ExecEnd(), 0);
     Close();
@@ -422,10 +427,7 @@ TEST_F(PxMemoSlots, AFailedKeyMoveKeepsTheRecordAndTakesNoSpace) {
         Write(2);
         Open();
         std::map<Field, std::string> want;
-        for (const MovedValue& v : values) {
-            ASSERT_EQ(Put(1, v.field, v.stored), 0);
-            want[v.field] = Get(1, v.field);
-        }
+        ASSERT_NO_FATAL_FAILURE(PutValues(1, values, &want));
         ASSERT_EQ(ExecEnd(), 0);
         int status = 1;
         if (op >= 0) {
@@ -463,10 +465,7 @@ TEST_F(PxMemoSlots, AKeyMoveOfADamagedValueChangesNothing) {
     Open();
     const std::vector<MovedValue> values = ValuesToMove();
     std::map<Field, std::string> want;
-    for (const MovedValue& v : values) {
-        ASSERT_EQ(Put(1, v.field, v.stored), 0);
-        want[v.field] = Get(1, v.field);
-    }
+    ASSERT_NO_FATAL_FAILURE(PutValues(1, values, &want));
     ASSERT_EQ(ExecEnd(), 0);
     Close();
     const std::string refs = StoredReferences(1);

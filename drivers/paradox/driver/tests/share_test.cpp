@@ -456,6 +456,19 @@ std::string MemoValue(int id, int round) {
     return v;
 }
 
+// A table of records 1 and 2 with a memo column NOTE (20 bytes) holding
+// the values pxlib writes.
+bool WriteMemoTable(const std::string& stem, const std::vector<PxlibBlob>& blobs) {
+    const std::vector<KeyedField> fields = {{"ID", pxfLong, 4}, {"NOTE", pxfMemoBLOb, 20}};
+    std::vector<std::string> records;
+    for (int id = 1; id <= 2; ++id) {
+        std::string r(24, '\0');
+        PutLongField(id, reinterpret_cast<uint8_t*>(r.data()));
+        records.push_back(r);
+    }
+    return WriteKeyedTableWithBlobs(stem, fields, 1, records, blobs, true);
+}
+
 int StoreMemo(TableHandle* h, int id, const std::string& value) {
     const std::vector<uint8_t> k = Key(id);
     uint8_t reference[5] = {};
@@ -483,15 +496,8 @@ bool LoadMemo(TableHandle* h, int id, std::string* value) {
 // every value reads back whole in both, and afterwards in pxlib, so no two
 // values ever shared memo-file space.
 TEST_F(PxShare, TwoProcessesStoringMemoValuesKeepEveryValue) {
-    const std::vector<KeyedField> fields = {{"ID", pxfLong, 4}, {"NOTE", pxfMemoBLOb, 20}};
     const std::string stem = data_.File("M");
-    std::vector<std::string> records;
-    for (int id = 1; id <= 2; ++id) {
-        std::string r(24, '\0');
-        PutLongField(id, reinterpret_cast<uint8_t*>(r.data()));
-        records.push_back(r);
-    }
-    ASSERT_TRUE(WriteKeyedTableWithBlobs(stem, fields, 1, records, {{0, 1, "first"}}, true));
+    ASSERT_TRUE(WriteMemoTable(stem, {{0, 1, "first"}}));
     constexpr int kEach = 120;
     const auto idOf = [](int tag, int i) { return 100 + 2 * i + tag; };
     Channel ready[2], go[2];
@@ -559,15 +565,8 @@ TEST_F(PxShare, TwoProcessesStoringMemoValuesKeepEveryValue) {
 // copies of its values: while another program holds it, the move answers
 // a status and changes nothing; once it is free, the move goes through.
 TEST_F(PxShare, AKeyMoveWaitsForTheMemoFilesHeaderLock) {
-    const std::vector<KeyedField> fields = {{"ID", pxfLong, 4}, {"NOTE", pxfMemoBLOb, 20}};
     const std::string stem = data_.File("M");
-    std::vector<std::string> records;
-    for (int id = 1; id <= 2; ++id) {
-        std::string r(24, '\0');
-        PutLongField(id, reinterpret_cast<uint8_t*>(r.data()));
-        records.push_back(r);
-    }
-    ASSERT_TRUE(WriteKeyedTableWithBlobs(stem, fields, 1, records, {{1, 1, "second"}}, true));
+    ASSERT_TRUE(WriteMemoTable(stem, {{1, 1, "second"}}));
     User u;
     ASSERT_EQ(u.Enter(0, net_.path(), stem), 0);
     const std::string value = MemoValue(3, 0);  // blocks of its own

@@ -33,6 +33,7 @@
 #include "fields/view_form.h"
 #include "fields/views_remap.h"
 #include "remap_ids.h"
+#include "remap_modes.h"
 #include "layout_printing.h"
 #include "print_commands.h"
 #include "win_main.h"
@@ -85,6 +86,8 @@ int main(int argc, char** argv) {
     views::InstallFieldObjectsInProgram();
     // Renumbered fields: the views' objects follow their fields.
     schemaops::SetViewsRemapPass(&views::ViewsRemapFieldIds);
+    // Once the document has its new fields, the views refresh their objects.
+    schemaops::SetViewsFixPass(&views::ViewsFixAfterRemap);
     app::InstallCommandPath(&commandPath);
     docopen::InstallDocumentLoader();
     // The rows of a view answer the expression library's last-record test.

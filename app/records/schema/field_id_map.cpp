@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "doc_file.h"
 #include "names.h"
 #include "schema.h"
 #include "table_open.h"
@@ -123,6 +124,39 @@ FieldIdMapEntry* FieldMapAlloc(uint32_t n) {
 int FieldMapFree(FieldIdMapEntry* entries) {
     if (entries) dfreeGFixed(entries);
     return 0;
+}
+
+int FieldMapWrite(const FieldIdMap& map) {
+    int s = DocWriteU32(map.options);
+    if (s == 0) s = DocWriteU16(map.keyCount);
+    if (s == 0) s = DocWriteU16(map.entries ? map.count : 0);
+    for (uint16_t i = 0; s == 0 && map.entries && i < map.count; ++i) {
+        const FieldIdMapEntry& e = map.entries[i];
+        s = DocWriteU32(e.flags);
+        if (s == 0) s = DocWriteU32(e.sourceId);
+        if (s == 0) s = DocWriteU32(e.targetId);
+    }
+    return s;
+}
+
+int FieldMapRead(FieldIdMap* map) {
+    map->entries = nullptr;
+    map->count = 0;
+    uint16_t count = 0;
+    int s = DocReadU32(&map->options);
+    if (s == 0) s = DocReadU16(&map->keyCount);
+    if (s == 0) s = DocReadU16(&count);
+    if (s != 0 || count == 0) return s;
+    map->entries = FieldMapAlloc(count);
+    if (!map->entries) return 1;
+    map->count = count;
+    for (uint16_t i = 0; s == 0 && i < count; ++i) {
+        FieldIdMapEntry& e = map->entries[i];
+        s = DocReadU32(&e.flags);
+        if (s == 0) s = DocReadU32(&e.sourceId);
+        if (s == 0) s = DocReadU32(&e.targetId);
+    }
+    return s;
 }
 
 bool FieldMapCopy(FieldIdMap* destination, const FieldIdMap& source) {

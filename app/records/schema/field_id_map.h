@@ -40,6 +40,13 @@ FieldIdMapEntry* FieldMapAlloc(uint32_t n);
 int FieldMapFree(FieldIdMapEntry* entries);
 // Bytes of the stored form of a map of n entries.
 inline uint32_t FieldMapStoredSize(uint32_t n) { return 12 * n + 8; }
+// The stored form through the document file's record writer and reader
+// (little-endian): u32 options, u16 key-field count, u16 entry count, then
+// per entry u32 flags, u32 source id, u32 target id. Writing: 0 or the
+// writer's status. Reading allocates the entries: 0, the reader's status
+// (the entries read so far stay in the map), or 1 when memory runs out.
+int FieldMapWrite(const FieldIdMap& map);
+int FieldMapRead(FieldIdMap* map);
 // Copies the header and the entries; false when memory runs out.
 bool FieldMapCopy(FieldIdMap* destination, const FieldIdMap& source);
 // 1 when the target ids belong to more than one table.

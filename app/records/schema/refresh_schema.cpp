@@ -8,6 +8,7 @@
 #include "message_box.h"
 #include "qengine.h"
 #include "remap_ids.h"
+#include "remap_modes.h"
 #include "schema.h"
 #include "table_helpers.h"
 #include "table_open.h"
@@ -131,6 +132,7 @@ int DocRefreshSchema(DocumentRecord* doc) {
         if (Rebuild(t, plan)) schema::TblAllocRecordBuffer(t);
     }
     doc->flags &= ~kDocUnchanged;
+    DocCleanAfterRemap(doc);
     doc->changedFlags |= 0x03;
     return 1;
 }

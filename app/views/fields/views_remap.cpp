@@ -4,6 +4,8 @@
 #include "layout/layouts.h"
 #include "objects/obj_slots.h"
 #include "platform/win_memory.h"
+#include "schema.h"
+#include "view_context.h"
 
 namespace views {
 
@@ -60,7 +62,66 @@ void RemapLayout(LayoutRecord* l) {
     for (PartRecord& area : l->areaParts) RemapBreakFields(&area);
 }
 
+// The document whose fields the fix-up pass marks used.
+DocumentRecord*& MarkingDocument() {
+    static DocumentRecord* doc = nullptr;
+    return doc;
+}
+
+constexpr uint16_t kFieldInUse = 0x0020;
+
+void MarkFieldUsed(uint32_t fieldId) {
+    FieldRecord* f = fieldId != kNoField ? schema::FldGetById(MarkingDocument(), fieldId) : nullptr;
+    if (f && f->name[0]) f->optionFlags |= kFieldInUse;
+}
+
+// A mapping routine that changes nothing and marks what it is shown.
+uint32_t MarkThroughPass(uint32_t fieldId) {
+    MarkFieldUsed(fieldId);
+    return fieldId;
+}
+
+void MarkBreakFields(PartRecord* part) {
+    if (!part) return;
+    for (uint16_t b = 0; b < part->bandCount && b < kMaxBands; ++b)
+        if (part->bands[b].flags & kBandBreakField) MarkFieldUsed(part->bands[b].breakValue);
+    for (uint16_t c = 0; c < part->childCount && c < kMaxChildPanels; ++c) MarkBreakFields(part->children[c]);
+}
+
+void FixLayout(DocumentRecord* doc, LayoutRecord* l) {
+    ForEachObject(l, [doc](ObjSlot* s) {
+        if (ObjSend(s, OM_GETTYPE) == kObjField) {
+            const auto id = static_cast<uint32_t>(ObjSend(s, OM_GETFIELD, kOmQuery, 0));
+            const FieldRecord* f = id != kNoField ? schema::FldGetById(doc, id) : nullptr;
+            if (id != kNoField) ObjSend(s, OM_GETFIELD, kOmSet, static_cast<LPARAM>(f && f->name[0] ? id : kNoField));
+        }
+        ObjSend(s, kFldMsgRemapFields, kRemapOnly, reinterpret_cast<LPARAM>(&MarkThroughPass));
+    });
+    MarkBreakFields(l->root);
+    for (PartRecord& area : l->areaParts) MarkBreakFields(&area);
+}
+
 }  // namespace
+
+void ViewsFixAfterRemap(DocumentRecord* doc) {
+    if (!doc) return;
+    const app::CurrentViewContext saved = app::CurrentView();
+    MarkingDocument() = doc;
+    const uint32_t count = DocLayoutCount(doc);
+    for (uint32_t n = 0; n < count; ++n) {
+        HGLOBAL handle = DocLayoutAt(doc, n);
+        auto* l = handle ? static_cast<LayoutRecord*>(GlobalLock(handle)) : nullptr;
+        if (!l) continue;
+        // The objects read their fields from the current layout's document.
+        app::CurrentView().layout = l;
+        app::CurrentView().layoutHandle = handle;
+        app::CurrentView().document = doc;
+        FixLayout(doc, l);
+        GlobalUnlock(handle);
+    }
+    MarkingDocument() = nullptr;
+    app::CurrentView() = saved;
+}
 
 void ViewsRemapFieldIds(DocumentRecord* doc, ViewFieldIdMapper map, void* context) {
     if (!doc || !map) return;

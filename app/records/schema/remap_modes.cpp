@@ -81,7 +81,7 @@ void VariablesRetype(DocumentRecord* doc) {
         const auto* typed = static_cast<const uint8_t*>(f.typedText);
         uint8_t value[schema::kValueCapacity];
         if (schema::FldParseInputText(t, &f, reinterpret_cast<const char*>(typed + 2), value) == 0) continue;
-        if (uint8_t* empty = schema::DocNewNumberedString(bytes::Get16(typed), "", doc->segment)) {
+        if (uint8_t* empty = schema::DocNewNumberedString(static_cast<uint16_t>(f.dataType & 0xFFFF), "", doc->segment)) {
             schema::DocHeapFree(f.typedText);
             f.typedText = empty;
         }

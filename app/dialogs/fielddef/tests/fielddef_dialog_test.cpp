@@ -166,7 +166,34 @@ TEST_F(FieldDefTest, DraggingRowsStoresTheirOrderAsTheCustomOrder) {
 namespace {
 std::vector<int> printed;
 void NotePrint(HWND, int flags) { printed.push_back(flags); }
+// What the print job does with the window it prints: message 1224 with the
+// printer's DC, then what the grid was handed.
+constexpr WPARAM kPrinterDc = 0x5150;
+WPARAM answeredDc = 0;
+std::string answeredTable;  // the table's id and first field, while the dialog shows it
+void PrintPages(HWND window, int flags) {
+    printed.push_back(flags);
+    SendMessageA(window, 1224, kPrinterDc, 0);
+    const FakeGrid* g = FakeGridOf(GetDlgItem(window, 104));
+    const auto* table = g ? reinterpret_cast<const TableRecord*>(g->tableAnswerTable) : nullptr;
+    answeredDc = g ? g->tableAnswerWord : 0;
+    if (table) answeredTable = std::to_string(table->tableId) + " " + table->fields[0].name;
+}
 }  // namespace
+
+TEST_F(FieldDefTest, PrintingHandsTheGridThePrinterDcAndTheTableShown) {
+    printed.clear();
+    answeredDc = 0;
+    answeredTable.clear();
+    FieldDefSetPrinter(&PrintPages);
+    platform::AnswerDialog(32691, {Do([](HWND) {})});
+    EXPECT_EQ(DefineFieldsFor(doc, 0, 1, kFieldDefPrint), 0u);
+    FieldDefSetPrinter(nullptr);
+    EXPECT_EQ(printed, (std::vector<int>{14}));
+    EXPECT_EQ(answeredDc, kPrinterDc) << "the grid prints on the job's DC";
+    EXPECT_EQ(answeredTable, std::string("1 ") + schema::DocGetTable(doc, 1)->fields[0].name);
+    EXPECT_EQ(records.applied, 0);
+}
 
 TEST_F(FieldDefTest, PrintModePrintsAndAppliesNothing) {
     printed.clear();

@@ -164,6 +164,66 @@ TEST_F(FieldDefTest, DraggingRowsStoresTheirOrderAsTheCustomOrder) {
 }
 
 namespace {
+// A view in a given mode: ending its record state lets go of its panel rows.
+struct ViewInMode : app::ViewsServices {
+    uint32_t mode = 0;
+    std::vector<std::string>* events = nullptr;
+    uint32_t ViewModeWord(const void*) override { return mode; }
+    void ViewFreePanelRows(void*) override { events->push_back("end record"); }
+};
+std::vector<UINT> viewCommands;
+LRESULT CALLBACK ViewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) viewCommands.push_back(LOWORD(wParam));
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+}  // namespace
+
+// Around the dialog the command ends the view's saved find state, commits
+// the record being browsed before the fields change, and tells a preview
+// after Cancel.
+TEST_F(FieldDefTest, TheCommandPreparesAndRestoresTheCurrentView) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &ViewWindowProc;
+    wc.lpszClassName = "FieldDefTestView";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "FieldDefTestView", "", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        const char* what;
+        uint32_t mode;
+        int button;
+        std::vector<std::string> events;
+        std::vector<UINT> commands;
+    };
+    const Case cases[] = {
+        {"browse, OK", 0x02, IDOK, {"restore", "end record", "apply"}, {}},
+        {"design, OK", 0x01, IDOK, {"restore", "apply"}, {}},
+        {"preview, Cancel", 0x40, IDCANCEL, {"restore"}, {4324}},
+        {"browse, Cancel", 0x02, IDCANCEL, {"restore"}, {}},
+    };
+    ViewInMode views;
+    views.events = &records.events;
+    app::Neighbours n = app::Neighbour();
+    n.views = &views;
+    app::InstallNeighbours(n);
+    int token = 0;
+    for (const Case& c : cases) {
+        views.mode = c.mode;
+        records.events.clear();
+        viewCommands.clear();
+        app::CurrentView().view = &token;
+        app::CurrentView().window = window;
+        Define({DialogStep::Press(c.button)});
+        EXPECT_EQ(records.events, c.events) << c.what;
+        EXPECT_EQ(viewCommands, c.commands) << c.what;
+    }
+    app::CurrentView() = app::CurrentViewContext{};
+    n.views = nullptr;
+    app::InstallNeighbours(n);
+    DestroyWindow(window);
+}
+
+namespace {
 std::vector<int> printed;
 void NotePrint(HWND, int flags) { printed.push_back(flags); }
 // What the print job does with the window it prints: message 1224 with the

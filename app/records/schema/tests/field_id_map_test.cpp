@@ -1,12 +1,15 @@
 // Matching two schemas by field names: table pairs by name or position,
 // fields by name and data type, the short dBASE form of names, fields
-// left without a partner, and the links made from a map.
+// left without a partner, the links made from a map, and the map's stored
+// form in a document file.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "doc_fixture.h"
+#include "doc_internal.h"
 #include "field_id_map.h"
 #include "schema.h"
 #include "table_helpers.h"
@@ -135,6 +138,73 @@ TEST_F(FieldIdMapTest, CalculatedAndVariableFieldsAndLinks) {
     EXPECT_EQ(FieldMapAlloc(0), nullptr);
     EXPECT_EQ(FieldMapStoredSize(3), 44u);
     EXPECT_EQ(DbaseShortName("1st name of the customer"), "_ST_NAME_O");
+}
+
+// The stored form, written and read back through a record of the document
+// file: the bytes as laid down, and a record cut short.
+class StoredMap : public docfile_test::DocFileTest {};
+
+TEST_F(StoredMap, AMapIsWrittenLittleEndianAndReadBackWhole) {
+    FieldIdMap map;
+    map.options = 0x5;
+    map.keyCount = 1;
+    map.count = 2;
+    map.entries = FieldMapAlloc(2);
+    map.entries[0] = {kEntryUsed | kEntryKey, F(1, 2), F(2, 1)};
+    map.entries[1] = {0, kNoFieldId, F(2, 2)};
+    ASSERT_EQ(DocCreateRootRecordStream("MAP"), 0);
+    ASSERT_EQ(DocBeginRecord(FieldMapStoredSize(2), 77), 0);
+    ASSERT_EQ(FieldMapWrite(map), 0);
+    ASSERT_EQ(DocCheckRecordComplete(), 0) << "the record holds exactly the stored size";
+    DocReleaseSection();
+
+    ASSERT_EQ(DocOpenRootRecordStream("MAP"), 0);
+    uint32_t length = 0;
+    uint16_t type = 0;
+    ASSERT_EQ(DocReadRecordHeader(&length, &type), 0);
+    EXPECT_EQ(type, 77);
+    FieldIdMap back;
+    ASSERT_EQ(FieldMapRead(&back), 0);
+    EXPECT_EQ(back.options, 0x5u);
+    EXPECT_EQ(back.keyCount, 1);
+    ASSERT_EQ(back.count, 2);
+    EXPECT_EQ(std::memcmp(back.entries, map.entries, 2 * sizeof(FieldIdMapEntry)), 0);
+    FieldMapFree(back.entries);
+    FieldMapFree(map.entries);
+
+    // A record cut short after the first entry: the reader's status, the
+    // entries read so far kept.
+    std::vector<uint8_t> cut(6 + 8 + 12 + 4);
+    bytes::Put32(cut.data(), static_cast<uint32_t>(cut.size()));
+    bytes::Put16(cut.data() + 4, 77);
+    bytes::Put16(cut.data() + 12, 2);
+    bytes::Put32(cut.data() + 14, kEntryUsed);
+    bytes::Put32(cut.data() + 18, F(1, 2));
+    bytes::Put32(cut.data() + 22, F(2, 1));
+    bytes::Put32(cut.data() + 26, 0);
+    Put(Root(), "CUT", cut);
+    ASSERT_EQ(DocOpenRootRecordStream("CUT"), 0);
+    ASSERT_EQ(DocReadRecordHeader(&length, &type), 0);
+    FieldIdMap part;
+    EXPECT_NE(FieldMapRead(&part), 0);
+    ASSERT_EQ(part.count, 2);
+    EXPECT_EQ(part.entries[0].flags, kEntryUsed);
+    EXPECT_EQ(part.entries[0].sourceId, F(1, 2));
+    EXPECT_EQ(part.entries[0].targetId, F(2, 1));
+    FieldMapFree(part.entries);
+    DocReleaseSection();
+
+    // The bytes as laid down: u32 options, u16 key count, u16 count, then
+    // u32 flags, source, target per entry.
+    const std::vector<uint8_t> bytes = Get(Root(), "MAP");
+    ASSERT_EQ(bytes.size(), 6u + FieldMapStoredSize(2));
+    EXPECT_EQ(bytes::Get32(&bytes[6]), 0x5u);
+    EXPECT_EQ(bytes::Get16(&bytes[10]), 1);
+    EXPECT_EQ(bytes::Get16(&bytes[12]), 2);
+    EXPECT_EQ(bytes::Get32(&bytes[14]), 3u);
+    EXPECT_EQ(bytes::Get32(&bytes[18]), F(1, 2));
+    EXPECT_EQ(bytes::Get32(&bytes[22]), F(2, 1));
+    EXPECT_EQ(bytes::Get32(&bytes[30]), kNoFieldId);
 }
 
 }  // namespace

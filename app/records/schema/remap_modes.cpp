@@ -7,6 +7,9 @@
 #include "formula_block.h"
 #include "byte_order.h"
 #include "field_values.h"
+#include "find/find_block.h"
+#include "find_record.h"
+#include "qengine_find.h"
 #include "remap_ids.h"
 #include "schema.h"
 #include "table_helpers.h"
@@ -138,6 +141,49 @@ void JoinsMarkUsed(DocumentRecord* doc) {
             for (uint16_t i = 0; side->fieldIds && i < j->pairCount; ++i) MarkUsed(doc, side->fieldIds[i]);
 }
 
+// Whether an operand holds a value typed otherwise than its field.
+bool OperandNeedsType(const FindOperand& o, uint32_t fieldType) {
+    if (o.type == qengine::find::kOperandFormula || o.type == qengine::find::kOperandNone) return false;
+    return o.type != fieldType;
+}
+
+// The conditions of a find against its fields now: a condition on a field
+// that went (or a picture) is emptied, a value typed as the field was is
+// converted to the field's new type (emptied when it does not convert), and
+// the empty conditions go.
+void FindConditionsRetype(DocumentRecord* doc, EngineFind** handle) {
+    if (!*handle || qengine::find::Kind(*handle) != qengine::find::kKindConditions) return;
+    for (uint32_t n = 0; n < qengine::find::PartCount(*handle); ++n) {
+        FindPart* p = qengine::find::Part(*handle, n);
+        if (p->op == qengine::find::kOpUndefined || p->op == qengine::find::kOpIf) continue;
+        const FieldRecord* f = schema::FldGetById(doc, MakeFieldId(p->tableId, static_cast<uint16_t>(p->fieldIndex + 1)));
+        const uint32_t type = f ? f->dataType & 0xFFFF : kValuePicture;
+        if (!f || !f->name[0] || type == kValuePicture) {
+            p->op = qengine::find::kOpUndefined;
+            continue;
+        }
+        // Sounds-like and like conditions keep their text.
+        if (p->op == qengine::find::kOpSoundsLike || p->op == qengine::find::kOpLike) continue;
+        const ConversionTarget target{type, f->width, f->decimals < 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(f->decimals)};
+        const int operands = p->op == qengine::find::kOpRange ? 2 : 1;
+        for (int operand = 1; operand <= operands; ++operand) {
+            p = qengine::find::Part(*handle, n);
+            const FindOperand& o = operand == 1 ? p->first : p->second;
+            if (!OperandNeedsType(o, type)) continue;
+            if (FndConvertValue(handle, n, operand, &target) != 1) {
+                qengine::find::Part(*handle, n)->op = qengine::find::kOpUndefined;
+                break;
+            }
+        }
+    }
+    FndDelUndef(handle);
+}
+
+void FindsRetype(DocumentRecord* doc) {
+    for (uint16_t i = 1; i <= doc->findCount; ++i)
+        if (finds::FindRecord* find = finds::FindAt(doc, i)) FindConditionsRetype(doc, &find->engineFind);
+}
+
 // Pass 11 of a renumbering: the calculated table holds its numbered
 // fields in their new order; the others are freed.
 void CalcTableCompact(DocumentRecord* doc) {
@@ -228,6 +274,7 @@ int DocCleanAfterRemap(DocumentRecord* doc) {
     }
     DefinitionsRetype(doc, doc->calcTable);
     if (!(doc->flags & kDocUnchanged) && FixPass()) FixPass()(doc);
+    FindsRetype(doc);
     JoinsMarkUsed(doc);
     DocShareAliasUseFlags(doc);
     return 0;

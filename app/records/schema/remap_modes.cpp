@@ -10,10 +10,12 @@
 #include "find/find_block.h"
 #include "find_record.h"
 #include "qengine_find.h"
+#include "rec_pos.h"
 #include "remap_ids.h"
 #include "schema.h"
 #include "table_helpers.h"
 #include "validation.h"
+#include "view_context.h"
 #include "variable_fields.h"
 #include "vlmrexpr.h"
 
@@ -132,6 +134,16 @@ void OrderListsComplete(TableRecord* t) {
         if (!list) continue;
         dfreeGFixed(t->idArrays[k]);
         t->idArrays[k] = list;
+    }
+}
+
+// Placed calculated fields whose field went show none.
+void PlacedCalcsCheck(DocumentRecord* doc) {
+    CalcInstanceList* list = doc->calcInstances;
+    for (uint16_t i = 0; list && i < list->count; ++i) {
+        CalcInstance& e = list->entries[i];
+        const FieldRecord* f = e.calculatedField != kNoFieldId ? schema::FldGetById(doc, e.calculatedField) : nullptr;
+        if (e.calculatedField != kNoFieldId && (!f || !f->name[0])) e.calculatedField = kNoFieldId;
     }
 }
 
@@ -273,6 +285,9 @@ int DocCleanAfterRemap(DocumentRecord* doc) {
         OrderListsComplete(doc->tables[t - 1]);
     }
     DefinitionsRetype(doc, doc->calcTable);
+    PlacedCalcsCheck(doc);
+    // Rows of the document lay their tables' records out anew.
+    if (doc->scratchRow) app::DocLayoutRecPosFor(doc);
     if (!(doc->flags & kDocUnchanged) && FixPass()) FixPass()(doc);
     FindsRetype(doc);
     JoinsMarkUsed(doc);
@@ -281,12 +296,18 @@ int DocCleanAfterRemap(DocumentRecord* doc) {
 }
 
 int DocRemapFieldIds(DocumentRecord* doc, const DocumentRecord* source, int mode) {
+    // The document is the current one for the call.
+    DocumentRecord* current = app::CurrentView().document;
+    if (doc) app::CurrentView().document = doc;
+    int result = 0;
     switch (mode) {
-    case kRemapMap: DocRemapWithLinks(doc, source, kPassAll); return 0;
-    case kRemapClean: return DocCleanAfterRemap(doc);
-    case kRemapCalcFields: DocRenumberCalcFields(doc); return 0;
-    default: return 0;
+    case kRemapMap: DocRemapWithLinks(doc, source, kPassAll); break;
+    case kRemapClean: result = DocCleanAfterRemap(doc); break;
+    case kRemapCalcFields: DocRenumberCalcFields(doc); break;
+    default: break;
     }
+    app::CurrentView().document = current;
+    return result;
 }
 
 }  // namespace schemaops

@@ -18,6 +18,7 @@
 #include "layout/views_services.h"
 #include "objects/obj_slots.h"
 #include "message_box.h"
+#include "rec_pos.h"
 #include "remap_modes.h"
 #include "grid_fake.h"
 #include "neighbours.h"
@@ -123,6 +124,8 @@ protected:
 
 TEST_F(DefineFieldsWithAForm, OkRenamingOneFieldAndDeletingAnotherKeepsTheFormOnItsFields) {
     ASSERT_EQ(Shown(), (std::vector<std::string>{"ID", "CUSTOMER", "AMOUNT"}));
+    ASSERT_NE(app::DocLayoutRecPosFor(doc), nullptr) << "the rows are laid out, as for an open document";
+    const uint16_t recordsBefore = doc->totalRecordSize;
     // Deleting a field the file holds asks first.
     platform::AnswerDialog(IDD_MSGBOX_OKCANCEL, {platform::DialogStep::Press(IDOK)});
     platform::AnswerDialog(32691, {platform::DialogStep::Run([](HWND d) {
@@ -140,6 +143,11 @@ TEST_F(DefineFieldsWithAForm, OkRenamingOneFieldAndDeletingAnotherKeepsTheFormOn
         << "ID's object shows no field; the others follow their fields";
     EXPECT_EQ(doc->tables[0]->fields[0].optionFlags & schemaops::kOptionInUse, schemaops::kOptionInUse)
         << "the form uses CLIENT";
+    // The rows' record layout follows the new fields.
+    const uint16_t laidOut = doc->totalRecordSize;
+    EXPECT_LT(laidOut, recordsBefore) << "ID went";
+    ASSERT_NE(app::DocLayoutRecPosFor(doc), nullptr);
+    EXPECT_EQ(doc->totalRecordSize, laidOut);
 }
 
 }  // namespace

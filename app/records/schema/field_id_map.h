@@ -65,6 +65,17 @@ bool TblIsDbaseFamily(const TableRecord* t);
 // when memory ran out (no map).
 int DocMapFieldIds(DocumentRecord* a, uint16_t tableA, DocumentRecord* b, uint16_t tableB, FieldIdMapEntry** entries,
                    uint16_t* count, uint32_t options);
+// The twin for sources whose fields are known by position only: tables
+// paired as DocMapFieldIds pairs them, fields by position; a named field
+// of B without a named A field at its place makes the result -1.
+int DocMapFieldIdsByPosition(DocumentRecord* a, uint16_t tableA, DocumentRecord* b, uint16_t tableB,
+                             FieldIdMapEntry** entries, uint16_t* count);
+// Passes one side's ids through the links of `source` (FldRemapId); an
+// entry whose id becomes none is no longer used. False when a source id
+// vanished.
+inline constexpr int kMapSourceSide = 1;
+inline constexpr int kMapTargetSide = 2;
+bool FieldMapRemapIds(const DocumentRecord* source, FieldIdMap* map, int side);
 // One entry per field of y in table order, the source id its remap link
 // (used) when it has one; 0.
 int FieldMapFromLinks(DocumentRecord* x, DocumentRecord* y, FieldIdMapEntry** entries, uint16_t* count);

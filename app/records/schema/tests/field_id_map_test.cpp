@@ -109,6 +109,53 @@ TEST_F(FieldIdMapTest, SchemasMatchByNameAndType) {
     }
 }
 
+TEST_F(FieldIdMapTest, SourcesKnownByPositionPairTheirFieldsByPlace) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, std::vector<Shape>>> a, b;
+        int result;
+        std::string map;
+    } cases[] = {
+        {"names do not count, places do",
+         {{"T", {{"Name", 1}, {"Age", 0}}}}, {{"T", {{"F1", 0}, {"F2", 1}}}}, 0, "1.1>1.1 1.2>1.2 "},
+        {"a B field beyond A's fields has no partner",
+         {{"T", {{"Name", 1}}}}, {{"T", {{"F1", 1}, {"F2", 1}}}}, -1, "1.1>1.1 ~1.2>- "},
+        {"tables still pair by name",
+         {{"Orders", {{"Total", 0}}}, {"People", {{"Name", 1}}}}, {{"People", {{"X", 1}}}, {"Orders", {{"Y", 0}}}},
+         0, "1.1>2.1 2.1>1.1 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FieldIdMapEntry* entries = nullptr;
+        uint16_t count = 0;
+        EXPECT_EQ(DocMapFieldIdsByPosition(Doc(c.a), 0, Doc(c.b), 0, &entries, &count), c.result);
+        EXPECT_EQ(Describe(entries, count), c.map);
+    }
+}
+
+// A stored map follows a renumbering of either of its schemas; an entry
+// whose field went is no longer used.
+TEST_F(FieldIdMapTest, AMapFollowsRenumberedFields) {
+    DocumentRecord* d = Doc({{"T", {{"Name", 1}, {"Age", 0}, {"Town", 1}}}});
+    TableRecord* t = d->tables[0];
+    t->fields[0].remapId = F(1, 2);  // Name moved behind Town
+    t->fields[1].remapId = 0;        // Age went
+    t->fields[2].remapId = F(1, 1);
+    FieldIdMap map;
+    map.count = 3;
+    map.entries = FieldMapAlloc(3);
+    map.entries[0] = {kEntryUsed, F(1, 1), F(2, 1)};
+    map.entries[1] = {kEntryUsed, F(1, 2), F(2, 2)};
+    map.entries[2] = {kEntryUsed, F(1, 3), F(2, 3)};
+    EXPECT_FALSE(FieldMapRemapIds(d, &map, kMapSourceSide)) << "Age vanished";
+    EXPECT_EQ(Describe(map.entries, map.count), "1.2>2.1 ~->2.2 1.1>2.3 ");
+    map.count = 1;
+    map.entries = FieldMapAlloc(1);
+    map.entries[0] = {kEntryUsed, F(2, 1), F(1, 3)};
+    EXPECT_TRUE(FieldMapRemapIds(d, &map, kMapTargetSide));
+    EXPECT_EQ(Describe(map.entries, map.count), "2.1>1.1 ");
+}
+
 TEST_F(FieldIdMapTest, CalculatedAndVariableFieldsAndLinks) {
     DocumentRecord* a = Doc({{"T", {{"Name", 1}, {"Age", 0}}}});
     DocumentRecord* b = Doc({{"T", {{"Age", 0}}}});

@@ -68,11 +68,11 @@ int TblChangeSource(DocumentRecord* doc, uint16_t tableId, uint32_t flags, const
         PutBack(old);
         return 0;
     }
-    // The descriptors of the new file (sizes, engine numbers) and a record
-    // buffer of its form.
+    // The descriptors of the new file (sizes, engine numbers; its fields and
+    // the document's are in one order now) and a record buffer of its form.
     for (OldSource& o : old) {
         CloseIfOpen(o.handle);
-        docopen::TblLoadFieldList(o.table, 1);
+        docopen::TblLoadFieldList(o.table, 0);
         schema::TblAllocRecordBuffer(o.table);
     }
     doc->changedFlags |= 0x03;

@@ -62,7 +62,8 @@ bool Plan(TableRecord* t, const FieldIdMap* map, TablePlan* plan) {
         }
         if (match != kNoMatch) taken[match] = true;
         plan->oldOf.push_back(match);
-        if (match != i) plan->reorganised = true;
+        // A field paired under another name takes the file's name.
+        if (match != i || std::strcmp(t->fields[match].name, descriptors[i].name) != 0) plan->reorganised = true;
     }
     for (uint16_t j = 0; j < known; ++j)
         if (t->fields[j].name[0] && !taken[j]) plan->lost = plan->reorganised = true;

@@ -202,4 +202,36 @@ TEST_F(Reopen, AnotherFileWithTheFieldsInAnotherOrderKeepsWhatNamesThem) {
     EXPECT_EQ(Names(doc), (std::vector<std::string>{"CUSTOMER", "AMOUNT", "ID"}));
 }
 
+// Through a map, a field the new file names otherwise keeps its place in
+// the form and the find, and nobody is asked.
+TEST_F(Reopen, AMapPairsAFieldTheNewFileNamesOtherwise) {
+    const std::string other = data + "/b/ORDERS.DBF";
+    ChangeTable(other, "t.rename_field('customer', 'client')");
+    FindOn({F(1, 2), F(1, 3)});
+    schemaops::FieldIdMap map;
+    map.count = 3;
+    map.entries = schemaops::FieldMapAlloc(3);
+    for (uint16_t i = 1; i <= 3; ++i) map.entries[i - 1] = {schemaops::kEntryUsed, F(1, i), F(1, i)};
+    int asked = 0;
+    platform::AnswerDialog(IDD_MSGBOX_YESNOCANCEL,
+                           {platform::DialogStep::Run([&](HWND) { ++asked; }), platform::DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(schemaops::TblChangeSource(doc, 1, 0, other.c_str(), &map), 1);
+    schemaops::FieldMapFree(map.entries);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(Names(doc), (std::vector<std::string>{"ID", "CLIENT", "AMOUNT"}));
+    EXPECT_EQ(FormShows(doc), (std::vector<std::string>{"ID", "CLIENT", "AMOUNT"}));
+    EXPECT_EQ(NamesOf(doc, schema_ops_test::ListedFields(TheFind(doc))), (std::vector<std::string>{"CLIENT", "AMOUNT"}));
+    EXPECT_EQ(doc->tables[0]->fields[1].engineFieldNumber, 1u);
+
+    // By name the same file loses CUSTOMER: the user is asked, and Cancel
+    // keeps the source as it was.
+    asked = 0;
+    platform::AnswerDialog(IDD_MSGBOX_YESNOCANCEL,
+                           {platform::DialogStep::Run([&](HWND) { ++asked; }), platform::DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(schemaops::TblChangeSource(doc, 1, 0, table.c_str(), nullptr), 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(std::string(doc->tables[0]->fileName), other);
+    EXPECT_EQ(Names(doc), (std::vector<std::string>{"ID", "CLIENT", "AMOUNT"}));
+}
+
 }  // namespace

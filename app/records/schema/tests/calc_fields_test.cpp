@@ -249,4 +249,41 @@ TEST_F(CalcFields, AppliedDefinitionsKeepVariableValuesConvertedToTheirNewType) 
     EXPECT_EQ(Held(rate), "") << "the new variable starts empty";
 }
 
+// A document marked unchanged keeps the mark through applied definitions
+// that leave its calculated fields and variables as they were, and loses
+// it when a formula changed.
+TEST_F(CalcFields, TheUnchangedMarkGoesOnlyWithChangedCalculatedFields) {
+    const uint32_t net = Make("Net", "Price * 2");
+    Variable("Rate", schema::kTypeNumber, "3");
+    doc->flags |= kDocUnchanged;
+    DocApplyFieldDefinitions(doc, schema::DocCopySchema(doc, 1, 0));
+    EXPECT_EQ(doc->flags & kDocUnchanged, kDocUnchanged);
+    DocumentRecord* copy = schema::DocCopySchema(doc, 1, 0);
+    uint8_t* block = nullptr;
+    ASSERT_EQ(schema::FormulaCompile("Price * 3", copy, 1, 0, &block), 0);
+    ASSERT_EQ(CalcFieldSetFormula(copy, net, block), 1);
+    DocApplyFieldDefinitions(doc, copy);
+    EXPECT_EQ(doc->flags & kDocUnchanged, 0u);
+}
+
+// The base table of an alias group takes its members' use marks.
+TEST_F(CalcFields, AliasesShareTheirUseMarksWithTheirBase) {
+    TableRecord* alias = schema::DocAppendTable(doc);
+    ASSERT_NE(alias, nullptr);
+    alias->fields = static_cast<FieldRecord*>(dallocGFixed(sizeof(FieldRecord)));
+    std::memset(static_cast<void*>(alias->fields), 0, sizeof(FieldRecord));
+    std::strcpy(alias->fields[0].name, "Price");
+    alias->fieldCount = 1;
+    doc->tables[0]->tableFlags |= 0x0100;
+    alias->tableFlags |= 0x0100;
+    alias->fields[0].optionFlags = kOptionInUse | 0x0100;
+    DocShareAliasUseFlags(doc);
+    EXPECT_EQ(doc->tables[0]->fields[0].optionFlags, kOptionInUse) << "only the use mark";
+    // Outside a group nothing is shared.
+    doc->tables[0]->fields[0].optionFlags = 0;
+    alias->tableFlags = 0;
+    DocShareAliasUseFlags(doc);
+    EXPECT_EQ(doc->tables[0]->fields[0].optionFlags, 0);
+}
+
 }  // namespace

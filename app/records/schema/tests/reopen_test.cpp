@@ -34,6 +34,7 @@
 #include "remap_modes.h"
 #include "schema.h"
 #include "schema_test_support.h"
+#include "variable_fields.h"
 #include "vlmrexpr.h"
 
 namespace {
@@ -232,6 +233,27 @@ TEST_F(Reopen, AMapPairsAFieldTheNewFileNamesOtherwise) {
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(std::string(doc->tables[0]->fileName), other);
     EXPECT_EQ(Names(doc), (std::vector<std::string>{"ID", "CLIENT", "AMOUNT"}));
+}
+
+// A variable made for program code is saved with the document and comes
+// back with its name and type.
+TEST_F(Reopen, AVariableMadeForProgramCodeIsSavedAndLoaded) {
+    const uint32_t id = schemaops::VariableFieldNew(doc, kValueText);
+    ASSERT_EQ(id, F(kTableVariable, 1));
+    const std::string file = doc->name;
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    CloseAll();
+    ASSERT_NE(OpenDocumentFromFrame(file.c_str(), 0), nullptr);
+    DocumentRecord* back = OpenDocuments()[0].document;
+    ASSERT_EQ(back->variableTable->fieldCount, 1);
+    const FieldRecord& v = back->variableTable->fields[0];
+    EXPECT_STREQ(v.name, "(any field)");
+    EXPECT_EQ(v.dataType & 0xFFFF, static_cast<uint32_t>(kValueText));
+    ASSERT_NE(v.typedText, nullptr);
+    EXPECT_EQ(static_cast<const uint8_t*>(v.typedText)[0], kValueText);
+    // The next one made gets a name of its own.
+    EXPECT_EQ(schemaops::VariableFieldNew(back, kValueNumber), F(kTableVariable, 2));
+    EXPECT_STREQ(back->variableTable->fields[1].name, "(any field)_2");
 }
 
 }  // namespace

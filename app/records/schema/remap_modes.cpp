@@ -38,8 +38,10 @@ int RetypeReference(uint8_t* operands, void* data) {
     auto* walk = static_cast<RetypeWalk*>(data);
     uint32_t id = 0;
     std::memcpy(&id, operands + 1, 4);
-    // References numbered within one table belong to the engine's own code.
-    if (id == kNoFieldId || FieldIdTable(id) == 0) return 0;
+    // References numbered within one table belong to the engine's own
+    // code; ids of no table of the document are not field references.
+    const uint16_t table = FieldIdTable(id);
+    if (id == kNoFieldId || table == 0 || (table > walk->doc->tableCount && table < kTablePlacedCalc)) return 0;
     const FieldRecord* f = schema::FldGetById(walk->doc, id);
     const uint32_t type = f ? f->dataType & 0xFFFF : 0;
     if (!f || !f->name[0] || type == kValuePicture) {
@@ -153,10 +155,13 @@ void JoinsMarkUsed(DocumentRecord* doc) {
             for (uint16_t i = 0; side->fieldIds && i < j->pairCount; ++i) MarkUsed(doc, side->fieldIds[i]);
 }
 
-// Whether an operand holds a value typed otherwise than its field.
+bool TextLike(uint32_t type) { return type == kValueText || type == kValueMemo; }
+
+// Whether an operand holds a value typed otherwise than its field (a text
+// serves text and memo fields alike).
 bool OperandNeedsType(const FindOperand& o, uint32_t fieldType) {
     if (o.type == qengine::find::kOperandFormula || o.type == qengine::find::kOperandNone) return false;
-    return o.type != fieldType;
+    return o.type != fieldType && !(TextLike(o.type) && TextLike(fieldType));
 }
 
 // The conditions of a find against its fields now: a condition on a field

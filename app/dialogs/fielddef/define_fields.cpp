@@ -42,7 +42,6 @@ constexpr UINT kCmdRefreshViewControls = 1540;
 // The layout flag telling that its objects were notified once.
 constexpr uint32_t kLayoutObjectsNotified = 0x08;
 
-
 }  // namespace
 
 uint32_t FieldDefDialogRun(FieldDefArgs* args) {

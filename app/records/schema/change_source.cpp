@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "qengine.h"
+#include "rec_pos.h"
 #include "refresh_schema.h"
 #include "schema.h"
 #include "schema_fields.h"
@@ -75,6 +76,7 @@ int TblChangeSource(DocumentRecord* doc, uint16_t tableId, uint32_t flags, const
         docopen::TblLoadFieldList(o.table, 0);
         schema::TblAllocRecordBuffer(o.table);
     }
+    if (doc->scratchRow) app::DocLayoutRecPosFor(doc);
     doc->changedFlags |= 0x03;
     return 1;
 }

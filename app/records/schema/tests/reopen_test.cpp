@@ -34,6 +34,8 @@
 #include "remap_modes.h"
 #include "schema.h"
 #include "schema_test_support.h"
+#include "calc_fields.h"
+#include "schema_fields.h"
 #include "variable_fields.h"
 #include "vlmrexpr.h"
 
@@ -242,7 +244,9 @@ TEST_F(Reopen, AVariableMadeForProgramCodeIsSavedAndLoaded) {
     ASSERT_EQ(id, F(kTableVariable, 1));
     const std::string file = doc->name;
     ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    doc->changedFlags = 0;  // saved, as the save command leaves it
     CloseAll();
+    ASSERT_TRUE(OpenDocuments().empty());
     ASSERT_NE(OpenDocumentFromFrame(file.c_str(), 0), nullptr);
     DocumentRecord* back = OpenDocuments()[0].document;
     ASSERT_EQ(back->variableTable->fieldCount, 1);
@@ -254,6 +258,39 @@ TEST_F(Reopen, AVariableMadeForProgramCodeIsSavedAndLoaded) {
     // The next one made gets a name of its own.
     EXPECT_EQ(schemaops::VariableFieldNew(back, kValueNumber), F(kTableVariable, 2));
     EXPECT_STREQ(back->variableTable->fields[1].name, "(any field)_2");
+}
+
+// A document whose calculated table still holds a deleted field is
+// renumbered when it is read with the modifier held: the later fields move
+// up and the form's, the find's and the formulas' references follow.
+TEST_F(Reopen, ReadingWithTheModifierHeldRenumbersTheCalculatedFields) {
+    auto make = [&](const char* name, const char* text) {
+        uint8_t* block = nullptr;
+        EXPECT_EQ(schema::FormulaCompile(text, doc, 1, 0, &block), 0) << text;
+        return schemaops::CalcFieldCreate(doc, name, block, 0);
+    };
+    make("Net", "AMOUNT * 2");
+    const uint32_t tax = make("Tax", "AMOUNT / 5");
+    const uint32_t gross = make("Gross", "Net + 1");
+    FindOn({F(1, 3), gross});
+    schemaops::FldDeleteFromDoc(doc, tax);
+    const std::string file = doc->name;
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    doc->changedFlags = 0;  // saved, as the save command leaves it
+    doc->calcTableChanged = 0;
+    CloseAll();
+    ASSERT_TRUE(OpenDocuments().empty());
+    docio::DocIoHooks hooks = docio::DocGetIoHooks();
+    hooks.modifierHeld = [] { return true; };
+    docio::DocSetIoHooks(&hooks);
+    ASSERT_NE(OpenDocumentFromFrame(file.c_str(), 0), nullptr);
+    DocumentRecord* back = OpenDocuments()[0].document;
+    ASSERT_EQ(back->calcTable->fieldCount, 2);
+    EXPECT_STREQ(back->calcTable->fields[1].name, "Gross");
+    const finds::FindRecord* find = TheFind(back);
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(schema_ops_test::ListedFields(find), (std::vector<uint32_t>{F(1, 3), tax})) << "Gross took Tax's id";
+    EXPECT_EQ(exprUsesFld(FormulaCode(back->calcTable->fields[1].formula), F(kTableCalculated, 1)), 1);
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ inline constexpr int kRemapMap = 1;
 inline constexpr int kRemapClean = 2;
 inline constexpr int kRemapCalcFields = 3;
 
-// Option bit of a field that something of the document uses (a view
-// object, a join side).
+// Option bit of a field that something of the document uses and that the
+// field definition dialog therefore keeps (a join side).
 inline constexpr uint16_t kOptionInUse = 0x0020;
 
 // Runs one mode over doc; mode 1 reads the links of `source`. Returns
@@ -28,8 +28,9 @@ int DocRemapFieldIds(DocumentRecord* doc, const DocumentRecord* source, int mode
 // follows. True when a field moved.
 bool DocRenumberCalcFields(DocumentRecord* doc);
 
-// Mode 2 on its own: use marks cleared and set again, variable values and
-// formulas re-typed against their fields, order lists completed, then the
+// Mode 2 on its own: use marks cleared and set again (join sides),
+// variable values, formulas and find conditions re-typed against their
+// fields, order lists completed, the rows' record layout renewed, and the
 // views refresh their objects (installed pass).
 int DocCleanAfterRemap(DocumentRecord* doc);
 
@@ -39,8 +40,8 @@ int DocCleanAfterRemap(DocumentRecord* doc);
 bool CodeRetype(uint8_t* code, DocumentRecord* doc);
 
 // The views' part of the clean-up: every field object bound to its field
-// again (what it caches of the field's type refreshed), its field marked
-// used, and objects on fields that are gone left on none.
+// again (what it caches of the field's type refreshed), and objects on
+// fields that are gone left on none.
 using ViewsFixPass = void (*)(DocumentRecord* doc);
 ViewsFixPass SetViewsFixPass(ViewsFixPass pass);
 

@@ -62,43 +62,14 @@ void RemapLayout(LayoutRecord* l) {
     for (PartRecord& area : l->areaParts) RemapBreakFields(&area);
 }
 
-// The document whose fields the fix-up pass marks used.
-DocumentRecord*& MarkingDocument() {
-    static DocumentRecord* doc = nullptr;
-    return doc;
-}
-
-constexpr uint16_t kFieldInUse = 0x0020;
-
-void MarkFieldUsed(uint32_t fieldId) {
-    FieldRecord* f = fieldId != kNoField ? schema::FldGetById(MarkingDocument(), fieldId) : nullptr;
-    if (f && f->name[0]) f->optionFlags |= kFieldInUse;
-}
-
-// A mapping routine that changes nothing and marks what it is shown.
-uint32_t MarkThroughPass(uint32_t fieldId) {
-    MarkFieldUsed(fieldId);
-    return fieldId;
-}
-
-void MarkBreakFields(PartRecord* part) {
-    if (!part) return;
-    for (uint16_t b = 0; b < part->bandCount && b < kMaxBands; ++b)
-        if (part->bands[b].flags & kBandBreakField) MarkFieldUsed(part->bands[b].breakValue);
-    for (uint16_t c = 0; c < part->childCount && c < kMaxChildPanels; ++c) MarkBreakFields(part->children[c]);
-}
-
 void FixLayout(DocumentRecord* doc, LayoutRecord* l) {
     ForEachObject(l, [doc](ObjSlot* s) {
-        if (ObjSend(s, OM_GETTYPE) == kObjField) {
-            const auto id = static_cast<uint32_t>(ObjSend(s, OM_GETFIELD, kOmQuery, 0));
-            const FieldRecord* f = id != kNoField ? schema::FldGetById(doc, id) : nullptr;
-            if (id != kNoField) ObjSend(s, OM_GETFIELD, kOmSet, static_cast<LPARAM>(f && f->name[0] ? id : kNoField));
-        }
-        ObjSend(s, kFldMsgRemapFields, kRemapOnly, reinterpret_cast<LPARAM>(&MarkThroughPass));
+        if (ObjSend(s, OM_GETTYPE) != kObjField) return;
+        const auto id = static_cast<uint32_t>(ObjSend(s, OM_GETFIELD, kOmQuery, 0));
+        if (id == kNoField) return;
+        const FieldRecord* f = schema::FldGetById(doc, id);
+        ObjSend(s, OM_GETFIELD, kOmSet, static_cast<LPARAM>(f && f->name[0] ? id : kNoField));
     });
-    MarkBreakFields(l->root);
-    for (PartRecord& area : l->areaParts) MarkBreakFields(&area);
 }
 
 }  // namespace
@@ -106,7 +77,6 @@ void FixLayout(DocumentRecord* doc, LayoutRecord* l) {
 void ViewsFixAfterRemap(DocumentRecord* doc) {
     if (!doc) return;
     const app::CurrentViewContext saved = app::CurrentView();
-    MarkingDocument() = doc;
     const uint32_t count = DocLayoutCount(doc);
     for (uint32_t n = 0; n < count; ++n) {
         HGLOBAL handle = DocLayoutAt(doc, n);
@@ -119,7 +89,6 @@ void ViewsFixAfterRemap(DocumentRecord* doc) {
         FixLayout(doc, l);
         GlobalUnlock(handle);
     }
-    MarkingDocument() = nullptr;
     app::CurrentView() = saved;
 }
 

@@ -18,9 +18,8 @@ void ViewsRemapFieldIds(DocumentRecord* doc, ViewFieldIdMapper map, void* contex
 
 // The views' part of the clean-up after the document took its new fields:
 // every field object is bound to its field again (what it keeps of the
-// field's type follows the field), an object whose field is gone shows no
-// field, and every field an object or a field-break band names is marked
-// used. Runs with each layout current in turn; the current view is
+// field's type follows the field) and an object whose field is gone shows
+// no field. Runs with each layout current in turn; the current view is
 // restored.
 void ViewsFixAfterRemap(DocumentRecord* doc);
 

@@ -183,12 +183,23 @@ TEST_F(CalcFields, CleanUpRetypesFormulasAndVariablesAndLetsTheViewsRefresh) {
     const ViewsFixPass old = SetViewsFixPass(&RecordFix);
     EXPECT_EQ(DocRemapFieldIds(doc, doc, kRemapClean), 0);
     EXPECT_EQ(fixedDocs, std::vector<DocumentRecord*>{doc});
+    fixedDocs.clear();
     const FieldRecord* e = schema::FldGetById(doc, echo);
     EXPECT_EQ(schema::FormulaResultType(e->formula), schema::kTypeText);
     EXPECT_EQ(e->dataType & 0xFFFF, schema::kTypeText) << "the calculated field takes its formula's new type";
     EXPECT_EQ(TypedText(count), "") << "\"twelve\" is no number";
     EXPECT_EQ(TypedText(kept), "12");
-    EXPECT_EQ(price.optionFlags & kOptionInUse, 0) << "no view or join uses Price";
+    EXPECT_EQ(price.optionFlags & kOptionInUse, 0) << "no join uses Price";
+    // A join side on Price marks it used.
+    uint32_t priceId = MakeFieldId(1, 1);
+    JoinRecord join{};
+    join.pairCount = 1;
+    join.sideA.tableId = join.sideB.tableId = 1;
+    join.sideA.fieldIds = join.sideB.fieldIds = &priceId;
+    doc->joins = &join;
+    DocRemapFieldIds(doc, doc, kRemapClean);
+    doc->joins = nullptr;
+    EXPECT_EQ(price.optionFlags & kOptionInUse, kOptionInUse);
 
     // A field that went: the formula's reference is dropped.
     price.name[0] = '\0';
@@ -196,9 +207,10 @@ TEST_F(CalcFields, CleanUpRetypesFormulasAndVariablesAndLetsTheViewsRefresh) {
     EXPECT_EQ(exprUsesFld(FormulaCode(schema::FldGetById(doc, echo)->formula), kNoFieldId), 1);
 
     // An unchanged document leaves its views alone.
+    fixedDocs.clear();
     doc->flags |= kDocUnchanged;
     DocRemapFieldIds(doc, doc, kRemapClean);
-    EXPECT_EQ(fixedDocs.size(), 1u);
+    EXPECT_TRUE(fixedDocs.empty());
     SetViewsFixPass(old);
 }
 

@@ -141,8 +141,6 @@ TEST_F(DefineFieldsWithAForm, OkRenamingOneFieldAndDeletingAnotherKeepsTheFormOn
     ASSERT_EQ(doc->tables[0]->fieldCount, 2);
     EXPECT_EQ(Shown(), (std::vector<std::string>{"-", "CLIENT", "AMOUNT"}))
         << "ID's object shows no field; the others follow their fields";
-    EXPECT_EQ(doc->tables[0]->fields[0].optionFlags & schemaops::kOptionInUse, schemaops::kOptionInUse)
-        << "the form uses CLIENT";
     // The rows' record layout follows the new fields.
     const uint16_t laidOut = doc->totalRecordSize;
     EXPECT_LT(laidOut, recordsBefore) << "ID went";

@@ -154,9 +154,9 @@ TEST_F(ViewsRemapTest, ObjectsWhoseFieldHasNoNewIdShowNoFieldAndBandsFollowTheir
 }
 
 // After the document took its new fields the objects are bound again: a
-// field that turned from memo to text loses the object's memo mark, an
-// object whose field went shows none, and the fields shown are marked used.
-TEST_F(ViewsRemapTest, FixingTheViewsRebindsObjectsAndMarksTheirFieldsUsed) {
+// field that turned from memo to text loses the object's memo mark, and an
+// object whose field went shows none.
+TEST_F(ViewsRemapTest, FixingTheViewsRebindsObjects) {
     TableRecord* t = schema::DocGetTable(doc_, 1);
     ASSERT_EQ(MemoMarks(), 1) << "the NOTES object shows a memo";
     t->fields[4].dataType = schema::kTypeText;  // NOTES
@@ -167,9 +167,6 @@ TEST_F(ViewsRemapTest, FixingTheViewsRebindsObjectsAndMarksTheirFieldsUsed) {
     EXPECT_EQ(app::CurrentView().document, before.document);
     EXPECT_EQ(FieldObjectIds(), (std::vector<uint32_t>{kName, kNone, kBorn, kActive, kNotes}));
     EXPECT_EQ(MemoMarks(), 0);
-    std::vector<bool> used;
-    for (uint16_t i = 0; i < t->fieldCount; ++i) used.push_back((t->fields[i].optionFlags & 0x20) != 0);
-    EXPECT_EQ(used, (std::vector<bool>{true, false, true, true, true}));
 }
 
 }  // namespace

@@ -427,4 +427,36 @@ TEST_F(PxMemoSlots, AWriteFaultLeavesTheOldValue) {
     }
 }
 
+// A memo change one of whose file operations fails keeps the old value and
+// takes no memo space for good: made again without the failure, it leaves
+// the memo file as long as a change that never failed.
+TEST_F(PxMemoSlots, AFailedWriteTakesNoSpace) {
+    const std::string before = Text(3000, 1), after = Text(20000, 2);
+    size_t clean = 0;
+    for (int64_t op = -1;; ++op) {
+        SCOPED_TRACE(op);
+        ASSERT_LT(op, 60);
+        Write(1, {{0, kNote, before}});
+        Open();
+        int status = 1;
+        if (op >= 0) {
+            platform::SetFileOpFaultAt(op);
+            status = Put(1, kNote, after);
+            platform::SetFileOpFaultAt(-1);
+            EXPECT_EQ(Get(1, kNote), WithNul(status == 0 ? after : before));
+        }
+        if (status != 0) {
+            ASSERT_EQ(Put(1, kNote, after), 0);
+        }
+        ASSERT_EQ(ExecEnd(), 0);
+        Close();
+        if (op < 0) clean = MemoFileSize();
+        EXPECT_EQ(MemoFileSize(), clean);
+        EXPECT_EQ(Peer(0, kNote), after);
+        PxResetDriverForTests();
+        for (const char* f : {"T.DB", "T.PX", "T.MB"}) std::remove(folder_.File(f).c_str());
+        if (status == 0) break;
+    }
+}
+
 }  // namespace

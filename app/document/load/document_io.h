@@ -72,6 +72,8 @@ struct DocIoHooks {
     // Once the tables are open: the question about the age of the data the
     // document keeps itself (null: the records' own question).
     int (*askTableDates)(DocumentRecord* doc) = nullptr;
+    // The kind of drive a folder lies on (null: the platform's answer).
+    UINT (*driveType)(const char* folder) = nullptr;
 };
 // Installs hooks (copied); null restores the program's behaviour.
 void DocSetIoHooks(const DocIoHooks* hooks);

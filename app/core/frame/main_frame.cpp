@@ -18,6 +18,7 @@
 #include "message_box.h"
 #include "name_maps.h"
 #include "neighbours.h"
+#include "ole_helpers.h"
 #include "pending_services.h"
 #include "shared_components.h"
 #include "smart_butt_bar.h"
@@ -52,6 +53,19 @@ constexpr char kOleLinksProp[] = "OLELINKSERV";
 std::function<uint64_t()>& FrameClock() {
     static std::function<uint64_t()> clock = [] { return static_cast<uint64_t>(GetTickCount64()); };
     return clock;
+}
+
+CFrame::ViewActivator& InstalledViewActivator() {
+    static CFrame::ViewActivator activator = nullptr;
+    return activator;
+}
+
+// A document window whose pane (or which itself) shows a view.
+bool IsViewWindow(HWND window) {
+    ViewsServices* views = Neighbour().views;
+    if (views->ViewGetWindowState(window)) return true;
+    HWND pane = WndFindViewPane(window);
+    return pane && views->ViewGetWindowState(pane);
 }
 
 HANDLE AsHandle(intptr_t value) { return reinterpret_cast<HANDLE>(value); }
@@ -129,6 +143,8 @@ int FrameHelpContextId() {
 void CFrame::SetClock(std::function<uint64_t()> clock) {
     FrameClock() = clock ? std::move(clock) : [] { return static_cast<uint64_t>(GetTickCount64()); };
 }
+
+void CFrame::SetViewActivator(ViewActivator activator) { InstalledViewActivator() = activator; }
 
 CFrame::CFrame() : compactGate_([] { return FrameClock()(); }) {
     m_bAutoMenuEnable = FALSE;  // items stay enabled until the availability tables decide
@@ -377,7 +393,7 @@ LRESULT CFrame::OnPrintRequest(WPARAM wParam, LPARAM lParam) {
     const LRESULT child = OnOpenRequest(wParam, lParam);
     if (child) {
         SendMessage(WM_COMMAND, CMD_FILE_PRINT, 0);
-        PostMessage(WM_COMMAND, (wParam & 1) ? CMD_FILE_CLOSE : CMD_FILE_EXIT, 0);
+        PostMessage(WM_COMMAND, (wParam & kPrintThenClose) ? CMD_FILE_CLOSE : CMD_FILE_EXIT, 0);
     }
     return child;
 }
@@ -385,7 +401,18 @@ LRESULT CFrame::OnPrintRequest(WPARAM wParam, LPARAM lParam) {
 void CFrame::OnActivateChild(HWND window) {
     if (GetPropA(m_hWnd, kActivatingProp)) return;
     SetPropA(m_hWnd, kActivatingProp, AsHandle(1));
-    if (window && ::IsWindow(window)) {
+    if (!window) {
+        // A child was deactivated: nothing stays active in place.
+        OleDeactivateInPlace(m_hWnd);
+    } else if (::IsWindow(window) && IsViewWindow(window)) {
+        // The current view follows the document window the user activated.
+        if (ViewActivator activate = InstalledViewActivator()) {
+            activate(window, true, false);
+        } else {
+            ViewMakeCurrent(window);
+            ::SetFocus(CurrentView().window ? CurrentView().window : window);
+        }
+    } else if (::IsWindow(window)) {
         ::SendMessageA(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
         ::SetFocus(window);
     }

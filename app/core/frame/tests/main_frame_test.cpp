@@ -5,9 +5,11 @@
 
 #include <stdlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app_object.h"
@@ -208,6 +210,69 @@ TEST_F(FrameTest, QSwitchSkipsTheStartupDialogAndAMissingFileIsNamedOnlyWhenNotD
     EXPECT_TRUE(commands.opened.empty()) << "a missing file never reaches the opener";
 }
 
+// A P switch (not PWD=) turns every document of the command line into a
+// print request: all are posted before the first prints, each is printed
+// without the print dialog, then exit (or, with wparam bit 0, close) follows.
+TEST_F(FrameTest, PrintSwitchPrintsEveryDocumentThenEnds) {
+    const std::string first = File("first.vlm");
+    const std::string second = File("second.vlm");
+    struct Case {
+        std::vector<std::string> args;
+        size_t opened;
+        std::vector<UINT> commands;  // print, close and exit commands in order
+    } cases[] = {
+        {{"/P", first, second}, 2, {CMD_FILE_PRINT, CMD_FILE_PRINT, CMD_FILE_EXIT, CMD_FILE_EXIT}},
+        {{"-print", "/Q", first}, 1, {CMD_FILE_PRINT, CMD_FILE_EXIT}},
+        {{"/PWD=secret", first}, 1, {}},
+        {{first}, 1, {}},
+    };
+    for (const Case& c : cases) {
+        app::Startup().args = c.args;
+        ASSERT_TRUE(MakeFrame());
+        commands.openAs = MakeChild();
+        commands.commands.clear();
+        commands.opened.clear();
+        const HWND window = frame->m_hWnd;
+        SendMessageA(window, app::kMsgStartupArgs, 0, 0);
+        platform::PumpPendingMessages();
+        std::vector<UINT> seen;
+        for (UINT id : commands.commands)
+            if (id == CMD_FILE_PRINT || id == CMD_FILE_EXIT || id == CMD_FILE_CLOSE) seen.push_back(id);
+        EXPECT_EQ(seen, c.commands) << c.args[0];
+        EXPECT_EQ(commands.opened.size(), c.opened) << c.args[0];
+        // The exit command has closed (and deleted) the frame.
+        EXPECT_EQ(IsWindow(window) == FALSE, !c.commands.empty()) << c.args[0];
+        if (IsWindow(window)) frame->DestroyWindow();
+        platform::PumpPendingMessages();
+        frame = nullptr;
+    }
+
+    // A print request that asks for it closes the view instead, also when
+    // its path comes in a memory block; nothing opened, nothing printed.
+    app::Startup().args = {};
+    ASSERT_TRUE(MakeFrame());
+    commands.openAs = MakeChild();
+    commands.commands.clear();
+    SendMessageA(frame->m_hWnd, app::kMsgPrintDocument, app::kPrintThenClose,
+                 reinterpret_cast<LPARAM>(first.c_str()));
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, first.size() + 1);
+    std::memcpy(GlobalLock(block), first.c_str(), first.size() + 1);
+    GlobalUnlock(block);
+    SendMessageA(frame->m_hWnd, app::kMsgPrintDocument, app::kPrintThenClose | app::kOpenFromHandle,
+                 reinterpret_cast<LPARAM>(block));
+    platform::PumpPendingMessages();
+    EXPECT_EQ(commands.commands, (std::vector<UINT>{CMD_FILE_PRINT, CMD_FILE_PRINT, CMD_FILE_CLOSE, CMD_FILE_CLOSE}));
+    commands.openAs = nullptr;
+    commands.commands.clear();
+    platform::AnswerDialog(IDD_MSGBOX_OK, {platform::DialogStep::Press(IDOK)});
+    const std::string missing = root_ + "/missing.vlm";
+    SendMessageA(frame->m_hWnd, app::kMsgPrintDocument, 0, reinterpret_cast<LPARAM>(missing.c_str()));
+    platform::PumpPendingMessages();
+    platform::ClearDialogAnswers();
+    EXPECT_EQ(std::count(commands.commands.begin(), commands.commands.end(), CMD_FILE_PRINT), 0);
+    EXPECT_EQ(std::count(commands.commands.begin(), commands.commands.end(), CMD_FILE_EXIT), 0);
+}
+
 TEST_F(FrameTest, ActivateChildSwitchesTheActiveChildUnlessAlreadyActivating) {
     ASSERT_TRUE(MakeFrame());
     HWND first = MakeChild();
@@ -224,6 +289,62 @@ TEST_F(FrameTest, ActivateChildSwitchesTheActiveChildUnlessAlreadyActivating) {
     EXPECT_FALSE(IsWindowEnabled(frame->m_hWnd));
     SendMessageA(frame->m_hWnd, app::kMsgEnableFrame, TRUE, 0);
     EXPECT_TRUE(IsWindowEnabled(frame->m_hWnd));
+}
+
+// A document window whose pane shows a view becomes the current view window
+// when it is activated; a deactivation ends what was active in place.
+TEST_F(FrameTest, ActivatedViewWindowBecomesTheCurrentView) {
+    struct PaneViews : app::ViewsServices {
+        HGLOBAL ViewGetWindowState(HWND w) override { return w && w == pane ? state : nullptr; }
+        HWND pane = nullptr;
+        HGLOBAL state = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 64);
+        ~PaneViews() override { GlobalFree(state); }
+    } views;
+    struct InPlace : app::ScriptHostServices {
+        app::OleInPlaceFrameRecord* InPlaceFrameRecord(HWND w) override { return w == frame ? &record : nullptr; }
+        void ObjectInPlaceDeactivate(void* object) override { deactivated.push_back(object); }
+        HWND frame = nullptr;
+        app::OleInPlaceFrameRecord record;
+        std::vector<void*> deactivated;
+    } script;
+    app::InstallNeighbours({&views, nullptr, nullptr, nullptr, &script, nullptr, nullptr});
+    ASSERT_TRUE(MakeFrame());
+    ShowWindow(frame->m_hWnd, SW_SHOW);
+    script.frame = frame->m_hWnd;
+    HWND viewChild = MakeChild();
+    views.pane = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, viewChild,
+                                 reinterpret_cast<HMENU>(666), nullptr, nullptr);
+    HWND plain = MakeChild();
+    ASSERT_TRUE(viewChild && views.pane && plain);
+
+    static std::vector<std::tuple<HWND, bool, bool>> activations;
+    activations.clear();
+    app::CFrame::SetViewActivator([](HWND w, bool drawMenu, bool force) { activations.push_back({w, drawMenu, force}); });
+    SendMessageA(frame->m_hWnd, app::kMsgActivateChild, 0, reinterpret_cast<LPARAM>(viewChild));
+    EXPECT_EQ(activations, (std::vector<std::tuple<HWND, bool, bool>>{{viewChild, true, false}}));
+    SendMessageA(frame->m_hWnd, app::kMsgActivateChild, 0, reinterpret_cast<LPARAM>(plain));
+    EXPECT_EQ(activations.size(), 1u) << "a window without a view is only activated";
+    EXPECT_EQ(Active(), plain);
+
+    // Without an installed activation the frame makes the view current itself.
+    app::CFrame::SetViewActivator(nullptr);
+    SendMessageA(frame->m_hWnd, app::kMsgActivateChild, 0, reinterpret_cast<LPARAM>(viewChild));
+    EXPECT_EQ(app::CurrentView().window, views.pane);
+    EXPECT_EQ(app::CurrentView().viewHandle, views.state);
+    EXPECT_EQ(GetFocus(), views.pane);
+
+    // Deactivation: the frame's in-place object is deactivated once.
+    int object = 0;
+    script.record.active = true;
+    script.record.object = &object;
+    SendMessageA(frame->m_hWnd, app::kMsgActivateChild, 0, 0);
+    EXPECT_EQ(script.deactivated, std::vector<void*>{&object});
+    SetPropA(frame->m_hWnd, "FSActivate", reinterpret_cast<HANDLE>(1));
+    SendMessageA(frame->m_hWnd, app::kMsgActivateChild, 0, 0);
+    RemovePropA(frame->m_hWnd, "FSActivate");
+    EXPECT_EQ(script.deactivated.size(), 1u) << "a nested activation returns at once";
+    app::ViewMakeCurrent(nullptr);
+    app::InstallNeighbours({});
 }
 
 TEST_F(FrameTest, DropsNeedAnActiveChildAndRefuseOverLongPaths) {

@@ -12,6 +12,7 @@
 #include "broadcast.h"
 #include "command_line.h"
 #include "command_path.h"
+#include "document_records.h"
 #include "engine_start.h"
 #include "icon_bar_manager.h"
 #include "locale_settings.h"
@@ -71,6 +72,18 @@ bool IsViewWindow(HWND window) {
 HANDLE AsHandle(intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A relative path taken in the folder of the current view's document (empty
+// when the path is absolute or there is no such document).
+std::string BesideCurrentDocument(const std::string& path) {
+    if (path[0] == '/' || path[0] == '\\') return {};
+    const DocumentRecord* document = CurrentView().document;
+    if (!document || !document->name[0]) return {};
+    const std::string current(document->name, strnlen(document->name, sizeof document->name));
+    const size_t separator = current.find_last_of("/\\");
+    if (separator == std::string::npos) return {};
+    return current.substr(0, separator + 1) + path;
+}
 
 // A copy of `path` in a moveable global block, for a posted open request.
 HGLOBAL PathBlock(const std::string& path) {
@@ -376,8 +389,15 @@ LRESULT CFrame::OnOpenRequest(WPARAM wParam, LPARAM lParam) {
         path = reinterpret_cast<const char*>(lParam);
     }
     if (path.empty()) return 0;
+    if (!FileExists(path)) {
+        const std::string beside = BesideCurrentDocument(path);
+        if (!beside.empty() && FileExists(beside)) path = beside;
+    }
     HWND child = FileExists(path) ? Commands().OpenDocumentFile(path.c_str(), static_cast<UINT>(wParam)) : nullptr;
-    if (child && IsWindow(child)) AppAddRecentFile(path.c_str());
+    if (child && IsWindow(child)) {
+        AppAddRecentFile(path.c_str());
+        Commands().RaiseAppScriptEvent(50001, 0);
+    }
     const intptr_t links = reinterpret_cast<intptr_t>(GetPropA(m_hWnd, kOleLinksProp));
     if (links > 1) SetPropA(m_hWnd, kOleLinksProp, AsHandle(links - 1));
     else if (links == 1) RemovePropA(m_hWnd, kOleLinksProp);

@@ -5,9 +5,11 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "app_object.h"
 #include "app_state.h"
 #include "command_path.h"
+#include "document_records.h"
 #include "frame_placement.h"
 #include "main_frame.h"
 #include "message_box.h"
@@ -271,6 +274,49 @@ TEST_F(FrameTest, PrintSwitchPrintsEveryDocumentThenEnds) {
     platform::ClearDialogAnswers();
     EXPECT_EQ(std::count(commands.commands.begin(), commands.commands.end(), CMD_FILE_PRINT), 0);
     EXPECT_EQ(std::count(commands.commands.begin(), commands.commands.end(), CMD_FILE_EXIT), 0);
+}
+
+// A path that names no file is tried once in the current document's
+// folder; a successful open raises the application's open event.
+TEST_F(FrameTest, RelativePathIsTriedBesideTheCurrentDocument) {
+    ASSERT_TRUE(MakeFrame());
+    fs::create_directories(root_ + "/docs");
+    const std::string other = File("docs/other.vlm");
+    auto document = std::make_unique<DocumentRecord>();
+    std::snprintf(document->name, sizeof document->name, "%s/docs/main.vlm", root_.c_str());
+    app::CurrentView().document = document.get();
+    commands.openAs = MakeChild();
+    std::vector<std::string> shown;
+    app::SetMessageObserver([&](int id, UINT, const app::MsgArgs& args) {
+        shown.push_back(std::to_string(id) + " " + (args.empty() ? "" : args[0].Describe()));
+    });
+    platform::AnswerDialog(IDD_MSGBOX_OK, {platform::DialogStep::Press(IDOK)});
+    platform::AnswerDialog(IDD_MSGBOX_OK_HELP, {platform::DialogStep::Press(IDOK)});
+    auto open = [&](const char* path) {
+        return reinterpret_cast<HWND>(SendMessageA(frame->m_hWnd, app::kMsgOpenDocument, 0, reinterpret_cast<LPARAM>(path)));
+    };
+
+    EXPECT_EQ(open("other.vlm"), commands.openAs);
+    EXPECT_EQ(commands.opened, std::vector<std::string>{other});
+    EXPECT_EQ(commands.events, (std::vector<std::pair<int, LPARAM>>{{50001, 0}}));
+    EXPECT_TRUE(shown.empty());
+
+    // Missing beside the document as well, or an absolute path: named, not opened.
+    const std::string absent = root_ + "/other.vlm";
+    for (const char* path : {"gone.vlm", absent.c_str()}) EXPECT_EQ(open(path), nullptr) << path;
+    // Without a current document nothing is tried elsewhere.
+    app::CurrentView().document = nullptr;
+    EXPECT_EQ(open("other.vlm"), nullptr);
+    app::SetMessageObserver(nullptr);
+    platform::ClearDialogAnswers();
+    EXPECT_EQ(commands.opened.size(), 1u);
+    EXPECT_EQ(commands.events.size(), 1u);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_NE(shown[0].find("gone.vlm"), std::string::npos);
+    EXPECT_NE(shown[1].find(absent), std::string::npos);
+    EXPECT_NE(shown[2].find("other.vlm"), std::string::npos);
+    for (const std::string& s : shown) EXPECT_EQ(s.rfind(std::to_string(IDS_MSG_FILE_NOT_FOUND), 0), 0u) << s;
+    app::CurrentView() = app::CurrentViewContext{};
 }
 
 TEST_F(FrameTest, ActivateChildSwitchesTheActiveChildUnlessAlreadyActivating) {

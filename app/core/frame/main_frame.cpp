@@ -426,17 +426,26 @@ void CFrame::OnActivateChild(HWND window) {
         OleDeactivateInPlace(m_hWnd);
     } else if (::IsWindow(window) && IsViewWindow(window)) {
         // The current view follows the document window the user activated.
-        if (ViewActivator activate = InstalledViewActivator()) {
-            activate(window, true, false);
-        } else {
-            ViewMakeCurrent(window);
-            ::SetFocus(CurrentView().window ? CurrentView().window : window);
-        }
+        MakeViewWindowCurrent(window);
     } else if (::IsWindow(window)) {
         ::SendMessageA(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
         ::SetFocus(window);
     }
     RemovePropA(m_hWnd, kActivatingProp);
+}
+
+void CFrame::MakeViewWindowCurrent(HWND window) {
+    if (ViewActivator activate = InstalledViewActivator()) {
+        activate(window, true, false);
+    } else {
+        ViewMakeCurrent(window);
+        ::SetFocus(CurrentView().window ? CurrentView().window : window);
+    }
+}
+
+HWND CFrame::DocumentWindowOf(HWND window) const {
+    while (window && window != m_hWnd && ::GetParent(window) != m_hWndMDIClient) window = ::GetParent(window);
+    return window && window != m_hWnd ? window : nullptr;
 }
 
 void CFrame::OnDropFiles(HDROP drop) {
@@ -452,6 +461,14 @@ void CFrame::OnDropFiles(HDROP drop) {
         ::ClientToScreen(m_hWnd, &screen);
         HWND target = ::WindowFromPoint(screen);
         if (!target || target == m_hWnd) continue;
+        // The document window the file lands in shows the current view.
+        HWND document = DocumentWindowOf(target);
+        if (document && IsViewWindow(document) && CurrentView().window != document &&
+            CurrentView().window != WndFindViewPane(document) && !GetPropA(m_hWnd, kActivatingProp)) {
+            SetPropA(m_hWnd, kActivatingProp, AsHandle(1));
+            MakeViewWindowCurrent(document);
+            RemovePropA(m_hWnd, kActivatingProp);
+        }
         if (::SendMessageA(target, kMsgLayoutRequest, reinterpret_cast<WPARAM>(drop), reinterpret_cast<LPARAM>(path)))
             ::SendMessageA(target, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), reinterpret_cast<LPARAM>(path));
         else

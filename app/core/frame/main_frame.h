@@ -97,6 +97,11 @@ private:
     LRESULT OnOpenRequest(WPARAM wParam, LPARAM lParam);
     LRESULT OnPrintRequest(WPARAM wParam, LPARAM lParam);
     void OnActivateChild(HWND window);
+    // A document window showing a view makes that view the current one.
+    void MakeViewWindowCurrent(HWND window);
+    // The MDI child that holds `window` (itself when it is one); null
+    // outside the documents' area.
+    HWND DocumentWindowOf(HWND window) const;
     void OnDropFiles(HDROP drop);
     void OnCompacting(UINT ratio);
     void OnInitMenuPopup(HMENU menu);

@@ -339,13 +339,18 @@ TEST_F(FrameTest, ActivateChildSwitchesTheActiveChildUnlessAlreadyActivating) {
 
 // A document window whose pane shows a view becomes the current view window
 // when it is activated; a deactivation ends what was active in place.
+// Views that give one pane (child 666 of a document window) a view state.
+struct PaneViews : app::ViewsServices {
+    HGLOBAL ViewGetWindowState(HWND w) override { return w && w == pane ? state : nullptr; }
+    HWND pane = nullptr;
+    HGLOBAL state = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 64);
+    ~PaneViews() override { GlobalFree(state); }
+};
+std::vector<std::tuple<HWND, bool, bool>> activations;
+void RecordActivation(HWND w, bool drawMenu, bool force) { activations.push_back({w, drawMenu, force}); }
+
 TEST_F(FrameTest, ActivatedViewWindowBecomesTheCurrentView) {
-    struct PaneViews : app::ViewsServices {
-        HGLOBAL ViewGetWindowState(HWND w) override { return w && w == pane ? state : nullptr; }
-        HWND pane = nullptr;
-        HGLOBAL state = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 64);
-        ~PaneViews() override { GlobalFree(state); }
-    } views;
+    PaneViews views;
     struct InPlace : app::ScriptHostServices {
         app::OleInPlaceFrameRecord* InPlaceFrameRecord(HWND w) override { return w == frame ? &record : nullptr; }
         void ObjectInPlaceDeactivate(void* object) override { deactivated.push_back(object); }
@@ -363,9 +368,8 @@ TEST_F(FrameTest, ActivatedViewWindowBecomesTheCurrentView) {
     HWND plain = MakeChild();
     ASSERT_TRUE(viewChild && views.pane && plain);
 
-    static std::vector<std::tuple<HWND, bool, bool>> activations;
     activations.clear();
-    app::CFrame::SetViewActivator([](HWND w, bool drawMenu, bool force) { activations.push_back({w, drawMenu, force}); });
+    app::CFrame::SetViewActivator(&RecordActivation);
     SendMessageA(frame->m_hWnd, app::kMsgActivateChild, 0, reinterpret_cast<LPARAM>(viewChild));
     EXPECT_EQ(activations, (std::vector<std::tuple<HWND, bool, bool>>{{viewChild, true, false}}));
     SendMessageA(frame->m_hWnd, app::kMsgActivateChild, 0, reinterpret_cast<LPARAM>(plain));
@@ -409,6 +413,39 @@ TEST_F(FrameTest, DropsNeedAnActiveChildAndRefuseOverLongPaths) {
     const std::string longName = root_ + "/" + std::string(350, 'n') + ".vlm";
     Drop({longName, doc}, x, y);
     EXPECT_EQ(commands.opened, (std::vector<std::string>{doc})) << "the child does not take files: opened as a document";
+}
+
+// A file dropped on another document window makes that window's view the
+// current one before the window is asked whether it takes the file.
+TEST_F(FrameTest, DropOnADocumentWindowMakesItsViewCurrentFirst) {
+    PaneViews views;
+    app::InstallNeighbours({&views, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
+    ASSERT_TRUE(MakeFrame());
+    ShowWindow(frame->m_hWnd, SW_SHOW);
+    HWND viewChild = MakeChild();
+    RECT inside{};
+    GetClientRect(viewChild, &inside);
+    views.pane = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, inside.right, inside.bottom, viewChild,
+                                 reinterpret_cast<HMENU>(666), nullptr, nullptr);
+    HWND plain = MakeChild();
+    ASSERT_TRUE(views.pane && plain);
+    MoveWindow(plain, 400, 300, 150, 100, TRUE);
+    activations.clear();
+    app::CFrame::SetViewActivator(&RecordActivation);
+    const std::string doc = File("dropped.vlm");
+    auto dropOn = [&](HWND w) {
+        RECT r{}, f{};
+        GetWindowRect(w, &r);
+        GetWindowRect(frame->m_hWnd, &f);
+        Drop({doc}, (r.left + r.right) / 2 - f.left, (r.top + r.bottom) / 2 - f.top);
+    };
+    dropOn(plain);
+    EXPECT_TRUE(activations.empty()) << "a window without a view";
+    dropOn(views.pane);
+    EXPECT_EQ(activations, (std::vector<std::tuple<HWND, bool, bool>>{{viewChild, true, false}}));
+    EXPECT_EQ(commands.opened, (std::vector<std::string>{doc, doc})) << "neither window takes files";
+    app::CFrame::SetViewActivator(nullptr);
+    app::InstallNeighbours({});
 }
 
 TEST_F(FrameTest, CompactingRunsAtMostOncePerFifteenMinutes) {

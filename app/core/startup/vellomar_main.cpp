@@ -38,6 +38,8 @@
 #include "print_commands.h"
 #include "print_view.h"
 #include "win_main.h"
+#include "main_frame.h"
+#include "view_helpers.h"
 
 namespace {
 app::CApp theApp;
@@ -113,6 +115,8 @@ int main(int argc, char** argv) {
     // Fields are edited in place and Tab follows the tab order (after the
     // field objects' own procedure is registered: it wraps that one).
     views::InstallFieldEditing();
+    // An activated document window makes its view the current one.
+    app::CFrame::SetViewActivator(&app::MdiActivateView);
     app::ProgramSteps steps(theApp);
     const int result = app::WinMain(args, 1 /* SW_SHOWNORMAL */, steps);
     app::MenuShutdownProgram();

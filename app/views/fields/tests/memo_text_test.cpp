@@ -416,7 +416,9 @@ TEST_F(MemoTextTest, OtherFieldsComeInTheirDisplayFormAsPython3DbfStoredThem) {
     std::string trueText, falseText;
     for (size_t k = 0; k < lines.size(); ++k) {
         SCOPED_TRACE("record " + std::to_string(k + 1) + ": " + lines[k]);
-        if (k) ASSERT_EQ(rows::RowMoveTableRecord(row_, 1, rows::kMoveNext), 1);
+        if (k) {
+            ASSERT_EQ(rows::RowMoveTableRecord(row_, 1, rows::kMoveNext), 1);
+        }
         std::istringstream parts(lines[k]);
         std::string amount, born, active;
         std::getline(parts, amount, '|');
@@ -425,7 +427,9 @@ TEST_F(MemoTextTest, OtherFieldsComeInTheirDisplayFormAsPython3DbfStoredThem) {
         bool present = false;
         const std::string amountText = ValueBlock("AMOUNT", &present);
         EXPECT_EQ(present, !amount.empty()) << "a blank number gives no block";
-        if (!amount.empty()) EXPECT_DOUBLE_EQ(std::strtod(amountText.c_str(), nullptr), std::strtod(amount.c_str(), nullptr));
+        if (!amount.empty()) {
+            EXPECT_DOUBLE_EQ(std::strtod(amountText.c_str(), nullptr), std::strtod(amount.c_str(), nullptr));
+        }
         const std::string bornText = ValueBlock("BORN", &present);
         EXPECT_EQ(present, !born.empty()) << "a blank date gives no block";
         if (!born.empty()) {

@@ -200,7 +200,12 @@ intptr_t FldObjForwardMouse(ObjSlot* s, WPARAM w, LPARAM l) {
     HWND pane = GetParent(edit);
     POINT p = ToPanePixels(pane, l);
     if (pane) MapWindowPoints(pane, edit, &p, 1);
-    SendMessageA(edit, static_cast<UINT>(w), 0, MAKELPARAM(p.x, p.y));
+    const HWND captured = GetCapture();
+    SendMessageA(edit, static_cast<UINT>(w), w == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(p.x, p.y));
+    // The press began in the pane, which keeps the mouse: the edit window
+    // takes it as a click where it was pressed, not as a drag to follow.
+    if (w == WM_LBUTTONDOWN && GetCapture() == edit && captured != edit)
+        SendMessageA(edit, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
     return 0;
 }
 

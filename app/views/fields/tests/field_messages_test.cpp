@@ -26,7 +26,10 @@ std::vector<Received>* received = nullptr;
 LRESULT CALLBACK RecorderProc(HWND window, UINT message, WPARAM w, LPARAM l) {
     const bool kept = message == WM_CUT || message == WM_COPY || message == WM_PASTE || message == WM_CLEAR ||
                       message == EM_UNDO || message == EM_REPLACESEL || message == CB_SHOWDROPDOWN ||
-                      message == WM_LBUTTONDOWN;
+                      message == WM_LBUTTONDOWN || message == WM_LBUTTONUP;
+    // Like an edit control, a press takes the mouse until its release.
+    if (message == WM_LBUTTONDOWN) SetCapture(window);
+    if (message == WM_LBUTTONUP && GetCapture() == window) ReleaseCapture();
     if (kept && received)
         received->push_back({message, w, message == EM_REPLACESEL ? 0 : l,
                              message == EM_REPLACESEL && l ? reinterpret_cast<const char*>(l) : ""});
@@ -119,10 +122,13 @@ TEST_F(FieldMessagesTest, MousePressesGoToTheWindowInEditOrDropTheList) {
     const LPARAM at = MAKELONG(30 * 1440 / dpi, 20 * 1440 / dpi);
     HWND edit = InEdit(kFldEditWindowId);
     EXPECT_EQ(ObjSend(s, kFldMsgMouse, WM_LBUTTONDOWN, at), 0);
-    ASSERT_EQ(log_.size(), 1u);
+    ASSERT_EQ(log_.size(), 2u);
     EXPECT_EQ(log_[0].message, static_cast<UINT>(WM_LBUTTONDOWN));
     EXPECT_EQ(LOWORD(log_[0].lparam), 20) << "in the edit window's own pixels";
     EXPECT_EQ(HIWORD(log_[0].lparam), 10);
+    EXPECT_EQ(log_[1].message, static_cast<UINT>(WM_LBUTTONUP)) << "a click: the press ends where it began";
+    EXPECT_EQ(log_[1].lparam, log_[0].lparam);
+    EXPECT_NE(GetCapture(), edit) << "the mouse is not kept by the edit window";
     // A value shown through a display format is not the text in edit.
     log_.clear();
     ObjSend(s, kFldMsgFormat, kOmSet, 5);
@@ -130,7 +136,7 @@ TEST_F(FieldMessagesTest, MousePressesGoToTheWindowInEditOrDropTheList) {
     EXPECT_TRUE(log_.empty());
     View()->mode = kViewModeFind;
     EXPECT_EQ(ObjSend(s, kFldMsgMouse, WM_LBUTTONDOWN, at), 0);
-    EXPECT_EQ(log_.size(), 1u) << "in find mode the typed text is in edit";
+    EXPECT_EQ(log_.size(), 2u) << "in find mode the typed text is in edit";
     View()->mode = kViewModeData;
     ObjSend(s, kFldMsgFormat, kOmSet, 0);
     DestroyWindow(edit);

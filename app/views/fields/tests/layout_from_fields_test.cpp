@@ -8,6 +8,7 @@
 #include "fields/field_paint.h"
 #include "fields/layout_from_fields.h"
 #include "fields/page_width.h"
+#include "design/parts.h"
 #include "fields/view_form.h"
 #include "window/view_window.h"
 #include "shapes/install.h"
@@ -172,6 +173,7 @@ TEST(PageWidth, AddingAPageWidensTheAreasAndTheBody) {
         EXPECT_EQ(root.rect.left, l.content.left) << "only the right edges move";
     }
     EXPECT_EQ(l.modified & 1, 1);
+    LayoutPartTableFree(&l);
 }
 
 TEST_F(FieldsTest, ColumnarReportsHeadEachColumnAndWidenByWholePages) {

@@ -143,6 +143,33 @@ TEST_F(PrintContinuedTest, WithoutTheContinueBitOnlyTheBoxIsPrinted) {
     EXPECT_EQ(InkRuns(180, kHeight), 0) << "nothing on the next page";
 }
 
+// Ink in one column of pixels between two rows.
+int ColumnInk(HDC dc, int x, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) n += GetPixel(dc, x, y) != 0xFFFFFF;
+    return n;
+}
+
+TEST_F(PrintContinuedTest, AFramedValueIsFramedDownToItsPrintedEnd) {
+    // A black frame three pixels wide round the value box.
+    slot_->flags |= 0xF;
+    slot_->style.lineColour = 0;
+    slot_->style.lineWidth = 3 * 15 * 16;
+    slot_->style.lineKind = 0;
+    LRect box{}, framed{};
+    ObjSend(slot_, OM_GETRECT, 2, reinterpret_cast<LPARAM>(&box));
+    ObjSend(slot_, OM_GETRECT, 0x20, reinterpret_cast<LPARAM>(&framed));
+    const int left = ToPx(framed.left) + 1, boxBottom = ToPx(box.bottom);
+    ASSERT_LT(boxBottom + 4, 176);
+    Print();
+    EXPECT_GT(ColumnInk(dc_, left, boxBottom + 4, 176), 150 - boxBottom) << "the left side goes on down the page";
+    EXPECT_EQ(ColumnInk(dc_, left, 181, 219), 0) << "not into the footer and the next header";
+    // Neither continuing nor sizing: the frame keeps the box.
+    slot_->flags32 &= ~kFld32PrintContinues;
+    Print();
+    EXPECT_EQ(ColumnInk(dc_, left, boxBottom + 4, 176), 0);
+}
+
 TEST_F(PrintContinuedTest, ABandTooSmallForALineEndsTheParts) {
     MapTwips();
     app::CurrentView().drawDC = dc_;

@@ -36,6 +36,8 @@
 #include "rec_pos.h"
 #include "rows.h"
 #include "schema.h"
+#include "field_values.h"
+#include "shapes/check_box.h"
 #include "table_open.h"
 #include "view_context.h"
 #include "view_rows.h"
@@ -456,4 +458,9 @@ TEST_F(MemoTextTest, OtherFieldsComeInTheirDisplayFormAsPython3DbfStoredThem) {
     EXPECT_FALSE(trueText.empty());
     EXPECT_FALSE(falseText.empty());
     EXPECT_NE(trueText, falseText);
+    // A check box with the default on text shows the logical field's value.
+    char on[64] = {};
+    ASSERT_GT(LoadStringA(app::App().resources, kCheckDefaultOn, on, sizeof on), 0);
+    EXPECT_TRUE(CheckBoxShowsOn(trueText, on, schema::kTypeBoolean)) << trueText << " against " << on;
+    EXPECT_FALSE(CheckBoxShowsOn(falseText, on, schema::kTypeBoolean)) << falseText << " against " << on;
 }

@@ -110,19 +110,6 @@ void ForgetSerial(Cache& c, uint64_t serial) {
 
 }  // namespace
 
-bool CachedRead(HANDLE file, uint64_t offset, void* buffer, uint32_t length) {
-    const uint64_t serial = platform::ExclusiveOpenSerial(file);
-    if (serial == 0) return false;
-    Cache& c = TheCache();
-    std::lock_guard lock(c.mutex);
-    const auto f = c.files.find(serial);
-    if (f == c.files.end()) return false;
-    const KeptBytes b = f->second.Find(offset);
-    if (!b.data || b.size < length) return false;
-    std::memcpy(buffer, b.data, length);
-    return true;
-}
-
 bool UseCachedBytes(HANDLE file, uint64_t offset, uint32_t length, void (*use)(const uint8_t*, void*), void* context) {
     const uint64_t serial = platform::ExclusiveOpenSerial(file);
     if (serial == 0) return false;
@@ -134,6 +121,20 @@ bool UseCachedBytes(HANDLE file, uint64_t offset, uint32_t length, void (*use)(c
     if (!b.data || b.size < length) return false;
     use(b.data, context);
     return true;
+}
+
+bool CachedRead(HANDLE file, uint64_t offset, void* buffer, uint32_t length) {
+    struct Copy {
+        void* to;
+        uint32_t length;
+    } copy{buffer, length};
+    return UseCachedBytes(
+        file, offset, length,
+        [](const uint8_t* bytes, void* context) {
+            const auto* c = static_cast<const Copy*>(context);
+            std::memcpy(c->to, bytes, c->length);
+        },
+        &copy);
 }
 
 void CacheRead(HANDLE file, uint64_t offset, const void* buffer, uint32_t length) {

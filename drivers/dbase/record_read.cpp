@@ -238,15 +238,23 @@ int FillRecords(DbfTable* t, const RunSource& source, int32_t* count, uint32_t s
 
 bool IndexOrder(SlotWord index) { return index != 0; }
 
+// A record read alone costs about as much as taking this many bytes more
+// into a chunk.
+constexpr uint64_t kBytesPerRead = 4096;
+
 // Ids that ascend close together (a found set's ids in file order, a join's
 // qualifying records) are read by chunks: the records from the first id to
-// the last following one that a chunk from it would hold come with one call.
-// The span in records, or 0 when no following id is that close.
+// the furthest following one that a chunk from it would hold, as long as
+// the chunk costs no more than the reads it saves. The span in records, or
+// 0 when no following id is that close.
 uint32_t ChunkSpan(const DbfTable* t, const uint32_t* ids, uint32_t left) {
     const uint32_t perChunk = std::max<uint32_t>(1, kChunkBytes / t->recordLength);
-    uint32_t j = 1;
-    while (j < left && ids[j] > ids[j - 1] && ids[j] - ids[0] < perChunk) ++j;
-    return j > 1 ? ids[j - 1] - ids[0] + 1 : 0;
+    uint32_t span = 0;
+    for (uint32_t j = 1; j < left && ids[j] > ids[j - 1] && ids[j] - ids[0] < perChunk; ++j) {
+        const uint32_t records = ids[j] - ids[0] + 1;
+        if (uint64_t{records} * t->recordLength <= (j + 1) * kBytesPerRead) span = records;
+    }
+    return span;
 }
 
 // Whole records of the entries a search finds, one buffer after another.

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "index_fixture.h"
+#include "platform/win_system.h"
 
 using namespace lqdbf;
 
@@ -175,8 +176,18 @@ TEST_F(IndexSearch, SearchesOfASharedTableFollowAnotherUsersIndexChanges) {
          },
          {1, 3, 4, 5, 7, 9, 10}},
     };
+    // The directory stamp keeps hundredths of a second: each change starts in
+    // a hundredth after the last one seen, as changes by people do (within
+    // one, a replaced index is not told from the one before).
+    const auto nextHundredth = [] {
+        SYSTEMTIME start{}, now{};
+        GetLocalTime(&start);
+        do GetLocalTime(&now);
+        while (now.wSecond == start.wSecond && now.wMilliseconds / 10 == start.wMilliseconds / 10);
+    };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
+        nextHundredth();
         otherUser(step.change);
         EXPECT_EQ(oslo(), step.oslo);
     }

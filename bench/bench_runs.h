@@ -73,6 +73,15 @@ inline SystemCalls CountSystemCalls() {
     return calls;
 }
 
+// The read and write system calls between two counts, per unit of work
+// (locks and other calls are counted by syscall_budget.sh under strace).
+inline void PrintCallsPer(const char* what, const SystemCalls& before, const SystemCalls& after, uint64_t units,
+                          const char* unit) {
+    const uint64_t calls = (after.reads - before.reads) + (after.writes - before.writes);
+    std::printf("read/write system calls of %s: %llu, %.4f per %s\n", what, static_cast<unsigned long long>(calls),
+                units ? static_cast<double>(calls) / static_cast<double>(units) : 0.0, unit);
+}
+
 // C++ allocations made so far in this process (counted by the benchmark's
 // own operator new, see BENCH_COUNT_ALLOCATIONS).
 inline std::atomic<uint64_t> g_allocations{0};

@@ -176,10 +176,12 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // Allocations of one find, per record read.
+    // Allocations and read/write system calls of one find, per record read.
     const uint64_t allocationsBefore = bench::g_allocations.load();
+    const bench::SystemCalls callsBefore = bench::CountSystemCalls();
     if (run.Once(&engineFound) < 0) return 1;
     const uint64_t allocations = bench::g_allocations.load() - allocationsBefore;
+    const bench::SystemCalls callsAfter = bench::CountSystemCalls();
 
     SqliteRun sqlite;
     uint32_t sqliteFound = 0;
@@ -194,5 +196,6 @@ int main(int argc, char** argv) {
     bench::PrintLine("find, two conditions", engine, "sqlite3 SELECT rowid WHERE", peer);
     std::printf("allocations of one find: %llu, %.4f per record\n", static_cast<unsigned long long>(allocations),
                 static_cast<double>(allocations) / g_rows);
+    bench::PrintCallsPer("one find", callsBefore, callsAfter, g_rows, "record");
     return engine.ok() && peer.ok() && engineFound == sqliteFound ? 0 : 1;
 }

@@ -314,11 +314,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     const uint64_t before = bench::g_allocations.load();
+    const bench::SystemCalls joinCallsBefore = bench::CountSystemCalls();
     run.Once(joined, &joinFound, &joinStrategy);
     const uint64_t joinAllocations = bench::g_allocations.load() - before;
+    const bench::SystemCalls joinCallsAfter = bench::CountSystemCalls();
     const uint64_t beforeRange = bench::g_allocations.load();
     run.Once(range, &rangeFound, &rangeStrategy);
     const uint64_t rangeAllocations = bench::g_allocations.load() - beforeRange;
+    const bench::SystemCalls rangeCallsAfter = bench::CountSystemCalls();
 
     SqliteRun sqlite;
     if (!sqlite.Prepare(run.box.folder())) {
@@ -334,6 +337,8 @@ int main(int argc, char** argv) {
         [&] { return sqlite.Once(kRangeSql, &sqliteRange); });
     std::printf("orders %u, customers %u (%s), %d runs\n", g_orders, g_customers,
                 options.unshared ? "unshared" : "shared", options.runs);
+    bench::PrintCallsPer("one joined find", joinCallsBefore, joinCallsAfter, joinFound, "found order");
+    bench::PrintCallsPer("one range find", joinCallsAfter, rangeCallsAfter, rangeFound, "found record");
     std::printf("joined find: found %u (engine, strategy %d) and %u (sqlite3)\n", joinFound, joinStrategy, sqliteJoin);
     bench::PrintLine("find on the customers", join, "sqlite3 JOIN ... WHERE", peerJoin);
     std::printf("allocations of one joined find: %llu, %.4f per order\n",

@@ -238,8 +238,10 @@ int main(int argc, char** argv) {
             if (run.Build() < 0) status = 1;
             const uint64_t buildAllocations = bench::g_allocations.load() - mark;
             mark = bench::g_allocations.load();
+            const bench::SystemCalls callsBefore = bench::CountSystemCalls();
             if (run.Reads(keys) < 0) status = 1;
             const uint64_t readAllocations = bench::g_allocations.load() - mark;
+            const bench::SystemCalls callsAfter = bench::CountSystemCalls();
             const bench::Figures perCall = bench::Repeat(options.runs, [&] { return sqlite.PerCall(keys, &callFound); });
             std::printf("rows %u, reads %u, %d runs; found %u (engine), %u (sqlite3 join), %u (sqlite3 per call)\n",
                         g_rows, g_reads, options.runs, run.found, joinFound, callFound);
@@ -248,6 +250,7 @@ int main(int argc, char** argv) {
             bench::PrintLine("keyed reads", reads, "sqlite3 a call per key", perCall);
             std::printf("allocations: index build %.4f per key, keyed reads %.4f per lookup\n",
                         static_cast<double>(buildAllocations) / g_rows, static_cast<double>(readAllocations) / g_reads);
+            bench::PrintCallsPer("the keyed reads", callsBefore, callsAfter, g_reads, "lookup");
             if (!build.ok() || !reads.ok() || !peerBuild.ok() || !join.ok() || !perCall.ok() ||
                 run.found != g_reads || joinFound != run.found || callFound != run.found)
                 status = 1;

@@ -43,8 +43,10 @@ check "find, per record (unshared)" "$find_bench" prepare find 20000 0.02 --unsh
 check "keyed read, per lookup" "$index_bench" prepare reads 5000 0.1 || status=1
 # 100 range finds of 20 records each over 20,000 orders. Unshared: about one
 # call per find; a count or scan of the table per find would be ten or more.
-# Shared: the index and table locks and header checks of each find (about
-# 28); a read per record or per step would add twenty or more.
-check "range find, per find (shared)" "$find_join_bench" prepare range 100 32 || status=1
+# Shared: the index and table locks and checks of each find (about 21: the
+# count's header check, the search's edit and index locks, the record counts
+# with the directory entry, and the blocks); a read per record or per step
+# would add twenty or more.
+check "range find, per find (shared)" "$find_join_bench" prepare range 100 25 || status=1
 check "range find, per find (unshared)" "$find_join_bench" prepare range 100 3 --unshared || status=1
 exit $status

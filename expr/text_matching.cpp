@@ -1,10 +1,8 @@
 #include "text_matching.h"
 
-#include <cstring>
-#include <string>
+#include <array>
 
 #include "platform/win_text.h"
-#include "text_compare.h"
 
 namespace {
 
@@ -39,11 +37,53 @@ bool Match(const char* text, const char* pattern, const Wildcards& w, bool caseS
     return *text == '\0';
 }
 
-bool StartsWithOem(const char* text, const char* prefix, size_t length) {
-    std::string a(text, length), b(prefix, length);
-    CharToOemBuffA(a.data(), a.data(), static_cast<DWORD>(length));
-    CharToOemBuffA(b.data(), b.data(), static_cast<DWORD>(length));
-    return a == b;
+// Each byte's class in the collation's case-insensitive order: two bytes
+// are the same character there exactly when their classes are equal (the
+// order compares texts of one length place by place). Taken once from the
+// collation itself, so the two cannot drift apart.
+const std::array<unsigned char, 256>& CaseClasses() {
+    static const std::array<unsigned char, 256> classes = [] {
+        std::array<unsigned char, 256> c{};
+        for (int i = 1; i < 256; ++i) {
+            c[i] = static_cast<unsigned char>(i);
+            const char ci = static_cast<char>(i);
+            for (int j = 1; j < i; ++j) {
+                const char cj = static_cast<char>(j);
+                if (CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, &ci, 1, &cj, 1) == CSTR_EQUAL) {
+                    c[i] = c[j];
+                    break;
+                }
+            }
+        }
+        return c;
+    }();
+    return classes;
+}
+
+// Two bytes at one place of a prefix and a text: the same OEM byte. The OEM
+// page can change, so the translation is asked (only for bytes that differ).
+bool SameOem(unsigned char a, unsigned char b) {
+    if (a == b) return true;
+    char pair[2] = {static_cast<char>(a), static_cast<char>(b)};
+    CharToOemBuffA(pair, pair, 2);
+    return pair[0] == pair[1];
+}
+
+// The prefix's characters, one by one, against the text's first ones: the
+// texts are neither measured nor copied, and a test that fails mostly does
+// so at its first character.
+bool StartsWith(const char* text, const char* prefix, bool caseSensitive) {
+    const auto* t = reinterpret_cast<const unsigned char*>(text);
+    const auto* p = reinterpret_cast<const unsigned char*>(prefix);
+    if (caseSensitive) {
+        for (; *p; ++p, ++t)
+            if (!*t || !SameOem(*p, *t)) return false;
+        return true;
+    }
+    const std::array<unsigned char, 256>& classes = CaseClasses();
+    for (; *p; ++p, ++t)
+        if (!*t || classes[*p] != classes[*t]) return false;
+    return true;
 }
 
 }  // namespace
@@ -61,10 +101,7 @@ VLMR_EXPORT int CmpPrefix(const char* prefix, int prefixBlank, const char* text,
                           int /*evaluatorFlag*/) {
     if (prefixBlank) return textBlank ? 1 : 0;
     if (textBlank) return 0;
-    const size_t length = std::strlen(prefix);
-    if (length > std::strlen(text)) return 0;
-    if (!caseSensitive) return expr::StartsWithIgnoreCase(text, prefix) ? 1 : 0;
-    return StartsWithOem(text, prefix, length) ? 1 : 0;
+    return StartsWith(text, prefix, caseSensitive != 0) ? 1 : 0;
 }
 
 VLMR_EXPORT char* Proper(char* text) {

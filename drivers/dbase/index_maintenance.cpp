@@ -508,6 +508,25 @@ int CreateIndex(DbfTable* t, const ExpressionList* key, uint32_t kind, int32_t* 
     return 0;
 }
 
+namespace {
+
+// The record count at 127 and a directory entry with one read where they
+// lie close (the first entries), instead of one read each; false when the
+// entry is further on or the read fails (each is then read on its own).
+bool ReadCountAndEntry(TableIndexes& ti, int32_t entry, uint32_t* count, IndexDirectoryEntry* e) {
+    constexpr uint32_t kCountOffset = 127, kMostBytes = 1024;
+    if (entry < 0 || static_cast<uint32_t>(entry) >= ti.header.directorySize) return false;
+    const uint32_t end = kIdxDirectoryOffset + kIdxEntrySize * (static_cast<uint32_t>(entry) + 1);
+    if (end - kCountOffset > kMostBytes) return false;
+    uint8_t bytes[kMostBytes];
+    if (!IdxReadAt(ti.table->indexFile, kCountOffset, bytes, end - kCountOffset)) return false;
+    std::memcpy(count, bytes, 4);
+    *e = ReadDirectoryEntry(bytes + (end - kIdxEntrySize - kCountOffset));
+    return true;
+}
+
+}  // namespace
+
 int didxValidate(DbfTable* t, OwnIndex* s, bool rebuild, IndexReadLock* held) {
     for (int pass = 0; pass < 2; ++pass) {
         if (s->status != kIdxValid) {
@@ -523,14 +542,20 @@ int didxValidate(DbfTable* t, OwnIndex* s, bool rebuild, IndexReadLock* held) {
             if (r == 0) r = didxOpen(t);
             if (r != 0) return r;
         }
-        int r = didxRecChk(t);
+        TableIndexes& ti = IndexesOf(t);
+        // Where others write the file, the count the check compares and the
+        // state's entry are read together, both under the caller's lock: a
+        // record check that dropped the indexes leaves the state invalid, so
+        // the entry read with the count is used only when it still stands.
+        uint32_t stored = 0;
+        IndexDirectoryEntry e;
+        const bool together = !HeaderTrusted(ti) && !t->bulkInsertRunning && s->status == kIdxValid &&
+                              ReadCountAndEntry(ti, s->bt.ownerEntry, &stored, &e);
+        int r = didxRecChk(t, together ? &stored : nullptr);
         if (r != 0) return r;
         if (s->status != kIdxValid) continue;
-        TableIndexes& ti = IndexesOf(t);
         if (s->treeChecked && HeaderTrusted(ti)) return 0;  // nobody else writes the file
-        IndexDirectoryEntry e;
-        r = ReadEntry(ti, static_cast<uint32_t>(s->bt.ownerEntry), &e);
-        if (r != 0) return r;
+        if (!together && (r = ReadEntry(ti, static_cast<uint32_t>(s->bt.ownerEntry), &e)) != 0) return r;
         if (e.id == s->bt.ownerId) {
             s->kind = e.Kind() == kKindKept ? kKindKept : kKindOnDemand;
             if (static_cast<int32_t>(e.root) != s->bt.rootBlock) {

@@ -26,6 +26,26 @@ int Prepare(DbfTable* t) {
     return r;
 }
 
+// A search validates the index it reads under its own locks (didxValidate
+// checks the directory entry's id), so on a shared table it does without
+// the header check of Prepare and its lock pair, which every search of a
+// join or range would pay again. The check still runs where the time check
+// is on (it compares times at every check) and, before a second try, when
+// the index turned out unusable: another user's change of the directory is
+// then loaded as at any other index use.
+template <typename Run>
+int Search(DbfTable* t, int32_t* count, Run run) {
+    const bool light = t->shared && !t->indexTimeCheck;
+    int r = light ? IndexesAtUse(t) : Prepare(t);
+    if (r != 0) return r;
+    const int32_t wanted = *count;
+    r = run();
+    if (r != kStatusIndexUnusable || !light || *count != 0) return r;
+    if ((r = Prepare(t)) != 0) return r;
+    *count = wanted;
+    return run();
+}
+
 }  // namespace
 
 VLMR_EXPORT int Index(TableHandle* h, const ExpressionList* key, int32_t* indexNumber, SlotWord kind, SlotWord) {
@@ -175,19 +195,19 @@ VLMR_EXPORT int SearchIdx(TableHandle* h, SlotWord index, const void* key, SlotW
                           uint8_t* buffer) {
     DbfTable* t = SelectTable(h);
     if (*count <= 0) return 0;
-    const int r = Prepare(t);
-    if (r != 0) return r;
-    IdSink sink(buffer);
-    return didxSearch(t, static_cast<uint32_t>(index), key, static_cast<int>(mode), count, sink);
+    return Search(t, count, [&] {
+        IdSink sink(buffer);
+        return didxSearch(t, static_cast<uint32_t>(index), key, static_cast<int>(mode), count, sink);
+    });
 }
 
 VLMR_EXPORT int SearchNextIdx(TableHandle* h, SlotWord index, const void* key, const void* lastKey,
                               const uint32_t* lastRecord, SlotWord mode, int32_t* count, uint8_t* buffer) {
     DbfTable* t = SelectTable(h);
     if (*count <= 0) return 0;
-    const int r = Prepare(t);
-    if (r != 0) return r;
-    IdSink sink(buffer);
-    return didxSearchNext(t, static_cast<uint32_t>(index), key, lastKey, lastRecord ? *lastRecord : 0,
-                          static_cast<int>(mode), count, sink);
+    return Search(t, count, [&] {
+        IdSink sink(buffer);
+        return didxSearchNext(t, static_cast<uint32_t>(index), key, lastKey, lastRecord ? *lastRecord : 0,
+                              static_cast<int>(mode), count, sink);
+    });
 }

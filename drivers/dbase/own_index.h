@@ -153,7 +153,9 @@ private:
 
 // Checks run at each use.
 int didxChk(DbfTable* t);
-int didxRecChk(DbfTable* t);
+// `storedCount`: the record count at 127 when the caller read it under the
+// lock it still holds; read here otherwise (unless the header is trusted).
+int didxRecChk(DbfTable* t, const uint32_t* storedCount = nullptr);
 int didxChkFld(DbfTable* t);
 
 // Index states.

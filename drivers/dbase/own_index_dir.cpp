@@ -402,14 +402,14 @@ int didxChk(DbfTable* t) {
     return 0;
 }
 
-int didxRecChk(DbfTable* t) {
+int didxRecChk(DbfTable* t, const uint32_t* storedCount) {
     if (t->bulkInsertRunning) return 0;
     TableIndexes& ti = IndexesOf(t);
     const int64_t count = ReadRecordCount(t);
     if (count < 0) return -3;
     uint8_t b[4];
-    uint32_t stored = ti.header.recordCount;
-    if (!HeaderTrusted(ti)) {
+    uint32_t stored = storedCount ? *storedCount : ti.header.recordCount;
+    if (!storedCount && !HeaderTrusted(ti)) {
         if (!IdxReadAt(t->indexFile, 127, b, 4)) return kIdxReadFailed;
         std::memcpy(&stored, b, 4);
     }

@@ -238,6 +238,25 @@ int FillRecords(DbfTable* t, const RunSource& source, int32_t* count, uint32_t s
 
 bool IndexOrder(SlotWord index) { return index != 0; }
 
+// A record read alone costs about as much as taking this many bytes more
+// into a chunk.
+constexpr uint64_t kBytesPerRead = 4096;
+
+// Ids that ascend close together (a found set's ids in file order, a join's
+// qualifying records) are read by chunks: the records from the first id to
+// the furthest following one that a chunk from it would hold, as long as
+// the chunk costs no more than the reads it saves. The span in records, or
+// 0 when no following id is that close.
+uint32_t ChunkSpan(const DbfTable* t, const uint32_t* ids, uint32_t left) {
+    const uint32_t perChunk = std::max<uint32_t>(1, kChunkBytes / t->recordLength);
+    uint32_t span = 0;
+    for (uint32_t j = 1; j < left && ids[j] > ids[j - 1] && ids[j] - ids[0] < perChunk; ++j) {
+        const uint32_t records = ids[j] - ids[0] + 1;
+        if (uint64_t{records} * t->recordLength <= (j + 1) * kBytesPerRead) span = records;
+    }
+    return span;
+}
+
 // Whole records of the entries a search finds, one buffer after another.
 class RecordSink : public SearchSink {
 public:
@@ -385,13 +404,27 @@ VLMR_EXPORT int ReadRecord(TableHandle* h, const uint32_t* countBlock, const uin
     const uint32_t count = lock ? std::min<uint32_t>(countBlock[0], 1) : countBlock[0];
     auto* out = reinterpret_cast<uint8_t*>(buffers);
     uint32_t left = static_cast<uint32_t>(space);
+    // A chunk lives for this call only, like the chunks of a run in file order.
+    const bool chunked = !lock && count > 1 && ChunkedReads(t);
+    RecordChunk chunk(t);
+    FieldScratch scratch;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t n = ids[i];
         const bool held = t->lockedRecord == n && n != 0;
         const bool lockedHere = lock && t->shared && !held;
-        int r = ReadDbfRecord(t, n, lock != 0, held);
         auto* buffer = reinterpret_cast<RecordBuffer*>(out);
-        if (r == 0) r = RecordImageToBuffer(t, left, buffer);
+        if (chunked && n != 0 && !chunk.Holds(n))
+            if (const uint32_t span = ChunkSpan(t, ids + i, count - i); span > 0) {
+                int status = 0;
+                chunk.Load(n, 1, span, &status);  // not loaded: the record is read alone, with its error
+            }
+        int r = 0;
+        if (chunked && n != 0 && chunk.Holds(n)) {
+            r = RecordImageToBuffer(t, chunk.Record(n), left, buffer, scratch);
+        } else {
+            r = ReadDbfRecord(t, n, lock != 0, held);
+            if (r == 0) r = RecordImageToBuffer(t, left, buffer);
+        }
         if (r == kRecordDeleted) r = kStatusNoRecord;
         if (r == kStatusBufferFull) return 0;
         if (r != 0) {

@@ -356,7 +356,8 @@ private:
         const uint32_t entrySize = 4 + keySize_;
         const SlotWord key = start.empty() ? 0 : reinterpret_cast<SlotWord>(start.data());
         // The driver reads as many entries as asked for, also past the upper
-        // bound: small batches first, doubling while the range goes on.
+        // bound: a small batch first, then four times as many while the range
+        // goes on (each call on a shared table costs its locks and checks).
         int32_t wanted = std::min(capacity_, kFirstBatchEntries);
         int32_t count = wanted;
         int rc = XSearchIdx(h_, index_, key, mode, reinterpret_cast<SlotWord>(&count),
@@ -391,7 +392,7 @@ private:
             const uint8_t* last = entries_.data() + static_cast<size_t>(count - 1) * entrySize;
             std::memcpy(&lastRecord, last, 4);
             std::memcpy(lastKey.data(), last + 4, keySize_);
-            wanted = std::min(capacity_, 2 * wanted);
+            wanted = std::min(capacity_, 4 * wanted);
             count = wanted;
             rc = XSearchNextIdx(h_, index_, key, reinterpret_cast<SlotWord>(lastKey.data()),
                                 reinterpret_cast<SlotWord>(&lastRecord), mode, reinterpret_cast<SlotWord>(&count),

@@ -18,9 +18,44 @@ namespace {
 // at least as long. Reads find their block by hash (a walk down the ordered
 // map costs a cache miss a level, and keyed reads make three or four block
 // reads each); writes look for the blocks they overlap in offset order.
+// Blocks at offsets on the grain are also found by their place in `direct`,
+// which holds where their bytes are: one load from a flat array, where a
+// hash chain's node and the vector in the map's node would each miss the
+// processor cache on most keyed reads.
+constexpr unsigned kGrainShift = 9;  // 512 bytes, the smallest node size
+constexpr uint64_t kMostDirect = uint64_t{1} << 20;  // places, so 512 MB of file
+
+struct KeptBytes {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+
 struct FileBlocks {
     std::map<uint64_t, std::vector<uint8_t>> byOffset;
     std::unordered_map<uint64_t, std::vector<uint8_t>*> at;  // into byOffset, whose nodes stay put
+    std::vector<KeptBytes> direct;                           // by offset >> kGrainShift
+
+    static bool OnGrain(uint64_t offset) {
+        return (offset & ((uint64_t{1} << kGrainShift) - 1)) == 0 && (offset >> kGrainShift) < kMostDirect;
+    }
+    KeptBytes Find(uint64_t offset) const {
+        if (OnGrain(offset)) {
+            const uint64_t place = offset >> kGrainShift;
+            return place < direct.size() ? direct[place] : KeptBytes{};
+        }
+        const auto b = at.find(offset);
+        return b == at.end() ? KeptBytes{} : KeptBytes{b->second->data(), b->second->size()};
+    }
+    // After `kept` took its bytes (their place moves when it grows).
+    void Note(uint64_t offset, std::vector<uint8_t>* kept) {
+        if (!OnGrain(offset)) {
+            at.emplace(offset, kept);
+            return;
+        }
+        const uint64_t place = offset >> kGrainShift;
+        if (place >= direct.size()) direct.resize(std::max<size_t>(place + 1, direct.size() * 2));
+        direct[place] = {kept->data(), kept->size()};
+    }
 };
 
 // Kept bytes over all files; past it the cache starts again empty.
@@ -75,17 +110,31 @@ void ForgetSerial(Cache& c, uint64_t serial) {
 
 }  // namespace
 
-bool CachedRead(HANDLE file, uint64_t offset, void* buffer, uint32_t length) {
+bool UseCachedBytes(HANDLE file, uint64_t offset, uint32_t length, void (*use)(const uint8_t*, void*), void* context) {
     const uint64_t serial = platform::ExclusiveOpenSerial(file);
     if (serial == 0) return false;
     Cache& c = TheCache();
     std::lock_guard lock(c.mutex);
     const auto f = c.files.find(serial);
     if (f == c.files.end()) return false;
-    const auto b = f->second.at.find(offset);
-    if (b == f->second.at.end() || b->second->size() < length) return false;
-    std::memcpy(buffer, b->second->data(), length);
+    const KeptBytes b = f->second.Find(offset);
+    if (!b.data || b.size < length) return false;
+    use(b.data, context);
     return true;
+}
+
+bool CachedRead(HANDLE file, uint64_t offset, void* buffer, uint32_t length) {
+    struct Copy {
+        void* to;
+        uint32_t length;
+    } copy{buffer, length};
+    return UseCachedBytes(
+        file, offset, length,
+        [](const uint8_t* bytes, void* context) {
+            const auto* c = static_cast<const Copy*>(context);
+            std::memcpy(c->to, bytes, c->length);
+        },
+        &copy);
 }
 
 void CacheRead(HANDLE file, uint64_t offset, const void* buffer, uint32_t length) {
@@ -101,10 +150,10 @@ void CacheRead(HANDLE file, uint64_t offset, const void* buffer, uint32_t length
     c.serials[file] = serial;
     FileBlocks& blocks = c.files[serial];
     std::vector<uint8_t>& kept = blocks.byOffset[offset];
-    blocks.at.emplace(offset, &kept);
     if (kept.size() >= length) return;  // a longer read of the same place is already here
     c.bytes += length - kept.size();
     kept.assign(static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + length);
+    blocks.Note(offset, &kept);
 }
 
 void CacheWrite(HANDLE file, uint64_t offset, const void* buffer, uint32_t length, bool written) {

@@ -22,6 +22,16 @@ namespace qengine {
 
 // True with `length` bytes at `offset` copied to `buffer` when the cache holds them.
 bool CachedRead(HANDLE file, uint64_t offset, void* buffer, uint32_t length);
+// Hands `use` the kept bytes at `offset` (at least `length` of them) in
+// place, without a copy; nothing can change them until `use` returns, and
+// `use` must not read or write index blocks itself. False when not kept.
+bool UseCachedBytes(HANDLE file, uint64_t offset, uint32_t length, void (*use)(const uint8_t* bytes, void* context),
+                    void* context);
+template <typename Use>
+bool UseCachedBlock(HANDLE file, uint64_t offset, uint32_t length, Use& use) {
+    return UseCachedBytes(
+        file, offset, length, [](const uint8_t* bytes, void* context) { (*static_cast<Use*>(context))(bytes); }, &use);
+}
 // Keeps bytes just read from the file.
 void CacheRead(HANDLE file, uint64_t offset, const void* buffer, uint32_t length);
 // Brings cached bytes in line with a write to the file; `written` false

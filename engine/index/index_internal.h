@@ -18,6 +18,10 @@ inline uint32_t KeyBytes(const IndexState* s, const void* key) {
 inline int Compare(const IndexState* s, const void* a, const void* b) {
     return CompareKeys(s->keyType, s->keyLength, s->keyList, a, b);
 }
+// Where a block starts in the file (blocks are counted in node sizes).
+inline uint64_t BlockOffset(const IndexState* s, int32_t block) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(block)) * s->file->nodeSize;
+}
 inline void ClearPosition(IndexState* s) { s->currentGroup = -1; s->currentData = 0; }
 
 // Writes 4 bytes at a byte offset of the file; false on failure.

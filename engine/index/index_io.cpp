@@ -16,10 +16,6 @@ OVERLAPPED At(uint64_t offset) {
     return o;
 }
 
-uint64_t BlockOffset(const IndexState* s, int32_t block) {
-    return static_cast<uint64_t>(static_cast<uint32_t>(block)) * s->file->nodeSize;
-}
-
 int ReadBlock(IndexState* s, int32_t block, uint8_t* buffer, uint32_t length) {
     if (block == -1) return kIndexNoPosition;
     if (!ReadBytesAt(s, BlockOffset(s, block), buffer, length)) return kIndexIoFailed;

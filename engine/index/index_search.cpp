@@ -120,17 +120,26 @@ int Seek(IndexState* s, const void* key, int32_t* leafBlock) {
     ClearPosition(s);
     s->pathDepth = 0;
     int32_t block = s->rootBlock;
-    for (;;) {
+    for (bool aboveLeaves = true; aboveLeaves;) {
         int r = ReservePath(s);
         if (r != 0) return r;
-        r = direadNode(s, block);
-        if (r != 0) return r;
-        const NodeView v = Node(s);
-        if (v.Count() == 0) return kIndexNoPosition;
-        const SearchHit hit = BinarySearch(s, key, v.Count(), [&](uint32_t i) { return v.Key(i); });
-        (*s->searchPath)[s->pathDepth++] = static_cast<uint32_t>(block);
-        block = static_cast<int32_t>(v.Child(hit.index));
-        if (v.Level() == 1) break;
+        const int32_t at = block;
+        bool empty = false;
+        // The child to take; a kept node is searched where the cache holds it.
+        auto descend = [&](const uint8_t* bytes) {
+            const NodeView v{bytes, s->file->nodeSize, s->keyLength, TextKeys(s)};
+            empty = v.Count() == 0;
+            if (empty) return;
+            const SearchHit hit = BinarySearch(s, key, v.Count(), [&](uint32_t i) { return v.Key(i); });
+            block = static_cast<int32_t>(v.Child(hit.index));
+            aboveLeaves = v.Level() != 1;
+        };
+        if (block == -1 || !UseCachedBlock(s->file->file, BlockOffset(s, block), s->file->nodeSize, descend)) {
+            if ((r = direadNode(s, block)) != 0) return r;
+            descend(s->nodeBuffer);
+        }
+        if (empty) return kIndexNoPosition;
+        (*s->searchPath)[s->pathDepth++] = static_cast<uint32_t>(at);
     }
     g_lastSeekLeaf = block;
     if (leafBlock) *leafBlock = block;

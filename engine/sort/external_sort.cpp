@@ -339,6 +339,10 @@ void SortRun(ExternalSort& s) {
     std::vector<uint8_t>& parts = s.groupParts;
     const uint8_t* groupKey = nullptr;
     uint32_t groupKeyBytes = 0, groupCount = 0;
+    // Text keys whose weight prefixes differ differ; each key's prefix is
+    // taken once, the group's kept from its first key.
+    const CollationRanks& ranks = TextCollationRanks();
+    uint64_t groupPrefix = 0;
     const auto putGroup = [&] {
         if (groupCount > 0)
             writer.Put(groupKey, groupKeyBytes, parts.data(), groupCount, false, [&](const uint8_t*) { return 0; });
@@ -348,10 +352,12 @@ void SortRun(ExternalSort& s) {
     for (uint64_t e : s.directory) {
         const uint8_t* key = base + (e >> 16);
         const uint32_t keyBytes = static_cast<uint32_t>(e & 0xFFFF);
-        if (!groupKey || !SameKey(k, prefixed, groupKey, key)) {
+        const uint64_t prefix = prefixed ? TextKeyPrefix(ranks, key) : 0;
+        if (!groupKey || prefix != groupPrefix || CompareSortKeys(k, groupKey, key) != 0) {
             putGroup();
             groupKey = key;
             groupKeyBytes = keyBytes;
+            groupPrefix = prefix;
         }
         parts.insert(parts.end(), key + keyBytes, key + keyBytes + s.dataLength);
         ++groupCount;

@@ -41,12 +41,10 @@ uint64_t TextKeyPrefix(const CollationRanks& ranks, const uint8_t* key, uint32_t
     const uint8_t* text = key + 1;
     if (room == 0 || text[0] == 0) return uint64_t{1} << 56;
     uint64_t prefix = ranks.rank[text[0]] + 1u;
-    bool ended = false;
-    for (uint32_t i = 1; i < 8; ++i) {
-        ended = ended || i >= room || text[i] == 0;
-        prefix = prefix << 8 | (ended ? 0 : ranks.rank[text[i]]);
-    }
-    return prefix;
+    const uint32_t end = std::min<uint32_t>(room, 8);
+    uint32_t i = 1;
+    for (; i < end && text[i] != 0; ++i) prefix = prefix << 8 | ranks.rank[text[i]];
+    return prefix << (8 * (8 - i));
 }
 
 uint64_t TextKeyPrefixMore(const CollationRanks& ranks, const uint8_t* key, uint32_t room) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "family_support.h"
+#include "platform/win_text.h"
 #include "text_matching.h"
 
 namespace {
@@ -75,6 +76,59 @@ TEST(TextHelpers, PrefixTestLeavesItsTextsAlone) {
     EXPECT_EQ(CmpPrefix("", 1, "x", 0, 0, 0), 0);
     EXPECT_EQ(CmpPrefix("ab", 0, "AB", 0, 1, 0), 0);
     EXPECT_EQ(CmpPrefix("AB", 0, "ABc", 0, 1, 0), 1);
+}
+
+// The prefix test as the collation and the OEM translation define it:
+// the text's first characters compared whole against the prefix.
+int PrefixByDefinition(const std::string& prefix, const std::string& text, bool caseSensitive) {
+    if (prefix.size() > text.size()) return 0;
+    std::string head = text.substr(0, prefix.size()), p = prefix;
+    if (!caseSensitive)
+        return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, p.data(), static_cast<int>(p.size()), head.data(),
+                              static_cast<int>(head.size())) == CSTR_EQUAL;
+    CharToOemBuffA(p.data(), p.data(), static_cast<DWORD>(p.size()));
+    CharToOemBuffA(head.data(), head.data(), static_cast<DWORD>(head.size()));
+    return p == head;
+}
+
+TEST(TextHelpers, PrefixTestAgreesWithTheCollationForEveryPairOfCharacters) {
+    for (int caseSensitive : {0, 1})
+        for (int a = 1; a < 256; ++a)
+            for (int b = 1; b < 256; ++b) {
+                // One character, and the pair behind a common start and before a tail.
+                const std::string prefixes[] = {std::string(1, char(a)), "ab" + std::string(1, char(a))};
+                const std::string texts[] = {std::string(1, char(b)), "AB" + std::string(1, char(b)) + "tail"};
+                for (int k = 0; k < 2; ++k)
+                    ASSERT_EQ(CmpPrefix(prefixes[k].c_str(), 0, texts[k].c_str(), 0, caseSensitive, 0),
+                              PrefixByDefinition(prefixes[k], texts[k], caseSensitive != 0) ? 1 : 0)
+                        << "prefix byte " << a << ", text byte " << b << ", case-sensitive " << caseSensitive;
+            }
+}
+
+TEST(TextHelpers, PrefixTestOnLengthsAndTheOemPage) {
+    const struct {
+        const char *prefix, *text;
+        int caseSensitive, expected;
+    } cases[] = {
+        {"paris", "PARIS", 0, 1},  {"paris", "Paris long", 0, 1}, {"paris", "PARI", 0, 0}, {"", "x", 0, 1},
+        {"", "x", 1, 1},           {"par\xed", "PAR\xcds", 0, 1},  {"par\xeds", "paris", 0, 0},
+        {"Paris", "paris", 1, 0},  {"Paris", "Paris", 1, 1},      {"Par", "Pa", 1, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CmpPrefix(c.prefix, 0, c.text, 0, c.caseSensitive, 0), c.expected)
+            << c.prefix << " / " << c.text << " / " << c.caseSensitive;
+    // Bytes that differ in ANSI but translate to one OEM byte count as the
+    // same, on either OEM page.
+    for (UINT page : {437u, 850u}) {
+        ASSERT_TRUE(platform::SetOemCodePage(page));
+        for (int a = 0x80; a < 256; ++a)
+            for (int b = 0x80; b < 256; ++b) {
+                const std::string p(1, char(a)), t(1, char(b));
+                ASSERT_EQ(CmpPrefix(p.c_str(), 0, t.c_str(), 0, 1, 0), PrefixByDefinition(p, t, true) ? 1 : 0)
+                    << "page " << page << ", bytes " << a << " and " << b;
+            }
+    }
+    platform::SetOemCodePage(437);
 }
 
 TEST(TextHelpers, LikeModesAndCapitals) {

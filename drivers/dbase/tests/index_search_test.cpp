@@ -1,7 +1,10 @@
 // Searches, value lists and sequences over a table's own indexes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "index_fixture.h"
+#include "platform/win_system.h"
 
 using namespace lqdbf;
 
@@ -105,6 +108,89 @@ TEST_F(IndexSearch, NextAfterAChangeDescendsAgain) {
     count = 10;
     ASSERT_EQ(SearchNextIdx(h_, name_, key.data(), lastKey.data(), &last, 0, &count, out.data()), 0);
     EXPECT_EQ(Ids(out, count, 12), (std::vector<uint32_t>{6, 7, 8}));
+}
+
+// Two users of a shared table: searches of this process see an index made
+// on demand as another process leaves it, also when that one adds an index,
+// adds records or replaces the searched index by a new one (another id in
+// the directory).
+TEST_F(IndexSearch, SearchesOfASharedTableFollowAnotherUsersIndexChanges) {
+    DBLogin(1, "DBASE4", 0, 0, 1, 0, 0, 0);
+    h_ = Reopen(h_, "names.dbf");
+    ASSERT_TRUE(AsTable(h_)->shared);
+    const auto makeByCity = [&](TableHandle* h, int32_t* number) { return MakeIndex(h, {{1, 1, 8}}, number, 3); };
+    int32_t byCity = 0;
+    ASSERT_EQ(makeByCity(h_, &byCity), 0);
+    // Every record of the city, three a call.
+    const auto oslo = [&] {
+        const std::vector<uint8_t> key = TextKey("Oslo", 10);
+        std::vector<uint8_t> out(4096);
+        int32_t count = 3;
+        int r = SearchIdx(h_, byCity, key.data(), 0, &count, out.data());
+        std::vector<uint32_t> ids;
+        while (r == 0 && count > 0) {
+            const std::vector<uint32_t> batch = Ids(out, count, 10);
+            ids.insert(ids.end(), batch.begin(), batch.end());
+            if (count < 3) break;
+            const std::vector<uint8_t> last(out.begin() + (count - 1) * 14 + 4, out.begin() + count * 14);
+            const uint32_t lastRecord = ids.back();
+            count = 3;
+            r = SearchNextIdx(h_, byCity, key.data(), last.data(), &lastRecord, 0, &count, out.data());
+        }
+        EXPECT_EQ(r, 0);
+        return ids;
+    };
+    EXPECT_EQ(oslo(), (std::vector<uint32_t>{1, 3, 4, 5, 7}));
+    // The other user: its own driver start and shared open, one change.
+    const auto otherUser = [&](const std::function<int(TableHandle*)>& change) {
+        RunInChildProcesses(1, [&](int) {
+            HostCallbackTable host{};
+            uint32_t number = 1;
+            if (DBInfo(nullptr, nullptr, &host, 1, &number, "EN") != 0 || InitDB() != 0) return 10;
+            DBLogin(1, "DBASE4", 0, 0, 1, 0, 0, 0);
+            SlotWord block[5] = {0, 1};
+            TableHandle* h = nullptr;
+            if (OpenTable(0, folder_.File("names.dbf").c_str(), &h, block, nullptr) != 0) return 11;
+            const int r = change(h);
+            return CloseTable(h) == 0 ? r : 13;
+        });
+    };
+    const auto add = [&](TableHandle* h, const char* city) {
+        std::vector<uint8_t> b = Buffer(h, {std::string("Jones"), std::string(city), 9.0});
+        return InsertRecord(h, reinterpret_cast<RecordBuffer*>(b.data()), 0) == 0 ? 0 : 20;
+    };
+    const struct {
+        const char* what;
+        std::function<int(TableHandle*)> change;
+        std::vector<uint32_t> oslo;
+    } steps[] = {
+        {"another index added", [&](TableHandle* h) { int32_t n = 0; return MakeIndex(h, {{2, 0, 5}}, &n, 3); },
+         {1, 3, 4, 5, 7}},
+        {"a record added", [&](TableHandle* h) { return add(h, "OSLO"); }, {1, 3, 4, 5, 7, 9}},
+        {"the index dropped, a record added, the index made again",
+         [&](TableHandle* h) {
+             int32_t n = 0;
+             if (makeByCity(h, &n) != 0 || DeleteIndex(h, n) != 0) return 30;
+             if (add(h, "Oslo") != 0) return 31;
+             return makeByCity(h, &n) == 0 ? 0 : 32;
+         },
+         {1, 3, 4, 5, 7, 9, 10}},
+    };
+    // The directory stamp keeps hundredths of a second: each change starts in
+    // a hundredth after the last one seen, as changes by people do (within
+    // one, a replaced index is not told from the one before).
+    const auto nextHundredth = [] {
+        SYSTEMTIME start{}, now{};
+        GetLocalTime(&start);
+        do GetLocalTime(&now);
+        while (now.wSecond == start.wSecond && now.wMilliseconds / 10 == start.wMilliseconds / 10);
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        nextHundredth();
+        otherUser(step.change);
+        EXPECT_EQ(oslo(), step.oslo);
+    }
 }
 
 TEST_F(IndexSearch, ValueListsAreDistinct) {

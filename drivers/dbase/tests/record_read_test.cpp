@@ -1,4 +1,6 @@
 // Reading records in file order: runs, deleted records, space, relative moves.
+#include <cstdio>
+
 #include "driver_fixture.h"
 #include "expr_types.h"
 #include "qengine.h"
@@ -83,6 +85,68 @@ TEST_F(RecordRead, ReadRecordById) {
         uint32_t one[] = {1};
         EXPECT_EQ(ReadRecord(h_, one, id, room, Buffers(), 1), -1013) << bad;
     }
+}
+
+// Reading many ids at once gives what reading each alone gives: the same
+// buffers, and the first id's error after the records before it. The table
+// is longer than one chunk (5957 records of 11 bytes), every seventh record
+// deleted; the lists are near and far, out of order, repeated and beyond.
+TEST_F(RecordRead, ReadingIdsTogetherGivesWhatReadingEachAloneGives) {
+    DbfImage big;
+    big.fields = {{"N", 'N', 4}, {"NAME", 'C', 6}};
+    for (int i = 1; i <= 7000; ++i)
+        big.records.push_back(Record(big, {std::to_string(i), "r" + std::to_string(i)}, i % 7 == 0));
+    folder_.Write("big.dbf", big.Bytes());
+    TableHandle* h = nullptr;
+    ASSERT_EQ(Open("big.dbf", &h), 0);
+    const uint32_t room = h->recordSize * 8;
+    // Each id alone: its buffer, or the error that ends a list at it.
+    const auto alone = [&](uint32_t id, std::vector<uint8_t>* bytes) {
+        space_.assign(room, 0);
+        uint32_t one[] = {1};
+        const int r = ReadRecord(h, one, &id, room, Buffers(), 0);
+        uint32_t used = 0;
+        std::memcpy(&used, space_.data(), 4);
+        if (r == 0) bytes->insert(bytes->end(), space_.begin(), space_.begin() + used);
+        return r;
+    };
+    const std::vector<std::vector<uint32_t>> lists = {
+        {1, 2, 3, 4, 5},          {3, 10, 11, 6000, 6001, 6002}, {1, 5957, 5958, 5959}, {20, 19, 18},
+        {5, 5, 6},                {6995, 6996, 6998, 7000},      {100, 101, 7001},      {100, 102, 14, 200},
+        {0, 1, 2},                {6, 8, 4000, 6999, 2},         {8, 9, 10, 11, 12, 13},
+    };
+    for (const auto& ids : lists) {
+        SCOPED_TRACE(::testing::PrintToString(ids));
+        std::vector<uint8_t> expected;
+        int expectedStatus = 0;
+        for (uint32_t id : ids)
+            if ((expectedStatus = alone(id, &expected)) != 0) break;
+        space_.assign(room, 0);
+        uint32_t block[] = {static_cast<uint32_t>(ids.size())};
+        EXPECT_EQ(ReadRecord(h, block, ids.data(), room, Buffers(), 0), expectedStatus);
+        EXPECT_EQ(std::vector<uint8_t>(space_.begin(), space_.begin() + static_cast<long>(expected.size())), expected);
+    }
+    // Near ids in ascending order come with a read per chunk, not one each.
+    const auto readCalls = [] {
+        std::FILE* f = std::fopen("/proc/self/io", "r");
+        unsigned long long n = 0;
+        char line[128];
+        while (f && std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "syscr: %llu", &n) == 1) break;
+        if (f) std::fclose(f);
+        return n;
+    };
+    std::vector<uint32_t> near;
+    for (uint32_t id = 1; id <= 6000; id += 3)
+        if (id % 7 != 0) near.push_back(id);
+    space_.assign(h->recordSize * near.size(), 0);
+    uint32_t block[] = {static_cast<uint32_t>(near.size())};
+    const unsigned long long before = readCalls();
+    ASSERT_EQ(ReadRecord(h, block, near.data(), static_cast<SlotWord>(space_.size()), Buffers(), 0), 0);
+    const unsigned long long calls = readCalls() - before;
+    EXPECT_EQ(Ids(h, static_cast<int32_t>(near.size()), 0), near);
+    if (before > 0) EXPECT_LE(calls, 6u) << near.size() << " records";
+    CloseTable(h);
 }
 
 TEST_F(RecordRead, RelativeMovesCountLiveRecords) {

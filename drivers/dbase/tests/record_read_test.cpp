@@ -145,7 +145,9 @@ TEST_F(RecordRead, ReadingIdsTogetherGivesWhatReadingEachAloneGives) {
     ASSERT_EQ(ReadRecord(h, block, near.data(), static_cast<SlotWord>(space_.size()), Buffers(), 0), 0);
     const unsigned long long calls = readCalls() - before;
     EXPECT_EQ(Ids(h, static_cast<int32_t>(near.size()), 0), near);
-    if (before > 0) EXPECT_LE(calls, 6u) << near.size() << " records";
+    if (before > 0) {
+        EXPECT_LE(calls, 6u) << near.size() << " records";
+    }
     CloseTable(h);
 }
 

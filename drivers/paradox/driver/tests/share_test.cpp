@@ -686,7 +686,8 @@ TEST_F(PxShare, OldFormatTablesSharedThroughTheOldNetworkForm) {
             User u;
             STEP(1, DBLogin(2, tag ? "bert" : "alice", 0, net_.path().c_str(), 0, 1, 0, 0) == 0);
             STEP(2, Driver().compatibility && PxNet().oldForm);
-            STEP(3, u.Open(stem) == 0 && IsLocal(u.h) == 0);
+            STATUS_STEP(3, u.Open(stem));
+            STEP(3, IsLocal(u.h) == 0);
             for (int i = 0; i < kEach; ++i) {
                 const int id = 2 * i + tag + 1;
                 STEP(4, u.Insert(id, "n" + std::to_string(id)) == 0);

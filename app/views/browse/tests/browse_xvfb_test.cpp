@@ -126,13 +126,24 @@ protected:
         x.Tool({"keyup", "Control_L"});   // Home below must not arrive as Ctrl+Home (first record)
         if (x.Click(pane.left + kNameX, pane.top + kNameY) != 0) return "<no click>";
         if (!program.WaitLine("field edit begun")) return "<no edit>";
-        x.Key("Home");
-        x.Key("shift+End");
-        x.Key("ctrl+c");
+        // Under load a key may reach the window before the edit has taken
+        // the click; the copy is asked again now and then until the time is up.
+        const auto copy = [&] {
+            x.Key("Home");
+            x.Key("shift+End");
+            x.Key("ctrl+c");
+        };
+        copy();
+        auto asked = std::chrono::steady_clock::now();
         std::string text;
         Await([&] {
             text = Clipboard();
-            return text == expected;
+            if (text == expected) return true;
+            if (std::chrono::steady_clock::now() - asked > std::chrono::seconds(3)) {
+                copy();
+                asked = std::chrono::steady_clock::now();
+            }
+            return false;
         });
         return text;
     }

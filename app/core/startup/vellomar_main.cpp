@@ -35,6 +35,7 @@
 #include "remap_ids.h"
 #include "layout_printing.h"
 #include "print_commands.h"
+#include "page_printing.h"
 #include "win_main.h"
 
 namespace {
@@ -62,6 +63,9 @@ int main(int argc, char** argv) {
     // and print set-up commands; help through the help engine.
     app::InstallPrinting();
     app::InstallLayoutPrinting();
+    // Views print their pages for print jobs (message 1224), over the
+    // layouts' print properties.
+    views::InstallViewPrinting();
     app::InstallHelp();
     // Define Fields (1009) runs the field definition dialog; installed on
     // top of the command services above.

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "browse_install.h"
@@ -288,12 +289,17 @@ protected:
 
 TEST_F(PrintPagesPeer, TheDefaultFormPrintsEveryRecordOnAPageOfItsOwnInOrder) {
     OpenView(views::kKindForm);
+    view_->scale = 32;   // shown at 50 %: printed at 100 % all the same
+    const auto* l = static_cast<const views::LayoutRecord*>(app::CurrentView().layout);
+    const views::LRect page = l->page;
     const std::string file = AnswerOutputFile("all.pdf");
     ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
     EXPECT_EQ(PageCount(file), kPeopleCount) << "one record per page";
     EXPECT_EQ(PrintedRecords(file), OnePerPage(Span(1, kPeopleCount)));
     EXPECT_TRUE(messages.empty()) << "no failure shown";
-    EXPECT_EQ(view_->scale, 16u);
+    EXPECT_EQ(view_->scale, 32u) << "the view's zoom comes back";
+    EXPECT_EQ(std::make_tuple(l->page.left, l->page.top, l->page.right, l->page.bottom),
+              std::make_tuple(page.left, page.top, page.right, page.bottom));
     EXPECT_EQ(browse::ViewCountRecordNumber(), 1) << "the current record stays";
 }
 
@@ -306,6 +312,20 @@ TEST_F(PrintPagesPeer, PagesTwoToThreeChosenInTheDialogPrintExactlyThoseRecords)
     ASSERT_EQ(app::PrintView(pane_, 0, nullptr), 1);
     EXPECT_EQ(PageCount(file), 2);
     EXPECT_EQ(PrintedRecords(file), OnePerPage({2, 3}));
+}
+
+TEST_F(PrintPagesPeer, TheSelectionButtonOfAFormPrintsTheCurrentRecord) {
+    OpenView(views::kKindForm);
+    ASSERT_EQ(browse::ViewGotoRecord(7), 1);
+    bool offered = false;
+    platform::AnswerDialog(app::kPrintTemplateOnePage,
+                           {DialogStep::Run([&](HWND dialog) { offered = IsWindowEnabled(GetDlgItem(dialog, 1057)); }),
+                            DialogStep::Check(1056, BST_UNCHECKED), DialogStep::Check(1057, BST_CHECKED),
+                            DialogStep::Press(IDOK)});
+    const std::string file = AnswerOutputFile("selection.pdf");
+    ASSERT_EQ(app::PrintView(pane_, 0, nullptr), 1);
+    EXPECT_TRUE(offered) << "a form offers its current record";
+    EXPECT_EQ(PrintedRecords(file), OnePerPage({7}));
 }
 
 // A print record replayed without the dialog (as a recorded print step):

@@ -36,6 +36,7 @@
 #include "layout_printing.h"
 #include "print_commands.h"
 #include "page_printing.h"
+#include "dock_wnd.h"
 #include "win_main.h"
 
 namespace {
@@ -80,6 +81,8 @@ int main(int argc, char** argv) {
     // classes (the tab box) are there before the first dialog.
     DlgInstallKit();
     DlgRegisterClasses(GetModuleHandleA(nullptr));
+    // The main frame's docking window is the dialog kit's dockable bar.
+    InstallFrameDocking();
     // Views paint in their pane, documents keep their views and fonts, and
     // the font pages of dialogs offer the screen's faces.
     views::InstallViewPane();

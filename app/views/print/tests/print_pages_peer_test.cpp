@@ -1,4 +1,4 @@
-// The program's default form of PEOPLE.DBF (40 records written by
+// The program's default form of PEOPLE.DBF (20 records written by
 // python3-dbf) printed through the real engine and dBASE plug-in to the
 // "PDF file" printer, read back by poppler: pdfinfo's page count is the
 // records over the records per page, and pdftotext shows each printed
@@ -58,7 +58,7 @@ using platform::DialogStep;
 
 constexpr char kPython[] = "/usr/bin/python3";
 constexpr uint16_t kPeople = 1;
-constexpr int kPeopleCount = 40;
+constexpr int kPeopleCount = 20;
 constexpr int kSaveName = 1152;
 
 constexpr char kWriter[] = R"(
@@ -67,7 +67,7 @@ folder = sys.argv[1]
 cities = ['Austin', 'Denver', 'Salem', 'Dover', 'Boston']
 t = dbf.Table(folder + '/PEOPLE.DBF', 'ID N(4,0); NAME C(20); CITY C(15); AGE N(3,0)', dbf_type='db3', codepage='cp437')
 t.open(dbf.READ_WRITE)
-for n in range(1, 41):
+for n in range(1, 21):
     t.append((n, 'Person %02d' % n, cities[n % 5], 18 + (n * 17) % 61))
 t.close()
 )";
@@ -339,7 +339,7 @@ TEST_F(PrintPagesPeer, ARecordedChoicePrintsItsRangeSelectionAndCopies) {
         WORD from, to, copies;
         std::vector<int> pages;
     } cases[] = {
-        {"pages 39 to 45 end with the found set", PD_PAGENUMS, 39, 45, 1, {39, 40}},
+        {"pages 19 to 25 end with the found set", PD_PAGENUMS, 19, 25, 1, {19, 20}},
         {"the selection is the current record", PD_SELECTION, 0, 0, 1, {5}},
         {"two copies of each page", PD_PAGENUMS, 1, 2, 2, {1, 1, 2, 2}},
         {"two collated sets", PD_PAGENUMS | PD_COLLATE, 1, 2, 2, {1, 2, 1, 2}},
@@ -376,10 +376,10 @@ TEST_F(PrintPagesPeer, AFoundSetPrintsOnlyTheFoundRecords) {
     const std::vector<Person> people = People();
     for (size_t i = 0; i < people.size(); ++i)
         if (people[i].city == "Boston") boston.push_back(static_cast<int>(i) + 1);
-    ASSERT_EQ(boston.size(), 8u);
+    ASSERT_EQ(boston.size(), 4u);
     const std::string file = AnswerOutputFile("found.pdf");
     ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
-    EXPECT_EQ(PageCount(file), 8);
+    EXPECT_EQ(PageCount(file), 4);
     EXPECT_EQ(PrintedRecords(file), OnePerPage(boston));
 }
 

@@ -22,6 +22,8 @@
 #include "edit_snapshot.h"
 #include "editing.h"
 #include "fields/field_objects.h"
+#include "objects/obj_list.h"
+#include "objects/obj_slots.h"
 #include "fields/layout_from_fields.h"
 #include "found_set_binding.h"
 #include "found_set_services.h"
@@ -37,6 +39,7 @@
 #include "pane/fonts.h"
 #include "pane/view_pane.h"
 #include "platform/win_commdlg.h"
+#include "print_dialogs.h"
 #include "print_fixture.h"
 #include "print_view.h"
 #include "program_engine.h"
@@ -381,6 +384,56 @@ TEST_F(PrintPagesPeer, AFoundSetPrintsOnlyTheFoundRecords) {
     ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
     EXPECT_EQ(PageCount(file), 4);
     EXPECT_EQ(PrintedRecords(file), OnePerPage(boston));
+}
+
+// A form of two pages, the second showing CITY alone: every record prints
+// both pages in turn, and the page-range dialog's second page alone
+// prints only that page of each record.
+TEST_F(PrintPagesPeer, AMultiPageFormPrintsTheFormPagesAskedForOfEachRecord) {
+    OpenView(views::kKindForm);
+    auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    l->pageCount = 2;
+    ASSERT_TRUE(views::LayoutSelectPage(l, 2));
+    views::FldCreateParams p;
+    p.base.rect = views::LRect{23040, 23040, 23040, 23040};
+    p.flags = views::kFldLabelShown | views::kFldLabelLeft;
+    p.field = Id("CITY");
+    views::ObjSlot t;
+    views::FldInitTemplate(&t);
+    ASSERT_NE(views::ObjSend(&t, views::OM_CREATE, 15, reinterpret_cast<LPARAM>(&p)), 0);
+    ASSERT_NE(views::ObjCreateFromTemplate(l, &t, views::kCreateUnregistered, views::PartRef{views::kPartPanel, l->root}),
+              0);
+    ASSERT_TRUE(views::LayoutSelectPage(l, 1));
+    view_->currentPage = 1;
+    ASSERT_EQ(app::CurrentLayoutPrint().printKind, app::kPrintKindPageRanges);
+    const std::vector<Person> people = People();
+
+    const std::string both = AnswerOutputFile("both.pdf");
+    ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
+    std::vector<std::string> pages = Pages(both);
+    ASSERT_EQ(pages.size(), 2u * kPeopleCount);
+    for (int r = 1; r <= kPeopleCount; ++r) {
+        const std::string& first = pages[2 * (r - 1)];
+        const std::string& second = pages[2 * (r - 1) + 1];
+        EXPECT_EQ(RecordsOn(first, people), std::vector<int>{r}) << first;
+        EXPECT_EQ(second.find("Person"), std::string::npos) << "form page 2 shows no name\n" << second;
+        EXPECT_NE(second.find(people[r - 1].city), std::string::npos) << second;
+    }
+    EXPECT_EQ(l->currentPage, 1) << "the form page shown before comes back";
+
+    // From page 2; the last-page box then offers page 2 alone.
+    platform::AnswerDialog(app::kPrintTemplateRanges,
+                           {DialogStep::Check(app::kRangeAll, BST_UNCHECKED), DialogStep::Check(app::kRangePages, BST_CHECKED),
+                            DialogStep::Select(app::kRangeFrom, 1), DialogStep::Select(app::kRangeTo, 0),
+                            DialogStep::Press(IDOK)});
+    const std::string second = AnswerOutputFile("second.pdf");
+    ASSERT_EQ(app::PrintView(pane_, 0, nullptr), 1);
+    pages = Pages(second);
+    ASSERT_EQ(pages.size(), static_cast<size_t>(kPeopleCount));
+    for (int r = 1; r <= kPeopleCount; ++r) {
+        EXPECT_EQ(pages[r - 1].find("Person"), std::string::npos) << pages[r - 1];
+        EXPECT_NE(pages[r - 1].find(people[r - 1].city), std::string::npos) << pages[r - 1];
+    }
 }
 
 TEST_F(PrintPagesPeer, AReportPrintsItsRecordsPageByPage) {

@@ -85,15 +85,7 @@ for r in DBF(sys.argv[1], encoding='cp437'):
 
 uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
 
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, p)) out += buffer;
-    pclose(p);
-    return out;
-}
+using print_test::RunCommand;
 
 struct Person {
     std::string name, city;

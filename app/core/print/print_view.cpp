@@ -455,6 +455,7 @@ int PrintView(HWND window, int flags, PRINTDLGA* options) {
         Job().printer = nullptr;
         RestoreScreenDCs(saved);
         PrintLayouts().EndPrinting(CurrentView().layout);
+        Job().range = PrintJobRange{};
         if (paper) GlobalFree(paper);
         MacroServices* macros = Neighbour().macros;
         if (printed && macros->MacRecorderIsRecording()) macros->MacRecorderAddStep(kRecorderPrintStep, options, nullptr);

@@ -64,6 +64,7 @@ bool PrintAborted();
 
 // What the running job prints, as the dialog (or a given print record
 // when no dialog runs) chose: all, the selection, or pages from..to.
+// Outside a job: all.
 struct PrintJobRange {
     bool selection = false;
     bool pages = false;

@@ -65,7 +65,7 @@ TEST(ViewPrintRecordsPerPage, TheBodyFillsTheRoomAboveTheFooter) {
         {"ten inch of room, one inch records", {0, kInch, 100, 2 * kInch}, {0, 11 * kInch, 100, 12 * kInch},
          {0, 0, 100, 12 * kInch}, 10},
         {"without a footer the content's bottom", {0, kInch, 100, 3 * kInch}, {}, {0, 0, 100, 10 * kInch}, 4},
-        {"a part record left over is not printed", {0, 0, 100, 3 * kInch}, {}, {0, 0, 100, 8 * kInch}, 2},
+        {"room for part of a record stays empty", {0, 0, 100, 3 * kInch}, {}, {0, 0, 100, 8 * kInch}, 2},
         {"a body taller than the room: one", {0, kInch, 100, 20 * kInch}, {}, {0, 0, 100, 10 * kInch}, 1},
         {"a body without height: one", {0, kInch, 100, kInch}, {}, {0, 0, 100, 10 * kInch}, 1},
     };

@@ -88,6 +88,23 @@ POINT PrintedOrigin(const LayoutRecord& l) {
 
 bool Stopped() { return app::PrintAborted(); }
 
+// Records one column of a printed page holds.
+int32_t RowsPerColumn(const LayoutRecord& l) {
+    if (!l.root) return 1;
+    const LRect body = PartBandRect(&l, l.root, kPartPanel, 0);
+    const int32_t rowHeight = body.bottom - body.top;
+    const LRect& footer = l.areas[kPartAreaFooter - 1];
+    int32_t bottom = footer.bottom > footer.top ? footer.top : l.content.bottom;
+    if (bottom <= body.top) bottom = l.page.bottom;
+    if (rowHeight <= 0 || bottom <= body.top) return 1;
+    return std::max<int32_t>(1, (bottom - body.top) / rowHeight);
+}
+
+// Where column c of a printed page lies from the first (layout units).
+int32_t ColumnOffset(const LayoutRecord& l, int column) {
+    return column > 0 ? l.columnStarts[column] - l.columnStarts[0] : 0;
+}
+
 // One printed page: started, painted once per band of the printer (the
 // whole page at once for a printer without bands), ended. False when the
 // page could not be started or ended, or the job was stopped.
@@ -160,14 +177,16 @@ int PrintListPages(HDC dc, ViewInstance* v, LayoutRecord* l, const ViewPrintRang
     if (!row) return 0;
     const LRect body = PartBandRect(l, l->root, kPartPanel, 0);
     const int32_t rowHeight = std::max<int32_t>(1, body.bottom - body.top);
+    const int32_t rows = RowsPerColumn(*l);
     const int32_t perPage = ViewPrintRecordsPerPage(*l);
-    const int32_t baseY = v->origin[1];
+    const int32_t baseX = v->origin[0], baseY = v->origin[1];
     int failed = 0;
     bool more = true;
     for (int32_t page = 1; more && !failed && page <= range.to; ++page) {
         browse::Row* first = Duplicate(row);
         // The records of this page, each drawn one body height lower than
-        // the one before (the objects keep their designed places).
+        // the one before, a column at a time (the objects keep their
+        // designed places; the origin moves).
         for (int32_t k = 0; more && k < perPage; ++k) more = NextRecord(row);
         if (page < range.from || !first) {
             if (first) app::RecPosFree(first);
@@ -175,16 +194,21 @@ int PrintListPages(HDC dc, ViewInstance* v, LayoutRecord* l, const ViewPrintRang
         }
         const RowPos at{static_cast<uint16_t>(std::min<int32_t>(page, 0xFFFF)), 1, l->page.left, l->page.top};
         const auto paintPage = [&] {
+            v->origin[0] = baseX;
             v->origin[1] = baseY;
             ViewPaintArea(kPartAreaHeader, &at, kWholePage, 0, 0, kPrintFlags, &PaintFilterPageView);
             browse::Row* record = Duplicate(first);
             for (int32_t k = 0; record && k < perPage; ++k) {
-                v->origin[1] = baseY - k * rowHeight;
-                const RowPos place{at.row, 1, body.left, body.top + k * rowHeight};
+                const int32_t row = k % rows, column = k / rows;
+                const int32_t dx = ColumnOffset(*l, column), dy = row * rowHeight;
+                v->origin[0] = baseX - dx;
+                v->origin[1] = baseY - dy;
+                const RowPos place{at.row, static_cast<uint16_t>(column + 1), body.left + dx, body.top + dy};
                 ViewPaintPanelRows(record, l->root, place, kWholePage, 0, kPrintFlags, &PaintFilterPageView);
                 if (k + 1 < perPage && !NextRecord(record)) break;
             }
             if (record) app::RecPosFree(record);
+            v->origin[0] = baseX;
             v->origin[1] = baseY;
             ViewPaintArea(kPartAreaFooter, &at, kWholePage, 0, 0, kPrintFlags, &PaintFilterPageView);
         };
@@ -200,15 +224,13 @@ LayoutRecord* AsLayout(void* layout) { return static_cast<LayoutRecord*>(layout)
 
 }  // namespace
 
+int ViewPrintColumns(const LayoutRecord& l) {
+    const int repeat = std::min<int>(l.repeatColumns, 9);
+    return (l.kind & kKindLabelLike) && repeat > 0 ? repeat + 1 : 1;
+}
+
 int32_t ViewPrintRecordsPerPage(const LayoutRecord& l) {
-    if (!l.root) return 1;
-    const LRect body = PartBandRect(&l, l.root, kPartPanel, 0);
-    const int32_t rowHeight = body.bottom - body.top;
-    const LRect& footer = l.areas[kPartAreaFooter - 1];
-    int32_t bottom = footer.bottom > footer.top ? footer.top : l.content.bottom;
-    if (bottom <= body.top) bottom = l.page.bottom;
-    if (rowHeight <= 0 || bottom <= body.top) return 1;
-    return std::max<int32_t>(1, (bottom - body.top) / rowHeight);
+    return RowsPerColumn(l) * ViewPrintColumns(l);
 }
 
 ViewPrintRange ViewPrintRangeFor(const app::PrintJobRange& job, const LayoutRecord& l, int firstFormPage,

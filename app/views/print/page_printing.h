@@ -34,8 +34,11 @@ ViewPrintRange ViewPrintRangeFor(const app::PrintJobRange& job, const LayoutReco
                                  int lastFormPage, int copies);
 
 // Records of a list layout on one printed page: the body's height into the
-// room between the header and the footer (at least 1).
+// room between the header and the footer (at least 1), times the columns.
 int32_t ViewPrintRecordsPerPage(const LayoutRecord& layout);
+// Columns of records across a printed page: a mailing-label layout's
+// repeat columns and one, else 1. Records fill a column before the next.
+int ViewPrintColumns(const LayoutRecord& layout);
 
 // Prints the current view on the current drawing DC (a print job's): 0
 // when every page asked for was printed, 1 when a page could not be

@@ -28,6 +28,7 @@
 #include "found_set_binding.h"
 #include "found_set_services.h"
 #include "joins.h"
+#include "design/parts.h"
 #include "layout/layouts.h"
 #include "layout/view_instance.h"
 #include "layout/views_services.h"
@@ -439,6 +440,31 @@ TEST_F(PrintPagesPeer, AReportPrintsItsRecordsPageByPage) {
     EXPECT_EQ(PageCount(file), pages);
     std::vector<std::vector<int>> expected;
     for (int p = 0; p < pages; ++p) expected.push_back(Span(p * perPage + 1, std::min(kPeopleCount, (p + 1) * perPage)));
+    EXPECT_EQ(PrintedRecords(file), expected);
+}
+
+// Mailing labels two across: each page's first column holds its first
+// records, the second the next ones; pdftotext reads them row by row.
+TEST_F(PrintPagesPeer, MailingLabelsFillTheFirstColumnBeforeTheSecond) {
+    OpenView(views::kKindLabels);
+    auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    views::LayoutSetColumns(l, 1);
+    ASSERT_EQ(views::ViewPrintColumns(*l), 2);
+    const int perPage = views::ViewPrintRecordsPerPage(*l);
+    const int rows = perPage / 2;
+    ASSERT_GE(rows, 1);
+    const std::string file = AnswerOutputFile("labels.pdf");
+    ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
+    const int pages = (kPeopleCount + perPage - 1) / perPage;
+    EXPECT_EQ(PageCount(file), pages);
+    std::vector<std::vector<int>> expected;
+    for (int p = 0; p < pages; ++p) {
+        std::vector<int> page;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < 2; ++c)
+                if (const int record = p * perPage + c * rows + r + 1; record <= kPeopleCount) page.push_back(record);
+        expected.push_back(page);
+    }
     EXPECT_EQ(PrintedRecords(file), expected);
 }
 

@@ -85,4 +85,32 @@ TEST(ViewPrintRecordsPerPage, TheBodyFillsTheRoomAboveTheFooter) {
     EXPECT_EQ(views::ViewPrintRecordsPerPage(none), 1) << "no body";
 }
 
+TEST(ViewPrintRecordsPerPage, MailingLabelsFillTheirColumns) {
+    const struct {
+        const char* what;
+        uint16_t kind;
+        uint16_t repeatColumns;
+        int columns;
+        int32_t perPage;
+    } cases[] = {
+        {"labels three across", views::kKindLabels, 2, 3, 30},
+        {"labels in one column", views::kKindLabels, 0, 1, 10},
+        {"a report keeps one column", views::kKindReport, 2, 1, 10},
+        {"at most ten columns", views::kKindLabels, 12, 10, 100},
+    };
+    for (const auto& c : cases) {
+        PartRecord root;
+        root.kind = 0x8;
+        root.rect = LRect{0, kInch, 100, 2 * kInch};
+        LayoutRecord l;
+        l.kind = c.kind;
+        l.root = &root;
+        l.repeatColumns = c.repeatColumns;
+        l.content = LRect{0, 0, 100, 11 * kInch};
+        l.page = LRect{0, 0, 100, 12 * kInch};
+        EXPECT_EQ(views::ViewPrintColumns(l), c.columns) << c.what;
+        EXPECT_EQ(views::ViewPrintRecordsPerPage(l), c.perPage) << c.what;
+    }
+}
+
 }  // namespace

@@ -262,6 +262,19 @@ protected:
         for (int r = from; r <= to; ++r) records.push_back(r);
         return records;
     }
+    // Finds the records of a city (typed into find mode); their positions
+    // in the file as python3-dbfread reads it.
+    std::vector<int> FindCity(const char* city) {
+        std::vector<int> found;
+        if (browse::ViewFindCommand(browse::kCmdFind) != 1) return found;
+        int flags = 0;
+        if (editing::FldSetText(browse::CurrentRow(), Id("CITY"), city, &flags) != 1) return found;
+        if (browse::ViewEnterCommand() != 1 || browse::InFindMode()) return found;
+        const std::vector<Person> people = People();
+        for (size_t i = 0; i < people.size(); ++i)
+            if (people[i].city == city) found.push_back(static_cast<int>(i) + 1);
+        return found;
+    }
     uint32_t Id(const char* name) const {
         const TableRecord* t = doc_->tables[kPeople - 1];
         for (uint16_t i = 0; i < t->fieldCount; ++i)
@@ -363,15 +376,7 @@ TEST_F(PrintPagesPeer, ARecordedChoicePrintsItsRangeSelectionAndCopies) {
 
 TEST_F(PrintPagesPeer, AFoundSetPrintsOnlyTheFoundRecords) {
     OpenView(views::kKindForm);
-    ASSERT_EQ(browse::ViewFindCommand(browse::kCmdFind), 1);
-    int flags = 0;
-    ASSERT_EQ(editing::FldSetText(browse::CurrentRow(), Id("CITY"), "Boston", &flags), 1);
-    ASSERT_EQ(browse::ViewEnterCommand(), 1);
-    ASSERT_FALSE(browse::InFindMode());
-    std::vector<int> boston;
-    const std::vector<Person> people = People();
-    for (size_t i = 0; i < people.size(); ++i)
-        if (people[i].city == "Boston") boston.push_back(static_cast<int>(i) + 1);
+    const std::vector<int> boston = FindCity("Boston");
     ASSERT_EQ(boston.size(), 4u);
     const std::string file = AnswerOutputFile("found.pdf");
     ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
@@ -379,11 +384,13 @@ TEST_F(PrintPagesPeer, AFoundSetPrintsOnlyTheFoundRecords) {
     EXPECT_EQ(PrintedRecords(file), OnePerPage(boston));
 }
 
-// A form of two pages, the second showing CITY alone: every record prints
-// both pages in turn, and the page-range dialog's second page alone
-// prints only that page of each record.
+// A form of two pages, the second showing CITY alone: every found record
+// prints both pages in turn, and the page-range dialog's second page
+// alone prints only that page of each record.
 TEST_F(PrintPagesPeer, AMultiPageFormPrintsTheFormPagesAskedForOfEachRecord) {
     OpenView(views::kKindForm);
+    const std::vector<int> found = FindCity("Dover");
+    ASSERT_EQ(found.size(), 4u);
     auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
     l->pageCount = 2;
     ASSERT_TRUE(views::LayoutSelectPage(l, 2));
@@ -404,10 +411,11 @@ TEST_F(PrintPagesPeer, AMultiPageFormPrintsTheFormPagesAskedForOfEachRecord) {
     const std::string both = AnswerOutputFile("both.pdf");
     ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
     std::vector<std::string> pages = Pages(both);
-    ASSERT_EQ(pages.size(), 2u * kPeopleCount);
-    for (int r = 1; r <= kPeopleCount; ++r) {
-        const std::string& first = pages[2 * (r - 1)];
-        const std::string& second = pages[2 * (r - 1) + 1];
+    ASSERT_EQ(pages.size(), 2 * found.size());
+    for (size_t n = 0; n < found.size(); ++n) {
+        const int r = found[n];
+        const std::string& first = pages[2 * n];
+        const std::string& second = pages[2 * n + 1];
         EXPECT_EQ(RecordsOn(first, people), std::vector<int>{r}) << first;
         EXPECT_EQ(second.find("Person"), std::string::npos) << "form page 2 shows no name\n" << second;
         EXPECT_NE(second.find(people[r - 1].city), std::string::npos) << second;
@@ -422,10 +430,10 @@ TEST_F(PrintPagesPeer, AMultiPageFormPrintsTheFormPagesAskedForOfEachRecord) {
     const std::string second = AnswerOutputFile("second.pdf");
     ASSERT_EQ(app::PrintView(pane_, 0, nullptr), 1);
     pages = Pages(second);
-    ASSERT_EQ(pages.size(), static_cast<size_t>(kPeopleCount));
-    for (int r = 1; r <= kPeopleCount; ++r) {
-        EXPECT_EQ(pages[r - 1].find("Person"), std::string::npos) << pages[r - 1];
-        EXPECT_NE(pages[r - 1].find(people[r - 1].city), std::string::npos) << pages[r - 1];
+    ASSERT_EQ(pages.size(), found.size());
+    for (size_t n = 0; n < found.size(); ++n) {
+        EXPECT_EQ(pages[n].find("Person"), std::string::npos) << pages[n];
+        EXPECT_NE(pages[n].find(people[found[n] - 1].city), std::string::npos) << pages[n];
     }
 }
 

@@ -209,6 +209,24 @@ protected:
         const size_t at = info.find("Pages:");
         return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
     }
+    // The grey level (0 black to 255 white) poppler renders at a point of a
+    // page given as fractions of its width and height; -1 when unreadable.
+    int GrayAt(const std::string& file, int page, double x, double y) {
+        const std::string out = root + "/out/gray";
+        const std::string command = "pdftoppm -gray -r 20 -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                                    " -singlefile '" + file + "' '" + out + "' 2>/dev/null";
+        if (std::system(command.c_str()) != 0) return -1;
+        std::ifstream in(out + ".pgm", std::ios::binary);
+        std::string magic;
+        int width = 0, height = 0, maximum = 0;
+        in >> magic >> width >> height >> maximum;
+        in.get();
+        if (magic != "P5" || width <= 0 || height <= 0 || maximum != 255) return -1;
+        std::vector<char> pixels(static_cast<size_t>(width) * height);
+        in.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+        const int px = static_cast<int>(x * width), py = static_cast<int>(y * height);
+        return static_cast<unsigned char>(pixels[static_cast<size_t>(py) * width + px]);
+    }
     // pdftotext's text of each page.
     static std::vector<std::string> Pages(const std::string& file) {
         const std::string text = RunCommand("pdftotext -layout '" + file + "' - 2>/dev/null");
@@ -305,6 +323,9 @@ TEST_F(PrintPagesPeer, TheDefaultFormPrintsEveryRecordOnAPageOfItsOwnInOrder) {
     ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
     EXPECT_EQ(PageCount(file), kPeopleCount) << "one record per page";
     EXPECT_EQ(PrintedRecords(file), OnePerPage(Span(1, kPeopleCount)));
+    // The body's right end, half way down, holds no text.
+    const double bodyMiddle = (l->root->rect.top + l->root->rect.bottom) / 2.0 / (page.bottom - page.top);
+    EXPECT_EQ(GrayAt(file, 1, 0.9, bodyMiddle), 255) << "a body without a fill stays white on paper";
     EXPECT_TRUE(messages.empty()) << "no failure shown";
     EXPECT_EQ(view_->scale, 32u) << "the view's zoom comes back";
     EXPECT_EQ(std::make_tuple(l->page.left, l->page.top, l->page.right, l->page.bottom),

@@ -435,8 +435,10 @@ int PrintView(HWND window, int flags, PRINTDLGA* options) {
         SetAbortProc(dc, &PrintAbortProc);
         int sets = CopiesToPrint(dc, copies, collate);
         // A view that keeps a copy count prints each page that many times
-        // itself; collated sets are whole runs of the view's pages.
-        if (layout.copyCount) {
+        // itself; collated sets are whole runs of the view's pages. Other
+        // windows (special jobs, windows without a view) print once per set.
+        const bool viewPrints = !special && CurrentView().view && CurrentView().window == view;
+        if (layout.copyCount && viewPrints) {
             *layout.copyCount += collate ? 1 : sets;
             if (!collate) sets = 1;
         }

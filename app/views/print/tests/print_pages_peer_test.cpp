@@ -41,6 +41,7 @@
 #include "pane/view_pane.h"
 #include "platform/win_commdlg.h"
 #include "print_dialogs.h"
+#include "fake_pane.h"
 #include "print_fixture.h"
 #include "print_view.h"
 #include "program_engine.h"
@@ -495,6 +496,24 @@ TEST_F(PrintPagesPeer, MailingLabelsFillTheFirstColumnBeforeTheSecond) {
         expected.push_back(page);
     }
     EXPECT_EQ(PrintedRecords(file), expected);
+}
+
+// A special job of another window (a dialog printing itself) while a view
+// is current: that window prints the copies as sets; the view's copy count
+// is not its.
+TEST_F(PrintPagesPeer, AnotherWindowsJobPrintsItsOwnCopiesBesideACurrentView) {
+    OpenView(views::kKindForm);
+    HWND other = print_test::MakeFakePane();
+    ASSERT_NE(other, nullptr);
+    print_test::Pane().pages = 1;
+    PRINTDLGA options{};
+    options.lStructSize = sizeof options;
+    options.nCopies = 2;
+    const std::string file = AnswerOutputFile("special.pdf");
+    EXPECT_EQ(app::PrintView(other, 0x40 | app::kPrintNoDialog, &options), 1);
+    EXPECT_EQ(print_test::Pane().printRequests, 2);
+    EXPECT_EQ(PageCount(file), 2);
+    DestroyWindow(other);
 }
 
 }  // namespace

@@ -34,6 +34,9 @@ inline constexpr UINT kCmdMacroRecording = 1020;
 inline constexpr UINT kCmdMailView = 1030;
 inline constexpr UINT kCmdMailInboxFirst = 1032;
 inline constexpr UINT kCmdMailInboxLast = 1033;
+// Opens a data source or template by the template catalogue's entry
+// number (the command's notification code).
+inline constexpr UINT kCmdOpenDataSource = 1034;
 inline constexpr UINT kCmdRouteNext = 1035;
 inline constexpr UINT kCmdRecentFirst = 1050;
 inline constexpr UINT kCmdRecentLast = 1059;
@@ -89,6 +92,8 @@ public:
     virtual void DefineFieldsCommand(DocumentRecord*, uint32_t /*fieldId*/) {}
     // The open dialog (no path): the opened child or null.
     virtual HWND OpenDialog(HWND /*frame*/) { return nullptr; }
+    // The open dialog started on a template catalogue entry's file (1034).
+    virtual HWND OpenDataSource(HWND /*frame*/, int /*entry*/) { return nullptr; }
     virtual void NewDocument(HWND /*frame*/) {}
     // File > Save and Save As of the current document.
     virtual void SaveDocument(HWND /*frame*/) {}

@@ -28,6 +28,7 @@ public:
         Next().DefineFieldsCommand(document, fieldId);
     }
     HWND OpenDialog(HWND frame) override { return Next().OpenDialog(frame); }
+    HWND OpenDataSource(HWND frame, int entry) override { return Next().OpenDataSource(frame, entry); }
     void NewDocument(HWND frame) override { Next().NewDocument(frame); }
     void SaveDocument(HWND frame) override { Next().SaveDocument(frame); }
     void SaveDocumentAs(HWND frame) override { Next().SaveDocumentAs(frame); }

@@ -24,6 +24,7 @@
 #include "shared_components.h"
 #include "smart_butt_bar.h"
 #include "outside_components.h"
+#include "platform/afx/afxext.h"
 #include "platform/keyio.h"
 #include "platform/win_commctrl.h"
 #include "platform/win_hook_types.h"
@@ -248,6 +249,34 @@ void CFrame::RecalcLayout(BOOL notify) {
     ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&room), 2);
     if (std::memcmp(&room, &area, sizeof room) != 0 && room.right > room.left && room.bottom > room.top)
         ::MoveWindow(m_hWndMDIClient, room.left, room.top, room.right - room.left, room.bottom - room.top, TRUE);
+}
+
+namespace {
+DockWindowMaker& DockMaker() {
+    static DockWindowMaker maker = nullptr;
+    return maker;
+}
+
+UINT DockBarIdFor(DWORD barStyle) {
+    if (barStyle & CBRS_ALIGN_TOP) return AFX_IDW_DOCKBAR_TOP;
+    if (barStyle & CBRS_ALIGN_RIGHT) return AFX_IDW_DOCKBAR_RIGHT;
+    if (barStyle & CBRS_ALIGN_BOTTOM) return AFX_IDW_DOCKBAR_BOTTOM;
+    return AFX_IDW_DOCKBAR_LEFT;
+}
+}  // namespace
+
+void InstallDockWindowMaker(DockWindowMaker maker) { DockMaker() = maker; }
+
+CControlBar* CFrame::HostDocked(CWnd* child, LPCSTR title, DWORD style, UINT id) {
+    if (dock_) return dock_.get();
+    if (!DockMaker() || !m_hWnd) return nullptr;
+    dock_.reset(DockMaker()(this, child, title, style, id));
+    if (!dock_) return nullptr;
+    EnableDocking(CBRS_ALIGN_ANY);
+    dock_->EnableDocking(CBRS_ALIGN_ANY);
+    DockControlBar(dock_.get(), DockBarIdFor(dock_->GetBarStyle()));
+    RecalcLayout();
+    return dock_.get();
 }
 
 void CFrame::SelectToolBar(uint32_t viewMode) {

@@ -43,6 +43,11 @@ constexpr UINT_PTR kCaptionHelpTimer = 2;
 constexpr UINT_PTR kMailPollTimer = 44;
 constexpr int kMailPollMessage = 1033;
 
+// Makes the frame's docking window around a child window (the dialog kit's
+// dockable bar, installed at start-up); null when it cannot be made.
+using DockWindowMaker = CControlBar* (*)(CFrameWnd* frame, CWnd* child, LPCSTR title, DWORD style, UINT id);
+void InstallDockWindowMaker(DockWindowMaker maker);
+
 // The help context of the current view state (message 1997): find mode,
 // preview, the design surface's tool and selection, a selected chart, or
 // the view kind; 0 without a view.
@@ -83,6 +88,11 @@ public:
     // layout stays when it is already the mode's).
     void SelectToolBar(uint32_t viewMode);
     ASmartButtBar* ToolBar() const { return toolBar_.get(); }
+    // The frame's docking window: made on the first call around `child`
+    // and docked on the side its style names (left without one); later
+    // calls return the same bar. Null without a maker or when it fails.
+    CControlBar* HostDocked(CWnd* child, LPCSTR title, DWORD style, UINT id);
+    CControlBar* DockWindow() const { return dock_.get(); }
     int compactionsRun = 0;  // pool and heap compactions done
 
 private:
@@ -116,6 +126,7 @@ private:
     CompactGate compactGate_;
     std::unique_ptr<BroadcastListener> listener_;
     std::unique_ptr<ASmartButtBar> toolBar_;
+    std::unique_ptr<CControlBar> dock_;
     bool captionBar_ = false;
     bool settingsPending_ = false;
     WNDPROC clientProc_ = nullptr;  // the MDI client's own procedure  // a locale or printer change waits for WM_ENABLE

@@ -15,9 +15,10 @@
 namespace app {
 namespace {
 
+// Every page until a dialog or a caller bounds them.
 struct PageRange {
     int first = 1;
-    int last = 1;
+    int last = kPrintLastPageAll;
 };
 PageRange& Range() {
     static PageRange range;

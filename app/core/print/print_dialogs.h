@@ -37,7 +37,9 @@ void PrintReportDialogFailure(DWORD extendedError);
 // one; whether it is another device than before.
 bool PrintTakeChosenPrinter(HGLOBAL devNames);
 
-// The page range of the next print job (the setters give the old value).
+// The page range of the next print job (the setters give the old value);
+// every page (1 to kPrintLastPageAll) until one is set.
+inline constexpr int kPrintLastPageAll = 32767;
 int PrintGetFirstPage();
 int PrintGetLastPage();
 int PrintSetFirstPage(int page);

@@ -40,6 +40,7 @@ struct JobControl {
     HWND progress = nullptr;
     HDC printer = nullptr;
     bool fillingDialog = false;  // the hook's own changes are no user's choice
+    PrintJobRange range;
 };
 JobControl& Job() {
     static JobControl job;
@@ -287,6 +288,38 @@ bool RunJob(HWND view, HDC dc, const std::string& name, const std::string& outpu
     return EndDoc(dc) > 0;
 }
 
+constexpr DWORD kRangeFlags = PD_SELECTION | PD_PAGENUMS;
+
+// The range a dialog record asks for.
+PrintJobRange RangeOf(const PRINTDLGA& pd) {
+    PrintJobRange range;
+    range.pages = (pd.Flags & PD_PAGENUMS) != 0;
+    range.selection = !range.pages && (pd.Flags & PD_SELECTION) != 0;
+    if (range.pages) {
+        range.from = pd.nFromPage;
+        range.to = pd.nToPage;
+    }
+    return range;
+}
+
+// A given print record replayed without the dialog: its range, copies and
+// collation stand for the user's choice.
+void TakeRecordedChoice(PRINTDLGA* pd, const PRINTDLGA& options) {
+    pd->Flags |= options.Flags & (kRangeFlags | PD_COLLATE);
+    pd->nFromPage = options.nFromPage;
+    pd->nToPage = options.nToPage;
+    if (options.nCopies > 0) pd->nCopies = options.nCopies;
+}
+
+// The user's choice goes back into the caller's record (the recorder
+// keeps it with the print step).
+void ReturnChoice(PRINTDLGA* options, const PRINTDLGA& pd) {
+    options->Flags = (options->Flags & ~(kRangeFlags | PD_COLLATE)) | (pd.Flags & (kRangeFlags | PD_COLLATE));
+    options->nFromPage = pd.nFromPage;
+    options->nToPage = pd.nToPage;
+    options->nCopies = pd.nCopies;
+}
+
 HWND ViewPaneOf(HWND window) {
     HWND pane = WndFindViewPane(window);
     return pane ? pane : window;
@@ -359,7 +392,9 @@ int PrintView(HWND window, int flags, PRINTDLGA* options) {
 
     int printed = 0;
     bool ready = true;
-    if (!(flags & ~kPrintSpecialJobs)) {
+    const bool dialog = !(flags & ~kPrintSpecialJobs);
+    if (!dialog && options) TakeRecordedChoice(&pd, *options);
+    if (dialog) {
         ready = DlgPrintDlg(&pd) != FALSE;
         if (!ready) {
             if (const DWORD error = CommDlgExtendedError()) PrintReportDialogFailure(error);
@@ -383,9 +418,11 @@ int PrintView(HWND window, int flags, PRINTDLGA* options) {
         ready = !output.empty();
     }
     if (ready) {
-        // The copies chosen go to the layout's count; the device makes one.
+        Job().range = RangeOf(pd);
+        if (dialog && options) ReturnChoice(options, pd);
         const int copies = pd.nCopies > 0 ? pd.nCopies : 1;
-        if (layout.copyCount) *layout.copyCount += copies;
+        const bool collate = (pd.Flags & PD_COLLATE) != 0;
+        // The device makes one copy; the program prints the rest.
         if (auto* dm = *devMode ? static_cast<DEVMODEA*>(GlobalLock(*devMode)) : nullptr) {
             dm->dmCopies = 1;
             GlobalUnlock(*devMode);
@@ -396,7 +433,15 @@ int PrintView(HWND window, int flags, PRINTDLGA* options) {
         HDC dc = PrintCreateDefaultDC(paper ? &paper : devMode, true);
         Job().printer = dc;
         SetAbortProc(dc, &PrintAbortProc);
-        const int sets = CopiesToPrint(dc, copies, (pd.Flags & PD_COLLATE) != 0);
+        int sets = CopiesToPrint(dc, copies, collate);
+        // A view that keeps a copy count prints each page that many times
+        // itself; collated sets are whole runs of the view's pages. Other
+        // windows (special jobs, windows without a view) print once per set.
+        const bool viewPrints = !special && CurrentView().view && CurrentView().window == view;
+        if (layout.copyCount && viewPrints) {
+            *layout.copyCount += collate ? 1 : sets;
+            if (!collate) sets = 1;
+        }
         SetContinuousPaper(dc, layout);
         const SavedDCs saved = UsePrinterDC(dc);
         PrintLayouts().BeginPrinting(CurrentView().layout, dc);
@@ -412,6 +457,7 @@ int PrintView(HWND window, int flags, PRINTDLGA* options) {
         Job().printer = nullptr;
         RestoreScreenDCs(saved);
         PrintLayouts().EndPrinting(CurrentView().layout);
+        Job().range = PrintJobRange{};
         if (paper) GlobalFree(paper);
         MacroServices* macros = Neighbour().macros;
         if (printed && macros->MacRecorderIsRecording()) macros->MacRecorderAddStep(kRecorderPrintStep, options, nullptr);
@@ -488,6 +534,8 @@ INT_PTR CALLBACK PrintProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, 
     default: return FALSE;
     }
 }
+
+const PrintJobRange& PrintCurrentRange() { return Job().range; }
 
 void PrintSetJobPrinter(const char* name) { Job().jobPrinter = name ? name : ""; }
 void PrintSetMacroDriven(bool driven) { Job().macroDriven = driven; }

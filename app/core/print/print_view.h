@@ -62,4 +62,14 @@ int PrintNextBand(RECT* band);
 // Whether the running job was aborted from its progress dialog.
 bool PrintAborted();
 
+// What the running job prints, as the dialog (or a given print record
+// when no dialog runs) chose: all, the selection, or pages from..to.
+// Outside a job: all.
+struct PrintJobRange {
+    bool selection = false;
+    bool pages = false;
+    int from = 0, to = 0;
+};
+const PrintJobRange& PrintCurrentRange();
+
 }  // namespace app

@@ -38,6 +38,8 @@
 #include "remap_modes.h"
 #include "layout_printing.h"
 #include "print_commands.h"
+#include "page_printing.h"
+#include "dock_wnd.h"
 #include "print_view.h"
 #include "win_main.h"
 #include "main_frame.h"
@@ -68,6 +70,9 @@ int main(int argc, char** argv) {
     // and print set-up commands; help through the help engine.
     app::InstallPrinting();
     app::InstallLayoutPrinting();
+    // Views print their pages for print jobs (message 1224), over the
+    // layouts' print properties.
+    views::InstallViewPrinting();
     app::InstallHelp();
     // Define Fields (1009) runs the field definition dialog; installed on
     // top of the command services above.
@@ -85,6 +90,8 @@ int main(int argc, char** argv) {
     // classes (the tab box) are there before the first dialog.
     DlgInstallKit();
     DlgRegisterClasses(GetModuleHandleA(nullptr));
+    // The main frame's docking window is the dialog kit's dockable bar.
+    InstallFrameDocking();
     // Views paint in their pane, documents keep their views and fonts, and
     // the font pages of dialogs offer the screen's faces.
     views::InstallViewPane();

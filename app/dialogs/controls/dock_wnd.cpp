@@ -1,7 +1,9 @@
 #include "dock_wnd.h"
 
 #include <algorithm>
+#include <memory>
 
+#include "main_frame.h"
 #include "platform/win_gdi.h"
 #include "platform/win_module.h"
 #include "platform/win_user.h"
@@ -297,3 +299,15 @@ LRESULT ADockWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     return CControlBar::WindowProc(message, wParam, lParam);
 }
+
+namespace {
+
+CControlBar* MakeFrameDockWindow(CFrameWnd* frame, CWnd* child, LPCSTR title, DWORD style, UINT id) {
+    auto dock = std::make_unique<ADockWnd>();
+    if (!dock->Create(frame, child, title, style, id)) return nullptr;
+    return dock.release();
+}
+
+}  // namespace
+
+void InstallFrameDocking() { app::InstallDockWindowMaker(&MakeFrameDockWindow); }

@@ -69,3 +69,6 @@ private:
     RECT BarInFrame() const;
     void PlaceChild();
 };
+
+// The main frame's docking window is an ADockWnd (installed at start-up).
+void InstallFrameDocking();

@@ -210,7 +210,7 @@ int AppLoadTemplateCatalogFrom(const char* path, char** block, TemplateCatalogEn
     return 1;
 }
 
-int AppLoadTemplateCatalog(char** block, TemplateCatalogEntry** list) {
+std::string TemplateCatalogPath() {
     const std::string file = std::string("VMTMPL") + app::App().languageCode + ".DAT";
     char folder[MAX_PATH + 1] = {};
     std::string path;
@@ -227,7 +227,11 @@ int AppLoadTemplateCatalog(char** block, TemplateCatalogEntry** list) {
         for (char& c : path)
             if (c == '\\') c = '/';
     }
-    return AppLoadTemplateCatalogFrom(path.c_str(), block, list);
+    return path;
+}
+
+int AppLoadTemplateCatalog(char** block, TemplateCatalogEntry** list) {
+    return AppLoadTemplateCatalogFrom(TemplateCatalogPath().c_str(), block, list);
 }
 
 void AppFreeTemplateCatalog(char** block, TemplateCatalogEntry** list) {

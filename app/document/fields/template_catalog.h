@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace fields {
 
@@ -37,6 +38,8 @@ TemplateCatalogEntry* TemplateCatalogParse(char* block, size_t length, bool* mal
 // bundle (else in the program folder). 1 with the text block and the list;
 // 0 after stop message 32770 (or the low-memory box), both outputs null.
 int AppLoadTemplateCatalog(char** block, TemplateCatalogEntry** list);
+// The path AppLoadTemplateCatalog reads (the templates lie beside it).
+std::string TemplateCatalogPath();
 // The same for a catalogue file given by path.
 int AppLoadTemplateCatalogFrom(const char* path, char** block, TemplateCatalogEntry** list);
 void AppFreeTemplateCatalog(char** block, TemplateCatalogEntry** list);

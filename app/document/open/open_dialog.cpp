@@ -17,6 +17,7 @@
 #include "ole_helpers.h"
 #include "preferences.h"
 #include "save_commands.h"
+#include "template_catalog.h"
 #include "view_context.h"
 #include "VLMRES_ids.h"
 
@@ -86,6 +87,7 @@ std::string StartFolder() {
 class OpenCommands : public app::CommandServices {
 public:
     HWND OpenDialog(HWND frame) override { return AppOpenDocumentByPath(frame, nullptr); }
+    HWND OpenDataSource(HWND frame, int entry) override { return FileOpenDataSource(frame, entry); }
     void SaveDocument(HWND) override { FileSaveDocument(); }
     void SaveDocumentAs(HWND frame) override { FileSaveDocumentAs(frame); }
 };
@@ -119,10 +121,15 @@ std::string OpenDialogFilter() {
     return filter;
 }
 
-std::string FileOpenDocumentDialog(HWND owner) {
+std::string FileOpenDocumentDialog(HWND owner) { return FileOpenDialogAt(owner, ""); }
+
+std::string FileOpenDialogAt(HWND owner, const std::string& start) {
     const std::string filter = OpenDialogFilter();
     const std::string title = Loaded(IDS_OPEN_TITLE);
     char file[MAX_PATH + 1] = {};
+    const size_t slash = start.find_last_of("\\/");
+    const std::string name = slash == std::string::npos ? start : start.substr(slash + 1);
+    std::memcpy(file, name.data(), std::min(name.size(), sizeof file - 1));
     OPENFILENAMEA ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = owner;
@@ -131,7 +138,7 @@ std::string FileOpenDocumentDialog(HWND owner) {
     ofn.lpstrFile = file;
     ofn.nMaxFile = sizeof file;
     ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
-    const std::string folder = StartFolder();
+    const std::string folder = slash == std::string::npos ? StartFolder() : start.substr(0, slash + 1);
     ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
     return DlgGetOpenFileName(&ofn) ? std::string(file) : std::string();
@@ -153,6 +160,29 @@ HWND AppOpenDocumentByPath(HWND frame, const char* path) {
         ::SendMessageA(frame, app::kMsgOpenDocument, 0, reinterpret_cast<LPARAM>(chosen.c_str())));
     if (!opened && rememberedView && ::IsWindow(rememberedView)) app::ViewMakeCurrent(rememberedView);
     return opened;
+}
+
+std::string CatalogueEntryFile(int entry) {
+    char* block = nullptr;
+    fields::TemplateCatalogEntry* list = nullptr;
+    if (entry < 1 || !fields::AppLoadTemplateCatalog(&block, &list)) return {};
+    const fields::TemplateCatalogEntry* e = list;
+    for (int n = 1; e && n < entry; ++n) e = e->next;
+    std::string file = e ? e->fileName : "";
+    fields::AppFreeTemplateCatalog(&block, &list);
+    if (file.empty() || file.find('*') != std::string::npos) return {};
+    // A name without a folder lies beside the catalogue.
+    if (file.find_first_of("\\/") == std::string::npos) {
+        const std::string catalogue = fields::TemplateCatalogPath();
+        const size_t slash = catalogue.find_last_of("\\/");
+        if (slash != std::string::npos) file = catalogue.substr(0, slash + 1) + file;
+    }
+    return file;
+}
+
+HWND FileOpenDataSource(HWND frame, int entry) {
+    const std::string chosen = FileOpenDialogAt(frame, CatalogueEntryFile(entry));
+    return chosen.empty() ? nullptr : AppOpenDocumentByPath(frame, chosen.c_str());
 }
 
 void InstallOpenCommands() {

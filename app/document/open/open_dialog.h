@@ -22,6 +22,17 @@ std::string DataSourceFilter(std::vector<int>* typeOfEntry);
 
 // Runs the open dialog; the chosen path, or "" when the user cancelled.
 std::string FileOpenDocumentDialog(HWND owner);
+// The same started on a file (its folder and name), or without one where
+// File > Open starts.
+std::string FileOpenDialogAt(HWND owner, const std::string& start);
+
+// The file of a template catalogue entry (1-based), beside the catalogue
+// when it names no folder; "" for an entry that names none ("*") or that
+// the catalogue does not hold.
+std::string CatalogueEntryFile(int entry);
+// Command 1034: the open dialog started on that entry's file; what the user
+// chooses opens as a new document through the frame. The window, or null.
+HWND FileOpenDataSource(HWND frame, int entry);
 
 // Opens `path`, or without one what the open dialog gives, through the
 // frame's open request (an open document is brought forward, a document

@@ -245,8 +245,10 @@ int ViewPaintPanelRows(const void* record, PartRecord* panel, const RowPos& row,
                     if (l->current.objects[i].part.part == panel && l->current.objects[i].part.code == kPartPanel)
                         ObjSend(&l->current.objects[i], kMsgNotifyFirstRow);
             ObjStyleBlock style = panel->style;
-            // A body without a fill shows the button face, never white.
-            if (isBody && ColourIsNone(style.fillColour)) style.fillColour = GetSysColor(COLOR_BTNFACE);
+            // A body without a fill shows the button face, never white; on
+            // paper it stays unfilled.
+            const bool paper = GetDeviceCaps(Dc(), TECHNOLOGY) == DT_RASPRINTER;
+            if (isBody && ColourIsNone(style.fillColour) && !paper) style.fillColour = GetSysColor(COLOR_BTNFACE);
             const bool shaded = (panel->kind & kPanelAlternateRows) && ((r + firstRow) % 2 == 1);
             DrawBlockBackground(logical, style, panel->frameFlags, shaded);
         }

@@ -194,6 +194,13 @@ void FormGotoPage(HWND pane, uint16_t page) {
     if (pane) InvalidateRect(pane, nullptr, TRUE);
 }
 
+static PanePagePrinter& PagePrinter() {
+    static PanePagePrinter printer = nullptr;
+    return printer;
+}
+
+void InstallPanePagePrinter(PanePagePrinter printer) { PagePrinter() = printer; }
+
 PanePointerState& PanePointer() {
     static PanePointerState state;
     return state;
@@ -571,6 +578,13 @@ LRESULT CALLBACK ViewPaneWndProc(HWND pane, UINT message, WPARAM wparam, LPARAM 
             ViewSetRedraw(pane, wparam != 0);
             restore();
             return 1;
+        case kMsgPrintPages:
+            if (PagePrinter() && ctx.view) {
+                result = PagePrinter()(pane, reinterpret_cast<HDC>(wparam));
+                restore();
+                return result;
+            }
+            break;
         case kMsgToMainWindow:
             restore();
             return app::App().mainWindow ? SendMessageA(app::App().mainWindow, message, wparam, lparam) : 0;

@@ -81,6 +81,12 @@ void FormGotoPage(HWND pane, uint16_t page);
 // Redraw off and on (message 1032): switching it on paints what was gathered.
 void ViewSetRedraw(HWND pane, bool on);
 
+// Message 1224: the view prints its pages on the printer DC in wParam and
+// answers 1. The page printing installs its handler.
+inline constexpr UINT kMsgPrintPages = 1224;
+using PanePagePrinter = LRESULT (*)(HWND pane, HDC printer);
+void InstallPanePagePrinter(PanePagePrinter printer);
+
 // The pointer state of the pane that has the mouse.
 struct PanePointerState {
     uint16_t pressed = 0;        // the object that took the capture

@@ -4,6 +4,7 @@
 // temporary folder; the printer forgotten before and after each test.
 #pragma once
 
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <fstream>
@@ -18,6 +19,17 @@
 #include "printer_state.h"
 
 namespace print_test {
+
+// What a command writes to its standard output.
+inline std::string RunCommand(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, p)) out += buffer;
+    pclose(p);
+    return out;
+}
 
 class PrintFixture : public commands_test::FrameFixture {
 protected:

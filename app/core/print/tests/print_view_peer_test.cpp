@@ -20,15 +20,7 @@ using print_test::PrintFixture;
 
 constexpr int kSaveName = 1152;
 
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, p)) out += buffer;
-    pclose(p);
-    return out;
-}
+using print_test::RunCommand;
 
 // A field of pdfinfo's report ("Pages", "Page size", "Title"), trimmed.
 std::string Field(const std::string& info, const std::string& name) {

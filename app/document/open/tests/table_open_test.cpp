@@ -28,6 +28,7 @@
 #include "privileges.h"
 #include "table_helpers.h"
 #include "table_open_steps.h"
+#include "template_catalog.h"
 #include "vlmrexpr.h"
 
 namespace {
@@ -401,6 +402,43 @@ TEST_F(ReadDocument, FileOpenOpensWhatTheOpenDialogGives) {
     EXPECT_EQ(std::string(OpenDocuments()[1].document->tables[0]->fileName), data + "/b/ORDERS.DBF");
     ASSERT_FALSE(doubles.calls.empty());
     EXPECT_EQ(doubles.calls[0], "step 4 2 " + data + "/b/ORDERS.DBF") << "the open is recorded";
+    app::InstallCommandServices(nullptr);
+    for (const OpenDocument& d : std::vector<OpenDocument>(OpenDocuments())) SendMessageA(d.window, WM_CLOSE, 0, 0);
+    platform::PumpPendingMessages();
+}
+
+// Command 1034: the open dialog starts on the file of the template
+// catalogue's entry (beside the catalogue); the blank document's entry
+// ("*") names none; what the user chooses opens as a new document.
+TEST_F(ReadDocument, ACatalogueEntryStartsTheOpenDialogOnItsFile) {
+    const std::string document = WriteOrdersDocument();
+    ASSERT_FALSE(document.empty());
+    const std::string catalogue = fields::TemplateCatalogPath();
+    const std::string folder = catalogue.substr(0, catalogue.find_last_of('/') + 1);
+    EXPECT_EQ(CatalogueEntryFile(1), "") << "the blank document";
+    EXPECT_EQ(CatalogueEntryFile(2), folder + "CONTACTS.VLM");
+    EXPECT_EQ(CatalogueEntryFile(99), "") << "beyond the catalogue";
+    EXPECT_EQ(CatalogueEntryFile(0), "");
+
+    app::ProgramCommandPath path(&OpenDocumentFromFrame);
+    app::InstallCommandPath(&path);
+    InstallOpenCommands();
+    std::string offered = "none";
+    const auto note = platform::DialogStep::Run([&](HWND dialog) {
+        char text[MAX_PATH + 1] = {};
+        GetDlgItemTextA(dialog, edt1, text, sizeof text);
+        offered = text;
+    });
+    platform::AnswerDialog(FILEOPENORD, {note, platform::DialogStep::Press(IDCANCEL)});
+    Command(app::kCmdOpenDataSource, 2);
+    EXPECT_EQ(offered, "CONTACTS.VLM");
+    EXPECT_TRUE(OpenDocuments().empty()) << "cancelled";
+    platform::AnswerDialog(FILEOPENORD,
+                           {note, platform::DialogStep::SetText(edt1, document), platform::DialogStep::Press(IDOK)});
+    Command(app::kCmdOpenDataSource, 1);
+    EXPECT_EQ(offered, "");
+    ASSERT_EQ(OpenDocuments().size(), 1u);
+    EXPECT_EQ(std::string(OpenDocuments()[0].document->name), document);
     app::InstallCommandServices(nullptr);
     for (const OpenDocument& d : std::vector<OpenDocument>(OpenDocuments())) SendMessageA(d.window, WM_CLOSE, 0, 0);
     platform::PumpPendingMessages();

@@ -1,0 +1,519 @@
+// The program's default form of PEOPLE.DBF (20 records written by
+// python3-dbf) printed through the real engine and dBASE plug-in to the
+// "PDF file" printer, read back by poppler: pdfinfo's page count is the
+// records over the records per page, and pdftotext shows each printed
+// record's values (as python3-dbfread reads them) on its page, in order;
+// ranges, the current record, copies, a found set and a report's pages.
+#include <gtest/gtest.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "browse_install.h"
+#include "current_record.h"
+#include "edit_snapshot.h"
+#include "editing.h"
+#include "fields/field_objects.h"
+#include "objects/obj_list.h"
+#include "objects/obj_slots.h"
+#include "fields/layout_from_fields.h"
+#include "found_set_binding.h"
+#include "found_set_services.h"
+#include "joins.h"
+#include "design/parts.h"
+#include "layout/layouts.h"
+#include "layout/view_instance.h"
+#include "layout/views_services.h"
+#include "linked_engine.h"
+#include "message_box.h"
+#include "neighbours.h"
+#include "open_document.h"
+#include "page_printing.h"
+#include "pane/fonts.h"
+#include "pane/view_pane.h"
+#include "platform/win_commdlg.h"
+#include "print_dialogs.h"
+#include "fake_pane.h"
+#include "print_fixture.h"
+#include "print_view.h"
+#include "program_engine.h"
+#include "qengine.h"
+#include "record_commands.h"
+#include "record_moves.h"
+#include "rows.h"
+#include "schema.h"
+#include "table_open.h"
+#include "view_activate.h"
+#include "view_context.h"
+#include "view_data_state.h"
+#include "VLMRES_ids.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::DialogStep;
+
+constexpr char kPython[] = "/usr/bin/python3";
+constexpr uint16_t kPeople = 1;
+constexpr int kPeopleCount = 20;
+constexpr int kSaveName = 1152;
+
+constexpr char kWriter[] = R"(
+import dbf, sys
+folder = sys.argv[1]
+cities = ['Austin', 'Denver', 'Salem', 'Dover', 'Boston']
+t = dbf.Table(folder + '/PEOPLE.DBF', 'ID N(4,0); NAME C(20); CITY C(15); AGE N(3,0)', dbf_type='db3', codepage='cp437')
+t.open(dbf.READ_WRITE)
+for n in range(1, 21):
+    t.append((n, 'Person %02d' % n, cities[n % 5], 18 + (n * 17) % 61))
+t.close()
+)";
+
+// python3-dbfread's records: "NAME|CITY" per record.
+constexpr char kReader[] = R"(
+import sys
+from dbfread import DBF
+for r in DBF(sys.argv[1], encoding='cp437'):
+    print('%s|%s' % (r['NAME'].strip(), r['CITY'].strip()))
+)";
+
+uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }
+
+using print_test::RunCommand;
+
+struct Person {
+    std::string name, city;
+};
+
+class PrintPagesPeer : public print_test::PrintFixture {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = schema_test::EngineFolder() + "/printpages";
+        fs::create_directories(folder_);
+        havePeers_ = std::system((std::string(kPython) + " -c 'import dbf, dbfread' 2>/dev/null").c_str()) == 0 &&
+                     std::system("pdfinfo -v > /dev/null 2>&1") == 0 &&
+                     std::system("pdftotext -v > /dev/null 2>&1") == 0;
+        if (!havePeers_) return;
+        std::ofstream(folder_ + "/writer.py") << kWriter;
+        std::ofstream(folder_ + "/reader.py") << kReader;
+        writerStatus_ = std::system((std::string(kPython) + " " + folder_ + "/writer.py " + folder_).c_str());
+        startStatus_ = schema_test::StartProgramEngine(&host_, &dbaseType_);
+    }
+    static void TearDownTestSuite() { schema_test::StopProgramEngine(startStatus_); }
+
+    void SetUp() override {
+        if (!havePeers_) GTEST_SKIP() << "python3-dbf, python3-dbfread or poppler-utils is missing";
+        ASSERT_EQ(writerStatus_, 0);
+        ASSERT_EQ(startStatus_, 0);
+        ASSERT_GE(dbaseType_, 0);
+        PrintFixture::SetUp();
+        if (HasFatalFailure()) return;
+        schema::SetPreferenceReader(&NoPreference);
+        data_ = root + "/data";
+        fs::create_directories(data_);
+        fs::copy_file(folder_ + "/PEOPLE.DBF", data_ + "/PEOPLE.DBF");
+        rows::InstallRowsServices();
+        views::InstallViewsServices();
+        foundsets::InstallFoundSetServices();
+        app::SetFoundSetBinder(&foundsets::FoundSetBindPreparedView);
+        browse::InstallBrowse();
+        views::InstallFieldObjects();
+        ASSERT_TRUE(views::RegisterViewPaneClass());
+        views::FontBuildFaceTable();
+        views::InstallViewPrinting();
+        SetDeviceEntry("PDF file,winspool,FILE:");
+        app::PrintRefreshDefaultPrinter(1);
+
+        doc_ = schema::DocCreate("people", 0);
+        ASSERT_NE(doc_, nullptr);
+        const std::string path = data_ + "/PEOPLE.DBF";
+        OpenParameterBlock block{};
+        TableHandle* h = nullptr;
+        ASSERT_EQ(XOpenTable(dbaseType_, 0, path.c_str(), &h, &block), 0);
+        ASSERT_EQ(docopen::TblAttach(doc_, kPeople, path.c_str(), h, static_cast<uint32_t>(dbaseType_), nullptr,
+                                     nullptr, nullptr, {}, 0),
+                  1);
+        ASSERT_EQ(joins::JoinBuildMatrix(doc_), 1);
+        ASSERT_NE(app::DocLayoutRecPosFor(doc_), nullptr);
+    }
+    void TearDown() override {
+        if (doc_) {
+            app::ViewReleaseCurrent();
+            if (view_) {
+                editing::EditSnapshotFreeFor(view_);
+                views::InstalledViewDataStateServices().release(view_);
+            }
+            if (owner_) DestroyWindow(owner_);
+            if (instance_) GlobalUnlock(instance_);
+            if (layout_) views::LayoutFree(layout_);
+            while (views::ViewInstanceCount()) views::ViewInstanceFree(views::ViewInstanceAt(0));
+            app::CurrentView() = app::CurrentViewContext{};
+            app::DocFreeRecPos(doc_);
+            docopen::DocCloseAndDestroy(doc_);
+        }
+        app::InstallPrintLayoutServices(nullptr);
+        views::InstallPanePagePrinter(nullptr);
+        app::SetFoundSetBinder(nullptr);
+        views::InstallBrowseViewHooks(views::BrowseViewHooks{});
+        views::InstallPaneServices(views::PaneServices{});
+        views::InstallViewDataStateServices(views::ViewDataStateServices{});
+        app::InstallNeighbours(app::Neighbours{});
+        schema::SetPreferenceReader(nullptr);
+        PrintFixture::TearDown();
+    }
+
+    // A view window showing the program's default layout of `kind` built
+    // from the table's fields, browsing all records.
+    void OpenView(uint16_t kind) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "PrintPagesOwner";
+        RegisterClassA(&wc);
+        owner_ = CreateWindowExA(0, "PrintPagesOwner", "people", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 640, 480, nullptr,
+                                 nullptr, nullptr, nullptr);
+        ASSERT_NE(owner_, nullptr);
+        instance_ = views::ViewInstanceCreate(owner_);
+        ASSERT_NE(instance_, nullptr);
+        layout_ = views::ViewCreateLayoutFromFields(doc_, kind, nullptr, "PEOPLE");
+        ASSERT_NE(layout_, nullptr);
+        view_ = static_cast<views::ViewInstance*>(GlobalLock(instance_));
+        view_->document = doc_;
+        view_->layout = layout_;
+        view_->mode = views::kViewModeData;
+        pane_ = CreateWindowExA(0, views::kViewPaneClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, 600, 400, owner_,
+                                reinterpret_cast<HMENU>(static_cast<intptr_t>(666)), nullptr, nullptr);
+        ASSERT_NE(pane_, nullptr);
+        SetPropA(pane_, views::kPaneOwnerProp, owner_);
+        app::ViewMakeCurrent(pane_);
+        ASSERT_EQ(app::CurrentView().view, view_);
+        ASSERT_NE(foundsets::ViewDataStateCreate(view_, doc_, kPeople, 0), nullptr);
+        app::ViewPrepareBrowse();
+        ASSERT_NE(browse::CurrentRow(), nullptr);
+        browse::ViewSetPendingRecord(1);
+    }
+
+    std::string AnswerOutputFile(const char* name) {
+        const std::string file = root + "/out/" + name;
+        platform::AnswerDialog(FILEOPENORD, {DialogStep::SetText(kSaveName, file), DialogStep::Press(IDOK)});
+        return file;
+    }
+    static int PageCount(const std::string& file) {
+        const std::string info = RunCommand("pdfinfo '" + file + "' 2>/dev/null");
+        const size_t at = info.find("Pages:");
+        return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+    }
+    // The grey level (0 black to 255 white) poppler renders at a point of a
+    // page given as fractions of its width and height; -1 when unreadable.
+    int GrayAt(const std::string& file, int page, double x, double y) {
+        const std::string out = root + "/out/gray";
+        const std::string command = "pdftoppm -gray -r 20 -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                                    " -singlefile '" + file + "' '" + out + "' 2>/dev/null";
+        if (std::system(command.c_str()) != 0) return -1;
+        std::ifstream in(out + ".pgm", std::ios::binary);
+        std::string magic;
+        int width = 0, height = 0, maximum = 0;
+        in >> magic >> width >> height >> maximum;
+        in.get();
+        if (magic != "P5" || width <= 0 || height <= 0 || maximum != 255) return -1;
+        std::vector<char> pixels(static_cast<size_t>(width) * height);
+        in.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+        const int px = static_cast<int>(x * width), py = static_cast<int>(y * height);
+        return static_cast<unsigned char>(pixels[static_cast<size_t>(py) * width + px]);
+    }
+    // pdftotext's text of each page.
+    static std::vector<std::string> Pages(const std::string& file) {
+        const std::string text = RunCommand("pdftotext -layout '" + file + "' - 2>/dev/null");
+        std::vector<std::string> pages;
+        std::stringstream in(text);
+        for (std::string page; std::getline(in, page, '\f');) pages.push_back(page);
+        if (!pages.empty() && pages.back().find_first_not_of(" \n") == std::string::npos) pages.pop_back();
+        return pages;
+    }
+    // The records python3-dbfread reads, in file order.
+    std::vector<Person> People() {
+        const std::string out =
+            RunCommand(std::string(kPython) + " " + folder_ + "/reader.py " + data_ + "/PEOPLE.DBF");
+        std::vector<Person> people;
+        std::stringstream in(out);
+        for (std::string line; std::getline(in, line);) {
+            const size_t bar = line.find('|');
+            if (bar != std::string::npos) people.push_back({line.substr(0, bar), line.substr(bar + 1)});
+        }
+        return people;
+    }
+    // Which records (1-based positions in `people`) a page's text shows, in
+    // the order it shows them.
+    static std::vector<int> RecordsOn(const std::string& page, const std::vector<Person>& people) {
+        std::vector<std::pair<size_t, int>> found;
+        for (size_t i = 0; i < people.size(); ++i)
+            if (size_t at = page.find(people[i].name); at != std::string::npos) found.push_back({at, int(i) + 1});
+        std::sort(found.begin(), found.end());
+        std::vector<int> records;
+        for (const auto& f : found) records.push_back(f.second);
+        return records;
+    }
+    // Each page's records, and a check that each record's city is there.
+    std::vector<std::vector<int>> PrintedRecords(const std::string& file) {
+        const std::vector<Person> people = People();
+        std::vector<std::vector<int>> printed;
+        for (const std::string& page : Pages(file)) {
+            printed.push_back(RecordsOn(page, people));
+            for (int r : printed.back())
+                EXPECT_NE(page.find(people[r - 1].city), std::string::npos) << people[r - 1].name << "\n" << page;
+        }
+        return printed;
+    }
+    static std::vector<std::vector<int>> OnePerPage(const std::vector<int>& records) {
+        std::vector<std::vector<int>> pages;
+        for (int r : records) pages.push_back({r});
+        return pages;
+    }
+    static std::vector<int> Span(int from, int to) {
+        std::vector<int> records;
+        for (int r = from; r <= to; ++r) records.push_back(r);
+        return records;
+    }
+    // Finds the records of a city (typed into find mode); their positions
+    // in the file as python3-dbfread reads it.
+    std::vector<int> FindCity(const char* city) {
+        std::vector<int> found;
+        if (browse::ViewFindCommand(browse::kCmdFind) != 1) return found;
+        int flags = 0;
+        if (editing::FldSetText(browse::CurrentRow(), Id("CITY"), city, &flags) != 1) return found;
+        if (browse::ViewEnterCommand() != 1 || browse::InFindMode()) return found;
+        const std::vector<Person> people = People();
+        for (size_t i = 0; i < people.size(); ++i)
+            if (people[i].city == city) found.push_back(static_cast<int>(i) + 1);
+        return found;
+    }
+    uint32_t Id(const char* name) const {
+        const TableRecord* t = doc_->tables[kPeople - 1];
+        for (uint16_t i = 0; i < t->fieldCount; ++i)
+            if (strcasecmp(t->fields[i].name, name) == 0) return MakeFieldId(kPeople, static_cast<uint16_t>(i + 1));
+        ADD_FAILURE() << name;
+        return 0;
+    }
+
+    static inline HostCallbackTable host_{};
+    static inline std::string folder_;
+    static inline bool havePeers_ = false;
+    static inline int writerStatus_ = -1;
+    static inline int startStatus_ = -1;
+    static inline int dbaseType_ = -1;
+    std::string data_;
+    DocumentRecord* doc_ = nullptr;
+    HWND owner_ = nullptr, pane_ = nullptr;
+    HGLOBAL instance_ = nullptr, layout_ = nullptr;
+    views::ViewInstance* view_ = nullptr;
+};
+
+TEST_F(PrintPagesPeer, TheDefaultFormPrintsEveryRecordOnAPageOfItsOwnInOrder) {
+    OpenView(views::kKindForm);
+    view_->scale = 32;   // shown at 50 %: printed at 100 % all the same
+    const auto* l = static_cast<const views::LayoutRecord*>(app::CurrentView().layout);
+    const views::LRect page = l->page;
+    const std::string file = AnswerOutputFile("all.pdf");
+    ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
+    EXPECT_EQ(PageCount(file), kPeopleCount) << "one record per page";
+    EXPECT_EQ(PrintedRecords(file), OnePerPage(Span(1, kPeopleCount)));
+    // The body's right end, half way down, holds no text.
+    const double bodyMiddle = (l->root->rect.top + l->root->rect.bottom) / 2.0 / (page.bottom - page.top);
+    EXPECT_EQ(GrayAt(file, 1, 0.9, bodyMiddle), 255) << "a body without a fill stays white on paper";
+    EXPECT_TRUE(messages.empty()) << "no failure shown";
+    EXPECT_EQ(view_->scale, 32u) << "the view's zoom comes back";
+    EXPECT_EQ(std::make_tuple(l->page.left, l->page.top, l->page.right, l->page.bottom),
+              std::make_tuple(page.left, page.top, page.right, page.bottom));
+    EXPECT_EQ(browse::ViewCountRecordNumber(), 1) << "the current record stays";
+}
+
+TEST_F(PrintPagesPeer, PagesTwoToThreeChosenInTheDialogPrintExactlyThoseRecords) {
+    OpenView(views::kKindForm);
+    platform::AnswerDialog(app::kPrintTemplateOnePage,
+                           {DialogStep::Check(1056, BST_UNCHECKED), DialogStep::Check(1058, BST_CHECKED),
+                            DialogStep::SetText(1152, "2"), DialogStep::SetText(1153, "3"), DialogStep::Press(IDOK)});
+    const std::string file = AnswerOutputFile("range.pdf");
+    ASSERT_EQ(app::PrintView(pane_, 0, nullptr), 1);
+    EXPECT_EQ(PageCount(file), 2);
+    EXPECT_EQ(PrintedRecords(file), OnePerPage({2, 3}));
+}
+
+TEST_F(PrintPagesPeer, TheSelectionButtonOfAFormPrintsTheCurrentRecord) {
+    OpenView(views::kKindForm);
+    ASSERT_EQ(browse::ViewGotoRecord(7), 1);
+    bool offered = false;
+    platform::AnswerDialog(app::kPrintTemplateOnePage,
+                           {DialogStep::Run([&](HWND dialog) { offered = IsWindowEnabled(GetDlgItem(dialog, 1057)); }),
+                            DialogStep::Check(1056, BST_UNCHECKED), DialogStep::Check(1057, BST_CHECKED),
+                            DialogStep::Press(IDOK)});
+    const std::string file = AnswerOutputFile("selection.pdf");
+    ASSERT_EQ(app::PrintView(pane_, 0, nullptr), 1);
+    EXPECT_TRUE(offered) << "a form offers its current record";
+    EXPECT_EQ(PrintedRecords(file), OnePerPage({7}));
+}
+
+// A print record replayed without the dialog (as a recorded print step):
+// its range, the current record, and copies collated or not.
+TEST_F(PrintPagesPeer, ARecordedChoicePrintsItsRangeSelectionAndCopies) {
+    OpenView(views::kKindForm);
+    ASSERT_EQ(browse::ViewGotoRecord(5), 1);
+    const struct {
+        const char* what;
+        DWORD flags;
+        WORD from, to, copies;
+        std::vector<int> pages;
+    } cases[] = {
+        {"pages 19 to 25 end with the found set", PD_PAGENUMS, 19, 25, 1, {19, 20}},
+        {"the selection is the current record", PD_SELECTION, 0, 0, 1, {5}},
+        {"two copies of each page", PD_PAGENUMS, 1, 2, 2, {1, 1, 2, 2}},
+        {"two collated sets", PD_PAGENUMS | PD_COLLATE, 1, 2, 2, {1, 2, 1, 2}},
+        {"the current record three times", PD_SELECTION, 0, 0, 3, {5, 5, 5}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        PRINTDLGA options{};
+        options.lStructSize = sizeof options;
+        options.Flags = c.flags;
+        options.nFromPage = c.from;
+        options.nToPage = c.to;
+        options.nCopies = c.copies;
+        const std::string file = AnswerOutputFile(("recorded" + std::to_string(++n) + ".pdf").c_str());
+        ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, &options), 1) << c.what;
+        std::vector<int> shown;
+        for (const auto& page : PrintedRecords(file)) {
+            EXPECT_EQ(page.size(), 1u) << c.what;
+            shown.push_back(page.empty() ? 0 : page[0]);
+        }
+        EXPECT_EQ(shown, c.pages) << c.what;
+        EXPECT_EQ(browse::ViewCountRecordNumber(), 5) << c.what << ": the current record stays";
+    }
+}
+
+TEST_F(PrintPagesPeer, AFoundSetPrintsOnlyTheFoundRecords) {
+    OpenView(views::kKindForm);
+    const std::vector<int> boston = FindCity("Boston");
+    ASSERT_EQ(boston.size(), 4u);
+    const std::string file = AnswerOutputFile("found.pdf");
+    ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
+    EXPECT_EQ(PageCount(file), 4);
+    EXPECT_EQ(PrintedRecords(file), OnePerPage(boston));
+}
+
+// A form of two pages, the second showing CITY alone: every found record
+// prints both pages in turn, and the page-range dialog's second page
+// alone prints only that page of each record.
+TEST_F(PrintPagesPeer, AMultiPageFormPrintsTheFormPagesAskedForOfEachRecord) {
+    OpenView(views::kKindForm);
+    const std::vector<int> found = FindCity("Dover");
+    ASSERT_EQ(found.size(), 4u);
+    auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    l->pageCount = 2;
+    ASSERT_TRUE(views::LayoutSelectPage(l, 2));
+    views::FldCreateParams p;
+    p.base.rect = views::LRect{23040, 23040, 23040, 23040};
+    p.flags = views::kFldLabelShown | views::kFldLabelLeft;
+    p.field = Id("CITY");
+    views::ObjSlot t;
+    views::FldInitTemplate(&t);
+    ASSERT_NE(views::ObjSend(&t, views::OM_CREATE, 15, reinterpret_cast<LPARAM>(&p)), 0);
+    ASSERT_NE(views::ObjCreateFromTemplate(l, &t, views::kCreateUnregistered, views::PartRef{views::kPartPanel, l->root}),
+              0);
+    ASSERT_TRUE(views::LayoutSelectPage(l, 1));
+    view_->currentPage = 1;
+    ASSERT_EQ(app::CurrentLayoutPrint().printKind, app::kPrintKindPageRanges);
+    const std::vector<Person> people = People();
+
+    const std::string both = AnswerOutputFile("both.pdf");
+    ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
+    std::vector<std::string> pages = Pages(both);
+    ASSERT_EQ(pages.size(), 2 * found.size());
+    for (size_t n = 0; n < found.size(); ++n) {
+        const int r = found[n];
+        const std::string& first = pages[2 * n];
+        const std::string& second = pages[2 * n + 1];
+        EXPECT_EQ(RecordsOn(first, people), std::vector<int>{r}) << first;
+        EXPECT_EQ(second.find("Person"), std::string::npos) << "form page 2 shows no name\n" << second;
+        EXPECT_NE(second.find(people[r - 1].city), std::string::npos) << second;
+    }
+    EXPECT_EQ(l->currentPage, 1) << "the form page shown before comes back";
+
+    // From page 2; the last-page box then offers page 2 alone.
+    platform::AnswerDialog(app::kPrintTemplateRanges,
+                           {DialogStep::Check(app::kRangeAll, BST_UNCHECKED), DialogStep::Check(app::kRangePages, BST_CHECKED),
+                            DialogStep::Select(app::kRangeFrom, 1), DialogStep::Select(app::kRangeTo, 0),
+                            DialogStep::Press(IDOK)});
+    const std::string second = AnswerOutputFile("second.pdf");
+    ASSERT_EQ(app::PrintView(pane_, 0, nullptr), 1);
+    pages = Pages(second);
+    ASSERT_EQ(pages.size(), found.size());
+    for (size_t n = 0; n < found.size(); ++n) {
+        EXPECT_EQ(pages[n].find("Person"), std::string::npos) << pages[n];
+        EXPECT_NE(pages[n].find(people[found[n] - 1].city), std::string::npos) << pages[n];
+    }
+}
+
+TEST_F(PrintPagesPeer, AReportPrintsItsRecordsPageByPage) {
+    OpenView(views::kKindReport);
+    const auto* l = static_cast<const views::LayoutRecord*>(app::CurrentView().layout);
+    const int perPage = views::ViewPrintRecordsPerPage(*l);
+    ASSERT_GE(perPage, 1);
+    const std::string file = AnswerOutputFile("report.pdf");
+    ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
+    const int pages = (kPeopleCount + perPage - 1) / perPage;
+    EXPECT_EQ(PageCount(file), pages);
+    std::vector<std::vector<int>> expected;
+    for (int p = 0; p < pages; ++p) expected.push_back(Span(p * perPage + 1, std::min(kPeopleCount, (p + 1) * perPage)));
+    EXPECT_EQ(PrintedRecords(file), expected);
+}
+
+// Mailing labels two across: each page's first column holds its first
+// records, the second the next ones; pdftotext reads them row by row.
+TEST_F(PrintPagesPeer, MailingLabelsFillTheFirstColumnBeforeTheSecond) {
+    OpenView(views::kKindLabels);
+    auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    views::LayoutSetColumns(l, 1);
+    ASSERT_EQ(views::ViewPrintColumns(*l), 2);
+    const int perPage = views::ViewPrintRecordsPerPage(*l);
+    const int rows = perPage / 2;
+    ASSERT_GE(rows, 1);
+    const std::string file = AnswerOutputFile("labels.pdf");
+    ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
+    const int pages = (kPeopleCount + perPage - 1) / perPage;
+    EXPECT_EQ(PageCount(file), pages);
+    std::vector<std::vector<int>> expected;
+    for (int p = 0; p < pages; ++p) {
+        std::vector<int> page;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < 2; ++c)
+                if (const int record = p * perPage + c * rows + r + 1; record <= kPeopleCount) page.push_back(record);
+        expected.push_back(page);
+    }
+    EXPECT_EQ(PrintedRecords(file), expected);
+}
+
+// A special job of another window (a dialog printing itself) while a view
+// is current: that window prints the copies as sets; the view's copy count
+// is not its.
+TEST_F(PrintPagesPeer, AnotherWindowsJobPrintsItsOwnCopiesBesideACurrentView) {
+    OpenView(views::kKindForm);
+    HWND other = print_test::MakeFakePane();
+    ASSERT_NE(other, nullptr);
+    print_test::Pane().pages = 1;
+    PRINTDLGA options{};
+    options.lStructSize = sizeof options;
+    options.nCopies = 2;
+    const std::string file = AnswerOutputFile("special.pdf");
+    EXPECT_EQ(app::PrintView(other, 0x40 | app::kPrintNoDialog, &options), 1);
+    EXPECT_EQ(print_test::Pane().printRequests, 2);
+    EXPECT_EQ(PageCount(file), 2);
+    DestroyWindow(other);
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
 #include "trace.h"
+#include "view_step.h"
 #include "view_context.h"
 #include "VLMRES_ids.h"
 
@@ -35,6 +36,8 @@ public:
         if (message == WM_COMMAND) {
             HWND pane = GetDlgItem(child, app::kViewPaneId);
             if (!pane || !ViewGetWindowState(child)) return false;
+            *result = 0;
+            if (app::ViewStepCommand(child, LOWORD(wparam))) return true;
             *result = SendMessageA(pane, WM_COMMAND, wparam, lparam);
             return true;
         }

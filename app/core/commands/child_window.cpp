@@ -251,7 +251,10 @@ bool AHiddenWnd::CreateInClient(HWND client) {
 
 LRESULT AHiddenWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_CLOSE: DestroyWindow(); return 0;
+    case WM_CLOSE:
+        // The views close the view first: its instance and document go with it.
+        if (ChildViews().CloseHiddenView(m_hWnd)) DestroyWindow();
+        return 0;
     case WM_QUERYENDSESSION: return TRUE;
     case WM_DESTROY: WindowGone(data, m_hWnd); break;
     default: break;

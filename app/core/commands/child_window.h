@@ -46,6 +46,9 @@ public:
     virtual bool ViewWndHandleMessage(HWND /*child*/, UINT /*message*/, WPARAM, LPARAM, LRESULT* /*result*/) {
         return false;
     }
+    // Closes the view of a hidden view window; false keeps the window (its
+    // record could not be left).
+    virtual bool CloseHiddenView(HWND /*hidden*/) { return true; }
 };
 ChildViewServices& ChildViews();
 // Installs the services (not owned; null restores the default).

@@ -159,3 +159,23 @@ TEST_F(ViewWindowTest, AWindowWhoseCloseIsRefusedStays) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewWindowTest, ClosingAHiddenViewFreesItAndTheActiveWindowsViewIsCurrentAgain) {
+    HWND shown = DocOpenViewWindow(&documents[0], true, "ORDERS");
+    HWND hidden = DocOpenViewWindow(&documents[1], false, "OTHER");
+    ASSERT_TRUE(shown && hidden);
+    ASSERT_EQ(ViewInstanceCount(), 2u);
+    SendMessageA(frame->m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(shown), 0);
+    app::ViewMakeCurrent(hidden);
+    ASSERT_EQ(app::CurrentView().document, &documents[1]);
+
+    SendMessageA(hidden, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(hidden));
+    EXPECT_EQ(ViewInstanceCount(), 1u) << "the hidden view's instance went with its window";
+    EXPECT_EQ(app::CurrentView().document, &documents[0]);
+    EXPECT_EQ(ViewGetWindowState(GetDlgItem(shown, app::kViewPaneId)), app::CurrentView().viewHandle);
+}
+
+}  // namespace

@@ -49,6 +49,15 @@ public:
         if (app::TraceEnabled()) app::Trace("view window closed, %u left", ViewInstanceCount());
         return false;
     }
+    bool CloseHiddenView(HWND hidden) override {
+        if (!ViewGetWindowState(hidden)) return true;
+        app::ViewMakeCurrent(hidden);
+        const bool closed = ViewCloseWindow(hidden) != 0;
+        // The active document window's view is current again.
+        HWND client = app::App().mdiClient;
+        app::ViewMakeCurrent(client ? reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) : nullptr);
+        return closed;
+    }
 };
 
 ViewFormServices& FormServices() {

@@ -216,6 +216,9 @@ LRESULT CChild::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case kMsgInternetOpen:
         if (CWnd* frame = GetMDIFrame()) return ::SendMessageA(frame->m_hWnd, message, wParam, lParam);
         break;
+    case kMsgViewSetRedraw:
+        if (pane) ::SendMessageA(pane, message, wParam, lParam);
+        return 1;
     case WM_CHAR:
         if (wParam == VK_ESCAPE && HoldsView()) {
             if (CWnd* frame = GetMDIFrame()) ::SendMessageA(frame->m_hWnd, WM_COMMAND, kCmdViewEscape, 0);

@@ -26,6 +26,8 @@ inline constexpr char kScriptEditorProp[] = "hIDE";
 inline constexpr UINT kCmdViewEscape = 5550;
 // The frame's Internet open request, passed on by the child.
 inline constexpr UINT kMsgInternetOpen = WM_USER + 15;
+// Off (wParam 0) defers the view's redrawing, on ends that (the pane's own).
+inline constexpr UINT kMsgViewSetRedraw = WM_USER + 8;
 
 // What a document window knows of its document (the window data block).
 struct DocWindowData {

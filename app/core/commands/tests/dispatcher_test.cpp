@@ -129,11 +129,13 @@ public:
     }
 };
 
-// The mouse buttons a view pane receives.
+// The mouse buttons and the redraw switches a view pane receives.
 std::vector<UINT> paneClicks;
+std::vector<WPARAM> paneRedraws;
 WNDPROC paneProc = nullptr;
 LRESULT CALLBACK NotingPaneProc(HWND pane, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) paneClicks.push_back(message);
+    if (message == app::kMsgViewSetRedraw) paneRedraws.push_back(wParam);
     return CallWindowProcA(paneProc, pane, message, wParam, lParam);
 }
 
@@ -600,6 +602,17 @@ TEST_F(DispatchTest, TheChildPassesEscapeAndInternetOpensToTheFrame) {
     EXPECT_EQ(SendMessageA(child, app::kMsgInternetOpen, 4, 0), 9);
     SetWindowLongPtrA(frame->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(frameProc));
     EXPECT_EQ(frameInternetOpens, std::vector<WPARAM>{4});
+
+    // The view's deferred redraw: the child hands it to its pane and answers 1.
+    HWND pane = GetDlgItem(child, app::kViewPaneId);
+    ASSERT_TRUE(pane);
+    paneRedraws.clear();
+    paneProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(pane, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&NotingPaneProc)));
+    EXPECT_EQ(SendMessageA(child, app::kMsgViewSetRedraw, 0, 0), 1);
+    EXPECT_EQ(SendMessageA(child, app::kMsgViewSetRedraw, 1, 0), 1);
+    SetWindowLongPtrA(pane, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(paneProc));
+    EXPECT_EQ(paneRedraws, (std::vector<WPARAM>{0, 1}));
 }
 
 }  // namespace

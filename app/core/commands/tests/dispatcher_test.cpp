@@ -486,6 +486,35 @@ TEST_F(DispatchTest, FrameCommandsReachTheirServices) {
     EXPECT_EQ(services.calls, std::vector<std::string>{"keep 0"});
 }
 
+TEST_F(DispatchTest, RulersToggleInTheActiveDesignViewAndStayWithIt) {
+    HWND child = MakeViewChild(app::kModeDesign);
+    ASSERT_TRUE(child);
+    menus.haveList = false;
+    childViews.commands.clear();
+    struct Step {
+        UINT id;
+        uint32_t options;
+        std::vector<bool> shown;
+    };
+    const Step steps[] = {
+        {app::kCmdRulers, 0x0001, {true}},
+        {app::kCmdRulersToo, 0x0000, {true, false}},
+        {app::kCmdRulersToo, 0x0001, {true, false, true}},
+    };
+    views.options = 0;
+    for (const Step& s : steps) {
+        Command(s.id);
+        EXPECT_EQ(views.options, s.options) << s.id;
+        EXPECT_EQ(views.rulersShown, s.shown) << s.id;
+    }
+    EXPECT_TRUE(childViews.commands.empty()) << "the frame runs them; neither reaches the child";
+    // Browsing has no rulers to show: 1330 is not available there.
+    views.SetMode(app::kModeData);
+    Command(app::kCmdRulers);
+    EXPECT_EQ(views.rulersShown.size(), 3u);
+    EXPECT_EQ(views.options, 0x0001u);
+}
+
 TEST_F(DispatchTest, HelpOnHelpTellsWhenItsFileIsMissing) {
     char previous[1024] = {};
     ASSERT_TRUE(getcwd(previous, sizeof previous));

@@ -2,6 +2,7 @@
 // instance through its owner, and closing it reaches the frame with 1550.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "child_window.h"
@@ -10,6 +11,7 @@
 #include "layout/view_instance.h"
 #include "layout/views_services.h"
 #include "model/view_records.h"
+#include "neighbours.h"
 #include "platform/win_memory.h"
 #include "window/view_window.h"
 
@@ -176,6 +178,26 @@ TEST_F(ViewWindowTest, ClosingAHiddenViewFreesItAndTheActiveWindowsViewIsCurrent
     EXPECT_EQ(ViewInstanceCount(), 1u) << "the hidden view's instance went with its window";
     EXPECT_EQ(app::CurrentView().document, &documents[0]);
     EXPECT_EQ(ViewGetWindowState(GetDlgItem(shown, app::kViewPaneId)), app::CurrentView().viewHandle);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ViewsServicesOfLayouts, NameAndMenuReferenceComeFromTheLayoutRecord) {
+    InstallViewsServices();
+    LayoutRecord layout;
+    std::snprintf(layout.name, sizeof layout.name, "Orders");
+    app::ViewsServices* views = app::Neighbour().views;
+    EXPECT_STREQ(views->LayoutName(&layout), "Orders");
+    EXPECT_EQ(views->LayoutMenuName(&layout), nullptr);
+    views->LayoutSetMenuName(&layout, "Orders menu");
+    ASSERT_NE(layout.menuName, nullptr);
+    EXPECT_STREQ(views->LayoutMenuName(&layout), "Orders menu");
+    views->LayoutSetMenuName(&layout, "Standard");
+    EXPECT_STREQ(layout.menuName, "Standard");
+    views->LayoutSetMenuName(&layout, nullptr);
+    EXPECT_EQ(layout.menuName, nullptr);
 }
 
 }  // namespace

@@ -487,3 +487,23 @@ TEST_F(MenuFrame, MenuNamesFillACombo) {
     EXPECT_EQ(app::LayoutGetMenuList(app::CurrentView().layout), app::MenuGetStandardMap()->at(holder));
     DestroyWindow(combo);
 }
+
+TEST_F(MenuFrame, WithoutAnInstalledReferenceTheLayoutRecordNamesTheMenu) {
+    app::InstallLayoutMenuReference(nullptr);
+    ASSERT_TRUE(MakeViewChild(app::kModeData));
+    app::MenuMap* own = app::DocNewNameMap(&document);
+    auto* custom = new app::AMenuList(10);
+    custom->SetName("Orders menu");
+    custom->AddTail(new app::AMenuCommand("&Copy", 4203));
+    app::MenuMapStore(own, custom);
+    const void* layout = app::CurrentView().layout;
+    const app::AMenuList* standard = app::MenuGetStandardMap()->at("Standard");
+
+    views.menuName.clear();
+    EXPECT_EQ(app::LayoutGetMenuList(layout), standard) << "a layout naming no menu";
+    views.menuName = "Orders menu";
+    EXPECT_EQ(app::LayoutGetMenuList(layout), custom);
+    views.menuName = "Gone";
+    EXPECT_EQ(app::LayoutGetMenuList(layout), standard);
+    EXPECT_EQ(views.menuName, "Standard") << "the layout's reference is reset";
+}

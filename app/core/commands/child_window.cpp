@@ -216,6 +216,9 @@ LRESULT CChild::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case kMsgInternetOpen:
         if (CWnd* frame = GetMDIFrame()) return ::SendMessageA(frame->m_hWnd, message, wParam, lParam);
         break;
+    case kMsgViewSetRedraw:
+        if (pane) ::SendMessageA(pane, message, wParam, lParam);
+        return 1;
     case WM_CHAR:
         if (wParam == VK_ESCAPE && HoldsView()) {
             if (CWnd* frame = GetMDIFrame()) ::SendMessageA(frame->m_hWnd, WM_COMMAND, kCmdViewEscape, 0);
@@ -251,7 +254,10 @@ bool AHiddenWnd::CreateInClient(HWND client) {
 
 LRESULT AHiddenWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_CLOSE: DestroyWindow(); return 0;
+    case WM_CLOSE:
+        // The views close the view first: its instance and document go with it.
+        if (ChildViews().CloseHiddenView(m_hWnd)) DestroyWindow();
+        return 0;
     case WM_QUERYENDSESSION: return TRUE;
     case WM_DESTROY: WindowGone(data, m_hWnd); break;
     default: break;

@@ -26,6 +26,8 @@ inline constexpr char kScriptEditorProp[] = "hIDE";
 inline constexpr UINT kCmdViewEscape = 5550;
 // The frame's Internet open request, passed on by the child.
 inline constexpr UINT kMsgInternetOpen = WM_USER + 15;
+// Off (wParam 0) defers the view's redrawing, on ends that (the pane's own).
+inline constexpr UINT kMsgViewSetRedraw = WM_USER + 8;
 
 // What a document window knows of its document (the window data block).
 struct DocWindowData {
@@ -46,6 +48,9 @@ public:
     virtual bool ViewWndHandleMessage(HWND /*child*/, UINT /*message*/, WPARAM, LPARAM, LRESULT* /*result*/) {
         return false;
     }
+    // Closes the view of a hidden view window; false keeps the window (its
+    // record could not be left).
+    virtual bool CloseHiddenView(HWND /*hidden*/) { return true; }
 };
 ChildViewServices& ChildViews();
 // Installs the services (not owned; null restores the default).

@@ -17,6 +17,7 @@
 #include "platform/win_gdi.h"
 #include "platform/win_help.h"
 #include "platform/win_mdi.h"
+#include "platform/win_memory.h"
 #include "platform/win_user.h"
 #include "preferences.h"
 #include "prop_atoms.h"
@@ -113,6 +114,22 @@ void ClickThenPropbox(HWND frame, HWND child) {
     SendMessageA(frame, WM_COMMAND, MAKEWPARAM(kCmdPropbox, 0), 0);
 }
 
+// The active child's view shows its rulers or hides them, and keeps that
+// in its ruler flag.
+void ToggleRulers(HWND child) {
+    constexpr uint32_t kViewOptionRulers = 0x0001;
+    HWND pane = child ? WndFindViewPane(child) : nullptr;
+    ViewsServices* views = Neighbour().views;
+    HGLOBAL state = pane ? views->ViewGetWindowState(pane) : nullptr;
+    void* view = state ? GlobalLock(state) : nullptr;
+    if (!view) return;
+    const uint32_t options = views->ViewOptionWord(view) ^ kViewOptionRulers;
+    views->ViewSetOptionWord(view, options);
+    views->ViewShowRulers(view, (options & kViewOptionRulers) != 0);
+    GlobalUnlock(state);
+    AppQueueBarRefresh();
+}
+
 void HelpOnHelp(HWND frame) {
     // A missing help file is told once, by our message, not by the system.
     const UINT previous = SetErrorMode(SEM_NOOPENFILEERRORBOX);
@@ -175,6 +192,8 @@ bool RunFrameCommand(HWND frame, UINT id, LPARAM lParam, UINT code, LRESULT* res
         PendingScriptEvents() &= ~kPendingEventAfterCommand;
         return true;
     case kCmdClickThenPropbox: ClickThenPropbox(frame, child); return true;
+    case kCmdRulers:
+    case kCmdRulersToo: ToggleRulers(child); return true;
     case kCmdDrawingBar:
     case kCmdDrawingBarToo: IconBarToggleDrawing(); return true;
     case kCmdStartupDialog:

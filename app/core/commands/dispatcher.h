@@ -41,6 +41,9 @@ inline constexpr UINT kCmdRouteNext = 1035;
 inline constexpr UINT kCmdRecentFirst = 1050;
 inline constexpr UINT kCmdRecentLast = 1059;
 inline constexpr UINT kCmdClickThenPropbox = 1539;
+// The active view's rulers on and off (either id).
+inline constexpr UINT kCmdRulers = 1330;
+inline constexpr UINT kCmdRulersToo = 4347;
 inline constexpr UINT kCmdPropbox = 1540;
 inline constexpr UINT kCmdDrawingBar = 1543;
 inline constexpr UINT kCmdDrawingBarToo = 1544;

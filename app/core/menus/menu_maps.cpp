@@ -180,6 +180,17 @@ void DocMenuMapFree(DocumentRecord* document) {
 
 void InstallLayoutMenuReference(LayoutMenuReference* reference) { installedReference = reference; }
 
+bool LayoutMenuReference::Get(const void* layout, std::string* name) {
+    const char* held = layout ? Neighbour().views->LayoutMenuName(layout) : nullptr;
+    if (!held) return false;
+    *name = held;
+    return true;
+}
+
+void LayoutMenuReference::Set(void* layout, const std::string& name) {
+    if (layout) Neighbour().views->LayoutSetMenuName(layout, name.c_str());
+}
+
 AMenuList* LayoutGetMenuList(const void* layout) {
     MenuMap* standard = MenuEnsureStandardMap();
     const std::string standardName = LoadText(kStringStandardMenuName);

@@ -38,9 +38,10 @@ void DocMenuMapFree(DocumentRecord* document);
 class LayoutMenuReference {
 public:
     virtual ~LayoutMenuReference() = default;
-    // The name the layout refers to; false when it has none.
-    virtual bool Get(const void* /*layout*/, std::string* /*name*/) { return false; }
-    virtual void Set(void* /*layout*/, const std::string& /*name*/) {}
+    // The name the layout refers to; false when it has none. By default the
+    // views' layout record keeps it.
+    virtual bool Get(const void* layout, std::string* name);
+    virtual void Set(void* layout, const std::string& name);
 };
 void InstallLayoutMenuReference(LayoutMenuReference* reference);
 

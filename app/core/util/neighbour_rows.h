@@ -211,6 +211,10 @@ public:
     virtual const char* LayoutName(const void* /*layout*/) { return ""; }
     virtual void LayoutSetName(void* /*layout*/, const char* /*name*/) {}
     virtual void LayoutMarkChanged(void* /*layout*/) {}
+    // The name of the menu list the layout's view shows (null: none) and
+    // changing it.
+    virtual const char* LayoutMenuName(const void* /*layout*/) { return nullptr; }
+    virtual void LayoutSetMenuName(void* /*layout*/, const char* /*name*/) {}
     // The design objects of the current page: count, slot by index (1-based),
     // the part count of the layout and the current part.
     virtual uint32_t LayoutObjectCount(const void* /*layout*/) { return 0; }

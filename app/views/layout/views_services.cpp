@@ -1,5 +1,8 @@
 #include "layout/views_services.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "document_records.h"
 #include "layout/layouts.h"
 #include "layout/view_instance.h"
@@ -80,6 +83,17 @@ public:
     }
     app::FoundSetData* ViewFoundSet(const void* view) override {
         return Hooks().foundSet ? Hooks().foundSet(view) : nullptr;
+    }
+    const char* LayoutName(const void* layout) override { return layout ? AsLayout(layout)->name : ""; }
+    const char* LayoutMenuName(const void* layout) override { return layout ? AsLayout(layout)->menuName : nullptr; }
+    void LayoutSetMenuName(void* layout, const char* name) override {
+        if (!layout) return;
+        auto* l = static_cast<LayoutRecord*>(layout);
+        char* copy = name ? static_cast<char*>(std::malloc(std::strlen(name) + 1)) : nullptr;
+        if (name && !copy) return;  // the old reference stays
+        if (copy) std::strcpy(copy, name);
+        std::free(l->menuName);
+        l->menuName = copy;
     }
     void StatusRefreshPane(int pane) override {
         if (Refresher()) Refresher()(pane);

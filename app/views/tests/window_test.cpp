@@ -2,6 +2,7 @@
 // instance through its owner, and closing it reaches the frame with 1550.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "child_window.h"
@@ -10,6 +11,7 @@
 #include "layout/view_instance.h"
 #include "layout/views_services.h"
 #include "model/view_records.h"
+#include "neighbours.h"
 #include "platform/win_memory.h"
 #include "window/view_window.h"
 
@@ -156,6 +158,46 @@ TEST_F(ViewWindowTest, AWindowWhoseCloseIsRefusedStays) {
     EXPECT_TRUE(IsWindow(window));
     EXPECT_EQ(ViewInstanceCount(), 1u);
     EXPECT_EQ(StartupPosts(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewWindowTest, ClosingAHiddenViewFreesItAndTheActiveWindowsViewIsCurrentAgain) {
+    HWND shown = DocOpenViewWindow(&documents[0], true, "ORDERS");
+    HWND hidden = DocOpenViewWindow(&documents[1], false, "OTHER");
+    ASSERT_TRUE(shown && hidden);
+    ASSERT_EQ(ViewInstanceCount(), 2u);
+    SendMessageA(frame->m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(shown), 0);
+    app::ViewMakeCurrent(hidden);
+    ASSERT_EQ(app::CurrentView().document, &documents[1]);
+
+    SendMessageA(hidden, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(hidden));
+    EXPECT_EQ(ViewInstanceCount(), 1u) << "the hidden view's instance went with its window";
+    EXPECT_EQ(app::CurrentView().document, &documents[0]);
+    EXPECT_EQ(ViewGetWindowState(GetDlgItem(shown, app::kViewPaneId)), app::CurrentView().viewHandle);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ViewsServicesOfLayouts, NameAndMenuReferenceComeFromTheLayoutRecord) {
+    InstallViewsServices();
+    LayoutRecord layout;
+    std::snprintf(layout.name, sizeof layout.name, "Orders");
+    app::ViewsServices* views = app::Neighbour().views;
+    EXPECT_STREQ(views->LayoutName(&layout), "Orders");
+    EXPECT_EQ(views->LayoutMenuName(&layout), nullptr);
+    views->LayoutSetMenuName(&layout, "Orders menu");
+    ASSERT_NE(layout.menuName, nullptr);
+    EXPECT_STREQ(views->LayoutMenuName(&layout), "Orders menu");
+    views->LayoutSetMenuName(&layout, "Standard");
+    EXPECT_STREQ(layout.menuName, "Standard");
+    views->LayoutSetMenuName(&layout, nullptr);
+    EXPECT_EQ(layout.menuName, nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
 #include "trace.h"
+#include "view_step.h"
 #include "view_context.h"
 #include "VLMRES_ids.h"
 
@@ -35,6 +36,8 @@ public:
         if (message == WM_COMMAND) {
             HWND pane = GetDlgItem(child, app::kViewPaneId);
             if (!pane || !ViewGetWindowState(child)) return false;
+            *result = 0;
+            if (app::ViewStepCommand(child, LOWORD(wparam))) return true;
             *result = SendMessageA(pane, WM_COMMAND, wparam, lparam);
             return true;
         }
@@ -45,6 +48,15 @@ public:
         if (ViewCloseWindow(child) == 0) return true;
         if (app::TraceEnabled()) app::Trace("view window closed, %u left", ViewInstanceCount());
         return false;
+    }
+    bool CloseHiddenView(HWND hidden) override {
+        if (!ViewGetWindowState(hidden)) return true;
+        app::ViewMakeCurrent(hidden);
+        const bool closed = ViewCloseWindow(hidden) != 0;
+        // The active document window's view is current again.
+        HWND client = app::App().mdiClient;
+        app::ViewMakeCurrent(client ? reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) : nullptr);
+        return closed;
     }
 };
 

@@ -129,11 +129,13 @@ public:
     }
 };
 
-// The mouse buttons a view pane receives.
+// The mouse buttons and the redraw switches a view pane receives.
 std::vector<UINT> paneClicks;
+std::vector<WPARAM> paneRedraws;
 WNDPROC paneProc = nullptr;
 LRESULT CALLBACK NotingPaneProc(HWND pane, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) paneClicks.push_back(message);
+    if (message == app::kMsgViewSetRedraw) paneRedraws.push_back(wParam);
     return CallWindowProcA(paneProc, pane, message, wParam, lParam);
 }
 
@@ -484,6 +486,35 @@ TEST_F(DispatchTest, FrameCommandsReachTheirServices) {
     EXPECT_EQ(services.calls, std::vector<std::string>{"keep 0"});
 }
 
+TEST_F(DispatchTest, RulersToggleInTheActiveDesignViewAndStayWithIt) {
+    HWND child = MakeViewChild(app::kModeDesign);
+    ASSERT_TRUE(child);
+    menus.haveList = false;
+    childViews.commands.clear();
+    struct Step {
+        UINT id;
+        uint32_t options;
+        std::vector<bool> shown;
+    };
+    const Step steps[] = {
+        {app::kCmdRulers, 0x0001, {true}},
+        {app::kCmdRulersToo, 0x0000, {true, false}},
+        {app::kCmdRulersToo, 0x0001, {true, false, true}},
+    };
+    views.options = 0;
+    for (const Step& s : steps) {
+        Command(s.id);
+        EXPECT_EQ(views.options, s.options) << s.id;
+        EXPECT_EQ(views.rulersShown, s.shown) << s.id;
+    }
+    EXPECT_TRUE(childViews.commands.empty()) << "the frame runs them; neither reaches the child";
+    // Browsing has no rulers to show: 1330 is not available there.
+    views.SetMode(app::kModeData);
+    Command(app::kCmdRulers);
+    EXPECT_EQ(views.rulersShown.size(), 3u);
+    EXPECT_EQ(views.options, 0x0001u);
+}
+
 TEST_F(DispatchTest, HelpOnHelpTellsWhenItsFileIsMissing) {
     char previous[1024] = {};
     ASSERT_TRUE(getcwd(previous, sizeof previous));
@@ -600,6 +631,17 @@ TEST_F(DispatchTest, TheChildPassesEscapeAndInternetOpensToTheFrame) {
     EXPECT_EQ(SendMessageA(child, app::kMsgInternetOpen, 4, 0), 9);
     SetWindowLongPtrA(frame->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(frameProc));
     EXPECT_EQ(frameInternetOpens, std::vector<WPARAM>{4});
+
+    // The view's deferred redraw: the child hands it to its pane and answers 1.
+    HWND pane = GetDlgItem(child, app::kViewPaneId);
+    ASSERT_TRUE(pane);
+    paneRedraws.clear();
+    paneProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(pane, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&NotingPaneProc)));
+    EXPECT_EQ(SendMessageA(child, app::kMsgViewSetRedraw, 0, 0), 1);
+    EXPECT_EQ(SendMessageA(child, app::kMsgViewSetRedraw, 1, 0), 1);
+    SetWindowLongPtrA(pane, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(paneProc));
+    EXPECT_EQ(paneRedraws, (std::vector<WPARAM>{0, 1}));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "child_window.h"
 #include "neighbours.h"
@@ -50,6 +52,12 @@ public:
     uint32_t ViewModeWord(const void* view) override { return static_cast<const FakeViewState*>(view)->mode; }
     uint32_t LayoutKindWord(const void*) override { return kind; }
     uint32_t ViewOptionWord(const void*) override { return options; }
+    void ViewSetOptionWord(void*, uint32_t o) override { options = o; }
+    std::vector<bool> rulersShown;
+    std::string menuName;  // empty: the layout names no menu
+    const char* LayoutMenuName(const void*) override { return menuName.empty() ? nullptr : menuName.c_str(); }
+    void LayoutSetMenuName(void*, const char* name) override { menuName = name ? name : ""; }
+    void ViewShowRulers(void*, bool show) override { rulersShown.push_back(show); }
     int ViewScale(const void*) override { return scale; }
 };
 

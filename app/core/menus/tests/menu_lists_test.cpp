@@ -15,12 +15,14 @@
 #include "frame_fixture.h"
 #include "menu_list.h"
 #include "menu_maps.h"
+#include "menu_names.h"
 #include "menu_program.h"
 #include "loop_services.h"
 #include "app_state.h"
 #include "menu_services.h"
 #include "neighbours.h"
 #include "platform/win_memory.h"
+#include "platform/win_controls.h"
 #include "platform/win_menus.h"
 
 namespace {
@@ -446,3 +448,62 @@ TEST_F(MenuFrame, AContextMenuWithoutWindowCommandsGetsTheClipboardCommandsOnTop
 }
 
 }  // namespace
+
+TEST_F(MenuFrame, MenuNamesFillACombo) {
+    HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 120, 200, frame->m_hWnd,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_TRUE(combo);
+    auto names = [&] {
+        std::vector<std::string> out;
+        const auto count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            char text[100] = {};
+            SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            out.push_back(text);
+        }
+        SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+        return out;
+    };
+    app::MenuListNamesToCombo(nullptr, combo);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Reduced", "Standard"})) << "no document: the standard menus";
+    app::MenuMap* own = app::DocNewNameMap(&document);
+    for (const char* name : {"Orders menu", "Archive"}) {
+        auto* list = new app::AMenuList(10);
+        list->SetName(name);
+        app::MenuMapStore(own, list);
+    }
+    app::MenuListNamesToCombo(own, combo);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Reduced", "Standard", "Archive", "Orders menu"}))
+        << "the standard menus, then the document's";
+    app::MenuMapNamesToCombo(own, combo);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Archive", "Orders menu"})) << "one map alone";
+
+    // A new layout's reference names the standard menu, which its view shows.
+    std::string holder = "stale";
+    app::StrHolderLoadDefaultName(&holder);
+    EXPECT_EQ(holder, "Standard");
+    reference.name = holder;
+    ASSERT_TRUE(MakeViewChild(app::kModeData));
+    EXPECT_EQ(app::LayoutGetMenuList(app::CurrentView().layout), app::MenuGetStandardMap()->at(holder));
+    DestroyWindow(combo);
+}
+
+TEST_F(MenuFrame, WithoutAnInstalledReferenceTheLayoutRecordNamesTheMenu) {
+    app::InstallLayoutMenuReference(nullptr);
+    ASSERT_TRUE(MakeViewChild(app::kModeData));
+    app::MenuMap* own = app::DocNewNameMap(&document);
+    auto* custom = new app::AMenuList(10);
+    custom->SetName("Orders menu");
+    custom->AddTail(new app::AMenuCommand("&Copy", 4203));
+    app::MenuMapStore(own, custom);
+    const void* layout = app::CurrentView().layout;
+    const app::AMenuList* standard = app::MenuGetStandardMap()->at("Standard");
+
+    views.menuName.clear();
+    EXPECT_EQ(app::LayoutGetMenuList(layout), standard) << "a layout naming no menu";
+    views.menuName = "Orders menu";
+    EXPECT_EQ(app::LayoutGetMenuList(layout), custom);
+    views.menuName = "Gone";
+    EXPECT_EQ(app::LayoutGetMenuList(layout), standard);
+    EXPECT_EQ(views.menuName, "Standard") << "the layout's reference is reset";
+}

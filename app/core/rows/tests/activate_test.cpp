@@ -18,6 +18,7 @@
 #include "view_activate.h"
 #include "view_helpers.h"
 #include "view_modes.h"
+#include "view_step.h"
 
 namespace {
 
@@ -727,6 +728,66 @@ TEST_F(ActivateTest, ValueListsOfFieldObjectsComeFromTheValidationRule) {
     doc_.tables = nullptr;
     doc_.tableCount = 0;
     DisposeSubSeg(segment);
+}
+
+}  // namespace
+
+namespace {
+
+// Commands 4625 and 4626 over the views Hidden (first), Form, Report, Secret
+// (not allowed), Tucked (hidden), Last.
+class ViewStepTest : public ActivateTest {
+protected:
+    void SetUp() override {
+        ActivateTest::SetUp();
+        if (HasFatalFailure()) return;
+        const uint32_t hidden = kLayoutForm | kLayoutKindHidden;
+        FakeLayout first{&doc_, "Hidden", hidden, 0, 300, SIZE{4000, 3000}, 0};
+        hiddenFirst_ = Block(first);
+        list_.AddHead(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hiddenFirst_)));
+        tucked_ = AddLayout("Tucked", hidden, 300, SIZE{4000, 3000});
+        last_ = AddLayout("Last", kLayoutForm, 300, SIZE{4000, 3000});
+    }
+    // The window shows `layout` in browse mode and is the current view.
+    void Show(HGLOBAL layout) {
+        ViewReleaseCurrent();
+        auto* v = static_cast<FakeView*>(GlobalLock(views_.views[window_]));
+        v->layout = layout;
+        v->mode = kModeData;
+        GlobalUnlock(views_.views[window_]);
+        ViewMakeCurrent(window_);
+        views_.log.clear();
+    }
+    HGLOBAL hiddenFirst_ = nullptr, tucked_ = nullptr, last_ = nullptr;
+};
+
+TEST_F(ViewStepTest, NextAndPreviousSkipHiddenAndRestrictedViewsAndStopAtTheEnds) {
+    struct Case {
+        const char* what;
+        HGLOBAL from;
+        unsigned command;
+        HGLOBAL to;
+    };
+    const Case cases[] = {
+        {"previous of the first visible view", form_, kCmdPreviousView, form_},
+        {"next of the first", form_, kCmdNextView, report_},
+        {"next over a restricted and a hidden view", report_, kCmdNextView, last_},
+        {"next of the last", last_, kCmdNextView, last_},
+        {"previous over a hidden and a restricted view", last_, kCmdPreviousView, report_},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Show(c.from);
+        EXPECT_TRUE(ViewStepCommand(window_, c.command));
+        EXPECT_EQ(CurrentLayoutHandle(), c.to);
+        EXPECT_EQ(CurrentView().window, window_) << "the window is current again";
+        if (c.from == c.to) {
+            EXPECT_TRUE(views_.log.empty()) << "nothing was redrawn or built";
+        }
+    }
+    Show(form_);
+    EXPECT_FALSE(ViewStepCommand(window_, 4627)) << "other commands are not the steps'";
+    EXPECT_EQ(CurrentLayoutHandle(), form_);
 }
 
 }  // namespace

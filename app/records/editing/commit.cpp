@@ -8,6 +8,7 @@
 
 #include "auto_enter.h"
 #include "commit_checks.h"
+#include "detail_walk.h"
 #include "display_format.h"
 #include "editing.h"
 #include "editing_internal.h"
@@ -23,6 +24,7 @@
 #include "row_layout.h"
 #include "rows.h"
 #include "field_values.h"
+#include "find_shared.h"
 #include "found_set_edits.h"
 #include "neighbours.h"
 #include "schema.h"
@@ -200,8 +202,7 @@ int RowCommitCheckTable(uint16_t table, uint16_t parent, void* user) {
             // A key the modification value changed: a related record with
             // changes of its own would no longer be related. Asked first;
             // Cancel keeps the edit as it was and ends the commit.
-            if (KeyChangeFindRelated(w->row, id) &&
-                app::ShowMessageId(kMsgRelatedWouldChange, MB_OKCANCEL | MB_ICONEXCLAMATION, {}) != IDOK) {
+            if (KeyChangeFindRelated(w->row, id) && !AskKeyChange()) {
                 e.image = before;
                 ShowInRows(s, w->row, table, e);
                 w->report = {table, 0, 0, 0, true};
@@ -410,6 +411,21 @@ int ShowReport(CommitWalk* w, uint16_t* outFlags) {
     return 0;
 }
 
+// Sets the view's out-of-find mark when the edited record no longer
+// satisfies the view's current find; once set, the record is not asked again.
+void MarkOutOfFind(EditSnapshot* s) {
+    foundsets::ViewDataState* state = foundsets::CurrentDataState();
+    if (!state || state->doc != s->doc || (state->flags & foundsets::kStateEditOutside)) return;
+    // A new record is judged by the values it is about to be stored with.
+    std::vector<uint8_t> copy(s->row);
+    Row* judged = reinterpret_cast<Row*>(copy.data());
+    for (uint16_t t = 1; t <= s->doc->tableCount; ++t) {
+        uint8_t* image = rows::RowImageAt(s->doc, judged, t);
+        if (image && (image[0] == rows::kStateNew || image[0] == rows::kStateCopied)) image[0] = rows::kStateLoaded;
+    }
+    if (!foundsets::FindRecordMatchesCurrent(judged)) state->flags |= foundsets::kStateEditOutside;
+}
+
 }  // namespace
 
 void SetWriteFault(WriteFault fault) { g_fault = fault; }
@@ -423,6 +439,7 @@ int RowCommit(Row* row, uint16_t* outFlags) {
     if (!row) row = s->viewRow;
     const uint16_t main = app::CurrentMainTable();
     CommitWalk walk{s, row, {}};
+    MarkOutOfFind(s);
     app::BeginWaitCursor();
     joins::JoinWalkTree(s->doc, main, main, 0, &RowCommitCheckTable, &walk);
     if (!walk.report.table) joins::JoinWalkTree(s->doc, main, main, 0, &RowCommitWriteTable, &walk);
@@ -479,31 +496,10 @@ void RowCancelEdit(Row* row, uint16_t* outFlags) {
 
 namespace {
 
-int DeleteOne(DocumentRecord* doc, Row* row, uint16_t table, bool report);
-
-// The related records of joins that ask for it, depth first, then none.
-int DeleteRelated(DocumentRecord* doc, Row* row, uint16_t table, bool report) {
-    const uint16_t main = app::CurrentMainTable();
-    for (uint16_t c = 1; c <= doc->tableCount; ++c) {
-        if (c == main || joins::DocGetJoinEntry(doc, main, c) != table) continue;
-        if (!(joins::JoinSideOption(doc, c, table) & kJoinDeleteRelated)) continue;
-        std::vector<uint8_t> copy(rows::RowSizeFor(doc, 0));
-        std::memcpy(copy.data(), row, copy.size());
-        Row* walk = reinterpret_cast<Row*>(copy.data());
-        rows::RowSeekFoundSet(walk, c, rows::kMoveFirst, 0);
-        // Deleting moves the neighbours up: the first related record is taken each time.
-        for (int guard = 0; guard < 1000000; ++guard) {
-            const uint8_t* image = rows::RowImageAt(doc, walk, c);
-            if (!image || image[0] != rows::kStateLoaded) break;
-            if (!DeleteOne(doc, walk, c, report)) return 0;
-            rows::RowSeekFoundSet(walk, c, rows::kMoveFirst, 0);
-        }
-    }
-    return 1;
-}
-
-int DeleteOne(DocumentRecord* doc, Row* row, uint16_t table, bool report) {
-    if (!DeleteRelated(doc, row, table, report)) return 0;
+// Deletes the row's record of one table (its related records are the
+// caller's); 1 when deleted or when the row shows no stored record there. A
+// failure is always reported.
+int RowDeleteTableRecord(DocumentRecord* doc, Row* row, uint16_t table) {
     TableRecord* t = doc->tables[table - 1];
     uint8_t* image = rows::RowImageAt(doc, row, table);
     if (!image || image[0] != rows::kStateLoaded) return 1;
@@ -524,6 +520,11 @@ int DeleteOne(DocumentRecord* doc, Row* row, uint16_t table, bool report) {
     if (t->recordCount > 0) --t->recordCount;
     rows::RowCacheRecordDeleted(row, table);
     return 1;
+}
+
+// The walk's action: the related record goes (its own related records went first).
+int DeleteDetail(Row* row, Row*, uint16_t table, void* context) {
+    return RowDeleteTableRecord(static_cast<DocumentRecord*>(context), row, table);
 }
 
 }  // namespace
@@ -552,7 +553,9 @@ int RowDeleteRecord(Row* row, uint16_t table, bool report) {
         uint16_t flags = 0;
         RowCancelEdit(nullptr, &flags);
     }
-    return DeleteOne(doc, row, table, report);
+    // The related records of joins that ask for it go first, depth first.
+    if (!RowForEachDetailRecord(row, table, &RowCascadeFilter, &DeleteDetail, doc)) return 0;
+    return RowDeleteTableRecord(doc, row, table);
 }
 
 }  // namespace editing

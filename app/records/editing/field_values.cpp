@@ -116,11 +116,12 @@ const uint8_t* CalculatedValue(DocumentRecord* doc, FieldRecord* f, uint32_t fie
 // A typed key of a table whose related records are being edited with changes
 // of their own: asks whether to go on (the related edit is committed first).
 // False when the user cancelled: nothing is stored and Escape goes to the view.
+uint64_t g_storedValues = 0;
+
 bool ConfirmKeyChange(Row* row, uint32_t fieldId, bool* committed) {
     *committed = false;
     if (!KeyChangeFindRelated(row, fieldId)) return true;
-    const int answer = app::ShowMessageId(kMsgRelatedWouldChange, MB_OKCANCEL | MB_ICONEXCLAMATION, {});
-    if (answer != IDOK) {
+    if (!AskKeyChange()) {
         if (app::CurrentView().window) PostMessageA(app::CurrentView().window, WM_CHAR, VK_ESCAPE, 0);
         return false;
     }
@@ -131,6 +132,8 @@ bool ConfirmKeyChange(Row* row, uint32_t fieldId, bool* committed) {
 }
 
 }  // namespace
+
+uint64_t StoredValueCount() { return g_storedValues; }
 
 int ReadRecordInto(TableRecord* t, uint32_t id, std::vector<uint8_t>* out) {
     if (!TableIsOpen(t)) return -1;
@@ -337,6 +340,7 @@ int FldSetText(Row* row, uint32_t fieldId, const char* text, int* outFlags) {
     ShowInSnapshotRow(s, table, e);
     RowSyncAliasTables(fieldId, e->image.data(), value, false);
     s->undo = std::move(undo);
+    ++g_storedValues;
     if (!KeyedChildrenOf(doc, fieldId).empty()) KeyChangeApply(row, fieldId);
     else FormulaRecalcChanged(row);
     return 1;
@@ -395,6 +399,7 @@ int FldSetTextHandle(uint32_t fieldId, Row* row, const char* text, int32_t lengt
     f->optionFlags |= kChangeMarks;
     RowSyncAliasTables(fieldId, e->image.data(), nullptr, true);
     s->undo = std::move(undo);
+    ++g_storedValues;
     FormulaRecalcChanged(row);
     return 1;
 }

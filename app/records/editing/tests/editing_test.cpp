@@ -676,6 +676,53 @@ TEST_F(RecalcTest, AChangedKeyWithAnEditedRelatedRecordAsksFirst) {
     EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|7|Customer 1|1.5|note 1");
 }
 
+// A macro step run record after record: once OK was given, a key change that
+// reaches an edited related record goes on without asking again (the related
+// edit is still committed first); without the agreement each record asks.
+TEST_F(RecalcTest, AnAgreementGivenOnceIsNotAskedAgain) {
+    uint8_t* formula = nullptr;
+    ASSERT_EQ(schema::FormulaCompile("Length(NAME) + 10", doc_, kCustomers, 0, &formula), 0);  // 20
+    editing::KeyChangeAgreement agreement;
+    struct Case {
+        editing::KeyChangeAgreement* agreement;
+        int answer;  // 0: no question expected
+        const char* custno;
+        const char* order;  // the related order typed before the step
+    } cases[] = {{&agreement, IDOK, "20", "301"}, {&agreement, 0, "20", "302"}, {nullptr, IDCANCEL, "3", "303"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.custno);
+        if (&c != cases) {
+            ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, rows::kMoveNext), 1);
+        }
+        ASSERT_EQ(SetOrder("ORDNO", c.order), 1);
+        if (c.answer) platform::AnswerDialog(IDD_MSGBOX_OKCANCEL, {platform::DialogStep::Press(c.answer)});
+        shown.clear();
+        int changed = 0;
+        const int result = editing::FldSetFromFormula(row_, Id(kCustomers, "CUSTNO"), formula, &changed, c.agreement);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), editing::kMsgRelatedWouldChange), c.answer ? 1 : 0);
+        EXPECT_EQ(Shown("CUSTNO"), c.custno);
+        if (c.answer == IDCANCEL) {
+            EXPECT_NE(result, 0);
+            uint16_t flags = 0;
+            editing::RowCancelEdit(row_, &flags);
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(changed, 1);
+            ASSERT_EQ(Commit(), 1);
+        }
+    }
+    EXPECT_TRUE(agreement.agreed);
+    schema::FormulaFree(formula);
+    // python3-dbf reads the new keys and the related orders written before them.
+    const std::vector<std::string> customers = Read("CUSTOMER.DBF"), orders = Read("ORDERS.DBF");
+    EXPECT_EQ(customers[0].substr(0, 5), "0|20|");
+    EXPECT_EQ(customers[1].substr(0, 5), "0|20|");
+    EXPECT_EQ(customers[2].substr(0, 4), "0|3|");
+    EXPECT_EQ(orders[2], "0|301|1");  // customer 1's first order, order 3
+    EXPECT_EQ(orders[0], "0|302|2");  // customer 2's first order, order 1
+    EXPECT_EQ(orders[1], "0|2|3");    // the cancelled step wrote nothing
+}
+
 TEST_F(RecalcTest, ALookupThroughTheJoinFollowsAChangedKey) {
     Calculated({{"ORD10", "ORDNO * 10"}});
     EXPECT_EQ(Number(Calc(1)), 30);

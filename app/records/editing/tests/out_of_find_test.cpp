@@ -1,0 +1,116 @@
+// The out-of-find mark: a commit whose record no longer satisfies the view's
+// find marks the view's data state (the found set is then not refreshed by
+// running the find again); the stored values are read back by python3-dbfread.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "editing.h"
+#include "found_sets_fixture.h"
+
+namespace {
+
+using findtest::FoundSets;
+namespace fs = std::filesystem;
+
+constexpr char kReader[] = R"(
+import sys
+from dbfread import DBF
+for r in DBF(sys.argv[1]):
+    print('%d|%.2f' % (r['ORDNO'], r['AMOUNT'] if r['AMOUNT'] is not None else -1))
+)";
+
+class OutOfFind : public FoundSets {
+protected:
+    // The orders go back as they were once the test's document is closed.
+    void SetUp() override {
+        FoundSets::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        fs::copy_file(OrdersFile(), folder_ + "/ORDERS.KEEP", fs::copy_options::overwrite_existing);
+        kept_ = true;
+    }
+    void TearDown() override {
+        if (doc_) editing::EditSnapshotFreeFor(&token_);
+        FoundSets::TearDown();
+        if (kept_) RestoreOrders();
+    }
+    // The amounts python3-dbfread reads from the orders table, by order number.
+    static std::map<int, std::string> PeerAmounts() {
+        const std::string script = folder_ + "/read_amounts.py";
+        std::ofstream(script) << kReader;
+        std::map<int, std::string> amounts;
+        FILE* p = popen((std::string(findtest::kPython) + " " + script + " " + OrdersFile()).c_str(), "r");
+        if (!p) return amounts;
+        char line[64];
+        int number = 0;
+        char amount[32];
+        while (fgets(line, sizeof line, p))
+            if (std::sscanf(line, "%d|%31s", &number, amount) == 2) amounts[number] = amount;
+        pclose(p);
+        return amounts;
+    }
+    int Type(const char* field, const char* text) {
+        int flags = 0;
+        return editing::FldSetText(row_, Id(kOrdersTable, field), text, &flags);
+    }
+    int Commit() {
+        uint16_t flags = 0;
+        return editing::RowCommit(row_, &flags);
+    }
+    bool Marked() const { return (state_->flags & foundsets::kStateEditOutside) != 0; }
+    bool kept_ = false;
+    static bool HaveReader() {
+        return std::system((std::string(findtest::kPython) + " -c 'import dbfread' 2>/dev/null").c_str()) == 0;
+    }
+};
+
+TEST_F(OutOfFind, ACommitOutsideTheFindMarksTheViewUntilTheNextRun) {
+    if (!HaveReader()) GTEST_SKIP() << "python3-dbfread is not installed for /usr/bin/python3";
+    const uint16_t n = TypeFind({{{kOrdersTable, "AMOUNT", ">500"}}});
+    ASSERT_EQ(foundsets::FindRunForView(n, nullptr, 0, nullptr), 0);
+    // Each case edits the next record of the found set.
+    struct Case {
+        const char* amount;
+        bool marked;      // the mark after the commit
+        const char* peer; // what python3-dbfread reads back
+    };
+    const Case cases[] = {
+        {"700", false, "700.00"},     // still inside the find
+        {"500.01", false, "500.01"},  // just inside
+        {"500", true, "500.00"},      // the bound itself is outside
+        {"12.5", true, "12.50"},      // the mark stays set
+    };
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst), 1);
+    for (const Case& c : cases) {
+        const int ordno = Number("ORDNO");
+        ASSERT_EQ(Type("AMOUNT", c.amount), 1) << c.amount;
+        ASSERT_EQ(Commit(), 1) << c.amount;
+        EXPECT_EQ(Marked(), c.marked) << c.amount;
+        EXPECT_EQ(PeerAmounts()[ordno], c.peer) << c.amount;
+        ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveNext), 1) << c.amount;
+    }
+    // Running the find again starts without the mark.
+    ASSERT_EQ(foundsets::FindRunForView(n, nullptr, 0, nullptr), 0);
+    EXPECT_FALSE(Marked());
+    // A new record is judged by the values it is stored with.
+    for (const auto& [amount, marked] : {std::pair{"900", false}, std::pair{"3", true}}) {
+        ASSERT_EQ(editing::RowStartNewRecord(row_, kOrdersTable, false), 0) << amount;
+        ASSERT_EQ(Type("ORDNO", "9000"), 1);
+        ASSERT_EQ(Type("AMOUNT", amount), 1);
+        ASSERT_EQ(Commit(), 1) << amount;
+        EXPECT_EQ(Marked(), marked) << amount;
+    }
+    EXPECT_EQ(PeerAmounts()[9000], "3.00");
+    finds::FindRelease(doc_, n);
+}
+
+TEST_F(OutOfFind, AViewWithoutAFindIsNeverMarked) {
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst), 1);
+    ASSERT_EQ(Type("AMOUNT", "1"), 1);
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_FALSE(Marked());
+}
+
+}  // namespace

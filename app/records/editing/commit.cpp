@@ -454,6 +454,7 @@ int RowCommit(Row* row, uint16_t* outFlags) {
         }
         return 0;
     }
+    VariableCommitValues(s);
     EditSnapshotFree();
     ClearCalculatedMarks(app::CurrentView().document);
     ValueCacheFlush(row);

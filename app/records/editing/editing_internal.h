@@ -12,6 +12,10 @@ namespace editing {
 // a caller compares the counts around a step to learn whether it changed a value.
 uint64_t StoredValueCount();
 
+// On a successful commit: the edited variable values become the document's
+// current values.
+void VariableCommitValues(EditSnapshot* s);
+
 // Reads one record (no lock) into `out`: 0 or the engine's status.
 int ReadRecordInto(TableRecord* t, uint32_t id, std::vector<uint8_t>* out);
 // Whether any table takes part in the edit.

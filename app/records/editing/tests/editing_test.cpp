@@ -41,6 +41,8 @@
 #include "rows.h"
 #include "schema.h"
 #include "table_open.h"
+#include "field_values.h"
+#include "variable_fields.h"
 #include "view_context.h"
 
 namespace {
@@ -546,6 +548,82 @@ TEST_F(EditingTest, DuplicateKeyMessageNamesTheKeyValues) {
     EXPECT_EQ(Commit(), 1);
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(Read("CUSTOMER.DBF")[0], std::string("0|1|Taken|1.5|") + note);
+}
+
+// A variable field's typed value stays in the edit until commit makes it the
+// document's current value; cancel drops it, undo puts the previous one back,
+// a refused text leaves no edit, and no table is written for it.
+TEST_F(EditingTest, AVariableValueBecomesTheDocumentsOnCommit) {
+    const uint32_t variable = schemaops::VariableFieldNew(doc_, 0);  // a number
+    ASSERT_NE(variable, 0u);
+    ASSERT_NE(app::DocLayoutRecPosFor(doc_), nullptr);
+    app::RecPosFree(row_);
+    row_ = app::RecPosAllocFor(doc_, 0);
+    ASSERT_NE(row_, nullptr);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, rows::kMoveFirst), 1);
+    TableRecord* vt = doc_->variableTable;
+    ASSERT_NE(vt->currentRecord, nullptr);
+    const auto number = [](const uint8_t* v) {
+        double d = -1;
+        if (v && !(v[0] & 0x80)) std::memcpy(&d, v + 1, sizeof d);
+        return d;
+    };
+    const auto documentValue = [&] {
+        FieldDescriptor scratch{};
+        const FieldRecord* f = schema::FldGetById(doc_, variable);
+        const void* v = DataBuffGetValuePtr(schema::FldDescriptor(vt, f, &scratch), vt->currentRecord);
+        double d = -1;
+        if (v) std::memcpy(&d, v, sizeof d);
+        return d;
+    };
+    const std::vector<std::string> customersBefore = Read("CUSTOMER.DBF");
+    enum Step { kCommit, kCancel, kUndoThenCommit };
+    struct Case {
+        const char* text;
+        Step then;
+        int stored;
+        double shownDuringEdit;
+        double documentAfter;
+    } cases[] = {
+        {"42", kCommit, 1, 42, 42},
+        {"7", kCancel, 1, 7, 42},
+        {"8", kUndoThenCommit, 1, 8, 42},
+        {"abc", kCommit, 0, 42, 42},  // refused by the field's own rules
+    };
+    int flags = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        shown.clear();
+        EXPECT_EQ(editing::FldSetText(row_, variable, c.text, &flags), c.stored);
+        EXPECT_EQ(number(editing::RowGetFieldValue(variable, row_)), c.shownDuringEdit);
+        EXPECT_EQ(editing::EditSnapshotOf() != nullptr, c.stored == 1);
+        EXPECT_EQ(shown.empty(), c.stored == 1);
+        if (c.stored) {
+            EXPECT_EQ(documentValue(), c.text == cases[0].text ? -1 : 42);  // not before the commit
+        }
+        if (c.then == kCancel) {
+            uint16_t cancelFlags = 0;
+            editing::RowCancelEdit(row_, &cancelFlags);
+        } else {
+            if (c.then == kUndoThenCommit) {
+                ASSERT_EQ(editing::RowUndoLastChange(row_), 1);
+                EXPECT_EQ(number(editing::RowGetFieldValue(variable, row_)), 42);
+            }
+            EXPECT_EQ(Commit(), 1);
+        }
+        EXPECT_EQ(editing::EditSnapshotOf(), nullptr);
+        EXPECT_EQ(documentValue(), c.documentAfter);
+        EXPECT_EQ(number(editing::RowGetFieldValue(variable, row_)), c.documentAfter);
+    }
+    // With a typed value of the record in the same edit: both are kept.
+    ASSERT_EQ(editing::FldSetText(row_, variable, "5", &flags), 1);
+    ASSERT_EQ(Set("NAME", "Both"), 1);
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_EQ(documentValue(), 5);
+    std::vector<std::string> customers = Read("CUSTOMER.DBF");
+    EXPECT_EQ(customers[0], "0|1|Both|1.5|note 1");
+    customers[0] = customersBefore[0];
+    EXPECT_EQ(customers, customersBefore);  // the variable alone never wrote the table
 }
 
 // Calculated fields of the document, compiled in the customers' context

@@ -581,6 +581,11 @@ int RowUndoLastChange(Row* row) {
         return 1;
     }
     ShowInSnapshotRow(s, u.table, e);
+    // The other tables of an alias group take the restored value too.
+    FieldDescriptor scratch{};
+    if (u.longValue) RowSyncAliasTables(u.fieldId, e->image.data(), nullptr, true);
+    else if (const FieldDescriptor* d = DescriptorOf(s->doc, u.fieldId, &scratch))
+        RowSyncAliasTables(u.fieldId, e->image.data(), DataBuffGetValuePtr(d, e->Record()), false);
     if (!KeyedChildrenOf(s->doc, u.fieldId).empty()) KeyChangeApply(row, u.fieldId);
     else FormulaRecalcChanged(row);
     return 1;

@@ -518,7 +518,16 @@ TEST_F(EditingTest, AnAliasShowsTheNewValueTwice) {
     const uint8_t* other = editing::RowGetFieldValue(MakeFieldId(alias, FieldIdIndex(Id(kCustomers, "NAME"))), row_);
     ASSERT_NE(other, nullptr);
     EXPECT_STREQ(reinterpret_cast<const char*>(other + 1), "Twice");
-    EXPECT_NE(doc_->tables[alias - 1]->fields[FieldIdIndex(Id(kCustomers, "NAME")) - 1].optionFlags & 0x8000, 0);
+    uint16_t& aliasMarks = doc_->tables[alias - 1]->fields[FieldIdIndex(Id(kCustomers, "NAME")) - 1].optionFlags;
+    EXPECT_NE(aliasMarks & 0x8000, 0);
+    // Undo hands the restored value to the alias as well: its field is marked
+    // for redrawing and shows the first name again.
+    aliasMarks &= static_cast<uint16_t>(~0xC000);
+    ASSERT_EQ(editing::RowUndoLastChange(row_), 1);
+    EXPECT_NE(aliasMarks & 0x8000, 0);
+    other = editing::RowGetFieldValue(MakeFieldId(alias, FieldIdIndex(Id(kCustomers, "NAME"))), row_);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(other + 1)).rfind("Customer 1", 0), 0u);
 }
 
 // A write refused for a duplicate key (engine -3004) names the key's values,

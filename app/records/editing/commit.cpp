@@ -38,6 +38,8 @@ namespace {
 constexpr int kEventRecordInserted = 55505;
 constexpr UINT kCommandRecordInserted = 2023;
 constexpr size_t kKeyTextLimit = 99;
+// The status of a record the view added, in its record tree.
+constexpr uint8_t kAddedRecord = 1;
 
 WriteFault g_fault = nullptr;
 
@@ -263,8 +265,9 @@ void InsertUpkeep(CommitWalk* w, uint16_t table, TableRecord* t) {
     // one beside its parent's other records.
     const foundsets::ViewDataState* state = foundsets::CurrentDataState();
     if (w->row && state && state->doc == doc && state->foundSet) {
-        if (table == state->foundSet->mainTable) foundsets::FoundSetAppendMain(w->row, state->foundSet);
-        else foundsets::FoundSetInsertJoined(w->row, table, state->foundSet);
+        if (table != state->foundSet->mainTable) foundsets::FoundSetInsertJoined(w->row, table, state->foundSet);
+        else if (foundsets::FoundSetAppendMain(w->row, state->foundSet) == 0)
+            foundsets::RowTreeAdd(w->row, table, kAddedRecord);  // shown after the found set
     }
 }
 
@@ -394,7 +397,10 @@ int ShowReport(CommitWalk* w, uint16_t* outFlags) {
     }
     if (r.message == fields::kMsgRecordGone) {
         app::ShowMessageId(fields::kMsgRecordGone, MB_ICONHAND, {t->displayName});
-        if (r.table == app::CurrentMainTable()) *outFlags |= kCommitMainRecordGone;
+        if (r.table == app::CurrentMainTable()) {
+            *outFlags |= kCommitMainRecordGone;
+            if (w->row) foundsets::RowTreeRemove(w->row, r.table);
+        }
         if (w->row) rows::RowCacheRecordDeleted(w->row, r.table);
         return 1;  // the commit counts as done; the edit of the deleted record is dropped
     }
@@ -556,7 +562,12 @@ int RowDeleteRecord(Row* row, uint16_t table, bool report) {
     }
     // The related records of joins that ask for it go first, depth first.
     if (!RowForEachDetailRecord(row, table, &RowCascadeFilter, &DeleteDetail, doc)) return 0;
-    return RowDeleteTableRecord(doc, row, table);
+    // The row as it showed the record: a record the view added leaves that set too.
+    std::vector<uint8_t> shown(rows::RowSizeFor(doc, 0));
+    std::memcpy(shown.data(), row, shown.size());
+    if (!RowDeleteTableRecord(doc, row, table)) return 0;
+    if (table == app::CurrentMainTable()) foundsets::RowTreeRemove(reinterpret_cast<Row*>(shown.data()), table);
+    return 1;
 }
 
 }  // namespace editing

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "editing.h"
+#include "found_set_edits.h"
 #include "found_sets_fixture.h"
 
 namespace {
@@ -94,15 +95,24 @@ TEST_F(OutOfFind, ACommitOutsideTheFindMarksTheViewUntilTheNextRun) {
     // Running the find again starts without the mark.
     ASSERT_EQ(foundsets::FindRunForView(n, nullptr, 0, nullptr), 0);
     EXPECT_FALSE(Marked());
-    // A new record is judged by the values it is stored with.
+    // A new record is judged by the values it is stored with; the view keeps
+    // it among the records it added.
+    EXPECT_EQ(state_->tree.count, 0);
+    uint16_t added = 0;
     for (const auto& [amount, marked] : {std::pair{"900", false}, std::pair{"3", true}}) {
         ASSERT_EQ(editing::RowStartNewRecord(row_, kOrdersTable, false), 0) << amount;
         ASSERT_EQ(Type("ORDNO", "9000"), 1);
         ASSERT_EQ(Type("AMOUNT", amount), 1);
         ASSERT_EQ(Commit(), 1) << amount;
         EXPECT_EQ(Marked(), marked) << amount;
+        EXPECT_EQ(foundsets::RowTreeStatus(row_, kOrdersTable), 1) << amount;
+        EXPECT_EQ(state_->tree.count, ++added) << amount;
     }
     EXPECT_EQ(PeerAmounts()[9000], "3.00");
+    // Deleting the last one takes it out of the added records and the table.
+    ASSERT_EQ(editing::RowDeleteRecord(row_, kOrdersTable, true), 1);
+    EXPECT_EQ(state_->tree.count, 1);
+    EXPECT_EQ(PeerAmounts()[9000], "900.00");
     finds::FindRelease(doc_, n);
 }
 

@@ -24,6 +24,8 @@
 #include "row_layout.h"
 #include "rows.h"
 #include "field_values.h"
+#include "find_record.h"
+#include "find_services.h"
 #include "find_shared.h"
 #include "found_set_edits.h"
 #include "neighbours.h"
@@ -467,11 +469,35 @@ int RowCommit(Row* row, uint16_t* outFlags) {
     return 1;
 }
 
+namespace {
+
+// Cancel in find mode leaves it: the find typed there goes unless something
+// else holds it.
+void LeaveFindMode() {
+    finds::FindServices& services = finds::Services();
+    finds::FindView v;
+    if (!services.CurrentView(&v) || !v.doc) return;
+    const uint16_t find = v.findModeFind ? *v.findModeFind : finds::kNoFind;
+    if (find != finds::kNoFind && finds::FindAt(v.doc, find)) {
+        finds::FindAddRef(v.doc, find);
+        finds::FindRelease(v.doc, find);
+    }
+    services.SetFindMode(false);
+    if (v.findModeFind) *v.findModeFind = finds::kNoFind;
+    services.QueueMenuRefresh();
+}
+
+}  // namespace
+
 void RowCancelEdit(Row* row, uint16_t* outFlags) {
     if (outFlags) *outFlags = 0;
     EditSnapshot* s = EditSnapshotOf();
     DocumentRecord* doc = app::CurrentView().document;
-    if (app::CurrentInFindMode() || !doc) return;
+    if (!doc) return;
+    if (app::CurrentInFindMode()) {
+        LeaveFindMode();
+        return;
+    }
     if (s && !row) row = s->viewRow;
     if (s) {
         for (uint16_t t = 1; t <= doc->tableCount; ++t) {

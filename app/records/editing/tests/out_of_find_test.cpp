@@ -8,7 +8,10 @@
 #include <string>
 
 #include "editing.h"
+#include "find_mode.h"
+#include "find_record.h"
 #include "found_set_edits.h"
+#include "view_modes.h"
 #include "found_sets_fixture.h"
 
 namespace {
@@ -22,6 +25,12 @@ from dbfread import DBF
 for r in DBF(sys.argv[1]):
     print('%d|%.2f' % (r['ORDNO'], r['AMOUNT'] if r['AMOUNT'] is not None else -1))
 )";
+
+// The view's mode word follows the find-mode flag of the fixture's view.
+struct ModeWord : app::ViewsServices {
+    const findtest::FindModeView* view = nullptr;
+    uint32_t ViewModeWord(const void*) override { return view && view->findMode ? app::kModeFind : 0; }
+};
 
 class OutOfFind : public FoundSets {
 protected:
@@ -62,6 +71,7 @@ protected:
     }
     bool Marked() const { return (state_->flags & foundsets::kStateEditOutside) != 0; }
     bool kept_ = false;
+    ModeWord modes_;
     static bool HaveReader() {
         return std::system((std::string(findtest::kPython) + " -c 'import dbfread' 2>/dev/null").c_str()) == 0;
     }
@@ -121,6 +131,32 @@ TEST_F(OutOfFind, AViewWithoutAFindIsNeverMarked) {
     ASSERT_EQ(Type("AMOUNT", "1"), 1);
     ASSERT_EQ(Commit(), 1);
     EXPECT_FALSE(Marked());
+}
+
+// Cancel in find mode leaves it: no edit was begun, the view no longer names
+// a find-mode find, and the find itself is left to its holders.
+TEST_F(OutOfFind, CancelInFindModeLeavesIt) {
+    modes_.view = &view_;
+    app::Neighbours n = app::Neighbour();
+    n.views = &modes_;
+    app::InstallNeighbours(n);
+    view_.findModeFind = finds::kNoFind;
+    const uint16_t find = finds::FindEnterFindMode(finds::kNoFind);
+    ASSERT_NE(find, finds::kNoFind);
+    ASSERT_TRUE(app::CurrentInFindMode());
+    app::RecPosSetRecordId(row_, view_.mainTable, 1);
+    ASSERT_EQ(Type("AMOUNT", ">10"), 1);  // a condition, not a value
+    EXPECT_EQ(editing::EditSnapshotOf(), nullptr);
+    const finds::FindRecord* f = finds::FindAt(doc_, find);
+    ASSERT_NE(f, nullptr);
+    const uint16_t holders = f->refCount;
+    uint16_t flags = 1;
+    editing::RowCancelEdit(row_, &flags);
+    EXPECT_EQ(flags, 0);
+    EXPECT_FALSE(app::CurrentInFindMode());
+    EXPECT_EQ(view_.findModeFind, finds::kNoFind);
+    EXPECT_EQ(f->refCount, holders);
+    EXPECT_NE(f->matrix, nullptr);
 }
 
 }  // namespace

@@ -43,6 +43,14 @@ ChangeVerdict FieldTypeChangeVerdict(const FieldChangeFacts& f, int newKind, Typ
     return {};
 }
 
+bool FieldTypeCellReadOnly(const FieldChangeFacts& f, TypeAcceptance accepts, void* context) {
+    if (ComputedKind(f.kind)) return false;
+    if (f.protectedTable) return true;
+    if (!f.liveDocument) return accepts && !accepts(1, f.kind, context);
+    if (!f.sourceRestructures || (f.tableOpen && !f.tableRestructures)) return true;
+    return accepts && !accepts(2, f.kind, context);
+}
+
 ChangeVerdict FieldDeleteVerdict(const FieldChangeFacts& f, bool calculatedOrVariable) {
     if (!f.liveDocument) return {};
     if (f.locked) return Stop(kMsgDeleteLocked);

@@ -45,6 +45,10 @@ using TypeAcceptance = bool (*)(int mode, int kind, void* context);
 // The refusal a change of the row's kind to newKind meets (stop), or none.
 ChangeVerdict FieldTypeChangeVerdict(const FieldChangeFacts& facts, int newKind, TypeAcceptance accepts,
                                      void* context = nullptr);
+// Whether the grid shows the type cell of a data field read-only: its type
+// may not change at all (protected table, no restructuring, or a data source
+// that does not take its type for a change, or for creation in a table being made).
+bool FieldTypeCellReadOnly(const FieldChangeFacts& facts, TypeAcceptance accepts, void* context = nullptr);
 // What deleting the row's field meets: a refusal, the OK/Cancel question
 // 32887, or nothing. calculatedOrVariable: the field is in table 0x7FFF or 0x7FFE.
 ChangeVerdict FieldDeleteVerdict(const FieldChangeFacts& facts, bool calculatedOrVariable);

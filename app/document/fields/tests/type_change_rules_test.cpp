@@ -81,6 +81,36 @@ TEST(TypeChanges, EachRefusalInItsOrder) {
     }
 }
 
+TEST(TypeCells, ReadOnlyWhereTheTypeCannotChange) {
+    const auto with = [](FieldChangeFacts f, auto change) {
+        change(f);
+        return f;
+    };
+    FieldChangeFacts newTable;
+    newTable.kind = kStringTypeDate;
+    struct Case {
+        const char* name;
+        FieldChangeFacts facts;
+        std::set<std::pair<int, int>> refused;
+        bool readOnly;
+    };
+    const Case cases[] = {
+        {"a plain stored field", Live(kStringTypeText), {{1, kStringTypeText}}, false},
+        {"protected table", with(Live(kStringTypeText), [](auto& f) { f.protectedTable = true; }), {}, true},
+        {"no restructuring", with(Live(kStringTypeText), [](auto& f) { f.sourceRestructures = false; }), {}, true},
+        {"open table refuses", with(Live(kStringTypeText), [](auto& f) { f.tableRestructures = false; }), {}, true},
+        {"its type cannot be changed", Live(kStringTypeText), {{2, kStringTypeText}}, true},
+        {"a table being made takes the type", newTable, {{2, kStringTypeDate}}, false},
+        {"a table being made refuses the type", newTable, {{1, kStringTypeDate}}, true},
+        {"a calculated field", with(Live(kStringKindCalculated), [](auto& f) { f.sourceRestructures = false; }), {},
+         false},
+    };
+    for (const Case& c : cases) {
+        auto refused = c.refused;
+        EXPECT_EQ(FieldTypeCellReadOnly(c.facts, &Accepts, &refused), c.readOnly) << c.name;
+    }
+}
+
 TEST(FieldDeletes, RefusedAskedOrFree) {
     const auto with = [](FieldChangeFacts f, auto change) {
         change(f);

@@ -123,6 +123,20 @@ TEST_F(OutOfFind, ACommitOutsideTheFindMarksTheViewUntilTheNextRun) {
     ASSERT_EQ(editing::RowDeleteRecord(row_, kOrdersTable, true), 1);
     EXPECT_EQ(state_->tree.count, 1);
     EXPECT_EQ(PeerAmounts()[9000], "900.00");
+    // Another program deletes the added record the view shows; a commit of an
+    // edit of it counts as done and takes it out of the added records.
+    // (The found set still lists the record deleted above, last.)
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveLast), 1);
+    for (int n = 0; n < 2 && foundsets::RowTreeStatus(row_, kOrdersTable) != 1; ++n)
+        ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMovePrev), 1);
+    ASSERT_EQ(foundsets::RowTreeStatus(row_, kOrdersTable), 1);
+    ASSERT_EQ(Number("ORDNO"), 9000);
+    ASSERT_EQ(Type("AMOUNT", "901"), 1);
+    ChangeOrdersBy("dbf.delete(t[int(sys.argv[2]) - 1])\n", {findtest::kOrders + 1});
+    uint16_t flags = 0;
+    EXPECT_EQ(editing::RowCommit(row_, &flags), 1);
+    EXPECT_EQ(flags & editing::kCommitMainRecordGone, editing::kCommitMainRecordGone);
+    EXPECT_EQ(state_->tree.count, 0);
     finds::FindRelease(doc_, n);
 }
 

@@ -393,6 +393,12 @@
 #define IDS_MSG_EDIT_RELATED_WOULD_CHANGE 41908  // OK / Cancel
 #define IDS_MSG_EDIT_FORMULA_FAILED 41909        // field name
 // ---- end of recalculation of an edit ----
+// ---- type changes and deletes in the field definition grid (res/en/vlmres/field_types.rc) ----
+#define IDS_MSG_FIELD_NO_RESTRUCTURE 55655      // -9881, table name
+#define IDS_MSG_FIELD_TYPE_NOT_ACCEPTED 55674   // -9862, type name
+#define IDS_MSG_FIELD_ONLY_MEMO_OR_TEXT 55697   // -9839, table name
+#define IDS_MSG_FIELD_ONLY_MEMO_OR_PICTURE 55698  // -9838, table name
+// ---- end of type changes and deletes ----
 // ---- browse mode (res/en/vlmres/browse.rc) ----
 #define IDS_MSG_DELETE_RECORD 32913
 #define IDS_MSG_DELETE_FOUND_RECORDS 32914

@@ -8,6 +8,7 @@
 
 #include "auto_enter.h"
 #include "commit_checks.h"
+#include "detail_walk.h"
 #include "display_format.h"
 #include "editing.h"
 #include "editing_internal.h"
@@ -23,6 +24,9 @@
 #include "row_layout.h"
 #include "rows.h"
 #include "field_values.h"
+#include "find_record.h"
+#include "find_services.h"
+#include "find_shared.h"
 #include "found_set_edits.h"
 #include "neighbours.h"
 #include "schema.h"
@@ -36,6 +40,8 @@ namespace {
 constexpr int kEventRecordInserted = 55505;
 constexpr UINT kCommandRecordInserted = 2023;
 constexpr size_t kKeyTextLimit = 99;
+// The status of a record the view added, in its record tree.
+constexpr uint8_t kAddedRecord = 1;
 
 WriteFault g_fault = nullptr;
 
@@ -200,8 +206,7 @@ int RowCommitCheckTable(uint16_t table, uint16_t parent, void* user) {
             // A key the modification value changed: a related record with
             // changes of its own would no longer be related. Asked first;
             // Cancel keeps the edit as it was and ends the commit.
-            if (KeyChangeFindRelated(w->row, id) &&
-                app::ShowMessageId(kMsgRelatedWouldChange, MB_OKCANCEL | MB_ICONEXCLAMATION, {}) != IDOK) {
+            if (KeyChangeFindRelated(w->row, id) && !AskKeyChange()) {
                 e.image = before;
                 ShowInRows(s, w->row, table, e);
                 w->report = {table, 0, 0, 0, true};
@@ -262,8 +267,9 @@ void InsertUpkeep(CommitWalk* w, uint16_t table, TableRecord* t) {
     // one beside its parent's other records.
     const foundsets::ViewDataState* state = foundsets::CurrentDataState();
     if (w->row && state && state->doc == doc && state->foundSet) {
-        if (table == state->foundSet->mainTable) foundsets::FoundSetAppendMain(w->row, state->foundSet);
-        else foundsets::FoundSetInsertJoined(w->row, table, state->foundSet);
+        if (table != state->foundSet->mainTable) foundsets::FoundSetInsertJoined(w->row, table, state->foundSet);
+        else if (foundsets::FoundSetAppendMain(w->row, state->foundSet) == 0)
+            foundsets::RowTreeAdd(w->row, table, kAddedRecord);  // shown after the found set
     }
 }
 
@@ -393,7 +399,10 @@ int ShowReport(CommitWalk* w, uint16_t* outFlags) {
     }
     if (r.message == fields::kMsgRecordGone) {
         app::ShowMessageId(fields::kMsgRecordGone, MB_ICONHAND, {t->displayName});
-        if (r.table == app::CurrentMainTable()) *outFlags |= kCommitMainRecordGone;
+        if (r.table == app::CurrentMainTable()) {
+            *outFlags |= kCommitMainRecordGone;
+            if (w->row) foundsets::RowTreeRemove(w->row, r.table);
+        }
         if (w->row) rows::RowCacheRecordDeleted(w->row, r.table);
         return 1;  // the commit counts as done; the edit of the deleted record is dropped
     }
@@ -410,6 +419,21 @@ int ShowReport(CommitWalk* w, uint16_t* outFlags) {
     return 0;
 }
 
+// Sets the view's out-of-find mark when the edited record no longer
+// satisfies the view's current find; once set, the record is not asked again.
+void MarkOutOfFind(EditSnapshot* s) {
+    foundsets::ViewDataState* state = foundsets::CurrentDataState();
+    if (!state || state->doc != s->doc || (state->flags & foundsets::kStateEditOutside)) return;
+    // A new record is judged by the values it is about to be stored with.
+    std::vector<uint8_t> copy(s->row);
+    Row* judged = reinterpret_cast<Row*>(copy.data());
+    for (uint16_t t = 1; t <= s->doc->tableCount; ++t) {
+        uint8_t* image = rows::RowImageAt(s->doc, judged, t);
+        if (image && (image[0] == rows::kStateNew || image[0] == rows::kStateCopied)) image[0] = rows::kStateLoaded;
+    }
+    if (!foundsets::FindRecordMatchesCurrent(judged)) state->flags |= foundsets::kStateEditOutside;
+}
+
 }  // namespace
 
 void SetWriteFault(WriteFault fault) { g_fault = fault; }
@@ -423,6 +447,7 @@ int RowCommit(Row* row, uint16_t* outFlags) {
     if (!row) row = s->viewRow;
     const uint16_t main = app::CurrentMainTable();
     CommitWalk walk{s, row, {}};
+    MarkOutOfFind(s);
     app::BeginWaitCursor();
     joins::JoinWalkTree(s->doc, main, main, 0, &RowCommitCheckTable, &walk);
     if (!walk.report.table) joins::JoinWalkTree(s->doc, main, main, 0, &RowCommitWriteTable, &walk);
@@ -437,17 +462,42 @@ int RowCommit(Row* row, uint16_t* outFlags) {
         }
         return 0;
     }
+    VariableCommitValues(s);
     EditSnapshotFree();
     ClearCalculatedMarks(app::CurrentView().document);
     ValueCacheFlush(row);
     return 1;
 }
 
+namespace {
+
+// Cancel in find mode leaves it: the find typed there goes unless something
+// else holds it.
+void LeaveFindMode() {
+    finds::FindServices& services = finds::Services();
+    finds::FindView v;
+    if (!services.CurrentView(&v) || !v.doc) return;
+    const uint16_t find = v.findModeFind ? *v.findModeFind : finds::kNoFind;
+    if (find != finds::kNoFind && finds::FindAt(v.doc, find)) {
+        finds::FindAddRef(v.doc, find);
+        finds::FindRelease(v.doc, find);
+    }
+    services.SetFindMode(false);
+    if (v.findModeFind) *v.findModeFind = finds::kNoFind;
+    services.QueueMenuRefresh();
+}
+
+}  // namespace
+
 void RowCancelEdit(Row* row, uint16_t* outFlags) {
     if (outFlags) *outFlags = 0;
     EditSnapshot* s = EditSnapshotOf();
     DocumentRecord* doc = app::CurrentView().document;
-    if (app::CurrentInFindMode() || !doc) return;
+    if (!doc) return;
+    if (app::CurrentInFindMode()) {
+        LeaveFindMode();
+        return;
+    }
     if (s && !row) row = s->viewRow;
     if (s) {
         for (uint16_t t = 1; t <= doc->tableCount; ++t) {
@@ -479,31 +529,10 @@ void RowCancelEdit(Row* row, uint16_t* outFlags) {
 
 namespace {
 
-int DeleteOne(DocumentRecord* doc, Row* row, uint16_t table, bool report);
-
-// The related records of joins that ask for it, depth first, then none.
-int DeleteRelated(DocumentRecord* doc, Row* row, uint16_t table, bool report) {
-    const uint16_t main = app::CurrentMainTable();
-    for (uint16_t c = 1; c <= doc->tableCount; ++c) {
-        if (c == main || joins::DocGetJoinEntry(doc, main, c) != table) continue;
-        if (!(joins::JoinSideOption(doc, c, table) & kJoinDeleteRelated)) continue;
-        std::vector<uint8_t> copy(rows::RowSizeFor(doc, 0));
-        std::memcpy(copy.data(), row, copy.size());
-        Row* walk = reinterpret_cast<Row*>(copy.data());
-        rows::RowSeekFoundSet(walk, c, rows::kMoveFirst, 0);
-        // Deleting moves the neighbours up: the first related record is taken each time.
-        for (int guard = 0; guard < 1000000; ++guard) {
-            const uint8_t* image = rows::RowImageAt(doc, walk, c);
-            if (!image || image[0] != rows::kStateLoaded) break;
-            if (!DeleteOne(doc, walk, c, report)) return 0;
-            rows::RowSeekFoundSet(walk, c, rows::kMoveFirst, 0);
-        }
-    }
-    return 1;
-}
-
-int DeleteOne(DocumentRecord* doc, Row* row, uint16_t table, bool report) {
-    if (!DeleteRelated(doc, row, table, report)) return 0;
+// Deletes the row's record of one table (its related records are the
+// caller's); 1 when deleted or when the row shows no stored record there. A
+// failure is always reported.
+int RowDeleteTableRecord(DocumentRecord* doc, Row* row, uint16_t table) {
     TableRecord* t = doc->tables[table - 1];
     uint8_t* image = rows::RowImageAt(doc, row, table);
     if (!image || image[0] != rows::kStateLoaded) return 1;
@@ -524,6 +553,11 @@ int DeleteOne(DocumentRecord* doc, Row* row, uint16_t table, bool report) {
     if (t->recordCount > 0) --t->recordCount;
     rows::RowCacheRecordDeleted(row, table);
     return 1;
+}
+
+// The walk's action: the related record goes (its own related records went first).
+int DeleteDetail(Row* row, Row*, uint16_t table, void* context) {
+    return RowDeleteTableRecord(static_cast<DocumentRecord*>(context), row, table);
 }
 
 }  // namespace
@@ -552,7 +586,14 @@ int RowDeleteRecord(Row* row, uint16_t table, bool report) {
         uint16_t flags = 0;
         RowCancelEdit(nullptr, &flags);
     }
-    return DeleteOne(doc, row, table, report);
+    // The related records of joins that ask for it go first, depth first.
+    if (!RowForEachDetailRecord(row, table, &RowCascadeFilter, &DeleteDetail, doc)) return 0;
+    // The row as it showed the record: a record the view added leaves that set too.
+    std::vector<uint8_t> shown(rows::RowSizeFor(doc, 0));
+    std::memcpy(shown.data(), row, shown.size());
+    if (!RowDeleteTableRecord(doc, row, table)) return 0;
+    if (table == app::CurrentMainTable()) foundsets::RowTreeRemove(reinterpret_cast<Row*>(shown.data()), table);
+    return 1;
 }
 
 }  // namespace editing

@@ -62,7 +62,6 @@ struct EditSnapshot {
     std::vector<uint8_t> row;            // the snapshot row (kind 0)
     std::vector<TableEdit> tables;       // table t at t - 1, the variable table last
     uint8_t changedFlag = 0;
-    bool outOfFind = false;
     std::unique_ptr<UndoStep> undo;      // the view's undo record of kind 4
     Row* viewRow = nullptr;              // the view's row the edit was started from
     Row* Rows() { return reinterpret_cast<Row*>(row.data()); }

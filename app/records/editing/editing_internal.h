@@ -8,6 +8,14 @@
 
 namespace editing {
 
+// How many values were stored so far (typed, long or set from a formula):
+// a caller compares the counts around a step to learn whether it changed a value.
+uint64_t StoredValueCount();
+
+// On a successful commit: the edited variable values become the document's
+// current values.
+void VariableCommitValues(EditSnapshot* s);
+
 // Reads one record (no lock) into `out`: 0 or the engine's status.
 int ReadRecordInto(TableRecord* t, uint32_t id, std::vector<uint8_t>* out);
 // Whether any table takes part in the edit.

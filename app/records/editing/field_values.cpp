@@ -116,11 +116,12 @@ const uint8_t* CalculatedValue(DocumentRecord* doc, FieldRecord* f, uint32_t fie
 // A typed key of a table whose related records are being edited with changes
 // of their own: asks whether to go on (the related edit is committed first).
 // False when the user cancelled: nothing is stored and Escape goes to the view.
+uint64_t g_storedValues = 0;
+
 bool ConfirmKeyChange(Row* row, uint32_t fieldId, bool* committed) {
     *committed = false;
     if (!KeyChangeFindRelated(row, fieldId)) return true;
-    const int answer = app::ShowMessageId(kMsgRelatedWouldChange, MB_OKCANCEL | MB_ICONEXCLAMATION, {});
-    if (answer != IDOK) {
+    if (!AskKeyChange()) {
         if (app::CurrentView().window) PostMessageA(app::CurrentView().window, WM_CHAR, VK_ESCAPE, 0);
         return false;
     }
@@ -131,6 +132,110 @@ bool ConfirmKeyChange(Row* row, uint32_t fieldId, bool* committed) {
 }
 
 }  // namespace
+
+uint64_t StoredValueCount() { return g_storedValues; }
+
+// --- variable fields ---
+// Their values belong to the document, not to a record. While an edit is
+// pending they live in the snapshot's variable entry; commit copies the
+// entry over the document's current values, cancel drops it.
+
+namespace {
+
+// The variable entry of the pending edit; with create, the edit is begun and
+// the entry filled from the document's current values on first use.
+TableEdit* VariableEntry(Row* row, bool create) {
+    DocumentRecord* doc = app::CurrentView().document;
+    TableRecord* t = doc ? doc->variableTable : nullptr;
+    if (!t || !t->currentRecord || t->recordBufferSize == 0) return nullptr;
+    EditSnapshot* s = create ? EditSnapshotCreate() : EditSnapshotOf();
+    if (!s || s->tables.size() <= doc->tableCount) return nullptr;
+    TableEdit& e = s->tables[doc->tableCount];
+    if ((e.state & kEntryFilled) || !create) return (e.state & kEntryFilled) ? &e : nullptr;
+    if (!AnyFilled(s)) {
+        // The first entry of the edit: the snapshot row is the row as shown.
+        std::memcpy(s->row.data(), row, s->row.size());
+        s->viewRow = row;
+    }
+    e.image.assign(1u + t->recordBufferSize, 0);
+    e.image[0] = rows::kStateLoaded;
+    std::memcpy(e.image.data() + 1, t->currentRecord, t->recordBufferSize);
+    e.baseline.assign(e.image.begin() + 1, e.image.end());
+    e.fields.assign(t->fieldCount, FieldEdit{});
+    e.state = kEntryFilled;
+    return &e;
+}
+
+const uint8_t* VariableValue(DocumentRecord* doc, FieldRecord* f, Row* row) {
+    TableRecord* t = doc->variableTable;
+    if (!t || !t->currentRecord) return nullptr;
+    RecordBuffer* record = t->currentRecord;
+    if (TableEdit* e = VariableEntry(row, false)) record = e->Record();
+    FieldDescriptor scratch{};
+    const FieldDescriptor* d = schema::FldDescriptor(t, f, &scratch);
+    if (!d) return nullptr;
+    const void* value = DataBuffGetValuePtr(d, record);
+    return Answer(value, DataBuffValueSz(d, value));
+}
+
+// A typed value for a variable field: parsed by the field's rules, kept in
+// the pending edit with its undo step. An edit begun only for a refused or
+// unchanged value is dropped again.
+int VariableSetText(DocumentRecord* doc, Row* row, uint32_t fieldId, const char* text) {
+    TableRecord* t = doc->variableTable;
+    FieldRecord* f = schema::FldGetById(doc, fieldId);
+    if (!t || !f || IsLongType(f)) return 0;
+    EditSnapshot* before = EditSnapshotOf();
+    const bool started = !before || !AnyFilled(before);
+    TableEdit* e = VariableEntry(row, true);
+    EditSnapshot* s = EditSnapshotOf();
+    FieldDescriptor scratch{};
+    const FieldDescriptor* d = e ? schema::FldDescriptor(t, f, &scratch) : nullptr;
+    if (!s || !d) {
+        if (started && s) EditSnapshotFree();
+        return 0;
+    }
+    std::vector<uint8_t> work(records::FldWorkBufferSize(f) + 8, 0);
+    const void* current = DataBuffGetValuePtr(d, e->Record());
+    const uint32_t currentSize = DataBuffValueSz(d, current);
+    work[0] = current ? 0 : 0x80;
+    if (current) std::memcpy(work.data() + 1, current, std::min<size_t>(currentSize, work.size() - 1));
+    int changed = 0;
+    const int error = records::FldParseInputText(work.data(), text, t, f, &changed);
+    if (error || !changed) {
+        if (started) EditSnapshotFree();
+        if (error) Report(error, doc, fieldId);
+        return error ? 0 : 1;
+    }
+    auto undo = std::make_unique<UndoStep>();
+    undo->table = kTableVariable;
+    undo->fieldId = fieldId;
+    undo->values.Record(fieldId, current, currentSize);
+    if (DataBuffSetValue(d, e->Record(), e->Capacity(), work[0] == 0x80 ? nullptr : work.data() + 1) > e->Capacity()) {
+        if (started) EditSnapshotFree();
+        Report(fields::kMsgRecordNotRead, doc, fieldId);
+        return 0;
+    }
+    e->state |= kEntryChanged;
+    f->optionFlags |= kChangeMarks;
+    s->undo = std::move(undo);
+    ++g_storedValues;
+    FormulaRecalcChanged(row);
+    return 1;
+}
+
+}  // namespace
+
+void VariableCommitValues(EditSnapshot* s) {
+    TableRecord* t = s && s->doc ? s->doc->variableTable : nullptr;
+    if (!t || !t->currentRecord || s->tables.size() <= s->doc->tableCount) return;
+    TableEdit& e = s->tables[s->doc->tableCount];
+    // A variable table rebuilt while the edit was pending no longer matches the entry.
+    if ((e.state & (kEntryFilled | kEntryChanged)) != (kEntryFilled | kEntryChanged) ||
+        e.Capacity() != t->recordBufferSize)
+        return;
+    std::memcpy(t->currentRecord, e.Record(), t->recordBufferSize);
+}
 
 int ReadRecordInto(TableRecord* t, uint32_t id, std::vector<uint8_t>* out) {
     if (!TableIsOpen(t)) return -1;
@@ -195,6 +300,7 @@ const uint8_t* RowGetFieldValue(uint32_t fieldId, Row* row) {
     FieldRecord* f = schema::FldGetById(doc, fieldId);
     if (!f) return nullptr;
     if (table == kTableCalculated || table == kTablePlacedCalc) return CalculatedValue(doc, f, fieldId, row);
+    if (table == kTableVariable) return row ? VariableValue(doc, f, row) : nullptr;
     if (table == 0 || table > doc->tableCount || !row) return nullptr;
     FieldDescriptor scratch{};
     const FieldDescriptor* d = DescriptorOf(doc, fieldId, &scratch);
@@ -283,6 +389,7 @@ int FldSetText(Row* row, uint32_t fieldId, const char* text, int* outFlags) {
             if (FieldRecord* f = schema::FldGetById(doc, fieldId)) f->optionFlags |= 0x8000;
         return stored;
     }
+    if (table == kTableVariable) return VariableSetText(doc, row, fieldId, text);
     if (table == 0 || table > doc->tableCount) return 0;
     TableRecord* t = doc->tables[table - 1];
     FieldRecord* f = schema::FldGetById(doc, fieldId);
@@ -337,6 +444,7 @@ int FldSetText(Row* row, uint32_t fieldId, const char* text, int* outFlags) {
     ShowInSnapshotRow(s, table, e);
     RowSyncAliasTables(fieldId, e->image.data(), value, false);
     s->undo = std::move(undo);
+    ++g_storedValues;
     if (!KeyedChildrenOf(doc, fieldId).empty()) KeyChangeApply(row, fieldId);
     else FormulaRecalcChanged(row);
     return 1;
@@ -395,6 +503,7 @@ int FldSetTextHandle(uint32_t fieldId, Row* row, const char* text, int32_t lengt
     f->optionFlags |= kChangeMarks;
     RowSyncAliasTables(fieldId, e->image.data(), nullptr, true);
     s->undo = std::move(undo);
+    ++g_storedValues;
     FormulaRecalcChanged(row);
     return 1;
 }
@@ -456,15 +565,27 @@ int RowUndoLastChange(Row* row) {
         std::swap(entry.value, u.previousLong.value);
         std::swap(entry.hasValue, u.previousLong.hasValue);
         entry.changed = 1;
-    } else if (!fields::RowSwapFieldValues(s->doc, &u.values, [&](uint16_t table, uint32_t* capacity) {
-                   TableEdit* te = EditSnapshotTable(table);
-                   *capacity = te->Capacity();
-                   return te->Record();
-               })) {
-        return 0;
+    } else {
+        // The swap keeps only the values it exchanged (the variable table has
+        // no bit among the tables it reports).
+        fields::RowSwapFieldValues(s->doc, &u.values, [&](uint16_t table, uint32_t* capacity) {
+            TableEdit* te = EditSnapshotTable(table);
+            *capacity = te->Capacity();
+            return te->Record();
+        });
+        if (u.values.Empty()) return 0;
     }
     e->state |= kEntryChanged;
+    if (u.table == kTableVariable) {
+        FormulaRecalcChanged(row);
+        return 1;
+    }
     ShowInSnapshotRow(s, u.table, e);
+    // The other tables of an alias group take the restored value too.
+    FieldDescriptor scratch{};
+    if (u.longValue) RowSyncAliasTables(u.fieldId, e->image.data(), nullptr, true);
+    else if (const FieldDescriptor* d = DescriptorOf(s->doc, u.fieldId, &scratch))
+        RowSyncAliasTables(u.fieldId, e->image.data(), DataBuffGetValuePtr(d, e->Record()), false);
     if (!KeyedChildrenOf(s->doc, u.fieldId).empty()) KeyChangeApply(row, u.fieldId);
     else FormulaRecalcChanged(row);
     return 1;

@@ -31,11 +31,29 @@ bool KeyChangeFindRelated(Row* row, uint32_t fieldId);
 // are recomputed.
 void KeyChangeApply(Row* row, uint32_t fieldId);
 
+// What a caller that sets fields for many records (a macro step run over a
+// found set) carries from one call to the next: once the user agreed that
+// related records change with a key, the question is not asked again.
+struct KeyChangeAgreement {
+    bool agreed = false;
+};
+
 // Sets a field to a formula's value for the row (the macro step): the value
 // takes the field's own typed-text rules. 0, or the message or status of the
 // failure (reported once); *changed is 1 when the field's value changed.
-// An edit this call started is cancelled again when nothing changed.
-int FldSetFromFormula(Row* row, uint32_t fieldId, const uint8_t* formula, int* changed);
+// An edit this call started is cancelled again when nothing changed. With an
+// agreement already given, a key change that reaches edited related records
+// goes on without asking (their edit is committed first); an OK given here
+// is kept in it.
+int FldSetFromFormula(Row* row, uint32_t fieldId, const uint8_t* formula, int* changed,
+                      KeyChangeAgreement* agreement = nullptr);
+
+// The agreement in force while a field is set for a caller that carries one
+// (null otherwise); the question of a key change reads and records it.
+KeyChangeAgreement* CurrentKeyChangeAgreement();
+// Asks whether a key change may change related records being edited (-9984,
+// OK and Cancel) unless the agreement in force already says yes; true for OK.
+bool AskKeyChange();
 
 // The field marks (0xC000) and table marks (0x30) of a document, kept while
 // a step that sets its own marks runs and OR-ed back afterwards.

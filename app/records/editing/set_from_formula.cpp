@@ -49,6 +49,22 @@ bool ValueText(uint32_t type, const uint8_t* value, std::string* text) {
     return true;
 }
 
+KeyChangeAgreement* g_agreement = nullptr;
+
+// The caller's agreement while one call runs.
+class AgreementInForce {
+public:
+    explicit AgreementInForce(KeyChangeAgreement* a) : previous_(g_agreement) {
+        if (a) g_agreement = a;
+    }
+    ~AgreementInForce() { g_agreement = previous_; }
+    AgreementInForce(const AgreementInForce&) = delete;
+    AgreementInForce& operator=(const AgreementInForce&) = delete;
+
+private:
+    KeyChangeAgreement* previous_;
+};
+
 int ReportOnce(int message, const FieldRecord* f) {
     app::ShowMessageId(message, MB_OK | MB_ICONEXCLAMATION, {f->name});
     return message;
@@ -66,6 +82,15 @@ bool ExpressionText(Row* row, const uint8_t* formula, const FieldRecord* f, std:
 }
 
 }  // namespace
+
+KeyChangeAgreement* CurrentKeyChangeAgreement() { return g_agreement; }
+
+bool AskKeyChange() {
+    if (g_agreement && g_agreement->agreed) return true;
+    const bool ok = app::ShowMessageId(kMsgRelatedWouldChange, MB_OKCANCEL | MB_ICONEXCLAMATION, {}) == IDOK;
+    if (ok && g_agreement) g_agreement->agreed = true;
+    return ok;
+}
 
 int FldSetTextFromExpression(Row* row, uint32_t fieldId, const uint8_t* formula, int* outFlags) {
     DocumentRecord* doc = app::CurrentView().document;
@@ -86,7 +111,9 @@ int FldSetTextHandleFromExpression(uint32_t fieldId, Row* row, const uint8_t* fo
     return FldSetTextHandle(fieldId, row, text.c_str(), forceChanged ? -length : length);
 }
 
-int FldSetFromFormula(Row* row, uint32_t fieldId, const uint8_t* formula, int* changed) {
+int FldSetFromFormula(Row* row, uint32_t fieldId, const uint8_t* formula, int* changed,
+                      KeyChangeAgreement* agreement) {
+    const AgreementInForce inForce(agreement);
     int ignored = 0;
     if (!changed) changed = &ignored;
     *changed = 0;
@@ -105,8 +132,8 @@ int FldSetFromFormula(Row* row, uint32_t fieldId, const uint8_t* formula, int* c
     if (!ExpressionText(row, formula, f, &text)) {
         result = kMsgFormulaFailed;
     } else {
-        EditSnapshot* s = EditSnapshotOf();
-        const UndoStep* before = s ? s->undo.get() : nullptr;
+        // The undo step cannot tell: a commit on the way may free it and a new one take its place.
+        const uint64_t before = StoredValueCount();
         int stored = 0;
         if (type == kValueMemo) {
             if (text.size() > kMemoTextLimit) text.resize(kMemoTextLimit);
@@ -115,9 +142,8 @@ int FldSetFromFormula(Row* row, uint32_t fieldId, const uint8_t* formula, int* c
             int flags = 0;
             stored = FldSetText(row, fieldId, text.c_str(), &flags);
         }
-        s = EditSnapshotOf();
         if (!stored) result = -1;  // the field's message was shown
-        else if (s && s->undo.get() != before) *changed = 1;
+        else if (StoredValueCount() != before) *changed = 1;
     }
     TblRestoreMarks(doc, marks);
     // An edit begun only for this step does not stay open without a change.

@@ -391,7 +391,9 @@ int Fill(Run* run, FindRunEntry* list, FoundSet* set) {
     const uint16_t oldFlags = run->state->flags;
     run->state->flags = static_cast<uint16_t>((oldFlags & kStateSummaryOrder) | kStateFilling);
     int status = 0;
+    // Later entries build on the set; the run itself keeps its own base.
     FoundSet* base = run->base;
+    const bool fromCurrent = run->fromCurrent;
     for (FindRunEntry* e = list; e && status == 0; e = e->next) {
         status = ExecEntry(run, e, set);
         if (status != 0) break;
@@ -417,6 +419,7 @@ int Fill(Run* run, FindRunEntry* list, FoundSet* set) {
         run->fromCurrent = true;
     }
     run->base = base;
+    run->fromCurrent = fromCurrent;
     run->dialogs->DlgProgressClose();
     run->state->flags = oldFlags;
     return status;

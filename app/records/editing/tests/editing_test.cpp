@@ -41,6 +41,8 @@
 #include "rows.h"
 #include "schema.h"
 #include "table_open.h"
+#include "field_values.h"
+#include "variable_fields.h"
 #include "view_context.h"
 
 namespace {
@@ -516,7 +518,16 @@ TEST_F(EditingTest, AnAliasShowsTheNewValueTwice) {
     const uint8_t* other = editing::RowGetFieldValue(MakeFieldId(alias, FieldIdIndex(Id(kCustomers, "NAME"))), row_);
     ASSERT_NE(other, nullptr);
     EXPECT_STREQ(reinterpret_cast<const char*>(other + 1), "Twice");
-    EXPECT_NE(doc_->tables[alias - 1]->fields[FieldIdIndex(Id(kCustomers, "NAME")) - 1].optionFlags & 0x8000, 0);
+    uint16_t& aliasMarks = doc_->tables[alias - 1]->fields[FieldIdIndex(Id(kCustomers, "NAME")) - 1].optionFlags;
+    EXPECT_NE(aliasMarks & 0x8000, 0);
+    // Undo hands the restored value to the alias as well: its field is marked
+    // for redrawing and shows the first name again.
+    aliasMarks &= static_cast<uint16_t>(~0xC000);
+    ASSERT_EQ(editing::RowUndoLastChange(row_), 1);
+    EXPECT_NE(aliasMarks & 0x8000, 0);
+    other = editing::RowGetFieldValue(MakeFieldId(alias, FieldIdIndex(Id(kCustomers, "NAME"))), row_);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(other + 1)).rfind("Customer 1", 0), 0u);
 }
 
 // A write refused for a duplicate key (engine -3004) names the key's values,
@@ -546,6 +557,82 @@ TEST_F(EditingTest, DuplicateKeyMessageNamesTheKeyValues) {
     EXPECT_EQ(Commit(), 1);
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(Read("CUSTOMER.DBF")[0], std::string("0|1|Taken|1.5|") + note);
+}
+
+// A variable field's typed value stays in the edit until commit makes it the
+// document's current value; cancel drops it, undo puts the previous one back,
+// a refused text leaves no edit, and no table is written for it.
+TEST_F(EditingTest, AVariableValueBecomesTheDocumentsOnCommit) {
+    const uint32_t variable = schemaops::VariableFieldNew(doc_, 0);  // a number
+    ASSERT_NE(variable, 0u);
+    ASSERT_NE(app::DocLayoutRecPosFor(doc_), nullptr);
+    app::RecPosFree(row_);
+    row_ = app::RecPosAllocFor(doc_, 0);
+    ASSERT_NE(row_, nullptr);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, rows::kMoveFirst), 1);
+    TableRecord* vt = doc_->variableTable;
+    ASSERT_NE(vt->currentRecord, nullptr);
+    const auto number = [](const uint8_t* v) {
+        double d = -1;
+        if (v && !(v[0] & 0x80)) std::memcpy(&d, v + 1, sizeof d);
+        return d;
+    };
+    const auto documentValue = [&] {
+        FieldDescriptor scratch{};
+        const FieldRecord* f = schema::FldGetById(doc_, variable);
+        const void* v = DataBuffGetValuePtr(schema::FldDescriptor(vt, f, &scratch), vt->currentRecord);
+        double d = -1;
+        if (v) std::memcpy(&d, v, sizeof d);
+        return d;
+    };
+    const std::vector<std::string> customersBefore = Read("CUSTOMER.DBF");
+    enum Step { kCommit, kCancel, kUndoThenCommit };
+    struct Case {
+        const char* text;
+        Step then;
+        int stored;
+        double shownDuringEdit;
+        double documentAfter;
+    } cases[] = {
+        {"42", kCommit, 1, 42, 42},
+        {"7", kCancel, 1, 7, 42},
+        {"8", kUndoThenCommit, 1, 8, 42},
+        {"abc", kCommit, 0, 42, 42},  // refused by the field's own rules
+    };
+    int flags = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        shown.clear();
+        EXPECT_EQ(editing::FldSetText(row_, variable, c.text, &flags), c.stored);
+        EXPECT_EQ(number(editing::RowGetFieldValue(variable, row_)), c.shownDuringEdit);
+        EXPECT_EQ(editing::EditSnapshotOf() != nullptr, c.stored == 1);
+        EXPECT_EQ(shown.empty(), c.stored == 1);
+        if (c.stored) {
+            EXPECT_EQ(documentValue(), c.text == cases[0].text ? -1 : 42);  // not before the commit
+        }
+        if (c.then == kCancel) {
+            uint16_t cancelFlags = 0;
+            editing::RowCancelEdit(row_, &cancelFlags);
+        } else {
+            if (c.then == kUndoThenCommit) {
+                ASSERT_EQ(editing::RowUndoLastChange(row_), 1);
+                EXPECT_EQ(number(editing::RowGetFieldValue(variable, row_)), 42);
+            }
+            EXPECT_EQ(Commit(), 1);
+        }
+        EXPECT_EQ(editing::EditSnapshotOf(), nullptr);
+        EXPECT_EQ(documentValue(), c.documentAfter);
+        EXPECT_EQ(number(editing::RowGetFieldValue(variable, row_)), c.documentAfter);
+    }
+    // With a typed value of the record in the same edit: both are kept.
+    ASSERT_EQ(editing::FldSetText(row_, variable, "5", &flags), 1);
+    ASSERT_EQ(Set("NAME", "Both"), 1);
+    ASSERT_EQ(Commit(), 1);
+    EXPECT_EQ(documentValue(), 5);
+    std::vector<std::string> customers = Read("CUSTOMER.DBF");
+    EXPECT_EQ(customers[0], "0|1|Both|1.5|note 1");
+    customers[0] = customersBefore[0];
+    EXPECT_EQ(customers, customersBefore);  // the variable alone never wrote the table
 }
 
 // Calculated fields of the document, compiled in the customers' context
@@ -674,6 +761,53 @@ TEST_F(RecalcTest, AChangedKeyWithAnEditedRelatedRecordAsksFirst) {
     EXPECT_EQ(orders[0], rows::kStateUnread);
     ASSERT_EQ(Commit(), 1);
     EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|7|Customer 1|1.5|note 1");
+}
+
+// A macro step run record after record: once OK was given, a key change that
+// reaches an edited related record goes on without asking again (the related
+// edit is still committed first); without the agreement each record asks.
+TEST_F(RecalcTest, AnAgreementGivenOnceIsNotAskedAgain) {
+    uint8_t* formula = nullptr;
+    ASSERT_EQ(schema::FormulaCompile("Length(NAME) + 10", doc_, kCustomers, 0, &formula), 0);  // 20
+    editing::KeyChangeAgreement agreement;
+    struct Case {
+        editing::KeyChangeAgreement* agreement;
+        int answer;  // 0: no question expected
+        const char* custno;
+        const char* order;  // the related order typed before the step
+    } cases[] = {{&agreement, IDOK, "20", "301"}, {&agreement, 0, "20", "302"}, {nullptr, IDCANCEL, "3", "303"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.custno);
+        if (&c != cases) {
+            ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomers, rows::kMoveNext), 1);
+        }
+        ASSERT_EQ(SetOrder("ORDNO", c.order), 1);
+        if (c.answer) platform::AnswerDialog(IDD_MSGBOX_OKCANCEL, {platform::DialogStep::Press(c.answer)});
+        shown.clear();
+        int changed = 0;
+        const int result = editing::FldSetFromFormula(row_, Id(kCustomers, "CUSTNO"), formula, &changed, c.agreement);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), editing::kMsgRelatedWouldChange), c.answer ? 1 : 0);
+        EXPECT_EQ(Shown("CUSTNO"), c.custno);
+        if (c.answer == IDCANCEL) {
+            EXPECT_NE(result, 0);
+            uint16_t flags = 0;
+            editing::RowCancelEdit(row_, &flags);
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(changed, 1);
+            ASSERT_EQ(Commit(), 1);
+        }
+    }
+    EXPECT_TRUE(agreement.agreed);
+    schema::FormulaFree(formula);
+    // python3-dbf reads the new keys and the related orders written before them.
+    const std::vector<std::string> customers = Read("CUSTOMER.DBF"), orders = Read("ORDERS.DBF");
+    EXPECT_EQ(customers[0].substr(0, 5), "0|20|");
+    EXPECT_EQ(customers[1].substr(0, 5), "0|20|");
+    EXPECT_EQ(customers[2].substr(0, 4), "0|3|");
+    EXPECT_EQ(orders[2], "0|301|1");  // customer 1's first order, order 3
+    EXPECT_EQ(orders[0], "0|302|2");  // customer 2's first order, order 1
+    EXPECT_EQ(orders[1], "0|2|3");    // the cancelled step wrote nothing
 }
 
 TEST_F(RecalcTest, ALookupThroughTheJoinFollowsAChangedKey) {

@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 
+#include "app_services.h"
 #include "app_state.h"
 #include "bar_components.h"
 #include "icon_bar_manager.h"
@@ -536,7 +537,11 @@ TEST_F(IconBarButtons, TheRefreshSetsChecksStatesContextsAndAlternatesAndSkipsPa
     SetPressed(3426, true);
     ::SendMessageA(window, kIbmFindIcon, 3412, 0);
     ::SendMessageA(window, kIbmShowFace, 3442, 0);  // showing its alternate command
-    app::App().idle.iconBarButtons = true;
+    // The context's refresh leaves the button states to their own idle turn.
+    app::AppQueueBarRefresh();
+    app::IconBarUpdateEnabled();
+    EXPECT_FALSE(app::App().idle.iconBarContext);
+    EXPECT_TRUE(app::App().idle.iconBarButtons);
     managerLog.clear();
     app::IconBarRefreshButtons();
     EXPECT_FALSE(app::App().idle.iconBarButtons);

@@ -2,6 +2,7 @@
 // find icons pressed, the icons' enabled states, the drawing bar shown in
 // design contexts, and the room the docked extra bars take.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -247,7 +248,9 @@ void IconBarUpdateEnabled() {
         m->contextCode = kForceChoice;
         IconBarSelectContext(CurrentMode());
     }
-    App().idle.iconBarButtons = false;
+    // The context's refresh is done; the button states (a flag of their
+    // own) follow at a later idle turn.
+    App().idle.iconBarContext = false;
     // While the document is active in a container, the in-place window's
     // icons are the ones shown; the main window's are asked again later.
     if (CurrentView().document && OleIsInPlaceDocument(CurrentView().document)) {
@@ -256,6 +259,64 @@ void IconBarUpdateEnabled() {
         return;
     }
     RefreshCache(m->windows[kIconMain], m->mainCache);
+}
+
+namespace {
+
+constexpr int kSkippedCommand = 3426;
+constexpr LRESULT kControlToolStyle = 0x1;
+
+// Makes a button current; false when the window has none of that command.
+bool MakeCurrent(HWND window, int id) { return id && Send(window, kIbmFindIcon, static_cast<WPARAM>(id)) != 0; }
+
+void RefreshRecordButtons(HWND window, IconBarManager* m, const IconRecord& r) {
+    const int id = r.id, pair = r.twin;
+    if (r.checked && MakeCurrent(window, id)) Send(window, g_checked(static_cast<UINT>(id)) ? kIbmPress : kIbmRelease);
+    if (r.sticky && m->drawingBar)
+        for (int one : {id, pair})
+            if (MakeCurrent(window, one)) Send(window, kIbmSticky, 0, 1);
+    if (!r.group) return;
+    for (int one : {id, pair})
+        if (MakeCurrent(window, one)) Send(window, kIbmGroupReset);
+    const int set = IconBarGetSetId(r.group);
+    if (set == id || (pair && set == pair)) IconBarPressIcon(window, id);
+    else IconBarReleaseIcon(window, id);
+    if (!r.latchable) return;
+    if (r.latched) {
+        IconBarUseAlternate(window, id);
+        IconBarPressIcon(window, id + kLatchedFaceOffset);
+    } else {
+        IconBarRestoreCommand(window, id);
+    }
+}
+
+// Every control-tool button released, the one whose text reads as the
+// chosen control tool's number pressed.
+void RefreshControlTools(HWND window) {
+    if (!Send(window, kIbmWalkStart)) return;
+    const long tool = Neighbour().views->DesignCurrentControlTool();
+    while (Send(window, kIbmWalkNext)) {
+        if (!(Send(window, kIbmIconFlags) & kControlToolStyle)) continue;
+        Send(window, kIbmRelease);
+        const auto* text = reinterpret_cast<const char*>(Send(window, kIbmValueText));
+        // The text read as a signed number from its leading digits.
+        if (text && std::strtol(text, nullptr, 10) == tool) Send(window, kIbmPress);
+    }
+}
+
+}  // namespace
+
+void IconBarRefreshButtons() {
+    IconBarManager* m = IconBars();
+    if (!m || !m->icons) return;
+    App().idle.iconBarButtons = false;
+    HWND window = m->windows[kIconDrawing];
+    if (!window) return;
+    for (const IconRecord& r : m->icons->Records()) {
+        if ((r.twin && r.twin > r.id) || r.id == kSkippedCommand) continue;
+        RefreshRecordButtons(window, m, r);
+    }
+    RefreshControlTools(window);
 }
 
 void IconBarSwitchSet(int id, bool post) {

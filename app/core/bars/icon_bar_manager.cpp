@@ -472,9 +472,34 @@ void IconBarReleaseIcon(HWND window, int id) { PressOrRelease(window, id, kIbmRe
 void IconBarShowNormalFace(HWND window, int id) {
     OnIconAndTwin(window, id + kLatchedFaceOffset, kIbmShowFace, static_cast<WPARAM>(id));
 }
-void IconBarShowLatched(HWND window, int id) {
-    OnIconAndTwin(window, id, kIbmShowFace, static_cast<WPARAM>(id + kLatchedFaceOffset));
+void IconBarShowLatched(HWND window, int id) { IconBarUseAlternate(window, id); }
+
+namespace {
+
+// Gives the button of a command (and its pair's) the alternate command
+// (`to` 30) or its own back (`from` 30): the first button must exist, a
+// partner without its button is left alone rather than renaming the
+// current button, and the former current button is made current again.
+void SwapCommands(HWND window, int id, int from, int to) {
+    if (!window) return;
+    const int current = static_cast<int>(Send(window, kIbmIconId) & 0xFFFF);
+    IconBarManager* m = IconBars();
+    IconRecord* e = m && m->icons ? m->icons->Find(id) : nullptr;
+    const int c = e ? e->id : id;
+    if (current != id + from && !Send(window, kIbmFindIcon, static_cast<WPARAM>(c + from))) return;
+    Send(window, kIbmShowFace, static_cast<WPARAM>(c + to));
+    if (e && e->twin && Send(window, kIbmFindIcon, static_cast<WPARAM>(e->twin + from)))
+        Send(window, kIbmShowFace, static_cast<WPARAM>(e->twin + to));
+    if (current != id + from) Send(window, kIbmFindIcon, static_cast<WPARAM>(current));
 }
+
+}  // namespace
+
+void IconBarUseAlternate(HWND window, int id) { SwapCommands(window, id, 0, kLatchedFaceOffset); }
+void IconBarRestoreCommand(HWND window, int id) { SwapCommands(window, id, kLatchedFaceOffset, 0); }
+
+int IconBarGetSetId(int contextIndex) { return IconBarGetGroupChoice(contextIndex); }
+
 
 bool IconBarGetRect(int valueId, RECT* rect) {
     *rect = RECT{0, 0, 0, 0};

@@ -73,6 +73,12 @@ void IconBarPressIcon(HWND window, int id);
 void IconBarReleaseIcon(HWND window, int id);
 void IconBarShowNormalFace(HWND window, int id);
 void IconBarShowLatched(HWND window, int id);
+// The buttons of a command and of its pair get their alternate commands
+// (id + 30), and back their own.
+void IconBarUseAlternate(HWND window, int id);
+void IconBarRestoreCommand(HWND window, int id);
+// The icon set (button command) chosen for a context index.
+int IconBarGetSetId(int contextIndex);
 
 // Icon-bar settings: a rectangle stored as four comma-separated numbers
 // (true only when all four read), and numbers.
@@ -117,6 +123,11 @@ int IconContextIndex(uint32_t code);
 void IconBarSelectContext(uint32_t viewMode);
 void IconBarUpdateModeButtons();
 void IconBarUpdateEnabled();
+// The drawing window's button states: check states, state flags, the
+// context buttons with their alternate commands (the larger id of a pair
+// and command 3426 left out), and the control-tool buttons by the number
+// of the design mode's control tool. Clears the button-state flag.
+void IconBarRefreshButtons();
 void IconBarSwitchSet(int id, bool post);
 int IconBarEnable(int which, bool on);
 void IconBarNextSet();

@@ -106,6 +106,7 @@ int IconBarLoadDrawingIcons(int style) {
     IconBarManager* m = IconBars();
     if (!m) return 0;
     LoadLibraryInto(m->windows[kIconDrawing], 4, style);
+    IconBarRefreshButtons();
     if (m->drawingBar) {
         SIZE icon{};
         Send(m->windows[kIconDrawing], kIbmIconSize, 0, reinterpret_cast<LPARAM>(&icon));

@@ -1,6 +1,7 @@
 // Default menu services and the function-key lookup of macros.
 #include "menu_services.h"
 
+#include "flow_menu.h"
 #include "neighbours.h"
 #include "view_context.h"
 
@@ -11,6 +12,7 @@ MenuServices* installed = nullptr;
 
 bool MenuServices::RecorderRecording() { return Neighbour().macros->MacRecorderIsRecording(); }
 int MenuServices::ContextMenuResourceId() { return Neighbour().objects->ContextMenuResourceId(); }
+HMENU MenuServices::DocFlowBuildMenu(DocumentRecord* document) { return DocInfoBuildFlowMenu(document); }
 
 MenuServices& Menus() {
     static MenuServices fallback;

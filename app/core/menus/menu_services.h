@@ -39,7 +39,7 @@ public:
     // Rebuilds the recent-file entries at the end of a file menu.
     virtual void MruFillMenu(HMENU /*menu*/) {}
     // The document's exchange-flow pop-up (null: none).
-    virtual HMENU DocFlowBuildMenu(DocumentRecord*) { return nullptr; }
+    virtual HMENU DocFlowBuildMenu(DocumentRecord*);
     // The context menu resource of the current view and selection.
     virtual int ContextMenuResourceId();
     // OM_GETTYPE of the single selected object (0 none, -1 more than one)

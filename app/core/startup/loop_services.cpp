@@ -15,7 +15,7 @@ void LoopServices::IconBarUpdateContext() {
     if (IconBarDrawingPending()) IconBarShowPendingDrawing();
 }
 void LoopServices::IconBarRefreshButtons() {
-    IconBarUpdateEnabled();
+    app::IconBarRefreshButtons();
     App().idle.iconBarButtons = false;
 }
 void LoopServices::StatusBarRebuild() { App().idle.statusBar = false; }

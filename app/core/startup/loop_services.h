@@ -36,7 +36,7 @@ public:
     virtual void PropboxSyncSelection() {}
     virtual void RestoreLayoutMenu();                 // clears the layout menu flag
     virtual void IconBarUpdateContext();              // clears the icon-bar context flag (mode icons)
-    virtual void IconBarRefreshButtons();             // clears the icon-bar buttons flag (enabled states)
+    virtual void IconBarRefreshButtons();             // clears the icon-bar buttons flag (pressed states)
     virtual bool StatusBarMissing() { return false; }
     virtual void StatusBarCreate(HWND /*frame*/) {}
     virtual void StatusBarRebuild();                  // clears the status bar flag

@@ -4,6 +4,7 @@
 
 #include "app_state.h"
 #include "neighbours.h"
+#include "table_sharing.h"
 #include "view_context.h"
 
 namespace status {
@@ -64,11 +65,7 @@ int32_t StatusViewSource::RecordNumber() {
 }
 
 // A table of the current record marked changed.
-bool StatusViewSource::RecordBeingEdited() {
-    const app::CurrentViewContext& c = app::CurrentView();
-    app::RecordsServices* records = app::Neighbour().records;
-    return c.view && c.document && records && records->DocAnyTableFlagged(c.document);
-}
+bool StatusViewSource::RecordBeingEdited() { return app::DocAnyTableFlagged() != 0; }
 
 int StatusViewSource::Scale() {
     const app::CurrentViewContext& c = app::CurrentView();

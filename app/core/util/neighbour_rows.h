@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/win_types.h"
 
@@ -306,6 +307,9 @@ public:
     // summary maps updated below the main table, the edit snapshot's
     // changed flag and row.
     virtual bool DocAnyTableFlagged(DocumentRecord*) { return false; }
+    // The state bytes of the current view's edit snapshot, one per table
+    // entry in order (the variable table's last); false without a snapshot.
+    virtual bool EditSnapshotStates(std::vector<uint8_t>* /*states*/) { return false; }
     virtual void SummaryUpdateMaps(RecPosBufferData*, uint16_t /*mainTable*/) {}
     virtual void SummaryFreeViewBlocks(void* /*view*/) {}
     // The saved row positions of the document equal to `oldRow` replaced by

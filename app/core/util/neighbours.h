@@ -18,6 +18,9 @@
 struct DocumentRecord;
 struct ExpressionList;
 class APrivileges;
+namespace vorlo {
+struct ProcedureTable;
+}
 
 namespace app {
 
@@ -60,6 +63,9 @@ public:
     // active, how many objects are selected, and the help context of the
     // selection (by the selected object and the view kind; 0 for none).
     virtual bool DesignToolActive() { return false; }
+    // The number of the control tool chosen in design mode; 0xFFFF while
+    // another drawing tool (or none) is chosen.
+    virtual uint16_t DesignCurrentControlTool() { return 0xFFFF; }
     virtual int DesignSelectedCount() { return 0; }
     virtual int DesignSelectionHelpId() { return 0; }
     // Whether a design selection is under way (settings changes wait).
@@ -245,6 +251,14 @@ public:
     // 0 when a table was picked again.
     virtual int FileRelocateTableDialog(void* /*record*/) { return 1; }
     virtual int DocInfoGetFlowEntry(DocumentRecord*) { return 0; }
+    // The groupware client's procedure table and the client's kind value
+    // read when it started; null and 0 while the client is not loaded.
+    virtual const vorlo::ProcedureTable* GroupwareProcedureTable() { return nullptr; }
+    virtual int GroupwareClientKind() { return 0; }
+    // The flow-list block of the exchange record of a document's server
+    // item (a global block), or null when the item has no exchange record
+    // or the record no flow list.
+    virtual HGLOBAL DocInfoFlowListBlock(void* /*serverItem*/) { return nullptr; }
     virtual void* DocInfoNew() { return nullptr; }
     virtual int DocRoutingHasNextStep(DocumentRecord*) { return 0; }
     virtual int DocRoutingNotStarted(DocumentRecord*) { return 0; }

@@ -11,6 +11,7 @@
 #include "records_sorts.h"
 #include "neighbours.h"
 #include "rows.h"
+#include "table_sharing.h"
 #include "view_context.h"
 #include "view_rows.h"
 
@@ -42,6 +43,13 @@ public:
     }
     void* EditSnapshotRow() override { return editing::EditSnapshotRow(); }
     int EditSnapshotFlag() override { return editing::EditSnapshotFlag(); }
+    bool DocAnyTableFlagged(DocumentRecord*) override { return app::DocAnyTableFlagged() != 0; }
+    bool EditSnapshotStates(std::vector<uint8_t>* states) override {
+        editing::EditSnapshot* s = editing::EditSnapshotOf();
+        if (!s) return false;
+        for (const editing::TableEdit& t : s->tables) states->push_back(t.state);
+        return true;
+    }
     void ValueCacheInvalidate(void*, uint16_t) override { editing::ValueCacheInvalidate(app::CurrentView().document); }
     void RecPosMarkDependents(Row* row, uint16_t table) override { rows::RecPosMarkDependents(row, table); }
     uint16_t RecPosPrepareJoin(Row* row, uint16_t table) override { return rows::RecPosPrepareJoin(row, table); }

@@ -4,12 +4,17 @@
 #include "current_record.h"
 #include "document_records.h"
 #include "layout/views_services.h"
+#include "neighbours.h"
 #include "rec_pos.h"
+#include "pane/view_pane.h"
 #include "status_bar.h"
+#include "view_context.h"
 
 namespace browse {
 
 namespace {
+
+constexpr int kPagePane = 18;
 
 // The record a count last failed to meet: it is not counted again on every
 // paint (each count redraws the record pane).
@@ -55,6 +60,24 @@ int32_t BrowseStatusSource::RecordNumber() {
     const int32_t number = ViewCountRecordNumber();
     if (number < 0) LastFailed() = {CurrentInstance(), id};
     return number;
+}
+
+// A layout has at least its first page.
+int BrowseStatusSource::PageCount() {
+    const views::LayoutRecord* layout = CurrentLayout();
+    return layout && layout->pageCount > 1 ? layout->pageCount : 1;
+}
+
+int BrowseStatusSource::CurrentPage() {
+    const views::ViewInstance* view = CurrentInstance();
+    const int page = view ? view->currentPage : 1;
+    return page >= 1 && page <= PageCount() ? page : 1;
+}
+
+void BrowseStatusSource::GotoPage(int page) {
+    if (page < 1 || page > PageCount() || page == CurrentPage()) return;
+    views::FormGotoPage(app::CurrentView().window, static_cast<uint16_t>(page));
+    app::Neighbour().views->StatusRefreshPane(kPagePane);
 }
 
 void InstallStatusViewSource() {

@@ -1,5 +1,6 @@
 // What the status bar reads of a view in browse mode: the layout's name,
-// the current record's number in the found set and the record counts.
+// the current record's number in the found set, the record counts and the
+// pages of a multi-page form.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,9 @@ public:
     int32_t FoundCount() override;
     int32_t TotalCount() override;
     int32_t RecordNumber() override;
+    int PageCount() override;
+    int CurrentPage() override;
+    void GotoPage(int page) override;
 };
 
 // Installs the browse source into the status bar and lets the views'

@@ -9,12 +9,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 
+#include "app_services.h"
 #include "app_state.h"
 #include "bar_components.h"
 #include "icon_bar_manager.h"
@@ -41,7 +44,9 @@ bool Checked(UINT id) { return id == 1530; }
 class FakeViews : public app::ViewsServices {
 public:
     uint32_t mode = 0x2;
+    uint16_t tool = 0xFFFF;
     uint32_t ViewModeWord(const void*) override { return mode; }
+    uint16_t DesignCurrentControlTool() override { return tool; }
 };
 
 class IconBars : public ::testing::Test {
@@ -473,6 +478,119 @@ TEST_F(IconBars, TheScriptEditorGetsItsBarAndGivesItBack) {
     EXPECT_EQ(GetWindowLongPtrA(editor, 0), 0);
     EXPECT_EQ(::SendMessageA(script, kIbmIconCount, static_cast<WPARAM>(bar), 0), 0) << "the bar is gone";
     ::DestroyWindow(editor);
+}
+
+// The drawing window's buttons answer texts of their own (the stand-in
+// has none); every message is logged.
+std::map<int, std::string> buttonTexts;
+LRESULT CALLBACK TextingManagerProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == kIbmValueText) {
+        const int id = static_cast<int>(CallWindowProcA(managerProc, w, kIbmIconId, 0, 0) & 0xFFFF);
+        auto it = buttonTexts.find(id);
+        return it == buttonTexts.end() ? 0 : reinterpret_cast<LRESULT>(it->second.c_str());
+    }
+    return LoggingManagerProc(w, msg, wp, lp);
+}
+
+class IconBarButtons : public IconBars {
+protected:
+    void SetUp() override {
+        IconBars::SetUp();
+        const char* ids = "3410\n3411\n3412\n3415\n3416\n3417\n3426 2\n1530\n1531\n3450 1\n3451 1\n3452 1\n3453\n";
+        std::ofstream(folder / "icons" / "DRAWING.TBL") << ids;
+        std::ofstream(folder / "DRAWING.TBS") << "[Drawing]\n" << ids;
+        SetPropA(frame->m_hWnd, app::kDrawingBarMarker, reinterpret_cast<HANDLE>(1));
+        Select(0x1);
+        ASSERT_NE(m->drawingBar, 0);
+        window = m->windows[app::kIconDrawing];
+        ASSERT_NE(State(app::kIconDrawing, m->drawingBar, 3453), -1) << "the set is on the bar";
+        // A switch table of our own: check buttons, a state flag, a pair
+        // standing for a context, two tools with alternate commands.
+        using R = app::IconRecord;
+        m->icons = std::make_unique<app::IconRecordTable>(std::vector<R>{
+            R{.id = 1530, .checked = 1}, R{.id = 1531, .checked = 1}, R{.id = 3426, .checked = 1},
+            R{.id = 3417, .sticky = 1}, R{.id = 3415, .twin = 3416, .group = 6}, R{.id = 3416, .twin = 3415, .group = 6},
+            R{.id = 3411, .latchable = 1, .latched = 1, .group = 5}, R{.id = 3412, .latchable = 1, .group = 5}});
+        m->groupChoice[6] = 3415;
+        m->groupChoice[5] = 3411;
+        buttonTexts = {{3450, "3"}, {3451, "7 tools"}, {3452, "65535"}, {3453, "3"}};
+        managerProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TextingManagerProc)));
+    }
+    void TearDown() override {
+        if (window && managerProc) SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(managerProc));
+        IconBars::TearDown();
+    }
+    LRESULT Drawing(int id) { return State(app::kIconDrawing, m->drawingBar, id); }
+    void SetPressed(int id, bool pressed) {
+        ::SendMessageA(window, kIbmFindIcon, static_cast<WPARAM>(id), 0);
+        ::SendMessageA(window, pressed ? kIbmPress : kIbmRelease, 0, 0);
+    }
+    int Sent(UINT message, WPARAM wParam) {
+        return static_cast<int>(std::count(managerLog.begin(), managerLog.end(), std::make_pair(message, wParam)));
+    }
+    HWND window = nullptr;
+};
+
+TEST_F(IconBarButtons, TheRefreshSetsChecksStatesContextsAndAlternatesAndSkipsPairsAnd3426) {
+    SetPressed(1531, true);
+    SetPressed(3426, true);
+    ::SendMessageA(window, kIbmFindIcon, 3412, 0);
+    ::SendMessageA(window, kIbmShowFace, 3442, 0);  // showing its alternate command
+    // The context's refresh leaves the button states to their own idle turn.
+    app::AppQueueBarRefresh();
+    app::IconBarUpdateEnabled();
+    EXPECT_FALSE(app::App().idle.iconBarContext);
+    EXPECT_TRUE(app::App().idle.iconBarButtons);
+    managerLog.clear();
+    app::IconBarRefreshButtons();
+    EXPECT_FALSE(app::App().idle.iconBarButtons);
+    EXPECT_TRUE(Drawing(1530) & 1) << "its command is checked";
+    EXPECT_FALSE(Drawing(1531) & 1) << "its command is not";
+    EXPECT_TRUE(Drawing(3426) & 1) << "never touched";
+    EXPECT_EQ(Sent(kIbmFindIcon, 3426), 0);
+    EXPECT_TRUE(Drawing(3417) & 4) << "the state flag once the bar exists";
+    EXPECT_TRUE((Drawing(3415) & 1) && (Drawing(3416) & 1)) << "the pair's partner is the context's set";
+    EXPECT_EQ(Sent(kIbmGroupReset, 0), 4) << "once for each button of the pair (the smaller id's entry skipped) and each tool";
+    EXPECT_EQ(Drawing(3411) >> 8, 3441) << "the alternate command is active";
+    EXPECT_TRUE(Drawing(3411) & 1);
+    EXPECT_EQ(Drawing(3412) >> 8, 0) << "its own command back";
+    EXPECT_FALSE(Drawing(3412) & 1);
+}
+
+TEST_F(IconBarButtons, ControlToolButtonsArePressedByTheNumberTheirTextReads) {
+    struct Case {
+        uint16_t tool;
+        int pressed;  // 0: none
+    } const cases[] = {{3, 3450}, {7, 3451}, {0xFFFF, 3452}, {9, 0}};
+    for (const Case& c : cases) {
+        for (int id : {3450, 3451, 3452, 3453}) SetPressed(id, true);
+        views.tool = c.tool;
+        app::IconBarRefreshButtons();
+        for (int id : {3450, 3451, 3452})
+            EXPECT_EQ((Drawing(id) & 1) != 0, id == c.pressed) << "tool " << c.tool << ", button " << id;
+        EXPECT_TRUE(Drawing(3453) & 1) << "not a control-tool button";
+    }
+}
+
+TEST_F(IconBarButtons, APairTakesItsAlternateCommandsAndGetsItsOwnBack) {
+    using Log = std::vector<std::pair<UINT, WPARAM>>;
+    ::SendMessageA(window, kIbmFindIcon, 3410, 0);
+    managerLog.clear();
+    app::IconBarUseAlternate(window, 3415);
+    EXPECT_EQ(managerLog, (Log{{1038, 0}, {1040, 3416}, {1042, 3446}, {1040, 3415}, {1042, 3445}, {1040, 3410}}));
+    EXPECT_EQ(Drawing(3416) >> 8, 3446);
+    EXPECT_EQ(Drawing(3415) >> 8, 3445) << "each button its own alternate";
+    managerLog.clear();
+    app::IconBarRestoreCommand(window, 3415);
+    EXPECT_EQ(managerLog, (Log{{1038, 0}, {1040, 3446}, {1042, 3416}, {1040, 3445}, {1042, 3415}, {1040, 3410}}));
+    EXPECT_EQ(Drawing(3416) >> 8, 0);
+    EXPECT_EQ(Drawing(3415) >> 8, 0);
+    // Without a button showing the alternate command nothing is renamed.
+    managerLog.clear();
+    app::IconBarRestoreCommand(window, 3410);
+    EXPECT_EQ(managerLog, (Log{{1038, 0}, {1040, 3440}}));
+    EXPECT_EQ(Drawing(3410) >> 8, 0);
 }
 
 }  // namespace

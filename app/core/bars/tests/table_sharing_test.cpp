@@ -1,10 +1,12 @@
 // Every table read-only or shared: a table of documents and current
-// documents.
+// documents. A table of the current record flagged changed: the edit
+// snapshot's state bytes.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "document_records.h"
+#include "neighbours.h"
 #include "table_sharing.h"
 #include "view_context.h"
 
@@ -46,6 +48,53 @@ TEST(DocAllTablesShared, ReadOnlyOrSharedTablesAndSharedCopies) {
         EXPECT_EQ(app::DocAllTablesShared(&document), c.result) << c.tables.size() << " " << c.currentFlags;
     }
     app::CurrentView() = app::CurrentViewContext{};
+}
+
+class SnapshotRecords : public app::RecordsServices {
+public:
+    bool snapshot = false;
+    std::vector<uint8_t> states;
+    bool EditSnapshotStates(std::vector<uint8_t>* out) override {
+        if (snapshot) *out = states;
+        return snapshot;
+    }
+};
+
+TEST(DocAnyTableFlagged, OnlyAnEntryTakingPartAndChangedCountsUpToTheVariableTable) {
+    SnapshotRecords records;
+    app::Neighbours n{};
+    n.records = &records;
+    app::InstallNeighbours(n);
+    static DocumentRecord document;
+    document = DocumentRecord{};
+    document.tableCount = 2;  // entries 0 and 1 the tables, 2 the variable table
+    int view = 0;
+    struct Case {
+        const char* what;
+        bool view, snapshot;
+        std::vector<uint8_t> states;
+        int result;
+    } const cases[] = {
+        {"no snapshot", true, false, {0x81}, 0},
+        {"no current view", false, true, {0x81}, 0},
+        {"nothing changed", true, true, {0x80, 0x80, 0x80}, 0},
+        {"only taking part", true, true, {0x80, 0, 0}, 0},
+        {"only changed", true, true, {0x01, 0x01, 0x01}, 0},
+        {"first table", true, true, {0x81, 0, 0}, 1},
+        {"locked and changed", true, true, {0, 0x85, 0}, 1},
+        {"the variable table", true, true, {0, 0, 0x81}, 1},
+        {"past the document's entries", true, true, {0, 0, 0, 0x81}, 0},
+        {"fewer states than entries", true, true, {0x80}, 0},
+    };
+    for (const Case& c : cases) {
+        records.snapshot = c.snapshot;
+        records.states = c.states;
+        app::CurrentView().view = c.view ? &view : nullptr;
+        app::CurrentView().document = &document;
+        EXPECT_EQ(app::DocAnyTableFlagged(), c.result) << c.what;
+    }
+    app::CurrentView() = app::CurrentViewContext{};
+    app::InstallNeighbours(app::Neighbours{});
 }
 
 }  // namespace

@@ -365,6 +365,38 @@ TEST_F(BrowseTest, TheStatusSourceFollowsMovesFindsAndShowAll) {
     EXPECT_EQ(source.LayoutName(), form);
 }
 
+TEST_F(BrowseTest, TheStatusSourceSeesTheEditAndTheFormsPages) {
+    browse::BrowseStatusSource source;
+    EXPECT_FALSE(source.RecordBeingEdited());
+    int flags = 0;
+    ASSERT_EQ(editing::FldSetText(browse::CurrentRow(), Id("CITY"), "Lisbon", &flags), 1);
+    EXPECT_TRUE(source.RecordBeingEdited()) << "the main table's entry of the edit snapshot is changed";
+    EXPECT_EQ(browse::ViewRevertRecord(), 1);
+    EXPECT_FALSE(source.RecordBeingEdited()) << "reverted";
+    ASSERT_EQ(editing::FldSetText(browse::CurrentRow(), Id("CITY"), "Quito", &flags), 1);
+    ASSERT_EQ(browse::ViewNextRecord(), 1);
+    EXPECT_FALSE(source.RecordBeingEdited()) << "committed when the record was left";
+    EXPECT_EQ(Read().front(), "1|Person 01|Quito|35");
+
+    constexpr int kPagePane = 18;
+    EXPECT_EQ(source.PageCount(), 1);
+    EXPECT_EQ(source.CurrentPage(), 1);
+    auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    layout->pageCount = 3;
+    EXPECT_EQ(source.PageCount(), 3);
+    PaneRedrawsRecorded redraws;
+    source.GotoPage(2);
+    EXPECT_EQ(source.CurrentPage(), 2);
+    EXPECT_EQ(layout->currentPage, 2) << "the layout shows the page";
+    EXPECT_TRUE(PaneRedrawsRecorded::Asked(kPagePane));
+    for (int outside : {0, 4, -1}) {
+        source.GotoPage(outside);
+        EXPECT_EQ(source.CurrentPage(), 2) << outside;
+    }
+    source.GotoPage(1);
+    EXPECT_EQ(source.CurrentPage(), 1);
+}
+
 // ---- Without a table ----------------------------------------------------------------------------
 
 TEST(BrowseScrolling, LinesMoveASixthOfTheWindowAndPagesAWindow) {

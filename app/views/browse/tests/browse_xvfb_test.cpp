@@ -3,8 +3,9 @@
 // last and first through the accelerators, each checked by NAME's text
 // copied from the field in edit and read from the desktop clipboard with
 // xclip; a value typed into CITY and Enter, read back by python3-dbfread
-// while the program runs; Alt+F4 ending with 0 and only that change in the
-// file. Each key and click is sent once and its effect checked before the
+// while the program runs; a find, a sort and show all; the document changed
+// and Alt+F4 asking to save, No ending with 0, no document written and only
+// the committed change in the file. Each key and click is sent once and its effect checked before the
 // next; screenshots are kept beside the test's output.
 #include <gtest/gtest.h>
 
@@ -228,11 +229,32 @@ TEST_F(BrowseOnXvfb, RecordsAreSteppedThroughAndAnEditIsCommittedByEnter) {
     EXPECT_TRUE(program.WaitLine("browse command 4412 result 1 record 40")) << "not 40 records after show all";
     Shot("5-sorted-shown");
 
-    // 6. Alt+F4 ends with 0; the file holds only the committed change.
+    // 6. The document changed (the field definitions taken with OK from
+    // Records > Define Fields); Alt+F4 asks to save, No ends with 0, no
+    // document is written and the table holds only the committed change.
     ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+r"), 0);
+    ASSERT_EQ(x.Key("Up"), 0);   // the menu's last entry
+    ASSERT_EQ(x.Key("Return"), 0);
+    ASSERT_TRUE(x.AwaitFocus("Define Fields")) << "Define Fields did not open";
+    Shot("6-define-fields");
+    // OK stands at the dialog's top right.
+    const auto dialog = x.WindowRect("Define Fields");
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(x.Click(dialog->right - 49, dialog->top + 38), 0);
+    ASSERT_TRUE(Await([&] { return !x.WindowRect("Define Fields"); })) << "Define Fields did not close";
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    const size_t windows = x.Mapped().size();
     ASSERT_EQ(x.Key("alt+F4"), 0);
+    ASSERT_TRUE(Await([&] { return x.Mapped().size() > windows; })) << "closing the changed document asked nothing";
+    Shot("6-save-question");
+    EXPECT_FALSE(program.Exit(std::chrono::milliseconds(300))) << "the program ended without an answer";
+    ASSERT_EQ(x.Key("n"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
     EXPECT_EQ(Records(), after);
+    EXPECT_FALSE(fs::exists(home / "data" / "PEOPLE.VLM")) << "No wrote a document";
+    for (const auto& entry : fs::directory_iterator(home / "data"))
+        EXPECT_NE(entry.path().extension(), ".VLM") << entry.path();
 }
 
 }  // namespace

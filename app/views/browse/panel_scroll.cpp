@@ -170,15 +170,22 @@ bool PanelStepRow(views::PartRecord* panel, int direction) {
     if (!b || index < 0 || !current || (direction != 1 && direction != -1)) return false;
     const int row = (b->rowPanel == index ? b->panelRow : 0) + direction;
     if (row < 0 || !PanelHasRow(current, PanelNumber(index), static_cast<uint16_t>(row), Walk())) return false;
+    PanelSelectRow(index, static_cast<uint16_t>(row));
+    return true;
+}
+
+void PanelSelectRow(int index, uint16_t row) {
+    BrowseState* b = CurrentBrowse();
+    views::PartRecord* panel = BodyRepeatingPanel(index);
+    if (!b || !panel) return;
     b->rowPanel = index;
-    b->panelRow = static_cast<uint16_t>(row);
+    b->panelRow = row;
     // The row stays among the shown ones.
     const PanelScrollState& s = b->panels[index];
     const uint16_t shown = std::max<uint16_t>(1, PanelShownRows(panel));
     if (row < s.firstRow) PanelScroll(index, SB_THUMBPOSITION, row);
     else if (row >= s.firstRow + shown) PanelScroll(index, SB_THUMBPOSITION, row - shown + 1);
     ViewPlaceFieldEditor(true, false);
-    return true;
 }
 
 uint16_t PanelShowNewRow(int index, uint16_t rowsBefore) {

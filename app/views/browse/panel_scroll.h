@@ -37,6 +37,9 @@ int PanelIndexOf(const views::PartRecord* panel);
 // Moves the current row of a repeating panel by one (Tab and Shift+Tab),
 // scrolling the panel to keep it shown; false at its first or last row.
 bool PanelStepRow(views::PartRecord* panel, int direction);
+// Makes row `row` the current row of repeating panel `index`, scrolling
+// the panel to keep it shown.
+void PanelSelectRow(int index, uint16_t row);
 // The first row a new record's row makes the panel show: the row is counted
 // from the panel's first record and, past the shown rows, becomes the last
 // one shown. Stores the panel's current row.

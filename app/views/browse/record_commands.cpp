@@ -21,6 +21,7 @@
 #include "objects/obj_slots.h"
 #include "pane/view_pane.h"
 #include "panel_scroll.h"
+#include "scroll_position.h"
 #include "rec_navigation.h"
 #include "record_moves.h"
 #include "schema.h"
@@ -331,13 +332,19 @@ int FldInsertValueCommand(UINT command) {
     return 1;
 }
 
-int ViewSelectRow(const Row* record, int, uint16_t) {
+int ViewSelectRow(const Row* record, int panel, uint16_t rowNumber) {
     if (!record) return 0;
     Row* current = CurrentRow();
-    if (current && app::RecPosEqual(current, record, BrowseMainTable())) return 1;
-    if (!CommitCurrent(1, 0)) return 0;
-    ViewSetCurrentRow(record, true);
-    RecordMovedFlag() = true;
+    if (!current || !app::RecPosEqual(current, record, BrowseMainTable())) {
+        if (!CommitCurrent(1, 0)) return 0;
+        ViewSetCurrentRow(record, true);
+        RecordMovedFlag() = true;
+    }
+    // The row is brought into view: a list's page row, a panel's row.
+    if (!LayoutIsForm() && rowNumber) ViewScrollToRow(RowPos{rowNumber, 0, 0, 0}, nullptr, 0, false);
+    else if (panel > 0 && panel != BrowseBodyPanel() && BodyRepeatingPanel(panel - 1))
+        PanelSelectRow(panel - 1, rowNumber);
+    RefreshPane(kPaneRecordNumber);
     return 1;
 }
 

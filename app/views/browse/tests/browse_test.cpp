@@ -914,6 +914,40 @@ TEST_F(BrowseScrollTest, ANewRecordInAFullPanelScrollsItsRowIntoView) {
     EXPECT_EQ(ReadIds().size(), static_cast<size_t>(kPeopleCount));
 }
 
+TEST_F(BrowseScrollTest, SelectingARowMakesItsRecordCurrentAndShowsTheRow) {
+    // A list: the page row of the record chosen is scrolled to.
+    Layout()->kind = views::kKindReport;
+    Layout()->page = views::LRect{0, 0, Px(300), Px(100)};
+    const struct {
+        int id;
+        uint16_t row, shownRow;
+    } lists[] = {{5, 9, 9}, {6, 10, 9}, {2, 2, 2}};
+    for (const auto& c : lists) {
+        app::RecPosBuffer* row = RowOf(c.id);
+        ASSERT_EQ(browse::ViewSelectRow(row, 0, c.row), 1);
+        app::RecPosFree(row);
+        EXPECT_EQ(Current(), c.id);
+        EXPECT_EQ(browse::ViewScrollPosition().row, c.shownRow) << "row " << c.row;
+    }
+    // A form's repeating panel: the row chosen becomes the panel's current
+    // row and stays among its three shown rows.
+    Layout()->kind = views::kKindForm;
+    Layout()->page = views::LRect{0, 0, Px(1000), Px(3000)};
+    panelRecords_ = 12;
+    AddPanel(3);
+    browse::BrowseState* b = browse::CurrentBrowse();
+    const struct {
+        uint16_t row, first;
+    } panels[] = {{6, 4}, {5, 4}, {1, 1}, {11, 9}};
+    for (const auto& c : panels) {
+        ASSERT_EQ(browse::ViewSelectRow(browse::CurrentRow(), browse::PanelNumber(0), c.row), 1);
+        EXPECT_EQ(b->rowPanel, 0);
+        EXPECT_EQ(b->panelRow, c.row);
+        EXPECT_EQ(b->panels[0].firstRow, c.first) << "row " << c.row;
+    }
+    EXPECT_EQ(Current(), 2) << "the record stays";
+}
+
 TEST(BrowseScrolling, ObjectBarsMoveByLinesAndShownLinesLessOne) {
     const struct {
         int code, position, thumb, expected;

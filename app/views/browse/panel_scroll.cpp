@@ -7,6 +7,7 @@
 #include "field_edit.h"
 #include "tab_moves.h"
 #include "objects/obj_slots.h"
+#include "pane/view_pane.h"
 #include "platform/win_controls.h"
 #include "platform/win_user.h"
 #include "record_commands.h"
@@ -232,19 +233,7 @@ uint16_t PanelEnterNewRow(int index) {
 }
 
 int ObjScrollTarget(int code, int position, int thumb, int shownLines, int rangeMax) {
-    int target = position;
-    const int page = std::max(1, shownLines - 1);
-    switch (code) {
-        case SB_LINEUP: target = position - 1; break;
-        case SB_LINEDOWN: target = position + 1; break;
-        case SB_PAGEUP: target = position - page; break;
-        case SB_PAGEDOWN: target = position + page; break;
-        case SB_THUMBPOSITION: target = thumb; break;
-        case SB_TOP: target = 0; break;
-        case SB_BOTTOM: target = rangeMax; break;
-        default: return position;
-    }
-    return std::clamp(target, 0, std::max(0, rangeMax));
+    return views::ScrollCodeTarget(code, position, 1, std::max(1, shownLines - 1), rangeMax, thumb);
 }
 
 bool ObjScrollBarScroll(uint16_t object, HWND bar, int code, int thumb, int shownLines) {

@@ -202,19 +202,23 @@ PanePointerState& PanePointer() {
 void InstallPaneServices(const PaneServices& services) { Services() = services; }
 const PaneServices& InstalledPaneServices() { return Services(); }
 
-int32_t ViewScrollTarget(int code, int32_t offset, int32_t window, int32_t limit, int32_t thumb) {
+int32_t ScrollCodeTarget(int code, int32_t offset, int32_t line, int32_t page, int32_t limit, int32_t thumb) {
     int32_t target = offset;
     switch (code) {
-        case SB_LINEUP: target = offset - window / 6; break;
-        case SB_LINEDOWN: target = offset + window / 6; break;
-        case SB_PAGEUP: target = offset - window; break;
-        case SB_PAGEDOWN: target = offset + window; break;
+        case SB_LINEUP: target = offset - line; break;
+        case SB_LINEDOWN: target = offset + line; break;
+        case SB_PAGEUP: target = offset - page; break;
+        case SB_PAGEDOWN: target = offset + page; break;
         case SB_THUMBPOSITION: target = thumb; break;
         case SB_TOP: target = 0; break;
         case SB_BOTTOM: target = limit; break;
         default: return offset;
     }
     return std::clamp<int32_t>(target, 0, std::max<int32_t>(0, limit));
+}
+
+int32_t ViewScrollTarget(int code, int32_t offset, int32_t window, int32_t limit, int32_t thumb) {
+    return ScrollCodeTarget(code, offset, window / 6, window, limit, thumb);
 }
 
 int32_t ViewUnitsPerPixel(HWND pane, bool vertical) {

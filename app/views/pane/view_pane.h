@@ -76,6 +76,11 @@ void ViewOnLButtonUp(HWND pane, int x, int y, uint32_t keys);
 // New scale keeping the layout point (logical, at the old scale) near the
 // window's centre.
 void ViewZoomAtPoint(uint32_t scale, POINT point);
+// The new place for a scroll code: lines move by `line`, pages by `page`,
+// the thumb goes to its position, top and bottom to 0 and the limit; the
+// result lies within 0 .. limit. Codes that do not move (the thumb tracking
+// among them) keep the place.
+int32_t ScrollCodeTarget(int code, int32_t offset, int32_t line, int32_t page, int32_t limit, int32_t thumb);
 // The new offset for a scroll code along one axis: lines move a sixth of
 // the window, pages the window, the thumb goes to its position, top and
 // bottom to 0 and the limit; the result lies within 0 .. limit. Codes that

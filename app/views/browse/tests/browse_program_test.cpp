@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "people_program.h"
 #include "platform/display.h"
 #include "platform/win_user.h"
 
@@ -76,31 +77,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using platform::display::Event;
 
-constexpr char kPython[] = "/usr/bin/python3";
-constexpr char kWriter[] = R"(
-import csv, dbf, sys
-cities = ['Austin', 'Denver', 'Salem', 'Dover', 'Boston']
-t = dbf.Table(sys.argv[1], 'ID N(4,0); NAME C(20); CITY C(15); AGE N(3,0)', dbf_type='db3', codepage='cp437')
-t.open(dbf.READ_WRITE)
-with open(sys.argv[2], 'w', newline='') as f:
-    w = csv.writer(f)
-    for n in range(1, 41):
-        r = (n, 'Person %02d' % n, cities[n % 5], 18 + (n * 17) % 61)
-        t.append(r)
-        w.writerow(r)
-t.close()
-)";
-constexpr char kReader[] = R"(
-import dbfread, sys
-for r in dbfread.DBF(sys.argv[1], encoding='cp437'):
-    print('%d|%s' % (r['ID'], r['CITY'].strip()))
-)";
-
-// Offsets of the default form's NAME, CITY and AGE values from the pane's
-// top-left corner (one field a line, labels on the left).
-constexpr int kNameX = 150, kNameY = 32;
-constexpr int kCityX = 135, kCityY = 55;
-constexpr int kAgeX = 80, kAgeY = 78;
+using namespace browse_test;
 
 std::string Output(const std::string& command, const fs::path& out) {
     if (std::system((command + " > " + out.string() + " 2>/dev/null").c_str()) != 0) return "<failed>";
@@ -244,6 +221,21 @@ std::string EditText() {
     return text;
 }
 
+// Waits until the pane has kept its place for a while: after a command the
+// idle task may lay the frame out again (the find bar comes and goes), and
+// a click must land where the user sees the field.
+void Settle(std::vector<Step>& steps) {
+    static RECT last{};
+    static int still = 0;
+    steps.push_back({"the pane settles", [] { still = 0; }, [] {
+                         RECT now{};
+                         GetWindowRect(Pane(), &now);
+                         still = EqualRect(&now, &last) ? still + 1 : 0;
+                         last = now;
+                         return still >= 10;
+                     }});
+}
+
 // The steps that copy NAME of the record shown to the clipboard and await
 // the expected text there.
 void CopyName(std::vector<Step>& steps, const std::string& expected) {
@@ -251,6 +243,7 @@ void CopyName(std::vector<Step>& steps, const std::string& expected) {
     // clicks on one place would make a double click.
     static int turn = 0;
     const int x = kNameX + 30 * (turn++ % 2);
+    Settle(steps);
     steps.push_back({"click NAME for " + expected, [x] {
                          Forget();
                          ClickPane(x, kNameY);
@@ -321,6 +314,7 @@ std::vector<Step> DoneWhenScript(const std::vector<std::string>& boston, const s
         CopyName(steps, m.name);
     }
     // 3. A value typed into CITY and Enter: written while the program runs.
+    Settle(steps);
     steps.push_back({"click CITY", [] { ClickPane(kCityX, kCityY); }, [] { return Saw("field edit begun"); }});
     steps.push_back({"type Lisbon", [] {
                          Keys({}, VK_HOME);
@@ -332,6 +326,7 @@ std::vector<Step> DoneWhenScript(const std::vector<std::string>& boston, const s
     steps.push_back({"python3-dbfread reads Lisbon", nullptr, [records, after] { return records() == after; }});
     // 4. Find, Boston into CITY, Enter; stepping until next refuses.
     steps.push_back({"find mode", [] { Keys({VK_CONTROL}, 'F'); }, CommandResult(4401, 1)});
+    Settle(steps);
     steps.push_back({"click CITY in find mode", [] {
                          Forget();
                          ClickPane(kCityX, kCityY);
@@ -346,6 +341,7 @@ std::vector<Step> DoneWhenScript(const std::vector<std::string>& boston, const s
                          [] { Keys({VK_CONTROL}, VK_DOWN); }, CommandResult(4409, last ? 0 : 1)});
     }
     // 5. Sorted by AGE descending, then show all.
+    Settle(steps);
     steps.push_back({"click AGE", [] {
                          Forget();
                          ClickPane(kAgeX, kAgeY);
@@ -395,8 +391,8 @@ protected:
         home = fs::temp_directory_path() / ("vlmr-browse-program-" + std::to_string(getpid()));
         fs::create_directories(home / "run");
         fs::create_directories(home / "data");
-        std::ofstream(home / "writer.py") << kWriter;
-        std::ofstream(home / "reader.py") << kReader;
+        std::ofstream(home / "writer.py") << kPeopleWriter;
+        std::ofstream(home / "reader.py") << kCityReader;
         table = (home / "data" / "PEOPLE.DBF").string();
         const std::string csv = (home / "people.csv").string();
         ASSERT_EQ(std::system((std::string(kPython) + " " + (home / "writer.py").string() + " " + table + " " + csv).c_str()),

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "people_program.h"
 #include "xvfb_driver.h"
 #include "xvfb_test_server.h"
 
@@ -26,31 +27,7 @@ namespace fs = std::filesystem;
 using namespace platform::testing;
 
 constexpr char kTitle[] = "Quarn Vellomar";
-constexpr char kPython[] = "/usr/bin/python3";
-constexpr char kWriter[] = R"(
-import csv, dbf, sys
-cities = ['Austin', 'Denver', 'Salem', 'Dover', 'Boston']
-t = dbf.Table(sys.argv[1], 'ID N(4,0); NAME C(20); CITY C(15); AGE N(3,0)', dbf_type='db3', codepage='cp437')
-t.open(dbf.READ_WRITE)
-with open(sys.argv[2], 'w', newline='') as f:
-    w = csv.writer(f)
-    for n in range(1, 41):
-        r = (n, 'Person %02d' % n, cities[n % 5], 18 + (n * 17) % 61)
-        t.append(r)
-        w.writerow(r)
-t.close()
-)";
-constexpr char kReader[] = R"(
-import dbfread, sys
-for r in dbfread.DBF(sys.argv[1], encoding='cp437'):
-    print('%d|%s' % (r['ID'], r['CITY'].strip()))
-)";
-
-// Offsets of the default form's NAME and CITY values from the pane's
-// top-left corner (the form puts one field a line, labels on the left).
-constexpr int kNameX = 150, kNameY = 32;
-constexpr int kCityX = 135, kCityY = 55;
-constexpr int kAgeX = 80, kAgeY = 78;
+using namespace browse_test;
 
 class BrowseOnXvfb : public ::testing::Test {
 protected:
@@ -64,8 +41,8 @@ protected:
         fs::create_directories(home / "run");
         fs::create_directories(home / "data");
         chmod((home / "run").c_str(), 0700);
-        std::ofstream(home / "writer.py") << kWriter;
-        std::ofstream(home / "reader.py") << kReader;
+        std::ofstream(home / "writer.py") << kPeopleWriter;
+        std::ofstream(home / "reader.py") << kCityReader;
         table = (home / "data" / "PEOPLE.DBF").string();
         const std::string csv = (home / "people.csv").string();
         ASSERT_EQ(std::system((std::string(kPython) + " " + (home / "writer.py").string() + " " + table + " " + csv).c_str()),
@@ -125,7 +102,10 @@ protected:
     std::string NameShown(DrivenProgram& program, const ScreenRect& pane, const std::string& expected) {
         program.Drain();   // a line left from before must not stand for this click's edit
         x.Tool({"keyup", "Control_L"});   // Home below must not arrive as Ctrl+Home (first record)
-        if (x.Click(pane.left + kNameX, pane.top + kNameY) != 0) return "<no click>";
+        // By turns on two places of NAME's box: two quick clicks on one
+        // place would make a double click.
+        const long at = pane.left + kNameX + 30 * (clicks++ % 2);
+        if (x.Click(at, pane.top + kNameY) != 0) return "<no click>";
         if (!program.WaitLine("field edit begun")) return "<no edit>";
         x.Key("Home");
         x.Key("shift+End");
@@ -142,6 +122,7 @@ protected:
     std::string table;
     XvfbServer server;
     XSide x;
+    int clicks = 0;
 };
 
 TEST_F(BrowseOnXvfb, RecordsAreSteppedThroughAndAnEditIsCommittedByEnter) {

@@ -85,6 +85,7 @@ void InstallBrowse() {
     pane.scroll = [](HWND window, UINT message, int code, int thumb, HWND bar) {
         return message == WM_VSCROLL ? ViewOnVScroll(window, bar, code, thumb) : ViewOnHScroll(window, bar, code, thumb);
     };
+    pane.fieldEditorFocused = [] { ViewScrollFieldIntoView(); };
     views::InstallPaneServices(pane);
     views::TabMoveServices tabs = views::InstalledTabMoveServices();
     tabs.stepPanelRow = &PanelStepRow;

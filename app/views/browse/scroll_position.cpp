@@ -347,6 +347,24 @@ int ViewScrollRowPos(RowPos p, int redraw) {
     return moved;
 }
 
+int ViewScrollFieldIntoView() {
+    const views::ObjSlot* s = FieldInEditSlot();
+    BrowseState* b = CurrentBrowse();
+    if (!s || !b || !Pane() || !LayoutIsForm()) return 0;
+    views::LRect r = s->rect;
+    if (const int index = PanelIndexOf(s->part.part); index >= 0) {
+        const int row = (b->rowPanel == index ? b->panelRow : 0) - b->panels[index].firstRow;
+        const int32_t dy = row * PanelRowHeight(s->part.part);
+        r.top += dy;
+        r.bottom += dy;
+    }
+    const RowPos top{1, 0, 0, r.top}, bottom{1, 0, 0, r.bottom};
+    const int moved = ViewScrollToRow(top, &bottom, 0, false);
+    const int32_t before = ViewScrollPosition().x;
+    ViewScrollXIntoView(r.left);
+    return moved || ViewScrollPosition().x != before ? 1 : 0;
+}
+
 int ViewScrollXIntoView(int32_t x) {
     HWND pane = Pane();
     for (int guard = 0; guard < 1000; ++guard) {

@@ -65,6 +65,9 @@ bool ViewContentFitsWindow();
 int ViewScrollToRow(const RowPos& target, const RowPos* second, int force, bool always);
 // Scrolls to a position taken as it is (a scroll bar's move).
 int ViewScrollRowPos(RowPos position, int redraw);
+// Brings the field in edit into view (a form's field, in its panel row):
+// 1 when the view scrolled.
+int ViewScrollFieldIntoView();
 // Pages left or right until a layout x lies within the window; 1 when it
 // does.
 int ViewScrollXIntoView(int32_t x);

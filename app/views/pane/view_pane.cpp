@@ -11,6 +11,7 @@
 #include "objects/obj_slots.h"
 #include "pane/fonts.h"
 #include "pane/view_section.h"
+#include "platform/win_controls.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_gdi.h"
 #include "platform/win_system.h"
@@ -466,6 +467,8 @@ int ViewWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, 
             }
         }
         case WM_COMMAND:
+            if (HIWORD(wparam) == EN_SETFOCUS && LOWORD(wparam) == kFieldEditorId && Services().fieldEditorFocused)
+                Services().fieldEditorFocused();
             if (Services().browseCommand &&
                 Services().browseCommand(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HWND>(lparam)))
                 return 1;

@@ -33,6 +33,7 @@ inline constexpr UINT kMsgRenderFormat = 1031;
 inline constexpr UINT kMsgSetRedraw = 1032;
 inline constexpr UINT kMsgToMainWindow = 1039;
 inline constexpr UINT kMsgCanDropFiles = 1049;
+inline constexpr int kFieldEditorId = 11111;
 inline constexpr uint16_t kViewOptDataReady = 0x10;
 inline constexpr uint16_t kViewOptRedrawOff = 0x20;
 
@@ -61,6 +62,9 @@ struct PaneServices {
     // Browse mode's scrolling (WM_VSCROLL, WM_HSCROLL with the code, the
     // thumb and the bar window); true when it took the message.
     bool (*scroll)(HWND pane, UINT message, int code, int thumb, HWND bar) = nullptr;
+    // The editor of the field in edit took the focus (its field is brought
+    // into view).
+    void (*fieldEditorFocused)() = nullptr;
 };
 void InstallPaneServices(const PaneServices& services);
 const PaneServices& InstalledPaneServices();

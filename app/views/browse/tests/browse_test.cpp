@@ -948,6 +948,48 @@ TEST_F(BrowseScrollTest, SelectingARowMakesItsRecordCurrentAndShowsTheRow) {
     EXPECT_EQ(Current(), 2) << "the record stays";
 }
 
+TEST_F(BrowseScrollTest, AFieldTakingTheEditIsBroughtIntoView) {
+    views::ObjSlot templ;
+    views::ObjInitSlot(&templ);
+    templ.proc = &StandInField::Proc;
+    auto place = [&](int32_t top, views::PartRef part) {
+        templ.rect = views::LRect{Px(40), top, Px(200), top + Px(20)};
+        return views::ObjCreateFromTemplate(Layout(), &templ, views::kCreateUnregistered, part);
+    };
+    const views::PartRef body{views::kPartPanel, Layout()->root};
+    const auto focused = views::InstalledPaneServices().fieldEditorFocused;
+    ASSERT_NE(focused, nullptr);
+    const struct {
+        int32_t from, top, expected;
+    } cases[] = {{0, Px(1000), Px(1000) - browse::kScrollTopMargin},
+                 {Px(1000) - browse::kScrollTopMargin, Px(1000), Px(1000) - browse::kScrollTopMargin},
+                 {Px(500), Px(100), Px(100) - browse::kScrollTopMargin},
+                 {0, Px(200), 0}};
+    for (const auto& c : cases) {
+        ScrollTo(c.from);
+        const uint16_t object = place(c.top, body);
+        ASSERT_NE(object, 0);
+        view_->fieldInEdit = object;
+        focused();
+        EXPECT_EQ(Top(), browse::SnapToPixels(c.expected, 240)) << c.top << " from " << c.from;
+        view_->fieldInEdit = 0;
+        views::ObjRemoveFromLayout(Layout(), object, false, true);
+    }
+    // In a repeating panel the field stands in its row: row 5 of three
+    // shown from row 3 lies two rows down.
+    panelRecords_ = 10;
+    views::PartRecord* panel = AddPanel(3);
+    browse::PanelSelectRow(0, 5);
+    ASSERT_EQ(browse::CurrentBrowse()->panels[0].firstRow, 3);
+    const uint16_t object = place(Px(1500), views::PartRef{views::kPartPanel, panel});
+    ScrollTo(0);
+    view_->fieldInEdit = object;
+    focused();
+    EXPECT_EQ(Top(), browse::SnapToPixels(Px(1500) + 2 * browse::PanelRowHeight(panel) - browse::kScrollTopMargin, 240));
+    view_->fieldInEdit = 0;
+    views::ObjRemoveFromLayout(Layout(), object, false, true);
+}
+
 TEST(BrowseScrolling, ObjectBarsMoveByLinesAndShownLinesLessOne) {
     const struct {
         int code, position, thumb, expected;

@@ -765,6 +765,28 @@ TEST_F(BrowseScrollTest, NearRowsScrollTheWindowAndFarRowsRepaintIt) {
     }
 }
 
+TEST_F(BrowseScrollTest, AListBarAtItsEndGoesToTheLastRecord) {
+    Layout()->kind = views::kKindReport;
+    Layout()->page = views::LRect{0, 0, Px(300), Px(100)};
+    browse::ViewSyncRowsToWindow(true, false);
+    int low = 0, high = 0;
+    GetScrollRange(pane_, SB_VERT, &low, &high);
+    ASSERT_GT(high, 0);
+    const struct {
+        int code, thumb, id;
+    } cases[] = {{SB_THUMBPOSITION, high, kPeopleCount}, {SB_TOP, 0, 1}, {SB_BOTTOM, 0, kPeopleCount}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(browse::ViewFirstRecord(), 1);
+        EXPECT_TRUE(browse::ViewOnVScroll(pane_, nullptr, c.code, c.thumb));
+        EXPECT_EQ(Current(), c.id) << c.code;
+    }
+    // A thumb short of the end moves the rows, not the record.
+    ASSERT_EQ(browse::ViewFirstRecord(), 1);
+    EXPECT_TRUE(browse::ViewOnVScroll(pane_, nullptr, SB_THUMBPOSITION, high / 2));
+    EXPECT_EQ(Current(), 1);
+    EXPECT_GT(browse::ViewScrollPosition().row, 1);
+}
+
 TEST_F(BrowseScrollTest, RowPositionsNormalise) {
     const struct {
         uint16_t row;

@@ -121,7 +121,15 @@ RowPos ViewSnapToDevicePixels(RowPos p) {
 RowPos ViewScrollPosition() {
     const views::ViewInstance* v = CurrentInstance();
     if (!v) return RowPos{1, 0, 0, 0};
-    return RowPos{std::max<uint16_t>(1, v->firstRow), v->pageAcross, v->scrollOffsets[0], v->scrollOffsets[1]};
+    // The origin is where the view is shown (zooming and the design surface
+    // move it too): the position is read back from it.
+    const int32_t scale = static_cast<int32_t>(v->scale ? v->scale : views::kScale100);
+    const int32_t x = v->origin[0] - v->shift[0] * scale;
+    const int64_t y = int64_t{v->origin[1]} - int64_t{v->shift[1]} * scale;
+    if (LayoutIsForm() || y < 0) return RowPos{1, v->pageAcross, x, static_cast<int32_t>(y)};
+    const int32_t rowHeight = ViewRowHeight();
+    return RowPos{static_cast<uint16_t>(std::min<int64_t>(UINT16_MAX, y / rowHeight + 1)), v->pageAcross, x,
+                  static_cast<int32_t>(y % rowHeight)};
 }
 
 int32_t ViewRowHeight() {
@@ -135,7 +143,7 @@ void ViewUpdateOrigin() {
     views::ViewInstance* v = CurrentInstance();
     if (!v) return;
     const int32_t scale = static_cast<int32_t>(v->scale ? v->scale : views::kScale100);
-    const RowPos p = ViewScrollPosition();
+    const RowPos p{std::max<uint16_t>(1, v->firstRow), v->pageAcross, v->scrollOffsets[0], v->scrollOffsets[1]};
     // The paint walk lays page rows out one page height apart.
     v->origin[0] = v->shift[0] * scale + p.x;
     v->origin[1] = static_cast<int32_t>(v->shift[1] * scale + RowPosTop(p, ViewRowHeight()));

@@ -714,6 +714,11 @@ TEST_F(BrowseScrollTest, ScrollBarCodesMoveTheFormBySixthsAndWindows) {
         EXPECT_EQ(GetScrollPos(pane_, SB_VERT), (c.expected + 160) / 320) << "the thumb counts points";
         EXPECT_EQ(c.expected % 240, 0) << "on whole pixels";
     }
+    // The view moved by something else (a zoom keeps its middle): a line
+    // goes on from where it is shown.
+    view_->origin[1] = Px(500);
+    EXPECT_TRUE(browse::ViewOnVScroll(pane_, nullptr, SB_LINEUP, 0));
+    EXPECT_EQ(view_->origin[1], browse::SnapToPixels(Px(500) - Window() / 6, 240));
     // Sideways a line is a sixth of the window's width.
     ScrollTo(0);
     EXPECT_TRUE(browse::ViewOnHScroll(pane_, nullptr, SB_LINERIGHT, 0));

@@ -140,6 +140,19 @@ public:
             finds::FindMatrixSetCell(MakeFieldId(1, 4), request, f->matrix->columns, city) != 1 ||
             (finds::FindCompile(doc_, f), !f->engineFind))
             return false;
+        // AMOUNT above 900 or below 50, unsorted: the engine delivers it as
+        // the view reads on.
+        orFind_ = finds::FindNewSlot(doc_, true);
+        finds::FindRecord* o = finds::FindAt(doc_, orFind_);
+        if (!o || !finds::FindMatrixAppendRow(doc_, o)) return false;
+        finds::FindAddRef(doc_, orFind_);
+        const char* const amounts[] = {">900", "<50"};
+        for (uint16_t r = 0; r < 2; ++r)
+            if (finds::FindMatrixSetCell(MakeFieldId(1, 3), finds::MatrixRow(o->matrix, r), o->matrix->columns,
+                                         schema::DocHeapStrDup(amounts[r], doc_->segment)) != 1)
+                return false;
+        finds::FindCompile(doc_, o);
+        if (!o->engineFind) return false;
         uint8_t* block = nullptr;
         if (schema::FormulaCompile("NAME", doc_, 1, 0, &block) != 0) return false;
         viewbind::ListAppendBlock(&sort_, block);
@@ -152,6 +165,7 @@ public:
         if (row_) app::RecPosFree(row_);
         if (doc_) {
             if (find_) finds::FindRelease(doc_, find_);
+            if (orFind_) finds::FindRelease(doc_, orFind_);
             app::DocFreeRecPos(doc_);
             docopen::DocCloseAndDestroy(doc_);
         }
@@ -163,20 +177,33 @@ public:
         if (const int status = foundsets::FindRunForView(find_, sort_, 0, nullptr)) return status;
         findSeconds = bench::Seconds(start);
         numbers->clear();
-        FieldDescriptor scratch{};
-        const TableRecord* t = doc_->tables[0];
-        const FieldDescriptor* d = schema::FldDescriptor(t, &t->fields[0], &scratch);
         for (int moved = rows::RowMoveTableRecord(row_, 1, rows::kMoveFirst); moved == 1;
-             moved = rows::RowMoveTableRecord(row_, 1, rows::kMoveNext)) {
-            const void* value = DataBuffGetValuePtr(d, rows::RowRecord(row_, 1));
-            double number = 0;
-            if (value) std::memcpy(&number, value, sizeof number);
-            numbers->push_back(static_cast<int>(number));
-        }
+             moved = rows::RowMoveTableRecord(row_, 1, rows::kMoveNext))
+            numbers->push_back(ItemNumber());
+        return 0;
+    }
+    // The "or" find: the seconds until its first record shows, then every
+    // record read on; the item numbers in order.
+    int OrFind(std::vector<int>* numbers, double* firstSeconds) {
+        const auto start = std::chrono::steady_clock::now();
+        if (const int status = foundsets::FindRunForView(orFind_, nullptr, 0, nullptr)) return status;
+        numbers->clear();
+        int moved = rows::RowMoveTableRecord(row_, 1, rows::kMoveFirst);
+        *firstSeconds = bench::Seconds(start);
+        for (; moved == 1; moved = rows::RowMoveTableRecord(row_, 1, rows::kMoveNext)) numbers->push_back(ItemNumber());
         return 0;
     }
 
 private:
+    int ItemNumber() {
+        FieldDescriptor scratch{};
+        const TableRecord* t = doc_->tables[0];
+        const FieldDescriptor* d = schema::FldDescriptor(t, &t->fields[0], &scratch);
+        const void* value = DataBuffGetValuePtr(d, rows::RowRecord(row_, 1));
+        double number = 0;
+        if (value) std::memcpy(&number, value, sizeof number);
+        return static_cast<int>(number);
+    }
     bool Attach(uint16_t id, const std::string& path) {
         OpenParameterBlock block{};
         TableHandle* h = nullptr;
@@ -189,7 +216,7 @@ private:
     int dbaseType_ = -1;
     DocumentRecord* doc_ = nullptr;
     app::RecPosBuffer* row_ = nullptr;
-    uint16_t find_ = 0;
+    uint16_t find_ = 0, orFind_ = 0;
     ExpressionList* sort_ = nullptr;
     int view_ = 0;
 
@@ -197,21 +224,35 @@ public:
     double findSeconds = 0;   // of the last run: the find and sort alone
 };
 
-TEST(FoundSetBench, FindAndSortedReadBesideSqlite) {
+bench::Options Options(int* runs) {
     std::vector<std::string> argvs = ::testing::internal::GetArgvs();
     std::vector<char*> argv;
     for (std::string& a : argvs) argv.push_back(a.data());
     const bench::Options options(static_cast<int>(argv.size()), argv.data());
-    int runs = options.runs;
+    *runs = options.runs;
     if (options.small) {
         g_records = 20'000;
-        runs = 2;
+        *runs = 2;
     }
-    const std::string folder = schema_test::EngineFolder() + "/bench";
-    fs::create_directories(folder);
-    WriteTable(folder);
+    return options;
+}
+
+// The table, written once per process.
+std::string TableFolder() {
+    static const std::string folder = [] {
+        const std::string f = schema_test::EngineFolder() + "/bench";
+        fs::create_directories(f);
+        WriteTable(f);
+        return f;
+    }();
+    return folder;
+}
+
+TEST(FoundSetBench, FindAndSortedReadBesideSqlite) {
+    int runs = 0;
+    const bench::Options options = Options(&runs);
     FoundSetRun run;
-    ASSERT_TRUE(run.Open(folder));
+    ASSERT_TRUE(run.Open(TableFolder()));
     std::vector<int> ours, theirs;
     // For a profiler: only our side, --runs times.
     if (options.profile) {
@@ -255,6 +296,53 @@ TEST(FoundSetBench, FindAndSortedReadBesideSqlite) {
     std::printf("per record of the table: %.4f read/write system calls, %.4f allocations\n",
                 static_cast<double>(after.reads + after.writes - before.reads - before.writes) / records,
                 static_cast<double>(allocationsAfter - allocationsBefore) / records);
+}
+
+// An unsorted "or" find whose records the engine delivers as the view reads
+// on: the time until the first record shows and until the last, beside
+// sqlite3's first row and last row of the same selection (a scan of the
+// table in rowid order).
+TEST(FoundSetBench, FirstRecordOfAnOpenResultBesideSqlite) {
+    int runs = 0;
+    const bench::Options options = Options(&runs);
+    if (options.profile) GTEST_SKIP() << "the profile covers the sorted find";
+    FoundSetRun run;
+    ASSERT_TRUE(run.Open(TableFolder()));
+    sqlite3* db = SqliteTable();
+    ASSERT_NE(db, nullptr);
+    std::vector<int> ours, theirs;
+    std::vector<double> ourFirst, theirFirst;
+    const auto [a, b] = bench::RepeatInTurn(
+        runs,
+        [&] {
+            double first = 0;
+            const auto start = std::chrono::steady_clock::now();
+            const int status = run.OrFind(&ours, &first);
+            ourFirst.push_back(first);
+            return status == 0 ? bench::Seconds(start) : -1.0;
+        },
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            sqlite3_stmt* s = nullptr;
+            sqlite3_prepare_v2(db, "SELECT ITEMNO FROM items WHERE AMOUNT > 900 OR AMOUNT < 50", -1, &s, nullptr);
+            theirs.clear();
+            for (int row = sqlite3_step(s); row == SQLITE_ROW; row = sqlite3_step(s)) {
+                if (theirs.empty()) theirFirst.push_back(bench::Seconds(start));
+                theirs.push_back(sqlite3_column_int(s, 0));
+            }
+            sqlite3_finalize(s);
+            return bench::Seconds(start);
+        });
+    sqlite3_close(db);
+    ASSERT_TRUE(a.ok());
+    ASSERT_FALSE(theirs.empty());
+    EXPECT_EQ(ours, theirs) << "both sides give the same records in the same order";
+    std::sort(ourFirst.begin(), ourFirst.end());
+    std::sort(theirFirst.begin(), theirFirst.end());
+    std::printf("%u records, %zu found by the or find\n", g_records, ours.size());
+    bench::PrintLine("first record (ours)", {ourFirst.front(), ourFirst[ourFirst.size() / 2]}, "sqlite3 first row",
+                     {theirFirst.front(), theirFirst[theirFirst.size() / 2]});
+    bench::PrintLine("every record (ours)", a, "sqlite3 every row", b);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 // sqlite3 library from Debian, in this process). Min and median over
 // several runs, their ratio, and the allocations per inserted row are
 // printed; then a shorter run logged in (shared tables) against the same
-// rows unshared: what sharing costs a user. Small size with --small (CI).
+// rows unshared: what sharing costs a user. The read and write system calls
+// per inserted row are printed for each. Small size with --small (CI).
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -67,6 +68,7 @@ struct Run {
     std::string stem;
     std::vector<std::vector<uint8_t>> buffers;
     uint64_t added = 0, allocations = 0;
+    bench::SystemCalls calls;  // of the last run, from the login to the close
     size_t limit = SIZE_MAX;  // rows inserted
     std::string network;      // logged in there (shared tables) when given
 
@@ -78,6 +80,7 @@ struct Run {
             return -1;
         const auto start = std::chrono::steady_clock::now();
         const uint64_t allocationsBefore = bench::g_allocations.load();
+        const bench::SystemCalls callsBefore = bench::CountSystemCalls();
         if (!network.empty() && DBLogin(2, "bench", 0, network.c_str(), 0, 2, 0, 0) != 0) return -1;
         SlotWord block[2] = {lqpdx::kOpenNoCompanion, 0};
         TableHandle* table = nullptr;
@@ -92,6 +95,8 @@ struct Run {
         CloseTable(table);
         if (!network.empty()) DBLogout(0);
         allocations = bench::g_allocations.load() - allocationsBefore;
+        const bench::SystemCalls callsAfter = bench::CountSystemCalls();
+        calls = {callsAfter.reads - callsBefore.reads, callsAfter.writes - callsBefore.writes};
         return added == std::min(limit, buffers.size()) ? bench::Seconds(start) : -1;
     }
 };
@@ -168,6 +173,9 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(sqlite.added),
                 g_rows ? static_cast<double>(run.allocations) / g_rows : 0.0, inOrder ? "yes" : "no");
     bench::PrintLine("inserts through the slots", ours, "sqlite3 one transaction", theirs);
+    const auto perRow = [](const Run& r, uint64_t n) { return r.added ? static_cast<double>(n) / r.added : 0.0; };
+    std::printf("system calls per row (driver, last run): %.3f reads, %.3f writes\n", perRow(run, run.calls.reads),
+                perRow(run, run.calls.writes));
 
     // Shared: logged in, every insert is its own unit of work under the
     // table's lock file, synced before the next user may look. Fewer rows,
@@ -185,6 +193,9 @@ int main(int argc, char** argv) {
     std::printf("shared run: %zu rows, inserted %llu shared, %llu unshared\n", shared.limit,
                 static_cast<unsigned long long>(shared.added), static_cast<unsigned long long>(alone.added));
     bench::PrintLine("inserts logged in (shared)", sharedTimes, "the same rows unshared", aloneTimes);
+    std::printf("system calls per row: shared %.2f reads, %.2f writes; unshared %.2f reads, %.2f writes\n",
+                perRow(shared, shared.calls.reads), perRow(shared, shared.calls.writes),
+                perRow(alone, alone.calls.reads), perRow(alone, alone.calls.writes));
     lqpdx::PxResetDriverForTests();
     std::error_code ec;
     std::filesystem::remove_all(folder.data(), ec);

@@ -30,6 +30,10 @@ enum FindStrategy : int {
 };
 
 inline constexpr int kFindMoreDone = 1000;
+// A record callback's answer for a found record it leaves out (another
+// program deleted it after the find chose it): nothing goes into the sort
+// file for it and the result's count drops by one.
+inline constexpr int kFindLeaveOut = 1001;
 
 // --- the find block ---
 VLMR_EXPORT EngineFind* FndAlloc(uint16_t requests, uint32_t tables);

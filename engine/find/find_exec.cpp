@@ -55,7 +55,11 @@ int WalkMore(FindResult* result, FindRecordFn recordFn, void* context) {
             const uint32_t* id = &w->ids[w->next];
             const void* entry = id;
             RecordInHand inHand(id, w->records ? w->records->Take(*id) : nullptr);
-            if (const int r = recordFn(id, &entry, context); r != 0) return r;
+            if (const int r = recordFn(id, &entry, context); r != 0) {
+                if (r != kFindLeaveOut) return r;
+                LeftOut(result);
+                continue;
+            }
             uint32_t total = 0;
             if (result->sortHandle)
                 if (const int r = AppendSort(result->sortHandle, entry, &total); r != 0) return r;

@@ -63,7 +63,11 @@ int DeliverId(FindResult* result, FindRecordFn recordFn, void* context, const ui
     const void* entry = id;
     if (recordFn) {
         RecordInHand inHand(id, record);
-        if (const int r = recordFn(id, &entry, context); r != 0) return r;
+        if (const int r = recordFn(id, &entry, context); r != 0) {
+            if (r != kFindLeaveOut) return r;
+            LeftOut(result);
+            return 0;
+        }
     }
     if (!result->sortHandle) return 0;
     uint32_t total = 0;

@@ -323,7 +323,11 @@ int PushDownMore(FindResult* result, FindRecordFn recordFn, void* context, int32
             const void* entry = e;
             if (recordFn) {
                 RecordInHand inHand(e, held);
-                if (const int rc = recordFn(e, &entry, context); rc != 0) return rc;
+                if (const int rc = recordFn(e, &entry, context); rc != 0) {
+                    if (rc != kFindLeaveOut) return rc;
+                    LeftOut(result);
+                    continue;
+                }
             }
             if (result->sortHandle) {
                 uint32_t total = 0;

@@ -443,7 +443,11 @@ public:
             *entry = id;
             if (r_.recordFn) {
                 RecordInHand inHand(id, readRecords_ ? records_.slots[0].buffer : HeldFor(*id));
-                if (const int rc = r_.recordFn(id, entry, r_.context); rc != 0) return rc;
+                if (const int rc = r_.recordFn(id, entry, r_.context); rc != 0) {
+                    if (rc != kFindLeaveOut) return rc;
+                    --found_;
+                    continue;
+                }
             }
             return 0;
         }

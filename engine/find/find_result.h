@@ -26,3 +26,12 @@ struct FindResult {
     int32_t failure;       // a failure to report on the next FndExecMore
     uint8_t state[qengine::find::kResultStateSize];
 };
+
+namespace qengine::find {
+
+// A found record the caller's callback left out no longer counts.
+inline void LeftOut(FindResult* result) {
+    if (result->count > 0) --result->count;
+}
+
+}  // namespace qengine::find

@@ -65,7 +65,11 @@ public:
             if (r_.recordFn) {
                 // A record read with only some fields converted is not handed on.
                 RecordInHand inHand(id, readFields_.empty() ? records_.slots[0].buffer : nullptr);
-                if (const int r = r_.recordFn(id, entry, r_.context); r != 0) return r;
+                if (const int r = r_.recordFn(id, entry, r_.context); r != 0) {
+                    if (r != kFindLeaveOut) return r;
+                    --found_;
+                    continue;
+                }
             }
             return 0;
         }

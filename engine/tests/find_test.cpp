@@ -381,6 +381,20 @@ protected:
         return path;
     }
     // Builds a find the way the main program compiles its find grid.
+    // A sort list on fields of the main table (text keys of 10 characters).
+    ExpressionList* SortOn(std::initializer_list<std::pair<const char*, uint32_t>> fields) {
+        ExpressionList* list = nullptr;
+        EXPECT_EQ(api().exprCreateS(&list), 0);
+        for (const auto& [name, type] : fields) {
+            const uint32_t fieldId = MakeFieldId(main_, static_cast<uint16_t>(doc_->FieldIndex(main_, name) + 1));
+            const uint16_t length = type == kValueText ? 10 : 8;
+            uint8_t code[10] = {25, 21, static_cast<uint8_t>(type)};
+            std::memcpy(code + 3, &fieldId, 4);
+            std::memcpy(code + 7, &length, 2);
+            EXPECT_EQ(api().exprAddS(code, sizeof code, type, type == kValueText ? length + 1u : 8u, 1, &list), 0);
+        }
+        return list;
+    }
     EngineFind* Compile(const std::vector<Request>& requests, uint16_t table) {
         EngineFind* f = api().FndAlloc(static_cast<uint16_t>(requests.size()), doc_->doc()->tableCount + 2);
         int last = -1;
@@ -771,23 +785,9 @@ int CheckRecordInHand(const void* recordId, const void** entry, void* context) {
 }
 
 TEST_F(DbfFinds, RecordCallbackIsHandedTheRecordInHand) {
-    // A sort list on fields of the table (text keys of 10 characters).
-    const auto sortOn = [&](std::initializer_list<std::pair<const char*, uint32_t>> fields) {
-        ExpressionList* list = nullptr;
-        EXPECT_EQ(api().exprCreateS(&list), 0);
-        for (const auto& [name, type] : fields) {
-            const uint32_t fieldId = MakeFieldId(main_, static_cast<uint16_t>(doc_->FieldIndex(main_, name) + 1));
-            const uint16_t length = type == kValueText ? 10 : 8;
-            uint8_t code[10] = {25, 21, static_cast<uint8_t>(type)};
-            std::memcpy(code + 3, &fieldId, 4);
-            std::memcpy(code + 7, &length, 2);
-            EXPECT_EQ(api().exprAddS(code, sizeof code, type, type == kValueText ? length + 1u : 8u, 1, &list), 0);
-        }
-        return list;
-    };
-    ExpressionList* byCity = sortOn({{"CITY", kValueText}});
-    ExpressionList* byAmount = sortOn({{"AMOUNT", kValueNumber}});
-    ExpressionList* byCityAmount = sortOn({{"CITY", kValueText}, {"AMOUNT", kValueNumber}});
+    ExpressionList* byCity = SortOn({{"CITY", kValueText}});
+    ExpressionList* byAmount = SortOn({{"AMOUNT", kValueNumber}});
+    ExpressionList* byCityAmount = SortOn({{"CITY", kValueText}, {"AMOUNT", kValueNumber}});
     const struct {
         const char* name;
         std::vector<Request> requests;
@@ -836,6 +836,77 @@ TEST_F(DbfFinds, RecordCallbackIsHandedTheRecordInHand) {
         api().FndFree(f);
     }
     for (ExpressionList* list : {byCity, byAmount, byCityAmount}) api().exprDelS(list);
+}
+
+// A callback that leaves out the records of odd ids: the sort file holds
+// the other records in the order a full run gives them, and the result's
+// count drops by the records left out. Over the results FndExecMore walks
+// (an id set, and an id set in the order of one or two sort keys) and those
+// delivered at once (a sorted range read as a scan, an index range).
+struct LeaveOutOdd {
+    bool leaveOut = false;
+    uint32_t lastOut = 0;
+};
+
+int LeaveOutOddIds(const void* recordId, const void** entry, void* context) {
+    auto* c = static_cast<LeaveOutOdd*>(context);
+    uint32_t id = 0;
+    std::memcpy(&id, recordId, 4);
+    *entry = recordId;
+    if (c->leaveOut && id % 2 == 1) {
+        c->lastOut = id;
+        return kFindLeaveOut;
+    }
+    return 0;
+}
+
+TEST_F(DbfFinds, RecordsTheCallbackLeavesOutStayOutOfTheResult) {
+    ExpressionList* byAmount = SortOn({{"AMOUNT", kValueNumber}});
+    ExpressionList* byCityAmount = SortOn({{"CITY", kValueText}, {"AMOUNT", kValueNumber}});
+    const std::vector<Request> idSet = {{{"AMOUNT", "<-150"}}, {{"AMOUNT", ">700"}}, {{"NAME", "N001"}}};
+    const struct {
+        const char* name;
+        std::vector<Request> requests;
+        const ExpressionList* sort;
+    } cases[] = {
+        {"id set", idSet, nullptr},
+        {"id set in index order", idSet, byAmount},
+        {"id set in index order, two keys", idSet, byCityAmount},
+        {"range read as a scan, sorted", {{{"AMOUNT", ">5 & <200"}}}, byAmount},
+        {"index range", {{{"AMOUNT", ">5 & <10"}}}, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint32_t> runs[2];
+        int32_t counts[2] = {0, 0};
+        LeaveOutOdd callback;
+        for (int pass = 0; pass < 2; ++pass) {
+            callback.leaveOut = pass == 1;
+            EngineFind* f = Compile(c.requests, main_);
+            FindResult* result = nullptr;
+            uint32_t sortNumber = 0;
+            ASSERT_EQ(api().FndExecStart(&f, &result, &LeaveOutOddIds, &callback, 4, &sortNumber, c.sort, nullptr,
+                                         nullptr, nullptr, main_, doc_->doc()),
+                      0)
+                << c.name;
+            while (api().FndExecMore(result, &LeaveOutOddIds, &callback, nullptr, 0, nullptr, doc_->doc()) == 0) {
+            }
+            EXPECT_EQ(api().FndExecCount(nullptr, result, &counts[pass]), 0) << c.name;
+            uint32_t id = 0;
+            for (uint32_t n = 1; api().ReadSort(sortNumber, n, &id) == 0; ++n) runs[pass].push_back(id);
+            api().dsortFree(sortNumber);
+            api().FndResultFree(result);
+            api().FndFree(f);
+        }
+        std::vector<uint32_t> even;
+        for (uint32_t id : runs[0])
+            if (id % 2 == 0) even.push_back(id);
+        EXPECT_NE(callback.lastOut, 0u) << c.name;
+        EXPECT_LT(even.size(), runs[0].size()) << c.name;
+        EXPECT_EQ(runs[1], even) << c.name;
+        EXPECT_EQ(counts[0], static_cast<int32_t>(runs[0].size())) << c.name;
+        EXPECT_EQ(counts[1], static_cast<int32_t>(even.size())) << c.name;
+    }
+    for (ExpressionList* list : {byAmount, byCityAmount}) api().exprDelS(list);
 }
 
 TEST_F(DbfFinds, CancelFromTheProgressCallbackStopsTheRun) {

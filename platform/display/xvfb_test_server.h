@@ -1,6 +1,7 @@
 // A private Xvfb server for tests that run the sdl backend against a real X
 // display: the first free display number from `first` on, stopped with the
-// object.
+// object. Several test runs may start servers at once (worktrees, ctest -j):
+// a display counts as ours only when its lock file names our server.
 #pragma once
 
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -35,7 +37,7 @@ public:
                       static_cast<char*>(nullptr));
                 _exit(127);
             }
-            if (WaitForSocket(socket)) return true;
+            if (WaitForSocket(socket) && LockHeldByServer(n)) return true;
             Stop();  // another test took the number first, or Xvfb failed: try the next one
         }
         return false;
@@ -51,6 +53,14 @@ public:
     const std::string& Display() const { return display_; }
 
 private:
+    // Two runs that chose the same free number both see the winner's socket;
+    // the lock file (written before the socket) holds the winner's pid.
+    bool LockHeldByServer(int n) const {
+        std::ifstream lock("/tmp/.X" + std::to_string(n) + "-lock");
+        long owner = 0;
+        return pid_ > 0 && (lock >> owner) && owner == pid_;
+    }
+
     bool WaitForSocket(const std::string& socket) {
         for (int i = 0; i < 100; ++i) {
             struct stat st;

@@ -412,6 +412,11 @@
 #define IDS_MSG_FLDEDIT_PASTE_TOO_LONG 42000     // characters on the clipboard, field name, room left
 #define IDS_MSG_FLDEDIT_PASTE_CODE_PAGE 42001    // field name
 // ---- end of in-place field editing ----
+// ---- browse commands: inserting a file (res/en/vlmres/browsecmds.rc) ----
+#define IDS_MSG_INSERT_FILE_UNREADABLE 42100     // file
+#define IDS_INSERT_FILE_FILTER 42103             // open-file filter, entries split by '|'
+#define IDS_INSERT_FILE_TITLE 42104
+// ---- end of browse commands ----
 // ---- field objects (res/en/vlmres/fieldobj.rc) ----
 // The default form's assistant script and part templates.
 #define VFLD_RC_FORM_SCRIPT 26500

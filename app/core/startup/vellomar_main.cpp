@@ -33,8 +33,10 @@
 #include "fields/view_form.h"
 #include "fields/views_remap.h"
 #include "remap_ids.h"
+#include "remap_modes.h"
 #include "layout_printing.h"
 #include "print_commands.h"
+#include "print_view.h"
 #include "win_main.h"
 
 namespace {
@@ -66,6 +68,9 @@ int main(int argc, char** argv) {
     // Define Fields (1009) runs the field definition dialog; installed on
     // top of the command services above.
     InstallFieldDefCommands();
+    // The dialog's Print button and print mode print its field list through
+    // the print job (the job hands the dialog its DC with message 1224).
+    FieldDefSetPrinter([](HWND dialog, int flags) { app::PrintView(dialog, flags, nullptr); });
     // Commands 1550 and 1001 show the start-up dialog; its recent-files
     // panel gets its previews.
     startdlg::InstallStartupDialog();
@@ -85,6 +90,8 @@ int main(int argc, char** argv) {
     views::InstallFieldObjectsInProgram();
     // Renumbered fields: the views' objects follow their fields.
     schemaops::SetViewsRemapPass(&views::ViewsRemapFieldIds);
+    // Once the document has its new fields, the views refresh their objects.
+    schemaops::SetViewsFixPass(&views::ViewsFixAfterRemap);
     app::InstallCommandPath(&commandPath);
     docopen::InstallDocumentLoader();
     // The rows of a view answer the expression library's last-record test.

@@ -95,6 +95,9 @@ public:
     virtual int MacroReadRecord(DocumentRecord*, void* /*record*/, int /*type*/) { return 0; }
     virtual int MacroWriteSection(DocumentRecord*) { return 0; }
     virtual void MacRunForView(int /*macro*/) {}
+    // The view-macro command (5956): the user picks a macro of the current
+    // view's document and it runs for the view; false when nothing ran.
+    virtual bool MacRunViewMacro() { return false; }
     virtual int SendKeyReadRecord(DocumentRecord*) { return 0; }
     virtual int SendKeyWriteSection(DocumentRecord*) { return 0; }
 };

@@ -203,6 +203,15 @@ public:
     // A script event of a view window (55505: a record was inserted into `argument`'s table).
     virtual int ScrRaiseViewEvent(HWND /*view*/, int /*event*/, intptr_t /*argument*/) { return 0; }
     virtual void ScriptDialogsFrameKillFocus() {}
+    // OLE commands of a view in browse mode. Each answers false when it did
+    // not run (a program without the OLE subsystem): the insert-object
+    // dialog (4212), an item command (4214), a verb of the in-place item
+    // (commands 7000-7099) and the view rendered for a copy (4203 without a
+    // field in edit).
+    virtual bool OleInsertObjectDialog() { return false; }
+    virtual bool OleItemCommand(UINT /*command*/) { return false; }
+    virtual bool OleDoVerb(void* /*item*/, int /*verb*/) { return false; }
+    virtual bool OleRenderViewCopy(DocumentRecord*, bool /*cut*/, uint32_t /*flags*/) { return false; }
 };
 
 // Files, import/export, mail and publishing.
@@ -253,6 +262,11 @@ public:
     virtual int InternetLibraryBinder() { return 0; }
     virtual void MailSendView(int /*command*/) {}
     virtual void RemoveEarlierTemporaryFiles() {}
+    // The spelling check and find-and-replace over the current view's texts
+    // (scope 1 browse, 2 design); false when they did not run (a program
+    // without them).
+    virtual bool SpellRunCheck(int /*scope*/) { return false; }
+    virtual bool TextFindReplace(int /*scope*/) { return false; }
 };
 
 // Users and privileges of a document (the schema group of the document

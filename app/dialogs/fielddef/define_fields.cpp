@@ -2,6 +2,10 @@
 
 #include "dispatcher.h"
 #include "display_order.h"
+#include "layout_helpers.h"
+#include "view_activate.h"
+#include "view_helpers.h"
+#include "view_modes.h"
 #include "forwarding_services.h"
 #include "message_box.h"
 #include "neighbour_records.h"
@@ -32,6 +36,12 @@ public:
     }
 };
 
+// Commands of the view window and of the shared view controls.
+constexpr UINT kCmdViewAfterCancel = 4324;
+constexpr UINT kCmdRefreshViewControls = 1540;
+// The layout flag telling that its objects were notified once.
+constexpr uint32_t kLayoutObjectsNotified = 0x08;
+
 }  // namespace
 
 uint32_t FieldDefDialogRun(FieldDefArgs* args) {
@@ -54,7 +64,13 @@ uint32_t FieldDefDialogRun(FieldDefArgs* args) {
 uint32_t DefineFieldsFor(DocumentRecord* doc, uint32_t fieldId, uint16_t tableId, uint16_t mode) {
     if (!doc) return 0;
     app::RecordsServices* records = app::Neighbour().records;
+    app::ViewsServices* views = app::Neighbour().views;
     const HWND view = app::CurrentView().window;
+    void* layout = app::CurrentView().layout;
+    const bool notified = layout && (views->LayoutFlags(layout) & kLayoutObjectsNotified);
+    const uint32_t viewMode = app::CurrentView().view ? views->ViewModeWord(app::CurrentView().view) : 0;
+    // A temporary query state of the view's found set ends first.
+    if (app::CurrentView().view) records->FindRestoreSavedState();
     ClearUseMarks(doc);
     for (uint16_t t = 1; t <= doc->tableCount; ++t) records->TblLoadFieldIndexInfo(doc, t);
     DocumentRecord* copy = schema::DocCopySchema(doc, 1, 0);
@@ -78,9 +94,20 @@ uint32_t DefineFieldsFor(DocumentRecord* doc, uint32_t fieldId, uint16_t tableId
     copy->viewList = nullptr;
     if (!result || (mode & kFieldDefPrint)) {
         schema::DocDestroy(copy, 0);
+        if ((viewMode & app::kModePreview) && view && ::IsWindow(view))
+            ::SendMessageA(view, WM_COMMAND, kCmdViewAfterCancel, 0);
         return 0;
     }
+    // The record being browsed is committed and its rows let go before
+    // the fields change under them; browsing starts again afterwards.
+    const bool browsing = (viewMode & app::kModeData) && app::CurrentView().view;
+    if (browsing) app::ViewEndRecordState();
     records->DocApplyFieldDefinitions(doc, copy);
+    if (browsing) app::ViewPrepareBrowse();
+    if (notified) app::LayoutNotifyObjectsOnce(false);
+    // The shared view controls (the property panel) refresh their lists.
+    if (HWND controls = app::Neighbour().panels->PbxGetWindow())
+        ::PostMessageA(controls, WM_COMMAND, MAKEWPARAM(kCmdRefreshViewControls, 1), 0);
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include "error_report.h"
 #include "message_box.h"
 #include "normtable.h"
+#include "quick_view.h"
 #include "vlmrexpr.h"
 
 namespace docio {
@@ -46,6 +47,7 @@ void DocSetIoHooks(const DocIoHooks* hooks) {
     if (!Installed().showMessage) Installed().showMessage = ShowThroughCore;
     if (!Installed().askConvert) Installed().askConvert = AskThroughBox;
     if (!Installed().askTableDates) Installed().askTableDates = AskTableDatesOnce;
+    if (!Installed().takeViewPicture) Installed().takeViewPicture = TakeCurrentViewPicture;
 }
 
 const DocIoHooks& DocGetIoHooks() {

@@ -67,11 +67,14 @@ struct DocIoHooks {
     // Opens table `table` of doc; 0, 3 (cancelled), -9996 or another error.
     int (*openTable)(DocumentRecord* doc, uint16_t table, uint32_t openFlags) = nullptr;
     // The view pane's picture of the current view for QUICKVIEW (the caller
-    // deletes the metafile); false when there is none.
+    // deletes the metafile); false when there is none (null: the current
+    // view's pane is asked).
     bool (*takeViewPicture)(DocumentRecord* doc, struct ViewPicture* picture) = nullptr;
     // Once the tables are open: the question about the age of the data the
     // document keeps itself (null: the records' own question).
     int (*askTableDates)(DocumentRecord* doc) = nullptr;
+    // The kind of drive a folder lies on (null: the platform's answer).
+    UINT (*driveType)(const char* folder) = nullptr;
 };
 // Installs hooks (copied); null restores the program's behaviour.
 void DocSetIoHooks(const DocIoHooks* hooks);

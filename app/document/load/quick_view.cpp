@@ -6,8 +6,12 @@
 
 #include "byte_order.h"
 #include "doc_layout.h"
+#include "neighbours.h"
+#include "platform/win_memory.h"
 #include "platform/win_metafile.h"
+#include "platform/win_user.h"
 #include "privileges.h"
+#include "view_context.h"
 
 namespace docio {
 namespace {
@@ -15,7 +19,46 @@ namespace {
 constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr DWORD kRead = STGM_READ | STGM_SHARE_EXCLUSIVE;
 
+constexpr char kSwitchProp[] = "QuickViewSwitch";
+constexpr char kRenderProp[] = "QuickViewRender";
+constexpr WPARAM kPictureRequest = 3;
+
+// The pane's answer taken apart; the reply is freed, the metafile kept.
+bool TakePictureReply(HGLOBAL reply, ViewPicture* picture) {
+    const auto* pict = reply ? static_cast<const METAFILEPICT*>(GlobalLock(reply)) : nullptr;
+    if (pict) {
+        picture->metafile = pict->hMF;
+        picture->xExtent = pict->xExt;
+        picture->yExtent = pict->yExt;
+        GlobalUnlock(reply);
+    }
+    if (reply) GlobalFree(reply);
+    return picture->metafile != nullptr;
+}
+
 }  // namespace
+
+bool TakeCurrentViewPicture(DocumentRecord* doc, ViewPicture* picture) {
+    const app::CurrentViewContext& current = app::CurrentView();
+    if (!doc || current.document != doc || !current.window || !current.layout) return false;
+    // The current window is the view window or, once made current, its pane.
+    HWND window = current.window;
+    HWND pane = app::WndFindViewPane(window);
+    if (!pane && app::WndFindViewPane(GetParent(window)) == window) {
+        pane = window;
+        window = GetParent(window);
+    }
+    if (!pane) return false;
+    *picture = ViewPicture{};
+    if (const char* name = app::Neighbour().views->LayoutName(current.layout))
+        std::strncpy(picture->layoutName, name, sizeof picture->layoutName - 1);
+    SetPropA(window, kSwitchProp, reinterpret_cast<HANDLE>(1));
+    SetPropA(pane, kRenderProp, reinterpret_cast<HANDLE>(1));
+    const auto reply = reinterpret_cast<HGLOBAL>(SendMessageA(pane, kMsgPanePicture, kPictureRequest, 0));
+    RemovePropA(pane, kRenderProp);
+    RemovePropA(window, kSwitchProp);
+    return TakePictureReply(reply, picture);
+}
 
 uint32_t QuickViewBufferSize(uint32_t bits) { return bits <= kQuickViewBuffer ? kQuickViewBuffer : bits + kQuickViewGrowth; }
 

@@ -29,6 +29,14 @@ uint32_t QuickViewBufferSize(uint32_t bits);
 // stored); -2 when the storage or stream cannot be written.
 int DocWriteQuickView(const DocumentRecord* doc, IStorage* root, const ViewPicture& picture);
 
+// The program's picture of the current view for a save of doc (the current
+// document): the view pane is asked with message 1031 (wParam 3) while the
+// view window carries "QuickViewSwitch" and the pane "QuickViewRender"; its
+// answer, a global METAFILEPICT, is taken apart and freed. False without a
+// current view of doc, a layout or a metafile.
+inline constexpr UINT kMsgPanePicture = 1031;
+bool TakeCurrentViewPicture(DocumentRecord* doc, ViewPicture* picture);
+
 // Results of DocReadQuickViewPicture.
 inline constexpr int kQuickViewMissing = 0;     // no QUICKVIEW storage
 inline constexpr int kQuickViewNoPicture = 1;   // no CurrentView stream

@@ -69,10 +69,14 @@ int UniqueNameBeside(const char* path, char* out, size_t size) {
     return FileExists(out) ? -1 : 0;
 }
 
+// The drive of a drive-letter path; else the file system that holds the
+// document's folder (not the root's: a disc is mounted below it).
 bool OnCdRom(const char* path) {
-    char root[4] = "/";
-    if (path[0] && path[1] == ':') std::snprintf(root, sizeof root, "%c:\\", path[0]);
-    return GetDriveTypeA(root) == DRIVE_CDROM;
+    std::string where = FolderOf(path);
+    if (path[0] && path[1] == ':') where = std::string(1, path[0]) + ":\\";
+    const DocIoHooks& hooks = DocGetIoHooks();
+    const UINT type = hooks.driveType ? hooks.driveType(where.c_str()) : GetDriveTypeA(where.c_str());
+    return type == DRIVE_CDROM;
 }
 
 // The in-use probe: the file opened exclusively for reading and writing.

@@ -11,6 +11,7 @@
 #include "doc_file.h"
 #include "field_values.h"
 #include "formula_block.h"
+#include "neighbours.h"
 #include "platform/mempool.h"
 #include "qengine.h"
 #include "schema.h"
@@ -267,6 +268,21 @@ AutoEnterRecord* AutoEnterCopyTo(const AutoEnterRecord* record, uint16_t segment
     return copy;
 }
 
+int AutoEnterForEdit(const AutoEnterRecord* record, uint8_t* kind, int* status, void** copy) {
+    *copy = nullptr;
+    if (!record) {
+        *kind = 0;
+        *status = -1;
+        return 1;
+    }
+    *kind = record->kind;
+    *status = 0;
+    if (record->kind == kAutoData) *copy = DocHeapStrDup(record->text, SubSeg(record));
+    else if (FormulaKind(record->kind) && record->formula) *copy = FormulaBlockCopy(record->formula, SubSeg(record));
+    else return 1;
+    return *copy ? 1 : 0;
+}
+
 AutoEnterRecord* AutoEnterGet(const FieldRecord* field) {
     return field ? static_cast<AutoEnterRecord*>(field->autoEnter) : nullptr;
 }
@@ -460,6 +476,20 @@ int TblSyncSequences(DocumentRecord*, TableRecord* table) {
     for (uint16_t i = 0; table && table->fields && i < table->fieldCount; ++i)
         if (TblSyncFieldSequence(table, &table->fields[i]) == 0) result = 0;
     return result;
+}
+
+int FldFormatCurrentValue(DocumentRecord* doc, uint32_t fieldId, int recordState, char* text, int size, int format) {
+    const FieldRecord* field = FldGetById(doc, fieldId);
+    TableRecord* table = DocGetTable(doc, FieldIdTable(fieldId));
+    if (!field || !table || !table->lastRecordImage || size <= 0) return -1;
+    if (recordState != kRecordNew && recordState != kRecordUnknown) return -1;
+    const uint32_t type = FieldType(field);
+    if (type == kValueMemo || type == kValuePicture) return -1;
+    FieldDescriptor scratch;
+    const void* value = DataBuffGetValuePtr(FldDescriptor(table, field, &scratch), table->lastRecordImage);
+    text[0] = '\0';
+    if (!value) return 0;
+    return app::Neighbour().records->FmtFormatValue(text, size, value, field, format);
 }
 
 void TblKeepLastRecord(TableRecord* table, const RecordBuffer* image) {

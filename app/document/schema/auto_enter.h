@@ -66,6 +66,11 @@ AutoEnterRecord* AutoEnterCopyTo(const AutoEnterRecord* record, uint16_t segment
 AutoEnterRecord* AutoEnterGet(const FieldRecord* field);
 // The next-value word of a serial definition, null for other kinds.
 uint32_t* AutoEnterSerialNext(AutoEnterRecord* record);
+// For the definition dialogs: the record's kind (0, status -1, when there is
+// none; else status 0) and, for kind 5 its text and for kinds 6 and 9 its
+// formula block, a copy in the record's segment (MemFreePtr) in *copy (null
+// for the other kinds). 1, or 0 when the copy cannot be allocated.
+int AutoEnterForEdit(const AutoEnterRecord* record, uint8_t* kind, int* status, void** copy);
 // Checks record against the field (of table), sets the field's storage size
 // and attaches the record. Null record: only the storage size. 0 or a status.
 int AutoEnterBuild(TableRecord* table, AutoEnterRecord* record, FieldRecord* field);
@@ -83,6 +88,12 @@ int AutoEnterNextSerial(TableRecord* table, AutoEnterRecord* record);
 // 0 when a definition was dropped on a failure.
 int TblSyncFieldSequence(TableRecord* table, FieldRecord* field);
 int TblSyncSequences(DocumentRecord* doc, TableRecord* table);
+// The field's value in its table's last-record image as display text (the
+// records' formatting; format as they take it), offered for a new record
+// (kRecordNew, or kRecordUnknown without a row): the characters written, or
+// -1 for memos and pictures, another record state or when the table keeps
+// no image. An empty value gives "" and 0.
+int FldFormatCurrentValue(DocumentRecord* doc, uint32_t fieldId, int recordState, char* text, int size, int format);
 // Copies image (its first u32 is its length) into the table's last-record
 // block when the table has one.
 void TblKeepLastRecord(TableRecord* table, const RecordBuffer* image);

@@ -14,6 +14,7 @@
 #include "find_record.h"
 #include "find_services.h"
 #include "neighbours.h"
+#include "open_results.h"
 #include "platform/win_dialogs.h"
 #include "qengine.h"
 #include "qengine_find.h"
@@ -114,21 +115,12 @@ int FindFieldValue(uint32_t fieldId, const void** value, int* empty, void* user)
     return 0;
 }
 
-struct CallbackRecord {
-    Run* run = nullptr;
-    std::vector<uint8_t> image;
-    std::vector<uint8_t> record;   // the engine's answer, reused
-    uint32_t counter = 0;
-    int status = 0;
-};
-
 }  // namespace
 
 int FindRecordCallback(const void* recordId, const void** entry, void* context) {
-    auto* cb = static_cast<CallbackRecord*>(context);
-    Run* run = cb->run;
-    if (Stopped(run)) return cb->status = kStopped;
-    TableRecord* t = run->table;
+    auto* cb = static_cast<OpenResult*>(context);
+    if (cb->run && Stopped(cb->run)) return cb->status = kStopped;
+    TableRecord* t = cb->table;
     // The engine usually holds the record it found; else it is read by id.
     if (const RecordBuffer* held = FndFoundRecord(recordId)) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(held);
@@ -143,6 +135,8 @@ int FindRecordCallback(const void* recordId, const void** entry, void* context) 
     record.resize(std::max(t->recordBufferSize, t->engineTable->recordSize) + 16u);
     int status = XReadRecord(t->engineTable, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(&id),
                              static_cast<SlotWord>(record.size()), reinterpret_cast<SlotWord>(record.data()), 0);
+    // Another program deleted the record after the find chose it.
+    if (status == kRecordGone) return kFindLeaveOut;
     if (status == 0) status = ImageFromRecord(t, record.data(), LoadU32(record.data()), &cb->image);
     if (status != 0) return cb->status = status;
     ++cb->counter;
@@ -171,6 +165,9 @@ struct Source {
 int NextBase(Source* src) {
     Run* run = src->run;
     if (src->run->fromCurrent && run->base) {
+        // Records the engine has still to deliver come first.
+        if (src->next == 1)
+            if (const int status = FoundSetComplete(run->base, run->main)) return status;
         FoundSetEntry* e = FoundSetEntryOf(run->base, run->main);
         if (!e || src->next > e->count) return 1;
         return ReadSort(e->sortFile, src->next++, src->image.data());
@@ -247,38 +244,64 @@ int RunSource(Run* run, FindRunEntry* e, const std::unordered_set<uint32_t>* kee
 }
 
 // Runs the entry's engine find in the engine; the images of the found
-// records go into a new sort file in the order of the sort keys.
-int RunEngine(Run* run, FindRunEntry* e, FoundSetEntry* work, uint32_t* sortFile, uint32_t* count) {
-    EngineFind* find = FndCopyList(e->engineFind);
-    if (!find) return kOutOfMemory;
-    CallbackRecord cb;
-    cb.run = run;
-    cb.image.assign(run->imageSize, 0);
+// records go into a new sort file in the order of the sort keys. A result
+// the engine delivers a batch at a time may stay open (mayStayOpen): the
+// first window is read now and the rest when the view reads on.
+int RunEngine(Run* run, FindRunEntry* e, FoundSetEntry* work, bool mayStayOpen, uint32_t* sortFile,
+              uint32_t* count) {
+    auto* open = new OpenResult;
+    open->doc = run->doc;
+    open->table = run->table;
+    open->run = run;
+    open->image.assign(run->imageSize, 0);
+    open->find = FndCopyList(e->engineFind);
+    if (!open->find) {
+        OpenResultFree(open);
+        return kOutOfMemory;
+    }
     FindResult* result = nullptr;
     int strategy = -1;
     *sortFile = 0;
-    int status = FndExecStart(&find, &result, &FindRecordCallback, &cb, run->imageSize, sortFile, e->sortKeys,
-                              nullptr, nullptr, &strategy, run->main, run->doc);
-    while (status == 0) {
-        status = FndExecMore(result, &FindRecordCallback, &cb, nullptr, 0, nullptr, run->doc);
-        if (status == kFindMoreDone) {
-            status = 0;
-            break;
-        }
+    int status = FndExecStart(&open->find, &result, &FindRecordCallback, open, run->imageSize, sortFile,
+                              e->sortKeys, nullptr, nullptr, &strategy, run->main, run->doc);
+    bool done = false;
+    // The first window (a finished result ends at once), then the rest
+    // unless it may come later; a window whose records were all left out
+    // is followed by the next.
+    if (status == 0) {
+        do {
+            status = FndExecMore(result, &FindRecordCallback, open, nullptr, 0, nullptr, run->doc);
+            if (status == kFindMoreDone) {
+                status = 0;
+                done = true;
+            }
+        } while (status == 0 && !done && (!mayStayOpen || open->counter == 0));
     }
-    if (cb.status != 0) status = cb.status;
+    if (open->status != 0) status = open->status;
     int32_t found = -1;
     if (status == 0) status = FndExecCount(nullptr, result, &found);
-    FndFree(find);
-    if (status != 0 || found < 0) {
+    // A result that never counted itself has delivered what it found.
+    if (status == 0 && done && found < 0) found = static_cast<int32_t>(open->counter);
+    if (status != 0) {
         if (result) FndResultFree(result);
         if (*sortFile) CloseSort(*sortFile, 0);
         *sortFile = 0;
+        OpenResultFree(open);
         return status ? status : -1;
     }
     work->result = result;
     work->access = static_cast<uint32_t>(strategy) & 0x7FFF;
-    *count = static_cast<uint32_t>(found);
+    if (done) {
+        *count = static_cast<uint32_t>(found);
+        OpenResultFree(open);
+        return 0;
+    }
+    // Open: the entry holds what was read; the count may be -1 until the end.
+    open->run = nullptr;
+    work->open = open;
+    work->flags |= kEntryCountOpen | kEntryReadAhead;
+    *count = open->counter;
+    e->found = found;
     return 0;
 }
 
@@ -320,7 +343,9 @@ int ExecEntry(Run* run, FindRunEntry* e, FoundSet* set) {
     uint32_t sortFile = 0, count = 0;
     int status = 0;
     if (engine) {
-        status = RunEngine(run, e, work, &sortFile, &count);
+        // Only the last entry, without special filters, leaves its records
+        // with the engine: the others' records are read again at once.
+        status = RunEngine(run, e, work, !e->next && !e->filterKeys, &sortFile, &count);
         if (status == kEngineCannotRun) {
             // The engine cannot run this find itself: the records are read here.
             status = RunSource(run, e, nullptr, &sortFile, &count);
@@ -347,7 +372,7 @@ int ExecEntry(Run* run, FindRunEntry* e, FoundSet* set) {
     work->sortFile = sortFile;
     work->count = count;
     work->flags |= kEntryInSet;
-    e->found = static_cast<int32_t>(count);
+    if (!work->open) e->found = static_cast<int32_t>(count);
     // The keys and the engine find now belong to the found set.
     work->sortKeys = e->sortKeys;
     e->sortKeys = nullptr;
@@ -387,7 +412,7 @@ int Fill(Run* run, FindRunEntry* list, FoundSet* set) {
             w = FoundSetEntry{};
         }
         set->recordCount = e->found;
-        FoundSetNoteCounted(set, run->main);
+        if (!FoundSetIsOpen(set, run->main)) FoundSetNoteCounted(set, run->main);
         run->base = set;
         run->fromCurrent = true;
     }

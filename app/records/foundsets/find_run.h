@@ -24,6 +24,7 @@ inline constexpr int kKeysOutsideMain = 33020;
 inline constexpr int kOutOfMemory = 32800;
 inline constexpr int kStopped = -999;
 inline constexpr int kEngineCannotRun = -1046;
+inline constexpr int kRecordGone = -1013;   // another program deleted the record
 
 // Run flags.
 inline constexpr int kRunRestore = 0x0001;

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <vector>
 
 #include "find_record.h"
+#include "open_results.h"
 #include "qengine_find.h"
 #include "qengine_sort.h"
 #include "row_layout.h"
@@ -71,6 +73,7 @@ void FoundSetEntryClear(FoundSetEntry* e) {
         if (list) exprDelS(list);
     std::free(e->readAhead);
     std::free(e->recordCache);
+    OpenResultFree(e->open);
     *e = FoundSetEntry{};
 }
 
@@ -113,9 +116,27 @@ void FoundSetNoteCounted(FoundSet* set, uint16_t table) {
     }
 }
 
+int FoundSetMapLinks(const DocumentRecord* doc, FoundSet* set, uint16_t holder, uint16_t j,
+                     const std::function<uint32_t(uint32_t)>& map) {
+    FoundSetEntry* e = FoundSetEntryOf(set, holder);
+    if (!e || !e->sortFile) return 0;
+    std::vector<uint8_t> image(FoundSetImageSize(doc, holder));
+    for (uint32_t n = 1; n <= e->count; ++n) {
+        if (const int s = ReadSort(e->sortFile, n, image.data())) return s;
+        const uint32_t link = FoundSetGetLink(doc, image.data(), holder, j);
+        const uint32_t mapped = link ? map(link) : 0;
+        if (mapped == link) continue;
+        FoundSetSetLink(doc, image.data(), holder, j, mapped);
+        if (const int s = WriteSort(e->sortFile, n, image.data())) return s;
+    }
+    return 0;
+}
+
 int FoundSetReadImage(FoundSet* set, uint16_t table, uint32_t n, uint8_t* image) {
     const FoundSetEntry* e = FoundSetEntryOf(set, table);
     if (!e || !e->sortFile) return kSortNoSuchFile;
+    if (n > e->count)
+        if (const int status = FoundSetReadTo(set, table, n); status < 0) return status;
     if (n == 0 || n > e->count) return kSortEntryOutOfRange;
     return ReadSort(e->sortFile, n, image);
 }

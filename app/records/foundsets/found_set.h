@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "document_records.h"
 
@@ -31,6 +32,8 @@ inline constexpr uint16_t kEntryNoReadAhead = 0x0002;  // the engine cannot read
 // Bit 15 of the access word: the records were read by the record source.
 inline constexpr uint32_t kAccessBySource = 0x8000;
 
+struct OpenResult;
+
 struct FoundSetEntry {
     uint16_t flags = 0;
     uint32_t sortFile = 0;            // engine sort-file number, 0 none
@@ -48,6 +51,7 @@ struct FoundSetEntry {
     uint32_t* recordCache = nullptr;  // summary maps' per-record offsets
     uint32_t recordCacheSize = 0;
     uint32_t startPosition = 0;       // records without a parent link; 0 after the last
+    OpenResult* open = nullptr;       // engine results still to come (owned; open_results.h)
 };
 
 }  // namespace foundsets
@@ -95,8 +99,14 @@ void FoundSetEntrySetWord(FoundSet* set, uint16_t table, uint32_t value);
 // Clears the table's 0x2000 flag and takes its count as the set's count.
 void FoundSetNoteCounted(FoundSet* set, uint16_t table);
 
+// Rewrites the images of table `holder` whose link in slot j the map
+// changes (links of 0 stay 0); 0 or a sort status.
+int FoundSetMapLinks(const DocumentRecord* doc, FoundSet* set, uint16_t holder, uint16_t j,
+                     const std::function<uint32_t(uint32_t)>& map);
+
 // Reads image n (1-based) of a table's sort file into `image`
-// (FoundSetImageSize bytes); 0 or the sort status.
+// (FoundSetImageSize bytes), reading on through open engine results when
+// n lies past the records read so far; 0 or the sort status.
 int FoundSetReadImage(FoundSet* set, uint16_t table, uint32_t n, uint8_t* image);
 
 }  // namespace foundsets

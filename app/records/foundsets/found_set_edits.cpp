@@ -1,6 +1,7 @@
 #include "found_set_edits.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -9,6 +10,7 @@
 #include "batch_reads.h"
 #include "joins.h"
 #include "neighbours.h"
+#include "open_results.h"
 #include "rec_pos.h"
 #include "qengine.h"
 #include "qengine_sort.h"
@@ -47,21 +49,10 @@ std::vector<uint8_t> ImageOfRow(const DocumentRecord* doc, const Row* row, uint1
     return image;
 }
 
-// Adds one to every link to a record of `table` at or after `from` in the
-// images of table `holder` (slot j).
+// Adds one to every link to a record at or after `from` in the images of
+// table `holder` (slot j).
 int ShiftLinks(DocumentRecord* doc, FoundSet* set, uint16_t holder, uint16_t j, uint32_t from) {
-    FoundSetEntry* e = FoundSetEntryOf(set, holder);
-    if (!e || !e->sortFile) return 0;
-    std::vector<uint8_t> image(FoundSetImageSize(doc, holder));
-    for (uint32_t n = 1; n <= e->count; ++n) {
-        if (const int s = ReadSort(e->sortFile, n, image.data())) return s;
-        const uint32_t link = FoundSetGetLink(doc, image.data(), holder, j);
-        if (link >= from && link != 0) {
-            FoundSetSetLink(doc, image.data(), holder, j, link + 1);
-            if (const int s = WriteSort(e->sortFile, n, image.data())) return s;
-        }
-    }
-    return 0;
+    return FoundSetMapLinks(doc, set, holder, j, [from](uint32_t link) { return link >= from ? link + 1 : link; });
 }
 
 }  // namespace
@@ -69,6 +60,8 @@ int ShiftLinks(DocumentRecord* doc, FoundSet* set, uint16_t holder, uint16_t j, 
 int FoundSetAppendMain(const Row* row, FoundSet* set) {
     DocumentRecord* doc = CurrentDoc();
     if (!doc || !set) return kSortNoSuchFile;
+    // The new record goes after every record the engine has still to deliver.
+    if (const int s = FoundSetComplete(set, set->mainTable)) return s;
     FoundSetEntry* e = EntryWithFile(doc, set, set->mainTable);
     if (!e) return kSortCannotMakeFile;
     std::vector<uint8_t> image = ImageOfRow(doc, row, set->mainTable);
@@ -82,6 +75,8 @@ int FoundSetAppendMain(const Row* row, FoundSet* set) {
 int FoundSetInsertJoined(const Row* row, uint16_t table, FoundSet* set) {
     DocumentRecord* doc = CurrentDoc();
     if (!doc || !set || table == set->mainTable) return kSortNoSuchFile;
+    // Links shift over the whole of the parents' files.
+    if (const int s = FoundSetComplete(set, set->mainTable)) return s;
     const uint16_t parent = joins::DocGetJoinEntry(doc, set->mainTable, table);
     FoundSetEntry* pe = FoundSetEntryOf(set, parent);
     FoundSetEntry* e = EntryWithFile(doc, set, table);
@@ -183,6 +178,7 @@ int32_t RowSkipRecords(Row* row, uint16_t table, int32_t n) {
     if (e && e->sortFile && s->tree.count == 0) {
         // Through the found set in one go.
         const int64_t slot = rows::RowSlot(row, main);
+        if (n > 0) FoundSetReadTo(s->foundSet, main, static_cast<uint32_t>(std::min<int64_t>(slot + n, UINT32_MAX)));
         const int64_t target = std::clamp<int64_t>(slot + n, e->count ? 1 : 0, e->count);
         if (target != slot && target >= 1) {
             rows::RowSetSlot(row, main, static_cast<uint32_t>(target - 1));

@@ -29,6 +29,21 @@ int FoundSetInsertJoined(const Row* row, uint16_t table, FoundSet* set);
 // file (searching from the row's position); 0, or 1 when not found.
 int FoundSetReplaceImage(const Row* row, const uint8_t* newImage, const uint8_t* oldImage, uint16_t table,
                          FoundSet* set);
+// Re-sorts the records of a related table: the records of one parent
+// together (parents in their order), within a parent in the order of the
+// table's sort keys (else as they stood); the parents' links name the first
+// record of their runs and the links of the table's children follow. moved
+// (may be null) gets each record's new number by its old number - 1. 0 or
+// a sort status.
+int FoundSetResortRelated(FoundSet* set, uint16_t table, std::vector<uint32_t>* moved);
+// Moves the row's record of a related table (its record number in the row's
+// slot) to the records of another parent (newParent: a record number in
+// the parent's sort file) after its join key changed: the image takes the
+// row's record and the new parent link, the table is re-sorted, the row's
+// slot follows the record and the table with its dependants is marked to
+// be read again. *count (may be null) gets the table's record count. 0 or
+// a sort status.
+int FoundSetRelinkRelated(Row* row, uint16_t table, FoundSet* set, uint32_t newParent, uint32_t* count);
 // Sets the start position of every table to 0 in the data state's sets.
 void FoundSetResetStarts();
 

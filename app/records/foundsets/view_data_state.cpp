@@ -7,6 +7,7 @@
 
 #include "find_record.h"
 #include "found_set_binding.h"
+#include "open_results.h"
 #include "rec_pos.h"
 #include "rows.h"
 #include "view_context.h"
@@ -34,6 +35,7 @@ public:
         std::memcpy(image, buffer_.data(), state_->doc->tables[table - 1]->recordImageSize);
         return 0;
     }
+    int ReadMore(uint16_t table) override { return FoundSetReadMore(state_->foundSet, table); }
 
 private:
     ViewDataState* state_;

@@ -2,6 +2,7 @@
 // table of a row through the related-record cache, the view's sorted found
 // set or the table itself.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -60,19 +61,34 @@ void ReportStatus(const RowsContext& c, uint16_t t, int status) {
     app::ReportError(&record);
 }
 
+// Asks the found set for records still to come until it holds `ordinal`
+// (or all of them); its count then, or a negative status.
+int32_t SortedCountTo(SortedRecords* sorted, uint16_t t, int32_t ordinal) {
+    int32_t count = sorted->Count(t);
+    while (count < ordinal) {
+        const int more = sorted->ReadMore(t);
+        if (more < 0) return more;
+        count = sorted->Count(t);
+        if (more == 0) break;
+    }
+    return count;
+}
+
 // The main table through the view's sorted found set: 1 found, 0 none,
 // negative the status.
 int SortedMove(const RowsContext& c, Row* row, uint16_t t, int mode) {
     SortedRecords* sorted = c.view->setup.sorted;
-    const int32_t count = sorted->Count(t);
     const int32_t slot = static_cast<int32_t>(RowSlot(row, t));
     int32_t target = 0;
     switch (mode) {
         case kMoveFirst: target = 1; break;
         case kMoveNext: target = slot + 1; break;
         case kMovePrev: target = slot - 1; break;
-        default: target = count; break;
+        default: target = INT32_MAX; break;
     }
+    const int32_t count = SortedCountTo(sorted, t, target);
+    if (count < 0) return count;
+    if (mode == kMoveLast) target = count;
     if (target < 1 || target > count) return 0;
     uint8_t* image = RowImageAt(c.doc, row, t);
     if (const int status = sorted->ReadSorted(t, target, image)) return status < 0 ? status : -status;
@@ -373,8 +389,9 @@ int RecPosRefreshFromSort(Row* row) {
         };
         int32_t found = 0;
         const int32_t slot = static_cast<int32_t>(RowSlot(row, m));
-        const int32_t count = sorted->Count(m);
-        if (slot > 0 && slot <= count && matches(slot)) found = slot;
+        if (slot > 0 && slot <= sorted->Count(m) && matches(slot)) found = slot;
+        // Elsewhere: the whole found set is searched.
+        const int32_t count = found ? slot : SortedCountTo(sorted, m, INT32_MAX);
         for (int32_t ordinal = 1; found == 0 && ordinal <= count; ++ordinal)
             if (ordinal != slot && matches(ordinal)) found = ordinal;
         if (found == 0) {

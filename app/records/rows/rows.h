@@ -35,6 +35,10 @@ public:
     virtual ~SortedRecords() = default;
     virtual int32_t Count(uint16_t table) = 0;
     virtual int ReadSorted(uint16_t table, int32_t ordinal, uint8_t* image) = 0;
+    // Records still to come (a find whose results are read as the view
+    // moves on): reads more of them; 1 when there may be more, 0 when Count
+    // is final, negative a status.
+    virtual int ReadMore(uint16_t) { return 0; }
 };
 
 // The rows state of a view: its main table (the root of its join tree), its

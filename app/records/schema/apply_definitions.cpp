@@ -4,9 +4,12 @@
 #include <cstring>
 
 #include "error_report.h"
+#include "calc_eval.h"
 #include "vlmrexpr.h"
 #include "qengine.h"
 #include "remap_ids.h"
+#include "remap_modes.h"
+#include "variable_fields.h"
 #include "schema.h"
 #include "schema_fields.h"
 #include "table_helpers.h"
@@ -139,6 +142,28 @@ bool TakeFieldList(TableRecord* target, TableRecord* from) {
     target->fields = array;
     target->fieldCount = named;
     return true;
+}
+
+// The calculated fields still in their order (each linked to its own
+// place) with their options and formulas, and the variables in their order
+// with their options: what an unchanged document may keep.
+bool SameCalcAndVariables(DocumentRecord* doc, DocumentRecord* copy) {
+    auto same = [](const TableRecord* was, const TableRecord* now, bool formulas) {
+        const uint16_t wasCount = was && was->fields ? was->fieldCount : 0;
+        const uint16_t nowCount = now && now->fields ? now->fieldCount : 0;
+        if (wasCount != nowCount) return false;
+        for (uint16_t i = 0; i < nowCount; ++i) {
+            const FieldRecord& a = was->fields[i];
+            const FieldRecord& b = now->fields[i];
+            if (a.remapId != MakeFieldId(was->tableId, static_cast<uint16_t>(i + 1)) || a.optionFlags != b.optionFlags)
+                return false;
+            if (formulas && (a.formula || b.formula) &&
+                (!a.formula || !b.formula || records::FormulaBlockEqual(a.formula, b.formula) != 1))
+                return false;
+        }
+        return true;
+    };
+    return same(doc->calcTable, copy->calcTable, true) && same(doc->variableTable, copy->variableTable, false);
 }
 
 void ReportFailure(DocumentRecord* doc, uint16_t t, int status) {
@@ -287,9 +312,16 @@ DocumentRecord* DocApplyFieldDefinitions(DocumentRecord* doc, DocumentRecord* co
             schema::TblAllocRecordBuffer(table);
         }
     }
+    if ((doc->flags & kDocUnchanged) && !SameCalcAndVariables(doc, copy)) doc->flags &= ~kDocUnchanged;
+    const std::vector<HeldValue> values = HoldVariableValues(doc);
     TakeFieldList(doc->calcTable, copy->calcTable);
     TakeFieldList(doc->variableTable, copy->variableTable);
     schema::DocDestroy(copy, 0);
+    // The calculated and variable tables' buffers take their new fields;
+    // the variables keep their values.
+    schema::TblAllocRecordBuffer(doc->calcTable);
+    RestoreVariableValues(doc, values);
+    DocCleanAfterRemap(doc);
     doc->changedFlags |= 0x03;
     app::EndWaitCursor();
     return doc;

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "doc_file.h"
 #include "names.h"
+#include "remap_ids.h"
 #include "schema.h"
 #include "table_open.h"
 #include "vlmrexpr.h"
@@ -125,6 +127,39 @@ int FieldMapFree(FieldIdMapEntry* entries) {
     return 0;
 }
 
+int FieldMapWrite(const FieldIdMap& map) {
+    int s = DocWriteU32(map.options);
+    if (s == 0) s = DocWriteU16(map.keyCount);
+    if (s == 0) s = DocWriteU16(map.entries ? map.count : 0);
+    for (uint16_t i = 0; s == 0 && map.entries && i < map.count; ++i) {
+        const FieldIdMapEntry& e = map.entries[i];
+        s = DocWriteU32(e.flags);
+        if (s == 0) s = DocWriteU32(e.sourceId);
+        if (s == 0) s = DocWriteU32(e.targetId);
+    }
+    return s;
+}
+
+int FieldMapRead(FieldIdMap* map) {
+    map->entries = nullptr;
+    map->count = 0;
+    uint16_t count = 0;
+    int s = DocReadU32(&map->options);
+    if (s == 0) s = DocReadU16(&map->keyCount);
+    if (s == 0) s = DocReadU16(&count);
+    if (s != 0 || count == 0) return s;
+    map->entries = FieldMapAlloc(count);
+    if (!map->entries) return 1;
+    map->count = count;
+    for (uint16_t i = 0; s == 0 && i < count; ++i) {
+        FieldIdMapEntry& e = map->entries[i];
+        s = DocReadU32(&e.flags);
+        if (s == 0) s = DocReadU32(&e.sourceId);
+        if (s == 0) s = DocReadU32(&e.targetId);
+    }
+    return s;
+}
+
 bool FieldMapCopy(FieldIdMap* destination, const FieldIdMap& source) {
     FieldIdMapEntry* entries = FieldMapAlloc(source.count);
     if (source.count && !entries) return false;
@@ -237,6 +272,47 @@ void DocLinkMappedFields(DocumentRecord* x, DocumentRecord* y, const FieldIdMap&
         source->remapId = e.targetId;
         target->remapId = e.sourceId;
     }
+}
+
+int DocMapFieldIdsByPosition(DocumentRecord* a, uint16_t ta, DocumentRecord* b, uint16_t tb, FieldIdMapEntry** out,
+                             uint16_t* count) {
+    if (!a || !b || !out || !count) return kMapNoMemory;
+    *out = nullptr;
+    *count = 0;
+    bool unmatched = false;
+    std::vector<FieldIdMapEntry> entries;
+    for (const Pair& p : PairTables(a, ta, b, tb, 0, &unmatched)) {
+        const size_t first = entries.size();
+        AddSlots(entries, p.b, FieldCountOf(b, p.b), p.a, FieldCountOf(a, p.a));
+        for (size_t e = first; e < entries.size(); ++e) {
+            const FieldRecord* fb = FieldOf(b, entries[e].sourceId);
+            if (!fb || !fb->name[0]) continue;
+            const FieldRecord* fa = p.a && p.b ? FieldOf(a, entries[e].targetId) : nullptr;
+            if (fa && fa->name[0]) entries[e].flags |= kEntryUsed;
+            else unmatched = true;
+        }
+    }
+    if (entries.size() > 0xFFFF) return kMapNoMemory;
+    FieldIdMapEntry* block = FieldMapAlloc(static_cast<uint32_t>(entries.size()));
+    if (!entries.empty() && !block) return kMapNoMemory;
+    if (block) std::memcpy(block, entries.data(), sizeof(FieldIdMapEntry) * entries.size());
+    *out = block;
+    *count = static_cast<uint16_t>(entries.size());
+    return unmatched ? kMapUnmatched : kMapComplete;
+}
+
+bool FieldMapRemapIds(const DocumentRecord* source, FieldIdMap* map, int side) {
+    bool kept = true;
+    for (uint16_t i = 0; map && map->entries && i < map->count; ++i) {
+        FieldIdMapEntry& e = map->entries[i];
+        uint32_t& id = side == kMapSourceSide ? e.sourceId : e.targetId;
+        if (id == kNoFieldId) continue;
+        id = FldRemapId(source, id);
+        if (id != kNoFieldId) continue;
+        e.flags &= ~kEntryUsed;
+        if (side == kMapSourceSide) kept = false;
+    }
+    return kept;
 }
 
 }  // namespace schemaops

@@ -40,6 +40,13 @@ FieldIdMapEntry* FieldMapAlloc(uint32_t n);
 int FieldMapFree(FieldIdMapEntry* entries);
 // Bytes of the stored form of a map of n entries.
 inline uint32_t FieldMapStoredSize(uint32_t n) { return 12 * n + 8; }
+// The stored form through the document file's record writer and reader
+// (little-endian): u32 options, u16 key-field count, u16 entry count, then
+// per entry u32 flags, u32 source id, u32 target id. Writing: 0 or the
+// writer's status. Reading allocates the entries: 0, the reader's status
+// (the entries read so far stay in the map), or 1 when memory runs out.
+int FieldMapWrite(const FieldIdMap& map);
+int FieldMapRead(FieldIdMap* map);
 // Copies the header and the entries; false when memory runs out.
 bool FieldMapCopy(FieldIdMap* destination, const FieldIdMap& source);
 // 1 when the target ids belong to more than one table.
@@ -58,6 +65,17 @@ bool TblIsDbaseFamily(const TableRecord* t);
 // when memory ran out (no map).
 int DocMapFieldIds(DocumentRecord* a, uint16_t tableA, DocumentRecord* b, uint16_t tableB, FieldIdMapEntry** entries,
                    uint16_t* count, uint32_t options);
+// The twin for sources whose fields are known by position only: tables
+// paired as DocMapFieldIds pairs them, fields by position; a named field
+// of B without a named A field at its place makes the result -1.
+int DocMapFieldIdsByPosition(DocumentRecord* a, uint16_t tableA, DocumentRecord* b, uint16_t tableB,
+                             FieldIdMapEntry** entries, uint16_t* count);
+// Passes one side's ids through the links of `source` (FldRemapId); an
+// entry whose id becomes none is no longer used. False when a source id
+// vanished.
+inline constexpr int kMapSourceSide = 1;
+inline constexpr int kMapTargetSide = 2;
+bool FieldMapRemapIds(const DocumentRecord* source, FieldIdMap* map, int side);
 // One entry per field of y in table order, the source id its remap link
 // (used) when it has one; 0.
 int FieldMapFromLinks(DocumentRecord* x, DocumentRecord* y, FieldIdMapEntry** entries, uint16_t* count);

@@ -7,6 +7,7 @@
 #include "neighbour_records.h"
 #include "refresh_schema.h"
 #include "remap_ids.h"
+#include "remap_modes.h"
 #include "schema_fields.h"
 
 namespace schemaops {
@@ -18,9 +19,7 @@ public:
         return schemaops::DocApplyFieldDefinitions(document, copy);
     }
     void DocRemapFieldIds(DocumentRecord* doc, DocumentRecord* source, int mode) override {
-        // Renumbering the calculated fields (mode 3) and the clean-up after
-        // a remap (mode 2) keep the stored ids as they are.
-        if (mode == 1) DocRemapWithLinks(doc, source, kPassAll);
+        schemaops::DocRemapFieldIds(doc, source, mode);
     }
     int DocRefreshSchema(DocumentRecord* doc, int) override { return schemaops::DocRefreshSchema(doc); }
     uint32_t FldRemapId(DocumentRecord* source, uint32_t fieldId) override {

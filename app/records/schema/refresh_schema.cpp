@@ -8,6 +8,7 @@
 #include "message_box.h"
 #include "qengine.h"
 #include "remap_ids.h"
+#include "remap_modes.h"
 #include "schema.h"
 #include "table_helpers.h"
 #include "table_open.h"
@@ -28,7 +29,20 @@ struct TablePlan {
     bool lost = false;            // a named field of the document has no partner
 };
 
-bool Plan(TableRecord* t, TablePlan* plan) {
+// The document's field (index) a used entry of the map pairs with the
+// table's engine field i, or kNoMatch.
+uint32_t MappedPartner(const FieldIdMap& map, const TableRecord* t, uint32_t i) {
+    const uint32_t target = MakeFieldId(t->tableId, static_cast<uint16_t>(i + 1));
+    for (uint16_t e = 0; map.entries && e < map.count; ++e) {
+        const FieldIdMapEntry& entry = map.entries[e];
+        if ((entry.flags & kEntryUsed) && entry.targetId == target && FieldIdTable(entry.sourceId) == t->tableId &&
+            FieldIdIndex(entry.sourceId) >= 1 && FieldIdIndex(entry.sourceId) <= t->fieldCount)
+            return FieldIdIndex(entry.sourceId) - 1u;
+    }
+    return kNoMatch;
+}
+
+bool Plan(TableRecord* t, const FieldIdMap* map, TablePlan* plan) {
     uint32_t count = 0;
     FieldDescriptor* descriptors = nullptr;
     if (XFieldList(t->engineTable, &count, &descriptors) != 0 || count > 0xFFFF || (count && !descriptors)) return false;
@@ -37,8 +51,9 @@ bool Plan(TableRecord* t, TablePlan* plan) {
     const uint16_t known = t->fields ? t->fieldCount : 0;
     std::vector<bool> taken(known, false);
     for (uint32_t i = 0; i < count; ++i) {
-        uint32_t match = kNoMatch;
-        for (uint16_t j = 0; j < known && match == kNoMatch; ++j) {
+        uint32_t match = map ? MappedPartner(*map, t, i) : kNoMatch;
+        if (match != kNoMatch && (taken[match] || !t->fields[match].name[0])) match = kNoMatch;
+        for (uint16_t j = 0; !map && j < known && match == kNoMatch; ++j) {
             const FieldRecord& f = t->fields[j];
             if (!taken[j] && f.name[0] && (f.dataType & 0xFFFF) == descriptors[i].valueType &&
                 (docopen::TblSameFieldName(t, f.name, descriptors[i].name) ||
@@ -47,7 +62,8 @@ bool Plan(TableRecord* t, TablePlan* plan) {
         }
         if (match != kNoMatch) taken[match] = true;
         plan->oldOf.push_back(match);
-        if (match != i) plan->reorganised = true;
+        // A field paired under another name takes the file's name.
+        if (match != i || std::strcmp(t->fields[match].name, descriptors[i].name) != 0) plan->reorganised = true;
     }
     for (uint16_t j = 0; j < known; ++j)
         if (t->fields[j].name[0] && !taken[j]) plan->lost = plan->reorganised = true;
@@ -93,7 +109,9 @@ bool Rebuild(TableRecord* t, const TablePlan& plan) {
 
 }  // namespace
 
-int DocRefreshSchema(DocumentRecord* doc) {
+int DocRefreshSchema(DocumentRecord* doc) { return DocRefreshSchemaMapped(doc, nullptr, 0); }
+
+int DocRefreshSchemaMapped(DocumentRecord* doc, const FieldIdMap* map, uint16_t mappedTable) {
     if (!doc) return 0;
     std::vector<TablePlan> plans;
     bool lost = false;
@@ -101,7 +119,7 @@ int DocRefreshSchema(DocumentRecord* doc) {
         TableRecord* t = doc->tables[n - 1];
         if (!TableIsOpen(t)) continue;
         TablePlan plan;
-        if (!Plan(t, &plan)) return 0;
+        if (!Plan(t, n == mappedTable ? map : nullptr, &plan)) return 0;
         if (!plan.reorganised) continue;
         lost = lost || plan.lost;
         plans.push_back(std::move(plan));
@@ -131,6 +149,7 @@ int DocRefreshSchema(DocumentRecord* doc) {
         if (Rebuild(t, plan)) schema::TblAllocRecordBuffer(t);
     }
     doc->flags &= ~kDocUnchanged;
+    DocCleanAfterRemap(doc);
     doc->changedFlags |= 0x03;
     return 1;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "document_records.h"
+#include "field_id_map.h"
 
 namespace schemaops {
 
@@ -20,5 +21,8 @@ inline constexpr int kMsgFieldsNoLongerMatch = -9906;
 // 1 on success (also when nothing changed), 0 when the user cancelled or a
 // field list cannot be read (the document is then unchanged).
 int DocRefreshSchema(DocumentRecord* doc);
+// The same, with the fields of one table paired through a map (source: the
+// document's field, target: the field at its new place) instead of by name.
+int DocRefreshSchemaMapped(DocumentRecord* doc, const FieldIdMap* map, uint16_t mappedTable);
 
 }  // namespace schemaops

@@ -19,6 +19,12 @@ ViewsRemapPass& ViewsPass() {
     return pass;
 }
 
+// While the calculated fields are renumbered, ids of other tables stay.
+bool& RenumberingCalcs() {
+    static bool renumbering = false;
+    return renumbering;
+}
+
 struct CodeWalk {
     const DocumentRecord* source;
     uint16_t table = 0;  // of references numbered within one table (0: unknown)
@@ -141,6 +147,8 @@ void PlacedCalcsRemap(DocumentRecord* doc, const DocumentRecord* source) {
 
 uint32_t FldRemapId(const DocumentRecord* source, uint32_t fieldId) {
     auto* doc = const_cast<DocumentRecord*>(source);
+    if (RenumberingCalcs() && FieldIdTable(fieldId) != kTableCalculated && FieldIdTable(fieldId) != kTablePlacedCalc)
+        return fieldId;
     for (int depth = 0; depth < 4 && fieldId != kNoFieldId; ++depth) {
         if (FieldIdTable(fieldId) == kTablePlacedCalc) {
             const CalcInstanceList* list = source ? source->calcInstances : nullptr;
@@ -185,6 +193,8 @@ void SortListRemap(ExpressionList** list, const DocumentRecord* source) {
         *list = nullptr;
     }
 }
+
+void SetRenumberingCalcFields(bool on) { RenumberingCalcs() = on; }
 
 ViewsRemapPass SetViewsRemapPass(ViewsRemapPass pass) {
     ViewsRemapPass old = ViewsPass();

@@ -24,6 +24,10 @@ inline constexpr uint32_t kPassAll = 0xFF;
 // field of the source follows that field's link.
 uint32_t FldRemapId(const DocumentRecord* source, uint32_t fieldId);
 
+// While set, FldRemapId keeps every id outside the calculated and placed
+// tables as it is (the calculated fields alone are being renumbered).
+void SetRenumberingCalcFields(bool on);
+
 // Maps every stored id of doc that `passes` names through source's links.
 // An id without a new one becomes none: a find condition on it is dropped,
 // a sort part on it removed, a join pair on it reported.

@@ -1,6 +1,7 @@
 #include "browse_commands.h"
 
 #include "browse_commit.h"
+#include "browse_more_commands.h"
 #include "browse_state.h"
 #include "current_record.h"
 #include "layout/layouts.h"
@@ -98,6 +99,10 @@ int ViewTogglePageView(HWND window, uint32_t flags) {
 
 bool ViewBrowseCommand(HWND window, UINT id, HWND control, UINT code, LRESULT* result) {
     LRESULT r = 0;
+    if (BrowseCommandRefused(window, id)) {
+        if (result) *result = 0;
+        return true;
+    }
     views::ObjSlot* field = FieldInEditSlot();
     bool handled = true;
     switch (id) {
@@ -110,6 +115,7 @@ bool ViewBrowseCommand(HWND window, UINT id, HWND control, UINT code, LRESULT* r
             static constexpr UINT kClip[] = {kClipCut, kClipCopy, kClipPaste};
             const UINT op = id == 4211 ? kClipClear : kClip[id - 4202];
             if (field) r = FieldEditorCommand(field, op);
+            else if (id == 4203) r = ViewCopyToClipboard();
             break;
         }
         case 4205: r = ViewSelectAllRecords(); break;
@@ -142,6 +148,7 @@ bool ViewBrowseCommand(HWND window, UINT id, HWND control, UINT code, LRESULT* r
         case 4007: r = ViewExportCommand(); break;
         case 4609: case 4613: case 4614: r = FldInsertValueCommand(id); break;
         default:
+            if (ViewMoreBrowseCommand(window, id, control, &r)) break;
             if (id >= 3800 && id <= 3815 && field) {
                 char text[257] = {};
                 app::UtilLoadString(static_cast<int>(id), text, sizeof text);

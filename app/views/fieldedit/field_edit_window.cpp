@@ -114,17 +114,12 @@ bool HandlePaste(HWND edit) {
         return true;
     }
     std::string text = platform::ClipboardText(edit);
-    const bool firstLine = OneLineWindow(edit) && !Prop(edit, kAtomAutoGrow);
+    const bool firstLine = FldEditTakesOneLine(edit);
     if (firstLine) text = text.substr(0, text.find_first_of("\r\n"));
-    const auto [start, end] = Selection(edit);
-    const size_t kept = TextLength(edit) - (end - start);
-    size_t limit = static_cast<size_t>(CallBase(edit, EM_GETLIMITTEXT, 0, 0));
-    if (Prop(edit, kAtomMaxChars)) limit = std::min(limit, MaxChars(edit));
-    limit = std::min(limit, kPasteLimit);
-    if (kept + text.size() > limit) {
+    const size_t room = FldEditRoomLeft(edit);
+    if (text.size() > room) {
         app::ShowMessageId(IDS_MSG_FLDEDIT_PASTE_TOO_LONG, MB_OK | MB_ICONEXCLAMATION,
-                           {static_cast<unsigned long>(text.size()), name,
-                            static_cast<unsigned long>(limit > kept ? limit - kept : 0)});
+                           {static_cast<unsigned long>(text.size()), name, static_cast<unsigned long>(room)});
         return true;
     }
     if (!firstLine) return false;
@@ -311,6 +306,17 @@ void FldEditSetLimits(HWND edit, uint32_t maxChars, uint32_t decimals) {
 void DlgEditSetLimits(HWND edit) { FldEditSetLimits(edit, kLimitsNeverRefuse, kLimitsNeverRefuse); }
 
 void FldEditSetFieldName(HWND edit, const std::string& name) { FieldNames()[edit] = name; }
+
+bool FldEditTakesOneLine(HWND edit) { return OneLineWindow(edit) && !Prop(edit, kAtomAutoGrow); }
+
+size_t FldEditRoomLeft(HWND edit) {
+    const auto [start, end] = Selection(edit);
+    const size_t kept = TextLength(edit) - (end - start);
+    size_t limit = static_cast<size_t>(CallBase(edit, EM_GETLIMITTEXT, 0, 0));
+    if (Prop(edit, kAtomMaxChars)) limit = std::min(limit, MaxChars(edit));
+    limit = std::min(limit, kPasteLimit);
+    return limit > kept ? limit - kept : 0;
+}
 
 std::string FldEditText(HWND edit) {
     std::string text(TextLength(edit) + 1, '\0');

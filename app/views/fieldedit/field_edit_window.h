@@ -51,6 +51,13 @@ void DlgEditSetLimits(HWND edit);
 // The name the "field is full" message gives (kept with the window).
 void FldEditSetFieldName(HWND edit, const std::string& name);
 
+// Whether a text put into the window stops at its first line end (a
+// one-line window that does not grow).
+bool FldEditTakesOneLine(HWND edit);
+// The characters the window can take in place of its selection: the
+// field's width, the window's own limit and the paste limit.
+size_t FldEditRoomLeft(HWND edit);
+
 // An auto-growing window (atom 1) takes the height of its text lines,
 // within its parent's client area.
 void FldEditAutoGrow(HWND edit);

@@ -4,6 +4,8 @@
 #include "layout/layouts.h"
 #include "objects/obj_slots.h"
 #include "platform/win_memory.h"
+#include "schema.h"
+#include "view_context.h"
 
 namespace views {
 
@@ -60,7 +62,35 @@ void RemapLayout(LayoutRecord* l) {
     for (PartRecord& area : l->areaParts) RemapBreakFields(&area);
 }
 
+void FixLayout(DocumentRecord* doc, LayoutRecord* l) {
+    ForEachObject(l, [doc](ObjSlot* s) {
+        if (ObjSend(s, OM_GETTYPE) != kObjField) return;
+        const auto id = static_cast<uint32_t>(ObjSend(s, OM_GETFIELD, kOmQuery, 0));
+        if (id == kNoField) return;
+        const FieldRecord* f = schema::FldGetById(doc, id);
+        ObjSend(s, OM_GETFIELD, kOmSet, static_cast<LPARAM>(f && f->name[0] ? id : kNoField));
+    });
+}
+
 }  // namespace
+
+void ViewsFixAfterRemap(DocumentRecord* doc) {
+    if (!doc) return;
+    const app::CurrentViewContext saved = app::CurrentView();
+    const uint32_t count = DocLayoutCount(doc);
+    for (uint32_t n = 0; n < count; ++n) {
+        HGLOBAL handle = DocLayoutAt(doc, n);
+        auto* l = handle ? static_cast<LayoutRecord*>(GlobalLock(handle)) : nullptr;
+        if (!l) continue;
+        // The objects read their fields from the current layout's document.
+        app::CurrentView().layout = l;
+        app::CurrentView().layoutHandle = handle;
+        app::CurrentView().document = doc;
+        FixLayout(doc, l);
+        GlobalUnlock(handle);
+    }
+    app::CurrentView() = saved;
+}
 
 void ViewsRemapFieldIds(DocumentRecord* doc, ViewFieldIdMapper map, void* context) {
     if (!doc || !map) return;

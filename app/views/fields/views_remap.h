@@ -16,4 +16,11 @@ using ViewFieldIdMapper = uint32_t (*)(uint32_t fieldId, void* context);
 // its new fields. Calls do not nest.
 void ViewsRemapFieldIds(DocumentRecord* doc, ViewFieldIdMapper map, void* context);
 
+// The views' part of the clean-up after the document took its new fields:
+// every field object is bound to its field again (what it keeps of the
+// field's type follows the field) and an object whose field is gone shows
+// no field. Runs with each layout current in turn; the current view is
+// restored.
+void ViewsFixAfterRemap(DocumentRecord* doc);
+
 }  // namespace views

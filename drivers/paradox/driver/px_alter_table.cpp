@@ -19,6 +19,7 @@
 #include "px_driver_state.h"
 #include "px_files.h"
 #include "px_index_upkeep.h"
+#include "px_memo_family.h"
 #include "px_memo_slots.h"
 #include "px_new_family.h"
 #include "px_number_text.h"
@@ -145,6 +146,7 @@ struct Copier {
     const PxHeader* to = nullptr;
     PxMemoFile* oldMemo = nullptr;
     PxMemoFile* newMemo = nullptr;
+    int memoMode = 2;
 
     bool Number(const PxField& f, const uint8_t* p, double* v) const {
         bool blank = false;
@@ -197,12 +199,8 @@ struct Copier {
                 PutTextField(std::string(value.begin(), value.end()), static_cast<size_t>(b.width), out);
                 return 0;
             }
-            case Step::kMemoKeep: {
-                std::vector<uint8_t> value;
-                if (const int r = PxBlobLoad(oldMemo, in, a.width, &value)) return r;
-                if (value.empty()) return 0;
-                return PxBlobStore(newMemo, value.data(), static_cast<uint32_t>(value.size()), b.width, out);
-            }
+            case Step::kMemoKeep:
+                return PxCopyBlobToTable(oldMemo, in, a.width, newMemo, out, b.width, memoMode);
         }
         return 0;
     }
@@ -248,6 +246,7 @@ int CopyRecords(PxTableHandle* t, const Plan& plan, const std::string& stem) {
     Copier copier;
     copier.from = &h;
     copier.to = &fresh.table->h;
+    copier.memoMode = t->memoMode;
     bool memos = false;
     for (const PlanStep& s : plan.steps)
         memos |= s.kind == Step::kTextToMemo || s.kind == Step::kMemoToText || s.kind == Step::kMemoKeep;

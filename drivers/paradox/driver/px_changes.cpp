@@ -51,18 +51,65 @@ void Changed(PxTableHandle* t) {
     t->cursor = PxCursor{};
 }
 
-// Moves the record from `oldKey` to the key the image holds. When the old
-// record cannot be removed, the new one is taken out again, so the record
-// never stays under both keys.
-int Move(PxTableHandle* t, const uint8_t* oldKey, const std::vector<uint8_t>& image) {
-    int r = PxInsertKeyed(t->primary, t->data, image.data(), true);
+// Whether a record moving to a new key takes its own copies of its memo
+// and picture values. Old-format tables name theirs by .DBQ numbers, which
+// move with the record.
+bool CopiesMemos(const PxTableHandle* t) { return t->hasMemo && t->memoMode == 2 && !Driver().compatibility; }
+
+// A record under its new key names no memo value until it has its copies:
+// its memo and picture fields are blank.
+void ClearBlobFields(const PxTableHandle* t, uint8_t* image) {
+    for (const PxColumn& c : t->columns)
+        if (PxIsBlobType(c.type)) std::memset(image + c.offset, 0, static_cast<size_t>(c.width));
+}
+
+// Gives the moved record `image`, stored with blank memo fields, its own
+// copy of every value `before` names and writes it: 0, or the first
+// failure (the copies made so far stay named by `image` only).
+int CopyMemos(PxTableHandle* t, const std::vector<uint8_t>& before, std::vector<uint8_t>* image) {
+    for (size_t i = 0; i < t->columns.size(); ++i) {
+        if (!PxIsBlobType(t->columns[i].type)) continue;
+        if (const int r = PxDuplicateBlob(t, before.data(), image->data(), i)) return r;
+    }
+    return PxModifyKeyed(t->primary, t->data, image->data());
+}
+
+// Takes out the record a move inserted under `image`'s key, then gives back
+// the memo copies it was given (the record first: a value is never freed
+// while a stored record names it).
+void DropMoved(PxTableHandle* t, const std::vector<uint8_t>& image) {
+    if (PxDeleteKeyed(t->primary, t->data, image.data()) != 0) return;
+    if (CopiesMemos(t)) PxReleaseBlobs(t, image.data());
+}
+
+// Moves the record `before` (stored under `oldKey`) to the key `image`
+// holds. Memo values are copied for the new record; the old record's own
+// are given back by the caller once the whole change went through. When a
+// step fails, what the move did so far is undone, so the record never stays
+// under both keys and no memo space stays taken.
+int Move(PxTableHandle* t, const uint8_t* oldKey, const std::vector<uint8_t>& before, std::vector<uint8_t>* image) {
+    const bool copies = CopiesMemos(t);
+    if (copies) ClearBlobFields(t, image->data());
+    int r = PxInsertKeyed(t->primary, t->data, image->data(), true);
     if (r != 0) return PxMapStatus(r);
-    r = PxDeleteKeyed(t->primary, t->data, oldKey);
+    if (copies) r = CopyMemos(t, before, image);
+    if (r == 0) r = PxDeleteKeyed(t->primary, t->data, oldKey);
     if (r != 0) {
-        PxDeleteKeyed(t->primary, t->data, image.data());
+        DropMoved(t, *image);
         return PxMapStatus(r);
     }
     return 0;
+}
+
+// Undoes a move whose later step failed: the record back under its old key
+// with its own values (not given back yet), the copies given back.
+void MoveBack(PxTableHandle* t, const std::vector<uint8_t>& before, const std::vector<uint8_t>& image) {
+    if (PxInsertKeyed(t->primary, t->data, before.data(), true) != 0) return;
+    if (PxDeleteKeyed(t->primary, t->data, image.data()) != 0) {
+        PxDeleteKeyed(t->primary, t->data, before.data());
+        return;
+    }
+    if (CopiesMemos(t)) PxReleaseBlobs(t, image.data());
 }
 
 // The data block that holds the record with key `key` (the hint its index
@@ -132,16 +179,20 @@ static int ModifyBody(TableHandle* h, RecordBuffer* buffer) {
     if (!moved) {
         if (const int r = PxModifyKeyed(t->primary, t->data, image.data())) return PxMapStatus(r);
     } else {
-        if (const int r = Move(t, oldKey.data(), image)) return r;
+        if (const int r = Move(t, oldKey.data(), before, &image)) return r;
     }
     Changed(t);
     if (const int r = FollowIndexes(t, before.data(), image.data())) {
         // The indexes stayed as they were: so does the record.
         if (!moved) PxModifyKeyed(t->primary, t->data, before.data());
-        else Move(t, image.data(), before);
+        else MoveBack(t, before, image);
         return PxMapStatus(r);
     }
-    if (moved) std::memcpy(id, image.data(), t->RecordIdSize());
+    if (!moved) return 0;
+    // The old record is gone; its values go after it (a failure here loses
+    // memo space, never a value still in use).
+    if (CopiesMemos(t)) PxReleaseBlobs(t, before.data());
+    std::memcpy(id, image.data(), t->RecordIdSize());
     return 0;
 }
 

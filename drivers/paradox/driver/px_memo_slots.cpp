@@ -14,6 +14,7 @@
 #include "px_driver_state.h"
 #include "px_files.h"
 #include "px_memo.h"
+#include "px_memo_family.h"
 #include "px_memo_slots.h"
 #include "px_share.h"
 
@@ -204,6 +205,17 @@ int PxReleaseBlobs(PxTableHandle* t, const uint8_t* record) {
         if (r != 0 && first == 0) first = r;
     }
     return first;
+}
+
+int PxDuplicateBlob(PxTableHandle* t, const uint8_t* original, uint8_t* copy, size_t column) {
+    if (t->memoMode == 1 || Driver().compatibility) return kErrOldFormatOnly;
+    if (column >= t->columns.size() || !PxIsBlobType(t->columns[column].type)) return kEngineBadArgument;
+    const PxColumn& c = t->columns[column];
+    // A value held in the record alone is copied with the record's bytes.
+    PxMemoFile* mf = nullptr;
+    if (PxGetBlobRef(original + c.offset, c.width).location >= 256)
+        if (const int r = PxOpenMemoFile(t, false, &mf)) return r;
+    return PxCopyBlobToTable(mf, original + c.offset, c.width, mf, copy + c.offset, c.width, t->memoMode);
 }
 
 }  // namespace lqpdx

@@ -13,6 +13,7 @@
 #include "px_secondary.h"
 #include "px_status.h"
 #include "px_table.h"
+#include "px_tree.h"
 #include "px_walk.h"
 #include "px_write_safety.h"
 
@@ -156,6 +157,19 @@ PxSharedRead::~PxSharedRead() {
 uint32_t PxRecordNumberOf(PxTableHandle* t, const uint8_t* key) {
     PxCursor at;
     if (PxFindRecord(t, key, &at) != 0) return 0;
+    // Through the tree's counts: the records up to the end of the record's
+    // data block, less those after it there. A tree that cannot answer
+    // leaves it to the walk along the chain.
+    if (t->treeUsable && t->primary) {
+        uint16_t block = 0;
+        int64_t counted = 0;
+        const PxBlockDesc* d = nullptr;
+        if (PxSearchIndex(t->primary, t->data, t->order, key, true, &block, &counted) == 0 && block == at.block &&
+            PxReadDataBlock(t->data, kOrdinalUnknown, block, 0) == 0 && (d = PxCurrentDesc(t->data)) != nullptr) {
+            const int64_t n = counted - (d->count - 1 - at.slot);
+            if (n >= 1 && n <= t->data->h.recordCount) return static_cast<uint32_t>(n);
+        }
+    }
     PxCursor c;
     uint32_t n = 0;
     while (PxStep(t, &c, 1) == 0) {

@@ -70,7 +70,8 @@ void PxShareUnlockRecord(PxTableHandle* t, const uint8_t* key);
 // place, 2 release): 0, -3 on a conflict, or the mapped status.
 int PxShareTableLock(PxTableHandle* t, int action, int kind);
 
-// The record number (1-based position in key order) of the record with key `key`, or 0.
+// The record number (1-based position in key order) of the record with key
+// `key`, or 0: from the primary index's counts, else by a walk.
 uint32_t PxRecordNumberOf(PxTableHandle* t, const uint8_t* key);
 
 }  // namespace lqpdx

@@ -20,6 +20,7 @@
 #include "px_driver_state.h"
 #include "px_files.h"
 #include "px_index_upkeep.h"
+#include "px_memo_family.h"
 #include "px_write_safety.h"
 #include "px_names.h"
 #include "px_slots.h"
@@ -50,10 +51,11 @@ bool IsIndexMember(const std::string& ext) {
     return PxIndexNumberFromExt(two) > 0;
 }
 
+bool IsMemoMember(const std::string& ext, int memoMode) { return memoMode == 2 ? Is(ext, "MB") : Is(ext, "DBQ"); }
+
 // Members that move with the table.
 bool IsOwnMember(const std::string& ext, int memoMode) {
-    return Is(ext, "PX") || Is(ext, "VMX") || Is(ext, "VLJ") || IsIndexMember(ext) ||
-           (memoMode == 2 ? Is(ext, "MB") : Is(ext, "DBQ"));
+    return Is(ext, "PX") || Is(ext, "VMX") || Is(ext, "VLJ") || IsIndexMember(ext) || IsMemoMember(ext, memoMode);
 }
 
 // Files other programs keep beside a table: forms and reports are "F" or
@@ -301,7 +303,9 @@ VLMR_EXPORT int DeleteTable(TableHandle* h) {
     // The table file first: while it stays, so does the rest of its family.
     if (unlink(table.c_str()) != 0) return errno == EBUSY || errno == ETXTBSY ? kErrSharing : kErrRename;
     for (const Member& m : FamilyFiles(table))
-        if (IsOwnMember(m.ext, memoMode) || IsCompanionOfOthers(m.ext)) unlink(m.path.c_str());
+        if ((IsOwnMember(m.ext, memoMode) && !IsMemoMember(m.ext, memoMode)) || IsCompanionOfOthers(m.ext))
+            unlink(m.path.c_str());
+    PxDeleteMemoFile(table, memoMode);
     return 0;
 }
 
@@ -326,8 +330,13 @@ VLMR_EXPORT int RenameTable(TableHandle* h, const char* newName) {
     std::vector<std::pair<std::string, std::string>> done;
     bool ok = MoveNoReplace(from, to);
     if (ok) done.emplace_back(from, to);
+    std::string memoExt;
     for (const Member& m : ok ? FamilyFiles(from) : std::vector<Member>{}) {
         if (!IsOwnMember(m.ext, t->memoMode)) continue;
+        if (IsMemoMember(m.ext, t->memoMode) && memoExt.empty()) {
+            memoExt = m.ext;  // moved last, by its own routine
+            continue;
+        }
         const std::string target = toStem + "." + m.ext;
         if (!MoveNoReplace(m.path, target)) {
             ok = false;
@@ -335,11 +344,19 @@ VLMR_EXPORT int RenameTable(TableHandle* h, const char* newName) {
         }
         done.emplace_back(m.path, target);
     }
+    int memoStatus = 0;
+    if (ok && !memoExt.empty()) {
+        memoStatus = PxRenameMemoFile(from, to, t->memoMode);
+        if (memoStatus == 0)
+            done.emplace_back(from.substr(0, from.size() - 3) + "." + memoExt, toStem + "." + memoExt);
+        else if (memoStatus != -7)
+            ok = false;
+    }
     if (!ok)
         for (auto it = done.rbegin(); it != done.rend(); ++it) rename(it->second.c_str(), it->first.c_str());
     const std::string& now = ok ? to : from;
     std::snprintf(t->head.tableName, sizeof t->head.tableName, "%s", now.c_str());
     const int attached = PxAttachTable(t, nullptr);
-    if (!ok) return attached != 0 ? attached : kErrRename;
+    if (!ok) return attached != 0 ? attached : memoStatus != 0 ? memoStatus : kErrRename;
     return attached;
 }

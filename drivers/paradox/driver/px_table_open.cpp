@@ -196,7 +196,7 @@ int AttachContexts(PxTableHandle* t, bool readOnlyWanted) {
     if (r != 0) return r;
     t->order = PxKeyOrderOf(t->data->h);
     t->treeUsable = TreeAgrees(t);
-    t->readOnly = readOnlyWanted || readOnlyType || t->data->readOnly;
+    t->readOnly = readOnlyWanted || readOnlyType || t->data->readOnly || !PxJournalPossible(path);
     return 0;
 }
 

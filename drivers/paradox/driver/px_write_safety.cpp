@@ -1,5 +1,8 @@
 #include "px_write_safety.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "px_driver_state.h"
 #include "px_files.h"
 #include "px_index_upkeep.h"
@@ -34,6 +37,12 @@ int Abandon(PxTableHandle* t) {
 }  // namespace
 
 std::string PxJournalPath(const std::string& tablePath) { return PxTableStem(tablePath) + ".VLJ"; }
+
+bool PxJournalPossible(const std::string& tablePath) {
+    const size_t slash = tablePath.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : tablePath.substr(0, slash);
+    return faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
 
 int PxRecoverFamily(const std::string& tablePath) {
     return PxJournalRecover(PxJournalPath(tablePath)) == 0 ? 0 : kErrWriteFailed;

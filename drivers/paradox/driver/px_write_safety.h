@@ -17,6 +17,10 @@ namespace lqpdx {
 
 // The journal's file beside the table file `tablePath`.
 std::string PxJournalPath(const std::string& tablePath);
+// Whether the journal of the table file `tablePath` can be made: its folder
+// takes new files. A table whose folder does not is served read-only (a
+// change there could not be undone when one of its writes failed).
+bool PxJournalPossible(const std::string& tablePath);
 // Applies a journal left by a failed or interrupted change: 0 when the
 // family is whole (or there was none), else -5 (the files stay as they
 // are and the journal waits).

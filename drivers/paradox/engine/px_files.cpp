@@ -103,6 +103,12 @@ int64_t PxFileSize(HANDLE file) {
 
 int PxCommitFile(HANDLE file) { return FlushFileBuffers(file) ? 0 : -1; }
 
+bool PxTruncateFile(HANDLE file, int64_t size) {
+    LARGE_INTEGER to;
+    to.QuadPart = size;
+    return SetFilePointerEx(file, to, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
 uint32_t PxFileStamp(HANDLE file) {
     FILETIME created, accessed, written;
     if (!GetFileTime(file, &created, &accessed, &written)) return 0;

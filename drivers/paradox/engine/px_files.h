@@ -29,6 +29,8 @@ int PxDeleteFile(const std::string& path);
 bool PxFileExists(const std::string& path);
 int64_t PxFileSize(HANDLE file);
 int PxCommitFile(HANDLE file);
+// Cuts the file (or lengthens it with zeros) to `size` bytes.
+bool PxTruncateFile(HANDLE file, int64_t size);
 uint32_t PxFileStamp(HANDLE file);
 
 // Positioned transfers: the number of bytes moved, or -1.

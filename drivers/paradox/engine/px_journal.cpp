@@ -77,9 +77,7 @@ bool Append(PxJournal* j, const std::vector<uint8_t>& record) {
         static_cast<int64_t>(record.size())) {
         // A torn record is cut off again, so that the journal ends with
         // whole records; when even that fails it takes no more.
-        LARGE_INTEGER at;
-        at.QuadPart = j->end;
-        if (!SetFilePointerEx(j->file, at, nullptr, FILE_BEGIN) || !SetEndOfFile(j->file)) j->appendFailed = true;
+        if (!PxTruncateFile(j->file, j->end)) j->appendFailed = true;
         return false;
     }
     j->end += static_cast<int64_t>(record.size());
@@ -289,11 +287,7 @@ int PxJournalRecover(const std::string& path) {
         for (auto it = r.ranges.rbegin(); ok && it != r.ranges.rend(); ++it)
             ok = PxWriteAt(f, it->first, it->second.data(), static_cast<uint32_t>(it->second.size())) ==
                  static_cast<int64_t>(it->second.size());
-        if (ok && r.size >= 0) {
-            LARGE_INTEGER to;
-            to.QuadPart = r.size;
-            ok = SetFilePointerEx(f, to, nullptr, FILE_BEGIN) && SetEndOfFile(f);
-        }
+        if (ok && r.size >= 0) ok = PxTruncateFile(f, r.size);
         if (ok) ok = PxCommitFile(f) == 0;
         PxCloseFile(f);
         if (!ok) return PxFail(23803, kPxIoError);

@@ -333,6 +333,30 @@ int WriteOldFormStub(const std::string& directory) {
     return stubbed ? 0 : PxFail(26207, kPxIoError);
 }
 
+// A damaged directory lock file (a header, directory, users' or table lock
+// block that cannot be read) that no other program has open is written afresh: every
+// user of the directory keeps the file open while joined, so an exclusive
+// open shows that nobody's entries are in it. False when another program
+// has it open (its damage is then refused) or it cannot be written.
+bool RewriteUnusedDamaged(const std::string& directory) {
+    HANDLE f = nullptr;
+    if (PxOpenFile(directory + kLockDirName, 0, &f) != 0) return false;
+    const bool written = PxTruncateFile(f, 0) && WriteNewDirImage(f) == 0;
+    PxCloseFile(f);
+    return written;
+}
+
+// Whether a table's lock block reads and lists its entries.
+int CheckLockBlock(HANDLE f, uint16_t block) {
+    PxLockImage image;
+    uint32_t at = 0;
+    if (const int r = ReadBlock(f, block, image.bytes, &at); r != 0) return r;
+    std::vector<PxEntryRef> entries;
+    return PxListEntries(image, &entries);
+}
+
+bool IsDamage(int status) { return status == kPxIoError || status == kPxNotNewForm; }
+
 }  // namespace
 
 int PxCreateLockDirFile(const std::string& directory, bool stub) {
@@ -370,6 +394,7 @@ int PxJoinLockDir(const std::string& tablePath, unsigned mode) {
         }
     }
     const auto start = std::chrono::steady_clock::now();
+    bool rewritten = false;
     for (int attempt = 0;; ++attempt) {
         DirNode* node = FindNode(dir);
         if (!node) {
@@ -430,12 +455,18 @@ int PxJoinLockDir(const std::string& tablePath, unsigned mode) {
             PxWaitMs(1);
             continue;
         }
-        if (const int r = CheckOwner(f); r != 0) return fail(r);
-        if (fresh)
-            if (const int r = RegisterUser(f); r != 0) return fail(r);
         Lookup l;
         const std::string name = BaseNameOf(tablePath);
-        if (const int r = FindDirEntry(f, name, &l); r != 0) return fail(r);
+        int r = CheckOwner(f);
+        if (r == 0 && fresh) r = RegisterUser(f);
+        if (r == 0) r = FindDirEntry(f, name, &l);
+        if (r == 0 && fresh && l.lockBlock != 0) r = CheckLockBlock(f, l.lockBlock);
+        if (r != 0) {
+            fail(r);
+            if (!fresh || rewritten || !IsDamage(r) || !RewriteUnusedDamaged(dir)) return r;
+            rewritten = true;
+            continue;
+        }
         if (l.lockBlock == 0)
             if (const int r = AddDirEntry(f, name, &l); r != 0) return fail(r);
         PxUnlockByte(f, 0);

@@ -25,6 +25,10 @@ struct PxHeldBlock {
 // New form. `tablePath` is the table's path (with or without extension);
 // the directory and the base name come from it. Waiting mode is 128.
 int PxCreateLockDirFile(const std::string& directory, bool stub);
+// Joining a directory whose PDOXUSRS.LCK is damaged (-16, -30) writes the
+// file afresh when no other program has it open; while one has, the damage
+// is answered. A file of another network directory (-10) or control file
+// (-3) is never rewritten.
 int PxJoinLockDir(const std::string& tablePath, unsigned mode);
 int PxLeaveLockDir(const std::string& tablePath);
 int PxHoldLockBlock(const std::string& tablePath, unsigned mode, PxLockImage* image, PxHeldBlock* held);

@@ -257,15 +257,26 @@ int MarkFreeRun(PxMemoFile* mf, uint32_t block, uint32_t count) {
 
 // ---- allocation
 
+// A store whose write failed gives its space back: the header as it was
+// before the store (list, counter) and the file's old end. The header goes
+// first, so the list never names a block past the end; when it cannot be
+// written the space stays taken, never handed out twice.
+int GiveBack(PxMemoFile* mf, const Block& head, int64_t size, int status) {
+    if (WriteBlock(mf, 0, head) == 0 && size >= 0 && PxFileSize(mf->file) > size) PxTruncateFile(mf->file, size);
+    return status;
+}
+
 // A piece of `length` bytes: into a shared block with room, else a new
 // shared block from a free run or at the end of the file. The header is
-// written before the block, so a failure in between loses space but never
-// hands out space that is in use.
+// written before the block, so a failure in between never hands out space
+// that is in use; the space goes back when the header can be restored.
 int StorePiece(PxMemoFile* mf, const uint8_t* value, uint32_t length, PxBlobRef* ref) {
     const MemoLock headLock(mf, kMemoHeaderLockAt, kAllocationAttempts);
     if (headLock.status() != 0) return headLock.status();
     Block head;
     if (const int r = ReadHeader(mf, &head)) return r;
+    const Block original = head;
+    const int64_t size = PxFileSize(mf->file);
     FreeList list(mf, &head);
     const uint16_t mod = TakeModNumber(&head);
     const uint32_t units = PieceUnits(length);
@@ -287,11 +298,15 @@ int StorePiece(PxMemoFile* mf, const uint8_t* value, uint32_t length, PxBlobRef*
             list.SetAmount(i, used.size() >= static_cast<size_t>(kMemoPieceEntries) ? 0 : free);
             continue;
         }
+        const Block before = b;
         int entry = 0;
         if (const int r = AddPiece(mf, &b, value, length, mod, &entry)) return r;
         list.SetAmount(i, free - units);
-        if (const int r = WriteBlock(mf, 0, head)) return r;
-        if (const int r = WriteBlock(mf, e.block, b)) return r;
+        if (const int r = WriteBlock(mf, 0, head)) return GiveBack(mf, original, size, r);
+        if (const int r = WriteBlock(mf, e.block, b)) {
+            WriteBlock(mf, e.block, before);  // the block's other pieces as they were
+            return GiveBack(mf, original, size, r);
+        }
         *ref = {e.block * mf->blockSize | static_cast<uint32_t>(entry), length, mod};
         return 0;
     }
@@ -300,10 +315,11 @@ int StorePiece(PxMemoFile* mf, const uint8_t* value, uint32_t length, PxBlobRef*
     int run = -1;
     for (int i = 0; i < list.Count() && run < 0; ++i)
         if (list.At(i).kind == kEntryRun) run = i;
-    uint32_t rest = 0;
+    uint32_t rest = 0, runLength = 0;
     if (run >= 0) {
         FreeEntry e = list.At(run);
         block = e.block;
+        runLength = e.amount;
         rest = e.amount - 1;
         if (rest == 0) {
             list.SetAmount(run, 0);
@@ -319,8 +335,11 @@ int StorePiece(PxMemoFile* mf, const uint8_t* value, uint32_t length, PxBlobRef*
     Block b = NewSharedBlock(mf);
     int entry = 0;
     if (const int r = AddPiece(mf, &b, value, length, mod, &entry)) return r;
-    if (const int r = WriteBlock(mf, 0, head)) return r;
-    if (const int r = WriteBlock(mf, block, b)) return r;
+    if (const int r = WriteBlock(mf, 0, head)) return GiveBack(mf, original, size, r);
+    if (const int r = WriteBlock(mf, block, b)) {
+        if (runLength > 0) MarkFreeRun(mf, block, runLength);
+        return GiveBack(mf, original, size, r);
+    }
     if (rest > 0) MarkFreeRun(mf, block + 1, rest);  // the mark only informs; the list holds the run
     *ref = {block * mf->blockSize | static_cast<uint32_t>(entry), length, mod};
     return 0;
@@ -339,6 +358,8 @@ int StoreOwn(PxMemoFile* mf, const uint8_t* value, uint32_t length, PxBlobRef* r
     if (headLock.status() != 0) return headLock.status();
     Block head;
     if (const int r = ReadHeader(mf, &head)) return r;
+    const Block original = head;
+    const int64_t size = PxFileSize(mf->file);
     FreeList list(mf, &head);
     const uint16_t mod = TakeModNumber(&head);
     uint32_t block = 0, rest = 0;
@@ -365,11 +386,14 @@ int StoreOwn(PxMemoFile* mf, const uint8_t* value, uint32_t length, PxBlobRef* r
     bytes::Put32(data.data() + 3, length);
     bytes::Put16(data.data() + 7, mod);
     std::memcpy(data.data() + kOwnValueAt, value, length);
-    if (const int r = WriteBlock(mf, 0, head)) return r;
+    if (const int r = WriteBlock(mf, 0, head)) return GiveBack(mf, original, size, r);
     Block one(mf->blockSize);
     for (uint32_t k = 0; k < n; ++k) {
         std::memcpy(one.data(), data.data() + static_cast<size_t>(k) * mf->blockSize, mf->blockSize);
-        if (const int r = WriteBlock(mf, block + k, one)) return r;
+        if (const int r = WriteBlock(mf, block + k, one)) {
+            if (run >= 0) MarkFreeRun(mf, block, rest + n);
+            return GiveBack(mf, original, size, r);
+        }
     }
     if (rest > 0) MarkFreeRun(mf, block + n, rest);
     *ref = {block * mf->blockSize | kOwnIndex, length, mod};

@@ -164,9 +164,96 @@ TEST_F(FieldDefTest, DraggingRowsStoresTheirOrderAsTheCustomOrder) {
 }
 
 namespace {
+// A view in a given mode: ending its record state lets go of its panel rows.
+struct ViewInMode : app::ViewsServices {
+    uint32_t mode = 0;
+    std::vector<std::string>* events = nullptr;
+    uint32_t ViewModeWord(const void*) override { return mode; }
+    void ViewFreePanelRows(void*) override { events->push_back("end record"); }
+};
+std::vector<UINT> viewCommands;
+LRESULT CALLBACK ViewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) viewCommands.push_back(LOWORD(wParam));
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+}  // namespace
+
+// Around the dialog the command ends the view's saved find state, commits
+// the record being browsed before the fields change, and tells a preview
+// after Cancel.
+TEST_F(FieldDefTest, TheCommandPreparesAndRestoresTheCurrentView) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &ViewWindowProc;
+    wc.lpszClassName = "FieldDefTestView";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "FieldDefTestView", "", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        const char* what;
+        uint32_t mode;
+        int button;
+        std::vector<std::string> events;
+        std::vector<UINT> commands;
+    };
+    const Case cases[] = {
+        {"browse, OK", 0x02, IDOK, {"restore", "end record", "apply"}, {}},
+        {"design, OK", 0x01, IDOK, {"restore", "apply"}, {}},
+        {"preview, Cancel", 0x40, IDCANCEL, {"restore"}, {4324}},
+        {"browse, Cancel", 0x02, IDCANCEL, {"restore"}, {}},
+    };
+    ViewInMode views;
+    views.events = &records.events;
+    app::Neighbours n = app::Neighbour();
+    n.views = &views;
+    app::InstallNeighbours(n);
+    int token = 0;
+    for (const Case& c : cases) {
+        views.mode = c.mode;
+        records.events.clear();
+        viewCommands.clear();
+        app::CurrentView().view = &token;
+        app::CurrentView().window = window;
+        Define({DialogStep::Press(c.button)});
+        EXPECT_EQ(records.events, c.events) << c.what;
+        EXPECT_EQ(viewCommands, c.commands) << c.what;
+    }
+    app::CurrentView() = app::CurrentViewContext{};
+    n.views = nullptr;
+    app::InstallNeighbours(n);
+    DestroyWindow(window);
+}
+
+namespace {
 std::vector<int> printed;
 void NotePrint(HWND, int flags) { printed.push_back(flags); }
+// What the print job does with the window it prints: message 1224 with the
+// printer's DC, then what the grid was handed.
+constexpr WPARAM kPrinterDc = 0x5150;
+WPARAM answeredDc = 0;
+std::string answeredTable;  // the table's id and first field, while the dialog shows it
+void PrintPages(HWND window, int flags) {
+    printed.push_back(flags);
+    SendMessageA(window, 1224, kPrinterDc, 0);
+    const FakeGrid* g = FakeGridOf(GetDlgItem(window, 104));
+    const auto* table = g ? reinterpret_cast<const TableRecord*>(g->tableAnswerTable) : nullptr;
+    answeredDc = g ? g->tableAnswerWord : 0;
+    if (table) answeredTable = std::to_string(table->tableId) + " " + table->fields[0].name;
+}
 }  // namespace
+
+TEST_F(FieldDefTest, PrintingHandsTheGridThePrinterDcAndTheTableShown) {
+    printed.clear();
+    answeredDc = 0;
+    answeredTable.clear();
+    FieldDefSetPrinter(&PrintPages);
+    platform::AnswerDialog(32691, {Do([](HWND) {})});
+    EXPECT_EQ(DefineFieldsFor(doc, 0, 1, kFieldDefPrint), 0u);
+    FieldDefSetPrinter(nullptr);
+    EXPECT_EQ(printed, (std::vector<int>{14}));
+    EXPECT_EQ(answeredDc, kPrinterDc) << "the grid prints on the job's DC";
+    EXPECT_EQ(answeredTable, std::string("1 ") + schema::DocGetTable(doc, 1)->fields[0].name);
+    EXPECT_EQ(records.applied, 0);
+}
 
 TEST_F(FieldDefTest, PrintModePrintsAndAppliesNothing) {
     printed.clear();

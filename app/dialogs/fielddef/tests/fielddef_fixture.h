@@ -70,8 +70,10 @@ inline std::vector<FieldSeen> Snapshot(DocumentRecord* doc) {
 // is noted and destroyed.
 class RecordingRecords : public schemaops::SchemaRecordsServices<app::RecordsServices> {
 public:
+    void FindRestoreSavedState() override { events.push_back("restore"); }
     DocumentRecord* DocApplyFieldDefinitions(DocumentRecord* document, DocumentRecord* copy) override {
         ++applied;
+        events.push_back("apply");
         appliedCopy = Snapshot(copy);
         appliedOrderBits = copy->flags & 0x0C;
         appliedOptions.clear();
@@ -118,6 +120,7 @@ public:
         uint16_t optionFlags = 0;
     };
     int applied = 0;
+    std::vector<std::string> events;  // saved find states ended, copies applied, in order
     std::map<uint32_t, Options> appliedOptions;
     std::vector<FieldSeen> appliedCopy;
     uint32_t appliedOrderBits = 0;

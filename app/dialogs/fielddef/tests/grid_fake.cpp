@@ -77,6 +77,10 @@ LRESULT CALLBACK GridProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case kGridVisibleRows: return 8;
     case kGridMeasureText: return (240 << 16) | static_cast<LRESULT>(std::strlen(reinterpret_cast<const char*>(lParam)) * 120);
     case kGridFirstShown: return 0;
+    case kGridTableAnswer:
+        g.tableAnswerWord = wParam;
+        g.tableAnswerTable = lParam;
+        return 1;
     default: return 1;
     }
 }

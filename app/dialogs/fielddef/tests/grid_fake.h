@@ -23,6 +23,10 @@ struct FakeGrid {
     int row = 0, column = 0;
     HWND editor = nullptr;
     int messages = 0;
+    // The last answer to the grid's table request (1148): the request's
+    // word (a printer DC when the dialog prints) and the table record.
+    WPARAM tableAnswerWord = 0;
+    LPARAM tableAnswerTable = 0;
 };
 
 // Registers the class (once per process); FakeGridOf finds a window's state.

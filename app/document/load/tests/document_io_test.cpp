@@ -376,6 +376,48 @@ TEST_F(DocumentIo, NewDocumentIsWrittenUnderItsOwnName) {
     EXPECT_TRUE(FolderEntries().empty());
 }
 
+// The drive answer for the test's folder: a disc while discFolder is set.
+inline std::string discFolder;
+inline std::vector<std::string> drivesAsked;
+UINT DriveOfTestFolder(const char* folder) {
+    drivesAsked.push_back(folder);
+    return !discFolder.empty() && discFolder == folder ? DRIVE_CDROM : DRIVE_FIXED;
+}
+
+// A file on a disc is not replaced: -9999 shown, the file as it was and
+// nothing written beside it; the drive asked is the document's own folder.
+TEST_F(DocumentIo, AFileOnADiscIsRefused) {
+    DocumentRecord* doc = BuildDocument();
+    ASSERT_EQ(SaveDocument(doc, nullptr, nullptr), 0);
+    const std::vector<uint8_t> old = FileBytes(path_);
+    docio::DocIoHooks hooks = docio::DocGetIoHooks();
+    hooks.driveType = DriveOfTestFolder;
+    docio::DocSetIoHooks(&hooks);
+    const std::string folder = dir_.string() + "/";
+    std::strcpy(doc->tables[0]->displayName, "Customers renamed");
+    struct Case {
+        std::string disc;
+        int result;
+    } cases[] = {{folder, -9999}, {"/", 0}, {"", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.disc);
+        discFolder = c.disc;
+        drivesAsked.clear();
+        shown.clear();
+        EXPECT_EQ(SaveDocument(doc, nullptr, nullptr), c.result);
+        EXPECT_EQ(drivesAsked, std::vector<std::string>{folder});
+        EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ORDERS.VLM"});
+        if (c.result) {
+            EXPECT_EQ(FileBytes(path_), old);
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].id, -9999);
+        } else {
+            EXPECT_NE(FileBytes(path_), old);
+        }
+    }
+    discFolder.clear();
+}
+
 TEST_F(DocumentIo, SavedIntoAGivenStorage) {
     DocumentRecord* doc = BuildDocument();
     ILockBytes* bytes = nullptr;

@@ -1,9 +1,13 @@
 // The picture of the current view in a saved document.
 #include "load_fixture.h"
 
+#include "neighbours.h"
 #include "platform/win_gdi.h"
+#include "platform/win_memory.h"
 #include "platform/win_metafile.h"
+#include "platform/win_user.h"
 #include "quick_view.h"
+#include "view_context.h"
 
 using namespace load_test;
 
@@ -70,6 +74,90 @@ TEST_F(QuickView, SavedPictureReadsBack) {
     doc->optionBits |= 0x1000;
     ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
     EXPECT_EQ(ReadPicture(nullptr), docio::kQuickViewMissing);
+}
+
+// A view pane answering the picture request as the pane does: a global
+// METAFILEPICT. It notes whether both windows carried their marks.
+struct PaneLog {
+    int asked = 0;
+    bool marked = false;
+};
+PaneLog paneLog;
+
+LRESULT CALLBACK PictureProc(HWND pane, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != docio::kMsgPanePicture || wParam != 3) return DefWindowProcA(pane, message, wParam, lParam);
+    ++paneLog.asked;
+    paneLog.marked = GetPropA(pane, "QuickViewRender") && GetPropA(GetParent(pane), "QuickViewSwitch");
+    docio::ViewPicture drawn;
+    DrawPicture(nullptr, &drawn);
+    HGLOBAL reply = GlobalAlloc(GMEM_MOVEABLE, sizeof(METAFILEPICT));
+    *static_cast<METAFILEPICT*>(GlobalLock(reply)) = METAFILEPICT{MM_ANISOTROPIC, 3000, 1500, drawn.metafile};
+    GlobalUnlock(reply);
+    return reinterpret_cast<LRESULT>(reply);
+}
+
+class NamedLayouts : public app::ViewsServices {
+public:
+    const char* LayoutName(const void*) override { return "Orders by date"; }
+};
+
+TEST_F(QuickView, TheCurrentViewsPaneGivesThePicture) {
+    DocumentRecord* doc = BuildDocument();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = PictureProc;
+    wc.lpszClassName = "QuickViewTestPane";
+    RegisterClassA(&wc);
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "QuickViewTestView";
+    RegisterClassA(&wc);
+    HWND view = CreateWindowExA(0, "QuickViewTestView", "", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
+                                nullptr, nullptr);
+    HWND pane = CreateWindowExA(0, "QuickViewTestPane", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, view,
+                                reinterpret_cast<HMENU>(static_cast<intptr_t>(666)), nullptr, nullptr);
+    ASSERT_NE(pane, nullptr);
+    NamedLayouts layouts;
+    app::Neighbours n{};
+    n.views = &layouts;
+    app::InstallNeighbours(n);
+    int layout = 0;
+    DocumentRecord other{};
+    struct Case {
+        const char* what;
+        HWND window;
+        DocumentRecord* document;
+        void* layout;
+        int result;
+    } cases[] = {
+        {"view window current", view, doc, &layout, docio::kQuickViewRead},
+        {"pane current", pane, doc, &layout, docio::kQuickViewRead},
+        {"another document's view", view, &other, &layout, docio::kQuickViewMissing},
+        {"no layout", view, doc, nullptr, docio::kQuickViewMissing},
+        {"no view", nullptr, doc, &layout, docio::kQuickViewMissing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        paneLog = PaneLog{};
+        app::CurrentViewContext& current = app::CurrentView();
+        current = app::CurrentViewContext{};
+        current.window = c.window;
+        current.document = c.document;
+        current.layout = c.layout;
+        ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+        docio::ViewPicture head;
+        EXPECT_EQ(ReadPicture(&head), c.result);
+        EXPECT_EQ(paneLog.asked, c.result == docio::kQuickViewRead ? 1 : 0);
+        if (c.result == docio::kQuickViewRead) {
+            EXPECT_TRUE(paneLog.marked);
+            EXPECT_STREQ(head.layoutName, "Orders by date");
+            EXPECT_EQ(head.xExtent, 3000);
+            EXPECT_EQ(head.yExtent, 1500);
+        }
+        EXPECT_EQ(GetPropA(pane, "QuickViewRender"), nullptr);
+        EXPECT_EQ(GetPropA(view, "QuickViewSwitch"), nullptr);
+    }
+    app::CurrentView() = app::CurrentViewContext{};
+    app::InstallNeighbours(app::Neighbours{});
+    DestroyWindow(view);
 }
 
 TEST_F(QuickView, DamagedPictureIsRefused) {

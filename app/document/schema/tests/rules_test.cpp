@@ -2,6 +2,7 @@
 // rules over a document kept in memory.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -11,6 +12,7 @@
 #include "app_state.h"
 #include "field_info.h"
 #include "field_values.h"
+#include "formula_block.h"
 #include "formulas.h"
 #include "layout_refs.h"
 #include "neighbours.h"
@@ -315,6 +317,111 @@ TEST_F(Rules, AutoEnterValuesFollowKindAndEntryOptions) {
                                         kRecordNew, changes, &position));  // the same day again
     EXPECT_EQ(position, 4u + 5);
     EXPECT_EQ(changes[0], 0);  // the old value was present
+}
+
+TEST_F(Rules, AutoEnterDefinitionsHandedToTheDialogs) {
+    uint8_t kind = 99;
+    int status = 0;
+    void* copy = &kind;
+    EXPECT_EQ(AutoEnterForEdit(nullptr, &kind, &status, &copy), 1);
+    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(copy, nullptr);
+    uint8_t* formula = Formula(kTypeNumber);
+    formula[kFormulaHeadSize] = 0x5A;
+    const uint32_t serial[2] = {5, 2};
+    struct Case {
+        uint8_t kind;
+        const void* source;
+        const char* text;  // the copy as text (kind 5)
+        bool formulaCopy;
+    } cases[] = {
+        {kAutoLastValue, nullptr, nullptr, false},    {kAutoSerial, serial, nullptr, false},
+        {kAutoCreationDate, nullptr, nullptr, false}, {kAutoData, "Hello", "Hello", false},
+        {kAutoCreationFormula, formula, nullptr, true}, {kAutoModificationTime, nullptr, nullptr, false},
+        {kAutoModificationFormula, formula, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        AutoEnterRecord* record = AutoEnterNew(c.kind, c.source, doc_->segment);
+        ASSERT_NE(record, nullptr) << int(c.kind);
+        copy = &kind;
+        EXPECT_EQ(AutoEnterForEdit(record, &kind, &status, &copy), 1) << int(c.kind);
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_EQ(status, 0);
+        if (c.text) {
+            ASSERT_NE(copy, nullptr);
+            EXPECT_STREQ(static_cast<const char*>(copy), c.text);
+            EXPECT_NE(copy, static_cast<void*>(record->text));  // a copy, not the record's own
+        } else if (c.formulaCopy) {
+            ASSERT_NE(copy, nullptr);
+            EXPECT_NE(copy, static_cast<void*>(record->formula));
+            const auto* block = static_cast<const uint8_t*>(copy);
+            EXPECT_EQ(FormulaResultType(block), kTypeNumber);
+            EXPECT_EQ(block[kFormulaHeadSize], 0x5A);
+        } else {
+            EXPECT_EQ(copy, nullptr) << int(c.kind);
+        }
+        if (copy) MemFreePtr(copy);
+        AutoEnterFree(record);
+    }
+    MemFreePtr(formula);
+}
+
+// The records' value formatting, reduced to what tells the values apart.
+class FormatDouble : public app::RecordsServices {
+public:
+    int FmtFormatValue(char* text, int length, const void* value, const FieldRecord* field, int format) override {
+        std::string shown;
+        if ((field->dataType & 0xFFFF) == kTypeText) {
+            shown = static_cast<const char*>(value);
+        } else {
+            double n;
+            std::memcpy(&n, value, sizeof n);
+            shown = std::to_string(static_cast<long>(n));
+        }
+        shown += "/" + std::to_string(format);
+        return std::snprintf(text, static_cast<size_t>(length), "%s", shown.c_str());
+    }
+};
+
+TEST_F(Rules, TheLastRecordsValueIsOfferedForANewRecord) {
+    FormatDouble formats;
+    app::Neighbours n{};
+    n.records = &formats;
+    app::InstallNeighbours(n);
+    char text[40] = "untouched";
+    // No last-record image yet.
+    EXPECT_EQ(FldFormatCurrentValue(doc_, Id("NAME"), kRecordNew, text, sizeof text, 0), -1);
+    People()->lastRecordImage = static_cast<RecordBuffer*>(dallocGFixed(People()->recordBufferSize));
+    DataBuffInit(People()->fieldCount, 1, People()->lastRecordImage);
+    FieldDescriptor scratch;
+    DataBuffSetValue(FldDescriptor(People(), Field("NAME"), &scratch), People()->lastRecordImage,
+                     People()->recordBufferSize, "Alice");
+    const double age = 42;
+    DataBuffSetValue(FldDescriptor(People(), Field("AGE"), &scratch), People()->lastRecordImage,
+                     People()->recordBufferSize, &age);
+    struct Case {
+        const char* field;
+        int state;
+        int result;
+        const char* text;
+    } cases[] = {
+        {"NAME", kRecordNew, 7, "Alice/3"}, {"NAME", kRecordUnknown, 7, "Alice/3"}, {"AGE", kRecordNew, 4, "42/3"},
+        {"FREE", kRecordNew, 0, ""},  // empty in the image
+        {"NAME", 1, -1, "untouched"}, // not a new record
+    };
+    for (const Case& c : cases) {
+        std::strcpy(text, "untouched");
+        EXPECT_EQ(FldFormatCurrentValue(doc_, Id(c.field), c.state, text, sizeof text, 3), c.result) << c.field;
+        EXPECT_STREQ(text, c.text) << c.field << " " << c.state;
+    }
+    // Memos and pictures have no text to offer; nor has a field that is not there.
+    for (uint32_t type : {uint32_t(kValueMemo), uint32_t(kValuePicture)}) {
+        Field("STAMP")->dataType = type;
+        EXPECT_EQ(FldFormatCurrentValue(doc_, Id("STAMP"), kRecordNew, text, sizeof text, 0), -1) << type;
+    }
+    EXPECT_EQ(FldFormatCurrentValue(doc_, MakeFieldId(1, 99), kRecordNew, text, sizeof text, 0), -1);
+    app::InstallNeighbours(app::Neighbours{});
 }
 
 TEST_F(Rules, ValidationRulesInTheirOrder) {

@@ -6,10 +6,9 @@
 #include <functional>
 
 #include "expression_parts.h"
-#include "find_fixture.h"
-#include "find_run.h"
 #include "find_shared.h"
 #include "found_set_edits.h"
+#include "found_sets_fixture.h"
 #include "found_set_services.h"
 #include "neighbours.h"
 #include "rows.h"
@@ -22,137 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using foundsets::ViewDataState;
-
-// The progress dialog: Stop answers at a chosen step; a hook runs at
-// another step (for a table cut by another program during a run).
-// A hook or a Stop may also wait for a phase: they then count the steps
-// from the phase's start.
-class Progress : public app::DialogKitServices {
-public:
-    int steps = 0, stopAt = 0, hookAt = 0, phase = 0, waitPhase = 0;
-    std::function<void()> hook;
-    int DlgProgressStep() override {
-        if (waitPhase && phase != waitPhase) return 0;
-        ++steps;
-        if (hookAt && steps == hookAt && hook) hook();
-        return stopAt && steps >= stopAt ? 1 : 0;
-    }
-    void DlgProgressSetPhase(int32_t, int32_t kind) override {
-        if (waitPhase && kind == waitPhase && phase != waitPhase) steps = 0;
-        phase = kind;
-    }
-};
-
-// The view answers No to "nothing found".
-class AnswerNo : public FindModeView {
-public:
-    int ShowMessage(int id, UINT style, const char* text) override {
-        FindModeView::ShowMessage(id, style, text);
-        return IDNO;
-    }
-};
-
-class FoundSets : public FindMode {
-protected:
-    void SetUp() override {
-        FindMode::SetUp();
-        if (HasFatalFailure() || IsSkipped()) return;
-        rows::InstallRowsServices();
-        app::Neighbours n = app::Neighbour();
-        n.dialogs = &progress_;
-        app::InstallNeighbours(n);
-        app::CurrentView().document = doc_;
-        app::CurrentView().view = &token_;
-        foundsets::InstallFoundSetServices();
-        InstallServices(&view_);   // the fixture's view for typing finds
-        state_ = foundsets::ViewDataStateCreate(&token_, doc_, kOrdersTable, 0);
-        ASSERT_NE(state_, nullptr);
-    }
-    void TearDown() override {
-        if (doc_) {
-            EXPECT_TRUE(foundsets::ViewDataStateRelease(&token_));
-            app::InstallNeighbours(app::Neighbours{});
-            app::CurrentView() = app::CurrentViewContext{};
-        }
-        FindMode::TearDown();
-    }
-
-    // A sort on fields of a table (descending where asked), field ids of
-    // the document.
-    ExpressionList* SortOn(std::initializer_list<std::pair<const char*, bool>> keys, uint16_t table = kOrdersTable) {
-        ExpressionList* list = nullptr;
-        for (const auto& [field, ascending] : keys) {
-            uint8_t* block = nullptr;
-            EXPECT_EQ(schema::FormulaCompile(field, doc_, table, 0, &block), 0) << field;
-            if (!block) continue;
-            ExpressionList* one = nullptr;
-            EXPECT_EQ(viewbind::ListAppendBlock(&one, block), 0);
-            schema::FormulaFree(block);
-            viewbind::ListPart part = viewbind::ListPartAt(one, 0);
-            part.ascending = ascending ? 1 : 0;
-            EXPECT_EQ(viewbind::ListAppendPart(&list, part), 0);
-            exprDelS(one);
-        }
-        return list;
-    }
-    int Number(const char* field) {
-        const void* value = rows::RowFieldValue(row_, Id(kOrdersTable, field));
-        double number = 0;
-        if (value) std::memcpy(&number, value, sizeof number);
-        return static_cast<int>(number);
-    }
-    // The order numbers of the found set, first to last through the rows.
-    std::vector<int> Walk() {
-        std::vector<int> numbers;
-        for (int ok = rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst); ok == 1;
-             ok = rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveNext))
-            numbers.push_back(Number("ORDNO"));
-        return numbers;
-    }
-    static std::vector<int> SqliteOrdered(const std::string& query) {
-        std::vector<int> numbers;
-        FILE* p = popen(("cd " + folder_ + " && sqlite3 rows.db \"" + query + "\"").c_str(), "r");
-        if (!p) return numbers;
-        char line[64];
-        while (fgets(line, sizeof line, p)) numbers.push_back(std::atoi(line));
-        pclose(p);
-        return numbers;
-    }
-    int32_t FoundCount() const { return state_->foundSet ? state_->foundSet->recordCount : -2; }
-    // Another program deletes order `deleted` and gives order `renamed` the
-    // item "aaa" (1-based); RestoreOrders puts the table back.
-    static void ChangeOrders(int deleted, int renamed) {
-        fs::copy_file(OrdersFile(), folder_ + "/ORDERS.KEEP", fs::copy_options::overwrite_existing);
-        const std::string script = folder_ + "/change.py";
-        std::ofstream(script) << "import dbf, sys\n"
-                                 "t = dbf.Table(sys.argv[1])\n"
-                                 "t.open(dbf.READ_WRITE)\n"
-                                 "dbf.delete(t[int(sys.argv[2]) - 1])\n"
-                                 "dbf.write(t[int(sys.argv[3]) - 1], item='aaa')\n"
-                                 "t.close()\n";
-        const std::string command = "/usr/bin/python3 " + script + " " + OrdersFile() + " " +
-                                    std::to_string(deleted) + " " + std::to_string(renamed);
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
-    static void RestoreOrders() {
-        fs::copy_file(folder_ + "/ORDERS.KEEP", OrdersFile(), fs::copy_options::overwrite_existing);
-    }
-    static std::string OrdersFile() { return folder_ + "/ORDERS.DBF"; }
-    // Runs find n with the sort (freed here) and walks the found set: the
-    // order numbers sqlite3's query gives, and their count.
-    void ExpectSqliteOrder(uint16_t n, ExpressionList* sort, const std::string& query, const char* name) {
-        EXPECT_EQ(foundsets::FindRunForView(n, sort, 0, nullptr), 0) << name;
-        exprDelS(sort);
-        const std::vector<int> want = SqliteOrdered(query);
-        ASSERT_FALSE(want.empty()) << name;
-        EXPECT_EQ(Walk(), want) << name;
-        EXPECT_EQ(FoundCount(), static_cast<int32_t>(want.size())) << name;
-    }
-
-    int token_ = 0;
-    Progress progress_;
-    ViewDataState* state_ = nullptr;
-};
 
 TEST_F(FoundSets, FindsAndSortsStepInTheOrderSqliteGives) {
     const struct {
@@ -468,11 +336,7 @@ TEST_F(FoundSets, JoinedRecordsGoBesideTheirParentsRunOrToTheStartPosition) {
     ASSERT_EQ(foundsets::FindRunForView(n, nullptr, 0, nullptr), 0);
     ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst), 1);
     FindRelease(doc_, n);
-    state_ = foundsets::ViewDataStateCreate(&token_, doc_, kCustomer, 0);
-    ExpressionList* sort = SortOn({{"NAME", true}}, kCustomer);
-    ASSERT_EQ(foundsets::FindRunForView(0, sort, 0, nullptr), 0);
-    exprDelS(sort);
-    foundsets::FoundSet* set = state_->foundSet;
+    foundsets::FoundSet* set = CustomersByName();
     ASSERT_NE(set, nullptr);
     auto enter = [&](uint32_t parent) {
         rows::RowSetSlot(row_, kCustomer, parent);
@@ -496,6 +360,87 @@ TEST_F(FoundSets, JoinedRecordsGoBesideTheirParentsRunOrToTheStartPosition) {
     EXPECT_EQ(foundsets::FoundSetGetLink(doc_, customer.data(), kCustomer, kOrdersTable), 3u);
     ASSERT_EQ(foundsets::FoundSetReadImage(set, kCustomer, 3, customer.data()), 0);
     EXPECT_EQ(foundsets::FoundSetGetLink(doc_, customer.data(), kCustomer, kOrdersTable), 1u);
+}
+
+// Four orders entered for customers 3, 5, 3, 5 of a customers set; the
+// orders re-sorted by amount within each customer as sqlite3 orders them,
+// then the first order moved to customer 5: the runs, the customers' links
+// and the row follow.
+TEST_F(FoundSets, RelatedRecordsResortAndRelinkWhenTheirParentChanges) {
+    const std::vector<int> four = SqliteOrdered("SELECT ORDNO FROM orders WHERE AMOUNT > 900 ORDER BY ORDNO LIMIT 4");
+    ASSERT_EQ(four.size(), 4u);
+    const uint16_t n = TypeFind({{{kOrdersTable, "AMOUNT", ">900"}}});
+    ExpressionList* byNumber = SortOn({{"ORDNO", true}});
+    ASSERT_EQ(foundsets::FindRunForView(n, byNumber, 0, nullptr), 0);
+    exprDelS(byNumber);
+    const uint32_t orderSize = doc_->tables[kOrdersTable - 1]->recordImageSize;
+    std::vector<std::vector<uint8_t>> orders;
+    for (int ok = rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst); ok == 1 && orders.size() < 4;
+         ok = rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveNext)) {
+        const uint8_t* image = rows::RowImageAt(doc_, row_, kOrdersTable);
+        orders.emplace_back(image, image + orderSize);
+    }
+    FindRelease(doc_, n);
+    foundsets::FoundSet* set = CustomersByName();
+    ASSERT_NE(set, nullptr);
+    const uint32_t parents[] = {3, 5, 3, 5};
+    for (size_t i = 0; i < 4; ++i) {
+        std::memcpy(rows::RowImageAt(doc_, row_, kOrdersTable), orders[i].data(), orderSize);
+        rows::RowSetSlot(row_, kCustomer, parents[i]);
+        ASSERT_EQ(foundsets::FoundSetInsertJoined(row_, kOrdersTable, set), 0);
+    }
+    // The file: order number and customer of each record; each customer's link.
+    std::vector<uint8_t> image(foundsets::FoundSetImageSize(doc_, kOrdersTable));
+    const auto file = [&] {
+        std::vector<std::pair<int, uint32_t>> records;
+        for (uint32_t r = 1; r <= foundsets::FoundSetEntryOf(set, kOrdersTable)->count; ++r) {
+            EXPECT_EQ(foundsets::FoundSetReadImage(set, kOrdersTable, r, image.data()), 0);
+            std::memcpy(rows::RowImageAt(doc_, row_, kOrdersTable), image.data(), orderSize);
+            records.emplace_back(Number("ORDNO"),
+                                 foundsets::FoundSetGetLink(doc_, image.data(), kOrdersTable, kOrdersTable));
+        }
+        return records;
+    };
+    const auto customerLink = [&](uint32_t customer) {
+        std::vector<uint8_t> c(foundsets::FoundSetImageSize(doc_, kCustomer));
+        EXPECT_EQ(foundsets::FoundSetReadImage(set, kCustomer, customer, c.data()), 0);
+        return foundsets::FoundSetGetLink(doc_, c.data(), kCustomer, kOrdersTable);
+    };
+    const auto byAmount = [&](std::initializer_list<int> numbers) {
+        std::string list;
+        for (int number : numbers) list += (list.empty() ? "" : ",") + std::to_string(number);
+        return SqliteOrdered("SELECT ORDNO FROM orders WHERE ORDNO IN (" + list + ") ORDER BY AMOUNT DESC, ORDNO");
+    };
+    ASSERT_EQ(file(), (std::vector<std::pair<int, uint32_t>>{{four[0], 3}, {four[2], 3}, {four[1], 5}, {four[3], 5}}));
+
+    foundsets::FoundSetEntryOf(set, kOrdersTable)->sortKeys = SortOn({{"AMOUNT", false}, {"ORDNO", true}});
+    ASSERT_EQ(foundsets::FoundSetResortRelated(set, kOrdersTable, nullptr), 0);
+    const std::vector<int> three = byAmount({four[0], four[2]}), five = byAmount({four[1], four[3]});
+    EXPECT_EQ(file(), (std::vector<std::pair<int, uint32_t>>{{three[0], 3}, {three[1], 3}, {five[0], 5}, {five[1], 5}}));
+    EXPECT_EQ(customerLink(3), 1u);
+    EXPECT_EQ(customerLink(5), 3u);
+
+    // The first order's customer changes to 5.
+    uint32_t at = 1;
+    while (file()[at - 1].first != four[0]) ++at;
+    std::memcpy(rows::RowImageAt(doc_, row_, kOrdersTable), orders[0].data(), orderSize);
+    rows::RowSetSlot(row_, kOrdersTable, at);
+    uint32_t count = 0;
+    ASSERT_EQ(foundsets::FoundSetRelinkRelated(row_, kOrdersTable, set, 5, &count), 0);
+    EXPECT_EQ(count, 4u);
+    const uint32_t movedTo = rows::RowSlot(row_, kOrdersTable);
+    EXPECT_EQ(rows::RowImageAt(doc_, row_, kOrdersTable)[0], rows::kStateUnread);
+    const std::vector<int> nowFive = byAmount({four[0], four[1], four[3]});
+    const std::vector<std::pair<int, uint32_t>> want = {
+        {four[2], 3}, {nowFive[0], 5}, {nowFive[1], 5}, {nowFive[2], 5}};
+    EXPECT_EQ(file(), want);
+    EXPECT_EQ(want[movedTo - 1].first, four[0]);
+    EXPECT_EQ(customerLink(3), 1u);
+    EXPECT_EQ(customerLink(5), 2u);
+    EXPECT_EQ(customerLink(4), 0u);
+    // Moving it to a customer beyond the set is refused and changes nothing.
+    EXPECT_EQ(foundsets::FoundSetRelinkRelated(row_, kOrdersTable, set, 1000, nullptr), kSortEntryOutOfRange);
+    EXPECT_EQ(file(), want);
 }
 
 TEST_F(FoundSets, ALayoutOfAnotherMainTableKeepsTheFoundSetAsideUntilTheViewComesBack) {

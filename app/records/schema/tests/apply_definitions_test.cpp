@@ -155,6 +155,33 @@ TEST_F(ApplyDefinitions, DeleteAndAddOfOneNameDropsTheOldReferences) {
     EXPECT_EQ(ReadBack(data + "/a/ORDERS.DBF"), "ID|AMOUNT|CUSTOMER\n3\n1|10.5|\n");
 }
 
+// A find's values follow their fields' new types: a number condition on a
+// field turned text becomes that text; a text that is no number goes, and
+// the find keeps its other conditions.
+TEST_F(ApplyDefinitions, RetypedFieldsConvertTheFindsValues) {
+    finds::FindRecord* find = FindOn({F(1, 2), F(1, 3)});
+    AddConditions(find, {{F(1, 2), "Smith"}, {F(1, 3), "10.5"}, {F(1, 1), "2"}});
+    DocumentRecord* copy = schema::DocCopySchema(doc, 1, 0);
+    FieldRecord amount = Plain("AMOUNT", kValueText, 12, -1);
+    FieldRecord customer = Plain("CUSTOMER", kValueNumber, 10, 0);
+    schemaops::FldChangeKind(&amount, copy, 1, F(1, 3), 0);
+    schemaops::FldChangeKind(&customer, copy, 1, F(1, 2), 0);
+    schemaops::DocApplyFieldDefinitions(doc, copy);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(ConditionFields(find), (std::vector<uint32_t>{F(1, 3), F(1, 1)}));
+    char* text = nullptr;
+    ASSERT_EQ(FndDisplay(find->engineFind, 0, 2, 1, &text, doc), 0);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "= 10.5");
+    for (uint32_t n = 0; n < qengine::find::PartCount(find->engineFind); ++n) {
+        const FindPart* p = qengine::find::Part(find->engineFind, n);
+        if (p->op != qengine::find::kOpUndefined && p->fieldIndex == 2) {
+            EXPECT_EQ(p->first.type, kValueText);
+        }
+    }
+    schema::DocHeapFree(text);
+}
+
 TEST_F(ApplyDefinitions, AFieldTurnedCalculatedTakesEveryReference) {
     finds::FindRecord* find = FindOn({F(1, 3), F(1, 1)});
     DocumentRecord* copy = schema::DocCopySchema(doc, 1, 0);

@@ -1,17 +1,27 @@
-// Calculated fields made, changed and deleted by program code on a
-// document without table files: a field deleted between two others moves the
-// later one up, and formulas and finds that name it follow.
+// Calculated and variable fields made, changed and deleted by program code
+// on a document without table files: a field deleted between two others
+// moves the later one up (also when a loaded document is renumbered), and
+// formulas and finds that name it follow; the clean-up after fields changed
+// re-types formulas and variable values; variables keep their values
+// through applied field definitions.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "apply_definitions.h"
 #include "calc_fields.h"
 #include "engine_fixture.h"
 #include "find_record.h"
 #include "field_info.h"
 #include "formulas.h"
 #include "qengine.h"
+#include "remap_modes.h"
+#include "variable_fields.h"
+#include "field_values.h"
+#include "formula_block.h"
+#include "schema_fields.h"
 #include "schema.h"
+#include "table_helpers.h"
 #include "vlmrexpr.h"
 
 namespace {
@@ -42,6 +52,39 @@ protected:
         uint8_t* block = nullptr;
         EXPECT_EQ(schema::FormulaCompile(text, doc, 1, 0, &block), 0) << text;
         return CalcFieldCreate(doc, name, block, 0);
+    }
+    // A variable of the type with the typed value, as the dialog adds one.
+    uint32_t Variable(const char* name, uint16_t type, const char* text) {
+        FieldRecord f{};
+        std::snprintf(f.name, sizeof f.name, "%s", name);
+        f.decimals = -1;
+        auto* typed = schema::DocNewNumberedString(type, text, doc->segment);
+        EXPECT_EQ(schema::FldSetDataType(doc->variableTable, typed, &f), 0) << text;
+        f.typedText = typed;
+        return FldAddToDoc(&f, doc, kTableVariable);
+    }
+    // The variable's current value as text ("" when empty).
+    std::string Held(uint32_t id) {
+        TableRecord* t = doc->variableTable;
+        FieldRecord* f = schema::FldGetById(doc, id);
+        FieldDescriptor scratch;
+        const auto* v = static_cast<const uint8_t*>(
+            t->currentRecord ? DataBuffGetValuePtr(schema::FldDescriptor(t, f, &scratch), t->currentRecord) : nullptr);
+        if (!v) return "";
+        if ((f->dataType & 0xFFFF) == schema::kTypeText) return reinterpret_cast<const char*>(v);
+        double number = 0;
+        std::memcpy(&number, v, sizeof number);
+        return std::to_string(static_cast<int>(number));
+    }
+    void Hold(uint32_t id, double number) {
+        uint8_t value[schema::kValueCapacity] = {};
+        std::memcpy(value + 1, &number, sizeof number);
+        ASSERT_EQ(schema::VarFieldSetStored(doc, id, 1), 0);
+        ASSERT_EQ(schema::VarFieldSetValue(doc, id, value), 0);
+    }
+    std::string TypedText(uint32_t id) {
+        const auto* typed = static_cast<const uint8_t*>(schema::FldGetById(doc, id)->typedText);
+        return typed ? reinterpret_cast<const char*>(typed + 2) : "?";
     }
     DocumentRecord* doc = nullptr;
 };
@@ -86,6 +129,173 @@ TEST_F(CalcFields, SettingAFormulaNeedsAFieldAndAFormula) {
     EXPECT_EQ(schema::FldGetById(doc, id)->formula, block);
     EXPECT_EQ(schema::FldGetById(doc, id)->changedFlags & 0x01, 0x01);
     EXPECT_EQ(Make("", "Price"), 0u);
+}
+
+// A loaded document whose calculated table still holds a deleted field is
+// renumbered densely; a document without one is left alone.
+TEST_F(CalcFields, RenumberingDropsDeletedCalculatedFieldsAndEveryUserFollows) {
+    const uint32_t net = Make("Net", "Price * 2");
+    const uint32_t tax = Make("Tax", "Price / 5");
+    const uint32_t gross = Make("Gross", "Net + 1");
+    const uint32_t twice = Make("Twice", "Gross * 2");
+    doc->changedFlags = 0;
+    EXPECT_FALSE(DocRenumberCalcFields(doc)) << "nothing deleted, nothing moves";
+    EXPECT_EQ(doc->changedFlags, 0);
+    EXPECT_EQ(doc->calcTable->fieldCount, 4);
+
+    finds::FindRecord* find = finds::FindAt(doc, finds::FindNewSlot(doc, false));
+    find->fieldList = static_cast<uint32_t*>(SubAlloc(0x40, 16, doc->segment));
+    find->fieldList[0] = tax;
+    find->fieldList[1] = twice;
+    find->fieldList[2] = MakeFieldId(1, 1);
+    FldDeleteFromDoc(doc, tax);
+    DocRemapFieldIds(doc, doc, kRemapCalcFields);
+    ASSERT_EQ(doc->calcTable->fieldCount, 3);
+    EXPECT_STREQ(schema::FldGetById(doc, net)->name, "Net");
+    EXPECT_STREQ(schema::FldGetById(doc, tax)->name, "Gross") << "Gross moved up";
+    EXPECT_STREQ(schema::FldGetById(doc, gross)->name, "Twice");
+    EXPECT_EQ(find->fieldList[0], gross) << "Twice is the third field now; Tax went, Price stays";
+    EXPECT_EQ(find->fieldList[1], MakeFieldId(1, 1));
+    EXPECT_EQ(find->fieldList[2], 0u);
+    EXPECT_EQ(exprUsesFld(FormulaCode(schema::FldGetById(doc, gross)->formula), tax), 1) << "Twice uses Gross";
+    EXPECT_EQ(exprUsesFld(FormulaCode(schema::FldGetById(doc, tax)->formula), net), 1) << "Gross uses Net";
+    EXPECT_EQ(exprUsesFld(FormulaCode(schema::FldGetById(doc, net)->formula), MakeFieldId(1, 1)), 1);
+    EXPECT_EQ(doc->forceFullSave, 1) << "the stored calculated fields are written anew";
+    EXPECT_EQ(doc->changedFlags & 0x02, 0x02);
+}
+
+std::vector<DocumentRecord*> fixedDocs;
+void RecordFix(DocumentRecord* d) { fixedDocs.push_back(d); }
+
+TEST_F(CalcFields, CleanUpRetypesFormulasAndVariablesAndLetsTheViewsRefresh) {
+    const uint32_t echo = Make("Echo", "Price");
+    EXPECT_EQ(schema::FormulaResultType(schema::FldGetById(doc, echo)->formula), schema::kTypeNumber);
+    const uint32_t count = Variable("Count", schema::kTypeText, "twelve");
+    const uint32_t kept = Variable("Kept", schema::kTypeText, "12");
+    FieldRecord& price = doc->tables[0]->fields[0];
+    price.optionFlags |= kOptionInUse;
+    // Price turns to text; the variables to numbers.
+    price.dataType = schema::kTypeText;
+    price.storageSize = 21;
+    schema::FldGetById(doc, count)->dataType = schema::kTypeNumber;
+    schema::FldGetById(doc, kept)->dataType = schema::kTypeNumber;
+    fixedDocs.clear();
+    const ViewsFixPass old = SetViewsFixPass(&RecordFix);
+    EXPECT_EQ(DocRemapFieldIds(doc, doc, kRemapClean), 0);
+    EXPECT_EQ(fixedDocs, std::vector<DocumentRecord*>{doc});
+    fixedDocs.clear();
+    const FieldRecord* e = schema::FldGetById(doc, echo);
+    EXPECT_EQ(schema::FormulaResultType(e->formula), schema::kTypeText);
+    EXPECT_EQ(e->dataType & 0xFFFF, schema::kTypeText) << "the calculated field takes its formula's new type";
+    EXPECT_EQ(TypedText(count), "") << "\"twelve\" is no number";
+    EXPECT_EQ(TypedText(kept), "12");
+    EXPECT_EQ(price.optionFlags & kOptionInUse, 0) << "no join uses Price";
+    // A join side on Price marks it used.
+    uint32_t priceId = MakeFieldId(1, 1);
+    JoinRecord join{};
+    join.pairCount = 1;
+    join.sideA.tableId = join.sideB.tableId = 1;
+    join.sideA.fieldIds = join.sideB.fieldIds = &priceId;
+    doc->joins = &join;
+    DocRemapFieldIds(doc, doc, kRemapClean);
+    doc->joins = nullptr;
+    EXPECT_EQ(price.optionFlags & kOptionInUse, kOptionInUse);
+
+    // A field that went: the formula's reference is dropped.
+    price.name[0] = '\0';
+    EXPECT_FALSE(CodeRetype(const_cast<uint8_t*>(FormulaCode(schema::FldGetById(doc, echo)->formula)), doc));
+    EXPECT_EQ(exprUsesFld(FormulaCode(schema::FldGetById(doc, echo)->formula), kNoFieldId), 1);
+
+    // An unchanged document leaves its views alone.
+    fixedDocs.clear();
+    doc->flags |= kDocUnchanged;
+    DocRemapFieldIds(doc, doc, kRemapClean);
+    EXPECT_TRUE(fixedDocs.empty());
+    SetViewsFixPass(old);
+}
+
+TEST_F(CalcFields, NewVariablesTakeASpareOneOrAUniqueNameAndValuesStay) {
+    const uint32_t first = VariableFieldNew(doc, schema::kTypeNumber);
+    ASSERT_EQ(first, MakeFieldId(kTableVariable, 1));
+    EXPECT_STREQ(schema::FldGetById(doc, first)->name, "(any field)");
+    EXPECT_EQ(schema::FldGetById(doc, first)->flags & 0x61u, 0x61u);
+    Hold(first, 7);
+    const uint32_t second = VariableFieldNew(doc, schema::kTypeText);
+    ASSERT_EQ(second, MakeFieldId(kTableVariable, 2));
+    EXPECT_STREQ(schema::FldGetById(doc, second)->name, "(any field)_2");
+    EXPECT_EQ(schema::FldGetById(doc, second)->dataType & 0xFFFF, schema::kTypeText);
+    EXPECT_EQ(Held(first), "7") << "the first keeps its value in the longer buffer";
+    EXPECT_EQ(VariableFieldNew(doc, schema::kTypeNumber), MakeFieldId(kTableVariable, 3));
+    // A variable no object uses any longer is taken again.
+    schema::FldGetById(doc, second)->flags &= ~kVariableInUse;
+    EXPECT_EQ(VariableFieldNew(doc, schema::kTypeText), second);
+    EXPECT_EQ(doc->variableTable->fieldCount, 3);
+}
+
+TEST_F(CalcFields, AppliedDefinitionsKeepVariableValuesConvertedToTheirNewType) {
+    const uint32_t amount = Variable("Amount", schema::kTypeNumber, "");
+    const uint32_t rate = Variable("Rate", schema::kTypeNumber, "");
+    ASSERT_EQ(schema::TblAllocRecordBuffer(doc->variableTable), 1) << "as a loaded document has it";
+    Hold(amount, 12);
+    Hold(rate, 3);
+    DocumentRecord* copy = schema::DocCopySchema(doc, 1, 0);
+    ASSERT_NE(copy, nullptr);
+    // In the copy: Amount becomes text, Rate goes, Note is new.
+    FieldRecord* a = schema::FldGetById(copy, amount);
+    auto* typed = schema::DocNewNumberedString(schema::kTypeText, "", copy->segment);
+    ASSERT_EQ(schema::FldSetDataType(copy->variableTable, typed, a), 0);
+    schema::DocHeapFree(typed);
+    FldDeleteFromDoc(copy, rate);
+    FieldRecord note{};
+    std::strcpy(note.name, "Note");
+    note.decimals = -1;
+    typed = schema::DocNewNumberedString(schema::kTypeText, "", copy->segment);
+    ASSERT_EQ(schema::FldSetDataType(copy->variableTable, typed, &note), 0);
+    note.typedText = typed;
+    ASSERT_NE(FldAddToDoc(&note, copy, kTableVariable), 0u);
+    DocApplyFieldDefinitions(doc, copy);
+    ASSERT_EQ(doc->variableTable->fieldCount, 2);
+    EXPECT_STREQ(schema::FldGetById(doc, amount)->name, "Amount");
+    EXPECT_STREQ(schema::FldGetById(doc, rate)->name, "Note");
+    EXPECT_EQ(Held(amount), "12") << "the number became text";
+    EXPECT_EQ(Held(rate), "") << "the new variable starts empty";
+}
+
+// A document marked unchanged keeps the mark through applied definitions
+// that leave its calculated fields and variables as they were, and loses
+// it when a formula changed.
+TEST_F(CalcFields, TheUnchangedMarkGoesOnlyWithChangedCalculatedFields) {
+    const uint32_t net = Make("Net", "Price * 2");
+    Variable("Rate", schema::kTypeNumber, "3");
+    doc->flags |= kDocUnchanged;
+    DocApplyFieldDefinitions(doc, schema::DocCopySchema(doc, 1, 0));
+    EXPECT_EQ(doc->flags & kDocUnchanged, kDocUnchanged);
+    DocumentRecord* copy = schema::DocCopySchema(doc, 1, 0);
+    uint8_t* block = nullptr;
+    ASSERT_EQ(schema::FormulaCompile("Price * 3", copy, 1, 0, &block), 0);
+    ASSERT_EQ(CalcFieldSetFormula(copy, net, block), 1);
+    DocApplyFieldDefinitions(doc, copy);
+    EXPECT_EQ(doc->flags & kDocUnchanged, 0u);
+}
+
+// The base table of an alias group takes its members' use marks.
+TEST_F(CalcFields, AliasesShareTheirUseMarksWithTheirBase) {
+    TableRecord* alias = schema::DocAppendTable(doc);
+    ASSERT_NE(alias, nullptr);
+    alias->fields = static_cast<FieldRecord*>(dallocGFixed(sizeof(FieldRecord)));
+    std::memset(static_cast<void*>(alias->fields), 0, sizeof(FieldRecord));
+    std::strcpy(alias->fields[0].name, "Price");
+    alias->fieldCount = 1;
+    doc->tables[0]->tableFlags |= 0x0100;
+    alias->tableFlags |= 0x0100;
+    alias->fields[0].optionFlags = kOptionInUse | 0x0100;
+    DocShareAliasUseFlags(doc);
+    EXPECT_EQ(doc->tables[0]->fields[0].optionFlags, kOptionInUse) << "only the use mark";
+    // Outside a group nothing is shared.
+    doc->tables[0]->fields[0].optionFlags = 0;
+    alias->tableFlags = 0;
+    DocShareAliasUseFlags(doc);
+    EXPECT_EQ(doc->tables[0]->fields[0].optionFlags, 0);
 }
 
 }  // namespace

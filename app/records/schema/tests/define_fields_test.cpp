@@ -1,6 +1,7 @@
 // The field definition dialog on a real dBASE table (python3-dbf writes
 // it, python3-dbfread reads it back): a field renamed in the dialog and
-// confirmed with OK is renamed in the file, with its data and its id.
+// confirmed with OK is renamed in the file, with its data and its id, and
+// the document's form still shows it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,16 @@
 #include "dialog_kit.h"
 #include "display_order.h"
 #include "engine_fixture.h"
+#include "fields/field_objects.h"
+#include "fields/layout_from_fields.h"
+#include "fields/view_form.h"
+#include "fields/views_remap.h"
+#include "layout/layouts.h"
+#include "layout/views_services.h"
+#include "objects/obj_slots.h"
+#include "message_box.h"
+#include "rec_pos.h"
+#include "remap_modes.h"
 #include "grid_fake.h"
 #include "neighbours.h"
 #include "records_schema.h"
@@ -71,6 +82,70 @@ TEST_F(DefineFieldsOnAFile, OkRenamesTheFieldInTheFile) {
     EXPECT_EQ(doc->tables[0]->fieldCount, 3);
     EXPECT_EQ(FieldNames(path), "ID|CLIENT|AMOUNT\nCustomer 2\n");
     EXPECT_EQ(fields::DocFieldOrder(doc), fields::kOrderAlphabetical) << "the document keeps its field order";
+}
+
+// The table's default form, with the views' passes installed as the
+// program installs them.
+class DefineFieldsWithAForm : public DefineFieldsOnAFile {
+protected:
+    void SetUp() override {
+        DefineFieldsOnAFile::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        views::InstallViewsServices();
+        views::InstallFieldObjectsInProgram();
+        remap_ = schemaops::SetViewsRemapPass(&views::ViewsRemapFieldIds);
+        fix_ = schemaops::SetViewsFixPass(&views::ViewsFixAfterRemap);
+        form_ = views::ViewCreateLayoutFromFields(doc, views::kKindForm, nullptr, "orders");
+        ASSERT_NE(form_, nullptr);
+    }
+    void TearDown() override {
+        if (form_) views::LayoutFree(form_);
+        schemaops::SetViewsRemapPass(remap_);
+        schemaops::SetViewsFixPass(fix_);
+        DefineFieldsOnAFile::TearDown();
+    }
+    // The names of the fields the form's field objects show ("-": none).
+    std::vector<std::string> Shown() {
+        std::vector<std::string> names;
+        auto* l = static_cast<views::LayoutRecord*>(GlobalLock(form_));
+        for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next) {
+            views::ObjSlot* s = &l->current.objects[i];
+            if (views::ObjSend(s, views::OM_GETTYPE) != views::kObjField) continue;
+            const FieldRecord* f = schema::FldGetById(doc, views::FldData(s)->field);
+            names.push_back(f ? f->name : "-");
+        }
+        GlobalUnlock(form_);
+        return names;
+    }
+    HGLOBAL form_ = nullptr;
+    schemaops::ViewsRemapPass remap_ = nullptr;
+    schemaops::ViewsFixPass fix_ = nullptr;
+};
+
+TEST_F(DefineFieldsWithAForm, OkRenamingOneFieldAndDeletingAnotherKeepsTheFormOnItsFields) {
+    ASSERT_EQ(Shown(), (std::vector<std::string>{"ID", "CUSTOMER", "AMOUNT"}));
+    ASSERT_NE(app::DocLayoutRecPosFor(doc), nullptr) << "the rows are laid out, as for an open document";
+    const uint16_t recordsBefore = doc->totalRecordSize;
+    // Deleting a field the file holds asks first.
+    platform::AnswerDialog(IDD_MSGBOX_OKCANCEL, {platform::DialogStep::Press(IDOK)});
+    platform::AnswerDialog(32691, {platform::DialogStep::Run([](HWND d) {
+                                       HWND grid = GetDlgItem(d, 104);
+                                       ASSERT_TRUE(GridType(grid, 1, 0, "CLIENT"));
+                                       ASSERT_TRUE(GridMoveTo(grid, 0, 0));
+                                       SendMessageA(d, WM_COMMAND, 108, 0);  // delete ID
+                                   }),
+                                   platform::DialogStep::Press(IDOK)});
+    EXPECT_NE(DefineFieldsFor(doc, 0, 1, 0), 0u);
+    EXPECT_EQ(schema_ops_test::DbfRead(path, "print('|'.join(t.field_names)); print(list(t)[2]['CLIENT'])"),
+              "CLIENT|AMOUNT\nCustomer 3\n");
+    ASSERT_EQ(doc->tables[0]->fieldCount, 2);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"-", "CLIENT", "AMOUNT"}))
+        << "ID's object shows no field; the others follow their fields";
+    // The rows' record layout follows the new fields.
+    const uint16_t laidOut = doc->totalRecordSize;
+    EXPECT_LT(laidOut, recordsBefore) << "ID went";
+    ASSERT_NE(app::DocLayoutRecPosFor(doc), nullptr);
+    EXPECT_EQ(doc->totalRecordSize, laidOut);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // Matching two schemas by field names: table pairs by name or position,
 // fields by name and data type, the short dBASE form of names, fields
-// left without a partner, and the links made from a map.
+// left without a partner, the links made from a map, and the map's stored
+// form in a document file.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "doc_fixture.h"
+#include "doc_internal.h"
 #include "field_id_map.h"
 #include "schema.h"
 #include "table_helpers.h"
@@ -106,6 +109,53 @@ TEST_F(FieldIdMapTest, SchemasMatchByNameAndType) {
     }
 }
 
+TEST_F(FieldIdMapTest, SourcesKnownByPositionPairTheirFieldsByPlace) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, std::vector<Shape>>> a, b;
+        int result;
+        std::string map;
+    } cases[] = {
+        {"names do not count, places do",
+         {{"T", {{"Name", 1}, {"Age", 0}}}}, {{"T", {{"F1", 0}, {"F2", 1}}}}, 0, "1.1>1.1 1.2>1.2 "},
+        {"a B field beyond A's fields has no partner",
+         {{"T", {{"Name", 1}}}}, {{"T", {{"F1", 1}, {"F2", 1}}}}, -1, "1.1>1.1 ~1.2>- "},
+        {"tables still pair by name",
+         {{"Orders", {{"Total", 0}}}, {"People", {{"Name", 1}}}}, {{"People", {{"X", 1}}}, {"Orders", {{"Y", 0}}}},
+         0, "1.1>2.1 2.1>1.1 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FieldIdMapEntry* entries = nullptr;
+        uint16_t count = 0;
+        EXPECT_EQ(DocMapFieldIdsByPosition(Doc(c.a), 0, Doc(c.b), 0, &entries, &count), c.result);
+        EXPECT_EQ(Describe(entries, count), c.map);
+    }
+}
+
+// A stored map follows a renumbering of either of its schemas; an entry
+// whose field went is no longer used.
+TEST_F(FieldIdMapTest, AMapFollowsRenumberedFields) {
+    DocumentRecord* d = Doc({{"T", {{"Name", 1}, {"Age", 0}, {"Town", 1}}}});
+    TableRecord* t = d->tables[0];
+    t->fields[0].remapId = F(1, 2);  // Name moved behind Town
+    t->fields[1].remapId = 0;        // Age went
+    t->fields[2].remapId = F(1, 1);
+    FieldIdMap map;
+    map.count = 3;
+    map.entries = FieldMapAlloc(3);
+    map.entries[0] = {kEntryUsed, F(1, 1), F(2, 1)};
+    map.entries[1] = {kEntryUsed, F(1, 2), F(2, 2)};
+    map.entries[2] = {kEntryUsed, F(1, 3), F(2, 3)};
+    EXPECT_FALSE(FieldMapRemapIds(d, &map, kMapSourceSide)) << "Age vanished";
+    EXPECT_EQ(Describe(map.entries, map.count), "1.2>2.1 ~->2.2 1.1>2.3 ");
+    map.count = 1;
+    map.entries = FieldMapAlloc(1);
+    map.entries[0] = {kEntryUsed, F(2, 1), F(1, 3)};
+    EXPECT_TRUE(FieldMapRemapIds(d, &map, kMapTargetSide));
+    EXPECT_EQ(Describe(map.entries, map.count), "2.1>1.1 ");
+}
+
 TEST_F(FieldIdMapTest, CalculatedAndVariableFieldsAndLinks) {
     DocumentRecord* a = Doc({{"T", {{"Name", 1}, {"Age", 0}}}});
     DocumentRecord* b = Doc({{"T", {{"Age", 0}}}});
@@ -135,6 +185,73 @@ TEST_F(FieldIdMapTest, CalculatedAndVariableFieldsAndLinks) {
     EXPECT_EQ(FieldMapAlloc(0), nullptr);
     EXPECT_EQ(FieldMapStoredSize(3), 44u);
     EXPECT_EQ(DbaseShortName("1st name of the customer"), "_ST_NAME_O");
+}
+
+// The stored form, written and read back through a record of the document
+// file: the bytes as laid down, and a record cut short.
+class StoredMap : public docfile_test::DocFileTest {};
+
+TEST_F(StoredMap, AMapIsWrittenLittleEndianAndReadBackWhole) {
+    FieldIdMap map;
+    map.options = 0x5;
+    map.keyCount = 1;
+    map.count = 2;
+    map.entries = FieldMapAlloc(2);
+    map.entries[0] = {kEntryUsed | kEntryKey, F(1, 2), F(2, 1)};
+    map.entries[1] = {0, kNoFieldId, F(2, 2)};
+    ASSERT_EQ(DocCreateRootRecordStream("MAP"), 0);
+    ASSERT_EQ(DocBeginRecord(FieldMapStoredSize(2), 77), 0);
+    ASSERT_EQ(FieldMapWrite(map), 0);
+    ASSERT_EQ(DocCheckRecordComplete(), 0) << "the record holds exactly the stored size";
+    DocReleaseSection();
+
+    ASSERT_EQ(DocOpenRootRecordStream("MAP"), 0);
+    uint32_t length = 0;
+    uint16_t type = 0;
+    ASSERT_EQ(DocReadRecordHeader(&length, &type), 0);
+    EXPECT_EQ(type, 77);
+    FieldIdMap back;
+    ASSERT_EQ(FieldMapRead(&back), 0);
+    EXPECT_EQ(back.options, 0x5u);
+    EXPECT_EQ(back.keyCount, 1);
+    ASSERT_EQ(back.count, 2);
+    EXPECT_EQ(std::memcmp(back.entries, map.entries, 2 * sizeof(FieldIdMapEntry)), 0);
+    FieldMapFree(back.entries);
+    FieldMapFree(map.entries);
+
+    // A record cut short after the first entry: the reader's status, the
+    // entries read so far kept.
+    std::vector<uint8_t> cut(6 + 8 + 12 + 4);
+    bytes::Put32(cut.data(), static_cast<uint32_t>(cut.size()));
+    bytes::Put16(cut.data() + 4, 77);
+    bytes::Put16(cut.data() + 12, 2);
+    bytes::Put32(cut.data() + 14, kEntryUsed);
+    bytes::Put32(cut.data() + 18, F(1, 2));
+    bytes::Put32(cut.data() + 22, F(2, 1));
+    bytes::Put32(cut.data() + 26, 0);
+    Put(Root(), "CUT", cut);
+    ASSERT_EQ(DocOpenRootRecordStream("CUT"), 0);
+    ASSERT_EQ(DocReadRecordHeader(&length, &type), 0);
+    FieldIdMap part;
+    EXPECT_NE(FieldMapRead(&part), 0);
+    ASSERT_EQ(part.count, 2);
+    EXPECT_EQ(part.entries[0].flags, kEntryUsed);
+    EXPECT_EQ(part.entries[0].sourceId, F(1, 2));
+    EXPECT_EQ(part.entries[0].targetId, F(2, 1));
+    FieldMapFree(part.entries);
+    DocReleaseSection();
+
+    // The bytes as laid down: u32 options, u16 key count, u16 count, then
+    // u32 flags, source, target per entry.
+    const std::vector<uint8_t> bytes = Get(Root(), "MAP");
+    ASSERT_EQ(bytes.size(), 6u + FieldMapStoredSize(2));
+    EXPECT_EQ(bytes::Get32(&bytes[6]), 0x5u);
+    EXPECT_EQ(bytes::Get16(&bytes[10]), 1);
+    EXPECT_EQ(bytes::Get16(&bytes[12]), 2);
+    EXPECT_EQ(bytes::Get32(&bytes[14]), 3u);
+    EXPECT_EQ(bytes::Get32(&bytes[18]), F(1, 2));
+    EXPECT_EQ(bytes::Get32(&bytes[22]), F(2, 1));
+    EXPECT_EQ(bytes::Get32(&bytes[30]), kNoFieldId);
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using platform::display::Event;
 
-using namespace browse_test;
+using namespace people_program;
 
 std::string Output(const std::string& command, const fs::path& out) {
     if (std::system((command + " > " + out.string() + " 2>/dev/null").c_str()) != 0) return "<failed>";

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 using namespace platform::testing;
 
 constexpr char kTitle[] = "Quarn Vellomar";
-using namespace browse_test;
+using namespace people_program;
 
 class BrowseOnXvfb : public ::testing::Test {
 protected:

@@ -4,7 +4,7 @@
 // form shows NAME, CITY and AGE in the view pane.
 #pragma once
 
-namespace browse_test {
+namespace people_program {
 
 inline constexpr char kPython[] = "/usr/bin/python3";
 // Arguments: the table to write, the CSV file to write.
@@ -33,4 +33,4 @@ inline constexpr int kNameX = 150, kNameY = 32;
 inline constexpr int kCityX = 135, kCityY = 55;
 inline constexpr int kAgeX = 80, kAgeY = 78;
 
-}  // namespace browse_test
+}  // namespace people_program

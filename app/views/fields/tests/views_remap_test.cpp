@@ -64,6 +64,16 @@ protected:
         ObjSlot* s = &Form()->current.objects[checkBox_];
         return CheckBoxDataRead(s->typeData, TypeDataSize(s->typeData)).fieldId;
     }
+    // How many field objects carry the memo mark.
+    int MemoMarks() {
+        int marks = 0;
+        LayoutRecord* l = Form();
+        for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next) {
+            ObjSlot* s = &l->current.objects[i];
+            if (ObjSend(s, OM_GETTYPE) == kObjField && (s->flags & kFldMemo)) ++marks;
+        }
+        return marks;
+    }
     std::string NameOf(uint32_t id) {
         const FieldRecord* f = schema::FldGetById(doc_, id);
         return f ? f->name : "";
@@ -141,6 +151,22 @@ TEST_F(ViewsRemapTest, ObjectsWhoseFieldHasNoNewIdShowNoFieldAndBandsFollowTheir
     ViewsRemapFieldIds(doc_, &MapByTable, const_cast<std::map<uint32_t, uint32_t>*>(&again));
     EXPECT_EQ(CheckBoxField(), kNone);
     EXPECT_EQ(FieldObjectIds(), (std::vector<uint32_t>{kNone, kNone, kNone, kNone, kNotes}));
+}
+
+// After the document took its new fields the objects are bound again: a
+// field that turned from memo to text loses the object's memo mark, and an
+// object whose field went shows none.
+TEST_F(ViewsRemapTest, FixingTheViewsRebindsObjects) {
+    TableRecord* t = schema::DocGetTable(doc_, 1);
+    ASSERT_EQ(MemoMarks(), 1) << "the NOTES object shows a memo";
+    t->fields[4].dataType = schema::kTypeText;  // NOTES
+    t->fields[1].name[0] = '\0';                // AGE went
+    const app::CurrentViewContext before = app::CurrentView();
+    ViewsFixAfterRemap(doc_);
+    EXPECT_EQ(app::CurrentView().layout, before.layout) << "the current view is restored";
+    EXPECT_EQ(app::CurrentView().document, before.document);
+    EXPECT_EQ(FieldObjectIds(), (std::vector<uint32_t>{kName, kNone, kBorn, kActive, kNotes}));
+    EXPECT_EQ(MemoMarks(), 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "px_dbq.h"
 #include "px_driver_state.h"
 #include "px_fixture.h"
+#include "px_memo_slots.h"
 #include "px_slots.h"
 #include "px_table.h"
 #include "px_values.h"
@@ -127,6 +128,34 @@ TEST_F(PxDbqMemos, ValuesOfOneAndMoreBlocksReadBack) {
     Reopen();
     EXPECT_EQ(Get(4, 1), Text(100000, 'e'));
     EXPECT_EQ(Get(1, 2), picture);  // as stored
+}
+
+// A record of an old-format table that moves to a new key takes its .DBQ
+// numbers along: its values stay where they are, nothing is copied (a
+// copy answers -1051 there).
+TEST_F(PxDbqMemos, AKeyMoveTakesTheValuesAlong) {
+    uint32_t block = 0;
+    ASSERT_EQ(Put(2, 1, Text(1200, 'q'), &block), 0);
+    ASSERT_EQ(ExecEnd(), 0);
+    const std::vector<uint8_t> dbq = folder_.Read("OLD.DBQ");
+    const uint32_t n = h_->fieldCount, idAt = 8 + 4 * n + 1, valueAt = idAt + h_->recordIdSize;
+    std::vector<uint8_t> b(valueAt + 8, 0);
+    bytes::Put16(b.data() + 6, n);
+    const std::vector<uint8_t> old = Key(2);
+    std::memcpy(b.data() + idAt, old.data(), old.size());
+    const double key = 9;
+    std::memcpy(b.data() + valueAt, &key, 8);
+    bytes::Put32(b.data() + 8, valueAt);
+    bytes::Put32(b.data(), static_cast<uint32_t>(b.size()));
+    ASSERT_EQ(ModifyRecord(h_, reinterpret_cast<RecordBuffer*>(b.data()), 0), 0);
+    int status = 0;
+    Get(2, 1, &status);
+    EXPECT_EQ(status, -1013);
+    EXPECT_EQ(Get(9, 1), Text(1200, 'q'));
+    ASSERT_EQ(ExecEnd(), 0);
+    EXPECT_EQ(folder_.Read("OLD.DBQ"), dbq);
+    std::vector<uint8_t> record(static_cast<size_t>(AsPx(h_)->data->RecordSize()), 0), copy = record;
+    EXPECT_EQ(PxDuplicateBlob(AsPx(h_), record.data(), copy.data(), 1), -1051);
 }
 
 TEST_F(PxDbqMemos, FreedBlocksAreReusedAndEmptyValuesBlankTheColumn) {

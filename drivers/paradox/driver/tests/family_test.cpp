@@ -19,6 +19,7 @@ extern "C" {
 #include "platform/file_fault.h"
 #include "px_driver_state.h"
 #include "px_fixture.h"
+#include "px_memo_family.h"
 #include "px_slots.h"
 #include "px_table.h"
 #include "px_values.h"
@@ -151,6 +152,47 @@ TEST_F(PxFamily, RenameOntoATakenNameChangesNothing) {
     EXPECT_EQ(Memo(2), std::string(900, 'm') + '\0');
     EXPECT_EQ(RenameTable(h_, "LPT1"), -5505);
     EXPECT_EQ(Files(), before);
+}
+
+// The memo file's own routines: the .MB (or, for old-format tables, the
+// .DBQ) follows its table and keeps the case of its extension; a missing one
+// answers -7, a taken name -5 with both files left as they were.
+TEST(PxMemoFamily, TheMemoFileFollowsItsTable) {
+    PxTempFolder folder;
+    const auto file = [&](const char* name) { return folder.File(name); };
+    const auto names = [&] { return folder.Names(); };
+    struct Case {
+        const char* what;
+        std::vector<const char*> before;
+        int memoMode;
+        int status;
+        std::set<std::string> after;
+    } cases[] = {
+        {"memo file", {"A.MB", "A.DBQ"}, 2, 0, {"B.MB", "A.DBQ"}},
+        {"lower-case memo file", {"A.mb"}, 2, 0, {"B.mb"}},
+        {"old-format table's .DBQ", {"A.MB", "A.DBQ"}, 1, 0, {"A.MB", "B.DBQ"}},
+        {"no memo file", {"A.DBQ"}, 2, -7, {"A.DBQ"}},
+        {"taken name", {"A.MB", "B.MB"}, 2, -5, {"A.MB", "B.MB"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& n : names()) std::remove(file(n.c_str()).c_str());
+        for (const char* n : c.before) folder.Write(n, {static_cast<uint8_t>(n[2])});
+        EXPECT_EQ(PxRenameMemoFile(file("A.DB"), file("B.DB"), c.memoMode), c.status);
+        EXPECT_EQ(names(), c.after);
+        for (const std::string& n : c.after)  // every file keeps its bytes
+            EXPECT_EQ(folder.Read(n), std::vector<uint8_t>{static_cast<uint8_t>(n[2])});
+    }
+    for (const std::string& n : names()) std::remove(file(n.c_str()).c_str());
+    for (const char* n : {"A.MB", "A.DBQ", "A.PX"}) folder.Write(n, {1});
+    PxDeleteMemoFile(file("A.DB"), 1);
+    EXPECT_EQ(names(), (std::set<std::string>{"A.MB", "A.PX"}));
+    PxDeleteMemoFile(file("A.DB"), 2);
+    EXPECT_EQ(names(), std::set<std::string>{"A.PX"});
+    PxDeleteMemoFile(file("A.DB"), 2);  // none left: nothing happens
+    EXPECT_EQ(names(), std::set<std::string>{"A.PX"});
+    uint8_t field[20] = {}, out[20] = {};
+    EXPECT_EQ(PxCopyBlobToTable(nullptr, field, 20, nullptr, out, 20, 1), -1051);
 }
 
 }  // namespace

@@ -56,6 +56,19 @@ std::string Bytes(size_t length, unsigned seed) {
     return s;
 }
 
+// Every memo and picture value of a record, one of each kind of storage:
+// own blocks, a piece of a shared block, the record alone.
+struct MovedValue {
+    Field field;
+    std::string stored;
+};
+std::vector<MovedValue> ValuesToMove() {
+    return {{kNote, Text(20000, 1)},          // five blocks of its own
+            {kBin, Bytes(2032, 2)},           // the longest piece
+            {kPic, "BM" + Bytes(4085, 3)},    // one block of its own
+            {kOle, Bytes(5, 4)},              // the record alone
+            {kFmt, Text(40, 5)}};             // a short piece
+}
 class PxMemoSlots : public ::testing::Test {
 protected:
     void Write(int records, const std::vector<PxlibBlob>& blobs = {}) {
@@ -112,6 +125,42 @@ protected:
         return value;
     }
     size_t MemoFileSize() { return folder_.Read("T.MB").size(); }
+    // Stores every value in record `id`; `want` receives what ReadMemo
+    // gives back for each.
+    void PutValues(int id, const std::vector<MovedValue>& values, std::map<Field, std::string>* want) {
+        for (const MovedValue& v : values) {
+            ASSERT_EQ(Put(id, v.field, v.stored), 0);
+            (*want)[v.field] = Get(id, v.field);
+        }
+    }
+    // Changes the key of record `from` to `to` through ModifyRecord.
+    int MoveKey(int from, int to) {
+        std::vector<uint8_t> space(h_->recordSize);
+        int32_t count = 1;
+        const std::vector<uint8_t> key = Key(from);
+        const int r = ReadRecord(h_, &count, key.data(), static_cast<SlotWord>(space.size()),
+                                 reinterpret_cast<RecordBuffer*>(space.data()), 0);
+        if (r != 0) return r;
+        const double id = to;
+        std::memcpy(space.data() + bytes::Get32(space.data() + 8 + 4 * kId), &id, 8);
+        return ModifyRecord(h_, reinterpret_cast<RecordBuffer*>(space.data()), 0);
+    }
+    // The 10-byte memo references of the stored record `id`, as pxlib reads
+    // the table file.
+    std::string StoredReferences(int id) {
+        std::vector<std::string> records;
+        EXPECT_TRUE(PxlibRecords(stem_ + ".DB", &records));
+        for (const std::string& r : records) {
+            const auto* p = reinterpret_cast<const uint8_t*>(r.data());
+            int32_t stored = 0;
+            if (r.size() < kRecordSize || !GetLongField(p, &stored) || stored != id) continue;
+            std::string refs;
+            for (Field f : {kNote, kBin, kPic, kOle, kFmt})
+                refs += r.substr(kOffset[f] + kFields[static_cast<size_t>(f)].length - 10, 10);
+            return refs;
+        }
+        return "<none>";
+    }
 
     PxTempFolder folder_;
     std::string stem_ = folder_.File("T");
@@ -307,6 +356,154 @@ TEST_F(PxMemoSlots, AKeyMoveKeepsTheValueAndRecordsShowIt) {
     EXPECT_EQ(Peer(1, kNote), Text(3000, 1));  // 2, 7 in key order
 }
 
+// What pxlib reads of a value: a formatted memo is stored behind an empty
+// run list and with its terminator.
+std::string AsStored(const MovedValue& v) {
+    return v.field == kFmt ? std::string(2, '\0') + WithNul(v.stored) : v.stored;
+}
+
+// A record that moves to a new key gets its own copy of every value; the
+// old record's values are given back, so repeated moves reuse that space
+// and the memo file grows by one set of copies at most.
+TEST_F(PxMemoSlots, AKeyMoveCopiesTheValuesAndGivesTheOldOnesBack) {
+    Write(2);
+    Open();
+    const std::vector<MovedValue> values = ValuesToMove();
+    std::map<Field, std::string> want;
+    ASSERT_NO_FATAL_FAILURE(PutValues(1, values, &want));
+    ASSERT_EQ(Put(2, kNote, Text(300, 6)), 0);  // a neighbour in a shared block
+    ASSERT_EQ(ExecEnd(), 0);
+    Close();
+    const std::string original = StoredReferences(1);
+    const std::vector<uint8_t> memoBefore = folder_.Read("T.MB");
+    // The copies' space: own blocks whole, a shared block for each piece.
+    const size_t copies = (5 + 1 + 1 + 1) * 4096;
+    Open();
+    // A move onto a key in use changes nothing, the memo file included.
+    EXPECT_EQ(MoveKey(1, 2), -3004);
+    ASSERT_EQ(ExecEnd(), 0);
+    EXPECT_EQ(folder_.Read("T.MB"), memoBefore);
+    int id = 1;
+    for (int move = 0; move < 8; ++move) {
+        SCOPED_TRACE(move);
+        const int to = 10 + move;
+        ASSERT_EQ(MoveKey(id, to), 0);
+        int status = 0;
+        Get(id, kNote, &status);
+        EXPECT_EQ(status, -1013);
+        id = to;
+        for (const MovedValue& v : values) EXPECT_EQ(Get(id, v.field), want[v.field]);
+        EXPECT_EQ(Get(2, kNote), WithNul(Text(300, 6)));
+        ASSERT_EQ(ExecEnd(), 0);
+        EXPECT_LE(MemoFileSize(), memoBefore.size() + copies);
+        if (move == 0) {
+            // Every value kept in the memo file has a reference of its own.
+            Close();
+            const std::string moved = StoredReferences(id);
+            ASSERT_EQ(moved.size(), original.size());
+            for (size_t f = 0; f < values.size(); ++f) {
+                const bool inMemoFile = values[f].field != kOle;
+                EXPECT_EQ(moved.substr(10 * f, 10) != original.substr(10 * f, 10), inMemoFile) << f;
+            }
+            Open();
+        }
+    }
+    Close();
+    // In key order: 2, then the moved record.
+    for (const MovedValue& v : values) EXPECT_EQ(Peer(1, v.field), AsStored(v));
+    EXPECT_EQ(Peer(0, kNote), Text(300, 6));
+}
+
+// A key move one of whose file operations fails keeps the record under its
+// old key with its values and takes no memo space for good: made again, it
+// leaves the memo file as long as a move that never failed.
+TEST_F(PxMemoSlots, AFailedKeyMoveKeepsTheRecordAndTakesNoSpace) {
+    const std::vector<MovedValue> values = ValuesToMove();
+    size_t clean = 0;
+    int failures = 0;
+    for (int64_t op = -1;; ++op) {
+        SCOPED_TRACE(op);
+        ASSERT_LT(op, 80);
+        Write(2);
+        Open();
+        std::map<Field, std::string> want;
+        ASSERT_NO_FATAL_FAILURE(PutValues(1, values, &want));
+        ASSERT_EQ(ExecEnd(), 0);
+        int status = 1;
+        if (op >= 0) {
+            platform::SetFileOpFaultAt(op);
+            status = MoveKey(1, 5);
+            platform::SetFileOpFaultAt(-1);
+            const int kept = status == 0 ? 5 : 1, gone = status == 0 ? 1 : 5;
+            for (const MovedValue& v : values) EXPECT_EQ(Get(kept, v.field), want[v.field]);
+            int missing = 0;
+            Get(gone, kNote, &missing);
+            EXPECT_EQ(missing, -1013);
+        }
+        if (status != 0) {
+            ++failures;
+            ASSERT_EQ(MoveKey(1, 5), 0);
+        }
+        ASSERT_EQ(ExecEnd(), 0);
+        Close();
+        if (op < 0) clean = MemoFileSize();
+        EXPECT_EQ(MemoFileSize(), clean);
+        for (const MovedValue& v : values) EXPECT_EQ(Peer(1, v.field), AsStored(v));
+        PxResetDriverForTests();
+        for (const char* f : {"T.DB", "T.PX", "T.MB"}) std::remove(folder_.File(f).c_str());
+        if (status == 0) break;
+    }
+    EXPECT_GT(failures, 3);
+}
+
+// A move whose last value cannot be read (its piece carries another
+// modification number) ends with a status: the record stays under its old
+// key with its other values, and the copies made before are given back, so
+// trying again and again takes no memo space.
+TEST_F(PxMemoSlots, AKeyMoveOfADamagedValueChangesNothing) {
+    Write(2);
+    Open();
+    const std::vector<MovedValue> values = ValuesToMove();
+    std::map<Field, std::string> want;
+    ASSERT_NO_FATAL_FAILURE(PutValues(1, values, &want));
+    ASSERT_EQ(ExecEnd(), 0);
+    Close();
+    const std::string refs = StoredReferences(1);
+    ASSERT_EQ(refs.size(), 50u);
+    const uint32_t location = bytes::Get32(reinterpret_cast<const uint8_t*>(refs.data()) + 40);  // FMT
+    ASSERT_NE(location & 0xFF, 255u);
+    std::vector<uint8_t> memo = folder_.Read("T.MB");
+    memo[(location & ~0xFFu) + 12 + 5 * (location & 0xFF) + 2] ^= 0x40;
+    folder_.Write("T.MB", memo);
+    Open();
+    size_t size = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        EXPECT_LT(MoveKey(1, 5), 0);
+        int status = 0;
+        Get(5, kNote, &status);
+        EXPECT_EQ(status, -1013);
+        for (const MovedValue& v : values)
+            if (v.field != kFmt) {
+            EXPECT_EQ(Get(1, v.field), want[v.field]);
+        }
+        ASSERT_EQ(ExecEnd(), 0);
+        if (attempt == 0) size = MemoFileSize();
+        EXPECT_EQ(MemoFileSize(), size);
+    }
+    // The damaged value given up, the record moves.
+    ASSERT_EQ(Put(1, kFmt, ""), 0);
+    ASSERT_EQ(MoveKey(1, 5), 0);
+    for (const MovedValue& v : values)
+        if (v.field != kFmt) {
+            EXPECT_EQ(Get(5, v.field), want[v.field]);
+        }
+    ASSERT_EQ(ExecEnd(), 0);
+    EXPECT_EQ(MemoFileSize(), size);
+    Close();
+    EXPECT_EQ(Peer(1, kNote), Text(20000, 1));
+}
+
 TEST_F(PxMemoSlots, ReadOnlyTablesAndDamagedMemoFilesAnswerAStatus) {
     Write(2);
     Open();
@@ -424,6 +621,38 @@ TEST_F(PxMemoSlots, AWriteFaultLeavesTheOldValue) {
         for (const char* f : {"T.DB", "T.PX", "T.MB"}) std::remove(folder_.File(f).c_str());
         if (status == 0) break;
         ASSERT_LT(budget, 100000);
+    }
+}
+
+// A memo change one of whose file operations fails keeps the old value and
+// takes no memo space for good: made again without the failure, it leaves
+// the memo file as long as a change that never failed.
+TEST_F(PxMemoSlots, AFailedWriteTakesNoSpace) {
+    const std::string before = Text(3000, 1), after = Text(20000, 2);
+    size_t clean = 0;
+    for (int64_t op = -1;; ++op) {
+        SCOPED_TRACE(op);
+        ASSERT_LT(op, 60);
+        Write(1, {{0, kNote, before}});
+        Open();
+        int status = 1;
+        if (op >= 0) {
+            platform::SetFileOpFaultAt(op);
+            status = Put(1, kNote, after);
+            platform::SetFileOpFaultAt(-1);
+            EXPECT_EQ(Get(1, kNote), WithNul(status == 0 ? after : before));
+        }
+        if (status != 0) {
+            ASSERT_EQ(Put(1, kNote, after), 0);
+        }
+        ASSERT_EQ(ExecEnd(), 0);
+        Close();
+        if (op < 0) clean = MemoFileSize();
+        EXPECT_EQ(MemoFileSize(), clean);
+        EXPECT_EQ(Peer(0, kNote), after);
+        PxResetDriverForTests();
+        for (const char* f : {"T.DB", "T.PX", "T.MB"}) std::remove(folder_.File(f).c_str());
+        if (status == 0) break;
     }
 }
 

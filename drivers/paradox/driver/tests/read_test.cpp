@@ -10,6 +10,7 @@ extern "C" {
 
 #include <algorithm>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -17,6 +18,7 @@ extern "C" {
 #include <vector>
 
 #include "px_driver_state.h"
+#include "px_share.h"
 #include "px_fixture.h"
 #include "px_slots.h"
 #include "px_status.h"
@@ -123,6 +125,31 @@ TEST_F(PxReadSlots, TreeOfSeveralLevelsFindsEveryKeyWithItsOrdinal) {
         ASSERT_EQ(PxSearchIndex(t_->primary, t_->data, t_->order, key.data(), false, &block, &counted), 0);
         ASSERT_EQ(kRecords - counted - after, k / 2) << k;
     }
+}
+
+// Record numbers (positions in key order, which record locks of shared
+// tables carry) of every record of a tree of several levels, also after
+// deletes in front of them; 0 for a key that is not there.
+TEST_F(PxReadSlots, RecordNumbersAreKeyOrderPositions) {
+    Write(kRecords, 3);
+    Open();
+    ASSERT_GE(t_->primary->h.indexLevels, 3);
+    const auto check = [&](const std::set<int>& gone) {
+        uint32_t n = 0;
+        for (int k = 1; k <= kRecords; ++k) {
+            const std::vector<uint8_t> key = Key(2 * k);
+            const uint32_t want = gone.count(2 * k) ? 0 : ++n;
+            ASSERT_EQ(PxRecordNumberOf(t_, key.data()), want) << 2 * k;
+        }
+        EXPECT_EQ(PxRecordNumberOf(t_, Key(3).data()), 0u);
+    };
+    check({});
+    const std::set<int> gone = {2, 4, 1500, 3002, 6000};
+    for (int k : gone) {
+        const std::vector<uint8_t> key = Key(k);
+        ASSERT_EQ(DeleteRecord(h_, 1, key.data()), 0);
+    }
+    check(gone);
 }
 
 TEST_F(PxReadSlots, ReadRecordByIdMissingAndTooSmall) {
@@ -570,6 +597,52 @@ TEST_F(PxReadSlots, ReadOnlyFilesOpenReadOnly) {
     EXPECT_EQ(CloseTable(h_), 0);
     h_ = nullptr;
     EXPECT_EQ(folder_.Read("T.DB"), before);
+}
+
+// A table in a folder that takes no new file (where no journal could undo
+// a failed change) opens read-only: changes answer -6 and leave no file;
+// the same table in a folder open to the user changes as usual. The user
+// is an unprivileged one (root writes into every folder).
+TEST_F(PxReadSlots, TablesInFoldersThatTakeNoFilesOpenReadOnly) {
+    Write(30, 0);
+    for (const char* f : {"T.DB", "T.PX"}) ASSERT_EQ(chmod(folder_.File(f).c_str(), 0666), 0);
+    const std::vector<uint8_t> before = folder_.Read("T.DB");
+    const std::set<std::string> names = folder_.Names();
+    for (const auto& [mode, wanted] : {std::pair<mode_t, int>{0555, -6}, {0777, 0}}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(chmod(folder_.path().c_str(), mode), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+            SlotWord block[2] = {0, 0};
+            TableHandle* h = nullptr;
+            if (OpenTable(0, (stem_ + ".DB").c_str(), &h, block, nullptr) != 0) _exit(3);
+            int32_t count = 16;
+            std::vector<uint8_t> space(h->recordSize * 16);
+            if (ReadFirst(h, 0, &count, static_cast<SlotWord>(space.size()),
+                          reinterpret_cast<RecordBuffer*>(space.data())) != 0 || count != 16)
+                _exit(4);
+            const std::vector<uint8_t> key = Key(4);
+            const int deleted = DeleteRecord(h, 1, key.data());
+            const int ended = ExecEnd();
+            const int closed = CloseTable(h);
+            _exit(deleted == wanted && ended == 0 && closed == 0 ? 0 : 5);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (wanted != 0) {
+            EXPECT_EQ(folder_.Names(), names);
+            EXPECT_EQ(folder_.Read("T.DB"), before);
+        }
+    }
+    ASSERT_EQ(chmod(folder_.path().c_str(), 0700), 0);
+    Open();
+    const std::vector<uint8_t> gone = Key(4);
+    int32_t count = 1;
+    EXPECT_EQ(ReadRecord(h_, &count, gone.data(), Space(), Out(), 0), -1013);
 }
 
 // Entry counts above 65535 keep their high word where the index file has

@@ -21,10 +21,13 @@ extern "C" {
 
 #include "byte_order.h"
 #include "index_key_list.h"
+#include "platform/win_files.h"
 #include "px_driver_state.h"
 #include "px_files.h"
 #include "px_fixture.h"
+#include "px_memo.h"
 #include "px_net_control.h"
+#include "px_net_locks.h"
 #include "px_share.h"
 #include "px_slots.h"
 #include "px_table.h"
@@ -453,6 +456,19 @@ std::string MemoValue(int id, int round) {
     return v;
 }
 
+// A table of records 1 and 2 with a memo column NOTE (20 bytes) holding
+// the values pxlib writes.
+bool WriteMemoTable(const std::string& stem, const std::vector<PxlibBlob>& blobs) {
+    const std::vector<KeyedField> fields = {{"ID", pxfLong, 4}, {"NOTE", pxfMemoBLOb, 20}};
+    std::vector<std::string> records;
+    for (int id = 1; id <= 2; ++id) {
+        std::string r(24, '\0');
+        PutLongField(id, reinterpret_cast<uint8_t*>(r.data()));
+        records.push_back(r);
+    }
+    return WriteKeyedTableWithBlobs(stem, fields, 1, records, blobs, true);
+}
+
 int StoreMemo(TableHandle* h, int id, const std::string& value) {
     const std::vector<uint8_t> k = Key(id);
     uint8_t reference[5] = {};
@@ -480,15 +496,8 @@ bool LoadMemo(TableHandle* h, int id, std::string* value) {
 // every value reads back whole in both, and afterwards in pxlib, so no two
 // values ever shared memo-file space.
 TEST_F(PxShare, TwoProcessesStoringMemoValuesKeepEveryValue) {
-    const std::vector<KeyedField> fields = {{"ID", pxfLong, 4}, {"NOTE", pxfMemoBLOb, 20}};
     const std::string stem = data_.File("M");
-    std::vector<std::string> records;
-    for (int id = 1; id <= 2; ++id) {
-        std::string r(24, '\0');
-        PutLongField(id, reinterpret_cast<uint8_t*>(r.data()));
-        records.push_back(r);
-    }
-    ASSERT_TRUE(WriteKeyedTableWithBlobs(stem, fields, 1, records, {{0, 1, "first"}}, true));
+    ASSERT_TRUE(WriteMemoTable(stem, {{0, 1, "first"}}));
     constexpr int kEach = 120;
     const auto idOf = [](int tag, int i) { return 100 + 2 * i + tag; };
     Channel ready[2], go[2];
@@ -550,6 +559,45 @@ TEST_F(PxShare, TwoProcessesStoringMemoValuesKeepEveryValue) {
         const int i = (id - 100) / 2;
         EXPECT_EQ(v, MemoValue(id, i % 2 == 0 ? 1 : 0)) << id;
     }
+}
+
+// A record moving to a new key needs the memo file's header lock for the
+// copies of its values: while another program holds it, the move answers
+// a status and changes nothing; once it is free, the move goes through.
+TEST_F(PxShare, AKeyMoveWaitsForTheMemoFilesHeaderLock) {
+    const std::string stem = data_.File("M");
+    ASSERT_TRUE(WriteMemoTable(stem, {{1, 1, "second"}}));
+    User u;
+    ASSERT_EQ(u.Enter(0, net_.path(), stem), 0);
+    const std::string value = MemoValue(3, 0);  // blocks of its own
+    ASSERT_EQ(StoreMemo(u.h, 1, value), 0);
+    HANDLE other = CreateFileA((stem + ".MB").c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(PxLockByte(other, kMemoHeaderLockAt), 0);
+    const std::vector<uint8_t> memo = data_.Read("M.MB");
+    std::vector<uint8_t> b = BufferOf(7, "", Key(1));
+    // The status a memo write answers meanwhile.
+    const int busy = StoreMemo(u.h, 2, value);
+    EXPECT_NE(busy, 0);
+    EXPECT_EQ(ModifyRecord(u.h, reinterpret_cast<RecordBuffer*>(b.data()), 0), busy);
+    std::string v;
+    EXPECT_TRUE(LoadMemo(u.h, 1, &v));
+    EXPECT_EQ(v, value);
+    EXPECT_NE(u.Read(7, false), 0);
+    EXPECT_EQ(u.Count(), 2);
+    EXPECT_EQ(data_.Read("M.MB"), memo);
+    ASSERT_EQ(PxUnlockByte(other, kMemoHeaderLockAt), 0);
+    CloseHandle(other);
+    b = BufferOf(7, "", Key(1));
+    ASSERT_EQ(ModifyRecord(u.h, reinterpret_cast<RecordBuffer*>(b.data()), 0), 0);
+    EXPECT_TRUE(LoadMemo(u.h, 7, &v));
+    EXPECT_EQ(v, value);
+    u.Leave();
+    ASSERT_TRUE(PxlibBlobValue(stem, 0, 4, 20, &v));  // 2, then 7
+    EXPECT_EQ(v, "second");
+    ASSERT_TRUE(PxlibBlobValue(stem, 1, 4, 20, &v));
+    EXPECT_EQ(v, value);
 }
 
 // Two processes drawing from one column's sequence at once never get the

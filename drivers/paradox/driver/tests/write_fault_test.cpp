@@ -79,6 +79,13 @@ std::vector<uint8_t> KeyList(const std::vector<int>& fields) {
 
 std::string NameOf(int id) { return "name " + std::to_string((id * 7919) % 613); }
 
+// The memo value SetUp gives the record first stored with `id` (even).
+std::string NoteOf(int id) {
+    const int k = id / 2;
+    return k % 2 ? "note " + std::string(40 + k % 90, 'm') : "";
+}
+constexpr int kNoteAt = 46, kNoteWidth = 15;
+
 class PxWriteFaults : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -180,6 +187,16 @@ TEST_F(PxWriteFaults, AFailedUnitLeavesTableAndIndexesAsTheyWere) {
                 std::vector<std::string> peer;
                 EXPECT_TRUE(PxlibRecords(stem_ + ".DB", &peer));
                 EXPECT_EQ(peer.size(), kind == 0 ? 460u : kind == 1 ? 340u : 400u);
+                // Moved records (odd keys, one above their old one) keep
+                // their memo values, in copies pxlib reads.
+                for (size_t i = 0; kind == 2 && i < peer.size(); ++i) {
+                    int32_t id = 0;
+                    ASSERT_TRUE(GetLongField(reinterpret_cast<const uint8_t*>(peer[i].data()), &id));
+                    if (id % 2 == 0) continue;
+                    std::string note;
+                    EXPECT_TRUE(PxlibBlobValue(stem_, static_cast<int>(i), kNoteAt, kNoteWidth, &note));
+                    EXPECT_EQ(note, NoteOf(id - 1)) << id;
+                }
                 Restore();
                 break;
             }

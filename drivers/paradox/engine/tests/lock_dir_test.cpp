@@ -179,18 +179,43 @@ TEST(PxLockDir, ForeignAndDamagedDirectoriesAreRefused) {
     EXPECT_EQ(PxJoinLockDir(table, kWaitMode), -3);
     Prepared([](std::vector<uint8_t>* f) { std::memcpy(f->data() + 110, "/other/\0", 8); });
     EXPECT_EQ(PxJoinLockDir(table, kWaitMode), -10);
-    Prepared([](std::vector<uint8_t>* f) { (*f)[12] = 'A'; });
-    EXPECT_EQ(PxJoinLockDir(table, kWaitMode), -30);
-    Prepared([](std::vector<uint8_t>* f) { bytes::Put16(f->data() + 1024 + 2, 9); });  // size out of range
-    EXPECT_EQ(PxJoinLockDir(table, kWaitMode), -16);
-    Prepared([](std::vector<uint8_t>* f) {  // a stub that points at itself
-        bytes::Put16(f->data() + 1024 + 2, 0xFFFD);
-        bytes::Put16(f->data() + 1024 + 6, 1);
-    });
-    EXPECT_EQ(PxJoinLockDir(table, kWaitMode), -16);
-    Prepared([](std::vector<uint8_t>* f) { f->resize(1500); });  // short file
-    EXPECT_EQ(PxJoinLockDir(table, kWaitMode), -16);
-    EXPECT_FALSE(PxLockDirJoined(table));
+    // Damaged files are refused while another program has the file open,
+    // and written afresh (as a first join writes them) once nobody has.
+    Prepared([](std::vector<uint8_t>*) {});
+    ASSERT_EQ(PxJoinLockDir(table, kWaitMode), 0);
+    const std::vector<uint8_t> sound = data.Read("PDOXUSRS.LCK");
+    ASSERT_EQ(PxLeaveLockDir(table), 0);
+    struct Damage {
+        const char* what;
+        void (*change)(std::vector<uint8_t>*);
+        int refused;
+    } damages[] = {
+        {"header", [](std::vector<uint8_t>* f) { (*f)[12] = 'A'; }, -30},
+        {"block size out of range", [](std::vector<uint8_t>* f) { bytes::Put16(f->data() + 1024 + 2, 9); }, -16},
+        {"stub that points at itself",
+         [](std::vector<uint8_t>* f) {
+             bytes::Put16(f->data() + 1024 + 2, 0xFFFD);
+             bytes::Put16(f->data() + 1024 + 6, 1);
+         },
+         -16},
+        {"short file", [](std::vector<uint8_t>* f) { f->resize(1500); }, -16},
+        {"table's lock block", [](std::vector<uint8_t>* f) { bytes::Put16(f->data() + 3 * 1024 + 14, 0xFFFF); }, -16},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        std::vector<uint8_t> damaged = sound;
+        d.change(&damaged);
+        data.Write("PDOXUSRS.LCK", damaged);
+        HANDLE other = nullptr;
+        ASSERT_EQ(PxOpenFile(data.File("PDOXUSRS.LCK"), kOpenShared, &other), 0);
+        EXPECT_EQ(PxJoinLockDir(table, kWaitMode), d.refused);
+        EXPECT_FALSE(PxLockDirJoined(table));
+        EXPECT_EQ(data.Read("PDOXUSRS.LCK"), damaged);
+        PxCloseFile(other);
+        ASSERT_EQ(PxJoinLockDir(table, kWaitMode), 0);
+        EXPECT_EQ(data.Read("PDOXUSRS.LCK"), sound);
+        ASSERT_EQ(PxLeaveLockDir(table), 0);
+    }
     PxDeleteFile(data.File("PDOXUSRS.LCK"));
 
     // A directory held privately by another program.

@@ -3,6 +3,7 @@
 // damaged files answering a status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "px_fixture.h"
 #include "px_memo.h"
 #include "px_net_locks.h"
+#include "platform/file_fault.h"
 #include "platform/win_files.h"
 #include "px_status.h"
 
@@ -328,3 +330,64 @@ TEST_F(PxMemo, SharedFilesTakeTheMemoLocks) {
     CloseHandle(other);
 }
 
+// A store one of whose writes fails takes no space: the file is as it was,
+// and the store made again lands where it would have landed without the
+// failure, leaving the same bytes (same place, same modification number).
+TEST_F(PxMemo, AFailedStoreGivesItsSpaceBack) {
+    const auto freeRun = [this] {
+        const std::vector<uint8_t> big = Store(Value(20000, 3));
+        ASSERT_EQ(PxBlobRelease(mf_, big.data(), kWidth), 0);
+    };
+    // Blocks of a free run keep only their mark: a run whose blocks a failed
+    // store wrote into is back when the header and the mark are.
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        uint32_t length;
+        bool wholeFile;  // else the header, the run's mark and the size
+    } cases[] = {
+        {"piece, new shared block at the end", [] {}, 300, true},
+        {"piece, listed shared block", [this] { Store(Value(100, 1)); }, 300, true},
+        {"piece, first block of a free run", freeRun, 300, true},
+        {"own blocks at the end", [this] { Store(Value(100, 1)); }, 9000, true},
+        {"own blocks from a free run", freeRun, 9000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PxMemoClose(mf_);
+        mf_ = nullptr;
+        ASSERT_EQ(PxCreateMemoFile(folder_.File("T.DB")), 0);
+        Open();
+        c.setUp();
+        const std::vector<uint8_t> before = folder_.Read("T.MB");
+        const std::vector<uint8_t> value = Value(c.length, 9);
+        const std::vector<uint8_t> wantedField = Store(value), wanted = folder_.Read("T.MB");
+        for (int64_t op = 0;; ++op) {
+            SCOPED_TRACE(op);
+            ASSERT_LT(op, 40);
+            PxMemoClose(mf_);
+            mf_ = nullptr;
+            folder_.Write("T.MB", before);
+            Open();
+            std::vector<uint8_t> field(kWidth, 0xEE);
+            platform::SetFileOpFaultAt(op);
+            const int status = PxBlobStore(mf_, value.data(), c.length, kWidth, field.data());
+            platform::SetFileOpFaultAt(-1);
+            if (status == 0) {
+                EXPECT_EQ(field, wantedField);
+                break;
+            }
+            EXPECT_EQ(status, kPxMemoIo);
+            EXPECT_EQ(field, std::vector<uint8_t>(kWidth, 0xEE));
+            const std::vector<uint8_t> now = folder_.Read("T.MB");
+            if (c.wholeFile) {
+                EXPECT_EQ(now, before);
+            } else {
+                ASSERT_EQ(now.size(), before.size());
+                EXPECT_TRUE(std::equal(now.begin(), now.begin() + kMemoBlockSize + 3, before.begin()));
+            }
+            EXPECT_EQ(Store(value), wantedField);
+            EXPECT_EQ(folder_.Read("T.MB"), wanted);
+        }
+    }
+}

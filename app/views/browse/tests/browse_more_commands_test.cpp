@@ -1,0 +1,333 @@
+// The browse command switch beyond records and finds, on PEOPLE.DBF in a
+// view window of the frame's MDI client: availability refusing what it does
+// not enable (an internal-error report), the part-label option, the commands
+// that go to the spelling, find-and-replace, OLE and macro subsystems, field
+// definition from a view, and a file inserted into the field in edit, read
+// back with python3-dbfread once the record is left.
+#include <algorithm>
+
+#include "browse_fixture.h"
+#include "browse_more_commands.h"
+#include "dialog_runners.h"
+#include "command_enabling.h"
+#include "dispatcher.h"
+#include "field_edit.h"
+#include "field_edit_window.h"
+#include "fields/field_objects.h"
+#include "fieldedit_install.h"
+#include "insert_file.h"
+#include "menu_services.h"
+#include "fields/layout_from_fields.h"
+#include "platform/vlmrsup.h"
+#include "platform/win_mdi.h"
+
+namespace {
+
+using namespace browse_test;
+
+// The subsystems a program may lack, recording what they were asked.
+struct Subsystems : app::FilesServices, app::ScriptHostServices, app::MacroServices {
+    bool present = true;
+    std::vector<std::string> calls;
+    bool Note(const std::string& call) {
+        calls.push_back(call);
+        return present;
+    }
+    bool SpellRunCheck(int scope) override { return Note("spell " + std::to_string(scope)); }
+    bool TextFindReplace(int scope) override { return Note("replace " + std::to_string(scope)); }
+    bool OleInsertObjectDialog() override { return Note("insert object"); }
+    bool OleItemCommand(UINT command) override { return Note("item " + std::to_string(command)); }
+    bool OleDoVerb(void*, int verb) override { return Note("verb " + std::to_string(verb)); }
+    bool OleRenderViewCopy(DocumentRecord*, bool cut, uint32_t flags) override {
+        return Note("copy view " + std::to_string(cut) + " " + std::to_string(flags));
+    }
+    bool MacRunViewMacro() override { return Note("view macro"); }
+    void MacRunForView(int macro) override { Note("macro " + std::to_string(macro)); }
+};
+
+// The document's macros as the menus see them: the second bound to F3.
+struct Macros : app::MenuServices {
+    std::vector<MacroEntry> DocumentMacros(DocumentRecord*) override { return {{"Tidy", 0}, {"Sort", 3}}; }
+};
+
+// The field definition dialog: what the file held while it ran.
+struct FieldDefinitions : app::CommandServices {
+    std::function<void(DocumentRecord*, uint32_t)> run;
+    void DefineFieldsCommand(DocumentRecord* doc, uint32_t field) override { run(doc, field); }
+};
+
+LRESULT CALLBACK OwnerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefMDIChildProcA(w, m, wp, lp); }
+
+class BrowseCommandsTest : public BrowseTest {
+protected:
+    void SetUp() override {
+        BrowseTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        app::Neighbours n = app::Neighbour();
+        n.files = &subsystems_;
+        n.script = &subsystems_;
+        n.macros = &subsystems_;
+        app::InstallNeighbours(n);
+    }
+    void TearDown() override {
+        if (pane_ && IsWindow(pane_)) views::ViewCancelFieldEdit();
+        if (owner_ && IsWindow(owner_)) {
+            RemovePropA(owner_, views::kInstanceProp);
+            SendMessageA(frame->m_hWndMDIClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(owner_), 0);
+        }
+        app::InstallCommandServices(nullptr);
+        app::InstallMenuServices(nullptr);
+        DlgCommonDialogs().getOpenFileName = &GetOpenFileNameA;
+        BrowseTest::TearDown();
+    }
+
+    // The view in a window of the MDI client, active as a document window is.
+    void MakeViewWindow() {
+        views::RegisterViewPaneClass();
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = &OwnerProc;
+        wc.lpszClassName = "BrowseCommandsOwner";
+        RegisterClassA(&wc);
+        MDICREATESTRUCTA create{};
+        create.szClass = wc.lpszClassName;
+        create.szTitle = "PEOPLE";
+        create.cx = 600;
+        create.cy = 400;
+        owner_ = reinterpret_cast<HWND>(
+            SendMessageA(frame->m_hWndMDIClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create)));
+        ASSERT_NE(owner_, nullptr);
+        ASSERT_EQ(app::ActiveDocumentChild(), owner_);
+        SetPropA(owner_, views::kInstanceProp, instance_);
+        pane_ = CreateWindowExA(0, views::kViewPaneClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, 580, 380, owner_,
+                                reinterpret_cast<HMENU>(static_cast<intptr_t>(666)), nullptr, nullptr);
+        ASSERT_NE(pane_, nullptr);
+        SetPropA(pane_, views::kPaneOwnerProp, owner_);
+        view_->pane = pane_;
+        app::ViewMakeCurrent(pane_);
+        ASSERT_EQ(app::CurrentView().view, view_);
+    }
+    // CITY placed with the program's field objects and opened for editing.
+    void EditCity() {
+        MakeViewWindow();
+        if (HasFatalFailure()) return;
+        views::InstallFieldObjects();
+        views::InstallFieldEditing();
+        auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+        ASSERT_EQ(views::LayoutPlaceFields(layout, {Id("CITY")}, views::DefaultFormOptions()), 1);
+        uint16_t city = 0;
+        for (uint16_t i = 1; i < layout->current.capacity && !city; ++i)
+            if (layout->current.objects[i].proc && views::FldData(&layout->current.objects[i])) city = i;
+        ASSERT_NE(city, 0);
+        ASSERT_TRUE(views::ViewBeginFieldEdit(city, true));
+        ASSERT_NE(view_->editWindow, nullptr);
+        ASSERT_EQ(views::FldEditText(view_->editWindow), "Denver");
+    }
+    LRESULT PaneCommand(UINT id, HWND control = nullptr) {
+        return SendMessageA(pane_, WM_COMMAND, MAKEWPARAM(id, 0), reinterpret_cast<LPARAM>(control));
+    }
+    std::string FileOf(const std::string& name, const std::string& bytes) {
+        const std::string path = data_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    int Shown(int id) const { return static_cast<int>(std::count(shown.begin(), shown.end(), id)); }
+
+    Subsystems subsystems_;
+    HWND owner_ = nullptr;
+    HWND pane_ = nullptr;
+};
+
+TEST_F(BrowseCommandsTest, CommandsOfOtherSubsystemsGoToThemOrBeepWithoutThem) {
+    Macros macros;
+    app::InstallMenuServices(&macros);
+    const struct {
+        UINT id;
+        HWND control;
+        bool findMode;
+        bool handled;
+        const char* call;   // null: nothing asked
+    } cases[] = {
+        {browse::kCmdSpelling, nullptr, false, true, "spell 1"},
+        {browse::kCmdFindReplace, nullptr, false, true, "replace 1"},
+        {browse::kCmdInsertObject, nullptr, false, true, "insert object"},
+        {browse::kCmdOleItem, nullptr, false, true, "item 4214"},
+        {browse::kCmdViewMacro, nullptr, false, true, "view macro"},
+        {4203, nullptr, false, true, "copy view 0 32768"},
+        {7003, nullptr, false, true, "verb 3"},
+        {5703, nullptr, false, true, "macro 3"},
+        {9000, nullptr, false, true, "macro 3300"},
+        {5703, nullptr, true, false, nullptr},   // no macros in find mode
+        {5703, reinterpret_cast<HWND>(0x10), false, false, nullptr},   // a control's notification
+        {5960, nullptr, false, true, "macro 1"},   // F3: the macro bound to it
+        {5961, nullptr, false, true, nullptr},     // F4: none bound (F1 would show help)
+        {5960, nullptr, true, false, nullptr},
+    };
+    for (bool present : {true, false}) {
+        subsystems_.present = present;
+        for (const auto& c : cases) {
+            subsystems_.calls.clear();
+            view_->mode = c.findMode ? views::kViewModeData | views::kViewModeFind : views::kViewModeData;
+            LRESULT result = -1;
+            EXPECT_EQ(browse::ViewBrowseCommand(nullptr, c.id, c.control, 0, &result), c.handled) << c.id;
+            const std::vector<std::string> expected = c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{};
+            EXPECT_EQ(subsystems_.calls, expected) << c.id;
+            // MacRunForView has no answer: a macro command is done once asked.
+            const bool ran = c.call && (present || c.id == 5703 || c.id == 9000 || c.id == 5960);
+            if (c.handled) {
+                EXPECT_EQ(result, ran ? 1 : 0) << c.id << (present ? " present" : " missing");
+            }
+        }
+    }
+}
+
+TEST_F(BrowseCommandsTest, AvailabilityRefusesWhatItDoesNotEnableWithAnInternalErrorReport) {
+    MakeViewWindow();
+    ASSERT_FALSE(HasFatalFailure());
+    view_->options |= views::kViewOptPartLabels;
+    auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    constexpr uint16_t kBrowse = views::kViewModeData, kFind = views::kViewModeData | views::kViewModeFind;
+    const struct {
+        const char* step;
+        UINT id;
+        uint16_t kind;
+        uint16_t mode;
+        bool refused;
+        bool labelsAfter;
+        const char* call;   // what the subsystems were asked (null: nothing)
+    } steps[] = {
+        {"4343 toggles only a report's labels in find mode", browse::kCmdTogglePartLabels, views::kKindForm, kBrowse,
+         true, true, nullptr},
+        {"in find mode of a report it toggles them off", browse::kCmdTogglePartLabels, views::kKindReport, kFind,
+         false, false, nullptr},
+        {"and on again", browse::kCmdTogglePartLabels, views::kKindReport, kFind, false, true, nullptr},
+        {"4345 clears them in any mode", browse::kCmdHidePartLabels, views::kKindForm, kBrowse, false, false, nullptr},
+        {"4207 without a field in edit is refused", browse::kCmdInsertFile, views::kKindForm, kBrowse, true, false,
+         nullptr},
+        {"4038 without a field marked for it is refused", browse::kCmdDefineFields, views::kKindForm, kBrowse, true,
+         false, nullptr},
+        {"find and replace in browse", browse::kCmdFindReplace, views::kKindForm, kBrowse, false, false, "replace 1"},
+        {"but not in find mode", browse::kCmdFindReplace, views::kKindForm, kFind, true, false, nullptr},
+        {"spelling only where the machine switch offers it", browse::kCmdSpelling, views::kKindForm, kBrowse, true,
+         false, nullptr},
+        {"insert object without a field that takes it", browse::kCmdInsertObject, views::kKindForm, kBrowse, true,
+         false, nullptr},
+        {"an OLE item command without a server item", browse::kCmdOleItem, views::kKindForm, kBrowse, true, false,
+         nullptr},
+        {"the macro menu in browse", browse::kCmdViewMacro, views::kKindForm, kBrowse, false, false, "view macro"},
+        {"but not in find mode", browse::kCmdViewMacro, views::kKindForm, kFind, true, false, nullptr},
+        {"macro 2 in browse", 5702, views::kKindForm, kBrowse, false, false, "macro 2"},
+    };
+    for (const auto& s : steps) {
+        layout->kind = s.kind;
+        view_->mode = s.mode;
+        subsystems_.calls.clear();
+        const unsigned long before = platform::InternalErrorCount();
+        PaneCommand(s.id);
+        EXPECT_EQ(platform::InternalErrorCount() - before, s.refused ? 1u : 0u) << s.step;
+        EXPECT_EQ((view_->options & views::kViewOptPartLabels) != 0, s.labelsAfter) << s.step;
+        EXPECT_EQ(subsystems_.calls, s.call ? std::vector<std::string>{s.call} : std::vector<std::string>{}) << s.step;
+    }
+}
+
+TEST_F(BrowseCommandsTest, DefiningFieldsCommitsFirstAndBrowsesAgainAfter) {
+    FieldDefinitions dialog;
+    std::vector<std::string> fileDuringDialog;
+    DocumentRecord* asked = nullptr;
+    dialog.run = [&](DocumentRecord* doc, uint32_t) {
+        asked = doc;
+        fileDuringDialog = Read();
+        EXPECT_EQ(browse::CurrentRow(), nullptr) << "no row outlives the old fields";
+    };
+    app::InstallCommandServices(&dialog);
+    ASSERT_EQ(browse::ViewGotoRecord(3), 1);
+    int flags = 0;
+    ASSERT_EQ(editing::FldSetText(browse::CurrentRow(), Id("CITY"), "Quito", &flags), 1);
+    LRESULT result = 0;
+    ASSERT_TRUE(browse::ViewBrowseCommand(nullptr, browse::kCmdDefineFields, nullptr, 0, &result));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(asked, doc_);
+    ASSERT_GE(fileDuringDialog.size(), 3u);
+    EXPECT_EQ(fileDuringDialog[2], "3|Person 03|Quito|69") << "committed before";
+    EXPECT_EQ(Current(), 1) << "browsing starts again at the first record";
+    EXPECT_EQ(browse::ViewPendingRecord(), 1);
+
+    // A shared read-only document is refused before anything happens.
+    asked = nullptr;
+    doc_->flags |= browse::kDocShared | browse::kDocReadOnly;
+    ASSERT_TRUE(browse::ViewBrowseCommand(nullptr, browse::kCmdDefineFields, nullptr, 0, &result));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(asked, nullptr);
+    EXPECT_EQ(Shown(browse::kMsgDesignLocked), 1);
+    doc_->flags &= ~(browse::kDocShared | browse::kDocReadOnly);
+
+    // A find being typed is given up, not run.
+    ASSERT_EQ(browse::ViewFindCommand(browse::kCmdFind), 1);
+    ASSERT_EQ(editing::FldSetText(browse::CurrentRow(), Id("CITY"), "Boston", &flags), 1);
+    ASSERT_TRUE(browse::ViewBrowseCommand(nullptr, browse::kCmdDefineFields, nullptr, 0, &result));
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(browse::InFindMode());
+    EXPECT_EQ(browse::BrowseFoundCount(), kPeopleCount);
+}
+
+// The field object in edit gets the file (message 45: 18 for a path given,
+// 16 for one the user picked) with the file open; a text field's object
+// takes none, and nothing changes.
+struct FileTaker {
+    static inline views::ObjProc original = nullptr;
+    static inline std::vector<std::pair<WPARAM, std::string>> got;
+    static inline bool takes = true;
+    static intptr_t Proc(views::ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
+        if (message == browse::kObjMsgPutFile) {
+            const auto* request = reinterpret_cast<const browse::FieldFileRequest*>(l);
+            char first[8] = {};
+            DWORD read = 0;
+            ReadFile(request->file, first, sizeof first - 1, &read, nullptr);
+            got.emplace_back(w, std::string(request->path) + ":" + first);
+            if (takes) return 1;
+        }
+        return original(s, message, w, l);
+    }
+};
+
+TEST_F(BrowseCommandsTest, AFileGoesToTheFieldObjectInEdit) {
+    EXPECT_EQ(browse::FldInsertFromFile(FileOf("pic.bmp", "BM").c_str()), 0) << "no field in edit";
+    EditCity();
+    ASSERT_FALSE(HasFatalFailure());
+    HWND edit = view_->editWindow;
+    views::ObjSlot* field = browse::FieldInEditSlot();
+    ASSERT_NE(field, nullptr);
+
+    // A text field's own object takes no file: nothing changes.
+    EXPECT_EQ(browse::FldInsertFromFile(FileOf("lima.txt", "Lima\n").c_str()), 0);
+    EXPECT_EQ(views::FldEditText(edit), "Denver");
+
+    FileTaker::original = field->proc;
+    FileTaker::got.clear();
+    field->proc = &FileTaker::Proc;
+    const std::string given = FileOf("pic.bmp", "BM");
+    EXPECT_EQ(browse::FldInsertFromFile(given.c_str()), 1);
+    static std::string picked;
+    picked = FileOf("other.bmp", "BX");
+    DlgCommonDialogs().getOpenFileName = [](OPENFILENAMEA* ofn) -> BOOL {
+        std::strncpy(ofn->lpstrFile, picked.c_str(), ofn->nMaxFile - 1);
+        return TRUE;
+    };
+    EXPECT_EQ(browse::FldInsertFromFile(nullptr), 1);
+    const std::vector<std::pair<WPARAM, std::string>> expected = {{browse::kPutFileGiven, given + ":BM"},
+                                                                  {browse::kPutFilePicked, picked + ":BX"}};
+    EXPECT_EQ(FileTaker::got, expected);
+
+    // A cancelled dialog and a file that cannot be opened reach no object;
+    // the second says so.
+    FileTaker::got.clear();
+    DlgCommonDialogs().getOpenFileName = [](OPENFILENAMEA*) -> BOOL { return FALSE; };
+    EXPECT_EQ(browse::FldInsertFromFile(nullptr), 0);
+    shown.clear();
+    EXPECT_EQ(browse::FldInsertFromFile((data_ + "/absent.bmp").c_str()), 0);
+    EXPECT_EQ(shown, std::vector<int>{browse::kMsgInsertFileUnreadable});
+    EXPECT_TRUE(FileTaker::got.empty());
+    field->proc = FileTaker::original;
+    EXPECT_EQ(views::FldEditText(edit), "Denver");
+}
+
+}  // namespace

@@ -591,7 +591,10 @@ extern "C" PLATFORM_API BOOL GetSaveFileNameA(LPOPENFILENAMEA ofn) { return RunF
 
 extern "C" PLATFORM_API short GetFileTitleA(LPCSTR file, LPSTR title, WORD size) {
     if (!file || !*file) return -1;
-    std::string name = platform::comdlg::NameOf(file);
+    // The program's paths may separate folders with either slash.
+    const std::string path(file);
+    const size_t separator = path.find_last_of("/\\");
+    std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
     if (name.empty() || name.find_first_of("*?|<>\"") != std::string::npos) return -1;
     if (!title || size < name.size() + 1) return static_cast<short>(name.size() + 1);
     std::memcpy(title, name.c_str(), name.size() + 1);

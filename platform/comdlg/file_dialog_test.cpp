@@ -415,6 +415,9 @@ TEST(FileTitle, NamePartOrSizeNeeded) {
     EXPECT_STREQ(big, "name.txt");
     EXPECT_LT(GetFileTitleA("/a/b/", big, sizeof big), 0);
     EXPECT_LT(GetFileTitleA("/a/*.txt", big, sizeof big), 0);
+    EXPECT_EQ(GetFileTitleA("\\a\\b\\NAME.TXT", big, sizeof big), 0);
+    EXPECT_STREQ(big, "NAME.TXT");
+    EXPECT_LT(GetFileTitleA("a\\b\\", big, sizeof big), 0);
 }
 
 }  // namespace

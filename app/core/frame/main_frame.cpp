@@ -12,12 +12,14 @@
 #include "broadcast.h"
 #include "command_line.h"
 #include "command_path.h"
+#include "document_records.h"
 #include "engine_start.h"
 #include "icon_bar_manager.h"
 #include "locale_settings.h"
 #include "message_box.h"
 #include "name_maps.h"
 #include "neighbours.h"
+#include "ole_helpers.h"
 #include "pending_services.h"
 #include "shared_components.h"
 #include "smart_butt_bar.h"
@@ -54,9 +56,34 @@ std::function<uint64_t()>& FrameClock() {
     return clock;
 }
 
+CFrame::ViewActivator& InstalledViewActivator() {
+    static CFrame::ViewActivator activator = nullptr;
+    return activator;
+}
+
+// A document window whose pane (or which itself) shows a view.
+bool IsViewWindow(HWND window) {
+    ViewsServices* views = Neighbour().views;
+    if (views->ViewGetWindowState(window)) return true;
+    HWND pane = WndFindViewPane(window);
+    return pane && views->ViewGetWindowState(pane);
+}
+
 HANDLE AsHandle(intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A relative path taken in the folder of the current view's document (empty
+// when the path is absolute or there is no such document).
+std::string BesideCurrentDocument(const std::string& path) {
+    if (path[0] == '/' || path[0] == '\\') return {};
+    const DocumentRecord* document = CurrentView().document;
+    if (!document || !document->name[0]) return {};
+    const std::string current(document->name, strnlen(document->name, sizeof document->name));
+    const size_t separator = current.find_last_of("/\\");
+    if (separator == std::string::npos) return {};
+    return current.substr(0, separator + 1) + path;
+}
 
 // A copy of `path` in a moveable global block, for a posted open request.
 HGLOBAL PathBlock(const std::string& path) {
@@ -129,6 +156,8 @@ int FrameHelpContextId() {
 void CFrame::SetClock(std::function<uint64_t()> clock) {
     FrameClock() = clock ? std::move(clock) : [] { return static_cast<uint64_t>(GetTickCount64()); };
 }
+
+void CFrame::SetViewActivator(ViewActivator activator) { InstalledViewActivator() = activator; }
 
 CFrame::CFrame() : compactGate_([] { return FrameClock()(); }) {
     m_bAutoMenuEnable = FALSE;  // items stay enabled until the availability tables decide
@@ -360,8 +389,15 @@ LRESULT CFrame::OnOpenRequest(WPARAM wParam, LPARAM lParam) {
         path = reinterpret_cast<const char*>(lParam);
     }
     if (path.empty()) return 0;
+    if (!FileExists(path)) {
+        const std::string beside = BesideCurrentDocument(path);
+        if (!beside.empty() && FileExists(beside)) path = beside;
+    }
     HWND child = FileExists(path) ? Commands().OpenDocumentFile(path.c_str(), static_cast<UINT>(wParam)) : nullptr;
-    if (child && IsWindow(child)) AppAddRecentFile(path.c_str());
+    if (child && IsWindow(child)) {
+        AppAddRecentFile(path.c_str());
+        Commands().RaiseAppScriptEvent(50001, 0);
+    }
     const intptr_t links = reinterpret_cast<intptr_t>(GetPropA(m_hWnd, kOleLinksProp));
     if (links > 1) SetPropA(m_hWnd, kOleLinksProp, AsHandle(links - 1));
     else if (links == 1) RemovePropA(m_hWnd, kOleLinksProp);
@@ -377,7 +413,7 @@ LRESULT CFrame::OnPrintRequest(WPARAM wParam, LPARAM lParam) {
     const LRESULT child = OnOpenRequest(wParam, lParam);
     if (child) {
         SendMessage(WM_COMMAND, CMD_FILE_PRINT, 0);
-        PostMessage(WM_COMMAND, (wParam & 1) ? CMD_FILE_CLOSE : CMD_FILE_EXIT, 0);
+        PostMessage(WM_COMMAND, (wParam & kPrintThenClose) ? CMD_FILE_CLOSE : CMD_FILE_EXIT, 0);
     }
     return child;
 }
@@ -385,11 +421,31 @@ LRESULT CFrame::OnPrintRequest(WPARAM wParam, LPARAM lParam) {
 void CFrame::OnActivateChild(HWND window) {
     if (GetPropA(m_hWnd, kActivatingProp)) return;
     SetPropA(m_hWnd, kActivatingProp, AsHandle(1));
-    if (window && ::IsWindow(window)) {
+    if (!window) {
+        // A child was deactivated: nothing stays active in place.
+        OleDeactivateInPlace(m_hWnd);
+    } else if (::IsWindow(window) && IsViewWindow(window)) {
+        // The current view follows the document window the user activated.
+        MakeViewWindowCurrent(window);
+    } else if (::IsWindow(window)) {
         ::SendMessageA(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
         ::SetFocus(window);
     }
     RemovePropA(m_hWnd, kActivatingProp);
+}
+
+void CFrame::MakeViewWindowCurrent(HWND window) {
+    if (ViewActivator activate = InstalledViewActivator()) {
+        activate(window, true, false);
+    } else {
+        ViewMakeCurrent(window);
+        ::SetFocus(CurrentView().window ? CurrentView().window : window);
+    }
+}
+
+HWND CFrame::DocumentWindowOf(HWND window) const {
+    while (window && window != m_hWnd && ::GetParent(window) != m_hWndMDIClient) window = ::GetParent(window);
+    return window && window != m_hWnd ? window : nullptr;
 }
 
 void CFrame::OnDropFiles(HDROP drop) {
@@ -405,6 +461,14 @@ void CFrame::OnDropFiles(HDROP drop) {
         ::ClientToScreen(m_hWnd, &screen);
         HWND target = ::WindowFromPoint(screen);
         if (!target || target == m_hWnd) continue;
+        // The document window the file lands in shows the current view.
+        HWND document = DocumentWindowOf(target);
+        if (document && IsViewWindow(document) && CurrentView().window != document &&
+            CurrentView().window != WndFindViewPane(document) && !GetPropA(m_hWnd, kActivatingProp)) {
+            SetPropA(m_hWnd, kActivatingProp, AsHandle(1));
+            MakeViewWindowCurrent(document);
+            RemovePropA(m_hWnd, kActivatingProp);
+        }
         if (::SendMessageA(target, kMsgLayoutRequest, reinterpret_cast<WPARAM>(drop), reinterpret_cast<LPARAM>(path)))
             ::SendMessageA(target, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), reinterpret_cast<LPARAM>(path));
         else

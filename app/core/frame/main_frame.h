@@ -30,6 +30,10 @@ enum FrameMessage : UINT {
 // Open-request flags (wparam).
 constexpr WPARAM kOpenFromHandle = 0x0001;   // lparam is a global memory handle of the path
 constexpr WPARAM kOpenQuiet = 0x0002;        // dropped file: no message on failure
+// A print request (WM_USER+3) that closes its view afterwards; without it
+// the program ends once the document is printed. Bit 0 already says where
+// the path is, so the close choice has a bit of its own.
+constexpr WPARAM kPrintThenClose = 0x0004;
 constexpr size_t kMaxDroppedPath = 343;
 // Set on the frame while an OLE user-interface dialog is open (between its
 // registered entry and exit messages).
@@ -70,6 +74,11 @@ public:
     bool SettingsChangePending() const { return settingsPending_; }
     // The clock WM_COMPACTING's gate reads (milliseconds); tests set it.
     static void SetClock(std::function<uint64_t()> clock);
+    // How an activated view window becomes the current view window (the
+    // program installs the views' MDI activation; null: the view is made
+    // current and given the focus here).
+    using ViewActivator = void (*)(HWND window, bool drawMenu, bool force);
+    static void SetViewActivator(ViewActivator activator);
     // The tool bar's buttons and layout for a view mode word (the current
     // layout stays when it is already the mode's).
     void SelectToolBar(uint32_t viewMode);
@@ -88,6 +97,11 @@ private:
     LRESULT OnOpenRequest(WPARAM wParam, LPARAM lParam);
     LRESULT OnPrintRequest(WPARAM wParam, LPARAM lParam);
     void OnActivateChild(HWND window);
+    // A document window showing a view makes that view the current one.
+    void MakeViewWindowCurrent(HWND window);
+    // The MDI child that holds `window` (itself when it is one); null
+    // outside the documents' area.
+    HWND DocumentWindowOf(HWND window) const;
     void OnDropFiles(HDROP drop);
     void OnCompacting(UINT ratio);
     void OnInitMenuPopup(HMENU menu);

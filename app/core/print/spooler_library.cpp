@@ -1,20 +1,13 @@
 #include "spooler_library.h"
 
-#include <memory>
-#include <mutex>
-
-#include "platform/afx/afxobject.h"
+#include "library_binding.h"
 
 namespace app {
 namespace {
 
 template <class Entry>
 void Bind(HMODULE module, const char* name, Entry* entry) {
-    *entry = reinterpret_cast<Entry>(GetProcAddress(module, name));
-    if (!*entry) {
-        FreeLibrary(module);
-        AfxThrowFileException(CFileException::fileNotFound, -1, name);
-    }
+    BindLibraryEntry(module, name, entry, CFileException::fileNotFound);
 }
 
 }  // namespace
@@ -34,13 +27,7 @@ SpoolerLibrary::~SpoolerLibrary() {
     if (module) FreeLibrary(module);
 }
 
-SpoolerLibrary& Spooler() {
-    static std::mutex lock;
-    static std::unique_ptr<SpoolerLibrary> library;
-    std::lock_guard guard(lock);
-    if (!library) library = std::make_unique<SpoolerLibrary>();
-    return *library;
-}
+SpoolerLibrary& Spooler() { return LibraryBoundOnFirstUse<SpoolerLibrary>(); }
 
 BOOL PrintOpenPrinter(const char* name, HANDLE* printer) {
     return Spooler().openPrinter(const_cast<LPSTR>(name), printer, nullptr);

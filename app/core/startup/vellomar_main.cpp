@@ -30,14 +30,18 @@
 #include "pane/fonts.h"
 #include "pane/view_pane.h"
 #include "fieldedit_install.h"
+#include "fields/field_objects.h"
 #include "fields/view_form.h"
 #include "fields/views_remap.h"
+#include "find_shared.h"
 #include "remap_ids.h"
 #include "remap_modes.h"
 #include "layout_printing.h"
 #include "print_commands.h"
 #include "print_view.h"
 #include "win_main.h"
+#include "main_frame.h"
+#include "view_helpers.h"
 
 namespace {
 app::CApp theApp;
@@ -88,6 +92,10 @@ int main(int argc, char** argv) {
     // Field objects draw the fields of a view; a document without a view
     // opens on its default form.
     views::InstallFieldObjectsInProgram();
+    // A record change redraws the field objects that show its fields.
+    views::InstallFieldRefreshTest([](uint32_t field, const void* row, int table) {
+        return foundsets::FldNeedsRefresh(field, static_cast<const foundsets::Row*>(row), table);
+    });
     // Renumbered fields: the views' objects follow their fields.
     schemaops::SetViewsRemapPass(&views::ViewsRemapFieldIds);
     // Once the document has its new fields, the views refresh their objects.
@@ -113,6 +121,8 @@ int main(int argc, char** argv) {
     // Fields are edited in place and Tab follows the tab order (after the
     // field objects' own procedure is registered: it wraps that one).
     views::InstallFieldEditing();
+    // An activated document window makes its view the current one.
+    app::CFrame::SetViewActivator(&app::MdiActivateView);
     app::ProgramSteps steps(theApp);
     const int result = app::WinMain(args, 1 /* SW_SHOWNORMAL */, steps);
     app::MenuShutdownProgram();

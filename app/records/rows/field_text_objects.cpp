@@ -1,8 +1,10 @@
 #include "field_text_objects.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "display_format.h"
 #include "editing.h"
 #include "expr_types.h"
 #include "neighbours.h"
@@ -15,15 +17,42 @@ namespace rows {
 
 namespace {
 
-bool IsMemoField(uint32_t fieldId) {
-    const FieldRecord* f = schema::FldGetById(app::CurrentView().document, fieldId);
-    return f && (f->dataType & 0xFFFF) == kValueMemo;
+const FieldRecord* FieldOf(uint32_t fieldId) {
+    if (fieldId == kNoFieldId) return nullptr;
+    return schema::FldGetById(app::CurrentView().document, fieldId);
+}
+
+bool IsMemo(const FieldRecord* f) { return f && (f->dataType & 0xFFFF) == kValueMemo; }
+
+// Values the display formats show as text of their own (memos and pictures
+// are references: their display form is only a placeholder).
+bool HasTextForm(const FieldRecord* f) {
+    switch (f->dataType & 0xFFFF) {
+        case kValueNumber: case kValueText: case kValueDate: case kValueTime: case kValueBoolean: return true;
+        default: return false;
+    }
+}
+
+// A new moveable block with the text and its zero.
+HGLOBAL TextBlock(const char* text, size_t size, uint32_t* length) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size + 1);
+    auto* p = block ? static_cast<char*>(GlobalLock(block)) : nullptr;
+    if (!p) {
+        if (block) GlobalFree(block);
+        return nullptr;
+    }
+    std::memcpy(p, text, size);
+    p[size] = '\0';
+    GlobalUnlock(block);
+    if (length) *length = static_cast<uint32_t>(size);
+    return block;
 }
 
 class FieldTextObjects : public app::ObjectsServices {
 public:
     HGLOBAL FldGetTextHandle(uint32_t fieldId, void* row, uint32_t* length) override {
-        return FieldMemoTextBlock(fieldId, row, length);
+        if (IsMemo(FieldOf(fieldId))) return FieldMemoTextBlock(fieldId, row, length);
+        return FieldValueTextBlock(fieldId, row, length);
     }
 };
 
@@ -31,19 +60,24 @@ public:
 
 HGLOBAL FieldMemoTextBlock(uint32_t fieldId, void* row, uint32_t* length) {
     if (length) *length = 0;
-    if (!row || app::CurrentInFindMode() || !IsMemoField(fieldId)) return nullptr;
+    if (!row || app::CurrentInFindMode() || !IsMemo(FieldOf(fieldId))) return nullptr;
     std::string text;
     if (!editing::RowGetLongText(static_cast<editing::Row*>(row), fieldId, &text)) return nullptr;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    auto* p = block ? static_cast<char*>(GlobalLock(block)) : nullptr;
-    if (!p) {
-        if (block) GlobalFree(block);
-        return nullptr;
-    }
-    std::memcpy(p, text.c_str(), text.size() + 1);
-    GlobalUnlock(block);
-    if (length) *length = static_cast<uint32_t>(text.size());
-    return block;
+    return TextBlock(text.c_str(), text.size(), length);
+}
+
+HGLOBAL FieldValueTextBlock(uint32_t fieldId, void* row, uint32_t* length) {
+    if (length) *length = 0;
+    const FieldRecord* f = FieldOf(fieldId);
+    if (!row || !f || !HasTextForm(f) || app::CurrentInFindMode()) return nullptr;
+    // The row answers the value with its null-flag byte in front.
+    const uint8_t* flagged = editing::RowGetFieldValue(fieldId, static_cast<editing::Row*>(row));
+    if (!flagged || (flagged[0] & kValueBlankFlag)) return nullptr;
+    char text[kFieldTextBlockMax + 1] = {};
+    const int n = records::FmtFormatValue(text, sizeof text, flagged + 1, f, records::FmtNone());
+    const size_t size = std::min<size_t>(static_cast<size_t>(std::max(n, 0)), kFieldTextBlockMax);
+    if (size == 0) return nullptr;
+    return TextBlock(text, size, length);
 }
 
 void InstallFieldTextObjects() {

@@ -1,6 +1,7 @@
-// The objects interface's field texts over the rows of a view: a memo
-// field's text for a row as a text block, for the field objects that show
-// it and the formulas that read it.
+// The objects interface's field texts over the rows of a view: a field's
+// value for a row as a text block (a memo's whole text, any other value in
+// its display form), for the field objects and check boxes that show it and
+// the formulas that read it.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +10,23 @@
 
 namespace rows {
 
+// The longest value text a block holds (memos excepted).
+inline constexpr uint32_t kFieldTextBlockMax = 4095;
+
 // A new moveable block holding the memo text of the field for the row
 // (the pending edit's, else the stored one) and a terminating zero; its
 // length without the zero in *length. Null for a field that is not a memo,
 // in find mode (the conditions are the find code's), or when the row cannot
 // be read.
 HGLOBAL FieldMemoTextBlock(uint32_t fieldId, void* row, uint32_t* length);
+
+// A new moveable block holding the value of a field that is not a memo as
+// the display formats show it without a format of their own (numbers,
+// dates, times and logical values in the locale's forms, texts as stored),
+// at most kFieldTextBlockMax characters and a terminating zero; the length
+// without the zero in *length. Null for memos and pictures, no field, no
+// row, a blank value, and in find mode.
+HGLOBAL FieldValueTextBlock(uint32_t fieldId, void* row, uint32_t* length);
 
 // Puts the field texts behind the core's objects interface.
 void InstallFieldTextObjects();

@@ -8,6 +8,7 @@
 #include "doc_file.h"
 #include "expr_types.h"
 #include "document_records.h"
+#include "fields/field_messages.h"
 #include "fields/field_objects.h"
 #include "fields/field_paint.h"
 #include "layout/units.h"
@@ -577,6 +578,12 @@ intptr_t FldObjProcCommon(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
             return d ? FormatWord(d, w, l) : 0;
         case kFldMsgRemapFields:
             return d ? RemapFields(s, d, w, l) : 0;
+        case kFldMsgMouse:
+            return FldObjForwardMouse(s, w, l);
+        case kFldMsgShowsChange:
+            return FldObjShowsChange(s, l);
+        case OM_EDITCMD:
+            return FldObjEditCommand(s, w);
         case kFldMsgNoEntry:
             return d ? NoEntry(s, d, w, l) : 0;
         case kFldMsgRemapFormat: {
@@ -593,6 +600,7 @@ intptr_t FldObjProcCommon(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
 intptr_t FieldObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
     FldObjData* d = FldData(s);
     const UINT m = message & 0xFFFF;
+    if (m == kFldMsgCreateByTool) return FldObjCreateByTool(s, w, l);
     if (!d) {
         if (m == OM_CREATE) return Create(s, w, l);
         if (m == OM_GETTYPE) return kObjField;
@@ -614,6 +622,12 @@ intptr_t FieldObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
             return Style(s, d, w, l);
         case OM_SETRECT:
             return SetRect(s, d, w, l);
+        case OM_INVALIDATE:
+            return FldObjInvalidate(s, w, l);
+        case kFldMsgMouse:
+            return FldObjDropDownPress(s, w, l) ? 0 : FldObjProcCommon(s, message, w, l);
+        case OM_HTML:
+            return FldObjHtml(s, w, l);
         case OM_EDIT:
             return 0;   // in-place editing is the field editor's
         case kFldMsgFocusEdit: {

@@ -13,6 +13,8 @@ namespace views {
 
 // Message numbers the field object answers besides the named ones.
 inline constexpr UINT kFldMsgCreateByTool = 8;
+inline constexpr UINT kFldMsgMouse = 20;
+inline constexpr UINT kFldMsgShowsChange = 21;
 inline constexpr UINT kFldMsgSetRecordSource = 18;
 inline constexpr UINT kFldMsgFocusEdit = 19;
 inline constexpr UINT kFldMsgBorders = 41;
@@ -30,6 +32,33 @@ inline constexpr UINT kFldMsgLabelStyle = 95;
 inline constexpr UINT kFldMsgLabelOffFrame = 96;
 inline constexpr UINT kFldMsgHeading = 122;
 inline constexpr UINT kFldMsgHeadingHeight = 125;
+
+// Control ids of a field's windows in the view pane.
+inline constexpr int kFldEditWindowId = 11111;
+inline constexpr int kFldComboWindowId = 11113;
+
+// Message 8, the field tool: wparam 1 begin, 2 track, 4 end, 0x40 with the
+// record's field; the record holds the dragged rectangle (layout units).
+inline constexpr WPARAM kToolBegin = 0x1, kToolTrack = 0x2, kToolEnd = 0x4, kToolFieldGiven = 0x40;
+struct FldToolDrag {
+    LRect rect;
+    uint32_t field = kNoFieldId;
+};
+
+// Message 21: whether the object shows a field that a change of `table`'s
+// record in `row` (-1 the view's main table) makes stale.
+struct FldRefreshQuery {
+    const void* row = nullptr;
+    int table = -1;
+};
+using FldNeedsRefreshTest = int (*)(uint32_t field, const void* row, int table);
+// The records' answer to message 21 (none: nothing is stale).
+void InstallFieldRefreshTest(FldNeedsRefreshTest test);
+
+// The publisher's object writer that message 119 hands the label (wparam
+// with 0x400) and the value to; none: nothing is written.
+using FldHtmlWriter = intptr_t (*)(ObjSlot* slot, UINT message, WPARAM wparam, LPARAM lparam);
+void InstallFieldHtmlWriter(FldHtmlWriter writer);
 
 // Creation block of message 1 for a field object: the common block first.
 struct FldCreateParams {

@@ -6,6 +6,7 @@
 #include "app_state.h"
 #include "fields/field_objects.h"
 #include "fields/object_drawing.h"
+#include "fields/print_continued.h"
 #include "layout/units.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
@@ -226,7 +227,12 @@ intptr_t FldObjPaint(ObjSlot* s, WPARAM w, LPARAM l) {
         int skip = 0;
         if (scrolling && d->scrollBar && IsWindowVisible(d->scrollBar)) skip = GetScrollPos(d->scrollBar, SB_CTL);
         const RECT inner{box.left + margin, box.top, box.right - margin, box.bottom};
-        if (!measuring) fitted = TextDrawWrapped(dc, shown, inner, nullptr, wrap, Alignment(s->font.style), skip) != 0;
+        if (printing && (s->flags32 & kFld32PrintContinues)) {
+            SetBkMode(dc, TRANSPARENT);
+            if (!measuring) FldObjPrintContinued(s, dc, shown, box, frame);
+        } else if (!measuring) {
+            fitted = TextDrawWrapped(dc, shown, inner, nullptr, wrap, Alignment(s->font.style), skip) != 0;
+        }
         if (!fitted && scrolling) {
             RECT all{};
             lines = TextDrawWrapped(dc, shown, inner, &all, kWrapCountAll, Alignment(s->font.style), 0) + 1;
@@ -264,6 +270,18 @@ intptr_t FldObjMeasurePrinted(ObjSlot* s, LPARAM l) {
         TextDrawWrapped(dc, shown ? shown : "", r, &all, kWrapCountAll, kTextLeft, 0);
         width = (all.right - all.left) * kUnitsPerTwip;
         height = (all.bottom - all.top) * kUnitsPerTwip;
+        if (!(s->flags32 & kFld32PrintContinues) || !shown) return;
+        // Continued over pages: from the box's top to the last part's end.
+        FldPageBands bands = FldPrintPageBands(ObjCurrentLayout(), nullptr, box.top);
+        bands = FldPageBands{bands.top / kUnitsPerTwip, bands.bottom / kUnitsPerTwip, bands.step / kUnitsPerTwip};
+        const LONG top = box.top / kUnitsPerTwip;
+        const RECT column{0, top, r.right, top + 1};
+        TEXTMETRICA tm{};
+        GetTextMetricsA(dc, &tm);
+        const int32_t margin = kTextMarginUnits / kUnitsPerTwip;
+        const auto parts = FldPrintParts(dc, shown, column, bands, std::max<LONG>(1, tm.tmHeight),
+                                         16 * std::max(margin, 1), kTextLeft, false);
+        if (!parts.empty()) height = (parts.back().top + parts.back().lines * tm.tmHeight - top) * kUnitsPerTwip;
     });
     if (block) {
         GlobalUnlock(block);

@@ -8,6 +8,8 @@
 #include "document_records.h"
 #include "field_info.h"
 #include "fields/field_objects.h"
+#include "fields/field_paint.h"
+#include "fields/page_width.h"
 #include "layout/current_layout.h"
 #include "layout/layouts.h"
 #include "layout/units.h"
@@ -15,6 +17,7 @@
 #include "objects/obj_default.h"
 #include "objects/obj_list.h"
 #include "objects/obj_slots.h"
+#include "pane/layout_services.h"
 #include "platform/win_memory.h"
 #include "platform/win_resources.h"
 #include "platform/win_user.h"
@@ -27,6 +30,9 @@ constexpr int32_t kFirstOffset = 3200;    // the first position: this far in, sn
 constexpr int32_t kColumnGap = 6400;      // a new column: this far right of the widest object
 constexpr size_t kStepSize = 22;
 constexpr uint16_t kTypePicture = 6;
+constexpr int32_t kHeadingRoom = 3200;    // the header's room around a column heading
+constexpr int32_t kPixelUnits = 15 * 16;  // one pixel at 100 %
+constexpr int kMaxPagesAdded = 64;
 
 int32_t GridStep() {
     const ViewInstance* v = ObjCurrentView();
@@ -83,6 +89,60 @@ int32_t Advance(int32_t edge, int32_t origin, int32_t gap, int32_t step) {
     return next;
 }
 
+// The headings of a columnar placing: their style and height.
+struct Headings {
+    ObjStyleBlock style;
+    ObjFontPart font;
+    int32_t height = 0;
+};
+
+Headings HeadingStyle(const PlaceOptions& o) {
+    const DefaultObjectStyle d = ObjStyleFromPreferences();
+    Headings h{d.style, d.font, 0};
+    h.height = o.fixedLabels ? 5 * kPixelUnits : 2 * FldMeasureFont(h.font).height;
+    return h;
+}
+
+// Grows the header (area 1) and, for kind bit 0x1, the footer (area 2) to
+// hold a heading; the body gives way.
+void MakeHeadingRoom(LayoutRecord* l, const Headings& h) {
+    const int32_t need = h.height + kHeadingRoom;
+    LRect& header = l->areas[kPartAreaHeader - 1];
+    if (header.bottom - header.top < need) header.bottom = header.top + need;
+    if (l->root->rect.top < header.bottom) l->root->rect.top = header.bottom;
+    if (!(l->kind & 0x1)) return;
+    LRect& footer = l->areas[kPartAreaFooter - 1];
+    if (footer.bottom - footer.top < need) footer.top = footer.bottom - need;
+    if (l->root->rect.bottom > footer.top) l->root->rect.bottom = footer.top;
+}
+
+// The heading of a column: the field object's label, else the field's name.
+std::string HeadingText(ObjSlot* s) {
+    const FldObjData* d = FldData(s);
+    if (d && !d->label.empty()) return d->label;
+    char name[64] = {};
+    FldObjDisplayName(s, name, sizeof name);
+    return name;
+}
+
+// A text object holding the heading over the column in an area.
+void AddHeading(LayoutRecord* l, int area, const std::string& text, int32_t left, int32_t right, const Headings& h) {
+    const LRect& a = l->areas[area - 1];
+    const int32_t top = a.top + kHeadingRoom / 2;
+    ObjSlot t;
+    ObjInitSlot(&t);
+    ObjGetProc(kObjText, &t);
+    ObjCreateParams p;
+    p.rect = LRect{left, top, right, top + h.height};
+    p.text = text.c_str();
+    if (!ObjSend(&t, OM_CREATE, 0, reinterpret_cast<LPARAM>(&p))) return;
+    t.rect = p.rect;
+    t.style = h.style;
+    t.font = h.font;
+    t.partFlags |= kObjColumnMember;
+    if (!ObjCreateFromTemplate(l, &t, 0, PartRef{static_cast<uint16_t>(area), nullptr})) ObjSend(&t, OM_DESTROY);
+}
+
 }  // namespace
 
 int LayoutPlaceFields(LayoutRecord* layout, const std::vector<uint32_t>& fields, const PlaceOptions& o) {
@@ -101,6 +161,14 @@ int LayoutPlaceFields(LayoutRecord* layout, const std::vector<uint32_t>& fields,
         area.top = std::clamp(o.target->top, body->rect.top, body->rect.bottom);
         area.bottom = std::clamp(o.target->bottom, body->rect.top, body->rect.bottom);
     }
+    const Headings headings = o.columnar ? HeadingStyle(o) : Headings{};
+    if (o.columnar) {
+        MakeHeadingRoom(layout, headings);
+        area.top = std::max(area.top, body->rect.top);
+        area.bottom = std::min(area.bottom, body->rect.bottom);
+    }
+    const bool widenByPages = o.columnar && (layout->kind & kKindReportLike);
+    const bool vertical = o.vertical && !o.columnar;   // columns stand side by side
     const int32_t step = GridStep();
     const int32_t contentLeft = layout->content.left;
     const int32_t firstX = Snap(contentLeft, area.left + kFirstOffset, step);
@@ -112,15 +180,29 @@ int LayoutPlaceFields(LayoutRecord* layout, const std::vector<uint32_t>& fields,
     const PartRef part{kPartPanel, body};
     for (uint32_t field : fields) {
         ObjSlot t;
-        if (!MakeFieldTemplate(&t, doc, field, x, y, o)) break;
+        PlaceOptions fieldOptions = o;
+        if (o.columnar) fieldOptions.fieldFlags &= static_cast<uint16_t>(~kFldLabelBits);   // the heading is its label
+        if (!MakeFieldTemplate(&t, doc, field, x, y, fieldOptions)) break;
+        std::string heading;
+        if (o.columnar) {
+            // The column: as wide as the field or its heading.
+            heading = HeadingText(&t);
+            const int32_t headingWidth = FldTextWidth(headings.font, heading) + 2 * FldTextMargin();
+            t.rect.right = std::max(t.rect.right, t.rect.left + headingWidth);
+        }
         const int32_t w = t.rect.right - t.rect.left, h = t.rect.bottom - t.rect.top;
+        if (widenByPages)
+            for (int n = 0; n < kMaxPagesAdded && x + w > area.right; ++n) {
+                LayoutAddPageWidth(layout);
+                area.right = body->rect.right;
+            }
         bool fits = h <= area.bottom - area.top && w <= area.right - area.left;
-        if (fits && o.vertical && y + h > area.bottom) {
+        if (fits && vertical && y + h > area.bottom) {
             // A new column right of the widest object.
             x = Snap(contentLeft, widest + kColumnGap, step);
             y = firstY;
             fits = x + w <= area.right;
-        } else if (fits && !o.vertical && x + w > area.right) {
+        } else if (fits && !vertical && x + w > area.right) {
             y = Snap(area.top, lowest + 960, step);
             x = firstX;
             fits = y + h <= area.bottom;
@@ -140,9 +222,15 @@ int LayoutPlaceFields(LayoutRecord* layout, const std::vector<uint32_t>& fields,
         ObjSend(s, OM_INVALIDATE, 256);
         LRect r{};
         ObjSend(s, OM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+        if (o.columnar) {
+            s->partFlags |= kObjColumnMember;
+            AddHeading(layout, kPartAreaHeader, heading, r.left, r.right, headings);
+            if (layout->kind & 0x1) AddHeading(layout, kPartAreaFooter, heading, r.left, r.right, headings);
+            s = &layout->current.objects[index];   // the object table may have moved
+        }
         widest = std::max(widest, r.right);
         lowest = std::max(lowest, r.bottom);
-        if (o.vertical) y = Advance(r.bottom, area.top, o.gap, step);
+        if (vertical) y = Advance(r.bottom, area.top, o.gap, step);
         else x = Advance(r.right, contentLeft, o.gap, step);
         ++placed;
     }

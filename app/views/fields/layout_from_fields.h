@@ -14,6 +14,8 @@ namespace views {
 
 // Message reported when not every field found room (the number placed).
 inline constexpr int kMsgFieldsNotPlaced = 33619;
+// Part flags of an object placed as a column of a columnar layout.
+inline constexpr uint16_t kObjColumnMember = 0x4000;
 
 // What a caller may give for a new view.
 struct ViewDefinition {
@@ -26,8 +28,13 @@ struct ViewDefinition {
 
 // Places one object per field into the layout's body (the layout must be the
 // current one). `vertical` flows down then into new columns, else across
-// then into new rows; `target` (layout units) limits the area. Returns the
-// number of fields placed; 33619 is reported once when some did not fit.
+// then into new rows; `target` (layout units) limits the area. Columnar
+// placing puts the fields side by side without labels, each a column as
+// wide as its field or its heading, with its heading (a text object) in the
+// page header and, for layouts with kind bit 0x1, in the footer too; a
+// columnar report widens by whole pages instead of starting a new row.
+// Returns the number of fields placed; 33619 is reported once when some
+// did not fit.
 struct PlaceOptions {
     bool vertical = true;
     bool columnar = false;
@@ -38,6 +45,7 @@ struct PlaceOptions {
     int32_t gap = 960;
     uint16_t memoWidth = 30;
     uint16_t widestField = 29;
+    bool fixedLabels = false;       // columnar headings five pixels high
 };
 int LayoutPlaceFields(LayoutRecord* layout, const std::vector<uint32_t>& fields, const PlaceOptions& options);
 

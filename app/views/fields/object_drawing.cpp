@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app_state.h"
+#include "fields/field_objects.h"
+#include "fields/print_continued.h"
 #include "layout/units.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
@@ -43,6 +45,29 @@ void FramePass(HDC dc, const RECT& r, uint16_t sides, LONG px, COLORREF topLeft,
 
 RECT Inset(const RECT& r, LONG d) { return RECT{r.left + d, r.top + d, r.right - d, r.bottom - d}; }
 
+// A printed field that sizes itself or continues: its box reaches as far
+// as the printed text (with the label below or right of it), a continued
+// one to the end of its page's band at most.
+LRect GrownByPrintedExtent(ObjSlot* slot, LRect r) {
+    const FldObjData* d = FldData(slot);
+    if (!d || ObjSend(slot, OM_GETTYPE) != kObjField) return r;
+    if (!((slot->flags & kFldSizingMask) || (slot->flags32 & kFld32PrintContinues))) return r;
+    LRect extent{};
+    if (!ObjSend(slot, kFldMsgPrintedExtent, 0, reinterpret_cast<LPARAM>(&extent))) return r;
+    const uint16_t side = slot->flags & kFldLabelSideMask;
+    const bool label = (slot->flags & kFldLabelShown) != 0;
+    if (label && side == kFldLabelBelow) extent.bottom += d->labelHeight;
+    if (label && side == kFldLabelRight) extent.right += d->labelWidth;
+    if (slot->flags32 & kFld32PrintContinues)
+        extent.bottom = std::min(extent.bottom, FldPrintPageBands(ObjCurrentLayout(), nullptr, extent.top).bottom);
+    const ViewInstance* v = ObjCurrentView();
+    const int32_t none[2] = {0, 0};
+    const LRect w = ViewLayoutToWindowRect(extent, v ? v->origin : none, v && v->scale ? v->scale : kScale100);
+    r.right = std::max(r.right, w.right);
+    r.bottom = std::max(r.bottom, w.bottom);
+    return r;
+}
+
 }  // namespace
 
 void ObjDrawBorder(HDC dc, const RECT& rect, const ObjStyleBlock& style, uint16_t flags, int32_t pixel,
@@ -79,13 +104,16 @@ void ObjDrawBorder(HDC dc, const RECT& rect, const ObjStyleBlock& style, uint16_
     }
 }
 
-void ObjDrawBackground(ObjSlot* slot, WPARAM /*wparam*/, uint32_t rectRequest) {
+void ObjDrawBackground(ObjSlot* slot, WPARAM wparam, uint32_t rectRequest) {
     HDC dc = app::CurrentView().drawDC;
     if (!dc || !slot) return;
     LRect r{};
     ObjSend(slot, OM_GETRECT, rectRequest | 0x40, reinterpret_cast<LPARAM>(&r));
-    if (r.right <= r.left || r.bottom <= r.top) return;
     const ViewInstance* v = ObjCurrentView();
+    const bool printLook = v && (v->options & kViewOptPageView) && !(v->mode & kViewModeFind);
+    if (((wparam & 0x20) || printLook) && ((slot->flags & 0xF) || !ColourIsNone(slot->style.fillColour)))
+        r = GrownByPrintedExtent(slot, r);
+    if (r.right <= r.left || r.bottom <= r.top) return;
     ObjDrawBorder(dc, RECT{r.left, r.top, r.right, r.bottom}, slot->style, slot->flags, ObjDrawing().pixel,
                   v && v->scale ? v->scale : kScale100);
     DrawResetGdiCache();

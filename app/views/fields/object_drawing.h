@@ -27,7 +27,9 @@ void ObjDrawBorder(HDC dc, const RECT& rect, const ObjStyleBlock& style, uint16_
 
 // The object's background and border for a paint request: the rectangle of
 // message 5 with `rectRequest` (0x20 the box with frame), in the slot's style
-// and frame sides. Nothing for an empty rectangle.
+// and frame sides; printed (wparam 0x20) or in the print look, a field that
+// sizes itself or continues reaches down to its printed extent. Nothing for
+// an empty rectangle.
 void ObjDrawBackground(ObjSlot* slot, WPARAM wparam, uint32_t rectRequest = 0x20);
 
 // ExtTextOut with the effect bits of the font style (0x4000 raised, 0x8000

@@ -5,14 +5,19 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app_object.h"
 #include "app_state.h"
 #include "command_path.h"
+#include "document_records.h"
 #include "frame_placement.h"
 #include "main_frame.h"
 #include "message_box.h"
@@ -208,6 +213,112 @@ TEST_F(FrameTest, QSwitchSkipsTheStartupDialogAndAMissingFileIsNamedOnlyWhenNotD
     EXPECT_TRUE(commands.opened.empty()) << "a missing file never reaches the opener";
 }
 
+// A P switch (not PWD=) turns every document of the command line into a
+// print request: all are posted before the first prints, each is printed
+// without the print dialog, then exit (or, with wparam bit 0, close) follows.
+TEST_F(FrameTest, PrintSwitchPrintsEveryDocumentThenEnds) {
+    const std::string first = File("first.vlm");
+    const std::string second = File("second.vlm");
+    struct Case {
+        std::vector<std::string> args;
+        size_t opened;
+        std::vector<UINT> commands;  // print, close and exit commands in order
+    } cases[] = {
+        {{"/P", first, second}, 2, {CMD_FILE_PRINT, CMD_FILE_PRINT, CMD_FILE_EXIT, CMD_FILE_EXIT}},
+        {{"-print", "/Q", first}, 1, {CMD_FILE_PRINT, CMD_FILE_EXIT}},
+        {{"/PWD=secret", first}, 1, {}},
+        {{first}, 1, {}},
+    };
+    for (const Case& c : cases) {
+        app::Startup().args = c.args;
+        ASSERT_TRUE(MakeFrame());
+        commands.openAs = MakeChild();
+        commands.commands.clear();
+        commands.opened.clear();
+        const HWND window = frame->m_hWnd;
+        SendMessageA(window, app::kMsgStartupArgs, 0, 0);
+        platform::PumpPendingMessages();
+        std::vector<UINT> seen;
+        for (UINT id : commands.commands)
+            if (id == CMD_FILE_PRINT || id == CMD_FILE_EXIT || id == CMD_FILE_CLOSE) seen.push_back(id);
+        EXPECT_EQ(seen, c.commands) << c.args[0];
+        EXPECT_EQ(commands.opened.size(), c.opened) << c.args[0];
+        // The exit command has closed (and deleted) the frame.
+        EXPECT_EQ(IsWindow(window) == FALSE, !c.commands.empty()) << c.args[0];
+        if (IsWindow(window)) frame->DestroyWindow();
+        platform::PumpPendingMessages();
+        frame = nullptr;
+    }
+
+    // A print request that asks for it closes the view instead, also when
+    // its path comes in a memory block; nothing opened, nothing printed.
+    app::Startup().args = {};
+    ASSERT_TRUE(MakeFrame());
+    commands.openAs = MakeChild();
+    commands.commands.clear();
+    SendMessageA(frame->m_hWnd, app::kMsgPrintDocument, app::kPrintThenClose,
+                 reinterpret_cast<LPARAM>(first.c_str()));
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, first.size() + 1);
+    std::memcpy(GlobalLock(block), first.c_str(), first.size() + 1);
+    GlobalUnlock(block);
+    SendMessageA(frame->m_hWnd, app::kMsgPrintDocument, app::kPrintThenClose | app::kOpenFromHandle,
+                 reinterpret_cast<LPARAM>(block));
+    platform::PumpPendingMessages();
+    EXPECT_EQ(commands.commands, (std::vector<UINT>{CMD_FILE_PRINT, CMD_FILE_PRINT, CMD_FILE_CLOSE, CMD_FILE_CLOSE}));
+    commands.openAs = nullptr;
+    commands.commands.clear();
+    platform::AnswerDialog(IDD_MSGBOX_OK, {platform::DialogStep::Press(IDOK)});
+    const std::string missing = root_ + "/missing.vlm";
+    SendMessageA(frame->m_hWnd, app::kMsgPrintDocument, 0, reinterpret_cast<LPARAM>(missing.c_str()));
+    platform::PumpPendingMessages();
+    platform::ClearDialogAnswers();
+    EXPECT_EQ(std::count(commands.commands.begin(), commands.commands.end(), CMD_FILE_PRINT), 0);
+    EXPECT_EQ(std::count(commands.commands.begin(), commands.commands.end(), CMD_FILE_EXIT), 0);
+}
+
+// A path that names no file is tried once in the current document's
+// folder; a successful open raises the application's open event.
+TEST_F(FrameTest, RelativePathIsTriedBesideTheCurrentDocument) {
+    ASSERT_TRUE(MakeFrame());
+    fs::create_directories(root_ + "/docs");
+    const std::string other = File("docs/other.vlm");
+    auto document = std::make_unique<DocumentRecord>();
+    std::snprintf(document->name, sizeof document->name, "%s/docs/main.vlm", root_.c_str());
+    app::CurrentView().document = document.get();
+    commands.openAs = MakeChild();
+    std::vector<std::string> shown;
+    app::SetMessageObserver([&](int id, UINT, const app::MsgArgs& args) {
+        shown.push_back(std::to_string(id) + " " + (args.empty() ? "" : args[0].Describe()));
+    });
+    platform::AnswerDialog(IDD_MSGBOX_OK, {platform::DialogStep::Press(IDOK)});
+    platform::AnswerDialog(IDD_MSGBOX_OK_HELP, {platform::DialogStep::Press(IDOK)});
+    auto open = [&](const char* path) {
+        return reinterpret_cast<HWND>(SendMessageA(frame->m_hWnd, app::kMsgOpenDocument, 0, reinterpret_cast<LPARAM>(path)));
+    };
+
+    EXPECT_EQ(open("other.vlm"), commands.openAs);
+    EXPECT_EQ(commands.opened, std::vector<std::string>{other});
+    EXPECT_EQ(commands.events, (std::vector<std::pair<int, LPARAM>>{{50001, 0}}));
+    EXPECT_TRUE(shown.empty());
+
+    // Missing beside the document as well, or an absolute path: named, not opened.
+    const std::string absent = root_ + "/other.vlm";
+    for (const char* path : {"gone.vlm", absent.c_str()}) EXPECT_EQ(open(path), nullptr) << path;
+    // Without a current document nothing is tried elsewhere.
+    app::CurrentView().document = nullptr;
+    EXPECT_EQ(open("other.vlm"), nullptr);
+    app::SetMessageObserver(nullptr);
+    platform::ClearDialogAnswers();
+    EXPECT_EQ(commands.opened.size(), 1u);
+    EXPECT_EQ(commands.events.size(), 1u);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_NE(shown[0].find("gone.vlm"), std::string::npos);
+    EXPECT_NE(shown[1].find(absent), std::string::npos);
+    EXPECT_NE(shown[2].find("other.vlm"), std::string::npos);
+    for (const std::string& s : shown) EXPECT_EQ(s.rfind(std::to_string(IDS_MSG_FILE_NOT_FOUND), 0), 0u) << s;
+    app::CurrentView() = app::CurrentViewContext{};
+}
+
 TEST_F(FrameTest, ActivateChildSwitchesTheActiveChildUnlessAlreadyActivating) {
     ASSERT_TRUE(MakeFrame());
     HWND first = MakeChild();
@@ -226,6 +337,66 @@ TEST_F(FrameTest, ActivateChildSwitchesTheActiveChildUnlessAlreadyActivating) {
     EXPECT_TRUE(IsWindowEnabled(frame->m_hWnd));
 }
 
+// A document window whose pane shows a view becomes the current view window
+// when it is activated; a deactivation ends what was active in place.
+// Views that give one pane (child 666 of a document window) a view state.
+struct PaneViews : app::ViewsServices {
+    HGLOBAL ViewGetWindowState(HWND w) override { return w && w == pane ? state : nullptr; }
+    HWND pane = nullptr;
+    HGLOBAL state = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 64);
+    ~PaneViews() override { GlobalFree(state); }
+};
+std::vector<std::tuple<HWND, bool, bool>> activations;
+void RecordActivation(HWND w, bool drawMenu, bool force) { activations.push_back({w, drawMenu, force}); }
+
+TEST_F(FrameTest, ActivatedViewWindowBecomesTheCurrentView) {
+    PaneViews views;
+    struct InPlace : app::ScriptHostServices {
+        app::OleInPlaceFrameRecord* InPlaceFrameRecord(HWND w) override { return w == frame ? &record : nullptr; }
+        void ObjectInPlaceDeactivate(void* object) override { deactivated.push_back(object); }
+        HWND frame = nullptr;
+        app::OleInPlaceFrameRecord record;
+        std::vector<void*> deactivated;
+    } script;
+    app::InstallNeighbours({&views, nullptr, nullptr, nullptr, &script, nullptr, nullptr});
+    ASSERT_TRUE(MakeFrame());
+    ShowWindow(frame->m_hWnd, SW_SHOW);
+    script.frame = frame->m_hWnd;
+    HWND viewChild = MakeChild();
+    views.pane = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, viewChild,
+                                 reinterpret_cast<HMENU>(666), nullptr, nullptr);
+    HWND plain = MakeChild();
+    ASSERT_TRUE(viewChild && views.pane && plain);
+
+    activations.clear();
+    app::CFrame::SetViewActivator(&RecordActivation);
+    SendMessageA(frame->m_hWnd, app::kMsgActivateChild, 0, reinterpret_cast<LPARAM>(viewChild));
+    EXPECT_EQ(activations, (std::vector<std::tuple<HWND, bool, bool>>{{viewChild, true, false}}));
+    SendMessageA(frame->m_hWnd, app::kMsgActivateChild, 0, reinterpret_cast<LPARAM>(plain));
+    EXPECT_EQ(activations.size(), 1u) << "a window without a view is only activated";
+    EXPECT_EQ(Active(), plain);
+
+    // Without an installed activation the frame makes the view current itself.
+    app::CFrame::SetViewActivator(nullptr);
+    SendMessageA(frame->m_hWnd, app::kMsgActivateChild, 0, reinterpret_cast<LPARAM>(viewChild));
+    EXPECT_EQ(app::CurrentView().window, views.pane);
+    EXPECT_EQ(app::CurrentView().viewHandle, views.state);
+    EXPECT_EQ(GetFocus(), views.pane);
+
+    // Deactivation: the frame's in-place object is deactivated once.
+    int object = 0;
+    script.record.active = true;
+    script.record.object = &object;
+    SendMessageA(frame->m_hWnd, app::kMsgActivateChild, 0, 0);
+    EXPECT_EQ(script.deactivated, std::vector<void*>{&object});
+    SetPropA(frame->m_hWnd, "FSActivate", reinterpret_cast<HANDLE>(1));
+    SendMessageA(frame->m_hWnd, app::kMsgActivateChild, 0, 0);
+    RemovePropA(frame->m_hWnd, "FSActivate");
+    EXPECT_EQ(script.deactivated.size(), 1u) << "a nested activation returns at once";
+    app::ViewMakeCurrent(nullptr);
+    app::InstallNeighbours({});
+}
+
 TEST_F(FrameTest, DropsNeedAnActiveChildAndRefuseOverLongPaths) {
     ASSERT_TRUE(MakeFrame());
     ShowWindow(frame->m_hWnd, SW_SHOW);
@@ -242,6 +413,39 @@ TEST_F(FrameTest, DropsNeedAnActiveChildAndRefuseOverLongPaths) {
     const std::string longName = root_ + "/" + std::string(350, 'n') + ".vlm";
     Drop({longName, doc}, x, y);
     EXPECT_EQ(commands.opened, (std::vector<std::string>{doc})) << "the child does not take files: opened as a document";
+}
+
+// A file dropped on another document window makes that window's view the
+// current one before the window is asked whether it takes the file.
+TEST_F(FrameTest, DropOnADocumentWindowMakesItsViewCurrentFirst) {
+    PaneViews views;
+    app::InstallNeighbours({&views, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
+    ASSERT_TRUE(MakeFrame());
+    ShowWindow(frame->m_hWnd, SW_SHOW);
+    HWND viewChild = MakeChild();
+    RECT inside{};
+    GetClientRect(viewChild, &inside);
+    views.pane = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, inside.right, inside.bottom, viewChild,
+                                 reinterpret_cast<HMENU>(666), nullptr, nullptr);
+    HWND plain = MakeChild();
+    ASSERT_TRUE(views.pane && plain);
+    MoveWindow(plain, 400, 300, 150, 100, TRUE);
+    activations.clear();
+    app::CFrame::SetViewActivator(&RecordActivation);
+    const std::string doc = File("dropped.vlm");
+    auto dropOn = [&](HWND w) {
+        RECT r{}, f{};
+        GetWindowRect(w, &r);
+        GetWindowRect(frame->m_hWnd, &f);
+        Drop({doc}, (r.left + r.right) / 2 - f.left, (r.top + r.bottom) / 2 - f.top);
+    };
+    dropOn(plain);
+    EXPECT_TRUE(activations.empty()) << "a window without a view";
+    dropOn(views.pane);
+    EXPECT_EQ(activations, (std::vector<std::tuple<HWND, bool, bool>>{{viewChild, true, false}}));
+    EXPECT_EQ(commands.opened, (std::vector<std::string>{doc, doc})) << "neither window takes files";
+    app::CFrame::SetViewActivator(nullptr);
+    app::InstallNeighbours({});
 }
 
 TEST_F(FrameTest, CompactingRunsAtMostOncePerFifteenMinutes) {

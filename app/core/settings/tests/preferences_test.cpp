@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core_fixture.h"
+#include "platform/keyio.h"
 #include "platform/win_registry.h"
 #include "str_helpers.h"
 #include "string_holder.h"
@@ -57,6 +58,23 @@ TEST_F(PreferencesTest, ReadsGiveDefaultsUntilWritten) {
     EXPECT_EQ(GetPreference(IDS_PREF_PROGRESS_LEFT, 0x80000000u), 120u);
     EXPECT_EQ(GetPreference(IDS_PREF_PROGRESS_TOP, 0x80000000u), 0x80000000u);
     EXPECT_NE(PrefGetRegistryHandle(), 0u);
+}
+
+// A store that does not answer (as after a failed open): every read gives
+// the caller's default, every time, and writes fail without effect.
+TEST_F(PreferencesTest, ReadsGiveDefaultsWhenTheStoreFailed) {
+    KeyIoClose(AppSettingsHandle());
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(GetPreference(IDS_PREF_DBASE_LOCKING, 42), 42u);
+        char buffer[16];
+        EXPECT_EQ(PrefGetString(IDS_PREF_PARADOX_NET_PATH, "fallback", buffer, sizeof buffer), 8u);
+        EXPECT_STREQ(buffer, "fallback");
+        AStringHolder holder("kept");
+        EXPECT_EQ(PrefReadStringInto(holder, IDS_PREF_PARADOX_NET_PATH, EmptyStringHolder()), 0);
+        EXPECT_STREQ(holder.Text(), "kept");
+    }
+    EXPECT_FALSE(PrefSetInt(IDS_PREF_DBASE_LOCKING, 7));
+    EXPECT_EQ(GetPreference(IDS_PREF_DBASE_LOCKING, 42), 42u);
 }
 
 TEST_F(PreferencesTest, StringHoldersAndOversizedValues) {

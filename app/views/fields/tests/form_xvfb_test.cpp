@@ -2,8 +2,8 @@
 // PEOPLE.DBF" opens the table on its default form. In design mode the pane
 // shows the field names in dotted boxes exactly as the headless display
 // draws the same form; zoomed to 200 % and back in browse mode, tesseract
-// reads record 1's values as python3-dbfread gives them; the form saved and
-// opened again looks the same.
+// reads record 1's values as python3-dbfread gives them, the memo's text a
+// few lines further down; the form saved and opened again looks the same.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -33,13 +33,14 @@ t.append(('Bob Jones', 7, datetime.date(2018, 1, 2), False, 'Second'))
 t.close()
 )";
 // Record 1 as python3-dbfread reads it, one value a line, in the program's
-// display forms (dates month/day/year, logicals Yes/No); memos are shown as
-// a placeholder by the display formats and left out.
+// display forms (dates month/day/year, logicals Yes/No); the memo's text
+// goes to a file of its own (the second argument).
 constexpr char kReader[] = R"(
 import dbfread, sys
 r = next(iter(dbfread.DBF(sys.argv[1])))
 for name, value in r.items():
     if name == 'NOTES':
+        open(sys.argv[2], 'w').write(value)
         continue
     if isinstance(value, bool):
         print('Yes' if value else 'No')
@@ -144,6 +145,12 @@ protected:
         const long cy = vertical ? pane.top + scrollWidth / 2 : pane.bottom - scrollHeight / 2 - 1;
         for (int i = 0; i < clicks; ++i) ASSERT_EQ(x.Click(cx, cy), 0);
     }
+    // Clicks the down scroll arrow of the vertical bar.
+    void ScrollDown(const ScreenRect& pane, int clicks) {
+        const long cx = pane.right - scrollWidth / 2 - 1;
+        const long cy = pane.bottom - scrollHeight - scrollWidth / 2 - 1;
+        for (int i = 0; i < clicks; ++i) ASSERT_EQ(x.Click(cx, cy), 0);
+    }
     // A View menu command by its mnemonic, sent once.
     void ViewMenu(const char* key) {
         ASSERT_TRUE(x.AwaitFocus(kTitle));
@@ -194,8 +201,8 @@ TEST_F(FormOnXvfb, TheDefaultFormShowsNamesInDesignAndRecordOnesValuesInBrowse) 
     const fs::path shot = home / "browse.ppm";
     std::vector<std::string> expected;
     {
-        const std::string read = std::string(kPython) + " " + (home / "reader.py").string() + " " + table + " > " +
-                                 (home / "expected.txt").string();
+        const std::string read = std::string(kPython) + " " + (home / "reader.py").string() + " " + table + " " +
+                                 (home / "memo.txt").string() + " > " + (home / "expected.txt").string();
         ASSERT_EQ(std::system(read.c_str()), 0);
         std::istringstream lines(Slurp(home / "expected.txt"));
         for (std::string line; std::getline(lines, line);)
@@ -203,19 +210,28 @@ TEST_F(FormOnXvfb, TheDefaultFormShowsNamesInDesignAndRecordOnesValuesInBrowse) 
     }
     ASSERT_EQ(expected.size(), 4u);
     std::string ocr;
-    const bool read = Await([&] {
-        const ScreenRect all{pane.left, pane.top, pane.right - scrollWidth, pane.bottom - scrollHeight};
-        WritePpm(shot, x.Grab(all), all.width(), all.height());
-        // One thread: on a busy machine tesseract's thread pool is slower by far.
-        const std::string run = "OMP_THREAD_LIMIT=1 /usr/bin/tesseract " + shot.string() + " " + (home / "ocr").string() +
-                                " --psm 6 > /dev/null 2>&1";
-        if (std::system(run.c_str()) != 0) return false;
-        ocr = Slurp(home / "ocr.txt");
-        return std::all_of(expected.begin(), expected.end(),
-                           [&](const std::string& v) { return ocr.find(v) != std::string::npos; });
-    }, std::chrono::seconds(20));
-    EXPECT_TRUE(read) << "tesseract read:\n" << ocr;
+    // Reads the pane (without its scroll bars) until every text is found.
+    auto reads = [&](const std::vector<std::string>& texts) {
+        return Await([&] {
+            const ScreenRect all{pane.left, pane.top, pane.right - scrollWidth, pane.bottom - scrollHeight};
+            WritePpm(shot, x.Grab(all), all.width(), all.height());
+            // One thread: on a busy machine tesseract's thread pool is slower by far.
+            const std::string run = "OMP_THREAD_LIMIT=1 /usr/bin/tesseract " + shot.string() + " " +
+                                    (home / "ocr").string() + " --psm 6 > /dev/null 2>&1";
+            if (std::system(run.c_str()) != 0) return false;
+            ocr = Slurp(home / "ocr.txt");
+            return std::all_of(texts.begin(), texts.end(),
+                               [&](const std::string& v) { return ocr.find(v) != std::string::npos; });
+        }, std::chrono::seconds(20));
+    };
+    EXPECT_TRUE(reads(expected)) << "tesseract read:\n" << ocr;
     EXPECT_NE(ocr.find("NAME"), std::string::npos) << "the labels are shown too:\n" << ocr;
+    // The memo stands below the pane's bottom at 200 %: a few lines down it
+    // is read whole.
+    const std::string memo = Slurp(home / "memo.txt");
+    ASSERT_FALSE(memo.empty());
+    ScrollDown(pane, 4);
+    EXPECT_TRUE(reads({memo})) << "tesseract read:\n" << ocr;
     Quit(program);
 
     // The document saved with the form: opened again, the same form.

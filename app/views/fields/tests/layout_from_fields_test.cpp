@@ -2,12 +2,17 @@
 #include "fields_fixture.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "fields/field_paint.h"
 #include "fields/layout_from_fields.h"
+#include "fields/page_width.h"
+#include "design/parts.h"
 #include "fields/view_form.h"
 #include "window/view_window.h"
+#include "shapes/install.h"
+#include "shapes/text_operations.h"
 #include "layout/units.h"
 #include "platform/win_dialogs.h"
 #include "VLMRES_ids.h"
@@ -143,6 +148,89 @@ TEST_F(FieldsTest, NewViewWindowsGetTheDefaultFormOnlyWhenThereAreFields) {
     // A document without fields keeps no view.
     SetFields(schema::DocGetTable(doc_, 1), {});
     EXPECT_EQ(services.buildDefaultLayout(doc_, "empty"), nullptr);
+}
+
+}  // namespace
+}  // namespace fieldtest
+
+namespace fieldtest {
+namespace {
+
+TEST(PageWidth, AddingAPageWidensTheAreasAndTheBody) {
+    LayoutRecord l;
+    PartRecord root;
+    l.root = &root;
+    l.page = LRect{960, 0, 960 + 195840, 253440};
+    l.content = LRect{960 + 11520, 11520, 960 + 195840 - 11520, 253440 - 11520};
+    for (LRect& a : l.areas) a = LRect{l.content.left, l.content.top, l.content.right, l.content.top};
+    root.rect = LRect{l.content.left, l.content.top, l.content.right, l.content.bottom};
+    EXPECT_EQ(LayoutPagesAcross(&l), 0);
+    for (int n = 1; n <= 2; ++n) {
+        LayoutAddPageWidth(&l);
+        EXPECT_EQ(LayoutPagesAcross(&l), n);
+        for (const LRect& a : l.areas) EXPECT_EQ(a.right, l.content.right + n * 195840);
+        EXPECT_EQ(root.rect.right, l.content.right + n * 195840);
+        EXPECT_EQ(root.rect.left, l.content.left) << "only the right edges move";
+    }
+    EXPECT_EQ(l.modified & 1, 1);
+    LayoutPartTableFree(&l);
+}
+
+TEST_F(FieldsTest, ColumnarReportsHeadEachColumnAndWidenByWholePages) {
+    InstallShapeObjects();
+    static char names[6][8];
+    std::vector<FieldShape> wide;
+    for (int i = 0; i < 6; ++i) {
+        std::snprintf(names[i], sizeof names[i], "COL%d", i);
+        wide.push_back({names[i], schema::kTypeText, 25});
+    }
+    SetFields(schema::DocGetTable(doc_, 1), wide);
+    LayoutRecord* l = Layout();
+    l->kind = static_cast<uint16_t>(kKindReport | 0x1);   // headings in the footer as well
+    const int32_t pageWidth = l->page.right - l->page.left;
+    const int32_t rootRight = l->root->rect.right, headerRight = l->areas[0].right;
+    PlaceOptions o;
+    o.columnar = true;
+    std::vector<uint32_t> fields;
+    for (uint16_t i = 1; i <= 6; ++i) fields.push_back(MakeFieldId(1, i));
+    ASSERT_EQ(LayoutPlaceFields(l, fields, o), 6);
+    EXPECT_EQ(Shown(shown, kMsgFieldsNotPlaced), 0) << "a report widens instead of leaving fields out";
+    const int pages = LayoutPagesAcross(l);
+    ASSERT_GE(pages, 1) << "six columns of 25 characters pass one page";
+    EXPECT_EQ(l->root->rect.right, rootRight + pages * pageWidth);
+    EXPECT_EQ(l->areas[0].right, headerRight + pages * pageWidth);
+
+    std::vector<ObjSlot*> columns;
+    std::map<uint16_t, std::vector<ObjSlot*>> headings;
+    for (ObjSlot* s : Objects(l)) {
+        if (ObjSend(s, OM_GETTYPE) == kObjField) columns.push_back(s);
+        else if (ObjSend(s, OM_GETTYPE) == kObjText) headings[s->part.code].push_back(s);
+    }
+    ASSERT_EQ(columns.size(), 6u);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        ObjSlot* s = columns[i];
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(s->flags & kFldLabelShown, 0) << "the heading is the column's label";
+        EXPECT_EQ(s->partFlags & kObjColumnMember, kObjColumnMember);
+        EXPECT_EQ(s->rect.top, columns[0]->rect.top) << "side by side";
+        EXPECT_LE(s->rect.right, l->root->rect.right);
+        if (i) {
+            EXPECT_GT(s->rect.left, columns[i - 1]->rect.right);
+        }
+        for (uint16_t area : {kPartAreaHeader, kPartAreaFooter}) {
+            const auto& list = headings[area];
+            const auto it = std::find_if(list.begin(), list.end(), [&](ObjSlot* h) { return h->rect.left == s->rect.left; });
+            ASSERT_NE(it, list.end()) << "heading in area " << area;
+            EXPECT_STREQ(TextBlockBody((*it)->typeData), names[i]);
+            EXPECT_EQ((*it)->rect.right, s->rect.right);
+            const LRect& a = l->areas[area - 1];
+            EXPECT_GE((*it)->rect.top, a.top);
+            EXPECT_LE((*it)->rect.bottom, a.bottom) << "the area grew to hold it";
+        }
+    }
+    EXPECT_EQ(headings[kPartAreaHeader].size(), 6u);
+    EXPECT_EQ(headings[kPartAreaFooter].size(), 6u);
+    EXPECT_GE(columns[0]->rect.top, l->areas[0].bottom) << "the body starts below the grown header";
 }
 
 }  // namespace

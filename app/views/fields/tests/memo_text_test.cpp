@@ -1,7 +1,7 @@
-// Memo fields on the default form over a python3-dbf table through the real
+// Field texts on the default form over a python3-dbf table through the real
 // engine and dBASE plug-in: the field object's value text is the record's
 // memo (empty, short, several lines, longer than a kilobyte) and follows the
-// record as the row moves; other fields keep their formatted values.
+// record as the row moves; other fields give their display form as a block.
 #include <gtest/gtest.h>
 #include <strings.h>
 
@@ -9,7 +9,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "edit_snapshot.h"
 #include "error_report.h"
@@ -34,6 +36,8 @@
 #include "rec_pos.h"
 #include "rows.h"
 #include "schema.h"
+#include "field_values.h"
+#include "shapes/check_box.h"
 #include "table_open.h"
 #include "view_context.h"
 #include "view_rows.h"
@@ -47,12 +51,24 @@ constexpr char kPython[] = "/usr/bin/python3";
 
 // Record 4's memo is 1,200 characters of numbered words over several lines.
 constexpr char kWriter[] = R"(
-import dbf, sys
+import dbf, sys, datetime
 long = '\r\n'.join(' '.join('w%03d' % (k * 10 + j) for j in range(10)) for k in range(24))
-t = dbf.Table(sys.argv[1] + '/NOTES.DBF', 'NAME C(12); NOTE M', dbf_type='db3', codepage='cp1252')
+t = dbf.Table(sys.argv[1] + '/NOTES.DBF', 'NAME C(12); NOTE M; AMOUNT N(8,2); BORN D; ACTIVE L', dbf_type='db3',
+              codepage='cp1252')
 t.open(dbf.READ_WRITE)
-for row in [('Empty', ''), ('Short', 'Likes tea'), ('Lines', 'First line\r\nSecond line\r\nThird'), ('Long', long)]:
+for row in [('Empty', '', 1234.5, datetime.date(1983, 5, 17), True),
+            ('Short', 'Likes tea', -0.25, datetime.date(2000, 2, 29), False),
+            ('Lines', 'First line\r\nSecond line\r\nThird', None, None, None),
+            ('Long', long, 7, datetime.date(1999, 12, 31), True)]:
     t.append(row)
+t.close()
+# The stored values as python3-dbf reads them back: amount|year month day|logical, blank when none.
+t.open(dbf.READ_ONLY)
+with open(sys.argv[1] + '/stored.txt', 'w') as out:
+    for r in t:
+        born = '' if r.born is None else '%d %d %d' % (r.born.year, r.born.month, r.born.day)
+        active = '' if r.active is None else ('T' if r.active else 'F')
+        out.write('%s|%s|%s\n' % ('' if r.amount is None else repr(float(r.amount)), born, active))
 t.close()
 )";
 
@@ -190,6 +206,31 @@ protected:
         ADD_FAILURE() << "no field object for " << name;
         return nullptr;
     }
+    // The field id of the named field of the table.
+    uint32_t FieldIdOf(const char* name) {
+        const TableRecord* t = doc_->tables[0];
+        for (uint16_t i = 0; i < t->fieldCount; ++i)
+            if (strcasecmp(t->fields[i].name, name) == 0) return MakeFieldId(1, static_cast<uint16_t>(i + 1));
+        ADD_FAILURE() << "no field " << name;
+        return kNoFieldId;
+    }
+    // The field's value block through the objects interface; `present`
+    // tells whether there was one.
+    std::string ValueBlock(const char* name, bool* present) {
+        uint32_t length = 77;
+        HGLOBAL block = app::Neighbour().objects->FldGetTextHandle(FieldIdOf(name), row_, &length);
+        *present = block != nullptr;
+        if (!block) {
+            EXPECT_EQ(length, 0u) << name;
+            return "";
+        }
+        const auto* p = static_cast<const char*>(GlobalLock(block));
+        std::string text(p, strnlen(p, GlobalSize(block)));
+        GlobalUnlock(block);
+        GlobalFree(block);
+        EXPECT_EQ(length, text.size()) << name;
+        return text;
+    }
     // The text the object draws for the current row: its block, else its text.
     std::string Drawn(const char* name, bool* fromBlock = nullptr) {
         ObjSlot* s = ObjectOf(name);
@@ -286,7 +327,7 @@ TEST_F(MemoTextTest, EachRecordShowsItsOwnMemoAsTheRowMoves) {
     EXPECT_EQ(Drawn("NOTE"), "");
 }
 
-TEST_F(MemoTextTest, TheBlockHoldsTheTextAndItsLengthOnlyForMemos) {
+TEST_F(MemoTextTest, TheBlockHoldsTheTextAndItsLength) {
     ASSERT_EQ(rows::RowMoveTableRecord(row_, 1, rows::kMoveNext), 1);
     const FieldRecord* note = FldObjField(ObjectOf("NOTE"));
     const FieldRecord* name = FldObjField(ObjectOf("NAME"));
@@ -307,8 +348,15 @@ TEST_F(MemoTextTest, TheBlockHoldsTheTextAndItsLengthOnlyForMemos) {
     EXPECT_STREQ(static_cast<const char*>(GlobalLock(block)), "Likes tea");
     GlobalUnlock(block);
     GlobalFree(block);
+    // Other fields give their value in its display form.
     length = 99;
-    EXPECT_EQ(app::Neighbour().objects->FldGetTextHandle(nameId, row_, &length), nullptr) << "not a memo";
+    block = app::Neighbour().objects->FldGetTextHandle(nameId, row_, &length);
+    ASSERT_NE(block, nullptr) << "a text field's value";
+    EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(block)), length).substr(0, 5), "Short");
+    GlobalUnlock(block);
+    GlobalFree(block);
+    length = 99;
+    EXPECT_EQ(app::Neighbour().objects->FldGetTextHandle(kNoFieldId, row_, &length), nullptr) << "no field";
     EXPECT_EQ(length, 0u);
     EXPECT_EQ(app::Neighbour().objects->FldGetTextHandle(noteId, nullptr, &length), nullptr) << "no row";
     // Find mode's texts are the typed conditions, not the record's memo.
@@ -357,4 +405,62 @@ TEST_F(MemoTextTest, ThePaneDrawsTheMemoAndALongOneScrolls) {
     EXPECT_EQ(log[0].first, kFldMsgHideAux) << "a short memo fits";
     EXPECT_EQ(log[1].first, kFldMsgShowScrollBar) << "a long memo scrolls";
     EXPECT_GE(log[1].second, 25u) << "at least its 24 lines + 1";
+}
+
+// Values other than memos come through the objects interface in the form the
+// display formats give them, checked against python3-dbf's stored values and
+// against the field object's own text for the same record.
+TEST_F(MemoTextTest, OtherFieldsComeInTheirDisplayFormAsPython3DbfStoredThem) {
+    std::ifstream stored(folder_ + "/stored.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(stored, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 4u);
+    std::string trueText, falseText;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        SCOPED_TRACE("record " + std::to_string(k + 1) + ": " + lines[k]);
+        if (k) {
+            ASSERT_EQ(rows::RowMoveTableRecord(row_, 1, rows::kMoveNext), 1);
+        }
+        std::istringstream parts(lines[k]);
+        std::string amount, born, active;
+        std::getline(parts, amount, '|');
+        std::getline(parts, born, '|');
+        std::getline(parts, active, '|');
+        bool present = false;
+        const std::string amountText = ValueBlock("AMOUNT", &present);
+        EXPECT_EQ(present, !amount.empty()) << "a blank number gives no block";
+        if (!amount.empty()) {
+            EXPECT_DOUBLE_EQ(std::strtod(amountText.c_str(), nullptr), std::strtod(amount.c_str(), nullptr));
+        }
+        const std::string bornText = ValueBlock("BORN", &present);
+        EXPECT_EQ(present, !born.empty()) << "a blank date gives no block";
+        if (!born.empty()) {
+            int year = 0, month = 0, day = 0, shownMonth = 0, shownDay = 0, shownYear = 0;
+            std::sscanf(born.c_str(), "%d %d %d", &year, &month, &day);
+            ASSERT_EQ(std::sscanf(bornText.c_str(), "%d/%d/%d", &shownMonth, &shownDay, &shownYear), 3) << bornText;
+            EXPECT_EQ(shownMonth, month);
+            EXPECT_EQ(shownDay, day);
+            EXPECT_EQ(shownYear, year) << "four-digit years as the form shows them";
+        }
+        const std::string activeText = ValueBlock("ACTIVE", &present);
+        EXPECT_EQ(present, !active.empty()) << "an unset logical gives no block";
+        if (active == "T") trueText = activeText;
+        if (active == "F") falseText = activeText;
+        // The same text the field object shows without a display format.
+        for (const char* name : {"AMOUNT", "BORN", "ACTIVE", "NAME"}) {
+            ObjSlot* s = ObjectOf(name);
+            ASSERT_NE(s, nullptr);
+            char text[kFldTextSize] = {};
+            FldObjGetText(s, row_, text, false, nullptr);
+            EXPECT_EQ(ValueBlock(name, &present), text) << name;
+        }
+    }
+    EXPECT_FALSE(trueText.empty());
+    EXPECT_FALSE(falseText.empty());
+    EXPECT_NE(trueText, falseText);
+    // A check box with the default on text shows the logical field's value.
+    char on[64] = {};
+    ASSERT_GT(LoadStringA(app::App().resources, kCheckDefaultOn, on, sizeof on), 0);
+    EXPECT_TRUE(CheckBoxShowsOn(trueText, on, schema::kTypeBoolean)) << trueText << " against " << on;
+    EXPECT_FALSE(CheckBoxShowsOn(falseText, on, schema::kTypeBoolean)) << falseText << " against " << on;
 }

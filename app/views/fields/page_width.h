@@ -1,0 +1,16 @@
+// Layouts wider than one page: a report whose columns pass the page's
+// right edge grows by whole page widths.
+#pragma once
+
+#include "model/view_records.h"
+
+namespace views {
+
+// Adds one page width (page right - page left) to the right edges of the
+// four areas and of the root panel and recomputes the parts: one more page
+// across.
+void LayoutAddPageWidth(LayoutRecord* layout);
+// The pages across beyond the first (0: one page).
+int LayoutPagesAcross(const LayoutRecord* layout);
+
+}  // namespace views

@@ -7,6 +7,9 @@
 #include "layout/views_services.h"
 #include "pane/view_pane.h"
 #include "record_commands.h"
+#include "panel_scroll.h"
+#include "scroll_position.h"
+#include "fieldedit/tab_moves.h"
 #include "window/view_window.h"
 #include "trace.h"
 #include "view_activate.h"
@@ -79,7 +82,14 @@ void InstallBrowse() {
     pane.browseCommand = &PaneCommand;
     pane.revertRecord = [] { ViewRevertRecord(); };
     pane.refreshRecord = [] { return ViewRefreshRecord(0, 0) != 0; };
+    pane.scroll = [](HWND window, UINT message, int code, int thumb, HWND bar) {
+        return message == WM_VSCROLL ? ViewOnVScroll(window, bar, code, thumb) : ViewOnHScroll(window, bar, code, thumb);
+    };
+    pane.fieldEditorFocused = [] { ViewScrollFieldIntoView(); };
     views::InstallPaneServices(pane);
+    views::TabMoveServices tabs = views::InstalledTabMoveServices();
+    tabs.stepPanelRow = &PanelStepRow;
+    views::InstallTabMoveServices(tabs);
 
     views::BrowseViewHooks hooks;
     hooks.setCurrentRow = &SetCurrentRowHook;

@@ -45,6 +45,8 @@ struct BrowseState {
     PanelScrollState panels[kMaxRepeatingPanels];
     uint16_t savedMode = 0;       // the mode word before find mode
     uint32_t editField = 0;       // the bound field of the field in edit
+    int rowPanel = -1;            // the repeating panel (index) holding the current row, -1 none
+    uint16_t panelRow = 0;        // that row, 0-based from the panel's first record
     bool closeAfterCommand = false;
 };
 

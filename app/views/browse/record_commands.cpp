@@ -20,6 +20,8 @@
 #include "neighbours.h"
 #include "objects/obj_slots.h"
 #include "pane/view_pane.h"
+#include "panel_scroll.h"
+#include "scroll_position.h"
 #include "rec_navigation.h"
 #include "record_moves.h"
 #include "schema.h"
@@ -78,13 +80,23 @@ int ViewNewRecord(UINT command, int panel) {
     Row* row = CurrentRow();
     const uint16_t main = BrowseMainTable();
     if (!row || !main) return 0;
-    const int target = panel ? panel : BrowseBodyPanel();
-    (void)hadEdit;
+    // The panel of the field that was in edit, else the body; a caller's
+    // panel wins.
+    BrowseState* b = CurrentBrowse();
+    const int editedPanel = hadEdit && b && b->rowPanel >= 0 ? PanelNumber(b->rowPanel) : 0;
+    const int target = panel ? panel : editedPanel ? editedPanel : BrowseBodyPanel();
+    const int repeating = target > 0 && target != BrowseBodyPanel() && BodyRepeatingPanel(target - 1) ? target - 1 : -1;
     if (editing::RowStartNewRecord(row, main, command == kCmdDuplicateRecord) != 0) return 0;
     views::LayoutRecord* l = CurrentLayout();
     HWND pane = app::CurrentView().window;
     if (l && (l->kind & 0x100) && l->pageCount > 1 && pane) views::FormGotoPage(pane, 1);
     ViewSetCurrentRow(row, true);
+    if (repeating >= 0) {
+        // The new row goes after the panel's records, scrolled into its rows.
+        PanelEnterNewRow(repeating);
+        app::Neighbour().views->IconBarSetContext(v->mode);
+        return 1;
+    }
     const int32_t count = BrowseFoundCount();
     ViewSetPendingRecord(count >= 0 ? count + 1 : -1);
     app::Neighbour().views->IconBarSetContext(v->mode);
@@ -320,13 +332,19 @@ int FldInsertValueCommand(UINT command) {
     return 1;
 }
 
-int ViewSelectRow(const Row* record, int, uint16_t) {
+int ViewSelectRow(const Row* record, int panel, uint16_t rowNumber) {
     if (!record) return 0;
     Row* current = CurrentRow();
-    if (current && app::RecPosEqual(current, record, BrowseMainTable())) return 1;
-    if (!CommitCurrent(1, 0)) return 0;
-    ViewSetCurrentRow(record, true);
-    RecordMovedFlag() = true;
+    if (!current || !app::RecPosEqual(current, record, BrowseMainTable())) {
+        if (!CommitCurrent(1, 0)) return 0;
+        ViewSetCurrentRow(record, true);
+        RecordMovedFlag() = true;
+    }
+    // The row is brought into view: a list's page row, a panel's row.
+    if (!LayoutIsForm() && rowNumber) ViewScrollToRow(RowPos{rowNumber, 0, 0, 0}, nullptr, 0, false);
+    else if (panel > 0 && panel != BrowseBodyPanel() && BodyRepeatingPanel(panel - 1))
+        PanelSelectRow(panel - 1, rowNumber);
+    RefreshPane(kPaneRecordNumber);
     return 1;
 }
 

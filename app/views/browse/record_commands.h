@@ -51,8 +51,9 @@ int FldInsertValueCommand(UINT command);
 // value; `replace` says whether the whole text is replaced.
 bool InsertValueText(UINT command, uint32_t fieldType, const char* previous, char* text, int size, bool* replace);
 
-// List views: makes a row the current row (the old one committed first)
-// and moves the current-row mark.
+// Makes a row the current row (the old record committed first) and brings
+// it into view: a list's page row, or row `rowNumber` of a repeating panel
+// (`panel` as panel walks number them).
 int ViewSelectRow(const Row* record, int panel, uint16_t rowNumber);
 
 }  // namespace browse

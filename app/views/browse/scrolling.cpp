@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "neighbours.h"
+#include "panel_scroll.h"
+#include "pane/view_paint.h"
 #include "platform/win_user.h"
 #include "rec_navigation.h"
 #include "view_context.h"
@@ -15,11 +17,10 @@ constexpr int kBarWidth = 12;
 constexpr COLORREF kRowMarkColour = 0xFF0000;   // blue as a Windows colour
 constexpr uint16_t kShownRowsMask = 0xFF;
 
-bool WalkFirst(Row* row, int panel) { return app::RecMoveFirstForPanel(row, panel) != 0; }
-bool WalkNext(Row* row, int panel) { return app::RecMoveNextForPanel(row, panel) != 0; }
 
-// The body's repeating panels in order.
-views::PartRecord* RepeatingPanel(int index) {
+}  // namespace
+
+views::PartRecord* BodyRepeatingPanel(int index) {
     views::LayoutRecord* l = CurrentLayout();
     if (!l || !l->root) return nullptr;
     int n = 0;
@@ -30,21 +31,15 @@ views::PartRecord* RepeatingPanel(int index) {
     return nullptr;
 }
 
-}  // namespace
+uint16_t PanelShownRows(const views::PartRecord* panel) {
+    return panel ? static_cast<uint16_t>(panel->kind & kShownRowsMask) : 0;
+}
 
-int32_t ViewScrollTarget(int code, int32_t offset, int32_t window, int32_t limit, int32_t thumb) {
-    int32_t target = offset;
-    switch (code) {
-        case SB_LINEUP: target = offset - window / 6; break;
-        case SB_LINEDOWN: target = offset + window / 6; break;
-        case SB_PAGEUP: target = offset - window; break;
-        case SB_PAGEDOWN: target = offset + window; break;
-        case SB_THUMBPOSITION: target = thumb; break;
-        case SB_TOP: target = 0; break;
-        case SB_BOTTOM: target = limit; break;
-        default: return offset;
-    }
-    return std::clamp<int32_t>(target, 0, std::max<int32_t>(0, limit));
+int32_t PanelRowHeight(const views::PartRecord* panel) {
+    // As the paint walk lays the rows out: one block of the panel a row.
+    const views::LRect block =
+        views::PartBandRect(CurrentLayout(), const_cast<views::PartRecord*>(panel), views::kPartPanel, 0);
+    return std::max<int32_t>(1, block.bottom - block.top);
 }
 
 PanelBarRange PanelBarRangeFor(uint16_t counted, uint16_t shown, bool more) {
@@ -73,13 +68,13 @@ uint16_t PanelCountRecords(const Row* record, int panel, uint16_t shown, const P
 
 void PanelUpdateScrollBar(const Row* record, int index, uint16_t firstRow, bool set) {
     BrowseState* b = CurrentBrowse();
-    views::PartRecord* panel = RepeatingPanel(index);
+    views::PartRecord* panel = BodyRepeatingPanel(index);
     if (!b || !panel || index < 0 || index >= kMaxRepeatingPanels) return;
     PanelScrollState& s = b->panels[index];
     const uint16_t shown = static_cast<uint16_t>(panel->kind & kShownRowsMask);
     if (record && s.counted == 0 && set) {
         bool more = false;
-        s.counted = PanelCountRecords(record, index + 1, shown, PanelRecordWalk{&WalkFirst, &WalkNext}, &more);
+        s.counted = PanelCountRecords(record, index + 1, shown, InstalledPanelRecordWalk(), &more);
         s.flags = more ? kPanelMore : 0;
     }
     const views::ViewInstance* v = CurrentInstance();
@@ -118,13 +113,15 @@ void PanelsFollowCurrentRecord() {
     BrowseState* b = CurrentBrowse();
     if (!b) return;
     const Row* current = CurrentRow();
-    for (int i = 0; i < kMaxRepeatingPanels && RepeatingPanel(i); ++i) {
+    for (int i = 0; i < kMaxRepeatingPanels && BodyRepeatingPanel(i); ++i) {
         PanelScrollState& s = b->panels[i];
         s.counted = 0;
         s.flags = 0;
         s.firstRow = 0;
         PanelUpdateScrollBar(current, i, 0, true);
     }
+    b->rowPanel = -1;
+    b->panelRow = 0;
 }
 
 void ViewDrawCurrentRowMark(HDC dc, const RECT& row, int textMargin) {

@@ -6,15 +6,13 @@
 #include <cstdint>
 
 #include "browse_state.h"
+#include "pane/view_pane.h"
 #include "platform/win_gdi.h"
 
 namespace browse {
 
-// The new offset for a scroll code: lines move a sixth of the window, pages
-// the window, the thumb goes to its position, top and bottom to 0 and the
-// limit; the result lies within 0 .. limit. Codes that do not move (the
-// thumb tracking among them) keep the offset.
-int32_t ViewScrollTarget(int code, int32_t offset, int32_t window, int32_t limit, int32_t thumb);
+// The offset a scroll code moves to (a line is a sixth of the window).
+using views::ViewScrollTarget;
 
 // The range of a repeating panel's bar: 0 .. count - shown while the end of
 // the panel's records is known, count + 2 x shown while more lie beyond
@@ -35,6 +33,14 @@ struct PanelRecordWalk {
 // Counts a panel's records from its first one up to the limit: the count
 // (limit + 1 with `more` set when the limit was passed).
 uint16_t PanelCountRecords(const Row* record, int panel, uint16_t shown, const PanelRecordWalk& walk, bool* more);
+
+// Repeating panel `index` (0-based) among the body's panels of the current
+// layout, null when none; its shown rows and the height of one row.
+views::PartRecord* BodyRepeatingPanel(int index);
+uint16_t PanelShownRows(const views::PartRecord* panel);
+int32_t PanelRowHeight(const views::PartRecord* panel);
+// The number a panel walk names repeating panel `index` by.
+inline int PanelNumber(int index) { return index + 1; }
 
 // Updates (making or destroying) the scroll bar of repeating panel `index`
 // (0-based among the body's repeating panels) for a record; first row is

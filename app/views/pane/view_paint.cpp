@@ -481,11 +481,13 @@ void ViewOnPaint(HWND pane) {
     ctx.drawDC = previous;
     EndPaint(pane, &ps);
     if (app::TraceEnabled()) {
-        RECT w{};
+        RECT w{}, c{};
         GetWindowRect(pane, &w);
-        app::Trace("view pane painted %ld %ld %ld %ld scroll %d %d origin %d", static_cast<long>(w.left),
+        GetClientRect(pane, &c);
+        app::Trace("view pane painted %ld %ld %ld %ld scroll %d %d origin %d client %ld %ld", static_cast<long>(w.left),
                    static_cast<long>(w.top), static_cast<long>(w.right), static_cast<long>(w.bottom),
-                   GetSystemMetrics(SM_CXVSCROLL), GetSystemMetrics(SM_CYHSCROLL), v ? v->origin[1] : 0);
+                   GetSystemMetrics(SM_CXVSCROLL), GetSystemMetrics(SM_CYHSCROLL), v ? v->origin[1] : 0,
+                   static_cast<long>(c.right - c.left), static_cast<long>(c.bottom - c.top));
     }
 }
 

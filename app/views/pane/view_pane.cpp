@@ -11,6 +11,7 @@
 #include "objects/obj_slots.h"
 #include "pane/fonts.h"
 #include "pane/view_section.h"
+#include "platform/win_controls.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_gdi.h"
 #include "platform/win_system.h"
@@ -22,7 +23,7 @@ namespace views {
 
 namespace {
 
-constexpr int32_t kLineStep = 18 * kUnitsPerPoint;   // one scroll line in layout units
+constexpr int32_t kTwipsPerInch = 1440;
 constexpr UINT kMsgNotifyRowState = 33;
 constexpr UINT kMsgRepositionEditor = 18;
 constexpr int kEventClick = 100;
@@ -209,26 +210,67 @@ PanePointerState& PanePointer() {
 void InstallPaneServices(const PaneServices& services) { Services() = services; }
 const PaneServices& InstalledPaneServices() { return Services(); }
 
-void ViewUpdateScrollBars(HWND pane) {
-    const ViewInstance* v = View();
-    const LayoutRecord* l = Layout();
-    if (!v || !l || !pane) return;
-    const int32_t height = std::max<int32_t>(0, l->page.bottom - l->page.top);
-    const int32_t width = std::max<int32_t>(0, l->page.right - l->page.left);
-    SetScrollRange(pane, SB_VERT, 0, height / kLineStep, FALSE);
-    SetScrollRange(pane, SB_HORZ, 0, width / kLineStep, FALSE);
-    SetScrollPos(pane, SB_VERT, v->origin[1] / kLineStep, TRUE);
-    SetScrollPos(pane, SB_HORZ, v->origin[0] / kLineStep, TRUE);
+int32_t ScrollCodeTarget(int code, int32_t offset, int32_t line, int32_t page, int32_t limit, int32_t thumb) {
+    int32_t target = offset;
+    switch (code) {
+        case SB_LINEUP: target = offset - line; break;
+        case SB_LINEDOWN: target = offset + line; break;
+        case SB_PAGEUP: target = offset - page; break;
+        case SB_PAGEDOWN: target = offset + page; break;
+        case SB_THUMBPOSITION: target = thumb; break;
+        case SB_TOP: target = 0; break;
+        case SB_BOTTOM: target = limit; break;
+        default: return offset;
+    }
+    return std::clamp<int32_t>(target, 0, std::max<int32_t>(0, limit));
 }
 
-void ViewScrollLines(HWND pane, bool vertical, int lines) {
+int32_t ViewScrollTarget(int code, int32_t offset, int32_t window, int32_t limit, int32_t thumb) {
+    return ScrollCodeTarget(code, offset, window / 6, window, limit, thumb);
+}
+
+int32_t ViewUnitsPerPixel(HWND pane, bool vertical) {
+    const ViewInstance* v = View();
+    const int32_t scale = v && v->scale ? static_cast<int32_t>(v->scale) : static_cast<int32_t>(kScale100);
+    int dpi = 96;
+    if (HDC dc = pane ? GetDC(pane) : nullptr) {
+        dpi = std::max(1, GetDeviceCaps(dc, vertical ? LOGPIXELSY : LOGPIXELSX));
+        ReleaseDC(pane, dc);
+    }
+    return std::max<int32_t>(1, kTwipsPerInch * scale / dpi);
+}
+
+POINT ViewWindowExtent(HWND pane) {
+    RECT c{};
+    if (pane) GetClientRect(pane, &c);
+    return POINT{(c.right - c.left) * ViewUnitsPerPixel(pane, false), (c.bottom - c.top) * ViewUnitsPerPixel(pane, true)};
+}
+
+void ViewUpdateScrollBars(HWND pane) {
     ViewInstance* v = View();
     const LayoutRecord* l = Layout();
-    if (!v || !l) return;
+    if (!v || !l || !pane) return;
+    const POINT window = ViewWindowExtent(pane);
+    v->scrollLimits[0] = std::max<int32_t>(0, l->page.right - window.x);
+    v->scrollLimits[1] = window.x;
+    v->scrollLimits[2] = std::max<int32_t>(0, l->page.bottom - window.y);
+    v->scrollLimits[3] = window.y;
+    auto points = [](int32_t units) { return (units + kUnitsPerPoint / 2) / kUnitsPerPoint; };
+    SetScrollRange(pane, SB_HORZ, 0, points(v->scrollLimits[0]), FALSE);
+    SetScrollRange(pane, SB_VERT, 0, points(v->scrollLimits[2]), FALSE);
+    SetScrollPos(pane, SB_HORZ, points(v->origin[0]), TRUE);
+    SetScrollPos(pane, SB_VERT, points(v->origin[1]), TRUE);
+}
+
+void ViewScrollPane(HWND pane, bool vertical, int code, int thumb) {
+    ViewInstance* v = View();
+    if (!v || !Layout()) return;
+    ViewUpdateScrollBars(pane);
     const int axis = vertical ? 1 : 0;
-    const int32_t limit = vertical ? l->page.bottom - l->page.top : l->page.right - l->page.left;
+    const int32_t window = v->scrollLimits[vertical ? 3 : 1];
+    const int32_t limit = v->scrollLimits[vertical ? 2 : 0];
     const int32_t before = v->origin[axis];
-    v->origin[axis] = std::clamp<int32_t>(before + lines * kLineStep, 0, std::max<int32_t>(0, limit));
+    v->origin[axis] = ViewScrollTarget(code, before, window, limit, thumb * kUnitsPerPoint);
     if (v->origin[axis] == before) return;
     ViewUpdateScrollBars(pane);
     InvalidateRect(pane, nullptr, TRUE);
@@ -432,6 +474,8 @@ int ViewWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, 
             }
         }
         case WM_COMMAND:
+            if (HIWORD(wparam) == EN_SETFOCUS && LOWORD(wparam) == kFieldEditorId && Services().fieldEditorFocused)
+                Services().fieldEditorFocused();
             if (Services().browseCommand &&
                 Services().browseCommand(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HWND>(lparam)))
                 return 1;
@@ -439,9 +483,10 @@ int ViewWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, 
         case WM_VSCROLL:
         case WM_HSCROLL: {
             const int code = LOWORD(wparam);
-            const int lines = code == SB_LINEDOWN ? 1 : code == SB_LINEUP ? -1 : code == SB_PAGEDOWN ? 10
-                              : code == SB_PAGEUP ? -10 : 0;
-            if (lines) ViewScrollLines(pane, message == WM_VSCROLL, lines);
+            const int thumb = static_cast<int16_t>(HIWORD(wparam));
+            const auto bar = reinterpret_cast<HWND>(lparam);
+            if (Services().scroll && Services().scroll(pane, message, code, thumb, bar)) return 1;
+            if (!bar) ViewScrollPane(pane, message == WM_VSCROLL, code, thumb);
             return 1;
         }
         case WM_MOUSEMOVE: {

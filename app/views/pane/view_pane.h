@@ -33,6 +33,7 @@ inline constexpr UINT kMsgRenderFormat = 1031;
 inline constexpr UINT kMsgSetRedraw = 1032;
 inline constexpr UINT kMsgToMainWindow = 1039;
 inline constexpr UINT kMsgCanDropFiles = 1049;
+inline constexpr int kFieldEditorId = 11111;
 inline constexpr uint16_t kViewOptDataReady = 0x10;
 inline constexpr uint16_t kViewOptRedrawOff = 0x20;
 
@@ -58,6 +59,12 @@ struct PaneServices {
     int (*switchMode)(uint16_t mode) = nullptr;
     // A preference (817: Enter moves to the next field).
     uint32_t (*preference)(int id, uint32_t defaultValue) = nullptr;
+    // Browse mode's scrolling (WM_VSCROLL, WM_HSCROLL with the code, the
+    // thumb and the bar window); true when it took the message.
+    bool (*scroll)(HWND pane, UINT message, int code, int thumb, HWND bar) = nullptr;
+    // The editor of the field in edit took the focus (its field is brought
+    // into view).
+    void (*fieldEditorFocused)() = nullptr;
 };
 void InstallPaneServices(const PaneServices& services);
 const PaneServices& InstalledPaneServices();
@@ -73,8 +80,24 @@ void ViewOnLButtonUp(HWND pane, int x, int y, uint32_t keys);
 // New scale keeping the layout point (logical, at the old scale) near the
 // window's centre.
 void ViewZoomAtPoint(uint32_t scale, POINT point);
-// One step of vertical or horizontal scrolling (a line is 18 points).
-void ViewScrollLines(HWND pane, bool vertical, int lines);
+// The new place for a scroll code: lines move by `line`, pages by `page`,
+// the thumb goes to its position, top and bottom to 0 and the limit; the
+// result lies within 0 .. limit. Codes that do not move (the thumb tracking
+// among them) keep the place.
+int32_t ScrollCodeTarget(int code, int32_t offset, int32_t line, int32_t page, int32_t limit, int32_t thumb);
+// The new offset for a scroll code along one axis: lines move a sixth of
+// the window, pages the window, the thumb goes to its position, top and
+// bottom to 0 and the limit; the result lies within 0 .. limit. Codes that
+// do not move (the thumb tracking among them) keep the offset.
+int32_t ViewScrollTarget(int code, int32_t offset, int32_t window, int32_t limit, int32_t thumb);
+// The pane's client extent in layout units at the view's scale.
+POINT ViewWindowExtent(HWND pane);
+// Layout units per device pixel along one axis at the view's scale.
+int32_t ViewUnitsPerPixel(HWND pane, bool vertical);
+// Scrolls the view along one axis for a scroll code (thumb in points).
+void ViewScrollPane(HWND pane, bool vertical, int code, int thumb);
+// The scroll limits (the page's far edge less the window) kept in the
+// view, and the bars' ranges and thumbs in points.
 void ViewUpdateScrollBars(HWND pane);
 // Shows page n (1 to the page count) of a multi-page form.
 void FormGotoPage(HWND pane, uint16_t page);

@@ -6,6 +6,11 @@
 // scroll distances, the panel bars, the current-row mark and the command
 // switch's page-view rule.
 #include "browse_fixture.h"
+#include "design/parts.h"
+#include "pane/shared_drawing.h"
+#include "panel_scroll.h"
+#include "scroll_position.h"
+#include "tab_moves.h"
 
 namespace {
 
@@ -395,6 +400,399 @@ TEST_F(BrowseTest, TheStatusSourceSeesTheEditAndTheFormsPages) {
     }
     source.GotoPage(1);
     EXPECT_EQ(source.CurrentPage(), 1);
+}
+
+// ---- Scrolling the view and its repeating panels over the table --------------------------------
+
+// Browse mode in a window of its own: a form (or a list) whose page is far
+// taller than the window, and a repeating panel of three rows that lists
+// the first `panelRecords` people.
+class BrowseScrollTest : public BrowseTest {
+protected:
+    void SetUp() override {
+        BrowseTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "BrowseScrollPane";
+        RegisterClassA(&wc);
+        pane_ = CreateWindowExA(0, "BrowseScrollPane", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 400, nullptr, nullptr,
+                                nullptr, nullptr);
+        ASSERT_NE(pane_, nullptr);
+        app::CurrentView().window = pane_;
+        Layout()->page = views::LRect{0, 0, Px(1000), Px(3000)};
+        // The bars the page needs take their room from the window first.
+        browse::ViewSyncRowsToWindow(true, false);
+        panelRecords_ = 0;
+        browse::InstallPanelRecordWalk(browse::PanelRecordWalk{
+            [](browse::Row* row, int) {
+                return app::RecMoveFirst(row, kPeople) != 0 && app::RecPosRecordId(row, kPeople) <= panelRecords_;
+            },
+            [](browse::Row* row, int) {
+                return app::RecMoveNext(row, kPeople, 1) != 0 && app::RecPosRecordId(row, kPeople) <= panelRecords_;
+            }});
+    }
+    void TearDown() override {
+        browse::InstallPanelRecordWalk(browse::PanelRecordWalk{});
+        browse::InstallHeldRowServices(browse::HeldRowServices{});
+        if (pane_) DestroyWindow(pane_);
+        BrowseTest::TearDown();
+    }
+    static int32_t Px(int n) { return n * 15 * 16; }
+    views::LayoutRecord* Layout() { return browse::CurrentLayout(); }
+    views::PartRecord* AddPanel(uint16_t shown) {
+        const views::LRect r{Px(20), Px(100), Px(280), Px(100 + 20 * shown)};
+        return views::PartCreate(2, views::kPartKindRepeated | shown, Layout()->root, &r);
+    }
+    void ScrollTo(int32_t y) {
+        const browse::RowPos p{1, 0, 0, y};
+        browse::ViewSetScrollPosition(&p, true, false);
+    }
+    int32_t Window() { return views::ViewWindowExtent(pane_).y; }
+    int32_t Top() { return browse::ViewScrollPosition().y; }
+    // Whether the whole window waits to be painted again.
+    bool WholeWindowInvalid() {
+        RECT u{}, c{};
+        GetClientRect(pane_, &c);
+        return GetUpdateRect(pane_, &u, FALSE) && u.left <= c.left && u.top <= c.top && u.right >= c.right &&
+               u.bottom >= c.bottom;
+    }
+
+    HWND pane_ = nullptr;
+    static inline uint32_t panelRecords_ = 0;
+};
+
+TEST_F(BrowseScrollTest, ScrollBarCodesMoveTheFormBySixthsAndWindows) {
+    ASSERT_GT(Window(), 300 * 240);
+    const int32_t line = browse::SnapToPixels(Window() / 6, 240);
+    const int32_t limit = Px(3000) - Window();
+    const struct {
+        int code, thumb;
+        int32_t from, expected;
+    } cases[] = {
+        {SB_LINEDOWN, 0, 0, line},           {SB_LINEUP, 0, line, 0},          {SB_LINEUP, 0, 0, 0},
+        {SB_PAGEDOWN, 0, 0, Window()},       {SB_PAGEUP, 0, Window(), 0},      {SB_THUMBPOSITION, 100, 0, 31920},
+        {SB_BOTTOM, 0, 0, limit},            {SB_LINEDOWN, 0, limit, limit},   {SB_TOP, 0, limit, 0},
+        {SB_THUMBTRACK, 40, Px(50), Px(50)},
+    };
+    for (const auto& c : cases) {
+        ScrollTo(c.from);
+        EXPECT_TRUE(browse::ViewOnVScroll(pane_, nullptr, c.code, c.thumb));
+        EXPECT_EQ(Top(), c.expected) << c.code << " from " << c.from;
+        EXPECT_EQ(view_->origin[1], c.expected) << "the origin follows " << c.code;
+        EXPECT_EQ(GetScrollPos(pane_, SB_VERT), (c.expected + 160) / 320) << "the thumb counts points";
+        EXPECT_EQ(c.expected % 240, 0) << "on whole pixels";
+    }
+    // The view moved by something else (a zoom keeps its middle): a line
+    // goes on from where it is shown.
+    view_->origin[1] = Px(500);
+    EXPECT_TRUE(browse::ViewOnVScroll(pane_, nullptr, SB_LINEUP, 0));
+    EXPECT_EQ(view_->origin[1], browse::SnapToPixels(Px(500) - Window() / 6, 240));
+    // Sideways a line is a sixth of the window's width.
+    ScrollTo(0);
+    EXPECT_TRUE(browse::ViewOnHScroll(pane_, nullptr, SB_LINERIGHT, 0));
+    EXPECT_EQ(view_->origin[0], browse::SnapToPixels(views::ViewWindowExtent(pane_).x / 6, 240));
+    EXPECT_EQ(browse::ViewScrollXIntoView(Px(900)), 1);
+    EXPECT_LE(view_->origin[0], Px(900));
+    EXPECT_GT(view_->origin[0] + views::ViewWindowExtent(pane_).x, Px(900));
+}
+
+TEST_F(BrowseScrollTest, ScrollingToARowMovesOnlyWhenItIsNotShown) {
+    const int32_t limit = Px(3000) - Window();
+    const struct {
+        const char* what;
+        int32_t from, top, bottom;
+        int result;
+        int32_t expected;
+    } cases[] = {
+        {"shown", 0, Px(100), Px(120), 0, 0},
+        {"below the window", 0, Px(1000), Px(1020), 1, Px(1000) - browse::kScrollTopMargin},
+        {"above the window", Px(1500), Px(1200), Px(1220), 1, Px(1200) - browse::kScrollTopMargin},
+        {"its bottom below the window", 0, Px(390), Px(420), 1, Px(390) - browse::kScrollTopMargin},
+        {"near the page's end", 0, Px(2950), Px(2970), 1, limit},
+        {"at the top", Px(50), Px(2), Px(20), 1, 0},
+    };
+    for (const auto& c : cases) {
+        ScrollTo(c.from);
+        const browse::RowPos top{1, 0, 0, c.top}, bottom{1, 0, 0, c.bottom};
+        EXPECT_EQ(browse::ViewScrollToRow(top, &bottom, 0, false), c.result) << c.what;
+        EXPECT_EQ(Top(), browse::SnapToPixels(c.expected, 240)) << c.what;
+    }
+}
+
+TEST_F(BrowseScrollTest, NearRowsScrollTheWindowAndFarRowsRepaintIt) {
+    Layout()->kind = views::kKindReport;
+    Layout()->page = views::LRect{0, 0, Px(300), Px(100)};   // a page row of 100 pixels
+    const struct {
+        uint16_t from, to;
+        bool whole;
+    } cases[] = {{1, 3, false}, {3, 1, false}, {1, 2, false}, {1, 5, true}, {6, 2, true}};
+    for (const auto& c : cases) {
+        const browse::RowPos start{c.from, 0, 0, 0}, target{c.to, 0, 0, 0};
+        browse::ViewSetScrollPosition(&start, true, false);
+        UpdateWindow(pane_);
+        ValidateRect(pane_, nullptr);
+        EXPECT_EQ(browse::ViewScrollToRow(target, nullptr, 0, true), 1);
+        EXPECT_EQ(WholeWindowInvalid(), c.whole) << c.from << " to " << c.to;
+        EXPECT_EQ(browse::ViewScrollPosition().row, c.to);
+        EXPECT_EQ(view_->origin[1], (c.to - 1) * Px(100)) << "rows lie a page height apart";
+    }
+}
+
+TEST_F(BrowseScrollTest, AListBarAtItsEndGoesToTheLastRecord) {
+    Layout()->kind = views::kKindReport;
+    Layout()->page = views::LRect{0, 0, Px(300), Px(100)};
+    browse::ViewSyncRowsToWindow(true, false);
+    int low = 0, high = 0;
+    GetScrollRange(pane_, SB_VERT, &low, &high);
+    ASSERT_GT(high, 0);
+    const struct {
+        int code, thumb, id;
+    } cases[] = {{SB_THUMBPOSITION, high, kPeopleCount}, {SB_TOP, 0, 1}, {SB_BOTTOM, 0, kPeopleCount}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(browse::ViewFirstRecord(), 1);
+        EXPECT_TRUE(browse::ViewOnVScroll(pane_, nullptr, c.code, c.thumb));
+        EXPECT_EQ(Current(), c.id) << c.code;
+    }
+    // A thumb short of the end moves the rows, not the record.
+    ASSERT_EQ(browse::ViewFirstRecord(), 1);
+    EXPECT_TRUE(browse::ViewOnVScroll(pane_, nullptr, SB_THUMBPOSITION, high / 2));
+    EXPECT_EQ(Current(), 1);
+    EXPECT_GT(browse::ViewScrollPosition().row, 1);
+}
+
+TEST_F(BrowseScrollTest, RowPositionsNormalise) {
+    const struct {
+        uint16_t row;
+        int32_t y;
+        uint16_t row2;
+        int32_t y2;
+    } cases[] = {{1, 250, 3, 50}, {3, -150, 1, 50}, {2, -250, 1, 0}, {0, 10, 1, 0},
+                 {1, -5, 1, 0},   {4, 0, 4, 0},     {4, 99, 4, 99},  {2, 100, 3, 0}};
+    for (const auto& c : cases) {
+        const browse::RowPos p = browse::RowPosNormalize(browse::RowPos{c.row, 0, 0, c.y}, 100);
+        EXPECT_EQ(p.row, c.row2) << c.row << "/" << c.y;
+        EXPECT_EQ(p.y, c.y2) << c.row << "/" << c.y;
+    }
+    EXPECT_EQ(browse::SnapToPixels(250, 240), 240);
+    EXPECT_EQ(browse::SnapToPixels(370, 240), 480);
+    EXPECT_EQ(browse::SnapToPixels(-130, 240), -240);
+}
+
+// The page rows a list holds follow the window: rows that leave are
+// released, new ones built, a row that cannot be built ends the range.
+struct HeldRowLog {
+    static inline std::vector<int> built, released;
+    static inline int lastBuildable = 1000;
+    static bool Build(uint16_t row, bool) {
+        if (row > lastBuildable) return false;
+        built.push_back(row);
+        return true;
+    }
+    static void Release(uint16_t row) { released.push_back(row); }
+};
+
+TEST_F(BrowseScrollTest, HeldPageRowsFollowTheWindow) {
+    Layout()->kind = views::kKindReport;
+    browse::CurrentBrowse()->heldFirst = browse::CurrentBrowse()->heldLast = 0;
+    browse::InstallHeldRowServices(browse::HeldRowServices{&HeldRowLog::Build, &HeldRowLog::Release});
+    const struct {
+        uint16_t first, last;
+        bool rebuild;
+        int lastBuildable;
+        std::vector<int> built, released;
+        int heldFirst, heldLast;
+    } cases[] = {
+        {3, 5, false, 1000, {3, 4, 5}, {}, 3, 5},
+        {4, 7, false, 1000, {6, 7}, {3}, 4, 7},
+        {4, 7, true, 1000, {4, 5, 6, 7}, {4, 5, 6, 7}, 4, 7},
+        {2, 5, false, 1000, {2, 3}, {6, 7}, 2, 5},
+        {9, 12, false, 10, {9, 10}, {2, 3, 4, 5}, 9, 10},
+        {0, 0, false, 1000, {}, {9, 10}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        HeldRowLog::built.clear();
+        HeldRowLog::released.clear();
+        HeldRowLog::lastBuildable = c.lastBuildable;
+        browse::ViewRepaintRows(c.first, c.last, c.rebuild);
+        EXPECT_EQ(HeldRowLog::built, c.built) << c.first << ".." << c.last;
+        EXPECT_EQ(HeldRowLog::released, c.released) << c.first << ".." << c.last;
+        EXPECT_EQ(browse::CurrentBrowse()->heldFirst, c.heldFirst);
+        EXPECT_EQ(browse::CurrentBrowse()->heldLast, c.heldLast);
+    }
+    // A form holds its one row and builds no pages.
+    Layout()->kind = views::kKindForm;
+    HeldRowLog::built.clear();
+    browse::ViewRepaintRows(1, 1, false);
+    EXPECT_TRUE(HeldRowLog::built.empty());
+    EXPECT_EQ(browse::CurrentBrowse()->heldLast, 1);
+}
+
+TEST_F(BrowseScrollTest, APanelScrollsThroughItsRecordsAndCountsToTheEnd) {
+    panelRecords_ = kPeopleCount;
+    views::PartRecord* panel = AddPanel(3);
+    ASSERT_NE(panel, nullptr);
+    browse::PanelScrollState& s = browse::CurrentBrowse()->panels[0];
+    const struct {
+        int code, thumb;
+        bool moved;
+        uint16_t first;
+        int firstId;
+        uint16_t counted;
+        bool more;
+    } steps[] = {
+        {SB_LINEDOWN, 0, true, 1, 2, 4, true},
+        {SB_PAGEDOWN, 0, true, 4, 5, 7, true},
+        {SB_THUMBPOSITION, 30, true, 30, 31, 33, true},
+        {SB_BOTTOM, 0, true, 37, 38, 40, false},
+        {SB_LINEDOWN, 0, false, 37, 38, 40, false},
+        {SB_PAGEUP, 0, true, 34, 35, 40, false},
+        {SB_THUMBTRACK, 3, false, 34, 35, 40, false},
+        {SB_TOP, 0, true, 0, 1, 40, false},
+        {SB_LINEUP, 0, false, 0, 1, 40, false},
+    };
+    for (const auto& c : steps) {
+        EXPECT_EQ(browse::PanelScrollBy(s, browse::CurrentRow(), 1, 3, c.code, c.thumb,
+                                        browse::InstalledPanelRecordWalk()),
+                  c.moved)
+            << c.code;
+        EXPECT_EQ(s.firstRow, c.first) << c.code;
+        EXPECT_EQ(IdOf(s.firstRecord), c.firstId) << c.code;
+        EXPECT_EQ(s.counted, c.counted) << c.code;
+        EXPECT_EQ((s.flags & browse::kPanelMore) != 0, c.more) << c.code;
+    }
+    const browse::PanelBarRange range = browse::PanelBarRangeFor(s.counted, 3, false);
+    EXPECT_EQ(range.high, 37) << "once the end is met the bar ends at the last three rows";
+    EXPECT_TRUE(browse::PanelHasRow(browse::CurrentRow(), 1, 39, browse::InstalledPanelRecordWalk()));
+    EXPECT_FALSE(browse::PanelHasRow(browse::CurrentRow(), 1, 40, browse::InstalledPanelRecordWalk()));
+}
+
+TEST_F(BrowseScrollTest, TabStepsThroughAPanelsRowsAndScrollsIt) {
+    EXPECT_EQ(views::InstalledTabMoveServices().stepPanelRow, &browse::PanelStepRow);
+    panelRecords_ = 5;
+    views::PartRecord* panel = AddPanel(3);
+    browse::BrowseState* b = browse::CurrentBrowse();
+    const struct {
+        int direction;
+        bool moved;
+        uint16_t row, first;
+    } steps[] = {{1, true, 1, 0}, {1, true, 2, 0}, {1, true, 3, 1}, {1, true, 4, 2}, {1, false, 4, 2},
+                 {-1, true, 3, 2}, {-1, true, 2, 2}, {-1, true, 1, 1}, {-1, true, 0, 0}, {-1, false, 0, 0}};
+    for (const auto& c : steps) {
+        EXPECT_EQ(views::InstalledTabMoveServices().stepPanelRow(panel, c.direction), c.moved) << c.row;
+        EXPECT_EQ(b->panelRow, c.row);
+        EXPECT_EQ(b->panels[0].firstRow, c.first) << "row " << c.row;
+    }
+}
+
+TEST_F(BrowseScrollTest, ANewRecordInAFullPanelScrollsItsRowIntoView) {
+    views::PartRecord* panel = AddPanel(3);
+    ASSERT_NE(panel, nullptr);
+    browse::BrowseState* b = browse::CurrentBrowse();
+    const struct {
+        uint32_t records;
+        uint16_t first;
+    } cases[] = {{2, 0}, {3, 1}, {10, 8}};
+    for (const auto& c : cases) {
+        panelRecords_ = c.records;
+        b->panels[0] = browse::PanelScrollState{};
+        EXPECT_EQ(browse::PanelEnterNewRow(0), c.first) << c.records;
+        EXPECT_EQ(b->panels[0].firstRow, c.first);
+        EXPECT_EQ(b->rowPanel, 0);
+        EXPECT_EQ(b->panelRow, c.records) << "the new row follows the panel's records";
+    }
+    // Through the command: the new record goes into the panel, which
+    // scrolls; nothing is written before the record is left.
+    panelRecords_ = 7;
+    ASSERT_EQ(browse::ViewNewRecord(browse::kCmdNewRecord, browse::PanelNumber(0)), 1);
+    EXPECT_EQ(b->panels[0].firstRow, 5);
+    EXPECT_EQ(b->panelRow, 7);
+    EXPECT_EQ(ReadIds().size(), static_cast<size_t>(kPeopleCount));
+}
+
+TEST_F(BrowseScrollTest, SelectingARowMakesItsRecordCurrentAndShowsTheRow) {
+    // A list: the page row of the record chosen is scrolled to.
+    Layout()->kind = views::kKindReport;
+    Layout()->page = views::LRect{0, 0, Px(300), Px(100)};
+    const struct {
+        int id;
+        uint16_t row, shownRow;
+    } lists[] = {{5, 9, 9}, {6, 10, 9}, {2, 2, 2}};
+    for (const auto& c : lists) {
+        app::RecPosBuffer* row = RowOf(c.id);
+        ASSERT_EQ(browse::ViewSelectRow(row, 0, c.row), 1);
+        app::RecPosFree(row);
+        EXPECT_EQ(Current(), c.id);
+        EXPECT_EQ(browse::ViewScrollPosition().row, c.shownRow) << "row " << c.row;
+    }
+    // A form's repeating panel: the row chosen becomes the panel's current
+    // row and stays among its three shown rows.
+    Layout()->kind = views::kKindForm;
+    Layout()->page = views::LRect{0, 0, Px(1000), Px(3000)};
+    panelRecords_ = 12;
+    AddPanel(3);
+    browse::BrowseState* b = browse::CurrentBrowse();
+    const struct {
+        uint16_t row, first;
+    } panels[] = {{6, 4}, {5, 4}, {1, 1}, {11, 9}};
+    for (const auto& c : panels) {
+        ASSERT_EQ(browse::ViewSelectRow(browse::CurrentRow(), browse::PanelNumber(0), c.row), 1);
+        EXPECT_EQ(b->rowPanel, 0);
+        EXPECT_EQ(b->panelRow, c.row);
+        EXPECT_EQ(b->panels[0].firstRow, c.first) << "row " << c.row;
+    }
+    EXPECT_EQ(Current(), 2) << "the record stays";
+}
+
+TEST_F(BrowseScrollTest, AFieldTakingTheEditIsBroughtIntoView) {
+    views::ObjSlot templ;
+    views::ObjInitSlot(&templ);
+    templ.proc = &StandInField::Proc;
+    auto place = [&](int32_t top, views::PartRef part) {
+        templ.rect = views::LRect{Px(40), top, Px(200), top + Px(20)};
+        return views::ObjCreateFromTemplate(Layout(), &templ, views::kCreateUnregistered, part);
+    };
+    const views::PartRef body{views::kPartPanel, Layout()->root};
+    const auto focused = views::InstalledPaneServices().fieldEditorFocused;
+    ASSERT_NE(focused, nullptr);
+    const struct {
+        int32_t from, top, expected;
+    } cases[] = {{0, Px(1000), Px(1000) - browse::kScrollTopMargin},
+                 {Px(1000) - browse::kScrollTopMargin, Px(1000), Px(1000) - browse::kScrollTopMargin},
+                 {Px(500), Px(100), Px(100) - browse::kScrollTopMargin},
+                 {0, Px(200), 0}};
+    for (const auto& c : cases) {
+        ScrollTo(c.from);
+        const uint16_t object = place(c.top, body);
+        ASSERT_NE(object, 0);
+        view_->fieldInEdit = object;
+        focused();
+        EXPECT_EQ(Top(), browse::SnapToPixels(c.expected, 240)) << c.top << " from " << c.from;
+        view_->fieldInEdit = 0;
+        views::ObjRemoveFromLayout(Layout(), object, false, true);
+    }
+    // In a repeating panel the field stands in its row: row 5 of three
+    // shown from row 3 lies two rows down.
+    panelRecords_ = 10;
+    views::PartRecord* panel = AddPanel(3);
+    browse::PanelSelectRow(0, 5);
+    ASSERT_EQ(browse::CurrentBrowse()->panels[0].firstRow, 3);
+    const uint16_t object = place(Px(1500), views::PartRef{views::kPartPanel, panel});
+    ScrollTo(0);
+    view_->fieldInEdit = object;
+    focused();
+    EXPECT_EQ(Top(), browse::SnapToPixels(Px(1500) + 2 * browse::PanelRowHeight(panel) - browse::kScrollTopMargin, 240));
+    view_->fieldInEdit = 0;
+    views::ObjRemoveFromLayout(Layout(), object, false, true);
+}
+
+TEST(BrowseScrolling, ObjectBarsMoveByLinesAndShownLinesLessOne) {
+    const struct {
+        int code, position, thumb, expected;
+    } cases[] = {{SB_LINEDOWN, 0, 0, 1}, {SB_LINEUP, 0, 0, 0},      {SB_PAGEDOWN, 1, 0, 4}, {SB_PAGEDOWN, 5, 0, 6},
+                 {SB_PAGEUP, 5, 0, 2},   {SB_THUMBPOSITION, 0, 9, 6}, {SB_BOTTOM, 0, 0, 6},   {SB_TOP, 4, 0, 0},
+                 {SB_THUMBTRACK, 3, 5, 3}};
+    for (const auto& c : cases) EXPECT_EQ(browse::ObjScrollTarget(c.code, c.position, c.thumb, 4, 6), c.expected) << c.code;
 }
 
 // ---- Without a table ----------------------------------------------------------------------------

@@ -3,8 +3,9 @@
 // last and first through the accelerators, each checked by NAME's text
 // copied from the field in edit and read from the desktop clipboard with
 // xclip; a value typed into CITY and Enter, read back by python3-dbfread
-// while the program runs; Alt+F4 ending with 0 and only that change in the
-// file. Each key and click is sent once and its effect checked before the
+// while the program runs; a find, a sort and show all; the document changed
+// and Alt+F4 asking to save, No ending with 0, no document written and only
+// the committed change in the file. Each key and click is sent once and its effect checked before the
 // next; screenshots are kept beside the test's output.
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "people_program.h"
 #include "xvfb_driver.h"
 #include "xvfb_test_server.h"
 
@@ -25,31 +27,7 @@ namespace fs = std::filesystem;
 using namespace platform::testing;
 
 constexpr char kTitle[] = "Quarn Vellomar";
-constexpr char kPython[] = "/usr/bin/python3";
-constexpr char kWriter[] = R"(
-import csv, dbf, sys
-cities = ['Austin', 'Denver', 'Salem', 'Dover', 'Boston']
-t = dbf.Table(sys.argv[1], 'ID N(4,0); NAME C(20); CITY C(15); AGE N(3,0)', dbf_type='db3', codepage='cp437')
-t.open(dbf.READ_WRITE)
-with open(sys.argv[2], 'w', newline='') as f:
-    w = csv.writer(f)
-    for n in range(1, 41):
-        r = (n, 'Person %02d' % n, cities[n % 5], 18 + (n * 17) % 61)
-        t.append(r)
-        w.writerow(r)
-t.close()
-)";
-constexpr char kReader[] = R"(
-import dbfread, sys
-for r in dbfread.DBF(sys.argv[1], encoding='cp437'):
-    print('%d|%s' % (r['ID'], r['CITY'].strip()))
-)";
-
-// Offsets of the default form's NAME and CITY values from the pane's
-// top-left corner (the form puts one field a line, labels on the left).
-constexpr int kNameX = 150, kNameY = 32;
-constexpr int kCityX = 135, kCityY = 55;
-constexpr int kAgeX = 80, kAgeY = 78;
+using namespace people_program;
 
 class BrowseOnXvfb : public ::testing::Test {
 protected:
@@ -63,8 +41,8 @@ protected:
         fs::create_directories(home / "run");
         fs::create_directories(home / "data");
         chmod((home / "run").c_str(), 0700);
-        std::ofstream(home / "writer.py") << kWriter;
-        std::ofstream(home / "reader.py") << kReader;
+        std::ofstream(home / "writer.py") << kPeopleWriter;
+        std::ofstream(home / "reader.py") << kCityReader;
         table = (home / "data" / "PEOPLE.DBF").string();
         const std::string csv = (home / "people.csv").string();
         ASSERT_EQ(std::system((std::string(kPython) + " " + (home / "writer.py").string() + " " + table + " " + csv).c_str()),
@@ -124,7 +102,10 @@ protected:
     std::string NameShown(DrivenProgram& program, const ScreenRect& pane, const std::string& expected) {
         program.Drain();   // a line left from before must not stand for this click's edit
         x.Tool({"keyup", "Control_L"});   // Home below must not arrive as Ctrl+Home (first record)
-        if (x.Click(pane.left + kNameX, pane.top + kNameY) != 0) return "<no click>";
+        // By turns on two places of NAME's box: two quick clicks on one
+        // place would make a double click.
+        const long at = pane.left + kNameX + 30 * (clicks++ % 2);
+        if (x.Click(at, pane.top + kNameY) != 0) return "<no click>";
         if (!program.WaitLine("field edit begun")) return "<no edit>";
         // Under load a key may reach the window before the edit has taken
         // the click; the copy is asked again now and then until the time is up.
@@ -152,6 +133,7 @@ protected:
     std::string table;
     XvfbServer server;
     XSide x;
+    int clicks = 0;
 };
 
 TEST_F(BrowseOnXvfb, RecordsAreSteppedThroughAndAnEditIsCommittedByEnter) {
@@ -239,11 +221,32 @@ TEST_F(BrowseOnXvfb, RecordsAreSteppedThroughAndAnEditIsCommittedByEnter) {
     EXPECT_TRUE(program.WaitLine("browse command 4412 result 1 record 40")) << "not 40 records after show all";
     Shot("5-sorted-shown");
 
-    // 6. Alt+F4 ends with 0; the file holds only the committed change.
+    // 6. The document changed (the field definitions taken with OK from
+    // Records > Define Fields); Alt+F4 asks to save, No ends with 0, no
+    // document is written and the table holds only the committed change.
     ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+r"), 0);
+    ASSERT_EQ(x.Key("Up"), 0);   // the menu's last entry
+    ASSERT_EQ(x.Key("Return"), 0);
+    ASSERT_TRUE(x.AwaitFocus("Define Fields")) << "Define Fields did not open";
+    Shot("6-define-fields");
+    // OK stands at the dialog's top right.
+    const auto dialog = x.WindowRect("Define Fields");
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(x.Click(dialog->right - 49, dialog->top + 38), 0);
+    ASSERT_TRUE(Await([&] { return !x.WindowRect("Define Fields"); })) << "Define Fields did not close";
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    const size_t windows = x.Mapped().size();
     ASSERT_EQ(x.Key("alt+F4"), 0);
+    ASSERT_TRUE(Await([&] { return x.Mapped().size() > windows; })) << "closing the changed document asked nothing";
+    Shot("6-save-question");
+    EXPECT_FALSE(program.Exit(std::chrono::milliseconds(300))) << "the program ended without an answer";
+    ASSERT_EQ(x.Key("n"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
     EXPECT_EQ(Records(), after);
+    EXPECT_FALSE(fs::exists(home / "data" / "PEOPLE.VLM")) << "No wrote a document";
+    for (const auto& entry : fs::directory_iterator(home / "data"))
+        EXPECT_NE(entry.path().extension(), ".VLM") << entry.path();
 }
 
 }  // namespace

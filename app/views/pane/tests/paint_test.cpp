@@ -345,11 +345,21 @@ TEST_F(PaneTest, ZoomCommandsAndScrollArrows) {
     SendMessageA(pane_, WM_COMMAND, kCmdZoomOut, 0);
     EXPECT_EQ(View()->scale, 16u);
     View()->origin[1] = 0;
+    const POINT window = ViewWindowExtent(pane_);
+    ASSERT_GT(window.y, 0);
     SendMessageA(pane_, WM_VSCROLL, SB_LINEDOWN, 0);
-    EXPECT_EQ(View()->origin[1], 18 * 320) << "one line";
+    EXPECT_EQ(View()->origin[1], window.y / 6) << "one line: a sixth of the window";
     SendMessageA(pane_, WM_VSCROLL, SB_LINEUP, 0);
     SendMessageA(pane_, WM_VSCROLL, SB_LINEUP, 0);
     EXPECT_EQ(View()->origin[1], 0) << "not above the top";
+    SendMessageA(pane_, WM_VSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_EQ(View()->origin[1], window.y) << "one page: the window";
+    SendMessageA(pane_, WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(View()->origin[1], Px(3000) - window.y) << "the window's bottom stays on the page";
+    SendMessageA(pane_, WM_HSCROLL, SB_LINERIGHT, 0);
+    EXPECT_EQ(View()->origin[0], window.x / 6) << "a sixth of the window's width";
+    SendMessageA(pane_, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 10), 0);
+    EXPECT_EQ(View()->origin[1], 10 * 320) << "the thumb counts points";
 }
 
 TEST(SharedDrawing, TextBreaksAndFrames) {

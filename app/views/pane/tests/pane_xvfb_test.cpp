@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -151,12 +152,22 @@ TEST_F(PaneOnXvfb, TheSavedFormLooksAsOnTheHeadlessDisplayAndScrolls) {
     rest >> word >> scrollWidth >> scrollHeight;
     ASSERT_EQ(word, "scroll");
 
-    // One click on the down arrow of the vertical scroll bar: one step (18
-    // points: 24 pixels at 96 dpi) up.
+    // One click on the down arrow of the vertical scroll bar: one line, a
+    // sixth of the window's height (on a whole pixel), up. The window is the
+    // one painted after the click (the tab bar may have taken room since).
     ASSERT_GT(scrollWidth, 0);
     ASSERT_EQ(x.Click(pane.right - scrollWidth / 2 - 1, pane.bottom - scrollHeight - scrollWidth / 2 - 1), 0);
-    EXPECT_TRUE(Await([&] { return RedBox(x, pane).top == box.top - 24; }))
-        << "the object did not move one step: top " << RedBox(x, pane).top << " was " << box.top;
+    int scrolled = 0, height = 0;
+    while (auto line = program.WaitLine("view pane painted", std::chrono::seconds(10))) {
+        const std::string text = line->substr(line->find("origin"));
+        if (std::sscanf(text.c_str(), "origin %d client %*d %d", &scrolled, &height) == 2 && scrolled > 0) break;
+    }
+    ASSERT_GT(height, 60) << "no paint after the click";
+    const int sixth = height * 240 / 6;
+    EXPECT_EQ(scrolled, (sixth + 120) / 240 * 240) << "a line is a sixth of the window " << height;
+    const int moved = scrolled / 240;
+    EXPECT_TRUE(Await([&] { return std::abs(RedBox(x, pane).top - (box.top - moved)) <= 1; }))
+        << "the object did not move one line of " << moved << ": top " << RedBox(x, pane).top << " was " << box.top;
 
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     ASSERT_EQ(x.Key("alt+F4"), 0);

@@ -129,9 +129,16 @@ private:
 
 // The X side: input through xdotool, windows, focus and pixels through Xlib.
 class XSide {
+    static int IgnoreVanishedWindow(Display*, XErrorEvent*) { return 0; }
+
 public:
     bool Open(const std::string& display) {
         display_ = display;
+        // A top-level window listed by XQueryTree may be gone (a closed
+        // popup) before it is asked about; Xlib's default handler would
+        // end the test process there, leaving its program waiting. The
+        // callers check each request's result instead.
+        XSetErrorHandler(&IgnoreVanishedWindow);
         x_ = XOpenDisplay(display.c_str());
         return x_ != nullptr;
     }

@@ -1,6 +1,7 @@
 #include "layout/views_services.h"
 
 #include "document_records.h"
+#include "layout/layout_objects.h"
 #include "layout/layouts.h"
 #include "layout/view_instance.h"
 #include "model/view_records.h"
@@ -83,6 +84,10 @@ public:
     }
     void StatusRefreshPane(int pane) override {
         if (Refresher()) Refresher()(pane);
+    }
+    uint32_t LayoutObjectAt(HGLOBAL layout, uint32_t k) override { return views::LayoutObjectAt(layout, k); }
+    uint32_t LayoutObjectNumber(HGLOBAL layout, uint32_t object) override {
+        return views::LayoutObjectNumber(layout, object);
     }
 
 private:

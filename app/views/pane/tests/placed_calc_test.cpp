@@ -139,6 +139,30 @@ TEST_F(PlacedCalcFields, InstancesKeepTheirViewAndObjectThroughSaveAndLoad) {
     for (const auto& [name, data] : before) EXPECT_EQ(again[name], data) << name;
 }
 
+// The previous flat form holds the record before the views it names.
+TEST_F(PlacedCalcFields, TheFlatFormResolvesThemAfterTheViews) {
+    DocumentRecord* doc = BuildDocument();
+    doc->formatVersion = 0x8000012E;
+    AddForm(doc, "Orders form");
+    HGLOBAL second = AddForm(doc, "Second");
+    const uint32_t onObject = schema::CalcInstanceFindOrAdd(doc, kLabel, Id(second), kPartPanel,
+                                                            ObjectRef(second, 2, 1));
+    ASSERT_EQ(docio::SaveDocument(doc, nullptr, nullptr), 0);
+    const std::vector<uint8_t> first = FileStreams(path_).at("DOCUMENT");
+
+    DocumentRecord* back = Load(path_);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(shown.empty());
+    HGLOBAL view = DocLayoutAt(back, 1);
+    ASSERT_NE(view, nullptr);
+    const CalcInstance& e = Entry(back, onObject);
+    EXPECT_EQ(e.calculatedField, kLabel);
+    EXPECT_EQ(e.view, Id(view));
+    EXPECT_EQ(e.partPosition, ObjectRef(view, 2, 1));
+    ASSERT_EQ(docio::SaveDocument(back, nullptr, nullptr), 0);
+    EXPECT_EQ(FileStreams(path_).at("DOCUMENT"), first);
+}
+
 TEST_F(PlacedCalcFields, AnInstanceWhoseViewOrObjectIsGoneIsDropped) {
     DocumentRecord* doc = BuildDocument();
     HGLOBAL form = AddForm(doc, "Orders form");

@@ -80,6 +80,9 @@ public:
     // The k-th object (1-based) of a depth-first walk of a layout's object
     // tree as the 32-bit reference the document keeps; 0 when there is none.
     virtual uint32_t LayoutObjectAt(HGLOBAL /*layout*/, uint32_t /*k*/) { return 0; }
+    // The inverse: the number k of an object reference in that walk; 0 when
+    // the layout has no such object.
+    virtual uint32_t LayoutObjectNumber(HGLOBAL /*layout*/, uint32_t /*object*/) { return 0; }
 };
 
 // Worksheet and crosstab grids.

@@ -32,6 +32,7 @@
 #include "table_files.h"
 #include "table_helpers.h"
 #include "table_record.h"
+#include "view_list.h"
 #include "vlmrexpr.h"
 
 namespace docio {
@@ -628,6 +629,8 @@ bool ReadDocument(DocOpenRequest* request, uint16_t segment, uint32_t openFlags,
         const int64_t shared = DocReadMaRevision(st.root);
         doc->sharedRevision = shared > 0 ? static_cast<uint32_t>(shared) : 0;
     }
+    // The placed instances were read with view numbers; the views are in.
+    if (error == 0) docsupport::DocFixViewReferences(doc);
     if (error == 0) error = CheckJoins(doc);
     if (error == 0 && !(openFlags & kOpenRecordsOnly)) {
         doc->optionBits = static_cast<uint16_t>((doc->optionBits | kOptionOpened) & ~kOptionTablesKept);

@@ -28,6 +28,7 @@
 #include "save_document.h"
 #include "table_files.h"
 #include "table_record.h"
+#include "view_list.h"
 
 namespace docio {
 
@@ -195,7 +196,7 @@ int WriteFlat(DocumentRecord* doc) {
     for (uint16_t i = 1; s == 0 && i <= doc->tableCount; ++i) s = TblWriteRecord(doc, doc->tables[i - 1], design, layout);
     if (s == 0) s = TblWriteRecord(doc, doc->calcTable, design, layout);
     if (s == 0) s = TblWriteRecord(doc, doc->variableTable, design, layout);
-    if (s == 0 && doc->calcInstances && doc->calcInstances->count) s = schema::CalcInstanceWriteRecord(doc, nullptr, nullptr);
+    if (s == 0 && doc->calcInstances && doc->calcInstances->count) s = schema::CalcInstanceWriteRecord(doc, &docsupport::DocStoredViewReference, doc);
     if (s == 0 && connections && connections->write) s = connections->write(doc, false);
     const auto* list = static_cast<const docrecords::StoredConnection*>(doc->connectionList);
     for (uint16_t i = 0; s == 0 && !connections && list && i < doc->connectionCount; ++i)

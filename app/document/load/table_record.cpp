@@ -14,6 +14,7 @@
 #include "qengine.h"
 #include "schema.h"
 #include "table_helpers.h"
+#include "view_list.h"
 #include "vlmrexpr.h"
 
 namespace docio {
@@ -314,7 +315,7 @@ int DocWriteTableSection(DocumentRecord* doc, bool full, bool designRight, DocDi
     if (s == 0) s = DocOpenSectionStorage(docfile::kGhostTable);
     if (s == 0 && doc->calcInstances && doc->calcInstances->count) {
         s = DocAddDirEntry(&id, 1);
-        if (s == 0) s = schema::CalcInstanceWriteRecord(doc, nullptr, nullptr);
+        if (s == 0) s = schema::CalcInstanceWriteRecord(doc, &docsupport::DocStoredViewReference, doc);
     }
     return s;
 }

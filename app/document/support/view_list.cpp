@@ -45,6 +45,20 @@ HGLOBAL DocGetNthView(DocumentRecord* doc, uint32_t n) {
     return HandleOf(handle);
 }
 
+uint32_t DocViewNumber(DocumentRecord* doc, uint32_t layout) {
+    app::AHandleList* list = doc && layout ? ViewList(doc) : nullptr;
+    if (!list) return 0;
+    list->Rewind();
+    uint32_t n = 0;
+    uint32_t found = 0;
+    for (uint32_t handle = list->Next(); handle && !found; handle = list->Next()) {
+        ++n;
+        if (handle == layout) found = n;
+    }
+    list->Rewind();
+    return found;
+}
+
 void DocFreeViewList(DocumentRecord* doc) {
     if (!doc || !doc->viewList) return;
     app::HandleListDestroy(ViewList(doc));
@@ -63,14 +77,28 @@ void DocFixViewReferences(DocumentRecord* doc) {
             continue;
         }
         // An object the view does not have is as lost as a missing view.
-        const uint32_t object = app::Neighbour().views->LayoutObjectAt(view, e.partPosition);
-        if (!object) {
+        const uint32_t object = e.partPosition ? app::Neighbour().views->LayoutObjectAt(view, e.partPosition) : 0;
+        if (e.partPosition && !object) {
             FreeInstance(e);
             continue;
         }
         e.view = HandleValue(view);
         e.partPosition = object;
     }
+}
+
+void DocStoredViewReference(const CalcInstance& e, uint16_t* viewNumber, uint32_t* position, void* user) {
+    auto* doc = static_cast<DocumentRecord*>(user);
+    const uint32_t n = DocViewNumber(doc, e.view);
+    const uint32_t object =
+        n && e.partPosition ? app::Neighbour().views->LayoutObjectNumber(HandleOf(e.view), e.partPosition) : 0;
+    if (!n || n >= kNoView || (e.partPosition && !object)) {
+        *viewNumber = kNoView;
+        *position = 0xFFFFFFFFu;
+        return;
+    }
+    *viewNumber = static_cast<uint16_t>(n);
+    *position = object;
 }
 
 }  // namespace docsupport

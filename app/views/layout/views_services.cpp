@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "document_records.h"
+#include "layout/layout_objects.h"
 #include "layout/layouts.h"
 #include "layout/view_instance.h"
 #include "model/view_records.h"
@@ -97,6 +98,10 @@ public:
     }
     void StatusRefreshPane(int pane) override {
         if (Refresher()) Refresher()(pane);
+    }
+    uint32_t LayoutObjectAt(HGLOBAL layout, uint32_t k) override { return views::LayoutObjectAt(layout, k); }
+    uint32_t LayoutObjectNumber(HGLOBAL layout, uint32_t object) override {
+        return views::LayoutObjectNumber(layout, object);
     }
 
 private:

@@ -21,6 +21,11 @@ public:
         const uint32_t h = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(layout));
         return k >= 1 && k <= objectCounts[h] ? h * 100 + k : 0;
     }
+    uint32_t LayoutObjectNumber(HGLOBAL layout, uint32_t object) override {
+        const uint32_t h = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(layout));
+        const uint32_t k = object >= h * 100 ? object - h * 100 : 0;
+        return k >= 1 && k <= objectCounts[h] ? k : 0;
+    }
 };
 
 class ViewList : public ::testing::Test {
@@ -29,7 +34,17 @@ protected:
         DocFreeViewList(&doc_);
         app::InstallNeighbours(app::Neighbours{});
     }
+    // Views 7 (three objects) and 9 (one), in that order.
+    void TwoViews() {
+        views_.objectCounts = {{7, 3}, {9, 1}};
+        app::Neighbours n{};
+        n.views = &views_;
+        app::InstallNeighbours(n);
+        DocAddLayout(&doc_, Handle(7));
+        DocAddLayout(&doc_, Handle(9));
+    }
     DocumentRecord doc_{};
+    ObjectsDouble views_;
 };
 
 TEST_F(ViewList, LayoutsAreNumberedInTheOrderAdded) {
@@ -48,13 +63,7 @@ TEST_F(ViewList, LayoutsAreNumberedInTheOrderAdded) {
 }
 
 TEST_F(ViewList, InstancesTakeTheirViewAndObjectAfterALoad) {
-    ObjectsDouble views;
-    views.objectCounts = {{7, 3}, {9, 1}};
-    app::Neighbours n{};
-    n.views = &views;
-    app::InstallNeighbours(n);
-    DocAddLayout(&doc_, Handle(7));
-    DocAddLayout(&doc_, Handle(9));
+    TwoViews();
     // As read: view number, object position.
     std::vector<CalcInstance> entries = {
         {0x7FFF0001, 2, 1, 1, 0, 0},       // view 2, its only object
@@ -63,6 +72,7 @@ TEST_F(ViewList, InstancesTakeTheirViewAndObjectAfterALoad) {
         {0x7FFF0003, 5, 1, 1, 0, 0},       // no view 5
         {kNoFieldId, 1, 0, 0, 0, 0},       // a free entry stays as it is
         {0x7FFF0002, 1, 1, 8, 0, 0},       // an object beyond the view's
+        {0x7FFF0003, 2, 16, 0, 0, 0},      // on view 2 and on no object
     };
     CalcInstanceList list{static_cast<uint16_t>(entries.size()), entries.data()};
     doc_.calcInstances = &list;
@@ -74,6 +84,7 @@ TEST_F(ViewList, InstancesTakeTheirViewAndObjectAfterALoad) {
     const std::vector<Expect> expected = {
         {0x7FFF0001, 9, 901}, {0x7FFF0002, 7, 703}, {kNoFieldId, 0, 0},
         {kNoFieldId, 0, 0},   {kNoFieldId, 1, 0},   {kNoFieldId, 0, 0},
+        {0x7FFF0003, 9, 0},
     };
     for (size_t i = 0; i < entries.size(); ++i) {
         SCOPED_TRACE(i);
@@ -81,6 +92,34 @@ TEST_F(ViewList, InstancesTakeTheirViewAndObjectAfterALoad) {
         EXPECT_EQ(entries[i].view, expected[i].view);
         EXPECT_EQ(entries[i].partPosition, expected[i].object);
     }
+}
+
+TEST_F(ViewList, InstancesAreStoredWithTheirViewNumberAndObjectNumber) {
+    TwoViews();
+    struct Case {
+        CalcInstance entry;
+        uint16_t view;
+        uint32_t position;
+    };
+    const std::vector<Case> cases = {
+        {{0x7FFF0001, 9, 16, 901, 0, 0}, 2, 1},
+        {{0x7FFF0001, 7, 16, 703, 0, 0}, 1, 3},
+        {{0x7FFF0001, 7, 1, 0, 0, 0}, 1, 0},                   // on the part, no object
+        {{0x7FFF0001, 5, 16, 0, 0, 0}, 0xFFFF, 0xFFFFFFFF},    // a layout not in the list
+        {{0x7FFF0001, 7, 16, 799, 0, 0}, 0xFFFF, 0xFFFFFFFF},  // an object the view lost
+        {{kNoFieldId, 0, 0, 0, 0, 0}, 0xFFFF, 0xFFFFFFFF},     // a free entry
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry.partPosition);
+        uint16_t view = 0;
+        uint32_t position = 0;
+        DocStoredViewReference(c.entry, &view, &position, &doc_);
+        EXPECT_EQ(view, c.view);
+        EXPECT_EQ(position, c.position);
+    }
+    EXPECT_EQ(DocViewNumber(&doc_, 9), 2u);
+    EXPECT_EQ(DocViewNumber(&doc_, 0), 0u);
+    EXPECT_EQ(DocGetNthView(&doc_, 1), Handle(7)) << "the list's cursor is left rewound";
 }
 
 }  // namespace

@@ -497,15 +497,15 @@ int MakeIndexReady(VorloTable& t, VorloIndexSlot& slot) {
 }
 
 int RelativeMove(VorloTable& t, uint32_t index, int32_t& count) {
-    uint16_t collection = t.collection;
-    VorloPositionState* state = &t.position;
-    if (index) {
-        if (const int r = IndexSlotCheck(t, index)) return r;
-        VorloIndexSlot& slot = SlotAt(t, index);
-        if (slot.lastSearchKind == -1 || slot.lastSearchKind == -2) return kErrGeneral;
-        collection = slot.collection;
-        state = &slot.position;
-    }
+    if (!index) return MovePosition(t.collection, t.position, count);
+    if (const int r = IndexSlotCheck(t, index)) return r;
+    VorloIndexSlot& slot = SlotAt(t, index);
+    if (slot.lastSearchKind == -1 || slot.lastSearchKind == -2) return kErrGeneral;
+    return MovePosition(slot.collection, slot.position, count);
+}
+
+int MovePosition(uint16_t collection, VorloPositionState& positions, int32_t& count) {
+    VorloPositionState* state = &positions;
     const bool backwards = count < 1;
     const uint16_t nav = backwards ? kNavPrevious : kNavNext;
     const int32_t wanted = backwards ? -count : count;

@@ -30,11 +30,15 @@ int MakeIndexReady(VorloTable& t, VorloIndexSlot& slot);
 // Moves the position of the table's view (index 0) or of the slot's view by
 // `count` documents (negative backwards); `count` becomes the part done.
 int RelativeMove(VorloTable& t, uint32_t index, int32_t& count);
+// The move itself on a collection and its position (no slot checks).
+int MovePosition(uint16_t collection, VorloPositionState& positions, int32_t& count);
 
 // Reads records in the order of an index's view: from the first (or, backwards,
 // the last) entry, or on from the record `after`.
+// With `distance`, the read starts on the document `distance` places from
+// `after` (negative backwards) and `distance` becomes the part of the move made.
 int ReadThroughIndex(VorloTable& t, uint32_t index, bool backwards, bool fromStart, uint32_t after, int32_t* count,
-                     uint32_t space, uint8_t* buffer);
+                     uint32_t space, uint8_t* buffer, int32_t* distance = nullptr);
 
 // The documents a slot's last search finds (index 0: every document of the
 // table's own view); -1 when it cannot be counted.

@@ -31,6 +31,7 @@ enum : uint32_t {
     kModeNext = 0x4,
     kModeSkipEqual = 0x8,
     kModeStopAtKey = 0x10,
+    kModeRelative = 0x20,
     kModeStopAtUnequal = 0x40,
     kModePrefix = 0x80,
     kModeKeys = 0x4000,
@@ -108,6 +109,7 @@ struct FetchRequest {
     const uint8_t* startKey = nullptr;
     const uint8_t* compareKey = nullptr;
     uint32_t afterId = 0;
+    int32_t* distance = nullptr;  // with kModeRelative: in the move, out the part made
 };
 
 // Reads matching entries into the buffer as the mode asks; `count` is the
@@ -129,6 +131,13 @@ int FetchRecords(VorloTable& t, VorloIndexSlot& slot, const FetchRequest& r, int
         if ((status = LocateId(slot, r.afterId, position, found))) return MapClientStatus(status, 0);
         if (!found) return kErrGeneral;
         skip = 1;
+        if ((r.mode & kModeRelative) && r.distance) {
+            // The read starts on the document the move reached.
+            SetCurrent(slot, position);
+            if (const int moved = MovePosition(slot.collection, slot.position, *r.distance)) return moved;
+            position = CurrentOf(slot);
+            skip = 0;
+        }
     } else if (backwards) {
         if ((status = PositionAtLast(slot.collection, position))) return MapClientStatus(status, 0);
     } else if (r.startKey) {
@@ -280,13 +289,17 @@ uint32_t IdxOutput(const VorloIndexSlot& slot, int kind) {
 }  // namespace
 
 int ReadThroughIndex(VorloTable& t, uint32_t index, bool backwards, bool fromStart, uint32_t after, int32_t* count,
-                     uint32_t space, uint8_t* buffer) {
+                     uint32_t space, uint8_t* buffer, int32_t* distance) {
     if (const int r = IndexSlotCheck(t, index)) return r;
     VorloIndexSlot& slot = SlotAt(t, index);
     if (slot.state != kIndexView) return kErrNotSupported;
     FetchRequest r;
     r.mode = (fromStart ? kModeFirst : kModeNext) | (backwards ? kModeBackwards : 0u) | kModeRecords;
     r.afterId = after;
+    if (distance) {
+        r.mode |= kModeRelative;
+        r.distance = distance;
+    }
     return FetchRecords(t, slot, r, count, space, buffer);
 }
 

@@ -70,6 +70,10 @@ VLMR_EXPORT int ReadNext(TableHandle* h, SlotWord index, const void* key, const 
                          SlotWord space, RecordBuffer* buffers);
 VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void* key, const uint32_t* id, int32_t* count,
                          SlotWord space, RecordBuffer* buffers);
+VLMR_EXPORT int RelativeRead(TableHandle* h, SlotWord index, const void* key, const uint32_t* id, int32_t* distance,
+                             int32_t* count, SlotWord space, RecordBuffer* buffers);
+VLMR_EXPORT int ReadRecord(TableHandle* h, uint32_t* count, const uint32_t* ids, SlotWord space,
+                           RecordBuffer* buffers, SlotWord truncationCheck);
 
 // Memo values: text and text-list items as memo text, composite items as
 // flattened text (memo fields) or whole rich-text values (picture fields).
@@ -107,11 +111,11 @@ VLMR_EXPORT int ListNext(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* 
 // Slots whose parts are still to come.
 #define VORLO_LATER_SLOTS(X)                                                                                   \
     X(CreateTable) X(RenameTable) X(MakeSelect) X(AlterTable)      \
-    X(ReadRecord) X(DeleteRecord)   \
+    X(DeleteRecord)   \
     X(ModifyRecord) X(InsertRecord)    \
     X(ChkFldName) X(RecordCount)                 \
     X(OpenSelect) X(CloseSelect) X(ReadSelect) X(CopyTable)  \
-    X(ExtCreate) X(ExtAddExpr) X(RelativeRead)     \
+    X(ExtCreate) X(ExtAddExpr)     \
     X(RecordSize) X(IsFieldTypeModifiable)          \
     X(ExtAddGroupBy) X(ExtAddSummary) X(GetFormInfo)       \
     X(GetConnectionInfoByID) X(ReadRecGetListItem)

@@ -17,6 +17,8 @@
 #include "driver_fixture.h"
 #include "index_views.h"
 #include "item_values.h"
+#include "platform/win_dialogs.h"
+#include "platform/win_user.h"
 #include "vorlo_builder.h"
 #include "vorlo_records.h"
 #include "vorlo_settings.h"
@@ -111,6 +113,27 @@ protected:
             out.push_back({bytes::Get32(p), (p[4] & 0x80) ? "" : std::string(reinterpret_cast<const char*>(p + 5))});
         }
         return out;
+    }
+    // The record ids of `count` consecutive record images.
+    static std::vector<uint32_t> ImageIds(const std::vector<uint8_t>& space, int64_t count) {
+        std::vector<uint32_t> out;
+        const uint8_t* at = space.data();
+        for (int64_t i = 0; i < count; ++i) {
+            const uint32_t used = bytes::Get32(at);
+            const uint32_t n = bytes::Get16(at + 6);
+            out.push_back(bytes::Get32(at + 8 + 4 * n + 1));
+            at += used;
+        }
+        return out;
+    }
+    // Every record of a table in the order of index `index` (0: its own).
+    static std::vector<uint32_t> ReadAll(VorloTable* t, uint32_t index) {
+        std::vector<uint8_t> space(64 * 1024);
+        int32_t count = 100;
+        EXPECT_EQ(ReadFirst(&t->head, index, &count, static_cast<SlotWord>(space.size()),
+                            reinterpret_cast<RecordBuffer*>(space.data())),
+                  0);
+        return ImageIds(space, count);
     }
     std::string path_;
     std::map<uint32_t, Doc> ids_;
@@ -508,6 +531,107 @@ TEST_F(IndexSearchTest, RecordReadsFollowAnIndex) {
     EXPECT_EQ(ReadFirst(&t_->head, 33, &count, static_cast<SlotWord>(space.size()),
                         reinterpret_cast<RecordBuffer*>(space.data())),
               kErrBadIndex);
+}
+
+// A relative read moves from a record by a distance and reads on from the
+// document reached, in a form's id order, an index's order and a view's own
+// order; the distance comes back as the part of the move made.
+TEST_F(IndexSearchTest, RelativeReadsMoveThenReadOn) {
+    const uint32_t byAmount = MakeIndex({{amount_, true}}, 3);
+    ASSERT_NE(byAmount, 0u);
+    Builder b(Globals().procedures);
+    uint32_t viewId = 0;
+    ASSERT_EQ(b.AddView(c_->database, "By city", "SELECT Form = \"Order\"",
+                        {{"City", kTypeText, true}, {"Amount", kTypeNumber}}, viewId),
+              0);
+    ASSERT_EQ(RebuildDesignList(*c_, 0), 0);
+    VorloTable* view = nullptr;
+    ASSERT_EQ(OpenTable(c_, "By city", &view, nullptr, 0), 0);
+    struct Source {
+        VorloTable* table;
+        uint32_t index;
+    } sources[] = {{t_, 0}, {t_, byAmount}, {view, 0}};
+    struct Case {
+        size_t from;
+        int32_t distance, moved;
+        size_t landing;
+    } cases[] = {{1, 5, 5, 6}, {7, 5, 2, 9}, {5, -3, -3, 2}, {2, -4, -2, 0}, {4, 0, 0, 4}, {9, 1, 0, 9}};
+    std::vector<uint8_t> space(64 * 1024);
+    for (const Source& src : sources) {
+        const std::vector<uint32_t> order = ReadAll(src.table, src.index);
+        ASSERT_EQ(order.size(), kDocs.size());
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << "index " << src.index << " from " << k.from << " by " << k.distance);
+            int32_t distance = k.distance, count = 2;
+            ASSERT_EQ(RelativeRead(&src.table->head, src.index, nullptr, &order[k.from], &distance, &count,
+                                   static_cast<SlotWord>(space.size()), reinterpret_cast<RecordBuffer*>(space.data())),
+                      0);
+            EXPECT_EQ(distance, k.moved);
+            std::vector<uint32_t> expected(order.begin() + k.landing,
+                                           order.begin() + std::min(k.landing + 2, order.size()));
+            EXPECT_EQ(ImageIds(space, count), expected);
+        }
+        // A record the table does not hold cannot be moved from.
+        const uint32_t absent = 0x00FFFFFF;
+        int32_t distance = 1, count = 1;
+        EXPECT_EQ(RelativeRead(&src.table->head, src.index, nullptr, &absent, &distance, &count,
+                               static_cast<SlotWord>(space.size()), reinterpret_cast<RecordBuffer*>(space.data())),
+                  kErrGeneral);
+        EXPECT_EQ(count, 0);
+    }
+    ASSERT_EQ(CloseTable(view), 0);
+}
+
+// Reading records by id: the listed documents in list order, a full buffer
+// ending the call early, and the truncation prompt only when asked for.
+TEST_F(IndexSearchTest, RecordsAreReadByTheirIds) {
+    std::vector<uint32_t> all;
+    for (const auto& [id, d] : ids_) all.push_back(id);
+    const std::vector<uint32_t> wanted = {all[7], all[0], all[3], all[7]};
+    std::vector<uint8_t> space(64 * 1024);
+    auto read = [&](const std::vector<uint32_t>& ids, size_t room, SlotWord check, uint32_t& count) {
+        count = static_cast<uint32_t>(ids.size());
+        return ReadRecord(&t_->head, &count, ids.data(), static_cast<SlotWord>(room),
+                          reinterpret_cast<RecordBuffer*>(space.data()), check);
+    };
+    uint32_t count = 0;
+    ASSERT_EQ(read(wanted, space.size(), 1, count), 0);
+    ASSERT_EQ(count, wanted.size());
+    EXPECT_EQ(ImageIds(space, count), wanted);
+    const uint32_t one = bytes::Get32(space.data());
+    EXPECT_EQ(read(wanted, one + one / 2, 1, count), 0);  // room for one image only
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(read(wanted, 8, 1, count), kErrBufferSmall);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(read({}, space.size(), 1, count), 0);
+    EXPECT_EQ(count, 0u);
+    EXPECT_LT(read({all[0], 0x00FFFFFF}, space.size(), 1, count), 0);
+    EXPECT_EQ(count, 1u);
+
+    // With texts cut at 6 characters, "Drammen" is too long for its field.
+    CloseTable(t_);
+    t_ = nullptr;
+    ASSERT_TRUE(WriteSettingNumber(kSettingTextFieldWidth, 6));
+    ASSERT_EQ(OpenTable(c_, "Order", &t_, nullptr, 0), 0);
+    WriteSettingNumber(kSettingTextFieldWidth, 254);
+    uint32_t drammen = 0, oslo = 0;
+    for (const auto& [id, d] : ids_) {
+        if (d.city == "Drammen") drammen = id;
+        if (d.city == "Oslo" && !oslo) oslo = id;
+    }
+    platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Press(IDNO)});
+    EXPECT_EQ(read({oslo, drammen, oslo}, space.size(), 1, count), kErrCancelled);
+    EXPECT_EQ(count, 1u);  // the image before the refusal stays
+    platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Press(IDYES)});
+    ASSERT_EQ(read({drammen, oslo}, space.size(), 1, count), 0);
+    EXPECT_EQ(count, 2u);
+    uint32_t offset = bytes::Get32(space.data() + 8 + 4 * city_);
+    EXPECT_STREQ(reinterpret_cast<const char*>(space.data() + offset), "Dramme");
+    platform::ClearDialogAnswers();
+    ASSERT_EQ(read({drammen}, space.size(), 0, count), 0);  // no check: cut without asking
+    EXPECT_EQ(count, 1u);
+    offset = bytes::Get32(space.data() + 8 + 4 * city_);
+    EXPECT_STREQ(reinterpret_cast<const char*>(space.data() + offset), "Dramme");
 }
 
 }  // namespace

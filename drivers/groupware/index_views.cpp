@@ -38,15 +38,11 @@ constexpr char kTempViewTitle[] = "(Vellomar Index";
 
 enum BuildMode { kExistingOnly = 1, kTempDatabase = 2, kSaveInDatabase = 3 };
 
-struct KeyList {
-    int32_t fields[kMaxKeyParts];
-    int32_t flags[kMaxKeyParts];
-    uint16_t direction = 0;
-};
+}  // namespace
 
 // The engine's key list: a part count at byte 10, 20-byte part descriptors
 // from byte 14 (the offset of the part's byte code, its direction at 16).
-int ParseKeyList(const VorloTable& t, const uint8_t* list, KeyList& out) {
+int ParseKeyList(const VorloTable& t, const uint8_t* list, KeyList& out, EngineFieldFn map, void* context) {
     if (!list) return kErrNotSupported;
     const uint32_t parts = bytes::Get32(list + 10);
     if (parts < 1 || parts > kMaxParts) return kErrNotSupported;
@@ -60,9 +56,13 @@ int ParseKeyList(const VorloTable& t, const uint8_t* list, KeyList& out) {
         }
         if (code[8] != 0) return kErrNotSupported;  // more than one field reference
         const uint32_t operand = bytes::Get32(code + 2);
-        const uint16_t table = static_cast<uint16_t>(operand >> 16), field = static_cast<uint16_t>(operand);
+        const uint16_t table = static_cast<uint16_t>(operand >> 16);
+        uint32_t field = static_cast<uint16_t>(operand);
         for (uint16_t calculated : kCalculatedTables)
             if (table == calculated) return kErrNotSupported;
+        // A pushed-down list names engine field ids, which the engine maps.
+        TableHandle* owner = nullptr;
+        if (map && map(operand, &owner, &field, context) != 0) return kErrNotSupported;
         if (field >= t.head.fieldCount) return kErrNotSupported;
         const bool down = bytes::Get32(part + 16) != 1;
         out.fields[i] = field;
@@ -76,6 +76,8 @@ int ParseKeyList(const VorloTable& t, const uint8_t* list, KeyList& out) {
                                            : kSlotAllAscending;
     return kOk;
 }
+
+namespace {
 
 const VorloFieldInfo& InfoOf(const VorloTable& t, int32_t field) { return *t.fieldInfos[field]; }
 
@@ -189,6 +191,7 @@ Status KeyColumns(const VorloTable& t, const int32_t* fields, const int32_t* fla
             continue;
         }
         ViewColumnSpec c;
+        c.grouping = flags && (flags[i] & kKeyGrouping);
         c.itemName = info.Name();
         c.title = t.head.fields[fields[i]].name;
         c.itemType = info.itemType;
@@ -236,13 +239,44 @@ Status BuildViewDocument(const VorloTable& t, Handle database, const char* title
 }
 
 // The first view of the list whose design serves the candidate.
-bool FindFittingView(VorloDesignList* list, Handle candidate, uint32_t& id) {
+// Whether an existing view's design serves the candidate as a grouped
+// select's view: its categories must be exactly the candidate's.
+bool GroupedViewMatches(Handle candidate, Handle existing) {
+    ItemBytes newCollation, oldCollation, newFormula, oldFormula, newFormat, oldFormat, oldTotals;
+    const bool newSorted = ReadItem(candidate, "$Collation", newCollation) == 0;
+    const bool oldSorted = ReadItem(existing, "$Collation", oldCollation) == 0;
+    const bool oldTotalled = ReadItem(existing, "$Totals", oldTotals) == 0;
+    if (ReadItem(existing, "$Formula", oldFormula) || ReadItem(candidate, "$Formula", newFormula)) return false;
+    if (oldFormula.type != newFormula.type || !SameFormulaText(AsText(oldFormula.value), AsText(newFormula.value)))
+        return false;
+    if (ReadItem(existing, "$ViewFormat", oldFormat) || ReadItem(candidate, "$ViewFormat", newFormat)) return false;
+    if (oldFormat.type != kTypeViewFormat || newFormat.type != kTypeViewFormat) return false;
+    // The candidate carries no totals; an existing view with totals differs.
+    const std::vector<std::string> existingTotals;
+    GroupedViewItems wanted, found;
+    if (newSorted) {
+        wanted.collation = newCollation.value.data();
+        wanted.collationLength = newCollation.value.size();
+    }
+    if (oldSorted) {
+        found.collation = oldCollation.value.data();
+        found.collationLength = oldCollation.value.size();
+    }
+    wanted.format = newFormat.value.data();
+    wanted.formatLength = newFormat.value.size();
+    found.format = oldFormat.value.data();
+    found.formatLength = oldFormat.value.size();
+    if (oldTotalled) found.totals = &existingTotals;
+    return GroupedViewFits(wanted, found, SameFormulaText);
+}
+
+bool FindFittingView(VorloDesignList* list, Handle candidate, uint32_t& id, bool grouped) {
     if (!list) return false;
     OpenViewDocuments(*list);
     for (size_t i = 0; i < DesignCount(list); ++i) {
         const VorloDesignEntry* e = DesignEntryAt(list, i);
         if (!e || e->noteClass != kClassView || !e->openDocument) continue;
-        if (ViewMatches(candidate, e->openDocument)) {
+        if (grouped ? GroupedViewMatches(candidate, e->openDocument) : ViewMatches(candidate, e->openDocument)) {
             id = e->id;
             return true;
         }
@@ -284,7 +318,7 @@ Status SaveView(Handle document, uint32_t& id) {
 
 // Finds a view that serves the keys, or makes one as the build mode allows.
 int FindOrMakeIndexView(VorloTable& t, BuildMode mode, const int32_t* fields, const int32_t* flags, uint32_t& viewId,
-                        Handle& viewDatabase) {
+                        Handle& viewDatabase, bool grouped = false) {
     VorloConnection& c = *t.connection;
     std::string selection;
     if (!SelectionText(t, selection)) return kErrGeneral;
@@ -295,9 +329,9 @@ int FindOrMakeIndexView(VorloTable& t, BuildMode mode, const int32_t* fields, co
     Handle candidate = 0;
     if (Status s = BuildViewDocument(t, c.database, title, selection, fields, flags, candidate))
         return s == kStatusRefusedKeys ? kErrGeneral : MapClientStatus(s, 0);
-    if (FindFittingView(c.designList, candidate, viewId)) {
+    if (FindFittingView(c.designList, candidate, viewId, grouped)) {
         viewDatabase = c.database;
-    } else if (c.tempDatabase && FindFittingView(c.tempDesignList, candidate, viewId)) {
+    } else if (c.tempDatabase && FindFittingView(c.tempDesignList, candidate, viewId, grouped)) {
         viewDatabase = c.tempDatabase;
     } else if (mode == kSaveInDatabase && ReadSettingNumber(kSettingNeverCreateViews, 0) == 0) {
         Status s = SaveView(candidate, viewId);
@@ -335,11 +369,15 @@ Status OpenSlotCollection(VorloTable& t, VorloIndexSlot& slot, uint32_t viewId, 
 
 void ReleaseSlot(VorloIndexSlot& slot) {
     if (slot.collection) ClientEntry<CollectionCloseFn>(kSlotCollectionClose)(slot.collection);
+    auto* set = static_cast<VorloDocumentSet*>(slot.documentSet);
+    FreeDocumentSet(set);
+    FreeGroupedRows(slot);
     FreeBlock(slot.searchValue);
     std::memset(&slot, 0, sizeof slot);
 }
 
-// A free slot, or a new one at the end; -1040 past 50, -1000 without memory.
+}  // namespace
+
 int TakeSlot(VorloTable& t, uint32_t& number) {
     for (uint32_t i = 0; i < t.indexSlotCount; ++i)
         if (t.indexSlots[i].state == kIndexFree) {
@@ -355,8 +393,6 @@ int TakeSlot(VorloTable& t, uint32_t& number) {
     number = ++t.indexSlotCount;
     return kOk;
 }
-
-}  // namespace
 
 bool SelectionText(const VorloTable& t, std::string& text) {
     if (t.designClass != kClassView) {
@@ -493,6 +529,23 @@ int MakeIndexReady(VorloTable& t, VorloIndexSlot& slot) {
     if (Status s = OpenSlotCollection(t, slot, viewId, viewDatabase)) return MapClientStatus(s, 0);
     ClearPosition(slot);
     slot.state = kIndexView;
+    return kOk;
+}
+
+int MakeSelectReady(VorloTable& t, VorloIndexSlot& slot) {
+    if (slot.state != kIndexGroupedSelect) return kErrGeneral;
+    if (slot.collection) return kOk;
+    const auto* set = static_cast<const VorloDocumentSet*>(slot.documentSet);
+    if (set && !DocumentSetUnread(*set)) return kErrGeneral;
+    uint32_t viewId = 0;
+    Handle viewDatabase = 0;
+    if (const int r = FindOrMakeIndexView(t, kTempDatabase, slot.keyFields, slot.keyFlags, viewId, viewDatabase, true))
+        return r;
+    if (Status s = OpenSlotCollection(t, slot, viewId, viewDatabase)) {
+        slot.collection = 0;
+        return MapClientStatus(s, 0);
+    }
+    ClearPosition(slot);
     return kOk;
 }
 

@@ -16,6 +16,26 @@ namespace lqvorlo {
 inline constexpr int kErrBadIndex = -1026;
 inline constexpr int kErrTooManyIndexes = kEngineTooManyIndexes;
 
+// Key flags of a slot's key parts.
+enum : int32_t { kKeyDescending = 0x1, kKeyGrouping = 0x2 };
+
+// The engine's question for a pushed-down list: the field number (from 0)
+// of an engine field id; 0 when it answers.
+using EngineFieldFn = int (*)(uint32_t fieldId, TableHandle** table, uint32_t* field, void* context);
+
+// A parsed key list: field numbers and key flags, each ended by -1 and 0.
+struct KeyList {
+    int32_t fields[kMaxKeyParts];
+    int32_t flags[kMaxKeyParts];
+    uint16_t direction = 0;  // the slot's direction flags
+};
+// 1 to 32 plain field references of the table (mapped through `map` when
+// given); -3001 otherwise.
+int ParseKeyList(const VorloTable& t, const uint8_t* list, KeyList& out, EngineFieldFn map = nullptr,
+                 void* context = nullptr);
+// A free slot, or a new one at the end; -1040 past 50, -1000 without memory.
+int TakeSlot(VorloTable& t, uint32_t& number);
+
 // 0 for a usable index number (from 1), else -1026.
 int IndexSlotCheck(const VorloTable& t, uint32_t index);
 inline VorloIndexSlot& SlotAt(VorloTable& t, uint32_t index) { return t.indexSlots[index - 1]; }
@@ -26,6 +46,16 @@ void FreeIndexSlots(VorloTable& t);
 // becomes 5 (ascending or mixed) or 6 (descending); the view is found or
 // made when its collection is not open. 0 or a failure.
 int MakeIndexReady(VorloTable& t, VorloIndexSlot& slot);
+// Prepares a grouped select: its grouping view is found or made in the
+// temporary database and its collection opened. -1 when the slot is no
+// grouped select or its document set was already read.
+int MakeSelectReady(VorloTable& t, VorloIndexSlot& slot);
+// Reads the rows of a grouped select from its first (or after the last one
+// read): per lowest category with documents, the record id of its first
+// document and the key image of its grouping values.
+int ReadGroupedRows(VorloTable& t, VorloIndexSlot& slot, bool fromStart, int32_t* count, uint32_t space,
+                    uint8_t* out);
+void FreeGroupedRows(VorloIndexSlot& slot);
 
 // Moves the position of the table's view (index 0) or of the slot's view by
 // `count` documents (negative backwards); `count` becomes the part done.

@@ -278,6 +278,21 @@ int SearchFollowing(VorloTable* t, SlotWord index, const uint8_t* compareKey, co
     return FetchRecords(*t, slot, r, count, space, buffer);
 }
 
+constexpr int kKindGroupedRows = 20;
+
+// The rows of a grouped select (kind 20): from the first, or on from the
+// last row read; 1 when the select cannot be prepared.
+int GroupedSearch(VorloTable* t, SlotWord index, bool fromStart, int32_t* count, uint8_t* buffer) {
+    if (!t) return kErrBadArgument;
+    if (const int r = IndexSlotCheck(*t, static_cast<uint32_t>(index))) return r;
+    if (!count) return kErrBadArgument;
+    VorloIndexSlot& slot = SlotAt(*t, static_cast<uint32_t>(index));
+    if (slot.state != kIndexGroupedSelect) return kErrKindNotServed;
+    if (fromStart ? MakeSelectReady(*t, slot) != kOk : !slot.collection) return fromStart ? 1 : kErrGeneral;
+    const uint32_t each = 4 + slot.keyLength;
+    return ReadGroupedRows(*t, slot, fromStart, count, each * static_cast<uint32_t>(std::max(*count, 0)), buffer);
+}
+
 uint32_t IdxOutput(const VorloIndexSlot& slot, int kind) {
     if (kind == 16 || kind == 17) {
         if ((slot.flags & kSlotFiltered) && !(slot.flags & kSlotKeyed)) return kModeIds;
@@ -389,6 +404,7 @@ VLMR_EXPORT int SearchNext(VorloTable* t, SlotWord index, const uint8_t* compare
 VLMR_EXPORT int SearchIdx(VorloTable* t, SlotWord index, const uint8_t* key, SlotWord kind, int32_t* count,
                           uint8_t* buffer) {
     int k = static_cast<int>(kind);
+    if (k == kKindGroupedRows) return GroupedSearch(t, index, true, count, buffer);
     if (const int r = CheckSearch(t, index, k)) return r;
     if (!count) return kErrBadArgument;
     const VorloIndexSlot& slot = SlotAt(*t, static_cast<uint32_t>(index));
@@ -400,6 +416,7 @@ VLMR_EXPORT int SearchIdx(VorloTable* t, SlotWord index, const uint8_t* key, Slo
 VLMR_EXPORT int SearchNextIdx(VorloTable* t, SlotWord index, const uint8_t* compareKey, const uint8_t* startKey,
                               const uint32_t* id, SlotWord kind, int32_t* count, uint8_t* buffer) {
     int k = static_cast<int>(kind);
+    if (k == kKindGroupedRows) return GroupedSearch(t, index, false, count, buffer);
     if (const int r = CheckSearch(t, index, k)) return r;
     if (!count) return kErrBadArgument;
     const VorloIndexSlot& slot = SlotAt(*t, static_cast<uint32_t>(index));

@@ -102,6 +102,16 @@ VLMR_EXPORT int SearchNextIdx(lqvorlo::VorloTable* t, SlotWord index, const uint
                               uint8_t* buffer);
 VLMR_EXPORT int SearchCount(lqvorlo::VorloTable* t, SlotWord index, int32_t* count, SlotWord countFlag);
 
+// Pushed-down selects: an unsorted set of a form's documents (a sort list
+// is left to the engine), turned into a grouped select read through
+// SearchIdx/SearchNextIdx kind 20. The callback maps an engine field id to
+// a field number (from 0).
+using VorloEngineFieldFn = int (*)(uint32_t fieldId, TableHandle** table, uint32_t* field, void* context);
+VLMR_EXPORT int ExtCreate(lqvorlo::VorloTable* t, const uint8_t* sortList, uint32_t* number, VorloEngineFieldFn map,
+                          void* context);
+VLMR_EXPORT int ExtAddGroupBy(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* list, VorloEngineFieldFn map,
+                              void* context);
+
 // Distinct values of an index, in pages (a start key lists the last key
 // field's values under the leading ones).
 VLMR_EXPORT int List(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* startKey, uint32_t* count, uint8_t* out);
@@ -115,9 +125,9 @@ VLMR_EXPORT int ListNext(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* 
     X(ModifyRecord) X(InsertRecord)    \
     X(ChkFldName) X(RecordCount)                 \
     X(OpenSelect) X(CloseSelect) X(ReadSelect) X(CopyTable)  \
-    X(ExtCreate) X(ExtAddExpr)     \
+    X(ExtAddExpr)     \
     X(RecordSize) X(IsFieldTypeModifiable)          \
-    X(ExtAddGroupBy) X(ExtAddSummary) X(GetFormInfo)       \
+    X(ExtAddSummary) X(GetFormInfo)       \
     X(GetConnectionInfoByID) X(ReadRecGetListItem)
 
 #define VORLO_DECLARE_LATER(fn) \

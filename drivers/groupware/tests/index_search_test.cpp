@@ -5,11 +5,14 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "byte_order.h"
@@ -632,6 +635,115 @@ TEST_F(IndexSearchTest, RecordsAreReadByTheirIds) {
     EXPECT_EQ(count, 1u);
     offset = bytes::Get32(space.data() + 8 + 4 * city_);
     EXPECT_STREQ(reinterpret_cast<const char*>(space.data() + offset), "Dramme");
+}
+
+// The engine's field ids in the grouped-select tests: 100 + the field number.
+int MapEngineField(uint32_t id, TableHandle**, uint32_t* field, void*) {
+    if (id < 100) return -1;
+    *field = id - 100;
+    return 0;
+}
+
+std::string Shell(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char chunk[4096];
+    while (size_t n = fread(chunk, 1, sizeof chunk, p)) out.append(chunk, n);
+    pclose(p);
+    return out;
+}
+
+// A grouped select's rows are the groups sqlite3 finds over the stored
+// documents: one per city (caseless, as the view groups), or per city and
+// amount, each with its first document's id; read whole or in pages.
+TEST_F(IndexSearchTest, GroupedSelectRowsAreTheGroupsSqliteFinds) {
+    const uint32_t cityWidth = FieldWidth(t_->head.fields[city_]) + 1;
+    auto rowsOf = [&](uint32_t index, bool withAmount, int32_t page) {
+        std::string text;
+        const uint32_t each = 4 + cityWidth + (withAmount ? 9 : 0);
+        std::vector<uint8_t> buffer(each * 100);
+        int32_t count = page;
+        int r = SearchIdx(t_, index, nullptr, 20, &count, buffer.data());
+        for (;;) {
+            EXPECT_EQ(r, 0);
+            if (r != 0 || count == 0) break;
+            for (int32_t i = 0; i < count; ++i) {
+                const uint8_t* p = buffer.data() + each * i;
+                std::string city(reinterpret_cast<const char*>(p + 5));
+                for (char& c : city) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                text += city + "|";
+                if (withAmount) {
+                    double amount = 0;
+                    std::memcpy(&amount, p + 4 + cityWidth + 1, 8);
+                    text += std::to_string(static_cast<int>(amount)) + "|";
+                }
+                text += std::to_string(bytes::Get32(p)) + "\n";
+            }
+            const uint32_t last = bytes::Get32(buffer.data() + each * (count - 1));
+            count = page;
+            r = SearchNextIdx(t_, index, nullptr, nullptr, &last, 20, &count, buffer.data());
+        }
+        return text;
+    };
+    const std::string byForm = " FROM items c JOIN items f ON f.note = c.note AND f.name = 'Form' AND "
+                               "CAST(f.value AS TEXT) = 'Order' ";
+    const std::string cities = Shell("sqlite3 '" + path_ + "' \"SELECT lower(CAST(c.value AS TEXT)), min(c.note)" +
+                                     byForm + "WHERE c.name = 'City' GROUP BY 1 ORDER BY 1;\"");
+    ASSERT_EQ(std::count(cities.begin(), cities.end(), '\n'), 7);  // Oslo and oslo are one group
+
+    uint32_t set = 0;
+    ASSERT_EQ(ExtCreate(t_, nullptr, &set, &MapEngineField, nullptr), 0);
+    ASSERT_NE(set, 0u);
+    const std::vector<uint8_t> byCity = KeyList({{100 + city_, true}});
+    ASSERT_EQ(ExtAddGroupBy(t_, set, byCity.data(), &MapEngineField, nullptr), 0);
+    EXPECT_EQ(rowsOf(set, false, 100), cities);
+    EXPECT_EQ(rowsOf(set, false, 3), cities);  // in pages, each going on after the last row
+    int32_t count = 5;
+    EXPECT_EQ(SearchCount(t_, set, &count, 1), kErrNotSupported);
+
+    uint32_t pairs = 0;
+    ASSERT_EQ(ExtCreate(t_, nullptr, &pairs, &MapEngineField, nullptr), 0);
+    const std::vector<uint8_t> byCityAmount = KeyList({{100 + city_, true}, {100 + amount_, false}});
+    ASSERT_EQ(ExtAddGroupBy(t_, pairs, byCityAmount.data(), &MapEngineField, nullptr), 0);
+    const std::string both =
+        Shell("sqlite3 '" + path_ + "' \"SELECT lower(CAST(c.value AS TEXT)), CAST(a.value AS TEXT), min(c.note)" +
+              byForm + "JOIN items a ON a.note = c.note AND a.name = 'Amount' WHERE c.name = 'City' GROUP BY 1, 2;\"");
+    // sqlite3 cannot read the stored doubles as numbers: the amounts come from
+    // the test's own documents, in the order the select gives (city up,
+    // amount down).
+    std::vector<std::tuple<std::string, int, uint32_t>> expected;
+    for (const auto& [id, d] : ids_) {
+        std::string city = d.city;
+        for (char& c : city) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        expected.emplace_back(city, static_cast<int>(d.amount), id);
+    }
+    std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+        if (std::get<0>(a) != std::get<0>(b)) return std::get<0>(a) < std::get<0>(b);
+        return std::get<1>(a) > std::get<1>(b);
+    });
+    std::string pairsText;
+    for (const auto& [city, amount, id] : expected)
+        pairsText += city + "|" + std::to_string(amount) + "|" + std::to_string(id) + "\n";
+    EXPECT_EQ(std::count(both.begin(), both.end(), '\n'), static_cast<long>(expected.size()));
+    EXPECT_EQ(rowsOf(pairs, true, 4), pairsText);
+
+    // Kind 20 needs a grouped select; the other pushed-down requests that are
+    // not served say so.
+    const uint32_t view = MakeIndex({{city_, true}}, 3);
+    count = 5;
+    std::vector<uint8_t> buffer(4096);
+    EXPECT_EQ(SearchIdx(t_, view, nullptr, 20, &count, buffer.data()), -1048);
+    uint32_t unused = 0;
+    EXPECT_EQ(ExtCreate(t_, byCity.data(), &unused, &MapEngineField, nullptr), kErrNotSupported);
+    EXPECT_EQ(unused, 0u);
+    uint32_t plain = 0;
+    ASSERT_EQ(ExtCreate(t_, nullptr, &plain, &MapEngineField, nullptr), 0);
+    const std::vector<uint8_t> unknown = KeyList({{city_, true}});  // no engine id the callback knows
+    EXPECT_EQ(ExtAddGroupBy(t_, plain, unknown.data(), &MapEngineField, nullptr), kErrNotSupported);
+    EXPECT_EQ(SearchIdx(t_, plain, nullptr, 20, &count, buffer.data()), -1048);
+    ASSERT_EQ(DeleteIndex(t_, set), 0);
+    EXPECT_EQ(SearchIdx(t_, set, nullptr, 20, &count, buffer.data()), kErrBadIndex);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "byte_order.h"
 #include "document_cache.h"
+#include "document_sets.h"
 #include "index_views.h"
 #include "view_entries.h"
 #include "item_values.h"
@@ -433,6 +434,13 @@ VLMR_EXPORT int SearchCount(VorloTable* t, SlotWord index, int32_t* count, SlotW
     VorloIndexSlot& slot = SlotAt(*t, static_cast<uint32_t>(index));
     if (slot.state == kIndexGroupedSelect) return kErrNotSupported;
     if (MakeIndexReady(*t, slot) != kOk) slot.lastSearchKind = -1;
+    if (slot.state == kIndexSortedSet) {
+        // A pushed-down set counts its documents once it has been searched.
+        auto* set = static_cast<VorloDocumentSet*>(slot.documentSet);
+        if (const int r = FillDocumentSet(*t, set)) return r;
+        *count = static_cast<int32_t>(CountIds(*set));
+        return kOk;
+    }
     if (slot.state != kIndexView) return kErrGeneral;
     if (slot.collection) *count = CountMatches(*t, static_cast<uint32_t>(index));
     return kOk;

@@ -742,6 +742,13 @@ TEST_F(IndexSearchTest, GroupedSelectRowsAreTheGroupsSqliteFinds) {
     const std::vector<uint8_t> unknown = KeyList({{city_, true}});  // no engine id the callback knows
     EXPECT_EQ(ExtAddGroupBy(t_, plain, unknown.data(), &MapEngineField, nullptr), kErrNotSupported);
     EXPECT_EQ(SearchIdx(t_, plain, nullptr, 20, &count, buffer.data()), -1048);
+    // Counting searches the set; a set already searched no longer serves a
+    // grouped select (the engine then groups by itself).
+    ASSERT_EQ(SearchCount(t_, plain, &count, 1), 0);
+    EXPECT_EQ(count, static_cast<int32_t>(kDocs.size()));
+    ASSERT_EQ(ExtAddGroupBy(t_, plain, byCity.data(), &MapEngineField, nullptr), 0);
+    count = 5;
+    EXPECT_EQ(SearchIdx(t_, plain, nullptr, 20, &count, buffer.data()), 1);
     ASSERT_EQ(DeleteIndex(t_, set), 0);
     EXPECT_EQ(SearchIdx(t_, set, nullptr, 20, &count, buffer.data()), kErrBadIndex);
 }

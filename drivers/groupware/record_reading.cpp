@@ -279,15 +279,15 @@ bool InSet(VorloDocumentSet& set, uint32_t id) {
     return probe != 0;
 }
 
-int FetchSet(VorloTable& t, bool backwards, bool fromStart, uint32_t after, int32_t* count, SlotWord space,
-             RecordBuffer* buffers, int32_t* distance = nullptr) {
+// Reads the documents of a set: the form table's own, or a pushed-down one.
+int FetchSet(VorloTable& t, VorloDocumentSet* set, bool backwards, bool fromStart, uint32_t after, int32_t* count,
+             SlotWord space, RecordBuffer* buffers, int32_t* distance = nullptr) {
     const int32_t wanted = *count;
     *count = 0;
-    VorloDocumentSet* set = t.documentSet;
     if (!set) return kErrGeneral;
     if (wanted <= 0) return kOk;
     if (fromStart)
-        if (const int r = FillDocumentSet(t)) return r;
+        if (const int r = FillDocumentSet(t, set)) return r;
     auto* out = reinterpret_cast<uint8_t*>(buffers);
     uint32_t room = static_cast<uint32_t>(space);
     uint32_t id = after;
@@ -324,11 +324,15 @@ int ReadView(TableHandle* h, SlotWord index, bool backwards, bool fromStart, con
     auto* t = reinterpret_cast<VorloTable*>(h);
     if (!t || !count) return kErrBadArgument;
     if (!fromStart && !id) return kErrBadArgument;
+    if (index != 0 && IndexSlotCheck(*t, static_cast<uint32_t>(index)) == kOk &&
+        SlotAt(*t, static_cast<uint32_t>(index)).state == kIndexSortedSet)
+        return FetchSet(*t, static_cast<VorloDocumentSet*>(SlotAt(*t, static_cast<uint32_t>(index)).documentSet),
+                        backwards, fromStart, id ? *id : 0, count, space, buffers, distance);
     if (index != 0)
         return ReadThroughIndex(*t, static_cast<uint32_t>(index), backwards, fromStart, id ? *id : 0, count,
                                 static_cast<uint32_t>(space), reinterpret_cast<uint8_t*>(buffers), distance);
     if (t->designClass == kClassForm)
-        return FetchSet(*t, backwards, fromStart, id ? *id : 0, count, space, buffers, distance);
+        return FetchSet(*t, t->documentSet, backwards, fromStart, id ? *id : 0, count, space, buffers, distance);
     return FetchView(*t, backwards, fromStart, id ? *id : 0, count, space, buffers, distance);
 }
 

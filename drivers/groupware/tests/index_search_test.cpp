@@ -537,8 +537,9 @@ TEST_F(IndexSearchTest, RecordReadsFollowAnIndex) {
 }
 
 // A relative read moves from a record by a distance and reads on from the
-// document reached, in a form's id order, an index's order and a view's own
-// order; the distance comes back as the part of the move made.
+// document reached, in a form's id order, an index's order, a view's own
+// order and a pushed-down set's; the distance comes back as the part of the
+// move made.
 TEST_F(IndexSearchTest, RelativeReadsMoveThenReadOn) {
     const uint32_t byAmount = MakeIndex({{amount_, true}}, 3);
     ASSERT_NE(byAmount, 0u);
@@ -550,10 +551,12 @@ TEST_F(IndexSearchTest, RelativeReadsMoveThenReadOn) {
     ASSERT_EQ(RebuildDesignList(*c_, 0), 0);
     VorloTable* view = nullptr;
     ASSERT_EQ(OpenTable(c_, "By city", &view, nullptr, 0), 0);
+    uint32_t pushed = 0;  // a pushed-down set of the form's documents
+    ASSERT_EQ(ExtCreate(t_, nullptr, &pushed, nullptr, nullptr), 0);
     struct Source {
         VorloTable* table;
         uint32_t index;
-    } sources[] = {{t_, 0}, {t_, byAmount}, {view, 0}};
+    } sources[] = {{t_, 0}, {t_, byAmount}, {view, 0}, {t_, pushed}};
     struct Case {
         size_t from;
         int32_t distance, moved;
@@ -563,6 +566,9 @@ TEST_F(IndexSearchTest, RelativeReadsMoveThenReadOn) {
     for (const Source& src : sources) {
         const std::vector<uint32_t> order = ReadAll(src.table, src.index);
         ASSERT_EQ(order.size(), kDocs.size());
+        if (src.index == pushed) {
+            EXPECT_EQ(order, ReadAll(t_, 0));
+        }
         for (const Case& k : cases) {
             SCOPED_TRACE(testing::Message() << "index " << src.index << " from " << k.from << " by " << k.distance);
             int32_t distance = k.distance, count = 2;

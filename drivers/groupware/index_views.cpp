@@ -192,6 +192,14 @@ Status KeyColumns(const VorloTable& t, const int32_t* fields, const int32_t* fla
         }
         ViewColumnSpec c;
         c.grouping = flags && (flags[i] & kKeyGrouping);
+        if (flags && (flags[i] & kKeySummary)) {
+            const int32_t kind = flags[i];
+            c.summary = (kind & kSummarySum)       ? SummaryKind::kSum
+                        : (kind & kSummaryOwnValue) ? SummaryKind::kOwnValue
+                        : (kind & kSummaryCount)    ? SummaryKind::kCount
+                        : (kind & kSummaryMinimum)  ? SummaryKind::kMinimum
+                                                    : SummaryKind::kMaximum;
+        }
         c.itemName = info.Name();
         c.title = t.head.fields[fields[i]].name;
         c.itemType = info.itemType;
@@ -530,6 +538,13 @@ int MakeIndexReady(VorloTable& t, VorloIndexSlot& slot) {
     ClearPosition(slot);
     slot.state = kIndexView;
     return kOk;
+}
+
+uint32_t GroupedPartWidth(const VorloTable& t, int32_t field, int32_t flags) {
+    if (!(flags & kKeySummary)) return KeyImageLength(t, &field, 1);
+    const uint32_t type = t.head.fields[field].valueType;
+    const bool dateOrTime = type == kFieldDate || type == kFieldTime;
+    return (flags & (kSummaryMinimum | kSummaryMaximum)) && dateOrTime ? 5 : 9;
 }
 
 int MakeSelectReady(VorloTable& t, VorloIndexSlot& slot) {

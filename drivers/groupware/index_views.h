@@ -17,7 +17,21 @@ inline constexpr int kErrBadIndex = -1026;
 inline constexpr int kErrTooManyIndexes = kEngineTooManyIndexes;
 
 // Key flags of a slot's key parts.
-enum : int32_t { kKeyDescending = 0x1, kKeyGrouping = 0x2 };
+// A summary part carries kKeySummary and one summary kind.
+enum : int32_t {
+    kKeyDescending = 0x1,
+    kKeyGrouping = 0x2,
+    kSummaryMaximum = 0x200,
+    kSummaryMinimum = 0x400,
+    kSummaryCount = 0x800,
+    kSummarySum = 0x1000,
+    kSummaryOwnValue = 0x2000,
+    kKeySummary = 0x4000,
+};
+// The bytes of one part of a grouped select's key image: a grouping part
+// as its field, a summary a flag byte and a double (a date or time minimum
+// or maximum a flag byte and a u32).
+uint32_t GroupedPartWidth(const VorloTable& t, int32_t field, int32_t flags);
 
 // The engine's question for a pushed-down list: the field number (from 0)
 // of an engine field id; 0 when it answers.

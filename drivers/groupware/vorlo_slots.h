@@ -112,6 +112,8 @@ VLMR_EXPORT int ExtCreate(lqvorlo::VorloTable* t, const uint8_t* sortList, uint3
 VLMR_EXPORT int ExtAddGroupBy(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* list, VorloEngineFieldFn map,
                               void* context);
 
+VLMR_EXPORT int ExtAddSummary(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* list, SlotWord, SlotWord);
+
 // Distinct values of an index, in pages (a start key lists the last key
 // field's values under the leading ones).
 VLMR_EXPORT int List(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* startKey, uint32_t* count, uint8_t* out);
@@ -127,7 +129,7 @@ VLMR_EXPORT int ListNext(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* 
     X(OpenSelect) X(CloseSelect) X(ReadSelect) X(CopyTable)  \
     X(ExtAddExpr)     \
     X(RecordSize) X(IsFieldTypeModifiable)          \
-    X(ExtAddSummary) X(GetFormInfo)       \
+    X(GetFormInfo)       \
     X(GetConnectionInfoByID) X(ReadRecGetListItem)
 
 #define VORLO_DECLARE_LATER(fn) \

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <numeric>
 #include <set>
 #include <string>
 #include <tuple>
@@ -660,6 +661,30 @@ std::string Shell(const std::string& command) {
     return out;
 }
 
+// An engine summary list: a plain field reference for function 0, else a
+// summary marker (a skipped block with the field, then the function).
+std::vector<uint8_t> SummaryList(const std::vector<std::pair<uint32_t, int>>& parts) {
+    const size_t codesAt = 14 + 20 * parts.size();
+    std::vector<uint8_t> list(codesAt + 20 * parts.size(), 0);
+    bytes::Put32(list.data() + 10, static_cast<uint32_t>(parts.size()));
+    for (size_t i = 0; i < parts.size(); ++i) {
+        uint8_t* code = list.data() + codesAt + 20 * i;
+        bytes::Put32(list.data() + 14 + 20 * i, static_cast<uint32_t>(codesAt + 20 * i));
+        if (parts[i].second) {
+            code[0] = 22;
+            bytes::Put16(code + 1, 8);
+            code += 3;
+        }
+        code[0] = 21;
+        bytes::Put32(code + 2, parts[i].first);
+        if (parts[i].second) {
+            code[8] = 15;
+            bytes::Put16(code + 9, static_cast<uint16_t>(parts[i].second));
+        }
+    }
+    return list;
+}
+
 // A grouped select's rows are the groups sqlite3 finds over the stored
 // documents: one per city (caseless, as the view groups), or per city and
 // amount, each with its first document's id; read whole or in pages.
@@ -733,6 +758,62 @@ TEST_F(IndexSearchTest, GroupedSelectRowsAreTheGroupsSqliteFinds) {
         pairsText += city + "|" + std::to_string(amount) + "|" + std::to_string(id) + "\n";
     EXPECT_EQ(std::count(both.begin(), both.end(), '\n'), static_cast<long>(expected.size()));
     EXPECT_EQ(rowsOf(pairs, true, 4), pairsText);
+
+    // Summaries per city: sqlite3 counts the documents, the test's own data
+    // gives the sums, least and greatest amounts (sqlite3 cannot read the
+    // stored doubles as numbers).
+    uint32_t sums = 0;
+    ASSERT_EQ(ExtCreate(t_, nullptr, &sums, &MapEngineField, nullptr), 0);
+    ASSERT_EQ(ExtAddGroupBy(t_, sums, byCity.data(), &MapEngineField, nullptr), 0);
+    const std::vector<uint8_t> summaries =
+        SummaryList({{city_, 0}, {city_, 62}, {amount_, 63}, {amount_, 64}, {amount_, 65}});
+    ASSERT_EQ(ExtAddSummary(t_, sums, summaries.data(), 0, 0), 0);
+    std::map<std::string, std::vector<double>> groups;
+    for (const auto& [id, d] : ids_) {
+        std::string city = d.city;
+        for (char& c : city) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        groups[city].push_back(d.amount);
+    }
+    const std::string counted = Shell("sqlite3 '" + path_ + "' \"SELECT lower(CAST(c.value AS TEXT)), count(*)" +
+                                      byForm + "WHERE c.name = 'City' GROUP BY 1 ORDER BY 1;\"");
+    std::string expectedSums, sqliteCounts;
+    for (const auto& [city, amounts] : groups) {
+        const double sum = std::accumulate(amounts.begin(), amounts.end(), 0.0);
+        expectedSums += city + "|" + std::to_string(amounts.size()) + "|" + std::to_string(sum) + "|" +
+                        std::to_string(*std::min_element(amounts.begin(), amounts.end())) + "|" +
+                        std::to_string(*std::max_element(amounts.begin(), amounts.end())) + "\n";
+    }
+    const uint32_t each = 4 + cityWidth + 4 * 9;
+    for (int32_t page : {100, 2}) {
+        std::vector<uint8_t> rows(each * 100);
+        std::string got, gotCounts;
+        int32_t n = page;
+        int r = SearchIdx(t_, sums, nullptr, 20, &n, rows.data());
+        while (r == 0 && n > 0) {
+            for (int32_t i = 0; i < n; ++i) {
+                const uint8_t* p = rows.data() + each * i;
+                std::string city(reinterpret_cast<const char*>(p + 5));
+                for (char& c : city) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                double v[4];
+                for (int k = 0; k < 4; ++k) {
+                    EXPECT_EQ(p[4 + cityWidth + 9 * k], 0) << city << " summary " << k;
+                    std::memcpy(&v[k], p + 4 + cityWidth + 9 * k + 1, 8);
+                }
+                got += city + "|" + std::to_string(static_cast<int>(v[0])) + "|" + std::to_string(v[1]) + "|" +
+                       std::to_string(v[2]) + "|" + std::to_string(v[3]) + "\n";
+                gotCounts += city + "|" + std::to_string(static_cast<int>(v[0])) + "\n";
+            }
+            const uint32_t last = bytes::Get32(rows.data() + each * (n - 1));
+            n = page;
+            r = SearchNextIdx(t_, sums, nullptr, nullptr, &last, 20, &n, rows.data());
+        }
+        EXPECT_EQ(r, 0);
+        EXPECT_EQ(got, expectedSums) << "pages of " << page;
+        EXPECT_EQ(gotCounts, counted) << "pages of " << page;
+    }
+    // A sum needs numbers; a count takes any field.
+    EXPECT_EQ(ExtAddSummary(t_, sums, SummaryList({{city_, 63}}).data(), 0, 0), kErrNotSupported);
+    EXPECT_EQ(ExtAddSummary(t_, sums, SummaryList({{city_, 64}}).data(), 0, 0), kErrNotSupported);
 
     // Kind 20 needs a grouped select; the other pushed-down requests that are
     // not served say so.

@@ -16,6 +16,7 @@
 #include "design_list.h"
 #include "document_sets.h"
 #include "item_values.h"
+#include "memo_values.h"
 #include "view_design_bytes.h"
 #include "view_entries.h"
 #include "view_tables.h"
@@ -239,6 +240,12 @@ Status BuildViewDocument(const VorloTable& t, Handle database, const char* title
         s = AppendItem(document, "$Collation", kTypeCollation, collation.data(),
                        static_cast<uint32_t>(collation.size()));
     }
+    const std::vector<std::string> totals = TotalsEntries(columns);
+    if (!s && !totals.empty()) {
+        std::string joined;
+        for (size_t i = 0; i < totals.size(); ++i) joined += (i ? ";" : "") + totals[i];
+        s = AppendTextList(document, "$Totals", joined);
+    }
     if (s) {
         ClientEntry<DocCloseFn>(kSlotDocClose)(document);
         document = 0;
@@ -249,18 +256,37 @@ Status BuildViewDocument(const VorloTable& t, Handle database, const char* title
 // The first view of the list whose design serves the candidate.
 // Whether an existing view's design serves the candidate as a grouped
 // select's view: its categories must be exactly the candidate's.
+// The entries of a text-list item's value (after its type word): a count,
+// the lengths, the texts. False when they run past the value.
+bool TextListEntries(const std::vector<uint8_t>& value, std::vector<std::string>& out) {
+    if (value.size() < 2) return false;
+    const size_t count = bytes::Get16(value.data());
+    size_t at = 2 + 2 * count;
+    if (at > value.size()) return false;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t length = bytes::Get16(value.data() + 2 + 2 * i);
+        if (length > value.size() - at) return false;
+        out.emplace_back(reinterpret_cast<const char*>(value.data()) + at, length);
+        at += length;
+    }
+    return true;
+}
+
 bool GroupedViewMatches(Handle candidate, Handle existing) {
-    ItemBytes newCollation, oldCollation, newFormula, oldFormula, newFormat, oldFormat, oldTotals;
+    ItemBytes newCollation, oldCollation, newFormula, oldFormula, newFormat, oldFormat, newTotals, oldTotals;
     const bool newSorted = ReadItem(candidate, "$Collation", newCollation) == 0;
     const bool oldSorted = ReadItem(existing, "$Collation", oldCollation) == 0;
+    const bool newTotalled = ReadItem(candidate, "$Totals", newTotals) == 0;
     const bool oldTotalled = ReadItem(existing, "$Totals", oldTotals) == 0;
+    std::vector<std::string> wantedTotals, existingTotals;
+    if (newTotalled && !TextListEntries(newTotals.value, wantedTotals)) return false;
+    if (oldTotalled && (oldTotals.type != newTotals.type || !TextListEntries(oldTotals.value, existingTotals)))
+        return false;
     if (ReadItem(existing, "$Formula", oldFormula) || ReadItem(candidate, "$Formula", newFormula)) return false;
     if (oldFormula.type != newFormula.type || !SameFormulaText(AsText(oldFormula.value), AsText(newFormula.value)))
         return false;
     if (ReadItem(existing, "$ViewFormat", oldFormat) || ReadItem(candidate, "$ViewFormat", newFormat)) return false;
     if (oldFormat.type != kTypeViewFormat || newFormat.type != kTypeViewFormat) return false;
-    // The candidate carries no totals; an existing view with totals differs.
-    const std::vector<std::string> existingTotals;
     GroupedViewItems wanted, found;
     if (newSorted) {
         wanted.collation = newCollation.value.data();
@@ -274,6 +300,7 @@ bool GroupedViewMatches(Handle candidate, Handle existing) {
     wanted.formatLength = newFormat.value.size();
     found.format = oldFormat.value.data();
     found.formatLength = oldFormat.value.size();
+    if (newTotalled) wanted.totals = &wantedTotals;
     if (oldTotalled) found.totals = &existingTotals;
     return GroupedViewFits(wanted, found, SameFormulaText);
 }

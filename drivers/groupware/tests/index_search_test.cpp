@@ -811,6 +811,22 @@ TEST_F(IndexSearchTest, GroupedSelectRowsAreTheGroupsSqliteFinds) {
         EXPECT_EQ(got, expectedSums) << "pages of " << page;
         EXPECT_EQ(gotCounts, counted) << "pages of " << page;
     }
+    // The same summaries again find their view (with its totals) in the
+    // temporary database: nothing new is made.
+    const std::string views = "sqlite3 '" + std::string(c_->tempDatabasePath) +
+                              "' \"SELECT count(*) FROM notes WHERE class = 8;\"";
+    const std::string tempViews = Shell(views);
+    ASSERT_FALSE(tempViews.empty());
+    uint32_t again = 0;
+    ASSERT_EQ(ExtCreate(t_, nullptr, &again, &MapEngineField, nullptr), 0);
+    ASSERT_EQ(ExtAddGroupBy(t_, again, byCity.data(), &MapEngineField, nullptr), 0);
+    ASSERT_EQ(ExtAddSummary(t_, again, summaries.data(), 0, 0), 0);
+    count = 1;
+    std::vector<uint8_t> one(each);
+    ASSERT_EQ(SearchIdx(t_, again, nullptr, 20, &count, one.data()), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(Shell(views), tempViews);
+
     // A sum needs numbers; a count takes any field.
     EXPECT_EQ(ExtAddSummary(t_, sums, SummaryList({{city_, 63}}).data(), 0, 0), kErrNotSupported);
     EXPECT_EQ(ExtAddSummary(t_, sums, SummaryList({{city_, 64}}).data(), 0, 0), kErrNotSupported);

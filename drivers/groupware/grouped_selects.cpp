@@ -51,6 +51,12 @@ CollectionPosition CurrentOf(const VorloIndexSlot& slot) {
     return p;
 }
 
+// A changed key list needs its own view: the open one is closed.
+void CloseGroupedView(VorloIndexSlot& slot) {
+    if (slot.collection) ClientEntry<CollectionCloseFn>(kSlotCollectionClose)(slot.collection);
+    slot.collection = 0;
+}
+
 }  // namespace
 
 void FreeGroupedRows(VorloIndexSlot& slot) {
@@ -285,6 +291,7 @@ VLMR_EXPORT int ExtAddSummary(VorloTable* t, SlotWord index, const uint8_t* list
     slot.keyLength = static_cast<uint16_t>(length);
     slot.flags |= kSlotKeyed;
     slot.state = kIndexGroupedSelect;
+    CloseGroupedView(slot);
     return kOk;
 }
 
@@ -305,5 +312,6 @@ VLMR_EXPORT int ExtAddGroupBy(VorloTable* t, SlotWord index, const uint8_t* list
     slot.keyLength = static_cast<uint16_t>(KeyImageLength(*t, slot.keyFields, n));
     slot.flags = static_cast<uint16_t>((slot.flags & ~0x1F) | keys.direction | kSlotKeyed);
     slot.state = kIndexGroupedSelect;
+    CloseGroupedView(slot);
     return kOk;
 }

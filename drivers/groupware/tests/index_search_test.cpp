@@ -856,4 +856,40 @@ TEST_F(IndexSearchTest, GroupedSelectRowsAreTheGroupsSqliteFinds) {
     EXPECT_EQ(SearchIdx(t_, set, nullptr, 20, &count, buffer.data()), kErrBadIndex);
 }
 
+// A document with two texts longer than their fields asks once for each:
+// Yes to both reads the record with both texts cut.
+TEST_F(IndexSearchTest, EachTooLongTextIsAskedForOnce) {
+    Builder b(Globals().procedures);
+    uint32_t id = 0;
+    ASSERT_EQ(b.AddForm(c_->database, "Pair", {{"First", kTypeText}, {"Second", kTypeText}}, id), 0);
+    ASSERT_EQ(b.AddDocument(c_->database, "Pair", {{"First", std::string("abcdefgh")}, {"Second", std::string("ijklmnop")}},
+                            id),
+              0);
+    ASSERT_EQ(RebuildDesignList(*c_, 0), 0);
+    ASSERT_TRUE(WriteSettingNumber(kSettingTextFieldWidth, 4));
+    VorloTable* pair = nullptr;
+    ASSERT_EQ(OpenTable(c_, "Pair", &pair, nullptr, 0), 0);
+    WriteSettingNumber(kSettingTextFieldWidth, 254);
+    int asked = 0;
+    platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Run([&](HWND box) {
+                               // Yes twice; a third question is one too many.
+                               PostMessageA(box, WM_COMMAND, ++asked <= 2 ? IDYES : IDNO, 0);
+                           })});
+    std::vector<uint8_t> space(4096);
+    uint32_t count = 1;
+    EXPECT_EQ(ReadRecord(&pair->head, &count, &id, static_cast<SlotWord>(space.size()),
+                         reinterpret_cast<RecordBuffer*>(space.data()), 1),
+              0);
+    platform::ClearDialogAnswers();
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(count, 1u);
+    for (uint32_t f = 0; f < pair->head.fieldCount; ++f) {
+        const std::string name = pair->head.fields[f].name;
+        if (name != "First" && name != "Second") continue;
+        const uint32_t offset = bytes::Get32(space.data() + 8 + 4 * f);
+        EXPECT_STREQ(reinterpret_cast<const char*>(space.data() + offset), name == "First" ? "abcd" : "ijkl");
+    }
+    ASSERT_EQ(CloseTable(pair), 0);
+}
+
 }  // namespace

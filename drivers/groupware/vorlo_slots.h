@@ -114,6 +114,11 @@ VLMR_EXPORT int ExtAddGroupBy(lqvorlo::VorloTable* t, SlotWord index, const uint
 
 VLMR_EXPORT int ExtAddSummary(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* list, SlotWord, SlotWord);
 
+// Entry `itemIndex` of a field's item in the document named by its
+// universal id (32 hexadecimal characters).
+VLMR_EXPORT int ReadRecGetListItem(lqvorlo::VorloTable* t, const char* unidText, SlotWord fieldNumber,
+                                   SlotWord itemIndex, uint8_t* value);
+
 // Distinct values of an index, in pages (a start key lists the last key
 // field's values under the leading ones).
 VLMR_EXPORT int List(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* startKey, uint32_t* count, uint8_t* out);
@@ -130,7 +135,7 @@ VLMR_EXPORT int ListNext(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* 
     X(ExtAddExpr)     \
     X(RecordSize) X(IsFieldTypeModifiable)          \
     X(GetFormInfo)       \
-    X(GetConnectionInfoByID) X(ReadRecGetListItem)
+    X(GetConnectionInfoByID)
 
 #define VORLO_DECLARE_LATER(fn) \
     VLMR_EXPORT int fn(SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord);

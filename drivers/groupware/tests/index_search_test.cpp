@@ -18,6 +18,7 @@
 
 #include "byte_order.h"
 #include "design_list.h"
+#include "document_cache.h"
 #include "driver_fixture.h"
 #include "index_views.h"
 #include "item_values.h"
@@ -890,6 +891,68 @@ TEST_F(IndexSearchTest, EachTooLongTextIsAskedForOnce) {
         EXPECT_STREQ(reinterpret_cast<const char*>(space.data() + offset), name == "First" ? "abcd" : "ijkl");
     }
     ASSERT_EQ(CloseTable(pair), 0);
+}
+
+// One entry of a multi-value field, of the document named by its universal
+// id: list entries by index, a single value at index 0 only, a missing item
+// blank, and the errors for a field or document that is not there.
+TEST_F(IndexSearchTest, ListEntriesAreReadOneByOne) {
+    Builder b(Globals().procedures);
+    uint32_t id = 0;
+    ASSERT_EQ(b.AddForm(c_->database, "Tagged",
+                        {{"Tags", kTypeTextList}, {"Label", kTypeText}, {"Score", kTypeNumber}, {"Note", kTypeText}}, id),
+              0);
+    ASSERT_EQ(b.AddDocument(c_->database, "Tagged",
+                            {{"Tags", TextList{{"red", "green", "blue"}}}, {"Label", std::string("one")}, {"Score", 4.5}},
+                            id),
+              0);
+    ASSERT_EQ(RebuildDesignList(*c_, 0), 0);
+    VorloTable* tagged = nullptr;
+    ASSERT_EQ(OpenTable(c_, "Tagged", &tagged, nullptr, 0), 0);
+    auto fieldOf = [&](const char* name) {
+        for (uint32_t f = 0; f < tagged->head.fieldCount; ++f)
+            if (std::strcmp(tagged->head.fields[f].name, name) == 0) return f;
+        ADD_FAILURE() << name;
+        return 0u;
+    };
+    // The document's universal id as the key field gives it.
+    std::vector<uint8_t> space(4096);
+    int32_t count = 1;
+    ASSERT_EQ(ReadFirst(&tagged->head, 0, &count, static_cast<SlotWord>(space.size()),
+                        reinterpret_cast<RecordBuffer*>(space.data())),
+              0);
+    ASSERT_EQ(count, 1);
+    const uint32_t keyField = fieldOf("VR_key_name");
+    const std::string unid(reinterpret_cast<const char*>(space.data() + bytes::Get32(space.data() + 8 + 4 * keyField)));
+    ASSERT_EQ(unid.size(), 32u);
+    DropCachedDocument(*tagged);  // the first read opens the document by its universal id
+
+    struct Case {
+        const char* field;
+        uint32_t index;
+        const char* text;  // null: blank
+    } cases[] = {{"Tags", 0, "red"},     {"Tags", 2, "blue"},  {"Tags", 3, nullptr}, {"Label", 0, "one"},
+                 {"Label", 1, nullptr},  {"Note", 0, nullptr}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.field << " " << k.index);
+        std::vector<uint8_t> value(300, 0x55);
+        ASSERT_EQ(ReadRecGetListItem(tagged, unid.c_str(), fieldOf(k.field), k.index, value.data()), 0);
+        if (!k.text) {
+            EXPECT_EQ(value[0], kBlankValue);
+        } else {
+            EXPECT_EQ(value[0], 0);
+            EXPECT_STREQ(reinterpret_cast<const char*>(value.data() + 1), k.text);
+        }
+    }
+    uint8_t number[9] = {};
+    ASSERT_EQ(ReadRecGetListItem(tagged, unid.c_str(), fieldOf("Score"), 0, number), 0);
+    double score = 0;
+    std::memcpy(&score, number + 1, 8);
+    EXPECT_EQ(number[0], 0);
+    EXPECT_EQ(score, 4.5);
+    EXPECT_EQ(ReadRecGetListItem(tagged, unid.c_str(), 999, 0, number), kErrGeneral);
+    EXPECT_EQ(ReadRecGetListItem(tagged, "not a universal id", fieldOf("Label"), 0, number), kErrBadArgument);
+    ASSERT_EQ(CloseTable(tagged), 0);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ constexpr uint16_t kCalculatedTables[] = {0x7FFD, 0x7FFE, 0x7FFF, 0xAAAA};
 constexpr int kMaxParts = 32;
 constexpr Status kStatusRefusedKeys = 0xFFFF;
 constexpr char kTempTitle[] = "Vellomar Temp Database";
+constexpr uint16_t kTempDesignClasses = 0xF2;
 constexpr char kTempViewTitle[] = "(Vellomar Index";
 
 enum BuildMode { kExistingOnly = 1, kTempDatabase = 2, kSaveInDatabase = 3 };
@@ -335,6 +336,9 @@ int TempDatabase(VorloConnection& c) {
     Handle database = 0;
     if (!s) s = ClientEntry<DbOpenFn>(kSlotDbOpen)(path.c_str(), &database);
     if (!s) s = ClientEntry<DbSetTitleFn>(kSlotDbSetTitle)(database, kTempTitle);
+    // The design notes other than forms and views come along from the start.
+    const uint8_t earliest[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    if (!s) s = ClientEntry<DbCopyDesignFn>(kSlotDbCopyDesign)(c.database, database, earliest, kTempDesignClasses);
     if (s) {
         if (database) ClientEntry<DbCloseFn>(kSlotDbClose)(database);
         ClientEntry<DbDeleteFn>(kSlotDbDelete)(path.c_str());

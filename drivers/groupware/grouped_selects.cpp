@@ -34,7 +34,6 @@ namespace {
 using namespace vorlo;
 
 constexpr uint32_t kCategoryEntry = 0x80000000u;
-constexpr uint32_t kRowEntryMask = kReadId | kReadPosition | kReadSummary;
 constexpr size_t kMaxGroupedParts = 32;
 
 bool IsListField(const VorloTable& t, int32_t field) {
@@ -143,17 +142,16 @@ int ReadGroupedRows(VorloTable& t, VorloIndexSlot& slot, bool fromStart, int32_t
         const uint32_t ask =
             std::min<uint32_t>(static_cast<uint32_t>(groups + 2) * static_cast<uint32_t>(wanted - *count), kChunkLimit);
         Chunk chunk;
-        if (Status s = chunk.Read(slot.collection, position, kNavNext, skip, kNavNext, ask, kRowEntryMask))
+        if (Status s = chunk.Read(slot.collection, position, kNavNext, skip, kNavNext, ask, kEntryMask))
             return MapClientStatus(s, 0);
         skip = 1;
         const uint8_t* at = chunk.bytes;
         for (uint32_t i = 0; i < chunk.returned; ++i) {
-            const uint32_t id = bytes::Get32(at);
-            CollectionPosition p{};
-            p.level = bytes::Get16(at + 4);
-            for (uint32_t l = 0; l <= p.level && l < 32; ++l) p.numbers[l] = bytes::Get32(at + 8 + 4 * l);
-            const uint8_t* summary = at + 4 + 8 + 4 * p.level;
-            at = summary + bytes::Get16(summary);
+            Entry e;
+            at = ParseEntry(at, e);
+            const uint32_t id = e.id;
+            const CollectionPosition& p = e.position;
+            const uint8_t* summary = e.summary;
             if (id & kCategoryEntry) {
                 // The next category ends the row being gathered; a full
                 // buffer or count leaves the category for the next call.

@@ -140,18 +140,25 @@ std::string_view AsText(const std::vector<uint8_t>& v) {
 
 // Whether an existing view's design serves the candidate as an index view.
 // A design whose items are missing, of other types or damaged does not.
+// Both views select with the same formula and have a view format; the
+// formats are read into `newFormat` and `oldFormat`.
+bool SameSelectionWithFormats(Handle candidate, Handle existing, ItemBytes& newFormat, ItemBytes& oldFormat) {
+    ItemBytes newFormula, oldFormula;
+    if (ReadItem(existing, "$Formula", oldFormula) || ReadItem(candidate, "$Formula", newFormula)) return false;
+    if (oldFormula.type != newFormula.type || !SameFormulaText(AsText(oldFormula.value), AsText(newFormula.value)))
+        return false;
+    if (ReadItem(existing, "$ViewFormat", oldFormat) || ReadItem(candidate, "$ViewFormat", newFormat)) return false;
+    return oldFormat.type == kTypeViewFormat && newFormat.type == kTypeViewFormat;
+}
+
 bool ViewMatches(Handle candidate, Handle existing) {
-    ItemBytes newCollation, oldCollation, newFormula, oldFormula, newFormat, oldFormat;
+    ItemBytes newCollation, oldCollation, newFormat, oldFormat;
     if (ReadItem(existing, "$Collation", oldCollation) || ReadItem(candidate, "$Collation", newCollation)) return false;
     if (oldCollation.type != newCollation.type) return false;
     if (!CollationFits(newCollation.value.data(), newCollation.value.size(), oldCollation.value.data(),
                        oldCollation.value.size()))
         return false;
-    if (ReadItem(existing, "$Formula", oldFormula) || ReadItem(candidate, "$Formula", newFormula)) return false;
-    if (oldFormula.type != newFormula.type || !SameFormulaText(AsText(oldFormula.value), AsText(newFormula.value)))
-        return false;
-    if (ReadItem(existing, "$ViewFormat", oldFormat) || ReadItem(candidate, "$ViewFormat", newFormat)) return false;
-    if (oldFormat.type != kTypeViewFormat || newFormat.type != kTypeViewFormat) return false;
+    if (!SameSelectionWithFormats(candidate, existing, newFormat, oldFormat)) return false;
     return ViewFormatFits(newFormat.value.data(), newFormat.value.size(), oldFormat.value.data(),
                           oldFormat.value.size(), SameFormulaText);
 }
@@ -274,7 +281,7 @@ bool TextListEntries(const std::vector<uint8_t>& value, std::vector<std::string>
 }
 
 bool GroupedViewMatches(Handle candidate, Handle existing) {
-    ItemBytes newCollation, oldCollation, newFormula, oldFormula, newFormat, oldFormat, newTotals, oldTotals;
+    ItemBytes newCollation, oldCollation, newFormat, oldFormat, newTotals, oldTotals;
     const bool newSorted = ReadItem(candidate, "$Collation", newCollation) == 0;
     const bool oldSorted = ReadItem(existing, "$Collation", oldCollation) == 0;
     const bool newTotalled = ReadItem(candidate, "$Totals", newTotals) == 0;
@@ -283,11 +290,7 @@ bool GroupedViewMatches(Handle candidate, Handle existing) {
     if (newTotalled && !TextListEntries(newTotals.value, wantedTotals)) return false;
     if (oldTotalled && (oldTotals.type != newTotals.type || !TextListEntries(oldTotals.value, existingTotals)))
         return false;
-    if (ReadItem(existing, "$Formula", oldFormula) || ReadItem(candidate, "$Formula", newFormula)) return false;
-    if (oldFormula.type != newFormula.type || !SameFormulaText(AsText(oldFormula.value), AsText(newFormula.value)))
-        return false;
-    if (ReadItem(existing, "$ViewFormat", oldFormat) || ReadItem(candidate, "$ViewFormat", newFormat)) return false;
-    if (oldFormat.type != kTypeViewFormat || newFormat.type != kTypeViewFormat) return false;
+    if (!SameSelectionWithFormats(candidate, existing, newFormat, oldFormat)) return false;
     GroupedViewItems wanted, found;
     if (newSorted) {
         wanted.collation = newCollation.value.data();

@@ -272,6 +272,16 @@ int DocumentRecord(VorloTable& t, uint32_t id, uint8_t* out, uint32_t room, bool
 
 namespace {
 
+// The record image of a document at `out`, which then moves past it.
+int AppendDocumentRecord(VorloTable& t, uint32_t id, bool check, uint8_t*& out, uint32_t& room) {
+    const int r = DocumentRecord(t, id, out, room, check);
+    if (r != kOk) return r;
+    const uint32_t used = bytes::Get32(out);
+    out += used;
+    room -= used;
+    return kOk;
+}
+
 // True when the id is one of the set's.
 bool InSet(VorloDocumentSet& set, uint32_t id) {
     uint32_t probe = id;
@@ -308,12 +318,9 @@ int FetchSet(VorloTable& t, VorloDocumentSet* set, bool backwards, bool fromStar
             if (step != kOk) return fromStart || *count > 0 || id != 0 ? kOk : kErrGeneral;
         }
         onTarget = false;
-        const int r = DocumentRecord(t, id, out, room);
+        const int r = AppendDocumentRecord(t, id, (t.flags & kTableIgnoreTruncation) == 0, out, room);
         if (r == kErrBufferSmall) return *count > 0 ? kOk : r;
         if (r != kOk) return r;
-        const uint32_t used = bytes::Get32(out);
-        out += used;
-        room -= used;
         ++*count;
     }
     return kOk;
@@ -386,13 +393,10 @@ VLMR_EXPORT int ReadRecord(TableHandle* h, uint32_t* count, const uint32_t* ids,
     auto* out = reinterpret_cast<uint8_t*>(buffers);
     uint32_t room = static_cast<uint32_t>(space);
     for (uint32_t i = 0; i < wanted; ++i) {
-        const int r = DocumentRecord(*t, ids[i], out, room, check);
+        const int r = AppendDocumentRecord(*t, ids[i], check, out, room);
         // A full buffer after at least one image is a shorter read.
         if (r == kErrBufferSmall && *count > 0) return kOk;
         if (r != kOk) return r;
-        const uint32_t used = bytes::Get32(out);
-        out += used;
-        room -= used;
         ++*count;
     }
     return kOk;

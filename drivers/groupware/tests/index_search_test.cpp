@@ -119,6 +119,17 @@ protected:
         }
         return out;
     }
+    // A view "By city" of the orders (sorted by city), opened as a table.
+    VorloTable* OpenCityView() {
+        Builder b(Globals().procedures);
+        uint32_t viewId = 0;
+        VorloTable* view = nullptr;
+        if (b.AddView(c_->database, "By city", "SELECT Form = \"Order\"",
+                      {{"City", kTypeText, true}, {"Amount", kTypeNumber}}, viewId) != 0 ||
+            RebuildDesignList(*c_, 0) != 0 || OpenTable(c_, "By city", &view, nullptr, 0) != 0)
+            return nullptr;
+        return view;
+    }
     // The record ids of `count` consecutive record images.
     static std::vector<uint32_t> ImageIds(const std::vector<uint8_t>& space, int64_t count) {
         std::vector<uint32_t> out;
@@ -462,14 +473,8 @@ TEST_F(IndexSearchTest, DamagedViewsAreNeverReused) {
 // A view table's index takes the view's own selection; the view itself,
 // which already sorts by the key, serves it and nothing is saved.
 TEST_F(IndexSearchTest, AViewSortingByTheKeyServesItsOwnIndex) {
-    Builder b(Globals().procedures);
-    uint32_t viewId = 0;
-    ASSERT_EQ(b.AddView(c_->database, "By city", "SELECT Form = \"Order\"",
-                        {{"City", kTypeText, true}, {"Amount", kTypeNumber}}, viewId),
-              0);
-    ASSERT_EQ(RebuildDesignList(*c_, 0), 0);
-    VorloTable* view = nullptr;
-    ASSERT_EQ(OpenTable(c_, "By city", &view, nullptr, 0), 0);
+    VorloTable* view = OpenCityView();
+    ASSERT_NE(view, nullptr);
     const size_t before = DesignCount(c_->designList);
     uint32_t cityField = 0;
     for (uint32_t f = 0; f < view->head.fieldCount; ++f)
@@ -496,17 +501,7 @@ TEST_F(IndexSearchTest, RecordReadsFollowAnIndex) {
     for (const auto& [id, d] : ids_) byAmount.push_back(id);
     std::sort(byAmount.begin(), byAmount.end(), [&](uint32_t a, uint32_t b) { return ids_[a].amount < ids_[b].amount; });
     std::vector<uint8_t> space(64 * 1024);
-    auto idsOf = [&](int32_t count) {
-        std::vector<uint32_t> out;
-        const uint8_t* at = space.data();
-        for (int32_t i = 0; i < count; ++i) {
-            const uint32_t used = bytes::Get32(at);
-            const uint32_t n = bytes::Get16(at + 6);
-            out.push_back(bytes::Get32(at + 8 + 4 * n + 1));
-            at += used;
-        }
-        return out;
-    };
+    auto idsOf = [&](int32_t count) { return ImageIds(space, count); };
     int32_t count = 4;
     ASSERT_EQ(ReadFirst(&t_->head, index, &count, static_cast<SlotWord>(space.size()),
                         reinterpret_cast<RecordBuffer*>(space.data())),
@@ -545,14 +540,8 @@ TEST_F(IndexSearchTest, RecordReadsFollowAnIndex) {
 TEST_F(IndexSearchTest, RelativeReadsMoveThenReadOn) {
     const uint32_t byAmount = MakeIndex({{amount_, true}}, 3);
     ASSERT_NE(byAmount, 0u);
-    Builder b(Globals().procedures);
-    uint32_t viewId = 0;
-    ASSERT_EQ(b.AddView(c_->database, "By city", "SELECT Form = \"Order\"",
-                        {{"City", kTypeText, true}, {"Amount", kTypeNumber}}, viewId),
-              0);
-    ASSERT_EQ(RebuildDesignList(*c_, 0), 0);
-    VorloTable* view = nullptr;
-    ASSERT_EQ(OpenTable(c_, "By city", &view, nullptr, 0), 0);
+    VorloTable* view = OpenCityView();
+    ASSERT_NE(view, nullptr);
     uint32_t pushed = 0;  // a pushed-down set of the form's documents
     ASSERT_EQ(ExtCreate(t_, nullptr, &pushed, nullptr, nullptr), 0);
     struct Source {

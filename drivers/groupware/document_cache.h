@@ -15,6 +15,8 @@ int CachedDocument(VorloTable& t, uint32_t id, uint32_t& document);
 // asking the user once per field whose text is longer than the field (No
 // ends the read with -999); -2000 when it does not fit.
 int DocumentRecord(VorloTable& t, uint32_t id, uint8_t* out, uint32_t room);
+// The same with the truncation check asked for or not.
+int DocumentRecord(VorloTable& t, uint32_t id, uint8_t* out, uint32_t room, bool check);
 // Closes the cached document without saving it: unsaved changes are lost.
 void DropCachedDocument(VorloTable& t);
 

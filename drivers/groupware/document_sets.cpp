@@ -183,6 +183,20 @@ void FreeDocumentSet(VorloDocumentSet*& set) {
 }
 
 int CreateDocumentSet(VorloTable& table) {
+    VorloDocumentSet* set = nullptr;
+    if (const int r = NewDocumentSet(table, set)) return r;
+    table.documentSet = set;
+    return kOk;
+}
+
+bool DocumentSetUnread(const VorloDocumentSet& set) {
+    uint8_t start[8] = {};
+    ClientEntry<TimeConstantFn>(kSlotTimeConstant)(kTimeSearchStart, start);
+    return ClientEntry<TimeCompareFn>(kSlotTimeCompare)(set.lastSearch, start) == 0;
+}
+
+int NewDocumentSet(const VorloTable& table, VorloDocumentSet*& out) {
+    out = nullptr;
     auto* set = new (std::nothrow) VorloDocumentSet();
     if (!set) return kErrNoMemory;
     set->blocks.emplace_back();
@@ -203,12 +217,13 @@ int CreateDocumentSet(VorloTable& table) {
         delete set;
         return MapClientStatus(s, 0);
     }
-    table.documentSet = set;
+    out = set;
     return kOk;
 }
 
-int FillDocumentSet(VorloTable& table) {
-    VorloDocumentSet* set = table.documentSet;
+int FillDocumentSet(VorloTable& table) { return FillDocumentSet(table, table.documentSet); }
+
+int FillDocumentSet(const VorloTable& table, VorloDocumentSet* set) {
     if (!set) return kErrGeneral;
     uint8_t until[8] = {};
     const Status s =

@@ -36,8 +36,14 @@ bool TableSelectionText(const VorloTable& table, char* text, size_t size);
 // Makes the set of a form table with its compiled formula; 0, -1000 or the
 // result of MapClientStatus.
 int CreateDocumentSet(VorloTable& table);
+// The same set made apart from the table (an index slot's own).
+int NewDocumentSet(const VorloTable& table, VorloDocumentSet*& out);
 // Searches the database (only documents changed since the last search).
 int FillDocumentSet(VorloTable& table);
+int FillDocumentSet(const VorloTable& table, VorloDocumentSet* set);
+// True while the set has never been searched (its time stamp is still the
+// client's starting value).
+bool DocumentSetUnread(const VorloDocumentSet& set);
 void FreeDocumentSet(VorloDocumentSet*& set);
 
 void AddId(VorloDocumentSet& set, uint32_t id, bool& added);

@@ -16,6 +16,7 @@
 #include "design_list.h"
 #include "document_sets.h"
 #include "item_values.h"
+#include "memo_values.h"
 #include "view_design_bytes.h"
 #include "view_entries.h"
 #include "view_tables.h"
@@ -34,19 +35,16 @@ constexpr uint16_t kCalculatedTables[] = {0x7FFD, 0x7FFE, 0x7FFF, 0xAAAA};
 constexpr int kMaxParts = 32;
 constexpr Status kStatusRefusedKeys = 0xFFFF;
 constexpr char kTempTitle[] = "Vellomar Temp Database";
+constexpr uint16_t kTempDesignClasses = 0xF2;
 constexpr char kTempViewTitle[] = "(Vellomar Index";
 
 enum BuildMode { kExistingOnly = 1, kTempDatabase = 2, kSaveInDatabase = 3 };
 
-struct KeyList {
-    int32_t fields[kMaxKeyParts];
-    int32_t flags[kMaxKeyParts];
-    uint16_t direction = 0;
-};
+}  // namespace
 
 // The engine's key list: a part count at byte 10, 20-byte part descriptors
 // from byte 14 (the offset of the part's byte code, its direction at 16).
-int ParseKeyList(const VorloTable& t, const uint8_t* list, KeyList& out) {
+int ParseKeyList(const VorloTable& t, const uint8_t* list, KeyList& out, EngineFieldFn map, void* context) {
     if (!list) return kErrNotSupported;
     const uint32_t parts = bytes::Get32(list + 10);
     if (parts < 1 || parts > kMaxParts) return kErrNotSupported;
@@ -60,9 +58,13 @@ int ParseKeyList(const VorloTable& t, const uint8_t* list, KeyList& out) {
         }
         if (code[8] != 0) return kErrNotSupported;  // more than one field reference
         const uint32_t operand = bytes::Get32(code + 2);
-        const uint16_t table = static_cast<uint16_t>(operand >> 16), field = static_cast<uint16_t>(operand);
+        const uint16_t table = static_cast<uint16_t>(operand >> 16);
+        uint32_t field = static_cast<uint16_t>(operand);
         for (uint16_t calculated : kCalculatedTables)
             if (table == calculated) return kErrNotSupported;
+        // A pushed-down list names engine field ids, which the engine maps.
+        TableHandle* owner = nullptr;
+        if (map && map(operand, &owner, &field, context) != 0) return kErrNotSupported;
         if (field >= t.head.fieldCount) return kErrNotSupported;
         const bool down = bytes::Get32(part + 16) != 1;
         out.fields[i] = field;
@@ -76,6 +78,8 @@ int ParseKeyList(const VorloTable& t, const uint8_t* list, KeyList& out) {
                                            : kSlotAllAscending;
     return kOk;
 }
+
+namespace {
 
 const VorloFieldInfo& InfoOf(const VorloTable& t, int32_t field) { return *t.fieldInfos[field]; }
 
@@ -136,18 +140,25 @@ std::string_view AsText(const std::vector<uint8_t>& v) {
 
 // Whether an existing view's design serves the candidate as an index view.
 // A design whose items are missing, of other types or damaged does not.
+// Both views select with the same formula and have a view format; the
+// formats are read into `newFormat` and `oldFormat`.
+bool SameSelectionWithFormats(Handle candidate, Handle existing, ItemBytes& newFormat, ItemBytes& oldFormat) {
+    ItemBytes newFormula, oldFormula;
+    if (ReadItem(existing, "$Formula", oldFormula) || ReadItem(candidate, "$Formula", newFormula)) return false;
+    if (oldFormula.type != newFormula.type || !SameFormulaText(AsText(oldFormula.value), AsText(newFormula.value)))
+        return false;
+    if (ReadItem(existing, "$ViewFormat", oldFormat) || ReadItem(candidate, "$ViewFormat", newFormat)) return false;
+    return oldFormat.type == kTypeViewFormat && newFormat.type == kTypeViewFormat;
+}
+
 bool ViewMatches(Handle candidate, Handle existing) {
-    ItemBytes newCollation, oldCollation, newFormula, oldFormula, newFormat, oldFormat;
+    ItemBytes newCollation, oldCollation, newFormat, oldFormat;
     if (ReadItem(existing, "$Collation", oldCollation) || ReadItem(candidate, "$Collation", newCollation)) return false;
     if (oldCollation.type != newCollation.type) return false;
     if (!CollationFits(newCollation.value.data(), newCollation.value.size(), oldCollation.value.data(),
                        oldCollation.value.size()))
         return false;
-    if (ReadItem(existing, "$Formula", oldFormula) || ReadItem(candidate, "$Formula", newFormula)) return false;
-    if (oldFormula.type != newFormula.type || !SameFormulaText(AsText(oldFormula.value), AsText(newFormula.value)))
-        return false;
-    if (ReadItem(existing, "$ViewFormat", oldFormat) || ReadItem(candidate, "$ViewFormat", newFormat)) return false;
-    if (oldFormat.type != kTypeViewFormat || newFormat.type != kTypeViewFormat) return false;
+    if (!SameSelectionWithFormats(candidate, existing, newFormat, oldFormat)) return false;
     return ViewFormatFits(newFormat.value.data(), newFormat.value.size(), oldFormat.value.data(),
                           oldFormat.value.size(), SameFormulaText);
 }
@@ -189,6 +200,15 @@ Status KeyColumns(const VorloTable& t, const int32_t* fields, const int32_t* fla
             continue;
         }
         ViewColumnSpec c;
+        c.grouping = flags && (flags[i] & kKeyGrouping);
+        if (flags && (flags[i] & kKeySummary)) {
+            const int32_t kind = flags[i];
+            c.summary = (kind & kSummarySum)       ? SummaryKind::kSum
+                        : (kind & kSummaryOwnValue) ? SummaryKind::kOwnValue
+                        : (kind & kSummaryCount)    ? SummaryKind::kCount
+                        : (kind & kSummaryMinimum)  ? SummaryKind::kMinimum
+                                                    : SummaryKind::kMaximum;
+        }
         c.itemName = info.Name();
         c.title = t.head.fields[fields[i]].name;
         c.itemType = info.itemType;
@@ -228,6 +248,12 @@ Status BuildViewDocument(const VorloTable& t, Handle database, const char* title
         s = AppendItem(document, "$Collation", kTypeCollation, collation.data(),
                        static_cast<uint32_t>(collation.size()));
     }
+    const std::vector<std::string> totals = TotalsEntries(columns);
+    if (!s && !totals.empty()) {
+        std::string joined;
+        for (size_t i = 0; i < totals.size(); ++i) joined += (i ? ";" : "") + totals[i];
+        s = AppendTextList(document, "$Totals", joined);
+    }
     if (s) {
         ClientEntry<DocCloseFn>(kSlotDocClose)(document);
         document = 0;
@@ -236,13 +262,60 @@ Status BuildViewDocument(const VorloTable& t, Handle database, const char* title
 }
 
 // The first view of the list whose design serves the candidate.
-bool FindFittingView(VorloDesignList* list, Handle candidate, uint32_t& id) {
+// Whether an existing view's design serves the candidate as a grouped
+// select's view: its categories must be exactly the candidate's.
+// The entries of a text-list item's value (after its type word): a count,
+// the lengths, the texts. False when they run past the value.
+bool TextListEntries(const std::vector<uint8_t>& value, std::vector<std::string>& out) {
+    if (value.size() < 2) return false;
+    const size_t count = bytes::Get16(value.data());
+    size_t at = 2 + 2 * count;
+    if (at > value.size()) return false;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t length = bytes::Get16(value.data() + 2 + 2 * i);
+        if (length > value.size() - at) return false;
+        out.emplace_back(reinterpret_cast<const char*>(value.data()) + at, length);
+        at += length;
+    }
+    return true;
+}
+
+bool GroupedViewMatches(Handle candidate, Handle existing) {
+    ItemBytes newCollation, oldCollation, newFormat, oldFormat, newTotals, oldTotals;
+    const bool newSorted = ReadItem(candidate, "$Collation", newCollation) == 0;
+    const bool oldSorted = ReadItem(existing, "$Collation", oldCollation) == 0;
+    const bool newTotalled = ReadItem(candidate, "$Totals", newTotals) == 0;
+    const bool oldTotalled = ReadItem(existing, "$Totals", oldTotals) == 0;
+    std::vector<std::string> wantedTotals, existingTotals;
+    if (newTotalled && !TextListEntries(newTotals.value, wantedTotals)) return false;
+    if (oldTotalled && (oldTotals.type != newTotals.type || !TextListEntries(oldTotals.value, existingTotals)))
+        return false;
+    if (!SameSelectionWithFormats(candidate, existing, newFormat, oldFormat)) return false;
+    GroupedViewItems wanted, found;
+    if (newSorted) {
+        wanted.collation = newCollation.value.data();
+        wanted.collationLength = newCollation.value.size();
+    }
+    if (oldSorted) {
+        found.collation = oldCollation.value.data();
+        found.collationLength = oldCollation.value.size();
+    }
+    wanted.format = newFormat.value.data();
+    wanted.formatLength = newFormat.value.size();
+    found.format = oldFormat.value.data();
+    found.formatLength = oldFormat.value.size();
+    if (newTotalled) wanted.totals = &wantedTotals;
+    if (oldTotalled) found.totals = &existingTotals;
+    return GroupedViewFits(wanted, found, SameFormulaText);
+}
+
+bool FindFittingView(VorloDesignList* list, Handle candidate, uint32_t& id, bool grouped) {
     if (!list) return false;
     OpenViewDocuments(*list);
     for (size_t i = 0; i < DesignCount(list); ++i) {
         const VorloDesignEntry* e = DesignEntryAt(list, i);
         if (!e || e->noteClass != kClassView || !e->openDocument) continue;
-        if (ViewMatches(candidate, e->openDocument)) {
+        if (grouped ? GroupedViewMatches(candidate, e->openDocument) : ViewMatches(candidate, e->openDocument)) {
             id = e->id;
             return true;
         }
@@ -266,6 +339,9 @@ int TempDatabase(VorloConnection& c) {
     Handle database = 0;
     if (!s) s = ClientEntry<DbOpenFn>(kSlotDbOpen)(path.c_str(), &database);
     if (!s) s = ClientEntry<DbSetTitleFn>(kSlotDbSetTitle)(database, kTempTitle);
+    // The design notes other than forms and views come along from the start.
+    const uint8_t earliest[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    if (!s) s = ClientEntry<DbCopyDesignFn>(kSlotDbCopyDesign)(c.database, database, earliest, kTempDesignClasses);
     if (s) {
         if (database) ClientEntry<DbCloseFn>(kSlotDbClose)(database);
         ClientEntry<DbDeleteFn>(kSlotDbDelete)(path.c_str());
@@ -284,7 +360,7 @@ Status SaveView(Handle document, uint32_t& id) {
 
 // Finds a view that serves the keys, or makes one as the build mode allows.
 int FindOrMakeIndexView(VorloTable& t, BuildMode mode, const int32_t* fields, const int32_t* flags, uint32_t& viewId,
-                        Handle& viewDatabase) {
+                        Handle& viewDatabase, bool grouped = false) {
     VorloConnection& c = *t.connection;
     std::string selection;
     if (!SelectionText(t, selection)) return kErrGeneral;
@@ -295,9 +371,9 @@ int FindOrMakeIndexView(VorloTable& t, BuildMode mode, const int32_t* fields, co
     Handle candidate = 0;
     if (Status s = BuildViewDocument(t, c.database, title, selection, fields, flags, candidate))
         return s == kStatusRefusedKeys ? kErrGeneral : MapClientStatus(s, 0);
-    if (FindFittingView(c.designList, candidate, viewId)) {
+    if (FindFittingView(c.designList, candidate, viewId, grouped)) {
         viewDatabase = c.database;
-    } else if (c.tempDatabase && FindFittingView(c.tempDesignList, candidate, viewId)) {
+    } else if (c.tempDatabase && FindFittingView(c.tempDesignList, candidate, viewId, grouped)) {
         viewDatabase = c.tempDatabase;
     } else if (mode == kSaveInDatabase && ReadSettingNumber(kSettingNeverCreateViews, 0) == 0) {
         Status s = SaveView(candidate, viewId);
@@ -335,11 +411,15 @@ Status OpenSlotCollection(VorloTable& t, VorloIndexSlot& slot, uint32_t viewId, 
 
 void ReleaseSlot(VorloIndexSlot& slot) {
     if (slot.collection) ClientEntry<CollectionCloseFn>(kSlotCollectionClose)(slot.collection);
+    auto* set = static_cast<VorloDocumentSet*>(slot.documentSet);
+    FreeDocumentSet(set);
+    FreeGroupedRows(slot);
     FreeBlock(slot.searchValue);
     std::memset(&slot, 0, sizeof slot);
 }
 
-// A free slot, or a new one at the end; -1040 past 50, -1000 without memory.
+}  // namespace
+
 int TakeSlot(VorloTable& t, uint32_t& number) {
     for (uint32_t i = 0; i < t.indexSlotCount; ++i)
         if (t.indexSlots[i].state == kIndexFree) {
@@ -355,8 +435,6 @@ int TakeSlot(VorloTable& t, uint32_t& number) {
     number = ++t.indexSlotCount;
     return kOk;
 }
-
-}  // namespace
 
 bool SelectionText(const VorloTable& t, std::string& text) {
     if (t.designClass != kClassView) {
@@ -496,16 +574,40 @@ int MakeIndexReady(VorloTable& t, VorloIndexSlot& slot) {
     return kOk;
 }
 
-int RelativeMove(VorloTable& t, uint32_t index, int32_t& count) {
-    uint16_t collection = t.collection;
-    VorloPositionState* state = &t.position;
-    if (index) {
-        if (const int r = IndexSlotCheck(t, index)) return r;
-        VorloIndexSlot& slot = SlotAt(t, index);
-        if (slot.lastSearchKind == -1 || slot.lastSearchKind == -2) return kErrGeneral;
-        collection = slot.collection;
-        state = &slot.position;
+uint32_t GroupedPartWidth(const VorloTable& t, int32_t field, int32_t flags) {
+    if (!(flags & kKeySummary)) return KeyImageLength(t, &field, 1);
+    const uint32_t type = t.head.fields[field].valueType;
+    const bool dateOrTime = type == kFieldDate || type == kFieldTime;
+    return (flags & (kSummaryMinimum | kSummaryMaximum)) && dateOrTime ? 5 : 9;
+}
+
+int MakeSelectReady(VorloTable& t, VorloIndexSlot& slot) {
+    if (slot.state != kIndexGroupedSelect) return kErrGeneral;
+    if (slot.collection) return kOk;
+    const auto* set = static_cast<const VorloDocumentSet*>(slot.documentSet);
+    if (set && !DocumentSetUnread(*set)) return kErrGeneral;
+    uint32_t viewId = 0;
+    Handle viewDatabase = 0;
+    if (const int r = FindOrMakeIndexView(t, kTempDatabase, slot.keyFields, slot.keyFlags, viewId, viewDatabase, true))
+        return r;
+    if (Status s = OpenSlotCollection(t, slot, viewId, viewDatabase)) {
+        slot.collection = 0;
+        return MapClientStatus(s, 0);
     }
+    ClearPosition(slot);
+    return kOk;
+}
+
+int RelativeMove(VorloTable& t, uint32_t index, int32_t& count) {
+    if (!index) return MovePosition(t.collection, t.position, count);
+    if (const int r = IndexSlotCheck(t, index)) return r;
+    VorloIndexSlot& slot = SlotAt(t, index);
+    if (slot.lastSearchKind == -1 || slot.lastSearchKind == -2) return kErrGeneral;
+    return MovePosition(slot.collection, slot.position, count);
+}
+
+int MovePosition(uint16_t collection, VorloPositionState& positions, int32_t& count) {
+    VorloPositionState* state = &positions;
     const bool backwards = count < 1;
     const uint16_t nav = backwards ? kNavPrevious : kNavNext;
     const int32_t wanted = backwards ? -count : count;

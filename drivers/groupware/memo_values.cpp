@@ -424,6 +424,10 @@ Status WriteText(Handle document, const char* name, std::string text) {
 
 }  // namespace
 
+Status AppendTextList(Handle document, const char* name, const std::string& text) {
+    return WriteTextList(document, name, text);
+}
+
 Status WriteCompositeText(Handle document, const char* name, const std::string& text) {
     Handle composite = 0;
     if (Status s = ClientEntry<CompositeCreateFn>(kSlotCompositeCreate)(&composite)) return s;

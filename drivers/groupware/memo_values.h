@@ -16,5 +16,7 @@ inline constexpr uint32_t kMemoTextLimit = 64000;
 // composite item of the document: one paragraph per line in the driver's
 // paragraph style. A client status.
 vorlo::Status WriteCompositeText(vorlo::Handle document, const char* name, const std::string& text);
+// Appends the text as a text-list item, one entry per ";"-separated piece.
+vorlo::Status AppendTextList(vorlo::Handle document, const char* name, const std::string& text);
 
 }  // namespace lqvorlo

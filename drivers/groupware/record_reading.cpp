@@ -159,8 +159,10 @@ int LocatePosition(VorloTable& t, uint32_t id) {
 
 // Reads up to *count records into the buffers, forwards or backwards, either
 // from the start (or end) of the view or after the record `after`.
+// With `distance` the read starts on the document that many places from
+// `after` and `distance` becomes the part of the move made.
 int FetchView(VorloTable& t, bool backwards, bool fromStart, uint32_t after, int32_t* count, SlotWord space,
-              RecordBuffer* buffers) {
+              RecordBuffer* buffers, int32_t* distance = nullptr) {
     const int32_t wanted = *count;
     *count = 0;
     if (!t.collection) return kErrGeneral;
@@ -179,8 +181,12 @@ int FetchView(VorloTable& t, bool backwards, bool fromStart, uint32_t after, int
         }
     } else {
         if (const int r = LocatePosition(t, after)) return r;
-        position = Remembered(t, 0);
         skip = 1;
+        if (distance) {
+            if (const int r = RelativeMove(t, 0, *distance)) return r;
+            skip = 0;
+        }
+        position = Remembered(t, 0);
     }
     auto* out = reinterpret_cast<uint8_t*>(buffers);
     uint32_t room = static_cast<uint32_t>(space);
@@ -247,9 +253,12 @@ void DropCachedDocument(VorloTable& t) {
 // One record of a document, asking the user once per field whose text is
 // longer than the field: No ends the read with -999.
 int DocumentRecord(VorloTable& t, uint32_t id, uint8_t* out, uint32_t room) {
+    return DocumentRecord(t, id, out, room, (t.flags & kTableIgnoreTruncation) == 0);
+}
+
+int DocumentRecord(VorloTable& t, uint32_t id, uint8_t* out, uint32_t room, bool check) {
     uint32_t document = 0;
     if (const int r = CachedDocument(t, id, document)) return r;
-    const bool check = (t.flags & kTableIgnoreTruncation) == 0;
     int32_t unchecked = -1;
     for (;;) {
         int32_t truncated = -1;
@@ -263,44 +272,75 @@ int DocumentRecord(VorloTable& t, uint32_t id, uint8_t* out, uint32_t room) {
 
 namespace {
 
-int FetchSet(VorloTable& t, bool backwards, bool fromStart, uint32_t after, int32_t* count, SlotWord space,
-             RecordBuffer* buffers) {
+// The record image of a document at `out`, which then moves past it.
+int AppendDocumentRecord(VorloTable& t, uint32_t id, bool check, uint8_t*& out, uint32_t& room) {
+    const int r = DocumentRecord(t, id, out, room, check);
+    if (r != kOk) return r;
+    const uint32_t used = bytes::Get32(out);
+    out += used;
+    room -= used;
+    return kOk;
+}
+
+// True when the id is one of the set's.
+bool InSet(VorloDocumentSet& set, uint32_t id) {
+    uint32_t probe = id;
+    NextId(set, false, probe);
+    return probe != 0;
+}
+
+// Reads the documents of a set: the form table's own, or a pushed-down one.
+int FetchSet(VorloTable& t, VorloDocumentSet* set, bool backwards, bool fromStart, uint32_t after, int32_t* count,
+             SlotWord space, RecordBuffer* buffers, int32_t* distance = nullptr) {
     const int32_t wanted = *count;
     *count = 0;
-    VorloDocumentSet* set = t.documentSet;
     if (!set) return kErrGeneral;
     if (wanted <= 0) return kOk;
     if (fromStart)
-        if (const int r = FillDocumentSet(t)) return r;
+        if (const int r = FillDocumentSet(t, set)) return r;
     auto* out = reinterpret_cast<uint8_t*>(buffers);
     uint32_t room = static_cast<uint32_t>(space);
     uint32_t id = after;
     bool first = fromStart;
+    // A relative read delivers the document the move reached first.
+    bool onTarget = false;
+    if (distance) {
+        if (!InSet(*set, after)) return kErrGeneral;
+        int32_t n = *distance + 1;  // the set's move counts the start as one
+        RelativeMove(*set, n, id);
+        *distance = n;
+        onTarget = true;
+    }
     while (*count < wanted) {
-        const int step = backwards ? PreviousId(*set, first, id) : NextId(*set, first, id);
-        first = false;
-        if (step != kOk) return fromStart || *count > 0 || id != 0 ? kOk : kErrGeneral;
-        const int r = DocumentRecord(t, id, out, room);
+        if (!onTarget) {
+            const int step = backwards ? PreviousId(*set, first, id) : NextId(*set, first, id);
+            first = false;
+            if (step != kOk) return fromStart || *count > 0 || id != 0 ? kOk : kErrGeneral;
+        }
+        onTarget = false;
+        const int r = AppendDocumentRecord(t, id, (t.flags & kTableIgnoreTruncation) == 0, out, room);
         if (r == kErrBufferSmall) return *count > 0 ? kOk : r;
         if (r != kOk) return r;
-        const uint32_t used = bytes::Get32(out);
-        out += used;
-        room -= used;
         ++*count;
     }
     return kOk;
 }
 
 int ReadView(TableHandle* h, SlotWord index, bool backwards, bool fromStart, const uint32_t* id, int32_t* count,
-             SlotWord space, RecordBuffer* buffers) {
+             SlotWord space, RecordBuffer* buffers, int32_t* distance = nullptr) {
     auto* t = reinterpret_cast<VorloTable*>(h);
     if (!t || !count) return kErrBadArgument;
     if (!fromStart && !id) return kErrBadArgument;
+    if (index != 0 && IndexSlotCheck(*t, static_cast<uint32_t>(index)) == kOk &&
+        SlotAt(*t, static_cast<uint32_t>(index)).state == kIndexSortedSet)
+        return FetchSet(*t, static_cast<VorloDocumentSet*>(SlotAt(*t, static_cast<uint32_t>(index)).documentSet),
+                        backwards, fromStart, id ? *id : 0, count, space, buffers, distance);
     if (index != 0)
         return ReadThroughIndex(*t, static_cast<uint32_t>(index), backwards, fromStart, id ? *id : 0, count,
-                                static_cast<uint32_t>(space), reinterpret_cast<uint8_t*>(buffers));
-    if (t->designClass == kClassForm) return FetchSet(*t, backwards, fromStart, id ? *id : 0, count, space, buffers);
-    return FetchView(*t, backwards, fromStart, id ? *id : 0, count, space, buffers);
+                                static_cast<uint32_t>(space), reinterpret_cast<uint8_t*>(buffers), distance);
+    if (t->designClass == kClassForm)
+        return FetchSet(*t, t->documentSet, backwards, fromStart, id ? *id : 0, count, space, buffers, distance);
+    return FetchView(*t, backwards, fromStart, id ? *id : 0, count, space, buffers, distance);
 }
 
 }  // namespace
@@ -324,4 +364,40 @@ VLMR_EXPORT int ReadNext(TableHandle* h, SlotWord index, const void*, const uint
 VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void*, const uint32_t* id, int32_t* count,
                          SlotWord space, RecordBuffer* buffers) {
     return ReadView(h, index, true, false, id, count, space, buffers);
+}
+
+// Moves `distance` documents from the record `id` (negative backwards) and
+// reads forwards from the document reached; `distance` becomes the part of
+// the move made.
+VLMR_EXPORT int RelativeRead(TableHandle* h, SlotWord index, const void*, const uint32_t* id, int32_t* distance,
+                             int32_t* count, SlotWord space, RecordBuffer* buffers) {
+    if (!distance) return kErrBadArgument;
+    int32_t moved = *distance;
+    const int r = ReadView(h, index, false, false, id, count, space, buffers, &moved);
+    if (r == kOk) *distance = moved;
+    return r;
+}
+
+// The documents of the listed ids, in list order, one record image after the
+// other; `count` becomes the number of images written.
+VLMR_EXPORT int ReadRecord(TableHandle* h, uint32_t* count, const uint32_t* ids, SlotWord space,
+                           RecordBuffer* buffers, SlotWord truncationCheck) {
+    auto* t = reinterpret_cast<VorloTable*>(h);
+    if (!t || !count) return kErrBadArgument;
+    const uint32_t wanted = *count;
+    *count = 0;
+    if (wanted == 0) return kOk;
+    if (!ids) return kErrBadArgument;
+    DropCachedDocument(*t);
+    const bool check = truncationCheck != 0 && (t->flags & kTableIgnoreTruncation) == 0;
+    auto* out = reinterpret_cast<uint8_t*>(buffers);
+    uint32_t room = static_cast<uint32_t>(space);
+    for (uint32_t i = 0; i < wanted; ++i) {
+        const int r = AppendDocumentRecord(*t, ids[i], check, out, room);
+        // A full buffer after at least one image is a shorter read.
+        if (r == kErrBufferSmall && *count > 0) return kOk;
+        if (r != kOk) return r;
+        ++*count;
+    }
+    return kOk;
 }

@@ -9,6 +9,7 @@
 
 #include "byte_order.h"
 #include "document_cache.h"
+#include "document_sets.h"
 #include "index_views.h"
 #include "view_entries.h"
 #include "item_values.h"
@@ -31,6 +32,7 @@ enum : uint32_t {
     kModeNext = 0x4,
     kModeSkipEqual = 0x8,
     kModeStopAtKey = 0x10,
+    kModeRelative = 0x20,
     kModeStopAtUnequal = 0x40,
     kModePrefix = 0x80,
     kModeKeys = 0x4000,
@@ -108,6 +110,7 @@ struct FetchRequest {
     const uint8_t* startKey = nullptr;
     const uint8_t* compareKey = nullptr;
     uint32_t afterId = 0;
+    int32_t* distance = nullptr;  // with kModeRelative: in the move, out the part made
 };
 
 // Reads matching entries into the buffer as the mode asks; `count` is the
@@ -129,6 +132,13 @@ int FetchRecords(VorloTable& t, VorloIndexSlot& slot, const FetchRequest& r, int
         if ((status = LocateId(slot, r.afterId, position, found))) return MapClientStatus(status, 0);
         if (!found) return kErrGeneral;
         skip = 1;
+        if ((r.mode & kModeRelative) && r.distance) {
+            // The read starts on the document the move reached.
+            SetCurrent(slot, position);
+            if (const int moved = MovePosition(slot.collection, slot.position, *r.distance)) return moved;
+            position = CurrentOf(slot);
+            skip = 0;
+        }
     } else if (backwards) {
         if ((status = PositionAtLast(slot.collection, position))) return MapClientStatus(status, 0);
     } else if (r.startKey) {
@@ -269,6 +279,21 @@ int SearchFollowing(VorloTable* t, SlotWord index, const uint8_t* compareKey, co
     return FetchRecords(*t, slot, r, count, space, buffer);
 }
 
+constexpr int kKindGroupedRows = 20;
+
+// The rows of a grouped select (kind 20): from the first, or on from the
+// last row read; 1 when the select cannot be prepared.
+int GroupedSearch(VorloTable* t, SlotWord index, bool fromStart, int32_t* count, uint8_t* buffer) {
+    if (!t) return kErrBadArgument;
+    if (const int r = IndexSlotCheck(*t, static_cast<uint32_t>(index))) return r;
+    if (!count) return kErrBadArgument;
+    VorloIndexSlot& slot = SlotAt(*t, static_cast<uint32_t>(index));
+    if (slot.state != kIndexGroupedSelect) return kErrKindNotServed;
+    if (fromStart ? MakeSelectReady(*t, slot) != kOk : !slot.collection) return fromStart ? 1 : kErrGeneral;
+    const uint32_t each = 4 + slot.keyLength;
+    return ReadGroupedRows(*t, slot, fromStart, count, each * static_cast<uint32_t>(std::max(*count, 0)), buffer);
+}
+
 uint32_t IdxOutput(const VorloIndexSlot& slot, int kind) {
     if (kind == 16 || kind == 17) {
         if ((slot.flags & kSlotFiltered) && !(slot.flags & kSlotKeyed)) return kModeIds;
@@ -280,13 +305,17 @@ uint32_t IdxOutput(const VorloIndexSlot& slot, int kind) {
 }  // namespace
 
 int ReadThroughIndex(VorloTable& t, uint32_t index, bool backwards, bool fromStart, uint32_t after, int32_t* count,
-                     uint32_t space, uint8_t* buffer) {
+                     uint32_t space, uint8_t* buffer, int32_t* distance) {
     if (const int r = IndexSlotCheck(t, index)) return r;
     VorloIndexSlot& slot = SlotAt(t, index);
     if (slot.state != kIndexView) return kErrNotSupported;
     FetchRequest r;
     r.mode = (fromStart ? kModeFirst : kModeNext) | (backwards ? kModeBackwards : 0u) | kModeRecords;
     r.afterId = after;
+    if (distance) {
+        r.mode |= kModeRelative;
+        r.distance = distance;
+    }
     return FetchRecords(t, slot, r, count, space, buffer);
 }
 
@@ -376,6 +405,7 @@ VLMR_EXPORT int SearchNext(VorloTable* t, SlotWord index, const uint8_t* compare
 VLMR_EXPORT int SearchIdx(VorloTable* t, SlotWord index, const uint8_t* key, SlotWord kind, int32_t* count,
                           uint8_t* buffer) {
     int k = static_cast<int>(kind);
+    if (k == kKindGroupedRows) return GroupedSearch(t, index, true, count, buffer);
     if (const int r = CheckSearch(t, index, k)) return r;
     if (!count) return kErrBadArgument;
     const VorloIndexSlot& slot = SlotAt(*t, static_cast<uint32_t>(index));
@@ -387,6 +417,7 @@ VLMR_EXPORT int SearchIdx(VorloTable* t, SlotWord index, const uint8_t* key, Slo
 VLMR_EXPORT int SearchNextIdx(VorloTable* t, SlotWord index, const uint8_t* compareKey, const uint8_t* startKey,
                               const uint32_t* id, SlotWord kind, int32_t* count, uint8_t* buffer) {
     int k = static_cast<int>(kind);
+    if (k == kKindGroupedRows) return GroupedSearch(t, index, false, count, buffer);
     if (const int r = CheckSearch(t, index, k)) return r;
     if (!count) return kErrBadArgument;
     const VorloIndexSlot& slot = SlotAt(*t, static_cast<uint32_t>(index));
@@ -403,6 +434,13 @@ VLMR_EXPORT int SearchCount(VorloTable* t, SlotWord index, int32_t* count, SlotW
     VorloIndexSlot& slot = SlotAt(*t, static_cast<uint32_t>(index));
     if (slot.state == kIndexGroupedSelect) return kErrNotSupported;
     if (MakeIndexReady(*t, slot) != kOk) slot.lastSearchKind = -1;
+    if (slot.state == kIndexSortedSet) {
+        // A pushed-down set counts its documents once it has been searched.
+        auto* set = static_cast<VorloDocumentSet*>(slot.documentSet);
+        if (const int r = FillDocumentSet(*t, set)) return r;
+        *count = static_cast<int32_t>(CountIds(*set));
+        return kOk;
+    }
     if (slot.state != kIndexView) return kErrGeneral;
     if (slot.collection) *count = CountMatches(*t, static_cast<uint32_t>(index));
     return kOk;

@@ -377,7 +377,8 @@ int BuildRecordFromSummary(const VorloTable& t, uint32_t id, const uint8_t* unid
 int BuildRecordFromDocument(const VorloTable& t, uint32_t id, uint32_t document, bool truncationCheck,
                             int32_t unchecked, uint8_t* out, uint32_t room, int32_t& truncated) {
     return BuildRecord(t, id, out, room, [&](uint32_t i, uint8_t* value) {
-        const bool check = truncationCheck && static_cast<int32_t>(i) != unchecked;
+        // Fields up to the last one the user let through were checked before.
+        const bool check = truncationCheck && static_cast<int32_t>(i) > unchecked;
         const int r =
             ReadFieldFromDocument(t.head.fields[i], FieldItemName(t, i), IsKeyField(t, i), document, check, value);
         if (r == -4) {

@@ -20,7 +20,7 @@ int BuildRecordFromSummary(const VorloTable& table, uint32_t id, const uint8_t* 
 
 // Builds one record image from an open document. With the truncation check
 // a text longer than its field stops the record with -4 (the field's number
-// in `field`); `unchecked` names a field read without the check.
+// in `field`); fields up to `unchecked` are read without the check (-1: none).
 int BuildRecordFromDocument(const VorloTable& table, uint32_t id, uint32_t document, bool truncationCheck,
                             int32_t unchecked, uint8_t* out, uint32_t room, int32_t& field);
 

@@ -70,6 +70,10 @@ VLMR_EXPORT int ReadNext(TableHandle* h, SlotWord index, const void* key, const 
                          SlotWord space, RecordBuffer* buffers);
 VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void* key, const uint32_t* id, int32_t* count,
                          SlotWord space, RecordBuffer* buffers);
+VLMR_EXPORT int RelativeRead(TableHandle* h, SlotWord index, const void* key, const uint32_t* id, int32_t* distance,
+                             int32_t* count, SlotWord space, RecordBuffer* buffers);
+VLMR_EXPORT int ReadRecord(TableHandle* h, uint32_t* count, const uint32_t* ids, SlotWord space,
+                           RecordBuffer* buffers, SlotWord truncationCheck);
 
 // Memo values: text and text-list items as memo text, composite items as
 // flattened text (memo fields) or whole rich-text values (picture fields).
@@ -98,6 +102,23 @@ VLMR_EXPORT int SearchNextIdx(lqvorlo::VorloTable* t, SlotWord index, const uint
                               uint8_t* buffer);
 VLMR_EXPORT int SearchCount(lqvorlo::VorloTable* t, SlotWord index, int32_t* count, SlotWord countFlag);
 
+// Pushed-down selects: an unsorted set of a form's documents (a sort list
+// is left to the engine), turned into a grouped select read through
+// SearchIdx/SearchNextIdx kind 20. The callback maps an engine field id to
+// a field number (from 0).
+using VorloEngineFieldFn = int (*)(uint32_t fieldId, TableHandle** table, uint32_t* field, void* context);
+VLMR_EXPORT int ExtCreate(lqvorlo::VorloTable* t, const uint8_t* sortList, uint32_t* number, VorloEngineFieldFn map,
+                          void* context);
+VLMR_EXPORT int ExtAddGroupBy(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* list, VorloEngineFieldFn map,
+                              void* context);
+
+VLMR_EXPORT int ExtAddSummary(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* list, SlotWord, SlotWord);
+
+// Entry `itemIndex` of a field's item in the document named by its
+// universal id (32 hexadecimal characters).
+VLMR_EXPORT int ReadRecGetListItem(lqvorlo::VorloTable* t, const char* unidText, SlotWord fieldNumber,
+                                   SlotWord itemIndex, uint8_t* value);
+
 // Distinct values of an index, in pages (a start key lists the last key
 // field's values under the leading ones).
 VLMR_EXPORT int List(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* startKey, uint32_t* count, uint8_t* out);
@@ -107,14 +128,14 @@ VLMR_EXPORT int ListNext(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* 
 // Slots whose parts are still to come.
 #define VORLO_LATER_SLOTS(X)                                                                                   \
     X(CreateTable) X(RenameTable) X(MakeSelect) X(AlterTable)      \
-    X(ReadRecord) X(DeleteRecord)   \
+    X(DeleteRecord)   \
     X(ModifyRecord) X(InsertRecord)    \
     X(ChkFldName) X(RecordCount)                 \
     X(OpenSelect) X(CloseSelect) X(ReadSelect) X(CopyTable)  \
-    X(ExtCreate) X(ExtAddExpr) X(RelativeRead)     \
+    X(ExtAddExpr)     \
     X(RecordSize) X(IsFieldTypeModifiable)          \
-    X(ExtAddGroupBy) X(ExtAddSummary) X(GetFormInfo)       \
-    X(GetConnectionInfoByID) X(ReadRecGetListItem)
+    X(GetFormInfo)       \
+    X(GetConnectionInfoByID)
 
 #define VORLO_DECLARE_LATER(fn) \
     VLMR_EXPORT int fn(SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord, SlotWord);

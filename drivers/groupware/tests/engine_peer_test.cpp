@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -408,6 +409,131 @@ TEST(GroupwareEnginePeer, IndexSearchesGiveWhatAFilteredFullReadGives) {
     uint32_t distinct = 20;
     ASSERT_EQ(XList(h, index, 0, reinterpret_cast<SlotWord>(&distinct), reinterpret_cast<SlotWord>(values.data())), 0);
     EXPECT_EQ(distinct, 13u);
+}
+
+// The engine's field ids here are the field numbers.
+int SameFieldNumber(uint32_t id, TableHandle**, uint32_t* field, void*) {
+    *field = id & 0xFFFF;
+    return 0;
+}
+
+// An engine summary list of summary markers: a skipped block holding the
+// field reference, then the summary function.
+std::vector<uint8_t> SummaryMarkers(const std::vector<std::pair<uint32_t, uint16_t>>& parts) {
+    const size_t codesAt = 14 + 20 * parts.size();
+    std::vector<uint8_t> list(codesAt + 20 * parts.size(), 0);
+    list[10] = static_cast<uint8_t>(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const uint32_t at = static_cast<uint32_t>(codesAt + 20 * i);
+        std::memcpy(list.data() + 14 + 20 * i, &at, 4);
+        uint8_t* code = list.data() + at;
+        code[0] = 22;
+        code[1] = 8;
+        code[3] = 21;
+        std::memcpy(code + 5, &parts[i].first, 4);
+        code[11] = 15;
+        std::memcpy(code + 12, &parts[i].second, 2);
+    }
+    return list;
+}
+
+// A grouped select through the engine over documents inserted with the
+// sqlite3 tool: one row per city with its count and sum of visits, the
+// groups and counts sqlite3's GROUP BY gives. Relative reads and reads by
+// id go through the engine too.
+TEST(GroupwareEnginePeer, GroupedSelectsAndRelativeReadsThroughTheEngine) {
+    Sandbox sandbox;
+    const std::string path = sandbox.folder() + "/groups.vkb";
+    MakeFormDatabase(sandbox, path, "Visit", {{"City", kTypeText}, {"Visits", kTypeNumber}});
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string cities[] = {"Oslo", "Bergen", "Alta", "Molde", "Bodo"};
+    std::map<std::string, double> sums;
+    std::string sql = "BEGIN;";
+    for (int n = 0; n < 30; ++n) {
+        const std::string at = std::to_string(5000 + n);
+        const double visits = (n * 5) % 11;
+        const std::string& city = cities[(n * n) % 5];
+        sums[city] += visits;
+        sql += "INSERT INTO notes(id, unid, class, modified) VALUES (" + at + ", randomblob(16), 1, 0);";
+        sql += "INSERT INTO items VALUES (" + at + ", 0, 'Form', 1280, 0, X'" + Hex("Visit", 5) + "');";
+        sql += "INSERT INTO items VALUES (" + at + ", 1, 'City', 1280, 0, X'" + Hex(city.data(), city.size()) + "');";
+        sql += "INSERT INTO items VALUES (" + at + ", 2, 'Visits', 768, 0, X'" + Hex(&visits, 8) + "');";
+    }
+    sql += "COMMIT;";
+    ASSERT_EQ(Shell("sqlite3 '" + path + "' \"" + sql + "\" 2>&1"), "");
+    const std::string grouped =
+        Shell("sqlite3 '" + path + "' \"SELECT CAST(c.value AS TEXT), count(*) FROM items c JOIN items f ON f.note = "
+              "c.note AND f.name = 'Form' AND CAST(f.value AS TEXT) = 'Visit' WHERE c.name = 'City' GROUP BY 1 "
+              "ORDER BY lower(CAST(c.value AS TEXT));\"");
+    ASSERT_FALSE(grouped.empty());
+
+    ASSERT_EQ(sandbox.Start(), 0);
+    const auto XExtCreate = sandbox.Get<decltype(&::XExtCreate)>("XExtCreate");
+    const auto XExtAddGroupBy = sandbox.Get<decltype(&::XExtAddGroupBy)>("XExtAddGroupBy");
+    const auto XExtAddSummary = sandbox.Get<decltype(&::XExtAddSummary)>("XExtAddSummary");
+    const auto XSearchIdx = sandbox.Get<decltype(&::XSearchIdx)>("XSearchIdx");
+    const auto XReadFirst = sandbox.Get<decltype(&::XReadFirst)>("XReadFirst");
+    const auto XRelativeRead = sandbox.Get<decltype(&::XRelativeRead)>("XRelativeRead");
+    const auto XReadRecord = sandbox.Get<decltype(&::XReadRecord)>("XReadRecord");
+    OpenForm form(sandbox, path, "Visit");
+    TableHandle* h = form.h;
+    ASSERT_NE(h, nullptr);
+    const uint32_t city = form.Field("City"), visits = form.Field("Visits");
+    ASSERT_NE(city, 0u);
+
+    uint32_t index = 0;
+    ASSERT_EQ(XExtCreate(h, 0, reinterpret_cast<SlotWord>(&index), reinterpret_cast<SlotWord>(&SameFieldNumber), 0),
+              0);
+    const std::vector<uint8_t> byCity = OneFieldKeyList(city);
+    ASSERT_EQ(XExtAddGroupBy(h, index, reinterpret_cast<SlotWord>(byCity.data()),
+                             reinterpret_cast<SlotWord>(&SameFieldNumber), 0),
+              0);
+    const std::vector<uint8_t> summaries = SummaryMarkers({{city, 62}, {visits, 63}});
+    ASSERT_EQ(XExtAddSummary(h, index, reinterpret_cast<SlotWord>(summaries.data()), 0, 0), 0);
+    const uint32_t cityPart = h->fields[city].declaredLength + 2;
+    const uint32_t each = 4 + cityPart + 9 + 9;
+    std::vector<uint8_t> rows(each * 20);
+    int32_t count = 20;
+    ASSERT_EQ(XSearchIdx(h, index, 0, 20, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(rows.data())),
+              0);
+    std::string got;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* row = rows.data() + each * i;
+        const std::string name(reinterpret_cast<const char*>(row + 5));
+        double documents = 0, sum = 0;
+        std::memcpy(&documents, row + 4 + cityPart + 1, 8);
+        std::memcpy(&sum, row + 4 + cityPart + 9 + 1, 8);
+        got += name + "|" + std::to_string(static_cast<int>(documents)) + "\n";
+        EXPECT_EQ(sum, sums[name]) << name;
+    }
+    EXPECT_EQ(got, grouped);
+
+    std::vector<uint8_t> space(64 * 1024);
+    count = 100;
+    ASSERT_EQ(XReadFirst(h, 0, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(space.size()),
+                         reinterpret_cast<SlotWord>(space.data())),
+              0);
+    std::vector<uint32_t> ids;
+    for (const Record& r : ParseRecords(h, space.data(), count)) ids.push_back(r.id);
+    ASSERT_EQ(ids.size(), 30u);
+    int32_t distance = 4;
+    count = 2;
+    ASSERT_EQ(XRelativeRead(h, 0, 0, reinterpret_cast<SlotWord>(&ids[3]), reinterpret_cast<SlotWord>(&distance),
+                            reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(space.size()),
+                            reinterpret_cast<SlotWord>(space.data())),
+              0);
+    EXPECT_EQ(distance, 4);
+    std::vector<uint32_t> moved;
+    for (const Record& r : ParseRecords(h, space.data(), count)) moved.push_back(r.id);
+    EXPECT_EQ(moved, (std::vector<uint32_t>{ids[7], ids[8]}));
+    const std::vector<uint32_t> wanted = {ids[9], ids[2], ids[9]};
+    uint32_t listed = 3;
+    ASSERT_EQ(XReadRecord(h, reinterpret_cast<SlotWord>(&listed), reinterpret_cast<SlotWord>(wanted.data()),
+                          static_cast<SlotWord>(space.size()), reinterpret_cast<SlotWord>(space.data()), 1),
+              0);
+    std::vector<uint32_t> byId;
+    for (const Record& r : ParseRecords(h, space.data(), static_cast<int32_t>(listed))) byId.push_back(r.id);
+    EXPECT_EQ(byId, wanted);
 }
 
 // Memo values through the engine: a composite item inserted with the sqlite3

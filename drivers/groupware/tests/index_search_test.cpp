@@ -5,18 +5,25 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <numeric>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "byte_order.h"
 #include "design_list.h"
+#include "document_cache.h"
 #include "driver_fixture.h"
 #include "index_views.h"
 #include "item_values.h"
+#include "platform/win_dialogs.h"
+#include "platform/win_user.h"
 #include "vorlo_builder.h"
 #include "vorlo_records.h"
 #include "vorlo_settings.h"
@@ -111,6 +118,38 @@ protected:
             out.push_back({bytes::Get32(p), (p[4] & 0x80) ? "" : std::string(reinterpret_cast<const char*>(p + 5))});
         }
         return out;
+    }
+    // A view "By city" of the orders (sorted by city), opened as a table.
+    VorloTable* OpenCityView() {
+        Builder b(Globals().procedures);
+        uint32_t viewId = 0;
+        VorloTable* view = nullptr;
+        if (b.AddView(c_->database, "By city", "SELECT Form = \"Order\"",
+                      {{"City", kTypeText, true}, {"Amount", kTypeNumber}}, viewId) != 0 ||
+            RebuildDesignList(*c_, 0) != 0 || OpenTable(c_, "By city", &view, nullptr, 0) != 0)
+            return nullptr;
+        return view;
+    }
+    // The record ids of `count` consecutive record images.
+    static std::vector<uint32_t> ImageIds(const std::vector<uint8_t>& space, int64_t count) {
+        std::vector<uint32_t> out;
+        const uint8_t* at = space.data();
+        for (int64_t i = 0; i < count; ++i) {
+            const uint32_t used = bytes::Get32(at);
+            const uint32_t n = bytes::Get16(at + 6);
+            out.push_back(bytes::Get32(at + 8 + 4 * n + 1));
+            at += used;
+        }
+        return out;
+    }
+    // Every record of a table in the order of index `index` (0: its own).
+    static std::vector<uint32_t> ReadAll(VorloTable* t, uint32_t index) {
+        std::vector<uint8_t> space(64 * 1024);
+        int32_t count = 100;
+        EXPECT_EQ(ReadFirst(&t->head, index, &count, static_cast<SlotWord>(space.size()),
+                            reinterpret_cast<RecordBuffer*>(space.data())),
+                  0);
+        return ImageIds(space, count);
     }
     std::string path_;
     std::map<uint32_t, Doc> ids_;
@@ -434,14 +473,8 @@ TEST_F(IndexSearchTest, DamagedViewsAreNeverReused) {
 // A view table's index takes the view's own selection; the view itself,
 // which already sorts by the key, serves it and nothing is saved.
 TEST_F(IndexSearchTest, AViewSortingByTheKeyServesItsOwnIndex) {
-    Builder b(Globals().procedures);
-    uint32_t viewId = 0;
-    ASSERT_EQ(b.AddView(c_->database, "By city", "SELECT Form = \"Order\"",
-                        {{"City", kTypeText, true}, {"Amount", kTypeNumber}}, viewId),
-              0);
-    ASSERT_EQ(RebuildDesignList(*c_, 0), 0);
-    VorloTable* view = nullptr;
-    ASSERT_EQ(OpenTable(c_, "By city", &view, nullptr, 0), 0);
+    VorloTable* view = OpenCityView();
+    ASSERT_NE(view, nullptr);
     const size_t before = DesignCount(c_->designList);
     uint32_t cityField = 0;
     for (uint32_t f = 0; f < view->head.fieldCount; ++f)
@@ -468,17 +501,7 @@ TEST_F(IndexSearchTest, RecordReadsFollowAnIndex) {
     for (const auto& [id, d] : ids_) byAmount.push_back(id);
     std::sort(byAmount.begin(), byAmount.end(), [&](uint32_t a, uint32_t b) { return ids_[a].amount < ids_[b].amount; });
     std::vector<uint8_t> space(64 * 1024);
-    auto idsOf = [&](int32_t count) {
-        std::vector<uint32_t> out;
-        const uint8_t* at = space.data();
-        for (int32_t i = 0; i < count; ++i) {
-            const uint32_t used = bytes::Get32(at);
-            const uint32_t n = bytes::Get16(at + 6);
-            out.push_back(bytes::Get32(at + 8 + 4 * n + 1));
-            at += used;
-        }
-        return out;
-    };
+    auto idsOf = [&](int32_t count) { return ImageIds(space, count); };
     int32_t count = 4;
     ASSERT_EQ(ReadFirst(&t_->head, index, &count, static_cast<SlotWord>(space.size()),
                         reinterpret_cast<RecordBuffer*>(space.data())),
@@ -508,6 +531,417 @@ TEST_F(IndexSearchTest, RecordReadsFollowAnIndex) {
     EXPECT_EQ(ReadFirst(&t_->head, 33, &count, static_cast<SlotWord>(space.size()),
                         reinterpret_cast<RecordBuffer*>(space.data())),
               kErrBadIndex);
+}
+
+// A relative read moves from a record by a distance and reads on from the
+// document reached, in a form's id order, an index's order, a view's own
+// order and a pushed-down set's; the distance comes back as the part of the
+// move made.
+TEST_F(IndexSearchTest, RelativeReadsMoveThenReadOn) {
+    const uint32_t byAmount = MakeIndex({{amount_, true}}, 3);
+    ASSERT_NE(byAmount, 0u);
+    VorloTable* view = OpenCityView();
+    ASSERT_NE(view, nullptr);
+    uint32_t pushed = 0;  // a pushed-down set of the form's documents
+    ASSERT_EQ(ExtCreate(t_, nullptr, &pushed, nullptr, nullptr), 0);
+    struct Source {
+        VorloTable* table;
+        uint32_t index;
+    } sources[] = {{t_, 0}, {t_, byAmount}, {view, 0}, {t_, pushed}};
+    struct Case {
+        size_t from;
+        int32_t distance, moved;
+        size_t landing;
+    } cases[] = {{1, 5, 5, 6}, {7, 5, 2, 9}, {5, -3, -3, 2}, {2, -4, -2, 0}, {4, 0, 0, 4}, {9, 1, 0, 9}};
+    std::vector<uint8_t> space(64 * 1024);
+    for (const Source& src : sources) {
+        const std::vector<uint32_t> order = ReadAll(src.table, src.index);
+        ASSERT_EQ(order.size(), kDocs.size());
+        if (src.index == pushed) {
+            EXPECT_EQ(order, ReadAll(t_, 0));
+        }
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << "index " << src.index << " from " << k.from << " by " << k.distance);
+            int32_t distance = k.distance, count = 2;
+            ASSERT_EQ(RelativeRead(&src.table->head, src.index, nullptr, &order[k.from], &distance, &count,
+                                   static_cast<SlotWord>(space.size()), reinterpret_cast<RecordBuffer*>(space.data())),
+                      0);
+            EXPECT_EQ(distance, k.moved);
+            std::vector<uint32_t> expected(order.begin() + k.landing,
+                                           order.begin() + std::min(k.landing + 2, order.size()));
+            EXPECT_EQ(ImageIds(space, count), expected);
+        }
+        // A record the table does not hold cannot be moved from.
+        const uint32_t absent = 0x00FFFFFF;
+        int32_t distance = 1, count = 1;
+        EXPECT_EQ(RelativeRead(&src.table->head, src.index, nullptr, &absent, &distance, &count,
+                               static_cast<SlotWord>(space.size()), reinterpret_cast<RecordBuffer*>(space.data())),
+                  kErrGeneral);
+        EXPECT_EQ(count, 0);
+    }
+    ASSERT_EQ(CloseTable(view), 0);
+}
+
+// Reading records by id: the listed documents in list order, a full buffer
+// ending the call early, and the truncation prompt only when asked for.
+TEST_F(IndexSearchTest, RecordsAreReadByTheirIds) {
+    std::vector<uint32_t> all;
+    for (const auto& [id, d] : ids_) all.push_back(id);
+    const std::vector<uint32_t> wanted = {all[7], all[0], all[3], all[7]};
+    std::vector<uint8_t> space(64 * 1024);
+    auto read = [&](const std::vector<uint32_t>& ids, size_t room, SlotWord check, uint32_t& count) {
+        count = static_cast<uint32_t>(ids.size());
+        return ReadRecord(&t_->head, &count, ids.data(), static_cast<SlotWord>(room),
+                          reinterpret_cast<RecordBuffer*>(space.data()), check);
+    };
+    uint32_t count = 0;
+    ASSERT_EQ(read(wanted, space.size(), 1, count), 0);
+    ASSERT_EQ(count, wanted.size());
+    EXPECT_EQ(ImageIds(space, count), wanted);
+    const uint32_t one = bytes::Get32(space.data());
+    EXPECT_EQ(read(wanted, one + one / 2, 1, count), 0);  // room for one image only
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(read(wanted, 8, 1, count), kErrBufferSmall);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(read({}, space.size(), 1, count), 0);
+    EXPECT_EQ(count, 0u);
+    EXPECT_LT(read({all[0], 0x00FFFFFF}, space.size(), 1, count), 0);
+    EXPECT_EQ(count, 1u);
+
+    // With texts cut at 6 characters, "Drammen" is too long for its field.
+    CloseTable(t_);
+    t_ = nullptr;
+    ASSERT_TRUE(WriteSettingNumber(kSettingTextFieldWidth, 6));
+    ASSERT_EQ(OpenTable(c_, "Order", &t_, nullptr, 0), 0);
+    WriteSettingNumber(kSettingTextFieldWidth, 254);
+    uint32_t drammen = 0, oslo = 0;
+    for (const auto& [id, d] : ids_) {
+        if (d.city == "Drammen") drammen = id;
+        if (d.city == "Oslo" && !oslo) oslo = id;
+    }
+    platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Press(IDNO)});
+    EXPECT_EQ(read({oslo, drammen, oslo}, space.size(), 1, count), kErrCancelled);
+    EXPECT_EQ(count, 1u);  // the image before the refusal stays
+    platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Press(IDYES)});
+    ASSERT_EQ(read({drammen, oslo}, space.size(), 1, count), 0);
+    EXPECT_EQ(count, 2u);
+    uint32_t offset = bytes::Get32(space.data() + 8 + 4 * city_);
+    EXPECT_STREQ(reinterpret_cast<const char*>(space.data() + offset), "Dramme");
+    platform::ClearDialogAnswers();
+    ASSERT_EQ(read({drammen}, space.size(), 0, count), 0);  // no check: cut without asking
+    EXPECT_EQ(count, 1u);
+    offset = bytes::Get32(space.data() + 8 + 4 * city_);
+    EXPECT_STREQ(reinterpret_cast<const char*>(space.data() + offset), "Dramme");
+}
+
+// The engine's field ids in the grouped-select tests: 100 + the field number.
+int MapEngineField(uint32_t id, TableHandle**, uint32_t* field, void*) {
+    if (id < 100) return -1;
+    *field = id - 100;
+    return 0;
+}
+
+std::string Shell(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char chunk[4096];
+    while (size_t n = fread(chunk, 1, sizeof chunk, p)) out.append(chunk, n);
+    pclose(p);
+    return out;
+}
+
+// An engine summary list: a plain field reference for function 0, else a
+// summary marker (a skipped block with the field, then the function).
+std::vector<uint8_t> SummaryList(const std::vector<std::pair<uint32_t, int>>& parts) {
+    const size_t codesAt = 14 + 20 * parts.size();
+    std::vector<uint8_t> list(codesAt + 20 * parts.size(), 0);
+    bytes::Put32(list.data() + 10, static_cast<uint32_t>(parts.size()));
+    for (size_t i = 0; i < parts.size(); ++i) {
+        uint8_t* code = list.data() + codesAt + 20 * i;
+        bytes::Put32(list.data() + 14 + 20 * i, static_cast<uint32_t>(codesAt + 20 * i));
+        if (parts[i].second) {
+            code[0] = 22;
+            bytes::Put16(code + 1, 8);
+            code += 3;
+        }
+        code[0] = 21;
+        bytes::Put32(code + 2, parts[i].first);
+        if (parts[i].second) {
+            code[8] = 15;
+            bytes::Put16(code + 9, static_cast<uint16_t>(parts[i].second));
+        }
+    }
+    return list;
+}
+
+// A grouped select's rows are the groups sqlite3 finds over the stored
+// documents: one per city (caseless, as the view groups), or per city and
+// amount, each with its first document's id; read whole or in pages.
+TEST_F(IndexSearchTest, GroupedSelectRowsAreTheGroupsSqliteFinds) {
+    const uint32_t cityWidth = FieldWidth(t_->head.fields[city_]) + 1;
+    auto rowsOf = [&](uint32_t index, bool withAmount, int32_t page) {
+        std::string text;
+        const uint32_t each = 4 + cityWidth + (withAmount ? 9 : 0);
+        std::vector<uint8_t> buffer(each * 100);
+        int32_t count = page;
+        int r = SearchIdx(t_, index, nullptr, 20, &count, buffer.data());
+        for (;;) {
+            EXPECT_EQ(r, 0);
+            if (r != 0 || count == 0) break;
+            for (int32_t i = 0; i < count; ++i) {
+                const uint8_t* p = buffer.data() + each * i;
+                std::string city(reinterpret_cast<const char*>(p + 5));
+                for (char& c : city) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                text += city + "|";
+                if (withAmount) {
+                    double amount = 0;
+                    std::memcpy(&amount, p + 4 + cityWidth + 1, 8);
+                    text += std::to_string(static_cast<int>(amount)) + "|";
+                }
+                text += std::to_string(bytes::Get32(p)) + "\n";
+            }
+            const uint32_t last = bytes::Get32(buffer.data() + each * (count - 1));
+            count = page;
+            r = SearchNextIdx(t_, index, nullptr, nullptr, &last, 20, &count, buffer.data());
+        }
+        return text;
+    };
+    const std::string byForm = " FROM items c JOIN items f ON f.note = c.note AND f.name = 'Form' AND "
+                               "CAST(f.value AS TEXT) = 'Order' ";
+    const std::string cities = Shell("sqlite3 '" + path_ + "' \"SELECT lower(CAST(c.value AS TEXT)), min(c.note)" +
+                                     byForm + "WHERE c.name = 'City' GROUP BY 1 ORDER BY 1;\"");
+    ASSERT_EQ(std::count(cities.begin(), cities.end(), '\n'), 7);  // Oslo and oslo are one group
+
+    uint32_t set = 0;
+    ASSERT_EQ(ExtCreate(t_, nullptr, &set, &MapEngineField, nullptr), 0);
+    ASSERT_NE(set, 0u);
+    const std::vector<uint8_t> byCity = KeyList({{100 + city_, true}});
+    ASSERT_EQ(ExtAddGroupBy(t_, set, byCity.data(), &MapEngineField, nullptr), 0);
+    EXPECT_EQ(rowsOf(set, false, 100), cities);
+    EXPECT_EQ(rowsOf(set, false, 3), cities);  // in pages, each going on after the last row
+    int32_t count = 5;
+    EXPECT_EQ(SearchCount(t_, set, &count, 1), kErrNotSupported);
+
+    uint32_t pairs = 0;
+    ASSERT_EQ(ExtCreate(t_, nullptr, &pairs, &MapEngineField, nullptr), 0);
+    const std::vector<uint8_t> byCityAmount = KeyList({{100 + city_, true}, {100 + amount_, false}});
+    ASSERT_EQ(ExtAddGroupBy(t_, pairs, byCityAmount.data(), &MapEngineField, nullptr), 0);
+    const std::string both =
+        Shell("sqlite3 '" + path_ + "' \"SELECT lower(CAST(c.value AS TEXT)), CAST(a.value AS TEXT), min(c.note)" +
+              byForm + "JOIN items a ON a.note = c.note AND a.name = 'Amount' WHERE c.name = 'City' GROUP BY 1, 2;\"");
+    // sqlite3 cannot read the stored doubles as numbers: the amounts come from
+    // the test's own documents, in the order the select gives (city up,
+    // amount down).
+    std::vector<std::tuple<std::string, int, uint32_t>> expected;
+    for (const auto& [id, d] : ids_) {
+        std::string city = d.city;
+        for (char& c : city) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        expected.emplace_back(city, static_cast<int>(d.amount), id);
+    }
+    std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+        if (std::get<0>(a) != std::get<0>(b)) return std::get<0>(a) < std::get<0>(b);
+        return std::get<1>(a) > std::get<1>(b);
+    });
+    std::string pairsText;
+    for (const auto& [city, amount, id] : expected)
+        pairsText += city + "|" + std::to_string(amount) + "|" + std::to_string(id) + "\n";
+    EXPECT_EQ(std::count(both.begin(), both.end(), '\n'), static_cast<long>(expected.size()));
+    EXPECT_EQ(rowsOf(pairs, true, 4), pairsText);
+
+    // Summaries per city: sqlite3 counts the documents, the test's own data
+    // gives the sums, least and greatest amounts (sqlite3 cannot read the
+    // stored doubles as numbers).
+    uint32_t sums = 0;
+    ASSERT_EQ(ExtCreate(t_, nullptr, &sums, &MapEngineField, nullptr), 0);
+    ASSERT_EQ(ExtAddGroupBy(t_, sums, byCity.data(), &MapEngineField, nullptr), 0);
+    const std::vector<uint8_t> summaries =
+        SummaryList({{city_, 0}, {city_, 62}, {amount_, 63}, {amount_, 64}, {amount_, 65}});
+    ASSERT_EQ(ExtAddSummary(t_, sums, summaries.data(), 0, 0), 0);
+    std::map<std::string, std::vector<double>> groups;
+    for (const auto& [id, d] : ids_) {
+        std::string city = d.city;
+        for (char& c : city) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        groups[city].push_back(d.amount);
+    }
+    const std::string counted = Shell("sqlite3 '" + path_ + "' \"SELECT lower(CAST(c.value AS TEXT)), count(*)" +
+                                      byForm + "WHERE c.name = 'City' GROUP BY 1 ORDER BY 1;\"");
+    std::string expectedSums, sqliteCounts;
+    for (const auto& [city, amounts] : groups) {
+        const double sum = std::accumulate(amounts.begin(), amounts.end(), 0.0);
+        expectedSums += city + "|" + std::to_string(amounts.size()) + "|" + std::to_string(sum) + "|" +
+                        std::to_string(*std::min_element(amounts.begin(), amounts.end())) + "|" +
+                        std::to_string(*std::max_element(amounts.begin(), amounts.end())) + "\n";
+    }
+    const uint32_t each = 4 + cityWidth + 4 * 9;
+    for (int32_t page : {100, 2}) {
+        std::vector<uint8_t> rows(each * 100);
+        std::string got, gotCounts;
+        int32_t n = page;
+        int r = SearchIdx(t_, sums, nullptr, 20, &n, rows.data());
+        while (r == 0 && n > 0) {
+            for (int32_t i = 0; i < n; ++i) {
+                const uint8_t* p = rows.data() + each * i;
+                std::string city(reinterpret_cast<const char*>(p + 5));
+                for (char& c : city) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                double v[4];
+                for (int k = 0; k < 4; ++k) {
+                    EXPECT_EQ(p[4 + cityWidth + 9 * k], 0) << city << " summary " << k;
+                    std::memcpy(&v[k], p + 4 + cityWidth + 9 * k + 1, 8);
+                }
+                got += city + "|" + std::to_string(static_cast<int>(v[0])) + "|" + std::to_string(v[1]) + "|" +
+                       std::to_string(v[2]) + "|" + std::to_string(v[3]) + "\n";
+                gotCounts += city + "|" + std::to_string(static_cast<int>(v[0])) + "\n";
+            }
+            const uint32_t last = bytes::Get32(rows.data() + each * (n - 1));
+            n = page;
+            r = SearchNextIdx(t_, sums, nullptr, nullptr, &last, 20, &n, rows.data());
+        }
+        EXPECT_EQ(r, 0);
+        EXPECT_EQ(got, expectedSums) << "pages of " << page;
+        EXPECT_EQ(gotCounts, counted) << "pages of " << page;
+    }
+    // The same summaries again find their view (with its totals) in the
+    // temporary database: nothing new is made.
+    const std::string views = "sqlite3 '" + std::string(c_->tempDatabasePath) +
+                              "' \"SELECT count(*) FROM notes WHERE class = 8;\"";
+    const std::string tempViews = Shell(views);
+    ASSERT_FALSE(tempViews.empty());
+    uint32_t again = 0;
+    ASSERT_EQ(ExtCreate(t_, nullptr, &again, &MapEngineField, nullptr), 0);
+    ASSERT_EQ(ExtAddGroupBy(t_, again, byCity.data(), &MapEngineField, nullptr), 0);
+    ASSERT_EQ(ExtAddSummary(t_, again, summaries.data(), 0, 0), 0);
+    count = 1;
+    std::vector<uint8_t> one(each);
+    ASSERT_EQ(SearchIdx(t_, again, nullptr, 20, &count, one.data()), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(Shell(views), tempViews);
+
+    // A sum needs numbers; a count takes any field.
+    EXPECT_EQ(ExtAddSummary(t_, sums, SummaryList({{city_, 63}}).data(), 0, 0), kErrNotSupported);
+    EXPECT_EQ(ExtAddSummary(t_, sums, SummaryList({{city_, 64}}).data(), 0, 0), kErrNotSupported);
+
+    // Kind 20 needs a grouped select; the other pushed-down requests that are
+    // not served say so.
+    const uint32_t view = MakeIndex({{city_, true}}, 3);
+    count = 5;
+    std::vector<uint8_t> buffer(4096);
+    EXPECT_EQ(SearchIdx(t_, view, nullptr, 20, &count, buffer.data()), -1048);
+    uint32_t unused = 0;
+    EXPECT_EQ(ExtCreate(t_, byCity.data(), &unused, &MapEngineField, nullptr), kErrNotSupported);
+    EXPECT_EQ(unused, 0u);
+    uint32_t plain = 0;
+    ASSERT_EQ(ExtCreate(t_, nullptr, &plain, &MapEngineField, nullptr), 0);
+    const std::vector<uint8_t> unknown = KeyList({{city_, true}});  // no engine id the callback knows
+    EXPECT_EQ(ExtAddGroupBy(t_, plain, unknown.data(), &MapEngineField, nullptr), kErrNotSupported);
+    EXPECT_EQ(SearchIdx(t_, plain, nullptr, 20, &count, buffer.data()), -1048);
+    // Counting searches the set; a set already searched no longer serves a
+    // grouped select (the engine then groups by itself).
+    ASSERT_EQ(SearchCount(t_, plain, &count, 1), 0);
+    EXPECT_EQ(count, static_cast<int32_t>(kDocs.size()));
+    ASSERT_EQ(ExtAddGroupBy(t_, plain, byCity.data(), &MapEngineField, nullptr), 0);
+    count = 5;
+    EXPECT_EQ(SearchIdx(t_, plain, nullptr, 20, &count, buffer.data()), 1);
+    ASSERT_EQ(DeleteIndex(t_, set), 0);
+    EXPECT_EQ(SearchIdx(t_, set, nullptr, 20, &count, buffer.data()), kErrBadIndex);
+}
+
+// A document with two texts longer than their fields asks once for each:
+// Yes to both reads the record with both texts cut.
+TEST_F(IndexSearchTest, EachTooLongTextIsAskedForOnce) {
+    Builder b(Globals().procedures);
+    uint32_t id = 0;
+    ASSERT_EQ(b.AddForm(c_->database, "Pair", {{"First", kTypeText}, {"Second", kTypeText}}, id), 0);
+    ASSERT_EQ(b.AddDocument(c_->database, "Pair", {{"First", std::string("abcdefgh")}, {"Second", std::string("ijklmnop")}},
+                            id),
+              0);
+    ASSERT_EQ(RebuildDesignList(*c_, 0), 0);
+    ASSERT_TRUE(WriteSettingNumber(kSettingTextFieldWidth, 4));
+    VorloTable* pair = nullptr;
+    ASSERT_EQ(OpenTable(c_, "Pair", &pair, nullptr, 0), 0);
+    WriteSettingNumber(kSettingTextFieldWidth, 254);
+    int asked = 0;
+    platform::AnswerDialog(MESSAGE_BOX_ANSWER_KEY, {platform::DialogStep::Run([&](HWND box) {
+                               // Yes twice; a third question is one too many.
+                               PostMessageA(box, WM_COMMAND, ++asked <= 2 ? IDYES : IDNO, 0);
+                           })});
+    std::vector<uint8_t> space(4096);
+    uint32_t count = 1;
+    EXPECT_EQ(ReadRecord(&pair->head, &count, &id, static_cast<SlotWord>(space.size()),
+                         reinterpret_cast<RecordBuffer*>(space.data()), 1),
+              0);
+    platform::ClearDialogAnswers();
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(count, 1u);
+    for (uint32_t f = 0; f < pair->head.fieldCount; ++f) {
+        const std::string name = pair->head.fields[f].name;
+        if (name != "First" && name != "Second") continue;
+        const uint32_t offset = bytes::Get32(space.data() + 8 + 4 * f);
+        EXPECT_STREQ(reinterpret_cast<const char*>(space.data() + offset), name == "First" ? "abcd" : "ijkl");
+    }
+    ASSERT_EQ(CloseTable(pair), 0);
+}
+
+// One entry of a multi-value field, of the document named by its universal
+// id: list entries by index, a single value at index 0 only, a missing item
+// blank, and the errors for a field or document that is not there.
+TEST_F(IndexSearchTest, ListEntriesAreReadOneByOne) {
+    Builder b(Globals().procedures);
+    uint32_t id = 0;
+    ASSERT_EQ(b.AddForm(c_->database, "Tagged",
+                        {{"Tags", kTypeTextList}, {"Label", kTypeText}, {"Score", kTypeNumber}, {"Note", kTypeText}}, id),
+              0);
+    ASSERT_EQ(b.AddDocument(c_->database, "Tagged",
+                            {{"Tags", TextList{{"red", "green", "blue"}}}, {"Label", std::string("one")}, {"Score", 4.5}},
+                            id),
+              0);
+    ASSERT_EQ(RebuildDesignList(*c_, 0), 0);
+    VorloTable* tagged = nullptr;
+    ASSERT_EQ(OpenTable(c_, "Tagged", &tagged, nullptr, 0), 0);
+    auto fieldOf = [&](const char* name) {
+        for (uint32_t f = 0; f < tagged->head.fieldCount; ++f)
+            if (std::strcmp(tagged->head.fields[f].name, name) == 0) return f;
+        ADD_FAILURE() << name;
+        return 0u;
+    };
+    // The document's universal id as the key field gives it.
+    std::vector<uint8_t> space(4096);
+    int32_t count = 1;
+    ASSERT_EQ(ReadFirst(&tagged->head, 0, &count, static_cast<SlotWord>(space.size()),
+                        reinterpret_cast<RecordBuffer*>(space.data())),
+              0);
+    ASSERT_EQ(count, 1);
+    const uint32_t keyField = fieldOf("VR_key_name");
+    const std::string unid(reinterpret_cast<const char*>(space.data() + bytes::Get32(space.data() + 8 + 4 * keyField)));
+    ASSERT_EQ(unid.size(), 32u);
+    DropCachedDocument(*tagged);  // the first read opens the document by its universal id
+
+    struct Case {
+        const char* field;
+        uint32_t index;
+        const char* text;  // null: blank
+    } cases[] = {{"Tags", 0, "red"},     {"Tags", 2, "blue"},  {"Tags", 3, nullptr}, {"Label", 0, "one"},
+                 {"Label", 1, nullptr},  {"Note", 0, nullptr}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.field << " " << k.index);
+        std::vector<uint8_t> value(300, 0x55);
+        ASSERT_EQ(ReadRecGetListItem(tagged, unid.c_str(), fieldOf(k.field), k.index, value.data()), 0);
+        if (!k.text) {
+            EXPECT_EQ(value[0], kBlankValue);
+        } else {
+            EXPECT_EQ(value[0], 0);
+            EXPECT_STREQ(reinterpret_cast<const char*>(value.data() + 1), k.text);
+        }
+    }
+    uint8_t number[9] = {};
+    ASSERT_EQ(ReadRecGetListItem(tagged, unid.c_str(), fieldOf("Score"), 0, number), 0);
+    double score = 0;
+    std::memcpy(&score, number + 1, 8);
+    EXPECT_EQ(number[0], 0);
+    EXPECT_EQ(score, 4.5);
+    EXPECT_EQ(ReadRecGetListItem(tagged, unid.c_str(), 999, 0, number), kErrGeneral);
+    EXPECT_EQ(ReadRecGetListItem(tagged, "not a universal id", fieldOf("Label"), 0, number), kErrBadArgument);
+    ASSERT_EQ(CloseTable(tagged), 0);
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ Status ClientDbCreate(const char* path, uint16_t dbClass, uint16_t flag);
 Status ClientDbDelete(const char* path);
 Status ClientDbNewUnid(Handle database, uint8_t unid[16]);
 Status ClientDbSetTitle(Handle database, const char* title);
+Status ClientDbCopyDesign(Handle source, Handle destination, const uint8_t since[8], uint16_t classMask);
 Status ClientDbPath(Handle database, char* path, uint16_t size);
 Status ClientDbId(Handle database, uint8_t id[8]);
 Status ClientSpecialId(Handle database, uint16_t which, uint32_t* noteId);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "byte_order.h"
 #include "client_entries.h"
@@ -102,6 +103,32 @@ Status ClientDbSetTitle(Handle database, const char* title) {
     OpenDatabase* db = FindDatabase(database);
     if (!db || !title) return kStatusBadHandle;
     return db->store.SetTitle(title);
+}
+
+Status ClientDbCopyDesign(Handle source, Handle destination, const uint8_t since[8], uint16_t classMask) {
+    if (!since) return kStatusBadHandle;
+    std::lock_guard guard(Client().lock);
+    OpenDatabase* from = FindDatabase(source);
+    OpenDatabase* to = FindDatabase(destination);
+    if (!from || !to || !from->folder.empty() || !to->folder.empty()) return kStatusBadHandle;
+    static const uint8_t kEarliest[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const bool all = std::memcmp(since, kEarliest, 8) == 0;
+    uint64_t after = 0;
+    std::memcpy(&after, since, 8);
+    for (uint32_t bit = 1; bit <= 0x8000; bit <<= 1) {
+        if (!(classMask & bit)) continue;
+        std::vector<StoredNote> copies;
+        if (Status s = from->store.Scan(static_cast<uint16_t>(bit), [&](StoredNote& note) -> Status {
+                if (all || note.modified >= after) copies.push_back(std::move(note));
+                return kStatusOk;
+            }))
+            return s;
+        for (StoredNote& note : copies) {
+            note.id = 0;  // a new note of the destination
+            if (Status s = to->store.Save(note)) return s;
+        }
+    }
+    return kStatusOk;
 }
 
 Status ClientDbPath(Handle database, char* path, uint16_t size) {

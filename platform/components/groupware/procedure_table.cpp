@@ -46,6 +46,7 @@ extern "C" PLATFORM_API int VorloFillProcedureTable(ProcedureTable* t) {
     Put(t, kSlotDbDelete, &ClientDbDelete);
     Put(t, kSlotDbNewUnid, &ClientDbNewUnid);
     Put(t, kSlotDbSetTitle, &ClientDbSetTitle);
+    Put(t, kSlotDbCopyDesign, &ClientDbCopyDesign);
     Put(t, kSlotDbPath, &ClientDbPath);
     Put(t, kSlotDbOpen, &ClientDbOpen);
     Put(t, kSlotDbId, &ClientDbId);

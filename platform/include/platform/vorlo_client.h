@@ -47,6 +47,7 @@ enum Slot : int {
     kSlotReadEntries = 31,
     kSlotCollectionRefresh = 32,
     kSlotDbClose = 37,
+    kSlotDbCopyDesign = 38,
     kSlotFormulaCompile = 55,
     kSlotFormulaText = 56,
     kSlotFormulaSize = 57,
@@ -189,6 +190,10 @@ using DbCreateFn = Status (*)(const char* path, uint16_t dbClass, uint16_t flag)
 using DbDeleteFn = Status (*)(const char* path);
 using DbNewUnidFn = Status (*)(Handle database, uint8_t unid[16]);
 using DbSetTitleFn = Status (*)(Handle database, const char* title);
+// Copies the notes of the classes in `classMask` changed since the stamp (all
+// bits set: since the beginning) from one database into another, as new
+// notes keeping their universal ids.
+using DbCopyDesignFn = Status (*)(Handle source, Handle destination, const uint8_t since[8], uint16_t classMask);
 using DbPathFn = Status (*)(Handle database, char* path, uint16_t size);
 using DbIdFn = Status (*)(Handle database, uint8_t id[8]);
 using SpecialIdFn = Status (*)(Handle database, uint16_t which, uint32_t* noteId);

@@ -125,6 +125,50 @@ TEST_F(ClientTest, DatabasesHaveIdsPathsAndRefuseSecondCreation) {
     EXPECT_FALSE(std::filesystem::exists(Path("ids2.vkb")));
 }
 
+// Copying design: only the notes of the classes asked for (changed since the
+// stamp) go into the other database, as new notes with their universal ids.
+TEST_F(ClientTest, DesignCopiesTakeTheClassesAsked) {
+    Builder b(table_);
+    Handle source = 0, target = 0;
+    ASSERT_EQ(b.CreateDatabase(Path("design-from.vkb"), "From", source), 0);
+    ASSERT_EQ(b.CreateDatabase(Path("design-to.vkb"), "To", target), 0);
+    uint32_t formId = 0;
+    ASSERT_EQ(b.AddForm(source, "Order", {{"City", kTypeText}}, formId), 0);
+    // A note of class 0x10 with one item.
+    Handle icon = 0;
+    ASSERT_EQ(E<DocCreateFn>(kSlotDocCreate)(source, &icon), 0);
+    const uint16_t iconClass = 0x10;
+    ASSERT_EQ(E<DocSetHeaderFn>(kSlotDocSetHeader)(icon, kHeaderClass, &iconClass), 0);
+    ASSERT_EQ(E<ItemAppendFn>(kSlotItemAppend)(icon, 0, "Picture", 7, kTypeText, "dots", 4), 0);
+    ASSERT_EQ(E<DocSaveFn>(kSlotDocSave)(icon, 0), 0);
+    uint8_t iconUnid[16], formUnid[16];
+    ASSERT_EQ(E<DocGetHeaderFn>(kSlotDocGetHeader)(icon, kHeaderUnid, iconUnid), 0);
+    E<DocCloseFn>(kSlotDocClose)(icon);
+    Handle form = 0;
+    ASSERT_EQ(E<DocOpenFn>(kSlotDocOpen)(source, formId, 0, &form), 0);
+    ASSERT_EQ(E<DocGetHeaderFn>(kSlotDocGetHeader)(form, kHeaderUnid, formUnid), 0);
+    E<DocCloseFn>(kSlotDocClose)(form);
+
+    const uint8_t earliest[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const uint8_t future[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F};
+    ASSERT_EQ(E<DbCopyDesignFn>(kSlotDbCopyDesign)(source, target, future, 0xF2), 0);  // nothing that recent
+    Handle copy = 0;
+    EXPECT_NE(E<DocOpenByUnidFn>(kSlotDocOpenByUnid)(target, iconUnid, 0, &copy), 0);
+    ASSERT_EQ(E<DbCopyDesignFn>(kSlotDbCopyDesign)(source, target, earliest, 0xF2), 0);
+    ASSERT_EQ(E<DocOpenByUnidFn>(kSlotDocOpenByUnid)(target, iconUnid, 0, &copy), 0);
+    uint16_t copiedClass = 0;
+    ASSERT_EQ(E<DocGetHeaderFn>(kSlotDocGetHeader)(copy, kHeaderClass, &copiedClass), 0);
+    EXPECT_EQ(copiedClass, iconClass);
+    char text[16] = {};
+    EXPECT_EQ(E<ItemTextFn>(kSlotItemText)(copy, "Picture", 7, text, sizeof text, 0), 4);
+    EXPECT_STREQ(text, "dots");
+    E<DocCloseFn>(kSlotDocClose)(copy);
+    EXPECT_NE(E<DocOpenByUnidFn>(kSlotDocOpenByUnid)(target, formUnid, 0, &copy), 0);  // forms are not in 0xF2
+    EXPECT_EQ(E<DbCopyDesignFn>(kSlotDbCopyDesign)(source, 9999, earliest, 0xF2), kStatusBadHandle);
+    b.CloseDatabase(source);
+    b.CloseDatabase(target);
+}
+
 TEST_F(ClientTest, PathsResolveThroughServersAndTheDataFolder) {
     std::ofstream(Path("NVORLO.INI")) << "[Client]\nDataFolder=" << Path("data") << "\nUserName=Ada Brandt\n"
                                       << "[Servers]\nHarbour=" << Path("harbour") << "\n"

@@ -568,6 +568,34 @@ int RunIndexRange(const ScanRequest& request, uint32_t first, int32_t* found) {
     return DeliverIds(request, h, reader.ids_, first, readRecords, found);
 }
 
+int RunFormulaRange(const ScanRequest& request, EngineFind* narrow, int32_t* found) {
+    *found = 0;
+    TableRecord* t = TableById(request.doc, request.table);
+    if (!TableIsOpen(t) || !narrow || t->engineTable->recordIdSize != 4) return kNoUsableRange;
+    ScanRequest keys = request;
+    keys.find = narrow;
+    KeyCell key;
+    bool otherParts = false;
+    if (!ChooseKeyCell(keys, 0, &key, &otherParts)) return kNoUsableRange;
+    TableHandle* h = t->engineTable;
+    uint32_t index = 0;
+    const int made = FieldIndex(t, key.field, *key.descriptor, &index);
+    if (made == kEngineCancelled) return made;
+    if (made != 0) return kNoUsableRange;
+    key.cell = RangesOfCell(narrow, key.first, key.descriptor->valueType, key.descriptor->declaredLength,
+                            key.field->keySize, false, request.doc);
+    if (!key.cell.usable) return kNoUsableRange;
+    int32_t records = -1;
+    if (XRecordCount(h, reinterpret_cast<SlotWord>(&records), 0) != 0) records = -1;
+    if (Engine().host.progressSetTotal) Engine().host.progressSetTotal(records >= 0 ? std::max<int32_t>(10, records / 50) : 50);
+    const size_t limit = records > 0 ? static_cast<size_t>(records) / kScanShare : SIZE_MAX;
+    RangeReader reader(keys, h, index, key.descriptor->valueType, key.field->keySize);
+    if (const int rc = reader.Gather(key.cell.ranges, limit); rc != 0) return rc;
+    std::sort(reader.ids_.begin(), reader.ids_.end());
+    reader.ids_.erase(std::unique(reader.ids_.begin(), reader.ids_.end()), reader.ids_.end());
+    return DeliverIds(request, h, reader.ids_, IdSource::kAllRequests, true, found);
+}
+
 int RunIndexIdSet(const ScanRequest& request, std::vector<uint32_t>* walk, int32_t* found, bool* walked,
                   std::vector<uint32_t>* dense) {
     *found = 0;

@@ -168,11 +168,45 @@ int FindMore(ResultState& s) {
     return 0;
 }
 
+// Takes the found ids already in the sort file from the next entry on, as
+// many as one batch of records holds, and reads their records together.
+// An id that cannot be taken ends the list; it is read alone when its turn comes.
+void ReadAhead(ResultState& s) {
+    s.aheadIds.clear();
+    s.aheadNext = 0;
+    const uint32_t entries = FoundEntries(s);
+    const size_t perBatch = std::max<uint32_t>(1, kBatchBytes / std::max<uint32_t>(16, s.sourceRecordSize));
+    while (s.aheadIds.size() < perBatch && s.nextEntry + s.aheadIds.size() < entries) {
+        uint32_t id = 0;
+        if (ReadSort(s.sortNumber, s.nextEntry + static_cast<uint32_t>(s.aheadIds.size()) + 1, &id) != 0) break;
+        s.aheadIds.push_back(id);
+    }
+    if (s.aheadIds.empty()) return;
+    if (!s.ahead) s.ahead = std::make_unique<find::RecordBatch>(s.source);
+    // The batch covers the ids from the first on; those past it are dropped.
+    s.aheadIds.resize(s.ahead->Read(s.aheadIds.data(), s.aheadIds.size()));
+}
+
 // The next found record, read by its id into s.record; null after the last.
 int NextFoundRecord(ResultState& s, uint8_t** record) {
     *record = nullptr;
     if (const int r = FindMore(s); r != 0) return r;
     if (s.nextEntry >= FoundEntries(s)) return 0;
+    if (s.sourceIdSize == 4) {
+        if (s.aheadNext >= s.aheadIds.size()) ReadAhead(s);
+        if (s.aheadNext < s.aheadIds.size()) {
+            const uint32_t id = s.aheadIds[s.aheadNext++];
+            ++s.nextEntry;
+            // A record the batch lacks (deleted since, or a failed read) is read alone.
+            if (const RecordBuffer* held = s.ahead->Take(id)) {
+                *record = reinterpret_cast<uint8_t*>(const_cast<RecordBuffer*>(held));
+                return 0;
+            }
+            if (const int r = ReadById(s, reinterpret_cast<const uint8_t*>(&id)); r != 0) return r == -1020 ? 0 : r;
+            *record = s.record.data();
+            return 0;
+        }
+    }
     std::vector<uint8_t> id(std::max<uint32_t>(s.sourceIdSize, 4), 0);
     if (const int r = ReadSort(s.sortNumber, ++s.nextEntry, id.data()); r != 0) return r == -1020 ? 0 : r;
     if (const int r = ReadById(s, id.data()); r != 0) return r == -1020 ? 0 : r;

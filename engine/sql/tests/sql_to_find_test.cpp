@@ -284,7 +284,8 @@ TEST_F(SqlToFind, NumberComparisonsReadAnIndexRange) {
     }
 }
 
-// Rows of an index range come in the statement's order, as SQLite gives them.
+// Rows of an index range, and found rows read by id in batches, come in the
+// statement's order, as SQLite gives them.
 TEST_F(SqlToFind, OrderedResultsOfAnIndexRange) {
     const std::string table = "\"" + box_->File("amounts.dbf") + "\"";
     const char* orders[] = {
@@ -293,6 +294,9 @@ TEST_F(SqlToFind, OrderedResultsOfAnIndexRange) {
         "where 455 < amount order by num",
         "where amount = 7 order by amount, label",
         "where amount > 9000 order by num",
+        // More rows than one batch of records read together.
+        "where amount > 100 order by num desc",
+        "order by label desc",
     };
     for (const char* order : orders) {
         std::vector<double> expected;

@@ -57,6 +57,14 @@ struct ResultState {
     std::unique_ptr<find::RecordBatch> ahead;
     std::vector<uint32_t> aheadIds;
     size_t aheadNext = 0;
+    // Copies of the records the find handed over as it found them (4-byte
+    // ids; up to a bound): id and place in keptBytes, ascending by id once
+    // the rows are read. Rows are served from them when every found record
+    // was kept.
+    std::vector<std::pair<uint32_t, uint32_t>> kept;
+    std::vector<uint8_t> keptBytes;
+    bool keepStopped = false;
+    bool keptSorted = true;
     std::vector<uint8_t> record;
     uint32_t delivered = 0;
     bool closing = false;

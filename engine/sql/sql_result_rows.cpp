@@ -10,6 +10,7 @@
 #include "byte_order.h"
 #include "document_records.h"
 #include "find/find_one_table.h"
+#include "find/find_result.h"
 #include "qengine_sort.h"
 #include "sort/sort_files.h"
 #include "sql_list.h"
@@ -25,6 +26,7 @@ constexpr int kNoMoreRows = 1000;
 constexpr int kSyntaxError = -2002;
 constexpr uint32_t kBatchBytes = 64 * 1024;
 constexpr uint32_t kMemoChunk = 16384;
+constexpr size_t kKeptBytes = 16u << 20;
 
 uint32_t IdOffset(uint32_t fieldCount) { return 8 + 4 * fieldCount + 1; }
 RecordBuffer* AsBuffer(uint8_t* p) { return reinterpret_cast<RecordBuffer*>(p); }
@@ -187,11 +189,52 @@ void ReadAhead(ResultState& s) {
     s.aheadIds.resize(s.ahead->Read(s.aheadIds.data(), s.aheadIds.size()));
 }
 
+// Record callback of the find: keeps a copy of the record it found, while
+// the copies stay within kKeptBytes.
+int KeepFoundRecord(const void* recordId, const void** entry, void* context) {
+    *entry = recordId;
+    ResultState& s = *static_cast<ResultState*>(context);
+    if (s.keepStopped) return 0;
+    const auto* record = reinterpret_cast<const uint8_t*>(FndFoundRecord(recordId));
+    const uint32_t used = record ? bytes::Get32(record) : 0;
+    if (!record || used > s.record.size() || s.keptBytes.size() + used > kKeptBytes) {
+        s.keepStopped = true;
+        s.kept = {};
+        s.keptBytes = {};
+        return 0;
+    }
+    uint32_t id = 0;
+    std::memcpy(&id, recordId, 4);
+    if (!s.kept.empty() && id <= s.kept.back().first) s.keptSorted = false;
+    s.kept.emplace_back(id, static_cast<uint32_t>(s.keptBytes.size()));
+    s.keptBytes.insert(s.keptBytes.end(), record, record + used);
+    return 0;
+}
+
+// The kept copy of the next found record, when the find has ended and
+// every found record was kept; null otherwise.
+uint8_t* NextKeptRecord(ResultState& s) {
+    const bool ended = s.runFinished || (s.run && s.run->kind == find::kResultFinished);
+    if (s.keepStopped || !ended || s.kept.size() != FoundEntries(s)) return nullptr;
+    if (!s.keptSorted) {
+        std::sort(s.kept.begin(), s.kept.end());
+        s.keptSorted = true;
+    }
+    uint32_t id = 0;
+    if (ReadSort(s.sortNumber, s.nextEntry + 1, &id) != 0) return nullptr;
+    const auto at = std::lower_bound(s.kept.begin(), s.kept.end(), std::make_pair(id, uint32_t{0}));
+    if (at == s.kept.end() || at->first != id) return nullptr;
+    ++s.nextEntry;
+    return s.keptBytes.data() + at->second;
+}
+
 // The next found record, read by its id into s.record; null after the last.
 int NextFoundRecord(ResultState& s, uint8_t** record) {
     *record = nullptr;
     if (const int r = FindMore(s); r != 0) return r;
     if (s.nextEntry >= FoundEntries(s)) return 0;
+    if (s.sourceIdSize == 4 && s.aheadNext >= s.aheadIds.size())
+        if ((*record = NextKeptRecord(s))) return 0;
     if (s.sourceIdSize == 4) {
         if (s.aheadNext >= s.aheadIds.size()) ReadAhead(s);
         if (s.aheadNext < s.aheadIds.size()) {
@@ -447,8 +490,10 @@ int StartFind(ResultState& s, const char* name, int typeIndex, EngineConnectionR
         s.find = FndNewFormula(s.where.data(), static_cast<uint16_t>(s.where.size()), nullptr);
         if (!s.find) return kEngineOutOfMemory;
     }
-    return FndExecStart(&s.find, &s.run, nullptr, nullptr, s.sourceIdSize, &s.sortNumber, s.order, nullptr, nullptr,
-                        nullptr, 1, s.doc);
+    // The records a WHERE's find reads as it finds them are kept for the rows.
+    const bool keep = s.find && s.sourceIdSize == 4;
+    return FndExecStart(&s.find, &s.run, keep ? KeepFoundRecord : nullptr, keep ? &s : nullptr, s.sourceIdSize,
+                        &s.sortNumber, s.order, nullptr, nullptr, nullptr, 1, s.doc);
 }
 
 void FreeState(ResultState* state) {

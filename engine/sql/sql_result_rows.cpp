@@ -10,6 +10,7 @@
 #include "byte_order.h"
 #include "document_records.h"
 #include "find/find_one_table.h"
+#include "find/find_pushdown.h"
 #include "find/find_result.h"
 #include "qengine_sort.h"
 #include "sort/sort_files.h"
@@ -490,8 +491,13 @@ int StartFind(ResultState& s, const char* name, int typeIndex, EngineConnectionR
         s.find = FndNewFormula(s.where.data(), static_cast<uint16_t>(s.where.size()), nullptr);
         if (!s.find) return kEngineOutOfMemory;
     }
-    // The records a WHERE's find reads as it finds them are kept for the rows.
-    const bool keep = s.find && s.sourceIdSize == 4;
+    // The records a WHERE's find reads as it finds them are kept for the
+    // rows; a source that runs the find itself reads none for it.
+    SlotWord runsQueries = 0;
+    const bool keep = s.find && s.sourceIdSize == 4 &&
+                      (XGetTableProperty(s.source, find::kTablePropertyExtendedQueries,
+                                         reinterpret_cast<SlotWord>(&runsQueries)) != 0 ||
+                       !runsQueries);
     return FndExecStart(&s.find, &s.run, keep ? KeepFoundRecord : nullptr, keep ? &s : nullptr, s.sourceIdSize,
                         &s.sortNumber, s.order, nullptr, nullptr, nullptr, 1, s.doc);
 }

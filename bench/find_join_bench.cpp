@@ -386,6 +386,17 @@ int main(int argc, char** argv) {
             [&] { return sqlite.Once(statement, &theirs); });
         std::printf("%s: %u rows (SQLOpen) and %u (sqlite3)\n", statement, ours, theirs);
         bench::PrintLine("SQLOpen and read", engine, "sqlite3", peer);
+        // One more run of ours for its read calls and allocations per row.
+        const bench::SystemCalls callsBefore = bench::CountSystemCalls();
+        const uint64_t allocationsBefore = bench::g_allocations.load();
+        uint32_t counted = 0;
+        sql.Once(statement, file, &counted);
+        const bench::SystemCalls calls = bench::CountSystemCalls();
+        const double rows = counted ? static_cast<double>(counted) : 1.0;
+        std::printf("per row of SQLOpen: %.3f read calls, %.3f write calls, %.3f allocations\n",
+                    static_cast<double>(calls.reads - callsBefore.reads) / rows,
+                    static_cast<double>(calls.writes - callsBefore.writes) / rows,
+                    static_cast<double>(bench::g_allocations.load() - allocationsBefore) / rows);
         sqlOk = sqlOk && engine.ok() && peer.ok() && ours == theirs;
     }
     run.box.api.FndFree(joined);

@@ -9,6 +9,7 @@
 #include "find/find_block.h"
 #include "find/find_document.h"
 #include "find/find_formula.h"
+#include "find/find_formula_range.h"
 #include "find/find_in_hand.h"
 #include "find/find_index_order.h"
 #include "find/find_result.h"
@@ -220,6 +221,12 @@ struct Run {
         return 0;
     }
 
+    // Strategy 3 for a formula find: the candidates of `narrow`'s index
+    // range, each tested by the formula; kNoUsableRange when none serves.
+    int FormulaRange(EngineFind* narrow) {
+        return Deliver([&](int32_t* found) { return RunFormulaRange(scan, narrow, found); }, kNoUsableRange);
+    }
+
     // Strategy 3; kNoUsableRange when no cell of the chain can use an index.
     int IndexRange(const FindPart* first) {
         if (!scan.find) return kNoUsableRange;
@@ -291,6 +298,17 @@ int FormulaFind(Run& run, EngineFind* f, uint16_t mainTable, DocumentRecord* doc
         return r;
     }
     if (grouped) return r;
+    // The formula's number comparisons narrow it to an index range where
+    // nothing else needs the joins.
+    if (!SortNamesOtherTables(run.scan.sortList, mainTable, doc))
+        if (EngineFind* narrow = FormulaNarrowing(code, size, mainTable, doc)) {
+            const int ranged = run.FormulaRange(narrow);
+            FndFree(narrow);
+            if (ranged != kNoUsableRange) {
+                if (ranged == 0) *strategy = kFindIndexRange;
+                return ranged;
+            }
+        }
     *strategy = kFindScan;
     return ScanWithJoins(run, f, mainTable, doc);
 }

@@ -536,6 +536,28 @@ int DeliverIds(const ScanRequest& request, TableHandle* h, const std::vector<uin
     return rc;
 }
 
+namespace {
+
+// The index of the key cell's field (made on demand), the cell's ranges over
+// its keys and the table's record count (-1: unknown), with the progress
+// total set. 0, kNoUsableRange or -999.
+int PrepareKeyCell(const ScanRequest& r, KeyCell* key, uint32_t* index, int32_t* records) {
+    TableRecord* t = TableById(r.doc, r.table);
+    const int made = FieldIndex(t, key->field, *key->descriptor, index);
+    if (made == kEngineCancelled) return made;
+    if (made != 0) return kNoUsableRange;
+    const bool caseSensitive = TableCaseSensitive(r.doc, r.table) != 0;
+    key->cell = RangesOfCell(r.find, key->first, key->descriptor->valueType, key->descriptor->declaredLength,
+                             key->field->keySize, caseSensitive, r.doc);
+    if (!key->cell.usable) return kNoUsableRange;
+    if (XRecordCount(t->engineTable, reinterpret_cast<SlotWord>(records), 0) != 0) *records = -1;
+    if (Engine().host.progressSetTotal)
+        Engine().host.progressSetTotal(*records >= 0 ? std::max<int32_t>(10, *records / 50) : 50);
+    return 0;
+}
+
+}  // namespace
+
 int RunIndexRange(const ScanRequest& request, uint32_t first, int32_t* found) {
     *found = 0;
     TableRecord* t = TableById(request.doc, request.table);
@@ -548,17 +570,8 @@ int RunIndexRange(const ScanRequest& request, uint32_t first, int32_t* found) {
     if (!ChooseKeyCell(request, first, &key, &otherParts)) return kNoUsableRange;
     TableHandle* h = t->engineTable;
     uint32_t index = 0;
-    const int made = FieldIndex(t, key.field, *key.descriptor, &index);
-    if (made == kEngineCancelled) return made;
-    if (made != 0) return kNoUsableRange;
-    const bool caseSensitive = TableCaseSensitive(request.doc, request.table) != 0;
-    key.cell = RangesOfCell(request.find, key.first, key.descriptor->valueType, key.descriptor->declaredLength,
-                            key.field->keySize, caseSensitive, request.doc);
-    if (!key.cell.usable) return kNoUsableRange;
-
     int32_t records = -1;
-    if (XRecordCount(h, reinterpret_cast<SlotWord>(&records), 0) != 0) records = -1;
-    if (Engine().host.progressSetTotal) Engine().host.progressSetTotal(records >= 0 ? std::max<int32_t>(10, records / 50) : 50);
+    if (const int rc = PrepareKeyCell(request, &key, &index, &records); rc != 0) return rc;
     // Reading records one by one in key order costs more than reading them
     // all in file order once the ranges hold a large share of the table:
     // the gathering stops there and the table is scanned.
@@ -567,6 +580,27 @@ int RunIndexRange(const ScanRequest& request, uint32_t first, int32_t* found) {
     RangeReader reader(request, h, index, key.descriptor->valueType, key.field->keySize);
     if (const int rc = reader.Gather(key.cell.ranges, limit); rc != 0) return rc;
     return DeliverIds(request, h, reader.ids_, first, readRecords, found);
+}
+
+int RunFormulaRange(const ScanRequest& request, EngineFind* narrow, int32_t* found) {
+    *found = 0;
+    TableRecord* t = TableById(request.doc, request.table);
+    if (!TableIsOpen(t) || !narrow || t->engineTable->recordIdSize != 4) return kNoUsableRange;
+    ScanRequest keys = request;
+    keys.find = narrow;
+    KeyCell key;
+    bool otherParts = false;
+    if (!ChooseKeyCell(keys, 0, &key, &otherParts)) return kNoUsableRange;
+    TableHandle* h = t->engineTable;
+    uint32_t index = 0;
+    int32_t records = -1;
+    if (const int rc = PrepareKeyCell(keys, &key, &index, &records); rc != 0) return rc;
+    const size_t limit = records > 0 ? static_cast<size_t>(records) / kScanShare : SIZE_MAX;
+    RangeReader reader(keys, h, index, key.descriptor->valueType, key.field->keySize);
+    if (const int rc = reader.Gather(key.cell.ranges, limit); rc != 0) return rc;
+    std::sort(reader.ids_.begin(), reader.ids_.end());
+    reader.ids_.erase(std::unique(reader.ids_.begin(), reader.ids_.end()), reader.ids_.end());
+    return DeliverIds(request, h, reader.ids_, IdSource::kAllRequests, true, found);
 }
 
 int RunIndexIdSet(const ScanRequest& request, std::vector<uint32_t>* walk, int32_t* found, bool* walked,

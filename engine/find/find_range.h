@@ -68,6 +68,14 @@ int DeliverIds(const ScanRequest& request, TableHandle* h, const std::vector<uin
 // in the field's key cache). kNoUsableRange when no cell can use one.
 int RunIndexRange(const ScanRequest& request, uint32_t first, int32_t* found);
 
+// Strategy 3 for a formula find (the request's find): the candidates come
+// from the first usable cell of `narrow` (FormulaNarrowing), read through
+// its field's index, and each is tested by the whole formula. They are
+// handed on in file order, as the scan would find them. kNoUsableRange when
+// no cell can use an index or the candidates are too large a share of the
+// table for reads by id to beat the scan.
+int RunFormulaRange(const ScanRequest& request, EngineFind* narrow, int32_t* found);
+
 // Strategy 2, for finds of several requests on one table: the ids of every
 // request's key cell gathered into one set by record number. When the set
 // needs no testing and `walk` is given, the ids (ascending) go there for the

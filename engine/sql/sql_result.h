@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "find/find_in_hand.h"
 #include "qengine.h"
 #include "qengine_find.h"
 #include "sql_parser.h"
@@ -43,13 +45,26 @@ struct ResultState {
     std::vector<uint8_t> lastId;
     // With a WHERE condition or an order: a find over a document of the
     // source (which then owns the source), whose found record ids fill a
-    // sort file as the rows are asked for, and are read back one by one.
+    // sort file as the rows are asked for, and are read back by id.
     DocumentRecord* doc = nullptr;
     EngineFind* find = nullptr;          // null: an order only
     FindResult* run = nullptr;
     uint32_t sortNumber = 0;
     bool runFinished = false;
     uint32_t nextEntry = 0;              // entries of the sort file read so far
+    // Found ids taken from the sort file ahead of the rows, with their
+    // records read from the source together (4-byte ids only).
+    std::unique_ptr<find::RecordBatch> ahead;
+    std::vector<uint32_t> aheadIds;
+    size_t aheadNext = 0;
+    // Copies of the records the find handed over as it found them (4-byte
+    // ids; up to a bound): id and place in keptBytes, ascending by id once
+    // the rows are read. Rows are served from them when every found record
+    // was kept.
+    std::vector<std::pair<uint32_t, uint32_t>> kept;
+    std::vector<uint8_t> keptBytes;
+    bool keepStopped = false;
+    bool keptSorted = true;
     std::vector<uint8_t> record;
     uint32_t delivered = 0;
     bool closing = false;

@@ -10,6 +10,8 @@
 #include "byte_order.h"
 #include "document_records.h"
 #include "find/find_one_table.h"
+#include "find/find_pushdown.h"
+#include "find/find_result.h"
 #include "qengine_sort.h"
 #include "sort/sort_files.h"
 #include "sql_list.h"
@@ -25,6 +27,7 @@ constexpr int kNoMoreRows = 1000;
 constexpr int kSyntaxError = -2002;
 constexpr uint32_t kBatchBytes = 64 * 1024;
 constexpr uint32_t kMemoChunk = 16384;
+constexpr size_t kKeptBytes = 16u << 20;
 
 uint32_t IdOffset(uint32_t fieldCount) { return 8 + 4 * fieldCount + 1; }
 RecordBuffer* AsBuffer(uint8_t* p) { return reinterpret_cast<RecordBuffer*>(p); }
@@ -168,11 +171,86 @@ int FindMore(ResultState& s) {
     return 0;
 }
 
+// Takes the found ids already in the sort file from the next entry on, as
+// many as one batch of records holds, and reads their records together.
+// An id that cannot be taken ends the list; it is read alone when its turn comes.
+void ReadAhead(ResultState& s) {
+    s.aheadIds.clear();
+    s.aheadNext = 0;
+    const uint32_t entries = FoundEntries(s);
+    const size_t perBatch = std::max<uint32_t>(1, kBatchBytes / std::max<uint32_t>(16, s.sourceRecordSize));
+    while (s.aheadIds.size() < perBatch && s.nextEntry + s.aheadIds.size() < entries) {
+        uint32_t id = 0;
+        if (ReadSort(s.sortNumber, s.nextEntry + static_cast<uint32_t>(s.aheadIds.size()) + 1, &id) != 0) break;
+        s.aheadIds.push_back(id);
+    }
+    if (s.aheadIds.empty()) return;
+    if (!s.ahead) s.ahead = std::make_unique<find::RecordBatch>(s.source);
+    // The batch covers the ids from the first on; those past it are dropped.
+    s.aheadIds.resize(s.ahead->Read(s.aheadIds.data(), s.aheadIds.size()));
+}
+
+// Record callback of the find: keeps a copy of the record it found, while
+// the copies stay within kKeptBytes.
+int KeepFoundRecord(const void* recordId, const void** entry, void* context) {
+    *entry = recordId;
+    ResultState& s = *static_cast<ResultState*>(context);
+    if (s.keepStopped) return 0;
+    const auto* record = reinterpret_cast<const uint8_t*>(FndFoundRecord(recordId));
+    const uint32_t used = record ? bytes::Get32(record) : 0;
+    if (!record || used > s.record.size() || s.keptBytes.size() + used > kKeptBytes) {
+        s.keepStopped = true;
+        s.kept = {};
+        s.keptBytes = {};
+        return 0;
+    }
+    uint32_t id = 0;
+    std::memcpy(&id, recordId, 4);
+    if (!s.kept.empty() && id <= s.kept.back().first) s.keptSorted = false;
+    s.kept.emplace_back(id, static_cast<uint32_t>(s.keptBytes.size()));
+    s.keptBytes.insert(s.keptBytes.end(), record, record + used);
+    return 0;
+}
+
+// The kept copy of the next found record, when the find has ended and
+// every found record was kept; null otherwise.
+uint8_t* NextKeptRecord(ResultState& s) {
+    const bool ended = s.runFinished || (s.run && s.run->kind == find::kResultFinished);
+    if (s.keepStopped || !ended || s.kept.size() != FoundEntries(s)) return nullptr;
+    if (!s.keptSorted) {
+        std::sort(s.kept.begin(), s.kept.end());
+        s.keptSorted = true;
+    }
+    uint32_t id = 0;
+    if (ReadSort(s.sortNumber, s.nextEntry + 1, &id) != 0) return nullptr;
+    const auto at = std::lower_bound(s.kept.begin(), s.kept.end(), std::make_pair(id, uint32_t{0}));
+    if (at == s.kept.end() || at->first != id) return nullptr;
+    ++s.nextEntry;
+    return s.keptBytes.data() + at->second;
+}
+
 // The next found record, read by its id into s.record; null after the last.
 int NextFoundRecord(ResultState& s, uint8_t** record) {
     *record = nullptr;
     if (const int r = FindMore(s); r != 0) return r;
     if (s.nextEntry >= FoundEntries(s)) return 0;
+    if (s.sourceIdSize == 4 && s.aheadNext >= s.aheadIds.size())
+        if ((*record = NextKeptRecord(s))) return 0;
+    if (s.sourceIdSize == 4) {
+        if (s.aheadNext >= s.aheadIds.size()) ReadAhead(s);
+        if (s.aheadNext < s.aheadIds.size()) {
+            const uint32_t id = s.aheadIds[s.aheadNext++];
+            ++s.nextEntry;
+            // A record the batch lacks (deleted since, or a failed read) is read alone.
+            if (const RecordBuffer* held = s.ahead->Take(id)) {
+                *record = reinterpret_cast<uint8_t*>(const_cast<RecordBuffer*>(held));
+                return 0;
+            }
+            if (const int r = ReadById(s, reinterpret_cast<const uint8_t*>(&id)); r != 0) return r == -1020 ? 0 : r;
+            *record = s.record.data();
+            return 0;
+        }
+    }
     std::vector<uint8_t> id(std::max<uint32_t>(s.sourceIdSize, 4), 0);
     if (const int r = ReadSort(s.sortNumber, ++s.nextEntry, id.data()); r != 0) return r == -1020 ? 0 : r;
     if (const int r = ReadById(s, id.data()); r != 0) return r == -1020 ? 0 : r;
@@ -413,8 +491,15 @@ int StartFind(ResultState& s, const char* name, int typeIndex, EngineConnectionR
         s.find = FndNewFormula(s.where.data(), static_cast<uint16_t>(s.where.size()), nullptr);
         if (!s.find) return kEngineOutOfMemory;
     }
-    return FndExecStart(&s.find, &s.run, nullptr, nullptr, s.sourceIdSize, &s.sortNumber, s.order, nullptr, nullptr,
-                        nullptr, 1, s.doc);
+    // The records a WHERE's find reads as it finds them are kept for the
+    // rows; a source that runs the find itself reads none for it.
+    SlotWord runsQueries = 0;
+    const bool keep = s.find && s.sourceIdSize == 4 &&
+                      (XGetTableProperty(s.source, find::kTablePropertyExtendedQueries,
+                                         reinterpret_cast<SlotWord>(&runsQueries)) != 0 ||
+                       !runsQueries);
+    return FndExecStart(&s.find, &s.run, keep ? KeepFoundRecord : nullptr, keep ? &s : nullptr, s.sourceIdSize,
+                        &s.sortNumber, s.order, nullptr, nullptr, nullptr, 1, s.doc);
 }
 
 void FreeState(ResultState* state) {

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +27,16 @@ constexpr Person kPeople[] = {
     {"Anna", "Paris", 34}, {"Bob", "Oslo", 27},   {"Carla", "Berlin", 45}, {"Dan", nullptr, 52},
     {"Eve", "Paris", 29},  {"Frank", "Rome", -1}, {"Gina", "Oslo", 38},    {"Anton", "Athens", 19},
 };
+// AMOUNTS: 2,000 rows, LABEL "Lnnnn", AMOUNT from -20 to 479.5 (each value
+// twice, blank in every 97th row), NUM the row's number from 0.
+constexpr int kAmountRows = 2000;
+bool AmountBlank(int i) { return i % 97 == 0; }
+double Amount(int i) { return ((i * 37) % 1000) / 2.0 - 20; }
+std::string Label(int i) {
+    char b[8];
+    std::snprintf(b, sizeof b, "L%04d", i);
+    return b;
+}
 constexpr std::pair<const char*, const char*> kTowns[] = {{"Paris", "France"}, {"Oslo", "Norway"}, {"Rome", "Italy"}};
 
 std::string PyText(const char* s) { return s ? std::string("'") + s + "'" : "None"; }
@@ -125,7 +136,13 @@ protected:
                << "', 'CITY C(12); COUNTRY C(12)', dbf_type='db3', codepage='cp1252')\n"
                << "t.open(dbf.READ_WRITE)\n";
             for (const auto& [city, country] : kTowns) py << "t.append(('" << city << "', '" << country << "'))\n";
-            py << "t.close()\n";
+            py << "t.close()\n"
+               << "t = dbf.Table(r'" << box_->File("amounts.dbf")
+               << "', 'LABEL C(8); AMOUNT N(7,1); NUM N(6,0)', dbf_type='db3', codepage='cp1252')\n"
+               << "t.open(dbf.READ_WRITE)\n"
+               << "for i in range(" << kAmountRows << "):\n"
+               << "    t.append(('L%04d' % i, None if i % 97 == 0 else ((i * 37) % 1000) / 2.0 - 20, i))\n"
+               << "t.close()\n";
             py.close();
             return std::system((std::string(kPython) + " " + box_->File("write_tables.py")).c_str()) == 0;
         }();
@@ -141,9 +158,16 @@ protected:
                  (p.age < 0 ? "null" : std::to_string(p.age)) + ")");
         for (const auto& [city, country] : kTowns)
             Exec(std::string("insert into towns values ('") + city + "', '" + country + "')");
+        Exec("create table amounts (LABEL text, AMOUNT real, NUM real)");
+        Exec("begin");
+        for (int i = 0; i < kAmountRows; ++i)
+            Exec("insert into amounts values ('" + Label(i) + "', " +
+                 (AmountBlank(i) ? std::string("null") : std::to_string(Amount(i))) + ", " + std::to_string(i) + ")");
+        Exec("commit");
         document_ = std::make_unique<Document>(box_->api);
         document_->Add(box_->File("people.dbf"), box_->DbaseType(), "people");
         document_->Add(box_->File("towns.dbf"), box_->DbaseType(), "towns");
+        document_->Add(box_->File("amounts.dbf"), box_->DbaseType(), "amounts");
     }
     void TearDown() override {
         document_.reset();
@@ -170,13 +194,15 @@ protected:
         return 0;
     }
 
-    // The first field of every record the find finds in table `main`.
-    std::vector<std::string> Found(EngineFind* f, uint16_t main) {
+    // The first field of every record the find finds in table `main`; the
+    // strategy it ran goes to `ran` when given.
+    std::vector<std::string> Found(EngineFind* f, uint16_t main, int* ran = nullptr) {
         std::vector<uint32_t> ids;
         int strategy = -1;
         EXPECT_EQ(box_->api.FndExecStart(&f, nullptr, Collect, &ids, 4, nullptr, nullptr, nullptr, nullptr, &strategy,
                                          main, document_->doc()),
                   0);
+        if (ran) *ran = strategy;
         TableHandle* h = document_->handle(main);
         std::vector<std::string> names;
         std::vector<uint8_t> buffer(h->recordSize + 256);
@@ -225,6 +251,84 @@ TEST_F(SqlToFind, WhereConditionsFindWhatSqliteSelects) {
         EXPECT_FALSE(expected.empty()) << statement;
         EXPECT_EQ(Found(f, c.main), expected) << statement;
         box_->api.FndFree(f);
+    }
+}
+
+// Number comparisons that every found record must meet narrow the find to
+// an index range of their field; the whole condition is still tested.
+TEST_F(SqlToFind, NumberComparisonsReadAnIndexRange) {
+    constexpr uint16_t kAmounts = 3;
+    const std::pair<const char*, int> cases[] = {
+        {"amount > 470", kFindIndexRange},
+        {"470 <= amount", kFindIndexRange},
+        {"amount >= 100 and amount < 105", kFindIndexRange},
+        {"amount = 42.5", kFindIndexRange},
+        {"amount > 460 and label like 'L1%'", kFindIndexRange},
+        {"num < 1500 and amount < -15 and num > 200", kFindIndexRange},
+        {"amount > 470 and amount between 100 and 475", kFindIndexRange},
+        {"amount > -19 and amount < -17.5", kFindIndexRange},
+        {"amount > 5000", kFindIndexRange},
+        {"amount > 470 or amount < -15", kFindScan},
+        {"amount > 100", kFindScan},  // too much of the table for reads by id
+        {"-amount < -470", kFindScan},
+        {"amount is null or num = 3", kFindScan},
+    };
+    for (const auto& [where, strategy] : cases) {
+        const std::string statement = std::string("select * from amounts where ") + where;
+        EngineFind* f = nullptr;
+        ASSERT_EQ(box_->api.SQLToFnd(document_->doc(), statement.c_str(), kAmounts, &f), 0) << statement;
+        int ran = -1;
+        EXPECT_EQ(Found(f, kAmounts, &ran), Sqlite(statement)) << statement;
+        EXPECT_EQ(ran, strategy) << statement;
+        box_->api.FndFree(f);
+    }
+}
+
+// Rows of an index range, and found rows read by id in batches, come in the
+// statement's order, as SQLite gives them.
+TEST_F(SqlToFind, OrderedResultsOfAnIndexRange) {
+    const std::string table = "\"" + box_->File("amounts.dbf") + "\"";
+    const char* orders[] = {
+        "where amount > 460 order by amount desc, num",
+        "where amount < -10 and num >= 100 order by label desc",
+        "where 455 < amount order by num",
+        "where amount = 7 order by amount, label",
+        "where amount > 9000 order by num",
+        // More rows than one batch of records read together.
+        "where amount > 100 order by num desc",
+        "order by label desc",
+    };
+    for (const char* order : orders) {
+        std::vector<double> expected;
+        sqlite3_stmt* st = nullptr;
+        const std::string theirs = std::string("select num, amount from amounts ") + order;
+        ASSERT_EQ(sqlite3_prepare_v2(db_, theirs.c_str(), -1, &st, nullptr), SQLITE_OK);
+        while (sqlite3_step(st) == SQLITE_ROW) expected.push_back(sqlite3_column_double(st, 0));
+        sqlite3_finalize(st);
+
+        TableHandle* h = nullptr;
+        OpenParameterBlock block{};
+        const std::string ours = "select num, amount from " + table + " " + order;
+        ASSERT_EQ(box_->api.SQLOpen(nullptr, box_->DbaseType(), ours.c_str(), &h, &block), 0) << ours;
+        std::vector<double> got;
+        std::vector<uint8_t> row(h->recordSize + 256);
+        std::vector<uint8_t> id(h->recordIdSize);
+        int32_t count = 1;
+        int r = box_->api.XReadFirst(h, 0, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(row.size()),
+                                     reinterpret_cast<SlotWord>(row.data()));
+        while (r == 0 && count == 1) {
+            const void* v = box_->api.DataBuffGetValuePtr(&h->fields[0], reinterpret_cast<RecordBuffer*>(row.data()));
+            double num = -1;
+            if (v) std::memcpy(&num, v, sizeof num);
+            got.push_back(num);
+            std::memcpy(id.data(), row.data() + 8 + 4 * h->fieldCount + 1, id.size());
+            count = 1;
+            r = box_->api.XReadNext(h, 0, 0, reinterpret_cast<SlotWord>(id.data()), reinterpret_cast<SlotWord>(&count),
+                                    static_cast<SlotWord>(row.size()), reinterpret_cast<SlotWord>(row.data()));
+        }
+        EXPECT_TRUE(r == 0 || r == -1020) << r;
+        box_->api.XCloseTable(h);
+        EXPECT_EQ(got, expected) << order;
     }
 }
 

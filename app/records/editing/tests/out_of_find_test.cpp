@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "find_mode.h"
 #include "find_record.h"
 #include "found_set_edits.h"
+#include "found_set_remove.h"
 #include "rec_pos.h"
 #include "schema.h"
 #include "view_modes.h"
@@ -223,6 +225,56 @@ TEST_F(OutOfFind, ARecordAnotherProgramDeletedCountsAsDeleted) {
     EXPECT_EQ(FoundCount(), static_cast<int32_t>(found.size()));
 
     finds::FindRelease(doc_, n);
+}
+
+// A customer leaving a customers set: the orders entered for it lose their
+// link, the links to the customers after it follow them down, and a second
+// removal finds nothing to remove.
+TEST_F(OutOfFind, ARemovedParentLeavesItsRelatedRecordsUnlinked) {
+    const uint16_t n = TypeFind({{{kOrdersTable, "AMOUNT", ">900"}}});
+    ASSERT_EQ(foundsets::FindRunForView(n, nullptr, 0, nullptr), 0);
+    const uint32_t orderSize = doc_->tables[kOrdersTable - 1]->recordImageSize;
+    std::vector<std::vector<uint8_t>> orders;
+    for (int ok = rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst); ok == 1 && orders.size() < 4;
+         ok = rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveNext)) {
+        const uint8_t* image = rows::RowImageAt(doc_, row_, kOrdersTable);
+        orders.emplace_back(image, image + orderSize);
+    }
+    ASSERT_EQ(orders.size(), 4u);
+    finds::FindRelease(doc_, n);
+    foundsets::FoundSet* set = CustomersByName();
+    ASSERT_NE(set, nullptr);
+    const uint32_t parents[] = {3, 5, 3, 5};
+    for (size_t i = 0; i < 4; ++i) {
+        std::memcpy(rows::RowImageAt(doc_, row_, kOrdersTable), orders[i].data(), orderSize);
+        rows::RowSetSlot(row_, kCustomer, parents[i]);
+        ASSERT_EQ(foundsets::FoundSetInsertJoined(row_, kOrdersTable, set), 0);
+    }
+    const auto links = [&](uint16_t table, uint16_t slot) {
+        std::vector<uint32_t> all;
+        std::vector<uint8_t> image(foundsets::FoundSetImageSize(doc_, table));
+        for (uint32_t r = 1; r <= foundsets::FoundSetEntryOf(set, table)->count; ++r) {
+            EXPECT_EQ(foundsets::FoundSetReadImage(set, table, r, image.data()), 0);
+            all.push_back(foundsets::FoundSetGetLink(doc_, image.data(), table, slot));
+        }
+        return all;
+    };
+    std::vector<uint32_t> customers = links(kCustomer, kOrdersTable);
+    const int32_t count = set->recordCount;
+    ASSERT_GE(count, 6);
+    // The row shows the third customer of the set.
+    std::vector<uint8_t> image(foundsets::FoundSetImageSize(doc_, kCustomer));
+    ASSERT_EQ(foundsets::FoundSetReadImage(set, kCustomer, 3, image.data()), 0);
+    std::memcpy(rows::RowImageAt(doc_, row_, kCustomer), image.data(), doc_->tables[kCustomer - 1]->recordImageSize);
+    rows::RowSetSlot(row_, kCustomer, 3);
+    ASSERT_EQ(foundsets::FoundSetRemoveMain(row_, set), 0);
+    EXPECT_EQ(set->recordCount, count - 1);
+    EXPECT_EQ(rows::RowSlot(row_, kCustomer), 2u);
+    customers.erase(customers.begin() + 2);
+    EXPECT_EQ(links(kCustomer, kOrdersTable), customers);
+    EXPECT_EQ(links(kOrdersTable, kOrdersTable), (std::vector<uint32_t>{0, 0, 4, 4}));
+    EXPECT_EQ(foundsets::FoundSetRemoveMain(row_, set), 1);
+    EXPECT_EQ(set->recordCount, count - 1);
 }
 
 TEST_F(OutOfFind, AViewWithoutAFindIsNeverMarked) {

@@ -155,6 +155,7 @@ TEST_F(OutOfFind, ADeletedRecordLeavesTheFoundSetAndTheCounts) {
     // A second table over the orders file, in the orders' alias group.
     const uint16_t alias = schema::DocAppendTable(doc_)->tableId;
     ASSERT_TRUE(Attach(alias, "ORDERS.DBF"));
+    ASSERT_EQ(joins::JoinBuildMatrix(doc_), 1);  // the join paths know the new table
     ASSERT_NE(app::DocLayoutRecPosFor(doc_), nullptr);
     for (uint16_t t : {kOrdersTable, alias}) {
         doc_->tables[t - 1]->tableFlags |= uint16_t{kOrdersTable} << 8;

@@ -28,6 +28,7 @@
 #include "find_services.h"
 #include "find_shared.h"
 #include "found_set_edits.h"
+#include "found_set_remove.h"
 #include "neighbours.h"
 #include "schema.h"
 #include "validation.h"
@@ -529,17 +530,35 @@ void RowCancelEdit(Row* row, uint16_t* outFlags) {
 
 namespace {
 
-// Deletes the row's record of one table (its related records are the
-// caller's); 1 when deleted or when the row shows no stored record there. A
-// failure is always reported.
-int RowDeleteTableRecord(DocumentRecord* doc, Row* row, uint16_t table) {
+// One fewer record in the table and in every table of its alias group whose
+// count is known.
+void LowerRecordCounts(DocumentRecord* doc, uint16_t table) {
+    const uint8_t group = static_cast<uint8_t>(doc->tables[table - 1]->tableFlags >> 8);
+    for (uint16_t o = 1; o <= doc->tableCount; ++o) {
+        TableRecord* other = doc->tables[o - 1];
+        const bool counted = o == table || (group && static_cast<uint8_t>(other->tableFlags >> 8) == group);
+        if (counted && other->recordCount > 0) --other->recordCount;
+    }
+}
+
+// The walk's action: the related record goes (its own related records went first).
+int DeleteDetail(Row* row, Row*, uint16_t table, void*) { return RowDeleteTableRecord(row, table); }
+
+}  // namespace
+
+int RowDeleteTableRecord(Row* row, uint16_t table) {
+    DocumentRecord* doc = app::CurrentView().document;
+    if (!doc || !row || table == 0 || table > doc->tableCount) return 0;
     TableRecord* t = doc->tables[table - 1];
     uint8_t* image = rows::RowImageAt(doc, row, table);
     if (!image || image[0] != rows::kStateLoaded) return 1;
     uint32_t id = RecordIdOf(t, reinterpret_cast<RecordBuffer*>(image + 1));
     int status = Fault("delete", table);
     if (status == 0) status = XDeleteRecord(t->engineTable, 1, reinterpret_cast<SlotWord>(&id));
+    // Another program deleted it first: what was asked for is done.
+    if (status == fields::kStatusRecordGone) status = 0;
     if (status != 0) {
+        XUnlockRecord(t->engineTable);
         app::ErrorReportRecord r;
         r.status = status;
         r.messageId = fields::kMsgRecordNotDeleted;
@@ -550,17 +569,15 @@ int RowDeleteTableRecord(DocumentRecord* doc, Row* row, uint16_t table) {
         app::ReportError(&r);
         return 0;
     }
-    if (t->recordCount > 0) --t->recordCount;
+    LowerRecordCounts(doc, table);
     rows::RowCacheRecordDeleted(row, table);
+    // The view's found set no longer lists a deleted main record.
+    const foundsets::ViewDataState* state = foundsets::CurrentDataState();
+    if (state && state->doc == doc && state->foundSet && state->foundSet->mainTable == table &&
+        !foundsets::FoundSetKeepDeleted::Active())
+        foundsets::FoundSetRemoveMain(row, state->foundSet);
     return 1;
 }
-
-// The walk's action: the related record goes (its own related records went first).
-int DeleteDetail(Row* row, Row*, uint16_t table, void* context) {
-    return RowDeleteTableRecord(static_cast<DocumentRecord*>(context), row, table);
-}
-
-}  // namespace
 
 int RowDeleteRecord(Row* row, uint16_t table, bool report) {
     DocumentRecord* doc = app::CurrentView().document;
@@ -587,11 +604,11 @@ int RowDeleteRecord(Row* row, uint16_t table, bool report) {
         RowCancelEdit(nullptr, &flags);
     }
     // The related records of joins that ask for it go first, depth first.
-    if (!RowForEachDetailRecord(row, table, &RowCascadeFilter, &DeleteDetail, doc)) return 0;
+    if (!RowForEachDetailRecord(row, table, &RowCascadeFilter, &DeleteDetail, nullptr)) return 0;
     // The row as it showed the record: a record the view added leaves that set too.
     std::vector<uint8_t> shown(rows::RowSizeFor(doc, 0));
     std::memcpy(shown.data(), row, shown.size());
-    if (!RowDeleteTableRecord(doc, row, table)) return 0;
+    if (!RowDeleteTableRecord(row, table)) return 0;
     if (table == app::CurrentMainTable()) foundsets::RowTreeRemove(reinterpret_cast<Row*>(shown.data()), table);
     return 1;
 }

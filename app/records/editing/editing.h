@@ -70,6 +70,12 @@ void RowCancelEdit(Row* row, uint16_t* outFlags);
 // Deletes the row's record of the table and, first, the related records of
 // joins that ask for it. 1 on success, 0 when refused or failed.
 int RowDeleteRecord(Row* row, uint16_t table, bool report);
+// Deletes the row's stored record of one table (its related records are the
+// caller's): a record another program deleted first counts as deleted; the
+// record counts of the table's alias group drop and a main record leaves the
+// view's found set. 1 when deleted or when the row shows no stored record
+// there; a failure unlocks the record, is reported and gives 0.
+int RowDeleteTableRecord(Row* row, uint16_t table);
 
 // The join option (on the related table's side) asking that related records
 // are deleted with their parent record.

@@ -19,6 +19,7 @@
 #include "pane/view_paint.h"
 #include "pane/view_pane.h"
 #include "found_set_edits.h"
+#include "found_set_remove.h"
 #include "rec_navigation.h"
 #include "schema.h"
 #include "view_activate.h"
@@ -269,6 +270,8 @@ int RecDeleteAllFound() {
     int ok = row && next && app::RecMoveFirst(row, main);
     bool failed = false, stopped = false;
     {
+        // The walk steps through the found set as it was; the find runs again after it.
+        foundsets::FoundSetKeepDeleted keep;
         Progress progress(StepsFor(BrowseFoundCount()), kPhaseDelete);
         while (ok) {
             // The next record is taken before this one goes.

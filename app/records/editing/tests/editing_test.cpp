@@ -426,6 +426,51 @@ TEST_F(EditingTest, DeleteRemovesRelatedRecordsOfADeleteRelatedJoin) {
     }
 }
 
+// A delete that fails leaves the record stored and the table's count as it
+// was: another handle holding the record's lock (the engine's retry question
+// is the host's, none here, so the delete ends as declined and is not
+// reported again), or a failing delete, which is reported and releases the
+// engine's lock on the record.
+TEST_F(EditingTest, AFailedDeleteKeepsTheRecordAndReleasesItsLock) {
+    TableRecord* customers = doc_->tables[kCustomers - 1];
+    customers->recordCount = 5;
+    const std::string path = data_ + "/CUSTOMER.DBF";
+    uint8_t header[12] = {};
+    std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(header), sizeof header);
+    const DWORD headerLength = header[8] | (header[9] << 8), recordLength = header[10] | (header[11] << 8);
+    HANDLE other = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(LockFile(other, headerLength, 0, recordLength, 0)) << "record 1";
+    shown.clear();
+    EXPECT_EQ(editing::RowDeleteRecord(row_, kCustomers, true), 0);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0][0], '0');
+    EXPECT_EQ(customers->recordCount, 5);
+    UnlockFile(other, headerLength, 0, recordLength, 0);
+
+    // The engine holds record 1 when its delete fails.
+    uint32_t id = editing::RecordIdOf(customers, reinterpret_cast<const RecordBuffer*>(
+                                                     rows::RowImageAt(doc_, row_, kCustomers) + 1));
+    ASSERT_EQ(id, 1u);
+    std::vector<uint8_t> stored(customers->recordBufferSize + 4096u);
+    uint32_t one = 1;
+    ASSERT_EQ(XReadRecord(customers->engineTable, reinterpret_cast<SlotWord>(&one), reinterpret_cast<SlotWord>(&id),
+                          static_cast<SlotWord>(stored.size()), reinterpret_cast<SlotWord>(stored.data()), 1),
+              0);
+    EXPECT_FALSE(LockFile(other, headerLength, 0, recordLength, 0)) << "the engine holds record 1";
+    editing::SetWriteFault([](const char* step, uint16_t) { return std::strcmp(step, "delete") == 0 ? -1006 : 0; });
+    shown.clear();
+    EXPECT_EQ(editing::RowDeleteRecord(row_, kCustomers, true), 0);
+    editing::SetWriteFault(nullptr);
+    EXPECT_EQ(shown, std::vector<int>{fields::kMsgRecordNotDeleted});
+    EXPECT_TRUE(LockFile(other, headerLength, 0, recordLength, 0)) << "the lock was released";
+    UnlockFile(other, headerLength, 0, recordLength, 0);
+    CloseHandle(other);
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0][0], '0');
+    EXPECT_EQ(customers->recordCount, 5);
+}
+
 TEST_F(EditingTest, NewRecordTakesItsAutoEnterValuesAndADuplicateItsSource) {
     FieldRecord* name = &doc_->tables[0]->fields[FieldIdIndex(Id(kCustomers, "NAME")) - 1];
     schema::AutoEnterRecord* data = schema::AutoEnterNew(schema::kAutoData, "Anonymous", doc_->segment);

@@ -3,14 +3,22 @@
 // running the find again); the stored values are read back by python3-dbfread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 
+#include "edit_snapshot.h"
 #include "editing.h"
 #include "find_mode.h"
 #include "find_record.h"
 #include "found_set_edits.h"
+#include "found_set_remove.h"
+#include "rec_pos.h"
+#include "schema.h"
 #include "view_modes.h"
 #include "found_sets_fixture.h"
 
@@ -125,10 +133,9 @@ TEST_F(OutOfFind, ACommitOutsideTheFindMarksTheViewUntilTheNextRun) {
     EXPECT_EQ(PeerAmounts()[9000], "900.00");
     // Another program deletes the added record the view shows; a commit of an
     // edit of it counts as done and takes it out of the added records.
-    // (The found set still lists the record deleted above, last.)
+    // The found set no longer lists the record deleted above: the last one
+    // is the other added record.
     ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveLast), 1);
-    for (int n = 0; n < 2 && foundsets::RowTreeStatus(row_, kOrdersTable) != 1; ++n)
-        ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMovePrev), 1);
     ASSERT_EQ(foundsets::RowTreeStatus(row_, kOrdersTable), 1);
     ASSERT_EQ(Number("ORDNO"), 9000);
     ASSERT_EQ(Type("AMOUNT", "901"), 1);
@@ -138,6 +145,137 @@ TEST_F(OutOfFind, ACommitOutsideTheFindMarksTheViewUntilTheNextRun) {
     EXPECT_EQ(flags & editing::kCommitMainRecordGone, editing::kCommitMainRecordGone);
     EXPECT_EQ(state_->tree.count, 0);
     finds::FindRelease(doc_, n);
+}
+
+// Deleting found records: the rows never step onto them again, the next step
+// from the deleted record reaches the one that followed it, and the found
+// count and the record counts of the table's alias group drop by one each.
+TEST_F(OutOfFind, ADeletedRecordLeavesTheFoundSetAndTheCounts) {
+    if (!HaveReader()) GTEST_SKIP() << "python3-dbfread is not installed for /usr/bin/python3";
+    // A second table over the orders file, in the orders' alias group.
+    const uint16_t alias = schema::DocAppendTable(doc_)->tableId;
+    ASSERT_TRUE(Attach(alias, "ORDERS.DBF"));
+    ASSERT_EQ(joins::JoinBuildMatrix(doc_), 1);  // the join paths know the new table
+    ASSERT_NE(app::DocLayoutRecPosFor(doc_), nullptr);
+    for (uint16_t t : {kOrdersTable, alias}) {
+        doc_->tables[t - 1]->tableFlags |= uint16_t{kOrdersTable} << 8;
+        doc_->tables[t - 1]->recordCount = findtest::kOrders;
+    }
+    doc_->tables[kCustomer - 1]->recordCount = 40;
+    app::RecPosFree(row_);
+    row_ = app::RecPosAllocFor(doc_, 0);
+    ASSERT_NE(row_, nullptr);
+    const uint16_t n = TypeFind({{{kOrdersTable, "AMOUNT", ">500"}}});
+    ASSERT_EQ(foundsets::FindRunForView(n, nullptr, 0, nullptr), 0);
+    std::vector<int> found = Walk();
+    ASSERT_GE(found.size(), 4u);
+    ASSERT_EQ(FoundCount(), static_cast<int32_t>(found.size()));
+    const size_t stored = PeerAmounts().size();
+    struct Case {
+        const char* name;
+        size_t place;  // in the found set as it stands
+    };
+    const Case cases[] = {{"middle", 2}, {"first", 0}, {"last", SIZE_MAX}};
+    int32_t total = findtest::kOrders;
+    for (const Case& c : cases) {
+        const size_t at = std::min(c.place, found.size() - 1);
+        ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst), 1) << c.name;
+        for (size_t i = 0; i < at; ++i) ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveNext), 1);
+        const int ordno = Number("ORDNO");
+        ASSERT_EQ(ordno, found[at]) << c.name;
+        ASSERT_EQ(editing::RowDeleteRecord(row_, kOrdersTable, true), 1) << c.name;
+        found.erase(found.begin() + static_cast<std::ptrdiff_t>(at));
+        --total;
+        const int stepped = rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveNext);
+        if (at < found.size()) {
+            EXPECT_EQ(stepped, 1) << c.name;
+            EXPECT_EQ(Number("ORDNO"), found[at]) << c.name;
+        } else {
+            EXPECT_NE(stepped, 1) << c.name;
+        }
+        EXPECT_EQ(Walk(), found) << c.name;
+        EXPECT_EQ(FoundCount(), static_cast<int32_t>(found.size())) << c.name;
+        EXPECT_EQ(state_->foundSet->entries[kOrdersTable - 1].count, found.size()) << c.name;
+        EXPECT_EQ(doc_->tables[kOrdersTable - 1]->recordCount, total) << c.name;
+        EXPECT_EQ(doc_->tables[alias - 1]->recordCount, total) << c.name;
+        EXPECT_EQ(doc_->tables[kCustomer - 1]->recordCount, 40) << c.name;
+        EXPECT_EQ(PeerAmounts().count(ordno), 0u) << c.name;
+    }
+    EXPECT_EQ(PeerAmounts().size(), stored - std::size(cases));
+    finds::FindRelease(doc_, n);
+}
+
+// A record another program deleted first counts as deleted: nothing is
+// reported and the found set no longer lists it.
+TEST_F(OutOfFind, ARecordAnotherProgramDeletedCountsAsDeleted) {
+    if (!HaveReader()) GTEST_SKIP() << "python3-dbfread is not installed for /usr/bin/python3";
+    const uint16_t n = TypeFind({{{kOrdersTable, "AMOUNT", ">500"}}});
+    ASSERT_EQ(foundsets::FindRunForView(n, nullptr, 0, nullptr), 0);
+    std::vector<int> found = Walk();
+    ASSERT_GE(found.size(), 2u);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst), 1);
+    const uint32_t id = editing::RecordIdOf(doc_->tables[kOrdersTable - 1], reinterpret_cast<const RecordBuffer*>(
+                                                                                  rows::RowImageAt(doc_, row_, kOrdersTable) + 1));
+    ChangeOrdersBy("dbf.delete(t[int(sys.argv[2]) - 1])\n", {static_cast<int>(id)});
+    ASSERT_EQ(PeerAmounts().count(found.front()), 0u);
+    reported_.clear();
+    EXPECT_EQ(editing::RowDeleteRecord(row_, kOrdersTable, true), 1);
+    EXPECT_TRUE(reported_.empty());
+    found.erase(found.begin());
+    EXPECT_EQ(Walk(), found);
+    EXPECT_EQ(FoundCount(), static_cast<int32_t>(found.size()));
+
+    finds::FindRelease(doc_, n);
+}
+
+// A customer leaving a customers set: the orders entered for it lose their
+// link, the links to the customers after it follow them down, and a second
+// removal finds nothing to remove.
+TEST_F(OutOfFind, ARemovedParentLeavesItsRelatedRecordsUnlinked) {
+    const uint16_t n = TypeFind({{{kOrdersTable, "AMOUNT", ">900"}}});
+    ASSERT_EQ(foundsets::FindRunForView(n, nullptr, 0, nullptr), 0);
+    const uint32_t orderSize = doc_->tables[kOrdersTable - 1]->recordImageSize;
+    std::vector<std::vector<uint8_t>> orders;
+    for (int ok = rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst); ok == 1 && orders.size() < 4;
+         ok = rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveNext)) {
+        const uint8_t* image = rows::RowImageAt(doc_, row_, kOrdersTable);
+        orders.emplace_back(image, image + orderSize);
+    }
+    ASSERT_EQ(orders.size(), 4u);
+    finds::FindRelease(doc_, n);
+    foundsets::FoundSet* set = CustomersByName();
+    ASSERT_NE(set, nullptr);
+    const uint32_t parents[] = {3, 5, 3, 5};
+    for (size_t i = 0; i < 4; ++i) {
+        std::memcpy(rows::RowImageAt(doc_, row_, kOrdersTable), orders[i].data(), orderSize);
+        rows::RowSetSlot(row_, kCustomer, parents[i]);
+        ASSERT_EQ(foundsets::FoundSetInsertJoined(row_, kOrdersTable, set), 0);
+    }
+    const auto links = [&](uint16_t table, uint16_t slot) {
+        std::vector<uint32_t> all;
+        std::vector<uint8_t> image(foundsets::FoundSetImageSize(doc_, table));
+        for (uint32_t r = 1; r <= foundsets::FoundSetEntryOf(set, table)->count; ++r) {
+            EXPECT_EQ(foundsets::FoundSetReadImage(set, table, r, image.data()), 0);
+            all.push_back(foundsets::FoundSetGetLink(doc_, image.data(), table, slot));
+        }
+        return all;
+    };
+    std::vector<uint32_t> customers = links(kCustomer, kOrdersTable);
+    const int32_t count = set->recordCount;
+    ASSERT_GE(count, 6);
+    // The row shows the third customer of the set.
+    std::vector<uint8_t> image(foundsets::FoundSetImageSize(doc_, kCustomer));
+    ASSERT_EQ(foundsets::FoundSetReadImage(set, kCustomer, 3, image.data()), 0);
+    std::memcpy(rows::RowImageAt(doc_, row_, kCustomer), image.data(), doc_->tables[kCustomer - 1]->recordImageSize);
+    rows::RowSetSlot(row_, kCustomer, 3);
+    ASSERT_EQ(foundsets::FoundSetRemoveMain(row_, set), 0);
+    EXPECT_EQ(set->recordCount, count - 1);
+    EXPECT_EQ(rows::RowSlot(row_, kCustomer), 2u);
+    customers.erase(customers.begin() + 2);
+    EXPECT_EQ(links(kCustomer, kOrdersTable), customers);
+    EXPECT_EQ(links(kOrdersTable, kOrdersTable), (std::vector<uint32_t>{0, 0, 4, 4}));
+    EXPECT_EQ(foundsets::FoundSetRemoveMain(row_, set), 1);
+    EXPECT_EQ(set->recordCount, count - 1);
 }
 
 TEST_F(OutOfFind, AViewWithoutAFindIsNeverMarked) {

@@ -118,6 +118,16 @@ const uint8_t* CalculatedValue(DocumentRecord* doc, FieldRecord* f, uint32_t fie
 // False when the user cancelled: nothing is stored and Escape goes to the view.
 uint64_t g_storedValues = 0;
 
+// Typed text parsed into a work buffer (the flag byte, then the value)
+// that starts as the value the edit holds now; the parser's status.
+int ParseIntoWork(const void* current, uint32_t currentSize, const char* text, TableRecord* t, FieldRecord* f,
+                  std::vector<uint8_t>* work, int* changed) {
+    work->assign(records::FldWorkBufferSize(f) + 8, 0);
+    (*work)[0] = current ? 0 : 0x80;
+    if (current) std::memcpy(work->data() + 1, current, std::min<size_t>(currentSize, work->size() - 1));
+    return records::FldParseInputText(work->data(), text, t, f, changed);
+}
+
 bool ConfirmKeyChange(Row* row, uint32_t fieldId, bool* committed) {
     *committed = false;
     if (!KeyChangeFindRelated(row, fieldId)) return true;
@@ -195,13 +205,11 @@ int VariableSetText(DocumentRecord* doc, Row* row, uint32_t fieldId, const char*
         if (started && s) EditSnapshotFree();
         return 0;
     }
-    std::vector<uint8_t> work(records::FldWorkBufferSize(f) + 8, 0);
     const void* current = DataBuffGetValuePtr(d, e->Record());
     const uint32_t currentSize = DataBuffValueSz(d, current);
-    work[0] = current ? 0 : 0x80;
-    if (current) std::memcpy(work.data() + 1, current, std::min<size_t>(currentSize, work.size() - 1));
+    std::vector<uint8_t> work;
     int changed = 0;
-    const int error = records::FldParseInputText(work.data(), text, t, f, &changed);
+    const int error = ParseIntoWork(current, currentSize, text, t, f, &work, &changed);
     if (error || !changed) {
         if (started) EditSnapshotFree();
         if (error) Report(error, doc, fieldId);
@@ -402,14 +410,11 @@ int FldSetText(Row* row, uint32_t fieldId, const char* text, int* outFlags) {
     FieldDescriptor scratch{};
     const FieldDescriptor* d = DescriptorOf(doc, fieldId, &scratch);
     if (!d) return 0;
-    // The work buffer: the flag byte and the value the edit holds now.
-    std::vector<uint8_t> work(records::FldWorkBufferSize(f) + 8, 0);
     const void* current = DataBuffGetValuePtr(d, e->Record());
     const uint32_t currentSize = DataBuffValueSz(d, current);
-    work[0] = current ? 0 : 0x80;
-    if (current) std::memcpy(work.data() + 1, current, std::min<size_t>(currentSize, work.size() - 1));
+    std::vector<uint8_t> work;
     int changed = 0;
-    const int error = records::FldParseInputText(work.data(), text, t, f, &changed);
+    const int error = ParseIntoWork(current, currentSize, text, t, f, &work, &changed);
     if (error) {
         Report(error, doc, fieldId);
         return 0;

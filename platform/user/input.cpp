@@ -19,6 +19,7 @@ struct InputState {
     HWND focus = nullptr, active = nullptr, capture = nullptr;
     bool appActive = false;
     BYTE keys[256]{};
+    KeyStates retrieved{};  // as of the input last taken from the queue
     POINT cursor{0, 0};
     HCURSOR currentCursor = nullptr;
     int cursorShown = 0;
@@ -81,8 +82,14 @@ Window* DisplayWindow(uint32_t id) {
 }
 
 void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    PostInput(MSG{hwnd, message, wParam, lParam, static_cast<DWORD>(Now()), S().cursor});
+    KeyStates now;
+    std::memcpy(now.data(), S().keys, now.size());
+    PostInputWithKeys(MSG{hwnd, message, wParam, lParam, static_cast<DWORD>(Now()), S().cursor}, now);
 }
+
+// The key state a program sees: that of the input it is handling while
+// more input waits behind it, else the state now.
+const BYTE* SeenKeys() { return KeyedInputWaiting() ? S().retrieved.data() : S().keys; }
 
 // Mouse input goes out unless a WH_MOUSE hook drops it.
 void PostMouse(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, int hit) {
@@ -285,6 +292,8 @@ void Drop(Window* top, POINT screen, const std::vector<std::string>& files) {
         Post(w->handle, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
 }
 }  // namespace
+
+void RetrievedKeys(const KeyStates& keys) { S().retrieved = keys; }
 
 void DeliverDisplayEvent(const display::Event& e) {
     using display::Event;
@@ -520,7 +529,7 @@ PLATFORM_API BOOL ReleaseCapture(void) {
 }
 
 PLATFORM_API SHORT GetKeyState(int key) {
-    BYTE k = S().keys[key & 0xff];
+    BYTE k = SeenKeys()[key & 0xff];
     return static_cast<SHORT>(((k & 0x80) ? 0x8000 : 0) | (k & 1));
 }
 
@@ -530,7 +539,7 @@ PLATFORM_API SHORT GetAsyncKeyState(int key) {
 
 PLATFORM_API BOOL GetKeyboardState(LPBYTE state) {
     if (!state) return FALSE;
-    std::memcpy(state, S().keys, 256);
+    std::memcpy(state, SeenKeys(), 256);
     return TRUE;
 }
 

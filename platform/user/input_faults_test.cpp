@@ -311,3 +311,52 @@ TEST_F(InputFaultsTest, ScriptedSelectPicksAListViewItemAsAClickWould) {
 }
 
 }  // namespace
+
+namespace {
+struct SeenKey {
+    WPARAM key;
+    bool control, shift;
+    bool operator==(const SeenKey&) const = default;
+};
+std::vector<SeenKey>& SeenKeys() {
+    static std::vector<SeenKey> seen;
+    return seen;
+}
+LRESULT CALLBACK ModifierReaderProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_KEYDOWN) SeenKeys().push_back({wp, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0});
+    return DefWindowProcA(w, m, wp, lp);
+}
+}  // namespace
+
+// A burst of key presses and releases that comes in before the program reads
+// its messages (a loaded machine, a fast typist): each key is handled with
+// the modifiers held when it was pressed, not those of the moment it is read.
+TEST_F(InputFaultsTest, KeysReadLateSeeTheModifiersOfTheirOwnMoment) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ModifierReaderProc;
+    wc.lpszClassName = "ModifierReader";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND reader = CreateWindowExA(0, "ModifierReader", "Reader", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 20, 300, 200,
+                                  nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(reader, nullptr);
+    SetFocus(reader);
+    platform::PumpPendingMessages();
+    SeenKeys().clear();
+    const std::pair<int, bool> burst[] = {{VK_CONTROL, true}, {VK_END, true},  {VK_END, false},  {VK_CONTROL, false},
+                                          {VK_SHIFT, true},   {VK_HOME, true}, {VK_HOME, false}, {VK_SHIFT, false},
+                                          {VK_END, true},     {VK_END, false}};
+    for (const auto& [vk, down] : burst) {
+        platform::display::Event e{};
+        e.kind = down ? Kind::KeyDown : Kind::KeyUp;
+        e.virtualKey = vk;
+        e.window = platform::DisplayWindowId(reader);
+        platform::display::InjectEvent(e);
+    }
+    platform::PumpPendingMessages();
+    const std::vector<SeenKey> expected = {{VK_CONTROL, true, false}, {VK_END, true, false}, {VK_SHIFT, false, true},
+                                           {VK_HOME, false, true},     {VK_END, false, false}};
+    EXPECT_EQ(SeenKeys(), expected);
+    EXPECT_GE(GetKeyState(VK_CONTROL), 0) << "all read: the state now";
+    EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+    DestroyWindow(reader);
+}

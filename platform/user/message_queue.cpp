@@ -20,9 +20,17 @@ struct Timer {
     uint64_t due;
 };
 
+// A posted message, with the key state of the moment for input.
+struct Posted {
+    MSG msg;
+    bool keyed = false;
+    KeyStates keys{};
+};
+
 struct Queue {
     std::mutex lock;
-    std::deque<MSG> posted;
+    std::deque<Posted> posted;
+    size_t keyedWaiting = 0;
     bool quit = false;
     int quitCode = 0;
     std::vector<Timer> timers;
@@ -55,9 +63,15 @@ bool TakePosted(MSG& out, HWND filter, UINT first, UINT last, bool remove) {
     Queue& q = Q();
     std::lock_guard guard(q.lock);
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-        if (!InRange(it->message, first, last) || !WindowMatches(filter, it->hwnd)) continue;
-        out = *it;
-        if (remove) q.posted.erase(it);
+        if (!InRange(it->msg.message, first, last) || !WindowMatches(filter, it->msg.hwnd)) continue;
+        out = it->msg;
+        if (remove) {
+            if (it->keyed) {
+                RetrievedKeys(it->keys);
+                --q.keyedWaiting;
+            }
+            q.posted.erase(it);
+        }
         return true;
     }
     return false;
@@ -161,21 +175,47 @@ void Wake() { display::CurrentBackend().Wake(); }
 void PostInput(const MSG& msg) {
     Queue& q = Q();
     std::lock_guard guard(q.lock);
-    q.posted.push_back(msg);
+    q.posted.push_back(Posted{msg});
 }
+
+void PostInputWithKeys(const MSG& msg, const KeyStates& keys) {
+    Queue& q = Q();
+    std::lock_guard guard(q.lock);
+    q.posted.push_back(Posted{msg, true, keys});
+    ++q.keyedWaiting;
+}
+
+bool KeyedInputWaiting() {
+    Queue& q = Q();
+    std::lock_guard guard(q.lock);
+    return q.keyedWaiting > 0;
+}
+
+namespace {
+// Drops the queued messages `drop` picks, keeping the count of keyed input.
+template <typename Pick>
+void DropPosted(Queue& q, Pick drop) {
+    std::erase_if(q.posted, [&](const Posted& p) {
+        if (!drop(p.msg)) return false;
+        if (p.keyed) --q.keyedWaiting;
+        return true;
+    });
+}
+}  // namespace
 
 void KillWindowTimers(HWND window) { std::erase_if(Q().timers, [&](const Timer& t) { return t.window == window; }); }
 
 void RemoveQueuedMessages(HWND window) {
     Queue& q = Q();
     std::lock_guard guard(q.lock);
-    std::erase_if(q.posted, [&](const MSG& m) { return m.hwnd == window; });
+    DropPosted(q, [&](const MSG& m) { return m.hwnd == window; });
 }
 
 void ForgetQueue() {
     Queue& q = Q();
     std::lock_guard guard(q.lock);
     q.posted.clear();
+    q.keyedWaiting = 0;
     q.timers.clear();
     q.quit = false;
 }
@@ -232,7 +272,7 @@ PLATFORM_API BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM 
     GetCursorPos(&pt);
     {
         std::lock_guard guard(q.lock);
-        q.posted.push_back(MSG{window, message, wParam, lParam, static_cast<DWORD>(Now()), pt});
+        q.posted.push_back(Posted{MSG{window, message, wParam, lParam, static_cast<DWORD>(Now()), pt}});
     }
     Wake();
     return TRUE;
@@ -360,7 +400,7 @@ PLATFORM_API BOOL KillTimer(HWND window, UINT_PTR id) {
     std::erase_if(q.timers, [&](const Timer& t) { return t.window == window && t.id == id; });
     // A WM_TIMER already in the queue for it goes too.
     std::lock_guard guard(q.lock);
-    std::erase_if(q.posted, [&](const MSG& m) { return m.message == WM_TIMER && m.hwnd == window && m.wParam == id; });
+    DropPosted(q, [&](const MSG& m) { return m.message == WM_TIMER && m.hwnd == window && m.wParam == id; });
     return q.timers.size() < before;
 }
 

@@ -1,6 +1,8 @@
 // Services the window manager's files share.
 #pragma once
 
+#include <array>
+
 #include <algorithm>
 
 #include "platform/display.h"
@@ -20,6 +22,13 @@ ATOM FindAtomName(LPCSTR name);
 void KillWindowTimers(HWND window);
 void RemoveQueuedMessages(HWND window);
 void PostInput(const MSG& msg);
+// Keyboard and mouse input carries the key state of the moment it came in:
+// while such input waits in the queue, GetKeyState answers the state of the
+// input last retrieved, as a program reading its messages in order expects.
+using KeyStates = std::array<BYTE, 256>;
+void PostInputWithKeys(const MSG& msg, const KeyStates& keys);
+bool KeyedInputWaiting();
+void RetrievedKeys(const KeyStates& keys);
 void ForgetQueue();
 
 // Geometry.

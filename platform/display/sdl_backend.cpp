@@ -140,7 +140,6 @@ public:
         if (!w) return;
         passive_.insert(id);
         if (!MapPopupWithoutFocus(w->window)) SDL_ShowWindow(w->window);
-        KeepTopmostInFront(id);
         KeepKeyboardOnActive(id);
     }
 
@@ -351,10 +350,11 @@ private:
     void KeepTopmostInFront(uint32_t raised) {
         auto it = std::find(topmost_.begin(), topmost_.end(), raised);
         if (it != topmost_.end()) std::rotate(it, it + 1, topmost_.end());
-        // Hidden ones too: a pop-up mapped without SDL may not read as shown
-        // yet, and raising an unmapped window only sets its place.
+        // Pop-ups shown without activation (lists, menus, tips) are left
+        // where their mapping put them; raising a hidden window only sets
+        // its place.
         for (uint32_t id : topmost_)
-            if (Window* t = Find(id)) RaiseWithoutFocus(t->window);
+            if (Window* t = Find(id); t && !passive_.count(id)) RaiseWithoutFocus(t->window);
     }
 
     static SDL_Cursor* ColourCursor(const uint32_t* argb, int width, int height, int hotX, int hotY) {

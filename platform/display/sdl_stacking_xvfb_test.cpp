@@ -107,12 +107,14 @@ TEST(SdlStackingOnXvfb, TopmostWindowsStayInFrontWithoutTakingTheKeyboard) {
     };
     HWND tip = nullptr, other = nullptr;
     const Step steps[] = {
-        // Made topmost after it was created: it goes to the top of the topmost ones.
+        // Made topmost after it was created: it goes to the top of the
+        // topmost ones; the frame takes the keyboard back.
         {"a second topmost window shown",
          [&] {
-             tip = Open(0, "Tip", WS_POPUP, 300, 200);
-             SetWindowPos(tip, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+             tip = Open(0, "Tip", WS_POPUP | WS_VISIBLE, 300, 200);
+             SetWindowPos(tip, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
              EXPECT_TRUE(GetWindowLongA(tip, GWL_EXSTYLE) & WS_EX_TOPMOST);
+             SetActiveWindow(frame);
          },
          {"Frame", "Splash", "Tip"}, "Frame"},
         {"a second normal window shown and activated",

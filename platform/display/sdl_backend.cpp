@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "cursor_pictures.h"
 #include "injectable_backend.h"
@@ -116,6 +117,7 @@ public:
         Close(it->second);
         windows_.erase(it);
         passive_.erase(id);
+        std::erase(topmost_, id);
         if (active_ == id) active_ = 0;
         if (desktopFocus_ == id) desktopFocus_ = 0;
     }
@@ -127,6 +129,7 @@ public:
         if (visible) passive_.erase(id);
         visible ? SDL_ShowWindow(w->window) : SDL_HideWindow(w->window);
         if (visible && id == active_) Focus(*w);
+        else if (visible) KeepTopmostInFront(id);
     }
 
     // Without a window manager SDL hands the keyboard to every window it
@@ -138,6 +141,13 @@ public:
         passive_.insert(id);
         if (!MapPopupWithoutFocus(w->window)) SDL_ShowWindow(w->window);
         KeepKeyboardOnActive(id);
+    }
+
+    void SetTopmost(uint32_t id, bool topmost) override {
+        if (!Find(id)) return;
+        std::erase(topmost_, id);
+        if (topmost) topmost_.push_back(id);
+        KeepTopmostInFront(id);
     }
 
 
@@ -330,6 +340,21 @@ private:
         desktopFocus_ = 0;
         SDL_RaiseWindow(w.window);
         SDL_SetWindowInputFocus(w.window);
+        KeepTopmostInFront(SDL_GetWindowID(w.window));
+    }
+
+    // X stacks a window it raises or maps above all others, and no window
+    // manager need run to keep topmost ones in front: after `raised` went up
+    // (a topmost one goes to the top of their order) the topmost windows are
+    // raised again, bottom first, without taking the keyboard from it.
+    void KeepTopmostInFront(uint32_t raised) {
+        auto it = std::find(topmost_.begin(), topmost_.end(), raised);
+        if (it != topmost_.end()) std::rotate(it, it + 1, topmost_.end());
+        // Pop-ups shown without activation (lists, menus, tips) are left
+        // where their mapping put them; raising a hidden window only sets
+        // its place.
+        for (uint32_t id : topmost_)
+            if (Window* t = Find(id); t && !passive_.count(id)) RaiseWithoutFocus(t->window);
     }
 
     static SDL_Cursor* ColourCursor(const uint32_t* argb, int width, int height, int hotX, int hotY) {
@@ -477,6 +502,7 @@ private:
     std::map<uint32_t, Window> windows_;
     std::set<SDL_Scancode> keysDown_;
     std::set<uint32_t> passive_;  // shown by ShowInactive: never given the keyboard
+    std::vector<uint32_t> topmost_;  // kept in front of the others, bottom first
     std::map<int, SDL_Cursor*> cursors_;  // system shapes by IDC_* id, and pictures
     CursorPictures pictures_;
     int current_ = 0;

@@ -38,4 +38,13 @@ bool UnmapPopup(SDL_Window* window) {
     return true;
 }
 
+bool RaiseWithoutFocus(SDL_Window* window) {
+    Display* x;
+    Window xw;
+    if (!X11Of(window, x, xw)) return false;
+    XRaiseWindow(x, xw);
+    XFlush(x);
+    return true;
+}
+
 }  // namespace platform::display

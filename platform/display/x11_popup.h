@@ -13,5 +13,8 @@ bool MapPopupWithoutFocus(SDL_Window* window);
 // Unmaps a window mapped so (SDL may not have seen it shown yet, and would
 // not hide it); false when it is no X window.
 bool UnmapPopup(SDL_Window* window);
+// Raises the window above its siblings without giving it the keyboard or
+// asking a window manager to activate it; false when it is no X window.
+bool RaiseWithoutFocus(SDL_Window* window);
 
 }  // namespace platform::display

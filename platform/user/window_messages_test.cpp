@@ -1,6 +1,7 @@
 // Message sequences of creation, destruction, activation, focus and sizing,
 // and the window tree and window data.
 #include <cstring>
+#include <iterator>
 
 #include "user_test_support.h"
 
@@ -124,6 +125,31 @@ TEST_F(WindowTest, SizingSendsChangingChangedSizeMove) {
     ShowWindow(child, SW_HIDE);
     EXPECT_EQ(Messages(child), (Seq{WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED}));
     EXPECT_FALSE(IsWindowVisible(child));
+}
+
+// HWND_TOPMOST and HWND_NOTOPMOST set and clear a top-level window's
+// topmost mark; without a z-order change, or on a child, it stays as it is.
+TEST_F(WindowTest, TheTopmostMarkFollowsSetWindowPos) {
+    HWND top = Top();
+    HWND child = Child(top, 1);
+    const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    const struct {
+        HWND* window;
+        HWND after;
+        UINT flags;
+        bool topmost;
+    } steps[] = {
+        {&top, HWND_TOPMOST, keep, true},
+        {&top, HWND_TOP, keep, true},
+        {&top, HWND_NOTOPMOST, keep | SWP_NOZORDER, true},
+        {&top, HWND_NOTOPMOST, keep, false},
+        {&top, HWND_TOPMOST, keep | SWP_NOZORDER, false},
+        {&child, HWND_TOPMOST, keep, false},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SetWindowPos(*steps[i].window, steps[i].after, 0, 0, 0, 0, steps[i].flags);
+        EXPECT_EQ((GetWindowLongA(*steps[i].window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, steps[i].topmost) << "step " << i;
+    }
 }
 
 TEST_F(WindowTest, TreeQueriesAndLookup) {

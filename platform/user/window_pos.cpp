@@ -189,6 +189,14 @@ PLATFORM_API BOOL SetWindowPos(HWND handle, HWND after, int x, int y, int cx, in
         Restack(w, pos.hwndInsertAfter);
         raisedOrLowered = std::find(siblings.begin(), siblings.end(), w) - siblings.begin() != before;
     }
+    // HWND_TOPMOST and HWND_NOTOPMOST set and clear the top-level window's
+    // topmost mark; the display keeps marked windows in front.
+    const bool toTopmost = !(flags & SWP_NOZORDER) && pos.hwndInsertAfter == HWND_TOPMOST;
+    const bool fromTopmost = !(flags & SWP_NOZORDER) && pos.hwndInsertAfter == HWND_NOTOPMOST;
+    if (!w->parent && (toTopmost || fromTopmost)) {
+        w->exStyle = toTopmost ? (w->exStyle | WS_EX_TOPMOST) : (w->exStyle & ~WS_EX_TOPMOST);
+        if (w->displayId) platform::display::CurrentBackend().SetTopmost(w->displayId, toTopmost);
+    }
     // A child brought up shows what its siblings covered; one sent down
     // uncovers them.
     if (raisedOrLowered && w->parent && wasVisible && !(flags & SWP_NOREDRAW)) ExposeBehind(w, next);

@@ -245,6 +245,8 @@ PLATFORM_API HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR window
         std::string title = platform::AnsiToUtf8(w->text);
         w->displayId = platform::display::CurrentBackend().OpenWindow(
             w->rect.left, w->rect.top, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top, title);
+        if (w->displayId && (w->exStyle & WS_EX_TOPMOST))
+            platform::display::CurrentBackend().SetTopmost(w->displayId, true);
     }
     if (Send(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(handle);
@@ -339,6 +341,8 @@ PLATFORM_API HWND SetParent(HWND handle, HWND parentHandle) {
         w->displayId = platform::display::CurrentBackend().OpenWindow(
             w->rect.left, w->rect.top, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top,
             platform::AnsiToUtf8(w->text));
+        if (w->displayId && (w->exStyle & WS_EX_TOPMOST))
+            platform::display::CurrentBackend().SetTopmost(w->displayId, true);
     } else if (parent && w->surface) {
         platform::display::CurrentBackend().CloseWindow(w->displayId);
         DeleteObject(w->surface);

@@ -114,6 +114,14 @@ void ProgramSteps::ShowSplash() {
     if (App().splashWindow) GetWindowRect(App().splashWindow, &r);
     Trace("splash ready %d %d %d %d", static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
           static_cast<int>(r.bottom));
+    // Where its texts lie over the picture, on the screen.
+    HWND child = App().splashWindow ? GetWindow(App().splashWindow, GW_CHILD) : nullptr;
+    for (; child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child) || GetWindowTextLengthA(child) == 0) continue;
+        GetWindowRect(child, &r);
+        Trace("splash text %d %d %d %d", static_cast<int>(r.left), static_cast<int>(r.top),
+              static_cast<int>(r.right), static_cast<int>(r.bottom));
+    }
 }
 
 bool ProgramSteps::FrameWasMaximized() { return GetPreference(IDS_PREF_FRAME_MAXIMIZED, 0) != 0; }

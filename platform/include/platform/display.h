@@ -71,6 +71,11 @@ public:
     virtual void ActivateWindow(uint32_t window) = 0;
     // The window ActivateWindow was given last; 0 before any.
     virtual uint32_t ActivatedWindow() const = 0;
+    // Keeps a top-level window (WS_EX_TOPMOST) in front of every window that
+    // is not: raising or showing one of those leaves it above them. Topmost
+    // windows keep the order they were raised in. Backends without a
+    // stacking of their own ignore it.
+    virtual void SetTopmost(uint32_t /*window*/, bool /*topmost*/) {}
     // Shows a system cursor (IDC_* id) or one made by CreateCursor.
     virtual void SetCursor(int cursorId) = 0;
     // The cursor SetCursor showed last; 0 before any.

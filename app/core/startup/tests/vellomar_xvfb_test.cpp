@@ -8,7 +8,10 @@
 
 #include <algorithm>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "app_state.h"
@@ -187,6 +190,116 @@ TEST_F(VellomarOnXvfb, GreetsWithTheStartupDialogOverItsFrame) {
     ASSERT_EQ(x.Key("Escape"), 0);
     ASSERT_TRUE(x.AwaitFocus(kTitle));
     EXPECT_FALSE(x.WindowRect(kStartupTitle)) << "the dialog is still there";
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
+// The splash picture as ImageMagick decodes it, 0x00RRGGBB top row first;
+// empty when it cannot be decoded to `width` x `height`.
+std::vector<uint32_t> DecodedSplash(const fs::path& folder, long width, long height) {
+    const fs::path rgb = folder / "splash.rgb";
+    const std::string command = "/usr/bin/convert '" SPLASH_PICTURE "' -depth 8 'rgb:" + rgb.string() + "'";
+    std::vector<uint32_t> out;
+    if (std::system(command.c_str()) != 0) return out;
+    std::ifstream in(rgb, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() != static_cast<size_t>(width * height * 3)) return out;
+    for (size_t i = 0; i < bytes.size(); i += 3)
+        out.push_back(static_cast<uint32_t>(bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2]));
+    return out;
+}
+
+// Where the last mapped window of this size lies among the mapped ones
+// (bottom first), and its rectangle; -1 when none is mapped.
+long SizedIndex(const std::vector<ScreenRect>& stacked, long width, long height, ScreenRect* found = nullptr) {
+    for (size_t i = stacked.size(); i-- > 0;)
+        if (stacked[i].width() == width && stacked[i].height() == height) {
+            if (found) *found = stacked[i];
+            return static_cast<long>(i);
+        }
+    return -1;
+}
+
+// The rectangle of a trace line "<prefix> left top right bottom".
+ScreenRect TracedRect(const std::string& line, const std::string& prefix) {
+    std::istringstream in(line.substr(prefix.size()));
+    return ParseRect(in);
+}
+
+ScreenRect Shifted(const ScreenRect& r, long dx, long dy) {
+    return ScreenRect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+// Started without S the program greets with its splash, made centred on
+// the screen; on X it lies in front of the frame that comes up behind it and
+// shows its picture pixel for pixel outside the lines of text; it goes
+// after about two seconds and the start-up dialog follows.
+TEST_F(VellomarOnXvfb, GreetsWithItsSplashInFrontOfTheFrame) {
+    DrivenProgram program;
+    ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM}, Environment()));
+    auto ready = program.WaitLine("splash ready");
+    ASSERT_TRUE(ready) << "no splash";
+    const auto shown = Clock::now();
+    const ScreenRect made = TracedRect(*ready, "splash ready");
+    EXPECT_EQ(std::vector<long>({made.left, made.top, made.width(), made.height()}),
+              std::vector<long>({(1024 - 300) / 2, (768 - 160) / 2, 300, 160}));
+    auto frameLine = program.WaitLine("frame ready");
+    ASSERT_TRUE(frameLine) << "the frame did not come up";
+    const ScreenRect frame = TracedRect(*frameLine, "frame ready");
+    std::vector<ScreenRect> texts;
+    for (const std::string& line : program.seen())
+        if (line.starts_with("splash text")) texts.push_back(TracedRect(line, "splash text"));
+    EXPECT_GE(texts.size(), 3u) << "the title, the version and the white line";
+
+    // Once the frame is mapped the splash lies above it.
+    ScreenRect splash;
+    long splashAt = -1, frameAt = -1;
+    EXPECT_TRUE(Await([&] {
+        const auto stacked = x.Mapped();
+        splashAt = SizedIndex(stacked, made.width(), made.height(), &splash);
+        frameAt = SizedIndex(stacked, frame.width(), frame.height());
+        return splashAt >= 0 && frameAt >= 0 && splashAt > frameAt;
+    })) << "splash at " << splashAt << ", frame at " << frameAt << " (bottom first)";
+
+    const std::vector<uint32_t> picture = DecodedSplash(home, made.width(), made.height());
+    ASSERT_FALSE(picture.empty()) << "ImageMagick did not decode " SPLASH_PICTURE;
+    long differing = -1, texted = -1;
+    // Polled until drawn, where it lies now; a splash that went first has failed.
+    Await([&] {
+        if (SizedIndex(x.Mapped(), made.width(), made.height(), &splash) < 0) return true;
+        std::vector<ScreenRect> over;
+        for (const ScreenRect& t : texts) over.push_back(Shifted(t, splash.left - made.left, splash.top - made.top));
+        const std::vector<uint32_t> shot = x.Grab(splash);
+        differing = DifferingPixels(shot, picture, splash, over);
+        texted = DifferingPixels(shot, picture, splash);
+        return differing == 0;
+    });
+    EXPECT_EQ(differing, 0) << "pixels differ from the picture outside the texts";
+    EXPECT_GT(texted, 50) << "no texts drawn over the picture";
+
+    EXPECT_TRUE(Await([&] { return SizedIndex(x.Mapped(), made.width(), made.height()) < 0; })) << "the splash stayed";
+    EXPECT_GE(Clock::now() - shown, milliseconds(1500)) << "the splash went before its time";
+    EXPECT_TRUE(x.AwaitFocus(kStartupTitle)) << "no start-up dialog after the splash";
+    ASSERT_EQ(x.Key("Escape"), 0);
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
+TEST_F(VellomarOnXvfb, TheSSwitchSkipsTheSplash) {
+    DrivenProgram program;
+    ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM, "-S"}, Environment()));
+    ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+    bool splashMapped = false;
+    EXPECT_TRUE(Await([&] {
+        splashMapped = splashMapped || SizedIndex(x.Mapped(), 300, 160) >= 0;
+        return x.FocusOn(kStartupTitle);
+    })) << "no start-up dialog";
+    EXPECT_FALSE(splashMapped) << "a splash-sized window showed";
+    program.Drain();
+    for (const std::string& line : program.seen()) EXPECT_FALSE(line.starts_with("splash")) << line;
+    ASSERT_EQ(x.Key("Escape"), 0);
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
     ASSERT_EQ(x.Key("alt+F4"), 0);
     EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
 }

@@ -119,9 +119,12 @@ BOOL CMDIChildWnd::PreTranslateMessage(MSG*) {
 }
 
 void CMDIChildWnd::OnUpdateFrameTitle(BOOL) {
-    CString current;
-    GetWindowText(current);
-    if (current.Compare(m_strTitle) != 0) SetWindowText(m_strTitle);
+    // Without FWS_ADDTOTITLE the caption is its owner's to set.
+    if (m_bAddToTitle) {
+        CString current;
+        GetWindowText(current);
+        if (current.Compare(m_strTitle) != 0) SetWindowText(m_strTitle);
+    }
     m_bTitleDirty = FALSE;
     if (CMDIFrameWnd* frame = GetMDIFrame()) frame->DelayUpdateFrameTitle();
 }

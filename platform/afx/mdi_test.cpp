@@ -209,6 +209,22 @@ TEST_F(MdiTest, FrameTitleFollowsTheActiveChild) {
     EXPECT_EQ(WindowText(frame->m_hWnd), "MDI Sample - Renamed");
 }
 
+// A child made without FWS_ADDTOTITLE keeps the caption its owner gives it.
+TEST_F(MdiTest, AChildWithoutAddToTitleKeepsItsOwnCaption) {
+    auto* own = new Sheet;
+    CCreateContext context;
+    context.m_pNewViewClass = RUNTIME_CLASS(SheetView);
+    ASSERT_TRUE(own->LoadFrame(IDR_SHEET, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, frame, &context));
+    own->SetWindowText("PEOPLE.VLM");
+    Sheet* other = NewSheet("Other");
+    ASSERT_NE(other, nullptr);
+    Idle();
+    own->MDIActivate();
+    Idle();
+    EXPECT_EQ(WindowText(own->m_hWnd), "PEOPLE.VLM");
+    EXPECT_EQ(WindowText(other->m_hWnd), "Other");
+}
+
 TEST_F(MdiTest, CommandsGoViewChildFrameApplication) {
     NewSheet("One");
     ASSERT_NE(NewSheet("Two"), nullptr);

@@ -17,6 +17,7 @@
 #include "platform/win_dialogs.h"
 #include "platform/win_gdi.h"
 #include "platform/win_mdi.h"
+#include "str_helpers.h"
 #include "trace.h"
 #include "view_context.h"
 
@@ -27,13 +28,6 @@ namespace {
 
 constexpr char kDataProp[] = "VlmDocWindow";
 constexpr uint16_t kDocOptionNoFileName = 0x1000;
-
-const char* FileNamePart(const char* path) {
-    const char* part = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '\\' || *p == '/' || *p == ':') part = p + 1;
-    return part;
-}
 
 // Lines the pane shows for a document until the views draw it: each table
 // with its record count and its fields.
@@ -113,7 +107,7 @@ DocWindowData* DocWindowDataOf(HWND window) {
 
 std::string ViewWindowTitle(const DocumentRecord* doc, const char* viewName) {
     if (!doc) return {};
-    std::string title = FileNamePart(doc->name);
+    std::string title = UtilFileNamePart(doc->name);
     if (viewName && *viewName && !(doc->optionBits & kDocOptionNoFileName)) title += std::string(":") + viewName;
     return title;
 }

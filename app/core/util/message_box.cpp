@@ -38,6 +38,7 @@ struct MessageBoxOptions {
     const char* firstCaption;
     const char* secondCaption;
     bool helpButton;
+    HFONT measuredFont = nullptr;  // the text control's font the layout measured
 };
 
 struct ButtonSet {
@@ -91,10 +92,12 @@ HICON IconOf(UINT style) {
 int WidthOf(const RECT& r) { return r.right - r.left; }
 int HeightOf(const RECT& r) { return r.bottom - r.top; }
 
-void LayOut(HWND d, const MessageBoxOptions& o, const ButtonSet& set) {
+void LayOut(HWND d, MessageBoxOptions& o, const ButtonSet& set) {
     HWND text = GetDlgItem(d, IDC_MSGBOX_TEXT);
     HWND strip = GetDlgItem(d, IDC_MSGBOX_STRIP);
     HFONT textFont = reinterpret_cast<HFONT>(SendMessageA(text, WM_GETFONT, 0, 0));
+    o.measuredFont = textFont;
+    if (HANDLE earlier = RemovePropA(d, PropName(kAtomMessageBoxFont))) DeleteObject(static_cast<HFONT>(earlier));
     LOGFONTA lf{};
     if (textFont) GetObjectA(textFont, sizeof lf, &lf);
     lf.lfWeight = FW_NORMAL;
@@ -134,6 +137,11 @@ void LayOut(HWND d, const MessageBoxOptions& o, const ButtonSet& set) {
     if (HWND icon = GetDlgItem(d, IDC_MSGBOX_ICON)) SetWindowPos(icon, nullptr, 12, 8, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
+void CentreOnOwner(HWND d) {
+    HWND main = App().mainWindow;
+    Neighbour().dialogs->CenterDialog(d, main && IsWindowVisible(main) ? AppGetOwnerWindow() : nullptr);
+}
+
 INT_PTR CALLBACK MessageBoxProc(HWND d, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* o = reinterpret_cast<MessageBoxOptions*>(GetWindowLongPtrA(d, DWLP_USER));
     switch (message) {
@@ -159,9 +167,21 @@ INT_PTR CALLBACK MessageBoxProc(HWND d, UINT message, WPARAM wParam, LPARAM lPar
             SendMessageA(d, DM_SETDEFID, static_cast<WPARAM>(def), 0);
             SetForegroundWindow(d);
             SetFocus(GetDlgItem(d, def));
-            HWND main = App().mainWindow;
-            Neighbour().dialogs->CenterDialog(d, main && IsWindowVisible(main) ? AppGetOwnerWindow() : nullptr);
+            CentreOnOwner(d);
             return FALSE;  // the focus is set
+        }
+        case WM_ACTIVATE: {
+            // The dialog library gives every control its own font when the
+            // box is first activated, after the text was measured: measure
+            // again in the font the text is drawn with, or it is cut off.
+            HWND text = GetDlgItem(d, IDC_MSGBOX_TEXT);
+            if (!o || LOWORD(wParam) == WA_INACTIVE ||
+                reinterpret_cast<HFONT>(SendMessageA(text, WM_GETFONT, 0, 0)) == o->measuredFont)
+                return FALSE;
+            LayOut(d, *o, ButtonsOf(o->style, o->helpButton));
+            CentreOnOwner(d);
+            InvalidateRect(d, nullptr, TRUE);
+            return FALSE;
         }
         case WM_COMMAND: {
             const int id = LOWORD(wParam);

@@ -177,6 +177,12 @@ char* UtilGetModuleFolder(char* buffer, size_t size) {
     return buffer;
 }
 
+const char* UtilFileNamePart(const char* path) {
+    if (!path) return "";
+    const char* cut = StrRPbrkMb(path, "\\/:");
+    return cut ? cut + 1 : path;
+}
+
 void UtilShortenPath(char* path, int maximum) {
     if (!path) return;
     char* slash = StrRPbrkMb(path, "\\:");

@@ -41,6 +41,8 @@ char* UtilGetModuleFolder(char* buffer, size_t size);
 // The program folder (installation setting, else the program file's folder)
 // with a trailing backslash in a buffer of 261; 0 when both are empty.
 int AppGetProgramFolder(char* buffer);
+// The file-name part of `path`: the text after its last '\\', '/' or ':'.
+const char* UtilFileNamePart(const char* path);
 // Shortens a path for display to at most `maximum` characters.
 void UtilShortenPath(char* path, int maximum);
 

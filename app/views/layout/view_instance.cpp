@@ -15,6 +15,7 @@
 #include "platform/win_memory.h"
 #include "platform/win_user.h"
 #include "preferences.h"
+#include "str_helpers.h"
 #include "view_context.h"
 #include "VLMRES_ids.h"
 
@@ -57,6 +58,15 @@ DocumentRecord* DocumentOf(HGLOBAL instance) {
     DocumentRecord* d = v ? v->document : nullptr;
     if (v) GlobalUnlock(instance);
     return d;
+}
+
+// The document as the user knows it: its file name as the window caption
+// shows it, or the caption itself for a document that has no path yet.
+const char* DocumentTitle(const DocumentRecord* document, HWND window, char (&caption)[sizeof DocumentRecord::name]) {
+    const char* name = app::UtilFileNamePart(document->name);
+    if (*name) return name;
+    GetWindowTextA(window, caption, sizeof caption);
+    return caption;
 }
 
 }  // namespace
@@ -151,8 +161,9 @@ bool ViewCloseQuery(HWND window) {
     const ViewWindowServices& s = WindowServices();
     if (h && s.leaveRecord && !s.leaveRecord(window, 1)) return false;
     if (!document || !(document->changedFlags & 0x01) || (document->flags & kDocEmbedded)) return true;
+    char caption[sizeof document->name] = {};
     const int answer = app::ShowMessageId(IDS_MSG_SAVE_CHANGES, MB_YESNOCANCEL | MB_ICONQUESTION,
-                                          {app::MsgArg::Text(document->name)});
+                                          {app::MsgArg::Text(DocumentTitle(document, window, caption))});
     if (answer == IDNO) return true;
     if (answer != IDYES) return false;
     if (!s.saveDocument) return false;

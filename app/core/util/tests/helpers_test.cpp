@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,16 @@ TEST(StringHelpers, ShortenPath) {
         EXPECT_STREQ(buffer, c.out) << c.in << " at " << c.maximum;
         EXPECT_LE(static_cast<int>(std::strlen(buffer)), std::max(c.maximum, static_cast<int>(std::strlen(c.out))));
     }
+}
+
+TEST(StringHelpers, FileNamePart) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/tmp/data/PEOPLE.VLM", "PEOPLE.VLM"}, {"C:\\docs\\ORDERS.VLM", "ORDERS.VLM"},
+        {"C:ORDERS.VLM", "ORDERS.VLM"},         {"ORDERS.VLM", "ORDERS.VLM"},
+        {"/tmp/data/", ""},                     {"", ""},
+    };
+    for (auto [path, name] : cases) EXPECT_STREQ(UtilFileNamePart(path), name) << path;
+    EXPECT_STREQ(UtilFileNamePart(nullptr), "");
 }
 
 TEST(DialogNumbers, ParseItemInt) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core_fixture.h"
+#include "platform/win_hooks.h"
 #include "platform/win_user.h"
 #include "VLMRES_ids.h"
 
@@ -98,6 +99,48 @@ TEST_F(MessageBoxTest, TextWrapsAtHalfTheScreenLess48) {
     EXPECT_GT(text.bottom - text.top, 60);  // many lines
     EXPECT_GE(box.right - box.left, width + 64);
     EXPECT_GE(text.left - box.left, 52);
+}
+
+// A larger font the way the dialog library gives one to every control of a
+// dialog as it is activated, after the box has measured its text.
+HFONT largerFont = nullptr;
+LRESULT CALLBACK LargerFontOnActivation(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE)
+        for (HWND c = GetWindow(reinterpret_cast<HWND>(wParam), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+            SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(largerFont), FALSE);
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(MessageBoxTest, TheTextFitsTheFontItIsShownIn) {
+    LOGFONTA lf{};
+    lf.lfHeight = -20;
+    lf.lfWeight = FW_BOLD;
+    largerFont = CreateFontIndirectA(&lf);
+    HHOOK hook = SetWindowsHookExA(WH_CBT, &LargerFontOnActivation, nullptr, 0);
+    ASSERT_NE(hook, nullptr);
+    RECT shown{}, needed{};
+    HFONT font = nullptr;
+    platform::AnswerDialog(IDD_MSGBOX_YESNOCANCEL, {DialogStep::Run([&](HWND d) {
+                                                        HWND text = GetDlgItem(d, IDC_MSGBOX_TEXT);
+                                                        GetClientRect(text, &shown);
+                                                        font = reinterpret_cast<HFONT>(
+                                                            SendMessageA(text, WM_GETFONT, 0, 0));
+                                                        needed = shown;
+                                                        HDC dc = GetDC(text);
+                                                        HGDIOBJ old = SelectObject(dc, font);
+                                                        DrawTextA(dc, ItemText(d, IDC_MSGBOX_TEXT).c_str(), -1,
+                                                                  &needed, DT_CALCRECT | DT_WORDBREAK);
+                                                        SelectObject(dc, old);
+                                                        ReleaseDC(text, dc);
+                                                    }),
+                                                    DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(DlgMessageBox(nullptr, "Save the changes to PEOPLE.VLM?", "T", MB_YESNOCANCEL | MB_ICONQUESTION, 1),
+              IDCANCEL);
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(font, largerFont) << "the hook did not reach the box";
+    EXPECT_LE(needed.bottom - needed.top, shown.bottom - shown.top) << "a line is cut off";
+    EXPECT_LE(needed.right - needed.left, shown.right - shown.left);
+    DeleteObject(largerFont);
 }
 
 TEST_F(MessageBoxTest, HelpQueryAndTheNoHelpId) {

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,46 @@ TEST_F(SaveCommands, ClosingAChangedDocumentSavesWhenTheUserSaysYes) {
     EXPECT_TRUE(OpenDocuments().empty());
     ASSERT_EQ(access(file.c_str(), F_OK), 0) << "Yes saves";
     EXPECT_NE(Streams(file).find("DOCUMENT"), std::string::npos);
+}
+
+// The save question names the document as its window's caption does: the
+// file name, not the folders before it. A document without a path is named
+// by the caption itself.
+TEST_F(SaveCommands, TheSaveQuestionNamesTheDocumentAsTheUserKnowsIt) {
+    constexpr uint32_t kDocUntitled = 0x1000;
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"a document opened from a data file", [] {}, "text:ORDERS.VLM "},
+        {"an untitled document without a path",
+         [&] {
+             doc->flags |= kDocUntitled;
+             doc->name[0] = '\0';
+             SetWindowTextA(window, "Untitled 1");
+         },
+         "text:Untitled 1 "},
+        {"a document saved under a new name",
+         [&] {
+             SaveAsAnswering(data + "/b/RENAMED.VLM");
+             doc->flags &= ~kDocUntitled;
+             doc->changedFlags |= 0x01;
+         },
+         "text:RENAMED.VLM "},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        shown.clear();
+        platform::AnswerDialog(IDD_MSGBOX_YESNOCANCEL, {platform::DialogStep::Press(IDCANCEL)});
+        SendMessageA(window, WM_CLOSE, 0, 0);
+        platform::PumpPendingMessages();
+        ASSERT_EQ(OpenDocuments().size(), 1u) << c.what << ": Cancel keeps the window";
+        ASSERT_EQ(shown.size(), 1u) << c.what;
+        EXPECT_EQ(shown[0].first, IDS_MSG_SAVE_CHANGES) << c.what;
+        EXPECT_EQ(shown[0].second, c.named) << c.what;
+    }
 }
 
 }  // namespace

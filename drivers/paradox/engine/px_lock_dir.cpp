@@ -540,15 +540,45 @@ int PxReleaseLockBlock(const std::string& tablePath, PxLockImage* image, const P
     return status;
 }
 
+namespace {
+
+// Writes a new old-form lock file's header into `f`, which is held exclusively.
+int WriteFreshOldLockFile(HANDLE f, PxLockImage* image) {
+    PxInitOldLockImage(image, PxNet().directory.c_str());
+    return PxWriteAt(f, 0, image->bytes, kOldLockHeader) == kOldLockHeader ? 0 : kPxIoError;
+}
+
+}  // namespace
+
 int PxOpenLockFileOld(const std::string& path, unsigned mode, PxLockImage* image, HANDLE* file) {
     const auto start = std::chrono::steady_clock::now();
+    // Refusals in a row after which the file was not there: another user
+    // deleting it once explains one; over and over, the path itself is refused.
+    int vanished = 0;
     for (int attempt = 0; attempt < 1000;) {
         HANDLE f = nullptr;
         const int r = PxOpenFile(path, 0, &f);
+        if (r == kPxAccessDenied && !PxFileExists(path)) {
+            if (++vanished > 8) return PxFail(21502, kPxAccessDenied);
+            ++attempt;
+            continue;
+        }
+        vanished = 0;
         if (r == 0) {
             *image = PxLockImage{};
             image->oldForm = true;
             const int64_t got = PxReadAt(f, 0, image->bytes, kLockImageSize);
+            if (got == 0) {
+                // A create whose exclusive share mode lost to another user's
+                // open never writes its file; whoever next holds the empty
+                // file alone writes it as that create would have.
+                if (WriteFreshOldLockFile(f, image) != 0) {
+                    PxCloseFile(f);
+                    return PxFail(21508, kPxIoError);
+                }
+                *file = f;
+                return 0;
+            }
             if (got < static_cast<int64_t>(kOldLockHeader)) {
                 PxCloseFile(f);
                 return PxFail(21500, kPxIoError);
@@ -567,7 +597,6 @@ int PxOpenLockFileOld(const std::string& path, unsigned mode, PxLockImage* image
         }
         if (r == kPxTooManyFiles) return r;
         if (r == kPxAccessDenied) {
-            if (!PxFileExists(path)) return PxFail(21502, kPxAccessDenied);
             if (!(mode & kWaitMode)) return PxFail(21503, kPxBusy);
             ++attempt;
             PxWaitMs(1);
@@ -576,8 +605,7 @@ int PxOpenLockFileOld(const std::string& path, unsigned mode, PxLockImage* image
         if (r != kPxNotFound) return PxFail(21504, kPxIoError);
         const int c = PxCreateFile(path, 0, &f);
         if (c == 0) {
-            PxInitOldLockImage(image, PxNet().directory.c_str());
-            if (PxWriteAt(f, 0, image->bytes, kOldLockHeader) != kOldLockHeader) {
+            if (WriteFreshOldLockFile(f, image) != 0) {
                 PxCloseFile(f);
                 PxDeleteFile(path);
                 return PxFail(21505, kPxIoError);

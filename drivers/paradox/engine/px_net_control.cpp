@@ -23,16 +23,22 @@ uint32_t SlotCount(const uint8_t* image, const PxControlLayout& l) {
 
 uint8_t* SlotAt(uint8_t* image, const PxControlLayout& l, uint32_t i) { return image + l.slotsAt + i * kSlotSize; }
 
-// Creates a fresh control file; 0, or -1 when another program created it first.
-int CreateControlFile(const std::string& path, const PxControlLayout& l) {
-    HANDLE file = nullptr;
-    if (const int r = PxCreateFile(path, 0, &file); r != 0) return r;
+int WriteFreshControlImage(HANDLE file, const PxControlLayout& l) {
     std::vector<uint8_t> image(l.fileSize, 0);
     image[0] = l.formByte;
     if (!l.oldForm) bytes::Put32(image.data() + 8, PxFileStamp(file));
-    const int64_t written = PxWriteAt(file, 0, image.data(), l.fileSize);
+    return PxWriteAt(file, 0, image.data(), l.fileSize) == l.fileSize ? 0 : PxFail(2702, kPxIoError);
+}
+
+// Creates a fresh control file; 0, or -1 when another program created it
+// first or opened it before this create's exclusive share mode was placed.
+int CreateControlFile(const std::string& path, const PxControlLayout& l) {
+    HANDLE file = nullptr;
+    if (const int r = PxCreateFile(path, 0, &file); r != 0)
+        return r == kPxAccessDenied && PxFileExists(path) ? kPxFailed : r;
+    const int r = WriteFreshControlImage(file, l);
     PxCloseFile(file);
-    return written == l.fileSize ? 0 : PxFail(2702, kPxIoError);
+    return r;
 }
 
 int OpenControlFile(const std::string& path, const PxControlLayout& l, HANDLE* file) {
@@ -55,14 +61,18 @@ int OpenControlFile(const std::string& path, const PxControlLayout& l, HANDLE* f
 
 // A control file another program has just created stays empty until its
 // first image is written, which on a busy machine can take far longer than a
-// moment: an empty file is waited for as long as any other user. A file that
-// stays short after that is damaged, and reading it says so.
-void WaitForControlImage(HANDLE control, int64_t size) {
+// moment: an empty file is waited for as long as any other user. One still
+// empty then was left by a create whose exclusive share mode lost to another
+// open, and is never written by it: the caller, holding byte 0, writes it. A
+// file that stays short after that is damaged, and reading it says so.
+int WaitForControlImage(HANDLE control, const PxControlLayout& l) {
     const auto start = std::chrono::steady_clock::now();
     while (PxFileSize(control) == 0 &&
            std::chrono::steady_clock::now() - start < std::chrono::milliseconds(PxWaitBound()))
         PxWaitMs(1);
-    PxWaitForSize(control, size);
+    if (PxFileSize(control) == 0) return WriteFreshControlImage(control, l);
+    PxWaitForSize(control, l.fileSize);
+    return 0;
 }
 
 int FirstClearBit(const uint8_t* bitmap) {
@@ -185,7 +195,11 @@ int PxNetLogin(const char* user, const char* directory, bool oldForm) {
         PxCloseFile(control);
         return r;
     }
-    WaitForControlImage(control, l.fileSize);
+    if (const int r = WaitForControlImage(control, l); r != 0) {
+        PxUnlockByte(control, 0);
+        PxCloseFile(control);
+        return r;
+    }
     PxNetState fresh;
     std::snprintf(fresh.user, sizeof fresh.user, "%.15s", user);
     fresh.directory = dir;

@@ -13,6 +13,7 @@
 #include "px_lock_entries.h"
 #include "px_net_control.h"
 #include "px_net_locks.h"
+#include "platform/file_fault.h"
 
 using namespace lqpdx;
 
@@ -285,6 +286,42 @@ TEST(PxLockDir, OldFormLockFiles) {
     stub.bytes[0] = '#';
     data.Write("PARADOX.LCK", std::vector<uint8_t>(stub.bytes, stub.bytes + 110));
     EXPECT_EQ(PxAddDirLockOld(table), -10);
+}
+
+// Another user entering at the same moment may delete an old-form lock file
+// between our refused open and the look that follows it, or leave an empty
+// file behind when its exclusive create lost to our open. Neither is damage:
+// the open goes on and answers a file as a fresh create writes it.
+TEST(PxLockDir, OldFormLockFilesGoneOrLeftEmptyByAnotherUserStillOpen) {
+    PxTempFolder net, data;
+    Login login(net, true);
+    const std::string lock = PxTableLockPath(data.File("orders.db"));
+    PxLockImage image;
+    HANDLE f = nullptr;
+    ASSERT_EQ(PxOpenLockFileOld(lock, kWaitMode, &image, &f), 0);
+    PxCloseFile(f);
+    const auto created = data.Read("orders.LCK");
+    ASSERT_EQ(created.size(), 94u);
+    struct Case {
+        const char* what;
+        bool leftEmpty;  // else: refused once, then gone
+    };
+    for (const Case& c : {Case{"deleted while refused", false}, Case{"left empty", true}}) {
+        SCOPED_TRACE(c.what);
+        if (c.leftEmpty) {
+            data.Write("orders.LCK", {});
+        } else {
+            ASSERT_EQ(PxDeleteFile(lock), 0);
+            platform::SetFileOpFaultAt(0);  // the first open is refused as if held
+        }
+        const int status = PxOpenLockFileOld(lock, kWaitMode, &image, &f);
+        platform::SetFileOpFaultAt(-1);
+        EXPECT_EQ(status, 0);
+        if (status != 0) continue;
+        EXPECT_EQ(bytes::Get16(image.bytes + 4), 0);
+        PxCloseFile(f);
+        EXPECT_EQ(data.Read("orders.LCK"), created);
+    }
 }
 
 TEST(PxLockDir, LocksByNameInBothForms) {

@@ -188,6 +188,29 @@ TEST(PxNetControl, AFileBeingCreatedIsWaitedFor) {
     EXPECT_EQ(PxNetLogout(), 0);
 }
 
+// A create that lost its exclusive share mode to another program's open
+// leaves an empty file nobody will write: once the wait runs out, the login
+// writes it and goes on, in both forms.
+TEST(PxNetControl, AFileLeftEmptyByALostCreateIsWrittenByTheLogin) {
+    LoggedOut guard;
+    for (const bool oldForm : {false, true}) {
+        SCOPED_TRACE(oldForm ? "old form" : "new form");
+        PxTempFolder folder;
+        const char* name = PxControlFileName(oldForm);
+        folder.Write(name, {});
+        PxSetWaitBoundForTests(50);
+        const int status = PxNetLogin("ivan", folder.path().c_str(), oldForm);
+        PxSetWaitBoundForTests(10000);
+        ASSERT_EQ(status, 0);
+        const auto image = folder.Read(name);
+        const PxControlLayout& l = PxControlLayoutOf(oldForm);
+        EXPECT_EQ(image.size(), l.fileSize);
+        EXPECT_EQ(image[0], l.formByte);
+        EXPECT_EQ(Text(image, l.slotsAt), "ivan");
+        EXPECT_EQ(PxNetLogout(), 0);
+    }
+}
+
 TEST(PxNetControl, ABusyControlFileAnswersMinusThree) {
     LoggedOut guard;
     PxTempFolder folder;

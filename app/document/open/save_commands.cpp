@@ -5,11 +5,14 @@
 #include <cstring>
 
 #include "app_state.h"
+#include "child_window.h"
 #include "message_box.h"
 #include "dialog_runners.h"
 #include "document_io.h"
 #include "neighbours.h"
 #include "open_dialog.h"
+#include "open_document.h"
+#include "outside_components.h"
 #include "platform/win_gdi.h"
 #include "preferences.h"
 #include "util_misc.h"
@@ -107,6 +110,9 @@ int SaveUnderChosenPath(HWND owner, DocumentRecord* doc) {
         return result;
     }
     MarkSaved(doc);
+    // The document's windows are captioned with its new file name.
+    for (const OpenDocument& open : OpenDocuments())
+        if (open.document == doc && open.window) app::WndSetTextIfChanged(open.window, app::ViewWindowTitle(doc, nullptr).c_str());
     app::AppAddRecentFile(doc->name);
     app::AppQueueMenuRefresh(0, 0);
     if (HWND view = app::CurrentView().window) InvalidateRect(view, nullptr, TRUE);

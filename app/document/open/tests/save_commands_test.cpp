@@ -151,10 +151,15 @@ TEST_F(SaveCommands, SaveAsWritesTheChosenPathAndRemembersIt) {
     EXPECT_EQ(std::string(doc->name), data + "/a/ORDERS.VLM") << "cancelled";
     EXPECT_NE(access(doc->name, F_OK), 0);
 
+    char caption[64] = {};
+    GetWindowTextA(window, caption, sizeof caption);
+    EXPECT_STREQ(caption, "ORDERS.VLM");
     const std::string chosen = data + "/b/COPY.VLM";
     SaveAsAnswering(chosen);
     EXPECT_TRUE(shown.empty()) << shown[0].first;
     EXPECT_EQ(std::string(doc->name), chosen);
+    GetWindowTextA(window, caption, sizeof caption);
+    EXPECT_STREQ(caption, "COPY.VLM") << "the window takes the new name";
     ASSERT_EQ(access(chosen.c_str(), F_OK), 0);
     EXPECT_NE(Streams(chosen).find("DOCUMENT"), std::string::npos);
     EXPECT_EQ(doc->changedFlags, 0);

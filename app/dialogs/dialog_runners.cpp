@@ -65,6 +65,20 @@ HWND DlgCreateFromResource(HINSTANCE instance, LPCSTR templateName, HWND parent,
     return CreateDialogIndirectParamA(instance, stored, parent, proc, param);
 }
 
+OPENFILENAMEA DlgFileRequest(HWND owner, const char* filter, char* file, DWORD fileSize, const char* title,
+                             DWORD flags) {
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filter && *filter ? filter : nullptr;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = fileSize;
+    ofn.lpstrTitle = title && *title ? title : nullptr;
+    ofn.Flags = flags;
+    return ofn;
+}
+
 BOOL DlgGetOpenFileName(OPENFILENAMEA* ofn) { return FileDialog(DlgCommonDialogs().getOpenFileName, ofn); }
 
 BOOL DlgGetSaveFileName(OPENFILENAMEA* ofn) { return FileDialog(DlgCommonDialogs().getSaveFileName, ofn); }

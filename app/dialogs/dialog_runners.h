@@ -19,6 +19,11 @@ HWND DlgCreateFromResource(HINSTANCE instance, LPCSTR templateName, HWND parent,
 
 BOOL DlgGetOpenFileName(OPENFILENAMEA* ofn);
 BOOL DlgGetSaveFileName(OPENFILENAMEA* ofn);
+// A file dialog's request as the program's dialogs fill it: the filter
+// (entries separated by NULs, the first chosen), the file buffer holding
+// the name to start with, the title (none for an empty one) and the flags.
+OPENFILENAMEA DlgFileRequest(HWND owner, const char* filter, char* file, DWORD fileSize, const char* title,
+                             DWORD flags);
 BOOL DlgPrintDlg(PRINTDLGA* pd);
 
 // Whether the MDI client may cycle to the next document window: not while

@@ -180,16 +180,9 @@ std::string AskOutputFile(HWND owner) {
     filter.push_back('\0');
     const std::string title = Loaded(IDS_PRINT_FILE_TITLE);
     char file[MAX_PATH + 1] = {};
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = owner;
-    ofn.lpstrFilter = filter.c_str();
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    OPENFILENAMEA ofn = DlgFileRequest(owner, filter.c_str(), file, sizeof file, title.c_str(),
+                                       OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST);
     ofn.lpstrDefExt = "pdf";
-    ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
     return DlgGetSaveFileName(&ofn) ? std::string(file) : std::string();
 }
 

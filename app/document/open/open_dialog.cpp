@@ -130,17 +130,10 @@ std::string FileOpenDialogAt(HWND owner, const std::string& start) {
     const size_t slash = start.find_last_of("\\/");
     const std::string name = slash == std::string::npos ? start : start.substr(slash + 1);
     std::memcpy(file, name.data(), std::min(name.size(), sizeof file - 1));
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = owner;
-    ofn.lpstrFilter = filter.c_str();
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    OPENFILENAMEA ofn = DlgFileRequest(owner, filter.c_str(), file, sizeof file, title.c_str(),
+                                       OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY);
     const std::string folder = slash == std::string::npos ? StartFolder() : start.substr(0, slash + 1);
     ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
     return DlgGetOpenFileName(&ofn) ? std::string(file) : std::string();
 }
 

@@ -76,15 +76,9 @@ std::string FileSaveDocumentDialog(HWND owner, const char* currentPath) {
     // No longer than a document's path may be.
     char file[sizeof DocumentRecord::name] = {};
     std::snprintf(file, sizeof file, "%s", currentPath ? currentPath : "");
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = owner;
-    ofn.lpstrFilter = filter.c_str();
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
+    OPENFILENAMEA ofn = DlgFileRequest(owner, filter.c_str(), file, sizeof file, nullptr,
+                                       OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST);
     ofn.lpstrDefExt = "vlm";
-    ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
     return DlgGetSaveFileName(&ofn) ? std::string(file) : std::string();
 }
 

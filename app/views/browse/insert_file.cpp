@@ -25,15 +25,8 @@ bool PickFile(char* path) {
     app::UtilLoadString(kStrInsertFileTitle, title, sizeof title);
     for (char* c = filter; *c; ++c)
         if (*c == '|') *c = '\0';
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = app::AppGetOwnerWindow();
-    ofn.lpstrFilter = filter[0] ? filter : nullptr;
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = path;
-    ofn.nMaxFile = MAX_PATH;
-    ofn.lpstrTitle = title[0] ? title : nullptr;
-    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    OPENFILENAMEA ofn = DlgFileRequest(app::AppGetOwnerWindow(), filter, path, MAX_PATH, title,
+                                       OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY);
     return DlgGetOpenFileName(&ofn) != FALSE;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "design/drag_tracking.h"
 #include "design/parts.h"
 #include "doc_file.h"
 #include "document_records.h"
@@ -384,6 +385,20 @@ intptr_t Rehome(ObjSlot* s, LPARAM l) {
     return 1;
 }
 
+// Message 8: a new object dragged out with its tool; the end creates it on
+// a rectangle with area.
+intptr_t DragNew(ObjSlot* s, WPARAM w, LPARAM l) {
+    auto* record = reinterpret_cast<DragTrack*>(l);
+    if (!record) return 0;
+    const LRect r = ObjTrackDrag(&ObjOutlineCallback, nullptr, s, record, static_cast<int>(w & 7));
+    if (!(w & 4)) return 1;
+    if (r.left == r.right || r.top == r.bottom) return 0;
+    ObjCreateParams p;
+    p.rect = r;
+    p.end = DesignDrag().last;
+    return ObjSend(s, OM_CREATE, 0, reinterpret_cast<LPARAM>(&p));
+}
+
 // The nearest multiple of the grid step from the origin, halves rounded up.
 int32_t Snap(int32_t v, int32_t origin, int32_t step) {
     if (step <= 0) return v;
@@ -497,6 +512,12 @@ intptr_t ObjDefaultProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
             s->name = nullptr;
             s->proc = nullptr;
             return 0;
+        case OM_MOUSE:
+            return ObjTrackMove(s, w, reinterpret_cast<const DragTrack*>(l));
+        case OM_DRAGHANDLE:
+            return ObjTrackResize(s, w, reinterpret_cast<const DragTrack*>(l));
+        case OM_DRAG:
+            return DragNew(s, w, l);
         case OM_INTERSECTS:
             return HitTest(s, w, l);
         case OM_GETRECT: {

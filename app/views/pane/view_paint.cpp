@@ -10,6 +10,7 @@
 #include "objects/obj_slots.h"
 #include "pane/colours.h"
 #include "pane/draw_state.h"
+#include "pane/view_pane.h"
 #include "pane/shared_drawing.h"
 #include "platform/win_user.h"
 #include "trace.h"
@@ -476,6 +477,7 @@ void ViewOnPaint(HWND pane) {
     const bool design = v && (v->mode & kViewModeDesign);
     ViewPaint(LRect{p[0].x, p[0].y, p[1].x, p[1].y}, pageView ? &PaintFilterPageView : &PaintFilterNormal, kPaintDraw,
               !design);
+    if (design && InstalledPaneServices().designPainted) InstalledPaneServices().designPainted();
     DrawResetGdiCache();
     if (oldPalette) SelectPalette(dc, oldPalette, FALSE);
     ctx.drawDC = previous;

@@ -51,6 +51,9 @@ struct PaneServices {
     bool (*browseCommand)(UINT id, UINT code, HWND control) = nullptr;
     // The design surface's handler; true when it took the message.
     bool (*designMessage)(HWND pane, UINT message, WPARAM, LPARAM, LRESULT* result) = nullptr;
+    // Paints the design surface's decorations (selection handles) over the
+    // objects, on the paint DC, in design mode.
+    void (*designPainted)() = nullptr;
     // An object's script event (event, x, y relative to the object, keys).
     void (*raiseObjectEvent)(uint16_t object, int event, int32_t x, int32_t y, uint32_t keys) = nullptr;
     // Whether the document lists a handler for an object's event.

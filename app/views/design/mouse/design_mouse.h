@@ -1,0 +1,31 @@
+// The design surface's handling of the view pane's mouse: selecting objects,
+// moving and resizing them with outline feedback, rubber-band selection and
+// drawing new objects with a tool.
+#pragma once
+
+#include <cstdint>
+
+#include "model/view_records.h"
+
+namespace views {
+
+// The pane's design-mode handler: true when it took the message.
+bool DesignWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result);
+void DesignMouseDown(HWND pane, int32_t x, int32_t y, uint32_t keys);
+void DesignMouseMove(HWND pane, int32_t x, int32_t y, uint32_t keys);
+void DesignMouseUp(HWND pane, int32_t x, int32_t y, uint32_t keys);
+// Ends a drag as if the button were released where the pointer last was.
+void DesignCancelMode(HWND pane);
+
+// The drawing tool (an object type; 4 the selection tool).
+uint16_t DesignCurrentTool();
+void DesignSetTool(uint16_t type);
+
+// What the design surface paints over the objects: the selection handles.
+void DesignPaintDecorations();
+
+// Puts the handler behind the view pane (and its decorations after the
+// pane's painting in design mode).
+void InstallDesignSurface();
+
+}  // namespace views

@@ -1,0 +1,301 @@
+// The design surface's mouse on the headless display: pressing selects,
+// dragging moves or resizes with an outline that follows the pointer, the
+// grid and the constraint keys, the rubber band and a drawing tool.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core_fixture.h"
+#include "design/drag_tracking.h"
+#include "design/mouse/design_mouse.h"
+#include "design/parts.h"
+#include "design/selection.h"
+#include "layout/layouts.h"
+#include "layout/view_instance.h"
+#include "layout/views_services.h"
+#include "objects/obj_default.h"
+#include "objects/obj_list.h"
+#include "objects/obj_slots.h"
+#include "pane/fonts.h"
+#include "pane/view_pane.h"
+#include "platform/display.h"
+#include "platform/win_memory.h"
+#include "view_context.h"
+
+using namespace views;
+
+namespace {
+
+class DesignMouseTest : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        InstallViewsServices();
+        ASSERT_TRUE(RegisterViewPaneClass());
+        FontFreeAll();
+        FontAddFace("Arial", 0, 0x22);
+        InstallPaneServices(PaneServices{});
+        InstallDesignSurface();
+        DesignSetTool(kObjSelectTool);
+        DesignDragReset();
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "DesignTestOwner";
+        RegisterClassA(&wc);
+        owner_ = CreateWindowExA(0, "DesignTestOwner", "owner", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                                 nullptr, nullptr, nullptr);
+        ASSERT_NE(owner_, nullptr);
+        instance_ = ViewInstanceCreate(owner_);
+        layout_ = LayoutCreate(&doc_, kKindForm, nullptr, true);
+        ASSERT_NE(layout_, nullptr);
+        View()->document = &doc_;
+        View()->layout = layout_;
+        View()->mode = kViewModeDesign;
+        RECT client{};
+        GetClientRect(owner_, &client);
+        pane_ = CreateWindowExA(0, kViewPaneClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, client.right, client.bottom,
+                                owner_, reinterpret_cast<HMENU>(static_cast<intptr_t>(666)), nullptr, nullptr);
+        ASSERT_NE(pane_, nullptr);
+        SetPropA(pane_, kPaneOwnerProp, owner_);
+        app::ViewMakeCurrent(pane_);
+        ObjDrawing() = ObjDrawState{};
+        LayoutRecord* l = Layout();
+        l->page = LRect{0, 0, Px(380), Px(280)};
+        l->root->rect = LRect{0, 0, Px(380), Px(280)};
+        LayoutRecalcParts(l, View()->mode);
+    }
+    void TearDown() override {
+        DesignDragReset();
+        app::ViewReleaseCurrent();
+        app::CurrentView() = app::CurrentViewContext{};
+        if (IsWindow(owner_)) DestroyWindow(owner_);
+        GlobalUnlock(instance_);
+        LayoutFree(layout_);
+        while (ViewInstanceCount()) ViewInstanceFree(ViewInstanceAt(0));
+        InstallPaneServices(PaneServices{});
+        UnregisterClassA(kViewPaneClassName, nullptr);
+        FontFreeAll();
+        CoreTest::TearDown();
+    }
+    ViewInstance* View() { return static_cast<ViewInstance*>(GlobalLock(instance_)); }
+    LayoutRecord* Layout() { return static_cast<LayoutRecord*>(GlobalLock(layout_)); }
+    ObjSlot* Slot(uint16_t i) { return &Layout()->current.objects[i]; }
+
+    // Layout units of n device pixels, as the surface converts them.
+    static int32_t Px(int n) {
+        const POINT p = DesignDeviceToLayout(n, 0);
+        const POINT o = DesignDeviceToLayout(0, 0);
+        return p.x - o.x;
+    }
+    uint16_t AddRect(LRect r) {
+        ObjSlot t;
+        ObjInitSlot(&t);
+        t.proc = ObjDefaultProc;
+        t.rect = r;
+        t.style = ObjStyleBlock{0x000000, 0x0000FF, 0, kColourNone, 16, 0};
+        return ObjCreateFromTemplate(Layout(), &t, kCreateUnregistered, PartRef{kPartPanel, Layout()->root});
+    }
+    void Send(UINT message, int x, int y, WPARAM keys = 0) {
+        SendMessageA(pane_, message, keys, MAKELPARAM(x, y));
+    }
+    uint32_t Pixel(int x, int y) {
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        EXPECT_TRUE(platform::GetWindowImage(owner_, pixels, w, h));
+        POINT p{x, y};
+        ClientToScreen(pane_, &p);
+        RECT wr{};
+        GetWindowRect(owner_, &wr);
+        const int px = p.x - wr.left, py = p.y - wr.top;
+        if (px < 0 || py < 0 || px >= w || py >= h) return 0xDEADBEEF;
+        return pixels[static_cast<size_t>(py) * w + px] & 0xFFFFFF;
+    }
+    static void ExpectRect(const LRect& r, const LRect& want, const char* what) {
+        EXPECT_EQ(r.left, want.left) << what;
+        EXPECT_EQ(r.top, want.top) << what;
+        EXPECT_EQ(r.right, want.right) << what;
+        EXPECT_EQ(r.bottom, want.bottom) << what;
+    }
+
+    DocumentRecord doc_{};
+    HWND owner_ = nullptr;
+    HWND pane_ = nullptr;
+    HGLOBAL instance_ = nullptr;
+    HGLOBAL layout_ = nullptr;
+};
+
+TEST_F(DesignMouseTest, DragMovesTheObjectWithAnOutlineThatFollowsThePointer) {
+    const uint16_t i = AddRect(LRect{Px(20), Px(20), Px(80), Px(60)});
+    UpdateWindow(pane_);
+    const uint32_t background = Pixel(150, 100);
+    ASSERT_NE(background, 0x000000u);
+    Send(WM_LBUTTONDOWN, 50, 40, MK_LBUTTON);
+    EXPECT_TRUE(Slot(i)->selected) << "a press selects the object under it";
+    EXPECT_EQ(DesignDrag().state, kDragMoveObject);
+    Send(WM_MOUSEMOVE, 150, 110, MK_LBUTTON);
+    // The outline stands 100 pixels right and 70 down; the object stays put
+    // until the release.
+    EXPECT_EQ(Pixel(150, 90), ~background & 0xFFFFFFu) << "the outline's top edge at its new place (inverted)";
+    EXPECT_EQ(Pixel(50, 40), 0xFF0000u) << "the object itself not moved yet";
+    Send(WM_MOUSEMOVE, 160, 110, MK_LBUTTON);
+    EXPECT_EQ(Pixel(125, 90), background) << "the earlier outline erased";
+    Send(WM_LBUTTONUP, 160, 110);
+    ExpectRect(Slot(i)->rect, LRect{Px(130), Px(90), Px(190), Px(130)}, "moved by the pointer's offset");
+    EXPECT_EQ(DesignDrag().state, kDragNone);
+    EXPECT_NE(GetCapture(), pane_);
+    UpdateWindow(pane_);
+    EXPECT_EQ(Pixel(160, 110), 0xFF0000u) << "painted at its new place";
+    EXPECT_EQ(Pixel(50, 40), background) << "and gone from the old one";
+    EXPECT_EQ(Pixel(130 - 2, 90 - 2), ~background & 0xFFFFFFu) << "a selection handle at the top-left corner";
+}
+
+TEST_F(DesignMouseTest, HandleDragResizesFromTheOppositeCorner) {
+    const uint16_t i = AddRect(LRect{Px(20), Px(20), Px(80), Px(60)});
+    Send(WM_LBUTTONDOWN, 50, 40, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 50, 40);
+    ASSERT_TRUE(Slot(i)->selected);
+    // Bottom-right handle: its square lies one pixel outside the corner.
+    Send(WM_LBUTTONDOWN, 81, 61, MK_LBUTTON);
+    EXPECT_EQ(DesignDrag().state, kDragResizeObject);
+    Send(WM_MOUSEMOVE, 121, 101, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 121, 101);
+    const LRect r = Slot(i)->rect;
+    EXPECT_EQ(r.left, Px(20));
+    EXPECT_EQ(r.top, Px(20));
+    EXPECT_EQ(r.right, Px(121));
+    EXPECT_EQ(r.bottom, Px(101));
+    // Top-left handle dragged past the far corner: the rectangle turns over.
+    Send(WM_LBUTTONDOWN, 19, 19, MK_LBUTTON);
+    Send(WM_MOUSEMOVE, 150, 150, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 150, 150);
+    ExpectRect(Slot(i)->rect, LRect{Px(121), Px(101), Px(150), Px(150)}, "normalised around the fixed corner");
+}
+
+TEST_F(DesignMouseTest, PressesSelectAndToggle) {
+    const uint16_t a = AddRect(LRect{Px(20), Px(20), Px(80), Px(60)});
+    const uint16_t b = AddRect(LRect{Px(120), Px(20), Px(180), Px(60)});
+    Send(WM_LBUTTONDOWN, 50, 40, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 50, 40);
+    Send(WM_LBUTTONDOWN, 150, 40, MK_LBUTTON | MK_SHIFT);
+    Send(WM_LBUTTONUP, 150, 40);
+    EXPECT_TRUE(Slot(a)->selected && Slot(b)->selected) << "Shift adds to the selection";
+    EXPECT_EQ(Layout()->selectedCount, 2);
+    Send(WM_LBUTTONDOWN, 150, 40, MK_LBUTTON | MK_SHIFT);
+    Send(WM_LBUTTONUP, 150, 40);
+    EXPECT_FALSE(Slot(b)->selected) << "Shift-clicking a selected object deselects it";
+    Send(WM_LBUTTONDOWN, 50, 40, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 50, 40);
+    EXPECT_TRUE(Slot(a)->selected) << "clicking the only selected object keeps it";
+    EXPECT_EQ(Layout()->selectedCount, 1);
+    // Shift on the empty surface starts no rubber band and keeps the selection.
+    Send(WM_LBUTTONDOWN, 300, 200, MK_LBUTTON | MK_SHIFT);
+    EXPECT_EQ(DesignDrag().state, kDragNone);
+    EXPECT_TRUE(Slot(a)->selected);
+    // A plain press there clears it; the band selects what lies wholly inside.
+    Send(WM_LBUTTONDOWN, 100, 10, MK_LBUTTON);
+    EXPECT_FALSE(Slot(a)->selected);
+    Send(WM_MOUSEMOVE, 200, 80, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 200, 80);
+    EXPECT_FALSE(Slot(a)->selected) << "only partly inside the band";
+    EXPECT_TRUE(Slot(b)->selected);
+}
+
+TEST_F(DesignMouseTest, GroupMoveCarriesEverySelectedObject) {
+    const uint16_t a = AddRect(LRect{Px(20), Px(20), Px(80), Px(60)});
+    const uint16_t b = AddRect(LRect{Px(120), Px(20), Px(180), Px(60)});
+    Send(WM_LBUTTONDOWN, 50, 40, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 50, 40);
+    Send(WM_LBUTTONDOWN, 150, 40, MK_LBUTTON | MK_SHIFT);
+    EXPECT_EQ(DesignDrag().state, kDragMoveGroup);
+    Send(WM_MOUSEMOVE, 150, 90, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 150, 90);
+    ExpectRect(Slot(a)->rect, LRect{Px(20), Px(70), Px(80), Px(110)}, "first");
+    ExpectRect(Slot(b)->rect, LRect{Px(120), Px(70), Px(180), Px(110)}, "second");
+}
+
+TEST_F(DesignMouseTest, MovesStayOnThePage) {
+    const uint16_t i = AddRect(LRect{Px(20), Px(20), Px(80), Px(60)});
+    Send(WM_LBUTTONDOWN, 50, 40, MK_LBUTTON);
+    Send(WM_MOUSEMOVE, 390, 40, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 390, 40);
+    EXPECT_EQ(Slot(i)->rect.right, Px(380)) << "stopped at the page's right edge";
+    EXPECT_EQ(Slot(i)->rect.left, Px(320));
+    // Already at the bound: a further move right changes nothing.
+    Send(WM_LBUTTONDOWN, 350, 40, MK_LBUTTON);
+    Send(WM_MOUSEMOVE, 390, 40, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 390, 40);
+    EXPECT_EQ(Slot(i)->rect.right, Px(380));
+}
+
+TEST_F(DesignMouseTest, DrawingToolMakesTheDraggedObject) {
+    DesignSetTool(kObjRect);
+    Send(WM_LBUTTONDOWN, 30, 30, MK_LBUTTON);
+    Send(WM_MOUSEMOVE, 90, 70, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 90, 70);
+    LayoutRecord* l = Layout();
+    ASSERT_NE(l->current.lastObject, 0);
+    const ObjSlot* made = Slot(l->current.lastObject);
+    ExpectRect(made->rect, LRect{Px(30), Px(30), Px(90), Px(70)}, "the dragged rectangle");
+    EXPECT_TRUE(made->selected);
+    EXPECT_EQ(DesignCurrentTool(), kObjSelectTool) << "back to the selection tool";
+    // A click without a drag makes nothing.
+    const uint16_t before = l->current.lastObject;
+    DesignSetTool(kObjRect);
+    Send(WM_LBUTTONDOWN, 200, 200, MK_LBUTTON);
+    Send(WM_LBUTTONUP, 200, 200);
+    EXPECT_EQ(Layout()->current.lastObject, before);
+}
+
+TEST_F(DesignMouseTest, GridSnapsToTheNearestLine) {
+    View()->options |= kViewOptSnapToGrid;
+    View()->gridStep[0] = View()->gridStep[1] = 1920;
+    struct Case {
+        int32_t in, want;
+    } cases[] = {{959, 0}, {960, 1920}, {1920 + 959, 1920}, {-959, 0}, {-960, -1920}};
+    for (const Case& c : cases) {
+        const POINT p = ViewSnapToGrid(nullptr, POINT{c.in, c.in});
+        EXPECT_EQ(p.x, c.want) << c.in;
+        EXPECT_EQ(p.y, c.want) << c.in;
+    }
+    const LRect bounds{0, 0, 5000, 0};
+    const POINT clamped = ViewSnapToGrid(&bounds, POINT{9000, -4000});
+    EXPECT_EQ(clamped.x, 5000) << "clamped where the bounds have width";
+    EXPECT_EQ(clamped.y, -3840) << "not where they have none";
+}
+
+TEST_F(DesignMouseTest, ConstraintKeysLockAnAxisOrTheDiagonal) {
+    struct Case {
+        int dx, dy;
+        uint32_t keys;
+        int wantDx, wantDy;
+    } cases[] = {
+        {30, 10, MK_SHIFT | kTrackAxisAllowed, 30, 0},   // locked to the horizontal
+        {10, 30, MK_SHIFT | kTrackAxisAllowed, 0, 30},   // to the vertical
+        {20, 15, MK_SHIFT | kTrackAxisAllowed, 15, 15},  // to the diagonal
+        {30, 10, MK_CONTROL, 10, 10},                    // without the axis bit: always the diagonal
+        {30, 10, 0, 30, 10},                             // no key: free
+    };
+    for (const Case& c : cases) {
+        DesignDragReset();
+        DragTrack t;
+        t.x = 100, t.y = 100;
+        ObjTrackDrag(nullptr, nullptr, nullptr, &t, kTrackBegin);
+        t.x = 100 + c.dx, t.y = 100 + c.dy, t.keys = c.keys;
+        ObjTrackDrag(&RectDrawCallback, nullptr, nullptr, &t, kTrackMove);
+        const LRect r = ObjTrackDrag(&RectDrawCallback, nullptr, nullptr, &t, kTrackEnd);
+        const POINT o = DesignDeviceToLayout(100, 100);
+        EXPECT_EQ(r.right - o.x, Px(c.wantDx)) << c.dx << "," << c.dy;
+        EXPECT_EQ(r.bottom - o.y, Px(c.wantDy)) << c.dx << "," << c.dy;
+    }
+    // An end without any tracked move collapses to the anchor.
+    DesignDragReset();
+    DragTrack t;
+    t.x = 40, t.y = 40;
+    ObjTrackDrag(nullptr, nullptr, nullptr, &t, kTrackBegin);
+    t.x = 90, t.y = 90;
+    const LRect r = ObjTrackDrag(nullptr, nullptr, nullptr, &t, kTrackEnd);
+    EXPECT_EQ(r.left, r.right);
+    EXPECT_EQ(r.top, r.bottom);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include "design/selection.h"
+
+#include "design/drag_tracking.h"
+#include "objects/obj_default.h"
+#include "objects/obj_slots.h"
+#include "platform/win_gdi.h"
+#include "platform/win_user.h"
+#include "view_context.h"
+
+namespace views {
+namespace {
+
+// The selection handles reach this far past an object's corners (window
+// units): the handle template's half size and a pixel.
+constexpr int32_t kHandleReach = 40 + 30;
+
+ObjSlot* SlotAt(LayoutRecord* l, uint16_t i) {
+    return l && l->current.objects && i && i < l->current.capacity && l->current.objects[i].proc ? &l->current.objects[i]
+                                                                                                : nullptr;
+}
+
+bool KeepsOwnSelection(const LayoutRecord* l) { return (l->kind & (kKindGrid | kKindCrosstabBit)) != 0; }
+
+}  // namespace
+
+int SelCount(const LayoutRecord* l) {
+    if (!l || !l->current.objects) return 0;
+    int n = 0;
+    for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)
+        if (l->current.objects[i].selected) ++n;
+    return n;
+}
+
+void ObjInvalidateWithHandles(const ObjSlot* s) {
+    HWND window = app::CurrentView().window;
+    if (!s || !window) return;
+    LRect r{};
+    ObjSend(const_cast<ObjSlot*>(s), OM_GETRECT, 1, reinterpret_cast<LPARAM>(&r));
+    const ViewInstance* v = ObjCurrentView();
+    const int32_t reach = kHandleReach * static_cast<int32_t>(v && v->scale ? v->scale : 16);
+    r.left -= reach, r.top -= reach, r.right += reach, r.bottom += reach;
+    const RECT device = DesignLayoutToDevice(r);
+    InvalidateRect(window, &device, TRUE);
+}
+
+int ObjSelect(LayoutRecord* l, uint16_t index, uint32_t keys) {
+    ObjSlot* s = SlotAt(l, index);
+    if (!s) return 0;
+    const bool was = s->selected != 0;
+    bool now = true;
+    if (keys & (MK_SHIFT | MK_CONTROL)) {
+        now = !was;
+    } else {
+        if (was && SelCount(l) == 1) return 1;   // already the only one: nothing changes
+        ObjDeselectAll(l);
+    }
+    if (now == (s->selected != 0)) return now ? 1 : 0;
+    s->selected = now ? 1 : 0;
+    l->selectedCount = static_cast<int16_t>(l->selectedCount + (now ? 1 : -1));
+    ObjInvalidateWithHandles(s);
+    return now ? 1 : 0;
+}
+
+void ObjDeselectAll(LayoutRecord* l) {
+    if (!l || KeepsOwnSelection(l) || !l->current.objects) return;
+    for (uint16_t i = l->current.lastObject; i && i < l->current.capacity; i = l->current.objects[i].previous) {
+        ObjSlot& s = l->current.objects[i];
+        if (!s.selected) continue;
+        ObjInvalidateWithHandles(&s);
+        s.selected = 0;
+    }
+    l->selectedCount = 0;
+}
+
+void SelectInRect(LayoutRecord* l, const LRect& rect) {
+    if (!l || !l->current.objects) return;
+    for (uint16_t i = l->current.lastObject; i && i < l->current.capacity; i = l->current.objects[i].previous) {
+        ObjSlot& s = l->current.objects[i];
+        if (s.proc && ObjSend(&s, OM_INTERSECTS, 2, reinterpret_cast<LPARAM>(&rect))) ObjSelect(l, i, MK_SHIFT);
+    }
+}
+
+uint16_t HandleUnderPoint(LayoutRecord* l, int32_t x, int32_t y, int* handle) {
+    if (handle) *handle = 0;
+    if (!l || !l->current.objects) return 0;
+    const LPARAM point = static_cast<LPARAM>((static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16) |
+                                             static_cast<uint16_t>(x));
+    for (uint16_t i = l->current.lastObject; i && i < l->current.capacity; i = l->current.objects[i].previous) {
+        ObjSlot& s = l->current.objects[i];
+        if (!s.selected || !s.proc) continue;
+        if (const auto h = static_cast<int>(ObjSend(&s, OM_HITHANDLE, 0, point))) {
+            if (handle) *handle = h;
+            return i;
+        }
+    }
+    return 0;
+}
+
+void DesignShowHandles(LayoutRecord* l) {
+    if (!l || !l->current.objects || !app::CurrentView().drawDC) return;
+    for (uint16_t i = l->current.lastObject; i && i < l->current.capacity; i = l->current.objects[i].previous) {
+        ObjSlot& s = l->current.objects[i];
+        if (s.selected && s.proc) ObjSend(&s, OM_HANDLES, 1);
+    }
+}
+
+}  // namespace views

@@ -8,6 +8,7 @@
 #include "field_info.h"
 #include "field_values.h"
 #include "fields/field_paint.h"
+#include "fields/field_publish.h"
 #include "fields/object_drawing.h"
 #include "layout/units.h"
 #include "objects/obj_slots.h"
@@ -27,15 +28,20 @@ constexpr WPARAM kToolTemplateChars = 10;
 constexpr WPARAM kToolDefaultChars = 10;
 constexpr uint32_t kToolWidestField = 30;
 constexpr UINT kCmdDropDown = 3, kCmdDropDownAlt = 5;
-constexpr WPARAM kCmdCut = 0x300, kCmdClear = 0x303, kCmdPaste = 0x302, kCmdUndo = 0x304;
+constexpr WPARAM kCmdCut = 0x300, kCmdCopy = 0x301, kCmdClear = 0x303, kCmdPaste = 0x302, kCmdUndo = 0x304;
 
 FldNeedsRefreshTest& RefreshTest() {
     static FldNeedsRefreshTest test = nullptr;
     return test;
 }
 
+bool& CopyWholeText() {
+    static bool on = false;
+    return on;
+}
+
 FldHtmlWriter& HtmlWriter() {
-    static FldHtmlWriter writer = nullptr;
+    static FldHtmlWriter writer = &PublishAddFieldItem;
     return writer;
 }
 
@@ -118,11 +124,18 @@ intptr_t FldObjCreateByTool(ObjSlot* s, WPARAM w, LPARAM l) {
         p.base.rect = LRect{0, 0, kToolTemplateSize, kToolTemplateSize};
         p.field = kNoFieldId;
         p.format = 0;   // no display format
-        return ObjSend(s, OM_CREATE, kToolTemplateChars, reinterpret_cast<LPARAM>(&p));
+        const intptr_t made = ObjSend(s, OM_CREATE, kToolTemplateChars, reinterpret_cast<LPARAM>(&p));
+        if (auto* track = reinterpret_cast<FldToolDrag*>(l)) ObjTrackDrag(&ObjOutlineCallback, nullptr, s, track, kTrackBegin);
+        return made;
     }
-    const auto* drag = reinterpret_cast<const FldToolDrag*>(l);
-    if (!(w & kToolEnd) || !drag) return 1;   // the drag itself is tracked by the design surface
-    LRect dragged = drag->rect;
+    auto* drag = reinterpret_cast<FldToolDrag*>(l);
+    if (!drag) return 1;
+    const bool tracked = DesignDrag().tracking != 0;
+    if (!(w & kToolEnd)) {
+        if (tracked) ObjTrackDrag(&ObjOutlineCallback, nullptr, s, drag, kTrackMove);
+        return 1;
+    }
+    LRect dragged = tracked ? ObjTrackDrag(&ObjOutlineCallback, nullptr, s, drag, kTrackEnd) : drag->rect;
     if (dragged.right < dragged.left) std::swap(dragged.left, dragged.right);
     if (dragged.bottom < dragged.top) std::swap(dragged.top, dragged.bottom);
     if (dragged.right == dragged.left || dragged.bottom == dragged.top) {
@@ -220,7 +233,10 @@ intptr_t FldObjShowsChange(ObjSlot* s, LPARAM l) {
     return 0;
 }
 
-intptr_t FldObjEditCommand(ObjSlot*, WPARAM w) {
+void FldSetCopyWholeText(bool on) { CopyWholeText() = on; }
+bool FldCopiesWholeText() { return CopyWholeText(); }
+
+intptr_t FldObjEditCommand(ObjSlot* s, WPARAM w) {
     HWND edit = EditWindow();
     if (!edit) return 0;
     const bool combo = GetDlgCtrlID(edit) == kFldComboWindowId;
@@ -240,6 +256,17 @@ intptr_t FldObjEditCommand(ObjSlot*, WPARAM w) {
         const std::string line = ClipboardFirstLine();
         SendMessageA(target, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(line.c_str()));
         return 0;
+    }
+    if (w == kCmdCopy && CopyWholeText() && ObjSend(s, OM_GETTYPE) == kObjField) {
+        // Nothing selected: the whole text goes, and the caret stays.
+        DWORD start = 0, end = 0;
+        SendMessageA(target, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        if (start == end) {
+            SendMessageA(target, EM_SETSEL, 0, -1);
+            SendMessageA(target, WM_COPY, 0, 0);
+            SendMessageA(target, EM_SETSEL, start, end);
+            return 0;
+        }
     }
     static const UINT messages[] = {WM_CUT, WM_COPY, WM_PASTE, WM_CLEAR};
     SendMessageA(target, messages[w - kCmdCut], 0, 0);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "design/drag_tracking.h"
 #include "fields/field_object_data.h"
 #include "objects/obj_default.h"
 
@@ -38,12 +39,11 @@ inline constexpr int kFldEditWindowId = 11111;
 inline constexpr int kFldComboWindowId = 11113;
 
 // Message 8, the field tool: wparam 1 begin, 2 track, 4 end, 0x40 with the
-// record's field; the record holds the dragged rectangle (layout units).
+// record's field. While the design surface tracks the drag the record is
+// its tracking record; an end without tracking takes the record's
+// rectangle (layout units) as the dragged one.
 inline constexpr WPARAM kToolBegin = 0x1, kToolTrack = 0x2, kToolEnd = 0x4, kToolFieldGiven = 0x40;
-struct FldToolDrag {
-    LRect rect;
-    uint32_t field = kNoFieldId;
-};
+using FldToolDrag = DragTrack;
 
 // Message 21: whether the object shows a field that a change of `table`'s
 // record in `row` (-1 the view's main table) makes stale.
@@ -56,7 +56,8 @@ using FldNeedsRefreshTest = int (*)(uint32_t field, const void* row, int table);
 void InstallFieldRefreshTest(FldNeedsRefreshTest test);
 
 // The publisher's object writer that message 119 hands the label (wparam
-// with 0x400) and the value to; none: nothing is written.
+// with 0x400) and the value to (the publishing items unless another is
+// installed); none: nothing is written.
 using FldHtmlWriter = intptr_t (*)(ObjSlot* slot, UINT message, WPARAM wparam, LPARAM lparam);
 void InstallFieldHtmlWriter(FldHtmlWriter writer);
 

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app_state.h"
+#include "design/mouse/design_mouse.h"
 #include "document_records.h"
 #include "field_info.h"
 #include "fields/field_objects.h"
@@ -105,6 +106,8 @@ void InstallFieldObjectsInProgram() {
         ChainedDataState() = InstalledViewDataStateServices();
         InstallViewDataStateServices(ViewDataStateServices{ChainedDataState().create, &ReleaseViewRow});
     }
+    // In design mode the surface selects, moves, sizes and draws objects.
+    InstallDesignSurface();
     if (!InstalledPaneServices().switchMode) {
         PaneServices s = InstalledPaneServices();
         s.switchMode = &SwitchMode;

@@ -5,6 +5,7 @@
 
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
+#include "objects/publish_items.h"
 #include "pane/draw_state.h"
 #include "pane/shared_drawing.h"
 #include "shapes/object_common.h"
@@ -102,5 +103,10 @@ intptr_t TextObjectOps::TextObjSetText(ObjSlot* s, WPARAM, LPARAM l) {
 }
 
 intptr_t TextObjectOps::TextObjAlign(ObjSlot*, WPARAM, LPARAM) { return 0; }
+
+intptr_t TextObjectOps::TextObjHtml(ObjSlot* s, WPARAM w, LPARAM) {
+    PublishAddTextItem(s, TextBlockBody(s->typeData), (w & kPublishHtml) != 0);
+    return 1;
+}
 
 }  // namespace views

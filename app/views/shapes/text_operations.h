@@ -44,7 +44,8 @@ public:
     virtual intptr_t TextObjGetText(ObjSlot* slot, WPARAM w, LPARAM l);
     virtual intptr_t TextObjPutText(ObjSlot* slot, WPARAM w, LPARAM l);
     virtual intptr_t TextObjSetText(ObjSlot* slot, WPARAM w, LPARAM l);
-    virtual intptr_t TextObjHtml(ObjSlot*, WPARAM, LPARAM) { return 0; }
+    // Publishing: the plain text as the page's item (wparam 0x10000 HTML).
+    virtual intptr_t TextObjHtml(ObjSlot* slot, WPARAM w, LPARAM l);
     virtual intptr_t TextParaFromStyle(ObjSlot*, WPARAM, LPARAM) { return 0; }
     virtual intptr_t TextObjAlign(ObjSlot* slot, WPARAM w, LPARAM l);
     // The upgrade step of a block read from a document older than `format`

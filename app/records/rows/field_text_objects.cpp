@@ -7,6 +7,7 @@
 #include "display_format.h"
 #include "editing.h"
 #include "expr_types.h"
+#include "find_list.h"
 #include "neighbours.h"
 #include "platform/win_memory.h"
 #include "rec_pos.h"
@@ -51,6 +52,7 @@ HGLOBAL TextBlock(const char* text, size_t size, uint32_t* length) {
 class FieldTextObjects : public app::ObjectsServices {
 public:
     HGLOBAL FldGetTextHandle(uint32_t fieldId, void* row, uint32_t* length) override {
+        if (app::CurrentInFindMode()) return FieldConditionTextBlock(fieldId, row, length);
         if (IsMemo(FieldOf(fieldId))) return FieldMemoTextBlock(fieldId, row, length);
         return FieldValueTextBlock(fieldId, row, length);
     }
@@ -78,6 +80,19 @@ HGLOBAL FieldValueTextBlock(uint32_t fieldId, void* row, uint32_t* length) {
     const size_t size = std::min<size_t>(static_cast<size_t>(std::max(n, 0)), kFieldTextBlockMax);
     if (size == 0) return nullptr;
     return TextBlock(text, size, length);
+}
+
+HGLOBAL FieldConditionTextBlock(uint32_t fieldId, void* row, uint32_t* length) {
+    if (length) *length = 0;
+    if (!row || fieldId == kNoFieldId) return nullptr;
+    char condition[kFieldTextBlockMax + 1] = {};
+    viewbind::FindGetConditionText(static_cast<editing::Row*>(row), fieldId, condition, sizeof condition);
+    const size_t size = strnlen(condition, kFieldTextBlockMax);
+    if (size == 0) return nullptr;
+    // The block is the whole condition buffer; the length counts the zero.
+    HGLOBAL block = TextBlock(condition, sizeof condition - 1, nullptr);
+    if (block && length) *length = static_cast<uint32_t>(size + 1);
+    return block;
 }
 
 void InstallFieldTextObjects() {

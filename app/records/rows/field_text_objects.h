@@ -1,6 +1,6 @@
 // The objects interface's field texts over the rows of a view: a field's
 // value for a row as a text block (a memo's whole text, any other value in
-// its display form), for the field objects and check boxes that show it and
+// its display form, in find mode the condition typed for it), for the field objects and check boxes that show it and
 // the formulas that read it.
 #pragma once
 
@@ -27,6 +27,11 @@ HGLOBAL FieldMemoTextBlock(uint32_t fieldId, void* row, uint32_t* length);
 // without the zero in *length. Null for memos and pictures, no field, no
 // row, a blank value, and in find mode.
 HGLOBAL FieldValueTextBlock(uint32_t fieldId, void* row, uint32_t* length);
+
+// Find mode's text of a field: the condition typed for it in the row's find
+// request, in a new moveable block of 4096 bytes; its length counting the
+// terminating zero in *length. Null without a condition.
+HGLOBAL FieldConditionTextBlock(uint32_t fieldId, void* row, uint32_t* length);
 
 // Puts the field texts behind the core's objects interface.
 void InstallFieldTextObjects();

@@ -22,6 +22,10 @@ intptr_t FldObjForwardMouse(ObjSlot* slot, WPARAM wparam, LPARAM lparam);
 intptr_t FldObjShowsChange(ObjSlot* slot, LPARAM lparam);
 // Message 33: an edit command to the window in edit.
 intptr_t FldObjEditCommand(ObjSlot* slot, WPARAM wparam);
+// The program's setting under which copying in a field object with nothing
+// selected copies the field's whole text (off unless switched on).
+void FldSetCopyWholeText(bool on);
+bool FldCopiesWholeText();
 // Message 119: the label (when shown), then the value, to the writer.
 intptr_t FldObjHtml(ObjSlot* slot, WPARAM wparam, LPARAM lparam);
 

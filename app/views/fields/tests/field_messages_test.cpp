@@ -6,6 +6,8 @@
 #include <tuple>
 
 #include "field_info.h"
+#include "fields/field_messages.h"
+#include "fields/field_publish.h"
 #include "fields/object_drawing.h"
 #include "platform/win_clipboard.h"
 #include "platform/win_controls.h"
@@ -51,7 +53,7 @@ protected:
         received = nullptr;
         if (View()) View()->editWindow = nullptr;
         InstallFieldRefreshTest(nullptr);
-        InstallFieldHtmlWriter(nullptr);
+        InstallFieldHtmlWriter(&PublishAddFieldItem);
         FieldsTest::TearDown();
     }
     // A recording window in edit at pane pixel (10, 10).
@@ -110,6 +112,56 @@ TEST_F(FieldMessagesTest, EditCommandsReachTheWindowInEdit) {
         }
         DestroyWindow(w);
     }
+}
+
+// The clipboard's text, "" without one.
+std::string ClipboardText() {
+    std::string text;
+    if (!OpenClipboard(nullptr)) return text;
+    if (auto h = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT))) {
+        text = static_cast<const char*>(GlobalLock(h));
+        GlobalUnlock(h);
+    }
+    CloseClipboard();
+    return text;
+}
+
+TEST_F(FieldMessagesTest, CopyWithNothingSelectedTakesTheWholeTextWhenSwitchedOn) {
+    ObjSlot* s = Slot(AddField(kName, Px(20), Px(20)));
+    ASSERT_NE(s, nullptr);
+    HWND edit = CreateWindowExA(0, "EDIT", "hello world", WS_CHILD | WS_VISIBLE, 10, 10, 200, 24, pane_,
+                                reinterpret_cast<HMENU>(static_cast<intptr_t>(kFldEditWindowId)), nullptr, nullptr);
+    ASSERT_NE(edit, nullptr);
+    View()->editWindow = edit;
+    struct Case {
+        bool on;
+        DWORD start, end;
+        const char* clipboard;
+    } cases[] = {
+        {false, 3, 3, "before"},       // off: an empty selection copies nothing
+        {true, 3, 3, "hello world"},   // on: the whole text
+        {true, 0, 5, "hello"},         // a selection is copied as it is
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 7);
+        std::memcpy(GlobalLock(h), "before", 7);
+        GlobalUnlock(h);
+        SetClipboardData(CF_TEXT, h);
+        CloseClipboard();
+        FldSetCopyWholeText(c.on);
+        SendMessageA(edit, EM_SETSEL, c.start, c.end);
+        EXPECT_EQ(ObjSend(s, OM_EDITCMD, 0x301), 0);
+        EXPECT_EQ(ClipboardText(), c.clipboard) << c.on << " " << c.start;
+        DWORD start = 99, end = 99;
+        SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, c.start) << "the selection is restored";
+        EXPECT_EQ(end, c.end);
+    }
+    FldSetCopyWholeText(false);
+    View()->editWindow = nullptr;
+    DestroyWindow(edit);
 }
 
 TEST_F(FieldMessagesTest, MousePressesGoToTheWindowInEditOrDropTheList) {
@@ -209,6 +261,7 @@ TEST_F(FieldMessagesTest, PublishingWritesTheLabelFirstWhenShown) {
     ObjSlot* bare = Slot(AddField(kAge, Px(20), Px(80), 0));
     ASSERT_NE(labelled, nullptr);
     ASSERT_NE(bare, nullptr);
+    InstallFieldHtmlWriter(nullptr);
     EXPECT_EQ(ObjSend(labelled, OM_HTML, 0x10), 1) << "no writer: nothing written";
     std::vector<WPARAM> log;
     written = &log;

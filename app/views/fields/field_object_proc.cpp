@@ -550,6 +550,44 @@ static intptr_t Create(ObjSlot* s, WPARAM extraWidth, LPARAM l) {
     return 1;
 }
 
+// Message 65: the list window hidden; the scroll bar back at the top and
+// hidden (its place redrawn), or with 4 destroyed.
+static intptr_t HideAuxWindows(ObjSlot*, FldObjData* d, WPARAM w) {
+    if (d->listWindow && IsWindow(d->listWindow)) ShowWindow(d->listWindow, SW_HIDE);
+    HWND bar = d->scrollBar && IsWindow(d->scrollBar) ? d->scrollBar : nullptr;
+    if (!bar) return 0;
+    if (w & 4) {
+        DestroyWindow(bar);
+        d->scrollBar = nullptr;
+        return 0;
+    }
+    SetScrollPos(bar, SB_CTL, 0, FALSE);
+    if (IsWindowVisible(bar)) {
+        RECT r{};
+        GetWindowRect(bar, &r);
+        HWND parent = GetParent(bar);
+        MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+        ShowWindow(bar, SW_HIDE);
+        InvalidateRect(parent, &r, TRUE);
+    }
+    return 0;
+}
+
+// Message 66 with 0x1000: a list shown in place without a scroll bar is
+// dropped (the next painting makes it again); a scroll bar goes back to
+// position and range 0.
+static intptr_t ResetAuxWindows(ObjSlot* s, FldObjData* d) {
+    HWND bar = d->scrollBar && IsWindow(d->scrollBar) ? d->scrollBar : nullptr;
+    if (bar) {
+        SetScrollPos(bar, SB_CTL, 0, FALSE);
+        SetScrollRange(bar, SB_CTL, 0, 0, FALSE);
+    } else if ((s->flags & kFldListMask) == kFldListInPlace && d->listWindow) {
+        if (IsWindow(d->listWindow)) DestroyWindow(d->listWindow);
+        d->listWindow = nullptr;
+    }
+    return 0;
+}
+
 intptr_t FldObjProcCommon(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
     FldObjData* d = FldData(s);
     switch (message & 0xFFFF) {
@@ -557,9 +595,15 @@ intptr_t FldObjProcCommon(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
             delete d;
             s->typeData = nullptr;
             return ObjDefaultProc(s, message, w, l);
-        case OM_INVALIDATE:
+        case OM_INVALIDATE: {
+            // A field's list window is hidden while the area is redrawn and
+            // put back afterwards.
+            const bool list = ObjSend(s, OM_GETTYPE) == kObjField && d && d->listWindow && IsWindow(d->listWindow);
+            if (list) ObjSend(s, kFldMsgHideAux, 0, 0);
             ObjDefaultProc(s, message, w, l);
+            if (list) ObjSend(s, kFldMsgPlaceAux, kFldAuxReset, 0);
             return 0;
+        }
         case OM_GETFIELD:
             return d ? BindField(s, d, w, l) : 0;
         case OM_READ:
@@ -687,9 +731,11 @@ intptr_t FieldObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         case kFldMsgLabelText:
             return LabelText(s, d, w, l);
         case kFldMsgShowScrollBar:
+            return 0;   // scroll bars and list windows are made by the value lists
         case kFldMsgHideAux:
-        case 66:
-            return 0;   // scroll bars and list windows belong to the value lists
+            return HideAuxWindows(s, d, w);
+        case kFldMsgPlaceAux:
+            return (w & kFldAuxReset) ? ResetAuxWindows(s, d) : 0;
         case kFldMsgLookup:
             return Lookup(s, d, w, l);
         case OM_COLORS:

@@ -5,6 +5,7 @@
 
 #include "fields/field_objects.h"
 #include "layout/units.h"
+#include "objects/obj_slots.h"
 #include "objects/publish_items.h"
 #include "platform/win_memory.h"
 

@@ -164,6 +164,45 @@ TEST_F(FieldMessagesTest, CopyWithNothingSelectedTakesTheWholeTextWhenSwitchedOn
     DestroyWindow(edit);
 }
 
+TEST_F(FieldMessagesTest, RedrawingHidesTheListWindowAndResetsTheScrollBar) {
+    ObjSlot* s = Slot(AddField(kName, Px(20), Px(20)));
+    ASSERT_NE(s, nullptr);
+    FldObjData* d = FldData(s);
+    struct Case {
+        uint16_t list;
+        bool kept;
+    } cases[] = {{kFldListInPlace, false}, {kFldListCombo, true}};
+    for (const Case& c : cases) {
+        s->flags = static_cast<uint16_t>((s->flags & ~kFldListMask) | c.list);
+        d->listWindow = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 60, pane_, nullptr,
+                                        nullptr, nullptr);
+        HWND list = d->listWindow;
+        ObjSend(s, OM_INVALIDATE, 0x100);
+        if (c.kept) {
+            EXPECT_EQ(d->listWindow, list);
+            EXPECT_FALSE(IsWindowVisible(list)) << "hidden while the field is redrawn";
+            DestroyWindow(list);
+        } else {
+            EXPECT_EQ(d->listWindow, nullptr) << "a list shown in place is dropped, to be made again";
+            EXPECT_FALSE(IsWindow(list));
+        }
+        d->listWindow = nullptr;
+    }
+    // The scroll bar: back at the top and hidden, destroyed with 4.
+    d->scrollBar = CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 200, 10, 12, 60, pane_,
+                                   nullptr, nullptr, nullptr);
+    HWND bar = d->scrollBar;
+    SetScrollRange(bar, SB_CTL, 0, 6, FALSE);
+    SetScrollPos(bar, SB_CTL, 4, FALSE);
+    EXPECT_EQ(ObjSend(s, kFldMsgHideAux, 0), 0);
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), 0);
+    EXPECT_FALSE(IsWindowVisible(bar));
+    EXPECT_EQ(d->scrollBar, bar);
+    ObjSend(s, kFldMsgHideAux, 4);
+    EXPECT_FALSE(IsWindow(bar));
+    EXPECT_EQ(d->scrollBar, nullptr);
+}
+
 TEST_F(FieldMessagesTest, MousePressesGoToTheWindowInEditOrDropTheList) {
     ObjSlot* s = Slot(AddField(kName, Px(20), Px(20)));
     ASSERT_NE(s, nullptr);
@@ -368,7 +407,9 @@ TEST_F(FieldMessagesTest, TheFieldToolMakesAFieldOverTheDraggedRectangle) {
         FldInitTemplate(&t);
         ASSERT_EQ(ObjSend(&t, kFldMsgCreateByTool, kToolBegin, 0), 1);
         ASSERT_NE(FldData(&t), nullptr) << "the template exists while dragging";
-        FldToolDrag drag{c.drag, c.field};
+        FldToolDrag drag;
+        drag.rect = c.drag;
+        drag.field = c.field;
         EXPECT_EQ(ObjSend(&t, kFldMsgCreateByTool, kToolTrack, reinterpret_cast<LPARAM>(&drag)), 1);
         ASSERT_EQ(ObjSend(&t, kFldMsgCreateByTool, kToolEnd | c.flags, reinterpret_cast<LPARAM>(&drag)), 1);
         EXPECT_EQ(t.proc, FieldObjProc) << "the procedure is kept";

@@ -7,6 +7,7 @@
 
 #include "core_fixture.h"
 #include "design/drag_tracking.h"
+#include "document_records.h"
 #include "design/mouse/design_mouse.h"
 #include "design/parts.h"
 #include "design/selection.h"

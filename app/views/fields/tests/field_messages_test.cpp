@@ -5,6 +5,8 @@
 
 #include <tuple>
 
+#include "design/mouse/design_mouse.h"
+#include "design/parts.h"
 #include "field_info.h"
 #include "fields/field_messages.h"
 #include "fields/field_publish.h"
@@ -201,6 +203,36 @@ TEST_F(FieldMessagesTest, RedrawingHidesTheListWindowAndResetsTheScrollBar) {
     ObjSend(s, kFldMsgHideAux, 4);
     EXPECT_FALSE(IsWindow(bar));
     EXPECT_EQ(d->scrollBar, nullptr);
+}
+
+TEST_F(FieldMessagesTest, FieldToolDraggedOnTheDesignSurfaceMakesABoundField) {
+    InstallDesignSurface();
+    DesignDragReset();
+    View()->mode = kViewModeDesign;
+    LayoutRecord* l = Layout();
+    l->page = LRect{0, 0, Px(600), Px(440)};
+    l->root->rect = l->page;
+    LayoutRecalcParts(l, View()->mode);
+    schema::FieldInfo first{};
+    ASSERT_EQ(schema::FldNextForLayout(doc_, 1, &first), 1);
+    DesignSetTool(kObjField);
+    SendMessageA(pane_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 150));
+    EXPECT_EQ(DesignDrag().tracking, 1) << "the field tool tracks the drag";
+    SendMessageA(pane_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(300, 200));
+    EXPECT_EQ(DesignDrag().tracking, 2) << "its outline is on the screen";
+    SendMessageA(pane_, WM_LBUTTONUP, 0, MAKELPARAM(300, 200));
+    ASSERT_NE(l->current.lastObject, 0);
+    ObjSlot* made = Slot(l->current.lastObject);
+    EXPECT_EQ(ObjSend(made, OM_GETTYPE), kObjField);
+    EXPECT_EQ(ObjSend(made, OM_GETFIELD, kOmQuery), first.id) << "the first field the layout offers";
+    EXPECT_EQ(made->rect.left, Px(30));
+    EXPECT_EQ(made->rect.top, Px(150));
+    EXPECT_GE(made->rect.right, Px(300)) << "at least the dragged size";
+    EXPECT_GE(made->rect.bottom, Px(200));
+    EXPECT_TRUE(made->selected);
+    EXPECT_EQ(DesignCurrentTool(), kObjSelectTool);
+    DesignDragReset();
+    InstallPaneServices(PaneServices{});
 }
 
 TEST_F(FieldMessagesTest, MousePressesGoToTheWindowInEditOrDropTheList) {

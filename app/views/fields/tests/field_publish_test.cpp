@@ -133,8 +133,9 @@ TEST_F(FieldPublishTest, ReadingOrderGridAndColours) {
     PublishAddItem(Item(50, 126 + 100, 90, 300, "below"), true);
     PublishAddItem(Item(0, 0, 40, 20, "top"), true);
     EXPECT_EQ(Texts(), (std::vector<std::string>{"top", "left", "right", "below"}));
-    // Edges within the tolerance of one already there add nothing.
-    EXPECT_EQ(PublishGridY(), (std::vector<int32_t>{0, 20, 100, 226, 300}));
+    // Edges within the tolerance of one already there add nothing: 100
+    // lies within 25 of 125, and 20 within 25 of 0.
+    EXPECT_EQ(PublishGridY(), (std::vector<int32_t>{0, 125, 226, 300}));
     const size_t columns = PublishGridX().size();
     PublishAddItem(Item(110, 320, 590, 400, "inside"), true);
     EXPECT_EQ(PublishGridX().size(), columns) << "110 and 590 lie within 25 of 100 and 600";

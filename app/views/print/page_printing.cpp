@@ -23,6 +23,7 @@
 #include "print_bands.h"
 #include "print_dialogs.h"
 #include "print_flow.h"
+#include "layout_printing.h"
 #include "print_sliding.h"
 #include "rec_navigation.h"
 #include "view_context.h"
@@ -160,9 +161,9 @@ browse::Row* Duplicate(const browse::Row* row) { return app::RecPosDuplicateFor(
 // Forms: each record on a page of its own, once per form page and copy;
 // objects that slide or size themselves print at their place for it.
 int PrintFormRecords(HDC dc, ViewInstance* v, LayoutRecord* l, const ViewPrintRange& range) {
-    const bool currentOnly = range.from == 0 && range.to == 0;
-    browse::Row* row = currentOnly ? browse::CopyCurrentRow() : FirstRecordRow();
-    if (!row) return 0;
+    const bool currentOnly = range.blank || (range.from == 0 && range.to == 0);
+    browse::Row* row = range.blank ? nullptr : currentOnly ? browse::CopyCurrentRow() : FirstRecordRow();
+    if (!row && !range.blank) return 0;
     const uint16_t firstPage = std::max<uint16_t>(1, range.firstFormPage);
     const uint16_t lastPage = std::min<uint16_t>(std::max<uint16_t>(1, l->pageCount), range.lastFormPage);
     RecordPlacements placements;
@@ -178,7 +179,7 @@ int PrintFormRecords(HDC dc, ViewInstance* v, LayoutRecord* l, const ViewPrintRa
             for (uint16_t page = firstPage; !failed && page <= lastPage; ++page) {
                 if (page != l->currentPage && !LayoutSelectPage(l, page)) continue;
                 v->currentPage = page;
-                placements = PrintPlaceRecord(row, l->root, 0);
+                placements = row ? PrintPlaceRecord(row, l->root, 0) : RecordPlacements{};
                 for (int copy = 0; !failed && copy < range.copies; ++copy) {
                     if (!PrintPage(dc, paintRecord)) failed = 1;
                     browse::RefreshPane(browse::kPaneRecordNumber);
@@ -187,7 +188,7 @@ int PrintFormRecords(HDC dc, ViewInstance* v, LayoutRecord* l, const ViewPrintRa
         }
         if (currentOnly || !NextRecord(row)) break;
     }
-    app::RecPosFree(row);
+    if (row) app::RecPosFree(row);
     if (!currentOnly) v->firstRow = 1;
     return failed;
 }
@@ -338,9 +339,14 @@ void FreeItems(std::vector<PageItem>* items) {
 // printed height with the summary bands its place in its group shows,
 // label copies, columns), pages from..to printed with the header and
 // footer areas, each page across and each copy.
-int PrintListPages(HDC dc, ViewInstance* v, LayoutRecord* l, const ViewPrintRange& range) {
-    browse::Row* current = FirstRecordRow();
-    if (!current) return 0;
+int PrintListPages(HDC dc, ViewInstance* v, LayoutRecord* l, const ViewPrintRange& asked) {
+    // The current record alone, or the blank record, flows from page 1.
+    const bool single = asked.blank || (asked.from == 0 && asked.to == 0);
+    ViewPrintRange range = asked;
+    if (single) range.from = 1, range.to = kPrintAllPages;
+    browse::Row* current = asked.blank ? nullptr : single ? browse::CopyCurrentRow() : FirstRecordRow();
+    if (!current && !asked.blank) return 0;
+    bool blankPending = asked.blank;
     PartRecord& root = *l->root;
     FlowGeometry geometry;
     geometry.room = ViewPrintRoom(*l);
@@ -360,8 +366,9 @@ int PrintListPages(HDC dc, ViewInstance* v, LayoutRecord* l, const ViewPrintRang
     };
     BandRecordKeys previous;
     bool havePrevious = false;
-    for (int32_t ordinal = 0; current && !failed && page <= range.to; ++ordinal) {
-        browse::Row* next = Duplicate(current);
+    for (int32_t ordinal = 0; (current || blankPending) && !failed && page <= range.to; ++ordinal) {
+        blankPending = false;
+        browse::Row* next = single ? nullptr : Duplicate(current);
         if (next && !NextRecord(next)) {
             app::RecPosFree(next);
             next = nullptr;
@@ -369,7 +376,14 @@ int PrintListPages(HDC dc, ViewInstance* v, LayoutRecord* l, const ViewPrintRang
         const BandRecordKeys keys = KeysOf(current, root, ordinal, next == nullptr);
         const BandRecordKeys following = next ? KeysOf(next, root, ordinal + 1, false) : BandRecordKeys{};
         const BandChoice bands = PrintBandsFor(root, havePrevious ? &previous : nullptr, keys, next ? &following : nullptr);
-        auto placements = std::make_shared<const RecordPlacements>(PrintPlaceRecord(current, &root, bands.mask));
+        RecordPlacements placed;
+        if (current) {
+            placed = PrintPlaceRecord(current, &root, bands.mask);
+        } else {
+            const LRect body = PartBandRect(l, &root, kPartPanel, 0);
+            placed.bodyHeight = body.bottom - body.top;
+        }
+        auto placements = std::make_shared<const RecordPlacements>(std::move(placed));
         FlowRecord record;
         record.height = PrintRecordHeight(root, bands.mask, placements->bodyHeight, placements->bandHeights);
         record.newPageBefore = bands.newPageBefore;
@@ -380,11 +394,11 @@ int PrintListPages(HDC dc, ViewInstance* v, LayoutRecord* l, const ViewPrintRang
                 ++page;
             }
             if (page > range.to || failed) break;
-            items.push_back(PageItem{Duplicate(current), place, bands, placements});
+            items.push_back(PageItem{current ? Duplicate(current) : nullptr, place, bands, placements});
         }
         previous = keys;
         havePrevious = true;
-        app::RecPosFree(current);
+        if (current) app::RecPosFree(current);
         current = next;
     }
     if (current) app::RecPosFree(current);
@@ -431,7 +445,11 @@ ViewPrintRange ViewPrintRangeFor(const app::PrintJobRange& job, const LayoutReco
     ViewPrintRange range;
     range.copies = std::max(1, copies);
     const bool form = (l.kind & kKindFormLike) != 0;
-    if (job.pages) {
+    const int kind = app::LayoutPrintInfoOf(const_cast<LayoutRecord*>(&l)).printKind;
+    if (kind == app::kPrintKindSixteen || kind == app::kPrintKindFormLetter) {
+        if (job.pages) range.from = range.to = 0;
+        else if (job.selection) range.blank = true;
+    } else if (job.pages) {
         range.from = std::max(1, job.from);
         range.to = std::max(range.from, job.to);
     } else if (job.selection && form) {
@@ -449,6 +467,10 @@ ViewPrintRange ViewPrintRangeFor(const app::PrintJobRange& job, const LayoutReco
 }
 
 int ViewPrintPages(int32_t from, int32_t to, uint16_t firstFormPage, uint16_t lastFormPage, int copies) {
+    return ViewPrintPages(ViewPrintRange{from, to, firstFormPage, lastFormPage, copies, false});
+}
+
+int ViewPrintPages(const ViewPrintRange& asked) {
     auto* v = static_cast<ViewInstance*>(app::CurrentView().view);
     auto* l = static_cast<LayoutRecord*>(app::CurrentView().layout);
     HDC dc = app::CurrentView().drawDC;
@@ -460,7 +482,8 @@ int ViewPrintPages(int32_t from, int32_t to, uint16_t firstFormPage, uint16_t la
     v->origin[0] = origin.x;
     v->origin[1] = origin.y;
     ObjDrawing().offset = POINT{0, 0};
-    const ViewPrintRange range{from, to, firstFormPage, lastFormPage, std::max(1, copies)};
+    ViewPrintRange range = asked;
+    range.copies = std::max(1, range.copies);
     return (l->kind & kKindFormLike) ? PrintFormRecords(dc, v, l, range) : PrintListPages(dc, v, l, range);
 }
 
@@ -473,7 +496,7 @@ LRESULT ViewPrintOnPane(HWND, HDC printer) {
     c.paintDC = c.drawDC = c.referenceDC = printer;
     const ViewPrintRange range = ViewPrintRangeFor(app::PrintCurrentRange(), *l, app::PrintGetFirstPage(),
                                                    app::PrintGetLastPage(), JobCopies());
-    ViewPrintPages(range.from, range.to, range.firstFormPage, range.lastFormPage, range.copies);
+    ViewPrintPages(range);
     c.paintDC = paint;
     c.drawDC = draw;
     c.referenceDC = reference;
@@ -483,10 +506,13 @@ LRESULT ViewPrintOnPane(HWND, HDC printer) {
 bool ViewPrinting::LayoutPrint(void* layout, app::LayoutPrintInfo* info) {
     if (!app::LayoutPrinting::LayoutPrint(layout, info)) return false;
     info->copyCount = &JobCopies();
-    // Forms offer the current record beside the records being browsed.
+    // Forms offer the current record beside the records being browsed;
+    // layouts whose dialog names records offer the blank record there.
     const auto* v = static_cast<const ViewInstance*>(app::CurrentView().view);
-    info->selection = (AsLayout(layout)->kind & kKindFormLike) && v && !(v->mode & (kViewModeDesign | kViewModeFind)) &&
-                      browse::CurrentRow() != nullptr;
+    const bool browsing = v && !(v->mode & (kViewModeDesign | kViewModeFind));
+    const bool records = info->printKind == app::kPrintKindSixteen || info->printKind == app::kPrintKindFormLetter;
+    info->selection =
+        browsing && (records || ((AsLayout(layout)->kind & kKindFormLike) && browse::CurrentRow() != nullptr));
     return true;
 }
 

@@ -20,19 +20,23 @@ inline constexpr uint16_t kKindAcrossFirst = 0x4;
 inline constexpr int kMaxLabelCopies = 0x7FFF;
 
 // What one job prints of a view: records (forms) or pages (list layouts)
-// from..to, 1-based (forms: 0 and 0 print the current record only), the
-// pages of a multi-page form, and how often each printed page repeats.
+// from..to, 1-based (0 and 0 print the current record only), the pages of
+// a multi-page form, and how often each printed page repeats; or, blank,
+// the layout once without a record (its fields show their names).
 struct ViewPrintRange {
     int32_t from = 1;
     int32_t to = kPrintAllPages;
     uint16_t firstFormPage = 1;
     uint16_t lastFormPage = 1;
     int copies = 1;
+    bool blank = false;
 };
 
 // The range a job's choice asks of a layout: `formPages` the first and
 // last form page the page-range dialog kept (0 when none), `copies` the
-// copy count the job gave the layout.
+// copy count the job gave the layout. Layouts whose dialog offers records
+// (reports, labels, form letters) read its page button as the current
+// record and its selection button as the blank record.
 ViewPrintRange ViewPrintRangeFor(const app::PrintJobRange& job, const LayoutRecord& layout, int firstFormPage,
                                  int lastFormPage, int copies);
 
@@ -57,6 +61,7 @@ void ViewSetLabelCopies(const ViewInstance* view, int copies);
 // when every page asked for was printed, 1 when a page could not be
 // started or the job was stopped.
 int ViewPrintPages(int32_t from, int32_t to, uint16_t firstFormPage, uint16_t lastFormPage, int copies);
+int ViewPrintPages(const ViewPrintRange& range);
 
 // The pane's answer to message 1224: the job's range printed; 1.
 LRESULT ViewPrintOnPane(HWND pane, HDC printer);

@@ -665,6 +665,38 @@ TEST_F(PrintPagesPeer, LabelsPrintTheirCopiesAndGoAcrossFirstWhenAsked) {
     EXPECT_EQ(Flat(PrintedRecords(across)), Span(1, kPeopleCount)) << "row by row: 1 2, 3 4, ...";
 }
 
+// A report's dialog names records: its page button prints the current
+// record, its selection the blank record showing the fields' names.
+TEST_F(PrintPagesPeer, AReportPrintsTheCurrentRecordOrTheBlankRecord) {
+    OpenView(views::kKindReport);
+    ASSERT_EQ(browse::ViewGotoRecord(7), 1);
+    ASSERT_TRUE(app::CurrentLayoutPrint().selection) << "the blank record is offered";
+    const struct {
+        const char* what;
+        DWORD flags;
+    } cases[] = {{"the current record", PD_PAGENUMS}, {"the blank record", PD_SELECTION}};
+    const std::vector<Person> people = People();
+    for (const auto& c : cases) {
+        PRINTDLGA options{};
+        options.lStructSize = sizeof options;
+        options.Flags = c.flags;
+        options.nFromPage = options.nToPage = 1;
+        options.nCopies = 1;
+        const std::string file = AnswerOutputFile(c.flags == PD_PAGENUMS ? "current.pdf" : "blank.pdf");
+        ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, &options), 1) << c.what;
+        EXPECT_EQ(PageCount(file), 1) << c.what;
+        const std::vector<std::string> pages = Pages(file);
+        ASSERT_EQ(pages.size(), 1u) << c.what;
+        if (c.flags == PD_PAGENUMS) {
+            EXPECT_EQ(RecordsOn(pages[0], people), std::vector<int>{7}) << pages[0];
+        } else {
+            EXPECT_EQ(pages[0].find("Person"), std::string::npos) << pages[0];
+            EXPECT_NE(pages[0].find("CITY"), std::string::npos) << "the fields show their names\n" << pages[0];
+        }
+    }
+    EXPECT_EQ(browse::ViewCountRecordNumber(), 7) << "the current record stays";
+}
+
 // A special job of another window (a dialog printing itself) while a view
 // is current: that window prints the copies as sets; the view's copy count
 // is not its.

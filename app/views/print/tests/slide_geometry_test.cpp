@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "print_sliding.h"
+#include "slide_geometry.h"
 
 namespace {
 

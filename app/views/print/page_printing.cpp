@@ -364,8 +364,8 @@ int PrintListPages(HDC dc, ViewInstance* v, LayoutRecord* l, const ViewPrintRang
             failed = 1;
         FreeItems(&items);
     };
-    BandRecordKeys previous;
-    bool havePrevious = false;
+    BandRecordKeys previous, following;
+    bool havePrevious = false, haveFollowing = false;
     for (int32_t ordinal = 0; (current || blankPending) && !failed && page <= range.to; ++ordinal) {
         blankPending = false;
         browse::Row* next = single ? nullptr : Duplicate(current);
@@ -373,8 +373,12 @@ int PrintListPages(HDC dc, ViewInstance* v, LayoutRecord* l, const ViewPrintRang
             app::RecPosFree(next);
             next = nullptr;
         }
-        const BandRecordKeys keys = KeysOf(current, root, ordinal, next == nullptr);
-        const BandRecordKeys following = next ? KeysOf(next, root, ordinal + 1, false) : BandRecordKeys{};
+        // The record's keys were read as the one after the record before.
+        BandRecordKeys keys = haveFollowing ? std::move(following) : KeysOf(current, root, ordinal, false);
+        keys.ordinal = ordinal;
+        keys.last = next == nullptr;
+        following = next ? KeysOf(next, root, ordinal + 1, false) : BandRecordKeys{};
+        haveFollowing = next != nullptr;
         const BandChoice bands = PrintBandsFor(root, havePrevious ? &previous : nullptr, keys, next ? &following : nullptr);
         RecordPlacements placed;
         if (current) {
@@ -396,7 +400,7 @@ int PrintListPages(HDC dc, ViewInstance* v, LayoutRecord* l, const ViewPrintRang
             if (page > range.to || failed) break;
             items.push_back(PageItem{current ? Duplicate(current) : nullptr, place, bands, placements});
         }
-        previous = keys;
+        previous = std::move(keys);
         havePrevious = true;
         if (current) app::RecPosFree(current);
         current = next;

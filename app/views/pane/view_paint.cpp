@@ -198,6 +198,15 @@ int PaintFilterPageView(uint16_t object, const PaintFrame& frame) {
 
 int PaintFilterAll(uint16_t, const PaintFrame&) { return 1; }
 
+void ViewDrawPartBackground(const LRect& logical, const ObjStyleBlock& style, uint16_t sides) {
+    DrawBlockBackground(logical, style, sides, false);
+}
+
+int ViewWalkPartObjects(PartRecord* panel, uint16_t code, const PaintFrame& frame, const LRect& update, uint32_t flags,
+                        PaintFilter filter) {
+    return filter ? WalkObjects(panel, code, frame, update, flags, filter) : 1;
+}
+
 RECT ClipRectCapped(const LRect& r) {
     auto cap = [](int32_t v) { return std::clamp<int32_t>(v, -kClipLimit, kClipLimit); };
     return RECT{cap(r.left), cap(r.top), cap(r.right), cap(r.bottom)};

@@ -76,6 +76,13 @@ int ViewPaintArea(int area, const RowPos* row, const LRect& update, int32_t x, i
 // The rectangle of a panel's block (16, 17) or band (code with 0x100), of
 // an area (1-4) or the page (5), at the layout's own place.
 LRect PartBandRect(const LayoutRecord* layout, PartRecord* panel, uint16_t code, uint32_t bandMask);
+// The background of a panel, band or area block at a logical rectangle,
+// and the objects of one part code of a panel that meet the update
+// rectangle through a filter (0 when it stopped): the pieces the walk
+// above is made of, for painters that place parts themselves.
+void ViewDrawPartBackground(const LRect& logical, const ObjStyleBlock& style, uint16_t sides);
+int ViewWalkPartObjects(PartRecord* panel, uint16_t code, const PaintFrame& frame, const LRect& update, uint32_t flags,
+                        PaintFilter filter);
 // A clip rectangle in logical units with every coordinate within ±0x7FFF.
 RECT ClipRectCapped(const LRect& r);
 // The update rectangle refreshed without drawing.

@@ -1,6 +1,10 @@
 #include "page_printing.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "browse_commit.h"
 #include "current_record.h"
@@ -11,8 +15,16 @@
 #include "objects/obj_slots.h"
 #include "pane/view_paint.h"
 #include "pane/view_pane.h"
+#include "expr_types.h"
+#include "fields/page_width.h"
+#include "neighbours.h"
+#include "pending_services.h"
 #include "platform/win_gdi.h"
+#include "print_bands.h"
 #include "print_dialogs.h"
+#include "print_flow.h"
+#include "layout_printing.h"
+#include "print_sliding.h"
 #include "rec_navigation.h"
 #include "view_context.h"
 
@@ -24,6 +36,12 @@ constexpr int32_t kTwipsPerInch = 1440;
 // The whole printed page in logical units: nothing is left out by the walk.
 constexpr LRect kWholePage{-0x7FFF, -0x7FFF, 0x7FFF, 0x7FFF};
 constexpr uint32_t kPrintFlags = kPaintDraw | kPaintNoStop;
+constexpr int kKeyTextSize = 256;
+
+std::map<const ViewInstance*, int>& LabelCopies() {
+    static std::map<const ViewInstance*, int> copies;
+    return copies;
+}
 
 // The job's copy count of the layout being printed: what the print dialog
 // added for this job; 0 outside a job.
@@ -88,16 +106,14 @@ POINT PrintedOrigin(const LayoutRecord& l) {
 
 bool Stopped() { return app::PrintAborted(); }
 
-// Records one column of a printed page holds.
+// Records of the designed body height one column of a printed page holds.
 int32_t RowsPerColumn(const LayoutRecord& l) {
     if (!l.root) return 1;
     const LRect body = PartBandRect(&l, l.root, kPartPanel, 0);
     const int32_t rowHeight = body.bottom - body.top;
-    const LRect& footer = l.areas[kPartAreaFooter - 1];
-    int32_t bottom = footer.bottom > footer.top ? footer.top : l.content.bottom;
-    if (bottom <= body.top) bottom = l.page.bottom;
-    if (rowHeight <= 0 || bottom <= body.top) return 1;
-    return std::max<int32_t>(1, (bottom - body.top) / rowHeight);
+    const int32_t room = ViewPrintRoom(l);
+    if (rowHeight <= 0 || room <= 0) return 1;
+    return std::max<int32_t>(1, room / rowHeight);
 }
 
 // Where column c of a printed page lies from the first (layout units).
@@ -142,16 +158,20 @@ bool NextRecord(browse::Row* row) { return app::RecMoveNextForPanel(row, browse:
 
 browse::Row* Duplicate(const browse::Row* row) { return app::RecPosDuplicateFor(browse::CurrentDocument(), row); }
 
-// Forms: each record on a page of its own, once per form page and copy.
+// Forms: each record on a page of its own, once per form page and copy;
+// objects that slide or size themselves print at their place for it.
 int PrintFormRecords(HDC dc, ViewInstance* v, LayoutRecord* l, const ViewPrintRange& range) {
-    const bool currentOnly = range.from == 0 && range.to == 0;
-    browse::Row* row = currentOnly ? browse::CopyCurrentRow() : FirstRecordRow();
-    if (!row) return 0;
+    const bool currentOnly = range.blank || (range.from == 0 && range.to == 0);
+    browse::Row* row = range.blank ? nullptr : currentOnly ? browse::CopyCurrentRow() : FirstRecordRow();
+    if (!row && !range.blank) return 0;
     const uint16_t firstPage = std::max<uint16_t>(1, range.firstFormPage);
     const uint16_t lastPage = std::min<uint16_t>(std::max<uint16_t>(1, l->pageCount), range.lastFormPage);
+    RecordPlacements placements;
     const auto paintRecord = [&] {
         const RowPos at{1, 1, l->root->rect.left, l->root->rect.top};
-        ViewPaintPanelRows(row, l->root, at, kWholePage, 0, kPrintFlags, &PaintFilterPageView);
+        PrintUsePlacements(&placements);
+        ViewPaintPanelRows(row, l->root, at, kWholePage, 0, kPrintFlags, &PaintFilterPrinted);
+        PrintUsePlacements(nullptr);
     };
     int failed = 0;
     for (int32_t n = 1; !failed && (currentOnly || n <= range.to); ++n) {
@@ -159,64 +179,235 @@ int PrintFormRecords(HDC dc, ViewInstance* v, LayoutRecord* l, const ViewPrintRa
             for (uint16_t page = firstPage; !failed && page <= lastPage; ++page) {
                 if (page != l->currentPage && !LayoutSelectPage(l, page)) continue;
                 v->currentPage = page;
-                for (int copy = 0; !failed && copy < range.copies; ++copy)
+                placements = row ? PrintPlaceRecord(row, l->root, 0) : RecordPlacements{};
+                for (int copy = 0; !failed && copy < range.copies; ++copy) {
                     if (!PrintPage(dc, paintRecord)) failed = 1;
+                    browse::RefreshPane(browse::kPaneRecordNumber);
+                }
             }
         }
         if (currentOnly || !NextRecord(row)) break;
     }
-    app::RecPosFree(row);
+    if (row) app::RecPosFree(row);
     if (!currentOnly) v->firstRow = 1;
     return failed;
 }
 
-// List layouts: the header area, the page's records stacked in the body,
-// the footer area; pages from..to, each printed `copies` times.
-int PrintListPages(HDC dc, ViewInstance* v, LayoutRecord* l, const ViewPrintRange& range) {
-    browse::Row* row = FirstRecordRow();
-    if (!row) return 0;
-    const LRect body = PartBandRect(l, l->root, kPartPanel, 0);
-    const int32_t rowHeight = std::max<int32_t>(1, body.bottom - body.top);
-    const int32_t rows = RowsPerColumn(*l);
-    const int32_t perPage = ViewPrintRecordsPerPage(*l);
-    const int32_t baseX = v->origin[0], baseY = v->origin[1];
-    int failed = 0;
-    bool more = true;
-    for (int32_t page = 1; more && !failed && page <= range.to; ++page) {
-        browse::Row* first = Duplicate(row);
-        // The records of this page, each drawn one body height lower than
-        // the one before, a column at a time (the objects keep their
-        // designed places; the origin moves).
-        for (int32_t k = 0; more && k < perPage; ++k) more = NextRecord(row);
-        if (page < range.from || !first) {
-            if (first) app::RecPosFree(first);
-            continue;
-        }
-        const RowPos at{static_cast<uint16_t>(std::min<int32_t>(page, 0xFFFF)), 1, l->page.left, l->page.top};
-        const auto paintPage = [&] {
-            v->origin[0] = baseX;
-            v->origin[1] = baseY;
-            ViewPaintArea(kPartAreaHeader, &at, kWholePage, 0, 0, kPrintFlags, &PaintFilterPageView);
-            browse::Row* record = Duplicate(first);
-            for (int32_t k = 0; record && k < perPage; ++k) {
-                const int32_t row = k % rows, column = k / rows;
-                const int32_t dx = ColumnOffset(*l, column), dy = row * rowHeight;
-                v->origin[0] = baseX - dx;
-                v->origin[1] = baseY - dy;
-                const RowPos place{at.row, static_cast<uint16_t>(column + 1), body.left + dx, body.top + dy};
-                ViewPaintPanelRows(record, l->root, place, kWholePage, 0, kPrintFlags, &PaintFilterPageView);
-                if (k + 1 < perPage && !NextRecord(record)) break;
+// The text of each band's break field for a record (empty for others).
+BandRecordKeys KeysOf(const browse::Row* row, const PartRecord& panel, int32_t ordinal, bool last) {
+    BandRecordKeys keys;
+    keys.ordinal = ordinal;
+    keys.last = last;
+    app::RecordsServices* records = app::Neighbour().records;
+    const DocumentRecord* doc = browse::CurrentDocument();
+    for (int i = 0; i < std::min<int>(panel.bandCount, kMaxBands); ++i) {
+        const BandEntry& band = panel.bands[i];
+        std::string key;
+        if ((band.flags & kBandGroupKinds) == kBandBreakField && records && row) {
+            const FieldRecord* field = app::FldGetById(doc, band.breakValue);
+            const auto* flagged = static_cast<const uint8_t*>(
+                records->RowGetFieldValue(band.breakValue, const_cast<browse::Row*>(row)));
+            if (field && flagged && !(flagged[0] & kValueBlankFlag)) {
+                char text[kKeyTextSize] = {};
+                const int n = records->FmtFormatValue(text, kKeyTextSize - 1, flagged + 1, field, 0);
+                key.assign(text, static_cast<size_t>(std::clamp(n, 0, kKeyTextSize - 1)));
             }
-            if (record) app::RecPosFree(record);
-            v->origin[0] = baseX;
-            v->origin[1] = baseY;
-            ViewPaintArea(kPartAreaFooter, &at, kWholePage, 0, 0, kPrintFlags, &PaintFilterPageView);
-        };
-        for (int copy = 0; !failed && copy < range.copies; ++copy)
-            if (!PrintPage(dc, paintPage)) failed = 1;
-        app::RecPosFree(first);
+        }
+        keys.keys.push_back(std::move(key));
     }
-    app::RecPosFree(row);
+    return keys;
+}
+
+// One record (copy) of a printed page of a list layout.
+struct PageItem {
+    browse::Row* record = nullptr;
+    FlowPlace place;
+    BandChoice bands;
+    std::shared_ptr<const RecordPlacements> placements;
+};
+
+class ListPagePrinter {
+public:
+    ListPagePrinter(HDC dc, ViewInstance* v, LayoutRecord* l) : dc_(dc), v_(v), l_(l) {
+        baseX_ = v->origin[0];
+        baseY_ = v->origin[1];
+        body_ = PartBandRect(l, l->root, kPartPanel, 0);
+        pageWidth_ = std::max<int32_t>(1, l->page.right - l->page.left);
+        across_ = LayoutPagesAcross(l);
+        pageAcross_ = v->pageAcross;
+    }
+
+    // Prints one page of records `copies` times, each page across in turn;
+    // false when a page failed or the job was stopped.
+    bool Print(const std::vector<PageItem>& items, int32_t page, int copies) {
+        for (int c = 0; c <= across_; ++c) {
+            const auto paint = [&] { Paint(items, page, c); };
+            for (int copy = 0; copy < copies; ++copy) {
+                if (!PrintPage(dc_, paint)) return false;
+                browse::RefreshPane(browse::kPaneRecordNumber);
+            }
+        }
+        return true;
+    }
+
+private:
+    void Place(int32_t dx, int32_t dy) {
+        v_->origin[0] = baseX_ - dx;
+        v_->origin[1] = baseY_ - dy;
+    }
+
+    void Paint(const std::vector<PageItem>& items, int32_t page, int across) {
+        const int32_t ax = across * pageWidth_;
+        v_->pageAcross = static_cast<uint16_t>(across);
+        const RowPos at{static_cast<uint16_t>(std::min<int32_t>(page, 0xFFFF)), static_cast<uint16_t>(across + 1),
+                        l_->page.left, l_->page.top};
+        Place(-ax, 0);
+        ViewPaintArea(kPartAreaHeader, &at, kWholePage, 0, 0, kPrintFlags, &PaintFilterPageView);
+        for (const PageItem& item : items) PaintItem(item, at, ax);
+        Place(-ax, 0);
+        ViewPaintArea(kPartAreaFooter, &at, kWholePage, 0, 0, kPrintFlags, &PaintFilterPageView);
+        Place(0, 0);
+        v_->pageAcross = pageAcross_;
+    }
+
+    // The record's pieces top to bottom: the shown leading bands, the
+    // body, the shown trailing bands, each at its printed height.
+    void PaintItem(const PageItem& item, const RowPos& at, int32_t ax) {
+        PartRecord* root = l_->root;
+        const int32_t dx = ColumnOffset(*l_, item.place.column) - ax;
+        const RecordPlacements& placed = *item.placements;
+        const uint32_t group = item.bands.groupStart ? kPaintGroupStart : 0;
+        int32_t y = root->rect.top + item.place.top;
+        const int bands = std::min<int>(root->bandCount, kMaxBands);
+        PrintUsePlacements(&placed);
+        for (int i = 0; i < bands; ++i)
+            if ((root->bands[i].flags & kBandTop) && (item.bands.mask & (1u << i)))
+                y += PaintBand(item, i, at, dx, y, group);
+        const int32_t dy = y - body_.top;
+        Place(dx, dy);
+        const RowPos place{at.row, static_cast<uint16_t>(item.place.column + 1), body_.left + dx, body_.top + dy};
+        ViewPaintPanelRows(item.record, root, place, kWholePage, 0, kPrintFlags | group, &PaintFilterPrinted);
+        y += placed.bodyHeight;
+        for (int i = bands - 1; i >= 0; --i)
+            if ((root->bands[i].flags & kBandBottom) && (item.bands.mask & (1u << i)))
+                y += PaintBand(item, i, at, dx, y, group);
+        PrintUsePlacements(nullptr);
+    }
+
+    // One band of a record with its top at `top`; its printed height.
+    int32_t PaintBand(const PageItem& item, int index, const RowPos& at, int32_t dx, int32_t top, uint32_t group) {
+        PartRecord* root = l_->root;
+        BandEntry& band = root->bands[index];
+        const int32_t height = index < static_cast<int>(item.placements->bandHeights.size())
+                                   ? item.placements->bandHeights[index]
+                                   : band.size;
+        const LRect designed = PartBandRect(l_, root, band.code, 0);
+        const int32_t dy = top - designed.top;
+        Place(dx, dy);
+        LRect printed{designed.left, designed.top, designed.right, designed.top + height};
+        ViewDrawPartBackground(ViewLayoutToWindowRect(printed, v_->origin, v_->scale), band.style, band.frameFlags);
+        PaintFrame frame;
+        frame.record = item.record;
+        frame.panel = root;
+        frame.row = RowPos{at.row, static_cast<uint16_t>(item.place.column + 1), designed.left + dx, top};
+        frame.rect = printed;
+        frame.partCode = band.code;
+        frame.style = &band.style;
+        frame.groupStart = group;
+        frame.flags = kPrintFlags | group;
+        ViewWalkPartObjects(root, band.code, frame, kWholePage, kPrintFlags | group, &PaintFilterPrinted);
+        return height;
+    }
+
+    HDC dc_;
+    ViewInstance* v_;
+    LayoutRecord* l_;
+    int32_t baseX_ = 0, baseY_ = 0;
+    LRect body_;
+    int32_t pageWidth_ = 1;
+    int across_ = 0;
+    uint16_t pageAcross_ = 0;
+};
+
+void FreeItems(std::vector<PageItem>* items) {
+    for (PageItem& item : *items)
+        if (item.record) app::RecPosFree(item.record);
+    items->clear();
+}
+
+// List layouts: the found set flowed over pages (each record at its
+// printed height with the summary bands its place in its group shows,
+// label copies, columns), pages from..to printed with the header and
+// footer areas, each page across and each copy.
+int PrintListPages(HDC dc, ViewInstance* v, LayoutRecord* l, const ViewPrintRange& asked) {
+    // The current record alone, or the blank record, flows from page 1.
+    const bool single = asked.blank || (asked.from == 0 && asked.to == 0);
+    ViewPrintRange range = asked;
+    if (single) range.from = 1, range.to = kPrintAllPages;
+    browse::Row* current = asked.blank ? nullptr : single ? browse::CopyCurrentRow() : FirstRecordRow();
+    if (!current && !asked.blank) return 0;
+    bool blankPending = asked.blank;
+    PartRecord& root = *l->root;
+    FlowGeometry geometry;
+    geometry.room = ViewPrintRoom(*l);
+    geometry.columns = ViewPrintColumns(*l);
+    geometry.acrossFirst = (l->kind & kKindAcrossFirst) != 0;
+    geometry.copies = (l->kind & kKindLabelLike) ? ViewLabelCopies(v) : 1;
+    PrintFlow flow(geometry);
+    ListPagePrinter printer(dc, v, l);
+    std::vector<PageItem> items;
+    int32_t page = 1;
+    int failed = 0;
+    const auto flush = [&] {
+        if (!failed && page >= range.from && page <= range.to && !items.empty() &&
+            !printer.Print(items, page, range.copies))
+            failed = 1;
+        FreeItems(&items);
+    };
+    BandRecordKeys previous, following;
+    bool havePrevious = false, haveFollowing = false;
+    for (int32_t ordinal = 0; (current || blankPending) && !failed && page <= range.to; ++ordinal) {
+        blankPending = false;
+        browse::Row* next = single ? nullptr : Duplicate(current);
+        if (next && !NextRecord(next)) {
+            app::RecPosFree(next);
+            next = nullptr;
+        }
+        // The record's keys were read as the one after the record before.
+        BandRecordKeys keys = haveFollowing ? std::move(following) : KeysOf(current, root, ordinal, false);
+        keys.ordinal = ordinal;
+        keys.last = next == nullptr;
+        following = next ? KeysOf(next, root, ordinal + 1, false) : BandRecordKeys{};
+        haveFollowing = next != nullptr;
+        const BandChoice bands = PrintBandsFor(root, havePrevious ? &previous : nullptr, keys, next ? &following : nullptr);
+        RecordPlacements placed;
+        if (current) {
+            placed = PrintPlaceRecord(current, &root, bands.mask);
+        } else {
+            const LRect body = PartBandRect(l, &root, kPartPanel, 0);
+            placed.bodyHeight = body.bottom - body.top;
+        }
+        auto placements = std::make_shared<const RecordPlacements>(std::move(placed));
+        FlowRecord record;
+        record.height = PrintRecordHeight(root, bands.mask, placements->bodyHeight, placements->bandHeights);
+        record.newPageBefore = bands.newPageBefore;
+        record.breakAfter = bands.breakAfter;
+        for (const FlowPlace& place : flow.Place(record)) {
+            while (place.page > page) {
+                flush();
+                ++page;
+            }
+            if (page > range.to || failed) break;
+            items.push_back(PageItem{current ? Duplicate(current) : nullptr, place, bands, placements});
+        }
+        previous = std::move(keys);
+        havePrevious = true;
+        if (current) app::RecPosFree(current);
+        current = next;
+    }
+    if (current) app::RecPosFree(current);
+    if (page <= range.to) flush();
+    FreeItems(&items);
     return failed;
 }
 
@@ -226,7 +417,27 @@ LayoutRecord* AsLayout(void* layout) { return static_cast<LayoutRecord*>(layout)
 
 int ViewPrintColumns(const LayoutRecord& l) {
     const int repeat = std::min<int>(l.repeatColumns, 9);
-    return (l.kind & kKindLabelLike) && repeat > 0 ? repeat + 1 : 1;
+    return (l.kind & (kKindLabelLike | kKindAcrossFirst)) && repeat > 0 ? repeat + 1 : 1;
+}
+
+int32_t ViewPrintRoom(const LayoutRecord& l) {
+    if (!l.root) return 0;
+    const int32_t top = l.root->rect.top;
+    const LRect& footer = l.areas[kPartAreaFooter - 1];
+    int32_t bottom = footer.bottom > footer.top ? footer.top : l.content.bottom;
+    if (bottom <= top) bottom = l.page.bottom;
+    return std::max<int32_t>(0, bottom - top);
+}
+
+int ViewLabelCopies(const ViewInstance* view) {
+    const auto it = LabelCopies().find(view);
+    return it == LabelCopies().end() ? 1 : it->second;
+}
+
+void ViewSetLabelCopies(const ViewInstance* view, int copies) {
+    if (!view) return;
+    if (copies <= 1) LabelCopies().erase(view);
+    else LabelCopies()[view] = std::min(copies, kMaxLabelCopies);
 }
 
 int32_t ViewPrintRecordsPerPage(const LayoutRecord& l) {
@@ -238,7 +449,11 @@ ViewPrintRange ViewPrintRangeFor(const app::PrintJobRange& job, const LayoutReco
     ViewPrintRange range;
     range.copies = std::max(1, copies);
     const bool form = (l.kind & kKindFormLike) != 0;
-    if (job.pages) {
+    const int kind = app::LayoutPrintInfoOf(const_cast<LayoutRecord*>(&l)).printKind;
+    if (kind == app::kPrintKindSixteen || kind == app::kPrintKindFormLetter) {
+        if (job.pages) range.from = range.to = 0;
+        else if (job.selection) range.blank = true;
+    } else if (job.pages) {
         range.from = std::max(1, job.from);
         range.to = std::max(range.from, job.to);
     } else if (job.selection && form) {
@@ -256,6 +471,10 @@ ViewPrintRange ViewPrintRangeFor(const app::PrintJobRange& job, const LayoutReco
 }
 
 int ViewPrintPages(int32_t from, int32_t to, uint16_t firstFormPage, uint16_t lastFormPage, int copies) {
+    return ViewPrintPages(ViewPrintRange{from, to, firstFormPage, lastFormPage, copies, false});
+}
+
+int ViewPrintPages(const ViewPrintRange& asked) {
     auto* v = static_cast<ViewInstance*>(app::CurrentView().view);
     auto* l = static_cast<LayoutRecord*>(app::CurrentView().layout);
     HDC dc = app::CurrentView().drawDC;
@@ -267,7 +486,8 @@ int ViewPrintPages(int32_t from, int32_t to, uint16_t firstFormPage, uint16_t la
     v->origin[0] = origin.x;
     v->origin[1] = origin.y;
     ObjDrawing().offset = POINT{0, 0};
-    const ViewPrintRange range{from, to, firstFormPage, lastFormPage, std::max(1, copies)};
+    ViewPrintRange range = asked;
+    range.copies = std::max(1, range.copies);
     return (l->kind & kKindFormLike) ? PrintFormRecords(dc, v, l, range) : PrintListPages(dc, v, l, range);
 }
 
@@ -280,7 +500,7 @@ LRESULT ViewPrintOnPane(HWND, HDC printer) {
     c.paintDC = c.drawDC = c.referenceDC = printer;
     const ViewPrintRange range = ViewPrintRangeFor(app::PrintCurrentRange(), *l, app::PrintGetFirstPage(),
                                                    app::PrintGetLastPage(), JobCopies());
-    ViewPrintPages(range.from, range.to, range.firstFormPage, range.lastFormPage, range.copies);
+    ViewPrintPages(range);
     c.paintDC = paint;
     c.drawDC = draw;
     c.referenceDC = reference;
@@ -290,10 +510,13 @@ LRESULT ViewPrintOnPane(HWND, HDC printer) {
 bool ViewPrinting::LayoutPrint(void* layout, app::LayoutPrintInfo* info) {
     if (!app::LayoutPrinting::LayoutPrint(layout, info)) return false;
     info->copyCount = &JobCopies();
-    // Forms offer the current record beside the records being browsed.
+    // Forms offer the current record beside the records being browsed;
+    // layouts whose dialog names records offer the blank record there.
     const auto* v = static_cast<const ViewInstance*>(app::CurrentView().view);
-    info->selection = (AsLayout(layout)->kind & kKindFormLike) && v && !(v->mode & (kViewModeDesign | kViewModeFind)) &&
-                      browse::CurrentRow() != nullptr;
+    const bool browsing = v && !(v->mode & (kViewModeDesign | kViewModeFind));
+    const bool records = info->printKind == app::kPrintKindSixteen || info->printKind == app::kPrintKindFormLetter;
+    info->selection =
+        browsing && (records || ((AsLayout(layout)->kind & kKindFormLike) && browse::CurrentRow() != nullptr));
     return true;
 }
 

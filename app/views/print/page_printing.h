@@ -15,35 +15,53 @@
 namespace views {
 
 inline constexpr int32_t kPrintAllPages = 0x7FFFFFFF;
+// Layout kind bit: repeat columns fill a row across before the next row.
+inline constexpr uint16_t kKindAcrossFirst = 0x4;
+inline constexpr int kMaxLabelCopies = 0x7FFF;
 
 // What one job prints of a view: records (forms) or pages (list layouts)
-// from..to, 1-based (forms: 0 and 0 print the current record only), the
-// pages of a multi-page form, and how often each printed page repeats.
+// from..to, 1-based (0 and 0 print the current record only), the pages of
+// a multi-page form, and how often each printed page repeats; or, blank,
+// the layout once without a record (its fields show their names).
 struct ViewPrintRange {
     int32_t from = 1;
     int32_t to = kPrintAllPages;
     uint16_t firstFormPage = 1;
     uint16_t lastFormPage = 1;
     int copies = 1;
+    bool blank = false;
 };
 
 // The range a job's choice asks of a layout: `formPages` the first and
 // last form page the page-range dialog kept (0 when none), `copies` the
-// copy count the job gave the layout.
+// copy count the job gave the layout. Layouts whose dialog offers records
+// (reports, labels, form letters) read its page button as the current
+// record and its selection button as the blank record.
 ViewPrintRange ViewPrintRangeFor(const app::PrintJobRange& job, const LayoutRecord& layout, int firstFormPage,
                                  int lastFormPage, int copies);
 
-// Records of a list layout on one printed page: the body's height into the
-// room between the header and the footer (at least 1), times the columns.
+// Records of a list layout's designed body height on one printed page: the
+// body's height into the room between the header and the footer (at least
+// 1), times the columns. Records that slide or show summary bands take
+// their own printed heights.
 int32_t ViewPrintRecordsPerPage(const LayoutRecord& layout);
-// Columns of records across a printed page: a mailing-label layout's
-// repeat columns and one, else 1. Records fill a column before the next.
+// Columns of records across a printed page: the repeat columns and one of a
+// mailing-label layout (records fill a column before the next) or of a
+// layout going across first (a row of columns before the next), else 1.
 int ViewPrintColumns(const LayoutRecord& layout);
+// The room records take on a printed page: from the body's top to the
+// footer's top (the content's bottom without a footer).
+int32_t ViewPrintRoom(const LayoutRecord& layout);
+
+// How often a mailing-label view prints each record (1 unless set).
+int ViewLabelCopies(const ViewInstance* view);
+void ViewSetLabelCopies(const ViewInstance* view, int copies);
 
 // Prints the current view on the current drawing DC (a print job's): 0
 // when every page asked for was printed, 1 when a page could not be
 // started or the job was stopped.
 int ViewPrintPages(int32_t from, int32_t to, uint16_t firstFormPage, uint16_t lastFormPage, int copies);
+int ViewPrintPages(const ViewPrintRange& range);
 
 // The pane's answer to message 1224: the job's range printed; 1.
 LRESULT ViewPrintOnPane(HWND pane, HDC printer);

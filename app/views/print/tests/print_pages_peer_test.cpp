@@ -3,7 +3,9 @@
 // "PDF file" printer, read back by poppler: pdfinfo's page count is the
 // records over the records per page, and pdftotext shows each printed
 // record's values (as python3-dbfread reads them) on its page, in order;
-// ranges, the current record, copies, a found set and a report's pages.
+// ranges, the current record, copies, a found set and a report's pages;
+// summary bands, sliding objects, pages across and label copies. The
+// records come in runs of four of one city.
 #include <gtest/gtest.h>
 #include <strings.h>
 
@@ -25,6 +27,7 @@
 #include "objects/obj_list.h"
 #include "objects/obj_slots.h"
 #include "fields/layout_from_fields.h"
+#include "fields/page_width.h"
 #include "found_set_binding.h"
 #include "found_set_services.h"
 #include "joins.h"
@@ -37,6 +40,8 @@
 #include "neighbours.h"
 #include "open_document.h"
 #include "page_printing.h"
+#include "print_bands.h"
+#include "print_sliding.h"
 #include "pane/fonts.h"
 #include "pane/view_pane.h"
 #include "platform/win_commdlg.h"
@@ -73,7 +78,7 @@ cities = ['Austin', 'Denver', 'Salem', 'Dover', 'Boston']
 t = dbf.Table(folder + '/PEOPLE.DBF', 'ID N(4,0); NAME C(20); CITY C(15); AGE N(3,0)', dbf_type='db3', codepage='cp437')
 t.open(dbf.READ_WRITE)
 for n in range(1, 21):
-    t.append((n, 'Person %02d' % n, cities[n % 5], 18 + (n * 17) % 61))
+    t.append((n, 'Person %02d' % n, cities[(n - 1) // 4], 18 + (n * 17) % 61))
 t.close()
 )";
 
@@ -259,6 +264,49 @@ protected:
         std::vector<int> records;
         for (const auto& f : found) records.push_back(f.second);
         return records;
+    }
+    // Every record a page's text shows, repeats included, in reading order.
+    static std::vector<int> AllRecordsOn(const std::string& page, const std::vector<Person>& people) {
+        std::vector<std::pair<size_t, int>> found;
+        for (size_t i = 0; i < people.size(); ++i)
+            for (size_t at = page.find(people[i].name); at != std::string::npos; at = page.find(people[i].name, at + 1))
+                found.push_back({at, int(i) + 1});
+        std::sort(found.begin(), found.end());
+        std::vector<int> records;
+        for (const auto& f : found) records.push_back(f.second);
+        return records;
+    }
+    static int Count(const std::string& text, const std::string& what) {
+        int n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    }
+    static std::vector<int> Flat(const std::vector<std::vector<int>>& pages) {
+        std::vector<int> all;
+        for (const auto& p : pages) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    }
+    // The field object of the current layout page showing a field.
+    views::ObjSlot* FieldObject(const char* name) {
+        auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+        for (uint16_t i = l->current.firstObject; i; i = l->current.objects[i].next) {
+            const FieldRecord* f = views::FldObjField(&l->current.objects[i]);
+            if (f && strcasecmp(f->name, name) == 0 && l->current.objects[i].part.code == views::kPartPanel)
+                return &l->current.objects[i];
+        }
+        ADD_FAILURE() << name;
+        return nullptr;
+    }
+    // A field object without a label placed in a part.
+    void PlaceField(const char* name, views::LRect rect, views::PartRef part) {
+        auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+        views::FldCreateParams p;
+        p.base.rect = rect;
+        p.field = Id(name);
+        views::ObjSlot t;
+        views::FldInitTemplate(&t);
+        ASSERT_NE(views::ObjSend(&t, views::OM_CREATE, 15, reinterpret_cast<LPARAM>(&p)), 0);
+        ASSERT_NE(views::ObjCreateFromTemplate(l, &t, views::kCreateUnregistered, part), 0);
     }
     // Each page's records, and a check that each record's city is there.
     std::vector<std::vector<int>> PrintedRecords(const std::string& file) {
@@ -496,6 +544,157 @@ TEST_F(PrintPagesPeer, MailingLabelsFillTheFirstColumnBeforeTheSecond) {
         expected.push_back(page);
     }
     EXPECT_EQ(PrintedRecords(file), expected);
+}
+
+// A leading summary band breaking on CITY with the new-page flag, showing
+// the city: each run of one city prints on a page of its own, the band
+// once above its records.
+TEST_F(PrintPagesPeer, ASummaryBandWithANewPageStartsEachGroupOnItsOwnPage) {
+    OpenView(views::kKindReport);
+    auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    constexpr int32_t kInch = 23040;
+    views::BandEntry band;
+    views::BandInit(&band);
+    band.flags = views::kBandTop | views::kBandBreakField | views::kBandNewPage;
+    band.size = kInch / 2;
+    band.breakValue = Id("CITY");
+    views::PartRef ref{views::kPartPanel, l->root};
+    ASSERT_EQ(views::PartInsertBand(l, &ref, &band), 1);
+    // The body's objects move below the new band.
+    for (uint16_t i = l->current.firstObject; i; i = l->current.objects[i].next) {
+        views::ObjSlot& s = l->current.objects[i];
+        if (s.part.part == l->root && s.part.code == views::kPartPanel) s.rect.top += band.size, s.rect.bottom += band.size;
+    }
+    const views::LRect bandRect = views::PartBandRect(l, l->root, ref.code, 0);
+    PlaceField("CITY", views::LRect{bandRect.left + 4 * kInch, bandRect.top + kInch / 8, bandRect.left + 6 * kInch,
+                                    bandRect.top + 3 * kInch / 8},
+               views::PartRef{ref.code, l->root});
+    const std::string file = AnswerOutputFile("groups.pdf");
+    ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
+    EXPECT_EQ(PageCount(file), 5);
+    EXPECT_EQ(PrintedRecords(file), (std::vector<std::vector<int>>{Span(1, 4), Span(5, 8), Span(9, 12), Span(13, 16),
+                                                                    Span(17, 20)}));
+    const std::vector<Person> people = People();
+    const std::vector<std::string> pages = Pages(file);
+    for (size_t p = 0; p < pages.size(); ++p)
+        EXPECT_EQ(Count(pages[p], people[4 * p].city), 5) << "four records and the band\n" << pages[p];
+}
+
+// A report whose body holds a NAME field three inches tall: designed, few
+// records fit a page; marked to size itself and slide up, each record
+// takes the height of its one line and the pages hold many more.
+TEST_F(PrintPagesPeer, AFieldThatSizesItselfLetsTheRecordsShrink) {
+    OpenView(views::kKindReport);
+    auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    constexpr int32_t kTall = 3 * 23040;
+    views::ObjSlot* name = FieldObject("NAME");
+    ASSERT_NE(name, nullptr);
+    l->root->rect.bottom += kTall;
+    name->rect.bottom += kTall;
+    const std::string tall = AnswerOutputFile("tall.pdf");
+    ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
+    const int tallPages = PageCount(tall);
+    EXPECT_EQ(Flat(PrintedRecords(tall)), Span(1, kPeopleCount));
+
+    const views::LRect designed = name->rect;
+    views::ObjSend(name, views::OM_FLAGS, views::kOmSet, views::kSlideUp | 0x1000);
+    const std::string shrunk = AnswerOutputFile("shrunk.pdf");
+    ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
+    const int shrunkPages = PageCount(shrunk);
+    EXPECT_LT(shrunkPages * 3, tallPages) << tallPages << " pages designed, " << shrunkPages << " shrunk";
+    EXPECT_EQ(Flat(PrintedRecords(shrunk)), Span(1, kPeopleCount));
+    EXPECT_EQ(std::make_tuple(name->rect.top, name->rect.bottom), std::make_tuple(designed.top, designed.bottom))
+        << "the field keeps its designed place";
+}
+
+// A report one page wider than its sheet with CITY on the second page
+// across: every page of records prints as two sheets, the names on the
+// first, the cities on the second.
+TEST_F(PrintPagesPeer, AReportWiderThanItsSheetPrintsEachPageAcross) {
+    OpenView(views::kKindReport);
+    auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    const int perPage = views::ViewPrintRecordsPerPage(*l);
+    views::LayoutAddPageWidth(l);
+    ASSERT_EQ(views::LayoutPagesAcross(l), 1);
+    const views::LRect body = views::PartBandRect(l, l->root, views::kPartPanel, 0);
+    views::ObjSlot* city = FieldObject("CITY");
+    ASSERT_NE(city, nullptr);
+    const int32_t shift = l->page.right + 23040 - city->rect.left;
+    city->rect.left += shift, city->rect.right += shift;
+    ASSERT_LT(city->rect.bottom, body.bottom + 1);
+    const std::string file = AnswerOutputFile("across.pdf");
+    ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
+    const int sheets = (kPeopleCount + perPage - 1) / perPage;
+    EXPECT_EQ(PageCount(file), 2 * sheets);
+    const std::vector<Person> people = People();
+    const std::vector<std::string> pages = Pages(file);
+    ASSERT_EQ(pages.size(), static_cast<size_t>(2 * sheets));
+    for (int p = 0; p < sheets; ++p) {
+        const int first = p * perPage + 1, last = std::min(kPeopleCount, (p + 1) * perPage);
+        EXPECT_EQ(RecordsOn(pages[2 * p], people), Span(first, last)) << pages[2 * p];
+        EXPECT_EQ(pages[2 * p + 1].find("Person"), std::string::npos) << pages[2 * p + 1];
+        for (int r = first; r <= last; r += 4)
+            EXPECT_NE(pages[2 * p + 1].find(people[r - 1].city), std::string::npos) << pages[2 * p + 1];
+    }
+}
+
+// Mailing labels: three copies of each record before the next; and labels
+// going across first, which read in record order row by row.
+TEST_F(PrintPagesPeer, LabelsPrintTheirCopiesAndGoAcrossFirstWhenAsked) {
+    OpenView(views::kKindLabels);
+    auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    views::LayoutSetColumns(l, 0);
+    views::ViewSetLabelCopies(view_, 3);
+    const std::vector<Person> people = People();
+    const std::string copies = AnswerOutputFile("copies.pdf");
+    ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
+    std::vector<int> printed, expected;
+    for (const std::string& page : Pages(copies))
+        for (int r : AllRecordsOn(page, people)) printed.push_back(r);
+    for (int r = 1; r <= kPeopleCount; ++r) expected.insert(expected.end(), {r, r, r});
+    EXPECT_EQ(printed, expected);
+    views::ViewSetLabelCopies(view_, 1);
+
+    l->kind |= views::kKindAcrossFirst;
+    views::LayoutSetColumns(l, 1);
+    ASSERT_EQ(views::ViewPrintColumns(*l), 2);
+    const int perPage = views::ViewPrintRecordsPerPage(*l);
+    const std::string across = AnswerOutputFile("acrossfirst.pdf");
+    ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
+    EXPECT_EQ(PageCount(across), (kPeopleCount + perPage - 1) / perPage);
+    EXPECT_EQ(Flat(PrintedRecords(across)), Span(1, kPeopleCount)) << "row by row: 1 2, 3 4, ...";
+}
+
+// A report's dialog names records: its page button prints the current
+// record, its selection the blank record showing the fields' names.
+TEST_F(PrintPagesPeer, AReportPrintsTheCurrentRecordOrTheBlankRecord) {
+    OpenView(views::kKindReport);
+    ASSERT_EQ(browse::ViewGotoRecord(7), 1);
+    ASSERT_TRUE(app::CurrentLayoutPrint().selection) << "the blank record is offered";
+    const struct {
+        const char* what;
+        DWORD flags;
+    } cases[] = {{"the current record", PD_PAGENUMS}, {"the blank record", PD_SELECTION}};
+    const std::vector<Person> people = People();
+    for (const auto& c : cases) {
+        PRINTDLGA options{};
+        options.lStructSize = sizeof options;
+        options.Flags = c.flags;
+        options.nFromPage = options.nToPage = 1;
+        options.nCopies = 1;
+        const std::string file = AnswerOutputFile(c.flags == PD_PAGENUMS ? "current.pdf" : "blank.pdf");
+        ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, &options), 1) << c.what;
+        EXPECT_EQ(PageCount(file), 1) << c.what;
+        const std::vector<std::string> pages = Pages(file);
+        ASSERT_EQ(pages.size(), 1u) << c.what;
+        if (c.flags == PD_PAGENUMS) {
+            EXPECT_EQ(RecordsOn(pages[0], people), std::vector<int>{7}) << pages[0];
+        } else {
+            EXPECT_EQ(pages[0].find("Person"), std::string::npos) << pages[0];
+            EXPECT_NE(pages[0].find("CITY"), std::string::npos) << "the fields show their names\n" << pages[0];
+        }
+    }
+    EXPECT_EQ(browse::ViewCountRecordNumber(), 7) << "the current record stays";
 }
 
 // A special job of another window (a dialog printing itself) while a view

@@ -34,8 +34,16 @@ TEST(ViewPrintRange, TheJobsChoiceBecomesRecordsFormPagesAndCopies) {
         {"a reversed range prints its first", views::kKindForm, 1, {false, true, 4, 2}, 0, 0, 1, {4, 4, 1, 1, 1}},
         {"from 0 counts from 1", views::kKindForm, 1, {false, true, 0, 2}, 0, 0, 1, {1, 2, 1, 1, 1}},
         {"the current record", views::kKindForm, 1, {true, false, 0, 0}, 0, 0, 2, {0, 0, 1, 1, 2}},
-        {"a report has no current-record selection", views::kKindReport, 1, {true, false, 0, 0}, 0, 0, 1,
-         {1, views::kPrintAllPages, 1, 1, 1}},
+        {"a report's selection is the blank record", views::kKindReport, 1, {true, false, 0, 0}, 0, 0, 1,
+         {1, views::kPrintAllPages, 1, 1, 1, true}},
+        {"a report's page button is the current record", views::kKindReport, 1, {false, true, 2, 3}, 0, 0, 1,
+         {0, 0, 1, 1, 1}},
+        {"labels read the buttons as a report", views::kKindLabels, 1, {true, false, 0, 0}, 0, 0, 2,
+         {1, views::kPrintAllPages, 1, 1, 2, true}},
+        {"a form letter's page button is the current record", views::kKindFormLetter, 1, {false, true, 1, 1}, 0, 0, 1,
+         {0, 0, 1, 1, 1}},
+        {"a form letter's selection is the blank record", views::kKindFormLetter, 1, {true, false, 0, 0}, 0, 0, 1,
+         {1, views::kPrintAllPages, 1, 1, 1, true}},
         {"form pages 2 to 3 of 4", views::kKindForm, 4, {}, 2, 3, 1, {1, views::kPrintAllPages, 2, 3, 1}},
         {"form pages cut at the page count", views::kKindForm, 3, {}, 2, 9, 1, {1, views::kPrintAllPages, 2, 3, 1}},
         {"form pages beyond the form: all", views::kKindForm, 2, {}, 3, 4, 1, {1, views::kPrintAllPages, 1, 2, 1}},
@@ -51,6 +59,7 @@ TEST(ViewPrintRange, TheJobsChoiceBecomesRecordsFormPagesAndCopies) {
         EXPECT_EQ(r.firstFormPage, c.expected.firstFormPage) << c.what;
         EXPECT_EQ(r.lastFormPage, c.expected.lastFormPage) << c.what;
         EXPECT_EQ(r.copies, c.expected.copies) << c.what;
+        EXPECT_EQ(r.blank, c.expected.blank) << c.what;
     }
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "status_bar.h"
 
@@ -52,6 +54,10 @@ struct StatusSystem {
     HWND unsortedList = nullptr;
     HWND sortedList = nullptr;
     bool pressed[3]{};
+    // The icon-bar sets listed for pane 14, kept from the list's preparation
+    // until a choice.
+    std::vector<std::string> iconSets;
+    int iconSetShown = -1;
 };
 
 StatusSystem& System();

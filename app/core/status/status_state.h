@@ -41,6 +41,10 @@ struct StatusSystem {
     bool failed = false;      // the library or its table could not be had: reported once
     StatusCallbackRecord callbacks{};
     HWND mainBar = nullptr;
+    // The bar on another program's frame window while a document is shown
+    // in place there.
+    HWND inPlaceBar = nullptr;
+    HWND inPlaceWindow = nullptr;
     PaneEntry table[kPaneTableEntries]{};
     bool tableLoaded = false;
     QrnbPane* panes[kPaneSlots]{};

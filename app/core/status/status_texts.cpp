@@ -64,7 +64,7 @@ std::vector<Line> Lines(const std::string& text, int width) {
             Line& last = lines.back();
             const size_t end = w.start + w.length;
             const std::string joined = text.substr(last.start, end - last.start);
-            if (width <= 0 || s.binding->textWidth(s.mainBar, joined.c_str()) <= width) {
+            if (width <= 0 || s.binding->textWidth(StatusActiveBar(), joined.c_str()) <= width) {
                 last.length = end - last.start;
                 continue;
             }

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "app_state.h"
+#include "platform/win_controls.h"
+#include "platform/win_gdi.h"
 #include "status_bar.h"
 #include "status_source.h"
 #include "status_state.h"
+#include "view_context.h"
 
 namespace status {
 
@@ -22,6 +25,8 @@ constexpr int kCmdFontChanged = 1540;
 constexpr int kMailPollFirst = 1033, kMailPollSecond = 1032;
 constexpr int kStrHideIconBar = 9001, kStrNoIconBar = 9002;
 constexpr int kListTextMax = 250;
+// Macro steps recorded by the panes: a command, a zoom.
+constexpr int kStepCommand = 12, kStepZoom = 20;
 
 constexpr int kZoomSteps[] = {8, 16, 19, 21, 32, 64};
 constexpr uint8_t kFontSizes[] = {4, 6, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 30, 36, 42, 48, 60, 72};
@@ -238,8 +243,13 @@ void StatusPaneClick(QrnbPane* pane, void*) {
                 break;
             case 15: PostUnlessWaiting(v, 4410); break;
             case 16: PostUnlessWaiting(v, 4409); break;
-            case 19: PostUnlessWaiting(v, 4323); break;
-            case 20: PostUnlessWaiting(v, 4325); break;
+            case 19:
+            case 20:
+                if (!v.CommandWaiting(id == 19 ? 4323 : 4325)) {
+                    v.RecordMacroStep(kStepCommand, id == 19 ? 530 : 520, 0);
+                    v.PostCommand(id == 19 ? 4323 : 4325);
+                }
+                break;
             case 21:
                 StatusSetFlagBits(1, !(s.flags & 1));
                 v.RefreshRecordCounts();
@@ -396,6 +406,7 @@ int StatusListChoose(QrnbPane* pane, int index, const char*, void*) {
             case 1:
                 if (index >= 6) return 0;
                 v.SetScale(kZoomSteps[index]);
+                v.RecordMacroStep(kStepZoom, 4350 + index, 0);
                 StatusBarRefreshPane(1);
                 return 1;
             case 2: {
@@ -436,6 +447,7 @@ int StatusListChoose(QrnbPane* pane, int index, const char*, void*) {
                 SendFontChanged();
                 return 1;
             case 18:
+                v.RecordMacroStep(kStepCommand, 540, index + 1);
                 v.GotoPage(index + 1);
                 return 1;
             default: return 0;

@@ -161,6 +161,13 @@ int StatusViewSource::MailPoll(int messageId) {
 
 void StatusViewSource::OpenPropboxFromStatusBar() { app::Neighbour().panels->PbxOpenFromStatusBar(); }
 
+void StatusViewSource::RecordMacroStep(int kind, int32_t command, int32_t number) {
+    app::MacroServices* macros = app::Neighbour().macros;
+    if (!macros->MacRecorderIsRecording()) return;
+    const int32_t value[2] = {command, number};
+    macros->MacRecorderAddStep(kind, value, nullptr);
+}
+
 bool StatusViewSource::ShownInPlace() { return app::OleIsInPlaceDocument(app::CurrentView().document) != 0; }
 
 StatusViewSource& Source() {

@@ -93,6 +93,9 @@ public:
     virtual void OpenPropboxFromStatusBar();
     // Whether a chart object is being edited in place (no pane pictures).
     virtual bool ChartEditing() { return false; }
+    // Records a step of the macro being recorded (nothing when none is): a
+    // command with a number.
+    virtual void RecordMacroStep(int kind, int32_t command, int32_t number);
     // The document of the current view is shown in place inside another
     // program's window.
     virtual bool ShownInPlace();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win_controls.h"
 #include "platform/win_profile.h"
 #include "platform/win_system.h"
 #include "status_bar.h"

@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
         std::memcpy(code + 3, &fieldId, 4);
         std::memcpy(code + 7, &length, 2);
         ExpressionList* sortList = nullptr;
-        if (box.api.exprCreateS(&sortList) != 0 || box.api.exprAddS(code, sizeof code, 0, 8, 1, &sortList) != 0) {
+        if (box.api.exprCreateS(&sortList) != 0 || box.api.exprAddS(code, sizeof code, 0, 8, 0, &sortList) != 0) {
             std::fprintf(stderr, "no sort list\n");
             return 5;
         }

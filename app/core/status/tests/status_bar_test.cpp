@@ -81,6 +81,9 @@ public:
         return pollAnswer;
     }
     void OpenPropboxFromStatusBar() override { ++propboxOpened; }
+    void RecordMacroStep(int kind, int32_t command, int32_t number) override {
+        steps.push_back({kind, command, number});
+    }
     bool ShownInPlace() override { return inPlace; }
     bool RulerInInches() override { return inches; }
     void PostCommand(int id) override { posted.push_back(id); }
@@ -109,6 +112,7 @@ public:
     bool extraShown = false, mailWaiting = false, inPlace = false;
     std::vector<int> polls;
     int pollAnswer = 0, propboxOpened = 0;
+    std::vector<std::vector<int>> steps;
 };
 
 class StatusBarTest : public ::testing::Test {
@@ -418,6 +422,7 @@ TEST_F(StatusBarTest, ZoomListShowsPercentagesAndSetsTheScale) {
     EXPECT_EQ(StatusListItemText(zoom, 6, text, nullptr), 0);
     EXPECT_EQ(StatusListChoose(zoom, 2, "85%", nullptr), 1);
     EXPECT_EQ(view.scale, 19);
+    EXPECT_EQ(view.steps, (std::vector<std::vector<int>>{{20, 4352, 0}})) << "the macro step of the zoom";
     EXPECT_EQ(StatusListChoose(zoom, -1, "", nullptr), 0);
     view.mode = 0x02;  // browse lists no zoom
     EXPECT_EQ(StatusListPrepare(zoom, &start, &a, &b, &c, nullptr), 0);

@@ -7,6 +7,7 @@
 // ratios are printed, with the read/write system calls per record of each
 // engine side. Small size with --small (CI).
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>

@@ -38,7 +38,8 @@ fs::path WrittenTable(long rows) {
     const fs::path kept = fs::path(SORT_ROWS_CACHE) / ("rows-" + std::to_string(rows) + ".dbf");
     if (fs::exists(kept)) return kept;
     fs::create_directories(kept.parent_path());
-    const fs::path partial = kept.string() + ".part";
+    // python3-dbf names a table with ".dbf" at its end.
+    const fs::path partial = kept.parent_path() / ("rows-" + std::to_string(rows) + "-part.dbf");
     if (Python("write", partial, rows) != 0) return {};
     fs::rename(partial, kept);
     return kept;

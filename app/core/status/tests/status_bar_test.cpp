@@ -505,7 +505,9 @@ TEST_F(StatusBarTest, ViewListHidesRestrictedAndFlaggedViewsOutsideDesign) {
         StatusBarSyncMode();
         int start = -5;
         EXPECT_EQ(Lines(2, &start), c.lines) << "mode " << c.mode;
-        if (!c.lines.empty()) EXPECT_EQ(start, 0) << "the current view's line";
+        if (!c.lines.empty()) {
+            EXPECT_EQ(start, 0) << "the current view's line";
+        }
     }
     view.mode = 0x02;
     StatusBarSyncMode();

@@ -17,7 +17,7 @@ namespace status {
 
 namespace {
 
-constexpr uint32_t kDesign = 0x01, kFind = 0x04, kLocked = 0x10, kPreview = 0x40;
+constexpr uint32_t kDesign = 0x01, kDataShown = 0x02, kFind = 0x04, kLocked = 0x10, kPreview = 0x40;
 constexpr uint32_t kKindHidden = 0x2000, kFlagHidden = 0x10;
 constexpr uint16_t kPropStyle = 141, kPropFont = 1280, kPropSize = 1281;
 constexpr uint16_t kPropBold = 1284;
@@ -65,6 +65,9 @@ int EnabledModes(StatusViewSource& v, const ModeEntry* out[4]) {
         if (v.CommandEnabled(m.command)) out[n++] = &m;
     return n;
 }
+
+// Browse mode with data shown.
+bool Browsing(uint32_t mode) { return (mode & kDataShown) && !(mode & (kDesign | kFind | kPreview)); }
 
 int CurrentModeCommand(uint32_t mode) {
     if (mode & kFind) return 4401;
@@ -405,6 +408,7 @@ int StatusListChoose(QrnbPane* pane, int index, const char*, void*) {
             switch (id) {
             case 1:
                 if (index >= 6) return 0;
+                if (Browsing(v.ModeBits()) && !v.CommitCurrentRecord()) return 0;
                 v.SetScale(kZoomSteps[index]);
                 v.RecordMacroStep(kStepZoom, 4350 + index, 0);
                 StatusBarRefreshPane(1);

@@ -44,7 +44,11 @@ public:
     virtual bool PageExists(int page) { return page >= 1 && page <= PageCount(); }
     virtual void GotoPage(int /*page*/) {}
     virtual int Scale();
+    // A new scale, the view's centre kept in place.
     virtual void SetScale(int /*scale*/) {}
+    // Commits the current record (before a zoom in browse); false when the
+    // record refuses and stays current with its edit.
+    virtual bool CommitCurrentRecord() { return true; }
     // The active document window's title (up to 80 characters).
     virtual std::string ActiveTitle();
     // A property of the selection (request 5); 0 or -1 when there is none.

@@ -1,7 +1,10 @@
 // What the status bar reads of the current layout's page and measurement
-// unit, and of the program's face table.
+// unit and of the program's face table, and the zoom it sets.
+#include "browse_commit.h"
 #include "browse_state.h"
 #include "pane/fonts.h"
+#include "pane/view_pane.h"
+#include "view_context.h"
 #include "status_view_source.h"
 
 namespace browse {
@@ -28,5 +31,17 @@ std::string BrowseStatusSource::FontFaceName(int index) {
 }
 
 int BrowseStatusSource::FontFindFace(const std::string& name) { return views::FontFindFace(name.c_str()); }
+
+// Zoomed about the middle of the view pane, which stays where it was.
+void BrowseStatusSource::SetScale(int scale) {
+    HWND pane = app::CurrentView().window;
+    if (!pane || scale <= 0) return;
+    RECT client{};
+    GetClientRect(pane, &client);
+    views::ViewZoomAtPoint(static_cast<uint32_t>(scale), POINT{(client.right - client.left) / 2,
+                                                               (client.bottom - client.top) / 2});
+}
+
+bool BrowseStatusSource::CommitCurrentRecord() { return CommitCurrent(1, 0) != 0; }
 
 }  // namespace browse

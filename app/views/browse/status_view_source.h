@@ -25,6 +25,9 @@ public:
     bool RulerInInches() override;
     std::string FontFaceName(int index) override;
     int FontFindFace(const std::string& name) override;
+    // The zoom of the status bar's list.
+    void SetScale(int scale) override;
+    bool CommitCurrentRecord() override;
 };
 
 // Installs the browse source into the status bar and lets the views'

@@ -1,5 +1,6 @@
 // A host of the real query engine for the progress dialog under Xvfb: it
-// sorts every record of a dBASE table by its number field, descending, with
+// finds every record of a dBASE table and sorts them by their number field,
+// descending, with
 // the engine's progress calls answered by the dialog kit as the program
 // answers them, under a current view. It writes what happens to stdout:
 // "ready", "shown <ms since the sort began> <dialog caption>", "sort <status>
@@ -18,6 +19,7 @@
 #include "app_state.h"
 #include "dialog_kit.h"
 #include "document_records.h"
+#include "find/find_block.h"
 #include "find_sandbox.h"
 #include "host_services.h"
 #include "platform/win_module.h"
@@ -55,6 +57,15 @@ uint64_t PacedNow() {
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
 }
 
+// The program links the engine: the sandbox's own copy would answer for
+// some calls and the linked one for others, so every call goes to the
+// linked engine (which finds its drivers beside it, as the program's does).
+void UseLinkedEngine(FindApi& api) {
+#define USE_LINKED(name) api.name = &::name;
+    FIND_SANDBOX_EXPORTS(USE_LINKED)
+#undef USE_LINKED
+}
+
 LRESULT CALLBACK MainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
 }  // namespace
@@ -86,6 +97,7 @@ int main(int argc, char** argv) {
     app::CurrentView().view = &viewFake;
 
     FindSandbox box;
+    UseLinkedEngine(box.api);
     HostCallbackTable host{};
     app::FillInstalledHostServices(host);
     if (!host.progressStep || !host.progressOpen || box.Start(&host) != 0 || box.DbaseType() < 0) {
@@ -108,6 +120,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "no sort list\n");
             return 5;
         }
+        // Every record: NUM >= 0 (the rows' numbers are 0 and up).
+        EngineFind* find = box.api.FndAlloc(1, 3);
+        int first = -1;
+        if (box.api.FndParse(">=0", &find, table, doc.FieldIndex(table, "NUM"), &first, doc.doc()) != 0) {
+            std::fprintf(stderr, "no find\n");
+            return 5;
+        }
+        qengine::find::Part(find, qengine::find::PartCount(find) - 1)->connector =
+            qengine::find::kConnectLastRequest;
+        box.api.FndAddTblPtr(&find, 0, table, static_cast<uint16_t>(first));
         DlgSetProgressClock(PacedNow, nullptr);
         Line("ready");
         g_begun = Clock::now();
@@ -115,7 +137,7 @@ int main(int argc, char** argv) {
         host.progressOpen(2);
         FindResult* result = nullptr;
         uint32_t sortNumber = 0;
-        status = box.api.FndExecStart(nullptr, &result, nullptr, nullptr, 4, &sortNumber, sortList, nullptr, nullptr,
+        status = box.api.FndExecStart(&find, &result, nullptr, nullptr, 4, &sortNumber, sortList, nullptr, nullptr,
                                       nullptr, table, doc.doc());
         if (status == 0) box.api.FndExecCount(nullptr, result, &delivered);
         const bool stopped = DlgStopFlag();
@@ -125,6 +147,7 @@ int main(int argc, char** argv) {
         if (sortNumber) box.api.dsortFree(sortNumber);
         if (result) box.api.FndResultFree(result);
         box.api.exprDelS(sortList);
+        box.api.FndFree(find);
     }
     DlgProgressReleaseRecords();
     DlgSetProgressClock(nullptr, nullptr);

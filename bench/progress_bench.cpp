@@ -231,7 +231,13 @@ int main(int argc, char** argv) {
     app::CurrentView().view = &viewFake;
 
     Side withProgress, empty;
-    if (!Measure(true, options, withProgress) || !Measure(false, options, empty)) {
+    // The side measured second runs on an engine started again; that order
+    // is kept the other way round with --empty-first.
+    bool emptyFirst = false;
+    for (int i = 1; i < argc; ++i) emptyFirst |= std::strcmp(argv[i], "--empty-first") == 0;
+    const bool measured = emptyFirst ? Measure(false, options, empty) && Measure(true, options, withProgress)
+                                     : Measure(true, options, withProgress) && Measure(false, options, empty);
+    if (!measured) {
         std::fprintf(stderr, "the find could not be run\n");
         return 1;
     }

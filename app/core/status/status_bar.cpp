@@ -97,6 +97,26 @@ bool Bound() {
     return s.binding && s.mainBar;
 }
 
+// The in-place bar while the current view's document is shown in place,
+// the bar exists and the main window is hidden; the main bar otherwise.
+HWND ActiveBarOf(StatusSystem& s) {
+    if (s.inPlaceBar && IsWindow(s.inPlaceBar) && Source().HasView() && Source().ShownInPlace()) {
+        HWND main = app::App().mainWindow;
+        if (!main || !IsWindowVisible(main)) return s.inPlaceBar;
+    }
+    return s.mainBar;
+}
+
+// Shown when preference 589 says so, else hidden and placed nowhere.
+void ShowOrHide(StatusSystem& s, HWND bar, bool show) {
+    if (show) {
+        s.binding->showBar(bar);
+    } else {
+        s.binding->hideBar(bar);
+        s.binding->placeBar(bar, 0, 0, 0, 0);
+    }
+}
+
 HWND CreateHiddenList(HWND parent, DWORD style) {
     return CreateWindowExA(0, "LISTBOX", "", WS_CHILD | style, -100, -100, 1, 1, parent, nullptr, nullptr, nullptr);
 }
@@ -176,18 +196,45 @@ int StatusBarCreate(HWND mainWindow) {
     s.sortedList = CreateHiddenList(mainWindow, LBS_SORT);
     s.binding->placeBar(s.mainBar, 0, 0, 300, 10);
     AddPanes(s, s.mainBar);
-    if (app::GetPreference(kPrefStatusShown, 1)) {
-        s.binding->showBar(s.mainBar);
-        SendMessageA(mainWindow, WM_SIZE, SIZE_RESTORED, 0);
-    } else {
-        s.binding->hideBar(s.mainBar);
-        s.binding->placeBar(s.mainBar, 0, 0, 0, 0);
-    }
+    const bool shown = app::GetPreference(kPrefStatusShown, 1) != 0;
+    ShowOrHide(s, s.mainBar, shown);
+    if (shown) SendMessageA(mainWindow, WM_SIZE, SIZE_RESTORED, 0);
     return 1;
+}
+
+int StatusBarCreateInPlace(HWND frameWindow) {
+    StatusSystem& s = System();
+    if (!frameWindow) return 0;
+    if (!Bound() && !StatusBarCreate(app::App().mainWindow)) return 0;
+    s.mode = 2;
+    if (!s.inPlaceBar || !IsWindow(s.inPlaceBar)) {
+        s.inPlaceWindow = frameWindow;
+        s.inPlaceBar = s.binding->createBar(frameWindow, sizeof s.callbacks, &s.callbacks);
+        if (!s.inPlaceBar) return 0;
+        s.binding->placeBar(s.inPlaceBar, 0, 0, 300, 10);
+        AddPanes(s, s.inPlaceBar);
+    }
+    HWND main = app::App().mainWindow;
+    const bool shown = app::GetPreference(kPrefStatusShown, 1) != 0 && (!main || !IsWindowVisible(main));
+    ShowOrHide(s, s.inPlaceBar, shown);
+    if (shown) SendMessageA(s.inPlaceWindow, WM_SIZE, SIZE_RESTORED, 0);
+    return 1;
+}
+
+int StatusBarInPlaceMoved() {
+    StatusSystem& s = System();
+    if (!Bound() || !s.inPlaceBar || ActiveBarOf(s) != s.inPlaceBar) return 0;
+    RECT client{};
+    GetClientRect(s.inPlaceWindow, &client);
+    int l = 0, t = 0, r = 0, b = 0, height = 0;
+    s.binding->barRect(s.inPlaceBar, &l, &t, &r, &b);
+    s.binding->barHeight(s.inPlaceBar, &height);
+    return l != client.left || t != client.bottom - height || r != client.right ? 1 : 0;
 }
 
 void StatusBarDestroy() {
     StatusSystem& s = System();
+    if (s.binding && s.inPlaceBar && IsWindow(s.inPlaceBar)) s.binding->destroyBar(s.inPlaceBar);
     if (s.binding && s.mainBar) s.binding->destroyBar(s.mainBar);
     for (HWND list : {s.unsortedList, s.sortedList})
         if (list && IsWindow(list)) DestroyWindow(list);
@@ -198,25 +245,26 @@ void StatusBarDestroy() {
     s.destroyed = destroyed;
 }
 
-HWND StatusActiveBar() { return System().mainBar; }
+HWND StatusActiveBar() { return ActiveBarOf(System()); }
 
 int StatusBarShow(int what) {
     StatusSystem& s = System();
+    HWND bar = ActiveBarOf(s);
     if (!Bound()) return 0;
     switch (what) {
     case -1: {
         int l = 0, t = 0, r = 0, b = 0;
-        s.binding->barRect(s.mainBar, &l, &t, &r, &b);
+        s.binding->barRect(bar, &l, &t, &r, &b);
         return r;
     }
     case 1:
         app::App().idle.statusBar = true;
-        return s.binding->showBar(s.mainBar);
+        return s.binding->showBar(bar);
     case 0: {
-        s.binding->redrawBar(s.mainBar, 0);
-        const int result = s.binding->hideBar(s.mainBar);
-        s.binding->placeBar(s.mainBar, 0, 0, 0, 0);
-        if (HWND parent = BarWindowParent(s.mainBar)) PostMessageA(parent, WM_SIZE, 0, 0);
+        s.binding->redrawBar(bar, 0);
+        const int result = s.binding->hideBar(bar);
+        s.binding->placeBar(bar, 0, 0, 0, 0);
+        if (HWND parent = BarWindowParent(bar)) PostMessageA(parent, WM_SIZE, 0, 0);
         return result;
     }
     default: return 0;
@@ -225,42 +273,46 @@ int StatusBarShow(int what) {
 
 int StatusBarGetHeight() {
     StatusSystem& s = System();
-    if (!Bound() || !IsWindowVisible(s.mainBar)) return 0;
+    HWND bar = ActiveBarOf(s);
+    if (!Bound() || !IsWindowVisible(bar)) return 0;
     int height = 0;
-    s.binding->barHeight(s.mainBar, &height);
+    s.binding->barHeight(bar, &height);
     return static_cast<uint16_t>(height);
 }
 
 void StatusBarLayout() {
     StatusSystem& s = System();
-    if (!Bound() || !IsWindowVisible(s.mainBar)) return;
+    HWND bar = ActiveBarOf(s);
+    if (!Bound() || !IsWindowVisible(bar)) return;
     RECT client{};
-    GetClientRect(BarWindowParent(s.mainBar), &client);
+    GetClientRect(BarWindowParent(bar), &client);
     int height = 0;
-    s.binding->barHeight(s.mainBar, &height);
-    s.binding->placeBar(s.mainBar, client.left, client.bottom - height, client.right, 0);
-    s.binding->redrawBar(s.mainBar, 0);
+    s.binding->barHeight(bar, &height);
+    s.binding->placeBar(bar, client.left, client.bottom - height, client.right, 0);
+    s.binding->redrawBar(bar, 0);
 }
 
 void StatusBarRebuild() {
     StatusSystem& s = System();
+    HWND bar = ActiveBarOf(s);
     app::App().idle.statusBar = false;
     if (!Bound()) return;
-    s.binding->placeBar(s.mainBar, 0, 0, 2, 2);
+    s.binding->placeBar(bar, 0, 0, 2, 2);
     StatusBarLayout();
     if (Source().HasView()) {
         RemovePanes(s);
         s.mode = ModeOfCurrentView();
-        AddPanes(s, s.mainBar);
+        AddPanes(s, bar);
     } else {
-        s.binding->redrawBar(s.mainBar, 0);
+        s.binding->redrawBar(bar, 0);
     }
-    if (HWND parent = BarWindowParent(s.mainBar)) PostMessageA(parent, WM_SIZE, 0, 0);
-    s.binding->redrawBar(s.mainBar, 0);
+    if (HWND parent = BarWindowParent(bar)) PostMessageA(parent, WM_SIZE, 0, 0);
+    s.binding->redrawBar(bar, 0);
 }
 
 void StatusBarSyncMode() {
     StatusSystem& s = System();
+    HWND bar = ActiveBarOf(s);
     if (!Bound()) return;
     const uint16_t mode = Source().HasView() ? ModeOfCurrentView() : s.mode;
     if (mode == s.mode) {
@@ -269,7 +321,7 @@ void StatusBarSyncMode() {
     }
     RemovePanes(s);
     s.mode = mode;
-    AddPanes(s, s.mainBar);
+    AddPanes(s, bar);
     StatusRedrawModePanes();
 }
 
@@ -285,8 +337,9 @@ void StatusRedrawModePanes() {
 
 int StatusBarRefresh() {
     StatusSystem& s = System();
+    HWND bar = ActiveBarOf(s);
     if (!Bound()) return 0;
-    s.binding->redrawBar(s.mainBar, 1);
+    s.binding->redrawBar(bar, 1);
     return 1;
 }
 
@@ -325,12 +378,13 @@ int StatusPaneId(QrnbPane* pane) {
 
 int StatusPaneWidth(int paneId) {
     StatusSystem& s = System();
+    HWND bar = ActiveBarOf(s);
     if (!Bound()) return 0;
     const PaneRange range = StatusPaneRange(s.mode);
     for (int i = range.first; i <= range.last; ++i) {
         if (s.table[i].paneId != paneId) continue;
         int height = 0;
-        s.binding->barHeight(s.mainBar, &height);
+        s.binding->barHeight(bar, &height);
         return height * s.table[i].widthFactor;
     }
     return 0;

@@ -35,6 +35,12 @@ void StatusReadPaneTable(const uint8_t* bytes, size_t size, PaneEntry out[kPaneT
 // 1 while the bar is missing and may still be created.
 int StatusBarMissing();
 int StatusBarCreate(HWND mainWindow);
+// The second bar, on the frame window of the program a document is shown
+// in place in (the status system made first when missing).
+int StatusBarCreateInPlace(HWND frameWindow);
+// 1 when the in-place bar is the active one but no longer lies along the
+// bottom of its window.
+int StatusBarInPlaceMoved();
 void StatusBarDestroy();
 int StatusBarShow(int what);
 int StatusBarGetHeight();
@@ -56,6 +62,8 @@ void StatusShowObjectBounds(const RECT* layoutRect);
 uint16_t StatusModeWord();
 QrnbPane* StatusPaneHandle(int paneId);
 int StatusPaneId(QrnbPane* pane);
+// The bar the operations work on: the in-place bar while the current view's
+// document is shown in place and the main window is hidden.
 HWND StatusActiveBar();
 // The width of a pane of the current mode, 0 when the mode lacks it.
 int StatusPaneWidth(int paneId);

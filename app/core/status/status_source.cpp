@@ -2,8 +2,14 @@
 
 #include <vector>
 
+#include "app_services.h"
+#include "handle_list.h"
+#include "view_activate.h"
+
 #include "app_state.h"
+#include "icon_bar_manager.h"
 #include "neighbours.h"
+#include "ole_helpers.h"
 #include "table_sharing.h"
 #include "view_context.h"
 
@@ -88,6 +94,81 @@ bool StatusViewSource::CommandWaiting(int id) {
     // Look through the waiting commands without taking them.
     return frame && PeekMessageA(&m, frame, WM_COMMAND, WM_COMMAND, PM_NOREMOVE) && LOWORD(m.wParam) == id;
 }
+
+namespace {
+
+// The layout handles of the current document's view list, in list order.
+std::vector<HGLOBAL> ViewListHandles() {
+    std::vector<HGLOBAL> handles;
+    DocumentRecord* doc = app::CurrentView().document;
+    auto* list = doc ? static_cast<app::AHandleList*>(app::Neighbour().views->DocumentViewList(doc)) : nullptr;
+    for (app::AHandleList::Node* n = list ? list->Head() : nullptr; n; n = n->next)
+        handles.push_back(reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(n->handle)));
+    return handles;
+}
+
+}  // namespace
+
+std::vector<StatusViewSource::LayoutEntry> StatusViewSource::Layouts() {
+    std::vector<LayoutEntry> entries;
+    app::ViewsServices* views = app::Neighbour().views;
+    for (HGLOBAL h : ViewListHandles()) {
+        const void* record = GlobalLock(h);
+        if (!record) continue;
+        entries.push_back({views->LayoutName(record), views->LayoutKindWord(record), views->LayoutFlags(record)});
+        GlobalUnlock(h);
+    }
+    return entries;
+}
+
+void StatusViewSource::ActivateLayout(const std::string& name) {
+    app::ViewsServices* views = app::Neighbour().views;
+    int number = 0, found = 0;
+    for (HGLOBAL h : ViewListHandles()) {
+        ++number;
+        const void* record = GlobalLock(h);
+        if (!record) continue;
+        if (!found && name == views->LayoutName(record)) found = number;
+        GlobalUnlock(h);
+    }
+    if (!found) return;
+    if (HWND frame = app::App().mainWindow) BringWindowToTop(frame);
+    app::ViewActivate(found, nullptr, true);
+    app::AppRequestMenuRefresh();
+}
+
+bool StatusViewSource::NameRestricted(const std::string& name) {
+    return !app::Neighbour().privileges->UserMayViewLayout(app::CurrentView().document, name.c_str());
+}
+
+bool StatusViewSource::IconBarSets(std::vector<std::string>& names, int& current) {
+    app::IconBarSetList list;
+    if (!app::IconBarListSets(&list)) return false;
+    names = std::move(list.names);
+    current = list.current;
+    return true;
+}
+
+bool StatusViewSource::ExtraIconBarShown() { return app::IconBarIsBarVisible(0); }
+
+void StatusViewSource::ShowIconBarSet(const char* name) { app::IconBarShowBar(name); }
+
+// The files subsystem polls the inbox; it tells nothing back.
+int StatusViewSource::MailPoll(int messageId) {
+    app::Neighbour().files->MailCheckInbox(messageId);
+    return 0;
+}
+
+void StatusViewSource::OpenPropboxFromStatusBar() { app::Neighbour().panels->PbxOpenFromStatusBar(); }
+
+void StatusViewSource::RecordMacroStep(int kind, int32_t command, int32_t number) {
+    app::MacroServices* macros = app::Neighbour().macros;
+    if (!macros->MacRecorderIsRecording()) return;
+    const int32_t value[2] = {command, number};
+    macros->MacRecorderAddStep(kind, value, nullptr);
+}
+
+bool StatusViewSource::ShownInPlace() { return app::OleIsInPlaceDocument(app::CurrentView().document) != 0; }
 
 StatusViewSource& Source() {
     static StatusViewSource fallback;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/win_types.h"
 
@@ -43,7 +44,11 @@ public:
     virtual bool PageExists(int page) { return page >= 1 && page <= PageCount(); }
     virtual void GotoPage(int /*page*/) {}
     virtual int Scale();
+    // A new scale, the view's centre kept in place.
     virtual void SetScale(int /*scale*/) {}
+    // Commits the current record (before a zoom in browse); false when the
+    // record refuses and stays current with its edit.
+    virtual bool CommitCurrentRecord() { return true; }
     // The active document window's title (up to 80 characters).
     virtual std::string ActiveTitle();
     // A property of the selection (request 5); 0 or -1 when there is none.
@@ -59,6 +64,45 @@ public:
     virtual void PostCommand(int id);
     virtual bool CommandWaiting(int id);
     virtual void RefreshRecordCounts() {}
+
+    // One view of the current document, in the document's list order: its
+    // name, its kind word and the flag word after it.
+    struct LayoutEntry {
+        std::string name;
+        uint32_t kind = 0;
+        uint32_t flags = 0;
+    };
+    virtual std::vector<LayoutEntry> Layouts();
+    // Whether the user's privileges restrict the view of that name.
+    virtual bool NameRestricted(const std::string& name);
+    // Makes the view of that name current (the main window to the top, the
+    // view activated, the menus refreshed).
+    virtual void ActivateLayout(const std::string& name);
+    // The index of a face in the program's face table, -1 when absent.
+    virtual int FontFindFace(const std::string& /*name*/) { return -1; }
+    // Refills a list box with the document's named styles (item data: the
+    // style's reference); false when the document has none.
+    virtual bool FillStyleList(HWND /*list*/) { return false; }
+    // The icon-bar sets of the main bar and the one shown (-1: none),
+    // whether an extra icon bar is shown, and showing a set by name (null:
+    // the extra bars hidden or shown).
+    virtual bool IconBarSets(std::vector<std::string>& names, int& current);
+    virtual bool ExtraIconBarShown();
+    virtual void ShowIconBarSet(const char* name);
+    // Mail: whether mail waits, and polling the inbox with a message id
+    // (non-zero when there was something to poll).
+    virtual bool MailWaiting() { return false; }
+    virtual int MailPoll(int messageId);
+    // Opens or refreshes the Propbox at the panel of the status bar's font.
+    virtual void OpenPropboxFromStatusBar();
+    // Whether a chart object is being edited in place (no pane pictures).
+    virtual bool ChartEditing() { return false; }
+    // Records a step of the macro being recorded (nothing when none is): a
+    // command with a number.
+    virtual void RecordMacroStep(int kind, int32_t command, int32_t number);
+    // The document of the current view is shown in place inside another
+    // program's window.
+    virtual bool ShownInPlace();
 };
 
 StatusViewSource& Source();

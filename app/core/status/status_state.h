@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "status_bar.h"
 
@@ -39,6 +41,10 @@ struct StatusSystem {
     bool failed = false;      // the library or its table could not be had: reported once
     StatusCallbackRecord callbacks{};
     HWND mainBar = nullptr;
+    // The bar on another program's frame window while a document is shown
+    // in place there.
+    HWND inPlaceBar = nullptr;
+    HWND inPlaceWindow = nullptr;
     PaneEntry table[kPaneTableEntries]{};
     bool tableLoaded = false;
     QrnbPane* panes[kPaneSlots]{};
@@ -52,6 +58,10 @@ struct StatusSystem {
     HWND unsortedList = nullptr;
     HWND sortedList = nullptr;
     bool pressed[3]{};
+    // The icon-bar sets listed for pane 14, kept from the list's preparation
+    // until a choice.
+    std::vector<std::string> iconSets;
+    int iconSetShown = -1;
 };
 
 StatusSystem& System();

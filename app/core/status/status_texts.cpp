@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win_controls.h"
 #include "platform/win_profile.h"
 #include "platform/win_system.h"
 #include "status_bar.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr int kTextMax = 80;
 constexpr int kTitlePane = 17;
+constexpr int kStyleTextMax = 100;
 
 // Mode bits of a view instance and kind bits of a layout.
 constexpr uint32_t kDesign = 0x01, kDataShown = 0x02, kFind = 0x04, kLocked = 0x10, kPreview = 0x40;
@@ -63,7 +65,7 @@ std::vector<Line> Lines(const std::string& text, int width) {
             Line& last = lines.back();
             const size_t end = w.start + w.length;
             const std::string joined = text.substr(last.start, end - last.start);
-            if (width <= 0 || s.binding->textWidth(s.mainBar, joined.c_str()) <= width) {
+            if (width <= 0 || s.binding->textWidth(StatusActiveBar(), joined.c_str()) <= width) {
                 last.length = end - last.start;
                 continue;
             }
@@ -123,6 +125,27 @@ void RecordText(char* out, size_t size, StatusViewSource& v) {
     }
 }
 
+// The name of the selection's style among the document's named styles, at
+// most 100 characters.
+void StyleText(char* out, size_t size, StatusViewSource& v) {
+    HWND list = System().unsortedList;
+    if (!list) return;
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    if (!v.FillStyleList(list)) return;
+    int32_t style = v.Property(141);
+    if (style == -2) style = -1;
+    const auto count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        if (static_cast<int32_t>(SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)) != style) continue;
+        char line[512] = {};
+        if (SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) >= static_cast<LRESULT>(sizeof line)) return;
+        SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line));
+        line[kStyleTextMax] = 0;
+        std::snprintf(out, size, "%s", line);
+        return;
+    }
+}
+
 bool ZoomShown(StatusViewSource& v) {
     const uint32_t mode = v.ModeBits();
     return !(mode & kFind) && ((mode & kPreview) || ((mode & kDesign) && !(v.KindBits() & kKindGrid)));
@@ -152,6 +175,7 @@ void PaneTextById(int id, char* out, size_t size) {
         if (points != 0 && points != -1) std::snprintf(out, size, "%ld", points);
         break;
     }
+    case 9: StyleText(out, size, v); break;
     case 10: StatusBoundsText(out, size); break;
     case 11: CountsText(out, size, v); break;
     case 12: RecordText(out, size, v); break;
@@ -250,7 +274,7 @@ int StatusPaneText(QrnbPane* pane, char* text, void*) {
     const int id = pane == s.meter && pane ? 23 : StatusPaneId(pane);
     if (!id) return 0;
     StatusViewSource& v = Source();
-    if (v.EnterActiveView()) PaneTextById(id, text, kTextMax + 1);
+    if (v.EnterActiveView()) PaneTextById(id, text, (id == 9 ? kStyleTextMax : kTextMax) + 1);
     v.LeaveActiveView();
     return 0;
 }

@@ -170,6 +170,9 @@ public:
     virtual HWND PbxGetWindow() { return nullptr; }
     virtual void PropboxEnablePanel(bool /*enable*/) {}
     virtual void PbxShutdown() {}
+    // The status bar's font pane: marks the Propbox as opened from the
+    // status bar, then opens it when closed, else refreshes it.
+    virtual void PbxOpenFromStatusBar() {}
 };
 
 // Script host, object model and OLE.
@@ -196,6 +199,9 @@ public:
     virtual void ObjectInPlaceDeactivate(void* /*object*/) {}
     // The server application's item for a document, or null.
     virtual void* ServerItemOf(DocumentRecord*) { return nullptr; }
+    // The exchange block the groupware's document-exchange side gave a
+    // server item (a global block of at least 330 bytes), or null.
+    virtual HGLOBAL ServerItemExchangeBlock(void* /*serverItem*/) { return nullptr; }
     virtual uint32_t DocumentOleFlags(DocumentRecord*) { return 0; }
     // Saving an embedded document (flag 0x10) into its container, and
     // telling the server item that its document was saved to its file.

@@ -19,6 +19,15 @@ public:
     int PageCount() override;
     int CurrentPage() override;
     void GotoPage(int page) override;
+    // The layout's page corner and its measurement unit, and the program's
+    // face table (status_layout_source.cpp).
+    POINT PaperOrigin() override;
+    bool RulerInInches() override;
+    std::string FontFaceName(int index) override;
+    int FontFindFace(const std::string& name) override;
+    // The zoom of the status bar's list.
+    void SetScale(int scale) override;
+    bool CommitCurrentRecord() override;
 };
 
 // Installs the browse source into the status bar and lets the views'

@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -48,11 +49,42 @@ public:
     std::string ActiveTitle() override { return title; }
     int32_t Property(uint16_t id) override {
         switch (id) {
+        case 141: return style;
+        case 1280: return font;
         case 1281: return fontSize;
         case 1284: return bold;
         default: return 0;
         }
     }
+    void SetProperty(uint16_t id, int32_t value) override { set.push_back({id, value}); }
+    std::vector<LayoutEntry> Layouts() override { return layouts; }
+    bool NameRestricted(const std::string& name) override { return name == restricted; }
+    void ActivateLayout(const std::string& name) override { activated = name; }
+    int FontFindFace(const std::string& name) override { return name == "Arial" ? 7 : 3; }
+    bool FillStyleList(HWND list) override {
+        for (const auto& [name, data] : styles) {
+            const LRESULT line = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+            SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(line), data);
+        }
+        return !styles.empty();
+    }
+    bool IconBarSets(std::vector<std::string>& names, int& current) override {
+        names = sets;
+        current = setShown;
+        return true;
+    }
+    bool ExtraIconBarShown() override { return extraShown; }
+    void ShowIconBarSet(const char* name) override { shownSets.push_back(name ? name : "<none>"); }
+    bool MailWaiting() override { return mailWaiting; }
+    int MailPoll(int id) override {
+        polls.push_back(id);
+        return pollAnswer;
+    }
+    void OpenPropboxFromStatusBar() override { ++propboxOpened; }
+    void RecordMacroStep(int kind, int32_t command, int32_t number) override {
+        steps.push_back({kind, command, number});
+    }
+    bool ShownInPlace() override { return inPlace; }
     bool RulerInInches() override { return inches; }
     void PostCommand(int id) override { posted.push_back(id); }
     bool CommandWaiting(int id) override {
@@ -68,9 +100,19 @@ public:
     bool editing = false;
     int scale = 16;
     std::string title = "Orders";
-    int32_t fontSize = 0, bold = 0;
+    int32_t fontSize = 0, bold = 0, font = -1, style = -1;
     bool inches = true;
     std::vector<int> posted;
+    std::vector<std::pair<uint16_t, int32_t>> set;
+    std::vector<LayoutEntry> layouts;
+    std::string restricted, activated;
+    std::vector<std::pair<std::string, int32_t>> styles;
+    std::vector<std::string> sets, shownSets;
+    int setShown = -1;
+    bool extraShown = false, mailWaiting = false, inPlace = false;
+    std::vector<int> polls;
+    int pollAnswer = 0, propboxOpened = 0;
+    std::vector<std::vector<int>> steps;
 };
 
 class StatusBarTest : public ::testing::Test {
@@ -127,6 +169,23 @@ protected:
         std::vector<PaneEntry> table(kPaneTableEntries);
         StatusReadPaneTable(bytes, SizeofResource(app::App().resources, found), table.data());
         return table;
+    }
+    // The lines of a pane's pop-up list and the line it starts on.
+    std::vector<std::string> Lines(int paneId, int* start = nullptr) {
+        QrnbPane* pane = StatusPaneHandle(paneId);
+        int first = -5;
+        uint16_t a = 0, b = 0, c = 0;
+        const long count = StatusListPrepare(pane, &first, &a, &b, &c, nullptr);
+        std::vector<std::string> lines;
+        for (int i = 0; i < count; ++i) {
+            char text[256] = {};
+            EXPECT_EQ(StatusListItemText(pane, i, text, nullptr), 1) << "line " << i;
+            lines.push_back(text);
+        }
+        char beyond[256] = {};
+        EXPECT_EQ(StatusListItemText(pane, static_cast<int>(count), beyond, nullptr), 0);
+        if (start) *start = first;
+        return lines;
     }
     template <typename F>
     F Entry(int ordinal) {
@@ -363,6 +422,7 @@ TEST_F(StatusBarTest, ZoomListShowsPercentagesAndSetsTheScale) {
     EXPECT_EQ(StatusListItemText(zoom, 6, text, nullptr), 0);
     EXPECT_EQ(StatusListChoose(zoom, 2, "85%", nullptr), 1);
     EXPECT_EQ(view.scale, 19);
+    EXPECT_EQ(view.steps, (std::vector<std::vector<int>>{{20, 4352, 0}})) << "the macro step of the zoom";
     EXPECT_EQ(StatusListChoose(zoom, -1, "", nullptr), 0);
     view.mode = 0x02;  // browse lists no zoom
     EXPECT_EQ(StatusListPrepare(zoom, &start, &a, &b, &c, nullptr), 0);
@@ -425,6 +485,167 @@ TEST_F(StatusBarTest, HidingAndShowingTheBar) {
     EXPECT_GT(StatusBarGetHeight(), 0);
     EXPECT_NE(StatusBarShow(-1), 0);
     EXPECT_EQ(StatusBarShow(7), 0);
+}
+
+TEST_F(StatusBarTest, ViewListHidesRestrictedAndFlaggedViewsOutsideDesign) {
+    Create();
+    view.layouts = {{"Customers", 0x10, 0}, {"Hidden kind", 0x2010, 0}, {"Hidden flag", 0x10, 0x10},
+                    {"Salaries", 0x20, 0}, {"Orders", 0x20, 0}};
+    view.restricted = "Salaries";
+    struct Case {
+        uint32_t mode;
+        std::vector<std::string> lines;
+    } const cases[] = {
+        {0x02, {"Customers", "Orders"}},
+        {0x01, {"Customers", "Hidden kind", "Hidden flag", "Salaries", "Orders"}},
+        {0x02 | 0x10, {}},  // a find edited from the named find dialog
+    };
+    for (const Case& c : cases) {
+        view.mode = c.mode;
+        StatusBarSyncMode();
+        int start = -5;
+        EXPECT_EQ(Lines(2, &start), c.lines) << "mode " << c.mode;
+        if (!c.lines.empty()) {
+            EXPECT_EQ(start, 0) << "the current view's line";
+        }
+    }
+    view.mode = 0x02;
+    StatusBarSyncMode();
+    EXPECT_EQ(StatusListChoose(StatusPaneHandle(2), 1, "Orders", nullptr), 1);
+    EXPECT_EQ(view.activated, "Orders");
+}
+
+TEST_F(StatusBarTest, FontAndStyleListsSetTheSelectionsProperty) {
+    Create();
+    view.mode = 0x01;
+    StatusBarSyncMode();
+    EXPECT_TRUE(Lines(4).empty()) << "no font in the selection";
+    view.fontSize = 10;
+    view.font = 7 << 16;
+    int start = -5;
+    const std::vector<std::string> fonts = Lines(4, &start);
+    ASSERT_GE(fonts.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(fonts.begin(), fonts.end()));
+    EXPECT_EQ(std::set<std::string>(fonts.begin(), fonts.end()).size(), fonts.size()) << "each face once";
+    ASSERT_GE(start, 0);
+    EXPECT_EQ(fonts[static_cast<size_t>(start)], "Arial");
+    const auto other = static_cast<int>(start == 0 ? 1 : 0);
+    EXPECT_EQ(StatusListChoose(StatusPaneHandle(4), other, "", nullptr), 1);
+    ASSERT_EQ(view.set.size(), 1u);
+    EXPECT_EQ(view.set[0], (std::pair<uint16_t, int32_t>{1280, 3 << 16}));
+
+    EXPECT_TRUE(Lines(9).empty()) << "a document without named styles";
+    EXPECT_EQ(Text(9), "");
+    view.styles = {{"Body", 11}, {std::string(120, 'H'), 12}, {"Quote", -1}};
+    struct Case {
+        int32_t property;
+        int start;
+        std::string text;
+    } const cases[] = {{12, 1, std::string(100, 'H')}, {-2, 2, "Quote"}, {99, -1, ""}};
+    for (const Case& c : cases) {
+        view.style = c.property;
+        EXPECT_EQ(Lines(9, &start).size(), 3u);
+        EXPECT_EQ(start, c.start) << c.property;
+        EXPECT_EQ(Text(9), c.text) << c.property;
+    }
+    EXPECT_EQ(StatusListChoose(StatusPaneHandle(9), 0, "Body", nullptr), 1);
+    EXPECT_EQ(view.set.back(), (std::pair<uint16_t, int32_t>{141, 11}));
+}
+
+TEST_F(StatusBarTest, IconBarSetListShowsASetOrHidesTheBars) {
+    Create();
+    view.mode = 0x01;
+    StatusBarSyncMode();
+    view.sets = {"Design", "Drawing"};
+    view.setShown = 0;
+    struct Case {
+        bool extraShown;
+        const char* last;
+        int chosen;
+        const char* shown;  // null: nothing applied
+    } const cases[] = {{true, "Hide the icon bar", 1, "Drawing"},
+                       {false, "No icon bar", 2, "<none>"},
+                       {false, "No icon bar", 0, nullptr}};
+    for (const Case& c : cases) {
+        view.extraShown = c.extraShown;
+        view.shownSets.clear();
+        int start = -5;
+        EXPECT_EQ(Lines(14, &start), (std::vector<std::string>{"Design", "Drawing", c.last}));
+        EXPECT_EQ(start, 0);
+        EXPECT_EQ(StatusListChoose(StatusPaneHandle(14), c.chosen, "", nullptr), c.shown ? 1 : 0);
+        EXPECT_EQ(view.shownSets, c.shown ? std::vector<std::string>{c.shown} : std::vector<std::string>{});
+        EXPECT_TRUE(System().iconSets.empty()) << "the list goes after a choice";
+    }
+}
+
+TEST_F(StatusBarTest, MailAndPropboxPanes) {
+    Create();
+    view.mode = 0x01;
+    StatusBarSyncMode();
+    QrnbPane* mail = StatusPaneHandle(13);
+    ASSERT_NE(mail, nullptr);
+    auto enabled = Entry<QrnbPaneStateFn>(16);
+    int a = 5, b = 5;
+    EXPECT_EQ(StatusPaneBitmap(mail, &a, &b, nullptr), nullptr);
+    EXPECT_EQ(a + b, 0);
+    EXPECT_EQ(enabled(mail), 0);
+    view.mailWaiting = true;
+    EXPECT_NE(StatusPaneBitmap(mail, &a, &b, nullptr), nullptr);
+    EXPECT_EQ(enabled(mail), 1) << "enabled exactly while mail waits";
+    view.pollAnswer = 0;
+    StatusPaneClick(mail, nullptr);
+    view.pollAnswer = 1;
+    StatusPaneClick(mail, nullptr);
+    EXPECT_EQ(view.polls, (std::vector<int>{1033, 1033, 1032}));
+
+    QrnbPane* propbox = StatusPaneHandle(22);
+    ASSERT_NE(propbox, nullptr);
+    struct Case {
+        int32_t size, font;
+        bool picture;
+    } const cases[] = {{0, 5 << 16, false}, {10, -1, false}, {10, 5 << 16, true}};
+    for (const Case& c : cases) {
+        view.fontSize = c.size;
+        view.font = c.font;
+        const int before = view.propboxOpened;
+        EXPECT_EQ(StatusPaneBitmap(propbox, &a, &b, nullptr) != nullptr, c.picture);
+        StatusPaneClick(propbox, nullptr);
+        EXPECT_EQ(view.propboxOpened - before, c.picture ? 1 : 0);
+    }
+}
+
+TEST_F(StatusBarTest, InPlaceBarTakesOverWhileTheMainWindowIsHidden) {
+    Create();
+    HWND mainBar = StatusActiveBar();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "StatusContainer";
+    RegisterClassA(&wc);
+    HWND container = CreateWindowExA(0, "StatusContainer", "Container", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50,
+                                     700, 300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(StatusBarCreateInPlace(container), 1);
+    EXPECT_EQ(StatusActiveBar(), mainBar) << "not in place yet";
+    view.inPlace = true;
+    EXPECT_EQ(StatusActiveBar(), mainBar) << "the main window is still shown";
+    ShowWindow(main_, SW_HIDE);
+    HWND inPlace = StatusActiveBar();
+    ASSERT_NE(inPlace, mainBar);
+    EXPECT_EQ(GetParent(inPlace), container);
+    ASSERT_EQ(StatusBarCreateInPlace(container), 1) << "made once, shown now";
+    EXPECT_EQ(StatusActiveBar(), inPlace);
+    StatusBarLayout();
+    EXPECT_GT(StatusBarGetHeight(), 0);
+    EXPECT_EQ(StatusBarInPlaceMoved(), 0);
+    MoveWindow(container, 50, 50, 500, 260, TRUE);
+    EXPECT_EQ(StatusBarInPlaceMoved(), 1) << "the window was resized under the bar";
+    StatusBarRebuild();
+    EXPECT_EQ(StatusBarInPlaceMoved(), 0);
+    view.inPlace = false;
+    EXPECT_EQ(StatusActiveBar(), mainBar);
+    EXPECT_EQ(StatusBarInPlaceMoved(), 0);
+    StatusResetForTest();
+    EXPECT_FALSE(IsWindow(inPlace)) << "destroyed with the rest";
+    DestroyWindow(container);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // client it fails, as it cannot work alone.
 #include <dlfcn.h>
 
+#include <cstdint>
+
 #include "platform/vorlo_client.h"
 #include "platform/win_types.h"
 
@@ -13,6 +15,9 @@ extern "C" PLATFORM_API int GetVorloProcsInternal(vorlo::ProcedureTable* table) 
     using FillFn = int (*)(vorlo::ProcedureTable*);
     auto fill = reinterpret_cast<FillFn>(dlsym(client, "VorloFillProcedureTable"));
     const int r = fill ? fill(table) : -1;
+    // Entry 0 tells the client's version to those who serve documents to
+    // its document-exchange side: 2 for this client.
+    if (r == 0) table->entries[0] = reinterpret_cast<vorlo::Procedure>(uintptr_t{2});
     dlclose(client);
     return r;
 }

@@ -1,0 +1,266 @@
+// What the progress dialog costs a long operation: a find with two
+// conditions over a dBASE table through the real engine, once with the
+// engine's progress slots (2 to 6) answered by the dialog kit under a
+// current view, as the program runs it, once with those slots empty, and
+// SQLite's SELECT rowid ... WHERE over the same rows. The find itself is
+// timed (the progress bracket around it is not); min and median and their
+// ratios are printed, with the read/write system calls per record of each
+// engine side. Small size with --small (CI).
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app_state.h"
+#include "bench_runs.h"
+#include "dialog_kit.h"
+#include "find/find_block.h"
+#include "find_sandbox.h"
+#include "host_services.h"
+#include "platform/display.h"
+#include "platform/win_resources.h"
+#include "progress_dialog.h"
+#include "view_context.h"
+
+namespace {
+
+uint32_t g_rows = 1'000'000;
+const char* kCities[] = {"Berlin", "bern", "Paris", "PARIS", "Oslo", ""};
+
+void Put16(std::string& s, uint16_t v) { s.append(reinterpret_cast<const char*>(&v), 2); }
+void Put32(std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
+
+double Amount(uint32_t i) { return static_cast<double>((i * 37u) % 1000u) - 200 + (i % 4) * 0.25; }
+
+// A dBASE III table: NAME C(8), CITY C(10), AMOUNT N(10,2).
+void WriteDbf(const std::string& path, uint32_t rows) {
+    const struct {
+        const char* name;
+        char type;
+        uint8_t length, decimals;
+    } fields[] = {{"NAME", 'C', 8, 0}, {"CITY", 'C', 10, 0}, {"AMOUNT", 'N', 10, 2}};
+    const uint16_t recordLength = 1 + 8 + 10 + 10;
+    std::string head;
+    head.push_back(0x03);
+    head.append({char(126), char(1), char(1)});
+    Put32(head, rows);
+    Put16(head, static_cast<uint16_t>(32 + 32 * 3 + 1));
+    Put16(head, recordLength);
+    head.append(20, '\0');
+    for (const auto& f : fields) {
+        char d[32] = {};
+        std::strncpy(d, f.name, 10);
+        d[11] = f.type;
+        d[16] = static_cast<char>(f.length);
+        d[17] = static_cast<char>(f.decimals);
+        head.append(d, 32);
+    }
+    head.push_back(0x0D);
+    std::ofstream out(path, std::ios::binary);
+    out << head;
+    char text[64];
+    for (uint32_t i = 1; i <= rows; ++i) {
+        std::snprintf(text, sizeof text, " N%07u%-10s%10.2f", i, kCities[i % 6], Amount(i));
+        out.write(text, recordLength);
+    }
+    out.put(0x1A);
+}
+
+struct SqliteRun {
+    sqlite3* db = nullptr;
+    ~SqliteRun() { sqlite3_close(db); }
+
+    bool Prepare(const std::string& folder, uint32_t rows) {
+        std::filesystem::remove(folder + "/rows.db");
+        if (sqlite3_open((folder + "/rows.db").c_str(), &db) != SQLITE_OK) return false;
+        sqlite3_exec(db, "CREATE TABLE t(name TEXT, city TEXT, amount REAL); BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?, ?, ?)", -1, &insert, nullptr);
+        char name[16];
+        for (uint32_t i = 1; i <= rows; ++i) {
+            std::snprintf(name, sizeof name, "N%07u", i);
+            sqlite3_bind_text(insert, 1, name, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 2, kCities[i % 6], -1, SQLITE_STATIC);
+            sqlite3_bind_double(insert, 3, Amount(i));
+            if (sqlite3_step(insert) != SQLITE_DONE) return false;
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+    double Once(uint32_t* found) {
+        const auto start = std::chrono::steady_clock::now();
+        sqlite3_stmt* query = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT rowid FROM t WHERE city LIKE 'paris%' AND amount > 100", -1, &query,
+                               nullptr) != SQLITE_OK)
+            return -1;
+        *found = 0;
+        while (sqlite3_step(query) == SQLITE_ROW) ++*found;
+        sqlite3_finalize(query);
+        return bench::Seconds(start);
+    }
+};
+
+// The program links the engine: the sandbox's own copy would answer for
+// some calls and the linked one for others, so every call goes to the
+// linked engine (which finds its drivers beside it, as the program's does).
+void UseLinkedEngine(FindApi& api) {
+#define USE_LINKED(name) api.name = &::name;
+    FIND_SANDBOX_EXPORTS(USE_LINKED)
+#undef USE_LINKED
+}
+
+// One engine in its sandbox, started with or without the progress slots.
+struct FindRun {
+    FindSandbox box;
+    HostCallbackTable host{};
+    std::unique_ptr<TestDocument> doc;
+    uint16_t table = 0;
+    EngineFind* find = nullptr;
+    int steps = 0;
+
+    ~FindRun() {
+        if (find) box.api.FndFree(find);
+        doc.reset();
+    }
+
+    bool Prepare(uint32_t rows, bool progress) {
+        UseLinkedEngine(box.api);
+        if (progress) app::FillInstalledHostServices(host);
+        if (progress && !host.progressStep) return false;
+        if (box.Start(&host) != 0) return false;
+        WriteDbf(box.File("rows.dbf"), rows);
+        doc = std::make_unique<TestDocument>(box.api);
+        table = doc->AddDbfTable(box.File("rows.dbf"), box.DbaseType(), "rows");
+        find = box.api.FndAlloc(1, 3);
+        int first = -1, second = -1;
+        if (box.api.FndParse("paris", &find, table, doc->FieldIndex(table, "CITY"), &first, doc->doc()) != 0)
+            return false;
+        qengine::find::Part(find, qengine::find::PartCount(find) - 1)->connector = qengine::find::kConnectNextCell;
+        if (box.api.FndParse(">100", &find, table, doc->FieldIndex(table, "AMOUNT"), &second, doc->doc()) != 0)
+            return false;
+        qengine::find::Part(find, qengine::find::PartCount(find) - 1)->connector =
+            qengine::find::kConnectLastRequest;
+        box.api.FndAddTblPtr(&find, 0, table, static_cast<uint16_t>(first));
+        return true;
+    }
+
+    // Seconds of the find; the program's progress bracket around it when
+    // the slots are filled.
+    double Once(uint32_t* found) {
+        if (host.progressOpen) host.progressOpen(1);
+        const auto start = std::chrono::steady_clock::now();
+        FindResult* result = nullptr;
+        uint32_t sortNumber = 0;
+        const int r = box.api.FndExecStart(&find, &result, nullptr, nullptr, 4, &sortNumber, nullptr, nullptr,
+                                           nullptr, nullptr, table, doc->doc());
+        const double s = bench::Seconds(start);
+        if (host.progressClose) host.progressClose();
+        if (r != 0) return -1;
+        int32_t count = 0;
+        box.api.FndExecCount(nullptr, result, &count);
+        *found = static_cast<uint32_t>(count);
+        box.api.dsortFree(sortNumber);
+        box.api.FndResultFree(result);
+        return s;
+    }
+};
+
+// Counts the steps that reach the dialog kit through a wrapper of slot 2.
+int (*g_kitStep)() = nullptr;
+uint64_t g_steps = 0;
+int CountedStep() {
+    ++g_steps;
+    return g_kitStep();
+}
+
+struct Side {
+    bench::Figures figures;
+    uint32_t found = 0;
+    double callsPerRecord = 0;
+    uint64_t steps = 0;
+};
+
+bool Measure(bool progress, const bench::Options& options, Side& side) {
+    FindRun run;
+    if (!run.Prepare(g_rows, progress)) return false;
+    if (progress) {
+        g_kitStep = run.host.progressStep;
+        run.host.progressStep = CountedStep;  // only for the count below, not timed
+        g_steps = 0;
+    }
+    if (run.Once(&side.found) < 0) return false;  // the dialog made, its places read
+    const bench::SystemCalls before = bench::CountSystemCalls();
+    if (run.Once(&side.found) < 0) return false;
+    const bench::SystemCalls after = bench::CountSystemCalls();
+    side.callsPerRecord = static_cast<double>((after.reads - before.reads) + (after.writes - before.writes)) / g_rows;
+    side.steps = g_steps / 2;
+    if (progress) run.host.progressStep = g_kitStep;
+    side.figures = bench::Repeat(options.runs, [&] { return run.Once(&side.found); });
+    return side.figures.ok();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bench::Options options(argc, argv);
+    if (options.small) g_rows = 20'000;
+    if (!getenv("VLMR_BUILD_DIR")) {
+        // bin/bench/progress_bench -> the build tree.
+        const std::string exe = std::filesystem::canonical("/proc/self/exe").string();
+        setenv("VLMR_BUILD_DIR", std::filesystem::path(exe).parent_path().parent_path().parent_path().c_str(), 1);
+    }
+    const std::string build = getenv("VLMR_BUILD_DIR");
+    platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
+    app::App().resources = platform::LoadLanguageBundle((build + "/lib/vellomar").c_str(), "VLMRES", "EN");
+    if (!app::App().resources || !DlgRegisterClasses(nullptr)) {
+        std::fprintf(stderr, "the program bundle could not be loaded\n");
+        return 1;
+    }
+    DlgInstallKit();
+    static int viewFake = 0;
+    app::CurrentView().view = &viewFake;
+
+    Side withProgress, empty;
+    // The side measured second runs on an engine started again; that order
+    // is kept the other way round with --empty-first.
+    bool emptyFirst = false;
+    for (int i = 1; i < argc; ++i) emptyFirst |= std::strcmp(argv[i], "--empty-first") == 0;
+    const bool measured = emptyFirst ? Measure(false, options, empty) && Measure(true, options, withProgress)
+                                     : Measure(true, options, withProgress) && Measure(false, options, empty);
+    if (!measured) {
+        std::fprintf(stderr, "the find could not be run\n");
+        return 1;
+    }
+    SqliteRun sqlite;
+    uint32_t sqliteFound = 0;
+    const std::string folder = std::filesystem::temp_directory_path() / ("progress-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    if (!sqlite.Prepare(folder, g_rows)) {
+        std::fprintf(stderr, "sqlite3 could not load the rows\n");
+        return 1;
+    }
+    const bench::Figures peer = bench::Repeat(options.runs, [&] { return sqlite.Once(&sqliteFound); });
+    std::filesystem::remove_all(folder);
+
+    std::printf("rows %u, %d runs; found %u (with progress), %u (empty slots), %u (sqlite3); %llu progress steps\n",
+                g_rows, options.runs, withProgress.found, empty.found, sqliteFound,
+                static_cast<unsigned long long>(withProgress.steps));
+    bench::PrintLine("find, progress slots", withProgress.figures, "find, empty slots", empty.figures);
+    bench::PrintLine("find, progress slots", withProgress.figures, "sqlite3 SELECT rowid WHERE", peer);
+    bench::PrintLine("find, empty slots", empty.figures, "sqlite3 SELECT rowid WHERE", peer);
+    std::printf("read/write system calls per record: %.4f with progress, %.4f with empty slots\n",
+                withProgress.callsPerRecord, empty.callsPerRecord);
+    DlgProgressReleaseRecords();
+    const bool same = withProgress.found == empty.found && empty.found == sqliteFound;
+    return same ? 0 : 1;
+}

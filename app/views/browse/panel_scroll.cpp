@@ -261,8 +261,14 @@ uint16_t PanelCountRows(const Row* record, int panel, const PanelRecordWalk& wal
     if (!record || !doc || !walk.first || !walk.next) return 0;
     Row* row = app::RecPosDuplicateFor(doc, record);
     if (!row) return 0;
+    // A new record being entered ends the rows counted (it comes after them).
+    const uint16_t table = views::LayoutPanelTable(CurrentLayout(), panel, BrowseMainTable());
+    const bool own = table && table <= doc->tableCount && table != BrowseMainTable();
     uint16_t n = 0;
-    for (bool ok = walk.first(row, panel); ok && n < UINT16_MAX; ok = walk.next(row, panel)) ++n;
+    for (bool ok = walk.first(row, panel); ok && n < UINT16_MAX; ok = walk.next(row, panel)) {
+        if (own && app::RecPosStatus(doc, row, table) == app::kRowNew) break;
+        ++n;
+    }
     app::RecPosFree(row);
     return n;
 }

@@ -270,6 +270,8 @@ int ViewPaintPanelRows(const void* record, PartRecord* panel, const RowPos& row,
     const int number = !isBody && record && PanelWalksRecords(l, v, flags) ? LayoutPanelNumber(l, panel) : 0;
     OwnedRow own = number ? PanelFirstShownRecord(panel, number, record) : nullptr;
     for (int r = 0; r < rows; ++r) {
+        if (r > 0 && own && !(app::RecMoveNextForPanel(own.get(), number) && OnPanelRecord(own.get(), number)))
+            own.reset();
         const void* rowRecord = number ? own.get() : record;
         LRect block = base;
         block.top += dy + r * rowHeight;
@@ -334,7 +336,6 @@ int ViewPaintPanelRows(const void* record, PartRecord* panel, const RowPos& row,
             childRow.y = child->rect.top + dy + r * rowHeight;
             if (rowRecord && !ViewPaintPanelRows(rowRecord, child, childRow, update, 0, flags, filter)) return 0;
         }
-        if (own && !(app::RecMoveNextForPanel(own.get(), number) && OnPanelRecord(own.get(), number))) own.reset();
     }
     return 1;
 }

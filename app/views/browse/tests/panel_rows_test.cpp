@@ -25,6 +25,7 @@ using namespace browse_test;
 
 constexpr uint16_t kVisits = 2;
 constexpr uint16_t kShownRows = 3;
+constexpr int kRowPx = 40;   // one panel row, pixels
 
 // Person n has n % 4 visits, person 1 seven; the file lists them shuffled.
 constexpr char kVisitWriter[] = R"(
@@ -119,13 +120,13 @@ protected:
         if (HasFatalFailure()) return;
         views::InstallFieldObjects();
         views::InstallFieldEditing();
-        // Three rows of 30 pixels under the body's top; PLACE in the first.
+        // Three rows under the body's top; PLACE in the first.
         auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
-        const views::LRect rect{Px(20), Px(200), Px(400), Px(200 + 30 * kShownRows)};
+        const views::LRect rect{Px(20), Px(200), Px(400), Px(200 + kRowPx * kShownRows)};
         panel_ = views::PartCreate(kVisits, views::kPartKindRepeated | kShownRows, l->root, &rect);
         ASSERT_NE(panel_, nullptr);
         Watched() = panel_;
-        const views::LRect firstRow{Px(24), Px(202), Px(390), Px(228)};
+        const views::LRect firstRow{Px(24), Px(202), Px(390), Px(200 + kRowPx - 2)};
         views::PlaceOptions options = views::DefaultFormOptions();
         options.fieldFlags = 0;
         options.target = &firstRow;
@@ -228,7 +229,7 @@ protected:
     void ClickRow(int row) {
         const views::ObjSlot& s = browse::CurrentLayout()->current.objects[place_];
         const int x = (s.rect.left + s.rect.right) / 2 / 240;
-        const int y = (s.rect.top + s.rect.bottom) / 2 / 240 + 30 * row;
+        const int y = (s.rect.top + s.rect.bottom) / 2 / 240 + kRowPx * row;
         SendMessageA(pane_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
         SendMessageA(pane_, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
     }

@@ -1,10 +1,12 @@
 #include "loop_services.h"
 
+#include "app_services.h"
 #include "app_state.h"
 #include "icon_bar_manager.h"
 
 namespace app {
 
+void LoopServices::PropboxSyncSelection() { app::PropboxSyncSelection(1); }
 void LoopServices::RestoreLayoutMenu() { App().idle.menuBar = false; }
 // The icon bars follow the current view: its context and mode icons, the
 // icons' enabled states, a drawing bar waiting to come back.

@@ -33,7 +33,7 @@ public:
 
     // Work of the idle tasks. Tasks 3, 4, 5, 7 and 11 clear their own flag.
     virtual void RelayoutViewTabBar() {}
-    virtual void PropboxSyncSelection() {}
+    virtual void PropboxSyncSelection();              // the Propbox follows the selection
     virtual void RestoreLayoutMenu();                 // clears the layout menu flag
     virtual void IconBarUpdateContext();              // clears the icon-bar context flag (mode icons)
     virtual void IconBarRefreshButtons();             // clears the icon-bar buttons flag (pressed states)

@@ -19,6 +19,12 @@ public:
         next_->RelayoutViewTabBar();
         status::StatusBarSyncMode();
     }
+    // The deferred refresh a command asked for: the panes show the state
+    // it left.
+    void PropboxSyncSelection() override {
+        status::StatusBarRefresh();
+        next_->PropboxSyncSelection();
+    }
     bool StatusBarMissing() override { return status::StatusBarMissing() != 0; }
     void StatusBarCreate(HWND frame) override { status::StatusBarCreate(frame); }
     void StatusBarRebuild() override {

@@ -19,6 +19,10 @@ void AppQueueBarRefresh() {
 
 void AppRequestMenuRefresh() { App().idle.menuBar = true; }
 
+void AppSetRefreshPending() { App().idle.propboxSync = true; }
+
+void AppClearRefreshPending() { App().idle.propboxSync = false; }
+
 void PropboxSyncSelection(int what) { Neighbour().panels->PbxTrackSelection(what, 1); }
 
 void AppSetScriptOutcome(int code) {

@@ -11,6 +11,10 @@ namespace app {
 
 void AppQueueBarRefresh();
 void AppRequestMenuRefresh();
+// The deferred refresh: the idle processing brings the status bar and the
+// Propbox up to date once, however often it was asked for meanwhile.
+void AppSetRefreshPending();
+void AppClearRefreshPending();
 void PropboxSyncSelection(int what);
 void AppSetScriptOutcome(int code);
 

@@ -1,5 +1,6 @@
 #include "browse_commands.h"
 
+#include "app_services.h"
 #include "browse_commit.h"
 #include "browse_more_commands.h"
 #include "browse_state.h"
@@ -162,6 +163,9 @@ bool ViewBrowseCommand(HWND window, UINT id, HWND control, UINT code, LRESULT* r
                 handled = false;
             }
     }
+    // Whatever a command changed, the status bar and the Propbox follow
+    // at the next idle time.
+    if (handled) app::AppSetRefreshPending();
     if (result) *result = r;
     return handled;
 }

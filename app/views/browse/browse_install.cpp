@@ -8,6 +8,7 @@
 #include "pane/view_pane.h"
 #include "record_commands.h"
 #include "panel_scroll.h"
+#include "rec_navigation.h"
 #include "scroll_position.h"
 #include "fieldedit/tab_moves.h"
 #include "window/view_window.h"
@@ -69,6 +70,24 @@ void ShowRecordHook(void*, const app::RecPosBufferData* row) { ViewShowRecord(ro
 void RedrawRowsHook(void*) {
     if (HWND pane = app::CurrentView().window) InvalidateRect(pane, nullptr, FALSE);
 }
+uint16_t PanelFirstShownRow(const views::PartRecord* panel) {
+    BrowseState* b = CurrentBrowse();
+    const int index = PanelIndexOf(panel);
+    return b && index >= 0 ? b->panels[index].firstRow : 0;
+}
+const void* PanelFirstShownRecord(const views::PartRecord* panel) {
+    BrowseState* b = CurrentBrowse();
+    const int index = PanelIndexOf(panel);
+    return b && index >= 0 ? b->panels[index].firstRecord : nullptr;
+}
+
+// A panel's table steps through the records related to its parent's.
+int MoveAlongPathHook(app::RecPosBufferData* row, uint16_t, uint16_t to, int mode, int) {
+    constexpr int kFirst = 0, kNext = 1;
+    if (mode == kFirst) return app::RecMoveFirst(row, to);
+    if (mode == kNext) return app::RecMoveNext(row, to, 0);
+    return 0;
+}
 app::FoundSetData* FoundSetHook(const void* view) {
     foundsets::ViewDataState* s = foundsets::ViewDataStateOf(view);
     return s ? s->foundSet : nullptr;
@@ -85,11 +104,23 @@ void InstallBrowse() {
     pane.scroll = [](HWND window, UINT message, int code, int thumb, HWND bar) {
         return message == WM_VSCROLL ? ViewOnVScroll(window, bar, code, thumb) : ViewOnHScroll(window, bar, code, thumb);
     };
-    pane.fieldEditorFocused = [] { ViewScrollFieldIntoView(); };
+    pane.fieldEditorFocused = [] {
+        ViewScrollFieldIntoView();
+        // An editor in a repeating panel stands on its row.
+        if (const views::ObjSlot* s = FieldInEditSlot(); s && PanelIndexOf(s->part.part) >= 0)
+            ViewPlaceFieldEditor(true, false);
+    };
+    pane.selectPanelRow = &PanelSelectHitRow;
     views::InstallPaneServices(pane);
     views::TabMoveServices tabs = views::InstalledTabMoveServices();
     tabs.stepPanelRow = &PanelStepRow;
     views::InstallTabMoveServices(tabs);
+
+    // The paint walk starts a repeating panel at its first shown row.
+    views::PaneRowSource rows;
+    rows.panelFirstRow = &PanelFirstShownRow;
+    rows.panelFirstRecord = &PanelFirstShownRecord;
+    views::InstallPaneRowSource(rows);
 
     views::BrowseViewHooks hooks;
     hooks.setCurrentRow = &SetCurrentRowHook;
@@ -99,6 +130,7 @@ void InstallBrowse() {
     hooks.showRecord = &ShowRecordHook;
     hooks.redrawRows = &RedrawRowsHook;
     hooks.foundSet = &FoundSetHook;
+    hooks.moveAlongPath = &MoveAlongPathHook;
     views::InstallBrowseViewHooks(hooks);
 
     views::ViewFormServices form = views::InstalledViewFormServices();

@@ -8,6 +8,7 @@
 #include "insert_file.h"
 #include "layout/view_instance.h"
 #include "menu_services.h"
+#include "pane/view_pane.h"
 #include "message_box.h"
 #include "neighbours.h"
 #include "platform/vlmrsup.h"
@@ -85,8 +86,14 @@ int DesignDefineFields(HWND pane) {
     // let go, since their layout follows the fields.
     if (InFindMode()) ViewRevertRecord();
     if (!CommitCurrent(1, 0) || !app::ViewEndRecordState()) return 0;
+    // While the fields change the view shows its design, not records of
+    // fields that may be going; browsing comes back afterwards.
+    if (pane && IsWindow(pane)) SendMessageA(pane, WM_COMMAND, views::kCmdDesign, 0);
     app::CommandNeighbours().DefineFieldsCommand(doc, field);
-    if (pane && IsWindow(pane)) app::ViewMakeCurrent(pane);
+    if (pane && IsWindow(pane)) {
+        app::ViewMakeCurrent(pane);
+        SendMessageA(pane, WM_COMMAND, views::kCmdBrowse, 0);
+    }
     app::ViewPrepareBrowse();
     if (CurrentRow()) ViewSetPendingRecord(1);
     if (pane && IsWindow(pane)) InvalidateRect(pane, nullptr, TRUE);

@@ -97,14 +97,18 @@ void ViewSetCurrentRow(const Row* record, bool set) {
         if (!current) return;
         v->recordState = current;
     }
-    if (current != record) app::RecPosCopyFor(doc, current, record);
     const uint16_t main = BrowseMainTable();
+    // The same stored main record shown again (after an edit ended) keeps
+    // the rows its repeating panels show.
+    const bool sameRecord = current != record && main && app::RecPosStatus(doc, current, main) == app::kRowLoaded &&
+                            app::RecPosEqual(current, record, main);
+    if (current != record) app::RecPosCopyFor(doc, current, record);
     if (main && (app::CurrentDataState() & 0x01) && records->RowCompareSortOrder(current, current, main) == -1)
         records->RowReload(current);
     HWND pane = app::CurrentView().window;
     if (pane) views::ViewInvalidatePanels(pane);
     records->SummaryUpdateMaps(current, main);
-    PanelsFollowCurrentRecord();
+    if (!sameRecord) PanelsFollowCurrentRecord();
     SendToFieldObjects(views::OM_RELOADVALUE, kLoadFromRow, reinterpret_cast<LPARAM>(current));
     if (pane && !(v->mode & kModeScriptDriven)) UpdateWindow(pane);
     RefreshPane(kPaneRecordNumber);

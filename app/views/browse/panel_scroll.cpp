@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <climits>
 
+#include "browse_commit.h"
 #include "current_record.h"
 #include "field_edit.h"
 #include "tab_moves.h"
 #include "objects/obj_slots.h"
+#include "pane/view_paint.h"
 #include "pane/view_pane.h"
 #include "platform/win_controls.h"
 #include "platform/win_user.h"
@@ -23,8 +25,14 @@ constexpr WPARAM kPlaceShow = 16;
 constexpr WPARAM kPlaceHide = 20;
 constexpr char kLinkedControlProp[] = "EC";
 
-bool WalkFirst(Row* row, int panel) { return app::RecMoveFirstForPanel(row, panel) != 0; }
-bool WalkNext(Row* row, int panel) { return app::RecMoveNextForPanel(row, panel) != 0; }
+// A panel's row stands on a record unless its table has none there.
+bool OnRecord(const Row* row, int panel) {
+    DocumentRecord* doc = CurrentDocument();
+    const uint16_t table = views::LayoutPanelTable(CurrentLayout(), panel, BrowseMainTable());
+    return doc && table && table <= doc->tableCount && app::RecPosStatus(doc, row, table) != app::kRowEmpty;
+}
+bool WalkFirst(Row* row, int panel) { return app::RecMoveFirstForPanel(row, panel) != 0 && OnRecord(row, panel); }
+bool WalkNext(Row* row, int panel) { return app::RecMoveNextForPanel(row, panel) != 0 && OnRecord(row, panel); }
 
 PanelRecordWalk& Walk() {
     static PanelRecordWalk walk{&WalkFirst, &WalkNext};
@@ -171,14 +179,47 @@ bool PanelStepRow(views::PartRecord* panel, int direction) {
     if (!b || index < 0 || !current || (direction != 1 && direction != -1)) return false;
     const int row = (b->rowPanel == index ? b->panelRow : 0) + direction;
     if (row < 0 || !PanelHasRow(current, PanelNumber(index), static_cast<uint16_t>(row), Walk())) return false;
-    PanelSelectRow(index, static_cast<uint16_t>(row));
-    return true;
+    return PanelSelectRow(index, static_cast<uint16_t>(row));
 }
 
-void PanelSelectRow(int index, uint16_t row) {
+uint16_t PanelOwnTable(int index) {
+    DocumentRecord* doc = CurrentDocument();
+    const uint16_t table = views::LayoutPanelTable(CurrentLayout(), PanelNumber(index), BrowseMainTable());
+    return doc && table && table <= doc->tableCount && table != BrowseMainTable() ? table : 0;
+}
+
+namespace {
+
+// The current row moved onto row `row` of a panel's records; false when the
+// panel has no such row.
+bool PositionCurrentRow(int index, uint16_t row) {
+    DocumentRecord* doc = CurrentDocument();
+    Row* current = CurrentRow();
+    if (!doc || !current) return false;
+    Row* moved = app::RecPosDuplicateFor(doc, current);
+    if (!moved) return false;
+    const PanelRecordWalk& walk = Walk();
+    bool ok = walk.first(moved, PanelNumber(index));
+    for (uint16_t i = 0; ok && i < row; ++i) ok = walk.next(moved, PanelNumber(index));
+    if (ok) app::RecPosCopyFor(doc, current, moved);
+    app::RecPosFree(moved);
+    return ok;
+}
+
+}  // namespace
+
+bool PanelSelectRow(int index, uint16_t row) {
     BrowseState* b = CurrentBrowse();
     views::PartRecord* panel = BodyRepeatingPanel(index);
-    if (!b || !panel) return;
+    if (!b || !panel) return false;
+    if (PanelOwnTable(index)) {
+        // Another related record: what was typed into the one left is
+        // written first.
+        const bool other = b->rowPanel != index || b->panelRow != row;
+        if (other && !CommitCurrent(1, 0)) return false;
+        if (!PositionCurrentRow(index, row)) return false;
+        if (HWND pane = app::CurrentView().window) views::ViewInvalidatePanels(pane);
+    }
     b->rowPanel = index;
     b->panelRow = row;
     // The row stays among the shown ones.
@@ -187,6 +228,13 @@ void PanelSelectRow(int index, uint16_t row) {
     if (row < s.firstRow) PanelScroll(index, SB_THUMBPOSITION, row);
     else if (row >= s.firstRow + shown) PanelScroll(index, SB_THUMBPOSITION, row - shown + 1);
     ViewPlaceFieldEditor(true, false);
+    return true;
+}
+
+bool PanelSelectHitRow(const views::HitRecord& hit) {
+    const int index = PanelIndexOf(hit.panel);
+    if (index < 0 || hit.panelRow < 0) return true;
+    return PanelSelectRow(index, static_cast<uint16_t>(hit.panelRow));
 }
 
 uint16_t PanelShowNewRow(int index, uint16_t rowsBefore) {
@@ -213,8 +261,14 @@ uint16_t PanelCountRows(const Row* record, int panel, const PanelRecordWalk& wal
     if (!record || !doc || !walk.first || !walk.next) return 0;
     Row* row = app::RecPosDuplicateFor(doc, record);
     if (!row) return 0;
+    // A new record being entered ends the rows counted (it comes after them).
+    const uint16_t table = views::LayoutPanelTable(CurrentLayout(), panel, BrowseMainTable());
+    const bool own = table && table <= doc->tableCount && table != BrowseMainTable();
     uint16_t n = 0;
-    for (bool ok = walk.first(row, panel); ok && n < UINT16_MAX; ok = walk.next(row, panel)) ++n;
+    for (bool ok = walk.first(row, panel); ok && n < UINT16_MAX; ok = walk.next(row, panel)) {
+        if (own && app::RecPosStatus(doc, row, table) == app::kRowNew) break;
+        ++n;
+    }
     app::RecPosFree(row);
     return n;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "browse_state.h"
+#include "pane/view_paint.h"
 #include "platform/win_types.h"
 #include "scrolling.h"
 
@@ -38,8 +39,16 @@ int PanelIndexOf(const views::PartRecord* panel);
 // scrolling the panel to keep it shown; false at its first or last row.
 bool PanelStepRow(views::PartRecord* panel, int direction);
 // Makes row `row` the current row of repeating panel `index`, scrolling
-// the panel to keep it shown.
-void PanelSelectRow(int index, uint16_t row);
+// the panel to keep it shown. When the panel lists a table of its own, the
+// current record leaves its row first (committed; false when refused) and
+// the view's current row stands on the row's record afterwards.
+bool PanelSelectRow(int index, uint16_t row);
+// The table repeating panel `index` lists when it is another than the main
+// table (0 otherwise).
+uint16_t PanelOwnTable(int index);
+// A click on a row of a repeating panel (the pane's hit): the row is
+// selected as above; true for hits outside repeating panels.
+bool PanelSelectHitRow(const views::HitRecord& hit);
 // The first row a new record's row makes the panel show: the row is counted
 // from the panel's first record and, past the shown rows, becomes the last
 // one shown. Stores the panel's current row.

@@ -85,8 +85,10 @@ int ViewNewRecord(UINT command, int panel) {
     BrowseState* b = CurrentBrowse();
     const int editedPanel = hadEdit && b && b->rowPanel >= 0 ? PanelNumber(b->rowPanel) : 0;
     const int target = panel ? panel : editedPanel ? editedPanel : BrowseBodyPanel();
-    const int repeating = target > 0 && target != BrowseBodyPanel() && BodyRepeatingPanel(target - 1) ? target - 1 : -1;
-    if (editing::RowStartNewRecord(row, main, command == kCmdDuplicateRecord) != 0) return 0;
+    const int repeating = target > 0 && target != BrowseBodyPanel() && BodyRepeatingPanel(PanelIndexOfNumber(target)) ? PanelIndexOfNumber(target) : -1;
+    // A repeating panel of related records starts one of its own table.
+    const uint16_t ownTable = repeating >= 0 ? PanelOwnTable(repeating) : 0;
+    if (editing::RowStartNewRecord(row, ownTable ? ownTable : main, command == kCmdDuplicateRecord) != 0) return 0;
     views::LayoutRecord* l = CurrentLayout();
     HWND pane = app::CurrentView().window;
     if (l && (l->kind & 0x100) && l->pageCount > 1 && pane) views::FormGotoPage(pane, 1);
@@ -342,8 +344,8 @@ int ViewSelectRow(const Row* record, int panel, uint16_t rowNumber) {
     }
     // The row is brought into view: a list's page row, a panel's row.
     if (!LayoutIsForm() && rowNumber) ViewScrollToRow(RowPos{rowNumber, 0, 0, 0}, nullptr, 0, false);
-    else if (panel > 0 && panel != BrowseBodyPanel() && BodyRepeatingPanel(panel - 1))
-        PanelSelectRow(panel - 1, rowNumber);
+    else if (panel > 0 && panel != BrowseBodyPanel() && BodyRepeatingPanel(PanelIndexOfNumber(panel)))
+        PanelSelectRow(PanelIndexOfNumber(panel), rowNumber);
     RefreshPane(kPaneRecordNumber);
     return 1;
 }

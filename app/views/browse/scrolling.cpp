@@ -20,16 +20,7 @@ constexpr uint16_t kShownRowsMask = 0xFF;
 
 }  // namespace
 
-views::PartRecord* BodyRepeatingPanel(int index) {
-    views::LayoutRecord* l = CurrentLayout();
-    if (!l || !l->root) return nullptr;
-    int n = 0;
-    for (uint16_t i = 0; i < l->root->childCount; ++i) {
-        views::PartRecord* p = l->root->children[i];
-        if (p && (p->kind & views::kPartKindRepeated) && n++ == index) return p;
-    }
-    return nullptr;
-}
+views::PartRecord* BodyRepeatingPanel(int index) { return views::LayoutRepeatingPanel(CurrentLayout(), index); }
 
 uint16_t PanelShownRows(const views::PartRecord* panel) {
     return panel ? static_cast<uint16_t>(panel->kind & kShownRowsMask) : 0;
@@ -74,7 +65,7 @@ void PanelUpdateScrollBar(const Row* record, int index, uint16_t firstRow, bool 
     const uint16_t shown = static_cast<uint16_t>(panel->kind & kShownRowsMask);
     if (record && s.counted == 0 && set) {
         bool more = false;
-        s.counted = PanelCountRecords(record, index + 1, shown, InstalledPanelRecordWalk(), &more);
+        s.counted = PanelCountRecords(record, PanelNumber(index), shown, InstalledPanelRecordWalk(), &more);
         s.flags = more ? kPanelMore : 0;
     }
     const views::ViewInstance* v = CurrentInstance();
@@ -118,6 +109,9 @@ void PanelsFollowCurrentRecord() {
         s.counted = 0;
         s.flags = 0;
         s.firstRow = 0;
+        // The rows start again at the new record's first related record.
+        app::RecPosFree(s.firstRecord);
+        s.firstRecord = nullptr;
         PanelUpdateScrollBar(current, i, 0, true);
     }
     b->rowPanel = -1;

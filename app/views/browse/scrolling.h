@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "browse_state.h"
+#include "layout/layout_panels.h"
 #include "pane/view_pane.h"
 #include "platform/win_gdi.h"
 
@@ -39,8 +40,9 @@ uint16_t PanelCountRecords(const Row* record, int panel, uint16_t shown, const P
 views::PartRecord* BodyRepeatingPanel(int index);
 uint16_t PanelShownRows(const views::PartRecord* panel);
 int32_t PanelRowHeight(const views::PartRecord* panel);
-// The number a panel walk names repeating panel `index` by.
-inline int PanelNumber(int index) { return index + 1; }
+// The number the rows of a view name repeating panel `index` by, and back.
+inline int PanelNumber(int index) { return views::RepeatingPanelNumber(index); }
+inline int PanelIndexOfNumber(int number) { return views::RepeatingPanelIndex(number); }
 
 // Updates (making or destroying) the scroll bar of repeating panel `index`
 // (0-based among the body's repeating panels) for a record; first row is

@@ -5,11 +5,13 @@
 
 #include "document_records.h"
 #include "layout/layout_objects.h"
+#include "layout/layout_panels.h"
 #include "layout/layouts.h"
 #include "layout/view_instance.h"
 #include "model/view_records.h"
 #include "neighbours.h"
 #include "platform/win_memory.h"
+#include "view_context.h"
 
 namespace views {
 
@@ -99,12 +101,35 @@ public:
     void StatusRefreshPane(int pane) override {
         if (Refresher()) Refresher()(pane);
     }
+    // Panels: the body is number 1, the body's repeating panels follow; a
+    // repeating panel lists the table its code names.
+    int LayoutBodyPanel(const void* layout) override {
+        return layout && AsLayout(layout)->root ? kBodyPanelNumber : 0;
+    }
+    uint16_t PanelTable(const void* layout, int panel) override {
+        return views::LayoutPanelTable(AsLayout(layout), panel, MainTableOf(layout));
+    }
+    bool LayoutHasRepeatingPanels(const void* layout) override {
+        return views::LayoutRepeatingPanel(AsLayout(layout), 0) != nullptr;
+    }
+    int LayoutPanelOfTable(const void* layout, uint16_t table) override {
+        return views::LayoutPanelOfTable(AsLayout(layout), table);
+    }
+    int RowMoveAlongPath(app::RecPosBufferData* row, uint16_t from, uint16_t to, int mode, int flags) override {
+        return Hooks().moveAlongPath ? Hooks().moveAlongPath(row, from, to, mode, flags) : 0;
+    }
     uint32_t LayoutObjectAt(HGLOBAL layout, uint32_t k) override { return views::LayoutObjectAt(layout, k); }
     uint32_t LayoutObjectNumber(HGLOBAL layout, uint32_t object) override {
         return views::LayoutObjectNumber(layout, object);
     }
 
 private:
+    // The main table of the current view when it shows this layout.
+    static uint16_t MainTableOf(const void* layout) {
+        const app::CurrentViewContext& c = app::CurrentView();
+        if (!layout || c.layout != layout || !c.view || !app::Neighbour().records) return 0;
+        return app::Neighbour().records->DataStateMainTable(c.view);
+    }
     static const ViewInstance* AsView(const void* v) { return static_cast<const ViewInstance*>(v); }
     static const LayoutRecord* AsLayout(const void* l) { return static_cast<const LayoutRecord*>(l); }
 };

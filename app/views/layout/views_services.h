@@ -29,6 +29,9 @@ struct BrowseViewHooks {
     void (*showRecord)(void* view, const app::RecPosBufferData* row) = nullptr;
     void (*redrawRows)(void* view) = nullptr;
     app::FoundSetData* (*foundSet)(const void* view) = nullptr;
+    // Moves a row's table `to` to its first (mode 0) or next (mode 1)
+    // record under its parent `from`; 1 when a record was reached.
+    int (*moveAlongPath)(app::RecPosBufferData* row, uint16_t from, uint16_t to, int mode, int flags) = nullptr;
 };
 void InstallBrowseViewHooks(const BrowseViewHooks& hooks);
 

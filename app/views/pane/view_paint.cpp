@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 #include "design/parts.h"
+#include "layout/layout_panels.h"
 #include "layout/layouts.h"
 #include "layout/units.h"
 #include "objects/obj_default.h"
@@ -13,6 +15,8 @@
 #include "pane/view_pane.h"
 #include "pane/shared_drawing.h"
 #include "platform/win_user.h"
+#include "rec_navigation.h"
+#include "rec_pos.h"
 #include "trace.h"
 #include "view_context.h"
 
@@ -114,6 +118,44 @@ int PanelRowCount(const PartRecord* panel) {
     if (panel->kind & kPanelFixedRows) return std::max<int>(1, static_cast<int>(panel->kind & 0xFF));
     if (RowSource().panelRows) return std::max(1, RowSource().panelRows(panel));
     return 1;
+}
+
+// Whether the rows of a repeating panel list the panel's own records: on
+// forms, labels and worksheets, and on pages; never while find requests or
+// the design are shown.
+bool PanelWalksRecords(const LayoutRecord* l, const ViewInstance* v, uint32_t flags) {
+    if (!l || !v || (v->mode & (kViewModeDesign | kViewModeFind))) return false;
+    return (l->kind & (kKindFormLike | kKindLabelLike | kKindGrid)) || PageView(flags);
+}
+
+struct RowFree {
+    void operator()(app::RecPosBuffer* row) const { app::RecPosFree(row); }
+};
+using OwnedRow = std::unique_ptr<app::RecPosBuffer, RowFree>;
+
+// A row that stands on a panel's record; false when it has none.
+bool OnPanelRecord(const app::RecPosBuffer* row, int number) {
+    const LayoutRecord* l = Layout();
+    DocumentRecord* doc = app::CurrentView().document;
+    const uint16_t table = LayoutPanelTable(l, number, app::CurrentMainTable());
+    return row && doc && table && app::RecPosStatus(doc, row, table) != app::kRowEmpty;
+}
+
+// The record of the first row a repeating panel shows for the parent's
+// record: the kept one, else the panel's first record stepped on by the
+// panel's first row. Null when the panel shows no record.
+OwnedRow PanelFirstShownRecord(const PartRecord* panel, int number, const void* parent) {
+    DocumentRecord* doc = app::CurrentView().document;
+    if (!doc || !parent) return nullptr;
+    if (RowSource().panelFirstRecord)
+        if (const void* kept = RowSource().panelFirstRecord(panel))
+            return OwnedRow(app::RecPosDuplicateFor(doc, static_cast<const app::RecPosBuffer*>(kept)));
+    OwnedRow row(app::RecPosDuplicateFor(doc, static_cast<const app::RecPosBuffer*>(parent)));
+    if (!row || !app::RecMoveFirstForPanel(row.get(), number) || !OnPanelRecord(row.get(), number)) return nullptr;
+    const uint16_t first = RowSource().panelFirstRow ? RowSource().panelFirstRow(panel) : 0;
+    for (uint16_t i = 0; i < first; ++i)
+        if (!app::RecMoveNextForPanel(row.get(), number) || !OnPanelRecord(row.get(), number)) return nullptr;
+    return row;
 }
 
 void DefaultRowMark(HDC dc, const LRect& row) {
@@ -233,7 +275,14 @@ int ViewPaintPanelRows(const void* record, PartRecord* panel, const RowPos& row,
     const int rows = isBody ? 1 : PanelRowCount(panel);
     const int32_t dy = isBody ? 0 : row.y - base.top;
     const int firstRow = v ? v->firstRow : 1;
+    // A repeating panel lists its own records row by row; rows past them
+    // are drawn empty.
+    const int number = !isBody && record && PanelWalksRecords(l, v, flags) ? LayoutPanelNumber(l, panel) : 0;
+    OwnedRow own = number ? PanelFirstShownRecord(panel, number, record) : nullptr;
     for (int r = 0; r < rows; ++r) {
+        if (r > 0 && own && !(app::RecMoveNextForPanel(own.get(), number) && OnPanelRecord(own.get(), number)))
+            own.reset();
+        const void* rowRecord = number ? own.get() : record;
         LRect block = base;
         block.top += dy + r * rowHeight;
         block.bottom = block.top + rowHeight;
@@ -241,7 +290,7 @@ int ViewPaintPanelRows(const void* record, PartRecord* panel, const RowPos& row,
         if (logical.bottom < update.top) continue;
         if (logical.top > update.bottom && !(flags & kPaintNoStop)) break;
         PaintFrame frame;
-        frame.record = record;
+        frame.record = rowRecord;
         frame.panel = panel;
         frame.row = RowPos{row.row, row.column, block.left, block.top};
         frame.rect = block;
@@ -266,6 +315,8 @@ int ViewPaintPanelRows(const void* record, PartRecord* panel, const RowPos& row,
         if (isBody && (l->kind & kKindFormLike) && ViewSlideTable(v)) LayoutBuildObjectOrder(v);
         if (flags & kPaintVisit) {
             if (!filter(0, frame)) return 0;
+        } else if (number && !rowRecord) {
+            // An empty row: its background only.
         } else {
             const POINT saved = ObjDrawing().offset;
             ObjDrawing().offset = POINT{0, dy + r * rowHeight};
@@ -293,7 +344,7 @@ int ViewPaintPanelRows(const void* record, PartRecord* panel, const RowPos& row,
             RowPos childRow = frame.row;
             childRow.x = child->rect.left;
             childRow.y = child->rect.top + dy + r * rowHeight;
-            if (!ViewPaintPanelRows(record, child, childRow, update, 0, flags, filter)) return 0;
+            if (rowRecord && !ViewPaintPanelRows(rowRecord, child, childRow, update, 0, flags, filter)) return 0;
         }
     }
     return 1;
@@ -502,6 +553,46 @@ void ViewOnPaint(HWND pane) {
     }
 }
 
+namespace {
+
+// The record of the repeating-panel row the last hit test met (kept for
+// the caller until the next one; left to the pool at the end).
+app::RecPosBuffer*& HitRow() {
+    static app::RecPosBuffer* row = nullptr;
+    return row;
+}
+
+// The shown row of a repeating panel whose copy of an object lies under a
+// point (0-based from the panel's first shown row), -1 when none; `record`
+// receives that row's record.
+int PanelRowUnder(ObjSlot& s, LPARAM point, OwnedRow* record) {
+    LayoutRecord* l = Layout();
+    ViewInstance* v = View();
+    PartRecord* panel = s.part.part;
+    const int number = LayoutPanelNumber(l, panel);
+    if (!v || !v->recordState || number <= kBodyPanelNumber || !PanelWalksRecords(l, v, 0)) return -1;
+    const LRect base = PartBandRect(l, panel, kPartPanel, 0);
+    const int32_t rowHeight = std::max<int32_t>(1, base.bottom - base.top);
+    const int32_t dy = panel->rect.top - base.top;
+    OwnedRow row = PanelFirstShownRecord(panel, number, v->recordState);
+    const int rows = PanelRowCount(panel);
+    const POINT saved = ObjDrawing().offset;
+    int found = -1;
+    for (int r = 0; r < rows && row; ++r) {
+        ObjDrawing().offset = POINT{0, dy + r * rowHeight};
+        if (ObjSend(&s, OM_INTERSECTS, 0, point)) {
+            found = r;
+            break;
+        }
+        if (!(app::RecMoveNextForPanel(row.get(), number) && OnPanelRecord(row.get(), number))) row.reset();
+    }
+    ObjDrawing().offset = saved;
+    if (found >= 0) *record = std::move(row);
+    return found;
+}
+
+}  // namespace
+
 uint16_t ViewHitTestRecordObject(int32_t x, int32_t y, HitRecord* hit, uint16_t after) {
     LayoutRecord* l = Layout();
     ViewInstance* v = View();
@@ -518,12 +609,30 @@ uint16_t ViewHitTestRecordObject(int32_t x, int32_t y, HitRecord* hit, uint16_t 
         const bool area = s.part.code >= kPartAreaHeader && s.part.code <= kPartAreaFooter2;
         const POINT saved = ObjDrawing().offset;
         if (area && FixedAreas()) ObjDrawing().offset = FixedAreaOffsetFor(s.part.code);
-        const bool meets = ObjSend(&s, OM_INTERSECTS, 0, point) != 0;
+        // Objects of repeating panels are met on the rows the panel shows.
+        const bool repeated = s.part.code == kPartPanel && s.part.part && s.part.part != l->root &&
+                              LayoutPanelNumber(l, s.part.part) > kBodyPanelNumber;
+        OwnedRow rowRecord;
+        int panelRow = -1;
+        bool meets = false;
+        if (repeated && PanelWalksRecords(l, v, 0)) {
+            panelRow = PanelRowUnder(s, point, &rowRecord);
+            meets = panelRow >= 0;
+        } else {
+            meets = ObjSend(&s, OM_INTERSECTS, 0, point) != 0;
+        }
         ObjDrawing().offset = saved;
         if (!meets) continue;
         if (hit) {
             *hit = HitRecord{};
             hit->record = v ? v->recordState : nullptr;
+            if (panelRow >= 0) {
+                const uint16_t first = RowSource().panelFirstRow ? RowSource().panelFirstRow(s.part.part) : 0;
+                hit->panelRow = first + panelRow;
+                app::RecPosFree(HitRow());
+                HitRow() = rowRecord.release();
+                hit->record = HitRow();
+            }
             hit->panel = s.part.part;
             hit->object = i;
             hit->partCode = s.part.code;

@@ -59,6 +59,10 @@ struct PaneRowSource {
     bool (*rowMarked)(const void* record) = nullptr;
     // Draws the current-row mark of a row (logical rectangle).
     void (*drawRowMark)(HDC dc, const LRect& row) = nullptr;
+    // The first row a repeating panel shows (0-based from its first record)
+    // and, when kept, that row's record; null members start at the first.
+    uint16_t (*panelFirstRow)(const PartRecord* panel) = nullptr;
+    const void* (*panelFirstRecord)(const PartRecord* panel) = nullptr;
 };
 void InstallPaneRowSource(const PaneRowSource& source);
 
@@ -112,9 +116,12 @@ struct HitRecord {
     uint16_t band = 0;
     uint16_t partCode = 0;
     uint32_t field = 0xAAAAAAAA;
+    int32_t panelRow = -1;          // the row of a repeating panel (0-based from its first record), -1 none
 };
 // The object under a window point (logical units) at or above `after` in
-// the hit order (objects drawn last are tested first); 0 when none.
+// the hit order (objects drawn last are tested first); 0 when none. An
+// object of a repeating panel is tested on every row the panel shows; the
+// hit's record is then that row's record (kept until the next hit test).
 uint16_t ViewHitTestRecordObject(int32_t x, int32_t y, HitRecord* hit, uint16_t after = 0);
 // The object under a point in page view (any area).
 uint16_t ViewObjectAt(int32_t x, int32_t y);

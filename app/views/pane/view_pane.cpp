@@ -338,6 +338,9 @@ void ViewOnLButtonDown(HWND pane, uint32_t keys, int x, int y) {
                 if (!ptr.firstHit) ptr.firstHit = i;
                 if (!find && Services().objectHasEvent && Services().objectHasEvent(i, kEventMouseDown))
                     RaiseEvent(i, kEventMouseDown, p, keys);
+                // A row of a repeating panel becomes the panel's current row
+                // first; a record that cannot be left keeps the click.
+                if (hit.panelRow >= 0 && Services().selectPanelRow && !Services().selectPanelRow(hit)) return;
                 if (hit.field != 0xAAAAAAAA && Services().beginFieldEdit && Services().beginFieldEdit(i, hit)) {
                     ObjSend(Slot(i), 20, WM_LBUTTONDOWN, static_cast<LPARAM>(MAKELONG(p.x, p.y)));
                     RaiseEvent(i, kEventEdit, p, keys);

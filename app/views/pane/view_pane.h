@@ -68,6 +68,9 @@ struct PaneServices {
     // The editor of the field in edit took the focus (its field is brought
     // into view).
     void (*fieldEditorFocused)() = nullptr;
+    // A click met a row of a repeating panel: its record becomes the
+    // current row of the panel; false when the record cannot be left.
+    bool (*selectPanelRow)(const HitRecord& hit) = nullptr;
 };
 void InstallPaneServices(const PaneServices& services);
 const PaneServices& InstalledPaneServices();

@@ -157,6 +157,8 @@ protected:
         ASSERT_EQ(docopen::TblAttach(doc_, kPeople, path.c_str(), h, static_cast<uint32_t>(dbaseType_), nullptr,
                                      nullptr, nullptr, {}, 0),
                   1);
+        AttachTables();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(joins::JoinBuildMatrix(doc_), 1);
         ASSERT_NE(app::DocLayoutRecPosFor(doc_), nullptr);
         instance_ = views::ViewInstanceCreate(nullptr);
@@ -198,6 +200,9 @@ protected:
         schema::SetPreferenceReader(nullptr);
         FrameFixture::TearDown();
     }
+
+    // Further tables of a fixture, attached before the joins are built.
+    virtual void AttachTables() {}
 
     uint32_t Id(const char* name) const {
         const TableRecord* t = doc_->tables[kPeople - 1];

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "browse_fixture.h"
+#include "app_state.h"
 #include "browse_more_commands.h"
 #include "dialog_runners.h"
 #include "command_enabling.h"
@@ -222,8 +223,10 @@ TEST_F(BrowseCommandsTest, AvailabilityRefusesWhatItDoesNotEnableWithAnInternalE
         view_->mode = s.mode;
         subsystems_.calls.clear();
         const unsigned long before = platform::InternalErrorCount();
+        app::App().idle.propboxSync = false;
         PaneCommand(s.id);
         EXPECT_EQ(platform::InternalErrorCount() - before, s.refused ? 1u : 0u) << s.step;
+        EXPECT_EQ(app::App().idle.propboxSync, !s.refused) << s.step << ": a command run asks for the deferred refresh";
         EXPECT_EQ((view_->options & views::kViewOptPartLabels) != 0, s.labelsAfter) << s.step;
         EXPECT_EQ(subsystems_.calls, s.call ? std::vector<std::string>{s.call} : std::vector<std::string>{}) << s.step;
     }
@@ -267,6 +270,28 @@ TEST_F(BrowseCommandsTest, DefiningFieldsCommitsFirstAndBrowsesAgainAfter) {
     EXPECT_EQ(result, 1);
     EXPECT_FALSE(browse::InFindMode());
     EXPECT_EQ(browse::BrowseFoundCount(), kPeopleCount);
+
+    // In its window the view shows its design while the dialog runs, and
+    // browses again after.
+    MakeViewWindow();
+    ASSERT_FALSE(HasFatalFailure());
+    static std::vector<uint16_t> switches;
+    switches.clear();
+    views::PaneServices modes = views::InstalledPaneServices();
+    modes.switchMode = [](uint16_t mode) {
+        switches.push_back(mode);
+        auto* v = static_cast<views::ViewInstance*>(app::CurrentView().view);
+        v->mode = static_cast<uint16_t>((v->mode & ~(views::kViewModeDesign | views::kViewModeData)) | mode);
+        return 1;
+    };
+    views::InstallPaneServices(modes);
+    uint16_t modeDuringDialog = 0;
+    dialog.run = [&](DocumentRecord*, uint32_t) { modeDuringDialog = view_->mode; };
+    ASSERT_EQ(browse::DesignDefineFields(pane_), 1);
+    EXPECT_EQ(modeDuringDialog & (views::kViewModeDesign | views::kViewModeData), views::kViewModeDesign);
+    EXPECT_EQ(switches, (std::vector<uint16_t>{views::kViewModeDesign, views::kViewModeData}));
+    EXPECT_EQ(view_->mode & views::kViewModeDesign, 0);
+    EXPECT_EQ(Current(), 1);
 }
 
 // The field object in edit gets the file (message 45: 18 for a path given,

@@ -1,0 +1,317 @@
+// A repeating panel of related records on PEOPLE.DBF's form: VISITS.DBF
+// (written by python3-dbf, joined by PID to ID) lists each person's visits
+// in the panel's rows, the panel scrolls through them with its bar, a click
+// on a row edits that visit and a new row adds a visit of the person shown;
+// python3-dbfread reads back what was written and sqlite3 says which visits
+// each person has.
+#include <algorithm>
+
+#include "browse_fixture.h"
+#include "design/parts.h"
+#include "fields/field_objects.h"
+#include "fields/layout_from_fields.h"
+#include "field_edit.h"
+#include "field_edit_window.h"
+#include "fieldedit_install.h"
+#include "layout/layout_panels.h"
+#include "panel_scroll.h"
+#include "pane/view_paint.h"
+#include "platform/win_mdi.h"
+#include "table_helpers.h"
+
+namespace {
+
+using namespace browse_test;
+
+constexpr uint16_t kVisits = 2;
+constexpr uint16_t kShownRows = 3;
+constexpr int kRowPx = 40;   // one panel row, pixels
+
+// Person n has n % 4 visits, person 1 seven; the file lists them shuffled.
+constexpr char kVisitWriter[] = R"(
+import csv, dbf, random, sys
+folder = sys.argv[1]
+rows = [(p, 'Place %d-%d' % (p, k)) for p in range(1, 41) for k in range(1, 1 + (7 if p == 1 else p % 4))]
+random.Random(3).shuffle(rows)
+t = dbf.Table(folder + '/VISITS.DBF', 'VNO N(4,0); PID N(4,0); PLACE C(15)', dbf_type='db3', codepage='cp437')
+t.open(dbf.READ_WRITE)
+with open(folder + '/visits.csv', 'w', newline='') as f:
+    w = csv.writer(f)
+    w.writerow(['VNO', 'PID', 'PLACE'])
+    for i, (p, place) in enumerate(rows):
+        t.append((i + 1, p, place))
+        w.writerow([i + 1, p, place])
+t.close()
+)";
+
+constexpr char kVisitReader[] = R"(
+import sys
+from dbfread import DBF
+for r in DBF(sys.argv[1], encoding='cp437'):
+    print('|'.join('' if r[k] is None else str(r[k]).strip() for k in ('VNO', 'PID', 'PLACE')))
+)";
+
+LRESULT CALLBACK OwnerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefMDIChildProcA(w, m, wp, lp); }
+
+// What one walk of the paint road met in the panel: the VNO of each row's
+// record, 0 for an empty row.
+std::vector<int>& Met() {
+    static std::vector<int> met;
+    return met;
+}
+const views::PartRecord*& Watched() {
+    static const views::PartRecord* panel = nullptr;
+    return panel;
+}
+uint32_t& VnoField() {
+    static uint32_t id = 0;
+    return id;
+}
+int Number(const void* record, uint32_t field) {
+    const uint8_t* v = record ? editing::RowGetFieldValue(field, static_cast<app::RecPosBuffer*>(const_cast<void*>(record)))
+                              : nullptr;
+    if (!v || (v[0] & 0x80)) return 0;
+    double d = 0;
+    std::memcpy(&d, v + 1, sizeof d);
+    return static_cast<int>(d);
+}
+int NoteRow(uint16_t, const views::PaintFrame& frame) {
+    if (frame.panel == Watched()) Met().push_back(Number(frame.record, VnoField()));
+    return 1;
+}
+
+class PanelRowsTest : public BrowseTest {
+protected:
+    static void SetUpTestSuite() {
+        BrowseTest::SetUpTestSuite();
+        if (!havePython_) return;
+        std::ofstream(folder_ + "/visit_writer.py") << kVisitWriter;
+        std::ofstream(folder_ + "/visit_reader.py") << kVisitReader;
+        visitStatus_ = std::system((std::string(kPython) + " " + folder_ + "/visit_writer.py " + folder_).c_str());
+        visitStatus_ |= std::system(("cd " + folder_ +
+                                     " && rm -f visits.db && sqlite3 visits.db 'CREATE TABLE visits (VNO INTEGER, PID "
+                                     "INTEGER, PLACE TEXT);' '.import --csv --skip 1 visits.csv visits'")
+                                        .c_str());
+    }
+
+    void AttachTables() override {
+        ASSERT_EQ(visitStatus_, 0);
+        fs::copy_file(folder_ + "/VISITS.DBF", data_ + "/VISITS.DBF");
+        const std::string path = data_ + "/VISITS.DBF";
+        OpenParameterBlock block{};
+        TableHandle* h = nullptr;
+        ASSERT_EQ(XOpenTable(dbaseType_, 0, path.c_str(), &h, &block), 0);
+        TableRecord* t = schema::DocAppendTable(doc_);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->tableId, kVisits);
+        ASSERT_EQ(docopen::TblAttach(doc_, kVisits, path.c_str(), h, static_cast<uint32_t>(dbaseType_), nullptr,
+                                     nullptr, nullptr, {}, 0),
+                  1);
+        const uint16_t join = static_cast<uint16_t>(joins::JoinNew(doc_));
+        ASSERT_EQ(joins::JoinSetTables(doc_, join, kVisits, 0, kPeople, 0), 0);
+        ASSERT_EQ(joins::JoinAddFieldPair(doc_, join, VisitId("PID"), Id("ID")), 0);
+    }
+
+    void SetUp() override {
+        BrowseTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        VnoField() = VisitId("VNO");
+        MakeViewWindow();
+        if (HasFatalFailure()) return;
+        views::InstallFieldObjects();
+        views::InstallFieldEditing();
+        // Three rows under the body's top; PLACE in the first.
+        auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+        const views::LRect rect{Px(20), Px(200), Px(400), Px(200 + kRowPx * kShownRows)};
+        panel_ = views::PartCreate(kVisits, views::kPartKindRepeated | kShownRows, l->root, &rect);
+        ASSERT_NE(panel_, nullptr);
+        Watched() = panel_;
+        const views::LRect firstRow{Px(24), Px(202), Px(390), Px(200 + kRowPx - 2)};
+        views::PlaceOptions options = views::DefaultFormOptions();
+        options.fieldFlags = 0;
+        options.target = &firstRow;
+        ASSERT_EQ(views::LayoutPlaceFields(l, {VisitId("PLACE")}, options), 1);
+        for (uint16_t i = 1; i < l->current.capacity && !place_; ++i)
+            if (l->current.objects[i].proc && views::FldData(&l->current.objects[i])) place_ = i;
+        ASSERT_NE(place_, 0);
+        views::ObjSlot& s = l->current.objects[place_];
+        s.part = views::PartRef{views::kPartPanel, panel_};
+        ASSERT_GE(s.rect.top, firstRow.top);
+        ASSERT_LE(s.rect.bottom, firstRow.bottom);
+        browse::PanelsFollowCurrentRecord();
+    }
+    void TearDown() override {
+        if (pane_ && IsWindow(pane_)) views::ViewCancelFieldEdit();
+        if (owner_ && IsWindow(owner_)) {
+            RemovePropA(owner_, views::kInstanceProp);
+            SendMessageA(frame->m_hWndMDIClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(owner_), 0);
+        }
+        Watched() = nullptr;
+        BrowseTest::TearDown();
+    }
+
+    static int32_t Px(int n) { return n * 15 * 16; }
+    uint32_t VisitId(const char* name) const {
+        const TableRecord* t = doc_->tables[kVisits - 1];
+        for (uint16_t i = 0; i < t->fieldCount; ++i)
+            if (strcasecmp(t->fields[i].name, name) == 0) return MakeFieldId(kVisits, static_cast<uint16_t>(i + 1));
+        ADD_FAILURE() << name;
+        return 0;
+    }
+
+    // The view in a window of the MDI client, as a document window shows it.
+    void MakeViewWindow() {
+        views::RegisterViewPaneClass();
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = &OwnerProc;
+        wc.lpszClassName = "PanelRowsOwner";
+        RegisterClassA(&wc);
+        MDICREATESTRUCTA create{};
+        create.szClass = wc.lpszClassName;
+        create.szTitle = "PEOPLE";
+        create.cx = 600;
+        create.cy = 400;
+        owner_ = reinterpret_cast<HWND>(
+            SendMessageA(frame->m_hWndMDIClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create)));
+        ASSERT_NE(owner_, nullptr);
+        SetPropA(owner_, views::kInstanceProp, instance_);
+        pane_ = CreateWindowExA(0, views::kViewPaneClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, 580, 380, owner_,
+                                reinterpret_cast<HMENU>(static_cast<intptr_t>(666)), nullptr, nullptr);
+        ASSERT_NE(pane_, nullptr);
+        SetPropA(pane_, views::kPaneOwnerProp, owner_);
+        view_->pane = pane_;
+        app::ViewMakeCurrent(pane_);
+        ASSERT_EQ(app::CurrentView().view, view_);
+    }
+
+    // The VNO of each row the panel shows, as the paint road walks them.
+    std::vector<int> Rows() {
+        Met().clear();
+        views::ViewPaint(views::LRect{-100000, -100000, 100000, 100000}, &NoteRow,
+                         views::kPaintVisit | views::kPaintNoStop, false);
+        return Met();
+    }
+    // sqlite3's visits of a person in file order, padded with empty rows.
+    static std::vector<int> Visits(int person, size_t from = 0, size_t rows = kShownRows) {
+        std::vector<int> all =
+            SqliteVisits("SELECT VNO FROM visits WHERE PID = " + std::to_string(person) + " ORDER BY rowid");
+        std::vector<int> shown;
+        for (size_t i = from; i < from + rows; ++i) shown.push_back(i < all.size() ? all[i] : 0);
+        return shown;
+    }
+    static std::vector<int> SqliteVisits(const std::string& query) {
+        std::vector<int> numbers;
+        FILE* p = popen(("cd " + folder_ + " && sqlite3 visits.db \"" + query + "\"").c_str(), "r");
+        if (!p) return numbers;
+        char line[64];
+        while (fgets(line, sizeof line, p)) numbers.push_back(std::atoi(line));
+        pclose(p);
+        return numbers;
+    }
+    // python3-dbfread's visits: "VNO|PID|PLACE" lines.
+    std::vector<std::string> ReadVisits() {
+        const std::string out = data_ + "/visits.txt";
+        const std::string command =
+            std::string(kPython) + " " + folder_ + "/visit_reader.py " + data_ + "/VISITS.DBF > " + out;
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        std::ifstream in(out);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    std::string PlaceOf(int vno) {
+        const std::string prefix = std::to_string(vno) + "|";
+        for (const std::string& line : ReadVisits())
+            if (line.rfind(prefix, 0) == 0) return line.substr(line.rfind('|') + 1);
+        return "?";
+    }
+    // A click on PLACE in a shown row of the panel (0-based).
+    void ClickRow(int row) {
+        const views::ObjSlot& s = browse::CurrentLayout()->current.objects[place_];
+        const int x = (s.rect.left + s.rect.right) / 2 / 240;
+        const int y = (s.rect.top + s.rect.bottom) / 2 / 240 + kRowPx * row;
+        SendMessageA(pane_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        SendMessageA(pane_, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    }
+    std::string EditorText() { return view_->editWindow ? views::FldEditText(view_->editWindow) : "<no editor>"; }
+    void Type(const char* text) {
+        ASSERT_NE(view_->editWindow, nullptr);
+        SetWindowTextA(view_->editWindow, text);
+        SendMessageA(view_->editWindow, EM_SETMODIFY, TRUE, 0);
+    }
+    int BarRange() {
+        HWND bar = browse::CurrentBrowse()->panels[0].bar;
+        int low = 0, high = -1;
+        if (bar) GetScrollRange(bar, SB_CTL, &low, &high);
+        return high;
+    }
+
+    static inline int visitStatus_ = -1;
+    HWND owner_ = nullptr;
+    HWND pane_ = nullptr;
+    views::PartRecord* panel_ = nullptr;
+    uint16_t place_ = 0;
+};
+
+TEST_F(PanelRowsTest, RowsListThePersonsVisitsAndScrollWithTheBar) {
+    ASSERT_EQ(views::LayoutPanelOfTable(browse::CurrentLayout(), kVisits), browse::PanelNumber(0));
+    // Person 1 has seven visits: three shown, a bar over 0..4; person 2 has
+    // two (the third row empty, no bar); person 4 none.
+    EXPECT_EQ(Rows(), Visits(1));
+    EXPECT_EQ(BarRange(), 7 - kShownRows);
+    struct Step {
+        int code;
+        size_t first;
+    } steps[] = {{SB_LINEDOWN, 1}, {SB_PAGEDOWN, 4}, {SB_LINEDOWN, 4}, {SB_TOP, 0}, {SB_BOTTOM, 4}, {SB_LINEUP, 3}};
+    for (const Step& s : steps) {
+        browse::PanelScroll(0, s.code, 0);
+        EXPECT_EQ(Rows(), Visits(1, s.first)) << "scroll code " << s.code;
+        EXPECT_EQ(GetScrollPos(browse::CurrentBrowse()->panels[0].bar, SB_CTL), static_cast<int>(s.first));
+    }
+    for (int person : {2, 4, 3}) {
+        ASSERT_EQ(browse::ViewGotoRecord(person), 1);
+        ASSERT_EQ(Current(), person);
+        EXPECT_EQ(Rows(), Visits(person)) << "person " << person << " starts at the panel's first row";
+        EXPECT_EQ(browse::CurrentBrowse()->panels[0].bar, nullptr);
+    }
+}
+
+TEST_F(PanelRowsTest, AClickEditsTheVisitOfThatRowAndLeavingTheRowWritesIt) {
+    const std::vector<int> visits = Visits(1, 0, 7);
+    ClickRow(1);
+    EXPECT_EQ(browse::CurrentBrowse()->panelRow, 1);
+    EXPECT_EQ(EditorText(), PlaceOf(visits[1]));
+    Type("Lisbon");
+    // The next row: the visit left is written before the row changes.
+    ClickRow(2);
+    EXPECT_EQ(EditorText(), PlaceOf(visits[2]));
+    EXPECT_EQ(PlaceOf(visits[1]), "Lisbon");
+    EXPECT_EQ(PlaceOf(visits[0]).rfind("Place 1-", 0), 0u) << "the row above keeps its visit";
+    // Scrolled down, the third shown row is the sixth visit.
+    views::ViewCancelFieldEdit();
+    browse::PanelScroll(0, SB_BOTTOM, 0);
+    ClickRow(2);
+    EXPECT_EQ(browse::CurrentBrowse()->panelRow, 6);
+    EXPECT_EQ(EditorText(), PlaceOf(visits[6]));
+    Type("Porto");
+    ASSERT_EQ(browse::ViewNextRecord(), 1);
+    EXPECT_EQ(PlaceOf(visits[6]), "Porto");
+    EXPECT_EQ(PlaceOf(visits[1]), "Lisbon");
+    EXPECT_EQ(static_cast<int>(ReadVisits().size()), SqliteVisits("SELECT COUNT(*) FROM visits").at(0));
+}
+
+TEST_F(PanelRowsTest, ANewRowAddsAVisitOfThePersonShown) {
+    ASSERT_EQ(browse::ViewGotoRecord(2), 1);
+    const size_t before = ReadVisits().size();
+    ASSERT_EQ(browse::ViewNewRecord(browse::kCmdNewRecord, browse::PanelNumber(0)), 1);
+    EXPECT_EQ(browse::CurrentBrowse()->panelRow, 2) << "after the person's two visits";
+    Type("Quito");
+    ASSERT_EQ(browse::ViewPrevRecord(), 1);
+    const std::vector<std::string> after = ReadVisits();
+    ASSERT_EQ(after.size(), before + 1);
+    EXPECT_NE(after.back().find("|2|Quito"), std::string::npos) << after.back();
+    EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const std::string& l) { return l.find("|2|") != std::string::npos; }),
+              3) << "person 2 has three visits now";
+}
+
+}  // namespace

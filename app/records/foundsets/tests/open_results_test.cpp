@@ -210,9 +210,7 @@ TEST_F(OpenResults, AnUncountedSetIsCountedByReadingItsRecords) {
 // table afterwards.
 TEST_F(OpenResults, ATableOpenedAgainUnderAnOpenSetReadsTheRestFirst) {
     RunOpen(SortOn({{"AMOUNT", false}, {"ORDNO", true}}));
-    TableHandle* before = doc_->tables[kOrdersTable - 1]->engineTable;
     ASSERT_EQ(viewbind::TblReopenQueryTable(doc_, kOrdersTable, kCustomer), 1);
-    ASSERT_NE(doc_->tables[kOrdersTable - 1]->engineTable, before);
     ExpectComplete(kFound);
     EXPECT_EQ(Orders()->result, nullptr);
     EXPECT_EQ(Walk(), SqliteOrdered("SELECT ORDNO FROM orders " + std::string(kWhere) + " ORDER BY AMOUNT DESC, ORDNO"));

@@ -388,6 +388,7 @@ void DocCloseAndDestroy(DocumentRecord* doc) {
     for (uint16_t i = 0; i < doc->tableCount; ++i) {
         TableRecord* t = doc->tables[i];
         if (TableIsOpen(t) && TypeCode(t->typeIndex) == kTypeCodeScratch) {
+            schema::TblBeforeClose(t->engineTable);
             XCloseTable(t->engineTable);
             t->engineTable = nullptr;
         }

@@ -63,6 +63,7 @@ void FreeTables(DocumentRecord* doc) {
             TableRecord* table = doc->tables[i];
             if (!table) continue;
             if (temporaryDocument && TableIsOpen(table)) {
+                TblBeforeClose(table->engineTable);
                 XDeleteTable(table->engineTable);
                 table->engineTable = nullptr;
             }
@@ -152,11 +153,17 @@ namespace {
 void (*nameMapFree)(DocumentRecord*) = nullptr;
 void (*layoutsFree)(DocumentRecord*) = nullptr;
 void (*findListFree)(DocumentRecord*) = nullptr;
+void (*tableClosing)(TableHandle*) = nullptr;
 }
 
 void DocSetNameMapFree(void (*freeMap)(DocumentRecord*)) { nameMapFree = freeMap; }
 void DocSetLayoutsFree(void (*freeLayouts)(DocumentRecord*)) { layoutsFree = freeLayouts; }
 void DocSetFindListFree(void (*freeList)(DocumentRecord*)) { findListFree = freeList; }
+void DocSetTableClosingHook(void (*closing)(TableHandle*)) { tableClosing = closing; }
+
+void TblBeforeClose(TableHandle* table) {
+    if (tableClosing && table && table != kNoEngineTable) tableClosing(table);
+}
 
 int DocDestroy(DocumentRecord* doc, int freeSegment) {
     if (!doc) return 1;

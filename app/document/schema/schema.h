@@ -64,6 +64,11 @@ void DocSetLayoutsFree(void (*freeLayouts)(DocumentRecord*));
 // Frees a document's finds when the document goes; installed by the finds
 // (null: the find records are left to the segment).
 void DocSetFindListFree(void (*freeList)(DocumentRecord*));
+// Called with a document's engine table before it is closed or deleted:
+// what still reads from it (find results the views have not read to the
+// end) is settled first. Installed by the found sets (null: nothing to do).
+void DocSetTableClosingHook(void (*closing)(TableHandle*));
+void TblBeforeClose(TableHandle* table);
 // A copy of the tables, special tables, fields and calculated instances of
 // doc, in a new segment (newSegment non-zero) or in doc's. Null on failure.
 DocumentRecord* DocCopySchema(const DocumentRecord* doc, int remap, int newSegment);

@@ -97,6 +97,7 @@ void TblFreeRecord(DocumentRecord*, TableRecord* table) {
     }
     if (TableIsOpen(table)) {
         // A temporary table the document owns goes with it.
+        TblBeforeClose(table->engineTable);
         if (temporary) XDeleteTable(table->engineTable);
         else XCloseTable(table->engineTable);
     }

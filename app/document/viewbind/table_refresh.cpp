@@ -88,7 +88,10 @@ int TblReopenQueryTable(DocumentRecord* doc, uint16_t tableId, uint16_t mainTabl
                            : SQLOpen(connection, static_cast<int>(typeIndex), query.c_str(), &handle, &block);
     if (status != 0 || !handle) return 0;
 
-    if (TableIsOpen(t)) XCloseTable(t->engineTable);
+    if (TableIsOpen(t)) {
+        schema::TblBeforeClose(t->engineTable);
+        XCloseTable(t->engineTable);
+    }
     t->engineTable = handle;
     t->typeIndex = typeIndex;
     t->connection = connection;

@@ -22,6 +22,8 @@
 #include "row_layout.h"
 #include "run_parts.h"
 #include "schema.h"
+#include "sort_services.h"
+#include "summary_caches.h"
 #include "view_context.h"
 #include "view_data_state.h"
 #include "vlmrexpr.h"
@@ -207,8 +209,12 @@ int SourceFetch(void* context, const void** key, const void** data) {
                 return e->status = s;
             if (!matched) continue;
         }
-        // Links of the tables hanging from the main table start afresh.
+        // Links of the tables hanging from the main table start afresh; a
+        // summary stage keeps each record's number in the old order in its
+        // own slot (the summary caches follow the records by it).
         std::memset(src->image.data() + run->table->recordImageSize, 0, 4u * run->doc->tableCount);
+        if ((e->flags & kRunSummaryStage) && run->fromCurrent && run->base)
+            FoundSetSetLink(run->doc, src->image.data(), run->main, run->main, src->next - 1);
         if (e->sortKeys) {
             uint8_t* k = nullptr;
             if (const int s = exprEvalS(e->sortKeys, &KeyFieldValue, &values, &k); s != 0 || !k)
@@ -379,6 +385,11 @@ int ExecEntry(Run* run, FindRunEntry* e, FoundSet* set) {
     work->engineFind = e->engineFind;
     e->engineFind = nullptr;
     (void)set;
+    // A summary stage over the records found: the summary maps' record
+    // caches follow the records into their new order.
+    if ((e->flags & kRunSummaryStage) && count && run->fromCurrent && run->base && run->state->summaryMaps)
+        return FoundSetBuildSummaryCaches(run->doc, sortFile, count, run->main, run->base->entries, e->work.data(),
+                                          run->state->summaryMaps, run->state->detailTable);
     return 0;
 }
 
@@ -665,6 +676,10 @@ int FindRunForView(int find, const ExpressionList* sort, int flags, const uint8_
         return kOutOfMemory;
     }
     if (tail->sortKeys) tail->keySize = static_cast<uint16_t>(exprSizeS(tail->sortKeys));
+    // A sort of the records found in a view with summary maps re-reads them
+    // as a summary stage.
+    if (run.fromCurrent && run.base && run.state->summaryMaps && tail->sortKeys && !special && !tail->engineFind)
+        tail->flags |= kRunSummaryStage | kRunReadRecords;
 
     // 7. The new set.
     uint32_t keySize = 0;
@@ -764,12 +779,32 @@ int ViewOpenFoundSet() {
     ViewDataState* s = CurrentDataState();
     if (!s) return 0;
     int status = 0;
-    if (s->previous && s->previous->findIndex) {
+    // A view shown in summary order runs its find in that order when its
+    // found set has no order of its own.
+    ExpressionList* keys = nullptr;
+    if (!s->foundSet || !s->foundSet->sort) {
+        sorts::SortView view;
+        if (sorts::Services().CurrentView(&view) && !view.findMode && view.summaryOrderKeys)
+            keys = CopyList(view.summaryOrderKeys);
+    }
+    if (keys) {
+        if (s->previous && s->previous->findIndex) status = FoundSetRerunSaved(keys);
+        else if (!(s->flags & kStateOpenInFill))
+            status = FindRunForView(s->foundSet ? s->foundSet->findIndex : 0, keys,
+                                    (s->flags & kStateRefresh) ? kRunRestore : 0, nullptr);
+        exprDelS(keys);
+    } else if (s->previous && s->previous->findIndex) {
         status = FoundSetRerunSaved(nullptr);
     } else if ((s->flags & (kStateRunOnOpen | kStateRefresh)) && !(s->flags & kStateOpenInFill) && s->foundSet) {
         status = FindRunForView(s->foundSet->findIndex, s->foundSet->sort, kRunRestore, nullptr);
     }
     s->flags &= static_cast<uint16_t>(~(kStateRunOnOpen | kStateRefresh));
+    // The tables the summary maps count keep their record caches.
+    if (s->summaryMaps && s->foundSet) {
+        const uint16_t detail = s->detailTable ? s->detailTable : s->mainTable;
+        if (const int prepared = FoundSetPrepareSummaryCaches(s->foundSet, s->summaryMaps, detail); prepared && !status)
+            status = prepared;
+    }
     s->summaryCount = 1;
     for (auto& p : s->summaryPositions) p[0] = p[1] = -1;
     ViewResetRowCaches(s);

@@ -122,6 +122,9 @@ int ExprSingleTableCheck(uint8_t* operands, void* context) {
 
 void TblSwapRecords(TableRecord* a, TableRecord* b) {
     if (!a || !b || a == b) return;
+    // Found sets still reading from either engine table read to the end first.
+    if (TableIsOpen(a)) FoundSetsSettleTable(a->engineTable);
+    if (TableIsOpen(b)) FoundSetsSettleTable(b->engineTable);
     std::swap(*a, *b);
     // b now holds a's old record; with flag 0x10 the open tables stay put.
     if (b->tableFlags & kTableOnPath) {

@@ -7,6 +7,7 @@
 #include "find_services.h"
 #include "layout/view_instance.h"
 #include "neighbours.h"
+#include "schema.h"
 #include "view_context.h"
 #include "view_data_state.h"
 
@@ -131,6 +132,8 @@ void InstallFoundSetServices() {
     viewbind::InstallServices(&bind);
     // The sort commands run their sorts through the view's found set.
     sorts::InstallFindRunner(&FindRunForView);
+    // Open find results are settled before their tables close.
+    schema::DocSetTableClosingHook(&FoundSetsSettleTable);
 }
 
 }  // namespace foundsets

@@ -50,6 +50,22 @@ int FoundSetComplete(FoundSet* set, uint16_t table) {
     return FoundSetReadTo(set, table, std::numeric_limits<uint32_t>::max());
 }
 
+int32_t FoundSetCountAll(FoundSet* set) {
+    if (!set) return -1;
+    if (set->recordCount < 0 && FoundSetIsOpen(set, set->mainTable)) FoundSetComplete(set, set->mainTable);
+    return set->recordCount;
+}
+
+void FoundSetSettleOpen(FoundSet* set, uint16_t table) {
+    FoundSetEntry* e = FoundSetEntryOf(set, table);
+    if (!e || !e->open) return;
+    // A failure has closed the result already; the records read stay.
+    FoundSetComplete(set, table);
+    if (e->open) Close(set, table);
+    if (e->result) FndResultFree(e->result);
+    e->result = nullptr;
+}
+
 bool FoundSetIsOpen(FoundSet* set, uint16_t table) {
     const FoundSetEntry* e = FoundSetEntryOf(set, table);
     return e && e->open;

@@ -41,5 +41,14 @@ int FoundSetReadTo(FoundSet* set, uint16_t table, uint32_t n);
 // Reads every record still to come; 0 or a negative status.
 int FoundSetComplete(FoundSet* set, uint16_t table);
 bool FoundSetIsOpen(FoundSet* set, uint16_t table);
+// The number of records of the set: one the engine has not counted (-1)
+// is counted by reading its records to the end. -1 without a set or when
+// reading fails before the count is known.
+int32_t FoundSetCountAll(FoundSet* set);
+// Before the table's engine table closes or changes: the records still to
+// come are read, and a result the engine cannot finish is let go with the
+// records read so far (their count then final). Nothing of the set reads
+// from the engine table afterwards.
+void FoundSetSettleOpen(FoundSet* set, uint16_t table);
 
 }  // namespace foundsets

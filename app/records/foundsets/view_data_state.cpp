@@ -10,6 +10,7 @@
 #include "open_results.h"
 #include "rec_pos.h"
 #include "rows.h"
+#include "summary_map.h"
 #include "view_context.h"
 
 namespace foundsets {
@@ -77,6 +78,8 @@ void FreeAll(Holder& h) {
     FoundSetFree(s->doc, s->foundSet);
     s->foundSet = nullptr;
     RecordTreeClear(&s->tree);
+    delete s->summaryMaps;
+    s->summaryMaps = nullptr;
     rows::RowsDetachView(s->view);
 }
 
@@ -115,6 +118,20 @@ bool ViewDataStateRelease(const void* view) {
     FreeAll(*it->second);
     States().erase(it);
     return true;
+}
+
+void FoundSetsSettleTable(TableHandle* table) {
+    if (!table) return;
+    for (auto& [view, holder] : States()) {
+        ViewDataState* s = &holder->state;
+        if (!s->doc) continue;
+        // Only sets with results still open read from a table.
+        for (FoundSet* set : {s->foundSet, s->secondary, s->previous ? s->previous->foundSet : nullptr})
+            for (uint16_t t = 1; set && t <= set->tableCount; ++t)
+                if (set->entries[t - 1].open && t <= s->doc->tableCount && s->doc->tables[t - 1] &&
+                    s->doc->tables[t - 1]->engineTable == table)
+                    FoundSetSettleOpen(set, t);
+    }
 }
 
 void ViewResetRowCaches(ViewDataState* state) {

@@ -16,6 +16,9 @@ struct RecPosBufferData;
 namespace viewbind {
 struct DataStateWords;
 }
+namespace summaries {
+struct SummaryMaps;
+}
 
 namespace foundsets {
 
@@ -66,7 +69,7 @@ struct app::ViewDataStateData {
     void* privateTables = nullptr;
     foundsets::RecordTree tree;
     void* summaryNodes = nullptr;
-    void* summaryMaps = nullptr;
+    summaries::SummaryMaps* summaryMaps = nullptr;   // owned
     uint16_t summaryCount = 1;
     int32_t summaryPositions[8][2] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
                                       {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
@@ -103,6 +106,11 @@ void PreviousLayoutFree(ViewDataState* state);
 // The words the document's found-set binding keeps for the state (its
 // binding, saved row, layout), kept as long as the state.
 viewbind::DataStateWords* ViewBindWordsOf(ViewDataState* state);
+
+// Every found set of the views (current, secondary, kept for the previous
+// layout) settles its open results on an engine table about to close
+// (FoundSetSettleOpen).
+void FoundSetsSettleTable(TableHandle* table);
 
 // The main table of a view's data state, 0 without one.
 uint16_t ViewGetMainTableId(const void* view);

@@ -55,7 +55,10 @@ const FieldRecord* StandsFor(DocumentRecord* doc, uint16_t t, const FieldRecord&
 uint8_t GroupOf(const TableRecord* t) { return static_cast<uint8_t>(t->tableFlags >> 8); }
 
 void CloseMember(TableRecord* t) {
-    if (TableIsOpen(t)) XCloseTable(t->engineTable);
+    if (TableIsOpen(t)) {
+        schema::TblBeforeClose(t->engineTable);
+        XCloseTable(t->engineTable);
+    }
     t->engineTable = nullptr;
 }
 

@@ -33,7 +33,10 @@ TableHandle* OpenAt(const TableRecord* t, const char* location) {
 }
 
 void CloseIfOpen(TableHandle* h) {
-    if (h && h != kNoEngineTable) XCloseTable(h);
+    if (h && h != kNoEngineTable) {
+        schema::TblBeforeClose(h);
+        XCloseTable(h);
+    }
 }
 
 void PutBack(std::vector<OldSource>& old) {

@@ -10,6 +10,7 @@
 #include "scrolling.h"
 #include "view_context.h"
 #include "find_run.h"
+#include "open_results.h"
 #include "rec_navigation.h"
 #include "view_data_state.h"
 
@@ -212,8 +213,9 @@ int32_t ViewCountRecordNumber() {
 
 int32_t BrowseFoundCount() {
     const foundsets::ViewDataState* s = foundsets::CurrentDataState();
-    if (s && s->foundSet && s->foundSet->mainTable == s->mainTable && s->foundSet->recordCount >= 0)
-        return s->foundSet->recordCount;
+    // A set the engine has not counted is counted by reading it to the end.
+    if (s && s->foundSet && s->foundSet->mainTable == s->mainTable)
+        if (const int32_t counted = foundsets::FoundSetCountAll(s->foundSet); counted >= 0) return counted;
     DocumentRecord* doc = CurrentDocument();
     const uint16_t main = BrowseMainTable();
     if (!doc || !main || main > doc->tableCount) return -1;

@@ -7,6 +7,7 @@
 #include "found_set_edits.h"
 #include "found_sets_fixture.h"
 #include "open_results.h"
+#include "table_refresh.h"
 
 namespace findtest {
 namespace {
@@ -191,6 +192,29 @@ TEST_F(OpenResults, ATableCutWhileRecordsAreToComeEndsTheSetAtTheCut) {
     ASSERT_EQ(reported_.size(), 1u);
     EXPECT_LT(reported_[0].first, 0);
     EXPECT_NE(reported_[0].second.find("ORDERS.DBF"), std::string::npos) << reported_[0].second;
+}
+
+// A set whose count the engine left open (-1, as a data source that cannot
+// count leaves it) is counted by reading it to the end, not by the table.
+TEST_F(OpenResults, AnUncountedSetIsCountedByReadingItsRecords) {
+    RunOpen(SortOn({{"ORDNO", false}}));
+    state_->foundSet->recordCount = -1;
+    EXPECT_EQ(foundsets::FoundSetCountAll(state_->foundSet), kFound);
+    ExpectComplete(kFound);
+    EXPECT_EQ(Walk(), SqliteOrdered("SELECT ORDNO FROM orders " + std::string(kWhere) + " ORDER BY ORDNO DESC"));
+}
+
+// The engine table under an open set is opened again (a refresh of its
+// source): the records still to come are read before the old one closes,
+// so the view keeps every record in order and nothing reads the closed
+// table afterwards.
+TEST_F(OpenResults, ATableOpenedAgainUnderAnOpenSetReadsTheRestFirst) {
+    RunOpen(SortOn({{"AMOUNT", false}, {"ORDNO", true}}));
+    ASSERT_EQ(viewbind::TblReopenQueryTable(doc_, kOrdersTable, kCustomer), 1);
+    ExpectComplete(kFound);
+    EXPECT_EQ(Orders()->result, nullptr);
+    EXPECT_EQ(Walk(), SqliteOrdered("SELECT ORDNO FROM orders " + std::string(kWhere) + " ORDER BY AMOUNT DESC, ORDNO"));
+    EXPECT_TRUE(reported_.empty());
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ VLMR_EXPORT int ReadRecord(TableHandle* h, int32_t* count, const uint8_t* id, Sl
     PxTableHandle* t = AsPx(h);
     if (*count <= 0) return *count = 0, 0;
     *count = 0;
-    PxSharedRead shared(t);
+    PxSharedRead shared(t, PxPositionUse::kRead);
     if (shared.status != 0) return shared.status;
     // Record locks live in the lock file of a shared table; an unshared
     // table is this user's alone, so a locking read only notes the key.
@@ -120,7 +120,7 @@ VLMR_EXPORT int UnlockRecord(TableHandle* h) {
 }
 
 VLMR_EXPORT int ReadFirst(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers) {
-    PxSharedRead shared(AsPx(h));
+    PxSharedRead shared(AsPx(h), PxPositionUse::kWalk);
     if (shared.status != 0) return shared.status;
     // A walk starts on the table as it was before a failed change.
     PxRetryRollback(AsPx(h));
@@ -130,7 +130,7 @@ VLMR_EXPORT int ReadFirst(TableHandle* h, SlotWord index, int32_t* count, SlotWo
 }
 
 VLMR_EXPORT int ReadLast(TableHandle* h, SlotWord index, int32_t* count, SlotWord space, RecordBuffer* buffers) {
-    PxSharedRead shared(AsPx(h));
+    PxSharedRead shared(AsPx(h), PxPositionUse::kWalk);
     if (shared.status != 0) return shared.status;
     PxRetryRollback(AsPx(h));
     if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
@@ -140,7 +140,7 @@ VLMR_EXPORT int ReadLast(TableHandle* h, SlotWord index, int32_t* count, SlotWor
 
 VLMR_EXPORT int ReadNext(TableHandle* h, SlotWord index, const void* key, const uint8_t* id, int32_t* count,
                          SlotWord space, RecordBuffer* buffers) {
-    PxSharedRead shared(AsPx(h));
+    PxSharedRead shared(AsPx(h), PxPositionUse::kWalk);
     if (shared.status != 0) return shared.status;
     if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
     if (index != 0) return PxIndexRead(AsPx(h), index, 1, true, key, id, count, space, buffers);
@@ -149,7 +149,7 @@ VLMR_EXPORT int ReadNext(TableHandle* h, SlotWord index, const void* key, const 
 
 VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void* key, const uint8_t* id, int32_t* count,
                          SlotWord space, RecordBuffer* buffers) {
-    PxSharedRead shared(AsPx(h));
+    PxSharedRead shared(AsPx(h), PxPositionUse::kWalk);
     if (shared.status != 0) return shared.status;
     if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
     if (index != 0) return PxIndexRead(AsPx(h), index, -1, true, key, id, count, space, buffers);
@@ -158,7 +158,7 @@ VLMR_EXPORT int ReadPrev(TableHandle* h, SlotWord index, const void* key, const 
 
 VLMR_EXPORT int RelativeRead(TableHandle* h, SlotWord index, const void* key, const uint8_t* id, int32_t* distance,
                              int32_t* count, SlotWord space, RecordBuffer* buffers) {
-    PxSharedRead shared(AsPx(h));
+    PxSharedRead shared(AsPx(h), PxPositionUse::kWalk);
     if (shared.status != 0) return shared.status;
     PxTableHandle* t = AsPx(h);
     if (const int r = PxCheckIndexNumber(t, index)) return r;
@@ -209,7 +209,7 @@ VLMR_EXPORT int RelativeRead(TableHandle* h, SlotWord index, const void* key, co
 
 VLMR_EXPORT int Search(TableHandle* h, SlotWord index, const void* key, SlotWord type, int32_t* count, SlotWord space,
                        RecordBuffer* buffers) {
-    PxSharedRead shared(AsPx(h));
+    PxSharedRead shared(AsPx(h), PxPositionUse::kWalk);
     if (shared.status != 0) return shared.status;
     if (*count <= 0) return *count = 0, 0;
     if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;
@@ -224,7 +224,7 @@ VLMR_EXPORT int Search(TableHandle* h, SlotWord index, const void* key, SlotWord
 
 VLMR_EXPORT int SearchNext(TableHandle* h, SlotWord index, const void* key, const void* current, const uint8_t* id,
                            SlotWord type, int32_t* count, SlotWord space, RecordBuffer* buffers) {
-    PxSharedRead shared(AsPx(h));
+    PxSharedRead shared(AsPx(h), PxPositionUse::kWalk);
     if (shared.status != 0) return shared.status;
     if (*count <= 0) return *count = 0, 0;
     if (const int r = PxCheckIndexNumber(AsPx(h), index)) return r;

@@ -1,5 +1,6 @@
 #include "px_share.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "px_cache.h"
@@ -37,6 +38,29 @@ bool HasRecordEntries(const PxLockImage& image) {
     for (const PxEntryRef& e : entries)
         if (e.kind != PxEntryKind::kTable) return true;
     return false;
+}
+
+// The position of the record under `at`: its record number, block and
+// offset in the block; record 0 when it cannot be told.
+PxPosition PositionOf(PxTableHandle* t, const PxCursor& at) {
+    PxPosition p;
+    const uint8_t* record = PxAt(t, at);
+    if (!record) return p;
+    const std::vector<uint8_t> key(record, record + t->RecordIdSize());
+    p.record = PxRecordNumberOf(t, key.data());
+    p.block = at.block;
+    p.offset = static_cast<uint16_t>(at.slot * t->data->RecordSize());
+    return p;
+}
+
+// Restarts the login's position entry at the record the table is on (a walk
+// adds the entry when there is none). The entry only keeps count of other
+// users' changes: an image without room for it leaves the read as it is.
+void TouchPosition(PxTableHandle* t, bool add) {
+    uint32_t at = 0;
+    if (!add && PxFindOwnPosition(Image(), &at) != 0) return;  // spares finding the record number
+    const PxPosition p = PositionOf(t, t->cursor);
+    if (p.record != 0) PxTouchPosition(&Image(), &t->share->locks, p, add);
 }
 
 int RemoveOwnLocks(PxTableHandle* t) {
@@ -143,15 +167,21 @@ int PxShareRefresh(PxTableHandle* t) {
     return 0;
 }
 
-PxSharedRead::PxSharedRead(PxTableHandle* t) {
+PxSharedRead::PxSharedRead(PxTableHandle* t, PxPositionUse use) : use_(use) {
     if (!t->shared || !t->share) return;
     if ((status = PxShareHold(t)) != 0) return;
     t_ = t;
     status = PxShareRefresh(t);
+    if (status == 0 && use != PxPositionUse::kNone && t->share->depth == 1)
+        if (const int r = PxCheckPositionChanged(&Image(), &t->share->locks); r != 0) status = PxMapStatus(r);
 }
 
 PxSharedRead::~PxSharedRead() {
-    if (t_) PxShareRelease(t_);
+    if (!t_) return;
+    // The outermost read of a slot moves the position entry, once.
+    if (use_ != PxPositionUse::kNone && t_->share->depth == 1 && t_->cursor.block != 0)
+        TouchPosition(t_, use_ == PxPositionUse::kWalk);
+    PxShareRelease(t_);
 }
 
 uint32_t PxRecordNumberOf(PxTableHandle* t, const uint8_t* key) {
@@ -206,8 +236,30 @@ int PxShareEndChange(PxTableHandle* t, int mode, int status, const uint8_t* key)
     }
     if (status == 0 && HasRecordEntries(Image())) {
         PxPosition p;
-        p.record = mode == 1 ? PxRecordNumberOf(t, key) : t->share->changeRecord;
-        if (p.record != 0) PxShiftLocks(&Image(), mode, p);
+        PxCursor at;
+        if (mode == 1) {
+            if (key && PxFindRecord(t, key, &at) == 0) p = PositionOf(t, at);
+        } else {
+            p.record = t->share->changeRecord;
+            if (mode == 3 && PxFindRecord(t, key, &at) == 0) p = PositionOf(t, at);
+        }
+        if (p.record != 0) {
+            PxTableLockState& locks = t->share->locks;
+            if (mode == 2 && locks.recordLocks > 0) {
+                // The deleter's own lock on the record goes with it: left
+                // behind it would lock the record that takes its number.
+                char owner[16] = {};
+                PxRecordLockInImage(&Image(), &locks, 2, p.record, owner);
+                if (t->recordLocked && key && t->lockedKey.size() == t->RecordIdSize() &&
+                    std::equal(t->lockedKey.begin(), t->lockedKey.end(), key)) {
+                    t->recordLocked = false;
+                    t->lockedKey.clear();
+                }
+            } else if (mode != 2) {
+                PxTouchPosition(&Image(), &locks, p, false);
+            }
+            PxShiftLocks(&Image(), mode, p);
+        }
     }
     const int r = PxShareRelease(t);
     return status != 0 ? status : r;

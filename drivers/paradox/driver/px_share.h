@@ -40,11 +40,19 @@ int PxShareRelease(PxTableHandle* t);
 // With the image held: drops what another user's changes outdated.
 int PxShareRefresh(PxTableHandle* t);
 
+// What a read does with the login's position entry on the table: a walk
+// adds the entry at its first record and restarts it at every step; a read
+// by key restarts an entry that exists; other reads leave it alone.
+enum class PxPositionUse { kNone, kRead, kWalk };
+
 // A read or walk of a shared table: holds the image and refreshes for the
-// duration of the slot; nothing for an unshared table.
+// duration of the slot; nothing for an unshared table. A positioning read
+// first checks the position entry (-3 when another user changed the current
+// record and the table holds no open entry) and at its end restarts the
+// entry at the record it left the table on.
 class PxSharedRead {
 public:
-    explicit PxSharedRead(PxTableHandle* t);
+    explicit PxSharedRead(PxTableHandle* t, PxPositionUse use = PxPositionUse::kNone);
     ~PxSharedRead();
     PxSharedRead(const PxSharedRead&) = delete;
     PxSharedRead& operator=(const PxSharedRead&) = delete;
@@ -52,6 +60,7 @@ public:
 
 private:
     PxTableHandle* t_ = nullptr;
+    PxPositionUse use_ = PxPositionUse::kNone;
 };
 
 // A change of a shared table: mode 1 insert, 2 delete, 3 change of the

@@ -193,6 +193,12 @@ std::string PxDirLockPath(const std::string& filePath) {
     return path;
 }
 
+int PxPublishFile(const std::string& from, const std::string& to) {
+    if (MoveFileA(from.c_str(), to.c_str())) return kPxOk;
+    const DWORD error = GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? kPxFailed : kPxIoError;
+}
+
 int PxMoveFile(const std::string& from, const std::string& to) {
     if (MoveFileA(from.c_str(), to.c_str())) return kPxOk;
     if (GetLastError() != ERROR_NOT_SAME_DEVICE) return kPxIoError;

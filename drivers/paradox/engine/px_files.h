@@ -49,6 +49,9 @@ void PxReplaceFileName(std::string* path, const std::string& name);
 void PxSplitPath(const std::string& path, std::string* dir, std::string* base, std::string* ext);
 std::string PxDirLockPath(const std::string& filePath);
 int PxMoveFile(const std::string& from, const std::string& to);
+// Gives the file `from` the name `to` unless a file of that name exists: 0,
+// -1 when one exists (`from` stays), else -16.
+int PxPublishFile(const std::string& from, const std::string& to);
 // The next free numbered file name in the directory of `reference`; false
 // after a full round of the 16-bit counter without a free one.
 bool PxTempFileName(const std::string& reference, std::string* name);

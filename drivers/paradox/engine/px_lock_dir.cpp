@@ -517,6 +517,7 @@ int PxHoldLockBlock(const std::string& tablePath, unsigned mode, PxLockImage* im
     }
     held->file = f;
     held->slot = l.slot;
+    held->block = at;
     return 0;
 }
 
@@ -525,7 +526,13 @@ int PxReleaseLockBlock(const std::string& tablePath, PxLockImage* image, const P
     if (!node || node->file != held.file) return PxFail(26400, kPxInvalidContext);
     HANDLE f = held.file;
     int status = 0;
-    if (write) {
+    const uint32_t size = bytes::Get16(image->bytes + 2);
+    if (write && held.block != 0 && size >= 1 && size <= kMaxBlockKb && PxUsedEnd(*image) < size * kBlock) {
+        // Back in place: the table's byte keeps every other user off the
+        // block, and only its holder ever moves it, so where it was read it
+        // still is; the header and the directory are not touched.
+        status = WriteBlock(f, held.block, image->bytes);
+    } else if (write) {
         status = PxLockGuardByte(f, 0);
         if (status == 0) {
             Lookup l;

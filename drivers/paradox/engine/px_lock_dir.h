@@ -20,6 +20,7 @@ inline constexpr int kPxNotNewForm = -30;
 struct PxHeldBlock {
     HANDLE file = nullptr;
     uint32_t slot = 0;
+    uint32_t block = 0;  // where the table's lock block was read (move stubs followed)
 };
 
 // New form. `tablePath` is the table's path (with or without extension);

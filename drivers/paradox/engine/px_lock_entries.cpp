@@ -490,4 +490,36 @@ int PxLookupPosition(const PxLockImage& im, uint32_t at, uint32_t record, uint32
     return 0;
 }
 
+int PxTouchPosition(PxLockImage* im, PxTableLockState* table, const PxPosition& p, bool add) {
+    uint32_t at = 0;
+    if (const int r = PxFindOwnPosition(*im, &at); r != 0) {
+        if (r != kPxBadArgument || !add) return r;
+        if (PxAddPositionEntry(im, &at) != 0) return kPxBadArgument;
+    }
+    // A walk restarts the entry at every batch: an entry that stays as it
+    // was costs no write-back.
+    const uint32_t length = PxEntryLength(*im, PxEntryKind::kPosition);
+    uint8_t before[256];
+    std::memcpy(before, im->bytes + at, length);
+    const bool dirty = im->dirty;
+    PxSetPosition(im, at, p);
+    if (std::memcmp(before, im->bytes + at, length) == 0) im->dirty = dirty;
+    table->position = p.record;
+    return 0;
+}
+
+int PxCheckPositionChanged(PxLockImage* im, PxTableLockState* table) {
+    if ((table->held & (kHeldOpen | kHeldImplicitOpen)) || table->position == 0) return 0;
+    uint32_t at = 0;
+    if (const int r = PxFindOwnPosition(*im, &at); r != 0) return r == kPxBadArgument ? 0 : r;
+    uint32_t translated = 0;
+    if (PxLookupPosition(*im, at, table->position, &translated) != 8) return 0;
+    const PositionLayout& l = Layout(*im);
+    const PxPosition p{translated, static_cast<uint16_t>(bytes::Get16(im->bytes + at + l.block)),
+                       static_cast<uint16_t>(bytes::Get16(im->bytes + at + l.offset))};
+    PxSetPosition(im, at, p);
+    table->position = translated;
+    return PxFail(23310, -21);
+}
+
 }  // namespace lqpdx

@@ -50,5 +50,15 @@ int PxShiftLocks(PxLockImage* image, int mode, const PxPosition& changed);
 // The own entry's translation of record n: -5 no current record, -4 outside
 // the window, else 0, 8 (changed) or 16 (deleted) and the translated number.
 int PxLookupPosition(const PxLockImage& image, uint32_t at, uint32_t record, uint32_t* translated);
+// After a read or step: restarts the own position entry at `position`,
+// adding the entry first when `add` is set and there is none. 0, or -4 when
+// there is none and none was added (not asked, or no room in the image).
+// The image is marked changed only when its bytes changed.
+int PxTouchPosition(PxLockImage* image, PxTableLockState* table, const PxPosition& position, bool add);
+// Before a read: unless the table holds an open entry (kind 2 or the one a
+// record lock placed), -21 when another user changed the record the own
+// position entry stands on; the entry then restarts there, so that the
+// read that follows the report goes on. 0 otherwise.
+int PxCheckPositionChanged(PxLockImage* image, PxTableLockState* table);
 
 }  // namespace lqpdx

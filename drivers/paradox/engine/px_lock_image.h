@@ -41,6 +41,7 @@ struct PxEntryRef {
 struct PxTableLockState {
     unsigned held = 0;
     int recordLocks = 0;
+    uint32_t position = 0;  // the record the own position entry was last restarted at (0: none)
 };
 
 // A fresh image: an empty old-form lock file header naming the network

@@ -1,5 +1,7 @@
 #include "px_net_control.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -30,15 +32,25 @@ int WriteFreshControlImage(HANDLE file, const PxControlLayout& l) {
     return PxWriteAt(file, 0, image.data(), l.fileSize) == l.fileSize ? 0 : PxFail(2702, kPxIoError);
 }
 
-// Creates a fresh control file; 0, or -1 when another program created it
-// first or opened it before this create's exclusive share mode was placed.
+// Creates a fresh control file: 0, or -1 when another program created it
+// first. The file gets its name only with its whole first image: it is
+// written under a name of its own and then moved into place, never over a
+// file of that name, so no other login ever opens it empty or half written.
 int CreateControlFile(const std::string& path, const PxControlLayout& l) {
-    HANDLE file = nullptr;
-    if (const int r = PxCreateFile(path, 0, &file); r != 0)
-        return r == kPxAccessDenied && PxFileExists(path) ? kPxFailed : r;
-    const int r = WriteFreshControlImage(file, l);
-    PxCloseFile(file);
-    return r;
+    static unsigned counter = 0;
+    for (int tries = 0; tries < 64; ++tries) {
+        const std::string temp = path + "." + std::to_string(getpid()) + "." + std::to_string(++counter);
+        HANDLE file = nullptr;
+        const int c = PxCreateFile(temp, 0, &file);
+        if (c == kPxFailed) continue;  // a name another program is using
+        if (c != 0) return c;
+        int r = WriteFreshControlImage(file, l);
+        PxCloseFile(file);
+        if (r == 0) r = PxPublishFile(temp, path);
+        if (r != 0) PxDeleteFile(temp);
+        return r == kPxFailed || r == 0 ? r : PxFail(2706, kPxIoError);
+    }
+    return PxFail(2707, kPxIoError);
 }
 
 int OpenControlFile(const std::string& path, const PxControlLayout& l, HANDLE* file) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "drivermgr/type_record_image.h"
@@ -193,6 +194,12 @@ TEST_F(Entry, VectorHoldsTheBuiltSlotsOnly) {
     for (const int slot : {kSlotAlterTable, kSlotIndex, kSlotDeleteIndex, kSlotGetIndexes, kSlotCreateKeyTable,
                            kSlotGetSecondaryIndexes, kSlotGetSecondaryIndexInfo})
         EXPECT_NE(v->slots[slot], nullptr) << slot;
+    // Exactly the driver's slots are filled, by number.
+    const std::set<int> filled = {0,  1,  2,  3,  4,  5,  6,  7,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
+                                  19, 20, 21, 22, 26, 29, 30, 31, 32, 33, 34, 35, 36, 37, 39, 40, 41, 42,
+                                  43, 47, 48, 49, 51, 52, 53, 57, 58, 62, 77, 78, 79, 89, 90, 91, 107};
+    for (int slot = 0; slot < kDriverSlotCount; ++slot)
+        EXPECT_EQ(v->slots[slot] != nullptr, filled.count(slot) == 1) << slot;
 }
 
 }  // namespace

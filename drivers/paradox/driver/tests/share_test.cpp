@@ -24,6 +24,8 @@ extern "C" {
 #include "platform/win_files.h"
 #include "px_driver_state.h"
 #include "px_files.h"
+#include "px_lock_dir.h"
+#include "px_lock_entries.h"
 #include "px_fixture.h"
 #include "px_memo.h"
 #include "px_net_control.h"
@@ -146,6 +148,19 @@ int ExitCode(pid_t pid) {
     return WEXITSTATUS(status);
 }
 
+// What the login's own position entry on the table says of record n: the
+// lookup's answer (0, 8 changed, 16 deleted, -4 outside the window) and the
+// number the record has now; 100 and up when the entry cannot be read.
+int OwnPosition(const std::string& table, uint32_t n, uint32_t* now) {
+    PxLockImage image;
+    PxHeldBlock held;
+    if (PxHoldLockBlock(table, kWaitMode, &image, &held) != 0) return 100;
+    uint32_t at = 0;
+    const int r = PxFindOwnPosition(image, &at) == 0 ? PxLookupPosition(image, at, n, now) : 101;
+    PxReleaseLockBlock(table, &image, held, false);
+    return r;
+}
+
 class PxShare : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -232,6 +247,64 @@ TEST_F(PxShare, TwoUsersSeeEachOthersChangesAndLocks) {
     EXPECT_FALSE(PxFileExists(data_.File("PDOXUSRS.LCK")));
     EXPECT_FALSE(PxFileExists(data_.File("PARADOX.LCK")));
     EXPECT_TRUE(PxFileExists(net_.File("PDOXUSRS.NET")));
+}
+
+// B walks to its fifth record; A's insert before it, change of it and
+// delete of the record after it show in B's position entry, which B's next
+// read restarts. A deletes a record it holds locked: the lock goes with the
+// record instead of staying on the record that takes its number.
+TEST_F(PxShare, PositionEntriesFollowTheWalkAndOtherUsersChanges) {
+    Channel aToB, bToA;
+    const std::string table = stem_ + ".DB";
+    const pid_t a = Spawn([&] {
+        User u;
+        STEP(1, u.Enter(0, net_.path(), stem_) == 0);
+        aToB.Say();
+        STEP(2, bToA.Hear());                // B stands on record 5 (50)
+        STEP(3, u.Insert(15, "before") == 0);
+        aToB.Say();
+        STEP(4, bToA.Hear());
+        STEP(5, u.Modify(50, "changed") == 0);
+        aToB.Say();
+        STEP(6, bToA.Hear());                // B read on to 60
+        STEP(7, u.Read(60, true) == 0);
+        STEP(8, DeleteRecord(u.h, 1, Key(60).data()) == 0);
+        aToB.Say();
+        STEP(9, bToA.Hear());
+        return 0;
+    });
+    const pid_t b = Spawn([&] {
+        User u;
+        STEP(21, aToB.Hear());
+        STEP(22, u.Enter(1, net_.path(), stem_) == 0);
+        std::vector<uint8_t> buffer(1024);
+        auto* records = reinterpret_cast<RecordBuffer*>(buffer.data());
+        int32_t count = 5;
+        STEP(23, ReadFirst(u.h, 0, &count, 1024, records) == 0 && count == 5);
+        uint32_t now = 0;
+        STATUS_STEP(24, OwnPosition(table, 5, &now));
+        STEP(25, now == 5);
+        bToA.Say();
+        STEP(26, aToB.Hear());               // 15 inserted: 50 is record 6
+        STATUS_STEP(27, OwnPosition(table, 5, &now));
+        STEP(28, now == 6);
+        bToA.Say();
+        STEP(29, aToB.Hear());               // 50 changed
+        STEP(30, OwnPosition(table, 5, &now) == 8 && now == 6);
+        count = 1;
+        const std::vector<uint8_t> at50 = Key(50);
+        STEP(31, ReadNext(u.h, 0, nullptr, at50.data(), &count, 1024, records) == 0 && count == 1);
+        STATUS_STEP(32, OwnPosition(table, 7, &now));  // restarted on 60, record 7
+        STEP(33, now == 7);
+        bToA.Say();
+        STEP(34, aToB.Hear());               // 60 deleted with A's lock on it
+        STEP(35, OwnPosition(table, 7, &now) == 16);
+        STATUS_STEP(36, u.Modify(70, "free"));  // 70 took number 7: nobody's lock is on it
+        bToA.Say();
+        return 0;
+    });
+    EXPECT_EQ(ExitCode(a), 0);
+    EXPECT_EQ(ExitCode(b), 0);
 }
 
 TEST_F(PxShare, AKilledUserNeitherBlocksNorKeepsItsSlot) {

@@ -229,6 +229,55 @@ TEST(PxLockDir, ForeignAndDamagedDirectoriesAreRefused) {
     EXPECT_EQ(PxLeaveLockDir(table), 0);
 }
 
+// Damage met after joining, when other users may hold entries in the file:
+// never rewritten, answered with the finding's status, and neither byte 0
+// nor the table's byte stays locked (another open of the file takes both).
+TEST(PxLockDir, DamageFoundAfterJoiningIsAnsweredAndLeavesNoLock) {
+    PxTempFolder net, data;
+    Login login(net, false);
+    const std::string table = data.File("t.db");
+    ASSERT_EQ(PxJoinLockDir(table, kWaitMode), 0);
+    const std::vector<uint8_t> sound = data.Read("PDOXUSRS.LCK");
+    ASSERT_EQ(sound.size(), 4u * 1024);  // the table's lock block is block 3, slot 2
+    struct Damage {
+        const char* what;
+        void (*change)(std::vector<uint8_t>*);
+        int status;
+    } damages[] = {
+        {"header", [](std::vector<uint8_t>* f) { (*f)[12] = 'A'; }, -30},
+        {"directory stub that points at itself",
+         [](std::vector<uint8_t>* f) {
+             bytes::Put16(f->data() + 1024 + 2, 0xFFFD);
+             bytes::Put16(f->data() + 1024 + 6, 1);
+         },
+         -16},
+        {"lock block of size 0", [](std::vector<uint8_t>* f) { bytes::Put16(f->data() + 3 * 1024 + 2, 0); }, -16},
+        {"lock block of 9 KB", [](std::vector<uint8_t>* f) { bytes::Put16(f->data() + 3 * 1024 + 2, 9); }, -16},
+        {"file cut inside the lock block", [](std::vector<uint8_t>* f) { f->resize(3 * 1024 + 100); }, -16},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        std::vector<uint8_t> damaged = sound;
+        d.change(&damaged);
+        data.Write("PDOXUSRS.LCK", damaged);
+        PxLockImage image;
+        PxHeldBlock held;
+        EXPECT_EQ(PxHoldLockBlock(table, kWaitMode, &image, &held), d.status);
+        EXPECT_EQ(data.Read("PDOXUSRS.LCK"), damaged);
+        HANDLE other = nullptr;
+        ASSERT_EQ(PxOpenFile(data.File("PDOXUSRS.LCK"), kOpenShared, &other), 0);
+        for (const uint32_t byte : {0u, kTableByteBase + 2}) {
+            EXPECT_EQ(PxLockByte(other, byte), 0) << byte;
+            PxUnlockByte(other, byte);
+        }
+        PxCloseFile(other);
+        data.Write("PDOXUSRS.LCK", sound);
+        ASSERT_EQ(PxHoldLockBlock(table, kWaitMode, &image, &held), 0);
+        ASSERT_EQ(PxReleaseLockBlock(table, &image, held, false), 0);
+    }
+    ASSERT_EQ(PxLeaveLockDir(table), 0);
+}
+
 TEST(PxLockDir, OldFormLockFiles) {
     PxTempFolder net, data;
     Login login(net, true);

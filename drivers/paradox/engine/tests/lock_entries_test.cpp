@@ -236,6 +236,53 @@ TEST_P(LockEntries, PositionEntriesFollowOtherUsersChanges) {
     EXPECT_EQ(PxShiftLocks(&image_, 1, {1, 2, 50}), -4);
 }
 
+// The reader's side: a walk adds and restarts the own entry; before a read
+// the record it stands on is checked for other users' changes, unless the
+// table holds an open entry.
+TEST_P(LockEntries, ARecordChangedUnderTheReadersPositionIsReportedOnce) {
+    As("bert", 2, 1);
+    PxTableLockState bert;
+    EXPECT_EQ(PxTouchPosition(&image_, &bert, {30, 4, 100}, false), -4);  // a read by key adds none
+    ASSERT_EQ(PxTouchPosition(&image_, &bert, {30, 4, 100}, true), 0);
+    EXPECT_EQ(Entries().size(), 1u);
+    image_.dirty = false;
+    ASSERT_EQ(PxTouchPosition(&image_, &bert, {30, 4, 100}, true), 0);
+    EXPECT_FALSE(image_.dirty);  // the same place again: nothing to write back
+    EXPECT_EQ(Entries().size(), 1u);
+
+    As("anna", 1, 0);
+    ASSERT_EQ(PxShiftLocks(&image_, 1, {3, 2, 50}), 0);   // bert's record is 31 now
+    ASSERT_EQ(PxShiftLocks(&image_, 3, {31, 2, 50}), 0);  // and anna changes it
+    As("bert", 2, 1);
+    struct Case {
+        unsigned held;
+        int first, second;
+    } cases[] = {
+        {kHeldOpen, 0, 0},          // an open entry keeps the check off
+        {kHeldImplicitOpen, 0, 0},  // so does the one a record lock placed
+        {kHeldNoWrite, -21, 0},     // reported once; the entry restarts at 31
+    };
+    const PxLockImage changed = image_;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held);
+        image_ = changed;
+        PxTableLockState table = bert;
+        table.held = c.held;
+        EXPECT_EQ(PxCheckPositionChanged(&image_, &table), c.first);
+        EXPECT_EQ(PxCheckPositionChanged(&image_, &table), c.second);
+        EXPECT_EQ(table.position, c.first ? 31u : 30u);
+    }
+    uint32_t at = 0, n = 0;
+    ASSERT_EQ(PxFindOwnPosition(image_, &at), 0);
+    EXPECT_EQ(PxLookupPosition(image_, at, 31, &n), 0);
+    EXPECT_EQ(n, 31u);
+    // A login without a position entry has nothing to check.
+    As("cleo", 3, 2);
+    PxTableLockState cleo;
+    cleo.position = 31;
+    EXPECT_EQ(PxCheckPositionChanged(&image_, &cleo), 0);
+}
+
 TEST_P(LockEntries, DamagedImagesAreRefused) {
     ASSERT_EQ(PxRecordLockInImage(&image_, &table_, 1, 7, owner_), 0);
     PxLockImage bad = image_;

@@ -2,7 +2,13 @@
 // reuse by liveness probes, user numbers, private names and damaged files.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <set>
 #include <cstring>
 #include <thread>
 
@@ -208,6 +214,63 @@ TEST(PxNetControl, AFileLeftEmptyByALostCreateIsWrittenByTheLogin) {
         EXPECT_EQ(image[0], l.formByte);
         EXPECT_EQ(Text(image, l.slotsAt), "ivan");
         EXPECT_EQ(PxNetLogout(), 0);
+    }
+}
+
+// Programs entering an empty network directory together: one creates the
+// control file, the others find it whole (a file met empty would hold a
+// login for its whole wait, here set far beyond the test's patience), and
+// each gets a slot and user number of its own. Nothing is left beside it.
+TEST(PxNetControl, LoginsEnteringTogetherNeverMeetAnEmptyFile) {
+    constexpr int kUsers = 12;
+    for (const bool oldForm : {false, true}) {
+        SCOPED_TRACE(oldForm ? "old form" : "new form");
+        PxTempFolder folder;
+        int results[2], release[2];
+        ASSERT_EQ(pipe(results), 0);
+        ASSERT_EQ(pipe(release), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < kUsers; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                close(results[0]);
+                close(release[1]);
+                PxSetWaitBoundForTests(3600 * 1000);
+                const std::string name = "user" + std::to_string(i);
+                int32_t answer[3] = {PxNetLogin(name.c_str(), folder.path().c_str(), oldForm), PxNet().slot,
+                                     PxNet().userNumber};
+                (void)!write(results[1], answer, sizeof answer);
+                char c;
+                (void)!read(release[0], &c, 1);  // stays in until all are in
+                if (answer[0] == 0) PxNetLogout();
+                _exit(0);
+            }
+            children.push_back(pid);
+        }
+        close(results[1]);
+        close(release[0]);
+        std::set<int32_t> slots, numbers;
+        int heard = 0;
+        for (; heard < kUsers; ++heard) {
+            pollfd p{results[0], POLLIN, 0};
+            int32_t answer[3];
+            if (poll(&p, 1, 60000) != 1 || read(results[0], answer, sizeof answer) != sizeof answer) break;
+            EXPECT_EQ(answer[0], 0);
+            slots.insert(answer[1]);
+            numbers.insert(answer[2]);
+        }
+        EXPECT_EQ(heard, kUsers);
+        close(release[1]);
+        for (pid_t pid : children) {
+            if (heard < kUsers) kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        close(results[0]);
+        EXPECT_EQ(slots.size(), static_cast<size_t>(kUsers));
+        EXPECT_EQ(*slots.rbegin(), kUsers - 1);
+        EXPECT_EQ(numbers.size(), static_cast<size_t>(kUsers));
+        EXPECT_EQ(*numbers.rbegin(), kUsers);
+        EXPECT_EQ(folder.Names(), std::set<std::string>{PxControlFileName(oldForm)});
     }
 }
 

@@ -18,6 +18,7 @@
 #include "injectable_backend.h"
 #include "signal_watch.h"
 #include "x11_errors.h"
+#include "x11_focus_order.h"
 #include "x11_popup.h"
 
 namespace platform::display {
@@ -89,6 +90,9 @@ public:
         signals_.Start([this](int signal) { PushSignal(signal); });
         SDL_StartTextInput();
         SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+        // The X events come along: their request numbers order the
+        // desktop's focus changes against our requests for the keyboard.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         return true;
     }
 
@@ -323,7 +327,25 @@ private:
 
     void KeepKeyboardOnActive(uint32_t notHere) {
         Window* a = Find(active_);
-        if (a && active_ != notHere && Shown(*a)) SDL_SetWindowInputFocus(a->window);
+        if (a && active_ != notHere && Shown(*a)) AskKeyboard(*a);
+    }
+
+    // Gives the window the keyboard, noting the request's number.
+    void AskKeyboard(Window& w) {
+        if (uint64_t next = NextXRequest(w.window)) {
+            keyboardAsked_ = next;
+            keyboardAskedFor_ = SDL_GetWindowID(w.window);
+        }
+        SDL_SetWindowInputFocus(w.window);
+    }
+
+    // A focus event the desktop sent before our last request for the
+    // keyboard tells of a state that request has changed since: reported
+    // late it would activate a window the program has left (a splash shown
+    // before the main frame). Only the window asked for may gain it.
+    bool Overtaken(uint32_t window, bool gained) const {
+        if (!keyboardAsked_ || lastXRequest_ >= keyboardAsked_) return false;
+        return !gained || window != keyboardAskedFor_;
     }
 
     // A focus change between the active window and one of its pop-ups is no
@@ -339,7 +361,7 @@ private:
         if (!(SDL_GetWindowFlags(w.window) & SDL_WINDOW_SHOWN)) return;
         desktopFocus_ = 0;
         SDL_RaiseWindow(w.window);
-        SDL_SetWindowInputFocus(w.window);
+        AskKeyboard(w);
         KeepTopmostInFront(SDL_GetWindowID(w.window));
     }
 
@@ -480,16 +502,19 @@ private:
                     KeepKeyboardOnActive(out.window);
                     return false;
                 }
+                if (Overtaken(out.window, true)) return false;
                 out.kind = Event::FocusGained;
                 desktopFocus_ = out.window;
                 return true;
             case SDL_WINDOWEVENT_FOCUS_LOST:
-                if (passive_.count(out.window) || FocusStaysWithUs(out.window)) return false;
+                if (passive_.count(out.window) || FocusStaysWithUs(out.window) || Overtaken(out.window, false))
+                    return false;
                 out.kind = Event::FocusLost;
                 if (desktopFocus_ == out.window) desktopFocus_ = 0;
                 return true;
             default: return false;
             }
+        case SDL_SYSWMEVENT: XEventRequest(e, lastXRequest_); return false;
         default:
             if (e.type == wakeEvent_) {
                 out.kind = Event::Wake;
@@ -508,6 +533,9 @@ private:
     int current_ = 0;
     uint32_t active_ = 0;
     uint32_t desktopFocus_ = 0;  // the window the last focus event gave the keyboard
+    uint64_t keyboardAsked_ = 0;  // request number of our last request for the keyboard
+    uint32_t keyboardAskedFor_ = 0;  // and the window it was for
+    uint64_t lastXRequest_ = 0;  // request number of the X event translated last
     uint32_t wakeEvent_ = 0;
     std::atomic<int> pendingSignal_{0};
     SignalWatch signals_;

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "app_state.h"
 #include "platform/win_resources.h"
@@ -231,7 +233,7 @@ ScreenRect Shifted(const ScreenRect& r, long dx, long dy) {
 }
 
 // Started without S the program greets with its splash, made centred on
-// the screen; on X it lies in front of the frame that comes up behind it and
+// the screen; on X it stays there in front of the frame that comes up behind it and
 // shows its picture pixel for pixel outside the lines of text; it goes
 // after about two seconds and the start-up dialog follows.
 TEST_F(VellomarOnXvfb, GreetsWithItsSplashInFrontOfTheFrame) {
@@ -251,13 +253,20 @@ TEST_F(VellomarOnXvfb, GreetsWithItsSplashInFrontOfTheFrame) {
         if (line.starts_with("splash text")) texts.push_back(TracedRect(line, "splash text"));
     EXPECT_GE(texts.size(), 3u) << "the title, the version and the white line";
 
-    // Once the frame is mapped the splash lies above it.
+    // Once the frame is mapped the splash lies above it, where it was made:
+    // the frame coming up neither activates nor moves it.
     ScreenRect splash;
+    std::vector<std::pair<long, long>> places;
+    auto notePlace = [&] {
+        if (places.empty() || places.back() != std::pair(splash.left, splash.top))
+            places.emplace_back(splash.left, splash.top);
+    };
     long splashAt = -1, frameAt = -1;
     EXPECT_TRUE(Await([&] {
         const auto stacked = x.Mapped();
         splashAt = SizedIndex(stacked, made.width(), made.height(), &splash);
         frameAt = SizedIndex(stacked, frame.width(), frame.height());
+        if (splashAt >= 0) notePlace();
         return splashAt >= 0 && frameAt >= 0 && splashAt > frameAt;
     })) << "splash at " << splashAt << ", frame at " << frameAt << " (bottom first)";
 
@@ -267,6 +276,7 @@ TEST_F(VellomarOnXvfb, GreetsWithItsSplashInFrontOfTheFrame) {
     // Polled until drawn, where it lies now; a splash that went first has failed.
     Await([&] {
         if (SizedIndex(x.Mapped(), made.width(), made.height(), &splash) < 0) return true;
+        notePlace();
         std::vector<ScreenRect> over;
         for (const ScreenRect& t : texts) over.push_back(Shifted(t, splash.left - made.left, splash.top - made.top));
         const std::vector<uint32_t> shot = x.Grab(splash);
@@ -277,7 +287,12 @@ TEST_F(VellomarOnXvfb, GreetsWithItsSplashInFrontOfTheFrame) {
     EXPECT_EQ(differing, 0) << "pixels differ from the picture outside the texts";
     EXPECT_GT(texted, 50) << "no texts drawn over the picture";
 
-    EXPECT_TRUE(Await([&] { return SizedIndex(x.Mapped(), made.width(), made.height()) < 0; })) << "the splash stayed";
+    EXPECT_TRUE(Await([&] {
+        if (SizedIndex(x.Mapped(), made.width(), made.height(), &splash) < 0) return true;
+        notePlace();
+        return false;
+    })) << "the splash stayed";
+    EXPECT_EQ(places, (std::vector<std::pair<long, long>>{{made.left, made.top}})) << "the splash moved";
     EXPECT_GE(Clock::now() - shown, milliseconds(1500)) << "the splash went before its time";
     EXPECT_TRUE(x.AwaitFocus(kStartupTitle)) << "no start-up dialog after the splash";
     ASSERT_EQ(x.Key("Escape"), 0);

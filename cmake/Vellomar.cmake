@@ -35,6 +35,11 @@
 # * The sanitizer build leaves out the benchmarks and the demonstration
 #   programs (VELLOMAR_BENCH, VELLOMAR_DEMOS): the normal build builds and
 #   runs them; the code under them is run by the sanitized tests.
+# * CI's sanitizer build compiles with clang (scripts/test), 2.5 times
+#   faster than GCC on library sources and 3.8 times on tests at -O0 with
+#   the sanitizers. Clang's extra -Wall reports and its function-type check
+#   are off (top CMakeLists.txt), so both compilers check the same things;
+#   its shared libraries leave the sanitizer runtime to the program.
 # * Unity builds (VELLOMAR_UNITY, off): each target's sources are compiled
 #   VELLOMAR_UNITY_BATCH at a time as one translation unit. Off because
 #   names at file scope (static functions, anonymous namespaces) of sources
@@ -99,7 +104,20 @@ option(VELLOMAR_DEMOS "Build the demonstration programs and their Xvfb tests" ${
 # header. Tests that reuse the header leave those two checks out; the
 # libraries keep them, and the sanitizer build runs every test with real
 # bounds checks.
-set(VLMR_PCH_TEST_OPTIONS -Wno-array-bounds -Wno-stringop-overflow)
+set(VLMR_PCH_TEST_OPTIONS)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(VLMR_PCH_TEST_OPTIONS -Wno-array-bounds -Wno-stringop-overflow)
+endif()
+
+# Shared libraries name every symbol they need (-Wl,--no-undefined), the way
+# a DLL must. Clang links its sanitizer runtimes into programs only (GCC puts
+# them in shared libraries every target links), so with clang's sanitizers a
+# library's calls into the runtime stay open until a program loads it; the
+# check is then left to the normal build.
+set(VLMR_NO_UNDEFINED -Wl,--no-undefined)
+if(VELLOMAR_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(VLMR_NO_UNDEFINED)
+endif()
 
 # The target whose precompiled header every test reuses. It is an
 # executable, so that it is compiled with the tests' -fPIE, and it is made in
@@ -209,6 +227,7 @@ function(_vlmr_pch_for_targets)
 endfunction()
 
 function(_vlmr_pch_for_all)
+  _vlmr_new_usage_pass()
   _vlmr_targets_below(${PROJECT_SOURCE_DIR} targets)
   _vlmr_pch_for_targets(${targets})
 endfunction()
@@ -223,6 +242,7 @@ function(_vlmr_at_directory_end)
 endfunction()
 
 function(_vlmr_directory_end)
+  _vlmr_new_usage_pass()
   _vlmr_share_test_sources()
   get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
   _vlmr_pch_for_targets(${targets})
@@ -237,7 +257,7 @@ function(vlmr_shared_library name)
   _vlmr_at_directory_end()
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${A_INCLUDES})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE ${VLMR_NO_UNDEFINED})
   if(A_PLUGIN)
     set_target_properties(${name} PROPERTIES PREFIX ""
       LIBRARY_OUTPUT_DIRECTORY ${VLMR_PLUGIN_DIR}
@@ -316,11 +336,11 @@ function(_vlmr_share_sources_later target)
 endfunction()
 
 # What linking the libraries <libs> adds to a compile (include folders,
-# definitions, options, in CMake's order), appended to <out>; <seen> lists the
-# targets already visited. Link-only dependencies add nothing.
+# definitions, options, in CMake's order), appended to <out>. Link-only
+# dependencies add nothing. (<seen> is kept for the callers; each library's
+# share is worked out once per pass by _vlmr_target_usage.)
 function(_vlmr_compile_usage out seen)
   set(usage ${${out}})
-  set(visited ${${seen}})
   foreach(lib ${ARGN})
     if(lib MATCHES "^\\$<LINK_ONLY:")
       continue()
@@ -331,26 +351,53 @@ function(_vlmr_compile_usage out seen)
       endif()
       continue()
     endif()
-    if(lib IN_LIST visited)
-      continue()
-    endif()
-    list(APPEND visited ${lib})
-    foreach(p ${_VLMR_USAGE_PROPERTIES})
-      get_target_property(v ${lib} ${p})
-      if(NOT v MATCHES "-NOTFOUND$")
-        foreach(item ${v})
-          list(APPEND usage "${p}=${item}")
-        endforeach()
-      endif()
-    endforeach()
-    get_target_property(deps ${lib} INTERFACE_LINK_LIBRARIES)
-    if(NOT deps MATCHES "-NOTFOUND$")
-      _vlmr_compile_usage(usage visited ${deps})
-    endif()
+    _vlmr_target_usage(${lib} own)
+    list(APPEND usage ${own})
   endforeach()
   list(REMOVE_DUPLICATES usage)
   set(${out} "${usage}" PARENT_SCOPE)
-  set(${seen} "${visited}" PARENT_SCOPE)
+endfunction()
+
+# What linking the one target <lib> adds to a compile, remembered for the
+# rest of the current pass (_vlmr_new_usage_pass): walking every test's
+# libraries anew took two thirds of the configure step.
+function(_vlmr_target_usage lib out)
+  get_property(pass GLOBAL PROPERTY VLMR_USAGE_PASS)
+  set(memo VLMR_USAGE_${pass}_${lib})
+  get_property(known GLOBAL PROPERTY ${memo} SET)
+  if(known)
+    get_property(usage GLOBAL PROPERTY ${memo})
+    set(${out} "${usage}" PARENT_SCOPE)
+    return()
+  endif()
+  # A dependency cycle leading back here adds nothing more.
+  set_property(GLOBAL PROPERTY ${memo} "")
+  set(usage)
+  foreach(p ${_VLMR_USAGE_PROPERTIES})
+    get_target_property(v ${lib} ${p})
+    if(NOT v MATCHES "-NOTFOUND$")
+      foreach(item ${v})
+        list(APPEND usage "${p}=${item}")
+      endforeach()
+    endif()
+  endforeach()
+  get_target_property(deps ${lib} INTERFACE_LINK_LIBRARIES)
+  if(NOT deps MATCHES "-NOTFOUND$")
+    _vlmr_compile_usage(usage unused ${deps})
+  endif()
+  list(REMOVE_DUPLICATES usage)
+  set_property(GLOBAL PROPERTY ${memo} "${usage}")
+  set(${out} "${usage}" PARENT_SCOPE)
+endfunction()
+
+# Starts a new pass: targets may have changed since the last one.
+function(_vlmr_new_usage_pass)
+  get_property(pass GLOBAL PROPERTY VLMR_USAGE_PASS)
+  if(NOT pass)
+    set(pass 0)
+  endif()
+  math(EXPR pass "${pass} + 1")
+  set_property(GLOBAL PROPERTY VLMR_USAGE_PASS ${pass})
 endfunction()
 
 # The key of each compiled source of a test: its path and the test's
@@ -391,12 +438,13 @@ function(_vlmr_share_test_sources)
   get_property(tests DIRECTORY PROPERTY VLMR_DIR_TESTS)
   set(all_keys)
   foreach(t ${tests})
-    _vlmr_source_keys(${t} k)
-    list(APPEND all_keys ${k_keys})
+    _vlmr_source_keys(${t} k_${t})
+    list(APPEND all_keys ${k_${t}_keys})
   endforeach()
   list(REMOVE_ITEM all_keys "-")
   foreach(t ${tests})
-    _vlmr_source_keys(${t} k)
+    set(k_sources ${k_${t}_sources})
+    set(k_keys ${k_${t}_keys})
     set(kept)
     set(objects)
     foreach(s k IN ZIP_LISTS k_sources k_keys)

@@ -5,8 +5,15 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 install_packages() {
   local wanted missing=()
   wanted=$(grep -v '^\s*#' "$ROOT/scripts/packages.txt" | grep -v '^\s*$')
+  # One query for the whole list (one per package took half a minute on a
+  # loaded machine); a package dpkg does not know is simply not listed.
+  local -A installed=()
+  while read -r p; do
+    installed[$p]=1
+  done < <(dpkg-query -W -f='${Package} ${Status}\n' $wanted 2>/dev/null |
+    awk '$2 == "install" && $3 == "ok" && $4 == "installed" { sub(/:.*/, "", $1); print $1 }')
   for p in $wanted; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    [ -n "${installed[$p]:-}" ] || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"

@@ -69,9 +69,10 @@ RecordPlacements PrintPlaceRecord(const void* record, PartRecord* panel, uint32_
             LRect extent{}, box{};
             if (ObjSend(&s, kObjMsgPrintedExtent, 0, reinterpret_cast<LPARAM>(&extent)) == 1) {
                 ObjSend(&s, OM_GETRECT, 2, reinterpret_cast<LPARAM>(&box));
-                const int32_t dw = (extent.right - extent.left) - (box.right - box.left);
+                // Only the height follows the text: the printer's text is
+                // not exactly as wide as the measured one, and a narrower
+                // box would wrap its last word away.
                 const int32_t dh = (extent.bottom - extent.top) - (box.bottom - box.top);
-                in.measured.right = std::max(in.measured.left, in.measured.right + dw);
                 in.measured.bottom = std::max(in.measured.top, in.measured.bottom + dh);
             }
         }

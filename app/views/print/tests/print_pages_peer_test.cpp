@@ -602,7 +602,8 @@ TEST_F(PrintPagesPeer, AFieldThatSizesItselfLetsTheRecordsShrink) {
     ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
     const int shrunkPages = PageCount(shrunk);
     EXPECT_LT(shrunkPages * 3, tallPages) << tallPages << " pages designed, " << shrunkPages << " shrunk";
-    EXPECT_EQ(Flat(PrintedRecords(shrunk)), Span(1, kPeopleCount));
+    const std::vector<std::string> shrunkText = Pages(shrunk);
+    EXPECT_EQ(Flat(PrintedRecords(shrunk)), Span(1, kPeopleCount)) << (shrunkText.empty() ? "" : shrunkText[0]);
     EXPECT_EQ(std::make_tuple(name->rect.top, name->rect.bottom), std::make_tuple(designed.top, designed.bottom))
         << "the field keeps its designed place";
 }

@@ -5,7 +5,9 @@
 // SQLite's SELECT rowid ... WHERE over the same rows. The find itself is
 // timed (the progress bracket around it is not); min and median and their
 // ratios are printed, with the read/write system calls per record of each
-// engine side. Small size with --small (CI).
+// engine side. Small size with --small (CI); --sorted sorts the found
+// records by AMOUNT (the run that steps the progress); --empty-first
+// measures the empty slots first.
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -119,6 +121,14 @@ void UseLinkedEngine(FindApi& api) {
 #undef USE_LINKED
 }
 
+// Counts the steps that reach the dialog kit through a wrapper of slot 2.
+int (*g_kitStep)() = nullptr;
+uint64_t g_steps = 0;
+int CountedStep() {
+    ++g_steps;
+    return g_kitStep();
+}
+
 // One engine in its sandbox, started with or without the progress slots.
 struct FindRun {
     FindSandbox box;
@@ -126,17 +136,24 @@ struct FindRun {
     std::unique_ptr<TestDocument> doc;
     uint16_t table = 0;
     EngineFind* find = nullptr;
-    int steps = 0;
+    ExpressionList* sortList = nullptr;  // with --sorted: AMOUNT descending
 
     ~FindRun() {
         if (find) box.api.FndFree(find);
+        if (sortList) box.api.exprDelS(sortList);
         doc.reset();
     }
 
-    bool Prepare(uint32_t rows, bool progress) {
+    bool Prepare(uint32_t rows, bool progress, bool sorted) {
         UseLinkedEngine(box.api);
         if (progress) app::FillInstalledHostServices(host);
         if (progress && !host.progressStep) return false;
+        // The engine keeps its own copy of the table: the steps are counted
+        // through a wrapper of slot 2 installed before it starts.
+        if (progress) {
+            g_kitStep = host.progressStep;
+            host.progressStep = CountedStep;
+        }
         if (box.Start(&host) != 0) return false;
         WriteDbf(box.File("rows.dbf"), rows);
         doc = std::make_unique<TestDocument>(box.api);
@@ -151,7 +168,13 @@ struct FindRun {
         qengine::find::Part(find, qengine::find::PartCount(find) - 1)->connector =
             qengine::find::kConnectLastRequest;
         box.api.FndAddTblPtr(&find, 0, table, static_cast<uint16_t>(first));
-        return true;
+        if (!sorted) return true;
+        uint8_t code[10] = {25, 21, 0};
+        const uint32_t fieldId = MakeFieldId(table, static_cast<uint16_t>(doc->FieldIndex(table, "AMOUNT") + 1));
+        const uint16_t length = 8;
+        std::memcpy(code + 3, &fieldId, 4);
+        std::memcpy(code + 7, &length, 2);
+        return box.api.exprCreateS(&sortList) == 0 && box.api.exprAddS(code, sizeof code, 0, 8, 0, &sortList) == 0;
     }
 
     // Seconds of the find; the program's progress bracket around it when
@@ -161,7 +184,7 @@ struct FindRun {
         const auto start = std::chrono::steady_clock::now();
         FindResult* result = nullptr;
         uint32_t sortNumber = 0;
-        const int r = box.api.FndExecStart(&find, &result, nullptr, nullptr, 4, &sortNumber, nullptr, nullptr,
+        const int r = box.api.FndExecStart(&find, &result, nullptr, nullptr, 4, &sortNumber, sortList, nullptr,
                                            nullptr, nullptr, table, doc->doc());
         const double s = bench::Seconds(start);
         if (host.progressClose) host.progressClose();
@@ -175,14 +198,6 @@ struct FindRun {
     }
 };
 
-// Counts the steps that reach the dialog kit through a wrapper of slot 2.
-int (*g_kitStep)() = nullptr;
-uint64_t g_steps = 0;
-int CountedStep() {
-    ++g_steps;
-    return g_kitStep();
-}
-
 struct Side {
     bench::Figures figures;
     uint32_t found = 0;
@@ -190,21 +205,18 @@ struct Side {
     uint64_t steps = 0;
 };
 
+bool g_sorted = false;
+
 bool Measure(bool progress, const bench::Options& options, Side& side) {
     FindRun run;
-    if (!run.Prepare(g_rows, progress)) return false;
-    if (progress) {
-        g_kitStep = run.host.progressStep;
-        run.host.progressStep = CountedStep;  // only for the count below, not timed
-        g_steps = 0;
-    }
+    if (!run.Prepare(g_rows, progress, g_sorted)) return false;
+    g_steps = 0;
     if (run.Once(&side.found) < 0) return false;  // the dialog made, its places read
     const bench::SystemCalls before = bench::CountSystemCalls();
     if (run.Once(&side.found) < 0) return false;
     const bench::SystemCalls after = bench::CountSystemCalls();
     side.callsPerRecord = static_cast<double>((after.reads - before.reads) + (after.writes - before.writes)) / g_rows;
     side.steps = g_steps / 2;
-    if (progress) run.host.progressStep = g_kitStep;
     side.figures = bench::Repeat(options.runs, [&] { return run.Once(&side.found); });
     return side.figures.ok();
 }
@@ -234,7 +246,10 @@ int main(int argc, char** argv) {
     // The side measured second runs on an engine started again; that order
     // is kept the other way round with --empty-first.
     bool emptyFirst = false;
-    for (int i = 1; i < argc; ++i) emptyFirst |= std::strcmp(argv[i], "--empty-first") == 0;
+    for (int i = 1; i < argc; ++i) {
+        emptyFirst |= std::strcmp(argv[i], "--empty-first") == 0;
+        g_sorted |= std::strcmp(argv[i], "--sorted") == 0;
+    }
     const bool measured = emptyFirst ? Measure(false, options, empty) && Measure(true, options, withProgress)
                                      : Measure(true, options, withProgress) && Measure(false, options, empty);
     if (!measured) {

@@ -1,12 +1,15 @@
 // A sort of a large dBASE table through the real query engine, on a private
-// Xvfb server: python3-dbf writes the table, the host sorts it under a
+// Xvfb server: a script writes the table, the host sorts it under a
 // current view, the progress dialog comes up once the sort has run three
 // seconds, one real Escape stops the sort, the engine answers "cancelled",
-// and python3-dbf reads every record back unchanged.
+// the table is byte for byte as written, and python3-dbf still reads it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "xvfb_driver.h"
@@ -26,19 +29,26 @@ long Rows() {
     return rows && std::atol(rows) > 0 ? std::atol(rows) : 2'000'000;
 }
 
+bool SameBytes(const fs::path& a, const fs::path& b) {
+    std::ifstream left(a, std::ios::binary), right(b, std::ios::binary);
+    if (!left || !right || fs::file_size(a) != fs::file_size(b)) return false;
+    return std::equal(std::istreambuf_iterator<char>(left), std::istreambuf_iterator<char>(),
+                      std::istreambuf_iterator<char>(right));
+}
+
 int Python(const std::string& mode, const fs::path& table, long rows) {
     const std::string command = std::string(kPython) + " " + SORT_ROWS_SCRIPT + " " + mode + " " + table.string() +
                                 " " + std::to_string(rows);
     return std::system(command.c_str());
 }
 
-// The table, written once per build tree and row count (python3-dbf takes
-// minutes for two million rows); a copy is what the host sorts.
+// The table, written once per build tree and row count; a copy is what the
+// host sorts.
 fs::path WrittenTable(long rows) {
     const fs::path kept = fs::path(SORT_ROWS_CACHE) / ("rows-" + std::to_string(rows) + ".dbf");
     if (fs::exists(kept)) return kept;
     fs::create_directories(kept.parent_path());
-    // python3-dbf names a table with ".dbf" at its end.
+    // The partial file keeps ".dbf" at its end, as python3-dbf expects of a table.
     const fs::path partial = kept.parent_path() / ("rows-" + std::to_string(rows) + "-part.dbf");
     if (Python("write", partial, rows) != 0) return {};
     fs::rename(partial, kept);
@@ -53,7 +63,7 @@ TEST(SortProgressOnXvfb, DialogAfterThreeSecondsAndOneEscapeStopsTheSort) {
     ASSERT_NE(build, nullptr) << "run through ctest";
     const long rows = Rows();
     const fs::path written = WrittenTable(rows);
-    ASSERT_FALSE(written.empty()) << "python3-dbf could not write the table";
+    ASSERT_FALSE(written.empty()) << "the table could not be written";
 
     const fs::path home = fs::temp_directory_path() / ("vlmr-sort-xvfb-" + std::to_string(getpid()));
     fs::create_directories(home);
@@ -87,7 +97,8 @@ TEST(SortProgressOnXvfb, DialogAfterThreeSecondsAndOneEscapeStopsTheSort) {
     EXPECT_EQ(host.Exit(std::chrono::seconds(30)), 0);
     EXPECT_TRUE(Await([&] { return !x.Named(kCaption); })) << "the dialog stayed on the screen";
 
-    EXPECT_EQ(Python("check", table, rows), 0) << "python3-dbf no longer reads every record as written";
+    EXPECT_TRUE(SameBytes(written, table)) << "the stopped sort changed the table";
+    EXPECT_EQ(Python("check", table, rows), 0) << "python3-dbf no longer reads the table as written";
     std::error_code ignored;
     fs::remove_all(home, ignored);
 }

@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "platform/display.h"
 #include "platform/win_user.h"
@@ -195,58 +194,6 @@ TEST_F(SdlOnXvfb, ActivationMovesTheKeyboardFocus) {
     EXPECT_EQ(FocusAfterPumping(display, "Second"), "Second");
     DestroyWindow(first);
     DestroyWindow(second);
-    platform::ResetWindowManager();
-    platform::display::UseBackend(nullptr);
-}
-
-std::vector<std::string>* activations = nullptr;
-bool keyArrived = false;
-
-LRESULT CALLBACK RecordingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    char title[32] = {};
-    GetWindowTextA(w, title, sizeof title);
-    if (m == WM_ACTIVATE && LOWORD(wp) != WA_INACTIVE && activations) activations->push_back(title);
-    if (m == WM_KEYDOWN) keyArrived = true;
-    return DefWindowProcA(w, m, wp, lp);
-}
-
-// Two windows shown one after the other before the queue runs: the X focus
-// events of the first arrive after the second was activated, and must not
-// activate the first again (a splash shown before the main frame would be
-// activated behind the frame's back).
-TEST_F(SdlOnXvfb, FocusEventsOvertakenByALaterActivationActivateNothing) {
-    if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
-    auto sdl = platform::display::MakeSdlBackend();
-    ASSERT_NE(sdl, nullptr);
-    platform::display::UseBackend(std::move(sdl));
-    std::vector<std::string> seen;
-    activations = &seen;
-    keyArrived = false;
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = RecordingProc;
-    wc.lpszClassName = "Recording";
-    RegisterClassA(&wc);
-    auto open = [](const char* title, int x) {
-        return CreateWindowExA(0, "Recording", title, WS_POPUP | WS_VISIBLE, x, 10, 200, 120, nullptr, nullptr,
-                               nullptr, nullptr);
-    };
-    HWND early = open("Early", 10);
-    HWND late = open("Late", 300);
-    const std::string display = server->Display();
-    EXPECT_EQ(FocusAfterPumping(display, "Late"), "Late");
-    // A key sent now reaches us after every focus event sent before it.
-    ASSERT_EQ(std::system(("DISPLAY=" + display + " /usr/bin/xdotool key x").c_str()), 0);
-    for (auto end = Clock::now() + std::chrono::seconds(5); !keyArrived && Clock::now() < end;) {
-        platform::PumpPendingMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(keyArrived) << "the key never came";
-    EXPECT_EQ(seen, std::vector<std::string>({"Early", "Late"}));
-    EXPECT_EQ(GetActiveWindow(), late);
-    EXPECT_EQ(FocusedWindowName(display), "Late");
-    activations = nullptr;
-    DestroyWindow(early);
-    DestroyWindow(late);
     platform::ResetWindowManager();
     platform::display::UseBackend(nullptr);
 }

@@ -402,6 +402,9 @@ void CFrame::OnStartupArgs() {
     }
     if (!noStartupDialog) PostMessage(WM_COMMAND, CMD_FILE_STARTUP_DIALOG, 0);
     EnableWindow(TRUE);
+    // The program's first activation went to the splash when there was one:
+    // the frame's menus are built now that it takes over.
+    AppRequestMenuRefresh();
 }
 
 LRESULT CFrame::OnOpenRequest(WPARAM wParam, LPARAM lParam) {

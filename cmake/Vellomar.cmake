@@ -35,11 +35,12 @@
 # * The sanitizer build leaves out the benchmarks and the demonstration
 #   programs (VELLOMAR_BENCH, VELLOMAR_DEMOS): the normal build builds and
 #   runs them; the code under them is run by the sanitized tests.
-# * CI's sanitizer build compiles with clang (scripts/test), 2.5 times
+# * The sanitizer build may compile with clang (scripts/test with
+#   VELLOMAR_SANITIZE_CC=clang VELLOMAR_SANITIZE_CXX=clang++), 2.5 times
 #   faster than GCC on library sources and 3.8 times on tests at -O0 with
-#   the sanitizers. Clang's extra -Wall reports and its function-type check
-#   are off (top CMakeLists.txt), so both compilers check the same things;
-#   its shared libraries leave the sanitizer runtime to the program.
+#   the sanitizers. Clang's extra -Wall reports and the checks GCC does not
+#   make are off (top CMakeLists.txt), so both compilers check the same
+#   things; its shared libraries leave the sanitizer runtime to the program.
 # * Unity builds (VELLOMAR_UNITY, off): each target's sources are compiled
 #   VELLOMAR_UNITY_BATCH at a time as one translation unit. Off because
 #   names at file scope (static functions, anonymous namespaces) of sources

@@ -7,10 +7,12 @@
 #include "settings_fixture.h"
 
 // The C library's newlocale keeps a copy of LOCPATH it never frees (only
-// the locale test below sets LOCPATH); tell the leak checker so.
+// the locale test below sets LOCPATH); tell the leak checker so. The
+// symbolizer may name the function by either of its glibc names
+// (__argz_add_sep, argz_add_sep); the pattern matches both.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
 {
-    return "leak:__argz_add_sep\n";
+    return "leak:argz_add_sep\n";
 }
 
 namespace {

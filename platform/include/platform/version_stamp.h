@@ -44,12 +44,22 @@ struct VersionTextNote {
 
 }  // namespace platform
 
+// The notes of the section follow each other without gaps. Clang's
+// AddressSanitizer would put a guard zone after each of them (GCC's leaves
+// variables placed in a section of their own alone).
+#if defined(__clang__)
+#define VELLOMAR_STAMP_UNGUARDED __attribute__((no_sanitize("address")))
+#else
+#define VELLOMAR_STAMP_UNGUARDED
+#endif
+
 #define VELLOMAR_VERSION_STAMP(major, minor, build, revision)                                            \
-    extern "C" __attribute__((section(".note.vellomar.version"), used, aligned(4),                        \
+    extern "C" VELLOMAR_STAMP_UNGUARDED __attribute__((section(".note.vellomar.version"), used, aligned(4), \
                               visibility("hidden"))) const ::platform::VersionNote vellomar_version_note = { \
         9, 8, ::platform::kVersionNoteType, "Vellomar", {(major), (minor), (build), (revision)}}
 
 #define VELLOMAR_FILE_VERSION_STAMP(translation, text)                                                      \
-    extern "C" __attribute__((section(".note.vellomar.version"), used, aligned(4), visibility("hidden")))   \
+    extern "C" VELLOMAR_STAMP_UNGUARDED                                                                   \
+    __attribute__((section(".note.vellomar.version"), used, aligned(4), visibility("hidden")))            \
     const ::platform::VersionTextNote<sizeof(text)> vellomar_file_version_note = {                         \
         9, static_cast<uint32_t>(4 + sizeof(text)), ::platform::kVersionTextNoteType, "Vellomar", (translation), text}

@@ -128,6 +128,15 @@ bool PanelWalksRecords(const LayoutRecord* l, const ViewInstance* v, uint32_t fl
     return (l->kind & (kKindFormLike | kKindLabelLike | kKindGrid)) || PageView(flags);
 }
 
+// Whether a panel lists a table of the document other than the view's
+// main table (a panel without one shows its parent's record on every row).
+bool PanelListsOwnTable(const LayoutRecord* l, int number) {
+    const DocumentRecord* doc = app::CurrentView().document;
+    const uint16_t main = app::CurrentMainTable();
+    const uint16_t table = LayoutPanelTable(l, number, main);
+    return doc && number > kBodyPanelNumber && table && table <= doc->tableCount && table != main;
+}
+
 struct RowFree {
     void operator()(app::RecPosBuffer* row) const { app::RecPosFree(row); }
 };
@@ -277,7 +286,8 @@ int ViewPaintPanelRows(const void* record, PartRecord* panel, const RowPos& row,
     const int firstRow = v ? v->firstRow : 1;
     // A repeating panel lists its own records row by row; rows past them
     // are drawn empty.
-    const int number = !isBody && record && PanelWalksRecords(l, v, flags) ? LayoutPanelNumber(l, panel) : 0;
+    int number = !isBody && record && PanelWalksRecords(l, v, flags) ? LayoutPanelNumber(l, panel) : 0;
+    if (!PanelListsOwnTable(l, number)) number = 0;
     OwnedRow own = number ? PanelFirstShownRecord(panel, number, record) : nullptr;
     for (int r = 0; r < rows; ++r) {
         if (r > 0 && own && !(app::RecMoveNextForPanel(own.get(), number) && OnPanelRecord(own.get(), number)))
@@ -344,7 +354,9 @@ int ViewPaintPanelRows(const void* record, PartRecord* panel, const RowPos& row,
             RowPos childRow = frame.row;
             childRow.x = child->rect.left;
             childRow.y = child->rect.top + dy + r * rowHeight;
-            if (rowRecord && !ViewPaintPanelRows(rowRecord, child, childRow, update, 0, flags, filter)) return 0;
+            // Rows past a panel's records hold no panels of their own.
+            if ((!number || rowRecord) && !ViewPaintPanelRows(rowRecord, child, childRow, update, 0, flags, filter))
+                return 0;
         }
     }
     return 1;
@@ -570,7 +582,7 @@ int PanelRowUnder(ObjSlot& s, LPARAM point, OwnedRow* record) {
     ViewInstance* v = View();
     PartRecord* panel = s.part.part;
     const int number = LayoutPanelNumber(l, panel);
-    if (!v || !v->recordState || number <= kBodyPanelNumber || !PanelWalksRecords(l, v, 0)) return -1;
+    if (!v || !v->recordState || !PanelListsOwnTable(l, number) || !PanelWalksRecords(l, v, 0)) return -1;
     const LRect base = PartBandRect(l, panel, kPartPanel, 0);
     const int32_t rowHeight = std::max<int32_t>(1, base.bottom - base.top);
     const int32_t dy = panel->rect.top - base.top;
@@ -611,7 +623,7 @@ uint16_t ViewHitTestRecordObject(int32_t x, int32_t y, HitRecord* hit, uint16_t 
         if (area && FixedAreas()) ObjDrawing().offset = FixedAreaOffsetFor(s.part.code);
         // Objects of repeating panels are met on the rows the panel shows.
         const bool repeated = s.part.code == kPartPanel && s.part.part && s.part.part != l->root &&
-                              LayoutPanelNumber(l, s.part.part) > kBodyPanelNumber;
+                              PanelListsOwnTable(l, LayoutPanelNumber(l, s.part.part));
         OwnedRow rowRecord;
         int panelRow = -1;
         bool meets = false;

@@ -158,7 +158,11 @@ TEST_F(VellomarOnXvfb, ShowsTheStatusBarAlongTheBottomOfItsFrame) {
         bar = x.Grab(row);
         return count(bar, 0xC0C0C0) > static_cast<long>(bar.size()) / 2;
     })) << "no status bar along the bottom";
-    area = x.Grab(above);
+    // The start-up dialog's place is painted again after the bar shows.
+    Await([&] {
+        area = x.Grab(above);
+        return count(area, 0x808080) > static_cast<long>(area.size()) / 2;
+    });
     EXPECT_GT(count(area, 0x808080), static_cast<long>(area.size()) / 2) << "the documents' area above it";
     // Only the panes' sunken edges are dark; they cross the row here and there.
     const long edges = count(bar, 0x808080);

@@ -1,4 +1,5 @@
 // What the panes do: their bitmaps, clicks and pop-up lists.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -112,7 +113,9 @@ bool LineText(HWND list, int index, char* text) {
     if (SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0) >= static_cast<LRESULT>(sizeof line))
         return false;
     SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(line));
-    std::snprintf(text, kListTextMax + 1, "%s", line);
+    const size_t length = std::min(std::strlen(line), static_cast<size_t>(kListTextMax));
+    std::memcpy(text, line, length);
+    text[length] = '\0';
     return true;
 }
 

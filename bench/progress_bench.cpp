@@ -23,6 +23,7 @@
 
 #include "app_state.h"
 #include "bench_runs.h"
+#include "dbf_head.h"
 #include "dialog_kit.h"
 #include "find/find_block.h"
 #include "find_sandbox.h"
@@ -37,35 +38,12 @@ namespace {
 uint32_t g_rows = 1'000'000;
 const char* kCities[] = {"Berlin", "bern", "Paris", "PARIS", "Oslo", ""};
 
-void Put16(std::string& s, uint16_t v) { s.append(reinterpret_cast<const char*>(&v), 2); }
-void Put32(std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
-
 double Amount(uint32_t i) { return static_cast<double>((i * 37u) % 1000u) - 200 + (i % 4) * 0.25; }
 
 // A dBASE III table: NAME C(8), CITY C(10), AMOUNT N(10,2).
 void WriteDbf(const std::string& path, uint32_t rows) {
-    const struct {
-        const char* name;
-        char type;
-        uint8_t length, decimals;
-    } fields[] = {{"NAME", 'C', 8, 0}, {"CITY", 'C', 10, 0}, {"AMOUNT", 'N', 10, 2}};
     const uint16_t recordLength = 1 + 8 + 10 + 10;
-    std::string head;
-    head.push_back(0x03);
-    head.append({char(126), char(1), char(1)});
-    Put32(head, rows);
-    Put16(head, static_cast<uint16_t>(32 + 32 * 3 + 1));
-    Put16(head, recordLength);
-    head.append(20, '\0');
-    for (const auto& f : fields) {
-        char d[32] = {};
-        std::strncpy(d, f.name, 10);
-        d[11] = f.type;
-        d[16] = static_cast<char>(f.length);
-        d[17] = static_cast<char>(f.decimals);
-        head.append(d, 32);
-    }
-    head.push_back(0x0D);
+    const std::string head = bench::DbfHead({{"NAME", 'C', 8, 0}, {"CITY", 'C', 10, 0}, {"AMOUNT", 'N', 10, 2}}, rows);
     std::ofstream out(path, std::ios::binary);
     out << head;
     char text[64];

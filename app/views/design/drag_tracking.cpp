@@ -79,16 +79,6 @@ void DrawOutline(ObjSlot* s, const LRect& r) {
     ObjSend(s, OM_OUTLINE, 0, reinterpret_cast<LPARAM>(&w));
 }
 
-// A point moved from the start by the pointer, as the move tracker keeps
-// it: the original rectangle moved and clamped.
-LRect MovedRect(POINT p) {
-    DesignDragRecord& d = DesignDrag();
-    LRect r = d.original;
-    int32_t dx = p.x - d.start.x, dy = p.y - d.start.y;
-    RectMoveClamped(&r, &dx, &dy, d.haveBounds ? &d.bounds : nullptr);
-    return r;
-}
-
 // The page a resize stays inside.
 LRect PageBounds() {
     const LayoutRecord* l = ObjCurrentLayout();
@@ -118,6 +108,14 @@ POINT ResizePoint(ObjSlot* s, POINT p) {
 }
 
 }  // namespace
+
+LRect DesignDragMovedRect(POINT p) {
+    DesignDragRecord& d = DesignDrag();
+    LRect r = d.original;
+    int32_t dx = p.x - d.start.x, dy = p.y - d.start.y;
+    RectMoveClamped(&r, &dx, &dy, d.haveBounds ? &d.bounds : nullptr);
+    return r;
+}
 
 DesignDragRecord& DesignDrag() {
     static DesignDragRecord record;
@@ -262,14 +260,14 @@ intptr_t ObjTrackMove(ObjSlot* s, WPARAM phase, const DragTrack* record) {
         }
         case kTrackMove:
             if (d.tracking == 2) DrawOutline(s, d.hit);
-            d.hit = MovedRect(p);
+            d.hit = DesignDragMovedRect(p);
             DrawOutline(s, d.hit);
             d.tracking = 2;
             return 1;
         default: {
             if (d.tracking == 2) DrawOutline(s, d.hit);
             d.tracking = 0;
-            d.hit = MovedRect(p);
+            d.hit = DesignDragMovedRect(p);
             if (SameRect(d.hit, d.original)) return 0;
             return reinterpret_cast<intptr_t>(&d.hit);
         }

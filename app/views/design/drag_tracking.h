@@ -72,6 +72,9 @@ void PointClampToRect(const LRect& r, POINT* point);
 // Moves a rectangle by (dx, dy), corrected by snapping and kept inside the
 // bounds; dx and dy come back as the offset applied.
 void RectMoveClamped(LRect* r, int32_t* dx, int32_t* dy, const LRect* bounds);
+// The drag's original rectangle moved by the pointer's way from the drag's
+// start, as RectMoveClamped corrects it within the drag's bounds.
+LRect DesignDragMovedRect(POINT p);
 
 // Draws (and, drawn again, erases) the feedback of a drag in window
 // coordinates on the current drawing DC, which inverts.

@@ -88,14 +88,6 @@ void DrawGroupOutline(const LRect& r) {
     DeleteObject(pen);
 }
 
-LRect GroupMoved(POINT p) {
-    DesignDragRecord& d = DesignDrag();
-    LRect r = d.original;
-    int32_t dx = p.x - d.start.x, dy = p.y - d.start.y;
-    RectMoveClamped(&r, &dx, &dy, d.haveBounds ? &d.bounds : nullptr);
-    return r;
-}
-
 // Moves an object by an offset and puts it into the part it now lies in.
 void MoveObjectBy(LayoutRecord* l, ObjSlot* s, int32_t dx, int32_t dy) {
     ObjInvalidateWithHandles(s);
@@ -216,7 +208,7 @@ void DesignMouseMove(HWND, int32_t x, int32_t y, uint32_t keys) {
             break;
         case kDragMoveGroup:
             if (d.tracking == 2) DrawGroupOutline(d.hit);
-            d.hit = GroupMoved(DesignDeviceToLayout(x, y));
+            d.hit = DesignDragMovedRect(DesignDeviceToLayout(x, y));
             DrawGroupOutline(d.hit);
             d.tracking = 2;
             break;
@@ -263,7 +255,7 @@ void DesignMouseUp(HWND pane, int32_t x, int32_t y, uint32_t keys) {
         }
         case kDragMoveGroup: {
             if (d.tracking == 2) DrawGroupOutline(d.hit);
-            const LRect moved = GroupMoved(DesignDeviceToLayout(x, y));
+            const LRect moved = DesignDragMovedRect(DesignDeviceToLayout(x, y));
             const int32_t dx = moved.left - d.original.left, dy = moved.top - d.original.top;
             if (dx || dy)
                 for (uint16_t i = l->current.firstObject; i && i < l->current.capacity; i = l->current.objects[i].next)

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/debian_python.h"
 #include "find/find_block.h"
 #include "find_sandbox.h"
 #include "vlmrexpr.h"
@@ -23,7 +24,7 @@ using namespace qengine::find;
 
 namespace {
 
-constexpr char kPython[] = "/usr/bin/python3";
+using debian_python::kPython;
 
 // Describes each part: operator, connector, exact flag, operands.
 std::string Operand(const EngineFind* f, const FindOperand& o) {
@@ -327,7 +328,7 @@ TEST_F(FindFixture, ChainsAreWalkedLeftToRight) {
 
 bool PythonHasDbf() {
     return std::filesystem::exists(kPython) &&
-           std::system((std::string(kPython) + " -c 'import dbf' 2>/dev/null").c_str()) == 0;
+           debian_python::PythonModuleAvailable("dbf");
 }
 
 constexpr char kWriter[] = R"(

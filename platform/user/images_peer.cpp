@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/debian_python.h"
 #include "platform/win_error.h"
 #include "platform/win_user.h"
 
@@ -78,8 +79,8 @@ TEST_F(PeerImages, ImageMagickRunLengthBitmapsDecode) {
 }
 
 TEST_F(PeerImages, PillowIconsLoadWithTheirSizesAndTransparency) {
-    const char* python = "/usr/bin/python3";
-    if (!Have(python) || std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0)
+    const char* python = debian_python::kPython;
+    if (!Have(python) || !debian_python::PythonModuleAvailable("PIL"))
         GTEST_SKIP() << "python3-pil is not installed";
     // 32 x 32: opaque red left half, opaque blue bottom-right, clear top-right.
     const std::string script =

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/testing/debian_python.h"
 #include "xvfb_driver.h"
 #include "xvfb_test_server.h"
 
@@ -20,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace platform::testing;
 
-constexpr const char* kPython = "/usr/bin/python3";
+using debian_python::kPython;
 constexpr const char* kCaption = "Working";
 
 // The number of rows: 2,000,000 unless VLMR_SORT_ROWS says otherwise.
@@ -58,7 +59,7 @@ fs::path WrittenTable(long rows) {
 TEST(SortProgressOnXvfb, DialogAfterThreeSecondsAndOneEscapeStopsTheSort) {
     if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is missing (scripts/packages.txt)";
-    ASSERT_EQ(std::system((std::string(kPython) + " -c 'import dbf'").c_str()), 0) << "python3-dbf is missing";
+    ASSERT_TRUE(debian_python::PythonModuleAvailable("dbf")) << "python3-dbf is missing";
     const char* build = getenv("VLMR_BUILD_DIR");
     ASSERT_NE(build, nullptr) << "run through ctest";
     const long rows = Rows();

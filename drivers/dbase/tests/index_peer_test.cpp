@@ -8,11 +8,12 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/testing/debian_python.h"
 #include "index_fixture.h"
 
 namespace {
 
-constexpr char kPython[] = "/usr/bin/python3";
+using debian_python::kPython;
 
 int RunPython(const std::string& script, const std::string& table, std::string* out) {
     const std::string command = std::string(kPython) + " -c \"" + script + "\" '" + table + "' 2>&1";
@@ -121,8 +122,7 @@ TEST_F(IndexPeer, RecordsDeletedByPythonDbfArePassedOverInIndexOrder) {
 }
 
 TEST_F(IndexPeer, RecordsAppendedByAnotherProgramAreIndexedAfterARebuild) {
-    std::string probe;
-    if (!std::filesystem::exists(kPython) || RunPython("import dbf", "", &probe) != 0) GTEST_SKIP() << "python3-dbf";
+    if (!std::filesystem::exists(kPython) || !debian_python::PythonModuleAvailable("dbf")) GTEST_SKIP() << "python3-dbf";
     TableHandle* h = Create("peer.dbf", 1, {Field(1, 8, 0, "NAME"), Field(0, 4, 0, "N")});
     for (int i = 0; i < 4; ++i) Insert(h, {std::string(1, static_cast<char>('D' + i)), double(10 + i)});
     int32_t byName = 0;

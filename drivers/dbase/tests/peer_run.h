@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <string>
 
-constexpr char kPeerPython[] = "/usr/bin/python3";
+#include "platform/testing/debian_python.h"
+
+constexpr const char* kPeerPython = debian_python::kPython;
 
 // Runs a shell command; stdout and stderr together.
 inline std::string RunPeer(const std::string& command, int* status) {
@@ -20,7 +22,5 @@ inline std::string RunPeer(const std::string& command, int* status) {
 }
 
 inline bool PeerPythonHas(const char* module) {
-    int status = 0;
-    return std::filesystem::exists(kPeerPython) &&
-           (RunPeer(std::string(kPeerPython) + " -c 'import " + module + "'", &status), status == 0);
+    return std::filesystem::exists(kPeerPython) && debian_python::PythonModuleAvailable(module);
 }

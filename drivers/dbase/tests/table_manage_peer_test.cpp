@@ -7,11 +7,12 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/testing/debian_python.h"
 #include "write_fixture.h"
 
 namespace {
 
-constexpr char kPython[] = "/usr/bin/python3";
+using debian_python::kPython;
 
 int RunPython(const std::string& script, const std::string& table, std::string* out) {
     const std::string command = std::string(kPython) + " -c \"" + script + "\" '" + table + "' 2>&1";
@@ -43,8 +44,7 @@ constexpr char kRead[] =
 class CompactPeer : public WriteTest {
 protected:
     bool HavePeers() {
-        std::string probe;
-        return std::filesystem::exists(kPython) && RunPython("import dbf, dbfread", "", &probe) == 0;
+        return std::filesystem::exists(kPython) && debian_python::PythonModuleAvailable("dbf, dbfread");
     }
 };
 

@@ -15,13 +15,14 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/testing/debian_python.h"
 #include "platform/keyio.h"
 #include "platform/win_registry.h"
 #include "sql_sandbox.h"
 
 namespace {
 
-constexpr char kPython[] = "/usr/bin/python3";
+using debian_python::kPython;
 
 struct Person {
     const char* name;
@@ -111,7 +112,7 @@ protected:
     static bool WriteTableOnce() {
         static const bool written = [] {
             if (!std::filesystem::exists(kPython) ||
-                std::system((std::string(kPython) + " -c 'import dbf' 2>/dev/null").c_str()) != 0)
+                !debian_python::PythonModuleAvailable("dbf"))
                 return false;
             const std::string script = box_->File("writer.py");
             std::ofstream(script) << WriterScript(box_->File("people.dbf"));

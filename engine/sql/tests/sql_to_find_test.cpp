@@ -11,11 +11,12 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/testing/debian_python.h"
 #include "sql_sandbox.h"
 
 namespace {
 
-constexpr char kPython[] = "/usr/bin/python3";
+using debian_python::kPython;
 
 // NAME, CITY (null: blank), AGE (-1: blank).
 struct Person {
@@ -121,7 +122,7 @@ protected:
     static bool WriteTablesOnce() {
         static const bool written = [] {
             if (!std::filesystem::exists(kPython) ||
-                std::system((std::string(kPython) + " -c 'import dbf' 2>/dev/null").c_str()) != 0)
+                !debian_python::PythonModuleAvailable("dbf"))
                 return false;
             std::ofstream py(box_->File("write_tables.py"));
             py << "import dbf\n"

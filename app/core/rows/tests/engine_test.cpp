@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/debian_python.h"
 #include "engine_start.h"
 #include "error_report.h"
 #include "frame_fixture.h"
@@ -28,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kPython[] = "/usr/bin/python3";
+using debian_python::kPython;
 constexpr char kWriter[] = R"(
 import dbf, sys
 t = dbf.Table(sys.argv[1] + '/ORDERS.DBF', 'ID N(5,0); CUSTOMER C(20); AMOUNT N(8,2)', dbf_type='db3',
@@ -80,7 +81,7 @@ protected:
         const std::string base = schema_test::EngineFolder() + "/written";
         fs::create_directories(base);
         havePython_ = fs::exists(kPython) &&
-                      std::system((std::string(kPython) + " -c 'import dbf' 2>/dev/null").c_str()) == 0;
+                      debian_python::PythonModuleAvailable("dbf");
         if (havePython_) {
             std::ofstream(base + "/writer.py") << kWriter;
             writerStatus_ = std::system((std::string(kPython) + " " + base + "/writer.py " + base).c_str());

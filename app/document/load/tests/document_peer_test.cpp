@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "platform/testing/debian_python.h"
 #include "load_fixture.h"
 #include "platform/win_gdi.h"
 #include "platform/win_metafile.h"
@@ -124,7 +125,7 @@ TEST_F(DocumentPeer, Wmf2svgDrawsTheStoredPicture) {
 // packs it, the load unpacks it, and python3-dbfread reads the unpacked file.
 TEST_F(DocumentPeer, PackedTableUnpacksForDbfread) {
     int rc = 0;
-    if (Shell("/usr/bin/python3 -c 'import dbf, dbfread'", &rc), rc != 0) GTEST_SKIP() << "python3-dbf and dbfread are needed";
+    if (!debian_python::PythonModuleAvailable("dbf, dbfread")) GTEST_SKIP() << "python3-dbf and dbfread are needed";
     const std::string base = (dir_ / "cust").string();
     std::string out = Shell("/usr/bin/python3 -c 'import sys, dbf; t = dbf.Table(sys.argv[1], \"NAME C(20); QTY N(5,0)\", "
                             "dbf_type=\"db3\"); t.open(dbf.READ_WRITE); [t.append(r) for r in "

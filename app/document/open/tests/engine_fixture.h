@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/testing/debian_python.h"
 #include "error_report.h"
 #include "frame_fixture.h"
 #include "host_services.h"
@@ -28,7 +29,7 @@ namespace docopen_test {
 namespace fs = std::filesystem;
 using namespace docopen;
 
-inline constexpr char kPython[] = "/usr/bin/python3";
+using debian_python::kPython;
 inline constexpr char kWriter[] = R"(
 import dbf, sys
 for folder, rows in ((sys.argv[1], 3), (sys.argv[2], 2)):
@@ -49,7 +50,7 @@ protected:
         fs::create_directories(base + "/a");
         fs::create_directories(base + "/b");
         havePython_ = fs::exists(kPython) &&
-                      std::system((std::string(kPython) + " -c 'import dbf' 2>/dev/null").c_str()) == 0;
+                      debian_python::PythonModuleAvailable("dbf");
         if (havePython_) {
             std::ofstream(base + "/writer.py") << kWriter;
             writerStatus_ = std::system(

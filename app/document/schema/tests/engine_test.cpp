@@ -13,6 +13,7 @@
 #include <string>
 
 #include "auto_enter.h"
+#include "platform/testing/debian_python.h"
 #include "field_values.h"
 #include "formulas.h"
 #include "names.h"
@@ -34,7 +35,7 @@ using namespace schema;
 
 namespace {
 
-constexpr char kPython[] = "/usr/bin/python3";
+using debian_python::kPython;
 
 // Two tables: people (NAME, SERIAL text of 3, NUM number of 6, CITY) and
 // cities (CITY, CODE).
@@ -56,7 +57,7 @@ c.close()
 
 bool PythonHasDbf() {
     if (!std::filesystem::exists(kPython)) return false;
-    return std::system((std::string(kPython) + " -c 'import dbf' 2>/dev/null").c_str()) == 0;
+    return debian_python::PythonModuleAvailable("dbf");
 }
 
 uint32_t NoPreference(int, uint32_t defaultValue) { return defaultValue; }

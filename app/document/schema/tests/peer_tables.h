@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/debian_python.h"
 #include "linked_engine.h"
 #include "qengine.h"
 #include "qengine_find.h"
@@ -68,7 +69,7 @@ CREATE TABLE orders (ORDNO INTEGER, CUSTNO INTEGER, AMOUNT REAL, ITEM TEXT);
 class PeerTables {
 public:
     using Ids = std::set<uint32_t>;
-    static inline const char kPython[] = "/usr/bin/python3";
+    static constexpr const char* kPython = debian_python::kPython;
 
     // Writes the tables (`writer`: a python3 script given the folder and
     // `arguments`), imports them into sqlite3 (`import`: sqlite3 commands)
@@ -76,7 +77,7 @@ public:
     static void Prepare(const char* writer, const char* import, const std::string& arguments) {
         folder_ = EngineFolder() + "/data";
         std::filesystem::create_directories(folder_);
-        havePython_ = std::system((std::string(kPython) + " -c 'import dbf' 2>/dev/null").c_str()) == 0;
+        havePython_ = debian_python::PythonModuleAvailable("dbf");
         if (!havePython_) return;
         std::ofstream(folder_ + "/writer.py") << writer;
         writerStatus_ =

@@ -18,6 +18,7 @@
 #include "byte_order.h"
 #include "calc_order.h"
 #include "commit_checks.h"
+#include "platform/testing/debian_python.h"
 #include "formulas.h"
 #include "detail_walk.h"
 #include "recalc.h"
@@ -48,7 +49,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr char kPython[] = "/usr/bin/python3";
+using debian_python::kPython;
 constexpr uint16_t kCustomers = 1, kOrders = 2;
 
 constexpr char kWriter[] = R"(
@@ -104,7 +105,7 @@ protected:
     static void SetUpTestSuite() {
         folder_ = schema_test::EngineFolder() + "/editing";
         fs::create_directories(folder_);
-        havePython_ = std::system((std::string(kPython) + " -c 'import dbf' 2>/dev/null").c_str()) == 0;
+        havePython_ = debian_python::PythonModuleAvailable("dbf");
         if (!havePython_) return;
         std::ofstream(folder_ + "/writer.py") << kWriter;
         std::ofstream(folder_ + "/reader.py") << kReader;

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "platform/testing/debian_python.h"
 #include "edit_snapshot.h"
 #include "editing.h"
 #include "find_mode.h"
@@ -81,7 +82,7 @@ protected:
     bool kept_ = false;
     ModeWord modes_;
     static bool HaveReader() {
-        return std::system((std::string(findtest::kPython) + " -c 'import dbfread' 2>/dev/null").c_str()) == 0;
+        return debian_python::PythonModuleAvailable("dbfread");
     }
 };
 

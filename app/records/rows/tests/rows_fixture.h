@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/debian_python.h"
 #include "frame_fixture.h"
 #include "joins.h"
 #include "error_report.h"
@@ -38,7 +39,7 @@ namespace rows_test {
 
 namespace fs = std::filesystem;
 
-inline constexpr char kPython[] = "/usr/bin/python3";
+using debian_python::kPython;
 inline constexpr uint16_t kCustomers = 1, kOrders = 2, kLines = 3, kShops = 4;
 inline constexpr int kCustomerCount = 120;
 
@@ -102,7 +103,7 @@ protected:
     static void SetUpTestSuite() {
         folder_ = schema_test::EngineFolder() + "/data";
         fs::create_directories(folder_);
-        havePython_ = std::system((std::string(kPython) + " -c 'import dbf' 2>/dev/null").c_str()) == 0;
+        havePython_ = debian_python::PythonModuleAvailable("dbf");
         if (!havePython_) return;
         std::ofstream(folder_ + "/writer.py") << kWriter;
         writerStatus_ = std::system((std::string(kPython) + " " + folder_ + "/writer.py " + folder_).c_str());

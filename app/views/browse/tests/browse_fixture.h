@@ -19,6 +19,7 @@
 #include "browse_commit.h"
 #include "browse_install.h"
 #include "current_record.h"
+#include "platform/testing/debian_python.h"
 #include "edit_snapshot.h"
 #include "error_report.h"
 #include "editing.h"
@@ -60,7 +61,7 @@ namespace browse_test {
 
 
 namespace fs = std::filesystem;
-constexpr char kPython[] = "/usr/bin/python3";
+using debian_python::kPython;
 constexpr uint16_t kPeople = 1;
 constexpr int kPeopleCount = 40;
 
@@ -108,7 +109,7 @@ protected:
     static void SetUpTestSuite() {
         folder_ = schema_test::EngineFolder() + "/browse";
         fs::create_directories(folder_);
-        havePython_ = std::system((std::string(kPython) + " -c 'import dbf, dbfread' 2>/dev/null").c_str()) == 0;
+        havePython_ = debian_python::PythonModuleAvailable("dbf, dbfread");
         if (!havePython_) return;
         std::ofstream(folder_ + "/writer.py") << kWriter;
         std::ofstream(folder_ + "/reader.py") << kReader;

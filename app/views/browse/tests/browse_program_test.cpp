@@ -69,6 +69,7 @@
 #undef main
 
 #include "app_state.h"
+#include "platform/testing/debian_python.h"
 #include "view_context.h"
 
 namespace {
@@ -386,7 +387,7 @@ std::vector<Step> DoneWhenScript(const std::vector<std::string>& boston, const s
 class BrowseProgram : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::system((std::string(kPython) + " -c 'import dbf, dbfread' 2>/dev/null").c_str()) != 0)
+        if (!debian_python::PythonModuleAvailable("dbf, dbfread"))
             GTEST_SKIP() << "python3-dbf or python3-dbfread is not installed for /usr/bin/python3";
         home = fs::temp_directory_path() / ("vlmr-browse-program-" + std::to_string(getpid()));
         fs::create_directories(home / "run");

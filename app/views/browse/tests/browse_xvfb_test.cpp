@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/testing/debian_python.h"
 #include "people_program.h"
 #include "xvfb_driver.h"
 #include "xvfb_test_server.h"
@@ -35,7 +36,7 @@ protected:
         if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is missing (scripts/packages.txt)";
         ASSERT_EQ(access("/usr/bin/xclip", X_OK), 0) << "xclip is missing (scripts/packages.txt)";
-        if (std::system((std::string(kPython) + " -c 'import dbf, dbfread' 2>/dev/null").c_str()) != 0)
+        if (!debian_python::PythonModuleAvailable("dbf, dbfread"))
             GTEST_SKIP() << "python3-dbf or python3-dbfread is not installed for /usr/bin/python3";
         home = fs::temp_directory_path() / ("vlmr-browse-xvfb-" + std::to_string(getpid()));
         fs::create_directories(home / "run");

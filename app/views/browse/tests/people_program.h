@@ -4,9 +4,11 @@
 // form shows NAME, CITY and AGE in the view pane.
 #pragma once
 
+#include "platform/testing/debian_python.h"
+
 namespace people_program {
 
-inline constexpr char kPython[] = "/usr/bin/python3";
+using debian_python::kPython;
 // Arguments: the table to write, the CSV file to write.
 inline constexpr char kPeopleWriter[] = R"(
 import csv, dbf, sys

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/debian_python.h"
 #include "VLMRES_ids.h"
 #include "design/parts.h"
 #include "edit_snapshot.h"
@@ -59,7 +60,7 @@ using namespace views;
 namespace {
 
 namespace fs = std::filesystem;
-constexpr char kPython[] = "/usr/bin/python3";
+using debian_python::kPython;
 
 constexpr char kWriter[] = R"(
 import dbf, sys
@@ -86,7 +87,7 @@ protected:
     static void SetUpTestSuite() {
         folder_ = schema_test::EngineFolder() + "/fieldedit";
         fs::create_directories(folder_);
-        havePython_ = std::system((std::string(kPython) + " -c 'import dbf, dbfread' 2>/dev/null").c_str()) == 0;
+        havePython_ = debian_python::PythonModuleAvailable("dbf, dbfread");
         if (!havePython_) return;
         std::ofstream(folder_ + "/writer.py") << kWriter;
         std::ofstream(folder_ + "/reader.py") << kReader;

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/testing/debian_python.h"
 #include "xvfb_driver.h"
 #include "xvfb_test_server.h"
 
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 using namespace platform::testing;
 
 constexpr char kTitle[] = "Quarn Vellomar";
-constexpr char kPython[] = "/usr/bin/python3";
+using debian_python::kPython;
 constexpr char kWriter[] = R"(
 import dbf, sys
 t = dbf.Table(sys.argv[1], 'NAME C(20); CITY C(20); AGE N(3,0)', dbf_type='db3', codepage='cp1252')
@@ -43,7 +44,7 @@ protected:
         if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is missing (scripts/packages.txt)";
         ASSERT_EQ(access("/usr/bin/xclip", X_OK), 0) << "xclip is missing (scripts/packages.txt)";
-        if (std::system((std::string(kPython) + " -c 'import dbf, dbfread' 2>/dev/null").c_str()) != 0)
+        if (!debian_python::PythonModuleAvailable("dbf, dbfread"))
             GTEST_SKIP() << "python3-dbf or python3-dbfread is not installed for /usr/bin/python3";
         home = fs::temp_directory_path() / ("vlmr-fieldedit-xvfb-" + std::to_string(getpid()));
         fs::create_directories(home / "run");

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/debian_python.h"
 #include "edit_snapshot.h"
 #include "error_report.h"
 #include "field_text_objects.h"
@@ -47,7 +48,7 @@ using namespace views;
 namespace {
 
 namespace fs = std::filesystem;
-constexpr char kPython[] = "/usr/bin/python3";
+using debian_python::kPython;
 
 // Record 4's memo is 1,200 characters of numbered words over several lines.
 constexpr char kWriter[] = R"(
@@ -92,7 +93,7 @@ protected:
     static void SetUpTestSuite() {
         folder_ = schema_test::EngineFolder() + "/memotext";
         fs::create_directories(folder_);
-        havePython_ = std::system((std::string(kPython) + " -c 'import dbf' 2>/dev/null").c_str()) == 0;
+        havePython_ = debian_python::PythonModuleAvailable("dbf");
         if (!havePython_) return;
         std::ofstream(folder_ + "/writer.py") << kWriter;
         writerStatus_ = std::system((std::string(kPython) + " " + folder_ + "/writer.py " + folder_).c_str());

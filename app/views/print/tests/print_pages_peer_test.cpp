@@ -21,6 +21,7 @@
 
 #include "browse_install.h"
 #include "current_record.h"
+#include "platform/testing/debian_python.h"
 #include "edit_snapshot.h"
 #include "editing.h"
 #include "fields/field_objects.h"
@@ -66,7 +67,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::DialogStep;
 
-constexpr char kPython[] = "/usr/bin/python3";
+using debian_python::kPython;
 constexpr uint16_t kPeople = 1;
 constexpr int kPeopleCount = 20;
 constexpr int kSaveName = 1152;
@@ -103,7 +104,7 @@ protected:
     static void SetUpTestSuite() {
         folder_ = schema_test::EngineFolder() + "/printpages";
         fs::create_directories(folder_);
-        havePeers_ = std::system((std::string(kPython) + " -c 'import dbf, dbfread' 2>/dev/null").c_str()) == 0 &&
+        havePeers_ = debian_python::PythonModuleAvailable("dbf, dbfread") &&
                      std::system("pdfinfo -v > /dev/null 2>&1") == 0 &&
                      std::system("pdftotext -v > /dev/null 2>&1") == 0;
         if (!havePeers_) return;

@@ -96,6 +96,9 @@ bool FldObjPaintList(ObjSlot* s, const std::string& current) {
     FldObjData* d = FldData(s);
     if (!d || (s->flags & kFldListMask) != kFldListInPlace || !ListPlaceable(s)) return false;
     HWND list = LiveList(d);
+    // While the field is edited its edit list stands over the box instead.
+    const ViewInstance* v = ObjCurrentView();
+    if (list && v && v->editWindow && v->fieldInEdit == ObjSlotIndex(s)) return true;
     if (!list) {
         const std::vector<std::string> items = FieldListItems(FldObjField(s));
         HWND pane = app::CurrentView().window;

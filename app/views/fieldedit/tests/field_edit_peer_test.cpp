@@ -603,6 +603,20 @@ TEST_F(FieldEditPeerTest, AListShownInPlaceStandsInBrowseAndStoresAClick) {
     EXPECT_EQ(FldData(s)->listWindow, list);
     EXPECT_EQ(View()->fieldInEdit, 0);
 
+    // Edited (Tab into it): the edit list stands alone, also when painted.
+    ASSERT_TRUE(ViewBeginFieldEdit(city, false));
+    ASSERT_NE(EditOf(), list);
+    InvalidateRect(pane_, nullptr, TRUE);
+    UpdateWindow(pane_);
+    EXPECT_FALSE(IsWindowVisible(list)) << "the in-place list steps aside while edited";
+    ViewCancelFieldEdit();
+    InvalidateRect(pane_, nullptr, TRUE);
+    UpdateWindow(pane_);
+    list = FldData(s)->listWindow;   // redrawing the field may have made it again
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(IsWindowVisible(list)) << "and comes back after the edit";
+    EXPECT_EQ(FldListChosenText(list), "Boston") << "a cancelled edit changed nothing";
+
     // A click on the third item.
     const auto itemHeight = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
     ASSERT_GT(itemHeight, 0);

@@ -7,6 +7,7 @@
 #include "layout/units.h"
 #include "neighbours.h"
 #include "ole_helpers.h"
+#include "fields/field_scroll_bar.h"
 #include "objects/obj_slots.h"
 #include "pane/shared_drawing.h"
 #include "pane/view_pane.h"
@@ -391,6 +392,8 @@ bool ViewOnVScroll(HWND pane, HWND bar, int code, int thumb) {
             PanelScroll(index, code, thumb);
             return true;
         }
+        // A field's own bar scrolls its text (or its edit window).
+        if (views::FldScrollBarObject(bar)) return views::FldScrollBarScroll(bar, code, thumb);
         if (GetPropA(bar, "EC")) {
             ObjScrollBarScroll(0, bar, code, thumb, 1);
             return true;

@@ -9,6 +9,9 @@
 #include "field_edit_window.h"
 #include "field_list_edit.h"
 #include "fields/field_object_data.h"
+#include "fields/field_list_window.h"
+#include "fields/field_objects.h"
+#include "fields/field_scroll_bar.h"
 #include "find_list.h"
 #include "layout/view_instance.h"
 #include "objects/obj_default.h"
@@ -154,6 +157,8 @@ intptr_t BeginList(ObjSlot* s, WPARAM w, ViewInstance* v, HWND pane, const RECT&
     if (!presentation) return -1;
     const std::vector<std::string> items = FieldListItems(FieldOf(FieldEditTargetOf(s, 0).fieldId));
     if (items.empty()) return -1;
+    // The list the field shows in place steps aside for the one in edit.
+    if (presentation == kFldListInPlace) ObjSend(s, kFldMsgHideAux, 0, 0);
     HWND list = presentation == kFldListInPlace
                     ? FldCreateInPlaceList(pane, box, items, text)
                     : FldCreateListWindow(pane, box, presentation == kFldListCombo, (v->mode & kViewModeFind) != 0, items,
@@ -214,6 +219,7 @@ intptr_t Begin(ObjSlot* s, WPARAM w, ViewInstance* v) {
     SendMessageA(edit, EM_SETMODIFY, 0, 0);
     SendMessageA(edit, EM_EMPTYUNDOBUFFER, 0, 0);
     v->editWindow = edit;
+    FldScrollBarLinkEdit(s, edit);
     SetFocus(edit);
     TraceBegun(v);
     if (w & kEditSelectAll) SendMessageA(edit, EM_SETSEL, 0, -1);
@@ -223,6 +229,7 @@ intptr_t Begin(ObjSlot* s, WPARAM w, ViewInstance* v) {
 
 void DestroyEdit(ObjSlot* s, ViewInstance* v) {
     HWND edit = v->editWindow;
+    FldScrollBarLinkEdit(s, nullptr);
     RemoveEditProps(edit);
     auto font = reinterpret_cast<HFONT>(SendMessageA(edit, WM_GETFONT, 0, 0));
     HideCaret(edit);
@@ -379,6 +386,18 @@ HWND FldCreateEditWindow(HWND view, const RECT& box, bool oneLine, bool findMode
                            reinterpret_cast<HMENU>(static_cast<intptr_t>(kFieldEditControlId)), nullptr, nullptr);
 }
 
+intptr_t FldObjListChosen(ObjSlot* s, HWND list, ViewInstance* v) {
+    static bool busy = false;
+    if (busy || !v || !v->recordState || FldListObject(list) == 0) return 0;
+    busy = true;
+    const std::string text = FldListChosenText(list);
+    auto* row = static_cast<editing::Row*>(v->recordState);
+    if (!editing::FldSetText(row, FieldEditTargetOf(s, 0).fieldId, text.c_str(), nullptr) && app::TraceEnabled())
+        app::Trace("list choice refused %u", ObjSlotIndex(s));
+    busy = false;
+    return 0;
+}
+
 intptr_t FldObjEdit(ObjSlot* s, WPARAM w, ViewInstance* v) {
     if (!s || !v) return 0;
     if (w & kEditDesignOnly) return 0;
@@ -427,6 +446,7 @@ void FldObjEditNotify(WPARAM wparam, LPARAM lparam) {
     const int id = LOWORD(wparam), code = HIWORD(wparam);
     if (code == 4205 && id == kFieldEditControlId) SendMessageA(control, EM_SETSEL, 0, -1);
     else if (code == EN_UPDATE && id == kFieldEditControlId) FldEditAutoGrow(control);
+    else if ((code == EN_CHANGE || code == EN_VSCROLL) && id == kFieldEditControlId) FldEditScrollSync(control);
 }
 
 HWND ViewPaneOf(const ViewInstance* v) {

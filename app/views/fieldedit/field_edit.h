@@ -40,6 +40,10 @@ FieldEditTarget FieldEditTargetOf(ObjSlot* slot, int lineHeight);
 // edit state (current row, object in edit, edit window) the message works on
 // (the current view: the edit state is always the current view's).
 intptr_t FldObjEdit(ObjSlot* slot, WPARAM wparam, ViewInstance* view);
+// Message 127: an item was chosen in the field's in-place list; its text
+// goes to the field of the view's current row. Ignored while a choice is
+// being stored. 0.
+intptr_t FldObjListChosen(ObjSlot* slot, HWND list, ViewInstance* view);
 // Object message 39 for a field: whether the command applies; -1 when the
 // default procedure decides.
 intptr_t FldObjCmdEnabled(ObjSlot* slot, WPARAM command, ViewInstance* view);

@@ -9,7 +9,6 @@
 #include "platform/win_controls.h"
 #include "platform/win_dialogs.h"
 #include "platform/win_user.h"
-#include "validation.h"
 
 namespace views {
 
@@ -58,15 +57,6 @@ void RouteKeys(HWND w) {
 }
 
 }  // namespace
-
-std::vector<std::string> FieldListItems(const FieldRecord* field) {
-    std::vector<std::string> items;
-    const schema::ValidationRecord* v = field ? schema::ValidationGet(field) : nullptr;
-    const schema::ValueList* list = v ? v->members : nullptr;
-    for (uint16_t i = 0; list && i < list->count; ++i)
-        if (const char* item = schema::ArrStrideItem(list, i)) items.emplace_back(item, strnlen(item, list->itemSize));
-    return items;
-}
 
 HWND FldCreateListWindow(HWND view, const RECT& box, bool combo, bool findMode, const std::vector<std::string>& items,
                          const std::string& text, int lineHeight) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fields/field_list_window.h"
 #include "platform/win_types.h"
 
 struct FieldRecord;
@@ -15,12 +16,8 @@ struct FieldRecord;
 namespace views {
 
 inline constexpr int kFieldListControlId = 11113;
-inline constexpr int kFieldInPlaceListId = 11114;
+inline constexpr int kFieldInPlaceListId = kFldInPlaceListId;
 inline constexpr int kPrefDropListAtOnce = 849;
-
-// The items of the field's own value list (its validation's member list);
-// empty when it has none.
-std::vector<std::string> FieldListItems(const FieldRecord* field);
 
 // A list window over the box (pixels) with the items, showing `text`
 // (chosen when it is an item; typed when the list takes typing): a combo

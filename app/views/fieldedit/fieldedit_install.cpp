@@ -2,6 +2,7 @@
 
 #include "field_edit.h"
 #include "field_edit_window.h"
+#include "fields/field_list_window.h"
 #include "layout/view_instance.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
@@ -35,6 +36,8 @@ intptr_t FieldEditProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
             return FldObjGetTextForSearch(s, reinterpret_cast<FieldTextOperation*>(l));
         case kMsgPutText:
             return FldObjPutText(s, reinterpret_cast<FieldTextOperation*>(l));
+        case kFldMsgListChosen:
+            return FldObjListChosen(s, reinterpret_cast<HWND>(l), ObjCurrentView());
         case kMsgEditNotify:
             FldObjEditNotify(w, l);
             return 0;

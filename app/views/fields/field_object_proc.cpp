@@ -8,9 +8,11 @@
 #include "doc_file.h"
 #include "expr_types.h"
 #include "document_records.h"
+#include "fields/field_list_window.h"
 #include "fields/field_messages.h"
 #include "fields/field_objects.h"
 #include "fields/field_paint.h"
+#include "fields/field_scroll_bar.h"
 #include "layout/units.h"
 #include "model/byte_io.h"
 #include "neighbours.h"
@@ -656,6 +658,7 @@ intptr_t FieldObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         case OM_DESTROY:
             if (d && d->valueList) GlobalFree(d->valueList), d->valueList = nullptr;
             if (d && d->scrollBar) DestroyWindow(d->scrollBar), d->scrollBar = nullptr;
+            FldObjDropList(s);
             if (d && d->field != kNoFieldId) ReleaseVariableField(s, d->field);
             return FldObjProcCommon(s, message, w, l);
         case OM_PAINT:
@@ -692,6 +695,8 @@ intptr_t FieldObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         case OM_FLAGS: {
             if (w & kOmSet) s->flags |= static_cast<uint16_t>(l);
             else if (w & kOmClear) s->flags &= static_cast<uint16_t>(~l);
+            // A list shown in place goes with its presentation.
+            if ((w & (kOmSet | kOmClear)) && (s->flags & kFldListMask) != kFldListInPlace) FldObjDropList(s);
             return s->flags;
         }
         case kFldMsgBorders: {
@@ -731,11 +736,16 @@ intptr_t FieldObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         case kFldMsgLabelText:
             return LabelText(s, d, w, l);
         case kFldMsgShowScrollBar:
-            return 0;   // scroll bars and list windows are made by the value lists
+            return FldObjScrollBarCreate(s, w);
         case kFldMsgHideAux:
             return HideAuxWindows(s, d, w);
         case kFldMsgPlaceAux:
-            return (w & kFldAuxReset) ? ResetAuxWindows(s, d) : 0;
+            if (w & kFldAuxReset) return ResetAuxWindows(s, d);
+            if (d->listWindow) {
+                FldObjPlaceList(s, (w & kFldAuxShow) != 0);
+                return 0;
+            }
+            return FldObjScrollBarTrack(s, w, static_cast<uintptr_t>(l));
         case kFldMsgLookup:
             return Lookup(s, d, w, l);
         case OM_COLORS:

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "app_state.h"
+#include "fields/field_list_window.h"
 #include "fields/field_objects.h"
 #include "fields/object_drawing.h"
 #include "fields/print_continued.h"
@@ -197,6 +199,19 @@ intptr_t FldObjPaint(ObjSlot* s, WPARAM w, LPARAM l) {
                            frame && frame->panel && frame->panel == layout->root;
     if (printing && ObjSend(s, OM_PAGEHIDE, kOmQuery)) return 0;
     if (!design && v && (v->mode & kViewModeData) && (s->flags32 & kFld32HiddenWithData)) return 0;
+    if ((flags & kFldListMask) == kFldListInPlace && !design && !printing && !measuring && frame && frame->record) {
+        char current[kFldTextSize] = {};
+        HGLOBAL held = nullptr;
+        FldObjGetText(s, frame->record, current, false, &held);
+        std::string chosen = current;
+        if (held) {
+            if (const auto* t = static_cast<const char*>(GlobalLock(held))) chosen = t;
+            GlobalUnlock(held);
+            GlobalFree(held);
+        }
+        if (FldObjPaintList(s, chosen)) return 1;
+    }
+    if (d->listWindow && !FldListShownInView()) FldObjDropList(s);   // the view left data display
     if (dropDown || (flags & kFldMemo)) FldObjLayoutLabel(s, false);
     ObjDrawBackground(s, w);
 

@@ -76,6 +76,30 @@ bool MakeFieldTemplate(ObjSlot* t, DocumentRecord* doc, uint32_t field, int32_t 
     return true;
 }
 
+// The widest label left of its value box among the fields (layout units):
+// the value boxes of a vertical flow start that far right of the column's
+// edge, so that they stand in one column.
+int32_t WidestLeftLabel(DocumentRecord* doc, const std::vector<uint32_t>& fields, const PlaceOptions& o) {
+    if ((o.fieldFlags & (kFldLabelShown | kFldLabelSideMask)) != (kFldLabelShown | kFldLabelLeft)) return 0;
+    int32_t widest = 0;
+    for (uint32_t field : fields) {
+        ObjSlot t;
+        if (!MakeFieldTemplate(&t, doc, field, 0, 0, o)) continue;
+        if (const FldObjData* d = FldData(&t)) widest = std::max(widest, d->labelWidth);
+        ObjSend(&t, OM_DESTROY);
+    }
+    return widest;
+}
+
+// How far right of the column's edge an object stands so that its value
+// box starts at the shared value column.
+int32_t LabelIndent(const ObjSlot* t, int32_t widestLabel) {
+    const FldObjData* d = FldData(t);
+    if (!widestLabel || !d || (t->flags & (kFldLabelShown | kFldLabelSideMask)) != (kFldLabelShown | kFldLabelLeft))
+        return 0;
+    return std::max(0, widestLabel - d->labelWidth);
+}
+
 void MoveTo(ObjSlot* t, int32_t x, int32_t y) {
     const int32_t dx = x - t->rect.left, dy = y - t->rect.top;
     t->rect.left += dx, t->rect.right += dx, t->rect.top += dy, t->rect.bottom += dy;
@@ -178,6 +202,7 @@ int LayoutPlaceFields(LayoutRecord* layout, const std::vector<uint32_t>& fields,
     int placed = 0;
     DocumentRecord* doc = layout->document;
     const PartRef part{kPartPanel, body};
+    const int32_t widestLabel = vertical ? WidestLeftLabel(doc, fields, o) : 0;
     for (uint32_t field : fields) {
         ObjSlot t;
         PlaceOptions fieldOptions = o;
@@ -190,7 +215,8 @@ int LayoutPlaceFields(LayoutRecord* layout, const std::vector<uint32_t>& fields,
             const int32_t headingWidth = FldTextWidth(headings.font, heading) + 2 * FldTextMargin();
             t.rect.right = std::max(t.rect.right, t.rect.left + headingWidth);
         }
-        const int32_t w = t.rect.right - t.rect.left, h = t.rect.bottom - t.rect.top;
+        const int32_t indent = LabelIndent(&t, widestLabel);
+        const int32_t w = t.rect.right - t.rect.left + indent, h = t.rect.bottom - t.rect.top;
         if (widenByPages)
             for (int n = 0; n < kMaxPagesAdded && x + w > area.right; ++n) {
                 LayoutAddPageWidth(layout);
@@ -212,7 +238,7 @@ int LayoutPlaceFields(LayoutRecord* layout, const std::vector<uint32_t>& fields,
             ObjSend(&t, OM_DESTROY);
             break;
         }
-        MoveTo(&t, x, y);
+        MoveTo(&t, x + indent, y);
         const uint16_t index = ObjCreateFromTemplate(layout, &t, 0, part);
         if (!index) {
             ObjSend(&t, OM_DESTROY);

@@ -461,6 +461,10 @@ void ObjSetTabLabelHandler(TabLabelHandler handler) { LabelHandler() = handler; 
 LayoutRecord* ObjCurrentLayout() { return static_cast<LayoutRecord*>(app::CurrentView().layout); }
 ViewInstance* ObjCurrentView() { return static_cast<ViewInstance*>(app::CurrentView().view); }
 
+uint16_t ObjSlotIndex(const ObjSlot* s) {
+    return InCurrentPage(s) ? static_cast<uint16_t>(s - ObjCurrentLayout()->current.objects) : 0;
+}
+
 void LayoutMarkChanged(LayoutRecord* layout) {
     if (!layout) return;
     layout->modified |= 0x1;

@@ -59,6 +59,9 @@ void ObjSetTabLabelHandler(TabLabelHandler handler);
 // The current layout and view as the object procedures see them.
 LayoutRecord* ObjCurrentLayout();
 ViewInstance* ObjCurrentView();
+// A slot's index in the current page's object array; 0 when it is not one
+// of its slots.
+uint16_t ObjSlotIndex(const ObjSlot* slot);
 void LayoutMarkChanged(LayoutRecord* layout);
 
 }  // namespace views

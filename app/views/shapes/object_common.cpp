@@ -44,11 +44,7 @@ RECT ShapeWindowRect(ObjSlot* s, WPARAM which) {
     return RECT{r.left, r.top, r.right, r.bottom};
 }
 
-uint16_t ShapeSlotIndex(const ObjSlot* s) {
-    const LayoutRecord* l = ObjCurrentLayout();
-    if (!l || !l->current.objects || s <= l->current.objects || s >= l->current.objects + l->current.capacity) return 0;
-    return static_cast<uint16_t>(s - l->current.objects);
-}
+uint16_t ShapeSlotIndex(const ObjSlot* s) { return ObjSlotIndex(s); }
 
 void ShapeTabHighlight(ObjSlot* s) {
     const ViewInstance* v = ObjCurrentView();

@@ -561,6 +561,83 @@ TEST_F(FieldEditPeerTest, TheProgramsFieldObjectsAreEditedInPlace) {
     EXPECT_EQ(Read()[0], "Ann|Tulsa|31|1.5");
 }
 
+// A field showing its value list in place (0x200): the list stands over
+// the value box while the view shows data, a click on an item stores it
+// into the record (read back through python3-dbf), design mode drops it.
+TEST_F(FieldEditPeerTest, AListShownInPlaceStandsInBrowseAndStoresAClick) {
+    InstallFieldObjects();
+    InstallFieldEditing();
+    LayoutRecord* l = Layout();
+    schema::ValidationRecord* rule = schema::ValidationNew(doc_->segment);
+    const char* items[] = {"Austin", "Boston", "Denver"};
+    schema::ValidationSetList(rule, schema::ValueListFromTexts(schema::kListMembers, items, 3, doc_->segment));
+    TableRecord* people = doc_->tables[0];
+    ASSERT_EQ(schema::ValidationCheckBounds(people, rule, &people->fields[FieldIdIndex(Id("CITY")) - 1]), 0);
+    const LRect below{0, Px(160), Px(580), Px(380)};
+    PlaceOptions options = DefaultFormOptions();
+    options.target = &below;
+    ASSERT_EQ(LayoutPlaceFields(l, {Id("CITY")}, options), 1);
+    const auto city = static_cast<uint16_t>(objects_.back() + 1);
+    ObjSlot* s = &l->current.objects[city];
+    s->flags = static_cast<uint16_t>((s->flags & ~kFldListMask) | kFldListInPlace);
+    s->rect.bottom = s->rect.top + Px(60);
+    FldObjLayoutLabel(s, true);
+    InvalidateRect(pane_, nullptr, TRUE);
+    UpdateWindow(pane_);
+    HWND list = FldData(s)->listWindow;
+    ASSERT_NE(list, nullptr) << "made by the painting";
+    EXPECT_TRUE(IsWindowVisible(list));
+    EXPECT_EQ(GetDlgCtrlID(list), kFieldInPlaceListId);
+    EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(FldListChosenText(list), "Boston") << "the record's value chosen";
+    LRect box{};
+    ObjSend(s, OM_GETRECT, 2, reinterpret_cast<LPARAM>(&box));
+    RECT at{};
+    GetWindowRect(list, &at);
+    MapWindowPoints(nullptr, pane_, reinterpret_cast<POINT*>(&at), 2);
+    EXPECT_EQ(at.left, box.left / Px(1));
+    EXPECT_EQ(at.top, box.top / Px(1));
+
+    // Painted again: the same window, nothing stored by the program's choice.
+    InvalidateRect(pane_, nullptr, TRUE);
+    UpdateWindow(pane_);
+    EXPECT_EQ(FldData(s)->listWindow, list);
+    EXPECT_EQ(View()->fieldInEdit, 0);
+
+    // Edited (Tab into it): the edit list stands alone, also when painted.
+    ASSERT_TRUE(ViewBeginFieldEdit(city, false));
+    ASSERT_NE(EditOf(), list);
+    InvalidateRect(pane_, nullptr, TRUE);
+    UpdateWindow(pane_);
+    EXPECT_FALSE(IsWindowVisible(list)) << "the in-place list steps aside while edited";
+    ViewCancelFieldEdit();
+    InvalidateRect(pane_, nullptr, TRUE);
+    UpdateWindow(pane_);
+    list = FldData(s)->listWindow;   // redrawing the field may have made it again
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(IsWindowVisible(list)) << "and comes back after the edit";
+    EXPECT_EQ(FldListChosenText(list), "Boston") << "a cancelled edit changed nothing";
+
+    // A click on the third item.
+    const auto itemHeight = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+    ASSERT_GT(itemHeight, 0);
+    const LPARAM third = MAKELPARAM(5, 2 * itemHeight + itemHeight / 2);
+    SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, third);
+    SendMessageA(list, WM_LBUTTONUP, 0, third);
+    EXPECT_EQ(FldListChosenText(list), "Denver");
+    EXPECT_EQ(InstalledViewWindowServices().leaveRecord(owner_, 2), 1);
+    EXPECT_EQ(Read()[0], "Ann|Denver|31|1.5");
+
+    // Design mode: the list goes, the field is drawn as text.
+    View()->mode = kViewModeDesign;
+    InvalidateRect(pane_, nullptr, TRUE);
+    UpdateWindow(pane_);
+    EXPECT_FALSE(IsWindow(list));
+    EXPECT_EQ(FldData(s)->listWindow, nullptr);
+    View()->mode = kViewModeData;
+    schema::ValidationSetList(rule, nullptr);
+}
+
 TEST_F(FieldEditPeerTest, AFieldWithAValueListIsEditedThroughAListWindow) {
     InstallFieldObjects();
     InstallFieldEditing();

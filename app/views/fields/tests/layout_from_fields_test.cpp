@@ -99,9 +99,29 @@ TEST_F(FieldsTest, TheDefaultFormPlacesEveryFieldDownTheBodyWithLabelsOnTheLeft)
         fields.push_back(FldData(s)->field);
         EXPECT_EQ(s->flags & kFldLabelBits, kFldLabelShown | kFldLabelLeft);
         EXPECT_EQ(s->flags32 & kFld32LabelOffFrame, kFld32LabelOffFrame) << "the part template's frame rule";
-        EXPECT_EQ(s->rect.left, objects[0]->rect.left) << "one column";
         EXPECT_EQ(s->part.part, l->root);
     }
+    // One column of value boxes, each label ending where its box starts; the
+    // widest label starts at the column's edge.
+    int32_t edge = objects[0]->rect.left;
+    std::set<int32_t> labelWidths;
+    for (ObjSlot* s : objects) {
+        LRect value{}, label{};
+        ObjSend(s, OM_GETRECT, 2, reinterpret_cast<LPARAM>(&value));
+        ObjSend(s, OM_GETRECT, 4, reinterpret_cast<LPARAM>(&label));
+        LRect first{};
+        ObjSend(objects[0], OM_GETRECT, 2, reinterpret_cast<LPARAM>(&first));
+        EXPECT_EQ(value.left, first.left) << FldData(s)->label;
+        EXPECT_EQ(label.right, value.left) << FldData(s)->label;
+        EXPECT_EQ(label.left, s->rect.left);
+        edge = std::min(edge, s->rect.left);
+        labelWidths.insert(label.right - label.left);
+    }
+    EXPECT_GT(labelWidths.size(), 1u) << "labels of different widths";
+    const ObjSlot* widest = *std::max_element(objects.begin(), objects.end(), [](ObjSlot* a, ObjSlot* b) {
+        return FldData(a)->labelWidth < FldData(b)->labelWidth;
+    });
+    EXPECT_EQ(widest->rect.left, edge) << "the widest label stands at the edge";
     EXPECT_EQ(fields, (std::vector<uint32_t>{kName, kAge, kBorn, kActive, kNotes}));
     for (size_t i = 1; i < objects.size(); ++i) EXPECT_GT(objects[i]->rect.top, objects[i - 1]->rect.bottom);
     EXPECT_EQ(l->root->rect.bottom, objects.back()->rect.bottom) << "the body ends at the lowest object";

@@ -1,0 +1,168 @@
+#include "fields/field_list_window.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app_state.h"
+#include "view_context.h"
+#include "design/drag_tracking.h"
+#include "fields/field_objects.h"
+#include "layout/view_instance.h"
+#include "objects/obj_slots.h"
+#include "platform/win_controls.h"
+#include "platform/win_user.h"
+#include "validation.h"
+
+namespace views {
+namespace {
+
+constexpr uint32_t kModeShownBits = kViewModeDesign | kViewModeData | 0x40;
+
+RECT ValueBoxPixels(ObjSlot* s) {
+    LRect box{};
+    ObjSend(s, OM_GETRECT, 2, reinterpret_cast<LPARAM>(&box));
+    return DesignLayoutToDevice(box);
+}
+
+RECT PlaceInParent(HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    MapWindowPoints(nullptr, GetParent(w), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+HWND LiveList(const FldObjData* d) { return d && d->listWindow && IsWindow(d->listWindow) ? d->listWindow : nullptr; }
+
+// Whether the object stands where its in-place list can: the layout's main
+// body of a view showing data.
+bool ListPlaceable(const ObjSlot* s) {
+    const LayoutRecord* l = ObjCurrentLayout();
+    return FldListShownInView() && l && s->part.code == kPartPanel && s->part.part == l->root;
+}
+
+void Choose(HWND list, const std::string& text) {
+    const auto found = SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
+    const auto now = SendMessageA(list, LB_GETCURSEL, 0, 0);
+    const LRESULT want = found == LB_ERR ? -1 : found;
+    if (now != want) SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(want), 0);
+}
+
+constexpr char kListBaseProp[] = "FldListBase";
+
+LRESULT CallBase(HWND w, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto base = reinterpret_cast<WNDPROC>(GetPropA(w, kListBaseProp));
+    return base ? CallWindowProcA(base, w, message, wparam, lparam) : DefWindowProcA(w, message, wparam, lparam);
+}
+
+// The user's clicks and keys that choose another item tell the field
+// object (message 127); a choice made by the program does not.
+LRESULT CALLBACK ListProc(HWND w, UINT message, WPARAM wparam, LPARAM lparam) {
+    const bool input = message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_MOUSEMOVE ||
+                       message == WM_KEYDOWN || message == WM_CHAR;
+    if (message == WM_NCDESTROY) {
+        const LONG_PTR base = reinterpret_cast<LONG_PTR>(RemovePropA(w, kListBaseProp));
+        SetWindowLongPtrA(w, GWLP_WNDPROC, base);
+        return base ? CallWindowProcA(reinterpret_cast<WNDPROC>(base), w, message, wparam, lparam)
+                    : DefWindowProcA(w, message, wparam, lparam);
+    }
+    if (!input) return CallBase(w, message, wparam, lparam);
+    const LRESULT before = CallBase(w, LB_GETCURSEL, 0, 0);
+    const LRESULT result = CallBase(w, message, wparam, lparam);
+    if (IsWindow(w) && CallBase(w, LB_GETCURSEL, 0, 0) != before && CallBase(w, LB_GETCURSEL, 0, 0) != LB_ERR)
+        if (const uint16_t index = FldListObject(w)) {
+            LayoutRecord* l = ObjCurrentLayout();
+            ObjSend(&l->current.objects[index], kFldMsgListChosen, 0, reinterpret_cast<LPARAM>(w));
+        }
+    return result;
+}
+
+}  // namespace
+
+std::vector<std::string> FieldListItems(const FieldRecord* field) {
+    std::vector<std::string> items;
+    const schema::ValidationRecord* v = field ? schema::ValidationGet(field) : nullptr;
+    const schema::ValueList* list = v ? v->members : nullptr;
+    for (uint16_t i = 0; list && i < list->count; ++i)
+        if (const char* item = schema::ArrStrideItem(list, i)) items.emplace_back(item, strnlen(item, list->itemSize));
+    return items;
+}
+
+bool FldListShownInView() {
+    const ViewInstance* v = ObjCurrentView();
+    return v && (v->mode & kModeShownBits) == kViewModeData;
+}
+
+bool FldObjPaintList(ObjSlot* s, const std::string& current) {
+    FldObjData* d = FldData(s);
+    if (!d || (s->flags & kFldListMask) != kFldListInPlace || !ListPlaceable(s)) return false;
+    HWND list = LiveList(d);
+    // While the field is edited its edit list stands over the box instead.
+    const ViewInstance* v = ObjCurrentView();
+    if (list && v && v->editWindow && v->fieldInEdit == ObjSlotIndex(s)) return true;
+    if (!list) {
+        const std::vector<std::string> items = FieldListItems(FldObjField(s));
+        HWND pane = app::CurrentView().window;
+        const uint16_t index = ObjSlotIndex(s);
+        if (items.empty() || !pane || !index) return false;
+        const RECT r = ValueBoxPixels(s);
+        list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VSCROLL | WS_BORDER | LBS_HASSTRINGS, r.left,
+                               r.top, r.right - r.left, r.bottom - r.top, pane,
+                               reinterpret_cast<HMENU>(static_cast<intptr_t>(kFldInPlaceListId)), nullptr, nullptr);
+        if (!list) return false;
+        for (const std::string& item : items) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+        SetPropA(list, kFldListObjectProp, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(index)));
+        SetPropA(list, kListBaseProp,
+                 reinterpret_cast<HANDLE>(SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListProc))));
+        d->listWindow = list;
+    }
+    Choose(list, current);
+    FldObjPlaceList(s, true);
+    return true;
+}
+
+void FldObjPlaceList(ObjSlot* s, bool show) {
+    HWND list = LiveList(FldData(s));
+    if (!list) return;
+    if (!ListPlaceable(s)) {
+        ShowWindow(list, SW_HIDE);
+        return;
+    }
+    const RECT old = PlaceInParent(list);
+    const RECT r = ValueBoxPixels(s);
+    if (old.left != r.left || old.top != r.top || old.right != r.right || old.bottom != r.bottom) {
+        SetWindowPos(list, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOREDRAW);
+        if (IsWindowVisible(list)) InvalidateRect(GetParent(list), &old, TRUE);
+    }
+    if (show && !IsWindowVisible(list)) ShowWindow(list, SW_SHOW);
+}
+
+void FldObjDropList(ObjSlot* s) {
+    FldObjData* d = FldData(s);
+    if (!d || !d->listWindow) return;
+    if (IsWindow(d->listWindow)) {
+        RemovePropA(d->listWindow, kFldListObjectProp);
+        DestroyWindow(d->listWindow);
+    }
+    d->listWindow = nullptr;
+}
+
+uint16_t FldListObject(HWND list) {
+    if (!list || !IsWindow(list)) return 0;
+    const auto index = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(GetPropA(list, kFldListObjectProp)));
+    LayoutRecord* l = ObjCurrentLayout();
+    if (!index || !l || !l->current.objects || index >= l->current.capacity) return 0;
+    const FldObjData* d = FldData(&l->current.objects[index]);
+    return d && d->listWindow == list ? index : 0;
+}
+
+std::string FldListChosenText(HWND list) {
+    const auto chosen = SendMessageA(list, LB_GETCURSEL, 0, 0);
+    if (chosen == LB_ERR) return {};
+    const auto length = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(chosen), 0);
+    std::string text(static_cast<size_t>(std::max<LRESULT>(0, length)) + 1, '\0');
+    const auto got = SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(chosen), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(std::max<LRESULT>(0, got)));
+    return text;
+}
+
+}  // namespace views

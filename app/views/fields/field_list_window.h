@@ -1,0 +1,45 @@
+// The list window of a field presenting its value list in place (flags
+// 0x200): made over the value box while the view shows data, the current
+// value chosen, placed again as the view moves (message 66), hidden while
+// the field is redrawn (65) and dropped when the presentation or the mode
+// changes. A choice in it goes to the field of the current record.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "objects/obj_default.h"
+
+struct FieldRecord;
+
+namespace views {
+
+inline constexpr int kFldInPlaceListId = 11114;
+// Message 127: an item of the in-place list was chosen (lparam the list).
+inline constexpr UINT kFldMsgListChosen = 127;
+// The list window's property naming its field object (index in the page).
+inline constexpr char kFldListObjectProp[] = "pObjProp";
+
+// The items of a field's own value list (its validation's member list);
+// empty when it has none.
+std::vector<std::string> FieldListItems(const FieldRecord* field);
+
+// Whether the view shows data outside design mode and preview, where the
+// in-place list stands.
+bool FldListShownInView();
+// Paints a field of presentation 0x200 in data display: its list window is
+// made when missing, placed over the value box, shown and given the current
+// text. False when the field is drawn as text instead (no items, design,
+// printing, another presentation, a repeating panel).
+bool FldObjPaintList(ObjSlot* slot, const std::string& current);
+// Message 66's placing of a field's list window: over the value box and
+// shown (when asked) in data display, else hidden.
+void FldObjPlaceList(ObjSlot* slot, bool show);
+// Destroys the field's list window.
+void FldObjDropList(ObjSlot* slot);
+// The field object whose in-place list a window is (index), 0 when none.
+uint16_t FldListObject(HWND list);
+// The chosen item's text of an in-place list ("" when none).
+std::string FldListChosenText(HWND list);
+
+}  // namespace views

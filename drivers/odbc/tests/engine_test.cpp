@@ -40,6 +40,10 @@ public:
         for (const char* dependency :
              {"libplatform_kernel.so", "libplatform_settings.so", "libvlmrexpr.so", "libplatform_user.so", "libvlmrans1.so"})
             if (!dlopen((lib + dependency).c_str(), RTLD_NOW | RTLD_GLOBAL)) throw std::runtime_error(dlerror());
+        // The driver manager stays loaded after the engine lets the plug-in
+        // go: what it and its drivers keep for the life of the process is then
+        // still theirs by name when the leak check runs at exit.
+        if (!dlopen("libodbc.so.2", RTLD_NOW | RTLD_GLOBAL)) throw std::runtime_error(dlerror());
         engine_ = dlopen((folder_ + "/libqengine.so").c_str(), RTLD_NOW | RTLD_GLOBAL);
         if (!engine_) throw std::runtime_error(dlerror());
     }

@@ -159,7 +159,11 @@ void AKccServerInfo::ParseStartup(const std::string& text) {
     if (pairs.empty()) throw AKccException("No parameters found in startup string for " + name_ + ".");
     std::array<char, kStartupStructSize> parsed{};
     flags_.fill(0);
-    for (const auto& [keyword, value] : pairs) {
+    for (const auto& pair : pairs) {
+        // Named references, not a structured binding: the lambda below uses
+        // the keyword, and not every compiler lets a lambda capture a binding.
+        const std::string& keyword = pair.first;
+        const std::string& value = pair.second;
         const auto* row = std::find_if(std::begin(kOptions), std::end(kOptions), [&](const OptionRow& r) {
             return keyword == r.keyword || (r.letter && keyword.size() == 1 && keyword[0] == r.letter);
         });

@@ -16,7 +16,7 @@ using namespace fields;
 // The C library's newlocale keeps a copy of LOCPATH it never frees; tell
 // the leak checker so.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:__argz_add_sep\n";
+    return "leak:argz_add_sep\n";
 }
 
 namespace {

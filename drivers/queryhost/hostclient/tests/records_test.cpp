@@ -195,7 +195,10 @@ TEST(StartupOptions, ParseChecksAndRecord) {
         {" , ", "No parameters found in startup string for ."},
         {"", "Startup parameter string was empty for ."},
     };
-    for (const auto& [text, message] : bad) EXPECT_EQ(Message([&] { info.ParseStartup(text); }), message) << text;
+    for (const auto& [text, message] : bad) {
+        const char* startup = text;  // a lambda may not capture a binding with every compiler
+        EXPECT_EQ(Message([&] { info.ParseStartup(startup); }), message) << text;
+    }
     EXPECT_EQ(Message([&] { info.ParseStartup("I=" + std::string(98, 'p')); }), "");
     EXPECT_EQ(Message([&] { info.ParseStartup("I=" + std::string(99, 'p')); }),
               "Initial proc and parameters are too long for .  Max length is 98.");

@@ -30,6 +30,18 @@ FieldRecord* SummaryField(DocumentRecord* doc, uint32_t id) {
     return f && records::calc::Evaluable(f->formula) && records::calc::SummarisesRecords(f->formula) ? f : nullptr;
 }
 
+// The item of a summary field: its formula, running state and result room.
+bool ItemOf(DocumentRecord* doc, uint32_t id, SummaryItem* item) {
+    const FieldRecord* f = SummaryField(doc, id);
+    if (!f) return false;
+    item->fieldId = id;
+    item->formula = f->formula;
+    item->code = static_cast<uint16_t>(exprGetSummaryFunction(FormulaCode(f->formula)));
+    item->stateSize = bytes::Get16(f->formula + kFormulaExtraLengthAt);
+    item->resultSize = static_cast<uint16_t>(std::min<uint32_t>(records::calc::ResultSize(f->formula), 255));
+    return true;
+}
+
 // One record of the walk: the row and what the formulas are evaluated in.
 struct WalkContext {
     DocumentRecord* doc;
@@ -178,14 +190,8 @@ SummaryMap* SumMapForFields(ViewDataState* state, uint16_t group, const std::vec
     if (!maps || !SumGroupAt(maps, group) || !state->doc) return nullptr;
     std::vector<SummaryItem> items;
     for (uint32_t id : fieldIds) {
-        const FieldRecord* f = SummaryField(state->doc, id);
-        if (!f) return nullptr;
         SummaryItem item;
-        item.fieldId = id;
-        item.formula = f->formula;
-        item.code = static_cast<uint16_t>(exprGetSummaryFunction(FormulaCode(f->formula)));
-        item.stateSize = bytes::Get16(f->formula + kFormulaExtraLengthAt);
-        item.resultSize = static_cast<uint16_t>(std::min<uint32_t>(records::calc::ResultSize(f->formula), 255));
+        if (!ItemOf(state->doc, id, &item)) return nullptr;
         items.push_back(item);
     }
     const SummaryGroup* g = SumGroupAt(maps, group);
@@ -299,6 +305,30 @@ int SumValueFromMap(uint32_t fieldId, uint16_t group, const Row* row, void* out,
         return 0;
     }
     return SumValueAt(state, fieldId, group, static_cast<uint32_t>(ordinal), out, size);
+}
+
+int SumValueForView(uint32_t fieldId, const Row* row, void* out, int size) {
+    ViewDataState* state = CurrentDataState();
+    if (!state || !state->foundSet || !state->doc) return 0;
+    if (!state->summaryMaps || !MapWithField(state->summaryMaps, 0, fieldId)) {
+        if (!SummaryField(state->doc, fieldId)) return 0;
+        const uint16_t whole = SumWholeSetGroup(state);
+        SummaryMap* map = SumMapOfGroup(state->summaryMaps, whole);
+        if (!map) {
+            if (!SumMapForFields(state, whole, {fieldId})) return 0;
+        } else {
+            SummaryItem item;
+            if (!ItemOf(state->doc, fieldId, &item) || SumMapAddItem(state->summaryMaps, map, item) != 0) return 0;
+        }
+    }
+    // Over the whole set every record shows the one instance (also a record
+    // the found set does not hold yet).
+    const SummaryMap* map = MapWithField(state->summaryMaps, 0, fieldId);
+    const SummaryGroup* g = map ? SumGroupAt(state->summaryMaps, map->group) : nullptr;
+    const bool whole = g && g->kind == kGroupEveryN && g->everyN == 0;
+    const int32_t ordinal = row ? ViewRowFoundIndex(row) : -1;
+    if (ordinal <= 0 && whole) return SumValueAt(state, fieldId, map->group, 1, out, size);
+    return SumValueFromMap(fieldId, 0, row, out, size);
 }
 
 bool SumIsGroupBoundary(ViewDataState* state, uint16_t group, uint32_t ordinal, bool trailing) {

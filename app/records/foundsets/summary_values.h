@@ -48,6 +48,12 @@ bool SumCurrent(const ViewDataState* state);
 int SumValueAt(ViewDataState* state, uint32_t fieldId, uint16_t group, uint32_t ordinal, void* out, int size);
 // The same for the record a row of the current view shows.
 int SumValueFromMap(uint32_t fieldId, uint16_t group, const Row* row, void* out, int size);
+// The value of a summary field of the current view's main table for a
+// row: from the map that holds it, else over the whole found set (the
+// field joins the whole set's map, made when there is none). 1 with a
+// value or a blank, 0 when the view has no found set or the field is no
+// summary.
+int SumValueForView(uint32_t fieldId, const Row* row, void* out, int size);
 
 // Whether the record at `ordinal` starts (trailing false) or ends (trailing
 // true) a run of the group; computes stale summaries first.

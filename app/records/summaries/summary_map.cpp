@@ -273,6 +273,35 @@ int SumAccumulate(SummaryMap* map, const SummaryGroup& group, const OffsetArray&
     return 0;
 }
 
+namespace {
+
+uint32_t ItemRoom(const SummaryItem& item, uint32_t* state) {
+    *state = item.formula ? item.stateSize : kStateSize;
+    return *state + (item.formula ? 1u + std::max<uint32_t>(item.resultSize, 8) : kResultSize);
+}
+
+}  // namespace
+
+int SumMapAddItem(SummaryMaps* maps, SummaryMap* map, SummaryItem item) {
+    SummaryGroup* g = map ? const_cast<SummaryGroup*>(SumGroupAt(maps, map->group)) : nullptr;
+    if (!g) return -1;
+    uint32_t size = 0, state = 0;
+    for (const SummaryItem& i : map->items) size += ItemRoom(i, &state);
+    const uint32_t room = ItemRoom(item, &state);
+    if (size + room > 0xFFFF) return -1;
+    item.stateOffset = static_cast<uint16_t>(size);
+    item.resultOffset = static_cast<uint16_t>(size + state);
+    map->items.push_back(item);
+    map->instanceSize = static_cast<uint16_t>(std::max<uint32_t>(size + room, 4));
+    map->capacity = 1;
+    while (map->capacity < map->instanceSize) map->capacity <<= 1;
+    map->values.assign(3u * map->capacity, 0);
+    SumMapReset(map);
+    g->itemCount = static_cast<uint16_t>(map->items.size());
+    maps->passesDone = 0;
+    return 0;
+}
+
 void SumMapReset(SummaryMap* map) {
     if (!map) return;
     std::fill(map->values.begin(), map->values.end(), uint8_t{0});

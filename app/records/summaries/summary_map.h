@@ -185,6 +185,10 @@ int SumAccumulate(SummaryMap* map, const SummaryGroup& group, const OffsetArray&
                   const ItemHooks* hooks = nullptr);
 // Closes the open instance after the last record.
 void SumFinish(SummaryMap* map, const SummaryGroup& group, const OffsetArray& array);
+// Adds an item to a built map: the instances grow by its room and the map
+// is emptied (its values must be accumulated again). 0, -1 when the
+// instance would pass 64 KB.
+int SumMapAddItem(SummaryMaps* maps, SummaryMap* map, SummaryItem item);
 // Empties a map for a new accumulation: no instance, the area zeroed, the
 // write position at the first instance.
 void SumMapReset(SummaryMap* map);

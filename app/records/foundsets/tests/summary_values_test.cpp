@@ -228,6 +228,32 @@ TEST_F(SummaryValues, ARowReadsItsGroupAndARemovedRecordLeavesTheFigures) {
     EXPECT_TRUE(reported_.empty());
 }
 
+// A view without summary groups: its row asks for a summary field's value
+// and gets the figure of the whole found set (the field joins the whole
+// set's map as it is first asked for).
+TEST_F(SummaryValues, AViewWithoutGroupsShowsTheWholeFoundSetsFigures) {
+    const uint16_t big = TypeFind({{{kOrdersTable, "AMOUNT", ">500"}}});
+    ASSERT_EQ(Run(big, {{"ORDNO", true}}), 0);
+    const Expected e = Sqlite("", "AMOUNT > 500").at("");
+    const double figures[kFields] = {e.count, e.sum, e.average, e.minimum, e.maximum, e.deviation};
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, pass == 0 ? rows::kMoveFirst : rows::kMoveNext), 1);
+        for (size_t f = 0; f < kFields; ++f) {
+            const auto* value =
+                static_cast<const uint8_t*>(app::Neighbour().records->RowGetFieldValue(ids_[f], row_));
+            ASSERT_NE(value, nullptr) << kFormulas[f];
+            ASSERT_FALSE(value[0] & kValueBlankFlag) << kFormulas[f];
+            double v = 0;
+            std::memcpy(&v, value + 1, 8);
+            EXPECT_NEAR(v, figures[f], 1e-6) << kFormulas[f];
+        }
+    }
+    ASSERT_NE(state_->summaryMaps, nullptr);
+    EXPECT_EQ(state_->summaryMaps->maps.size(), 1u);
+    FindRelease(doc_, big);
+    EXPECT_TRUE(reported_.empty());
+}
+
 // Groups of every 5 records; Stop during the computation keeps no partial
 // figures.
 TEST_F(SummaryValues, EveryFiveRecordsAndStop) {

@@ -157,6 +157,32 @@ void ResetAll(ViewDataState* s) {
     s->summaryMaps->passesDone = 0;
 }
 
+// Items keep their fields' formulas; a field redefined or deleted since
+// takes its new formula, or leaves its item without a value (a running
+// state that no longer fits its room is not used).
+void RefreshItems(ViewDataState* s) {
+    for (auto& m : s->summaryMaps->maps)
+        for (SummaryItem& item : m->items) {
+            if (!item.formula && !item.stateSize) continue;
+            SummaryItem now;
+            const bool fits = ItemOf(s->doc, item.fieldId, &now) && now.stateSize <= item.stateSize &&
+                              now.resultSize <= std::max<uint16_t>(item.resultSize, 8);
+            item.formula = fits ? now.formula : nullptr;
+            item.code = fits ? now.code : 0;
+        }
+}
+
+// Whether every formula item still holds its field's formula.
+bool ItemsCurrent(ViewDataState* s) {
+    for (auto& m : s->summaryMaps->maps)
+        for (const SummaryItem& item : m->items) {
+            if (!item.formula) continue;
+            const FieldRecord* f = SummaryField(s->doc, item.fieldId);
+            if (!f || f->formula != item.formula) return false;
+        }
+    return true;
+}
+
 // The map of `group` holding the field (group 0: any), null for none.
 SummaryMap* MapWithField(SummaryMaps* maps, uint16_t group, uint32_t fieldId) {
     for (SummaryMap* m = maps->accumulationList; m; m = m->nextAccumulated) {
@@ -212,8 +238,9 @@ bool SumCurrent(const ViewDataState* state) {
 int SumComputeAll(ViewDataState* state) {
     if (!state || !state->summaryMaps || !state->doc || !state->foundSet || state->summaryMaps->maps.empty())
         return 0;
-    if (SumCurrent(state)) return 0;
+    if (SumCurrent(state) && ItemsCurrent(state)) return 0;
     SummaryMaps* maps = state->summaryMaps;
+    RefreshItems(state);
     const uint16_t main = state->mainTable;
     if (main == 0 || main > state->doc->tableCount) return 0;
     if (const int prepared = FoundSetPrepareSummaryCaches(state->foundSet, maps, main)) return prepared;

@@ -254,6 +254,28 @@ TEST_F(SummaryValues, AViewWithoutGroupsShowsTheWholeFoundSetsFigures) {
     EXPECT_TRUE(reported_.empty());
 }
 
+// A summary field redefined after its figures were computed is computed
+// again with its new formula; one whose formula went has no figure.
+TEST_F(SummaryValues, ARedefinedFieldIsComputedWithItsNewFormula) {
+    const uint16_t whole = foundsets::SumWholeSetGroup(state_);
+    ASSERT_NE(foundsets::SumMapForFields(state_, whole, {ids_[1], ids_[2]}), nullptr);
+    ASSERT_EQ(Run(0, {{"ORDNO", true}}), 0);
+    EXPECT_NEAR(At(1, whole, 1), Sqlite("").at("").sum, 1e-6);
+    FieldRecord& total = doc_->calcTable->fields[1];
+    uint8_t* block = nullptr;
+    ASSERT_EQ(schema::FormulaCompile("Sum(ORDNO)", doc_, kOrdersTable, 0, &block), 0);
+    schema::FormulaFree(total.formula);
+    total.formula = block;
+    EXPECT_NEAR(At(1, whole, 7), kOrders * (kOrders + 1) / 2.0, 1e-6);
+    schema::FormulaFree(total.formula);
+    total.formula = nullptr;
+    uint8_t out[16] = {};
+    EXPECT_EQ(foundsets::SumValueAt(state_, ids_[1], whole, 1, out, sizeof out), 0);
+    EXPECT_TRUE(out[0] & kValueBlankFlag);
+    EXPECT_NEAR(At(2, whole, 1), Sqlite("").at("").average, 1e-6);
+    EXPECT_TRUE(reported_.empty());
+}
+
 // Groups of every 5 records; Stop during the computation keeps no partial
 // figures.
 TEST_F(SummaryValues, EveryFiveRecordsAndStop) {

@@ -276,6 +276,20 @@ TEST_F(SummaryValues, ARedefinedFieldIsComputedWithItsNewFormula) {
     EXPECT_TRUE(reported_.empty());
 }
 
+// The tables' data source compares text without case: an item written in
+// capitals by another program stays in the run of its lower-case fellows.
+TEST_F(SummaryValues, ItemsDifferingInCaseShareAGroupOfACaseBlindSource) {
+    ChangeOrdersBy("dbf.write(t[int(sys.argv[2]) - 1], item='BOOK')\n", {3});
+    const uint16_t items = ItemGroup();
+    ASSERT_NE(foundsets::SumMapForFields(state_, items, ids_), nullptr);
+    ASSERT_EQ(Run(0, {{"ITEM", true}, {"ORDNO", true}}), 0);
+    const std::vector<std::string> keys = SqliteColumn("SELECT ITEM FROM orders ORDER BY ITEM, ORDNO");
+    ExpectFigures(items, keys, Sqlite("ITEM"), "BOOK among book");
+    EXPECT_EQ(foundsets::SumMapsOf(state_)->groups[items].caseFlag, kCaseBlind);
+    RestoreOrders();
+    EXPECT_TRUE(reported_.empty());
+}
+
 // Groups of every 5 records; Stop during the computation keeps no partial
 // figures.
 TEST_F(SummaryValues, EveryFiveRecordsAndStop) {

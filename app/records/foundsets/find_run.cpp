@@ -25,6 +25,7 @@
 #include "sort_list.h"
 #include "sort_services.h"
 #include "summary_caches.h"
+#include "summary_values.h"
 #include "view_context.h"
 #include "view_data_state.h"
 #include "vlmrexpr.h"
@@ -694,8 +695,10 @@ int FindRunForView(int find, const ExpressionList* sort, int flags, const uint8_
     }
     if (tail->sortKeys) tail->keySize = static_cast<uint16_t>(exprSizeS(tail->sortKeys));
     // A sort of the records found in a view with summary maps re-reads them
-    // as a summary stage.
-    if (run.fromCurrent && run.base && run.state->summaryMaps && tail->sortKeys && !special && !tail->engineFind)
+    // as a summary stage (figures over the whole set do not depend on the
+    // order).
+    if (run.fromCurrent && run.base && SumHasRunGroups(run.state->summaryMaps) && tail->sortKeys && !special &&
+        !tail->engineFind)
         tail->flags |= kRunSummaryStage | kRunReadRecords;
 
     // 7. The new set.

@@ -227,6 +227,15 @@ SummaryMap* SumMapForFields(ViewDataState* state, uint16_t group, const std::vec
     return map;
 }
 
+bool SumHasRunGroups(const SummaryMaps* maps) {
+    if (!maps) return false;
+    for (const auto& m : maps->maps) {
+        const SummaryGroup* g = SumGroupAt(maps, m->group);
+        if (g && !(g->kind == kGroupEveryN && g->everyN == 0)) return true;
+    }
+    return false;
+}
+
 void SumInvalidate(ViewDataState* state) {
     if (state && state->summaryMaps) state->summaryMaps->passesDone = 0;
 }

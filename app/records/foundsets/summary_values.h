@@ -31,6 +31,9 @@ uint16_t SumWholeSetGroup(ViewDataState* state);
 // memory runs out.
 summaries::SummaryMap* SumMapForFields(ViewDataState* state, uint16_t group, const std::vector<uint32_t>& fieldIds);
 
+// Whether the maps hold a group of runs (any group but the whole set's).
+bool SumHasRunGroups(const summaries::SummaryMaps* maps);
+
 // Computes every summary of the state over its found set, unless they are
 // current: 0, -999 when the user pressed Stop (no partial values are kept),
 // or a status of the walk.

@@ -250,6 +250,15 @@ TEST_F(SummaryValues, AViewWithoutGroupsShowsTheWholeFoundSetsFigures) {
     }
     ASSERT_NE(state_->summaryMaps, nullptr);
     EXPECT_EQ(state_->summaryMaps->maps.size(), 1u);
+    // The found records sorted again show the same figures.
+    ASSERT_EQ(Run(0, {{"AMOUNT", false}}), 0);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst), 1);
+    const auto* value = static_cast<const uint8_t*>(app::Neighbour().records->RowGetFieldValue(ids_[1], row_));
+    ASSERT_NE(value, nullptr);
+    double v = 0;
+    std::memcpy(&v, value + 1, 8);
+    EXPECT_NEAR(v, e.sum, 1e-6);
+    EXPECT_EQ(Number("ORDNO"), SqliteOrdered("SELECT ORDNO FROM orders WHERE AMOUNT > 500 ORDER BY AMOUNT DESC")[0]);
     FindRelease(doc_, big);
     EXPECT_TRUE(reported_.empty());
 }

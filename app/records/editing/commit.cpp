@@ -29,6 +29,7 @@
 #include "find_shared.h"
 #include "found_set_edits.h"
 #include "found_set_remove.h"
+#include "summary_values.h"
 #include "neighbours.h"
 #include "schema.h"
 #include "validation.h"
@@ -449,6 +450,8 @@ int RowCommit(Row* row, uint16_t* outFlags) {
     const uint16_t main = app::CurrentMainTable();
     CommitWalk walk{s, row, {}};
     MarkOutOfFind(s);
+    // The view's summaries are computed again with the values written.
+    foundsets::SumInvalidate(foundsets::CurrentDataState());
     app::BeginWaitCursor();
     joins::JoinWalkTree(s->doc, main, main, 0, &RowCommitCheckTable, &walk);
     if (!walk.report.table) joins::JoinWalkTree(s->doc, main, main, 0, &RowCommitWriteTable, &walk);

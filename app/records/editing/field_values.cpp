@@ -24,6 +24,7 @@
 #include "field_values.h"
 #include "neighbours.h"
 #include "schema.h"
+#include "summary_values.h"
 #include "validation.h"
 #include "view_context.h"
 
@@ -90,6 +91,8 @@ const uint8_t* CalculatedValue(DocumentRecord* doc, FieldRecord* f, uint32_t fie
     const uint16_t main = app::CurrentMainTable();
     const uint16_t at = records::CalcFieldTable(doc, FormulaCode(f->formula), main);
     if (exprGetSummaryFunction(FormulaCode(f->formula)) != 0) {
+        // A summary of the main table's records runs over the view's found set.
+        if (at == main && row && foundsets::SumValueForView(fieldId, row, a.data(), size)) return a.data();
         if (!row || !records::CalcSummaryOverDetails(fieldId, row, main, at, a.data(), size)) a[0] = 0x80;
         return a.data();
     }

@@ -146,6 +146,7 @@ uint16_t FindCopy(DocumentRecord* destination, DocumentRecord* source, uint16_t 
         failed = true;
     to->topType = from->topType;
     to->topCount = from->topCount;
+    to->topGroupField = from->topGroupField;
     to->topKey = DupList(from->topKey, &failed);
     if (failed) {
         FindClear(to);

@@ -62,6 +62,10 @@ struct FindRecord {
     uint16_t requestRows;         // rows of the condition matrix
     ConditionMatrix* matrix;      // null once performed
     uint16_t newIndex;            // scratch of the compaction and of copies between documents
+    // The break field of the summary groups a top or lowest find keeps its
+    // records within (each run of one value keeps its own top n); 0 for the
+    // whole found set.
+    uint32_t topGroupField;
 };
 
 // The record at a 1-based index; null for 0, 0xFFFF, an index above the

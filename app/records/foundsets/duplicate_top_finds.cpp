@@ -32,6 +32,7 @@ constexpr int kPhaseTopLowest = 1;
 struct Unit {
     std::vector<uint8_t> rows;   // the rows' images, one after the other
     std::vector<uint8_t> key;
+    std::vector<uint8_t> group;  // its group's break value (top or lowest within groups)
 };
 
 // Walks the entry's sorted file unit by unit; each unit's record is read
@@ -39,8 +40,8 @@ struct Unit {
 // out, one it changed counts with its new values) and keyed.
 class SortedUnits {
 public:
-    SortedUnits(Run* run, FoundSetEntry* work, const ExpressionList* keys)
-        : run_(run), work_(work), keys_(keys), image_(run->imageSize), record_(RecordRoom(run->table)) {}
+    SortedUnits(Run* run, FoundSetEntry* work, const ExpressionList* keys, const ExpressionList* groups = nullptr)
+        : run_(run), work_(work), keys_(keys), groups_(groups), image_(run->imageSize), record_(RecordRoom(run->table)) {}
 
     // The next unit into *u; 1 at the end, 0, -999 or a status.
     int Next(Unit* u) {
@@ -71,6 +72,11 @@ public:
             uint8_t* k = nullptr;
             if (const int s = exprEvalS(keys_, &KeyFieldValue, &values, &k); s != 0 || !k) return s ? s : -1;
             u->key.assign(k, k + exprSizeS(keys_));
+            if (groups_) {
+                uint8_t* g = nullptr;
+                if (const int s = exprEvalS(groups_, &KeyFieldValue, &values, &g); s != 0 || !g) return s ? s : -1;
+                u->group.assign(g, g + exprSizeS(groups_));
+            }
             return 0;
         }
     }
@@ -154,6 +160,7 @@ private:
     Run* run_;
     FoundSetEntry* work_;
     const ExpressionList* keys_;
+    const ExpressionList* groups_;
     std::vector<uint8_t> image_;
     std::vector<uint8_t> record_;
     static constexpr size_t kBatch = 50;
@@ -253,13 +260,21 @@ int FoundSetFindTopLowest(Run* run, FindRunEntry* e, const ExpressionList* keys)
     const uint64_t wanted = percent ? std::max<uint64_t>(1, uint64_t{e->topCount} * found / 100) : e->topCount;
     KeptFile kept(run);
     if (!kept.ok()) return kOutOfMemory;
-    SortedUnits units(run, work, keys);
+    // Within groups the count restarts at each group's first record.
+    const ExpressionList* groups = e->groupKeys;
+    SortedUnits units(run, work, keys, groups);
     Unit u, last;
     uint64_t taken = 0;
     int status = 0;
     while ((status = units.Next(&u)) == 0) {
-        // After the n-th record only its ties stay in.
-        if (taken >= wanted && !SameKey(last, u, keys)) break;
+        const bool sameGroup = taken > 0 && (!groups || exprCmpValS(last.group.data(), u.group.data(), groups) == 0);
+        if (!sameGroup) {
+            taken = 0;
+        } else if (taken >= wanted && !SameKey(last, u, keys)) {
+            // After the n-th record only its ties stay in.
+            if (!groups) break;
+            continue;
+        }
         if ((status = kept.Add(u)) != 0) break;
         ++taken;
         last = std::move(u);

@@ -22,8 +22,10 @@
 #include "row_layout.h"
 #include "run_parts.h"
 #include "schema.h"
+#include "sort_list.h"
 #include "sort_services.h"
 #include "summary_caches.h"
+#include "summary_values.h"
 #include "view_context.h"
 #include "view_data_state.h"
 #include "vlmrexpr.h"
@@ -495,7 +497,7 @@ int MarkField(uint8_t* operands, void* user) {
 // The entry of a special find: its kind, and its key both as the filters'
 // key and as the first sort keys (a top find's key descending, a lowest
 // find's ascending); 0 or a status.
-int SetSpecialKeys(const finds::FindRecord* record, FindRunEntry* e) {
+int SetSpecialKeys(DocumentRecord* doc, const finds::FindRecord* record, FindRunEntry* e) {
     const bool top = record->topType != finds::kTopNone && record->topKey;
     const ExpressionList* keys = top ? record->topKey : record->specialKeys;
     ExpressionList* filter = nullptr;
@@ -508,11 +510,26 @@ int SetSpecialKeys(const finds::FindRecord* record, FindRunEntry* e) {
         }
     }
     if (!filter) return kRunFailed;
-    ExpressionList* sortKeys = CopyList(filter);
-    if (!sortKeys) {
+    // Top or lowest within groups: the records sort on the group's break
+    // field first, so that each run comes whole and in key order.
+    ExpressionList* group = nullptr;
+    if (top && record->topGroupField) {
+        const uint32_t ascending = 1;
+        group = sorts::SortListFromFields(doc, &record->topGroupField, 1, &ascending, 1);
+        if (!group) {
+            exprDelS(filter);
+            return kRunFailed;
+        }
+    }
+    ExpressionList* sortKeys = group ? CopyList(group) : CopyList(filter);
+    if (!sortKeys || (group && viewbind::ListAppendAll(&sortKeys, filter) != 0)) {
+        if (sortKeys) exprDelS(sortKeys);
+        if (group) exprDelS(group);
         exprDelS(filter);
         return kOutOfMemory;
     }
+    if (e->groupKeys) exprDelS(e->groupKeys);
+    e->groupKeys = group;
     if (e->sortKeys) exprDelS(e->sortKeys);
     e->sortKeys = sortKeys;
     e->filterKeys = filter;
@@ -568,6 +585,7 @@ void FindRunListFree(FindRunEntry* list) {
         if (list->engineFind) FndFree(list->engineFind);
         if (list->sortKeys) exprDelS(list->sortKeys);
         if (list->filterKeys) exprDelS(list->filterKeys);
+        if (list->groupKeys) exprDelS(list->groupKeys);
         for (FoundSetEntry& w : list->work) FoundSetEntryClear(&w);
         delete list;
         list = next;
@@ -667,7 +685,7 @@ int FindRunForView(int find, const ExpressionList* sort, int flags, const uint8_
     }
     if (!head) FindEntryNew(run.doc, run.main, run.main, nullptr, nullptr, &head, &tail);
     // A special find sorts on its key first, then on the sort.
-    if (special && SetSpecialKeys(record, tail) != 0) {
+    if (special && SetSpecialKeys(run.doc, record, tail) != 0) {
         FindRunListFree(head);
         return kOutOfMemory;
     }
@@ -677,8 +695,10 @@ int FindRunForView(int find, const ExpressionList* sort, int flags, const uint8_
     }
     if (tail->sortKeys) tail->keySize = static_cast<uint16_t>(exprSizeS(tail->sortKeys));
     // A sort of the records found in a view with summary maps re-reads them
-    // as a summary stage.
-    if (run.fromCurrent && run.base && run.state->summaryMaps && tail->sortKeys && !special && !tail->engineFind)
+    // as a summary stage (figures over the whole set do not depend on the
+    // order).
+    if (run.fromCurrent && run.base && SumHasRunGroups(run.state->summaryMaps) && tail->sortKeys && !special &&
+        !tail->engineFind)
         tail->flags |= kRunSummaryStage | kRunReadRecords;
 
     // 7. The new set.

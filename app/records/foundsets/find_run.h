@@ -56,6 +56,7 @@ struct FindRunEntry {
     uint8_t topType = 0;
     uint16_t topCount = 0;
     ExpressionList* filterKeys = nullptr; // the special or top/lowest keys the filters compare (owned)
+    ExpressionList* groupKeys = nullptr;  // a top/lowest find's group break: the count restarts per run (owned)
     int32_t found = -1;
     std::vector<FoundSetEntry> work;      // table t at index t - 1
     std::vector<uint8_t> keyBuffer;

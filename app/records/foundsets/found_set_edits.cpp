@@ -17,6 +17,7 @@
 #include "row_layout.h"
 #include "rows.h"
 #include "view_context.h"
+#include "summary_values.h"
 #include "view_data_state.h"
 #include "view_rows.h"
 
@@ -60,6 +61,7 @@ int ShiftLinks(DocumentRecord* doc, FoundSet* set, uint16_t holder, uint16_t j, 
 int FoundSetAppendMain(const Row* row, FoundSet* set) {
     DocumentRecord* doc = CurrentDoc();
     if (!doc || !set) return kSortNoSuchFile;
+    SumInvalidate(CurrentDataState());
     // The new record goes after every record the engine has still to deliver.
     if (const int s = FoundSetComplete(set, set->mainTable)) return s;
     FoundSetEntry* e = EntryWithFile(doc, set, set->mainTable);
@@ -75,6 +77,7 @@ int FoundSetAppendMain(const Row* row, FoundSet* set) {
 int FoundSetInsertJoined(const Row* row, uint16_t table, FoundSet* set) {
     DocumentRecord* doc = CurrentDoc();
     if (!doc || !set || table == set->mainTable) return kSortNoSuchFile;
+    SumInvalidate(CurrentDataState());
     // Links shift over the whole of the parents' files.
     if (const int s = FoundSetComplete(set, set->mainTable)) return s;
     const uint16_t parent = joins::DocGetJoinEntry(doc, set->mainTable, table);
@@ -140,6 +143,7 @@ int FoundSetReplaceImage(const Row* row, const uint8_t* newImage, const uint8_t*
     DocumentRecord* doc = CurrentDoc();
     FoundSetEntry* e = FoundSetEntryOf(set, table);
     if (!doc || !e || !e->sortFile) return 1;
+    SumInvalidate(CurrentDataState());
     const uint32_t imageSize = doc->tables[table - 1]->recordImageSize;
     std::vector<uint8_t> probe(FoundSetImageSize(doc, table));
     const bool main = table == set->mainTable;

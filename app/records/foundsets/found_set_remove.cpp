@@ -11,6 +11,7 @@
 #include "row_layout.h"
 #include "rows.h"
 #include "view_context.h"
+#include "summary_values.h"
 #include "view_data_state.h"
 
 namespace foundsets {
@@ -70,6 +71,7 @@ int FoundSetRemoveMain(Row* row, FoundSet* set) {
     const uint16_t main = set->mainTable;
     FoundSetEntry* e = FoundSetEntryOf(set, main);
     if (!e || !e->sortFile) return 1;
+    SumInvalidate(s);
     const TableRecord* t = doc->tables[main - 1];
     const std::string key = KeyOfImage(t, rows::RowImageAt(doc, row, main));
     if (key.empty()) return 1;

@@ -11,6 +11,7 @@
 #include "rec_pos.h"
 #include "rows.h"
 #include "summary_map.h"
+#include "summary_values.h"
 #include "view_context.h"
 
 namespace foundsets {
@@ -143,6 +144,7 @@ void ViewResetRowCaches(ViewDataState* state) {
 void ViewDataStateSetFoundSet(ViewDataState* state, FoundSet* set) {
     if (!state) return;
     state->foundSet = set;
+    SumInvalidate(state);
     ViewResetRowCaches(state);
 }
 

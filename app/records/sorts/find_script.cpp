@@ -57,6 +57,7 @@ bool SetTopLowest(finds::FindRecord* f, const ScriptFindTopLowest& t) {
     ReplaceList(&f->topKey, copy);
     f->topType = copy ? t.type : finds::kTopNone;
     f->topCount = t.count;
+    f->topGroupField = copy ? t.summaryRange : 0;
     return true;
 }
 
@@ -198,6 +199,7 @@ int FindToScriptObject(DocumentRecord* doc, uint16_t index, ScriptFind* object) 
         t->keyField = finds::FindExprFieldAt(f->topKey, 0);
         t->count = f->topCount;
         t->type = f->topType;
+        t->summaryRange = f->topGroupField;
         t->keys.Reset(SortListCopy(f->topKey));
         object->topLowest = std::move(t);
     }

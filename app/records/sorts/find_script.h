@@ -48,6 +48,7 @@ struct ScriptFindTopLowest {
     uint32_t keyField = kNoFieldId;
     uint16_t count = 0;  // records, or a percentage
     uint8_t type = 0;    // top n, top n %, lowest n, lowest n %
+    uint32_t summaryRange = 0;  // the break field of the groups counted within, 0 the whole set
     ScriptKeys keys;
 };
 

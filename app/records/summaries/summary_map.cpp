@@ -73,11 +73,16 @@ void Add(const SummaryItem& item, uint8_t* instance, const double* value) {
     StoreDouble(state + 8, b);
 }
 
-// The open instance's results are written and it is closed.
+// The open instance's results are written and it is closed; a formula
+// item's result waits for its first use.
 void CloseInstance(SummaryMap* map, const OffsetArray& array, uint16_t column) {
     if (!map->current) return;
     uint8_t* instance = map->values.data() + map->current;
     for (const SummaryItem& item : map->items) {
+        if (item.formula) {
+            instance[item.resultOffset] = 0;
+            continue;
+        }
         double value = 0;
         uint8_t* result = instance + item.resultOffset;
         const int have = ResultOf(item, instance, &value);
@@ -138,9 +143,12 @@ SummaryMap* SumMapBuild(SummaryMaps* maps, uint16_t group, const std::vector<Sum
     map->group = group;
     uint32_t size = 0;
     for (SummaryItem item : items) {
+        const uint32_t state = item.formula ? item.stateSize : kStateSize;
+        const uint32_t result = item.formula ? 1u + std::max<uint32_t>(item.resultSize, 8) : kResultSize;
+        if (size + state + result > 0xFFFF) return nullptr;
         item.stateOffset = static_cast<uint16_t>(size);
-        item.resultOffset = static_cast<uint16_t>(size + kStateSize);
-        size += kStateSize + kResultSize;
+        item.resultOffset = static_cast<uint16_t>(size + state);
+        size += state + result;
         map->items.push_back(item);
     }
     // An instance of a group without items still takes room: offsets tell
@@ -226,7 +234,7 @@ bool SumGroupBreaks(const SummaryMap& map, const SummaryGroup& group, const Brea
 }
 
 int SumAccumulate(SummaryMap* map, const SummaryGroup& group, const OffsetArray& array, uint32_t ordinal,
-                  const BreakValue& value, const std::vector<const double*>& values) {
+                  const BreakValue& value, const std::vector<const double*>& values, const ItemHooks* hooks) {
     const uint16_t column = group.offsetSlot;
     if (SumGroupBreaks(*map, group, value)) {
         CloseInstance(map, array, column);
@@ -244,14 +252,79 @@ int SumAccumulate(SummaryMap* map, const SummaryGroup& group, const OffsetArray&
         map->breakValue.assign(value.bytes, value.bytes + (value.blank ? 0 : value.size));
         map->counter = 0;
         if (SumSetGroupOffset(array, column, ordinal, map->current, kFirstOfGroup) != 0) return -1;
+        for (const SummaryItem& item : map->items)
+            if (item.formula && hooks && hooks->start)
+                if (const int s = hooks->start(item, map->values.data() + map->current + item.stateOffset, hooks->user))
+                    return s;
     } else if (SumSetGroupOffset(array, column, ordinal, map->current, 0) != 0) {
         return -1;
     }
     ++map->counter;
     map->lastOrdinal = ordinal;
     uint8_t* instance = map->values.data() + map->current;
-    for (size_t i = 0; i < map->items.size(); ++i) Add(map->items[i], instance, i < values.size() ? values[i] : nullptr);
+    for (size_t i = 0; i < map->items.size(); ++i) {
+        const SummaryItem& item = map->items[i];
+        if (!item.formula) {
+            Add(item, instance, i < values.size() ? values[i] : nullptr);
+        } else if (hooks && hooks->add) {
+            if (const int s = hooks->add(item, instance + item.stateOffset, hooks->user)) return s;
+        }
+    }
     return 0;
+}
+
+namespace {
+
+uint32_t ItemRoom(const SummaryItem& item, uint32_t* state) {
+    *state = item.formula ? item.stateSize : kStateSize;
+    return *state + (item.formula ? 1u + std::max<uint32_t>(item.resultSize, 8) : kResultSize);
+}
+
+}  // namespace
+
+int SumMapAddItem(SummaryMaps* maps, SummaryMap* map, SummaryItem item) {
+    SummaryGroup* g = map ? const_cast<SummaryGroup*>(SumGroupAt(maps, map->group)) : nullptr;
+    if (!g) return -1;
+    uint32_t size = 0, state = 0;
+    for (const SummaryItem& i : map->items) size += ItemRoom(i, &state);
+    const uint32_t room = ItemRoom(item, &state);
+    if (size + room > 0xFFFF) return -1;
+    item.stateOffset = static_cast<uint16_t>(size);
+    item.resultOffset = static_cast<uint16_t>(size + state);
+    map->items.push_back(item);
+    map->instanceSize = static_cast<uint16_t>(std::max<uint32_t>(size + room, 4));
+    map->capacity = 1;
+    while (map->capacity < map->instanceSize) map->capacity <<= 1;
+    map->values.assign(3u * map->capacity, 0);
+    SumMapReset(map);
+    g->itemCount = static_cast<uint16_t>(map->items.size());
+    maps->passesDone = 0;
+    return 0;
+}
+
+void SumMapReset(SummaryMap* map) {
+    if (!map) return;
+    std::fill(map->values.begin(), map->values.end(), uint8_t{0});
+    map->writePosition = map->capacity;
+    map->current = 0;
+    map->lastOrdinal = 0;
+    map->haveBreak = false;
+    map->breakBlank = false;
+    map->breakValue.clear();
+    map->counter = 0;
+}
+
+uint8_t* SumItemInstance(SummaryMap* map, const SummaryGroup& group, const OffsetArray& array, uint32_t fieldId,
+                         uint32_t ordinal, const SummaryItem** item) {
+    if (!map) return nullptr;
+    const auto found = std::find_if(map->items.begin(), map->items.end(),
+                                    [&](const SummaryItem& i) { return i.fieldId == fieldId; });
+    if (found == map->items.end()) return nullptr;
+    const uint32_t offset = SumGroupOffset(array, group.offsetSlot, ordinal, *map) & kOffsetMask;
+    if (offset < map->capacity || offset + map->instanceSize > map->values.size() || offset >= map->writePosition)
+        return nullptr;
+    if (item) *item = &*found;
+    return map->values.data() + offset;
 }
 
 void SumFinish(SummaryMap* map, const SummaryGroup& group, const OffsetArray& array) {
@@ -262,7 +335,7 @@ int SumItemResult(const SummaryMap& map, const SummaryGroup& group, const Offset
                   uint32_t ordinal, double* value) {
     const auto item = std::find_if(map.items.begin(), map.items.end(),
                                    [&](const SummaryItem& i) { return i.fieldId == fieldId; });
-    if (item == map.items.end()) return -1;
+    if (item == map.items.end() || item->formula) return -1;
     const uint32_t offset = SumGroupOffset(array, group.offsetSlot, ordinal, map) & kOffsetMask;
     if (offset < map.capacity || offset + map.instanceSize > map.values.size() || offset >= map.writePosition) return -1;
     const uint8_t* instance = map.values.data() + offset;

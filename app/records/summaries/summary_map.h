@@ -74,6 +74,21 @@ struct SummaryItem {
     uint16_t resultOffset = 0;       // flag byte, then the value (a double)
     uint16_t pass = 0;
     uint16_t code = kSumTotal;
+    // An item evaluated by a formula: its running state (`stateSize` bytes,
+    // started and added to through the accumulation's hooks) and the room
+    // of its result; its result slot is filled on first use.
+    const void* formula = nullptr;
+    uint16_t stateSize = 0;
+    uint16_t resultSize = 0;
+};
+
+// What accumulation asks of the owner of formula items: start an item's
+// running state in a new instance, add the current record to it. Each
+// returns 0, else a status that ends the accumulation.
+struct ItemHooks {
+    int (*start)(const SummaryItem& item, uint8_t* state, void* user) = nullptr;
+    int (*add)(const SummaryItem& item, uint8_t* state, void* user) = nullptr;
+    void* user = nullptr;
 };
 
 struct SummaryMap {
@@ -163,14 +178,31 @@ bool SumGroupBreaks(const SummaryMap& map, const SummaryGroup& group, const Brea
 // marked as the first of its run; then each item adds the record's value
 // (values[i] for item i, null for a blank value). 0, or -1 when memory runs
 // out.
+// Formula items are started and added to through `hooks` (a hook's status
+// is returned).
 int SumAccumulate(SummaryMap* map, const SummaryGroup& group, const OffsetArray& array, uint32_t ordinal,
-                  const BreakValue& value, const std::vector<const double*>& values);
+                  const BreakValue& value, const std::vector<const double*>& values,
+                  const ItemHooks* hooks = nullptr);
 // Closes the open instance after the last record.
 void SumFinish(SummaryMap* map, const SummaryGroup& group, const OffsetArray& array);
+// Adds an item to a built map: the instances grow by its room and the map
+// is emptied (its values must be accumulated again). 0, -1 when the
+// instance would pass 64 KB.
+int SumMapAddItem(SummaryMaps* maps, SummaryMap* map, SummaryItem item);
+// Empties a map for a new accumulation: no instance, the area zeroed, the
+// write position at the first instance.
+void SumMapReset(SummaryMap* map);
+
+// The instance of record `ordinal` and the map's item of a field: the
+// instance's bytes and the item, null when the map has no such item or the
+// record no instance.
+uint8_t* SumItemInstance(SummaryMap* map, const SummaryGroup& group, const OffsetArray& array, uint32_t fieldId,
+                         uint32_t ordinal, const SummaryItem** item);
 
 // The result of an item in the instance of record `ordinal`: 1 with the
 // value, 0 when the instance has no computed result (blank), -1 when the
-// map has no such item or the record no instance.
+// map has no such item (or a formula item: see SumItemInstance) or the
+// record no instance.
 int SumItemResult(const SummaryMap& map, const SummaryGroup& group, const OffsetArray& array, uint32_t fieldId,
                   uint32_t ordinal, double* value);
 

@@ -223,6 +223,46 @@ TEST_F(FoundSets, DuplicateDistinctAndTopFindsKeepWhatSqliteSelects) {
     EXPECT_TRUE(reported_.empty());
 }
 
+// Top and lowest within groups of one item: each item's run keeps its own
+// n records (n percent of the found records, at least one), ranked as
+// sqlite3's RANK() over the item's rows ranks them (ties of the n-th stay).
+TEST_F(FoundSets, TopAndLowestWithinGroupsKeepEachGroupsOwn) {
+    using finds::FindRecord;
+    const auto ranked = [](const char* where, const char* direction, const std::string& n) {
+        return std::string("SELECT ORDNO FROM (SELECT *, RANK() OVER (PARTITION BY lower(ITEM) ORDER BY AMOUNT ") +
+               direction + ") AS r FROM orders WHERE " + where + ") WHERE r <= " + n +
+               " ORDER BY ITEM COLLATE NOCASE, AMOUNT " + direction + ", ORDNO";
+    };
+    const struct {
+        const char* name;
+        std::vector<Request> requests;
+        const char* where;
+        uint8_t top;
+        uint16_t count;
+        std::string query;
+    } cases[] = {
+        {"top 2 of each item", {{{kOrdersTable, "AMOUNT", ">300"}}}, "AMOUNT > 300", finds::kTopCount, 2,
+         ranked("AMOUNT > 300", "DESC", "2")},
+        {"lowest 1 of each item", {{{kOrdersTable, "ORDNO", ">0"}}}, "ORDNO > 0", finds::kLowestCount, 1,
+         ranked("ORDNO > 0", "ASC", "1")},
+        {"top 5 percent of the found, per item", {{{kOrdersTable, "AMOUNT", ">500"}}}, "AMOUNT > 500",
+         finds::kTopPercent, 5,
+         ranked("AMOUNT > 500", "DESC", "(SELECT MAX(1, COUNT(*) * 5 / 100) FROM orders WHERE AMOUNT > 500)")},
+    };
+    for (const auto& c : cases) {
+        const uint16_t n = TypeFind(c.requests);
+        ASSERT_NE(n, kNoFind) << c.name;
+        FindRecord* f = FindAt(doc_, n);
+        f->topKey = SortOn({{"AMOUNT", true}});
+        f->topType = c.top;
+        f->topCount = c.count;
+        f->topGroupField = Id(kOrdersTable, "ITEM");
+        ExpectSqliteOrder(n, SortOn({{"ORDNO", true}}), c.query, c.name);
+        FindRelease(doc_, n);
+    }
+    EXPECT_TRUE(reported_.empty());
+}
+
 // A filter stopped halfway ends with -999 and keeps the old set; records
 // another program deleted or changed between the find and the filter count
 // as they are now.

@@ -161,6 +161,7 @@ TEST_F(ScriptFinds, SpecialPartsFromAndToScriptObjects) {
     topLowest.findIndex = top.findIndex;
     topLowest.type = finds::kTopPercent;
     topLowest.count = 10;
+    topLowest.summaryRange = Id(kOrdersTable, "ITEM");
     topLowest.keys.Reset(SortOn({Id(kOrdersTable, "AMOUNT")}, {sorts::kDescending}));
     EXPECT_EQ(sorts::FindSetTopLowestFromScript(doc_, topLowest), 1);
     sorts::ScriptFind asTop;
@@ -169,6 +170,7 @@ TEST_F(ScriptFinds, SpecialPartsFromAndToScriptObjects) {
     EXPECT_EQ(asTop.topLowest->keyField, Id(kOrdersTable, "AMOUNT"));
     EXPECT_EQ(asTop.topLowest->type, finds::kTopPercent);
     EXPECT_EQ(asTop.topLowest->count, 10);
+    EXPECT_EQ(asTop.topLowest->summaryRange, Id(kOrdersTable, "ITEM"));
     EXPECT_EQ(sorts_.ranFinds.size(), 3u);
 
     // Duplicate keys in a joined table: 33020 with that table, nothing runs.

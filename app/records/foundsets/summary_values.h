@@ -1,0 +1,65 @@
+// Summary fields of a view over its found set: the calculated fields whose
+// formulas summarise records (sum, count, average, minimum, maximum, the
+// deviations, fraction of total) get items in the view's summary maps,
+// are accumulated in one walk over the found set's main-table records, and
+// are read back per record from the instance of its group. A new found set
+// (a find or a sort), a committed edit, an insert or a delete leaves the
+// values stale; the next read computes them again.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "summary_map.h"
+#include "view_data_state.h"
+
+namespace foundsets {
+
+// Progress phase of the computation.
+inline constexpr int kPhaseSummaries = 12;
+
+// The maps of a view's data state, made when it has none.
+summaries::SummaryMaps* SumMapsOf(ViewDataState* state);
+
+// The group of the whole found set: one run over every record of the main
+// table (every-N kind without a count). Its number, 0 without a state.
+uint16_t SumWholeSetGroup(ViewDataState* state);
+
+// Builds the map of `group` with the summary fields shown for it (each a
+// calculated field, or a placed instance of one, whose formula summarises
+// records). Null for an unknown group, a field that is no summary, or when
+// memory runs out.
+summaries::SummaryMap* SumMapForFields(ViewDataState* state, uint16_t group, const std::vector<uint32_t>& fieldIds);
+
+// Whether the maps hold a group of runs (any group but the whole set's).
+bool SumHasRunGroups(const summaries::SummaryMaps* maps);
+
+// Computes every summary of the state over its found set, unless they are
+// current: 0, -999 when the user pressed Stop (no partial values are kept),
+// or a status of the walk.
+int SumComputeAll(ViewDataState* state);
+// The summaries must be computed again before they are read.
+void SumInvalidate(ViewDataState* state);
+// Whether the summaries are current.
+bool SumCurrent(const ViewDataState* state);
+
+// The value of summary field `fieldId` for the record at found-set position
+// `ordinal` (1-based) into `out` (`size` bytes): a null-flag byte (0x80 no
+// value), then the value. `group` picks the map (0: the first map with the
+// field). Computes the summaries first when they are stale. 1 with a value
+// or a blank, 0 when the field has no item or the record no group.
+int SumValueAt(ViewDataState* state, uint32_t fieldId, uint16_t group, uint32_t ordinal, void* out, int size);
+// The same for the record a row of the current view shows.
+int SumValueFromMap(uint32_t fieldId, uint16_t group, const Row* row, void* out, int size);
+// The value of a summary field of the current view's main table for a
+// row: from the map that holds it, else over the whole found set (the
+// field joins the whole set's map, made when there is none). 1 with a
+// value or a blank, 0 when the view has no found set or the field is no
+// summary.
+int SumValueForView(uint32_t fieldId, const Row* row, void* out, int size);
+
+// Whether the record at `ordinal` starts (trailing false) or ends (trailing
+// true) a run of the group; computes stale summaries first.
+bool SumIsGroupBoundary(ViewDataState* state, uint16_t group, uint32_t ordinal, bool trailing);
+
+}  // namespace foundsets

@@ -1,0 +1,335 @@
+// Summary fields of a view over the python3-dbf orders: totals, counts,
+// averages, minimum, maximum and the deviation computed per group and over
+// the whole found set give what sqlite3's GROUP BY gives for the same rows,
+// and stay right after a find, a sort and a record leaving the found set.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "byte_order.h"
+#include "formulas.h"
+#include "found_set_remove.h"
+#include "found_sets_fixture.h"
+#include "rows.h"
+#include "schema.h"
+#include "vlmrexpr.h"
+#include "summary_values.h"
+
+namespace findtest {
+namespace {
+
+using namespace summaries;
+
+// Per group: count, total, average, minimum, maximum, deviation.
+struct Expected {
+    double count = 0, sum = 0, average = 0, minimum = 0, maximum = 0, deviation = 0;
+};
+
+class SummaryValues : public FoundSets {
+protected:
+    static constexpr const char* kFormulas[] = {"Count(AMOUNT)", "Sum(AMOUNT)", "Average(AMOUNT)",
+                                                "Min(AMOUNT)",   "Max(AMOUNT)", "StdDev(AMOUNT)"};
+    static constexpr size_t kFields = sizeof kFormulas / sizeof kFormulas[0];
+
+    void SetUp() override {
+        FoundSets::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        TableRecord* t = doc_->calcTable;
+        ASSERT_NE(t, nullptr);
+        dfreeGFixed(t->fields);
+        t->fields = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * kFields)));
+        ASSERT_NE(t->fields, nullptr);
+        std::memset(t->fields, 0, sizeof(FieldRecord) * kFields);
+        t->fieldCount = static_cast<uint16_t>(kFields);
+        for (size_t i = 0; i < kFields; ++i) {
+            std::snprintf(t->fields[i].name, sizeof t->fields[i].name, "S%zu", i + 1);
+            uint8_t* block = nullptr;
+            ASSERT_EQ(schema::FormulaCompile(kFormulas[i], doc_, kOrdersTable, 0, &block), 0) << kFormulas[i];
+            t->fields[i].formula = block;
+            t->fields[i].dataType = bytes::Get32(block + kFormulaResultTypeAt);
+            t->fields[i].storageSize = 8;
+            ids_.push_back(MakeFieldId(kTableCalculated, static_cast<uint16_t>(i + 1)));
+        }
+    }
+    void TearDown() override {
+        if (doc_ && doc_->calcTable) {
+            for (uint16_t i = 0; i < doc_->calcTable->fieldCount; ++i) {
+                schema::FormulaFree(doc_->calcTable->fields[i].formula);
+                doc_->calcTable->fields[i].formula = nullptr;
+            }
+        }
+        FoundSets::TearDown();
+    }
+
+    // sqlite3's figures per key of `groupBy` (one group for an empty key)
+    // over the rows of `where`.
+    static std::map<std::string, Expected> Sqlite(const std::string& groupBy, const std::string& where = "") {
+        const std::string key = groupBy.empty() ? "''" : groupBy;
+        const std::string query = "SELECT " + key +
+                                  ", COUNT(AMOUNT), SUM(AMOUNT), AVG(AMOUNT), MIN(AMOUNT), MAX(AMOUNT), "
+                                  "SUM(AMOUNT * AMOUNT) FROM orders " +
+                                  (where.empty() ? "" : "WHERE " + where + " ") +
+                                  (groupBy.empty() ? "" : "GROUP BY " + groupBy);
+        std::map<std::string, Expected> out;
+        FILE* p = popen(("cd " + folder_ + " && sqlite3 rows.db \"" + query + "\"").c_str(), "r");
+        if (!p) return out;
+        char line[512];
+        while (fgets(line, sizeof line, p)) {
+            std::vector<std::string> cells;
+            std::string text(line), cell;
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+            for (char c : text + "|") {
+                if (c == '|') {
+                    cells.push_back(cell);
+                    cell.clear();
+                } else {
+                    cell += c;
+                }
+            }
+            if (cells.size() != 7) continue;
+            Expected e;
+            e.count = std::atof(cells[1].c_str());
+            e.sum = std::atof(cells[2].c_str());
+            e.average = std::atof(cells[3].c_str());
+            e.minimum = std::atof(cells[4].c_str());
+            e.maximum = std::atof(cells[5].c_str());
+            // The deviation of the whole population.
+            const double squares = std::atof(cells[6].c_str());
+            e.deviation = std::sqrt(std::max(0.0, squares / e.count - e.average * e.average));
+            out[cells[0]] = e;
+        }
+        pclose(p);
+        return out;
+    }
+    static std::vector<std::string> SqliteColumn(const std::string& query) {
+        std::vector<std::string> lines;
+        FILE* p = popen(("cd " + folder_ + " && sqlite3 rows.db \"" + query + "\"").c_str(), "r");
+        if (!p) return lines;
+        char line[256];
+        while (fgets(line, sizeof line, p)) {
+            std::string text(line);
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+            lines.push_back(text);
+        }
+        pclose(p);
+        return lines;
+    }
+    // The field's value for the record at `ordinal`: NAN for a blank.
+    double At(size_t field, uint16_t group, uint32_t ordinal) {
+        uint8_t out[16] = {};
+        EXPECT_EQ(foundsets::SumValueAt(state_, ids_[field], group, ordinal, out, sizeof out), 1)
+            << kFormulas[field] << " at " << ordinal;
+        if (out[0] & kValueBlankFlag) return NAN;
+        double v = 0;
+        std::memcpy(&v, out + 1, 8);
+        return v;
+    }
+    // Every record of the found set shows the figures of its key (keys[n - 1]).
+    void ExpectFigures(uint16_t group, const std::vector<std::string>& keys,
+                       const std::map<std::string, Expected>& want, const char* name) {
+        SCOPED_TRACE(name);
+        for (uint32_t n = 1; n <= keys.size(); ++n) {
+            const auto it = want.find(keys[n - 1]);
+            ASSERT_NE(it, want.end()) << keys[n - 1];
+            const Expected& e = it->second;
+            const double figures[kFields] = {e.count, e.sum, e.average, e.minimum, e.maximum, e.deviation};
+            for (size_t f = 0; f < kFields; ++f) ASSERT_NEAR(At(f, group, n), figures[f], 1e-6) << kFormulas[f] << " " << n;
+        }
+    }
+    // Runs find n with a sort of the fields (the list freed here).
+    int Run(uint16_t n, std::initializer_list<std::pair<const char*, bool>> keys) {
+        ExpressionList* sort = SortOn(keys);
+        const int status = foundsets::FindRunForView(n, sort, 0, nullptr);
+        exprDelS(sort);
+        return status;
+    }
+    uint16_t ItemGroup() {
+        SummaryGroup g;
+        g.kind = kGroupBreak;
+        g.table = kOrdersTable;
+        g.breakField = Id(kOrdersTable, "ITEM");
+        return SumGroupAdd(foundsets::SumMapsOf(state_), g, kPlacedTrailing);
+    }
+
+    std::vector<uint32_t> ids_;
+};
+
+TEST_F(SummaryValues, GroupsAndTheWholeSetMatchSqliteThroughFindsAndSorts) {
+    const uint16_t items = ItemGroup();
+    const uint16_t whole = foundsets::SumWholeSetGroup(state_);
+    ASSERT_NE(items, 0);
+    ASSERT_NE(whole, 0);
+    ASSERT_NE(foundsets::SumMapForFields(state_, items, ids_), nullptr);
+    ASSERT_NE(foundsets::SumMapForFields(state_, whole, ids_), nullptr);
+
+    const uint16_t big = TypeFind({{{kOrdersTable, "AMOUNT", ">500"}}});
+    const struct {
+        const char* name;
+        uint16_t find;
+        std::initializer_list<std::pair<const char*, bool>> sort;
+        const char* where;
+    } cases[] = {
+        {"all orders by item", 0, {{"ITEM", true}, {"ORDNO", true}}, ""},
+        {"amounts over 500 by item, descending", big, {{"ITEM", false}, {"ORDNO", true}}, "AMOUNT > 500"},
+        // A sort alone re-sorts the records found.
+        {"the found records sorted again", 0, {{"ITEM", true}, {"AMOUNT", true}}, "AMOUNT > 500"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Run(c.find, c.sort), 0);
+        EXPECT_FALSE(foundsets::SumCurrent(state_));
+        const std::string where = *c.where ? std::string(" WHERE ") + c.where : "";
+        const std::string order = c.sort.begin()->second ? "ITEM" : "ITEM DESC";
+        const std::vector<std::string> keys = SqliteColumn("SELECT ITEM FROM orders" + where + " ORDER BY " + order);
+        ASSERT_EQ(foundsets::SumComputeAll(state_), 0);
+        EXPECT_TRUE(foundsets::SumCurrent(state_));
+        ExpectFigures(items, keys, Sqlite("ITEM", c.where), "per item");
+        ExpectFigures(whole, std::vector<std::string>(keys.size(), ""), Sqlite("", c.where), "whole set");
+        // Runs start and end where the item changes.
+        for (uint32_t n = 1; n <= keys.size(); ++n) {
+            EXPECT_EQ(foundsets::SumIsGroupBoundary(state_, items, n, false), n == 1 || keys[n - 2] != keys[n - 1]) << n;
+            EXPECT_EQ(foundsets::SumIsGroupBoundary(state_, items, n, true), n == keys.size() || keys[n] != keys[n - 1])
+                << n;
+        }
+    }
+    FindRelease(doc_, big);
+    EXPECT_TRUE(reported_.empty());
+}
+
+// A row reads the figures of the record it shows; a record leaving the
+// found set makes them stale, and they are computed again without it.
+TEST_F(SummaryValues, ARowReadsItsGroupAndARemovedRecordLeavesTheFigures) {
+    const uint16_t items = ItemGroup();
+    ASSERT_NE(foundsets::SumMapForFields(state_, items, ids_), nullptr);
+    ASSERT_EQ(Run(0, {{"ITEM", true}, {"ORDNO", true}}), 0);
+    const std::vector<std::string> keys = SqliteColumn("SELECT ITEM FROM orders ORDER BY ITEM, ORDNO");
+    const auto want = Sqlite("ITEM");
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst), 1);
+    for (uint32_t n = 1; n <= 3; ++n) {
+        if (n > 1) {
+            ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveNext), 1);
+        }
+        uint8_t out[16] = {};
+        ASSERT_EQ(foundsets::SumValueFromMap(ids_[1], 0, row_, out, sizeof out), 1);
+        double total = 0;
+        std::memcpy(&total, out + 1, 8);
+        EXPECT_NEAR(total, want.at(keys[n - 1]).sum, 1e-6) << n;
+    }
+    // The third record (its order number) leaves the found set.
+    const int gone = Number("ORDNO");
+    ASSERT_TRUE(foundsets::SumCurrent(state_));
+    ASSERT_EQ(foundsets::FoundSetRemoveMain(row_, state_->foundSet), 0);
+    EXPECT_FALSE(foundsets::SumCurrent(state_));
+    const std::string where = "ORDNO <> " + std::to_string(gone);
+    const std::vector<std::string> left = SqliteColumn("SELECT ITEM FROM orders WHERE " + where + " ORDER BY ITEM, ORDNO");
+    ExpectFigures(items, left, Sqlite("ITEM", where), "without the removed order");
+    EXPECT_TRUE(reported_.empty());
+}
+
+// A view without summary groups: its row asks for a summary field's value
+// and gets the figure of the whole found set (the field joins the whole
+// set's map as it is first asked for).
+TEST_F(SummaryValues, AViewWithoutGroupsShowsTheWholeFoundSetsFigures) {
+    const uint16_t big = TypeFind({{{kOrdersTable, "AMOUNT", ">500"}}});
+    ASSERT_EQ(Run(big, {{"ORDNO", true}}), 0);
+    const Expected e = Sqlite("", "AMOUNT > 500").at("");
+    const double figures[kFields] = {e.count, e.sum, e.average, e.minimum, e.maximum, e.deviation};
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, pass == 0 ? rows::kMoveFirst : rows::kMoveNext), 1);
+        for (size_t f = 0; f < kFields; ++f) {
+            const auto* value =
+                static_cast<const uint8_t*>(app::Neighbour().records->RowGetFieldValue(ids_[f], row_));
+            ASSERT_NE(value, nullptr) << kFormulas[f];
+            ASSERT_FALSE(value[0] & kValueBlankFlag) << kFormulas[f];
+            double v = 0;
+            std::memcpy(&v, value + 1, 8);
+            EXPECT_NEAR(v, figures[f], 1e-6) << kFormulas[f];
+        }
+    }
+    ASSERT_NE(state_->summaryMaps, nullptr);
+    EXPECT_EQ(state_->summaryMaps->maps.size(), 1u);
+    // The found records sorted again show the same figures.
+    ASSERT_EQ(Run(0, {{"AMOUNT", false}}), 0);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst), 1);
+    const auto* value = static_cast<const uint8_t*>(app::Neighbour().records->RowGetFieldValue(ids_[1], row_));
+    ASSERT_NE(value, nullptr);
+    double v = 0;
+    std::memcpy(&v, value + 1, 8);
+    EXPECT_NEAR(v, e.sum, 1e-6);
+    EXPECT_EQ(Number("ORDNO"), SqliteOrdered("SELECT ORDNO FROM orders WHERE AMOUNT > 500 ORDER BY AMOUNT DESC")[0]);
+    FindRelease(doc_, big);
+    EXPECT_TRUE(reported_.empty());
+}
+
+// A summary field redefined after its figures were computed is computed
+// again with its new formula; one whose formula went has no figure.
+TEST_F(SummaryValues, ARedefinedFieldIsComputedWithItsNewFormula) {
+    const uint16_t whole = foundsets::SumWholeSetGroup(state_);
+    ASSERT_NE(foundsets::SumMapForFields(state_, whole, {ids_[1], ids_[2]}), nullptr);
+    ASSERT_EQ(Run(0, {{"ORDNO", true}}), 0);
+    EXPECT_NEAR(At(1, whole, 1), Sqlite("").at("").sum, 1e-6);
+    FieldRecord& total = doc_->calcTable->fields[1];
+    uint8_t* block = nullptr;
+    ASSERT_EQ(schema::FormulaCompile("Sum(ORDNO)", doc_, kOrdersTable, 0, &block), 0);
+    schema::FormulaFree(total.formula);
+    total.formula = block;
+    EXPECT_NEAR(At(1, whole, 7), kOrders * (kOrders + 1) / 2.0, 1e-6);
+    schema::FormulaFree(total.formula);
+    total.formula = nullptr;
+    uint8_t out[16] = {};
+    EXPECT_EQ(foundsets::SumValueAt(state_, ids_[1], whole, 1, out, sizeof out), 0);
+    EXPECT_TRUE(out[0] & kValueBlankFlag);
+    EXPECT_NEAR(At(2, whole, 1), Sqlite("").at("").average, 1e-6);
+    EXPECT_TRUE(reported_.empty());
+}
+
+// The tables' data source compares text without case: an item written in
+// capitals by another program stays in the run of its lower-case fellows.
+TEST_F(SummaryValues, ItemsDifferingInCaseShareAGroupOfACaseBlindSource) {
+    ChangeOrdersBy("dbf.write(t[int(sys.argv[2]) - 1], item='BOOK')\n", {3});
+    const uint16_t items = ItemGroup();
+    ASSERT_NE(foundsets::SumMapForFields(state_, items, ids_), nullptr);
+    ASSERT_EQ(Run(0, {{"ITEM", true}, {"ORDNO", true}}), 0);
+    const std::vector<std::string> keys = SqliteColumn("SELECT ITEM FROM orders ORDER BY ITEM, ORDNO");
+    ExpectFigures(items, keys, Sqlite("ITEM"), "BOOK among book");
+    EXPECT_EQ(foundsets::SumMapsOf(state_)->groups[items].caseFlag, kCaseBlind);
+    RestoreOrders();
+    EXPECT_TRUE(reported_.empty());
+}
+
+// Groups of every 5 records; Stop during the computation keeps no partial
+// figures.
+TEST_F(SummaryValues, EveryFiveRecordsAndStop) {
+    SummaryGroup five;
+    five.kind = kGroupEveryN;
+    five.everyN = 5;
+    five.table = kOrdersTable;
+    SummaryMaps* maps = foundsets::SumMapsOf(state_);
+    const uint16_t byFive = SumGroupAdd(maps, five, kPlacedTrailing);
+    ASSERT_NE(foundsets::SumMapForFields(state_, byFive, {ids_[0], ids_[1]}), nullptr);
+    ASSERT_EQ(Run(0, {{"ORDNO", true}}), 0);
+
+    progress_.stopAt = 2;
+    EXPECT_EQ(foundsets::SumComputeAll(state_), foundsets::kStopped);
+    EXPECT_FALSE(foundsets::SumCurrent(state_));
+    progress_.stopAt = 0;
+
+    const std::vector<std::string> amounts = SqliteColumn("SELECT AMOUNT FROM orders ORDER BY ORDNO");
+    ASSERT_EQ(amounts.size(), static_cast<size_t>(kOrders));
+    for (uint32_t n = 1; n <= amounts.size(); ++n) {
+        // Records 1-5, 6-10, ... form a group.
+        const uint32_t first = (n - 1) / 5 * 5 + 1;
+        const uint32_t last = std::min<uint32_t>(first + 4, static_cast<uint32_t>(amounts.size()));
+        double total = 0;
+        for (uint32_t k = first; k <= last; ++k) total += std::atof(amounts[k - 1].c_str());
+        ASSERT_EQ(At(0, byFive, n), last - first + 1) << n;
+        ASSERT_NEAR(At(1, byFive, n), total, 1e-6) << n;
+        ASSERT_EQ(foundsets::SumIsGroupBoundary(state_, byFive, n, true), n % 5 == 0 || n == amounts.size()) << n;
+    }
+    EXPECT_TRUE(reported_.empty());
+}
+
+}  // namespace
+}  // namespace findtest

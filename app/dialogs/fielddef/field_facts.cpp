@@ -38,6 +38,10 @@ const FieldRecord* StoredField(DocumentRecord* working, DocumentRecord* live, ui
     return stored && stored->name[0] ? stored : nullptr;
 }
 
+bool Protected(const TableRecord* t) {
+    return t && ((t->tableFlags & schema::kTableReadOnly) || (t->accessMarks & kAccessReadOnly));
+}
+
 }  // namespace
 
 bool DataSourceRestructures(int typeIndex) {
@@ -68,8 +72,9 @@ RowFacts GatherRowFacts(DocumentRecord* working, DocumentRecord* live, uint16_t 
     f.liveDocument = liveTable != nullptr;
     row.stored = f.liveDocument ? StoredField(working, live, fieldId) : nullptr;
     f.existingField = row.stored != nullptr;
-    f.protectedTable = row.table && ((row.table->tableFlags & schema::kTableReadOnly) ||
-                                     (row.table->accessMarks & kAccessReadOnly));
+    // The working copy does not carry the open table's access marks: either
+    // record's flags protect it.
+    f.protectedTable = Protected(row.table) || Protected(liveTable);
     f.sourceRestructures = DataSourceRestructures(row.typeIndex);
     f.tableOpen = TableIsOpen(liveTable);
     f.tableRestructures = !f.tableOpen || OpenTableRestructures(liveTable);

@@ -84,6 +84,72 @@ TEST_F(DefineFieldsOnAFile, OkRenamesTheFieldInTheFile) {
     EXPECT_EQ(fields::DocFieldOrder(doc), fields::kOrderAlphabetical) << "the document keeps its field order";
 }
 
+// The fields as python3-dbfread reads them: name:type+length, then the
+// first record's values.
+std::string FileFields(const std::string& path) {
+    return schema_ops_test::DbfRead(
+        path, "print('|'.join('%s:%s%d' % (f.name, f.type, f.length) for f in t.fields)); "
+              "print('|'.join(str(v).strip() for v in list(t)[0].values()))");
+}
+
+// A change that can lose stored values asks first, with the facts asked of
+// the real engine: retyping a number to text and deleting a field. Cancel
+// keeps the file's field (even when the dialog then ends with OK); OK
+// changes the file.
+TEST_F(DefineFieldsOnAFile, ChangesThatLoseStoredValuesAskFirst) {
+    struct Case {
+        const char* what;
+        int row;            // ID, CUSTOMER, AMOUNT in creation order
+        const char* retype; // the new type, or null to delete the row
+        int answer;         // to the OK/Cancel question
+        int question;
+        const char* file;   // python3-dbfread's view afterwards
+    };
+    const Case cases[] = {
+        {"retype AMOUNT, Cancel", 2, "Text", IDCANCEL, 32885, "ID:N5|CUSTOMER:C20|AMOUNT:N8\n1|Customer 1|10.5\n"},
+        {"delete CUSTOMER, Cancel", 1, nullptr, IDCANCEL, 32887, "ID:N5|CUSTOMER:C20|AMOUNT:N8\n1|Customer 1|10.5\n"},
+        {"retype AMOUNT, OK", 2, "Text", IDOK, 32885, "ID:N5|CUSTOMER:C20|AMOUNT:C10\n1|Customer 1|10.50\n"},
+        {"delete CUSTOMER, OK", 1, nullptr, IDOK, 32887, "ID:N5|AMOUNT:C10\n1|10.50\n"},
+    };
+    for (const Case& c : cases) {
+        shown.clear();
+        platform::AnswerDialog(IDD_MSGBOX_OKCANCEL, {platform::DialogStep::Press(c.answer)});
+        bool left = false, rowKept = false;
+        platform::AnswerDialog(32691, {platform::DialogStep::Run([&](HWND d) {
+                                           HWND grid = GetDlgItem(d, 104);
+                                           ASSERT_TRUE(GridMoveTo(grid, c.row, 0));
+                                           const size_t rows = FakeGridOf(grid)->rows.size();
+                                           if (c.retype) {
+                                               HWND combo = GetDlgItem(d, 105);
+                                               SendMessageA(combo, CB_SETCURSEL,
+                                                            static_cast<WPARAM>(SendMessageA(
+                                                                combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                                reinterpret_cast<LPARAM>(c.retype))),
+                                                            0);
+                                               SendMessageA(d, WM_COMMAND, MAKEWPARAM(105, CBN_SELCHANGE),
+                                                            reinterpret_cast<LPARAM>(combo));
+                                               left = GridMoveTo(grid, 0, 0);  // commits the row
+                                           } else {
+                                               SendMessageA(d, WM_COMMAND, 108, 0);
+                                               rowKept = FakeGridOf(grid)->rows.size() == rows;
+                                           }
+                                       }),
+                                       platform::DialogStep::Press(IDOK), platform::DialogStep::Press(IDCANCEL)});
+        const uint32_t result = DefineFieldsFor(doc, 0, 1, 0);
+        bool asked = false;
+        for (const auto& message : shown) asked = asked || message.first == c.question;
+        EXPECT_TRUE(asked) << c.what;
+        if (c.retype) {
+            EXPECT_EQ(left, c.answer == IDOK) << c.what;
+            EXPECT_EQ(result != 0, c.answer == IDOK) << c.what << ": OK cannot leave a refused row";
+        } else {
+            EXPECT_EQ(rowKept, c.answer == IDCANCEL) << c.what;
+            EXPECT_NE(result, 0u) << c.what;
+        }
+        EXPECT_EQ(FileFields(path), c.file) << c.what;
+    }
+}
+
 // The table's default form, with the views' passes installed as the
 // program installs them.
 class DefineFieldsWithAForm : public DefineFieldsOnAFile {

@@ -4,6 +4,8 @@
 // the document's form still shows it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "define_fields.h"
@@ -148,6 +150,63 @@ TEST_F(DefineFieldsOnAFile, ChangesThatLoseStoredValuesAskFirst) {
         }
         EXPECT_EQ(FileFields(path), c.file) << c.what;
     }
+}
+
+// New-table mode with the shipped template catalogue: the chosen template's
+// field lines become the table's fields through the real field-adding path
+// and the dBASE plug-in's name rules; the file made from those fields (as
+// table creation makes it) is read back by python3-dbfread.
+TEST_F(DefineFieldsOnAFile, ATemplateBecomesTheFieldsOfANewDbaseTable) {
+    DocumentRecord* made = schema::DocCreate("invoices", 0);
+    ASSERT_NE(made, nullptr);
+    TableRecord* table = schema::DocGetTable(made, 1);
+    ASSERT_NE(table, nullptr);
+    table->typeIndex = static_cast<uint32_t>(DbaseType());
+    table->engineTable = nullptr;
+    std::snprintf(table->displayName, sizeof table->displayName, "Invoices");
+    uint32_t current = 0;
+    char templateName[80] = {};
+    FieldDefArgs args;
+    args.document = made;
+    args.fieldId = &current;
+    args.tableId = 1;
+    args.mode = kFieldDefNewTable;
+    args.initialTemplate = 4;  // Blank document, Contacts, Inventory, Invoices
+    args.templateName = templateName;
+    std::vector<std::string> rows;
+    platform::AnswerDialog(32691, {platform::DialogStep::Run([&](HWND d) {
+                                       for (const FakeGridRow& row : FakeGridOf(GetDlgItem(d, 104))->rows)
+                                           rows.push_back(row.cells[0].text + ":" + row.cells[2].text);
+                                   }),
+                                   platform::DialogStep::Press(IDOK)});
+    EXPECT_NE(FieldDefDialogRun(&args), 0u);
+    EXPECT_STREQ(templateName, "Invoices");
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front(), "Invoice number:8.0");
+    EXPECT_EQ(rows.back(), ":") << "the row for a new field";
+
+    std::vector<FieldDescriptor> descriptors(table->fieldCount);
+    for (size_t i = 0; i < descriptors.size(); ++i) {
+        const FieldRecord& f = table->fields[i];
+        descriptors[i].valueType = f.dataType & 0xFFFF;
+        descriptors[i].declaredLength = f.width;
+        descriptors[i].decimals = f.decimals > 0 ? static_cast<uint32_t>(f.decimals) : 0;
+        std::memcpy(descriptors[i].name, f.name, sizeof descriptors[i].name);
+    }
+    const std::string file = data + "/a/INVOICES.DBF";
+    OpenParameterBlock block{};
+    TableHandle* handle = nullptr;
+    ASSERT_EQ(XCreateTable(DbaseType(), 0, file.c_str(), static_cast<SlotWord>(descriptors.size()),
+                           reinterpret_cast<SlotWord>(descriptors.data()), &handle, &block),
+              0);
+    ASSERT_NE(handle, nullptr);
+    XCloseTable(handle);
+    schema::DocDestroy(made, 0);
+    EXPECT_EQ(schema_ops_test::DbfRead(file, "print('|'.join('%s:%s%d.%d' % (f.name, f.type, f.length, "
+                                             "f.decimal_count) for f in t.fields))"),
+              "INVOICE_NU:N8.0|CUSTOMER:C40.0|INVOICE_DA:D8.0|DUE_DATE:D8.0|AMOUNT:N13.2|TAX_RATE:N8.2|PAID:L1.0|"
+              "PAID_ON:D8.0|REMARKS:M10.0\n")
+        << "the plug-in writes names in its own short form and numbers with their decimals";
 }
 
 // The table's default form, with the views' passes installed as the

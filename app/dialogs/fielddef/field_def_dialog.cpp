@@ -57,7 +57,7 @@ inline constexpr int kStripFor[] = {106, 113, 114, 115, 117};
 inline constexpr int kStringOneField = 9544, kStringFieldCount = 9525, kStringNewTableTitle = 9519;
 inline constexpr int kStringOrderFirst = 9509;
 inline constexpr int kStringHeadName = 9504, kStringHeadType = 9505, kStringHeadSize = 9506, kStringHeadOptions = 9524;
-inline constexpr int kStringVariableText = 8492;
+inline constexpr int kStringVariableText = 8492, kStringVariableValue = 9526;
 inline constexpr UINT kFieldDefTemplate = 32691;
 
 
@@ -405,12 +405,16 @@ std::string AFieldDefMainDlg::OptionsText(uint32_t fieldId) {
         const std::string typeName = LoadedString(fields::FldTypeStringId(static_cast<uint32_t>(typed[0] | (typed[1] << 8))));
         char text[300] = {};
         app::FormatMessageText(text, sizeof text, LoadedString(kStringVariableText).c_str(), {typeName.c_str()});
-        std::string joined = text;
         const char* value = reinterpret_cast<const char*>(typed + 2);
-        if (*value) joined += std::string(1, app::Locale().listSep) + " " + value;
-        return joined;
+        char valueText[600] = {};
+        if (*value) app::FormatMessageText(valueText, sizeof valueText, LoadedString(kStringVariableValue).c_str(), {value});
+        return JoinOptionParts(text, valueText);
     }
-    if (f->formula) return FormulaDisplayText(args_->document, f->formula, edit_.tableId);
+    if (f->formula) {
+        const auto* summary = dynamic_cast<const SummaryPage*>(Page(kPageSummary));
+        return JoinOptionParts(FormulaDisplayText(args_->document, f->formula, edit_.tableId),
+                               summary ? summary->OptionsTextFor(f->summaryDefinition, f->formula) : std::string());
+    }
     const uint32_t type = f->dataType & 0xFFFF;
     if (type == 4) return {};
     if (type == 6) {

@@ -13,6 +13,7 @@
 #include "error_report.h"
 #include "driver_interface.h"
 #include "field_definition.h"
+#include "field_facts.h"
 #include "field_info.h"
 #include "list_controls.h"
 #include "formulas.h"
@@ -56,11 +57,36 @@ inline constexpr int kStripFor[] = {106, 113, 114, 115, 117};
 inline constexpr int kStringOneField = 9544, kStringFieldCount = 9525, kStringNewTableTitle = 9519;
 inline constexpr int kStringOrderFirst = 9509;
 inline constexpr int kStringHeadName = 9504, kStringHeadType = 9505, kStringHeadSize = 9506, kStringHeadOptions = 9524;
-inline constexpr int kStringVariableText = 8492;
+inline constexpr int kStringVariableText = 8492, kStringVariableValue = 9526;
 inline constexpr UINT kFieldDefTemplate = 32691;
 
 
 std::string NoSizeText() { return LoadedString(fields::kStringNoSize); }
+
+// Shows what a type change, delete or add of a row meets; true when the user
+// may go on (nothing to ask, or OK to the question).
+bool VerdictAllows(const fields::ChangeVerdict& verdict, const fielddef::RowFacts& row, int kind,
+                   const std::string& fieldName) {
+    if (!verdict.message) return true;
+    const char* table = row.table ? row.table->displayName : "";
+    const std::string kindName = LoadedString(kind);
+    switch (verdict.message) {
+    case fields::kMsgCalculatedLocked:
+    case fields::kMsgDeleteLocked: app::ShowMessageId(verdict.message, MB_ICONHAND, {}); return false;
+    case fields::kMsgLockedKindChange:
+    case fields::kMsgTypeNotAccepted: app::ShowMessageId(verdict.message, MB_ICONHAND, {kindName.c_str()}); return false;
+    case fields::kMsgProtectedTable: app::ShowMessageId(verdict.message, MB_ICONHAND, {table, verdict.message}); return false;
+    case fields::kMsgNoRestructure:
+    case fields::kMsgOnlyMemoOrText:
+    case fields::kMsgOnlyMemoOrPicture: app::ShowMessageId(verdict.message, MB_ICONHAND, {table}); return false;
+    default: break;
+    }
+    if (verdict.stop) {
+        app::ShowMessageId(verdict.message, MB_ICONHAND, {fieldName.c_str()});
+        return false;
+    }
+    return app::ShowMessageId(verdict.message, MB_OKCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2, {fieldName.c_str()}) == IDOK;
+}
 
 // The strip that shows a kind's pages, and their tabs (string id, page).
 struct StripTabs {
@@ -379,12 +405,16 @@ std::string AFieldDefMainDlg::OptionsText(uint32_t fieldId) {
         const std::string typeName = LoadedString(fields::FldTypeStringId(static_cast<uint32_t>(typed[0] | (typed[1] << 8))));
         char text[300] = {};
         app::FormatMessageText(text, sizeof text, LoadedString(kStringVariableText).c_str(), {typeName.c_str()});
-        std::string joined = text;
         const char* value = reinterpret_cast<const char*>(typed + 2);
-        if (*value) joined += std::string(1, app::Locale().listSep) + " " + value;
-        return joined;
+        char valueText[600] = {};
+        if (*value) app::FormatMessageText(valueText, sizeof valueText, LoadedString(kStringVariableValue).c_str(), {value});
+        return JoinOptionParts(text, valueText);
     }
-    if (f->formula) return FormulaDisplayText(args_->document, f->formula, edit_.tableId);
+    if (f->formula) {
+        const auto* summary = dynamic_cast<const SummaryPage*>(Page(kPageSummary));
+        return JoinOptionParts(FormulaDisplayText(args_->document, f->formula, edit_.tableId),
+                               summary ? summary->OptionsTextFor(f->summaryDefinition, f->formula) : std::string());
+    }
     const uint32_t type = f->dataType & 0xFFFF;
     if (type == 4) return {};
     if (type == 6) {
@@ -421,6 +451,11 @@ void AFieldDefMainDlg::AppendFieldRow(uint32_t id) {
     }
     grid_.SetText(row, kColSize, size);
     grid_.SetText(row, kColOptions, OptionsText(id));
+    fielddef::RowFacts facts = fielddef::GatherRowFacts(args_->document, args_->live, edit_.tableId, id, kind);
+    if (fields::FieldTypeCellReadOnly(facts.facts, &fielddef::DataSourceAcceptsKind, &facts)) {
+        grid_.Select(row, kColType);
+        grid_.Send(kGridReadOnly, 0, 0);
+    }
 }
 
 void AFieldDefMainDlg::FillGrid() {
@@ -682,14 +717,8 @@ bool AFieldDefMainDlg::BuildField(int row, FieldRecord* f, uint16_t /*changeFlag
 bool AFieldDefMainDlg::AddField(int row, uint16_t changeFlags) {
     ++addDeleteCounter_;
     const int kind = RowKind(row);
-    if (kind != fields::kStringKindCalculated && kind != fields::kStringKindVariable) {
-        const FieldDefDataSource source = FieldDefSourceFor(schema::DocGetTable(args_->document, edit_.tableId));
-        const int present = DocCountFields(args_->document, edit_.tableId, kListNoCalculated | kListNoVariables);
-        if (source.maxFields && static_cast<uint32_t>(present) >= source.maxFields) {
-            app::ShowMessageId(kMsgTooManyFields, MB_ICONHAND, {source.sourceName.c_str(), static_cast<int>(source.maxFields)});
-            return false;
-        }
-    }
+    if (kind != fields::kStringKindCalculated && kind != fields::kStringKindVariable && !RoomForDataField(kind, true))
+        return false;
     FieldRecord record{};
     if (!BuildField(row, &record, changeFlags)) {
         schema::FldFreeContents(&record);
@@ -716,10 +745,33 @@ bool AFieldDefMainDlg::AddField(int row, uint16_t changeFlags) {
     return true;
 }
 
+bool AFieldDefMainDlg::RoomForDataField(int kind, bool adding) {
+    const fielddef::RowFacts row = fielddef::GatherRowFacts(args_->document, args_->live, edit_.tableId, 0, kind);
+    const fields::FieldChangeFacts& f = row.facts;
+    fields::ChangeVerdict verdict;
+    if (adding && f.liveDocument && (!f.sourceRestructures || (f.tableOpen && !f.tableRestructures)))
+        verdict = {fields::kMsgNoRestructure, true};
+    else if (f.protectedTable)
+        verdict = {fields::kMsgProtectedTable, true};
+    if (!VerdictAllows(verdict, row, kind, {})) return false;
+    const FieldDefDataSource source = FieldDefSourceFor(row.table);
+    const int present = DocCountFields(args_->document, edit_.tableId, kListNoCalculated | kListNoVariables);
+    if (source.maxFields && static_cast<uint32_t>(present) >= source.maxFields) {
+        app::ShowMessageId(kMsgTooManyFields, MB_ICONHAND, {source.sourceName.c_str(), static_cast<int>(source.maxFields)});
+        return false;
+    }
+    return true;
+}
+
 bool AFieldDefMainDlg::ChangeField(int row, uint16_t changeFlags) {
     const uint32_t id = RowField(row);
     FieldRecord* old = schema::FldGetById(args_->document, id);
     if (!old) return AddField(row, changeFlags);
+    const uint16_t oldTable = FieldIdTable(id);
+    const int kind = RowKind(row);
+    const bool toData = kind != fields::kStringKindCalculated && kind != fields::kStringKindVariable;
+    if ((oldTable == kTableCalculated || oldTable == kTableVariable) && toData && !RoomForDataField(kind, false))
+        return false;
     if (!edit_.optionsAreUsers && !(changeFlags & kChangeFromPage)) edit_.LoadOptions(id);
     FieldRecord record{};
     // Keep what the definition does not describe (marks, stamps).
@@ -801,26 +853,12 @@ void AFieldDefMainDlg::DeleteField() {
         return;
     }
     settingCells_ = false;
-    FieldRecord* f = schema::FldGetById(args_->document, id);
     const uint16_t table = FieldIdTable(id);
-    if (args_->live && f) {
-        if (f->optionFlags & kFieldLocked) {
-            app::ShowMessageId(kMsgLockedDelete, MB_ICONHAND, {});
-            return;
-        }
-        TableRecord* t = schema::DocGetTable(args_->document, edit_.tableId);
-        const bool special = table == kTableCalculated || table == kTableVariable;
-        if (!special && t && (t->tableFlags & schema::kTableReadOnly)) {
-            app::ShowMessageId(kMsgProtectedTable, MB_ICONHAND, {t->displayName, kMsgProtectedTable});
-            return;
-        }
-        // A field the stored table holds loses its values: ask first.
-        FieldRecord* stored = schema::FldGetById(args_->live, f->copyMark ? f->copyMark : id);
-        TableRecord* liveTable = schema::DocGetTable(args_->live, edit_.tableId);
-        if (!special && stored && stored->name[0] && TableIsOpen(liveTable) &&
-            app::ShowMessageId(kMsgDeleteStored, MB_OKCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2, {f->name}) != IDOK)
-            return;
-    }
+    const bool special = table == kTableCalculated || table == kTableVariable;
+    const int kind = RowKind(row);
+    const fielddef::RowFacts facts = fielddef::GatherRowFacts(args_->document, args_->live, edit_.tableId, id, kind);
+    // A field the stored table holds loses its values: ask first.
+    if (!VerdictAllows(fields::FieldDeleteVerdict(facts.facts, special), facts, kind, name)) return;
     ++addDeleteCounter_;
     FieldOptionPage* page = shownPage_ >= 0 ? Page(shownPage_) : nullptr;
     if (page) ::SendMessageA(page->m_hWnd, kMsgPageDiscard, 0, 0);
@@ -869,16 +907,10 @@ void AFieldDefMainDlg::ChangeType() {
                                                           reinterpret_cast<LPARAM>(text.c_str()))),
                        0);
     };
-    const FieldRecord* f = schema::FldGetById(args_->document, RowField(row));
-    const bool locked = f && (f->optionFlags & kFieldLocked);
-    if (locked && kind == fields::kStringKindCalculated) {
-        app::ShowMessageId(kMsgCalcLocked, MB_ICONHAND, {});
-        back();
-        return;
-    }
-    if (locked && kind >= 144 && kind <= 147 && !(chosen >= 144 && chosen <= 147)) {
-        const std::string name = LoadedString(chosen);
-        app::ShowMessageId(kMsgLockedKind, MB_ICONHAND, {name.c_str()});
+    fielddef::RowFacts facts = fielddef::GatherRowFacts(args_->document, args_->live, edit_.tableId, RowField(row), kind);
+    const fields::ChangeVerdict verdict =
+        fields::FieldTypeChangeVerdict(facts.facts, chosen, &fielddef::DataSourceAcceptsKind, &facts);
+    if (!VerdictAllows(verdict, facts, chosen, grid_.Text(row, kColName))) {
         back();
         return;
     }

@@ -94,6 +94,12 @@ struct FieldDefDataSource {
     std::string sourceName;
     // Whether a field of an open table is a key of one of its indexes (null: the engine's answer).
     bool (*isKey)(TableRecord* table, const FieldRecord* field) = nullptr;
+    // Whether the data source can restructure tables (null: the engine's
+    // answer for the type; a type the engine does not know can).
+    bool (*restructures)(int typeIndex) = nullptr;
+    // Whether it takes a field of `type`: mode 1 to create one, mode 2 to
+    // change one to it (null: the engine's answer).
+    bool (*typeAccepted)(int typeIndex, int mode, uint32_t type) = nullptr;
 };
 FieldDefDataSource& FieldDefSource();
 // The rules for a table: the installed ones, with the limits, the field
@@ -147,6 +153,9 @@ private:
     bool BuildField(int row, FieldRecord* field, uint16_t changeFlags);
     bool AddField(int row, uint16_t changeFlags);
     bool ChangeField(int row, uint16_t changeFlags);
+    // The refusals a data field of `kind` meets in the table (restructuring
+    // when adding, protection, the data source's field count); true to go on.
+    bool RoomForDataField(int kind, bool adding);
     // The question or refusal a change of a field the stored table holds meets; true to go on.
     bool StoredChangeAllowed(uint32_t id, const FieldRecord& changed, int kind);
     void DeleteField();

@@ -209,8 +209,12 @@ public:
     void Load(void* block) override;
     void Store() override;
     void Discard() override;
+    // The page's text for a calculated field's summary target and running
+    // mark, as the options cell shows it ("" when the formula is no summary).
+    std::string OptionsTextFor(const void* summaryDefinition, const uint8_t* formula) const;
 
 private:
+    std::string ChoiceText(LRESULT comboIndex, bool running) const;
     struct Entry {
         HGLOBAL view;
         uint16_t table;

@@ -91,21 +91,48 @@ void SummaryPage::FollowChoice() {
     if (!runnable) ::CheckDlgButton(m_hWnd, kRunning, BST_UNCHECKED);
 }
 
+std::string SummaryPage::ChoiceText(LRESULT index, bool running) const {
+    std::string text;
+    if (index >= 0) {
+        char item[400] = {};
+        ::SendDlgItemMessageA(m_hWnd, kTarget, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item));
+        text = item;
+    }
+    if (running) text += std::string(1, app::Locale().listSep) + " " + LoadedString(kStringRunning);
+    return text;
+}
+
+std::string SummaryPage::OptionsTextFor(const void* summary, const uint8_t* formula) const {
+    if (!m_hWnd || !IsSummaryFormula(formula)) return {};
+    HWND combo = ::GetDlgItem(m_hWnd, kTarget);
+    LRESULT index = 0;  // no summary target
+    LPARAM data = -1;
+    HGLOBAL view = nullptr;
+    uint16_t table = 0;
+    void* band = nullptr;
+    uint32_t key = 0;
+    if (summary && app::Neighbour().records->NodeChainRead(static_cast<const app::NodeChain*>(summary), &view, &table,
+                                                           &band, &key)) {
+        for (size_t i = 0; i < entries_.size(); ++i) {
+            const Entry& e = entries_[i];
+            if (e.view != view || e.table != table || e.band != band || e.key != key) continue;
+            const int found = ListFindItemData(combo, static_cast<LPARAM>(i));
+            if (found >= 0) index = found, data = static_cast<LPARAM>(i);
+        }
+    }
+    // As the page shows it: running only over the whole document or a band.
+    const bool running = (formula[3] & kSummaryRunning) && data >= 0 && entries_[static_cast<size_t>(data)].table == 0;
+    return ChoiceText(index, running);
+}
+
 void SummaryPage::RewriteText() {
     HWND combo = ::GetDlgItem(m_hWnd, kTarget);
     if (!::IsWindowEnabled(combo)) {
         SendOptionsText(nullptr, kChangeSummary);
         return;
     }
-    std::string text;
-    const LRESULT selected = ::SendMessageA(combo, CB_GETCURSEL, 0, 0);
-    if (selected >= 0) {
-        char item[400] = {};
-        ::SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(item));
-        text = item;
-    }
-    if (::IsDlgButtonChecked(m_hWnd, kRunning) == BST_CHECKED)
-        text += std::string(1, app::Locale().listSep) + " " + LoadedString(kStringRunning);
+    std::string text = ChoiceText(::SendMessageA(combo, CB_GETCURSEL, 0, 0),
+                                  ::IsDlgButtonChecked(m_hWnd, kRunning) == BST_CHECKED);
     SendOptionsText(&text, kChangeSummary);
 }
 

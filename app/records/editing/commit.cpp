@@ -382,13 +382,18 @@ std::string RowKeyValuesText(DocumentRecord* doc, uint16_t table, TableEdit& e, 
     return out.size() > kKeyTextLimit ? std::string() : out;
 }
 
+// Ends the change of the current row: Escape to the view window cancels its edit.
+void ViewClearTableMarks() {
+    if (app::CurrentView().window) PostMessageA(app::CurrentView().window, WM_CHAR, VK_ESCAPE, 0);
+}
+
 int ShowReport(CommitWalk* w, uint16_t* outFlags) {
     EditSnapshot* s = w->s;
     DocumentRecord* doc = s->doc;
     const CommitReport& r = w->report;
     TableRecord* t = doc->tables[r.table - 1];
     if (r.escape) {
-        if (app::CurrentView().window) PostMessageA(app::CurrentView().window, WM_CHAR, VK_ESCAPE, 0);
+        ViewClearTableMarks();
         return 0;
     }
     if (r.message == 0) return 0;  // cancelled by the user
@@ -417,7 +422,10 @@ int ShowReport(CommitWalk* w, uint16_t* outFlags) {
     report.tableId = r.table;
     report.msgArg1 = t->displayName;
     report.msgArg2 = r.status;
-    app::ReportError(&report);
+    const int answer = app::ReportError(&report);
+    // Cancel on a failed write gives up the row's edit: the view is sent Escape.
+    if (answer == IDCANCEL && (r.message == fields::kMsgRecordNotRead || r.message == fields::kMsgRecordNotInserted))
+        ViewClearTableMarks();
     return 0;
 }
 

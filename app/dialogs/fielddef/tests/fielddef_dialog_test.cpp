@@ -19,6 +19,8 @@ int RowCount(HWND dialog) { return static_cast<int>(FakeGridOf(GetDlgItem(dialog
 int CurrentRow(HWND dialog) { return FakeGridOf(GetDlgItem(dialog, 104))->row; }
 int CurrentColumn(HWND dialog) { return FakeGridOf(GetDlgItem(dialog, 104))->column; }
 
+constexpr int kMsgNoRestructureId = -9881, kMsgTypeRefusedId = -9862;
+
 }  // namespace
 
 TEST_F(FieldDefTest, CancelAfterAddingRenamingAndDeletingLeavesTheDocumentAsItWas) {
@@ -605,4 +607,85 @@ TEST_F(FieldDefTest, ATableWithAsManyFieldsAsItsSourceAllowsTakesNoMore) {
     ASSERT_EQ(records.applied, 1);
     EXPECT_EQ(records.appliedCopy.back().name, "Fourth");
     EXPECT_TRUE(records.appliedCopy.back().formula);
+}
+
+namespace {
+bool restructures = true;
+bool RestructuresHook(int) { return restructures; }
+uint32_t refusedType = 99;  // a type the data source does not take for a change
+bool TypeAcceptedHook(int, int mode, uint32_t type) { return !(mode == 2 && type == refusedType); }
+}  // namespace
+
+// What the table's data source and protection allow: the type cell shown
+// read-only, a type change, a delete and an added field, each refused with
+// its message and the table's or type's name, or let through.
+TEST_F(FieldDefTest, TheDataSourceAndTheTablesProtectionDecideTypeChangesDeletesAndAdds) {
+    struct Case {
+        const char* what;
+        bool restructures;
+        uint32_t refusedType;
+        uint16_t accessMarks;
+        bool ageTypeReadOnly;
+        int typeMessage;  // Age (number) to text
+        int deleteMessage;
+        int addMessage;
+        const char* args;  // of the type change's message
+    };
+    const Case cases[] = {
+        {"everything allowed", true, 99, 0, false, 0, 0, 0, ""},
+        {"no restructuring", false, 99, 0, true, kMsgNoRestructureId, kMsgNoRestructureId, kMsgNoRestructureId, "People"},
+        {"text refused for a change", true, 1, 0, false, kMsgTypeRefusedId, 0, 0, "Text"},
+        {"a read-only table", true, 99, 0x8000, true, kMsgProtectedTable, kMsgProtectedTable, kMsgProtectedTable, "People"},
+    };
+    FieldDefSource().restructures = &RestructuresHook;
+    FieldDefSource().typeAccepted = &TypeAcceptedHook;
+    TableRecord* table = schema::DocGetTable(doc, 1);
+    for (const Case& c : cases) {
+        restructures = c.restructures;
+        refusedType = c.refusedType;
+        table->accessMarks = c.accessMarks;
+        std::vector<int> typeShown, deleteShown, addShown;
+        std::string typeArgs, typeAfter;
+        bool ageReadOnly = false, calcReadOnly = true;
+        int rowsAfterDelete = 0;
+        shown.clear();
+        shownArgs.clear();
+        Define({Do([&](HWND d) {
+                    FakeGrid* g = FakeGridOf(GridOf(d));
+                    ageReadOnly = g->rows[1].cells[1].readOnly;
+                    calcReadOnly = g->rows[0].cells[0].readOnly || g->rows[1].cells[0].readOnly;
+                    ASSERT_TRUE(GridMoveTo(GridOf(d), 1, 0));
+                    HWND combo = GetDlgItem(d, 105);
+                    SendMessageA(combo, CB_SETCURSEL,
+                                 static_cast<WPARAM>(SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                                  reinterpret_cast<LPARAM>("Text"))),
+                                 0);
+                    SendMessageA(d, WM_COMMAND, MAKEWPARAM(105, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+                    typeAfter = GridCell(GridOf(d), 1, 1);
+                    typeShown = shown;
+                    typeArgs = shownArgs.empty() ? "" : shownArgs.front();
+                    shown.clear();
+                    ASSERT_TRUE(GridMoveTo(GridOf(d), 2, 0));
+                    SendMessageA(d, WM_COMMAND, 108, 0);  // delete Town
+                    rowsAfterDelete = RowCount(d);
+                    deleteShown = shown;
+                    shown.clear();
+                    ASSERT_TRUE(GridType(GridOf(d), RowCount(d) - 1, 0, "Street"));
+                    GridMoveTo(GridOf(d), 0, 0);
+                    addShown = shown;
+                }),
+                DialogStep::Press(IDCANCEL)});
+        auto only = [](int message) { return message ? std::vector<int>{message} : std::vector<int>{}; };
+        EXPECT_EQ(ageReadOnly, c.ageTypeReadOnly) << c.what;
+        EXPECT_FALSE(calcReadOnly) << c.what << ": names stay editable";
+        EXPECT_EQ(typeShown, only(c.typeMessage)) << c.what;
+        EXPECT_EQ(typeArgs, c.args) << c.what;
+        EXPECT_EQ(typeAfter, c.typeMessage ? "Number" : "Text") << c.what;
+        EXPECT_EQ(deleteShown, only(c.deleteMessage)) << c.what;
+        EXPECT_EQ(rowsAfterDelete, c.deleteMessage ? 4 : 3) << c.what;
+        EXPECT_EQ(addShown, only(c.addMessage)) << c.what;
+        EXPECT_EQ(records.applied, 0) << c.what;
+        EXPECT_EQ(Snapshot(doc).size(), 3u) << c.what;
+    }
+    table->accessMarks = 0;
 }

@@ -74,6 +74,9 @@ LRESULT CALLBACK GridProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         if (g.row < 0) g.row = 0;
         return 1;
     case kGridDeleteAll: g.rows.clear(); g.row = 0; return 1;
+    case kGridReadOnly:
+        if (inside && g.column >= 0 && g.column < 4) g.rows[static_cast<size_t>(g.row)].cells[static_cast<size_t>(g.column)].readOnly = true;
+        return 1;
     case kGridVisibleRows: return 8;
     case kGridMeasureText: return (240 << 16) | static_cast<LRESULT>(std::strlen(reinterpret_cast<const char*>(lParam)) * 120);
     case kGridFirstShown: return 0;

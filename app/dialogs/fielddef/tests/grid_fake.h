@@ -12,6 +12,7 @@
 struct FakeGridCell {
     std::string text;
     LPARAM data = 0;
+    bool readOnly = false;  // 1162: the user cannot edit the cell
 };
 struct FakeGridRow {
     std::array<FakeGridCell, 4> cells;

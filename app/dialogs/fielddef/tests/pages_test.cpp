@@ -329,3 +329,74 @@ TEST_F(FieldDefTest, EscapeOnAPageCancelsTheDialog) {
     schema::DocDestroy(copy, 0);
     EXPECT_EQ(result, IDCANCEL);  // -1 would mean the dialog was left open
 }
+
+namespace {
+
+// Summary targets kept as the records subsystem keeps them: a block of the
+// document's heap that copies and frees as the field's other blocks do.
+struct Target {
+    HGLOBAL view;
+    uint16_t table;
+    void* band;
+    uint32_t key;
+};
+class ChainRecords : public RecordingRecords {
+public:
+    app::NodeChain* NodeChainCreate(HGLOBAL view, uint16_t table, void* band, uint32_t key, uint16_t segment) override {
+        auto* t = static_cast<Target*>(SubAlloc(0x40, sizeof(Target), segment));
+        if (t) *t = Target{view, table, band, key};
+        return reinterpret_cast<app::NodeChain*>(t);
+    }
+    int NodeChainRead(const app::NodeChain* chain, HGLOBAL* view, uint16_t* table, void** band, uint32_t* key) override {
+        const auto* t = reinterpret_cast<const Target*>(chain);
+        *view = t->view;
+        *table = t->table;
+        *band = t->band;
+        *key = t->key;
+        return 1;
+    }
+    void NodeChainFree(app::NodeChain* chain) override { schema::DocHeapFree(chain); }
+};
+
+}  // namespace
+
+// The options cell of variable and calculated fields as the grid is filled:
+// the variable's type and its value ("value" format), the formula and the
+// summary target with "running" where the page would show it.
+TEST_F(FieldDefTest, TheOptionsCellShowsVariableValuesAndSummaryTargets) {
+    ChainRecords chains;
+    app::Neighbours n = app::Neighbour();
+    n.records = &chains;
+    app::InstallNeighbours(n);
+    TableRecord* variables = schema::DocGetTable(doc, kTableVariable);
+    SetFields(variables, {{"Rate", 0, 0, -1}, {"Note", 1, 0}});
+    variables->fields[0].typedText = schema::DocNewNumberedString(0, "12", doc->segment);
+    variables->fields[1].typedText = schema::DocNewNumberedString(1, "", doc->segment);
+    TableRecord* calc = schema::DocGetTable(doc, kTableCalculated);
+    SetFields(calc, {{"Double", 0, 0, -1}, {"Total", 0, 0, -1}, {"Running", 0, 0, -1}, {"PerTable", 0, 0, -1}});
+    const char* formulas[] = {"Age * 2", "Sum(Age)", "Sum(Age)", "Sum(Age)"};
+    for (int i = 0; i < 4; ++i) {
+        uint8_t* formula = nullptr;
+        ASSERT_EQ(schema::FormulaCompile(formulas[i], doc, 1, 0, &formula), 0);
+        calc->fields[i].formula = formula;
+        calc->fields[i].optionFlags = 0x0002;
+    }
+    calc->fields[2].formula[3] |= 0x80;
+    calc->fields[3].formula[3] |= 0x80;
+    calc->fields[2].summaryDefinition = chains.NodeChainCreate(nullptr, 0, nullptr, 0, doc->segment);  // whole document
+    calc->fields[3].summaryDefinition = chains.NodeChainCreate(nullptr, 1, nullptr, 0, doc->segment);  // People
+    std::map<std::string, std::string> options;
+    Define({Do([&](HWND d) {
+                for (const FakeGridRow& row : FakeGridOf(GetDlgItem(d, 104))->rows)
+                    options[row.cells[0].text] = row.cells[3].text;
+            }),
+            DialogStep::Press(IDCANCEL)});
+    EXPECT_EQ(options["Rate"], "Global Number, value 12");
+    EXPECT_EQ(options["Note"], "Global Text") << "no value, no value part";
+    EXPECT_EQ(options["Double"], "Age * 2");
+    EXPECT_EQ(options["Total"], "Sum(Age), No summary");
+    EXPECT_EQ(options["Running"], "Sum(Age), Summary of the whole document, running");
+    EXPECT_EQ(options["PerTable"], "Sum(Age), Summary of People") << "a table's summary does not run";
+    n.records = &records;
+    app::InstallNeighbours(n);
+}

@@ -539,6 +539,29 @@ TEST_F(EditingTest, FailingWriteLeavesTheStoredRecordAndKeepsTheValues) {
     EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Unsaved|1.5|note 1");
 }
 
+// The failed write's OK/Cancel box (an engine status whose message offers
+// both): OK keeps the edit to commit again; Cancel gives it up, the view
+// window being sent Escape. The values stay in the row either way.
+TEST_F(EditingTest, CancelOnAFailedWriteSendsTheViewEscape) {
+    HWND view = CreateWindowExA(0, "STATIC", "view", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(view, nullptr);
+    app::CurrentView().window = view;
+    editing::SetWriteFault([](const char* step, uint16_t) { return std::strcmp(step, "modify") == 0 ? -1007 : 0; });
+    for (int answer : {IDOK, IDCANCEL}) {
+        platform::AnswerDialog(IDD_MSGBOX_OKCANCEL, {platform::DialogStep::Press(answer)});
+        ASSERT_EQ(Set("NAME", answer == IDOK ? "Kept" : "Dropped"), 1);
+        EXPECT_EQ(Commit(), 0) << answer;
+        MSG escape{};
+        const bool sent = PeekMessageA(&escape, view, WM_CHAR, WM_CHAR, PM_REMOVE) && escape.wParam == VK_ESCAPE;
+        EXPECT_EQ(sent, answer == IDCANCEL) << answer;
+        EXPECT_EQ(Shown("NAME"), answer == IDOK ? "Kept" : "Dropped") << answer;
+    }
+    editing::SetWriteFault(nullptr);
+    app::CurrentView().window = nullptr;
+    DestroyWindow(view);
+    EXPECT_EQ(Read("CUSTOMER.DBF")[0], "0|1|Customer 1|1.5|note 1");
+}
+
 TEST_F(EditingTest, TypingIntoACalculatedFieldDoesNothing) {
     int flags = 0;
     EXPECT_EQ(editing::FldSetText(row_, MakeFieldId(kTableCalculated, 1), "5", &flags), 0);

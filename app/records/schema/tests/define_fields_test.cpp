@@ -4,6 +4,8 @@
 // the document's form still shows it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "define_fields.h"
@@ -82,6 +84,129 @@ TEST_F(DefineFieldsOnAFile, OkRenamesTheFieldInTheFile) {
     EXPECT_EQ(doc->tables[0]->fieldCount, 3);
     EXPECT_EQ(FieldNames(path), "ID|CLIENT|AMOUNT\nCustomer 2\n");
     EXPECT_EQ(fields::DocFieldOrder(doc), fields::kOrderAlphabetical) << "the document keeps its field order";
+}
+
+// The fields as python3-dbfread reads them: name:type+length, then the
+// first record's values.
+std::string FileFields(const std::string& path) {
+    return schema_ops_test::DbfRead(
+        path, "print('|'.join('%s:%s%d' % (f.name, f.type, f.length) for f in t.fields)); "
+              "print('|'.join(str(v).strip() for v in list(t)[0].values()))");
+}
+
+// A change that can lose stored values asks first, with the facts asked of
+// the real engine: retyping a number to text and deleting a field. Cancel
+// keeps the file's field (even when the dialog then ends with OK); OK
+// changes the file.
+TEST_F(DefineFieldsOnAFile, ChangesThatLoseStoredValuesAskFirst) {
+    struct Case {
+        const char* what;
+        int row;            // ID, CUSTOMER, AMOUNT in creation order
+        const char* retype; // the new type, or null to delete the row
+        int answer;         // to the OK/Cancel question
+        int question;
+        const char* file;   // python3-dbfread's view afterwards
+    };
+    const Case cases[] = {
+        {"retype AMOUNT, Cancel", 2, "Text", IDCANCEL, 32885, "ID:N5|CUSTOMER:C20|AMOUNT:N8\n1|Customer 1|10.5\n"},
+        {"delete CUSTOMER, Cancel", 1, nullptr, IDCANCEL, 32887, "ID:N5|CUSTOMER:C20|AMOUNT:N8\n1|Customer 1|10.5\n"},
+        {"retype AMOUNT, OK", 2, "Text", IDOK, 32885, "ID:N5|CUSTOMER:C20|AMOUNT:C10\n1|Customer 1|10.50\n"},
+        {"delete CUSTOMER, OK", 1, nullptr, IDOK, 32887, "ID:N5|AMOUNT:C10\n1|10.50\n"},
+    };
+    for (const Case& c : cases) {
+        shown.clear();
+        platform::AnswerDialog(IDD_MSGBOX_OKCANCEL, {platform::DialogStep::Press(c.answer)});
+        bool left = false, rowKept = false;
+        platform::AnswerDialog(32691, {platform::DialogStep::Run([&](HWND d) {
+                                           HWND grid = GetDlgItem(d, 104);
+                                           ASSERT_TRUE(GridMoveTo(grid, c.row, 0));
+                                           const size_t rows = FakeGridOf(grid)->rows.size();
+                                           if (c.retype) {
+                                               HWND combo = GetDlgItem(d, 105);
+                                               SendMessageA(combo, CB_SETCURSEL,
+                                                            static_cast<WPARAM>(SendMessageA(
+                                                                combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                                reinterpret_cast<LPARAM>(c.retype))),
+                                                            0);
+                                               SendMessageA(d, WM_COMMAND, MAKEWPARAM(105, CBN_SELCHANGE),
+                                                            reinterpret_cast<LPARAM>(combo));
+                                               left = GridMoveTo(grid, 0, 0);  // commits the row
+                                           } else {
+                                               SendMessageA(d, WM_COMMAND, 108, 0);
+                                               rowKept = FakeGridOf(grid)->rows.size() == rows;
+                                           }
+                                       }),
+                                       platform::DialogStep::Press(IDOK), platform::DialogStep::Press(IDCANCEL)});
+        const uint32_t result = DefineFieldsFor(doc, 0, 1, 0);
+        bool asked = false;
+        for (const auto& message : shown) asked = asked || message.first == c.question;
+        EXPECT_TRUE(asked) << c.what;
+        if (c.retype) {
+            EXPECT_EQ(left, c.answer == IDOK) << c.what;
+            EXPECT_EQ(result != 0, c.answer == IDOK) << c.what << ": OK cannot leave a refused row";
+        } else {
+            EXPECT_EQ(rowKept, c.answer == IDCANCEL) << c.what;
+            EXPECT_NE(result, 0u) << c.what;
+        }
+        EXPECT_EQ(FileFields(path), c.file) << c.what;
+    }
+}
+
+// New-table mode with the shipped template catalogue: the chosen template's
+// field lines become the table's fields through the real field-adding path
+// and the dBASE plug-in's name rules; the file made from those fields (as
+// table creation makes it) is read back by python3-dbfread.
+TEST_F(DefineFieldsOnAFile, ATemplateBecomesTheFieldsOfANewDbaseTable) {
+    DocumentRecord* made = schema::DocCreate("invoices", 0);
+    ASSERT_NE(made, nullptr);
+    TableRecord* table = schema::DocGetTable(made, 1);
+    ASSERT_NE(table, nullptr);
+    table->typeIndex = static_cast<uint32_t>(DbaseType());
+    table->engineTable = nullptr;
+    std::snprintf(table->displayName, sizeof table->displayName, "Invoices");
+    uint32_t current = 0;
+    char templateName[80] = {};
+    FieldDefArgs args;
+    args.document = made;
+    args.fieldId = &current;
+    args.tableId = 1;
+    args.mode = kFieldDefNewTable;
+    args.initialTemplate = 4;  // Blank document, Contacts, Inventory, Invoices
+    args.templateName = templateName;
+    std::vector<std::string> rows;
+    platform::AnswerDialog(32691, {platform::DialogStep::Run([&](HWND d) {
+                                       for (const FakeGridRow& row : FakeGridOf(GetDlgItem(d, 104))->rows)
+                                           rows.push_back(row.cells[0].text + ":" + row.cells[2].text);
+                                   }),
+                                   platform::DialogStep::Press(IDOK)});
+    EXPECT_NE(FieldDefDialogRun(&args), 0u);
+    EXPECT_STREQ(templateName, "Invoices");
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front(), "Invoice number:8.0");
+    EXPECT_EQ(rows.back(), ":") << "the row for a new field";
+
+    std::vector<FieldDescriptor> descriptors(table->fieldCount);
+    for (size_t i = 0; i < descriptors.size(); ++i) {
+        const FieldRecord& f = table->fields[i];
+        descriptors[i].valueType = f.dataType & 0xFFFF;
+        descriptors[i].declaredLength = f.width;
+        descriptors[i].decimals = f.decimals > 0 ? static_cast<uint32_t>(f.decimals) : 0;
+        std::memcpy(descriptors[i].name, f.name, sizeof descriptors[i].name);
+    }
+    const std::string file = data + "/a/INVOICES.DBF";
+    OpenParameterBlock block{};
+    TableHandle* handle = nullptr;
+    ASSERT_EQ(XCreateTable(DbaseType(), 0, file.c_str(), static_cast<SlotWord>(descriptors.size()),
+                           reinterpret_cast<SlotWord>(descriptors.data()), &handle, &block),
+              0);
+    ASSERT_NE(handle, nullptr);
+    XCloseTable(handle);
+    schema::DocDestroy(made, 0);
+    EXPECT_EQ(schema_ops_test::DbfRead(file, "print('|'.join('%s:%s%d.%d' % (f.name, f.type, f.length, "
+                                             "f.decimal_count) for f in t.fields))"),
+              "INVOICE_NU:N8.0|CUSTOMER:C40.0|INVOICE_DA:D8.0|DUE_DATE:D8.0|AMOUNT:N13.2|TAX_RATE:N8.2|PAID:L1.0|"
+              "PAID_ON:D8.0|REMARKS:M10.0\n")
+        << "the plug-in writes names in its own short form and numbers with their decimals";
 }
 
 // The table's default form, with the views' passes installed as the

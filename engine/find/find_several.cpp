@@ -174,12 +174,14 @@ private:
         if (const int rc = StepBetween(from, to, &step); rc != 0) return rc;
         std::unordered_set<std::string> keys;
         if (const int rc = ChildKeys(from, r, *step, &keys); rc != 0) return rc;
-        std::vector<uint8_t> key;
-        for (const std::string& k : keys) {
-            key.assign(k.begin(), k.end());
-            if (const int rc = Tick(); rc != 0) return rc;
-            if (const int rc = StepMatches(*step, key, out, &entries_); rc != 0) return rc;
-        }
+        std::vector<uint8_t> flat;
+        flat.reserve(keys.size() * step->keySize);
+        for (const std::string& k : keys) flat.insert(flat.end(), k.begin(), k.end());
+        int32_t toRecords = -1;
+        if (keys.size() > 1 && XRecordCount(step->to, reinterpret_cast<SlotWord>(&toRecords), 0) != 0) toRecords = -1;
+        if (const int rc = StepMatchesOfKeys(*step, flat, keys.size(), toRecords, out, &entries_, [this] { return Tick(); });
+            rc != 0)
+            return rc;
         Normalize(out);
         return 0;
     }

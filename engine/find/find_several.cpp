@@ -29,7 +29,24 @@ using IdSet = std::vector<uint32_t>;  // ascending, each id once
 
 bool Ordinary(uint16_t table) { return table >= 1 && table <= 255; }
 
+// Many ids of a table are ordered through a bitmap by record number, one
+// bit each, read back word by word; few, or ids spread far beyond their
+// number, are sorted.
 void Normalize(IdSet* ids) {
+    constexpr size_t kBitmapFrom = 4096;
+    if (ids->size() >= kBitmapFrom) {
+        const uint32_t highest = *std::max_element(ids->begin(), ids->end());
+        const size_t words = static_cast<size_t>(highest) / 64 + 1;
+        if (words <= ids->size() * 4) {
+            std::vector<uint64_t> bits(words, 0);
+            for (const uint32_t id : *ids) bits[id / 64] |= uint64_t{1} << (id % 64);
+            ids->clear();
+            for (size_t w = 0; w < words; ++w)
+                for (uint64_t b = bits[w]; b != 0; b &= b - 1)
+                    ids->push_back(static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(b))));
+            return;
+        }
+    }
     std::sort(ids->begin(), ids->end());
     ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
 }

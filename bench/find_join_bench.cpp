@@ -307,9 +307,11 @@ int main(int argc, char** argv) {
                 if (run.Once(range, &rangeFound, &rangeStrategy) < 0) return 1;
         return 0;
     }
+    // --profile [--only join|range]: our finds alone, for perf.
     if (options.profile) {
         for (int i = 0; i < options.runs; ++i)
-            if (run.Once(joined, &joinFound, &joinStrategy) < 0 || run.Once(range, &rangeFound, &rangeStrategy) < 0)
+            if ((options.only != "range" && run.Once(joined, &joinFound, &joinStrategy) < 0) ||
+                (options.only != "join" && run.Once(range, &rangeFound, &rangeStrategy) < 0))
                 return 1;
         return 0;
     }

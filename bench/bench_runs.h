@@ -94,13 +94,17 @@ inline void PrintLine(const char* what, const Figures& ours, const char* peer, c
 
 // Command-line options every benchmark takes: --small (CI size), --runs N,
 // --syscalls PHASE (do only that much of our side, once, for strace -c),
-// --unshared (dBASE tables opened for one user, where a benchmark offers it).
+// --unshared (dBASE tables opened for one user, where a benchmark offers it),
+// --only PART (one part of a benchmark of several, where it offers that).
 struct Options {
     bool small = false;
     int runs = 5;
     std::string syscalls;
     bool profile = false;  // only our side, --runs times (for perf)
     bool unshared = false;
+    std::string only;  // empty: every part
+
+    bool Runs(const char* part) const { return only.empty() || only == part; }
 
     Options(int argc, char** argv) {
         for (int i = 1; i < argc; ++i) {
@@ -109,6 +113,7 @@ struct Options {
             else if (std::strcmp(argv[i], "--profile") == 0) profile = true;
             else if (std::strcmp(argv[i], "--unshared") == 0) unshared = true;
             else if (std::strcmp(argv[i], "--syscalls") == 0 && i + 1 < argc) syscalls = argv[++i];
+            else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
             // --benchmark_* and other options are accepted and ignored
         }
     }

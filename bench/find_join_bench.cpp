@@ -307,104 +307,112 @@ int main(int argc, char** argv) {
                 if (run.Once(range, &rangeFound, &rangeStrategy) < 0) return 1;
         return 0;
     }
+    // --profile [--only join|range]: our finds alone, for perf.
     if (options.profile) {
         for (int i = 0; i < options.runs; ++i)
-            if (run.Once(joined, &joinFound, &joinStrategy) < 0 || run.Once(range, &rangeFound, &rangeStrategy) < 0)
+            if ((options.only != "range" && run.Once(joined, &joinFound, &joinStrategy) < 0) ||
+                (options.only != "join" && run.Once(range, &rangeFound, &rangeStrategy) < 0))
                 return 1;
         return 0;
     }
-    const uint64_t before = bench::g_allocations.load();
-    const bench::SystemCalls joinCallsBefore = bench::CountSystemCalls();
-    run.Once(joined, &joinFound, &joinStrategy);
-    const uint64_t joinAllocations = bench::g_allocations.load() - before;
-    const bench::SystemCalls joinCallsAfter = bench::CountSystemCalls();
-    const uint64_t beforeRange = bench::g_allocations.load();
-    run.Once(range, &rangeFound, &rangeStrategy);
-    const uint64_t rangeAllocations = bench::g_allocations.load() - beforeRange;
-    const bench::SystemCalls rangeCallsAfter = bench::CountSystemCalls();
-
     SqliteRun sqlite;
     if (!sqlite.Prepare(run.box.folder())) {
         std::fprintf(stderr, "sqlite3 could not load the rows\n");
         return 1;
     }
-    uint32_t sqliteJoin = 0, sqliteRange = 0;
-    const auto [join, peerJoin] = bench::RepeatInTurn(
-        options.runs, [&] { return run.Once(joined, &joinFound, &joinStrategy); },
-        [&] { return sqlite.Once(kJoinSql, &sqliteJoin); });
-    const auto [ranged, peerRange] = bench::RepeatInTurn(
-        options.runs, [&] { return run.Once(range, &rangeFound, &rangeStrategy); },
-        [&] { return sqlite.Once(kRangeSql, &sqliteRange); });
     std::printf("orders %u, customers %u (%s), %d runs\n", g_orders, g_customers,
                 options.unshared ? "unshared" : "shared", options.runs);
-    bench::PrintCallsPer("one joined find", joinCallsBefore, joinCallsAfter, joinFound, "found order");
-    bench::PrintCallsPer("one range find", joinCallsAfter, rangeCallsAfter, rangeFound, "found record");
-    std::printf("joined find: found %u (engine, strategy %d) and %u (sqlite3)\n", joinFound, joinStrategy, sqliteJoin);
-    bench::PrintLine("find on the customers", join, "sqlite3 JOIN ... WHERE", peerJoin);
-    std::printf("allocations of one joined find: %llu, %.4f per order\n",
-                static_cast<unsigned long long>(joinAllocations), static_cast<double>(joinAllocations) / g_orders);
-    std::printf("range find: found %u (engine, strategy %d) and %u (sqlite3)\n", rangeFound, rangeStrategy,
-                sqliteRange);
-    bench::PrintLine("indexed range find", ranged, "sqlite3 indexed WHERE", peerRange);
-    std::printf("allocations of one range find: %llu, %.2f per found record\n",
-                static_cast<unsigned long long>(rangeAllocations),
-                rangeFound ? static_cast<double>(rangeAllocations) / rangeFound : 0.0);
+    bool findOk = true, sortOk = true, sqlOk = true;
+    // --only find|sort|sql: one part.
+    if (options.Runs("find")) {
+        const uint64_t before = bench::g_allocations.load();
+        const bench::SystemCalls joinCallsBefore = bench::CountSystemCalls();
+        run.Once(joined, &joinFound, &joinStrategy);
+        const uint64_t joinAllocations = bench::g_allocations.load() - before;
+        const bench::SystemCalls joinCallsAfter = bench::CountSystemCalls();
+        const uint64_t beforeRange = bench::g_allocations.load();
+        run.Once(range, &rangeFound, &rangeStrategy);
+        const uint64_t rangeAllocations = bench::g_allocations.load() - beforeRange;
+        const bench::SystemCalls rangeCallsAfter = bench::CountSystemCalls();
 
-    // Sorts of the whole table; the first run builds the amount's index.
-    ExpressionList* byAmount = run.SortList({"AMOUNT"});
-    ExpressionList* byTwo = run.SortList({"AMOUNT", "ONO"});
-    if (!byAmount || !byTwo) return 1;
-    uint32_t sortFound = 0, twoFound = 0, sqliteSorted = 0, sqliteTwo = 0;
-    int sortStrategy = -1, twoStrategy = -1;
-    std::vector<uint32_t> oursInOrder, oursTwoInOrder;
-    if (run.SortOnce(byAmount, &sortFound, &sortStrategy, &oursInOrder) < 0 ||
-        run.SortOnce(byTwo, &twoFound, &twoStrategy, &oursTwoInOrder) < 0)
-        return 1;
-    // Ties of the amount come in record order on both sides.
-    const bool sameOrder = !options.small || (oursInOrder == SqliteIds(sqlite.db, kSortSql) &&
-                                              oursTwoInOrder == SqliteIds(sqlite.db, kTwoKeySortSql));
-    const auto [sorted, peerSorted] = bench::RepeatInTurn(
-        options.runs, [&] { return run.SortOnce(byAmount, &sortFound, &sortStrategy); },
-        [&] { return sqlite.Once(kSortSql, &sqliteSorted); });
-    const auto [twoKeys, peerTwoKeys] = bench::RepeatInTurn(
-        options.runs, [&] { return run.SortOnce(byTwo, &twoFound, &twoStrategy); },
-        [&] { return sqlite.Once(kTwoKeySortSql, &sqliteTwo); });
-    std::printf("sorts: %u and %u orders (engine, strategy %d), %u and %u (sqlite3)%s\n", sortFound, twoFound,
-                sortStrategy, sqliteSorted, sqliteTwo, options.small ? (sameOrder ? ", same order" : ", ORDER DIFFERS") : "");
-    bench::PrintLine("sort by amount (index)", sorted, "sqlite3 ORDER BY amount", peerSorted);
-    bench::PrintLine("sort by amount, number", twoKeys, "sqlite3 ORDER BY amount, ono", peerTwoKeys);
-    run.box.api.exprDelS(byAmount);
-    run.box.api.exprDelS(byTwo);
+        uint32_t sqliteJoin = 0, sqliteRange = 0;
+        const auto [join, peerJoin] = bench::RepeatInTurn(
+            options.runs, [&] { return run.Once(joined, &joinFound, &joinStrategy); },
+            [&] { return sqlite.Once(kJoinSql, &sqliteJoin); });
+        const auto [ranged, peerRange] = bench::RepeatInTurn(
+            options.runs, [&] { return run.Once(range, &rangeFound, &rangeStrategy); },
+            [&] { return sqlite.Once(kRangeSql, &sqliteRange); });
+        bench::PrintCallsPer("one joined find", joinCallsBefore, joinCallsAfter, joinFound, "found order");
+        bench::PrintCallsPer("one range find", joinCallsAfter, rangeCallsAfter, rangeFound, "found record");
+        std::printf("joined find: found %u (engine, strategy %d) and %u (sqlite3)\n", joinFound, joinStrategy, sqliteJoin);
+        bench::PrintLine("find on the customers", join, "sqlite3 JOIN ... WHERE", peerJoin);
+        std::printf("allocations of one joined find: %llu, %.4f per order\n",
+                    static_cast<unsigned long long>(joinAllocations), static_cast<double>(joinAllocations) / g_orders);
+        std::printf("range find: found %u (engine, strategy %d) and %u (sqlite3)\n", rangeFound, rangeStrategy,
+                    sqliteRange);
+        bench::PrintLine("indexed range find", ranged, "sqlite3 indexed WHERE", peerRange);
+        std::printf("allocations of one range find: %llu, %.2f per found record\n",
+                    static_cast<unsigned long long>(rangeAllocations),
+                    rangeFound ? static_cast<double>(rangeAllocations) / rangeFound : 0.0);
 
-    SqlRun sql;
-    if (!sql.Prepare(run.box.DbaseType(), run.box.folder())) return 1;
-    bool sqlOk = true;
-    for (const auto& [statement, file] : kSelects) {
-        uint32_t ours = 0, theirs = 0;
-        const auto [engine, peer] = bench::RepeatInTurn(
-            options.runs, [&] { return sql.Once(statement, file, &ours); },
-            [&] { return sqlite.Once(statement, &theirs); });
-        std::printf("%s: %u rows (SQLOpen) and %u (sqlite3)\n", statement, ours, theirs);
-        bench::PrintLine("SQLOpen and read", engine, "sqlite3", peer);
-        // One more run of ours for its read calls and allocations per row.
-        const bench::SystemCalls callsBefore = bench::CountSystemCalls();
-        const uint64_t allocationsBefore = bench::g_allocations.load();
-        uint32_t counted = 0;
-        sql.Once(statement, file, &counted);
-        const bench::SystemCalls calls = bench::CountSystemCalls();
-        const double rows = counted ? static_cast<double>(counted) : 1.0;
-        std::printf("per row of SQLOpen: %.3f read calls, %.3f write calls, %.3f allocations\n",
-                    static_cast<double>(calls.reads - callsBefore.reads) / rows,
-                    static_cast<double>(calls.writes - callsBefore.writes) / rows,
-                    static_cast<double>(bench::g_allocations.load() - allocationsBefore) / rows);
-        sqlOk = sqlOk && engine.ok() && peer.ok() && ours == theirs;
+        findOk = join.ok() && peerJoin.ok() && ranged.ok() && peerRange.ok() && joinFound == sqliteJoin &&
+                 rangeFound == sqliteRange && rangeStrategy == 3;
+    }
+    if (options.Runs("sort")) {
+        // Sorts of the whole table; the first run builds the amount's index.
+        ExpressionList* byAmount = run.SortList({"AMOUNT"});
+        ExpressionList* byTwo = run.SortList({"AMOUNT", "ONO"});
+        if (!byAmount || !byTwo) return 1;
+        uint32_t sortFound = 0, twoFound = 0, sqliteSorted = 0, sqliteTwo = 0;
+        int sortStrategy = -1, twoStrategy = -1;
+        std::vector<uint32_t> oursInOrder, oursTwoInOrder;
+        if (run.SortOnce(byAmount, &sortFound, &sortStrategy, &oursInOrder) < 0 ||
+            run.SortOnce(byTwo, &twoFound, &twoStrategy, &oursTwoInOrder) < 0)
+            return 1;
+        // Ties of the amount come in record order on both sides.
+        const bool sameOrder = !options.small || (oursInOrder == SqliteIds(sqlite.db, kSortSql) &&
+                                                  oursTwoInOrder == SqliteIds(sqlite.db, kTwoKeySortSql));
+        const auto [sorted, peerSorted] = bench::RepeatInTurn(
+            options.runs, [&] { return run.SortOnce(byAmount, &sortFound, &sortStrategy); },
+            [&] { return sqlite.Once(kSortSql, &sqliteSorted); });
+        const auto [twoKeys, peerTwoKeys] = bench::RepeatInTurn(
+            options.runs, [&] { return run.SortOnce(byTwo, &twoFound, &twoStrategy); },
+            [&] { return sqlite.Once(kTwoKeySortSql, &sqliteTwo); });
+        std::printf("sorts: %u and %u orders (engine, strategy %d), %u and %u (sqlite3)%s\n", sortFound, twoFound,
+                    sortStrategy, sqliteSorted, sqliteTwo, options.small ? (sameOrder ? ", same order" : ", ORDER DIFFERS") : "");
+        bench::PrintLine("sort by amount (index)", sorted, "sqlite3 ORDER BY amount", peerSorted);
+        bench::PrintLine("sort by amount, number", twoKeys, "sqlite3 ORDER BY amount, ono", peerTwoKeys);
+        run.box.api.exprDelS(byAmount);
+        run.box.api.exprDelS(byTwo);
+
+        sortOk = sorted.ok() && peerSorted.ok() && twoKeys.ok() && peerTwoKeys.ok() && sortFound == sqliteSorted &&
+                 twoFound == sqliteTwo && sameOrder;
+    }
+    if (options.Runs("sql")) {
+        SqlRun sql;
+        if (!sql.Prepare(run.box.DbaseType(), run.box.folder())) return 1;
+        for (const auto& [statement, file] : kSelects) {
+            uint32_t ours = 0, theirs = 0;
+            const auto [engine, peer] = bench::RepeatInTurn(
+                options.runs, [&] { return sql.Once(statement, file, &ours); },
+                [&] { return sqlite.Once(statement, &theirs); });
+            std::printf("%s: %u rows (SQLOpen) and %u (sqlite3)\n", statement, ours, theirs);
+            bench::PrintLine("SQLOpen and read", engine, "sqlite3", peer);
+            // One more run of ours for its read calls and allocations per row.
+            const bench::SystemCalls callsBefore = bench::CountSystemCalls();
+            const uint64_t allocationsBefore = bench::g_allocations.load();
+            uint32_t counted = 0;
+            sql.Once(statement, file, &counted);
+            const bench::SystemCalls calls = bench::CountSystemCalls();
+            const double rows = counted ? static_cast<double>(counted) : 1.0;
+            std::printf("per row of SQLOpen: %.3f read calls, %.3f write calls, %.3f allocations\n",
+                        static_cast<double>(calls.reads - callsBefore.reads) / rows,
+                        static_cast<double>(calls.writes - callsBefore.writes) / rows,
+                        static_cast<double>(bench::g_allocations.load() - allocationsBefore) / rows);
+            sqlOk = sqlOk && engine.ok() && peer.ok() && ours == theirs;
+        }
     }
     run.box.api.FndFree(joined);
     run.box.api.FndFree(range);
-    return join.ok() && peerJoin.ok() && ranged.ok() && peerRange.ok() && joinFound == sqliteJoin &&
-                   rangeFound == sqliteRange && rangeStrategy == 3 && sorted.ok() && peerSorted.ok() &&
-                   twoKeys.ok() && peerTwoKeys.ok() && sortFound == sqliteSorted && twoFound == sqliteTwo && sameOrder &&
-                   sqlOk
-               ? 0
-               : 1;
+    return findOk && sortOk && sqlOk ? 0 : 1;
 }

@@ -27,6 +27,9 @@ constexpr int kSearchForwards = 5;
 constexpr int kSearchBackwards = 6;
 constexpr uint32_t kEntryBatchBytes = 65534;
 constexpr uint32_t kReadBatchBytes = 65535;
+// Ids of closed runs gathered before their records are read: spread over a
+// table, this many lie close enough for reads of neighbouring records.
+constexpr size_t kRunWindowIds = 32768;
 
 // The state of a kind-4 result.
 struct IndexRuns {
@@ -47,7 +50,11 @@ struct IndexRuns {
     std::vector<uint8_t> batch;
     std::vector<uint32_t> run;         // ids of the current run of equal first keys
     std::vector<uint8_t> runKey;
-    std::vector<uint8_t> records_;     // record images of a run
+    std::vector<uint32_t> runIds;      // closed runs, one after another
+    std::vector<size_t> runEnds;       // where each closed run ends in runIds
+    std::vector<uint32_t> need;        // ids whose records order their runs, ascending
+    std::vector<uint8_t> keys;         // their whole-list keys, in the same order
+    std::vector<uint8_t> records_;     // record images read for the keys
     RecordContext records;
     Evaluator evaluator;
     std::unique_ptr<RecordBatch> forCallback;   // records read for a caller's callback (null: ids alone)
@@ -74,53 +81,71 @@ int DeliverId(FindResult* result, FindRecordFn recordFn, void* context, const ui
     return AppendSort(result->sortHandle, entry, &total);
 }
 
-// Delivers the current run: one record as it is, several in the whole list's order.
-int FlushRun(IndexRuns& s, FindResult* result, FindRecordFn recordFn, void* context) {
-    std::vector<uint32_t>& run = s.run;
-    if (run.empty()) return 0;
-    if (run.size() > 1) {
-        // Records equal in every key keep the file's order.
-        std::sort(run.begin(), run.end());
-        const uint32_t keySize = exprSizeS(s.list);
-        std::vector<uint8_t> keys(run.size() * keySize);
-        const uint32_t recordSize = std::max<uint32_t>(s.table->recordSize, 16);
-        const uint32_t perBatch = std::max<uint32_t>(1, kReadBatchBytes / recordSize);
-        s.records_.resize(std::max<size_t>(kReadBatchBytes, recordSize));
-        for (size_t next = 0; next < run.size();) {
-            const uint32_t n = std::min<uint32_t>(perBatch, static_cast<uint32_t>(run.size() - next));
-            uint32_t countBlock = n;
-            if (const int r = XReadRecord(s.table, reinterpret_cast<SlotWord>(&countBlock),
-                                          reinterpret_cast<SlotWord>(&run[next]), static_cast<SlotWord>(s.records_.size()),
-                                          reinterpret_cast<SlotWord>(s.records_.data()), 0);
-                r != 0)
-                return r;
-            uint8_t* image = s.records_.data();
-            for (uint32_t i = 0; i < n; ++i, image += BufferUsed(image)) {
-                s.records.slots[0].buffer = reinterpret_cast<RecordBuffer*>(image);
-                uint8_t* key = nullptr;
-                if (exprEvalS(s.list, Evaluator::FormulaField, &s.evaluator, &key) != 0 || !key)
-                    return kEngineGeneralFailure;
-                std::memcpy(keys.data() + (next + i) * keySize, key, keySize);
-            }
-            next += n;
-        }
-        std::vector<size_t> order(run.size());
-        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            return exprCmpValS(keys.data() + a * keySize, keys.data() + b * keySize, s.list) < 0;
-        });
-        std::vector<uint32_t> sorted(run.size());
-        for (size_t i = 0; i < order.size(); ++i) sorted[i] = run[order[i]];
-        run.swap(sorted);
-    }
+// Hands one id (and, for a caller's callback, its record) on.
+int DeliverRun(IndexRuns& s, const uint32_t* ids, size_t n, FindResult* result, FindRecordFn recordFn,
+               void* context) {
     // A caller's callback gets the records, read in batches.
     size_t readTo = 0;
-    for (size_t i = 0; i < run.size(); ++i) {
-        if (s.forCallback && i >= readTo) readTo = i + s.forCallback->Read(&run[i], run.size() - i);
-        const RecordBuffer* record = s.forCallback ? s.forCallback->Take(run[i]) : nullptr;
-        if (const int r = DeliverId(result, recordFn, context, &run[i], record); r != 0) return r;
+    for (size_t i = 0; i < n; ++i) {
+        if (s.forCallback && i >= readTo) readTo = i + s.forCallback->Read(&ids[i], n - i);
+        const RecordBuffer* record = s.forCallback ? s.forCallback->Take(ids[i]) : nullptr;
+        if (const int r = DeliverId(result, recordFn, context, &ids[i], record); r != 0) return r;
     }
-    run.clear();
+    return 0;
+}
+
+// Delivers the closed runs: one record as it is, several in the whole
+// list's order. The records of every run with several members are read
+// together in file order (neighbouring records in one read), not run by run
+// across the file.
+int FlushRuns(IndexRuns& s, FindResult* result, FindRecordFn recordFn, void* context) {
+    const size_t runCount = s.runEnds.size();
+    if (runCount == 0) return 0;
+    std::vector<uint32_t>& need = s.need;
+    need.clear();
+    for (size_t r = 0, begin = 0; r < runCount; begin = s.runEnds[r++])
+        if (s.runEnds[r] - begin > 1) need.insert(need.end(), s.runIds.begin() + begin, s.runIds.begin() + s.runEnds[r]);
+    std::sort(need.begin(), need.end());
+    const uint32_t keySize = exprSizeS(s.list);
+    s.keys.resize(need.size() * keySize);
+    const uint32_t recordSize = std::max<uint32_t>(s.table->recordSize, 16);
+    const uint32_t perBatch = std::max<uint32_t>(1, kReadBatchBytes / recordSize);
+    s.records_.resize(std::max<size_t>(kReadBatchBytes, recordSize));
+    for (size_t next = 0; next < need.size();) {
+        const uint32_t n = std::min<uint32_t>(perBatch, static_cast<uint32_t>(need.size() - next));
+        uint32_t countBlock = n;
+        if (const int r = XReadRecord(s.table, reinterpret_cast<SlotWord>(&countBlock),
+                                      reinterpret_cast<SlotWord>(&need[next]), static_cast<SlotWord>(s.records_.size()),
+                                      reinterpret_cast<SlotWord>(s.records_.data()), 0);
+            r != 0)
+            return r;
+        uint8_t* image = s.records_.data();
+        for (uint32_t i = 0; i < n; ++i, image += BufferUsed(image)) {
+            s.records.slots[0].buffer = reinterpret_cast<RecordBuffer*>(image);
+            uint8_t* key = nullptr;
+            if (exprEvalS(s.list, Evaluator::FormulaField, &s.evaluator, &key) != 0 || !key)
+                return kEngineGeneralFailure;
+            std::memcpy(s.keys.data() + (next + i) * keySize, key, keySize);
+        }
+        next += n;
+    }
+    const auto keyOf = [&](uint32_t id) {
+        const size_t at = static_cast<size_t>(std::lower_bound(need.begin(), need.end(), id) - need.begin());
+        return s.keys.data() + at * keySize;
+    };
+    for (size_t r = 0, begin = 0; r < runCount; begin = s.runEnds[r++]) {
+        uint32_t* ids = s.runIds.data() + begin;
+        const size_t n = s.runEnds[r] - begin;
+        if (n > 1) {
+            // Records equal in every key keep the file's order.
+            std::sort(ids, ids + n);
+            std::stable_sort(ids, ids + n,
+                             [&](uint32_t a, uint32_t b) { return exprCmpValS(keyOf(a), keyOf(b), s.list) < 0; });
+        }
+        if (const int rc = DeliverRun(s, ids, n, result, recordFn, context); rc != 0) return rc;
+    }
+    s.runIds.clear();
+    s.runEnds.clear();
     return 0;
 }
 
@@ -187,29 +212,40 @@ int IndexOrder(const ScanRequest& request, FindResult* result, const std::vector
     return 0;
 }
 
+// Closes the current run of equal first keys.
+void CloseRun(IndexRuns& s) {
+    if (s.run.empty()) return;
+    s.runIds.insert(s.runIds.end(), s.run.begin(), s.run.end());
+    s.runEnds.push_back(s.runIds.size());
+    s.run.clear();
+}
+
 int IndexRunsMore(FindResult* result, FindRecordFn recordFn, void* context) {
     IndexRuns* s = RunsOf(result);
     if (!s) return kFindMoreDone;
     const uint32_t entrySize = 4 + s->keySize;
     if (s->batch.empty()) s->batch.resize(std::max(kEntryBatchBytes, entrySize));
     const int32_t capacity = static_cast<int32_t>(s->batch.size() / entrySize);
-    int32_t count = capacity;
-    if (const int r = s->cursor.Next(&count, s->batch.data()); r != 0) return r;
-    for (int32_t i = 0; i < count; ++i) {
-        const uint8_t* e = s->batch.data() + static_cast<size_t>(i) * entrySize;
-        if (!s->run.empty() && CmpValues(s->runKey.data(), e + 4, s->valueType, 0) != 0)
-            if (const int rc = FlushRun(*s, result, recordFn, context); rc != 0) return rc;
-        uint32_t id;
-        std::memcpy(&id, e, 4);
-        if (!s->filter.empty() && (id >= s->filter.size() || !s->filter[id])) continue;
-        if (s->run.empty()) s->runKey.assign(e + 4, e + entrySize);
-        s->run.push_back(id);
+    // Batches of entries until enough runs are closed for their records to
+    // lie close together in the file.
+    bool atEnd = false;
+    while (!atEnd && s->runIds.size() < kRunWindowIds) {
+        int32_t count = capacity;
+        if (const int r = s->cursor.Next(&count, s->batch.data()); r != 0) return r;
+        for (int32_t i = 0; i < count; ++i) {
+            const uint8_t* e = s->batch.data() + static_cast<size_t>(i) * entrySize;
+            if (!s->run.empty() && CmpValues(s->runKey.data(), e + 4, s->valueType, 0) != 0) CloseRun(*s);
+            uint32_t id;
+            std::memcpy(&id, e, 4);
+            if (!s->filter.empty() && (id >= s->filter.size() || !s->filter[id])) continue;
+            if (s->run.empty()) s->runKey.assign(e + 4, e + entrySize);
+            s->run.push_back(id);
+        }
+        atEnd = count < capacity;
     }
-    if (count < capacity) {
-        if (const int rc = FlushRun(*s, result, recordFn, context); rc != 0) return rc;
-        return kFindMoreDone;
-    }
-    return 0;
+    if (atEnd) CloseRun(*s);
+    if (const int rc = FlushRuns(*s, result, recordFn, context); rc != 0) return rc;
+    return atEnd ? kFindMoreDone : 0;
 }
 
 void IndexRunsFree(FindResult* result) {

@@ -259,6 +259,104 @@ int StepMatches(const JoinStep& s, const std::vector<uint8_t>& key, std::vector<
     return 0;
 }
 
+namespace {
+
+constexpr int kSearchGreaterEqual = 2;
+constexpr uint32_t kWalkBufferBytes = 65535;
+// A search costs about as much as stepping over this many index entries
+// within one call (its locks and checks on a shared table): at one wanted
+// key in fewer entries than that the keys are met in one walk.
+constexpr int64_t kWalkDensity = 256;
+
+// Meets the sorted keys in one walk of the index; false when the index
+// turns out not to be in the keys' order (the caller searches key by key).
+// 0 or the driver's failure.
+int WalkIndexForKeys(const JoinStep& s, const std::vector<const uint8_t*>& order, std::vector<uint32_t>* ids,
+                     std::vector<uint8_t>* entries, const std::function<int()>& tick, bool* inOrder) {
+    *inOrder = true;
+    const uint32_t entrySize = 4 + s.keySize;
+    if (entries->size() < std::max(kWalkBufferBytes, entrySize)) entries->resize(std::max(kWalkBufferBytes, entrySize));
+    const int32_t capacity = static_cast<int32_t>(entries->size() / entrySize);
+    auto cmp = [&](const uint8_t* a, const uint8_t* b) { return exprCmpValS(a, b, s.keyList); };
+    std::vector<uint8_t> lastKey(s.keySize);
+    uint32_t lastRecord = 0;
+    size_t p = 0;
+    bool fresh = true;
+    while (p < order.size()) {
+        int32_t count = capacity;
+        const uint8_t* seek = order[p];
+        const int r = fresh ? XSearchIdx(s.to, s.index, reinterpret_cast<SlotWord>(seek), kSearchGreaterEqual,
+                                         reinterpret_cast<SlotWord>(&count),
+                                         reinterpret_cast<SlotWord>(entries->data()))
+                            : XSearchNextIdx(s.to, s.index, reinterpret_cast<SlotWord>(seek),
+                                             reinterpret_cast<SlotWord>(lastKey.data()),
+                                             reinterpret_cast<SlotWord>(&lastRecord), kSearchGreaterEqual,
+                                             reinterpret_cast<SlotWord>(&count),
+                                             reinterpret_cast<SlotWord>(entries->data()));
+        if (r == kEngineNotFound) return 0;
+        if (r != 0) return r;
+        if (const int t = tick(); t != 0) return t;
+        const uint8_t* previous = fresh ? seek : lastKey.data();
+        bool matched = false;
+        for (int32_t i = 0; i < count && p < order.size(); ++i) {
+            const uint8_t* e = entries->data() + static_cast<size_t>(i) * entrySize;
+            const uint8_t* k = e + 4;
+            // Entries of one key follow each other: only a new key is compared.
+            if (i == 0 || std::memcmp(k, previous, s.keySize) != 0) {
+                if (cmp(k, previous) < 0) {
+                    *inOrder = false;
+                    return 0;
+                }
+                int c = 0;
+                while (p < order.size() && (c = cmp(order[p], k)) < 0) ++p;
+                matched = p < order.size() && c == 0;
+            }
+            previous = k;
+            if (matched) {
+                uint32_t id;
+                std::memcpy(&id, e, 4);
+                ids->push_back(id);
+            }
+        }
+        if (count < capacity || p == order.size()) return 0;
+        const uint8_t* last = entries->data() + static_cast<size_t>(count - 1) * entrySize;
+        std::memcpy(&lastRecord, last, 4);
+        std::memcpy(lastKey.data(), last + 4, s.keySize);
+        // The last key's entries may go on past the batch: read on from
+        // there; else search anew at the next wanted key.
+        fresh = cmp(order[p], lastKey.data()) != 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int StepMatchesOfKeys(const JoinStep& s, const std::vector<uint8_t>& keys, size_t keyCount, int32_t toRecords,
+                      std::vector<uint32_t>* ids, std::vector<uint8_t>* entries, const std::function<int()>& tick) {
+    const size_t start = ids->size();
+    if (toRecords >= 0 && static_cast<int64_t>(keyCount) * kWalkDensity >= toRecords && keyCount > 1) {
+        std::vector<const uint8_t*> order(keyCount);
+        for (size_t k = 0; k < keyCount; ++k) order[k] = keys.data() + k * s.keySize;
+        std::sort(order.begin(), order.end(),
+                  [&](const uint8_t* a, const uint8_t* b) { return exprCmpValS(a, b, s.keyList) < 0; });
+        order.erase(std::unique(order.begin(), order.end(),
+                                [&](const uint8_t* a, const uint8_t* b) { return exprCmpValS(a, b, s.keyList) == 0; }),
+                    order.end());
+        bool inOrder = true;
+        if (const int r = WalkIndexForKeys(s, order, ids, entries, tick, &inOrder); r != 0) return r;
+        if (inOrder) return 0;
+        ids->resize(start);
+    }
+    std::vector<uint8_t> key;
+    for (size_t k = 0; k < keyCount; ++k) {
+        key.assign(keys.begin() + static_cast<ptrdiff_t>(k * s.keySize),
+                   keys.begin() + static_cast<ptrdiff_t>((k + 1) * s.keySize));
+        if (const int t = tick(); t != 0) return t;
+        if (const int r = StepMatches(s, key, ids, entries); r != 0) return r;
+    }
+    return 0;
+}
+
 JoinSteps::~JoinSteps() {
     for (JoinStep& s : steps_)
         if (s.keyList) exprDelS(s.keyList);

@@ -64,6 +64,15 @@ uint32_t FromKeySize(const JoinStep& s);
 int StepMatches(const JoinStep& s, const std::vector<uint8_t>& key, std::vector<uint32_t>* ids,
                 std::vector<uint8_t>* entries);
 
+// The same for many keys at once (`keys`: `keyCount` keys of the to side's
+// index form, one after another), in any order; ids may come in any order.
+// When the keys are many beside the to table's `toRecords` records, they
+// are met in one ordered walk of the index, which skips the stretches
+// between them with a new search: one driver call serves many keys. `tick`
+// is called after every call (nonzero ends the walk with its code).
+int StepMatchesOfKeys(const JoinStep& s, const std::vector<uint8_t>& keys, size_t keyCount, int32_t toRecords,
+                      std::vector<uint32_t>* ids, std::vector<uint8_t>* entries, const std::function<int()>& tick);
+
 // Whether the sort list reads fields of a table 1..255 other than `table`.
 bool SortNamesOtherTables(const ExpressionList* sortList, uint16_t table, const DocumentRecord* doc);
 

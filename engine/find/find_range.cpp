@@ -355,6 +355,8 @@ private:
             mode = kSearchExact;
         const uint32_t entrySize = 4 + keySize_;
         const SlotWord key = start.empty() ? 0 : reinterpret_cast<SlotWord>(start.data());
+        // A search that starts at the lower bound delivers no key below it.
+        const bool lowerBySearch = mode == range.lowerKind || mode == kSearchExact;
         // The driver reads as many entries as asked for, also past the upper
         // bound: a small batch first, then four times as many while the range
         // goes on (each call on a shared table costs its locks and checks).
@@ -378,7 +380,7 @@ private:
                     if (CmpValues(k, prefixKey.data(), type_, 0) < 0) continue;
                     return 0;
                 }
-                if (range.lowerKind == kBoundGreater || range.lowerKind == kBoundGreaterEqual) {
+                if (!lowerBySearch && (range.lowerKind == kBoundGreater || range.lowerKind == kBoundGreaterEqual)) {
                     const int c = CmpValues(k, range.lower.data(), type_, 0);
                     if (c < 0 || (c == 0 && range.lowerKind == kBoundGreater)) continue;
                 }

@@ -29,7 +29,24 @@ using IdSet = std::vector<uint32_t>;  // ascending, each id once
 
 bool Ordinary(uint16_t table) { return table >= 1 && table <= 255; }
 
+// Many ids of a table are ordered through a bitmap by record number, one
+// bit each, read back word by word; few, or ids spread far beyond their
+// number, are sorted.
 void Normalize(IdSet* ids) {
+    constexpr size_t kBitmapFrom = 4096;
+    if (ids->size() >= kBitmapFrom) {
+        const uint32_t highest = *std::max_element(ids->begin(), ids->end());
+        const size_t words = static_cast<size_t>(highest) / 64 + 1;
+        if (words <= ids->size() * 4) {
+            std::vector<uint64_t> bits(words, 0);
+            for (const uint32_t id : *ids) bits[id / 64] |= uint64_t{1} << (id % 64);
+            ids->clear();
+            for (size_t w = 0; w < words; ++w)
+                for (uint64_t b = bits[w]; b != 0; b &= b - 1)
+                    ids->push_back(static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(b))));
+            return;
+        }
+    }
     std::sort(ids->begin(), ids->end());
     ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
 }
@@ -174,12 +191,14 @@ private:
         if (const int rc = StepBetween(from, to, &step); rc != 0) return rc;
         std::unordered_set<std::string> keys;
         if (const int rc = ChildKeys(from, r, *step, &keys); rc != 0) return rc;
-        std::vector<uint8_t> key;
-        for (const std::string& k : keys) {
-            key.assign(k.begin(), k.end());
-            if (const int rc = Tick(); rc != 0) return rc;
-            if (const int rc = StepMatches(*step, key, out, &entries_); rc != 0) return rc;
-        }
+        std::vector<uint8_t> flat;
+        flat.reserve(keys.size() * step->keySize);
+        for (const std::string& k : keys) flat.insert(flat.end(), k.begin(), k.end());
+        int32_t toRecords = -1;
+        if (keys.size() > 1 && XRecordCount(step->to, reinterpret_cast<SlotWord>(&toRecords), 0) != 0) toRecords = -1;
+        if (const int rc = StepMatchesOfKeys(*step, flat, keys.size(), toRecords, out, &entries_, [this] { return Tick(); });
+            rc != 0)
+            return rc;
         Normalize(out);
         return 0;
     }

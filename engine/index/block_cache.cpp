@@ -96,6 +96,21 @@ struct HeldLeaves {
     std::unordered_map<const uint8_t*, HeldLeaf> byBuffer;
 };
 
+// Moves on with every change of the held-leaf table (under its mutex).
+std::atomic<uint64_t> g_heldChanges{0};
+
+// The last leaf this thread found still held: while neither the table nor
+// the generation moved, a step of the same state on the same leaf needs no
+// look-up under the mutex (the leaf steps of an index walk).
+struct HeldAnswer {
+    const IndexState* state = nullptr;
+    const uint8_t* buffer = nullptr;
+    int32_t block = -1;
+    uint64_t generation = 0;
+    uint64_t changes = 0;
+};
+thread_local HeldAnswer t_lastHeld;
+
 HeldLeaves& TheHeldLeaves() {
     static HeldLeaves* held = new HeldLeaves;  // used until the process ends
     return *held;
@@ -185,6 +200,7 @@ uint64_t IndexGeneration() { return g_generation.load(std::memory_order_acquire)
 void NoteLeafRead(const IndexState* s, int32_t block, uint64_t generation) {
     HeldLeaves& h = TheHeldLeaves();
     std::lock_guard lock(h.mutex);
+    g_heldChanges.fetch_add(1, std::memory_order_acq_rel);
     if (block < 0) {
         h.byBuffer.erase(s->leafBuffer);
         return;
@@ -196,11 +212,20 @@ void NoteLeafRead(const IndexState* s, int32_t block, uint64_t generation) {
 }
 
 bool LeafStillHeld(const IndexState* s) {
+    const HeldAnswer& last = t_lastHeld;
+    if (last.state == s && last.buffer == s->leafBuffer && last.block == s->lastBlock &&
+        last.changes == g_heldChanges.load(std::memory_order_acquire) &&
+        last.generation == g_generation.load(std::memory_order_acquire))
+        return true;
     HeldLeaves& h = TheHeldLeaves();
     std::lock_guard lock(h.mutex);
     const auto it = h.byBuffer.find(s->leafBuffer);
-    return it != h.byBuffer.end() && it->second.state == s && it->second.block == s->lastBlock &&
-           it->second.generation == g_generation.load(std::memory_order_acquire);
+    const uint64_t generation = g_generation.load(std::memory_order_acquire);
+    const bool held = it != h.byBuffer.end() && it->second.state == s && it->second.block == s->lastBlock &&
+                      it->second.generation == generation;
+    if (held)
+        t_lastHeld = {s, s->leafBuffer, s->lastBlock, generation, g_heldChanges.load(std::memory_order_acquire)};
+    return held;
 }
 
 }  // namespace qengine

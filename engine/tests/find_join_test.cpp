@@ -266,6 +266,54 @@ TEST_F(JoinedFinds, MainRecordsWithQualifyingRelatedRecords) {
     }
 }
 
+// Many customers' orders met in one walk of the orders' customer index:
+// two customers whose orders fill more than one batch of index entries,
+// clusters of wanted customers with long stretches of others between them,
+// wanted customers without orders (some past the index's last key), and a
+// few customers looked up one by one.
+TEST_F(JoinedFinds, ManyRelatedKeysAreMetInOneWalkOfTheIndex) {
+    constexpr int kBigCustomers = 3200, kBigOrders = 36000;
+    const auto customerOf = [](int o) {
+        if (o <= 12000) return o <= 6000 ? 1 : 2;
+        const int c = o % 3000 + 1;
+        return c % 97 == 0 ? 5000 : c;  // customers 97, 194, ... have no orders
+    };
+    const auto cityOf = [](int c) -> std::string {
+        if (c <= 2 || (c >= 1000 && c <= 1150) || (c >= 2800 && c <= 2900) || c > 3150) return "hub";
+        if (c == 17 || c == 1700 || c == 2999) return "rare";
+        return "other";
+    };
+    std::vector<std::vector<std::string>> orders, customers;
+    for (int o = 1; o <= kBigOrders; ++o) orders.push_back({std::to_string(o), Code("C", customerOf(o), 4)});
+    for (int c = 1; c <= kBigCustomers; ++c) customers.push_back({Code("C", c, 4), cityOf(c)});
+    WriteDbf(box_.File("bigorder.dbf"), {{"ONO", 'N', 6, 0}, {"CUST", 'C', 5, 0}}, orders);
+    WriteDbf(box_.File("bigcust.dbf"), {{"CUST", 'C', 5, 0}, {"CITY", 'C', 6, 0}}, customers);
+    const int type = box_.DbaseType();
+    const uint16_t bigOrders = doc_->AddDbfTable(box_.File("bigorder.dbf"), type, "bigorder");
+    const uint16_t bigCustomers = doc_->AddDbfTable(box_.File("bigcust.dbf"), type, "bigcust");
+    doc_->Join(bigOrders, Field(bigOrders, "CUST"), bigCustomers, Field(bigCustomers, "CUST"));
+    for (const char* city : {"hub", "rare"}) {
+        std::vector<uint32_t> want;
+        for (int o = 1; o <= kBigOrders; ++o) {
+            const int c = customerOf(o);
+            if (c <= kBigCustomers && cityOf(c) == city) want.push_back(static_cast<uint32_t>(o));
+        }
+        EngineFind* f = Compile({{{bigCustomers, "CITY", city}}});
+        std::vector<uint32_t> got;
+        int strategy = -1;
+        ASSERT_EQ(Run(f, bigOrders, &got, &strategy), 0) << city;
+        EXPECT_EQ(strategy, kFindSeveralTables) << city;
+        EXPECT_EQ(got.size(), want.size()) << city;
+        EXPECT_EQ(got, want) << city;
+        api().FndFree(f);
+    }
+    doc_.reset();
+    for (const char* name : {"bigorder", "bigcust"}) {
+        std::remove(box_.File(std::string(name) + ".dbf").c_str());
+        std::remove(box_.File(std::string(name) + ".VDX").c_str());
+    }
+}
+
 TEST_F(JoinedFinds, FindOnTheMainTableAloneNeedsNoJoins) {
     EngineFind* f = Compile({{{customers_, "CITY", "oslo"}}});
     std::vector<uint32_t> got, want;

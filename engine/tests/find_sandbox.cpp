@@ -215,8 +215,11 @@ void TestDocument::Join(uint16_t tableA, uint16_t fieldA, uint16_t tableB, uint1
     // The join-tree matrix: entry [m][i] is the parent of table i in the tree
     // seen from table m (0 when i is not below m).
     const uint16_t n = doc_->tableCount;
-    if (!doc_->joinMatrix)
+    // Tables added after an earlier join need a larger matrix.
+    if (!doc_->joinMatrix || matrixTables_ != n) {
         doc_->joinMatrix = static_cast<uint16_t*>(api_.SubAlloc(0x40, 2u * n * n, segment_));
+        matrixTables_ = n;
+    }
     for (uint16_t m = 1; m <= n; ++m) {
         uint16_t* row = doc_->joinMatrix + (m - 1) * n;
         std::fill(row, row + n, uint16_t{0});

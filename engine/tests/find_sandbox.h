@@ -88,5 +88,6 @@ private:
     std::vector<TableRecord*> tables_;
     std::vector<std::unique_ptr<FieldRecord[]>> fieldArrays_;
     std::vector<std::unique_ptr<JoinRecord>> joins_;
+    uint16_t matrixTables_ = 0;  // the table count the join-tree matrix was made for
     std::vector<uint64_t> variableRecord_;
 };

@@ -7,6 +7,7 @@
 #include "layout/views_services.h"
 #include "pane/view_pane.h"
 #include "record_commands.h"
+#include "panel_order.h"
 #include "panel_scroll.h"
 #include "rec_navigation.h"
 #include "scroll_position.h"
@@ -41,6 +42,7 @@ void PrepareRecord(void* view) {
 void ReleaseView(const void* view) {
     if (g_releaseDataState) g_releaseDataState(view);
     BrowseRelease(view);
+    PanelOrderForget();
     auto* v = const_cast<views::ViewInstance*>(static_cast<const views::ViewInstance*>(view));
     if (v && v->recordState) {
         app::RecPosFree(static_cast<Row*>(v->recordState));
@@ -131,6 +133,7 @@ void InstallBrowse() {
     hooks.redrawRows = &RedrawRowsHook;
     hooks.foundSet = &FoundSetHook;
     hooks.moveAlongPath = &MoveAlongPathHook;
+    hooks.panelOrderedMove = &PanelOrderedMove;
     views::InstallBrowseViewHooks(hooks);
 
     views::ViewFormServices form = views::InstalledViewFormServices();

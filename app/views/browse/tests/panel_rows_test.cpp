@@ -14,10 +14,13 @@
 #include "field_edit_window.h"
 #include "fieldedit_install.h"
 #include "layout/layout_panels.h"
+#include "panel_order.h"
 #include "panel_scroll.h"
 #include "pane/view_paint.h"
 #include "platform/win_mdi.h"
+#include "sorts/sort_list.h"
 #include "table_helpers.h"
+#include "vlmrexpr.h"
 
 namespace {
 
@@ -246,6 +249,24 @@ protected:
         return high;
     }
 
+    // Gives the panel a sort order on one field of VISITS (none for null).
+    void SortPanelBy(const char* field, uint32_t direction) {
+        if (panel_->sortOrder) GlobalFree(panel_->sortOrder);
+        panel_->sortOrder = nullptr;
+        browse::PanelOrderForget();
+        if (!field) return;
+        const uint32_t id = VisitId(field);
+        ExpressionList* list = sorts::SortListFromFields(doc_, &id, 1, &direction, 1);
+        ASSERT_NE(list, nullptr);
+        const uint32_t bytes = sorts::SortListSize(list) - 4;
+        panel_->sortOrder = GlobalAlloc(GMEM_MOVEABLE, bytes);
+        ASSERT_NE(panel_->sortOrder, nullptr);
+        std::memcpy(GlobalLock(panel_->sortOrder), list, bytes);
+        GlobalUnlock(panel_->sortOrder);
+        exprDelS(list);
+    }
+    int CurrentVisit() { return Number(browse::CurrentRow(), VnoField()); }
+
     static inline int visitStatus_ = -1;
     HWND owner_ = nullptr;
     HWND pane_ = nullptr;
@@ -312,6 +333,61 @@ TEST_F(PanelRowsTest, ANewRowAddsAVisitOfThePersonShown) {
     EXPECT_NE(after.back().find("|2|Quito"), std::string::npos) << after.back();
     EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const std::string& l) { return l.find("|2|") != std::string::npos; }),
               3) << "person 2 has three visits now";
+}
+
+TEST_F(PanelRowsTest, APanelsSortOrderOrdersItsRowsAsSqliteOrdersThem) {
+    // Person 1's seven visits lie shuffled in the file.
+    struct Case {
+        const char* field;
+        uint32_t direction;
+        const char* order;
+    } cases[] = {{"PLACE", sorts::kAscending, "PLACE"}, {"VNO", sorts::kDescending, "VNO DESC"}};
+    for (const Case& c : cases) {
+        SortPanelBy(c.field, c.direction);
+        browse::PanelScroll(0, SB_TOP, 0);
+        const std::vector<int> all = SqliteVisits("SELECT VNO FROM visits WHERE PID = 1 ORDER BY " + std::string(c.order));
+        ASSERT_EQ(all.size(), 7u);
+        const auto shown = [&](size_t from) { return std::vector<int>(all.begin() + from, all.begin() + from + 3); };
+        EXPECT_EQ(Rows(), shown(0)) << c.order;
+        browse::PanelScroll(0, SB_LINEDOWN, 0);
+        EXPECT_EQ(Rows(), shown(1)) << c.order;
+        browse::PanelScroll(0, SB_BOTTOM, 0);
+        EXPECT_EQ(Rows(), shown(4)) << c.order;
+        // A row picked stands on that row's visit.
+        ASSERT_TRUE(browse::PanelSelectRow(0, 5));
+        EXPECT_EQ(CurrentVisit(), all[5]) << c.order;
+        ASSERT_TRUE(browse::PanelSelectRow(0, 0));
+        EXPECT_EQ(CurrentVisit(), all[0]) << c.order;
+    }
+    // Without a sort order the file's order comes back.
+    SortPanelBy(nullptr, 0);
+    browse::PanelScroll(0, SB_TOP, 0);
+    EXPECT_EQ(Rows(), Visits(1));
+}
+
+TEST_F(PanelRowsTest, AChangedKeyMovesItsRowOnceWrittenAndANewVisitSortsIn) {
+    SortPanelBy("PLACE", sorts::kAscending);
+    const std::vector<int> all = SqliteVisits("SELECT VNO FROM visits WHERE PID = 1 ORDER BY PLACE");
+    ClickRow(2);
+    EXPECT_EQ(EditorText(), PlaceOf(all[2]));
+    Type("Aachen");
+    // Still in its row until written: leaving the row writes it, and the
+    // rows are sorted again, Aachen first.
+    EXPECT_EQ(Rows(), std::vector<int>(all.begin(), all.begin() + 3));
+    ClickRow(1);
+    EXPECT_EQ(PlaceOf(all[2]), "Aachen");
+    EXPECT_EQ(Rows(), (std::vector<int>{all[2], all[0], all[1]}));
+    EXPECT_EQ(CurrentVisit(), all[0]) << "the second row now shows the first visit of before";
+    EXPECT_EQ(EditorText(), PlaceOf(all[0]));
+    views::ViewCancelFieldEdit();
+    // A new row comes after the seven stored visits; once stored it sorts
+    // in by its place.
+    ASSERT_EQ(browse::ViewNewRecord(browse::kCmdNewRecord, browse::PanelNumber(0)), 1);
+    EXPECT_EQ(browse::CurrentBrowse()->panelRow, 7);
+    Type("Aardvark");
+    ASSERT_EQ(browse::ViewNextRecord(), 1);
+    ASSERT_EQ(browse::ViewPrevRecord(), 1);
+    EXPECT_EQ(Rows(), (std::vector<int>{all[2], 0, all[0]})) << "Aachen, the new visit (no VNO), then Place 1-…";
 }
 
 }  // namespace

@@ -183,7 +183,12 @@ int RecMoveNextForPanel(RecPosBuffer* buffer, int panel) {
     if (int moved = 0; views->PanelOrderedMove(buffer, panel, kMoveNext, &moved)) return moved;
     const uint16_t table = PanelTableOf(panel);
     if (table == c.main) return 0;
-    return views->RowMoveAlongPath(buffer, joins::DocGetJoinEntry(c.doc, c.main, table), table, kMoveNext, 0);
+    // A panel with a relation path steps from the main table across the
+    // tables between; others under the table they hang from.
+    const void* layout = CurrentView().layout;
+    const uint16_t from =
+        layout && views->PanelHasPath(layout, panel) ? c.main : joins::DocGetJoinEntry(c.doc, c.main, table);
+    return views->RowMoveAlongPath(buffer, from, table, kMoveNext, 0);
 }
 
 int RecMovePrevInLayout(RecPosBuffer* buffer) {

@@ -3,6 +3,8 @@
 #include "browse_commands.h"
 #include "browse_queries.h"
 #include "current_record.h"
+#include "joins.h"
+#include "layout/layout_panels.h"
 #include "layout/view_instance.h"
 #include "layout/views_services.h"
 #include "pane/view_pane.h"
@@ -10,6 +12,7 @@
 #include "panel_order.h"
 #include "panel_scroll.h"
 #include "rec_navigation.h"
+#include "rows.h"
 #include "scroll_position.h"
 #include "fieldedit/tab_moves.h"
 #include "window/view_window.h"
@@ -83,12 +86,33 @@ const void* PanelFirstShownRecord(const views::PartRecord* panel) {
     return b && index >= 0 ? b->panels[index].firstRecord : nullptr;
 }
 
-// A panel's table steps through the records related to its parent's.
-int MoveAlongPathHook(app::RecPosBufferData* row, uint16_t, uint16_t to, int mode, int) {
+// A panel's table steps through the records related to its parent's; from
+// a table further up (a relation path) it steps across the records of the
+// tables between, each in turn.
+int MoveAlongPathHook(app::RecPosBufferData* row, uint16_t from, uint16_t to, int mode, int flags) {
     constexpr int kFirst = 0, kNext = 1;
+    constexpr int kNoRepeat = 0x8000;
+    DocumentRecord* doc = CurrentDocument();
+    const bool across = !(flags & kNoRepeat) && doc && from && joins::DocGetJoinEntry(doc, BrowseMainTable(), to) != from;
+    if (across) {
+        if (mode == kFirst) return rows::RowSeekJoinedFirst(row, from, to, 0);
+        if (mode == kNext) return rows::RowStepJoinedNext(row, from, to, 0);
+        return 0;
+    }
     if (mode == kFirst) return app::RecMoveFirst(row, to);
     if (mode == kNext) return app::RecMoveNext(row, to, 0);
     return 0;
+}
+// A repeating panel has a relation path when its table hangs from the main
+// table through another table.
+bool PanelHasPathHook(const void* layout, int panel) {
+    DocumentRecord* doc = CurrentDocument();
+    const uint16_t main = BrowseMainTable();
+    if (!doc || !layout || layout != CurrentLayout() || panel == views::kBodyPanelNumber) return false;
+    const uint16_t table = views::LayoutPanelTable(CurrentLayout(), panel, main);
+    if (!table || table > doc->tableCount || table == main) return false;
+    const uint16_t parent = joins::DocGetJoinEntry(doc, main, table);
+    return parent != 0 && parent != main;
 }
 app::FoundSetData* FoundSetHook(const void* view) {
     foundsets::ViewDataState* s = foundsets::ViewDataStateOf(view);
@@ -134,6 +158,7 @@ void InstallBrowse() {
     hooks.foundSet = &FoundSetHook;
     hooks.moveAlongPath = &MoveAlongPathHook;
     hooks.panelOrderedMove = &PanelOrderedMove;
+    hooks.panelHasPath = &PanelHasPathHook;
     views::InstallBrowseViewHooks(hooks);
 
     views::ViewFormServices form = views::InstalledViewFormServices();

@@ -36,6 +36,9 @@ struct BrowseViewHooks {
     // repeating panel in the panel's sort order; false leaves the move to
     // the records' own order.
     bool (*panelOrderedMove)(app::RecPosBufferData* row, int panel, int mode, int* moved) = nullptr;
+    // Whether a repeating panel lists records reached through a relation
+    // path (more than one relation from the main table).
+    bool (*panelHasPath)(const void* layout, int panel) = nullptr;
 };
 void InstallBrowseViewHooks(const BrowseViewHooks& hooks);
 

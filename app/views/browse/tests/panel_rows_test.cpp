@@ -390,4 +390,91 @@ TEST_F(PanelRowsTest, AChangedKeyMovesItsRowOnceWrittenAndANewVisitSortsIn) {
     EXPECT_EQ(Rows(), (std::vector<int>{all[2], 0, all[0]})) << "Aachen, the new visit (no VNO), then Place 1-…";
 }
 
+// A panel through two relations: ITEMS (joined by VNO to VISITS) listed on
+// PEOPLE's form shows every item of every visit of the person shown, visit
+// by visit, the visits without items passed over.
+constexpr uint16_t kItems = 3;
+constexpr char kItemWriter[] = R"(
+import csv, dbf, random, sys
+folder = sys.argv[1]
+visits = [int(r['VNO']) for r in csv.DictReader(open(folder + '/visits.csv'))]
+rows = [(v, k) for v in visits for k in range(v % 3)]
+random.Random(5).shuffle(rows)
+t = dbf.Table(folder + '/ITEMS.DBF', 'INO N(5,0); VNO N(4,0)', dbf_type='db3', codepage='cp437')
+t.open(dbf.READ_WRITE)
+with open(folder + '/items.csv', 'w', newline='') as f:
+    w = csv.writer(f)
+    w.writerow(['INO', 'VNO'])
+    for i, (v, k) in enumerate(rows):
+        t.append((100 + i, v))
+        w.writerow([100 + i, v])
+t.close()
+)";
+
+class PanelPathTest : public PanelRowsTest {
+protected:
+    static void SetUpTestSuite() {
+        PanelRowsTest::SetUpTestSuite();
+        if (!havePython_ || visitStatus_ != 0) return;
+        std::ofstream(folder_ + "/item_writer.py") << kItemWriter;
+        itemStatus_ = std::system((std::string(kPython) + " " + folder_ + "/item_writer.py " + folder_).c_str());
+        itemStatus_ |= std::system(("cd " + folder_ +
+                                    " && sqlite3 visits.db 'DROP TABLE IF EXISTS items; CREATE TABLE items (INO "
+                                    "INTEGER, VNO INTEGER);' '.import --csv --skip 1 items.csv items'")
+                                       .c_str());
+    }
+    void AttachTables() override {
+        PanelRowsTest::AttachTables();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(itemStatus_, 0);
+        fs::copy_file(folder_ + "/ITEMS.DBF", data_ + "/ITEMS.DBF");
+        const std::string path = data_ + "/ITEMS.DBF";
+        OpenParameterBlock block{};
+        TableHandle* h = nullptr;
+        ASSERT_EQ(XOpenTable(dbaseType_, 0, path.c_str(), &h, &block), 0);
+        TableRecord* t = schema::DocAppendTable(doc_);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->tableId, kItems);
+        ASSERT_EQ(docopen::TblAttach(doc_, kItems, path.c_str(), h, static_cast<uint32_t>(dbaseType_), nullptr,
+                                     nullptr, nullptr, {}, 0),
+                  1);
+        const uint16_t join = static_cast<uint16_t>(joins::JoinNew(doc_));
+        ASSERT_EQ(joins::JoinSetTables(doc_, join, kItems, 0, kVisits, 0), 0);
+        ASSERT_EQ(joins::JoinAddFieldPair(doc_, join, MakeFieldId(kItems, 2), VisitId("VNO")), 0);
+    }
+    void SetUp() override {
+        PanelRowsTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        // The panel lists the items now; the rows note each item's INO.
+        panel_->code = kItems;
+        VnoField() = MakeFieldId(kItems, 1);
+        browse::PanelsFollowCurrentRecord();
+    }
+    static std::vector<int> Items(int person) {
+        return SqliteVisits("SELECT i.INO FROM items i JOIN visits v ON i.VNO = v.VNO WHERE v.PID = " +
+                            std::to_string(person) + " ORDER BY v.rowid, i.rowid");
+    }
+    static inline int itemStatus_ = -1;
+};
+
+TEST_F(PanelPathTest, RowsListTheItemsOfAllThePersonsVisits) {
+    const auto shown = [](const std::vector<int>& all, size_t from) {
+        std::vector<int> rows;
+        for (size_t i = from; i < from + kShownRows; ++i) rows.push_back(i < all.size() ? all[i] : 0);
+        return rows;
+    };
+    for (int person : {1, 2, 5, 4}) {
+        ASSERT_EQ(browse::ViewGotoRecord(person), 1);
+        const std::vector<int> items = Items(person);
+        EXPECT_EQ(Rows(), shown(items, 0)) << "person " << person;
+        EXPECT_EQ(browse::PanelCountRows(browse::CurrentRow(), browse::PanelNumber(0), browse::InstalledPanelRecordWalk()),
+                  items.size())
+            << "person " << person;
+        if (items.size() > kShownRows) {
+            browse::PanelScroll(0, SB_BOTTOM, 0);
+            EXPECT_EQ(Rows(), shown(items, items.size() - kShownRows)) << "person " << person;
+        }
+    }
+}
+
 }  // namespace

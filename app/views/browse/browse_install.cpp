@@ -75,15 +75,17 @@ void ShowRecordHook(void*, const app::RecPosBufferData* row) { ViewShowRecord(ro
 void RedrawRowsHook(void*) {
     if (HWND pane = app::CurrentView().window) InvalidateRect(pane, nullptr, FALSE);
 }
+// A find request's panel starts at its first row; the rows kept scrolled
+// are records of browse mode.
 uint16_t PanelFirstShownRow(const views::PartRecord* panel) {
     BrowseState* b = CurrentBrowse();
     const int index = PanelIndexOf(panel);
-    return b && index >= 0 ? b->panels[index].firstRow : 0;
+    return b && index >= 0 && !InFindMode() ? b->panels[index].firstRow : 0;
 }
 const void* PanelFirstShownRecord(const views::PartRecord* panel) {
     BrowseState* b = CurrentBrowse();
     const int index = PanelIndexOf(panel);
-    return b && index >= 0 ? b->panels[index].firstRecord : nullptr;
+    return b && index >= 0 && !InFindMode() ? b->panels[index].firstRecord : nullptr;
 }
 
 // A panel's table steps through the records related to its parent's; from

@@ -40,6 +40,7 @@ struct Entry {
 // stepped through by the next moves.
 struct Ordered {
     const DocumentRecord* doc = nullptr;
+    uint32_t rowSize = 0;   // the document's row size the copies were made with
     int panel = 0;
     uint16_t table = 0;
     std::vector<Entry> entries;
@@ -104,6 +105,7 @@ bool Build(Ordered& o, DocumentRecord* doc, const Row* from, int panel, uint16_t
            const std::vector<KeyField>& fields) {
     o = Ordered{};
     o.doc = doc;
+    o.rowSize = app::RecPosSize(doc, app::RecPosKind(from));
     o.panel = panel;
     o.table = table;
     OwnedRow walker(app::RecPosDuplicateFor(doc, from));
@@ -174,7 +176,10 @@ bool PanelOrderedMove(Row* row, int panel, int mode, int* moved) {
     if (!table || table > doc->tableCount || table == BrowseMainTable()) return false;
     Ordered& o = Kept();
     size_t at = 0;
-    const bool kept = o.doc == doc && o.panel == panel && o.table == table;
+    // Copies made before the document's rows were laid out again (tables
+    // or fields changed) are never compared.
+    const bool kept = o.doc == doc && o.panel == panel && o.table == table &&
+                      o.rowSize == app::RecPosSize(doc, app::RecPosKind(row));
     if (mode == kNext && kept && Locate(o, row, &at)) {
         if (at + 1 < o.entries.size()) {
             app::RecPosCopyFor(doc, row, o.entries[at + 1].row.get());

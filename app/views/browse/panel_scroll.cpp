@@ -212,7 +212,9 @@ bool PanelSelectRow(int index, uint16_t row) {
     BrowseState* b = CurrentBrowse();
     views::PartRecord* panel = BodyRepeatingPanel(index);
     if (!b || !panel) return false;
-    if (PanelOwnTable(index)) {
+    // A find request's panel row is part of the request: nothing to write
+    // or to position.
+    if (PanelOwnTable(index) && !InFindMode()) {
         // Another related record: what was typed into the one left is
         // written first.
         const bool other = b->rowPanel != index || b->panelRow != row;

@@ -124,7 +124,9 @@ int PanelRowCount(const PartRecord* panel) {
 // forms, labels and worksheets, and on pages; never while find requests or
 // the design are shown.
 bool PanelWalksRecords(const LayoutRecord* l, const ViewInstance* v, uint32_t flags) {
-    if (!l || !v || (v->mode & (kViewModeDesign | kViewModeFind))) return false;
+    // In find mode the walk steps through the panel table's requests: the
+    // request's own row, the rows below empty.
+    if (!l || !v || (v->mode & kViewModeDesign)) return false;
     return (l->kind & (kKindFormLike | kKindLabelLike | kKindGrid)) || PageView(flags);
 }
 

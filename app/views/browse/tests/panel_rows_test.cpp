@@ -78,8 +78,15 @@ int Number(const void* record, uint32_t field) {
     std::memcpy(&d, v + 1, sizeof d);
     return static_cast<int>(d);
 }
+// Whether each row of that walk stood on a record (or a find request).
+std::vector<bool>& Present() {
+    static std::vector<bool> present;
+    return present;
+}
 int NoteRow(uint16_t, const views::PaintFrame& frame) {
-    if (frame.panel == Watched()) Met().push_back(Number(frame.record, VnoField()));
+    if (frame.panel != Watched()) return 1;
+    Met().push_back(Number(frame.record, VnoField()));
+    Present().push_back(frame.record != nullptr);
     return 1;
 }
 
@@ -190,6 +197,7 @@ protected:
     // The VNO of each row the panel shows, as the paint road walks them.
     std::vector<int> Rows() {
         Met().clear();
+        Present().clear();
         views::ViewPaint(views::LRect{-100000, -100000, 100000, 100000}, &NoteRow,
                          views::kPaintVisit | views::kPaintNoStop, false);
         return Met();
@@ -388,6 +396,26 @@ TEST_F(PanelRowsTest, AChangedKeyMovesItsRowOnceWrittenAndANewVisitSortsIn) {
     ASSERT_EQ(browse::ViewNextRecord(), 1);
     ASSERT_EQ(browse::ViewPrevRecord(), 1);
     EXPECT_EQ(Rows(), (std::vector<int>{all[2], 0, all[0]})) << "Aachen, the new visit (no VNO), then Place 1-…";
+}
+
+TEST_F(PanelRowsTest, AFindTypedInThePanelsRowFindsThePersonsWithSuchAVisit) {
+    const std::vector<std::string> before = ReadVisits();
+    browse::PanelScroll(0, SB_BOTTOM, 0);
+    ASSERT_EQ(browse::ViewFindCommand(browse::kCmdFind), 1);
+    ASSERT_TRUE(browse::InFindMode());
+    // A request has one row in the panel, though browse mode scrolled it.
+    Rows();
+    EXPECT_EQ(Present(), (std::vector<bool>{true, false, false}));
+    // The request's first panel row takes the condition, as the user types it.
+    ClickRow(1);
+    EXPECT_EQ(view_->editWindow, nullptr) << "the empty rows take no click";
+    ClickRow(0);
+    ASSERT_NE(view_->editWindow, nullptr) << "a click on the panel's first row edits the request";
+    Type("Place 3-2");
+    ASSERT_EQ(browse::ViewEnterCommand(), 1);
+    EXPECT_FALSE(browse::InFindMode());
+    EXPECT_EQ(StepThrough(), SqliteVisits("SELECT DISTINCT PID FROM visits WHERE PLACE = 'Place 3-2' ORDER BY PID"));
+    EXPECT_EQ(ReadVisits(), before) << "a condition is never written into a visit";
 }
 
 // A panel through two relations: ITEMS (joined by VNO to VISITS) listed on

@@ -411,6 +411,7 @@ TEST_F(PanelRowsTest, AFindTypedInThePanelsRowFindsThePersonsWithSuchAVisit) {
     EXPECT_EQ(view_->editWindow, nullptr) << "the empty rows take no click";
     ClickRow(0);
     ASSERT_NE(view_->editWindow, nullptr) << "a click on the panel's first row edits the request";
+    EXPECT_NE(GetWindowLongA(view_->editWindow, GWL_STYLE) & WS_VISIBLE, 0) << "the editor stands on the request's row";
     Type("Place 3-2");
     ASSERT_EQ(browse::ViewEnterCommand(), 1);
     EXPECT_FALSE(browse::InFindMode());

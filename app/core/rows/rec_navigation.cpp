@@ -153,6 +153,8 @@ int RecMoveFirstForPanel(RecPosBuffer* buffer, int panel) {
     RecordsServices* records = Neighbour().records;
     const void* layout = CurrentView().layout;
     const uint16_t table = PanelTableOf(panel);
+    if (int moved = 0; panel != BodyPanel() && views->PanelOrderedMove(buffer, panel, kMoveFirst, &moved))
+        return moved;
     if (table != c.main && layout && views->PanelHasPath(layout, panel)) {
         records->RecPosPrepareJoin(buffer, table);
         views->RowMoveAlongPath(buffer, c.main, table, kMoveFirst, 0);
@@ -178,9 +180,15 @@ int RecMoveNextForPanel(RecPosBuffer* buffer, int panel) {
         if (c.detail == c.main) return MoveNext(c, buffer, c.main, 1);
         return views->RowMoveAlongPath(buffer, c.main, c.detail, kMoveNext, kPathNoRepeat);
     }
+    if (int moved = 0; views->PanelOrderedMove(buffer, panel, kMoveNext, &moved)) return moved;
     const uint16_t table = PanelTableOf(panel);
     if (table == c.main) return 0;
-    return views->RowMoveAlongPath(buffer, joins::DocGetJoinEntry(c.doc, c.main, table), table, kMoveNext, 0);
+    // A panel with a relation path steps from the main table across the
+    // tables between; others under the table they hang from.
+    const void* layout = CurrentView().layout;
+    const uint16_t from =
+        layout && views->PanelHasPath(layout, panel) ? c.main : joins::DocGetJoinEntry(c.doc, c.main, table);
+    return views->RowMoveAlongPath(buffer, from, table, kMoveNext, 0);
 }
 
 int RecMovePrevInLayout(RecPosBuffer* buffer) {

@@ -208,6 +208,12 @@ public:
                                  int /*flags*/) {
         return 0;
     }
+    // Moves a row to the first (mode 0) or next (mode 1) record of a
+    // repeating panel in the panel's own sort order: false when the panel
+    // keeps its records' order for the move (the row may have been put on
+    // the record that order goes on from), else true with the answer in
+    // *moved.
+    virtual bool PanelOrderedMove(RecPosBufferData*, int /*panel*/, int /*mode*/, int* /*moved*/) { return false; }
     // The layout's name (a view's name) and renaming it.
     virtual const char* LayoutName(const void* /*layout*/) { return ""; }
     virtual void LayoutSetName(void* /*layout*/, const char* /*name*/) {}

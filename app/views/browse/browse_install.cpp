@@ -3,12 +3,16 @@
 #include "browse_commands.h"
 #include "browse_queries.h"
 #include "current_record.h"
+#include "joins.h"
+#include "layout/layout_panels.h"
 #include "layout/view_instance.h"
 #include "layout/views_services.h"
 #include "pane/view_pane.h"
 #include "record_commands.h"
+#include "panel_order.h"
 #include "panel_scroll.h"
 #include "rec_navigation.h"
+#include "rows.h"
 #include "scroll_position.h"
 #include "fieldedit/tab_moves.h"
 #include "window/view_window.h"
@@ -41,6 +45,7 @@ void PrepareRecord(void* view) {
 void ReleaseView(const void* view) {
     if (g_releaseDataState) g_releaseDataState(view);
     BrowseRelease(view);
+    PanelOrderForget();
     auto* v = const_cast<views::ViewInstance*>(static_cast<const views::ViewInstance*>(view));
     if (v && v->recordState) {
         app::RecPosFree(static_cast<Row*>(v->recordState));
@@ -70,23 +75,46 @@ void ShowRecordHook(void*, const app::RecPosBufferData* row) { ViewShowRecord(ro
 void RedrawRowsHook(void*) {
     if (HWND pane = app::CurrentView().window) InvalidateRect(pane, nullptr, FALSE);
 }
+// A find request's panel starts at its first row; the rows kept scrolled
+// are records of browse mode.
 uint16_t PanelFirstShownRow(const views::PartRecord* panel) {
     BrowseState* b = CurrentBrowse();
     const int index = PanelIndexOf(panel);
-    return b && index >= 0 ? b->panels[index].firstRow : 0;
+    return b && index >= 0 && !InFindMode() ? b->panels[index].firstRow : 0;
 }
 const void* PanelFirstShownRecord(const views::PartRecord* panel) {
     BrowseState* b = CurrentBrowse();
     const int index = PanelIndexOf(panel);
-    return b && index >= 0 ? b->panels[index].firstRecord : nullptr;
+    return b && index >= 0 && !InFindMode() ? b->panels[index].firstRecord : nullptr;
 }
 
-// A panel's table steps through the records related to its parent's.
-int MoveAlongPathHook(app::RecPosBufferData* row, uint16_t, uint16_t to, int mode, int) {
+// A panel's table steps through the records related to its parent's; from
+// a table further up (a relation path) it steps across the records of the
+// tables between, each in turn.
+int MoveAlongPathHook(app::RecPosBufferData* row, uint16_t from, uint16_t to, int mode, int flags) {
     constexpr int kFirst = 0, kNext = 1;
+    constexpr int kNoRepeat = 0x8000;
+    DocumentRecord* doc = CurrentDocument();
+    const bool across = !(flags & kNoRepeat) && doc && from && joins::DocGetJoinEntry(doc, BrowseMainTable(), to) != from;
+    if (across) {
+        if (mode == kFirst) return rows::RowSeekJoinedFirst(row, from, to, 0);
+        if (mode == kNext) return rows::RowStepJoinedNext(row, from, to, 0);
+        return 0;
+    }
     if (mode == kFirst) return app::RecMoveFirst(row, to);
     if (mode == kNext) return app::RecMoveNext(row, to, 0);
     return 0;
+}
+// A repeating panel has a relation path when its table hangs from the main
+// table through another table.
+bool PanelHasPathHook(const void* layout, int panel) {
+    DocumentRecord* doc = CurrentDocument();
+    const uint16_t main = BrowseMainTable();
+    if (!doc || !layout || layout != CurrentLayout() || panel == views::kBodyPanelNumber) return false;
+    const uint16_t table = views::LayoutPanelTable(CurrentLayout(), panel, main);
+    if (!table || table > doc->tableCount || table == main) return false;
+    const uint16_t parent = joins::DocGetJoinEntry(doc, main, table);
+    return parent != 0 && parent != main;
 }
 app::FoundSetData* FoundSetHook(const void* view) {
     foundsets::ViewDataState* s = foundsets::ViewDataStateOf(view);
@@ -131,6 +159,8 @@ void InstallBrowse() {
     hooks.redrawRows = &RedrawRowsHook;
     hooks.foundSet = &FoundSetHook;
     hooks.moveAlongPath = &MoveAlongPathHook;
+    hooks.panelOrderedMove = &PanelOrderedMove;
+    hooks.panelHasPath = &PanelHasPathHook;
     views::InstallBrowseViewHooks(hooks);
 
     views::ViewFormServices form = views::InstalledViewFormServices();

@@ -212,6 +212,18 @@ bool PanelSelectRow(int index, uint16_t row) {
     BrowseState* b = CurrentBrowse();
     views::PartRecord* panel = BodyRepeatingPanel(index);
     if (!b || !panel) return false;
+    if (InFindMode()) {
+        // A find request's panel row is part of the request: nothing to
+        // write or to position, and the panel shows it on its first row.
+        PanelScrollState& s = b->panels[index];
+        s.firstRow = 0;
+        app::RecPosFree(s.firstRecord);
+        s.firstRecord = nullptr;
+        b->rowPanel = index;
+        b->panelRow = row;
+        ViewPlaceFieldEditor(true, false);
+        return true;
+    }
     if (PanelOwnTable(index)) {
         // Another related record: what was typed into the one left is
         // written first.

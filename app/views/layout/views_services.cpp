@@ -118,6 +118,12 @@ public:
     int RowMoveAlongPath(app::RecPosBufferData* row, uint16_t from, uint16_t to, int mode, int flags) override {
         return Hooks().moveAlongPath ? Hooks().moveAlongPath(row, from, to, mode, flags) : 0;
     }
+    bool PanelHasPath(const void* layout, int panel) override {
+        return Hooks().panelHasPath && Hooks().panelHasPath(layout, panel);
+    }
+    bool PanelOrderedMove(app::RecPosBufferData* row, int panel, int mode, int* moved) override {
+        return Hooks().panelOrderedMove && Hooks().panelOrderedMove(row, panel, mode, moved);
+    }
     uint32_t LayoutObjectAt(HGLOBAL layout, uint32_t k) override { return views::LayoutObjectAt(layout, k); }
     uint32_t LayoutObjectNumber(HGLOBAL layout, uint32_t object) override {
         return views::LayoutObjectNumber(layout, object);

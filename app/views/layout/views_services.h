@@ -32,6 +32,13 @@ struct BrowseViewHooks {
     // Moves a row's table `to` to its first (mode 0) or next (mode 1)
     // record under its parent `from`; 1 when a record was reached.
     int (*moveAlongPath)(app::RecPosBufferData* row, uint16_t from, uint16_t to, int mode, int flags) = nullptr;
+    // Moves a row to the first (mode 0) or next (mode 1) record of a
+    // repeating panel in the panel's sort order; false leaves the move to
+    // the records' own order.
+    bool (*panelOrderedMove)(app::RecPosBufferData* row, int panel, int mode, int* moved) = nullptr;
+    // Whether a repeating panel lists records reached through a relation
+    // path (more than one relation from the main table).
+    bool (*panelHasPath)(const void* layout, int panel) = nullptr;
 };
 void InstallBrowseViewHooks(const BrowseViewHooks& hooks);
 

@@ -121,10 +121,11 @@ int PanelRowCount(const PartRecord* panel) {
 }
 
 // Whether the rows of a repeating panel list the panel's own records: on
-// forms, labels and worksheets, and on pages; never while find requests or
-// the design are shown.
+// forms, labels and worksheets, and on pages; never while the design is
+// shown. In find mode the walk steps through the panel table's requests:
+// the request's own row, the rows below empty.
 bool PanelWalksRecords(const LayoutRecord* l, const ViewInstance* v, uint32_t flags) {
-    if (!l || !v || (v->mode & (kViewModeDesign | kViewModeFind))) return false;
+    if (!l || !v || (v->mode & kViewModeDesign)) return false;
     return (l->kind & (kKindFormLike | kKindLabelLike | kKindGrid)) || PageView(flags);
 }
 

@@ -14,10 +14,13 @@
 #include "field_edit_window.h"
 #include "fieldedit_install.h"
 #include "layout/layout_panels.h"
+#include "panel_order.h"
 #include "panel_scroll.h"
 #include "pane/view_paint.h"
 #include "platform/win_mdi.h"
+#include "sorts/sort_list.h"
 #include "table_helpers.h"
+#include "vlmrexpr.h"
 
 namespace {
 
@@ -75,8 +78,15 @@ int Number(const void* record, uint32_t field) {
     std::memcpy(&d, v + 1, sizeof d);
     return static_cast<int>(d);
 }
+// Whether each row of that walk stood on a record (or a find request).
+std::vector<bool>& Present() {
+    static std::vector<bool> present;
+    return present;
+}
 int NoteRow(uint16_t, const views::PaintFrame& frame) {
-    if (frame.panel == Watched()) Met().push_back(Number(frame.record, VnoField()));
+    if (frame.panel != Watched()) return 1;
+    Met().push_back(Number(frame.record, VnoField()));
+    Present().push_back(frame.record != nullptr);
     return 1;
 }
 
@@ -187,6 +197,7 @@ protected:
     // The VNO of each row the panel shows, as the paint road walks them.
     std::vector<int> Rows() {
         Met().clear();
+        Present().clear();
         views::ViewPaint(views::LRect{-100000, -100000, 100000, 100000}, &NoteRow,
                          views::kPaintVisit | views::kPaintNoStop, false);
         return Met();
@@ -245,6 +256,24 @@ protected:
         if (bar) GetScrollRange(bar, SB_CTL, &low, &high);
         return high;
     }
+
+    // Gives the panel a sort order on one field of VISITS (none for null).
+    void SortPanelBy(const char* field, uint32_t direction) {
+        if (panel_->sortOrder) GlobalFree(panel_->sortOrder);
+        panel_->sortOrder = nullptr;
+        browse::PanelOrderForget();
+        if (!field) return;
+        const uint32_t id = VisitId(field);
+        ExpressionList* list = sorts::SortListFromFields(doc_, &id, 1, &direction, 1);
+        ASSERT_NE(list, nullptr);
+        const uint32_t bytes = sorts::SortListSize(list) - 4;
+        panel_->sortOrder = GlobalAlloc(GMEM_MOVEABLE, bytes);
+        ASSERT_NE(panel_->sortOrder, nullptr);
+        std::memcpy(GlobalLock(panel_->sortOrder), list, bytes);
+        GlobalUnlock(panel_->sortOrder);
+        exprDelS(list);
+    }
+    int CurrentVisit() { return Number(browse::CurrentRow(), VnoField()); }
 
     static inline int visitStatus_ = -1;
     HWND owner_ = nullptr;
@@ -312,6 +341,169 @@ TEST_F(PanelRowsTest, ANewRowAddsAVisitOfThePersonShown) {
     EXPECT_NE(after.back().find("|2|Quito"), std::string::npos) << after.back();
     EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const std::string& l) { return l.find("|2|") != std::string::npos; }),
               3) << "person 2 has three visits now";
+}
+
+TEST_F(PanelRowsTest, APanelsSortOrderOrdersItsRowsAsSqliteOrdersThem) {
+    // Person 1's seven visits lie shuffled in the file.
+    struct Case {
+        const char* field;
+        uint32_t direction;
+        const char* order;
+    } cases[] = {{"PLACE", sorts::kAscending, "PLACE"}, {"VNO", sorts::kDescending, "VNO DESC"}};
+    for (const Case& c : cases) {
+        SortPanelBy(c.field, c.direction);
+        browse::PanelScroll(0, SB_TOP, 0);
+        const std::vector<int> all = SqliteVisits("SELECT VNO FROM visits WHERE PID = 1 ORDER BY " + std::string(c.order));
+        ASSERT_EQ(all.size(), 7u);
+        const auto shown = [&](size_t from) { return std::vector<int>(all.begin() + from, all.begin() + from + 3); };
+        EXPECT_EQ(Rows(), shown(0)) << c.order;
+        browse::PanelScroll(0, SB_LINEDOWN, 0);
+        EXPECT_EQ(Rows(), shown(1)) << c.order;
+        browse::PanelScroll(0, SB_BOTTOM, 0);
+        EXPECT_EQ(Rows(), shown(4)) << c.order;
+        // A row picked stands on that row's visit.
+        ASSERT_TRUE(browse::PanelSelectRow(0, 5));
+        EXPECT_EQ(CurrentVisit(), all[5]) << c.order;
+        ASSERT_TRUE(browse::PanelSelectRow(0, 0));
+        EXPECT_EQ(CurrentVisit(), all[0]) << c.order;
+    }
+    // Without a sort order the file's order comes back.
+    SortPanelBy(nullptr, 0);
+    browse::PanelScroll(0, SB_TOP, 0);
+    EXPECT_EQ(Rows(), Visits(1));
+}
+
+TEST_F(PanelRowsTest, AChangedKeyMovesItsRowOnceWrittenAndANewVisitSortsIn) {
+    SortPanelBy("PLACE", sorts::kAscending);
+    const std::vector<int> all = SqliteVisits("SELECT VNO FROM visits WHERE PID = 1 ORDER BY PLACE");
+    ClickRow(2);
+    EXPECT_EQ(EditorText(), PlaceOf(all[2]));
+    Type("Aachen");
+    // Still in its row until written: leaving the row writes it, and the
+    // rows are sorted again, Aachen first.
+    EXPECT_EQ(Rows(), std::vector<int>(all.begin(), all.begin() + 3));
+    ClickRow(1);
+    EXPECT_EQ(PlaceOf(all[2]), "Aachen");
+    EXPECT_EQ(Rows(), (std::vector<int>{all[2], all[0], all[1]}));
+    EXPECT_EQ(CurrentVisit(), all[0]) << "the second row now shows the first visit of before";
+    EXPECT_EQ(EditorText(), PlaceOf(all[0]));
+    views::ViewCancelFieldEdit();
+    // A new row comes after the seven stored visits; once stored it sorts
+    // in by its place.
+    ASSERT_EQ(browse::ViewNewRecord(browse::kCmdNewRecord, browse::PanelNumber(0)), 1);
+    EXPECT_EQ(browse::CurrentBrowse()->panelRow, 7);
+    Type("Aardvark");
+    ASSERT_EQ(browse::ViewNextRecord(), 1);
+    ASSERT_EQ(browse::ViewPrevRecord(), 1);
+    EXPECT_EQ(Rows(), (std::vector<int>{all[2], 0, all[0]})) << "Aachen, the new visit (no VNO), then Place 1-…";
+}
+
+TEST_F(PanelRowsTest, AFindTypedInThePanelsRowFindsThePersonsWithSuchAVisit) {
+    const std::vector<std::string> before = ReadVisits();
+    browse::PanelScroll(0, SB_BOTTOM, 0);
+    ASSERT_EQ(browse::ViewFindCommand(browse::kCmdFind), 1);
+    ASSERT_TRUE(browse::InFindMode());
+    // A request has one row in the panel, though browse mode scrolled it.
+    Rows();
+    EXPECT_EQ(Present(), (std::vector<bool>{true, false, false}));
+    // The request's first panel row takes the condition, as the user types it.
+    ClickRow(1);
+    EXPECT_EQ(view_->editWindow, nullptr) << "the empty rows take no click";
+    ClickRow(0);
+    ASSERT_NE(view_->editWindow, nullptr) << "a click on the panel's first row edits the request";
+    EXPECT_NE(GetWindowLongA(view_->editWindow, GWL_STYLE) & WS_VISIBLE, 0) << "the editor stands on the request's row";
+    Type("Place 3-2");
+    ASSERT_EQ(browse::ViewEnterCommand(), 1);
+    EXPECT_FALSE(browse::InFindMode());
+    EXPECT_EQ(StepThrough(), SqliteVisits("SELECT DISTINCT PID FROM visits WHERE PLACE = 'Place 3-2' ORDER BY PID"));
+    EXPECT_EQ(ReadVisits(), before) << "a condition is never written into a visit";
+}
+
+// A panel through two relations: ITEMS (joined by VNO to VISITS) listed on
+// PEOPLE's form shows every item of every visit of the person shown, visit
+// by visit, the visits without items passed over.
+constexpr uint16_t kItems = 3;
+constexpr char kItemWriter[] = R"(
+import csv, dbf, random, sys
+folder = sys.argv[1]
+visits = [int(r['VNO']) for r in csv.DictReader(open(folder + '/visits.csv'))]
+rows = [(v, k) for v in visits for k in range(v % 3)]
+random.Random(5).shuffle(rows)
+t = dbf.Table(folder + '/ITEMS.DBF', 'INO N(5,0); VNO N(4,0)', dbf_type='db3', codepage='cp437')
+t.open(dbf.READ_WRITE)
+with open(folder + '/items.csv', 'w', newline='') as f:
+    w = csv.writer(f)
+    w.writerow(['INO', 'VNO'])
+    for i, (v, k) in enumerate(rows):
+        t.append((100 + i, v))
+        w.writerow([100 + i, v])
+t.close()
+)";
+
+class PanelPathTest : public PanelRowsTest {
+protected:
+    static void SetUpTestSuite() {
+        PanelRowsTest::SetUpTestSuite();
+        if (!havePython_ || visitStatus_ != 0) return;
+        std::ofstream(folder_ + "/item_writer.py") << kItemWriter;
+        itemStatus_ = std::system((std::string(kPython) + " " + folder_ + "/item_writer.py " + folder_).c_str());
+        itemStatus_ |= std::system(("cd " + folder_ +
+                                    " && sqlite3 visits.db 'DROP TABLE IF EXISTS items; CREATE TABLE items (INO "
+                                    "INTEGER, VNO INTEGER);' '.import --csv --skip 1 items.csv items'")
+                                       .c_str());
+    }
+    void AttachTables() override {
+        PanelRowsTest::AttachTables();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(itemStatus_, 0);
+        fs::copy_file(folder_ + "/ITEMS.DBF", data_ + "/ITEMS.DBF");
+        const std::string path = data_ + "/ITEMS.DBF";
+        OpenParameterBlock block{};
+        TableHandle* h = nullptr;
+        ASSERT_EQ(XOpenTable(dbaseType_, 0, path.c_str(), &h, &block), 0);
+        TableRecord* t = schema::DocAppendTable(doc_);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->tableId, kItems);
+        ASSERT_EQ(docopen::TblAttach(doc_, kItems, path.c_str(), h, static_cast<uint32_t>(dbaseType_), nullptr,
+                                     nullptr, nullptr, {}, 0),
+                  1);
+        const uint16_t join = static_cast<uint16_t>(joins::JoinNew(doc_));
+        ASSERT_EQ(joins::JoinSetTables(doc_, join, kItems, 0, kVisits, 0), 0);
+        ASSERT_EQ(joins::JoinAddFieldPair(doc_, join, MakeFieldId(kItems, 2), VisitId("VNO")), 0);
+    }
+    void SetUp() override {
+        PanelRowsTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        // The panel lists the items now; the rows note each item's INO.
+        panel_->code = kItems;
+        VnoField() = MakeFieldId(kItems, 1);
+        browse::PanelsFollowCurrentRecord();
+    }
+    static std::vector<int> Items(int person) {
+        return SqliteVisits("SELECT i.INO FROM items i JOIN visits v ON i.VNO = v.VNO WHERE v.PID = " +
+                            std::to_string(person) + " ORDER BY v.rowid, i.rowid");
+    }
+    static inline int itemStatus_ = -1;
+};
+
+TEST_F(PanelPathTest, RowsListTheItemsOfAllThePersonsVisits) {
+    const auto shown = [](const std::vector<int>& all, size_t from) {
+        std::vector<int> rows;
+        for (size_t i = from; i < from + kShownRows; ++i) rows.push_back(i < all.size() ? all[i] : 0);
+        return rows;
+    };
+    for (int person : {1, 2, 5, 4}) {
+        ASSERT_EQ(browse::ViewGotoRecord(person), 1);
+        const std::vector<int> items = Items(person);
+        EXPECT_EQ(Rows(), shown(items, 0)) << "person " << person;
+        EXPECT_EQ(browse::PanelCountRows(browse::CurrentRow(), browse::PanelNumber(0), browse::InstalledPanelRecordWalk()),
+                  items.size())
+            << "person " << person;
+        if (items.size() > kShownRows) {
+            browse::PanelScroll(0, SB_BOTTOM, 0);
+            EXPECT_EQ(Rows(), shown(items, items.size() - kShownRows)) << "person " << person;
+        }
+    }
 }
 
 }  // namespace

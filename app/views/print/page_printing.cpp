@@ -25,6 +25,7 @@
 #include "print_dialogs.h"
 #include "print_flow.h"
 #include "layout_printing.h"
+#include "print_refresh.h"
 #include "print_sliding.h"
 #include "rec_navigation.h"
 #include "view_context.h"
@@ -378,6 +379,7 @@ int PrintListPages(HDC dc, ViewInstance* v, LayoutRecord* l, const ViewPrintRang
     browse::Row* current = asked.blank ? nullptr : single ? browse::CopyCurrentRow() : FirstRecordRow();
     if (!current && !asked.blank) return 0;
     bool blankPending = asked.blank;
+    PrintClearStartingIndicator();
     PartRecord& root = *l->root;
     FlowGeometry geometry;
     geometry.room = ViewPrintRoom(*l);
@@ -532,6 +534,7 @@ LRESULT ViewPrintOnPane(HWND, HDC printer) {
     const ViewPrintRange range = ViewPrintRangeFor(app::PrintCurrentRange(), *l, app::PrintGetFirstPage(),
                                                    app::PrintGetLastPage(), JobCopies());
     ViewPrintPages(range);
+    ViewRunFindTwiceAfterPrint();
     c.paintDC = paint;
     c.drawDC = draw;
     c.referenceDC = reference;

@@ -20,6 +20,7 @@ constexpr char kDialogClass[] = "#32770";
 constexpr int kTabBarId = 30;
 constexpr int kTabStripId = 234;
 constexpr uint16_t kKindControl = 2;
+constexpr uint16_t kKindDesignObject = 3;
 constexpr uint16_t kKindViewList = 4;
 constexpr uint16_t kKindButtonBar = 5;
 
@@ -167,10 +168,14 @@ LRESULT AnimLink::Locate() {
     case kKindViewList:
         found = AnimLocateViewListItem(hooks_.currentView ? hooks_.currentView() : nullptr, Name(), &answer);
         break;
+    case kKindDesignObject:
+        // Searched in the document the player opened, when it opened one.
+        found = locateObject_ && locateObject_(openedView_, Name().c_str(), &answer.rect, &answer.window);
+        break;
     case kKindButtonBar:
         found = hooks_.buttonBarRect && hooks_.buttonBarRect(Word(kIdOffset), &answer) == kAnimDone;
         break;
-    default: break;  // design objects are not offered here
+    default: break;
     }
     if (!found) return kAnimNotFound;
     PutAnswer(answer);

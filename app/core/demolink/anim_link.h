@@ -66,6 +66,11 @@ struct AnimHooks {
     LRESULT (*buttonBarRect)(int mode, AnimAnswer* answer) = nullptr;
 };
 
+// The design object of the current layout named `name` (case counts), made
+// current from `view` when that is given: its rectangle in device pixels
+// of the view window, returned as `window`; false when there is none.
+using AnimObjectLocator = bool (*)(HWND view, const char* name, RECT* rect, HWND* window);
+
 class AnimLink {
 public:
     AnimLink();
@@ -80,6 +85,8 @@ public:
     // Hands the link a block of memory instead of the shared object (tests).
     void UseBlock(uint8_t* block, size_t size);
     void SetHooks(const AnimHooks& hooks) { hooks_ = hooks; }
+    // The views' answer to target kind 3 (design objects by name).
+    void SetObjectLocator(AnimObjectLocator locator) { locateObject_ = locator; }
     bool Mapped() const { return block_ != nullptr; }
 
 private:
@@ -98,6 +105,7 @@ private:
     bool shared_ = false;
     HWND openedView_ = nullptr;
     AnimHooks hooks_;
+    AnimObjectLocator locateObject_ = nullptr;
 };
 
 // The process-wide link.

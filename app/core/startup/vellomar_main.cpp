@@ -7,6 +7,9 @@
 #include "dispatcher.h"
 #include "define_fields.h"
 #include "dialog_kit.h"
+#include "icon_lists.h"
+#include "table_helpers.h"
+#include "view_context.h"
 #include "platform/win_module.h"
 #include "engine_start.h"
 #include "menu_program.h"
@@ -21,6 +24,8 @@
 #include "rec_navigation.h"
 #include "records_finds.h"
 #include "anim_channel.h"
+#include "anim_link.h"
+#include "design/named_objects.h"
 #include "startup_dlg.h"
 #include "subsystems.h"
 #include "view_tabs.h"
@@ -86,9 +91,13 @@ int main(int argc, char** argv) {
     // A demonstration player of the same user reaches the program through
     // its per-user channel.
     demolink::InstallDemoLink();
+    // It finds design objects by name in the views.
+    demolink::TheAnimLink().SetObjectLocator(&views::ViewLocateNamedObject);
     // The dialog kit stands behind the core's dialog interface; its window
     // classes (the tab box) are there before the first dialog.
     DlgInstallKit();
+    // Icon lists with typed icons ask the current document for a field's type.
+    AIconCtrl::s_fieldType = [](uint32_t fieldId) { return schema::FldGetType(app::CurrentView().document, fieldId); };
     DlgRegisterClasses(GetModuleHandleA(nullptr));
     // The main frame's docking window is the dialog kit's dockable bar.
     InstallFrameDocking();

@@ -13,6 +13,7 @@
 #include "layout/units.h"
 #include "objects/obj_default.h"
 #include "objects/obj_slots.h"
+#include "pane/draw_state.h"
 #include "pane/view_paint.h"
 #include "pane/view_pane.h"
 #include "expr_types.h"
@@ -24,6 +25,7 @@
 #include "print_dialogs.h"
 #include "print_flow.h"
 #include "layout_printing.h"
+#include "print_refresh.h"
 #include "print_sliding.h"
 #include "rec_navigation.h"
 #include "view_context.h"
@@ -37,6 +39,8 @@ constexpr int32_t kTwipsPerInch = 1440;
 constexpr LRect kWholePage{-0x7FFF, -0x7FFF, 0x7FFF, 0x7FFF};
 constexpr uint32_t kPrintFlags = kPaintDraw | kPaintNoStop;
 constexpr int kKeyTextSize = 256;
+// Root panel kind bit: the body's records are clipped to its part.
+constexpr uint32_t kPanelClipsToPart = 0x400;
 
 std::map<const ViewInstance*, int>& LabelCopies() {
     static std::map<const ViewInstance*, int> copies;
@@ -271,13 +275,41 @@ private:
     }
 
     // The record's pieces top to bottom: the shown leading bands, the
-    // body, the shown trailing bands, each at its printed height.
+    // body, the shown trailing bands, each at its printed height. A record
+    // continued over pages prints each piece raised by what the pieces
+    // before it showed, clipped to the room (so is every record of a body
+    // that clips to its part).
     void PaintItem(const PageItem& item, const RowPos& at, int32_t ax) {
         PartRecord* root = l_->root;
         const int32_t dx = ColumnOffset(*l_, item.place.column) - ax;
+        const bool clip = item.place.IsPiece() || (root->kind & kPanelClipsToPart);
+        const int saved = clip ? ClipToRoom(dx) : 0;
+        PaintRecord(item, at, dx);
+        if (clip) {
+            DrawResetGdiCache();
+            RestoreDC(dc_, saved);
+        }
+    }
+
+    // Clips the DC to the room of the page's column `dx` over: the room's
+    // height, and the body's width when the body clips to its part.
+    int ClipToRoom(int32_t dx) {
+        DrawResetGdiCache();
+        const int saved = SaveDC(dc_);
+        Place(dx, 0);
+        const LRect room{body_.left, l_->root->rect.top, body_.right, l_->root->rect.top + ViewPrintRoom(*l_)};
+        LRect r = ViewLayoutToWindowRect(room, v_->origin, v_->scale);
+        if (!(l_->root->kind & kPanelClipsToPart)) r.left = -0x7FFF, r.right = 0x7FFF;
+        const auto cap = [](int32_t c) { return static_cast<int>(std::clamp<int32_t>(c, -0x7FFF, 0x7FFF)); };
+        IntersectClipRect(dc_, cap(r.left), cap(r.top), cap(r.right), cap(r.bottom));
+        return saved;
+    }
+
+    void PaintRecord(const PageItem& item, const RowPos& at, int32_t dx) {
+        PartRecord* root = l_->root;
         const RecordPlacements& placed = *item.placements;
         const uint32_t group = item.bands.groupStart ? kPaintGroupStart : 0;
-        int32_t y = root->rect.top + item.place.top;
+        int32_t y = root->rect.top + item.place.top - item.place.split;
         const int bands = std::min<int>(root->bandCount, kMaxBands);
         PrintUsePlacements(&placed);
         for (int i = 0; i < bands; ++i)
@@ -347,6 +379,7 @@ int PrintListPages(HDC dc, ViewInstance* v, LayoutRecord* l, const ViewPrintRang
     browse::Row* current = asked.blank ? nullptr : single ? browse::CopyCurrentRow() : FirstRecordRow();
     if (!current && !asked.blank) return 0;
     bool blankPending = asked.blank;
+    PrintClearStartingIndicator();
     PartRecord& root = *l->root;
     FlowGeometry geometry;
     geometry.room = ViewPrintRoom(*l);
@@ -501,6 +534,7 @@ LRESULT ViewPrintOnPane(HWND, HDC printer) {
     const ViewPrintRange range = ViewPrintRangeFor(app::PrintCurrentRange(), *l, app::PrintGetFirstPage(),
                                                    app::PrintGetLastPage(), JobCopies());
     ViewPrintPages(range);
+    ViewRunFindTwiceAfterPrint();
     c.paintDC = paint;
     c.drawDC = draw;
     c.referenceDC = reference;

@@ -17,35 +17,45 @@ void PrintFlow::NewPage() {
     rowHeight_ = 0;
 }
 
-FlowPlace PrintFlow::PlaceOne(int32_t height) {
+// The next column of the page, or the first column of the next page.
+void PrintFlow::NextSlot() {
+    if (column_ + 1 < g_.columns) {
+        ++column_;
+        top_ = 0;
+    } else {
+        NewPage();
+    }
+}
+
+void PrintFlow::PlaceOne(int32_t height, int copy, std::vector<FlowPlace>* places) {
     height = std::max<int32_t>(0, height);
-    if (g_.acrossFirst) {
-        // Across first: the row's columns in turn, then one row lower.
+    if (g_.acrossFirst && g_.columns > 1) {
+        // Across first: the row's columns in turn, then one row lower. A
+        // record taller than the room keeps a page of its own, cut at the
+        // room's bottom.
         if (column_ >= g_.columns) {
             top_ += rowHeight_;
             column_ = 0;
             rowHeight_ = 0;
         }
         if (column_ == 0 && top_ > 0 && top_ + height > g_.room) NewPage();
-        const FlowPlace place{page_, column_, top_, 0};
+        places->push_back(FlowPlace{page_, column_, top_, copy, 0, top_ + height > g_.room});
         rowHeight_ = std::max(rowHeight_, height);
         ++column_;
-        return place;
+        return;
     }
     // Down first: the column until the record no longer fits, then the
-    // next column, then a new page. A record taller than the room keeps a
-    // page (or column) of its own.
-    if (top_ > 0 && top_ + height > g_.room) {
-        if (column_ + 1 < g_.columns) {
-            ++column_;
-            top_ = 0;
-        } else {
-            NewPage();
-        }
+    // next column, then a new page. Only a record at the top of its column
+    // is split: one below it goes to the next column first.
+    if (top_ > 0 && top_ + height > g_.room) NextSlot();
+    int32_t shown = 0;
+    while (height - shown > g_.room - top_) {
+        places->push_back(FlowPlace{page_, column_, top_, copy, shown, true});
+        shown += g_.room - top_;
+        NextSlot();
     }
-    const FlowPlace place{page_, column_, top_, 0};
-    top_ += height;
-    return place;
+    places->push_back(FlowPlace{page_, column_, top_, copy, shown, false});
+    top_ += height - shown;
 }
 
 std::vector<FlowPlace> PrintFlow::Place(const FlowRecord& record) {
@@ -55,11 +65,7 @@ std::vector<FlowPlace> PrintFlow::Place(const FlowRecord& record) {
     breakPending_ = false;
     std::vector<FlowPlace> places;
     places.reserve(static_cast<size_t>(g_.copies));
-    for (int copy = 0; copy < g_.copies; ++copy) {
-        FlowPlace p = PlaceOne(record.height);
-        p.copy = copy;
-        places.push_back(p);
-    }
+    for (int copy = 0; copy < g_.copies; ++copy) PlaceOne(record.height, copy, &places);
     breakPending_ = record.breakAfter;
     return places;
 }

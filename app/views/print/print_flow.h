@@ -3,8 +3,10 @@
 // the page's header and footer, column by column (mailing labels fill a
 // column before the next; layouts that go across first fill a row of
 // columns before the next row), and summary bands may start a record on a
-// new page or end the page after it. Only geometry: the caller measures
-// the records and paints them where the flow puts them.
+// new page or end the page after it. A record taller than the room starts
+// at the top of a page (or column) and continues on the next one, as many
+// as it needs. Only geometry: the caller measures the records and paints
+// them where the flow puts them.
 #pragma once
 
 #include <cstdint>
@@ -19,13 +21,20 @@ struct FlowRecord {
     bool breakAfter = false;     // a shown band ends the page after it
 };
 
-// Where one copy of a record is printed: its page (1-based), column
-// (0-based) and top, from the top of the room.
+// Where one copy of a record (or one piece of a copy that continues over
+// pages) is printed: its page (1-based), column (0-based) and top, from the
+// top of the room. A piece shows the record from `split` down (the height
+// already shown by the pieces before it); `continues` when the record goes
+// on past the room's bottom. Pieces are clipped to the room.
 struct FlowPlace {
     int32_t page = 1;
     int column = 0;
     int32_t top = 0;
     int copy = 0;
+    int32_t split = 0;
+    bool continues = false;
+
+    bool IsPiece() const { return split > 0 || continues; }
 };
 
 struct FlowGeometry {
@@ -38,13 +47,15 @@ struct FlowGeometry {
 class PrintFlow {
 public:
     explicit PrintFlow(const FlowGeometry& geometry);
-    // Places every copy of a record and returns where they go.
+    // Places every copy of a record and returns where they go (the pieces
+    // of a copy taller than the room in their order).
     std::vector<FlowPlace> Place(const FlowRecord& record);
     // The page the next record would start on (before any break it asks).
     int32_t Page() const { return page_; }
 
 private:
-    FlowPlace PlaceOne(int32_t height);
+    void PlaceOne(int32_t height, int copy, std::vector<FlowPlace>* places);
+    void NextSlot();
     void NewPage();
     bool AtPageTop() const { return column_ == 0 && top_ == 0 && rowHeight_ == 0; }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "design/named_objects.h"
 #include "design/parts.h"
 #include "objects/obj_default.h"
 #include "objects/obj_list.h"
@@ -532,4 +533,26 @@ TEST_F(ObjectsTest, ACopyOfAnObjectOfThePageSurvivesTheTableGrowing) {
     ASSERT_NE(copy, 0);
     EXPECT_GT(layout.current.capacity, 199);
     EXPECT_EQ(layout.current.objects[copy].rect.right, 3);
+}
+
+// The demonstration player's design objects: the first object of the name
+// (case counts) answers with its rectangle in pixels of the view window.
+TEST_F(ObjectsTest, AnObjectFoundByItsNameAnswersItsPixels) {
+    const uint16_t first = Create(ObjDefaultProc, LRect{16 * 1440, 16 * 720, 16 * 2880, 16 * 1440});
+    const uint16_t second = Create(ObjDefaultProc, LRect{0, 0, 1600, 1600});
+    const uint16_t other = Create(ObjDefaultProc, LRect{0, 0, 1600, 1600});
+    for (uint16_t i : {first, second})
+        ObjSend(&layout.current.objects[i], OM_NAME, kOmSet | 0x8000, reinterpret_cast<LPARAM>("Total"));
+    ObjSend(&layout.current.objects[other], OM_NAME, kOmSet | 0x8000, reinterpret_cast<LPARAM>("total"));
+    RECT r{};
+    HWND window = reinterpret_cast<HWND>(1);
+    ASSERT_TRUE(ViewLocateNamedObject(nullptr, "Total", &r, &window));
+    EXPECT_EQ(std::vector<LONG>({r.left, r.top, r.right, r.bottom}), std::vector<LONG>({96, 48, 192, 96}))
+        << "an inch is 96 pixels at 100 %";
+    EXPECT_EQ(window, nullptr) << "the current view's window";
+    view.scale = 32;
+    ASSERT_TRUE(ViewLocateNamedObject(nullptr, "Total", &r, &window));
+    EXPECT_EQ(r.right, 96) << "at 50 %";
+    EXPECT_FALSE(ViewLocateNamedObject(nullptr, "TOTAL", &r, &window));
+    EXPECT_FALSE(ViewLocateNamedObject(nullptr, "", &r, &window));
 }

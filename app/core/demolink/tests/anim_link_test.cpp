@@ -80,7 +80,7 @@ TEST_F(AnimLinkTest, StatusesByVersionModeRequestAndKind) {
         {kModeProgram, 10, 0, kRequestClose, kAnimOldVersion},
         {kModeProgram, 10, 0, kRequestProbe, kAnimNotAnswered},  // ... except the probe
         {kModeProgram, 11, 7, kRequestLocate, kAnimNotFound},    // an unknown target kind
-        {kModeProgram, 11, 3, kRequestLocate, kAnimNotFound},    // no design objects here
+        {kModeProgram, 11, 3, kRequestLocate, kAnimNotFound},    // no design objects installed
         {kModePropbox, 11, 0, kRequestOpen, kAnimNotAnswered},   // open does not fit the Propbox
         {kModePropbox, 11, 0, kRequestLocate, kAnimNotFound},    // no Propbox library
         {kModeIconBar, 11, 0, kRequestLocate, kAnimNotFound},    // no icon-bar manager window
@@ -135,6 +135,35 @@ TEST_F(AnimLinkTest, TheButtonBarAnswersForItsModeButtons) {
               std::vector<int32_t>({30, 2, 53, 24, 0x1234}));
     Block design(kModeProgram, 11, "", 5, 1);
     EXPECT_EQ(Ask(design, kRequestLocate), kAnimNotFound);
+}
+
+HWND lookedIn = nullptr;
+bool ObjectNamedTotal(HWND view, const char* name, RECT* rect, HWND* window) {
+    lookedIn = view;
+    if (std::strcmp(name, "Total") != 0) return false;
+    *rect = RECT{12, 40, 112, 58};
+    *window = reinterpret_cast<HWND>(0x77);
+    return true;
+}
+HWND OpenedView() { return reinterpret_cast<HWND>(0x55); }
+
+TEST_F(AnimLinkTest, LocatesADesignObjectByNameInTheDocumentItOpened) {
+    link.SetObjectLocator(ObjectNamedTotal);
+    Block other(kModeProgram, 11, "total", 3);
+    EXPECT_EQ(Ask(other, kRequestLocate), kAnimNotFound) << "case counts";
+    EXPECT_EQ(lookedIn, nullptr) << "nothing opened: the current view";
+    AnimHooks hooks;
+    hooks.openDocument = RecordOpen;
+    hooks.currentView = OpenedView;
+    link.SetHooks(hooks);
+    Block open(kModeProgram, 11, "demo.vlm");
+    ASSERT_EQ(Ask(open, kRequestOpen), kAnimDone);
+    Block total(kModeProgram, 11, "Total", 3);
+    ASSERT_EQ(Ask(total, kRequestLocate), kAnimDone);
+    EXPECT_EQ(lookedIn, OpenedView());
+    EXPECT_EQ(std::vector<int32_t>({total.Answer(0), total.Answer(1), total.Answer(2), total.Answer(3),
+                                    total.Answer(4)}),
+              std::vector<int32_t>({12, 40, 112, 58, 0x77}));
 }
 
 TEST_F(AnimLinkTest, LocatesADialogControlOrAnItemOfItsList) {

@@ -49,8 +49,8 @@ TEST(PrintFlow, RecordsFillColumnsAndPagesInTheirOrder) {
          {{1, 0, 0, 0}, {1, 1, 0, 0}, {1, 0, 5, 0}}},
         {"three copies of each label", {10, 1, false, 3}, {Tall(3), Tall(3)},
          {{1, 0, 0, 0}, {1, 0, 3, 1}, {1, 0, 6, 2}, {2, 0, 0, 0}, {2, 0, 3, 1}, {2, 0, 6, 2}}},
-        {"a record taller than the room keeps a page", {10, 1, false, 1}, {Tall(4), Tall(15), Tall(4)},
-         {{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}}},
+        {"a record taller than the room starts a page and continues on the next", {10, 1, false, 1},
+         {Tall(4), Tall(15), Tall(4)}, {{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {3, 0, 5, 0}}},
         {"a new-page band on the first record adds no page", {10, 1, false, 1}, {{4, true, false}, Tall(4)},
          {{1, 0, 0, 0}, {1, 0, 4, 0}}},
         {"a new-page band starts the record on the next page", {10, 1, false, 1}, {Tall(2), {2, true, false}, Tall(2)},
@@ -63,6 +63,41 @@ TEST(PrintFlow, RecordsFillColumnsAndPagesInTheirOrder) {
          {{1, 0, 0, 0}, {1, 1, 0, 0}, {2, 0, 0, 0}}},
     };
     for (const auto& c : cases) EXPECT_EQ(Flow(c.geometry, c.records), c.expected) << c.what;
+}
+
+// The pieces of records taller than the room: (page, column, top, split,
+// continues) of each piece in order.
+TEST(PrintFlow, ARecordTallerThanTheRoomContinuesWhereTheLastPieceEnded) {
+    using Pieces = std::vector<std::tuple<int, int, int, int, bool>>;
+    const auto pieces = [](const FlowGeometry& g, const std::vector<FlowRecord>& records) {
+        views::PrintFlow flow(g);
+        Pieces out;
+        for (const FlowRecord& r : records)
+            for (const FlowPlace& p : flow.Place(r)) out.emplace_back(p.page, p.column, p.top, p.split, p.continues);
+        return out;
+    };
+    const struct {
+        const char* what;
+        FlowGeometry geometry;
+        std::vector<FlowRecord> records;
+        Pieces expected;
+    } cases[] = {
+        {"over three pages, the next record below its end", {10, 1, false, 1}, {Tall(25), Tall(3)},
+         {{1, 0, 0, 0, true}, {2, 0, 0, 10, true}, {3, 0, 0, 20, false}, {3, 0, 5, 0, false}}},
+        {"exactly two rooms leave the next record a page of its own", {10, 1, false, 1}, {Tall(20), Tall(1)},
+         {{1, 0, 0, 0, true}, {2, 0, 0, 10, false}, {3, 0, 0, 0, false}}},
+        {"a record below the top moves to the next page before it splits", {10, 1, false, 1}, {Tall(2), Tall(12)},
+         {{1, 0, 0, 0, false}, {2, 0, 0, 0, true}, {3, 0, 0, 10, false}}},
+        {"labels continue in the next column", {10, 2, false, 1}, {Tall(15), Tall(4), Tall(8)},
+         {{1, 0, 0, 0, true}, {1, 1, 0, 10, false}, {1, 1, 5, 0, false}, {2, 0, 0, 0, false}}},
+        {"each copy continues on its own", {10, 1, false, 2}, {Tall(14)},
+         {{1, 0, 0, 0, true}, {2, 0, 0, 10, false}, {3, 0, 0, 0, true}, {4, 0, 0, 10, false}}},
+        {"a new-page band after a continued record starts a page", {10, 1, false, 1}, {Tall(12), {2, true, false}},
+         {{1, 0, 0, 0, true}, {2, 0, 0, 10, false}, {3, 0, 0, 0, false}}},
+        {"across first, a tall record is cut at the room", {10, 2, true, 1}, {Tall(2), Tall(3), Tall(12)},
+         {{1, 0, 0, 0, false}, {1, 1, 0, 0, false}, {2, 0, 0, 0, true}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pieces(c.geometry, c.records), c.expected) << c.what;
 }
 
 // Bands: 0 leading on a field with a new page, 1 trailing on the field,

@@ -71,6 +71,7 @@ using debian_python::kPython;
 constexpr uint16_t kPeople = 1;
 constexpr int kPeopleCount = 20;
 constexpr int kSaveName = 1152;
+constexpr int32_t kInch = 23040;   // layout units
 
 constexpr char kWriter[] = R"(
 import dbf, sys
@@ -233,6 +234,36 @@ protected:
         in.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
         const int px = static_cast<int>(x * width), py = static_cast<int>(y * height);
         return static_cast<unsigned char>(pixels[static_cast<size_t>(py) * width + px]);
+    }
+    // Dark pixels (below mid grey) poppler renders on a page between two
+    // heights of the layout's page (layout units); -1 when unreadable.
+    int InkIn(const std::string& file, int page, const views::LRect& sheet, int32_t top, int32_t bottom) {
+        const std::string out = root + "/out/ink";
+        const std::string command = "pdftoppm -gray -r 72 -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                                    " -singlefile '" + file + "' '" + out + "' 2>/dev/null";
+        if (std::system(command.c_str()) != 0) return -1;
+        std::ifstream in(out + ".pgm", std::ios::binary);
+        std::string magic;
+        int width = 0, height = 0, maximum = 0;
+        in >> magic >> width >> height >> maximum;
+        in.get();
+        if (magic != "P5" || width <= 0 || height <= 0 || maximum != 255) return -1;
+        std::vector<unsigned char> pixels(static_cast<size_t>(width) * height);
+        in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+        const double span = std::max<int32_t>(1, sheet.bottom - sheet.top);
+        const int from = std::clamp(static_cast<int>((top - sheet.top) / span * height), 0, height);
+        const int to = std::clamp(static_cast<int>((bottom - sheet.top) / span * height + 1), 0, height);
+        int ink = 0;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < width; ++x) ink += pixels[static_cast<size_t>(y) * width + x] < 128;
+        return ink;
+    }
+    // Gives the layout an empty footer an inch tall at the content's
+    // bottom; the room's new bottom.
+    static int32_t AddEmptyFooter(views::LayoutRecord* l) {
+        views::LRect& footer = l->areas[views::kPartAreaFooter - 1];
+        footer.top = footer.bottom - kInch;
+        return footer.top;
     }
     // pdftotext's text of each page.
     static std::vector<std::string> Pages(const std::string& file) {
@@ -607,6 +638,69 @@ TEST_F(PrintPagesPeer, AFieldThatSizesItselfLetsTheRecordsShrink) {
     EXPECT_EQ(Flat(PrintedRecords(shrunk)), Span(1, kPeopleCount)) << (shrunkText.empty() ? "" : shrunkText[0]);
     EXPECT_EQ(std::make_tuple(name->rect.top, name->rect.bottom), std::make_tuple(designed.top, designed.bottom))
         << "the field keeps its designed place";
+}
+
+// A report with an empty footer an inch tall whose body is taller than the
+// room above the footer, CITY lying just below the room's bottom: each
+// Boston record prints on two sheets, its name on the first and its city,
+// continued, on the second; the piece on the first sheet is cut at the
+// room, so no ink shows in the footer where the city would be.
+TEST_F(PrintPagesPeer, ARecordTallerThanThePageContinuesOnTheNextSheet) {
+    OpenView(views::kKindReport);
+    const std::vector<int> boston = FindCity("Boston");
+    ASSERT_EQ(boston.size(), 4u);
+    auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    const views::LRect page = l->page;
+    const int32_t roomBottom = AddEmptyFooter(l);
+    ASSERT_EQ(l->root->rect.top + views::ViewPrintRoom(*l), roomBottom);
+    views::ObjSlot* city = FieldObject("CITY");
+    ASSERT_NE(city, nullptr);
+    const int32_t cityHeight = city->rect.bottom - city->rect.top;
+    city->rect.top = roomBottom + kInch / 16;
+    city->rect.bottom = city->rect.top + cityHeight;
+    l->root->rect.bottom = city->rect.bottom + kInch / 8;
+    const std::vector<Person> people = People();
+    const std::string file = AnswerOutputFile("tall.pdf");
+    ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
+    const std::vector<std::string> pages = Pages(file);
+    EXPECT_EQ(PageCount(file), 8);
+    ASSERT_EQ(pages.size(), 8u);
+    for (size_t n = 0; n < boston.size(); ++n) {
+        const Person& p = people[boston[n] - 1];
+        EXPECT_EQ(RecordsOn(pages[2 * n], people), std::vector<int>{boston[n]}) << pages[2 * n];
+        EXPECT_EQ(InkIn(file, static_cast<int>(2 * n + 1), page, roomBottom, city->rect.bottom), 0)
+            << "cut at the footer\n" << pages[2 * n];
+        EXPECT_EQ(pages[2 * n + 1].find("Person"), std::string::npos) << pages[2 * n + 1];
+        EXPECT_NE(pages[2 * n + 1].find(p.city), std::string::npos) << "the rest on the next sheet\n" << pages[2 * n + 1];
+    }
+}
+
+// CITY of a record of a page sticking out of the room into an empty footer:
+// printed whole, unless the body clips to its part (its kind bit 0x400).
+TEST_F(PrintPagesPeer, ABodyThatClipsToItsPartCutsWhatSticksOutOfIt) {
+    OpenView(views::kKindReport);
+    ASSERT_EQ(FindCity("Boston").size(), 4u);
+    auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    const views::LRect page = l->page;
+    const int32_t roomBottom = AddEmptyFooter(l);
+    views::ObjSlot* city = FieldObject("CITY");
+    ASSERT_NE(city, nullptr);
+    const int32_t cityHeight = city->rect.bottom - city->rect.top;
+    city->rect.top = roomBottom - cityHeight / 4;
+    city->rect.bottom = city->rect.top + cityHeight;
+    l->root->rect.bottom = roomBottom - cityHeight / 8;
+    const struct {
+        uint32_t kind;
+        bool inkInFooter;
+    } cases[] = {{0, true}, {0x400, false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        l->root->kind = (l->root->kind & ~0x400u) | c.kind;
+        const std::string out = AnswerOutputFile(("clip" + std::to_string(++n) + ".pdf").c_str());
+        ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
+        EXPECT_EQ(PageCount(out), 4) << c.kind;
+        EXPECT_EQ(InkIn(out, 1, page, roomBottom + kInch / 64, city->rect.bottom) > 0, c.inkInFooter) << c.kind;
+    }
 }
 
 // A report one page wider than its sheet with CITY on the second page

@@ -3,7 +3,13 @@
 // how many records of a list layout one printed page holds.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "document_records.h"
 #include "page_printing.h"
+#include "print_refresh.h"
+#include "qengine.h"
+#include "view_context.h"
 
 namespace {
 
@@ -120,6 +126,49 @@ TEST(ViewPrintRecordsPerPage, MailingLabelsFillTheirColumns) {
         EXPECT_EQ(views::ViewPrintColumns(l), c.columns) << c.what;
         EXPECT_EQ(views::ViewPrintRecordsPerPage(l), c.perPage) << c.what;
     }
+}
+
+// After printing, a document with SQL tables runs its view's find twice
+// while the engine has SQL tables open: with the drivers told printing is
+// done, then as usual.
+std::vector<int> doneDuringRuns;
+int RecordRun() {
+    doneDuringRuns.push_back(doneprint);
+    return 0;
+}
+
+TEST(ViewRunFindTwiceAfterPrint, OnlyDocumentsWithSqlTablesFindAgain) {
+    char query[] = "SELECT * FROM PEOPLE";
+    char empty[] = "";
+    TableRecord table{};
+    TableRecord* tables[] = {&table};
+    DocumentRecord doc{};
+    doc.tables = tables;
+    doc.tableCount = 1;
+    const struct {
+        const char* what;
+        int openSqlTables;
+        char* queryText;
+        bool withDocument;
+        std::vector<int> runs;
+    } cases[] = {
+        {"a query table with SQL tables open", 1, query, true, {1, 0}},
+        {"no SQL table open", 0, query, true, {}},
+        {"no query table", 2, nullptr, true, {}},
+        {"an empty statement", 2, empty, true, {}},
+        {"no document", 1, query, false, {}},
+    };
+    for (const auto& c : cases) {
+        doneDuringRuns.clear();
+        sqltable = c.openSqlTables;
+        table.queryText = c.queryText;
+        app::CurrentView().document = c.withDocument ? &doc : nullptr;
+        EXPECT_EQ(views::ViewRunFindTwiceAfterPrint(&RecordRun), static_cast<int>(c.runs.size())) << c.what;
+        EXPECT_EQ(doneDuringRuns, c.runs) << c.what;
+        EXPECT_EQ(doneprint, 0) << c.what;
+    }
+    sqltable = 0;
+    app::CurrentView() = app::CurrentViewContext{};
 }
 
 }  // namespace

@@ -287,6 +287,13 @@ int PxCloseHeapTable(PxHeapTable* t) {
     return status;
 }
 
+int PxHeapHold(PxHeapTable* t) {
+    if (!t || !t->Shared() || !t->joined) return PxFail(16914, kPxBadDefinition);
+    return Hold(t);
+}
+
+int PxHeapRelease(PxHeapTable* t, int status) { return Release(t, status); }
+
 int PxHeapTableLock(PxHeapTable* t, int action, int kind, char* owner) {
     if (!t->Shared() || !t->joined) return PxFail(16913, kPxBadDefinition);
     if (const int r = Hold(t); r != 0) return r;

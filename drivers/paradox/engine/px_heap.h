@@ -51,6 +51,13 @@ int PxCloseHeapTable(PxHeapTable* t);
 // place, 2 release): 0, a conflict status with the owner's name, or a status.
 int PxHeapTableLock(PxHeapTable* t, int action, int kind, char* owner);
 
+// Holds the shared table's lock file and drops what another user's change
+// outdated; the release writes the image back when it changed and returns
+// `status` unless the write-back failed. A change made under the hold shifts
+// the other users' entries (PxShiftLocks) before the release.
+int PxHeapHold(PxHeapTable* t);
+int PxHeapRelease(PxHeapTable* t, int status);
+
 // Positions: mode 0 at record count + 1, mode 1 count records from the
 // current one, mode 2 at record (records - count). The record number, -4
 // when it lies outside 1 to the record count, -12 for another mode.

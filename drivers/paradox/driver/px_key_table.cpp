@@ -26,7 +26,7 @@
 #include "px_password.h"
 #include "px_slots.h"
 #include "px_status.h"
-#include "px_net_locks.h"
+#include "px_lock_byname.h"
 #include "px_table.h"
 #include "px_table_family.h"
 #include "px_tree.h"
@@ -72,7 +72,6 @@ struct Contexts {
     PxHeapTable* source = nullptr;
     PxFileContext* table = nullptr;
     PxFileContext* index = nullptr;
-    bool locked = false;  // the source's no-write lock
     ~Contexts() {
         CloseNew();
         CloseSource();
@@ -90,13 +89,9 @@ struct Contexts {
         }
         return r;
     }
-    // Closing a shared source takes the lock and the position entry out of
-    // its lock file.
+    // Closing a shared source takes its position entry out of its lock file.
     void CloseSource() {
         if (!source) return;
-        char owner[16] = {};
-        if (locked) PxHeapTableLock(source, 2, 4, owner);
-        locked = false;
         PxCloseHeapTable(source);
         source = nullptr;
     }
@@ -148,13 +143,6 @@ int BuildKeyTable(const std::string& sourceFile, const std::string& password, co
     if (const int r = PxOpenHeapTable(sourceFile, SourceOptions(password), &c.source)) return r;
     PxFileContext* source = c.source->data;
     c.source->quickScan = Driver().quickScan;
-    // Shared, nobody may change the source while it is copied: another
-    // user changing it or holding it exclusively refuses the copy (-3).
-    if (source->shared) {
-        char owner[16] = {};
-        if (PxHeapTableLock(c.source, 1, 4, owner) != 0) return kPxWaitedOut;
-        c.locked = true;
-    }
     const PxHeader& h = source->h;
     if (h.unknownField >= 0) return kPxBadFile;
     PxCreateRequest r;
@@ -223,7 +211,18 @@ VLMR_EXPORT int CreateKeyTable(const char* source, const char* target, TableHand
     if (const int r = SourcePassword(sourceFile, &password); r != 0) return r;
     const std::string stem = PxReserveTemporaryStem(PxTableDir(targetStem));
     if (stem.empty()) return PxMapStatus(kPxIoError);
+    // Logged in, nobody may change the source while it is copied (-3 while
+    // somebody is changing it or holds it exclusively).
+    char owner[16] = {};
+    const bool locked = Driver().loggedIn;
+    if (locked) {
+        if (const int l = PxLockMemberFile(sourceFile, "DB", 1, 4, owner)) {
+            PxDeleteStemFiles(stem);
+            return PxMapStatus(l);
+        }
+    }
     int r = BuildKeyTable(sourceFile, password, stem);
+    if (locked) PxLockMemberFile(sourceFile, "DB", 2, 4, owner);
     if (r == 0) r = PxSwapInFamily(stem, targetStem);
     else r = PxMapStatus(r);
     if (r != 0) {

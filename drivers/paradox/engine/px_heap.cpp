@@ -110,8 +110,7 @@ bool OldForm() { return PxNet().oldForm; }
 
 int Release(PxHeapTable* t, int status);
 
-// Holds the table's lock file; unless this login keeps everybody else from
-// changing the table, drops what another user's change outdated.
+// Holds the table's lock file and drops what another user's change outdated.
 int Hold(PxHeapTable* t) {
     if (t->holding) return 0;
     const int r = OldForm() ? PxOpenLockFileOld(PxTableLockPath(t->path), kWaitMode, &t->image, &t->oldFile)
@@ -119,7 +118,6 @@ int Hold(PxHeapTable* t) {
     if (r != 0) return r;
     t->holding = true;
     t->changed = false;
-    if (t->locks.held & (kHeldExclusive | kHeldNoWrite)) return 0;
     bool changed = false;
     int s = PxTableChanged(t->data, &changed);
     if (s == 0 && changed) {
@@ -174,6 +172,9 @@ int ReadNumber(PxHeapTable* t, uint32_t n, const PxPosition* from, uint8_t* reco
 
 // One step along the chain from the record read last: 0, or -8 after the last.
 int Step(PxHeapTable* t, uint8_t* record) {
+    // A chain that runs on past the header's record count (links that loop)
+    // ends there.
+    if (t->current >= t->data->h.recordCount) return kHeapAfterEnd;
     int count = 0;
     PxBlockHead head;
     uint16_t b = t->block;
@@ -265,22 +266,21 @@ int PxCloseHeapTable(PxHeapTable* t) {
     int status = 0;
     if (t->joined && PxLoggedIn()) {
         Release(t, 0);
-        // The login's position entry and locks go; a lock file another
-        // program holds for good keeps them until the login ends.
-        if (OldForm()) {
-            const std::string lockPath = PxTableLockPath(t->path);
-            if (PxFileExists(lockPath) && PxOpenLockFileOld(lockPath, kWaitMode, &t->image, &t->oldFile) == 0) {
-                PxRemoveOwnEntries(&t->image, &t->locks);
-                status = PxWriteLockFileOld(lockPath, t->oldFile, &t->image);
-            }
-            if (const int r = PxRemoveDirLockOld(t->path); status == 0) status = r;
-        } else {
-            if (PxHoldLockBlock(t->path, kWaitMode, &t->image, &t->held) == 0) {
-                const bool changed = PxRemoveOwnEntries(&t->image, &t->locks);
-                status = PxReleaseLockBlock(t->path, &t->image, t->held, changed);
-            }
-            if (const int r = PxLeaveLockDir(t->path); status == 0) status = r;
+        // The position entry goes; a lock file another program holds for
+        // good keeps it until the login ends.
+        const bool old = OldForm();
+        const std::string lockPath = PxTableLockPath(t->path);
+        const int h = old ? (PxFileExists(lockPath) ? PxOpenLockFileOld(lockPath, kWaitMode, &t->image, &t->oldFile) : 1)
+                          : PxHoldLockBlock(t->path, kWaitMode, &t->image, &t->held);
+        if (h == 0) {
+            uint32_t at = 0;
+            if (PxFindOwnPosition(t->image, &at) == 0)
+                PxRemoveLockEntry(&t->image, PxEntryRef{at, PxEntryKind::kPosition});
+            status = old ? PxWriteLockFileOld(lockPath, t->oldFile, &t->image)
+                         : PxReleaseLockBlock(t->path, &t->image, t->held, t->image.dirty);
+            t->oldFile = nullptr;
         }
+        if (const int r = old ? PxRemoveDirLockOld(t->path) : PxLeaveLockDir(t->path); status == 0) status = r;
     }
     if (const int r = PxCloseContext(t->data); status == 0) status = r;
     delete t;
@@ -293,14 +293,6 @@ int PxHeapHold(PxHeapTable* t) {
 }
 
 int PxHeapRelease(PxHeapTable* t, int status) { return Release(t, status); }
-
-int PxHeapTableLock(PxHeapTable* t, int action, int kind, char* owner) {
-    if (!t->Shared() || !t->joined) return PxFail(16913, kPxBadDefinition);
-    if (const int r = Hold(t); r != 0) return r;
-    const int r = action == 1 ? PxPlaceTableLock(&t->image, &t->locks, kind, owner)
-                              : PxReleaseTableLock(&t->image, &t->locks, kind);
-    return Release(t, r);
-}
 
 int PxHeapSeek(PxHeapTable* t, int32_t count, int mode) {
     if (!t || !t->data || !t->data->h.IsDataTable()) return PxFail(16920, kPxBadDefinition);
@@ -337,11 +329,9 @@ int PxReadRecordShared(PxHeapTable* t, int mode, int32_t n, uint8_t* record, uin
         if (!(mode & 8)) return done(PxFail(22603, kHeapAfterEnd));
         n = static_cast<int32_t>(total);
     }
-    if (!(t->locks.held & kHeldExclusive)) {
-        const int x = PxFindExclusiveHolder(t->image, owner);
-        if (x < 0) return done(x);
-        if (x == 1) return done(PxFail(22604, -21));
-    }
+    const int x = PxFindExclusiveHolder(t->image, owner);
+    if (x < 0) return done(x);
+    if (x == 1) return done(PxFail(22604, -21));
     // Other users' inserts and deletes since this login's last read moved
     // the records: the entry's window tells where record n went.
     int status = 0;

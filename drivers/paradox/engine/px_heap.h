@@ -43,13 +43,12 @@ struct PxHeapTable {
 // order; shared when `options.shared`, which needs a login (-12) and places
 // the directory entry. 0 or a negative status.
 int PxOpenHeapTable(const std::string& path, const PxOpenOptions& options, PxHeapTable** out);
-// Removes the login's entries from the table's lock file and the directory
-// entry, then closes. The first failure is returned.
+// Removes the login's position entry from the table's lock file and the
+// directory entry, then closes. The first failure is returned. Table locks
+// on the table are placed and released by name (px_lock_byname.h): its
+// record locks and table entries, which a table handle of this login may
+// hold, stay.
 int PxCloseHeapTable(PxHeapTable* t);
-
-// A table lock of kind 1, 2, 4, 8 or 12 on the open shared table (action 1
-// place, 2 release): 0, a conflict status with the owner's name, or a status.
-int PxHeapTableLock(PxHeapTable* t, int action, int kind, char* owner);
 
 // Holds the shared table's lock file and drops what another user's change
 // outdated; the release writes the image back when it changed and returns

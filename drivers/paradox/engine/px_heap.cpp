@@ -29,10 +29,12 @@ int Visit(PxFileContext* ctx, uint16_t block, int64_t firstOrdinal, int* count, 
 // forward while n lies beyond the block, else backward. -3 when the chain
 // ends or loops before it reaches n (its counts disagree with the header).
 int Walk(PxFileContext* ctx, uint32_t n, uint16_t b, int64_t g, uint16_t* block, int* slot) {
+    uint16_t from = 0;  // the block the walk came from forward
     for (uint32_t steps = 0; steps <= ctx->h.totalBlocks; ++steps) {
         int count = 0;
         PxBlockHead head;
         if (const int r = Visit(ctx, b, g, &count, &head); r != 0) return r;
+        if (from != 0 && head.prev != from) break;  // the links disagree: they loop or were cut
         if (n >= g && n < g + count) {
             *block = b;
             *slot = static_cast<int>(n - g);
@@ -40,14 +42,18 @@ int Walk(PxFileContext* ctx, uint32_t n, uint16_t b, int64_t g, uint16_t* block,
         }
         if (n >= g) {
             g += count;
+            from = b;
             b = head.next;
         } else {
+            const uint16_t after = b;
             b = head.prev;
             if (b == 0 || !InFile(ctx, b)) break;
             int before = 0;
             PxBlockHead prev;
             if (const int r = Visit(ctx, b, kOrdinalUnknown, &before, &prev); r != 0) return r;
+            if (prev.next != after) break;
             g -= before;
+            from = 0;
         }
         if (b == 0) break;
     }
@@ -180,12 +186,14 @@ int Step(PxHeapTable* t, uint8_t* record) {
     uint16_t b = t->block;
     int slot = t->slot + 1;
     if (const int r = Visit(t->data, b, kOrdinalUnknown, &count, &head); r != 0) return r;
-    for (uint32_t steps = 0; slot >= count; ++steps) {
+    while (slot >= count) {
         if (head.next == 0) return kHeapAfterEnd;
-        if (steps > t->data->h.totalBlocks) return PxFail(16904, kPxBadFile);
+        if (++t->blocksStepped > t->data->h.totalBlocks) return PxFail(16904, kPxBadFile);
+        const uint16_t from = b;
         b = head.next;
         slot = 0;
         if (const int r = Visit(t->data, b, kOrdinalUnknown, &count, &head); r != 0) return r;
+        if (head.prev != from) return PxFail(16906, kPxBadFile);  // the links loop or were cut
     }
     t->block = b;
     t->slot = slot;
@@ -307,6 +315,7 @@ int PxHeapSeek(PxHeapTable* t, int32_t count, int mode) {
     int status = 0;
     t->current = static_cast<int32_t>(n);
     t->readBefore = false;
+    t->blocksStepped = 0;
     if (shared) {
         status = PxLocateOrdinal(t->data, static_cast<uint32_t>(n), nullptr, &t->block, &t->slot);
         if (status == 0) Touch(t, static_cast<uint32_t>(n));

@@ -29,6 +29,7 @@ struct PxHeapTable {
     bool readBefore = false;    // the current record was read (a step may follow it)
     uint16_t block = 0;         // where the current record was read
     int slot = 0;
+    uint32_t blocksStepped = 0; // since the seek: more than the file has means the links loop
     // The held lock file.
     PxLockImage image;
     PxHeldBlock held;

@@ -21,6 +21,7 @@ extern "C" {
 #include "platform/file_fault.h"
 #include "px_driver_state.h"
 #include "px_fixture.h"
+#include "px_files.h"
 #include "px_heap.h"
 #include "px_status.h"
 #include "px_slots.h"
@@ -221,6 +222,52 @@ TEST(PxHeapWalk, RecordsAreFoundByNumberFromEveryStart) {
         EXPECT_EQ(PxHeapRead(t, r.data(), &n), kHeapAfterEnd);
     }
     EXPECT_EQ(PxCloseHeapTable(t), 0);
+}
+
+// Links that loop: a walk in chain order ends with -3 where the links stop
+// agreeing, never runs on; a keyed copy of such a table is refused and
+// leaves nothing behind.
+TEST(PxHeapWalk, ChainsThatLoopEndTheWalk) {
+    PxTempFolder folder;
+    const std::vector<KeyedField> fields = {{"ID", pxfLong, 4}, {"PAD", pxfAlpha, 60}};
+    std::vector<std::string> records;
+    for (int id = 1; id <= 200; ++id) {
+        std::string r(64, '\0');
+        PutLongField(id, reinterpret_cast<uint8_t*>(r.data()));
+        records.push_back(r);
+    }
+    ASSERT_TRUE(WriteKeyedTable(folder.File("H"), fields, 0, records, true, false));
+    // Block 3's next link back to block 2.
+    std::vector<uint8_t> file = folder.Read("H.DB");
+    const size_t headerSize = file[2] | (file[3] << 8), blockSize = file[5] * 1024u;
+    ASSERT_GT(file.size(), headerSize + 3 * blockSize);
+    file[headerSize + 2 * blockSize] = 2;
+    file[headerSize + 2 * blockSize + 1] = 0;
+    folder.Write("H.DB", file);
+    for (const bool quick : {false, true}) {
+        PxOpenOptions o;
+        o.readOnly = true;
+        PxHeapTable* t = nullptr;
+        ASSERT_EQ(PxOpenHeapTable(folder.File("H.DB"), o, &t), 0);
+        t->quickScan = quick;
+        ASSERT_EQ(PxHeapSeek(t, 0, 0), 1);
+        std::vector<uint8_t> r(64);
+        int status = PxHeapRead(t, r.data(), nullptr);
+        int read = 0;
+        while (status == 0 && read <= 200) {
+            ++read;
+            status = PxHeapNext(t, r.data(), nullptr);
+        }
+        EXPECT_EQ(status, kPxBadFile) << quick;
+        EXPECT_LT(read, 200);
+        EXPECT_EQ(PxCloseHeapTable(t), 0);
+    }
+    TableHandle* h = nullptr;
+    SlotWord block[2] = {kOpenNoCompanion, 0};
+    EXPECT_EQ(CreateKeyTable(folder.File("H.DB").c_str(), folder.File("K").c_str(), &h, 0, block, 0),
+              PxMapStatus(kPxBadFile));
+    EXPECT_EQ(h, nullptr);
+    EXPECT_FALSE(PxFileExists(folder.File("K.DB")));
 }
 
 TEST(PxKeyTableFromSsconvert, EveryValueArrives) {

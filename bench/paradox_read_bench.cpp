@@ -201,6 +201,22 @@ int main(int argc, char** argv) {
     if (!run.Prepare()) {
         std::fprintf(stderr, "the table could not be prepared\n");
         status = 1;
+    } else if (!options.syscalls.empty()) {
+        // --syscalls prepare | shared-walk | shared-reads: logged in, one
+        // walk, then the keyed reads; strace -c of two phases tells the
+        // system calls of a shared keyed read.
+        CloseTable(run.table);
+        run.table = nullptr;
+        const std::string network = std::string(folder.data()) + "/net";
+        std::filesystem::create_directory(network);
+        SlotWord block[2] = {0, 0};
+        if (options.syscalls != "prepare") {
+            if (DBLogin(2, "bench", 0, network.c_str(), 0, 2, 0, 0) != 0 ||
+                OpenTable(0, (run.stem + ".DB").c_str(), &run.table, block, nullptr) != 0 || run.Walk() < 0)
+                status = 1;
+            else if (options.syscalls == "shared-reads" && run.Reads(keys) < 0)
+                status = 1;
+        }
     } else {
         const bench::Figures walk = bench::Repeat(options.runs, [&] { return run.Walk(); });
         const bench::Figures reads = bench::Repeat(options.runs, [&] { return run.Reads(keys); });

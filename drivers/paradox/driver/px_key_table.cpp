@@ -21,6 +21,7 @@
 #include "px_driver_state.h"
 #include "px_files.h"
 #include "px_format.h"
+#include "px_heap.h"
 #include "px_new_family.h"
 #include "px_password.h"
 #include "px_slots.h"
@@ -68,13 +69,12 @@ std::string KeyName(const PxHeader& source) {
 }
 
 struct Contexts {
-    PxFileContext* source = nullptr;
+    PxHeapTable* source = nullptr;
     PxFileContext* table = nullptr;
     PxFileContext* index = nullptr;
     ~Contexts() {
-        if (index) PxCloseContext(index);
-        if (table) PxCloseContext(table);
-        if (source) PxCloseContext(source);
+        CloseNew();
+        CloseSource();
     }
     int CloseNew() {
         int r = 0;
@@ -88,6 +88,12 @@ struct Contexts {
             if (r == 0) r = i;
         }
         return r;
+    }
+    // Closing a shared source takes its position entry out of its lock file.
+    void CloseSource() {
+        if (!source) return;
+        PxCloseHeapTable(source);
+        source = nullptr;
     }
 };
 
@@ -134,8 +140,10 @@ int SourcePassword(const std::string& sourceFile, std::string* password) {
 // protected source is read under its password; the copy keeps its key.
 int BuildKeyTable(const std::string& sourceFile, const std::string& password, const std::string& stem) {
     Contexts c;
-    if (const int r = PxOpenContext(sourceFile, SourceOptions(password), &c.source)) return r;
-    const PxHeader& h = c.source->h;
+    if (const int r = PxOpenHeapTable(sourceFile, SourceOptions(password), &c.source)) return r;
+    PxFileContext* source = c.source->data;
+    c.source->quickScan = Driver().quickScan;
+    const PxHeader& h = source->h;
     if (h.unknownField >= 0) return kPxBadFile;
     PxCreateRequest r;
     r.kindWord = kKindKeyed;
@@ -152,27 +160,21 @@ int BuildKeyTable(const std::string& sourceFile, const std::string& password, co
     if (const int st = PxOpenContext(r.path, own, &c.table)) return st;
     if (const int st = PxOpenContext(stem + ".PX", own, &c.index)) return st;
     std::vector<uint8_t> record(static_cast<size_t>(c.table->RecordSize()), 0);
-    if (record.size() != kKeyWidth + c.source->RecordSize()) return kPxBadDefinition;
+    if (record.size() != kKeyWidth + source->RecordSize()) return kPxBadDefinition;
     // Records keep their stored bytes behind the key; keys rise in record
     // order, so each record goes behind the last.
     int32_t key = 0;
-    int status = 0;
-    uint16_t block = h.recordCount > 0 ? h.firstBlock : 0;
-    for (uint32_t steps = 0; block != 0 && status == 0; ++steps) {
-        if (steps >= h.totalBlocks || block > h.totalBlocks) return kPxBadFile;
-        if ((status = PxReadDataBlock(c.source, kOrdinalUnknown, block, 0)) != 0) break;
-        const PxBlockDesc d = c.source->descs[static_cast<size_t>(c.source->currentDesc)];
-        std::vector<uint8_t> copy(d.buffer, d.buffer + c.source->h.BlockSize());
-        for (int i = 0; i < d.count && status == 0; ++i) {
-            PutNumberField(++key, record.data());
-            std::memcpy(record.data() + kKeyWidth, copy.data() + kBlockHeaderSize + static_cast<size_t>(i) * c.source->RecordSize(),
-                        c.source->RecordSize());
-            status = PxAppendRecord(c.table, record.data(), false);
-        }
-        block = PxReadBlockHead(copy.data()).next;
+    int status = PxHeapSeek(c.source, 0, 0);
+    if (status == kPxBadArgument) status = kHeapAfterEnd;  // an empty source: an empty copy
+    else if (status > 0) status = PxHeapRead(c.source, record.data() + kKeyWidth, nullptr);
+    while (status == 0) {
+        PutNumberField(++key, record.data());
+        if ((status = PxAppendRecord(c.table, record.data(), false)) != 0) break;
+        status = PxHeapNext(c.source, record.data() + kKeyWidth, nullptr);
     }
+    if (status == kHeapAfterEnd) status = 0;
     if (status != 0) return status;
-    if (c.table->h.autoIncField >= 0) c.table->lastAutoInc = c.source->lastAutoInc;
+    if (c.table->h.autoIncField >= 0) c.table->lastAutoInc = source->lastAutoInc;
     if ((status = PxFlushTable(c.table)) != 0) return status;
     if ((status = PxWritePrimaryTree(c.index, c.table)) != 0) return status;
     if ((status = c.CloseNew()) != 0) return status;

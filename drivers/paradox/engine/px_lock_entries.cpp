@@ -427,6 +427,15 @@ int PxFindOwnPosition(const PxLockImage& im, uint32_t* at) {
     return kPxBadArgument;
 }
 
+PxPosition PxSavedPosition(const PxLockImage& im, uint32_t at) {
+    const PositionLayout& l = Layout(im);
+    PxPosition p;
+    p.record = bytes::Get32(im.bytes + at + l.record);
+    p.block = bytes::Get16(im.bytes + at + l.block);
+    p.offset = bytes::Get16(im.bytes + at + l.offset);
+    return p;
+}
+
 void PxSetPosition(PxLockImage* im, uint32_t at, const PxPosition& p) {
     const PositionLayout& l = Layout(*im);
     const uint32_t length = PxEntryLength(*im, PxEntryKind::kPosition);

@@ -45,6 +45,9 @@ struct PxPosition {
     uint16_t block = 0, offset = 0;
 };
 int PxFindOwnPosition(const PxLockImage& image, uint32_t* at);
+// The place the entry at `at` keeps: a record's number, block and offset in
+// the block (the owner's, or that of the last user whose change shifted it).
+PxPosition PxSavedPosition(const PxLockImage& image, uint32_t at);
 void PxSetPosition(PxLockImage* image, uint32_t at, const PxPosition& position);
 int PxShiftLocks(PxLockImage* image, int mode, const PxPosition& changed);
 // The own entry's translation of record n: -5 no current record, -4 outside

@@ -21,6 +21,9 @@ extern "C" {
 #include "platform/file_fault.h"
 #include "px_driver_state.h"
 #include "px_fixture.h"
+#include "px_files.h"
+#include "px_heap.h"
+#include "px_status.h"
 #include "px_slots.h"
 #include "px_table.h"
 #include "px_values.h"
@@ -154,6 +157,119 @@ namespace {
 // A table gnumeric's ssconvert writes from tab-separated text whose first
 // row gives "name,type,size" per column becomes a keyed copy holding every
 // value; pxlib reads the copy.
+// A table without primary index read in chain order, unshared: seeks by
+// each mode, reads by number and by stepping, and record numbers found from
+// every kind of start (the nearer end, the cache, a sound known place, and
+// places that do not bear out) all land on the record with that number.
+TEST(PxHeapWalk, RecordsAreFoundByNumberFromEveryStart) {
+    PxTempFolder folder;
+    const std::vector<KeyedField> fields = {{"ID", pxfLong, 4}, {"PAD", pxfAlpha, 60}};
+    std::vector<std::string> records;
+    for (int id = 1; id <= 600; ++id) {
+        std::string r(64, '\0');
+        PutLongField(id, reinterpret_cast<uint8_t*>(r.data()));
+        records.push_back(r);
+    }
+    ASSERT_TRUE(WriteKeyedTable(folder.File("H"), fields, 0, records, true, false));
+    PxOpenOptions o;
+    o.readOnly = true;
+    o.cacheSize = 3;
+    PxHeapTable* t = nullptr;
+    ASSERT_EQ(PxOpenHeapTable(folder.File("H.DB"), o, &t), 0);
+    ASSERT_GT(t->data->h.totalBlocks, 10);
+    const auto idAt = [&](uint16_t block, int slot) {
+        EXPECT_EQ(PxReadDataBlock(t->data, kOrdinalUnknown, block, 0), 0);
+        int32_t id = 0;
+        GetLongField(t->data->Record(*PxCurrentDesc(t->data), slot), &id);
+        return id;
+    };
+    uint16_t block = 0, known = 0;
+    int slot = 0;
+    ASSERT_EQ(PxLocateOrdinal(t->data, 333, nullptr, &known, &slot), 0);
+    const PxPosition sound{333, known, static_cast<uint16_t>(slot * 64)};
+    const PxPosition wrongBlock{333, 999, 0}, misaligned{333, known, 5}, pastBlock{333, known, 64 * 200};
+    for (const PxPosition* from : {static_cast<const PxPosition*>(nullptr), &sound, &wrongBlock, &misaligned, &pastBlock}) {
+        for (uint32_t n : {1u, 2u, 31u, 32u, 300u, 333u, 334u, 599u, 600u, 170u, 450u}) {
+            ASSERT_EQ(PxLocateOrdinal(t->data, n, from, &block, &slot), 0) << n;
+            EXPECT_EQ(idAt(block, slot), static_cast<int32_t>(n));
+        }
+        PxDropCache(t->data);
+    }
+    EXPECT_EQ(PxLocateOrdinal(t->data, 0, nullptr, &block, &slot), kPxBadArgument);
+    EXPECT_EQ(PxLocateOrdinal(t->data, 601, nullptr, &block, &slot), kPxBadArgument);
+
+    struct Seek { int32_t count; int mode; int answer; };
+    for (const Seek& s : {Seek{0, 0, 1}, Seek{9, 0, 10}, Seek{5, 1, 15}, Seek{-14, 1, 1}, Seek{0, 2, 600},
+                          Seek{599, 2, 1}, Seek{600, 0, kPxBadArgument}, Seek{600, 2, kPxBadArgument},
+                          Seek{1, 3, kPxBadDefinition}})
+        EXPECT_EQ(PxHeapSeek(t, s.count, s.mode), s.answer) << s.count << " mode " << s.mode;
+    for (const bool quick : {false, true}) {
+        t->quickScan = quick;
+        ASSERT_EQ(PxHeapSeek(t, 0, 0), 1);
+        std::vector<uint8_t> r(64);
+        uint32_t n = 0;
+        ASSERT_EQ(PxHeapRead(t, r.data(), &n), 0);
+        int32_t id = 0;
+        for (int32_t want = 1;; ++want) {
+            ASSERT_TRUE(GetLongField(r.data(), &id));
+            ASSERT_EQ(id, want);
+            ASSERT_EQ(n, static_cast<uint32_t>(want));
+            const int next = PxHeapNext(t, r.data(), &n);
+            if (next == kHeapAfterEnd) break;
+            ASSERT_EQ(next, 0);
+        }
+        EXPECT_EQ(id, 600);
+        EXPECT_EQ(PxHeapRead(t, r.data(), &n), kHeapAfterEnd);
+    }
+    EXPECT_EQ(PxCloseHeapTable(t), 0);
+}
+
+// Links that loop: a walk in chain order ends with -3 where the links stop
+// agreeing, never runs on; a keyed copy of such a table is refused and
+// leaves nothing behind.
+TEST(PxHeapWalk, ChainsThatLoopEndTheWalk) {
+    PxTempFolder folder;
+    const std::vector<KeyedField> fields = {{"ID", pxfLong, 4}, {"PAD", pxfAlpha, 60}};
+    std::vector<std::string> records;
+    for (int id = 1; id <= 200; ++id) {
+        std::string r(64, '\0');
+        PutLongField(id, reinterpret_cast<uint8_t*>(r.data()));
+        records.push_back(r);
+    }
+    ASSERT_TRUE(WriteKeyedTable(folder.File("H"), fields, 0, records, true, false));
+    // Block 3's next link back to block 2.
+    std::vector<uint8_t> file = folder.Read("H.DB");
+    const size_t headerSize = file[2] | (file[3] << 8), blockSize = file[5] * 1024u;
+    ASSERT_GT(file.size(), headerSize + 3 * blockSize);
+    file[headerSize + 2 * blockSize] = 2;
+    file[headerSize + 2 * blockSize + 1] = 0;
+    folder.Write("H.DB", file);
+    for (const bool quick : {false, true}) {
+        PxOpenOptions o;
+        o.readOnly = true;
+        PxHeapTable* t = nullptr;
+        ASSERT_EQ(PxOpenHeapTable(folder.File("H.DB"), o, &t), 0);
+        t->quickScan = quick;
+        ASSERT_EQ(PxHeapSeek(t, 0, 0), 1);
+        std::vector<uint8_t> r(64);
+        int status = PxHeapRead(t, r.data(), nullptr);
+        int read = 0;
+        while (status == 0 && read <= 200) {
+            ++read;
+            status = PxHeapNext(t, r.data(), nullptr);
+        }
+        EXPECT_EQ(status, kPxBadFile) << quick;
+        EXPECT_LT(read, 200);
+        EXPECT_EQ(PxCloseHeapTable(t), 0);
+    }
+    TableHandle* h = nullptr;
+    SlotWord block[2] = {kOpenNoCompanion, 0};
+    EXPECT_EQ(CreateKeyTable(folder.File("H.DB").c_str(), folder.File("K").c_str(), &h, 0, block, 0),
+              PxMapStatus(kPxBadFile));
+    EXPECT_EQ(h, nullptr);
+    EXPECT_FALSE(PxFileExists(folder.File("K.DB")));
+}
+
 TEST(PxKeyTableFromSsconvert, EveryValueArrives) {
     if (std::system("command -v ssconvert > /dev/null 2>&1") != 0) GTEST_SKIP() << "ssconvert is not installed";
     PxTempFolder folder;

@@ -12,6 +12,7 @@ extern "C" {
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -24,6 +25,8 @@ extern "C" {
 #include "platform/win_files.h"
 #include "px_driver_state.h"
 #include "px_files.h"
+#include "px_heap.h"
+#include "px_status.h"
 #include "px_lock_dir.h"
 #include "px_lock_entries.h"
 #include "px_fixture.h"
@@ -305,6 +308,161 @@ TEST_F(PxShare, PositionEntriesFollowTheWalkAndOtherUsersChanges) {
     });
     EXPECT_EQ(ExitCode(a), 0);
     EXPECT_EQ(ExitCode(b), 0);
+}
+
+namespace {
+
+// Another program's change of a table without primary index, under the
+// table's lock file: a record inserted as number n (mode 1) or record n
+// deleted (mode 2), flushed, then the other users' entries shifted.
+int PeerChange(PxHeapTable* t, int mode, uint32_t n, const std::string& record = std::string()) {
+    if (const int r = PxHeapHold(t); r != 0) return r;
+    PxFileContext* d = t->data;
+    uint16_t block = 0;
+    int slot = 0;
+    int r = PxLocateOrdinal(d, n, nullptr, &block, &slot);
+    if (r == 0 && mode == 1) {
+        PxInsertReport report;
+        r = PxInsertIntoBlock(d, d->currentDesc, reinterpret_cast<const uint8_t*>(record.data()), slot, &report);
+    } else if (r == 0) {
+        PxDeleteReport report;
+        r = PxDeleteFromBlock(d, d->currentDesc, slot, &report);
+    }
+    if (r == 0) r = PxFlushTable(d);
+    if (r == 0) PxShiftLocks(&t->image, mode, PxPosition{n, block, static_cast<uint16_t>(slot * d->RecordSize())});
+    return PxHeapRelease(t, r);
+}
+
+int IdOf(const std::vector<uint8_t>& record) {
+    int32_t id = 0;
+    return GetLongField(record.data(), &id) ? id : -1;
+}
+
+}  // namespace
+
+// A reads a table without primary index in entry order through its position
+// entry while B, another program, inserts before A's record and deletes
+// ahead of it and then deletes A's current record: A reads every record
+// once, in order, the inserted one where it went and the deleted ones not
+// at all; its current record, deleted, reads as the one that took its
+// place (-5). In both network forms, stepping along the chain or reading
+// by number.
+TEST_F(PxShare, ATableWithoutKeyIsReadThroughThePositionEntry) {
+    const std::string heap = data_.File("H");
+    std::vector<int> model;
+    std::vector<std::string> records;
+    for (int id = 1; id <= 400; ++id) {
+        model.push_back(id);
+        records.push_back(Stored(id, "h" + std::to_string(id)));
+    }
+    ASSERT_TRUE(WriteKeyedTable(heap, kFields, 0, records, true, false));
+    const std::string table = heap + ".DB";
+    // B's changes, on the model: 1000 becomes record 2, record 202 (id 201)
+    // goes, 1001 becomes record 250 (ahead of A's window).
+    model.insert(model.begin() + 1, 1000);
+    model.erase(model.begin() + 201);
+    model.insert(model.begin() + 249, 1001);
+    const auto after = [&](int id) { return static_cast<size_t>(std::find(model.begin(), model.end(), id) - model.begin()); };
+    for (const int form : {2, 1}) {
+        for (const bool quick : {false, true}) {
+            SCOPED_TRACE(std::string(form == 1 ? "old form" : "new form") + (quick ? ", stepping" : ", by number"));
+            Channel aToB, bToA;
+            const pid_t a = Spawn([&] {
+                STEP(1, DBLogin(2, "alice", 0, net_.path().c_str(), 0, form, 0, 0) == 0);
+                PxOpenOptions o;
+                o.shared = true;
+                o.readOnly = true;
+                PxHeapTable* t = nullptr;
+                STATUS_STEP(2, PxOpenHeapTable(table, o, &t));
+                t->quickScan = quick;
+                std::vector<uint8_t> r(16);
+                uint32_t n = 0;
+                STEP(3, PxHeapSeek(t, 0, 0) == 1);
+                STATUS_STEP(4, PxHeapRead(t, r.data(), &n));
+                STEP(5, n == 1 && IdOf(r) == 1);
+                for (int id = 2; id <= 200; ++id) {
+                    STATUS_STEP(6, PxHeapNext(t, r.data(), &n));
+                    STEP(7, IdOf(r) == id && n == static_cast<uint32_t>(id));
+                }
+                aToB.Say();
+                STEP(8, bToA.Hear());               // B changed the table
+                STATUS_STEP(9, PxHeapRead(t, r.data(), &n));
+                STEP(10, IdOf(r) == 200 && n == 201);  // the insert moved it on
+                for (size_t i = after(200) + 1; i <= after(300); ++i) {
+                    STATUS_STEP(11, PxHeapNext(t, r.data(), &n));
+                    STEP(12, IdOf(r) == model[i] && n == i + 1);
+                }
+                aToB.Say();
+                STEP(13, bToA.Hear());              // B deleted 300
+                STEP(14, PxHeapRead(t, r.data(), &n) == kPxNotFound && IdOf(r) == 301);
+                for (size_t i = after(301) + 1; i < model.size(); ++i) {
+                    STATUS_STEP(15, PxHeapNext(t, r.data(), &n));
+                    STEP(16, IdOf(r) == model[i]);
+                }
+                STEP(17, PxHeapNext(t, r.data(), &n) == kHeapAfterEnd);
+                STATUS_STEP(18, PxCloseHeapTable(t));
+                aToB.Say();
+                STEP(19, bToA.Hear());
+                DBLogout(0);
+                return 0;
+            });
+            const pid_t b = Spawn([&] {
+                STEP(31, aToB.Hear());
+                STEP(32, DBLogin(2, "bert", 0, net_.path().c_str(), 0, form, 0, 0) == 0);
+                PxOpenOptions o;
+                o.shared = true;
+                PxHeapTable* t = nullptr;
+                STATUS_STEP(33, PxOpenHeapTable(table, o, &t));
+                STATUS_STEP(34, PeerChange(t, 1, 2, Stored(1000, "new")));
+                STATUS_STEP(35, PeerChange(t, 2, 202));
+                STATUS_STEP(36, PeerChange(t, 1, 250, Stored(1001, "ahead")));
+                bToA.Say();
+                STEP(37, aToB.Hear());
+                STATUS_STEP(38, PeerChange(t, 2, static_cast<uint32_t>(after(300) + 1)));
+                bToA.Say();
+                STEP(39, aToB.Hear());              // A closed: its entry went along
+                STATUS_STEP(40, PxHeapHold(t));
+                std::vector<PxEntryRef> entries;
+                STATUS_STEP(41, PxListEntries(t->image, &entries));
+                STEP(42, std::none_of(entries.begin(), entries.end(),
+                                      [](const PxEntryRef& e) { return e.kind == PxEntryKind::kPosition; }));
+                STATUS_STEP(43, PxHeapRelease(t, 0));
+                // The changes undone, for the next round.
+                STATUS_STEP(44, PeerChange(t, 1, static_cast<uint32_t>(after(300) + 1), Stored(300, "h300")));
+                STATUS_STEP(45, PeerChange(t, 2, 250));
+                STATUS_STEP(46, PeerChange(t, 1, 202, Stored(201, "h201")));
+                STATUS_STEP(47, PeerChange(t, 2, 2));
+                STATUS_STEP(48, PxCloseHeapTable(t));
+                bToA.Say();
+                DBLogout(0);
+                return 0;
+            });
+            EXPECT_EQ(ExitCode(a), 0);
+            EXPECT_EQ(ExitCode(b), 0);
+        }
+    }
+    // What the rounds left is the table as written, as pxlib reads it.
+    std::vector<std::string> read;
+    ASSERT_TRUE(PxlibRecords(table, &read));
+    EXPECT_EQ(read, records);
+    // A keyed copy made logged in walks the table the same way.
+    const pid_t c = Spawn([&] {
+        STEP(51, DBLogin(2, "carl", 0, net_.path().c_str(), 0, 2, 0, 0) == 0);
+        TableHandle* copy = nullptr;
+        SlotWord block[2] = {0, 0};
+        STATUS_STEP(52, CreateKeyTable(table.c_str(), data_.File("HK").c_str(), &copy, 0, block, 0));
+        STATUS_STEP(53, CloseTable(copy));
+        DBLogout(0);
+        return 0;
+    });
+    ASSERT_EQ(ExitCode(c), 0);
+    std::vector<std::string> copied;
+    ASSERT_TRUE(PxlibRecords(data_.File("HK.DB"), &copied));
+    ASSERT_EQ(copied.size(), records.size());
+    for (size_t i = 0; i < copied.size(); ++i) {
+        EXPECT_EQ(GetNumberField(reinterpret_cast<const uint8_t*>(copied[i].data())), static_cast<double>(i + 1));
+        EXPECT_EQ(copied[i].substr(8), records[i]);
+    }
 }
 
 TEST_F(PxShare, AKilledUserNeitherBlocksNorKeepsItsSlot) {

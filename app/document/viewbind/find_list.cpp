@@ -422,15 +422,19 @@ void FindGetConditionText(Row* row, uint32_t field, char* text, uint32_t size) {
     if (!text || size == 0) return;
     std::memset(text, 0, size);
     BoundView* view = Services().CurrentView();
-    if (!view || !view->doc || !view->state || !view->currentFind.engineFind || !row) return;
+    if (!view || !view->doc || !view->state || !row || view->currentFindNumber == 0) return;
+    const StoredFind& find = view->currentFind;
+    if (find.conditionColumns < 2) return;
     DocumentRecord* doc = view->doc;
     const uint16_t mainTable = view->state->mainTable;
     if (mainTable == 0 || mainTable > doc->tableCount) return;
     const uint32_t request = app::RecPosRecordId(row, mainTable);
-    if (request == 0) return;
-    uint16_t table = FieldIdTable(field);
+    if (request == 0 || request > find.conditionRows) return;
+    const uint16_t table = FieldIdTable(field);
     uint16_t index = FieldIdIndex(field);
+    uint16_t column = 0;
     if (table == kTableCalculated || table == kTablePlacedCalc) {
+        column = static_cast<uint16_t>(find.conditionColumns - (table == kTableCalculated ? 2 : 1));
         // A summary without a definition of its own is typed into its placed instance.
         const FieldRecord* f = schema::FldGetById(doc, field);
         const bool summary = f && f->formula && exprGetSummaryFunction(FormulaCode(f->formula));
@@ -438,19 +442,20 @@ void FindGetConditionText(Row* row, uint32_t field, char* text, uint32_t size) {
             const uint32_t placed = schema::CalcInstanceFind(doc, field, LayoutInstanceId(view->layout),
                                                              view->partCode, view->partPosition);
             if (placed == 0 || placed == kNoFieldId) return;
-            table = kTablePlacedCalc;
+            column = static_cast<uint16_t>(find.conditionColumns - 1);
             index = FieldIdIndex(placed);
         }
-    } else if (table == 0 || table > doc->tableCount) {
+    } else if (table == 0 || table > doc->tableCount || table > find.conditionColumns - 2) {
         if (table != kTableVariable) VlmrSupInternalError();
         return;
+    } else {
+        column = static_cast<uint16_t>(table - 1);
     }
-    char* cell = nullptr;
-    if (FndDisplay(view->currentFind.engineFind, request - 1, static_cast<uint16_t>(index - 1), table, &cell, doc) != 0 ||
-        !cell)
-        return;
-    std::strncpy(text, cell, size - 1);
-    schema::DocHeapFree(cell);
+    if (index == 0) return;
+    const char* cell = Services().StoredFindConditionText(doc, view->currentFindNumber,
+                                                          static_cast<uint16_t>(request - 1), column,
+                                                          static_cast<uint16_t>(index - 1));
+    if (cell) std::strncpy(text, cell, size - 1);
 }
 
 }  // namespace viewbind

@@ -78,9 +78,9 @@ uint16_t FindEngineFindTable(EngineFind* find);
 // Merges later entries of a table into earlier ones where they restrict alike.
 void FindMergeEntries(FindListEntry* chain);
 // The condition text typed for a field in the row's request of the view's
-// current find (in find mode the main table's record id slot holds the
-// 1-based request number), cut to size - 1 characters and zero-filled; ""
-// without one.
+// current find, read from its condition matrix (in find mode the main
+// table's record id slot holds the 1-based request number), cut to
+// size - 1 characters and zero-filled; "" without one.
 void FindGetConditionText(Row* row, uint32_t field, char* text, uint32_t size);
 
 }  // namespace viewbind

@@ -57,6 +57,11 @@ struct StoredFind {
     const char* formulaText = nullptr;
     const uint32_t* fieldList = nullptr;       // 0-terminated, the fields of its conditions
     uint16_t words[3] = {};                    // sort and summary words
+    // Its condition matrix while it is edited in find mode: request rows by
+    // columns (one per table, then the calculated fields and their placed
+    // instances); no columns when it has none.
+    uint16_t conditionRows = 0;
+    uint16_t conditionColumns = 0;
 };
 
 // The current view: its document, data state, layout and row, and the
@@ -72,8 +77,8 @@ struct BoundView {
     bool tempTableMode = false;      // the view works on a temporary main table
     bool needsSummaryRebuild = false;
     const ExpressionList* filter = nullptr;  // the view's own filter formula
-    // The find the view shows or runs now (its requests while in find
-    // mode) and its number (0 none).
+    // The find the view shows or runs now (in find mode the find being
+    // edited, with its condition matrix) and its number (0 none).
     StoredFind currentFind;
     int currentFindNumber = 0;
     // The layout part the view works in now: its code and position.
@@ -134,6 +139,13 @@ public:
     virtual bool StoredFindAt(DocumentRecord*, int /*number*/, StoredFind* /*out*/) { return false; }
     virtual void DocFindAddRef(DocumentRecord*, int /*number*/) {}
     virtual void DocFindRelease(DocumentRecord*, int /*number*/) {}
+    // The condition typed in one cell of a stored find's condition matrix:
+    // request row and column 0-based, slot the field index - 1; null where
+    // nothing is typed or the cell lies outside the matrix.
+    virtual const char* StoredFindConditionText(DocumentRecord*, int /*number*/, uint16_t /*row*/,
+                                                uint16_t /*column*/, uint16_t /*slot*/) {
+        return nullptr;
+    }
 
     // Running and showing records.
     virtual int FindRunForView(int find, int sort) { return app::Neighbour().records->FindRunForView(find, sort, 0, 0); }

@@ -1,6 +1,7 @@
 #include "found_set_services.h"
 
 #include "find_bind_services.h"
+#include "find_record.h"
 #include "found_set_binding.h"
 #include "sort_services.h"
 #include "find_run.h"
@@ -70,6 +71,18 @@ public:
         view_.doc = s->doc;
         view_.state = words;
         view_.layout = app::CurrentView().layoutHandle;
+        // In find mode the view's current find is the one being edited:
+        // its fields show the conditions typed into its matrix.
+        finds::FindView f;
+        if (finds::Services().CurrentView(&f) && f.findMode) {
+            view_.findMode = true;
+            view_.partCode = f.partCode;
+            view_.partPosition = f.partPosition;
+            if (f.layout) view_.layout = f.layout;
+            if (f.findModeFind && *f.findModeFind != finds::kNoFind &&
+                StoredFindAt(s->doc, *f.findModeFind, &view_.currentFind))
+                view_.currentFindNumber = *f.findModeFind;
+        }
         return &view_;
     }
     // The layout shown now belongs to the data state's main table.

@@ -17,11 +17,13 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "expression_parts.h"
 #include "find/find_block.h"
 #include "find_list.h"
+#include "platform/vlmrsup.h"
 #include "found_set_binding.h"
 #include "found_set_fill.h"
 #include "joins.h"
@@ -110,6 +112,13 @@ public:
         return 1;
     }
     uint32_t CalcSummaryScope(uint32_t, int, void*) override { return 1; }
+    // Condition matrices by find, request row, column and slot.
+    std::map<std::tuple<int, uint16_t, uint16_t, uint16_t>, std::string> conditions;
+    const char* StoredFindConditionText(DocumentRecord*, int n, uint16_t row, uint16_t column,
+                                        uint16_t slot) override {
+        auto it = conditions.find({n, row, column, slot});
+        return it == conditions.end() ? nullptr : it->second.c_str();
+    }
     // Related records of a fill: id and amount, by table and by the row's
     // customer (0: any).
     struct Related {
@@ -578,62 +587,77 @@ TEST_F(FindList, LaterEntriesOfATableMergeIntoEarlierOnes) {
     FindListFree(chain);
 }
 
-TEST_F(FindList, TheConditionTextOfAFieldComesFromTheRowsRequest) {
-    const int n = Store({{{kCustomer, "CITY", "paris"}, {kOrdersTable, "AMOUNT", ">500"}}, {{kCustomer, "CITY", "oslo"}}});
-    fake_.view.currentFind = fake_.finds[n];
-    Row* row = fake_.view.row;
-    char text[16];
-    const struct {
-        uint32_t request;
-        uint32_t field;
-        uint32_t size;
-        const char* want;
-    } cases[] = {
-        {1, Id(kCustomer, "CITY"), sizeof text, "paris"},
-        {1, Id(kCustomer, "CITY"), 4, "par"},
-        {2, Id(kCustomer, "CITY"), sizeof text, "oslo"},
-        {1, Id(kOrdersTable, "AMOUNT"), sizeof text, "> 500"},
-        {2, Id(kOrdersTable, "AMOUNT"), sizeof text, ""},
-        {1, Id(kCustomer, "NAME"), sizeof text, ""},
-    };
-    for (const auto& c : cases) {
-        app::RecPosSetRecordId(row, kOrdersTable, c.request);
-        std::memset(text, 'x', sizeof text);
-        FindGetConditionText(row, c.field, text, c.size);
-        EXPECT_STREQ(text, c.want) << c.request << " " << c.field;
-        EXPECT_EQ(text[c.size - 1], '\0');
-    }
-    fake_.view.currentFind = {};
-    FindGetConditionText(row, Id(kCustomer, "CITY"), text, sizeof text);
-    EXPECT_STREQ(text, "") << "without a current find";
-}
-
-TEST_F(FindList, ASummaryIsTypedIntoItsPlacedInstance) {
+// The text a field shows in find mode is its cell of the current find's
+// condition matrix: the row's request, the field's table's column (the
+// calculated fields and their placed instances the last two).
+TEST_F(FindList, TheConditionTextOfAFieldComesFromItsCellOfTheRowsRequest) {
     SetCalculatedFields({"Sum(AMOUNT)", "AMOUNT * 2"});
     const uint32_t sum = MakeFieldId(kTableCalculated, 1), twice = MakeFieldId(kTableCalculated, 2);
     fake_.view.partCode = 16;
     fake_.view.partPosition = 1;
     const uint32_t placed = schema::CalcInstanceFindOrAdd(doc_, sum, LayoutInstanceId(ordersLayout_), 16, 1);
     ASSERT_EQ(FieldIdTable(placed), kTablePlacedCalc);
-    EngineFind* f = FndAlloc(1, doc_->tableCount + 2u);
-    int first = -1;
-    ASSERT_EQ(FndParse(">5", &f, kTablePlacedCalc, static_cast<uint16_t>(FieldIdIndex(placed) - 1), &first, doc_), 0);
-    ASSERT_EQ(FndAddTblPtr(&f, 0, kTablePlacedCalc, static_cast<uint16_t>(first)), 0);
-    const int second = PartCount(f);
-    ASSERT_EQ(FndParse("<9", &f, kTableCalculated, 1, &first, doc_), 0);
-    ASSERT_EQ(FndAddTblPtr(&f, 0, kTableCalculated, static_cast<uint16_t>(second)), 0);
-    Part(f, static_cast<uint32_t>(PartCount(f) - 1))->connector = kConnectLastRequest;
-    fake_.finds[1].engineFind = f;
-    fake_.view.currentFind = fake_.finds[1];
-    app::RecPosSetRecordId(fake_.view.row, kOrdersTable, 1);
+    const uint16_t columns = static_cast<uint16_t>(doc_->tableCount + 2);
+    const uint32_t city = Id(kCustomer, "CITY"), amount = Id(kOrdersTable, "AMOUNT");
+    const auto slot = [](uint32_t id) { return static_cast<uint16_t>(FieldIdIndex(id) - 1); };
+    fake_.conditions = {
+        {{4, 0, kCustomer - 1, slot(city)}, "paris"},
+        {{4, 1, kCustomer - 1, slot(city)}, "oslo"},
+        {{4, 0, kOrdersTable - 1, slot(amount)}, ">500"},
+        {{4, 0, static_cast<uint16_t>(columns - 2), slot(twice)}, "<9"},
+        {{4, 0, static_cast<uint16_t>(columns - 2), slot(sum)}, "typed where not placed"},
+        {{4, 0, static_cast<uint16_t>(columns - 1), slot(placed)}, ">5"},
+        {{3, 0, kCustomer - 1, slot(city)}, "another find"},
+    };
+    fake_.view.currentFindNumber = 4;
+    fake_.view.currentFind.conditionRows = 2;
+    fake_.view.currentFind.conditionColumns = columns;
+    Row* row = fake_.view.row;
     char text[16];
-    FindGetConditionText(fake_.view.row, sum, text, sizeof text);
-    EXPECT_STREQ(text, "> 5") << "the summary's placed instance";
-    FindGetConditionText(fake_.view.row, twice, text, sizeof text);
-    EXPECT_STREQ(text, "< 9") << "no summary: the calculated field itself";
-    fake_.view.partPosition = 2;
-    FindGetConditionText(fake_.view.row, sum, text, sizeof text);
-    EXPECT_STREQ(text, "") << "not placed in this part";
+    const struct {
+        const char* name;
+        uint32_t request;
+        uint32_t field;
+        uint32_t size;
+        uint32_t partPosition;
+        const char* want;
+        unsigned long internalErrors;
+    } cases[] = {
+        {"ordinary field", 1, city, sizeof text, 1, "paris", 0},
+        {"cut to the size", 1, city, 4, 1, "par", 0},
+        {"second request", 2, city, sizeof text, 1, "oslo", 0},
+        {"another table's column", 1, amount, sizeof text, 1, ">500", 0},
+        {"nothing typed in that request", 2, amount, sizeof text, 1, "", 0},
+        {"nothing typed for that field", 1, Id(kCustomer, "NAME"), sizeof text, 1, "", 0},
+        {"request beyond the rows", 3, city, sizeof text, 1, "", 0},
+        {"calculated field", 1, twice, sizeof text, 1, "<9", 0},
+        {"summary: its placed instance", 1, sum, sizeof text, 1, ">5", 0},
+        {"summary not placed in this part", 1, sum, sizeof text, 2, "", 0},
+        {"variable field", 1, MakeFieldId(kTableVariable, 1), sizeof text, 1, "", 0},
+        {"table beyond the columns", 1, MakeFieldId(static_cast<uint16_t>(columns - 1), 1), sizeof text, 1, "", 1},
+    };
+    for (const auto& c : cases) {
+        app::RecPosSetRecordId(row, kOrdersTable, c.request);
+        fake_.view.partPosition = c.partPosition;
+        std::memset(text, 'x', sizeof text);
+        const unsigned long errors = platform::InternalErrorCount();
+        FindGetConditionText(row, c.field, text, c.size);
+        EXPECT_STREQ(text, c.want) << c.name;
+        EXPECT_EQ(text[c.size - 1], '\0') << c.name;
+        EXPECT_EQ(std::string(text + std::strlen(text), c.size - std::strlen(text)),
+                  std::string(c.size - std::strlen(text), '\0'))
+            << c.name << ": zero-filled";
+        EXPECT_EQ(platform::InternalErrorCount() - errors, c.internalErrors) << c.name;
+    }
+    app::RecPosSetRecordId(row, kOrdersTable, 1);
+    fake_.view.partPosition = 1;
+    fake_.view.currentFindNumber = 0;
+    FindGetConditionText(row, city, text, sizeof text);
+    EXPECT_STREQ(text, "") << "without a current find";
+    fake_.view.currentFindNumber = 4;
+    fake_.view.currentFind = {};
+    FindGetConditionText(row, city, text, sizeof text);
+    EXPECT_STREQ(text, "") << "a current find without a condition matrix";
 }
 
 TEST_F(FindList, RefreshingCountsAgainAndReopensStaleQueryTablesThroughTheGroupHead) {

@@ -55,6 +55,7 @@ struct IndexRuns {
     std::vector<uint32_t> need;        // ids whose records order their runs, ascending
     std::vector<uint8_t> keys;         // their whole-list keys, in the same order
     std::vector<uint8_t> records_;     // record images read for the keys
+    size_t window = 0;                 // closed-run ids to gather at the next call
     RecordContext records;
     Evaluator evaluator;
     std::unique_ptr<RecordBatch> forCallback;   // records read for a caller's callback (null: ids alone)
@@ -227,9 +228,12 @@ int IndexRunsMore(FindResult* result, FindRecordFn recordFn, void* context) {
     if (s->batch.empty()) s->batch.resize(std::max(kEntryBatchBytes, entrySize));
     const int32_t capacity = static_cast<int32_t>(s->batch.size() / entrySize);
     // Batches of entries until enough runs are closed for their records to
-    // lie close together in the file.
+    // lie close together in the file: one batch at the first call (the
+    // first records come at once), twice as many ids at each further one.
     bool atEnd = false;
-    while (!atEnd && s->runIds.size() < kRunWindowIds) {
+    const size_t window = s->window;
+    s->window = std::min(kRunWindowIds, std::max<size_t>(2 * window, static_cast<size_t>(capacity)));
+    for (bool first = true; first || (!atEnd && s->runIds.size() < window); first = false) {
         int32_t count = capacity;
         if (const int r = s->cursor.Next(&count, s->batch.data()); r != 0) return r;
         for (int32_t i = 0; i < count; ++i) {

@@ -3,7 +3,8 @@
 // last and first through the accelerators, each checked by NAME's text
 // copied from the field in edit and read from the desktop clipboard with
 // xclip; a value typed into CITY and Enter, read back by python3-dbfread
-// while the program runs; a find, a sort and show all; the document changed
+// while the program runs; a find (its condition still shown in CITY after
+// Tab and shift+Tab), a sort and show all; the document changed
 // and Alt+F4 asking to save, No ending with 0, no document written and only
 // the committed change in the file. Each key and click is sent once and its effect checked before the
 // next; screenshots are kept beside the test's output.
@@ -108,6 +109,10 @@ protected:
         const long at = pane.left + kNameX + 30 * (clicks++ % 2);
         if (x.Click(at, pane.top + kNameY) != 0) return "<no click>";
         if (!program.WaitLine("field edit begun")) return "<no edit>";
+        return CopiedText(expected);
+    }
+    // The whole text of the field in edit through the clipboard.
+    std::string CopiedText(const std::string& expected) {
         // Under load a key may reach the window before the edit has taken
         // the click; the copy is asked again now and then until the time is up.
         const auto copy = [&] {
@@ -185,8 +190,9 @@ TEST_F(BrowseOnXvfb, RecordsAreSteppedThroughAndAnEditIsCommittedByEnter) {
     EXPECT_TRUE(Await([&] { return Records() == after; })) << "python3-dbfread reads:\n" << Records();
     Shot("3-committed");
 
-    // 4. Find, Boston typed into CITY, Enter: stepping on until next refuses
-    // visits what sqlite3's WHERE selects.
+    // 4. Find, Boston typed into CITY, Tab to the next field: CITY still
+    // shows the condition when it is edited again; Enter: stepping on until
+    // next refuses visits what sqlite3's WHERE selects.
     const std::vector<std::string> boston = Sqlite("SELECT NAME FROM people WHERE CITY = 'Boston' ORDER BY rowid");
     ASSERT_FALSE(boston.empty());
     ASSERT_EQ(x.Key("ctrl+f"), 0);
@@ -195,6 +201,13 @@ TEST_F(BrowseOnXvfb, RecordsAreSteppedThroughAndAnEditIsCommittedByEnter) {
     ASSERT_EQ(x.Click(pane.left + kCityX, pane.top + kCityY), 0);
     ASSERT_TRUE(program.WaitLine("field edit begun")) << "no edit of CITY in find mode";
     ASSERT_EQ(x.Tool({"type", "Boston"}), 0);
+    program.Drain();
+    ASSERT_EQ(x.Key("Tab"), 0);
+    ASSERT_TRUE(program.WaitLine("field edit begun")) << "Tab moved to no field in find mode";
+    Shot("4-condition-kept");
+    ASSERT_EQ(x.Key("shift+Tab"), 0);
+    ASSERT_TRUE(program.WaitLine("field edit begun")) << "shift+Tab did not go back to CITY";
+    EXPECT_EQ(CopiedText("Boston"), "Boston") << "CITY does not show the condition typed into it";
     ASSERT_EQ(x.Key("Return"), 0);
     ASSERT_EQ(Command(program, 3403), 1) << "the find did not run";
     std::vector<std::string> visited;

@@ -534,10 +534,11 @@ LRESULT ViewPrintOnPane(HWND, HDC printer) {
     const ViewPrintRange range = ViewPrintRangeFor(app::PrintCurrentRange(), *l, app::PrintGetFirstPage(),
                                                    app::PrintGetLastPage(), JobCopies());
     ViewPrintPages(range);
-    ViewRunFindTwiceAfterPrint();
     c.paintDC = paint;
     c.drawDC = draw;
     c.referenceDC = reference;
+    // Found again on the view's own DCs.
+    ViewRunFindTwiceAfterPrint();
     return 1;
 }
 

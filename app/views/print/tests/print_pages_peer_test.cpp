@@ -217,45 +217,47 @@ protected:
         const size_t at = info.find("Pages:");
         return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
     }
-    // The grey level (0 black to 255 white) poppler renders at a point of a
-    // page given as fractions of its width and height; -1 when unreadable.
-    int GrayAt(const std::string& file, int page, double x, double y) {
+    // A page as poppler renders it in grey (0 black to 255 white) at `dpi`;
+    // false when unreadable.
+    struct Gray {
+        int width = 0, height = 0;
+        std::vector<unsigned char> pixels;
+        int At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    };
+    bool Render(const std::string& file, int page, int dpi, Gray* gray) {
         const std::string out = root + "/out/gray";
-        const std::string command = "pdftoppm -gray -r 20 -f " + std::to_string(page) + " -l " + std::to_string(page) +
-                                    " -singlefile '" + file + "' '" + out + "' 2>/dev/null";
-        if (std::system(command.c_str()) != 0) return -1;
+        const std::string command = "pdftoppm -gray -r " + std::to_string(dpi) + " -f " + std::to_string(page) +
+                                    " -l " + std::to_string(page) + " -singlefile '" + file + "' '" + out +
+                                    "' 2>/dev/null";
+        if (std::system(command.c_str()) != 0) return false;
         std::ifstream in(out + ".pgm", std::ios::binary);
         std::string magic;
-        int width = 0, height = 0, maximum = 0;
-        in >> magic >> width >> height >> maximum;
+        int maximum = 0;
+        in >> magic >> gray->width >> gray->height >> maximum;
         in.get();
-        if (magic != "P5" || width <= 0 || height <= 0 || maximum != 255) return -1;
-        std::vector<char> pixels(static_cast<size_t>(width) * height);
-        in.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
-        const int px = static_cast<int>(x * width), py = static_cast<int>(y * height);
-        return static_cast<unsigned char>(pixels[static_cast<size_t>(py) * width + px]);
+        if (magic != "P5" || gray->width <= 0 || gray->height <= 0 || maximum != 255) return false;
+        gray->pixels.resize(static_cast<size_t>(gray->width) * gray->height);
+        in.read(reinterpret_cast<char*>(gray->pixels.data()), static_cast<std::streamsize>(gray->pixels.size()));
+        return static_cast<bool>(in);
     }
-    // Dark pixels (below mid grey) poppler renders on a page between two
-    // heights of the layout's page (layout units); -1 when unreadable.
+    // The grey level at a point of a page given as fractions of its width
+    // and height; -1 when unreadable.
+    int GrayAt(const std::string& file, int page, double x, double y) {
+        Gray gray;
+        if (!Render(file, page, 20, &gray)) return -1;
+        return gray.At(static_cast<int>(x * gray.width), static_cast<int>(y * gray.height));
+    }
+    // Dark pixels (below mid grey) on a page between two heights of the
+    // layout's page (layout units); -1 when unreadable.
     int InkIn(const std::string& file, int page, const views::LRect& sheet, int32_t top, int32_t bottom) {
-        const std::string out = root + "/out/ink";
-        const std::string command = "pdftoppm -gray -r 72 -f " + std::to_string(page) + " -l " + std::to_string(page) +
-                                    " -singlefile '" + file + "' '" + out + "' 2>/dev/null";
-        if (std::system(command.c_str()) != 0) return -1;
-        std::ifstream in(out + ".pgm", std::ios::binary);
-        std::string magic;
-        int width = 0, height = 0, maximum = 0;
-        in >> magic >> width >> height >> maximum;
-        in.get();
-        if (magic != "P5" || width <= 0 || height <= 0 || maximum != 255) return -1;
-        std::vector<unsigned char> pixels(static_cast<size_t>(width) * height);
-        in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+        Gray gray;
+        if (!Render(file, page, 72, &gray)) return -1;
         const double span = std::max<int32_t>(1, sheet.bottom - sheet.top);
-        const int from = std::clamp(static_cast<int>((top - sheet.top) / span * height), 0, height);
-        const int to = std::clamp(static_cast<int>((bottom - sheet.top) / span * height + 1), 0, height);
+        const int from = std::clamp(static_cast<int>((top - sheet.top) / span * gray.height), 0, gray.height);
+        const int to = std::clamp(static_cast<int>((bottom - sheet.top) / span * gray.height + 1), 0, gray.height);
         int ink = 0;
         for (int y = from; y < to; ++y)
-            for (int x = 0; x < width; ++x) ink += pixels[static_cast<size_t>(y) * width + x] < 128;
+            for (int x = 0; x < gray.width; ++x) ink += gray.At(x, y) < 128;
         return ink;
     }
     // Gives the layout an empty footer an inch tall at the content's
@@ -699,7 +701,9 @@ TEST_F(PrintPagesPeer, ABodyThatClipsToItsPartCutsWhatSticksOutOfIt) {
         const std::string out = AnswerOutputFile(("clip" + std::to_string(++n) + ".pdf").c_str());
         ASSERT_EQ(app::PrintView(pane_, app::kPrintNoDialog, nullptr), 1);
         EXPECT_EQ(PageCount(out), 4) << c.kind;
-        EXPECT_EQ(InkIn(out, 1, page, roomBottom + kInch / 64, city->rect.bottom) > 0, c.inkInFooter) << c.kind;
+        const int ink = InkIn(out, 1, page, roomBottom + kInch / 64, city->rect.bottom);
+        ASSERT_GE(ink, 0) << "poppler rendered the sheet";
+        EXPECT_EQ(ink > 0, c.inkInFooter) << c.kind;
     }
 }
 

@@ -920,8 +920,11 @@ void AFieldDefMainDlg::ChangeType() {
     const FieldDefDataSource source = FieldDefSourceFor(schema::DocGetTable(args_->document, edit_.tableId));
     const bool numberDecimals = source.limits.maxDecimals[0] != fields::kNoLimit;
     std::string size = NoSizeText();
+    const FieldRecord* existing = schema::FldGetById(args_->document, RowField(row));
+    // Numbers have no size on a data source without a number size, nor when the field is stored without one.
+    const bool numberSized = source.limits.numberMaxSize != fields::kNoLimit && !(existing && existing->width == UINT32_MAX);
     if (!source.groupware) {
-        if (chosen == 144) size = numberDecimals ? std::string("10") + app::Locale().decimalSep + "2" : "10";
+        if (chosen == 144 && numberSized) size = numberDecimals ? std::string("10") + app::Locale().decimalSep + "2" : "10";
         else if (chosen == 145) size = "10";
     }
     grid_.SetText(row, kColSize, size);

@@ -689,3 +689,48 @@ TEST_F(FieldDefTest, TheDataSourceAndTheTablesProtectionDecideTypeChangesDeletes
     }
     table->accessMarks = 0;
 }
+
+// The size cell after the type combo changes Town's kind: the kind's default,
+// or the no-size text where the data source gives numbers no size.
+TEST_F(FieldDefTest, ATypeChangeGivesTheSizeCellItsKindsDefault) {
+    struct Case {
+        const char* what;
+        const char* to;
+        uint16_t numberMaxSize, numberMaxDecimals;
+        bool groupware;
+        const char* size;
+    };
+    const Case cases[] = {
+        {"number with decimals", "Number", 20, 15, false, "10.2"},
+        {"number without decimals", "Number", 20, fields::kNoLimit, false, "10"},
+        {"number without a size", "Number", fields::kNoLimit, 15, false, "-"},
+        {"date", "Date", 20, 15, false, "-"},
+        {"text on a groupware source", "Text", 20, 15, true, "-"},
+    };
+    for (const Case& c : cases) {
+        FieldDefSource().limits.numberMaxSize = c.numberMaxSize;
+        FieldDefSource().limits.maxDecimals[0] = c.numberMaxDecimals;
+        FieldDefSource().groupware = c.groupware;
+        std::string size;
+        Define({Do([&](HWND d) {
+                    ASSERT_TRUE(GridMoveTo(GridOf(d), 2, 0));
+                    HWND combo = GetDlgItem(d, 105);
+                    if (c.groupware) {  // Town is text already: go through number first
+                        SendMessageA(combo, CB_SETCURSEL,
+                                     static_cast<WPARAM>(SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                                      reinterpret_cast<LPARAM>("Number"))),
+                                     0);
+                        SendMessageA(d, WM_COMMAND, MAKEWPARAM(105, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+                    }
+                    SendMessageA(combo, CB_SETCURSEL,
+                                 static_cast<WPARAM>(SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                                  reinterpret_cast<LPARAM>(c.to))),
+                                 0);
+                    SendMessageA(d, WM_COMMAND, MAKEWPARAM(105, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+                    size = GridCell(GridOf(d), 2, 2);
+                }),
+                DialogStep::Press(IDCANCEL)});
+        EXPECT_EQ(size, c.size) << c.what;
+    }
+    FieldDefSource() = FieldDefDataSource{};
+}

@@ -24,8 +24,8 @@ size_t JoinBytes(uint16_t capacity) {
 }
 
 void PointSides(JoinRecord* join, uint16_t capacity) {
-    join->sideA.fieldIds = join->inlineIds;
-    join->sideB.fieldIds = join->inlineIds + capacity;
+    join->sideA.fieldIds = JoinIdStorage(join);
+    join->sideB.fieldIds = JoinIdStorage(join) + capacity;
 }
 
 bool IsCalculatedId(uint32_t id) {
@@ -178,8 +178,8 @@ int JoinAddFieldPair(DocumentRecord* doc, uint16_t n, uint32_t id1, uint32_t id2
         *link = grown;
         join = grown;
         PointSides(join, newCapacity);
-        std::memmove(join->sideB.fieldIds, join->inlineIds + oldCapacity, oldCapacity * sizeof(uint32_t));
-        std::memset(join->inlineIds + oldCapacity, 0, (newCapacity - oldCapacity) * sizeof(uint32_t));
+        std::memmove(join->sideB.fieldIds, JoinIdStorage(join) + oldCapacity, oldCapacity * sizeof(uint32_t));
+        std::memset(JoinIdStorage(join) + oldCapacity, 0, (newCapacity - oldCapacity) * sizeof(uint32_t));
     }
     join->sideA.fieldIds[count] = id1;
     join->sideB.fieldIds[count] = id2;
@@ -219,8 +219,8 @@ void JoinCompact(DocumentRecord* doc) {
         }
         const uint16_t newCapacity = JoinCapacity(count);
         if (newCapacity < oldCapacity) {
-            std::memmove(join->inlineIds + newCapacity, b, count * sizeof(uint32_t));
-            std::memset(join->inlineIds + newCapacity + count, 0,
+            std::memmove(JoinIdStorage(join) + newCapacity, b, count * sizeof(uint32_t));
+            std::memset(JoinIdStorage(join) + newCapacity + count, 0,
                         (2u * oldCapacity - newCapacity - count) * sizeof(uint32_t));
             PointSides(join, newCapacity);
         }

@@ -82,8 +82,8 @@ int JoinReadRecord(DocumentRecord* doc, uint32_t payloadLength, uint32_t fileVer
     if (!join) return 1;
     join->pairCount = count;
     join->option2 = 1;
-    join->sideA.fieldIds = join->inlineIds;
-    join->sideB.fieldIds = join->inlineIds + capacity;
+    join->sideA.fieldIds = JoinIdStorage(join);
+    join->sideB.fieldIds = JoinIdStorage(join) + capacity;
     status = ReadSide(join->sideA, count, fileVersion);
     if (status == 0) status = ReadSide(join->sideB, count, fileVersion);
     if (status != 0) {

@@ -9,6 +9,7 @@
 // count rounded up to a multiple of 4, at least 4).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "document_records.h"
@@ -27,6 +28,12 @@ inline constexpr uint32_t kVersionJoinPairCount = 0x80000020u;
 inline constexpr uint32_t kVersionJoinSideWord = 0x80000002u;
 
 uint16_t JoinCapacity(uint16_t pairCount);
+// The record's id storage: `inlineIds` and the slots allocated past it. Ids
+// beyond the first eight are reached from the record's address, never by
+// indexing `inlineIds` past its declared length.
+inline uint32_t* JoinIdStorage(JoinRecord* join) {
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<unsigned char*>(join) + offsetof(JoinRecord, inlineIds));
+}
 
 // Editing.
 uint32_t JoinNew(DocumentRecord* doc);

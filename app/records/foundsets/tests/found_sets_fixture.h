@@ -4,9 +4,12 @@
 // rows in order.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "expression_parts.h"
 #include "find_fixture.h"
@@ -116,6 +119,20 @@ protected:
         while (fgets(line, sizeof line, p)) numbers.push_back(std::atoi(line));
         pclose(p);
         return numbers;
+    }
+    // The lines sqlite3 prints for a query over the same rows.
+    static std::vector<std::string> SqliteLines(const std::string& query) {
+        std::vector<std::string> lines;
+        FILE* p = popen(("cd " + folder_ + " && sqlite3 rows.db \"" + query + "\"").c_str(), "r");
+        if (!p) return lines;
+        char line[256];
+        while (fgets(line, sizeof line, p)) {
+            std::string text(line);
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+            lines.push_back(text);
+        }
+        pclose(p);
+        return lines;
     }
     int32_t FoundCount() const { return state_->foundSet ? state_->foundSet->recordCount : -2; }
     // Another program changes the orders table with a python3-dbf script

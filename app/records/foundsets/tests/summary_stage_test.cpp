@@ -29,19 +29,6 @@ protected:
         const auto* value = static_cast<const char*>(rows::RowFieldValue(row_, Id(kOrdersTable, "ITEM")));
         return value ? std::string(value, strnlen(value, 10)) : std::string();
     }
-    static std::vector<std::string> SqliteLines(const std::string& query) {
-        std::vector<std::string> lines;
-        FILE* p = popen(("cd " + folder_ + " && sqlite3 rows.db \"" + query + "\"").c_str(), "r");
-        if (!p) return lines;
-        char line[256];
-        while (fgets(line, sizeof line, p)) {
-            std::string text(line);
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-            lines.push_back(text);
-        }
-        pclose(p);
-        return lines;
-    }
     // Per item: the total of the amounts and the number of orders.
     static std::map<std::string, std::pair<double, int>> SqliteTotals() {
         std::map<std::string, std::pair<double, int>> totals;

@@ -103,19 +103,6 @@ protected:
         pclose(p);
         return out;
     }
-    static std::vector<std::string> SqliteColumn(const std::string& query) {
-        std::vector<std::string> lines;
-        FILE* p = popen(("cd " + folder_ + " && sqlite3 rows.db \"" + query + "\"").c_str(), "r");
-        if (!p) return lines;
-        char line[256];
-        while (fgets(line, sizeof line, p)) {
-            std::string text(line);
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-            lines.push_back(text);
-        }
-        pclose(p);
-        return lines;
-    }
     // The field's value for the record at `ordinal`: NAN for a blank.
     double At(size_t field, uint16_t group, uint32_t ordinal) {
         uint8_t out[16] = {};
@@ -182,7 +169,7 @@ TEST_F(SummaryValues, GroupsAndTheWholeSetMatchSqliteThroughFindsAndSorts) {
         EXPECT_FALSE(foundsets::SumCurrent(state_));
         const std::string where = *c.where ? std::string(" WHERE ") + c.where : "";
         const std::string order = c.sort.begin()->second ? "ITEM" : "ITEM DESC";
-        const std::vector<std::string> keys = SqliteColumn("SELECT ITEM FROM orders" + where + " ORDER BY " + order);
+        const std::vector<std::string> keys = SqliteLines("SELECT ITEM FROM orders" + where + " ORDER BY " + order);
         ASSERT_EQ(foundsets::SumComputeAll(state_), 0);
         EXPECT_TRUE(foundsets::SumCurrent(state_));
         ExpectFigures(items, keys, Sqlite("ITEM", c.where), "per item");
@@ -204,7 +191,7 @@ TEST_F(SummaryValues, ARowReadsItsGroupAndARemovedRecordLeavesTheFigures) {
     const uint16_t items = ItemGroup();
     ASSERT_NE(foundsets::SumMapForFields(state_, items, ids_), nullptr);
     ASSERT_EQ(Run(0, {{"ITEM", true}, {"ORDNO", true}}), 0);
-    const std::vector<std::string> keys = SqliteColumn("SELECT ITEM FROM orders ORDER BY ITEM, ORDNO");
+    const std::vector<std::string> keys = SqliteLines("SELECT ITEM FROM orders ORDER BY ITEM, ORDNO");
     const auto want = Sqlite("ITEM");
     ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst), 1);
     for (uint32_t n = 1; n <= 3; ++n) {
@@ -223,7 +210,7 @@ TEST_F(SummaryValues, ARowReadsItsGroupAndARemovedRecordLeavesTheFigures) {
     ASSERT_EQ(foundsets::FoundSetRemoveMain(row_, state_->foundSet), 0);
     EXPECT_FALSE(foundsets::SumCurrent(state_));
     const std::string where = "ORDNO <> " + std::to_string(gone);
-    const std::vector<std::string> left = SqliteColumn("SELECT ITEM FROM orders WHERE " + where + " ORDER BY ITEM, ORDNO");
+    const std::vector<std::string> left = SqliteLines("SELECT ITEM FROM orders WHERE " + where + " ORDER BY ITEM, ORDNO");
     ExpectFigures(items, left, Sqlite("ITEM", where), "without the removed order");
     EXPECT_TRUE(reported_.empty());
 }
@@ -292,7 +279,7 @@ TEST_F(SummaryValues, ItemsDifferingInCaseShareAGroupOfACaseBlindSource) {
     const uint16_t items = ItemGroup();
     ASSERT_NE(foundsets::SumMapForFields(state_, items, ids_), nullptr);
     ASSERT_EQ(Run(0, {{"ITEM", true}, {"ORDNO", true}}), 0);
-    const std::vector<std::string> keys = SqliteColumn("SELECT ITEM FROM orders ORDER BY ITEM, ORDNO");
+    const std::vector<std::string> keys = SqliteLines("SELECT ITEM FROM orders ORDER BY ITEM, ORDNO");
     ExpectFigures(items, keys, Sqlite("ITEM"), "BOOK among book");
     EXPECT_EQ(foundsets::SumMapsOf(state_)->groups[items].caseFlag, kCaseBlind);
     RestoreOrders();
@@ -316,7 +303,7 @@ TEST_F(SummaryValues, EveryFiveRecordsAndStop) {
     EXPECT_FALSE(foundsets::SumCurrent(state_));
     progress_.stopAt = 0;
 
-    const std::vector<std::string> amounts = SqliteColumn("SELECT AMOUNT FROM orders ORDER BY ORDNO");
+    const std::vector<std::string> amounts = SqliteLines("SELECT AMOUNT FROM orders ORDER BY ORDNO");
     ASSERT_EQ(amounts.size(), static_cast<size_t>(kOrders));
     for (uint32_t n = 1; n <= amounts.size(); ++n) {
         // Records 1-5, 6-10, ... form a group.

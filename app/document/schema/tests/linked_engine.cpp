@@ -46,6 +46,24 @@ std::string MakeInstallation() {
     return tmpl;
 }
 
+// The engine copy is preloaded into the test process only: the programs the
+// tests start (the shell, python3, sqlite3) get the preload list they had
+// before. Under a sanitizer whose runtime lives in programs only, a shell
+// with our libraries preloaded cannot even start.
+void DropEnginePreload(const std::string& folder) {
+    const std::string engine = folder + "/libqengine.so";
+    const char* list = getenv("LD_PRELOAD");
+    if (!list) return;
+    std::string rest = list;
+    if (rest.compare(0, engine.size(), engine) != 0) return;
+    rest.erase(0, engine.size());
+    if (!rest.empty() && rest[0] == ':') rest.erase(0, 1);
+    if (rest.empty())
+        unsetenv("LD_PRELOAD");
+    else
+        setenv("LD_PRELOAD", rest.c_str(), 1);
+}
+
 int RunChild(char** argv, const std::string& folder) {
     const char* build = getenv("VLMR_BUILD_DIR");
     setenv(kFolderVariable, folder.c_str(), 1);
@@ -75,6 +93,7 @@ const std::string& EngineFolder() { return Folder(); }
 int main(int argc, char** argv) {
     if (const char* folder = getenv(schema_test::kFolderVariable)) {
         schema_test::Folder() = folder;
+        schema_test::DropEnginePreload(folder);
         ::testing::InitGoogleTest(&argc, argv);
         return RUN_ALL_TESTS();
     }

@@ -146,14 +146,21 @@ CacheNode* NewNode(RecCache* cache, CacheTable& ct, const uint8_t* record, uint3
     return node;
 }
 
+CacheNode* LocateOrAdopt(RecCache* cache, const Row* row, CacheTable& ct, CacheNode* owner);
+
+// The node of the parent record the row shows. A parent the cache never
+// read (the main table's records come from a found set) gets a node of its
+// own, so that its related records have a window to hang in.
 CacheNode* OwnerFor(RecCache* cache, const Row* row, const CacheTable& ct, bool* ok) {
     *ok = true;
     if (ct.table == cache->root) return nullptr;
-    if (!RecCacheLocate(cache, row, ct.parent)) {
-        *ok = false;
-        return nullptr;
-    }
-    return cache->Table(ct.parent)->current;
+    if (RecCacheLocate(cache, row, ct.parent)) return cache->Table(ct.parent)->current;
+    CacheTable* parent = cache->Table(ct.parent);
+    bool parentOk = false;
+    CacheNode* grandparent = parent ? OwnerFor(cache, row, *parent, &parentOk) : nullptr;
+    CacheNode* node = parentOk ? LocateOrAdopt(cache, row, *parent, grandparent) : nullptr;
+    *ok = node != nullptr;
+    return node;
 }
 
 void ShowNode(RecCache* cache, Row* row, CacheTable& ct, CacheNode* node) {

@@ -417,6 +417,10 @@ TEST_F(PanelRowsTest, AFindTypedInThePanelsRowFindsThePersonsWithSuchAVisit) {
     EXPECT_FALSE(browse::InFindMode());
     EXPECT_EQ(StepThrough(), SqliteVisits("SELECT DISTINCT PID FROM visits WHERE PLACE = 'Place 3-2' ORDER BY PID"));
     EXPECT_EQ(ReadVisits(), before) << "a condition is never written into a visit";
+    // The person found shows all of their visits, and Show All brings every person back.
+    EXPECT_EQ(Rows(), Visits(3));
+    EXPECT_EQ(browse::ViewShowAllRecords(), 1);
+    EXPECT_EQ(StepThrough(), Sqlite("SELECT ID FROM people ORDER BY rowid"));
 }
 
 // A panel through two relations: ITEMS (joined by VNO to VISITS) listed on

@@ -43,10 +43,15 @@ bool ViewStep(int direction) {
 }
 
 bool ViewStepCommand(HWND window, unsigned command) {
-    if (command != kCmdNextView && command != kCmdPreviousView) return false;
+    const bool step = command == kCmdNextView || command == kCmdPreviousView;
+    const bool numbered = command >= kCmdFirstViewNumber && command <= kCmdLastViewNumber;
+    if (!step && !numbered) return false;
     HWND previous = CurrentView().window;
     ViewMakeCurrent(window);
-    ViewStep(command == kCmdNextView ? 1 : -1);
+    if (step)
+        ViewStep(command == kCmdNextView ? 1 : -1);
+    else
+        ViewActivate(static_cast<int>(command - kCmdFirstViewNumber + 1), nullptr, false);
     ViewMakeCurrent(previous);
     return true;
 }

@@ -734,7 +734,7 @@ TEST_F(ActivateTest, ValueListsOfFieldObjectsComeFromTheValidationRule) {
 
 namespace {
 
-// Commands 4625 and 4626 over the views Hidden (first), Form, Report, Secret
+// Commands 4625, 4626 and 4701 on over the views Hidden (first), Form, Report, Secret
 // (not allowed), Tucked (hidden), Last.
 class ViewStepTest : public ActivateTest {
 protected:
@@ -787,6 +787,33 @@ TEST_F(ViewStepTest, NextAndPreviousSkipHiddenAndRestrictedViewsAndStopAtTheEnds
     }
     Show(form_);
     EXPECT_FALSE(ViewStepCommand(window_, 4627)) << "other commands are not the steps'";
+    EXPECT_EQ(CurrentLayoutHandle(), form_);
+}
+
+TEST_F(ViewStepTest, AViewsMenuEntryShowsTheViewOfItsNumber) {
+    struct Case {
+        const char* what;
+        HGLOBAL from;
+        unsigned command;
+        HGLOBAL to;
+    };
+    const Case cases[] = {
+        {"the third view", form_, 4703, report_},
+        {"the sixth view", form_, 4706, last_},
+        {"a view the user may not see", form_, 4704, form_},
+        {"a number beyond the list", report_, 4707, report_},
+        {"the last entry of the range", report_, 4799, report_},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Show(c.from);
+        EXPECT_TRUE(ViewStepCommand(window_, c.command));
+        EXPECT_EQ(CurrentLayoutHandle(), c.to);
+        EXPECT_EQ(CurrentView().window, window_) << "the window is current again";
+    }
+    Show(form_);
+    EXPECT_FALSE(ViewStepCommand(window_, 4700)) << "below the range";
+    EXPECT_FALSE(ViewStepCommand(window_, 4800)) << "above the range";
     EXPECT_EQ(CurrentLayoutHandle(), form_);
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench_runs.h"
+#include "city_rows.h"
 #include "dbase_sharing.h"
 #include "find/find_block.h"
 #include "find_sandbox.h"
@@ -24,90 +25,6 @@ BENCH_COUNT_ALLOCATIONS
 namespace {
 
 uint32_t g_rows = 1'000'000;
-const char* kCities[] = {"Berlin", "bern", "Paris", "PARIS", "Oslo", ""};
-
-struct Row {
-    std::string name, city;
-    double amount;
-};
-
-Row MakeRow(uint32_t i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "N%07u", i);
-    return {name, kCities[i % 6], static_cast<double>((i * 37u) % 1000u) - 200 + (i % 4) * 0.25};
-}
-
-void Put16(std::string& s, uint16_t v) { s.append(reinterpret_cast<const char*>(&v), 2); }
-void Put32(std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
-
-// A dBASE III table: NAME C(8), CITY C(10), AMOUNT N(10,2).
-void WriteDbf(const std::string& path, uint32_t rows) {
-    const struct { const char* name; char type; uint8_t length, decimals; } fields[] = {
-        {"NAME", 'C', 8, 0}, {"CITY", 'C', 10, 0}, {"AMOUNT", 'N', 10, 2}};
-    const uint16_t recordLength = 1 + 8 + 10 + 10;
-    std::string head;
-    head.push_back(0x03);
-    head.append({char(126), char(1), char(1)});
-    Put32(head, rows);
-    Put16(head, static_cast<uint16_t>(32 + 32 * 3 + 1));
-    Put16(head, recordLength);
-    head.append(20, '\0');
-    for (const auto& f : fields) {
-        char d[32] = {};
-        std::strncpy(d, f.name, 10);
-        d[11] = f.type;
-        d[16] = static_cast<char>(f.length);
-        d[17] = static_cast<char>(f.decimals);
-        head.append(d, 32);
-    }
-    head.push_back(0x0D);
-    std::ofstream out(path, std::ios::binary);
-    out << head;
-    std::string record;
-    char text[64];
-    for (uint32_t i = 1; i <= rows; ++i) {
-        const Row r = MakeRow(i);
-        std::snprintf(text, sizeof text, " %-8s%-10s%10.2f", r.name.c_str(), r.city.c_str(), r.amount);
-        out.write(text, recordLength);
-    }
-    out.put(0x1A);
-}
-
-// SQLite in this process on the same rows, from a file database as ours.
-struct SqliteRun {
-    sqlite3* db = nullptr;
-    ~SqliteRun() { sqlite3_close(db); }
-
-    bool Prepare(const std::string& folder, uint32_t rows) {
-        std::filesystem::remove(folder + "/rows.db");
-        if (sqlite3_open((folder + "/rows.db").c_str(), &db) != SQLITE_OK) return false;
-        sqlite3_exec(db, "CREATE TABLE t(name TEXT, city TEXT, amount REAL); BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?, ?, ?)", -1, &insert, nullptr);
-        for (uint32_t i = 1; i <= rows; ++i) {
-            const Row r = MakeRow(i);
-            sqlite3_bind_text(insert, 1, r.name.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 2, r.city.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_double(insert, 3, r.amount);
-            if (sqlite3_step(insert) != SQLITE_DONE) return false;
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-        return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-
-    double Once(uint32_t* found) {
-        const auto start = std::chrono::steady_clock::now();
-        sqlite3_stmt* query = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT rowid FROM t WHERE city LIKE 'paris%' AND amount > 100", -1, &query,
-                               nullptr) != SQLITE_OK)
-            return -1;
-        *found = 0;
-        while (sqlite3_step(query) == SQLITE_ROW) ++*found;
-        sqlite3_finalize(query);
-        return bench::Seconds(start);
-    }
-};
 
 struct FindRun {
     FindSandbox box;
@@ -119,7 +36,7 @@ struct FindRun {
         if (unshared && !bench::PreferUnsharedTables()) return false;
         HostCallbackTable host{};
         if (box.Start(&host) != 0) return false;
-        WriteDbf(box.File("rows.dbf"), rows);
+        bench::WriteCityDbf(box.File("rows.dbf"), rows);
         doc = std::make_unique<TestDocument>(box.api);
         table = doc->AddDbfTable(box.File("rows.dbf"), box.DbaseType(), "rows");
         find = box.api.FndAlloc(1, 3);
@@ -183,7 +100,7 @@ int main(int argc, char** argv) {
     const uint64_t allocations = bench::g_allocations.load() - allocationsBefore;
     const bench::SystemCalls callsAfter = bench::CountSystemCalls();
 
-    SqliteRun sqlite;
+    bench::SqliteCityRun sqlite;
     uint32_t sqliteFound = 0;
     if (!sqlite.Prepare(run.box.folder(), g_rows)) {
         std::fprintf(stderr, "sqlite3 could not load the rows\n");

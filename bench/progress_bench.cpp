@@ -23,7 +23,7 @@
 
 #include "app_state.h"
 #include "bench_runs.h"
-#include "dbf_head.h"
+#include "city_rows.h"
 #include "dialog_kit.h"
 #include "find/find_block.h"
 #include "find_sandbox.h"
@@ -36,59 +36,6 @@
 namespace {
 
 uint32_t g_rows = 1'000'000;
-const char* kCities[] = {"Berlin", "bern", "Paris", "PARIS", "Oslo", ""};
-
-double Amount(uint32_t i) { return static_cast<double>((i * 37u) % 1000u) - 200 + (i % 4) * 0.25; }
-
-// A dBASE III table: NAME C(8), CITY C(10), AMOUNT N(10,2).
-void WriteDbf(const std::string& path, uint32_t rows) {
-    const uint16_t recordLength = 1 + 8 + 10 + 10;
-    const std::string head = bench::DbfHead({{"NAME", 'C', 8, 0}, {"CITY", 'C', 10, 0}, {"AMOUNT", 'N', 10, 2}}, rows);
-    std::ofstream out(path, std::ios::binary);
-    out << head;
-    char text[64];
-    for (uint32_t i = 1; i <= rows; ++i) {
-        std::snprintf(text, sizeof text, " N%07u%-10s%10.2f", i, kCities[i % 6], Amount(i));
-        out.write(text, recordLength);
-    }
-    out.put(0x1A);
-}
-
-struct SqliteRun {
-    sqlite3* db = nullptr;
-    ~SqliteRun() { sqlite3_close(db); }
-
-    bool Prepare(const std::string& folder, uint32_t rows) {
-        std::filesystem::remove(folder + "/rows.db");
-        if (sqlite3_open((folder + "/rows.db").c_str(), &db) != SQLITE_OK) return false;
-        sqlite3_exec(db, "CREATE TABLE t(name TEXT, city TEXT, amount REAL); BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?, ?, ?)", -1, &insert, nullptr);
-        char name[16];
-        for (uint32_t i = 1; i <= rows; ++i) {
-            std::snprintf(name, sizeof name, "N%07u", i);
-            sqlite3_bind_text(insert, 1, name, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 2, kCities[i % 6], -1, SQLITE_STATIC);
-            sqlite3_bind_double(insert, 3, Amount(i));
-            if (sqlite3_step(insert) != SQLITE_DONE) return false;
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-        return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-
-    double Once(uint32_t* found) {
-        const auto start = std::chrono::steady_clock::now();
-        sqlite3_stmt* query = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT rowid FROM t WHERE city LIKE 'paris%' AND amount > 100", -1, &query,
-                               nullptr) != SQLITE_OK)
-            return -1;
-        *found = 0;
-        while (sqlite3_step(query) == SQLITE_ROW) ++*found;
-        sqlite3_finalize(query);
-        return bench::Seconds(start);
-    }
-};
 
 // The program links the engine: the sandbox's own copy would answer for
 // some calls and the linked one for others, so every call goes to the
@@ -133,7 +80,7 @@ struct FindRun {
             host.progressStep = CountedStep;
         }
         if (box.Start(&host) != 0) return false;
-        WriteDbf(box.File("rows.dbf"), rows);
+        bench::WriteCityDbf(box.File("rows.dbf"), rows);
         doc = std::make_unique<TestDocument>(box.api);
         table = doc->AddDbfTable(box.File("rows.dbf"), box.DbaseType(), "rows");
         find = box.api.FndAlloc(1, 3);
@@ -234,7 +181,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the find could not be run\n");
         return 1;
     }
-    SqliteRun sqlite;
+    bench::SqliteCityRun sqlite;
     uint32_t sqliteFound = 0;
     const std::string folder = std::filesystem::temp_directory_path() / ("progress-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);

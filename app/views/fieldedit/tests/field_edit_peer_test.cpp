@@ -42,6 +42,7 @@
 #include "objects/obj_slots.h"
 #include "open_document.h"
 #include "pane/fonts.h"
+#include "pane/tests/pane_host.h"
 #include "pane/view_pane.h"
 #include "platform/win_controls.h"
 #include "platform/win_memory.h"
@@ -163,12 +164,7 @@ protected:
     }
 
     void MakeView() {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "FieldEditPeerOwner";
-        RegisterClassA(&wc);
-        owner_ = CreateWindowExA(0, "FieldEditPeerOwner", "owner", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 600, 400, nullptr,
-                                 nullptr, nullptr, nullptr);
+        owner_ = pane_test::CreateOwnerWindow("FieldEditPeerOwner", 600, 400);
         ASSERT_NE(owner_, nullptr);
         instance_ = ViewInstanceCreate(owner_);
         layout_ = LayoutCreate(doc_, kKindForm, nullptr, true);
@@ -178,10 +174,8 @@ protected:
         View()->mode = kViewModeData;
         View()->options |= kViewOptDataReady;
         Layout()->root->rect = LRect{0, 0, Px(580), Px(380)};
-        pane_ = CreateWindowExA(0, kViewPaneClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, 580, 380, owner_,
-                                reinterpret_cast<HMENU>(static_cast<intptr_t>(666)), nullptr, nullptr);
+        pane_ = pane_test::CreatePaneIn(owner_, 580, 380);
         ASSERT_NE(pane_, nullptr);
-        SetPropA(pane_, kPaneOwnerProp, owner_);
         app::ViewMakeCurrent(pane_);
         ASSERT_EQ(app::CurrentView().document, doc_);
     }

@@ -18,6 +18,7 @@
 #include "objects/obj_slots.h"
 #include "pane/fonts.h"
 #include "pane/shared_drawing.h"
+#include "pane/tests/pane_host.h"
 #include "pane/view_paint.h"
 #include "pane/view_pane.h"
 #include "platform/win_memory.h"
@@ -38,12 +39,7 @@ protected:
         FontAddFace("Arial", 0, 0x22);
         ObjRegisterProc(kObjField, &FieldProc);
         InstallFieldEditing();
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "FieldEditTestOwner";
-        RegisterClassA(&wc);
-        owner_ = CreateWindowExA(0, "FieldEditTestOwner", "owner", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 600, 400, nullptr,
-                                 nullptr, nullptr, nullptr);
+        owner_ = pane_test::CreateOwnerWindow("FieldEditTestOwner", 600, 400);
         ASSERT_NE(owner_, nullptr);
         instance_ = ViewInstanceCreate(owner_);
         ASSERT_NE(instance_, nullptr);
@@ -52,12 +48,8 @@ protected:
         View()->document = &doc_;
         View()->layout = layout_;
         View()->mode = kViewModeData;
-        RECT client{};
-        GetClientRect(owner_, &client);
-        pane_ = CreateWindowExA(0, kViewPaneClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, client.right, client.bottom,
-                                owner_, reinterpret_cast<HMENU>(static_cast<intptr_t>(666)), nullptr, nullptr);
+        pane_ = pane_test::CreatePaneIn(owner_);
         ASSERT_NE(pane_, nullptr);
-        SetPropA(pane_, kPaneOwnerProp, owner_);
         app::ViewMakeCurrent(pane_);
         ObjDrawing() = ObjDrawState{};
     }

@@ -21,6 +21,7 @@
 #include "objects/obj_list.h"
 #include "objects/obj_slots.h"
 #include "pane/fonts.h"
+#include "pane/tests/pane_host.h"
 #include "pane/view_pane.h"
 #include "platform/display.h"
 #include "platform/win_memory.h"
@@ -78,12 +79,7 @@ protected:
         SetFields(schema::DocGetTable(doc_, 1), {{"NAME", schema::kTypeText, 20}, {"AGE", schema::kTypeNumber, 3},
                                                {"BORN", schema::kTypeDate, 8}, {"ACTIVE", schema::kTypeBoolean, 1},
                                                {"NOTES", schema::kTypeMemo, 10}});
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "FieldsTestOwner";
-        RegisterClassA(&wc);
-        owner_ = CreateWindowExA(0, "FieldsTestOwner", "owner", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 640, 480, nullptr,
-                                 nullptr, nullptr, nullptr);
+        owner_ = pane_test::CreateOwnerWindow("FieldsTestOwner", 640, 480);
         ASSERT_NE(owner_, nullptr);
         instance_ = ViewInstanceCreate(owner_);
         ASSERT_NE(instance_, nullptr);
@@ -93,12 +89,8 @@ protected:
         View()->layout = layout_;
         View()->mode = kViewModeData;
         View()->recordState = &row_;
-        RECT client{};
-        GetClientRect(owner_, &client);
-        pane_ = CreateWindowExA(0, kViewPaneClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, client.right, client.bottom,
-                                owner_, reinterpret_cast<HMENU>(static_cast<intptr_t>(666)), nullptr, nullptr);
+        pane_ = pane_test::CreatePaneIn(owner_);
         ASSERT_NE(pane_, nullptr);
-        SetPropA(pane_, kPaneOwnerProp, owner_);
         app::ViewMakeCurrent(pane_);
         ASSERT_EQ(ObjCurrentLayout(), Layout());
         ObjDrawing() = ObjDrawState{};
@@ -161,37 +153,18 @@ protected:
     }
     // The pane's pixel at client pixel (x, y), 0xRRGGBB.
     uint32_t Pixel(int x, int y) {
-        std::vector<uint32_t> pixels;
-        int w = 0, h = 0;
-        EXPECT_TRUE(platform::GetWindowImage(owner_, pixels, w, h));
-        POINT p{x, y};
-        ClientToScreen(pane_, &p);
-        RECT wr{};
-        GetWindowRect(owner_, &wr);
-        const int px = p.x - wr.left, py = p.y - wr.top;
-        if (px < 0 || py < 0 || px >= w || py >= h) return 0xDEADBEEF;
-        return pixels[static_cast<size_t>(py) * w + px] & 0xFFFFFF;
+        const pane_test::PaneImage image = pane_test::CapturePane(owner_, pane_);
+        EXPECT_TRUE(image.ok);
+        return image.At(x, y);
     }
     // Pixels of a layout rectangle's client pixels (scale 100 %, origin 0).
     static int ToPx(int32_t units) { return units / (15 * 16); }
     static int32_t Px(int n) { return n * 15 * 16; }
     // How many pixels of a client rectangle are not `colour`.
     int CountNot(int left, int top, int right, int bottom, uint32_t colour) {
-        std::vector<uint32_t> pixels;
-        int w = 0, h = 0;
-        EXPECT_TRUE(platform::GetWindowImage(owner_, pixels, w, h));
-        POINT o{0, 0};
-        ClientToScreen(pane_, &o);
-        RECT wr{};
-        GetWindowRect(owner_, &wr);
-        int n = 0;
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x) {
-                const int px = o.x - wr.left + x, py = o.y - wr.top + y;
-                if (px < 0 || py < 0 || px >= w || py >= h) continue;
-                if ((pixels[static_cast<size_t>(py) * w + px] & 0xFFFFFF) != colour) ++n;
-            }
-        return n;
+        const pane_test::PaneImage image = pane_test::CapturePane(owner_, pane_);
+        EXPECT_TRUE(image.ok);
+        return image.CountNot(left, top, right, bottom, colour);
     }
 
     TextRecords records_;

@@ -29,6 +29,7 @@
 #include "objects/obj_slots.h"
 #include "open_document.h"
 #include "pane/fonts.h"
+#include "pane/tests/pane_host.h"
 #include "pane/view_pane.h"
 #include "pane/view_paint.h"
 #include "platform/display.h"
@@ -169,18 +170,11 @@ protected:
 
     // The default form over the table's fields, in browse mode.
     void MakeView() {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "MemoTextOwner";
-        RegisterClassA(&wc);
-        owner_ = CreateWindowExA(0, "MemoTextOwner", "owner", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 600, 400, nullptr,
-                                 nullptr, nullptr, nullptr);
+        owner_ = pane_test::CreateOwnerWindow("MemoTextOwner", 600, 400);
         ASSERT_NE(owner_, nullptr);
         instance_ = ViewInstanceCreate(owner_);
-        pane_ = CreateWindowExA(0, kViewPaneClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, 580, 380, owner_,
-                                reinterpret_cast<HMENU>(static_cast<intptr_t>(667)), nullptr, nullptr);
+        pane_ = pane_test::CreatePaneIn(owner_, 580, 380, 667);
         ASSERT_NE(pane_, nullptr);
-        SetPropA(pane_, kPaneOwnerProp, owner_);
         View()->document = doc_;
         app::ViewMakeCurrent(pane_);
         layout_ = ViewCreateLayoutFromFields(doc_, kKindForm, nullptr, "memotext");
@@ -255,26 +249,16 @@ protected:
         UpdateWindow(pane_);
         LRect box{};
         ObjSend(s, OM_GETRECT, 2, reinterpret_cast<LPARAM>(&box));
-        std::vector<uint32_t> pixels;
-        int w = 0, h = 0;
-        EXPECT_TRUE(platform::GetWindowImage(owner_, pixels, w, h));
-        POINT o{0, 0};
-        ClientToScreen(pane_, &o);
-        RECT wr{};
-        GetWindowRect(owner_, &wr);
-        const int dx = o.x - wr.left, dy = o.y - wr.top;
+        const pane_test::PaneImage image = pane_test::CapturePane(owner_, pane_);
+        EXPECT_TRUE(image.ok);
         // Inside the frame of the box.
         const int left = box.left / kPixel + 2, top = box.top / kPixel + 2;
         const int right = box.right / kPixel - 2, bottom = box.bottom / kPixel - 2;
-        if (left < 0 || top < 0 || right + dx > w || bottom + dy > h || left >= right || top >= bottom) {
+        if (!image.Inside(left, top) || !image.Inside(right - 1, bottom - 1) || left >= right || top >= bottom) {
             ADD_FAILURE() << "value box outside the window";
             return -1;
         }
-        const uint32_t paper = pixels[static_cast<size_t>(top + dy) * w + left + dx] & 0xFFFFFF;
-        int n = 0;
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x) n += (pixels[static_cast<size_t>(y + dy) * w + x + dx] & 0xFFFFFF) != paper;
-        return n;
+        return image.CountNot(left, top, right, bottom, image.At(left, top));
     }
     static constexpr int32_t kPixel = 15 * 16;   // layout units of one pixel at 100 %
 

@@ -20,6 +20,7 @@
 #include "pane/draw_state.h"
 #include "pane/fonts.h"
 #include "pane/shared_drawing.h"
+#include "pane/tests/pane_host.h"
 #include "pane/view_paint.h"
 #include "pane/view_pane.h"
 #include "platform/display.h"
@@ -72,12 +73,7 @@ protected:
         s.objectHasEvent = [](uint16_t, int e) { return e == 100; };
         s.preference = [](int id, uint32_t d) { return id == kPrefEnterMovesToNextField ? calls.pref817 : d; };
         InstallPaneServices(s);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "PaneTestOwner";
-        RegisterClassA(&wc);
-        owner_ = CreateWindowExA(0, "PaneTestOwner", "owner", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 400, 300, nullptr,
-                                 nullptr, nullptr, nullptr);
+        owner_ = pane_test::CreateOwnerWindow("PaneTestOwner", 400, 300);
         ASSERT_NE(owner_, nullptr);
         instance_ = ViewInstanceCreate(owner_);
         ASSERT_NE(instance_, nullptr);
@@ -86,12 +82,8 @@ protected:
         View()->document = &doc_;
         View()->layout = layout_;
         View()->mode = kViewModeData;
-        RECT client{};
-        GetClientRect(owner_, &client);
-        pane_ = CreateWindowExA(0, kViewPaneClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, client.right, client.bottom,
-                                owner_, reinterpret_cast<HMENU>(static_cast<intptr_t>(666)), nullptr, nullptr);
+        pane_ = pane_test::CreatePaneIn(owner_);
         ASSERT_NE(pane_, nullptr);
-        SetPropA(pane_, kPaneOwnerProp, owner_);
         app::ViewMakeCurrent(pane_);
         ASSERT_EQ(ObjCurrentLayout(), Layout());
         ObjDrawing() = ObjDrawState{};
@@ -123,18 +115,9 @@ protected:
     }
     // The window image's pixel at client pixel (x, y) of the pane.
     uint32_t Pixel(int x, int y) {
-        std::vector<uint32_t> pixels;
-        int w = 0, h = 0;
-        EXPECT_TRUE(platform::GetWindowImage(owner_, pixels, w, h));
-        POINT p{x, y};
-        ClientToScreen(pane_, &p);
-        POINT o{0, 0};
-        ClientToScreen(owner_, &o);
-        RECT wr{};
-        GetWindowRect(owner_, &wr);
-        const int px = p.x - wr.left, py = p.y - wr.top;
-        if (px < 0 || py < 0 || px >= w || py >= h) return 0xDEADBEEF;
-        return pixels[static_cast<size_t>(py) * w + px] & 0xFFFFFF;
+        const pane_test::PaneImage image = pane_test::CapturePane(owner_, pane_);
+        EXPECT_TRUE(image.ok);
+        return image.At(x, y);
     }
     static uint32_t Rgb(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
     // One pixel of the window is 15 layout... twips: layout units per pixel.

@@ -18,6 +18,7 @@
 #include "objects/obj_list.h"
 #include "objects/obj_slots.h"
 #include "pane/fonts.h"
+#include "pane/tests/pane_host.h"
 #include "pane/view_pane.h"
 #include "platform/display.h"
 #include "platform/win_memory.h"
@@ -39,12 +40,7 @@ protected:
         InstallDesignSurface();
         DesignSetTool(kObjSelectTool);
         DesignDragReset();
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "DesignTestOwner";
-        RegisterClassA(&wc);
-        owner_ = CreateWindowExA(0, "DesignTestOwner", "owner", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 400, 300, nullptr,
-                                 nullptr, nullptr, nullptr);
+        owner_ = pane_test::CreateOwnerWindow("DesignTestOwner", 400, 300);
         ASSERT_NE(owner_, nullptr);
         instance_ = ViewInstanceCreate(owner_);
         layout_ = LayoutCreate(&doc_, kKindForm, nullptr, true);
@@ -52,12 +48,8 @@ protected:
         View()->document = &doc_;
         View()->layout = layout_;
         View()->mode = kViewModeDesign;
-        RECT client{};
-        GetClientRect(owner_, &client);
-        pane_ = CreateWindowExA(0, kViewPaneClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, client.right, client.bottom,
-                                owner_, reinterpret_cast<HMENU>(static_cast<intptr_t>(666)), nullptr, nullptr);
+        pane_ = pane_test::CreatePaneIn(owner_);
         ASSERT_NE(pane_, nullptr);
-        SetPropA(pane_, kPaneOwnerProp, owner_);
         app::ViewMakeCurrent(pane_);
         ObjDrawing() = ObjDrawState{};
         LayoutRecord* l = Layout();
@@ -100,16 +92,9 @@ protected:
         SendMessageA(pane_, message, keys, MAKELPARAM(x, y));
     }
     uint32_t Pixel(int x, int y) {
-        std::vector<uint32_t> pixels;
-        int w = 0, h = 0;
-        EXPECT_TRUE(platform::GetWindowImage(owner_, pixels, w, h));
-        POINT p{x, y};
-        ClientToScreen(pane_, &p);
-        RECT wr{};
-        GetWindowRect(owner_, &wr);
-        const int px = p.x - wr.left, py = p.y - wr.top;
-        if (px < 0 || py < 0 || px >= w || py >= h) return 0xDEADBEEF;
-        return pixels[static_cast<size_t>(py) * w + px] & 0xFFFFFF;
+        const pane_test::PaneImage image = pane_test::CapturePane(owner_, pane_);
+        EXPECT_TRUE(image.ok);
+        return image.At(x, y);
     }
     static void ExpectRect(const LRect& r, const LRect& want, const char* what) {
         EXPECT_EQ(r.left, want.left) << what;

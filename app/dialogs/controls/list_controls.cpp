@@ -51,6 +51,22 @@ void DlgListSelectData(HWND listBox, LPARAM data) {
     else ListSelectItemData(listBox, data);
 }
 
+void DdxSelectedItemData(bool save, HWND dialog, int id, LPARAM* value) {
+    HWND control = GetDlgItem(dialog, id);
+    if (!save) {
+        ListSelectItemData(control, *value);
+        return;
+    }
+    const LRESULT data = app::CtlGetSelectedData(control);
+    if (data >= 0) *value = data;
+}
+
+void DdxSelectedItemDataHigh(bool save, HWND dialog, int id, uint16_t* value) {
+    LPARAM data = static_cast<LPARAM>(*value) << 16;
+    DdxSelectedItemData(save, dialog, id, &data);
+    if (save) *value = static_cast<uint16_t>(static_cast<uint32_t>(data) >> 16);
+}
+
 LRESULT ComboSelectExact(HWND combo, int start, const char* text) {
     const LRESULT found = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(text));
     SendMessageA(combo, CB_SETCURSEL, found == CB_ERR ? static_cast<WPARAM>(-1) : static_cast<WPARAM>(found), 0);

@@ -3,6 +3,8 @@
 // whose file listing gives long names), and the owner-draw painter.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/afx/afxctl.h"
 #include "platform/win_controls.h"
 #include "string_holder.h"
@@ -48,6 +50,14 @@ LRESULT ListSelectItemData(HWND control, LPARAM data);
 void ListSetCurSelByData(HWND control, LPARAM data);
 // -1 clears the selection; any other value selects the item carrying it.
 void DlgListSelectData(HWND listBox, LPARAM data);
+
+// Dialog data exchange of a list, combo box or tab strip item `id` of the
+// dialog: loading selects the item carrying the value (item 0 when none
+// does); saving reads the selected item's data into it, and leaves it as
+// it was when nothing is selected or the item is not a list-like control.
+void DdxSelectedItemData(bool save, HWND dialog, int id, LPARAM* value);
+// The same with the value kept in the high 16 bits of the item data.
+void DdxSelectedItemDataHigh(bool save, HWND dialog, int id, uint16_t* value);
 // Selects the exact match of `text` after `start` (or clears the
 // selection); the index found or CB_ERR.
 LRESULT ComboSelectExact(HWND combo, int start, const char* text);

@@ -1,6 +1,5 @@
 #include "choose_table_dialog.h"
 
-#include "app_services.h"
 #include "list_controls.h"
 #include "neighbour_records.h"
 #include "neighbours.h"
@@ -41,13 +40,9 @@ BOOL AChooseDatabaseDlg::OnInitDialog() {
 }
 
 void AChooseDatabaseDlg::DoDataExchange(bool save) {
-    HWND combo = ::GetDlgItem(m_hWnd, kTableCombo);
-    if (!save) {
-        ListSelectItemData(combo, static_cast<LPARAM>(m_chosenTable & 0xFFFF) << 16);
-        return;
-    }
-    const LRESULT data = app::CtlGetSelectedData(combo);
-    if (data >= 0) m_chosenTable = static_cast<uint32_t>(data >> 16);
+    uint16_t table = static_cast<uint16_t>(m_chosenTable);
+    DdxSelectedItemDataHigh(save, m_hWnd, kTableCombo, &table);
+    if (save) m_chosenTable = table;
 }
 
 void AChooseDatabaseDlg::OnOK() {

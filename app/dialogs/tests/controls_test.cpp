@@ -84,6 +84,41 @@ TEST_F(ControlsTest, ComboItemDataSelection) {
     EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), -1);
 }
 
+// Dialog data exchange over item data: loading selects the item carrying
+// the value, saving reads the selection back; nothing selected or a control
+// that is no list leaves the value as it was.
+TEST_F(ControlsTest, DataExchangeOfSelectedItemData) {
+    HWND combo = Control("COMBOBOX", CBS_DROPDOWNLIST);
+    Fill(combo, true, {{"Orders", 3 << 16}, {"People", 7 << 16}, {"Visits", 9 << 16}});
+    uint16_t table = 7;
+    DdxSelectedItemDataHigh(false, top, 50, &table);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1);
+    SendMessageA(combo, CB_SETCURSEL, 2, 0);
+    DdxSelectedItemDataHigh(true, top, 50, &table);
+    EXPECT_EQ(table, 9);
+    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    DdxSelectedItemDataHigh(true, top, 50, &table);
+    EXPECT_EQ(table, 9) << "nothing selected";
+    DestroyWindow(combo);
+
+    HWND list = Control("LISTBOX", LBS_NOTIFY);
+    Fill(list, false, {{"a", 11}, {"b", 22}});
+    LPARAM value = 22;
+    DdxSelectedItemData(false, top, 50, &value);
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 1);
+    value = 99;
+    DdxSelectedItemData(false, top, 50, &value);
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 0) << "no item carries it: the first";
+    DdxSelectedItemData(true, top, 50, &value);
+    EXPECT_EQ(value, 11);
+    DestroyWindow(list);
+
+    Control("EDIT", 0);
+    value = 5;
+    DdxSelectedItemData(true, top, 50, &value);
+    EXPECT_EQ(value, 5) << "not a list";
+}
+
 TEST_F(ControlsTest, LongNameListingReplacesTheContent) {
     namespace fs = std::filesystem;
     const fs::path folder = fs::temp_directory_path() / ("dlgkit-dir-" + std::to_string(getpid()));

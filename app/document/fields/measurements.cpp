@@ -10,6 +10,7 @@
 
 #include "locale_settings.h"
 #include "names.h"
+#include "platform/win_dialogs.h"
 #include "platform/win_system.h"
 #include "schema.h"
 
@@ -230,6 +231,21 @@ void FormatMeasurement(MeasureValue value, uint16_t targetUnit, char* buffer, si
     char word[64];
     FirstUnitWord(targetUnit, word, sizeof word);
     std::snprintf(buffer, size, "%s%s%s", number.c_str(), std::strcmp(word, "\"") == 0 || !*word ? "" : " ", word);
+}
+
+bool DdxMeasurement(bool save, HWND dialog, int id, MeasureValue* value) {
+    char text[256] = {};
+    if (!save) {
+        FormatMeasurement(*value, 0, text, sizeof text);
+        SetDlgItemTextA(dialog, id, text);
+        return true;
+    }
+    GetDlgItemTextA(dialog, id, text, sizeof text);
+    bool error = false;
+    const MeasureValue typed = ParseMeasurement(text, 0, &error);
+    if (error) return false;
+    *value = typed;
+    return true;
 }
 
 void FormatMeasurementPair(int32_t value, uint16_t unit, uint16_t targetUnit, char* buffer, size_t size) {

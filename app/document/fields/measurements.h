@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "document_records.h"
+#include "platform/win_types.h"
 
 namespace fields {
 
@@ -37,6 +38,11 @@ MeasureValue ParseMeasurement(const char* text, uint16_t targetUnit, bool* error
 // unit's first word. Units 2 to 5 only; anything else writes "".
 void FormatMeasurement(MeasureValue value, uint16_t targetUnit, char* buffer, size_t size);
 void FormatMeasurementPair(int32_t value, uint16_t unit, uint16_t targetUnit, char* buffer, size_t size);
+
+// Dialog data exchange of a length typed in the dialog's item `id`: saving
+// reads the text in the default unit and fails (false, value unchanged)
+// when it is not a length; loading shows the value in the default unit.
+bool DdxMeasurement(bool save, HWND dialog, int id, MeasureValue* value);
 
 MeasureValue MeasureConvert(MeasureValue value, uint16_t targetUnit);
 int32_t MeasureConvertValue(int32_t value, uint16_t unit, uint16_t targetUnit);

@@ -8,6 +8,9 @@
 #include "locale_settings.h"
 #include "measurements.h"
 #include "names.h"
+#include "platform/display.h"
+#include "platform/win_dialogs.h"
+#include "platform/win_user.h"
 
 using namespace fields;
 
@@ -123,6 +126,47 @@ TEST_F(Measurements, ConvertsByTheFactorTableAndToLayoutUnits) {
     EXPECT_EQ(MeasureToLayoutUnits(254, kUnitCm100), 1440 * 16);
     EXPECT_EQ(PowerOfTen(10, 3), 1000);
     EXPECT_EQ(PowerOfTen(2, 0), 1);
+}
+
+// A length typed into a dialog's edit field: read back in the default unit
+// of either measurement system, refused (value kept) when it is no length,
+// and shown again with the unit's first word.
+TEST_F(Measurements, DialogExchangeReadsAndShowsLengths) {
+    platform::display::UseBackend(platform::display::MakeHeadlessBackend(800, 600));
+    HWND dialog = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr,
+                                  nullptr);
+    ASSERT_NE(CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE, 10, 10, 200, 20, dialog,
+                              reinterpret_cast<HMENU>(static_cast<intptr_t>(40)), nullptr, nullptr),
+              nullptr);
+    const struct {
+        int system;
+        const char* typed;
+        bool ok;
+        MeasureValue read;
+        const char* shown;
+    } cases[] = {
+        {1, "2.5", true, {kUnitIn1000, 2500}, "2.5\""},
+        {1, "2.54 cm", true, {kUnitIn1000, 1000}, "1\""},
+        {0, "12.5", true, {kUnitCm100, 125}, "1.25 cm"},  // a bare number is millimetres
+        {0, "1 inch", true, {kUnitCm100, 254}, "2.54 cm"},
+        {0, "abc", false, {kUnitCm100, 77}, nullptr},
+        {1, "", false, {kUnitIn1000, 77}, nullptr},
+    };
+    for (const auto& c : cases) {
+        System(c.system, '.', ',');
+        SetDlgItemTextA(dialog, 40, c.typed);
+        MeasureValue value{MeasureDefaultUnit(), 77};
+        EXPECT_EQ(DdxMeasurement(true, dialog, 40, &value), c.ok) << c.typed;
+        EXPECT_EQ(value.unit, c.read.unit) << c.typed;
+        EXPECT_EQ(value.value, c.read.value) << c.typed;
+        if (!c.ok) continue;
+        SetDlgItemTextA(dialog, 40, "");
+        EXPECT_TRUE(DdxMeasurement(false, dialog, 40, &value));
+        char shown[64] = {};
+        GetDlgItemTextA(dialog, 40, shown, sizeof shown);
+        EXPECT_STREQ(shown, c.shown) << c.typed;
+    }
+    DestroyWindow(dialog);
 }
 
 TEST(FieldTypeIds, MapTypesAndKinds) {

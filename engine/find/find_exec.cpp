@@ -342,6 +342,20 @@ int ConditionFind(Run& run, EngineFind** handle, uint16_t mainTable, DocumentRec
             return run.Scan();
         }
     }
+    if (!grouped) {
+        // The whole find to the main table's driver, its related tables joined there.
+        int32_t index = 0;
+        const int pushed = JoinedQuery(f, mainTable, doc, run.scan.sortList, &index);
+        if (pushed == kEngineCancelled) return pushed;
+        if (pushed == 0) {
+            *strategy = kFindSeveralTables;
+            TableHandle* h = TableById(doc, mainTable)->engineTable;
+            return run.Lazy([&](FindResult* target) {
+                return QueryResult(h, index, run.scan.sortList, run.scan.wholeRecords, target, run.scan.entrySize,
+                                   run.scan.sortHandle);
+            });
+        }
+    }
     const int r = run.SeveralTables(f, mainTable, doc);
     if (r != kSeveralTablesDeclined) {
         *strategy = kFindSeveralTables;

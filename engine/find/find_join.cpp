@@ -202,6 +202,35 @@ ExpressionList* FromKeyList(const JoinStep& s) {
     return list;
 }
 
+ExpressionList* JoinSideKeyList(const DocumentRecord* doc, uint16_t table, uint16_t other) {
+    const JoinSide *side = nullptr, *otherSide = nullptr;
+    const JoinRecord* j = JoinBetween(doc, table, other, &side, &otherSide);
+    const TableRecord* record = TableById(doc, table);
+    std::vector<uint32_t> fields;
+    if (!j || j->pairCount == 0 || !TableIsOpen(record) || !EngineFields(doc, *side, j->pairCount, &fields))
+        return nullptr;
+    ExpressionList* list = nullptr;
+    if (exprCreateS(&list) != 0) return nullptr;
+    for (const uint32_t field : fields) {
+        const FieldDescriptor* d = field < record->engineTable->fieldCount ? &record->engineTable->fields[field] : nullptr;
+        const uint32_t bytes = d ? KeyValueBytes(*d) : 0;
+        if (bytes == 0 || field >= 0xFFFF) {
+            exprDelS(list);
+            return nullptr;
+        }
+        const uint16_t length = static_cast<uint16_t>(d->valueType == kValueText ? d->declaredLength : bytes);
+        const uint32_t id = MakeFieldId(table, static_cast<uint16_t>(field + 1));
+        uint8_t code[10] = {25, 21, static_cast<uint8_t>(d->valueType)};
+        std::memcpy(code + 3, &id, 4);
+        std::memcpy(code + 7, &length, 2);
+        if (exprAddS(code, sizeof code, d->valueType, bytes, 1, &list) != 0) {
+            exprDelS(list);
+            return nullptr;
+        }
+    }
+    return list;
+}
+
 uint32_t FromKeySize(const JoinStep& s) {
     uint32_t size = 0;
     for (uint32_t field : s.fromFields) size += 1 + KeyValueBytes(s.from->fields[field]);

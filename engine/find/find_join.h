@@ -59,6 +59,10 @@ bool StepKeyFromFromKey(const JoinStep& s, const uint8_t* fromKey, std::vector<u
 // A new key list of the step's from side (document field ids), or null; and its key size.
 ExpressionList* FromKeyList(const JoinStep& s);
 uint32_t FromKeySize(const JoinStep& s);
+// A new key list of table `table`'s side of its join with `other`, for a
+// driver that joins the two itself: each key field named by the table's id
+// and its engine field number plus one. Null when the tables are not joined.
+ExpressionList* JoinSideKeyList(const DocumentRecord* doc, uint16_t table, uint16_t other);
 // Appends the ids of the to table's records whose key equals `key`;
 // `entries` is a work buffer. 0 or the driver's failure.
 int StepMatches(const JoinStep& s, const std::vector<uint8_t>& key, std::vector<uint32_t>* ids,

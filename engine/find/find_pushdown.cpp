@@ -364,7 +364,10 @@ int PushDownMore(FindResult* result, FindRecordFn recordFn, void* context, int32
                 if (const int rc = AppendSort(result->sortHandle, entry, &total); rc != 0) return rc;
             }
         }
-        if (count < capacity) return kFindMoreDone;
+        // A driver may hand over fewer entries than asked before its last
+        // (a cache in front of a source fills a few records at a time): only
+        // an empty batch ends the result.
+        if (count == 0) return kFindMoreDone;
         if (delivered > 0) return 0;
     }
 }

@@ -332,7 +332,10 @@ private:
         std::vector<uint8_t> key;
         IndexCursor cursor(h, index, kSearchKeyedEntries, 4, entrySize);
         int rc = 0;
-        for (int32_t count = capacity; count == capacity;) {
+        // Only an empty batch ends the query: a cache in front of a source
+        // hands over a few records at a time.
+        for (int32_t count = capacity; count > 0;) {
+            count = capacity;
             if ((rc = cursor.Next(&count, entries.data())) != 0 || (rc = Tick()) != 0) break;
             for (int32_t i = 0; i < count; ++i) {
                 const uint8_t* e = entries.data() + static_cast<size_t>(i) * entrySize;

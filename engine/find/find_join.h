@@ -68,6 +68,11 @@ ExpressionList* JoinSideKeyList(const DocumentRecord* doc, uint16_t table, uint1
 int StepMatches(const JoinStep& s, const std::vector<uint8_t>& key, std::vector<uint32_t>* ids,
                 std::vector<uint8_t>* entries);
 
+// The same for a related table of any record-id size: the ids packed, each
+// `idSize` bytes.
+int StepMatchIds(const JoinStep& s, const std::vector<uint8_t>& key, uint32_t idSize, std::vector<uint8_t>* ids,
+                 std::vector<uint8_t>* entries);
+
 // The same for many keys at once (`keys`: `keyCount` keys of the to side's
 // index form, one after another), in any order; ids may come in any order.
 // When the keys are many beside the to table's `toRecords` records, they
@@ -133,7 +138,7 @@ private:
     std::vector<uint8_t> key_;       // the key of one look-up (reused)
     std::vector<uint8_t> entries_;   // index entries of one search (reused)
     std::vector<uint8_t> batch_;     // record images of one read (reused)
-    std::vector<uint32_t> ids_;
+    std::vector<uint8_t> ids_;       // record ids of one look-up, packed (reused)
 };
 
 }  // namespace qengine::find

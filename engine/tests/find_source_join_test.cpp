@@ -197,14 +197,31 @@ TEST_F(SourceJoins, FoundCustomersEqualTheSourcesOwnJoin) {
         const char* name;
         std::vector<std::vector<Cell>> requests;
         std::string want;  // sqlite3's customer numbers
+        int strategy;      // kFindSeveralTables: the source ran the whole find
     } cases[] = {
-        {"order amount only", {{{orders_, "amount", ">500"}}}, Related("o.amount > 500", false)},
+        {"order amount only", {{{orders_, "amount", ">500"}}}, Related("o.amount > 500", false), kFindSeveralTables},
         {"customer and item two levels apart",
          {{{customers_, "city", "=Oslo"}, {items_, "product", "=pen"}}},
-         Related("c.city = 'Oslo' AND i.product = 'pen'", true)},
+         Related("c.city = 'Oslo' AND i.product = 'pen'", true), kFindSeveralTables},
         {"two requests over the same joins",
          {{{orders_, "amount", ">550"}}, {{orders_, "amount", "100...120"}}},
-         Related("o.amount > 550 OR o.amount BETWEEN 100 AND 120", false)},
+         Related("o.amount > 550 OR o.amount BETWEEN 100 AND 120", false), kFindSeveralTables},
+        // Requests over different tables: an OR under one inner join would
+        // lose customers without orders, or orders without items; the engine
+        // scans the customers and looks their related records up.
+        {"requests over different tables",
+         {{{customers_, "city", "=Lima"}}, {{orders_, "amount", ">570"}}},
+         "SELECT cid FROM jcust WHERE city = 'Lima' UNION " + Related("o.amount > 570", false), kFindScan},
+        {"order and item conditions in two requests",
+         {{{orders_, "amount", "100...200"}, {items_, "product", "=cap"}}, {{orders_, "amount", ">590"}}},
+         Related("o.amount BETWEEN 100 AND 200 AND i.product = 'cap'", true) + " UNION " +
+             Related("o.amount > 590", false),
+         kFindScan},
+        // A customer without orders reads an empty amount, which is below 20.
+        {"a missing order reads as empty",
+         {{{orders_, "amount", "<20"}}},
+         Related("o.amount < 20", false) + " UNION SELECT cid FROM jcust WHERE cid NOT IN (SELECT cid FROM jorders)",
+         kFindScan},
     };
     for (const auto& c : cases) {
         const std::vector<std::string> wanted =
@@ -219,7 +236,7 @@ TEST_F(SourceJoins, FoundCustomersEqualTheSourcesOwnJoin) {
         // bytes only; these tables' are longer, so the strategy of that run
         // means the source ran the find.
         EXPECT_GT(doc_->doc()->tables[customers_ - 1]->engineTable->recordIdSize, 4u);
-        EXPECT_EQ(strategy, kFindSeveralTables) << c.name;
+        EXPECT_EQ(strategy, c.strategy) << c.name;
     }
 }
 

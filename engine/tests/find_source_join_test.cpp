@@ -126,16 +126,19 @@ protected:
         return doc_->AddOpenTable(h, name, sqlite_, name);
     }
 
-    // The customer numbers of the found records, in the order found; with a
-    // sort list, each entry's key (a number) instead.
-    std::vector<std::string> Run(EngineFind* f, const ExpressionList* sortList, int* strategy) {
-        TableHandle* h = doc_->doc()->tables[customers_ - 1]->engineTable;
+    // The numbers in field `field` of the found records of `main` (0: the
+    // customers), in the order found; with `keys`, each entry's sort key (a
+    // number) instead.
+    std::vector<std::string> Run(EngineFind* f, const ExpressionList* sortList, int* strategy, uint16_t main = 0,
+                                 const char* field = "cid", bool keys = false) {
+        if (main == 0) main = customers_;
+        TableHandle* h = doc_->doc()->tables[main - 1]->engineTable;
         const uint32_t idSize = h->recordIdSize;
         const uint32_t entrySize = idSize + (sortList ? api().exprSizeS(sortList) : 0);
         FindResult* result = nullptr;
         uint32_t sortNumber = 0;
         EXPECT_EQ(api().FndExecStart(&f, &result, nullptr, nullptr, entrySize, &sortNumber, sortList, nullptr,
-                                     nullptr, strategy, customers_, doc_->doc()),
+                                     nullptr, strategy, main, doc_->doc()),
                   0);
         int more = 0;
         for (int calls = 0; (more = api().FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr, doc_->doc())) == 0 &&
@@ -145,9 +148,9 @@ protected:
         EXPECT_EQ(more, kFindMoreDone);
         std::vector<std::string> cids;
         std::vector<uint8_t> entry(entrySize), image(h->recordSize + 256);
-        const uint32_t cid = doc_->FieldIndex(customers_, "cid");
+        const uint32_t cid = doc_->FieldIndex(main, field);
         for (uint32_t n = 1; api().ReadSort(sortNumber, n, entry.data()) == 0; ++n) {
-            if (sortList) {
+            if (keys) {
                 double key = 0;
                 std::memcpy(&key, entry.data() + idSize + 1, 8);
                 cids.push_back(std::to_string(static_cast<long long>(key)));
@@ -244,13 +247,49 @@ TEST_F(SourceJoins, SortedFindsComeInTheSourcesOrder) {
     ExpressionList* byNumber = NumberSortList(api(), *doc_, customers_, "cid", false);
     int strategy = -1;
     const std::vector<std::string> got =
-        Run(RequestsOf(api(), *doc_, {{{items_, "product", "=ink"}, {orders_, "amount", ">300"}}}), byNumber, &strategy);
+        Run(RequestsOf(api(), *doc_, {{{items_, "product", "=ink"}, {orders_, "amount", ">300"}}}), byNumber, &strategy,
+            0, "cid", true);
     api().exprDelS(byNumber);
     EXPECT_EQ(strategy, kFindSeveralTables);
     const std::vector<std::string> want = Lines(SqliteQuery(
         "SELECT cid FROM jcust WHERE cid IN (" + Related("i.product = 'ink' AND o.amount > 300", true) +
         ") ORDER BY cid DESC;"));
     EXPECT_GT(want.size(), 3u);
+    EXPECT_EQ(got, want);
+}
+
+// A find on the orders alone, sorted by their customers' city: the source
+// finds the orders and the engine sorts them, each with its customer (an
+// order without one reads an empty city).
+TEST_F(SourceJoins, SortsOnRelatedFieldsAreTheEnginesOverTheSourcesRecords) {
+    ExpressionList* sortList = nullptr;
+    ASSERT_EQ(api().exprCreateS(&sortList), 0);
+    const struct {
+        uint16_t table;
+        const char* field;
+        uint32_t type;
+        uint16_t length;
+        uint32_t ascending;
+    } parts[] = {{customers_, "city", kValueText, 12, 1}, {orders_, "amount", kValueNumber, 8, 0}};
+    for (const auto& p : parts) {
+        uint8_t code[10] = {25, 21, static_cast<uint8_t>(p.type)};
+        const uint32_t fieldId = MakeFieldId(p.table, static_cast<uint16_t>(doc_->FieldIndex(p.table, p.field) + 1));
+        std::memcpy(code + 3, &fieldId, 4);
+        std::memcpy(code + 7, &p.length, 2);
+        ASSERT_EQ(api().exprAddS(code, sizeof code, p.type, p.type == kValueText ? p.length + 1u : 8u, p.ascending,
+                                 &sortList),
+                  0);
+    }
+    int strategy = -1;
+    const std::vector<std::string> got =
+        Run(RequestsOf(api(), *doc_, {{{orders_, "amount", ">350"}}}), sortList, &strategy, orders_, "oid");
+    api().exprDelS(sortList);
+    EXPECT_EQ(strategy, kFindPushDown);
+    // An empty city sorts before every other.
+    const std::vector<std::string> want = Lines(SqliteQuery(
+        "SELECT o.oid FROM jorders o LEFT JOIN jcust c ON c.cid = o.cid WHERE o.amount > 350 "
+        "ORDER BY coalesce(c.city, ''), o.amount DESC;"));
+    ASSERT_GT(want.size(), 20u);
     EXPECT_EQ(got, want);
 }
 

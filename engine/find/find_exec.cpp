@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "core/engine_internal.h"
@@ -18,6 +19,7 @@
 #include "find/find_range.h"
 #include "find/find_scan.h"
 #include "find/find_several.h"
+#include "find/find_token.h"
 #include "qengine.h"
 #include "qengine_sort.h"
 #include "vlmrexpr.h"
@@ -313,8 +315,56 @@ int FormulaFind(Run& run, EngineFind* f, uint16_t mainTable, DocumentRecord* doc
     return ScanWithJoins(run, f, mainTable, doc);
 }
 
+// A find on the main table alone, sorted on fields of related tables: the
+// driver finds the records and the engine sorts them, each joined to its
+// related records for the sort keys. The joins stay with the engine even
+// where the driver could make them: a join at the source would leave out
+// the records without related records and repeat those with several.
+// kNoPushDown when the driver takes no queries or the find cannot be written
+// for it.
+int PartialQuery(Run& run, EngineFind* f, const FindPart* first, uint16_t mainTable, DocumentRecord* doc) {
+    TableHandle* h = TableById(doc, mainTable)->engineTable;
+    if (!TakesQueries(h)) return kNoPushDown;
+    std::string text;
+    if (!ChainsAsText(f, PartNumber(f, first), mainTable, true, doc, &text)) return kNoPushDown;
+    ExpressionList* conditions = CompileConditionText(text, doc, mainTable);
+    if (!conditions) return kNoPushDown;
+    int32_t index = 0;
+    int r = CreateQuery(h, nullptr, doc, &index);
+    if (r == 0) r = XExtAddExpr(h, static_cast<SlotWord>(index), reinterpret_cast<SlotWord>(conditions));
+    exprDelS(conditions);
+    if (r != 0) {
+        if (index) XDeleteIndex(h, static_cast<SlotWord>(index));
+        return r == kEngineCancelled ? r : kNoPushDown;
+    }
+    JoinSteps joins;
+    r = joins.Build(nullptr, mainTable, doc, run.scan.sortList);
+    if (r == 0) {
+        if (!joins.empty()) run.scan.joins = &joins;
+        EngineFind* find = run.scan.find;
+        run.scan.find = nullptr;  // the query holds the conditions
+        run.scan.query = index;
+        r = run.Scan();
+        run.scan.query = 0;
+        run.scan.find = find;
+        run.scan.joins = nullptr;
+    }
+    XDeleteIndex(h, static_cast<SlotWord>(index));
+    return r;
+}
+
 int ConditionFind(Run& run, EngineFind** handle, uint16_t mainTable, DocumentRecord* doc, bool grouped, int* strategy) {
     EngineFind* f = *handle;
+    if (OnlyOneTable(f) && !grouped && run.scan.sortList && SortNamesOtherTables(run.scan.sortList, mainTable, doc) &&
+        FndGetTableId(f, 0) == mainTable) {
+        if (const FindPart* first = FndGetExpr(f, 0, mainTable)) {
+            const int r = PartialQuery(run, f, first, mainTable, doc);
+            if (r != kNoPushDown) {
+                if (r == 0) *strategy = kFindPushDown;
+                return r;
+            }
+        }
+    }
     // Sort keys on related tables need the joins: the one-table strategies do not read them.
     if (OnlyOneTable(f) && !SortNamesOtherTables(run.scan.sortList, mainTable, doc)) {
         const uint16_t table = FndGetTableId(f, 0);
@@ -340,6 +390,20 @@ int ConditionFind(Run& run, EngineFind** handle, uint16_t mainTable, DocumentRec
             }
             *strategy = kFindScan;
             return run.Scan();
+        }
+    }
+    if (!grouped) {
+        // The whole find to the main table's driver, its related tables joined there.
+        int32_t index = 0;
+        const int pushed = JoinedQuery(f, mainTable, doc, run.scan.sortList, &index);
+        if (pushed == kEngineCancelled) return pushed;
+        if (pushed == 0) {
+            *strategy = kFindSeveralTables;
+            TableHandle* h = TableById(doc, mainTable)->engineTable;
+            return run.Lazy([&](FindResult* target) {
+                return QueryResult(h, index, run.scan.sortList, run.scan.wholeRecords, target, run.scan.entrySize,
+                                   run.scan.sortHandle);
+            });
         }
     }
     const int r = run.SeveralTables(f, mainTable, doc);

@@ -202,6 +202,35 @@ ExpressionList* FromKeyList(const JoinStep& s) {
     return list;
 }
 
+ExpressionList* JoinSideKeyList(const DocumentRecord* doc, uint16_t table, uint16_t other) {
+    const JoinSide *side = nullptr, *otherSide = nullptr;
+    const JoinRecord* j = JoinBetween(doc, table, other, &side, &otherSide);
+    const TableRecord* record = TableById(doc, table);
+    std::vector<uint32_t> fields;
+    if (!j || j->pairCount == 0 || !TableIsOpen(record) || !EngineFields(doc, *side, j->pairCount, &fields))
+        return nullptr;
+    ExpressionList* list = nullptr;
+    if (exprCreateS(&list) != 0) return nullptr;
+    for (const uint32_t field : fields) {
+        const FieldDescriptor* d = field < record->engineTable->fieldCount ? &record->engineTable->fields[field] : nullptr;
+        const uint32_t bytes = d ? KeyValueBytes(*d) : 0;
+        if (bytes == 0 || field >= 0xFFFF) {
+            exprDelS(list);
+            return nullptr;
+        }
+        const uint16_t length = static_cast<uint16_t>(d->valueType == kValueText ? d->declaredLength : bytes);
+        const uint32_t id = MakeFieldId(table, static_cast<uint16_t>(field + 1));
+        uint8_t code[10] = {25, 21, static_cast<uint8_t>(d->valueType)};
+        std::memcpy(code + 3, &id, 4);
+        std::memcpy(code + 7, &length, 2);
+        if (exprAddS(code, sizeof code, d->valueType, bytes, 1, &list) != 0) {
+            exprDelS(list);
+            return nullptr;
+        }
+    }
+    return list;
+}
+
 uint32_t FromKeySize(const JoinStep& s) {
     uint32_t size = 0;
     for (uint32_t field : s.fromFields) size += 1 + KeyValueBytes(s.from->fields[field]);
@@ -239,6 +268,26 @@ bool StepKeyOf(const JoinStep& s, const std::function<const void*(size_t)>& valu
         at += 1 + bytes;
     }
     return true;
+}
+
+int StepMatchIds(const JoinStep& s, const std::vector<uint8_t>& key, uint32_t idSize, std::vector<uint8_t>* ids,
+                 std::vector<uint8_t>* entries) {
+    const uint32_t entrySize = idSize + s.keySize;
+    if (entries->size() < std::max(kEntryBufferBytes, entrySize)) entries->resize(std::max(kEntryBufferBytes, entrySize));
+    const int32_t capacity = static_cast<int32_t>(entries->size() / entrySize);
+    IndexCursor cursor(s.to, static_cast<int32_t>(s.index), kSearchExact, idSize, entrySize);
+    cursor.key = key.data();
+    // Only an empty batch ends the matches: a cache in front of a source
+    // hands over a few at a time.
+    for (int32_t count = capacity; count > 0;) {
+        count = capacity;
+        if (const int r = cursor.Next(&count, entries->data()); r != 0) return r;
+        for (int32_t i = 0; i < count; ++i) {
+            const uint8_t* e = entries->data() + static_cast<size_t>(i) * entrySize;
+            ids->insert(ids->end(), e, e + idSize);
+        }
+    }
+    return 0;
 }
 
 int StepMatches(const JoinStep& s, const std::vector<uint8_t>& key, std::vector<uint32_t>* ids,
@@ -443,19 +492,22 @@ int JoinSteps::Lookup(JoinStep& s, const RecordContext& records) {
         s.knownBytes = 0;
     }
     JoinStep::Matches found;
-    std::vector<uint32_t>& ids = ids_;
+    // The matches' record ids, packed at the related table's id size.
+    const uint32_t idSize = std::max<uint32_t>(s.to->recordIdSize, 1);
+    std::vector<uint8_t>& ids = ids_;
     ids.clear();
-    int r = StepMatches(s, key, &ids, &entries_);
+    int r = StepMatchIds(s, key, idSize, &ids, &entries_);
     if (r != 0) return r;
+    const size_t idCount = ids.size() / idSize;
     // The matches' record images, read in batches.
     const uint32_t recordSize = std::max<uint32_t>(s.to->recordSize, 16);
     const uint32_t perBatch = std::max<uint32_t>(1, kReadBatchBytes / recordSize);
     std::vector<uint8_t>& batch = batch_;
     if (batch.size() < std::max<size_t>(kReadBatchBytes, recordSize)) batch.resize(std::max<size_t>(kReadBatchBytes, recordSize));
-    for (size_t next = 0; next < ids.size();) {
-        uint32_t n = std::min<uint32_t>(perBatch, static_cast<uint32_t>(ids.size() - next));
+    for (size_t next = 0; next < idCount;) {
+        uint32_t n = std::min<uint32_t>(perBatch, static_cast<uint32_t>(idCount - next));
         uint32_t countBlock = n;
-        r = XReadRecord(s.to, reinterpret_cast<SlotWord>(&countBlock), reinterpret_cast<SlotWord>(&ids[next]),
+        r = XReadRecord(s.to, reinterpret_cast<SlotWord>(&countBlock), reinterpret_cast<SlotWord>(&ids[next * idSize]),
                         static_cast<SlotWord>(batch.size()), reinterpret_cast<SlotWord>(batch.data()), 0);
         if (r != 0) return r;
         const uint8_t* image = batch.data();

@@ -59,10 +59,19 @@ bool StepKeyFromFromKey(const JoinStep& s, const uint8_t* fromKey, std::vector<u
 // A new key list of the step's from side (document field ids), or null; and its key size.
 ExpressionList* FromKeyList(const JoinStep& s);
 uint32_t FromKeySize(const JoinStep& s);
+// A new key list of table `table`'s side of its join with `other`, for a
+// driver that joins the two itself: each key field named by the table's id
+// and its engine field number plus one. Null when the tables are not joined.
+ExpressionList* JoinSideKeyList(const DocumentRecord* doc, uint16_t table, uint16_t other);
 // Appends the ids of the to table's records whose key equals `key`;
 // `entries` is a work buffer. 0 or the driver's failure.
 int StepMatches(const JoinStep& s, const std::vector<uint8_t>& key, std::vector<uint32_t>* ids,
                 std::vector<uint8_t>* entries);
+
+// The same for a related table of any record-id size: the ids packed, each
+// `idSize` bytes.
+int StepMatchIds(const JoinStep& s, const std::vector<uint8_t>& key, uint32_t idSize, std::vector<uint8_t>* ids,
+                 std::vector<uint8_t>* entries);
 
 // The same for many keys at once (`keys`: `keyCount` keys of the to side's
 // index form, one after another), in any order; ids may come in any order.
@@ -129,7 +138,7 @@ private:
     std::vector<uint8_t> key_;       // the key of one look-up (reused)
     std::vector<uint8_t> entries_;   // index entries of one search (reused)
     std::vector<uint8_t> batch_;     // record images of one read (reused)
-    std::vector<uint32_t> ids_;
+    std::vector<uint8_t> ids_;       // record ids of one look-up, packed (reused)
 };
 
 }  // namespace qengine::find

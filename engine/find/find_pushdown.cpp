@@ -229,6 +229,36 @@ int PushDown(const PushDownRequest& request, FindResult* result, uint32_t entryS
     return 0;
 }
 
+bool TakesQueries(TableHandle* h) {
+    SlotWord takes = 0;
+    return XGetTableProperty(h, kTablePropertyExtendedQueries, reinterpret_cast<SlotWord>(&takes)) == 0 && takes;
+}
+
+TableHandle* QueryName(TableHandle* h) {
+    SlotWord named = 0;
+    if (XGetTableProperty(h, 2, reinterpret_cast<SlotWord>(&named)) == 0 && named)
+        return reinterpret_cast<TableHandle*>(named);
+    return h;
+}
+
+int CreateQuery(TableHandle* h, const ExpressionList* sortList, const DocumentRecord* doc, int32_t* index) {
+    *index = 0;
+    return XExtCreate(h, reinterpret_cast<SlotWord>(sortList), reinterpret_cast<SlotWord>(index),
+                      reinterpret_cast<SlotWord>(&FieldToTable), reinterpret_cast<SlotWord>(doc));
+}
+
+int QueryResult(TableHandle* h, int32_t index, const ExpressionList* sortList, bool wholeRecords, FindResult* result,
+                uint32_t entrySize, uint32_t* sortHandle) {
+    int32_t count = -1;
+    if (XSearchCount(h, static_cast<SlotWord>(index), reinterpret_cast<SlotWord>(&count), kSearchOrderedEntries) != 0)
+        count = -1;
+    IndexEntries entries{h, index, kSearchOrderedEntries, true, sortList ? exprSizeS(sortList) : 0, count};
+    entries.wholeRecords = wholeRecords;
+    const int r = IndexEntriesResult(entries, result, entrySize, sortHandle);
+    if (r != 0) XDeleteIndex(h, static_cast<SlotWord>(index));
+    return r;
+}
+
 int KeyQuery(const DocumentRecord* doc, uint16_t table, EngineFind* f, uint32_t first, const ExpressionList* keyList,
              int32_t* index) {
     *index = 0;
@@ -334,7 +364,10 @@ int PushDownMore(FindResult* result, FindRecordFn recordFn, void* context, int32
                 if (const int rc = AppendSort(result->sortHandle, entry, &total); rc != 0) return rc;
             }
         }
-        if (count < capacity) return kFindMoreDone;
+        // A driver may hand over fewer entries than asked before its last
+        // (a cache in front of a source fills a few records at a time): only
+        // an empty batch ends the result.
+        if (count == 0) return kFindMoreDone;
         if (delivered > 0) return 0;
     }
 }

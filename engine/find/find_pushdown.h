@@ -55,6 +55,11 @@ struct IndexEntries {
 };
 // The record numbers as one bit each.
 std::vector<bool> IdBitmap(const std::vector<uint32_t>& ids);
+// A result (kind 3) reading the query `index` of the table's driver in its
+// order (search kind 16), its entries keyed by `sortList` (may be null). The
+// result owns the query; on failure the query is ended here.
+int QueryResult(TableHandle* h, int32_t index, const ExpressionList* sortList, bool wholeRecords, FindResult* result,
+                uint32_t entrySize, uint32_t* sortHandle);
 // Opens an empty sort file in `sortHandle` (when given) for the entries.
 int IndexEntriesResult(const IndexEntries& source, FindResult* result, uint32_t entrySize, uint32_t* sortHandle);
 
@@ -64,6 +69,13 @@ int IndexEntriesResult(const IndexEntries& source, FindResult* result, uint32_t 
 // caller ends it with XDeleteIndex), kNoPushDown (the table takes no
 // queries), kNotTranslated, or the driver's failure.
 inline constexpr int kSearchKeyedEntries = 17;
+// Whether the table's driver runs queries itself (table property 12).
+bool TakesQueries(TableHandle* h);
+// The handle that names the table in queries (table property 2, else the table's own).
+TableHandle* QueryName(TableHandle* h);
+// A new query of the table's driver (XExtCreate) ordered by `sortList` (may
+// be null), whose fields the driver places through the document.
+int CreateQuery(TableHandle* h, const ExpressionList* sortList, const DocumentRecord* doc, int32_t* index);
 int KeyQuery(const DocumentRecord* doc, uint16_t table, EngineFind* f, uint32_t first, const ExpressionList* keyList,
              int32_t* index);
 

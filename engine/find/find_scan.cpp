@@ -13,6 +13,7 @@
 #include "find/find_eval.h"
 #include "find/find_in_hand.h"
 #include "find/find_join.h"
+#include "find/find_pushdown.h"
 #include "qengine.h"
 #include "qengine_sort.h"
 #include "vlmrexpr.h"
@@ -28,8 +29,10 @@ public:
     Scanner(const ScanRequest& r, TableHandle* table)
         : r_(r), table_(table), evaluator_(r.find, r.doc, nullptr, nullptr, &records_) {
         const uint32_t recordSize = std::max<uint32_t>(table->recordSize, 16);
-        perBatch_ = std::max<int32_t>(1, static_cast<int32_t>(kBatchBytes / recordSize));
-        batch_.resize(std::max<size_t>(kBatchBytes, recordSize));
+        // A driver's query is read at least four records at a time.
+        const int32_t least = r.query ? 4 : 1;
+        perBatch_ = std::max<int32_t>(least, static_cast<int32_t>(kBatchBytes / recordSize));
+        batch_.resize(std::max<size_t>(kBatchBytes, static_cast<size_t>(recordSize) * least));
         records_.slots.push_back({r.table, nullptr});
         if (r.joins) r.joins->AddSlots(&records_);
         if (r.find) evaluator_.PrepareForScan(r.table);
@@ -40,6 +43,11 @@ public:
     int32_t found() const { return found_; }
 
     void StartProgress() {
+        if (r_.query) {
+            // A query's records are counted by batch, out of an unknown total.
+            if (Engine().host.progressSetTotal) Engine().host.progressSetTotal(100);
+            return;
+        }
         int32_t count = 0;
         int32_t total = 50;
         if (XRecordCount(table_, reinterpret_cast<SlotWord>(&count), 0) == 0 && count >= 0)
@@ -178,6 +186,7 @@ private:
 
     // Steps the progress once every kProgressEvery records read.
     int CountRead(uint32_t records) {
+        if (r_.query) return 0;  // ticked once per batch
         const int64_t before = read_;
         read_ += records;
         for (int64_t step = before / kProgressEvery; step < read_ / kProgressEvery; ++step)
@@ -190,6 +199,7 @@ private:
         const SlotWord space = static_cast<SlotWord>(batch_.size());
         const SlotWord buffers = reinterpret_cast<SlotWord>(batch_.data());
         int r;
+        if (r_.query) return ReadQueryBatch(count, space, buffers);
         if (!started_) {
             r = ReadWithFields([&] { return XReadFirst(table_, 0, reinterpret_cast<SlotWord>(&count), space, buffers); });
             started_ = true;
@@ -206,6 +216,29 @@ private:
         const uint32_t leftOut = filter_.leftOut;
         filter_.leftOut = 0;
         return CountRead(leftOut);
+    }
+
+    // The next batch of record images of the driver's query.
+    int ReadQueryBatch(int32_t count, SlotWord space, SlotWord buffers) {
+        int r;
+        if (!started_) {
+            r = XSearch(table_, static_cast<SlotWord>(r_.query), 0, kSearchOrderedEntries,
+                        reinterpret_cast<SlotWord>(&count), space, buffers);
+            started_ = true;
+        } else {
+            uint32_t lastRecord = 0;
+            std::memcpy(&lastRecord, lastId_.data(), std::min<size_t>(4, table_->recordIdSize));
+            const uint8_t noKey = 0;
+            r = XSearchNext(table_, static_cast<SlotWord>(r_.query), 0, reinterpret_cast<SlotWord>(&noKey),
+                            reinterpret_cast<SlotWord>(&lastRecord), kSearchOrderedEntries,
+                            reinterpret_cast<SlotWord>(&count), space, buffers);
+        }
+        if (r == kEngineNotFound) count = 0;
+        else if (r != 0) return r;
+        left_ = count;
+        next_ = batch_.data();
+        if (Engine().host.progressStep && Engine().host.progressStep()) return kEngineCancelled;
+        return 0;
     }
 
     int NextRecord() {

@@ -21,6 +21,9 @@ struct ScanRequest {
     const ExpressionList* sortList;   // null: entries in file order
     JoinSteps* joins = nullptr;       // related records for the conditions (null: none)
     bool wholeRecords = false;        // the caller's record callback may look at the whole record
+    // A query of the table's driver whose records are read instead of the
+    // whole table (search kind 16; 0: none); each of them is found.
+    int32_t query = 0;
 };
 
 // Runs the scan; the number of found records goes to *found. 0, -999 or a failure.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_set>
 
@@ -16,6 +17,7 @@
 #include "find/find_join.h"
 #include "find/find_pushdown.h"
 #include "find/find_range.h"
+#include "find/find_token.h"
 #include "qengine.h"
 
 namespace qengine::find {
@@ -70,6 +72,15 @@ public:
 
     // Whether the run can take the find (the tree and its conditions).
     bool Takes(const ExpressionList* sortList) {
+        if (!TakesTree(sortList)) return false;
+        for (uint16_t t = 1; t <= n_; ++t)
+            if (Used(t) && Handle(t)->recordIdSize != 4) return false;
+        return true;
+    }
+
+    // Whether the find's tables and conditions fit the join tree, whatever
+    // the tables' record ids.
+    bool TakesTree(const ExpressionList* sortList) {
         if (Kind(f_) != kKindConditions || (Flags(f_) & (kFlagOtherTable | kFlagCalculated))) return false;
         if (!Ordinary(main_) || main_ > n_ || !doc_->joinMatrix || RequestCount(f_) == 0) return false;
         if (SortNamesOtherTables(sortList, main_, doc_)) return false;
@@ -83,11 +94,8 @@ public:
                                                    FormulaUsesUnusableCalc(FormulaCodeOf(f_, *o), doc_)))
                     return false;
         }
-        for (uint16_t t = 1; t <= n_; ++t) {
-            if (!Used(t)) continue;
-            const TableRecord* record = TableById(doc_, t);
-            if (!TableIsOpen(record) || record->engineTable->recordIdSize != 4) return false;
-        }
+        for (uint16_t t = 1; t <= n_; ++t)
+            if (Used(t) && !TableIsOpen(TableById(doc_, t))) return false;
         for (uint32_t r = 0; r < RequestCount(f_); ++r) {
             bool any = false;
             for (uint32_t row = 0; row < RowCount(f_); ++row) any = any || RowSlot(f_, row, r) != kNoPart;
@@ -108,8 +116,98 @@ public:
         return 0;
     }
 
+    int InDriver(const ExpressionList* sortList, int32_t* index) {
+        *index = 0;
+        TableHandle* main = Handle(main_);
+        if (!TakesQueries(main)) return kNoPushDown;
+        std::vector<bool> needs(n_, false);
+        for (uint32_t r = 0; r < RequestCount(f_); ++r)
+            for (uint16_t t = 1; t <= n_; ++t) {
+                const bool needed = NeededIn(t, r);
+                if (r == 0) needs[t - 1] = needed;
+                else if (needs[t - 1] != needed) return kNoPushDown;
+            }
+        bool joined = false;
+        for (uint16_t t = 1; t <= n_; ++t) {
+            if (t == main_ || !needs[t - 1]) continue;
+            TableHandle* h = Handle(t);
+            if (!TakesQueries(h) || XExtJoinTrue(main, h) <= 0 || XExtJoinTrue(Handle(Parent(t)), h) <= 0)
+                return kNoPushDown;
+            joined = true;
+        }
+        if (!joined) return kNoPushDown;
+        given_.clear();
+        int rc = 0;
+        for (uint32_t r = 0; r < RequestCount(f_) && rc == 0; ++r) {
+            int32_t q = 0;
+            if ((rc = Query(main_, r, r == 0 ? sortList : nullptr, &q)) != 0) break;
+            if (r == 0) {
+                *index = q;
+                continue;
+            }
+            // The requests' conditions join with OR: a null expression starts the next group.
+            rc = XExtAddExpr(main, static_cast<SlotWord>(*index), 0);
+            if (rc == 0) rc = XExtCombine(main, static_cast<SlotWord>(*index), static_cast<SlotWord>(q));
+            XDeleteIndex(main, static_cast<SlotWord>(q));
+        }
+        if (rc != 0) {
+            if (*index) XDeleteIndex(main, static_cast<SlotWord>(*index));
+            *index = 0;
+            return rc == kEngineCancelled ? rc : kNoPushDown;
+        }
+        return 0;
+    }
+
 private:
     uint16_t Parent(uint16_t t) const { return tree_[t - 1]; }
+    TableHandle* Handle(uint16_t t) const { return TableById(doc_, t)->engineTable; }
+
+    // A query of table t's records that satisfy its chain in request r and
+    // relate to qualifying records of every needed child, the children's
+    // queries folded into it with their joins.
+    int Query(uint16_t t, uint32_t r, const ExpressionList* sortList, int32_t* index) {
+        TableHandle* h = Handle(t);
+        int rc = CreateQuery(h, sortList, doc_, index);
+        if (rc == 0 && Chain(t, r) != kNoPart) {
+            std::string text;
+            ExpressionList* conditions = nullptr;
+            if (!ChainsAsText(f_, Chain(t, r), t, false, doc_, &text) ||
+                !(conditions = CompileConditionText(text, doc_, t))) {
+                rc = kNotTranslated;
+            } else {
+                rc = XExtAddExpr(h, static_cast<SlotWord>(*index), reinterpret_cast<SlotWord>(conditions));
+                exprDelS(conditions);
+            }
+        }
+        for (uint16_t c = 1; c <= n_ && rc == 0; ++c) {
+            if (c == main_ || Parent(c) != t || !NeededIn(c, r)) continue;
+            int32_t child = 0;
+            if ((rc = Query(c, r, nullptr, &child)) != 0) break;
+            rc = XExtCombine(h, static_cast<SlotWord>(*index), static_cast<SlotWord>(child));
+            // Each join pair goes to the driver once in the run: later
+            // requests' queries are combined into the first one's.
+            if (rc == 0 && given_.insert({t, c}).second) rc = AddJoin(h, *index, t, c);
+            XDeleteIndex(Handle(c), static_cast<SlotWord>(child));
+        }
+        if (rc != 0 && *index) {
+            XDeleteIndex(h, static_cast<SlotWord>(*index));
+            *index = 0;
+        }
+        return rc;
+    }
+
+    int AddJoin(TableHandle* h, int32_t index, uint16_t parent, uint16_t child) {
+        ExpressionList* parentKey = JoinSideKeyList(doc_, parent, child);
+        ExpressionList* childKey = parentKey ? JoinSideKeyList(doc_, child, parent) : nullptr;
+        int rc = kNoPushDown;
+        if (childKey)
+            rc = XExtAddJoin(h, static_cast<SlotWord>(index), reinterpret_cast<SlotWord>(QueryName(Handle(parent))),
+                             reinterpret_cast<SlotWord>(parentKey), reinterpret_cast<SlotWord>(QueryName(Handle(child))),
+                             reinterpret_cast<SlotWord>(childKey));
+        if (parentKey) exprDelS(parentKey);
+        if (childKey) exprDelS(childKey);
+        return rc;
+    }
 
     // A main record without a related record reads that table's fields as
     // empty; when a related table's chain holds for empty fields, such a main
@@ -234,7 +332,10 @@ private:
         std::vector<uint8_t> key;
         IndexCursor cursor(h, index, kSearchKeyedEntries, 4, entrySize);
         int rc = 0;
-        for (int32_t count = capacity; count == capacity;) {
+        // Only an empty batch ends the query: a cache in front of a source
+        // hands over a few records at a time.
+        for (int32_t count = capacity; count > 0;) {
+            count = capacity;
             if ((rc = cursor.Next(&count, entries.data())) != 0 || (rc = Tick()) != 0) break;
             for (int32_t i = 0; i < count; ++i) {
                 const uint8_t* e = entries.data() + static_cast<size_t>(i) * entrySize;
@@ -361,6 +462,7 @@ private:
     std::vector<uint8_t> batch_;
     std::vector<uint8_t> entries_;
     int32_t read_ = 0;
+    std::set<std::pair<uint16_t, uint16_t>> given_;  // join pairs a query of the driver holds
 };
 
 }  // namespace
@@ -371,6 +473,15 @@ int RunSeveralTables(EngineFind* f, uint16_t mainTable, const DocumentRecord* do
     SeveralTables run(f, mainTable, doc);
     if (!run.Takes(sortList)) return kSeveralTablesDeclined;
     return run.Run(ids);
+}
+
+int JoinedQuery(EngineFind* f, uint16_t mainTable, const DocumentRecord* doc, const ExpressionList* sortList,
+                int32_t* index) {
+    *index = 0;
+    if (!f || !doc) return kNoPushDown;
+    SeveralTables run(f, mainTable, doc);
+    if (!run.TakesTree(sortList)) return kNoPushDown;
+    return run.InDriver(sortList, index);
 }
 
 }  // namespace qengine::find

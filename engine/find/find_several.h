@@ -25,4 +25,15 @@ inline constexpr int kSeveralTablesDeclined = -27;
 int RunSeveralTables(EngineFind* f, uint16_t mainTable, const DocumentRecord* doc, const ExpressionList* sortList,
                      std::vector<uint32_t>* ids);
 
+// The whole find as one query of the main table's driver, the related tables
+// joined at the source: when the main table's driver runs queries, every
+// other table the find needs is one that driver joins with it and with its
+// parent (XExtJoinTrue), and every request needs the same tables (their
+// conditions are then joined with OR under the same joins; requests over
+// different joins would lose main records that only some of them relate).
+// 0 with *index, a query of the main table ordered by `sortList`; kNoPushDown
+// when the find cannot go there whole (the engine runs it); -999.
+int JoinedQuery(EngineFind* f, uint16_t mainTable, const DocumentRecord* doc, const ExpressionList* sortList,
+                int32_t* index);
+
 }  // namespace qengine::find

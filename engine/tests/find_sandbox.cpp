@@ -15,7 +15,9 @@ namespace {
 constexpr uint32_t kQueryTypeCode = 231;  // the fake source that runs queries
 }
 
-FindSandbox::FindSandbox(bool withQueryDriver) {
+FindSandbox::FindSandbox(bool withQueryDriver) : FindSandbox(withQueryDriver, {}) {}
+
+FindSandbox::FindSandbox(bool withQueryDriver, const std::vector<std::string>& plugins) {
     const char* build = getenv("VLMR_BUILD_DIR");
     const std::string lib = std::string(build ? build : ".") + "/lib/";
     std::string tmpl = (fs::temp_directory_path() / "qengine-find-XXXXXX").string();
@@ -29,6 +31,7 @@ FindSandbox::FindSandbox(bool withQueryDriver) {
     fs::copy_file(lib + "libqengine.so", folder_ + "/libqengine.so");
     fs::copy_file(lib + "vellomar/lqdbf.so", folder_ + "/vellomar/lqdbf.so");
     if (withQueryDriver) fs::copy_file(lib + "vellomar/enginefake_query.so", folder_ + "/vellomar/lqfakeq.so");
+    for (const std::string& plugin : plugins) fs::copy_file(lib + "vellomar/" + plugin, folder_ + "/vellomar/" + plugin);
     for (const char* dependency : {"libplatform_kernel.so", "libplatform_settings.so", "libvlmrexpr.so", "libplatform_user.so", "libvlmrans1.so"}) {
         void* h = dlopen((lib + dependency).c_str(), RTLD_NOW | RTLD_GLOBAL);
         if (!h) throw std::runtime_error(dlerror());
@@ -75,12 +78,20 @@ int FindSandbox::Start(const HostCallbackTable* host) {
     uint32_t count = 0;
     const int r = api.XInit(&types, &count, nullptr, nullptr, host, nullptr, nullptr, "EN", 0, 0);
     started_ = r == 0;
+    types_ = types;
+    typeCount_ = started_ ? count : 0;
     for (uint32_t i = 0; started_ && i < count; ++i) {
         if (dbaseType_ < 0 && types[i].typeCode == kTypeCodeDbase3 && std::string(types[i].inlineExtension) == "dbf")
             dbaseType_ = static_cast<int>(i);
         if (types[i].typeCode == kQueryTypeCode) queryType_ = static_cast<int>(i);
     }
     return r;
+}
+
+int FindSandbox::TypeIndex(const std::string& displayName) const {
+    for (uint32_t i = 0; i < typeCount_; ++i)
+        if (displayName == types_[i].displayName) return static_cast<int>(i);
+    return -1;
 }
 
 TestDocument::TestDocument(FindApi& api) : api_(api) {
@@ -124,12 +135,16 @@ void TestDocument::AppendTable(TableRecord* t) {
 }
 
 uint16_t TestDocument::AddDbfTable(const std::string& path, int typeIndex, const char* displayName) {
-    const uint16_t id = static_cast<uint16_t>(tables_.size() + 1);
-    TableRecord* t = NewTable(id, displayName);
     OpenParameterBlock block{};
     TableHandle* h = nullptr;
     if (api_.XOpenTable(typeIndex, 0, path.c_str(), &h, &block) != 0 || !h)
         throw std::runtime_error("cannot open " + path);
+    return AddOpenTable(h, path, typeIndex, displayName);
+}
+
+uint16_t TestDocument::AddOpenTable(TableHandle* h, const std::string& path, int typeIndex, const char* displayName) {
+    const uint16_t id = static_cast<uint16_t>(tables_.size() + 1);
+    TableRecord* t = NewTable(id, displayName);
     std::strncpy(t->fileName, path.c_str(), sizeof t->fileName - 1);
     t->typeIndex = static_cast<uint32_t>(typeIndex);
     t->dataSourceType = kTypeCodeDbase3;

@@ -18,7 +18,7 @@
     X(FndAllocVal) X(FndAddExpr) X(FndAddTblPtr) X(FndGetExpr) X(FndGetTableId) X(FndTblChngId) X(FndDelUndef) \
     X(FndCopyList) X(FndFree) X(FndFindField) X(FndParse) X(FndDisplay) X(FndEvalAll) X(FndExecStart)       \
     X(FndExecMore) X(FndExecCount) X(FndResultFree) X(ReadSort) X(dsortFree) X(exprDelS) X(FndGetToken) X(exprDisplay) X(exprEvalS) X(exprCreateS) X(exprAddS) \
-    X(DataBuffInit) X(DataBuffSetValue) X(FndNewFormula) X(exprParse) X(FndFoundRecord) X(XReadRecord)
+    X(DataBuffInit) X(DataBuffSetValue) X(FndNewFormula) X(exprParse) X(FndFoundRecord) X(XReadRecord) X(XDBLogin) X(XDBLogout) X(exprSizeS) X(DataBuffGetValuePtr)
 
 struct FindApi {
 #define FIND_API_MEMBER(name) decltype(&::name) name = nullptr;
@@ -30,6 +30,8 @@ class FindSandbox {
 public:
     // withQueryDriver: also install the fake source that runs queries itself.
     explicit FindSandbox(bool withQueryDriver = false);
+    // Also the plug-ins of the build's lib/vellomar folder named in `plugins`.
+    FindSandbox(bool withQueryDriver, const std::vector<std::string>& plugins);
     ~FindSandbox();
     // XInit with the given host table; the type index of dBASE III tables, or -1.
     int Start(const HostCallbackTable* host);
@@ -38,6 +40,8 @@ public:
     void RemoveFolderAtExit() const;
     int DbaseType() const { return dbaseType_; }
     int QueryType() const { return queryType_; }
+    // The index of the data-source type of that display name, or -1.
+    int TypeIndex(const std::string& displayName) const;
     const std::string& folder() const { return folder_; }
     std::string File(const std::string& name) const { return folder_ + "/" + name; }
     FindApi api;
@@ -50,6 +54,8 @@ private:
     int dbaseType_ = -1;
     int queryType_ = -1;
     bool started_ = false;
+    DataSourceTypeRecord* types_ = nullptr;
+    uint32_t typeCount_ = 0;
 };
 
 // One field of a test table that has no data file.
@@ -66,6 +72,8 @@ public:
     ~TestDocument();
     // Table id of a new table over an open dBASE file.
     uint16_t AddDbfTable(const std::string& path, int typeIndex, const char* displayName);
+    // Table id of a new table over a table the test opened (the document closes it).
+    uint16_t AddOpenTable(TableHandle* h, const std::string& path, int typeIndex, const char* displayName);
     // Table id of a new table with fields only (not open).
     uint16_t AddPlainTable(const std::vector<TestField>& fields, const char* displayName);
     void Join(uint16_t tableA, uint16_t fieldA, uint16_t tableB, uint16_t fieldB);

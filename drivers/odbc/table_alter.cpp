@@ -97,10 +97,13 @@ int DropColumns(OdbcTableRecord& t, const std::vector<size_t>& deleted) {
 // The table's fields as the data source now has them.
 int ReloadFields(OdbcTableRecord& t) {
     std::vector<FieldDescriptor> fields;
+    std::vector<uint8_t> filled;
     uint32_t flags = 0;
-    if (const int r = ReadTableColumns(t.connection, {t.qualifier, t.owner, t.table}, fields, &flags); r != kOk)
+    if (const int r = ReadTableColumns(t.connection, {t.qualifier, t.owner, t.table}, fields, &flags, &filled);
+        r != kOk)
         return r;
     t.fields = std::move(fields);
+    t.filledBySource = std::move(filled);
     t.head.fieldCount = static_cast<uint32_t>(t.fields.size());
     t.head.fields = t.fields.data();
     t.longFieldCount = 0;

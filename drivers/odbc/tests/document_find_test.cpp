@@ -172,7 +172,7 @@ void RunFinds(bool pg, const std::vector<Case>& cases) {
 
 class DocumentFinds : public ::testing::TestWithParam<bool> {};
 
-// Finds of up to a dozen records.
+// Finds of a few records each.
 TEST_P(DocumentFinds, TheEngineFindsWhatTheToolSelects) {
     RunFinds(GetParam(), {{"amount > 60", "amount > 60"},
                           {"amount >= 10 and amount <= 12 or name = 'item 3'",
@@ -180,10 +180,10 @@ TEST_P(DocumentFinds, TheEngineFindsWhatTheToolSelects) {
                           {"name = 'ITEM 5' and amount < 0", "name = 'item 5' AND amount < 0"}});
 }
 
-// Known fault: a find whose result is larger than the first batch the
-// engine reads through the scratch-table cache ends after that batch (60
-// rows found, 13 delivered).
-TEST_P(DocumentFinds, DISABLED_MoreRecordsThanOneBatch) { RunFinds(GetParam(), {{"amount > -100", "amount > -100"}}); }
+// A result larger than one batch of the scratch-table cache: the cache
+// fills each request from as many source batches as it takes (the engine
+// reads a short batch as the end).
+TEST_P(DocumentFinds, MoreRecordsThanOneBatch) { RunFinds(GetParam(), {{"amount > -100", "amount > -100"}}); }
 
 INSTANTIATE_TEST_SUITE_P(Sources, DocumentFinds, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });

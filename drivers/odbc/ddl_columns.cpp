@@ -108,4 +108,19 @@ std::string ColumnDefinitionList(const OdbcConnection& c, const FieldDescriptor*
     return out;
 }
 
+std::vector<std::string> AddColumnStatements(const ProductSubject& product, const std::string& head,
+                                             const std::vector<std::string>& definitions, bool& eachAlone) {
+    std::vector<std::string> out;
+    eachAlone = definitions.size() == 1 || IsProductS67(product);
+    if (eachAlone) {
+        for (const std::string& d : definitions) out.push_back(head + d);
+        return out;
+    }
+    const bool kelvo = IsKelvo(product);
+    std::string joined;
+    for (const std::string& d : definitions) joined += (joined.empty() ? "" : kelvo ? " ADD " : ",") + d;
+    out.push_back(kelvo ? head + joined : head + "(" + joined + ")");
+    return out;
+}
+
 }  // namespace lqodbc

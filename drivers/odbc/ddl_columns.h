@@ -3,8 +3,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "driver_interface.h"
+#include "odbc_driver.h"
 #include "odbc_types.h"
 
 namespace lqodbc {
@@ -23,5 +25,13 @@ std::string ColumnDefinition(const OdbcConnection& c, const FieldDescriptor* fie
 // NOT NULL when `keysNotNull` is set.
 std::string ColumnDefinitionList(const OdbcConnection& c, const FieldDescriptor* fields, size_t count,
                                  bool keysNotNull);
+
+// The ALTER TABLE statements that add columns with the given definitions,
+// in the product's form (`head` is "ALTER TABLE <table> ADD "): Kelvo one
+// statement "ADD a ADD b", product S67 one statement per column, every other
+// product one statement "ADD (a,b)". `eachAlone` is set when the statements
+// are the one-per-column form already.
+std::vector<std::string> AddColumnStatements(const ProductSubject& product, const std::string& head,
+                                             const std::vector<std::string>& definitions, bool& eachAlone);
 
 }  // namespace lqodbc

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/win_text.h"
 #include "sql_names.h"
 #include "odbc_slots.h"
 #include "table_handles.h"
@@ -372,13 +373,42 @@ private:
         return kOk;
     }
 
-    // Texts compared without regard to case: both sides in upper case.
-    int Caseless(Operand& l, Operand& r) const {
+    // Texts compared without regard to case: both sides in upper case. The
+    // engine orders such texts by its own table (symbols before digits before
+    // letters, accented letters after their plain letter), which no data
+    // source's order of upper-case texts follows: orderings are left to the
+    // engine. A source without the UCASE escape whose upper() folds the ASCII
+    // letters alone (SQLite) matches the engine's case-less matching where a
+    // constant holds no letter with another case outside ASCII.
+    int Caseless(Operand& l, Operand& r, bool ordering = false) const {
         if (!caseless_ || l.type != kValueText || r.type != kValueText) return kOk;
-        if (!(d_.stringFunctions & SQL_FN_STR_UCASE)) return kErrNotTranslatable;
-        l.text = "{fn UCASE(" + l.text + ")}";
-        r.text = "{fn UCASE(" + r.text + ")}";
+        if (ordering) return kErrNotTranslatable;
+        if (d_.stringFunctions & SQL_FN_STR_UCASE) {
+            l.text = "{fn UCASE(" + l.text + ")}";
+            r.text = "{fn UCASE(" + r.text + ")}";
+            return kOk;
+        }
+        if (!EqualNoCase(d_.product.dbmsName, "SQLite")) return kErrNotTranslatable;
+        if (!l.constant && !r.constant) return kErrNotTranslatable;
+        for (const Operand* o : {&l, &r})
+            if (o->constant && !FoldsAsAscii(*o->constant)) return kErrNotTranslatable;
+        l.text = "upper(" + l.text + ")";
+        r.text = "upper(" + r.text + ")";
         return kOk;
+    }
+
+    // Whether a text matches case-less alike when only ASCII letters are
+    // folded: every other character is one no other character matches (no
+    // upper or lower case of its own in code page 1252).
+    static bool FoldsAsAscii(const std::string& text) {
+        for (const char ch : text) {
+            if (static_cast<unsigned char>(ch) < 0x80) continue;
+            char up[2] = {ch, 0}, low[2] = {ch, 0};
+            CharUpperBuffA(up, 1);
+            CharLowerBuffA(low, 1);
+            if (up[0] != ch || low[0] != ch) return false;
+        }
+        return true;
     }
 
     int Coerce(Operand& l, Operand& r, bool full) const {
@@ -453,7 +483,8 @@ private:
         Operand l = stack_[stack_.size() - 2];
         Operand r = stack_.back();
         if (const int e = Coerce(l, r, full); e != kOk) return e;
-        if (const int e = Caseless(l, r); e != kOk) return e;
+        const std::string_view s = sign;
+        if (const int e = Caseless(l, r, s != "=" && s != "<>"); e != kOk) return e;
         return Replace(2, {WithBlanks(l, r, sign), kValueBoolean, std::nullopt});
     }
 

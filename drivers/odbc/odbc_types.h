@@ -205,6 +205,9 @@ struct OdbcTableRecord {
     std::string indexQualifier;
     std::string indexName;
     std::vector<FieldDescriptor> fields;  // head.fields points here
+    // One byte per field: nonzero when the data source fills the column
+    // itself when an insert leaves it out; a blank value is then left out.
+    std::vector<uint8_t> filledBySource;
     uint32_t notUpdatable = 0;
     uint32_t readOnly = 0;
     uint32_t openedReadOnly = 0;  // the caller asked for read-only
@@ -221,6 +224,9 @@ struct OdbcTableRecord {
     int32_t bulkState = 0;
     OdbcStatementSlot* bulkSlot = nullptr;
     bool bulkAutocommitOff = false;
+    // Which of the columns the data source fills were left out of the
+    // prepared INSERT a bulk insert reuses (InsertShape).
+    std::string preparedInsertShape;
     // The parameters of the last record change, bound until the next one.
     std::vector<ParameterImage> parameters;
     OdbcTableRecord* next = nullptr;

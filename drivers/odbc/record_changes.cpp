@@ -41,6 +41,96 @@ bool TakesParameter(const OdbcTableRecord& t, size_t i, uint32_t mask, const uin
     return !changeMap || changeMap[i] != 0;
 }
 
+// Whether an insert of the record leaves field i's column out, so that the
+// data source fills it: the field is blank and the column has a default it
+// takes instead of NULL (a key drawn from a sequence, for one).
+bool LeftToSource(const OdbcTableRecord& t, size_t i, RecordBuffer* buffer) {
+    return buffer && i < t.filledBySource.size() && t.filledBySource[i] &&
+           !DataBuffGetValuePtr(&t.fields[i], buffer);
+}
+
+// One character per column the data source fills, '1' where the record
+// leaves it out: inserts of one shape share one prepared statement.
+std::string InsertShape(const OdbcTableRecord& t, RecordBuffer* buffer) {
+    std::string shape;
+    for (size_t i = 0; i < t.filledBySource.size() && i < t.fields.size(); ++i)
+        if (t.filledBySource[i]) shape += LeftToSource(t, i, buffer) ? '1' : '0';
+    return shape;
+}
+
+// Whether a key field of the record is blank: the row's key is then the
+// data source's to choose (or NULL) and has to be read back.
+bool KeyFieldBlank(const OdbcTableRecord& t, RecordBuffer* buffer) {
+    for (const KeyColumnRecord& k : t.keys)
+        if (k.fieldIndex >= 0 && static_cast<size_t>(k.fieldIndex) < t.fields.size() &&
+            !DataBuffGetValuePtr(&t.fields[static_cast<size_t>(k.fieldIndex)], buffer))
+            return true;
+    return false;
+}
+
+// The fields of an insert whose values the data source chooses: blank
+// fields left out of the statement and blank key fields; where the key is
+// the data source's own row id (a key column without a field), every blank
+// field (a column may be another name of the row id, filled when given NULL).
+std::vector<size_t> FieldsTheSourceChooses(const OdbcTableRecord& t, RecordBuffer* buffer) {
+    std::vector<size_t> out;
+    const bool rowIdKey = std::any_of(t.keys.begin(), t.keys.end(),
+                                      [](const KeyColumnRecord& k) { return k.fieldIndex < 0; });
+    for (size_t i = 0; i < t.fields.size(); ++i) {
+        bool chosen = LeftToSource(t, i, buffer) ||
+                      (rowIdKey && !IsLongField(t.fields[i]) && !IsPairTime(t.fields.data(), t.fields.size(), i) &&
+                       !DataBuffGetValuePtr(&t.fields[i], buffer));
+        for (const KeyColumnRecord& k : t.keys)
+            chosen |= k.fieldIndex == static_cast<int32_t>(i) && !DataBuffGetValuePtr(&t.fields[i], buffer);
+        if (chosen) out.push_back(i);
+    }
+    return out;
+}
+
+// Reads the new row again by the record id of `buffer` and gives the record
+// the values the data source chose for `chosen`. Nothing is read when the
+// record id stayed empty (the row could not be told apart).
+int FillFromNewRow(OdbcTableRecord& t, OdbcStatementSlot* slot, RecordBuffer* buffer,
+                   const std::vector<size_t>& chosen) {
+    const uint8_t* id = reinterpret_cast<const uint8_t*>(buffer) + 9 + 4 * t.head.fieldCount;
+    if (std::all_of(id, id + t.head.recordIdSize, [](uint8_t b) { return b == 0; })) return kOk;
+    const SQLHSTMT st = slot->statement;
+    CloseStatement(st);
+    const std::string text =
+        "SELECT " + FullSelectList(t, false) + " FROM " + QualifiedName(t) + " WHERE " + KeyCondition(t, id);
+    int r = PrepareText(slot, text);
+    int parameter = 1;
+    if (r == kOk) r = BindKeyCondition(t, st, id, parameter, 0);
+    if (r == kOk) {
+        const SQLRETURN e = SQLExecute(st);
+        if (!SQL_SUCCEEDED(e)) r = StatementFailure(e, st, kErrExecute);
+    }
+    if (r == kOk) r = BindRecordColumns(t, slot, false);
+    std::vector<uint8_t> row;
+    if (r == kOk) {
+        const SQLRETURN e = SQLFetch(st);
+        if (e == SQL_NO_DATA) r = kErrNoCondition;
+        else if (!SQL_SUCCEEDED(e)) r = StatementFailure(e, st, kErrFetch);
+    }
+    if (r == kOk) {
+        row.resize(2 * static_cast<size_t>(t.head.recordSize) + 64);
+        if (RowToRecordBuffer(t, slot, row.data(), static_cast<uint32_t>(row.size())) == 0) r = kErrBufferSmall;
+    }
+    CloseStatement(st);
+    SQLFreeStmt(st, SQL_UNBIND);
+    if (r != kOk) return r;
+    RecordBuffer* read = reinterpret_cast<RecordBuffer*>(row.data());
+    const size_t n = t.fields.size();
+    for (size_t i : chosen) {
+        for (size_t part = i; part < n && (part == i || IsPairTime(t.fields.data(), n, part)); ++part) {
+            const FieldDescriptor& f = t.fields[part];
+            if (const void* value = DataBuffGetValuePtr(&f, read))
+                DataBuffSetValue(&f, buffer, t.head.recordSize, value);
+        }
+    }
+    return kOk;
+}
+
 // The statement a slot runs for a change: a bulk insert's reserved slot, the
 // table's held slot, or a free one.
 OdbcStatementSlot* ChangeSlot(OdbcTableRecord& t, bool& borrowed) {
@@ -105,6 +195,7 @@ int CollectRecordParameters(OdbcTableRecord& t, RecordBuffer* buffer, uint32_t m
     t.parameters.clear();
     for (size_t i = 0; i < n; ++i) {
         if (!TakesParameter(t, i, mask, changeMap)) continue;
+        if (mask == 4 && LeftToSource(t, i, buffer)) continue;
         const FieldDescriptor& f = fields[i];
         ParameterSource s;
         s.valueType = f.valueType;
@@ -141,7 +232,7 @@ int BindCollectedParameters(OdbcTableRecord& t, SQLHSTMT statement, int& paramet
     return kOk;
 }
 
-std::string InsertText(OdbcTableRecord& t) {
+std::string InsertText(OdbcTableRecord& t, RecordBuffer* buffer) {
     const SourceTypes types = SourceTypesOf(*t.connection);
     std::string columns, values;
     for (size_t i = 0; i < t.fields.size(); ++i) {
@@ -150,6 +241,7 @@ std::string InsertText(OdbcTableRecord& t) {
         const uint32_t flags = WriteMaskOf(f);
         if (flags != 0 && !(flags & 4)) continue;
         if (!IsLongField(f) && !TakesParameter(t, i, 4, nullptr)) continue;
+        if (LeftToSource(t, i, buffer)) continue;
         const std::string column = ColumnOf(t, i, types);
         if (column.empty()) continue;
         if (!columns.empty()) {
@@ -204,7 +296,8 @@ int ModifyRecordWith(OdbcTableRecord& t, RecordBuffer* buffer, const uint8_t* ch
 }
 
 int RefreshInsertedRecordId(OdbcTableRecord& t, RecordBuffer* buffer, SQLHSTMT statement) {
-    if (KeysAreFields(t)) return RecordIdFromRecord(t, buffer, 1);
+    const bool keyBlank = KeyFieldBlank(t, buffer);
+    if (KeysAreFields(t) && !keyBlank) return RecordIdFromRecord(t, buffer, 1);
 
     // The data source made the key: find the row by the values just written.
     uint8_t* id = reinterpret_cast<uint8_t*>(buffer) + 9 + 4 * t.head.fieldCount;
@@ -253,12 +346,18 @@ VLMR_EXPORT int InsertRecord(OdbcTableRecord* t, RecordBuffer* buffer, SlotWord)
     if (!slot) return kErrInvalidHandle;
     const SQLHSTMT st = slot->statement;
     int r = kOk;
-    const bool reuse = t->bulkState == 2 && t->connection->cursorCommitBehaviour != SQL_CB_DELETE;
+    // A bulk insert reuses its prepared statement for rows of the same shape.
+    std::string shape = InsertShape(*t, buffer);
+    const bool reuse = t->bulkState == 2 && t->connection->cursorCommitBehaviour != SQL_CB_DELETE &&
+                       shape == t->preparedInsertShape;
     if (!reuse) {
-        const std::string text = InsertText(*t);
+        const std::string text = InsertText(*t, buffer);
+        t->preparedInsertShape.clear();
         r = text.empty() ? kErrNoFields : PrepareText(slot, text);
-        if (r == kOk && t->bulkState == 1) t->bulkState = 2;
+        if (r == kOk) t->preparedInsertShape = std::move(shape);
+        if (r == kOk && (t->bulkState == 1 || t->bulkState == 2)) t->bulkState = 2;
     }
+    const std::vector<size_t> chosen = FieldsTheSourceChooses(*t, buffer);
     int parameter = 1;
     if (r == kOk) r = CollectRecordParameters(*t, buffer, 4, nullptr, nullptr);
     if (r == kOk) r = BindCollectedParameters(*t, st, parameter);
@@ -268,7 +367,11 @@ VLMR_EXPORT int InsertRecord(OdbcTableRecord* t, RecordBuffer* buffer, SlotWord)
     if (r == kOk && rows != 1) r = kErrNotOneRow;
     int refresh = kOk;
     if (r == kOk && (t->bulkState == 0 || t->bulkState == 4)) {
-        if (t->keyMode != kKeyDocumentId && t->head.recordIdSize) refresh = RefreshInsertedRecordId(*t, buffer, st);
+        if (t->keyMode != kKeyDocumentId && t->head.recordIdSize) {
+            refresh = RefreshInsertedRecordId(*t, buffer, st);
+            // The record shows what the data source chose for the row.
+            if (refresh == kOk && !chosen.empty()) refresh = FillFromNewRow(*t, slot, buffer, chosen);
+        }
         r = EndChange(*t, st);
     }
     // The statement stays prepared for the next row of a bulk insert.

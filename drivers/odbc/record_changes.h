@@ -20,14 +20,17 @@ int CollectRecordParameters(OdbcTableRecord& t, RecordBuffer* buffer, uint32_t m
 int BindCollectedParameters(OdbcTableRecord& t, SQLHSTMT statement, int& parameterNumber);
 
 // "INSERT INTO t (c1,c2,memo) VALUES (?,?,NULL)"; empty without columns.
-std::string InsertText(OdbcTableRecord& t);
+// The columns the data source fills are left out where the record's field
+// is blank (none are without a record).
+std::string InsertText(OdbcTableRecord& t, RecordBuffer* buffer);
 
 // UPDATE of the fields marked in the change map (every field without one).
 int ModifyRecordWith(OdbcTableRecord& t, RecordBuffer* buffer, const uint8_t* changeMap);
 
 // The record id of a row just inserted with `statement`: made from the
-// record's key fields, or, for key columns the data source fills itself,
-// read back by the row's values. When several rows hold the same values the
+// record's key fields, or, for key columns the data source fills itself and
+// key fields left blank, read back by the row's values (blank key fields then
+// get the values read back). When several rows hold the same values the
 // record id stays empty.
 int RefreshInsertedRecordId(OdbcTableRecord& t, RecordBuffer* buffer, SQLHSTMT statement);
 

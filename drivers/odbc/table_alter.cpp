@@ -58,8 +58,9 @@ int PlanChanges(const OdbcTableRecord& t, size_t count, const FieldDescriptor* e
     return kOk;
 }
 
-// One statement with every definition in parentheses; a data source that
-// refuses it gets one statement per field.
+// The product's statement for all the new columns; a data source that
+// refuses it gets one statement per field (neither SQLite nor PostgreSQL
+// takes "ADD (a,b)").
 int AddColumns(OdbcTableRecord& t, const std::vector<FieldDescriptor>& added) {
     OdbcConnection& c = *t.connection;
     const std::string head = "ALTER TABLE " + QualifiedName(t) + " ADD ";
@@ -72,9 +73,14 @@ int AddColumns(OdbcTableRecord& t, const std::vector<FieldDescriptor>& added) {
         definitions.push_back(d);
         if (pair) ++i;
     }
-    std::string joined;
-    for (const std::string& d : definitions) joined += (joined.empty() ? "" : ",") + d;
-    if (definitions.size() > 1 && ExecuteText(&c, head + "(" + joined + ")") == kOk) return kOk;
+    bool eachAlone = false;
+    const std::vector<std::string> statements = AddColumnStatements(SubjectOf(c), head, definitions, eachAlone);
+    if (eachAlone) {
+        for (const std::string& s : statements)
+            if (const int r = ExecuteText(&c, s); r != kOk) return r;
+        return kOk;
+    }
+    if (ExecuteText(&c, statements.front()) == kOk) return kOk;
     TakeLastErrorText();
     for (const std::string& d : definitions)
         if (const int r = ExecuteText(&c, head + d); r != kOk) return r;
@@ -97,10 +103,13 @@ int DropColumns(OdbcTableRecord& t, const std::vector<size_t>& deleted) {
 // The table's fields as the data source now has them.
 int ReloadFields(OdbcTableRecord& t) {
     std::vector<FieldDescriptor> fields;
+    std::vector<uint8_t> filled;
     uint32_t flags = 0;
-    if (const int r = ReadTableColumns(t.connection, {t.qualifier, t.owner, t.table}, fields, &flags); r != kOk)
+    if (const int r = ReadTableColumns(t.connection, {t.qualifier, t.owner, t.table}, fields, &flags, &filled);
+        r != kOk)
         return r;
     t.fields = std::move(fields);
+    t.filledBySource = std::move(filled);
     t.head.fieldCount = static_cast<uint32_t>(t.fields.size());
     t.head.fields = t.fields.data();
     t.longFieldCount = 0;

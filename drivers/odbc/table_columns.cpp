@@ -77,7 +77,7 @@ std::string CatalogueTablePattern(const OdbcConnection& c, const std::string& ta
 }
 
 int ReadTableColumns(OdbcConnection* c, const TableNameParts& parts, std::vector<FieldDescriptor>& out,
-                     uint32_t* outFlags) {
+                     uint32_t* outFlags, std::vector<uint8_t>* filledBySource) {
     const OdbcTypeEntry* entry = EntryForConnection(*c);
     if (!entry) return -7051;
     CatalogueStatement cs(c);
@@ -102,17 +102,50 @@ int ReadTableColumns(OdbcConnection* c, const TableNameParts& parts, std::vector
         !SQL_SUCCEEDED(SQLBindCol(st, 9, SQL_C_SSHORT, &scale, 0, &ind[5])) ||
         !SQL_SUCCEEDED(SQLBindCol(st, 10, SQL_C_SSHORT, &radix, 0, &ind[6])))
         return Failure(st, -7010);
+    // NULLABLE and, from ODBC 3 on, COLUMN_DEF: a column that refuses NULL
+    // but has a default is one the data source fills when an insert leaves
+    // it out (a sequence's next value, for one), and so is a column the
+    // driver reports auto-incremented.
+    // Some drivers add a column AUTO_INCREMENT after the standard ones
+    // (identity columns have no default to show).
+    SQLSMALLINT nullable = SQL_NULLABLE_UNKNOWN, resultColumns = 0, autoIncrement = 0;
+    char columnDefault[64] = {};
+    SQLLEN nullableInd = SQL_NULL_DATA, defaultInd = SQL_NULL_DATA, autoInd = SQL_NULL_DATA;
+    if (filledBySource) {
+        if (!SQL_SUCCEEDED(SQLNumResultCols(st, &resultColumns))) resultColumns = 0;
+        if (resultColumns >= 11 && !SQL_SUCCEEDED(SQLBindCol(st, 11, SQL_C_SSHORT, &nullable, 0, &nullableInd)))
+            return Failure(st, -7010);
+        if (resultColumns >= 13 &&
+            !SQL_SUCCEEDED(SQLBindCol(st, 13, SQL_C_CHAR, columnDefault, sizeof columnDefault, &defaultInd)))
+            return Failure(st, -7010);
+        for (SQLSMALLINT n = 19; n <= resultColumns; ++n) {
+            char label[64] = {};
+            SQLSMALLINT length = 0;
+            if (!SQL_SUCCEEDED(SQLColAttribute(st, static_cast<SQLUSMALLINT>(n), SQL_DESC_NAME, label, sizeof label,
+                                               &length, nullptr)) ||
+                !EqualNoCase(label, "AUTO_INCREMENT"))
+                continue;
+            if (!SQL_SUCCEEDED(SQLBindCol(st, static_cast<SQLUSMALLINT>(n), SQL_C_SSHORT, &autoIncrement, 0, &autoInd)))
+                return Failure(st, -7010);
+            break;
+        }
+    }
 
     const SourceTypes types = SourceTypesOf(*c);
     const bool kelvo = IsKelvo(SubjectOf(*c));
     const int maxName = entry->maxColumnName > 0 ? entry->maxColumnName : kMaxFieldName;
     const size_t first = out.size();
+    if (filledBySource) filledBySource->resize(first, 0);
     for (;;) {
         r = SQLFetch(st);
         if (r == SQL_NO_DATA) break;
         if (r == SQL_INVALID_HANDLE) return -7009;
         if (!SQL_SUCCEEDED(r)) return Failure(st, -7008);
         if (!SameTable(table, parts)) continue;
+        const bool hasDefault = defaultInd != SQL_NULL_DATA && !EqualNoCase(columnDefault, "NULL");
+        const bool sourceFills = (nullableInd != SQL_NULL_DATA && nullable == SQL_NO_NULLS && hasDefault) ||
+                                 (autoInd != SQL_NULL_DATA && autoIncrement != 0);
+        nullableInd = defaultInd = autoInd = SQL_NULL_DATA;
         // Field names are engine text (code page 1252).
         ColumnInfo column{FromSourceText(*c, name), sqlType, 0, ind[5] == SQL_NULL_DATA ? 0 : scale};
         bool shortened = false;
@@ -123,6 +156,7 @@ int ReadTableColumns(OdbcConnection* c, const TableNameParts& parts, std::vector
         MapColumnToFields(column, MapContext::kTable, types, kelvo, maxName, out);
         if (before != out.size() && out[before].valueType == kValueText && out[before].declaredLength == 0)
             out[before].declaredLength = static_cast<uint32_t>(types.textMaximum);
+        if (filledBySource) filledBySource->resize(out.size(), sourceFills ? 1 : 0);
     }
     if (out.size() == first) return -17;
     for (size_t i = first; i < out.size(); ++i) out[i].nativePosition = out[i].valueSlot = static_cast<uint32_t>(i);

@@ -15,8 +15,12 @@ inline constexpr uint32_t kShortenedText = 0x400;
 // Appends the table's fields (field mapping of a table); `outFlags` gets
 // kShortenedText when a text column was longer than the text type allows.
 // Returns 0, -17 when the table has no usable column, or a negative status.
+// `filledBySource`, when given, gets one byte per field appended: 1 for a
+// column that refuses NULL and has a default, or that the driver reports
+// auto-incremented (the data source fills it when an insert leaves it out),
+// else 0.
 int ReadTableColumns(OdbcConnection* c, const TableNameParts& parts, std::vector<FieldDescriptor>& out,
-                     uint32_t* outFlags);
+                     uint32_t* outFlags, std::vector<uint8_t>* filledBySource = nullptr);
 
 // The size of a column as the catalogue reports it: bits (radix 2) become
 // decimal digits; a CHAR or VARCHAR longer than the text type's maximum is

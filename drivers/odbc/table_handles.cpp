@@ -372,7 +372,7 @@ VLMR_EXPORT int OpenTable(OdbcConnection* c, const char* name, OdbcTableRecord**
     if (r == kOk) r = ReadTableGrantor(c, *entry, parts);
     if (r == kOk && !(in & 0x20)) r = FindTableKeyColumns(*t);
     uint32_t columnFlags = 0;
-    if (r == kOk) r = ReadTableColumns(c, parts, t->fields, &columnFlags);
+    if (r == kOk) r = ReadTableColumns(c, parts, t->fields, &columnFlags, &t->filledBySource);
     if (r == kOk && IsGroupwareSqlType(SubjectOf(*c))) {
         // What the groupware source lists but not as a TABLE opens read-only.
         bool listed = false;
@@ -520,7 +520,8 @@ VLMR_EXPORT int CreateTable(OdbcConnection* c, const char* name, SlotWord fieldC
     }
     t->ownedByUser = OwnedByUser(*c, *entry, parts.owner, c->userName);
     uint32_t columnFlags = 0;
-    if (const int r = ReadTableColumns(c, parts, t->fields, &columnFlags); r != kOk) return dropAgain(r);
+    if (const int r = ReadTableColumns(c, parts, t->fields, &columnFlags, &t->filledBySource); r != kOk)
+        return dropAgain(r);
     if (const int r = FinishTable(*t); r != kOk) {
         UnlinkOpenTable(t.get());
         return dropAgain(r);

@@ -201,37 +201,45 @@ int DeliveredIds(ScratchTable* t, SlotWord index, const void* key, int type, int
     return r;
 }
 
+// Fills the caller's request from as many source batches as it takes: the
+// engine reads a batch shorter than it asked for as the end of the search.
+// Each batch asks for no more rows than are still wanted (and than the
+// source buffer holds), since the source's cursor goes on after the last row
+// it delivered and a row read but not handed on would be lost.
 int SearchedIds(ScratchTable* t, SlotWord index, const void* key, int type, int32_t* count, uint8_t* out, bool more) {
-    int32_t n = *count > 0 && *count < kBatchBuffers ? *count : -1;
-    int r;
-    if (!more) {
-        CloseSourceSearch(t);
-        r = XSeqSearchStart(t->source, W(&t->searchCursor), index, W(key), type, W(&n), t->sourceBufferSize,
-                            W(t->sourceBuffers.data()));
-        t->searchOpen = r == 0 || r == kEngineCancelled;
-    } else {
-        if (!t->searchOpen) {
-            *count = 0;
-            return 0;
+    const int32_t wanted = *count;
+    int32_t delivered = 0;
+    int r = 0;
+    bool start = !more;
+    for (;;) {
+        int32_t n = wanted > 0 ? std::min<int32_t>(wanted - delivered, kBatchBuffers) : -1;
+        if (start) {
+            start = false;
+            CloseSourceSearch(t);
+            r = XSeqSearchStart(t->source, W(&t->searchCursor), index, W(key), type, W(&n), t->sourceBufferSize,
+                                W(t->sourceBuffers.data()));
+            t->searchOpen = r == 0 || r == kEngineCancelled;
+        } else {
+            if (!t->searchOpen) break;
+            r = XSeqReadMore(t->source, t->searchCursor, W(&n), t->sourceBufferSize, W(t->sourceBuffers.data()));
         }
-        r = XSeqReadMore(t->source, t->searchCursor, W(&n), t->sourceBufferSize, W(t->sourceBuffers.data()));
+        if ((r != 0 && r != kEngineCancelled) || n <= 0) CloseSourceSearch(t);
+        if (r != 0 && r != kEngineCancelled) return r;
+        if (n <= 0) break;
+        CloseSourceRead(t);
+        t->lastFullRead = 0;
+        std::vector<uint32_t> positions;
+        const int s = InsertFromSource(t, t, n, &positions);
+        if (s != 0) return s;
+        if (wanted > 0 && n > wanted - delivered) n = wanted - delivered;
+        out = CopyIdsAndKeys(t, static_cast<int32_t>(index), type, n, out, [&](int32_t i, uint8_t* id) {
+            SetIdPlace(t, id, positions[static_cast<size_t>(i)], 0);
+        });
+        delivered += n;
+        // A count of its own choosing (negative) takes one batch.
+        if (wanted <= 0 || delivered >= wanted || r == kEngineCancelled) break;
     }
-    if ((r != 0 && r != kEngineCancelled) || n <= 0) CloseSourceSearch(t);
-    if (r != 0 && r != kEngineCancelled) return r;
-    if (n <= 0) {
-        *count = 0;
-        return 0;
-    }
-    CloseSourceRead(t);
-    t->lastFullRead = 0;
-    std::vector<uint32_t> positions;
-    const int s = InsertFromSource(t, t, n, &positions);
-    if (s != 0) return s;
-    if (n > *count) n = *count;
-    CopyIdsAndKeys(t, static_cast<int32_t>(index), type, n, out, [&](int32_t i, uint8_t* id) {
-        SetIdPlace(t, id, positions[static_cast<size_t>(i)], 0);
-    });
-    *count = n;
+    *count = delivered;
     return r;
 }
 

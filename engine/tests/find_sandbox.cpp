@@ -134,10 +134,11 @@ void TestDocument::AppendTable(TableRecord* t) {
     doc_->tableCount = static_cast<uint16_t>(tables_.size());
 }
 
-uint16_t TestDocument::AddDbfTable(const std::string& path, int typeIndex, const char* displayName) {
+uint16_t TestDocument::AddDbfTable(const std::string& path, int typeIndex, const char* displayName,
+                                   SlotWord connection) {
     OpenParameterBlock block{};
     TableHandle* h = nullptr;
-    if (api_.XOpenTable(typeIndex, 0, path.c_str(), &h, &block) != 0 || !h)
+    if (api_.XOpenTable(typeIndex, connection, path.c_str(), &h, &block) != 0 || !h)
         throw std::runtime_error("cannot open " + path);
     return AddOpenTable(h, path, typeIndex, displayName);
 }

@@ -70,8 +70,9 @@ class TestDocument {
 public:
     explicit TestDocument(FindApi& api);
     ~TestDocument();
-    // Table id of a new table over an open dBASE file.
-    uint16_t AddDbfTable(const std::string& path, int typeIndex, const char* displayName);
+    // Table id of a new table over an open dBASE file (or, with a login's
+    // connection, a table of that data source).
+    uint16_t AddDbfTable(const std::string& path, int typeIndex, const char* displayName, SlotWord connection = 0);
     // Table id of a new table over a table the test opened (the document closes it).
     uint16_t AddOpenTable(TableHandle* h, const std::string& path, int typeIndex, const char* displayName);
     // Table id of a new table with fields only (not open).

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "ddl_columns.h"
 #include "driver_session.h"
 #include "drivermgr/type_record_image.h"
 
@@ -125,6 +126,37 @@ TEST(Errors, LastErrorTextIsReadOnce) {
     EXPECT_STREQ(text, "near \"SELEC\": syntax error");
     EXPECT_EQ(GetPKProperty(299, 27, 0, text), -3001);
     EXPECT_EQ(GetPKProperty(299, 3, 0, text), -3001);
+}
+
+// ALTER TABLE ADD of several columns in each product's form.
+TEST(Products, AddColumnFormsPerProduct) {
+    Types();
+    auto named = [](const char* driver) {
+        ProductSubject s;
+        s.named = true;
+        s.text = driver;
+        s.dbmsName = "X";
+        return s;
+    };
+    const std::string head = "ALTER TABLE t ADD ";
+    const std::vector<std::string> two = {"a INT", "b VARCHAR(4)"};
+    struct Case {
+        ProductSubject product;
+        std::vector<std::string> definitions;
+        std::vector<std::string> statements;
+        bool eachAlone;
+    };
+    const std::vector<Case> cases = {
+        {named("Kelvo ODBC"), two, {"ALTER TABLE t ADD a INT ADD b VARCHAR(4)"}, false},
+        {named("Quillon 3"), two, {"ALTER TABLE t ADD a INT", "ALTER TABLE t ADD b VARCHAR(4)"}, true},
+        {named("PostgreSQL ANSI"), two, {"ALTER TABLE t ADD (a INT,b VARCHAR(4))"}, false},
+        {named("Kelvo ODBC"), {"a INT"}, {"ALTER TABLE t ADD a INT"}, true},
+    };
+    for (const Case& c : cases) {
+        bool eachAlone = !c.eachAlone;
+        EXPECT_EQ(AddColumnStatements(c.product, head, c.definitions, eachAlone), c.statements) << c.product.text;
+        EXPECT_EQ(eachAlone, c.eachAlone) << c.product.text;
+    }
 }
 
 TEST(Products, PredicatesOnInjectedNames) {

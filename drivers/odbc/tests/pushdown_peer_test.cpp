@@ -16,6 +16,7 @@
 #include "driver_session.h"
 #include "expr_types.h"
 #include "odbc_slots.h"
+#include "platform/win_module.h"
 #include "pushdown_query.h"
 #include "query_files.h"
 #include "qengine.h"
@@ -182,6 +183,116 @@ TEST_P(PushDown, CaselessFindsFindAnyCase) {
     }
     EXPECT_EQ(ids, "10");
     EXPECT_EQ(Find(Code(false).Text("OB").Field(1, 2).Op(19).Function(39, 2)), "2");
+}
+
+struct WordRecord {
+    const OdbcTableRecord* table;
+    const uint8_t* record;
+};
+
+// A field of a record for the engine's own formula evaluator.
+int WordField(uint32_t fieldId, void* destination, uint32_t* blank, void* user) {
+    const auto* w = static_cast<const WordRecord*>(user);
+    const FieldDescriptor& f = w->table->head.fields[(fieldId & 0xFFFF) - 1];
+    const void* v = DataBuffGetValuePtr(&f, reinterpret_cast<RecordBuffer*>(const_cast<uint8_t*>(w->record)));
+    *blank = v ? 0 : 1;
+    void* target = *static_cast<void**>(destination);
+    if (f.valueType == kValueText) std::strcpy(static_cast<char*>(target), v ? static_cast<const char*>(v) : "");
+    else if (v) std::memcpy(target, v, 8);
+    return 0;
+}
+
+// Texts found without regard to case, over mixed-case and accented values:
+// a pushed-down find gives the records the engine's own evaluation of the
+// same formula gives; a source that cannot match the engine's case folding
+// leaves the find to the engine (-2003).
+TEST_P(PushDown, CaselessFindsGiveTheEnginesRecords) {
+    const bool pg = GetParam();
+    Tool("DROP TABLE IF EXISTS " + T("words") + "; CREATE TABLE " + T("words") +
+         " (id INTEGER PRIMARY KEY, word VARCHAR(20)); INSERT INTO " + T("words") +
+         " VALUES (1,'Zed'),(2,'zed'),(3,'ZED'),(4,'Zürich'),(5,'ZÜRICH'),(6,'zürich'),(7,'Émile'),(8,'émile'),"
+         "(9,'emile'),(10,'Straße'),(11,'STRASSE'),(12,'a_b'),(13,'A_B'),(14,'€uro'),(15,'€URO'),(16,NULL),"
+         "(17,''),(18,'[x]'),(19,'Xy'),(20,'ªb');");
+    OdbcTableRecord* words = nullptr;
+    SlotWord flags[2] = {};
+    ASSERT_EQ(OpenTable(login->connection, "words", &words, flags, 0), 0) << TakeLastErrorText();
+    std::swap(words, table);  // Find and Read work on `table`
+    // The engine's formula evaluator, started as the engine starts it.
+    static const int started = [] {
+        ExpressionSettingsRecord* settings = nullptr;
+        ExpressionCallbackTable* callbacks = nullptr;
+        return ExprInit(LoadLibraryA("QENGRSEN.DLL"), &settings, &callbacks, 1, "EN");
+    }();
+    ASSERT_EQ(started, 0);
+
+    // Every record, and the ids the engine's evaluation finds among them.
+    std::vector<uint8_t> all(static_cast<size_t>(table->head.recordSize) * 64);
+    SlotWord cursor = 0;
+    int32_t count = -1;
+    ASSERT_EQ(SeqReadStart(table, &cursor, 0, &count, all.size(), reinterpret_cast<RecordBuffer*>(all.data())), 0);
+    ASSERT_EQ(count, 20);
+    SeqClose(table, cursor);
+    auto engineFinds = [&](Code code) {
+        std::vector<int> ids;
+        const uint8_t* p = all.data();
+        for (int32_t i = 0; i < count; ++i, p += bytes::Get32(p)) {
+            WordRecord record{table, p};
+            ExprResult result{};
+            if (exprEval(code.End(), &result, WordField, nullptr, &record) != 0 || result.blank || !result.value)
+                continue;
+            int16_t holds = 0;
+            std::memcpy(&holds, result.value, 2);
+            double id = 0;
+            std::memcpy(&id, DataBuffGetValuePtr(&table->head.fields[0], reinterpret_cast<RecordBuffer*>(
+                                                                              const_cast<uint8_t*>(p))),
+                        8);
+            if (holds) ids.push_back(static_cast<int>(id));
+            code.bytes.pop_back();
+        }
+        std::sort(ids.begin(), ids.end());
+        std::string out;
+        for (int id : ids) out += (out.empty() ? "" : ",") + std::to_string(id);
+        return out;
+    };
+
+    struct Case {
+        Code code;
+        bool pushedOnSqlite;  // PostgreSQL has UCASE: every match is pushed there
+    };
+    // Constants are engine text (code page 1252).
+    const std::vector<Case> cases = {
+        {Code(false).Field(1, 2).Text("zED").Op(8), true},
+        {Code(false).Field(1, 2).Text("Zed").Op(9), true},
+        {Code(false).Field(1, 2).Text("\x80uRO").Op(8), true},      // € has no other case
+        {Code(false).Field(1, 2).Text("stra\xdf" "e").Op(8), true},    // nor has ß
+        {Code(false).Field(1, 2).Text("\xaa" "B").Op(8), true},
+        {Code(false).Field(1, 2).Text("Z\xfcRICH").Op(8), false},   // ü and Ü: SQLite folds ASCII alone
+        {Code(false).Field(1, 2).Text("\xc9MILE").Op(8), false},
+        {Code(false).Field(1, 2).Text("EMILE").Op(8), true},
+        {Code(false).Text("ST").Field(1, 2).Op(19).Function(39, 2), true},
+        {Code(false).Text("z\xfc").Field(1, 2).Op(19).Function(39, 2), false},
+        {Code(false).Text("A_").Field(1, 2).Op(19).Function(39, 2), true},
+        {Code(false).Field(1, 2).Text("*E").Function(27, 2), true},
+        {Code(false).Field(1, 2).Text("Z?D*").Function(27, 2), true},
+        // Orderings are the engine's own ("[" and "\x80" before letters).
+        {Code(false).Field(1, 2).Text("x").Op(2), false},
+        {Code(false).Field(1, 2).Text("zed").Op(4), false},
+    };
+    for (const Case& c : cases) {
+        int status = 0;
+        const std::string expected = engineFinds(c.code);
+        Code code = c.code;
+        const std::string found = Find(code, nullptr, &status);
+        const bool ordering = c.code.bytes.back() == 2 || c.code.bytes.back() == 4;
+        if (ordering || (!pg && !c.pushedOnSqlite)) {
+            EXPECT_EQ(status, -2003) << &c - cases.data() << " " << expected;
+            continue;
+        }
+        EXPECT_EQ(status, 0) << &c - cases.data() << " " << expected;
+        EXPECT_EQ(found, expected) << &c - cases.data();
+    }
+    std::swap(words, table);
+    CloseTable(words);
 }
 
 TEST_P(PushDown, GroupsOfConditionsAndRefusals) {

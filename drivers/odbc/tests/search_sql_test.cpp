@@ -103,6 +103,46 @@ TEST(ExprToSql, OperatorsConstantsAndFunctions) {
     EXPECT_EQ(sql, "(\"AMOUNT\"+1)");
 }
 
+// Case-less text matches: UCASE where the source has it; SQLite's upper()
+// only for constants whose letters outside ASCII have no other case; never
+// an ordering.
+TEST(ExprToSql, CaselessTextForms) {
+    SqlDialect ucase = Dialect(), sqlite = Dialect(), other = Dialect();
+    sqlite.stringFunctions = other.stringFunctions = SQL_FN_STR_LENGTH;
+    sqlite.product.dbmsName = "SQLite";
+    other.product.dbmsName = "Other";
+    struct Case {
+        const SqlDialect* dialect;
+        Code code;
+        int status;
+        std::string sql;
+    };
+    const std::vector<Case> cases = {
+        {&ucase, Code(false).Field(1, 1).Text("zed").Op(kEq), 0,
+         "(({fn UCASE(\"NAME\")}={fn UCASE('zed')} AND NOT \"NAME\" IS NULL))"},
+        {&sqlite, Code(false).Field(1, 1).Text("O'Brien").Op(kEq), 0,
+         "((upper(\"NAME\")=upper('O''Brien') AND NOT \"NAME\" IS NULL))"},
+        {&sqlite, Code(false).Field(1, 1).Text("\x80 \xdf").Op(kEq), 0,
+         "((upper(\"NAME\")=upper('\x80 \xdf') AND NOT \"NAME\" IS NULL))"},
+        {&sqlite, Code(false).Text("ab").Field(1, 1).Op(kNext).Function(39, 2), 0,
+         "((upper(\"NAME\") LIKE upper('ab%') ESCAPE '!' AND NOT \"NAME\" IS NULL))"},
+        {&sqlite, Code(false).Field(1, 1).Text("Z\xfc").Op(kEq), kErrNotTranslatable, ""},  // u umlaut
+        {&sqlite, Code(false).Field(1, 1).Text("\xff").Function(27, 2), kErrNotTranslatable, ""},
+        {&sqlite, Code(false).Field(1, 1).Field(1, 1).Op(kEq), kErrNotTranslatable, ""},  // no constant
+        {&sqlite, Code(false).Field(1, 1).Text("b").Op(kLess), kErrNotTranslatable, ""},
+        {&ucase, Code(false).Field(1, 1).Text("b").Op(kLess), kErrNotTranslatable, ""},
+        {&other, Code(false).Field(1, 1).Text("b").Op(kEq), kErrNotTranslatable, ""},
+        // Texts as stored compare as they are, orderings too.
+        {&other, Code(true).Field(1, 1).Text("b").Op(kLess), 0, "((\"NAME\"<'b' OR \"NAME\" IS NULL))"},
+    };
+    for (const Case& c : cases) {
+        Code code = c.code;
+        std::string sql;
+        EXPECT_EQ(Translate(*c.dialect, code.End(), sql), c.status) << c.sql;
+        EXPECT_EQ(sql, c.sql);
+    }
+}
+
 TEST(ExprToSql, ProductDateFormsAndRoom) {
     const std::string informix = lqodbc::OwnString(IDS_ODBC_NAME_211);
     ASSERT_FALSE(informix.empty());

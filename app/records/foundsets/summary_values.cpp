@@ -183,6 +183,13 @@ bool ItemsCurrent(ViewDataState* s) {
     return true;
 }
 
+// The offset array of a map: in the entry of the table the map counts (a
+// group of each record of a related table keeps its column there), one
+// cell per record of the walk over the main table.
+OffsetArray ArrayOf(ViewDataState* s, const SummaryMap* m) {
+    return FoundSetOffsetArray(FoundSetEntryOf(s->foundSet, SumMapTable(s->summaryMaps, m, s->mainTable)));
+}
+
 // The map of `group` holding the field (group 0: any), null for none.
 SummaryMap* MapWithField(SummaryMaps* maps, uint16_t group, uint32_t fieldId) {
     for (SummaryMap* m = maps->accumulationList; m; m = m->nextAccumulated) {
@@ -265,7 +272,6 @@ int SumComputeAll(ViewDataState* state) {
         dialogs->DlgProgressOpen(0);
         dialogs->DlgProgressSetPhase(count / static_cast<int32_t>(kProgressEvery) + 1, kPhaseSummaries);
     }
-    const OffsetArray array = FoundSetOffsetArray(FoundSetEntryOf(state->foundSet, main));
     std::vector<uint8_t> room;
     int status = 0;
     uint32_t k = 0;
@@ -275,7 +281,7 @@ int SumComputeAll(ViewDataState* state) {
         for (SummaryMap* m = maps->accumulationList; m && status == 0; m = m->nextAccumulated) {
             SummaryGroup& g = maps->groups[m->group];
             const BreakValue v = BreakOf(&w, &g, &room);
-            status = SumAccumulate(m, g, array, k, v, {}, &hooks);
+            status = SumAccumulate(m, g, ArrayOf(state, m), k, v, {}, &hooks);
         }
         if (status == 0 && progress && k % kProgressEvery == 0 && dialogs->DlgProgressStep()) status = kStopped;
     }
@@ -286,7 +292,8 @@ int SumComputeAll(ViewDataState* state) {
         ResetAll(state);
         return status;
     }
-    for (SummaryMap* m = maps->accumulationList; m; m = m->nextAccumulated) SumFinish(m, maps->groups[m->group], array);
+    for (SummaryMap* m = maps->accumulationList; m; m = m->nextAccumulated)
+        SumFinish(m, maps->groups[m->group], ArrayOf(state, m));
     maps->passesDone = maps->passes;
     return 0;
 }
@@ -301,7 +308,7 @@ int SumValueAt(ViewDataState* state, uint32_t fieldId, uint16_t group, uint32_t 
     if (!map) return 0;
     if (SumComputeAll(state) != 0) return 0;
     const SummaryGroup& g = state->summaryMaps->groups[map->group];
-    const OffsetArray array = FoundSetOffsetArray(FoundSetEntryOf(state->foundSet, state->mainTable));
+    const OffsetArray array = ArrayOf(state, map);
     const SummaryItem* item = nullptr;
     uint8_t* instance = SumItemInstance(map, g, array, fieldId, ordinal, &item);
     if (!instance || !item->formula) return 0;
@@ -343,20 +350,23 @@ int SumValueFromMap(uint32_t fieldId, uint16_t group, const Row* row, void* out,
     return SumValueAt(state, fieldId, group, static_cast<uint32_t>(ordinal), out, size);
 }
 
+bool SumIsSummaryField(DocumentRecord* doc, uint32_t fieldId) { return doc && SummaryField(doc, fieldId); }
+
+int SumEnsureField(ViewDataState* state, uint32_t fieldId) {
+    if (!state || !state->doc) return 0;
+    if (state->summaryMaps && MapWithField(state->summaryMaps, 0, fieldId)) return 1;
+    if (!SummaryField(state->doc, fieldId)) return 0;
+    const uint16_t whole = SumWholeSetGroup(state);
+    SummaryMap* map = SumMapOfGroup(state->summaryMaps, whole);
+    if (!map) return SumMapForFields(state, whole, {fieldId}) ? 1 : 0;
+    SummaryItem item;
+    return ItemOf(state->doc, fieldId, &item) && SumMapAddItem(state->summaryMaps, map, item) == 0 ? 1 : 0;
+}
+
 int SumValueForView(uint32_t fieldId, const Row* row, void* out, int size) {
     ViewDataState* state = CurrentDataState();
     if (!state || !state->foundSet || !state->doc) return 0;
-    if (!state->summaryMaps || !MapWithField(state->summaryMaps, 0, fieldId)) {
-        if (!SummaryField(state->doc, fieldId)) return 0;
-        const uint16_t whole = SumWholeSetGroup(state);
-        SummaryMap* map = SumMapOfGroup(state->summaryMaps, whole);
-        if (!map) {
-            if (!SumMapForFields(state, whole, {fieldId})) return 0;
-        } else {
-            SummaryItem item;
-            if (!ItemOf(state->doc, fieldId, &item) || SumMapAddItem(state->summaryMaps, map, item) != 0) return 0;
-        }
-    }
+    if (!SumEnsureField(state, fieldId)) return 0;
     // Over the whole set every record shows the one instance (also a record
     // the found set does not hold yet).
     const SummaryMap* map = MapWithField(state->summaryMaps, 0, fieldId);
@@ -372,7 +382,8 @@ bool SumIsGroupBoundary(ViewDataState* state, uint16_t group, uint32_t ordinal, 
     const SummaryGroup* g = SumGroupAt(state->summaryMaps, group);
     SummaryMap* map = SumMapOfGroup(state->summaryMaps, group);
     if (!g || !map || SumComputeAll(state) != 0) return false;
-    const FoundSetEntry* e = FoundSetEntryOf(state->foundSet, state->mainTable);
+    const FoundSetEntry* e =
+        FoundSetEntryOf(state->foundSet, SumMapTable(state->summaryMaps, map, state->mainTable));
     const uint32_t columns = e->cacheStride / 4u;
     if (!e->recordCache || ordinal == 0 || g->offsetSlot >= columns ||
         static_cast<uint64_t>(ordinal) * e->cacheStride > e->recordCacheSize)

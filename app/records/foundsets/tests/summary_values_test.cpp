@@ -14,6 +14,7 @@
 #include "found_sets_fixture.h"
 #include "rows.h"
 #include "schema.h"
+#include "sort_list.h"
 #include "vlmrexpr.h"
 #include "summary_values.h"
 
@@ -65,11 +66,12 @@ protected:
 
     // sqlite3's figures per key of `groupBy` (one group for an empty key)
     // over the rows of `where`.
-    static std::map<std::string, Expected> Sqlite(const std::string& groupBy, const std::string& where = "") {
+    static std::map<std::string, Expected> Sqlite(const std::string& groupBy, const std::string& where = "",
+                                                  const std::string& from = "orders") {
         const std::string key = groupBy.empty() ? "''" : groupBy;
         const std::string query = "SELECT " + key +
                                   ", COUNT(AMOUNT), SUM(AMOUNT), AVG(AMOUNT), MIN(AMOUNT), MAX(AMOUNT), "
-                                  "SUM(AMOUNT * AMOUNT) FROM orders " +
+                                  "SUM(AMOUNT * AMOUNT) FROM " + from + " " +
                                   (where.empty() ? "" : "WHERE " + where + " ") +
                                   (groupBy.empty() ? "" : "GROUP BY " + groupBy);
         std::map<std::string, Expected> out;
@@ -283,6 +285,110 @@ TEST_F(SummaryValues, ItemsDifferingInCaseShareAGroupOfACaseBlindSource) {
     ExpectFigures(items, keys, Sqlite("ITEM"), "BOOK among book");
     EXPECT_EQ(foundsets::SumMapsOf(state_)->groups[items].caseFlag, kCaseBlind);
     RestoreOrders();
+    EXPECT_TRUE(reported_.empty());
+}
+
+// Groups of the records of each customer (a related table of the orders):
+// every order shows the figures of its customer's orders, as sqlite3's
+// GROUP BY over the join gives them, also after a find and a re-sort.
+TEST_F(SummaryValues, GroupsOfARelatedRecordMatchSqliteOverTheJoin) {
+    SummaryGroup perCustomer;
+    perCustomer.kind = kGroupRecords;
+    perCustomer.table = kOrdersTable;
+    perCustomer.breakTable = kCustomer;
+    const uint16_t group = SumGroupAdd(foundsets::SumMapsOf(state_), perCustomer, kPlacedTrailing);
+    ASSERT_NE(group, 0);
+    ASSERT_NE(foundsets::SumMapForFields(state_, group, ids_), nullptr);
+    const std::string join = "orders o JOIN customer c ON o.CUSTNO = c.CUSTNO";
+    const uint16_t big = TypeFind({{{kOrdersTable, "AMOUNT", ">500"}}});
+    const struct {
+        const char* name;
+        uint16_t find;
+        const char* second;   // the second key, ascending
+        uint32_t customers;   // the customer key's direction
+        const char* where;
+    } cases[] = {
+        {"all orders by customer", 0, "ORDNO", 1, ""},
+        {"amounts over 500 by customer, descending", big, "AMOUNT", 0, "o.AMOUNT > 500"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The orders' own customer number (the name is the customers' too).
+        const uint32_t keys[] = {Id(kOrdersTable, "CUSTNO"), Id(kOrdersTable, c.second)};
+        const uint32_t directions[] = {c.customers, 1};
+        ExpressionList* sort = sorts::SortListFromFields(doc_, keys, 2, directions, 2);
+        ASSERT_NE(sort, nullptr);
+        const int status = foundsets::FindRunForView(c.find, sort, 0, nullptr);
+        exprDelS(sort);
+        ASSERT_EQ(status, 0);
+        const std::string where = *c.where ? std::string(" WHERE ") + c.where : "";
+        const std::string order = c.customers ? "o.CUSTNO" : "o.CUSTNO DESC";
+        const std::vector<std::string> customers =
+            SqliteLines("SELECT c.CUSTNO FROM " + join + where + " ORDER BY " + order);
+        ASSERT_EQ(static_cast<int32_t>(customers.size()), FoundCount());
+        ASSERT_EQ(foundsets::SumComputeAll(state_), 0);
+        ExpectFigures(group, customers, Sqlite("c.CUSTNO", c.where, join), "per customer");
+        for (uint32_t n = 1; n <= customers.size(); ++n)
+            EXPECT_EQ(foundsets::SumIsGroupBoundary(state_, group, n, false),
+                      n == 1 || customers[n - 2] != customers[n - 1])
+                << n;
+    }
+    FindRelease(doc_, big);
+    EXPECT_TRUE(reported_.empty());
+}
+
+// Finds with conditions on summary fields keep the records of the groups
+// whose figures meet them: what sqlite3's HAVING keeps. The figures are
+// those of the records the find reads; afterwards the view's figures are
+// those of its new found set.
+TEST_F(SummaryValues, FindsOnSummaryFieldsKeepTheGroupsSqlitesHavingKeeps) {
+    const uint16_t items = ItemGroup();
+    ASSERT_NE(foundsets::SumMapForFields(state_, items, ids_), nullptr);
+    auto having = [](const std::string& condition) {
+        return "ITEM IN (SELECT ITEM FROM orders GROUP BY ITEM HAVING " + condition + ")";
+    };
+    const struct {
+        const char* name;
+        std::vector<Request> requests;
+        std::string where;
+    } cases[] = {
+        {"items whose total passes 40530", {{{kTableCalculated, "S2", ">40530"}}}, having("SUM(AMOUNT) > 40530")},
+        {"items whose smallest amount is below 25", {{{kTableCalculated, "S4", "<25"}}}, having("MIN(AMOUNT) < 25")},
+        {"a plain condition beside a total",
+         {{{kOrdersTable, "AMOUNT", ">500"}, {kTableCalculated, "S2", "<40500"}}},
+         "AMOUNT > 500 AND " + having("SUM(AMOUNT) < 40500")},
+        {"a total or a small amount",
+         {{{kTableCalculated, "S2", ">40590"}}, {{kOrdersTable, "AMOUNT", "<30"}}},
+         having("SUM(AMOUNT) > 40590") + " OR AMOUNT < 30"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint16_t n = TypeFind(c.requests);
+        ASSERT_NE(n, 0);
+        ASSERT_EQ(Run(n, {{"ITEM", true}, {"ORDNO", true}}), 0);
+        const std::vector<int> want = SqliteOrdered("SELECT ORDNO FROM orders WHERE " + c.where + " ORDER BY ITEM, ORDNO");
+        ASSERT_FALSE(want.empty());
+        EXPECT_EQ(Walk(), want);
+        EXPECT_EQ(FoundCount(), static_cast<int32_t>(want.size()));
+        // The figures shown now are those of the records found.
+        const std::vector<std::string> keys =
+            SqliteLines("SELECT ITEM FROM orders WHERE " + c.where + " ORDER BY ITEM, ORDNO");
+        ExpectFigures(items, keys, Sqlite("ITEM", c.where), "over the records found");
+        FindRelease(doc_, n);
+    }
+    // No group meets the condition: nothing found, the found set kept.
+    const int32_t before = FoundCount();
+    const uint16_t none = TypeFind({{{kTableCalculated, "S2", ">50000"}}});
+    EXPECT_EQ(Run(none, {{"ORDNO", true}}), foundsets::kNothingFound);
+    EXPECT_EQ(FoundCount(), before);
+    // Stop while the figures are computed: -999, the found set kept.
+    progress_.stopAt = 2;
+    const uint16_t some = TypeFind({{{kTableCalculated, "S2", ">40530"}}});
+    EXPECT_EQ(Run(some, {{"ORDNO", true}}), foundsets::kStopped);
+    progress_.stopAt = 0;
+    EXPECT_EQ(FoundCount(), before);
+    FindRelease(doc_, none);
+    FindRelease(doc_, some);
     EXPECT_TRUE(reported_.empty());
 }
 

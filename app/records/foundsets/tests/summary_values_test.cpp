@@ -392,6 +392,25 @@ TEST_F(SummaryValues, FindsOnSummaryFieldsKeepTheGroupsSqlitesHavingKeeps) {
     EXPECT_TRUE(reported_.empty());
 }
 
+// A view without summary groups: a condition on a summary field tests the
+// figure over every record the find reads (the field joins the whole set's
+// map).
+TEST_F(SummaryValues, AFindOnASummaryOfAViewWithoutGroupsTestsTheWholeFigure) {
+    const double total = Sqlite("").at("").sum;
+    ASSERT_GT(total, 1000);
+    const uint16_t holds = TypeFind({{{kOrdersTable, "AMOUNT", "<100"}, {kTableCalculated, "S2", ">1000"}}});
+    ASSERT_EQ(Run(holds, {{"ORDNO", true}}), 0);
+    EXPECT_EQ(Walk(), SqliteOrdered("SELECT ORDNO FROM orders WHERE AMOUNT < 100 AND "
+                                    "(SELECT SUM(AMOUNT) FROM orders) > 1000 ORDER BY ORDNO"));
+    ASSERT_NE(state_->summaryMaps, nullptr);
+    EXPECT_EQ(state_->summaryMaps->maps.size(), 1u);
+    const uint16_t fails = TypeFind({{{kOrdersTable, "AMOUNT", "<100"}, {kTableCalculated, "S2", "<1000"}}});
+    EXPECT_EQ(Run(fails, {{"ORDNO", true}}), foundsets::kNothingFound);
+    FindRelease(doc_, holds);
+    FindRelease(doc_, fails);
+    EXPECT_TRUE(reported_.empty());
+}
+
 // Groups of every 5 records; Stop during the computation keeps no partial
 // figures.
 TEST_F(SummaryValues, EveryFiveRecordsAndStop) {

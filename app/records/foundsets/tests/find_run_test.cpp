@@ -444,10 +444,53 @@ TEST_F(FoundSets, ASavedCustomerRowGivesALayoutOfOrdersThatCustomersOrders) {
     foundsets::FoundSetFree(doc_, customers);
     EXPECT_EQ(Walk(), want);
     EXPECT_EQ(FoundCount(), static_cast<int32_t>(want.size()));
+    // Each order shows the saved customer, read from the set.
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveLast), 1);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomer, rows::kMoveFirst), 1);
+    EXPECT_EQ(rows::RowSlot(row_, kCustomer), want.size());
+    EXPECT_EQ(std::memcmp(rows::RowImageAt(doc_, row_, kCustomer), shown.data(), customerSize), 0);
+    EXPECT_EQ(rows::RowMoveTableRecord(row_, kCustomer, rows::kMoveNext), 0);
     // Without a saved row there is nothing to build from.
     saved.savedRow = nullptr;
     EXPECT_EQ(foundsets::FoundSetFromSavedRow(state_, &saved, kOrdersTable, &set), foundsets::kRunFailed);
     EXPECT_EQ(set, nullptr);
+    EXPECT_TRUE(reported_.empty());
+}
+
+// The other way round: a row saved on an order gives a layout of customers
+// that customer, whose related orders are the saved order alone (the set
+// holds them), though sqlite3 counts more orders of that customer.
+TEST_F(FoundSets, ASavedOrderRowGivesItsCustomerWithThatOrderAlone) {
+    ExpressionList* byNumber = SortOn({{"ORDNO", true}});
+    ASSERT_EQ(foundsets::FindRunForView(0, byNumber, 0, nullptr), 0);
+    exprDelS(byNumber);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst), 1);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveNext), 1);
+    const int order = Number("ORDNO");
+    const std::vector<int> all = SqliteOrdered("SELECT o.ORDNO FROM orders o JOIN orders s ON o.CUSTNO = s.CUSTNO WHERE s.ORDNO = " +
+                                               std::to_string(order) + " ORDER BY o.ORDNO");
+    ASSERT_GT(all.size(), 1u);
+    foundsets::PreviousLayoutState saved;
+    saved.kind = foundsets::kPreviousRow;
+    saved.savedRow = row_;
+    foundsets::FoundSet* set = nullptr;
+    ASSERT_EQ(foundsets::FoundSetFromSavedRow(state_, &saved, kCustomer, &set), 0);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->recordCount, 1);
+    foundsets::FoundSet* orders = state_->foundSet;
+    state_ = foundsets::ViewDataStateCreate(&token_, doc_, kCustomer, 0);
+    foundsets::ViewDataStateSetFoundSet(state_, set);
+    foundsets::FoundSetFree(doc_, orders);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomer, rows::kMoveFirst), 1);
+    EXPECT_EQ(rows::RowMoveTableRecord(row_, kCustomer, rows::kMoveNext), 0);
+    std::vector<int> shown;
+    for (int ok = rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst); ok == 1;
+         ok = rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveNext))
+        shown.push_back(Number("ORDNO"));
+    EXPECT_EQ(shown, std::vector<int>{order});
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveLast), 1);
+    EXPECT_EQ(Number("ORDNO"), order);
+    EXPECT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMovePrev), 0);
     EXPECT_TRUE(reported_.empty());
 }
 

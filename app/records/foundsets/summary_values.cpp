@@ -30,11 +30,36 @@ FieldRecord* SummaryField(DocumentRecord* doc, uint32_t id) {
     return f && records::calc::Evaluable(f->formula) && records::calc::SummarisesRecords(f->formula) ? f : nullptr;
 }
 
+// The pass of a summary formula: 0 when it summarises record values, one
+// more than the latest pass of the summary fields it summarises otherwise
+// (their figures are there when it is accumulated).
+uint16_t PassOf(DocumentRecord* doc, const uint8_t* formula, int depth) {
+    struct Walk {
+        DocumentRecord* doc;
+        int depth;
+        uint16_t pass = 0;
+    } walk{doc, depth};
+    if (depth > 8) return 0;
+    exprFindFld(
+        const_cast<uint8_t*>(FormulaCode(formula)),
+        [](uint8_t* operands, void* user) -> int {
+            auto* w = static_cast<Walk*>(user);
+            uint32_t id = 0;
+            std::memcpy(&id, operands + 1, 4);
+            if (const FieldRecord* f = SummaryField(w->doc, id))
+                w->pass = std::max<uint16_t>(w->pass, static_cast<uint16_t>(1 + PassOf(w->doc, f->formula, w->depth + 1)));
+            return 0;
+        },
+        &walk);
+    return walk.pass;
+}
+
 // The item of a summary field: its formula, running state and result room.
 bool ItemOf(DocumentRecord* doc, uint32_t id, SummaryItem* item) {
     const FieldRecord* f = SummaryField(doc, id);
     if (!f) return false;
     item->fieldId = id;
+    item->pass = PassOf(doc, f->formula, 0);
     item->formula = f->formula;
     item->code = static_cast<uint16_t>(exprGetSummaryFunction(FormulaCode(f->formula)));
     item->stateSize = bytes::Get16(f->formula + kFormulaExtraLengthAt);
@@ -47,6 +72,7 @@ struct WalkContext {
     DocumentRecord* doc;
     Row* row;
     uint16_t main;
+    uint16_t pass = 0;   // the items of this pass are added
 };
 
 int StartItem(const SummaryItem& item, uint8_t* state, void*) {
@@ -55,6 +81,7 @@ int StartItem(const SummaryItem& item, uint8_t* state, void*) {
 
 int AddItem(const SummaryItem& item, uint8_t* state, void* user) {
     auto* w = static_cast<WalkContext*>(user);
+    if (item.pass != w->pass) return 0;
     const auto* formula = static_cast<const uint8_t*>(item.formula);
     records::CalcContext context;
     context.doc = w->doc;
@@ -157,6 +184,8 @@ void ResetAll(ViewDataState* s) {
     s->summaryMaps->passesDone = 0;
 }
 
+OffsetArray ArrayOf(ViewDataState* s, const SummaryMap* m);
+
 // Items keep their fields' formulas; a field redefined or deleted since
 // takes its new formula, or leaves its item without a value (a running
 // state that no longer fits its room is not used).
@@ -169,7 +198,41 @@ void RefreshItems(ViewDataState* s) {
                               now.resultSize <= std::max<uint16_t>(item.resultSize, 8);
             item.formula = fits ? now.formula : nullptr;
             item.code = fits ? now.code : 0;
+            item.pass = fits ? now.pass : 0;
         }
+    // One pass more than the latest item's.
+    uint16_t passes = 1;
+    for (auto& m : s->summaryMaps->maps)
+        for (const SummaryItem& item : m->items) passes = std::max<uint16_t>(passes, static_cast<uint16_t>(item.pass + 1));
+    s->summaryMaps->passes = passes;
+}
+
+// A later pass: the records again, each added to the instance the first
+// pass gave it (its first record starts the pass's items there).
+int AccumulatePass(ViewDataState* state, WalkContext* w, const ItemHooks& hooks, uint32_t* k) {
+    SummaryMaps* maps = state->summaryMaps;
+    int status = 0;
+    *k = 0;
+    for (int ok = rows::RowMoveTableRecord(w->row, w->main, rows::kMoveFirst); ok == 1 && status == 0;
+         ok = rows::RowMoveTableRecord(w->row, w->main, rows::kMoveNext)) {
+        ++*k;
+        for (SummaryMap* m = maps->accumulationList; m && status == 0; m = m->nextAccumulated) {
+            const SummaryGroup& g = maps->groups[m->group];
+            const uint32_t cell = SumGroupOffset(ArrayOf(state, m), g.offsetSlot, *k, *m);
+            const uint32_t offset = cell & kOffsetMask;
+            if (offset < m->capacity || offset + m->instanceSize > m->values.size()) continue;
+            uint8_t* instance = m->values.data() + offset;
+            for (const SummaryItem& item : m->items) {
+                if (!item.formula || item.pass != w->pass) continue;
+                if (cell & kFirstOfGroup) status = hooks.start(item, instance + item.stateOffset, hooks.user);
+                if (status == 0) status = hooks.add(item, instance + item.stateOffset, hooks.user);
+                // Its result is evaluated on the state the pass leaves.
+                instance[item.resultOffset] = 0;
+                if (status != 0) break;
+            }
+        }
+    }
+    return status;
 }
 
 // Whether every formula item still holds its field's formula.
@@ -254,6 +317,8 @@ bool SumCurrent(const ViewDataState* state) {
 int SumComputeAll(ViewDataState* state) {
     if (!state || !state->summaryMaps || !state->doc || !state->foundSet || state->summaryMaps->maps.empty())
         return 0;
+    // A later pass reads the figures of the earlier ones as they stand.
+    if (state->summaryMaps->computing) return 0;
     if (SumCurrent(state) && ItemsCurrent(state)) return 0;
     SummaryMaps* maps = state->summaryMaps;
     RefreshItems(state);
@@ -275,6 +340,7 @@ int SumComputeAll(ViewDataState* state) {
     std::vector<uint8_t> room;
     int status = 0;
     uint32_t k = 0;
+    maps->computing = true;
     for (int ok = rows::RowMoveTableRecord(row, main, rows::kMoveFirst); ok == 1 && status == 0;
          ok = rows::RowMoveTableRecord(row, main, rows::kMoveNext)) {
         ++k;
@@ -285,6 +351,17 @@ int SumComputeAll(ViewDataState* state) {
         }
         if (status == 0 && progress && k % kProgressEvery == 0 && dialogs->DlgProgressStep()) status = kStopped;
     }
+    if (status == 0)
+        for (SummaryMap* m = maps->accumulationList; m; m = m->nextAccumulated)
+            SumFinish(m, maps->groups[m->group], ArrayOf(state, m));
+    // Summaries of summaries, pass by pass.
+    for (uint16_t pass = 1; status == 0 && pass < maps->passes; ++pass) {
+        maps->passesDone = pass;
+        w.pass = pass;
+        status = AccumulatePass(state, &w, hooks, &k);
+        if (status == 0 && progress && dialogs->DlgProgressStep()) status = kStopped;
+    }
+    maps->computing = false;
     if (progress) dialogs->DlgProgressClose();
     app::RecPosFree(row);
     if (status != 0) {
@@ -292,8 +369,6 @@ int SumComputeAll(ViewDataState* state) {
         ResetAll(state);
         return status;
     }
-    for (SummaryMap* m = maps->accumulationList; m; m = m->nextAccumulated)
-        SumFinish(m, maps->groups[m->group], ArrayOf(state, m));
     maps->passesDone = maps->passes;
     return 0;
 }

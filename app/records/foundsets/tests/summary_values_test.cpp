@@ -33,6 +33,9 @@ protected:
     static constexpr const char* kFormulas[] = {"Count(AMOUNT)", "Sum(AMOUNT)", "Average(AMOUNT)",
                                                 "Min(AMOUNT)",   "Max(AMOUNT)", "StdDev(AMOUNT)"};
     static constexpr size_t kFields = sizeof kFormulas / sizeof kFormulas[0];
+    // The largest and the smallest item total, the largest of those again.
+    static constexpr const char* kOfSummaryFormulas[] = {"Max(S2)", "Min(S2)", "Max(S7)"};
+    static constexpr size_t kOfSummaries = sizeof kOfSummaryFormulas / sizeof kOfSummaryFormulas[0];
 
     void SetUp() override {
         FoundSets::SetUp();
@@ -40,18 +43,22 @@ protected:
         TableRecord* t = doc_->calcTable;
         ASSERT_NE(t, nullptr);
         dfreeGFixed(t->fields);
-        t->fields = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * kFields)));
+        const size_t all = kFields + kOfSummaries;
+        t->fields = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * all)));
         ASSERT_NE(t->fields, nullptr);
-        std::memset(t->fields, 0, sizeof(FieldRecord) * kFields);
+        std::memset(t->fields, 0, sizeof(FieldRecord) * all);
         t->fieldCount = static_cast<uint16_t>(kFields);
-        for (size_t i = 0; i < kFields; ++i) {
+        for (size_t i = 0; i < all; ++i) {
+            // The summaries of summaries name the fields before them.
+            if (i == kFields) t->fieldCount = static_cast<uint16_t>(all);
+            const char* text = i < kFields ? kFormulas[i] : kOfSummaryFormulas[i - kFields];
             std::snprintf(t->fields[i].name, sizeof t->fields[i].name, "S%zu", i + 1);
             uint8_t* block = nullptr;
-            ASSERT_EQ(schema::FormulaCompile(kFormulas[i], doc_, kOrdersTable, 0, &block), 0) << kFormulas[i];
+            ASSERT_EQ(schema::FormulaCompile(text, doc_, kOrdersTable, 0, &block), 0) << text;
             t->fields[i].formula = block;
             t->fields[i].dataType = bytes::Get32(block + kFormulaResultTypeAt);
             t->fields[i].storageSize = 8;
-            ids_.push_back(MakeFieldId(kTableCalculated, static_cast<uint16_t>(i + 1)));
+            (i < kFields ? ids_ : ofSummaries_).push_back(MakeFieldId(kTableCalculated, static_cast<uint16_t>(i + 1)));
         }
     }
     void TearDown() override {
@@ -143,6 +150,7 @@ protected:
     }
 
     std::vector<uint32_t> ids_;
+    std::vector<uint32_t> ofSummaries_;
 };
 
 TEST_F(SummaryValues, GroupsAndTheWholeSetMatchSqliteThroughFindsAndSorts) {
@@ -408,6 +416,50 @@ TEST_F(SummaryValues, AFindOnASummaryOfAViewWithoutGroupsTestsTheWholeFigure) {
     EXPECT_EQ(Run(fails, {{"ORDNO", true}}), foundsets::kNothingFound);
     FindRelease(doc_, holds);
     FindRelease(doc_, fails);
+    EXPECT_TRUE(reported_.empty());
+}
+
+// Summaries of summaries come in later passes: the largest and smallest
+// item total over the whole set, and the largest of the largest (a third
+// pass), as sqlite3 gives them over its GROUP BY; Stop in a later pass
+// keeps no figures.
+TEST_F(SummaryValues, SummariesOfSummariesMatchSqliteOverItsGroups) {
+    const uint16_t items = ItemGroup();
+    const uint16_t whole = foundsets::SumWholeSetGroup(state_);
+    ASSERT_NE(foundsets::SumMapForFields(state_, items, {ids_[1]}), nullptr);
+    ASSERT_NE(foundsets::SumMapForFields(state_, whole, ofSummaries_), nullptr);
+    const uint16_t big = TypeFind({{{kOrdersTable, "AMOUNT", ">300"}}});
+    for (const char* where : {"", "AMOUNT > 300"}) {
+        SCOPED_TRACE(where);
+        ASSERT_EQ(Run(*where ? big : 0, {{"ITEM", true}, {"ORDNO", true}}), 0);
+        const std::string filter = *where ? std::string(" WHERE ") + where : "";
+        const std::vector<std::string> totals =
+            SqliteLines("SELECT MAX(t), MIN(t) FROM (SELECT SUM(AMOUNT) t FROM orders" + filter + " GROUP BY ITEM)");
+        ASSERT_EQ(totals.size(), 1u);
+        const double largest = std::atof(totals[0].c_str());
+        const double smallest = std::atof(totals[0].substr(totals[0].find('|') + 1).c_str());
+        ASSERT_LT(smallest, largest);
+        // Stop as the second pass ends (the first steps every 64 records).
+        const int32_t count = FoundCount();
+        progress_.stopAt = progress_.steps + count / 64 + 1;
+        EXPECT_EQ(foundsets::SumComputeAll(state_), foundsets::kStopped);
+        EXPECT_FALSE(foundsets::SumCurrent(state_));
+        progress_.stopAt = 0;
+        for (uint32_t n : {1u, static_cast<uint32_t>(count)}) {
+            uint8_t out[16] = {};
+            double v[kOfSummaries] = {};
+            for (size_t f = 0; f < kOfSummaries; ++f) {
+                ASSERT_EQ(foundsets::SumValueAt(state_, ofSummaries_[f], whole, n, out, sizeof out), 1);
+                ASSERT_FALSE(out[0] & kValueBlankFlag) << kOfSummaryFormulas[f];
+                std::memcpy(&v[f], out + 1, 8);
+            }
+            EXPECT_NEAR(v[0], largest, 1e-6) << n;
+            EXPECT_NEAR(v[1], smallest, 1e-6) << n;
+            EXPECT_NEAR(v[2], largest, 1e-6) << n;
+        }
+        EXPECT_EQ(foundsets::SumMapsOf(state_)->passes, 3);
+    }
+    FindRelease(doc_, big);
     EXPECT_TRUE(reported_.empty());
 }
 

@@ -181,7 +181,9 @@ int CalcValueCallback(uint32_t fieldId, void* destination, uint32_t* blank, void
         if (!field) return -1;
         // Summaries come with the row (the summary maps and caches); other
         // formulas are evaluated here for the same row or buffer.
-        const bool summary = field->formula && (FlagsOf(field->formula) & kFormulaSummary);
+        // A summary is known by its flag or by the summary function it runs.
+        const bool summary =
+            field->formula && ((FlagsOf(field->formula) & kFormulaSummary) || SummarisesRecords(field->formula));
         if (!summary || context->buffer) {
             const int s = NestedValue(field, context, destination, blank);
             if (s != 0) context->error = 1;

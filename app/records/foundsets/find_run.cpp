@@ -119,6 +119,48 @@ int FindFieldValue(uint32_t fieldId, const void** value, int* empty, void* user)
     return 0;
 }
 
+// A record tested with the figures of its groups: the record's own fields,
+// and a summary field's figure for the record's place in the records read.
+struct SummaryTestValues {
+    RecordValues values;
+    ViewDataState* state;
+    uint32_t ordinal;
+    uint8_t figure[300];
+};
+
+int SummaryFieldValue(uint32_t fieldId, const void** value, int* empty, void* user) {
+    auto* v = static_cast<SummaryTestValues*>(user);
+    const uint16_t table = FieldIdTable(fieldId);
+    if (table != kTableCalculated && table != kTablePlacedCalc) return FindFieldValue(fieldId, value, empty, &v->values);
+    *empty = 1;
+    if (SumValueAt(v->state, fieldId, 0, v->ordinal, v->figure, sizeof v->figure) == 1 &&
+        !(v->figure[0] & kValueBlankFlag)) {
+        *empty = 0;
+        *value = v->figure + 1;
+    }
+    return 0;
+}
+
+// Whether an engine find has a condition on a summary field.
+bool TestsSummaries(DocumentRecord* doc, EngineFind* find) {
+    struct Walk {
+        DocumentRecord* doc;
+        bool found = false;
+    } walk{doc};
+    if (!find) return false;
+    FndFindField(
+        find,
+        [](uint8_t* operands, void* user) -> int {
+            auto* w = static_cast<Walk*>(user);
+            uint32_t fieldId = 0;
+            std::memcpy(&fieldId, operands + 1, 4);
+            if (SumIsSummaryField(w->doc, fieldId)) w->found = true;
+            return 0;
+        },
+        &walk);
+    return walk.found;
+}
+
 }  // namespace
 
 int FindRecordCallback(const void* recordId, const void** entry, void* context) {
@@ -163,6 +205,7 @@ struct Source {
     std::string lastKey;
     bool tableEnd = false;
     uint32_t delivered = 0;
+    SummaryTestValues summary{};
 };
 
 // The next base record into src->image; 1 at the end, else 0 or a status.
@@ -207,8 +250,18 @@ int SourceFetch(void* context, const void** key, const void** data) {
         if (src->keep && !src->keep->count(ImageId(run, src->image.data()))) continue;
         if (e->engineFind && !(e->flags & kRunNoTest)) {
             int matched = 0;
-            if (const int s = FndEvalAll(e->engineFind, &FindFieldValue, &values, &matched, kTableUnused, run->doc))
-                return e->status = s;
+            int s = 0;
+            if (e->summaryConditions) {
+                // The figures are those of the records read (the base), at
+                // this record's place among them.
+                src->summary.values = values;
+                src->summary.state = run->state;
+                src->summary.ordinal = src->next - 1;
+                s = FndEvalAll(e->engineFind, &SummaryFieldValue, &src->summary, &matched, kTableUnused, run->doc);
+            } else {
+                s = FndEvalAll(e->engineFind, &FindFieldValue, &values, &matched, kTableUnused, run->doc);
+            }
+            if (s) return e->status = s;
             if (!matched) continue;
         }
         // Links of the tables hanging from the main table start afresh; a
@@ -342,6 +395,81 @@ int EngineIds(Run* run, EngineFind* engineFind, std::unordered_set<uint32_t>* id
     return status;
 }
 
+// An entry whose conditions test summary fields: the figures are computed
+// over the records the entry reads, in the groups they form. Those are the
+// view's found set as it is shown when the run builds on it; else the
+// records found so far, or every record of the table, read into a set of
+// their own in the order the run will leave them in (its sort), which is
+// shown to the summaries as the view's found set for the time of the
+// computation. Then the records are tested one by one with their figures.
+int RunSummaryConditions(Run* run, FindRunEntry* e, uint32_t* sortFile, uint32_t* count) {
+    ViewDataState* state = run->state;
+    FoundSet* base = run->fromCurrent && run->base == state->foundSet ? run->base : nullptr;
+    FoundSet* own = nullptr;
+    int status = 0;
+    if (!base) {
+        FindRunEntry all;
+        for (FindRunEntry* later = e; later; later = later->next)
+            if (later->sortKeys) all.sortKeys = later->sortKeys;
+        uint32_t file = 0, records = 0;
+        status = RunSource(run, &all, nullptr, &file, &records);
+        all.sortKeys = nullptr;
+        if (status != 0) return status;
+        own = FoundSetAlloc(run->doc, 0);
+        if (!own) {
+            CloseSort(file, 0);
+            return kOutOfMemory;
+        }
+        own->mainTable = run->main;
+        FoundSetEntry* m = FoundSetEntryOf(own, run->main);
+        m->flags = kEntryInSet;
+        m->sortFile = file;
+        m->count = m->shown = records;
+        m->access = kAccessBySource;
+        own->recordCount = static_cast<int32_t>(records);
+        base = own;
+    }
+    // Every summary field the conditions name gets a map.
+    struct Fields {
+        ViewDataState* state;
+        bool failed = false;
+    } fields{state};
+    FndFindField(
+        e->engineFind,
+        [](uint8_t* operands, void* user) -> int {
+            auto* f = static_cast<Fields*>(user);
+            uint32_t fieldId = 0;
+            std::memcpy(&fieldId, operands + 1, 4);
+            if (SumIsSummaryField(f->state->doc, fieldId) && !SumEnsureField(f->state, fieldId)) f->failed = true;
+            return 0;
+        },
+        &fields);
+    FoundSet* shown = state->foundSet;
+    const uint16_t flags = state->flags;
+    if (fields.failed) status = kOutOfMemory;
+    if (status == 0) {
+        if (base != shown) ViewDataStateSetFoundSet(state, base);
+        // The walk reads the records as the view would.
+        state->flags = static_cast<uint16_t>(state->flags & ~kStateFilling);
+        status = SumComputeAll(state);
+        state->flags = flags;
+    }
+    if (status == 0) {
+        FoundSet* keptBase = run->base;
+        const bool keptFrom = run->fromCurrent;
+        run->base = base;
+        run->fromCurrent = true;
+        status = RunSource(run, e, nullptr, sortFile, count);
+        run->base = keptBase;
+        run->fromCurrent = keptFrom;
+    }
+    // The figures were those of the records read: the view's own come again.
+    if (base != shown) ViewDataStateSetFoundSet(state, shown);
+    else SumInvalidate(state);
+    if (own) FoundSetFree(run->doc, own);
+    return status;
+}
+
 // Runs one entry into the work copy of its table.
 int ExecEntry(Run* run, FindRunEntry* e, FoundSet* set) {
     FoundSetEntry* work = &e->work[run->main - 1];
@@ -350,7 +478,10 @@ int ExecEntry(Run* run, FindRunEntry* e, FoundSet* set) {
     run->dialogs->DlgProgressSetPhase(expected < 0 ? 0 : expected + 1, engine ? kPhaseFind : kPhaseSort);
     uint32_t sortFile = 0, count = 0;
     int status = 0;
-    if (engine) {
+    if (e->summaryConditions && e->engineFind) {
+        status = RunSummaryConditions(run, e, &sortFile, &count);
+        work->access |= kAccessBySource;
+    } else if (engine) {
         // Only the last entry, without special filters, leaves its records
         // with the engine: the others' records are read again at once.
         status = RunEngine(run, e, work, !e->next && !e->filterKeys, &sortFile, &count);
@@ -666,6 +797,7 @@ int FindRunForView(int find, const ExpressionList* sort, int flags, const uint8_
     for (viewbind::FindListEntry* c = chain; c; c = c->next) {
         if (!c->engineFind || c->expression) unsupported = true;   // filters of parts: not run here yet
         FindEntryNew(run.doc, run.main, run.main, c->engineFind, nullptr, &head, &tail);
+        tail->summaryConditions = TestsSummaries(run.doc, c->engineFind);
         c->engineFind = nullptr;
     }
     if (chain) viewbind::FindListFree(chain);

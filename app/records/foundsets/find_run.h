@@ -58,6 +58,10 @@ struct FindRunEntry {
     ExpressionList* filterKeys = nullptr; // the special or top/lowest keys the filters compare (owned)
     ExpressionList* groupKeys = nullptr;  // a top/lowest find's group break: the count restarts per run (owned)
     int32_t found = -1;
+    // Its engine find has conditions on summary fields: the figures are
+    // computed over the records the entry reads, and each record is tested
+    // with the figures of its groups.
+    bool summaryConditions = false;
     std::vector<FoundSetEntry> work;      // table t at index t - 1
     std::vector<uint8_t> keyBuffer;
     std::vector<uint8_t> recordBuffer;

@@ -37,7 +37,9 @@ FoundSetEntry* EntryWithFile(const DocumentRecord* doc, FoundSet* set, uint16_t 
     if (!e->sortFile) {
         e->sortFile = SortFileEmpty(FoundSetImageSize(doc, table));
         e->count = 0;
-        e->flags |= kEntryInSet;
+        // A related table's file made here takes new records only: the rows
+        // go on reading that table's records from the table.
+        e->flags |= kEntryInSet | (table != set->mainTable ? kEntryMadeEmpty : 0);
     }
     return e->sortFile ? e : nullptr;
 }

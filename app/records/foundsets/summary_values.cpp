@@ -30,11 +30,36 @@ FieldRecord* SummaryField(DocumentRecord* doc, uint32_t id) {
     return f && records::calc::Evaluable(f->formula) && records::calc::SummarisesRecords(f->formula) ? f : nullptr;
 }
 
+// The pass of a summary formula: 0 when it summarises record values, one
+// more than the latest pass of the summary fields it summarises otherwise
+// (their figures are there when it is accumulated).
+uint16_t PassOf(DocumentRecord* doc, const uint8_t* formula, int depth) {
+    struct Walk {
+        DocumentRecord* doc;
+        int depth;
+        uint16_t pass = 0;
+    } walk{doc, depth};
+    if (depth > 8) return 0;
+    exprFindFld(
+        const_cast<uint8_t*>(FormulaCode(formula)),
+        [](uint8_t* operands, void* user) -> int {
+            auto* w = static_cast<Walk*>(user);
+            uint32_t id = 0;
+            std::memcpy(&id, operands + 1, 4);
+            if (const FieldRecord* f = SummaryField(w->doc, id))
+                w->pass = std::max<uint16_t>(w->pass, static_cast<uint16_t>(1 + PassOf(w->doc, f->formula, w->depth + 1)));
+            return 0;
+        },
+        &walk);
+    return walk.pass;
+}
+
 // The item of a summary field: its formula, running state and result room.
 bool ItemOf(DocumentRecord* doc, uint32_t id, SummaryItem* item) {
     const FieldRecord* f = SummaryField(doc, id);
     if (!f) return false;
     item->fieldId = id;
+    item->pass = PassOf(doc, f->formula, 0);
     item->formula = f->formula;
     item->code = static_cast<uint16_t>(exprGetSummaryFunction(FormulaCode(f->formula)));
     item->stateSize = bytes::Get16(f->formula + kFormulaExtraLengthAt);
@@ -47,6 +72,7 @@ struct WalkContext {
     DocumentRecord* doc;
     Row* row;
     uint16_t main;
+    uint16_t pass = 0;   // the items of this pass are added
 };
 
 int StartItem(const SummaryItem& item, uint8_t* state, void*) {
@@ -55,6 +81,7 @@ int StartItem(const SummaryItem& item, uint8_t* state, void*) {
 
 int AddItem(const SummaryItem& item, uint8_t* state, void* user) {
     auto* w = static_cast<WalkContext*>(user);
+    if (item.pass != w->pass) return 0;
     const auto* formula = static_cast<const uint8_t*>(item.formula);
     records::CalcContext context;
     context.doc = w->doc;
@@ -157,6 +184,8 @@ void ResetAll(ViewDataState* s) {
     s->summaryMaps->passesDone = 0;
 }
 
+OffsetArray ArrayOf(ViewDataState* s, const SummaryMap* m);
+
 // Items keep their fields' formulas; a field redefined or deleted since
 // takes its new formula, or leaves its item without a value (a running
 // state that no longer fits its room is not used).
@@ -169,7 +198,41 @@ void RefreshItems(ViewDataState* s) {
                               now.resultSize <= std::max<uint16_t>(item.resultSize, 8);
             item.formula = fits ? now.formula : nullptr;
             item.code = fits ? now.code : 0;
+            item.pass = fits ? now.pass : 0;
         }
+    // One pass more than the latest item's.
+    uint16_t passes = 1;
+    for (auto& m : s->summaryMaps->maps)
+        for (const SummaryItem& item : m->items) passes = std::max<uint16_t>(passes, static_cast<uint16_t>(item.pass + 1));
+    s->summaryMaps->passes = passes;
+}
+
+// A later pass: the records again, each added to the instance the first
+// pass gave it (its first record starts the pass's items there).
+int AccumulatePass(ViewDataState* state, WalkContext* w, const ItemHooks& hooks, uint32_t* k) {
+    SummaryMaps* maps = state->summaryMaps;
+    int status = 0;
+    *k = 0;
+    for (int ok = rows::RowMoveTableRecord(w->row, w->main, rows::kMoveFirst); ok == 1 && status == 0;
+         ok = rows::RowMoveTableRecord(w->row, w->main, rows::kMoveNext)) {
+        ++*k;
+        for (SummaryMap* m = maps->accumulationList; m && status == 0; m = m->nextAccumulated) {
+            const SummaryGroup& g = maps->groups[m->group];
+            const uint32_t cell = SumGroupOffset(ArrayOf(state, m), g.offsetSlot, *k, *m);
+            const uint32_t offset = cell & kOffsetMask;
+            if (offset < m->capacity || offset + m->instanceSize > m->values.size()) continue;
+            uint8_t* instance = m->values.data() + offset;
+            for (const SummaryItem& item : m->items) {
+                if (!item.formula || item.pass != w->pass) continue;
+                if (cell & kFirstOfGroup) status = hooks.start(item, instance + item.stateOffset, hooks.user);
+                if (status == 0) status = hooks.add(item, instance + item.stateOffset, hooks.user);
+                // Its result is evaluated on the state the pass leaves.
+                instance[item.resultOffset] = 0;
+                if (status != 0) break;
+            }
+        }
+    }
+    return status;
 }
 
 // Whether every formula item still holds its field's formula.
@@ -181,6 +244,13 @@ bool ItemsCurrent(ViewDataState* s) {
             if (!f || f->formula != item.formula) return false;
         }
     return true;
+}
+
+// The offset array of a map: in the entry of the table the map counts (a
+// group of each record of a related table keeps its column there), one
+// cell per record of the walk over the main table.
+OffsetArray ArrayOf(ViewDataState* s, const SummaryMap* m) {
+    return FoundSetOffsetArray(FoundSetEntryOf(s->foundSet, SumMapTable(s->summaryMaps, m, s->mainTable)));
 }
 
 // The map of `group` holding the field (group 0: any), null for none.
@@ -247,6 +317,8 @@ bool SumCurrent(const ViewDataState* state) {
 int SumComputeAll(ViewDataState* state) {
     if (!state || !state->summaryMaps || !state->doc || !state->foundSet || state->summaryMaps->maps.empty())
         return 0;
+    // A later pass reads the figures of the earlier ones as they stand.
+    if (state->summaryMaps->computing) return 0;
     if (SumCurrent(state) && ItemsCurrent(state)) return 0;
     SummaryMaps* maps = state->summaryMaps;
     RefreshItems(state);
@@ -265,20 +337,31 @@ int SumComputeAll(ViewDataState* state) {
         dialogs->DlgProgressOpen(0);
         dialogs->DlgProgressSetPhase(count / static_cast<int32_t>(kProgressEvery) + 1, kPhaseSummaries);
     }
-    const OffsetArray array = FoundSetOffsetArray(FoundSetEntryOf(state->foundSet, main));
     std::vector<uint8_t> room;
     int status = 0;
     uint32_t k = 0;
+    maps->computing = true;
     for (int ok = rows::RowMoveTableRecord(row, main, rows::kMoveFirst); ok == 1 && status == 0;
          ok = rows::RowMoveTableRecord(row, main, rows::kMoveNext)) {
         ++k;
         for (SummaryMap* m = maps->accumulationList; m && status == 0; m = m->nextAccumulated) {
             SummaryGroup& g = maps->groups[m->group];
             const BreakValue v = BreakOf(&w, &g, &room);
-            status = SumAccumulate(m, g, array, k, v, {}, &hooks);
+            status = SumAccumulate(m, g, ArrayOf(state, m), k, v, {}, &hooks);
         }
         if (status == 0 && progress && k % kProgressEvery == 0 && dialogs->DlgProgressStep()) status = kStopped;
     }
+    if (status == 0)
+        for (SummaryMap* m = maps->accumulationList; m; m = m->nextAccumulated)
+            SumFinish(m, maps->groups[m->group], ArrayOf(state, m));
+    // Summaries of summaries, pass by pass.
+    for (uint16_t pass = 1; status == 0 && pass < maps->passes; ++pass) {
+        maps->passesDone = pass;
+        w.pass = pass;
+        status = AccumulatePass(state, &w, hooks, &k);
+        if (status == 0 && progress && dialogs->DlgProgressStep()) status = kStopped;
+    }
+    maps->computing = false;
     if (progress) dialogs->DlgProgressClose();
     app::RecPosFree(row);
     if (status != 0) {
@@ -286,7 +369,6 @@ int SumComputeAll(ViewDataState* state) {
         ResetAll(state);
         return status;
     }
-    for (SummaryMap* m = maps->accumulationList; m; m = m->nextAccumulated) SumFinish(m, maps->groups[m->group], array);
     maps->passesDone = maps->passes;
     return 0;
 }
@@ -301,7 +383,7 @@ int SumValueAt(ViewDataState* state, uint32_t fieldId, uint16_t group, uint32_t 
     if (!map) return 0;
     if (SumComputeAll(state) != 0) return 0;
     const SummaryGroup& g = state->summaryMaps->groups[map->group];
-    const OffsetArray array = FoundSetOffsetArray(FoundSetEntryOf(state->foundSet, state->mainTable));
+    const OffsetArray array = ArrayOf(state, map);
     const SummaryItem* item = nullptr;
     uint8_t* instance = SumItemInstance(map, g, array, fieldId, ordinal, &item);
     if (!instance || !item->formula) return 0;
@@ -343,20 +425,23 @@ int SumValueFromMap(uint32_t fieldId, uint16_t group, const Row* row, void* out,
     return SumValueAt(state, fieldId, group, static_cast<uint32_t>(ordinal), out, size);
 }
 
+bool SumIsSummaryField(DocumentRecord* doc, uint32_t fieldId) { return doc && SummaryField(doc, fieldId); }
+
+int SumEnsureField(ViewDataState* state, uint32_t fieldId) {
+    if (!state || !state->doc) return 0;
+    if (state->summaryMaps && MapWithField(state->summaryMaps, 0, fieldId)) return 1;
+    if (!SummaryField(state->doc, fieldId)) return 0;
+    const uint16_t whole = SumWholeSetGroup(state);
+    SummaryMap* map = SumMapOfGroup(state->summaryMaps, whole);
+    if (!map) return SumMapForFields(state, whole, {fieldId}) ? 1 : 0;
+    SummaryItem item;
+    return ItemOf(state->doc, fieldId, &item) && SumMapAddItem(state->summaryMaps, map, item) == 0 ? 1 : 0;
+}
+
 int SumValueForView(uint32_t fieldId, const Row* row, void* out, int size) {
     ViewDataState* state = CurrentDataState();
     if (!state || !state->foundSet || !state->doc) return 0;
-    if (!state->summaryMaps || !MapWithField(state->summaryMaps, 0, fieldId)) {
-        if (!SummaryField(state->doc, fieldId)) return 0;
-        const uint16_t whole = SumWholeSetGroup(state);
-        SummaryMap* map = SumMapOfGroup(state->summaryMaps, whole);
-        if (!map) {
-            if (!SumMapForFields(state, whole, {fieldId})) return 0;
-        } else {
-            SummaryItem item;
-            if (!ItemOf(state->doc, fieldId, &item) || SumMapAddItem(state->summaryMaps, map, item) != 0) return 0;
-        }
-    }
+    if (!SumEnsureField(state, fieldId)) return 0;
     // Over the whole set every record shows the one instance (also a record
     // the found set does not hold yet).
     const SummaryMap* map = MapWithField(state->summaryMaps, 0, fieldId);
@@ -372,7 +457,8 @@ bool SumIsGroupBoundary(ViewDataState* state, uint16_t group, uint32_t ordinal, 
     const SummaryGroup* g = SumGroupAt(state->summaryMaps, group);
     SummaryMap* map = SumMapOfGroup(state->summaryMaps, group);
     if (!g || !map || SumComputeAll(state) != 0) return false;
-    const FoundSetEntry* e = FoundSetEntryOf(state->foundSet, state->mainTable);
+    const FoundSetEntry* e =
+        FoundSetEntryOf(state->foundSet, SumMapTable(state->summaryMaps, map, state->mainTable));
     const uint32_t columns = e->cacheStride / 4u;
     if (!e->recordCache || ordinal == 0 || g->offsetSlot >= columns ||
         static_cast<uint64_t>(ordinal) * e->cacheStride > e->recordCacheSize)

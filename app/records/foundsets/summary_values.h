@@ -58,6 +58,14 @@ int SumValueFromMap(uint32_t fieldId, uint16_t group, const Row* row, void* out,
 // summary.
 int SumValueForView(uint32_t fieldId, const Row* row, void* out, int size);
 
+// Whether a field is a summary field: a calculated field (or a placed
+// instance of one) whose formula summarises records.
+bool SumIsSummaryField(DocumentRecord* doc, uint32_t fieldId);
+// Makes sure a map of the state holds a summary field: one that no map
+// holds joins the whole set's map (made when there is none). 1 when a map
+// holds it, 0 for a field that is no summary or when memory runs out.
+int SumEnsureField(ViewDataState* state, uint32_t fieldId);
+
 // Whether the record at `ordinal` starts (trailing false) or ends (trailing
 // true) a run of the group; computes stale summaries first.
 bool SumIsGroupBoundary(ViewDataState* state, uint16_t group, uint32_t ordinal, bool trailing);

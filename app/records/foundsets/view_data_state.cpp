@@ -7,8 +7,10 @@
 
 #include "find_record.h"
 #include "found_set_binding.h"
+#include "joins.h"
 #include "open_results.h"
 #include "rec_pos.h"
+#include "related_moves.h"
 #include "rows.h"
 #include "summary_map.h"
 #include "summary_values.h"
@@ -38,6 +40,17 @@ public:
         return 0;
     }
     int ReadMore(uint16_t table) override { return FoundSetReadMore(state_->foundSet, table); }
+    // A related table (and every table between it and the main table)
+    // whose records the set holds moves through them.
+    int SeekRelated(Row* row, uint16_t table, int mode) override {
+        FoundSet* set = state_->foundSet;
+        for (uint16_t t = table, guard = 0; set && t != set->mainTable; ++guard) {
+            if (!FoundSetHoldsRelated(set, t) || guard > set->tableCount) return kNotHeld;
+            t = joins::DocGetJoinEntry(state_->doc, set->mainTable, t);
+        }
+        if (!set) return kNotHeld;
+        return RowSeekFoundSetTable(row, table, mode, 1, set);
+    }
 
 private:
     ViewDataState* state_;

@@ -151,7 +151,11 @@ bool MayMove(const RowsContext& c, const Row* row, uint16_t t) {
 // 1 found, 0 none, negative the engine's status (reported).
 int MoveOne(const RowsContext& c, Row* row, uint16_t t, int mode) {
     if (!ParentReady(c, row, t)) return 0;
-    const int r = t == c.main && c.view->setup.sorted ? SortedMove(c, row, t, mode) : CacheMove(c, row, t, mode);
+    SortedRecords* sorted = c.view->setup.sorted;
+    int r = SortedRecords::kNotHeld;
+    if (sorted && t == c.main) r = SortedMove(c, row, t, mode);
+    else if (sorted) r = sorted->SeekRelated(row, t, mode);
+    if (r == SortedRecords::kNotHeld) r = CacheMove(c, row, t, mode);
     if (r < 0) ReportStatus(c, t, r);
     return r > 0 ? 1 : 0;
 }

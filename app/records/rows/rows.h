@@ -39,6 +39,11 @@ public:
     // moves on): reads more of them; 1 when there may be more, 0 when Count
     // is final, negative a status.
     virtual int ReadMore(uint16_t) { return 0; }
+    // A related table whose records the found set holds itself moves
+    // through them (mode kMoveFirst ... kMoveLast): 1 moved, 0 none,
+    // negative a status; kNotHeld for a table the rows read from the table.
+    static constexpr int kNotHeld = 2;
+    virtual int SeekRelated(Row*, uint16_t, int) { return kNotHeld; }
 };
 
 // The rows state of a view: its main table (the root of its join tree), its

@@ -128,6 +128,7 @@ struct SummaryMaps {
     std::vector<uint16_t> columns;                       // per table (index t), columns in use
     uint16_t passes = 1;
     uint16_t passesDone = 0;
+    bool computing = false;                              // a computation is walking the records
 };
 
 // The group of the same part, kind and break value, or a new one; the

@@ -12,6 +12,7 @@
 #include "found_set_services.h"
 #include "neighbours.h"
 #include "rows.h"
+#include "saved_row_set.h"
 #include "sort_view.h"
 #include "view_context.h"
 #include "view_data_state.h"
@@ -400,6 +401,97 @@ TEST_F(FoundSets, JoinedRecordsGoBesideTheirParentsRunOrToTheStartPosition) {
     EXPECT_EQ(foundsets::FoundSetGetLink(doc_, customer.data(), kCustomer, kOrdersTable), 3u);
     ASSERT_EQ(foundsets::FoundSetReadImage(set, kCustomer, 3, customer.data()), 0);
     EXPECT_EQ(foundsets::FoundSetGetLink(doc_, customer.data(), kCustomer, kOrdersTable), 1u);
+}
+
+// A row saved while the view showed customers: a layout of orders built
+// from it shows that customer's orders, as sqlite3 selects them, each with
+// the saved customer's image linked beside it.
+TEST_F(FoundSets, ASavedCustomerRowGivesALayoutOfOrdersThatCustomersOrders) {
+    ASSERT_NE(CustomersByName(), nullptr);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomer, rows::kMoveFirst), 1);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomer, rows::kMoveNext), 1);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomer, rows::kMoveNext), 1);
+    double number = 0;
+    std::memcpy(&number, rows::RowFieldValue(row_, Id(kCustomer, "CUSTNO")), sizeof number);
+    const std::string customer = std::to_string(static_cast<int>(number));
+    const uint32_t customerSize = doc_->tables[kCustomer - 1]->recordImageSize;
+    const std::vector<uint8_t> shown(rows::RowImageAt(doc_, row_, kCustomer),
+                                     rows::RowImageAt(doc_, row_, kCustomer) + customerSize);
+    foundsets::PreviousLayoutState saved;
+    saved.kind = foundsets::kPreviousRow;
+    saved.savedRow = row_;
+    foundsets::FoundSet* set = nullptr;
+    ASSERT_EQ(foundsets::FoundSetFromSavedRow(state_, &saved, kOrdersTable, &set), 0);
+    ASSERT_NE(set, nullptr);
+    const std::vector<int> want = SqliteOrdered("SELECT ORDNO FROM orders WHERE CUSTNO = " + customer + " ORDER BY ORDNO");
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(set->mainTable, kOrdersTable);
+    EXPECT_EQ(set->recordCount, static_cast<int32_t>(want.size()));
+    ASSERT_EQ(foundsets::FoundSetEntryOf(set, kCustomer)->count, want.size());
+    std::vector<uint8_t> order(foundsets::FoundSetImageSize(doc_, kOrdersTable));
+    std::vector<uint8_t> image(foundsets::FoundSetImageSize(doc_, kCustomer));
+    for (uint32_t r = 1; r <= want.size(); ++r) {
+        ASSERT_EQ(foundsets::FoundSetReadImage(set, kOrdersTable, r, order.data()), 0);
+        EXPECT_EQ(foundsets::FoundSetGetLink(doc_, order.data(), kOrdersTable, kCustomer), r);
+        ASSERT_EQ(foundsets::FoundSetReadImage(set, kCustomer, r, image.data()), 0);
+        EXPECT_EQ(foundsets::FoundSetGetLink(doc_, image.data(), kCustomer, kCustomer), r);
+        EXPECT_EQ(std::memcmp(image.data(), shown.data(), customerSize), 0) << r;
+    }
+    // The layout of orders shows the set.
+    foundsets::FoundSet* customers = state_->foundSet;
+    state_ = foundsets::ViewDataStateCreate(&token_, doc_, kOrdersTable, 0);
+    foundsets::ViewDataStateSetFoundSet(state_, set);
+    foundsets::FoundSetFree(doc_, customers);
+    EXPECT_EQ(Walk(), want);
+    EXPECT_EQ(FoundCount(), static_cast<int32_t>(want.size()));
+    // Each order shows the saved customer, read from the set.
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveLast), 1);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomer, rows::kMoveFirst), 1);
+    EXPECT_EQ(rows::RowSlot(row_, kCustomer), want.size());
+    EXPECT_EQ(std::memcmp(rows::RowImageAt(doc_, row_, kCustomer), shown.data(), customerSize), 0);
+    EXPECT_EQ(rows::RowMoveTableRecord(row_, kCustomer, rows::kMoveNext), 0);
+    // Without a saved row there is nothing to build from.
+    saved.savedRow = nullptr;
+    EXPECT_EQ(foundsets::FoundSetFromSavedRow(state_, &saved, kOrdersTable, &set), foundsets::kRunFailed);
+    EXPECT_EQ(set, nullptr);
+    EXPECT_TRUE(reported_.empty());
+}
+
+// The other way round: a row saved on an order gives a layout of customers
+// that customer, whose related orders are the saved order alone (the set
+// holds them), though sqlite3 counts more orders of that customer.
+TEST_F(FoundSets, ASavedOrderRowGivesItsCustomerWithThatOrderAlone) {
+    ExpressionList* byNumber = SortOn({{"ORDNO", true}});
+    ASSERT_EQ(foundsets::FindRunForView(0, byNumber, 0, nullptr), 0);
+    exprDelS(byNumber);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst), 1);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveNext), 1);
+    const int order = Number("ORDNO");
+    const std::vector<int> all = SqliteOrdered("SELECT o.ORDNO FROM orders o JOIN orders s ON o.CUSTNO = s.CUSTNO WHERE s.ORDNO = " +
+                                               std::to_string(order) + " ORDER BY o.ORDNO");
+    ASSERT_GT(all.size(), 1u);
+    foundsets::PreviousLayoutState saved;
+    saved.kind = foundsets::kPreviousRow;
+    saved.savedRow = row_;
+    foundsets::FoundSet* set = nullptr;
+    ASSERT_EQ(foundsets::FoundSetFromSavedRow(state_, &saved, kCustomer, &set), 0);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->recordCount, 1);
+    foundsets::FoundSet* orders = state_->foundSet;
+    state_ = foundsets::ViewDataStateCreate(&token_, doc_, kCustomer, 0);
+    foundsets::ViewDataStateSetFoundSet(state_, set);
+    foundsets::FoundSetFree(doc_, orders);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomer, rows::kMoveFirst), 1);
+    EXPECT_EQ(rows::RowMoveTableRecord(row_, kCustomer, rows::kMoveNext), 0);
+    std::vector<int> shown;
+    for (int ok = rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst); ok == 1;
+         ok = rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveNext))
+        shown.push_back(Number("ORDNO"));
+    EXPECT_EQ(shown, std::vector<int>{order});
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveLast), 1);
+    EXPECT_EQ(Number("ORDNO"), order);
+    EXPECT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMovePrev), 0);
+    EXPECT_TRUE(reported_.empty());
 }
 
 // Four orders entered for customers 3, 5, 3, 5 of a customers set; the

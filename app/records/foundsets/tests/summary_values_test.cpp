@@ -14,6 +14,7 @@
 #include "found_sets_fixture.h"
 #include "rows.h"
 #include "schema.h"
+#include "sort_list.h"
 #include "vlmrexpr.h"
 #include "summary_values.h"
 
@@ -32,6 +33,9 @@ protected:
     static constexpr const char* kFormulas[] = {"Count(AMOUNT)", "Sum(AMOUNT)", "Average(AMOUNT)",
                                                 "Min(AMOUNT)",   "Max(AMOUNT)", "StdDev(AMOUNT)"};
     static constexpr size_t kFields = sizeof kFormulas / sizeof kFormulas[0];
+    // The largest and the smallest item total, the largest of those again.
+    static constexpr const char* kOfSummaryFormulas[] = {"Max(S2)", "Min(S2)", "Max(S7)"};
+    static constexpr size_t kOfSummaries = sizeof kOfSummaryFormulas / sizeof kOfSummaryFormulas[0];
 
     void SetUp() override {
         FoundSets::SetUp();
@@ -39,18 +43,22 @@ protected:
         TableRecord* t = doc_->calcTable;
         ASSERT_NE(t, nullptr);
         dfreeGFixed(t->fields);
-        t->fields = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * kFields)));
+        const size_t all = kFields + kOfSummaries;
+        t->fields = static_cast<FieldRecord*>(dallocGFixed(static_cast<uint32_t>(sizeof(FieldRecord) * all)));
         ASSERT_NE(t->fields, nullptr);
-        std::memset(t->fields, 0, sizeof(FieldRecord) * kFields);
+        std::memset(t->fields, 0, sizeof(FieldRecord) * all);
         t->fieldCount = static_cast<uint16_t>(kFields);
-        for (size_t i = 0; i < kFields; ++i) {
+        for (size_t i = 0; i < all; ++i) {
+            // The summaries of summaries name the fields before them.
+            if (i == kFields) t->fieldCount = static_cast<uint16_t>(all);
+            const char* text = i < kFields ? kFormulas[i] : kOfSummaryFormulas[i - kFields];
             std::snprintf(t->fields[i].name, sizeof t->fields[i].name, "S%zu", i + 1);
             uint8_t* block = nullptr;
-            ASSERT_EQ(schema::FormulaCompile(kFormulas[i], doc_, kOrdersTable, 0, &block), 0) << kFormulas[i];
+            ASSERT_EQ(schema::FormulaCompile(text, doc_, kOrdersTable, 0, &block), 0) << text;
             t->fields[i].formula = block;
             t->fields[i].dataType = bytes::Get32(block + kFormulaResultTypeAt);
             t->fields[i].storageSize = 8;
-            ids_.push_back(MakeFieldId(kTableCalculated, static_cast<uint16_t>(i + 1)));
+            (i < kFields ? ids_ : ofSummaries_).push_back(MakeFieldId(kTableCalculated, static_cast<uint16_t>(i + 1)));
         }
     }
     void TearDown() override {
@@ -65,11 +73,12 @@ protected:
 
     // sqlite3's figures per key of `groupBy` (one group for an empty key)
     // over the rows of `where`.
-    static std::map<std::string, Expected> Sqlite(const std::string& groupBy, const std::string& where = "") {
+    static std::map<std::string, Expected> Sqlite(const std::string& groupBy, const std::string& where = "",
+                                                  const std::string& from = "orders") {
         const std::string key = groupBy.empty() ? "''" : groupBy;
         const std::string query = "SELECT " + key +
                                   ", COUNT(AMOUNT), SUM(AMOUNT), AVG(AMOUNT), MIN(AMOUNT), MAX(AMOUNT), "
-                                  "SUM(AMOUNT * AMOUNT) FROM orders " +
+                                  "SUM(AMOUNT * AMOUNT) FROM " + from + " " +
                                   (where.empty() ? "" : "WHERE " + where + " ") +
                                   (groupBy.empty() ? "" : "GROUP BY " + groupBy);
         std::map<std::string, Expected> out;
@@ -141,6 +150,7 @@ protected:
     }
 
     std::vector<uint32_t> ids_;
+    std::vector<uint32_t> ofSummaries_;
 };
 
 TEST_F(SummaryValues, GroupsAndTheWholeSetMatchSqliteThroughFindsAndSorts) {
@@ -283,6 +293,173 @@ TEST_F(SummaryValues, ItemsDifferingInCaseShareAGroupOfACaseBlindSource) {
     ExpectFigures(items, keys, Sqlite("ITEM"), "BOOK among book");
     EXPECT_EQ(foundsets::SumMapsOf(state_)->groups[items].caseFlag, kCaseBlind);
     RestoreOrders();
+    EXPECT_TRUE(reported_.empty());
+}
+
+// Groups of the records of each customer (a related table of the orders):
+// every order shows the figures of its customer's orders, as sqlite3's
+// GROUP BY over the join gives them, also after a find and a re-sort.
+TEST_F(SummaryValues, GroupsOfARelatedRecordMatchSqliteOverTheJoin) {
+    SummaryGroup perCustomer;
+    perCustomer.kind = kGroupRecords;
+    perCustomer.table = kOrdersTable;
+    perCustomer.breakTable = kCustomer;
+    const uint16_t group = SumGroupAdd(foundsets::SumMapsOf(state_), perCustomer, kPlacedTrailing);
+    ASSERT_NE(group, 0);
+    ASSERT_NE(foundsets::SumMapForFields(state_, group, ids_), nullptr);
+    const std::string join = "orders o JOIN customer c ON o.CUSTNO = c.CUSTNO";
+    const uint16_t big = TypeFind({{{kOrdersTable, "AMOUNT", ">500"}}});
+    const struct {
+        const char* name;
+        uint16_t find;
+        const char* second;   // the second key, ascending
+        uint32_t customers;   // the customer key's direction
+        const char* where;
+    } cases[] = {
+        {"all orders by customer", 0, "ORDNO", 1, ""},
+        {"amounts over 500 by customer, descending", big, "AMOUNT", 0, "o.AMOUNT > 500"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The orders' own customer number (the name is the customers' too).
+        const uint32_t keys[] = {Id(kOrdersTable, "CUSTNO"), Id(kOrdersTable, c.second)};
+        const uint32_t directions[] = {c.customers, 1};
+        ExpressionList* sort = sorts::SortListFromFields(doc_, keys, 2, directions, 2);
+        ASSERT_NE(sort, nullptr);
+        const int status = foundsets::FindRunForView(c.find, sort, 0, nullptr);
+        exprDelS(sort);
+        ASSERT_EQ(status, 0);
+        const std::string where = *c.where ? std::string(" WHERE ") + c.where : "";
+        const std::string order = c.customers ? "o.CUSTNO" : "o.CUSTNO DESC";
+        const std::vector<std::string> customers =
+            SqliteLines("SELECT c.CUSTNO FROM " + join + where + " ORDER BY " + order);
+        ASSERT_EQ(static_cast<int32_t>(customers.size()), FoundCount());
+        ASSERT_EQ(foundsets::SumComputeAll(state_), 0);
+        ExpectFigures(group, customers, Sqlite("c.CUSTNO", c.where, join), "per customer");
+        for (uint32_t n = 1; n <= customers.size(); ++n)
+            EXPECT_EQ(foundsets::SumIsGroupBoundary(state_, group, n, false),
+                      n == 1 || customers[n - 2] != customers[n - 1])
+                << n;
+    }
+    FindRelease(doc_, big);
+    EXPECT_TRUE(reported_.empty());
+}
+
+// Finds with conditions on summary fields keep the records of the groups
+// whose figures meet them: what sqlite3's HAVING keeps. The figures are
+// those of the records the find reads; afterwards the view's figures are
+// those of its new found set.
+TEST_F(SummaryValues, FindsOnSummaryFieldsKeepTheGroupsSqlitesHavingKeeps) {
+    const uint16_t items = ItemGroup();
+    ASSERT_NE(foundsets::SumMapForFields(state_, items, ids_), nullptr);
+    auto having = [](const std::string& condition) {
+        return "ITEM IN (SELECT ITEM FROM orders GROUP BY ITEM HAVING " + condition + ")";
+    };
+    const struct {
+        const char* name;
+        std::vector<Request> requests;
+        std::string where;
+    } cases[] = {
+        {"items whose total passes 40530", {{{kTableCalculated, "S2", ">40530"}}}, having("SUM(AMOUNT) > 40530")},
+        {"items whose smallest amount is below 25", {{{kTableCalculated, "S4", "<25"}}}, having("MIN(AMOUNT) < 25")},
+        {"a plain condition beside a total",
+         {{{kOrdersTable, "AMOUNT", ">500"}, {kTableCalculated, "S2", "<40500"}}},
+         "AMOUNT > 500 AND " + having("SUM(AMOUNT) < 40500")},
+        {"a total or a small amount",
+         {{{kTableCalculated, "S2", ">40590"}}, {{kOrdersTable, "AMOUNT", "<30"}}},
+         having("SUM(AMOUNT) > 40590") + " OR AMOUNT < 30"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint16_t n = TypeFind(c.requests);
+        ASSERT_NE(n, 0);
+        ASSERT_EQ(Run(n, {{"ITEM", true}, {"ORDNO", true}}), 0);
+        const std::vector<int> want = SqliteOrdered("SELECT ORDNO FROM orders WHERE " + c.where + " ORDER BY ITEM, ORDNO");
+        ASSERT_FALSE(want.empty());
+        EXPECT_EQ(Walk(), want);
+        EXPECT_EQ(FoundCount(), static_cast<int32_t>(want.size()));
+        // The figures shown now are those of the records found.
+        const std::vector<std::string> keys =
+            SqliteLines("SELECT ITEM FROM orders WHERE " + c.where + " ORDER BY ITEM, ORDNO");
+        ExpectFigures(items, keys, Sqlite("ITEM", c.where), "over the records found");
+        FindRelease(doc_, n);
+    }
+    // No group meets the condition: nothing found, the found set kept.
+    const int32_t before = FoundCount();
+    const uint16_t none = TypeFind({{{kTableCalculated, "S2", ">50000"}}});
+    EXPECT_EQ(Run(none, {{"ORDNO", true}}), foundsets::kNothingFound);
+    EXPECT_EQ(FoundCount(), before);
+    // Stop while the figures are computed: -999, the found set kept.
+    progress_.stopAt = 2;
+    const uint16_t some = TypeFind({{{kTableCalculated, "S2", ">40530"}}});
+    EXPECT_EQ(Run(some, {{"ORDNO", true}}), foundsets::kStopped);
+    progress_.stopAt = 0;
+    EXPECT_EQ(FoundCount(), before);
+    FindRelease(doc_, none);
+    FindRelease(doc_, some);
+    EXPECT_TRUE(reported_.empty());
+}
+
+// A view without summary groups: a condition on a summary field tests the
+// figure over every record the find reads (the field joins the whole set's
+// map).
+TEST_F(SummaryValues, AFindOnASummaryOfAViewWithoutGroupsTestsTheWholeFigure) {
+    const double total = Sqlite("").at("").sum;
+    ASSERT_GT(total, 1000);
+    const uint16_t holds = TypeFind({{{kOrdersTable, "AMOUNT", "<100"}, {kTableCalculated, "S2", ">1000"}}});
+    ASSERT_EQ(Run(holds, {{"ORDNO", true}}), 0);
+    EXPECT_EQ(Walk(), SqliteOrdered("SELECT ORDNO FROM orders WHERE AMOUNT < 100 AND "
+                                    "(SELECT SUM(AMOUNT) FROM orders) > 1000 ORDER BY ORDNO"));
+    ASSERT_NE(state_->summaryMaps, nullptr);
+    EXPECT_EQ(state_->summaryMaps->maps.size(), 1u);
+    const uint16_t fails = TypeFind({{{kOrdersTable, "AMOUNT", "<100"}, {kTableCalculated, "S2", "<1000"}}});
+    EXPECT_EQ(Run(fails, {{"ORDNO", true}}), foundsets::kNothingFound);
+    FindRelease(doc_, holds);
+    FindRelease(doc_, fails);
+    EXPECT_TRUE(reported_.empty());
+}
+
+// Summaries of summaries come in later passes: the largest and smallest
+// item total over the whole set, and the largest of the largest (a third
+// pass), as sqlite3 gives them over its GROUP BY; Stop in a later pass
+// keeps no figures.
+TEST_F(SummaryValues, SummariesOfSummariesMatchSqliteOverItsGroups) {
+    const uint16_t items = ItemGroup();
+    const uint16_t whole = foundsets::SumWholeSetGroup(state_);
+    ASSERT_NE(foundsets::SumMapForFields(state_, items, {ids_[1]}), nullptr);
+    ASSERT_NE(foundsets::SumMapForFields(state_, whole, ofSummaries_), nullptr);
+    const uint16_t big = TypeFind({{{kOrdersTable, "AMOUNT", ">300"}}});
+    for (const char* where : {"", "AMOUNT > 300"}) {
+        SCOPED_TRACE(where);
+        ASSERT_EQ(Run(*where ? big : 0, {{"ITEM", true}, {"ORDNO", true}}), 0);
+        const std::string filter = *where ? std::string(" WHERE ") + where : "";
+        const std::vector<std::string> totals =
+            SqliteLines("SELECT MAX(t), MIN(t) FROM (SELECT SUM(AMOUNT) t FROM orders" + filter + " GROUP BY ITEM)");
+        ASSERT_EQ(totals.size(), 1u);
+        const double largest = std::atof(totals[0].c_str());
+        const double smallest = std::atof(totals[0].substr(totals[0].find('|') + 1).c_str());
+        ASSERT_LT(smallest, largest);
+        // Stop as the second pass ends (the first steps every 64 records).
+        const int32_t count = FoundCount();
+        progress_.stopAt = progress_.steps + count / 64 + 1;
+        EXPECT_EQ(foundsets::SumComputeAll(state_), foundsets::kStopped);
+        EXPECT_FALSE(foundsets::SumCurrent(state_));
+        progress_.stopAt = 0;
+        for (uint32_t n : {1u, static_cast<uint32_t>(count)}) {
+            uint8_t out[16] = {};
+            double v[kOfSummaries] = {};
+            for (size_t f = 0; f < kOfSummaries; ++f) {
+                ASSERT_EQ(foundsets::SumValueAt(state_, ofSummaries_[f], whole, n, out, sizeof out), 1);
+                ASSERT_FALSE(out[0] & kValueBlankFlag) << kOfSummaryFormulas[f];
+                std::memcpy(&v[f], out + 1, 8);
+            }
+            EXPECT_NEAR(v[0], largest, 1e-6) << n;
+            EXPECT_NEAR(v[1], smallest, 1e-6) << n;
+            EXPECT_NEAR(v[2], largest, 1e-6) << n;
+        }
+        EXPECT_EQ(foundsets::SumMapsOf(state_)->passes, 3);
+    }
+    FindRelease(doc_, big);
     EXPECT_TRUE(reported_.empty());
 }
 

@@ -26,6 +26,9 @@ void InstallSubsystems() {
     rows::InstallRowsServices();
     // Field objects and formulas read memo texts through the objects interface.
     rows::InstallFieldTextObjects();
+    // The core's object messages reach the objects' own procedures (over the
+    // field texts just installed).
+    views::InstallObjectMessages();
 }
 
 }  // namespace app

@@ -49,6 +49,7 @@
 #include "win_main.h"
 #include "main_frame.h"
 #include "view_helpers.h"
+#include "window/view_switching.h"
 
 namespace {
 app::CApp theApp;
@@ -122,6 +123,9 @@ int main(int argc, char** argv) {
     app::InstallViewRows();
     // Views show their menus; documents keep their custom menus.
     app::MenuInstallProgram();
+    // A view window shows another view of its document through the view
+    // switch; the Views menu lists the document's views.
+    views::InstallViewSwitching();
     // Document windows carry their view tab bar, laid out by the idle task
     // (after the menus' loop services, which it passes the rest on to).
     tabbar::InstallViewTabs();

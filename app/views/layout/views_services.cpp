@@ -10,6 +10,7 @@
 #include "layout/view_instance.h"
 #include "model/view_records.h"
 #include "neighbours.h"
+#include "objects/obj_slots.h"
 #include "platform/win_memory.h"
 #include "view_context.h"
 
@@ -124,12 +125,57 @@ public:
     bool PanelOrderedMove(app::RecPosBufferData* row, int panel, int mode, int* moved) override {
         return Hooks().panelOrderedMove && Hooks().panelOrderedMove(row, panel, mode, moved);
     }
+    // A layout shown in the view's window from its first page.
+    void ViewAttachLayoutRecord(void* view, HGLOBAL layout) override {
+        auto* v = static_cast<ViewInstance*>(view);
+        if (!v) return;
+        v->layout = layout;
+        v->currentPage = 1;
+        if (auto* l = layout ? static_cast<LayoutRecord*>(GlobalLock(layout)) : nullptr) {
+            if (l->pageCount >= 1) LayoutSelectPage(l, 1);
+            GlobalUnlock(layout);
+        }
+    }
+    // The objects of the current page in their list's order.
+    uint32_t LayoutObjectCount(const void* layout) override {
+        uint32_t count = 0;
+        WalkPage(layout, [&](uint16_t) {
+            ++count;
+            return false;
+        });
+        return count;
+    }
+    app::ObjSlotData* LayoutObjectSlot(void* layout, uint32_t index) override {
+        uint32_t k = 0;
+        uint16_t found = 0;
+        WalkPage(layout, [&](uint16_t i) {
+            if (++k != index) return false;
+            found = i;
+            return true;
+        });
+        return found ? &static_cast<LayoutRecord*>(layout)->current.objects[found] : nullptr;
+    }
+    uint16_t ObjTypeCode(const app::ObjSlotData* object) override {
+        return static_cast<uint16_t>(ObjSend(const_cast<ObjSlot*>(object), OM_GETTYPE));
+    }
     uint32_t LayoutObjectAt(HGLOBAL layout, uint32_t k) override { return views::LayoutObjectAt(layout, k); }
     uint32_t LayoutObjectNumber(HGLOBAL layout, uint32_t object) override {
         return views::LayoutObjectNumber(layout, object);
     }
 
 private:
+    // Visits the current page's object slots until `visit` answers true (the
+    // bound keeps a damaged chain from looping).
+    template <typename Visit>
+    static void WalkPage(const void* layout, Visit visit) {
+        if (!layout) return;
+        const LayoutPageEntry& page = AsLayout(layout)->current;
+        if (!page.objects) return;
+        uint32_t steps = 0;
+        for (uint16_t i = page.firstObject; i && i < page.capacity && steps++ < kMaxPageObjects;
+             i = page.objects[i].next)
+            if (visit(i)) return;
+    }
     // The main table of the current view when it shows this layout.
     static uint16_t MainTableOf(const void* layout) {
         const app::CurrentViewContext& c = app::CurrentView();
@@ -140,7 +186,44 @@ private:
     static const LayoutRecord* AsLayout(const void* l) { return static_cast<const LayoutRecord*>(l); }
 };
 
+// Object messages of the core reach the object's own procedure; the rest of
+// the objects interface stays with the services installed before.
+class ObjectMessages : public app::ObjectsServices {
+public:
+    app::ObjectsServices* next = nullptr;
+    intptr_t ObjProc(app::ObjSlotData* object, UINT message, WPARAM w, LPARAM l) override {
+        return ObjSend(object, message, w, l);
+    }
+    bool RichTextLibLoad() override { return next->RichTextLibLoad(); }
+    void RichTextLibFree() override { next->RichTextLibFree(); }
+    bool ChartForwardRequest(int kind, void* request) override { return next->ChartForwardRequest(kind, request); }
+    bool ChartIsActive(const app::ObjSlotData* object) override { return next->ChartIsActive(object); }
+    int ChartSelectionTest() override { return next->ChartSelectionTest(); }
+    int ContextMenuResourceId() override { return next->ContextMenuResourceId(); }
+    int FontMatchFace(const char* face, int style, int charset) override {
+        return next->FontMatchFace(face, style, charset);
+    }
+    int FontAddCharsetSuffix(char* face, int charset) override { return next->FontAddCharsetSuffix(face, charset); }
+    void* StyleGetArray(int kind, DocumentRecord* doc, int create) override {
+        return next->StyleGetArray(kind, doc, create);
+    }
+    void* StyleReadRecord() override { return next->StyleReadRecord(); }
+    int StyleWriteSection(DocumentRecord* doc) override { return next->StyleWriteSection(doc); }
+    HGLOBAL FldGetTextHandle(uint32_t fieldId, void* row, uint32_t* length) override {
+        return next->FldGetTextHandle(fieldId, row, length);
+    }
+};
+
 }  // namespace
+
+void InstallObjectMessages() {
+    static ObjectMessages messages;
+    app::Neighbours n = app::Neighbour();
+    if (n.objects == &messages) return;
+    messages.next = n.objects;
+    n.objects = &messages;
+    app::InstallNeighbours(n);
+}
 
 void InstallBrowseViewHooks(const BrowseViewHooks& hooks) { Hooks() = hooks; }
 

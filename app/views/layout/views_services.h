@@ -15,6 +15,10 @@ namespace views {
 // Installs the views into the core's neighbour interfaces, keeping the
 // other subsystems' interfaces as they are.
 void InstallViewsServices();
+// Lets the core's object messages reach the objects' own procedures, over
+// the objects interface installed so far (which answers everything else):
+// install it after that one.
+void InstallObjectMessages();
 
 // What browse mode answers for the core about a view's current record (the
 // views library lies below it); null members answer as a view without

@@ -29,6 +29,16 @@ void CloseNewWindow(HWND window, bool visible) {
     if (IsWindow(window)) DestroyWindow(window);
 }
 
+// The view a window shows after a view command, for the trace.
+void TraceShownView(HWND child, UINT command) {
+    HGLOBAL instance = ViewGetWindowState(child);
+    const auto* v = instance ? static_cast<const ViewInstance*>(GlobalLock(instance)) : nullptr;
+    const auto* l = v && v->layout ? static_cast<const LayoutRecord*>(GlobalLock(v->layout)) : nullptr;
+    app::Trace("view command %u shows %s", command, l ? l->name : "");
+    if (l) GlobalUnlock(v->layout);
+    if (instance) GlobalUnlock(instance);
+}
+
 class ViewWindowHandler : public app::ChildViewServices {
 public:
     bool ViewWndHandleMessage(HWND child, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) override {
@@ -37,7 +47,10 @@ public:
             HWND pane = GetDlgItem(child, app::kViewPaneId);
             if (!pane || !ViewGetWindowState(child)) return false;
             *result = 0;
-            if (app::ViewStepCommand(child, LOWORD(wparam))) return true;
+            if (app::ViewStepCommand(child, LOWORD(wparam))) {
+                if (app::TraceEnabled()) TraceShownView(child, LOWORD(wparam));
+                return true;
+            }
             *result = SendMessageA(pane, WM_COMMAND, wparam, lparam);
             return true;
         }

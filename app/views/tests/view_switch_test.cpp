@@ -1,0 +1,208 @@
+// Switching a view window between the views of its document through the
+// core's view activation over the real views: the old view's field objects
+// give up their scroll bars and lists, the new view's paint their own, a
+// switch by name reaches the activation, and the Views menu lists the views
+// a user may see.
+#include "fields_fixture.h"
+
+#include <string>
+#include <vector>
+
+#include "fields/field_scroll_bar.h"
+#include "layout/layouts.h"
+#include "menu_items.h"
+#include "menu_services.h"
+#include "platform/win_controls.h"
+#include "platform/win_menus.h"
+#include "rec_pos.h"
+#include "view_step.h"
+#include "window/view_switching.h"
+
+namespace fieldtest {
+namespace {
+
+// Views the user may not see: those named here.
+class NamedRestrictions : public app::PrivilegeServices {
+public:
+    std::vector<std::string> restricted;
+    bool UserMayViewLayout(DocumentRecord*, const char* name) override {
+        for (const std::string& r : restricted)
+            if (r == name) return false;
+        return true;
+    }
+};
+
+class ViewSwitchTest : public FieldsTest {
+protected:
+    void SetUp() override {
+        FieldsTest::SetUp();
+        if (HasFatalFailure()) return;
+        InstallObjectMessages();
+        app::Neighbours n = app::Neighbour();
+        n.privileges = &privileges_;
+        app::InstallNeighbours(n);
+        InstallViewSwitching();
+        ASSERT_NE(app::DocLayoutRecPosFor(doc_), nullptr);
+        for (const char* name : {"Form", "List", "Secret", "Tucked", "Last"}) {
+            HGLOBAL h = LayoutCreate(doc_, kKindForm, nullptr);
+            ASSERT_NE(h, nullptr);
+            ASSERT_EQ(LayoutSetName(h, name), 1);
+            auto* l = static_cast<LayoutRecord*>(GlobalLock(h));
+            l->root->rect = LRect{0, 0, Px(600), Px(440)};
+            l->root->style = ObjStyleBlock{kColourNone, 0xFFFFFF, 0, kColourNone, 320, 0};
+            if (std::string(name) == "Tucked") l->kind |= app::kLayoutKindHidden;
+            GlobalUnlock(h);
+            layouts_.push_back(h);
+        }
+        privileges_.restricted = {"Secret"};
+        // The window shows the first view with a row of its own.
+        View()->recordState = nullptr;
+        Show(layouts_[0]);
+    }
+    void TearDown() override {
+        if (ViewInstance* v = View(); v && v->recordState) {
+            app::RecPosFree(static_cast<app::RecPosBuffer*>(v->recordState));
+            v->recordState = nullptr;
+        }
+        app::InstallMenuServices(nullptr);
+        InstallViewWindowServices(ViewWindowServices{});
+        app::ViewReleaseCurrent();
+        for (HGLOBAL h : layouts_) LayoutFree(h);
+        app::DocFreeRecPos(doc_);
+        FieldsTest::TearDown();
+    }
+
+    void Show(HGLOBAL layout) {
+        app::ViewReleaseCurrent();
+        View()->layout = layout;
+        View()->mode = kViewModeData;
+        if (!View()->recordState) View()->recordState = app::RecPosAllocFor(doc_, 0);
+        app::ViewMakeCurrent(pane_);
+    }
+    HGLOBAL Shown() { return View()->layout; }
+    LayoutRecord* LayoutOf(HGLOBAL h) { return static_cast<LayoutRecord*>(GlobalLock(h)); }
+
+    // A notes field on a layout whose value box holds four lines (its text
+    // of ten lines gets a scroll bar when painted).
+    ObjSlot* AddNotes(HGLOBAL layout) {
+        LayoutRecord* l = LayoutOf(layout);
+        FldCreateParams p;
+        p.base.rect = LRect{Px(20), Px(20), Px(20), Px(20)};
+        p.flags = kFldLabelShown | kFldLabelLeft;
+        p.field = kNotes;
+        ObjSlot t;
+        FldInitTemplate(&t);
+        EXPECT_NE(ObjSend(&t, OM_CREATE, 10, reinterpret_cast<LPARAM>(&p)), 0);
+        const uint16_t i = ObjCreateFromTemplate(l, &t, kCreateUnregistered, PartRef{kPartPanel, l->root});
+        EXPECT_NE(i, 0);
+        ObjSlot* s = &l->current.objects[i];
+        FldObjData* d = FldData(s);
+        s->rect.bottom = s->rect.top + 4 * d->lineHeight + d->lineHeight / 4;
+        FldObjLayoutLabel(s, true);
+        GlobalUnlock(layout);
+        return s;
+    }
+    // Which commands and texts the Views sub-menu lists now.
+    std::pair<std::vector<UINT>, std::vector<std::string>> ViewsMenu() {
+        app::ASubMenu views("&Views", app::kSubMenuViews);
+        HMENU bar = CreateMenu();
+        views.AppendTo(bar);
+        HMENU sub = GetSubMenu(bar, 0);
+        std::vector<UINT> ids;
+        std::vector<std::string> texts;
+        for (int i = 0; sub && i < GetMenuItemCount(sub); ++i) {
+            ids.push_back(GetMenuItemID(sub, i));
+            char text[64] = {};
+            GetMenuStringA(sub, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            texts.push_back(text);
+        }
+        RemoveMenu(bar, 0, MF_BYPOSITION);
+        DestroyMenu(bar);
+        return {ids, texts};
+    }
+
+    NamedRestrictions privileges_;
+    std::vector<HGLOBAL> layouts_;
+};
+
+TEST_F(ViewSwitchTest, TheOldViewsBarsAndListsGoAndTheNewViewPaintsItsOwn) {
+    records_.values[kNotes] = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10";
+    FldObjData* first = FldData(AddNotes(layouts_[0]));
+    FldObjData* second = FldData(AddNotes(layouts_[1]));
+    Repaint();
+    HWND bar = first->scrollBar;
+    ASSERT_NE(bar, nullptr) << "the first view's notes do not fit";
+    ASSERT_TRUE(IsWindowVisible(bar));
+    // A list standing over a value box of the first view.
+    first->listWindow = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE, 10, 200, 100, 60, pane_, nullptr,
+                                        nullptr, nullptr);
+    HWND list = first->listWindow;
+
+    ASSERT_TRUE(app::ViewStepCommand(pane_, app::kCmdNextView));
+    ASSERT_EQ(Shown(), layouts_[1]) << "the next view is shown";
+    EXPECT_FALSE(IsWindow(bar)) << "the old view's scroll bar stayed";
+    EXPECT_EQ(first->scrollBar, nullptr);
+    EXPECT_TRUE(IsWindow(list));
+    EXPECT_FALSE(IsWindowVisible(list)) << "the old view's list stayed on screen";
+    Repaint();
+    ASSERT_NE(second->scrollBar, nullptr) << "the new view's notes get their bar";
+    EXPECT_TRUE(IsWindowVisible(second->scrollBar));
+    EXPECT_NE(View()->recordState, nullptr) << "browsing the new view from a row of its own";
+
+    // And back by the Views menu's entry of the first view.
+    HWND secondBar = second->scrollBar;
+    ASSERT_TRUE(app::ViewStepCommand(pane_, app::kCmdFirstViewNumber));
+    ASSERT_EQ(Shown(), layouts_[0]);
+    EXPECT_FALSE(IsWindow(secondBar));
+    Repaint();
+    ASSERT_NE(first->scrollBar, nullptr);
+    EXPECT_TRUE(IsWindowVisible(first->scrollBar));
+    DestroyWindow(list);
+    first->listWindow = nullptr;
+}
+
+TEST_F(ViewSwitchTest, ASwitchByNameGoesThroughTheViewActivation) {
+    records_.values[kNotes] = "1\n2\n3\n4\n5\n6";
+    FldObjData* first = FldData(AddNotes(layouts_[0]));
+    Repaint();
+    HWND bar = first->scrollBar;
+    ASSERT_NE(bar, nullptr);
+    struct Case {
+        const char* name;
+        int result;
+        size_t shown;
+    } cases[] = {
+        {"Last", 0, 4},
+        {"Secret", 0, 4},     // found, but the user may not see it: the view stays
+        {"Nowhere", 1, 4},    // no such view
+        {"List", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ViewSwitchByName(c.name), c.result);
+        EXPECT_EQ(Shown(), layouts_[c.shown]);
+    }
+    EXPECT_FALSE(IsWindow(bar)) << "left through the activation, which ends the old view's record";
+}
+
+TEST_F(ViewSwitchTest, TheViewsMenuListsTheViewsTheUserMaySeeUnderTheirNumbers) {
+    auto [ids, texts] = ViewsMenu();
+    EXPECT_EQ(texts, (std::vector<std::string>{"Form", "List", "Last"})) << "hidden and restricted views left out";
+    EXPECT_EQ(ids, (std::vector<UINT>{4701, 4702, 4705})) << "each under its place in the view list";
+    // The current view is checked.
+    app::AViewCommand list("List", {});
+    app::AViewCommand form("Form", {});
+    EXPECT_FALSE(list.IsChecked());
+    EXPECT_TRUE(form.IsChecked());
+    // Choosing the third entry shows the view it names.
+    ASSERT_TRUE(app::ViewStepCommand(pane_, ids[2]));
+    EXPECT_EQ(Shown(), layouts_[4]);
+    // A restricted view comes back once allowed.
+    privileges_.restricted.clear();
+    std::tie(ids, texts) = ViewsMenu();
+    EXPECT_EQ(texts, (std::vector<std::string>{"Form", "List", "Secret", "Last"}));
+    EXPECT_EQ(views::DocumentViewEntries(doc_).size(), 5u) << "every view, the hidden one marked";
+}
+
+}  // namespace
+}  // namespace fieldtest

@@ -79,12 +79,12 @@ uint16_t LastPage() {
 
 void ViewRefreshPanels() {
     BrowseState* b = CurrentBrowse();
-    if (!b || !LayoutIsForm()) return;
+    if (!b) return;
     for (int i = 0; i < kMaxRepeatingPanels && BodyRepeatingPanel(i); ++i)
         if (b->panels[i].bar) PanelUpdateScrollBar(CurrentRow(), i, b->panels[i].firstRow, false);
     // A field's own bar or list window stands beside its value box, which
     // moved with the view (no line count: the bar keeps its range).
-    SendToFieldObjects(views::OM_RELOADVALUE, 0, 0);
+    if (LayoutIsForm()) SendToFieldObjects(views::OM_RELOADVALUE, 0, 0);
 }
 
 void ViewOnResize(HWND pane) {

@@ -72,9 +72,9 @@ int ViewScrollFieldIntoView();
 // does.
 int ViewScrollXIntoView(int32_t x);
 
-// After the view moved or its window changed size (forms only): the bar
-// of every repeating panel is placed and ranged again at its first shown
-// row, and every field object places its own scroll bar or list window
+// After the view moved or its window changed size: the bar of every
+// repeating panel is placed and ranged again at its first shown row, and
+// in forms every field object places its own scroll bar or list window
 // beside its value box again (object message 66).
 void ViewRefreshPanels();
 // The pane's new size (WM_SIZE) while the view has a current record: the

@@ -19,6 +19,7 @@
 #include "open_document.h"
 #include "document_loader.h"
 #include "open_dialog.h"
+#include "shapes/check_box.h"
 #include "shapes/install.h"
 #include "program_steps.h"
 #include "rec_navigation.h"
@@ -109,6 +110,8 @@ int main(int argc, char** argv) {
     // Field objects draw the fields of a view; a document without a view
     // opens on its default form.
     views::InstallFieldObjectsInProgram();
+    // Check boxes share the field objects' handling of field-bound objects.
+    views::InstallCheckBoxFallback(&views::FldObjProcCommon);
     // A record change redraws the field objects that show its fields.
     views::InstallFieldRefreshTest([](uint32_t field, const void* row, int table) {
         return foundsets::FldNeedsRefresh(field, static_cast<const foundsets::Row*>(row), table);

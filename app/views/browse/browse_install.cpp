@@ -139,6 +139,7 @@ void InstallBrowse() {
             ViewPlaceFieldEditor(true, false);
     };
     pane.selectPanelRow = &PanelSelectHitRow;
+    pane.resized = &ViewOnResize;
     views::InstallPaneServices(pane);
     views::TabMoveServices tabs = views::InstalledTabMoveServices();
     tabs.stepPanelRow = &PanelStepRow;

@@ -165,6 +165,9 @@ int ViewRefreshRecord(int, int flags) {
     v->fieldInEdit = 0;
     v->editWindow = nullptr;
     if (BrowseState* b = CurrentBrowse()) b->editField = 0;
+    // Other objects showing what the edit changed (the same related
+    // record on other rows, calculations) are drawn again.
+    if (exited && app::CurrentView().window) views::ViewInvalidateStaleObjects(-1);
     // The script events of the field left: its value changed, then the exit.
     if (const auto raise = views::InstalledPaneServices().raiseObjectEvent) {
         if (changed) raise(changed, kEventValueChanged, 0, 0, 0);

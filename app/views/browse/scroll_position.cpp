@@ -75,15 +75,29 @@ uint16_t LastPage() {
     return t ? t->lastPage : 0;
 }
 
-// The repeating panels' bars follow the view's new origin.
-void RefreshPanels() {
+}  // namespace
+
+void ViewRefreshPanels() {
     BrowseState* b = CurrentBrowse();
     if (!b) return;
     for (int i = 0; i < kMaxRepeatingPanels && BodyRepeatingPanel(i); ++i)
         if (b->panels[i].bar) PanelUpdateScrollBar(CurrentRow(), i, b->panels[i].firstRow, false);
+    // A field's own bar or list window stands beside its value box, which
+    // moved with the view (no line count: the bar keeps its range).
+    if (LayoutIsForm()) SendToFieldObjects(views::OM_RELOADVALUE, 0, 0);
 }
 
-}  // namespace
+void ViewOnResize(HWND pane) {
+    const views::ViewInstance* v = CurrentInstance();
+    if (!v || !v->recordState || !pane) return;
+    const RowPos before = ViewScrollPosition();
+    // A larger window may hold more of the page: the position is limited
+    // again, and the rows and bars follow it.
+    ViewSyncRowsToWindow(true, false);
+    ViewRefreshPanels();
+    const RowPos after = ViewScrollPosition();
+    if (after.row != before.row || after.x != before.x || after.y != before.y) InvalidateRect(pane, nullptr, TRUE);
+}
 
 RowPos RowPosNormalize(RowPos p, int32_t rowHeight) {
     if (rowHeight <= 0) rowHeight = 1;
@@ -326,7 +340,7 @@ int ViewScrollToRow(const RowPos& targetIn, const RowPos* second, int force, boo
     ViewSetScrollPosition(&target, false, true);
     ViewSyncRowsToWindow(false, false);
 
-    RefreshPanels();
+    ViewRefreshPanels();
     if (pane && !whole) UpdateWindow(pane);
     ViewPlaceFieldEditor(false, false);
     RefreshPane(kPaneRecordNumber);
@@ -468,7 +482,7 @@ bool ViewOnHScroll(HWND pane, HWND bar, int code, int thumb) {
                        nullptr, nullptr, SW_ERASE | SW_INVALIDATE);
         ViewPlaceFieldEditor(false, false);
         ViewSyncRowsToWindow(false, false);
-        RefreshPanels();
+        ViewRefreshPanels();
         UpdateWindow(pane);
     }
     return true;

@@ -72,6 +72,17 @@ int ViewScrollFieldIntoView();
 // does.
 int ViewScrollXIntoView(int32_t x);
 
+// After the view moved or its window changed size: the bar of every
+// repeating panel is placed and ranged again at its first shown row, and
+// in forms every field object places its own scroll bar or list window
+// beside its value box again (object message 66).
+void ViewRefreshPanels();
+// The pane's new size (WM_SIZE) while the view has a current record: the
+// scroll position is limited again for the window, the shown rows, the
+// view's and the panels' bars follow, and the whole pane is invalidated
+// when the position changed.
+void ViewOnResize(HWND pane);
+
 // The pane's scroll messages in browse mode: bars of repeating panels and
 // objects, else the view. True when handled.
 bool ViewOnVScroll(HWND pane, HWND bar, int code, int thumb);

@@ -223,10 +223,17 @@ intptr_t FldObjForwardMouse(ObjSlot* s, WPARAM w, LPARAM l) {
 }
 
 intptr_t FldObjShowsChange(ObjSlot* s, LPARAM l) {
-    const FldObjData* d = FldData(s);
     const auto* q = reinterpret_cast<const FldRefreshQuery*>(l);
     FldNeedsRefreshTest test = RefreshTest();
-    if (!d || !q || !test) return 0;
+    if (!q || !test) return 0;
+    if (ObjSend(s, OM_GETTYPE) != kObjField) {
+        // Another field-bound object (a check box) names its field itself.
+        uint32_t field = kNoFieldId;
+        ObjSend(s, OM_GETFIELD, kOmQuery, reinterpret_cast<LPARAM>(&field));
+        return field != kNoFieldId && field != 0 && test(field, q->row, q->table) ? 1 : 0;
+    }
+    const FldObjData* d = FldData(s);
+    if (!d) return 0;
     if (d->field != kNoFieldId && test(d->field, q->row, q->table)) return 1;
     if ((s->flags & kFldListMask) == kFldListInPlace && d->lookup[2] != kNoFieldId && test(d->lookup[2], q->row, q->table))
         return 1;

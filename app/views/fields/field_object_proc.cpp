@@ -590,9 +590,40 @@ static intptr_t ResetAuxWindows(ObjSlot* s, FldObjData* d) {
     return 0;
 }
 
+// Message 42 for field-bound objects without the field object's block
+// (check boxes): the label bits of the flags word alone.
+static intptr_t PlainLabelBits(ObjSlot* s, WPARAM w, LPARAM l) {
+    uint16_t mask = static_cast<uint16_t>((w >> 16) & kFldLabelBits);
+    if (!mask) mask = kFldLabelBits;
+    if (w & kOmQuery) {
+        if (l) *reinterpret_cast<uint16_t*>(l) = s->flags & kFldLabelBits;
+    } else if (w & kOmSet) {
+        s->flags = static_cast<uint16_t>((s->flags & ~mask) | (static_cast<uint16_t>(l) & mask));
+    }
+    return s->flags & kFldLabelBits;
+}
+
 intptr_t FldObjProcCommon(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
-    FldObjData* d = FldData(s);
-    switch (message & 0xFFFF) {
+    const UINT m = message & 0xFFFF;
+    if (m == OM_GETTYPE) return ObjDefaultProc(s, message, w, l);
+    // Other field-bound objects (check boxes) hand their messages on here
+    // too: their type data is a block of their own, which they read, store
+    // and free themselves; only a field object's block is read here.
+    const bool own = ObjSend(s, OM_GETTYPE) == kObjField;
+    FldObjData* d = own ? FldData(s) : nullptr;
+    if (!own) {
+        switch (m) {
+            case OM_READ: case OM_WRITE: case OM_WRITESIZE: case OM_SAVE: case OM_LOAD: case OM_DESTROY:
+                return ObjDefaultProc(s, message, w, l);
+            case kFldMsgMouse:
+                return 0;
+            case kFldMsgLabelBits:
+                return PlainLabelBits(s, w, l);
+            default:
+                break;
+        }
+    }
+    switch (m) {
         case OM_DESTROY:
             delete d;
             s->typeData = nullptr;
@@ -600,7 +631,7 @@ intptr_t FldObjProcCommon(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         case OM_INVALIDATE: {
             // A field's list window is hidden while the area is redrawn and
             // put back afterwards.
-            const bool list = ObjSend(s, OM_GETTYPE) == kObjField && d && d->listWindow && IsWindow(d->listWindow);
+            const bool list = own && d && d->listWindow && IsWindow(d->listWindow);
             if (list) ObjSend(s, kFldMsgHideAux, 0, 0);
             ObjDefaultProc(s, message, w, l);
             if (list) ObjSend(s, kFldMsgPlaceAux, kFldAuxReset, 0);

@@ -15,7 +15,7 @@ namespace views {
 // Message numbers the field object answers besides the named ones.
 inline constexpr UINT kFldMsgCreateByTool = 8;
 inline constexpr UINT kFldMsgMouse = 20;
-inline constexpr UINT kFldMsgShowsChange = 21;
+inline constexpr UINT kFldMsgShowsChange = kObjMsgShowsChange;
 inline constexpr UINT kFldMsgSetRecordSource = 18;
 inline constexpr UINT kFldMsgFocusEdit = 19;
 inline constexpr UINT kFldMsgBorders = 41;
@@ -47,12 +47,8 @@ inline constexpr int kFldComboWindowId = 11113;
 inline constexpr WPARAM kToolBegin = 0x1, kToolTrack = 0x2, kToolEnd = 0x4, kToolFieldGiven = 0x40;
 using FldToolDrag = DragTrack;
 
-// Message 21: whether the object shows a field that a change of `table`'s
-// record in `row` (-1 the view's main table) makes stale.
-struct FldRefreshQuery {
-    const void* row = nullptr;
-    int table = -1;
-};
+// Message 21's question (objects/obj_default.h).
+using FldRefreshQuery = ObjRefreshQuery;
 using FldNeedsRefreshTest = int (*)(uint32_t field, const void* row, int table);
 // The records' answer to message 21 (none: nothing is stale).
 void InstallFieldRefreshTest(FldNeedsRefreshTest test);

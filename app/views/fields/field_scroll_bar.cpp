@@ -94,10 +94,13 @@ intptr_t FldObjScrollBarTrack(ObjSlot* s, uintptr_t w, uintptr_t lines) {
         MoveWindow(bar, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
         if (shown) InvalidateRect(GetParent(bar), &old, TRUE);
     }
-    int low = 0, high = 0;
-    GetScrollRange(bar, SB_CTL, &low, &high);
-    const int top = RangeTop(d, lines);
-    if (low != 0 || high != top) SetScrollRange(bar, SB_CTL, 0, top, TRUE);
+    // Without a line count (the view moved or resized) the range stays.
+    if (lines) {
+        int low = 0, high = 0;
+        GetScrollRange(bar, SB_CTL, &low, &high);
+        const int top = RangeTop(d, lines);
+        if (low != 0 || high != top) SetScrollRange(bar, SB_CTL, 0, top, TRUE);
+    }
     if ((w & kFldAuxShow) && !IsWindowVisible(bar)) ShowWindow(bar, SW_SHOW);
     return 0;
 }

@@ -30,7 +30,8 @@ bool FldObjHasList(ObjSlot* slot);
 intptr_t FldObjScrollBarCreate(ObjSlot* slot, uintptr_t lines);
 // Message 66 without 0x1000: the bar moved beside the value box when it is
 // shown (or wparam 1 asks for it), its old place redrawn when it moved, its
-// range 0 .. lines that do not fit, shown when asked. 0.
+// range 0 .. lines that do not fit (kept when `lines` is 0: no count
+// given), shown when asked. 0.
 intptr_t FldObjScrollBarTrack(ObjSlot* slot, uintptr_t wparam, uintptr_t lines);
 
 // The bar's place for the object's value box now (device pixels of the

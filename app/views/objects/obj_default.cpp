@@ -352,7 +352,24 @@ void Invalidate(const ObjSlot* s, WPARAM w) {
     const int32_t shadow = (s->style.lineWidth / (static_cast<int32_t>(Scale()) * std::max(ObjDrawing().pixel, 1))) / 2 + 5;
     const int32_t grow = shadow * ObjDrawing().pixel;
     POINT corners[2] = {{r.left, r.top}, {r.right + grow, r.bottom + grow}};
-    if (dc) LPtoDP(dc, corners, 2);
+    if (dc && GetMapMode(dc) != MM_TEXT) {
+        LPtoDP(dc, corners, 2);
+    } else {
+        // Outside painting the window's DC has no mapping: the logical
+        // units (twips) become pixels by the screen's resolution, the far
+        // corner rounded outwards.
+        HDC screen = GetDC(window);
+        const int dpiX = screen ? std::max(1, GetDeviceCaps(screen, LOGPIXELSX)) : 96;
+        const int dpiY = screen ? std::max(1, GetDeviceCaps(screen, LOGPIXELSY)) : 96;
+        if (screen) ReleaseDC(window, screen);
+        auto px = [](int64_t v, int dpi, bool up) {
+            constexpr int64_t kTwipsPerInch = 1440;
+            const int64_t n = v * dpi;
+            return static_cast<LONG>(up ? (n + kTwipsPerInch - 1) / kTwipsPerInch : n / kTwipsPerInch);
+        };
+        corners[0] = POINT{px(corners[0].x, dpiX, false), px(corners[0].y, dpiY, false)};
+        corners[1] = POINT{px(corners[1].x, dpiX, true), px(corners[1].y, dpiY, true)};
+    }
     const RECT device{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
     InvalidateRect(window, &device, TRUE);
 }

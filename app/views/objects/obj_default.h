@@ -22,6 +22,15 @@ struct ObjCreateParams {
     int16_t styleKind = -1;
 };
 
+// Message 21 (answered by the field-bound objects): whether the object
+// shows a field that a change of `table`'s record in `row` (-1 the view's
+// main table) makes stale.
+inline constexpr UINT kObjMsgShowsChange = 21;
+struct ObjRefreshQuery {
+    const void* row = nullptr;
+    int table = -1;
+};
+
 // The request of message 31 (align one object).
 struct AlignRequest {
     uint16_t flags = 0;

@@ -250,6 +250,31 @@ int PaintFilterPageView(uint16_t object, const PaintFrame& frame) {
 
 int PaintFilterAll(uint16_t, const PaintFrame&) { return 1; }
 
+int ObjPaintCallback(uint16_t object, const PaintFrame& frame) { return PaintFilterPageView(object, frame); }
+
+namespace {
+int& StaleTable() {
+    static int table = -1;
+    return table;
+}
+}  // namespace
+
+int ObjInvalidateIfHitCallback(uint16_t object, const PaintFrame& frame) {
+    LayoutRecord* l = Layout();
+    if (!object || !l || !l->current.objects || object >= l->current.capacity) return 1;
+    ObjSlot* s = &l->current.objects[object];
+    ObjRefreshQuery query{frame.record, StaleTable()};
+    // 0x100: the object's area is invalidated (0x40: inside its frame).
+    if (ObjSend(s, kObjMsgShowsChange, 0, reinterpret_cast<LPARAM>(&query))) ObjSend(s, OM_INVALIDATE, 0x140);
+    return 1;
+}
+
+void ViewInvalidateStaleObjects(int table) {
+    StaleTable() = table;
+    ViewPaint(ClientLogical(), &ObjInvalidateIfHitCallback, 0, false);
+    StaleTable() = -1;
+}
+
 void ViewDrawPartBackground(const LRect& logical, const ObjStyleBlock& style, uint16_t sides) {
     DrawBlockBackground(logical, style, sides, false);
 }

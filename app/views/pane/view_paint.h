@@ -50,6 +50,16 @@ using PaintFilter = int (*)(uint16_t object, const PaintFrame& frame);
 int PaintFilterNormal(uint16_t object, const PaintFrame& frame);    // OM_PAINT 16
 int PaintFilterPageView(uint16_t object, const PaintFrame& frame);  // OM_PAINT 48
 int PaintFilterAll(uint16_t object, const PaintFrame& frame);       // always on
+// The browse switch's two walk callbacks: one object painted as page view
+// paints it (OM_PAINT 48), and one object invalidated inside its frame
+// (OM_INVALIDATE 0x140) when it answers message 21 for the walk's record and
+// the table `ViewInvalidateStaleObjects` was given.
+int ObjPaintCallback(uint16_t object, const PaintFrame& frame);
+int ObjInvalidateIfHitCallback(uint16_t object, const PaintFrame& frame);
+// Walks the shown rows without drawing and invalidates, on the row where
+// it is shown, every object whose field a change of `table`'s record
+// (-1 the main table's) made stale.
+void ViewInvalidateStaleObjects(int table);
 
 // The records a panel shows until the rows of a view hand them out: how
 // many rows a repeating panel paints (its fixed count, else one) and

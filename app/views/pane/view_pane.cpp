@@ -406,6 +406,7 @@ int ViewWndHandleMessage(HWND pane, UINT message, WPARAM wparam, LPARAM lparam, 
     if (!v) return 0;
     switch (message) {
         case WM_SIZE: {
+            if (v->recordState && Services().resized) Services().resized(pane);
             if (v->fieldInEdit) {
                 ObjSend(Slot(v->fieldInEdit), kMsgNotifyRowState, message, reinterpret_cast<LPARAM>(v->recordState));
                 ObjSend(Slot(v->fieldInEdit), kMsgRepositionEditor, 16);

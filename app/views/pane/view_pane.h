@@ -71,6 +71,9 @@ struct PaneServices {
     // A click met a row of a repeating panel: its record becomes the
     // current row of the panel; false when the record cannot be left.
     bool (*selectPanelRow)(const HitRecord& hit) = nullptr;
+    // The pane's size changed while the view has a current record: the
+    // scroll position, shown rows and bars follow the new window.
+    void (*resized)(HWND pane) = nullptr;
 };
 void InstallPaneServices(const PaneServices& services);
 const PaneServices& InstalledPaneServices();

@@ -490,6 +490,16 @@ intptr_t RemapField(ObjSlot* s, LPARAM l) {
     return 1;
 }
 
+// Message 17: the bound field lives in the box's own block (query 0x4000
+// writes it to lparam too; set 0x2000 binds lparam).
+intptr_t BoundField(ObjSlot* s, WPARAM w, LPARAM l) {
+    if (!s->typeData) return 0;
+    if (w & kOmSet) CheckBoxDataSetField(s->typeData, static_cast<uint32_t>(l));
+    const uint32_t field = Contents(s).fieldId;
+    if ((w & kOmQuery) && l) *reinterpret_cast<uint32_t*>(l) = field;
+    return field;
+}
+
 }  // namespace
 
 intptr_t CheckBoxObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
@@ -545,6 +555,7 @@ intptr_t CheckBoxObjProc(ObjSlot* s, UINT message, WPARAM w, LPARAM l) {
         case kMsgLabelStyle: return LabelStyle(s, w, l);
         case kMsgThreeState: return ThreeStateMessage(s, w, l);
         case kMsgRemapFields: return RemapField(s, l);
+        case OM_GETFIELD: return BoundField(s, w, l);
         case OM_EDITCMD: case OM_HIGHLIGHT: case OM_LINE: case 96: return 0;
         default: return Shared(s, message, w, l);
     }

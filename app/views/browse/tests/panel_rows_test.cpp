@@ -16,6 +16,7 @@
 #include "layout/layout_panels.h"
 #include "panel_order.h"
 #include "panel_scroll.h"
+#include "scroll_position.h"
 #include "pane/view_paint.h"
 #include "platform/win_mdi.h"
 #include "sorts/sort_list.h"
@@ -194,6 +195,15 @@ protected:
         ASSERT_EQ(app::CurrentView().view, view_);
     }
 
+    // The frame and the document window on the screen, so that the pane
+    // gathers what is to be drawn again.
+    void ShowOnScreen() {
+        ShowWindow(frame->m_hWnd, SW_SHOW);
+        ShowWindow(owner_, SW_SHOW);
+        ASSERT_TRUE(IsWindowVisible(pane_));
+        UpdateWindow(frame->m_hWnd);
+    }
+
     // The VNO of each row the panel shows, as the paint road walks them.
     std::vector<int> Rows() {
         Met().clear();
@@ -341,6 +351,139 @@ TEST_F(PanelRowsTest, ANewRowAddsAVisitOfThePersonShown) {
     EXPECT_NE(after.back().find("|2|Quito"), std::string::npos) << after.back();
     EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const std::string& l) { return l.find("|2|") != std::string::npos; }),
               3) << "person 2 has three visits now";
+}
+
+// Where a window stands inside the pane, in its pixels.
+RECT PlaceInParent(HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    MapWindowPoints(nullptr, GetParent(w), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+TEST_F(PanelRowsTest, TheViewsMovesTakeThePanelsAndTheFieldsBarsAlong) {
+    ShowOnScreen();
+    auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    l->page = views::LRect{0, 0, Px(1200), Px(2000)};
+    browse::ViewSyncRowsToWindow(true, false);
+    HWND panelBar = browse::CurrentBrowse()->panels[0].bar;
+    ASSERT_NE(panelBar, nullptr);
+    // NAME in a box of three lines on the body, holding ten lines: painting
+    // gives it a bar over them (range 0..7).
+    const views::LRect target{Px(20), Px(20), Px(560), Px(120)};
+    views::PlaceOptions options = views::DefaultFormOptions();
+    options.fieldFlags = 0;
+    options.target = &target;
+    ASSERT_EQ(views::LayoutPlaceFields(l, {Id("NAME")}, options), 1);
+    views::ObjSlot* field = nullptr;
+    for (uint16_t i = 1; i < l->current.capacity && !field; ++i)
+        if (i != place_ && l->current.objects[i].proc && views::FldData(&l->current.objects[i]))
+            field = &l->current.objects[i];
+    ASSERT_NE(field, nullptr);
+    views::FldObjData* d = views::FldData(field);
+    field->rect.bottom = field->rect.top + 3 * d->lineHeight + d->lineHeight / 4;
+    views::FldObjLayoutLabel(field, true);
+    ASSERT_EQ(d->lineCount, 3);
+    int flags = 0;
+    ASSERT_EQ(editing::FldSetText(browse::CurrentRow(), Id("NAME"), "1\n2\n3\n4\n5\n6\n7\n8\n9\n0", &flags), 1);
+    InvalidateRect(pane_, nullptr, TRUE);
+    UpdateWindow(pane_);
+    ASSERT_NE(d->scrollBar, nullptr);
+
+    const struct {
+        const char* what;
+        UINT message;
+        int code;
+    } moves[] = {{"a line down", WM_VSCROLL, SB_LINEDOWN}, {"a page down", WM_VSCROLL, SB_PAGEDOWN},
+                 {"a line right", WM_HSCROLL, SB_LINERIGHT}, {"back to the top", WM_VSCROLL, SB_TOP},
+                 {"back to the left", WM_HSCROLL, SB_LEFT}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.what);
+        const RECT panelBefore = PlaceInParent(panelBar), fieldBefore = PlaceInParent(d->scrollBar);
+        const int32_t x = view_->origin[0], y = view_->origin[1];
+        if (m.message == WM_VSCROLL) EXPECT_TRUE(browse::ViewOnVScroll(pane_, nullptr, m.code, 0));
+        else EXPECT_TRUE(browse::ViewOnHScroll(pane_, nullptr, m.code, 0));
+        const int dx = (x - view_->origin[0]) / 240, dy = (y - view_->origin[1]) / 240;
+        ASSERT_TRUE(dx != 0 || dy != 0) << "the view moved";
+        // Both bars move with the view's contents, pixel for pixel.
+        for (const auto& [bar, before] : {std::pair{panelBar, panelBefore}, std::pair{d->scrollBar, fieldBefore}}) {
+            const RECT now = PlaceInParent(bar);
+            const char* which = bar == panelBar ? "the panel's bar" : "the field's bar";
+            EXPECT_EQ(now.left - before.left, dx) << which;
+            EXPECT_EQ(now.top - before.top, dy) << which;
+            EXPECT_EQ(now.bottom - now.top, before.bottom - before.top);
+        }
+        int low = -1, high = -1;
+        GetScrollRange(d->scrollBar, SB_CTL, &low, &high);
+        EXPECT_EQ(high, 7) << "the field's bar keeps its range";
+        EXPECT_EQ(browse::CurrentBrowse()->panels[0].bar, panelBar);
+    }
+}
+
+TEST_F(PanelRowsTest, AWindowGrownPastThePageScrollsBackAndTheBarsFollow) {
+    ShowOnScreen();
+    auto* l = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    l->page = views::LRect{0, 0, Px(560), Px(700)};
+    browse::ViewSyncRowsToWindow(true, false);
+    HWND bar = browse::CurrentBrowse()->panels[0].bar;
+    ASSERT_NE(bar, nullptr);
+    auto barTop = [&] {
+        RECT r{};
+        GetWindowRect(bar, &r);
+        MapWindowPoints(nullptr, pane_, reinterpret_cast<POINT*>(&r), 2);
+        return r.top;
+    };
+    const LONG top = barTop();
+    ASSERT_TRUE(browse::ViewOnVScroll(pane_, nullptr, SB_BOTTOM, 0));
+    const int32_t bottom = browse::ViewScrollPosition().y;
+    ASSERT_GT(bottom, 0) << "the page is taller than the window";
+    EXPECT_EQ(barTop(), top - bottom / 240);
+    ValidateRect(pane_, nullptr);
+    // Taller than the page: the window shows it from its top.
+    MoveWindow(pane_, 0, 0, 580, 760, FALSE);
+    EXPECT_EQ(browse::ViewScrollPosition().y, 0);
+    EXPECT_EQ(view_->origin[1], 0);
+    EXPECT_EQ(barTop(), top) << "the panel's bar stands by its panel again";
+    RECT update{}, client{};
+    GetClientRect(pane_, &client);
+    ASSERT_TRUE(GetUpdateRect(pane_, &update, FALSE));
+    EXPECT_TRUE(update.top <= 0 && update.bottom >= client.bottom && update.right >= client.right)
+        << "the whole pane is drawn again";
+    // A size that keeps the position leaves the pane as it is.
+    ValidateRect(pane_, nullptr);
+    MoveWindow(pane_, 0, 0, 580, 780, FALSE);
+    EXPECT_EQ(browse::ViewScrollPosition().y, 0);
+    EXPECT_FALSE(GetUpdateRect(pane_, &update, FALSE));
+}
+
+TEST_F(PanelRowsTest, StaleObjectsAreInvalidatedOnTheRowsThatShowThem) {
+    // The records say which visit changed: the panel's second row shows it.
+    static int staleVisit = 0;
+    staleVisit = Visits(1)[1];
+    views::InstallFieldRefreshTest([](uint32_t field, const void* row, int) {
+        return field == VnoField() + 2 && Number(row, VnoField()) == staleVisit ? 1 : 0;
+    });
+    ASSERT_EQ(VisitId("PLACE"), VnoField() + 2);
+    ShowOnScreen();
+    UpdateWindow(pane_);
+    ValidateRect(pane_, nullptr);
+    views::ViewInvalidateStaleObjects(kVisits);
+    RECT update{};
+    ASSERT_TRUE(GetUpdateRect(pane_, &update, FALSE)) << "the stale PLACE is drawn again";
+    const views::ObjSlot& s = browse::CurrentLayout()->current.objects[place_];
+    const int rowTop = s.rect.top / 240 + kRowPx;
+    EXPECT_GE(update.top, rowTop - 2);
+    // Its area with frame and shadow, on the second row alone.
+    EXPECT_LE(update.bottom, rowTop + (s.rect.bottom - s.rect.top) / 240 + 8);
+    EXPECT_LT(update.bottom, rowTop + kRowPx) << "the third row stays";
+    EXPECT_GE(update.left, s.rect.left / 240 - 2);
+    EXPECT_LE(update.right, s.rect.right / 240 + 8);
+    // Nothing stale: nothing drawn again.
+    staleVisit = -1;
+    ValidateRect(pane_, nullptr);
+    views::ViewInvalidateStaleObjects(kVisits);
+    EXPECT_FALSE(GetUpdateRect(pane_, &update, FALSE));
+    views::InstallFieldRefreshTest(nullptr);
 }
 
 TEST_F(PanelRowsTest, APanelsSortOrderOrdersItsRowsAsSqliteOrdersThem) {

@@ -299,12 +299,20 @@ int main(int argc, char** argv) {
     uint32_t joinFound = 0, rangeFound = 0;
     int joinStrategy = -1, rangeStrategy = -1;
     if (run.Once(joined, &joinFound, &joinStrategy) < 0 || run.Once(range, &rangeFound, &rangeStrategy) < 0) return 1;
-    // --syscalls prepare|range: the set-up and first runs only, or also
-    // kRangeFinds range finds (for strace -c: system calls per find).
+    // --syscalls prepare|range|sql: the set-up and first runs only, or also
+    // kRangeFinds range finds (for strace -c: system calls per find), or one
+    // SQLOpen of the whole orders table by amount with every row read.
     if (!options.syscalls.empty()) {
         if (options.syscalls == "range")
             for (int i = 0; i < kRangeFinds; ++i)
                 if (run.Once(range, &rangeFound, &rangeStrategy) < 0) return 1;
+        if (options.syscalls == "sql") {
+            SqlRun sql;
+            uint32_t rows = 0;
+            if (!sql.Prepare(run.box.DbaseType(), run.box.folder()) ||
+                sql.Once(kSelects[1][0], kSelects[1][1], &rows) < 0 || rows != g_orders)
+                return 1;
+        }
         return 0;
     }
     // --profile [--only join|range]: our finds alone, for perf.

@@ -60,6 +60,7 @@ struct ResultState {
     std::vector<uint8_t> windowBytes;
     size_t windowNext = 0;
     size_t windowTarget = 0;
+    std::vector<uint8_t> foundId;  // the found id being read
     // Copies of the records the find handed over as it found them (4-byte
     // ids; up to a bound): id and place in keptBytes, ascending by id once
     // the rows are read. Rows are served from them when every found record

@@ -289,7 +289,8 @@ int NextFoundRecord(ResultState& s, uint8_t** record) {
         if (s.nextEntry >= FoundEntries(s)) return 0;
         if (s.sourceIdSize == 4 && s.windowNext >= s.windowIds.size())
             if ((*record = NextKeptRecord(s))) return 0;
-        std::vector<uint8_t> id(std::max<uint32_t>(s.sourceIdSize, 4), 0);
+        std::vector<uint8_t>& id = s.foundId;
+        id.assign(std::max<uint32_t>(s.sourceIdSize, 4), 0);
         if (s.sourceIdSize == 4) {
             if (s.windowNext >= s.windowIds.size())
                 if (const int r = ReadWindow(s); r != 0) return r;

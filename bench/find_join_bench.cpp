@@ -131,6 +131,8 @@ constexpr char kRangeSql[] = "SELECT rowid FROM orders WHERE amount > 100 AND am
 constexpr const char* kSelects[][2] = {
     {"SELECT ono, amount FROM orders WHERE amount > 790 ORDER BY amount", "orders.dbf"},
     {"SELECT ono, amount FROM orders ORDER BY amount", "orders.dbf"},
+    // A text condition: every record is tested (no index range for texts).
+    {"SELECT ono, amount FROM orders WHERE cust = 'C000359' OR cust LIKE 'C0013%' ORDER BY ono", "orders.dbf"},
 };
 
 struct SqlRun {

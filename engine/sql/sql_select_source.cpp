@@ -141,6 +141,17 @@ int InsertRow(TableHandle* cache, SlotWord context, RecordBuffer* row) {
     RowToRecord(s, cache, row, 4);
     if (int r = XInsertSelectRecord(s.select, reinterpret_cast<SlotWord>(s.record.data()), 0); r != 0) return r;
     std::memcpy(IdIn(cache->fieldCount, row), IdIn(s.select->fieldCount, s.record.data()), s.recordIdSize);
+    // Values the source completed as it stored the record (defaults, keys)
+    // come back into the row; a row holds any record of the table.
+    const uint32_t capacity = DataBuffRecSize(cache);
+    for (uint32_t i = 0; i < cache->fieldCount && i < s.select->fieldCount; ++i) {
+        const FieldDescriptor& f = s.select->fields[i];
+        if (f.valueType == kValueMemo || f.valueType == kValuePicture) continue;
+        const void* stored = DataBuffGetValuePtr(&f, AsBuffer(s.record.data()));
+        const void* given = DataBuffGetValuePtr(&cache->fields[i], row);
+        const bool same = (!stored && !given) || (stored && given && DataBuffCmpValues(&f, stored, given, 0) == 0);
+        if (!same) DataBuffSetValue(&cache->fields[i], row, capacity, stored);
+    }
     return 0;
 }
 

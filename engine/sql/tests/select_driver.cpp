@@ -191,9 +191,16 @@ Row RowOf(Select* s, uint8_t* buffer) {
     return row;
 }
 
+// A blank amount is stored as 100, and the buffer shows what was stored.
 int InsertSelectRecord(TableHandle* h, uint8_t* buffer, SlotWord) {
     const uint32_t id = g_nextId++;
-    g_rows[id] = RowOf(AsSelect(h), buffer);
+    Select* s = AsSelect(h);
+    auto* b = reinterpret_cast<RecordBuffer*>(buffer);
+    if (!DataBuffGetValuePtr(&s->fields[1], b)) {
+        const double completed = 100;
+        DataBuffSetValue(&s->fields[1], b, s->head.recordSize, &completed);
+    }
+    g_rows[id] = RowOf(s, buffer);
     std::memcpy(IdIn(buffer), &id, 4);
     return 0;
 }

@@ -171,6 +171,35 @@ TEST_F(SqlSelect, ChangesGoBackThroughTheSelect) {
     EXPECT_EQ(SourceRows(), "2:beta:99.25;3:gamma:4.5;4:delta:4;");
 }
 
+// A value the source completes as it stores an inserted row reaches the
+// caller's buffer and the result's copy of the row.
+TEST_F(SqlSelect, InsertedRowsShowWhatTheSourceStored) {
+    TableHandle* h = Open("SELECT name, amount, notes FROM sales");
+    ASSERT_NE(h, nullptr);
+    std::vector<uint8_t> buffer(h->recordSize + 256);
+    auto* b = reinterpret_cast<RecordBuffer*>(buffer.data());
+    // Every row of the select is read first (the fake's select would also
+    // deliver a row inserted while it runs).
+    for (int r = ReadFirst(h, buffer); r == 0;) r = ReadNext(h, buffer);
+    box_->api.DataBuffInit(h->fieldCount, h->recordIdSize, b);
+    box_->api.DataBuffSetValue(&h->fields[0], b, static_cast<uint32_t>(buffer.size()), "epsilon");
+    ASSERT_EQ(box_->api.XInsertRecord(h, reinterpret_cast<SlotWord>(b), 0), 0);
+    auto amountOf = [&] {
+        const void* v = box_->api.DataBuffGetValuePtr(&h->fields[1], b);
+        double d = -1;
+        if (v) std::memcpy(&d, v, sizeof d);
+        return d;
+    };
+    EXPECT_EQ(amountOf(), 100);
+    EXPECT_EQ(Text(h, buffer, 0), "epsilon");
+    std::vector<double> amounts;
+    for (int r = ReadFirst(h, buffer); r == 0; r = ReadNext(h, buffer))
+        if (Text(h, buffer, 0) == "epsilon") amounts.push_back(amountOf());
+    EXPECT_EQ(amounts, std::vector<double>{100});
+    box_->api.XCloseTable(h);
+    EXPECT_EQ(SourceRows(), "1:alpha:1.5;2:beta:3;3:gamma:4.5;4:epsilon:100;");
+}
+
 // Tables that their driver serves through a select (table property 22):
 // the select runs on the opened table and its rows come through a scratch
 // table; changes go back unless the open or the select is read-only. The

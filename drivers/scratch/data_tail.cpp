@@ -15,10 +15,7 @@ uint64_t LogicalEnd(const Storage* s) { return s->fileSize + s->tail.size(); }
 // Copies bytes into the tail at `offset` (not past its end), growing it.
 void IntoTail(Storage* s, uint64_t offset, const void* bytes, uint32_t size) {
     const size_t at = static_cast<size_t>(offset - s->fileSize);
-    if (at + size > s->tail.size()) {
-        if (s->tail.capacity() < s->tailLimit) s->tail.reserve(s->tailLimit);
-        s->tail.resize(at + size);
-    }
+    if (at + size > s->tail.size()) s->tail.resize(at + size);
     std::memcpy(s->tail.data() + at, bytes, size);
 }
 

@@ -131,6 +131,8 @@ constexpr char kRangeSql[] = "SELECT rowid FROM orders WHERE amount > 100 AND am
 constexpr const char* kSelects[][2] = {
     {"SELECT ono, amount FROM orders WHERE amount > 790 ORDER BY amount", "orders.dbf"},
     {"SELECT ono, amount FROM orders ORDER BY amount", "orders.dbf"},
+    // A text condition: every record is tested (no index range for texts).
+    {"SELECT ono, amount FROM orders WHERE cust = 'C000359' OR cust LIKE 'C0013%' ORDER BY ono", "orders.dbf"},
 };
 
 struct SqlRun {
@@ -299,12 +301,20 @@ int main(int argc, char** argv) {
     uint32_t joinFound = 0, rangeFound = 0;
     int joinStrategy = -1, rangeStrategy = -1;
     if (run.Once(joined, &joinFound, &joinStrategy) < 0 || run.Once(range, &rangeFound, &rangeStrategy) < 0) return 1;
-    // --syscalls prepare|range: the set-up and first runs only, or also
-    // kRangeFinds range finds (for strace -c: system calls per find).
+    // --syscalls prepare|range|sql: the set-up and first runs only, or also
+    // kRangeFinds range finds (for strace -c: system calls per find), or one
+    // SQLOpen of the whole orders table by amount with every row read.
     if (!options.syscalls.empty()) {
         if (options.syscalls == "range")
             for (int i = 0; i < kRangeFinds; ++i)
                 if (run.Once(range, &rangeFound, &rangeStrategy) < 0) return 1;
+        if (options.syscalls == "sql") {
+            SqlRun sql;
+            uint32_t rows = 0;
+            if (!sql.Prepare(run.box.DbaseType(), run.box.folder()) ||
+                sql.Once(kSelects[1][0], kSelects[1][1], &rows) < 0 || rows != g_orders)
+                return 1;
+        }
         return 0;
     }
     // --profile [--only join|range]: our finds alone, for perf.

@@ -49,4 +49,9 @@ check "keyed read, per lookup" "$index_bench" prepare reads 5000 0.1 || status=1
 # would add twenty or more.
 check "range find, per find (shared)" "$find_join_bench" prepare range 100 25 || status=1
 check "range find, per find (unshared)" "$find_join_bench" prepare range 100 3 --unshared || status=1
+# SQLOpen ordering the whole orders table (20,000 rows) and every row read:
+# the records come in windows of ascending ids and the result rows reach the
+# scratch table's file in large writes (about 0.01 calls per row). A read by
+# id, a lock test or a result-file read or write per row would be one or more.
+check "ordered SQL result, per row (shared)" "$find_join_bench" prepare sql 20000 0.1 || status=1
 exit $status

@@ -53,3 +53,23 @@ VLMR_EXPORT int CopyQuery(const char* source, const char* target);
 // the type; `catalogServer` holds the groupware catalog on entry and the
 // server on return; both out buffers hold 261 bytes; `cleared` is emptied.
 VLMR_EXPORT void opsav_ParsePath(int typeIndex, const char* path, char* cleared, char* catalogServer, char* object);
+
+// Text routines of the find and SQL text code; each walks the text a
+// character at a time and answers null (or 0) when nothing is found.
+VLMR_EXPORT const char* FindChar(const char* text, int c);
+VLMR_EXPORT const char* FindLastChar(const char* text, int c);
+// The first character of the text that is in `set`.
+VLMR_EXPORT const char* FindAnyChar(const char* text, const char* set);
+// The first (last) `c` outside double-quoted spans; a quote that is never
+// closed ends the search.
+VLMR_EXPORT const char* FindCharOutsideQuotes(const char* text, int c);
+VLMR_EXPORT const char* FindLastCharOutsideQuotes(const char* text, int c);
+// The first occurrence of `part` ignoring case; the last one, case counting.
+VLMR_EXPORT const char* FindTextNoCase(const char* text, const char* part);
+VLMR_EXPORT const char* FindLastText(const char* text, const char* part);
+// 1 when the text holds a lowercase letter.
+VLMR_EXPORT int HasLowercase(const char* text);
+// 1 unless the user's default data type ("sDefaultDataType") is OEM.
+VLMR_EXPORT int DefaultTextIsAnsi();
+// 1 unless the table's driver answers table property 9 with other than 1.
+VLMR_EXPORT int TableTextIsAnsi(TableHandle* table);

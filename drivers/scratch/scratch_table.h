@@ -30,6 +30,7 @@ inline constexpr uint32_t kHeaderSize = 14;
 inline constexpr uint32_t kMinFreeBlock = 21;
 inline constexpr uint32_t kTypeCode = 16;
 inline constexpr int kBatchBuffers = 10;
+inline constexpr uint32_t kDataTailLimit = 256 * 1024;
 
 inline constexpr int kStatusNoRecord = -1013;
 inline constexpr int kStatusSeek = -1006;
@@ -79,6 +80,12 @@ struct Storage {
     int indexPoolSlot = -1;
     bool indexFileMade = false;
     uint32_t lastIndexId = 0;
+    // Appends past the data file's end wait in `tail` and reach the file
+    // in one write once it holds `tailLimit` bytes (or another write needs
+    // the file): every data-file transfer goes through DataRead/DataWrite.
+    uint64_t fileSize = 0;  // bytes of the data file on disk
+    std::vector<uint8_t> tail;
+    uint32_t tailLimit = kDataTailLimit;
     HANDLE memo = INVALID_HANDLE_VALUE;
     uint32_t memoFreeHead = 0;
     int memoPoolSlot = -1;
@@ -142,6 +149,13 @@ inline ScratchTable* AsTable(SlotWord w) { return AsTable(reinterpret_cast<Table
 // Files (positioned reads and writes; true when every byte moved).
 bool ReadAt(HANDLE f, uint64_t offset, void* bytes, uint32_t size, uint32_t* got = nullptr);
 bool WriteAt(HANDLE f, uint64_t offset, const void* bytes, uint32_t size);
+// The data file as the table sees it: what is on disk with the pending
+// tail after it. DataWrite fails with nothing written when the tail cannot
+// be put on disk; what was written before stays readable.
+bool DataRead(Storage* s, uint64_t offset, void* bytes, uint32_t size, uint32_t* got = nullptr);
+bool DataWrite(Storage* s, uint64_t offset, const void* bytes, uint32_t size);
+bool FlushDataTail(Storage* s);
+void DropDataTail(Storage* s);  // the file was emptied
 std::string WithExtension(const std::string& path, const char* extension);
 int CreateDataFile(const std::string& path, HANDLE* file);
 int MakeScratchFile(std::string* path, HANDLE* file);

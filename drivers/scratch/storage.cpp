@@ -19,7 +19,7 @@ struct FreeHeader {
 
 bool ReadFree(Storage* s, uint32_t at, FreeHeader* h) {
     uint8_t b[16];
-    if (!ReadAt(s->data, at, b, 16)) return false;
+    if (!DataRead(s, at, b, 16)) return false;
     if (bytes::Get32(b) != kFreeMarker) return false;
     h->next = bytes::Get32(b + 4);
     h->prev = bytes::Get32(b + 8);
@@ -36,13 +36,13 @@ bool WriteFree(Storage* s, uint32_t at, const FreeHeader& h) {
     uint8_t tail[5];
     bytes::Put32(tail, h.size);
     tail[4] = kFreeTail;
-    return WriteAt(s->data, at, b, 16) && WriteAt(s->data, at + h.size - 5, tail, 5);
+    return DataWrite(s, at, b, 16) && DataWrite(s, at + h.size - 5, tail, 5);
 }
 
 bool WriteWord(Storage* s, uint32_t at, uint32_t value) {
     uint8_t b[4];
     bytes::Put32(b, value);
-    return WriteAt(s->data, at, b, 4);
+    return DataWrite(s, at, b, 4);
 }
 
 // Is there a free block that ends right at `position`? A row may end with
@@ -51,7 +51,7 @@ bool WriteWord(Storage* s, uint32_t at, uint32_t value) {
 bool FreeBlockBefore(Storage* s, uint32_t position, uint32_t* start, FreeHeader* h) {
     if (position <= 5) return false;
     uint8_t tail[5];
-    if (!ReadAt(s->data, position - 5, tail, 5) || tail[4] != kFreeTail) return false;
+    if (!DataRead(s, position - 5, tail, 5) || tail[4] != kFreeTail) return false;
     const uint32_t size = bytes::Get32(tail);
     if (size < kMinFreeBlock || size > position) return false;
     if (!ReadFree(s, position - size, h) || h->size != size) return false;
@@ -110,7 +110,7 @@ int SetRecordLink(ScratchTable* t, uint32_t record, uint32_t value, uint32_t len
 
 uint32_t StoredLengthAt(ScratchTable* t, uint32_t position) {
     uint8_t b[kHeaderSize];
-    if (!ReadAt(t->st->data, position, b, kHeaderSize)) return 0;
+    if (!DataRead(t->st.get(), position, b, kHeaderSize)) return 0;
     return bytes::Get32(b + 8);
 }
 
@@ -133,21 +133,21 @@ int ReadStoredRecord(ScratchTable* t, uint32_t position, uint32_t length, bool h
     Storage* s = t->st.get();
     uint32_t got = 0;
     if (headerOnly) {
-        if (!ReadAt(s->data, position, t->image.data(), kHeaderSize, &got)) return got < kHeaderSize ? kStatusNoRecord : kStatusIo;
+        if (!DataRead(s, position, t->image.data(), kHeaderSize, &got)) return got < kHeaderSize ? kStatusNoRecord : kStatusIo;
     } else {
         if (length == 0) {
             // One read of as much as a record can take; the stored length in
             // its header says how much of it is the record (rooms may be a
             // little larger than the longest record).
             const uint32_t room = std::min<uint32_t>(static_cast<uint32_t>(t->image.size()), s->endOfData - position);
-            ReadAt(s->data, position, t->image.data(), room, &got);
+            DataRead(s, position, t->image.data(), room, &got);
             if (got < kHeaderSize) return kStatusNoRecord;
             length = ImageLength(t);
             if (length < kHeaderSize || position + static_cast<uint64_t>(length) > s->endOfData) return kStatusNoRecord;
             if (length <= got) return cancelled ? kEngineCancelled : 0;
         }
         if (length > t->image.size()) t->image.resize(length);
-        if (!ReadAt(s->data, position, t->image.data(), length, &got) || ImageLength(t) != length)
+        if (!DataRead(s, position, t->image.data(), length, &got) || ImageLength(t) != length)
             return kStatusNoRecord;
     }
     return cancelled ? kEngineCancelled : 0;
@@ -238,7 +238,7 @@ int StoreNewImage(ScratchTable* t, uint32_t length, uint32_t* position, uint32_t
         bytes::Put32(image + 8, room);
     }
     bytes::Put32(image, s->endOfData);  // the new last record: its next link ends the chain
-    if (!WriteAt(s->data, at, image, room)) {
+    if (!DataWrite(s, at, image, room)) {
         FreeSpace(t, at, room);
         return kStatusInsertWrite;
     }
@@ -318,7 +318,7 @@ int RewriteRecord(ScratchTable* t, uint8_t* id, uint32_t newLength) {
         }
     } else {
         uint8_t header[kHeaderSize];
-        if (!ReadAt(s->data, position, header, kHeaderSize)) return kStatusIo;
+        if (!DataRead(s, position, header, kHeaderSize)) return kStatusIo;
         const uint32_t prev = bytes::Get32(header + 4);
         const uint32_t next = bytes::Get32(header);
         const bool wasLast = position == s->last;
@@ -347,7 +347,7 @@ int RewriteRecord(ScratchTable* t, uint8_t* id, uint32_t newLength) {
             s->firstLength = room;
         }
     }
-    if (!WriteAt(s->data, target, image, room)) {
+    if (!DataWrite(s, target, image, room)) {
         if (target != position) FreeSpace(t, target, room);
         return kStatusIo;
     }
@@ -438,6 +438,7 @@ void ResetStorage(ScratchTable* t) {
         SetFilePointer(s->data, 0, nullptr, FILE_BEGIN);
         SetEndOfFile(s->data);
     }
+    DropDataTail(s);
     if (t->hasMemos && OpenMemoFile(t) == 0) {
         SetFilePointer(s->memo, 0, nullptr, FILE_BEGIN);
         SetEndOfFile(s->memo);

@@ -8,50 +8,19 @@
 
 #include "../core/engine_internal.h"
 #include "connections.h"
-#include "platform/keyio.h"
-#include "platform/win_registry.h"
+#include "settings_store.h"
 
 namespace qengine::conn {
 namespace {
 
 constexpr uint32_t kTypeCodeParadox = 2;
 constexpr uint32_t kTypeCodeDbase4 = 7;
-constexpr char kSection[] = "General";
 
 bool g_paradoxDone = false;
 bool g_dbaseDone = false;
 
-struct Store {
-    Store() {
-        const char applications[] = "Vellomar\0";
-        const char versions[] = "99.0\0";
-        handle = KeyIoOpen("Quarn", 0, applications, versions, "VELLOMAR.INI");
-    }
-    ~Store() {
-        if (handle) KeyIoClose(handle);
-    }
-    std::string Text(const char* name, size_t room) const {
-        std::string value(room + 1, '\0');
-        const DWORD n = handle ? KeyIoReadString(handle, HKEY_CURRENT_USER, kSection, name, "", value.data(),
-                                                 static_cast<DWORD>(value.size()))
-                               : 0;
-        value.resize(n);
-        return value;
-    }
-    DWORD Number(const char* name, DWORD fallback) const {
-        return handle ? KeyIoReadNumber(handle, HKEY_CURRENT_USER, kSection, name, fallback) : fallback;
-    }
-    void Write(const char* name, const char* text) const {
-        if (handle) KeyIoWriteString(handle, HKEY_CURRENT_USER, kSection, name, text);
-    }
-    void Write(const char* name, DWORD value) const {
-        if (handle) KeyIoWriteNumber(handle, HKEY_CURRENT_USER, kSection, name, value);
-    }
-    HKEYIO handle = 0;
-};
-
 int ParadoxLogin(int typeIndex) {
-    const Store store;
+    const SettingsStore store;
     const std::string user = store.Text("sParadoxUserName", 32);
     const std::string path = store.Text("sParadoxNetFilePath", 259);
     const std::string method = store.Text("sParadoxSharingMethod", 6);
@@ -61,7 +30,7 @@ int ParadoxLogin(int typeIndex) {
 }
 
 int DbaseLogin(int typeIndex) {
-    const Store store;
+    const SettingsStore store;
     std::string method = store.Text("sdBaseFileSharingMethod", 9);
     DWORD shareDatabases = 0;
     if (strcasecmp(method.c_str(), "NONE") != 0) {

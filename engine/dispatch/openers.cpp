@@ -2,6 +2,7 @@
 #include "slot_call.h"
 #include "../conn/connections.h"
 #include "../sql/query_file.h"
+#include "../sql/sql_select_source.h"
 
 using namespace qengine;
 
@@ -70,10 +71,8 @@ VLMR_EXPORT int XOpenTable(int typeIndex, SlotWord connection, const char* name,
             const int c = WrapInCache(table, handleVar, block, callerFlags);
             if (c != 0) return c;
         } else if (TableProperty(table, kPropertyNeedsSelect)) {
-            // Select-served tables need the select-feed callbacks of the SQL
-            // result tables, which are not part of this engine yet.
-            XCloseTable(table);
-            return kEngineNotSupported;
+            const int c = qengine::sql::ServeTableThroughSelect(typeIndex, connection, name, table, handleVar, block);
+            if (c != 0) return c;
         }
     }
     if (keep400) block->words[0] |= kOpenKeep400;

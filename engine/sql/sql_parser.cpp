@@ -581,13 +581,14 @@ bool SqlParse::Escape(Code& out, bool literalOnly) {
     const std::string name = Peek().text;
     Advance();
     if (!SameText(keyword, "fn")) Fail(kSyntaxError);
-    Code arguments;
+    std::vector<Code> arguments;
     uint16_t count = 0;
     const size_t columnsBefore = predicateColumns_.size();
     if (!Expect('(')) return false;
     if (Peek().kind != ')') {
         do {
-            if (!Expression(arguments)) return false;
+            arguments.emplace_back();
+            if (!Expression(arguments.back())) return false;
             ++count;
         } while (Accept(','));
     }
@@ -600,7 +601,10 @@ bool SqlParse::Escape(Code& out, bool literalOnly) {
     } else if (f->arguments != count) {
         Fail(-2001);
     } else {
-        Append(out, arguments);
+        // LOCATE names the text searched for first, the formula function
+        // the text searched in.
+        if (SameText(name, "LOCATE")) std::swap(arguments[0], arguments[1]);
+        for (const Code& a : arguments) Append(out, a);
         EmitFunction(out, f->function, count);
         return true;
     }

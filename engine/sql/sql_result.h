@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "find/find_in_hand.h"
 #include "qengine.h"
 #include "qengine_find.h"
 #include "sql_parser.h"
@@ -52,11 +51,16 @@ struct ResultState {
     uint32_t sortNumber = 0;
     bool runFinished = false;
     uint32_t nextEntry = 0;              // entries of the sort file read so far
-    // Found ids taken from the sort file ahead of the rows, with their
-    // records read from the source together (4-byte ids only).
-    std::unique_ptr<find::RecordBatch> ahead;
-    std::vector<uint32_t> aheadIds;
-    size_t aheadNext = 0;
+    // A window of found ids taken from the sort file ahead of the rows
+    // (4-byte ids only), in the sort file's order, with copies of their
+    // records read together in ascending id order: per id the place of its
+    // copy in windowBytes, or kNotInWindow. Windows grow fourfold up to a bound.
+    std::vector<uint32_t> windowIds;
+    std::vector<uint32_t> windowPlace;
+    std::vector<uint8_t> windowBytes;
+    size_t windowNext = 0;
+    size_t windowTarget = 0;
+    std::vector<uint8_t> foundId;  // the found id being read
     // Copies of the records the find handed over as it found them (4-byte
     // ids; up to a bound): id and place in keptBytes, ascending by id once
     // the rows are read. Rows are served from them when every found record

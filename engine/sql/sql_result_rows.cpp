@@ -28,6 +28,10 @@ constexpr int kSyntaxError = -2002;
 constexpr uint32_t kBatchBytes = 64 * 1024;
 constexpr uint32_t kMemoChunk = 16384;
 constexpr size_t kKeptBytes = 16u << 20;
+// Record bytes a window of found ids may take at most.
+constexpr size_t kWindowBytes = 8u << 20;
+constexpr uint32_t kNotInWindow = UINT32_MAX;
+constexpr int kNoSuchRecord = -1013;
 
 uint32_t IdOffset(uint32_t fieldCount) { return 8 + 4 * fieldCount + 1; }
 RecordBuffer* AsBuffer(uint8_t* p) { return reinterpret_cast<RecordBuffer*>(p); }
@@ -148,9 +152,14 @@ int ReadById(ResultState& s, const uint8_t* id) {
     // Drivers read record numbers as words: the id goes in an aligned copy.
     std::vector<uint32_t> aligned((s.sourceIdSize + 3) / 4 + 1, 0);
     std::memcpy(aligned.data(), id, s.sourceIdSize);
-    return XReadRecord(s.source, reinterpret_cast<SlotWord>(&countBlock), reinterpret_cast<SlotWord>(aligned.data()), static_cast<SlotWord>(s.record.size()),
-                       reinterpret_cast<SlotWord>(s.record.data()), 0);
+    const int r = XReadRecord(s.source, reinterpret_cast<SlotWord>(&countBlock), reinterpret_cast<SlotWord>(aligned.data()),
+                              static_cast<SlotWord>(s.record.size()), reinterpret_cast<SlotWord>(s.record.data()), 0);
+    // A driver that leaves a deleted record out fills no buffer.
+    return r == 0 && countBlock == 0 ? kNoSuchRecord : r;
 }
+
+// The source no longer has the record of a found id.
+bool RecordGone(int r) { return r == kNoSuchRecord || r == -1020; }
 
 // The number of entries in the find's sort file.
 uint32_t FoundEntries(const ResultState& s) {
@@ -160,9 +169,9 @@ uint32_t FoundEntries(const ResultState& s) {
     return file ? file->count : 0;
 }
 
-// Continues the find until the sort file holds an entry not read yet, or the find ends.
-int FindMore(ResultState& s) {
-    while (!s.runFinished && s.nextEntry >= FoundEntries(s)) {
+// Continues the find until the sort file holds `wanted` entries, or the find ends.
+int FindUntil(ResultState& s, uint32_t wanted) {
+    while (!s.runFinished && FoundEntries(s) < wanted) {
         const int r = FndExecMore(s.run, nullptr, nullptr, nullptr, 0, nullptr, s.doc);
         if (r == 0) continue;
         s.runFinished = true;
@@ -171,23 +180,65 @@ int FindMore(ResultState& s) {
     return 0;
 }
 
-// Takes the found ids already in the sort file from the next entry on, as
-// many as one batch of records holds, and reads their records together.
-// An id that cannot be taken ends the list; it is read alone when its turn comes.
-void ReadAhead(ResultState& s) {
-    s.aheadIds.clear();
-    s.aheadNext = 0;
+// Continues the find until the sort file holds an entry not read yet, or the find ends.
+int FindMore(ResultState& s) { return FindUntil(s, s.nextEntry + 1); }
+
+// Takes the next window of found ids from the sort file (the find runs on to
+// fill it) and reads their records in ascending id order, so that the
+// source reads neighbouring records together instead of one call per id in
+// the order asked for. An id whose record does not come (deleted since, or
+// a failed read) keeps no copy and is read alone when its turn comes.
+int ReadWindow(ResultState& s) {
+    s.windowIds.clear();
+    s.windowPlace.clear();
+    s.windowBytes.clear();
+    s.windowNext = 0;
+    const uint32_t recordSize = std::max<uint32_t>(s.source->recordSize, 16);
+    const size_t perCall = std::max<size_t>(1, s.batch.size() / recordSize);
+    const size_t most = std::max(perCall, kWindowBytes / recordSize);
+    s.windowTarget = s.windowTarget ? std::min(most, s.windowTarget * 4) : perCall;
+    const uint64_t wanted = std::min<uint64_t>(uint64_t{s.nextEntry} + s.windowTarget, UINT32_MAX);
+    if (const int r = FindUntil(s, static_cast<uint32_t>(wanted)); r != 0) return r;
     const uint32_t entries = FoundEntries(s);
-    const size_t perBatch = std::max<uint32_t>(1, kBatchBytes / std::max<uint32_t>(16, s.sourceRecordSize));
-    while (s.aheadIds.size() < perBatch && s.nextEntry + s.aheadIds.size() < entries) {
+    while (s.windowIds.size() < s.windowTarget && s.nextEntry + s.windowIds.size() < entries) {
         uint32_t id = 0;
-        if (ReadSort(s.sortNumber, s.nextEntry + static_cast<uint32_t>(s.aheadIds.size()) + 1, &id) != 0) break;
-        s.aheadIds.push_back(id);
+        if (ReadSort(s.sortNumber, s.nextEntry + static_cast<uint32_t>(s.windowIds.size()) + 1, &id) != 0) break;
+        s.windowIds.push_back(id);
     }
-    if (s.aheadIds.empty()) return;
-    if (!s.ahead) s.ahead = std::make_unique<find::RecordBatch>(s.source);
-    // The batch covers the ids from the first on; those past it are dropped.
-    s.aheadIds.resize(s.ahead->Read(s.aheadIds.data(), s.aheadIds.size()));
+    const size_t n = s.windowIds.size();
+    s.windowPlace.assign(n, kNotInWindow);
+    if (n == 0) return 0;
+    std::vector<uint32_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+    std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+        return s.windowIds[x] != s.windowIds[y] ? s.windowIds[x] < s.windowIds[y] : x < y;
+    });
+    std::vector<uint32_t> ascending(n);
+    for (size_t i = 0; i < n; ++i) ascending[i] = s.windowIds[order[i]];
+    const uint32_t idAt = IdOffset(s.source->fieldCount);
+    for (size_t from = 0; from < n; from += perCall) {
+        const size_t asked = std::min(perCall, n - from);
+        uint32_t count = static_cast<uint32_t>(asked);
+        if (XReadRecord(s.source, reinterpret_cast<SlotWord>(&count), reinterpret_cast<SlotWord>(ascending.data() + from),
+                        static_cast<SlotWord>(s.batch.size()), reinterpret_cast<SlotWord>(s.batch.data()), 0) != 0)
+            continue;
+        // The records come in the order asked for; those left out name no id.
+        const uint8_t* at = s.batch.data();
+        size_t j = from;
+        for (uint32_t k = 0; k < std::min<uint32_t>(count, static_cast<uint32_t>(asked)); ++k) {
+            const uint32_t used = bytes::Get32(at);
+            if (used < idAt + 4 || at + used > s.batch.data() + s.batch.size()) break;
+            uint32_t id = 0;
+            std::memcpy(&id, at + idAt, 4);
+            while (j < from + asked && ascending[j] < id) ++j;
+            if (j < from + asked && ascending[j] == id) {
+                s.windowPlace[order[j++]] = static_cast<uint32_t>(s.windowBytes.size());
+                s.windowBytes.insert(s.windowBytes.end(), at, at + used);
+            }
+            at += used;
+        }
+    }
+    return 0;
 }
 
 // Record callback of the find: keeps a copy of the record it found, while
@@ -231,31 +282,37 @@ uint8_t* NextKeptRecord(ResultState& s) {
 
 // The next found record, read by its id into s.record; null after the last.
 int NextFoundRecord(ResultState& s, uint8_t** record) {
-    *record = nullptr;
-    if (const int r = FindMore(s); r != 0) return r;
-    if (s.nextEntry >= FoundEntries(s)) return 0;
-    if (s.sourceIdSize == 4 && s.aheadNext >= s.aheadIds.size())
-        if ((*record = NextKeptRecord(s))) return 0;
-    if (s.sourceIdSize == 4) {
-        if (s.aheadNext >= s.aheadIds.size()) ReadAhead(s);
-        if (s.aheadNext < s.aheadIds.size()) {
-            const uint32_t id = s.aheadIds[s.aheadNext++];
+    // A found record deleted since is left out, and the next one taken.
+    for (;;) {
+        *record = nullptr;
+        if (const int r = FindMore(s); r != 0) return r;
+        if (s.nextEntry >= FoundEntries(s)) return 0;
+        if (s.sourceIdSize == 4 && s.windowNext >= s.windowIds.size())
+            if ((*record = NextKeptRecord(s))) return 0;
+        std::vector<uint8_t>& id = s.foundId;
+        id.assign(std::max<uint32_t>(s.sourceIdSize, 4), 0);
+        if (s.sourceIdSize == 4) {
+            if (s.windowNext >= s.windowIds.size())
+                if (const int r = ReadWindow(s); r != 0) return r;
+        }
+        if (s.sourceIdSize == 4 && s.windowNext < s.windowIds.size()) {
+            std::memcpy(id.data(), &s.windowIds[s.windowNext], 4);
+            const uint32_t place = s.windowPlace[s.windowNext++];
             ++s.nextEntry;
-            // A record the batch lacks (deleted since, or a failed read) is read alone.
-            if (const RecordBuffer* held = s.ahead->Take(id)) {
-                *record = reinterpret_cast<uint8_t*>(const_cast<RecordBuffer*>(held));
+            if (place != kNotInWindow) {
+                *record = s.windowBytes.data() + place;
                 return 0;
             }
-            if (const int r = ReadById(s, reinterpret_cast<const uint8_t*>(&id)); r != 0) return r == -1020 ? 0 : r;
+        } else if (const int r = ReadSort(s.sortNumber, ++s.nextEntry, id.data()); r != 0) {
+            return r == -1020 ? 0 : r;
+        }
+        const int r = ReadById(s, id.data());
+        if (r == 0) {
             *record = s.record.data();
             return 0;
         }
+        if (!RecordGone(r)) return r;
     }
-    std::vector<uint8_t> id(std::max<uint32_t>(s.sourceIdSize, 4), 0);
-    if (const int r = ReadSort(s.sortNumber, ++s.nextEntry, id.data()); r != 0) return r == -1020 ? 0 : r;
-    if (const int r = ReadById(s, id.data()); r != 0) return r == -1020 ? 0 : r;
-    *record = s.record.data();
-    return 0;
 }
 
 // The pool entry (by index: the pool may move as it grows) that takes a memo value of the row.

@@ -141,6 +141,17 @@ int InsertRow(TableHandle* cache, SlotWord context, RecordBuffer* row) {
     RowToRecord(s, cache, row, 4);
     if (int r = XInsertSelectRecord(s.select, reinterpret_cast<SlotWord>(s.record.data()), 0); r != 0) return r;
     std::memcpy(IdIn(cache->fieldCount, row), IdIn(s.select->fieldCount, s.record.data()), s.recordIdSize);
+    // Values the source completed as it stored the record (defaults, keys)
+    // come back into the row; a row holds any record of the table.
+    const uint32_t capacity = DataBuffRecSize(cache);
+    for (uint32_t i = 0; i < cache->fieldCount && i < s.select->fieldCount; ++i) {
+        const FieldDescriptor& f = s.select->fields[i];
+        if (f.valueType == kValueMemo || f.valueType == kValuePicture) continue;
+        const void* stored = DataBuffGetValuePtr(&f, AsBuffer(s.record.data()));
+        const void* given = DataBuffGetValuePtr(&cache->fields[i], row);
+        const bool same = (!stored && !given) || (stored && given && DataBuffCmpValues(&f, stored, given, 0) == 0);
+        if (!same) DataBuffSetValue(&cache->fields[i], row, capacity, stored);
+    }
     return 0;
 }
 
@@ -189,6 +200,52 @@ int CloseSource(TableHandle*, SlotWord context) {
 }
 
 }  // namespace
+
+int ServeTableThroughSelect(int typeIndex, SlotWord connection, const char* name, TableHandle* opened,
+                            TableHandle** handleVar, OpenParameterBlock* block) {
+    const SlotWord readOnly = block->words[0] & 1;
+    auto* source = new (std::nothrow) SelectSource;
+    if (!source) return kEngineOutOfMemory;
+    std::unique_ptr<SelectSource, void (*)(SelectSource*)> owned(source, Free);
+    // The select takes the opened table over (the drivers run it on that
+    // table, or make the table's block their own).
+    if (int r = XOpenSelect(typeIndex, connection, name, &source->select, block, reinterpret_cast<SlotWord>(opened),
+                            readOnly);
+        r != 0) {
+        source->select = nullptr;
+        return r;
+    }
+    TableHandle* select = source->select;
+    source->record.assign(std::max<uint32_t>(select->recordSize, DataBuffRecSize(select)) + 64, 0);
+    CacheSourceBlock b{};
+    b.words[kContext] = reinterpret_cast<SlotWord>(source);
+    b.words[kSourceTable] = reinterpret_cast<SlotWord>(opened);
+    b.words[kProperty9] = 1;
+    b.words[kReadNext] = reinterpret_cast<SlotWord>(&ReadNextRow);
+    b.words[kClose] = reinterpret_cast<SlotWord>(&CloseSource);
+    b.words[kCount] = reinterpret_cast<SlotWord>(&CountRows);
+    if (readOnly == 0 && !(block->words[0] & 1) && select->recordIdSize != 0) {
+        source->recordIdSize = select->recordIdSize;
+        b.words[kSourceIdSize] = select->recordIdSize;
+        b.words[kReadDirect] = reinterpret_cast<SlotWord>(&ReadDirectRow);
+        b.words[kUnlock] = reinterpret_cast<SlotWord>(&UnlockRow);
+        b.words[kInsert] = reinterpret_cast<SlotWord>(&InsertRow);
+        b.words[kModify] = reinterpret_cast<SlotWord>(&ModifyRow);
+        b.words[kDelete] = reinterpret_cast<SlotWord>(&DeleteRows);
+    } else {
+        b.words[kReadOnly] = 1;
+    }
+    source->creating = true;
+    const int r = XCreateCache(select->fieldCount, select->fields, &b, handleVar, block);
+    source->creating = false;
+    if (r != 0) {
+        *handleVar = nullptr;
+        return r;
+    }
+    source->result = *handleVar;
+    owned.release();  // the result table's close closes the select
+    return 0;
+}
 
 int DriverSelect(SlotWord connection, int typeIndex, const char* text, TableHandle** result, OpenParameterBlock* block) {
     auto* source = new (std::nothrow) SelectSource;

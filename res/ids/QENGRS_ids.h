@@ -72,3 +72,6 @@
 #define IDD_SELECT_RANGE 26395
 #define IDC_RANGE_LIST 101
 #define IDS_SHEET_PREFIX 36500
+
+// The text form of table data ("ANSI" or "OEM") where the settings name none.
+#define IDS_DEFAULT_DATA_TYPE 118

@@ -1,7 +1,10 @@
 // The record heap, its free list, the memo file, and a random sequence of
 // changes checked against a model after every step.
+#include <filesystem>
 #include <map>
 #include <random>
+
+#include "platform/file_fault.h"
 
 #include "scratch_fixture.h"
 
@@ -22,6 +25,84 @@ protected:
         std::vector<std::string> names;
         for (const Row& r : ReadAll(h, 0, forward).rows) names.push_back(r.name.value_or("<null>"));
         return names;
+    }
+    // Random inserts, changes and deletes with the data file's tail held
+    // up to `tailLimit` bytes; after every step the table read forwards,
+    // backwards and by id equals the model.
+    void RandomChanges(uint32_t tailLimit) {
+        TableHandle* h = Make(TestFields(true, 60));
+        S(h).tailLimit = tailLimit;
+        std::mt19937 random(29);
+        std::vector<std::pair<std::vector<uint8_t>, Row>> model;  // insertion order
+        auto randomRow = [&] {
+            Row r;
+            const int kind = static_cast<int>(random() % 4);
+            if (kind != 0) r.name = std::string(random() % 61, static_cast<char>('a' + random() % 26));
+            if (r.name && r.name->empty()) r.name.reset();
+            if (random() % 3) r.amount = static_cast<double>(random() % 10000) / 7.0;
+            if (random() % 2) r.day = static_cast<uint32_t>(random() % 800000);
+            if (random() % 3) r.flag = random() % 2 == 0;
+            return r;
+        };
+        auto dump = [&](int step, uint32_t op) {
+            if (getenv("LQZDB_TRACE"))
+            {
+                std::fprintf(stderr, "step %d op %u end %u free %u count %u\n", step, op, S(h).endOfData, S(h).freeHead,
+                             S(h).count);
+                for (uint32_t at = S(h).freeHead; at != kNone;) {
+                    uint8_t b[16];
+                    lqzdb::DataRead(&S(h), at, b, 16);
+                    std::fprintf(stderr, "  free %u size %u next %u prev %u\n", at, bytes::Get32(b + 12), bytes::Get32(b + 4),
+                                 bytes::Get32(b + 8));
+                    at = bytes::Get32(b + 4);
+                }
+                for (uint32_t at = S(h).first; !lqzdb::IsChainEnd(T(h), at);) {
+                    uint8_t b[14];
+                    lqzdb::DataRead(&S(h), at, b, 14);
+                    std::fprintf(stderr, "  rec %u len %u next %u prev %u\n", at, bytes::Get32(b + 8), bytes::Get32(b),
+                                 bytes::Get32(b + 4));
+                    at = bytes::Get32(b);
+                }
+            }
+        };
+        for (int step = 0; step < 400; ++step) {
+            const uint32_t op = random() % 10;
+            if (op < 4 || model.empty()) {
+                const Row r = randomRow();
+                model.emplace_back(Insert(h, r), r);
+            } else if (op < 7) {
+                auto& [id, row] = model[random() % model.size()];
+                row = randomRow();
+                auto b = Buffer(h, row);
+                std::memcpy(b.data() + 8 + 4 * h->fieldCount + 1, id.data(), id.size());
+                ASSERT_EQ(ModifyRecord(h, reinterpret_cast<RecordBuffer*>(b.data()), static_cast<SlotWord>(b.size())), 0);
+                id = IdOf(h, b);
+            } else {
+                const size_t at = random() % model.size();
+                ASSERT_EQ(DeleteRecord(h, 1, model[at].first.data()), 0);
+                model.erase(model.begin() + static_cast<long>(at));
+            }
+            dump(step, op);
+            const Read forward = ReadAll(h, 0, true, 1 + static_cast<int32_t>(step % 5));
+            ASSERT_EQ(forward.rows.size(), model.size()) << "step " << step;
+            for (size_t i = 0; i < model.size(); ++i) {
+                ASSERT_EQ(forward.rows[i], model[i].second) << "step " << step << " record " << i;
+                ASSERT_EQ(forward.ids[i], model[i].first) << "step " << step << " record " << i;
+            }
+            const Read backward = ReadAll(h, 0, false, 4);
+            ASSERT_EQ(backward.rows.size(), model.size());
+            for (size_t i = 0; i < model.size(); ++i) ASSERT_EQ(backward.rows[i], model[model.size() - 1 - i].second);
+            if (!model.empty()) {
+                const auto& [id, row] = model[random() % model.size()];
+                std::vector<uint8_t> out(h->recordSize + 64);
+                ASSERT_EQ(ReadRecord(h, &kOneRecord, id.data(), static_cast<SlotWord>(out.size()),
+                                     reinterpret_cast<RecordBuffer*>(out.data()), 0), 0);
+                ASSERT_EQ(FromBuffer(h, out.data()), row);
+            }
+            int32_t count = -1;
+            ASSERT_EQ(RecordCount(h, &count, 1), 0);
+            ASSERT_EQ(count, static_cast<int32_t>(model.size()));
+        }
     }
 };
 
@@ -66,7 +147,7 @@ TEST_F(StorageTest, NeighbouringFreedRoomsMergeAndTheirTailIsReused) {
     ASSERT_EQ(DeleteRecord(h, 1, b.data()), 0);
     ASSERT_EQ(S(h).freeHead, Pos(a));
     uint8_t header[16];
-    ASSERT_TRUE(lqzdb::ReadAt(S(h).data, Pos(a), header, 16));
+    ASSERT_TRUE(lqzdb::DataRead(&S(h), Pos(a), header, 16));
     EXPECT_EQ(bytes::Get32(header), 0xFFFFFFFEu);
     EXPECT_EQ(bytes::Get32(header + 12), Len(a) + Len(b));
     const uint32_t end = S(h).endOfData;
@@ -226,80 +307,48 @@ TEST_F(StorageTest, FreeingTheRunAtBlockZeroKeepsOtherMemos) {
     EXPECT_STREQ(reinterpret_cast<char*>(out.data()), "gamma");
 }
 
-// Random inserts, changes and deletes; after every step the table read
-// forwards, backwards and by id equals the model.
-TEST_F(StorageTest, RandomChangesMatchAModel) {
-    TableHandle* h = Make(TestFields(true, 60));
-    std::mt19937 random(29);
-    std::vector<std::pair<std::vector<uint8_t>, Row>> model;  // insertion order
-    auto randomRow = [&] {
-        Row r;
-        const int kind = static_cast<int>(random() % 4);
-        if (kind != 0) r.name = std::string(random() % 61, static_cast<char>('a' + random() % 26));
-        if (r.name && r.name->empty()) r.name.reset();
-        if (random() % 3) r.amount = static_cast<double>(random() % 10000) / 7.0;
-        if (random() % 2) r.day = static_cast<uint32_t>(random() % 800000);
-        if (random() % 3) r.flag = random() % 2 == 0;
+// Rows appended while the disk is full: the one whose write would take the
+// pending tail to disk fails, and every row written before it stays
+// readable, reaching the disk once there is room again.
+TEST_F(StorageTest, ATailThatCannotReachTheDiskLosesNothing) {
+    TableHandle* h = Make(TestFields(false));
+    S(h).tailLimit = 200;
+    std::vector<std::string> names;
+    auto insert = [&](const std::string& name) {
+        std::vector<uint8_t> b = Buffer(h, Row{name, 1.5, {}, {}});
+        const int r = InsertRecord(h, reinterpret_cast<RecordBuffer*>(b.data()), static_cast<SlotWord>(b.size()));
+        if (r == 0) names.push_back(name);
         return r;
     };
-    auto dump = [&](int step, uint32_t op) {
-        if (getenv("LQZDB_TRACE"))
-        {
-            std::fprintf(stderr, "step %d op %u end %u free %u count %u\n", step, op, S(h).endOfData, S(h).freeHead,
-                         S(h).count);
-            for (uint32_t at = S(h).freeHead; at != kNone;) {
-                uint8_t b[16];
-                lqzdb::ReadAt(S(h).data, at, b, 16);
-                std::fprintf(stderr, "  free %u size %u next %u prev %u\n", at, bytes::Get32(b + 12), bytes::Get32(b + 4),
-                             bytes::Get32(b + 8));
-                at = bytes::Get32(b + 4);
-            }
-            for (uint32_t at = S(h).first; !lqzdb::IsChainEnd(T(h), at);) {
-                uint8_t b[14];
-                lqzdb::ReadAt(S(h).data, at, b, 14);
-                std::fprintf(stderr, "  rec %u len %u next %u prev %u\n", at, bytes::Get32(b + 8), bytes::Get32(b),
-                             bytes::Get32(b + 4));
-                at = bytes::Get32(b);
-            }
-        }
-    };
-    for (int step = 0; step < 400; ++step) {
-        const uint32_t op = random() % 10;
-        if (op < 4 || model.empty()) {
-            const Row r = randomRow();
-            model.emplace_back(Insert(h, r), r);
-        } else if (op < 7) {
-            auto& [id, row] = model[random() % model.size()];
-            row = randomRow();
-            auto b = Buffer(h, row);
-            std::memcpy(b.data() + 8 + 4 * h->fieldCount + 1, id.data(), id.size());
-            ASSERT_EQ(ModifyRecord(h, reinterpret_cast<RecordBuffer*>(b.data()), static_cast<SlotWord>(b.size())), 0);
-            id = IdOf(h, b);
-        } else {
-            const size_t at = random() % model.size();
-            ASSERT_EQ(DeleteRecord(h, 1, model[at].first.data()), 0);
-            model.erase(model.begin() + static_cast<long>(at));
-        }
-        dump(step, op);
-        const Read forward = ReadAll(h, 0, true, 1 + static_cast<int32_t>(step % 5));
-        ASSERT_EQ(forward.rows.size(), model.size()) << "step " << step;
-        for (size_t i = 0; i < model.size(); ++i) {
-            ASSERT_EQ(forward.rows[i], model[i].second) << "step " << step << " record " << i;
-            ASSERT_EQ(forward.ids[i], model[i].first) << "step " << step << " record " << i;
-        }
-        const Read backward = ReadAll(h, 0, false, 4);
-        ASSERT_EQ(backward.rows.size(), model.size());
-        for (size_t i = 0; i < model.size(); ++i) ASSERT_EQ(backward.rows[i], model[model.size() - 1 - i].second);
-        if (!model.empty()) {
-            const auto& [id, row] = model[random() % model.size()];
-            std::vector<uint8_t> out(h->recordSize + 64);
-            ASSERT_EQ(ReadRecord(h, &kOneRecord, id.data(), static_cast<SlotWord>(out.size()),
-                                 reinterpret_cast<RecordBuffer*>(out.data()), 0), 0);
-            ASSERT_EQ(FromBuffer(h, out.data()), row);
-        }
-        int32_t count = -1;
-        ASSERT_EQ(RecordCount(h, &count, 1), 0);
-        ASSERT_EQ(count, static_cast<int32_t>(model.size()));
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(insert("before " + std::to_string(i)), 0);
+    ASSERT_FALSE(S(h).tail.empty());
+    platform::SetWriteFaultAfter(0);
+    int failed = 0;
+    for (int i = 0; i < 40 && failed == 0; ++i) failed = insert("full " + std::to_string(i));
+    const uint64_t onDiskWhileFull = std::filesystem::file_size(S(h).path);
+    platform::SetWriteFaultAfter(-1);
+    EXPECT_EQ(failed, lqzdb::kStatusInsertWrite);
+    EXPECT_GT(names.size(), 3u);
+    EXPECT_EQ(onDiskWhileFull, 0u);
+    EXPECT_EQ(Names(h), names);
+    ASSERT_EQ(insert("after"), 0);
+    EXPECT_EQ(Names(h), names);
+    ASSERT_TRUE(lqzdb::FlushDataTail(&S(h)));
+    EXPECT_TRUE(S(h).tail.empty());
+    EXPECT_EQ(std::filesystem::file_size(S(h).path), S(h).endOfData);
+    EXPECT_EQ(Names(h), names);
+}
+
+// Random inserts, changes and deletes; after every step the table read
+// forwards, backwards and by id equals the model.
+TEST_F(StorageTest, RandomChangesMatchAModel) { RandomChanges(lqzdb::kDataTailLimit); }
+
+// The same with a pending tail of the data file so short that it goes to
+// disk every few records, and writes fall across its start.
+TEST_F(StorageTest, RandomChangesMatchAModelWithAShortTail) {
+    for (uint32_t limit : {40u, 150u, 1000u}) {
+        SCOPED_TRACE(limit);
+        RandomChanges(limit);
     }
 }
 

@@ -1,7 +1,9 @@
 // A fake data source that runs SQL itself: every statement selects the same
 // rows (NAME, AMOUNT, NOTES memo) with 4-byte record ids; a statement with
 // "locked" opens as a select that cannot be changed. Changes are kept in
-// memory and counted.
+// memory and counted. Tables whose names begin with "served" are to be
+// served through a select (table property 22); a select run on such a
+// table takes it over.
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -36,16 +38,51 @@ struct SelectLog {
     char lastUser[64] = "";
     char lastPassword[64] = "";
     char lastServer[64] = "";
+    int tablesOpen = 0;
+    char givenTable[64] = "";  // the table a select was run on
 };
 SelectLog g_log;
 std::map<uint32_t, Row> g_rows;
 uint32_t g_nextId = 1;
 
+struct Table {
+    TableHandle head;
+    FieldDescriptor fields[1];
+};
+
 struct Select {
     TableHandle head;
     FieldDescriptor fields[3];
     std::map<uint32_t, Row>::iterator next;
+    Table* table = nullptr;
 };
+
+int OpenTable(SlotWord, const char* name, TableHandle** handleVar, SlotWord*, HMODULE) {
+    auto* t = new (std::nothrow) Table{};
+    if (!t) return -1000;
+    ++g_log.tablesOpen;
+    std::snprintf(t->head.tableName, sizeof t->head.tableName, "%s", name ? name : "");
+    t->head.fieldCount = 1;
+    t->head.fields = t->fields;
+    t->head.recordIdSize = 4;
+    t->fields[0] = FieldDescriptor{1, 10, 0, "NAME", 0, 0, 0, 0, 0};
+    t->head.recordSize = DataBuffRecSize(&t->head);
+    *handleVar = &t->head;
+    return 0;
+}
+
+int CloseTable(TableHandle* h) {
+    --g_log.tablesOpen;
+    delete reinterpret_cast<Table*>(h);
+    return 0;
+}
+
+// Property 22: the table is served through a select.
+int GetTableProperty(TableHandle* h, SlotWord property, SlotWord* out) {
+    if (property != 22) return -3001;
+    *out = std::strncmp(h->tableName, "served", 6) == 0 ? 1 : 0;
+    return 0;
+}
 
 Select* AsSelect(TableHandle* h) { return reinterpret_cast<Select*>(h); }
 uint8_t* IdIn(uint8_t* buffer) { return buffer + 8 + 4 * 3 + 1; }
@@ -83,9 +120,12 @@ int DBLogin(SlotWord, const char* user, const char* password, const char* server
 
 int DBLogout(SlotWord) { return 0; }
 
-int OpenSelect(SlotWord connection, const char* text, TableHandle** handleVar, SlotWord* block, TableHandle*, SlotWord readOnly) {
+int OpenSelect(SlotWord connection, const char* text, TableHandle** handleVar, SlotWord* block, TableHandle* table,
+               SlotWord readOnly) {
     auto* s = new (std::nothrow) Select{};
     if (!s) return -1000;
+    s->table = reinterpret_cast<Table*>(table);
+    std::snprintf(g_log.givenTable, sizeof g_log.givenTable, "%.63s", table ? table->tableName : "");
     ++g_log.opened;
     g_log.lastConnection = connection;
     g_log.lastReadOnly = static_cast<int>(readOnly);
@@ -106,6 +146,7 @@ int OpenSelect(SlotWord connection, const char* text, TableHandle** handleVar, S
 
 int CloseSelect(TableHandle* h) {
     ++g_log.closed;
+    if (AsSelect(h)->table) CloseTable(&AsSelect(h)->table->head);
     delete AsSelect(h);
     return 0;
 }
@@ -150,9 +191,16 @@ Row RowOf(Select* s, uint8_t* buffer) {
     return row;
 }
 
+// A blank amount is stored as 100, and the buffer shows what was stored.
 int InsertSelectRecord(TableHandle* h, uint8_t* buffer, SlotWord) {
     const uint32_t id = g_nextId++;
-    g_rows[id] = RowOf(AsSelect(h), buffer);
+    Select* s = AsSelect(h);
+    auto* b = reinterpret_cast<RecordBuffer*>(buffer);
+    if (!DataBuffGetValuePtr(&s->fields[1], b)) {
+        const double completed = 100;
+        DataBuffSetValue(&s->fields[1], b, s->head.recordSize, &completed);
+    }
+    g_rows[id] = RowOf(s, buffer);
     std::memcpy(IdIn(buffer), &id, 4);
     return 0;
 }
@@ -206,6 +254,9 @@ DriverFunctionVector MakeVector() {
     v.slots[kSlotGetPKProperty] = S(&GetPKProperty);
     v.slots[kSlotDBLogin] = S(&DBLogin);
     v.slots[kSlotDBLogout] = S(&DBLogout);
+    v.slots[kSlotOpenTable] = S(&OpenTable);
+    v.slots[kSlotCloseTable] = S(&CloseTable);
+    v.slots[kSlotGetTableProperty] = S(&GetTableProperty);
     v.slots[kSlotOpenSelect] = S(&OpenSelect);
     v.slots[kSlotCloseSelect] = S(&CloseSelect);
     v.slots[kSlotReadSelect] = S(&ReadSelect);

@@ -292,6 +292,53 @@ TEST_F(SqlPeer, SelectStatementsReturnWhatSqliteReturns) {
     }
 }
 
+// The scalar functions of the escape clause, in select lists and in WHERE
+// conditions, beside SQLite's functions of the same meaning.
+TEST_F(SqlPeer, EscapeFunctionsReturnWhatSqliteReturns) {
+    const PeerCase cases[] = {
+        {"select name, {fn LCASE(name)}, {fn CONCAT(name, city)} from people where city is not null",
+         "select name, lower(name), name || city from people where city is not null", false},
+        {"select name, {fn RIGHT(name, 2)}, {fn SUBSTRING(name, 2, 3)} from people",
+         "select name, substr(name, -2), substr(name, 2, 3) from people", false},
+        {"select name, {fn LOCATE('n', name, 1)} from people", "select name, instr(name, 'n') from people", false},
+        {"select name from people where {fn LOCATE('a', name, 1)} = 0", "select name from people where instr(name, 'a') = 0",
+         false},
+        {"select name, {fn ASCII(name)}, {fn CHAR(65)} from people", "select name, unicode(name), char(65) from people",
+         false},
+        {"select name, {fn MOD(age, 7)}, {fn ROUND(salary / 7, 2)}, {fn FLOOR(salary / 7)} from people where age is not null",
+         "select name, age % 7, round(salary / 7, 2), floor(salary / 7) from people where age is not null", false},
+        {"select name, {fn TRUNCATE(salary / 7, 0)}, {fn SQRT(salary)}, {fn POWER(age, 2)} from people where age is not null",
+         "select name, cast(salary / 7 as integer), sqrt(salary), pow(age, 2) from people where age is not null", false},
+        {"select name, {fn YEAR(born)}, {fn MONTH(born)}, {fn DAYOFMONTH(born)} from people where born is not null",
+         "select name, strftime('%Y', born) + 0, strftime('%m', born) + 0, strftime('%d', born) + 0 from people "
+         "where born is not null",
+         false},
+        {"select name, {fn DAYOFWEEK(born)}, {fn DAYOFYEAR(born)} from people where born is not null",
+         "select name, strftime('%w', born) + 1, strftime('%j', born) + 0 from people where born is not null", false},
+        {"select name, {fn IFNULL(age, 0)} from people", "select name, ifnull(age, 0) from people", false},
+        {"select name from people where {fn YEAR(born)} < 1980", "select name from people where strftime('%Y', born) < '1980'",
+         false},
+        {"select name, {fn LENGTH(name)} from people where {fn UCASE(city)} = 'PARIS' order by 2, 1",
+         "select name, length(name) from people where upper(city) = 'PARIS' order by 2, 1", true},
+        {"select name, {fn LOCATE('n', name, 3)}, {fn INSERT(name, 2, 1, 'xy')}, {fn REPEAT(city, 2)} from people "
+         "where city is not null",
+         "select name, case when instr(substr(name, 3), 'n') > 0 then instr(substr(name, 3), 'n') + 2 else 0 end, "
+         "substr(name, 1, 1) || 'xy' || substr(name, 3), city || city from people where city is not null",
+         false},
+    };
+    for (const PeerCase& c : cases) {
+        const std::string theirs = c.sqlite ? c.sqlite : c.ours;
+        Rows expected = Sqlite(theirs);
+        Rows got = Run(c.ours);
+        if (!c.ordered) {
+            std::sort(expected.begin(), expected.end());
+            std::sort(got.begin(), got.end());
+        }
+        EXPECT_EQ(got, expected) << c.ours;
+        EXPECT_FALSE(expected.empty()) << theirs;
+    }
+}
+
 // The first open logs the file drivers in with the user's sharing preferences,
 // completing what the settings store lacks.
 TEST_F(SqlPeer, SharingPreferencesAreCompletedAtTheFirstOpen) {

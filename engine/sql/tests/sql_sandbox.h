@@ -16,7 +16,9 @@
     X(SQLOpen) X(SQLParseFileName) X(convDate) X(CopyQuery) X(XOpenTable) X(MakeConnection) X(UseConnection)      \
     X(UnuseConnection) X(CloseExtraConnections) X(Disconnect) X(RemoveConnect) X(FreeConnection)                 \
     X(GetConnectionList) X(FindConnectionDrive) X(DoConnectDlg) X(SQLToFnd) X(FndExecStart) X(FndFree)          \
-    X(FndResultFree) X(AllocSubSeg) X(SubAlloc) X(DisposeSubSeg)
+    X(FndResultFree) X(AllocSubSeg) X(SubAlloc) X(DisposeSubSeg) X(FindChar) X(FindLastChar) X(FindAnyChar)     \
+    X(FindCharOutsideQuotes) X(FindLastCharOutsideQuotes) X(FindTextNoCase) X(FindLastText) X(HasLowercase)      \
+    X(DefaultTextIsAnsi) X(TableTextIsAnsi)
 
 struct SqlApi {
 #define SQL_API_MEMBER(name) decltype(&::name) name = nullptr;

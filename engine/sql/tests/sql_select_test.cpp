@@ -28,6 +28,8 @@ struct SelectLog {
     char lastUser[64];
     char lastPassword[64];
     char lastServer[64];
+    int tablesOpen;
+    char givenTable[64];
 };
 
 class SqlSelect : public ::testing::Test {
@@ -52,7 +54,7 @@ protected:
         rows_ = reinterpret_cast<int (*)(char*, int)>(box_->DriverExport("sqlsel", "FakeSelectRows"));
         ASSERT_TRUE(log_ && reset_ && rows_);
         reset_();
-        *log_ = SelectLog{0, 0, 0, -1, "", 0, 0, "", "", ""};
+        *log_ = SelectLog{0, 0, 0, -1, "", 0, 0, "", "", "", 0, ""};
     }
     void TearDown() override {
         while (EngineConnectionRecord* r = box_->api.GetConnectionList()) {
@@ -167,6 +169,97 @@ TEST_F(SqlSelect, ChangesGoBackThroughTheSelect) {
     ASSERT_EQ(box_->api.XDeleteRecord(h, 1, reinterpret_cast<SlotWord>(Id(h, buffer))), 0);
     box_->api.XCloseTable(h);
     EXPECT_EQ(SourceRows(), "2:beta:99.25;3:gamma:4.5;4:delta:4;");
+}
+
+// A value the source completes as it stores an inserted row reaches the
+// caller's buffer and the result's copy of the row.
+TEST_F(SqlSelect, InsertedRowsShowWhatTheSourceStored) {
+    TableHandle* h = Open("SELECT name, amount, notes FROM sales");
+    ASSERT_NE(h, nullptr);
+    std::vector<uint8_t> buffer(h->recordSize + 256);
+    auto* b = reinterpret_cast<RecordBuffer*>(buffer.data());
+    // Every row of the select is read first (the fake's select would also
+    // deliver a row inserted while it runs).
+    for (int r = ReadFirst(h, buffer); r == 0;) r = ReadNext(h, buffer);
+    box_->api.DataBuffInit(h->fieldCount, h->recordIdSize, b);
+    box_->api.DataBuffSetValue(&h->fields[0], b, static_cast<uint32_t>(buffer.size()), "epsilon");
+    ASSERT_EQ(box_->api.XInsertRecord(h, reinterpret_cast<SlotWord>(b), 0), 0);
+    auto amountOf = [&] {
+        const void* v = box_->api.DataBuffGetValuePtr(&h->fields[1], b);
+        double d = -1;
+        if (v) std::memcpy(&d, v, sizeof d);
+        return d;
+    };
+    EXPECT_EQ(amountOf(), 100);
+    EXPECT_EQ(Text(h, buffer, 0), "epsilon");
+    std::vector<double> amounts;
+    for (int r = ReadFirst(h, buffer); r == 0; r = ReadNext(h, buffer))
+        if (Text(h, buffer, 0) == "epsilon") amounts.push_back(amountOf());
+    EXPECT_EQ(amounts, std::vector<double>{100});
+    box_->api.XCloseTable(h);
+    EXPECT_EQ(SourceRows(), "1:alpha:1.5;2:beta:3;3:gamma:4.5;4:epsilon:100;");
+}
+
+// Tables that their driver serves through a select (table property 22):
+// the select runs on the opened table and its rows come through a scratch
+// table; changes go back unless the open or the select is read-only. The
+// driver's own table comes back when the caller asks for it, or when the
+// table needs no select.
+TEST_F(SqlSelect, TablesTheirDriverServesThroughASelect) {
+    struct Case {
+        const char* name;
+        SlotWord flags;
+        bool served, writable;
+    };
+    const Case cases[] = {
+        {"served_sales", 0, true, true},
+        {"served_sales", kOpenReadOnly, true, false},
+        {"served locked", 0, true, false},  // the select reports that it cannot be changed
+        {"served_sales", kOpenDriverTable, false, false},
+        {"plain", 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " flags " + std::to_string(c.flags));
+        reset_();
+        *log_ = SelectLog{0, 0, 0, -1, "", 0, 0, "", "", "", 0, ""};
+        TableHandle* h = nullptr;
+        OpenParameterBlock block{};
+        block.words[0] = c.flags;
+        ASSERT_EQ(box_->api.XOpenTable(type_, 0, c.name, &h, &block), 0);
+        ASSERT_NE(h, nullptr);
+        if (!c.served) {
+            EXPECT_EQ(log_->opened, 0);
+            EXPECT_EQ(h->fieldCount, 1u);
+            EXPECT_STREQ(h->tableName, c.name);
+            box_->api.XCloseTable(h);
+            EXPECT_EQ(log_->tablesOpen, 0);
+            continue;
+        }
+        EXPECT_EQ(log_->opened, 1);
+        EXPECT_STREQ(log_->givenTable, c.name);
+        EXPECT_STREQ(log_->lastText, c.name);
+        EXPECT_EQ(log_->lastReadOnly, static_cast<int>(c.flags & kOpenReadOnly));
+        ASSERT_EQ(h->fieldCount, 3u);
+        std::vector<uint8_t> buffer(h->recordSize + 256);
+        std::vector<std::string> names;
+        std::string longNotes;
+        for (int r = ReadFirst(h, buffer); r == 0; r = ReadNext(h, buffer)) {
+            names.push_back(Text(h, buffer, 0));
+            if (names.back() == "beta") longNotes = Memo(h, buffer, 2);
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"alpha", "beta", "gamma"}));
+        EXPECT_EQ(longNotes, std::string(20000, 'm'));
+        ASSERT_EQ(ReadFirst(h, buffer), 0);
+        const double amount = 7.75;
+        box_->api.DataBuffSetValue(&h->fields[1], reinterpret_cast<RecordBuffer*>(buffer.data()),
+                                   static_cast<uint32_t>(buffer.size()), &amount);
+        const int changed = box_->api.XModifyRecord(h, reinterpret_cast<SlotWord>(buffer.data()), 0);
+        EXPECT_EQ(changed == 0, c.writable) << changed;
+        EXPECT_EQ(SourceRows(), c.writable ? "1:alpha:7.75;2:beta:3;3:gamma:4.5;" : "1:alpha:1.5;2:beta:3;3:gamma:4.5;");
+        box_->api.XCloseTable(h);
+        EXPECT_EQ(log_->closed, 1);
+        EXPECT_EQ(log_->tablesOpen, 0);  // the select gave the opened table back
+    }
 }
 
 // A saved query file for a source that needs a log-in: the connection is

@@ -333,6 +333,52 @@ TEST_F(SqlToFind, OrderedResultsOfAnIndexRange) {
     }
 }
 
+// Records deleted by another handle after the ordered result was opened
+// are left out of its rows; the rows after them still come.
+TEST_F(SqlToFind, RecordsDeletedWhileTheRowsAreReadAreLeftOut) {
+    const std::string copy = box_->File("amounts_gone.dbf");
+    std::filesystem::copy_file(box_->File("amounts.dbf"), copy, std::filesystem::copy_options::overwrite_existing);
+    TableHandle* h = nullptr;
+    OpenParameterBlock block{};
+    const std::string ours = "select num from \"" + copy + "\" order by num desc";
+    ASSERT_EQ(box_->api.SQLOpen(nullptr, box_->DbaseType(), ours.c_str(), &h, &block), 0);
+    std::vector<uint8_t> row(h->recordSize + 256);
+    std::vector<uint8_t> id(h->recordIdSize);
+    std::vector<double> got;
+    int32_t count = 1;
+    int r = box_->api.XReadFirst(h, 0, reinterpret_cast<SlotWord>(&count), static_cast<SlotWord>(row.size()),
+                                 reinterpret_cast<SlotWord>(row.data()));
+    // NUM n is record n + 1; these come last, long after the first rows were read.
+    TableHandle* other = nullptr;
+    OpenParameterBlock otherBlock{};
+    ASSERT_EQ(box_->api.XOpenTable(box_->DbaseType(), 0, copy.c_str(), &other, &otherBlock), 0);
+    for (uint32_t gone : {101u, 6u}) {
+        uint32_t aligned[2] = {gone, 0};
+        ASSERT_EQ(box_->api.XDeleteRecord(other, 1, reinterpret_cast<SlotWord>(aligned)), 0);
+    }
+    box_->api.XCloseTable(other);
+    while (r == 0 && count == 1) {
+        const void* v = box_->api.DataBuffGetValuePtr(&h->fields[0], reinterpret_cast<RecordBuffer*>(row.data()));
+        double num = -1;
+        if (v) std::memcpy(&num, v, sizeof num);
+        got.push_back(num);
+        std::memcpy(id.data(), row.data() + 8 + 4 * h->fieldCount + 1, id.size());
+        count = 1;
+        r = box_->api.XReadNext(h, 0, 0, reinterpret_cast<SlotWord>(id.data()), reinterpret_cast<SlotWord>(&count),
+                                static_cast<SlotWord>(row.size()), reinterpret_cast<SlotWord>(row.data()));
+    }
+    EXPECT_TRUE(r == 0 || r == -1020) << r;
+    box_->api.XCloseTable(h);
+    std::vector<double> expected;
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db_, "select num from amounts where num not in (100, 5) order by num desc", -1, &st,
+                                 nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW) expected.push_back(sqlite3_column_double(st, 0));
+    sqlite3_finalize(st);
+    EXPECT_EQ(got, expected);
+}
+
 TEST_F(SqlToFind, StatementsThatGiveNoFind) {
     const std::pair<const char*, int> cases[] = {
         {"select * from people", 0},

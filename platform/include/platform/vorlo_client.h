@@ -41,6 +41,9 @@ enum Slot : int {
     kSlotListSetEntry = 16,
     kSlotListAllocate = 17,
     kSlotListFirstEntry = 18,
+    kSlotComputeEvaluate = 34,
+    kSlotComputeStart = 35,
+    kSlotComputeEnd = 36,
     kSlotCollectionClose = 28,
     kSlotCollectionFind = 29,
     kSlotCollectionOpen = 30,
@@ -395,6 +398,17 @@ using CollectionFindFn = Status (*)(Handle collection, const void* key, uint16_t
 // Any other non-empty text is a column formula, kept as written.
 using FormulaCompileFn = Status (*)(const char* text, uint16_t length, Handle* formula, uint16_t* formulaLength,
                                     uint16_t* errorOffset);
+
+// Computes. Start: a compiled formula's bytes (flags 0) become a compute,
+// status 1025 when the formula does not read (its message through entry 99
+// is the general one). Evaluate: the formula's statements run on the
+// document (0: on an empty one); `selected` is the last SELECT's answer (1
+// without one); the result (free it with entry 103) is the value of the last
+// statement as an item value, type word first. End: the compute is freed.
+using ComputeStartFn = Status (*)(uint16_t flags, const char* formula, uint16_t length, Handle* compute);
+using ComputeEvaluateFn = Status (*)(Handle compute, Handle document, void* zeroA, void* zeroB, uint16_t* selected,
+                                     uint16_t* zeroC, Handle* result, uint32_t* resultLength);
+using ComputeEndFn = Status (*)(Handle compute);
 
 // The text of a compiled formula (NUL-terminated, within `size` bytes).
 using FormulaTextFn = Status (*)(Handle formula, char* text, uint16_t size, uint16_t* length);

@@ -135,13 +135,17 @@ VLMR_EXPORT int DeleteRecord(lqvorlo::VorloTable* t, SlotWord count, const uint3
 VLMR_EXPORT int RecordCount(lqvorlo::VorloTable* t, int32_t* count, SlotWord countNow);
 VLMR_EXPORT int RecordSize(const lqvorlo::VorloTable* t, uint32_t* size);
 
+// A field name for a new or changed table, its quotes taken off in place
+// (mode -1 only that); 0 or -5011 to -5014.
+VLMR_EXPORT int ChkFldName(SlotWord, SlotWord, SlotWord, char* name, SlotWord mode, SlotWord);
+// 1 when a field of the type may be changed in the mode, else 0.
+VLMR_EXPORT int IsFieldTypeModifiable(SlotWord, SlotWord type, SlotWord mode);
+
 // Slots whose parts are still to come.
 #define VORLO_LATER_SLOTS(X)                                                                                   \
     X(CreateTable) X(RenameTable) X(MakeSelect) X(AlterTable)      \
-    X(ChkFldName)                 \
     X(OpenSelect) X(CloseSelect) X(ReadSelect) X(CopyTable)  \
     X(ExtAddExpr)     \
-    X(IsFieldTypeModifiable)          \
     X(GetFormInfo)       \
     X(GetConnectionInfoByID)
 

@@ -378,8 +378,11 @@ struct Writer {
     }
 };
 
-// Ends the computes the field infos started.
+// Ends the computes the field infos and the view's form formula started.
 void EndComputes(VorloTable& t) {
+    if (t.formFormulaCompute && t.formFormulaCompute != kComputeFailed)
+        ClientEntry<ComputeEndFn>(kSlotComputeEnd)(t.formFormulaCompute);
+    t.formFormulaCompute = 0;
     for (uint32_t i = 0; t.fieldInfos && i < t.head.fieldCount; ++i) {
         VorloFieldInfo& info = *t.fieldInfos[i];
         for (uint32_t* c : {&info.defaultCompute, &info.translationCompute, &info.validationCompute}) {

@@ -186,6 +186,11 @@ protected:
         return shown;
     }
 
+    template <typename Fn>
+    static Fn E(int slot) {
+        return ClientEntry<Fn>(slot);
+    }
+
     std::string path_;
     VorloConnection* c_ = nullptr;
     VorloTable* t_ = nullptr;
@@ -328,6 +333,39 @@ TEST_F(RecordChangesTest, ViewTablesInsertIntoTheNamedFormAndCountTheirDocuments
     EXPECT_EQ(count, -1);  // stale and not asked to count
     ASSERT_EQ(RecordCount(view, &count, 1), 0);
     EXPECT_EQ(count, 2);
+    CloseTable(view);
+}
+
+TEST_F(RecordChangesTest, AViewsFormFormulaNamesTheFormOfEachRow) {
+    // The view's design gets a form formula before the view is opened.
+    const int number = DesignNumberByName(c_->designList, "All contacts");
+    ASSERT_GE(number, 0);
+    const uint32_t viewId = DesignEntryAt(c_->designList, static_cast<size_t>(number))->id;
+    Handle design = 0;
+    ASSERT_EQ(E<DocOpenFn>(kSlotDocOpen)(c_->database, viewId, 0, &design), 0);
+    const std::string formula = "@If(Amount > 10; \"Big deal\"; Tags)";
+    ASSERT_EQ(E<ItemAppendFn>(kSlotItemAppend)(design, 0, "$FormFormula", 12, kTypeFormula, formula.data(),
+                                               static_cast<uint32_t>(formula.size())),
+              0);
+    ASSERT_EQ(E<DocSaveFn>(kSlotDocSave)(design, 0), 0);
+    E<DocCloseFn>(kSlotDocClose)(design);
+    std::vector<uint8_t> big = Image(t_, {{"Name", std::string("big")}, {"Amount", 20.0}});
+    std::vector<uint8_t> tagged =
+        Image(t_, {{"Name", std::string("tagged")}, {"Amount", 1.0}, {"Tags", std::string("Lead;Other")}});
+    ASSERT_EQ(InsertRecord(t_, reinterpret_cast<RecordBuffer*>(big.data()), nullptr), 0);
+    ASSERT_EQ(InsertRecord(t_, reinterpret_cast<RecordBuffer*>(tagged.data()), nullptr), 0);
+
+    VorloTable* view = nullptr;
+    ASSERT_EQ(OpenTable(c_, "All contacts", &view, nullptr, 0), 0);
+    struct Case {
+        uint32_t id;
+        std::string form;
+    } cases[] = {{IdOf(t_, big), "Big deal"}, {IdOf(t_, tagged), "Lead"}, {existing_, c_->defaultFormName}};
+    for (const Case& k : cases) {
+        char form[261] = {};
+        EXPECT_EQ(GetRowForm(view, &k.id, form), 0);
+        EXPECT_EQ(std::string(form), k.form) << k.id;
+    }
     CloseTable(view);
 }
 

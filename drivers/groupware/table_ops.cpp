@@ -23,6 +23,8 @@ constexpr SlotWord kPropertyYes12 = 12;
 constexpr SlotWord kPropertyYes13 = 13;
 constexpr int kStillOpen = -5000;
 constexpr size_t kRowFormRoom = 260;
+constexpr size_t kRenameRoom = 520;
+constexpr int kErrNameTaken = -1010;
 
 }  // namespace
 
@@ -99,10 +101,10 @@ int FormFormulaCompute(VorloTable& t, uint32_t& compute) {
         } else {
             const auto* bytes = static_cast<const char*>(ClientEntry<vorlo::MemLockFn>(vorlo::kSlotMemLock)(value));
             vorlo::Handle started = 0;
-            const vorlo::Status started_status = ClientEntry<vorlo::ComputeStartFn>(vorlo::kSlotComputeStart)(
+            const vorlo::Status startStatus = ClientEntry<vorlo::ComputeStartFn>(vorlo::kSlotComputeStart)(
                 0, bytes + 2, static_cast<uint16_t>(std::min<uint32_t>(length - 2, 0xFFFF)), &started);
             ClientEntry<vorlo::MemUnlockFn>(vorlo::kSlotMemUnlock)(value);
-            if (started_status) return MapClientStatus(started_status, 0);
+            if (startStatus) return MapClientStatus(startStatus, 0);
             t.formFormulaCompute = started;
         }
     }
@@ -169,6 +171,32 @@ VLMR_EXPORT int GetRowForm(VorloTable* t, const uint32_t* id, char* form) {
     if (r != kOk) return r;
     std::strcpy(form, answer.c_str());
     return kOk;
+}
+
+VLMR_EXPORT int RenameTable(VorloTable* t, const char* name) {
+    if (!t || !name || !*name || !t->connection || !t->designHandle) return kErrBadArgument;
+    VorloConnection& c = *t->connection;
+    // Two designs of one name could no longer be told apart.
+    const int taken = DesignNumberByName(c.designList, name);
+    if (taken >= 0 && DesignEntryAt(c.designList, static_cast<size_t>(taken))->id != t->designId)
+        return kErrNameTaken;
+    std::string converted;
+    if (!ToClientText(name, converted, kRenameRoom) || converted.size() >= sizeof t->head.tableName)
+        return kErrBadArgument;
+    vorlo::Handle copy = 0;
+    if (const vorlo::Status s = ClientEntry<vorlo::DocDuplicateFn>(vorlo::kSlotDocDuplicate)(t->designHandle, &copy))
+        return s;
+    vorlo::Status s = ClientEntry<vorlo::ItemSetTextFn>(vorlo::kSlotItemSetText)(
+        copy, "$TITLE", 6, converted.data(), static_cast<uint16_t>(converted.size()));
+    if (!s) s = ClientEntry<vorlo::DocSaveFn>(vorlo::kSlotDocSave)(copy, 0);
+    if (s) {
+        ClientEntry<vorlo::DocCloseFn>(vorlo::kSlotDocClose)(copy);
+        return MapClientStatus(s, 0);
+    }
+    ClientEntry<vorlo::DocCloseFn>(vorlo::kSlotDocClose)(t->designHandle);
+    t->designHandle = copy;
+    CopyWithEnd(t->head.tableName, name, std::strlen(name));
+    return RebuildDesignList(c, 0);
 }
 
 VLMR_EXPORT int CmpFldNm(SlotWord, SlotWord, const char* a, const char* b) {

@@ -141,9 +141,13 @@ VLMR_EXPORT int ChkFldName(SlotWord, SlotWord, SlotWord, char* name, SlotWord mo
 // 1 when a field of the type may be changed in the mode, else 0.
 VLMR_EXPORT int IsFieldTypeModifiable(SlotWord, SlotWord type, SlotWord mode);
 
+// Gives the table's design document a new title (-1010 when another design
+// has that name); the table goes on under the new name.
+VLMR_EXPORT int RenameTable(lqvorlo::VorloTable* t, const char* name);
+
 // Slots whose parts are still to come.
 #define VORLO_LATER_SLOTS(X)                                                                                   \
-    X(CreateTable) X(RenameTable) X(MakeSelect) X(AlterTable)      \
+    X(CreateTable) X(MakeSelect) X(AlterTable)      \
     X(OpenSelect) X(CloseSelect) X(ReadSelect) X(CopyTable)  \
     X(ExtAddExpr)     \
     X(GetFormInfo)       \

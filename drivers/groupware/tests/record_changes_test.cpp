@@ -369,4 +369,22 @@ TEST_F(RecordChangesTest, AViewsFormFormulaNamesTheFormOfEachRow) {
     CloseTable(view);
 }
 
+TEST_F(RecordChangesTest, RenamingAFormRetitlesItsDesignInPlace) {
+    EXPECT_EQ(RenameTable(t_, "All contacts"), -1010);  // another design's name
+    ASSERT_EQ(RenameTable(t_, "Person"), 0);
+    EXPECT_STREQ(t_->head.tableName, "Person");
+    EXPECT_LT(DesignNumberByName(c_->designList, "Contact"), 0);
+    EXPECT_GE(DesignNumberByName(c_->designList, "Person"), 0);
+    // One form note, now titled Person, as sqlite3 finds it.
+    EXPECT_EQ(Shell("sqlite3 '" + path_ +
+                    "' \"SELECT count(*), group_concat(CAST(i.value AS TEXT)) FROM notes n JOIN items i ON i.note = n.id"
+                    " AND i.name = '\\$TITLE' WHERE n.class = 4\" 2>&1"),
+              "1|Person");
+    // The renamed table still writes its documents.
+    std::vector<uint8_t> image = Image(t_, {{"Name", std::string("eve")}, {"Amount", 1.0}});
+    ASSERT_EQ(InsertRecord(t_, reinterpret_cast<RecordBuffer*>(image.data()), nullptr), 0);
+    EXPECT_EQ(StoredText(IdOf(t_, image), "Form"), "Person");
+    EXPECT_EQ(StoredText(IdOf(t_, image), "Name"), "Eve");
+}
+
 }  // namespace

@@ -70,6 +70,7 @@ extern "C" PLATFORM_API int VorloFillProcedureTable(ProcedureTable* t) {
     Put(t, kSlotDocClose, &ClientDocClose);
     Put(t, kSlotDocCreate, &ClientDocCreate);
     Put(t, kSlotDocDelete, &ClientDocDelete);
+    Put(t, kSlotDocDuplicate, &ClientDocDuplicate);
     Put(t, kSlotDocGetHeader, &ClientDocGetHeader);
     Put(t, kSlotDocOpen, &ClientDocOpen);
     Put(t, kSlotDocOpenByUnid, &ClientDocOpenByUnid);

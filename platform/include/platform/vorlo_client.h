@@ -77,6 +77,7 @@ enum Slot : int {
     kSlotDocClose = 77,
     kSlotUnseal = 87,
     kSlotSealInfo = 90,
+    kSlotDocDuplicate = 78,
     kSlotDocCreate = 79,
     kSlotDocDelete = 80,
     kSlotDocGetHeader = 81,
@@ -215,6 +216,9 @@ using EnvironmentFn = uint16_t (*)(const char* name, char* value, uint16_t size)
 using DocOpenFn = Status (*)(Handle database, uint32_t noteId, uint16_t flags, Handle* document);
 using DocOpenByUnidFn = Status (*)(Handle database, const uint8_t unid[16], uint16_t flags, Handle* document);
 using DocCreateFn = Status (*)(Handle database, Handle* document);
+// A second handle on a copy of the open document (same note id and universal
+// id): saving the copy rewrites the note; closing one leaves the other.
+using DocDuplicateFn = Status (*)(Handle document, Handle* copy);
 using DocCloseFn = Status (*)(Handle document);
 using DocSaveFn = Status (*)(Handle document, uint16_t flags);
 using DocDeleteFn = Status (*)(Handle database, uint32_t noteId, uint16_t flags);

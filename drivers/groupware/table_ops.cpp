@@ -2,6 +2,7 @@
 // the field list, the form of a view's row and the field-name rules.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -22,6 +23,8 @@ constexpr SlotWord kPropertyYes12 = 12;
 constexpr SlotWord kPropertyYes13 = 13;
 constexpr int kStillOpen = -5000;
 constexpr size_t kRowFormRoom = 260;
+constexpr size_t kRenameRoom = 520;
+constexpr int kErrNameTaken = -1010;
 
 }  // namespace
 
@@ -80,6 +83,63 @@ VLMR_EXPORT int DeleteTable(VorloTable* t) {
     return RebuildDesignList(*c, 0);
 }
 
+namespace {
+
+// The view's form formula as a started compute, looked up once: 0 with
+// `compute` 0xFFFFFFFF when the view has none.
+int FormFormulaCompute(VorloTable& t, uint32_t& compute) {
+    if (!t.formFormulaCompute) {
+        uint32_t item = 0, length = 0;
+        uint16_t type = 0;
+        vorlo::Handle value = 0;
+        const vorlo::Status s = ClientEntry<vorlo::ItemFindFn>(vorlo::kSlotItemFind)(t.designHandle, "$FormFormula", 12,
+                                                                                     &item, &type, &value, &length);
+        if ((s & 0x3FFF) == vorlo::kStatusItemNotFound || (!s && (type != vorlo::kTypeFormula || length < 2))) {
+            t.formFormulaCompute = 0xFFFFFFFFu;
+        } else if (s) {
+            return MapClientStatus(s, 0);
+        } else {
+            const auto* bytes = static_cast<const char*>(ClientEntry<vorlo::MemLockFn>(vorlo::kSlotMemLock)(value));
+            vorlo::Handle started = 0;
+            const vorlo::Status startStatus = ClientEntry<vorlo::ComputeStartFn>(vorlo::kSlotComputeStart)(
+                0, bytes + 2, static_cast<uint16_t>(std::min<uint32_t>(length - 2, 0xFFFF)), &started);
+            ClientEntry<vorlo::MemUnlockFn>(vorlo::kSlotMemUnlock)(value);
+            if (startStatus) return MapClientStatus(startStatus, 0);
+            t.formFormulaCompute = started;
+        }
+    }
+    compute = t.formFormulaCompute;
+    return kOk;
+}
+
+// The form name a form formula gives for the document (empty when it gives no text).
+int FormFromFormula(uint32_t compute, vorlo::Handle document, std::string& name) {
+    vorlo::Handle result = 0;
+    uint32_t length = 0;
+    uint16_t selected = 0;
+    if (const vorlo::Status s = ClientEntry<vorlo::ComputeEvaluateFn>(vorlo::kSlotComputeEvaluate)(
+            compute, document, nullptr, nullptr, &selected, nullptr, &result, &length))
+        return MapClientStatus(s, 0);
+    const auto* p = static_cast<const uint8_t*>(ClientEntry<vorlo::MemLockFn>(vorlo::kSlotMemLock)(result));
+    std::string raw;
+    const uint16_t type = length >= 2 ? static_cast<uint16_t>(p[0] | (p[1] << 8)) : 0;
+    if (type == vorlo::kTypeText) {
+        raw.assign(reinterpret_cast<const char*>(p + 2), length - 2);
+    } else if (type == vorlo::kTypeTextList && length >= 6) {
+        // The first entry: u16 count, the lengths, then the texts.
+        const uint32_t count = p[2] | (p[3] << 8), first = p[4] | (p[5] << 8);
+        const uint32_t at = 2 + 2 + 2 * count;
+        if (count > 0 && at <= length && first <= length - at) raw.assign(reinterpret_cast<const char*>(p + at), first);
+    }
+    ClientEntry<vorlo::MemUnlockFn>(vorlo::kSlotMemUnlock)(result);
+    ClientEntry<vorlo::MemFreeFn>(vorlo::kSlotMemFree)(result);
+    if (raw.size() > kRowFormRoom) raw.resize(kRowFormRoom);
+    if (!raw.empty() && !FromClientText(raw, name, kRowFormRoom)) name.clear();
+    return kOk;
+}
+
+}  // namespace
+
 VLMR_EXPORT int GetRowForm(VorloTable* t, const uint32_t* id, char* form) {
     if (!t || !form) return kErrBadArgument;
     if (t->designClass == vorlo::kClassForm) {
@@ -92,15 +152,51 @@ VLMR_EXPORT int GetRowForm(VorloTable* t, const uint32_t* id, char* form) {
             ClientEntry<vorlo::DocOpenFn>(vorlo::kSlotDocOpen)(t->connection->database, *id, 0, &document))
         return MapClientStatus(s, 0);
     std::string answer = t->connection->defaultFormName;
-    char raw[kRowFormRoom + 1] = {};
-    const uint16_t n = ClientEntry<vorlo::ItemGetTextFn>(vorlo::kSlotItemGetText)(document, "Form", 4, raw, sizeof raw);
+    uint32_t compute = 0;
+    int r = FormFormulaCompute(*t, compute);
     std::string name;
-    if (n > 0 && FromClientText(std::string_view(raw, n), name, kRowFormRoom) &&
-        DesignNumberByName(t->connection->designList, name) >= 0)
-        answer = name;
+    if (r == kOk && compute != 0xFFFFFFFFu) {
+        // The view's form formula names the form.
+        r = FormFromFormula(compute, document, name);
+        if (r == kOk && !name.empty()) answer = name;
+    } else if (r == kOk) {
+        char raw[kRowFormRoom + 1] = {};
+        const uint16_t n =
+            ClientEntry<vorlo::ItemGetTextFn>(vorlo::kSlotItemGetText)(document, "Form", 4, raw, sizeof raw);
+        if (n > 0 && FromClientText(std::string_view(raw, n), name, kRowFormRoom) &&
+            DesignNumberByName(t->connection->designList, name) >= 0)
+            answer = name;
+    }
     ClientEntry<vorlo::DocCloseFn>(vorlo::kSlotDocClose)(document);
+    if (r != kOk) return r;
     std::strcpy(form, answer.c_str());
     return kOk;
+}
+
+VLMR_EXPORT int RenameTable(VorloTable* t, const char* name) {
+    if (!t || !name || !*name || !t->connection || !t->designHandle) return kErrBadArgument;
+    VorloConnection& c = *t->connection;
+    // Two designs of one name could no longer be told apart.
+    const int taken = DesignNumberByName(c.designList, name);
+    if (taken >= 0 && DesignEntryAt(c.designList, static_cast<size_t>(taken))->id != t->designId)
+        return kErrNameTaken;
+    std::string converted;
+    if (!ToClientText(name, converted, kRenameRoom) || converted.size() >= sizeof t->head.tableName)
+        return kErrBadArgument;
+    vorlo::Handle copy = 0;
+    if (const vorlo::Status s = ClientEntry<vorlo::DocDuplicateFn>(vorlo::kSlotDocDuplicate)(t->designHandle, &copy))
+        return s;
+    vorlo::Status s = ClientEntry<vorlo::ItemSetTextFn>(vorlo::kSlotItemSetText)(
+        copy, "$TITLE", 6, converted.data(), static_cast<uint16_t>(converted.size()));
+    if (!s) s = ClientEntry<vorlo::DocSaveFn>(vorlo::kSlotDocSave)(copy, 0);
+    if (s) {
+        ClientEntry<vorlo::DocCloseFn>(vorlo::kSlotDocClose)(copy);
+        return MapClientStatus(s, 0);
+    }
+    ClientEntry<vorlo::DocCloseFn>(vorlo::kSlotDocClose)(t->designHandle);
+    t->designHandle = copy;
+    CopyWithEnd(t->head.tableName, name, std::strlen(name));
+    return RebuildDesignList(c, 0);
 }
 
 VLMR_EXPORT int CmpFldNm(SlotWord, SlotWord, const char* a, const char* b) {

@@ -38,6 +38,9 @@ struct PendingField {
     uint32_t infoFlags = 0;
     std::string item;
     std::string formula;
+    std::string translation;
+    std::string validation;
+    uint32_t formId = 0;  // the form whose documents carry the field; 0 any
 };
 
 std::string FromClient(const std::string& text) {
@@ -236,6 +239,9 @@ int FormFields(VorloTable& t, std::vector<PendingField>& fields) {
         SetName(f.descriptor, FromClient(d.name).substr(0, 32));
         f.item = d.name;
         f.formula = d.defaultFormula;
+        f.translation = d.translationFormula;
+        f.validation = d.validationFormula;
+        f.formId = t.designId;
         f.itemType = d.itemType;
         bool timeNeeded = false;
         if (!MapItemType(t, f.descriptor, d.itemType, static_cast<uint8_t>(d.dateTimeSelector), timeNeeded))
@@ -286,7 +292,8 @@ int FinishFields(VorloTable& t, const std::vector<PendingField>& fields) {
         descriptors[i] = f.descriptor;
         descriptors[i].nativePosition = static_cast<uint32_t>(i);
         descriptors[i].valueSlot = static_cast<uint32_t>(i);
-        const size_t size = sizeof(VorloFieldInfo) + f.item.size() + f.formula.size() + 8;
+        const size_t size =
+            sizeof(VorloFieldInfo) + f.item.size() + f.formula.size() + f.translation.size() + f.validation.size() + 8;
         auto* info = static_cast<uint8_t*>(AllocateBlock(size));
         if (!info) {
             for (size_t j = 0; j < i; ++j) FreeBlock(infos[j]);
@@ -294,8 +301,10 @@ int FinishFields(VorloTable& t, const std::vector<PendingField>& fields) {
             FreeBlock(infos);
             return kErrNoMemory;
         }
-        PackFieldInfo(info, f.itemType, 0, f.infoFlags, f.item.c_str(), f.formula.data(),
-                      static_cast<uint16_t>(f.formula.size()), "", 0, "", 0);
+        PackFieldInfo(info, f.itemType, f.formId, f.infoFlags, f.item.c_str(), f.formula.data(),
+                      static_cast<uint16_t>(f.formula.size()), f.translation.data(),
+                      static_cast<uint16_t>(f.translation.size()), f.validation.data(),
+                      static_cast<uint16_t>(f.validation.size()));
         infos[i] = reinterpret_cast<VorloFieldInfo*>(info);
         recordSize += 4 + FieldWidth(descriptors[i]) + 1;
     }
@@ -316,6 +325,7 @@ void FreeTable(VorloTable* t) {
     FreeIndexSlots(*t);
     if (t->collection) ClientEntry<CollectionCloseFn>(kSlotCollectionClose)(t->collection);
     if (t->designHandle) ClientEntry<DocCloseFn>(kSlotDocClose)(t->designHandle);
+    EndFieldComputes(*t);
     for (uint32_t i = 0; t->fieldInfos && i < t->head.fieldCount; ++i) FreeBlock(t->fieldInfos[i]);
     FreeBlock(t->fieldInfos);
     FreeBlock(t->head.fields);

@@ -13,6 +13,9 @@ namespace lqvorlo {
 const char* FieldItemName(const VorloTable& table, uint32_t field);
 bool IsKeyField(const VorloTable& table, uint32_t field);
 
+// Ends the computes of the table's field formulas (record changes start them).
+void EndFieldComputes(VorloTable& table);
+
 // Builds one record image from a view entry's summary into `out` (room
 // bytes); -2000 when it does not fit.
 int BuildRecordFromSummary(const VorloTable& table, uint32_t id, const uint8_t* unid, const uint8_t* summary,

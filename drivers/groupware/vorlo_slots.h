@@ -125,15 +125,31 @@ VLMR_EXPORT int List(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* star
 VLMR_EXPORT int ListNext(lqvorlo::VorloTable* t, SlotWord index, const uint8_t* startKey, const uint8_t* last,
                          uint32_t* count, uint8_t* out);
 
+// Record changes: a new document of the table's form (a view table's
+// record goes to the form named), changed fields of the record's document,
+// deleted documents; the form's formulas run on each written document.
+VLMR_EXPORT int InsertRecord(lqvorlo::VorloTable* t, RecordBuffer* buffer, const char* formName);
+VLMR_EXPORT int ModifyRecord(lqvorlo::VorloTable* t, RecordBuffer* buffer, SlotWord);
+VLMR_EXPORT int DeleteRecord(lqvorlo::VorloTable* t, SlotWord count, const uint32_t* ids);
+// The table's record count (-1 when unknown; a nonzero flag counts a view now).
+VLMR_EXPORT int RecordCount(lqvorlo::VorloTable* t, int32_t* count, SlotWord countNow);
+VLMR_EXPORT int RecordSize(const lqvorlo::VorloTable* t, uint32_t* size);
+
+// A field name for a new or changed table, its quotes taken off in place
+// (mode -1 only that); 0 or -5011 to -5014.
+VLMR_EXPORT int ChkFldName(SlotWord, SlotWord, SlotWord, char* name, SlotWord mode, SlotWord);
+// 1 when a field of the type may be changed in the mode, else 0.
+VLMR_EXPORT int IsFieldTypeModifiable(SlotWord, SlotWord type, SlotWord mode);
+
+// Gives the table's design document a new title (-1010 when another design
+// has that name); the table goes on under the new name.
+VLMR_EXPORT int RenameTable(lqvorlo::VorloTable* t, const char* name);
+
 // Slots whose parts are still to come.
 #define VORLO_LATER_SLOTS(X)                                                                                   \
-    X(CreateTable) X(RenameTable) X(MakeSelect) X(AlterTable)      \
-    X(DeleteRecord)   \
-    X(ModifyRecord) X(InsertRecord)    \
-    X(ChkFldName) X(RecordCount)                 \
+    X(CreateTable) X(MakeSelect) X(AlterTable)      \
     X(OpenSelect) X(CloseSelect) X(ReadSelect) X(CopyTable)  \
     X(ExtAddExpr)     \
-    X(RecordSize) X(IsFieldTypeModifiable)          \
     X(GetFormInfo)       \
     X(GetConnectionInfoByID)
 

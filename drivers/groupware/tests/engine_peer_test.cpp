@@ -599,4 +599,79 @@ TEST(GroupwareEnginePeer, CompositeMemosThroughTheEngine) {
     EXPECT_EQ(stored, "1|1\n");
 }
 
+// Record changes through the engine: documents inserted, changed and deleted
+// with XInsertRecord, XModifyRecord and XDeleteRecord carry the form's
+// formula results, as the sqlite3 tool finds them in the stand-in's file.
+TEST(GroupwareEnginePeer, RecordChangesThroughTheEngineLandInTheStore) {
+    Sandbox sandbox;
+    const std::string path = sandbox.folder() + "/changes.vkb";
+    MakeFormDatabase(sandbox, path, "Lead",
+                     {{"Name", kTypeText, 2, "", "@UpperCase(Name)"},
+                      {"Status", kTypeText, 2, "\"Open\""},
+                      {"Visits", kTypeNumber, 2, "", "", "@If(Visits < 0; @Failure(\"negative\"); @Success)"}});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(sandbox.Start(), 0);
+    const auto XInsertRecord = sandbox.Get<decltype(&::XInsertRecord)>("XInsertRecord");
+    const auto XModifyRecord = sandbox.Get<decltype(&::XModifyRecord)>("XModifyRecord");
+    const auto XDeleteRecord = sandbox.Get<decltype(&::XDeleteRecord)>("XDeleteRecord");
+    const auto XRecordCount = sandbox.Get<decltype(&::XRecordCount)>("XRecordCount");
+    auto sql = [&](const std::string& query) { return Shell("sqlite3 '" + path + "' \"" + query + "\" 2>&1"); };
+    std::vector<uint32_t> ids;
+    {
+        OpenForm form(sandbox, path, "Lead");
+        TableHandle* h = form.h;
+        ASSERT_NE(h, nullptr);
+        const uint32_t name = form.Field("Name"), visits = form.Field("Visits");
+        // A record image with a name and a number of visits; the id at 9 + 4n.
+        auto image = [&](const std::string& text, double number, uint32_t id) {
+            const uint32_t n = h->fieldCount;
+            std::vector<uint8_t> r(8 + 4 * n + 1 + 4, 0);
+            r[6] = static_cast<uint8_t>(n);
+            std::memcpy(r.data() + 9 + 4 * n, &id, 4);
+            uint32_t at = static_cast<uint32_t>(r.size());
+            std::memcpy(r.data() + 8 + 4 * h->fields[name].valueSlot, &at, 4);
+            r.insert(r.end(), text.begin(), text.end());
+            r.push_back(0);
+            at = static_cast<uint32_t>(r.size());
+            std::memcpy(r.data() + 8 + 4 * h->fields[visits].valueSlot, &at, 4);
+            r.resize(r.size() + 8);
+            std::memcpy(r.data() + at, &number, 8);
+            const uint32_t size = static_cast<uint32_t>(r.size());
+            std::memcpy(r.data(), &size, 4);
+            return r;
+        };
+        for (const auto& [text, number] : std::vector<std::pair<std::string, double>>{{"ann", 2}, {"bob", 5}, {"cy", 1}}) {
+            std::vector<uint8_t> r = image(text, number, 0);
+            ASSERT_EQ(XInsertRecord(h, reinterpret_cast<SlotWord>(r.data()), 0), 0);
+            uint32_t id = 0;
+            std::memcpy(&id, r.data() + 9 + 4 * h->fieldCount, 4);
+            ids.push_back(id);
+        }
+        std::vector<uint8_t> changed = image("bobby", 6, ids[1]);
+        ASSERT_EQ(XModifyRecord(h, reinterpret_cast<SlotWord>(changed.data()), 0), 0);
+        const uint32_t gone[] = {ids[2]};
+        ASSERT_EQ(XDeleteRecord(h, 1, reinterpret_cast<SlotWord>(gone)), 0);
+        int32_t count = 0;
+        ASSERT_EQ(XRecordCount(h, reinterpret_cast<SlotWord>(&count), 1), 0);
+        EXPECT_EQ(count, 2);
+    }
+    // sqlite3 finds the two documents left with the formulas' results (a
+    // change empties Status: its default runs on new documents only).
+    EXPECT_EQ(sql("SELECT n.id, CAST(f.value AS TEXT), CAST(a.value AS TEXT), CAST(s.value AS TEXT) FROM notes n"
+                  " JOIN items f ON f.note = n.id AND f.name = 'Form' JOIN items a ON a.note = n.id AND a.name = 'Name'"
+                  " LEFT JOIN items s ON s.note = n.id AND s.name = 'Status' WHERE n.class = 1 ORDER BY n.id"),
+              std::to_string(ids[0]) + "|Lead|ANN|Open\n" + std::to_string(ids[1]) + "|Lead|BOBBY|\n");
+    double stored[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        const std::string hex = sql("SELECT hex(value) FROM items WHERE name = 'Visits' AND note = " +
+                                    std::to_string(ids[k]));
+        ASSERT_EQ(hex.size(), 17u) << hex;  // 16 digits and the line end
+        uint8_t raw[8];
+        for (int b = 0; b < 8; ++b) raw[b] = static_cast<uint8_t>(std::stoi(hex.substr(2 * b, 2), nullptr, 16));
+        std::memcpy(&stored[k], raw, 8);
+    }
+    EXPECT_EQ(stored[0], 2.0);
+    EXPECT_EQ(stored[1], 6.0);
+}
+
 }  // namespace

@@ -290,3 +290,47 @@ TEST(Files, AttachmentNamesEndInAtt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverTest, FieldNamesLoseTheirQuotesAndMeetTheNameRules) {
+    StartWithClient();
+    struct Case {
+        const char* name;
+        SlotWord mode;
+        int result;
+        const char* after;
+    } cases[] = {
+        {"\"Amount\"  ", 0, 0, "Amount"},
+        {"\"", 0, -5013, "\""},
+        {"\"Amount", 0, -5013, "\"Amount"},
+        {"\"\"", 0, -5011, "\"\""},
+        {"\"9 lives\"", static_cast<SlotWord>(-1), 0, "9 lives"},
+        {"\"9 lives\"", 0, -5014, "9 lives"},
+        {"9lives", 0, -5014, "9lives"},
+        {"two words", 0, -5014, "two words"},
+        {"Price$_2", 0, 0, "Price$_2"},
+        {"Abcdefghijklmnopqrstuvwxyzabcdef", 0, 0, "Abcdefghijklmnopqrstuvwxyzabcdef"},
+        {"Abcdefghijklmnopqrstuvwxyzabcdefg", 0, -5012, "Abcdefghijklmnopqrstuvwxyzabcdefg"},
+        {"Abcdefghijklmnopqrstuvwxyzabcde\xE9", 0, -5012, "Abcdefghijklmnopqrstuvwxyzabcde\xE9"},  // 33 bytes once converted
+        {"", 0, -5011, ""},
+    };
+    for (const Case& k : cases) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s", k.name);
+        EXPECT_EQ(ChkFldName(17, 0, 0, name, k.mode, 0), k.result) << k.name;
+        EXPECT_STREQ(name, k.after) << k.name;
+    }
+}
+
+TEST(FieldTypes, WhichTypesMayChangeInEachMode) {
+    // Types 0 to 6 in modes 0 to 3.
+    const char* expected[] = {"1111110", "1111110", "0100101", "0000000"};
+    for (SlotWord mode = 0; mode < 4; ++mode) {
+        std::string got;
+        for (SlotWord type = 0; type <= 6; ++type) got += IsFieldTypeModifiable(0, type, mode) ? '1' : '0';
+        EXPECT_EQ(got, expected[mode]) << mode;
+    }
+}
+
+}  // namespace

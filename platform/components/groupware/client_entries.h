@@ -108,6 +108,14 @@ Status ClientCompositeAddText(Handle composite, uint32_t styleId, uint32_t fontI
 Status ClientCompositeClose(Handle composite, Handle document, const char* name, uint16_t nameLength);
 Status ClientCompositeDiscard(Handle composite);
 
+// A second handle on a copy of an open document: saving it writes the same note.
+Status ClientDocDuplicate(Handle document, Handle* copy);
+// Computes: a formula started once and evaluated on documents (34 to 36).
+Status ClientComputeStart(uint16_t flags, const char* formula, uint16_t length, Handle* compute);
+Status ClientComputeEvaluate(Handle compute, Handle document, void* zeroA, void* zeroB, uint16_t* selected,
+                             uint16_t* zeroC, Handle* result, uint32_t* resultLength);
+Status ClientComputeEnd(Handle compute);
+
 Status ClientFormulaToText(Handle formula, char* text, uint16_t size, uint16_t* length);
 Status ClientFormulaSize(Handle formula, uint16_t* size);
 

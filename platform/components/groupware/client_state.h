@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "collection.h"
+#include "formula_eval.h"
 #include "store.h"
 
 namespace vorlo {
@@ -43,6 +44,7 @@ struct ClientState {
     std::map<Handle, std::unique_ptr<OpenDocument>> documents;
     std::map<Handle, std::unique_ptr<OpenCollection>> collections;
     std::map<Handle, std::vector<uint8_t>> composites;  // composite text being built
+    std::map<Handle, std::unique_ptr<CompiledFormula>> computes;
 };
 
 ClientState& Client();

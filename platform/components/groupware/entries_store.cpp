@@ -220,6 +220,18 @@ Status ClientDocCreate(Handle database, Handle* document) {
     return kStatusOk;
 }
 
+Status ClientDocDuplicate(Handle document, Handle* copy) {
+    std::lock_guard guard(Client().lock);
+    OpenDocument* doc = FindDocument(document);
+    if (!doc || !copy) return kStatusBadHandle;
+    StoredNote note = doc->note;
+    const bool sealed = doc->sealed;
+    const Handle database = doc->database;
+    *copy = NewDocument(database, std::move(note));
+    if (OpenDocument* made = FindDocument(*copy)) made->sealed = sealed;
+    return kStatusOk;
+}
+
 Status ClientDocClose(Handle document) {
     ClientState& c = Client();
     std::lock_guard guard(c.lock);

@@ -22,6 +22,9 @@ extern "C" PLATFORM_API int VorloFillProcedureTable(ProcedureTable* t) {
     Put(t, kSlotEnd, &ClientEnd);
     Put(t, kSlotCompositeWalk, &ClientCompositeWalk);
     Put(t, kSlotFormulaText, &ClientFormulaToText);
+    Put(t, kSlotComputeEvaluate, &ClientComputeEvaluate);
+    Put(t, kSlotComputeStart, &ClientComputeStart);
+    Put(t, kSlotComputeEnd, &ClientComputeEnd);
     Put(t, kSlotFormulaSize, &ClientFormulaSize);
     Put(t, kSlotCompositeCreate, &ClientCompositeCreate);
     Put(t, kSlotCompositeDefineStyle, &ClientCompositeDefineStyle);
@@ -67,6 +70,7 @@ extern "C" PLATFORM_API int VorloFillProcedureTable(ProcedureTable* t) {
     Put(t, kSlotDocClose, &ClientDocClose);
     Put(t, kSlotDocCreate, &ClientDocCreate);
     Put(t, kSlotDocDelete, &ClientDocDelete);
+    Put(t, kSlotDocDuplicate, &ClientDocDuplicate);
     Put(t, kSlotDocGetHeader, &ClientDocGetHeader);
     Put(t, kSlotDocOpen, &ClientDocOpen);
     Put(t, kSlotDocOpenByUnid, &ClientDocOpenByUnid);

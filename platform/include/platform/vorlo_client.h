@@ -41,6 +41,9 @@ enum Slot : int {
     kSlotListSetEntry = 16,
     kSlotListAllocate = 17,
     kSlotListFirstEntry = 18,
+    kSlotComputeEvaluate = 34,
+    kSlotComputeStart = 35,
+    kSlotComputeEnd = 36,
     kSlotCollectionClose = 28,
     kSlotCollectionFind = 29,
     kSlotCollectionOpen = 30,
@@ -74,6 +77,7 @@ enum Slot : int {
     kSlotDocClose = 77,
     kSlotUnseal = 87,
     kSlotSealInfo = 90,
+    kSlotDocDuplicate = 78,
     kSlotDocCreate = 79,
     kSlotDocDelete = 80,
     kSlotDocGetHeader = 81,
@@ -212,6 +216,9 @@ using EnvironmentFn = uint16_t (*)(const char* name, char* value, uint16_t size)
 using DocOpenFn = Status (*)(Handle database, uint32_t noteId, uint16_t flags, Handle* document);
 using DocOpenByUnidFn = Status (*)(Handle database, const uint8_t unid[16], uint16_t flags, Handle* document);
 using DocCreateFn = Status (*)(Handle database, Handle* document);
+// A second handle on a copy of the open document (same note id and universal
+// id): saving the copy rewrites the note; closing one leaves the other.
+using DocDuplicateFn = Status (*)(Handle document, Handle* copy);
 using DocCloseFn = Status (*)(Handle document);
 using DocSaveFn = Status (*)(Handle document, uint16_t flags);
 using DocDeleteFn = Status (*)(Handle database, uint32_t noteId, uint16_t flags);
@@ -395,6 +402,17 @@ using CollectionFindFn = Status (*)(Handle collection, const void* key, uint16_t
 // Any other non-empty text is a column formula, kept as written.
 using FormulaCompileFn = Status (*)(const char* text, uint16_t length, Handle* formula, uint16_t* formulaLength,
                                     uint16_t* errorOffset);
+
+// Computes. Start: a compiled formula's bytes (flags 0) become a compute,
+// status 1025 when the formula does not read (its message through entry 99
+// is the general one). Evaluate: the formula's statements run on the
+// document (0: on an empty one); `selected` is the last SELECT's answer (1
+// without one); the result (free it with entry 103) is the value of the last
+// statement as an item value, type word first. End: the compute is freed.
+using ComputeStartFn = Status (*)(uint16_t flags, const char* formula, uint16_t length, Handle* compute);
+using ComputeEvaluateFn = Status (*)(Handle compute, Handle document, void* zeroA, void* zeroB, uint16_t* selected,
+                                     uint16_t* zeroC, Handle* result, uint32_t* resultLength);
+using ComputeEndFn = Status (*)(Handle compute);
 
 // The text of a compiled formula (NUL-terminated, within `size` bytes).
 using FormulaTextFn = Status (*)(Handle formula, char* text, uint16_t size, uint16_t* length);

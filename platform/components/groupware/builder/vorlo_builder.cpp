@@ -17,17 +17,23 @@ Fn E(const ProcedureTable* t, int slot) {
 }
 
 std::vector<uint8_t> FieldRecord(const FormField& f) {
-    // Header after the signature and length: u16 2, item type, flags 0x3000,
-    // number and time formats, four zero bytes, formula lengths, name length,
-    // description length, u16 0; then the name and the description.
+    // Header after the signature and length: u16 field flags, item type,
+    // flags 0x3000, number and time formats (the time format's selector at
+    // 13), four zero bytes, the default, translation and validation formulas'
+    // lengths (18, 20, 24), name length, description length, u16 0; then the
+    // three formulas, the name and the description.
     std::vector<uint8_t> body(32, 0);
-    bytes::Put16(body.data(), 2);
+    bytes::Put16(body.data(), f.flags);
     bytes::Put16(body.data() + 2, f.type);
     bytes::Put16(body.data() + 4, 0x3000);
+    body[13] = f.dateTimeSelector;
+    bytes::Put16(body.data() + 18, static_cast<uint32_t>(f.defaultFormula.size()));
+    bytes::Put16(body.data() + 20, static_cast<uint32_t>(f.translation.size()));
+    bytes::Put16(body.data() + 24, static_cast<uint32_t>(f.validation.size()));
     bytes::Put16(body.data() + 26, static_cast<uint32_t>(f.name.size()));
     bytes::Put16(body.data() + 28, static_cast<uint32_t>(f.name.size()));
-    body.insert(body.end(), f.name.begin(), f.name.end());
-    body.insert(body.end(), f.name.begin(), f.name.end());
+    for (const std::string* text : {&f.defaultFormula, &f.translation, &f.validation, &f.name, &f.name})
+        body.insert(body.end(), text->begin(), text->end());
     return body;
 }
 

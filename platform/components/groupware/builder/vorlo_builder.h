@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -33,8 +34,18 @@ struct BuilderItem {
 };
 
 struct FormField {
+    FormField(std::string fieldName, uint16_t itemType, uint16_t fieldFlags = 2, std::string defaultText = {},
+              std::string translationText = {}, std::string validationText = {}, uint8_t selector = 0)
+        : name(std::move(fieldName)), type(itemType), flags(fieldFlags), defaultFormula(std::move(defaultText)),
+          translation(std::move(translationText)), validation(std::move(validationText)),
+          dateTimeSelector(selector) {}
     std::string name;
-    uint16_t type;  // item type
+    uint16_t type;                 // item type
+    uint16_t flags;                // 0x2 editable, 0x8 default also on change, 0x100 computed
+    std::string defaultFormula;
+    std::string translation;
+    std::string validation;
+    uint8_t dateTimeSelector;      // for time items: 0 date, 1 time, else both
 };
 
 // A column of a view the builder writes.

@@ -1,0 +1,138 @@
+// Computes of the client stand-in through its procedure table: formulas
+// started once and evaluated on documents, results as item values, the
+// SELECT answer, and formulas that do not read.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "byte_order.h"
+#include "client_fixture.h"
+#include "value_codec.h"
+
+namespace {
+
+using namespace vorlo;
+
+class ComputeTest : public ClientTest {
+protected:
+    void SetUp() override {
+        ClientTest::SetUp();
+        Builder b(table_);
+        std::filesystem::remove(Path("compute.vkb"));
+        ASSERT_EQ(b.CreateDatabase(Path("compute.vkb"), "Compute", db_), 0);
+        uint32_t id = 0;
+        ASSERT_EQ(b.AddDocument(db_, "Order",
+                                {{"Customer", std::string("  jane   doe ")}, {"Amount", 12.5},
+                                 {"Tags", TextList{{"red", "blue"}}}},
+                                id),
+                  0);
+        ASSERT_EQ(E<DocOpenFn>(kSlotDocOpen)(db_, id, 0, &doc_), 0);
+    }
+    void TearDown() override {
+        E<DocCloseFn>(kSlotDocClose)(doc_);
+        Builder(table_).CloseDatabase(db_);
+    }
+    // Starts, evaluates and ends; the result as "type:text" (numbers in %g,
+    // list entries joined by ","), or "status N".
+    std::string Run(const std::string& formula, uint16_t* selected = nullptr) {
+        Handle compute = 0;
+        if (Status s = E<ComputeStartFn>(kSlotComputeStart)(0, formula.data(),
+                                                             static_cast<uint16_t>(formula.size()), &compute))
+            return "status " + std::to_string(s);
+        Handle result = 0;
+        uint32_t length = 0;
+        uint16_t chosen = 9;
+        const Status s = E<ComputeEvaluateFn>(kSlotComputeEvaluate)(compute, doc_, nullptr, nullptr, &chosen,
+                                                                      nullptr, &result, &length);
+        EXPECT_EQ(E<ComputeEndFn>(kSlotComputeEnd)(compute), 0);
+        EXPECT_EQ(E<ComputeEndFn>(kSlotComputeEnd)(compute), kStatusBadHandle);
+        if (s) return "status " + std::to_string(s);
+        if (selected) *selected = chosen;
+        const auto* p = static_cast<const uint8_t*>(E<MemLockFn>(kSlotMemLock)(result));
+        const std::vector<uint8_t> bytes(p, p + length);
+        E<MemUnlockFn>(kSlotMemUnlock)(result);
+        E<MemFreeFn>(kSlotMemFree)(result);
+        const uint16_t type = bytes::Get16(bytes.data());
+        std::string out = std::to_string(type) + ":";
+        if (type == kTypeNumber || type == kTypeNumberList) {
+            const size_t head = type == kTypeNumber ? 2 : 6;
+            for (size_t at = head; at + 8 <= bytes.size(); at += 8) {
+                const uint64_t bits = bytes::Get64(bytes.data() + at);
+                double d;
+                std::memcpy(&d, &bits, 8);
+                char text[32];
+                std::snprintf(text, sizeof text, "%s%g", at == head ? "" : ",", d);
+                out += text;
+            }
+        } else if (type == kTypeText) {
+            out.append(bytes.begin() + 2, bytes.end());
+        } else if (type == kTypeTextList) {
+            std::vector<std::string_view> entries;
+            EXPECT_TRUE(DecodeTextList(bytes.data() + 2, bytes.size() - 2, entries));
+            for (size_t k = 0; k < entries.size(); ++k) out += (k ? "," : "") + std::string(entries[k]);
+        }
+        return out;
+    }
+    Handle db_ = 0, doc_ = 0;
+};
+
+TEST_F(ComputeTest, FormulasEvaluateOnTheDocument) {
+    struct Case {
+        const char* formula;
+        const char* result;
+    } cases[] = {
+        {"\"Open\"", "1280:Open"},
+        {"Amount * 2", "768:25"},
+        {"Amount - 0.5 / 2", "768:12.25"},
+        {"-Amount + 1", "768:-11.5"},
+        {"@Trim(@ProperCase(Customer))", "1280:Jane Doe"},
+        {"@UpperCase(Tags)", "1281:RED,BLUE"},
+        {"Tags = \"blue\"", "768:1"},
+        {"Tags != \"red\"", "768:1"},
+        {"Amount > 12 & Amount <= 12.5", "768:1"},
+        {"!(Amount = 12.5) | Missing = \"\"", "768:1"},
+        {"@If(Amount < 0; @Failure(\"negative\"); @Success)", "768:1"},
+        {"@If(Amount > 100; \"big\"; Amount > 10; \"mid\"; \"small\")", "1280:mid"},
+        {"@Failure(\"no \\\"quotes\\\" \\\\ here\")", "1280:no \"quotes\" \\ here"},
+        {"@Length(Tags)", "769:3,4"},
+        {"@IsAvailable(Amount) & @IsUnavailable(Missing)", "768:1"},
+        {"\"a\" + Amount", "1280:a12.5"},
+        {"@Left(\"abcdef\"; 2) + @Right(\"abcdef\"; 3)", "1280:abdef"},
+        {"@Contains(Customer; \"doe\") & @Begins(\"abc\"; \"ab\") & !@Ends(\"abc\"; \"b\")", "768:1"},
+        {"REM \"a comment\"; x := 1", "status 1025"},
+        {"REM \"a comment\"; Amount", "768:12.5"},
+        {"@Unknown(1)", "status 1025"},
+        {"@If(1; 2)", "status 1025"},
+        {"\"unclosed", "status 1025"},
+        {"(Amount", "status 1025"},
+        {"", "status 1025"},
+    };
+    for (const Case& k : cases) EXPECT_EQ(Run(k.formula), k.result) << k.formula;
+}
+
+TEST_F(ComputeTest, SelectStatementsAnswerWhetherTheDocumentIsSelected) {
+    struct Case {
+        const char* formula;
+        uint16_t selected;
+    } cases[] = {
+        {"SELECT @All", 1},
+        {"SELECT Amount > 20", 0},
+        {"SELECT Tags = \"red\" & Customer != \"\"", 1},
+        {"Amount", 1},
+    };
+    for (const Case& k : cases) {
+        uint16_t selected = 7;
+        EXPECT_NE(Run(k.formula, &selected).rfind("status", 0), 0u) << k.formula;
+        EXPECT_EQ(selected, k.selected) << k.formula;
+    }
+}
+
+TEST_F(ComputeTest, DeepNestingIsRefusedNotOverflowed) {
+    const std::string deep = std::string(5000, '(') + "1" + std::string(5000, ')');
+    EXPECT_EQ(Run(deep), "status 1025");
+    const std::string negations = std::string(5000, '!') + "1";
+    EXPECT_EQ(Run(negations), "status 1025");
+    EXPECT_EQ(Run(std::string(50, '(') + "1" + std::string(50, ')')), "768:1");
+}
+
+}  // namespace

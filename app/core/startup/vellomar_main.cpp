@@ -49,6 +49,11 @@
 #include "win_main.h"
 #include "main_frame.h"
 #include "view_helpers.h"
+#include "find_combo.h"
+#include "icon_bar_manager.h"
+#include "layout/views_services.h"
+#include "smart_butt_bar.h"
+#include "status_bar.h"
 
 namespace {
 app::CApp theApp;
@@ -139,6 +144,12 @@ int main(int argc, char** argv) {
     views::InstallFieldEditing();
     // An activated document window makes its view the current one.
     app::CFrame::SetViewActivator(&app::MdiActivateView);
+    // A view changing mode brings the status bar's panes, the icon bar's
+    // context and the tool bar's layout with it.
+    views::InstallFrameModeHooks({[](uint32_t) { status::StatusBarSyncMode(); }, &app::IconBarSelectContext,
+                                  [](uint32_t mode) {
+                                      if (app::ASmartButtBar* bar = app::MainToolBar()) bar->SelectForMode(mode);
+                                  }});
     app::ProgramSteps steps(theApp);
     const int result = app::WinMain(args, 1 /* SW_SHOWNORMAL */, steps);
     app::MenuShutdownProgram();

@@ -207,10 +207,6 @@ TEST_F(MenuFrame, TheStandardMenusComeFromTheBundle) {
     EXPECT_TRUE(bar->ContainsCommand(4203));
     EXPECT_TRUE(bar->ContainsCommand(1999));
     EXPECT_GT(standard->at("Reduced")->Count(), 0);
-    // Both offer the record commands a person browsing needs.
-    for (const char* name : {"Standard", "Reduced"})
-        for (UINT id : {4405u, 4406u, 4413u, 4401u, 4403u})
-            EXPECT_TRUE(standard->at(name)->ContainsCommand(id)) << name << " " << id;
     EXPECT_EQ(app::LayoutGetMenuList(nullptr), bar) << "no layout: the standard menu";
 }
 

@@ -1,5 +1,6 @@
 // The central command dispatcher and the program's command path.
 #include "dispatcher.h"
+#include "command_state.h"
 
 #include <cstdio>
 
@@ -320,6 +321,7 @@ bool ProgramCommandPath::IsCommandEnabled(UINT id) { return app::IsCommandEnable
 bool ProgramCommandPath::IsCommandAvailable(UINT id) { return app::IsCommandAvailable(id) != 0; }
 bool ProgramCommandPath::PopupHasAvailable(HMENU popup) { return app::MenuPopupHasAvailable(popup) != 0; }
 bool ProgramCommandPath::IsCommandChecked(UINT id) { return app::IsCommandChecked(id) != 0; }
+bool ProgramCommandPath::CurrentViewInFindMode() { return MakeCommandContext().Find(); }
 
 void ProgramCommandPath::PreparePopupMenu(HMENU menu) {
     if (!IsFileMenu(menu)) return;

@@ -130,6 +130,7 @@ public:
     bool IsCommandAvailable(UINT id) override;
     void PreparePopupMenu(HMENU menu) override;
     bool IsCommandChecked(UINT id) override;
+    bool CurrentViewInFindMode() override;
     bool PopupHasAvailable(HMENU popup) override;
     HWND OpenDocumentFile(const char* path, UINT flags) override;
 private:

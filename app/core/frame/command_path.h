@@ -18,6 +18,8 @@ public:
     virtual bool IsCommandEnabled(UINT) { return true; }
     virtual bool IsCommandAvailable(UINT) { return true; }
     virtual bool IsCommandChecked(UINT) { return false; }
+    // Whether the current view is in find mode.
+    virtual bool CurrentViewInFindMode() { return false; }
     // Whether a nested pop-up holds an available command (its own nested
     // pop-ups are enabled or greyed on the way).
     virtual bool PopupHasAvailable(HMENU) { return true; }

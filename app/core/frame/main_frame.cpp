@@ -569,6 +569,18 @@ LRESULT CFrame::OnLayoutRequest(RECT* rect) {
     return 1;
 }
 
+BEGIN_MESSAGE_MAP(CFrame, CMDIFrameWnd)
+    ON_UPDATE_COMMAND_UI_RANGE(0, 32767, OnUpdateCommandRange)
+END_MESSAGE_MAP()
+
+void CFrame::OnUpdateCommandRange(CCmdUI* ui) {
+    constexpr UINT kFindCommand = 4401;
+    ui->Enable(Commands().IsCommandEnabled(ui->m_nID));
+    const bool checked = Commands().CurrentViewInFindMode() ? ui->m_nID == kFindCommand
+                                                            : Commands().IsCommandChecked(ui->m_nID);
+    ui->SetCheck(checked ? 1 : 0);
+}
+
 void CFrame::OnInitMenuPopup(HMENU menu) {
     Commands().PreparePopupMenu(menu);
     const int count = GetMenuItemCount(menu);

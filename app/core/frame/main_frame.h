@@ -115,12 +115,18 @@ private:
     void OnDropFiles(HDROP drop);
     void OnCompacting(UINT ratio);
     void OnInitMenuPopup(HMENU menu);
+    // The state of every command a bar shows (the class library's update
+    // pass): enabled as the dispatcher would run it, checked as the menus
+    // show it, except that find mode checks only the find command.
+    void OnUpdateCommandRange(CCmdUI* ui);
     void PollBroadcast();
     void OnTimer(UINT_PTR id);
     void OnEnableFrame(BOOL enabled);
     LRESULT OnNotify(const NMHDR* header);
     LRESULT OnLayoutRequest(RECT* rect);
     HWND ActiveChild() const;
+
+    DECLARE_MESSAGE_MAP()
 
     bool closing_ = false;
     CompactGate compactGate_;

@@ -51,6 +51,11 @@
 #include "main_frame.h"
 #include "view_helpers.h"
 #include "window/view_switching.h"
+#include "find_combo.h"
+#include "icon_bar_manager.h"
+#include "layout/views_services.h"
+#include "smart_butt_bar.h"
+#include "status_bar.h"
 
 namespace {
 app::CApp theApp;
@@ -146,6 +151,12 @@ int main(int argc, char** argv) {
     views::InstallFieldEditing();
     // An activated document window makes its view the current one.
     app::CFrame::SetViewActivator(&app::MdiActivateView);
+    // A view changing mode brings the status bar's panes, the icon bar's
+    // context and the tool bar's layout with it.
+    views::InstallFrameModeHooks({[](uint32_t) { status::StatusBarSyncMode(); }, &app::IconBarSelectContext,
+                                  [](uint32_t mode) {
+                                      if (app::ASmartButtBar* bar = app::MainToolBar()) bar->SelectForMode(mode);
+                                  }});
     app::ProgramSteps steps(theApp);
     const int result = app::WinMain(args, 1 /* SW_SHOWNORMAL */, steps);
     app::MenuShutdownProgram();

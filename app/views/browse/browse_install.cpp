@@ -1,6 +1,7 @@
 #include "browse_install.h"
 
 #include "browse_commands.h"
+#include "browse_commit.h"
 #include "browse_queries.h"
 #include "current_record.h"
 #include "joins.h"
@@ -15,10 +16,12 @@
 #include "rows.h"
 #include "scroll_position.h"
 #include "fieldedit/tab_moves.h"
+#include "fields/view_form.h"
 #include "window/view_window.h"
 #include "trace.h"
 #include "view_activate.h"
 #include "view_context.h"
+#include "neighbours.h"
 #include "view_data_state.h"
 
 namespace browse {
@@ -121,6 +124,22 @@ app::FoundSetData* FoundSetHook(const void* view) {
     return s ? s->foundSet : nullptr;
 }
 
+// The pane's switch between design and browse: a record being edited is
+// written first, as leaving it any other way does, and a refused write
+// keeps browse mode; after the switch the frame's status bar and bars
+// follow the new mode.
+int SwitchMode(uint16_t mode) {
+    const views::ViewInstance* v = CurrentInstance();
+    const bool leavingData = v && !(v->mode & views::kViewModeDesign) && (mode & views::kViewModeDesign);
+    if (leavingData && !CommitCurrent(1, app::kCommitLeave)) return 0;
+    if (!views::ViewFormSwitchMode(mode)) return 0;
+    v = CurrentInstance();
+    const uint32_t now = v ? v->mode : mode;
+    app::Neighbour().views->IconBarSetContext(now);
+    app::Neighbour().views->StatusBarRebuild(now);
+    return 1;
+}
+
 }  // namespace
 
 void InstallBrowse() {
@@ -140,6 +159,7 @@ void InstallBrowse() {
     };
     pane.selectPanelRow = &PanelSelectHitRow;
     pane.resized = &ViewOnResize;
+    pane.switchMode = &SwitchMode;
     views::InstallPaneServices(pane);
     views::TabMoveServices tabs = views::InstalledTabMoveServices();
     tabs.stepPanelRow = &PanelStepRow;

@@ -85,9 +85,9 @@ void PrepareRecord(void* view) {
     RowsMade().insert(row);
 }
 
-// Design and browse for a view while the mode switch of the browse
-// commands is not installed: the mode word, and the pane painted again.
-int SwitchMode(uint16_t mode) {
+}  // namespace
+
+int ViewFormSwitchMode(uint16_t mode) {
     auto* v = static_cast<ViewInstance*>(app::CurrentView().view);
     if (!v) return 0;
     v->mode = static_cast<uint16_t>((v->mode & ~(kViewModeDesign | kViewModeData | kViewModeFind)) | mode);
@@ -95,8 +95,6 @@ int SwitchMode(uint16_t mode) {
     else if (HWND pane = app::CurrentView().window) InvalidateRect(pane, nullptr, TRUE);
     return 1;
 }
-
-}  // namespace
 
 void InstallFieldObjectsInProgram() {
     InstallFieldObjects();
@@ -110,7 +108,7 @@ void InstallFieldObjectsInProgram() {
     InstallDesignSurface();
     if (!InstalledPaneServices().switchMode) {
         PaneServices s = InstalledPaneServices();
-        s.switchMode = &SwitchMode;
+        s.switchMode = &ViewFormSwitchMode;
         InstallPaneServices(s);
     }
 }

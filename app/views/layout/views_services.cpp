@@ -29,6 +29,11 @@ PaneRefresher& Refresher() {
     return refresher;
 }
 
+FrameModeHooks& ModeHooks() {
+    static FrameModeHooks hooks;
+    return hooks;
+}
+
 class Views : public app::ViewsServices {
 public:
     HGLOBAL ViewGetWindowState(HWND window) override { return views::ViewGetWindowState(window); }
@@ -101,6 +106,15 @@ public:
     }
     void StatusRefreshPane(int pane) override {
         if (Refresher()) Refresher()(pane);
+    }
+    void StatusBarRebuild(uint32_t mode) override {
+        if (ModeHooks().statusBar) ModeHooks().statusBar(mode);
+    }
+    void IconBarSetContext(uint32_t mode) override {
+        if (ModeHooks().iconContext) ModeHooks().iconContext(mode);
+    }
+    void FrameShowFindToolBar(uint32_t mode) override {
+        if (ModeHooks().findToolBar) ModeHooks().findToolBar(mode);
     }
     // Panels: the body is number 1, the body's repeating panels follow; a
     // repeating panel lists the table its code names.
@@ -228,6 +242,8 @@ void InstallObjectMessages() {
 void InstallBrowseViewHooks(const BrowseViewHooks& hooks) { Hooks() = hooks; }
 
 void InstallStatusPaneRefresher(void (*refresh)(int pane)) { Refresher() = refresh; }
+
+void InstallFrameModeHooks(const FrameModeHooks& hooks) { ModeHooks() = hooks; }
 
 void InstallViewsServices() {
     static Views views;

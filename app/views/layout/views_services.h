@@ -50,4 +50,14 @@ void InstallBrowseViewHooks(const BrowseViewHooks& hooks);
 // core asks; null redraws nothing.
 void InstallStatusPaneRefresher(void (*refresh)(int pane));
 
+// What follows a view's mode in the frame (which lies above the views):
+// the status bar's panes, the icon bar's context with the tool bar's
+// layout, the tool bar shown for find mode. A null hook does nothing.
+struct FrameModeHooks {
+    void (*statusBar)(uint32_t mode) = nullptr;
+    void (*iconContext)(uint32_t mode) = nullptr;
+    void (*findToolBar)(uint32_t mode) = nullptr;
+};
+void InstallFrameModeHooks(const FrameModeHooks& hooks);
+
 }  // namespace views

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -48,7 +49,12 @@ public:
     std::vector<std::string> opened;
     std::vector<std::pair<int, LPARAM>> events;
     HWND openAs = nullptr;
+    std::set<UINT> disabled, checked;
+    bool findMode = false;
 
+    bool IsCommandEnabled(UINT id) override { return !disabled.count(id); }
+    bool IsCommandChecked(UINT id) override { return checked.count(id) != 0; }
+    bool CurrentViewInFindMode() override { return findMode; }
     bool DispatchCommand(HWND frame, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
         commands.push_back(LOWORD(wParam));
         return CommandPath::DispatchCommand(frame, wParam, lParam, result);
@@ -468,6 +474,52 @@ TEST_F(FrameTest, BroadcastAndTimersRaiseScriptEvents) {
     SendMessageA(frame->m_hWnd, app::kMsgBroadcast, 0, 5);
     SendMessageA(frame->m_hWnd, WM_TIMER, 77, 0);
     EXPECT_EQ(commands.events, (std::vector<std::pair<int, LPARAM>>{{50007, 5}, {30002, 77}}));
+}
+
+// The tool bar's buttons follow the dispatcher's enabling and the menus'
+// check marks at each idle pass; in find mode only the find button is
+// checked.
+TEST_F(FrameTest, ToolBarButtonsTakeTheirStateFromTheCommandTables) {
+    ASSERT_NE(MakeFrame(), nullptr);
+    app::ASmartButtBar* bar = frame->ToolBar();
+    ASSERT_NE(bar, nullptr);
+    std::vector<UINT> ids;
+    for (int i = 0; i < bar->GetCount(); ++i) {
+        UINT id = 0, style = 0;
+        int image = 0;
+        bar->GetButtonInfo(i, id, style, image);
+        if (!(style & app::kToolSeparator) && !(style & app::kToolControl)) ids.push_back(id);
+    }
+    ASSERT_GE(ids.size(), 2u) << "the browse layout has buttons";
+    const UINT first = ids[0], second = ids[1];
+    auto state = [&](UINT id) {
+        for (int i = 0; i < bar->GetCount(); ++i) {
+            UINT button = 0, style = 0;
+            int image = 0;
+            bar->GetButtonInfo(i, button, style, image);
+            if (button == id) return style;
+        }
+        return 0u;
+    };
+    frame->ShowWindow(SW_SHOW);  // the idle pass updates shown bars only
+    auto idle = [&] { SendMessageA(bar->m_hWnd, WM_IDLEUPDATECMDUI, TRUE, 0); };
+
+    commands.disabled = {second};
+    commands.checked = {first};
+    idle();
+    EXPECT_EQ(state(first) & app::kToolDisabled, 0u) << "a command the dispatcher runs";
+    EXPECT_NE(state(second) & app::kToolDisabled, 0u) << "a command it refuses";
+    EXPECT_NE(state(first) & app::kToolChecked, 0u);
+    EXPECT_EQ(state(second) & app::kToolChecked, 0u);
+
+    commands.disabled.clear();
+    commands.findMode = true;
+    commands.checked = {first, second, 4401};
+    idle();
+    EXPECT_EQ(state(second) & app::kToolDisabled, 0u);
+    EXPECT_EQ(state(first) & app::kToolChecked, first == 4401 ? app::kToolChecked : 0u) << "find mode";
+    EXPECT_EQ(state(second) & app::kToolChecked, second == 4401 ? app::kToolChecked : 0u) << "find mode";
+    EXPECT_NE(state(4401) & app::kToolChecked, 0u) << "the find button";
 }
 
 TEST_F(FrameTest, MenuItemsStayEnabledAndUncheckedUntilTheTablesDecide) {

@@ -166,6 +166,29 @@ TEST_F(BrowseTest, AnEditedValueIsWrittenWhenTheUserMovesOn) {
     EXPECT_EQ(Read()[1], "2|Person 02|Salem|52");
 }
 
+// Design and back through the pane's mode switch: an edit in progress is
+// written first, and the frame's status bar and bars hear of each mode.
+TEST_F(BrowseTest, SwitchingToDesignWritesTheEditAndTellsTheFrame) {
+    static std::vector<std::pair<char, uint32_t>> heard;
+    heard.clear();
+    views::InstallFrameModeHooks({[](uint32_t m) { heard.push_back({'s', m}); },
+                                  [](uint32_t m) { heard.push_back({'i', m}); }, nullptr});
+    int flags = 0;
+    ASSERT_EQ(editing::FldSetText(browse::CurrentRow(), Id("CITY"), "Lisbon", &flags), 1);
+    const auto switchMode = views::InstalledPaneServices().switchMode;
+    ASSERT_NE(switchMode, nullptr);
+    ASSERT_EQ(switchMode(views::kViewModeDesign), 1);
+    EXPECT_TRUE(view_->mode & views::kViewModeDesign);
+    EXPECT_EQ(Read().front(), "1|Person 01|Lisbon|35") << "written before design";
+    ASSERT_EQ(switchMode(views::kViewModeData), 1);
+    EXPECT_FALSE(view_->mode & views::kViewModeDesign);
+    EXPECT_EQ(Current(), 1);
+    views::InstallFrameModeHooks({});
+    const std::vector<std::pair<char, uint32_t>> want = {
+        {'i', views::kViewModeDesign}, {'s', views::kViewModeDesign}, {'i', views::kViewModeData}, {'s', views::kViewModeData}};
+    EXPECT_EQ(heard, want);
+}
+
 TEST_F(BrowseTest, FindModeStepsThroughTheRecordsSqliteSelects) {
     ASSERT_EQ(browse::ViewFindCommand(browse::kCmdFind), 1);
     ASSERT_TRUE(browse::InFindMode());

@@ -418,12 +418,6 @@ FindListEntry* FindBuildEngineList(int findNumber, ExpressionList** filter, int*
     return chain;
 }
 
-bool ConditionGoesToPlacedInstance(DocumentRecord* doc, uint32_t fieldId) {
-    if (FieldIdTable(fieldId) != kTableCalculated) return false;
-    const FieldRecord* f = schema::FldGetById(doc, fieldId);
-    return f && f->formula && exprGetSummaryFunction(FormulaCode(f->formula)) != 0 && !f->summaryDefinition;
-}
-
 void FindGetConditionText(Row* row, uint32_t field, char* text, uint32_t size) {
     if (!text || size == 0) return;
     std::memset(text, 0, size);
@@ -441,7 +435,10 @@ void FindGetConditionText(Row* row, uint32_t field, char* text, uint32_t size) {
     uint16_t column = 0;
     if (table == kTableCalculated || table == kTablePlacedCalc) {
         column = static_cast<uint16_t>(find.conditionColumns - (table == kTableCalculated ? 2 : 1));
-        if (ConditionGoesToPlacedInstance(doc, field)) {
+        // A summary without a definition of its own is typed into its placed instance.
+        const FieldRecord* f = schema::FldGetById(doc, field);
+        const bool summary = f && f->formula && exprGetSummaryFunction(FormulaCode(f->formula));
+        if (table == kTableCalculated && summary && !f->summaryDefinition) {
             const uint32_t placed = schema::CalcInstanceFind(doc, field, LayoutInstanceId(view->layout),
                                                              view->partCode, view->partPosition);
             if (placed == 0 || placed == kNoFieldId) return;

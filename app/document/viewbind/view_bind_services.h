@@ -91,12 +91,6 @@ inline uint32_t LayoutInstanceId(HGLOBAL layout) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(layout));
 }
 
-// Whether find conditions on a field are kept for its placed instance (the
-// last column of a find's conditions) rather than for the field itself: a
-// calculated field whose formula summarises records and that has no summary
-// definition of its own. Typing a condition and showing it both ask this.
-bool ConditionGoesToPlacedInstance(DocumentRecord* doc, uint32_t fieldId);
-
 // The tables of a layout. `tables` lists the tables the layout shows beyond
 // its main table (storage of the services).
 struct LayoutTables {

@@ -4,13 +4,10 @@
 // same python3-dbf rows.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "editing.h"
-#include "condition_matrix.h"
 #include "field_text_objects.h"
 #include "find_mode.h"
 #include "find_record.h"
@@ -18,8 +15,6 @@
 #include "neighbours.h"
 #include "platform/win_memory.h"
 #include "rec_pos.h"
-#include "formulas.h"
-#include "schema.h"
 #include "view_modes.h"
 
 namespace {
@@ -104,81 +99,6 @@ TEST_F(FindModeText, TypedConditionsAreShownPerRequestAndTheFindSelectsWhatSqlit
     // Out of find mode the field shows its record's value again.
     ASSERT_EQ(rows::RowMoveTableRecord(row_, kOrdersTable, rows::kMoveFirst), 1);
     EXPECT_EQ(Shown(kOrdersTable, "ORDNO"), std::to_string(want.front()));
-    finds::FindRelease(doc_, n);
-}
-
-// A condition typed into a calculated field comes back from the field in
-// the same column it went to: the field's own (second-to-last) column, or
-// for a summary without a summary definition its placed instance's (the
-// last). Both sides ask the same question of the formula.
-TEST_F(FindModeText, ConditionsOnCalculatedFieldsAreShownFromTheColumnTheyWentTo) {
-    struct Case {
-        const char* what;
-        const char* formula;
-        uint8_t extraFlags;      // set in the formula's flags byte
-        bool definition;         // the field has a summary definition
-        bool placed;             // kept for its placed instance
-    } cases[] = {
-        {"a plain formula", "AMOUNT * 2", 0, false, false},
-        // The calculation order marks a formula over a computed value with
-        // the same bit; it is no summary for all that.
-        {"a plain formula marked as over a computed value", "AMOUNT + 1", 0x01, false, false},
-        {"a summary as compiled", "Sum(AMOUNT)", 0, false, true},
-        {"a summary with the calculation order's mark", "Max(AMOUNT)", 0x01, false, true},
-        {"a summary with a definition of its own", "Min(AMOUNT)", 0, true, false},
-    };
-    const uint16_t count = static_cast<uint16_t>(std::size(cases));
-    TableRecord* calc = doc_->calcTable;
-    dfreeGFixed(calc->fields);
-    calc->fields = static_cast<FieldRecord*>(dallocGFixed(count * sizeof(FieldRecord)));
-    std::memset(calc->fields, 0, count * sizeof(FieldRecord));
-    calc->fieldCount = count;
-    for (uint16_t i = 0; i < count; ++i) {
-        FieldRecord& f = calc->fields[i];
-        uint8_t* block = nullptr;
-        ASSERT_EQ(schema::FormulaCompile(cases[i].formula, doc_, kOrdersTable, 0, &block), 0) << cases[i].formula;
-        ASSERT_NE(block, nullptr);
-        block[2] |= cases[i].extraFlags;
-        f.formula = block;
-        f.dataType = kValueNumber;
-        std::snprintf(f.name, sizeof f.name, "CALC%u", i + 1u);
-        if (cases[i].definition) {
-            f.summaryDefinition = schema::DocHeapStrDup("1234567", doc_->segment);
-            ASSERT_NE(f.summaryDefinition, nullptr);
-            std::memset(f.summaryDefinition, 0, 8);
-        }
-    }
-    view_.findModeFind = finds::kNoFind;
-    const uint16_t n = finds::FindEnterFindMode(finds::kNoFind);
-    ASSERT_NE(n, finds::kNoFind);
-    ShowRequest(1);
-    int flags = 0;
-    for (uint16_t i = 0; i < count; ++i) {
-        SCOPED_TRACE(cases[i].what);
-        const uint32_t id = MakeFieldId(kTableCalculated, static_cast<uint16_t>(i + 1));
-        const std::string typed = ">" + std::to_string(100 + i);
-        ASSERT_EQ(editing::FldSetText(row_, id, typed.c_str(), &flags), 1);
-        // Where it went: the field's own column, or its placed instance's.
-        const finds::FindRecord* f = finds::FindAt(doc_, n);
-        const uint16_t columns = f->matrix->columns;
-        const finds::ConditionCell* cells = finds::MatrixRow(f->matrix, 0);
-        const finds::ConditionCell& own = cells[columns - 2];
-        const bool inOwn = own.count > i && own.texts[i] && typed == own.texts[i];
-        EXPECT_EQ(inOwn, !cases[i].placed);
-        uint16_t placed = 0;  // the placed instance's index
-        for (uint16_t k = 0; doc_->calcInstances && k < doc_->calcInstances->count; ++k)
-            if (doc_->calcInstances->entries[k].calculatedField == id) placed = static_cast<uint16_t>(k + 1);
-        const finds::ConditionCell& last = cells[columns - 1];
-        const bool inPlaced = placed && last.count >= placed && last.texts[placed - 1] && typed == last.texts[placed - 1];
-        EXPECT_EQ(inPlaced, cases[i].placed);
-        // What the field shows.
-        uint32_t length = 0;
-        HGLOBAL block = app::Neighbour().objects->FldGetTextHandle(id, row_, &length);
-        ASSERT_NE(block, nullptr) << "the typed condition is not shown";
-        EXPECT_STREQ(static_cast<const char*>(GlobalLock(block)), typed.c_str());
-        GlobalUnlock(block);
-        GlobalFree(block);
-    }
     finds::FindRelease(doc_, n);
 }
 

@@ -35,12 +35,13 @@
 # * The sanitizer build leaves out the benchmarks and the demonstration
 #   programs (VELLOMAR_BENCH, VELLOMAR_DEMOS): the normal build builds and
 #   runs them; the code under them is run by the sanitized tests.
-# * The sanitizer build may compile with clang (scripts/test with
-#   VELLOMAR_SANITIZE_CC=clang VELLOMAR_SANITIZE_CXX=clang++), 2.5 times
+# * CI's sanitizer build compiles with clang (scripts/test --ci --sanitize;
+#   VELLOMAR_SANITIZE_CC and VELLOMAR_SANITIZE_CXX choose others), 2.5 times
 #   faster than GCC on library sources and 3.8 times on tests at -O0 with
-#   the sanitizers. Clang's extra -Wall reports and the checks GCC does not
-#   make are off (top CMakeLists.txt), so both compilers check the same
-#   things; its shared libraries leave the sanitizer runtime to the program.
+#   the sanitizers; the release build stays with GCC. Clang's extra -Wall
+#   reports and the checks GCC does not make are off (top CMakeLists.txt),
+#   so both compilers check the same things; its shared libraries leave the
+#   sanitizer runtime to the program.
 # * Unity builds (VELLOMAR_UNITY, off): the sources of each target with
 #   more than one are compiled VELLOMAR_UNITY_BATCH at a time as one
 #   translation unit (programs of one source, most tests, are left as they

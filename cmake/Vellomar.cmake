@@ -35,20 +35,25 @@
 # * The sanitizer build leaves out the benchmarks and the demonstration
 #   programs (VELLOMAR_BENCH, VELLOMAR_DEMOS): the normal build builds and
 #   runs them; the code under them is run by the sanitized tests.
-# * The sanitizer build may compile with clang (scripts/test with
-#   VELLOMAR_SANITIZE_CC=clang VELLOMAR_SANITIZE_CXX=clang++), 2.5 times
+# * CI's sanitizer build compiles with clang (scripts/test --ci --sanitize;
+#   VELLOMAR_SANITIZE_CC and VELLOMAR_SANITIZE_CXX choose others), 2.5 times
 #   faster than GCC on library sources and 3.8 times on tests at -O0 with
-#   the sanitizers. Clang's extra -Wall reports and the checks GCC does not
-#   make are off (top CMakeLists.txt), so both compilers check the same
-#   things; its shared libraries leave the sanitizer runtime to the program.
-# * Unity builds (VELLOMAR_UNITY, off): each target's sources are compiled
-#   VELLOMAR_UNITY_BATCH at a time as one translation unit. Off because
-#   names at file scope (static functions, anonymous namespaces) of sources
-#   that land in one batch meet, and a new file shifts every later batch, so
-#   a landing could break files it never touched (with it on, 53 of the
-#   first 260 batches of the tree did not compile: Fail, CopyText, g_mutex,
-#   Redraw ... defined twice). A source or target that
-#   must stay out when it is on:
+#   the sanitizers; the release build stays with GCC. Clang's extra -Wall
+#   reports and the checks GCC does not make are off (top CMakeLists.txt),
+#   so both compilers check the same things; its shared libraries leave the
+#   sanitizer runtime to the program.
+# * Unity builds (VELLOMAR_UNITY, off): the sources of each target with
+#   more than one are compiled VELLOMAR_UNITY_BATCH at a time as one
+#   translation unit (programs of one source, most tests, are left as they
+#   are). A batch of eight library sources costs a half to a third of the
+#   CPU time of its sources compiled one by one. Off because names at file
+#   scope (static functions, constants and types in anonymous namespaces)
+#   of sources that land in one batch meet, and a new file shifts every
+#   later batch, so a landing could break files it never touched: 27 of the
+#   198 sources of qengine, platform_user and vlmrexpr define such a name
+#   twice (kSyntaxError, kBatchBytes, Redraw, Fill, Button ...). GCC 12 also
+#   gives its false -Wstringop-overflow reports in some batches (rescomp's
+#   rc_images.cpp). A source or target that must stay out when it is on:
 #     set_source_files_properties(x.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 #     set_target_properties(t PROPERTIES UNITY_BUILD OFF)
 
@@ -62,8 +67,48 @@ set(VELLOMAR_TEST_COMPILE_OPTIONS "" CACHE STRING
   "Extra compiler options for test sources (e.g. -O0;-g0)")
 option(VELLOMAR_UNITY "Compile each target's sources in batches (unity build)" OFF)
 set(VELLOMAR_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
-set(CMAKE_UNITY_BUILD ${VELLOMAR_UNITY})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VELLOMAR_UNITY_BATCH})
+if(VELLOMAR_UNITY)
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _vlmr_unity_for_all)
+endif()
+
+# Turns the unity build on for each target of the tree with at least two C++
+# sources that may go in a batch and no UNITY_BUILD setting of its own. A
+# program of one source (most tests) would gain nothing and lose its cache
+# entries. Sources compiled without the precompiled header stay out, as
+# they must not get it through a batch.
+function(_vlmr_unity_for_all)
+  _vlmr_targets_below(${PROJECT_SOURCE_DIR} targets)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(SHARED_LIBRARY|MODULE_LIBRARY|STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    get_target_property(own ${t} UNITY_BUILD)
+    if(NOT own MATCHES "-NOTFOUND$")
+      continue()
+    endif()
+    get_target_property(sources ${t} SOURCES)
+    get_target_property(dir ${t} SOURCE_DIR)
+    set(n 0)
+    foreach(s ${sources})
+      if(NOT s MATCHES "\\.(cpp|cc|cxx)$" OR s MATCHES "\\$<")
+        continue()
+      endif()
+      get_filename_component(path ${s} ABSOLUTE BASE_DIR ${dir})
+      get_source_file_property(skip_pch ${path} DIRECTORY ${dir} SKIP_PRECOMPILE_HEADERS)
+      get_source_file_property(skip_unity ${path} DIRECTORY ${dir} SKIP_UNITY_BUILD_INCLUSION)
+      if(skip_pch)
+        set_source_files_properties(${path} DIRECTORY ${dir} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      elseif(NOT skip_unity)
+        math(EXPR n "${n} + 1")
+      endif()
+    endforeach()
+    if(n GREATER 1)
+      set_property(TARGET ${t} PROPERTY UNITY_BUILD ON)
+    endif()
+  endforeach()
+endfunction()
 
 # The linker (-fuse-ld=<name>); empty keeps the compiler's. CI links with
 # lld, which takes half the time of the default one for the ~250 test

@@ -32,11 +32,20 @@ std::string Str(int id) {
     return text;
 }
 
+// The format is the string table's entry: its conversions are those of the
+// arguments each call site passes, also for entries that take none.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wformat-security"
+#endif
 template <typename... Args>
 void Format(char* out, size_t size, int id, Args... args) {
     const std::string format = Str(id);
     std::snprintf(out, size, format.c_str(), args...);
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 // Words of a text at blanks, each with its start.
 struct Word {

@@ -196,7 +196,7 @@ TEST_F(ToolBarTest, ACheckBoxGoesFromIndeterminateToCheckedToUnchecked) {
 TEST_F(ToolBarTest, ASeparatorOrTheBorderStartsDraggingTheBar) {
     for (CPoint at : {CPoint(0, 0), CPoint(2, 14)}) {
         MakeBar();
-        if (at == CPoint(0, 0)) at = Centre(1);
+        if (at.x == 0 && at.y == 0) at = Centre(1);
         Send(WM_LBUTTONDOWN, at);
         EXPECT_TRUE(bar->IsDragging());
         EXPECT_EQ(bar->CapturedButton(), -1);

@@ -34,9 +34,21 @@ protected:
         LRect box{};
         ObjSend(s, OM_GETRECT, 2, reinterpret_cast<LPARAM>(&box));
         const int top = ToPx(box.top), height = ToPx(lines * FldData(s)->lineHeight);
+        // One read of the window's image for the whole box (as Pixel reads it).
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        EXPECT_TRUE(platform::GetWindowImage(owner_, pixels, w, h));
+        POINT o{0, 0};
+        ClientToScreen(pane_, &o);
+        RECT wr{};
+        GetWindowRect(owner_, &wr);
         std::vector<uint32_t> out;
         for (int y = top + 1; y < top + height; ++y)
-            for (int x = ToPx(box.left) + 1; x < ToPx(box.right) - 1; ++x) out.push_back(Pixel(x, y));
+            for (int x = ToPx(box.left) + 1; x < ToPx(box.right) - 1; ++x) {
+                const int px = o.x - wr.left + x, py = o.y - wr.top + y;
+                const bool inside = px >= 0 && py >= 0 && px < w && py < h;
+                out.push_back(inside ? pixels[static_cast<size_t>(py) * w + px] & 0xFFFFFF : 0xDEADBEEF);
+            }
         return out;
     }
     static RECT PlaceOf(HWND w) {

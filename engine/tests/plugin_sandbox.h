@@ -14,8 +14,9 @@
 class PluginEngineSandbox {
 public:
     // `plugin` is the plug-in's file name without ".so" (for example
-    // "lqdbf"); `extension` the file extension its table type answers to.
-    PluginEngineSandbox(const char* plugin, const char* extension) : extension_(extension) {
+    // "lqdbf"); `extension` the file extension its table type answers to
+    // (null: a type is found by its code alone).
+    PluginEngineSandbox(const char* plugin, const char* extension) : extension_(extension ? extension : "") {
         namespace fs = std::filesystem;
         const char* build = getenv("VLMR_BUILD_DIR");
         const std::string lib = std::string(build ? build : ".") + "/lib/";
@@ -51,10 +52,14 @@ public:
     }
     int TypeIndex(uint32_t typeCode) const {
         for (uint32_t i = 0; i < typeCount_; ++i)
-            if (types_[i].typeCode == typeCode && types_[i].extensions &&
-                std::string(types_[i].inlineExtension) == extension_)
+            if (types_[i].typeCode == typeCode &&
+                (extension_.empty() || (types_[i].extensions && std::string(types_[i].inlineExtension) == extension_)))
                 return static_cast<int>(i);
         return -1;
+    }
+    const DataSourceTypeRecord* Type(uint32_t typeCode) const {
+        const int i = TypeIndex(typeCode);
+        return i < 0 ? nullptr : &types_[i];
     }
     const std::string& folder() const { return folder_; }
 

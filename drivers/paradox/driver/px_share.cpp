@@ -99,7 +99,10 @@ int PxShareAttach(PxTableHandle* t, SlotWord* block) {
     if (r != 0) return r;
     // The open table carries an open entry for its whole life: an exclusive
     // lock of another user (a restructure) then waits until it is closed.
-    return PxShareTableLock(t, 1, 2);
+    // Reads still hear of other users' changes to their current record.
+    if (const int l = PxShareTableLock(t, 1, 2); l != 0) return l;
+    t->share->locks.openForLife = true;
+    return 0;
 }
 
 void PxShareLeave(PxTableHandle* t) {
@@ -292,6 +295,8 @@ int PxShareTableLock(PxTableHandle* t, int action, int kind) {
     char owner[16] = {};
     int r = action == 1 ? PxPlaceTableLock(&Image(), &t->share->locks, kind, owner)
                         : PxReleaseTableLock(&Image(), &t->share->locks, kind);
+    // An open entry placed or given up by request is no longer the open's own.
+    if (r == 0 && kind == 2) t->share->locks.openForLife = false;
     r = r == 0 ? 0 : PxMapStatus(r);
     const int w = PxShareRelease(t);
     return r != 0 ? r : w;

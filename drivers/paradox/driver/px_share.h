@@ -48,8 +48,9 @@ enum class PxPositionUse { kNone, kRead, kWalk };
 // A read or walk of a shared table: holds the image and refreshes for the
 // duration of the slot; nothing for an unshared table. A positioning read
 // first checks the position entry (-3 when another user changed the current
-// record and the table holds no open entry) and at its end restarts the
-// entry at the record it left the table on.
+// record and the table holds no open entry but the open's own; the retry
+// reads on) and at its end restarts the entry at the record it left the
+// table on.
 class PxSharedRead {
 public:
     explicit PxSharedRead(PxTableHandle* t, PxPositionUse use = PxPositionUse::kNone);

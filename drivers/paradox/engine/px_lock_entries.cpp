@@ -412,6 +412,7 @@ bool PxRemoveOwnEntries(PxLockImage* im, PxTableLockState* table) {
         }
     }
     table->recordLocks = 0;
+    table->openForLife = false;
     h = 0;
     return changed;
 }
@@ -518,7 +519,8 @@ int PxTouchPosition(PxLockImage* im, PxTableLockState* table, const PxPosition& 
 }
 
 int PxCheckPositionChanged(PxLockImage* im, PxTableLockState* table) {
-    if ((table->held & (kHeldOpen | kHeldImplicitOpen)) || table->position == 0) return 0;
+    const bool askedOpen = (table->held & kHeldOpen) && !table->openForLife;
+    if (askedOpen || (table->held & kHeldImplicitOpen) || table->position == 0) return 0;
     uint32_t at = 0;
     if (const int r = PxFindOwnPosition(*im, &at); r != 0) return r == kPxBadArgument ? 0 : r;
     uint32_t translated = 0;

@@ -58,8 +58,9 @@ int PxLookupPosition(const PxLockImage& image, uint32_t at, uint32_t record, uin
 // there is none and none was added (not asked, or no room in the image).
 // The image is marked changed only when its bytes changed.
 int PxTouchPosition(PxLockImage* image, PxTableLockState* table, const PxPosition& position, bool add);
-// Before a read: unless the table holds an open entry (kind 2 or the one a
-// record lock placed), -21 when another user changed the record the own
+// Before a read: unless the table holds an open entry (kind 2 asked for, or
+// the one a record lock placed; not the one the open keeps for the table's
+// life), -21 when another user changed the record the own
 // position entry stands on; the entry then restarts there, so that the
 // read that follows the report goes on. 0 otherwise.
 int PxCheckPositionChanged(PxLockImage* image, PxTableLockState* table);

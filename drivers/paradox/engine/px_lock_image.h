@@ -42,6 +42,10 @@ struct PxTableLockState {
     unsigned held = 0;
     int recordLocks = 0;
     uint32_t position = 0;  // the record the own position entry was last restarted at (0: none)
+    // kHeldOpen came with the open itself rather than by request: it keeps
+    // other users' exclusive locks off the open table, but a reader holding
+    // only it is still told of changes to its current record.
+    bool openForLife = false;
 };
 
 // A fresh image: an empty old-form lock file header naming the network

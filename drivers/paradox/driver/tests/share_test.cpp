@@ -296,6 +296,9 @@ TEST_F(PxShare, PositionEntriesFollowTheWalkAndOtherUsersChanges) {
         STEP(30, OwnPosition(table, 5, &now) == 8 && now == 6);
         count = 1;
         const std::vector<uint8_t> at50 = Key(50);
+        // B is told of the change once; the retry reads on.
+        STEP(31, ReadNext(u.h, 0, nullptr, at50.data(), &count, 1024, records) == -3);
+        count = 1;
         STEP(31, ReadNext(u.h, 0, nullptr, at50.data(), &count, 1024, records) == 0 && count == 1);
         STATUS_STEP(32, OwnPosition(table, 7, &now));  // restarted on 60, record 7
         STEP(33, now == 7);
@@ -303,6 +306,102 @@ TEST_F(PxShare, PositionEntriesFollowTheWalkAndOtherUsersChanges) {
         STEP(34, aToB.Hear());               // 60 deleted with A's lock on it
         STEP(35, OwnPosition(table, 7, &now) == 16);
         STATUS_STEP(36, u.Modify(70, "free"));  // 70 took number 7: nobody's lock is on it
+        bToA.Say();
+        return 0;
+    });
+    EXPECT_EQ(ExitCode(a), 0);
+    EXPECT_EQ(ExitCode(b), 0);
+}
+
+// A reader is told once (-3, the locked status its host may retry) when
+// another user changed the record it stands on; changes of other records
+// pass unreported, and so does every change while the reader holds a record
+// lock (its open entry). The retry reads on and sees the change.
+TEST_F(PxShare, AReaderIsToldOnceThatItsRecordWasChanged) {
+    enum Kind { kNext, kByKey };
+    struct Row {
+        int modify;  // A modifies this record first
+        Kind kind;
+        int from;    // B reads the record after it, or it by key
+        int first;   // B's first answer
+        int read;    // the record B then stands on
+        const char* name;
+    } rows[] = {
+        {70, kNext, 50, 0, 60, "r6"},      // another record changed: nothing to tell
+        {60, kByKey, 60, -3, 60, "a60"},   // B's record changed: a read by key hears it
+        {60, kNext, 60, -3, 70, "a70"},    // so does a step
+        {80, kNext, 70, 0, 80, "a80"},     // the next record changed: nothing to tell
+    };
+    Channel aToB, bToA;
+    const pid_t a = Spawn([&] {
+        User u;
+        STEP(1, u.Enter(0, net_.path(), stem_) == 0);
+        aToB.Say();
+        for (const Row& row : rows) {
+            STEP(2, bToA.Hear());
+            STATUS_STEP(3, u.Modify(row.modify, "a" + std::to_string(row.modify)));
+            aToB.Say();
+        }
+        STEP(4, bToA.Hear());                // B holds a lock on 200 and stands on 90
+        STATUS_STEP(5, u.Modify(90, "a90"));
+        aToB.Say();
+        STEP(6, bToA.Hear());                // B let go of 200 and stands on 100
+        STATUS_STEP(7, u.Modify(100, "a100"));
+        aToB.Say();
+        STEP(8, bToA.Hear());
+        return 0;
+    });
+    const pid_t b = Spawn([&] {
+        User u;
+        STEP(21, aToB.Hear());
+        STEP(22, u.Enter(1, net_.path(), stem_) == 0);
+        std::vector<uint8_t> buffer(1024);
+        auto* records = reinterpret_cast<RecordBuffer*>(buffer.data());
+        int32_t count = 5;
+        STEP(23, ReadFirst(u.h, 0, &count, 1024, records) == 0 && count == 5);  // on 50
+        int id = 0;
+        std::string name;
+        const auto next = [&](int from) {
+            count = 1;
+            const std::vector<uint8_t> k = Key(from);
+            const int r = ReadNext(u.h, 0, nullptr, k.data(), &count, 1024, records);
+            if (r != 0) return r;
+            if (count != 1) return 99;
+            double v = 0;
+            std::memcpy(&v, buffer.data() + bytes::Get32(buffer.data() + 8), sizeof v);
+            id = static_cast<int>(v);
+            name = reinterpret_cast<const char*>(buffer.data() + bytes::Get32(buffer.data() + 12));
+            return 0;
+        };
+        const auto read = [&](const Row& row) {
+            if (row.kind == kNext) return next(row.from);
+            id = row.from;
+            return u.Read(row.from, false, &name);
+        };
+        for (const Row& row : rows) {
+            bToA.Say();
+            STEP(24, aToB.Hear());
+            const int first = read(row);
+            if (first != row.first) {
+                std::fprintf(stderr, "after %d changed: %d, not %d\n", row.modify, first, row.first);
+                return 25;
+            }
+            if (first != 0) STATUS_STEP(26, read(row));  // told once: the retry reads on
+            STEP(27, id == row.read && name == row.name);
+        }
+        // A record lock keeps an open entry: nothing is told while it lasts.
+        STATUS_STEP(28, u.Read(200, true));
+        STATUS_STEP(29, u.Read(90, false));
+        bToA.Say();
+        STEP(30, aToB.Hear());               // 90 changed
+        STATUS_STEP(31, next(90));
+        STEP(32, id == 100);
+        STATUS_STEP(33, UnlockRecord(u.h));
+        bToA.Say();
+        STEP(34, aToB.Hear());               // 100 changed, no lock held
+        STEP(35, next(100) == -3);
+        STATUS_STEP(36, next(100));
+        STEP(37, id == 110 && name == "r11");
         bToA.Say();
         return 0;
     });

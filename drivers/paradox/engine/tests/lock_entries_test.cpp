@@ -256,18 +256,22 @@ TEST_P(LockEntries, ARecordChangedUnderTheReadersPositionIsReportedOnce) {
     As("bert", 2, 1);
     struct Case {
         unsigned held;
+        bool openForLife;
         int first, second;
     } cases[] = {
-        {kHeldOpen, 0, 0},          // an open entry keeps the check off
-        {kHeldImplicitOpen, 0, 0},  // so does the one a record lock placed
-        {kHeldNoWrite, -21, 0},     // reported once; the entry restarts at 31
+        {kHeldOpen, false, 0, 0},                      // an open entry asked for keeps the check off
+        {kHeldImplicitOpen, false, 0, 0},              // so does the one a record lock placed
+        {kHeldOpen | kHeldImplicitOpen, true, 0, 0},   // even beside the open's own
+        {kHeldNoWrite, false, -21, 0},                 // reported once; the entry restarts at 31
+        {kHeldOpen, true, -21, 0},                     // the open's own entry leaves the check on
     };
     const PxLockImage changed = image_;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.held);
+        SCOPED_TRACE(testing::Message() << c.held << (c.openForLife ? " for life" : ""));
         image_ = changed;
         PxTableLockState table = bert;
         table.held = c.held;
+        table.openForLife = c.openForLife;
         EXPECT_EQ(PxCheckPositionChanged(&image_, &table), c.first);
         EXPECT_EQ(PxCheckPositionChanged(&image_, &table), c.second);
         EXPECT_EQ(table.position, c.first ? 31u : 30u);

@@ -256,6 +256,12 @@ void MouseOnBar(int item, Mouse kind) {
 void MouseMessage(const MSG& msg) {
     POINT screen = ScreenPoint(msg);
     Mouse kind = KindOf(msg.message);
+    // Only a pointer that moved selects what is under it: a pop-up opened
+    // from the keyboard under a resting pointer keeps the keys' choice.
+    const bool rested = active->pointerKnown && screen.x == active->pointer.x && screen.y == active->pointer.y;
+    active->pointer = screen;
+    active->pointerKnown = true;
+    if (kind == Mouse::Move && rested) return;
     int li = LevelAt(screen);
     if (li >= 0) return MouseOnLevel(static_cast<size_t>(li), screen, kind);
     int item = active->bar ? BarItemAt(active->owner, screen) : -1;

@@ -31,6 +31,10 @@ struct Tracker {
     // cascade opens, or the cascade of the item the mouse left closes.
     HWND hoverTimer = nullptr;  // the level window that runs the timer
     size_t hoverLevel = 0;
+    // Where the pointer was last seen: a move to the same place is a pop-up
+    // appearing under a resting pointer, not the user moving it.
+    POINT pointer{};
+    bool pointerKnown = false;
 };
 
 extern Tracker* active;  // one menu loop runs at a time

@@ -190,6 +190,7 @@ void EnterIdle() {
 
 void RunLoop() {
     MSG msg;
+    active->pointerKnown = GetCursorPos(&active->pointer) != 0;
     while (!active->done && IsWindow(active->owner)) {
         EnterIdle();
         if (active->done || !IsWindow(active->owner)) break;

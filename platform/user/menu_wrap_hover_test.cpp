@@ -203,6 +203,31 @@ TEST_F(HoverTest, ReturningIntoTheCascadeKeepsItOpen) {
     EXPECT_EQ(open, (std::vector<int>{1, 1, 2, 2, 2, 2}));
 }
 
+// The display reports the pointer again when a window appears under it
+// without it moving: the keys' choice stays; a real move still selects.
+TEST_F(HoverTest, APointerThatDidNotMoveLeavesTheKeysChoice) {
+    const struct {
+        bool movedAfterKeys;
+        UINT chosen;
+    } cases[] = {{false, 13u}, {true, 10u}};
+    for (const auto& c : cases) {
+        MoveTo(menu, 0);
+        Step([] { QueuePress(VK_DOWN); });
+        Step([] { QueuePress(VK_DOWN); });
+        Step([this, c] {
+            POINT at = MenuItemCenter(window, menu, 0);
+            if (c.movedAfterKeys) {
+                QueueMouse(platform::display::Event::MouseMove, POINT{at.x + 1, at.y});
+            } else {
+                QueueMouse(platform::display::Event::MouseMove, at);
+            }
+        });
+        Step([] { QueuePress(VK_RETURN); });
+        EXPECT_EQ(Run(), c.chosen) << (c.movedAfterKeys ? "moved" : "resting");
+        MenuScript().clear();
+    }
+}
+
 TEST_F(HoverTest, AClickOpensTheCascadeAtOnce) {
     Step([this] { QueueClick(MenuItemCenter(window, menu, 1)); });
     Run();

@@ -3,6 +3,8 @@
 // a view shows and its menu bar in the frame, and context menus.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -207,6 +209,28 @@ TEST_F(MenuFrame, TheStandardMenusComeFromTheBundle) {
     EXPECT_TRUE(bar->ContainsCommand(4203));
     EXPECT_TRUE(bar->ContainsCommand(1999));
     EXPECT_GT(standard->at("Reduced")->Count(), 0);
+    // Both offer the record commands a person browsing needs; in the Records
+    // pop-up each entry has its own mnemonic and none is R, the pop-up's own.
+    for (const char* name : {"Standard", "Reduced"}) {
+        const app::AMenuList* list = standard->at(name);
+        for (UINT id : {4405u, 4406u, 4413u, 4401u, 4403u})
+            EXPECT_TRUE(list->ContainsCommand(id)) << name << " " << id;
+        const app::AMenuList* records = nullptr;
+        for (int i = 0; i < list->Count(); ++i)
+            if (list->At(i)->Name() == "&Records")
+                records = static_cast<const app::ASubMenu*>(list->At(i))->List();
+        ASSERT_NE(records, nullptr) << name;
+        std::set<char> mnemonics;
+        for (int i = 0; i < records->Count(); ++i) {
+            const std::string& text = records->At(i)->Name();
+            const size_t amp = text.find('&');
+            if (amp == std::string::npos || amp + 1 >= text.size()) continue;
+            const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(text[amp + 1])));
+            EXPECT_NE(key, 'R') << name << ": " << text;
+            EXPECT_TRUE(mnemonics.insert(key).second) << name << ": " << text << " repeats a mnemonic";
+        }
+    }
+    EXPECT_TRUE(bar->ContainsCommand(4419) && bar->ContainsCommand(4399) && bar->ContainsCommand(4398));
     EXPECT_EQ(app::LayoutGetMenuList(nullptr), bar) << "no layout: the standard menu";
 }
 

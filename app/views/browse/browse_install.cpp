@@ -35,13 +35,18 @@ constexpr uint16_t kOptionDataReady = 0x10;
 
 // A new view window shows its first record: the record state is made the
 // way browsing is prepared everywhere, which also marks the data ready for
-// the browse commands.
+// the browse commands. Its tab strip lists the document's views from the
+// start, as every later switch of view or mode lists them.
 void PrepareRecord(void* view) {
     if (g_prepareRecord) g_prepareRecord(view);
     auto* v = static_cast<views::ViewInstance*>(view);
     if (!v) return;
-    if (app::CurrentView().view == view && app::CurrentView().layout) app::ViewPrepareBrowse();
-    else if (v->recordState) v->options |= kOptionDataReady;
+    if (app::CurrentView().view == view && app::CurrentView().layout) {
+        app::ViewPrepareBrowse();
+        app::ViewRefillViewList();
+    } else if (v->recordState) {
+        v->options |= kOptionDataReady;
+    }
     BrowseOf(view).pendingRecord = v->recordState ? 1 : -1;
 }
 

@@ -21,6 +21,7 @@
 #include "trace.h"
 #include "view_activate.h"
 #include "view_context.h"
+#include "view_helpers.h"
 #include "neighbours.h"
 #include "view_data_state.h"
 
@@ -34,13 +35,18 @@ constexpr uint16_t kOptionDataReady = 0x10;
 
 // A new view window shows its first record: the record state is made the
 // way browsing is prepared everywhere, which also marks the data ready for
-// the browse commands.
+// the browse commands. Its tab strip lists the document's views from the
+// start, as every later switch of view or mode lists them.
 void PrepareRecord(void* view) {
     if (g_prepareRecord) g_prepareRecord(view);
     auto* v = static_cast<views::ViewInstance*>(view);
     if (!v) return;
-    if (app::CurrentView().view == view && app::CurrentView().layout) app::ViewPrepareBrowse();
-    else if (v->recordState) v->options |= kOptionDataReady;
+    if (app::CurrentView().view == view && app::CurrentView().layout) {
+        app::ViewPrepareBrowse();
+        app::ViewRefillViewList();
+    } else if (v->recordState) {
+        v->options |= kOptionDataReady;
+    }
     BrowseOf(view).pendingRecord = v->recordState ? 1 : -1;
 }
 
@@ -124,19 +130,18 @@ app::FoundSetData* FoundSetHook(const void* view) {
     return s ? s->foundSet : nullptr;
 }
 
-// The pane's switch between design and browse: a record being edited is
-// written first, as leaving it any other way does, and a refused write
-// keeps browse mode; after the switch the frame's status bar and bars
-// follow the new mode.
+// The pane's switch between design and browse is the views' mode switch
+// (record state ended, view list refilled, the frame's status bar and bars
+// told the new mode). A record being edited is written first, as leaving
+// it any other way does, and a refused write keeps browse mode. The core
+// measures the scroll bars without the pane's zoom and page: the pane lays
+// them out again for what it now shows.
 int SwitchMode(uint16_t mode) {
     const views::ViewInstance* v = CurrentInstance();
     const bool leavingData = v && !(v->mode & views::kViewModeDesign) && (mode & views::kViewModeDesign);
     if (leavingData && !CommitCurrent(1, app::kCommitLeave)) return 0;
-    if (!views::ViewFormSwitchMode(mode)) return 0;
-    v = CurrentInstance();
-    const uint32_t now = v ? v->mode : mode;
-    app::Neighbour().views->IconBarSetContext(now);
-    app::Neighbour().views->StatusBarRebuild(now);
+    if (!app::ViewSwitchMode(mode, false)) return 0;
+    if (HWND pane = app::CurrentView().window) views::ViewUpdateScrollBars(pane);
     return 1;
 }
 

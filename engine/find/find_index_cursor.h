@@ -35,11 +35,11 @@ struct IndexCursor {
                            reinterpret_cast<SlotWord>(count), reinterpret_cast<SlotWord>(buffer));
             first = false;
         } else {
-            uint32_t lastRecord = 0;
-            std::memcpy(&lastRecord, lastEntry.data(), std::min<uint32_t>(4, idSize));
+            // The last entry's whole record id: a source's cache reads ids
+            // longer than four bytes.
             r = XSearchNextIdx(table, static_cast<SlotWord>(index), reinterpret_cast<SlotWord>(key),
                                reinterpret_cast<SlotWord>(lastEntry.data() + idSize),
-                               reinterpret_cast<SlotWord>(&lastRecord), mode, reinterpret_cast<SlotWord>(count),
+                               reinterpret_cast<SlotWord>(lastEntry.data()), mode, reinterpret_cast<SlotWord>(count),
                                reinterpret_cast<SlotWord>(buffer));
         }
         if (r == kEngineNotFound) {

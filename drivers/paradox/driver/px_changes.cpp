@@ -1,6 +1,7 @@
 // Record changes of a keyed table: insert, change (moving the record when
 // its key columns change) and delete, through the engine's keyed operations
 // that keep the primary index tree in step. A record's id is its stored key.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -247,7 +248,10 @@ VLMR_EXPORT int ModifyRecord(TableHandle* h, RecordBuffer* buffer, SlotWord) {
     const std::vector<uint8_t> key(id, id + t->RecordIdSize());
     if (const int r = PxShareBeginChange(t, 3, key.data())) return r;
     const int r = PxCheckWrites(t, ModifyBody(h, buffer));
-    return PxShareEndChange(t, 3, r, key.data());
+    // A moved record's new key is in the buffer now.
+    const bool moved = r == 0 && !std::equal(key.begin(), key.end(), id);
+    if (r == 0 && !moved) PxShareDropOwnLock(t, key.data());
+    return PxShareEndChange(t, 3, r, key.data(), moved ? id : nullptr);
 }
 
 VLMR_EXPORT int DeleteRecord(TableHandle* h, SlotWord count, const uint8_t* ids) {

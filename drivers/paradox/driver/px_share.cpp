@@ -72,6 +72,9 @@ int RemoveOwnLocks(PxTableHandle* t) {
         HANDLE f = nullptr;
         if (const int r = PxOpenLockFileOld(path, kWaitMode, &image, &f); r != 0) return r;
         PxRemoveOwnEntries(&image, &s.locks);
+        // The file goes with its last entry: entries of users killed while
+        // in the table would keep it for good.
+        PxRemoveGoneUsersEntries(&image);
         return PxWriteLockFileOld(path, f, &image);
     }
     if (!PxLockDirJoined(TablePath(t))) return 0;
@@ -232,40 +235,71 @@ int PxShareBeginChange(PxTableHandle* t, int mode, const uint8_t* key) {
     return r;
 }
 
-int PxShareEndChange(PxTableHandle* t, int mode, int status, const uint8_t* key) {
+namespace {
+
+bool HoldsLockOn(const PxTableHandle* t, const uint8_t* key) {
+    return t->recordLocked && key && t->lockedKey.size() == t->RecordIdSize() &&
+           std::equal(t->lockedKey.begin(), t->lockedKey.end(), key);
+}
+
+// A record this user deleted at number n: its own lock on the record goes
+// with it (left behind it would lock the record that takes the number), and
+// the other users' locks and position entries follow.
+void ShiftForDelete(PxTableHandle* t, uint32_t n, const uint8_t* key) {
+    PxTableLockState& locks = t->share->locks;
+    if (locks.recordLocks > 0) {
+        char owner[16] = {};
+        PxRecordLockInImage(&Image(), &locks, 2, n, owner);
+        if (HoldsLockOn(t, key)) {
+            t->recordLocked = false;
+            t->lockedKey.clear();
+        }
+    }
+    PxShiftLocks(&Image(), 2, PxPosition{n, 0, 0});
+}
+
+// A record this user inserted (mode 1) or changed in place (mode 3), now
+// under `key`: the own position entry restarts on it, the other users'
+// locks and entries follow.
+void ShiftForInsertOrChange(PxTableHandle* t, int mode, const uint8_t* key, uint32_t known) {
+    PxPosition p;
+    p.record = known;
+    PxCursor at;
+    if (key && PxFindRecord(t, key, &at) == 0) p = PositionOf(t, at);
+    if (p.record == 0) return;
+    PxTouchPosition(&Image(), &t->share->locks, p, false);
+    PxShiftLocks(&Image(), mode, p);
+}
+
+}  // namespace
+
+int PxShareEndChange(PxTableHandle* t, int mode, int status, const uint8_t* key, const uint8_t* movedTo) {
     if (status == 0) {
         status = PxSettleTable(t);
         t->changed = false;
     }
     if (status == 0 && HasRecordEntries(Image())) {
-        PxPosition p;
-        PxCursor at;
+        const uint32_t n = t->share->changeRecord;
         if (mode == 1) {
-            if (key && PxFindRecord(t, key, &at) == 0) p = PositionOf(t, at);
-        } else {
-            p.record = t->share->changeRecord;
-            if (mode == 3 && PxFindRecord(t, key, &at) == 0) p = PositionOf(t, at);
-        }
-        if (p.record != 0) {
-            PxTableLockState& locks = t->share->locks;
-            if (mode == 2 && locks.recordLocks > 0) {
-                // The deleter's own lock on the record goes with it: left
-                // behind it would lock the record that takes its number.
-                char owner[16] = {};
-                PxRecordLockInImage(&Image(), &locks, 2, p.record, owner);
-                if (t->recordLocked && key && t->lockedKey.size() == t->RecordIdSize() &&
-                    std::equal(t->lockedKey.begin(), t->lockedKey.end(), key)) {
-                    t->recordLocked = false;
-                    t->lockedKey.clear();
-                }
-            } else if (mode != 2) {
-                PxTouchPosition(&Image(), &locks, p, false);
-            }
-            PxShiftLocks(&Image(), mode, p);
+            ShiftForInsertOrChange(t, 1, key, 0);
+        } else if (mode == 2 || movedTo) {
+            // A change of the key moves the record: for the other users it
+            // is a delete at its old number and an insert at its new one.
+            if (n != 0) ShiftForDelete(t, n, key);
+            if (movedTo) ShiftForInsertOrChange(t, 1, movedTo, 0);
+        } else if (n != 0) {
+            ShiftForInsertOrChange(t, 3, key, n);
         }
     }
     const int r = PxShareRelease(t);
     return status != 0 ? status : r;
+}
+
+void PxShareDropOwnLock(PxTableHandle* t, const uint8_t* key) {
+    const uint32_t n = t->share->changeRecord;
+    if (t->share->depth == 0 || n == 0 || !HoldsLockOn(t, key) || t->share->locks.recordLocks == 0) return;
+    char owner[16] = {};
+    PxRecordLockInImage(&Image(), &t->share->locks, 2, n, owner);
 }
 
 int PxShareLockRecord(PxTableHandle* t, const uint8_t* key) {

@@ -67,9 +67,16 @@ private:
 // A change of a shared table: mode 1 insert, 2 delete, 3 change of the
 // record with key `key`. Begin holds, refreshes and checks other users'
 // locks (-3 when they forbid it); End flushes the unit of work, shifts the
-// other users' record numbers and releases. End returns the first failure.
+// other users' record numbers and releases. A change that moved the record
+// to another key names it in `movedTo`. End returns the first failure.
 int PxShareBeginChange(PxTableHandle* t, int mode, const uint8_t* key);
-int PxShareEndChange(PxTableHandle* t, int mode, int status, const uint8_t* key);
+int PxShareEndChange(PxTableHandle* t, int mode, int status, const uint8_t* key, const uint8_t* movedTo = nullptr);
+
+// Between Begin and End of a change in place: the lock this user's locking
+// read holds on the record is let go, as a change of the record ends it
+// (the handle still counts it held until UnlockRecord, which then has
+// nothing to release).
+void PxShareDropOwnLock(PxTableHandle* t, const uint8_t* key);
 
 // Record locks of a locking read: 0, -3 when another user holds the record
 // or forbids changes.

@@ -28,10 +28,22 @@ constexpr const char* kLockDirName = "PDOXUSRS.LCK";
 constexpr const char* kOldDirName = "PARADOX.LCK";
 constexpr const char* kUsersEntry = "PARADOX";
 
+// Where a table's lock block was last found: its directory slot, which
+// never changes while the directory is joined (entries are never taken out,
+// and the file stays while this process's own entry is in it), and the
+// block, which only the holder of the table's byte moves, leaving a stub.
+struct KnownBlock {
+    std::string name;
+    uint32_t slot = 0;
+    uint32_t block = 0;
+    uint32_t sizeKb = 1;  // as last read
+};
+
 struct DirNode {
     std::string dir;
     HANDLE file = nullptr;
     int uses = 0;
+    std::vector<KnownBlock> known;
 };
 
 std::vector<DirNode>& Nodes() {
@@ -72,10 +84,13 @@ bool Elapsed(std::chrono::steady_clock::time_point start) {
 }
 
 // Reads block n (following move stubs) into `out` (5120 bytes); `at` gets
-// the block's real number.
-int ReadBlock(HANDLE f, uint32_t n, uint8_t* out, uint32_t* at) {
+// the block's real number. A block expected to be `guessKb` KB is read in
+// one call (what lies beyond its real size is not kept).
+int ReadBlock(HANDLE f, uint32_t n, uint8_t* out, uint32_t* at, uint32_t guessKb = 1) {
     for (int hops = 0; hops < 8; ++hops) {
-        if (PxReadAt(f, static_cast<int64_t>(n) * kBlock, out, kBlock) != kBlock) return PxFail(26600, kPxIoError);
+        const uint32_t first = n == 0 || guessKb < 1 || guessKb > kMaxBlockKb ? kBlock : guessKb * kBlock;
+        const int64_t got = PxReadAt(f, static_cast<int64_t>(n) * kBlock, out, first);
+        if (got < static_cast<int64_t>(kBlock)) return PxFail(26600, kPxIoError);
         *at = n;
         if (n == 0) return 0;
         const uint32_t size = bytes::Get16(out + 2);
@@ -84,8 +99,10 @@ int ReadBlock(HANDLE f, uint32_t n, uint8_t* out, uint32_t* at) {
             continue;
         }
         if (size == 0 || size > kMaxBlockKb) return PxFail(26602, kPxIoError);
-        if (size > 1 && PxReadAt(f, static_cast<int64_t>(n) * kBlock + kBlock, out + kBlock, (size - 1) * kBlock) !=
-                            static_cast<int64_t>((size - 1) * kBlock))
+        const uint32_t have = static_cast<uint32_t>(got), want = size * kBlock;
+        if (have > want) std::memset(out + want, 0, have - want);
+        if (have < want && PxReadAt(f, static_cast<int64_t>(n) * kBlock + have, out + have, want - have) !=
+                               static_cast<int64_t>(want - have))
             return PxFail(26604, kPxIoError);
         return 0;
     }
@@ -255,16 +272,16 @@ int UnregisterUser(HANDLE f, bool* empty) {
         again = false;
         if (const int r = PxListEntries(image, &entries); r != 0) return r;
         for (const PxEntryRef& e : entries) {
-            // Entries of users whose programs ended without leaving go too,
-            // so that the last user out still finds the directory empty.
-            const uint16_t user = PxEntryUser(image, e.offset);
-            if (e.kind == PxEntryKind::kTable && (user == PxNet().userNumber || PxIsOwnerAlive(user) == 0)) {
+            if (e.kind == PxEntryKind::kTable && PxEntryUser(image, e.offset) == PxNet().userNumber) {
                 PxRemoveLockEntry(&image, e);
                 again = true;
                 break;
             }
         }
     }
+    // Entries of users whose programs ended without leaving go too, so that
+    // the last user out still finds the directory empty.
+    PxRemoveGoneUsersEntries(&image);
     *empty = PxEntryCount(image) == 0;
     return StoreLockBlock(f, &l, &image);
 }
@@ -415,7 +432,7 @@ int PxJoinLockDir(const std::string& tablePath, unsigned mode) {
                 continue;
             }
             if (r != 0) return PxFail(26005, kPxIoError);
-            Nodes().push_back({dir, f, 0});
+            Nodes().push_back(DirNode{dir, f, 0, {}});
             node = &Nodes().back();
         }
         HANDLE f = node->file;
@@ -498,13 +515,46 @@ int PxLeaveLockDir(const std::string& tablePath) {
     return status;
 }
 
+namespace {
+
+// Holds the lock block of a table held before in this directory: the table's
+// byte, then its block where it was last found (a stub leads on). 1 when
+// the block read is not the table's (the directory is searched instead).
+int HoldKnownBlock(HANDLE f, KnownBlock* k, unsigned mode, PxLockImage* image) {
+    if (const int t = PxLockWithRetries(f, kTableByteBase + k->slot, mode); t != 0) return PxFail(26308, t);
+    *image = PxLockImage{};
+    uint32_t at = 0;
+    if (ReadBlock(f, k->block, image->bytes, &at, k->sizeKb) == 0 && bytes::Get16(image->bytes) == k->slot - 1 &&
+        bytes::Get16(image->bytes + 2) != 0) {
+        k->block = at;
+        k->sizeKb = bytes::Get16(image->bytes + 2);
+        return 0;
+    }
+    PxUnlockByte(f, kTableByteBase + k->slot);
+    return 1;
+}
+
+}  // namespace
+
 int PxHoldLockBlock(const std::string& tablePath, unsigned mode, PxLockImage* image, PxHeldBlock* held) {
     DirNode* node = FindNode(DirectoryOf(tablePath));
     if (!node || node->uses == 0) return PxFail(26300, kPxInvalidContext);
     HANDLE f = node->file;
+    const std::string name = BaseNameOf(tablePath);
+    // Every read of a shared table holds its block: the directory is
+    // searched under byte 0 only for a table not held before.
+    auto known = std::find_if(node->known.begin(), node->known.end(), [&](const KnownBlock& k) { return k.name == name; });
+    if (known != node->known.end()) {
+        const int r = HoldKnownBlock(f, &*known, mode, image);
+        if (r <= 0) {
+            if (r == 0) *held = PxHeldBlock{f, known->slot, known->block};
+            return r;
+        }
+        node->known.erase(known);
+    }
     if (const int r = PxLockWithRetries(f, 0, mode); r != 0) return PxFail(26302, r);
     Lookup l;
-    const int r = FindDirEntry(f, BaseNameOf(tablePath), &l);
+    const int r = FindDirEntry(f, name, &l);
     PxUnlockByte(f, 0);
     if (r != 0) return r;
     if (l.lockBlock == 0) return PxFail(26305, kPxInvalidContext);
@@ -518,6 +568,7 @@ int PxHoldLockBlock(const std::string& tablePath, unsigned mode, PxLockImage* im
     held->file = f;
     held->slot = l.slot;
     held->block = at;
+    node->known.push_back({name, l.slot, at, bytes::Get16(image->bytes + 2)});
     return 0;
 }
 
@@ -688,6 +739,10 @@ int PxRemoveDirLockOld(const std::string& tablePath) {
     if (!removed) {
         const uint32_t count = bytes::Get16(image.bytes + 4);
         bytes::Put16(image.bytes + 4, count ? count - 1 : 0);
+    } else {
+        // As in the new form: a user killed while in the directory does not
+        // keep the file, and with it programs of the new form, out for good.
+        PxRemoveGoneUsersEntries(&image);
     }
     return PxWriteLockFileOld(path, f, &image);
 }

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -414,6 +415,35 @@ bool PxRemoveOwnEntries(PxLockImage* im, PxTableLockState* table) {
     table->recordLocks = 0;
     table->openForLife = false;
     h = 0;
+    return changed;
+}
+
+bool PxRemoveGoneUsersEntries(PxLockImage* im) {
+    std::vector<uint16_t> alive, gone;  // each user is probed once
+    const auto seen = [](const std::vector<uint16_t>& users, uint16_t u) {
+        return std::find(users.begin(), users.end(), u) != users.end();
+    };
+    bool changed = false;
+    std::vector<PxEntryRef> entries;
+    for (bool again = true; again;) {
+        again = false;
+        if (PxListEntries(*im, &entries) != 0) return changed;
+        for (const PxEntryRef& e : entries) {
+            const uint16_t user = PxEntryUser(*im, e.offset);
+            if (PxIsOwnEntry(*im, e.offset) || seen(alive, user)) continue;
+            if (!seen(gone, user)) {
+                // A probe that fails counts as alive: nothing is lost.
+                if (PxIsOwnerAlive(user) != 0) {
+                    alive.push_back(user);
+                    continue;
+                }
+                gone.push_back(user);
+            }
+            PxRemoveLockEntry(im, e);
+            changed = again = true;
+            break;
+        }
+    }
     return changed;
 }
 

@@ -38,6 +38,11 @@ int PxReleaseNamedLock(PxLockImage* image, int kind, const char* target);
 // kinds held; true when anything changed.
 bool PxRemoveOwnEntries(PxLockImage* image, PxTableLockState* table);
 
+// Removes every entry of another user whose program is gone (its liveness
+// byte can be locked); true when anything changed. The entries of a user
+// that ended without leaving thus do not keep a lock file alive.
+bool PxRemoveGoneUsersEntries(PxLockImage* image);
+
 // Position entries: the window of the own entry follows other users' inserts
 // (mode 1), deletes (2) and changes (3).
 struct PxPosition {

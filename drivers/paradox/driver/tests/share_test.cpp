@@ -46,9 +46,14 @@ namespace {
 const std::vector<KeyedField> kFields = {{"ID", pxfLong, 4}, {"NAME", pxfAlpha, 12}};
 constexpr uint32_t kIdAt = 8 + 4 * 2 + 1;
 
+// Old-format tables (the old network form opens no others) key on a number
+// column: their record ids are 8 bytes.
+bool g_numberKeys = false;
+
 std::vector<uint8_t> Key(int id) {
-    std::vector<uint8_t> k(4);
-    PutLongField(id, k.data());
+    std::vector<uint8_t> k(g_numberKeys ? 8 : 4);
+    if (g_numberKeys) PutNumberField(id, k.data());
+    else PutLongField(id, k.data());
     return k;
 }
 
@@ -61,9 +66,9 @@ std::string Stored(int id, const std::string& name) {
 }
 
 std::vector<uint8_t> BufferOf(int id, const std::string& name, const std::vector<uint8_t>& recordId) {
-    std::vector<uint8_t> b(kIdAt + 4);
+    std::vector<uint8_t> b(kIdAt + recordId.size());
     b[6] = 2;
-    std::memcpy(b.data() + kIdAt, recordId.data(), 4);
+    std::memcpy(b.data() + kIdAt, recordId.data(), recordId.size());
     const auto put = [&](uint32_t slot, const void* v, size_t size) {
         const uint32_t at = static_cast<uint32_t>(b.size());
         b.insert(b.end(), static_cast<const uint8_t*>(v), static_cast<const uint8_t*>(v) + size);
@@ -96,9 +101,12 @@ struct Channel {
 // A user of the shared directory inside a child process.
 struct User {
     TableHandle* h = nullptr;
+    int form = 2;  // the network form of the login: 2 new, 1 old (PARADOX.NET)
+    User() = default;
+    explicit User(int networkForm) : form(networkForm) {}
     ~User() { Leave(); }
     int Login(const std::string& name, const std::string& net) {
-        return DBLogin(2, name.c_str(), 0, net.c_str(), 0, 2, 0, 0);
+        return DBLogin(2, name.c_str(), 0, net.c_str(), 0, form, 0, 0);
     }
     // Logs in as user `tag` (alice or bert) and opens the table: 0, or the
     // failed step (1 login, 2 open).
@@ -111,11 +119,16 @@ struct User {
         return OpenTable(0, (stem + ".DB").c_str(), &h, block, nullptr);
     }
     int Insert(int id, const std::string& name) {
-        std::vector<uint8_t> b = BufferOf(id, name, std::vector<uint8_t>(4, 0));
+        std::vector<uint8_t> b = BufferOf(id, name, std::vector<uint8_t>(Key(id).size(), 0));
         return InsertRecord(h, reinterpret_cast<RecordBuffer*>(b.data()), 0);
     }
     int Modify(int id, const std::string& name) {
         std::vector<uint8_t> b = BufferOf(id, name, Key(id));
+        return ModifyRecord(h, reinterpret_cast<RecordBuffer*>(b.data()), 0);
+    }
+    // Changes the key of record `id` to `to`: the record moves.
+    int Move(int id, int to, const std::string& name) {
+        std::vector<uint8_t> b = BufferOf(to, name, Key(id));
         return ModifyRecord(h, reinterpret_cast<RecordBuffer*>(b.data()), 0);
     }
     int Read(int id, bool lock, std::string* name = nullptr) {
@@ -190,12 +203,71 @@ protected:
         return n;                                                                    \
     }
 
+// The tests that run in both network forms: 2 the new one (PDOXUSRS.NET,
+// the directory's PDOXUSRS.LCK with a lock block per table), 1 the old one
+// (PARADOX.NET, the directory's PARADOX.LCK and one lock file per table).
+class PxShareForms : public PxShare, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        g_numberKeys = OldForm();
+        if (!OldForm()) return PxShare::SetUp();
+        std::vector<std::pair<int, std::string>> records;
+        for (int id = 1; id <= 20; ++id) records.push_back({id * 10, "r" + std::to_string(id)});
+        ASSERT_TRUE(WriteTable(stem_, records));
+    }
+    void TearDown() override {
+        g_numberKeys = false;
+        PxShare::TearDown();
+    }
+    // A keyed table of these records, in the old format for the old form.
+    bool WriteTable(const std::string& stem, const std::vector<std::pair<int, std::string>>& records) const {
+        if (!OldForm()) {
+            std::vector<std::string> stored;
+            for (const auto& [id, name] : records) stored.push_back(Stored(id, name));
+            return WriteKeyedTable(stem, kFields, 1, stored, true);
+        }
+        Driver().compatibility = true;
+        std::vector<FieldDescriptor> fields(2);
+        fields[0].valueType = 0;
+        fields[0].nativePosition = 1;  // the key
+        std::snprintf(fields[0].name, sizeof fields[0].name, "ID");
+        fields[1].valueType = 1;
+        fields[1].declaredLength = 12;
+        std::snprintf(fields[1].name, sizeof fields[1].name, "NAME");
+        User u(1);
+        SlotWord block[2] = {0, 0};
+        bool written = CreateTable(0, (stem + ".DB").c_str(), 2, fields.data(), &u.h, block, nullptr) == 0;
+        for (size_t i = 0; written && i < records.size(); ++i)
+            written = u.Insert(records[i].first, records[i].second) == 0;
+        u.Leave();
+        PxResetDriverForTests();
+        return written;
+    }
+    std::string WriteThousands() const;
+    int Form() const { return GetParam(); }
+    bool OldForm() const { return GetParam() == 1; }
+    // The lock files a directory in use holds in this form.
+    std::vector<std::string> LockFiles() const {
+        if (OldForm()) return {data_.File("PARADOX.LCK"), data_.File("T.LCK")};
+        return {data_.File("PDOXUSRS.LCK"), data_.File("PARADOX.LCK")};
+    }
+    bool AnyLockFileLeft() const {
+        const std::vector<std::string> files = LockFiles();
+        return std::any_of(files.begin(), files.end(), [](const std::string& f) { return PxFileExists(f); });
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(NetworkForms, PxShareForms, ::testing::Values(2, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 1 ? "Old" : "New");
+                         });
+
 }  // namespace
 
-TEST_F(PxShare, TwoUsersSeeEachOthersChangesAndLocks) {
+TEST_P(PxShareForms, TwoUsersSeeEachOthersChangesAndLocks) {
     Channel aToB, bToA;
     const pid_t a = Spawn([&] {
-        User u;
+        User u(Form());
         STEP(1, u.Login("alice", net_.path()) == 0);
         STEP(2, PxNet().slot == 0 && PxNet().userNumber == 1);
         STEP(3, u.Open(stem_) == 0 && IsLocal(u.h) == 0);
@@ -218,7 +290,7 @@ TEST_F(PxShare, TwoUsersSeeEachOthersChangesAndLocks) {
         return 0;
     });
     const pid_t b = Spawn([&] {
-        User u;
+        User u(Form());
         STEP(21, aToB.Hear());
         STEP(22, u.Login("bert", net_.path()) == 0);
         STEP(23, PxNet().slot == 1 && PxNet().userNumber == 2);
@@ -247,9 +319,9 @@ TEST_F(PxShare, TwoUsersSeeEachOthersChangesAndLocks) {
     EXPECT_EQ(ExitCode(a), 0);
     EXPECT_EQ(ExitCode(b), 0);
     // The last user out took the directory's lock files along.
-    EXPECT_FALSE(PxFileExists(data_.File("PDOXUSRS.LCK")));
-    EXPECT_FALSE(PxFileExists(data_.File("PARADOX.LCK")));
-    EXPECT_TRUE(PxFileExists(net_.File("PDOXUSRS.NET")));
+    EXPECT_FALSE(AnyLockFileLeft());
+    EXPECT_TRUE(PxFileExists(net_.File(OldForm() ? "PARADOX.NET" : "PDOXUSRS.NET")));
+    EXPECT_FALSE(PxFileExists(net_.File(OldForm() ? "PDOXUSRS.NET" : "PARADOX.NET")));
 }
 
 // B walks to its fifth record; A's insert before it, change of it and
@@ -564,10 +636,10 @@ TEST_F(PxShare, ATableWithoutKeyIsReadThroughThePositionEntry) {
     }
 }
 
-TEST_F(PxShare, AKilledUserNeitherBlocksNorKeepsItsSlot) {
+TEST_P(PxShareForms, AKilledUserNeitherBlocksNorKeepsItsSlot) {
     Channel toParent, fromParent;
     const pid_t holder = Spawn([&] {
-        User u;
+        User u(Form());
         STEP(1, u.Login("bert", net_.path()) == 0);
         STEP(2, u.Open(stem_) == 0);
         STEP(3, u.Read(30, true) == 0);
@@ -577,7 +649,7 @@ TEST_F(PxShare, AKilledUserNeitherBlocksNorKeepsItsSlot) {
     });
     ASSERT_TRUE(toParent.Hear());
     const pid_t a = Spawn([&] {
-        User u;
+        User u(Form());
         STEP(11, u.Login("alice", net_.path()) == 0);
         STEP(12, PxNet().slot == 1);
         STEP(13, u.Open(stem_) == 0);
@@ -601,7 +673,7 @@ TEST_F(PxShare, AKilledUserNeitherBlocksNorKeepsItsSlot) {
     ASSERT_TRUE(toParent.Hear());
     // A third user takes the killed user's slot.
     const pid_t c = Spawn([&] {
-        User u;
+        User u(Form());
         STEP(31, u.Login("carl", net_.path()) == 0);
         STEP(32, PxNet().slot == 0);
         STEP(33, PxNet().userNumber == 3);
@@ -612,7 +684,196 @@ TEST_F(PxShare, AKilledUserNeitherBlocksNorKeepsItsSlot) {
     fromParent.Say();
     EXPECT_EQ(ExitCode(a), 0);
     // The killed user's entries did not keep the directory's lock files alive.
-    EXPECT_FALSE(PxFileExists(data_.File("PDOXUSRS.LCK")));
+    EXPECT_FALSE(AnyLockFileLeft());
+}
+
+namespace {
+
+// The ids of the records of a batch.
+std::vector<int> IdsIn(const std::vector<uint8_t>& buffer, int32_t count) {
+    std::vector<int> ids;
+    const uint8_t* p = buffer.data();
+    for (int32_t i = 0; i < count; ++i) {
+        double v = 0;
+        std::memcpy(&v, p + bytes::Get32(p + 8), sizeof v);
+        ids.push_back(static_cast<int>(v));
+        p += bytes::Get32(p);
+    }
+    return ids;
+}
+
+}  // namespace
+
+// A keyed table of the ids 1000, 2000, ... 20000 beside the fixture's.
+std::string PxShareForms::WriteThousands() const {
+    std::vector<std::pair<int, std::string>> records;
+    for (int id = 1000; id <= 20000; id += 1000) records.push_back({id, "r" + std::to_string(id / 1000)});
+    const std::string stem = data_.File("W");
+    return WriteTable(stem, records) ? stem : std::string();
+}
+
+// B walks a keyed table in batches while A deletes, moves (changes the key
+// of), inserts around and changes the record B's walk stands on: B's next
+// batch goes on from the key it stood on, as the table is now, with the
+// record that follows it (or, backward, precedes it). Only a change in
+// place of B's record is told (-3, once). Six hundred inserts before B's
+// record move it to another block.
+TEST_P(PxShareForms, KeyedWalksGoOnFromTheKeyAfterOtherUsersChanges) {
+    const std::string stem = WriteThousands();
+    ASSERT_FALSE(stem.empty());
+    enum Op { kDelete, kMove, kInsert, kChange };
+    struct Change {
+        Op op;
+        int id, to;
+    };
+    enum Read { kFirst, kNext, kPrev, kLast };
+    struct Round {
+        std::vector<Change> changes;  // A's
+        Read read;                    // then B's batch
+        int from, count;
+        bool told;                    // B hears -3 once first
+    };
+    std::vector<Change> many;
+    for (int id = 1; id <= 600; ++id)
+        if (id != 500) many.push_back({kInsert, id, 0});
+    for (int id = 10001; id <= 10003; ++id) many.push_back({kInsert, id, 0});
+    const std::vector<Round> rounds = {
+        {{}, kFirst, 0, 5, false},                                 // on 5000
+        {{{kDelete, 5000, 0}}, kNext, 5000, 2, false},            // its follower next
+        {{{kMove, 7000, 7500}}, kNext, 7000, 2, false},           // moved ahead: met again
+        {{{kMove, 8000, 500}}, kNext, 8000, 2, false},            // moved behind: gone from the walk
+        {many, kNext, 10000, 3, false},                           // another block now
+        {{{kDelete, 10003, 0}, {kInsert, 10004, 0}}, kPrev, 10003, 3, false},
+        {{{kChange, 10000, 0}}, kNext, 10000, 2, true},           // changed in place: told once
+        {{{kInsert, 25000, 0}}, kLast, 0, 3, false},
+    };
+    Channel aToB, bToA;
+    const pid_t a = Spawn([&] {
+        User u(Form());
+        STEP(1, u.Enter(0, net_.path(), stem) == 0);
+        aToB.Say();
+        for (const Round& round : rounds) {
+            STEP(2, bToA.Hear());
+            for (const Change& c : round.changes) {
+                const std::string name = "a" + std::to_string(c.id);
+                const int r = c.op == kDelete ? DeleteRecord(u.h, 1, Key(c.id).data())
+                              : c.op == kMove ? u.Move(c.id, c.to, name)
+                              : c.op == kInsert ? u.Insert(c.id, name)
+                                                : u.Modify(c.id, name);
+                STATUS_STEP(3, r);
+            }
+            aToB.Say();
+        }
+        return 0;
+    });
+    const pid_t b = Spawn([&] {
+        User u(Form());
+        STEP(21, aToB.Hear());
+        STEP(22, u.Enter(1, net_.path(), stem) == 0);
+        std::set<int> model;
+        for (int id = 1000; id <= 20000; id += 1000) model.insert(id);
+        std::vector<uint8_t> buffer(4096);
+        auto* out = reinterpret_cast<RecordBuffer*>(buffer.data());
+        for (const Round& round : rounds) {
+            bToA.Say();
+            STEP(23, aToB.Hear());
+            for (const Change& c : round.changes) {
+                if (c.op == kDelete || c.op == kMove) model.erase(c.id);
+                if (c.op == kMove) model.insert(c.to);
+                if (c.op == kInsert) model.insert(c.id);
+            }
+            // What the walk should deliver: the records after (before) the
+            // key it stood on, in the table as it is now.
+            std::vector<int> expected;
+            if (round.read == kFirst || round.read == kNext) {
+                for (auto i = round.read == kFirst ? model.begin() : model.upper_bound(round.from);
+                     i != model.end() && static_cast<int>(expected.size()) < round.count; ++i)
+                    expected.push_back(*i);
+            } else {
+                for (auto i = round.read == kLast ? model.end() : model.lower_bound(round.from);
+                     i != model.begin() && static_cast<int>(expected.size()) < round.count;)
+                    expected.push_back(*--i);
+            }
+            const std::vector<uint8_t> from = Key(round.from);
+            int32_t count = 0;
+            const auto batch = [&] {
+                count = round.count;
+                switch (round.read) {
+                case kFirst: return ReadFirst(u.h, 0, &count, 4096, out);
+                case kLast: return ReadLast(u.h, 0, &count, 4096, out);
+                case kNext: return ReadNext(u.h, 0, nullptr, from.data(), &count, 4096, out);
+                case kPrev: return ReadPrev(u.h, 0, nullptr, from.data(), &count, 4096, out);
+                }
+                return 99;
+            };
+            const int first = batch();
+            if (first != (round.told ? -3 : 0)) {
+                std::fprintf(stderr, "from %d: answered %d\n", round.from, first);
+                return 24;
+            }
+            if (first != 0) STATUS_STEP(25, batch());
+            const std::vector<int> got = IdsIn(buffer, count);
+            if (got != expected) {
+                std::fprintf(stderr, "from %d: %zu records, the first %d\n", round.from, got.size(),
+                             got.empty() ? 0 : got[0]);
+                return 26;
+            }
+        }
+        bToA.Say();
+        return 0;
+    });
+    EXPECT_EQ(ExitCode(a), 0);
+    EXPECT_EQ(ExitCode(b), 0);
+}
+
+// A record that moves to another key is, for the other users, deleted at
+// its number and inserted at another: their record locks follow the records
+// they lock. The mover's own lock on the moved record goes with it; so does
+// the lock on a record its holder changes in place.
+TEST_P(PxShareForms, LocksFollowTheirRecordsWhenAnotherRecordMoves) {
+    const std::string stem = WriteThousands();
+    ASSERT_FALSE(stem.empty());
+    Channel aToB, bToA;
+    const pid_t a = Spawn([&] {
+        User u(Form());
+        STEP(1, u.Enter(0, net_.path(), stem) == 0);
+        aToB.Say();
+        STEP(2, bToA.Hear());                          // B locked 8000, record 8
+        STATUS_STEP(3, u.Move(3000, 9500, "moved"));  // 8000 is record 7 now
+        STEP(4, u.Modify(8000, "x") == -3);
+        STEP(5, DeleteRecord(u.h, 1, Key(8000).data()) == -3);
+        STATUS_STEP(6, u.Modify(9000, "x"));          // record 8 now: nobody's lock
+        STATUS_STEP(7, u.Read(4000, true));           // record 3
+        STATUS_STEP(8, u.Move(4000, 9700, "moved"));  // 5000 takes number 3
+        aToB.Say();
+        STEP(9, bToA.Hear());
+        STATUS_STEP(10, u.Read(6000, true));
+        STATUS_STEP(11, u.Modify(6000, "mine"));      // ends A's lock on 6000
+        aToB.Say();
+        STEP(12, bToA.Hear());
+        return 0;
+    });
+    const pid_t b = Spawn([&] {
+        User u(Form());
+        STEP(21, aToB.Hear());
+        STEP(22, u.Enter(1, net_.path(), stem) == 0);
+        STATUS_STEP(23, u.Read(8000, true));
+        bToA.Say();
+        STEP(24, aToB.Hear());
+        STATUS_STEP(25, u.Modify(5000, "b"));         // A's lock went with 4000
+        std::string name;
+        STATUS_STEP(26, u.Read(9700, false, &name));
+        STEP(27, name == "moved");
+        STATUS_STEP(28, UnlockRecord(u.h));
+        bToA.Say();
+        STEP(29, aToB.Hear());
+        STATUS_STEP(30, u.Modify(6000, "b"));
+        STATUS_STEP(31, u.Read(6000, true));          // nobody holds it
+        bToA.Say();
+        return 0;
+    });
+    EXPECT_EQ(ExitCode(a), 0);
+    EXPECT_EQ(ExitCode(b), 0);
 }
 
 TEST_F(PxShare, TwoInsertingProcessesLoseNothing) {

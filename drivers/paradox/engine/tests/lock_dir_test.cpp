@@ -232,41 +232,51 @@ TEST(PxLockDir, ForeignAndDamagedDirectoriesAreRefused) {
 // Damage met after joining, when other users may hold entries in the file:
 // never rewritten, answered with the finding's status, and neither byte 0
 // nor the table's byte stays locked (another open of the file takes both).
+// A table held before goes to its lock block without the directory: damage
+// of the header or the directory is met by the first hold of another table.
 TEST(PxLockDir, DamageFoundAfterJoiningIsAnsweredAndLeavesNoLock) {
     PxTempFolder net, data;
     Login login(net, false);
-    const std::string table = data.File("t.db");
+    const std::string table = data.File("t.db"), unheld = data.File("u.db");
     ASSERT_EQ(PxJoinLockDir(table, kWaitMode), 0);
+    ASSERT_EQ(PxJoinLockDir(unheld, kWaitMode), 0);
     const std::vector<uint8_t> sound = data.Read("PDOXUSRS.LCK");
-    ASSERT_EQ(sound.size(), 4u * 1024);  // the table's lock block is block 3, slot 2
+    ASSERT_EQ(sound.size(), 5u * 1024);  // lock blocks: t block 3, slot 2; u block 4, slot 3
+    PxLockImage image;
+    PxHeldBlock held;
+    ASSERT_EQ(PxHoldLockBlock(table, kWaitMode, &image, &held), 0);
+    ASSERT_EQ(PxReleaseLockBlock(table, &image, held, false), 0);
     struct Damage {
         const char* what;
         void (*change)(std::vector<uint8_t>*);
         int status;
+        bool directory;  // met only where the directory is searched
     } damages[] = {
-        {"header", [](std::vector<uint8_t>* f) { (*f)[12] = 'A'; }, -30},
+        {"header", [](std::vector<uint8_t>* f) { (*f)[12] = 'A'; }, -30, true},
         {"directory stub that points at itself",
          [](std::vector<uint8_t>* f) {
              bytes::Put16(f->data() + 1024 + 2, 0xFFFD);
              bytes::Put16(f->data() + 1024 + 6, 1);
          },
-         -16},
-        {"lock block of size 0", [](std::vector<uint8_t>* f) { bytes::Put16(f->data() + 3 * 1024 + 2, 0); }, -16},
-        {"lock block of 9 KB", [](std::vector<uint8_t>* f) { bytes::Put16(f->data() + 3 * 1024 + 2, 9); }, -16},
-        {"file cut inside the lock block", [](std::vector<uint8_t>* f) { f->resize(3 * 1024 + 100); }, -16},
+         -16, true},
+        {"lock block of size 0", [](std::vector<uint8_t>* f) { bytes::Put16(f->data() + 3 * 1024 + 2, 0); }, -16, false},
+        {"lock block of 9 KB", [](std::vector<uint8_t>* f) { bytes::Put16(f->data() + 3 * 1024 + 2, 9); }, -16, false},
+        {"file cut inside the lock block", [](std::vector<uint8_t>* f) { f->resize(3 * 1024 + 100); }, -16, false},
     };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.what);
         std::vector<uint8_t> damaged = sound;
         d.change(&damaged);
         data.Write("PDOXUSRS.LCK", damaged);
-        PxLockImage image;
-        PxHeldBlock held;
-        EXPECT_EQ(PxHoldLockBlock(table, kWaitMode, &image, &held), d.status);
+        if (d.directory) {
+            ASSERT_EQ(PxHoldLockBlock(table, kWaitMode, &image, &held), 0);
+            ASSERT_EQ(PxReleaseLockBlock(table, &image, held, false), 0);
+        }
+        EXPECT_EQ(PxHoldLockBlock(d.directory ? unheld : table, kWaitMode, &image, &held), d.status);
         EXPECT_EQ(data.Read("PDOXUSRS.LCK"), damaged);
         HANDLE other = nullptr;
         ASSERT_EQ(PxOpenFile(data.File("PDOXUSRS.LCK"), kOpenShared, &other), 0);
-        for (const uint32_t byte : {0u, kTableByteBase + 2}) {
+        for (const uint32_t byte : {0u, kTableByteBase + 2, kTableByteBase + 3}) {
             EXPECT_EQ(PxLockByte(other, byte), 0) << byte;
             PxUnlockByte(other, byte);
         }
@@ -275,6 +285,7 @@ TEST(PxLockDir, DamageFoundAfterJoiningIsAnsweredAndLeavesNoLock) {
         ASSERT_EQ(PxHoldLockBlock(table, kWaitMode, &image, &held), 0);
         ASSERT_EQ(PxReleaseLockBlock(table, &image, held, false), 0);
     }
+    ASSERT_EQ(PxLeaveLockDir(unheld), 0);
     ASSERT_EQ(PxLeaveLockDir(table), 0);
 }
 

@@ -257,6 +257,7 @@ int main(int argc, char** argv) {
                 sharedWalk = bench::Repeat(options.runs, [&] { return run.Walk(); });
                 sharedReads = bench::Repeat(options.runs, [&] { return run.Reads(keys); });
                 bench::PrintLine("walk logged in (shared)", sharedWalk, "walk unshared", walk);
+                bench::PrintLine("walk logged in (shared)", sharedWalk, "pxlib record by record", peerWalk);
                 bench::PrintLine("keyed reads logged in", sharedReads, "keyed reads unshared", reads);
                 if (!sharedWalk.ok() || !sharedReads.ok() || run.walked != g_rows || run.found != g_reads) status = 1;
             }

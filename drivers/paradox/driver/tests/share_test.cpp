@@ -46,6 +46,19 @@ namespace {
 const std::vector<KeyedField> kFields = {{"ID", pxfLong, 4}, {"NAME", pxfAlpha, 12}};
 constexpr uint32_t kIdAt = 8 + 4 * 2 + 1;
 
+// The columns of an old-format table made through CreateTable in
+// compatibility mode: ID, a number and the key, and NAME, 12 characters.
+std::vector<FieldDescriptor> OldFormatFields() {
+    std::vector<FieldDescriptor> fields(2);
+    fields[0].valueType = 0;
+    fields[0].nativePosition = 1;  // the key
+    std::snprintf(fields[0].name, sizeof fields[0].name, "ID");
+    fields[1].valueType = 1;
+    fields[1].declaredLength = 12;
+    std::snprintf(fields[1].name, sizeof fields[1].name, "NAME");
+    return fields;
+}
+
 // Old-format tables (the old network form opens no others) key on a number
 // column: their record ids are 8 bytes.
 bool g_numberKeys = false;
@@ -227,13 +240,7 @@ protected:
             return WriteKeyedTable(stem, kFields, 1, stored, true);
         }
         Driver().compatibility = true;
-        std::vector<FieldDescriptor> fields(2);
-        fields[0].valueType = 0;
-        fields[0].nativePosition = 1;  // the key
-        std::snprintf(fields[0].name, sizeof fields[0].name, "ID");
-        fields[1].valueType = 1;
-        fields[1].declaredLength = 12;
-        std::snprintf(fields[1].name, sizeof fields[1].name, "NAME");
+        std::vector<FieldDescriptor> fields = OldFormatFields();
         User u(1);
         SlotWord block[2] = {0, 0};
         bool written = CreateTable(0, (stem + ".DB").c_str(), 2, fields.data(), &u.h, block, nullptr) == 0;
@@ -1256,13 +1263,7 @@ TEST_F(PxShare, OldFormatTablesSharedThroughTheOldNetworkForm) {
     const std::string stem = data_.File("OLD");
     {
         Driver().compatibility = true;
-        std::vector<FieldDescriptor> fields(2);
-        fields[0].valueType = 0;
-        fields[0].nativePosition = 1;  // the key
-        std::snprintf(fields[0].name, sizeof fields[0].name, "ID");
-        fields[1].valueType = 1;
-        fields[1].declaredLength = 12;
-        std::snprintf(fields[1].name, sizeof fields[1].name, "NAME");
+        std::vector<FieldDescriptor> fields = OldFormatFields();
         TableHandle* h = nullptr;
         SlotWord block[2] = {0, 0};
         ASSERT_EQ(CreateTable(0, (stem + ".DB").c_str(), 2, fields.data(), &h, block, nullptr), 0);

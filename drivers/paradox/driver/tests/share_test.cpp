@@ -754,6 +754,16 @@ TEST_P(PxShareForms, KeyedWalksGoOnFromTheKeyAfterOtherUsersChanges) {
         {{{kChange, 10000, 0}}, kNext, 10000, 2, true},           // changed in place: told once
         {{{kInsert, 25000, 0}}, kLast, 0, 3, false},
     };
+    // The keys of the table after a round.
+    std::set<int> start;
+    for (int id = 1000; id <= 20000; id += 1000) start.insert(id);
+    const auto apply = [](std::set<int>* model, const Round& round) {
+        for (const Change& c : round.changes) {
+            if (c.op == kDelete || c.op == kMove) model->erase(c.id);
+            if (c.op == kMove) model->insert(c.to);
+            if (c.op == kInsert) model->insert(c.id);
+        }
+    };
     Channel aToB, bToA;
     const pid_t a = Spawn([&] {
         User u(Form());
@@ -777,18 +787,13 @@ TEST_P(PxShareForms, KeyedWalksGoOnFromTheKeyAfterOtherUsersChanges) {
         User u(Form());
         STEP(21, aToB.Hear());
         STEP(22, u.Enter(1, net_.path(), stem) == 0);
-        std::set<int> model;
-        for (int id = 1000; id <= 20000; id += 1000) model.insert(id);
+        std::set<int> model = start;
         std::vector<uint8_t> buffer(4096);
         auto* out = reinterpret_cast<RecordBuffer*>(buffer.data());
         for (const Round& round : rounds) {
             bToA.Say();
             STEP(23, aToB.Hear());
-            for (const Change& c : round.changes) {
-                if (c.op == kDelete || c.op == kMove) model.erase(c.id);
-                if (c.op == kMove) model.insert(c.to);
-                if (c.op == kInsert) model.insert(c.id);
-            }
+            apply(&model, round);
             // What the walk should deliver: the records after (before) the
             // key it stood on, in the table as it is now.
             std::vector<int> expected;
@@ -831,6 +836,19 @@ TEST_P(PxShareForms, KeyedWalksGoOnFromTheKeyAfterOtherUsersChanges) {
     });
     EXPECT_EQ(ExitCode(a), 0);
     EXPECT_EQ(ExitCode(b), 0);
+    // pxlib reads the table in key order with every record the rounds left.
+    for (const Round& round : rounds) apply(&start, round);
+    std::vector<std::string> read;
+    ASSERT_TRUE(PxlibRecords(stem + ".DB", &read));
+    std::vector<int> ids;
+    for (const std::string& r : read) {
+        const auto* p = reinterpret_cast<const uint8_t*>(r.data());
+        int32_t id = 0;
+        if (OldForm()) id = static_cast<int32_t>(GetNumberField(p));
+        else EXPECT_TRUE(GetLongField(p, &id));
+        ids.push_back(id);
+    }
+    EXPECT_EQ(ids, std::vector<int>(start.begin(), start.end()));
 }
 
 // A record that moves to another key is, for the other users, deleted at

@@ -21,6 +21,7 @@
 #include "qengine_sort.h"
 #include "row_layout.h"
 #include "run_parts.h"
+#include "saved_row_set.h"
 #include "schema.h"
 #include "sort_list.h"
 #include "sort_services.h"
@@ -746,6 +747,10 @@ int FindRunForView(int find, const ExpressionList* sort, int flags, const uint8_
     run.table = schema::DocGetTable(run.doc, run.main);
     run.dialogs = app::Neighbour().dialogs;
     if (!run.state || !run.doc || !TableIsOpen(run.table)) return kRunFailed;
+    // 3. A view showing the records of a row a previous layout showed.
+    if ((flags & kRunRestore) && run.state->previous && run.state->previous->kind == kPreviousRow &&
+        run.state->previous->foundSet)
+        return FoundSetRestoreSavedRow(run.state, sort, flags, perTableFlags);
     run.imageSize = FoundSetImageSize(run.doc, run.main);
     FoundSet* current = run.state->foundSet;
     run.base = current && current->mainTable == run.main ? current : nullptr;

@@ -44,6 +44,14 @@ int FormulaBlockRead(uint16_t segment, uint8_t** block) {
     return *block ? kDocOk : kDocNoMemory;
 }
 
+bool FormulaSummarisesRecords(const uint8_t* block) {
+    return block && exprGetSummaryFunction(FormulaCode(block)) != 0;
+}
+
+bool FormulaIsSummary(const uint8_t* block) {
+    return block && ((FormulaFlags(block) & kFormulaAsWhole) || FormulaSummarisesRecords(block));
+}
+
 uint32_t FormulaResultType(const uint8_t* block) {
     return block ? bytes::Get32(block + kFormulaResultTypeAt) : 0xFFFFFFFFu;
 }

@@ -16,4 +16,10 @@ int FormulaBlockRead(uint16_t segment, uint8_t** block);
 // The result type of a block (its head), 0xFFFFFFFF for null.
 uint32_t FormulaResultType(const uint8_t* block);
 
+// Whether a block's code runs a summary function (it summarises records).
+bool FormulaSummarisesRecords(const uint8_t* block);
+// Whether a block counts as a summary: it summarises records, or the
+// calculation order marked it (flag 0x01: a summary, or a formula over one).
+bool FormulaIsSummary(const uint8_t* block);
+
 }  // namespace schema

@@ -2,6 +2,7 @@
 // calculated-field instances.
 #include <cstring>
 
+#include "formula_block.h"
 #include "qengine.h"
 #include "schema.h"
 #include "vlmrexpr.h"
@@ -125,6 +126,12 @@ uint32_t CalcInstanceFindOrAdd(DocumentRecord* doc, uint32_t calcField, uint32_t
     }
     list->entries[slot] = CalcInstance{calcField, view, partCode, partPosition, 0, 0};
     return MakeFieldId(kTablePlacedCalc, static_cast<uint16_t>(slot + 1));
+}
+
+bool FindConditionGoesToPlacedInstance(DocumentRecord* doc, uint32_t fieldId) {
+    if (FieldIdTable(fieldId) != kTableCalculated) return false;
+    const FieldRecord* f = FldGetById(doc, fieldId);
+    return f && FormulaSummarisesRecords(f->formula) && !f->summaryDefinition;
 }
 
 void CalcInstanceFreeList(DocumentRecord* doc) {

@@ -119,6 +119,12 @@ uint32_t CalcInstanceFindOrAdd(DocumentRecord* doc, uint32_t calcField, uint32_t
 uint32_t CalcInstanceFind(const DocumentRecord* doc, uint32_t calcField, uint32_t view, uint16_t partCode,
                           uint32_t partPosition);
 void CalcInstanceFreeList(DocumentRecord* doc);
+// Where a find keeps the conditions typed into a field: a calculated field
+// whose formula summarises records and that has no summary placement of its
+// own keeps them with its placed instance (the summary is of the part it is
+// placed in; the last column of a find's conditions); any other field in
+// its own column. Typing, showing and running a find ask this one question.
+bool FindConditionGoesToPlacedInstance(DocumentRecord* doc, uint32_t fieldId);
 
 // Field name check results.
 inline constexpr int kNameEmpty = -5011;

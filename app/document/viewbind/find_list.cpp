@@ -435,10 +435,9 @@ void FindGetConditionText(Row* row, uint32_t field, char* text, uint32_t size) {
     uint16_t column = 0;
     if (table == kTableCalculated || table == kTablePlacedCalc) {
         column = static_cast<uint16_t>(find.conditionColumns - (table == kTableCalculated ? 2 : 1));
-        // A summary without a definition of its own is typed into its placed instance.
-        const FieldRecord* f = schema::FldGetById(doc, field);
-        const bool summary = f && f->formula && exprGetSummaryFunction(FormulaCode(f->formula));
-        if (table == kTableCalculated && summary && !f->summaryDefinition) {
+        // Shown from where it was typed: a summary without a placement of its
+        // own from its placed instance.
+        if (schema::FindConditionGoesToPlacedInstance(doc, field)) {
             const uint32_t placed = schema::CalcInstanceFind(doc, field, LayoutInstanceId(view->layout),
                                                              view->partCode, view->partPosition);
             if (placed == 0 || placed == kNoFieldId) return;

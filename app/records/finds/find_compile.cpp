@@ -7,6 +7,7 @@
 #include "find/find_block.h"
 #include "find_record.h"
 #include "find_services.h"
+#include "formula_block.h"
 #include "qengine.h"
 #include "qengine_find.h"
 #include "schema.h"
@@ -25,7 +26,7 @@ uint32_t ListLength(const uint32_t* list) {
 
 bool IsSummaryField(DocumentRecord* doc, uint32_t fieldId) {
     const FieldRecord* f = schema::FldGetById(doc, fieldId);
-    return f && f->formula && (FormulaFlags(f->formula) & kFormulaAsWhole);
+    return f && schema::FormulaIsSummary(f->formula);
 }
 
 // Where a summary field appended at `at` goes: before each earlier summary

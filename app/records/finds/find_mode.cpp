@@ -219,9 +219,7 @@ int FindSetFieldCondition(Row* row, uint32_t fieldId, const char* text) {
         return 0;
     }
     // A summary typed where it is placed goes to its placed instance.
-    const FieldRecord* field = schema::FldGetById(doc, fieldId);
-    if (FieldIdTable(fieldId) == kTableCalculated && field && field->formula &&
-        (FormulaFlags(field->formula) & kFormulaAsWhole) && !field->summaryDefinition) {
+    if (schema::FindConditionGoesToPlacedInstance(doc, fieldId)) {
         fieldId = schema::CalcInstanceFindOrAdd(doc, fieldId, viewbind::LayoutInstanceId(e.view.layout),
                                                 e.view.partCode, e.view.partPosition);
         if (fieldId == 0 || fieldId == kNoFieldId) {

@@ -21,6 +21,7 @@
 #include "qengine_sort.h"
 #include "row_layout.h"
 #include "run_parts.h"
+#include "saved_row_set.h"
 #include "schema.h"
 #include "sort_list.h"
 #include "sort_services.h"
@@ -133,7 +134,9 @@ int SummaryFieldValue(uint32_t fieldId, const void** value, int* empty, void* us
     const uint16_t table = FieldIdTable(fieldId);
     if (table != kTableCalculated && table != kTablePlacedCalc) return FindFieldValue(fieldId, value, empty, &v->values);
     *empty = 1;
-    if (SumValueAt(v->state, fieldId, 0, v->ordinal, v->figure, sizeof v->figure) == 1 &&
+    uint16_t group = 0;
+    const uint32_t summary = SumConditionTarget(v->state, fieldId, &group);
+    if (SumValueAt(v->state, summary, group, v->ordinal, v->figure, sizeof v->figure) == 1 &&
         !(v->figure[0] & kValueBlankFlag)) {
         *empty = 0;
         *value = v->figure + 1;
@@ -440,7 +443,10 @@ int RunSummaryConditions(Run* run, FindRunEntry* e, uint32_t* sortFile, uint32_t
             auto* f = static_cast<Fields*>(user);
             uint32_t fieldId = 0;
             std::memcpy(&fieldId, operands + 1, 4);
-            if (SumIsSummaryField(f->state->doc, fieldId) && !SumEnsureField(f->state, fieldId)) f->failed = true;
+            uint16_t group = 0;
+            if (SumIsSummaryField(f->state->doc, fieldId) &&
+                !SumEnsureField(f->state, SumConditionTarget(f->state, fieldId, &group)))
+                f->failed = true;
             return 0;
         },
         &fields);
@@ -741,6 +747,10 @@ int FindRunForView(int find, const ExpressionList* sort, int flags, const uint8_
     run.table = schema::DocGetTable(run.doc, run.main);
     run.dialogs = app::Neighbour().dialogs;
     if (!run.state || !run.doc || !TableIsOpen(run.table)) return kRunFailed;
+    // 3. A view showing the records of a row a previous layout showed.
+    if ((flags & kRunRestore) && run.state->previous && run.state->previous->kind == kPreviousRow &&
+        run.state->previous->foundSet)
+        return FoundSetRestoreSavedRow(run.state, sort, flags, perTableFlags);
     run.imageSize = FoundSetImageSize(run.doc, run.main);
     FoundSet* current = run.state->foundSet;
     run.base = current && current->mainTable == run.main ? current : nullptr;

@@ -1,14 +1,17 @@
 #include "saved_row_set.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "find_record.h"
 #include "find_run.h"
 #include "joins.h"
 #include "qengine_sort.h"
 #include "rec_pos.h"
 #include "row_layout.h"
 #include "rows.h"
+#include "view_context.h"
 
 namespace foundsets {
 
@@ -41,6 +44,30 @@ int AppendPath(DocumentRecord* doc, FoundSet* set, Row* row, const std::vector<u
         if (const int s = AppendSort(e->sortFile, image.data(), &count)) return s;
         e->count = e->shown = count;
     }
+    return 0;
+}
+
+// Positions a row on the saved row's records in the view's found set, table
+// by table from the view's main table down the path (every table of `path`
+// but the layout's main table, its first); the row replaces the saved row.
+// 0, or 33008 when a record is no longer there.
+int RefindSavedRow(ViewDataState* s, PreviousLayoutState* p, const std::vector<uint16_t>& path) {
+    DocumentRecord* doc = s->doc;
+    Row* row = app::RecPosAllocFor(doc, 0);
+    if (!row) return kOutOfMemory;
+    for (size_t i = path.size(); i-- > 1;) {
+        const uint16_t t = path[i];
+        const uint8_t* wanted = app::RecPosImage(doc, p->savedRow, t);
+        int ok = rows::RowMoveTableRecord(row, t, rows::kMoveFirst);
+        while (ok == 1 && rows::RowTableDataEqual(app::RecPosImage(doc, row, t), wanted, t) != 1)
+            ok = rows::RowMoveTableRecord(row, t, rows::kMoveNext);
+        if (ok != 1) {
+            app::RecPosFree(row);
+            return kNothingFound;
+        }
+    }
+    app::RecPosFree(p->savedRow);
+    p->savedRow = row;
     return 0;
 }
 
@@ -93,6 +120,81 @@ int FoundSetFromSavedRow(ViewDataState* state, const PreviousLayoutState* previo
     set->recordCount = static_cast<int32_t>(k);
     *out = set;
     return 0;
+}
+
+int FoundSetKeepRowForLayout(ViewDataState* state, const Row* row, uint16_t layoutMain, HGLOBAL layout) {
+    if (!state || !state->doc || !row || state->previous) return kRunFailed;
+    auto* p = new PreviousLayoutState;
+    p->kind = kPreviousRow;
+    p->layout = layout;
+    p->appliedFind = state->appliedFind;
+    p->savedRow = app::RecPosDuplicateFor(state->doc, row);
+    if (!p->savedRow) {
+        delete p;
+        return kOutOfMemory;
+    }
+    FoundSet* made = nullptr;
+    const int status = FoundSetFromSavedRow(state, p, layoutMain, &made);
+    if (status != 0) {
+        app::RecPosFree(p->savedRow);
+        delete p;
+        return status;
+    }
+    p->foundSet = state->foundSet;
+    std::swap(p->tree, state->tree);
+    state->previous = p;
+    state->mainTable = layoutMain;
+    ViewDataStateSetFoundSet(state, made);
+    return 0;
+}
+
+int FoundSetRestoreSavedRow(ViewDataState* s, const ExpressionList* sort, int flags, const uint8_t* perTableFlags) {
+    PreviousLayoutState* p = s ? s->previous : nullptr;
+    if (!p || p->kind != kPreviousRow || !p->foundSet || !p->savedRow) return kRunFailed;
+    FoundSet* saved = p->foundSet;
+    FoundSet* shown = s->foundSet;
+    const uint16_t layoutMain = s->mainTable;
+    const uint16_t applied = s->appliedFind;
+    HGLOBAL layout = app::CurrentView().layoutHandle;
+    // The previous layout's find runs in that layout's world: its main
+    // table, its found set and record tree. The state stays out of the data
+    // state meanwhile (a run of the view's own drops the state it finds).
+    s->previous = nullptr;
+    s->mainTable = saved->mainTable;
+    s->foundSet = saved;
+    std::swap(s->tree, p->tree);
+    app::CurrentView().layoutHandle = p->layout;
+    const int run = FindRunForView(saved->findIndex, saved->sort, flags | kRunKeepCurrent, perTableFlags);
+    app::CurrentView().layoutHandle = layout;
+    std::swap(s->tree, p->tree);
+    p->appliedFind = run == 0 ? s->appliedFind : p->appliedFind;
+    s->appliedFind = applied;
+    if (run != 0) {
+        // The view keeps what it showed.
+        s->mainTable = layoutMain;
+        s->previous = p;
+        ViewDataStateSetFoundSet(s, shown);
+        return run;
+    }
+    // A run of all records without a sort left the set as it was: the
+    // previous layout shows its table itself.
+    if (s->foundSet == saved) ViewDataStateSetFoundSet(s, nullptr);
+    FoundSetFree(s->doc, saved);
+    p->foundSet = s->foundSet;
+    std::vector<uint16_t> path;
+    int status = JoinPath(s->doc, s->mainTable, layoutMain, &path) ? RefindSavedRow(s, p, path) : kRunFailed;
+    FoundSet* made = nullptr;
+    if (status == 0) status = FoundSetFromSavedRow(s, p, layoutMain, &made);
+    s->mainTable = layoutMain;
+    s->previous = p;
+    ViewDataStateSetFoundSet(s, made);
+    FoundSetFree(s->doc, shown);
+    RecordTreeClear(&s->tree);
+    if (status != 0) {
+        PreviousLayoutFree(s);
+        return status;
+    }
+    return sort ? FindRunForView(finds::kCurrentFind, sort, 0, perTableFlags) : 0;
 }
 
 }  // namespace foundsets

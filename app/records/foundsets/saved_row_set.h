@@ -23,4 +23,23 @@ namespace foundsets {
 int FoundSetFromSavedRow(ViewDataState* state, const PreviousLayoutState* previous, uint16_t layoutMain,
                          FoundSet** out);
 
+// The view moves from the layout it shows (`layout`) to one whose main
+// table `layoutMain` lies on a join path with the view's main table: its
+// found set, record tree and a copy of `row` go into a previous-layout
+// state of kind 1, and the view shows the records of `layoutMain` that
+// belong to the row's records (its main table becomes `layoutMain`). 0,
+// 33008 when the row's records have none (the view as it was), or a status.
+int FoundSetKeepRowForLayout(ViewDataState* state, const Row* row, uint16_t layoutMain, HGLOBAL layout);
+
+// Restores a kind-1 previous-layout state (a refresh of a view that shows
+// the records of a saved row): the previous layout's find and sort run
+// again over its main table with that layout current, the saved row's
+// records are found again in the new set table by table, and the view's
+// found set is built again from them (`FindRunForView` with the restore
+// flag; `sort`, when given, is applied afterwards). A failed run keeps the
+// view as it was; when the row's records are gone the state is dropped and
+// the view has no found set (33008).
+int FoundSetRestoreSavedRow(ViewDataState* state, const ExpressionList* sort, int flags,
+                            const uint8_t* perTableFlags);
+
 }  // namespace foundsets

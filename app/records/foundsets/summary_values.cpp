@@ -6,6 +6,7 @@
 #include "calc_eval.h"
 #include "calc_internal.h"
 #include "find_run.h"
+#include "formulas.h"
 #include "found_set_edits.h"
 #include "neighbours.h"
 #include "qengine.h"
@@ -436,6 +437,24 @@ int SumEnsureField(ViewDataState* state, uint32_t fieldId) {
     if (!map) return SumMapForFields(state, whole, {fieldId}) ? 1 : 0;
     SummaryItem item;
     return ItemOf(state->doc, fieldId, &item) && SumMapAddItem(state->summaryMaps, map, item) == 0 ? 1 : 0;
+}
+
+uint32_t SumConditionTarget(ViewDataState* state, uint32_t fieldId, uint16_t* group) {
+    *group = 0;
+    if (!state || !state->doc || FieldIdTable(fieldId) != kTablePlacedCalc) return fieldId;
+    SummaryMaps* maps = state->summaryMaps;
+    if (maps && MapWithField(maps, 0, fieldId)) return fieldId;
+    const CalcInstance* placed = schema::DocGetAlias(state->doc, fieldId);
+    if (!placed) return fieldId;
+    const uint32_t field = placed->calculatedField;
+    for (uint16_t g = 1; maps && g < maps->groups.size(); ++g) {
+        const SummaryGroup& candidate = maps->groups[g];
+        if (candidate.band && candidate.band == placed->partCode && MapWithField(maps, g, field)) {
+            *group = g;
+            break;
+        }
+    }
+    return field;
 }
 
 int SumValueForView(uint32_t fieldId, const Row* row, void* out, int size) {

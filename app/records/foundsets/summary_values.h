@@ -66,6 +66,12 @@ bool SumIsSummaryField(DocumentRecord* doc, uint32_t fieldId);
 // holds it, 0 for a field that is no summary or when memory runs out.
 int SumEnsureField(ViewDataState* state, uint32_t fieldId);
 
+// The summary field and group a find condition on `fieldId` reads: a
+// placed instance reads the item made for it, else its calculated field in
+// the group of the summary band it is placed in, else in any map that holds
+// that field (group 0); other fields read themselves in any map.
+uint32_t SumConditionTarget(ViewDataState* state, uint32_t fieldId, uint16_t* group);
+
 // Whether the record at `ordinal` starts (trailing false) or ends (trailing
 // true) a run of the group; computes stale summaries first.
 bool SumIsGroupBoundary(ViewDataState* state, uint16_t group, uint32_t ordinal, bool trailing);

@@ -142,6 +142,40 @@ TEST_F(FindMode, CalculatedFieldsAndPlacedSummariesHaveColumnsOfTheirOwn) {
     EXPECT_EQ(FindUsesField(MakeFieldId(kTableVariable, 1)), 0);
 }
 
+// The condition field list knows a summary by its formula: one that runs a
+// summary function counts as a summary without the calculation order's
+// mark, and one the order marked (a formula over a summary) counts too.
+// Each summary moves ahead of the summaries before it whose scope does not
+// lie inside its own (the fixture's scopes never do); plain fields stay
+// where they came.
+TEST_F(FindMode, SummariesTakeTheirPlaceInTheConditionFieldListByTheirFormula) {
+    TableRecord* calc = doc_->calcTable;
+    const char* formulas[] = {"AMOUNT * 2", "Sum(AMOUNT)", "Count(AMOUNT)", "AMOUNT + 1"};
+    const uint16_t count = static_cast<uint16_t>(std::size(formulas));
+    dfreeGFixed(calc->fields);
+    calc->fields = static_cast<FieldRecord*>(dallocGFixed(count * sizeof(FieldRecord)));
+    std::memset(calc->fields, 0, count * sizeof(FieldRecord));
+    calc->fieldCount = count;
+    for (uint16_t i = 0; i < count; ++i) {
+        uint8_t* block = nullptr;
+        ASSERT_EQ(schema::FormulaCompile(formulas[i], doc_, kOrdersTable, 0, &block), 0) << formulas[i];
+        calc->fields[i].formula = block;
+        calc->fields[i].dataType = kValueNumber;
+    }
+    calc->fields[3].formula[2] |= kFormulaAsWhole;  // as over a summary
+    const uint32_t plain = MakeFieldId(kTableCalculated, 1), total = MakeFieldId(kTableCalculated, 2),
+                   counted = MakeFieldId(kTableCalculated, 3), marked = MakeFieldId(kTableCalculated, 4);
+    uint32_t* list = nullptr;
+    for (uint32_t f : {plain, total, counted, marked}) ASSERT_EQ(FindFieldListInsert(doc_, f, nullptr, &list), 0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(std::vector<uint32_t>(list, list + 5), (std::vector<uint32_t>{plain, marked, counted, total, 0}));
+    schema::DocHeapFree(list);
+    for (uint16_t i = 0; i < count; ++i) {
+        schema::FormulaFree(calc->fields[i].formula);
+        calc->fields[i].formula = nullptr;
+    }
+}
+
 TEST_F(FindMode, TidyingDropsBlankConditionsAndTheRowsTheyEmptied) {
     view_.findMode = false;
     const uint16_t n = FindEnterFindMode(kNoFind);

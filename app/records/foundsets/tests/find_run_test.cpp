@@ -457,6 +457,46 @@ TEST_F(FoundSets, ASavedCustomerRowGivesALayoutOfOrdersThatCustomersOrders) {
     EXPECT_TRUE(reported_.empty());
 }
 
+// The view moves from customers by name to a layout of orders: it shows the
+// orders of the customer its row showed, the customers' set kept in a
+// previous-layout state. Made again (a refresh), the customers' sort runs
+// again, the customer is found in it and the view shows its orders as they
+// are now: one another program added comes too; a sort given is applied
+// afterwards.
+TEST_F(FoundSets, AViewOfASavedCustomersOrdersIsMadeAgainFromThatCustomer) {
+    ASSERT_NE(CustomersByName(), nullptr);
+    const int32_t customers = FoundCount();
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomer, rows::kMoveFirst), 1);
+    ASSERT_EQ(rows::RowMoveTableRecord(row_, kCustomer, rows::kMoveNext), 1);
+    double number = 0;
+    std::memcpy(&number, rows::RowFieldValue(row_, Id(kCustomer, "CUSTNO")), sizeof number);
+    const int customer = static_cast<int>(number);
+    ASSERT_EQ(foundsets::FoundSetKeepRowForLayout(state_, row_, kOrdersTable, app::CurrentView().layoutHandle), 0);
+    EXPECT_EQ(state_->mainTable, kOrdersTable);
+    std::vector<int> want =
+        SqliteOrdered("SELECT ORDNO FROM orders WHERE CUSTNO = " + std::to_string(customer) + " ORDER BY ORDNO");
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(Walk(), want);
+
+    ChangeOrdersBy("t.append((990001, int(sys.argv[2]), 5.5, 'new'))\n", {customer});
+    want.push_back(990001);
+    EXPECT_EQ(foundsets::FindRunForView(0, nullptr, foundsets::kRunRestore, nullptr), 0);
+    EXPECT_EQ(state_->mainTable, kOrdersTable);
+    EXPECT_EQ(Walk(), want) << "the added order shows";
+    EXPECT_EQ(FoundCount(), static_cast<int32_t>(want.size()));
+    ASSERT_NE(state_->previous, nullptr);
+    ASSERT_NE(state_->previous->foundSet, nullptr);
+    EXPECT_EQ(state_->previous->foundSet->mainTable, kCustomer);
+    EXPECT_EQ(state_->previous->foundSet->recordCount, customers);
+
+    ExpressionList* descending = SortOn({{"ORDNO", false}});
+    EXPECT_EQ(foundsets::FindRunForView(0, descending, foundsets::kRunRestore, nullptr), 0);
+    exprDelS(descending);
+    RestoreOrders();
+    EXPECT_EQ(Walk(), std::vector<int>(want.rbegin(), want.rend()));
+    EXPECT_TRUE(reported_.empty());
+}
+
 // The other way round: a row saved on an order gives a layout of customers
 // that customer, whose related orders are the saved order alone (the set
 // holds them), though sqlite3 counts more orders of that customer.

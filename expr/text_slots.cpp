@@ -137,8 +137,6 @@ void ReleaseTextSlot(int slot) {
     if (Areas().textSlots) Areas().textSlots[slot] = nullptr;
 }
 
-char* TextSlot(int slot) { return Areas().textSlots[slot]; }
-char** TextSlotPointer(int slot) { return &Areas().textSlots[slot]; }
 void ResetTextSlots() {
     for (SlotRoom& r : g_rooms) r = SlotRoom{};
     g_high = 0;

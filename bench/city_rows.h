@@ -72,19 +72,21 @@ struct SqliteCityRun {
         return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
 
-    // The find's two conditions: city begins with "paris" in any case and
-    // amount above 100.
-    double Once(uint32_t* found) {
+    // SELECT rowid FROM t WHERE `where`; the number of rows to *found.
+    double Once(const char* where, uint32_t* found) {
         const auto start = std::chrono::steady_clock::now();
         sqlite3_stmt* query = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT rowid FROM t WHERE city LIKE 'paris%' AND amount > 100", -1, &query,
-                               nullptr) != SQLITE_OK)
-            return -1;
+        const std::string text = std::string("SELECT rowid FROM t WHERE ") + where;
+        if (sqlite3_prepare_v2(db, text.c_str(), -1, &query, nullptr) != SQLITE_OK) return -1;
         *found = 0;
         while (sqlite3_step(query) == SQLITE_ROW) ++*found;
         sqlite3_finalize(query);
         return Seconds(start);
     }
+
+    // The find's two conditions: city begins with "paris" in any case and
+    // amount above 100.
+    double Once(uint32_t* found) { return Once("city LIKE 'paris%' AND amount > 100", found); }
 };
 
 }  // namespace bench

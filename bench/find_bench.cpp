@@ -1,7 +1,10 @@
-// A find with two conditions over a dBASE table beside SQLite's
-// SELECT rowid ... WHERE over the same rows (the sqlite3 library from Debian,
-// in this process); min and median over several runs and their ratios are
-// printed. Small size with --small (CI); --syscalls for strace -c.
+// Finds that scan a dBASE table beside SQLite's SELECT rowid ... WHERE over
+// the same rows (the sqlite3 library from Debian, in this process): a find
+// with two conditions, and statements' WHERE conditions made into finds
+// (a text, LIKE, IN, an OR across fields). Min and median over several runs
+// and their ratios are printed. Small size with --small (CI); --syscalls
+// for strace -c (the first find); --only NAME runs one of them.
+#include <dlfcn.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -26,6 +29,20 @@ namespace {
 
 uint32_t g_rows = 1'000'000;
 
+// The WHERE conditions of the statements; SQLite runs each as it stands
+// ("SELECT rowid FROM t WHERE ..."), ours as a find made from
+// "select * from rows where ...". Each finds the same rows on both sides.
+struct StatementCase {
+    const char* name;
+    const char* where;
+};
+constexpr StatementCase kStatements[] = {
+    {"text", "city = 'Oslo'"},
+    {"like", "city LIKE '%er%'"},
+    {"in", "city IN ('Oslo', 'Berlin')"},
+    {"or-fields", "city = 'Oslo' OR amount > 700"},
+};
+
 struct FindRun {
     FindSandbox box;
     std::unique_ptr<TestDocument> doc;
@@ -39,6 +56,11 @@ struct FindRun {
         bench::WriteCityDbf(box.File("rows.dbf"), rows);
         doc = std::make_unique<TestDocument>(box.api);
         table = doc->AddDbfTable(box.File("rows.dbf"), box.DbaseType(), "rows");
+        return TwoConditions();
+    }
+
+    // "paris" on CITY and ">100" on AMOUNT, both to hold.
+    bool TwoConditions() {
         find = box.api.FndAlloc(1, 3);
         int first = -1, second = -1;
         if (box.api.FndParse("paris", &find, table, doc->FieldIndex(table, "CITY"), &first, doc->doc()) != 0) return false;
@@ -47,6 +69,16 @@ struct FindRun {
         qengine::find::Part(find, qengine::find::PartCount(find) - 1)->connector = qengine::find::kConnectLastRequest;
         box.api.FndAddTblPtr(&find, 0, table, static_cast<uint16_t>(first));
         return true;
+    }
+
+    // The find a statement's WHERE makes (the engine is loaded globally).
+    bool Statement(const char* where) {
+        using ToFind = int (*)(DocumentRecord*, const char*, uint16_t, EngineFind**);
+        static const auto toFind = reinterpret_cast<ToFind>(dlsym(RTLD_DEFAULT, "SQLToFnd"));
+        if (find) box.api.FndFree(find);
+        find = nullptr;
+        const std::string text = std::string("select * from rows where ") + where;
+        return toFind && toFind(doc->doc(), text.c_str(), table, &find) == 0 && find;
     }
 
     // Seconds of one run; the found count goes to *found.
@@ -69,6 +101,33 @@ struct FindRun {
 
 }  // namespace
 
+const char* Where(const std::string& name) {
+    for (const StatementCase& c : kStatements)
+        if (name == c.name) return c.where;
+    return "";
+}
+
+// Runs the current find beside SQLite's WHERE in turn; prints times,
+// allocations and read/write system calls per record. False when the two
+// find different numbers of rows or a run fails.
+bool Compare(FindRun& run, bench::SqliteCityRun& sqlite, const bench::Options& options, const char* name,
+             const char* where) {
+    uint32_t engineFound = 0, sqliteFound = 0;
+    const uint64_t allocationsBefore = bench::g_allocations.load();
+    const bench::SystemCalls callsBefore = bench::CountSystemCalls();
+    if (run.Once(&engineFound) < 0) return false;
+    const uint64_t allocations = bench::g_allocations.load() - allocationsBefore;
+    const bench::SystemCalls callsAfter = bench::CountSystemCalls();
+    const auto [engine, peer] = bench::RepeatInTurn(
+        options.runs, [&] { return run.Once(&engineFound); }, [&] { return sqlite.Once(where, &sqliteFound); });
+    std::printf("%s: %s; found %u (engine) and %u (sqlite3)\n", name, where, engineFound, sqliteFound);
+    bench::PrintLine(name, engine, "sqlite3 SELECT rowid WHERE", peer);
+    std::printf("allocations of one find: %llu, %.4f per record\n", static_cast<unsigned long long>(allocations),
+                static_cast<double>(allocations) / g_rows);
+    bench::PrintCallsPer("one find", callsBefore, callsAfter, g_rows, "record");
+    return engine.ok() && peer.ok() && engineFound == sqliteFound;
+}
+
 int main(int argc, char** argv) {
     const bench::Options options(argc, argv);
     if (options.small) g_rows = 20'000;
@@ -88,31 +147,28 @@ int main(int argc, char** argv) {
     if (!options.syscalls.empty()) return options.syscalls == "find" && run.Once(&engineFound) < 0 ? 1 : 0;
     // For a profiler: only our finds, --runs times.
     if (options.profile) {
+        if (!options.only.empty() && options.only != "two" && !run.Statement(Where(options.only))) return 1;
         for (int i = 0; i < options.runs; ++i)
             if (run.Once(&engineFound) < 0) return 1;
         return 0;
     }
 
-    // Allocations and read/write system calls of one find, per record read.
-    const uint64_t allocationsBefore = bench::g_allocations.load();
-    const bench::SystemCalls callsBefore = bench::CountSystemCalls();
-    if (run.Once(&engineFound) < 0) return 1;
-    const uint64_t allocations = bench::g_allocations.load() - allocationsBefore;
-    const bench::SystemCalls callsAfter = bench::CountSystemCalls();
-
     bench::SqliteCityRun sqlite;
-    uint32_t sqliteFound = 0;
     if (!sqlite.Prepare(run.box.folder(), g_rows)) {
         std::fprintf(stderr, "sqlite3 could not load the rows\n");
         return 1;
     }
-    const auto [engine, peer] = bench::RepeatInTurn(
-        options.runs, [&] { return run.Once(&engineFound); }, [&] { return sqlite.Once(&sqliteFound); });
-    std::printf("rows %u (%s), %d runs; found %u (engine) and %u (sqlite3)\n", g_rows,
-                options.unshared ? "unshared" : "shared", options.runs, engineFound, sqliteFound);
-    bench::PrintLine("find, two conditions", engine, "sqlite3 SELECT rowid WHERE", peer);
-    std::printf("allocations of one find: %llu, %.4f per record\n", static_cast<unsigned long long>(allocations),
-                static_cast<double>(allocations) / g_rows);
-    bench::PrintCallsPer("one find", callsBefore, callsAfter, g_rows, "record");
-    return engine.ok() && peer.ok() && engineFound == sqliteFound ? 0 : 1;
+    std::printf("rows %u (%s), %d runs\n", g_rows, options.unshared ? "unshared" : "shared", options.runs);
+    bool same = true;
+    if (options.Runs("two"))
+        same &= Compare(run, sqlite, options, "two conditions", "city LIKE 'paris%' AND amount > 100");
+    for (const StatementCase& c : kStatements) {
+        if (!options.Runs(c.name)) continue;
+        if (!run.Statement(c.where)) {
+            std::fprintf(stderr, "no find for %s\n", c.where);
+            return 1;
+        }
+        same &= Compare(run, sqlite, options, c.name, c.where);
+    }
+    return same ? 0 : 1;
 }

@@ -42,8 +42,14 @@ int IsLastRecord(FunctionCall& f) {
 }
 
 // The evaluator's comparison of `value` with `other`, on a copy of `value`
-// so that the conversions of one comparison do not change the next.
-int CompareCopy(const ValueCell& value, ValueCell& other, int* result) {
+// where the comparison would convert it, so that the conversions of one
+// comparison do not change the next.
+int CompareCopy(ValueCell& value, ValueCell& other, int* result) {
+    if (!CompareConvertsLeft(value.type, other.type)) {
+        int status = kExprOk;
+        *result = CompareCells(value, other, &status);
+        return status;
+    }
     ValueCell* copy = PushCopy(value);
     if (!copy) return StackDepth() >= kValueStackCells ? kExprStackOverflow : kExprBufferFull;
     int status = kExprOk;

@@ -97,6 +97,14 @@ int CompareBooleans(const ValueCell& l, const ValueCell& r) {
 bool CaseSensitiveTexts() { return g_caseSensitive; }
 void SetCaseSensitiveTexts(bool on) { g_caseSensitive = on; }
 
+bool CompareConvertsLeft(uint32_t leftType, uint32_t rightType) {
+    const int li = TypeIndex(leftType), ri = TypeIndex(rightType);
+    if (li < 0 || ri < 0) return false;
+    const Convert c = kRules[ri][li].convert;
+    return c == Convert::kLeftToNumber || c == Convert::kBothToNumber || c == Convert::kLeftToText ||
+           c == Convert::kLeftTo;
+}
+
 int CompareCells(ValueCell& left, ValueCell& right, int* status) {
     *status = kExprOk;
     const int li = TypeIndex(left.type), ri = TypeIndex(right.type);

@@ -29,7 +29,10 @@ ExpressionSettingsRecord& Settings();
 void SetSettings(ExpressionSettingsRecord* record);
 ExpressionCallbackTable* Callbacks();
 void SetCallbacks(ExpressionCallbackTable* table);
-WorkingAreas& Areas();
+// The working areas of the one evaluation state; inline, as the
+// evaluator reaches them several times per value of every record.
+extern WorkingAreas g_areas;
+inline WorkingAreas& Areas() { return g_areas; }
 // The scanner's word table: the texts of "and", "not" and "or" in this order,
 // paired with its token codes 261, 267 and 260.
 const char** WordOperatorTexts();

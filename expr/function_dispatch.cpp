@@ -9,10 +9,24 @@
 namespace expr {
 namespace {
 
-FunctionHandler FindHandler(int number) {
+FunctionHandler LookUpHandler(int number) {
     for (size_t i = 0; i < kBuiltinFunctionTableSize; ++i)
         if (kBuiltinFunctionTable[i].number == number) return kBuiltinFunctionTable[i].handler;
     return FindFamilyHandler(number);
+}
+
+// Every function's handler by its number, looked up once: a formula
+// evaluated for each record of a scan calls its functions every time.
+struct HandlerTable {
+    FunctionHandler byNumber[kBuiltinFunctionCount];
+    HandlerTable() {
+        for (int n = 0; n < kBuiltinFunctionCount; ++n) byNumber[n] = LookUpHandler(n);
+    }
+};
+
+FunctionHandler FindHandler(int number) {
+    static const HandlerTable table;
+    return table.byNumber[number];
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ void SetCaseSensitiveTexts(bool on);
 // Compare result of two cells (-1, 0, 1) by the evaluator's rules; may
 // convert either cell in place. Returns 0 or -2000 through `status`.
 int CompareCells(ValueCell& left, ValueCell& right, int* status);
+// Whether CompareCells converts its left cell for these value types.
+bool CompareConvertsLeft(uint32_t leftType, uint32_t rightType);
 
 // Ops 1 to 14 on the stack; 0 or an error code.
 int ApplyOperator(uint8_t op);

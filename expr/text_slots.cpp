@@ -20,11 +20,14 @@ struct SlotRoom {
     bool inUse = false;
 };
 SlotRoom g_rooms[kTextSlotCount];
+// One past the highest slot in use: slots are taken lowest first, so the
+// walks below stop after the few slots an evaluation holds.
+int g_high = 0;
 
 size_t UsedEnd() {
     size_t end = 0;
-    for (const SlotRoom& r : g_rooms)
-        if (r.inUse) end = std::max(end, r.offset + r.bytes);
+    for (int i = 0; i < g_high; ++i)
+        if (g_rooms[i].inUse) end = std::max(end, g_rooms[i].offset + g_rooms[i].bytes);
     return end;
 }
 
@@ -107,6 +110,7 @@ int TakeTextSlot(size_t bytes) {
     if (bytes == 0) bytes = 1;
     if (!MakeRoom(bytes, &offset)) return -1;
     g_rooms[slot] = {offset, bytes, true};
+    g_high = std::max(g_high, slot + 1);
     Areas().textSlots[slot] = Areas().tokenText + offset;
     return slot;
 }
@@ -129,25 +133,25 @@ int TakeTextSlotCopy(const char* text, size_t length) {
 void ReleaseTextSlot(int slot) {
     if (slot < 0 || slot >= kTextSlotCount) return;
     g_rooms[slot].inUse = false;
+    while (g_high > 0 && !g_rooms[g_high - 1].inUse) --g_high;
     if (Areas().textSlots) Areas().textSlots[slot] = nullptr;
 }
 
-char* TextSlot(int slot) { return Areas().textSlots[slot]; }
-char** TextSlotPointer(int slot) { return &Areas().textSlots[slot]; }
 void ResetTextSlots() {
     for (SlotRoom& r : g_rooms) r = SlotRoom{};
+    g_high = 0;
 }
 
 bool TextSlotInUse(int slot) { return slot >= 0 && slot < kTextSlotCount && g_rooms[slot].inUse; }
 
 TextSlotSnapshot SnapshotTextSlots() {
     TextSlotSnapshot s{};
-    for (int i = 0; i < kTextSlotCount; ++i) s.inUse[i] = g_rooms[i].inUse ? 1 : 0;
+    for (int i = 0; i < g_high; ++i) s.inUse[i] = g_rooms[i].inUse ? 1 : 0;
     return s;
 }
 
 void ReleaseTextSlotsSince(const TextSlotSnapshot& snapshot) {
-    for (int i = 0; i < kTextSlotCount; ++i)
+    for (int i = g_high - 1; i >= 0; --i)
         if (g_rooms[i].inUse && !snapshot.inUse[i]) ReleaseTextSlot(i);
 }
 

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "expr_state.h"
+
 namespace expr {
 
 // Takes a free slot with room for `bytes` bytes; -1 when no slot is free or
@@ -17,8 +19,8 @@ int TakeTextSlot(size_t bytes);
 // Takes a slot holding a copy of `length` bytes of `text` plus a NUL.
 int TakeTextSlotCopy(const char* text, size_t length);
 void ReleaseTextSlot(int slot);
-char* TextSlot(int slot);
-char** TextSlotPointer(int slot);
+inline char* TextSlot(int slot) { return Areas().textSlots[slot]; }
+inline char** TextSlotPointer(int slot) { return &Areas().textSlots[slot]; }
 bool TextSlotInUse(int slot);
 // Forgets every slot (the library was started again with new areas).
 void ResetTextSlots();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "bulk_insert.h"
 #include "direct_access.h"
 #include "driver_state.h"
 #include "field_values.h"
@@ -148,9 +149,13 @@ VLMR_EXPORT int FieldSequence(TableHandle* h, SlotWord field, uint32_t* outField
 }
 
 VLMR_EXPORT int DirectInit(TableHandle* h, void* state) {
+    DbfTable* t = SelectTable(h);
+    // The scan reads the file itself: records still held by a running bulk
+    // insert go there first.
+    if (const int r = CacheFlush(t); r != 0) return r;
     auto* s = new (std::nothrow) DirectState;
     if (!s) return kIdxOutOfMemory;
-    const int r = DirectInitState(SelectTable(h), s);
+    const int r = DirectInitState(t, s);
     if (r != 0) {
         delete s;
         return r;
@@ -170,24 +175,34 @@ VLMR_EXPORT int DirectInc(TableHandle* h, void* state, const uint8_t** record, u
     return DirectNext(SelectTable(h), *static_cast<DirectState**>(state), record, recordNumber);
 }
 
-VLMR_EXPORT int DirectConvFld(SlotWord, SlotWord xField, SlotWord valueType, SlotWord length, SlotWord decimals,
+// The engine describes the field by its own length, which for a number
+// with decimals is shorter than the stored width (width = length +
+// decimals + 1); the first argument is the table's handle (null: text is
+// taken as stored, in the ANSI set).
+VLMR_EXPORT int DirectConvFld(SlotWord table, SlotWord xField, SlotWord valueType, SlotWord length, SlotWord decimals,
                               const uint8_t* bytes, void* value, uint32_t* blank) {
     DbfField f;
     f.valueType = static_cast<uint32_t>(valueType);
     f.typeChar = xField ? 'X' : 0;
-    f.width = static_cast<uint8_t>(length);
     f.decimals = static_cast<uint8_t>(decimals);
-    f.storedWidth = xField ? 8 : static_cast<uint32_t>(length);
-    const FieldValue v = DbfFieldToValue(f, bytes, false);
-    *blank = v.blank ? 1 : 0;
-    if (v.blank) return 0;
+    uint32_t width = static_cast<uint32_t>(length);
+    if (!xField && f.valueType == kValNumber && f.decimals > 0) width += f.decimals + 1u;
+    f.width = static_cast<uint8_t>(width);
+    f.storedWidth = xField ? 8 : width;
+    const auto* h = reinterpret_cast<const DbfTable*>(table);
+    FieldScratch scratch;
+    const void* v = DbfFieldValuePointer(f, bytes, h && !h->ansiText, &scratch);
+    *blank = v ? 0 : 1;
+    if (!v) return 0;
+    size_t size = 4;
     switch (f.valueType) {
-        case kValNumber: case kValX: std::memcpy(value, &v.number, 8); break;
-        case kValText: std::memcpy(value, v.text.c_str(), v.text.size() + 1); break;
-        case kValRaw: std::memcpy(value, v.text.data(), v.text.size()); break;
-        case kValBoolean: std::memcpy(value, &v.boolean, 2); break;
-        default: std::memcpy(value, &v.word, 4); break;
+        case kValNumber: size = 8; break;
+        case kValText: size = std::strlen(static_cast<const char*>(v)) + 1; break;
+        case kValRaw: size = width; break;
+        case kValBoolean: size = 2; break;
+        default: break;
     }
+    std::memcpy(value, v, size);
     return 0;
 }
 

@@ -29,7 +29,7 @@ VLMR_EXPORT int FieldSequence(TableHandle* h, SlotWord field, uint32_t* outField
 VLMR_EXPORT int DirectInit(TableHandle* h, void* state);
 VLMR_EXPORT int DirectClose(TableHandle* h, void* state);
 VLMR_EXPORT int DirectInc(TableHandle* h, void* state, const uint8_t** record, uint32_t* recordNumber);
-VLMR_EXPORT int DirectConvFld(SlotWord, SlotWord xField, SlotWord valueType, SlotWord length, SlotWord decimals,
+VLMR_EXPORT int DirectConvFld(SlotWord table, SlotWord xField, SlotWord valueType, SlotWord length, SlotWord decimals,
                               const uint8_t* bytes, void* value, uint32_t* blank);
 
 VLMR_EXPORT int SearchIdx(TableHandle* h, SlotWord index, const void* key, SlotWord mode, int32_t* count,

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/record_buffer_layout.h"
+#include "find/find_direct.h"
 #include "find/find_document.h"
 #include "find/find_formula.h"
 #include "qengine.h"
@@ -93,21 +94,33 @@ int Evaluator::CaseSensitive(const FindPart& p) {
     return caseValue_;
 }
 
+const void* Evaluator::SlotValue(const RecordSlot* slot, const FieldDescriptor* d, uint32_t engineField) {
+    if (!slot) return nullptr;
+    if (slot->direct) return slot->direct->Value(engineField);
+    return slot->buffer ? DataBuffGetValuePtr(d, slot->buffer) : nullptr;
+}
+
+const uint8_t* Evaluator::SlotId(const RecordSlot* slot, const TableHandle* h) {
+    if (slot->direct) return reinterpret_cast<const uint8_t*>(slot->direct->id());
+    return reinterpret_cast<const uint8_t*>(slot->buffer) + StatusOffset(h->fieldCount) + 1;
+}
+
 void Evaluator::RecordValue(uint16_t table, uint16_t index0, FetchedValue* out) {
     const TableRecord* t = TableById(doc_, table);
-    RecordBuffer* record = records_ ? records_->Record(table) : nullptr;
-    if (!t || !record || !TableIsOpen(t) || index0 >= t->fieldCount) return;
+    const RecordSlot* slot = records_ ? records_->Slot(table) : nullptr;
+    if (!t || !slot || (!slot->buffer && !slot->direct) || !TableIsOpen(t) || index0 >= t->fieldCount) return;
     const FieldRecord& f = t->fields[index0];
     const TableHandle* h = t->engineTable;
     if (f.engineFieldNumber >= h->fieldCount) return;
     const FieldDescriptor* d = &h->fields[f.engineFieldNumber];
+    const void* value = SlotValue(slot, d, f.engineFieldNumber);
     if (d->valueType == kValueMemo) {
-        MemoValue(h, table, d, f.engineFieldNumber, record, out);
+        out->type = kValueText;
+        if (value) MemoValue(h, table, f.engineFieldNumber, value, SlotId(slot, h), out);
         return;
     }
-    const void* value = DataBuffGetValuePtr(d, record);
     if (!value) {
-        out->type = d->valueType == kValueMemo ? kValueText : d->valueType;
+        out->type = d->valueType;
         return;
     }
     if (TextLike(d->valueType)) BorrowText(out, static_cast<const char*>(value));
@@ -148,12 +161,9 @@ void Evaluator::CalcValue(uint32_t fieldId, FetchedValue* out, int) {
 // A memo field's text: the record holds only a reference to it (none: the
 // field is empty), which the driver reads (`XReadMemo`); the text is kept
 // for the other parts and formulas that use the same memo of the same record.
-void Evaluator::MemoValue(const TableHandle* h, uint16_t table, const FieldDescriptor* d, uint32_t fieldNumber,
-                          RecordBuffer* record, FetchedValue* out) {
+void Evaluator::MemoValue(const TableHandle* h, uint16_t table, uint32_t fieldNumber, const void* reference,
+                          const uint8_t* idBytes, FetchedValue* out) {
     out->type = kValueText;
-    const void* reference = DataBuffGetValuePtr(d, record);
-    if (!reference) return;
-    const uint8_t* idBytes = reinterpret_cast<const uint8_t*>(record) + StatusOffset(h->fieldCount) + 1;
     const std::string_view id(reinterpret_cast<const char*>(idBytes), h->recordIdSize);
     for (const MemoEntry& m : memos_)
         if (m.table == table && m.field == fieldNumber && m.id == id) {
@@ -298,6 +308,7 @@ const Evaluator::PartPlan& Evaluator::PlanFor(const FindPart& p) {
     if (p.op == kOpRange && !sameType(p.second.type)) return plan;
     plan.state = PartPlan::kPlain;
     plan.field = d;
+    plan.engineField = engineField;
     plan.type = type;
     plan.caseSensitive = CaseSensitive(p);
     // Filled in place: a scalar's value points into the plan's own bytes,
@@ -337,8 +348,8 @@ bool Evaluator::FilterTest(uint32_t n, RecordFilterTest* out) {
 }
 
 bool Evaluator::PlainHolds(const FindPart& p, const PartPlan& plan) {
-    RecordBuffer* record = records_->Record(scanTable_);
-    const void* value = record ? DataBuffGetValuePtr(plan.field, record) : nullptr;
+    const RecordSlot* slot = records_->Slot(scanTable_);
+    const void* value = SlotValue(slot, plan.field, plan.engineField);
     FetchedValue field;
     if (value) {
         if (plan.type == kValueText) BorrowText(&field, static_cast<const char*>(value));
@@ -504,8 +515,9 @@ int Evaluator::FormulaField(uint32_t fieldId, void* destination, uint32_t* blank
     }
     if (TextLike(type)) {
         const size_t room = f->storageSize;
-        const std::string text(v.empty ? std::string_view() : v.Text().substr(0, room));
-        std::memcpy(target, text.c_str(), text.size() + 1);
+        const std::string_view text = v.empty ? std::string_view() : v.Text().substr(0, room);
+        std::memmove(target, text.data(), text.size());
+        static_cast<char*>(target)[text.size()] = '\0';
         return 0;
     }
     if (!v.empty) {

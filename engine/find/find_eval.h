@@ -11,10 +11,13 @@
 
 namespace qengine::find {
 
+class DirectRecords;
+
 // Current records of the tables taking part in an evaluation.
 struct RecordSlot {
     uint16_t table;
     RecordBuffer* buffer;  // null: no record (a missing related record)
+    DirectRecords* direct = nullptr;  // the record as the driver stores it, in place of `buffer`
 };
 
 struct RecordContext {
@@ -22,6 +25,11 @@ struct RecordContext {
     RecordBuffer* Record(uint16_t table) const {
         for (const RecordSlot& s : slots)
             if (s.table == table) return s.buffer;
+        return nullptr;
+    }
+    const RecordSlot* Slot(uint16_t table) const {
+        for (const RecordSlot& s : slots)
+            if (s.table == table) return &s;
         return nullptr;
     }
 };
@@ -80,6 +88,7 @@ private:
     struct PartPlan {
         enum State : uint8_t { kUnknown, kGeneral, kPlain } state = kUnknown;
         const FieldDescriptor* field = nullptr;
+        uint32_t engineField = 0;
         uint32_t type = 0;
         int caseSensitive = 0;
         FetchedValue operand, upper;  // plain values: fetched once (text stays in the find block)
@@ -90,8 +99,12 @@ private:
     void FieldValue(uint16_t table, uint16_t index0, FetchedValue* out);
     void RecordValue(uint16_t table, uint16_t index0, FetchedValue* out);
     void VariableValue(uint16_t index0, FetchedValue* out);
-    void MemoValue(const TableHandle* h, uint16_t table, const FieldDescriptor* d, uint32_t fieldNumber,
-                   RecordBuffer* record, FetchedValue* out);
+    // A field's value from the table's current record (null: empty or no record).
+    static const void* SlotValue(const RecordSlot* slot, const FieldDescriptor* d, uint32_t engineField);
+    // The current record's id bytes.
+    static const uint8_t* SlotId(const RecordSlot* slot, const TableHandle* h);
+    void MemoValue(const TableHandle* h, uint16_t table, uint32_t fieldNumber, const void* reference,
+                   const uint8_t* idBytes, FetchedValue* out);
     void CalcValue(uint32_t fieldId, FetchedValue* out, int depth);
     void OperandValue(const FindOperand& o, FetchedValue* out);
     bool Evaluate(const uint8_t* code, FetchedValue* out);

@@ -9,6 +9,7 @@
 #include "core/engine_internal.h"
 #include "core/record_buffer_layout.h"
 #include "find/find_deliver.h"
+#include "find/find_direct.h"
 #include "find/find_document.h"
 #include "find/find_eval.h"
 #include "find/find_in_hand.h"
@@ -26,7 +27,7 @@ constexpr int32_t kProgressEvery = 50;
 
 class Scanner {
 public:
-    Scanner(const ScanRequest& r, TableHandle* table)
+    Scanner(const ScanRequest& r, TableHandle* table, uint32_t typeIndex)
         : r_(r), table_(table), evaluator_(r.find, r.doc, nullptr, nullptr, &records_) {
         const uint32_t recordSize = std::max<uint32_t>(table->recordSize, 16);
         // A driver's query is read at least four records at a time.
@@ -36,6 +37,10 @@ public:
         records_.slots.push_back({r.table, nullptr});
         if (r.joins) r.joins->AddSlots(&records_);
         if (r.find) evaluator_.PrepareForScan(r.table);
+        if (UseDirectAccess(typeIndex)) {
+            records_.slots[0].direct = &direct_;
+            return;
+        }
         ChooseReadFields();
         ChooseFilter();
     }
@@ -68,11 +73,13 @@ public:
             if (!r_.find && r_.joins)
                 if (const int r = r_.joins->AnyCombination(&records_, [] { return true; }); r < 0) return r;
             ++found_;
-            const void* id = current_ + StatusOffset(table_->fieldCount) + 1;
+            const void* id = direct_.started() ? static_cast<const void*>(direct_.id())
+                                               : current_ + StatusOffset(table_->fieldCount) + 1;
             *entry = id;
             if (r_.recordFn) {
                 // A record read with only some fields converted is not handed on.
-                RecordInHand inHand(id, readFields_.empty() ? records_.slots[0].buffer : nullptr);
+                const bool whole = !direct_.started() && readFields_.empty();
+                RecordInHand inHand(id, whole ? records_.slots[0].buffer : nullptr);
                 if (const int r = r_.recordFn(id, entry, r_.context); r != 0) {
                     if (r != kFindLeaveOut) return r;
                     --found_;
@@ -100,6 +107,16 @@ public:
     }
 
 private:
+    // The driver's direct access serves a scan of the whole table (no
+    // driver's query) of a document table whose driver offers it, when no
+    // related records are looked up and the caller's record callback does
+    // not ask for the whole record: the scan then converts only the fields
+    // its conditions and sort keys read.
+    bool UseDirectAccess(uint32_t typeIndex) {
+        if (r_.query || r_.joins || r_.wholeRecords || r_.table < 1 || r_.table > 255) return false;
+        return direct_.Start(table_, typeIndex);
+    }
+
     // The find holds for the current record (with some combination of its
     // related records, when the scan has join steps).
     bool Holds() {
@@ -242,6 +259,12 @@ private:
     }
 
     int NextRecord() {
+        if (direct_.started()) {
+            if (ended_) return 1;
+            const int r = direct_.Next();
+            if (r == 1) ended_ = true;
+            return r;
+        }
         if (left_ == 0) {
             if (ended_) return 1;
             if (const int r = ReadBatch(); r != 0) return r;
@@ -263,6 +286,7 @@ private:
     TableHandle* table_;
     RecordContext records_;
     Evaluator evaluator_;
+    DirectRecords direct_;
     std::vector<uint8_t> batch_;
     std::vector<uint8_t> key_;
     std::vector<uint8_t> readFields_;  // per field of the table, 1: converted by the reads
@@ -287,7 +311,7 @@ int ScanTable(const ScanRequest& request, int32_t* found) {
     *found = 0;
     const TableRecord* t = TableById(request.doc, request.table);
     if (!TableIsOpen(t)) return kEngineGeneralFailure;
-    Scanner scanner(request, t->engineTable);
+    Scanner scanner(request, t->engineTable, t->typeIndex);
     scanner.StartProgress();
     const int r = DeliverFound(request, scanner);
     *found = scanner.found();

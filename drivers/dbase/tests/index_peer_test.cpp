@@ -147,4 +147,71 @@ TEST_F(IndexPeer, RecordsAppendedByAnotherProgramAreIndexedAfterARebuild) {
     EXPECT_NE(folder_.ReadText("peer.log").find("didxRecChk failed"), std::string::npos);
 }
 
+constexpr char kWriteTypes[] =
+    "import dbf, sys, datetime\n"
+    "t = dbf.Table(sys.argv[1], 'NAME C(10); PRICE N(10,2); QTY N(5,0); RATE F(8,3); DAY D; OK L', "
+    "dbf_type='db3', codepage='cp437')\n"
+    "t.open(dbf.READ_WRITE)\n"
+    "t.append(('M\\xfcller', -12.5, 7, -0.125, datetime.date(2024, 2, 29), True))\n"
+    "t.append((None, None, None, None, None, None))\n"
+    "t.append(('Bo', 0, -3, 1234.5, datetime.date(1999, 12, 31), False))\n"
+    "t.append(('Cy', -123456.78, 99999, 0.001, None, None))\n"
+    "t.close()\n";
+
+// A converted value as text: "-" blank, numbers with ten significant digits.
+std::string Render(uint32_t type, const void* v) {
+    if (!v) return "-";
+    char t[64];
+    switch (type) {
+        case 0: { double d; std::memcpy(&d, v, 8); std::snprintf(t, sizeof t, "%.10g", d); return t; }
+        case 1: return static_cast<const char*>(v);
+        case 5: { int16_t b; std::memcpy(&b, v, 2); return b ? "T" : "F"; }
+        default: { uint32_t w; std::memcpy(&w, v, 4); return "#" + std::to_string(w); }
+    }
+}
+
+// Every field of every record converted straight from the record image by
+// the engine's description of the field (its own length, which for numbers
+// with decimals is shorter than the stored width) equals what a read of the
+// record gives, and what python3-dbf wrote.
+TEST_F(IndexPeer, DirectConversionOfEveryFieldTypeEqualsTheRecordRead) {
+    if (!HavePython("dbf")) GTEST_SKIP() << "python3-dbf";
+    std::string out;
+    ASSERT_EQ(RunPython(kWriteTypes, folder_.File("types.dbf"), &out), 0) << out;
+    TableHandle* h = nullptr;
+    ASSERT_EQ(Open("types.dbf", &h), 0);
+    open_.push_back(h);
+    void* state = nullptr;
+    ASSERT_EQ(DirectInit(h, &state), 0);
+    std::vector<std::string> direct, read;
+    for (;;) {
+        const uint8_t* record = nullptr;
+        uint32_t n = 0;
+        ASSERT_EQ(DirectInc(h, &state, &record, &n), 0);
+        if (!record) break;
+        std::vector<uint8_t> space(h->recordSize + 512);
+        const uint32_t count = 1;
+        ASSERT_EQ(ReadRecord(h, &count, &n, static_cast<SlotWord>(space.size()),
+                             reinterpret_cast<RecordBuffer*>(space.data()), 0), 0);
+        std::string directRow, readRow;
+        for (uint32_t f = 0; f < h->fieldCount; ++f) {
+            const FieldDescriptor& d = h->fields[f];
+            uint8_t value[300] = {};
+            uint32_t blank = 7;
+            ASSERT_EQ(DirectConvFld(reinterpret_cast<SlotWord>(h), d.driverWord2 == 0xFFFF, d.valueType,
+                                    d.declaredLength, d.decimals, record + d.driverWord1, value, &blank), 0);
+            directRow += Render(d.valueType, blank ? nullptr : value) + "|";
+            readRow += Render(d.valueType, DataBuffGetValuePtr(&d, reinterpret_cast<RecordBuffer*>(space.data()))) + "|";
+        }
+        direct.push_back(directRow);
+        read.push_back(readRow);
+    }
+    EXPECT_EQ(DirectClose(h, &state), 0);
+    EXPECT_EQ(direct, read);
+    EXPECT_EQ(direct, (std::vector<std::string>{"M\xFCller|-12.5|7|-0.125|#" + std::to_string(toDate(2024, 2, 29)) + "|T|",
+                                                "-|-|-|-|-|-|",
+                                                "Bo|0|-3|1234.5|#" + std::to_string(toDate(1999, 12, 31)) + "|F|",
+                                                "Cy|-123456.78|99999|0.001|-|-|"}));
+}
+
 }  // namespace

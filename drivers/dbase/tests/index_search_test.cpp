@@ -25,6 +25,23 @@ protected:
         ASSERT_EQ(MakeIndex(h_, {{0, 1, 10}}, &name_), 0);
     }
 
+    // The record numbers direct access steps through, each a live record.
+    std::vector<uint32_t> DirectRecordNumbers() {
+        std::vector<uint32_t> seen;
+        void* state = nullptr;
+        EXPECT_EQ(DirectInit(h_, &state), 0);
+        for (const uint8_t* record = nullptr; state;) {
+            uint32_t n = 0;
+            const int r = DirectInc(h_, &state, &record, &n);
+            EXPECT_EQ(r, 0);
+            if (r != 0 || !record) break;
+            EXPECT_NE(record[0], '*');
+            seen.push_back(n);
+        }
+        EXPECT_EQ(DirectClose(h_, &state), 0);
+        return seen;
+    }
+
     // Record numbers found by SearchIdx.
     std::vector<uint32_t> Find(const std::vector<uint8_t>& key, int mode, int32_t count = 100) {
         std::vector<uint8_t> out(4096);
@@ -267,19 +284,19 @@ TEST_F(IndexSearch, SequencesHandOutNumbersByTheirRules) {
 TEST_F(IndexSearch, DirectAccessSkipsDeletedRecords) {
     const uint32_t gone[] = {2, 5};
     ASSERT_EQ(DeleteRecord(h_, 2, gone), 0);
-    void* state = nullptr;
-    ASSERT_EQ(DirectInit(h_, &state), 0);
-    std::vector<uint32_t> seen;
-    for (;;) {
-        const uint8_t* record = nullptr;
-        uint32_t n = 0;
-        ASSERT_EQ(DirectInc(h_, &state, &record, &n), 0);
-        if (!record) break;
-        EXPECT_NE(record[0], '*');
-        seen.push_back(n);
-    }
-    EXPECT_EQ(DirectClose(h_, &state), 0);
+    const std::vector<uint32_t> seen = DirectRecordNumbers();
     EXPECT_EQ(seen, (std::vector<uint32_t>{1, 3, 4, 6, 7, 8}));
+}
+
+// Records appended during a bulk insert are still in the driver's memory;
+// direct access reads the file, so it writes them there first.
+TEST_F(IndexSearch, DirectAccessSeesRecordsOfARunningBulkInsert) {
+    ASSERT_EQ(BeginInsert(h_), 0);
+    Insert(h_, {std::string("Young"), std::string("Bergen"), 8.0});
+    Insert(h_, {std::string("Zeta"), std::string("Oslo"), 9.0});
+    const std::vector<uint32_t> seen = DirectRecordNumbers();
+    EXPECT_EQ(seen, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(EndInsert(h_), 0);
 }
 
 TEST(IndexSlots, TheVectorCarriesEverySlot) {

@@ -65,6 +65,10 @@ void TabMove(Pane& p, bool shift) {
 
 }  // namespace
 
+void SyncEditor(Pane& p) {
+    if (p.activeEditor && (p.editColumn != p.model.column || p.editRow != p.model.row)) CloseEditor(p);
+}
+
 void AttachEditor(Pane& p, WPARAM kind, HWND editor) {
     if (!editor || !IsWindow(editor) || !p.model.HasColumn(p.model.column)) return;
     Column& column = p.model.ColumnAt(p.model.column);
@@ -156,6 +160,7 @@ bool UserMove(Pane& p, int c, int r) {
         p.ScrollIntoView(oldColumn, oldRow);
         InvalidateRect(p.window, nullptr, FALSE);
     }
+    SyncEditor(p);
     return answer != 0;
 }
 
@@ -163,7 +168,10 @@ LRESULT HandleChar(Pane& p, WPARAM key, bool fromEditor) {
     if (key == VK_TAB) {
         const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
         if (!p.model.HasCurrent()) return 0;
-        if (!Notify(p, kTvgNoteTab, shift ? 0x10 : 0, MAKELONG(p.model.column, p.model.row))) return 0;
+        if (!Notify(p, kTvgNoteTab, shift ? 0x10 : 0, MAKELONG(p.model.column, p.model.row))) {
+            SyncEditor(p);  // the parent may have moved the cell itself
+            return 0;
+        }
         TabMove(p, shift);
         return 1;
     }

@@ -58,6 +58,9 @@ Pane* PaneOf(HWND window);
 bool OpenEditor(Pane& p, WPARAM typed);
 // Hides the editor; its text is already in the cell.
 void CloseEditor(Pane& p);
+// Closes the editor when the current cell is no longer the one it edits
+// (the parent moved it with messages while answering a notification).
+void SyncEditor(Pane& p);
 void PlaceEditor(Pane& p);
 void AttachEditor(Pane& p, WPARAM kind, HWND editor);
 // What the grid does with a typed character: Tab asks the parent and

@@ -34,9 +34,9 @@ HFONT MakeFont(HWND window, LPARAM spec) {
 
 void Redraw(Pane& p) { InvalidateRect(p.window, nullptr, TRUE); }
 
-// A move by a message: the editor of another cell closes first.
+// A move by a message. An open editor stays with its cell: a parent
+// moves away and back to write other cells of the row being typed in.
 LRESULT MoveTo(Pane& p, int c, int r, bool quiet) {
-    if (p.activeEditor && (c != p.editColumn || r != p.editRow)) CloseEditor(p);
     p.model.column = c;
     p.model.row = r;
     if (!quiet) {
@@ -264,6 +264,7 @@ LRESULT PaneInput(Pane& p, UINT message, WPARAM wParam, LPARAM lParam, bool* han
     }
     case kTvgClear: return Clear(p, wParam == 0);
     case kTvgShowCell:
+        SyncEditor(p);
         if (!p.model.HasCurrent()) return 1;
         p.ScrollIntoView(p.model.column, p.model.row);
         if (p.activeEditor) PlaceEditor(p);

@@ -268,6 +268,23 @@ TEST_F(TvGridTest, TypingOpensTheEditLineWithinTheColumnsLimit) {
     EXPECT_EQ(Notes().back().lParam, MAKELONG(0, 1));
 }
 
+TEST_F(TvGridTest, AParentWritingOtherCellsOfTheRowKeepsTheEditorOpen) {
+    Fill(2);
+    SetFocus(grid);
+    SendMessageA(grid, WM_CHAR, 'A', 0);
+    // As a dialog answering the first keystroke: the type cell of the row.
+    Send(kTvgColumn, 1, 1);
+    SendText(kTvgSetText, 0, "Text");
+    Send(kTvgColumn, 0, 1);
+    SendMessageA(GetFocus(), WM_CHAR, 'B', 0);
+    EXPECT_EQ(Cell(0, 0), "AB");
+    EXPECT_EQ(Cell(1, 0), "Text");
+    // Moved elsewhere and shown, the editor closes.
+    Send(kTvgRow, 1, 1);
+    Send(kTvgShowCell, 1);
+    EXPECT_EQ(GetFocus(), grid);
+}
+
 TEST_F(TvGridTest, ReadOnlyAndProtectedCellsTakeNoTyping) {
     Fill(3);
     Send(kTvgColumn, 1, 1);

@@ -188,6 +188,19 @@ LRESULT HandleChar(Pane& p, WPARAM key, bool fromEditor) {
     return OpenEditor(p, key) ? 1 : 0;
 }
 
+// Dialogs take Tab's character for themselves, so the grid moves on the
+// key itself; a character that follows the key is not a second Tab.
+LRESULT TabKeyDown(Pane& p, bool fromEditor) {
+    p.tabByKey = true;
+    return HandleChar(p, VK_TAB, fromEditor);
+}
+
+bool TabCharAfterKeyDown(Pane& p, WPARAM key) {
+    const bool after = key == VK_TAB && p.tabByKey;
+    p.tabByKey = false;
+    return after;
+}
+
 LRESULT HandleVirtualKey(Pane& p, WPARAM key, bool fromEditor) {
     const int c = p.model.column, r = p.model.row;
     switch (key) {
@@ -230,8 +243,12 @@ LRESULT CALLBACK TvGridEditProc(HWND editor, UINT message, WPARAM wParam, LPARAM
     tvgrid::Pane* pane = tvgrid::PaneOf(grid);
     const auto previous = reinterpret_cast<WNDPROC>(GetPropA(editor, tvgrid::OldProcName()));
     if (message == WM_GETDLGCODE) return DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS;
+    if (pane && message == WM_KEYDOWN && wParam == VK_TAB && !TvGridIsCtrlTab(wParam)) {
+        tvgrid::TabKeyDown(*pane, true);
+        return 0;
+    }
     if (pane && message == WM_CHAR && (wParam == VK_TAB || wParam == VK_ESCAPE)) {
-        tvgrid::HandleChar(*pane, wParam, true);
+        if (!tvgrid::TabCharAfterKeyDown(*pane, wParam)) tvgrid::HandleChar(*pane, wParam, true);
         return 0;
     }
     if (pane && message == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN) && editor == pane->ownEdit) {

@@ -29,6 +29,7 @@ struct Pane {
     HWND activeEditor = nullptr;
     int editColumn = -1, editRow = -1;
     bool fillingEditor = false;  // the grid itself is setting the editor's text
+    bool tabByKey = false;       // the last Tab came as a key
 
     // While printing, the grid is laid out over this area of the page.
     bool printing = false;
@@ -66,6 +67,10 @@ void AttachEditor(Pane& p, WPARAM kind, HWND editor);
 // What the grid does with a typed character: Tab asks the parent and
 // moves, Escape closes the editor and tells the parent, others type.
 LRESULT HandleChar(Pane& p, WPARAM key, bool fromEditor);
+// Tab as a key (dialogs keep its character): the move, once.
+LRESULT TabKeyDown(Pane& p, bool fromEditor);
+// True for the Tab character that follows a Tab key already handled.
+bool TabCharAfterKeyDown(Pane& p, WPARAM key);
 // Arrow keys move the current cell; F2 edits it.
 LRESULT HandleVirtualKey(Pane& p, WPARAM key, bool fromEditor);
 // Moves the current cell as the user did: the parent is told (4096) and a

@@ -302,6 +302,11 @@ LRESULT PaneInput(Pane& p, UINT message, WPARAM wParam, LPARAM lParam, bool* han
         *handled = false;
         return 0;
     case WM_SIZE: PlaceEditor(p); Redraw(p); return 0;
+    case WM_SETREDRAW:
+        // Drawing turned back on shows what changed meanwhile.
+        DefWindowProcA(p.window, message, wParam, lParam);
+        if (wParam) Redraw(p);
+        return 0;
     case WM_PAINT: Paint(p); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_SETFOCUS:
@@ -315,9 +320,11 @@ LRESULT PaneInput(Pane& p, UINT message, WPARAM wParam, LPARAM lParam, bool* han
             if (HWND next = GetNextDlgTabItem(parent, p.window, (GetKeyState(VK_SHIFT) & 0x8000) != 0)) SetFocus(next);
             return 0;
         }
-        if (wParam == VK_TAB || wParam == VK_ESCAPE) return 0;  // they come as characters
+        if (wParam == VK_TAB) return TabKeyDown(p, false);
+        p.tabByKey = false;
+        if (wParam == VK_ESCAPE) return 0;  // it comes as a character
         return HandleVirtualKey(p, wParam, false);
-    case WM_CHAR: return HandleChar(p, wParam, false);
+    case WM_CHAR: return TabCharAfterKeyDown(p, wParam) ? 0 : HandleChar(p, wParam, false);
     case WM_COMMAND: OnEditorCommand(p, wParam, lParam); return 0;
     default: break;
     }
@@ -334,7 +341,10 @@ int TvGridRegisterClass() {
     WNDCLASSA existing{};
     if (GetClassInfoA(nullptr, kTvGridClassName, &existing)) return 1;
     WNDCLASSA wc{};
-    wc.style = CS_CLASSDC | CS_DBLCLKS;
+    // No class DC: the platform keeps a class or own DC on the surface its
+    // top-level window had when the DC was first taken, and a grid made
+    // before its dialog is shown would paint where nothing shows.
+    wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = TvGridWndProc;
     wc.cbWndExtra = sizeof(LONG_PTR);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_BTNFACE + 1));

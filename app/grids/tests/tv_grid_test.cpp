@@ -285,6 +285,35 @@ TEST_F(TvGridTest, AParentWritingOtherCellsOfTheRowKeepsTheEditorOpen) {
     EXPECT_EQ(GetFocus(), grid);
 }
 
+TEST_F(TvGridTest, PaintsWhiteCellsWithDarkText) {
+    Fill(2);
+    Pump();
+    UpdateWindow(parent);
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(platform::GetWindowImage(parent, pixels, width, height));
+    if (getenv("TVGRID_SHOT")) platform::SaveWindowImage(parent, getenv("TVGRID_SHOT"));
+    RECT cell = PaneState().CellRect(0, 1);
+    POINT corner{cell.left, cell.top};
+    MapWindowPoints(grid, parent, &corner, 1);
+    RECT client{};
+    GetClientRect(parent, &client);
+    POINT origin{0, 0};
+    ClientToScreen(parent, &origin);
+    RECT window{};
+    GetWindowRect(parent, &window);
+    const int dx = origin.x - window.left, dy = origin.y - window.top;
+    int white = 0, dark = 0;
+    for (int y = corner.y; y < corner.y + (cell.bottom - cell.top); ++y)
+        for (int x = corner.x; x < corner.x + (cell.right - cell.left); ++x) {
+            const uint32_t p = pixels[static_cast<size_t>((y + dy) * width + x + dx)] & 0xFFFFFF;
+            if (p == 0xFFFFFF) ++white;
+            if (p < 0x404040) ++dark;
+        }
+    EXPECT_GT(white, 100) << "the cell's background";
+    EXPECT_GT(dark, 3) << "the cell's text \"0,1\"";
+}
+
 TEST_F(TvGridTest, ReadOnlyAndProtectedCellsTakeNoTyping) {
     Fill(3);
     Send(kTvgColumn, 1, 1);

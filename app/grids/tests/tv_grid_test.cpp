@@ -371,6 +371,23 @@ TEST_F(TvGridTest, TabAsksTheParentAndMovesOverRowEnds) {
     EXPECT_EQ(Column(), 2);
 }
 
+TEST_F(TvGridTest, TabAsAKeyInTheEditorMovesOnceAndDialogsNeverSeeIt) {
+    Fill(2);
+    SetFocus(grid);
+    SendMessageA(grid, WM_CHAR, 'z', 0);
+    HWND edit = GetFocus();
+    ASSERT_NE(edit, grid);
+    EXPECT_EQ(SendMessageA(edit, WM_GETDLGCODE, 0, 0), 131);
+    Notes().clear();
+    // The key moves; the character that may follow it does not move again.
+    SendMessageA(edit, WM_KEYDOWN, VK_TAB, 0);
+    SendMessageA(GetFocus(), WM_CHAR, VK_TAB, 0);
+    EXPECT_EQ(Seen(), (std::vector<UINT>{kTvgNoteTab, kTvgNoteEditDone, kTvgNoteCellChanged}));
+    EXPECT_EQ(Column(), 1);
+    EXPECT_EQ(Cell(0, 0), "z");
+    EXPECT_EQ(GetFocus(), grid);
+}
+
 TEST_F(TvGridTest, TheParentMayVetoAClick) {
     Fill(3);
     const RECT cell = PaneState().CellRect(1, 2);

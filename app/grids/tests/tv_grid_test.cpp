@@ -286,7 +286,14 @@ TEST_F(TvGridTest, AParentWritingOtherCellsOfTheRowKeepsTheEditorOpen) {
 }
 
 TEST_F(TvGridTest, PaintsWhiteCellsWithDarkText) {
+    // Made and filled inside a hidden window, as a dialog does, then shown.
+    DestroyWindow(parent);
+    parent = CreateWindowExA(0, "TvGridTestParent", "grid test", WS_OVERLAPPEDWINDOW, 0, 0, 600, 400, nullptr, nullptr,
+                             nullptr, nullptr);
+    grid = Make(kTvgRowHeaders | kTvgColumnHeaders);
     Fill(2);
+    Pump();
+    ShowWindow(parent, SW_SHOW);
     Pump();
     UpdateWindow(parent);
     std::vector<uint32_t> pixels;

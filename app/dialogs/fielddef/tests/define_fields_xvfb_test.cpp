@@ -5,6 +5,7 @@
 // and the old records intact.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -55,6 +56,16 @@ TEST_F(DefineFieldsOnXvfb, TheGridShowsTheFieldsAndANewFieldReachesTheFile) {
     ASSERT_TRUE(shown) << "the field grid was not filled";
     EXPECT_EQ(*shown, "field grid shows 3 rows: ID|CUSTOMER|");
     ASSERT_TRUE(x.AwaitFocus("Define Fields")) << "Define Fields did not open";
+    // The grid paints its cells: the name cells of the first rows are white.
+    const auto opened = x.WindowRect("Define Fields");
+    ASSERT_TRUE(opened);
+    const ScreenRect names{opened->left + 40, opened->top + 97, opened->left + 150, opened->top + 120};
+    auto whiteShare = [&] {
+        const std::vector<uint32_t> pixels = x.Grab(names);
+        const auto white = std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return (p & 0xFFFFFF) == 0xFFFFFF; });
+        return pixels.empty() ? 0.0 : static_cast<double>(white) / static_cast<double>(pixels.size());
+    };
+    EXPECT_TRUE(Await([&] { return whiteShare() > 0.5; })) << "the field grid shows no cells: " << whiteShare();
     // Down to the empty row, a name typed into it, Tab to the type column.
     ASSERT_EQ(x.Key("Down"), 0);
     ASSERT_EQ(x.Key("Down"), 0);

@@ -299,12 +299,9 @@ TEST_F(TvGridTest, PaintsWhiteCellsWithDarkText) {
     std::vector<uint32_t> pixels;
     int width = 0, height = 0;
     ASSERT_TRUE(platform::GetWindowImage(parent, pixels, width, height));
-    if (getenv("TVGRID_SHOT")) platform::SaveWindowImage(parent, getenv("TVGRID_SHOT"));
     RECT cell = PaneState().CellRect(0, 1);
     POINT corner{cell.left, cell.top};
     MapWindowPoints(grid, parent, &corner, 1);
-    RECT client{};
-    GetClientRect(parent, &client);
     POINT origin{0, 0};
     ClientToScreen(parent, &origin);
     RECT window{};

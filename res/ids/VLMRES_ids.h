@@ -467,6 +467,7 @@
 #define IDS_PRINT_FILE_FILTER 256           // pairs, each text ended by the last character
 #define IDS_PRINT_CURRENT_RECORD 355
 #define IDS_PRINT_CURRENT_RECORD_ALL 356
+#define IDS_GRID_PAGE_NUMBER 35999
 #define IDS_PRINT_RECORD_PAGES 357
 #define IDS_PRINT_RECORD_BLANK 358
 #define IDS_PRINT_JOB_SEPARATOR 408

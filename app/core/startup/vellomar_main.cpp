@@ -29,6 +29,7 @@
 #include "design/named_objects.h"
 #include "startup_dlg.h"
 #include "subsystems.h"
+#include "tv_grid.h"
 #include "view_tabs.h"
 #include "status_install.h"
 #include "status_view_source.h"
@@ -105,6 +106,8 @@ int main(int argc, char** argv) {
     // Icon lists with typed icons ask the current document for a field's type.
     AIconCtrl::s_fieldType = [](uint32_t fieldId) { return schema::FldGetType(app::CurrentView().document, fieldId); };
     DlgRegisterClasses(GetModuleHandleA(nullptr));
+    // The grid control of the dialogs (the field grid of Define Fields).
+    TvGridRegisterClass();
     // The main frame's docking window is the dialog kit's dockable bar.
     InstallFrameDocking();
     // Views paint in their pane, documents keep their views and fonts, and

@@ -8,6 +8,7 @@ namespace app {
 
 enum PropAtom : int {
     kAtomMessageBoxFont = 0,     // font of the message box's text strip
+    kAtomGridEditorProc = 2,     // an attached grid editor's previous window procedure
     kAtomBeepCounter = 5,        // BeepThenShowMessage's call count on a window
     kAtomFrameClosing = 10,      // set on the frame while it closes
     kAtomHelpContext = 12,       // current help context / modal dialog template

@@ -28,6 +28,8 @@
 #include "platform/win_user.h"
 #include "qengine.h"
 #include "schema.h"
+#include "trace.h"
+#include "tv_grid.h"
 #include "view_context.h"
 #include "neighbour_records.h"
 #include "neighbours.h"
@@ -207,10 +209,15 @@ BOOL AFieldDefMainDlg::OnInitDialog() {
     ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&area), 2);
     ::ShowWindow(place, SW_HIDE);
     ::EnableWindow(place, FALSE);
-    HWND gridWindow = ::CreateWindowExA(0, kGridClassName, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, area.left,
-                                        area.top, area.right - area.left, area.bottom - area.top, m_hWnd,
-                                        reinterpret_cast<HMENU>(static_cast<intptr_t>(kGridId)), nullptr, nullptr);
+    // Column titles and row headers; the size column's no-size text is
+    // protected; mouse drags select.
+    const DWORD gridStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | kTvgRowHeaders | kTvgColumnHeaders |
+                            kTvgMouseSelect | kTvgProtectedText;
+    HWND gridWindow = ViewCreateSampleWindow(m_hWnd, &area, gridStyle);
+    if (gridWindow) ::SetWindowLongPtrA(gridWindow, GWL_ID, kGridId);
     grid_.SetWindow(gridWindow);
+    // The type combo becomes the grid's child: it is kept by its handle.
+    typeCombo_ = ::GetDlgItem(m_hWnd, kTypeCombo);
     if (gridWindow) {
         RECT r{};
         ::GetClientRect(::GetDlgItem(m_hWnd, kNameWidth), &r);
@@ -220,10 +227,10 @@ BOOL AFieldDefMainDlg::OnInitDialog() {
         grid_.Send(kGridAddColumn, static_cast<WPARAM>(r.right), reinterpret_cast<LPARAM>(heading.c_str()));
         grid_.Send(kGridTextLimit, 32, 0);
         RECT combo{};
-        ::GetWindowRect(::GetDlgItem(m_hWnd, kTypeCombo), &combo);
+        ::GetWindowRect(typeCombo_, &combo);
         heading = LoadedString(kStringHeadType);
         grid_.Send(kGridAddColumn, static_cast<WPARAM>(combo.right - combo.left + 1), reinterpret_cast<LPARAM>(heading.c_str()));
-        grid_.Send(kGridAttachEditor, kColType, reinterpret_cast<LPARAM>(::GetDlgItem(m_hWnd, kTypeCombo)));
+        grid_.Send(kGridAttachEditor, 1, reinterpret_cast<LPARAM>(typeCombo_));
         heading = LoadedString(kStringHeadSize);
         const std::string noSize = NoSizeText();
         const std::string wideSize = "W" + heading, wideNoSize = "W" + noSize;
@@ -242,7 +249,7 @@ BOOL AFieldDefMainDlg::OnInitDialog() {
         grid_.Send(kGridOptionsColumn, 0, 0);
         grid_.Send(kGridColumnsDone, 0, 0);
     }
-    FieldDefTypeComboFill(::GetDlgItem(m_hWnd, kTypeCombo));
+    FieldDefTypeComboFill(typeCombo_);
 
     HWND order = ::GetDlgItem(m_hWnd, kOrderCombo);
     for (int i = 0; i < 4; ++i) {
@@ -451,11 +458,9 @@ void AFieldDefMainDlg::AppendFieldRow(uint32_t id) {
     }
     grid_.SetText(row, kColSize, size);
     grid_.SetText(row, kColOptions, OptionsText(id));
-    fielddef::RowFacts facts = fielddef::GatherRowFacts(args_->document, args_->live, edit_.tableId, id, kind);
-    if (fields::FieldTypeCellReadOnly(facts.facts, &fielddef::DataSourceAcceptsKind, &facts)) {
-        grid_.Select(row, kColType);
-        grid_.Send(kGridReadOnly, 0, 0);
-    }
+    // A type that cannot change stays editable in the grid (it protects
+    // whole rows only, and the name must stay editable): ChangeType's
+    // verdict refuses the change.
 }
 
 void AFieldDefMainDlg::FillGrid() {
@@ -478,6 +483,12 @@ void AFieldDefMainDlg::FillGrid() {
     ::SendMessageA(grid_.Window(), WM_SETREDRAW, TRUE, 0);
     grid_.Select(0, kColName);
     settingCells_ = false;
+    if (app::TraceEnabled()) {
+        // The names as the grid holds them (field names only, no values).
+        std::string names;
+        for (int row = 0; row < grid_.RowCount(); ++row) names += (row ? "|" : "") + grid_.Text(row, kColName);
+        app::Trace("field grid shows %d rows: %s", grid_.RowCount(), names.c_str());
+    }
 }
 
 void AFieldDefMainDlg::WriteCount() {
@@ -524,7 +535,7 @@ void AFieldDefMainDlg::LoadRow(int row) {
     if (id) edit_.LoadOptions(id);
     else edit_.optionFlags = 0;
     kind_ = RowKind(row);
-    HWND combo = ::GetDlgItem(m_hWnd, kTypeCombo);
+    HWND combo = typeCombo_;
     const std::string kindText = LoadedString(kind_);
     ::SendMessageA(combo, CB_SETCURSEL,
                    static_cast<WPARAM>(::SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
@@ -893,7 +904,7 @@ void AFieldDefMainDlg::InsertRow() {
 }
 
 void AFieldDefMainDlg::ChangeType() {
-    HWND combo = ::GetDlgItem(m_hWnd, kTypeCombo);
+    HWND combo = typeCombo_;
     const LRESULT selected = ::SendMessageA(combo, CB_GETCURSEL, 0, 0);
     if (selected < 0 || currentRow_ < 0) return;
     const int chosen = static_cast<int>(::SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(selected), 0));
@@ -1049,7 +1060,7 @@ void AFieldDefMainDlg::OnTableChange() {
         return;
     }
     StoreGridOrder(1);
-    FieldDefTypeComboFill(::GetDlgItem(m_hWnd, kTypeCombo));
+    FieldDefTypeComboFill(typeCombo_);
     edit_.Reset();
     tableChoice_ = static_cast<int>(selected);
     edit_.tableId = static_cast<uint16_t>(::SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(selected), 0) >> 16);
@@ -1283,7 +1294,7 @@ LRESULT AFieldDefMainDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     const int column = static_cast<int>(LOWORD(static_cast<DWORD>(lParam)));
     switch (message) {
     case kGridNoteCellChanging: return OnCellChanging(row, column);
-    case kGridNoteTypingStarts: OnTypingStarts(row, column); return 0;
+    case kGridNoteTypingStarts: OnTypingStarts(grid_.CurrentRow(), grid_.CurrentColumn()); return 0;
     case kGridNoteTextChanged:
         if (!settingCells_) rowChanged_ = true;
         return 0;

@@ -195,6 +195,7 @@ private:
 
     FieldDefArgs* args_;
     FieldGrid grid_;
+    HWND typeCombo_ = nullptr;  // the type column's editor, a child of the grid
     FieldDefEditState edit_;
     std::array<std::unique_ptr<FieldOptionPage>, kPageCount> pages_{};
     int shownPage_ = -1;

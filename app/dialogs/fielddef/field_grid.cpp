@@ -30,10 +30,10 @@ std::string FieldGrid::Text(int row, int column) const {
 
 void FieldGrid::SetText(int row, int column, const std::string& text) const {
     if (!window_) return;
-    const int keepRow = CurrentRow();
-    Send(kGridRow, static_cast<WPARAM>(row), 1);
-    Send(kGridSetText, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(text.c_str()));
-    Send(kGridRow, static_cast<WPARAM>(keepRow), 1);
+    const int keepRow = CurrentRow(), keepColumn = CurrentColumn();
+    Select(row, column);
+    Send(kGridSetText, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    Select(keepRow, keepColumn);
 }
 
 LPARAM FieldGrid::Data(int row, int column) const {
@@ -53,7 +53,12 @@ void FieldGrid::SetData(int row, int column, LPARAM data) const {
     Select(keepRow, keepColumn);
 }
 
-void FieldGrid::AppendRow(int height) const { Send(kGridAppendRow, static_cast<WPARAM>(height), 0); }
+void FieldGrid::AppendRow(int height) const {
+    // The grid makes the new row current; the dialog's current cell stays.
+    const int keepRow = CurrentRow(), keepColumn = CurrentColumn();
+    Send(kGridAppendRow, static_cast<WPARAM>(height), 0);
+    if (keepRow >= 0 && keepColumn >= 0) Select(keepRow, keepColumn);
+}
 
 void FieldGrid::InsertRowAbove(int row) const {
     Send(kGridRow, static_cast<WPARAM>(row), 1);

@@ -7,54 +7,55 @@
 #include <string>
 
 #include "platform/win_types.h"
+#include "tv_grid.h"
 
-inline constexpr char kGridClassName[] = "tvGrid";
+inline constexpr const char* kGridClassName = kTvGridClassName;
 
 // Messages of the grid window.
 enum GridMessage : UINT {
-    kGridAddColumn = 1124,       // (width, heading)
-    kGridAppendRow = 1125,       // (row height or 0, repaint)
-    kGridRowCount = 1126,
-    kGridFirstRow = 1127,
-    kGridNextColumn = 1128,
-    kGridNextRow = 1129,
-    kGridColumn = 1130,          // (column, 1) select; (-1, 0) ask
-    kGridRow = 1131,             // (row, 1) select; (-1, 0) ask
-    kGridInsertRow = 1132,       // above the current row
-    kGridSetText = 1136,         // (column, text) of the current row
-    kGridGetText = 1137,         // (size, buffer) of the current cell
-    kGridAttachEditor = 1138,    // (column, combo)
-    kGridEditor = 1139,
-    kGridStyleA = 1140,
-    kGridStyleB = 1141,
-    kGridSetData = 1142,         // (0, value) of the current cell
-    kGridGetData = 1143,
-    kGridEmptyRow = 1144,
-    kGridNoValueText = 1145,     // (0, text) for the current column
-    kGridDeleteRow = 1146,
-    kGridTableAnswer = 1148,
+    kGridAddColumn = kTvgAddColumn,       // (width, heading)
+    kGridAppendRow = kTvgAddRow,       // (row height or 0, repaint)
+    kGridRowCount = kTvgCount,
+    kGridFirstRow = kTvgFirstCell,
+    kGridNextColumn = kTvgNextCell,
+    kGridNextRow = kTvgNextRow,
+    kGridColumn = kTvgColumn,          // (column, 1) select; (-1, 0) ask
+    kGridRow = kTvgRow,             // (row, 1) select; (-1, 0) ask
+    kGridInsertRow = kTvgInsertRow,       // above the current row
+    kGridSetText = kTvgSetText,         // (-, text) of the current cell
+    kGridGetText = kTvgCopyText,         // (size, buffer) of the current cell
+    kGridAttachEditor = kTvgAttachEditor,    // (1, combo) to the current column
+    kGridEditor = kTvgEditor,
+    kGridStyleA = kTvgHeaderFont,
+    kGridStyleB = kTvgCellFont,
+    kGridSetData = kTvgValue,         // (0, value) of the current cell
+    kGridGetData = kTvgChoiceData,
+    kGridEmptyRow = kTvgKey,
+    kGridNoValueText = kTvgProtect,     // (0, text) for the current column
+    kGridDeleteRow = kTvgDeleteRows,
+    kGridTableAnswer = kTvgPrint,
     kGridColumnsDone = 1150,
-    kGridDeleteAll = 1152,       // (1, 0)
-    kGridShowCell = 1153,
-    kGridTextLimit = 1154,       // (count, 0) of the last added column
-    kGridVisibleRows = 1155,
-    kGridOptionsColumn = 1156,
-    kGridMeasureText = 1158,     // (flag, text) -> height << 16 | width, twips
-    kGridScrollTo = 1160,        // (0, row << 16)
-    kGridFirstShown = 1161,      // -> first shown row << 16
-    kGridReadOnly = 1162,
+    kGridDeleteAll = kTvgClear,       // (1, 0)
+    kGridShowCell = kTvgShowCell,
+    kGridTextLimit = kTvgTextLimit,       // (count, 0) of the last added column
+    kGridVisibleRows = kTvgVisibleRows,
+    kGridOptionsColumn = kTvgColumnReadOnly,
+    kGridMeasureText = kTvgTextExtent,     // (flag, text) -> height << 16 | width, twips
+    kGridScrollTo = kTvgScrollTo,        // (0, row << 16)
+    kGridFirstShown = kTvgTopLeft,      // -> first shown row << 16
+    kGridReadOnly = kTvgRowReadOnly,
 };
 
 // Notifications the grid sends its parent (lparam: row << 16 | column).
 enum GridNotification : UINT {
-    kGridNoteCellChanging = 4096,  // answer 1 to allow
-    kGridNoteTypingStarts = 4097,
-    kGridNoteTextChanged = 4098,
-    kGridNoteEscape = 4099,
-    kGridNoteDragStarts = 4100,
-    kGridNoteRowsMoved = 4102,
-    kGridNoteAnswerOne = 4104,
-    kGridNoteTab = 4105,           // wparam bit 0x10: Shift
+    kGridNoteCellChanging = kTvgNoteCellChanged,  // answer 1 to allow
+    kGridNoteTypingStarts = kTvgNoteEditChange,
+    kGridNoteTextChanged = kTvgNoteEditDone,
+    kGridNoteEscape = kTvgNoteEscape,
+    kGridNoteDragStarts = kTvgNoteSelection,
+    kGridNoteRowsMoved = kTvgNoteEditState,
+    kGridNoteAnswerOne = kTvgNoteRemoval,
+    kGridNoteTab = kTvgNoteTab,           // wparam bit 0x10: Shift
     kGridNoteTableRequest = 1224,
 };
 

@@ -331,18 +331,6 @@ TEST_F(FieldDefTest, AnExistingFieldWhoseNameWasEmptiedCannotBeLeft) {
     EXPECT_EQ(row, 1);
 }
 
-TEST_F(FieldDefTest, WithoutAGridClassTheDialogStillRuns) {
-    UnregisterClassA(kGridClassName, nullptr);
-    HWND grid = reinterpret_cast<HWND>(1);
-    const uint32_t result = Define({Do([&](HWND d) { grid = GetDlgItem(d, 104); }), DialogStep::Press(IDOK)});
-    EXPECT_EQ(grid, nullptr);
-    // No rows: no field was current, and nothing was changed.
-    EXPECT_EQ(result, kNoFieldId);
-    ASSERT_EQ(records.applied, 1);
-    EXPECT_EQ(records.appliedCopy.size(), 3u);
-    RegisterFakeGrid();
-}
-
 TEST_F(FieldDefTest, ANewTableTakesTheFieldsOfTheChosenTemplate) {
     struct Seen {
         std::string title;
@@ -616,26 +604,26 @@ uint32_t refusedType = 99;  // a type the data source does not take for a change
 bool TypeAcceptedHook(int, int mode, uint32_t type) { return !(mode == 2 && type == refusedType); }
 }  // namespace
 
-// What the table's data source and protection allow: the type cell shown
-// read-only, a type change, a delete and an added field, each refused with
-// its message and the table's or type's name, or let through.
+// What the table's data source and protection allow: a type change, a
+// delete and an added field, each refused with its message and the table's
+// or type's name, or let through; no cell is made read-only (the grid
+// protects whole rows, and names stay editable).
 TEST_F(FieldDefTest, TheDataSourceAndTheTablesProtectionDecideTypeChangesDeletesAndAdds) {
     struct Case {
         const char* what;
         bool restructures;
         uint32_t refusedType;
         uint16_t accessMarks;
-        bool ageTypeReadOnly;
         int typeMessage;  // Age (number) to text
         int deleteMessage;
         int addMessage;
         const char* args;  // of the type change's message
     };
     const Case cases[] = {
-        {"everything allowed", true, 99, 0, false, 0, 0, 0, ""},
-        {"no restructuring", false, 99, 0, true, kMsgNoRestructureId, kMsgNoRestructureId, kMsgNoRestructureId, "People"},
-        {"text refused for a change", true, 1, 0, false, kMsgTypeRefusedId, 0, 0, "Text"},
-        {"a read-only table", true, 99, 0x8000, true, kMsgProtectedTable, kMsgProtectedTable, kMsgProtectedTable, "People"},
+        {"everything allowed", true, 99, 0, 0, 0, 0, ""},
+        {"no restructuring", false, 99, 0, kMsgNoRestructureId, kMsgNoRestructureId, kMsgNoRestructureId, "People"},
+        {"text refused for a change", true, 1, 0, kMsgTypeRefusedId, 0, 0, "Text"},
+        {"a read-only table", true, 99, 0x8000, kMsgProtectedTable, kMsgProtectedTable, kMsgProtectedTable, "People"},
     };
     FieldDefSource().restructures = &RestructuresHook;
     FieldDefSource().typeAccepted = &TypeAcceptedHook;
@@ -646,14 +634,15 @@ TEST_F(FieldDefTest, TheDataSourceAndTheTablesProtectionDecideTypeChangesDeletes
         table->accessMarks = c.accessMarks;
         std::vector<int> typeShown, deleteShown, addShown;
         std::string typeArgs, typeAfter;
-        bool ageReadOnly = false, calcReadOnly = true;
+        bool calcReadOnly = true;
         int rowsAfterDelete = 0;
         shown.clear();
         shownArgs.clear();
         Define({Do([&](HWND d) {
                     FakeGrid* g = FakeGridOf(GridOf(d));
-                    ageReadOnly = g->rows[1].cells[1].readOnly;
-                    calcReadOnly = g->rows[0].cells[0].readOnly || g->rows[1].cells[0].readOnly;
+                    calcReadOnly = false;
+                    for (const FakeGridRow& row : g->rows)
+                        for (const FakeGridCell& cell : row.cells) calcReadOnly = calcReadOnly || cell.readOnly;
                     ASSERT_TRUE(GridMoveTo(GridOf(d), 1, 0));
                     HWND combo = GetDlgItem(d, 105);
                     SendMessageA(combo, CB_SETCURSEL,
@@ -676,8 +665,7 @@ TEST_F(FieldDefTest, TheDataSourceAndTheTablesProtectionDecideTypeChangesDeletes
                 }),
                 DialogStep::Press(IDCANCEL)});
         auto only = [](int message) { return message ? std::vector<int>{message} : std::vector<int>{}; };
-        EXPECT_EQ(ageReadOnly, c.ageTypeReadOnly) << c.what;
-        EXPECT_FALSE(calcReadOnly) << c.what << ": names stay editable";
+        EXPECT_FALSE(calcReadOnly) << c.what << ": no cell is read-only";
         EXPECT_EQ(typeShown, only(c.typeMessage)) << c.what;
         EXPECT_EQ(typeArgs, c.args) << c.what;
         EXPECT_EQ(typeAfter, c.typeMessage ? "Number" : "Text") << c.what;

@@ -47,7 +47,8 @@ LRESULT CALLBACK GridProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         if (g.row >= 0 && g.row <= rows) g.rows.insert(g.rows.begin() + g.row, FakeGridRow{});
         return 1;
     case kGridSetText:
-        if (inside && wParam < 4) g.rows[static_cast<size_t>(g.row)].cells[wParam].text = reinterpret_cast<const char*>(lParam);
+        if (inside && g.column >= 0 && g.column < 4)
+            g.rows[static_cast<size_t>(g.row)].cells[static_cast<size_t>(g.column)].text = lParam ? reinterpret_cast<const char*>(lParam) : "";
         return 1;
     case kGridGetText: {
         char* out = reinterpret_cast<char*>(lParam);

@@ -1,0 +1,89 @@
+// The program on a private Xvfb server with real X input, over ORDERS.DBF
+// written by python3-dbf: Records > Define Fields shows the table's fields
+// in the grid control; a field typed into the grid's empty row and OK
+// restructure the file, which python3-dbf then reads with the new field
+// and the old records intact.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "orders_on_xvfb.h"
+
+namespace {
+
+using namespace views_xvfb;
+
+constexpr char kOrdersReader[] = R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_ONLY)
+print(' '.join(n.upper() for n in t.field_names))
+for r in t:
+    print('%d|%s|%s' % (r[0], r[1].strip(), r[2].strip()))
+t.close()
+)";
+
+class DefineFieldsOnXvfb : public OrdersOnXvfb {
+protected:
+    DefineFieldsOnXvfb() : OrdersOnXvfb("definefields", 81) {}
+    std::string ReadBack() {
+        std::ofstream(home / "reader.py") << kOrdersReader;
+        const fs::path out = home / "read.txt";
+        const std::string command = std::string(debian_python::kPython) + " " + (home / "reader.py").string() + " " +
+                                    table + " > " + out.string() + " 2>&1";
+        if (std::system(command.c_str()) != 0) return "<reader failed>";
+        std::ifstream in(out);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+};
+
+TEST_F(DefineFieldsOnXvfb, TheGridShowsTheFieldsAndANewFieldReachesTheFile) {
+    DrivenProgram program;
+    ASSERT_TRUE(program.Start({VELLOMAR_PROGRAM, "-Q", table}, Environment()));
+    ASSERT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
+    ASSERT_TRUE(program.WaitLine("document open"));
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    // Records > Define Fields, the menu's last entry.
+    ASSERT_EQ(x.Key("alt+r"), 0);
+    ASSERT_EQ(x.Key("Up"), 0);
+    ASSERT_EQ(x.Key("Return"), 0);
+    const auto shown = program.WaitLine("field grid shows");
+    ASSERT_TRUE(shown) << "the field grid was not filled";
+    EXPECT_EQ(*shown, "field grid shows 3 rows: ID|CUSTOMER|");
+    ASSERT_TRUE(x.AwaitFocus("Define Fields")) << "Define Fields did not open";
+    // The grid paints its cells: the name cells of the first rows are white.
+    const auto opened = x.WindowRect("Define Fields");
+    ASSERT_TRUE(opened);
+    const ScreenRect names{opened->left + 40, opened->top + 97, opened->left + 150, opened->top + 120};
+    auto whiteShare = [&] {
+        const std::vector<uint32_t> pixels = x.Grab(names);
+        const auto white = std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return (p & 0xFFFFFF) == 0xFFFFFF; });
+        return pixels.empty() ? 0.0 : static_cast<double>(white) / static_cast<double>(pixels.size());
+    };
+    EXPECT_TRUE(Await([&] { return whiteShare() > 0.5; })) << "the field grid shows no cells: " << whiteShare();
+    // Down to the empty row, a name typed into it, Tab to the type column.
+    ASSERT_EQ(x.Key("Down"), 0);
+    ASSERT_EQ(x.Key("Down"), 0);
+    ASSERT_EQ(x.Tool({"type", "--delay", "60", "NOTE"}), 0);
+    ASSERT_EQ(x.Key("Tab"), 0);
+    // OK stands at the dialog's top right.
+    const auto dialog = x.WindowRect("Define Fields");
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(x.Click(dialog->right - 49, dialog->top + 38), 0);
+    ASSERT_TRUE(Await([&] { return !x.WindowRect("Define Fields"); })) << "Define Fields did not close";
+    ASSERT_TRUE(x.AwaitFocus(kTitle));
+    // Closing asks to save the changed document: No.
+    const size_t windows = x.Mapped().size();
+    ASSERT_EQ(x.Key("alt+F4"), 0);
+    ASSERT_TRUE(Await([&] { return x.Mapped().size() > windows; })) << "closing the changed document asked nothing";
+    ASSERT_EQ(x.Key("n"), 0);
+    EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
+    EXPECT_EQ(ReadBack(), "ID CUSTOMER NOTE\n1|Customer 1|\n2|Customer 2|\n3|Customer 3|\n");
+}
+
+}  // namespace

@@ -1,0 +1,460 @@
+// The grid control under the headless backend: message tables sent to a
+// real "tvGrid" window, state read back through its get messages, a test
+// parent recording the notifications; typing, Tab, Escape, clicks and an
+// attached combo box; bad input answered without a crash.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/win_controls.h"
+#include "platform/win_dialogs.h"
+#include "platform/win_user.h"
+#include "tv_grid.h"
+#include "tv_grid_pane.h"
+
+namespace {
+
+struct Note {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+std::vector<Note>& Notes() {
+    static std::vector<Note> notes;
+    return notes;
+}
+LRESULT& CellAnswer() {
+    static LRESULT answer = 1;
+    return answer;
+}
+LRESULT& TabAnswer() {
+    static LRESULT answer = 1;
+    return answer;
+}
+
+LRESULT CALLBACK ParentProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+    if ((message >= kTvgNoteCellChanged && message <= kTvgNoteTab) || message == WM_COMMAND || message == WM_NEXTDLGCTL) {
+        Notes().push_back({message, wParam, lParam});
+        if (message == kTvgNoteCellChanged) return CellAnswer();
+        if (message == kTvgNoteTab) return TabAnswer();
+        return 0;
+    }
+    return DefWindowProcA(w, message, wParam, lParam);
+}
+
+class TvGridTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("VELLOMAR_DISPLAY", "headless", 1);
+        platform::display::UseBackend(platform::display::MakeHeadlessBackend(1024, 768));
+        Notes().clear();
+        CellAnswer() = 1;
+        TabAnswer() = 1;
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = ParentProc;
+        wc.lpszClassName = "TvGridTestParent";
+        RegisterClassA(&wc);
+        parent = CreateWindowExA(0, "TvGridTestParent", "grid test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 400,
+                                 nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(parent, nullptr);
+        grid = Make(kTvgRowHeaders | kTvgColumnHeaders | kTvgProtectedText);
+        ASSERT_NE(grid, nullptr);
+    }
+    void TearDown() override { platform::ResetWindowManager(); }
+
+    HWND Make(DWORD style) {
+        const RECT r{10, 10, 410, 210};
+        return ViewCreateSampleWindow(parent, &r, WS_CHILD | WS_VISIBLE | style);
+    }
+    LRESULT Send(UINT m, WPARAM w = 0, LPARAM l = 0) const { return SendMessageA(grid, m, w, l); }
+    LRESULT SendText(UINT m, WPARAM w, const char* text) const { return Send(m, w, reinterpret_cast<LPARAM>(text)); }
+    // Three columns and `rows` rows, cell (c, r) holding "c,r".
+    void Fill(int rows) {
+        for (const char* title : {"Name", "Type", "Size"}) SendText(kTvgAddColumn, 80, title);
+        for (int r = 0; r < rows; ++r) {
+            Send(kTvgAddRow);
+            for (int c = 0; c < 3; ++c) {
+                Send(kTvgColumn, static_cast<WPARAM>(c), 1);
+                SendText(kTvgSetText, 0, (std::to_string(c) + "," + std::to_string(r)).c_str());
+            }
+        }
+        Send(kTvgFirstCell);
+    }
+    std::string Cell(int c, int r) const {
+        std::string text = "<missing>";
+        Send(kTvgGetCellText, MAKELONG(c, r), reinterpret_cast<LPARAM>(&text));
+        return text;
+    }
+    int Column() const { return static_cast<int>(Send(kTvgColumn, static_cast<WPARAM>(-1))); }
+    int Row() const { return static_cast<int>(Send(kTvgRow, static_cast<WPARAM>(-1))); }
+    std::vector<UINT> Seen() const {
+        std::vector<UINT> seen;
+        for (const Note& n : Notes()) seen.push_back(n.message);
+        return seen;
+    }
+    static void Pump() {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    tvgrid::Pane& PaneState() const { return *tvgrid::PaneOf(grid); }
+
+    HWND parent = nullptr, grid = nullptr;
+};
+
+TEST_F(TvGridTest, RegistersOnceAndRefusesAMissingRectangle) {
+    EXPECT_EQ(TvGridRegisterClass(), 1);
+    EXPECT_EQ(TvGridRegisterClass(), 1);
+    EXPECT_EQ(ViewCreateSampleWindow(parent, nullptr, WS_CHILD), nullptr);
+    char name[32] = {};
+    GetClassNameA(grid, name, sizeof name);
+    EXPECT_STREQ(name, "tvGrid");
+    EXPECT_EQ(Send(WM_GETDLGCODE), 131);
+}
+
+TEST_F(TvGridTest, ColumnWidthsFollowThePixelUnit) {
+    const int u = PaneState().twipsPerPixel;
+    SendText(kTvgAddColumn, 100, "A");
+    EXPECT_EQ(PaneState().model.ColumnAt(0).widthTwips, 100 * u);
+    // The rest of an empty 400-pixel grid.
+    HWND other = Make(0);
+    SendMessageA(other, kTvgAddColumn, 0xFFFF, reinterpret_cast<LPARAM>("B"));
+    EXPECT_EQ(tvgrid::PaneOf(other)->model.ColumnAt(0).widthTwips, 378 * u);
+    // A control made without the header bits has no headers.
+    EXPECT_EQ(tvgrid::PaneOf(other)->RowHeaderWidth(), 0);
+    EXPECT_EQ(tvgrid::PaneOf(other)->ColumnHeaderHeight(), 0);
+    EXPECT_GT(PaneState().RowHeaderWidth(), 0);
+    EXPECT_GT(PaneState().ColumnHeaderHeight(), 0);
+}
+
+TEST_F(TvGridTest, MessagesMoveTheCurrentCellAndAnswerCounts) {
+    EXPECT_EQ(Send(kTvgColumn, static_cast<WPARAM>(-1)), -1) << "no columns yet";
+    Fill(3);
+    struct Step {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        LRESULT result;
+        int column, row;  // the current cell afterwards
+    };
+    const Step steps[] = {
+        {kTvgCount, 0, 0, 3, 0, 0},
+        {kTvgCount, 1, 0, 3, 0, 0},
+        {kTvgNextCell, 0, 0, 1, 1, 0},
+        {kTvgNextCell, 0, 0, 1, 2, 0},
+        {kTvgNextCell, 0, 0, 1, 0, 1},            // over the end of the row
+        {kTvgNextRow, 0, 0, 1, 0, 2},
+        {kTvgNextRow, 0, 0, 0, 0, 2},             // the last row
+        {kTvgColumn, 2, 1, 1, 2, 2},
+        {kTvgNextCell, 0, 0, 0, 2, 2},            // the last cell
+        {kTvgColumn, 7, 1, 2, 2, 2},              // past the end: the old index
+        {kTvgRow, 9, 1, 2, 2, 2},
+        {kTvgRow, static_cast<WPARAM>(-2), 0, 2, 2, 2},
+        {kTvgFirstCell, 0, 0, 1, 0, 0},
+        {kTvgScrollTo, 0, MAKELONG(1, 2), 1, 0, 0},
+        {kTvgTopLeft, 0, 0, MAKELONG(1, 2), 0, 0},
+        {kTvgScrollTo, 0, MAKELONG(0, 3), 0, 0, 0},  // no row 3
+        {kTvgScrollTo, 0, MAKELONG(0, 0), 1, 0, 0},
+        {kTvgDropChained, 0, 0, 1, 0, 0},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(Send(s.message, s.wParam, s.lParam), s.result) << s.message;
+        EXPECT_EQ(Column(), s.column) << s.message;
+        EXPECT_EQ(Row(), s.row) << s.message;
+    }
+    EXPECT_TRUE(Notes().empty()) << "messages are not the user's moves";
+}
+
+TEST_F(TvGridTest, RowsAreInsertedDeletedAndCleared) {
+    Fill(3);
+    Send(kTvgRow, 1, 1);
+    EXPECT_EQ(Send(kTvgInsertRow), 1);
+    EXPECT_EQ(Send(kTvgCount), 4);
+    EXPECT_EQ(Row(), 1);
+    EXPECT_EQ(Cell(0, 1), "");
+    EXPECT_EQ(Cell(0, 2), "0,1");
+    EXPECT_EQ(Send(kTvgDeleteRows), 1);
+    EXPECT_EQ(Cell(0, 1), "0,1");
+    Send(kTvgRow, 2, 1);
+    Send(kTvgDeleteRows);
+    EXPECT_EQ(Send(kTvgCount), 2);
+    EXPECT_EQ(Row(), 1) << "the current row stays inside the table";
+    // A row added later has a slot for every column; the new row is current.
+    Send(kTvgAddRow);
+    EXPECT_EQ(Row(), 2);
+    EXPECT_EQ(Cell(2, 2), "");
+    EXPECT_EQ(Send(kTvgClear, 1), 1);
+    EXPECT_EQ(Send(kTvgCount, 0), 0);
+    EXPECT_EQ(Send(kTvgCount, 1), 3) << "1152 with 1 keeps the columns";
+    EXPECT_EQ(Send(kTvgClear, 0), 1);
+    EXPECT_EQ(Send(kTvgCount, 1), 0);
+}
+
+TEST_F(TvGridTest, TextsAndValuesOfTheCurrentCell) {
+    Fill(2);
+    Send(kTvgColumn, 1, 1);
+    Send(kTvgRow, 1, 1);
+    char buffer[16];
+    EXPECT_EQ(Send(kTvgCopyText, sizeof buffer, reinterpret_cast<LPARAM>(buffer)), 1);
+    EXPECT_STREQ(buffer, "1,1");
+    // A small buffer gets what fits.
+    EXPECT_EQ(Send(kTvgCopyText, 3, reinterpret_cast<LPARAM>(buffer)), 1);
+    EXPECT_STREQ(buffer, "1,");
+    EXPECT_EQ(SendText(kTvgSetText, 0, nullptr), 1);
+    EXPECT_EQ(Cell(1, 1), "");
+    EXPECT_EQ(Send(kTvgValue, 0, 42), 42);
+    EXPECT_EQ(Send(kTvgChoiceData), 42);
+    Send(kTvgColumn, 0, 1);
+    EXPECT_EQ(Send(kTvgChoiceData), 0) << "values are per cell";
+    const LRESULT extent = SendText(kTvgTextExtent, 1, "WWWW");
+    EXPECT_GT(LOWORD(extent), 0);
+    EXPECT_GT(HIWORD(extent), 0);
+    EXPECT_LT(LOWORD(SendText(kTvgTextExtent, 1, "W")), LOWORD(extent));
+    EXPECT_GT(Send(kTvgVisibleRows), 0);
+}
+
+TEST_F(TvGridTest, BadInputIsRefusedWithoutHarm) {
+    // Nothing to address yet.
+    char buffer[8] = "x";
+    EXPECT_EQ(SendText(kTvgSetText, 0, "lost"), 0);
+    EXPECT_EQ(Send(kTvgCopyText, sizeof buffer, reinterpret_cast<LPARAM>(buffer)), 0);
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(Send(kTvgDeleteRows), 1);
+    EXPECT_EQ(Send(kTvgValue, 0, 5), 0);
+    Fill(1);
+    EXPECT_EQ(Send(kTvgCopyText, sizeof buffer, 0), 0) << "null buffer";
+    EXPECT_EQ(Send(kTvgCopyText, 0, reinterpret_cast<LPARAM>(buffer)), 0) << "empty buffer";
+    EXPECT_EQ(Send(kTvgGetCellText, MAKELONG(0, 0), 0), 0) << "null string";
+    std::string text = "kept";
+    EXPECT_EQ(Send(kTvgGetCellText, MAKELONG(3, 0), reinterpret_cast<LPARAM>(&text)), 0);
+    EXPECT_EQ(Send(kTvgGetCellText, MAKELONG(0, 1), reinterpret_cast<LPARAM>(&text)), 0);
+    EXPECT_EQ(text, "kept");
+    EXPECT_EQ(Send(kTvgTextExtent, 0, 0), 0);
+    Send(kTvgAttachEditor, 1, 0);
+    Send(kTvgAttachEditor, 1, reinterpret_cast<LPARAM>(reinterpret_cast<HWND>(0x1234)));
+    EXPECT_EQ(Send(kTvgEditor), 0);
+    EXPECT_EQ(Send(kTvgPrint, 0, reinterpret_cast<LPARAM>("title")), 0) << "no DC";
+}
+
+TEST_F(TvGridTest, TypingOpensTheEditLineWithinTheColumnsLimit) {
+    Fill(2);
+    Send(kTvgColumn, 0, 1);
+    Send(kTvgTextLimit, 4);
+    SetFocus(grid);
+    for (char c : std::string("ABCDEF")) {
+        HWND focus = GetFocus();
+        SendMessageA(focus, WM_CHAR, static_cast<WPARAM>(c), 0);
+    }
+    EXPECT_EQ(Cell(0, 0), "ABCD") << "typing past the limit is refused";
+    EXPECT_NE(GetFocus(), grid) << "the edit line has the focus";
+    EXPECT_TRUE(IsChild(grid, GetFocus()));
+    const std::vector<UINT> seen = Seen();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), kTvgNoteEditChange), 4);
+    // Moving to another row closes it; the text stays in the cell.
+    SendMessageA(GetFocus(), WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(Row(), 1);
+    EXPECT_EQ(GetFocus(), grid);
+    EXPECT_EQ(Cell(0, 0), "ABCD");
+    const std::vector<UINT> after = Seen();
+    EXPECT_NE(std::find(after.begin(), after.end(), kTvgNoteEditDone), after.end());
+    EXPECT_EQ(after.back(), kTvgNoteCellChanged);
+    EXPECT_EQ(Notes().back().lParam, MAKELONG(0, 1));
+}
+
+TEST_F(TvGridTest, AParentWritingOtherCellsOfTheRowKeepsTheEditorOpen) {
+    Fill(2);
+    SetFocus(grid);
+    SendMessageA(grid, WM_CHAR, 'A', 0);
+    // As a dialog answering the first keystroke: the type cell of the row.
+    Send(kTvgColumn, 1, 1);
+    SendText(kTvgSetText, 0, "Text");
+    Send(kTvgColumn, 0, 1);
+    SendMessageA(GetFocus(), WM_CHAR, 'B', 0);
+    EXPECT_EQ(Cell(0, 0), "AB");
+    EXPECT_EQ(Cell(1, 0), "Text");
+    // Moved elsewhere and shown, the editor closes.
+    Send(kTvgRow, 1, 1);
+    Send(kTvgShowCell, 1);
+    EXPECT_EQ(GetFocus(), grid);
+}
+
+TEST_F(TvGridTest, PaintsWhiteCellsWithDarkText) {
+    // Made and filled inside a hidden window, as a dialog does, then shown.
+    DestroyWindow(parent);
+    parent = CreateWindowExA(0, "TvGridTestParent", "grid test", WS_OVERLAPPEDWINDOW, 0, 0, 600, 400, nullptr, nullptr,
+                             nullptr, nullptr);
+    grid = Make(kTvgRowHeaders | kTvgColumnHeaders);
+    Fill(2);
+    Pump();
+    ShowWindow(parent, SW_SHOW);
+    Pump();
+    UpdateWindow(parent);
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(platform::GetWindowImage(parent, pixels, width, height));
+    RECT cell = PaneState().CellRect(0, 1);
+    POINT corner{cell.left, cell.top};
+    MapWindowPoints(grid, parent, &corner, 1);
+    POINT origin{0, 0};
+    ClientToScreen(parent, &origin);
+    RECT window{};
+    GetWindowRect(parent, &window);
+    const int dx = origin.x - window.left, dy = origin.y - window.top;
+    int white = 0, dark = 0;
+    for (int y = corner.y; y < corner.y + (cell.bottom - cell.top); ++y)
+        for (int x = corner.x; x < corner.x + (cell.right - cell.left); ++x) {
+            const uint32_t p = pixels[static_cast<size_t>((y + dy) * width + x + dx)] & 0xFFFFFF;
+            if (p == 0xFFFFFF) ++white;
+            if (p < 0x404040) ++dark;
+        }
+    EXPECT_GT(white, 100) << "the cell's background";
+    EXPECT_GT(dark, 3) << "the cell's text \"0,1\"";
+}
+
+TEST_F(TvGridTest, ReadOnlyAndProtectedCellsTakeNoTyping) {
+    Fill(3);
+    Send(kTvgColumn, 1, 1);
+    Send(kTvgColumnReadOnly);
+    Send(kTvgColumn, 2, 1);
+    SendText(kTvgProtect, 0, "N/A");
+    Send(kTvgRow, 2, 1);
+    Send(kTvgRowReadOnly);
+    // Two letters of the protected text are protected; two others are not.
+    Send(kTvgRow, 0, 1);
+    SendText(kTvgSetText, 0, "N/");
+    Send(kTvgRow, 1, 1);
+    SendText(kTvgSetText, 0, "AB");
+    const tvgrid::Model& m = PaneState().model;
+    EXPECT_FALSE(m.Editable(1, 0)) << "read-only column";
+    EXPECT_FALSE(m.Editable(2, 0)) << "protected text";
+    EXPECT_TRUE(m.Editable(2, 1));
+    EXPECT_FALSE(m.Editable(0, 2)) << "read-only row";
+    EXPECT_TRUE(m.Editable(0, 1));
+    Send(kTvgColumn, 2, 1);
+    Send(kTvgRow, 0, 1);
+    SetFocus(grid);
+    SendMessageA(grid, WM_CHAR, 'x', 0);
+    EXPECT_EQ(Cell(2, 0), "N/");
+    EXPECT_EQ(GetFocus(), grid);
+    // Without the protected-text style 1145 makes the column read-only.
+    HWND plain = Make(0);
+    SendMessageA(plain, kTvgAddColumn, 50, reinterpret_cast<LPARAM>("A"));
+    SendMessageA(plain, kTvgAddRow, 0, 0);
+    SendMessageA(plain, kTvgProtect, 0, reinterpret_cast<LPARAM>("N/A"));
+    EXPECT_FALSE(tvgrid::PaneOf(plain)->model.Editable(0, 0));
+}
+
+TEST_F(TvGridTest, TabAsksTheParentAndMovesOverRowEnds) {
+    Fill(2);
+    Send(kTvgColumn, 2, 1);
+    SetFocus(grid);
+    TabAnswer() = 0;
+    SendMessageA(grid, WM_CHAR, VK_TAB, 0);
+    EXPECT_EQ(Seen(), std::vector<UINT>{kTvgNoteTab});
+    EXPECT_EQ(Notes()[0].lParam, MAKELONG(2, 0));
+    EXPECT_EQ(Column(), 2) << "a zero answer keeps the cell";
+    Notes().clear();
+    TabAnswer() = 1;
+    SendMessageA(grid, WM_CHAR, VK_TAB, 0);
+    EXPECT_EQ(Seen(), (std::vector<UINT>{kTvgNoteTab, kTvgNoteCellChanged}));
+    EXPECT_EQ(Notes()[1].lParam, MAKELONG(0, 1));
+    EXPECT_EQ(Row(), 1);
+    // The last cell hands the focus to the dialog's next control.
+    Send(kTvgColumn, 2, 1);
+    Notes().clear();
+    SendMessageA(grid, WM_CHAR, VK_TAB, 0);
+    EXPECT_EQ(Seen(), (std::vector<UINT>{kTvgNoteTab, WM_NEXTDLGCTL}));
+    EXPECT_EQ(Notes()[1].wParam, 0u);
+    EXPECT_EQ(Column(), 2);
+}
+
+TEST_F(TvGridTest, TabAsAKeyInTheEditorMovesOnceAndDialogsNeverSeeIt) {
+    Fill(2);
+    SetFocus(grid);
+    SendMessageA(grid, WM_CHAR, 'z', 0);
+    HWND edit = GetFocus();
+    ASSERT_NE(edit, grid);
+    EXPECT_EQ(SendMessageA(edit, WM_GETDLGCODE, 0, 0), 131);
+    Notes().clear();
+    // The key moves; the character that may follow it does not move again.
+    SendMessageA(edit, WM_KEYDOWN, VK_TAB, 0);
+    SendMessageA(GetFocus(), WM_CHAR, VK_TAB, 0);
+    EXPECT_EQ(Seen(), (std::vector<UINT>{kTvgNoteTab, kTvgNoteEditDone, kTvgNoteCellChanged}));
+    EXPECT_EQ(Column(), 1);
+    EXPECT_EQ(Cell(0, 0), "z");
+    EXPECT_EQ(GetFocus(), grid);
+}
+
+TEST_F(TvGridTest, TheParentMayVetoAClick) {
+    Fill(3);
+    const RECT cell = PaneState().CellRect(1, 2);
+    ASSERT_GT(cell.right, cell.left);
+    const LPARAM at = MAKELONG(cell.left + 3, cell.top + 3);
+    CellAnswer() = 0;
+    SendMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    EXPECT_EQ(Seen(), std::vector<UINT>{kTvgNoteCellChanged});
+    EXPECT_EQ(Notes()[0].lParam, MAKELONG(1, 2));
+    EXPECT_EQ(Column(), 0);
+    EXPECT_EQ(Row(), 0);
+    CellAnswer() = 1;
+    SendMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    EXPECT_EQ(Column(), 1);
+    EXPECT_EQ(Row(), 2);
+}
+
+TEST_F(TvGridTest, EscapeIsPostedToTheParent) {
+    Fill(1);
+    SetFocus(grid);
+    SendMessageA(grid, WM_CHAR, 'q', 0);
+    SendMessageA(GetFocus(), WM_CHAR, VK_ESCAPE, 0);
+    EXPECT_EQ(GetFocus(), grid);
+    const std::vector<UINT> sent = Seen();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), kTvgNoteEscape), 0) << "posted, not sent";
+    Pump();
+    const std::vector<UINT> seen = Seen();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), kTvgNoteEscape), 1);
+}
+
+TEST_F(TvGridTest, AComboColumnShowsTheEntryOfItsValue) {
+    Fill(2);
+    HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 80, 120, parent,
+                                 reinterpret_cast<HMENU>(static_cast<intptr_t>(105)), nullptr, nullptr);
+    ASSERT_NE(combo, nullptr);
+    for (auto [text, data] : {std::pair{"Text", 145}, std::pair{"Number", 144}}) {
+        const LRESULT i = SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+        SendMessageA(combo, CB_SETITEMDATA, static_cast<WPARAM>(i), data);
+    }
+    Send(kTvgColumn, 1, 1);
+    Send(kTvgAttachEditor, 1, reinterpret_cast<LPARAM>(combo));
+    EXPECT_EQ(Send(kTvgEditor), reinterpret_cast<LRESULT>(combo));
+    EXPECT_EQ(GetParent(combo), grid);
+    EXPECT_EQ(Send(kTvgValue, 0, 144), 144);
+    EXPECT_EQ(Cell(1, 0), "Number");
+    EXPECT_EQ(Send(kTvgChoiceData), 144);
+    SendText(kTvgSetText, 0, "Text");
+    EXPECT_EQ(Send(kTvgChoiceData), 145);
+    Send(kTvgValue, 0, 99);
+    EXPECT_EQ(Cell(1, 0), "") << "no entry carries the value";
+    // Entering the cell shows the combo over it; its choices reach the parent.
+    const RECT cell = PaneState().CellRect(1, 1);
+    SendMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(cell.left + 2, cell.top + 2));
+    EXPECT_TRUE(IsWindowVisible(combo));
+    EXPECT_EQ(GetFocus(), combo);
+    Notes().clear();
+    SendMessageA(grid, WM_COMMAND, MAKEWPARAM(105, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    ASSERT_EQ(Seen(), std::vector<UINT>{WM_COMMAND});
+    EXPECT_EQ(Notes()[0].wParam, static_cast<WPARAM>(105 | 0x10000));
+    // Tab in the combo moves on to the next cell and closes it.
+    SendMessageA(combo, WM_CHAR, VK_TAB, 0);
+    EXPECT_EQ(Column(), 2);
+    EXPECT_FALSE(IsWindowVisible(combo));
+}
+
+}  // namespace

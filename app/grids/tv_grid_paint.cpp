@@ -1,0 +1,150 @@
+// Painting the grid control: column titles, row headers, cells with their
+// texts clipped to the cell, grid lines and the current cell's frame.
+#include <algorithm>
+#include <string>
+
+#include "platform/win_gdi.h"
+#include "platform/win_user.h"
+#include "tv_grid.h"
+#include "tv_grid_pane.h"
+
+namespace tvgrid {
+namespace {
+
+void FillColour(HDC dc, const RECT& r, COLORREF colour) {
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+}
+
+void FrameColour(HDC dc, const RECT& r, COLORREF colour) {
+    HBRUSH brush = CreateSolidBrush(colour);
+    FrameRect(dc, &r, brush);
+    DeleteObject(brush);
+}
+
+void Text(HDC dc, const RECT& cell, const std::string& text, bool centred) {
+    if (text.empty()) return;
+    RECT inner{cell.left + 3, cell.top + 1, cell.right - 2, cell.bottom - 1};
+    if (inner.right <= inner.left) return;
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &inner,
+              (centred ? DT_CENTER : DT_LEFT) | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}
+
+void PaintColumnHeaders(Pane& p, HDC dc, const RECT& body) {
+    const int h = p.ColumnHeaderHeight();
+    if (!h) return;
+    HGDIOBJ old = p.headerFont ? SelectObject(dc, p.headerFont) : nullptr;
+    const RECT strip{body.left - p.RowHeaderWidth(), body.top - h, body.right, body.top};
+    FillColour(dc, strip, GetSysColor(COLOR_BTNFACE));
+    int x = body.left;
+    for (int c = p.firstColumn; c < p.model.Columns() && x < body.right; ++c) {
+        const RECT cell{x, body.top - h, std::min<LONG>(x + p.ColumnPixels(c), body.right), body.top};
+        FrameColour(dc, RECT{cell.left - 1, cell.top, cell.right, cell.bottom}, GetSysColor(COLOR_BTNSHADOW));
+        Text(dc, cell, p.model.ColumnAt(c).title, true);
+        x += p.ColumnPixels(c);
+    }
+    if (old) SelectObject(dc, old);
+}
+
+void PaintRowHeaders(Pane& p, HDC dc, const RECT& body) {
+    const int w = p.RowHeaderWidth();
+    if (!w) return;
+    const RECT strip{body.left - w, body.top, body.left, body.bottom};
+    FillColour(dc, strip, GetSysColor(COLOR_BTNFACE));
+    const int rowPixels = p.RowPixels();
+    for (int r = p.firstRow, y = body.top; r < p.model.Rows() && y < body.bottom; ++r, y += rowPixels) {
+        const RECT cell{body.left - w, y, body.left, y + rowPixels};
+        FrameColour(dc, cell, RGB(0, 0, 0));
+        if (r == p.model.row) {
+            // A small mark beside the current row.
+            const int mid = (cell.top + cell.bottom) / 2;
+            FillColour(dc, RECT{cell.left + w / 3, mid - 3, cell.left + w / 3 + 4, mid + 3}, RGB(0, 0, 0));
+        }
+    }
+}
+
+void PaintCells(Pane& p, HDC dc, const RECT& body) {
+    HGDIOBJ old = p.cellFont ? SelectObject(dc, p.cellFont) : nullptr;
+    const COLORREF line = GetSysColor(COLOR_BTNFACE);
+    const int rowPixels = p.RowPixels();
+    for (int r = p.firstRow, y = body.top; r < p.model.Rows() && y < body.bottom; ++r, y += rowPixels) {
+        int x = body.left;
+        for (int c = p.firstColumn; c < p.model.Columns() && x < body.right; ++c) {
+            const int w = p.ColumnPixels(c);
+            const RECT cell{x, y, std::min<LONG>(x + w, body.right), std::min<LONG>(y + rowPixels, body.bottom)};
+            FrameColour(dc, RECT{cell.left - 1, cell.top - 1, x + w, y + rowPixels}, line);
+            const bool underEditor = p.activeEditor && c == p.editColumn && r == p.editRow;
+            if (!underEditor) {
+                SetTextColor(dc, p.model.Editable(c, r) ? GetSysColor(COLOR_WINDOWTEXT) : GetSysColor(COLOR_GRAYTEXT));
+                Text(dc, cell, p.model.Text(c, r), false);
+            }
+            x += w;
+        }
+    }
+    if (old) SelectObject(dc, old);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+}
+
+void PaintCurrentFrame(Pane& p, HDC dc) {
+    if (p.printing || !p.model.HasCurrent()) return;
+    RECT cell = p.CellRect(p.model.column, p.model.row);
+    if (cell.right <= cell.left) return;
+    const bool focused = GetFocus() == p.window || IsChild(p.window, GetFocus());
+    FrameColour(dc, RECT{cell.left - 1, cell.top - 1, cell.right, cell.bottom}, focused ? RGB(0, 0, 0) : RGB(128, 128, 128));
+    if (focused) FrameColour(dc, RECT{cell.left, cell.top, cell.right - 1, cell.bottom - 1}, RGB(0, 0, 0));
+}
+
+}  // namespace
+
+void PaintInto(Pane& p, HDC dc, const RECT& area) {
+    const RECT body = p.BodyRect();
+    FillColour(dc, area, GetSysColor(COLOR_BTNFACE));
+    FillColour(dc, body, GetSysColor(COLOR_WINDOW));
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    PaintColumnHeaders(p, dc, body);
+    PaintRowHeaders(p, dc, body);
+    PaintCells(p, dc, body);
+    PaintCurrentFrame(p, dc);
+    SetBkMode(dc, oldMode);
+}
+
+void Paint(Pane& p) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(p.window, &ps);
+    if (dc) {
+        RECT client{};
+        GetClientRect(p.window, &client);
+        PaintInto(p, dc, client);
+    }
+    EndPaint(p.window, &ps);
+}
+
+void InvalidateCell(Pane& p, int c, int r) {
+    RECT cell = p.CellRect(c, r);
+    if (cell.right <= cell.left) return;
+    InflateRect(&cell, 2, 2);
+    InvalidateRect(p.window, &cell, FALSE);
+    // The row header marks the current row.
+    if (p.RowHeaderWidth()) {
+        RECT mark{0, cell.top, p.BodyRect().left, cell.bottom};
+        InvalidateRect(p.window, &mark, FALSE);
+    }
+}
+
+SIZE TextExtentTwips(Pane& p, bool cell, const char* text) {
+    SIZE s{};
+    if (!text) return s;
+    HDC dc = GetDC(p.window);
+    if (!dc) return s;
+    HFONT font = cell ? p.cellFont : p.headerFont;
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    GetTextExtentPoint32A(dc, text, static_cast<int>(std::char_traits<char>::length(text)), &s);
+    if (old) SelectObject(dc, old);
+    ReleaseDC(p.window, dc);
+    s.cx *= p.twipsPerPixel;
+    s.cy *= p.twipsPerPixel;
+    return s;
+}
+
+}  // namespace tvgrid

@@ -1,0 +1,91 @@
+// The state of one grid control window (window long 0): its rows and
+// columns, fonts, scroll position, and the editor open over a cell.
+#pragma once
+
+#include <string>
+
+#include "platform/win_types.h"
+#include "tv_grid_model.h"
+
+namespace tvgrid {
+
+struct Pane {
+    explicit Pane(HWND w, DWORD s);
+    ~Pane();
+    Pane(const Pane&) = delete;
+    Pane& operator=(const Pane&) = delete;
+
+    HWND window;
+    DWORD style;
+    Model model;
+    int twipsPerPixel = 15;  // 1440 / LOGPIXELSX of the screen
+    int rowHeightTwips = 0;  // 0 until the first row fixes it
+    HFONT headerFont = nullptr, cellFont = nullptr;
+    int firstColumn = 0, firstRow = 0;  // the first shown cell
+
+    // The editor open over a cell: the grid's own edit line or a column's
+    // attached window. Its text is stored in the cell as it changes.
+    HWND ownEdit = nullptr;
+    HWND activeEditor = nullptr;
+    int editColumn = -1, editRow = -1;
+    bool fillingEditor = false;  // the grid itself is setting the editor's text
+    bool tabByKey = false;       // the last Tab came as a key
+
+    // While printing, the grid is laid out over this area of the page.
+    bool printing = false;
+    RECT printArea{};
+
+    // Geometry, in pixels of the client area.
+    int RowPixels() const;
+    int ColumnPixels(int c) const;
+    int RowHeaderWidth() const;
+    int ColumnHeaderHeight() const;
+    int FrameOffset() const { return (style & kFramed) ? 6 : 0; }
+    RECT BodyRect() const;
+    // The cell's rectangle; empty when it is scrolled out of the body.
+    RECT CellRect(int c, int r) const;
+    bool HitCell(POINT p, int* c, int* r) const;
+    int VisibleRows() const;
+    void ScrollIntoView(int c, int r);
+
+    static constexpr DWORD kFramed = 0x1000;
+};
+
+Pane* PaneOf(HWND window);
+
+// Editing (tv_grid_edit.cpp).
+// Opens the column's editor over the current cell (with `typed` handed to
+// it as the first key); false for a cell that may not be edited.
+bool OpenEditor(Pane& p, WPARAM typed);
+// Hides the editor; its text is already in the cell.
+void CloseEditor(Pane& p);
+// Closes the editor when the current cell is no longer the one it edits
+// (the parent moved it with messages while answering a notification).
+void SyncEditor(Pane& p);
+void PlaceEditor(Pane& p);
+void AttachEditor(Pane& p, WPARAM kind, HWND editor);
+// What the grid does with a typed character: Tab asks the parent and
+// moves, Escape closes the editor and tells the parent, others type.
+LRESULT HandleChar(Pane& p, WPARAM key, bool fromEditor);
+// Tab as a key (dialogs keep its character): the move, once.
+LRESULT TabKeyDown(Pane& p, bool fromEditor);
+// True for the Tab character that follows a Tab key already handled.
+bool TabCharAfterKeyDown(Pane& p, WPARAM key);
+// Arrow keys move the current cell; F2 edits it.
+LRESULT HandleVirtualKey(Pane& p, WPARAM key, bool fromEditor);
+// Moves the current cell as the user did: the parent is told (4096) and a
+// zero answer puts the cell back. True when the move stands.
+bool UserMove(Pane& p, int c, int r);
+void OnEditorCommand(Pane& p, WPARAM wParam, LPARAM lParam);
+
+// Painting (tv_grid_paint.cpp).
+void Paint(Pane& p);
+void PaintInto(Pane& p, HDC dc, const RECT& area);
+void InvalidateCell(Pane& p, int c, int r);
+// Printing (message 1148): one page per screenful of rows with title, date
+// and page number.
+LRESULT PrintGrid(Pane& p, HDC dc, const char* title);
+// The font's text extent of `text` in twips.
+SIZE TextExtentTwips(Pane& p, bool cellFont, const char* text);
+
+}  // namespace tvgrid

@@ -370,6 +370,7 @@
 #define IDS_FIND_NAME_ALL_RECORDS 9686
 #define IDS_FIND_NAME_CURRENT 9687
 // Requests refused by the engine's parser, a taken find name.
+#define IDS_MSG_FIND_NOTHING_FOUND 33008
 #define IDS_MSG_FIND_QUOTE_OPEN 33010
 #define IDS_MSG_FIND_NAME_QUOTE_OPEN 33011
 #define IDS_MSG_FIND_CLOSE_MISSING 33012

@@ -12,6 +12,7 @@
 #include "find_mode.h"
 #include "find_record.h"
 #include "find_run.h"
+#include "fieldedit/field_edit.h"
 #include "formats/display_format.h"
 #include "layout/layouts.h"
 #include "marks.h"
@@ -226,6 +227,10 @@ int ViewRevertRecord() {
     views::ViewInstance* v = CurrentInstance();
     BrowseState* b = CurrentBrowse();
     if (!v || !b) return 0;
+    // The text in the field being edited goes with the rest of the edit:
+    // it is neither checked nor stored first, so a value the field refuses
+    // cannot keep the user from reverting.
+    views::ViewCancelFieldEdit();
     ViewRefreshRecord(0, 0);
     if (v->mode & views::kViewModeFind) {
         finds::Services().SetFindMode(false);

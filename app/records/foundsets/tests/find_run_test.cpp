@@ -129,6 +129,9 @@ TEST_F(FoundSets, NothingFoundKeepsTheOldSetAndNoLeavesFindMode) {
     EXPECT_EQ(no.findModeFind, 0);
     ASSERT_EQ(no.messages.size(), 1u);
     EXPECT_EQ(no.messages[0].first, foundsets::kNothingFound);
+    char question[256] = {};
+    EXPECT_GT(LoadStringA(app::App().resources, foundsets::kNothingFound, question, sizeof question), 0)
+        << "the question has no text in the language bundle";
     EXPECT_EQ(state_->foundSet, before);
     InstallServices(&view_);
     FindRelease(doc_, some);

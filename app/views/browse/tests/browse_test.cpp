@@ -258,6 +258,17 @@ struct StandInField {
     }
 };
 
+// A stand-in field object on the layout's root panel (0 when refused).
+uint16_t PlaceStandInField(views::LayoutRecord* layout) {
+    views::ObjSlot templ;
+    views::ObjInitSlot(&templ);
+    templ.proc = &StandInField::Proc;
+    templ.rect = views::LRect{0, 0, 16000, 4000};
+    StandInField::edits.clear();
+    return views::ObjCreateFromTemplate(layout, &templ, views::kCreateUnregistered,
+                                        views::PartRef{views::kPartPanel, layout->root});
+}
+
 TEST_F(BrowseTest, EndingTheFieldEditRaisesItsEventsOrKeepsARefusedEdit) {
     static std::vector<std::pair<uint16_t, int>> events;
     events.clear();
@@ -267,15 +278,9 @@ TEST_F(BrowseTest, EndingTheFieldEditRaisesItsEventsOrKeepsARefusedEdit) {
     };
     views::InstallPaneServices(pane);
     auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
-    views::ObjSlot templ;
-    views::ObjInitSlot(&templ);
-    templ.proc = &StandInField::Proc;
-    templ.rect = views::LRect{0, 0, 16000, 4000};
-    const uint16_t object =
-        views::ObjCreateFromTemplate(layout, &templ, views::kCreateUnregistered, views::PartRef{views::kPartPanel, layout->root});
+    const uint16_t object = PlaceStandInField(layout);
     ASSERT_NE(object, 0);
     StandInField::field = Id("CITY");
-    StandInField::edits.clear();
 
     StandInField::refuse = true;
     view_->fieldInEdit = object;
@@ -293,6 +298,27 @@ TEST_F(BrowseTest, EndingTheFieldEditRaisesItsEventsOrKeepsARefusedEdit) {
     EXPECT_EQ(Read().front(), "1|Person 01|Denver|35") << "not written before the record is left";
     EXPECT_EQ(browse::ViewNextRecord(), 1);
     EXPECT_EQ(Read().front(), "1|Person 01|Quito|35");
+    views::ObjRemoveFromLayout(layout, object, false, true);
+}
+
+// Escape while the field in edit holds a text the field refuses (a number
+// too wide, say): the whole edit is dropped without that text being checked
+// or stored first, so the refusal cannot hold the user in the record.
+TEST_F(BrowseTest, RevertingDropsATextTheFieldInEditRefuses) {
+    auto* layout = static_cast<views::LayoutRecord*>(app::CurrentView().layout);
+    const uint16_t object = PlaceStandInField(layout);
+    ASSERT_NE(object, 0);
+    StandInField::field = Id("CITY");
+    int flags = 0;
+    ASSERT_EQ(editing::FldSetText(browse::CurrentRow(), Id("AGE"), "77", &flags), 1);
+    StandInField::refuse = true;
+    view_->fieldInEdit = object;
+    EXPECT_EQ(browse::ViewRevertRecord(), 1);
+    StandInField::refuse = false;
+    EXPECT_EQ(view_->fieldInEdit, 0) << "the field is no longer in edit";
+    for (WPARAM w : StandInField::edits) EXPECT_NE(w & 0x1004, 0x4u) << "the refused text was offered for storing";
+    ASSERT_EQ(browse::ViewNextRecord(), 1) << "reverting left the record held";
+    EXPECT_EQ(Read().front(), "1|Person 01|Denver|35") << "the reverted age was written";
     views::ObjRemoveFromLayout(layout, object, false, true);
 }
 

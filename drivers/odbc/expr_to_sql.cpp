@@ -767,8 +767,10 @@ private:
                 return one(a[0].text + "=" + a[1].text, kValueBoolean);
             }
             case 70:
-                if (count != 2 || !MaskHolds(kString, SQL_FN_STR_SOUNDEX)) return kErrNotTranslatable;
-                return one("({ fn SOUNDEX(" + a[0].text + ")}={ fn SOUNDEX(" + a[1].text + ")})", kValueBoolean);
+                // The engine's sound keys cover the whole text by the language's
+                // letter groups; SOUNDEX keeps four characters of the first
+                // word ("Robert Smith" and "Rupert Jones" alike): never pushed.
+                return kErrNotTranslatable;
             case 81: {
                 Operand o = a[0];
                 if (const int e = MakeTime(o); e != kOk) return e;

@@ -83,6 +83,8 @@ TEST(ExprToSql, OperatorsConstantsAndFunctions) {
         "((\"NAME\" LIKE '50!%!_!!%' ESCAPE '!' AND NOT \"NAME\" IS NULL))");
     add(Code(true).Field(1, 1).Field(1, 1).Op(kNext).Function(39, 2), kErrNotTranslatable, "");
     add(Code(true).Field(1, 1).Function(24, 1), 0, "((\"NAME\" IS NULL OR \"NAME\"=''))");
+    // Sounds-like is the engine's own, also where the source has SOUNDEX.
+    add(Code(true).Field(1, 1).Text("Smith").Function(70, 2), kErrNotTranslatable, "");
     add(Code(false).Field(0, 2).Number(1).Op(kLess).Field(0, 2).Number(5).Op(2).Op(kOr).Op(18).Op(kNot), 0,
         "(not ((\"AMOUNT\"<1 OR \"AMOUNT\" IS NULL) or (\"AMOUNT\">5 AND NOT \"AMOUNT\" IS NULL)))");
     add(Code(false).Field(0, 2).Function(0, 1).Number(3).Op(kLess), 0, "({fn ABS(\"AMOUNT\")}<3)");

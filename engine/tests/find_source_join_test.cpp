@@ -134,6 +134,22 @@ protected:
         return doc_->AddOpenTable(h, name, sqlite_, name);
     }
 
+    // Runs the find on table `main` to its end; the sort file of its entries.
+    uint32_t Execute(EngineFind*& f, const ExpressionList* sortList, uint32_t entrySize, int* strategy, uint16_t main,
+                     FindResult** result) {
+        uint32_t sortNumber = 0;
+        EXPECT_EQ(api().FndExecStart(&f, result, nullptr, nullptr, entrySize, &sortNumber, sortList, nullptr, nullptr,
+                                     strategy, main, doc_->doc()),
+                  0);
+        int more = 0;
+        for (int calls = 0;
+             (more = api().FndExecMore(*result, nullptr, nullptr, nullptr, 0, nullptr, doc_->doc())) == 0 && calls < 1000;
+             ++calls) {
+        }
+        EXPECT_EQ(more, kFindMoreDone);
+        return sortNumber;
+    }
+
     // The numbers in field `field` of the found records of `main` (0: the
     // customers), in the order found; with `keys`, each entry's sort key (a
     // number) instead.
@@ -144,16 +160,7 @@ protected:
         const uint32_t idSize = h->recordIdSize;
         const uint32_t entrySize = idSize + (sortList ? api().exprSizeS(sortList) : 0);
         FindResult* result = nullptr;
-        uint32_t sortNumber = 0;
-        EXPECT_EQ(api().FndExecStart(&f, &result, nullptr, nullptr, entrySize, &sortNumber, sortList, nullptr,
-                                     nullptr, strategy, main, doc_->doc()),
-                  0);
-        int more = 0;
-        for (int calls = 0; (more = api().FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr, doc_->doc())) == 0 &&
-                            calls < 1000;
-             ++calls) {
-        }
-        EXPECT_EQ(more, kFindMoreDone);
+        const uint32_t sortNumber = Execute(f, sortList, entrySize, strategy, main, &result);
         std::vector<std::string> cids;
         std::vector<uint8_t> entry(entrySize), image(h->recordSize + 256);
         const uint32_t cid = doc_->FieldIndex(main, field);
@@ -206,17 +213,8 @@ protected:
         const uint32_t idSize = h->recordIdSize;
         const uint32_t entrySize = idSize + api().exprSizeS(sortList);
         FindResult* result = nullptr;
-        uint32_t sortNumber = 0;
         EngineFind* f = RequestsOf(api(), *doc_, {{{names, "nid", ">0"}}});
-        EXPECT_EQ(api().FndExecStart(&f, &result, nullptr, nullptr, entrySize, &sortNumber, sortList, nullptr, nullptr,
-                                     strategy, names, doc_->doc()),
-                  0);
-        int more = 0;
-        for (int calls = 0; (more = api().FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr, doc_->doc())) == 0 &&
-                            calls < 1000;
-             ++calls) {
-        }
-        EXPECT_EQ(more, kFindMoreDone);
+        const uint32_t sortNumber = Execute(f, sortList, entrySize, strategy, names, &result);
         std::vector<std::string> keys;
         std::vector<uint8_t> entry(entrySize + 16, 0xAA), image(h->recordSize + 256);
         const uint32_t name = doc_->FieldIndex(names, "name");

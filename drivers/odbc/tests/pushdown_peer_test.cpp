@@ -120,6 +120,20 @@ protected:
         for (const std::string& id : ids) out += (out.empty() ? "" : ",") + id;
         return out;
     }
+    // Opens table `name` as the one Find and Read work on; the table it
+    // replaces (null when the open fails) comes back with SwapBack.
+    OdbcTableRecord* SwapIn(const char* name) {
+        OdbcTableRecord* opened = nullptr;
+        SlotWord flags[2] = {};
+        EXPECT_EQ(OpenTable(login->connection, name, &opened, flags, 0), 0) << TakeLastErrorText();
+        if (!opened) return nullptr;
+        std::swap(opened, table);
+        return opened;
+    }
+    void SwapBack(OdbcTableRecord* replaced) {
+        std::swap(replaced, table);
+        CloseTable(replaced);
+    }
     // The ids (ascending) of the records of `table` for which the engine's
     // own formula evaluator, started as the engine starts it, finds `code`.
     std::string EngineFinds(Code code) {
@@ -248,10 +262,8 @@ TEST_P(PushDown, CaselessFindsGiveTheEnginesRecords) {
          " VALUES (1,'Zed'),(2,'zed'),(3,'ZED'),(4,'Zürich'),(5,'ZÜRICH'),(6,'zürich'),(7,'Émile'),(8,'émile'),"
          "(9,'emile'),(10,'Straße'),(11,'STRASSE'),(12,'a_b'),(13,'A_B'),(14,'€uro'),(15,'€URO'),(16,NULL),"
          "(17,''),(18,'[x]'),(19,'Xy'),(20,'ªb');");
-    OdbcTableRecord* words = nullptr;
-    SlotWord flags[2] = {};
-    ASSERT_EQ(OpenTable(login->connection, "words", &words, flags, 0), 0) << TakeLastErrorText();
-    std::swap(words, table);  // Find and Read work on `table`
+    OdbcTableRecord* people = SwapIn("words");
+    ASSERT_NE(people, nullptr);
     struct Case {
         Code code;
         bool pushedOnSqlite;  // PostgreSQL has UCASE: every match is pushed there
@@ -288,8 +300,7 @@ TEST_P(PushDown, CaselessFindsGiveTheEnginesRecords) {
         EXPECT_EQ(status, 0) << &c - cases.data() << " " << expected;
         EXPECT_EQ(found, expected) << &c - cases.data();
     }
-    std::swap(words, table);
-    CloseTable(words);
+    SwapBack(people);
 }
 
 // Comma-separated ids in ascending order (a search of an index gives them in
@@ -316,11 +327,9 @@ TEST_P(PushDown, TextsStoredWithTrailingBlanksAreFoundAsTheEngineReadsThem) {
          " (id INTEGER PRIMARY KEY, name VARCHAR(20)); CREATE INDEX padded_name ON " + T("padded") +
          " (name); INSERT INTO " + T("padded") +
          " VALUES (1,'x'),(2,'x  '),(3,'x y'),(4,'x!'),(5,'X  '),(6,'xa'),(7,NULL),(8,'  '),(9,'w'),"
-         "(10,'x%  '),(11,'x_ '),(12,'xx '),(13,'a_b  '),(14,'axb'),(15,'x	'),(16,'x y  '),(17,'O''B ');");
-    OdbcTableRecord* padded = nullptr;
-    SlotWord flags[2] = {};
-    ASSERT_EQ(OpenTable(login->connection, "padded", &padded, flags, 0), 0) << TakeLastErrorText();
-    std::swap(padded, table);  // Find and Read work on `table`
+         "(10,'x%  '),(11,'x_ '),(12,'xx '),(13,'a_b  '),(14,'axb'),(15,'x\t'),(16,'x y  '),(17,'O''B ');");
+    OdbcTableRecord* people = SwapIn("padded");
+    ASSERT_NE(people, nullptr);
     const std::vector<Code> cases = {
         Code().Field(1, 2).Text("x").Op(8),
         Code().Field(1, 2).Text("x").Op(9),
@@ -360,8 +369,7 @@ TEST_P(PushDown, TextsStoredWithTrailingBlanksAreFoundAsTheEngineReadsThem) {
         EXPECT_NE(plan.find("INDEX padded_name"), std::string::npos) << where << "\n" << plan;
         EXPECT_EQ(plan.find("SCAN"), std::string::npos) << where << "\n" << plan;
     }
-    std::swap(padded, table);
-    CloseTable(padded);
+    SwapBack(people);
 }
 
 TEST_P(PushDown, GroupsOfConditionsAndRefusals) {

@@ -106,94 +106,92 @@ TEST(ExprToSql, OperatorsConstantsAndFunctions) {
     EXPECT_EQ(sql, "(\"AMOUNT\"+1)");
 }
 
+// Three sources: one with UCASE and RTRIM, SQLite without them, another without.
+struct Dialects {
+    SqlDialect full = Dialect(), sqlite = Dialect(), other = Dialect();
+    Dialects() {
+        sqlite.stringFunctions = other.stringFunctions = SQL_FN_STR_LENGTH;
+        sqlite.product.dbmsName = "SQLite";
+        other.product.dbmsName = "Other";
+    }
+};
+
+struct DialectCase {
+    const SqlDialect* dialect;
+    Code code;
+    int status;
+    std::string sql;
+};
+
+void ExpectTranslations(const std::vector<DialectCase>& cases) {
+    for (const DialectCase& c : cases) {
+        Code code = c.code;
+        std::string sql;
+        EXPECT_EQ(Translate(*c.dialect, code.End(), sql), c.status) << &c - cases.data() << " " << c.sql;
+        EXPECT_EQ(sql, c.sql) << &c - cases.data();
+    }
+}
+
 // Case-less text matches: UCASE where the source has it; SQLite's upper()
 // only for constants whose letters outside ASCII have no other case; never
 // an ordering.
 TEST(ExprToSql, CaselessTextForms) {
-    SqlDialect ucase = Dialect(), sqlite = Dialect(), other = Dialect();
-    sqlite.stringFunctions = other.stringFunctions = SQL_FN_STR_LENGTH;
-    sqlite.product.dbmsName = "SQLite";
-    other.product.dbmsName = "Other";
-    struct Case {
-        const SqlDialect* dialect;
-        Code code;
-        int status;
-        std::string sql;
-    };
-    const std::vector<Case> cases = {
-        {&ucase, Code(false).Field(1, 1).Text("zed").Op(kEq), 0,
+    const Dialects d;
+    const SqlDialect *ucase = &d.full, *sqlite = &d.sqlite, *other = &d.other;
+    ExpectTranslations({
+        {ucase, Code(false).Field(1, 1).Text("zed").Op(kEq), 0,
          "((({fn UCASE({fn RTRIM(\"NAME\")})}={fn UCASE('zed')}) AND NOT \"NAME\" IS NULL))"},
-        {&sqlite, Code(false).Field(1, 1).Text("O'Brien").Op(kEq), 0,
+        {sqlite, Code(false).Field(1, 1).Text("O'Brien").Op(kEq), 0,
          "(((upper(rtrim(\"NAME\"))=upper('O''Brien')) AND NOT \"NAME\" IS NULL))"},
-        {&sqlite, Code(false).Field(1, 1).Text("\x80 \xdf").Op(kEq), 0,
+        {sqlite, Code(false).Field(1, 1).Text("\x80 \xdf").Op(kEq), 0,
          "(((upper(rtrim(\"NAME\"))=upper('\x80 \xdf')) AND NOT \"NAME\" IS NULL))"},
-        {&sqlite, Code(false).Text("ab").Field(1, 1).Op(kNext).Function(39, 2), 0,
+        {sqlite, Code(false).Text("ab").Field(1, 1).Op(kNext).Function(39, 2), 0,
          "((upper(\"NAME\") LIKE upper('ab%') ESCAPE '!' AND NOT \"NAME\" IS NULL))"},
-        {&sqlite, Code(false).Field(1, 1).Text("Z\xfc").Op(kEq), kErrNotTranslatable, ""},  // u umlaut
-        {&sqlite, Code(false).Field(1, 1).Text("\xff").Function(27, 2), kErrNotTranslatable, ""},
-        {&sqlite, Code(false).Field(1, 1).Field(1, 1).Op(kEq), kErrNotTranslatable, ""},  // no constant
-        {&sqlite, Code(false).Field(1, 1).Text("b").Op(kLess), kErrNotTranslatable, ""},
-        {&ucase, Code(false).Field(1, 1).Text("b").Op(kLess), kErrNotTranslatable, ""},
-        {&other, Code(false).Field(1, 1).Text("b").Op(kEq), kErrNotTranslatable, ""},
+        {sqlite, Code(false).Field(1, 1).Text("Z\xfc").Op(kEq), kErrNotTranslatable, ""},  // u umlaut
+        {sqlite, Code(false).Field(1, 1).Text("\xff").Function(27, 2), kErrNotTranslatable, ""},
+        {sqlite, Code(false).Field(1, 1).Field(1, 1).Op(kEq), kErrNotTranslatable, ""},  // no constant
+        {sqlite, Code(false).Field(1, 1).Text("b").Op(kLess), kErrNotTranslatable, ""},
+        {ucase, Code(false).Field(1, 1).Text("b").Op(kLess), kErrNotTranslatable, ""},
+        {other, Code(false).Field(1, 1).Text("b").Op(kEq), kErrNotTranslatable, ""},
         // Texts as stored compare as they are, orderings too.
-        {&other, Code(true).Field(1, 1).Text("b").Op(kLess), 0, "((\"NAME\"<'b' OR \"NAME\" IS NULL))"},
-    };
-    for (const Case& c : cases) {
-        Code code = c.code;
-        std::string sql;
-        EXPECT_EQ(Translate(*c.dialect, code.End(), sql), c.status) << c.sql;
-        EXPECT_EQ(sql, c.sql);
-    }
+        {other, Code(true).Field(1, 1).Text("b").Op(kLess), 0, "((\"NAME\"<'b' OR \"NAME\" IS NULL))"},
+    });
 }
 
 // A text column compared with a text constant holds for the value without
 // the blanks stored after it, as the driver reads it; the plain comparison
 // stays in front for the column's index.
 TEST(ExprToSql, TrailingBlankForms) {
-    SqlDialect like = Dialect(), sqlite = Dialect(), other = Dialect();
-    sqlite.stringFunctions = other.stringFunctions = SQL_FN_STR_LENGTH;
-    sqlite.product.dbmsName = "SQLite";
-    other.product.dbmsName = "Other";
-    struct Case {
-        const SqlDialect* dialect;
-        Code code;
-        int status;
-        std::string sql;
-    };
-    const std::vector<Case> cases = {
-        {&like, Code(true).Field(1, 1).Text("a%b").Op(kEq), 0,
+    const Dialects d;
+    const SqlDialect *like = &d.full, *sqlite = &d.sqlite, *other = &d.other;
+    ExpectTranslations({
+        {like, Code(true).Field(1, 1).Text("a%b").Op(kEq), 0,
          "(((\"NAME\"='a%b' OR (\"NAME\" LIKE 'a!%b %' ESCAPE '!' AND {fn RTRIM(\"NAME\")}='a%b')) AND NOT \"NAME\" "
          "IS NULL))"},
-        {&sqlite, Code(true).Field(1, 1).Text("O'B").Op(kEq), 0,
+        {sqlite, Code(true).Field(1, 1).Text("O'B").Op(kEq), 0,
          "(((\"NAME\"='O''B' OR (\"NAME\">='O''B ' AND \"NAME\"<'O''B!' AND rtrim(\"NAME\")='O''B')) AND NOT "
          "\"NAME\" IS NULL))"},
-        {&sqlite, Code(true).Text("b").Field(1, 1).Op(kLess), 0,  // "b" < NAME
+        {sqlite, Code(true).Text("b").Field(1, 1).Op(kLess), 0,  // "b" < NAME
          "(((\"NAME\">'b' AND NOT (\"NAME\">='b ' AND \"NAME\"<'b!' AND rtrim(\"NAME\")='b')) AND NOT \"NAME\" IS "
          "NULL))"},
-        {&sqlite, Code(true).Field(1, 1).Text("b").Op(kLess), 0, "((\"NAME\"<'b' OR \"NAME\" IS NULL))"},
-        {&sqlite, Code(true).Field(1, 1).Text("b ").Op(kEq), 0, "((\"NAME\"='b ' AND NOT \"NAME\" IS NULL))"},
-        {&like, Code(false).Field(1, 1).Text("b").Op(kEq), 0,
+        {sqlite, Code(true).Field(1, 1).Text("b").Op(kLess), 0, "((\"NAME\"<'b' OR \"NAME\" IS NULL))"},
+        {sqlite, Code(true).Field(1, 1).Text("b ").Op(kEq), 0, "((\"NAME\"='b ' AND NOT \"NAME\" IS NULL))"},
+        {like, Code(false).Field(1, 1).Text("b").Op(kEq), 0,
          "((({fn UCASE({fn RTRIM(\"NAME\")})}={fn UCASE('b')}) AND NOT \"NAME\" IS NULL))"},
-        {&like, Code(true).Field(1, 1).Text("a*b").Function(27, 2), 0,
+        {like, Code(true).Field(1, 1).Text("a*b").Function(27, 2), 0,
          "(({fn UCASE({fn RTRIM(\"NAME\")})} LIKE {fn UCASE('a%b')} AND NOT \"NAME\" IS NULL))"},
-        {&like, Code(true).Field(1, 1).Text("a?*").Function(27, 2), 0,
+        {like, Code(true).Field(1, 1).Text("a?*").Function(27, 2), 0,
          "(({fn UCASE({fn RTRIM(\"NAME\")})} LIKE {fn UCASE('a_%')} AND NOT \"NAME\" IS NULL))"},
-        {&like, Code(true).Text("a ").Field(1, 1).Op(kNext).Function(39, 2), 0,
+        {like, Code(true).Text("a ").Field(1, 1).Op(kNext).Function(39, 2), 0,
          "(({fn RTRIM(\"NAME\")} LIKE 'a %' ESCAPE '!' AND NOT \"NAME\" IS NULL))"},
         // A source that cannot trim leaves these finds to the engine.
-        {&other, Code(true).Field(1, 1).Text("b").Op(kEq), kErrNotTranslatable, ""},
-        {&other, Code(true).Field(1, 1).Text("a*b").Function(27, 2), kErrNotTranslatable, ""},
+        {other, Code(true).Field(1, 1).Text("b").Op(kEq), kErrNotTranslatable, ""},
+        {other, Code(true).Field(1, 1).Text("a*b").Function(27, 2), kErrNotTranslatable, ""},
         // The wildcard match ignores case: SQLite's upper() where it folds alike.
-        {&sqlite, Code(true).Field(1, 1).Text("ab*").Function(27, 2), 0,
+        {sqlite, Code(true).Field(1, 1).Text("ab*").Function(27, 2), 0,
          "((upper(\"NAME\") LIKE upper('ab%') AND NOT \"NAME\" IS NULL))"},
-        {&other, Code(true).Field(1, 1).Text("ab*").Function(27, 2), kErrNotTranslatable, ""},
-    };
-    for (const Case& c : cases) {
-        Code code = c.code;
-        std::string sql;
-        EXPECT_EQ(Translate(*c.dialect, code.End(), sql), c.status) << &c - cases.data();
-        EXPECT_EQ(sql, c.sql) << &c - cases.data();
-    }
+        {other, Code(true).Field(1, 1).Text("ab*").Function(27, 2), kErrNotTranslatable, ""},
+    });
 }
 
 TEST(ExprToSql, ProductDateFormsAndRoom) {

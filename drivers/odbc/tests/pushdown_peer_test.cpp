@@ -359,6 +359,16 @@ TEST_P(PushDown, TextsStoredWithTrailingBlanksAreFoundAsTheEngineReadsThem) {
         EXPECT_EQ(status, 0) << &c - cases.data();
     }
     EXPECT_EQ(EngineFinds(cases[0]), "1,2");  // the padded row is the engine's too
+    // A key search for a text finds it as well, in key order.
+    ListOwner nameKey{Code().Field(1, 2).List(kValueText, 21)};
+    int32_t byName = 0;
+    ASSERT_EQ(Index(table, nameKey.list, &byName), 0);
+    for (const auto& [value, ids] : std::vector<std::pair<std::string, std::string>>{
+             {"x", "1,2"}, {"x y", "3,16"}, {"x_", "11"}, {"O'B", "17"}, {"x%", "10"}}) {
+        std::vector<uint8_t> key(22, 0);
+        std::memcpy(key.data() + 1, value.data(), value.size());
+        EXPECT_EQ(Ascending(Read(byName, key.data(), 0)), ids) << value;
+    }
     if (!GetParam()) {
         // The equal keeps the index: each half of the OR is a search of it.
         Code code = cases[0];

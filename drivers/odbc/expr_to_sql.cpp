@@ -51,12 +51,14 @@ size_t OpLength(const uint8_t* p) {
 
 struct Operand {
     Operand() = default;
-    Operand(std::string t, uint32_t ty, std::optional<std::string> c = std::nullopt)
+    Operand(std::string t, uint32_t ty) : text(std::move(t)), type(ty) {}
+    Operand(std::string t, uint32_t ty, std::optional<std::string> c)
         : text(std::move(t)), type(ty), constant(std::move(c)) {}
     std::string text;
     uint32_t type = kValueNumber;
     std::optional<std::string> constant;  // a text constant's own characters
     std::optional<std::string> nullTest;  // a field: the SQL that holds when it is blank
+    std::optional<std::string> textColumn;  // a text field's own column, not yet changed by anything
 };
 
 std::string Format(const char* format, const std::string& a) {
@@ -283,6 +285,7 @@ private:
         }
         Operand o{column, type};
         o.nullTest = plain + " IS NULL";
+        if (type == kValueText && column == plain) o.textColumn = plain;
         return Push(std::move(o));
     }
 
@@ -380,8 +383,8 @@ private:
     // engine. A source without the UCASE escape whose upper() folds the ASCII
     // letters alone (SQLite) matches the engine's case-less matching where a
     // constant holds no letter with another case outside ASCII.
-    int Caseless(Operand& l, Operand& r, bool ordering = false) const {
-        if (!caseless_ || l.type != kValueText || r.type != kValueText) return kOk;
+    int Caseless(Operand& l, Operand& r, bool ordering = false, bool always = false) const {
+        if ((!caseless_ && !always) || l.type != kValueText || r.type != kValueText) return kOk;
         if (ordering) return kErrNotTranslatable;
         if (d_.stringFunctions & SQL_FN_STR_UCASE) {
             l.text = "{fn UCASE(" + l.text + ")}";
@@ -484,16 +487,83 @@ private:
         Operand r = stack_.back();
         if (const int e = Coerce(l, r, full); e != kOk) return e;
         const std::string_view s = sign;
-        if (const int e = Caseless(l, r, s != "=" && s != "<>"); e != kOk) return e;
+        const bool ordering = s != "=" && s != "<>";
+        if (const std::optional<std::string> padded = PaddedComparison(l, r, s)) {
+            if (padded->empty()) return kErrNotTranslatable;
+            return Replace(2, {WithBlanks(l, r, sign, *padded), kValueBoolean, std::nullopt});
+        }
+        if (const int e = Caseless(l, r, ordering); e != kOk) return e;
         return Replace(2, {WithBlanks(l, r, sign), kValueBoolean, std::nullopt});
+    }
+
+    // ---- texts another program stored with blanks after them ----
+    // A text without its trailing blanks; empty when the source cannot say it.
+    std::string Rtrim(const std::string& text) const {
+        if (d_.stringFunctions & SQL_FN_STR_RTRIM) return "{fn RTRIM(" + text + ")}";
+        if (EqualNoCase(d_.product.dbmsName, "SQLite")) return "rtrim(" + text + ")";
+        return std::string();
+    }
+
+    // The driver reads texts without their trailing blanks, so the engine
+    // finds "x" where the source holds "x  ", which a plain = misses. A text
+    // column compared with a text constant is written so that it holds for
+    // the column's value without its trailing blanks, while the plain
+    // comparison stays in front for the source's index: the padded values all
+    // begin with the constant and a blank, found by a key range where the
+    // source orders texts byte by byte (SQLite), else by LIKE, and checked
+    // whole with RTRIM. Nothing when no comparison of a column with a
+    // constant is asked for; an empty text when the source cannot write it.
+    std::optional<std::string> PaddedComparison(Operand& l, Operand& r, std::string_view sign) const {
+        if (l.type != kValueText || r.type != kValueText) return std::nullopt;
+        const bool columnLeft = l.textColumn && r.constant;
+        if (!columnLeft && !(r.textColumn && l.constant)) return std::nullopt;
+        const Operand& column = columnLeft ? l : r;
+        const std::string& value = *(columnLeft ? r.constant : l.constant);
+        // A constant with blanks of its own or none at all keeps the plain form.
+        if (value.empty() || value.back() == ' ') return std::nullopt;
+        // The sign as seen from the column.
+        std::string_view op = sign;
+        if (!columnLeft) op = op == "<" ? ">" : op == ">" ? "<" : op == "<=" ? ">=" : op == ">=" ? "<=" : op;
+        // ">=" and "<" give the same answer for the padded and the trimmed value.
+        if (op == ">=" || op == "<") return std::nullopt;
+        const std::string& c = *column.textColumn;
+        const std::string trimmed = Rtrim(c);
+        if (trimmed.empty()) return std::string();
+        if (caseless_) {
+            // Case-less orderings are the engine's; an equality loses the
+            // index to the case folding anyway.
+            if (op != "=" && op != "<>") return std::nullopt;
+            Operand a{trimmed, kValueText}, b{QuoteConstant(value), kValueText, value};
+            if (Caseless(a, b) != kOk) return std::string();
+            return "(" + a.text + (op == "=" ? "=" : "<>") + b.text + ")";
+        }
+        const std::string constant = QuoteConstant(value);
+        std::string tail;
+        if (EqualNoCase(d_.product.dbmsName, "SQLite")) {
+            tail = c + ">=" + QuoteConstant(value + " ") + " AND " + c + "<" + QuoteConstant(value + "!");
+        } else {
+            std::string escaped;
+            for (const char ch : value) {
+                if (ch == '%' || ch == '_' || ch == '!') escaped += '!';
+                escaped += ch;
+            }
+            tail = c + " LIKE " + QuoteConstant(escaped + " %") + " ESCAPE '!'";
+        }
+        tail = "(" + tail + " AND " + trimmed + "=" + constant + ")";
+        const std::string equal = "(" + c + "=" + constant + " OR " + tail + ")";
+        if (op == "=") return equal;
+        if (op == "<>") return "NOT " + equal;
+        if (op == "<=") return "(" + c + "<=" + constant + " OR " + tail + ")";
+        return "(" + c + ">" + constant + " AND NOT " + tail + ")";  // ">"
     }
 
     // The engine orders a blank before every value and its comparisons are
     // always true or false, where SQL finds NULL neither smaller nor equal
     // (and NOT of that unknown): a comparison over fields says what it gives
     // for a blank.
-    static std::string WithBlanks(const Operand& l, const Operand& r, const std::string& sign) {
-        const std::string compared = l.text + sign + r.text;
+    static std::string WithBlanks(const Operand& l, const Operand& r, const std::string& sign,
+                                  const std::string& written = std::string()) {
+        const std::string compared = written.empty() ? l.text + sign + r.text : written;
         if (!l.nullTest && !r.nullTest) return compared;
         const bool less = sign == "<" || sign == "<=" || sign == "<>";
         const bool greater = sign == ">" || sign == ">=" || sign == "<>";
@@ -575,6 +645,23 @@ private:
         return out;
     }
 
+    // The engine matches a pattern against the value without the blanks
+    // another program may have stored after it. Those blanks can change a
+    // match unless the pattern ends in % after a character they cannot
+    // stand for (not a blank, not _): any other pattern is matched against
+    // the column with RTRIM, which costs a plain prefix pattern its index.
+    int TrimUnlessPrefix(Operand& x, const std::string& pattern) const {
+        if (!x.textColumn) return kOk;
+        size_t end = pattern.size();
+        while (end > 0 && pattern[end - 1] == '%') --end;
+        if (end < pattern.size() && (end == 0 || (pattern[end - 1] != ' ' && pattern[end - 1] != '_'))) return kOk;
+        const std::string trimmed = Rtrim(x.text);
+        if (trimmed.empty()) return kErrNotTranslatable;
+        x.text = trimmed;
+        x.textColumn.reset();
+        return kOk;
+    }
+
     int Like(std::vector<Operand>& a) {
         Operand& x = a[0];
         Operand& pattern = a[1];
@@ -582,9 +669,11 @@ private:
         if (pattern.type != kValueText || !pattern.constant) return kErrNotTranslatable;
         const std::optional<std::string> like = LikePattern(*pattern.constant);
         if (!like) return kErrNotTranslatable;
+        if (const int e = TrimUnlessPrefix(x, *like); e != kOk) return e;
         if (const int e = MakeTextComparable(x); e != kOk) return e;
         pattern.text = QuoteConstant(*like);
-        if (const int e = Caseless(x, pattern); e != kOk) return e;
+        // The engine's wildcard match ignores case whatever the formula says.
+        if (const int e = Caseless(x, pattern, false, true); e != kOk) return e;
         const std::string matched = x.text + " LIKE " + pattern.text;
         return Replace(2, {x.nullTest ? "(" + matched + " AND NOT " + *x.nullTest + ")" : matched, kValueBoolean});
     }
@@ -601,6 +690,9 @@ private:
             if (ch == '%' || ch == '_' || ch == '!') escaped += '!';
             escaped += ch;
         }
+        // Only the prefix's own last blank can be stood for by stored blanks.
+        if (!prefix.constant->empty() && prefix.constant->back() == ' ')
+            if (const int e = TrimUnlessPrefix(x, " "); e != kOk) return e;
         prefix.text = QuoteConstant(escaped + "%");
         if (const int e = Caseless(x, prefix); e != kOk) return e;
         const std::string like = x.text + " LIKE " + prefix.text + " ESCAPE '!'";
@@ -675,8 +767,10 @@ private:
                 return one(a[0].text + "=" + a[1].text, kValueBoolean);
             }
             case 70:
-                if (count != 2 || !MaskHolds(kString, SQL_FN_STR_SOUNDEX)) return kErrNotTranslatable;
-                return one("({ fn SOUNDEX(" + a[0].text + ")}={ fn SOUNDEX(" + a[1].text + ")})", kValueBoolean);
+                // The engine's sound keys cover the whole text by the language's
+                // letter groups; SOUNDEX keeps four characters of the first
+                // word ("Robert Smith" and "Rupert Jones" alike): never pushed.
+                return kErrNotTranslatable;
             case 81: {
                 Operand o = a[0];
                 if (const int e = MakeTime(o); e != kOk) return e;

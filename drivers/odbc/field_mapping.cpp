@@ -198,8 +198,10 @@ ResultBinding ResultBindingOf(const FieldDescriptor* fields, size_t count, size_
         return {SQL_C_DOUBLE, 8};
     case kValueText: {
         const int t = SqlTypeOf(f);
-        return {t == SQL_BINARY || t == SQL_VARBINARY ? SQLSMALLINT(SQL_C_BINARY) : SQLSMALLINT(SQL_C_CHAR),
-                f.declaredLength + 1};
+        if (t == SQL_BINARY || t == SQL_VARBINARY) return {SQL_C_BINARY, f.declaredLength + 1};
+        // A source speaking UTF-8 takes up to four bytes for a character of
+        // the column's width; the value is cut to the width once converted.
+        return {SQL_C_CHAR, kUtf8BytesPerCharacter * f.declaredLength + 1};
     }
     case kValueDate:
         if (IsPairDate(fields, count, index) || types.date || types.timestamp) return {SQL_C_TIMESTAMP, 16};

@@ -72,6 +72,9 @@ struct StoredColumn {
 };
 StoredColumn StoredColumnOf(const FieldDescriptor* fields, size_t count, size_t index, const SourceTypes& types);
 
+// The most bytes a character takes in UTF-8.
+inline constexpr uint32_t kUtf8BytesPerCharacter = 4;
+
 // C type and value-area size a fetched field is bound with; size 0 means the
 // field is not bound (memo, picture).
 struct ResultBinding {

@@ -222,7 +222,7 @@ int StartList(OdbcTableRecord& t, SlotWord index, const ListQuery& q, const uint
         if (!key) return kErrBadArgument;
         where = KeyComparison(t, q.leading, key, 0);
         if (where.empty()) return kErrBadArgument;
-        if (const int r = KeyParameters(t, q.leading, key, parameters); r != kOk) return kErrBadArgument;
+        if (const int r = KeyParameters(t, q.leading, key, parameters, 0); r != kOk) return kErrBadArgument;
     }
     if (last) {
         std::string after;

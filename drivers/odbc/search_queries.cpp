@@ -74,6 +74,41 @@ const char* SignOf(int kind, bool ascending) {
     return ascending ? kSigns[kind] : kMirrored[kind];
 }
 
+// A text key compared for equality also finds the rows another program
+// stored with blanks after the value (the driver reads them without): a
+// second condition that still searches the column's index, a key range on
+// SQLite (which orders texts byte by byte), LIKE elsewhere, each checked
+// with RTRIM. Values that end in a blank or are empty keep the plain form.
+enum class PaddedKey { kPlain, kRange, kLike };
+
+PaddedKey PaddedKeyOf(const OdbcConnection& c, const FieldDescriptor& f, int kind, const uint8_t* value,
+                      uint32_t length) {
+    if (kind != 0 || f.valueType != kValueText || (value[0] & kBlankFlag)) return PaddedKey::kPlain;
+    const size_t n = strnlen(reinterpret_cast<const char*>(value + 1), length);
+    if (n == 0 || value[n] == ' ') return PaddedKey::kPlain;
+    const int t = SqlTypeOf(f);
+    if (t == SQL_BINARY || t == SQL_VARBINARY) return PaddedKey::kPlain;
+    if (EqualNoCase(SubjectOf(c).dbmsName, "SQLite")) return PaddedKey::kRange;
+    return (c.functionMasks[2] & SQL_FN_STR_RTRIM) ? PaddedKey::kLike : PaddedKey::kPlain;
+}
+
+std::string PaddedKeyText(PaddedKey form, const std::string& column) {
+    if (form == PaddedKey::kRange)
+        return "(" + column + "=? OR (" + column + ">=? AND " + column + "<? AND rtrim(" + column + ")=?))";
+    return "(" + column + "=? OR (" + column + " LIKE ? ESCAPE '!' AND {fn RTRIM(" + column + ")}=?))";
+}
+
+// The values the padded form binds after the value itself, in its order.
+std::vector<std::string> PaddedKeyValues(PaddedKey form, const std::string& value) {
+    if (form == PaddedKey::kRange) return {value + " ", value + "!", value};
+    std::string escaped;
+    for (const char ch : value) {
+        if (ch == '%' || ch == '_' || ch == '!') escaped += '!';
+        escaped += ch;
+    }
+    return {escaped + " %", value};
+}
+
 }  // namespace
 
 std::string FromList(const OdbcTableRecord& t, const PushDownQuery& q) {
@@ -271,6 +306,9 @@ std::string KeyComparison(const OdbcTableRecord& t, const std::vector<KeyPart>& 
             out += column + sign + " " + literal + " AND ";
         } else if (blank) {
             out += column + " IS NULL AND ";
+        } else if (const PaddedKey form = PaddedKeyOf(*t.connection, f, kind, values, p.valueLength);
+                   form != PaddedKey::kPlain) {
+            out += PaddedKeyText(form, column) + " AND ";
         } else {
             out += column + sign + "? AND ";
         }
@@ -281,7 +319,7 @@ std::string KeyComparison(const OdbcTableRecord& t, const std::vector<KeyPart>& 
 }
 
 int KeyParameters(const OdbcTableRecord& t, const std::vector<KeyPart>& parts, const uint8_t* values,
-                  std::vector<ParameterImage>& out) {
+                  std::vector<ParameterImage>& out, int kind) {
     const OdbcConnection& c = *t.connection;
     const SourceTypes types = SourceTypesOf(c);
     const ProductSubject product = SubjectOf(c);
@@ -308,6 +346,20 @@ int KeyParameters(const OdbcTableRecord& t, const std::vector<KeyPart>& parts, c
             if (const int r = EncodeParameter(s, types, kelvo, encoding, image); r != kOk) return r;
             if (image.bytes.empty()) image.bytes.push_back(0);
             out.push_back(std::move(image));
+            const PaddedKey form = PaddedKeyOf(c, f, kind, values, p.valueLength);
+            if (form != PaddedKey::kPlain) {
+                const std::string value(reinterpret_cast<const char*>(values + 1),
+                                        strnlen(reinterpret_cast<const char*>(values + 1), p.valueLength));
+                for (const std::string& more : PaddedKeyValues(form, value)) {
+                    s.value = more.c_str();
+                    s.valueLength = static_cast<uint32_t>(more.size() + 1);
+                    ParameterImage extra;
+                    if (const int r = EncodeParameter(s, types, kelvo, encoding, extra); r != kOk) return r;
+                    // Room for the pattern's own characters (the column's size may be less).
+                    extra.columnSize = std::max<SQLULEN>(extra.columnSize, extra.bytes.size());
+                    out.push_back(std::move(extra));
+                }
+            }
         }
         values += 1 + p.valueLength;
     }
@@ -415,7 +467,7 @@ VLMR_EXPORT int SeqSearchStart(OdbcTableRecord* t, SlotWord* cursorOut, SlotWord
             if (!keyValues) return kErrBadArgument;
             const std::string condition = KeyComparison(*t, parts, keyValues, comparison);
             if (condition.empty()) return kErrKeyNotWritten;
-            if (const int r = KeyParameters(*t, parts, keyValues, parameters); r != kOk) return r;
+            if (const int r = KeyParameters(*t, parts, keyValues, parameters, comparison); r != kOk) return r;
             // Found records come in key order, as the engine walks a key.
             text += " WHERE " + condition + " ORDER BY " + KeyOrderList(*t, parts, false);
         }

@@ -48,9 +48,10 @@ struct KeyPart {
 int KeyParts(const OdbcTableRecord& t, const ExpressionList* key, std::vector<KeyPart>& out);
 std::string KeyComparison(const OdbcTableRecord& t, const std::vector<KeyPart>& parts, const uint8_t* values,
                           int kind);
-// The parameter images of the marked parts, in order.
+// The parameter images of the marked parts, in order; `kind` is the
+// comparison KeyComparison wrote (-1: plain markers, one per part).
 int KeyParameters(const OdbcTableRecord& t, const std::vector<KeyPart>& parts, const uint8_t* values,
-                  std::vector<ParameterImage>& out);
+                  std::vector<ParameterImage>& out, int kind = -1);
 int BindParameterImages(std::vector<ParameterImage>& images, SQLHSTMT statement, int firstNumber);
 // "A, B DESC": forward, or backward (every direction turned).
 std::string KeyOrderList(const OdbcTableRecord& t, const std::vector<KeyPart>& parts, bool backward);

@@ -197,6 +197,9 @@ ResultValue ConvertResultValue(const FieldDescriptor* fields, size_t count, size
         if (t == SQL_BINARY || t == SQL_VARBINARY) n = indicator >= 0 ? std::min<size_t>(area, static_cast<size_t>(indicator)) : area;
         std::string raw = TrimText(bound, n, t);
         v.text = t == SQL_BINARY || t == SQL_VARBINARY ? raw : AnsiFromSourceText(raw, encoding, unmapped);
+        // A source that does not hold to the column's width (SQLite) gives
+        // no more than the field takes.
+        if (v.text.size() > f.declaredLength) v.text.resize(f.declaredLength);
         v.blank = v.text.empty();
         break;
     }

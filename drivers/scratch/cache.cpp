@@ -373,6 +373,20 @@ int MoveFieldDown(uint8_t* operands, void*) {
     return 0;
 }
 
+// exprFindFldS also takes each part's type and length from its code again,
+// where the caller's list may give a text part one byte more than its
+// field's width (the NUL). The entries the caller reads are sized by its own
+// list, so the copy keeps the caller's types and lengths.
+void KeepValueLengths(const ExpressionList* from, ExpressionList* to) {
+    const auto* source = reinterpret_cast<const uint8_t*>(from);
+    auto* target = reinterpret_cast<uint8_t*>(to);
+    const uint32_t parts = bytes::Get32(source + kListCountOffset);
+    for (uint32_t i = 0; i < parts; ++i) {
+        const uint32_t at = kListPartsOffset + i * kListPartSize + 4;  // type, then value length
+        std::memcpy(target + at, source + at, 8);
+    }
+}
+
 // Remembers the key expression of an index number the source gave out.
 int KeepKeyEntry(ScratchTable* t, int32_t number, const ExpressionList* key, bool moveFieldsDown) {
     uint8_t* compact = SortExprToSortExpr3(key);
@@ -382,6 +396,7 @@ int KeepKeyEntry(ScratchTable* t, int32_t number, const ExpressionList* key, boo
         exprDelS(copy);
         copy = nullptr;
     }
+    if (copy && moveFieldsDown) KeepValueLengths(key, copy);
     for (KeyEntry& k : t->keys)
         if (k.number == number) {
             if (k.expr) exprDelS(k.expr);

@@ -78,7 +78,15 @@ protected:
             "DROP TABLE IF EXISTS jcust; DROP TABLE IF EXISTS jorders; DROP TABLE IF EXISTS jitems;"
             "CREATE TABLE jcust (cid INTEGER PRIMARY KEY, name VARCHAR(12), city VARCHAR(12));"
             "CREATE TABLE jorders (oid INTEGER PRIMARY KEY, cid INTEGER, amount DOUBLE PRECISION);"
-            "CREATE TABLE jitems (iid INTEGER PRIMARY KEY, oid INTEGER, product VARCHAR(8));";
+            "CREATE TABLE jitems (iid INTEGER PRIMARY KEY, oid INTEGER, product VARCHAR(8));"
+            "DROP TABLE IF EXISTS jnames; CREATE TABLE jnames (nid INTEGER PRIMARY KEY, name VARCHAR(12));";
+        // Names of the column's full width, with letters beyond ASCII, with
+        // blanks another program stored after them, and one that is empty.
+        const char* names[] = {"abcdefghijkl", "Zoe", "\xc3\x89mile", "Zo\xc3\xa9 Lind", "\xc3\x85ngstr\xc3\xb6m",
+                               "trail  ", "trail!", "mmmmmmmmmmmm", "b", "", "Ab Cd Ef Gh", "zzzzzzzzzzz\xc3\xa9"};
+        int nid = 0;
+        for (const char* n : names)
+            sql += "INSERT INTO jnames VALUES (" + std::to_string(++nid) + ",'" + n + "');";
         const char* cities[] = {"Oslo", "Rome", "Lima"};
         const char* products[] = {"pen", "ink", "cap"};
         // Names run against the ids, so the sort order is not the id order.
@@ -126,6 +134,22 @@ protected:
         return doc_->AddOpenTable(h, name, sqlite_, name);
     }
 
+    // Runs the find on table `main` to its end; the sort file of its entries.
+    uint32_t Execute(EngineFind*& f, const ExpressionList* sortList, uint32_t entrySize, int* strategy, uint16_t main,
+                     FindResult** result) {
+        uint32_t sortNumber = 0;
+        EXPECT_EQ(api().FndExecStart(&f, result, nullptr, nullptr, entrySize, &sortNumber, sortList, nullptr, nullptr,
+                                     strategy, main, doc_->doc()),
+                  0);
+        int more = 0;
+        for (int calls = 0;
+             (more = api().FndExecMore(*result, nullptr, nullptr, nullptr, 0, nullptr, doc_->doc())) == 0 && calls < 1000;
+             ++calls) {
+        }
+        EXPECT_EQ(more, kFindMoreDone);
+        return sortNumber;
+    }
+
     // The numbers in field `field` of the found records of `main` (0: the
     // customers), in the order found; with `keys`, each entry's sort key (a
     // number) instead.
@@ -136,16 +160,7 @@ protected:
         const uint32_t idSize = h->recordIdSize;
         const uint32_t entrySize = idSize + (sortList ? api().exprSizeS(sortList) : 0);
         FindResult* result = nullptr;
-        uint32_t sortNumber = 0;
-        EXPECT_EQ(api().FndExecStart(&f, &result, nullptr, nullptr, entrySize, &sortNumber, sortList, nullptr,
-                                     nullptr, strategy, main, doc_->doc()),
-                  0);
-        int more = 0;
-        for (int calls = 0; (more = api().FndExecMore(result, nullptr, nullptr, nullptr, 0, nullptr, doc_->doc())) == 0 &&
-                            calls < 1000;
-             ++calls) {
-        }
-        EXPECT_EQ(more, kFindMoreDone);
+        const uint32_t sortNumber = Execute(f, sortList, entrySize, strategy, main, &result);
         std::vector<std::string> cids;
         std::vector<uint8_t> entry(entrySize), image(h->recordSize + 256);
         const uint32_t cid = doc_->FieldIndex(main, field);
@@ -179,6 +194,49 @@ protected:
             at = end + 1;
         }
         return out;
+    }
+
+    // The text keys of the entries of a one-table find on the names, sorted
+    // by name, in the order they come (code page 1252 as the engine holds
+    // text), and each entry's record read back by its id.
+    std::vector<std::string> SortedNameKeys(uint16_t names, bool ascending, std::vector<std::string>* readBack,
+                                            int* strategy) {
+        const uint16_t width = 12;
+        ExpressionList* sortList = nullptr;
+        EXPECT_EQ(api().exprCreateS(&sortList), 0);
+        uint8_t code[10] = {25, 21, kValueText};
+        const uint32_t fieldId = MakeFieldId(names, static_cast<uint16_t>(doc_->FieldIndex(names, "name") + 1));
+        std::memcpy(code + 3, &fieldId, 4);
+        std::memcpy(code + 7, &width, 2);
+        EXPECT_EQ(api().exprAddS(code, sizeof code, kValueText, width + 1u, ascending ? 1 : 0, &sortList), 0);
+        TableHandle* h = doc_->doc()->tables[names - 1]->engineTable;
+        const uint32_t idSize = h->recordIdSize;
+        const uint32_t entrySize = idSize + api().exprSizeS(sortList);
+        FindResult* result = nullptr;
+        EngineFind* f = RequestsOf(api(), *doc_, {{{names, "nid", ">0"}}});
+        const uint32_t sortNumber = Execute(f, sortList, entrySize, strategy, names, &result);
+        std::vector<std::string> keys;
+        std::vector<uint8_t> entry(entrySize + 16, 0xAA), image(h->recordSize + 256);
+        const uint32_t name = doc_->FieldIndex(names, "name");
+        for (uint32_t n = 1; api().ReadSort(sortNumber, n, entry.data()) == 0; ++n) {
+            // A key holds the text and its ending NUL within the part's length.
+            const char* key = reinterpret_cast<const char*>(entry.data() + idSize + 1);
+            EXPECT_TRUE(entry[idSize] == 0 || *key == 0) << "entry " << n << " is marked NULL";
+            EXPECT_LT(strnlen(key, width + 1u), width + 1u) << "entry " << n << " has no ending NUL";
+            EXPECT_EQ(entry[entrySize], 0xAA) << "entry " << n << " is longer than the sort file's";
+            keys.emplace_back(key, strnlen(key, width));
+            uint32_t one = 1;
+            EXPECT_EQ(api().XReadRecord(h, reinterpret_cast<SlotWord>(&one), reinterpret_cast<SlotWord>(entry.data()),
+                                        image.size(), reinterpret_cast<SlotWord>(image.data()), 0),
+                      0);
+            const void* v = api().DataBuffGetValuePtr(&h->fields[name], reinterpret_cast<RecordBuffer*>(image.data()));
+            readBack->push_back(v ? static_cast<const char*>(v) : "");  // an empty text reads as blank
+        }
+        api().exprDelS(sortList);
+        api().dsortFree(sortNumber);
+        api().FndResultFree(result);
+        api().FndFree(f);
+        return keys;
     }
 
     int sqlite_ = -1;
@@ -256,6 +314,43 @@ TEST_F(SourceJoins, SortedFindsComeInTheSourcesOrder) {
         ") ORDER BY cid DESC;"));
     EXPECT_GT(want.size(), 3u);
     EXPECT_EQ(got, want);
+}
+
+// Code page 1252 text as UTF-8 for the bytes the test uses (Latin-1 range).
+std::string Utf8Of(const std::string& ansi) {
+    std::string out;
+    for (const unsigned char c : ansi) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// A one-table find pushed to the source and sorted on a text field: every
+// entry carries the whole name as its key (full-width names, letters beyond
+// ASCII), in the source's own order, and names its own record.
+TEST_F(SourceJoins, TextSortKeysOfAPushedFindAreWhole) {
+    const uint16_t names = Add("jnames");
+    for (const bool ascending : {true, false}) {
+        std::vector<std::string> readBack;
+        int strategy = -1;
+        const std::vector<std::string> keys = SortedNameKeys(names, ascending, &readBack, &strategy);
+        EXPECT_EQ(strategy, kFindPushDown);
+        // The driver hands text on without the blanks stored after it.
+        const std::vector<std::string> want = Lines(SqliteQuery(
+            std::string("SELECT '[' || rtrim(name) || ']' FROM jnames WHERE nid > 0 ORDER BY name") +
+            (ascending ? ";" : " DESC;")));
+        ASSERT_EQ(want.size(), 12u);
+        std::vector<std::string> got, gotRecords;
+        for (const std::string& k : keys) got.push_back("[" + Utf8Of(k) + "]");
+        for (const std::string& r : readBack) gotRecords.push_back("[" + Utf8Of(r) + "]");
+        EXPECT_EQ(got, want) << (ascending ? "ascending" : "descending");
+        EXPECT_EQ(gotRecords, want) << (ascending ? "ascending" : "descending");
+    }
 }
 
 // A find on the orders alone, sorted by their customers' city: the source

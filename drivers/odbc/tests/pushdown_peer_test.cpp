@@ -36,6 +36,23 @@ struct ListOwner {
     }
 };
 
+struct WordRecord {
+    const OdbcTableRecord* table;
+    const uint8_t* record;
+};
+
+// A field of a record for the engine's own formula evaluator.
+int WordField(uint32_t fieldId, void* destination, uint32_t* blank, void* user) {
+    const auto* w = static_cast<const WordRecord*>(user);
+    const FieldDescriptor& f = w->table->head.fields[(fieldId & 0xFFFF) - 1];
+    const void* v = DataBuffGetValuePtr(&f, reinterpret_cast<RecordBuffer*>(const_cast<uint8_t*>(w->record)));
+    *blank = v ? 0 : 1;
+    void* target = *static_cast<void**>(destination);
+    if (f.valueType == kValueText) std::strcpy(static_cast<char*>(target), v ? static_cast<const char*>(v) : "");
+    else if (v) std::memcpy(target, v, 8);
+    return 0;
+}
+
 class PushDown : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
@@ -101,6 +118,55 @@ protected:
         SeqClose(table, cursor);
         std::string out;
         for (const std::string& id : ids) out += (out.empty() ? "" : ",") + id;
+        return out;
+    }
+    // Opens table `name` as the one Find and Read work on; the table it
+    // replaces (null when the open fails) comes back with SwapBack.
+    OdbcTableRecord* SwapIn(const char* name) {
+        OdbcTableRecord* opened = nullptr;
+        SlotWord flags[2] = {};
+        EXPECT_EQ(OpenTable(login->connection, name, &opened, flags, 0), 0) << TakeLastErrorText();
+        if (!opened) return nullptr;
+        std::swap(opened, table);
+        return opened;
+    }
+    void SwapBack(OdbcTableRecord* replaced) {
+        std::swap(replaced, table);
+        CloseTable(replaced);
+    }
+    // The ids (ascending) of the records of `table` for which the engine's
+    // own formula evaluator, started as the engine starts it, finds `code`.
+    std::string EngineFinds(Code code) {
+        static const int started = [] {
+            ExpressionSettingsRecord* settings = nullptr;
+            ExpressionCallbackTable* callbacks = nullptr;
+            return ExprInit(LoadLibraryA("QENGRSEN.DLL"), &settings, &callbacks, 1, "EN");
+        }();
+        EXPECT_EQ(started, 0);
+        std::vector<uint8_t> all(static_cast<size_t>(table->head.recordSize) * 64);
+        SlotWord cursor = 0;
+        int32_t count = -1;
+        EXPECT_EQ(SeqReadStart(table, &cursor, 0, &count, all.size(), reinterpret_cast<RecordBuffer*>(all.data())), 0);
+        SeqClose(table, cursor);
+        std::vector<int> ids;
+        const uint8_t* p = all.data();
+        code.End();
+        for (int32_t i = 0; i < count; ++i, p += bytes::Get32(p)) {
+            WordRecord record{table, p};
+            ExprResult result{};
+            if (exprEval(code.bytes.data(), &result, WordField, nullptr, &record) != 0 || result.blank || !result.value)
+                continue;
+            int16_t holds = 0;
+            std::memcpy(&holds, result.value, 2);
+            double id = 0;
+            std::memcpy(&id, DataBuffGetValuePtr(&table->head.fields[0], reinterpret_cast<RecordBuffer*>(
+                                                                              const_cast<uint8_t*>(p))),
+                        8);
+            if (holds) ids.push_back(static_cast<int>(id));
+        }
+        std::sort(ids.begin(), ids.end());
+        std::string out;
+        for (int id : ids) out += (out.empty() ? "" : ",") + std::to_string(id);
         return out;
     }
     // The tool's ids for a WHERE text, ordered by id.
@@ -185,23 +251,6 @@ TEST_P(PushDown, CaselessFindsFindAnyCase) {
     EXPECT_EQ(Find(Code(false).Text("OB").Field(1, 2).Op(19).Function(39, 2)), "2");
 }
 
-struct WordRecord {
-    const OdbcTableRecord* table;
-    const uint8_t* record;
-};
-
-// A field of a record for the engine's own formula evaluator.
-int WordField(uint32_t fieldId, void* destination, uint32_t* blank, void* user) {
-    const auto* w = static_cast<const WordRecord*>(user);
-    const FieldDescriptor& f = w->table->head.fields[(fieldId & 0xFFFF) - 1];
-    const void* v = DataBuffGetValuePtr(&f, reinterpret_cast<RecordBuffer*>(const_cast<uint8_t*>(w->record)));
-    *blank = v ? 0 : 1;
-    void* target = *static_cast<void**>(destination);
-    if (f.valueType == kValueText) std::strcpy(static_cast<char*>(target), v ? static_cast<const char*>(v) : "");
-    else if (v) std::memcpy(target, v, 8);
-    return 0;
-}
-
 // Texts found without regard to case, over mixed-case and accented values:
 // a pushed-down find gives the records the engine's own evaluation of the
 // same formula gives; a source that cannot match the engine's case folding
@@ -213,48 +262,8 @@ TEST_P(PushDown, CaselessFindsGiveTheEnginesRecords) {
          " VALUES (1,'Zed'),(2,'zed'),(3,'ZED'),(4,'Zürich'),(5,'ZÜRICH'),(6,'zürich'),(7,'Émile'),(8,'émile'),"
          "(9,'emile'),(10,'Straße'),(11,'STRASSE'),(12,'a_b'),(13,'A_B'),(14,'€uro'),(15,'€URO'),(16,NULL),"
          "(17,''),(18,'[x]'),(19,'Xy'),(20,'ªb');");
-    OdbcTableRecord* words = nullptr;
-    SlotWord flags[2] = {};
-    ASSERT_EQ(OpenTable(login->connection, "words", &words, flags, 0), 0) << TakeLastErrorText();
-    std::swap(words, table);  // Find and Read work on `table`
-    // The engine's formula evaluator, started as the engine starts it.
-    static const int started = [] {
-        ExpressionSettingsRecord* settings = nullptr;
-        ExpressionCallbackTable* callbacks = nullptr;
-        return ExprInit(LoadLibraryA("QENGRSEN.DLL"), &settings, &callbacks, 1, "EN");
-    }();
-    ASSERT_EQ(started, 0);
-
-    // Every record, and the ids the engine's evaluation finds among them.
-    std::vector<uint8_t> all(static_cast<size_t>(table->head.recordSize) * 64);
-    SlotWord cursor = 0;
-    int32_t count = -1;
-    ASSERT_EQ(SeqReadStart(table, &cursor, 0, &count, all.size(), reinterpret_cast<RecordBuffer*>(all.data())), 0);
-    ASSERT_EQ(count, 20);
-    SeqClose(table, cursor);
-    auto engineFinds = [&](Code code) {
-        std::vector<int> ids;
-        const uint8_t* p = all.data();
-        for (int32_t i = 0; i < count; ++i, p += bytes::Get32(p)) {
-            WordRecord record{table, p};
-            ExprResult result{};
-            if (exprEval(code.End(), &result, WordField, nullptr, &record) != 0 || result.blank || !result.value)
-                continue;
-            int16_t holds = 0;
-            std::memcpy(&holds, result.value, 2);
-            double id = 0;
-            std::memcpy(&id, DataBuffGetValuePtr(&table->head.fields[0], reinterpret_cast<RecordBuffer*>(
-                                                                              const_cast<uint8_t*>(p))),
-                        8);
-            if (holds) ids.push_back(static_cast<int>(id));
-            code.bytes.pop_back();
-        }
-        std::sort(ids.begin(), ids.end());
-        std::string out;
-        for (int id : ids) out += (out.empty() ? "" : ",") + std::to_string(id);
-        return out;
-    };
-
+    OdbcTableRecord* people = SwapIn("words");
+    ASSERT_NE(people, nullptr);
     struct Case {
         Code code;
         bool pushedOnSqlite;  // PostgreSQL has UCASE: every match is pushed there
@@ -280,7 +289,7 @@ TEST_P(PushDown, CaselessFindsGiveTheEnginesRecords) {
     };
     for (const Case& c : cases) {
         int status = 0;
-        const std::string expected = engineFinds(c.code);
+        const std::string expected = EngineFinds(c.code);
         Code code = c.code;
         const std::string found = Find(code, nullptr, &status);
         const bool ordering = c.code.bytes.back() == 2 || c.code.bytes.back() == 4;
@@ -291,8 +300,86 @@ TEST_P(PushDown, CaselessFindsGiveTheEnginesRecords) {
         EXPECT_EQ(status, 0) << &c - cases.data() << " " << expected;
         EXPECT_EQ(found, expected) << &c - cases.data();
     }
-    std::swap(words, table);
-    CloseTable(words);
+    SwapBack(people);
+}
+
+// Comma-separated ids in ascending order (a search of an index gives them in
+// the index's order).
+std::string Ascending(const std::string& ids) {
+    std::vector<int> v;
+    for (size_t at = 0; at < ids.size();) {
+        const size_t end = std::min(ids.find(',', at), ids.size());
+        v.push_back(std::stoi(ids.substr(at, end - at)));
+        at = end + 1;
+    }
+    std::sort(v.begin(), v.end());
+    std::string out;
+    for (int id : v) out += (out.empty() ? "" : ",") + std::to_string(id);
+    return out;
+}
+
+// Texts another program stored with blanks after them: the driver reads them
+// without, so the engine finds "x" where the source holds "x  ". Pushed
+// down, comparisons with a text find what the engine's own evaluation finds,
+// and on SQLite an equal still searches the column's index.
+TEST_P(PushDown, TextsStoredWithTrailingBlanksAreFoundAsTheEngineReadsThem) {
+    Tool("DROP TABLE IF EXISTS " + T("padded") + "; CREATE TABLE " + T("padded") +
+         " (id INTEGER PRIMARY KEY, name VARCHAR(20)); CREATE INDEX padded_name ON " + T("padded") +
+         " (name); INSERT INTO " + T("padded") +
+         " VALUES (1,'x'),(2,'x  '),(3,'x y'),(4,'x!'),(5,'X  '),(6,'xa'),(7,NULL),(8,'  '),(9,'w'),"
+         "(10,'x%  '),(11,'x_ '),(12,'xx '),(13,'a_b  '),(14,'axb'),(15,'x\t'),(16,'x y  '),(17,'O''B ');");
+    OdbcTableRecord* people = SwapIn("padded");
+    ASSERT_NE(people, nullptr);
+    const std::vector<Code> cases = {
+        Code().Field(1, 2).Text("x").Op(8),
+        Code().Field(1, 2).Text("x").Op(9),
+        Code().Field(1, 2).Text("x").Op(3),             // <=
+        Code().Field(1, 2).Text("x").Op(2),             // >
+        Code().Field(1, 2).Text("x").Op(4),             // >=
+        Code().Field(1, 2).Text("x").Op(1),             // <
+        Code().Text("x").Field(1, 2).Op(8),             // the constant in front
+        Code().Text("x").Field(1, 2).Op(1),             // "x" < name: name > "x"
+        Code().Text("x").Field(1, 2).Op(4),             // "x" >= name: name <= "x"
+        Code().Field(1, 2).Text("x y").Op(8),
+        Code().Field(1, 2).Text("x%").Op(8),
+        Code().Field(1, 2).Text("x_").Op(8),
+        Code().Field(1, 2).Text("O'B").Op(8),
+        Code().Field(1, 2).Text("x").Op(8).Op(18).Op(5),  // not (name = "x")
+        Code(false).Field(1, 2).Text("X").Op(8),
+        Code(false).Field(1, 2).Text("X").Op(9),
+        Code().Field(1, 2).Text("a?b").Function(27, 2),
+        Code().Field(1, 2).Text("x*").Function(27, 2),
+        Code().Text("x ").Field(1, 2).Op(19).Function(39, 2),
+    };
+    for (const Code& c : cases) {
+        int status = 0;
+        const std::string expected = EngineFinds(c);
+        Code code = c;
+        EXPECT_EQ(Ascending(Find(code, nullptr, &status)), expected) << &c - cases.data();
+        EXPECT_EQ(status, 0) << &c - cases.data();
+    }
+    EXPECT_EQ(EngineFinds(cases[0]), "1,2");  // the padded row is the engine's too
+    // A key search for a text finds it as well, in key order.
+    ListOwner nameKey{Code().Field(1, 2).List(kValueText, 21)};
+    int32_t byName = 0;
+    ASSERT_EQ(Index(table, nameKey.list, &byName), 0);
+    for (const auto& [value, ids] : std::vector<std::pair<std::string, std::string>>{
+             {"x", "1,2"}, {"x y", "3,16"}, {"x_", "11"}, {"O'B", "17"}, {"x%", "10"}}) {
+        std::vector<uint8_t> key(22, 0);
+        std::memcpy(key.data() + 1, value.data(), value.size());
+        EXPECT_EQ(Ascending(Read(byName, key.data(), 0)), ids) << value;
+    }
+    if (!GetParam()) {
+        // The equal keeps the index: each half of the OR is a search of it.
+        Code code = cases[0];
+        char where[512];
+        uint32_t size = sizeof where;
+        ASSERT_EQ(ExprToSqlSlot(login->connection, code.End(), where, &size, 1, "", &PeopleField, table), 0);
+        const std::string plan = Tool(std::string("EXPLAIN QUERY PLAN SELECT id FROM padded WHERE ") + where + ";");
+        EXPECT_NE(plan.find("INDEX padded_name"), std::string::npos) << where << "\n" << plan;
+        EXPECT_EQ(plan.find("SCAN"), std::string::npos) << where << "\n" << plan;
+    }
+    SwapBack(people);
 }
 
 TEST_P(PushDown, GroupsOfConditionsAndRefusals) {

@@ -46,7 +46,7 @@ SqlDialect Dialect(const std::string& product = "") {
     d.product.known = !product.empty();
     d.product.text = product;
     d.quote = "\"";
-    d.stringFunctions = SQL_FN_STR_UCASE | SQL_FN_STR_LENGTH | SQL_FN_STR_SOUNDEX;
+    d.stringFunctions = SQL_FN_STR_UCASE | SQL_FN_STR_LENGTH | SQL_FN_STR_SOUNDEX | SQL_FN_STR_RTRIM;
     d.numericFunctions = SQL_FN_NUM_ABS;
     return d;
 }
@@ -73,15 +73,18 @@ TEST(ExprToSql, OperatorsConstantsAndFunctions) {
     add(Code(false).Field(0, 2).Number(12).Op(kLess), 0, "((\"AMOUNT\"<12 OR \"AMOUNT\" IS NULL))");
     add(Code(false).Field(0, 2).Number(1234567).Op(kEq), 0, "((\"AMOUNT\"=1234567.0 AND NOT \"AMOUNT\" IS NULL))");
     // Texts compare without regard to case, as the engine compares them.
-    add(Code(false).Field(1, 1).Text("O'Brien").Op(kEq), 0, "(({fn UCASE(\"NAME\")}={fn UCASE('O''Brien')} AND NOT \"NAME\" IS NULL))");
-    add(Code(true).Field(1, 1).Text("'; DROP TABLE t; --").Op(kEq), 0, "((\"NAME\"='''; DROP TABLE t; --' AND NOT \"NAME\" IS NULL))");
-    add(Code(true).Field(1, 1).Text("abc*").Function(27, 2), 0, "((\"NAME\" LIKE 'abc%' AND NOT \"NAME\" IS NULL))");
-    add(Code(true).Field(1, 1).Text("a\\*b?c").Function(27, 2), 0, "((\"NAME\" LIKE 'a*b_c' AND NOT \"NAME\" IS NULL))");
+    add(Code(false).Field(1, 1).Text("O'Brien").Op(kEq), 0, "((({fn UCASE({fn RTRIM(\"NAME\")})}={fn UCASE('O''Brien')}) AND NOT \"NAME\" IS NULL))");
+    add(Code(true).Field(1, 1).Text("'; DROP TABLE t; --").Op(kEq), 0, "(((\"NAME\"='''; DROP TABLE t; --' OR (\"NAME\" LIKE '''; DROP TABLE t; -- %' ESCAPE '!' AND "
+        "{fn RTRIM(\"NAME\")}='''; DROP TABLE t; --')) AND NOT \"NAME\" IS NULL))");
+    add(Code(true).Field(1, 1).Text("abc*").Function(27, 2), 0, "(({fn UCASE(\"NAME\")} LIKE {fn UCASE('abc%')} AND NOT \"NAME\" IS NULL))");
+    add(Code(true).Field(1, 1).Text("a\\*b?c").Function(27, 2), 0, "(({fn UCASE({fn RTRIM(\"NAME\")})} LIKE {fn UCASE('a*b_c')} AND NOT \"NAME\" IS NULL))");
     add(Code(true).Field(1, 1).Text("50%*").Function(27, 2), kErrNotTranslatable, "");
     add(Code(true).Text("50%_!").Field(1, 1).Op(kNext).Function(39, 2), 0,
         "((\"NAME\" LIKE '50!%!_!!%' ESCAPE '!' AND NOT \"NAME\" IS NULL))");
     add(Code(true).Field(1, 1).Field(1, 1).Op(kNext).Function(39, 2), kErrNotTranslatable, "");
     add(Code(true).Field(1, 1).Function(24, 1), 0, "((\"NAME\" IS NULL OR \"NAME\"=''))");
+    // Sounds-like is the engine's own, also where the source has SOUNDEX.
+    add(Code(true).Field(1, 1).Text("Smith").Function(70, 2), kErrNotTranslatable, "");
     add(Code(false).Field(0, 2).Number(1).Op(kLess).Field(0, 2).Number(5).Op(2).Op(kOr).Op(18).Op(kNot), 0,
         "(not ((\"AMOUNT\"<1 OR \"AMOUNT\" IS NULL) or (\"AMOUNT\">5 AND NOT \"AMOUNT\" IS NULL)))");
     add(Code(false).Field(0, 2).Function(0, 1).Number(3).Op(kLess), 0, "({fn ABS(\"AMOUNT\")}<3)");
@@ -103,44 +106,92 @@ TEST(ExprToSql, OperatorsConstantsAndFunctions) {
     EXPECT_EQ(sql, "(\"AMOUNT\"+1)");
 }
 
+// Three sources: one with UCASE and RTRIM, SQLite without them, another without.
+struct Dialects {
+    SqlDialect full = Dialect(), sqlite = Dialect(), other = Dialect();
+    Dialects() {
+        sqlite.stringFunctions = other.stringFunctions = SQL_FN_STR_LENGTH;
+        sqlite.product.dbmsName = "SQLite";
+        other.product.dbmsName = "Other";
+    }
+};
+
+struct DialectCase {
+    const SqlDialect* dialect;
+    Code code;
+    int status;
+    std::string sql;
+};
+
+void ExpectTranslations(const std::vector<DialectCase>& cases) {
+    for (const DialectCase& c : cases) {
+        Code code = c.code;
+        std::string sql;
+        EXPECT_EQ(Translate(*c.dialect, code.End(), sql), c.status) << &c - cases.data() << " " << c.sql;
+        EXPECT_EQ(sql, c.sql) << &c - cases.data();
+    }
+}
+
 // Case-less text matches: UCASE where the source has it; SQLite's upper()
 // only for constants whose letters outside ASCII have no other case; never
 // an ordering.
 TEST(ExprToSql, CaselessTextForms) {
-    SqlDialect ucase = Dialect(), sqlite = Dialect(), other = Dialect();
-    sqlite.stringFunctions = other.stringFunctions = SQL_FN_STR_LENGTH;
-    sqlite.product.dbmsName = "SQLite";
-    other.product.dbmsName = "Other";
-    struct Case {
-        const SqlDialect* dialect;
-        Code code;
-        int status;
-        std::string sql;
-    };
-    const std::vector<Case> cases = {
-        {&ucase, Code(false).Field(1, 1).Text("zed").Op(kEq), 0,
-         "(({fn UCASE(\"NAME\")}={fn UCASE('zed')} AND NOT \"NAME\" IS NULL))"},
-        {&sqlite, Code(false).Field(1, 1).Text("O'Brien").Op(kEq), 0,
-         "((upper(\"NAME\")=upper('O''Brien') AND NOT \"NAME\" IS NULL))"},
-        {&sqlite, Code(false).Field(1, 1).Text("\x80 \xdf").Op(kEq), 0,
-         "((upper(\"NAME\")=upper('\x80 \xdf') AND NOT \"NAME\" IS NULL))"},
-        {&sqlite, Code(false).Text("ab").Field(1, 1).Op(kNext).Function(39, 2), 0,
+    const Dialects d;
+    const SqlDialect *ucase = &d.full, *sqlite = &d.sqlite, *other = &d.other;
+    ExpectTranslations({
+        {ucase, Code(false).Field(1, 1).Text("zed").Op(kEq), 0,
+         "((({fn UCASE({fn RTRIM(\"NAME\")})}={fn UCASE('zed')}) AND NOT \"NAME\" IS NULL))"},
+        {sqlite, Code(false).Field(1, 1).Text("O'Brien").Op(kEq), 0,
+         "(((upper(rtrim(\"NAME\"))=upper('O''Brien')) AND NOT \"NAME\" IS NULL))"},
+        {sqlite, Code(false).Field(1, 1).Text("\x80 \xdf").Op(kEq), 0,
+         "(((upper(rtrim(\"NAME\"))=upper('\x80 \xdf')) AND NOT \"NAME\" IS NULL))"},
+        {sqlite, Code(false).Text("ab").Field(1, 1).Op(kNext).Function(39, 2), 0,
          "((upper(\"NAME\") LIKE upper('ab%') ESCAPE '!' AND NOT \"NAME\" IS NULL))"},
-        {&sqlite, Code(false).Field(1, 1).Text("Z\xfc").Op(kEq), kErrNotTranslatable, ""},  // u umlaut
-        {&sqlite, Code(false).Field(1, 1).Text("\xff").Function(27, 2), kErrNotTranslatable, ""},
-        {&sqlite, Code(false).Field(1, 1).Field(1, 1).Op(kEq), kErrNotTranslatable, ""},  // no constant
-        {&sqlite, Code(false).Field(1, 1).Text("b").Op(kLess), kErrNotTranslatable, ""},
-        {&ucase, Code(false).Field(1, 1).Text("b").Op(kLess), kErrNotTranslatable, ""},
-        {&other, Code(false).Field(1, 1).Text("b").Op(kEq), kErrNotTranslatable, ""},
+        {sqlite, Code(false).Field(1, 1).Text("Z\xfc").Op(kEq), kErrNotTranslatable, ""},  // u umlaut
+        {sqlite, Code(false).Field(1, 1).Text("\xff").Function(27, 2), kErrNotTranslatable, ""},
+        {sqlite, Code(false).Field(1, 1).Field(1, 1).Op(kEq), kErrNotTranslatable, ""},  // no constant
+        {sqlite, Code(false).Field(1, 1).Text("b").Op(kLess), kErrNotTranslatable, ""},
+        {ucase, Code(false).Field(1, 1).Text("b").Op(kLess), kErrNotTranslatable, ""},
+        {other, Code(false).Field(1, 1).Text("b").Op(kEq), kErrNotTranslatable, ""},
         // Texts as stored compare as they are, orderings too.
-        {&other, Code(true).Field(1, 1).Text("b").Op(kLess), 0, "((\"NAME\"<'b' OR \"NAME\" IS NULL))"},
-    };
-    for (const Case& c : cases) {
-        Code code = c.code;
-        std::string sql;
-        EXPECT_EQ(Translate(*c.dialect, code.End(), sql), c.status) << c.sql;
-        EXPECT_EQ(sql, c.sql);
-    }
+        {other, Code(true).Field(1, 1).Text("b").Op(kLess), 0, "((\"NAME\"<'b' OR \"NAME\" IS NULL))"},
+    });
+}
+
+// A text column compared with a text constant holds for the value without
+// the blanks stored after it, as the driver reads it; the plain comparison
+// stays in front for the column's index.
+TEST(ExprToSql, TrailingBlankForms) {
+    const Dialects d;
+    const SqlDialect *like = &d.full, *sqlite = &d.sqlite, *other = &d.other;
+    ExpectTranslations({
+        {like, Code(true).Field(1, 1).Text("a%b").Op(kEq), 0,
+         "(((\"NAME\"='a%b' OR (\"NAME\" LIKE 'a!%b %' ESCAPE '!' AND {fn RTRIM(\"NAME\")}='a%b')) AND NOT \"NAME\" "
+         "IS NULL))"},
+        {sqlite, Code(true).Field(1, 1).Text("O'B").Op(kEq), 0,
+         "(((\"NAME\"='O''B' OR (\"NAME\">='O''B ' AND \"NAME\"<'O''B!' AND rtrim(\"NAME\")='O''B')) AND NOT "
+         "\"NAME\" IS NULL))"},
+        {sqlite, Code(true).Text("b").Field(1, 1).Op(kLess), 0,  // "b" < NAME
+         "(((\"NAME\">'b' AND NOT (\"NAME\">='b ' AND \"NAME\"<'b!' AND rtrim(\"NAME\")='b')) AND NOT \"NAME\" IS "
+         "NULL))"},
+        {sqlite, Code(true).Field(1, 1).Text("b").Op(kLess), 0, "((\"NAME\"<'b' OR \"NAME\" IS NULL))"},
+        {sqlite, Code(true).Field(1, 1).Text("b ").Op(kEq), 0, "((\"NAME\"='b ' AND NOT \"NAME\" IS NULL))"},
+        {like, Code(false).Field(1, 1).Text("b").Op(kEq), 0,
+         "((({fn UCASE({fn RTRIM(\"NAME\")})}={fn UCASE('b')}) AND NOT \"NAME\" IS NULL))"},
+        {like, Code(true).Field(1, 1).Text("a*b").Function(27, 2), 0,
+         "(({fn UCASE({fn RTRIM(\"NAME\")})} LIKE {fn UCASE('a%b')} AND NOT \"NAME\" IS NULL))"},
+        {like, Code(true).Field(1, 1).Text("a?*").Function(27, 2), 0,
+         "(({fn UCASE({fn RTRIM(\"NAME\")})} LIKE {fn UCASE('a_%')} AND NOT \"NAME\" IS NULL))"},
+        {like, Code(true).Text("a ").Field(1, 1).Op(kNext).Function(39, 2), 0,
+         "(({fn RTRIM(\"NAME\")} LIKE 'a %' ESCAPE '!' AND NOT \"NAME\" IS NULL))"},
+        // A source that cannot trim leaves these finds to the engine.
+        {other, Code(true).Field(1, 1).Text("b").Op(kEq), kErrNotTranslatable, ""},
+        {other, Code(true).Field(1, 1).Text("a*b").Function(27, 2), kErrNotTranslatable, ""},
+        // The wildcard match ignores case: SQLite's upper() where it folds alike.
+        {sqlite, Code(true).Field(1, 1).Text("ab*").Function(27, 2), 0,
+         "((upper(\"NAME\") LIKE upper('ab%') AND NOT \"NAME\" IS NULL))"},
+        {other, Code(true).Field(1, 1).Text("ab*").Function(27, 2), kErrNotTranslatable, ""},
+    });
 }
 
 TEST(ExprToSql, ProductDateFormsAndRoom) {

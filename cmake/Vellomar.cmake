@@ -49,11 +49,16 @@
 #   CPU time of its sources compiled one by one. Off because names at file
 #   scope (static functions, constants and types in anonymous namespaces)
 #   of sources that land in one batch meet, and a new file shifts every
-#   later batch, so a landing could break files it never touched: 27 of the
-#   198 sources of qengine, platform_user and vlmrexpr define such a name
-#   twice (kSyntaxError, kBatchBytes, Redraw, Fill, Button ...). GCC 12 also
-#   gives its false -Wstringop-overflow reports in some batches (rescomp's
-#   rc_images.cpp). A source or target that must stay out when it is on:
+#   later batch, so a landing could break files it never touched.
+#   scripts/unity-names lists every such pair of a tree configured with
+#   -DVELLOMAR_UNITY=ON -DVELLOMAR_UNITY_BATCH=0 (each target one batch):
+#   vlmrexpr, platform_kernel and platform_settings have none; some 290
+#   names in 45 other targets are left (qengine, platform_user and the
+#   drivers the most). GCC 12 also gives its false -Wstringop-overflow
+#   reports in some batches (rescomp's rc_images.cpp). Measured cold
+#   (ccache off, -j3, release options of CI) on those three libraries: 101
+#   CPU-s in batches of eight against 342 CPU-s source by source. A source
+#   or target that must stay out when it is on:
 #     set_source_files_properties(x.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 #     set_target_properties(t PROPERTIES UNITY_BUILD OFF)
 

@@ -8,13 +8,13 @@
 #include "builtin_support.h"
 #include "builtin_tables.h"
 #include "expr_state.h"
+#include "text_compare.h"
 #include "platform/win_text.h"
 #include "text_matching.h"
 
 namespace expr {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return IsCharAlphaA(c) && !IsDigit(c); }
 
 // One walk over a text: where the current word began and what the key holds.

@@ -10,7 +10,7 @@
 
 namespace {
 
-int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int SignOf(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
 template <typename T>
 T Read(const void* p) {
@@ -24,7 +24,7 @@ int CompareOemBytes(const char* a, const char* b) {
         std::string oemA(a), oemB(b);
         CharToOemBuffA(oemA.data(), oemA.data(), static_cast<DWORD>(oemA.size()));
         CharToOemBuffA(oemB.data(), oemB.data(), static_cast<DWORD>(oemB.size()));
-        return Sign(std::strcmp(oemA.c_str(), oemB.c_str()));  // strcmp compares as unsigned char
+        return SignOf(std::strcmp(oemA.c_str(), oemB.c_str()));  // strcmp compares as unsigned char
     } catch (const std::bad_alloc&) {
         return 0;  // no memory for the copies: the texts count as equal
     }
@@ -39,7 +39,7 @@ int CompareValueBytes(const void* a, const void* b, uint32_t type, bool caseSens
         case kValueText: {
             const char* ta = static_cast<const char*>(a);
             const char* tb = static_cast<const char*>(b);
-            return caseSensitive ? CompareOemBytes(ta, tb) : Sign(lstrcmpiA(ta, tb));
+            return caseSensitive ? CompareOemBytes(ta, tb) : SignOf(lstrcmpiA(ta, tb));
         }
         case kValueDate:
         case kValueTime: {

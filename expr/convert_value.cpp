@@ -9,7 +9,7 @@
 namespace {
 
 template <typename T>
-T Read(const void* p) {
+T ReadRaw(const void* p) {
     T v;
     std::memcpy(&v, p, sizeof v);
     return v;
@@ -23,7 +23,7 @@ void Write(void* p, T v) {
 bool IsTextLike(uint32_t type) { return type == kValueText || type == kValueMemo; }
 
 // Numbers into u32 day numbers and times: capped, negatives as 0, truncated.
-uint32_t CappedWord(double v, double cap) {
+uint32_t ClampedWord(double v, double cap) {
     if (!(v > 0)) return 0;
     return static_cast<uint32_t>(std::min(v, cap));
 }
@@ -32,14 +32,14 @@ bool ToNumber(uint32_t type, const void* src, const ConversionTarget& t, void* d
     double v;
     int error = 0;
     switch (type) {
-        case kValueNumber: v = Read<double>(src); break;
+        case kValueNumber: v = ReadRaw<double>(src); break;
         case kValueText:
         case kValueMemo:
             v = atodouble(static_cast<const char*>(src), static_cast<int>(t.length), static_cast<int>(t.decimals), &error);
             break;
         case kValueDate:
-        case kValueTime: v = Read<uint32_t>(src); break;
-        case kValueBoolean: v = Read<int16_t>(src) != 0 ? 1 : 0; break;
+        case kValueTime: v = ReadRaw<uint32_t>(src); break;
+        case kValueBoolean: v = ReadRaw<int16_t>(src) != 0 ? 1 : 0; break;
         default: return false;
     }
     if (error) return false;
@@ -52,7 +52,7 @@ bool ToText(uint32_t type, const void* src, const ConversionTarget& t, void* dst
     const int size = static_cast<int>(std::min<uint32_t>(t.length, 0x7FFFFFFE)) + 1;
     int error = 0;
     switch (type) {
-        case kValueNumber: doubletoa(Read<double>(src), size, out); break;
+        case kValueNumber: doubletoa(ReadRaw<double>(src), size, out); break;
         case kValueText:
         case kValueMemo: {
             const char* text = static_cast<const char*>(src);
@@ -61,11 +61,11 @@ bool ToText(uint32_t type, const void* src, const ConversionTarget& t, void* dst
             out[n] = '\0';
             break;
         }
-        case kValueDate: datetoa(Read<uint32_t>(src), size, out, &error, 1); break;
-        case kValueTime: timetoa(Read<uint32_t>(src), size, 3, out, &error); break;
+        case kValueDate: datetoa(ReadRaw<uint32_t>(src), size, out, &error, 1); break;
+        case kValueTime: timetoa(ReadRaw<uint32_t>(src), size, 3, out, &error); break;
         case kValueBoolean:
             if (t.length == 0) return false;
-            booltoa(Read<int16_t>(src), out, size);
+            booltoa(ReadRaw<int16_t>(src), out, size);
             break;
         default: return false;
     }
@@ -77,11 +77,11 @@ bool ToDateOrTime(uint32_t type, const void* src, uint32_t targetType, void* dst
     uint32_t v;
     int error = 0;
     if (type == kValueNumber) {
-        v = CappedWord(Read<double>(src), date ? 3000000.0 : 8639999.0);
+        v = ClampedWord(ReadRaw<double>(src), date ? 3000000.0 : 8639999.0);
     } else if (IsTextLike(type)) {
         v = date ? atodate(static_cast<const char*>(src), &error) : atotime(static_cast<const char*>(src), &error);
     } else if (type == targetType) {
-        v = Read<uint32_t>(src);
+        v = ReadRaw<uint32_t>(src);
     } else {
         return false;
     }
@@ -90,22 +90,22 @@ bool ToDateOrTime(uint32_t type, const void* src, uint32_t targetType, void* dst
     return true;
 }
 
-bool ToBoolean(uint32_t type, const void* src, void* dst) {
+bool ToBooleanRaw(uint32_t type, const void* src, void* dst) {
     int16_t v;
     switch (type) {
-        case kValueNumber: v = std::fabs(Read<double>(src)) > 1e-10 ? 1 : 0; break;
+        case kValueNumber: v = std::fabs(ReadRaw<double>(src)) > 1e-10 ? 1 : 0; break;
         case kValueText:
         case kValueMemo: v = atobool(static_cast<const char*>(src)) ? 1 : 0; break;
         case kValueDate:
-        case kValueTime: v = Read<uint32_t>(src) != 0 ? 1 : 0; break;
-        case kValueBoolean: v = Read<int16_t>(src); break;
+        case kValueTime: v = ReadRaw<uint32_t>(src) != 0 ? 1 : 0; break;
+        case kValueBoolean: v = ReadRaw<int16_t>(src); break;
         default: return false;
     }
     Write(dst, v);
     return true;
 }
 
-bool Convert(uint32_t type, const void* src, const ConversionTarget& t, void* dst) {
+bool ConvertRaw(uint32_t type, const void* src, const ConversionTarget& t, void* dst) {
     if (type == kValuePicture) return false;
     switch (t.type) {
         case kValueNumber: return ToNumber(type, src, t, dst);
@@ -113,7 +113,7 @@ bool Convert(uint32_t type, const void* src, const ConversionTarget& t, void* ds
         case kValueMemo: return ToText(type, src, t, dst);
         case kValueDate:
         case kValueTime: return ToDateOrTime(type, src, t.type, dst);
-        case kValueBoolean: return ToBoolean(type, src, dst);
+        case kValueBoolean: return ToBooleanRaw(type, src, dst);
         default: return false;
     }
 }
@@ -124,7 +124,7 @@ VLMR_EXPORT int ConvertVal(uint32_t sourceType, int sourceBlank, const void* sou
                            int* error, void* destination) {
     int dummy = 0;
     if (!error) error = &dummy;
-    *error = (sourceBlank || !source || !target || !destination || !Convert(sourceType, source, *target, destination))
+    *error = (sourceBlank || !source || !target || !destination || !ConvertRaw(sourceType, source, *target, destination))
                  ? 1
                  : 0;
     return 0;

@@ -23,9 +23,9 @@ int LetterPosition(char c, const char* letters) {
 bool IsQuoteCode(unsigned char b) { return b == kDfQuote || b == kDfOtherQuote; }
 
 // Weekday 0 = Sunday; day 1 (1 January of year 1) was a Monday.
-int WeekdayOf(uint32_t day) { return static_cast<int>(day % 7); }
+int DayOfWeekIndex(uint32_t day) { return static_cast<int>(day % 7); }
 
-std::string Run(unsigned char code, int run, int year, int month, int day, uint32_t dayNumber) {
+std::string FormatRun(unsigned char code, int run, int year, int month, int day, uint32_t dayNumber) {
     const ExpressionSettingsRecord& s = Settings();
     const auto name = [](const char* text) { return std::string(text ? text : ""); };
     char digits[16];
@@ -36,8 +36,8 @@ std::string Run(unsigned char code, int run, int year, int month, int day, uint3
             std::snprintf(digits, sizeof digits, run == 2 ? "%02d" : "%d", month);
             return digits;
         case kDfDay:
-            if (run >= 4) return name(s.dayNames[WeekdayOf(dayNumber)]);
-            if (run == 3) return name(s.shortDayNames[WeekdayOf(dayNumber)]);
+            if (run >= 4) return name(s.dayNames[DayOfWeekIndex(dayNumber)]);
+            if (run == 3) return name(s.shortDayNames[DayOfWeekIndex(dayNumber)]);
             std::snprintf(digits, sizeof digits, run == 2 ? "%02d" : "%d", day);
             return digits;
         case kDfYear:
@@ -90,7 +90,7 @@ VLMR_EXPORT int DateFormat(const char* format, uint32_t dayNumber, int bufferSiz
         if (b >= kDfMonth && b <= kDfHalf) {
             int run = 0;
             while (f[i] == b) ++run, ++i;
-            out += Run(b, run, year, month, day, dayNumber);
+            out += FormatRun(b, run, year, month, day, dayNumber);
         } else if (IsQuoteCode(b)) {
             for (++i; f[i] && !IsQuoteCode(f[i]); ++i)
                 if (f[i] != kDfDoubledQuote) out += static_cast<char>(f[i]);

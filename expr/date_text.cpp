@@ -6,6 +6,7 @@
 
 #include "day_numbers.h"
 #include "expr_state.h"
+#include "text_compare.h"
 #include "vlmrexpr.h"
 
 namespace expr {
@@ -20,7 +21,6 @@ struct DateNumbers {
     int count = 0;
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Up to three numbers; any run of non-digits separates them, and a run at the
 // very end counts as a further number 0 ("3/4/" gives 3, 4, 0).

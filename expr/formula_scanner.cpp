@@ -19,9 +19,8 @@ constexpr const char* kNumberStops = " \t\n\r/*+-=<>(),;";
 // What ends a word.
 constexpr const char* kWordStops = " \t\n\r/*+-=<>().,;";
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsStop(char c, const char* stops) { return c == '\0' || std::strchr(stops, c) != nullptr; }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
 
@@ -107,7 +106,7 @@ int FormulaScanner::ScanWord(Token& token) {
 
 int FormulaScanner::Next(Token& token) {
     token = Token{};
-    while (IsBlank(At(pos_))) ++pos_;
+    while (IsWhiteSpace(At(pos_))) ++pos_;
     token.first = !started_;
     started_ = true;
     token.start = pos_;

@@ -10,27 +10,26 @@
 
 #include "display_formats.h"
 #include "expr_state.h"
+#include "text_compare.h"
 #include "vlmrexpr.h"
 
 namespace expr {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 char Byte(NumberFormatByte b) { return static_cast<char>(b); }
 
 // An optional condition "<n", "=n" or ">n" (with blanks around) at `i`;
 // returns where the section's body starts.
 size_t CompileCondition(char* text, size_t length, size_t i) {
     size_t p = i;
-    while (p < length && IsBlank(text[p])) ++p;
+    while (p < length && IsSpaceOrTab(text[p])) ++p;
     if (p >= length || !std::strchr("<=>", text[p])) return i;
     const char op = text[p++];
-    while (p < length && IsBlank(text[p])) ++p;
+    while (p < length && IsSpaceOrTab(text[p])) ++p;
     if (p >= length || !IsDigit(text[p])) return i;
     int n = 0;
     while (p < length && IsDigit(text[p])) n = std::min(n * 10 + (text[p++] - '0'), 1000);
-    while (p < length && IsBlank(text[p])) ++p;
+    while (p < length && IsSpaceOrTab(text[p])) ++p;
     const bool valid = n <= 255 && (op == '<' ? n > 1 : n != 0);
     if (!valid) return i;
     text[i] = Byte(op == '<' ? kNfFewerDigits : op == '=' ? kNfEqualDigits : kNfMoreDigits);
@@ -102,22 +101,22 @@ int CompileNumberFormat(char* text, size_t length) {
 
 namespace {
 
-using Bytes = std::basic_string_view<unsigned char>;
+using PatternBytes = std::basic_string_view<unsigned char>;
 
 bool IsCondition(unsigned char b) { return b == kNfEqualDigits || b == kNfFewerDigits || b == kNfMoreDigits; }
 
 struct Section {
     unsigned char condition = 0;  // 0 when the section has none
     int bound = 0;
-    Bytes body;
+    PatternBytes body;
 };
 
-std::vector<Section> SplitSections(Bytes format) {
+std::vector<Section> SplitSections(PatternBytes format) {
     std::vector<Section> sections;
     size_t start = 0;
     for (;;) {
         size_t end = format.find(kNfConditionalSection, start);
-        Bytes part = format.substr(start, end == Bytes::npos ? Bytes::npos : end - start);
+        PatternBytes part = format.substr(start, end == PatternBytes::npos ? PatternBytes::npos : end - start);
         Section s;
         if (part.size() >= 2 && IsCondition(part[0])) {
             s.condition = part[0];
@@ -126,7 +125,7 @@ std::vector<Section> SplitSections(Bytes format) {
         }
         s.body = part;
         sections.push_back(s);
-        if (end == Bytes::npos) return sections;
+        if (end == PatternBytes::npos) return sections;
         start = end + 1;
     }
 }
@@ -171,7 +170,7 @@ struct Item {
     Region region;
 };
 
-std::vector<Item> ReadItems(Bytes part) {
+std::vector<Item> ReadItems(PatternBytes part) {
     std::vector<Item> items;
     Region region = Region::kInteger;
     for (size_t i = 0; i < part.size(); ++i) {
@@ -305,16 +304,16 @@ std::string FormatPart(const std::vector<Item>& items, double v) {
     return out;
 }
 
-std::string FormatNumber(Bytes format, double value) {
+std::string FormatWithPattern(PatternBytes format, double value) {
     const double magnitude = std::fabs(value);
     for (const Section& s : SplitSections(format)) {
         if (!ConditionHolds(s, magnitude)) continue;
-        Bytes body = s.body;
+        PatternBytes body = s.body;
         while (!body.empty() && body[0] == ' ' && s.condition) body.remove_prefix(1);
         const size_t split = body.find(kNfNegativeSection);
         const bool negative = value < 0;
-        if (negative && split != Bytes::npos) {
-            Bytes part = body.substr(split + 1);
+        if (negative && split != PatternBytes::npos) {
+            PatternBytes part = body.substr(split + 1);
             part = part.substr(0, part.find(kNfNegativeSection));
             return FormatPart(ReadItems(part), magnitude);
         }
@@ -335,7 +334,7 @@ VLMR_EXPORT int NumFormat(const char* format, double value, char* buffer, int bu
     if (!buffer || bufferSize <= 0) return 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(format ? format : "");
     // An infinite or undefined value (a formula can overflow) has no digits to show.
-    std::string text = std::isfinite(value) ? FormatNumber(Bytes(bytes), value) : std::string(bufferSize, '*');
+    std::string text = std::isfinite(value) ? FormatWithPattern(PatternBytes(bytes), value) : std::string(bufferSize, '*');
     if (text.size() + 1 > static_cast<size_t>(bufferSize)) text.assign(static_cast<size_t>(bufferSize) - 1, '*');
     std::memcpy(buffer, text.c_str(), text.size() + 1);
     return static_cast<int>(text.size()) + 1;
@@ -343,7 +342,7 @@ VLMR_EXPORT int NumFormat(const char* format, double value, char* buffer, int bu
 
 VLMR_EXPORT const char* NumFmtMaxDigit(const char* format, int* sectionLength) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(format ? format : "");
-    const std::vector<Section> sections = SplitSections(Bytes(bytes));
+    const std::vector<Section> sections = SplitSections(PatternBytes(bytes));
     const Section* more = nullptr;
     const Section* equal = nullptr;
     const Section* fewer = nullptr;

@@ -13,7 +13,6 @@
 namespace expr {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Marks that may stand before or after the digits of a number.
 struct NumberMarks {

@@ -1,4 +1,5 @@
-// Case-insensitive text comparisons in the system's fixed ANSI order.
+// Case-insensitive text comparisons in the system's fixed ANSI order, and
+// the character classes the text readers share.
 #pragma once
 
 #include <cstddef>
@@ -6,6 +7,10 @@
 #include <string_view>
 
 namespace expr {
+
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// A blank between the parts of a number, date or time: space or tab.
+inline bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 // True when `text` begins with `prefix`, ignoring case.

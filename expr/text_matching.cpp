@@ -72,7 +72,7 @@ bool SameOem(unsigned char a, unsigned char b) {
 // The prefix's characters, one by one, against the text's first ones: the
 // texts are neither measured nor copied, and a test that fails mostly does
 // so at its first character.
-bool StartsWith(const char* text, const char* prefix, bool caseSensitive) {
+bool HasPrefix(const char* text, const char* prefix, bool caseSensitive) {
     const auto* t = reinterpret_cast<const unsigned char*>(text);
     const auto* p = reinterpret_cast<const unsigned char*>(prefix);
     if (caseSensitive) {
@@ -101,7 +101,7 @@ VLMR_EXPORT int CmpPrefix(const char* prefix, int prefixBlank, const char* text,
                           int /*evaluatorFlag*/) {
     if (prefixBlank) return textBlank ? 1 : 0;
     if (textBlank) return 0;
-    return StartsWith(text, prefix, caseSensitive != 0) ? 1 : 0;
+    return HasPrefix(text, prefix, caseSensitive != 0) ? 1 : 0;
 }
 
 VLMR_EXPORT char* Proper(char* text) {

@@ -14,8 +14,6 @@ namespace {
 
 constexpr uint32_t kHour = 360000, kMinute = 6000, kSecond = 100;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 struct TimeParts {
     uint64_t number[4] = {0, 0, 0, 0};  // hours, minutes, seconds, hundredths
@@ -48,14 +46,14 @@ TimeParts ReadTimeParts(const char* text) {
         afterLast = p;
     }
     std::string_view rest(afterLast);
-    while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
-    while (!rest.empty() && IsBlank(rest.back())) rest.remove_suffix(1);
+    while (!rest.empty() && IsSpaceOrTab(rest.front())) rest.remove_prefix(1);
+    while (!rest.empty() && IsSpaceOrTab(rest.back())) rest.remove_suffix(1);
     t.suffix = rest;
     return t;
 }
 
 std::string TwoDigits(int v) {
-    char b[8];
+    char b[12];  // room for any int
     std::snprintf(b, sizeof b, "%02d", v);
     return b;
 }

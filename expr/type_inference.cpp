@@ -40,28 +40,28 @@ TypeCell Text(uint32_t length) { return Typed(kValueText, length); }
 TypeCell Memo() { return Typed(kValueMemo, kWordLength); }
 bool IsMemo(const TypeCell& c) { return c.type == kValueMemo; }
 
-bool InList(int f, std::initializer_list<int> numbers) {
+bool IsOneOf(int f, std::initializer_list<int> numbers) {
     return std::find(numbers.begin(), numbers.end(), f) != numbers.end();
 }
 
 bool YieldsNumber(int f) {
     return (f >= 0 && f <= 6) ||
-           InList(f, {10, 12, 14, 15, 16, 18, 19, 21, 22, 26, 28, 29, 32, 33, 34, 36, 37, 38, 41, 42, 45, 46, 47, 48,
+           IsOneOf(f, {10, 12, 14, 15, 16, 18, 19, 21, 22, 26, 28, 29, 32, 33, 34, 36, 37, 38, 41, 42, 45, 46, 47, 48,
                       49, 50, 51, 52, 57, 59, 60, 62, 63, 66, 67, 68, 71, 72, 73, 74, 75, 76, 77});
 }
-bool YieldsBoolean(int f) { return InList(f, {24, 27, 39, 69, 70, 83, 85}) || (f >= 106 && f <= 108) || (f >= 113 && f <= 122); }
+bool YieldsBoolean(int f) { return IsOneOf(f, {24, 27, 39, 69, 70, 83, 85}) || (f >= 106 && f <= 108) || (f >= 113 && f <= 122); }
 
 // The type of a call of function `f` over the argument cells `args`.
 TypeCell FunctionType(int f, const TypeCell* args, size_t count) {
     const auto arg = [&](size_t i) { return i < count ? args[i] : Typed(kValueNumber, 0); };
-    if (InList(f, {61, 64, 65})) {
+    if (IsOneOf(f, {61, 64, 65})) {
         const TypeCell a = arg(0);
         return (a.type == kValueDate || a.type == kValueTime) ? Typed(a.type, kWordLength) : Number();
     }
     if (YieldsNumber(f)) return Number();
     if (YieldsBoolean(f)) return Boolean();
-    if (InList(f, {11, 54, 82})) return Typed(kValueDate, kWordLength);
-    if (InList(f, {53, 78, 81})) return Typed(kValueTime, kWordLength);
+    if (IsOneOf(f, {11, 54, 82})) return Typed(kValueDate, kWordLength);
+    if (IsOneOf(f, {53, 78, 81})) return Typed(kValueTime, kWordLength);
     switch (f) {
         case 8: return Text(2);
         case 13:

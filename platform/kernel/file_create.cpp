@@ -81,7 +81,7 @@ AccessRights RightsOf(DWORD access, DWORD flags)
                         all || (access & DELETE) || (flags & FILE_FLAG_DELETE_ON_CLOSE)};
 }
 
-HANDLE Fail(int fd, DWORD error)
+HANDLE CloseAndFail(int fd, DWORD error)
 {
     if (fd >= 0)
         ::close(fd);
@@ -119,17 +119,17 @@ extern "C" HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dw
 
     struct stat st;
     if (::fstat(opened.fd, &st) != 0)
-        return Fail(opened.fd, platform::Win32ErrorFromErrno(errno));
+        return CloseAndFail(opened.fd, platform::Win32ErrorFromErrno(errno));
     if (S_ISDIR(st.st_mode))
-        return Fail(opened.fd, ERROR_ACCESS_DENIED);
+        return CloseAndFail(opened.fd, ERROR_ACCESS_DENIED);
     // The read-only attribute holds for every user, as it does on the desktop.
     if (opened.existed && (rights.write || TruncatesExisting(dwCreationDisposition)) && (st.st_mode & 0222) == 0)
-        return Fail(opened.fd, ERROR_ACCESS_DENIED);
+        return CloseAndFail(opened.fd, ERROR_ACCESS_DENIED);
 
     if (const DWORD shareError = EnterShareMode(opened.fd, rights, dwShareMode))
-        return Fail(opened.fd, shareError);
+        return CloseAndFail(opened.fd, shareError);
     if (opened.existed && TruncatesExisting(dwCreationDisposition) && ::ftruncate(opened.fd, 0) != 0)
-        return Fail(opened.fd, platform::Win32ErrorFromErrno(errno));
+        return CloseAndFail(opened.fd, platform::Win32ErrorFromErrno(errno));
 
     auto file = std::make_shared<FileObject>();
     file->fd = opened.fd;

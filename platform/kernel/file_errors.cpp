@@ -5,6 +5,7 @@
 
 #include "platform/paths.h"
 #include "platform/win_files.h"
+#include "time_civil.h"
 
 namespace platform::detail {
 
@@ -22,9 +23,6 @@ bool ParentIsFolder(const std::string& hostPath)
     struct stat st;
     return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
-
-constexpr int64_t kEpochDifference = 11644473600LL;  // seconds from 1601 to 1970
-constexpr int64_t kTicksPerSecond = 10000000LL;
 
 }  // namespace
 
@@ -60,16 +58,16 @@ DWORD CopyToBuffer(const std::string& text, DWORD bufferLength, char* buffer)
 
 FILETIME ToFileTime(const struct timespec& ts)
 {
-    const int64_t ticks = (ts.tv_sec + kEpochDifference) * kTicksPerSecond + ts.tv_nsec / 100;
+    const int64_t ticks = kUnixEpochTicks + ts.tv_sec * kTicksPerSecond + ts.tv_nsec / 100;
     const auto value = static_cast<uint64_t>(ticks < 0 ? 0 : ticks);
     return FILETIME{static_cast<DWORD>(value), static_cast<DWORD>(value >> 32)};
 }
 
 struct timespec FromFileTime(const FILETIME& ft)
 {
-    const uint64_t ticks = (uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    const uint64_t ticks = TicksOf(ft);
     struct timespec ts {};
-    ts.tv_sec = static_cast<time_t>(ticks / kTicksPerSecond) - kEpochDifference;
+    ts.tv_sec = static_cast<time_t>(ticks / kTicksPerSecond) - kUnixEpochTicks / kTicksPerSecond;
     ts.tv_nsec = static_cast<long>(ticks % kTicksPerSecond) * 100;
     return ts;
 }

@@ -5,9 +5,17 @@
 
 #include <string>
 
+#include "platform/win_error.h"
 #include "platform/win_types.h"
 
 namespace platform::detail {
+
+// Sets the Win32 error and answers FALSE, as a failed file call does.
+inline BOOL Fail(DWORD error)
+{
+    SetLastError(error);
+    return FALSE;
+}
 
 // Sets the Win32 error for a failed file-system call on `hostPath`: a missing
 // folder on the way gives ERROR_PATH_NOT_FOUND, a missing last component

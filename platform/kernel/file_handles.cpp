@@ -15,7 +15,7 @@ struct HandleTable {
     std::unordered_map<HANDLE, std::shared_ptr<HandleObject>> objects;
 };
 
-HandleTable& Table()
+HandleTable& Handles()
 {
     static auto* table = new HandleTable;  // never destroyed: handles may close during exit
     return *table;
@@ -34,7 +34,7 @@ FileObject::~FileObject()
 HANDLE RegisterHandle(std::shared_ptr<HandleObject> object)
 {
     HANDLE handle = object.get();
-    auto& table = Table();
+    auto& table = Handles();
     std::lock_guard lock(table.mutex);
     table.objects.emplace(handle, std::move(object));
     return handle;
@@ -42,7 +42,7 @@ HANDLE RegisterHandle(std::shared_ptr<HandleObject> object)
 
 std::shared_ptr<HandleObject> FindHandle(HANDLE handle, HandleKind kind)
 {
-    auto& table = Table();
+    auto& table = Handles();
     std::lock_guard lock(table.mutex);
     auto it = table.objects.find(handle);
     if (it == table.objects.end() || it->second->kind != kind) {
@@ -54,7 +54,7 @@ std::shared_ptr<HandleObject> FindHandle(HANDLE handle, HandleKind kind)
 
 std::shared_ptr<HandleObject> ReleaseHandle(HANDLE handle, HandleKind kind)
 {
-    auto& table = Table();
+    auto& table = Handles();
     std::lock_guard lock(table.mutex);
     auto it = table.objects.find(handle);
     if (it == table.objects.end() || it->second->kind != kind)

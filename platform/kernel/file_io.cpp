@@ -16,11 +16,6 @@ using namespace platform::detail;
 
 namespace {
 
-BOOL Fail(DWORD error)
-{
-    SetLastError(error);
-    return FALSE;
-}
 
 BOOL FailErrno() { return Fail(platform::Win32ErrorFromErrno(errno)); }
 

@@ -20,11 +20,6 @@ using namespace platform::detail;
 
 namespace {
 
-BOOL Fail(DWORD error)
-{
-    SetLastError(error);
-    return FALSE;
-}
 
 BOOL FailFor(int err, const std::string& path)
 {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "file_errors.h"
 #include "file_handles.h"
 #include "file_share.h"
 #include "platform/win_files.h"
@@ -41,11 +42,6 @@ bool Overlaps(const LockedRange& a, uint64_t offset, uint64_t length)
     return a.offset <= last && offset <= aLast;
 }
 
-BOOL Fail(DWORD error)
-{
-    SetLastError(error);
-    return FALSE;
-}
 
 }  // namespace
 

@@ -11,7 +11,7 @@ namespace {
 
 std::mutex g_tableLock;
 
-std::unordered_map<HANDLE, std::shared_ptr<KernelObject>>& Table()
+std::unordered_map<HANDLE, std::shared_ptr<KernelObject>>& Objects()
 {
     static auto* table = new std::unordered_map<HANDLE, std::shared_ptr<KernelObject>>;  // outlives exit
     return *table;
@@ -23,21 +23,21 @@ HANDLE RegisterKernelObject(std::shared_ptr<KernelObject> object)
 {
     HANDLE handle = object.get();
     std::lock_guard lock(g_tableLock);
-    Table().emplace(handle, std::move(object));
+    Objects().emplace(handle, std::move(object));
     return handle;
 }
 
 std::shared_ptr<KernelObject> FindKernelObject(HANDLE handle)
 {
     std::lock_guard lock(g_tableLock);
-    const auto it = Table().find(handle);
-    return it == Table().end() ? nullptr : it->second;
+    const auto it = Objects().find(handle);
+    return it == Objects().end() ? nullptr : it->second;
 }
 
 bool CloseKernelObject(HANDLE handle)
 {
     std::lock_guard lock(g_tableLock);
-    return Table().erase(handle) != 0;
+    return Objects().erase(handle) != 0;
 }
 
 }  // namespace platform::detail

@@ -47,7 +47,7 @@ bool HasHostForm(const std::string& ansi)
     return true;
 }
 
-bool Deliver(const std::string& name, LPSTR buffer)
+bool DeliverTempName(const std::string& name, LPSTR buffer)
 {
     if (name.size() >= MAX_PATH) {
         SetLastError(ERROR_INVALID_NAME);
@@ -79,7 +79,7 @@ extern "C" UINT GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT 
     const std::string folder(lpPathName);
     const std::string prefix = std::string(lpPrefixString ? lpPrefixString : "").substr(0, 3);
     if (uUnique != 0)
-        return Deliver(TempFileName(folder, prefix, uUnique), lpTempFileName) ? uUnique : 0;
+        return DeliverTempName(TempFileName(folder, prefix, uUnique), lpTempFileName) ? uUnique : 0;
 
     // The folder is looked up once; each candidate is then claimed under its
     // exact name (a case-insensitive lookup per candidate would scan the
@@ -96,7 +96,7 @@ extern "C" UINT GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT 
         const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
-            if (!Deliver(TempFileName(folder, prefix, unique), lpTempFileName)) {
+            if (!DeliverTempName(TempFileName(folder, prefix, unique), lpTempFileName)) {
                 ::unlink(host.c_str());
                 return 0;
             }

@@ -128,7 +128,7 @@ std::basic_string_view<Char> Input(const Char* text, int count)
 }
 
 template <typename Char>
-int Deliver(const std::basic_string<Char>& result, Char* out, int outCount)
+int DeliverText(const std::basic_string<Char>& result, Char* out, int outCount)
 {
     if (outCount == 0)
         return static_cast<int>(result.size());
@@ -140,7 +140,7 @@ int Deliver(const std::basic_string<Char>& result, Char* out, int outCount)
     return static_cast<int>(result.size());
 }
 
-int Fail(DWORD error)
+int FailConversion(DWORD error)
 {
     SetLastError(error);
     return 0;
@@ -155,11 +155,11 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCCH text, int count, LPWST
     const Page page = PageOf(codePage);
     if (page == Page::Unknown || text == nullptr || count == 0 || count < -1 || wideCount < 0 ||
         (wideCount > 0 && wide == nullptr))
-        return Fail(ERROR_INVALID_PARAMETER);
+        return FailConversion(ERROR_INVALID_PARAMETER);
     std::u16string result;
     if (!Decode(page, Input(text, count), (flags & MB_ERR_INVALID_CHARS) != 0, result))
-        return Fail(ERROR_NO_UNICODE_TRANSLATION);
-    return Deliver(result, wide, wideCount);
+        return FailConversion(ERROR_NO_UNICODE_TRANSLATION);
+    return DeliverText(result, wide, wideCount);
 }
 
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH wide, int wideCount, LPSTR text, int count,
@@ -168,16 +168,16 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH wide, int wideCount, 
     const Page page = PageOf(codePage);
     if (page == Page::Unknown || wide == nullptr || wideCount == 0 || wideCount < -1 || count < 0 ||
         (count > 0 && text == nullptr))
-        return Fail(ERROR_INVALID_PARAMETER);
+        return FailConversion(ERROR_INVALID_PARAMETER);
     if (page == Page::Utf8 && (defaultChar != nullptr || usedDefaultChar != nullptr))
-        return Fail(ERROR_INVALID_PARAMETER);
+        return FailConversion(ERROR_INVALID_PARAMETER);
     std::string result;
     const EncodeResult r = Encode(page, Input(wide, wideCount), flags, defaultChar ? *defaultChar : '?', result);
     if (!r.ok)
-        return Fail(ERROR_NO_UNICODE_TRANSLATION);
+        return FailConversion(ERROR_NO_UNICODE_TRANSLATION);
     if (usedDefaultChar != nullptr)
         *usedDefaultChar = r.usedDefault ? TRUE : FALSE;
-    return Deliver(result, text, count);
+    return DeliverText(result, text, count);
 }
 
 }  // extern "C"

@@ -47,7 +47,7 @@ bool Valid(const SYSTEMTIME& t)
            t.wMilliseconds < 1000;
 }
 
-BOOL Fail()
+BOOL FailInvalidTime()
 {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -60,10 +60,10 @@ extern "C" {
 BOOL FileTimeToSystemTime(const FILETIME* fileTime, LPSYSTEMTIME systemTime)
 {
     if (fileTime == nullptr || systemTime == nullptr)
-        return Fail();
+        return FailInvalidTime();
     const uint64_t ticks = TicksOf(*fileTime);
     if (ticks > 0x7FFFFFFFFFFFFFFFull)
-        return Fail();
+        return FailInvalidTime();
     const auto days = static_cast<int64_t>(ticks / kTicksPerDay);
     const uint64_t inDay = ticks % kTicksPerDay;
     int64_t y = 0;
@@ -84,7 +84,7 @@ BOOL FileTimeToSystemTime(const FILETIME* fileTime, LPSYSTEMTIME systemTime)
 BOOL SystemTimeToFileTime(const SYSTEMTIME* systemTime, LPFILETIME fileTime)
 {
     if (systemTime == nullptr || fileTime == nullptr || !Valid(*systemTime))
-        return Fail();
+        return FailInvalidTime();
     const SYSTEMTIME& t = *systemTime;
     const int64_t seconds = DaysFromCivil(t.wYear, t.wMonth, t.wDay) * 86'400 + t.wHour * 3600 + t.wMinute * 60 + t.wSecond;
     *fileTime = FileTimeOf(static_cast<uint64_t>(seconds * kTicksPerSecond + t.wMilliseconds * 10'000));

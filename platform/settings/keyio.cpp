@@ -28,7 +28,7 @@ struct Store {
 
 std::mutex g_mutex;
 std::map<HKEYIO, Store> g_stores;
-HKEYIO g_next = 1;
+HKEYIO g_nextStore = 1;
 
 std::vector<std::string> SplitList(LPCSTR list)
 {
@@ -118,16 +118,6 @@ std::optional<DWORD> NumberOf(const RegValue& value)
     return IsText(value) ? NumberOf(value.data) : std::nullopt;
 }
 
-DWORD CopyText(std::string_view text, LPSTR buffer, DWORD size)
-{
-    if (!buffer || size == 0)
-        return 0;
-    const auto length = std::min<size_t>(text.size(), size - 1);
-    std::memcpy(buffer, text.data(), length);
-    buffer[length] = 0;
-    return static_cast<DWORD>(length);
-}
-
 // Copies into a buffer whose size comes in through `size` and whose placed
 // length goes out through it.
 void CopyInOut(std::string_view text, LPSTR buffer, LPDWORD size)
@@ -190,9 +180,9 @@ HKEYIO KeyIoOpen(LPCSTR maker, DWORD, LPCSTR applications, LPCSTR versions, LPCS
         return 0;
     }
     std::lock_guard lock(g_mutex);
-    while (g_next == 0 || g_stores.contains(g_next))
-        ++g_next;
-    const HKEYIO handle = g_next++;
+    while (g_nextStore == 0 || g_stores.contains(g_nextStore))
+        ++g_nextStore;
+    const HKEYIO handle = g_nextStore++;
     g_stores.emplace(handle, std::move(store));
     return handle;
 }

@@ -72,16 +72,6 @@ std::optional<std::string> LookUp(const std::string& hostPath, std::string_view 
     return BuiltinValue(hostPath, section, key);
 }
 
-DWORD CopyText(std::string_view text, LPSTR buffer, DWORD size)
-{
-    if (!buffer || size == 0)
-        return 0;
-    const auto length = std::min<size_t>(text.size(), size - 1);
-    std::memcpy(buffer, text.data(), length);
-    buffer[length] = 0;
-    return static_cast<DWORD>(length);
-}
-
 // A list of texts, each with its NUL, ending in a second NUL. When it does
 // not fit, it is cut and still ends in two NULs, and size - 2 is returned.
 DWORD CopyList(const std::vector<std::string>& items, LPSTR buffer, DWORD size)

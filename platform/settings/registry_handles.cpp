@@ -12,7 +12,7 @@ namespace {
 constexpr ULONG_PTR kFirstHandle = 0x1000;
 constexpr ULONG_PTR kHandleStep = 4;
 
-std::mutex g_mutex;
+std::mutex g_handlesMutex;
 std::map<ULONG_PTR, RegLocation> g_open;
 ULONG_PTR g_next = kFirstHandle;
 
@@ -36,7 +36,7 @@ bool RootLocation(HKEY root, RegLocation& location)
 bool ResolveKey(HKEY key, std::string_view sub, RegLocation& location)
 {
     if (!RootLocation(key, location)) {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_handlesMutex);
         const auto it = g_open.find(reinterpret_cast<ULONG_PTR>(key));
         if (it == g_open.end())
             return false;
@@ -48,7 +48,7 @@ bool ResolveKey(HKEY key, std::string_view sub, RegLocation& location)
 
 HKEY OpenHandle(const RegLocation& key)
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_handlesMutex);
     while (g_open.contains(g_next) || g_next >= 0x80000000u)
         g_next = g_next >= 0x80000000u ? kFirstHandle : g_next + kHandleStep;
     const auto id = g_next;
@@ -59,7 +59,7 @@ HKEY OpenHandle(const RegLocation& key)
 
 bool CloseKeyHandle(HKEY key)
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_handlesMutex);
     return g_open.erase(reinterpret_cast<ULONG_PTR>(key)) > 0;
 }
 

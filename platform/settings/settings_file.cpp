@@ -44,7 +44,7 @@ struct CachedFile {
     IniDocument document;
 };
 
-std::mutex g_mutex;
+std::mutex g_filesMutex;
 std::map<std::string, CachedFile> g_cache;
 
 class Fd {
@@ -187,13 +187,13 @@ bool ProfileFilePath(const char* fileName, std::string& hostPath)
 
 void ReadSettingsFile(const std::string& hostPath, const std::function<void(const IniDocument&)>& reader)
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_filesMutex);
     reader(Refresh(hostPath).document);
 }
 
 bool ChangeSettingsFile(const std::string& hostPath, const std::function<bool(IniDocument&)>& change)
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_filesMutex);
     // Only the settings folder is made on demand; other folders must exist.
     const auto folder = FolderOf(hostPath);
     const bool ours = folder == SettingsFolder();

@@ -4,8 +4,6 @@
 // and its placement written, and the next start reopens it there.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include <cstdlib>
@@ -20,8 +18,7 @@
 #include "platform/win_resources.h"
 #include "preferences.h"
 #include "VLMRES_ids.h"
-#include "xvfb_driver.h"
-#include "xvfb_test_server.h"
+#include "program_on_xvfb.h"
 
 namespace {
 
@@ -32,25 +29,10 @@ using std::chrono::milliseconds;
 constexpr char kTitle[] = "Quarn Vellomar";
 constexpr char kStartupTitle[] = "Welcome to Vellomar";
 
-class VellomarOnXvfb : public ::testing::Test {
+class VellomarOnXvfb : public ProgramOnXvfb {
 protected:
-    void SetUp() override {
-        if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is missing (scripts/packages.txt)";
-        home = fs::temp_directory_path() / ("vlmr-program-xvfb-" + std::to_string(getpid()));
-        fs::create_directories(home / "run");
-        chmod((home / "run").c_str(), 0700);
-        ASSERT_TRUE(server.Start(171, "1024x768x24")) << "Xvfb did not start";
-        ASSERT_TRUE(x.Open(server.Display()));
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        if (!home.empty()) fs::remove_all(home, ignored);
-    }
-    std::vector<std::string> Environment() const {
-        return {"DISPLAY=" + server.Display(), "VELLOMAR_DISPLAY=sdl", "VELLOMAR_CONFIG_DIR=" + home.string(),
-                "TMPDIR=" + home.string(), "XDG_RUNTIME_DIR=" + (home / "run").string(), "VELLOMAR_TRACE=1"};
-    }
+    VellomarOnXvfb() : ProgramOnXvfb("program", 171) {}
+
     // Starts the program and waits for its frame; the frame's rectangle.
     std::optional<ScreenRect> StartProgram(DrivenProgram& program) {
         if (!program.Start({VELLOMAR_PROGRAM}, Environment())) return std::nullopt;
@@ -77,9 +59,6 @@ protected:
         return last;
     }
 
-    fs::path home;
-    XvfbServer server;
-    XSide x;
 };
 
 // The preferences the program wrote, read through the settings store.

@@ -7,17 +7,13 @@
 // the same way.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <sstream>
 
-#include "platform/testing/debian_python.h"
-#include "xvfb_driver.h"
-#include "xvfb_test_server.h"
+#include "program_on_xvfb.h"
 
 namespace {
 
@@ -25,7 +21,6 @@ namespace fs = std::filesystem;
 using namespace platform::testing;
 
 constexpr char kTitle[] = "Quarn Vellomar";
-using debian_python::kPython;
 constexpr char kWriter[] = R"(
 import dbf, sys
 t = dbf.Table(sys.argv[1], 'ID N(5,0); CUSTOMER C(20); AMOUNT N(8,2)', dbf_type='db3', codepage='cp437')
@@ -35,30 +30,15 @@ for i in range(4):
 t.close()
 )";
 
-class OpenOnXvfb : public ::testing::Test {
+class OpenOnXvfb : public ProgramOnXvfb {
 protected:
+    OpenOnXvfb() : ProgramOnXvfb("opendoc", 173, "dbf") {}
+
     void SetUp() override {
-        if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is missing (scripts/packages.txt)";
-        if (!debian_python::PythonModuleAvailable("dbf"))
-            GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
-        home = fs::temp_directory_path() / ("vlmr-opendoc-xvfb-" + std::to_string(getpid()));
-        fs::create_directories(home / "run");
-        fs::create_directories(home / "data");
-        chmod((home / "run").c_str(), 0700);
-        std::ofstream(home / "writer.py") << kWriter;
+        ProgramOnXvfb::SetUp();
+        if (SetUpStopped()) return;
         table = (home / "data" / "ORDERS.DBF").string();
-        ASSERT_EQ(std::system((std::string(kPython) + " " + (home / "writer.py").string() + " " + table).c_str()), 0);
-        ASSERT_TRUE(server.Start(173, "1024x768x24")) << "Xvfb did not start";
-        ASSERT_TRUE(x.Open(server.Display()));
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        if (!home.empty()) fs::remove_all(home, ignored);
-    }
-    std::vector<std::string> Environment() const {
-        return {"DISPLAY=" + server.Display(), "VELLOMAR_DISPLAY=sdl", "VELLOMAR_CONFIG_DIR=" + home.string(),
-                "TMPDIR=" + home.string(), "XDG_RUNTIME_DIR=" + (home / "run").string(), "VELLOMAR_TRACE=1"};
+        ASSERT_EQ(RunPython("writer.py", kWriter, table), 0);
     }
 
     // Runs the program on `args` until Alt+F4 ends it; the "document open"
@@ -94,10 +74,7 @@ protected:
         return "";
     }
 
-    fs::path home;
     std::string table;
-    XvfbServer server;
-    XSide x;
 };
 
 TEST_F(OpenOnXvfb, ATableOpensAsANewDocumentAndAltF4EndsTheProgram) {

@@ -10,18 +10,14 @@
 // next; screenshots are kept beside the test's output.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
-#include "platform/testing/debian_python.h"
 #include "people_program.h"
-#include "xvfb_driver.h"
-#include "xvfb_test_server.h"
+#include "program_on_xvfb.h"
 
 namespace {
 
@@ -31,46 +27,21 @@ using namespace platform::testing;
 constexpr char kTitle[] = "Quarn Vellomar";
 using namespace people_program;
 
-class BrowseOnXvfb : public ::testing::Test {
+class BrowseOnXvfb : public ProgramOnXvfb {
 protected:
+    BrowseOnXvfb() : ProgramOnXvfb("browse", 167, "dbf, dbfread", true) {}
+
     void SetUp() override {
-        if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is missing (scripts/packages.txt)";
-        ASSERT_EQ(access("/usr/bin/xclip", X_OK), 0) << "xclip is missing (scripts/packages.txt)";
-        if (!debian_python::PythonModuleAvailable("dbf, dbfread"))
-            GTEST_SKIP() << "python3-dbf or python3-dbfread is not installed for /usr/bin/python3";
-        home = fs::temp_directory_path() / ("vlmr-browse-xvfb-" + std::to_string(getpid()));
-        fs::create_directories(home / "run");
-        fs::create_directories(home / "data");
-        chmod((home / "run").c_str(), 0700);
-        std::ofstream(home / "writer.py") << kPeopleWriter;
+        ProgramOnXvfb::SetUp();
+        if (SetUpStopped()) return;
         std::ofstream(home / "reader.py") << kCityReader;
         table = (home / "data" / "PEOPLE.DBF").string();
         const std::string csv = (home / "people.csv").string();
-        ASSERT_EQ(std::system((std::string(kPython) + " " + (home / "writer.py").string() + " " + table + " " + csv).c_str()),
-                  0);
+        ASSERT_EQ(RunPython("writer.py", kPeopleWriter, table + " " + csv), 0);
         const std::string db = (home / "people.db").string();
         ASSERT_EQ(std::system(("sqlite3 " + db + " 'CREATE TABLE people (ID INTEGER, NAME TEXT, CITY TEXT, AGE INTEGER);' "
                                "'.import --csv " + csv + " people'").c_str()),
                   0);
-        ASSERT_TRUE(server.Start(167, "1024x768x24")) << "Xvfb did not start";
-        ASSERT_TRUE(x.Open(server.Display()));
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        if (!home.empty()) fs::remove_all(home, ignored);
-    }
-    std::vector<std::string> Environment() const {
-        return {"DISPLAY=" + server.Display(), "VELLOMAR_DISPLAY=sdl", "VELLOMAR_CONFIG_DIR=" + home.string(),
-                "TMPDIR=" + home.string(), "XDG_RUNTIME_DIR=" + (home / "run").string(), "VELLOMAR_TRACE=1"};
-    }
-    std::string Run(const std::string& command) {
-        const fs::path out = home / "out.txt";
-        if (std::system((command + " > " + out.string() + " 2>/dev/null").c_str()) != 0) return "<failed>";
-        std::ifstream in(out);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
     }
     // The NAMEs sqlite3 answers for a query over the same rows.
     std::vector<std::string> Sqlite(const std::string& query) {
@@ -135,10 +106,7 @@ protected:
         return text;
     }
 
-    fs::path home;
     std::string table;
-    XvfbServer server;
-    XSide x;
     int clicks = 0;
 };
 

@@ -6,16 +6,12 @@
 // before the next.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "platform/testing/debian_python.h"
-#include "xvfb_driver.h"
-#include "xvfb_test_server.h"
+#include "program_on_xvfb.h"
 
 namespace {
 
@@ -38,40 +34,16 @@ for r in dbfread.DBF(sys.argv[1], encoding='cp1252'):
     print('|'.join(str(v).strip() for v in r.values()))
 )";
 
-class FieldEditOnXvfb : public ::testing::Test {
+class FieldEditOnXvfb : public ProgramOnXvfb {
 protected:
+    FieldEditOnXvfb() : ProgramOnXvfb("fieldedit", 163, "dbf, dbfread", true) {}
+
     void SetUp() override {
-        if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is missing (scripts/packages.txt)";
-        ASSERT_EQ(access("/usr/bin/xclip", X_OK), 0) << "xclip is missing (scripts/packages.txt)";
-        if (!debian_python::PythonModuleAvailable("dbf, dbfread"))
-            GTEST_SKIP() << "python3-dbf or python3-dbfread is not installed for /usr/bin/python3";
-        home = fs::temp_directory_path() / ("vlmr-fieldedit-xvfb-" + std::to_string(getpid()));
-        fs::create_directories(home / "run");
-        fs::create_directories(home / "data");
-        chmod((home / "run").c_str(), 0700);
-        std::ofstream(home / "writer.py") << kWriter;
+        ProgramOnXvfb::SetUp();
+        if (SetUpStopped()) return;
         std::ofstream(home / "reader.py") << kReader;
         table = (home / "data" / "PEOPLE.DBF").string();
-        ASSERT_EQ(std::system((std::string(kPython) + " " + (home / "writer.py").string() + " " + table).c_str()), 0);
-        ASSERT_TRUE(server.Start(163, "1024x768x24")) << "Xvfb did not start";
-        ASSERT_TRUE(x.Open(server.Display()));
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        if (!home.empty()) fs::remove_all(home, ignored);
-    }
-    std::vector<std::string> Environment() const {
-        return {"DISPLAY=" + server.Display(), "VELLOMAR_DISPLAY=sdl", "VELLOMAR_CONFIG_DIR=" + home.string(),
-                "TMPDIR=" + home.string(), "XDG_RUNTIME_DIR=" + (home / "run").string(), "VELLOMAR_TRACE=1"};
-    }
-    std::string Run(const std::string& command) {
-        const fs::path out = home / "out.txt";
-        if (std::system((command + " > " + out.string() + " 2>/dev/null").c_str()) != 0) return "<failed>";
-        std::ifstream in(out);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        ASSERT_EQ(RunPython("writer.py", kWriter, table), 0);
     }
     std::string Records() { return Run(std::string(kPython) + " " + (home / "reader.py").string() + " " + table); }
     std::string Clipboard() {
@@ -87,10 +59,7 @@ protected:
         return object;
     }
 
-    fs::path home;
     std::string table;
-    XvfbServer server;
-    XSide x;
 };
 
 TEST_F(FieldEditOnXvfb, AValueTypedIntoAFieldIsCommittedWhenTabLeavesTheRecord) {

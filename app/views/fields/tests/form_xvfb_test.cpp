@@ -6,17 +6,13 @@
 // few lines further down; the form saved and opened again looks the same.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "platform/testing/debian_python.h"
-#include "xvfb_driver.h"
-#include "xvfb_test_server.h"
+#include "program_on_xvfb.h"
 
 namespace {
 
@@ -51,20 +47,6 @@ for name, value in r.items():
         print(value)
 )";
 
-struct Picture {
-    long width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-};
-
-Picture ReadPicture(const fs::path& path) {
-    Picture p;
-    std::ifstream in(path);
-    in >> p.width >> p.height;
-    uint32_t v = 0;
-    while (in >> v) p.pixels.push_back(v);
-    return p;
-}
-
 void WritePpm(const fs::path& path, const std::vector<uint32_t>& pixels, long width, long height) {
     std::ofstream out(path, std::ios::binary);
     out << "P6\n" << width << " " << height << "\n255\n";
@@ -81,23 +63,18 @@ std::string Slurp(const fs::path& path) {
     return s.str();
 }
 
-class FormOnXvfb : public ::testing::Test {
+class FormOnXvfb : public ProgramOnXvfb {
 protected:
+    FormOnXvfb() : ProgramOnXvfb("fields", 183, "dbf, dbfread") {}
+
     void SetUp() override {
-        if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is missing (scripts/packages.txt)";
+        ProgramOnXvfb::SetUp();
+        if (SetUpStopped()) return;
         ASSERT_EQ(access("/usr/bin/tesseract", X_OK), 0) << "tesseract is missing (scripts/packages.txt)";
-        if (!debian_python::PythonModuleAvailable("dbf, dbfread"))
-            GTEST_SKIP() << "python3-dbf or python3-dbfread is not installed for /usr/bin/python3";
-        home = fs::temp_directory_path() / ("vlmr-fields-xvfb-" + std::to_string(getpid()));
-        fs::create_directories(home / "run");
-        fs::create_directories(home / "data");
         fs::create_directories(home / "saved");
-        chmod((home / "run").c_str(), 0700);
-        std::ofstream(home / "writer.py") << kWriter;
         std::ofstream(home / "reader.py") << kReader;
         table = (home / "data" / "PEOPLE.DBF").string();
-        ASSERT_EQ(std::system((std::string(kPython) + " " + (home / "writer.py").string() + " " + table).c_str()), 0);
+        ASSERT_EQ(RunPython("writer.py", kWriter, table), 0);
         // The same table in a folder of its own, as a document with the
         // default form saved in it.
         fs::copy_file(table, home / "saved" / "PEOPLE.DBF");
@@ -108,16 +85,6 @@ protected:
         const std::string picture =
             std::string(FORM_PICTURE) + " " + saved + " " + (home / "design.txt").string();
         ASSERT_EQ(std::system(picture.c_str()), 0) << "the headless picture was not made";
-        ASSERT_TRUE(server.Start(183, "1024x768x24")) << "Xvfb did not start";
-        ASSERT_TRUE(x.Open(server.Display()));
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        if (!home.empty()) fs::remove_all(home, ignored);
-    }
-    std::vector<std::string> Environment() const {
-        return {"DISPLAY=" + server.Display(), "VELLOMAR_DISPLAY=sdl", "VELLOMAR_CONFIG_DIR=" + home.string(),
-                "TMPDIR=" + home.string(), "XDG_RUNTIME_DIR=" + (home / "run").string(), "VELLOMAR_TRACE=1"};
     }
     // Starts the program on a file; the pane's screen rectangle and the
     // scroll bars' arrow sizes.
@@ -168,11 +135,8 @@ protected:
         EXPECT_EQ(program.Exit(std::chrono::seconds(20)), std::optional<int>(0));
     }
 
-    fs::path home;
     std::string table, saved;
     int scrollWidth = 0, scrollHeight = 0;
-    XvfbServer server;
-    XSide x;
 };
 
 TEST_F(FormOnXvfb, TheDefaultFormShowsNamesInDesignAndRecordOnesValuesInBrowse) {

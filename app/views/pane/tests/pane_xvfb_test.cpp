@@ -13,40 +13,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/testing/debian_python.h"
-#include "xvfb_driver.h"
-#include "xvfb_test_server.h"
+#include "orders_on_xvfb.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace platform::testing;
+using namespace views_xvfb;
 
-constexpr char kTitle[] = "Quarn Vellomar";
-using debian_python::kPython;
-constexpr char kWriter[] = R"(
-import dbf, sys
-t = dbf.Table(sys.argv[1], 'ID N(5,0); CUSTOMER C(20)', dbf_type='db3', codepage='cp437')
-t.open(dbf.READ_WRITE)
-for i in range(3):
-    t.append((i + 1, 'Customer %d' % (i + 1)))
-t.close()
-)";
 constexpr uint32_t kRed = 0xFF0000;
-
-struct Picture {
-    long width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-};
-
-Picture ReadPicture(const fs::path& path) {
-    Picture p;
-    std::ifstream in(path);
-    in >> p.width >> p.height;
-    uint32_t v = 0;
-    while (in >> v) p.pixels.push_back(v);
-    return p;
-}
 
 // The box of red pixels inside r (empty when none).
 ScreenRect RedBox(XSide& x, const ScreenRect& r) {
@@ -62,20 +36,13 @@ ScreenRect RedBox(XSide& x, const ScreenRect& r) {
     return box;
 }
 
-class PaneOnXvfb : public ::testing::Test {
+class PaneOnXvfb : public OrdersOnXvfb {
 protected:
+    PaneOnXvfb() : OrdersOnXvfb("pane", 158) {}
+
     void SetUp() override {
-        if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool is missing (scripts/packages.txt)";
-        if (!debian_python::PythonModuleAvailable("dbf"))
-            GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
-        home = fs::temp_directory_path() / ("vlmr-pane-xvfb-" + std::to_string(getpid()));
-        fs::create_directories(home / "run");
-        fs::create_directories(home / "data");
-        chmod((home / "run").c_str(), 0700);
-        std::ofstream(home / "writer.py") << kWriter;
-        const std::string table = (home / "data" / "ORDERS.DBF").string();
-        ASSERT_EQ(std::system((std::string(kPython) + " " + (home / "writer.py").string() + " " + table).c_str()), 0);
+        OrdersOnXvfb::SetUp();
+        if (SetUpStopped()) return;
         const std::string write = std::string(WRITE_DOCUMENT) + " " + table + " > /dev/null";
         ASSERT_EQ(std::system(write.c_str()), 0) << "the document was not written";
         document = (home / "data" / "ORDERS.VLM").string();
@@ -83,12 +50,6 @@ protected:
         const std::string add =
             std::string(ADD_FORM) + " " + document + " " + (home / "headless.txt").string() + FormArguments();
         ASSERT_EQ(std::system(add.c_str()), 0) << "the form was not added";
-        ASSERT_TRUE(server.Start(158, "1024x768x24")) << "Xvfb did not start";
-        ASSERT_TRUE(x.Open(server.Display()));
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        if (!home.empty()) fs::remove_all(home, ignored);
     }
     // Further arguments of the form writer.
     virtual std::string FormArguments() const { return ""; }
@@ -129,15 +90,8 @@ protected:
         shown->pixels = x.Grab(shown->crop);
         EXPECT_EQ(shown->pixels, headless.pixels);
     }
-    std::vector<std::string> Environment() const {
-        return {"DISPLAY=" + server.Display(), "VELLOMAR_DISPLAY=sdl", "VELLOMAR_CONFIG_DIR=" + home.string(),
-                "TMPDIR=" + home.string(), "XDG_RUNTIME_DIR=" + (home / "run").string(), "VELLOMAR_TRACE=1"};
-    }
 
-    fs::path home;
     std::string document;
-    XvfbServer server;
-    XSide x;
 };
 
 TEST_F(PaneOnXvfb, TheSavedFormLooksAsOnTheHeadlessDisplayAndScrolls) {

@@ -133,16 +133,12 @@ app::FoundSetData* FoundSetHook(const void* view) {
 // The pane's switch between design and browse is the views' mode switch
 // (record state ended, view list refilled, the frame's status bar and bars
 // told the new mode). A record being edited is written first, as leaving
-// it any other way does, and a refused write keeps browse mode. The core
-// measures the scroll bars without the pane's zoom and page: the pane lays
-// them out again for what it now shows.
+// it any other way does, and a refused write keeps browse mode.
 int SwitchMode(uint16_t mode) {
     const views::ViewInstance* v = CurrentInstance();
     const bool leavingData = v && !(v->mode & views::kViewModeDesign) && (mode & views::kViewModeDesign);
     if (leavingData && !CommitCurrent(1, app::kCommitLeave)) return 0;
-    if (!app::ViewSwitchMode(mode, false)) return 0;
-    if (HWND pane = app::CurrentView().window) views::ViewUpdateScrollBars(pane);
-    return 1;
+    return app::ViewSwitchMode(mode, false) ? 1 : 0;
 }
 
 }  // namespace

@@ -150,6 +150,9 @@ void InstallBrowse() {
     pane.revertRecord = [] { ViewRevertRecord(); };
     pane.refreshRecord = [] { return ViewRefreshRecord(0, 0) != 0; };
     pane.scroll = [](HWND window, UINT message, int code, int thumb, HWND bar) {
+        // The design surface's own bars scroll it by the pane's handling.
+        const views::ViewInstance* v = CurrentInstance();
+        if (!bar && v && (v->mode & views::kViewModeDesign)) return false;
         return message == WM_VSCROLL ? ViewOnVScroll(window, bar, code, thumb) : ViewOnHScroll(window, bar, code, thumb);
     };
     pane.fieldEditorFocused = [] {

@@ -7,6 +7,7 @@
 // switch's page-view rule.
 #include "browse_fixture.h"
 #include "design/parts.h"
+#include "layout/units.h"
 #include "pane/shared_drawing.h"
 #include "panel_scroll.h"
 #include "scroll_position.h"
@@ -845,7 +846,12 @@ TEST_F(BrowseScrollTest, AModeSwitchMeasuresTheViewInThePanesPoints) {
     EXPECT_EQ(range(SB_VERT), paneRange(true));
     EXPECT_EQ(range(SB_HORZ), paneRange(false));
 
-    // Scrolled in design, then browse: the form afresh at its top at 100 %.
+    // Scrolled in design by the pane's own handling (browse's row scrolling
+    // leaves the design surface alone), then browse: the form afresh at its
+    // top at 100 %.
+    const auto scroll = views::InstalledPaneServices().scroll;
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll(pane_, WM_VSCROLL, SB_PAGEDOWN, 0, nullptr));
     views::ViewScrollPane(pane_, true, SB_PAGEDOWN, 0);
     ASSERT_GT(view_->origin[1], 0);
     ASSERT_EQ(switchMode(views::kViewModeData), 1);

@@ -52,6 +52,7 @@
 #include "view_helpers.h"
 #include "window/view_switching.h"
 #include "find_combo.h"
+#include "icon_bar_manager.h"
 #include "layout/views_services.h"
 #include "smart_butt_bar.h"
 #include "status_bar.h"
@@ -150,11 +151,10 @@ int main(int argc, char** argv) {
     views::InstallFieldEditing();
     // An activated document window makes its view the current one.
     app::CFrame::SetViewActivator(&app::MdiActivateView);
-    // A view changing mode brings the status bar's panes and the tool bar's
-    // layout with it. The icon bar keeps its context across the switch for
-    // now: in design its drawing bar docks beside the view and moves it
-    // while the switch is still laying the view out.
-    views::InstallFrameModeHooks({[](uint32_t) { status::StatusBarSyncMode(); }, nullptr,
+    // A view changing mode brings the status bar's panes, the icon bar's
+    // context and the tool bar's layout with it (the drawing bar docking in
+    // design lays the frame out again: the view window follows).
+    views::InstallFrameModeHooks({[](uint32_t) { status::StatusBarSyncMode(); }, &app::IconBarSelectContext,
                                   [](uint32_t mode) {
                                       if (app::ASmartButtBar* bar = app::MainToolBar()) bar->SelectForMode(mode);
                                   }});

@@ -52,7 +52,6 @@
 #include "view_helpers.h"
 #include "window/view_switching.h"
 #include "find_combo.h"
-#include "icon_bar_manager.h"
 #include "layout/views_services.h"
 #include "smart_butt_bar.h"
 #include "status_bar.h"
@@ -151,10 +150,12 @@ int main(int argc, char** argv) {
     views::InstallFieldEditing();
     // An activated document window makes its view the current one.
     app::CFrame::SetViewActivator(&app::MdiActivateView);
-    // A view changing mode brings the status bar's panes, the icon bar's
-    // context and the tool bar's layout with it (the drawing bar docking in
-    // design lays the frame out again: the view window follows).
-    views::InstallFrameModeHooks({[](uint32_t) { status::StatusBarSyncMode(); }, &app::IconBarSelectContext,
+    // A view changing mode brings the status bar's panes and the tool bar's
+    // layout with it. The icon bar keeps its context across the switch for
+    // now: with IconBarSelectContext as the hook a View menu key sent right
+    // after the switch to design is lost now and then under load (the form
+    // script's zoom, 2 of 6 runs; 0 of 4 without the hook).
+    views::InstallFrameModeHooks({[](uint32_t) { status::StatusBarSyncMode(); }, nullptr,
                                   [](uint32_t mode) {
                                       if (app::ASmartButtBar* bar = app::MainToolBar()) bar->SelectForMode(mode);
                                   }});

@@ -55,11 +55,19 @@ TableRecord* MainTableRecord(const FoundSetData* found) {
     return doc->tables[table - 1];
 }
 
-int ScreenDpi() {
+int ScreenDpi(int axis = LOGPIXELSY) {
     HDC dc = CurrentView().referenceDC ? CurrentView().referenceDC : GetDC(nullptr);
-    const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 0;
+    const int dpi = dc ? GetDeviceCaps(dc, axis) : 0;
     if (dc && dc != CurrentView().referenceDC) ReleaseDC(nullptr, dc);
     return dpi > 0 ? dpi : 96;
+}
+
+// Layout units (1/16 twip) one device pixel covers at the view's scale
+// (16 layout units a twip at 100 %), as the pane measures its window.
+int32_t LayoutUnitsPerPixel(int axis) {
+    const void* view = CurrentView().view;
+    const int scale = view ? Views()->ViewScale(view) : 16;
+    return std::max<int32_t>(1, 1440 * (scale > 0 ? scale : 16) / ScreenDpi(axis));
 }
 
 void HideBars(HWND window) {
@@ -198,8 +206,8 @@ void ViewGetClientRect(RECT* rectangle) {
     if (!ctx.window) return;
     RECT client{};
     GetClientRect(ctx.window, &client);
-    *rectangle = RECT{ViewDevToLog(client.left), ViewDevToLog(client.top), ViewDevToLog(client.right),
-                      ViewDevToLog(client.bottom)};
+    const int32_t across = LayoutUnitsPerPixel(LOGPIXELSX), down = LayoutUnitsPerPixel(LOGPIXELSY);
+    *rectangle = RECT{client.left * across, client.top * down, client.right * across, client.bottom * down};
     if (!ctx.view || !ctx.layout) return;
     ViewsServices* views = Views();
     const uint32_t mode = views->ViewModeWord(ctx.view);

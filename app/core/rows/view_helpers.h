@@ -11,9 +11,11 @@
 
 namespace app {
 
-// Scroll bars step by 320 twips.
-inline constexpr int32_t kScrollUnitTwips = 320;
-inline constexpr int32_t ScrollUnits(int32_t twips) { return (twips + kScrollUnitTwips / 2) / kScrollUnitTwips; }
+// The view's geometry (layout sizes, the scroll origin and extent, the
+// client rectangle) is in layout units, 1/16 twip as the views keep it.
+// Scroll bars step by 320 of them, one point, as the view pane's do.
+inline constexpr int32_t kScrollUnit = 320;
+inline constexpr int32_t ScrollUnits(int32_t units) { return (units + kScrollUnit / 2) / kScrollUnit; }
 // Status-bar panes the helpers refresh.
 inline constexpr int kPaneRecord = 3;
 inline constexpr int kPaneCounts = 11;
@@ -38,6 +40,7 @@ int ViewGetTableCount(int32_t* count, bool ask);
 void ViewRefreshRecordCounts(bool ask);
 // The current record number from 1; 0 when not kept.
 int32_t ViewGetRecordNumber();
+// The client rectangle in layout units at the view's scale.
 void ViewGetClientRect(RECT* rectangle);
 // 1 when a scroll range changed.
 int ViewUpdateScrollBars(bool redraw);

@@ -155,8 +155,9 @@ int main(int argc, char** argv) {
     app::CFrame::SetViewActivator(&app::MdiActivateView);
     // A view changing mode brings the status bar's panes and the tool bar's
     // layout with it. The icon bar keeps its context across the switch for
-    // now: in design its drawing bar docks beside the view and moves it
-    // while the switch is still laying the view out.
+    // now: with IconBarSelectContext as the hook a View menu key sent right
+    // after the switch to design is lost now and then under load (the form
+    // script's zoom, 2 of 6 runs; 0 of 4 without the hook).
     views::InstallFrameModeHooks({[](uint32_t) { status::StatusBarSyncMode(); }, nullptr,
                                   [](uint32_t mode) {
                                       if (app::ASmartButtBar* bar = app::MainToolBar()) bar->SelectForMode(mode);

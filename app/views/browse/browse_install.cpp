@@ -133,16 +133,12 @@ app::FoundSetData* FoundSetHook(const void* view) {
 // The pane's switch between design and browse is the views' mode switch
 // (record state ended, view list refilled, the frame's status bar and bars
 // told the new mode). A record being edited is written first, as leaving
-// it any other way does, and a refused write keeps browse mode. The core
-// measures the scroll bars without the pane's zoom and page: the pane lays
-// them out again for what it now shows.
+// it any other way does, and a refused write keeps browse mode.
 int SwitchMode(uint16_t mode) {
     const views::ViewInstance* v = CurrentInstance();
     const bool leavingData = v && !(v->mode & views::kViewModeDesign) && (mode & views::kViewModeDesign);
     if (leavingData && !CommitCurrent(1, app::kCommitLeave)) return 0;
-    if (!app::ViewSwitchMode(mode, false)) return 0;
-    if (HWND pane = app::CurrentView().window) views::ViewUpdateScrollBars(pane);
-    return 1;
+    return app::ViewSwitchMode(mode, false) ? 1 : 0;
 }
 
 }  // namespace
@@ -154,6 +150,9 @@ void InstallBrowse() {
     pane.revertRecord = [] { ViewRevertRecord(); };
     pane.refreshRecord = [] { return ViewRefreshRecord(0, 0) != 0; };
     pane.scroll = [](HWND window, UINT message, int code, int thumb, HWND bar) {
+        // The design surface's own bars scroll it by the pane's handling.
+        const views::ViewInstance* v = CurrentInstance();
+        if (!bar && v && (v->mode & views::kViewModeDesign)) return false;
         return message == WM_VSCROLL ? ViewOnVScroll(window, bar, code, thumb) : ViewOnHScroll(window, bar, code, thumb);
     };
     pane.fieldEditorFocused = [] {

@@ -2,8 +2,6 @@
 // default form of a new view window and its current record.
 #include "fields/view_form.h"
 
-#include <set>
-
 #include "app_state.h"
 #include "design/mouse/design_mouse.h"
 #include "document_records.h"
@@ -49,20 +47,17 @@ uint16_t MainTable(const ViewInstance* v) {
     return doc && doc->tableCount && doc->tables && doc->tables[0] ? doc->tables[0]->tableId : 0;
 }
 
-// The rows made here, freed with their views' data states.
-std::set<const void*>& RowsMade() {
-    static std::set<const void*> rows;
-    return rows;
-}
 ViewDataStateServices& ChainedDataState() {
     static ViewDataStateServices chained;
     return chained;
 }
 
+// The view owns its current row whoever made it (here, or browsing
+// prepared again after a switch): it goes with the view's data state.
 void ReleaseViewRow(const void* view) {
     if (ChainedDataState().release) ChainedDataState().release(view);
     auto* v = const_cast<ViewInstance*>(static_cast<const ViewInstance*>(view));
-    if (v && v->recordState && RowsMade().erase(v->recordState)) {
+    if (v && v->recordState) {
         app::RecPosFree(static_cast<app::RecPosBuffer*>(v->recordState));
         v->recordState = nullptr;
     }
@@ -82,7 +77,6 @@ void PrepareRecord(void* view) {
     if (!row) return;
     app::Neighbour().records->RowMoveTableRecord(row, table, kMoveFirst);
     v->recordState = row;
-    RowsMade().insert(row);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "layout/views_services.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,11 +8,13 @@
 #include "layout/layout_objects.h"
 #include "layout/layout_panels.h"
 #include "layout/layouts.h"
+#include "layout/units.h"
 #include "layout/view_instance.h"
 #include "model/view_records.h"
 #include "neighbours.h"
 #include "objects/obj_slots.h"
 #include "platform/win_memory.h"
+#include "platform/win_user.h"
 #include "view_context.h"
 
 namespace views {
@@ -92,6 +95,35 @@ public:
     }
     app::FoundSetData* ViewFoundSet(const void* view) override {
         return Hooks().foundSet ? Hooks().foundSet(view) : nullptr;
+    }
+    // Geometry in layout units, as the instance keeps it: the core's scroll
+    // step of 320 is the pane's point.
+    POINT ViewScrollOrigin(const void* view) override {
+        return view ? POINT{AsView(view)->origin[0], AsView(view)->origin[1]} : POINT{0, 0};
+    }
+    // The pane's thumbs show the origin in points, as the pane places them.
+    void ViewSetScrollOrigin(void* view, POINT origin) override {
+        if (!view) return;
+        auto* v = static_cast<ViewInstance*>(view);
+        v->origin[0] = static_cast<int32_t>(origin.x);
+        v->origin[1] = static_cast<int32_t>(origin.y);
+        const app::CurrentViewContext& c = app::CurrentView();
+        HWND pane = c.view == view && c.window ? c.window : v->pane;
+        if (!pane || !IsWindow(pane)) return;
+        SetScrollPos(pane, SB_HORZ, PointsOf(v->origin[0]), TRUE);
+        SetScrollPos(pane, SB_VERT, PointsOf(v->origin[1]), TRUE);
+    }
+    int ViewScale(const void* view) override {
+        return view && AsView(view)->scale ? static_cast<int>(AsView(view)->scale) : static_cast<int>(kScale100);
+    }
+    void ViewSetScale(void* view, int scale) override {
+        if (view && scale > 0) static_cast<ViewInstance*>(view)->scale = static_cast<uint32_t>(scale);
+    }
+    // What the view scrolls over: the page up to its right and bottom edges.
+    SIZE LayoutSize(const void* layout) override {
+        if (!layout) return SIZE{0, 0};
+        const LRect& page = AsLayout(layout)->page;
+        return SIZE{std::max<int32_t>(0, page.right), std::max<int32_t>(0, page.bottom)};
     }
     const char* LayoutName(const void* layout) override { return layout ? AsLayout(layout)->name : ""; }
     const char* LayoutMenuName(const void* layout) override { return layout ? AsLayout(layout)->menuName : nullptr; }
@@ -196,6 +228,7 @@ private:
         if (!layout || c.layout != layout || !c.view || !app::Neighbour().records) return 0;
         return app::Neighbour().records->DataStateMainTable(c.view);
     }
+    static int PointsOf(int32_t units) { return (units + kUnitsPerPoint / 2) / kUnitsPerPoint; }
     static const ViewInstance* AsView(const void* v) { return static_cast<const ViewInstance*>(v); }
     static const LayoutRecord* AsLayout(const void* l) { return static_cast<const LayoutRecord*>(l); }
 };

@@ -4,6 +4,7 @@
 
 #include "app_state.h"
 #include "child_window.h"
+#include "design/selection.h"
 #include "layout/layouts.h"
 #include "layout/units.h"
 #include "layout/view_instance.h"
@@ -147,8 +148,11 @@ bool ViewCommand(HWND pane, UINT id, LRESULT* result) {
         }
         case kCmdDesign:
         case kCmdDesign2:
-            // Handled only when the switch succeeded.
-            return v && Services().switchMode && Services().switchMode(kViewModeDesign) != 0;
+            // Handled only when the switch succeeded; design starts with
+            // nothing selected.
+            if (!v || !Services().switchMode || Services().switchMode(kViewModeDesign) == 0) return false;
+            ObjDeselectAll(Layout());
+            return true;
         case kCmdBrowse:
         case kCmdBrowse2:
             if (!v) return false;

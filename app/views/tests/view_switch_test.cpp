@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fields/field_scroll_bar.h"
+#include "fields/view_form.h"
 #include "layout/layouts.h"
 #include "menu_items.h"
 #include "menu_services.h"
@@ -17,6 +18,7 @@
 #include "rec_pos.h"
 #include "view_step.h"
 #include "window/view_switching.h"
+#include "window/view_window.h"
 
 namespace fieldtest {
 namespace {
@@ -183,6 +185,21 @@ TEST_F(ViewSwitchTest, ASwitchByNameGoesThroughTheViewActivation) {
         EXPECT_EQ(Shown(), layouts_[c.shown]);
     }
     EXPECT_FALSE(IsWindow(bar)) << "left through the activation, which ends the old view's record";
+}
+
+// After a switch browsing is prepared again with a row the core made; the
+// view owns it, and closing the window (its data state released) frees it.
+TEST_F(ViewSwitchTest, ClosingAfterASwitchFreesTheRowBrowsingMadeForTheView) {
+    InstallFieldObjectsInProgram();
+    ASSERT_EQ(ViewSwitchByName("List"), 0);
+    ViewInstance* v = View();
+    ASSERT_NE(v->recordState, nullptr) << "the switch prepared browsing with a row";
+    const auto release = InstalledViewDataStateServices().release;
+    ASSERT_NE(release, nullptr);
+    release(v);
+    EXPECT_EQ(v->recordState, nullptr) << "the view's row went with its data state";
+    InstallViewDataStateServices(ViewDataStateServices{});
+    InstallViewFormServices(ViewFormServices{});
 }
 
 TEST_F(ViewSwitchTest, TheViewsMenuListsTheViewsTheUserMaySeeUnderTheirNumbers) {

@@ -401,6 +401,15 @@ TEST_F(ActivateTest, ScrollBarsCoverWhatTheWindowCannotShow) {
     RECT client{};
     ViewGetClientRect(&client);
     ASSERT_GT(client.right, 0);
+    // At 200 % the window shows half as much of the layout, at 50 % twice.
+    for (const int scale : {8, 32}) {
+        View().scale = scale;
+        RECT zoomed{};
+        ViewGetClientRect(&zoomed);
+        EXPECT_EQ(zoomed.right * 16, client.right * scale) << scale;
+        EXPECT_EQ(zoomed.bottom * 16, client.bottom * scale) << scale;
+    }
+    View().scale = 16;
     // A layout smaller than the window: no ranges, the origin back at 0, 0.
     layout->size = SIZE{100, 100};
     views_.origin = POINT{500, 700};
@@ -412,16 +421,17 @@ TEST_F(ActivateTest, ScrollBarsCoverWhatTheWindowCannotShow) {
     EXPECT_EQ(high, 0);
     EXPECT_EQ(views_.origin.x, 0);
     EXPECT_EQ(views_.origin.y, 0);
-    // A large one: ranges in steps of 320 twips of what does not fit.
-    layout->size = SIZE{96000, 64000};
+    // A large one: ranges in steps of 320 layout units (a point) of what
+    // does not fit; the client rectangle is in layout units too.
+    layout->size = SIZE{1536000, 1024000};
     EXPECT_EQ(ViewUpdateScrollBars(false), 1);
     GetScrollRange(window_, SB_HORZ, &low, &high);
-    EXPECT_LE(high, ScrollUnits(96000 - (client.right - client.left) / 2));
-    EXPECT_GE(high, ScrollUnits(96000 - (client.right - client.left)));
+    EXPECT_LE(high, ScrollUnits(1536000 - (client.right - client.left) / 2));
+    EXPECT_GE(high, ScrollUnits(1536000 - (client.right - client.left)));
     GetScrollRange(window_, SB_VERT, &low, &high);
-    EXPECT_GE(high, ScrollUnits(64000 - (client.bottom - client.top)));
-    EXPECT_EQ(views_.extent.width, 96000);
-    EXPECT_EQ(views_.extent.height, 64000);
+    EXPECT_GE(high, ScrollUnits(1024000 - (client.bottom - client.top)));
+    EXPECT_EQ(views_.extent.width, 1536000);
+    EXPECT_EQ(views_.extent.height, 1024000);
     EXPECT_EQ(ViewUpdateScrollBars(false), 0) << "nothing changed";
     // The scroll position follows the origin in the same steps.
     const POINT origin{170, 3200};
@@ -434,9 +444,9 @@ TEST_F(ActivateTest, ScrollBarsCoverWhatTheWindowCannotShow) {
 
 TEST_F(ActivateTest, ScrollUnitsAndRowCacheWindows) {
     struct Units {
-        int32_t twips, units;
+        int32_t length, units;
     } units[] = {{0, 0}, {150, 0}, {159, 0}, {160, 1}, {170, 1}, {480, 2}, {3200, 10}};
-    for (const Units& u : units) EXPECT_EQ(ScrollUnits(u.twips), u.units) << u.twips;
+    for (const Units& u : units) EXPECT_EQ(ScrollUnits(u.length), u.units) << u.length;
 
     views_.cache.entrySize = 4;
     views_.cache.count = 6;

@@ -7,6 +7,7 @@
 // switch's page-view rule.
 #include "browse_fixture.h"
 #include "design/parts.h"
+#include "layout/units.h"
 #include "pane/shared_drawing.h"
 #include "panel_scroll.h"
 #include "scroll_position.h"
@@ -833,6 +834,59 @@ TEST_F(BrowseScrollTest, AFieldTakingTheEditIsBroughtIntoView) {
     EXPECT_EQ(Top(), browse::SnapToPixels(Px(1500) + 2 * browse::PanelRowHeight(panel) - browse::kScrollTopMargin, 240));
     view_->fieldInEdit = 0;
     views::ObjRemoveFromLayout(Layout(), object, false, true);
+}
+
+// Design and back with the form zoomed and scrolled: the core measures the
+// view through the views' own scale, origin and page, so its bars count the
+// same points as the pane's; design starts at the top, and browse shows the
+// form afresh at 100 %.
+TEST_F(BrowseScrollTest, AModeSwitchMeasuresTheViewInThePanesPoints) {
+    const auto switchMode = views::InstalledPaneServices().switchMode;
+    ASSERT_NE(switchMode, nullptr);
+    app::ViewsServices* core = app::Neighbour().views;
+    // The pane's own ranges: what the page reaches past the window, in points.
+    auto paneRange = [&](bool vertical) {
+        const POINT window = views::ViewWindowExtent(pane_);
+        const int32_t page = vertical ? Layout()->page.bottom : Layout()->page.right;
+        return (std::max<int32_t>(0, page - (vertical ? window.y : window.x)) + 160) / 320;
+    };
+    auto range = [&](int bar) {
+        int low = 0, high = -1;
+        GetScrollRange(pane_, bar, &low, &high);
+        return high;
+    };
+    views::ViewZoomAtPoint(views::ViewZoomIn(view_->scale), POINT{0, 0});
+    ASSERT_EQ(view_->scale, 8u);
+    ScrollTo(Px(700));
+    ASSERT_EQ(view_->origin[1], Px(700));
+    EXPECT_EQ(core->ViewScale(view_), 8) << "the core sees the zoom";
+    EXPECT_EQ(core->ViewScrollOrigin(view_).y, Px(700));
+    EXPECT_EQ(core->LayoutSize(Layout()).cy, Px(3000));
+
+    ASSERT_EQ(switchMode(views::kViewModeDesign), 1);
+    EXPECT_EQ(view_->scale, 8u) << "design keeps the zoom";
+    EXPECT_EQ(view_->origin[0], 0);
+    EXPECT_EQ(view_->origin[1], 0) << "design starts at the top";
+    EXPECT_EQ(GetScrollPos(pane_, SB_VERT), 0);
+    EXPECT_GT(range(SB_VERT), 0);
+    EXPECT_EQ(range(SB_VERT), paneRange(true));
+    EXPECT_EQ(range(SB_HORZ), paneRange(false));
+
+    // Scrolled in design by the pane's own handling (browse's row scrolling
+    // leaves the design surface alone), then browse: the form afresh at its
+    // top at 100 %.
+    const auto scroll = views::InstalledPaneServices().scroll;
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll(pane_, WM_VSCROLL, SB_PAGEDOWN, 0, nullptr));
+    views::ViewScrollPane(pane_, true, SB_PAGEDOWN, 0);
+    ASSERT_GT(view_->origin[1], 0);
+    ASSERT_EQ(switchMode(views::kViewModeData), 1);
+    EXPECT_EQ(view_->scale, 16u);
+    EXPECT_EQ(view_->origin[1], 0);
+    EXPECT_EQ(GetScrollPos(pane_, SB_VERT), 0);
+    EXPECT_EQ(range(SB_VERT), paneRange(true));
+    EXPECT_EQ(range(SB_HORZ), paneRange(false));
+    EXPECT_EQ(Current(), 1);
 }
 
 TEST(BrowseScrolling, ObjectBarsMoveByLinesAndShownLinesLessOne) {

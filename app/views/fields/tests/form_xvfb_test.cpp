@@ -1,9 +1,10 @@
 // The program on a private Xvfb server with real X input: "vellomar
 // PEOPLE.DBF" opens the table on its default form. In design mode the pane
 // shows the field names in dotted boxes exactly as the headless display
-// draws the same form; zoomed to 200 % and back in browse mode, tesseract
-// reads record 1's values as python3-dbfread gives them, the memo's text a
-// few lines further down; the form saved and opened again looks the same.
+// draws the same form; zoomed to 200 % it changes; back in browse mode the
+// form is shown afresh at 100 %, tesseract reads record 1's values
+// and the memo's text as python3-dbfread gives them, and the arrows scroll
+// it down and back; the form saved and opened again looks the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -92,10 +93,15 @@ protected:
         EXPECT_TRUE(program.Start({VELLOMAR_PROGRAM, file}, Environment()));
         EXPECT_TRUE(program.WaitLine("frame ready")) << "the frame did not come up";
         EXPECT_TRUE(x.AwaitFocus(kTitle));
+        return PanePlace(program);
+    }
+    // Where the pane now stands: bars shown after a paint, or bars of the
+    // frame docking beside the view, move it; its last place once it paints
+    // no more for a while.
+    ScreenRect PanePlace(DrivenProgram& program) {
         auto painted = program.WaitLine("view pane painted");
         EXPECT_TRUE(painted) << "the view pane did not paint";
         if (!painted) return ScreenRect{};
-        // Bars shown after the first paint move the pane: its last place.
         for (int i = 0; i < 8; ++i)
             if (auto later = program.WaitLine("view pane painted", std::chrono::milliseconds(700))) painted = later;
             else break;
@@ -106,8 +112,8 @@ protected:
         EXPECT_EQ(word, "scroll");
         return pane;
     }
-    // Clicks the up (or left) scroll arrow as often as the zoom can have
-    // moved the view (a line is 18 points; clicks at the start do nothing).
+    // Clicks the up (or left) scroll arrow `clicks` times (clicks at the
+    // start do nothing).
     void ScrollToStart(const ScreenRect& pane, bool vertical, int clicks) {
         const long cx = vertical ? pane.right - scrollWidth / 2 - 1 : pane.left + scrollHeight / 2;
         const long cy = vertical ? pane.top + scrollWidth / 2 : pane.bottom - scrollHeight / 2 - 1;
@@ -155,14 +161,14 @@ TEST_F(FormOnXvfb, TheDefaultFormShowsNamesInDesignAndRecordOnesValuesInBrowse) 
     ViewMenu("d");
     EXPECT_TRUE(ShowsDesignPicture(pane, design)) << "the pane differs from the headless picture";
 
-    // Zoom in (design mode), back to browse: the values at 200 %.
+    // Zoom in (design mode): the zoomed surface.
     ViewMenu("i");
     EXPECT_TRUE(Await([&] { return x.Grab(crop) != design.pixels; })) << "the zoom did not change the pane";
+    // Browse shows the form afresh: from its top at 100 %, record 1's
+    // values and the memo's text read whole.
     ViewMenu("b");
-    // The zoom kept the middle of the view: back to the form's top-left.
-    // Half the pane at 100 % is this many lines of 24 pixels.
-    ScrollToStart(pane, true, static_cast<int>(pane.height() / 48) + 2);
-    ScrollToStart(pane, false, static_cast<int>(pane.width() / 48) + 2);
+    const ScreenRect browse = PanePlace(program);
+    const ScreenRect all{browse.left, browse.top, browse.right - scrollWidth, browse.bottom - scrollHeight};
     const fs::path shot = home / "browse.ppm";
     std::vector<std::string> expected;
     {
@@ -174,15 +180,23 @@ TEST_F(FormOnXvfb, TheDefaultFormShowsNamesInDesignAndRecordOnesValuesInBrowse) 
             if (!line.empty()) expected.push_back(line);
     }
     ASSERT_EQ(expected.size(), 4u);
+    const std::string memo = Slurp(home / "memo.txt");
+    ASSERT_FALSE(memo.empty());
+    expected.push_back(memo);
     std::string ocr;
     // Reads the pane (without its scroll bars) until every text is found.
     auto reads = [&](const std::vector<std::string>& texts) {
         return Await([&] {
-            const ScreenRect all{pane.left, pane.top, pane.right - scrollWidth, pane.bottom - scrollHeight};
             WritePpm(shot, x.Grab(all), all.width(), all.height());
-            // One thread: on a busy machine tesseract's thread pool is slower by far.
-            const std::string run = "OMP_THREAD_LIMIT=1 /usr/bin/tesseract " + shot.string() + " " +
-                                    (home / "ocr").string() + " --psm 6 > /dev/null 2>&1";
+            // Read in black and white at twice the size (the text of a
+            // form at 100 % is small for tesseract), with one thread: on a busy machine tesseract's
+            // thread pool is slower by far.
+            const fs::path large = home / "browse-large.ppm";
+            const std::string scale = "/usr/bin/convert " + shot.string() + " -colorspace Gray -threshold 60% -scale 200% " +
+                                      large.string();
+            if (std::system(scale.c_str()) != 0) return false;
+            const std::string run = "OMP_THREAD_LIMIT=1 /usr/bin/tesseract " + large.string() + " " +
+                                    (home / "ocr").string() + " --psm 11 > /dev/null 2>&1";
             if (std::system(run.c_str()) != 0) return false;
             ocr = Slurp(home / "ocr.txt");
             return std::all_of(texts.begin(), texts.end(),
@@ -191,12 +205,12 @@ TEST_F(FormOnXvfb, TheDefaultFormShowsNamesInDesignAndRecordOnesValuesInBrowse) 
     };
     EXPECT_TRUE(reads(expected)) << "tesseract read:\n" << ocr;
     EXPECT_NE(ocr.find("NAME"), std::string::npos) << "the labels are shown too:\n" << ocr;
-    // The memo stands below the pane's bottom at 200 %: a few lines down it
-    // is read whole.
-    const std::string memo = Slurp(home / "memo.txt");
-    ASSERT_FALSE(memo.empty());
-    ScrollDown(pane, 4);
-    EXPECT_TRUE(reads({memo})) << "tesseract read:\n" << ocr;
+    // Down by the arrows and back up: the same picture as before.
+    const std::vector<uint32_t> top = x.Grab(all);
+    ScrollDown(browse, 2);
+    EXPECT_TRUE(Await([&] { return x.Grab(all) != top; })) << "the arrows did not scroll the form";
+    ScrollToStart(browse, true, 4);
+    EXPECT_TRUE(Await([&] { return x.Grab(all) == top; })) << "back at the top the form looks as before";
     Quit(program);
 
     // The document saved with the form: opened again, the same form.

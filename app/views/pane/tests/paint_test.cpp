@@ -9,6 +9,7 @@
 
 #include "core_fixture.h"
 #include "design/parts.h"
+#include "design/selection.h"
 #include "document_records.h"
 #include "layout/layouts.h"
 #include "layout/units.h"
@@ -588,9 +589,29 @@ TEST_F(PaneTest, DesignAndBrowseCommands) {
     };
     InstallPaneServices(s);
     modes.clear();
+    // Design starts with nothing selected.
+    LayoutRecord* l = Layout();
+    const uint16_t a = AddObject(LRect{Px(10), Px(10), Px(50), Px(30)}, 0xFF, PartRef{kPartPanel, l->root});
+    const uint16_t b = AddObject(LRect{Px(60), Px(10), Px(90), Px(30)}, 0xFF, PartRef{kPartPanel, l->root});
+    ASSERT_EQ(ObjSelect(l, a, 0), 1);
+    ASSERT_EQ(ObjSelect(l, b, MK_SHIFT), 1);
+    ASSERT_EQ(SelCount(l), 2);
     SendMessageA(pane_, WM_COMMAND, kCmdDesign, 0);
+    EXPECT_EQ(SelCount(l), 0) << "entering design deselects every object";
+    EXPECT_EQ(l->selectedCount, 0);
     SendMessageA(pane_, WM_COMMAND, kCmdBrowse, 0);
     EXPECT_EQ(modes, (std::vector<int>{kViewModeDesign, kViewModeData}));
+    // A refused switch keeps the selection.
+    s.switchMode = [](uint16_t) { return 0; };
+    InstallPaneServices(s);
+    ASSERT_EQ(ObjSelect(l, a, 0), 1);
+    SendMessageA(pane_, WM_COMMAND, kCmdDesign, 0);
+    EXPECT_EQ(SelCount(l), 1);
+    s.switchMode = [](uint16_t mode) {
+        modes.push_back(mode);
+        return 1;
+    };
+    InstallPaneServices(s);
     // From find mode, browse runs the find.
     View()->mode = kViewModeFind;
     View()->options |= kViewOptDataReady;

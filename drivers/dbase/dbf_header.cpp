@@ -89,6 +89,14 @@ bool LanguageIsAnsi(uint8_t language) {
 
 uint8_t OemLanguageByte(uint32_t oemCodePage) { return oemCodePage == 850 ? 0x02 : 0x01; }
 
+uint32_t OemPageOfLanguage(uint8_t language) {
+    switch (language) {
+        case 0x01: return 437;   // US MS-DOS
+        case 0x02: return 850;   // international MS-DOS
+        default: return 0;
+    }
+}
+
 int ParseHeaderStart(const uint8_t* bytes, size_t size, DbfHeaderStart* out) {
     if (size < kHeaderStartSize) return kStatusBadHeader;
     if (IsVisualFoxVersion(bytes[0])) return kStatusForeignVersion;

@@ -27,6 +27,9 @@ bool IsVisualFoxVersion(uint8_t version);
 bool LanguageIsAnsi(uint8_t language);
 // The language byte that names the OEM code page the text is written in.
 uint8_t OemLanguageByte(uint32_t oemCodePage);
+// The OEM code page a language byte names (437, 850), or 0 when it names
+// none the driver converts by itself (the system's page is used then).
+uint32_t OemPageOfLanguage(uint8_t language);
 
 struct DbfHeaderStart {
     uint8_t version = 0;

@@ -148,6 +148,7 @@ struct DbfTable {
     uint32_t lockScheme = kNoSharing;
     bool indexTimeCheck = false;
     bool ansiText = false;       // false: text stored in the OEM character set
+    uint16_t oemCodePage = 0;    // the OEM page the header names (437, 850); 0: the system's
     bool temporary = false;
     bool convertOldIndexInfo = false;
 

@@ -60,20 +60,20 @@ uint32_t TextLength(const uint8_t* bytes, uint32_t width) {
 }
 
 // OEM text to ANSI in place; plain ASCII is the same in both.
-void OemToAnsi(char* text, uint32_t n) {
+void OemToAnsi(char* text, uint32_t n, uint32_t oemPage) {
     for (uint32_t i = 0; i < n; ++i) {
         if (static_cast<uint8_t>(text[i]) >= 0x80) {
-            OemToCharBuffA(text + i, text + i, n - i);
+            platform::OemPageToAnsi(text + i, text + i, n - i, oemPage);
             return;
         }
     }
 }
 
-void ReadText(const uint8_t* bytes, uint32_t width, bool oem, FieldValue* v) {
+void ReadText(const uint8_t* bytes, uint32_t width, uint32_t oemPage, FieldValue* v) {
     const uint32_t n = TextLength(bytes, width);
     if (n == 0) return;
     v->text.assign(reinterpret_cast<const char*>(bytes), n);
-    if (oem) OemToAnsi(v->text.data(), n);
+    if (oemPage) OemToAnsi(v->text.data(), n, oemPage);
     v->blank = false;
 }
 
@@ -186,6 +186,11 @@ bool ParseExponentForm(const uint8_t* text, uint32_t width, double* out) {
 
 }  // namespace
 
+uint32_t TextCodePage(const DbfTable& t) {
+    if (t.ansiText) return 0;
+    return t.oemCodePage ? t.oemCodePage : platform::GetOemCodePage();
+}
+
 uint32_t NumberEngineLength(uint32_t width, uint32_t decimals) {
     if (decimals == 0) return width;
     return width > decimals + 1 ? width - decimals - 1 : 0;
@@ -277,11 +282,11 @@ void FormatDbfNumber(double value, uint32_t L, uint32_t d, char* out) {
     if (d > 0 && point) std::memcpy(out + L + 1, point + 1, std::min<size_t>(d, std::strlen(point + 1)));
 }
 
-FieldValue DbfFieldToValue(const DbfField& f, const uint8_t* bytes, bool oemText) {
+FieldValue DbfFieldToValue(const DbfField& f, const uint8_t* bytes, uint32_t oemPage) {
     FieldValue v;
     const uint32_t width = f.storedWidth;
     switch (f.valueType) {
-        case kValText: ReadText(bytes, width, oemText, &v); break;
+        case kValText: ReadText(bytes, width, oemPage, &v); break;
         case kValTime: ReadTime(bytes, width, &v); break;
         case kValDate: ReadDate(bytes, width, &v); break;
         case kValBoolean: ReadBoolean(bytes, width, &v); break;
@@ -299,7 +304,7 @@ FieldValue DbfFieldToValue(const DbfField& f, const uint8_t* bytes, bool oemText
     return v;
 }
 
-const void* DbfFieldValuePointer(const DbfField& f, const uint8_t* bytes, bool oemText, FieldScratch* s) {
+const void* DbfFieldValuePointer(const DbfField& f, const uint8_t* bytes, uint32_t oemPage, FieldScratch* s) {
     const uint32_t width = f.storedWidth;
     if (f.valueType == kValText && width < sizeof s->text) {
         // One pass: copy up to a NUL, note the end of the last non-blank
@@ -313,7 +318,7 @@ const void* DbfFieldValuePointer(const DbfField& f, const uint8_t* bytes, bool o
         }
         if (n == 0) return nullptr;
         s->text[n] = 0;
-        if (oemText && (high & 0x80)) OemToCharBuffA(s->text, s->text, n);
+        if (oemPage && (high & 0x80)) platform::OemPageToAnsi(s->text, s->text, n, oemPage);
         return s->text;
     }
     if (f.valueType == kValNumber && f.typeChar != 'X') {
@@ -321,7 +326,7 @@ const void* DbfFieldValuePointer(const DbfField& f, const uint8_t* bytes, bool o
         s->number = ParseDbfNumber(bytes, width, f.decimals, &blank);
         return blank ? nullptr : &s->number;
     }
-    FieldValue v = DbfFieldToValue(f, bytes, oemText);
+    FieldValue v = DbfFieldToValue(f, bytes, oemPage);
     if (v.blank) return nullptr;
     switch (f.valueType) {
         case kValNumber: s->number = v.number; return &s->number;
@@ -331,7 +336,7 @@ const void* DbfFieldValuePointer(const DbfField& f, const uint8_t* bytes, bool o
     }
 }
 
-void ValueToDbfField(const DbfField& f, const void* value, bool oemText, uint8_t* out) {
+void ValueToDbfField(const DbfField& f, const void* value, uint32_t oemPage, uint8_t* out) {
     const uint32_t width = f.storedWidth;
     if (f.typeChar == 'X') {
         if (value) std::memcpy(out, value, 8);
@@ -351,7 +356,7 @@ void ValueToDbfField(const DbfField& f, const void* value, bool oemText, uint8_t
             const char* s = static_cast<const char*>(value);
             const size_t n = std::min<size_t>(std::strlen(s), width);
             std::memcpy(out, s, n);
-            if (oemText) CharToOemBuffA(reinterpret_cast<char*>(out), reinterpret_cast<char*>(out), n);
+            if (oemPage) platform::AnsiToOemPage(reinterpret_cast<char*>(out), reinterpret_cast<char*>(out), n, oemPage);
             break;
         }
         case kValNumber: {

@@ -29,9 +29,13 @@ void FormatDbfNumber(double value, uint32_t engineLength, uint32_t decimals, cha
 // Engine length of a number field stored with this width and decimals.
 uint32_t NumberEngineLength(uint32_t width, uint32_t decimals);
 
+// The character set of a table's stored text: 0 for ANSI (no conversion),
+// else the OEM code page the text is converted from and to.
+uint32_t TextCodePage(const DbfTable& t);
+
 // Converts the bytes of field `f` (within an image of record length bytes).
-// `oemText` converts text from the OEM character set.
-FieldValue DbfFieldToValue(const DbfField& f, const uint8_t* fieldBytes, bool oemText);
+// A nonzero `oemPage` converts text from that OEM code page.
+FieldValue DbfFieldToValue(const DbfField& f, const uint8_t* fieldBytes, uint32_t oemPage);
 
 // Room for one converted value on the way into a record buffer.
 struct FieldScratch {
@@ -45,10 +49,10 @@ struct FieldScratch {
 // Converts the bytes of field `f` into `scratch` and returns a pointer to the
 // value as a record buffer takes it, or null for a blank field. Same values
 // as DbfFieldToValue, without a string per field.
-const void* DbfFieldValuePointer(const DbfField& f, const uint8_t* fieldBytes, bool oemText, FieldScratch* scratch);
+const void* DbfFieldValuePointer(const DbfField& f, const uint8_t* fieldBytes, uint32_t oemPage, FieldScratch* scratch);
 
 // Writes a value into the field's bytes (blank-filled first). A null value
-// leaves the field blank.
-void ValueToDbfField(const DbfField& f, const void* value, bool oemText, uint8_t* fieldBytes);
+// leaves the field blank; a nonzero `oemPage` converts text to that OEM code page.
+void ValueToDbfField(const DbfField& f, const void* value, uint32_t oemPage, uint8_t* fieldBytes);
 
 }  // namespace lqdbf

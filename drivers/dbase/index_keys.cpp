@@ -21,7 +21,7 @@ struct FieldSource {
 bool FieldBytes(DbfTable* t, uint32_t engineField, const uint8_t* image, uint8_t* out, uint32_t room) {
     const DbfField* f = LayoutField(t, engineField);
     if (!f) return false;
-    const FieldValue v = DbfFieldToValue(*f, image + f->offset, !t->ansiText);
+    const FieldValue v = DbfFieldToValue(*f, image + f->offset, TextCodePage(*t));
     if (v.blank) return false;
     switch (f->valueType) {
         case kValNumber: case kValX: std::memcpy(out, &v.number, 8); break;
@@ -40,7 +40,7 @@ int FieldCallback(uint32_t fieldId, void* destination, uint32_t* blank, void* us
     const uint32_t field = fieldId & 0xFFFF;
     const DbfField* f = LayoutField(src->table, field);
     if (!f) return kStatusNoDbfForm;
-    const FieldValue v = DbfFieldToValue(*f, src->image + f->offset, !src->table->ansiText);
+    const FieldValue v = DbfFieldToValue(*f, src->image + f->offset, TextCodePage(*src->table));
     *blank = v.blank ? 1 : 0;
     if (v.blank) return 0;
     // The evaluator hands the address of its pointer to the value's place;

@@ -191,7 +191,7 @@ VLMR_EXPORT int DirectConvFld(SlotWord table, SlotWord xField, SlotWord valueTyp
     f.storedWidth = xField ? 8 : width;
     const auto* h = reinterpret_cast<const DbfTable*>(table);
     FieldScratch scratch;
-    const void* v = DbfFieldValuePointer(f, bytes, h && !h->ansiText, &scratch);
+    const void* v = DbfFieldValuePointer(f, bytes, h ? TextCodePage(*h) : 0, &scratch);
     *blank = v ? 0 : 1;
     if (!v) return 0;
     size_t size = 4;

@@ -86,9 +86,9 @@ VLMR_EXPORT int ReadMemo(TableHandle* h, uint32_t id, SlotWord fieldIndex, uint8
     std::copy(value.bytes.begin(), value.bytes.end(), buffer);
     if (text) {
         buffer[value.bytes.size()] = 0;
-        if (!t->ansiText) {
+        if (const uint32_t page = TextCodePage(*t)) {
             char* p = reinterpret_cast<char*>(buffer);
-            OemToCharBuffA(p, p, static_cast<DWORD>(value.bytes.size()));
+            platform::OemPageToAnsi(p, p, value.bytes.size(), page);
         }
     }
     *length = size;
@@ -117,10 +117,11 @@ VLMR_EXPORT int WriteMemo(TableHandle* h, uint32_t id, SlotWord fieldIndex, uint
     if (t->shared && (r = dlockDB(false)) != 0) return fail(r);
     // The caller's text stays as given; the OEM form goes to the file.
     std::vector<uint8_t> oem;
-    if (f->valueType == kValMemo && !t->ansiText && length) {
+    const uint32_t page = TextCodePage(*t);
+    if (f->valueType == kValMemo && page && length) {
         oem.assign(data, data + length);
         char* p = reinterpret_cast<char*>(oem.data());
-        CharToOemBuffA(p, p, length);
+        platform::AnsiToOemPage(p, p, length, page);
         data = oem.data();
     }
     uint32_t newBlock = 0;

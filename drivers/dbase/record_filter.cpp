@@ -56,7 +56,7 @@ bool Filtering(const DbfTable* t) { return !t->filterTests.empty(); }
 bool PassesFilter(const DbfTable* t, const uint8_t* image, FieldScratch& scratch) {
     for (size_t i = 0; i < t->filterTests.size(); ++i) {
         const DbfField& f = *t->filterFields[i];
-        if (!TestHolds(t->filterTests[i], DbfFieldValuePointer(f, image + f.offset, !t->ansiText, &scratch)))
+        if (!TestHolds(t->filterTests[i], DbfFieldValuePointer(f, image + f.offset, TextCodePage(*t), &scratch)))
             return false;
     }
     return true;

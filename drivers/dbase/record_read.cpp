@@ -76,7 +76,7 @@ int RecordImageToBuffer(DbfTable* t, const uint8_t* image, uint32_t space, Recor
             ++kept;
             continue;
         }
-        const void* value = DbfFieldValuePointer(f, image + f.offset, !t->ansiText, &scratch);
+        const void* value = DbfFieldValuePointer(f, image + f.offset, TextCodePage(*t), &scratch);
         if (DataBuffSetValue(&t->fields[kept++], buffer, space, value) != 0) return kStatusBufferFull;
     }
     return 0;

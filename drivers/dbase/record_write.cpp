@@ -111,7 +111,7 @@ bool SameValue(const FieldValue& a, const FieldValue& b) {
 
 void BufferToRecordImage(DbfTable* t, RecordBuffer* buffer, bool keepUnchanged) {
     t->image[0] = ' ';
-    const bool oem = !t->ansiText;
+    const uint32_t oem = TextCodePage(*t);
     std::vector<uint8_t> encoded;
     uint32_t kept = 0;
     for (const DbfField& f : t->layout) {
@@ -221,7 +221,7 @@ int FreeMemoValues(DbfTable* t) {
     for (const DbfField& f : t->layout) {
         if (!IsMemoField(f)) continue;
         uint8_t* bytes = t->image.data() + f.offset;
-        const FieldValue v = DbfFieldToValue(f, bytes, false);
+        const FieldValue v = DbfFieldToValue(f, bytes, 0);
         if (v.blank) continue;
         uint32_t none = 0;
         r = WriteMemoValue(t, v.word, &none, nullptr, 0, f.valueType == kValPicture);

@@ -217,6 +217,7 @@ int CreateNewTable(DbfTable* t, const Plan& plan, NewTable* fresh) {
         !WriteAt(fresh->table->file, kLanguageByte, &language, 1))
         return kStatusWriteFailed;
     fresh->table->ansiText = t->ansiText;
+    fresh->table->oemCodePage = t->oemCodePage;
     return 0;
 }
 

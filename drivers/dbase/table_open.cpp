@@ -6,6 +6,7 @@
 #include "LQDBF_ids.h"
 #include "dbf_header.h"
 #include "diag_log.h"
+#include "field_values.h"
 #include "driver_state.h"
 #include "file_slot_pool.h"
 #include "locks.h"
@@ -84,7 +85,9 @@ int ReadLayout(DbfTable* t) {
     if (r != 0) return r;
     if (got < header.headerLength) return kStatusBadHeader;
     // The language byte tells the character set other programs wrote the text in.
-    t->ansiText = header.headerLength > kLanguageByte && LanguageIsAnsi(whole[kLanguageByte]);
+    const uint8_t language = header.headerLength > kLanguageByte ? whole[kLanguageByte] : 0;
+    t->ansiText = LanguageIsAnsi(language);
+    t->oemCodePage = static_cast<uint16_t>(OemPageOfLanguage(language));
     DbfLayout layout;
     r = ParseFieldDescriptors(whole.data(), whole.size(), header.recordLength, &layout);
     if (r != 0) return r;
@@ -111,7 +114,7 @@ void SetUpState(DbfTable* t) {
 // text in OEM.
 void UseOemNames(DbfTable* t) {
     if (t->ansiText) return;
-    for (FieldDescriptor& f : t->fields) OemToCharA(f.name, f.name);
+    for (FieldDescriptor& f : t->fields) platform::OemPageToAnsi(f.name, f.name, std::strlen(f.name), TextCodePage(*t));
 }
 
 // A protected table: the caller's value or the dialog decides the access;

@@ -102,12 +102,16 @@ int AnsiByteOf(char32_t codePoint)
     return -1;
 }
 
-const OemTables& Oem()
+const OemTables& OemFor(UINT codePage)
 {
     static const OemTables t437 = BuildOem(k437High);
     static const OemTables t850 = BuildOem(k850High);
-    return g_oemCodePage.load() == 850 ? t850 : t437;
+    if (codePage != 437 && codePage != 850)
+        codePage = g_oemCodePage.load();
+    return codePage == 850 ? t850 : t437;
 }
+
+const OemTables& Oem() { return OemFor(g_oemCodePage.load()); }
 
 }  // namespace platform::detail
 
@@ -169,5 +173,15 @@ bool SetOemCodePage(UINT codePage)
 }
 
 UINT GetOemCodePage() { return detail::g_oemCodePage.load(); }
+
+void AnsiToOemPage(const char* src, char* dst, size_t length, UINT codePage)
+{
+    Translate(src, dst, length, detail::OemFor(codePage).fromAnsi);
+}
+
+void OemPageToAnsi(const char* src, char* dst, size_t length, UINT codePage)
+{
+    Translate(src, dst, length, detail::OemFor(codePage).toAnsi);
+}
 
 }  // namespace platform

@@ -15,6 +15,8 @@ struct OemTables {
 
 // Tables of the OEM code page chosen with platform::SetOemCodePage.
 const OemTables& Oem();
+// Tables of OEM code page 437 or 850; any other page gives the chosen one.
+const OemTables& OemFor(UINT codePage);
 // The 1252 byte of a code point, or -1 when 1252 has none.
 int AnsiByteOf(char32_t codePoint);
 

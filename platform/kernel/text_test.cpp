@@ -73,6 +73,30 @@ TEST_F(OemPage, RoundTripsEveryCharacterBothPagesShare)
     EXPECT_EQ(std::string(text), original);
 }
 
+// A named page converts by its own chart whatever page is chosen; another
+// page number falls back to the chosen one.
+TEST_F(OemPage, NamedPageConvertsByItsOwnChart)
+{
+    const std::string ansi = "\xF8\xA2\xE9";  // o slash, cent, e acute
+    struct Case {
+        UINT chosen, named;
+        const char* oem;
+    };
+    const Case cases[] = {
+        {437, 850, "\x9B\xBD\x82"}, {850, 437, "o\x9B\x82"}, {850, 0, "\x9B\xBD\x82"}, {437, 1252, "o\x9B\x82"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(platform::SetOemCodePage(c.chosen));
+        std::string oem(ansi.size(), '\0');
+        platform::AnsiToOemPage(ansi.data(), oem.data(), ansi.size(), c.named);
+        EXPECT_EQ(oem, c.oem) << c.chosen << " " << c.named;
+        std::string back = oem;
+        platform::OemPageToAnsi(back.data(), back.data(), back.size(), c.named);  // in place
+        const std::string kept = std::string(c.oem)[0] == 'o' ? "o\xA2\xE9" : ansi;
+        EXPECT_EQ(back, kept) << c.chosen << " " << c.named;
+    }
+}
+
 TEST_F(OemPage, OemOnlyCharactersBecomeNearestAnsi)
 {
     EXPECT_EQ(ToAnsi("\xB3\xC4\xDA\xE1\xB0"), "|-+\xDF?");

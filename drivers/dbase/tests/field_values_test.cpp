@@ -159,22 +159,22 @@ TEST(NumberText, UsualFormGivesTheGeneralReadingBitForBit) {
 // The record reader's conversion without a string per field gives the
 // values of DbfFieldToValue, for every kind of field, OEM text included.
 TEST(FieldText, ValuePointerMatchesFieldValue) {
-    struct Case { DbfField field; std::string bytes; bool oem; } cases[] = {
-        {Field(kValText, 'C', 8), "ab cd   ", false},          {Field(kValText, 'C', 8), "\x8e\x84rger  ", true},
-        {Field(kValText, 'C', 8), "\x8e\x84rger  ", false},    {Field(kValText, 'C', 6), std::string("ab\0cd ", 6), false},
-        {Field(kValText, 'C', 4), "    ", true},               {Field(kValText, 'C', 300), std::string(299, 'x') + "\x81", true},
-        {Field(kValNumber, 'N', 8, 2), "  -12.50", false},     {Field(kValNumber, 'N', 8, 2), " 1.5E+03", false},
-        {Field(kValNumber, 'N', 6), "      ", false},          {Field(kValNumber, 'N', 6), "  12x4", false},
-        {Field(kValDate, 'D', 8), "20240229", false},          {Field(kValDate, 'D', 8), "        ", false},
-        {Field(kValBoolean, 'L', 1), "T", false},              {Field(kValBoolean, 'L', 1), "?", false},
-        {Field(kValMemo, 'M', 10), "        42", false},       {Field(kValRaw, 'B', 4), std::string("\0\1\2\3", 4), false},
+    struct Case { DbfField field; std::string bytes; uint32_t oemPage; } cases[] = {
+        {Field(kValText, 'C', 8), "ab cd   ", 0},          {Field(kValText, 'C', 8), "\x8e\x84rger  ", 437},
+        {Field(kValText, 'C', 8), "\x8e\x84rger  ", 0},    {Field(kValText, 'C', 6), std::string("ab\0cd ", 6), 0},
+        {Field(kValText, 'C', 4), "    ", 437},               {Field(kValText, 'C', 300), std::string(299, 'x') + "\x81", 437},
+        {Field(kValNumber, 'N', 8, 2), "  -12.50", 0},     {Field(kValNumber, 'N', 8, 2), " 1.5E+03", 0},
+        {Field(kValNumber, 'N', 6), "      ", 0},          {Field(kValNumber, 'N', 6), "  12x4", 0},
+        {Field(kValDate, 'D', 8), "20240229", 0},          {Field(kValDate, 'D', 8), "        ", 0},
+        {Field(kValBoolean, 'L', 1), "T", 0},              {Field(kValBoolean, 'L', 1), "?", 0},
+        {Field(kValText, 'C', 4), "\x9b\xbd  ", 850},  {Field(kValMemo, 'M', 10), "        42", 0},       {Field(kValRaw, 'B', 4), std::string("\0\1\2\3", 4), 0},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(c.bytes.size(), c.field.storedWidth);
         const auto* bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
-        const FieldValue expected = DbfFieldToValue(c.field, bytes, c.oem);
+        const FieldValue expected = DbfFieldToValue(c.field, bytes, c.oemPage);
         FieldScratch scratch;
-        const void* got = DbfFieldValuePointer(c.field, bytes, c.oem, &scratch);
+        const void* got = DbfFieldValuePointer(c.field, bytes, c.oemPage, &scratch);
         ASSERT_EQ(got == nullptr, expected.blank) << c.bytes;
         if (!got) continue;
         switch (c.field.valueType) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "peer_run.h"
+#include "platform/win_text.h"
 #include "vlmrexpr.h"
 #include "write_fixture.h"
 
@@ -484,6 +485,62 @@ TEST_F(PeerRoundTrip, AccentedTextKeepsItsCharactersInAnsiAndOemTables) {
         EXPECT_EQ(Value(h, 1, 0), "caf\xe9");
         EXPECT_EQ(Memo(h, 1, 1), "na\xefve r\xe9sum\xe9");
         Close(h);
+    }
+}
+
+namespace {
+
+// Writes one record whose name and memo are the text given (with \u escapes).
+constexpr char kCodePageWriter[] = R"(
+import dbf, sys
+text = sys.argv[3].encode('ascii').decode('unicode_escape')
+t = dbf.Table(sys.argv[2], 'NAME C(10); NOTE M', dbf_type='db3', codepage=sys.argv[1])
+t.open(dbf.READ_WRITE)
+t.append((text, text))
+t.close()
+)";
+
+}  // namespace
+
+// OEM text is read and written in the code page the table's header names,
+// whichever OEM page the system has chosen: letters where 437 and 850 differ
+// come back as python3-dbf wrote them, and what the driver adds reads back
+// in python3-dbf as it was typed.
+TEST_F(PeerRoundTrip, OemTextFollowsTheCodePageTheHeaderNames) {
+    if (!PeerPythonHas("dbf")) GTEST_SKIP() << "python3-dbf is not installed";
+    struct Page {
+        const char* codePage;
+        std::string ansi;     // the engine's text (1252)
+        std::string escaped;  // as the reader prints it
+    };
+    const Page pages[] = {{"cp850", "\xF8\xD8\xA9\xE3", "\\xf8\\xd8\\xa9\\xe3"},   // o and O slash, copyright, a tilde
+                          {"cp437", "\xA2\xA5\xF1\xFF", "\\xa2\\xa5\\xf1\\xff"}};  // cent, yen, n tilde, y diaeresis
+    folder_.WriteText("codepage.py", kCodePageWriter);
+    struct RestoreChosenPage {
+        ~RestoreChosenPage() { platform::SetOemCodePage(437); }
+    } restore;
+    for (const UINT chosen : {437u, 850u}) {
+        ASSERT_TRUE(platform::SetOemCodePage(chosen));
+        for (const Page& page : pages) {
+            SCOPED_TRACE(std::string(page.codePage) + " with the system on " + std::to_string(chosen));
+            const std::string table = std::string(page.codePage) + "_" + std::to_string(chosen) + ".dbf";
+            int status = 0;
+            std::string out = RunPeer(std::string(kPeerPython) + " " + folder_.File("codepage.py") + " " + page.codePage + " " +
+                                          folder_.File(table) + " '" + page.escaped + "'",
+                                      &status);
+            ASSERT_EQ(status, 0) << out;
+            TableHandle* h = nullptr;
+            ASSERT_EQ(Open(table, &h), 0);
+            open_.push_back(h);
+            EXPECT_EQ(Value(h, 1, 0), page.ansi);
+            EXPECT_EQ(Memo(h, 1, 1), page.ansi);
+            const uint32_t id = Insert(h, {page.ansi + "!"});
+            ASSERT_EQ(PutMemo(h, id, 1, "+" + page.ansi), 0);
+            Close(h);
+            out = Read("dbf", table, &status);
+            ASSERT_EQ(status, 0) << out;
+            EXPECT_EQ(out, "NAME,NOTE\n " + page.escaped + "|" + page.escaped + "\n " + page.escaped + "!|+" + page.escaped + "\n");
+        }
     }
 }
 

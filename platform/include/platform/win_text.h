@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 
 #include "platform/win_types.h"
 
@@ -96,6 +97,11 @@ namespace platform {
 // Chooses the OEM code page: 437 (the default) or 850. False for others.
 PLATFORM_API bool SetOemCodePage(UINT codePage);
 PLATFORM_API UINT GetOemCodePage();
+// ANSI <-> one named OEM code page (437 or 850; any other page means the
+// chosen one), whatever page is chosen. Best fit as CharToOemBuffA;
+// source and destination may be the same buffer.
+PLATFORM_API void AnsiToOemPage(const char* src, char* dst, size_t length, UINT codePage);
+PLATFORM_API void OemPageToAnsi(const char* src, char* dst, size_t length, UINT codePage);
 PLATFORM_API char AnsiUpper(char c);
 PLATFORM_API char AnsiLower(char c);
 // The weight lstrcmpiA gives a 1252 byte: equal for the two cases of a

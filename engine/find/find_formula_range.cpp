@@ -159,11 +159,14 @@ public:
         if (!field || (field->dataType & 0xFFFF) != kValueNumber) return;
         std::vector<Comparison>& parts = byField_[fieldId];
         if (parts.size() < kMaxPartsPerField) parts.push_back({op, numberFirst ? a.number : b.number});
+        // A blank value is unequal to a number and below it: these
+        // comparisons need no not-blank test of their own.
+        if (op == kOpEqual || op == kOpGreater || op == kOpGreaterEqual) notBlank_.push_back(fieldId);
     }
 
     // An index range holds no blank keys' records: a field's comparisons
-    // narrow the find only where the formula also requires the field not
-    // to be blank (as a blank may compare as zero).
+    // narrow the find only where the formula also rejects a blank field
+    // (as a blank may compare as zero).
     EngineFind* MakeFind() const {
         EngineFind* f = nullptr;
         int first = -1, last = -1;  // part numbers: the block moves as it grows

@@ -65,6 +65,45 @@ bool ContinuesExpression(int token) {
            token == kKwBetween || token == kKwNot || token == kKwIn || token == kKwLike || token == kKwIs;
 }
 
+// --- not-blank tests a comparison makes needless ---------------------------------
+
+bool IsColumnCode(const uint8_t* code, size_t size) { return size == kFieldOpSize && code[0] == kOpField; }
+
+// A lone literal that is never blank: a number (negated or not) or a text
+// with a character other than a space (a text of spaces is blank).
+GuardHint LiteralHint(const uint8_t* code, size_t size) {
+    constexpr size_t kNumberSize = 9;
+    if (size == 0) return kGuardNeeded;
+    if (code[0] == kOpNumber && (size == kNumberSize || (size == kNumberSize + 1 && code[kNumberSize] == kOpNegate)))
+        return kGuardImpliedForNumber;
+    if (size < 3 || code[0] != kOpText || size != code[1] + 3u) return kGuardNeeded;
+    const std::string_view text(reinterpret_cast<const char*>(code + 2), code[1]);
+    return text.find_first_not_of(' ') == std::string_view::npos ? kGuardNeeded : kGuardImpliedForText;
+}
+
+// A comparison of a column with a literal that no blank column meets: a
+// blank value is unequal to every other one and orders below all of them.
+// Text ranges keep their test: a text of spaces is blank, but orders by its
+// characters.
+GuardHint ComparisonHint(int op, const std::vector<uint8_t>& code, size_t left, size_t right) {
+    const uint8_t* c = code.data();
+    const size_t end = code.size();
+    const bool columnFirst = IsColumnCode(c + left, right - left);
+    GuardHint hint = kGuardNeeded;
+    if (columnFirst) hint = LiteralHint(c + right, end - right);
+    else if (IsColumnCode(c + right, end - right)) hint = LiteralHint(c + left, right - left);
+    if (op == kOpEqual) return hint;
+    if (hint != kGuardImpliedForNumber) return kGuardNeeded;
+    const bool upward = columnFirst ? (op == kOpGreater || op == kOpGreaterEqual) : (op == kOpLess || op == kOpLessEqual);
+    return upward ? hint : kGuardNeeded;
+}
+
+// A LIKE pattern that needs a character other than a space matches no
+// blank text.
+GuardHint PatternHint(const std::string& pattern) {
+    return pattern.find_first_not_of("%_ ") == std::string::npos ? kGuardNeeded : kGuardImpliedForText;
+}
+
 // Standalone code: the case operation, the code, the end operation.
 std::vector<uint8_t> Standalone(const std::vector<uint8_t>& code) {
     std::vector<uint8_t> out;
@@ -392,15 +431,17 @@ bool SqlParse::PrimaryCondition(Code& out) {
 // predicate that is false instead of unknown leaves every WHERE as in SQL.
 bool SqlParse::Predicate(Code& out) {
     predicateColumns_.clear();
+    predicateHint_ = kGuardNeeded;
     Code body;
     if (!PredicateBody(body)) return false;
     Append(out, body);
     std::vector<uint32_t> columns = predicateColumns_;
     std::sort(columns.begin(), columns.end());
     columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    const GuardHint hint = mode_ == kModeFind && columns.size() == 1 ? predicateHint_ : kGuardNeeded;
     for (uint32_t column : columns) {
         EmitOp(out, kOpField);
-        out.push_back(0);
+        out.push_back(hint);
         EmitValue(out, column);
         EmitValue(out, uint16_t{0});
         EmitFunction(out, kFunctionIsBlank, 1);
@@ -425,22 +466,34 @@ bool SqlParse::PredicateBody(Code& out) {
         }
         Restore(m);
     }
+    const size_t left = out.size();
     if (!Expression(out)) return false;
+    const size_t right = out.size();
+    const bool column = IsColumnCode(out.data() + left, right - left);
     if (const int op = ComparisonOp(Peek().kind); op >= 0) {
         Advance();
         if (!Expression(out)) return false;
+        predicateHint_ = ComparisonHint(op, out, left, right);
         EmitOp(out, static_cast<uint8_t>(op));
         return true;
     }
     const bool negated = Accept(kKwNot);
+    GuardHint hint = kGuardNeeded;
     if (Accept(kKwBetween)) {
-        if (!Expression(out) || !Expect(kKwAnd) || !Expression(out)) return false;
+        // A blank column is below the low bound.
+        if (!Expression(out)) return false;
+        hint = LiteralHint(out.data() + right, out.size() - right) == kGuardImpliedForNumber ? kGuardImpliedForNumber
+                                                                                              : kGuardNeeded;
+        if (!Expect(kKwAnd) || !Expression(out)) return false;
         EmitFunction(out, kFunctionBetween, 3);
     } else if (Accept(kKwIn)) {
         if (!Expect('(')) return false;
         uint16_t count = 0;
         do {
+            const size_t start = out.size();
             if (!Literal(out)) return false;
+            const GuardHint one = LiteralHint(out.data() + start, out.size() - start);
+            hint = count == 0 || one == hint ? one : kGuardNeeded;
             ++count;
         } while (Accept(','));
         if (!Expect(')')) return false;
@@ -449,13 +502,16 @@ bool SqlParse::PredicateBody(Code& out) {
         Advance();
         if (Peek().kind != kTokText) return false;
         if (Peek().text.size() > kMaxTextLiteral) Fail(kSyntaxError);
-        EmitText(out, Peek().text.substr(0, kMaxTextLiteral));
+        const std::string pattern = Peek().text.substr(0, kMaxTextLiteral);
+        EmitText(out, pattern);
+        hint = PatternHint(pattern);
         Advance();
         EmitFunction(out, kFunctionLike, 2);
     } else {
         return false;
     }
     if (negated) EmitOp(out, kOpNot);
+    predicateHint_ = column && !negated ? hint : kGuardNeeded;
     return true;
 }
 

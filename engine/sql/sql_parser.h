@@ -46,6 +46,16 @@ struct ItemText {
 
 enum ParseMode : int { kModeOpen = 0, kModeFind = 1 };
 
+// Set in find mode on the field operation (its type byte) of a predicate's
+// not-blank test: the value type of a column whose blank value the
+// predicate's own comparison already rejects, so that the test may go.
+enum GuardHint : uint8_t { kGuardNeeded = 0, kGuardImpliedForText = 1, kGuardImpliedForNumber = 2 };
+
+// A predicate's not-blank test of one column: the field operation, the
+// is-blank function, not, and.
+inline constexpr size_t kFieldOpSize = 8;
+inline constexpr size_t kNotBlankTestSize = kFieldOpSize + 5 + 1 + 1;
+
 // One parse. The column node of an unresolved field reference is the
 // reference's u32 operand minus 1.
 class SqlParse {
@@ -127,6 +137,7 @@ private:
     int error_ = 0;
     int depth_ = 0;
     std::vector<uint32_t> predicateColumns_;  // column nodes a predicate reads
+    GuardHint predicateHint_ = kGuardNeeded;  // of the predicate being read
     std::vector<SqlTable> tables_;
     std::vector<ColumnNode> columns_;
     ExpressionList* select_ = nullptr;

@@ -1,5 +1,6 @@
 // SQLToFnd: the WHERE condition of a statement over the tables of a
 // document the caller holds, made into a formula find.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -20,7 +21,27 @@ struct DocumentWalk {
     SqlParse* parse;
     const DocumentRecord* doc;
     uint16_t table;
+    const uint8_t* code;
+    std::vector<size_t> needlessTests;  // where not-blank tests start that may go
 };
+
+// Whether a column of the value type meets the parser's hint: then its
+// comparison alone rejects a blank value and its not-blank test is needless.
+bool HintHolds(uint8_t hint, uint32_t type) {
+    type = static_cast<uint8_t>(type);  // as the field operation holds it
+    return (hint == kGuardImpliedForText && type == kValueText) ||
+           (hint == kGuardImpliedForNumber && type == kValueNumber);
+}
+
+// Takes out the not-blank tests found needless, last first (the places
+// of the earlier ones stay as they are).
+void DropNeedlessTests(std::vector<uint8_t>& code, std::vector<size_t>& starts) {
+    std::sort(starts.begin(), starts.end());
+    for (auto at = starts.rbegin(); at != starts.rend(); ++at) {
+        const auto first = code.begin() + static_cast<std::ptrdiff_t>(*at);
+        code.erase(first, first + static_cast<std::ptrdiff_t>(kNotBlankTestSize));
+    }
+}
 
 // One column reference: resolved by the find's own name rules against the
 // document table its qualifier names (any table without one).
@@ -28,6 +49,7 @@ int ResolveReference(uint8_t* operands, void* user) {
     auto* w = static_cast<DocumentWalk*>(user);
     uint32_t operand;
     std::memcpy(&operand, operands + 1, 4);
+    const uint8_t hint = operands[0];
     const ColumnNode* node = w->parse->ColumnOf(operand);
     if (!node || node->kind != kColumnSingle) return kSyntaxError;
     const char* qualifier = nullptr;
@@ -48,6 +70,8 @@ int ResolveReference(uint8_t* operands, void* user) {
     operands[0] = static_cast<uint8_t>(type);
     std::memcpy(operands + 1, &id, 4);
     std::memcpy(operands + 5, &size, 2);
+    if (hint != kGuardNeeded && HintHolds(hint, type))
+        w->needlessTests.push_back(static_cast<size_t>(operands - 1 - w->code));
     return 0;
 }
 
@@ -84,8 +108,9 @@ int ConvertStatement(DocumentRecord* doc, const char* text, uint16_t table, Engi
     if (!parse.hasWhere()) return 0;
 
     std::vector<uint8_t>& where = parse.whereCode();
-    DocumentWalk walk{&parse, doc, table};
+    DocumentWalk walk{&parse, doc, table, where.data(), {}};
     if (const int r = exprFindFld(where.data(), ResolveReference, &walk); r != 0) return r;
+    DropNeedlessTests(where, walk.needlessTests);
     exprSetCase(where.data(), CaseOfField, doc);
     *find = find::NewFormulaFind(where.data(), static_cast<uint16_t>(where.size()), nullptr);
     return *find ? 0 : kEngineOutOfMemory;

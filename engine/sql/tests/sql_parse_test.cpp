@@ -213,6 +213,53 @@ TEST(SqlParse, Predicates) {
     for (const auto& [condition, expected] : cases) EXPECT_EQ(Where(condition, v), expected) << condition;
 }
 
+// The hint a find's statement leaves on the not-blank test of its one
+// column: set only where the comparison itself fails on a blank value.
+TEST(SqlParse, NotBlankTestsCarryWhetherTheComparisonMakesThemNeedless) {
+    const auto hintOf = [](const std::string& condition, int mode) {
+        SqlParse p("select * from t where " + condition, mode);
+        if (p.Parse() != 0 || p.error()) return -1;
+        const std::vector<uint8_t>& code = p.whereCode();
+        const uint8_t test[] = {15, 24, 0, 1, 0, 5, 6};  // is-blank of one argument, not, and
+        const auto at = std::search(code.begin(), code.end(), test, test + sizeof test);
+        if (at == code.end() || at - code.begin() < static_cast<std::ptrdiff_t>(kFieldOpSize)) return -2;
+        return static_cast<int>(*(at - static_cast<std::ptrdiff_t>(kFieldOpSize) + 1));
+    };
+    const std::pair<const char*, int> cases[] = {
+        {"n = 5", kGuardImpliedForNumber},
+        {"n > -3", kGuardImpliedForNumber},
+        {"n >= 5", kGuardImpliedForNumber},
+        {"5 <= n", kGuardImpliedForNumber},
+        {"n between 1 and 9", kGuardImpliedForNumber},
+        {"n in (1, 2.5)", kGuardImpliedForNumber},
+        {"name = 'Oslo'", kGuardImpliedForText},
+        {"'Oslo' = name", kGuardImpliedForText},
+        {"name in ('Oslo', 'Rome')", kGuardImpliedForText},
+        {"name like '%er%'", kGuardImpliedForText},
+        // A blank value orders below the constant, or equals it, or the
+        // comparison reads more than a column and a constant.
+        {"n < 5", kGuardNeeded},
+        {"5 >= n", kGuardNeeded},
+        {"n <> 5", kGuardNeeded},
+        {"n not between 1 and 9", kGuardNeeded},
+        {"n not in (1, 2)", kGuardNeeded},
+        {"n in (1, 'x')", kGuardNeeded},
+        {"name in ('Oslo', ' ')", kGuardNeeded},
+        {"name = ' '", kGuardNeeded},
+        {"name = ''", kGuardNeeded},
+        {"name > 'A'", kGuardNeeded},
+        {"name between 'A' and 'C'", kGuardNeeded},
+        {"name like '%_ '", kGuardNeeded},
+        {"name not like 'x%'", kGuardNeeded},
+        {"n + 1 > 5", kGuardNeeded},
+        {"-n > 5", kGuardNeeded},
+        {"n = m", kGuardNeeded},
+    };
+    for (const auto& [condition, hint] : cases) EXPECT_EQ(hintOf(condition, kModeFind), hint) << condition;
+    // Statements that are opened keep their tests as they are.
+    EXPECT_EQ(hintOf("n = 5", kModeOpen), kGuardNeeded);
+}
+
 TEST(SqlParse, ListTestCallsTheListFunctionWithEveryLiteral) {
     SqlParse p("select * from t where a in (1, 'x', {d '2000-01-01'})", kModeOpen);
     ASSERT_EQ(p.Parse(), 0);

@@ -241,6 +241,16 @@ TEST_F(SqlToFind, WhereConditionsFindWhatSqliteSelects) {
         {"people.city is null or age not between 20 and 50", 1},
         {"(age + 5) * 2 > 80", 1},
         {"country = 'Norway' or towns.city like '%s'", 2},
+        // Comparisons whose own result leaves blank values out (Dan has no
+        // city, Frank no age), beside ones that need the not-blank test.
+        {"people.city = 'Oslo' or age > 50", 1},
+        {"19 <= age or people.city in ('Rome', 'Athens')", 1},
+        {"age between -5 and 20 or people.city like '%r%'", 1},
+        {"age < 30", 1},
+        {"people.city <> 'Oslo'", 1},
+        {"people.city like '%'", 1},
+        {"people.city > 'P'", 1},
+        {"age not in (27, 29)", 1},
     };
     for (const Case& c : cases) {
         const char* table = c.main == 1 ? "people" : "towns";

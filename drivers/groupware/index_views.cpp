@@ -96,6 +96,8 @@ uint16_t CompareFlag(const VorloTable& t, const int32_t* fields) {
     return 0;
 }
 
+}  // namespace
+
 void FillSlotKeys(VorloTable& t, VorloIndexSlot& slot, const int32_t* fields, const int32_t* flags,
                   uint16_t direction) {
     size_t n = 0;
@@ -109,6 +111,8 @@ void FillSlotKeys(VorloTable& t, VorloIndexSlot& slot, const int32_t* fields, co
     slot.keyLength = static_cast<uint16_t>(KeyImageLength(t, slot.keyFields, n));
     slot.flags = static_cast<uint16_t>((slot.flags & ~0x1F) | CompareFlag(t, slot.keyFields) | direction);
 }
+
+namespace {
 
 void ClearPosition(VorloIndexSlot& slot) {
     std::memset(&slot.position, 0, sizeof slot.position);
@@ -550,9 +554,13 @@ void KeyImageFromSummary(const VorloTable& t, const int32_t* keyFields, size_t p
 
 int MakeIndexReady(VorloTable& t, VorloIndexSlot& slot) {
     BuildMode mode = kExistingOnly;
+    // A sorted set is also read first to last through the slot, so its view
+    // carries the directions itself and is read forwards.
+    const bool sortedSet = SortedDocumentSet(slot);
     if (slot.lastSearchKind == -1) return kErrGeneral;
     if (slot.lastSearchKind == -2) {
-        if (slot.flags & (kSlotAllAscending | kSlotMixed))
+        if (slot.keyFields[0] < 0) return kErrGeneral;  // an unsorted set has no order to serve
+        if (sortedSet || (slot.flags & (kSlotAllAscending | kSlotMixed)))
             slot.lastSearchKind = 5;
         else if (slot.flags & kSlotAllDescending)
             slot.lastSearchKind = 6;
@@ -563,9 +571,13 @@ int MakeIndexReady(VorloTable& t, VorloIndexSlot& slot) {
         return kErrGeneral;
     }
     if (slot.collection) return kOk;
+    // The view shows the form's documents as they are now: a set already
+    // searched may hold another selection, so it is not served by one.
+    if (const auto* set = static_cast<const VorloDocumentSet*>(slot.documentSet); set && !DocumentSetUnread(*set))
+        return kErrGeneral;
     uint32_t viewId = 0;
     Handle viewDatabase = 0;
-    if (const int r = FindOrMakeIndexView(t, mode, slot.keyFields, (slot.flags & kSlotMixed) ? slot.keyFlags : nullptr,
+    if (const int r = FindOrMakeIndexView(t, mode, slot.keyFields, (sortedSet || (slot.flags & kSlotMixed)) ? slot.keyFlags : nullptr,
                                           viewId, viewDatabase))
         return r;
     if (Status s = OpenSlotCollection(t, slot, viewId, viewDatabase)) return MapClientStatus(s, 0);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -36,7 +37,6 @@ constexpr int kMaxParts = 32;
 constexpr Status kStatusRefusedKeys = 0xFFFF;
 constexpr char kTempTitle[] = "Vellomar Temp Database";
 constexpr uint16_t kTempDesignClasses = 0xF2;
-constexpr char kTempViewTitle[] = "(Vellomar Index";
 
 enum BuildMode { kExistingOnly = 1, kTempDatabase = 2, kSaveInDatabase = 3 };
 
@@ -393,7 +393,17 @@ int FindOrMakeIndexView(VorloTable& t, BuildMode mode, const int32_t* fields, co
         ClientEntry<DocCloseFn>(kSlotDocClose)(candidate);
         candidate = 0;
         if (const int r = TempDatabase(c)) return r;
-        Status s = BuildViewDocument(t, c.tempDatabase, kTempViewTitle, selection, fields, flags, candidate);
+        // The design list keeps one entry per title: temporary views that
+        // shared one would hide every view but the newest from reuse.
+        if (!c.tempDesignList)
+            if (const int r = RebuildDesignList(c, 1)) return r;
+        char tempTitle[64];
+        const int named = NewIndexViewName(*c.tempDesignList, tempTitle, sizeof tempTitle);
+        if (named < 0) return kErrGeneral;
+        // Every number below the entry count taken: the count itself is free.
+        if (named == 0)
+            std::snprintf(tempTitle, sizeof tempTitle, "(Vellomar Index%zu)", DesignCount(c.tempDesignList));
+        Status s = BuildViewDocument(t, c.tempDatabase, tempTitle, selection, fields, flags, candidate);
         if (!s) s = SaveView(candidate, viewId);
         if (candidate) ClientEntry<DocCloseFn>(kSlotDocClose)(candidate);
         if (s) return s == kStatusRefusedKeys ? kErrGeneral : MapClientStatus(s, 0);

@@ -858,7 +858,7 @@ TEST_F(IndexSearchTest, SortedSetsComeBackInTheirKeysOrder) {
     };
     struct Case {
         bool cityUp, amountUp;
-    } cases[] = {{true, false}, {false, true}, {true, true}};
+    } cases[] = {{true, false}, {false, true}, {true, true}, {false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.cityUp ? "city up" : "city down") + (c.amountUp ? ", amount up" : ", amount down"));
         const std::vector<uint8_t> sort = KeyList({{100 + city_, c.cityUp}, {100 + amount_, c.amountUp}});

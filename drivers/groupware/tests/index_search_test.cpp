@@ -899,9 +899,14 @@ TEST_F(IndexSearchTest, SortedSetsComeBackInTheirKeysOrder) {
         EXPECT_EQ(gotCities, expectedCities);
         const std::set<uint32_t> distinct(searched.begin(), searched.end());
         EXPECT_EQ(distinct.size(), kDocs.size());
-        // Read as records through the slot: the same order.
+        // Read as records through the slot: the same order, also when a
+        // new set is read before anything searched or counted it.
         EXPECT_EQ(ReadAll(t_, set), searched);
         ASSERT_EQ(DeleteIndex(t_, set), 0);
+        uint32_t unsearched = 0;
+        ASSERT_EQ(ExtCreate(t_, sort.data(), &unsearched, &MapEngineField, nullptr), 0);
+        EXPECT_EQ(ReadAll(t_, unsearched), searched);
+        ASSERT_EQ(DeleteIndex(t_, unsearched), 0);
     }
 
     // The same sort again finds its view in the temporary database.
